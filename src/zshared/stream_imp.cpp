@@ -1,0 +1,23 @@
+#include "zshared/stream_imp.h"
+
+namespace orx {
+
+std::uint64_t Stream_Imp::SeekTarget(std::uint64_t position, std::uint64_t size,
+                                     std::uint64_t offset, ESeekMode mode) {
+    switch (mode) {
+        case kSeekFromStart:
+            return offset;
+        case kSeekForward:
+            if (offset > UINT64_MAX - position) return kSeekFailed;
+            return position + offset;
+        case kSeekBackward:
+            if (offset > position) return kSeekFailed;
+            return position - offset;
+        case kSeekFromEnd:
+            if (offset > size) return kSeekFailed;
+            return size - offset;
+    }
+    return kSeekFailed;
+}
+
+}  // namespace orx
