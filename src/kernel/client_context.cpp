@@ -1,0 +1,51 @@
+#include "kernel/client_context.h"
+
+#include <atomic>
+
+namespace orx {
+
+TLS_Var tlsClientContext;
+EDumpSortOrder gDumpSortOrder = kDumpSortOrder_Creation;
+
+namespace {
+// Shared by all threads and set without a lock, hence atomic.
+std::atomic<I_Database*> gCurrentDb{nullptr};
+}  // namespace
+
+ClientContext* GetClientContext() {
+    auto* record = static_cast<ClientContext*>(tlsClientContext.get_raw());
+    if (!record) {
+        record = new ClientContext();
+        tlsClientContext.put_raw(record);
+    }
+    return record;
+}
+
+ClientContext* ClearCurrentClientContext() {
+    ClientContext* record = GetClientContext();
+    record->mClientKey = 0;
+    record->mClientHandler = nullptr;
+    return record;
+}
+
+void FreeCurrentClientContext() {
+    auto* record = static_cast<ClientContext*>(tlsClientContext.get_raw());
+    tlsClientContext.put_raw(nullptr);
+    delete record;
+}
+
+I_ClientHandler* GetCurrentClientHandler() {
+    auto* record = static_cast<ClientContext*>(tlsClientContext.get_raw());
+    return record ? record->mClientHandler : nullptr;
+}
+
+I_Database* GetCurrentDb() { return gCurrentDb.load(std::memory_order_acquire); }
+
+void SetCurrentDb(I_Database* db) { gCurrentDb.store(db, std::memory_order_release); }
+
+EDumpSortOrder GetDumpSortOrder() {
+    if (I_ClientHandler* handler = GetCurrentClientHandler()) return handler->get_DumpSortOrder();
+    return gDumpSortOrder;
+}
+
+}  // namespace orx
