@@ -1,0 +1,372 @@
+// BitSet and BitSetIterator.
+#include "zshared/bit_set.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "zshared/array_set.h"
+#include "zshared/bit_words.h"
+
+static_assert(std::endian::native == std::endian::little,
+              "the raw bit array is the words' bytes: id i must be bit (i-1)%8 of byte (i-1)/8");
+
+namespace orx {
+namespace {
+
+std::unique_ptr<std::uint64_t[]> ZeroWords(std::size_t n) {
+    return n ? std::make_unique<std::uint64_t[]>(n) : nullptr;
+}
+
+// The mask of the valid bits of the last word of a set of maxValue bits.
+std::uint64_t TailMask(RecID maxValue) {
+    unsigned r = maxValue & 63u;
+    return r == 0 ? ~std::uint64_t{0} : (std::uint64_t{1} << r) - 1;
+}
+
+}  // namespace
+
+BitSet::BitSet(RecID maxValue)
+    : mWords(ZeroWords(WordsFor(maxValue))), mWordCount(WordsFor(maxValue)), mMaxValue(maxValue) {}
+
+BitSet::BitSet(RecID maxValue, Set const& items) : BitSet(maxValue) {
+    Union(items);
+}
+
+BitSet::BitSet(BitSet const& other) : Set(other) {
+    other.Settle();
+    mWordCount = other.mWordCount;
+    mMaxValue = other.mMaxValue;
+    mCount = other.mCount;
+    if (mWordCount) {
+        mWords.reset(new std::uint64_t[mWordCount]);
+        std::memcpy(mWords.get(), other.mWords.get(), mWordCount * sizeof(std::uint64_t));
+    }
+}
+
+BitSet& BitSet::operator=(BitSet const& other) {
+    if (this != &other) {
+        BitSet copy(other);
+        mWords = std::move(copy.mWords);
+        mWordCount = copy.mWordCount;
+        mMaxValue = copy.mMaxValue;
+        mCount = copy.mCount;
+        mRawOut = false;
+    }
+    return *this;
+}
+
+RecID BitSet::get_Count() const {
+    Settle();
+    return mCount;
+}
+
+bool BitSet::Include(RecID id) {
+    if (id == 0 || id > mMaxValue) return false;
+    Settle();
+    RecID i = id - 1;
+    std::uint64_t bit = std::uint64_t{1} << (i & 63);
+    std::uint64_t& w = mWords[i >> 6];
+    if (w & bit) return false;
+    w |= bit;
+    ++mCount;
+    return true;
+}
+
+bool BitSet::Exclude(RecID id) {
+    if (id == 0 || id > mMaxValue) return false;
+    Settle();
+    RecID i = id - 1;
+    std::uint64_t bit = std::uint64_t{1} << (i & 63);
+    std::uint64_t& w = mWords[i >> 6];
+    if (!(w & bit)) return false;
+    w &= ~bit;
+    --mCount;
+    return true;
+}
+
+void BitSet::AppendItems(RecID const* ids, RecID count, bool) {
+    for (RecID k = 0; k < count; ++k) Include(ids[k]);
+}
+
+void BitSet::Clear() {
+    if (mWordCount) std::memset(mWords.get(), 0, mWordCount * sizeof(std::uint64_t));
+    mCount = 0;
+    mRawOut = false;
+}
+
+void BitSet::Union(Set const& other) {
+    Settle();
+    if (other.get_Kind() == ESetKind::kBitSet) {
+        auto const& b = static_cast<BitSet const&>(other);
+        b.Settle();
+        std::size_t n = std::min(mWordCount, b.mWordCount);
+        std::uint64_t c = bitwords::Or(mWords.get(), b.mWords.get(), n);
+        if (n == mWordCount && b.mMaxValue > mMaxValue) {
+            MaskTail();
+            c = bitwords::Count(mWords.get(), mWordCount);
+        } else {
+            c += bitwords::Count(mWords.get() + n, mWordCount - n);
+        }
+        mCount = static_cast<RecID>(c);
+        return;
+    }
+    auto const& a = static_cast<ArraySet const&>(other);
+    for (RecID id : a) Include(id);
+}
+
+void BitSet::Intersection(Set const& other) {
+    Settle();
+    if (other.get_Kind() == ESetKind::kBitSet) {
+        auto const& b = static_cast<BitSet const&>(other);
+        b.Settle();
+        std::size_t n = std::min(mWordCount, b.mWordCount);
+        std::uint64_t c = bitwords::And(mWords.get(), b.mWords.get(), n);
+        if (mWordCount > n) std::memset(mWords.get() + n, 0, (mWordCount - n) * sizeof(std::uint64_t));
+        mCount = static_cast<RecID>(c);
+        return;
+    }
+    // Keep the members that the array names: collect them, then rebuild.
+    auto const& a = static_cast<ArraySet const&>(other);
+    BitSet kept(mMaxValue);
+    for (RecID id : a) {
+        if (Contains(id)) kept.Include(id);
+    }
+    mWords = std::move(kept.mWords);
+    mCount = kept.mCount;
+}
+
+void BitSet::Difference(Set const& other) {
+    Settle();
+    if (other.get_Kind() == ESetKind::kBitSet) {
+        auto const& b = static_cast<BitSet const&>(other);
+        b.Settle();
+        std::size_t n = std::min(mWordCount, b.mWordCount);
+        std::uint64_t c = bitwords::AndNot(mWords.get(), b.mWords.get(), n);
+        c += bitwords::Count(mWords.get() + n, mWordCount - n);
+        mCount = static_cast<RecID>(c);
+        return;
+    }
+    auto const& a = static_cast<ArraySet const&>(other);
+    for (RecID id : a) Exclude(id);
+}
+
+smart_ptr<BitSet> BitSet::Combine(BitSet const& a, BitSet const& b, EOp op) {
+    a.Settle();
+    b.Settle();
+    smart_ptr<BitSet> r(new BitSet());
+    std::size_t words = a.mWordCount;
+    if (words) r->mWords.reset(new std::uint64_t[words]);
+    r->mWordCount = words;
+    r->mMaxValue = a.mMaxValue;
+    std::size_t n = std::min(words, b.mWordCount);
+    std::uint64_t* out = r->mWords.get();
+    std::uint64_t const* pa = a.mWords.get();
+    std::uint64_t const* pb = b.mWords.get();
+    std::uint64_t c = 0;
+    std::size_t rest = (words - n) * sizeof(std::uint64_t);
+    switch (op) {
+        case EOp::kIntersection:
+            c = bitwords::AndInto(out, pa, pb, n);
+            if (rest) std::memset(out + n, 0, rest);
+            break;
+        case EOp::kUnion:
+            c = bitwords::OrInto(out, pa, pb, n);
+            if (rest) std::memcpy(out + n, pa + n, rest);
+            if (n == words && b.mMaxValue > a.mMaxValue) {
+                r->MaskTail();
+                c = bitwords::Count(out, words);
+            } else {
+                c += bitwords::Count(out + n, words - n);
+            }
+            break;
+        case EOp::kDifference:
+            c = bitwords::AndNotInto(out, pa, pb, n);
+            if (rest) std::memcpy(out + n, pa + n, rest);
+            c += bitwords::Count(out + n, words - n);
+            break;
+    }
+    r->mCount = static_cast<RecID>(c);
+    return r;
+}
+
+smart_ptr<Set> BitSet::Clone() const {
+    return smart_ptr<Set>(new BitSet(*this));
+}
+
+smart_ptr<Set> BitSet::MakeNewEmpty() const {
+    return smart_ptr<Set>(new BitSet(mMaxValue));
+}
+
+smart_ptr<SetIterator> BitSet::MakeNewIterator() const {
+    return smart_ptr<SetIterator>(new BitSetIterator(smart_ptr<BitSet const>(this)));
+}
+
+void BitSet::put_MaxValue(RecID maxValue) {
+    Settle();
+    std::size_t words = WordsFor(maxValue);
+    if (words != mWordCount) {
+        auto fresh = ZeroWords(words);
+        std::size_t keep = std::min(words, mWordCount);
+        if (keep) std::memcpy(fresh.get(), mWords.get(), keep * sizeof(std::uint64_t));
+        mWords = std::move(fresh);
+        mWordCount = words;
+    }
+    bool shrinks = maxValue < mMaxValue;
+    mMaxValue = maxValue;
+    if (shrinks) {
+        MaskTail();
+        mCount = static_cast<RecID>(bitwords::Count(mWords.get(), mWordCount));
+    }
+}
+
+void BitSet::MaskTail() {
+    if (mWordCount) mWords[mWordCount - 1] &= TailMask(mMaxValue);
+}
+
+void BitSet::RangeOp(RecID from, RecID to, bool include) {
+    Settle();
+    if (from == 0) from = 1;
+    if (to > mMaxValue) to = mMaxValue;
+    if (from > to) return;
+    std::size_t first = (from - 1) >> 6, last = (to - 1) >> 6;
+    std::uint64_t headMask = ~std::uint64_t{0} << ((from - 1) & 63);
+    std::uint64_t tailMask = ~std::uint64_t{0} >> (63 - ((to - 1) & 63));
+    std::int64_t delta = 0;
+    for (std::size_t w = first; w <= last; ++w) {
+        std::uint64_t m = ~std::uint64_t{0};
+        if (w == first) m &= headMask;
+        if (w == last) m &= tailMask;
+        std::uint64_t before = mWords[w];
+        std::uint64_t after = include ? (before | m) : (before & ~m);
+        mWords[w] = after;
+        delta += std::popcount(after) - std::popcount(before);
+    }
+    mCount = static_cast<RecID>(static_cast<std::int64_t>(mCount) + delta);
+}
+
+void BitSet::IncludeRange(RecID from, RecID to) {
+    RangeOp(from, to, true);
+}
+
+void BitSet::ExcludeRange(RecID from, RecID to) {
+    RangeOp(from, to, false);
+}
+
+void BitSet::IncludeAll() {
+    if (mWordCount) std::memset(mWords.get(), 0xFF, mWordCount * sizeof(std::uint64_t));
+    MaskTail();
+    mCount = mMaxValue;
+    mRawOut = false;
+}
+
+void BitSet::Invert() {
+    Settle();
+    bitwords::Not(mWords.get(), mWordCount);
+    MaskTail();
+    mCount = mMaxValue - mCount;
+}
+
+RecID BitSet::FindNext(RecID after) const {
+    if (after >= mMaxValue) return 0;
+    Settle();
+    std::size_t w = after >> 6;  // bit index of id after + 1 is after
+    std::uint64_t bits = mWords[w] & (~std::uint64_t{0} << (after & 63));
+    while (bits == 0) {
+        if (++w == mWordCount) return 0;
+        bits = mWords[w];
+    }
+    return static_cast<RecID>((w << 6) + std::countr_zero(bits) + 1);
+}
+
+RecID BitSet::FindPrev(RecID before) const {
+    if (before <= 1 || mMaxValue == 0) return 0;
+    Settle();
+    RecID top = std::min<RecID>(before - 1, mMaxValue);  // highest id asked about
+    std::size_t w = (top - 1) >> 6;
+    std::uint64_t bits = mWords[w] & (~std::uint64_t{0} >> (63 - ((top - 1) & 63)));
+    while (bits == 0) {
+        if (w == 0) return 0;
+        bits = mWords[--w];
+    }
+    return static_cast<RecID>((w << 6) + (63 - std::countl_zero(bits)) + 1);
+}
+
+unsigned char* BitSet::get_BitsArray() {
+    mRawOut = true;
+    return reinterpret_cast<unsigned char*>(mWords.get());
+}
+
+unsigned char const* BitSet::get_BitsArray() const {
+    Settle();
+    return reinterpret_cast<unsigned char const*>(mWords.get());
+}
+
+void BitSet::put_ItemCount(RecID count) {
+    MaskTail();
+    mCount = count;
+    mRawOut = false;
+}
+
+void BitSet::RecountItems() {
+    MaskTail();
+    mCount = static_cast<RecID>(bitwords::Count(mWords.get(), mWordCount));
+    mRawOut = false;
+}
+
+void BitSet::SettleSlow() const {
+    const_cast<BitSet*>(this)->RecountItems();
+}
+
+// ---- BitSetIterator ------------------------------------------------------
+
+BitSetIterator::BitSetIterator(smart_ptr<BitSet const> set) : mHold(set), mSet(set.get()) {}
+
+BitSetIterator::BitSetIterator(BitSet const& set) : mSet(&set) {}
+
+RecID BitSetIterator::Land(RecID id) {
+    if (id == 0) {
+        mState = kAfter;  // the caller fixes the side for Prev
+        mCurrent = 0;
+        return 0;
+    }
+    mState = kOn;
+    mCurrent = id;
+    return id;
+}
+
+RecID BitSetIterator::First() {
+    return Land(mSet->FindFirst());
+}
+
+RecID BitSetIterator::Next() {
+    if (mState == kBefore) return First();
+    if (mState == kAfter) return 0;
+    return Land(mSet->FindNext(mCurrent));
+}
+
+RecID BitSetIterator::Last() {
+    RecID id = Land(mSet->FindLast());
+    if (id == 0) mState = kBefore;
+    return id;
+}
+
+RecID BitSetIterator::Prev() {
+    if (mState == kAfter) return Last();
+    if (mState == kBefore) return 0;
+    RecID id = Land(mSet->FindPrev(mCurrent));
+    if (id == 0) mState = kBefore;
+    return id;
+}
+
+bool BitSetIterator::MoveTo(RecID id) {
+    if (id == 0 || id > mSet->get_MaxValue()) {
+        mState = id == 0 ? kBefore : kAfter;
+        mCurrent = 0;
+        return false;
+    }
+    mState = kOn;
+    mCurrent = id;
+    return mSet->Contains(id);
+}
+
+}  // namespace orx
