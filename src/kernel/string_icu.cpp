@@ -10,6 +10,7 @@
 #include <new>
 #include <string>
 
+#include "zshared/i_converter.h"
 #include "zshared/number_text.h"
 #include "zshared/string.h"
 #include "zshared/text_conversion.h"
@@ -707,9 +708,30 @@ I_String* StringFactory::CreateString(char const* text, int n, char const* encod
     return s;
 }
 
-I_String* StringFactory::CreateString(char const* text, int n, I_Converter*) {
-    // Until the converter classes exist the text is read with the default encoding.
-    return CreateString(text, n, static_cast<char const*>(nullptr));
+I_String* StringFactory::CreateString(char const* text, int n, I_Converter* converter) {
+    if (converter == nullptr) return CreateString(text, n, static_cast<char const*>(nullptr));
+    String_ICU* s = new String_ICU;
+    if (text == nullptr) return s;
+    try {
+        int reserved = n;
+        if (n < 0) {
+            int err = U_ZERO_ERROR;
+            reserved = converter->toUChars(nullptr, 0, text, -1, &err);
+        }
+        if (reserved > 0) {
+            char16_t* buffer = NewUnits(static_cast<long long>(reserved) + 1);
+            int err = U_ZERO_ERROR;
+            int length = converter->toUChars(buffer, reserved + 1, text, n, &err);
+            // The converter's count may exceed what it could write.
+            if (length < 0) length = 0;
+            if (length > reserved) length = reserved;
+            s->Adopt(buffer, reserved + 1, length);
+        }
+    } catch (...) {
+        delete s;
+        throw;
+    }
+    return s;
 }
 
 I_String* StringFactory::CreateString(int capacity, char16_t fill, int count) {

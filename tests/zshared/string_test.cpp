@@ -1,0 +1,168 @@
+// orx::String: value semantics, the body-less empty string, appending,
+// comparison and the UTF-8 bridge.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <utility>
+
+#include "zshared/string.h"
+
+namespace orx {
+namespace {
+
+std::u16string U(String const& s) { return std::u16string(s.c_str(), static_cast<size_t>(s.length())); }
+
+TEST(String, EmptyHasNoBodyAndAZeroTerminatedText) {
+    String s;
+    EXPECT_EQ(s.peekBody(), nullptr);
+    ASSERT_NE(s.c_str(), nullptr);
+    EXPECT_EQ(s.c_str()[0], 0);
+    EXPECT_EQ(s.length(), 0);
+    EXPECT_TRUE(s.isEmpty());
+    EXPECT_STREQ(s.getBufferA(), "");
+    EXPECT_EQ(String::sEmpty.length(), 0);
+    EXPECT_EQ(String::sEmpty.peekBody(), nullptr);
+}
+
+TEST(String, DefaultFactoryIsUsedWhenNoneIsInstalled) {
+    EXPECT_EQ(String::sFactory, nullptr);
+    EXPECT_EQ(String::Factory(), DefaultStringFactory());
+    String s(u"abc");
+    ASSERT_NE(s.peekBody(), nullptr);
+    EXPECT_NE(s.peekBody()->QueryInterface(IID_I_String), nullptr);
+}
+
+TEST(String, ConstructorsFromEightBitAndUtf16Text) {
+    EXPECT_EQ(U(String("abc")), u"abc");
+    EXPECT_EQ(U(String("abcdef", 3)), u"abc");
+    EXPECT_EQ(U(String("stra\xC3\x9F" "e")), u"stra\u00DFe");
+    EXPECT_EQ(U(String("caf\xE9", -1, "ISO-8859-1")), u"caf\u00E9");
+    EXPECT_EQ(U(String(u"hello", 4)), u"hell");
+    char16_t const text[] = u"range";
+    EXPECT_EQ(U(String(text + 1, text + 4)), u"ang");
+    EXPECT_EQ(U(String(std::u16string_view(u"view"))), u"view");
+    EXPECT_EQ(U(String(5, u'z', 3)), u"zzz");
+    EXPECT_EQ(String(static_cast<char const*>(nullptr)).peekBody(), nullptr);
+    EXPECT_EQ(String("").peekBody(), nullptr);
+}
+
+TEST(String, CopiesAreIndependent) {
+    String a(u"one");
+    String b(a);
+    b << u"two";
+    EXPECT_EQ(U(a), u"one");
+    EXPECT_EQ(U(b), u"onetwo");
+    String c;
+    c = b;
+    c.truncate(1);
+    EXPECT_EQ(U(b), u"onetwo");
+    EXPECT_EQ(U(c), u"o");
+    c = c;
+    EXPECT_EQ(U(c), u"o");
+    c = String();
+    EXPECT_TRUE(c.isEmpty());
+}
+
+TEST(String, MoveLeavesTheSourceEmpty) {
+    String a(u"moved");
+    String b(std::move(a));
+    EXPECT_EQ(U(b), u"moved");
+    EXPECT_TRUE(a.isEmpty());  // NOLINT(bugprone-use-after-move)
+    a << u"new";
+    EXPECT_EQ(U(b), u"moved");
+    String c;
+    c = std::move(b);
+    EXPECT_EQ(U(c), u"moved");
+    EXPECT_TRUE(b.isEmpty());  // NOLINT(bugprone-use-after-move)
+}
+
+TEST(String, AssignmentFromTexts) {
+    String s;
+    s = u"wide";
+    EXPECT_EQ(U(s), u"wide");
+    s = "narrow";
+    EXPECT_EQ(U(s), u"narrow");
+    s = static_cast<char16_t const*>(nullptr);
+    EXPECT_TRUE(s.isEmpty());
+}
+
+TEST(String, AppendingTextsNumbersAndItself) {
+    String s;
+    s << u"a" << "b" << u'c' << 12 << -3LL << 7u << 18446744073709551615ULL;
+    EXPECT_EQ(U(s), u"abc12-3718446744073709551615");
+    String d;
+    d << 1.5;
+    EXPECT_EQ(U(d), u"1.5");
+    String self(u"xy");
+    self << self;
+    EXPECT_EQ(U(self), u"xyxy");
+    String t;
+    t.addInt(-9223372036854775807LL - 1).append(u"!?", 1);
+    EXPECT_EQ(U(t), u"-9223372036854775808!");
+}
+
+TEST(String, Comparison) {
+    struct Case {
+        char16_t const* a;
+        char16_t const* b;
+        int sign;
+        int caseSign;
+    } const cases[] = {
+        {u"", u"", 0, 0},     {u"", u"a", -1, -1},     {u"a", u"", 1, 1},
+        {u"abc", u"abd", -1, -1}, {u"ABC", u"abc", -1, 0}, {u"b", u"a", 1, 1},
+        // Code point order puts a supplementary character above U+FFFD; the
+        // case-insensitive form keeps ICU's default code unit order.
+        {u"\U0001F600", u"\uFFFD", 1, -1},
+    };
+    for (auto const& c : cases) {
+        String a(c.a), b(c.b);
+        auto sign = [](int v) { return (v > 0) - (v < 0); };
+        EXPECT_EQ(sign(a.compare(b)), c.sign) << String(c.a).toUtf8() << " vs " << String(c.b).toUtf8();
+        EXPECT_EQ(sign(a.caseCompare(b)), c.caseSign) << String(c.a).toUtf8();
+    }
+    EXPECT_TRUE(String(u"x") == String(u"x"));
+    EXPECT_TRUE(String(u"x") != String(u"y"));
+    EXPECT_TRUE(String(u"a") < String(u"b"));
+}
+
+TEST(String, BufferWritingAndOwnership) {
+    String s;
+    char16_t* p = s.getBuffer(4);
+    p[0] = u'w';
+    p[1] = u'x';
+    p[2] = 0;
+    s.releaseBuffer();
+    EXPECT_EQ(U(s), u"wx");
+    p = s.getBuffer(3);
+    p[2] = u'y';
+    s.releaseBuffer(3);
+    EXPECT_EQ(U(s), u"wxy");
+    char16_t* owned = s.getBufferOwnership();
+    ASSERT_NE(owned, nullptr);
+    EXPECT_EQ(std::u16string(owned), u"wxy");
+    delete[] owned;
+    EXPECT_TRUE(s.isEmpty());
+    EXPECT_EQ(String().getBufferOwnership(), nullptr);
+}
+
+TEST(String, ParsingNumbers) {
+    EXPECT_EQ(String(u" 42abc").parseUInt(), 42u);
+    EXPECT_EQ(String(u"-1").parseUInt(), 4294967295u);
+    EXPECT_EQ(String(u"18446744073709551615").parseULLong(), 18446744073709551615ULL);
+    EXPECT_EQ(String(u"-77").parseLLong(), -77);
+    EXPECT_DOUBLE_EQ(String(u"2.5e3").parseDouble(), 2500.0);
+    EXPECT_EQ(String().parseLLong(), 0);
+}
+
+TEST(String, Utf8RoundTrip) {
+    std::string text = "na\xC3\xAFve \xF0\x9F\x98\x80";
+    String s = String::fromUtf8(text);
+    EXPECT_EQ(s.length(), 8);
+    EXPECT_EQ(s.toUtf8(), text);
+    EXPECT_STREQ(s.getBufferA(), text.c_str());
+    EXPECT_STREQ(String(u"caf\u00E9").getBufferA("ISO-8859-1"), "caf\xE9");
+    EXPECT_EQ(String::fromUtf8("").toUtf8(), "");
+}
+
+}  // namespace
+}  // namespace orx
