@@ -1,0 +1,158 @@
+#include "values/hash_map.h"
+
+#include <memory>
+
+namespace orx {
+
+namespace {
+
+std::uint32_t Read16(unsigned char const* p) {
+    return static_cast<std::uint32_t>(p[0]) | (static_cast<std::uint32_t>(p[1]) << 8);
+}
+
+// A byte taken as a signed 8-bit number, sign-extended to 32 bits.
+std::uint32_t SignedByte(unsigned char b) {
+    return static_cast<std::uint32_t>(static_cast<std::int32_t>(static_cast<signed char>(b)));
+}
+
+int MeasureUnits(char16_t const* text) {
+    int n = 0;
+    while (text[n] != 0) ++n;
+    return n;
+}
+
+}  // namespace
+
+std::uint32_t SuperFastHash(char const* data, int n) {
+    if (data == nullptr || n < 1) return 0;
+    auto const* p = reinterpret_cast<unsigned char const*>(data);
+    std::uint32_t hash = static_cast<std::uint32_t>(n);
+    for (int groups = n >> 2; groups > 0; --groups, p += 4) {
+        hash += Read16(p);
+        std::uint32_t tmp = (Read16(p + 2) << 11) ^ hash;
+        hash = (hash << 16) ^ tmp;
+        hash += hash >> 11;
+    }
+    switch (n & 3) {
+        case 3:
+            hash += Read16(p);
+            hash ^= hash << 16;
+            hash ^= SignedByte(p[2]) << 18;
+            hash += hash >> 11;
+            break;
+        case 2:
+            hash += Read16(p);
+            hash ^= hash << 11;
+            hash += hash >> 17;
+            break;
+        case 1:
+            hash += SignedByte(p[0]);
+            hash ^= hash << 10;
+            hash += hash >> 1;
+            break;
+    }
+    hash ^= hash << 3;
+    hash += hash >> 5;
+    hash ^= hash << 2;
+    hash += hash >> 15;
+    hash ^= hash << 10;
+    return hash;
+}
+
+std::uint32_t HashMap::GetHashOf(char16_t const* name, int n) const {
+    if (name == nullptr) return 0;
+    if (n < 0) n = MeasureUnits(name);
+    String scratch(name, n);
+    if (!mCaseSensitive && !scratch.isEmpty()) scratch.body()->ToLower();
+    // Lower-casing can change the length; never read past the copy.
+    int units = n < scratch.length() ? n : scratch.length();
+    return SuperFastHash(reinterpret_cast<char const*>(scratch.c_str()),
+                         units * static_cast<int>(sizeof(char16_t)));
+}
+
+bool HashMap::BSearch(std::uint32_t hash, std::uint32_t& position) const {
+    std::uint32_t count = get_Count();
+    if (count == 0) {
+        position = 0;
+        return false;
+    }
+    std::uint32_t low = 1;
+    std::uint32_t high = count;
+    while (low < high) {
+        std::uint32_t middle = low + (high - low) / 2;
+        if (get_ItemAt(middle)->mHash < hash)
+            low = middle + 1;
+        else
+            high = middle;
+    }
+    position = get_ItemAt(high)->mHash < hash ? count + 1 : high;
+    return position <= count && get_ItemAt(position)->mHash == hash;
+}
+
+void HashMap::Add(String const& name, void* object) {
+    if (name.isEmpty()) return;
+    std::uint32_t hash = GetHashOf(name.c_str(), name.length());
+    std::uint32_t position = 0;
+    BSearch(hash, position);
+    auto item = std::make_unique<hash_item>(name, hash, object);
+    InsertAfterAt(item.get(), position == 0 ? 0 : position - 1);
+    item.release();
+}
+
+bool HashMap::Remove(String const& name, void* object) {
+    std::uint32_t hash = GetHashOf(name.c_str(), name.length());
+    std::uint32_t position = 0;
+    if (!BSearch(hash, position)) return false;
+    for (std::uint32_t i = position; i <= get_Count() && get_ItemAt(i)->mHash == hash; ++i) {
+        if (get_ItemAt(i)->mObject == object) {
+            RemoveItemAt(i, false);
+            return true;
+        }
+    }
+    return false;
+}
+
+bool HashMap::Change(String const& oldName, String const& newName, void* object) {
+    if (!oldName.isEmpty() && !Remove(oldName, object)) return false;
+    Add(newName, object);
+    return true;
+}
+
+void HashMap::AddOrReplace(String const& oldName, String const& newName, void* object) {
+    if (!oldName.isEmpty()) Remove(oldName, object);
+    Add(newName, object);
+}
+
+void* HashMap::Find(String const& name) const {
+    if (get_Count() == 0) return nullptr;
+    std::uint32_t hash = GetHashOf(name.c_str(), name.length());
+    std::uint32_t position = 0;
+    if (!BSearch(hash, position)) return nullptr;
+    for (std::uint32_t i = position; i <= get_Count() && get_ItemAt(i)->mHash == hash; ++i) {
+        if (NamesMatch(get_ItemAt(i)->mName, name)) return get_ItemAt(i)->mObject;
+    }
+    return nullptr;
+}
+
+void* HashMap::Find(char16_t const* name, int n) const {
+    if (name == nullptr || get_Count() == 0) return nullptr;
+    return Find(String(name, n));
+}
+
+void* HashMap::FindNotUniqueItem(bool caseSensitive) const {
+    for (std::uint32_t i = 1; i < get_Count(); ++i) {
+        String const& a = get_ItemAt(i)->mName;
+        String const& b = get_ItemAt(i + 1)->mName;
+        bool equal = caseSensitive ? a.compare(b) == 0 : a.caseCompare(b) == 0;
+        if (equal) return get_ItemAt(i)->mObject;
+    }
+    return nullptr;
+}
+
+// A case-sensitive map compares exactly: two names that differ only in case
+// and happen to share a hash must not stand for each other.
+bool HashMap::NamesMatch(String const& a, String const& b) const {
+    return mCaseSensitive ? a.compare(b) == 0 : a.caseCompare(b) == 0;
+}
+
+}  // namespace orx
