@@ -5,6 +5,7 @@
 #include <cstring>
 #include <new>
 #include <tuple>
+#include <utility>
 #include <vector>
 
 #include "zshared/bit_set.h"
@@ -25,14 +26,107 @@ RecID CheckedCount(std::uint64_t n) {
     return static_cast<RecID>(n);
 }
 
+void SortIds(RecID* p, std::size_t n);
+
 // The members of `other` as an ascending array without repeats, borrowed
 // when it already is one, else built in `scratch`.
 std::pair<RecID const*, std::size_t> SortedView(ArraySet const& other, std::vector<RecID>& scratch) {
     if (other.get_IsSorted()) return {other.begin(), other.get_Count()};
     scratch.assign(other.begin(), other.end());
-    std::sort(scratch.begin(), scratch.end());
+    SortIds(scratch.data(), scratch.size());
     scratch.erase(std::unique(scratch.begin(), scratch.end()), scratch.end());
     return {scratch.data(), scratch.size()};
+}
+
+// Ascending sort: std::sort for short arrays, else an LSD radix sort of
+// three 11-bit digits (linear; record ids of searches run into millions).
+void SortIds(RecID* p, std::size_t n) {
+    if (n < 1024) {
+        std::sort(p, p + n);
+        return;
+    }
+    constexpr int kDigits = 3, kBits = 11, kBuckets = 1 << kBits;
+    std::vector<std::size_t> counts(kDigits * kBuckets, 0);
+    for (std::size_t i = 0; i < n; ++i) {
+        RecID v = p[i];
+        for (int d = 0; d < kDigits; ++d) ++counts[d * kBuckets + ((v >> (d * kBits)) & (kBuckets - 1))];
+    }
+    std::unique_ptr<RecID[]> scratch(new RecID[n]);
+    RecID* from = p;
+    RecID* to = scratch.get();
+    for (int d = 0; d < kDigits; ++d) {
+        std::size_t* c = counts.data() + d * kBuckets;
+        if (std::find(c, c + kBuckets, n) != c + kBuckets) continue;  // every item has this digit
+        std::size_t sum = 0;
+        for (int k = 0; k < kBuckets; ++k) sum += std::exchange(c[k], sum);
+        int shift = d * kBits;
+        for (std::size_t i = 0; i < n; ++i) {
+            RecID v = from[i];
+            to[c[(v >> shift) & (kBuckets - 1)]++] = v;
+        }
+        std::swap(from, to);
+    }
+    if (from != p) std::memcpy(p, from, n * sizeof(RecID));
+}
+
+// Merges of two strictly ascending runs. The steps are branch-free: on
+// random ids a branch per item is mispredicted half the time. The output
+// may be the first run itself for intersection and difference (it never
+// overtakes the reading position).
+RecID* MergeIntersection(RecID* a, RecID* ae, RecID const* b, RecID const* be) {
+    RecID* out = a;
+    while (a != ae && b != be) {
+        RecID x = *a, y = *b;
+        *out = x;
+        out += x == y;
+        a += x <= y;
+        b += y <= x;
+    }
+    return out;
+}
+
+RecID* MergeDifference(RecID* a, RecID* ae, RecID const* b, RecID const* be) {
+    RecID* out = a;
+    while (a != ae && b != be) {
+        RecID x = *a, y = *b;
+        *out = x;
+        out += x < y;
+        a += x <= y;
+        b += y <= x;
+    }
+    while (a != ae) *out++ = *a++;
+    return out;
+}
+
+// For a short first run against a long second one: each item of the first
+// is looked up by a galloping search that starts where the last one ended.
+RecID* GallopFilter(RecID* a, RecID* ae, RecID const* b, RecID const* be, bool keepMembers) {
+    RecID* out = a;
+    for (; a != ae; ++a) {
+        RecID x = *a;
+        std::size_t step = 1;
+        RecID const* lo = b;
+        while (lo + step < be && lo[step] < x) {
+            lo += step;
+            step *= 2;
+        }
+        b = std::lower_bound(lo, std::min(lo + step + 1, be), x);
+        bool member = b != be && *b == x;
+        if (member == keepMembers) *out++ = x;
+    }
+    return out;
+}
+
+RecID* MergeUnion(RecID const* a, RecID const* ae, RecID const* b, RecID const* be, RecID* out) {
+    while (a != ae && b != be) {
+        RecID x = *a, y = *b;
+        *out++ = x < y ? x : y;
+        a += x <= y;
+        b += y <= x;
+    }
+    while (a != ae) *out++ = *a++;
+    while (b != be) *out++ = *b++;
+    return out;
 }
 
 }  // namespace
@@ -189,7 +283,7 @@ void ArraySet::SetItemsCount(RecID count) {
 
 void ArraySet::Sort(bool removeRepeats) {
     RecID* b = mItems.get();
-    if (!mSorted) std::sort(b, b + mCount);
+    if (!mSorted) SortIds(b, mCount);
     if (removeRepeats) mCount = static_cast<RecID>(std::unique(b, b + mCount) - b);
     mSorted = StrictlyAscending(b, mCount);
 }
@@ -218,7 +312,7 @@ void ArraySet::Union(Set const& other) {
     }
     std::size_t total = std::size_t{mCount} + on;
     std::unique_ptr<RecID[]> merged(new RecID[std::max<std::size_t>(CheckedCount(total), 1)]);
-    RecID* end = std::set_union(mItems.get(), mItems.get() + mCount, o, o + on, merged.get());
+    RecID* end = MergeUnion(mItems.get(), mItems.get() + mCount, o, o + on, merged.get());
     mItems = std::move(merged);
     mCapacity = static_cast<RecID>(std::max<std::size_t>(total, 1));
     mCount = static_cast<RecID>(end - mItems.get());
@@ -240,15 +334,11 @@ void ArraySet::IntersectOrSubtract(Set const& other, bool keepMembers) {
         auto [o, on] = SortedView(static_cast<ArraySet const&>(other), scratch);
         RecID const* oe = o + on;
         if (mSorted) {
-            // Linear merge: both ascending.
-            RecID* out = b;
-            RecID const* p = o;
-            for (RecID* q = b; q != e; ++q) {
-                while (p != oe && *p < *q) ++p;
-                bool member = p != oe && *p == *q;
-                if (member == keepMembers) *out++ = *q;
+            if (on / 16 > mCount) {
+                e = GallopFilter(b, e, o, oe, keepMembers);
+            } else {
+                e = keepMembers ? MergeIntersection(b, e, o, oe) : MergeDifference(b, e, o, oe);
             }
-            e = out;
         } else {
             e = std::remove_if(b, e, [&](RecID v) { return std::binary_search(o, oe, v) != keepMembers; });
         }

@@ -2,6 +2,9 @@
 // order-keeping array operations that join rows and sorted selections use.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <iterator>
+#include <random>
 #include <vector>
 
 #include "zshared/array_set.h"
@@ -232,6 +235,28 @@ TEST(ArraySet, SortWithAndWithoutRepeats) {
     EXPECT_TRUE(a->get_IsSorted());
 }
 
+TEST(ArraySet, SortsLongArraysOfAnyIds) {
+    std::mt19937 rng(7);
+    struct Case {
+        RecID count, top;  // ids drawn from 0..top
+    } const cases[] = {{5000, kMaxRecID}, {5000, 1500}, {3000, 5000000}, {1023, kMaxRecID}, {1024, 3}};
+    for (auto const& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.count << " " << c.top);
+        Seq v;
+        for (RecID k = 0; k < c.count; ++k) v.push_back(std::uniform_int_distribution<RecID>(0, c.top)(rng));
+        v.push_back(kMaxRecID);
+        v.push_back(0);
+        auto a = MakeArray(v);
+        std::sort(v.begin(), v.end());
+        a->Sort();
+        EXPECT_EQ(Items(*a), v);
+        a->Sort(true);
+        v.erase(std::unique(v.begin(), v.end()), v.end());
+        EXPECT_EQ(Items(*a), v);
+        EXPECT_TRUE(a->get_IsSorted());
+    }
+}
+
 TEST(ArraySet, AppendItemsChecksTheClaimedOrder) {
     ArraySet a;
     RecID run[] = {9, 4, 6};
@@ -287,6 +312,19 @@ TEST(ArraySet, AlgebraKeepsTheReceiversOrder) {
     EXPECT_EQ(a->get_Count(), 4u);
     a->Difference(*a);
     EXPECT_TRUE(a->get_IsEmpty());
+}
+
+TEST(ArraySet, ShortSortedArrayAgainstLongOne) {
+    Seq evens;
+    for (RecID id = 2; id <= 4000; id += 2) evens.push_back(id);
+    auto longOne = MakeArray(evens);
+    for (Seq const& shortOne : {Seq{1, 2, 3, 4000, 4001}, Seq{2}, Seq{3999}, Seq{}, Seq{0, 1000, 1001, 3998}}) {
+        Seq inter, diff;
+        std::set_intersection(shortOne.begin(), shortOne.end(), evens.begin(), evens.end(), std::back_inserter(inter));
+        std::set_difference(shortOne.begin(), shortOne.end(), evens.begin(), evens.end(), std::back_inserter(diff));
+        EXPECT_EQ(Items(*Intersection(*MakeArray(shortOne), *longOne)), inter);
+        EXPECT_EQ(Items(*Difference(*MakeArray(shortOne), *longOne)), diff);
+    }
 }
 
 TEST(ArraySet, MadeFromBitSetAscendingWithLimit) {
