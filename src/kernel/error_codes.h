@@ -1,0 +1,26 @@
+// Named error codes. A code's five hexadecimal digits are its SQLSTATE, and
+// the error resources key their messages by it; name a code here once it is
+// thrown from more than one place.
+#pragma once
+
+#include <cstdint>
+
+namespace orx {
+
+inline constexpr std::uint32_t kErrWarning = 0x01501;
+inline constexpr std::uint32_t kErrFeatureNotSupported = 0x0A000;
+inline constexpr std::uint32_t kErrDatabaseReadOnly = 0x51503;
+inline constexpr std::uint32_t kErrNoFreeCachePage = 0x53503;
+inline constexpr std::uint32_t kErrExternalComponent = 0x54000;
+inline constexpr std::uint32_t kErrFileError = 0x59501;
+inline constexpr std::uint32_t kErrFileNotFound = 0x59502;
+inline constexpr std::uint32_t kErrFileOpen = 0x59504;
+inline constexpr std::uint32_t kErrNotDatabaseFile = 0x59509;
+inline constexpr std::uint32_t kErrWrongEncryptionKey = 0x61502;
+inline constexpr std::uint32_t kErrUnknownError = 0x8250D;
+inline constexpr std::uint32_t kErrKernelAlreadyStarted = 0x93504;
+inline constexpr std::uint32_t kErrFormatting = 0x93505;
+inline constexpr std::uint32_t kErrInternal = 0x99000;
+inline constexpr std::uint32_t kErrInternalLink = 0x99513;
+
+}  // namespace orx
