@@ -59,15 +59,38 @@ std::uint32_t SuperFastHash(char const* data, int n) {
     return hash;
 }
 
+namespace {
+
+// Plain ASCII names of this many units or fewer are lower-cased on the stack;
+// the result is the same as the full Unicode lower-casing gives.
+constexpr int kShortAsciiName = 128;
+
+// Writes the ASCII lower case of name into out; false when name is not ASCII.
+bool LowerAscii(char16_t const* name, int n, char16_t* out) {
+    for (int i = 0; i < n; ++i) {
+        char16_t c = name[i];
+        if (c >= 0x80) return false;
+        out[i] = (c >= u'A' && c <= u'Z') ? static_cast<char16_t>(c + 32) : c;
+    }
+    return true;
+}
+
+std::uint32_t HashUnits(char16_t const* units, int n) {
+    return SuperFastHash(reinterpret_cast<char const*>(units), n * static_cast<int>(sizeof(char16_t)));
+}
+
+}  // namespace
+
 std::uint32_t HashMap::GetHashOf(char16_t const* name, int n) const {
     if (name == nullptr) return 0;
     if (n < 0) n = MeasureUnits(name);
+    if (mCaseSensitive) return HashUnits(name, n);
+    char16_t lowered[kShortAsciiName];
+    if (n <= kShortAsciiName && LowerAscii(name, n, lowered)) return HashUnits(lowered, n);
     String scratch(name, n);
-    if (!mCaseSensitive && !scratch.isEmpty()) scratch.body()->ToLower();
+    if (!scratch.isEmpty()) scratch.body()->ToLower();
     // Lower-casing can change the length; never read past the copy.
-    int units = n < scratch.length() ? n : scratch.length();
-    return SuperFastHash(reinterpret_cast<char const*>(scratch.c_str()),
-                         units * static_cast<int>(sizeof(char16_t)));
+    return HashUnits(scratch.c_str(), n < scratch.length() ? n : scratch.length());
 }
 
 bool HashMap::BSearch(std::uint32_t hash, std::uint32_t& position) const {

@@ -7,6 +7,7 @@
 
 #include "values/array_forms.h"
 #include "zshared/smart_ptr.h"
+#include "zshared/string.h"
 
 namespace orx {
 namespace {
@@ -143,6 +144,21 @@ TEST_F(ArrayTest, ClassItemsCompareByValue) {
     EXPECT_EQ(copy.get_ItemAt(1), "beta");
     a.get_ItemAt(1) = "gamma";
     EXPECT_EQ(copy.get_ItemAt(1), "beta");
+}
+
+TEST_F(ArrayTest, StringItemsAreFoundByText) {
+    ArrayOfClasses<String> a(10, kNotOwnItems);
+    a.AddItem(String(u"id"));
+    a.AddItem(String(u"name"));
+    EXPECT_EQ(a.FindIndex(String::fromUtf8("name")), 2u);
+    EXPECT_EQ(a.FindIndex(String(u"Name")), 0u);
+    a.InsertAfterAt(String(u"first"), 0);
+    a.RemoveItem(String(u"id"), false);
+    ASSERT_EQ(a.get_Count(), 2u);
+    EXPECT_EQ(a.get_ItemAt(1), String(u"first"));
+    EXPECT_EQ(a.get_ItemAt(2), String(u"name"));
+    a.Resize(1);
+    EXPECT_EQ(a.get_ItemAt(1), String(u"first"));
 }
 
 TEST_F(ArrayTest, RemoveItemAtOnPointersHonoursOwnershipAndKeep) {

@@ -42,6 +42,17 @@ TEST(HashMap, HashOfANameFollowsTheCaseFlag) {
     EXPECT_EQ(map.GetHashOf(u"T", 1), 0x8EA531A0u);
     EXPECT_EQ(map.GetHashOf(u"Table1", -1), map.GetHashOf(u"tABLE1", 6));
     EXPECT_EQ(map.GetHashOf(nullptr, 3), 0u);
+
+    // Names beyond plain ASCII and long names take the full lower-casing.
+    EXPECT_EQ(map.GetHashOf(u"\u00c4RGER", -1), map.GetHashOf(u"\u00e4rger", -1));
+    EXPECT_NE(map.GetHashOf(u"\u00c4RGER", -1), map.GetHashOf(u"\u00c4rger", -1) + 1);
+    std::u16string longUpper(300, u'Q');
+    std::u16string longLower(300, u'q');
+    EXPECT_EQ(map.GetHashOf(longUpper.c_str(), 300),
+              SuperFastHash(reinterpret_cast<char const*>(longLower.c_str()), 600));
+    // U+0130 lower-cases to two units; only as many as the name has are hashed.
+    EXPECT_EQ(map.GetHashOf(u"\u0130", 1), map.GetHashOf(u"i", 1));
+
     map.mCaseSensitive = true;
     EXPECT_EQ(map.GetHashOf(u"t", 1), 0x8EA531A0u);
     EXPECT_EQ(map.GetHashOf(u"T", 1), 0x2134E72Eu);
