@@ -1,0 +1,156 @@
+#include "kernel/calendar_facilities.h"
+
+#include <string>
+
+#include "zshared/date_time_encoded.h"
+#include "zshared/i_localizable.h"
+#include "zshared/language_factories.h"
+#include "zshared/string.h"
+
+namespace orx {
+namespace {
+
+// The calendar field a step advances, or UCAL_FIELD_COUNT for no unit.
+UCalendarDateFields FieldOf(ETimeIntervalType unit) {
+    switch (unit) {
+        case kYear: return UCAL_YEAR;
+        case kMonth: return UCAL_MONTH;
+        case kWeek: return UCAL_WEEK_OF_YEAR;
+        case kDay: return UCAL_DAY_OF_MONTH;
+        case kHour: return UCAL_HOUR_OF_DAY;
+        case kMinute: return UCAL_MINUTE;
+        case kSecond: return UCAL_SECOND;
+        default: return UCAL_FIELD_COUNT;
+    }
+}
+
+// Milliseconds of one unit, for the units of (nearly) fixed length; 0 for
+// months and years.
+double UnitMillis(ETimeIntervalType unit) {
+    switch (unit) {
+        case kWeek: return 7 * 86400000.0;
+        case kDay: return 86400000.0;
+        case kHour: return 3600000.0;
+        case kMinute: return 60000.0;
+        case kSecond: return 1000.0;
+        default: return 0;
+    }
+}
+
+void AppendTwoDigits(String& s, std::int32_t v) {
+    if (v <= 9) s << "0";
+    s << static_cast<int>(v);
+}
+
+}  // namespace
+
+CalendarFacilities::CalendarFacilities() {
+    std::string localeName;
+    if (smart_ptr<I_Localizable> sys = GetLocalizableSys()) localeName = sys->get_LocaleName().getBufferA();
+    mCalendar = ucal_open(nullptr, 0, localeName.c_str(), UCAL_GREGORIAN, &mStatus);
+    if (U_FAILURE(mStatus) && mCalendar) {
+        ucal_close(mCalendar);
+        mCalendar = nullptr;
+    }
+}
+
+CalendarFacilities::~CalendarFacilities() {
+    if (mCalendar) ucal_close(mCalendar);
+}
+
+void CalendarFacilities::SetCalendar(std::int64_t dateTime) {
+    mStatus = U_ZERO_ERROR;
+    if (!mCalendar) {
+        mStatus = U_INVALID_STATE_ERROR;
+        return;
+    }
+    DateTimeEncoded dt = DateTimeEncoded::FromValue(dateTime);
+    ucal_setDateTime(mCalendar, dt.date.get_Year(), static_cast<int32_t>(dt.date.get_Month()) - 1,
+                     static_cast<int32_t>(dt.date.get_Day()), static_cast<int32_t>(dt.time.get_Hour()),
+                     static_cast<int32_t>(dt.time.get_Minute()),
+                     static_cast<int32_t>(dt.time.get_Second()), &mStatus);
+}
+
+std::int32_t CalendarFacilities::Field(UCalendarDateFields field) {
+    if (!mCalendar) return 0;
+    return ucal_get(mCalendar, field, &mStatus);
+}
+
+std::int64_t CalendarFacilities::Encode() {
+    std::int32_t year = Field(UCAL_YEAR);
+    // ICU counts years before 1 AD in a separate era; the encoding is signed.
+    if (Field(UCAL_ERA) == 0) year = 1 - year;
+    auto month = static_cast<std::uint32_t>(Field(UCAL_MONTH) + 1) % 16;
+    auto day = static_cast<std::uint32_t>(Field(UCAL_DAY_OF_MONTH)) % 32;
+    auto hour = static_cast<std::uint32_t>(Field(UCAL_HOUR_OF_DAY));
+    auto minute = static_cast<std::uint32_t>(Field(UCAL_MINUTE)) % 64;
+    auto second = static_cast<std::uint32_t>(Field(UCAL_SECOND)) % 64;
+    std::uint32_t date = static_cast<std::uint32_t>(year) * 512u + month * 32u + day;
+    std::uint32_t time = (hour << 27) + (minute << 21) + (second << 15);
+    return static_cast<std::int64_t>((static_cast<std::uint64_t>(date) << 32) | time);
+}
+
+std::int32_t CalendarFacilities::Add_Seconds(std::int64_t, std::int32_t seconds) {
+    SetCalendar(GetCurrentDateTime().get_Value());
+    if (mCalendar) ucal_add(mCalendar, UCAL_SECOND, seconds, &mStatus);
+    return Field(UCAL_HOUR_OF_DAY) * 3600 + Field(UCAL_MINUTE) * 60 + Field(UCAL_SECOND);
+}
+
+String CalendarFacilities::Add_AsSeconds(std::int64_t dateTime, std::int32_t seconds) {
+    SetCalendar(dateTime);
+    if (mCalendar) ucal_add(mCalendar, UCAL_SECOND, seconds, &mStatus);
+    String s;
+    s << static_cast<int>(Field(UCAL_YEAR)) << "-";
+    AppendTwoDigits(s, Field(UCAL_MONTH) + 1);
+    s << "-";
+    AppendTwoDigits(s, Field(UCAL_DAY_OF_MONTH));
+    s << " ";
+    AppendTwoDigits(s, Field(UCAL_HOUR_OF_DAY));
+    s << ":";
+    AppendTwoDigits(s, Field(UCAL_MINUTE));
+    s << ":";
+    AppendTwoDigits(s, Field(UCAL_SECOND));
+    s << ":000";
+    return s;
+}
+
+void CalendarFacilities::SkipAhead(std::int64_t now, std::int32_t step, ETimeIntervalType unit) {
+    double unitMillis = UnitMillis(unit);
+    if (unitMillis == 0) return;
+    UDate from = ucal_getMillis(mCalendar, &mStatus);
+    SetCalendar(now);
+    UDate to = ucal_getMillis(mCalendar, &mStatus);
+    ucal_setMillis(mCalendar, from, &mStatus);
+    if (U_FAILURE(mStatus)) return;
+    // Two steps short of the target, so that days made longer or shorter by
+    // daylight saving never carry the calendar past it.
+    double steps = (to - from) / (unitMillis * step) - 2;
+    if (steps < 1) return;
+    double amount = steps * step;
+    if (amount > 2e9) amount = 2e9;
+    ucal_add(mCalendar, FieldOf(unit), static_cast<int32_t>(amount), &mStatus);
+}
+
+std::int64_t CalendarFacilities::GetSoonestDateTime(std::int64_t now, std::int64_t start,
+                                                    std::uint16_t step, ETimeIntervalType unit) {
+    SetCalendar(start);
+    if (U_FAILURE(mStatus)) return kFarFutureDateTime;
+    UCalendarDateFields field = FieldOf(unit);
+    // A zero step never moves: start itself is the only moment.
+    if (step == 0 && field != UCAL_FIELD_COUNT) return start >= now ? start : kFarFutureDateTime;
+
+    if (field != UCAL_FIELD_COUNT && start < now) SkipAhead(now, step, unit);
+    if (U_FAILURE(mStatus)) return kFarFutureDateTime;
+
+    std::int64_t candidate = 0;
+    while (candidate < now) {
+        if (field == UCAL_FIELD_COUNT) return start != 0 && start >= now ? start : kFarFutureDateTime;
+        ucal_add(mCalendar, field, step, &mStatus);
+        if (U_FAILURE(mStatus)) return kFarFutureDateTime;
+        candidate = Encode();
+        if (U_FAILURE(mStatus)) return kFarFutureDateTime;
+    }
+    return candidate == 0 || candidate < now ? kFarFutureDateTime : candidate;
+}
+
+}  // namespace orx
