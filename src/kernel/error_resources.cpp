@@ -234,9 +234,8 @@ void LoadErrorResource(char16_t const* folder, std::uint32_t languageId) {
     }
 }
 
-std::vector<String> GetAvailableLanguages(String const& folder) {
-    std::vector<String> names;
-    names.reserve(10);
+smart_ptr<ArrayOfClasses<String>> GetAvailableLanguages(String const& folder) {
+    smart_ptr<ArrayOfClasses<String>> names(new ArrayOfClasses<String>(10, kOwnItems));
     std::string full = ComponentsRelativePath(ToPath(folder));
     if (!IsFolder(full)) throw xOSFileError(kErrFileNotFound, String::fromUtf8(full));
     DIR* dir = ::opendir(full.c_str());
@@ -250,7 +249,7 @@ std::vector<String> GetAvailableLanguages(String const& folder) {
         if (name.empty() || name.back() == '.') continue;
         if (!IsFolder(full + "/" + name)) continue;
         if (strcasecmp(name.c_str(), "xsl") == 0) continue;
-        names.push_back(String::fromUtf8(name));
+        names->AddItem(String::fromUtf8(name));
     }
     return names;
 }

@@ -8,9 +8,10 @@
 #pragma once
 
 #include <cstdint>
-#include <vector>
 
+#include "values/array_forms.h"
 #include "zshared/error_map.h"
+#include "zshared/smart_ptr.h"
 #include "zshared/string.h"
 
 namespace orx {
@@ -39,7 +40,7 @@ void FreeErrorResource();
 
 // Names of the language folders inside `folder` (relative to the
 // components folder), in the order the directory gives them.
-std::vector<String> GetAvailableLanguages(String const& folder);
+smart_ptr<ArrayOfClasses<String>> GetAvailableLanguages(String const& folder);
 
 // The message of `entry` in the calling client's language with the
 // arguments filled in; null when the entry has no text. The result may live

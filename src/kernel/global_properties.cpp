@@ -14,22 +14,22 @@ namespace {
 std::mutex sGlobalPropertiesSingletonMutex;
 std::mutex sGlobalLanguageArraySingletonMutex;
 std::atomic<GlobalProperties*> sGlobalProperties{nullptr};
-std::atomic<std::vector<LanguageEntry>*> sGlobalLanguageArray{nullptr};
+std::atomic<ArrayOfClasses<LanguageEntry>*> sGlobalLanguageArray{nullptr};
 
 bool SameName(String const& a, String const& b) { return a.caseCompare(b) == 0; }
 
 }  // namespace
 
-std::vector<LanguageEntry>& GetGlobalLanguageArray() {
-    if (auto* list = sGlobalLanguageArray.load(std::memory_order_acquire)) return *list;
+smart_ptr<ArrayOfClasses<LanguageEntry>> GetGlobalLanguageArray() {
+    using List = ArrayOfClasses<LanguageEntry>;
+    if (List* list = sGlobalLanguageArray.load(std::memory_order_acquire)) return smart_ptr<List>(list);
     std::lock_guard<std::mutex> lock(sGlobalLanguageArraySingletonMutex);
-    if (auto* list = sGlobalLanguageArray.load(std::memory_order_relaxed)) return *list;
-    // Lives until the library is unloaded.
-    auto* list = new std::vector<LanguageEntry>();
-    list->reserve(10);
-    list->push_back(LanguageEntry{String(gDefaultLocaleName), 1});
+    if (List* list = sGlobalLanguageArray.load(std::memory_order_relaxed)) return smart_ptr<List>(list);
+    auto* list = new List(10, kOwnItems);
+    list->AddRef();  // the process's own reference, kept until unload
+    list->AddItem(LanguageEntry{String(gDefaultLocaleName), 1});
     sGlobalLanguageArray.store(list, std::memory_order_release);
-    return *list;
+    return smart_ptr<List>(list);
 }
 
 GlobalProperties::GlobalProperties() : mLanguage(gDefaultLocaleName) {}
@@ -69,7 +69,7 @@ std::uint32_t GlobalProperties::get_LanguageIDFor(String const& name) {
     return LoadLanguage(name);
 }
 
-std::vector<String> GlobalProperties::get_AvailableLanguages() const {
+smart_ptr<ArrayOfClasses<String>> GlobalProperties::get_AvailableLanguages() const {
     return GetAvailableLanguages(BuildResourcePath());
 }
 
@@ -86,8 +86,9 @@ smart_ptr<GlobalProperties> GetGlobalProperties() {
 }
 
 LanguageEntry FindLanguageEntry(String const& name) {
-    for (LanguageEntry const& e : GetGlobalLanguageArray())
-        if (SameName(e.mName, name)) return e;
+    smart_ptr<ArrayOfClasses<LanguageEntry>> list = GetGlobalLanguageArray();
+    for (std::uint32_t i = 1; i <= list->get_Count(); ++i)
+        if (SameName(list->get_ItemAt(i).mName, name)) return list->get_ItemAt(i);
     return LanguageEntry{};
 }
 
@@ -110,10 +111,10 @@ std::uint32_t LoadLanguage(String const& name) {
         String full = String::fromUtf8(ComponentsRelativePath(folder.toUtf8()));
         throw xOSFileError(kErrFileNotFound, full);
     }
-    std::vector<LanguageEntry>& list = GetGlobalLanguageArray();
-    auto id = static_cast<std::uint32_t>(list.size() + 1);
+    smart_ptr<ArrayOfClasses<LanguageEntry>> list = GetGlobalLanguageArray();
+    std::uint32_t id = list->get_Count() + 1;
     LoadErrorResource(folder.c_str(), id);
-    list.push_back(LanguageEntry{name, id});
+    list->AddItem(LanguageEntry{name, id});
     return id;
 }
 

@@ -7,7 +7,6 @@
 #pragma once
 
 #include <cstdint>
-#include <vector>
 
 #include "kernel/i_global_properties.h"
 #include "zshared/foreign_plugin.h"
@@ -24,7 +23,7 @@ struct LanguageEntry {
 };
 
 // The process-wide language list, made on first use with "en" as id 1.
-std::vector<LanguageEntry>& GetGlobalLanguageArray();
+smart_ptr<ArrayOfClasses<LanguageEntry>> GetGlobalLanguageArray();
 
 class GlobalProperties : public I_GlobalPropertiesEx, public ForeignPlugin_imp, noncopyable {
 public:
@@ -38,7 +37,7 @@ public:
     String const& get_Language() const override { return mLanguage; }
     std::uint32_t get_LanguageID() const override { return mLanguageID; }
     std::uint32_t get_LanguageIDFor(String const& name) override;
-    std::vector<String> get_AvailableLanguages() const override;
+    smart_ptr<ArrayOfClasses<String>> get_AvailableLanguages() const override;
 
 private:
     RefCount mRefCount;

@@ -3,9 +3,9 @@
 #pragma once
 
 #include <cstdint>
-#include <vector>
-
+#include "values/array_forms.h"
 #include "zshared/i_unknown.h"
+#include "zshared/smart_ptr.h"
 #include "zshared/string.h"
 
 namespace orx {
@@ -21,7 +21,7 @@ public:
     // The id of `name`, loading the language when it is new.
     virtual std::uint32_t get_LanguageIDFor(String const& name) = 0;
     // The names of the language folders that exist, loaded or not.
-    virtual std::vector<String> get_AvailableLanguages() const = 0;
+    virtual smart_ptr<ArrayOfClasses<String>> get_AvailableLanguages() const = 0;
 };
 
 }  // namespace orx

@@ -213,9 +213,9 @@ TEST_F(ErrorResources, AvailableLanguagesSkipXslAndPlainFiles) {
     mDir.MakeFolder("zresources/de");
     mDir.MakeFolder("zresources/XSL");
     mDir.Write("zresources/readme.txt", "x");
-    std::vector<String> names = GetAvailableLanguages(String(u"/zresources"));
+    smart_ptr<ArrayOfClasses<String>> names = GetAvailableLanguages(String(u"/zresources"));
     std::vector<std::string> got;
-    for (String const& n : names) got.push_back(n.toUtf8());
+    for (std::uint32_t i = 1; i <= names->get_Count(); ++i) got.push_back(names->get_ItemAt(i).toUtf8());
     std::sort(got.begin(), got.end());
     EXPECT_EQ(got, (std::vector<std::string>{"de", "en"}));
 

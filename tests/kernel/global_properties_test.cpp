@@ -34,7 +34,7 @@ protected:
         mDir.Write("zresources/" + name + "/kernel_errors.xml", Xml("0x70503", text));
         mDir.Write("zresources/" + name + "/sql_errors.xml", Xml("0x42510", text));
     }
-    static std::size_t ListSize() { return GetGlobalLanguageArray().size(); }
+    static std::size_t ListSize() { return GetGlobalLanguageArray()->get_Count(); }
 
     test::TempFolder mDir;
 };
@@ -43,8 +43,8 @@ TEST_F(GlobalPropertiesTest, StartsWithEnglishAsId1) {
     smart_ptr<GlobalProperties> p = CreateGlobalProperties();
     EXPECT_EQ(p->get_Language(), String(u"en"));
     EXPECT_EQ(p->get_LanguageID(), 1u);
-    EXPECT_EQ(GetGlobalLanguageArray().front().mName, String(u"en"));
-    EXPECT_EQ(GetGlobalLanguageArray().front().mID, 1u);
+    EXPECT_EQ(GetGlobalLanguageArray()->get_ItemAt(1).mName, String(u"en"));
+    EXPECT_EQ(GetGlobalLanguageArray()->get_ItemAt(1).mID, 1u);
     p->put_Language(String(u"EN"));
     EXPECT_EQ(p->get_Language(), String(u"en"));
     EXPECT_EQ(p->get_LanguageIDFor(String(u"En")), 1u);
@@ -124,8 +124,8 @@ TEST_F(GlobalPropertiesTest, NamesThatCouldLeaveTheResourcesFolderAreRefused) {
 TEST_F(GlobalPropertiesTest, AvailableLanguagesListFolders) {
     AddLanguage("gp_it", "x");
     smart_ptr<GlobalProperties> p = CreateGlobalProperties();
-    std::vector<String> names = p->get_AvailableLanguages();
-    EXPECT_EQ(names.size(), 2u);
+    smart_ptr<ArrayOfClasses<String>> names = p->get_AvailableLanguages();
+    EXPECT_EQ(names->get_Count(), 2u);
     ClearComponentsPath();
     SetComponentsPath(mDir.str() + "/nothing");
     EXPECT_THROW(p->get_AvailableLanguages(), xOSFileError);
