@@ -16,7 +16,7 @@ inline constexpr char kNullItemInArrayMessage[] = "ERROR: Oops, NULL item in the
 // T is a smart_ptr to a node class. Items that are not nodes write nothing.
 // The references taken for a step are given back also when a Dump throws.
 template <class T>
-void print_array(I_OStream& stream, ArrayOfSmartPtrs<T>& array) {
+void print_array(I_OStream& stream, ArrayOfSmartPtrs<T> const& array) {
     for (std::uint32_t i = 1; i <= array.get_Count(); ++i) {
         T item = array.get_ItemAt(i);
         if (!item) {

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "values/array_forms.h"
@@ -397,6 +398,24 @@ TEST_F(ArrayTest, ReferenceCountAndInterfaces) {
     held->AddItem(SharedPtr(new Shared));
     held = nullptr;
     EXPECT_EQ(Shared::sLive, 0);
+}
+
+// Only the reference count is thread-safe; that much must hold under load.
+TEST(ArrayRefCount, IsAtomicAcrossThreads) {
+    smart_ptr<ArrayOfSimples<int>> shared(new ArrayOfSimples<int>(0, kNotOwnItems));
+    std::vector<std::thread> threads;
+    for (int t = 0; t < 4; ++t) {
+        threads.emplace_back([&shared] {
+            for (int i = 0; i < 20000; ++i) {
+                smart_ptr<ArrayOfSimples<int>> copy(shared);
+                ASSERT_GE(copy->AddRef(), 2u);
+                copy->Release();
+            }
+        });
+    }
+    for (auto& th : threads) th.join();
+    EXPECT_EQ(shared->AddRef(), 2u);
+    shared->Release();
 }
 
 }  // namespace
