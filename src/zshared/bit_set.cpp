@@ -51,6 +51,7 @@ BitSet& BitSet::operator=(BitSet const& other) {
         mMaxValue = copy.mMaxValue;
         mCount = copy.mCount;
         mRawOut = false;
+        mLowWord.store(0, std::memory_order_relaxed);
     }
     return *this;
 }
@@ -69,6 +70,7 @@ bool BitSet::Include(RecID id) {
     if (w & bit) return false;
     w |= bit;
     ++mCount;
+    LowerHint(i >> 6);
     return true;
 }
 
@@ -100,6 +102,7 @@ void BitSet::Union(Set const& other) {
         auto const& b = static_cast<BitSet const&>(other);
         b.Settle();
         std::size_t n = std::min(mWordCount, b.mWordCount);
+        LowerHint(0);
         std::uint64_t c = bitwords::Or(mWords.get(), b.mWords.get(), n);
         if (n == mWordCount && b.mMaxValue > mMaxValue) {
             MaskTail();
@@ -213,6 +216,7 @@ void BitSet::put_MaxValue(RecID maxValue) {
     }
     bool shrinks = maxValue < mMaxValue;
     mMaxValue = maxValue;
+    LowerHint(0);
     if (shrinks) {
         MaskTail();
         mCount = static_cast<RecID>(bitwords::Count(mWords.get(), mWordCount));
@@ -231,6 +235,7 @@ void BitSet::RangeOp(RecID from, RecID to, bool include) {
     std::size_t first = (from - 1) >> 6, last = (to - 1) >> 6;
     std::uint64_t headMask = ~std::uint64_t{0} << ((from - 1) & 63);
     std::uint64_t tailMask = ~std::uint64_t{0} >> (63 - ((to - 1) & 63));
+    if (include) LowerHint(first);
     std::int64_t delta = 0;
     for (std::size_t w = first; w <= last; ++w) {
         std::uint64_t m = ~std::uint64_t{0};
@@ -257,25 +262,49 @@ void BitSet::IncludeAll() {
     MaskTail();
     mCount = mMaxValue;
     mRawOut = false;
+    LowerHint(0);
 }
 
 void BitSet::Invert() {
     Settle();
     bitwords::Not(mWords.get(), mWordCount);
     MaskTail();
+    LowerHint(0);
     mCount = mMaxValue - mCount;
 }
 
-RecID BitSet::FindNext(RecID after) const {
+// Inline here so that the iterator's steps do not pay a call through the
+// library's symbol table.
+inline RecID BitSet::NextAfter(RecID after) const {
     if (after >= mMaxValue) return 0;
     Settle();
-    std::size_t w = after >> 6;  // bit index of id after + 1 is after
-    std::uint64_t bits = mWords[w] & (~std::uint64_t{0} << (after & 63));
+    std::size_t low = mLowWord.load(std::memory_order_relaxed);
+    std::size_t w = after >> 6;  // the bit index of id after + 1 is after
+    std::uint64_t bits;
+    bool fromLow;  // all words from the hint to w are zero or read whole
+    if (w >= low) {
+        bits = mWords[w] & (~std::uint64_t{0} << (after & 63));
+        if (bits) return static_cast<RecID>((w << 6) + std::countr_zero(bits) + 1);
+        fromLow = w == low && (after & 63) == 0;
+    } else {
+        if (low >= mWordCount) return 0;
+        w = low;
+        bits = mWords[w];
+        fromLow = true;
+    }
     while (bits == 0) {
-        if (++w == mWordCount) return 0;
+        if (++w == mWordCount) {
+            if (fromLow) mLowWord.store(w, std::memory_order_relaxed);
+            return 0;
+        }
         bits = mWords[w];
     }
+    if (fromLow && w != low) mLowWord.store(w, std::memory_order_relaxed);
     return static_cast<RecID>((w << 6) + std::countr_zero(bits) + 1);
+}
+
+RecID BitSet::FindNext(RecID after) const {
+    return NextAfter(after);
 }
 
 RecID BitSet::FindPrev(RecID before) const {
@@ -293,6 +322,7 @@ RecID BitSet::FindPrev(RecID before) const {
 
 unsigned char* BitSet::get_BitsArray() {
     mRawOut = true;
+    LowerHint(0);
     return reinterpret_cast<unsigned char*>(mWords.get());
 }
 
@@ -335,13 +365,13 @@ RecID BitSetIterator::Land(RecID id) {
 }
 
 RecID BitSetIterator::First() {
-    return Land(mSet->FindFirst());
+    return Land(mSet->NextAfter(0));
 }
 
 RecID BitSetIterator::Next() {
     if (mState == kBefore) return First();
     if (mState == kAfter) return 0;
-    return Land(mSet->FindNext(mCurrent));
+    return Land(mSet->NextAfter(mCurrent));
 }
 
 RecID BitSetIterator::Last() {

@@ -6,6 +6,7 @@
 // (i - 1) / 8 of the bit array, so a bit file can be read straight into it.
 #pragma once
 
+#include <atomic>
 #include <bit>
 #include <cstddef>
 #include <cstdint>
@@ -106,6 +107,8 @@ class BitSet final : public Set {
     std::size_t get_WordCount() const { return mWordCount; }
 
 private:
+    friend class BitSetIterator;
+    RecID NextAfter(RecID after) const;
     static std::size_t WordsFor(RecID maxValue) { return (static_cast<std::size_t>(maxValue) + 63) / 64; }
     // Drops bits past N in the last word and recounts after raw writes.
     void Settle() const {
@@ -115,7 +118,15 @@ private:
     void MaskTail();
     void RangeOp(RecID from, RecID to, bool include);
 
+    // Every word below mLowWord is zero: searches for the lowest member (the
+    // page cache asks for it at every allocation) start there. Atomic only
+    // so that concurrent readers may move it; relaxed order is enough.
+    void LowerHint(std::size_t word) {
+        if (word < mLowWord.load(std::memory_order_relaxed)) mLowWord.store(word, std::memory_order_relaxed);
+    }
+
     std::unique_ptr<std::uint64_t[]> mWords;
+    mutable std::atomic<std::size_t> mLowWord{0};
     std::size_t mWordCount = 0;
     RecID mMaxValue = 0;
     mutable RecID mCount = 0;

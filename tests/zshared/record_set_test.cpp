@@ -139,6 +139,36 @@ TEST(BitSet, OperandsOfOtherSizesKeepTheReceiversMax) {
     EXPECT_TRUE(small.get_IsEmpty());
 }
 
+TEST(BitSet, LowestMemberAfterTakingAndGivingBack) {
+    // The free-page pattern: take the lowest, sometimes give one back.
+    BitSet free(1000);
+    free.IncludeAll();
+    for (RecID expect = 1; expect <= 300; ++expect) {
+        ASSERT_EQ(free.FindFirst(), expect);
+        free.Exclude(expect);
+    }
+    free.Include(70);
+    EXPECT_EQ(free.FindFirst(), 70u);
+    free.Exclude(70);
+    free.IncludeRange(5, 5);
+    EXPECT_EQ(free.FindFirst(), 5u);
+    free.ExcludeRange(1, 1000);
+    EXPECT_EQ(free.FindFirst(), 0u);
+    BitSet other(1000);
+    other.Include(2);
+    free.Union(other);
+    EXPECT_EQ(free.FindFirst(), 2u);
+    free.Clear();
+    EXPECT_EQ(free.FindFirst(), 0u);
+    free.Invert();
+    EXPECT_EQ(free.FindFirst(), 1u);
+    free.Clear();
+    free.get_BitsArray()[0] = 0x10;
+    EXPECT_EQ(free.FindFirst(), 5u);
+    BitSet copy(free);
+    EXPECT_EQ(copy.FindFirst(), 5u);
+}
+
 TEST(BitSetIterator, ToleratesRemovalOfTheCurrentMember) {
     BitSet b(300);
     for (RecID id = 3; id <= 300; id += 7) b.Include(id);
