@@ -5,11 +5,13 @@
 #include <unicode/utf16.h>
 
 #include <climits>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <new>
 #include <string>
 
+#include "zshared/code_point_order.h"
 #include "zshared/i_converter.h"
 #include "zshared/number_text.h"
 #include "zshared/string.h"
@@ -46,7 +48,7 @@ bool IsTrimmed(UChar32 c) { return c == 0x20 || u_isWhitespace(c); }
 // ---- life ---------------------------------------------------------------
 
 String_ICU::~String_ICU() {
-    delete[] mBuffer;
+    delete[] mText;
     delete[] mBufferA;
 }
 
@@ -67,23 +69,23 @@ void String_ICU::InitCopy(char16_t const* text, int n) {
 }
 
 void String_ICU::TakeBuffer(char16_t* buffer, int capacity, int length) noexcept {
-    if (buffer == mBuffer) {
+    if (buffer == mText) {
         mCapacity = capacity;
         mLength = length;
         return;
     }
-    delete[] mBuffer;
-    mBuffer = buffer;
+    delete[] mText;
+    mText = buffer;
     mCapacity = buffer ? capacity : 0;
     mLength = buffer ? length : 0;
-    if (mBuffer) mBuffer[mLength] = 0;
+    if (mText) mText[mLength] = 0;
 }
 
 smart_ptr<I_String> String_ICU::Clone() const {
     smart_ptr<I_String> result(new String_ICU);
-    if (mBuffer) {
+    if (mText) {
         char16_t* buffer = NewUnits(static_cast<long long>(mLength) + 1);
-        CopyUnits(buffer, mBuffer, mLength);
+        CopyUnits(buffer, mText, mLength);
         static_cast<String_ICU*>(result.get())->TakeBuffer(buffer, mLength + 1, mLength);
     }
     return result;
@@ -111,9 +113,9 @@ void String_ICU::SetTo(char16_t const* text, int n) {
         return;
     }
     if (n < mCapacity) {
-        CopyUnits(mBuffer, text, n);  // the text may lie in this buffer
+        CopyUnits(mText, text, n);  // the text may lie in this buffer
         mLength = n;
-        mBuffer[n] = 0;
+        mText[n] = 0;
         return;
     }
     char16_t* buffer = NewUnits(static_cast<long long>(n) + 1);
@@ -134,14 +136,15 @@ void String_ICU::SetTo(char const* text, int n) {
 
 int String_ICU::Compare(char16_t const* text, int n) const {
     if (text == nullptr) text = kNoText, n = 0;
-    return u_strCompare(mBuffer ? mBuffer : kNoText, mLength, text, n, true);
+    if (n < 0) n = u_strlen(text);
+    return CompareCodePointOrder(mText, mLength, text, n);
 }
 
 int String_ICU::Compare(I_String const* other) const {
     int otherLength = other ? other->get_Length() : 0;
     if (mLength == 0) return otherLength != 0 ? -1 : 0;
     if (otherLength == 0) return 1;
-    return u_strCompare(mBuffer, mLength, other->GetBufferU(), otherLength, true);
+    return CompareCodePointOrder(mText, mLength, other->GetBufferU(), otherLength);
 }
 
 int String_ICU::Compare(char const* text, int n) const {
@@ -155,7 +158,7 @@ int String_ICU::CaseCompare(char16_t const* text, int n, unsigned int options) c
     if (mLength == 0) return n != 0 ? -1 : 0;
     if (n == 0) return 1;
     UErrorCode err = U_ZERO_ERROR;
-    return u_strCaseCompare(mBuffer, mLength, text, n, options, &err);
+    return u_strCaseCompare(mText, mLength, text, n, options, &err);
 }
 
 int String_ICU::CaseCompare(I_String const* other, unsigned int options) const {
@@ -173,7 +176,7 @@ bool String_ICU::StartsWith(I_String const* other) const {
     int n = other->get_Length();
     if (n >= mLength) return false;
     if (n == 0) return true;
-    return u_strCompare(mBuffer, n, other->GetBufferU(), n, true) == 0;
+    return CompareCodePointOrder(mText, n, other->GetBufferU(), n) == 0;
 }
 
 bool String_ICU::EndsWith(I_String const* other) const {
@@ -181,35 +184,35 @@ bool String_ICU::EndsWith(I_String const* other) const {
     int n = other->get_Length();
     if (n >= mLength) return false;
     if (n == 0) return true;
-    return u_strCompare(mBuffer + mLength - n, n, other->GetBufferU(), n, true) == 0;
+    return CompareCodePointOrder(mText + mLength - n, n, other->GetBufferU(), n) == 0;
 }
 
 // ---- buffers ---------------------------------------------------------------
 
 char16_t* String_ICU::GetBufferU(int n) {
     if (n < 0) n = 0;
-    if (mCapacity > n) return mBuffer;
+    if (mCapacity > n) return mText;
     char16_t* buffer = NewUnits(static_cast<long long>(n) + 1);
     buffer[0] = 0;
     TakeBuffer(buffer, n + 1, 0);
-    return mBuffer;
+    return mText;
 }
 
 void String_ICU::ReleaseBufferU(int n) {
-    if (mBuffer == nullptr) return;
+    if (mText == nullptr) return;
     // Never past the buffer, whatever the caller wrote or claims.
     int last = mCapacity - 1;
     if (n < 0) {
         n = 0;
-        while (n < last && mBuffer[n] != 0) ++n;
+        while (n < last && mText[n] != 0) ++n;
     }
     mLength = n > last ? last : n;
-    mBuffer[mLength] = 0;
+    mText[mLength] = 0;
 }
 
 char16_t* String_ICU::GetBufferOwnershipU() {
-    char16_t* buffer = mBuffer;
-    mBuffer = nullptr;
+    char16_t* buffer = mText;
+    mText = nullptr;
     mCapacity = 0;
     mLength = 0;
     return buffer;
@@ -227,7 +230,7 @@ char* String_ICU::GetBufferA(int n) {
 }
 
 char const* String_ICU::GetBufferA(char const* encoding) const {
-    StFromUTF16 narrow(mBuffer ? mBuffer : kNoText, mLength, encoding);
+    StFromUTF16 narrow(mText ? mText : kNoText, mLength, encoding);
     int n = narrow.length();
     char* buffer = narrow.release();
     if (buffer == nullptr) {
@@ -321,11 +324,11 @@ void String_ICU::ConvertAndAppendDouble(double v) {
     AppendNumber(buf, u_ftos(v, buf));
 }
 
-int String_ICU::ParseInt() const { return static_cast<int>(u_utol(mBuffer)); }
-unsigned int String_ICU::ParseUInt() const { return static_cast<unsigned int>(u_ustoul(mBuffer)); }
-long long String_ICU::ParseLLong() const { return u_utoll(mBuffer); }
-unsigned long long String_ICU::ParseULLong() const { return u_ustoull(mBuffer); }
-double String_ICU::ParseDouble() const { return u_utof(mBuffer); }
+int String_ICU::ParseInt() const { return static_cast<int>(u_utol(mText)); }
+unsigned int String_ICU::ParseUInt() const { return static_cast<unsigned int>(u_ustoul(mText)); }
+long long String_ICU::ParseLLong() const { return u_utoll(mText); }
+unsigned long long String_ICU::ParseULLong() const { return u_ustoull(mText); }
+double String_ICU::ParseDouble() const { return u_utof(mText); }
 
 // ---- editing ---------------------------------------------------------------
 
@@ -345,7 +348,7 @@ int String_ICU::doReplace(int start, int count, char16_t const* source, int sour
 
     // A source inside this buffer is read as it was before the call.
     std::u16string own;
-    if (n > 0 && mBuffer && source >= mBuffer && source < mBuffer + mCapacity) {
+    if (n > 0 && mText && source >= mText && source < mText + mCapacity) {
         own.assign(source, static_cast<std::size_t>(n));
         source = own.data();
     }
@@ -355,19 +358,19 @@ int String_ICU::doReplace(int start, int count, char16_t const* source, int sour
         long long extra = L < 16 ? 16 : L / 4;
         long long capacity = static_cast<long long>(L) + extra + 1;
         char16_t* buffer = NewUnits(capacity);
-        if (mBuffer) {
-            CopyUnits(buffer, mBuffer, start);
-            CopyUnits(buffer + start + n, mBuffer + start + count, tail);
+        if (mText) {
+            CopyUnits(buffer, mText, start);
+            CopyUnits(buffer + start + n, mText + start + count, tail);
         }
-        delete[] mBuffer;
-        mBuffer = buffer;
+        delete[] mText;
+        mText = buffer;
         mCapacity = static_cast<int>(capacity);
     } else if (count != n && tail > 0) {
-        CopyUnits(mBuffer + start + n, mBuffer + start + count, tail);
+        CopyUnits(mText + start + n, mText + start + count, tail);
     }
-    CopyUnits(mBuffer + start, source, n);
+    CopyUnits(mText + start, source, n);
     mLength = L;
-    mBuffer[L] = 0;
+    mText[L] = 0;
     return L;
 }
 
@@ -386,8 +389,8 @@ void String_ICU::Append(char const* text, int n) {
 
 void String_ICU::Append(char16_t unit) {
     if (mLength + 1 < mCapacity) {
-        mBuffer[mLength++] = unit;
-        mBuffer[mLength] = 0;
+        mText[mLength++] = unit;
+        mText[mLength] = 0;
         return;
     }
     doReplace(mLength, 0, &unit, 0, 1);
@@ -399,7 +402,7 @@ smart_ptr<I_String> String_ICU::Mid(int start, int count) const {
     if (start >= mLength) return result;
     int rest = mLength - start;
     int n = count < 0 || count > rest ? rest : count;
-    static_cast<String_ICU*>(result.get())->InitCopy(mBuffer + start, n);
+    static_cast<String_ICU*>(result.get())->InitCopy(mText + start, n);
     return result;
 }
 
@@ -412,7 +415,7 @@ smart_ptr<I_String> String_ICU::Right(int n) const {
     if (n < 0) n = 0;
     int take = n < mLength ? n : mLength;
     smart_ptr<I_String> result(new String_ICU);
-    if (take > 0) static_cast<String_ICU*>(result.get())->InitCopy(mBuffer + mLength - take, take);
+    if (take > 0) static_cast<String_ICU*>(result.get())->InitCopy(mText + mLength - take, take);
     return result;
 }
 
@@ -434,7 +437,7 @@ void String_ICU::Remove() { Remove(0, -1); }
 void String_ICU::Remove(int start, int count) {
     if (start < 1 && count == -1) {
         mLength = 0;
-        if (mBuffer) mBuffer[0] = 0;
+        if (mText) mText[0] = 0;
         return;
     }
     if (count == -1) count = mLength;
@@ -444,26 +447,26 @@ void String_ICU::Remove(int start, int count) {
 bool String_ICU::Truncate(int n) {
     if (n < 0 || n >= mLength) return false;
     mLength = n;
-    mBuffer[n] = 0;
+    mText[n] = 0;
     return true;
 }
 
 void String_ICU::Reverse() {
     bool sawLead = false;
     for (int i = 0, j = mLength - 1; i < j; ++i, --j) {
-        char16_t a = mBuffer[i];
-        mBuffer[i] = mBuffer[j];
-        mBuffer[j] = a;
+        char16_t a = mText[i];
+        mText[i] = mText[j];
+        mText[j] = a;
     }
     for (int i = 0; i < mLength; ++i)
-        if (U16_IS_LEAD(mBuffer[i])) sawLead = true;
+        if (U16_IS_LEAD(mText[i])) sawLead = true;
     if (!sawLead) return;
     // Each pair now reads trail, lead: put it back in order.
     for (int i = 0; i + 1 < mLength; ++i) {
-        if (U16_IS_TRAIL(mBuffer[i]) && U16_IS_LEAD(mBuffer[i + 1])) {
-            char16_t t = mBuffer[i];
-            mBuffer[i] = mBuffer[i + 1];
-            mBuffer[i + 1] = t;
+        if (U16_IS_TRAIL(mText[i]) && U16_IS_LEAD(mText[i + 1])) {
+            char16_t t = mText[i];
+            mText[i] = mText[i + 1];
+            mText[i + 1] = t;
             ++i;
         }
     }
@@ -473,24 +476,24 @@ void String_ICU::Trim() {
     if (mLength == 0) return;
     int end = mLength;
     while (end > 0) {
-        UChar32 c = mBuffer[end - 1];
+        UChar32 c = mText[end - 1];
         int width = 1;
-        if (U16_IS_TRAIL(c) && end >= 2 && U16_IS_LEAD(mBuffer[end - 2])) {
-            c = U16_GET_SUPPLEMENTARY(mBuffer[end - 2], c);
+        if (U16_IS_TRAIL(c) && end >= 2 && U16_IS_LEAD(mText[end - 2])) {
+            c = U16_GET_SUPPLEMENTARY(mText[end - 2], c);
             width = 2;
         }
         if (!IsTrimmed(c)) break;
         end -= width;
     }
     mLength = end;
-    mBuffer[end] = 0;
+    mText[end] = 0;
 
     int lead = 0;
     while (lead < mLength) {
-        UChar32 c = mBuffer[lead];
+        UChar32 c = mText[lead];
         int width = 1;
-        if (U16_IS_LEAD(c) && lead + 1 < mLength && U16_IS_TRAIL(mBuffer[lead + 1])) {
-            c = U16_GET_SUPPLEMENTARY(c, mBuffer[lead + 1]);
+        if (U16_IS_LEAD(c) && lead + 1 < mLength && U16_IS_TRAIL(mText[lead + 1])) {
+            c = U16_GET_SUPPLEMENTARY(c, mText[lead + 1]);
             width = 2;
         }
         if (!IsTrimmed(c)) break;
@@ -506,24 +509,24 @@ void String_ICU::MapCase(MapFn map) {
     if (mLength == 0) return;
     char16_t* buffer = NewUnits(mCapacity);
     UErrorCode err = U_ZERO_ERROR;
-    int32_t mapped = map(buffer, mCapacity, mBuffer, mLength, &err);
+    int32_t mapped = map(buffer, mCapacity, mText, mLength, &err);
     int capacity = mCapacity;
     if (mapped >= mCapacity) {
         delete[] buffer;
         capacity = mapped + 1;
         buffer = NewUnits(static_cast<long long>(mapped) + 1);
         err = U_ZERO_ERROR;
-        mapped = map(buffer, capacity, mBuffer, mLength, &err);
+        mapped = map(buffer, capacity, mText, mLength, &err);
     }
     if (U_FAILURE(err) || mapped < 0 || mapped >= capacity) {
         delete[] buffer;  // ICU rejected the text: keep it as it was
         return;
     }
-    delete[] mBuffer;
-    mBuffer = buffer;
+    delete[] mText;
+    mText = buffer;
     mCapacity = capacity;
     mLength = mapped;
-    mBuffer[mLength] = 0;
+    mText[mLength] = 0;
 }
 
 void String_ICU::ToUpper() {
@@ -541,24 +544,24 @@ void String_ICU::ToLower() {
 // ---- searching -------------------------------------------------------------
 
 int String_ICU::Find(char16_t unit, int start) const {
-    if (mBuffer == nullptr) return -1;
+    if (mText == nullptr) return -1;
     if (start < 0) start = 0;
     if (start > mLength) start = mLength;
-    char16_t const* hit = u_memchr(mBuffer + start, unit, mLength - start);
-    return hit ? static_cast<int>(hit - mBuffer) : -1;
+    char16_t const* hit = u_memchr(mText + start, unit, mLength - start);
+    return hit ? static_cast<int>(hit - mText) : -1;
 }
 
 int String_ICU::ReverseFind(char16_t unit) const {
-    if (mBuffer == nullptr) return -1;
-    char16_t const* hit = u_memrchr(mBuffer, unit, mLength);
-    return hit ? static_cast<int>(hit - mBuffer) : -1;
+    if (mText == nullptr) return -1;
+    char16_t const* hit = u_memrchr(mText, unit, mLength);
+    return hit ? static_cast<int>(hit - mText) : -1;
 }
 
 int String_ICU::FindOneOf(char16_t const* set, int start) const {
-    if (set == nullptr || mBuffer == nullptr || start > mLength) return -1;
+    if (set == nullptr || mText == nullptr || start > mLength) return -1;
     if (start < 0) start = 0;
-    char16_t const* hit = u_strpbrk(mBuffer + start, set);
-    return hit ? static_cast<int>(hit - mBuffer) : -1;
+    char16_t const* hit = u_strpbrk(mText + start, set);
+    return hit ? static_cast<int>(hit - mText) : -1;
 }
 
 int String_ICU::FindOneOf(char const* set, int start) const {
@@ -568,11 +571,11 @@ int String_ICU::FindOneOf(char const* set, int start) const {
 }
 
 int String_ICU::Find(char16_t const* text, int start) const {
-    if (text == nullptr || *text == 0 || mBuffer == nullptr) return -1;
+    if (text == nullptr || *text == 0 || mText == nullptr) return -1;
     if (start < 0) start = 0;
     if (start > mLength) start = mLength;
-    char16_t const* hit = u_strFindFirst(mBuffer + start, mLength - start, text, -1);
-    return hit ? static_cast<int>(hit - mBuffer) : -1;
+    char16_t const* hit = u_strFindFirst(mText + start, mLength - start, text, -1);
+    return hit ? static_cast<int>(hit - mText) : -1;
 }
 
 int String_ICU::IndexOf(I_String const* other) const {
@@ -582,14 +585,14 @@ int String_ICU::IndexOf(I_String const* other) const {
 
 char16_t String_ICU::get_CharAt(int i) const {
     if (i < 0 || i >= mLength) return 0xFFFF;
-    return mBuffer[i];
+    return mText[i];
 }
 
 void String_ICU::put_CharAt(int i, char16_t unit) {
     if (mLength == 0) return;
     if (i < 0) i = 0;
     if (i >= mLength) i = mLength - 1;
-    mBuffer[i] = unit;
+    mText[i] = unit;
 }
 
 void String_ICU::put_CharAt(int, char) {}
@@ -600,7 +603,7 @@ void String_ICU::AddXmlEncoding() {
     if (mLength == 0) return;
     long long room = 0;
     for (int i = 0; i < mLength; ++i) {
-        char16_t c = mBuffer[i];
+        char16_t c = mText[i];
         if (c < 0x20 || (c >= 0x7F && c <= 0x9F) || c == u'"') room += 6;
         else if (c == u'&') room += 5;
         else if (c == u'<' || c == u'>') room += 4;
@@ -608,7 +611,7 @@ void String_ICU::AddXmlEncoding() {
     if (room == 0) return;
     if (mLength + room + 1 >= INT_MAX) throw std::bad_alloc();
     String escaped(static_cast<int>(mLength + room + 1), u' ', 0);
-    AddXmlEncoding_(mBuffer, mBuffer + mLength, escaped);
+    AddXmlEncoding_(mText, mText + mLength, escaped);
     int capacity = escaped.peekBody()->get_Capacity();
     int length = escaped.length();
     TakeBuffer(escaped.getBufferOwnership(), capacity, length);
@@ -617,7 +620,7 @@ void String_ICU::AddXmlEncoding() {
 void String_ICU::RemoveXmlEncoding() {
     if (mLength == 0 || FindOneOf(u"&", 0) < 0) return;
     String decoded(mLength, u' ', 0);
-    RemoveXmlEncoding_(mBuffer, mBuffer + mLength, decoded);
+    RemoveXmlEncoding_(mText, mText + mLength, decoded);
     if (decoded.isEmpty()) {
         Remove();
         return;
@@ -631,7 +634,7 @@ void String_ICU::AddJsonEncoding() {
     if (mLength == 0) return;
     long long growth = 0;
     for (int i = 0; i < mLength; ++i) {
-        char16_t c = mBuffer[i];
+        char16_t c = mText[i];
         if (c < 0x20) growth += 5;
         else if (c == u'"' || c == u'\\' || c == u'/') growth += 1;
     }
@@ -640,7 +643,7 @@ void String_ICU::AddJsonEncoding() {
     static char16_t const kHex[] = u"0123456789abcdef";
     int out = 0;
     for (int i = 0; i < mLength; ++i) {
-        char16_t c = mBuffer[i];
+        char16_t c = mText[i];
         if (c < 0x20) {
             buffer[out++] = u'\\';
             buffer[out++] = u'u';
@@ -664,8 +667,8 @@ void String_ICU::Escape(char16_t c) {
     char16_t* buffer = NewUnits(capacity);
     int out = 0;
     for (int i = 0; i < mLength; ++i) {
-        if (mBuffer[i] == c) buffer[out++] = u'\\';
-        buffer[out++] = mBuffer[i];
+        if (mText[i] == c) buffer[out++] = u'\\';
+        buffer[out++] = mText[i];
     }
     TakeBuffer(buffer, static_cast<int>(capacity), out);
 }

@@ -42,7 +42,7 @@ public:
     int get_Length() const override { return mLength; }
     bool get_IsEmpty() const override { return mLength == 0; }
     char16_t* GetBufferU(int n) override;
-    char16_t* GetBufferU() const override { return mBuffer; }
+    char16_t* GetBufferU() const override { return mText; }
     void ReleaseBufferU(int n) override;
     char16_t* GetBufferOwnershipU() override;
     char* GetBufferA(int n) override;
@@ -112,9 +112,8 @@ private:
     template <class MapFn>
     void MapCase(MapFn map);
 
-    char16_t* mBuffer = nullptr;
+    // The text buffer and length are the interface's mText and mLength.
     int mCapacity = 0;
-    int mLength = 0;
     mutable char* mBufferA = nullptr;
     mutable int mCapacityA = 0;
 };

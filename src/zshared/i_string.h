@@ -99,6 +99,16 @@ public:
     virtual void AddJsonEncoding() = 0;
     virtual void Escape(char16_t c) = 0;
     virtual bool get_IsSingleByte() const = 0;
+
+    // The text and its length without a virtual call, for the hot paths of
+    // orx::String; the same as GetBufferU() and get_Length().
+    char16_t const* PeekText() const noexcept { return mText; }
+    int PeekLength() const noexcept { return mLength; }
+
+protected:
+    // Every body keeps these current: its text buffer (or null) and length.
+    char16_t* mText = nullptr;
+    int mLength = 0;
 };
 
 class I_StringFactory : public I_Unknown {

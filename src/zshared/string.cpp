@@ -76,15 +76,6 @@ String& String::operator=(char const* text) {
     return *this;
 }
 
-char16_t const* String::c_str() const noexcept {
-    if (mBody) {
-        if (char16_t const* p = mBody->GetBufferU()) return p;
-    }
-    return u"";
-}
-
-int String::length() const noexcept { return mBody ? mBody->get_Length() : 0; }
-
 char16_t* String::getBuffer(int n) { return body()->GetBufferU(n); }
 
 void String::releaseBuffer(int n) {
@@ -144,15 +135,10 @@ String& String::append(char16_t const* s, int n) {
     return *this;
 }
 
-int String::compare(String const& other) const {
-    if (!mBody) return other.length() != 0 ? -1 : 0;
-    if (!other.mBody) return mBody->get_Length() != 0 ? 1 : 0;
-    return mBody->Compare(other.mBody.get());
-}
-
 int String::caseCompare(String const& other, unsigned int options) const {
-    if (!mBody) return other.length() != 0 ? -1 : 0;
-    if (!other.mBody) return mBody->get_Length() != 0 ? 1 : 0;
+    int n = length(), m = other.length();
+    if (n == 0) return m != 0 ? -1 : 0;
+    if (m == 0) return 1;
     return mBody->CaseCompare(other.mBody.get(), options);
 }
 

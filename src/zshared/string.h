@@ -14,6 +14,7 @@
 #include <string>
 #include <string_view>
 
+#include "zshared/code_point_order.h"
 #include "zshared/i_string.h"
 
 namespace orx {
@@ -50,8 +51,11 @@ public:
     ~String() = default;
 
     // Text access.
-    char16_t const* c_str() const noexcept;
-    int length() const noexcept;
+    char16_t const* c_str() const noexcept {
+        char16_t const* p = mBody ? mBody->PeekText() : nullptr;
+        return p ? p : u"";
+    }
+    int length() const noexcept { return mBody ? mBody->PeekLength() : 0; }
     bool isEmpty() const noexcept { return length() == 0; }
     char16_t operator[](int i) const noexcept { return c_str()[i]; }
 
@@ -80,7 +84,13 @@ public:
     String& append(char16_t const* s, int n);
 
     // Comparison (code point order) and case-insensitive comparison.
-    int compare(String const& other) const;
+    int compare(String const& other) const {
+        // Read straight from the bodies: the hot path of sorting and lookups.
+        int n = length(), m = other.length();
+        if (n == 0) return m != 0 ? -1 : 0;
+        if (m == 0) return 1;
+        return CompareCodePointOrder(mBody->PeekText(), n, other.mBody->PeekText(), m);
+    }
     int caseCompare(String const& other, unsigned int options = 0) const;
     bool operator==(String const& other) const { return compare(other) == 0; }
     bool operator!=(String const& other) const { return compare(other) != 0; }

@@ -2,6 +2,10 @@
 // comparison and the UTF-8 bridge.
 #include <gtest/gtest.h>
 
+#include <unicode/ustring.h>
+
+#include <iterator>
+#include <random>
 #include <string>
 #include <utility>
 
@@ -123,6 +127,31 @@ TEST(String, Comparison) {
     EXPECT_TRUE(String(u"x") == String(u"x"));
     EXPECT_TRUE(String(u"x") != String(u"y"));
     EXPECT_TRUE(String(u"a") < String(u"b"));
+}
+
+// The facade's own comparison loop must order like ICU's code point order,
+// wherever in a word the first difference falls.
+TEST(String, CompareAgreesWithIcuCodePointOrder) {
+    char16_t const alphabet[] = {u'a', u'b', 0x00E9, 0xD7FF, 0xD800, 0xDBFF, 0xDC00, 0xDFFF, 0xE000, 0xFFFF};
+    std::mt19937 random(20261227);
+    auto pick = [&](int n) {
+        std::u16string s;
+        for (int i = 0; i < n; ++i) s.push_back(alphabet[random() % std::size(alphabet)]);
+        return s;
+    };
+    auto sign = [](int v) { return (v > 0) - (v < 0); };
+    for (int round = 0; round < 2000; ++round) {
+        std::u16string a = pick(static_cast<int>(random() % 11));
+        std::u16string b = random() % 2 ? pick(static_cast<int>(random() % 11)) : a.substr(0, random() % (a.size() + 1));
+        if (!b.empty() && random() % 3 == 0) b[random() % b.size()] = alphabet[random() % std::size(alphabet)];
+        int expected = sign(u_strCompare(a.data(), static_cast<int>(a.size()), b.data(),
+                                         static_cast<int>(b.size()), true));
+        String sa(a), sb(b);
+        ASSERT_EQ(sign(sa.compare(sb)), expected) << round;
+        if (!a.empty()) {
+            ASSERT_EQ(sign(sa.body()->Compare(b.data(), static_cast<int>(b.size()))), expected);
+        }
+    }
 }
 
 TEST(String, BufferWritingAndOwnership) {
