@@ -3,6 +3,7 @@
 // orders, and streams.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <functional>
@@ -61,7 +62,7 @@ Instance const& Find(char const* name) {
 
 // ---- the conversion table ------------------------------------------------------
 
-enum class Op { Text8, Text16, Text8Ranged, Long, LLong, Double };
+enum class Op { Text8, Text16, Text8Ranged, Text16Ranged, Long, LLong, Double };
 
 struct Conversion {
     char const* instance;
@@ -109,6 +110,9 @@ std::vector<Conversion> const kConversions = {
     {"Long", Op::Text8Ranged, "12345", 0, "123"},
     {"Boolean", Op::Text8Ranged, "tru" "e", 0, "0"},
     {"ULLong", Op::Text8Ranged, "98765", 0, "987"},
+    {"ULLong", Op::Text16Ranged, "98765", 0, "987"},
+    {"Short", Op::Text16Ranged, "-4567", 0, "-45"},
+    {"Boolean", Op::Text16Ranged, "1", 0, "1"},
     // Numbers between types: two's complement, floating point toward zero.
     {"UShort", Op::Long, nullptr, 70000, "4464"},
     {"ULLong", Op::Long, nullptr, -1, "18446744073709551615"},
@@ -137,6 +141,12 @@ void Apply(I_Value& v, Conversion const& c) {
             // Three characters of the text, with no zero after them.
             std::vector<char> bytes(text.begin(), text.end());
             v.put_String(bytes.data(), bytes.data() + 3);
+            break;
+        }
+        case Op::Text16Ranged: {
+            // At most three units, with no zero after them.
+            std::vector<char16_t> units(text16.begin(), text16.end());
+            v.put_String(units.data(), units.data() + std::min<std::size_t>(3, units.size()));
             break;
         }
         case Op::Long: v.put_Long(static_cast<int>(c.number)); break;

@@ -1,0 +1,44 @@
+// The makers of the numeric and raw value classes for the value factory.
+#include "values/value_numeric.h"
+#include "values/value_numeric_nullable.h"
+#include "values/value_raw.h"
+#include "zshared/value_factory.h"
+
+namespace orx::internal {
+
+namespace {
+
+template <class Plain, class Nullable>
+smart_ptr<I_Value> MakeNumber(std::uint32_t, std::uint32_t inFlags, void*, void*) {
+    if (inFlags & kValueNullable) return smart_ptr<I_Value>(new Nullable());
+    return smart_ptr<I_Value>(new Plain());
+}
+
+// Raw values start with no buffer; their users size them (put_Allocated).
+template <std::uint32_t kCode>
+smart_ptr<I_Value> MakeRaw(std::uint32_t, std::uint32_t inFlags, void*, void*) {
+    if (inFlags & kValueNullable)
+        return smart_ptr<I_Value>(new Value_Raw_Null_T<std::uint8_t, kCode>());
+    return smart_ptr<I_Value>(new Value_Raw_T<std::uint8_t, kCode>());
+}
+
+}  // namespace
+
+void RegisterStandardValues() {
+    RegisterValueMaker(kTypeBoolean, MakeNumber<Value_bool, Value_bool_null>);
+    RegisterValueMaker(kTypeByte, MakeNumber<Value_byte, Value_byte_null>);
+    RegisterValueMaker(kTypeShort, MakeNumber<Value_short, Value_short_null>);
+    RegisterValueMaker(kTypeUShort, MakeNumber<Value_ushort, Value_ushort_null>);
+    RegisterValueMaker(kTypeMedium, MakeNumber<Value_medium, Value_medium_null>);
+    RegisterValueMaker(kTypeUMedium, MakeNumber<Value_umedium, Value_umedium_null>);
+    RegisterValueMaker(kTypeLong, MakeNumber<Value_long, Value_long_null>);
+    RegisterValueMaker(kTypeULong, MakeNumber<Value_ulong, Value_ulong_null>);
+    RegisterValueMaker(kTypeLLong, MakeNumber<Value_llong, Value_llong_null>);
+    RegisterValueMaker(kTypeULLong, MakeNumber<Value_ullong, Value_ullong_null>);
+    RegisterValueMaker(kTypeObjectPtr, MakeNumber<Value_objectptr, Value_objectptr_null>);
+    RegisterValueMaker(kTypeFixedBinary, MakeRaw<kTypeFixedBinary>);
+    RegisterValueMaker(kTypeVarBinary, MakeRaw<kTypeVarBinary>);
+    RegisterValueMaker(kTypePicture, MakeRaw<kTypePicture>);
+}
+
+}  // namespace orx::internal
