@@ -60,7 +60,7 @@ int DecodeNumeric(char16_t const* p, char16_t const* end, char32_t& cp) {
         if (value > 0x10FFFF) return 0;
     }
     if (digits == 0 || q >= end || *q != u';') return 0;
-    if (value == 0 || (value >= 0xD800 && value <= 0xDFFF)) return 0;
+    if (value >= 0xD800 && value <= 0xDFFF) return 0;
     cp = value;
     return static_cast<int>(q + 1 - p);
 }
