@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <string>
+#include <thread>
 
 #include "fake_client_handler.h"
 #include "kernel/client_context.h"
@@ -237,6 +238,52 @@ TEST_F(ErrorResources, FreeEmptiesTextsAndReloadReplacesThem) {
     WriteLanguage("en", Entry("0x70503", "two"), "");
     LoadErrorResource(nullptr, 1);
     EXPECT_EQ(TextOf(0x70503, 1), u"two");
+}
+
+TEST_F(ErrorResources, DeclaredEncodingsOtherThanUtf8AreRead) {
+    // ISO-8859-1: the byte E9 is an e with acute accent.
+    mDir.Write("zresources/en/kernel_errors.xml",
+               "<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?><E><SQLSTATE code=\"0x70503\">"
+               "<MESSAGE>caf\xE9</MESSAGE></SQLSTATE></E>");
+    // UTF-16 little-endian with a byte-order mark.
+    std::u16string doc = u"\uFEFF<?xml version=\"1.0\" encoding=\"UTF-16\"?><E><SQLSTATE code=\"42510\">"
+                         u"<MESSAGE>\u00FCber</MESSAGE></SQLSTATE></E>";
+    std::string bytes;
+    for (char16_t u : doc) {
+        bytes.push_back(static_cast<char>(u & 0xFF));
+        bytes.push_back(static_cast<char>(u >> 8));
+    }
+    mDir.Write("zresources/en/sql_errors.xml", bytes);
+    LoadErrorResource(nullptr, 1);
+    EXPECT_EQ(TextOf(0x70503, 1), u"caf\u00E9");
+    EXPECT_EQ(TextOf(0x42510, 1, true), u"\u00FCber");
+}
+
+// Each thread formats into a buffer of its own, in its client's language.
+TEST_F(ErrorResources, ClientContextMessagesFromManyThreads) {
+    WriteLanguage("en", Entry("0x70503", "Table '%1' not found."), "");
+    WriteLanguage("de", Entry("0x70503", "Tabelle '%1' fehlt."), "");
+    LoadErrorResource(nullptr, 1);
+    LoadFolder("de", 2);
+    constexpr int kThreads = 4;
+    int bad[kThreads] = {};
+    std::vector<std::thread> threads;
+    for (int t = 0; t < kThreads; ++t) {
+        threads.emplace_back([t, &bad] {
+            test::FakeClientHandler client;
+            client.mLanguageID = t % 2 ? 2 : 1;
+            GetClientContext()->mClientHandler = &client;
+            std::u16string name = u"t" + std::u16string(1, static_cast<char16_t>(u'0' + t));
+            std::u16string expected = t % 2 ? u"Tabelle '" + name + u"' fehlt." : u"Table '" + name + u"' not found.";
+            ErrorEntry* entry = FindErrorEntry(0x70503);
+            char16_t const* args[4] = {name.c_str(), nullptr, nullptr, nullptr};
+            for (int i = 0; i < 500; ++i)
+                if (FormatErrorMessageU(entry, args) != expected) ++bad[t];
+            FreeCurrentClientContext();
+        });
+    }
+    for (std::thread& th : threads) th.join();
+    for (int t = 0; t < kThreads; ++t) EXPECT_EQ(bad[t], 0) << t;
 }
 
 // The resources that ship beside the library.
