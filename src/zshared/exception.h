@@ -46,7 +46,8 @@ public:
     // The formatted message in the client's language (empty when none).
     virtual String get_ErrorString() const;
 
-    // UTF-8 message, "code 0x...: text" when no text is available.
+    // UTF-8 text: "error 0xNNNNN: " and the message, or the arguments when
+    // there is no message.
     char const* what() const noexcept override;
 
 private:

@@ -7,6 +7,7 @@
 #include <cstring>
 #include <string>
 
+#include "kernel/converter_icu.h"
 #include "kernel/string_icu.h"
 #include "zshared/exception.h"
 #include "zshared/string.h"
@@ -72,6 +73,24 @@ TEST(StringICU, CreateStringOverloads) {
     smart_ptr<I_String> some(f->CreateString(4, u'-', 2));
     EXPECT_EQ(Text(some.get()), u"--");
     EXPECT_EQ(Text(smart_ptr<I_String>(f->CreateString(3, u'q', 9)).get()), u"qqq");
+}
+
+TEST(StringICU, CreateStringThroughAConverter) {
+    I_StringFactory* f = GetStringFactoryICU();
+    Converter_ICU latin("ISO-8859-1");
+    smart_ptr<I_String> measured(f->CreateString("caf\xE9", -1, &latin));
+    EXPECT_EQ(Text(measured.get()), u"caf\u00E9");
+    EXPECT_EQ(measured->get_Capacity(), 5);
+    smart_ptr<I_String> counted(f->CreateString("caf\xE9!", 4, &latin));
+    EXPECT_EQ(Text(counted.get()), u"caf\u00E9");
+    ExpectSound(counted.get());
+    // Room is what n says: a text that converts to more units is cut, not overrun.
+    Converter_ICU utf8("UTF-8");
+    smart_ptr<I_String> cut(f->CreateString("\xF0\x9F\x98\x80", 1, &utf8));
+    EXPECT_LE(cut->get_Length(), 1);
+    ExpectSound(cut.get());
+    smart_ptr<I_String> none(f->CreateString(static_cast<char const*>(nullptr), -1, &latin));
+    EXPECT_EQ(none->GetBufferU(), nullptr);
 }
 
 TEST(StringICU, UnknownEncodingIsACodedError) {
