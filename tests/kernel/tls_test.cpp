@@ -7,6 +7,7 @@
 #include "kernel/client_context.h"
 #include "kernel/gtls_var.h"
 #include "kernel/log_modes.h"
+#include "zshared/st_value_changer.h"
 #include "kernel/thread_hooks.h"
 #include "kernel/tls_pooled_var.h"
 #include "zshared/kernel_thread.h"
@@ -152,6 +153,35 @@ TEST(TlsGlobalVar, ZsharedSetUpRunsInstalledHooks) {
     EXPECT_TRUE(marked);
     EXPECT_EQ(mode, 1);
     EXPECT_TRUE(unmarkedAfter);
+}
+
+TEST(TlsGlobalVar, ValueChangerRestoresAlsoWhenAnExceptionLeaves) {
+    ModesReset reset;
+    gWarningsMode.set_value(3);
+    {
+        StValueChanger2 quiet(gWarningsMode, 0);
+        EXPECT_EQ(gWarningsMode.get_value(), 0);
+    }
+    EXPECT_EQ(gWarningsMode.get_value(), 3);
+    try {
+        StValueChanger2 quiet(gWarningsMode, 0);
+        throw 1;
+    } catch (int) {
+    }
+    EXPECT_EQ(gWarningsMode.get_value(), 3);
+
+    unsigned short inside = 9, after = 9;
+    OnThread([&] {
+        ZephrineThreadInitEx();
+        {
+            StValueChanger2 quiet(gWarningsMode, 0);
+            inside = gWarningsMode.get_global_value();
+        }
+        after = gWarningsMode.get_value();
+        ZephrineThreadShutDownEx();
+    });
+    EXPECT_EQ(inside, 3);  // a kernel thread changes only its own copy
+    EXPECT_EQ(after, 3);
 }
 
 TEST(ClientContext, OneRecordPerThread) {
