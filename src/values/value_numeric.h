@@ -213,7 +213,13 @@ public:
         return WriteText(outBuffer, inMaxChars);
     }
 
+    // A body that keeps single-byte text is read by the 8-bit rules.
     void put_String(String const& inText) override {
+        I_String const* body = inText.peekBody();
+        if (body != nullptr && body->get_IsSingleByte()) {
+            put_String(inText.getBufferA(), static_cast<char const*>(nullptr));
+            return;
+        }
         char16_t const* p = inText.c_str();
         put_String(p, p + inText.length());
     }

@@ -60,8 +60,9 @@ public:
                                    bool inSwap) const = 0;
 
     // Text forms. The buffer forms answer the address of the terminator they
-    // wrote, or null when they wrote nothing. put_String reads [begin, end),
-    // stopping early at a zero; a null end means "up to the zero".
+    // wrote, or null when they wrote nothing. put_String reads [begin, end)
+    // and a null end means "up to the zero"; text readers also stop at a zero
+    // before end, while binary values take an 8-bit range byte for byte.
     virtual String get_String(int inMaxChars = -1) const = 0;
     virtual char* get_String(char* outBuffer, int inMaxChars = -1) const = 0;
     virtual char16_t* get_String(char16_t* outBuffer, int inMaxChars = -1) const = 0;
