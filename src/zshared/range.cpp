@@ -3,6 +3,8 @@
 
 #include <memory>
 
+#include "zshared/value_factory.h"
+
 namespace orx {
 namespace {
 
@@ -84,6 +86,13 @@ smart_ptr<Range const> Range::ConvertToType(smart_ptr<Range const> const& range,
     if (!range || range->get_Type() == prototype.get_Type()) return range;
     return smart_ptr<Range const>(new Range(range->mLeftIncluded, CarryInto(range->mLeft, prototype),
                                             CarryInto(range->mRight, prototype), range->mRightIncluded));
+}
+
+smart_ptr<Range const> Range::ConvertToType(smart_ptr<Range const> const& range, std::uint32_t type) {
+    if (!range || range->get_Type() == type) return range;
+    smart_ptr<I_Value> prototype = internal::CreateValue(type);
+    if (!prototype) return range;
+    return ConvertToType(range, *prototype);
 }
 
 smart_ptr<Range const> DoIntersection(Range const& a, Range const& b) {

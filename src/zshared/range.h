@@ -41,6 +41,9 @@ class Range : public I_Unknown {
     // `prototype` (text bounds are parsed, others assigned). The range
     // itself when its type is already the prototype's.
     static smart_ptr<Range const> ConvertToType(smart_ptr<Range const> const& range, I_Value const& prototype);
+    // The same by type code, into new values of the value factory; a code
+    // the factory cannot make leaves the range as it is.
+    static smart_ptr<Range const> ConvertToType(smart_ptr<Range const> const& range, std::uint32_t type);
 
 private:
     bool mLeftIncluded;

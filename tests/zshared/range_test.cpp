@@ -4,6 +4,7 @@
 
 #include "values/value_numeric.h"
 #include "values/value_numeric_nullable.h"
+#include "zshared/field_types.h"
 #include "zshared/range.h"
 
 namespace orx {
@@ -97,6 +98,13 @@ TEST(Range, ConvertsBoundsIntoThePrototypesType) {
     // A range of the prototype's own type is passed through.
     EXPECT_EQ(Range::ConvertToType(c, prototype).get(), c.get());
     EXPECT_EQ(R(false, -kOpen, kOpen, false)->get_Type(), 0u);
+
+    auto byCode = Range::ConvertToType(R(false, 7, 9, true), kTypeLLong);
+    EXPECT_EQ(byCode->get_Type(), kTypeLLong);
+    EXPECT_EQ(byCode->get_Left()->get_LLong(), 7);
+    EXPECT_EQ(byCode->get_String(), String("(7, 9]"));
+    auto same = R(true, 1, 2, true);
+    EXPECT_EQ(Range::ConvertToType(same, 127).get(), same.get());  // no maker for that code
 }
 
 }  // namespace
