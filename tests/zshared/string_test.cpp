@@ -36,6 +36,53 @@ TEST(String, DefaultFactoryIsUsedWhenNoneIsInstalled) {
     EXPECT_NE(s.peekBody()->QueryInterface(IID_I_String), nullptr);
 }
 
+// Counts the bodies it makes and hands the work to the default factory.
+class CountingFactory : public I_StringFactory {
+public:
+    int made = 0;
+    std::uint32_t AddRef() const override { return 1; }
+    std::uint32_t Release() const override { return 1; }
+    void* QueryInterface(unsigned int) const override { return nullptr; }
+    I_String* CreateString(char16_t const* t) override { return ++made, DefaultStringFactory()->CreateString(t); }
+    I_String* CreateString(char16_t const* b, char16_t const* e) override {
+        return ++made, DefaultStringFactory()->CreateString(b, e);
+    }
+    I_String* CreateString(char16_t const* t, int n) override {
+        return ++made, DefaultStringFactory()->CreateString(t, n);
+    }
+    I_String* CreateString(char const* t, int n, char const* enc) override {
+        return ++made, DefaultStringFactory()->CreateString(t, n, enc);
+    }
+    I_String* CreateString(char const* t, int n, I_Converter* c) override {
+        return ++made, DefaultStringFactory()->CreateString(t, n, c);
+    }
+    I_String* CreateString(int cap, char16_t f, int n) override {
+        return ++made, DefaultStringFactory()->CreateString(cap, f, n);
+    }
+    I_String* CreateString(int cap, char f, int n) override {
+        return ++made, DefaultStringFactory()->CreateString(cap, f, n);
+    }
+};
+
+TEST(String, InstalledFactoryMakesNewBodiesUntilCleanup) {
+    CountingFactory counting;
+    String before(u"before");
+    String::sFactory = &counting;
+    String a(u"a");
+    String b("b");
+    String c;
+    c << u'c';
+    EXPECT_EQ(counting.made, 3);
+    EXPECT_EQ(String::Factory(), &counting);
+    before << u"!";  // an existing body keeps working
+    String::Cleanup();
+    EXPECT_EQ(String::sFactory, nullptr);
+    String d(u"d");
+    EXPECT_EQ(counting.made, 3);
+    EXPECT_EQ(U(before), u"before!");
+    EXPECT_EQ(U(a) + U(b) + U(c) + U(d), u"abcd");
+}
+
 TEST(String, ConstructorsFromEightBitAndUtf16Text) {
     EXPECT_EQ(U(String("abc")), u"abc");
     EXPECT_EQ(U(String("abcdef", 3)), u"abc");
