@@ -363,6 +363,9 @@ smart_ptr<Set> ArraySet::MakeNewEmpty() const {
 }
 
 smart_ptr<SetIterator> ArraySet::MakeNewIterator() const {
+    // A set that no smart pointer holds (one on the stack) is borrowed:
+    // holding it would delete it when the iterator goes.
+    if (mRefCount.get() == 0) return smart_ptr<SetIterator>(new ArraySetIterator(*this));
     return smart_ptr<SetIterator>(new ArraySetIterator(smart_ptr<ArraySet const>(this)));
 }
 

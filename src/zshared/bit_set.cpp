@@ -201,6 +201,9 @@ smart_ptr<Set> BitSet::MakeNewEmpty() const {
 }
 
 smart_ptr<SetIterator> BitSet::MakeNewIterator() const {
+    // A set that no smart pointer holds (one on the stack) is borrowed:
+    // holding it would delete it when the iterator goes.
+    if (mRefCount.get() == 0) return smart_ptr<SetIterator>(new BitSetIterator(*this));
     return smart_ptr<SetIterator>(new BitSetIterator(smart_ptr<BitSet const>(this)));
 }
 

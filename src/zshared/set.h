@@ -50,7 +50,8 @@ public:
     virtual void Difference(Set const& other) = 0;
 
     // A copy, a new empty set of the same kind (same maximum for a BitSet),
-    // and an iterator over this set that keeps it alive.
+    // and an iterator over this set that keeps it alive (a set that no
+    // smart pointer holds, such as one on the stack, is only borrowed).
     virtual smart_ptr<Set> Clone() const = 0;
     virtual smart_ptr<Set> MakeNewEmpty() const = 0;
     virtual smart_ptr<SetIterator> MakeNewIterator() const = 0;

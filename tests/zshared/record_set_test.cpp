@@ -223,6 +223,14 @@ TEST(SetIterator, KeepsItsSetAlive) {
     }
     EXPECT_EQ(it->First(), 9u);
     EXPECT_EQ(it->Next(), 3u);
+    // A set on the stack is borrowed, never deleted by its iterator.
+    BitSet local(5);
+    local.Include(2);
+    {
+        smart_ptr<SetIterator> borrowed = local.MakeNewIterator();
+        EXPECT_EQ(borrowed->First(), 2u);
+    }
+    EXPECT_TRUE(local.Contains(2));
 }
 
 // ---- ArraySet ----------------------------------------------------------------
