@@ -5,6 +5,7 @@
 #include <string>
 
 #include "zshared/exception.h"
+#include "zshared/varint.h"
 
 namespace orx {
 
@@ -61,8 +62,7 @@ char* Value_Raw_imp::begin() const { return reinterpret_cast<char*>(mBuffer.get(
 char* Value_Raw_imp::end() const { return begin() + mLength; }
 
 std::uint32_t Value_Raw_imp::get_ByteLengthForIndex() const {
-    std::uint32_t n = get_Allocated();
-    return n > 255u ? 255u : n;
+    return static_cast<std::uint32_t>(VarIntLength(mLength)) + mLength;
 }
 
 void Value_Raw_imp::put_IsNull(bool inIsNull) {
@@ -112,15 +112,20 @@ void Value_Raw_imp::Assign(I_Value const& inSource) {
     }
 }
 
+// Index form: the length as a variable-length integer, then the bytes. The
+// byte order of the volume does not apply to bytes.
 std::uint32_t Value_Raw_imp::CopyToIndex(void* outDest, bool) const {
-    if (mLength != 0) std::memcpy(outDest, mBuffer.get(), mLength);
-    return mLength;
+    auto* dest = static_cast<std::uint8_t*>(outDest);
+    int prefix = PutVarInt64(dest, mLength);
+    if (mLength != 0) std::memcpy(dest + prefix, mBuffer.get(), mLength);
+    return static_cast<std::uint32_t>(prefix) + mLength;
 }
 
 void Value_Raw_imp::CopyFromIndex(void const* inSource, bool) {
-    if (mAllocated != 0) std::memcpy(mBuffer.get(), inSource, mAllocated);
-    mLength = mAllocated;
-    mIsNull = false;
+    auto const* src = static_cast<std::uint8_t const*>(inSource);
+    std::uint32_t length = 0;
+    int prefix = GetVarInt32_(src, length);
+    SetBytes(src + prefix, length);
 }
 
 int Value_Raw_imp::Compare(I_Value const& inOther, COMPARE_TYPE) const {
@@ -132,16 +137,39 @@ int Value_Raw_imp::Compare(I_Value const& inOther, COMPARE_TYPE) const {
                         reinterpret_cast<std::uint8_t const*>(inOther.begin()), inOther.get_Length());
 }
 
+namespace {
+
+// The bytes of a key in index form; a non-zero limit compares only a prefix.
+struct IndexKey {
+    std::uint8_t const* bytes;
+    std::uint32_t length;
+};
+
+IndexKey ReadIndexKey(void const* inKey) {
+    auto const* p = static_cast<std::uint8_t const*>(inKey);
+    std::uint32_t length = 0;
+    int prefix = GetVarInt32_(p, length);
+    return {p + prefix, length};
+}
+
+}  // namespace
+
 int Value_Raw_imp::CompareToIndexValue(I_Value const& inTestValue, void const* inStored,
                                        std::uint32_t inLength, bool) const {
-    return CompareBytes(reinterpret_cast<std::uint8_t const*>(inTestValue.begin()),
-                        inTestValue.get_Length(), static_cast<std::uint8_t const*>(inStored),
-                        inLength);
+    IndexKey stored = ReadIndexKey(inStored);
+    std::uint32_t given = inTestValue.get_Length();
+    if (inLength != 0) {
+        given = std::min(given, inLength);
+        stored.length = std::min(stored.length, inLength);
+    }
+    return CompareBytes(reinterpret_cast<std::uint8_t const*>(inTestValue.begin()), given,
+                        stored.bytes, stored.length);
 }
 
 int Value_Raw_imp::CompareIndexValues(void const* inLeft, void const* inRight, bool) const {
-    return CompareBytes(static_cast<std::uint8_t const*>(inLeft), mAllocated,
-                        static_cast<std::uint8_t const*>(inRight), mAllocated);
+    IndexKey a = ReadIndexKey(inLeft);
+    IndexKey b = ReadIndexKey(inRight);
+    return CompareBytes(a.bytes, a.length, b.bytes, b.length);
 }
 
 // ---- text forms ----------------------------------------------------------------------

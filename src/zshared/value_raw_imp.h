@@ -34,6 +34,7 @@ public:
     std::uint32_t put_Allocated(std::uint32_t inSize) override;
     std::uint32_t get_ByteLength() const override { return get_Length(); }
     void put_ByteLength(std::uint32_t inLength) override { put_Length(inLength); }
+    // The size of the index form: a variable-length length prefix and the bytes.
     std::uint32_t get_ByteLengthForIndex() const override;
     VALUE_CATEGORY get_Category() const override { return vcBinaryType; }
     bool get_IsNullable() const override { return mIsNullable; }
@@ -50,6 +51,8 @@ public:
 
     // ---- copying and comparing -------------------------------------------------
     void Assign(I_Value const& inSource) override;
+    // Index keys carry their own length (PutVarInt64) before the bytes; a
+    // compare length other than 0 compares that many leading bytes.
     std::uint32_t CopyToIndex(void* outDest, bool inSwap) const override;
     void CopyFromIndex(void const* inSource, bool inSwap) override;
     // NULL sorts first; bytes compare unsigned, a prefix before the longer run.

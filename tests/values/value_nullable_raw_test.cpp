@@ -4,6 +4,7 @@
 
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "values/value_numeric_nullable.h"
 #include "values/value_raw.h"
@@ -294,6 +295,38 @@ TEST(ValueRaw, PutLengthAndAllocated) {
     v.put_Allocated(2);  // shrinks and cuts the data
     EXPECT_EQ(v.get_Allocated(), 2u);
     EXPECT_EQ(v.get_Length(), 2u);
+}
+
+// Index keys carry their length; long keys take a multi-byte prefix whose
+// first byte has the high bit set.
+TEST(ValueRaw, IndexKeysCarryTheirLength) {
+    std::vector<std::uint8_t> longBytes(200, 0x5A);
+    Value_varbinary shortKey, longKey, prefixKey;
+    shortKey.put_Data(kBytes, 10);
+    longKey.put_Data(longBytes.data(), 200);
+    prefixKey.put_Data(kBytes, 4);
+    EXPECT_EQ(shortKey.get_ByteLengthForIndex(), 11u);
+    EXPECT_EQ(longKey.get_ByteLengthForIndex(), 202u);
+
+    std::vector<std::uint8_t> a(16), b(256), c(8);
+    EXPECT_EQ(shortKey.CopyToIndex(a.data(), false), 11u);
+    EXPECT_EQ(a[0], 10);
+    EXPECT_EQ(longKey.CopyToIndex(b.data(), true), 202u);
+    EXPECT_NE(b[0] & 0x80, 0);
+    prefixKey.CopyToIndex(c.data(), false);
+
+    EXPECT_EQ(shortKey.CompareIndexValues(a.data(), b.data(), false), -1);  // 0x00 < 0x5A
+    EXPECT_EQ(shortKey.CompareIndexValues(c.data(), a.data(), false), -1);  // a prefix first
+    EXPECT_EQ(shortKey.CompareIndexValues(a.data(), a.data(), false), 0);
+    EXPECT_EQ(shortKey.CompareToIndexValue(longKey, b.data(), 0, false), 0);
+    EXPECT_EQ(shortKey.CompareToIndexValue(prefixKey, a.data(), 0, false), -1);
+    EXPECT_EQ(shortKey.CompareToIndexValue(prefixKey, a.data(), 4, false), 0);
+
+    Value_varbinary back;
+    back.CopyFromIndex(b.data(), true);
+    EXPECT_EQ(back.Compare(longKey), 0);
+    back.CopyFromIndex(a.data(), false);
+    EXPECT_EQ(back.Compare(shortKey), 0);
 }
 
 TEST(ValueRaw, StreamRoundTrip) {
