@@ -14,12 +14,15 @@ smart_ptr<I_Value> MakeNumber(std::uint32_t, std::uint32_t inFlags, void*, void*
     return smart_ptr<I_Value>(new Plain());
 }
 
-// Raw values start with no buffer; their users size them (put_Allocated).
+// Raw values start with no buffer; their users size them (put_Allocated,
+// CreateValue_Raw). A fixed-binary value is stored in a cell of its capacity
+// plus a 2-byte length, so its storage size counts those 2 bytes.
 template <std::uint32_t kCode>
 smart_ptr<I_Value> MakeRaw(std::uint32_t, std::uint32_t inFlags, void*, void*) {
+    constexpr std::uint32_t kExtra = (kCode == kTypeFixedBinary) ? 2 : 0;
     if (inFlags & kValueNullable)
-        return smart_ptr<I_Value>(new Value_Raw_Null_T<std::uint8_t, kCode>());
-    return smart_ptr<I_Value>(new Value_Raw_T<std::uint8_t, kCode>());
+        return smart_ptr<I_Value>(new Value_Raw_Null_T<std::uint8_t, kCode>(0, kExtra));
+    return smart_ptr<I_Value>(new Value_Raw_T<std::uint8_t, kCode>(0, kExtra));
 }
 
 }  // namespace

@@ -40,4 +40,12 @@ smart_ptr<I_Value> CreateValue(std::uint32_t inType, std::uint32_t inFlags, void
     return value;
 }
 
+smart_ptr<I_Value> CreateValue_Raw(std::uint32_t inType, std::uint32_t inFlags,
+                                   std::uint32_t inCapacity, bool inRemote) {
+    smart_ptr<I_Value> value = CreateValue(inType, inFlags, nullptr, nullptr, inRemote);
+    if (!value || value->get_Category() != vcBinaryType) return nullptr;
+    value->put_Allocated(inCapacity);
+    return value;
+}
+
 }  // namespace orx::internal

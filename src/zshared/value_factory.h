@@ -28,6 +28,11 @@ smart_ptr<I_Value> CreateValue(std::uint32_t inType, std::uint32_t inFlags = 0,
                                void* inArg1 = nullptr, void* inArg2 = nullptr,
                                bool inRemote = false);
 
+// A new binary value (codes 21, 22, 25) with room for `inCapacity` bytes; an
+// empty pointer for any other code.
+smart_ptr<I_Value> CreateValue_Raw(std::uint32_t inType, std::uint32_t inFlags,
+                                   std::uint32_t inCapacity, bool inRemote = false);
+
 // Registers the makers of the value classes of the kernel. Safe to call more
 // than once; register replacement makers after it. Defined beside those
 // classes.

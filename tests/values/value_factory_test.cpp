@@ -35,6 +35,18 @@ TEST(ValueFactory, UnknownCodesGiveNothing) {
     EXPECT_FALSE(internal::CreateValue(1000));
 }
 
+TEST(ValueFactory, BinaryValuesWithCapacity) {
+    smart_ptr<I_Value> fixed = internal::CreateValue_Raw(21, internal::kValueNullable, 40);
+    ASSERT_TRUE(fixed);
+    EXPECT_EQ(fixed->get_Allocated(), 40u);
+    EXPECT_EQ(fixed->get_StorageSize(), 42u);  // the cell's 2-byte length
+    EXPECT_TRUE(fixed->get_IsNull());
+    EXPECT_EQ(fixed->Clone(false)->get_StorageSize(), 42u);
+    smart_ptr<I_Value> var = internal::CreateValue_Raw(22, 0, 4096);
+    EXPECT_EQ(var->get_StorageSize(), 4096u);
+    EXPECT_FALSE(internal::CreateValue_Raw(9, 0, 4));
+}
+
 // A packet over a byte vector: each C type in its natural width.
 class FakePacket : public I_PacketSnd, public I_PacketRcv {
 public:
