@@ -180,6 +180,7 @@ void ArraySet::Reallocate(RecID capacity) {
     mItems = std::move(fresh);
     mCapacity = capacity;
     mCount = keep;
+    NoteShrunk();
 }
 
 void ArraySet::Reserve(std::size_t needed) {
@@ -240,6 +241,7 @@ bool ArraySet::Exclude(RecID id) {
     RecID* e = std::remove(b, b + mCount, id);
     RecID removed = static_cast<RecID>((b + mCount) - e);
     mCount -= removed;
+    NoteShrunk();
     return removed != 0;
 }
 
@@ -258,6 +260,7 @@ void ArraySet::RemoveAt(RecID position, RecID count) {
     RecID n = std::min<RecID>(count, mCount - i);
     std::memmove(mItems.get() + i, mItems.get() + i + n, (mCount - i - n) * sizeof(RecID));
     mCount -= n;
+    NoteShrunk();
 }
 
 void ArraySet::ExcludeRange(RecID from, RecID to) {
@@ -265,6 +268,7 @@ void ArraySet::ExcludeRange(RecID from, RecID to) {
     RecID* b = mItems.get();
     RecID* e = std::remove_if(b, b + mCount, [=](RecID v) { return v >= from && v <= to; });
     mCount = static_cast<RecID>(e - b);
+    NoteShrunk();
 }
 
 void ArraySet::Resize(RecID capacity) {
@@ -279,6 +283,7 @@ void ArraySet::SetItemsCount(RecID count) {
         mSorted = mSorted && mCount == 0 && count == 1;
     }
     mCount = count;
+    NoteShrunk();
 }
 
 void ArraySet::Sort(bool removeRepeats) {
@@ -344,6 +349,7 @@ void ArraySet::IntersectOrSubtract(Set const& other, bool keepMembers) {
         }
     }
     mCount = static_cast<RecID>(e - b);
+    NoteShrunk();
 }
 
 void ArraySet::Intersection(Set const& other) {

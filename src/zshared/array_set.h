@@ -84,6 +84,10 @@ class ArraySet final : public Set {
     bool get_IsSorted() const { return mSorted; }
 
 private:
+    // Zero or one item is always strictly ascending.
+    void NoteShrunk() {
+        if (mCount <= 1) mSorted = true;
+    }
     void Reserve(std::size_t needed);
     void Reallocate(RecID capacity);
     // Brings the items to ascending order without repeats.
