@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <vector>
 
 #include "zshared/array_set.h"
 #include "zshared/bit_words.h"
@@ -130,12 +131,12 @@ void BitSet::Intersection(Set const& other) {
     }
     // Keep the members that the array names: collect them, then rebuild.
     auto const& a = static_cast<ArraySet const&>(other);
-    BitSet kept(mMaxValue);
+    std::vector<RecID> kept;
     for (RecID id : a) {
-        if (Contains(id)) kept.Include(id);
+        if (Contains(id)) kept.push_back(id);
     }
-    mWords = std::move(kept.mWords);
-    mCount = kept.mCount;
+    Clear();
+    for (RecID id : kept) Include(id);
 }
 
 void BitSet::Difference(Set const& other) {
