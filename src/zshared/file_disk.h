@@ -1,0 +1,40 @@
+// File_Disk: a file on a local disk over POSIX calls (through the seam of
+// file_system_ops.h). Flush is a data sync: the rollback journal's ordering
+// depends on it. CreateFile makes one over a disk location.
+#pragma once
+
+#include "zshared/file.h"
+
+namespace orx {
+
+class File_Disk : public File {
+    ORX_IMPLEMENT_REFCOUNT
+public:
+    explicit File_Disk(smart_ptr<I_Location> location);
+    ~File_Disk() override;
+
+    bool get_Exists() const override;
+
+protected:
+    void DoCreate() override;
+    void DoOpen() override;
+    void DoClose() override;
+    void DoFlush() override;
+    void DoThrowOut() override;
+    std::uint64_t DoGetLengthOfClosed() const override;
+    std::uint64_t DoGetLengthOfOpened() const override;
+    void DoPutLength(std::uint64_t length) override;
+    std::uint32_t DoRead(char* buffer, std::uint64_t pos, std::uint32_t n) override;
+    std::uint32_t DoWrite(char const* buffer, std::uint64_t pos, std::uint32_t n) override;
+
+private:
+    [[noreturn]] void Fail(std::uint32_t code, char const* operation, int err) const;
+
+    std::string mPathUtf8;
+    int mFd = -1;
+};
+
+// A disk file over the location (not yet created or opened).
+smart_ptr<I_File> CreateFile(smart_ptr<I_Location> location);
+
+}  // namespace orx
