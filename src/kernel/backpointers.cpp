@@ -14,7 +14,6 @@ __attribute__((visibility("default"))) void InitBackpointers() {
 }
 
 __attribute__((visibility("default"))) void InitBackpointersKernel() { InitBackpointers(); }
-
 }
 
 namespace {

@@ -1,5 +1,7 @@
 #include "kernel/calendar_facilities.h"
 
+#include <algorithm>
+#include <cmath>
 #include <string>
 
 #include "zshared/date_time_encoded.h"
@@ -24,10 +26,11 @@ UCalendarDateFields FieldOf(ETimeIntervalType unit) {
     }
 }
 
-// Milliseconds of one unit, for the units of (nearly) fixed length; 0 for
-// months and years.
+// Milliseconds of one unit; for months and years the mean Gregorian length.
 double UnitMillis(ETimeIntervalType unit) {
     switch (unit) {
+        case kYear: return 31556952000.0;
+        case kMonth: return 2629746000.0;
         case kWeek: return 7 * 86400000.0;
         case kDay: return 86400000.0;
         case kHour: return 3600000.0;
@@ -46,7 +49,8 @@ void AppendTwoDigits(String& s, std::int32_t v) {
 
 CalendarFacilities::CalendarFacilities() {
     std::string localeName;
-    if (smart_ptr<I_Localizable> sys = GetLocalizableSys()) localeName = sys->get_LocaleName().getBufferA();
+    if (smart_ptr<I_Localizable> sys = GetLocalizableSys())
+        localeName = sys->get_LocaleName().getBufferA();
     mCalendar = ucal_open(nullptr, 0, localeName.c_str(), UCAL_GREGORIAN, &mStatus);
     if (U_FAILURE(mStatus) && mCalendar) {
         ucal_close(mCalendar);
@@ -66,7 +70,8 @@ void CalendarFacilities::SetCalendar(std::int64_t dateTime) {
     }
     DateTimeEncoded dt = DateTimeEncoded::FromValue(dateTime);
     ucal_setDateTime(mCalendar, dt.date.get_Year(), static_cast<int32_t>(dt.date.get_Month()) - 1,
-                     static_cast<int32_t>(dt.date.get_Day()), static_cast<int32_t>(dt.time.get_Hour()),
+                     static_cast<int32_t>(dt.date.get_Day()),
+                     static_cast<int32_t>(dt.time.get_Hour()),
                      static_cast<int32_t>(dt.time.get_Minute()),
                      static_cast<int32_t>(dt.time.get_Second()), &mStatus);
 }
@@ -117,6 +122,11 @@ String CalendarFacilities::Add_AsSeconds(std::int64_t dateTime, std::int32_t sec
 void CalendarFacilities::SkipAhead(std::int64_t now, std::int32_t step, ETimeIntervalType unit) {
     double unitMillis = UnitMillis(unit);
     if (unitMillis == 0) return;
+    // Months and years clamp the day to the month's length (January 31 plus
+    // one month is February 29, and the day stays 29 after it), so adding
+    // many at once is the same as adding them one by one only for days of
+    // 28 or less.
+    if ((unit == kMonth || unit == kYear) && Field(UCAL_DAY_OF_MONTH) > 28) return;
     UDate from = ucal_getMillis(mCalendar, &mStatus);
     SetCalendar(now);
     UDate to = ucal_getMillis(mCalendar, &mStatus);
@@ -124,11 +134,21 @@ void CalendarFacilities::SkipAhead(std::int64_t now, std::int32_t step, ETimeInt
     if (U_FAILURE(mStatus)) return;
     // Two steps short of the target, so that days made longer or shorter by
     // daylight saving never carry the calendar past it.
-    double steps = (to - from) / (unitMillis * step) - 2;
+    double steps = std::floor((to - from) / (unitMillis * step)) - 2;
     if (steps < 1) return;
+    if (unit == kHour || unit == kMinute || unit == kSecond) {
+        // Units of fixed length: the same moment as adding them one by one.
+        ucal_setMillis(mCalendar, from + steps * step * unitMillis, &mStatus);
+        return;
+    }
+    // The others keep the time of day, so they go through the calendar, in
+    // pieces that fit its 32-bit amounts.
     double amount = steps * step;
-    if (amount > 2e9) amount = 2e9;
-    ucal_add(mCalendar, FieldOf(unit), static_cast<int32_t>(amount), &mStatus);
+    while (amount >= 1 && U_SUCCESS(mStatus)) {
+        double piece = std::min(amount, 1e9);
+        ucal_add(mCalendar, FieldOf(unit), static_cast<int32_t>(piece), &mStatus);
+        amount -= piece;
+    }
 }
 
 std::int64_t CalendarFacilities::GetSoonestDateTime(std::int64_t now, std::int64_t start,
@@ -139,12 +159,17 @@ std::int64_t CalendarFacilities::GetSoonestDateTime(std::int64_t now, std::int64
     // A zero step never moves: start itself is the only moment.
     if (step == 0 && field != UCAL_FIELD_COUNT) return start >= now ? start : kFarFutureDateTime;
 
-    if (field != UCAL_FIELD_COUNT && start < now) SkipAhead(now, step, unit);
-    if (U_FAILURE(mStatus)) return kFarFutureDateTime;
-
+    // Far-apart moments are reached in bounded work: the calendar jumps
+    // close to now in whole steps once a jump gives the same moments.
+    bool skipped = field == UCAL_FIELD_COUNT || start >= now;
     std::int64_t candidate = 0;
     while (candidate < now) {
-        if (field == UCAL_FIELD_COUNT) return start != 0 && start >= now ? start : kFarFutureDateTime;
+        if (field == UCAL_FIELD_COUNT)
+            return start != 0 && start >= now ? start : kFarFutureDateTime;
+        if (!skipped && (unit > kMonth || Field(UCAL_DAY_OF_MONTH) <= 28)) {
+            SkipAhead(now, step, unit);
+            skipped = true;
+        }
         ucal_add(mCalendar, field, step, &mStatus);
         if (U_FAILURE(mStatus)) return kFarFutureDateTime;
         candidate = Encode();

@@ -44,7 +44,8 @@ char16_t const* Collator_ICU::strstr(char16_t const* text, int textLen, char16_t
     UStringSearch* search = nullptr;
     {
         IcuStatus status(err);
-        search = usearch_openFromCollator(pattern, patternLen, text, textLen, mColl, nullptr, status);
+        search =
+            usearch_openFromCollator(pattern, patternLen, text, textLen, mColl, nullptr, status);
     }
     if (err > U_ZERO_ERROR || !search) {
         if (search) usearch_close(search);

@@ -24,8 +24,8 @@ void Converter_ICU::Open(char const* name) {
     }
     // Only the UTF-16 forms use two bytes for every unit.
     int type = getType();
-    mSingleByte = !(type == UCNV_UTF16_BigEndian || type == UCNV_UTF16_LittleEndian ||
-                    type == UCNV_UTF16);
+    mSingleByte =
+        !(type == UCNV_UTF16_BigEndian || type == UCNV_UTF16_LittleEndian || type == UCNV_UTF16);
 }
 
 String Converter_ICU::get_Encoding() {

@@ -9,7 +9,8 @@ namespace orx {
 
 class IcuStatus {
 public:
-    explicit IcuStatus(int* err) : mErr(err), mStatus(err ? static_cast<UErrorCode>(*err) : U_ZERO_ERROR) {}
+    explicit IcuStatus(int* err)
+        : mErr(err), mStatus(err ? static_cast<UErrorCode>(*err) : U_ZERO_ERROR) {}
     explicit IcuStatus(int& err) : IcuStatus(&err) {}
     ~IcuStatus() {
         if (mErr) *mErr = static_cast<int>(mStatus);

@@ -19,14 +19,12 @@ I_Collator* Locale_ICU::CreateCollator() const {
 
 int Locale_ICU::strToLower(char16_t* dest, int capacity, char16_t const* src, int srcLen,
                            int* err) const {
-    return u_strToLower(dest, capacity, src, srcLen, mName.c_str(),
-                        IcuStatus(err));
+    return u_strToLower(dest, capacity, src, srcLen, mName.c_str(), IcuStatus(err));
 }
 
 int Locale_ICU::strToUpper(char16_t* dest, int capacity, char16_t const* src, int srcLen,
                            int* err) const {
-    return u_strToUpper(dest, capacity, src, srcLen, mName.c_str(),
-                        IcuStatus(err));
+    return u_strToUpper(dest, capacity, src, srcLen, mName.c_str(), IcuStatus(err));
 }
 
 }  // namespace orx

@@ -1,12 +1,13 @@
 #include "kernel/localizable_sys.h"
 
-#include <cstring>
 #include <strings.h>
+
+#include <cstring>
 
 #include "kernel/collation_attributes.h"
 #include "kernel/converter_icu.h"
+#include "kernel/exceptions.h"
 #include "kernel/locale_icu.h"
-#include "zshared/exception.h"
 #include "zshared/string.h"
 
 namespace orx {
@@ -23,7 +24,7 @@ Converter_ICU* MakeKnownConverter(char const* name) {
     auto* conv = new Converter_ICU(name);
     if (conv->getType() == -1) {
         delete conv;
-        throw xException(kUnknownEncodingError, String("Storage encoding ") << name);
+        throw xFeatureError(kUnknownEncodingError, String("Storage encoding ") << name);
     }
     return conv;
 }

@@ -74,8 +74,8 @@ public:
 
     std::size_t get_InUseCount() const {
         std::lock_guard<std::mutex> lock(mMutex);
-        return static_cast<std::size_t>(
-            std::count_if(mObjects.begin(), mObjects.end(), [](Record const& r) { return r.inUse; }));
+        return static_cast<std::size_t>(std::count_if(mObjects.begin(), mObjects.end(),
+                                                      [](Record const& r) { return r.inUse; }));
     }
 
 private:

@@ -1,7 +1,7 @@
 #include "kernel/string_routines_icu.h"
 
-#include <unicode/ucnv.h>
 #include <unicode/uchar.h>
+#include <unicode/ucnv.h>
 #include <unicode/ustring.h>
 
 #include <cstring>
@@ -141,8 +141,8 @@ char16_t* zu_strFromWCS_icu(char16_t* dest, int capacity, int* destLen, wchar_t 
     return u_strFromWCS(dest, capacity, destLen, src, srcLen, IcuStatus(err));
 }
 
-wchar_t* zu_strToWCS_icu(wchar_t* dest, int capacity, int* destLen, char16_t const* src,
-                         int srcLen, int* err) {
+wchar_t* zu_strToWCS_icu(wchar_t* dest, int capacity, int* destLen, char16_t const* src, int srcLen,
+                         int* err) {
     return u_strToWCS(dest, capacity, destLen, src, srcLen, IcuStatus(err));
 }
 

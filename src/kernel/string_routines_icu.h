@@ -38,8 +38,8 @@ int zu_FromUnicodeToDefaultCP_icu(char16_t const* src, int srcLen, char* dest, i
 int zu_FromDefaultCPToUnicode_icu(char const* src, int srcLen, char16_t* dest, int capacity);
 char16_t* zu_strFromWCS_icu(char16_t* dest, int capacity, int* destLen, wchar_t const* src,
                             int srcLen, int* err);
-wchar_t* zu_strToWCS_icu(wchar_t* dest, int capacity, int* destLen, char16_t const* src,
-                         int srcLen, int* err);
+wchar_t* zu_strToWCS_icu(wchar_t* dest, int capacity, int* destLen, char16_t const* src, int srcLen,
+                         int* err);
 char16_t zu_toupper_icu(char16_t c);
 
 // Sets every routine pointer of zshared to the implementations above.

@@ -48,8 +48,8 @@ std::string ComputeSystemLocaleName(char const* lcAll, char const* lcMessages, c
 std::string const& GetSystemLocaleName() {
     // Read once: the environment is not expected to change under a running
     // process, and getenv is not safe against concurrent setenv.
-    static std::string const name =
-        ComputeSystemLocaleName(std::getenv("LC_ALL"), std::getenv("LC_MESSAGES"), std::getenv("LANG"));
+    static std::string const name = ComputeSystemLocaleName(
+        std::getenv("LC_ALL"), std::getenv("LC_MESSAGES"), std::getenv("LANG"));
     return name;
 }
 

@@ -3,7 +3,7 @@
 #include <memory>
 #include <string>
 
-#include "zshared/exception.h"
+#include "kernel/exceptions.h"
 #include "zshared/i_localizable.h"
 #include "zshared/language_factories.h"
 #include "zshared/string.h"
@@ -14,7 +14,9 @@ namespace {
 constexpr std::uint32_t kFeatureNotSupported = 0xA000;
 constexpr std::uint32_t kFormatError = 0x93505;
 
-[[noreturn]] void ThrowIncompatible() { throw xException(kFormatError, String("Incompatible format type")); }
+[[noreturn]] void ThrowIncompatible() {
+    throw xZephrineError(kFormatError, String("Incompatible format type"));
+}
 
 struct KindInfo {
     bool number;
@@ -24,7 +26,9 @@ struct KindInfo {
 // The ICU objects a kind opens; false for a kind that is refused.
 bool LookUpKind(EFormat kind, bool hasPattern, KindInfo& info) {
     switch (kind) {
-        case kNumberFormat: info = {true, hasPattern ? UNUM_PATTERN_DECIMAL : UNUM_DECIMAL}; return true;
+        case kNumberFormat:
+            info = {true, hasPattern ? UNUM_PATTERN_DECIMAL : UNUM_DECIMAL};
+            return true;
         case kCurrencyFormat: info = {true, UNUM_CURRENCY}; return true;
         case kPercentageFormat: info = {true, UNUM_PERCENT}; return true;
         case kScientificFormat: info = {true, UNUM_SCIENTIFIC}; return true;
@@ -72,7 +76,7 @@ void ValueFormater::ErrorHandler(UErrorCode status, String const* context) {
     String message;
     if (context) message << *context << " Error: ";
     message << u_errorName(status);
-    throw xException(kFormatError, message);
+    throw xZephrineError(kFormatError, message);
 }
 
 void ValueFormater::Init(String const* pattern, EFormat kind, String const* locale) {
@@ -84,7 +88,8 @@ void ValueFormater::Init(String const* pattern, EFormat kind, String const* loca
     int32_t patLen = hasPattern ? pattern->length() : 0;
 
     KindInfo info{};
-    if (!LookUpKind(kind, hasPattern, info)) throw xException(kFeatureNotSupported, String("This format"));
+    if (!LookUpKind(kind, hasPattern, info))
+        throw xFeatureError(kFeatureNotSupported, String("This format"));
 
     std::string localeName;
     if (locale) {

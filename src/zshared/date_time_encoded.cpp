@@ -11,12 +11,11 @@ DateTimeEncoded GetCurrentDateTime() {
     time_t secs = tv.tv_sec;
     tm local{};
     localtime_r(&secs, &local);
-    return DateTimeEncoded::Make(local.tm_year + 1900, static_cast<unsigned>(local.tm_mon + 1),
-                                 static_cast<unsigned>(local.tm_mday),
-                                 static_cast<unsigned>(local.tm_hour),
-                                 static_cast<unsigned>(local.tm_min),
-                                 static_cast<unsigned>(local.tm_sec),
-                                 static_cast<unsigned>(tv.tv_usec / 1000));
+    return DateTimeEncoded::Make(
+        local.tm_year + 1900, static_cast<unsigned>(local.tm_mon + 1),
+        static_cast<unsigned>(local.tm_mday), static_cast<unsigned>(local.tm_hour),
+        static_cast<unsigned>(local.tm_min), static_cast<unsigned>(local.tm_sec),
+        static_cast<unsigned>(tv.tv_usec / 1000));
 }
 
 }  // namespace orx

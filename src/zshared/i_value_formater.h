@@ -48,7 +48,7 @@ public:
 };
 
 using CreateValueFormaterFn = smart_ptr<I_ValueFormater> (*)(String const* pattern, EFormat kind,
-                                                              String const* locale);
+                                                             String const* locale);
 
 void SetCreateValueFormaterFunction(CreateValueFormaterFn fn);
 // The installed factory, or null.

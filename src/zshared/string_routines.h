@@ -13,7 +13,7 @@ class String;
 // Routine pointers. Texts are zero-terminated unless a length is given; a
 // length of -1 also means zero-terminated.
 extern char const* (*pzu_detectUnicodeSignature)(char const* bytes, int len, int* markLen,
-                                                  int* err);
+                                                 int* err);
 extern bool (*pzu_isalpha)(long c);
 extern bool (*pzu_isdigit)(long c);
 extern bool (*pzu_isspace)(long c);
@@ -40,8 +40,8 @@ extern void (*pzu_u2a)(char16_t const* src, char* dest, int n, bool terminate);
 extern void (*pzu_a2u)(char const* src, char16_t* dest, int n, bool terminate);
 extern int (*pFromUnicodeToDefaultCP)(char16_t const* src, int srcLen, char* dest, int capacity);
 extern int (*pFromDefaultCPToUnicode)(char const* src, int srcLen, char16_t* dest, int capacity);
-extern char16_t* (*pzu_strFromWCS)(char16_t* dest, int capacity, int* destLen,
-                                   wchar_t const* src, int srcLen, int* err);
+extern char16_t* (*pzu_strFromWCS)(char16_t* dest, int capacity, int* destLen, wchar_t const* src,
+                                   int srcLen, int* err);
 extern wchar_t* (*pzu_strToWCS)(wchar_t* dest, int capacity, int* destLen, char16_t const* src,
                                 int srcLen, int* err);
 extern char16_t (*pzu_toupper)(char16_t c);

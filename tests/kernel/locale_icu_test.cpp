@@ -1,7 +1,8 @@
 // Locales, collators, converters, the system locale name and the encoding
 // list, on ICU.
-#include <gtest/gtest.h>
+#include "kernel/locale_icu.h"
 
+#include <gtest/gtest.h>
 #include <unicode/ucnv.h>
 
 #include <memory>
@@ -10,7 +11,6 @@
 #include "kernel/collator_icu.h"
 #include "kernel/converter_icu.h"
 #include "kernel/locale_factories.h"
-#include "kernel/locale_icu.h"
 #include "kernel/system_locale_name.h"
 #include "zshared/language_factories.h"
 #include "zshared/string.h"
@@ -18,7 +18,9 @@
 namespace orx {
 namespace {
 
-std::u16string U(String const& s) { return std::u16string(s.c_str(), static_cast<size_t>(s.length())); }
+std::u16string U(String const& s) {
+    return std::u16string(s.c_str(), static_cast<size_t>(s.length()));
+}
 
 TEST(SystemLocaleName, ComesFromTheFirstEnvironmentValueThatNamesALocale) {
     struct Case {
@@ -136,7 +138,9 @@ TEST(Converter_ICU, KindsOfEncodings) {
         ASSERT_NE(conv, nullptr);
         EXPECT_EQ(conv->getType(), c.type);
         EXPECT_EQ(conv->get_IsSingleByte(), c.singleByte);
-        if (c.type == -1 || c.maxCharSize != 0) EXPECT_EQ(conv->getMaxCharSize(), c.maxCharSize);
+        if (c.type == -1 || c.maxCharSize != 0) {
+            EXPECT_EQ(conv->getMaxCharSize(), c.maxCharSize);
+        }
         EXPECT_EQ(conv->get_Encoding().isEmpty(), c.type == -1);
     }
 }

@@ -1,0 +1,114 @@
+// Calendar arithmetic on encoded date-times. The test run pins TZ=UTC.
+#include "kernel/calendar_facilities.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "zshared/date_time_encoded.h"
+#include "zshared/string.h"
+
+namespace orx {
+namespace {
+
+std::int64_t DT(int y, unsigned mo, unsigned d, unsigned h = 0, unsigned mi = 0, unsigned s = 0) {
+    return DateTimeEncoded::Make(y, mo, d, h, mi, s).get_Value();
+}
+
+TEST(DateTimeEncoded, BitLayoutAndOrder) {
+    DateTimeEncoded dt = DateTimeEncoded::Make(2024, 3, 5, 23, 59, 50, 999);
+    EXPECT_EQ(dt.get_Value() >> 41, 2024);
+    EXPECT_EQ((dt.get_Value() >> 37) & 0xF, 3);
+    EXPECT_EQ((dt.get_Value() >> 32) & 0x1F, 5);
+    EXPECT_EQ(dt.time.get_Hour(), 23u);
+    EXPECT_EQ(dt.time.get_Minute(), 59u);
+    EXPECT_EQ(dt.time.get_Second(), 50u);
+    EXPECT_EQ(dt.time.get_Milliseconds(), 999u);
+    DateTimeEncoded back = DateTimeEncoded::FromValue(dt.get_Value());
+    EXPECT_EQ(back.date.get_Year(), 2024);
+    EXPECT_EQ(DateEncoded::Make(-44, 3, 15).get_Year(), -44);
+    EXPECT_LT(DT(2024, 1, 1, 23, 59, 59), DT(2024, 1, 2));
+    EXPECT_LT(DT(-1, 12, 31), DT(1, 1, 1));
+}
+
+TEST(CalendarFacilities, SoonestDateTime) {
+    struct Case {
+        char const* what;
+        std::int64_t now;
+        std::int64_t start;
+        std::uint16_t step;
+        int unit;
+        std::int64_t expected;
+    };
+    std::int64_t const far = kFarFutureDateTime;
+    Case const cases[] = {
+        {"daily", DT(2024, 1, 5, 12), DT(2024, 1, 1), 1, kDay, DT(2024, 1, 6)},
+        {"month end, first step", DT(2024, 2, 1), DT(2024, 1, 31), 1, kMonth, DT(2024, 2, 29)},
+        {"month end, second step", DT(2024, 3, 1), DT(2024, 1, 31), 1, kMonth, DT(2024, 3, 29)},
+        {"start after now", DT(2024, 1, 1), DT(2024, 6, 1), 1, kDay, DT(2024, 6, 2)},
+        {"equal to now counts", DT(2024, 1, 3), DT(2024, 1, 1), 1, kDay, DT(2024, 1, 3)},
+        {"every 2 hours", DT(2024, 1, 1, 5, 30), DT(2024, 1, 1), 2, kHour, DT(2024, 1, 1, 6)},
+        {"weekly", DT(2024, 1, 9), DT(2024, 1, 1), 1, kWeek, DT(2024, 1, 15)},
+        {"yearly from a leap day", DT(2025, 1, 1), DT(2024, 2, 29), 1, kYear, DT(2025, 2, 28)},
+        {"every 90 seconds", DT(2024, 1, 1, 0, 2), DT(2024, 1, 1), 90, kSecond,
+         DT(2024, 1, 1, 0, 3)},
+        {"every 15 minutes", DT(2024, 1, 1, 0, 16), DT(2024, 1, 1), 15, kMinute,
+         DT(2024, 1, 1, 0, 30)},
+        {"unit 0, start before now", DT(2024, 1, 5), DT(2024, 1, 1), 1, 0, far},
+        {"unit 8, start before now", DT(2024, 1, 5), DT(2024, 1, 1), 1, 8, far},
+        {"unit 0, start after now", DT(2024, 1, 5), DT(2024, 2, 1), 1, 0, DT(2024, 2, 1)},
+        {"unit 8, start after now", DT(2024, 1, 5), DT(2024, 2, 1), 1, 8, DT(2024, 2, 1)},
+        {"now is 0", 0, DT(2024, 1, 1), 1, kDay, far},
+        // Bounded work for far-apart moments and a zero step.
+        {"seconds over a century", DT(2024, 1, 1, 0, 0, 1), DT(1924, 1, 1), 1, kSecond,
+         DT(2024, 1, 1, 0, 0, 1)},
+        {"days over millennia", DT(2024, 1, 1, 12), DT(1, 1, 1), 1, kDay, DT(2024, 1, 2)},
+        {"monthly from a month end over millennia", DT(2024, 3, 1), DT(1, 1, 31), 1, kMonth,
+         DT(2024, 3, 28)},
+        {"monthly from far in the past", DT(2024, 3, 1), DT(-4000000, 1, 1), 1, kMonth,
+         DT(2024, 3, 1)},
+        {"yearly from a leap day over millennia", DT(2024, 1, 1), DT(4, 2, 29), 1, kYear,
+         DT(2024, 2, 28)},
+        {"zero step before now", DT(2024, 1, 5), DT(2024, 1, 1), 0, kDay, far},
+        {"zero step after now", DT(2024, 1, 5), DT(2024, 2, 1), 0, kDay, DT(2024, 2, 1)},
+    };
+    CalendarFacilities cal;
+    for (Case const& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(
+            cal.GetSoonestDateTime(c.now, c.start, c.step, static_cast<ETimeIntervalType>(c.unit)),
+            c.expected);
+    }
+}
+
+TEST(CalendarFacilities, AddAsSecondsText) {
+    CalendarFacilities cal;
+    EXPECT_EQ(cal.Add_AsSeconds(DT(2024, 3, 5, 23, 59, 50), 15).toUtf8(),
+              "2024-03-06 00:00:05:000");
+    EXPECT_EQ(cal.Add_AsSeconds(DT(2024, 12, 31, 10, 0, 0), -36000).toUtf8(),
+              "2024-12-31 00:00:00:000");
+    EXPECT_EQ(cal.Add_AsSeconds(DT(999, 1, 1), 0).toUtf8(), "999-01-01 00:00:00:000");
+}
+
+TEST(CalendarFacilities, AddSecondsStartsFromTheCurrentTime) {
+    CalendarFacilities cal;
+    DateTimeEncoded before = GetCurrentDateTime();
+    std::int32_t got = cal.Add_Seconds(DT(2000, 1, 1), 3600);
+    DateTimeEncoded after = GetCurrentDateTime();
+    auto secondsOf = [](DateTimeEncoded const& d) {
+        return static_cast<std::int32_t>(d.time.get_Hour() * 3600 + d.time.get_Minute() * 60 +
+                                         d.time.get_Second());
+    };
+    std::int32_t lo = (secondsOf(before) + 3600) % 86400;
+    std::int32_t hi = (secondsOf(after) + 3600) % 86400;
+    // Allow for crossing midnight between the two readings.
+    if (lo <= hi) {
+        EXPECT_GE(got, lo);
+        EXPECT_LE(got, hi);
+    } else {
+        EXPECT_TRUE(got >= lo || got <= hi);
+    }
+}
+
+}  // namespace
+}  // namespace orx
