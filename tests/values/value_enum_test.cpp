@@ -184,6 +184,23 @@ TEST(ValueEnum, NumberPutsAreChecked) {
     EXPECT_NO_THROW(v16.put_Long(0));
 }
 
+// Without a type nothing can be looked up or checked: texts are empty and
+// puts raise the "no type" error instead of crashing.
+TEST(ValueEnum, WithoutATypeRaisesInsteadOfCrashing) {
+    Value_enum16 v{smart_ptr<I_Type_Enumerated>()};
+    EXPECT_EQ(v.get_UShort(), 0);
+    EXPECT_EQ(Utf8(v.get_String()), "");
+    EXPECT_EQ(Utf8(v.get_TypeString()), "Unknown");
+    try {
+        v.put_Long(1);
+        FAIL() << "no exception";
+    } catch (xException const& e) {
+        EXPECT_EQ(e.get_ErrorCode(), 0x96501u);
+    }
+    EXPECT_THROW(v.put_String("red"), xException);
+    EXPECT_FALSE(v.get_EnumType());
+}
+
 TEST(ValueEnum, CloneCountAndCompare) {
     Value_enum16 v(Colours());
     v.put_UShort(4);

@@ -386,6 +386,23 @@ TEST(ValueNumeric, CompareWithNullAnswersOne) {
     EXPECT_EQ(v.Compare(n), 1);
 }
 
+// A value of another width is compared by its number, never by reading past
+// its bytes.
+TEST(ValueNumeric, CompareWithOtherWidthGoesByNumber) {
+    Value_short small;
+    small.put_Short(-2);
+    Value_llong wide;
+    wide.put_LLong(5);
+    EXPECT_EQ(small.Compare(wide), -1);
+    wide.put_LLong(-70000);
+    EXPECT_EQ(small.Compare(wide), 1);
+    Value_ushort u;
+    u.put_UShort(7);
+    Value_ulong big;
+    big.put_ULong(4000000000u);
+    EXPECT_EQ(u.Compare(big), -1);
+}
+
 TEST(ValueNumeric, UnsignedKeysOfAllOnesSortLast) {
     Value_ulong u;
     unsigned int big = 4294967295u, one = 1;
