@@ -242,6 +242,14 @@ void InitQueryOptions(LogArrayPtr warnings, LogArrayPtr tunes, LogArrayPtr outpu
     SetArrayBit(gTunesMode, static_cast<bool>(tunes));
 }
 
+bool GetLogToFile(GTLS_Var<unsigned short> const& mode) { return (mode.get_value() & kLogModeToFile) != 0; }
+
+void SetLogToFile(GTLS_Var<unsigned short>& mode, bool on) {
+    unsigned short v = mode.get_value();
+    mode.set_value(on ? static_cast<unsigned short>(v | kLogModeToFile)
+                      : static_cast<unsigned short>(v & ~kLogModeToFile));
+}
+
 void GlobalsEx_Singletones_Cleanup() {
     ReleaseLogTimeStamp();
     CloseLog(gTunesLog);

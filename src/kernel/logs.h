@@ -72,6 +72,11 @@ I_OStream* GetReportsLog();
 // of gWarningsMode and gTunesMode to match.
 void InitQueryOptions(LogArrayPtr warnings, LogArrayPtr tunes, LogArrayPtr outputs);
 
+// The on/off settings behind the properties WarningMode, TuneMode and
+// ReportLogMode: bit 0 of the mode, on a kernel thread in its own copy.
+bool GetLogToFile(GTLS_Var<unsigned short> const& mode);
+void SetLogToFile(GTLS_Var<unsigned short>& mode, bool on);
+
 // Shutdown: drops the time stamp and closes the Tunes and Warnings logs;
 // the Reports log stays open until unload.
 void GlobalsEx_Singletones_Cleanup();

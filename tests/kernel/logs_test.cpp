@@ -282,6 +282,16 @@ TEST_F(LogTest, RelativeFolderIsTakenUnderTheApplicationFolder) {
     EXPECT_EQ(GetLogsCatalogLocation(), (mFolder.path() / "zlogs").string());
 }
 
+TEST_F(LogTest, FileSettingTurnsOnlyBitZero) {
+    gTunesMode.set_global_value(kLogModeArrayInstalled);
+    SetLogToFile(gTunesMode, true);
+    EXPECT_TRUE(GetLogToFile(gTunesMode));
+    EXPECT_EQ(gTunesMode.get_value(), kLogModeToFile | kLogModeArrayInstalled);
+    SetLogToFile(gTunesMode, false);
+    EXPECT_FALSE(GetLogToFile(gTunesMode));
+    EXPECT_EQ(gTunesMode.get_value(), kLogModeArrayInstalled);
+}
+
 TEST_F(LogTest, FolderSetInServerModeIsIgnored) {
     std::string before = GetLogsCatalogLocation();
     gKernelInServerMode = true;
