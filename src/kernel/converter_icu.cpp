@@ -3,6 +3,7 @@
 #include <unicode/uloc.h>
 
 #include "kernel/icu_status.h"
+#include "kernel/logs.h"
 #include "zshared/string.h"
 
 namespace orx {
@@ -18,6 +19,9 @@ Converter_ICU::~Converter_ICU() {
 void Converter_ICU::Open(char const* name) {
     UErrorCode status = U_ZERO_ERROR;
     mConv = ucnv_open(name, &status);
+    // The name stands for several converters; ICU took one of them.
+    if (status == U_AMBIGUOUS_ALIAS_WARNING)
+        LogWarning("ICU ambiguous alias warning for encoding: ", name);
     if (U_FAILURE(status)) {
         if (mConv) ucnv_close(mConv);
         mConv = nullptr;

@@ -1,6 +1,8 @@
 // Locales, collators, converters, the system locale name and the encoding
 // list, on ICU.
 #include "kernel/locale_icu.h"
+#include "kernel/log_modes.h"
+#include "kernel/logs.h"
 
 #include <gtest/gtest.h>
 #include <unicode/ucnv.h>
@@ -178,6 +180,20 @@ TEST(Converter_ICU, ConvertsBothWaysAndReportsTheNeededLength) {
     err = 0;
     EXPECT_EQ(none->fromUChars(bytes, 8, u"x", -1, &err), 0);
     EXPECT_GT(err, 0);
+}
+
+TEST(Converter_ICU, AnAmbiguousAliasIsLoggedAsAWarning) {
+    gWarningsMode.set_global_value(0);
+    gWarnings = LogArrayPtr(new LogArray(0, kNotOwnItems));
+    std::unique_ptr<I_Converter> plain(CreateConverter("UTF-8"));
+    EXPECT_EQ(gWarnings->get_Count(), 0u);
+    std::unique_ptr<I_Converter> sjis(CreateConverter("Shift_JIS"));
+    EXPECT_NE(sjis->getType(), -1);
+    ASSERT_EQ(gWarnings->get_Count(), 1u);
+    std::string line = gWarnings->get_ItemAt(1).toUtf8();
+    EXPECT_NE(line.find("ICU ambiguous alias warning for encoding: "), std::string::npos) << line;
+    EXPECT_NE(line.find("Shift_JIS"), std::string::npos) << line;
+    gWarnings = nullptr;
 }
 
 TEST(Converter_ICU, NullOrEmptyNameIsTheDefaultCodePage) {
