@@ -1,0 +1,29 @@
+// The SQL layer's seams in the foundation library: the function that makes
+// SQL databases and the one that runs at kernel shutdown. Start-up installs
+// the kernel's functions; without them, making a database is refused.
+#pragma once
+
+#include "zshared/i_unknown.h"
+#include "zshared/smart_ptr.h"
+#include "zshared/storage_type.h"
+
+namespace orx::zsql {
+
+// The face of an SQL database; its operations arrive with the SQL engine.
+class I_SqlDatabase : public I_Unknown {};
+
+using CreateDatabaseFn = smart_ptr<I_SqlDatabase> (*)(EStorageType storage, bool flag);
+using OnZephrineShutDownFn = void (*)();
+
+void SetCreateDatabaseFunction(CreateDatabaseFn fn);
+CreateDatabaseFn GetCreateDatabaseFunction();
+void SetOnZephrineShutDownFunction(OnZephrineShutDownFn fn);
+
+// Makes an SQL database through the installed function; without one,
+// xException 0x0A000 (the feature is not available).
+smart_ptr<I_SqlDatabase> CreateDatabase(EStorageType storage, bool flag);
+
+// Runs the installed shutdown function, if any.
+void OnZephrineShutDown();
+
+}  // namespace orx::zsql
