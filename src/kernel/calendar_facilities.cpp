@@ -156,8 +156,10 @@ std::int64_t CalendarFacilities::GetSoonestDateTime(std::int64_t now, std::int64
     SetCalendar(start);
     if (U_FAILURE(mStatus)) return kFarFutureDateTime;
     UCalendarDateFields field = FieldOf(unit);
-    // A zero step never moves: start itself is the only moment.
-    if (step == 0 && field != UCAL_FIELD_COUNT) return start >= now ? start : kFarFutureDateTime;
+    // A zero step never moves: start itself is the only moment, and a start
+    // before now would never be passed.
+    if (step == 0 && field != UCAL_FIELD_COUNT)
+        return now > 0 && start >= now ? start : kFarFutureDateTime;
 
     // Far-apart moments are reached in bounded work: the calendar jumps
     // close to now in whole steps once a jump gives the same moments.

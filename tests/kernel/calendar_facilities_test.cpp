@@ -71,6 +71,8 @@ TEST(CalendarFacilities, SoonestDateTime) {
          DT(2024, 2, 28)},
         {"zero step before now", DT(2024, 1, 5), DT(2024, 1, 1), 0, kDay, far},
         {"zero step after now", DT(2024, 1, 5), DT(2024, 2, 1), 0, kDay, DT(2024, 2, 1)},
+        {"zero step, now is 0", 0, DT(2024, 2, 1), 0, kDay, far},
+        {"unknown unit, now is 0", 0, DT(2024, 2, 1), 1, 9, far},
     };
     CalendarFacilities cal;
     for (Case const& c : cases) {

@@ -91,6 +91,20 @@ TEST(ValueFormater, DateKinds) {
     EXPECT_EQ(Text(f->Format_DateTime(dt)), "2024-03-05 13:45:30.000");
 }
 
+TEST(ValueFormater, OutOfRangeEncodedValuesGiveTextOrACodedError) {
+    auto f = Make(kDateFormat_Pattern, "yyyy-MM-dd HH:mm:ss");
+    for (std::uint32_t word : {0u, 0xFFFFFFFFu, 0x7FFFFFFFu, 0x80000000u}) {
+        SCOPED_TRACE(word);
+        try {
+            delete f->Format_Date(DateEncoded{word});
+            delete f->Format_Time(TimeEncoded{word});
+            delete f->Format_DateTime(DateTimeEncoded{TimeEncoded{word}, DateEncoded{word}});
+        } catch (xZephrineError const& e) {
+            EXPECT_EQ(e.get_ErrorCode(), 0x93505u);
+        }
+    }
+}
+
 TEST(ValueFormater, WrongFamilyIsRefused) {
     ExpectError([] { Make(kCurrencyFormat)->Format_Date(DateEncoded::Make(2024, 1, 1)); }, 0x93505,
                 "Incompatible format type");
