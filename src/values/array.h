@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <new>
 #include <type_traits>
+#include <utility>
 
 #include "zshared/i_unknown.h"
 
@@ -137,7 +138,7 @@ public:
     // ---- adding
     void AddItem(T item) {
         GrowWhenFull();
-        mItems[mCount] = item;
+        mItems[mCount] = std::move(item);
         ++mCount;
     }
 
@@ -145,8 +146,8 @@ public:
     void InsertAfterAt(T item, std::uint32_t position) {
         std::uint32_t p = std::min(position, mCount);
         GrowWhenFull();
-        std::copy_backward(mItems + p, mItems + mCount, mItems + mCount + 1);
-        mItems[p] = item;
+        std::move_backward(mItems + p, mItems + mCount, mItems + mCount + 1);
+        mItems[p] = std::move(item);
         ++mCount;
     }
 
@@ -156,7 +157,7 @@ public:
     void RemoveItemAt(std::uint32_t index, bool keep) {
         if (index == 0 || index > mCount) return;
         if (IsOwner() && !keep) ItemPolicy::Dispose(mItems[index - 1]);
-        std::copy(mItems + index, mItems + mCount, mItems + index - 1);
+        std::move(mItems + index, mItems + mCount, mItems + index - 1);
         RangePolicy::Vacate(mItems[mCount - 1]);
         --mCount;
     }
@@ -177,7 +178,8 @@ public:
         }
         T* fresh = MakeSlots(capacity);  // before any field changes
         std::uint32_t kept = std::min(mCount, capacity);
-        std::copy(mItems, mItems + kept, fresh);
+        // Items move into the new block; text and class items are not copied.
+        std::move(mItems, mItems + kept, fresh);
         if (IsOwner()) DisposeRange(kept, mCount);
         FreeSlots();
         mItems = fresh;
