@@ -1,0 +1,116 @@
+// Task_Manager: the process's pool of worker threads for multi-thread tasks.
+// Workers start on demand, at most one per AddTask and never more than the
+// optimal thread count, and live until the manager is destroyed; the
+// destructor lets queued tasks run first, then joins the workers.
+//
+// Locks: the task lock guards the queue and every decision on a queued
+// task's state; it is taken before a task's own state lock. The thread-list
+// lock is only ever taken alone. No manager lock is held while a task runs
+// or while a semaphore is waited on.
+//
+// A thread that waits for tasks it queued must never wait for a task that
+// only a free worker could start: WaitForTasks runs such tasks on the
+// waiting thread, and AddTask on a worker runs the task at once rather than
+// block on a full queue.
+#pragma once
+
+#include <atomic>
+#include <condition_variable>
+#include <cstdint>
+#include <memory>
+#include <mutex>
+#include <semaphore>
+#include <thread>
+#include <vector>
+
+#include "zshared/i_task.h"
+#include "zshared/i_task_manager.h"
+#include "zshared/noncopyable.h"
+#include "zshared/resource_monitor.h"
+#include "zshared/smart_ptr.h"
+
+namespace orx {
+
+// The process's task manager; start-up fills it, shutdown clears it.
+extern smart_ptr<I_TaskManager> gTaskManager;
+
+// The smallest number of items for which a sort is split into tasks, and the
+// task level at which a sort task stops splitting. Set by the manager's
+// constructor from its thread count.
+extern std::atomic<std::uint64_t> gQSort_ItemsToUseThreads;
+extern std::atomic<std::uint32_t> gQSort_MaxRecursionLevels;
+
+// The sort settings for a pool of `threadCount` workers.
+struct QSortSettings {
+    std::uint64_t itemsToUseThreads;
+    std::uint32_t maxRecursionLevels;
+};
+QSortSettings QSortSettingsFor(std::uint32_t threadCount);
+
+class Task_Manager final : public I_TaskManager, private noncopyable {
+    ORX_IMPLEMENT_REFCOUNT
+public:
+    Task_Manager();
+    ~Task_Manager() override;
+
+    void* QueryInterface(unsigned int iid) const override;
+
+    std::int32_t get_IncompleteTaskCount() const override;
+    std::uint32_t get_MaxThreadCount() const override { return mMaxThreadCount; }
+    smart_ptr<I_Task_MT> get_Task(std::uint32_t position) const override;
+    smart_ptr<I_Task_MT> get_Task(char16_t const* name) const override;
+    std::uint32_t get_TaskCount() const override;
+    std::uint32_t get_ThreadCount() const override;
+    void AddTask(smart_ptr<I_Task_MT> const& task) override;
+    void Compact() override { CompactEx(); }
+
+    void CompactEx();
+    // Starts one more worker when there are fewer than the maximum and
+    // fewer than the incomplete tasks.
+    void CreateNewThreadIfNeeded();
+    // Waits for a queued task and hands out one to run (or null when none
+    // was waiting); false once the manager stops.
+    bool FetchTask(smart_ptr<I_Task_MT>& task);
+    static std::recursive_mutex& GetTaskMutex(I_Task_MT* task);
+    // The body of every worker thread.
+    void Execute();
+
+    // True while a worker is idle or another one may still be started.
+    bool HasFreeWorker() const;
+    // True on a worker thread of any task manager.
+    static bool IsWorkerThread();
+    // Runs `task` on the calling thread when it is still waiting: when it is
+    // queued here only if `evenIfQueued`. True when it ran.
+    bool RunIfWaiting(smart_ptr<I_Task_MT> const& task, bool evenIfQueued);
+    // Takes `task` out of the queue when it has reached a final state.
+    void DropIfFinal(I_Task_MT const* task);
+
+private:
+    void RunInline(smart_ptr<I_Task_MT> const& task);
+    void FinishTask(I_Task_MT const* task, bool mustComplete);
+    bool RemoveFromQueue(I_Task_MT const* task);
+    void TaskLeftQueue();
+
+    std::atomic<std::uint32_t> mRunning{1};
+    std::uint32_t mMaxThreadCount;
+    mutable std::recursive_mutex mTaskLock;
+    mutable std::mutex mThreadLock;
+    std::vector<smart_ptr<I_Task_MT>> mQueue;
+    std::atomic<std::int32_t> mIncompleteCount{0};
+    std::counting_semaphore<> mFreeSlots;
+    std::counting_semaphore<> mReady{0};
+    std::vector<std::unique_ptr<std::thread>> mThreads;
+    std::atomic<std::uint32_t> mIdleWorkers{0};
+    // Wakes the destructor as soon as the last incomplete task leaves.
+    std::mutex mDrainLock;
+    std::condition_variable mDrained;
+};
+
+// Runs each of `tasks` that no worker has started on the calling thread
+// (on a worker thread always, elsewhere only when `manager` never queued
+// it), gives the references back, then waits on `monitor`. Use it, not a
+// bare Wait, wherever a task waits for tasks it queued on `manager`.
+void WaitForTasks(ResourceMonitor& monitor, std::vector<smart_ptr<I_Task_MT>> tasks,
+                  I_TaskManager* manager);
+
+}  // namespace orx
