@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <chrono>
 
+#include "kernel/exceptions.h"
+#include "kernel/localizable_sys.h"
 #include "kernel/thread_hooks.h"
 #include "tasks/i_task_mt_ex.h"
 #include "zshared/exception.h"
@@ -43,7 +45,7 @@ void RunGuarded(I_Task_MT* task) {
     } catch (xException const& e) {
         HandOverFailure(task, e);
     } catch (...) {
-        HandOverFailure(task, xException(kForeignFailureCode));
+        HandOverFailure(task, xExternalError(kForeignFailureCode));
     }
 }
 
@@ -226,6 +228,7 @@ void Task_Manager::Execute() {
         task = nullptr;
     }
     tWorkerOf = nullptr;
+    tlsSysLocalizable.SafeRelease();
     ZephrineThreadShutDownInternal();
 }
 
