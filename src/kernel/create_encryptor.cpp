@@ -1,0 +1,14 @@
+#include "kernel/create_encryptor.h"
+
+#include "kernel/blowfish.h"
+#include "zshared/encryption_key.h"
+
+namespace orx {
+
+smart_ptr<I_Encryptor> CreateEncryptor(EncryptorTypes type, smart_ptr<EncryptionKey> const& key,
+                                       I_Encryptor::EDirection direction) {
+    if (type != kEncryptorBlowfish || !key || key->get_Length() == 0) return nullptr;
+    return CreateBlowFish(key, direction);
+}
+
+}  // namespace orx
