@@ -70,3 +70,35 @@ void DatabaseHeader::put_EncryptionString(unsigned char const* bytes, std::uint3
 }
 
 }  // namespace orx
+
+#include "zshared/i_file.h"
+
+namespace orx {
+
+namespace {
+
+String LocationText(I_File& file) {
+    smart_ptr<I_Location> where = file.get_Location();
+    return where ? where->get_String() : file.get_Path();
+}
+
+}  // namespace
+
+void DatabaseHeader::Read(I_File& file, bool swap) {
+    mFormatVersion = 0;
+    DatabaseHeaderBytes b{};
+    std::uint32_t n = file.Read(reinterpret_cast<char*>(b.data()), kDatabaseHeaderOffset,
+                                kDatabaseHeaderSize);
+    if (n < kDatabaseHeaderSize) ThrowNotDatabase(LocationText(file).c_str());
+    Decode(b, swap, LocationText(file).c_str());
+}
+
+void DatabaseHeader::Write(I_File& file, bool swap) {
+    if (mChanged) {
+        DatabaseHeaderBytes b = Encode(swap);
+        file.Write(reinterpret_cast<char const*>(b.data()), kDatabaseHeaderOffset, kDatabaseHeaderSize);
+    }
+    mChanged = false;
+}
+
+}  // namespace orx

@@ -7,6 +7,7 @@
 
 #include "kernel/exceptions.h"
 #include "storage/database_header.h"
+#include "zshared/file_ram.h"
 
 namespace orx {
 namespace {
@@ -110,6 +111,54 @@ TEST(DatabaseHeader, DamagedRecordsAreRefused) {
             EXPECT_EQ(std::u16string(e.get_Arg(0)), u"/tmp/db");
         }
         EXPECT_EQ(r.get_FormatVersion(), 0) << c.what;
+    }
+}
+
+TEST_P(DatabaseHeaderOrder, ReadsBackFromAFileAtByte1024) {
+    bool swap = SwapFor(GetParam());
+    smart_ptr<File_RAM> file = new File_RAM();
+    file->Create();
+    DatabaseHeader h;
+    h.put_SchemaVersion(9);
+    h.Write(*file, swap);
+    EXPECT_FALSE(h.get_IsChanged());
+    EXPECT_EQ(file->get_Length(), 1024u + 80u);
+    char sig[4];
+    file->Read(sig, 1024, 4);
+    EXPECT_EQ(std::memcmp(sig, "ZEPH", 4), 0);
+
+    DatabaseHeader r;
+    r.Read(*file, swap);
+    EXPECT_EQ(r.get_SchemaVersion(), 9);
+    EXPECT_EQ(r.get_FormatVersion(), 640);
+    EXPECT_EQ(r.get_Mode(), 4);
+}
+
+TEST(DatabaseHeader, UnchangedHeaderWritesNothing) {
+    smart_ptr<File_RAM> file = new File_RAM();
+    file->Create();
+    DatabaseHeader h;
+    h.Write(*file, false);
+    file->put_Length(0, true);
+    h.Write(*file, false);
+    EXPECT_EQ(file->get_Length(), 0u);
+}
+
+TEST(DatabaseHeader, ShortFileIsNotADatabase) {
+    for (std::uint32_t length : {0u, 1024u, 1103u}) {
+        smart_ptr<File_RAM> file = new File_RAM();
+        file->Create();
+        DatabaseHeader h;
+        h.Write(*file, false);
+        file->put_Length(length, true);
+        DatabaseHeader r;
+        try {
+            r.Read(*file, false);
+            ADD_FAILURE() << length;
+        } catch (xOSFileError const& e) {
+            EXPECT_EQ(e.get_ErrorCode(), 0x59509u);
+        }
+        EXPECT_EQ(r.get_FormatVersion(), 0);
     }
 }
 
