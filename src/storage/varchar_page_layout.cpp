@@ -1,0 +1,138 @@
+#include "storage/varchar_page_layout.h"
+
+#include <algorithm>
+#include <cstring>
+
+namespace orx {
+
+std::uint16_t VarCharPageLayout::Get16(std::uint32_t pos) const noexcept {
+    std::uint16_t v;
+    std::memcpy(&v, mPage + pos, 2);
+    return v;
+}
+
+void VarCharPageLayout::Put16(std::uint32_t pos, std::uint16_t v) noexcept {
+    std::memcpy(mPage + pos, &v, 2);
+}
+
+std::uint32_t VarCharPageLayout::get_FreeBytes() const noexcept {
+    std::uint32_t n = get_ItemCount();
+    std::uint32_t tableLow = kPageSize - 4 - 2 * n;
+    std::uint32_t used = Off(n);
+    return used < tableLow ? tableLow - used : 0;
+}
+
+bool VarCharPageLayout::IsSound() const noexcept {
+    std::uint32_t n = get_ItemCount();
+    if (n > kMaxOnPage || Off(0) != 0) return false;
+    std::uint32_t limit = kPageSize - 4 - 2 * n;
+    std::uint32_t prev = 0;
+    for (std::uint32_t j = 1; j <= n; ++j) {
+        std::uint32_t o = Off(j);
+        if (o < prev || o > limit) return false;
+        prev = o;
+    }
+    return true;
+}
+
+bool VarCharPageLayout::HasRoomForUpdate(std::uint32_t k, std::uint32_t newLength) const noexcept {
+    std::uint32_t current = StringLength(k);
+    // The table entry exists already, so every free byte may be taken.
+    return newLength <= current || newLength - current <= get_FreeBytes();
+}
+
+void VarCharPageLayout::AppendString(char const* data, std::uint32_t length) noexcept {
+    std::uint16_t n = get_ItemCount();
+    std::uint16_t start = Off(n);
+    if (length != 0) std::memcpy(mPage + start, data, length);
+    PutOff(n + 1u, static_cast<std::uint16_t>(start + length));
+    put_ItemCount(static_cast<std::uint16_t>(n + 1));
+}
+
+std::uint32_t VarCharPageLayout::AppendEmptyStrings(std::uint32_t count) noexcept {
+    while (count != 0 && get_FreeBytes() >= 2) {
+        std::uint16_t n = get_ItemCount();
+        PutOff(n + 1u, Off(n));
+        put_ItemCount(static_cast<std::uint16_t>(n + 1));
+        --count;
+    }
+    return count;
+}
+
+std::uint32_t VarCharPageLayout::ReadString(std::uint32_t k, char* buffer,
+                                            std::uint32_t max) const noexcept {
+    if (k >= get_ItemCount()) return 0;
+    std::uint32_t length = std::min(StringLength(k), max);
+    if (length != 0) std::memcpy(buffer, mPage + Off(k), length);
+    return length;
+}
+
+void VarCharPageLayout::UpdateString(std::uint32_t k, char const* data,
+                                     std::uint32_t newLength) noexcept {
+    std::uint32_t n = get_ItemCount();
+    std::uint32_t start = Off(k);
+    std::uint32_t oldEnd = Off(k + 1);
+    std::uint32_t end = Off(n);
+    std::int32_t delta = static_cast<std::int32_t>(newLength) -
+                         static_cast<std::int32_t>(oldEnd - start);
+    if (delta != 0) {
+        if (end > oldEnd) std::memmove(mPage + oldEnd + delta, mPage + oldEnd, end - oldEnd);
+        if (delta < 0) std::memset(mPage + end + delta, 0, static_cast<std::size_t>(-delta));
+        for (std::uint32_t j = k + 1; j <= n; ++j)
+            PutOff(j, static_cast<std::uint16_t>(Off(j) + delta));
+    }
+    if (newLength != 0) std::memcpy(mPage + start, data, newLength);
+}
+
+std::uint32_t VarCharPageLayout::FindBestSplit(std::uint32_t k,
+                                               std::uint32_t newLength) const noexcept {
+    std::uint32_t n = get_ItemCount();
+    if (n < 2) return n;
+    std::uint16_t target = static_cast<std::uint16_t>((Off(n) + newLength) / 2);
+    for (std::uint32_t i = 1; i < n; ++i) {
+        std::uint32_t bytes = Off(i + 1) + (i >= k ? newLength : 0);
+        if (bytes > target) return i;
+    }
+    return n;
+}
+
+void VarCharPageLayout::SplitInto(std::uint32_t s, char* target) noexcept {
+    std::uint32_t n = get_ItemCount();
+    std::uint32_t m = n - s;
+    std::uint32_t from = Off(s);
+    std::uint32_t to = Off(n);
+    VarCharPageLayout out(target);
+    std::memcpy(target, mPage + from, to - from);
+    for (std::uint32_t j = 0; j <= m; ++j)
+        out.PutOff(j, static_cast<std::uint16_t>(Off(s + j) - from));
+    out.put_ItemCount(static_cast<std::uint16_t>(m));
+
+    std::memset(mPage + from, 0, to - from);
+    for (std::uint32_t j = s + 1; j <= n; ++j) PutOff(j, 0);
+    put_ItemCount(static_cast<std::uint16_t>(s));
+}
+
+void VarCharPageLayout::SwapAt(std::uint32_t pos) noexcept {
+    std::swap(mPage[pos], mPage[pos + 1]);
+}
+
+void VarCharPageLayout::SwapTable(std::uint32_t n) noexcept {
+    // A damaged count must not reach outside the page: the table has at
+    // most kMaxOnPage + 1 entries.
+    n = std::min<std::uint32_t>(n, kMaxOnPage);
+    for (std::uint32_t j = 0; j <= n; ++j) SwapAt(kPageSize - 4 - 2 * j);
+}
+
+void VarCharPageLayout::SwapToNative() noexcept {
+    SwapAt(kPageSize - 2);
+    SwapTable(get_ItemCount());
+}
+
+void VarCharPageLayout::SwapFromNative() noexcept {
+    std::uint16_t n = get_ItemCount();
+    if (n == 0) return;
+    SwapTable(n);
+    SwapAt(kPageSize - 2);
+}
+
+}  // namespace orx
