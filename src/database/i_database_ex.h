@@ -1,0 +1,43 @@
+// I_DatabaseEx (interface id 451): a database as its storage sees it: the
+// page caches its volumes use, its tables, links and key-value stores.
+#pragma once
+
+#include <cstdint>
+
+#include "zshared/i_unknown.h"
+#include "zshared/smart_ptr.h"
+
+namespace orx {
+
+class Cache;
+class I_TableEx;
+class I_Link;
+class I_KeyValue;
+
+class I_DatabaseEx : public I_Unknown {
+public:
+    static constexpr unsigned int kIID = 451;
+
+    // The caches of the database's volumes: the process-wide ones unless
+    // the database made a private set.
+    virtual Cache* get_Cache() const = 0;
+    virtual Cache* get_FilesTableCache() const = 0;
+    virtual Cache* get_SegmentMapCache() const = 0;
+    virtual Cache* get_TmpVolumeCache() const = 0;
+
+    // Items count from 1.
+    virtual std::uint32_t get_TableCount() const = 0;
+    virtual smart_ptr<I_TableEx> get_TableEx(std::uint32_t i) const = 0;
+    virtual std::uint32_t get_LinkCount() const = 0;
+    virtual smart_ptr<I_Link> get_Link(std::uint32_t i) const = 0;
+    virtual std::uint32_t get_KeyValueCount() const = 0;
+    virtual smart_ptr<I_KeyValue> get_KeyValue(std::uint32_t i) const = 0;
+
+    // Releases the per-application objects once the table, link and
+    // key-value storages are closed and before the volumes close.
+    virtual void DestroyApplicationDomain() = 0;
+    virtual bool get_IsReadOnly() const = 0;
+    virtual bool get_IsOpen() const = 0;
+};
+
+}  // namespace orx
