@@ -1,0 +1,82 @@
+#include "kernel/regex.h"
+
+#include "zshared/string.h"
+
+namespace orx {
+
+RegEx::~RegEx() { Close(); }
+
+RegEx& RegEx::operator=(RegEx const& other) noexcept {
+    if (this != &other) Close();
+    return *this;
+}
+
+void RegEx::Close() noexcept {
+    if (mRegex) uregex_close(mRegex);
+    mRegex = nullptr;
+}
+
+bool RegEx::put_Pattern(String const& pattern, ERegexFlags flags) {
+    Close();
+    UErrorCode status = U_ZERO_ERROR;
+    URegularExpression* re =
+        uregex_open(pattern.c_str(), pattern.length(), flags, nullptr, &status);
+    if (U_FAILURE(status)) {
+        if (re) uregex_close(re);
+        return false;
+    }
+    mRegex = re;
+    return true;
+}
+
+bool RegEx::SetText(String const& text) {
+    if (!mRegex) return false;
+    UErrorCode status = U_ZERO_ERROR;
+    uregex_setText(mRegex, text.c_str(), text.length(), &status);
+    return U_SUCCESS(status);
+}
+
+bool RegEx::Is_Match(String const& text) {
+    if (!SetText(text)) return false;
+    UErrorCode status = U_ZERO_ERROR;
+    bool found = uregex_find(mRegex, 0, &status);
+    return U_SUCCESS(status) && found;
+}
+
+void RegEx::ReplaceAll(String const& text, String const& replacement, String& result,
+                       bool fixedLength) {
+    if (!SetText(text)) {
+        if (!fixedLength) result.truncate(0);
+        return;
+    }
+    int capacity = result.length();
+    if (fixedLength) {
+        if (capacity == 0) return;
+        char16_t* buffer = result.getBuffer(capacity);
+        UErrorCode status = U_ZERO_ERROR;
+        int out = uregex_replaceAll(mRegex, replacement.c_str(), replacement.length(), buffer,
+                                    capacity, &status);
+        if (out >= 0 && out < capacity) buffer[out] = 0;
+        result.releaseBuffer(capacity);
+        return;
+    }
+
+    // The output's length is known after one try, so the second fits; the
+    // bound on tries only guards against a length ICU does not keep to.
+    UErrorCode status = U_ZERO_ERROR;
+    int out = 0;
+    for (int tries = 0; tries < 4; ++tries) {
+        char16_t* buffer = result.getBuffer(capacity);
+        status = U_ZERO_ERROR;
+        out = uregex_replaceAll(mRegex, replacement.c_str(), replacement.length(), buffer,
+                                capacity, &status);
+        if (out < 0) out = 0;
+        result.releaseBuffer(capacity);
+        if (status != U_BUFFER_OVERFLOW_ERROR) break;
+        if (out > capacity) capacity = out;
+    }
+    // Also drops what an earlier, longer content left past the output.
+    if (out < result.length()) result.truncate(out);
+}
+
+}  // namespace orx

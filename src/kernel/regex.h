@@ -1,0 +1,62 @@
+// RegEx: a compiled ICU regular expression, used by the REGEX predicate,
+// the regular-expression search of a field, REGEX_REPLACE and key-value
+// lookups by pattern. Syntax, matching and replacement rules are ICU's.
+//
+// One object is used by one thread at a time: it holds the matcher state of
+// the last text. The text is not copied and is only read during the call.
+#pragma once
+
+#include <cstdint>
+
+#include <unicode/uregex.h>
+
+namespace orx {
+
+class String;
+
+// Flags handed to the compiler; the values are ICU's.
+enum ERegexFlags : std::uint32_t {
+    kRegexNone = 0,
+    kRegexUnixLines = UREGEX_UNIX_LINES,
+    kRegexCaseInsensitive = UREGEX_CASE_INSENSITIVE,
+    kRegexComments = UREGEX_COMMENTS,
+    kRegexMultiline = UREGEX_MULTILINE,
+    kRegexLiteral = UREGEX_LITERAL,
+    kRegexDotAll = UREGEX_DOTALL,
+    kRegexCanonEq = UREGEX_CANON_EQ,
+    kRegexUWord = UREGEX_UWORD,
+    kRegexErrorOnUnknownEscapes = UREGEX_ERROR_ON_UNKNOWN_ESCAPES,
+};
+
+class RegEx {
+public:
+    RegEx() = default;
+    ~RegEx();
+    // A copy starts with no pattern and compiles its own.
+    RegEx(RegEx const&) noexcept {}
+    RegEx& operator=(RegEx const& other) noexcept;
+
+    // Compiles the pattern in place of the previous one. False when ICU
+    // rejects it; the object then has no pattern.
+    bool put_Pattern(String const& pattern, ERegexFlags flags = kRegexNone);
+    bool get_HasPattern() const noexcept { return mRegex != nullptr; }
+
+    // Whether the pattern matches anywhere in the text (a search, not a
+    // whole-text match). False without a pattern.
+    bool Is_Match(String const& text);
+
+    // Replaces every match in the text. A growing result takes the whole
+    // output; a fixed-length one keeps its length, takes as much of the
+    // output as fits and a zero after a shorter one. Without a pattern a
+    // growing result is emptied and a fixed-length one is left alone.
+    void ReplaceAll(String const& text, String const& replacement, String& result,
+                    bool fixedLength);
+
+private:
+    void Close() noexcept;
+    bool SetText(String const& text);
+
+    URegularExpression* mRegex = nullptr;
+};
+
+}  // namespace orx
