@@ -1,0 +1,123 @@
+#include "storage/volume/file_aspect_cached.h"
+
+#include "storage/volume/i_page_cache_file.h"
+#include "zshared/file.h"
+
+namespace orx {
+
+namespace {
+
+I_AspectHost* HostOf(I_File* file) {
+    return file ? static_cast<I_AspectHost*>(file->QueryInterface(I_AspectHost::kIID)) : nullptr;
+}
+
+}  // namespace
+
+File_Aspect_Cached::File_Aspect_Cached(smart_ptr<I_File> file, Cache* cache)
+    : mFile(file.get()), mCache(cache) {
+    if (mFile) mTraits = static_cast<I_PageCacheFile*>(mFile->QueryInterface(I_PageCacheFile::kIID));
+    // The host takes the reference that keeps the aspect alive.
+    if (I_AspectHost* host = HostOf(mFile)) host->AddAspect(smart_ptr<I_Aspect>(this));
+}
+
+smart_ptr<I_AspectHost> File_Aspect_Cached::get_Host() const {
+    return smart_ptr<I_AspectHost>(HostOf(mFile));
+}
+
+int File_Aspect_Cached::OnMessage(unsigned int message, void*) {
+    if (message == kAspectMessageFileClosing && mRegistered > 0 && mCache)
+        mCache->FreePagesOf(smart_ptr<File_Aspect_Cached>(this), true);
+    return 0;
+}
+
+void File_Aspect_Cached::RegisterPage(PageHeader* page) {
+    mPages[page->mPosition] = page;
+    ++mRegistered;
+    if (!mLastPage || page->mPosition > mLastPage->mPosition) mLastPage = page;
+}
+
+void File_Aspect_Cached::UnregisterPage(PageHeader* page) {
+    auto it = mPages.find(page->mPosition);
+    if (it == mPages.end() || it->second != page) return;
+    if (page == mLastPage) mLastPage = it == mPages.begin() ? nullptr : std::prev(it)->second;
+    mPages.erase(it);
+    --mRegistered;
+}
+
+PageHeader* File_Aspect_Cached::GetNextCachedPage(PageHeader* page) const {
+    if (!page) return nullptr;
+    auto it = mPages.upper_bound(page->mPosition);
+    return it == mPages.end() ? nullptr : it->second;
+}
+
+unsigned int File_Aspect_Cached::OnSetPageDirty(bool dirty) {
+    if (dirty) {
+        ++mDirtyCount;
+    } else if (mDirtyCount > 0) {
+        --mDirtyCount;
+    }
+    return mDirtyCount;
+}
+
+void File_Aspect_Cached::OnFinalize_UnregisterAllCachedPages() {
+    mPages.clear();
+    mRegistered = 0;
+    mLastPage = nullptr;
+}
+
+void File_Aspect_Cached::RemoveEntry_(std::map<std::uint64_t, PageHeader*>::iterator it) {
+    PageHeader* page = it->second;
+    mPages.erase(it);
+    if (mRegistered > 0) --mRegistered;
+    if (mCache && mCache->IsPageDirty(mCache->IndexOf_(page)) && mDirtyCount > 0) --mDirtyCount;
+}
+
+void File_Aspect_Cached::OnFinalize_UnregisterPagesAfterLength(std::uint64_t length, unsigned int) {
+    std::uint64_t endPage = length & ~std::uint64_t(kPageSize - 1);
+    std::uint32_t inPage = static_cast<std::uint32_t>(length % kPageSize);
+    auto at = mPages.find(endPage);
+    if (at != mPages.end()) {
+        PageHeader* page = at->second;
+        if (page->mByteCount > inPage) {
+            mCache->SetPageBytes(page, inPage);
+            mLastPage = page;
+        } else if (inPage == 0) {
+            RemoveEntry_(at);
+        }
+    }
+    if (mPages.empty()) {
+        mLastPage = nullptr;
+        return;
+    }
+    for (auto it = mPages.upper_bound(length); it != mPages.end();) RemoveEntry_(it++);
+    mLastPage = mPages.empty() ? nullptr : mPages.rbegin()->second;
+}
+
+unsigned int File_Aspect_Cached::LockPages_(PageHeader* page, unsigned int count, bool lock) {
+    unsigned int done = 0;
+    while (page && (count == 0 || done < count)) {
+        unsigned int index = mCache->IndexOf_(page);
+        if (lock) {
+            mCache->SetPageLocked(index);
+        } else {
+            mCache->SetPageNotLocked_(index);
+        }
+        ++done;
+        page = GetNextCachedPage(page);
+    }
+    return done;
+}
+
+File_Aspect_Cached* Peek_Aspect_Cached(I_File* file) {
+    auto* file_ = dynamic_cast<File*>(file);
+    if (file_) return dynamic_cast<File_Aspect_Cached*>(file_->PeekAspect(File_Aspect_Cached::kSlot));
+    I_AspectHost* host = HostOf(file);
+    if (!host || host->get_KnownAspectCount() <= File_Aspect_Cached::kSlot) return nullptr;
+    return dynamic_cast<File_Aspect_Cached*>(host->get_Aspect(File_Aspect_Cached::kSlot).get());
+}
+
+smart_ptr<File_Aspect_Cached> Get_Aspect_Cached(smart_ptr<I_File> const& file) {
+    return smart_ptr<File_Aspect_Cached>(Peek_Aspect_Cached(file.get()));
+}
+
+}  // namespace orx

@@ -1,0 +1,208 @@
+#include "storage/volume/file_iterator_cached.h"
+
+#include <cstring>
+
+#include "kernel/exceptions.h"
+#include "zshared/diagnose_lock.h"
+
+namespace orx {
+
+namespace {
+
+constexpr std::uint64_t kPageMask = ~std::uint64_t(kPageSize - 1);
+
+// Short copies skip the call to memcpy.
+inline void CopyBytes(char* to, char const* from, std::uint32_t n) {
+    if (n < 4) {
+        for (std::uint32_t i = 0; i < n; ++i) to[i] = from[i];
+    } else {
+        std::memcpy(to, from, n);
+    }
+}
+
+}  // namespace
+
+FileIterator_Cached_Base::FileIterator_Cached_Base(smart_ptr<I_File> file,
+                                                   smart_ptr<File_Aspect_Cached> aspect)
+    : FileIterator_imp(std::move(file), kPosBegin), mAspect(std::move(aspect)) {
+    mCache = mAspect ? mAspect->get_Cache() : nullptr;
+}
+
+FileIterator_Cached_Base::~FileIterator_Cached_Base() {
+    try {
+        if (mFile) mFile->Flush();
+    } catch (...) {
+        // Nothing can report it from here.
+    }
+    UnlinkFromPage();
+}
+
+void FileIterator_Cached_Base::FailAccess_(char const* what) const {
+    throw xFeatureError(0xA000, String("This iterator cannot "), String(what));
+}
+
+void FileIterator_Cached_Base::Attach_(PageHeader* page) {
+    mCache->AddIterator(page, this);
+    mPage = page;
+    mPageStart = mCache->PtrOf_(page);
+    mPageEnd = mPageStart + kPageSize;
+    mPageNumber = mCache->IndexOf_(page);
+    mCurrent = mPageStart + (mPos - page->mPosition);
+}
+
+void FileIterator_Cached_Base::UnlinkFromPage() {
+    if (!mPage) return;
+    mCache->RemoveIterator(mPage, this);
+    mPage = nullptr;
+    mPageStart = mPageEnd = mCurrent = nullptr;
+    mPageNumber = 0;
+}
+
+void FileIterator_Cached_Base::LinkToPage(EZAccessType access) {
+    std::uint64_t pagePos = mPos & kPageMask;
+    if (mPage && mPage->mPosition == pagePos) {
+        mCurrent = mPageStart + (mPos - pagePos);
+        return;
+    }
+    UnlinkFromPage();
+    CheckPageLimit();
+    Attach_(mCache->GetPage_(mAspect.get(), pagePos, access == kZAccessRead));
+}
+
+void FileIterator_Cached_Base::LinkToNextPage(EZAccessType access) {
+    PageHeader* current = mPage;
+    File_Aspect_Cached* aspect = current->mAspect;
+    std::uint64_t next = current->mPosition + kPageSize;
+    UnlinkFromPage();
+    Attach_(mCache->GetPage_(aspect, next, access != kZAccessWrite));
+}
+
+std::uint32_t FileIterator_Cached_Base::Read(char* buffer, std::uint32_t n) {
+    StDiagnoseMTLock lock;
+    if (mPage && mPage->mPosition == (mPos & kPageMask)) {
+        mCache->BringToFront_(mPage);
+        mCurrent = mPageStart + (mPos - mPage->mPosition);
+    } else {
+        LinkToPage(kZAccessRead);
+    }
+    std::uint32_t asked = n;
+    while (mCurrent + n > mPageEnd) {
+        auto k = static_cast<std::uint32_t>(mPageEnd - mCurrent);
+        CopyBytes(buffer, mCurrent, k);
+        buffer += k;
+        mPos += k;
+        n -= k;
+        LinkToNextPage(kZAccessRead);
+    }
+    CopyBytes(buffer, mCurrent, n);
+    mCurrent += n;
+    mPos += n;
+    return asked;
+}
+
+std::uint32_t FileIterator_Cached_Base::Write(char const* buffer, std::uint32_t n) {
+    StDiagnoseMTLock lock;
+    if (mPage && mPage->mPosition == (mPos & kPageMask)) {
+        mCache->BringToFront_(mPage);
+        // Dirty before the first byte changes: the journal takes the old bytes.
+        mCache->SetPageDirty(mPageNumber);
+        mCurrent = mPageStart + (mPos - mPage->mPosition);
+    } else {
+        LinkToPage(kZAccessWrite);
+    }
+    std::uint32_t asked = n;
+    while (mCurrent + n > mPageEnd) {
+        auto k = static_cast<std::uint32_t>(mPageEnd - mCurrent);
+        CopyBytes(mCurrent, buffer, k);
+        buffer += k;
+        mPos += k;
+        n -= k;
+        mPage->mByteCount = kPageSize;
+        LinkToNextPage(kZAccessWrite);
+    }
+    CopyBytes(mCurrent, buffer, n);
+    mCurrent += n;
+    mPos += n;
+    std::uint64_t filled = mPos - mPage->mPosition;
+    if (mPage->mByteCount != kPageSize && filled > mPage->mByteCount)
+        mPage->mByteCount = static_cast<std::uint32_t>(filled);
+    mFile->EnsureLength(mPos, false);
+    return asked;
+}
+
+void FileIterator_Cached_Base::Reposition_() {
+    if (!mPage) return;
+    if (mPage->mPosition == (mPos & kPageMask)) {
+        mCurrent = mPageStart + (mPos - mPage->mPosition);
+    } else {
+        UnlinkFromPage();
+    }
+}
+
+void FileIterator_Cached_Base::put_Pos(std::uint64_t pos) {
+    StDiagnoseMTLock lock;
+    mPos = pos;
+    Reposition_();
+}
+
+void FileIterator_Cached_Base::SeekToBegin() { put_Pos(0); }
+
+void FileIterator_Cached_Base::SeekBack(std::uint64_t n) { put_Pos(n > mPos ? 0 : mPos - n); }
+
+void FileIterator_Cached_Base::SeekForward(std::uint64_t n) { put_Pos(mPos + n); }
+
+void FileIterator_Cached_Base::SeekToEnd() {
+    StDiagnoseMTLock lock;
+    mPos = mFile->get_Length();
+    if (mPage && mPage->mPosition == (mPos & kPageMask)) {
+        mCurrent = mPageStart + mPage->mByteCount;
+    } else {
+        UnlinkFromPage();
+    }
+}
+
+void FileIterator_Cached_Base::Flush() {
+    StDiagnoseMTLock lock;
+    if (mAspect->get_DirtyPageCount() > 0) mCache->Flush(mAspect.get(), false);
+}
+
+CachePtr<char> FileIterator_Cached_Base::Lock(EZAccessType access, unsigned int) {
+    StDiagnoseMTLock lock;
+    if (!mPage || mPage->mPosition != (mPos & kPageMask)) LinkToPage(access);
+    mLockedCount = mAspect->LockPages_(mPage, 1, true);
+    return CachePtr<char>(mPageStart, kPageSize, mPage);
+}
+
+void FileIterator_Cached_Base::Unlock(CachePtr<char>& ptr) {
+    StDiagnoseMTLock lock;
+    if (mLockedCount > 0) --mLockedCount;
+    PageHeader* page = ptr.get_CurrentPageHeader() ? ptr.get_CurrentPageHeader() : mPage;
+    if (page) mCache->SetPageNotLocked_(mCache->IndexOf_(page));
+}
+
+void FileIterator_Cached_Base::OnFileClose() {
+    StDiagnoseMTLock lock;
+    UnlinkFromPage();
+}
+
+void FileIterator_Cached_Base::OnChangeFileLength(std::uint64_t newLength) {
+    StDiagnoseMTLock lock;
+    if (mFile->get_Length() > newLength) mCache->FreePagesPastLengthOf(mAspect, newLength);
+    UnlinkFromPage();
+}
+
+smart_ptr<I_FileIterator> CreateCachedIterator(smart_ptr<I_File> file, unsigned int kind) {
+    smart_ptr<File_Aspect_Cached> aspect = Get_Aspect_Cached(file);
+    if (!aspect || !aspect->get_Cache()) return nullptr;
+    switch (kind) {
+        case 1: return smart_ptr<I_FileIterator>(new FileIterator_Cached_1(file, aspect));
+        case 2: return smart_ptr<I_FileIterator>(new FileIterator_Cached_2(file, aspect));
+        case 3: return smart_ptr<I_FileIterator>(new FileIterator_Cached_3(file, aspect));
+        case 4: return smart_ptr<I_FileIterator>(new FileIterator_Cached_4(file, aspect));
+        case 5: return smart_ptr<I_FileIterator>(new FileIterator_Cached_5(file, aspect));
+        case 6: return smart_ptr<I_FileIterator>(new FileIterator_Cached_6(file, aspect));
+        default: return nullptr;
+    }
+}
+
+}  // namespace orx

@@ -1,0 +1,534 @@
+#include "storage/volume/page_cache.h"
+
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
+#include <new>
+
+#include "kernel/exceptions.h"
+#include "kernel/i_encryptor.h"
+#include "kernel/statistics.h"
+#include "storage/volume/file_aspect_byte_swapped.h"
+#include "storage/volume/file_aspect_cached.h"
+#include "storage/volume/file_iterator_cached.h"
+#include "storage/volume/i_page_cache_file.h"
+#include "zshared/diagnose_lock.h"
+
+namespace orx {
+
+FlushAllRBJournalsFn gpFlushAllRBJournals = nullptr;
+
+void FlushAllRBJournals_alg() {
+    if (FlushAllRBJournalsFn fn = gpFlushAllRBJournals) fn();
+}
+
+namespace {
+
+constexpr std::uint32_t kErrNoFreePage = 0x53503;
+constexpr std::uint32_t kErrEncryptionKey = 0x61502;
+
+// Takes a page-set mutex, only while a multi-threaded diagnose runs.
+class StSetLock {
+public:
+    explicit StSetLock(std::recursive_mutex& m)
+        : mMutex(gKernelInDiagnoseMTMode.load(std::memory_order_relaxed) ? &m : nullptr) {
+        if (mMutex) mMutex->lock();
+    }
+    ~StSetLock() {
+        if (mMutex) mMutex->unlock();
+    }
+    StSetLock(StSetLock const&) = delete;
+    StSetLock& operator=(StSetLock const&) = delete;
+
+private:
+    std::recursive_mutex* mMutex;
+};
+
+// Page-aligned scratch for pages on their way to disk or the journal.
+alignas(64) thread_local char tScratch[kPageSize];
+
+}  // namespace
+
+void Cache::FreeData::operator()(char* p) const noexcept { std::free(p); }
+
+Cache::Cache(unsigned int bytes, unsigned int pageSize, CacheType kind)
+    : mKind(kind),
+      mPageSize(pageSize ? pageSize : kPageSize),
+      mPageCount(bytes / (pageSize ? pageSize : kPageSize) + 1),
+      mFreeCount(mPageCount),
+      mFreeSet(mPageCount),
+      mDirtySet(mPageCount),
+      mLockedSet(mPageCount) {
+    mTotalSize = std::uint64_t(mPageCount) * mPageSize;
+    std::size_t dataBytes = std::size_t(mPageCount) * kPageSize;
+    char* data = static_cast<char*>(std::aligned_alloc(kPageSize, dataBytes));
+    if (!data) throw std::bad_alloc();
+    std::memset(data, 0, dataBytes);
+    mData.reset(data);
+    mHeaders.reset(new PageHeader[mPageCount]);
+    for (unsigned int i = 0; i < mPageCount; ++i) mHeaders[i].mIterators.reserve(2);
+    mFreeSet.IncludeAll();
+}
+
+Cache::~Cache() = default;
+
+Cache::Counters Cache::get_Counters() const {
+    return {mRequests.load(), mReadRequests.load(), mWriteRequests.load(), mHits.load(),
+            mNewPages.load(), mPagesRead.load(),    mPagesWritten.load()};
+}
+
+bool Cache::IsPageDirty(unsigned int page) const { return mDirtySet.Contains(page); }
+bool Cache::IsPageLocked(unsigned int page) const { return mLockedSet.Contains(page); }
+
+bool Cache::Invariant_() const {
+    std::uint64_t req = mRequests.load();
+    return req == mReadRequests.load() + mWriteRequests.load() &&
+           req == mHits.load() + mNewPages.load() + mPagesRead.load();
+}
+
+// ---- LRU ----------------------------------------------------------------------
+
+void Cache::LinkAtHead_(PageHeader* page) {
+    page->mNewer = nullptr;
+    page->mOlder = mHead;
+    if (mHead) mHead->mNewer = page;
+    mHead = page;
+    if (!mTail) mTail = page;
+}
+
+void Cache::UnlinkFromLru_(PageHeader* page) {
+    if (page == mHead) mHead = page->mOlder;
+    if (page == mTail) mTail = page->mNewer;
+    if (page->mOlder) page->mOlder->mNewer = page->mNewer;
+    if (page->mNewer) page->mNewer->mOlder = page->mOlder;
+    page->mOlder = page->mNewer = nullptr;
+}
+
+void Cache::BringToFront_(PageHeader* page) {
+    if (page == mHead) return;
+    if (gKernelInDiagnoseMTMode.load(std::memory_order_relaxed)) {
+        std::unique_lock<std::recursive_mutex> lock(GetDiagnoseMTLock(), std::try_to_lock);
+        if (!lock.owns_lock()) return;
+        UnlinkFromLru_(page);
+        LinkAtHead_(page);
+        return;
+    }
+    UnlinkFromLru_(page);
+    LinkAtHead_(page);
+}
+
+// ---- requests -------------------------------------------------------------------
+
+PageHeader* Cache::GetPage_(File_Aspect_Cached* aspect, std::uint64_t position, bool forRead) {
+    StDiagnoseMTLock lock;
+    PageHeader* page = CheckPageExists_(aspect, position, forRead, aspect->GetCachedPage(position));
+    if (page->mByteCount) SwapBytesToNative_(page);
+    return page;
+}
+
+PageHeader* Cache::GetNextPage(PageHeader* page, bool forRead) {
+    return GetPage_(page->mAspect, page->mPosition + kPageSize, forRead);
+}
+
+PageHeader* Cache::CheckPageExists_(File_Aspect_Cached* aspect, std::uint64_t position, bool forRead,
+                                    PageHeader* cached) {
+    PageHeader* page = cached;
+    if (page) {
+        BringToFront_(page);
+        mHits.fetch_add(1, std::memory_order_relaxed);
+    } else {
+        if (mFreeCount.load() == 0) {
+            std::uint64_t busy = std::max(mDirtyCount.load(), mLockedCount.load());
+            double share = double(busy) / double(mPageCount);
+            FreePages_(mDirtyCount.load() != 0 && share < 0.3 ? 1 : mPageCount / 4);
+        }
+        page = AllocatePage_(aspect, position);
+        bool loaded = false;
+        try {
+            loaded = LoadPage_(page);
+        } catch (xEncryptionError const&) {
+            throw;  // the page is dropped already
+        } catch (...) {
+            aspect->UnregisterPage(page);
+            FreePage(page, false);
+            throw;
+        }
+        if (!loaded) {
+            mNewPages.fetch_add(1, std::memory_order_relaxed);
+            gKernelStatistics.Increment(kKS_CacheNewPages);
+        }
+    }
+    mRequests.fetch_add(1, std::memory_order_relaxed);
+    if (forRead) {
+        mReadRequests.fetch_add(1, std::memory_order_relaxed);
+        gKernelStatistics.Increment(kKS_CacheRequestRead);
+    } else {
+        mWriteRequests.fetch_add(1, std::memory_order_relaxed);
+        gKernelStatistics.Increment(kKS_CacheRequestWrite);
+        SetPageDirty(IndexOf_(page));
+    }
+    return page;
+}
+
+PageHeader* Cache::AllocatePage_(File_Aspect_Cached* aspect, std::uint64_t position) {
+    unsigned int index;
+    {
+        StSetLock lock(mFreeMutex);
+        if (mFreeCount.load() == 0)
+            throw xInsufficientError(kErrNoFreePage, String("no free page in the cache"));
+        index = mFreeSet.FindFirst();
+        mFreeCount.fetch_sub(1);
+        mFreeSet.Exclude(index);
+    }
+    SetPageNotDirty_(index);
+    SetPageNotLocked_(index);
+    PageHeader* page = HeaderOf_(index);
+    LinkAtHead_(page);
+    page->mAspect = aspect;
+    page->mPosition = position;
+    if (I_PageCacheFile* traits = aspect->get_PageCacheFile()) {
+        page->mEncryptionRequired = traits->GetEncryptorRequired();
+        page->mEncryptor = traits->GetEncryptor(0);
+        page->mDecryptor = traits->GetEncryptor(1);
+    }
+    return page;
+}
+
+bool Cache::LoadPage_(PageHeader* page) {
+    File_Aspect_Cached* aspect = page->mAspect;
+    aspect->RegisterPage(page);
+    I_PageCacheFile* traits = aspect->get_PageCacheFile();
+    page->mNeedsSwap = traits && traits->DetectIfSwap();
+    char* mem = PtrOf_(page);
+    I_File* file = aspect->get_File();
+    std::uint64_t length = file ? file->get_Length() : 0;
+    if (length <= page->mPosition) {
+        std::memset(mem, 0, kPageSize);
+        return false;
+    }
+    auto want = static_cast<std::uint32_t>(std::min<std::uint64_t>(length - page->mPosition, kPageSize));
+    std::uint32_t got = file->Read(mem, page->mPosition, want);
+    if (got > want) got = want;  // never trust a count beyond what was asked
+    page->mByteCount = got;
+    std::memset(mem + got, 0, kPageSize - got);
+    if (page->mDecryptor) {
+        page->mDecryptor->ProcessBlock(reinterpret_cast<unsigned char*>(mem), got);
+    } else {
+        CheckRequiredEncryption_(page);
+    }
+    mPagesRead.fetch_add(1, std::memory_order_relaxed);
+    aspect->CountPageRead();
+    gKernelStatistics.Increment(kKS_CacheReadPages);
+    return true;
+}
+
+void Cache::SwapBytesToNative_(PageHeader* page) {
+    if (!page->mNeedsSwap || page->mNative || !page->mByteCount) return;
+    if (File_Aspect_ByteSwapped* swap = Peek_Aspect_ByteSwapped(page->mAspect->get_File())) {
+        swap->SwapToNative(CachePtr<char>(PtrOf_(page), kPageSize, page));
+        page->mNative = 1;
+    }
+}
+
+// ---- dirty pages and the journal --------------------------------------------------------
+
+void Cache::SetPageDirty(unsigned int index) {
+    PageHeader* page = HeaderOf_(index);
+    {
+        StSetLock lock(mDirtyMutex);
+        if (mDirtySet.Contains(index)) return;
+        mDirtySet.Include(index);
+        mDirtyCount.fetch_add(1);
+    }
+    gKernelStatistics.Set(kKS_CacheDirtyPages, static_cast<std::int64_t>(mDirtyCount.load()));
+    if (page->mAspect) {
+        page->mAspect->OnSetPageDirty(true);
+        RegisterInJournal_(page);
+    }
+}
+
+void Cache::SetPageNotDirty(unsigned int index) { SetPageNotDirty_(index); }
+
+void Cache::SetPageNotDirty_(unsigned int index) {
+    {
+        StSetLock lock(mDirtyMutex);
+        if (!mDirtySet.Contains(index)) return;
+        mDirtySet.Exclude(index);
+        mDirtyCount.fetch_sub(1);
+    }
+    gKernelStatistics.Set(kKS_CacheDirtyPages, static_cast<std::int64_t>(mDirtyCount.load()));
+    PageHeader* page = HeaderOf_(index);
+    if (page->mAspect) page->mAspect->OnSetPageDirty(false);
+    mResume = nullptr;
+}
+
+void Cache::RegisterInJournal_(PageHeader* page) {
+    std::uint32_t n = std::min(page->mByteCount, kPageSize);
+    if (n == 0) return;
+    I_PageCacheFile* traits = page->mAspect->get_PageCacheFile();
+    I_RollbackJournal* journal = traits ? traits->Get_RB_Journal() : nullptr;
+    if (!journal) return;
+    char* mem = PtrOf_(page);
+    I_File* file = page->mAspect->get_File();
+    File_Aspect_ByteSwapped* swap = page->mNeedsSwap && page->mNative ? Peek_Aspect_ByteSwapped(file) : nullptr;
+    if (swap || page->mEncryptor) {
+        std::memset(tScratch, 0, kPageSize);
+        std::memcpy(tScratch, mem, n);
+        if (swap) {
+            swap->SwapFromNative(CachePtr<char>(tScratch, kPageSize, nullptr));
+            EncryptBuffer_(page, tScratch, kPageSize);
+        } else {
+            page->mEncryptor->ProcessBlock(reinterpret_cast<unsigned char*>(tScratch),
+                                           PaddedEncryptedLength(n));
+        }
+        journal->AddPage(file, page->mPosition, tScratch);
+        return;
+    }
+    CheckRequiredEncryption_(page);
+    journal->AddPage(file, page->mPosition, mem);
+}
+
+void Cache::FlushJournalOf_(File_Aspect_Cached* aspect) {
+    if (!aspect) return;
+    I_PageCacheFile* traits = aspect->get_PageCacheFile();
+    if (I_RollbackJournal* journal = traits ? traits->Get_RB_Journal() : nullptr) journal->Flush();
+}
+
+// ---- encryption ------------------------------------------------------------------
+
+void Cache::FailRequiredEncryption_(PageHeader* page) {
+    if (page->mAspect) page->mAspect->UnregisterPage(page);
+    FreePage(page, false);
+    throw xEncryptionError(kErrEncryptionKey, String("the file requires an encryption key"));
+}
+
+void Cache::CheckRequiredEncryption_(PageHeader* page) {
+    if (page->mEncryptionRequired && !page->mEncryptor && !page->mDecryptor) FailRequiredEncryption_(page);
+}
+
+void Cache::EncryptBuffer_(PageHeader* page, char* buffer, std::uint32_t bytes) {
+    if (!page->mEncryptor) {
+        CheckRequiredEncryption_(page);
+        return;
+    }
+    for (std::uint32_t off = 0; off + kPageSize <= bytes; off += kPageSize)
+        page->mEncryptor->ProcessBlock(reinterpret_cast<unsigned char*>(buffer + off), kPageSize);
+}
+
+// ---- writing ---------------------------------------------------------------------
+
+void Cache::WritePage_(PageHeader* page, char const* data) {
+    std::uint32_t n = std::min(page->mByteCount, kPageSize);
+    if (n == 0) return;
+    I_File* file = page->mAspect->get_File();
+    if (page->mEncryptor) {
+        std::memset(tScratch, 0, kPageSize);
+        std::memcpy(tScratch, data, n);
+        std::uint32_t padded = PaddedEncryptedLength(n);
+        page->mEncryptor->ProcessBlock(reinterpret_cast<unsigned char*>(tScratch), padded);
+        file->Write(tScratch, page->mPosition, padded);
+        return;
+    }
+    CheckRequiredEncryption_(page);
+    file->Write(data, page->mPosition, n);
+}
+
+void Cache::SwapBytesFromNativeAndWriteDownData_(PageHeader* page, bool release) {
+    if (!page->mAspect || !page->mAspect->get_File()) return;
+    // No counted hold on the file: a file that closes in its destructor
+    // writes its pages back here while its count is already 0.
+    I_File* hold = page->mAspect->get_File();
+    char* mem = PtrOf_(page);
+    File_Aspect_ByteSwapped* swap =
+        page->mNeedsSwap && page->mNative ? Peek_Aspect_ByteSwapped(hold) : nullptr;
+    if (swap && !release) {
+        std::memset(tScratch, 0, kPageSize);
+        std::memcpy(tScratch, mem, std::min(page->mByteCount, kPageSize));
+        swap->SwapFromNative(CachePtr<char>(tScratch, kPageSize, nullptr));
+        EncryptBuffer_(page, tScratch, kPageSize);
+        hold->Write(tScratch, page->mPosition, kPageSize);
+        return;
+    }
+    if (swap) {
+        swap->SwapFromNative(CachePtr<char>(mem, kPageSize, page));
+        page->mNative = 0;
+    }
+    WritePage_(page, mem);
+}
+
+void Cache::Flush_(PageHeader* page, bool release) {
+    if (page->mByteCount != 0 && page->mAspect) {
+        // The journal's copies must be durable before the page they protect
+        // is overwritten on disk, whatever road led to the write-back.
+        FlushJournalOf_(page->mAspect);
+        SwapBytesFromNativeAndWriteDownData_(page, release);
+        mPagesWritten.fetch_add(1, std::memory_order_relaxed);
+        page->mAspect->CountPageWritten();
+        gKernelStatistics.Increment(kKS_CacheWritePages);
+        gKernelStatistics.Increment(kKS_CacheFlush);
+    }
+    SetPageNotDirty_(IndexOf_(page));
+}
+
+void Cache::Flush(PageHeader* page, bool release) {
+    StDiagnoseMTLock lock;
+    Flush_(page, release);
+}
+
+void Cache::Flush(bool release) {
+    StDiagnoseMTLock lock;
+    StSetLock setLock(mDirtyMutex);
+    unsigned int index = mDirtySet.FindFirst();
+    if (index != 0) FlushAllRBJournals_alg();
+    for (; index != 0; index = mDirtySet.FindNext(index)) {
+        Flush_(HeaderOf_(index), release);
+        gKernelStatistics.Increment(kKS_CacheFlush);
+    }
+    mResume = nullptr;
+}
+
+void Cache::Flush(File_Aspect_Cached* aspect, bool release) {
+    StDiagnoseMTLock lock;
+    FlushJournalOf_(aspect);
+    unsigned int target = aspect->get_DirtyPageCount();
+    unsigned int written = 0;
+    auto const& pages = aspect->get_Pages();
+    // Walk by position: a failed write may drop a page from the map.
+    for (auto it = pages.begin(); it != pages.end();) {
+        std::uint64_t pos = it->first;
+        PageHeader* page = it->second;
+        unsigned int index = IndexOf_(page);
+        if (mDirtySet.Contains(index)) {
+            Flush_(page, release);
+            ++written;
+        }
+        if (written == target) break;
+        it = pages.upper_bound(pos);
+    }
+    gKernelStatistics.Increment(kKS_CacheFlush);
+}
+
+// ---- freeing ---------------------------------------------------------------------
+
+void Cache::ClearHeader_(PageHeader* page) {
+    page->mAspect = nullptr;
+    page->mPosition = 0;
+    page->mByteCount = 0;
+    page->mOlder = page->mNewer = nullptr;
+    page->mNative = 0;
+    page->mNeedsSwap = 0;
+    page->mEncryptionRequired = 0;
+    page->mEncryptor = nullptr;
+    page->mDecryptor = nullptr;
+}
+
+bool Cache::FreePage(PageHeader* page, bool writeBack) {
+    unsigned int index = IndexOf_(page);
+    if (mLockedSet.Contains(index)) return false;
+    if (writeBack && mDirtySet.Contains(index)) Flush_(page, true);
+    while (!page->mIterators.empty()) {
+        FileIterator_Cached_Base* it = page->mIterators.back();
+        it->UnlinkFromPage();
+        // An iterator that did not leave the list must not stall the loop.
+        if (!page->mIterators.empty() && page->mIterators.back() == it) page->mIterators.pop_back();
+    }
+    {
+        StSetLock lock(mFreeMutex);
+        if (mFreeSet.Contains(index)) return true;
+        mFreeSet.Include(index);
+        mFreeCount.fetch_add(1);
+    }
+    mResume = page->mNewer;
+    UnlinkFromLru_(page);
+    ClearHeader_(page);
+    return true;
+}
+
+void Cache::FreePages_(unsigned int count) {
+    count = std::min(count, mPageCount);
+    if (count == 0) return;
+    std::uint64_t busy = std::max(mDirtyCount.load(), mLockedCount.load());
+    bool cleanOnly = mDirtyCount.load() != 0 && double(busy) / double(mPageCount) < 0.3;
+    FlushAllRBJournals_alg();
+    PageHeader* start = cleanOnly && mResume ? mResume : mTail;
+    for (int pass = 0; pass < 2 && count > 0; ++pass) {
+        unsigned int freed = 0;
+        for (PageHeader* page = start; page && count > 0;) {
+            PageHeader* newer = page->mNewer;
+            unsigned int index = IndexOf_(page);
+            if (!mLockedSet.Contains(index) && !(cleanOnly && mDirtySet.Contains(index))) {
+                // Write before unregistering, so a failed write leaves the page cached and dirty.
+                if (mDirtySet.Contains(index)) Flush_(page, true);
+                if (page->mAspect) page->mAspect->UnregisterPage(page);
+                FreePage(page, false);
+                --count;
+                ++freed;
+            }
+            page = newer;
+        }
+        // A scan from a resume point that stood at the head may find nothing:
+        // then the whole list is worth a look.
+        if (freed > 0 || start == mTail) break;
+        start = mTail;
+    }
+}
+
+void Cache::FreePagesOf(smart_ptr<File_Aspect_Cached> aspect, bool writeBack) {
+    StDiagnoseMTLock lock;
+    auto const& pages = aspect->get_Pages();
+    if (writeBack) {
+        for (auto it = pages.begin(); it != pages.end();) {
+            std::uint64_t pos = it->first;
+            if (mDirtySet.Contains(IndexOf_(it->second))) Flush_(it->second, true);
+            it = pages.upper_bound(pos);
+        }
+    }
+    for (auto const& [pos, page] : pages) FreePage(page, false);
+    aspect->OnFinalize_UnregisterAllCachedPages();
+}
+
+void Cache::FreePagesPastLengthOf(smart_ptr<File_Aspect_Cached> aspect, std::uint64_t length) {
+    StDiagnoseMTLock lock;
+    unsigned int count = 0;
+    auto const& pages = aspect->get_Pages();
+    for (auto it = pages.lower_bound(length); it != pages.end(); ++it)
+        if (FreePage(it->second, false)) ++count;
+    aspect->OnFinalize_UnregisterPagesAfterLength(length, count);
+}
+
+// ---- locking and iterators -----------------------------------------------------------
+
+void Cache::SetPageLocked(unsigned int index) {
+    StSetLock lock(mLockedMutex);
+    if (!mLockedSet.Contains(index)) {
+        mLockedSet.Include(index);
+        mLockedCount.fetch_add(1);
+    }
+    gKernelStatistics.Set(kKS_CacheLockedPages, static_cast<std::int64_t>(mLockedCount.load()));
+}
+
+void Cache::SetPageNotLocked_(unsigned int index) {
+    {
+        StSetLock lock(mLockedMutex);
+        if (mLockedSet.Contains(index)) {
+            mLockedSet.Exclude(index);
+            mLockedCount.fetch_sub(1);
+            gKernelStatistics.Set(kKS_CacheLockedPages, static_cast<std::int64_t>(mLockedCount.load()));
+        }
+    }
+    mResume = nullptr;
+}
+
+unsigned int Cache::AddIterator(PageHeader* page, FileIterator_Cached_Base* it) {
+    page->mIterators.push_back(it);
+    return static_cast<unsigned int>(page->mIterators.size());
+}
+
+unsigned int Cache::RemoveIterator(PageHeader* page, FileIterator_Cached_Base* it) {
+    auto& list = page->mIterators;
+    auto found = std::find(list.begin(), list.end(), it);
+    if (found != list.end()) list.erase(found);
+    return static_cast<unsigned int>(list.size());
+}
+
+}  // namespace orx

@@ -1,0 +1,183 @@
+// Cache: a fixed pool of 4096-byte pages shared by the files of the storage
+// engine, with an LRU list and free, dirty and locked page sets. The cache
+// also applies the page-level parts of the format: encryption, byte order,
+// and handing each page's on-disk bytes to the rollback journal the first
+// time it becomes dirty.
+//
+// Threads: used by one thread at a time; in diagnose-MT mode the public
+// operations take the diagnose lock, then at most one page-set mutex.
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <memory>
+#include <mutex>
+#include <vector>
+
+#include "zshared/bit_set.h"
+#include "zshared/noncopyable.h"
+#include "zshared/smart_ptr.h"
+
+namespace orx {
+
+class File_Aspect_Cached;
+class FileIterator_Cached_Base;
+class I_Encryptor;
+class I_File;
+
+inline constexpr std::uint32_t kPageSize = 4096;
+
+// One page of a cache. A free page has no aspect and is not in the LRU list.
+struct PageHeader {
+    File_Aspect_Cached* mAspect = nullptr;
+    std::uint64_t mPosition = 0;
+    // Bytes from the page start that hold file data; the rest is zero.
+    std::uint32_t mByteCount = 0;
+    PageHeader* mOlder = nullptr;  // toward the LRU tail
+    PageHeader* mNewer = nullptr;  // toward the LRU head
+    // The cached iterators standing on the page (not owned).
+    std::vector<FileIterator_Cached_Base*> mIterators;
+    std::uint8_t mNative = 0;
+    std::uint8_t mNeedsSwap = 0;
+    std::uint8_t mEncryptionRequired = 0;
+    I_Encryptor* mEncryptor = nullptr;
+    I_Encryptor* mDecryptor = nullptr;
+};
+
+class Cache;
+
+// A window on page memory handed to users; owns nothing.
+template <class T>
+class CachePtr {
+public:
+    CachePtr() = default;
+    CachePtr(T* address, std::uint32_t length, PageHeader* header)
+        : mStart(address), mEnd(address + length), mCurrent(address), mHeader(header) {}
+    CachePtr(File_Aspect_Cached* aspect, std::uint32_t length, PageHeader* header);
+
+    T* get() const { return mCurrent; }
+    T* begin() const { return mStart; }
+    T* end() const { return mEnd; }
+    PageHeader* get_CurrentPageHeader() const { return mHeader; }
+    // Marks the page dirty in its cache (nothing for memory outside a cache).
+    void SetPagesDirty() const;
+
+private:
+    T* mStart = nullptr;
+    T* mEnd = nullptr;
+    T* mCurrent = nullptr;
+    PageHeader* mHeader = nullptr;
+};
+
+// The length written for n valid bytes of an encrypted page: a length that
+// is not a multiple of 8 becomes 2 x (n rounded down to 8) + 8, capped at a
+// page. Existing encrypted files depend on it.
+constexpr std::uint32_t PaddedEncryptedLength(std::uint32_t n) {
+    if (n % 8 == 0) return n;
+    std::uint32_t padded = 2 * (n / 8 * 8) + 8;
+    return padded > kPageSize ? kPageSize : padded;
+}
+
+class Cache : noncopyable {
+public:
+    enum CacheType : std::uint32_t { kMain = 1, kFilesTable = 2, kSegmentMap = 3, kTmpVolume = 4 };
+
+    Cache(unsigned int bytes, unsigned int pageSize, CacheType kind);
+    virtual ~Cache();
+
+    virtual std::uint64_t get_DirtyPageCount() const { return mDirtyCount.load(); }
+    virtual bool IsPageDirty(unsigned int page) const;
+    virtual void SetPageDirty(unsigned int page);
+    virtual void SetPageNotDirty(unsigned int page);
+    virtual void Flush(bool release);
+    virtual void Flush(File_Aspect_Cached* aspect, bool release);
+    virtual void Flush(PageHeader* page, bool release);
+    virtual bool CheckDataCollisions(PageHeader*) { return false; }
+    virtual void CommitPage(PageHeader*) {}
+    virtual void FlushPage(PageHeader*) {}
+    virtual void CancelPage(PageHeader*) {}
+    virtual bool FreePage(PageHeader* page, bool writeBack);
+    virtual void FreePages_(unsigned int count);
+    virtual bool LoadPage_(PageHeader* page);
+    virtual PageHeader* CheckPageExists_(File_Aspect_Cached* aspect, std::uint64_t position,
+                                         bool forRead, PageHeader* cached);
+    virtual bool Invariant_() const;
+
+    // The page of the file at a 4096-aligned position, loaded or made.
+    PageHeader* GetPage_(File_Aspect_Cached* aspect, std::uint64_t position, bool forRead);
+    PageHeader* GetNextPage(PageHeader* page, bool forRead);
+    void FreePagesOf(smart_ptr<File_Aspect_Cached> aspect, bool writeBack);
+    void FreePagesPastLengthOf(smart_ptr<File_Aspect_Cached> aspect, std::uint64_t length);
+    void SetPageBytes(PageHeader* page, unsigned int count) { page->mByteCount = count; }
+    void SetPageLocked(unsigned int page);
+    void SetPageNotLocked_(unsigned int page);
+    unsigned int IndexOf_(PageHeader const* page) const {
+        return static_cast<unsigned int>(page - mHeaders.get()) + 1;
+    }
+    char* PtrOf_(PageHeader const* page) const {
+        return mData.get() + static_cast<std::size_t>(page - mHeaders.get()) * kPageSize;
+    }
+    PageHeader* HeaderOf_(unsigned int page) const { return &mHeaders[page - 1]; }
+    void BringToFront_(PageHeader* page);
+    unsigned int AddIterator(PageHeader* page, FileIterator_Cached_Base* it);
+    unsigned int RemoveIterator(PageHeader* page, FileIterator_Cached_Base* it);
+
+    // Information.
+    CacheType get_Kind() const { return mKind; }
+    unsigned int get_PageCount() const { return mPageCount; }
+    unsigned int get_FreePageCount() const { return mFreeCount.load(); }
+    std::uint64_t get_LockedPageCount() const { return mLockedCount.load(); }
+    bool IsPageLocked(unsigned int page) const;
+    PageHeader* get_LruHead() const { return mHead; }
+    PageHeader* get_LruTail() const { return mTail; }
+    PageHeader* get_ResumePoint() const { return mResume; }
+
+    struct Counters {
+        std::uint64_t requests, readRequests, writeRequests, hits, newPages, pagesRead, pagesWritten;
+    };
+    Counters get_Counters() const;
+
+private:
+    PageHeader* AllocatePage_(File_Aspect_Cached* aspect, std::uint64_t position);
+    void LinkAtHead_(PageHeader* page);
+    void UnlinkFromLru_(PageHeader* page);
+    void SetPageNotDirty_(unsigned int page);
+    void ClearHeader_(PageHeader* page);
+    void RegisterInJournal_(PageHeader* page);
+    void SwapBytesToNative_(PageHeader* page);
+    void SwapBytesFromNativeAndWriteDownData_(PageHeader* page, bool release);
+    void WritePage_(PageHeader* page, char const* data);
+    void Flush_(PageHeader* page, bool release);
+    void EncryptBuffer_(PageHeader* page, char* buffer, std::uint32_t bytes);
+    [[noreturn]] void FailRequiredEncryption_(PageHeader* page);
+    void CheckRequiredEncryption_(PageHeader* page);
+    void FlushJournalOf_(File_Aspect_Cached* aspect);
+
+    CacheType mKind;
+    std::uint64_t mTotalSize;
+    unsigned int mPageSize;
+    struct FreeData {
+        void operator()(char* p) const noexcept;
+    };
+    std::unique_ptr<char, FreeData> mData;
+    unsigned int mPageCount;
+    std::atomic<std::uint32_t> mFreeCount;
+    BitSet mFreeSet;
+    BitSet mDirtySet;
+    BitSet mLockedSet;
+    std::unique_ptr<PageHeader[]> mHeaders;
+    PageHeader* mHead = nullptr;
+    PageHeader* mTail = nullptr;
+    PageHeader* mResume = nullptr;
+    mutable std::recursive_mutex mFreeMutex, mDirtyMutex, mLockedMutex;
+    std::atomic<std::uint64_t> mRequests{0}, mReadRequests{0}, mWriteRequests{0}, mHits{0},
+        mNewPages{0}, mPagesRead{0}, mPagesWritten{0}, mLockedCount{0}, mDirtyCount{0};
+};
+
+// Before a batch of write-backs: makes the journals of all open databases
+// durable. Installed by the database layer; a no-op while none is.
+using FlushAllRBJournalsFn = void (*)();
+extern FlushAllRBJournalsFn gpFlushAllRBJournals;
+void FlushAllRBJournals_alg();
+
+}  // namespace orx
