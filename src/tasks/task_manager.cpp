@@ -20,6 +20,7 @@ std::atomic<std::uint32_t> gQSort_MaxRecursionLevels{4};
 namespace {
 
 using TaskGuard = std::lock_guard<std::recursive_mutex>;
+using QueueGuard = std::lock_guard<TaskQueueLock>;
 
 // The manager whose worker the calling thread is, if any.
 thread_local Task_Manager* tWorkerOf = nullptr;
@@ -76,7 +77,7 @@ QSortSettings QSortSettingsFor(std::uint32_t threadCount) {
 
 Task_Manager::Task_Manager()
     : mMaxThreadCount(std::max<std::uint32_t>(1, GetOptimalThreadCount())),
-      mFreeSlots(static_cast<std::ptrdiff_t>(mMaxThreadCount)) {
+      mFreeSlots(mMaxThreadCount) {
     mQueue.reserve(mMaxThreadCount);
     mThreads.reserve(mMaxThreadCount);
     QSortSettings s = QSortSettingsFor(mMaxThreadCount);
@@ -109,12 +110,12 @@ void* Task_Manager::QueryInterface(unsigned int iid) const {
 }
 
 std::int32_t Task_Manager::get_IncompleteTaskCount() const {
-    TaskGuard lock(mTaskLock);
+    QueueGuard lock(mTaskLock);
     return mIncompleteCount.load();
 }
 
 smart_ptr<I_Task_MT> Task_Manager::get_Task(std::uint32_t position) const {
-    TaskGuard lock(mTaskLock);
+    QueueGuard lock(mTaskLock);
     if (position == 0 || position > mQueue.size()) return nullptr;
     return mQueue[position - 1];
 }
@@ -122,14 +123,14 @@ smart_ptr<I_Task_MT> Task_Manager::get_Task(std::uint32_t position) const {
 smart_ptr<I_Task_MT> Task_Manager::get_Task(char16_t const* name) const {
     if (!name) return nullptr;
     String wanted(name);
-    TaskGuard lock(mTaskLock);
+    QueueGuard lock(mTaskLock);
     for (smart_ptr<I_Task_MT> const& task : mQueue)
         if (task && wanted.caseCompare(task->get_Name()) == 0) return task;
     return nullptr;
 }
 
 std::uint32_t Task_Manager::get_TaskCount() const {
-    TaskGuard lock(mTaskLock);
+    QueueGuard lock(mTaskLock);
     return static_cast<std::uint32_t>(mQueue.size());
 }
 
@@ -163,7 +164,7 @@ void Task_Manager::AddTask(smart_ptr<I_Task_MT> const& task) {
     } else {
         mFreeSlots.acquire();
     }
-    TaskGuard lock(mTaskLock);
+    QueueGuard lock(mTaskLock);
     TaskGuard taskLock(GetTaskMutex(task.get()));
     if (task->get_State() == I_Task::kTaskWaiting) {
         mQueue.push_back(task);
@@ -175,12 +176,15 @@ void Task_Manager::AddTask(smart_ptr<I_Task_MT> const& task) {
 }
 
 void Task_Manager::CreateNewThreadIfNeeded() {
+    // Once the pool is full nothing can change here; skip the lock.
+    if (mThreadCount.load() >= mMaxThreadCount) return;
     std::lock_guard<std::mutex> lock(mThreadLock);
     std::size_t started = mThreads.size();
     if (started >= mMaxThreadCount) return;
     if (static_cast<std::int64_t>(started) >= mIncompleteCount.load()) return;
     mThreads.reserve(started + 1);
     mThreads.push_back(std::make_unique<std::thread>([this] { Execute(); }));
+    mThreadCount.store(static_cast<std::uint32_t>(mThreads.size()));
 }
 
 bool Task_Manager::FetchTask(smart_ptr<I_Task_MT>& task) {
@@ -189,9 +193,11 @@ bool Task_Manager::FetchTask(smart_ptr<I_Task_MT>& task) {
     mReady.acquire();
     --mIdleWorkers;
     if (mRunning.load() == 0) return false;
-    TaskGuard lock(mTaskLock);
+    QueueGuard lock(mTaskLock);
     std::size_t limit = mQueue.size();
-    for (std::size_t i = 0; i < limit;) {
+    // The leading entries that were running at the last scan can only have
+    // completed since, and the worker that ran each removes it.
+    for (std::size_t i = std::min(mRunningPrefix, limit); i < limit;) {
         smart_ptr<I_Task_MT> queued = mQueue[i];
         if (!queued) {
             ++i;
@@ -199,16 +205,16 @@ bool Task_Manager::FetchTask(smart_ptr<I_Task_MT>& task) {
         }
         TaskGuard taskLock(GetTaskMutex(queued.get()));
         I_Task::EState state = queued->get_State();
+        if (IsFinal(state)) {
+            EraseAt(i);
+            --limit;
+            continue;
+        }
+        if (i == mRunningPrefix) ++mRunningPrefix;
         if (state == I_Task::kTaskWaiting) {
             queued->put_State(I_Task::kTaskRunning);
             task = queued;
             break;
-        }
-        if (IsFinal(state)) {
-            mQueue.erase(mQueue.begin() + static_cast<std::ptrdiff_t>(i));
-            --limit;
-            TaskLeftQueue();
-            continue;
         }
         ++i;
     }
@@ -234,7 +240,7 @@ void Task_Manager::Execute() {
 
 void Task_Manager::FinishTask(I_Task_MT const* task, bool mustComplete) {
     I_Task_MT* t = const_cast<I_Task_MT*>(task);
-    TaskGuard lock(mTaskLock);
+    QueueGuard lock(mTaskLock);
     TaskGuard taskLock(GetTaskMutex(t));
     auto it = std::find_if(mQueue.begin(), mQueue.end(),
                            [task](smart_ptr<I_Task_MT> const& q) { return q.get() == task; });
@@ -243,12 +249,11 @@ void Task_Manager::FinishTask(I_Task_MT const* task, bool mustComplete) {
         t->put_State(I_Task::kTaskCompleted);
     if (!queued) return;
     // The caller holds a reference, so the task outlives its queue entry.
-    mQueue.erase(it);
-    TaskLeftQueue();
+    EraseAt(static_cast<std::size_t>(it - mQueue.begin()));
 }
 
 void Task_Manager::CompactEx() {
-    TaskGuard lock(mTaskLock);
+    QueueGuard lock(mTaskLock);
     for (std::size_t i = 0; i < mQueue.size();) {
         smart_ptr<I_Task_MT> queued = mQueue[i];
         if (!queued) {
@@ -257,12 +262,17 @@ void Task_Manager::CompactEx() {
         }
         TaskGuard taskLock(GetTaskMutex(queued.get()));
         if (IsFinal(queued->get_State())) {
-            mQueue.erase(mQueue.begin() + static_cast<std::ptrdiff_t>(i));
-            TaskLeftQueue();
+            EraseAt(i);
             continue;
         }
         ++i;
     }
+}
+
+void Task_Manager::EraseAt(std::size_t i) {
+    mQueue.erase(mQueue.begin() + static_cast<std::ptrdiff_t>(i));
+    if (i < mRunningPrefix) --mRunningPrefix;
+    TaskLeftQueue();
 }
 
 void Task_Manager::TaskLeftQueue() {
@@ -273,7 +283,7 @@ void Task_Manager::TaskLeftQueue() {
 }
 
 bool Task_Manager::HasFreeWorker() const {
-    return mIdleWorkers.load() > 0 || get_ThreadCount() < mMaxThreadCount;
+    return mIdleWorkers.load() > 0 || mThreadCount.load() < mMaxThreadCount;
 }
 
 bool Task_Manager::IsWorkerThread() { return tWorkerOf != nullptr; }
@@ -281,7 +291,7 @@ bool Task_Manager::IsWorkerThread() { return tWorkerOf != nullptr; }
 bool Task_Manager::RunIfWaiting(smart_ptr<I_Task_MT> const& task, bool evenIfQueued) {
     if (!task || !TaskEx(task.get())) return false;
     {
-        TaskGuard lock(mTaskLock);
+        QueueGuard lock(mTaskLock);
         TaskGuard taskLock(GetTaskMutex(task.get()));
         if (task->get_State() != I_Task::kTaskWaiting) return false;
         bool queued = std::any_of(mQueue.begin(), mQueue.end(),
@@ -295,15 +305,14 @@ bool Task_Manager::RunIfWaiting(smart_ptr<I_Task_MT> const& task, bool evenIfQue
 }
 
 void Task_Manager::DropIfFinal(I_Task_MT const* task) {
-    TaskGuard lock(mTaskLock);
+    QueueGuard lock(mTaskLock);
     auto it = std::find_if(mQueue.begin(), mQueue.end(),
                            [task](smart_ptr<I_Task_MT> const& q) { return q.get() == task; });
     if (it == mQueue.end()) return;
     smart_ptr<I_Task_MT> queued = *it;
     TaskGuard taskLock(GetTaskMutex(queued.get()));
     if (!IsFinal(queued->get_State())) return;
-    mQueue.erase(it);
-    TaskLeftQueue();
+    EraseAt(static_cast<std::size_t>(it - mQueue.begin()));
 }
 
 void WaitForTasks(ResourceMonitor& monitor, std::vector<smart_ptr<I_Task_MT>> tasks,

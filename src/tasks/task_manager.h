@@ -19,10 +19,10 @@
 #include <cstdint>
 #include <memory>
 #include <mutex>
-#include <semaphore>
 #include <thread>
 #include <vector>
 
+#include "tasks/task_semaphore.h"
 #include "zshared/i_task.h"
 #include "zshared/i_task_manager.h"
 #include "zshared/noncopyable.h"
@@ -46,6 +46,30 @@ struct QSortSettings {
     std::uint32_t maxRecursionLevels;
 };
 QSortSettings QSortSettingsFor(std::uint32_t threadCount);
+
+// The task lock: a recursive mutex that tries briefly before it sleeps.
+// It is held for a few hundred nanoseconds at a time by every AddTask and
+// every worker, and sleeping on it at once costs more than the wait.
+class TaskQueueLock {
+public:
+    void lock() {
+        for (int i = 0; i < 100; ++i) {
+            if (mMutex.try_lock()) return;
+            Pause();
+        }
+        mMutex.lock();
+    }
+    bool try_lock() { return mMutex.try_lock(); }
+    void unlock() { mMutex.unlock(); }
+
+private:
+    static void Pause() {
+#if defined(__x86_64__) || defined(__i386__)
+        __builtin_ia32_pause();
+#endif
+    }
+    std::recursive_mutex mMutex;
+};
 
 class Task_Manager final : public I_TaskManager, private noncopyable {
     ORX_IMPLEMENT_REFCOUNT
@@ -89,17 +113,23 @@ private:
     void RunInline(smart_ptr<I_Task_MT> const& task);
     void FinishTask(I_Task_MT const* task, bool mustComplete);
     bool RemoveFromQueue(I_Task_MT const* task);
+    // Removes queue entry i (under the task lock) and counts it out.
+    void EraseAt(std::size_t i);
     void TaskLeftQueue();
 
     std::atomic<std::uint32_t> mRunning{1};
     std::uint32_t mMaxThreadCount;
-    mutable std::recursive_mutex mTaskLock;
+    mutable TaskQueueLock mTaskLock;
     mutable std::mutex mThreadLock;
     std::vector<smart_ptr<I_Task_MT>> mQueue;
+    // How many leading queue entries were running when FetchTask last looked.
+    std::size_t mRunningPrefix = 0;
     std::atomic<std::int32_t> mIncompleteCount{0};
-    std::counting_semaphore<> mFreeSlots;
-    std::counting_semaphore<> mReady{0};
+    TaskSemaphore mFreeSlots;
+    TaskSemaphore mReady{0};
     std::vector<std::unique_ptr<std::thread>> mThreads;
+    // The size of mThreads, readable without the thread-list lock.
+    std::atomic<std::uint32_t> mThreadCount{0};
     std::atomic<std::uint32_t> mIdleWorkers{0};
     // Wakes the destructor as soon as the last incomplete task leaves.
     std::mutex mDrainLock;

@@ -3,22 +3,29 @@
 namespace orx {
 
 void ResourceMonitor::Register(ResourceMonitor* monitor) {
-    if (!monitor) return;
-    std::lock_guard<std::mutex> lock(monitor->mLock);
-    ++monitor->mTasks;
+    if (monitor) monitor->mTasks.fetch_add(1);
 }
 
 void ResourceMonitor::UnRegister(ResourceMonitor* monitor) {
     if (!monitor) return;
-    std::lock_guard<std::mutex> lock(monitor->mLock);
     // An unbalanced call must not wrap the count and block Wait forever.
-    if (monitor->mTasks > 0) --monitor->mTasks;
-    if (monitor->mTasks == 0) monitor->mAllGone.notify_all();
+    std::uint32_t count = monitor->mTasks.load();
+    while (count > 0 && !monitor->mTasks.compare_exchange_weak(count, count - 1)) {
+    }
+    if (count > 1) return;
+    // A waiter counts itself before its first look at the task count, so one
+    // that is not counted yet will see the count at 0. Taking the lock orders
+    // the wake-up after a counted waiter's last look, so it cannot be lost.
+    if (monitor->mWaiters.load() == 0) return;
+    std::lock_guard<std::mutex> lock(monitor->mLock);
+    monitor->mAllGone.notify_all();
 }
 
 void ResourceMonitor::Wait() const {
     std::unique_lock<std::mutex> lock(mLock);
-    mAllGone.wait(lock, [this] { return mTasks == 0; });
+    mWaiters.fetch_add(1);
+    mAllGone.wait(lock, [this] { return mTasks.load() == 0; });
+    mWaiters.fetch_sub(1);
 }
 
 void ResourceMonitor::RegisterError(xException const& error) {
@@ -38,8 +45,7 @@ xException ResourceMonitor::get_Error(std::uint32_t i) const {
 }
 
 std::uint32_t ResourceMonitor::get_TaskCount() const {
-    std::lock_guard<std::mutex> lock(mLock);
-    return mTasks;
+    return mTasks.load();
 }
 
 }  // namespace orx

@@ -1,11 +1,14 @@
 // ResourceMonitor: counts the tasks made with it, lets an owner wait until
 // all of them are gone, and keeps the failures those tasks report.
 //
-// Thread-safe: every operation takes the monitor's own lock. A task
+// Thread-safe. The task count is atomic, so tasks made and destroyed on
+// many threads do not queue on one lock; the lock guards the errors and the
+// wake-up of waiters. A task
 // registers on construction and unregisters on destruction, so Wait
 // returns once every task made with the monitor has been destroyed.
 #pragma once
 
+#include <atomic>
 #include <condition_variable>
 #include <cstdint>
 #include <mutex>
@@ -45,7 +48,9 @@ public:
 private:
     mutable std::mutex mLock;
     mutable std::condition_variable mAllGone;
-    std::uint32_t mTasks = 0;
+    std::atomic<std::uint32_t> mTasks{0};
+    // Threads inside Wait; the last UnRegister takes the lock only for them.
+    mutable std::atomic<std::uint32_t> mWaiters{0};
     std::vector<xException> mErrors;
 };
 
