@@ -1,6 +1,7 @@
 #include "kernel/blowfish.h"
 
 #include <algorithm>
+#include <cstddef>
 
 #include "zshared/encryption_key.h"
 
@@ -72,10 +73,40 @@ void Blowfish::DoProcessBlock(unsigned char const* in, unsigned char* out) const
     StoreBigEndian(right, out + 4);
 }
 
+void Blowfish::Crypt_blocks4(std::uint32_t* left, std::uint32_t* right) const noexcept {
+    std::uint32_t l[4], r[4];
+    for (int b = 0; b < 4; ++b) {
+        l[b] = left[b] ^ mP[0];
+        r[b] = right[b];
+    }
+    for (int j = 0; j < 8; ++j) {
+        for (int b = 0; b < 4; ++b) r[b] ^= mP[2 * j + 1] ^ F(l[b]);
+        for (int b = 0; b < 4; ++b) l[b] ^= mP[2 * j + 2] ^ F(r[b]);
+    }
+    for (int b = 0; b < 4; ++b) {
+        left[b] = r[b] ^ mP[17];
+        right[b] = l[b];
+    }
+}
+
 void Blowfish::ProcessBlock(unsigned char* buffer, unsigned int length) const {
     if (!buffer || length < kBlockSize) return;
     unsigned char* const end = buffer + (length / kBlockSize) * kBlockSize;
-    for (unsigned char* p = buffer; p != end; p += kBlockSize) Blowfish::DoProcessBlock(p, p);
+    unsigned char* p = buffer;
+    // Blocks are independent, so four at a time overlap their table lookups.
+    for (; end - p >= 4 * static_cast<std::ptrdiff_t>(kBlockSize); p += 4 * kBlockSize) {
+        std::uint32_t left[4], right[4];
+        for (int b = 0; b < 4; ++b) {
+            left[b] = LoadBigEndian(p + 8 * b);
+            right[b] = LoadBigEndian(p + 8 * b + 4);
+        }
+        Crypt_blocks4(left, right);
+        for (int b = 0; b < 4; ++b) {
+            StoreBigEndian(left[b], p + 8 * b);
+            StoreBigEndian(right[b], p + 8 * b + 4);
+        }
+    }
+    for (; p != end; p += kBlockSize) Blowfish::DoProcessBlock(p, p);
 }
 
 bool Blowfish::IsEqual(I_Encryptor const* other) const {

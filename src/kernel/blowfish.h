@@ -47,6 +47,8 @@ private:
                mS[768 + (x & 0xFF)];
     }
     void ScheduleKey(EncryptionKey const& key);
+    // Crypt_block on four independent blocks at once.
+    void Crypt_blocks4(std::uint32_t* left, std::uint32_t* right) const noexcept;
 
     std::array<std::uint32_t, kSubkeys> mP;
     std::array<std::uint32_t, kBoxWords> mS;

@@ -155,6 +155,24 @@ TEST(Blowfish, BlocksAreIndependent) {
     EXPECT_EQ(std::memcmp(buf.data(), buf.data() + 16, 8), 0);
 }
 
+TEST(Blowfish, LongBuffersEqualBlockByBlockTransforms) {
+    auto key = Key("pages");
+    for (auto dir : {I_Encryptor::kEncrypt, I_Encryptor::kDecrypt}) {
+        auto cipher = Make(key, dir);
+        auto* fish = dynamic_cast<Blowfish*>(cipher.get());
+        ASSERT_NE(fish, nullptr);
+        for (unsigned length : {32u, 61u, 4096u}) {
+            SCOPED_TRACE(length);
+            std::vector<unsigned char> whole(length), byBlock;
+            for (unsigned i = 0; i < length; ++i) whole[i] = static_cast<unsigned char>(i * 37 + 1);
+            byBlock = whole;
+            cipher->ProcessBlock(whole.data(), length);
+            for (unsigned off = 0; off + 8 <= length; off += 8) fish->DoProcessBlock(byBlock.data() + off);
+            EXPECT_EQ(whole, byBlock);
+        }
+    }
+}
+
 TEST(Blowfish, ExampleStringIsSixteenHexDigitsForEncryptorsOnly) {
     auto key = Key("example");
     auto enc = Make(key, I_Encryptor::kEncrypt);

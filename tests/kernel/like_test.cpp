@@ -138,12 +138,15 @@ std::u16string RandomText(std::mt19937& rng, char16_t const* alphabet, int alpha
 TEST(Like, AgreesWithTheRecursiveRulesOnRandomInputs) {
     std::mt19937 rng(20261227);
     auto eq = [](char16_t a, char16_t b) { return a == b; };
-    for (int round = 0; round < 30000; ++round) {
-        std::u16string t = RandomText(rng, u"ab%_\\", 5, 7);
-        std::u16string p = RandomText(rng, u"ab%_\\", 5, 6);
-        int expected = ReferenceLike(t.data(), static_cast<unsigned>(t.size()), p.data(),
-                                     static_cast<unsigned>(p.size()), kEsc, eq, eq);
-        ASSERT_EQ(L(t, p), expected) << round;
+    // The escape unit may also be one of the wildcards.
+    for (char16_t esc : {kEsc, u'%', u'_', u'a'}) {
+        for (int round = 0; round < 20000; ++round) {
+            std::u16string t = RandomText(rng, u"ab%_\\", 5, 7);
+            std::u16string p = RandomText(rng, u"ab%_\\", 5, 6);
+            int expected = ReferenceLike(t.data(), static_cast<unsigned>(t.size()), p.data(),
+                                         static_cast<unsigned>(p.size()), esc, eq, eq);
+            ASSERT_EQ(L(t, p, esc), expected) << round;
+        }
     }
 }
 
