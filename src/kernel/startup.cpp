@@ -1,0 +1,166 @@
+// Start-up and shutdown: the one place that wires every subsystem together.
+// Shutdown releases in the reverse order, so a later start runs every step
+// again (the components folder is looked up anew too).
+#include "kernel/startup.h"
+
+#include <clocale>
+
+#include "expressions/func_factory.h"
+#include "expressions/parameter_def.h"
+#include "features/exporter_factory.h"
+#include "functions/log10.h"
+#include "kernel/components_folder.h"
+#include "kernel/error_codes.h"
+#include "kernel/error_resources.h"
+#include "kernel/exceptions.h"
+#include "kernel/logs.h"
+#include "kernel/logs_folder.h"
+#include "kernel/sql_variables.h"
+#include "kernel/thread_hooks.h"
+#include "kernel/value_formater.h"
+#include "sql/aggr_func_info.h"
+#include "sql/sql_database_factory.h"
+#include "storage/volume/caches.h"
+#include "tasks/task_manager.h"
+#include "zshared/app_location.h"
+#include "zshared/database_manager.h"
+#include "zshared/db_file_names.h"
+#include "zshared/i_value_formater.h"
+#include "zshared/kernel_mode.h"
+#include "zshared/project_manager.h"
+#include "zshared/sql_database_hooks.h"
+#include "zshared/string.h"
+#include "zshared/value_factory.h"
+#include "zshared/zshared_init.h"
+
+namespace orx {
+
+smart_ptr<VariableList> gUserVariables;
+smart_ptr<VariableList> gSysVariables;
+
+namespace {
+
+constexpr std::uint32_t kVariableListCapacity = 10;
+
+void CreateVariableLists() {
+    gUserVariables = new VariableList(kVariableListCapacity, kOwnItems);
+    gSysVariables = new VariableList(kVariableListCapacity, kOwnItems);
+}
+
+void PlaceHooks() {
+    InstallZephrineThreadHooks();
+    zsql::SetCreateDatabaseFunction(&zsql::CreateSqlDatabase);
+    zsql::SetOnZephrineShutDownFunction(&zsql::ZSQL_OnZephrineShutDown);
+    SetCreateValueFormaterFunction(&CreateValueFormater);
+}
+
+void LoadEnglishErrorTexts() {
+    LoadErrorResource(nullptr, 1);
+    InstallErrorMessageHook();
+}
+
+// The decimal point of numbers in texts; a system without the locale keeps
+// the "C" one, which has the same point.
+void SetNumericLocale() { std::setlocale(LC_NUMERIC, "en_US"); }
+
+// The main cache's size as the cache computed it: whole pages.
+std::uint32_t MainCacheBytes() {
+    return gCache ? static_cast<std::uint32_t>(std::uint64_t(gCache->get_PageCount()) * kPageSize) : 0;
+}
+
+// The caches go in the reverse order of their making; the main one last,
+// since its presence marks a started kernel.
+void DestroyCachesInReverse() {
+    for (Cache** c : {&gCacheTmpVolume, &gCache3, &gCache2, &gCache}) {
+        delete *c;
+        *c = nullptr;
+    }
+}
+
+void EmptyRegistries() {
+    gFuncFactory.clear();
+    zsql::gAggrFuncInfo.clear();
+    gExporterFactory.clear();
+    gImporterFactory.clear();
+}
+
+}  // namespace
+
+bool IsKernelStarted() { return gCache != nullptr; }
+
+std::uint32_t ClampCacheSize(std::uint32_t cacheSize) {
+    if (cacheSize < kMinCacheSize) return kMinCacheSize;
+    if (cacheSize > kMaxCacheSize) return kMaxCacheSize;
+    return cacheSize;
+}
+
+void init_plugins() {
+    internal::RegisterStandardValues();
+    init_log10();
+    register_standart_funcs();
+    RegisterStandardExporters();
+    RegisterStandardImporters();
+}
+
+std::uint32_t ZephrineInit_imp(std::uint32_t cacheSize) {
+    if (cacheSize != 0) {
+        if (IsKernelStarted()) throw xZephrineError(kErrKernelAlreadyStarted);
+        Init_ZephrineDlls(false);
+        FindZComponents();
+        init_plugins();
+        LoadEnglishErrorTexts();
+        CreateCaches(ClampCacheSize(cacheSize));
+        SetDefaultExtentions();
+        CreateVariableLists();
+        PlaceHooks();
+        gTaskManager = new Task_Manager();
+        zsql::RegisterAggregativeFunctions();
+    }
+    SetNumericLocale();
+    return MainCacheBytes();
+}
+
+namespace {
+
+void ShutDown() {
+    if (!IsKernelStarted()) return;
+    // Workers first, so that no kernel task runs while the rest goes.
+    gTaskManager = nullptr;
+    gUserVariables = nullptr;
+    gSysVariables = nullptr;
+    zsql::OnZephrineShutDown();
+    DatabaseManager::get_DatabaseManager().Destroy_Databases(false);
+    zsql::ProjectManager::get_ProjectManager().Destroy_Projects(false);
+    DestroyCachesInReverse();
+    FreeErrorResource();
+    EmptyRegistries();
+    ClearComponentsPath();
+    SetAppLocationPath(std::string());
+    GlobalsEx_Cleanup();
+    String::Cleanup();
+    String::sFactory = nullptr;
+}
+
+std::uint32_t Init(std::uint32_t cacheSize) {
+    std::uint32_t size = ZephrineInit_imp(cacheSize);
+    gKernelInServerMode = false;
+    if (cacheSize != 0 && size != 0) {
+        try {
+            SetLogsCatalogLocation(String(u"zlogs"));
+        } catch (...) {
+            // Logs then go to the application's folder.
+        }
+    }
+    return size;
+}
+
+}  // namespace
+}  // namespace orx
+
+extern "C" {
+
+std::uint32_t ZephrineInit(std::uint32_t cacheSize) { return orx::Init(cacheSize); }
+std::uint32_t ZephrineInitL(std::uint32_t cacheSize) { return orx::Init(cacheSize); }
+void ZephrineShutDown() { orx::ShutDown(); }
+void ZephrineShutDownL() { orx::ShutDown(); }
+}
