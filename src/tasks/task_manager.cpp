@@ -92,6 +92,7 @@ Task_Manager::~Task_Manager() {
     }
     {
         std::unique_lock<std::mutex> lock(mDrainLock);
+        mDraining.store(true);
         while (mIncompleteCount.load() > 0) mDrained.wait_for(lock, std::chrono::seconds(2));
     }
     mRunning.exchange(0);
@@ -276,7 +277,9 @@ void Task_Manager::EraseAt(std::size_t i) {
 }
 
 void Task_Manager::TaskLeftQueue() {
-    if (mIncompleteCount.fetch_sub(1) == 1) {
+    // Only the destructor waits for the count to drain; it raises the flag
+    // before its first look at the count.
+    if (mIncompleteCount.fetch_sub(1) == 1 && mDraining.load()) {
         std::lock_guard<std::mutex> lock(mDrainLock);
         mDrained.notify_all();
     }

@@ -53,7 +53,7 @@ QSortSettings QSortSettingsFor(std::uint32_t threadCount);
 class TaskQueueLock {
 public:
     void lock() {
-        for (int i = 0; i < 100; ++i) {
+        for (int i = 0; i < kTries; ++i) {
             if (mMutex.try_lock()) return;
             Pause();
         }
@@ -63,6 +63,7 @@ public:
     void unlock() { mMutex.unlock(); }
 
 private:
+    static constexpr int kTries = 1000;
     static void Pause() {
 #if defined(__x86_64__) || defined(__i386__)
         __builtin_ia32_pause();
@@ -133,6 +134,7 @@ private:
     std::atomic<std::uint32_t> mIdleWorkers{0};
     // Wakes the destructor as soon as the last incomplete task leaves.
     std::mutex mDrainLock;
+    std::atomic<bool> mDraining{false};
     std::condition_variable mDrained;
 };
 
