@@ -336,4 +336,9 @@ void WaitForTasks(ResourceMonitor& monitor, std::vector<smart_ptr<I_Task_MT>> ta
     monitor.Wait();
 }
 
+void WaitForTasks(ResourceMonitor& monitor, std::vector<smart_ptr<I_Task_MT>> tasks) {
+    smart_ptr<I_TaskManager> manager = gTaskManager;
+    WaitForTasks(monitor, std::move(tasks), manager.get());
+}
+
 }  // namespace orx

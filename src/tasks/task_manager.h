@@ -144,5 +144,7 @@ private:
 // bare Wait, wherever a task waits for tasks it queued on `manager`.
 void WaitForTasks(ResourceMonitor& monitor, std::vector<smart_ptr<I_Task_MT>> tasks,
                   I_TaskManager* manager);
+// The same for tasks queued on gTaskManager.
+void WaitForTasks(ResourceMonitor& monitor, std::vector<smart_ptr<I_Task_MT>> tasks);
 
 }  // namespace orx

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "tasks/task_fixtures.h"
+#include "zshared/kernel_thread.h"
 
 namespace orx {
 namespace {
@@ -225,24 +226,43 @@ TEST(TaskManager, TaskThatIsNotWaitingIsNotQueued) {
     monitor->Wait();
 }
 
-TEST(TaskManager, WorkerWaitingForItsOwnTasksWithOneThreadFinishes) {
-    for (std::uint32_t threads : {1u, 2u}) {
+TEST(TaskManager, WorkersWaitingForTheirOwnTasksFinish) {
+    // As many waiting parents as workers: only the waiting threads
+    // themselves are left to run the children.
+    for (std::uint32_t threads : {1u, 2u, 3u}) {
         SCOPED_TRACE(threads);
         ManagerScope manager(threads);
         smart_ptr<ResourceMonitor> owner(new ResourceMonitor);
         std::atomic<int> runs{0};
-        manager->AddTask(MakeTask(owner, [&] {
-            smart_ptr<ResourceMonitor> children(new ResourceMonitor);
-            std::vector<smart_ptr<I_Task_MT>> tasks;
-            for (int i = 0; i < 8; ++i) {
-                tasks.push_back(MakeTask(children, [&] { ++runs; }));
-                gTaskManager->AddTask(tasks.back());
-            }
-            WaitForTasks(*children, std::move(tasks), gTaskManager.get());
-        }));
+        for (std::uint32_t p = 0; p < threads; ++p) {
+            manager->AddTask(MakeTask(owner, [&] {
+                smart_ptr<ResourceMonitor> children(new ResourceMonitor);
+                std::vector<smart_ptr<I_Task_MT>> tasks;
+                for (int i = 0; i < 8; ++i) {
+                    tasks.push_back(MakeTask(children, [&] { ++runs; }));
+                    gTaskManager->AddTask(tasks.back());
+                }
+                WaitForTasks(*children, std::move(tasks));
+            }));
+        }
         owner->Wait();
-        EXPECT_EQ(runs.load(), 8);
+        EXPECT_EQ(runs.load(), static_cast<int>(8 * threads));
     }
+}
+
+TEST(TaskManager, WorkersAreKernelThreads) {
+    ManagerScope manager(1);
+    smart_ptr<ResourceMonitor> monitor(new ResourceMonitor);
+    std::atomic<bool> marked{false};
+    std::atomic<bool> worker{false};
+    manager->AddTask(MakeTask(monitor, [&] {
+        marked = IsThisZKernelThread();
+        worker = Task_Manager::IsWorkerThread();
+    }));
+    monitor->Wait();
+    EXPECT_TRUE(marked.load());
+    EXPECT_TRUE(worker.load());
+    EXPECT_FALSE(Task_Manager::IsWorkerThread());
 }
 
 TEST(TaskManager, ManyThreadsAddingTasksAtOnce) {
