@@ -7,7 +7,7 @@
 
 namespace orx {
 
-inline constexpr std::uint32_t kDefaultSegmentSize = 32768;
+inline constexpr std::uint32_t kDbDefaultSegmentSize = 32768;
 inline constexpr std::uint32_t kVolumePageSize = 4096;
 
 // The mode a stored mode is laid out as: itself for 1 to 8, else 4.
