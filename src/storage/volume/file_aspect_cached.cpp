@@ -20,6 +20,16 @@ File_Aspect_Cached::File_Aspect_Cached(smart_ptr<I_File> file, Cache* cache)
     if (I_AspectHost* host = HostOf(mFile)) host->AddAspect(smart_ptr<I_Aspect>(this));
 }
 
+File_Aspect_Cached::~File_Aspect_Cached() {
+    if (!mCache) return;
+    for (auto const& [pos, page] : mPages) {
+        if (page->mAspect != this) continue;
+        mCache->SetPageNotLocked_(mCache->IndexOf_(page));
+        mCache->SetPageNotDirty(mCache->IndexOf_(page));
+        mCache->FreePage(page, false);
+    }
+}
+
 smart_ptr<I_AspectHost> File_Aspect_Cached::get_Host() const {
     return smart_ptr<I_AspectHost>(HostOf(mFile));
 }

@@ -22,6 +22,9 @@ public:
 
     // Makes the aspect and puts it in slot 0 of the file's host.
     File_Aspect_Cached(smart_ptr<I_File> file, Cache* cache);
+    // Pages still registered (a file that was never closed) leave the cache
+    // unwritten, so no page keeps pointing at a gone aspect.
+    ~File_Aspect_Cached() override;
 
     void* QueryInterface(unsigned int) const override { return nullptr; }
     unsigned int get_ID() const override { return kSlot; }

@@ -29,6 +29,7 @@ FileIterator_Cached_Base::FileIterator_Cached_Base(smart_ptr<I_File> file,
 }
 
 FileIterator_Cached_Base::~FileIterator_Cached_Base() {
+    StDiagnoseMTLock lock;
     try {
         if (mFile) mFile->Flush();
     } catch (...) {

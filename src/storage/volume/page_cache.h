@@ -125,6 +125,8 @@ public:
     // Information.
     CacheType get_Kind() const { return mKind; }
     unsigned int get_PageCount() const { return mPageCount; }
+    // Bytes of page memory: (bytes / page size + 1) x page size.
+    std::uint64_t get_TotalSize() const { return mTotalSize; }
     unsigned int get_FreePageCount() const { return mFreeCount.load(); }
     std::uint64_t get_LockedPageCount() const { return mLockedCount.load(); }
     bool IsPageLocked(unsigned int page) const;
