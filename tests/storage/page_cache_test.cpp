@@ -5,6 +5,8 @@
 #include <cstring>
 
 #include "kernel/exceptions.h"
+#include "kernel/statistics.h"
+#include "storage/volume/caches.h"
 #include "storage/cache_fixture.h"
 
 namespace orx {
@@ -322,6 +324,69 @@ TEST(FileAspectCached, ClosingTheFileWritesItsPagesBack) {
     f->Read(b, 0, 2);
     EXPECT_EQ(b[1], 'Q');
     EXPECT_EQ(Get_Aspect_Cached(smart_ptr<I_File>(f.get())).get(), a);
+}
+
+}  // namespace
+}  // namespace orx
+
+namespace orx {
+namespace {
+
+TEST(PageCaches, StartUpSizes) {
+    struct Row {
+        std::uint32_t size;
+        unsigned pages, tmpPages;
+        std::uint64_t total;
+    } const rows[] = {{0, 257, 65, 1052672}, {1, 257, 65, 1052672}, {10000000, 2442, 611, 10002432}};
+    for (auto const& r : rows) {
+        CreateCaches(r.size);
+        EXPECT_EQ(gCache->get_PageCount(), r.pages);
+        EXPECT_EQ(gCache->get_TotalSize(), r.total);
+        EXPECT_EQ(gCache->get_Kind(), Cache::kMain);
+        EXPECT_EQ(gCache2->get_PageCount(), 17u);
+        EXPECT_EQ(gCache3->get_PageCount(), 5505u);
+        EXPECT_EQ(gCacheTmpVolume->get_PageCount(), r.tmpPages);
+        EXPECT_EQ(gCacheTmpVolume->get_Kind(), Cache::kTmpVolume);
+    }
+    DestroyCaches();
+    EXPECT_EQ(gCache, nullptr);
+    EXPECT_EQ(gCache3, nullptr);
+}
+
+TEST(PageCache, ReportsIntoTheKernelStatistics) {
+    Cache cache(65536, 4096, Cache::kMain);
+    auto f = test::MakeTestFile(2 * 4096);
+    File_Aspect_Cached* a = test::Attach(f, cache);
+    std::int64_t read0 = gKernelStatistics.Get(kKS_CacheReadPages);
+    std::int64_t reqR0 = gKernelStatistics.Get(kKS_CacheRequestRead);
+    std::int64_t reqW0 = gKernelStatistics.Get(kKS_CacheRequestWrite);
+    std::int64_t new0 = gKernelStatistics.Get(kKS_CacheNewPages);
+    std::int64_t written0 = gKernelStatistics.Get(kKS_CacheWritePages);
+    PageHeader* p = cache.GetPage_(a, 0, true);
+    cache.GetPage_(a, 4096, false);
+    cache.GetPage_(a, 8192, false);
+    EXPECT_EQ(gKernelStatistics.Get(kKS_CacheReadPages) - read0, 2);
+    EXPECT_EQ(gKernelStatistics.Get(kKS_CacheRequestRead) - reqR0, 1);
+    EXPECT_EQ(gKernelStatistics.Get(kKS_CacheRequestWrite) - reqW0, 2);
+    EXPECT_EQ(gKernelStatistics.Get(kKS_CacheNewPages) - new0, 1);
+    EXPECT_EQ(gKernelStatistics.Get(kKS_CacheDirtyPages), 2);
+    cache.SetPageLocked(cache.IndexOf_(p));
+    EXPECT_EQ(gKernelStatistics.Get(kKS_CacheLockedPages), 1);
+    cache.SetPageNotLocked_(cache.IndexOf_(p));
+    EXPECT_EQ(gKernelStatistics.Get(kKS_CacheLockedPages), 0);
+    cache.Flush(false);
+    EXPECT_EQ(gKernelStatistics.Get(kKS_CacheDirtyPages), 0);
+    // The page past the end holds no bytes and writes nothing.
+    EXPECT_EQ(gKernelStatistics.Get(kKS_CacheWritePages) - written0, 1);
+}
+
+TEST(PageCache, UnalignedRequestsServeTheEnclosingPage) {
+    Cache cache(65536, 4096, Cache::kMain);
+    auto f = test::MakeTestFile(2 * 4096);
+    File_Aspect_Cached* a = test::Attach(f, cache);
+    PageHeader* p = cache.GetPage_(a, 5000, true);
+    EXPECT_EQ(p->mPosition, 4096u);
+    EXPECT_EQ(cache.GetPage_(a, 4096, true), p);
 }
 
 }  // namespace

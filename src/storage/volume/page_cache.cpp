@@ -121,6 +121,7 @@ void Cache::BringToFront_(PageHeader* page) {
 
 PageHeader* Cache::GetPage_(File_Aspect_Cached* aspect, std::uint64_t position, bool forRead) {
     StDiagnoseMTLock lock;
+    position &= ~std::uint64_t(kPageSize - 1);  // pages start on page boundaries
     PageHeader* page = CheckPageExists_(aspect, position, forRead, aspect->GetCachedPage(position));
     if (page->mByteCount) SwapBytesToNative_(page);
     return page;
