@@ -1,0 +1,192 @@
+#include "storage/volume/file_embedded.h"
+
+#include <cstdio>
+
+#include "kernel/log_modes.h"
+#include "kernel/logs.h"
+#include "storage/volume/files_table.h"
+#include "storage/volume/rbtree_node.h"
+#include "storage/volume/segment_map.h"
+#include "storage/volume/volume.h"
+#include "storage/volume/volume_errors.h"
+#include "zshared/exception.h"
+
+namespace orx {
+
+namespace {
+std::string Hex(std::uint64_t v) {
+    char buf[24];
+    std::snprintf(buf, sizeof buf, "%llX", static_cast<unsigned long long>(v));
+    return buf;
+}
+}  // namespace
+
+File_Embedded_OnFile::File_Embedded_OnFile(VolumeOnFile* volume, std::uint64_t name, std::uint32_t fileRef)
+    : mNumericName(name), mVolume(volume), mFileRef(fileRef) {
+    if (mVolume) {
+        mNeedSwap = mVolume->get_NeedSwap();
+        mVolume->AddEmbeddedFile(*this);
+    }
+}
+
+File_Embedded_OnFile::~File_Embedded_OnFile() {
+    try {
+        OnCloseVolume();
+    } catch (...) {
+        // A destructor cannot report; the volume's own close flushes again.
+    }
+    OnDestroyVolume();
+    DestroyTree(mHead);
+}
+
+void* File_Embedded_OnFile::QueryInterface(unsigned int iid) const {
+    auto* self = const_cast<File_Embedded_OnFile*>(this);
+    if (iid == I_File_Embedded::kIID) return static_cast<I_File_Embedded*>(self);
+    return File::QueryInterface(iid);
+}
+
+I_Volume* File_Embedded_OnFile::get_Volume() const { return mVolume; }
+
+void File_Embedded_OnFile::OnCloseVolume() {
+    if (mVolume && mVolume->get_IsOpen() && mIsOpenEmb) DoFlush();
+}
+
+void File_Embedded_OnFile::OnDestroyVolume() {
+    if (!mVolume) return;
+    mVolume->RemoveEmbeddedFile(*this);
+    mVolume = nullptr;
+}
+
+void File_Embedded_OnFile::ForgetTree() {
+    DestroyTree(mHead);
+    mHead = nullptr;
+    mLastLogical = mLastSegment = 0;
+}
+
+void File_Embedded_OnFile::LoadRecord() {
+    if (mRecord.Name != 0) return;
+    if (mFileRef != kUnknownFileRef) mVolume->ReadFileRecord(mFileRef, mRecord);
+    else mRecord = mVolume->GetFileRecordByName(mNumericName, &mFileRef);
+}
+
+void File_Embedded_OnFile::DoCreate() {
+    if (!mVolume) ThrowFeature("Create() for not-inited embedded-file");
+    ForgetTree();
+    mRecord = FileRecord();
+    mVolume->CreateFile(*this);
+    mIsOpenEmb = true;
+    mNeedSwap = mVolume->get_NeedSwap();
+}
+
+void File_Embedded_OnFile::DoOpen() {
+    if (mIsOpenEmb) return;
+    if (!mVolume) ThrowFeature("Open() for not-inited embedded-file");
+    mNeedSwap = mVolume->get_NeedSwap();
+    LoadRecord();
+    if (mFileRef == kUnknownFileRef || mRecord.Name == 0) {
+        if (!mVolume->get_ReadingSchemaNoExceptionMode()) {
+            mRecord = FileRecord();
+            mFileRef = kUnknownFileRef;
+            throw xException(kErrNoFileRecord, mVolume->get_PathText(),
+                             String::fromUtf8(std::to_string(mNumericName)));
+        }
+    } else {
+        mVolume->CheckFileRecord(mRecord);
+    }
+    mIsOpenEmb = true;
+}
+
+void File_Embedded_OnFile::DoClose() { mIsOpenEmb = false; }
+
+void File_Embedded_OnFile::DoFlush() {
+    if (mVolume && mIsOpenEmb) mVolume->FlushFile(*this);
+}
+
+void File_Embedded_OnFile::DoThrowOut() {
+    if (!mVolume) return;
+    bool wasOpen = mIsOpenEmb;
+    if (!wasOpen) {
+        DoOpen();
+    }
+    mVolume->ThrowOutFile(*this, EZeroInfo::kFollowVolume);
+    ForgetTree();
+    mIsOpenEmb = false;
+    mFileRef = kUnknownFileRef;
+    mRecord = FileRecord();
+}
+
+std::uint64_t File_Embedded_OnFile::DoGetLengthOfClosed() const {
+    if (!mVolume) return 0;
+    std::uint32_t index = kUnknownFileRef;
+    return mVolume->GetFileRecordByName(mNumericName, &index).LogicalLength;
+}
+
+void File_Embedded_OnFile::DoPutLength(std::uint64_t length) {
+    mVolume->SetFileLength(*this, length, EZeroInfo::kFollowVolume, EZeroInfo::kFollowVolume);
+}
+
+std::uint32_t File_Embedded_OnFile::DoRead(char* buffer, std::uint64_t pos, std::uint32_t n) {
+    if (!mVolume) ThrowFeature("Read() for not-inited embedded-file");
+    if (pos + n > mRecord.LogicalLength)
+        ThrowInternal(kErrReadPastEnd, "ORX_File_Embedded_OnFile", "DoRead",
+                      String::fromUtf8(std::to_string(mNumericName)));
+    return mVolume->ReadFile(*this, buffer, pos, n);
+}
+
+std::uint32_t File_Embedded_OnFile::DoWrite(char const* buffer, std::uint64_t pos, std::uint32_t n) {
+    if (!mVolume) ThrowFeature("Write() for not-inited embedded-file");
+    return mVolume->WriteFile(*this, buffer, pos, n);
+}
+
+bool File_Embedded_OnFile::get_Exists() const {
+    if (mFileRef != kUnknownFileRef) return true;
+    if (!mVolume) return false;
+    try {
+        std::uint32_t index = kUnknownFileRef;
+        mVolume->GetFileRecordByName(mNumericName, &index);
+        return index != kUnknownFileRef;
+    } catch (xException const& e) {
+        if (gWarningsMode.get_value() & kLogModeToFile)
+            LogWarning("Embedded file exist",
+                       String::fromUtf8("File: " + std::to_string(mNumericName) + ". Error: " + e.what()));
+    } catch (...) {
+        if (gWarningsMode.get_value() & kLogModeToFile)
+            LogWarning("Embedded file exist",
+                       String::fromUtf8("File: " + std::to_string(mNumericName) + ". Error: Unexpected exception."));
+    }
+    return false;
+}
+
+bool File_Embedded_OnFile::get_IsReadOnly() const {
+    if (!mVolume) ThrowFeature("get_IsReadOnly() for not-inited embedded-file");
+    return mVolume->get_IsReadOnly();
+}
+
+void File_Embedded_OnFile::put_IsReadOnly(bool) { ThrowFeature("Read-only access for particular embedded-file"); }
+
+String File_Embedded_OnFile::get_Name() const { return String::fromUtf8(Hex(mNumericName)); }
+
+String File_Embedded_OnFile::get_Path() const {
+    std::string volumePath = mVolume ? mVolume->get_PathText().toUtf8() : std::string();
+    return String::fromUtf8("Volume: " + volumePath + ": Embedded File: " + Hex(mNumericName));
+}
+
+bool File_Embedded_OnFile::put_NumericName(std::uint64_t name) {
+    if (!mVolume || !get_Exists()) return false;
+    std::uint32_t taken = kUnknownFileRef;
+    mVolume->GetFileRecordByName(name, &taken);
+    if (taken != kUnknownFileRef) return false;
+    bool wasOpen = mIsOpenEmb;
+    try {
+        Open();
+        mVolume->RenameFile(mFileRef, mRecord, name);
+        mNumericName = name;
+    } catch (...) {
+        if (!wasOpen) Close();
+        return false;
+    }
+    if (!wasOpen) Close();
+    return true;
+}
+
+}  // namespace orx

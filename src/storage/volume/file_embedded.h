@@ -1,0 +1,85 @@
+// File_Embedded_OnFile: a file inside a volume, known by a 64-bit numeric
+// name. Its Do… steps go to the volume; it keeps the working copy of its
+// record, the loaded root of its segment tree (owned) and the last segment
+// looked up. It registers with its volume on construction and leaves on
+// destruction; it does not hold the volume, which tells it when it goes.
+#pragma once
+
+#include "storage/volume/i_file_embedded.h"
+#include "zshared/file.h"
+
+namespace orx {
+
+class VolumeOnFile;
+
+class File_Embedded_OnFile : public File, public I_File_Embedded {
+    ORX_IMPLEMENT_REFCOUNT
+public:
+    File_Embedded_OnFile(VolumeOnFile* volume, std::uint64_t name, std::uint32_t fileRef);
+    ~File_Embedded_OnFile() override;
+
+    void* QueryInterface(unsigned int iid) const override;
+
+    // I_File_Embedded
+    I_Volume* get_Volume() const override;
+    bool get_NeedSwap() const override { return mNeedSwap; }
+    std::uint64_t get_NumericName() const override { return mNumericName; }
+    bool put_NumericName(std::uint64_t name) override;
+    FileRecord& get_FileRecord() override { return mRecord; }
+    std::uint32_t get_FileRef() const override { return mFileRef; }
+    void put_FileRef(std::uint32_t ref) override { mFileRef = ref; }
+    RBTree_Node* get_HeadNode() const override { return mHead; }
+    void put_HeadNode(RBTree_Node* node) override { mHead = node; }
+    void GetLastUsedSegment(std::uint32_t& logical, std::uint32_t& segment) const override {
+        logical = mLastLogical;
+        segment = mLastSegment;
+    }
+    void SetLastUsedSegment(std::uint32_t logical, std::uint32_t segment) override {
+        mLastLogical = logical;
+        mLastSegment = segment;
+    }
+    void SetEncryptorRequired(bool required) override { mEncryptorRequired = required; }
+    bool GetEncryptorRequired() const override { return mEncryptorRequired; }
+    void OnCloseVolume() override;
+    void OnDestroyVolume() override;
+
+    // I_File
+    bool get_Exists() const override;
+    bool get_IsOpen() const override { return mIsOpenEmb; }
+    bool get_IsReadOnly() const override;
+    void put_IsReadOnly(bool readOnly) override;
+    String get_Name() const override;
+    String get_Path() const override;
+
+    // Drops the loaded tree and the last-used pair (after a rollback).
+    void ForgetTree();
+    VolumeOnFile* get_VolumeImp() const { return mVolume; }
+
+protected:
+    void DoCreate() override;
+    void DoOpen() override;
+    void DoClose() override;
+    void DoFlush() override;
+    void DoThrowOut() override;
+    std::uint64_t DoGetLengthOfClosed() const override;
+    std::uint64_t DoGetLengthOfOpened() const override { return mRecord.LogicalLength; }
+    void DoPutLength(std::uint64_t length) override;
+    std::uint32_t DoRead(char* buffer, std::uint64_t pos, std::uint32_t n) override;
+    std::uint32_t DoWrite(char const* buffer, std::uint64_t pos, std::uint32_t n) override;
+
+    // Reads the record by FileRef or by name when it is not read yet.
+    void LoadRecord();
+
+    std::uint64_t mNumericName;
+    std::uint32_t mLastLogical = 0;
+    std::uint32_t mLastSegment = 0;
+    VolumeOnFile* mVolume;
+    bool mNeedSwap = false;
+    FileRecord mRecord;
+    std::uint32_t mFileRef;
+    bool mIsOpenEmb = false;
+    RBTree_Node* mHead = nullptr;
+    bool mEncryptorRequired = false;
+};
+
+}  // namespace orx

@@ -1,0 +1,175 @@
+#include "storage/volume/files_table.h"
+
+#include <vector>
+
+#include "storage/volume/volume.h"
+#include "storage/volume/volume_byte_order.h"
+#include "storage/volume/volume_errors.h"
+
+namespace orx {
+
+namespace {
+constexpr std::uint32_t kLoadChunkRecords = 2048;
+}
+
+FilesTableEmb::FilesTableEmb(VolumeOnFile* volume) : File_Embedded_OnFile(volume, kFilesTableName, kUnknownFileRef) {
+    mRecord.Name = kFilesTableName;
+}
+
+void FilesTableEmb::WriteFileRecord(std::uint32_t index, FileRecord const& record, bool /*flush*/) {
+    unsigned char bytes[kFileRecordSize];
+    record.Encode(bytes, mVolume->get_IsBigEndianVolume());
+    mVolume->WriteFile(*this, reinterpret_cast<char const*>(bytes), std::uint64_t(kFileRecordSize) * index,
+                       kFileRecordSize);
+    SetCachedLength(mRecord.LogicalLength);
+    if (record.Name == 0) return;
+    auto free = mNames.find(0);
+    if (free != mNames.end() && free->second.first == index) mNames.erase(free);
+    mNames[record.Name] = {index, record};
+}
+
+void FilesTableEmb::ReadFileRecord(std::uint32_t index, FileRecord& record) {
+    if (index == kUnknownFileRef) return;
+    if (std::uint64_t(index) * kFileRecordSize + kFileRecordSize > mRecord.LogicalLength)
+        ThrowInternal(kErrReadPastEnd, "ORX_File_Embedded_OnFile", "DoRead", String("files table"));
+    unsigned char bytes[kFileRecordSize];
+    mVolume->ReadFile(*this, reinterpret_cast<char*>(bytes), std::uint64_t(kFileRecordSize) * index,
+                      kFileRecordSize);
+    record = FileRecord::Decode(bytes, mVolume->get_IsBigEndianVolume());
+}
+
+FileRecord FilesTableEmb::GetFileRecordByName(std::uint64_t name, std::uint32_t* index) const {
+    auto it = name == 0 ? mNames.end() : mNames.find(name);
+    if (it == mNames.end()) {
+        if (index) *index = kUnknownFileRef;
+        return FileRecord();
+    }
+    if (index) *index = it->second.first;
+    return it->second.second;
+}
+
+void FilesTableEmb::RenameFile(std::uint32_t index, FileRecord& record, std::uint64_t newName) {
+    auto it = mNames.find(record.Name);
+    if (it != mNames.end() && it->second.first == index) mNames.erase(it);
+    record.Name = newName;
+    WriteFileRecord(index, record, true);
+}
+
+void FilesTableEmb::DeleteFile(std::uint32_t index) {
+    FileRecord old;
+    ReadFileRecord(index, old);
+    auto it = mNames.find(old.Name);
+    if (it != mNames.end() && it->second.first == index) mNames.erase(it);
+    std::uint32_t count = get_RecordCount();
+    if (index + 1 < count) {
+        WriteFileRecord(index, FileRecord(), true);
+        mNames[0] = {index, FileRecord()};
+    } else if (index + 1 == count) {
+        mVolume->SetFileLength(*this, std::uint64_t(kFileRecordSize) * index, EZeroInfo::kFollowVolume,
+                               EZeroInfo::kFollowVolume);
+        SetCachedLength(mRecord.LogicalLength);
+    }
+}
+
+std::uint32_t FilesTableEmb::GetFreeFileRef() {
+    std::uint32_t n = get_RecordCount();
+    if (mNames.size() == n || n < 2) return n;
+    for (std::uint32_t i = 1; i < n; ++i) {
+        FileRecord r;
+        ReadFileRecord(i, r);
+        if (r.Name == 0) return i;
+    }
+    return n;
+}
+
+void FilesTableEmb::LoadFromDiskToMap() {
+    mNames.clear();
+    std::uint32_t n = get_RecordCount();
+    bool big = mVolume->get_IsBigEndianVolume();
+    std::vector<unsigned char> chunk;
+    for (std::uint32_t first = 0; first < n;) {
+        std::uint32_t count = std::min(kLoadChunkRecords, n - first);
+        chunk.resize(std::size_t(count) * kFileRecordSize);
+        mVolume->ReadFile(*this, reinterpret_cast<char*>(chunk.data()), std::uint64_t(first) * kFileRecordSize,
+                          count * kFileRecordSize);
+        for (std::uint32_t i = 0; i < count; ++i) {
+            FileRecord r = FileRecord::Decode(chunk.data() + std::size_t(i) * kFileRecordSize, big);
+            mNames[r.Name] = {first + i, r};
+        }
+        first += count;
+    }
+}
+
+void FilesTableEmb::CheckOwnRecord() {
+    std::uint32_t begin = mVolume->get_HeaderImp().get_BeginOfFilesTable();
+    if (mRecord.Name != kFilesTableName || mRecord.FirstSegment != begin ||
+        mRecord.LogicalLength < kFileRecordSize || mRecord.LogicalLength % kFileRecordSize != 0)
+        ThrowVolumeDamaged(mVolume->get_PathText(), "files table");
+    mVolume->CheckFileRecord(mRecord);
+}
+
+void FilesTableEmb::DoCreate() {
+    mFileRef = 0;
+    mIsOpenEmb = true;
+    mNeedSwap = mVolume->get_NeedSwap();
+    ForgetTree();
+    mRecord.FirstSegment = mVolume->get_MapSize() + 1;
+    mRecord.UsedSegments = 1;
+    mRecord.LogicalLength = kFileRecordSize;
+    mRecord.Name = kFilesTableName;
+    mNames.clear();
+    WriteFileRecord(0, mRecord, true);
+    LoadFromDiskToMap();
+}
+
+void FilesTableEmb::DoOpen() {
+    mFileRef = 0;
+    mNeedSwap = mVolume->get_NeedSwap();
+    ForgetTree();
+    unsigned char bytes[kFileRecordSize];
+    std::uint64_t at = mVolume->BeginOfSegment(mVolume->get_HeaderImp().get_BeginOfFilesTable());
+    if (mVolume->get_OSFile().Read(reinterpret_cast<char*>(bytes), at, kFileRecordSize) != kFileRecordSize)
+        ThrowVolumeDamaged(mVolume->get_PathText(), "files table");
+    mRecord = FileRecord::Decode(bytes, mVolume->get_IsBigEndianVolume());
+    CheckOwnRecord();
+    mIsOpenEmb = true;
+    SetCachedLength(mRecord.LogicalLength);
+    try {
+        LoadFromDiskToMap();
+    } catch (...) {
+        mIsOpenEmb = false;
+        mNames.clear();
+        throw;
+    }
+}
+
+void FilesTableEmb::DoClose() {
+    File_Embedded_OnFile::DoClose();
+    mNames.clear();
+}
+
+void FilesTableEmb::DoAfterRollback() {
+    mNames.clear();
+    mIsOpenEmb = false;
+    DoOpen();
+}
+
+bool FilesTableEmb::MoveSegment(std::uint32_t from, std::uint32_t to) {
+    VolumeOnFileHeader& header = mVolume->get_HeaderImp();
+    if (header.get_BeginOfFilesTable() == from) header.put_BeginOfFilesTable(to);
+    std::uint32_t wanted = header.get_FilesInTable();
+    std::uint32_t n = get_RecordCount();
+    for (std::uint32_t i = 0, seen = 0; i < n && seen < wanted; ++i) {
+        FileRecord r;
+        ReadFileRecord(i, r);
+        if (r.Name == 0) continue;
+        ++seen;
+        if (r.FirstSegment != from) continue;
+        r.FirstSegment = to;
+        WriteFileRecord(i, r, false);
+        return true;
+    }
+    return false;
+}
+
+}  // namespace orx

@@ -1,0 +1,42 @@
+// FilesTableEmb: the files table of a volume, itself embedded file record 0.
+// It holds one 24-byte FileRecord per embedded file and mirrors them in a
+// map from name to (index, record), so name look-ups read nothing. Every
+// record read back is checked before the volume trusts it.
+#pragma once
+
+#include <map>
+#include <utility>
+
+#include "storage/volume/file_embedded.h"
+
+namespace orx {
+
+class FilesTableEmb : public File_Embedded_OnFile {
+public:
+    explicit FilesTableEmb(VolumeOnFile* volume);
+
+    void WriteFileRecord(std::uint32_t index, FileRecord const& record, bool flush);
+    void ReadFileRecord(std::uint32_t index, FileRecord& record);
+    FileRecord GetFileRecordByName(std::uint64_t name, std::uint32_t* index) const;
+    void RenameFile(std::uint32_t index, FileRecord& record, std::uint64_t newName);
+    void DeleteFile(std::uint32_t index);
+    std::uint32_t GetFreeFileRef();
+    void LoadFromDiskToMap();
+    void DoAfterRollback();
+    bool MoveSegment(std::uint32_t from, std::uint32_t to);
+    std::uint32_t get_RecordCount() const {
+        return static_cast<std::uint32_t>(mRecord.LogicalLength / kFileRecordSize);
+    }
+
+protected:
+    void DoCreate() override;
+    void DoOpen() override;
+    void DoClose() override;
+
+private:
+    void CheckOwnRecord();
+
+    std::map<std::uint64_t, std::pair<std::uint32_t, FileRecord>> mNames;
+};
+
+}  // namespace orx

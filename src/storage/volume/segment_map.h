@@ -1,0 +1,66 @@
+// SegmentMap_RBTree: the segment map of a volume, an array of 8-byte nodes
+// (one per volume segment) in the first MapSize segments. The nodes of one
+// embedded file form a red-black tree ordered by segment number within the
+// file; its root is the file's FirstSegment. Trees load lazily, hang from
+// their file objects and are written back at the end of every change.
+// Every link read from the file is checked (range, zero node, depth), so a
+// damaged map raises 0x9952A instead of looping.
+#pragma once
+
+#include <unordered_set>
+#include <vector>
+
+#include "storage/volume/i_segment_map.h"
+#include "storage/volume/rbtree_node.h"
+
+namespace orx {
+
+class VolumeOnFile;
+
+class SegmentMap_RBTree : public I_SegmentMap {
+    ORX_IMPLEMENT_REFCOUNT
+public:
+    explicit SegmentMap_RBTree(VolumeOnFile& volume) : mVolume(volume) {}
+
+    void* QueryInterface(unsigned int iid) const override;
+
+    std::uint32_t get_HandlesPerSegment() const override;
+    void AllocateSegment(I_File_Embedded& file, std::uint32_t segment) override;
+    void DeallocateSegments(I_File_Embedded& file, std::uint32_t count) override;
+    std::uint32_t FindFreeSegment() override;
+    std::uint32_t FindIndexOfSegmentWithValue(std::uint32_t value, std::uint32_t start) override;
+    std::uint32_t FindFirstDataSegment(std::uint32_t start) override;
+    void MoveSegment(std::uint32_t from, std::uint32_t to) override;
+    void OnVolumeCreate() override;
+    void OnVolumeOpen() override { mHint = 0; }
+    void OnVolumeClose() override { mHint = 0; }
+    void OnVolumeFlush() override {}
+    std::uint32_t TruncateSegments() override;
+    std::uint32_t Search(I_File_Embedded& file, std::uint32_t logical, bool mustExist) override;
+    bool Diagnose(I_File_Embedded& file, std::string* report) override;
+
+    // Forgets the free-search hint (after a rollback).
+    void ResetHint() { mHint = 0; }
+    // While set, Diagnose records every segment it meets here, so a segment
+    // claimed by two files is found.
+    void put_ClaimedSegments(std::unordered_set<std::uint32_t>* claimed) { mClaimed = claimed; }
+    // The highest handle the map can describe (and a link can hold).
+    std::uint32_t get_HandleLimit() const;
+    // A tree deeper than this is taken as damaged (a valid tree of the
+    // largest volume is at most 44 deep).
+    static constexpr unsigned kMaxDepth = 64;
+
+private:
+    friend class TreeWork;
+    template <class Pred>
+    std::uint32_t ScanNodes(std::uint32_t start, Pred pred);
+    RBTree_Node* LoadNode(std::uint32_t handle, unsigned depth);
+    RBTree_Node* AttachToRootNode(I_File_Embedded& file);
+    bool UpdateChain(RBTree_Node* root, std::uint32_t from, std::uint32_t to);
+
+    VolumeOnFile& mVolume;
+    std::uint32_t mHint = 0;
+    std::unordered_set<std::uint32_t>* mClaimed = nullptr;
+};
+
+}  // namespace orx

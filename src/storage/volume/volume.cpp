@@ -1,0 +1,608 @@
+#include "storage/volume/volume.h"
+
+#include <algorithm>
+#include <cstring>
+#include <unordered_set>
+
+#include "kernel/log_modes.h"
+#include "kernel/logs.h"
+#include "storage/volume/files_table.h"
+#include "storage/volume/segment_map.h"
+#include "storage/volume/volume_byte_order.h"
+#include "storage/volume/volume_errors.h"
+#include "zshared/exception.h"
+#include "zshared/file_disk.h"
+#include "zshared/file_ram.h"
+#include "zshared/i_stream.h"
+
+namespace orx {
+
+namespace {
+
+constexpr std::uint32_t kHeaderPage = kVolumeHeaderPageSize;
+// Segment sizes outside this range cannot be a volume's.
+constexpr std::uint32_t kMinSegmentSize = 64;
+constexpr std::uint32_t kMaxSegmentSize = 1u << 30;
+constexpr std::uint32_t kZeroChunk = 65536;
+
+char const* ZeroBuffer() {
+    static char const zeros[kZeroChunk] = {};
+    return zeros;
+}
+
+}  // namespace
+
+VolumeOnFile::VolumeOnFile(std::uint16_t kind, smart_ptr<I_File> file, Cache* cache1, Cache* cache2, Cache* cache3)
+    : mKind(kind), mFile(std::move(file)), mCache1(cache1), mCache2(cache2), mCache3(cache3) {
+    mOpenFiles.reserve(100);
+    mHeader = new VolumeOnFileHeader(this, mFile.get());
+    mFilesTable = new FilesTableEmb(this);
+    mSegmentMap = new SegmentMap_RBTree(*this);
+}
+
+VolumeOnFile::~VolumeOnFile() {
+    if (mFile && mFile->get_IsOpen()) {
+        try {
+            Close();
+        } catch (...) {
+            // Nothing can report from here; the file closes regardless.
+        }
+    }
+    // Files that outlive the volume forget it.
+    std::vector<I_File_Embedded*> open = mOpenFiles;
+    for (I_File_Embedded* f : open) f->OnDestroyVolume();
+    mFilesTable = nullptr;
+    mSegmentMap = nullptr;
+}
+
+void* VolumeOnFile::QueryInterface(unsigned int iid) const {
+    return iid == I_Volume::kIID ? const_cast<VolumeOnFile*>(this) : nullptr;
+}
+
+std::uint32_t VolumeOnFile::get_SegmentCount() const {
+    std::uint64_t length = mFile->get_Length();
+    std::uint32_t size = get_SegmentSize();
+    if (length < kHeaderPage || size == 0) return 0;
+    return static_cast<std::uint32_t>(std::min<std::uint64_t>((length - kHeaderPage) / size, 0xFFFFFFFFu));
+}
+
+I_SegmentMap* VolumeOnFile::get_SegmentMap() const { return mSegmentMap.get(); }
+
+I_File_Embedded* VolumeOnFile::get_File(std::uint32_t i) const {
+    return i >= 1 && i <= mOpenFiles.size() ? mOpenFiles[i - 1] : nullptr;
+}
+
+std::uint64_t VolumeOnFile::BeginOfSegment(std::uint32_t n) const {
+    std::uint32_t size = get_SegmentSize();
+    if (n == 0 || size == 0) ThrowInternal(kErrBadSegment, "ORX_VolumeOnFile", "BeginOfSegment");
+    return std::uint64_t(size) * (n - 1) + kHeaderPage;
+}
+
+void VolumeOnFile::put_Location(smart_ptr<I_Location> location) {
+    // A disk file takes its path when it is made: a closed disk volume gets
+    // a new file over the new location.
+    if (!mFile->get_IsOpen() && !AsFileRAM(mFile.get())) {
+        mFile = ::orx::CreateFile(location);
+        mHeader->put_File(mFile.get());
+        return;
+    }
+    mFile->put_Location(location);
+}
+
+// ---- the segment map's nodes ------------------------------------------------------
+
+std::uint64_t VolumeOnFile::ReadMapNode(std::uint32_t handle) {
+    std::uint64_t v = 0;
+    ReadMapNodes(handle, 1, &v);
+    return v;
+}
+
+void VolumeOnFile::ReadMapNodes(std::uint32_t first, std::uint32_t count, std::uint64_t* out) {
+    std::uint64_t mapEnd = std::uint64_t(get_MapSize()) * get_SegmentSize();
+    std::uint64_t at = 8 * std::uint64_t(first - 1);
+    std::vector<unsigned char> bytes(8 * std::size_t(count), 0);
+    if (first >= 1 && at < mapEnd) {
+        std::uint64_t want = std::min<std::uint64_t>(bytes.size(), mapEnd - at);
+        mFile->Read(reinterpret_cast<char*>(bytes.data()), kHeaderPage + at, static_cast<std::uint32_t>(want));
+    }
+    bool big = get_IsBigEndianVolume();
+    for (std::uint32_t i = 0; i < count; ++i) out[i] = volume_bytes::Load64(bytes.data() + 8 * i, big);
+}
+
+void VolumeOnFile::WriteMapNode(std::uint32_t handle, std::uint64_t value) {
+    std::uint64_t at = 8 * std::uint64_t(handle - 1);
+    if (handle == 0 || at + 8 > std::uint64_t(get_MapSize()) * get_SegmentSize())
+        ThrowTreeCorrupted("ORX_SegmentMap_RBTree", "WriteNode", "Embedded file's tree corrupted: node outside the map");
+    unsigned char bytes[8];
+    volume_bytes::Store64(bytes, value, get_IsBigEndianVolume());
+    JournalRange(kHeaderPage + at, 8);
+    mFile->Write(reinterpret_cast<char const*>(bytes), kHeaderPage + at, 8);
+}
+
+// ---- journal seam -----------------------------------------------------------------
+
+void VolumeOnFile::JournalRange(std::uint64_t, std::uint64_t) {
+    // The rollback journal saves the old bytes here once it exists; a
+    // volume without a journal writes in place.
+    if (!mJournal) return;
+}
+
+void VolumeOnFile::JournalSize(std::uint64_t) {
+    if (!mJournal) return;
+}
+
+// ---- life cycle -------------------------------------------------------------------
+
+void VolumeOnFile::Create() {
+    std::uint32_t size = get_SegmentSize();
+    // Only whole pages can be journalled and cached; refuse anything else.
+    if (size < kHeaderPage || size % kHeaderPage != 0 || size > kMaxSegmentSize)
+        ThrowFeature("Volume segment size must be a multiple of 4096");
+    mFile->Create();
+    mHeader->OnCreate(size, mHeader->get_BigEndian());
+    mFile->put_Length(kHeaderPage + 2 * std::uint64_t(size), true);
+    mHeader->Write();
+    mSegmentMap->OnVolumeCreate();
+    mFilesTable->Create();
+}
+
+void VolumeOnFile::CheckAfterOpen() {
+    VolumeHeaderRecord const& r = mHeader->get_Record();
+    String path = get_PathText();
+    if (r.SegmentSize == 0) ThrowVolumeDamaged(path, "segment size 0");
+    if (r.SegmentSize < kMinSegmentSize || r.SegmentSize > kMaxSegmentSize || r.SegmentSize % 8 != 0)
+        ThrowVolumeDamaged(path, "segment size");
+    std::uint64_t length = mFile->get_Length();
+    if (r.MapSize == 0 || kHeaderPage + std::uint64_t(r.MapSize) * r.SegmentSize > length)
+        ThrowVolumeDamaged(path, "segment map outside the file");
+    std::uint32_t count = get_SegmentCount();
+    if (r.BeginOfFilesTable <= r.MapSize || r.BeginOfFilesTable > count)
+        ThrowVolumeDamaged(path, "files table outside the file");
+    if (r.FilesInTable == 0) ThrowVolumeDamaged(path, "file count");
+}
+
+void VolumeOnFile::CheckFileRecord(FileRecord const& rec) const {
+    std::uint32_t count = get_SegmentCount();
+    bool bad = rec.UsedSegments == 0 || rec.UsedSegments > count || rec.FirstSegment <= get_MapSize() ||
+               rec.FirstSegment > count ||
+               rec.LogicalLength > std::uint64_t(rec.UsedSegments) * get_SegmentSize();
+    if (bad) ThrowVolumeDamaged(get_PathText(), "file record");
+}
+
+void VolumeOnFile::Open() {
+    if (mFile->get_IsOpen()) ThrowVolumeError(kErrVolumeOpen, get_PathText());
+    mFile->Open();
+    try {
+        mHeader->Read();
+        CheckAfterOpen();
+        mSegmentMap->OnVolumeOpen();
+        mFilesTable->Open();
+    } catch (...) {
+        mFile->Close();
+        throw;
+    }
+    std::uint32_t size = get_SegmentSize();
+    if (size % kHeaderPage != 0) {
+        // Partial pages cannot be journalled: such a volume is only read.
+        mFile->put_IsReadOnly(true);
+        if (gWarningsMode.get_value() & kLogModeToFile)
+            LogWarning("Incorrect volume segment size",
+                       String::fromUtf8("Volume " + std::to_string(mKind) + " segment size " + std::to_string(size) +
+                                        ". Please clone database."));
+    }
+}
+
+void VolumeOnFile::Close() {
+    std::vector<I_File_Embedded*> open = mOpenFiles;
+    for (std::size_t i = 1; i < open.size(); ++i) open[i]->OnCloseVolume();
+    mSegmentMap->OnVolumeClose();
+    if (!mFile->get_IsOpen()) ThrowVolumeError(kErrVolumeClosed, get_PathText());
+    mHeader->Write();
+    mFilesTable->Close();
+    mFile->Close();
+}
+
+void VolumeOnFile::Flush() {
+    if (!mFile->get_IsOpen()) return;
+    mSegmentMap->OnVolumeFlush();
+    mHeader->Write();
+    // A flush is a commit point: the bytes must be on disk when it returns.
+    if (!mFile->get_IsReadOnly()) mFile->Flush();
+}
+
+void VolumeOnFile::ThrowOut() {
+    if (!mFile->get_IsOpen()) mFile->ThrowOut();
+}
+
+void VolumeOnFile::DoAfterRollback() {
+    mHeader->Read();
+    CheckAfterOpen();
+    mSegmentMap->ResetHint();
+    for (std::size_t i = 1; i < mOpenFiles.size(); ++i) {
+        auto* f = static_cast<File_Embedded_OnFile*>(mOpenFiles[i]);
+        f->ForgetTree();
+    }
+    mFilesTable->DoAfterRollback();
+    for (std::size_t i = 1; i < mOpenFiles.size(); ++i) {
+        I_File_Embedded* f = mOpenFiles[i];
+        std::uint32_t ref = f->get_FileRef();
+        if (ref == kUnknownFileRef) continue;
+        FileRecord rec;
+        if (ref < mFilesTable->get_RecordCount()) mFilesTable->ReadFileRecord(ref, rec);
+        f->get_FileRecord() = rec;
+    }
+}
+
+void VolumeOnFile::RemoveEmbeddedFile(I_File_Embedded& file) {
+    auto it = std::find(mOpenFiles.begin(), mOpenFiles.end(), &file);
+    if (it != mOpenFiles.end()) mOpenFiles.erase(it);
+}
+
+// ---- segments ---------------------------------------------------------------------
+
+void VolumeOnFile::WriteZeros(std::uint64_t offset, std::uint64_t length) {
+    while (length) {
+        std::uint32_t n = static_cast<std::uint32_t>(std::min<std::uint64_t>(length, kZeroChunk));
+        mFile->Write(ZeroBuffer(), offset, n);
+        offset += n;
+        length -= n;
+    }
+}
+
+std::uint32_t VolumeOnFile::AllocateSegment(EZeroInfo zero) {
+    std::uint32_t seg = mSegmentMap->FindFreeSegment();
+    if (seg == 0) {
+        IncreaseMapSize();
+        seg = mSegmentMap->FindFreeSegment();
+    }
+    if (seg == 0 || seg > kMaxSegmentHandle) ThrowVolumeFull(get_PathText());
+    std::uint32_t size = get_SegmentSize();
+    std::uint64_t begin = BeginOfSegment(seg), end = begin + size, length = mFile->get_Length();
+    bool zeroIt = ZeroOnAllocate(zero);
+    if (end > length) {
+        JournalSize(length);
+        if (begin > length) mFile->put_Length(begin, true);
+        if (zeroIt) WriteZeros(begin, size);
+        else mFile->put_Length(end, true);
+    } else if (zeroIt) {
+        JournalRange(begin, size);
+        WriteZeros(begin, size);
+    }
+    return seg;
+}
+
+void VolumeOnFile::AllocateSegments(I_File_Embedded& file, std::uint32_t count, EZeroInfo zero) {
+    for (std::uint32_t i = 0; i < count; ++i) {
+        std::uint32_t seg = AllocateSegment(zero);
+        mSegmentMap->AllocateSegment(file, seg);
+        file.get_FileRecord().UsedSegments += 1;
+    }
+    mHeader->Write();
+}
+
+void VolumeOnFile::DeallocateSegments(I_File_Embedded& file, std::uint32_t count, EZeroInfo) {
+    FileRecord& rec = file.get_FileRecord();
+    if (mJournal) {
+        for (std::uint32_t i = 0; i < count; ++i)
+            if (std::uint64_t at = GetVolumeSegmentOffset(file, rec.UsedSegments - i)) JournalRange(at, get_SegmentSize());
+    }
+    // A failure here leaves the record as it was, matching the map on disk.
+    mSegmentMap->DeallocateSegments(file, count);
+    rec.UsedSegments -= count;
+    Truncate(EZeroInfo::kFollowVolume);
+    mHeader->Write();
+}
+
+void VolumeOnFile::Truncate(EZeroInfo) {
+    std::uint32_t n = mSegmentMap->TruncateSegments();
+    if (n == 0) return;
+    std::uint64_t cut = std::uint64_t(n) * get_SegmentSize();
+    std::uint64_t length = mFile->get_Length();
+    if (cut > length) return;
+    JournalRange(length - cut, cut);
+    mFile->put_Length(length - cut, true);
+}
+
+void VolumeOnFile::MoveSegment(std::uint32_t from, std::uint32_t to, EZeroInfo zero) {
+    std::uint32_t size = get_SegmentSize();
+    std::vector<char> bytes(size);
+    std::uint64_t src = BeginOfSegment(from), dst = BeginOfSegment(to);
+    if (mFile->Read(bytes.data(), src, size) != size) ThrowVolumeDamaged(get_PathText(), "segment outside the file");
+    JournalRange(src, size);
+    if (dst + size > mFile->get_Length()) JournalSize(mFile->get_Length());
+    else JournalRange(dst, size);
+    mFile->Write(bytes.data(), dst, size);
+    if (ZeroOnDelete(zero)) WriteZeros(src, size);
+    mSegmentMap->MoveSegment(from, to);
+    UpdateEmbeddedFiles(from, to);
+    mFilesTable->MoveSegment(from, to);
+    mFile->Flush();
+}
+
+void VolumeOnFile::UpdateEmbeddedFiles(std::uint32_t from, std::uint32_t to) {
+    // Every object of the moved file follows (a file may be open twice).
+    for (I_File_Embedded* f : mOpenFiles) {
+        std::uint32_t logical = 0, segment = 0;
+        f->GetLastUsedSegment(logical, segment);
+        if (segment == from) f->SetLastUsedSegment(logical, to);
+        FileRecord& rec = f->get_FileRecord();
+        if (rec.FirstSegment == from) rec.FirstSegment = to;
+    }
+}
+
+void VolumeOnFile::IncreaseMapSize() {
+    std::uint32_t mapSize = get_MapSize();
+    std::uint64_t last = std::uint64_t(mapSize) * mSegmentMap->get_HandlesPerSegment() + 1;
+    if (last > kMaxSegmentHandle) ThrowVolumeFull(get_PathText());
+    std::uint32_t target = mapSize + 1;
+    std::uint32_t moved = static_cast<std::uint32_t>(last);
+    JournalSize(mFile->get_Length());
+    mFile->put_Length(BeginOfSegment(moved) + get_SegmentSize(), true);
+    // The map takes its new segment before the moved node is written, so
+    // that node lands inside the map (it lies in the new map segment).
+    mHeader->put_MapSize(mapSize + 1);
+    if (PackedNode::IsFree(ReadMapNodeUnchecked(target))) {
+        WriteZeros(BeginOfSegment(target), get_SegmentSize());
+    } else {
+        MoveSegment(target, moved, EZeroInfo::kAlways);
+    }
+    mHeader->put_BeginOfFilesTable(mSegmentMap->Search(*mFilesTable, 1, true));
+    mHeader->Write();
+}
+
+// ---- embedded files ---------------------------------------------------------------
+
+void VolumeOnFile::CheckOpenFile(I_File_Embedded& file) const {
+    auto* f = static_cast<I_File*>(file.QueryInterface(I_File::kIID));
+    if (!mFile->get_IsOpen() || !f || !f->get_IsOpen()) ThrowVolumeError(kErrVolumeClosed, get_PathText());
+}
+
+smart_ptr<I_File> VolumeOnFile::MakeNewEmbeddedFile(std::uint64_t name) {
+    return smart_ptr<I_File>(new File_Embedded_OnFile(this, name, kUnknownFileRef));
+}
+
+void VolumeOnFile::CreateFile(I_File_Embedded& file) {
+    std::uint32_t seg = AllocateSegment(EZeroInfo::kAlways);
+    std::uint32_t index = mFilesTable->GetFreeFileRef();
+    file.put_FileRef(index);
+    mHeader->put_FilesInTable(mHeader->get_FilesInTable() + 1);
+    FileRecord& rec = file.get_FileRecord();
+    rec = FileRecord();
+    rec.Name = file.get_NumericName();
+    rec.UsedSegments = 1;
+    mHeader->Write();
+    mSegmentMap->AllocateSegment(file, seg);
+    mFilesTable->WriteFileRecord(index, rec, true);
+}
+
+void VolumeOnFile::ThrowOutFile(I_File_Embedded& file, EZeroInfo zero) {
+    std::uint32_t index = file.get_FileRef();
+    if (index == kUnknownFileRef) return;
+    FileRecord& rec = file.get_FileRecord();
+    mHeader->put_FilesInTable(mHeader->get_FilesInTable() - 1);
+    mHeader->Write();
+    mFilesTable->DeleteFile(index);
+    DeallocateSegments(file, rec.UsedSegments, zero);
+    rec.LogicalLength = 0;
+}
+
+void VolumeOnFile::SetFileLength(I_File_Embedded& file, std::uint64_t length, EZeroInfo onAllocate,
+                                 EZeroInfo onDelete) {
+    FileRecord& rec = file.get_FileRecord();
+    std::uint64_t current = rec.LogicalLength;
+    if (current == length) return;
+    std::uint32_t size = get_SegmentSize();
+    std::uint64_t need64 = length == 0 ? 1 : (length - 1) / size + 1;
+    if (need64 > kMaxSegmentHandle) ThrowVolumeFull(get_PathText());
+    std::uint32_t need = static_cast<std::uint32_t>(need64), have = rec.UsedSegments;
+    if (need < have) DeallocateSegments(file, have - need, onDelete);
+    else if (need > have) AllocateSegments(file, need - have, onAllocate);
+    if (length < current) {
+        // Bytes past the end read as zeros when the file grows again.
+        std::uint64_t upTo = std::min<std::uint64_t>(current, std::uint64_t(need) * size);
+        if (upTo > length) WriteRange(file, nullptr, length, upTo - length);
+    }
+    rec.LogicalLength = length;
+    mFilesTable->WriteFileRecord(file.get_FileRef(), rec, false);
+}
+
+template <class Step>
+static void ForEachPiece(VolumeOnFile& volume, I_SegmentMap& map, I_File_Embedded& file, std::uint64_t offset,
+                         std::uint64_t length, Step step) {
+    std::uint32_t size = volume.get_SegmentSize();
+    std::uint64_t logical = offset / size + 1;
+    std::uint32_t within = static_cast<std::uint32_t>(offset % size);
+    std::uint64_t done = 0;
+    while (done < length) {
+        if (logical > file.get_FileRecord().UsedSegments)
+            ThrowTreeCorrupted("ORX_SegmentMap_RBTree", "Search", "Embedded file's tree corrupted: segment missing");
+        std::uint32_t piece = static_cast<std::uint32_t>(std::min<std::uint64_t>(length - done, size - within));
+        std::uint32_t seg = map.Search(file, static_cast<std::uint32_t>(logical), true);
+        step(volume.BeginOfSegment(seg) + within, done, piece);
+        done += piece;
+        ++logical;
+        within = 0;
+    }
+}
+
+void VolumeOnFile::WriteRange(I_File_Embedded& file, char const* buffer, std::uint64_t offset, std::uint64_t length) {
+    ForEachPiece(*this, *mSegmentMap, file, offset, length, [&](std::uint64_t at, std::uint64_t done, std::uint32_t n) {
+        if (buffer) mFile->Write(buffer + done, at, n);
+        else WriteZeros(at, n);
+    });
+}
+
+std::uint32_t VolumeOnFile::ReadFile(I_File_Embedded& file, char* buffer, std::uint64_t offset, std::uint32_t length) {
+    CheckOpenFile(file);
+    ForEachPiece(*this, *mSegmentMap, file, offset, length, [&](std::uint64_t at, std::uint64_t done, std::uint32_t n) {
+        std::uint32_t got = mFile->Read(buffer + done, at, n);
+        if (got > n) ThrowVolumeError(kErrVolumeWrite, get_PathText());
+        if (got < n) ThrowVolumeDamaged(get_PathText(), "segment outside the file");
+    });
+    return length;
+}
+
+std::uint32_t VolumeOnFile::WriteFile(I_File_Embedded& file, char const* buffer, std::uint64_t offset,
+                                      std::uint32_t length) {
+    CheckOpenFile(file);
+    if (length == 0) return 0;
+    FileRecord& rec = file.get_FileRecord();
+    std::uint32_t size = get_SegmentSize();
+    std::uint64_t end = offset + length, oldLength = rec.LogicalLength;
+    std::uint64_t grow = end > oldLength ? end - oldLength : 0;
+    std::uint32_t have = rec.UsedSegments, added = 0;
+    if (grow) {
+        std::uint64_t need = (end - 1) / size + 1;
+        if (need > kMaxSegmentHandle) ThrowVolumeFull(get_PathText());
+        if (need > have) {
+            added = static_cast<std::uint32_t>(need) - have;
+            AllocateSegments(file, added, EZeroInfo::kNever);
+        }
+    }
+    if (added) {
+        // New segments are not zero-filled: clear what the write leaves
+        // uncovered, so a hole never shows bytes of a deleted file.
+        std::uint64_t gapFrom = std::max<std::uint64_t>(oldLength, std::uint64_t(have) * size);
+        if (offset > gapFrom) WriteRange(file, nullptr, gapFrom, offset - gapFrom);
+    }
+    WriteRange(file, buffer, offset, length);
+    if (added && end % size) WriteRange(file, nullptr, end, size - end % size);
+    if (grow) {
+        rec.LogicalLength += grow;
+        mFilesTable->WriteFileRecord(file.get_FileRef(), rec, true);
+    }
+    return length;
+}
+
+void VolumeOnFile::ForEachEmbeddedFile(EmbeddedFileCallback const& callback) {
+    std::uint32_t n = mFilesTable->get_RecordCount();
+    for (std::uint32_t i = 1; i < n; ++i) {
+        FileRecord rec;
+        mFilesTable->ReadFileRecord(i, rec);
+        if (rec.Name == 0) continue;
+        smart_ptr<File_Embedded_OnFile> file(new File_Embedded_OnFile(this, rec.Name, i));
+        file->Open();
+        callback(*this, *file);
+        file->Close();
+    }
+}
+
+void VolumeOnFile::ReadFileRecord(std::uint32_t index, FileRecord& record) { mFilesTable->ReadFileRecord(index, record); }
+
+FileRecord VolumeOnFile::GetFileRecordByName(std::uint64_t name, std::uint32_t* index) {
+    return mFilesTable->GetFileRecordByName(name, index);
+}
+
+void VolumeOnFile::RenameFile(std::uint32_t index, FileRecord& record, std::uint64_t newName) {
+    mFilesTable->RenameFile(index, record, newName);
+}
+
+std::uint64_t VolumeOnFile::GetVolumeOffset(I_File_Embedded& file, std::uint64_t offset) {
+    std::uint32_t size = get_SegmentSize();
+    std::uint64_t logical = offset / size + 1;
+    if (logical > kMaxSegmentHandle) return 0;
+    std::uint32_t seg = mSegmentMap->Search(file, static_cast<std::uint32_t>(logical), false);
+    return seg ? BeginOfSegment(seg) + offset % size : 0;
+}
+
+std::uint64_t VolumeOnFile::GetVolumeSegmentOffset(I_File_Embedded& file, std::uint32_t logical) {
+    std::uint32_t seg = mSegmentMap->Search(file, logical, false);
+    return seg ? BeginOfSegment(seg) : 0;
+}
+
+// ---- compaction and diagnosis --------------------------------------------------
+
+void VolumeOnFile::Compact() {
+    if (!mFile->get_IsOpen()) return;
+    std::uint32_t start = get_MapSize() + 1;
+    for (;;) {
+        std::uint32_t hole = mSegmentMap->FindIndexOfSegmentWithValue(0, start);
+        if (hole == 0) break;
+        std::uint32_t used = mSegmentMap->FindFirstDataSegment(hole);
+        if (used == 0 || used <= hole) break;
+        MoveSegment(used, hole, EZeroInfo::kNever);
+        start = hole + 1;
+    }
+    Truncate(EZeroInfo::kFollowVolume);
+    mFile->Flush();
+}
+
+bool VolumeOnFile::DiagnoseFiles(std::string& report) {
+    bool ok = true;
+    std::unordered_set<std::uint32_t> claimed;
+    std::unordered_set<std::uint64_t> names;
+    mSegmentMap->put_ClaimedSegments(&claimed);
+    struct Reset {
+        SegmentMap_RBTree& map;
+        ~Reset() { map.put_ClaimedSegments(nullptr); }
+    } reset{*mSegmentMap};
+    std::vector<I_File_Embedded*> open = mOpenFiles;
+    for (I_File_Embedded* f : open) {
+        if (f->get_FileRef() == kUnknownFileRef || f->get_FileRecord().Name == 0) continue;
+        if (!names.insert(f->get_FileRecord().Name).second) continue;
+        if (!mSegmentMap->Diagnose(*f, &report)) ok = false;
+    }
+    std::uint32_t n = mFilesTable->get_RecordCount(), named = 0;
+    for (std::uint32_t i = 0; i < n; ++i) {
+        try {
+            FileRecord rec;
+            mFilesTable->ReadFileRecord(i, rec);
+            if (rec.Name == 0) continue;
+            ++named;
+            if (names.count(rec.Name)) continue;
+            smart_ptr<File_Embedded_OnFile> file(new File_Embedded_OnFile(this, rec.Name, i));
+            file->Open();
+            if (!mSegmentMap->Diagnose(*file, &report)) ok = false;
+            file->Close();
+        } catch (xException const& e) {
+            report += std::string(e.what()) + "\n";
+            ok = false;
+        } catch (...) {
+            report += "Embedded file - unknown error.\n";
+            ok = false;
+        }
+    }
+    if (named != mHeader->get_FilesInTable()) {
+        report += "Files table: the file count differs from the header.\n";
+        ok = false;
+    }
+    return ok;
+}
+
+bool VolumeOnFile::Diagnose(smart_ptr<I_OStream> stream, int) {
+    mDiagnoseText.clear();
+    if (!mFile->get_IsOpen()) return false;
+    bool ok;
+    try {
+        ok = DiagnoseFiles(mDiagnoseText);
+    } catch (...) {
+        mDiagnoseText += "Volume - unknown error.\n";
+        ok = false;
+    }
+    if (stream) {
+        std::string text = "VolumeOnFile: " + get_PathText().toUtf8() + "\n" + mDiagnoseText +
+                           (ok ? "All right! " : "Problems found! ") + "\n";
+        try {
+            stream->put(reinterpret_cast<std::uint8_t const*>(text.data()), static_cast<std::uint32_t>(text.size()));
+        } catch (...) {
+        }
+    }
+    return ok;
+}
+
+// ---- factories --------------------------------------------------------------------
+
+smart_ptr<VolumeOnFile> Create_VolumeOver(std::uint16_t kind, smart_ptr<I_File> file) {
+    return smart_ptr<VolumeOnFile>(new VolumeOnFile(kind, std::move(file), nullptr, nullptr, nullptr));
+}
+
+smart_ptr<I_Volume> Create_VolumeOnFile(std::uint16_t kind, Cache* cache1, Cache* cache2, Cache* cache3) {
+    smart_ptr<I_File> file = CreateFile(smart_ptr<I_Location>());
+    return smart_ptr<I_Volume>(new VolumeOnFile(kind, file, cache1, cache2, cache3));
+}
+
+smart_ptr<I_Volume> Create_VolumeOnRAM(std::uint16_t kind) {
+    return smart_ptr<I_Volume>(new VolumeOnFile(kind, smart_ptr<I_File>(new File_RAM), nullptr, nullptr, nullptr));
+}
+
+}  // namespace orx

@@ -1,0 +1,164 @@
+// VolumeOnFile: a volume over one OS file (disk or memory). It reads and
+// writes the header, allocates, frees and moves segments, turns byte ranges
+// of embedded files into ranges of the OS file, and compacts and diagnoses
+// the volume. It owns its header, files table and segment map; open
+// embedded files register themselves and are not held. No locks: the
+// database serialises every call on a volume.
+#pragma once
+
+#include <memory>
+#include <vector>
+
+#include "storage/volume/i_volume.h"
+#include "storage/volume/volume_header.h"
+
+namespace orx {
+
+class Cache;
+class FilesTableEmb;
+class SegmentMap_RBTree;
+
+class VolumeOnFile : public I_Volume {
+    ORX_IMPLEMENT_REFCOUNT
+public:
+    VolumeOnFile(std::uint16_t kind, smart_ptr<I_File> file, Cache* cache1, Cache* cache2,
+                 Cache* cache3);
+    ~VolumeOnFile() override;
+
+    void* QueryInterface(unsigned int iid) const override;
+
+    bool get_Exists() const override { return mFile->get_Exists(); }
+    bool get_IsOpen() const override { return mFile->get_IsOpen(); }
+    bool get_IsReadOnly() const override { return mFile->get_IsReadOnly(); }
+    void put_IsReadOnly(bool readOnly) override { mFile->put_IsReadOnly(readOnly); }
+    std::uint64_t get_Size() const override { return mFile->get_Size(); }
+
+    void Create() override;
+    void Open() override;
+    void Close() override;
+    void Flush() override;
+    void ThrowOut() override;
+
+    I_RollbackJournal* Get_RB_Journal() const override { return mJournal; }
+    void Set_RB_Journal(I_RollbackJournal* journal) override { mJournal = journal; }
+    void DoAfterRollback() override;
+
+    smart_ptr<I_Location> get_Location() const override { return mFile->get_Location(); }
+    void put_Location(smart_ptr<I_Location> location) override;
+
+    std::uint32_t get_SegmentSize() const override { return mHeader->get_SegmentSize(); }
+    void put_SegmentSize(std::uint32_t size) override { mHeader->put_SegmentSize(size); }
+    void put_BigEndian(bool big) override { mHeader->put_BigEndian(big); }
+    bool get_NeedSwap() const override { return mHeader->get_NeedSwap(); }
+    std::uint32_t get_SegmentCount() const override;
+    I_SegmentMap* get_SegmentMap() const override;
+
+    bool get_ZeroAllocated() const override { return mZeroAllocated; }
+    void put_ZeroAllocated(bool zero) override { mZeroAllocated = zero; }
+    bool get_ZeroDeleted() const override { return mZeroDeleted; }
+    void put_ZeroDeleted(bool zero) override { mZeroDeleted = zero; }
+
+    I_VolumeHeader* get_Header() const override { return mHeader.get(); }
+    void put_CustomHeader(I_VolumeHeaderCustom* custom) override { mHeader->put_CustomHeader(custom); }
+    std::uint32_t get_FileCount() const override { return static_cast<std::uint32_t>(mOpenFiles.size()); }
+    I_File_Embedded* get_File(std::uint32_t i) const override;
+    std::uint16_t get_VolumeKind() const override { return mKind; }
+    void put_ReadingSchemaNoExceptionMode(bool on) override { mReadingSchemaNoExceptionMode = on; }
+    bool get_ReadingSchemaNoExceptionMode() const override { return mReadingSchemaNoExceptionMode; }
+
+    void Compact() override;
+    bool Diagnose(smart_ptr<I_OStream> stream, int verboseLevel) override;
+    String get_DiagnoseText() const override { return String::fromUtf8(mDiagnoseText); }
+
+    smart_ptr<I_File> MakeNewEmbeddedFile(std::uint64_t name) override;
+    void CreateFile(I_File_Embedded& file) override;
+    void ThrowOutFile(I_File_Embedded& file, EZeroInfo zero) override;
+    void AddEmbeddedFile(I_File_Embedded& file) override { mOpenFiles.push_back(&file); }
+    void RemoveEmbeddedFile(I_File_Embedded& file) override;
+    void SetFileLength(I_File_Embedded& file, std::uint64_t length, EZeroInfo onAllocate,
+                       EZeroInfo onDelete) override;
+    std::uint32_t ReadFile(I_File_Embedded& file, char* buffer, std::uint64_t offset,
+                           std::uint32_t length) override;
+    std::uint32_t WriteFile(I_File_Embedded& file, char const* buffer, std::uint64_t offset,
+                            std::uint32_t length) override;
+    void ForEachEmbeddedFile(EmbeddedFileCallback const& callback) override;
+
+    void ReadFileRecord(std::uint32_t index, FileRecord& record) override;
+    FileRecord GetFileRecordByName(std::uint64_t name, std::uint32_t* index) override;
+    void RenameFile(std::uint32_t index, FileRecord& record, std::uint64_t newName) override;
+
+    // Segment work used by the map, the files table and the tests.
+    std::uint32_t AllocateSegment(EZeroInfo zero);
+    void AllocateSegments(I_File_Embedded& file, std::uint32_t count, EZeroInfo zero);
+    void DeallocateSegments(I_File_Embedded& file, std::uint32_t count, EZeroInfo zero);
+    void MoveSegment(std::uint32_t from, std::uint32_t to, EZeroInfo zero);
+    void Truncate(EZeroInfo zero);
+    void IncreaseMapSize();
+    std::uint64_t GetVolumeOffset(I_File_Embedded& file, std::uint64_t offset);
+    std::uint64_t GetVolumeSegmentOffset(I_File_Embedded& file, std::uint32_t logical);
+    void UpdateEmbeddedFiles(std::uint32_t from, std::uint32_t to);
+
+    // The offset of segment n (from 1) in the OS file; 0x99000 when none.
+    std::uint64_t BeginOfSegment(std::uint32_t n) const;
+    // Map nodes (in machine order), read and written straight in the file.
+    std::uint64_t ReadMapNode(std::uint32_t handle);
+    void ReadMapNodes(std::uint32_t first, std::uint32_t count, std::uint64_t* out);
+    void WriteMapNode(std::uint32_t handle, std::uint64_t value);
+    std::uint32_t get_MapSize() const { return mHeader->get_MapSize(); }
+    bool get_IsBigEndianVolume() const { return mHeader->get_BigEndian(); }
+    I_File& get_OSFile() const { return *mFile; }
+    VolumeOnFileHeader& get_HeaderImp() const { return *mHeader; }
+    FilesTableEmb& get_FilesTable() const { return *mFilesTable; }
+    SegmentMap_RBTree& get_Map() const { return *mSegmentMap; }
+    Cache* get_Cache(int i) const { return i == 1 ? mCache1 : i == 2 ? mCache2 : mCache3; }
+    String get_PathText() const { return mFile->get_Path(); }
+    // Raises 0x59509 when a record read back cannot describe a file of
+    // this volume (segments outside it, a length its segments cannot hold).
+    void CheckFileRecord(FileRecord const& record) const;
+    // Saves the old bytes of a range to the journal before they change
+    // (nothing without a journal).
+    void JournalRange(std::uint64_t offset, std::uint64_t length);
+    void JournalSize(std::uint64_t oldLength);
+
+    // Writes `buffer` (zeros when null) over a range of an embedded file
+    // that its segments already cover.
+    void WriteRange(I_File_Embedded& file, char const* buffer, std::uint64_t offset, std::uint64_t length);
+
+private:
+    std::uint64_t ReadMapNodeUnchecked(std::uint32_t handle) { return ReadMapNode(handle); }
+    void WriteZeros(std::uint64_t offset, std::uint64_t length);
+    bool ZeroOnAllocate(EZeroInfo z) const {
+        return z == EZeroInfo::kAlways || (z == EZeroInfo::kFollowVolume && mZeroAllocated);
+    }
+    bool ZeroOnDelete(EZeroInfo z) const {
+        return z == EZeroInfo::kAlways || (z == EZeroInfo::kFollowVolume && mZeroDeleted);
+    }
+    void CheckOpenFile(I_File_Embedded& file) const;
+    void CheckAfterOpen();
+    bool DiagnoseFiles(std::string& report);
+
+    I_RollbackJournal* mJournal = nullptr;
+    std::uint16_t mKind;
+    smart_ptr<I_File> mFile;
+    Cache* mCache1;
+    Cache* mCache2;
+    Cache* mCache3;
+    std::vector<I_File_Embedded*> mOpenFiles;
+    bool mZeroAllocated = true;
+    bool mZeroDeleted = false;
+    bool mReadingSchemaNoExceptionMode = false;
+    smart_ptr<VolumeOnFileHeader> mHeader;
+    smart_ptr<FilesTableEmb> mFilesTable;
+    smart_ptr<SegmentMap_RBTree> mSegmentMap;
+    std::string mDiagnoseText;
+};
+
+// A volume over a new disk file (its location set later with put_Location).
+smart_ptr<I_Volume> Create_VolumeOnFile(std::uint16_t kind, Cache* cache1, Cache* cache2,
+                                        Cache* cache3);
+// A volume over a new memory file, uncached.
+smart_ptr<I_Volume> Create_VolumeOnRAM(std::uint16_t kind);
+// A volume over the given OS file (tests, tools).
+smart_ptr<VolumeOnFile> Create_VolumeOver(std::uint16_t kind, smart_ptr<I_File> file);
+
+}  // namespace orx

@@ -1,0 +1,231 @@
+// Damaged volume files: every broken header, map, files table or tree gives
+// a coded error or a diagnosis of false, never a crash, a hang or a huge
+// allocation. Ends with seeded random mutations of a small valid volume.
+#include <gtest/gtest.h>
+
+#include <random>
+
+#include "storage/volume/files_table.h"
+#include "storage/volume/i_segment_map.h"
+#include "storage/volume/rbtree_node.h"
+#include "storage/volume/volume_byte_order.h"
+#include "storage/volume/volume_header_record.h"
+#include "volume_test_support.h"
+
+namespace orx {
+namespace {
+
+using test::ErrorCodeOf;
+using namespace volume_bytes;
+
+// A small valid volume: three files, one of them several segments long.
+std::vector<unsigned char> SampleVolume(bool big) {
+    test::RamVolume v(4096, big);
+    for (unsigned i = 1; i <= 3; ++i) {
+        auto f = v.NewFile(i);
+        std::string data(4096 * i + 300, static_cast<char>('a' + i));
+        f->Write(data.data(), 0, static_cast<std::uint32_t>(data.size()));
+    }
+    v.volume->Close();
+    return v.Bytes();
+}
+
+std::uint32_t OpenCode(std::vector<unsigned char> const& bytes) {
+    auto volume = test::VolumeOverBytes(bytes);
+    return ErrorCodeOf([&] { volume->Open(); });
+}
+
+class DamagedHeader : public ::testing::TestWithParam<bool> {};
+
+TEST_P(DamagedHeader, GivesCodedErrors) {
+    bool big = GetParam();
+    auto good = SampleVolume(big);
+    EXPECT_EQ(OpenCode(good), 0u);
+
+    struct Damage {
+        char const* what;
+        void (*apply)(std::vector<unsigned char>&, bool);
+    };
+    Damage const damages[] = {
+        {"empty file", [](auto& b, bool) { b.clear(); }},
+        {"short header", [](auto& b, bool) { b.resize(10); }},
+        {"wrong byte-order mark", [](auto& b, bool) { b[0] = 0x12; }},
+        {"segment size 0", [](auto& b, bool big) { Store32(&b[4], 0, big); }},
+        {"segment size huge", [](auto& b, bool big) { Store32(&b[4], 0x80000000u, big); }},
+        {"map outside the file", [](auto& b, bool big) { Store32(&b[8], 5000, big); }},
+        {"map size 0", [](auto& b, bool big) { Store32(&b[8], 0, big); }},
+        {"files table outside", [](auto& b, bool big) { Store32(&b[16], 99999, big); }},
+        {"files table in the map", [](auto& b, bool big) { Store32(&b[16], 1, big); }},
+        {"files table moved", [](auto& b, bool big) { Store32(&b[16], 3, big); }},
+        {"files table length", [](auto& b, bool big) { Store64(&b[4096 + 4096 + 8], 0xFFFFFFFFFFull, big); }},
+        {"files table segments", [](auto& b, bool big) { Store32(&b[4096 + 4096 + 4], 0xFFFFFF, big); }},
+        {"volume cut short", [](auto& b, bool) { b.resize(4096 + 4096 + 100); }},
+    };
+    for (auto const& d : damages) {
+        auto bytes = good;
+        d.apply(bytes, big);
+        std::uint32_t code = OpenCode(bytes);
+        EXPECT_TRUE(code == 0x59509u || code == 0x59506u || code == 0x9952Au) << d.what << " gave " << std::hex << code;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Orders, DamagedHeader, ::testing::Values(false, true));
+
+TEST(DamagedVolume, SegmentSizeNotAWholePageOpensReadOnly) {
+    // A new volume laid out by hand with 5000-byte segments.
+    constexpr std::uint32_t kSize = 5000;
+    std::vector<unsigned char> b(4096 + 2 * kSize, 0);
+    VolumeHeaderRecord h{0, 1, kSize, 1, 1, 2};
+    h.Encode(b.data());
+    PackedNode n;
+    n.Logical = 1;
+    n.Red = true;
+    Store64(&b[4096 + 8], n.Pack(), false);
+    FileRecord{2, 1, 24, kFilesTableName}.Encode(&b[4096 + kSize], false);
+    auto volume = test::VolumeOverBytes(b);
+    ASSERT_EQ(ErrorCodeOf([&] { volume->Open(); }), 0u);
+    EXPECT_TRUE(volume->get_IsReadOnly());
+    EXPECT_TRUE(volume->Diagnose(nullptr, 0));
+    auto f = volume->MakeNewEmbeddedFile(5);
+    EXPECT_NE(ErrorCodeOf([&] { f->Create(); }), 0u);
+}
+
+// The volume segment of a file's logical segment, found in a fresh volume.
+std::uint32_t SegmentOf(std::vector<unsigned char> const& bytes, std::uint64_t name, std::uint32_t logical) {
+    auto volume = test::VolumeOverBytes(bytes);
+    volume->Open();
+    auto f = volume->MakeNewEmbeddedFile(name);
+    f->Open();
+    return volume->get_SegmentMap()->Search(test::Emb(f), logical, true);
+}
+
+std::uint64_t& NodeAt(std::vector<unsigned char>& b, std::uint32_t h, std::uint64_t& scratch, bool big) {
+    scratch = Load64(&b[4096 + 8 * (h - 1)], big);
+    return scratch;
+}
+
+void PutNode(std::vector<unsigned char>& b, std::uint32_t h, std::uint64_t v, bool big) {
+    Store64(&b[4096 + 8 * (h - 1)], v, big);
+}
+
+TEST(DamagedVolume, ZeroAndCyclicTreeNodesAreCaught) {
+    auto good = SampleVolume(false);
+    std::uint32_t root = 0;
+    {
+        auto volume = test::VolumeOverBytes(good);
+        volume->Open();
+        auto f = volume->MakeNewEmbeddedFile(3);
+        f->Open();
+        root = test::Emb(f).get_FileRecord().FirstSegment;
+    }
+    std::uint64_t scratch;
+    // Four segments: root 2, children 1 and 3, and 4 to the right of 3.
+    PackedNode p = PackedNode::Unpack(NodeAt(good, root, scratch, false));
+    ASSERT_NE(p.Left, kNoChild);
+    ASSERT_NE(p.Right, kNoChild);
+
+    struct Damage {
+        char const* what;
+        std::vector<unsigned char> bytes;
+    };
+    std::vector<Damage> damages;
+    {
+        auto b = good;
+        PutNode(b, p.Left, 0, false);  // a link to a zero node
+        damages.push_back({"zero child", b});
+    }
+    {
+        auto b = good;
+        PackedNode c = PackedNode::Unpack(NodeAt(b, p.Right, scratch, false));
+        c.Right = root;  // back to the root: a cycle on the way to segment 4
+        PutNode(b, p.Right, c.Pack(), false);
+        damages.push_back({"cycle", b});
+    }
+    {
+        auto b = good;
+        PackedNode c = p;
+        c.Right = 0x1FFFF0;  // far outside the volume
+        PutNode(b, root, c.Pack(), false);
+        damages.push_back({"link outside", b});
+    }
+    for (auto& d : damages) {
+        auto volume = test::VolumeOverBytes(d.bytes);
+        ASSERT_EQ(ErrorCodeOf([&] { volume->Open(); }), 0u) << d.what;
+        EXPECT_FALSE(volume->Diagnose(nullptr, 0)) << d.what;
+        auto f = volume->MakeNewEmbeddedFile(3);
+        f->Open();
+        std::string buf(f->get_Length(), '\0');
+        std::uint32_t code = ErrorCodeOf([&] { f->Read(buf.data(), 0, static_cast<std::uint32_t>(buf.size())); });
+        EXPECT_EQ(code, 0x9952Au) << d.what;
+        // Shrinking a damaged file fails and leaves its record as it was.
+        std::uint32_t used = test::Emb(f).get_FileRecord().UsedSegments;
+        EXPECT_NE(ErrorCodeOf([&] { f->put_Length(0, true); }), 0u) << d.what;
+        EXPECT_EQ(test::Emb(f).get_FileRecord().UsedSegments, used) << d.what;
+    }
+}
+
+TEST(DamagedVolume, TwoFilesClaimingOneSegmentFailDiagnosis) {
+    auto bytes = SampleVolume(true);
+    std::uint32_t seg1 = SegmentOf(bytes, 1, 1);
+    // File 2's record points at file 1's root.
+    test::RamVolume probe(4096, true, false);
+    auto volume = test::VolumeOverBytes(bytes);
+    volume->Open();
+    std::uint32_t index = 0;
+    FileRecord r = volume->GetFileRecordByName(2, &index);
+    volume->Close();
+    r.FirstSegment = seg1;
+    std::uint64_t at = 4096 + 4096 * std::uint64_t(volume->get_HeaderImp().get_BeginOfFilesTable() - 1) + 24 * index;
+    r.Encode(&bytes[at], true);
+    auto damaged = test::VolumeOverBytes(bytes);
+    damaged->Open();
+    EXPECT_FALSE(damaged->Diagnose(nullptr, 0));
+}
+
+class RandomMutation : public ::testing::TestWithParam<bool> {};
+
+TEST_P(RandomMutation, NeverCrashesOrHangs) {
+    bool big = GetParam();
+    auto good = SampleVolume(big);
+    std::mt19937 rng(big ? 77 : 78);
+    int opened = 0;
+    for (int round = 0; round < 300; ++round) {
+        auto bytes = good;
+        int flips = 1 + static_cast<int>(rng() % 6);
+        for (int i = 0; i < flips; ++i) {
+            // Mostly in the header, the map and the files table, where damage matters most.
+            std::size_t span = rng() % 4 ? std::min<std::size_t>(bytes.size(), 3 * 4096 + 200) : bytes.size();
+            bytes[rng() % span] = static_cast<unsigned char>(rng());
+        }
+        auto volume = test::VolumeOverBytes(bytes);
+        try {
+            volume->Open();
+        } catch (xException const&) {
+            continue;
+        }
+        ++opened;
+        volume->Diagnose(nullptr, 0);
+        for (std::uint64_t name = 1; name <= 3; ++name) {
+            try {
+                auto f = volume->MakeNewEmbeddedFile(name);
+                f->Open();
+                std::string buf(f->get_Length(), '\0');
+                f->Read(buf.data(), 0, static_cast<std::uint32_t>(buf.size()));
+                f->Write("xyz", buf.size() / 2, 3);
+                f->put_Length(buf.size() / 3, true);
+            } catch (xException const&) {
+            }
+        }
+        try {
+            volume->Compact();
+            volume->Close();
+        } catch (xException const&) {
+        }
+    }
+    EXPECT_GT(opened, 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Orders, RandomMutation, ::testing::Values(false, true));
+
+}  // namespace
+}  // namespace orx
