@@ -1,0 +1,42 @@
+// Fixed sizes and offsets of the rollback journal file. The offsets of the
+// header follow from the length of the sign at its start.
+#pragma once
+
+#include <cstdint>
+
+namespace orx {
+
+inline constexpr std::uint32_t gRBJPageSize = 4096;
+inline constexpr char gRBJExtension[] = "journal";
+inline constexpr char gRBJSign[] = "journal";
+inline constexpr std::uint32_t gRBJSignLength = sizeof(gRBJSign) - 1;
+
+inline constexpr std::uint32_t gRBJHeaderFileSizeOffset = gRBJSignLength;
+inline constexpr std::uint32_t gRBJHeaderServicePageCountOffset = gRBJSignLength + 8;
+inline constexpr std::uint32_t gRBJHeaderValidSignOffset = gRBJSignLength + 16;
+inline constexpr std::uint32_t gRBJHeaderLastServicePageOffset = gRBJSignLength + 17;
+inline constexpr std::uint32_t gRBJHeaderNameOffset = gRBJSignLength + 25;
+inline constexpr std::uint32_t gRBJHeaderCheckSumOffset = gRBJPageSize - 8;
+inline constexpr std::uint32_t gRBJHeaderSizeForCRC = gRBJPageSize - 8;
+
+// Service pages: mark, next, previous, padding, checksum, then descriptors.
+inline constexpr char gRBJServiceMark = 's';
+inline constexpr std::uint32_t gRBJServiceNextOffset = 1;
+inline constexpr std::uint32_t gRBJServicePrevOffset = 9;
+inline constexpr std::uint32_t gRBJServiceCheckSumOffset = 32;
+inline constexpr std::uint32_t gRBJServiceDescOffset = 36;
+inline constexpr std::uint32_t gRBJDescPage_Length = 24;
+
+// The first service page and the first saved copy.
+inline constexpr std::uint64_t gRBJFirstServicePage = gRBJPageSize;
+inline constexpr std::uint64_t gRBJFirstCopy = 2 * gRBJPageSize;
+
+// The journal's damage error.
+inline constexpr std::uint32_t kErrRBJournalDamaged = 0x59509;
+
+enum RBJ_Page_Type : std::uint8_t { kRBJ_DataPage = 1, kRBJ_SizePage = 2 };
+
+// Journalled volume slots: description, data, BLOBs.
+inline constexpr std::uint16_t kRBJVolumeCount = 3;
+
+}  // namespace orx

@@ -1,0 +1,20 @@
+#include "storage/journal/rbj_warning.h"
+
+#include "kernel/exceptions.h"
+#include "kernel/log_modes.h"
+#include "kernel/logs.h"
+#include "storage/journal/rbj_constants.h"
+
+namespace orx {
+
+void RBJ_Warning(char const* prefix, String const& text) {
+    if (gWarningsMode.get_value()) LogWarning(prefix, text);
+}
+
+void RBJ_WarningAlways(char const* prefix, String const& text) { LogWarning(prefix, text); }
+
+void ThrowRBJournalDamaged(String const& journalName) {
+    throw xOSFileError(kErrRBJournalDamaged, journalName);
+}
+
+}  // namespace orx

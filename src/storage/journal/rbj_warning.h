@@ -1,0 +1,16 @@
+// Warnings and errors of the rollback journal. Most journal warnings are
+// written only in warnings mode; the damage error carries the journal name.
+#pragma once
+
+#include "zshared/string.h"
+
+namespace orx {
+
+// Logs "prefix : text" when the warnings mode is on.
+void RBJ_Warning(char const* prefix, String const& text);
+// Logs whatever the mode.
+void RBJ_WarningAlways(char const* prefix, String const& text);
+// Throws xOSFileError 0x59509 for the journal.
+[[noreturn]] void ThrowRBJournalDamaged(String const& journalName);
+
+}  // namespace orx

@@ -1,0 +1,301 @@
+#include "storage/journal/rollback_journal.h"
+
+#include <cstring>
+
+#include "kernel/exceptions.h"
+#include "storage/journal/rbj_registry.h"
+#include "storage/journal/rbj_warning.h"
+#include "zshared/crc32.h"
+#include "zshared/file_disk.h"
+
+namespace orx {
+
+RollbackJournal::RollbackJournal(I_RBJournalDatabase* database)
+    : mDatabase(database), mPageBuffer(new char[gRBJPageSize]()) {
+    Init();
+    PrepareLocation();
+    mSwapNeeded = mDatabase->get_JournalSwapNeeded();
+    mHeader = std::make_unique<RollbackJournalHeader>(mFile.get(), mName, mSwapNeeded);
+}
+
+RollbackJournal::~RollbackJournal() {
+    mServicePage.reset();
+    if (mState != ERBJState::kClosed) {
+        try {
+            Close();
+        } catch (...) {
+            // Nothing to tell from a destructor; the file object closes itself.
+        }
+    }
+}
+
+void* RollbackJournal::QueryInterface(unsigned int) const { return nullptr; }
+
+void RollbackJournal::Init() {
+    mNextFreeOffset = gRBJFirstCopy;
+    mServicePage.reset();
+    mRetiredPages.clear();
+    for (auto& size : mRecordedSizes) size = 0;
+    mSavedPages.clear();
+    mServicePagesRead = 0;
+    mEndOfPages = false;
+}
+
+// The journal lies in the database's journal folder when that is a folder,
+// else beside the database file; the folder used is recorded.
+void RollbackJournal::PrepareLocation() {
+    smart_ptr<I_Location> where = mDatabase->get_Location();
+    auto* disk = where ? static_cast<I_Disk_Location*>(where->QueryInterface(I_Disk_Location::kIID))
+                       : nullptr;
+    if (!disk) throw xOSFileError(kErrRBJournalDamaged, String("no disk location for the journal"));
+    mName = disk->get_FileName();
+    mName << "." << gRBJExtension;
+    smart_ptr<I_Disk_Location> folder;
+    if (smart_ptr<I_Location> set = mDatabase->get_RBJournalFolder()) {
+        auto* f = static_cast<I_Disk_Location*>(set->QueryInterface(I_Disk_Location::kIID));
+        if (f && f->get_Exists() && f->get_IsFolder()) folder = smart_ptr<I_Disk_Location>(f);
+    }
+    if (!folder) folder = disk->get_Parent();
+    if (!folder) throw xOSFileError(kErrRBJournalDamaged, mName);
+    mDatabase->put_RBJournalFolder(smart_ptr<I_Location>(folder));
+    mFile = CreateFile(smart_ptr<I_Location>(folder->get_ChildLocation(mName)));
+}
+
+bool RollbackJournal::HasVolume(std::uint16_t volume) const {
+    return volume < kRBJVolumeCount && mDatabase->get_VolumeOSFile(volume) != nullptr;
+}
+
+std::uint64_t RollbackJournal::get_FileLength() const { return mFile->get_Length(); }
+
+std::uint64_t RollbackJournal::get_PageCount() const {
+    std::uint64_t length = mFile->get_Length();
+    return length < gRBJPageSize ? 0 : length / gRBJPageSize - 1;
+}
+
+// ---- saving ----------------------------------------------------------------
+
+bool RollbackJournal::IsPageUnique(RBJ_Page_Type type, std::uint16_t volume,
+                                   std::uint64_t offset) const {
+    if (volume >= kRBJVolumeCount) return false;
+    if (type == kRBJ_DataPage) {
+        // The restore cuts the volume back to the recorded length anyway.
+        if (mRecordedSizes[volume] != 0 && offset >= mRecordedSizes[volume]) return false;
+        return !mSavedPages.count({volume, offset});
+    }
+    if (type == kRBJ_SizePage) return mRecordedSizes[volume] == 0;
+    return false;
+}
+
+void RollbackJournal::MakeRoomForDescriptor() {
+    if (!mServicePage) {
+        mServicePage = std::make_unique<RollbackJournalServicePage>(mFile.get(), mName, mSwapNeeded);
+        mServicePage->Create(gRBJFirstServicePage);
+        mHeader->put_ServicePageCount(1);
+        mHeader->put_LastServicePageOffset(gRBJFirstServicePage);
+        mHeader->OnNewJournalPage();
+        return;
+    }
+    if (!mServicePage->IsEndOfPage()) return;
+    auto next = std::make_unique<RollbackJournalServicePage>(mFile.get(), mName, mSwapNeeded);
+    next->Create(mNextFreeOffset);
+    next->WritePrevServicePageOffset(mServicePage->get_Offset());
+    next->WriteCheckSum();
+    mNextFreeOffset += gRBJPageSize;
+    mServicePage->WriteNextServicePageOffset(next->get_Offset());
+    mRetiredPages.push_back(std::move(mServicePage));
+    mServicePage = std::move(next);
+    mHeader->put_ServicePageCount(mHeader->get_ServicePageCount() + 1);
+    mHeader->put_LastServicePageOffset(mNextFreeOffset);
+    mHeader->OnNewJournalPage();
+}
+
+void RollbackJournal::AddPage(RBJ_Page* page) {
+    RBJ_PageDesc& desc = page->mDesc;
+    desc.mJournal = this;
+    if (desc.mType == kRBJ_DataPage) {
+        mFile->Write(page->mData, mNextFreeOffset, gRBJPageSize);
+        desc.mCopyOffset = mNextFreeOffset;
+        mHeader->OnNewJournalPage();
+        mNextFreeOffset += gRBJPageSize;
+    }
+    MakeRoomForDescriptor();
+    mServicePage->Add_RBJ_PageDesc(desc);
+    if (desc.mVolume < kRBJVolumeCount) {
+        if (desc.mType == kRBJ_DataPage)
+            mSavedPages.insert({desc.mVolume, desc.mOffset});
+        else if (desc.mType == kRBJ_SizePage)
+            mRecordedSizes[desc.mVolume] = desc.mOffset;
+    }
+    mUnflushed = true;
+}
+
+void RollbackJournal::AddPage(I_File* file, std::uint64_t position, char const* page) {
+    if (mState != ERBJState::kCreated) return;
+    std::uint16_t slot = 0;
+    std::uint64_t offset = 0;
+    if (!mDatabase->LocatePage(file, position, slot, offset) || offset == 0) return;
+    if (!IsPageUnique(kRBJ_DataPage, slot, offset)) return;
+    RBJ_Page saved(this);
+    saved.mDesc.mType = kRBJ_DataPage;
+    saved.mDesc.mCheckSum = CRC32(page, gRBJPageSize);
+    saved.mDesc.mVolume = slot;
+    saved.mDesc.mOffset = offset;
+    saved.mData = page;
+    // No flush here: the cache flushes all journals before it writes pages.
+    AddPage(&saved);
+}
+
+void RollbackJournal::Flush() {
+    if (!mUnflushed) return;
+    for (auto& retired : mRetiredPages) retired->WriteToJournal();
+    mRetiredPages.clear();
+    if (mServicePage && mServicePage->mDirty) mServicePage->WriteToJournal();
+    mHeader->WriteToJournal();
+    mFile->Flush();
+    mUnflushed = false;
+}
+
+void RollbackJournal::MarkInvalid() {
+    Init();
+    mHeader->OnInvalidateJournal();
+    mHeader->WriteToJournal();
+    // Cut the old pages off, so that no later journal can ever read them.
+    mFile->put_Length(gRBJPageSize, true);
+    mFile->Flush();
+    mUnflushed = false;
+}
+
+// ---- life cycle --------------------------------------------------------------
+
+void RollbackJournal::Create() {
+    if (mState != ERBJState::kClosed) return;
+    Init();
+    mHeader->OnCloseJournal();
+    if (mFile->get_Exists()) {
+        mFile->Open();
+        // First make the old content durably gone: a half-written new header
+        // then leaves an empty file, never an old journal to replay.
+        mFile->put_Length(0, true);
+        mFile->Flush();
+    } else {
+        mFile->Create();
+    }
+    mHeader->OnCreateJournal();
+    mFile->Flush();
+    mUnflushed = false;
+    mState = ERBJState::kCreated;
+    RegisterRBJournal(this);
+}
+
+bool RollbackJournal::Open() {
+    if (mState != ERBJState::kClosed) return false;
+    try {
+        mFile->Open();
+        mHeader->OnOpenJournal();
+    } catch (xException const&) {
+        if (mFile->get_IsOpen()) mFile->Close();
+        return false;
+    }
+    Init();
+    mState = ERBJState::kOpened;
+    return true;
+}
+
+void RollbackJournal::Close() {
+    bool wasCreated = mState == ERBJState::kCreated;
+    mState = ERBJState::kClosed;
+    if (wasCreated) UnregisterRBJournal(this);
+    mHeader->OnCloseJournal();
+    Init();
+    mUnflushed = false;
+    if (mFile->get_IsOpen()) mFile->Close();
+}
+
+void RollbackJournal::ThrowOut() {
+    if (mState != ERBJState::kClosed) Close();
+    mFile->ThrowOut();
+}
+
+// ---- reading back --------------------------------------------------------------
+
+bool RollbackJournal::OpenNextServicePage() {
+    std::uint64_t at = gRBJFirstServicePage;
+    if (mServicePage) {
+        at = mServicePage->get_NextOffset();
+        mServicePage.reset();
+        if (at == 0 || at >= mHeader->get_JournalLength() || at % gRBJPageSize != 0) return false;
+    }
+    // A chain that loops would be read forever: it cannot hold more service
+    // pages than the file holds pages.
+    if (mServicePagesRead > get_PageCount()) return false;
+    auto page = std::make_unique<RollbackJournalServicePage>(mFile.get(), mName, mSwapNeeded);
+    try {
+        page->Open(at);
+    } catch (xException const&) {
+        return false;
+    }
+    mServicePage = std::move(page);
+    ++mServicePagesRead;
+    return true;
+}
+
+std::unique_ptr<RBJ_Page> RollbackJournal::GetPage() {
+    if (mState != ERBJState::kOpened || !get_IsValid() || mEndOfPages) return nullptr;
+    // A valid journal with no service page has nothing to give back, whatever
+    // an older file left at 4096.
+    if (mHeader->get_ServicePageCount() == 0 || mHeader->get_JournalLength() <= gRBJPageSize)
+        return nullptr;
+    if (!mServicePage || mServicePage->IsEndOfPage()) {
+        if (!OpenNextServicePage()) {
+            mEndOfPages = true;
+            return nullptr;
+        }
+    }
+    auto page = std::make_unique<RBJ_Page>(this);
+    mServicePage->Get_RBJ_PageDesc(page->mDesc);
+    if (!page->mDesc.CheckAfterReading()) {
+        mEndOfPages = true;
+        return nullptr;
+    }
+    if (page->mDesc.mType == kRBJ_SizePage) return page;
+    if (page->mDesc.mCopyOffset + gRBJPageSize > mHeader->get_JournalLength() ||
+        mFile->Read(mPageBuffer.get(), page->mDesc.mCopyOffset, gRBJPageSize) != gRBJPageSize) {
+        mEndOfPages = true;
+        return nullptr;
+    }
+    page->mData = mPageBuffer.get();
+    return page;
+}
+
+bool RollbackJournal::Diagnose() {
+    if (mState != ERBJState::kOpened || !get_IsValid()) return true;
+    bool ok = true;
+    try {
+        std::uint32_t checked = 0;
+        while (auto page = GetPage()) {
+            if (mServicePagesRead != checked) {
+                mServicePage->Check();
+                checked = mServicePagesRead;
+            }
+            if (page->mDesc.mType == kRBJ_DataPage &&
+                CRC32(page->mData, gRBJPageSize) != page->mDesc.mCheckSum) {
+                RBJ_Warning("DataPage of the rollback journal is invalid. ", mName);
+                ThrowRBJournalDamaged(mName);
+            }
+        }
+    } catch (xException const& e) {
+        String text(mName);
+        text << ". Error: " << static_cast<int>(e.get_ErrorCode()) << ", " << e.get_ErrorString();
+        RBJ_Warning("Rollback journal diagnose is FAILED. ", text);
+        ok = false;
+    }
+    mState = ERBJState::kOpened;
+    Init();
+    return ok;
+}
+
+smart_ptr<RollbackJournal> CreateRollbackJournalInstance(I_RBJournalDatabase* database) {
+    return smart_ptr<RollbackJournal>(new RollbackJournal(database));
+}
+
+}  // namespace orx

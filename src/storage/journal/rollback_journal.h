@@ -1,0 +1,105 @@
+// RollbackJournal: the journal file of one database and its state between
+// two commits: which pages and volume lengths were saved, where the next
+// journal page goes, and the service page being filled. Between commits the
+// first change of every page of volumes 0 to 2 saves its on-disk bytes here;
+// a commit (MarkInvalid) empties the journal; an open that finds a valid
+// journal puts the saved bytes back (rollback_journal_ops.h).
+//
+// Service pages and the header are written when the journal is flushed,
+// which always comes before any volume write they protect. One thread at a
+// time, under the database's rule.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <set>
+#include <utility>
+#include <vector>
+
+#include "storage/i_rollback_journal.h"
+#include "storage/journal/i_rb_journal_database.h"
+#include "storage/journal/rbj_constants.h"
+#include "storage/journal/rbj_page.h"
+#include "storage/journal/rollback_journal_header.h"
+#include "storage/journal/rollback_journal_service_page.h"
+#include "zshared/noncopyable.h"
+#include "zshared/string.h"
+
+namespace orx {
+
+enum class ERBJState : std::uint8_t { kClosed = 0, kOpened = 1, kCreated = 2 };
+
+class RollbackJournal : public I_RollbackJournal, noncopyable {
+    ORX_IMPLEMENT_REFCOUNT
+public:
+    explicit RollbackJournal(I_RBJournalDatabase* database);
+    ~RollbackJournal() override;
+
+    void* QueryInterface(unsigned int iid) const override;
+
+    I_RBJournalDatabase* get_Database() const { return mDatabase; }
+    smart_ptr<I_File> get_RJB_File() const { return mFile; }
+    bool get_SwapNeeded() const { return mSwapNeeded; }
+    String const& get_Name() const { return mName; }
+    bool get_IsValid() const { return mHeader->get_ValidSign() == 1; }
+    ERBJState get_State() const { return mState; }
+    // Commit: empties the journal (one header write, the file cut back to
+    // the header page) and makes that durable.
+    void MarkInvalid();
+    std::uint64_t get_PageCount() const;
+    bool IsPageUnique(RBJ_Page_Type type, std::uint16_t volume, std::uint64_t offset) const;
+    void AddPage(RBJ_Page* page);
+    // Makes every saved page durable: writes the pending service pages and
+    // the header, then syncs. Nothing when nothing was added.
+    void Flush() override;
+    // The next saved page of an opened journal, or null at the end. A data
+    // page's bytes stay valid until the next call.
+    std::unique_ptr<RBJ_Page> GetPage();
+    void Create();
+    bool Open();
+    void Close();
+    void ThrowOut();
+    bool Diagnose();
+
+    // The page cache's seam: saves the on-disk bytes of the page of an
+    // embedded file at `position` on its first dirty mark.
+    void AddPage(I_File* file, std::uint64_t position, char const* page) override;
+
+    // For descriptor checks.
+    bool HasVolume(std::uint16_t volume) const;
+    std::uint64_t get_FileLength() const;
+    // Service pages opened by GetPage since the last Init.
+    std::uint32_t get_ServicePagesRead() const { return mServicePagesRead; }
+    RollbackJournalServicePage const* get_CurrentServicePage() const { return mServicePage.get(); }
+    RollbackJournalHeader const& get_Header() const { return *mHeader; }
+    std::uint64_t get_RecordedSize(std::uint16_t volume) const {
+        return volume < kRBJVolumeCount ? mRecordedSizes[volume] : 0;
+    }
+
+private:
+    void Init();
+    void PrepareLocation();
+    void MakeRoomForDescriptor();
+    bool OpenNextServicePage();
+
+    I_RBJournalDatabase* mDatabase;  // not counted: the database owns its journal
+    String mName;
+    smart_ptr<I_File> mFile;
+    bool mUnflushed = false;
+    bool mSwapNeeded = false;
+    ERBJState mState = ERBJState::kClosed;
+    std::unique_ptr<char[]> mPageBuffer;
+    std::unique_ptr<RollbackJournalHeader> mHeader;
+    std::unique_ptr<RollbackJournalServicePage> mServicePage;
+    // Full service pages whose link to the next page is not written yet.
+    std::vector<std::unique_ptr<RollbackJournalServicePage>> mRetiredPages;
+    std::uint64_t mNextFreeOffset = gRBJFirstCopy;
+    std::uint64_t mRecordedSizes[kRBJVolumeCount] = {0, 0, 0};
+    std::set<std::pair<std::uint16_t, std::uint64_t>> mSavedPages;
+    std::uint32_t mServicePagesRead = 0;
+    bool mEndOfPages = false;
+};
+
+smart_ptr<RollbackJournal> CreateRollbackJournalInstance(I_RBJournalDatabase* database);
+
+}  // namespace orx

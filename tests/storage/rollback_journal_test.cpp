@@ -1,0 +1,406 @@
+// The rollback journal: its file layout, which saves it makes, the commit,
+// restoring after an interrupted flush, and damaged journals.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <memory>
+#include <string>
+
+#include "kernel/exceptions.h"
+#include "storage/journal/rbj_byte_order.h"
+#include "storage/journal/rollback_journal_ops.h"
+#include "storage/journal_fixture.h"
+#include "zshared/crc32.h"
+#include "zshared/file_system_faults.h"
+
+namespace orx {
+namespace {
+
+using test::JournalTestDb;
+using test::ReadFileBytes;
+
+std::string Page(char fill) { return std::string(gRBJPageSize, fill); }
+
+std::uint64_t U64(std::string const& bytes, std::size_t at, bool swap = false) {
+    return rbj::Get<std::uint64_t>(bytes.data() + at, swap);
+}
+
+class JournalTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        db = std::make_unique<JournalTestDb>(tmp.str());
+        db->OpenVolumes();
+        for (int v = 0; v < 3; ++v) {
+            std::string init = Page('0' + v) + Page('a' + v);
+            db->Volume(v).Write(init.data(), 0, static_cast<std::uint32_t>(init.size()));
+            db->Volume(v).Flush();
+        }
+    }
+    // Saves the page of volume v at offset, then overwrites it with fill.
+    void Change(RollbackJournal& j, int v, std::uint64_t offset, char fill) {
+        std::string old(gRBJPageSize, '\0');
+        db->Volume(v).Read(old.data(), offset, gRBJPageSize);
+        j.AddPage(&db->Volume(v), offset, old.data());
+        j.Flush();
+        std::string bytes = Page(fill);
+        db->Volume(v).Write(bytes.data(), offset, gRBJPageSize);
+    }
+    void Grow(RollbackJournal& j, int v, char fill) {
+        std::uint64_t length = db->Volume(v).get_Length();
+        Add_SizeType_Page_To_RBJournal(&j, static_cast<std::uint16_t>(v), length);
+        std::string bytes = Page(fill);
+        db->Volume(v).Write(bytes.data(), length, gRBJPageSize);
+    }
+    // Forgets the journal object as a killed process would.
+    void Abandon(smart_ptr<RollbackJournal>& j) {
+        db->Set_RB_Journal(nullptr);
+        j->get_RJB_File()->Close();
+        j = nullptr;
+    }
+
+    test::TempFolder tmp;
+    std::unique_ptr<JournalTestDb> db;
+};
+
+TEST_F(JournalTest, CommittedJournalIsAHeaderPageWithNameAndChecksum) {
+    auto j = Create_RB_Journal(*db);
+    ASSERT_TRUE(j);
+    EXPECT_EQ(db->mAttached, j.get());
+    EXPECT_EQ(j->get_Name(), String("db.journal"));
+    Change(*j, 1, 4096, 'x');
+    Commit_RB_Journal(j.get(), *db);
+
+    std::string bytes = ReadFileBytes(db->JournalPath());
+    ASSERT_EQ(bytes.size(), 4096u);
+    EXPECT_EQ(bytes.substr(0, 7), "journal");
+    EXPECT_EQ(U64(bytes, 7), 4096u);
+    EXPECT_EQ(U64(bytes, 15), 0u);
+    EXPECT_EQ(bytes[23], 0);
+    EXPECT_EQ(U64(bytes, 24), 0u);
+    std::u16string name(u"db.journal");
+    EXPECT_EQ(std::memcmp(bytes.data() + 32, name.data(), name.size() * 2), 0);
+    for (std::size_t i = 32 + name.size() * 2; i < 4088; ++i) ASSERT_EQ(bytes[i], 0) << i;
+    EXPECT_EQ(U64(bytes, 4088), CRC32(bytes.data(), 4088));
+    EXPECT_EQ(j->get_PageCount(), 0u);
+}
+
+TEST_F(JournalTest, OneSavedPageLaysOutHeaderServicePageAndCopy) {
+    auto j = Create_RB_Journal(*db);
+    Change(*j, 2, 4096, 'x');
+    std::string bytes = ReadFileBytes(db->JournalPath());
+    ASSERT_EQ(bytes.size(), 12288u);
+    EXPECT_EQ(U64(bytes, 7), 12288u);
+    EXPECT_EQ(U64(bytes, 15), 1u);
+    EXPECT_EQ(bytes[23], 1);
+    EXPECT_EQ(U64(bytes, 24), 4096u);
+    std::string sp = bytes.substr(4096, 4096);
+    EXPECT_EQ(sp[0], 's');
+    EXPECT_EQ(U64(sp, 1), 0u);
+    EXPECT_EQ(U64(sp, 9), 0u);
+    EXPECT_EQ(rbj::Get<std::uint32_t>(sp.data() + 32, false), CRC32(sp.data() + 36, 4060));
+    EXPECT_EQ(sp[36], 0);
+    EXPECT_EQ(sp[37], 1);
+    EXPECT_EQ(rbj::Get<std::uint32_t>(sp.data() + 38, false), CRC32(Page('c').data(), 4096));
+    EXPECT_EQ(rbj::Get<std::uint16_t>(sp.data() + 42, false), 2u);
+    EXPECT_EQ(U64(sp, 44), 4096u);
+    EXPECT_EQ(U64(sp, 52), 8192u);
+    EXPECT_TRUE(bytes.substr(8192) == Page('c'));
+    EXPECT_EQ(j->get_PageCount(), 2u);
+}
+
+TEST_F(JournalTest, The170thDescriptorStartsALinkedServicePage) {
+    auto j = Create_RB_Journal(*db);
+    std::string old = Page('q');
+    for (int i = 0; i < 170; ++i) {
+        RBJ_Page page(j.get());
+        page.mDesc.mType = kRBJ_DataPage;
+        page.mDesc.mVolume = 1;
+        page.mDesc.mOffset = 4096u * (i + 1);
+        page.mDesc.mCheckSum = CRC32(old.data(), 4096);
+        page.mData = old.data();
+        j->AddPage(&page);
+    }
+    j->Flush();
+    std::string bytes = ReadFileBytes(db->JournalPath());
+    // 170 copies from 8192 on; the second service page follows the last.
+    std::uint64_t second = 8192 + 170 * 4096;
+    EXPECT_EQ(U64(bytes, 15), 2u);
+    EXPECT_EQ(U64(bytes, 24), second + 4096);
+    EXPECT_EQ(U64(bytes, 4096 + 1), second);
+    EXPECT_EQ(bytes[second], 's');
+    EXPECT_EQ(U64(bytes, second + 9), 4096u);
+    EXPECT_EQ(U64(bytes, second + 36 + 16), 8192u + 169 * 4096);
+    EXPECT_EQ(U64(bytes, 7), bytes.size());
+}
+
+TEST_F(JournalTest, SwappedDatabaseStoresNumbersReversedButNameInMachineOrder) {
+    db = std::make_unique<JournalTestDb>(tmp.str(), true);
+    db->OpenVolumes();
+    auto j = Create_RB_Journal(*db);
+    Commit_RB_Journal(j.get(), *db);
+    std::string bytes = ReadFileBytes(db->JournalPath());
+    EXPECT_EQ(bytes.substr(7, 8), std::string("\0\0\0\0\0\0\x10\0", 8));
+    EXPECT_EQ(U64(bytes, 4088, true), CRC32(bytes.data(), 4088));
+    std::u16string name(u"db.journal");
+    EXPECT_EQ(std::memcmp(bytes.data() + 32, name.data(), name.size() * 2), 0);
+}
+
+TEST_F(JournalTest, SwappedJournalRestoresLikeANativeOne) {
+    db->CloseVolumes();
+    db = std::make_unique<JournalTestDb>(tmp.str(), true);
+    db->OpenVolumes();
+    auto j = Create_RB_Journal(*db);
+    Change(*j, 0, 4096, 'x');
+    Grow(*j, 0, 'y');
+    Abandon(j);
+    bool restored = false;
+    j = Open_RB_Journal(*db, restored);
+    EXPECT_TRUE(restored);
+    EXPECT_EQ(ReadFileBytes(db->VolumePath(0)), Page('0') + Page('a'));
+}
+
+TEST_F(JournalTest, SavesEachPageAndLengthOncePerCommit) {
+    auto j = Create_RB_Journal(*db);
+    EXPECT_TRUE(j->IsPageUnique(kRBJ_DataPage, 1, 4096));
+    Change(*j, 1, 4096, 'x');
+    EXPECT_FALSE(j->IsPageUnique(kRBJ_DataPage, 1, 4096));
+    std::uint64_t pages = j->get_PageCount();
+    Change(*j, 1, 4096, 'y');
+    EXPECT_EQ(j->get_PageCount(), pages);
+
+    Grow(*j, 1, 'g');
+    EXPECT_FALSE(j->IsPageUnique(kRBJ_SizePage, 1, 0));
+    EXPECT_EQ(j->get_RecordedSize(1), 8192u);
+    // Pages of the grown part are cut off by the restore anyway.
+    EXPECT_FALSE(j->IsPageUnique(kRBJ_DataPage, 1, 8192));
+    EXPECT_TRUE(j->IsPageUnique(kRBJ_DataPage, 1, 0));
+    EXPECT_FALSE(j->IsPageUnique(kRBJ_DataPage, 3, 0));
+    EXPECT_FALSE(j->IsPageUnique(kRBJ_SizePage, 4, 0));
+    EXPECT_FALSE(j->IsPageUnique(static_cast<RBJ_Page_Type>(3), 1, 0));
+
+    Commit_RB_Journal(j.get(), *db);
+    EXPECT_TRUE(j->IsPageUnique(kRBJ_DataPage, 1, 4096));
+    EXPECT_TRUE(j->IsPageUnique(kRBJ_SizePage, 1, 0));
+}
+
+TEST_F(JournalTest, DirectWriteSavesOnlyWholePagesAndFlushesAtOnce) {
+    auto j = Create_RB_Journal(*db);
+    std::string old(6000, 'o');
+    InstallFaultInjection(FaultPlan{});
+    Add_DataType_Pages_To_RBJournal(j.get(), 1, old.data(), 4096, 6000, true);
+    std::uint64_t syncs = GetFaultSyncCount();
+    Add_DataType_Pages_To_RBJournal(j.get(), 1, old.data(), 4096, 4095, true);
+    Add_DataType_Pages_To_RBJournal(j.get(), 1, old.data(), 4096, 4096, true);  // saved already
+    j->Flush();  // nothing new: no call at all
+    std::uint64_t calls = GetFaultCallCount();
+    RemoveFaultInjection();
+    EXPECT_EQ(syncs, 1u);
+    EXPECT_EQ(calls, 4u);  // the copy, the service page, the header, one sync
+    EXPECT_EQ(j->get_PageCount(), 2u);
+}
+
+TEST_F(JournalTest, InterruptedFlushIsRolledBackToTheLastCommit) {
+    auto j = Create_RB_Journal(*db);
+    Change(*j, 0, 4096, 'c');
+    Commit_RB_Journal(j.get(), *db);
+    std::string committed[3];
+    for (int v = 0; v < 3; ++v) committed[v] = ReadFileBytes(db->VolumePath(v));
+
+    Change(*j, 0, 4096, 'x');
+    Change(*j, 1, 4096, 'y');
+    Grow(*j, 2, 'z');
+    Grow(*j, 2, 'w');
+    Change(*j, 2, 4096, 'v');
+    // The header page of a volume is saved by the direct-write path.
+    std::string header = ReadFileBytes(db->VolumePath(2)).substr(0, 4096);
+    Add_DataType_Pages_To_RBJournal(j.get(), 2, header.data(), 0, 4096, true);
+    db->Volume(2).Write(Page('h').data(), 0, 4096);
+    Abandon(j);
+
+    bool restored = false;
+    j = Open_RB_Journal(*db, restored);
+    ASSERT_TRUE(j);
+    EXPECT_TRUE(restored);
+    for (int v = 0; v < 3; ++v) {
+        std::string now = ReadFileBytes(db->VolumePath(v));
+        EXPECT_EQ(now.size(), committed[v].size()) << v;
+        EXPECT_TRUE(now == committed[v]) << v;
+    }
+    // The journal is fresh: valid, with nothing to restore.
+    Abandon(j);
+    restored = false;
+    j = Open_RB_Journal(*db, restored);
+    EXPECT_FALSE(restored);
+}
+
+TEST_F(JournalTest, ShrinkThenGrowRestoresTheCommittedLength) {
+    auto j = Create_RB_Journal(*db);
+    std::string committed = ReadFileBytes(db->VolumePath(1));
+    // Cut the last page off (saving it), then grow again.
+    Add_DataType_Pages_To_RBJournal(j.get(), 1, committed.data() + 4096, 4096, 4096, true);
+    db->Volume(1).put_Length(4096, true);
+    Grow(*j, 1, 'n');
+    Grow(*j, 1, 'm');
+    Abandon(j);
+    bool restored = false;
+    j = Open_RB_Journal(*db, restored);
+    EXPECT_TRUE(restored);
+    EXPECT_EQ(ReadFileBytes(db->VolumePath(1)), committed);
+}
+
+TEST_F(JournalTest, CacheSeamSavesOnlyPagesOfJournalledFiles) {
+    auto j = Create_RB_Journal(*db);
+    auto other = JournalTestDb::File(tmp.str() + "/other");
+    std::string bytes = Page('p');
+    j->AddPage(other.get(), 4096, bytes.data());
+    j->AddPage(&db->Volume(1), 0, bytes.data());  // offset 0 of a file: never saved
+    EXPECT_EQ(j->get_PageCount(), 0u);
+    j->AddPage(&db->Volume(1), 4096, bytes.data());
+    FlushAllRBJournals_alg_impl();
+    EXPECT_EQ(j->get_PageCount(), 2u);
+}
+
+TEST_F(JournalTest, ClosingDeletesTheJournalFile) {
+    auto j = Create_RB_Journal(*db);
+    EXPECT_TRUE(JournalTestDb::File(db->JournalPath())->get_Exists());
+    Close_RB_Journal(j.get(), *db);
+    EXPECT_EQ(db->mAttached, nullptr);
+    EXPECT_FALSE(JournalTestDb::File(db->JournalPath())->get_Exists());
+}
+
+TEST_F(JournalTest, InMemoryAndReadOnlyDatabasesHaveNoJournal) {
+    bool restored = true;
+    db->mInMemory = true;
+    EXPECT_FALSE(Create_RB_Journal(*db));
+    EXPECT_FALSE(Open_RB_Journal(*db, restored));
+    EXPECT_TRUE(restored);
+    db->mInMemory = false;
+    db->mReadOnly = true;
+    EXPECT_FALSE(Create_RB_Journal(*db));
+    EXPECT_FALSE(Open_RB_Journal(*db, restored));
+    EXPECT_TRUE(restored);
+}
+
+TEST_F(JournalTest, ReadOnlyOpenWithAPendingJournalRefuses) {
+    auto j = Create_RB_Journal(*db);
+    Change(*j, 1, 4096, 'x');
+    Abandon(j);
+    EXPECT_TRUE(CheckRollback(*db));
+    db->mReadOnly = true;
+    bool restored = false;
+    try {
+        Open_RB_Journal(*db, restored);
+        FAIL() << "no refusal";
+    } catch (xDBError const& e) {
+        EXPECT_EQ(e.get_ErrorCode(), 0x51503u);
+    }
+    // A writable open then restores.
+    db->mReadOnly = false;
+    j = Open_RB_Journal(*db, restored);
+    EXPECT_TRUE(restored);
+    EXPECT_FALSE(CheckRollback(*db));
+}
+
+TEST_F(JournalTest, ValidJournalWithoutPagesIgnoresAStaleServicePage) {
+    auto j = Create_RB_Journal(*db);
+    Change(*j, 1, 4096, 'x');
+    std::string stale = ReadFileBytes(db->JournalPath());
+    Abandon(j);
+    bool restored = false;
+    j = Open_RB_Journal(*db, restored);  // restores, then a fresh journal
+    ASSERT_TRUE(restored);
+    Abandon(j);
+    // Put the old service page and copy back behind the fresh header.
+    test::WriteFileBytes(db->JournalPath(), 4096, stale.substr(4096));
+    std::string now = Page('n');
+    db->Volume(1).Write(now.data(), 4096, 4096);
+    restored = false;
+    j = Open_RB_Journal(*db, restored);
+    EXPECT_FALSE(restored);
+    EXPECT_EQ(ReadFileBytes(db->VolumePath(1)).substr(4096), now);
+}
+
+// ---- damaged journals -------------------------------------------------------------
+
+struct Damage {
+    char const* name;
+    std::size_t at;      // byte in the journal file
+    char value;
+    bool throws;         // the open fails and the journal is kept
+    bool restored;       // else: whether anything was put back
+};
+
+class JournalDamageTest : public JournalTest, public ::testing::WithParamInterface<Damage> {};
+
+TEST_P(JournalDamageTest, GivesACodedErrorOrRestoresTheValidPart) {
+    Damage const& d = GetParam();
+    auto j = Create_RB_Journal(*db);
+    Change(*j, 1, 4096, 'x');
+    Change(*j, 2, 4096, 'y');
+    Abandon(j);
+    test::WriteFileBytes(db->JournalPath(), d.at, std::string(1, d.value));
+    std::uint64_t journalLength = ReadFileBytes(db->JournalPath()).size();
+    bool restored = false;
+    if (d.throws) {
+        try {
+            Open_RB_Journal(*db, restored);
+            FAIL() << d.name;
+        } catch (xOSFileError const& e) {
+            EXPECT_EQ(e.get_ErrorCode(), 0x59509u);
+        }
+        EXPECT_EQ(ReadFileBytes(db->JournalPath()).size(), journalLength) << "journal kept";
+        return;
+    }
+    j = Open_RB_Journal(*db, restored);
+    EXPECT_EQ(restored, d.restored) << d.name;
+    std::string v1 = ReadFileBytes(db->VolumePath(1)).substr(4096);
+    EXPECT_EQ(v1, d.restored ? Page('b') : Page('x')) << d.name;
+}
+
+// Layout: header 0, service page 4096, copies at 8192 (volume 1) and 12288 (volume 2).
+INSTANTIATE_TEST_SUITE_P(
+    Journal, JournalDamageTest,
+    ::testing::Values(Damage{"sign", 0, 'J', true, false}, Damage{"name", 33, 'X', true, false},
+                      Damage{"valid byte out of range", 23, 7, true, false},
+                      Damage{"header checksum only", 4090, 1, false, true},
+                      Damage{"service mark", 4096, 'S', false, false},
+                      Damage{"service checksum only", 4096 + 32, 1, false, true},
+                      Damage{"first descriptor type", 4096 + 37, 3, false, false},
+                      Damage{"first copy offset unaligned", 4096 + 36 + 16, 1, false, false},
+                      Damage{"second copy bytes", 12288 + 5, 'Z', false, true},
+                      Damage{"first copy bytes", 8192 + 5, 'Z', false, false}),
+    [](auto const& info) {
+        std::string n = info.param.name;
+        for (char& c : n)
+            if (!isalnum(static_cast<unsigned char>(c))) c = '_';
+        return n;
+    });
+
+TEST_F(JournalTest, DiagnoseFindsADamagedCopyAndAServiceChainThatLoops) {
+    auto j = Create_RB_Journal(*db);
+    Change(*j, 1, 4096, 'x');
+    Abandon(j);
+    j = CreateRollbackJournalInstance(db.get());
+    ASSERT_TRUE(j->Open());
+    EXPECT_TRUE(j->Diagnose());
+    j->Close();
+    test::WriteFileBytes(db->JournalPath(), 8192 + 100, "!");
+    ASSERT_TRUE(j->Open());
+    EXPECT_FALSE(j->Diagnose());
+    j->Close();
+
+    // A service page whose next offset points at itself.
+    std::string sp = ReadFileBytes(db->JournalPath()).substr(4096, 4096);
+    rbj::Put<std::uint64_t>(sp.data() + 1, 4096, false);
+    for (int i = 1; i < 169; ++i) std::memcpy(sp.data() + 36 + 24 * i, sp.data() + 36, 24);
+    rbj::Put<std::uint32_t>(sp.data() + 32, CRC32(sp.data() + 36, 4060), false);
+    test::WriteFileBytes(db->JournalPath(), 4096, sp);
+    ASSERT_TRUE(j->Open());
+    int pages = 0;
+    while (j->GetPage() && pages < 100000) ++pages;
+    EXPECT_LT(pages, 100000);
+    j->Close();
+}
+
+}  // namespace
+}  // namespace orx
