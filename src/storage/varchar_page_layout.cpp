@@ -5,16 +5,6 @@
 
 namespace orx {
 
-std::uint16_t VarCharPageLayout::Get16(std::uint32_t pos) const noexcept {
-    std::uint16_t v;
-    std::memcpy(&v, mPage + pos, 2);
-    return v;
-}
-
-void VarCharPageLayout::Put16(std::uint32_t pos, std::uint16_t v) noexcept {
-    std::memcpy(mPage + pos, &v, 2);
-}
-
 std::uint32_t VarCharPageLayout::get_FreeBytes() const noexcept {
     std::uint32_t n = get_ItemCount();
     std::uint32_t tableLow = kPageSize - 4 - 2 * n;

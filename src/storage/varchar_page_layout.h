@@ -8,6 +8,7 @@
 #pragma once
 
 #include <cstdint>
+#include <cstring>
 
 namespace orx {
 
@@ -69,8 +70,12 @@ public:
     void SwapFromNative() noexcept;
 
 private:
-    std::uint16_t Get16(std::uint32_t pos) const noexcept;
-    void Put16(std::uint32_t pos, std::uint16_t v) noexcept;
+    std::uint16_t Get16(std::uint32_t pos) const noexcept {
+        std::uint16_t v;
+        std::memcpy(&v, mPage + pos, 2);
+        return v;
+    }
+    void Put16(std::uint32_t pos, std::uint16_t v) noexcept { std::memcpy(mPage + pos, &v, 2); }
     void SwapAt(std::uint32_t pos) noexcept;
     void SwapTable(std::uint32_t n) noexcept;
 

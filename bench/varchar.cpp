@@ -1,0 +1,181 @@
+// VarChar updates: random rewrites of 0 to 200-byte strings over 1,000,000
+// records of a VarChar file on disk behind a page cache, flushed every batch,
+// beside SQLite updating a TEXT column of the same rows with the same data
+// (no journal and no sync on either side).
+#include <benchmark/benchmark.h>
+#include <sqlite3.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <memory>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "storage/varchar_file.h"
+#include "storage/volume/file_aspect_cached.h"
+#include "zshared/disk_location.h"
+#include "zshared/file_disk.h"
+
+namespace {
+
+using namespace orx;
+
+constexpr std::uint32_t kRecords = 1000000;
+constexpr int kBatch = 10000;
+constexpr unsigned kCacheBytes = 64u << 20;
+
+struct Update {
+    RecID id;
+    std::uint32_t length;
+};
+
+// The same seeded updates and string bytes for both sides.
+struct Workload {
+    std::vector<std::uint32_t> initial;
+    std::vector<Update> updates;
+    std::string bytes = std::string(256, 'x');
+    Workload() {
+        std::mt19937 rng(2024);
+        initial.resize(kRecords);
+        for (auto& n : initial) n = rng() % 201;
+        updates.resize(1 << 20);
+        for (auto& u : updates)
+            u = Update{static_cast<RecID>(1 + rng() % kRecords), static_cast<std::uint32_t>(rng() % 201)};
+        for (char& c : bytes) c = static_cast<char>('a' + rng() % 26);
+    }
+};
+
+Workload const& TheWorkload() {
+    static Workload w;
+    return w;
+}
+
+std::string TempDir() {
+    static std::string dir = [] {
+        std::string pattern = (std::filesystem::temp_directory_path() / "zk_bench_XXXXXX").string();
+        char* made = ::mkdtemp(pattern.data());
+        return std::string(made ? made : "/tmp");
+    }();
+    return dir;
+}
+
+smart_ptr<I_File> CachedDiskFile(std::string const& path, Cache* cache) {
+    smart_ptr<I_File> file = CreateFile(smart_ptr<I_Location>(CreateDiskLocation(String::fromUtf8(path)).get()));
+    new File_Aspect_Cached(file, cache);
+    return file;
+}
+
+struct OurSide {
+    Cache cache{kCacheBytes, 4096, Cache::kMain};
+    smart_ptr<VarCharFile> file;
+    smart_ptr<I_LogicalFile> ref;
+    OurSide() {
+        smart_ptr<I_File> data = CachedDiskFile(TempDir() + "/varchar.dat", &cache);
+        smart_ptr<I_File> refData = CachedDiskFile(TempDir() + "/varchar.ref", &cache);
+        ref = CreateLogicalFile(refData, 1);
+        ref->Create();
+        file = new VarCharFile(data, 0);
+        file->put_RefFile(ref);
+        file->Create();
+        Workload const& w = TheWorkload();
+        for (RecID id = 1; id <= kRecords; ++id) file->WriteRecord(id, w.bytes.data(), w.initial[id - 1]);
+        file->Flush();
+        ref->Flush();
+    }
+    ~OurSide() {
+        file->Close();
+        ref->Close();
+    }
+};
+
+void BM_VarCharFileUpdates(benchmark::State& state) {
+    static OurSide side;
+    Workload const& w = TheWorkload();
+    std::size_t next = 0;
+    for (auto _ : state) {
+        for (int i = 0; i < kBatch; ++i) {
+            Update const& u = w.updates[next++ % w.updates.size()];
+            side.file->WriteRecord(u.id, w.bytes.data(), u.length);
+        }
+        side.file->Flush();
+        side.ref->Flush();
+    }
+    state.SetItemsProcessed(state.iterations() * kBatch);
+    state.counters["pages"] = side.file->get_LogicalPageCount();
+}
+BENCHMARK(BM_VarCharFileUpdates)->Unit(benchmark::kMillisecond);
+
+struct SqliteSide {
+    sqlite3* db = nullptr;
+    sqlite3_stmt* update = nullptr;
+    SqliteSide() {
+        std::string path = TempDir() + "/varchar.sqlite";
+        std::filesystem::remove(path);
+        sqlite3_open(path.c_str(), &db);
+        sqlite3_exec(db,
+                     "PRAGMA journal_mode=OFF; PRAGMA synchronous=OFF; PRAGMA cache_size=-65536;"
+                     "CREATE TABLE t(s TEXT);",
+                     nullptr, nullptr, nullptr);
+        Workload const& w = TheWorkload();
+        sqlite3_stmt* insert = nullptr;
+        sqlite3_prepare_v2(db, "INSERT INTO t(rowid, s) VALUES(?, ?)", -1, &insert, nullptr);
+        sqlite3_exec(db, "BEGIN", nullptr, nullptr, nullptr);
+        for (RecID id = 1; id <= kRecords; ++id) {
+            sqlite3_bind_int64(insert, 1, id);
+            sqlite3_bind_text(insert, 2, w.bytes.data(), static_cast<int>(w.initial[id - 1]), SQLITE_STATIC);
+            sqlite3_step(insert);
+            sqlite3_reset(insert);
+        }
+        sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr);
+        sqlite3_finalize(insert);
+        sqlite3_prepare_v2(db, "UPDATE t SET s = ? WHERE rowid = ?", -1, &update, nullptr);
+    }
+    ~SqliteSide() {
+        sqlite3_finalize(update);
+        sqlite3_close(db);
+    }
+};
+
+void BM_SqliteTextUpdates(benchmark::State& state) {
+    static SqliteSide side;
+    Workload const& w = TheWorkload();
+    std::size_t next = 0;
+    for (auto _ : state) {
+        sqlite3_exec(side.db, "BEGIN", nullptr, nullptr, nullptr);
+        for (int i = 0; i < kBatch; ++i) {
+            Update const& u = w.updates[next++ % w.updates.size()];
+            sqlite3_bind_text(side.update, 1, w.bytes.data(), static_cast<int>(u.length), SQLITE_STATIC);
+            sqlite3_bind_int64(side.update, 2, u.id);
+            sqlite3_step(side.update);
+            sqlite3_reset(side.update);
+        }
+        sqlite3_exec(side.db, "COMMIT", nullptr, nullptr, nullptr);
+    }
+    state.SetItemsProcessed(state.iterations() * kBatch);
+}
+BENCHMARK(BM_SqliteTextUpdates)->Unit(benchmark::kMillisecond);
+
+// Sequential reads of every record, the common walk of a full scan.
+void BM_VarCharFileScan(benchmark::State& state) {
+    static OurSide side;
+    std::string buffer(256, '\0');
+    for (auto _ : state) {
+        std::uint64_t total = 0;
+        for (RecID id = 1; id <= kRecords; ++id) total += side.file->ReadRecord(id, buffer.data(), 256);
+        benchmark::DoNotOptimize(total);
+    }
+    state.SetItemsProcessed(state.iterations() * kRecords);
+}
+BENCHMARK(BM_VarCharFileScan)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    std::error_code ec;
+    std::filesystem::remove_all(TempDir(), ec);
+    return 0;
+}

@@ -1,0 +1,372 @@
+#include "storage/varchar_file.h"
+
+#include <vector>
+
+#include "kernel/exceptions.h"
+
+namespace orx {
+
+namespace {
+
+constexpr std::uint32_t kVarCharPageSize = 4096;
+constexpr std::uint32_t kErrInternalIn = 0x99503;
+constexpr std::uint32_t kErrTooLong = 0x9952C;
+constexpr std::uint32_t kErrDamaged = 0x9952E;
+
+[[noreturn]] void ThrowDamagedPage() { throw xInternalError(kErrDamaged, "damaged VarChar page"); }
+
+void Put(smart_ptr<I_OStream> const& out, char const* text) { out->put(text, -1); }
+void Put(smart_ptr<I_OStream> const& out, std::uint32_t v) { out->put(static_cast<unsigned int>(v)); }
+
+}  // namespace
+
+VarCharFile::VarCharFile(smart_ptr<I_File> file, std::uint32_t) : PageFile(file, kVarCharPageSize) {}
+
+VarCharFile::~VarCharFile() {
+    if (mSwapper) {
+        mSwapper->Detach();
+        mSwapper->Release();
+    }
+}
+
+smart_ptr<VarChar_ByteSwapper> VarCharFile::get_ByteSwapper() {
+    if (!mSwapper) {
+        mSwapper = new VarChar_ByteSwapper(this);
+        mSwapper->AddRef();
+    }
+    return mSwapper;
+}
+
+void VarCharFile::MakeNewPages() {
+    if (mInventory) return;
+    mInventory = new InventoryPage(this);
+    mVarCharPage = CreateVarCharPage(this, 2);
+    mPage = mVarCharPage;
+}
+
+void VarCharFile::DestroyPages() {
+    PageFile::DestroyPages();
+    mVarCharPage = nullptr;
+}
+
+void VarCharFile::OnRollBack() {
+    PageFile::OnRollBack();
+    if (mVarCharPage) {
+        mVarCharPage->ResetMorePointers();
+        mVarCharPage->MakeUndefined();
+    }
+}
+
+void VarCharFile::EnsureReady() {
+    if (mInventoryPageCount == 0) InitOnOpen();
+    MakeNewPages();
+    if (!mRefFile) throw xInternalError(kErrDamaged, "VarChar file without reference file");
+}
+
+// ---- reference file ------------------------------------------------------------------------
+
+std::uint32_t VarCharFile::get_ReferenceCount() const {
+    return static_cast<std::uint32_t>(std::min<std::uint64_t>(mRefFile->get_Length() / 4, 0xFFFFFFFF));
+}
+
+RecID VarCharFile::ReadReference(std::uint32_t logical) {
+    if (logical == 0 || logical > get_ReferenceCount()) return 0;
+    return mRefFile->Read_ulong(4 * std::uint64_t(logical - 1));
+}
+
+void VarCharFile::InsertReferenceAt(std::uint32_t logical, RecID first) {
+    std::uint32_t count = get_ReferenceCount();
+    if (logical <= count) {
+        // Raw bytes move as they are, whatever their byte order.
+        std::uint32_t bytes = 4 * (count - logical + 1);
+        std::vector<char> tail(bytes);
+        mRefFile->Read(tail.data(), 4 * std::uint64_t(logical - 1), bytes);
+        mRefFile->Write(tail.data(), 4 * std::uint64_t(logical), bytes);
+    }
+    mRefFile->Write_ulong(4 * std::uint64_t(logical - 1), first);
+}
+
+void VarCharFile::DeleteReferenceAt(std::uint32_t logical) {
+    std::uint32_t count = get_ReferenceCount();
+    if (logical == 0 || logical > count) return;
+    if (logical < count) {
+        std::uint32_t bytes = 4 * (count - logical);
+        std::vector<char> tail(bytes);
+        mRefFile->Read(tail.data(), 4 * std::uint64_t(logical), bytes);
+        mRefFile->Write(tail.data(), 4 * std::uint64_t(logical - 1), bytes);
+    }
+    mRefFile->put_Length(4 * std::uint64_t(count - 1), true);
+}
+
+// ---- moving the page ------------------------------------------------------------------------
+
+bool VarCharFile::GoToLogicalPage(std::uint32_t logical) {
+    if (!mVarCharPage->GoToLogicalPage(logical, false)) return false;
+    mVarCharPage->put_FirstRecID(ReadReference(logical));
+    return true;
+}
+
+void VarCharFile::MoveTo(std::uint32_t logical) {
+    if (!GoToLogicalPage(logical)) throw xInternalError(kErrDamaged, "VarChar page missing");
+    // Counts and offsets read back from the file are checked before use.
+    if (!mVarCharPage->IsSound()) {
+        mVarCharPage->MakeUndefined();
+        ThrowDamagedPage();
+    }
+}
+
+std::uint32_t VarCharFile::BinarySearch(std::uint32_t lo, std::uint32_t hi, RecID recID) {
+    std::uint32_t last = get_LogicalPageCount();
+    while (lo <= hi) {
+        std::uint32_t mid = lo + (hi - lo) / 2;
+        RecID first = ReadReference(mid);
+        RecID next = mid >= last ? 0xFFFFFFFF : ReadReference(mid + 1);
+        if (first == recID || (first < recID && recID < next)) return mid;
+        if (first > recID) {
+            if (mid == 0) break;
+            hi = mid - 1;
+        } else {
+            lo = mid + 1;
+        }
+    }
+    throw xInternalError(kErrInternalIn, "BinarySearch");
+}
+
+void VarCharFile::FindAndLoadPage(RecID recID) {
+    VarCharPage& page = *mVarCharPage;
+    bool placed = page.get_IsLocked() && page.get_LogicalIndex() != 0;
+    if (placed && page.CanContain(recID)) return;
+    bool nextOne = placed && page.CanContain(recID - 1);
+    std::uint32_t logical = page.get_LogicalIndex();
+    page.Flush();
+    if (nextOne) {
+        MoveTo(logical + 1);
+        return;
+    }
+    std::uint32_t count = get_LogicalPageCount();
+    MoveTo(count == 1 ? 1 : BinarySearch(1, count, recID));
+}
+
+// ---- records --------------------------------------------------------------------------------
+
+std::uint32_t VarCharFile::ReadRecord(RecID recID, char* buffer, std::uint32_t maxLength) {
+    EnsureReady();
+    if (recID == 0) return 0;
+    FindAndLoadPage(recID);
+    return mVarCharPage->ReadString(recID, buffer, maxLength);
+}
+
+void VarCharFile::AppendPageWithLogicalIndex(std::uint32_t logical, RecID first) {
+    mVarCharPage->Flush();
+    MakeNewLogicalPage(logical);
+    if (mVarCharPage->get_IsLocked()) mVarCharPage->Flush();
+    MoveTo(logical);
+    mVarCharPage->put_FirstRecID(first);
+    mRefFile->Write_ulong(4 * std::uint64_t(logical - 1), first);
+    mRefFile->Flush();
+}
+
+std::uint32_t VarCharFile::WriteRecord(RecID recID, char const* data, std::uint32_t length) {
+    EnsureReady();
+    if (recID == 0) return 0;
+    // A longer string could never fit a page, however often it is split.
+    if (length > VarCharPageLayout::kMaxStringLength)
+        throw xInternalError(kErrTooLong, get_FileStorage()->get_Name(), String::fromUtf8(std::to_string(length)),
+                             String::fromUtf8(std::to_string(VarCharPageLayout::kMaxStringLength)));
+    if (get_LogicalPageCount() == 0)
+        AppendPageWithLogicalIndex(1, 1);
+    else
+        FindAndLoadPage(recID);
+    VarCharPage& page = *mVarCharPage;
+    if (page.RecordExists(recID)) {
+        DoUpdateRecord(recID, data, length);
+        return length;
+    }
+    // A RecID past the next one: the records between are empty strings.
+    std::uint64_t next = std::uint64_t(page.get_FirstRecID()) + page.get_ItemCount();
+    if (recID > next) AppendEmptyStrings(static_cast<std::uint32_t>(recID - next));
+    if (!page.HasEnoughFreeSpaceForNewString(length)) AppendPageWithLogicalIndex(get_LogicalPageCount() + 1, recID);
+    page.UpgradeLockToWrite();
+    page.AppendString(data, length);
+    return length;
+}
+
+void VarCharFile::DoUpdateRecord(RecID recID, char const* data, std::uint32_t length) {
+    if (!mVarCharPage->HasEnoughFreeSpaceToStoreUpdatedString(recID, length)) SplitPage(recID, length);
+    VarCharPage& page = *mVarCharPage;
+    page.Lock(kZAccessWrite);
+    StPageLocker locker(&page);
+    page.UpgradeLockToWrite();
+    page.UpdateString(recID, data, length);
+}
+
+void VarCharFile::SplitPage(RecID recID, std::uint32_t newLength) {
+    VarCharPage& page = *mVarCharPage;
+    while (!page.HasEnoughFreeSpaceToStoreUpdatedString(recID, newLength)) {
+        // A single record always fits its page once the length is checked;
+        // anything else would split for ever.
+        if (page.get_ItemCount() < 2) ThrowDamagedPage();
+        std::uint32_t before = page.get_LogicalIndex();
+        page.Split(recID, newLength);
+        InsertReferenceAt(page.get_LogicalIndex(), page.get_FirstRecID());
+        if (!page.RecordExists(recID)) {
+            page.Flush();
+            MoveTo(before);
+        }
+    }
+}
+
+std::uint32_t VarCharFile::get_RecordCount() {
+    EnsureReady();
+    std::uint32_t count = get_LogicalPageCount();
+    if (count == 0) return 0;
+    if (mVarCharPage->get_LogicalIndex() != count || !mVarCharPage->get_IsLocked()) {
+        mVarCharPage->Flush();
+        MoveTo(count);
+    }
+    return mVarCharPage->get_LastRecID();
+}
+
+std::uint32_t VarCharFile::AppendEmptyStrings(std::uint32_t count) {
+    std::uint32_t added = 0;
+    VarCharPage& page = *mVarCharPage;
+    std::uint32_t pages = get_LogicalPageCount();
+    if (pages != 0) {
+        if (page.get_LogicalIndex() != pages || !page.get_IsLocked()) {
+            page.Flush();
+            MoveTo(pages);
+        }
+        page.UpgradeLockToWrite();
+        count = page.AppendEmptyStringsToPage(count);
+    }
+    while (count != 0) {
+        RecID first = get_LogicalPageCount() == 0 ? 1 : page.get_LastRecID() + 1;
+        AppendPageWithLogicalIndex(get_LogicalPageCount() + 1, first);
+        page.UpgradeLockToWrite();
+        count = page.AppendEmptyStringsToPage(count);
+        ++added;
+    }
+    return added;
+}
+
+void VarCharFile::SetRecordCount(std::uint32_t count) {
+    EnsureReady();
+    if (get_LogicalPageCount() == 0 && count == 0) return;
+    std::uint32_t current = get_RecordCount();
+    if (count > current) {
+        AppendEmptyStrings(count - current);
+        return;
+    }
+    std::uint32_t remaining = current - count;
+    while (remaining != 0) {
+        std::uint32_t logical = get_LogicalPageCount();
+        if (logical == 0) break;
+        if (mVarCharPage->get_LogicalIndex() != logical || !mVarCharPage->get_IsLocked()) {
+            mVarCharPage->Flush();
+            MoveTo(logical);
+        }
+        remaining = mVarCharPage->Truncate(remaining);
+        if (get_LogicalPageCount() < logical) {
+            DeleteReferenceAt(logical);
+            if (logical > 1) MoveTo(logical - 1);
+        }
+    }
+}
+
+// ---- byte order -----------------------------------------------------------------------------
+
+bool VarCharFile::IsDataPage(CachePtr<char> const& page) const {
+    PageHeader const* header = page.get_CurrentPageHeader();
+    if (!header) return true;
+    // Before the header is read, the header and the first inventory page are
+    // known to be there.
+    std::uint64_t ipc = mInventoryPageCount == 0 ? 1 : mInventoryPageCount;
+    return header->mPosition >= kHeaderSize * (ipc + 1);
+}
+
+void VarCharFile::SwapPageBytesToNative(CachePtr<char> page) {
+    if (!IsDataPage(page)) return;
+    if (mVarCharPage)
+        mVarCharPage->SwapToNative(page);
+    else
+        VarCharPageLayout(page.begin()).SwapToNative();
+}
+
+void VarCharFile::SwapPageBytesFromNative(CachePtr<char> page) {
+    if (!IsDataPage(page)) return;
+    if (mVarCharPage)
+        mVarCharPage->SwapFromNative(page);
+    else
+        VarCharPageLayout(page.begin()).SwapFromNative();
+}
+
+// ---- diagnosis ------------------------------------------------------------------------------
+
+bool VarCharFile::DiagnoseVarCharFile(smart_ptr<I_OStream> stream, EVerboseLevel level,
+                                      I_VarCharDiagnoseTable const* table, std::uint16_t maxLength) {
+    DiagnoseReporter reporter(stream, level, kObject_File, String(u"VarCharFile"));
+    bool write = reporter.IsWriteAllowed();
+    try {
+        EnsureReady();
+    } catch (xException const&) {
+        if (write) Put(stream, "(!) Page file is not open (corrupted).\n");
+        reporter.put_Result(false);
+        return false;
+    }
+    bool ok = true;
+    bool refWrong = get_ReferenceCount() != get_LogicalPageCount();
+    std::uint64_t total = 0;
+    std::uint32_t pages = get_LogicalPageCount();
+    VarCharPage& page = *mVarCharPage;
+    for (std::uint32_t L = 1; L <= pages; ++L) {
+        try {
+            if (page.get_IsLocked()) page.Flush();
+            if (!GoToLogicalPage(L)) continue;
+            std::uint64_t expected = total + 1;
+            if (page.get_FirstRecID() != expected) {
+                if (write) {
+                    Put(stream, "(!) FirstRecID is not correct");
+                    Put(stream, " Must be ");
+                    stream->put(static_cast<unsigned long long>(expected));
+                    Put(stream, " but it is ");
+                    Put(stream, page.get_FirstRecID());
+                    Put(stream, "\n");
+                }
+            }
+            std::uint32_t viaInventory =
+                mInventory->get_PhysicalToLogical(mInventory->get_LogicalToPhysical(L));
+            if (ReadReference(viaInventory) != expected) {
+                refWrong = true;
+                ok = false;
+            }
+            if (!page.Diagnose(stream, level, table, maxLength)) {
+                if (write) {
+                    Put(stream, "...........Page ");
+                    Put(stream, L);
+                    Put(stream, "\n");
+                }
+                ok = false;
+            }
+            total += page.get_ItemCount();
+        } catch (xException const&) {
+            ok = false;
+        }
+    }
+    if (refWrong) {
+        if (write) Put(stream, "(!) RefFile is not correct. Must be rebuilt.\n");
+        ok = false;
+    }
+    if (table && total != table->get_PhysicalRecordCount()) {
+        if (write) {
+            Put(stream, total > table->get_PhysicalRecordCount()
+                            ? "(!) Total number of records on VarChar pages is more then table's record count.\n"
+                            : "(!) Total number of records on VarChar pages is less then table's record count.\n");
+        }
+        ok = false;
+    }
+    page.Flush();
+    reporter.put_Result(ok);
+    return ok;
+}
+
+}  // namespace orx

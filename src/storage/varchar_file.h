@@ -1,0 +1,105 @@
+// VarCharFile: one variable-length byte string per record of a table, for
+// the values of a VarChar field. A page file whose data pages each hold the
+// strings of a run of consecutive RecIDs; a reference file beside it (a
+// logical file of u32 items, one per logical page) gives the first RecID of
+// every page, so the page of a RecID is found by binary search. Records are
+// added at the end, strings change size in place, and a page that overflows
+// is split in two.
+//
+// Not thread-safe: the owning field storage serialises all calls. The page
+// object stays locked on the page it last worked on until the file is
+// flushed, committed or rolled back.
+#pragma once
+
+#include <cstdint>
+
+#include "storage/i_varchar_diagnose_table.h"
+#include "storage/page_file.h"
+#include "storage/varchar_page.h"
+#include "storage/volume/file_aspect_byte_swapped.h"
+
+namespace orx {
+
+class VarChar_ByteSwapper;
+
+class VarCharFile : public PageFile {
+public:
+    // The second argument is not used: VarChar pages are always 4096 bytes.
+    VarCharFile(smart_ptr<I_File> file, std::uint32_t unused = 0);
+    ~VarCharFile() override;
+
+    void put_RefFile(smart_ptr<I_LogicalFile> refFile) { mRefFile = refFile; }
+    smart_ptr<I_LogicalFile> get_RefFile() const { return mRefFile; }
+
+    void MakeNewPages() override;
+    void OnRollBack() override;
+    void DestroyPages() override;
+
+    // Copies at most maxLength bytes of the record; answers the count.
+    std::uint32_t ReadRecord(RecID recID, char* buffer, std::uint32_t maxLength);
+    // Stores the record (an existing one or the next after the last);
+    // answers length.
+    std::uint32_t WriteRecord(RecID recID, char const* data, std::uint32_t length);
+    // Appends empty strings or cuts records from the end to hold count records.
+    void SetRecordCount(std::uint32_t count);
+    // The records stored: the last page's last RecID.
+    std::uint32_t get_RecordCount();
+    // Moves the VarChar page to logical page L and sets its first RecID.
+    bool GoToLogicalPage(std::uint32_t logical);
+
+    virtual bool DiagnoseVarCharFile(smart_ptr<I_OStream> stream, EVerboseLevel level,
+                                     I_VarCharDiagnoseTable const* table, std::uint16_t maxLength);
+
+    // Page conversions for a foreign-endian volume, called through the
+    // byte swapper; the header and inventory pages are left alone.
+    void SwapPageBytesToNative(CachePtr<char> page);
+    void SwapPageBytesFromNative(CachePtr<char> page);
+
+    // The swapper to install on the file's byte-swap aspect. It holds no
+    // reference to this file and goes inert when the file is destroyed.
+    smart_ptr<VarChar_ByteSwapper> get_ByteSwapper();
+
+    smart_ptr<VarCharPage> get_VarCharPage() const { return mVarCharPage; }
+
+private:
+    // Reads the header when the file was opened and not yet used.
+    void EnsureReady();
+    void FindAndLoadPage(RecID recID);
+    std::uint32_t BinarySearch(std::uint32_t lo, std::uint32_t hi, RecID recID);
+    void AppendPageWithLogicalIndex(std::uint32_t logical, RecID first);
+    void DoUpdateRecord(RecID recID, char const* data, std::uint32_t length);
+    void SplitPage(RecID recID, std::uint32_t newLength);
+    std::uint32_t AppendEmptyStrings(std::uint32_t count);
+    void MoveTo(std::uint32_t logical);
+
+    std::uint32_t get_ReferenceCount() const;
+    RecID ReadReference(std::uint32_t logical);
+    void InsertReferenceAt(std::uint32_t logical, RecID first);
+    void DeleteReferenceAt(std::uint32_t logical);
+    bool IsDataPage(CachePtr<char> const& page) const;
+
+    smart_ptr<VarCharPage> mVarCharPage;
+    smart_ptr<I_LogicalFile> mRefFile;
+    VarChar_ByteSwapper* mSwapper = nullptr;
+};
+
+class VarChar_ByteSwapper : public I_Page_ByteSwapper {
+    ORX_IMPLEMENT_REFCOUNT
+public:
+    explicit VarChar_ByteSwapper(VarCharFile* file) : mFile(file) {}
+
+    void* QueryInterface(unsigned int) const override { return nullptr; }
+    void put_Page(Page*) override {}
+    void SwapFromNative(CachePtr<char> page) override {
+        if (mFile) mFile->SwapPageBytesFromNative(page);
+    }
+    void SwapToNative(CachePtr<char> page) override {
+        if (mFile) mFile->SwapPageBytesToNative(page);
+    }
+    void Detach() noexcept { mFile = nullptr; }
+
+private:
+    VarCharFile* mFile;
+};
+
+}  // namespace orx

@@ -1,0 +1,316 @@
+#include "storage/varchar_file.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstring>
+#include <functional>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "kernel/exceptions.h"
+#include "storage/cache_fixture.h"
+#include "zshared/string_stream.h"
+
+namespace orx {
+namespace {
+
+constexpr std::uint32_t kPage = 4096;
+
+std::uint32_t CodeOf(std::function<void()> const& f) {
+    try {
+        f();
+    } catch (xException const& e) {
+        return e.get_ErrorCode();
+    }
+    return 0;
+}
+
+struct ModelTable : I_VarCharDiagnoseTable {
+    std::uint32_t count = 0;
+    std::vector<RecID> deleted;
+    std::uint32_t get_PhysicalRecordCount() const override { return count; }
+    bool get_RecordExists(RecID id) const override {
+        return std::find(deleted.begin(), deleted.end(), id) == deleted.end();
+    }
+};
+
+// A VarChar file and its reference file over memory files behind a small
+// page cache, in the machine's byte order or the other one.
+class VarCharFileTest : public ::testing::TestWithParam<bool> {
+protected:
+    void SetUp() override {
+        mData = MakeFile();
+        mRef = MakeFile();
+        mFile = OpenFile(true);
+    }
+    void TearDown() override {
+        if (mFile && mFile->get_IsOpen()) CloseFile();
+    }
+
+    smart_ptr<test::TestFile> MakeFile() {
+        smart_ptr<test::TestFile> f = new test::TestFile();
+        f->swap = GetParam();
+        test::Attach(f, mCache);
+        return f;
+    }
+
+    smart_ptr<VarCharFile> OpenFile(bool create) {
+        smart_ptr<VarCharFile> file = new VarCharFile(smart_ptr<I_File>(mData.get()), 0);
+        mRefFile = CreateLogicalFile(smart_ptr<I_File>(mRef.get()), 1);
+        if (create) {
+            mRefFile->Create();
+        } else {
+            mRefFile->Open();
+        }
+        file->put_RefFile(mRefFile);
+        // Slot 1 of the data file: pages are swapped on their way in and out.
+        mAspect = new File_Aspect_ByteSwapped(smart_ptr<I_File>(mData.get()),
+                                              smart_ptr<I_Page_ByteSwapper>(file->get_ByteSwapper().get()));
+        if (create)
+            file->Create();
+        else
+            file->Open();
+        return file;
+    }
+    void CloseFile() {
+        mFile->Close();
+        mRefFile->Close();
+        mFile = nullptr;
+    }
+    void Reopen() {
+        CloseFile();
+        mFile = OpenFile(false);
+    }
+
+    std::string Read(RecID id) {
+        std::string s(4096, '\0');
+        s.resize(mFile->ReadRecord(id, s.data(), static_cast<std::uint32_t>(s.size())));
+        return s;
+    }
+    void Write(RecID id, std::string const& s) {
+        ASSERT_EQ(mFile->WriteRecord(id, s.data(), static_cast<std::uint32_t>(s.size())), s.size());
+        if (id > mModel.size()) mModel.resize(id);
+        mModel[id - 1] = s;
+    }
+    void ExpectModel() {
+        ASSERT_EQ(mFile->get_RecordCount(), mModel.size());
+        for (RecID id = 1; id <= mModel.size(); ++id) ASSERT_EQ(Read(id), mModel[id - 1]) << id;
+        ModelTable table;
+        table.count = static_cast<std::uint32_t>(mModel.size());
+        smart_ptr<String_Stream> report = new String_Stream();
+        ASSERT_TRUE(mFile->DiagnoseVarCharFile(smart_ptr<I_OStream>(report.get()), kVerbose_Low, &table, 4090))
+            << report->get_String().toUtf8();
+    }
+    std::vector<RecID> References() {
+        std::vector<RecID> refs;
+        for (std::uint64_t off = 0; off < mRefFile->get_Length(); off += 4) refs.push_back(mRefFile->Read_ulong(off));
+        return refs;
+    }
+
+    Cache mCache{32 * kPage, kPage, Cache::kMain};
+    smart_ptr<test::TestFile> mData, mRef;
+    smart_ptr<I_LogicalFile> mRefFile;
+    smart_ptr<File_Aspect_ByteSwapped> mAspect;
+    smart_ptr<VarCharFile> mFile;
+    std::vector<std::string> mModel;
+};
+
+TEST_P(VarCharFileTest, FirstWriteMakesThePageAndItsReference) {
+    EXPECT_EQ(mFile->ReadRecord(0, nullptr, 0), 0u);
+    EXPECT_EQ(mFile->WriteRecord(0, "x", 1), 0u);
+    Write(1, "hello");
+    EXPECT_EQ(mFile->get_LogicalPageCount(), 1u);
+    EXPECT_EQ(References(), (std::vector<RecID>{1}));
+    Write(2, "");
+    Write(3, "world");
+    EXPECT_EQ(Read(4), "");  // past the last record
+    ExpectModel();
+    Reopen();
+    ExpectModel();
+}
+
+TEST_P(VarCharFileTest, SetRecordCountFillsAndCutsPages) {
+    mFile->SetRecordCount(3000);
+    EXPECT_EQ(mFile->get_LogicalPageCount(), 2u);
+    EXPECT_EQ(References(), (std::vector<RecID>{1, 2047}));
+    ASSERT_TRUE(mFile->GoToLogicalPage(1));
+    EXPECT_EQ(mFile->get_VarCharPage()->get_ItemCount(), 2046);
+    ASSERT_TRUE(mFile->GoToLogicalPage(2));
+    EXPECT_EQ(mFile->get_VarCharPage()->get_ItemCount(), 954);
+    EXPECT_EQ(mFile->get_VarCharPage()->get_FirstRecID(), 2047u);
+    mModel.assign(3000, "");
+    ExpectModel();
+
+    mFile->SetRecordCount(5000);
+    EXPECT_EQ(References(), (std::vector<RecID>{1, 2047, 4093}));
+    mFile->SetRecordCount(2000);
+    EXPECT_EQ(mFile->get_LogicalPageCount(), 1u);
+    EXPECT_EQ(References(), (std::vector<RecID>{1}));
+    mModel.assign(2000, "");
+    ExpectModel();
+    Reopen();
+    ExpectModel();
+    mFile->SetRecordCount(0);
+    EXPECT_EQ(mFile->get_LogicalPageCount(), 0u);
+    EXPECT_EQ(mRefFile->get_Length(), 0u);
+}
+
+TEST_P(VarCharFileTest, NewRecordThatDoesNotFitStartsAPage) {
+    std::string big(3000, 'a');
+    Write(1, big);
+    Write(2, big);
+    EXPECT_EQ(References(), (std::vector<RecID>{1, 2}));
+    Write(3, "small");
+    EXPECT_EQ(References(), (std::vector<RecID>{1, 2}));
+    // A RecID past the next one fills the gap with empty strings.
+    Write(6, "six");
+    ExpectModel();
+}
+
+TEST_P(VarCharFileTest, GrowingOnAFullPageSplitsIt) {
+    for (RecID id = 1; id <= 40; ++id) Write(id, std::string(100, static_cast<char>('a' + id % 26)));
+    EXPECT_EQ(mFile->get_LogicalPageCount(), 1u);
+    Write(5, std::string(600, 'Z'));
+    EXPECT_EQ(mFile->get_LogicalPageCount(), 2u);
+    std::vector<RecID> refs = References();
+    ASSERT_EQ(refs.size(), 2u);
+    EXPECT_GT(refs[1], 5u);
+    ExpectModel();
+    // The longest string takes a page of its own.
+    Write(20, std::string(VarCharPageLayout::kMaxStringLength, 'L'));
+    ExpectModel();
+    EXPECT_EQ(CodeOf([&] { mFile->WriteRecord(21, std::string(4091, 'x').data(), 4091); }), 0x9952Cu);
+    ExpectModel();
+}
+
+TEST_P(VarCharFileTest, RandomUpdatesAgreeWithAModel) {
+    std::mt19937 rng(7);
+    mFile->SetRecordCount(2000);
+    mModel.assign(2000, "");
+    auto randomString = [&]() {
+        std::uint32_t length = rng() % 4 == 0 ? 0 : rng() % 201;
+        std::string s(length, '\0');
+        for (char& c : s) c = static_cast<char>(rng());
+        return s;
+    };
+    for (int step = 0; step < 6000; ++step) {
+        std::uint32_t n = static_cast<std::uint32_t>(mModel.size());
+        RecID id = rng() % 10 == 0 ? n + 1 : 1 + rng() % n;
+        Write(id, randomString());
+        if (step % 1500 == 0) {
+            ASSERT_NO_FATAL_FAILURE(ExpectModel());
+        }
+    }
+    EXPECT_GT(mFile->get_LogicalPageCount(), 50u);
+    ASSERT_NO_FATAL_FAILURE(ExpectModel());
+    Reopen();
+    ASSERT_NO_FATAL_FAILURE(ExpectModel());
+    // Shrink everything again; the pages stay and keep their order.
+    for (RecID id = 1; id <= mModel.size(); ++id) Write(id, std::string(id % 3, 's'));
+    ASSERT_NO_FATAL_FAILURE(ExpectModel());
+    mFile->SetRecordCount(1234);
+    mModel.resize(1234);
+    ASSERT_NO_FATAL_FAILURE(ExpectModel());
+    EXPECT_TRUE(mFile->Diagnose(nullptr, kVerbose_None));
+}
+
+TEST_P(VarCharFileTest, PagesAreStoredInTheVolumeByteOrder) {
+    Write(1, "abc");
+    Write(2, "defgh");
+    CloseFile();
+    // Data page 1 is physical page 2, at 8192.
+    std::uint16_t count, end;
+    mData->Open();
+    mData->Read(reinterpret_cast<char*>(&count), 8192 + kPage - 2, 2);
+    mData->Read(reinterpret_cast<char*>(&end), 8192 + kPage - 4 - 4, 2);
+    if (GetParam()) {
+        EXPECT_EQ(count, 0x0200);
+        EXPECT_EQ(end, 0x0800);
+    } else {
+        EXPECT_EQ(count, 2);
+        EXPECT_EQ(end, 8);
+    }
+    std::uint32_t pageSize;
+    mData->Read(reinterpret_cast<char*>(&pageSize), 0, 4);
+    EXPECT_EQ(pageSize, GetParam() ? 0x00100000u : 4096u);
+    mData->Close();
+    mFile = OpenFile(false);
+    EXPECT_EQ(Read(2), "defgh");
+}
+
+TEST_P(VarCharFileTest, DamagedPagesGiveCodedErrors) {
+    for (RecID id = 1; id <= 5; ++id) Write(id, "text");
+    CloseFile();
+    struct Case {
+        char const* what;
+        std::uint32_t position;  // inside data page 1
+        std::uint16_t value;
+    };
+    Case const cases[] = {
+        {"count past the maximum", kPage - 2, 2047},
+        {"count 65535", kPage - 2, 0xFFFF},
+        {"offsets that decrease", kPage - 4 - 2 * 3, 1},
+        {"end inside the table", kPage - 4 - 2 * 5, 4090},
+    };
+    for (Case const& c : cases) {
+        std::uint16_t saved;
+        std::uint64_t pos = 8192 + c.position;
+        mData->Open();
+        mData->Read(reinterpret_cast<char*>(&saved), pos, 2);
+        std::uint16_t v = GetParam() ? __builtin_bswap16(c.value) : c.value;
+        mData->Write(reinterpret_cast<char const*>(&v), pos, 2);
+        mData->Close();
+        mFile = OpenFile(false);
+        EXPECT_EQ(CodeOf([&] { Read(3); }), 0x9952Eu) << c.what;
+        EXPECT_EQ(CodeOf([&] { mFile->WriteRecord(3, "abc", 3); }), 0x9952Eu) << c.what;
+        smart_ptr<String_Stream> report = new String_Stream();
+        EXPECT_FALSE(mFile->DiagnoseVarCharFile(smart_ptr<I_OStream>(report.get()), kVerbose_High, nullptr, 100))
+            << c.what;
+        EXPECT_NE(report->get_String().toUtf8().find("...........Page 1"), std::string::npos)
+            << c.what << report->get_String().toUtf8();
+        CloseFile();
+        mData->Open();
+        mData->Write(reinterpret_cast<char const*>(&saved), pos, 2);
+        mData->Close();
+    }
+    mFile = OpenFile(false);
+    mModel.assign(5, "text");
+    ExpectModel();
+}
+
+TEST_P(VarCharFileTest, DiagnoseReportsCountsReferencesAndDeletedRecords) {
+    for (RecID id = 1; id <= 3; ++id) Write(id, "v");
+    ModelTable table;
+    table.count = 4;
+    smart_ptr<String_Stream> report = new String_Stream();
+    EXPECT_FALSE(mFile->DiagnoseVarCharFile(smart_ptr<I_OStream>(report.get()), kVerbose_High, &table, 10));
+    EXPECT_NE(report->get_String().toUtf8().find("is less then table's record count"), std::string::npos);
+
+    table.count = 3;
+    table.deleted = {2};
+    report = new String_Stream();
+    EXPECT_FALSE(mFile->DiagnoseVarCharFile(smart_ptr<I_OStream>(report.get()), kVerbose_High, &table, 10));
+    EXPECT_NE(report->get_String().toUtf8().find("(!) Length of deleted 2 record is NOT zero"), std::string::npos);
+
+    table.deleted.clear();
+    mRefFile->Write_ulong(0, 7);
+    report = new String_Stream();
+    EXPECT_FALSE(mFile->DiagnoseVarCharFile(smart_ptr<I_OStream>(report.get()), kVerbose_High, &table, 10));
+    EXPECT_NE(report->get_String().toUtf8().find("(!) RefFile is not correct. Must be rebuilt.\n"),
+              std::string::npos);
+    mRefFile->Write_ulong(0, 1);
+    EXPECT_TRUE(mFile->DiagnoseVarCharFile(nullptr, kVerbose_None, &table, 10));
+}
+
+TEST_P(VarCharFileTest, EmptyFileReadIsAnInternalError) {
+    EXPECT_EQ(CodeOf([&] { Read(1); }), 0x99503u);
+    EXPECT_TRUE(mFile->DiagnoseVarCharFile(nullptr, kVerbose_None, nullptr, 10));
+}
+
+INSTANTIATE_TEST_SUITE_P(ByteOrder, VarCharFileTest, ::testing::Bool(),
+                         [](auto const& info) { return info.param ? "Swapped" : "Native"; });
+
+}  // namespace
+}  // namespace orx
