@@ -4,6 +4,7 @@
 #include <bit>
 #include <cstring>
 
+#include "storage/volume/i_file_embedded.h"
 #include "storage/volume/i_page_cache_file.h"
 #include "storage/volume/make_file_iterator.h"
 
@@ -12,6 +13,8 @@ namespace orx {
 namespace {
 
 bool FileNeedsSwap(I_File* file) {
+    if (auto* emb = static_cast<I_File_Embedded*>(file->QueryInterface(I_File_Embedded::kIID)))
+        return emb->get_NeedSwap();
     auto* traits = static_cast<I_PageCacheFile*>(file->QueryInterface(I_PageCacheFile::kIID));
     return traits && traits->DetectIfSwap();
 }

@@ -1,6 +1,8 @@
 #include "storage/volume/file_aspect_cached.h"
 
+#include "storage/volume/i_file_embedded.h"
 #include "storage/volume/i_page_cache_file.h"
+#include "storage/volume/i_volume.h"
 #include "zshared/file.h"
 
 namespace orx {
@@ -11,11 +13,35 @@ I_AspectHost* HostOf(I_File* file) {
     return file ? static_cast<I_AspectHost*>(file->QueryInterface(I_AspectHost::kIID)) : nullptr;
 }
 
+// The page traits of an embedded file: byte order and required encryption
+// from the file, the journal from its volume. Ciphers come only from files
+// that answer I_PageCacheFile themselves.
+class EmbeddedFileTraits final : public I_PageCacheFile {
+public:
+    explicit EmbeddedFileTraits(I_File_Embedded* file) : mFile(file) {}
+    bool DetectIfSwap() const override { return mFile->get_NeedSwap(); }
+    bool GetEncryptorRequired() const override { return mFile->GetEncryptorRequired(); }
+    I_Encryptor* GetEncryptor(int) const override { return nullptr; }
+    I_RollbackJournal* Get_RB_Journal() const override {
+        I_Volume* volume = mFile->get_Volume();
+        return volume ? volume->Get_RB_Journal() : nullptr;
+    }
+
+private:
+    I_File_Embedded* mFile;
+};
+
 }  // namespace
 
 File_Aspect_Cached::File_Aspect_Cached(smart_ptr<I_File> file, Cache* cache)
     : mFile(file.get()), mCache(cache) {
     if (mFile) mTraits = static_cast<I_PageCacheFile*>(mFile->QueryInterface(I_PageCacheFile::kIID));
+    if (mFile && !mTraits) {
+        if (auto* emb = static_cast<I_File_Embedded*>(mFile->QueryInterface(I_File_Embedded::kIID))) {
+            mEmbeddedTraits = std::make_unique<EmbeddedFileTraits>(emb);
+            mTraits = mEmbeddedTraits.get();
+        }
+    }
     // The host takes the reference that keeps the aspect alive.
     if (I_AspectHost* host = HostOf(mFile)) host->AddAspect(smart_ptr<I_Aspect>(this));
 }

@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <map>
+#include <memory>
 
 #include "storage/volume/page_cache.h"
 #include "zshared/i_aspect.h"
@@ -66,6 +67,9 @@ private:
     I_File* mFile;
     Cache* mCache;
     I_PageCacheFile* mTraits = nullptr;
+    // Traits read through I_File_Embedded, for embedded files that do not
+    // answer I_PageCacheFile themselves.
+    std::unique_ptr<I_PageCacheFile> mEmbeddedTraits;
     unsigned int mRegistered = 0;
     std::uint64_t mPagesRead = 0;
     std::uint64_t mPagesWritten = 0;

@@ -1,8 +1,10 @@
-// I_PageCacheFile: what the page cache asks of a cached file beyond I_File.
-// Embedded files of a volume answer it (through QueryInterface with kIID):
-// the byte order and ciphers of their pages and the rollback journal of
-// their volume. A file that does not answer it is cached unswapped,
-// unencrypted and unjournalled.
+// I_PageCacheFile: what the page cache asks of a cached file beyond I_File:
+// the byte order and ciphers of its pages and the rollback journal of its
+// volume. A file answers it through QueryInterface with kIID; for an
+// embedded file that does not, the cache reads the byte order and required
+// encryption from I_File_Embedded and the journal from the file's volume
+// (no cipher). Any other file is cached unswapped, unencrypted and
+// unjournalled.
 //
 // Closing a cached file writes its pages back through these traits, so a
 // class that answers them closes the file in its own destructor, while they
@@ -29,8 +31,7 @@ public:
     // The rollback journal of the file's volume, or null (no journal).
     virtual I_RollbackJournal* Get_RB_Journal() const = 0;
 
-protected:
-    ~I_PageCacheFile() = default;
+    virtual ~I_PageCacheFile() = default;
 };
 
 }  // namespace orx
