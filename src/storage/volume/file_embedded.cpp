@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include "kernel/log_modes.h"
+#include "storage/volume/file_aspect_cached.h"
 #include "kernel/logs.h"
 #include "storage/volume/files_table.h"
 #include "storage/volume/rbtree_node.h"
@@ -31,6 +32,7 @@ File_Embedded_OnFile::File_Embedded_OnFile(VolumeOnFile* volume, std::uint64_t n
 
 File_Embedded_OnFile::~File_Embedded_OnFile() {
     try {
+        FreeCachedPages(mVolume && get_IsOpen());
         OnCloseVolume();
     } catch (...) {
         // A destructor cannot report; the volume's own close flushes again.
@@ -42,10 +44,48 @@ File_Embedded_OnFile::~File_Embedded_OnFile() {
 void* File_Embedded_OnFile::QueryInterface(unsigned int iid) const {
     auto* self = const_cast<File_Embedded_OnFile*>(this);
     if (iid == I_File_Embedded::kIID) return static_cast<I_File_Embedded*>(self);
+    if (iid == I_PageCacheFile::kIID) return static_cast<I_PageCacheFile*>(self);
     return File::QueryInterface(iid);
 }
 
 I_Volume* File_Embedded_OnFile::get_Volume() const { return mVolume; }
+
+I_Encryptor* File_Embedded_OnFile::GetEncryptor(int direction) const {
+    return direction == 0 ? mEncryptor.get() : direction == 1 ? mDecryptor.get() : nullptr;
+}
+
+void File_Embedded_OnFile::SetEncryptor(smart_ptr<I_Encryptor> encryptor, int direction) {
+    if (direction == 0) mEncryptor = encryptor;
+    else if (direction == 1) mDecryptor = encryptor;
+    else ThrowInternal(kErrBadSegment, "ORX_File_Embedded_OnFile", "SetEncryptor");
+}
+
+I_RollbackJournal* File_Embedded_OnFile::Get_RB_Journal() const {
+    return mVolume ? mVolume->Get_RB_Journal() : nullptr;
+}
+
+void File_Embedded_OnFile::FreeCachedPages(bool write) {
+    File_Aspect_Cached* aspect = Peek_Aspect_Cached(this);
+    if (!aspect || !aspect->get_Cache() || aspect->get_RegisteredPageCount() == 0) return;
+    Cache* cache = aspect->get_Cache();
+    // Dropped pages must not stay counted as dirty in the cache.
+    if (!write)
+        for (auto const& [pos, page] : aspect->get_Pages()) cache->SetPageNotDirty(cache->IndexOf_(page));
+    cache->FreePagesOf(smart_ptr<File_Aspect_Cached>(aspect), write);
+}
+
+void File_Embedded_OnFile::Close() {
+    // The pages of a temporary volume are dropped, not written.
+    if (mVolume && mVolume->get_VolumeKind() == kVolumeTemporary) FreeCachedPages(false);
+    File::Close();
+}
+
+void File_Embedded_OnFile::ThrowOut() {
+    // Pages written after the segments are freed would bring back a
+    // phantom file: the bytes of a thrown-out file are dropped first.
+    FreeCachedPages(false);
+    File::ThrowOut();
+}
 
 void File_Embedded_OnFile::OnCloseVolume() {
     if (mVolume && mVolume->get_IsOpen() && mIsOpenEmb) DoFlush();
@@ -123,6 +163,18 @@ std::uint64_t File_Embedded_OnFile::DoGetLengthOfClosed() const {
 
 void File_Embedded_OnFile::DoPutLength(std::uint64_t length) {
     mVolume->SetFileLength(*this, length, EZeroInfo::kFollowVolume, EZeroInfo::kFollowVolume);
+    // Cached pages past the new end must never be written back.
+    File_Aspect_Cached* aspect = Peek_Aspect_Cached(this);
+    if (!aspect || !aspect->get_Cache() || aspect->get_RegisteredPageCount() == 0) return;
+    std::uint64_t firstGone = (length + kPageSize - 1) / kPageSize * kPageSize;
+    Cache* cache = aspect->get_Cache();
+    for (auto it = aspect->get_Pages().lower_bound(firstGone); it != aspect->get_Pages().end(); ++it)
+        cache->SetPageNotDirty(cache->IndexOf_(it->second));
+    aspect->get_Cache()->FreePagesPastLengthOf(smart_ptr<File_Aspect_Cached>(aspect), firstGone);
+    if (PageHeader* last = length % kPageSize ? aspect->GetCachedPage(length) : nullptr) {
+        auto keep = static_cast<std::uint32_t>(length - last->mPosition);
+        if (last->mByteCount > keep) aspect->get_Cache()->SetPageBytes(last, keep);
+    }
 }
 
 std::uint32_t File_Embedded_OnFile::DoRead(char* buffer, std::uint64_t pos, std::uint32_t n) {

@@ -3,16 +3,21 @@
 // record, the loaded root of its segment tree (owned) and the last segment
 // looked up. It registers with its volume on construction and leaves on
 // destruction; it does not hold the volume, which tells it when it goes.
+// On a cached volume its pages live in the volume's first page cache
+// (aspect slot 0); the cache learns its byte order, ciphers and journal
+// through I_PageCacheFile.
 #pragma once
 
+#include "kernel/i_encryptor.h"
 #include "storage/volume/i_file_embedded.h"
+#include "storage/volume/i_page_cache_file.h"
 #include "zshared/file.h"
 
 namespace orx {
 
 class VolumeOnFile;
 
-class File_Embedded_OnFile : public File, public I_File_Embedded {
+class File_Embedded_OnFile : public File, public I_File_Embedded, public I_PageCacheFile {
     ORX_IMPLEMENT_REFCOUNT
 public:
     File_Embedded_OnFile(VolumeOnFile* volume, std::uint64_t name, std::uint32_t fileRef);
@@ -43,14 +48,26 @@ public:
     void OnCloseVolume() override;
     void OnDestroyVolume() override;
 
+    // I_PageCacheFile
+    bool DetectIfSwap() const override { return mNeedSwap; }
+    I_Encryptor* GetEncryptor(int direction) const override;
+    I_RollbackJournal* Get_RB_Journal() const override;
+    // Stores the cipher of a direction (0 encrypts, 1 decrypts).
+    void SetEncryptor(smart_ptr<I_Encryptor> encryptor, int direction);
+
     // I_File
     bool get_Exists() const override;
+    void Close() override;
+    void ThrowOut() override;
     bool get_IsOpen() const override { return mIsOpenEmb; }
     bool get_IsReadOnly() const override;
     void put_IsReadOnly(bool readOnly) override;
     String get_Name() const override;
     String get_Path() const override;
 
+    // Frees the file's cached pages, writing the changed ones first when
+    // `write`; nothing for an uncached file.
+    void FreeCachedPages(bool write);
     // Drops the loaded tree and the last-used pair (after a rollback).
     void ForgetTree();
     VolumeOnFile* get_VolumeImp() const { return mVolume; }
@@ -80,6 +97,8 @@ protected:
     bool mIsOpenEmb = false;
     RBTree_Node* mHead = nullptr;
     bool mEncryptorRequired = false;
+    smart_ptr<I_Encryptor> mEncryptor;
+    smart_ptr<I_Encryptor> mDecryptor;
 };
 
 }  // namespace orx

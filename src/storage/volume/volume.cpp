@@ -6,6 +6,8 @@
 
 #include "kernel/log_modes.h"
 #include "kernel/logs.h"
+#include "storage/i_rollback_journal.h"
+#include "storage/volume/file_aspect_cached.h"
 #include "storage/volume/files_table.h"
 #include "storage/volume/segment_map.h"
 #include "storage/volume/volume_byte_order.h"
@@ -121,10 +123,17 @@ void VolumeOnFile::WriteMapNode(std::uint32_t handle, std::uint64_t value) {
 
 // ---- journal seam -----------------------------------------------------------------
 
-void VolumeOnFile::JournalRange(std::uint64_t, std::uint64_t) {
-    // The rollback journal saves the old bytes here once it exists; a
-    // volume without a journal writes in place.
-    if (!mJournal) return;
+void VolumeOnFile::JournalRange(std::uint64_t offset, std::uint64_t length) {
+    // A volume without a journal writes in place.
+    if (!mJournal || length == 0) return;
+    std::uint64_t fileLength = mFile->get_Length();
+    std::uint64_t first = offset / kHeaderPage * kHeaderPage;
+    std::vector<char> page(kHeaderPage);
+    for (std::uint64_t at = first; at < offset + length && at < fileLength; at += kHeaderPage) {
+        std::fill(page.begin(), page.end(), 0);
+        mFile->Read(page.data(), at, kHeaderPage);
+        mJournal->AddPage(mFile.get(), at, page.data());
+    }
 }
 
 void VolumeOnFile::JournalSize(std::uint64_t) {
@@ -358,7 +367,10 @@ void VolumeOnFile::CheckOpenFile(I_File_Embedded& file) const {
 }
 
 smart_ptr<I_File> VolumeOnFile::MakeNewEmbeddedFile(std::uint64_t name) {
-    return smart_ptr<I_File>(new File_Embedded_OnFile(this, name, kUnknownFileRef));
+    smart_ptr<I_File> file(new File_Embedded_OnFile(this, name, kUnknownFileRef));
+    // The aspect puts itself in the file's slot 0; the file holds it.
+    if (mCache1) new File_Aspect_Cached(file, mCache1);
+    return file;
 }
 
 void VolumeOnFile::CreateFile(I_File_Embedded& file) {
@@ -592,8 +604,8 @@ bool VolumeOnFile::Diagnose(smart_ptr<I_OStream> stream, int) {
 
 // ---- factories --------------------------------------------------------------------
 
-smart_ptr<VolumeOnFile> Create_VolumeOver(std::uint16_t kind, smart_ptr<I_File> file) {
-    return smart_ptr<VolumeOnFile>(new VolumeOnFile(kind, std::move(file), nullptr, nullptr, nullptr));
+smart_ptr<VolumeOnFile> Create_VolumeOver(std::uint16_t kind, smart_ptr<I_File> file, Cache* cache1) {
+    return smart_ptr<VolumeOnFile>(new VolumeOnFile(kind, std::move(file), cache1, nullptr, nullptr));
 }
 
 smart_ptr<I_Volume> Create_VolumeOnFile(std::uint16_t kind, Cache* cache1, Cache* cache2, Cache* cache3) {

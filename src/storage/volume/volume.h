@@ -159,6 +159,6 @@ smart_ptr<I_Volume> Create_VolumeOnFile(std::uint16_t kind, Cache* cache1, Cache
 // A volume over a new memory file, uncached.
 smart_ptr<I_Volume> Create_VolumeOnRAM(std::uint16_t kind);
 // A volume over the given OS file (tests, tools).
-smart_ptr<VolumeOnFile> Create_VolumeOver(std::uint16_t kind, smart_ptr<I_File> file);
+smart_ptr<VolumeOnFile> Create_VolumeOver(std::uint16_t kind, smart_ptr<I_File> file, Cache* cache1 = nullptr);
 
 }  // namespace orx
