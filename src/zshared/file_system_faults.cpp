@@ -98,7 +98,7 @@ void WriteImage(std::string const& path, std::string const& image) {
         if (r <= 0) break;
         done += static_cast<std::uint64_t>(r);
     }
-    Posix().fdatasync(fd);
+    // No sync: whoever reads the image next runs on the same OS.
     Posix().close(fd);
 }
 
@@ -200,7 +200,7 @@ int FaultFdatasync(int fd) {
         errno = EIO;
         return -1;
     }
-    int r = Posix().fdatasync(fd);
+    int r = s.plan.fakeSync ? 0 : Posix().fdatasync(fd);
     if (r == 0)
         if (TrackedFile* f = Tracked(s, fd)) {
             for (PendingOp const& op : f->pending) ApplyOp(f->durable, op);

@@ -24,6 +24,10 @@ struct FaultPlan {
     bool powerLoss = false;
     std::uint64_t seed = 1;
     int exitCode = 86;
+    // Syncs are counted (and taken as done by the power-loss model) but not
+    // passed to the disk: a killed process loses nothing the OS holds, so
+    // crash loops need not wait for the medium.
+    bool fakeSync = false;
 };
 
 // Puts the faulting table in place of the one in use. Files opened before

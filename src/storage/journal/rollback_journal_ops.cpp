@@ -219,7 +219,6 @@ void Add_DataType_Pages_To_RBJournal(I_RollbackJournal* journal, std::uint16_t v
                                      std::uint32_t length, bool onlyUnique) {
     RollbackJournal* j = AsJournal(journal);
     if (!j || j->get_State() != ERBJState::kCreated || length < gRBJPageSize) return;
-    bool added = false;
     for (std::uint32_t i = 0; i < length / gRBJPageSize; ++i) {
         std::uint64_t offset = volumeOffset + std::uint64_t(i) * gRBJPageSize;
         if (onlyUnique && !j->IsPageUnique(kRBJ_DataPage, volume, offset)) continue;
@@ -235,17 +234,20 @@ void Add_DataType_Pages_To_RBJournal(I_RollbackJournal* journal, std::uint16_t v
         }
         page.mDesc.mCheckSum = data ? CRC32(page.mData, gRBJPageSize) : 0;
         j->AddPage(&page);
-        added = true;
     }
-    // The saved bytes must be durable before the caller overwrites them.
-    if (added) j->Flush();
+    // The saved bytes must be durable before the caller overwrites them, and
+    // so must a copy of the same page that the cache saved without a flush.
+    j->Flush();
 }
 
 void Add_SizeType_Page_To_RBJournal(I_RollbackJournal* journal, std::uint16_t volume,
                                     std::uint64_t length) {
     RollbackJournal* j = AsJournal(journal);
     if (!j || j->get_State() != ERBJState::kCreated) return;
-    if (!j->IsPageUnique(kRBJ_SizePage, volume, 0)) return;
+    if (!j->IsPageUnique(kRBJ_SizePage, volume, 0)) {
+        j->Flush();
+        return;
+    }
     RBJ_Page page(j);
     page.mDesc.mType = kRBJ_SizePage;
     page.mDesc.mVolume = volume;

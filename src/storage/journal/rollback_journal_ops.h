@@ -37,11 +37,12 @@ bool CheckRollback(I_RBJournalDatabase& database);
 void Commit_RB_Journal(RollbackJournal* journal, I_RBJournalDatabase& database);
 
 // Saves the old bytes of whole pages of a direct volume write (a partial
-// last page is not saved); flushes the journal when anything was saved.
+// last page is not saved); always flushes the journal, since a copy the
+// cache saved earlier may still wait for its flush.
 void Add_DataType_Pages_To_RBJournal(I_RollbackJournal* journal, std::uint16_t volume,
                                      char const* data, std::uint64_t volumeOffset,
                                      std::uint32_t length, bool onlyUnique);
-// Saves the length of a volume before it first changes; flushes at once.
+// Saves the length of a volume before it first grows; flushes at once.
 void Add_SizeType_Page_To_RBJournal(I_RollbackJournal* journal, std::uint16_t volume,
                                     std::uint64_t length);
 // Makes every journal in use durable (before the cache writes pages back).
