@@ -7,6 +7,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <cstring>
 #include <map>
@@ -14,6 +15,7 @@
 #include <vector>
 
 #include "storage/volume/file_aspect_cached.h"
+#include "storage/volume/volume.h"
 #include "storage/volume/make_file_iterator.h"
 #include "zshared/disk_location.h"
 #include "zshared/file_disk.h"
@@ -130,6 +132,63 @@ void BM_SequentialReadRawPread(benchmark::State& state) {
 }
 // 4096: the page size the cache reads in; 65536: the caller's chunk.
 BENCHMARK(BM_SequentialReadRawPread)->Arg(4096)->Arg(kChunk)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// The same bytes as an embedded file of a disk volume (32 KiB segments),
+// read through a cached iterator; the raw baseline reads the volume's OS
+// file with pread.
+struct EmbeddedReadFixture {
+    Cache cache1{1048576, 4096, Cache::kMain};
+    Cache cache2{65536, 4096, Cache::kFilesTable};
+    Cache cache3{22544384, 4096, Cache::kSegmentMap};
+    std::string path = BenchPath("zk_bench_volume");
+    smart_ptr<I_Volume> volume = Create_VolumeOnFile(kVolumeData, &cache1, &cache2, &cache3);
+    smart_ptr<I_File> file;
+
+    EmbeddedReadFixture() {
+        volume->put_Location(smart_ptr<I_Location>(CreateDiskLocation(String::fromUtf8(path))));
+        volume->put_SegmentSize(32768);
+        volume->Create();
+        file = volume->MakeNewEmbeddedFile(5);
+        file->Create();
+        std::vector<char> block(1 << 20);
+        for (std::size_t i = 0; i < block.size(); ++i) block[i] = static_cast<char>(i * 31);
+        for (std::uint64_t off = 0; off < kReadFileBytes; off += block.size())
+            file->Write(block.data(), off, static_cast<std::uint32_t>(block.size()));
+        file->Flush();
+        new File_Aspect_Cached(file, &cache1);
+    }
+    ~EmbeddedReadFixture() {
+        file->Close();
+        file = nullptr;
+        volume->Close();
+        volume = nullptr;
+        ::unlink(path.c_str());
+    }
+};
+
+void BM_SequentialReadEmbeddedFile(benchmark::State& state) {
+    EmbeddedReadFixture fx;
+    auto it = MakeNewFileIterator(fx.file, 1);
+    std::vector<char> buffer(kChunk);
+    for (auto _ : state) {
+        it->put_Pos(0);
+        for (std::uint64_t done = 0; done < kReadFileBytes; done += kChunk) it->Read(buffer.data(), kChunk);
+        benchmark::DoNotOptimize(buffer[0]);
+    }
+    state.SetBytesProcessed(state.iterations() * kReadFileBytes);
+    int fd = ::open(fx.path.c_str(), O_RDONLY);
+    std::uint64_t raw = 0;
+    auto t0 = std::chrono::steady_clock::now();
+    for (std::uint64_t off = 0; off < kReadFileBytes; off += 4096)
+        raw += static_cast<std::uint64_t>(::pread(fd, buffer.data(), 4096, static_cast<off_t>(off)));
+    auto t1 = std::chrono::steady_clock::now();
+    ::close(fd);
+    benchmark::DoNotOptimize(raw);
+    // The raw 4 KiB pread time over the same volume file, for the ratio.
+    state.counters["raw_pread_4k_ms"] = std::chrono::duration<double, std::milli>(t1 - t0).count();
+    it = nullptr;
+}
+BENCHMARK(BM_SequentialReadEmbeddedFile)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
 
 // ---- sequential append plus flush -----------------------------------------------------
 

@@ -15,9 +15,11 @@ constexpr std::uint32_t kErrFileOpen = 0x59504;
 constexpr std::uint32_t kErrFileWrite = 0x59506;
 }  // namespace
 
-File_Disk::File_Disk(smart_ptr<I_Location> location) {
-    if (location) mPathUtf8 = location->get_String().toUtf8();
-    put_Location(std::move(location));
+File_Disk::File_Disk(smart_ptr<I_Location> location) { put_Location(std::move(location)); }
+
+void File_Disk::put_Location(smart_ptr<I_Location> location) {
+    mPathUtf8 = location ? location->get_String().toUtf8() : std::string();
+    File::put_Location(std::move(location));
 }
 
 File_Disk::~File_Disk() {

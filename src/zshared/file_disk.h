@@ -14,6 +14,8 @@ public:
     ~File_Disk() override;
 
     bool get_Exists() const override;
+    // A new location takes effect at the next Create or Open.
+    void put_Location(smart_ptr<I_Location> location) override;
 
 protected:
     void DoCreate() override;

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -85,6 +86,18 @@ TEST(FileDisk, RecordedLengthReachesTheDiskOnClose) {
     EXPECT_EQ(f->get_Length(), 8192u);
     f->Close();
     EXPECT_EQ(f->get_Length(), 8192u);
+}
+
+TEST(FileDisk, TakesALocationGivenAfterConstruction) {
+    test::TempFolder tmp;
+    auto f = CreateFile(smart_ptr<I_Location>());
+    EXPECT_FALSE(f->get_Exists());
+    f->put_Location(smart_ptr<I_Location>(CreateDiskLocation(String::fromUtf8(tmp.str() + "/later.bin"))));
+    f->Create();
+    f->Write("x", 0, 1);
+    f->Close();
+    EXPECT_TRUE(std::filesystem::exists(tmp.path() / "later.bin"));
+    EXPECT_EQ(f->get_Name().toUtf8(), "later.bin");
 }
 
 TEST(FileDisk, FailuresAreCodedFileErrors) {
