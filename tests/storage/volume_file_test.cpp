@@ -356,3 +356,35 @@ TEST(VolumeFile, CreateRefusesSegmentSizesThatAreNotWholePages) {
 
 }  // namespace
 }  // namespace orx
+
+namespace orx {
+namespace {
+
+TEST(VolumeFile, AfterRollbackNothingStaleIsKept) {
+    test::RamVolume v;
+    auto a = v.NewFile(1);
+    std::string old = Pattern(3 * 4096 + 10, 5);
+    a->Write(old.data(), 0, static_cast<std::uint32_t>(old.size()));
+    // Filling the files table past one segment makes its tree matter too.
+    std::vector<smart_ptr<I_File>> many;
+    for (unsigned i = 0; i < 200; ++i) many.push_back(v.NewFile(1000 + i));
+    many.clear();
+    auto saved = v.Bytes();
+    std::string changed = Pattern(9 * 4096, 6);
+    a->Write(changed.data(), 0, static_cast<std::uint32_t>(changed.size()));
+    for (unsigned i = 0; i < 50; ++i) v.OpenFile(1000 + i)->ThrowOut();
+    EXPECT_EQ(test::ReadAll(*a), changed);
+    // Put the old bytes back as the journal would, then tell the volume.
+    v.ram->put_Length(saved.size(), true);
+    v.ram->Write(reinterpret_cast<char const*>(saved.data()), 0, static_cast<std::uint32_t>(saved.size()));
+    v.volume->DoAfterRollback();
+    EXPECT_EQ(a->get_Length(), old.size());
+    EXPECT_EQ(test::ReadAll(*a), old);
+    EXPECT_TRUE(v.OpenFile(1010)->get_Exists());
+    EXPECT_TRUE(v.Diagnose()) << v.volume->get_DiagnoseText().toUtf8();
+    a->Write("tail", old.size(), 4);
+    EXPECT_TRUE(v.Diagnose()) << v.volume->get_DiagnoseText().toUtf8();
+}
+
+}  // namespace
+}  // namespace orx

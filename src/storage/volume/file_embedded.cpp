@@ -103,6 +103,13 @@ void File_Embedded_OnFile::ForgetTree() {
     mLastLogical = mLastSegment = 0;
 }
 
+void File_Embedded_OnFile::ResetAfterRollback(FileRecord const& record) {
+    ForgetTree();
+    FreeCachedPages(false);
+    mRecord = record;
+    SetCachedLength(record.LogicalLength);
+}
+
 void File_Embedded_OnFile::LoadRecord() {
     if (mRecord.Name != 0) return;
     if (mFileRef != kUnknownFileRef) mVolume->ReadFileRecord(mFileRef, mRecord);

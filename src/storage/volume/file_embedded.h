@@ -68,8 +68,11 @@ public:
     // Frees the file's cached pages, writing the changed ones first when
     // `write`; nothing for an uncached file.
     void FreeCachedPages(bool write);
-    // Drops the loaded tree and the last-used pair (after a rollback).
+    // Drops the loaded tree and the last-used pair.
     void ForgetTree();
+    // Takes the record as read again after a rollback, dropping all that
+    // was loaded or cached before.
+    void ResetAfterRollback(FileRecord const& record);
     VolumeOnFile* get_VolumeImp() const { return mVolume; }
 
 protected:

@@ -392,8 +392,8 @@ std::uint32_t SegmentMap_RBTree::Search(I_File_Embedded& file, std::uint32_t log
 }
 
 template <class Pred>
-std::uint32_t SegmentMap_RBTree::ScanNodes(std::uint32_t start, Pred pred) {
-    std::uint32_t limit = get_HandleLimit();
+std::uint32_t SegmentMap_RBTree::ScanNodes(std::uint32_t start, Pred pred, std::uint32_t limit) {
+    if (limit == 0 || limit > get_HandleLimit()) limit = get_HandleLimit();
     if (start == 0) start = mVolume.get_MapSize() + 1;
     std::uint64_t block[kScanBlock];
     for (std::uint32_t h = start; h <= limit;) {
@@ -407,9 +407,13 @@ std::uint32_t SegmentMap_RBTree::ScanNodes(std::uint32_t start, Pred pred) {
 }
 
 std::uint32_t SegmentMap_RBTree::FindFreeSegment() {
-    std::uint32_t found = ScanNodes(mHint ? mHint + 1 : 0, PackedNode::IsFree);
+    // Past the last segment nothing is used, whatever a damaged map says:
+    // the answer is at most the segment just after the end.
+    std::uint32_t count = mVolume.get_SegmentCount();
+    std::uint32_t found = count ? ScanNodes(mHint ? mHint + 1 : 0, PackedNode::IsFree, count) : 0;
     // Segments before the hint may have been freed since it was set.
-    if (!found && mHint) found = ScanNodes(0, PackedNode::IsFree);
+    if (!found && mHint) found = ScanNodes(0, PackedNode::IsFree, count);
+    if (!found && count < get_HandleLimit()) found = count + 1;
     mHint = found;
     return found;
 }
@@ -465,7 +469,7 @@ void SegmentMap_RBTree::MoveSegment(std::uint32_t from, std::uint32_t to) {
             if (PackedNode::IsFree(v)) return false;
             PackedNode p = PackedNode::Unpack(v);
             return p.Left == from || p.Right == from;
-        });
+        }, count);
         if (parent && parent <= count && parent != from) {
             PackedNode p = PackedNode::Unpack(mVolume.ReadMapNode(parent));
             if (p.Left == from) p.Left = to;

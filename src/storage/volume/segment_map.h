@@ -53,7 +53,7 @@ public:
 private:
     friend class TreeWork;
     template <class Pred>
-    std::uint32_t ScanNodes(std::uint32_t start, Pred pred);
+    std::uint32_t ScanNodes(std::uint32_t start, Pred pred, std::uint32_t limit = 0);
     RBTree_Node* LoadNode(std::uint32_t handle, unsigned depth);
     RBTree_Node* AttachToRootNode(I_File_Embedded& file);
     bool UpdateChain(RBTree_Node* root, std::uint32_t from, std::uint32_t to);

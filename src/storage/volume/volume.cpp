@@ -226,19 +226,17 @@ void VolumeOnFile::ThrowOut() {
 void VolumeOnFile::DoAfterRollback() {
     mHeader->Read();
     CheckAfterOpen();
+    // Everything read before the old bytes came back is stale: trees,
+    // look-up pairs, records and cached pages of the open files.
     mSegmentMap->ResetHint();
-    for (std::size_t i = 1; i < mOpenFiles.size(); ++i) {
-        auto* f = static_cast<File_Embedded_OnFile*>(mOpenFiles[i]);
-        f->ForgetTree();
-    }
     mFilesTable->DoAfterRollback();
-    for (std::size_t i = 1; i < mOpenFiles.size(); ++i) {
-        I_File_Embedded* f = mOpenFiles[i];
-        std::uint32_t ref = f->get_FileRef();
-        if (ref == kUnknownFileRef) continue;
+    std::vector<I_File_Embedded*> open = mOpenFiles;
+    for (std::size_t i = 1; i < open.size(); ++i) {
+        auto* f = static_cast<File_Embedded_OnFile*>(open[i]);
         FileRecord rec;
-        if (ref < mFilesTable->get_RecordCount()) mFilesTable->ReadFileRecord(ref, rec);
-        f->get_FileRecord() = rec;
+        std::uint32_t ref = f->get_FileRef();
+        if (ref != kUnknownFileRef && ref < mFilesTable->get_RecordCount()) mFilesTable->ReadFileRecord(ref, rec);
+        f->ResetAfterRollback(rec);
     }
 }
 
