@@ -47,29 +47,55 @@ struct QSortSettings {
 };
 QSortSettings QSortSettingsFor(std::uint32_t threadCount);
 
-// The task lock: a recursive mutex that tries briefly before it sleeps.
-// It is held for a few hundred nanoseconds at a time by every AddTask and
-// every worker, and sleeping on it at once costs more than the wait.
+// The task lock: a recursive lock that spins briefly before it sleeps. It
+// is held for well under a microsecond at a time by every AddTask and every
+// worker, and sleeping on it at once costs more than the wait. A waiter only
+// reads the lock word while it spins, so spinning does not bounce the line.
 class TaskQueueLock {
 public:
     void lock() {
-        for (int i = 0; i < kTries; ++i) {
-            if (mMutex.try_lock()) return;
-            Pause();
+        std::thread::id self = std::this_thread::get_id();
+        if (mOwner.load(std::memory_order_relaxed) == self) {
+            ++mDepth;
+            return;
         }
-        mMutex.lock();
+        if (!SpinAcquire()) SleepAcquire();
+        mOwner.store(self, std::memory_order_relaxed);
+        mDepth = 1;
     }
-    bool try_lock() { return mMutex.try_lock(); }
-    void unlock() { mMutex.unlock(); }
+    void unlock() {
+        if (--mDepth > 0) return;
+        mOwner.store(std::thread::id(), std::memory_order_relaxed);
+        if (mState.exchange(kFree, std::memory_order_release) == kContended) mState.notify_one();
+    }
 
 private:
-    static constexpr int kTries = 1000;
+    static constexpr std::uint32_t kFree = 0, kLocked = 1, kContended = 2;
+    static constexpr int kSpins = 1000;
+
+    bool SpinAcquire() {
+        for (int i = 0; i < kSpins; ++i) {
+            std::uint32_t expected = kFree;
+            if (mState.load(std::memory_order_relaxed) == kFree &&
+                mState.compare_exchange_weak(expected, kLocked, std::memory_order_acquire))
+                return true;
+            Pause();
+        }
+        return false;
+    }
+    void SleepAcquire() {
+        while (mState.exchange(kContended, std::memory_order_acquire) != kFree)
+            mState.wait(kContended, std::memory_order_relaxed);
+    }
     static void Pause() {
 #if defined(__x86_64__) || defined(__i386__)
         __builtin_ia32_pause();
 #endif
     }
-    std::recursive_mutex mMutex;
+
+    std::atomic<std::uint32_t> mState{kFree};
+    std::atomic<std::thread::id> mOwner{};
+    std::uint32_t mDepth = 0;  // touched by the owner only
 };
 
 class Task_Manager final : public I_TaskManager, private noncopyable {

@@ -53,6 +53,22 @@ TEST(TaskManagerSettings, ThreadCountIsAtLeastOne) {
     SetOptimalThreadCountOverride(0);
 }
 
+TEST(TaskManagerLock, IsExclusiveAndRecursive) {
+    TaskQueueLock lock;
+    long counter = 0;  // guarded by the lock only
+    std::vector<std::thread> threads;
+    for (int t = 0; t < 4; ++t)
+        threads.emplace_back([&] {
+            for (int i = 0; i < 20000; ++i) {
+                std::lock_guard<TaskQueueLock> outer(lock);
+                std::lock_guard<TaskQueueLock> inner(lock);
+                ++counter;
+            }
+        });
+    for (std::thread& t : threads) t.join();
+    EXPECT_EQ(counter, 80000);
+}
+
 TEST(TaskManager, OneWorkerRunsTasksOneAfterAnother) {
     ManagerScope manager(1);
     smart_ptr<ResourceMonitor> monitor(new ResourceMonitor);
