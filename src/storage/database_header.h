@@ -10,6 +10,7 @@
 #include <array>
 #include <cstdint>
 
+#include "storage/volume/i_volume_header_custom.h"
 #include "zshared/i_unknown.h"
 
 namespace orx {
@@ -28,22 +29,22 @@ inline constexpr std::uint16_t kDefaultDbMode = 4;
 
 using DatabaseHeaderBytes = std::array<unsigned char, kDatabaseHeaderSize>;
 
-class DatabaseHeader : public I_Unknown {
+class DatabaseHeader : public I_Unknown, public I_VolumeHeaderCustom {
     ORX_IMPLEMENT_REFCOUNT
 public:
     DatabaseHeader();
 
     void* QueryInterface(unsigned int) const override { return nullptr; }
 
-    bool get_IsChanged() const { return mChanged; }
+    bool get_IsChanged() const override { return mChanged; }
 
     // Reads the record at byte 1024 of `file`; `swap` when the volume's byte
     // order is not the machine's. A short record, a wrong signature or an
     // encryption length above 64 throw xOSFileError 0x59509 with the file's
     // location; FormatVersion reads 0 after a failure.
-    void Read(I_File& file, bool swap);
+    void Read(I_File& file, bool swap) override;
     // Writes the record when changed; Changed is cleared in any case.
-    void Write(I_File& file, bool swap);
+    void Write(I_File& file, bool swap) override;
 
     // The record as stored, and back. Decode throws as Read does, naming
     // `where` in the error.

@@ -1,0 +1,368 @@
+// The storage of one database: volumes by mode, their files, and the order
+// in which they are created, opened, flushed and closed.
+#include "storage/db_storage.h"
+
+#include "database/i_database_ex.h"
+#include "kernel/exceptions.h"
+#include "links/i_link.h"
+#include "schema/i_key_value.h"
+#include "storage/i_table_storage.h"
+#include "storage/volume/caches.h"
+#include "storage/volume/i_volume.h"
+#include "storage/volume/i_volume_header.h"
+#include "storage/volume/volume.h"
+#include "tables/i_table_ex.h"
+#include "zshared/db_file_names.h"
+#include "zshared/mac_file_types.h"
+
+namespace orx {
+
+namespace {
+
+constexpr std::uint32_t kErrNoLocation = 0x51501;
+constexpr std::uint32_t kErrThrowOutOpen = 0x99516;
+
+std::atomic<std::uint32_t>* DefaultMacType(std::uint32_t slot) {
+    switch (slot) {
+        case kSlotDescription: return &gDescription;
+        case kSlotData: return &gMainDataFile;
+        case kSlotBlobs: return &gBlobsDataFile;
+        case kSlotIndexes: return &gIndexDataFile;
+        case kSlotTemporary: return &gTmpDataFile;
+        default: return nullptr;
+    }
+}
+
+}  // namespace
+
+// ---- construction -------------------------------------------------------------
+
+DbStorage::DbStorage(I_DatabaseEx* database, EStorageType storageType)
+    : mHeader(new DatabaseHeader()),
+      mDatabase(database),
+      mStorageType(storageType == kStorage_Default ? kStorage_Disk : storageType) {
+    mAliased.fill(true);
+    MakeNewVolume(kSlotDescription);
+}
+
+DbStorage::~DbStorage() {
+    try {
+        Close(true);
+    } catch (...) {
+        // A destructor must not throw; the files stay as the failure left them.
+    }
+    for (auto& v : mVolumes) v = nullptr;
+}
+
+template <class Op>
+void DbStorage::ForEachOwnVolume(bool withTemporary, Op op) const {
+    for (std::uint32_t slot = 0; slot < kSlotCount; ++slot) {
+        if (mAliased[slot] || !mVolumes[slot]) continue;
+        if (slot == kSlotTemporary && !withTemporary) continue;
+        op(slot, *mVolumes[slot]);
+    }
+}
+
+// ---- state and settings --------------------------------------------------------
+
+bool DbStorage::get_Exists() const {
+    return mVolumes[kSlotDescription] && mVolumes[kSlotDescription]->get_Exists();
+}
+
+bool DbStorage::get_IsOpen() const {
+    return mVolumes[kSlotDescription] && mVolumes[kSlotDescription]->get_IsOpen();
+}
+
+bool DbStorage::get_IsReadOnly() const {
+    return mVolumes[kSlotDescription] && mVolumes[kSlotDescription]->get_IsReadOnly();
+}
+
+void DbStorage::put_IsReadOnly(bool readOnly) {
+    ForEachOwnVolume(false, [&](std::uint32_t, I_Volume& v) { v.put_IsReadOnly(readOnly); });
+}
+
+std::uint64_t DbStorage::get_Size() const {
+    if (!mDatabase) return 0;
+    std::uint64_t size = 0;
+    ForEachOwnVolume(true, [&](std::uint32_t, I_Volume& v) { size += v.get_Size(); });
+    return size;
+}
+
+smart_ptr<I_Volume> DbStorage::get_Volume(std::uint32_t slot, bool forTemporaryIndex) const {
+    if (slot >= kSlotCount) return nullptr;
+    if (slot == kSlotIndexes && forTemporaryIndex && mDatabase && mDatabase->get_IsReadOnly())
+        return mVolumes[kSlotTemporary];
+    return mVolumes[slot];
+}
+
+std::uint32_t DbStorage::get_SegmentSize() const {
+    I_Volume* v = mVolumes[kSlotData] ? mVolumes[kSlotData].get() : mVolumes[kSlotDescription].get();
+    return v ? v->get_SegmentSize() : mSegmentSize;
+}
+
+void DbStorage::put_Mode(std::uint16_t mode) {
+    if (get_IsOpen()) return;
+    mHeader->put_Mode(mode);
+}
+
+smart_ptr<I_Location> DbStorage::get_Location() const {
+    return mVolumes[kSlotDescription] ? mVolumes[kSlotDescription]->get_Location() : nullptr;
+}
+
+void DbStorage::put_Location(smart_ptr<I_Location> location) {
+    mLocation = location ? static_cast<I_Disk_Location*>(location->QueryInterface(I_Disk_Location::kIID))
+                         : nullptr;
+    if (!mLocation || mLocation->get_Path().isEmpty()) {
+        mLocation = nullptr;
+        throw xDBError(kErrNoLocation);
+    }
+    DbFileNames names = MakeDbFileNames(mLocation->get_FileName());
+    smart_ptr<I_Disk_Location> folder = mLocation->get_Parent();
+    smart_ptr<I_Location> description =
+        folder ? smart_ptr<I_Location>(folder->get_ChildLocation(names.description))
+               : smart_ptr<I_Location>(mLocation);
+    AssignVolumeLocation(kSlotDescription, description);
+}
+
+void DbStorage::SetMacTypes(std::uint32_t description, std::uint32_t data, std::uint32_t blobs,
+                            std::uint32_t indexes) {
+    mMacTypes[0] = description;
+    mMacTypes[1] = data;
+    mMacTypes[2] = blobs;
+    mMacTypes[3] = indexes;
+}
+
+void DbStorage::RequireLocation() const {
+    if (!mLocation) throw xDBError(kErrNoLocation);
+}
+
+// ---- making and naming the volumes ------------------------------------------------
+
+void DbStorage::MakeNewVolume(std::uint32_t slot) {
+    if (mVolumes[slot]) return;
+    smart_ptr<I_Volume> volume;
+    auto kind = static_cast<std::uint16_t>(slot);
+    if (mStorageType == kStorage_RAM) {
+        volume = Create_VolumeOnRAM(kind);
+    } else if (mStorageType == kStorage_Disk) {
+        bool tmp = slot == kSlotTemporary;
+        Cache* files = mDatabase ? (tmp ? mDatabase->get_TmpVolumeCache() : mDatabase->get_Cache())
+                                 : (tmp ? gCacheTmpVolume : gCache);
+        Cache* table = mDatabase ? mDatabase->get_FilesTableCache() : gCache2;
+        Cache* map = mDatabase ? mDatabase->get_SegmentMapCache() : gCache3;
+        volume = Create_VolumeOnFile(kind, files, table, map);
+    }
+    if (!volume) return;
+    mVolumes[slot] = volume;
+    mAliased[slot] = false;
+    // Files on this platform keep no type or creator codes; get_MacType
+    // answers a slot's code for whoever needs it.
+}
+
+std::uint32_t DbStorage::get_MacType(std::uint32_t slot) const {
+    if (slot >= mMacTypes.size()) return 0;
+    std::atomic<std::uint32_t>* fallback = DefaultMacType(slot);
+    return mMacTypes[slot] != 0 ? mMacTypes[slot] : fallback->load();
+}
+
+
+
+void DbStorage::MakeNewVolumes() {
+    std::uint16_t mode = get_Mode();
+    if (LayoutMode(mode) != mode) {
+        put_Mode(4);
+        mode = 4;
+    }
+    for (std::uint32_t slot = kSlotData; slot <= kSlotIndexes; ++slot) {
+        std::uint32_t owner = VolumeOwnerSlot(mode, slot);
+        if (owner == slot) {
+            MakeNewVolume(slot);
+        } else {
+            mVolumes[slot] = mVolumes[owner];
+            mAliased[slot] = true;
+        }
+    }
+    MakeNewVolume(kSlotTemporary);
+    mVolumes[kSlotTemporary2] = mVolumes[kSlotTemporary];
+    mAliased[kSlotTemporary2] = true;
+}
+
+void DbStorage::AssignVolumeLocations() {
+    smart_ptr<I_Location> description = get_Location();
+    auto* disk = description
+                     ? static_cast<I_Disk_Location*>(description->QueryInterface(I_Disk_Location::kIID))
+                     : nullptr;
+    if (!disk) return;
+    DbFileNames names = MakeDbFileNames(disk->get_FileName());
+    smart_ptr<I_Disk_Location> folder = disk->get_Parent();
+    if (!folder) return;
+    AssignVolumeLocation(kSlotData, folder->get_ChildLocation(names.data));
+    AssignVolumeLocation(kSlotBlobs, folder->get_ChildLocation(names.blobs));
+    AssignVolumeLocation(kSlotIndexes, folder->get_ChildLocation(names.indexes));
+    AssignVolumeLocation(kSlotTemporary, disk->GetTempFile(names.temporary));
+}
+
+void DbStorage::AssignVolumeLocation(std::uint32_t slot, smart_ptr<I_Location> const& location) {
+    if (mAliased[slot] || !mVolumes[slot]) return;
+    I_Volume& volume = *mVolumes[slot];
+    if (slot == kSlotDescription) {
+        volume.put_Location(location);
+        volume.put_CustomHeader(mHeader.get());
+        return;
+    }
+    if (!volume.get_Location()) volume.put_Location(location);
+}
+
+// ---- create, open, flush, close, delete ---------------------------------------------
+
+void DbStorage::Create() {
+    RequireLocation();
+    MakeNewVolumes();
+    AssignVolumeLocations();
+    CreateVolumes(get_Mode(), mSegmentSize, mBigEndian);
+}
+
+void DbStorage::CreateVolumes(std::uint16_t mode, std::uint32_t segmentSize, bool bigEndian) {
+    std::uint32_t descSize = DescriptionSegmentSize(mode, segmentSize);
+    std::uint32_t dataSize = DataSegmentSize(segmentSize);
+    ForEachOwnVolume(true, [&](std::uint32_t slot, I_Volume& v) {
+        v.put_SegmentSize(slot == kSlotDescription ? descSize : dataSize);
+        v.put_BigEndian(bigEndian);
+        v.Create();
+    });
+}
+
+void DbStorage::Open() {
+    RequireLocation();
+    try {
+        mVolumes[kSlotDescription]->Open();
+        MakeNewVolumes();
+        AssignVolumeLocations();
+        OpenVolumes();
+    } catch (...) {
+        try {
+            Close(true);
+        } catch (...) {
+            // The first failure is the one to report.
+        }
+        throw;
+    }
+}
+
+void DbStorage::OpenVolumes() {
+    bool bigEndian = mVolumes[kSlotDescription]->get_Header()->get_BigEndian();
+    // Taking over the description file's creator code needs per-file
+    // creator codes, which this platform does not keep.
+    ForEachOwnVolume(false, [&](std::uint32_t, I_Volume& v) {
+        if (v.get_IsOpen()) return;
+        if (v.get_Exists()) {
+            v.Open();
+        } else {
+            v.put_SegmentSize(kDbDefaultSegmentSize);
+            v.put_BigEndian(bigEndian);
+            v.Create();
+        }
+    });
+    if (I_Volume* tmp = mVolumes[kSlotTemporary].get()) {
+        tmp->put_SegmentSize(kDbDefaultSegmentSize);
+        tmp->put_BigEndian(bigEndian);
+        tmp->Create();
+    }
+}
+
+void DbStorage::Flush() {
+    if (!get_IsOpen()) return;
+    FlushStoragesOfDatabase();
+    FlushVolumes();
+}
+
+void DbStorage::FlushStoragesOfDatabase() {
+    if (!mDatabase) return;
+    for (std::uint32_t i = 1, n = mDatabase->get_TableCount(); i <= n; ++i) {
+        smart_ptr<I_TableEx> table = mDatabase->get_TableEx(i);
+        if (!table || table->get_IsTemporary()) continue;
+        if (smart_ptr<I_TableStorage> storage = table->get_Storage()) storage->Flush();
+    }
+    for (std::uint32_t i = 1, n = mDatabase->get_LinkCount(); i <= n; ++i)
+        if (smart_ptr<I_Link> link = mDatabase->get_Link(i)) link->Flush();
+    for (std::uint32_t i = 1, n = mDatabase->get_KeyValueCount(); i <= n; ++i)
+        if (smart_ptr<I_KeyValue> kv = mDatabase->get_KeyValue(i)) kv->Flush();
+}
+
+void DbStorage::FlushVolumes() {
+    ForEachOwnVolume(false, [](std::uint32_t, I_Volume& v) { v.Flush(); });
+}
+
+void DbStorage::Close(bool closeStatic) {
+    if (!get_IsOpen()) return;
+    if (mStorageType != kStorage_RAM) CloseStoragesOfDatabase(closeStatic);
+    ForEachOwnVolume(true, [](std::uint32_t, I_Volume& v) {
+        if (v.get_IsOpen()) v.Close();
+    });
+    if (I_Volume* tmp = mVolumes[kSlotTemporary].get()) {
+        if (tmp->get_Exists()) tmp->ThrowOut();
+    }
+}
+
+void DbStorage::CloseStoragesOfDatabase(bool closeStatic) {
+    if (!mDatabase) return;
+    for (std::uint32_t i = 1, n = mDatabase->get_KeyValueCount(); i <= n; ++i)
+        if (smart_ptr<I_KeyValue> kv = mDatabase->get_KeyValue(i)) kv->Close();
+    for (std::uint32_t i = 1, n = mDatabase->get_LinkCount(); i <= n; ++i) {
+        smart_ptr<I_Link> link = mDatabase->get_Link(i);
+        if (link && (closeStatic || !link->get_IsStatic())) link->Close();
+    }
+    for (std::uint32_t i = 1, n = mDatabase->get_TableCount(); i <= n; ++i) {
+        smart_ptr<I_TableEx> table = mDatabase->get_TableEx(i);
+        if (!table || (!closeStatic && table->get_IsStatic())) continue;
+        if (smart_ptr<I_TableStorage> storage = table->get_Storage()) storage->Close();
+    }
+    mDatabase->DestroyApplicationDomain();
+}
+
+void DbStorage::ThrowOut() {
+    if (get_IsOpen()) {
+        smart_ptr<I_Location> where = get_Location();
+        throw xInternalError(kErrThrowOutOpen, String(u"ThrowOut"),
+                             where ? where->get_String() : String());
+    }
+    RequireLocation();
+    MakeNewVolumes();
+    AssignVolumeLocations();
+    ForEachOwnVolume(true, [](std::uint32_t, I_Volume& v) { v.ThrowOut(); });
+}
+
+void DbStorage::DoAfterRollback() {
+    ForEachOwnVolume(false, [](std::uint32_t, I_Volume& v) { v.DoAfterRollback(); });
+}
+
+void DbStorage::SetReadingSchemaNoExceptionMode(bool on) {
+    ForEachOwnVolume(true, [&](std::uint32_t, I_Volume& v) { v.put_ReadingSchemaNoExceptionMode(on); });
+}
+
+bool DbStorage::Diagnose(smart_ptr<I_OStream> stream, EVerboseLevel level) {
+    DiagnoseReporter reporter(stream, level, kObject_File, String(u"DBStorage:"));
+    bool ok = true;
+    ForEachOwnVolume(false, [&](std::uint32_t, I_Volume& v) {
+        if (!ok && !stream) return;
+        bool volumeOk = false;
+        try {
+            volumeOk = v.Diagnose(stream, level);
+        } catch (...) {
+            // A volume that cannot even be walked is a problem found.
+        }
+        ok = ok && volumeOk;
+    });
+    reporter.put_Result(ok);
+    return ok;
+}
+
+void DbStorage::Compact() {
+    ForEachOwnVolume(false, [](std::uint32_t, I_Volume& v) { v.Compact(); });
+}
+
+void DbStorage::Defragment() {
+    // Defragmenting a volume has no effect; nothing to walk.
+}
+
+}  // namespace orx

@@ -1,0 +1,103 @@
+// DbStorage: the storage of one database. It owns the database's volumes,
+// decides by the database's mode which slots share one file, names the
+// files after the description file, and creates, opens, flushes, closes
+// and deletes them together. It keeps the database header, which the
+// description volume stores inside its own header page.
+//
+// Not thread-safe: the database serialises its use.
+#pragma once
+
+#include <array>
+#include <cstdint>
+
+#include "database/i_diagnose_reporter.h"
+#include "storage/database_header.h"
+#include "storage/db_layout.h"
+#include "storage/i_database_storage.h"
+#include "zshared/noncopyable.h"
+
+namespace orx {
+
+class DbStorage final : public I_DatabaseStorage, private noncopyable {
+    ORX_IMPLEMENT_REFCOUNT
+public:
+    DbStorage(I_DatabaseEx* database, EStorageType storageType);
+    ~DbStorage() override;
+
+    void* QueryInterface(unsigned int) const override { return nullptr; }
+
+    // I_Storage
+    bool get_Exists() const override;
+    bool get_IsOpen() const override;
+    bool get_IsReadOnly() const override;
+    void put_IsReadOnly(bool readOnly) override;
+    std::uint64_t get_Size() const override;
+    void Create() override;
+    void Open() override;
+    void Close() override { Close(true); }
+    void Flush() override;
+    void ThrowOut() override;
+
+    // I_DatabaseStorage
+    I_DatabaseEx* get_Database() const override { return mDatabase; }
+    smart_ptr<I_Volume> get_Volume(std::uint32_t slot, bool forTemporaryIndex = false) const override;
+    std::uint32_t get_SegmentSize() const override;
+    void put_SegmentSize(std::uint32_t size) override { mSegmentSize = size; }
+    std::uint16_t get_Mode() const override { return mHeader->get_Mode(); }
+    void put_Mode(std::uint16_t mode) override;
+    bool get_BigEndian() const override { return mBigEndian; }
+    void put_BigEndian(bool bigEndian) override { mBigEndian = bigEndian; }
+    smart_ptr<I_Location> get_Location() const override;
+    void put_Location(smart_ptr<I_Location> location) override;
+    EStorageType get_StorageType() const override { return mStorageType; }
+    void Compact() override;
+    void Defragment() override;
+    void SetMacTypes(std::uint32_t description, std::uint32_t data, std::uint32_t blobs,
+                     std::uint32_t indexes) override;
+    void CloseNonStatic() override { Close(false); }
+    // Diagnoses every volume with a file of its own except the temporary
+    // one; true when none has a problem. Without a stream the walk stops at
+    // the first volume that fails. Never throws for a damaged file.
+    bool Diagnose(smart_ptr<I_OStream> stream, EVerboseLevel level);
+
+    // The type code of a slot's file: its own, else the process-wide default.
+    std::uint32_t get_MacType(std::uint32_t slot) const;
+
+    void FlushVolumes();
+    void DoAfterRollback();
+    void SetReadingSchemaNoExceptionMode(bool on);
+
+    DatabaseHeader& get_Header() { return *mHeader; }
+    // Whether a slot shares another slot's volume.
+    bool get_IsAliased(std::uint32_t slot) const { return slot >= kSlotCount || mAliased[slot]; }
+
+private:
+    void Close(bool closeStatic);
+    void CloseStoragesOfDatabase(bool closeStatic);
+    void FlushStoragesOfDatabase();
+    void RequireLocation() const;
+
+    void MakeNewVolume(std::uint32_t slot);
+    void MakeNewVolumes();
+    void AssignVolumeLocations();
+    void AssignVolumeLocation(std::uint32_t slot, smart_ptr<I_Location> const& location);
+    void CreateVolumes(std::uint16_t mode, std::uint32_t segmentSize, bool bigEndian);
+    void OpenVolumes();
+
+    // Runs `op` on each volume with a file of its own, the temporary one
+    // included only when asked.
+    template <class Op>
+    void ForEachOwnVolume(bool withTemporary, Op op) const;
+
+    bool mBigEndian = false;
+    std::uint32_t mSegmentSize = kDbDefaultSegmentSize;
+    smart_ptr<I_Disk_Location> mLocation;
+    smart_ptr<DatabaseHeader> mHeader;
+    I_DatabaseEx* mDatabase;  // not held: the database owns this storage
+    std::array<smart_ptr<I_Volume>, kSlotCount> mVolumes;
+    std::array<bool, kSlotCount> mAliased;
+    EStorageType mStorageType;
+    std::array<std::uint32_t, 5> mMacTypes{};  // 0: the process-wide default
+};
+
+}  // namespace orx
