@@ -54,7 +54,8 @@ public:
         return mVolumes[slot].get();
     }
     bool LocatePage(I_File* file, std::uint64_t position, std::uint16_t& slot,
-                    std::uint64_t& offset) const override {
+                    std::uint64_t& offset, bool& direct) const override {
+        direct = false;
         for (std::uint16_t i = 0; i < 3; ++i)
             if (mVolumes[i].get() == file) {
                 slot = i;

@@ -29,11 +29,12 @@ public:
     virtual bool get_JournalSwapNeeded() const = 0;
     // The OS file of the volume in the slot, or null when there is none.
     virtual I_File* get_VolumeOSFile(std::uint16_t slot) const = 0;
-    // The slot and the byte offset in the volume file of the page of an
-    // embedded file at `position`; false when the file is in no journalled
-    // volume.
+    // The slot and the byte offset in the volume file of the page at
+    // `position` of `file`: an embedded file (a cached page), or the OS file
+    // of a volume itself (direct = true: a direct write follows at once);
+    // false when the file is in no journalled volume.
     virtual bool LocatePage(I_File* file, std::uint64_t position, std::uint16_t& slot,
-                            std::uint64_t& volumeOffset) const = 0;
+                            std::uint64_t& volumeOffset, bool& direct) const = 0;
     // Attaches the journal to the volumes in slots 0 to 2 (null detaches).
     virtual void Set_RB_Journal(I_RollbackJournal* journal) = 0;
 };

@@ -133,16 +133,25 @@ void RollbackJournal::AddPage(I_File* file, std::uint64_t position, char const* 
     if (mState != ERBJState::kCreated) return;
     std::uint16_t slot = 0;
     std::uint64_t offset = 0;
-    if (!mDatabase->LocatePage(file, position, slot, offset) || offset == 0) return;
-    if (!IsPageUnique(kRBJ_DataPage, slot, offset)) return;
+    bool direct = false;
+    if (!mDatabase->LocatePage(file, position, slot, offset, direct)) return;
+    // Offset 0 of an embedded file's page means the page has no place yet;
+    // the volume's own header page is saved through the direct path.
+    if (offset == 0 && !direct) return;
+    if (!IsPageUnique(kRBJ_DataPage, slot, offset)) {
+        if (direct) Flush();
+        return;
+    }
     RBJ_Page saved(this);
     saved.mDesc.mType = kRBJ_DataPage;
     saved.mDesc.mCheckSum = CRC32(page, gRBJPageSize);
     saved.mDesc.mVolume = slot;
     saved.mDesc.mOffset = offset;
     saved.mData = page;
-    // No flush here: the cache flushes all journals before it writes pages.
+    // No flush for a cached page: the cache flushes all journals before it
+    // writes pages. A direct write comes right after: flush now.
     AddPage(&saved);
+    if (direct) Flush();
 }
 
 void RollbackJournal::Flush() {

@@ -61,8 +61,9 @@ public:
     void ThrowOut();
     bool Diagnose();
 
-    // The page cache's seam: saves the on-disk bytes of the page of an
-    // embedded file at `position` on its first dirty mark.
+    // The seam of the page cache and the volumes: saves the on-disk bytes of
+    // the page at `position` of an embedded file (first dirty mark), or of a
+    // volume's own file before a direct write (then flushed at once).
     void AddPage(I_File* file, std::uint64_t position, char const* page) override;
 
     // For descriptor checks.
