@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <bit>
+#include <random>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -289,6 +290,61 @@ TEST_F(DbStorageTest, DamagedHeaderFailsTheOpenAndLeavesItClosed) {
         EXPECT_EQ(r->get_Header().get_FormatVersion(), 0);
         WriteBytes(Path("h.vdb"), c.at, saved);
     }
+}
+
+TEST_F(DbStorageTest, DamagedDataVolumeFailsTheOpenAndClosesEverything) {
+    {
+        smart_ptr<DbStorage> s = new DbStorage(nullptr, kStorage_Disk);
+        s->put_Location(Location("v.vdb"));
+        s->Create();
+        s->Close();
+    }
+    fs::path data = FileOf("v.vdb", &DbFileNames::data);
+    fs::resize_file(data, 100);
+    smart_ptr<DbStorage> r = new DbStorage(nullptr, kStorage_Disk);
+    r->put_Location(Location("v.vdb"));
+    EXPECT_THROW(r->Open(), xException);
+    EXPECT_FALSE(r->get_IsOpen());
+    EXPECT_FALSE(r->get_Volume(0)->get_IsOpen());
+    // Nothing was left open, so the files can go.
+    r->ThrowOut();
+    EXPECT_FALSE(fs::exists(Path("v.vdb")));
+}
+
+TEST_F(DbStorageTest, RandomlyDamagedDescriptionFileNeverCrashesTheOpen) {
+    {
+        smart_ptr<DbStorage> s = new DbStorage(nullptr, kStorage_Disk);
+        s->put_Location(Location("z.vdb"));
+        s->put_Mode(1);
+        s->Create();
+        s->Close();
+    }
+    fs::path desc = Path("z.vdb");
+    std::string pristine = ReadBytes(desc, 0, static_cast<std::size_t>(fs::file_size(desc)));
+    std::mt19937 rng(20261227);
+    int opened = 0, refused = 0;
+    for (int round = 0; round < 150; ++round) {
+        std::string bytes = pristine;
+        int flips = 1 + static_cast<int>(rng() % 4);
+        for (int i = 0; i < flips; ++i) {
+            // Mostly the header page, where the records the open trusts live.
+            std::size_t at = rng() % 2 ? rng() % 1104 : rng() % bytes.size();
+            bytes[at] = static_cast<char>(rng());
+        }
+        { std::ofstream(desc, std::ios::binary | std::ios::trunc) << bytes; }
+        smart_ptr<DbStorage> r = new DbStorage(nullptr, kStorage_Disk);
+        r->put_Location(Location("z.vdb"));
+        try {
+            r->Open();
+            ++opened;
+            r->Close();
+        } catch (xException const&) {
+            ++refused;
+            EXPECT_FALSE(r->get_IsOpen());
+        }
+    }
+    EXPECT_EQ(opened + refused, 150);
+    EXPECT_GT(refused, 0);
 }
 
 TEST_F(DbStorageTest, VolumesInMemoryNeedNoFiles) {
