@@ -46,7 +46,10 @@ public:
             mMap.mVolume.WriteMapNode(n->Handle, n->ToPacked().Pack());
             n->Dirty = false;
         }
-        for (RBTree_Node* n : mGrave) mMap.mVolume.WriteMapNode(n->Handle, 0);
+        for (RBTree_Node* n : mGrave) {
+            mMap.mVolume.WriteMapNode(n->Handle, 0);
+            mMap.NoteFreed(n->Handle);
+        }
         for (RBTree_Node* n : mGrave) delete n;
         mGrave.clear();
         mDirty.clear();
@@ -288,6 +291,8 @@ void* SegmentMap_RBTree::QueryInterface(unsigned int iid) const {
 
 std::uint32_t SegmentMap_RBTree::get_HandlesPerSegment() const { return mVolume.get_SegmentSize() / 8; }
 
+std::uint32_t SegmentMap_RBTree::MapSizeOfVolume() const { return mVolume.get_MapSize(); }
+
 std::uint32_t SegmentMap_RBTree::get_HandleLimit() const {
     std::uint64_t n = std::uint64_t(mVolume.get_MapSize()) * get_HandlesPerSegment();
     return static_cast<std::uint32_t>(std::min<std::uint64_t>(n, kMaxSegmentHandle));
@@ -410,9 +415,9 @@ std::uint32_t SegmentMap_RBTree::FindFreeSegment() {
     // Past the last segment nothing is used, whatever a damaged map says:
     // the answer is at most the segment just after the end.
     std::uint32_t count = mVolume.get_SegmentCount();
+    // Every freeing lowers the hint below the freed segment, so nothing
+    // free lies before it.
     std::uint32_t found = count ? ScanNodes(mHint ? mHint + 1 : 0, PackedNode::IsFree, count) : 0;
-    // Segments before the hint may have been freed since it was set.
-    if (!found && mHint) found = ScanNodes(0, PackedNode::IsFree, count);
     if (!found && count < get_HandleLimit()) found = count + 1;
     mHint = found;
     return found;
@@ -479,6 +484,7 @@ void SegmentMap_RBTree::MoveSegment(std::uint32_t from, std::uint32_t to) {
     }
     mVolume.WriteMapNode(to, mVolume.ReadMapNode(from));
     mVolume.WriteMapNode(from, 0);
+    NoteFreed(from);
 }
 
 std::uint32_t SegmentMap_RBTree::TruncateSegments() {

@@ -41,6 +41,10 @@ public:
 
     // Forgets the free-search hint (after a rollback).
     void ResetHint() { mHint = 0; }
+    // The search for free segments must see `handle` again.
+    void NoteFreed(std::uint32_t handle) {
+        if (handle <= mHint) mHint = handle > MapSizeOfVolume() + 1 ? handle - 1 : 0;
+    }
     // While set, Diagnose records every segment it meets here, so a segment
     // claimed by two files is found.
     void put_ClaimedSegments(std::unordered_set<std::uint32_t>* claimed) { mClaimed = claimed; }
@@ -52,6 +56,7 @@ public:
 
 private:
     friend class TreeWork;
+    std::uint32_t MapSizeOfVolume() const;
     template <class Pred>
     std::uint32_t ScanNodes(std::uint32_t start, Pred pred, std::uint32_t limit = 0);
     RBTree_Node* LoadNode(std::uint32_t handle, unsigned depth);
