@@ -277,7 +277,14 @@ void VarCharFile::SetRecordCount(std::uint32_t count) {
 
 bool VarCharFile::IsDataPage(CachePtr<char> const& page) const {
     PageHeader const* header = page.get_CurrentPageHeader();
-    if (!header) return true;
+    if (!header) {
+        // A copy without its page header (a write-back or journal copy of a
+        // page that stays cached) does not tell its position. Data pages are
+        // then in the machine's order and sound; the header and inventory
+        // pages hold numbers in the volume's order, which never read as a
+        // sound page once the inventory is full enough to matter.
+        return VarCharPageLayout(page.begin()).IsSound();
+    }
     // Before the header is read, the header and the first inventory page are
     // known to be there.
     std::uint64_t ipc = mInventoryPageCount == 0 ? 1 : mInventoryPageCount;

@@ -240,6 +240,26 @@ TEST_P(VarCharFileTest, PagesAreStoredInTheVolumeByteOrder) {
     EXPECT_EQ(Read(2), "defgh");
 }
 
+TEST_P(VarCharFileTest, PagesMovedForASecondInventoryPageKeepTheirStrings) {
+    Write(1, "first");
+    Write(2, "second");
+    std::uint32_t count = 2046u * 1025u;
+    mFile->SetRecordCount(count);
+    EXPECT_EQ(mFile->get_LogicalPageCount(), 1026u);
+    EXPECT_EQ(mFile->get_InventoryPageCount(), 2u);
+    Write(count, "last");
+    mModel.resize(count);
+    EXPECT_EQ(Read(1), "first");
+    Reopen();
+    EXPECT_EQ(Read(1), "first");
+    EXPECT_EQ(Read(2), "second");
+    EXPECT_EQ(Read(count), "last");
+    EXPECT_EQ(Read(count - 1), "");
+    smart_ptr<String_Stream> report = new String_Stream();
+    EXPECT_TRUE(mFile->DiagnoseVarCharFile(smart_ptr<I_OStream>(report.get()), kVerbose_High, nullptr, 10))
+        << report->get_String().toUtf8().substr(0, 3000);
+}
+
 TEST_P(VarCharFileTest, DamagedPagesGiveCodedErrors) {
     for (RecID id = 1; id <= 5; ++id) Write(id, "text");
     CloseFile();
