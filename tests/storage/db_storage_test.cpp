@@ -260,6 +260,23 @@ TEST_F(DbStorageTest, ThrowOutRefusesAnOpenStorageAndDeletesAClosedOne) {
     EXPECT_FALSE(fs::exists(FileOf("d.vdb", &DbFileNames::indexes)));
 }
 
+TEST_F(DbStorageTest, ThrowOutByANewStorageDeletesWhateverFilesExist) {
+    {
+        smart_ptr<DbStorage> s = new DbStorage(nullptr, kStorage_Disk);
+        s->put_Location(Location("one.vdb"));
+        s->put_Mode(1);
+        s->Create();
+        s->Close();
+    }
+    // A storage that never opened lays the files out as mode 4: the data,
+    // BLOB and index files it names do not exist.
+    smart_ptr<DbStorage> s = new DbStorage(nullptr, kStorage_Disk);
+    s->put_Location(Location("one.vdb"));
+    s->ThrowOut();
+    EXPECT_FALSE(fs::exists(Path("one.vdb")));
+    EXPECT_TRUE(fs::is_empty(mFolder.path()));
+}
+
 TEST_F(DbStorageTest, DamagedHeaderFailsTheOpenAndLeavesItClosed) {
     {
         smart_ptr<DbStorage> s = new DbStorage(nullptr, kStorage_Disk);
