@@ -3,6 +3,7 @@
 #include "storage/db_storage.h"
 
 #include "database/i_database_ex.h"
+#include "kernel/error_codes.h"
 #include "kernel/exceptions.h"
 #include "links/i_link.h"
 #include "schema/i_key_value.h"
@@ -21,6 +22,7 @@ namespace {
 
 constexpr std::uint32_t kErrNoLocation = 0x51501;
 constexpr std::uint32_t kErrThrowOutOpen = 0x99516;
+constexpr std::uint32_t kErrAlreadyOpen = 0x59504;
 
 std::atomic<std::uint32_t>* DefaultMacType(std::uint32_t slot) {
     switch (slot) {
@@ -136,6 +138,16 @@ void DbStorage::RequireLocation() const {
     if (!mLocation) throw xDBError(kErrNoLocation);
 }
 
+void DbStorage::RequireClosedDescription() const {
+    // A storage type that makes no volumes cannot hold a database.
+    if (!mVolumes[kSlotDescription]) throw xFeatureError(kErrFeatureNotSupported, "Storage type");
+    // Creating or opening again must not touch the files in use.
+    if (get_IsOpen()) {
+        smart_ptr<I_Location> where = get_Location();
+        throw xOSFileError(kErrAlreadyOpen, where ? where->get_String() : String());
+    }
+}
+
 // ---- making and naming the volumes ------------------------------------------------
 
 void DbStorage::MakeNewVolume(std::uint32_t slot) {
@@ -217,6 +229,7 @@ void DbStorage::AssignVolumeLocation(std::uint32_t slot, smart_ptr<I_Location> c
 
 void DbStorage::Create() {
     RequireLocation();
+    RequireClosedDescription();
     MakeNewVolumes();
     AssignVolumeLocations();
     CreateVolumes(get_Mode(), mSegmentSize, mBigEndian);
@@ -234,6 +247,7 @@ void DbStorage::CreateVolumes(std::uint16_t mode, std::uint32_t segmentSize, boo
 
 void DbStorage::Open() {
     RequireLocation();
+    RequireClosedDescription();
     try {
         mVolumes[kSlotDescription]->Open();
         MakeNewVolumes();

@@ -76,6 +76,7 @@ private:
     void CloseStoragesOfDatabase(bool closeStatic);
     void FlushStoragesOfDatabase();
     void RequireLocation() const;
+    void RequireClosedDescription() const;
 
     void MakeNewVolume(std::uint32_t slot);
     void MakeNewVolumes();

@@ -243,6 +243,41 @@ TEST_F(DbStorageTest, StorageWithoutLocationIsRefused) {
     expectCode(0x51501, [&] { s->put_Location(CreateDiskLocation(String())); });
 }
 
+TEST_F(DbStorageTest, CreatingOrOpeningAnOpenStorageIsRefusedAndKeepsItOpen) {
+    smart_ptr<DbStorage> s = new DbStorage(nullptr, kStorage_Disk);
+    s->put_Location(Location("o.vdb"));
+    s->Create();
+    s->get_Header().put_SchemaVersion(3);
+    s->Flush();
+    for (int i = 0; i < 2; ++i) {
+        try {
+            i == 0 ? s->Open() : s->Create();
+            ADD_FAILURE() << i;
+        } catch (xOSFileError const& e) {
+            EXPECT_EQ(e.get_ErrorCode(), 0x59504u);
+        }
+        EXPECT_TRUE(s->get_IsOpen());
+        EXPECT_TRUE(s->get_Volume(1)->get_IsOpen());
+    }
+    s->Close();
+    smart_ptr<DbStorage> r = new DbStorage(nullptr, kStorage_Disk);
+    r->put_Location(Location("o.vdb"));
+    r->Open();
+    EXPECT_EQ(r->get_Header().get_SchemaVersion(), 3);
+    r->Close();
+}
+
+TEST_F(DbStorageTest, UnknownStorageTypeMakesNoVolumesAndIsRefused) {
+    smart_ptr<DbStorage> s = new DbStorage(nullptr, static_cast<EStorageType>(7));
+    EXPECT_FALSE(s->get_Volume(0));
+    EXPECT_FALSE(s->get_IsOpen());
+    s->put_Location(Location("u.vdb"));
+    EXPECT_THROW(s->Create(), xFeatureError);
+    EXPECT_THROW(s->Open(), xFeatureError);
+    s->Flush();
+    s->Close();
+}
+
 TEST_F(DbStorageTest, ThrowOutRefusesAnOpenStorageAndDeletesAClosedOne) {
     smart_ptr<DbStorage> s = new DbStorage(nullptr, kStorage_Disk);
     s->put_Location(Location("d.vdb"));
