@@ -81,6 +81,8 @@ TEST_F(KernelStartup, SecondStartIsRefusedAndLeavesTheFirstIntact) {
     } catch (xZephrineError const& e) {
         EXPECT_EQ(e.get_ErrorCode(), 0x93504u);
         EXPECT_EQ(e.get_ArgCount(), 0);
+        // The English texts were loaded by the first start.
+        EXPECT_EQ(e.get_ErrorString().toUtf8(), "The kernel is already started.");
     }
     EXPECT_EQ(gCache, first);
     EXPECT_EQ(Bytes(gCache), 2002944u);

@@ -399,6 +399,26 @@ TEST_F(DbStorageTest, RandomlyDamagedDescriptionFileNeverCrashesTheOpen) {
     EXPECT_GT(refused, 0);
 }
 
+TEST_F(DbStorageTest, SettingsReachEveryOwnVolumeButTheTemporaryOne) {
+    smart_ptr<DbStorage> s = new DbStorage(nullptr, kStorage_Disk);
+    s->put_Location(Location("p.vdb"));
+    s->put_Mode(3);
+    s->Create();
+    s->SetReadingSchemaNoExceptionMode(true);
+    for (std::uint32_t slot : {0u, 1u, 3u, 4u})
+        EXPECT_TRUE(s->get_Volume(slot)->get_ReadingSchemaNoExceptionMode()) << slot;
+    s->Flush();
+    s->DoAfterRollback();
+    s->Compact();
+    EXPECT_TRUE(s->Diagnose(nullptr, kVerbose_None));
+    s->put_IsReadOnly(true);
+    EXPECT_TRUE(s->get_IsReadOnly());
+    for (std::uint32_t slot : {0u, 1u, 2u, 3u}) EXPECT_TRUE(s->get_Volume(slot)->get_IsReadOnly()) << slot;
+    EXPECT_FALSE(s->get_Volume(4)->get_IsReadOnly());
+    s->put_IsReadOnly(false);
+    s->Close();
+}
+
 TEST_F(DbStorageTest, VolumesInMemoryNeedNoFiles) {
     smart_ptr<DbStorage> s = new DbStorage(nullptr, kStorage_RAM);
     s->put_Location(Location("ram.vdb"));
