@@ -145,6 +145,18 @@ TEST_P(PageFileTest, InsertsKeepOrderAndInventoryItems) {
     EXPECT_TRUE(mFile->Diagnose(nullptr, kVerbose_None));
 }
 
+TEST_P(PageFileTest, FragmentationCountsPagesStoredBeforeTheirPredecessor) {
+    EXPECT_EQ(mFile->get_Fragmentation(), 0);
+    Insert(1, 1);
+    EXPECT_EQ(mFile->get_Fragmentation(), 0);
+    // Each page inserted at the front stands after all the others.
+    for (std::uint32_t i = 2; i <= 5; ++i) Insert(1, i);
+    EXPECT_EQ(mFile->get_Fragmentation(), 1);
+    Insert(6, 6);
+    EXPECT_EQ(mFile->get_Fragmentation(), 0);  // 4 of 5 steps: the integer division rounds down
+    ExpectModel();
+}
+
 TEST_P(PageFileTest, DeletingMovesOnlyTheLastPhysicalPage) {
     Fill(4);  // physical 2..5 hold logical 1..4
     mFile->DeleteLogicalPage(4);  // its page is the last one: nothing copied

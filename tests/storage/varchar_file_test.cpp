@@ -324,6 +324,23 @@ TEST_P(VarCharFileTest, DiagnoseReportsCountsReferencesAndDeletedRecords) {
     EXPECT_TRUE(mFile->DiagnoseVarCharFile(nullptr, kVerbose_None, &table, 10));
 }
 
+TEST_P(VarCharFileTest, DamagedHeaderIsReportedAndRefused) {
+    Write(1, "x");
+    CloseFile();
+    std::uint32_t zero = 0;
+    mData->Open();
+    mData->Write(reinterpret_cast<char const*>(&zero), 0, 4);
+    mData->Close();
+    mFile = OpenFile(false);
+    EXPECT_EQ(CodeOf([&] { Read(1); }), 0x9952Eu);
+    smart_ptr<String_Stream> report = new String_Stream();
+    EXPECT_FALSE(mFile->DiagnoseVarCharFile(smart_ptr<I_OStream>(report.get()), kVerbose_High, nullptr, 10));
+    EXPECT_NE(report->get_String().toUtf8().find("(!) Page file is not open (corrupted).\n"), std::string::npos);
+    mFile->Close();
+    mRefFile->Close();
+    mFile = nullptr;
+}
+
 TEST_P(VarCharFileTest, EmptyFileReadIsAnInternalError) {
     EXPECT_EQ(CodeOf([&] { Read(1); }), 0x99503u);
     EXPECT_TRUE(mFile->DiagnoseVarCharFile(nullptr, kVerbose_None, nullptr, 10));
