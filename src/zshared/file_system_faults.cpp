@@ -1,6 +1,9 @@
 #include "zshared/file_system_faults.h"
 
 #include <cerrno>
+#include <cstdlib>
+#include <dirent.h>
+#include <sys/stat.h>
 #include <fcntl.h>
 #include <map>
 #include <mutex>
@@ -231,6 +234,28 @@ constexpr FileSystemOps kFaultOps = {FaultOpen,      FaultClose,     FaultPread,
 
 }  // namespace
 
+// Files already open when the table goes in: their paths, and with power
+// loss their present bytes as the synced image.
+void AdoptOpenFiles(FaultState& s) {
+    DIR* dir = ::opendir("/proc/self/fd");
+    if (!dir) return;
+    int own = ::dirfd(dir);
+    while (dirent* e = ::readdir(dir)) {
+        int fd = std::atoi(e->d_name);
+        if (e->d_name[0] < '0' || e->d_name[0] > '9' || fd == own) continue;
+        char target[4096];
+        std::string link = std::string("/proc/self/fd/") + e->d_name;
+        ssize_t n = ::readlink(link.c_str(), target, sizeof target - 1);
+        if (n <= 0 || target[0] != '/') continue;
+        target[n] = 0;
+        struct stat st {};
+        if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) continue;
+        s.paths[fd] = target;
+        if (s.plan.powerLoss && !s.files.count(target)) s.files[target].durable = ReadWhole(target);
+    }
+    ::closedir(dir);
+}
+
 void InstallFaultInjection(FaultPlan const& plan) {
     FaultState& s = State();
     std::lock_guard lock(s.mutex);
@@ -241,6 +266,8 @@ void InstallFaultInjection(FaultPlan const& plan) {
     s.syncs = 0;
     s.files.clear();
     s.written.clear();
+    s.paths.clear();
+    AdoptOpenFiles(s);
     gpFileSystemOps = &kFaultOps;
 }
 

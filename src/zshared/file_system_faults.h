@@ -30,8 +30,8 @@ struct FaultPlan {
     bool fakeSync = false;
 };
 
-// Puts the faulting table in place of the one in use. Files opened before
-// are counted but have no synced image.
+// Puts the faulting table in place of the one in use. Files already open
+// are taken in with their present bytes as their synced image.
 void InstallFaultInjection(FaultPlan const& plan);
 // Puts the plain POSIX table back and forgets all tracked images.
 void RemoveFaultInjection();

@@ -7,6 +7,7 @@
 #include "kernel/log_modes.h"
 #include "kernel/logs.h"
 #include "storage/i_rollback_journal.h"
+#include "storage/journal/rollback_journal_ops.h"
 #include "storage/volume/file_aspect_cached.h"
 #include "storage/volume/files_table.h"
 #include "storage/volume/segment_map.h"
@@ -136,8 +137,9 @@ void VolumeOnFile::JournalRange(std::uint64_t offset, std::uint64_t length) {
     }
 }
 
-void VolumeOnFile::JournalSize(std::uint64_t) {
+void VolumeOnFile::JournalSize(std::uint64_t length) {
     if (!mJournal) return;
+    Add_SizeType_Page_To_RBJournal(mJournal, mKind, length);
 }
 
 // ---- life cycle -------------------------------------------------------------------
@@ -437,6 +439,9 @@ static void ForEachPiece(VolumeOnFile& volume, I_SegmentMap& map, I_File_Embedde
 
 void VolumeOnFile::WriteRange(I_File_Embedded& file, char const* buffer, std::uint64_t offset, std::uint64_t length) {
     ForEachPiece(*this, *mSegmentMap, file, offset, length, [&](std::uint64_t at, std::uint64_t done, std::uint32_t n) {
+        // Every write into the volume saves the old bytes first (once per
+        // commit): uncached files such as the files table write only here.
+        JournalRange(at, n);
         if (buffer) mFile->Write(buffer + done, at, n);
         else WriteZeros(at, n);
     });

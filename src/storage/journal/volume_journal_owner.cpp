@@ -1,0 +1,54 @@
+#include "storage/journal/volume_journal_owner.h"
+
+#include "storage/volume/i_file_embedded.h"
+
+namespace orx {
+
+void VolumeJournalOwner::put_Volume(std::uint16_t slot, smart_ptr<VolumeOnFile> volume) {
+    if (slot < 3) mVolumes[slot] = std::move(volume);
+}
+
+VolumeOnFile* VolumeJournalOwner::get_Volume(std::uint16_t slot) const {
+    return slot < 3 ? mVolumes[slot].get() : nullptr;
+}
+
+void VolumeJournalOwner::DoAfterRollback() {
+    for (auto& v : mVolumes)
+        if (v && v->get_IsOpen()) v->DoAfterRollback();
+}
+
+bool VolumeJournalOwner::get_JournalSwapNeeded() const {
+    return mVolumes[0] ? mVolumes[0]->get_NeedSwap() : false;
+}
+
+I_File* VolumeJournalOwner::get_VolumeOSFile(std::uint16_t slot) const {
+    return slot < 3 && mVolumes[slot] ? &mVolumes[slot]->get_OSFile() : nullptr;
+}
+
+bool VolumeJournalOwner::LocatePage(I_File* file, std::uint64_t position, std::uint16_t& slot,
+                                    std::uint64_t& volumeOffset, bool& direct) const {
+    for (std::uint16_t i = 0; i < 3; ++i)
+        if (mVolumes[i] && file == &mVolumes[i]->get_OSFile()) {
+            slot = i;
+            volumeOffset = position;
+            direct = true;
+            return true;
+        }
+    auto* embedded = file ? static_cast<I_File_Embedded*>(file->QueryInterface(I_File_Embedded::kIID)) : nullptr;
+    if (!embedded) return false;
+    for (std::uint16_t i = 0; i < 3; ++i)
+        if (mVolumes[i] && embedded->get_Volume() == mVolumes[i].get()) {
+            slot = i;
+            volumeOffset = mVolumes[i]->GetVolumeOffset(*embedded, position);
+            direct = false;
+            return true;
+        }
+    return false;
+}
+
+void VolumeJournalOwner::Set_RB_Journal(I_RollbackJournal* journal) {
+    for (auto& v : mVolumes)
+        if (v) v->Set_RB_Journal(journal);
+}
+
+}  // namespace orx
