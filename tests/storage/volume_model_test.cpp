@@ -1,11 +1,14 @@
 // Random create, write, grow, shrink, delete and reopen sequences of
 // embedded files checked against an in-memory model, with the volume's
-// diagnosis after every batch, in both byte orders. Seeded and bounded.
+// diagnosis after every batch, in both byte orders, uncached and through a
+// small page cache. Seeded and bounded.
 #include <gtest/gtest.h>
 
 #include <map>
 #include <random>
 
+#include "storage/volume/make_file_iterator.h"
+#include "storage/volume/page_cache.h"
 #include "volume_test_support.h"
 
 namespace orx {
@@ -14,13 +17,27 @@ namespace {
 struct Case {
     bool big;
     unsigned seed;
+    bool cached = false;
 };
 
 class VolumeModel : public ::testing::TestWithParam<Case> {};
 
 TEST_P(VolumeModel, AgreesWithAnInMemoryModel) {
     Case c = GetParam();
-    test::RamVolume v(4096, c.big);
+    // A small cache, so pages are evicted and written back all the time.
+    Cache cache(64 * 4096, 4096, Cache::kMain);
+    test::RamVolume v(4096, c.big, !c.cached);
+    if (c.cached) {
+        v.volume = Create_VolumeOver(kVolumeData, smart_ptr<I_File>(v.ram.get()), &cache);
+        v.volume->put_SegmentSize(4096);
+        v.volume->put_BigEndian(c.big);
+        v.volume->Create();
+    }
+    auto reopen = [&] {
+        v.volume->Close();
+        v.volume = Create_VolumeOver(kVolumeData, smart_ptr<I_File>(v.ram.get()), c.cached ? &cache : nullptr);
+        v.volume->Open();
+    };
     std::mt19937 rng(c.seed);
     auto pick = [&](unsigned n) { return static_cast<unsigned>(rng() % n); };
     std::map<std::uint64_t, std::string> model;
@@ -63,7 +80,13 @@ TEST_P(VolumeModel, AgreesWithAnInMemoryModel) {
                 if (at + n > kMaxFile) continue;
                 std::string data(n, '\0');
                 for (auto& ch : data) ch = static_cast<char>(rng());
-                file(name).Write(data.data(), at, static_cast<std::uint32_t>(n));
+                if (c.cached) {
+                    auto it = MakeNewFileIterator(smart_ptr<I_File>(&file(name)), 1);
+                    it->put_Pos(at);
+                    it->Write(data.data(), static_cast<std::uint32_t>(n));
+                } else {
+                    file(name).Write(data.data(), at, static_cast<std::uint32_t>(n));
+                }
                 if (m.size() < at + n) m.resize(at + n, '\0');
                 m.replace(at, n, data);
             } else if (op <= 6) {
@@ -82,14 +105,21 @@ TEST_P(VolumeModel, AgreesWithAnInMemoryModel) {
                 open.erase(anyName());  // the object goes; the file stays
             } else {
                 open.clear();
-                v.Reopen();
+                reopen();
             }
         }
         ASSERT_TRUE(v.Diagnose()) << "batch " << batch << "\n" << v.volume->get_DiagnoseText().toUtf8();
         for (auto& [name, data] : model) {
             I_File& f = file(name);
             ASSERT_EQ(f.get_Length(), data.size()) << name;
-            ASSERT_TRUE(test::ReadAll(f) == data) << "file " << name << " batch " << batch;
+            std::string back(data.size(), '\0');
+            if (c.cached && !back.empty()) {
+                auto it = MakeNewFileIterator(smart_ptr<I_File>(&f), 1);
+                it->Read(back.data(), static_cast<std::uint32_t>(back.size()));
+            } else {
+                back = test::ReadAll(f);
+            }
+            ASSERT_TRUE(back == data) << "file " << name << " batch " << batch;
         }
         if (batch % 10 == 9) {
             v.volume->Compact();
@@ -98,16 +128,17 @@ TEST_P(VolumeModel, AgreesWithAnInMemoryModel) {
     }
     EXPECT_EQ(v.volume->get_MapSize(), 2u);
     open.clear();
-    v.Reopen();
+    reopen();
     for (auto& [name, data] : model) ASSERT_TRUE(test::ReadAll(*v.OpenFile(name)) == data);
     ASSERT_TRUE(v.Diagnose());
 }
 
 INSTANTIATE_TEST_SUITE_P(Seeds, VolumeModel,
-                         ::testing::Values(Case{false, 1}, Case{true, 2}, Case{false, 3}, Case{true, 4}),
+                         ::testing::Values(Case{false, 1}, Case{true, 2}, Case{false, 3}, Case{true, 4},
+                                           Case{false, 5, true}, Case{true, 6, true}),
                          [](auto const& info) {
-                             return std::string(info.param.big ? "BigEndian" : "LittleEndian") + "_" +
-                                    std::to_string(info.param.seed);
+                             return std::string(info.param.big ? "BigEndian" : "LittleEndian") +
+                                    (info.param.cached ? "_Cached_" : "_") + std::to_string(info.param.seed);
                          });
 
 }  // namespace

@@ -1,6 +1,7 @@
 #include "storage/volume/file_embedded.h"
 
 #include <cstdio>
+#include <cstring>
 
 #include "kernel/log_modes.h"
 #include "storage/volume/file_aspect_cached.h"
@@ -180,7 +181,9 @@ void File_Embedded_OnFile::DoPutLength(std::uint64_t length) {
     aspect->get_Cache()->FreePagesPastLengthOf(smart_ptr<File_Aspect_Cached>(aspect), firstGone);
     if (PageHeader* last = length % kPageSize ? aspect->GetCachedPage(length) : nullptr) {
         auto keep = static_cast<std::uint32_t>(length - last->mPosition);
-        if (last->mByteCount > keep) aspect->get_Cache()->SetPageBytes(last, keep);
+        // The page's bytes past the end read as zeros if the file grows again.
+        std::memset(cache->PtrOf_(last) + keep, 0, kPageSize - keep);
+        if (last->mByteCount > keep) cache->SetPageBytes(last, keep);
     }
 }
 
