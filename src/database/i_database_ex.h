@@ -38,6 +38,8 @@ public:
     virtual void DestroyApplicationDomain() = 0;
     virtual bool get_IsReadOnly() const = 0;
     virtual bool get_IsOpen() const = 0;
+    // Whether identifiers compare with letter case.
+    virtual bool get_IdentsCaseSensitive() const { return false; }
 };
 
 }  // namespace orx

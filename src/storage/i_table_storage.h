@@ -1,14 +1,49 @@
 // I_TableStorage (interface id 2053): the record storage of one table. The
-// database storage flushes and closes it with the rest of the database.
+// database storage flushes and closes it with the rest of the database; the
+// storages of the table's fields ask it for their embedded files and for the
+// table's record counts.
 #pragma once
 
+#include <cstdint>
+
+#include "zshared/bit_set.h"
+#include "zshared/i_file.h"
 #include "zshared/i_storage.h"
+#include "zshared/storage_type.h"
+#include "zshared/types.h"
 
 namespace orx {
+
+class I_TableEx;
+
+// The kind of an embedded file of a table: bits 32-47 of its numeric name.
+enum EmbededType : std::uint16_t {
+    kEmbeded_Values = 3,
+    kEmbeded_Index = 5,
+    kEmbeded_SortMap = 6,
+    kEmbeded_Blob = 7,
+    kEmbeded_Lock = 8,
+    kEmbeded_Nulls = 10,
+    kEmbeded_VarCharRef = 12,
+    kEmbeded_CompoundIndex = 17,
+};
 
 class I_TableStorage : public I_Storage {
 public:
     static constexpr unsigned int kIID = 2053;
+
+    virtual RecID get_RecordCount() const = 0;
+    virtual void put_RecordCount(RecID count) = 0;
+    // The highest RecID in use: record slots, deleted ones included.
+    virtual RecID get_PhysicalRecordCount() const = 0;
+    virtual bool get_RecordExists(RecID id) const = 0;
+    virtual smart_ptr<BitSet> SelectAllRecords() const = 0;
+    virtual smart_ptr<I_TableEx> get_Table() const = 0;
+    // A new embedded file of the kind for the id (a field ID), or empty when
+    // the storage has no volume for it. b1 asks for the temporary volume of a
+    // read-only database; temporary puts the file on the temporary volume.
+    virtual smart_ptr<I_File> MakeNewFile(EmbededType kind, std::uint16_t id, EStorageType storageType,
+                                          bool b1, bool temporary) = 0;
 };
 
 }  // namespace orx

@@ -1,12 +1,23 @@
-// I_TableEx (interface id 2051): a table as the storage engine sees it.
+// I_TableEx (interface id 2051): a table as the storage engine and the
+// fields see it: identity, record counts, its fields, its record buffer and
+// its record selections.
 #pragma once
 
+#include <cstdint>
+
+#include "zshared/bit_set.h"
 #include "zshared/i_unknown.h"
 #include "zshared/smart_ptr.h"
+#include "zshared/string.h"
+#include "zshared/types.h"
 
 namespace orx {
 
 class I_TableStorage;
+class I_DatabaseEx;
+class I_FieldEx;
+class I_Record;
+class Node_Explain;
 
 class I_TableEx : public I_Unknown {
 public:
@@ -16,6 +27,30 @@ public:
     virtual bool get_IsStatic() const = 0;
     // The table's record storage, or null when it has none yet.
     virtual smart_ptr<I_TableStorage> get_Storage() const = 0;
+
+    // 0 for a table outside the schema; negative ids (as signed) live on the
+    // temporary volume.
+    virtual std::uint32_t get_ID() const = 0;
+    virtual String get_Name() const = 0;
+    virtual I_DatabaseEx* get_DatabaseEx() const = 0;
+    // Whether the table keeps its indexes up to date while records change.
+    virtual bool get_IndexChanges() const = 0;
+    virtual RecID get_RecordCount() const = 0;
+    virtual RecID get_PhysicalRecordCount() const = 0;
+    virtual std::uint16_t get_FieldCount() const = 0;
+    virtual I_FieldEx* get_FieldEx(std::uint16_t position) const = 0;  // from 1
+    virtual I_FieldEx* get_Field(String const& name) const = 0;         // null when none
+    virtual std::uint16_t GetNextFieldID() = 0;
+    virtual I_Record* get_Record() const = 0;
+
+    // The existing records (null or empty when there are none), an empty set
+    // of get_PhysicalRecordCount bits, and the records not in `set`.
+    virtual smart_ptr<BitSet> SelectAllRecords() const = 0;
+    virtual smart_ptr<BitSet> SelectNoneRecords() const = 0;
+    virtual smart_ptr<BitSet> InvertSelection_WithExplain(smart_ptr<BitSet> set, Node_Explain* node) const = 0;
+
+    // Gives the field the table's encryptor pair.
+    virtual void CopyEncryptorsTo(I_FieldEx* field) = 0;
 };
 
 }  // namespace orx

@@ -1,0 +1,17 @@
+// CreateMethod: the method of a calculated field from its creation
+// property. The methods that the fields themselves need ("RecID" of an
+// identity field and of the pseudo-field clones, "OID") are built in; other
+// SQL texts need the expression compiler and give null until it exists.
+#pragma once
+
+#include "schema/i_method.h"
+#include "zshared/i_property_container.h"
+#include "zshared/smart_ptr.h"
+
+namespace orx {
+
+class I_TableEx;
+
+smart_ptr<I_Method> CreateMethod(I_TableEx* table, I_Property const* property);
+
+}  // namespace orx

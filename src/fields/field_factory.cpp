@@ -1,0 +1,94 @@
+#include "fields/field_factory.h"
+
+#include "fields/fld_date_time_imp.h"
+#include "fields/numeric_fields.h"
+#include "fields/pseudo_fields.h"
+#include "kernel/exceptions.h"
+#include "kernel/name_checks.h"
+#include "tables/i_table_ex.h"
+#include "zshared/field_types.h"
+#include "zshared/property_container.h"
+#include "zshared/type_names.h"
+
+namespace orx {
+namespace {
+
+class ZDateTimeField : public FldDateTime_Imp {
+    ORX_FIELD_UNKNOWN
+public:
+    using FldDateTime_Imp::FldDateTime_Imp;
+};
+
+[[noreturn]] void NoClass(String const& name, std::uint32_t code) {
+    throw xFieldError(0x8050A, name, TypeCode2String(code, "en_US"));
+}
+
+template <class C>
+smart_ptr<I_FieldEx> Make(String const& name) {
+    return smart_ptr<I_FieldEx>(static_cast<I_FieldEx*>(new C(name)));
+}
+
+}  // namespace
+
+smart_ptr<I_FieldEx> MakeNewField(String const& name, std::uint32_t typeCode) {
+    if (!isWellFormedName(name, false)) throw xFieldError(0x80502, name);
+    switch (typeCode) {
+        case kTypeByte: return Make<ZByte>(name);
+        case kTypeShort:
+        case kTypeUShort: return Make<ZField_Numeric_imp>(name);
+        case kTypeMedium: return Make<ZMedium>(name);
+        case kTypeUMedium: return Make<ZUMedium>(name);
+        case kTypeLong: return Make<ZLong>(name);
+        case kTypeULong: return Make<ZULong>(name);
+        case kTypeLLong: return Make<ZLLong>(name);
+        case kTypeULLong: return Make<ZULLong>(name);
+        case kTypeMoney: return Make<ZMoney>(name);
+        case kTypeRecID: return Make<ZRecID>(name);
+        case kTypeOID: return Make<ZOID>(name);
+        case kTypeObjectPtr: return Make<ZPlainField>(name);
+        case kTypeDate:
+        case kTypeTime:
+        case kTypeDateTime: return Make<ZDateTimeField>(name);
+        default:
+            // The string, binary, BLOB, floating-point, boolean, enumeration,
+            // variant and array classes come with their own value classes.
+            NoClass(name, typeCode);
+    }
+}
+
+smart_ptr<I_FieldEx> CreateFieldInstance(I_TableEx* table, String const& name, std::uint32_t typeCode,
+                                         std::uint16_t flags, smart_ptr<I_PropertyContainer> props) {
+    CheckFieldNameIsUnique(table, name);
+    if (flags & kFieldIdentity) {
+        if (typeCode < kTypeMedium || typeCode > kTypeULLong) NoClass(name, typeCode);
+        if (props && (props->get_Property(String("METHOD_TEXT")) || props->get_Property(String("METHOD_TREE"))))
+            throw xFieldError(0x8050D, name);
+        if (!props) props = smart_ptr<I_PropertyContainer>(new PropertyContainer);
+        props->Add(smart_ptr<I_Property>(new Prop_MethodSql(String("RecID"))));
+    }
+    if (typeCode == kTypeEnum8 || typeCode == kTypeEnum16) {
+        smart_ptr<I_Property> p = props ? props->get_Property(String("EnumType")) : nullptr;
+        if (!p || !p->get_Object()) throw xTypeError(0x96501, String());
+    }
+    if (typeCode == kTypeArray) {
+        if (!props || !props->get_Property(String("arrayitemtype"))) throw xTypeError(0x96501, String());
+        if (!props->get_Property(String("arrayitemcount"))) throw xFeatureError(0xA000, "Zero ArrayItemCount");
+    }
+    smart_ptr<I_FieldEx> field = MakeNewField(name, typeCode);
+    if (table) table->CopyEncryptorsTo(field.get());
+    field->FinishCreate(table, typeCode, flags, props);
+    return field;
+}
+
+smart_ptr<I_FieldEx> CloneField(I_FieldEx* source, I_TableEx* table) {
+    std::uint32_t code = source->get_Type();
+    if (code == kTypeRecID || code == kTypeObjectPtr)
+        code = kTypeULong;
+    else if (code == kTypeOID)
+        code = kTypeLLong;
+    smart_ptr<I_FieldEx> field = MakeNewField(source->get_Name(), code);
+    field->InitCloned(source, table);
+    return field;
+}
+
+}  // namespace orx

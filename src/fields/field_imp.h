@@ -1,0 +1,276 @@
+// Field_Imp: the implementation shared by every field class: settings and
+// their schema properties, the value buffer of the current record and its
+// per-record reads and writes, searches by scan, storage set-up and
+// encryption. The flag word lives in the field storage, which a clone of the
+// field shares. Concrete classes add the reference count and interface table
+// (ORX_FIELD_UNKNOWN) and override what their type needs.
+#pragma once
+
+#include <cstdint>
+
+#include "database/i_schema.h"
+#include "database/i_schema_storable.h"
+#include "fields/i_field_ex.h"
+#include "kernel/encryptable_imp.h"
+#include "storage/fld_storage.h"
+#include "storage/fld_storage_master.h"
+#include "storage/i_fld_storage_master.h"
+#include "zshared/foreign_plugin.h"
+#include "zshared/noncopyable.h"
+
+namespace orx {
+
+class I_Schema;
+class Predicate_Field;
+
+class Field_Imp : public I_FieldEx,
+                  public Encryptable_Imp,
+                  public I_SchemaStorable,
+                  public ForeignPlugin_imp,
+                  noncopyable {
+public:
+    explicit Field_Imp(String name);
+    ~Field_Imp() override;
+
+    // Creation paths.
+    void FinishCreate(I_TableEx* table, std::uint32_t type, std::uint16_t flags,
+                      smart_ptr<I_PropertyContainer> props) override;
+    void FinishConvert(I_TableEx* table, std::uint32_t type, std::uint16_t flags,
+                       smart_ptr<I_PropertyContainer> props) override;
+    void InitCloned(I_FieldEx* source, I_TableEx* table) override;
+    virtual void ReadProperties();
+    virtual void WriteProperties();
+
+    // Identity and settings.
+    std::uint16_t get_ID() const override { return mID; }
+    void put_ID(std::uint16_t id) { mID = id; }
+    String get_Name() const override { return mName; }
+    void put_Name(String const& name) override;
+    std::uint32_t get_Type() const override;
+    String get_TypeString(char const* locale = "en_US") const override;
+    std::uint32_t get_MaxLength() const override { return mpValue ? mpValue->get_Allocated() : 0; }
+    bool put_MaxLength(std::uint32_t length) override;
+    std::uint16_t get_ColumnIndex() const override { return mColumnIndex; }
+    void put_ColumnIndex(std::uint16_t index) override;
+    String get_MethodText() const override;
+    void put_MethodText(String const& text);
+    smart_ptr<I_Method> get_Method() const override;
+    smart_ptr<I_PropertyContainer> get_Properties() const override;
+    String get_IndexName() const override { return mIndexName; }
+    void put_IndexName(String const& name) override { mIndexName = name; }
+    smart_ptr<I_Unknown> get_IndexStyle() const override { return nullptr; }
+    std::uint32_t DefineIndexType(bool flag) const override;
+    std::uint32_t get_JoinColumnIndex() const override { return mJoinColumnIndex; }
+    void put_JoinColumnIndex(std::uint32_t index) { mJoinColumnIndex = index; }
+    bool get_NullableForOuterJoin() const override { return mNullableForOuterJoin; }
+    void put_NullableForOuterJoin(bool value) { mNullableForOuterJoin = value; }
+    String DescribeSelf() const;
+    std::uint32_t get_ObjectKind() const { return 6; }
+
+    // Flags.
+    bool get_Nullable() const override { return mNullableForOuterJoin || CheckFlags(kFieldNullable); }
+    bool get_Indexed() const override { return CheckFlags(kFieldIndexed); }
+    bool get_Unique() const override { return CheckFlags(kFieldUnique); }
+    bool get_Identity() const override { return CheckFlags(kFieldIdentity); }
+    bool get_IsMethod() const override { return CheckFlags(kFieldMethod); }
+    bool get_IsTemporary() const override { return CheckFlags(kFieldTemporary); }
+    bool get_IndexHashed() const override { return CheckFlags(kFieldIndexHashed); }
+    std::uint16_t get_FlagsAlwaysON() const override { return 0; }
+    std::uint16_t get_FlagsAlwaysOFF() const override { return 0x0240; }
+    void put_StorageIndexed(bool indexed) override;
+    bool CheckFlags(std::uint16_t mask) const;
+    virtual std::uint16_t CorrectFlags(std::uint16_t flags, I_PropertyContainer const* props) const;
+
+    // Table and storage.
+    I_TableEx* get_TableEx() const override;
+    I_Record* get_Record() const override { return mpRecord; }
+    RecID get_RecID() const override;
+    smart_ptr<I_FldStorage> get_Storage() const override { return smart_ptr<I_FldStorage>(mpStorage.get()); }
+    FldStorage* get_FldStorage() const { return mpStorage.get(); }
+    std::uint64_t get_Size() const override { return mpStorage ? mpStorage->get_Size() : 0; }
+    void MakeNewFiles(bool flag) override;
+    void OnAfterMakeNewFileStorage(smart_ptr<I_File> file) override;
+    Field_Statistics const& get_Statistics() const override { return mStatistics; }
+    void OnDatabaseDestroy() { mpStorage = nullptr; }
+
+    // Values.
+    bool get_IsNull() const override { return mpValue->get_IsNull(); }
+    void put_IsNull(bool isNull, EValueAccess access = kValueAccessUpdate) override;
+    smart_ptr<I_Value> get_Value() const override { return mpValue; }
+    smart_ptr<I_Value> get_Value(EValueAccess access) override { return smart_ptr<I_Value>(get_ValuePtr(access)); }
+    I_Value* get_ValuePtr(EValueAccess access);
+    void put_Value(I_Value const& value) override;
+    bool get_IsDirty() const override;
+    void put_IsDirty(bool dirty) override;
+    EValueAccess get_ValueMode() const override { return mValueMode; }
+    bool CheckIfNewValueDiffer() const override;
+    void SetBlank(EValueAccess access = kValueAccessUpdate) override;
+    void AssignDefault() override;
+    smart_ptr<I_Value> get_DefaultValue() const override { return mpDefaultValue; }
+    void put_DefaultValue(I_Value const* value) override;
+    String get_DefaultExpression() const { return mDefaultExpression; }
+    void put_DefaultExpression(String const& text);
+    smart_ptr<I_Value> get_DefaultValueEx();
+    void Assign(I_FieldEx const& other) { put_Value(*other.get_Value()); }
+
+    std::uint32_t ReadValue(RecID id) override;
+    std::uint32_t ReadValue(RecID id, I_Value* value) const override;
+    std::uint32_t WriteValue(RecID id) override;
+    std::uint32_t WriteValue(RecID id, I_Value const* value) override;
+    void OnDeleteRecord(RecID id) override;
+    void UndoInsert(RecID id) override;
+    void UndoUpdate(RecID id) override;
+    void UndoDelete(RecID) override {}
+    std::uint32_t ReadPrevValue(RecID id) override;
+    smart_ptr<I_Value> LoadOldValue(RecID id) override;
+
+    // Searches.
+    smart_ptr<BitSet> FindValue(smart_ptr<I_Value const> value, smart_ptr<BitSet> selection,
+                                ESearch kind = kSearchUseIndex) const override;
+    smart_ptr<BitSet> FindNotValue(smart_ptr<I_Value const> value, smart_ptr<BitSet> selection,
+                                   ESearch kind = kSearchUseIndex) const override;
+    smart_ptr<ArraySet> FindValueAsArraySet(smart_ptr<I_Value const> value, smart_ptr<BitSet> selection,
+                                            std::uint32_t limit, ESearch kind = kSearchUseIndex) const override;
+    RecID FindSingleValue(smart_ptr<I_Value const> value, smart_ptr<BitSet> selection,
+                          ESearch kind = kSearchUseIndex) const override;
+    bool ValueExists(smart_ptr<I_Value const> value, smart_ptr<BitSet> selection, std::uint32_t* count,
+                     ESearch kind = kSearchUseIndex) const override;
+    smart_ptr<BitSet> FindRange(smart_ptr<Range const> range, smart_ptr<BitSet> selection,
+                                ESearch kind = kSearchUseIndex) const override;
+    smart_ptr<ArraySet> FindRangeAsArraySet(smart_ptr<Range const> range, smart_ptr<BitSet> selection,
+                                            std::uint32_t limit, ESearch kind = kSearchUseIndex) const override;
+    smart_ptr<BitSet> FindValues(ValueList& values, smart_ptr<BitSet> selection,
+                                 ESearch kind = kSearchUseIndex) const override;
+    smart_ptr<BitSet> FindRanges(RangeList& ranges, smart_ptr<BitSet> selection,
+                                 ESearch kind = kSearchUseIndex) const override;
+    smart_ptr<BitSet> FindValuesAndRanges(ValueList& values, RangeList& ranges, smart_ptr<BitSet> selection,
+                                          ESearch kind = kSearchUseIndex) const override;
+    smart_ptr<BitSet> FindNulls(smart_ptr<BitSet> selection, ESearch kind = kSearchUseIndex) const override {
+        return FindNulls_WithExplain(std::move(selection), kind, nullptr);
+    }
+    smart_ptr<BitSet> FindNotNulls(smart_ptr<BitSet> selection, ESearch kind = kSearchUseIndex) const override {
+        return FindNotNulls_WithExplain(std::move(selection), kind, nullptr);
+    }
+    smart_ptr<BitSet> FindNulls_WithExplain(smart_ptr<BitSet> selection, ESearch kind,
+                                            Node_Explain* node) const override;
+    smart_ptr<BitSet> FindNotNulls_WithExplain(smart_ptr<BitSet> selection, ESearch kind,
+                                               Node_Explain* node) const override;
+    smart_ptr<BitSet> InvertSelection(smart_ptr<BitSet> set) const override {
+        return InvertSelection_WithExplain(std::move(set), nullptr);
+    }
+    smart_ptr<BitSet> InvertSelection_WithExplain(smart_ptr<BitSet> set, Node_Explain* node) const override;
+    smart_ptr<BitSet> FindDistinct(smart_ptr<BitSet> selection, ESearch kind = kSearchUseIndex) const override;
+    // The full scan behind every BitSet search.
+    virtual smart_ptr<BitSet> Find_NotIndexed(smart_ptr<BitSet> selection, smart_ptr<Predicate_Field const> predicate,
+                                              bool skipNulls, std::uint32_t* rowsToScan) const;
+
+    // Type adaptation of search arguments.
+    virtual smart_ptr<I_Value const> CastValueType(smart_ptr<I_Value const> value) const;
+    virtual smart_ptr<Range const> CastRangeType(smart_ptr<Range const> range) const;
+
+    // Encryption.
+    void UseEncryptionKey(smart_ptr<EncryptionKey> const& key) override;
+    void ApplyEncryptionAttributes() override;
+    void PropagateEncryptionAttributes() override;
+    SysItemKind ItemKindFromCode(std::uint32_t code) const;
+    void SetEncryptionAttributes(smart_ptr<I_Encryptor> encryptor, smart_ptr<I_Encryptor> decryptor);
+
+    // I_SchemaStorable.
+    I_Schema* get_Schema() const override { return mSchema; }
+    void put_Schema(I_Schema* schema) override { mSchema = schema; }
+    std::uint32_t get_SchemaObjectID() const override { return mSchemaObjectID; }
+    void put_SchemaObjectID(std::uint32_t id) override { mSchemaObjectID = id; }
+    I_SchemaStorable* get_ParentObject() const override { return mParent; }
+    void put_ParentObject(I_SchemaStorable* parent) override { mParent = parent; }
+    bool get_IsStatic() const override { return mIsStatic; }
+    void put_IsStatic(bool isStatic) override { mIsStatic = isStatic; }
+    bool get_DbOpening() const override { return mDbOpening; }
+    void put_DbOpening(bool opening) override { mDbOpening = opening; }
+
+protected:
+    virtual void MakeValue(std::uint32_t type, std::uint16_t flags, I_PropertyContainer const* props);
+    virtual void MakeNewStorage(std::uint16_t flags);
+    void MakeNewStorageMaster();
+    virtual void ProcessProperties(I_PropertyContainer const* props);
+    virtual void ConnectToTable(I_TableEx* table);
+    virtual void InitClonedValues(I_FieldEx* source, I_TableEx* table);
+    void AdoptValue();
+    void AssignEncryptionAttributes(smart_ptr<I_File> const& file, bool applied);
+
+    void CollectProperties(std::uint16_t& flags, I_PropertyContainer& container);
+    void Check_AllFlags_Presented_In_Schema();
+    void WriteProperties_Flags();
+    void ReadDefaultValueProperty();
+    void WriteDefaultValueProperty();
+    void ReadDefaultExprProperty();
+    void WriteDefaultExprProperty();
+    void CompileDefaultExpr();
+    void EvaluateDefaultExpr(I_Value* value);
+
+    // Schema write-through of a persisted setting.
+    bool IsSchemaWritable_() const;
+    bool IsTableTemporary_() const;
+    void CheckSchemaNotReadOnly_() const;
+    void WriteLongProperty_(SysItemKind kind, long long value);
+    void WriteTextProperty_(SysItemKind kind, String const& text, bool allowLong);
+    String ReadTextProperty_(SysItemKind kind) const;
+    bool ReadFlagProperty_(SysItemKind kind) const;
+
+    smart_ptr<BitSet> FindNulls_WithExplain_OnField(smart_ptr<BitSet> selection, Node_Explain* node) const;
+    smart_ptr<BitSet> FindNulls_WithExplain_OnMethod(smart_ptr<BitSet> selection, ESearch kind,
+                                                     Node_Explain* node) const;
+    smart_ptr<ArraySet> ScanAsArraySet_(smart_ptr<BitSet> selection, smart_ptr<Predicate_Field const> predicate,
+                                        std::uint32_t limit) const;
+    smart_ptr<BitSet> SelectionOrAll_(smart_ptr<BitSet> const& selection) const;
+    // The fast path of a scan over plain cells; false when it does not apply.
+    bool ScanCells_(BitSet const& records, Predicate_Field const& predicate, bool skipNulls, BitSet& result) const;
+
+    I_Record* mpRecord = nullptr;
+    smart_ptr<FldStorage> mpStorage;
+    smart_ptr<I_FldStorageMaster> mpStorageMaster;
+    smart_ptr<I_Value> mpValue;
+    smart_ptr<I_Value> mpPrevValue;
+    smart_ptr<I_Value> mpDefaultValue;
+    String mDefaultExpression;
+    EValueAccess mValueMode = kValueAccessNone;
+    std::uint32_t mJoinColumnIndex = 0;
+    bool mIsDirty = false;
+    bool mIsClone = false;
+    bool mNullableForOuterJoin = false;
+    mutable Field_Statistics mStatistics;
+    String mIndexName;
+    void* mpPtr = nullptr;
+    std::uint16_t mID = 0;
+    std::uint16_t mColumnIndex = 0;
+    String mName;
+    String mExpString;
+    bool mIndexDropPending = false;
+
+    // Schema mix-in state.
+    I_Schema* mSchema = nullptr;
+    std::uint32_t mSchemaObjectID = 0;
+    I_SchemaStorable* mParent = nullptr;
+    bool mIsStatic = false;
+    bool mDbOpening = false;
+};
+
+// The interface table every field class answers: 601, 651, 502, 554, 1952, 608.
+void* FieldQueryInterface(Field_Imp const* field, unsigned int iid);
+
+}  // namespace orx
+
+// Reference count and QueryInterface of a concrete field class.
+#define ORX_FIELD_UNKNOWN                                                         \
+public:                                                                           \
+    std::uint32_t AddRef() const override { return mFieldRefCount.Increment(); }  \
+    std::uint32_t Release() const override {                                      \
+        std::uint32_t n = mFieldRefCount.Decrement();                             \
+        if (n == 0) delete this;                                                  \
+        return n;                                                                 \
+    }                                                                             \
+    void* QueryInterface(unsigned int iid) const override { return ::orx::FieldQueryInterface(this, iid); } \
+                                                                                  \
+private:                                                                          \
+    ::orx::RefCount mFieldRefCount;                                               \
+                                                                                  \
+public:

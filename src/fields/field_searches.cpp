@@ -1,0 +1,309 @@
+// Field_Imp: searches for values, ranges, lists, NULLs and distinct values.
+// A field without an index answers them by a full scan of its cells.
+#include <algorithm>
+#include <cstring>
+#include <map>
+#include <vector>
+
+#include "fields/field_imp.h"
+#include "fields/formulas.h"
+#include "indexes/i_index.h"
+#include "planner/i_node_explain.h"
+#include "tables/i_table_ex.h"
+#include "zshared/convert_value.h"
+#include "zshared/field_types.h"
+
+namespace orx {
+namespace {
+
+smart_ptr<BitSet> NullIfEmpty(smart_ptr<BitSet> s) { return (s && s->get_IsEmpty()) ? nullptr : s; }
+
+RecID Count(smart_ptr<BitSet> const& s) { return s ? s->get_Count() : 0; }
+
+bool IsIntegerType(std::uint32_t t) {
+    return (t >= kTypeByte && t <= kTypeULLong) || t == kTypeObjectPtr || t == kTypeMoney;
+}
+
+// Starts an EXPLAIN child of `node` (none without a node).
+Node_Explain* StartChild(Node_Explain* node, char const* target, String const& detail) {
+    if (!node) return nullptr;
+    Node_Explain* child = node->MakeNewChild();
+    child->put_Target(String(target));
+    child->put_Detail(detail);
+    child->put_StartTime(GetMiliseconds());
+    return child;
+}
+
+void EndChild(Node_Explain* child, char const* action, RecID rows) {
+    if (!child) return;
+    child->put_EndTime(GetMiliseconds());
+    child->put_Action(String(action));
+    child->put_Rows(rows, true);
+}
+
+}  // namespace
+
+smart_ptr<I_Value const> Field_Imp::CastValueType(smart_ptr<I_Value const> value) const {
+    if (!value || value->get_Type() == mpValue->get_Type()) return value;
+    smart_ptr<I_Value> copy = mpValue->Clone(false);
+    ConvertValue(*value, *copy);
+    return copy;
+}
+
+smart_ptr<Range const> Field_Imp::CastRangeType(smart_ptr<Range const> range) const {
+    if (!range || range->get_Type() == get_Type() || range->get_Type() == 0) return range;
+    return Range::ConvertToType(range, get_Type());
+}
+
+smart_ptr<BitSet> Field_Imp::SelectionOrAll_(smart_ptr<BitSet> const& selection) const {
+    if (selection) return selection;
+    I_TableEx* t = get_TableEx();
+    return t ? t->SelectAllRecords() : nullptr;
+}
+
+bool Field_Imp::ScanCells_(BitSet const& records, Predicate_Field const& predicate, bool skipNulls,
+                           BitSet& result) const {
+    I_Value const* x = predicate.get_EqualValue();
+    I_LogicalFile* file = mpStorage ? mpStorage->get_File() : nullptr;
+    if (!x || x->get_IsNull() || !file || !mpStorageMaster || !mpStorageMaster->get_HasPlainCells()) return false;
+    if (!skipNulls || file->get_NeedByteSwap() || x->get_Type() != get_Type() || !IsIntegerType(get_Type()))
+        return false;
+    std::uint32_t w = mpValue->get_StorageSize();
+    if (w != 1 && w != 2 && w != 4 && w != 8) return false;
+    // Integer values are equal exactly when their cells are byte for byte.
+    char key[8];
+    std::memcpy(key, x->begin(), w);
+    constexpr RecID kChunk = 16384;
+    std::vector<char> cells(std::size_t(kChunk) * w);
+    std::uint64_t fileLength = file->get_Length();
+    RecID id = records.FindFirst();
+    while (id != 0) {
+        RecID first = id;
+        RecID last = first + kChunk - 1 < first ? kMaxRecID : first + kChunk - 1;
+        std::uint64_t offset = std::uint64_t(first - 1) * w;
+        std::uint64_t want = std::uint64_t(last - first + 1) * w;
+        std::uint64_t have = offset < fileLength ? std::min(want, fileLength - offset) : 0;
+        std::memset(cells.data(), 0, want);
+        if (have) file->Read(cells.data(), offset, static_cast<std::uint32_t>(have));
+        char const* base = cells.data();
+        for (; id != 0 && id <= last; id = records.FindNext(id)) {
+            if (std::memcmp(base + std::size_t(id - first) * w, key, w) == 0) result.Include(id);
+        }
+    }
+    mStatistics.counters[Field_Statistics::kReads] += records.get_Count();
+    return true;
+}
+
+smart_ptr<BitSet> Field_Imp::Find_NotIndexed(smart_ptr<BitSet> selection, smart_ptr<Predicate_Field const> predicate,
+                                             bool skipNulls, std::uint32_t* rowsToScan) const {
+    I_TableEx* table = get_TableEx();
+    if (!table) return nullptr;
+    smart_ptr<BitSet> result = table->SelectNoneRecords();
+    smart_ptr<BitSet> records = SelectionOrAll_(selection);
+    if (rowsToScan) *rowsToScan = Count(records);
+    mStatistics.Increment(Field_Statistics::kScans);
+    if (!records || records->get_IsEmpty()) return nullptr;
+    if (ScanCells_(*records, *predicate, skipNulls, *result)) return NullIfEmpty(result);
+    smart_ptr<SearchByFormula> formula(new SearchByFormula(result, predicate, skipNulls));
+    UseFormula task(this, formula.get(), smart_ptr<Set>(records.get()), kMaxRecID, nullptr);
+    task.Run();
+    return formula->get_Result();
+}
+
+smart_ptr<ArraySet> Field_Imp::ScanAsArraySet_(smart_ptr<BitSet> selection, smart_ptr<Predicate_Field const> predicate,
+                                               std::uint32_t limit) const {
+    smart_ptr<ArraySet> result(new ArraySet(10));
+    smart_ptr<SearchByFormulaArraySet> formula(new SearchByFormulaArraySet(result, predicate));
+    smart_ptr<BitSet> records = SelectionOrAll_(selection);
+    mStatistics.Increment(Field_Statistics::kScans);
+    if (!records) return nullptr;
+    UseFormula task(this, formula.get(), smart_ptr<Set>(records.get()), limit, nullptr);
+    task.Run();
+    return formula->get_Result();
+}
+
+smart_ptr<BitSet> Field_Imp::FindValue(smart_ptr<I_Value const> value, smart_ptr<BitSet> selection, ESearch) const {
+    smart_ptr<I_Value const> v = CastValueType(value);
+    if (!v || v->get_IsNull()) return get_Nullable() ? FindNulls(selection) : nullptr;
+    return Find_NotIndexed(selection, smart_ptr<Predicate_Field const>(new Predicate_Field_Equal_Value(v)), true,
+                           nullptr);
+}
+
+smart_ptr<BitSet> Field_Imp::FindNotValue(smart_ptr<I_Value const> value, smart_ptr<BitSet> selection,
+                                          ESearch kind) const {
+    smart_ptr<I_Value const> v = CastValueType(value);
+    if (!v || v->get_IsNull()) return FindNotNulls(selection, kind);
+    return Find_NotIndexed(selection, smart_ptr<Predicate_Field const>(new Predicate_Field_Not_Equal_Value(v)), true,
+                           nullptr);
+}
+
+smart_ptr<ArraySet> Field_Imp::FindValueAsArraySet(smart_ptr<I_Value const> value, smart_ptr<BitSet> selection,
+                                                   std::uint32_t limit, ESearch kind) const {
+    smart_ptr<I_Value const> v = CastValueType(value);
+    if (!v || v->get_IsNull()) {
+        if (!get_Nullable()) return nullptr;
+        smart_ptr<BitSet> n = FindNulls(selection, kind);
+        if (!n || n->get_IsEmpty()) return nullptr;
+        return smart_ptr<ArraySet>(new ArraySet(*n, limit == 0 ? kMaxRecID : limit));
+    }
+    return ScanAsArraySet_(selection, smart_ptr<Predicate_Field const>(new Predicate_Field_Equal_Value(v)), limit);
+}
+
+RecID Field_Imp::FindSingleValue(smart_ptr<I_Value const> value, smart_ptr<BitSet> selection, ESearch kind) const {
+    if (value && value->get_MaxChars() > mpValue->get_MaxChars()) return 0;
+    smart_ptr<ArraySet> s = FindValueAsArraySet(value, selection, 1, kind);
+    return (s && !s->get_IsEmpty()) ? s->get_ItemAt(1) : 0;
+}
+
+bool Field_Imp::ValueExists(smart_ptr<I_Value const> value, smart_ptr<BitSet> selection, std::uint32_t* count,
+                            ESearch kind) const {
+    smart_ptr<I_Value const> v = CastValueType(value);
+    if (v && v->get_MaxChars() > mpValue->get_MaxChars()) {
+        if (count) *count = 0;
+        return false;
+    }
+    if (!v || v->get_IsNull()) {
+        std::uint32_t n = get_Nullable() ? Count(FindNulls(selection, kind)) : 0;
+        if (count) *count = n;
+        return n != 0;
+    }
+    smart_ptr<ValueExistsCount> formula(
+        new ValueExistsCount(smart_ptr<Predicate_Field const>(new Predicate_Field_Equal_Value(v)), count != nullptr));
+    smart_ptr<BitSet> records = SelectionOrAll_(selection);
+    std::uint32_t n = 0;
+    if (records) {
+        UseFormula task(this, formula.get(), smart_ptr<Set>(records.get()), count ? kMaxRecID : 1, nullptr);
+        task.Run();
+        n = formula->get_Result();
+    }
+    if (count) *count = n;
+    mStatistics.Increment(Field_Statistics::kScans);
+    return n != 0;
+}
+
+smart_ptr<BitSet> Field_Imp::FindRange(smart_ptr<Range const> range, smart_ptr<BitSet> selection, ESearch) const {
+    smart_ptr<Range const> r = CastRangeType(range);
+    return Find_NotIndexed(selection, MakeRangePredicate(r), true, nullptr);
+}
+
+smart_ptr<ArraySet> Field_Imp::FindRangeAsArraySet(smart_ptr<Range const> range, smart_ptr<BitSet> selection,
+                                                   std::uint32_t limit, ESearch) const {
+    smart_ptr<Range const> r = CastRangeType(range);
+    return ScanAsArraySet_(selection, MakeRangePredicate(r), limit);
+}
+
+smart_ptr<BitSet> Field_Imp::FindValues(ValueList& values, smart_ptr<BitSet> selection, ESearch) const {
+    for (auto& item : values) item = CastValueType(item);
+    return Find_NotIndexed(selection, smart_ptr<Predicate_Field const>(new Predicate_Field_Equal_Values(values)), true,
+                           nullptr);
+}
+
+smart_ptr<BitSet> Field_Imp::FindRanges(RangeList& ranges, smart_ptr<BitSet> selection, ESearch) const {
+    for (auto& r : ranges) r = CastRangeType(r);
+    return Find_NotIndexed(selection, smart_ptr<Predicate_Field const>(new Predicate_Field_Ranges(ranges)), true,
+                           nullptr);
+}
+
+smart_ptr<BitSet> Field_Imp::FindValuesAndRanges(ValueList& values, RangeList& ranges, smart_ptr<BitSet> selection,
+                                                 ESearch) const {
+    for (auto& item : values) item = CastValueType(item);
+    for (auto& r : ranges) r = CastRangeType(r);
+    return Find_NotIndexed(
+        selection, smart_ptr<Predicate_Field const>(new Predicate_Field_ValuesAndRanges(values, ranges)), true,
+        nullptr);
+}
+
+smart_ptr<BitSet> Field_Imp::FindNulls_WithExplain(smart_ptr<BitSet> selection, ESearch kind,
+                                                   Node_Explain* node) const {
+    smart_ptr<BitSet> r = get_IsMethod() ? FindNulls_WithExplain_OnMethod(selection, kind, node)
+                                         : FindNulls_WithExplain_OnField(selection, node);
+    mStatistics.Increment(Field_Statistics::kNullSearches);
+    return r;
+}
+
+smart_ptr<BitSet> Field_Imp::FindNulls_WithExplain_OnField(smart_ptr<BitSet> selection, Node_Explain* node) const {
+    Node_Explain* child = StartChild(node, "Field", mName);
+    smart_ptr<BitSet> r = mpStorageMaster ? mpStorageMaster->FindNulls() : nullptr;
+    if (r) {
+        smart_ptr<BitSet> within = SelectionOrAll_(selection);
+        if (within)
+            r->Intersection(*within);
+        else
+            r->Clear();
+        r = NullIfEmpty(r);
+    }
+    EndChild(child, "FindNulls using BitSet file", Count(r));
+    return r;
+}
+
+smart_ptr<BitSet> Field_Imp::FindNulls_WithExplain_OnMethod(smart_ptr<BitSet> selection, ESearch,
+                                                            Node_Explain* node) const {
+    Node_Explain* child = StartChild(node, "Method", mName);
+    smart_ptr<I_Value> nullValue = mpValue->Clone(true);
+    nullValue->put_IsNull(true);
+    std::uint32_t rowsToScan = 0;
+    smart_ptr<BitSet> r = Find_NotIndexed(
+        selection, smart_ptr<Predicate_Field const>(new Predicate_Field_Equal_Value(nullValue)), false, &rowsToScan);
+    if (child) child->put_RowsToScan(rowsToScan, true);
+    EndChild(child, "FindNulls using SCAN BY COLUMNS", Count(r));
+    return r;
+}
+
+smart_ptr<BitSet> Field_Imp::FindNotNulls_WithExplain(smart_ptr<BitSet> selection, ESearch kind,
+                                                      Node_Explain* node) const {
+    Node_Explain* child = StartChild(node, "Field", mName);
+    smart_ptr<BitSet> n = FindNulls_WithExplain(selection, kind, child);
+    smart_ptr<BitSet> result;
+    if (!n || n->get_IsEmpty()) {
+        // Every record of the selection, returned also when it is empty.
+        smart_ptr<BitSet> all = SelectionOrAll_(selection);
+        result = all ? smart_ptr<BitSet>(new BitSet(*all)) : nullptr;
+        if (!result && get_TableEx()) result = get_TableEx()->SelectNoneRecords();
+    } else {
+        n->Invert();
+        smart_ptr<BitSet> within = SelectionOrAll_(selection);
+        if (within)
+            n->Intersection(*within);
+        else
+            n->Clear();
+        result = NullIfEmpty(n);
+    }
+    mStatistics.Increment(Field_Statistics::kNullSearches);
+    EndChild(child, "FindNotNulls", Count(result));
+    return result;
+}
+
+smart_ptr<BitSet> Field_Imp::InvertSelection_WithExplain(smart_ptr<BitSet> set, Node_Explain* node) const {
+    Node_Explain* child = StartChild(node, "Field", mName);
+    I_TableEx* table = get_TableEx();
+    smart_ptr<BitSet> inverted = table ? table->InvertSelection_WithExplain(set, child) : nullptr;
+    smart_ptr<BitSet> result;
+    // No record outside the set: nothing is left to search among.
+    if (inverted && !inverted->get_IsEmpty()) result = FindNotNulls_WithExplain(inverted, kSearchUseIndex, child);
+    EndChild(child, "InvertSelection", Count(result));
+    return result;
+}
+
+smart_ptr<BitSet> Field_Imp::FindDistinct(smart_ptr<BitSet> selection, ESearch) const {
+    I_TableEx* table = get_TableEx();
+    if (!table || table->get_RecordCount() == 0) return nullptr;
+    smart_ptr<BitSet> records = SelectionOrAll_(selection);
+    smart_ptr<BitSet> result = table->SelectNoneRecords();
+    if (!records) return result;
+    // One record per distinct value: the first in ascending RecID order.
+    struct Less {
+        bool operator()(smart_ptr<I_Value> const& a, smart_ptr<I_Value> const& b) const {
+            return a->Compare(*b, kCompareDefault) < 0;
+        }
+    };
+    std::map<smart_ptr<I_Value>, RecID, Less> seen;
+    smart_ptr<I_Value> buffer = mpValue->Clone(false);
+    records->ForEach([&](RecID id) {
+        ReadValue(id, buffer.get());
+        if (seen.emplace(buffer, id).second) buffer = mpValue->Clone(false);
+    });
+    for (auto const& [value, id] : seen) result->Include(id);
+    return result;
+}
+
+}  // namespace orx

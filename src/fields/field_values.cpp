@@ -1,0 +1,232 @@
+// Field_Imp: the value buffer of the current record, per-record reads and
+// writes through the storage master, undo and defaults.
+#include "database/i_schema.h"
+#include "fields/field_imp.h"
+#include "kernel/exceptions.h"
+#include "kernel/logs.h"
+#include "schema/i_method.h"
+#include "storage/i_table_storage.h"
+#include "tables/i_table_ex.h"
+#include "zshared/convert_value.h"
+#include "zshared/type_names.h"
+#include "zshared/value_factory.h"
+
+namespace orx {
+
+void Field_Imp::MakeValue(std::uint32_t type, std::uint16_t flags, I_PropertyContainer const*) {
+    mpValue = internal::CreateValue(type, (flags & kFieldNullable) ? internal::kValueNullable : 0);
+    if (!mpValue) throw xFieldError(0x8050A, mName, TypeCode2String(type, "en_US"));
+    mpPrevValue = mpValue->Clone(false);
+}
+
+void Field_Imp::AdoptValue() {
+    smart_ptr<I_Value> oldDefault = mpDefaultValue;
+    MakeValue(get_Type(), mpStorage ? mpStorage->get_FlagWord() : 0, get_Properties().get());
+    MakeNewStorageMaster();
+    if (oldDefault) {
+        smart_ptr<I_Value> d = mpValue->Clone(false);
+        mpDefaultValue = ConvertValue(*oldDefault, *d) ? d : nullptr;
+    }
+}
+
+I_Value* Field_Imp::get_ValuePtr(EValueAccess access) {
+    if (access == kValueAccessUpdate) {
+        if (!mIsDirty) mpPrevValue->Assign(*mpValue);
+        mValueMode = kValueAccessUpdate;
+    } else {
+        mValueMode = kValueAccessNew;
+    }
+    put_IsDirty(true);
+    return mpValue.get();
+}
+
+void Field_Imp::put_Value(I_Value const& value) { get_ValuePtr(kValueAccessUpdate)->Assign(value); }
+
+void Field_Imp::put_IsNull(bool isNull, EValueAccess access) {
+    if (mpValue->get_IsNull() != isNull) get_ValuePtr(access)->put_IsNull(isNull);
+}
+
+bool Field_Imp::get_IsDirty() const {
+    if (IsCustomerMethod(this)) {
+        smart_ptr<I_Method> m = get_Method();
+        return m && m->get_IsDirty();
+    }
+    return mIsDirty;
+}
+
+void Field_Imp::put_IsDirty(bool dirty) {
+    mIsDirty = dirty;
+    if (!dirty) mValueMode = kValueAccessNone;
+}
+
+bool Field_Imp::CheckIfNewValueDiffer() const { return mpValue->Compare(*mpPrevValue, kCompareOwn) != 0; }
+
+std::uint32_t Field_Imp::ReadValue(RecID id) {
+    std::uint32_t n = mpStorageMaster ? mpStorageMaster->ReadValue(id, mpValue.get()) : 0;
+    mValueMode = kValueAccessNone;
+    mStatistics.Increment(Field_Statistics::kReads);
+    return n;
+}
+
+std::uint32_t Field_Imp::ReadValue(RecID id, I_Value* value) const {
+    mStatistics.Increment(Field_Statistics::kReads);
+    return mpStorageMaster ? mpStorageMaster->ReadValue(id, value) : 0;
+}
+
+std::uint32_t Field_Imp::WriteValue(RecID id) {
+    CheckEncryptionKey_();
+    std::uint32_t n = mpStorageMaster ? mpStorageMaster->WriteValue(id, mpValue.get()) : 0;
+    mValueMode = kValueAccessNone;
+    mStatistics.Increment(Field_Statistics::kWrites);
+    return n;
+}
+
+std::uint32_t Field_Imp::WriteValue(RecID id, I_Value const* value) {
+    CheckEncryptionKey_();
+    std::uint32_t n = mpStorageMaster ? mpStorageMaster->WriteValue(id, value) : 0;
+    mStatistics.Increment(Field_Statistics::kWrites);
+    return n;
+}
+
+std::uint32_t Field_Imp::ReadPrevValue(RecID id) {
+    std::uint32_t n = ReadValue(id, mpPrevValue.get());
+    mStatistics.Increment(Field_Statistics::kReads);
+    return n;
+}
+
+smart_ptr<I_Value> Field_Imp::LoadOldValue(RecID id) {
+    I_TableEx* table = get_TableEx();
+    smart_ptr<I_TableStorage> ts = table ? table->get_Storage() : nullptr;
+    if (mIsDirty || id == 0 || !ts || !ts->get_RecordExists(id)) return mpPrevValue;
+    if (get_IsMethod()) {
+        smart_ptr<I_Method> m = get_Method();
+        if (m) {
+            m->UsePrevValues(true);
+            try {
+                m->Evaluate(id, mpPrevValue.get());
+            } catch (...) {
+                // The previous value keeps what it held.
+            }
+            m->UsePrevValues(false);
+        }
+    } else {
+        ReadValue(id, mpPrevValue.get());
+    }
+    return mpPrevValue;
+}
+
+void Field_Imp::OnDeleteRecord(RecID) { mpValue->put_IsNull(true); }
+
+void Field_Imp::UndoInsert(RecID) {
+    if (get_IsMethod()) return;
+    I_TableEx* table = get_TableEx();
+    if (mpStorage && table) mpStorage->SetRecordCount(table->get_PhysicalRecordCount());
+    mValueMode = kValueAccessNew;
+}
+
+void Field_Imp::UndoUpdate(RecID id) {
+    WriteValue(id, mpPrevValue.get());
+    mValueMode = kValueAccessUpdate;
+}
+
+// ---- defaults ---------------------------------------------------------------
+
+void Field_Imp::SetBlank(EValueAccess access) {
+    EValueAccess a = access == kValueAccessNew ? kValueAccessNew : kValueAccessUpdate;
+    if (mpDefaultValue) {
+        get_ValuePtr(a)->Assign(*mpDefaultValue);
+    } else if (!mDefaultExpression.isEmpty()) {
+        EvaluateDefaultExpr(get_ValuePtr(a));
+    } else {
+        put_IsNull(true, a);
+    }
+}
+
+void Field_Imp::AssignDefault() {
+    if (mpDefaultValue)
+        put_Value(*mpDefaultValue);
+    else if (!mDefaultExpression.isEmpty())
+        EvaluateDefaultExpr(get_ValuePtr(kValueAccessUpdate));
+}
+
+void Field_Imp::put_DefaultValue(I_Value const* value) {
+    if (!mDefaultExpression.isEmpty()) {
+        mDefaultExpression = String();
+        if (mSchema) {
+            if (IsTableTemporary_())
+                mSchema->IncreaseObjectsChangesCounter();
+            else
+                WriteDefaultExprProperty();
+        }
+    }
+    mpDefaultValue = value ? value->Clone(true) : nullptr;
+    if (mSchema) {
+        if (IsTableTemporary_())
+            mSchema->IncreaseObjectsChangesCounter();
+        else
+            WriteDefaultValueProperty();
+    }
+}
+
+void Field_Imp::put_DefaultExpression(String const& text) {
+    if (mpDefaultValue) {
+        mpDefaultValue = nullptr;
+        if (mSchema && !IsTableTemporary_()) WriteDefaultValueProperty();
+    }
+    mDefaultExpression = text;
+    if (!text.isEmpty()) CompileDefaultExpr();
+    if (mSchema) {
+        if (IsTableTemporary_())
+            mSchema->IncreaseObjectsChangesCounter();
+        else
+            WriteDefaultExprProperty();
+    }
+}
+
+void Field_Imp::CompileDefaultExpr() {
+    // Default expressions need the expression compiler, which arrives with the
+    // expression engine; until then no expression compiles.
+    String warning("Default expression compilation failed - ");
+    warning << mDefaultExpression;
+    LogWarning("Default expression", warning, true);
+    throw xFieldError(0x80514, mName);
+}
+
+void Field_Imp::EvaluateDefaultExpr(I_Value*) { CompileDefaultExpr(); }
+
+smart_ptr<I_Value> Field_Imp::get_DefaultValueEx() {
+    if (mpDefaultValue) return mpDefaultValue;
+    if (mDefaultExpression.isEmpty()) return nullptr;
+    smart_ptr<I_Value> v = mpValue->Clone(false);
+    EvaluateDefaultExpr(v.get());
+    return v;
+}
+
+void Field_Imp::WriteDefaultValueProperty() {
+    if (!mSchema) return;
+    mSchema->SetProperty(mSchemaObjectID, kProp_DefaultValue, mpDefaultValue ? mpDefaultValue->get_String(-1) : String(),
+                         true);
+}
+
+void Field_Imp::WriteDefaultExprProperty() {
+    if (!mSchema) return;
+    if (mDefaultExpression.length() < 504)
+        mSchema->SetProperty(mSchemaObjectID, kProp_DefaultExpr, mDefaultExpression, true);
+    else
+        mSchema->SetPropertyText(mSchemaObjectID, kProp_DefaultExpr, mDefaultExpression, true);
+}
+
+void Field_Imp::ReadDefaultValueProperty() {
+    if (!mSchema) return;
+    String text = mSchema->GetProperty(mSchemaObjectID, kProp_DefaultValue);
+    if (text.isEmpty()) return;
+    if (!mpDefaultValue) mpDefaultValue = mpValue->Clone(false);
+    mpDefaultValue->put_String(text);
+}
+
+void Field_Imp::ReadDefaultExprProperty() {
+    if (!mSchema) return;
+    mDefaultExpression = ReadTextProperty_(kProp_DefaultExpr);
+}
+
+}  // namespace orx

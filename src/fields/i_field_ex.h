@@ -1,0 +1,170 @@
+// I_FieldEx (interface id 0x28B; I_Field is 601): a field (column) of a
+// table as the kernel sees it: its settings, its value buffer for the current
+// record, its per-record reads and writes, and its searches.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "kernel/field_statistics.h"
+#include "zshared/array_set.h"
+#include "zshared/bit_set.h"
+#include "zshared/i_file.h"
+#include "zshared/i_property_container.h"
+#include "zshared/i_unknown.h"
+#include "zshared/i_value.h"
+#include "zshared/range.h"
+#include "zshared/smart_ptr.h"
+#include "zshared/string.h"
+#include "zshared/types.h"
+
+namespace orx {
+
+class I_TableEx;
+class I_Record;
+class I_FldStorage;
+class I_Method;
+class Node_Explain;
+
+// Field flag word, kept in the field storage.
+enum : std::uint16_t {
+    kFieldNullable = 0x0001,
+    kFieldIndexed = 0x0002,
+    kFieldUnique = 0x0004,
+    kFieldIndexByWords = 0x0008,
+    kFieldCompressed = 0x0010,
+    kFieldMethod = 0x0020,
+    kFieldIdentity = 0x0040,
+    kFieldRecIDClone = 0x0080,
+    kFieldTemporary = 0x0100,
+    kFieldIndexHashed = 0x0200,
+};
+
+// How the current value is opened for change.
+enum EValueAccess : std::uint32_t { kValueAccessNone = 0, kValueAccessNew = 1, kValueAccessUpdate = 2 };
+
+// 0 lets a search use the field's index, 1 asks for a full scan.
+enum ESearch : std::uint32_t { kSearchUseIndex = 0, kSearchScan = 1 };
+
+using ValueList = std::vector<smart_ptr<I_Value const>>;
+
+class I_FieldEx : public I_Unknown {
+public:
+    static constexpr unsigned int kIID = 0x28B;
+    static constexpr unsigned int kIID_Field = 601;
+
+    // Creation paths.
+    virtual void FinishCreate(I_TableEx* table, std::uint32_t type, std::uint16_t flags,
+                              smart_ptr<I_PropertyContainer> props) = 0;
+    virtual void FinishConvert(I_TableEx* table, std::uint32_t type, std::uint16_t flags,
+                               smart_ptr<I_PropertyContainer> props) = 0;
+    virtual void InitCloned(I_FieldEx* source, I_TableEx* table) = 0;
+
+    // Identity and settings.
+    virtual std::uint16_t get_ID() const = 0;
+    virtual String get_Name() const = 0;
+    virtual void put_Name(String const& name) = 0;
+    virtual std::uint32_t get_Type() const = 0;
+    virtual String get_TypeString(char const* locale = "en_US") const = 0;
+    virtual std::uint32_t get_MaxLength() const = 0;
+    virtual bool put_MaxLength(std::uint32_t length) = 0;
+    virtual std::uint16_t get_ColumnIndex() const = 0;
+    virtual void put_ColumnIndex(std::uint16_t index) = 0;
+    virtual String get_MethodText() const = 0;
+    virtual smart_ptr<I_Method> get_Method() const = 0;
+    virtual smart_ptr<I_PropertyContainer> get_Properties() const = 0;
+    virtual String get_IndexName() const = 0;
+    virtual void put_IndexName(String const& name) = 0;
+    virtual smart_ptr<I_Unknown> get_IndexStyle() const = 0;
+    virtual std::uint32_t DefineIndexType(bool flag) const = 0;
+    virtual std::uint32_t get_JoinColumnIndex() const = 0;
+    virtual bool get_NullableForOuterJoin() const = 0;
+
+    // Flags.
+    virtual bool get_Nullable() const = 0;
+    virtual bool get_Indexed() const = 0;
+    virtual bool get_Unique() const = 0;
+    virtual bool get_Identity() const = 0;
+    virtual bool get_IsMethod() const = 0;
+    virtual bool get_IsTemporary() const = 0;
+    virtual bool get_IndexHashed() const = 0;
+    virtual std::uint16_t get_FlagsAlwaysON() const = 0;
+    virtual std::uint16_t get_FlagsAlwaysOFF() const = 0;
+    virtual void put_StorageIndexed(bool indexed) = 0;
+
+    // Table and storage.
+    virtual I_TableEx* get_TableEx() const = 0;
+    virtual I_Record* get_Record() const = 0;
+    virtual RecID get_RecID() const = 0;
+    virtual smart_ptr<I_FldStorage> get_Storage() const = 0;
+    virtual std::uint64_t get_Size() const = 0;
+    virtual void MakeNewFiles(bool flag) = 0;
+    // The storage made a value or index file: it gets the field's cipher pair.
+    virtual void OnAfterMakeNewFileStorage(smart_ptr<I_File> file) = 0;
+    virtual Field_Statistics const& get_Statistics() const = 0;
+
+    // The value buffer of the current record.
+    virtual bool get_IsNull() const = 0;
+    virtual void put_IsNull(bool isNull, EValueAccess access = kValueAccessUpdate) = 0;
+    virtual smart_ptr<I_Value> get_Value() const = 0;
+    virtual smart_ptr<I_Value> get_Value(EValueAccess access) = 0;
+    virtual void put_Value(I_Value const& value) = 0;
+    virtual bool get_IsDirty() const = 0;
+    virtual void put_IsDirty(bool dirty) = 0;
+    virtual EValueAccess get_ValueMode() const = 0;
+    virtual bool CheckIfNewValueDiffer() const = 0;
+    virtual void SetBlank(EValueAccess access = kValueAccessUpdate) = 0;
+    virtual void AssignDefault() = 0;
+    virtual smart_ptr<I_Value> get_DefaultValue() const = 0;
+    virtual void put_DefaultValue(I_Value const* value) = 0;
+
+    // Per-record storage.
+    virtual std::uint32_t ReadValue(RecID id) = 0;
+    virtual std::uint32_t ReadValue(RecID id, I_Value* value) const = 0;
+    virtual std::uint32_t WriteValue(RecID id) = 0;
+    virtual std::uint32_t WriteValue(RecID id, I_Value const* value) = 0;
+    virtual void OnDeleteRecord(RecID id) = 0;
+    virtual void UndoInsert(RecID id) = 0;
+    virtual void UndoUpdate(RecID id) = 0;
+    virtual void UndoDelete(RecID id) = 0;
+    virtual std::uint32_t ReadPrevValue(RecID id) = 0;
+    virtual smart_ptr<I_Value> LoadOldValue(RecID id) = 0;
+
+    // Searches. A null set stands for no records.
+    virtual smart_ptr<BitSet> FindValue(smart_ptr<I_Value const> value, smart_ptr<BitSet> selection,
+                                        ESearch kind = kSearchUseIndex) const = 0;
+    virtual smart_ptr<BitSet> FindNotValue(smart_ptr<I_Value const> value, smart_ptr<BitSet> selection,
+                                           ESearch kind = kSearchUseIndex) const = 0;
+    virtual smart_ptr<ArraySet> FindValueAsArraySet(smart_ptr<I_Value const> value, smart_ptr<BitSet> selection,
+                                                    std::uint32_t limit, ESearch kind = kSearchUseIndex) const = 0;
+    virtual RecID FindSingleValue(smart_ptr<I_Value const> value, smart_ptr<BitSet> selection,
+                                  ESearch kind = kSearchUseIndex) const = 0;
+    virtual bool ValueExists(smart_ptr<I_Value const> value, smart_ptr<BitSet> selection, std::uint32_t* count,
+                             ESearch kind = kSearchUseIndex) const = 0;
+    virtual smart_ptr<BitSet> FindRange(smart_ptr<Range const> range, smart_ptr<BitSet> selection,
+                                        ESearch kind = kSearchUseIndex) const = 0;
+    virtual smart_ptr<ArraySet> FindRangeAsArraySet(smart_ptr<Range const> range, smart_ptr<BitSet> selection,
+                                                    std::uint32_t limit, ESearch kind = kSearchUseIndex) const = 0;
+    virtual smart_ptr<BitSet> FindValues(ValueList& values, smart_ptr<BitSet> selection,
+                                         ESearch kind = kSearchUseIndex) const = 0;
+    virtual smart_ptr<BitSet> FindRanges(RangeList& ranges, smart_ptr<BitSet> selection,
+                                         ESearch kind = kSearchUseIndex) const = 0;
+    virtual smart_ptr<BitSet> FindValuesAndRanges(ValueList& values, RangeList& ranges, smart_ptr<BitSet> selection,
+                                                  ESearch kind = kSearchUseIndex) const = 0;
+    virtual smart_ptr<BitSet> FindNulls(smart_ptr<BitSet> selection, ESearch kind = kSearchUseIndex) const = 0;
+    virtual smart_ptr<BitSet> FindNotNulls(smart_ptr<BitSet> selection, ESearch kind = kSearchUseIndex) const = 0;
+    virtual smart_ptr<BitSet> FindNulls_WithExplain(smart_ptr<BitSet> selection, ESearch kind,
+                                                    Node_Explain* node) const = 0;
+    virtual smart_ptr<BitSet> FindNotNulls_WithExplain(smart_ptr<BitSet> selection, ESearch kind,
+                                                       Node_Explain* node) const = 0;
+    virtual smart_ptr<BitSet> InvertSelection(smart_ptr<BitSet> set) const = 0;
+    virtual smart_ptr<BitSet> InvertSelection_WithExplain(smart_ptr<BitSet> set, Node_Explain* node) const = 0;
+    virtual smart_ptr<BitSet> FindDistinct(smart_ptr<BitSet> selection, ESearch kind = kSearchUseIndex) const = 0;
+};
+
+// Both fields answer the same storage (also both none).
+bool AreBrothers(I_FieldEx const* a, I_FieldEx const* b);
+// A calculated field that a user defined (not the RecID or OID pseudo-field).
+bool IsCustomerMethod(I_FieldEx const* field);
+
+}  // namespace orx

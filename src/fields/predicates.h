@@ -1,0 +1,86 @@
+// Predicates of full scans: each answers whether one record's value passes
+// a test (equal to a value, in a range, one of a list). Immutable once made,
+// so one predicate may serve several scans.
+#pragma once
+
+#include <vector>
+
+#include "fields/i_field_ex.h"
+
+namespace orx {
+
+class Predicate_Field : public I_Unknown {
+    ORX_IMPLEMENT_REFCOUNT
+public:
+    void* QueryInterface(unsigned int) const override { return nullptr; }
+    virtual bool operator()(I_Value const& value) const = 0;
+    // The value an equality predicate looks for, else null: lets a scan
+    // compare cells in blocks.
+    virtual I_Value const* get_EqualValue() const { return nullptr; }
+};
+
+class Predicate_Field_Equal_Value : public Predicate_Field {
+public:
+    explicit Predicate_Field_Equal_Value(smart_ptr<I_Value const> x) : mX(std::move(x)) {}
+    bool operator()(I_Value const& v) const override { return v.Compare(*mX, kCompareDefault) == 0; }
+    I_Value const* get_EqualValue() const override { return mX.get(); }
+
+private:
+    smart_ptr<I_Value const> mX;
+};
+
+class Predicate_Field_Not_Equal_Value : public Predicate_Field {
+public:
+    explicit Predicate_Field_Not_Equal_Value(smart_ptr<I_Value const> x) : mX(std::move(x)) {}
+    bool operator()(I_Value const& v) const override { return v.Compare(*mX, kCompareDefault) != 0; }
+
+private:
+    smart_ptr<I_Value const> mX;
+};
+
+class Predicate_Field_Equal_Values : public Predicate_Field {
+public:
+    explicit Predicate_Field_Equal_Values(ValueList values) : mValues(std::move(values)) {}
+    bool operator()(I_Value const& v) const override;
+
+private:
+    ValueList mValues;
+};
+
+// A range with each bound included or not; an absent bound (null value, or
+// a NULL value) is open.
+class Predicate_Field_Range : public Predicate_Field {
+public:
+    Predicate_Field_Range(bool leftIncluded, I_Value const* left, I_Value const* right, bool rightIncluded);
+    bool operator()(I_Value const& v) const override;
+
+private:
+    smart_ptr<I_Value> mLeft;
+    smart_ptr<I_Value> mRight;
+    bool mLeftIncluded;
+    bool mRightIncluded;
+};
+
+class Predicate_Field_Ranges : public Predicate_Field {
+public:
+    explicit Predicate_Field_Ranges(RangeList const& ranges);
+    bool operator()(I_Value const& v) const override { return AnyRange_(v); }
+
+protected:
+    bool AnyRange_(I_Value const& v) const;
+    std::vector<smart_ptr<Predicate_Field const>> mRanges;
+};
+
+class Predicate_Field_ValuesAndRanges : public Predicate_Field_Ranges {
+public:
+    Predicate_Field_ValuesAndRanges(ValueList values, RangeList const& ranges)
+        : Predicate_Field_Ranges(ranges), mValues(std::move(values)) {}
+    bool operator()(I_Value const& v) const override;
+
+private:
+    ValueList mValues;
+};
+
+smart_ptr<Predicate_Field const> MakeRangePredicate(smart_ptr<Range const> const& range);
+
+}  // namespace orx

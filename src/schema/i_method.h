@@ -1,0 +1,26 @@
+// I_Method: the method of a calculated field: an expression computed per
+// record instead of a stored value.
+#pragma once
+
+#include <cstdint>
+
+#include "zshared/i_unknown.h"
+#include "zshared/i_value.h"
+#include "zshared/string.h"
+#include "zshared/types.h"
+
+namespace orx {
+
+class I_Method : public I_Unknown {
+public:
+    virtual String get_Text() const = 0;
+    virtual void put_Text(String const& text) = 0;
+    // 1 = SQL.
+    virtual std::uint32_t get_Language() const = 0;
+    virtual bool get_IsDirty() const = 0;
+    virtual void UsePrevValues(bool use) = 0;
+    // Computes the value of record id into value.
+    virtual void Evaluate(RecID id, I_Value* value) = 0;
+};
+
+}  // namespace orx

@@ -1,0 +1,330 @@
+#include "storage/fld_storage.h"
+
+#include <algorithm>
+
+#include "fields/i_field_ex.h"
+#include "indexes/i_index.h"
+#include "kernel/exceptions.h"
+#include "kernel/i_encryptable.h"
+#include "kernel/logs.h"
+#include "storage/i_numerically_named_file.h"
+#include "storage/logical_file.h"
+#include "tables/i_record.h"
+#include "tables/i_table_ex.h"
+
+namespace orx {
+
+FldStorage::FldStorage(I_FieldEx* field, I_TableStorage* tableStorage, std::uint16_t flags)
+    : mTableStorage(tableStorage), mField(field), mFlags(flags) {}
+
+void* FldStorage::QueryInterface(unsigned int iid) const {
+    if (iid == I_FldStorage::kIID) return static_cast<I_FldStorage*>(const_cast<FldStorage*>(this));
+    return nullptr;
+}
+
+bool FldStorage::get_IsReadOnly() const {
+    if (!mFile) throw xFeatureError(0xA000, "get_IsReadOnly() for not-inited field-storage");
+    return mFile->get_IsReadOnly();
+}
+
+void FldStorage::put_IsReadOnly(bool) { throw xFeatureError(0xA000, "Read-only access for particular field"); }
+
+std::uint64_t FldStorage::get_Size() const {
+    std::uint64_t n = 0;
+    if (mFile) n += mFile->get_Size();
+    if (mFile2) n += mFile2->get_Size();
+    if (mFile3) n += mFile3->get_Size();
+    if (mNullFile) n += mNullFile->get_Size();
+    if (mIndex) n += mIndex->get_Size();
+    return n;
+}
+
+std::uint16_t FldStorage::get_Index() const {
+    if (!mField || !mField->get_Record()) return 0;
+    return mField->get_Record()->FindField(mField);
+}
+
+namespace {
+
+I_LogicalFile* IndexLogicalFile(I_Index* index) {
+    return index ? static_cast<I_LogicalFile*>(index->QueryInterface(I_LogicalFile::kIID)) : nullptr;
+}
+
+template <class Op>
+void ForEachFileDo(FldStorage& s, I_Index* index, Op op) {
+    if (s.get_File()) op(s.get_File());
+    if (s.get_File2()) op(s.get_File2());
+    if (s.get_File3()) op(s.get_File3());
+    if (s.get_NullFile()) op(static_cast<I_LogicalFile*>(s.get_NullFile()));
+    if (I_LogicalFile* f = IndexLogicalFile(index)) op(f);
+}
+
+}  // namespace
+
+void FldStorage::Create() {
+    if (mField) mField->MakeNewFiles(true);
+    ForEachFileDo(*this, mIndex.get(), [](I_LogicalFile* f) { f->Create(); });
+    RecID n = mTableStorage ? mTableStorage->get_PhysicalRecordCount() : 0;
+    // A field added to a table with records gets cells for all of them.
+    if (n != 0 && mFile) SetRecordCount(n);
+}
+
+void FldStorage::Open() {
+    if (mField) mField->MakeNewFiles(false);
+    if (mFile) mFile->Open();
+    if (mFile2) mFile2->Open();
+    if (mFile3) mFile3->Open();
+    if (mNullFile) mNullFile->Open();
+    if (mIndex) {
+        I_LogicalFile* f = IndexLogicalFile(mIndex.get());
+        if (f && f->get_Exists()) {
+            try {
+                if (!f->get_IsOpen()) {
+                    f->Open();
+                    mIndex->OpenIndex2(mField);
+                }
+            } catch (...) {
+                // A damaged index is dropped; the field still opens and the
+                // index can be rebuilt from the values.
+                ThrowOutIndexFile();
+            }
+        } else {
+            Reindex();
+        }
+    }
+}
+
+void FldStorage::Close() {
+    auto closeOne = [](auto& p) {
+        if (p && p->get_IsOpen()) p->Close();
+        p = nullptr;
+    };
+    closeOne(mFile);
+    closeOne(mFile2);
+    closeOne(mFile3);
+    closeOne(mNullFile);
+    if (mIndex) {
+        if (I_LogicalFile* f = IndexLogicalFile(mIndex.get()); f && f->get_IsOpen()) f->Close();
+        mIndex = nullptr;
+    }
+}
+
+void FldStorage::Flush() {
+    ForEachFileDo(*this, mIndex.get(), [](I_LogicalFile* f) {
+        if (f->get_IsOpen()) f->Flush();
+    });
+}
+
+void FldStorage::ThrowOut() {
+    ThrowOutIndexFile();
+    auto throwOne = [](I_LogicalFile* f) {
+        if (!f) return;
+        if (f->get_IsOpen()) f->Close();
+        f->ThrowOut();
+    };
+    throwOne(mFile.get());
+    throwOne(mFile2.get());
+    throwOne(mFile3.get());
+    throwOne(mNullFile.get());
+}
+
+std::uint64_t FldStorage::ValueFileLength(std::uint32_t width, std::uint32_t count, bool encrypted) {
+    if (!encrypted) return std::uint64_t(width) * count;
+    // Cells are placed at the unrounded width, so the padded width may never
+    // fall below it: a cell wider than one cipher page keeps all its bytes.
+    std::uint32_t padded = width % 8 == 0 ? width : 16 * (width / 8) + 8;
+    padded = std::max(width, std::min<std::uint32_t>(padded, 4096));
+    std::uint64_t length = std::uint64_t(padded) * count;
+    return (length + 7) / 8 * 8;
+}
+
+void FldStorage::SetRecordCount(std::uint32_t count) {
+    if (mFile && mField) {
+        std::uint64_t current = mFile->get_Length();
+        std::uint32_t width = mField->get_Value()->get_StorageSize();
+        auto* enc = static_cast<I_EncryptableEx*>(mField->QueryInterface(I_EncryptableEx::kIID));
+        std::uint64_t wanted = ValueFileLength(width, count, enc && enc->get_IsEncrypted());
+        if (wanted < current)
+            mFile->put_Length(wanted, true);
+        else if (wanted > current)
+            mFile->FillBy(current, wanted - current, 0);
+    }
+    if (mNullFile) mNullFile->SetItemsCount(count, true);
+}
+
+smart_ptr<I_File> FldStorage::MakeEmbeddedFile_(EmbededType kind, bool b1) {
+    if (!mTableStorage || !mField) return nullptr;
+    return mTableStorage->MakeNewFile(kind, mField->get_ID(), kStorage_Default, b1, IsTemporary_());
+}
+
+void FldStorage::MakeNewFile() {
+    if ((mFlags & kFieldMethod) || mFile || !mTableStorage) return;
+    smart_ptr<I_File> file = MakeEmbeddedFile_(kEmbeded_Values, false);
+    if (!file) return;
+    mField->OnAfterMakeNewFileStorage(file);
+    mFile = CreateLogicalFile(file, 1);
+}
+
+void FldStorage::MakeNewNullFile() {
+    if (!(mFlags & kFieldNullable) || mNullFile || !mTableStorage) return;
+    smart_ptr<I_File> file = MakeEmbeddedFile_(kEmbeded_Nulls, false);
+    if (!file) return;
+    mNullFile = new FileOfBits(file, 1, 0);
+}
+
+void FldStorage::MakeNewIndexFile(bool, int) {
+    // A field gets its index object from the index subsystem; until a field
+    // has one, its searches scan and the indexed flag only marks the wish.
+}
+
+void FldStorage::Rename_(I_LogicalFile* file, EmbededType kind) {
+    if (!file || !mTableStorage || !mField || !mField->get_TableEx()) return;
+    smart_ptr<I_File> storage = file->get_FileStorage();
+    auto* named = storage ? static_cast<I_NumericallyNamedFile*>(storage->QueryInterface(I_NumericallyNamedFile::kIID))
+                          : nullptr;
+    // Only files that live in a volume carry a numeric name.
+    if (!named) return;
+    std::uint64_t name = std::uint64_t(mField->get_TableEx()->get_ID()) | (std::uint64_t(kind) << 32) |
+                         (std::uint64_t(mField->get_ID()) << 48);
+    file->Close();
+    named->put_NumericName(name);
+    file->Open();
+}
+
+void FldStorage::RenameFile() {
+    if (!(mFlags & kFieldMethod)) Rename_(mFile.get(), kEmbeded_Values);
+}
+
+void FldStorage::RenameNullFile() {
+    if (mFlags & kFieldNullable) Rename_(mNullFile.get(), kEmbeded_Nulls);
+}
+
+void FldStorage::put_ConvertedFiles(FldStorage* other) {
+    if (!other) return;
+    mFile = other->mFile;
+    mFile2 = other->mFile2;
+    mFile3 = other->mFile3;
+    mNullFile = other->mNullFile;
+    mIndex = other->get_IndexFile(true);
+    RenameFile();
+    RenameNullFile();
+}
+
+void FldStorage::MakeNullable() {
+    put_Flags(kFieldNullable);
+    MakeNewNullFile();
+    if (!mNullFile) return;
+    if (mTableStorage && mTableStorage->get_Exists()) mNullFile->Create();
+    RecID n = mTableStorage ? mTableStorage->get_PhysicalRecordCount() : 0;
+    // Existing records are not NULL.
+    if (n != 0) mNullFile->Truncate(n);
+}
+
+void FldStorage::DropNullable() {
+    ClearFlags(kFieldNullable);
+    if (mNullFile) {
+        if (mNullFile->get_IsOpen()) mNullFile->Close();
+        mNullFile->ThrowOut();
+        mNullFile = nullptr;
+        ThrowOutIndexFile();
+    }
+}
+
+smart_ptr<I_Index> FldStorage::get_IndexFile(bool build) {
+    if (!mIndex && build && (mFlags & kFieldIndexed) && mField && mField->get_TableEx() &&
+        mField->get_TableEx()->get_IndexChanges())
+        MakeNewIndexFile(false, 0);
+    return mIndex;
+}
+
+void FldStorage::MakeIndexed() {
+    if (mIndex) {
+        if (mField) mField->put_IndexName(mIndex->get_Name());
+        return;
+    }
+    try {
+        put_Flags(kFieldIndexed);
+        MakeNewIndexFile(true, 0);
+    } catch (...) {
+        DropIndexed();
+        throw;
+    }
+}
+
+void FldStorage::MakeTmpIndexed() {
+    if (mIndex) return;
+    put_Flags(kFieldIndexed);
+}
+
+void FldStorage::DropIndexed() {
+    if (mField) mField->put_IndexName(String());
+    ClearFlags(kFieldIndexed);
+    ThrowOutIndexFile();
+}
+
+void FldStorage::DropTmpIndexed() {
+    ClearFlags(kFieldIndexed);
+    if (!mIndex) return;
+    mIndex->ThrowOutIndex2(mField);
+    if (I_LogicalFile* f = IndexLogicalFile(mIndex.get())) {
+        if (f->get_IsOpen()) f->Close();
+        f->ThrowOut();
+    }
+    mIndex = nullptr;
+}
+
+void FldStorage::ThrowOutIndexFile() {
+    if (!mIndex) return;
+    mIndex->ThrowOutIndex2(mField);
+    if (I_LogicalFile* f = IndexLogicalFile(mIndex.get())) {
+        if (f->get_IsOpen()) f->Close();
+        f->ThrowOut();
+    }
+    mIndex = nullptr;
+}
+
+void FldStorage::Reindex() {
+    if (!(mFlags & kFieldIndexed)) return;
+    String name = mField ? mField->get_Name() : String();
+    try {
+        LogWarning("Reindex of", name, false);
+        std::uint32_t id = mIndex ? mIndex->get_ID() : 0;
+        ThrowOutIndexFile();
+        MakeNewIndexFile(false, static_cast<int>(id));
+    } catch (...) {
+        ThrowOutIndexFile();
+        LogWarning("Unexpected Exception on Reindex of", name, true);
+    }
+}
+
+void FldStorage::MakeUnique() {
+    put_Flags(kFieldIndexed | kFieldUnique);
+    if (!(mIndex && mIndex->get_IsUnique())) {
+        std::uint32_t id = mIndex ? mIndex->get_ID() : 0;
+        ThrowOutIndexFile();
+        MakeNewIndexFile(false, static_cast<int>(id));
+    }
+}
+
+void FldStorage::DropUnique() {
+    ClearFlags(kFieldUnique);
+    if (mIndex && mIndex->get_IsUnique()) {
+        std::uint32_t id = mIndex->get_ID();
+        ThrowOutIndexFile();
+        MakeNewIndexFile(false, static_cast<int>(id));
+    }
+}
+
+void FldStorage_Bool::MakeNewFile() {
+    if ((mFlags & kFieldMethod) || mFile || !mTableStorage) return;
+    smart_ptr<I_File> file = MakeEmbeddedFile_(kEmbeded_Values, false);
+    if (!file) return;
+    mField->OnAfterMakeNewFileStorage(file);
+    mFile = smart_ptr<I_LogicalFile>(new FileOfBits(file, 1, 0));
+}
+
+void FldStorage_Bool::MakeNewIndexFile(bool, int) {
+    // A boolean field keeps no index file.
+}
+
+}  // namespace orx

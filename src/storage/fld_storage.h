@@ -1,0 +1,101 @@
+// FldStorage: the storage of one field of a disk table. It makes, opens,
+// closes, resizes, renames and throws out the field's files through its
+// table storage, and keeps the field's flag word and method. The field and
+// the table storage are back pointers, not counted. FldStorage_Bool keeps
+// the values of a boolean field as bits.
+#pragma once
+
+#include "storage/file_of_bits.h"
+#include "storage/i_fld_storage.h"
+#include "storage/i_logical_file.h"
+#include "storage/i_table_storage.h"
+#include "zshared/noncopyable.h"
+
+namespace orx {
+
+class FldStorage : public I_FldStorage, noncopyable {
+    ORX_IMPLEMENT_REFCOUNT
+public:
+    FldStorage(I_FieldEx* field, I_TableStorage* tableStorage, std::uint16_t flags);
+    ~FldStorage() override = default;
+
+    void* QueryInterface(unsigned int iid) const override;
+
+    // I_Storage.
+    bool get_Exists() const override { return mFile && mFile->get_Exists(); }
+    bool get_IsOpen() const override { return true; }
+    bool get_IsReadOnly() const override;
+    void put_IsReadOnly(bool) override;
+    std::uint64_t get_Size() const override;
+    void Create() override;
+    void Open() override;
+    void Close() override;
+    void Flush() override;
+    void ThrowOut() override;
+
+    I_FieldEx* get_FieldEx() const override { return mField; }
+    void put_Field(I_FieldEx* field) override { mField = field; }
+    std::uint16_t& get_Flags() override { return mFlags; }
+    std::uint16_t get_FlagWord() const { return mFlags; }
+    void put_Flags(std::uint16_t flags) override { mFlags |= flags; }
+    void ClearFlags(std::uint16_t flags) override { mFlags &= static_cast<std::uint16_t>(~flags); }
+    std::uint16_t get_Index() const override;
+    void OnDropField() override { ThrowOut(); }
+    I_LogicalFile* get_File() const override { return mFile.get(); }
+    I_LogicalFile* get_File2() const override { return mFile2.get(); }
+    I_LogicalFile* get_File3() const override { return mFile3.get(); }
+    FileOfBits* get_NullFile() const override { return mNullFile.get(); }
+    void MakeNullable() override;
+    void DropNullable() override;
+    smart_ptr<I_Index> get_IndexFile(bool build) override;
+    void MakeTmpIndexed() override;
+    void MakeIndexed() override;
+    void DropTmpIndexed() override;
+    void DropIndexed() override;
+    void Reindex() override;
+    void MakeUnique() override;
+    void DropUnique() override;
+    void ThrowOutIndexFile() override;
+    void SetRecordCount(std::uint32_t count) override;
+    smart_ptr<I_Method> get_Method() const override { return mMethod; }
+    void put_Method(smart_ptr<I_Method> method) override { mMethod = std::move(method); }
+
+    I_TableStorage* get_TableStorage() const { return mTableStorage; }
+    void put_TableStorage(I_TableStorage* storage) { mTableStorage = storage; }
+
+    virtual void MakeNewFile();
+    virtual void RenameFile();
+    virtual void put_ConvertedFiles(FldStorage* other);
+    virtual void MakeNewNullFile();
+    virtual void RenameNullFile();
+    virtual void MakeNewIndexFile(bool b1, int indexID);
+
+    // The length the value file takes for `count` records of `width` bytes;
+    // an encrypted file is padded so that whole cipher blocks cover it.
+    static std::uint64_t ValueFileLength(std::uint32_t width, std::uint32_t count, bool encrypted);
+
+protected:
+    smart_ptr<I_File> MakeEmbeddedFile_(EmbededType kind, bool b1);
+    void Rename_(I_LogicalFile* file, EmbededType kind);
+    bool IsTemporary_() const { return (mFlags & 0x0100) != 0; }
+
+    I_TableStorage* mTableStorage;
+    I_FieldEx* mField;
+    smart_ptr<I_LogicalFile> mFile;
+    smart_ptr<I_LogicalFile> mFile2;
+    smart_ptr<I_LogicalFile> mFile3;
+    smart_ptr<FileOfBits> mNullFile;
+    smart_ptr<I_Index> mIndex;
+    smart_ptr<I_Method> mMethod;
+    std::uint16_t mFlags;
+};
+
+class FldStorage_Bool : public FldStorage {
+public:
+    using FldStorage::FldStorage;
+    void MakeNewFile() override;
+    void MakeNewIndexFile(bool b1, int indexID) override;
+    void putFile_24(smart_ptr<I_LogicalFile> file) { mFile = std::move(file); }
+};
+
+}  // namespace orx

@@ -1,0 +1,57 @@
+// The plain property classes and the container that holds them: a named
+// number, text or object, and the creation properties the fields read
+// ("METHOD_TEXT" for a method, "maxLen" for a maximum length).
+#pragma once
+
+#include <vector>
+
+#include "zshared/i_property_container.h"
+
+namespace orx {
+
+class Prop_Simple : public I_Property {
+    ORX_IMPLEMENT_REFCOUNT
+public:
+    Prop_Simple(String name, long long value) : mName(std::move(name)), mLong(value) {}
+    Prop_Simple(String name, String text) : mName(std::move(name)), mText(std::move(text)) {}
+    Prop_Simple(String name, smart_ptr<I_Unknown> object) : mName(std::move(name)), mObject(std::move(object)) {}
+    void* QueryInterface(unsigned int) const override { return nullptr; }
+    String get_Name() const override { return mName; }
+    long long get_LongValue() const override { return mLong; }
+    String get_StringValue() const override { return mText; }
+    smart_ptr<I_Unknown> get_Object() const override { return mObject; }
+
+private:
+    String mName;
+    long long mLong = 0;
+    String mText;
+    smart_ptr<I_Unknown> mObject;
+};
+
+// The SQL text of a method (name "METHOD_TEXT").
+class Prop_MethodSql : public Prop_Simple {
+public:
+    explicit Prop_MethodSql(String text) : Prop_Simple(String("METHOD_TEXT"), std::move(text)) {}
+};
+
+// A maximum length (name "maxLen").
+class Prop_MaxLen : public Prop_Simple {
+public:
+    explicit Prop_MaxLen(long long length) : Prop_Simple(String("maxLen"), length) {}
+};
+
+class PropertyContainer : public I_PropertyContainer {
+    ORX_IMPLEMENT_REFCOUNT
+public:
+    void* QueryInterface(unsigned int) const override { return nullptr; }
+    std::uint32_t get_Count() const override { return static_cast<std::uint32_t>(mItems.size()); }
+    smart_ptr<I_Property> get_Property(String const& name) const override;
+    smart_ptr<I_Property> get_PropertyAt(std::uint32_t index) const override;
+    void Add(smart_ptr<I_Property> property) override;
+    bool Remove(String const& name) override;
+
+private:
+    std::vector<smart_ptr<I_Property>> mItems;
+};
+
+}  // namespace orx
