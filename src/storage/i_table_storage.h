@@ -32,18 +32,22 @@ class I_TableStorage : public I_Storage {
 public:
     static constexpr unsigned int kIID = 2053;
 
-    virtual RecID get_RecordCount() const = 0;
-    virtual void put_RecordCount(RecID count) = 0;
+    // What field storages ask of their table's storage; each answers "none"
+    // until a table storage answers it.
+    virtual RecID get_RecordCount() const { return 0; }
+    virtual void put_RecordCount(RecID) {}
     // The highest RecID in use: record slots, deleted ones included.
-    virtual RecID get_PhysicalRecordCount() const = 0;
-    virtual bool get_RecordExists(RecID id) const = 0;
-    virtual smart_ptr<BitSet> SelectAllRecords() const = 0;
-    virtual smart_ptr<I_TableEx> get_Table() const = 0;
+    virtual RecID get_PhysicalRecordCount() const { return 0; }
+    virtual bool get_RecordExists(RecID) const { return false; }
+    virtual smart_ptr<BitSet> SelectAllRecords() const { return nullptr; }
+    virtual I_TableEx* get_Table() const { return nullptr; }
     // A new embedded file of the kind for the id (a field ID), or empty when
     // the storage has no volume for it. b1 asks for the temporary volume of a
     // read-only database; temporary puts the file on the temporary volume.
-    virtual smart_ptr<I_File> MakeNewFile(EmbededType kind, std::uint16_t id, EStorageType storageType,
-                                          bool b1, bool temporary) = 0;
+    virtual smart_ptr<I_File> MakeNewFile(EmbededType /*kind*/, std::uint16_t /*id*/, EStorageType /*storageType*/,
+                                          bool /*b1*/, bool /*temporary*/) {
+        return nullptr;
+    }
 };
 
 }  // namespace orx

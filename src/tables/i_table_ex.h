@@ -28,29 +28,32 @@ public:
     // The table's record storage, or null when it has none yet.
     virtual smart_ptr<I_TableStorage> get_Storage() const = 0;
 
+    // What fields ask of their table. Each answers "none" until a table
+    // class answers it.
+
     // 0 for a table outside the schema; negative ids (as signed) live on the
     // temporary volume.
-    virtual std::uint32_t get_ID() const = 0;
-    virtual String get_Name() const = 0;
-    virtual I_DatabaseEx* get_DatabaseEx() const = 0;
+    virtual std::uint32_t get_ID() const { return 0; }
+    virtual String get_Name() const { return String(); }
+    virtual I_DatabaseEx* get_DatabaseEx() const { return nullptr; }
     // Whether the table keeps its indexes up to date while records change.
-    virtual bool get_IndexChanges() const = 0;
-    virtual RecID get_RecordCount() const = 0;
-    virtual RecID get_PhysicalRecordCount() const = 0;
-    virtual std::uint16_t get_FieldCount() const = 0;
-    virtual I_FieldEx* get_FieldEx(std::uint16_t position) const = 0;  // from 1
-    virtual I_FieldEx* get_Field(String const& name) const = 0;         // null when none
-    virtual std::uint16_t GetNextFieldID() = 0;
-    virtual I_Record* get_Record() const = 0;
+    virtual bool get_IndexChanges() const { return false; }
+    virtual RecID get_RecordCount() const { return 0; }
+    virtual RecID get_PhysicalRecordCount() const { return 0; }
+    virtual std::uint16_t get_FieldCount() const { return 0; }
+    virtual I_FieldEx* get_FieldEx(std::uint16_t /*position, from 1*/) const { return nullptr; }
+    virtual I_FieldEx* get_Field(String const& /*name*/) const { return nullptr; }  // null when none
+    virtual std::uint16_t GetNextFieldID() { return 0; }
+    virtual I_Record* get_Record() const { return nullptr; }
 
     // The existing records (null or empty when there are none), an empty set
     // of get_PhysicalRecordCount bits, and the records not in `set`.
-    virtual smart_ptr<BitSet> SelectAllRecords() const = 0;
-    virtual smart_ptr<BitSet> SelectNoneRecords() const = 0;
-    virtual smart_ptr<BitSet> InvertSelection_WithExplain(smart_ptr<BitSet> set, Node_Explain* node) const = 0;
+    virtual smart_ptr<BitSet> SelectAllRecords() const { return nullptr; }
+    virtual smart_ptr<BitSet> SelectNoneRecords() const { return nullptr; }
+    virtual smart_ptr<BitSet> InvertSelection_WithExplain(smart_ptr<BitSet>, Node_Explain*) const { return nullptr; }
 
     // Gives the field the table's encryptor pair.
-    virtual void CopyEncryptorsTo(I_FieldEx* field) = 0;
+    virtual void CopyEncryptorsTo(I_FieldEx*) {}
 };
 
 }  // namespace orx

@@ -134,7 +134,7 @@ public:
         if (existing.get_IsEmpty()) return nullptr;
         return smart_ptr<BitSet>(new BitSet(existing));
     }
-    smart_ptr<I_TableEx> get_Table() const override;
+    I_TableEx* get_Table() const override;
     smart_ptr<I_File> MakeNewFile(EmbededType kind, std::uint16_t id, EStorageType, bool, bool) override;
 
     RecID AddRecord() {
@@ -218,7 +218,7 @@ public:
 };
 
 inline I_TableEx* TestRecord::get_TableEx() const { return mTable; }
-inline smart_ptr<I_TableEx> TestTableStorage::get_Table() const { return smart_ptr<I_TableEx>(mTable); }
+inline I_TableEx* TestTableStorage::get_Table() const { return mTable; }
 
 inline smart_ptr<I_File> TestTableStorage::MakeNewFile(EmbededType kind, std::uint16_t id, EStorageType, bool, bool) {
     std::string path = mFolder + "/f_" + std::to_string(mTable->get_ID()) + "_" + std::to_string(kind) + "_" +
