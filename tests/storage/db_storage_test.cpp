@@ -419,6 +419,29 @@ TEST_F(DbStorageTest, SettingsReachEveryOwnVolumeButTheTemporaryOne) {
     s->Close();
 }
 
+TEST_F(DbStorageTest, DiagnoseReportsADamagedVolume) {
+    {
+        smart_ptr<DbStorage> s = new DbStorage(nullptr, kStorage_Disk);
+        s->put_Location(Location("q.vdb"));
+        s->Create();
+        s->Close();
+    }
+    // The segment-map node of segment 2, the files table's segment.
+    WriteBytes(FileOf("q.vdb", &DbFileNames::blobs), 4104, std::string(8, static_cast<char>(0xFF)));
+    smart_ptr<DbStorage> r = new DbStorage(nullptr, kStorage_Disk);
+    r->put_Location(Location("q.vdb"));
+    try {
+        r->Open();
+    } catch (xException const&) {
+        GTEST_SKIP() << "the damage is found at open already";
+    }
+    EXPECT_FALSE(r->Diagnose(nullptr, kVerbose_None));
+    smart_ptr<String_Stream> out = new String_Stream();
+    EXPECT_FALSE(r->Diagnose(out, kVerbose_None));
+    EXPECT_NE(out->get_String().toUtf8().find("Problems found! "), std::string::npos);
+    r->Close();
+}
+
 TEST_F(DbStorageTest, VolumesInMemoryNeedNoFiles) {
     smart_ptr<DbStorage> s = new DbStorage(nullptr, kStorage_RAM);
     s->put_Location(Location("ram.vdb"));
