@@ -13,6 +13,7 @@ class Cache;
 class I_TableEx;
 class I_Link;
 class I_KeyValue;
+class I_DatabaseStorage;
 
 class I_DatabaseEx : public I_Unknown {
 public:
@@ -40,6 +41,8 @@ public:
     virtual bool get_IsOpen() const = 0;
     // Whether identifiers compare with letter case.
     virtual bool get_IdentsCaseSensitive() const { return false; }
+    // The database's storage: its volumes by slot.
+    virtual I_DatabaseStorage* get_Storage() const { return nullptr; }
 };
 
 }  // namespace orx

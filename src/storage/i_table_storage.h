@@ -6,6 +6,8 @@
 
 #include <cstdint>
 
+#include "storage/i_logical_file.h"
+#include "zshared/array_set.h"
 #include "zshared/bit_set.h"
 #include "zshared/i_file.h"
 #include "zshared/i_storage.h"
@@ -28,6 +30,13 @@ enum EmbededType : std::uint16_t {
     kEmbeded_CompoundIndex = 17,
 };
 
+// The kind of a table as its storage knows it.
+enum ETableKind : std::uint32_t {
+    kTableKind_Default = 0,
+    kTableKind_System = 2,
+    kTableKind_Indirect = 3,
+};
+
 class I_TableStorage : public I_Storage {
 public:
     static constexpr unsigned int kIID = 2053;
@@ -48,6 +57,37 @@ public:
                                           bool /*b1*/, bool /*temporary*/) {
         return nullptr;
     }
+
+    // What the table asks of its storage; the same "none" answers until a
+    // table storage answers them.
+    virtual bool get_IsSystem() const { return false; }
+    virtual ETableKind get_TableKind() const { return kTableKind_Default; }
+    virtual EStorageType get_StorageType() const { return kStorage_Default; }
+    // The table's record-lock file, made on the temporary volume when asked
+    // to create it; empty when there is none.
+    virtual smart_ptr<I_LogicalFile> get_LockFile(bool /*create*/) { return nullptr; }
+
+    // Record changes: the table calls them around adding and deleting.
+    virtual void OnAddRecord(RecID) {}
+    // Answers the record to stand on afterwards (0 when none).
+    virtual RecID OnDeleteRecord(RecID) { return 0; }
+
+    // Navigation in RecID order; 0 when there is none.
+    virtual RecID First() { return 0; }
+    virtual RecID Last() { return 0; }
+    virtual RecID Next() { return 0; }
+    virtual RecID Prev() { return 0; }
+    // Stands on the record and answers it, or 0 when it does not exist.
+    virtual RecID GoTo(RecID) { return 0; }
+
+    // The RecID the next new record takes; Allocate also marks the slot
+    // as the one being added.
+    virtual RecID PredictFreeRecord() { return 0; }
+    virtual RecID AllocateFreeRecord() { return 0; }
+
+    virtual void ReduceSelection(RecID /*from*/, RecID /*to*/) {}
+    virtual void SetSelection(smart_ptr<BitSet>) {}
+    virtual void SetSelection(smart_ptr<ArraySet>) {}
 };
 
 }  // namespace orx

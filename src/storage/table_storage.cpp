@@ -1,0 +1,137 @@
+// TableStorage_Imp and TableStorage_Solid: volume choice, file naming, the
+// storage steps that pass on to the field storages, and the factory.
+#include "storage/table_storage.h"
+
+#include "database/i_database_ex.h"
+#include "kernel/exceptions.h"
+#include "storage/i_database_storage.h"
+#include "storage/table_storage_indirect.h"
+#include "storage/table_storage_separate.h"
+#include "storage/volume/i_volume.h"
+#include "tables/i_table_ex.h"
+#include "zshared/file_ram.h"
+
+namespace orx {
+
+TableStorage_Imp::TableStorage_Imp(I_TableEx* table, ETableKind kind, EStorageType type)
+    : mTable(table), mTableKind(kind), mStorageType(type) {
+    if (mStorageType == kStorage_Default) {
+        if (I_DatabaseStorage* storage = GetDbStorage()) mStorageType = storage->get_StorageType();
+    }
+}
+
+void* TableStorage_Imp::QueryInterface(unsigned int iid) const {
+    if (iid == I_TableStorage::kIID) return static_cast<I_TableStorage*>(const_cast<TableStorage_Imp*>(this));
+    return nullptr;
+}
+
+I_DatabaseStorage* TableStorage_Imp::GetDbStorage() const {
+    I_DatabaseEx* database = mTable ? mTable->get_DatabaseEx() : nullptr;
+    return database ? database->get_Storage() : nullptr;
+}
+
+EStorageType TableStorage_Imp::get_StorageType() const {
+    if (mStorageType == kStorage_Default) {
+        if (I_DatabaseStorage* storage = GetDbStorage()) mStorageType = storage->get_StorageType();
+    }
+    return mStorageType;
+}
+
+
+// The fields reach their storages through the fields layer, which is not
+// part of this build yet: a table here has no field storage to walk.
+std::uint64_t TableStorage_Imp::ForEachFieldStorage(EFieldWalk, RecID) {
+    if (mTable && mTable->get_FieldCount() != 0)
+        throw xFeatureError(0xA000, String("Field storages of a table"));
+    return 0;
+}
+
+void TableStorage_Imp::Create() {
+    OnCreate();
+    ForEachFieldStorage(EFieldWalk::kCreate, 0);
+}
+
+void TableStorage_Imp::Open() {
+    OnOpen();
+    ForEachFieldStorage(EFieldWalk::kOpen, 0);
+}
+
+void TableStorage_Imp::Close() {
+    ForEachFieldStorage(EFieldWalk::kClose, 0);
+    OnClose();
+    // Lock files never outlive an open table.
+    if (smart_ptr<I_LogicalFile> lock = get_LockFile(false)) {
+        if (lock->get_IsOpen()) lock->Close();
+        if (lock->get_Exists()) lock->ThrowOut();
+    }
+}
+
+void TableStorage_Imp::Flush() {
+    OnFlush();
+    ForEachFieldStorage(EFieldWalk::kFlush, 0);
+}
+
+void TableStorage_Imp::ThrowOut() {
+    ForEachFieldStorage(EFieldWalk::kThrowOut, 0);
+    OnThrowOut();
+}
+
+smart_ptr<I_Volume> TableStorage_Imp::ChooseVolume(EmbededType kind, bool b1, bool b2) const {
+    I_DatabaseStorage* storage = GetDbStorage();
+    if (!storage) return nullptr;
+    bool indexKind = kind == kEmbeded_Index || kind == kEmbeded_SortMap || kind == kEmbeded_CompoundIndex;
+    bool temporaryTable = mTable && static_cast<std::int32_t>(mTable->get_ID()) < 0;
+    if (kind == kEmbeded_Lock) return storage->get_Volume(kSlotTemporary, false);
+    if (get_IsSystem()) return indexKind ? storage->get_Volume(kSlotIndexes, b1) : storage->get_Volume(kSlotDescription, false);
+    if (temporaryTable || b2) return storage->get_Volume(kSlotTemporary, false);
+    if (indexKind) return storage->get_Volume(kSlotIndexes, b1);
+    if (kind == kEmbeded_Blob) return storage->get_Volume(kSlotBlobs, false);
+    return storage->get_Volume(kSlotData, false);
+}
+
+smart_ptr<I_File> TableStorage_Imp::MakeNewFile(EmbededType kind, std::uint16_t id, EStorageType type, bool b1,
+                                                bool b2) {
+    if (type == kStorage_Default) type = get_StorageType();
+    if (type == kStorage_RAM) return smart_ptr<I_File>(new File_RAM);
+    smart_ptr<I_Volume> volume = ChooseVolume(kind, b1, b2);
+    if (!volume) return nullptr;
+    std::uint32_t tableID = mTable ? mTable->get_ID() : 0;
+    return volume->MakeNewEmbeddedFile(TableFileName(tableID, kind, id));
+}
+
+// ---- TableStorage_Solid -----------------------------------------------------
+
+void TableStorage_Solid::put_IsReadOnly(bool) {
+    throw xFeatureError(0xA000, String("Read-only access for particular table"));
+}
+
+void TableStorage_Solid::OnCreate() {
+    if (mFile) mFile->Create();
+}
+void TableStorage_Solid::OnOpen() {
+    if (mFile) mFile->Open();
+}
+void TableStorage_Solid::OnClose() {
+    if (mFile) mFile->Close();
+}
+void TableStorage_Solid::OnFlush() {
+    if (mFile) mFile->Flush();
+}
+void TableStorage_Solid::OnThrowOut() {
+    if (mFile) mFile->ThrowOut();
+}
+
+// ---- factory ----------------------------------------------------------------
+
+smart_ptr<I_TableStorage> CreateTableStorage(I_TableEx* table, ETableKind kind, EStorageType type,
+                                             std::uint32_t storageKind) {
+    switch (storageKind) {
+        case 1: return smart_ptr<I_TableStorage>(new TableStorage_Separate(table, kind, type));
+        case 2: return smart_ptr<I_TableStorage>(new TableStorage_Solid(table, kTableKind_Default, kStorage_Default));
+        case 3: return smart_ptr<I_TableStorage>(new TableStorage_BitSet(table));
+        case 4: return smart_ptr<I_TableStorage>(new TableStorage_ArraySet(table));
+        default: return nullptr;
+    }
+}
+
+}  // namespace orx
