@@ -1,0 +1,257 @@
+// Searches of a field without an index: values, ranges, lists, NULLs,
+// distinct values, within a selection or over all records, and the RecID
+// and OID pseudo-fields.
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <set>
+
+#include "fields/field_fixture.h"
+#include "fields/pseudo_fields.h"
+#include "planner/i_node_explain.h"
+
+namespace orx::test {
+namespace {
+
+constexpr RecID kN = 1000;
+
+// Value r % 50, NULL on every 100th record; record 500 is deleted.
+class FieldSearch : public FieldTest {
+protected:
+    void SetUp() override {
+        FieldTest::SetUp();
+        f = NewField("v", kTypeLong, kFieldNullable);
+        g = NewField("w", kTypeLong);
+        for (RecID r = 1; r <= kN; ++r) {
+            table->AddRecord();
+            if (r % 100 == 0)
+                f->put_IsNull(true, kValueAccessNew);
+            else
+                f->get_Value(kValueAccessNew)->put_Long(static_cast<int>(r % 50));
+            f->WriteValue(r);
+            f->put_IsDirty(false);
+            g->get_Value(kValueAccessNew)->put_Long(static_cast<int>(r % 7));
+            g->WriteValue(r);
+            g->put_IsDirty(false);
+        }
+        table->storage->DeleteRecord(500);
+    }
+
+    smart_ptr<I_Value const> Long(int v) const {
+        smart_ptr<I_Value> x = internal::CreateValue(kTypeLong);
+        x->put_Long(v);
+        return x;
+    }
+    smart_ptr<I_Value const> Null() const { return internal::CreateValue(kTypeLong, internal::kValueNullable); }
+
+    static std::set<RecID> Ids(smart_ptr<BitSet> const& s) {
+        std::set<RecID> out;
+        if (s) s->ForEach([&](RecID id) { out.insert(id); });
+        return out;
+    }
+    static std::set<RecID> Where(std::function<bool(RecID)> pred) {
+        std::set<RecID> out;
+        for (RecID r = 1; r <= kN; ++r)
+            if (r != 500 && pred(r)) out.insert(r);
+        return out;
+    }
+    static bool IsNull(RecID r) { return r % 100 == 0; }
+    static int V(RecID r) { return static_cast<int>(r % 50); }
+
+    smart_ptr<BitSet> Selection(RecID from, RecID to) const {
+        smart_ptr<BitSet> s(new BitSet(kN));
+        s->IncludeRange(from, to);
+        return s;
+    }
+
+    I_FieldEx* f = nullptr;
+    I_FieldEx* g = nullptr;
+};
+
+TEST_F(FieldSearch, ValueSearchesFindTheMatchingRecordsOnly) {
+    EXPECT_EQ(Ids(f->FindValue(Long(7), nullptr)), Where([](RecID r) { return !IsNull(r) && V(r) == 7; }));
+    EXPECT_EQ(Ids(f->FindValue(Long(0), nullptr)), Where([](RecID r) { return !IsNull(r) && V(r) == 0; }));
+    EXPECT_EQ(Ids(f->FindValue(Long(7), Selection(1, 100))), (std::set<RecID>{7, 57}));
+    EXPECT_EQ(f->FindValue(Long(77), nullptr), nullptr);  // nothing found is null, not empty
+    EXPECT_EQ(Ids(f->FindNotValue(Long(7), nullptr)), Where([](RecID r) { return !IsNull(r) && V(r) != 7; }));
+    // Scans of a field of another type cast the value first.
+    smart_ptr<I_Value> text = internal::CreateValue(kTypeLLong);
+    text->put_LLong(3);
+    EXPECT_EQ(Ids(g->FindValue(text, nullptr)), Where([](RecID r) { return r % 7 == 3; }));
+    EXPECT_EQ(Ids(g->FindValue(Long(3), nullptr, kSearchScan)), Where([](RecID r) { return r % 7 == 3; }));
+}
+
+TEST_F(FieldSearch, NullSearchesAndTheirComplements) {
+    std::set<RecID> nulls = Where(IsNull);
+    EXPECT_EQ(Ids(f->FindValue(Null(), nullptr)), nulls);
+    EXPECT_EQ(Ids(f->FindNulls(nullptr)), nulls);
+    EXPECT_EQ(Ids(f->FindNotValue(Null(), nullptr)), Where([](RecID r) { return !IsNull(r); }));
+    EXPECT_EQ(Ids(f->FindNotNulls(Selection(1, 250))), Where([](RecID r) { return r <= 250 && !IsNull(r); }));
+    // A field that is not nullable has no NULL records.
+    EXPECT_EQ(g->FindValue(Null(), nullptr), nullptr);
+    EXPECT_EQ(g->FindNulls(nullptr), nullptr);
+    std::uint32_t count = 99;
+    EXPECT_FALSE(g->ValueExists(Null(), nullptr, &count));
+    EXPECT_EQ(count, 0u);
+    EXPECT_EQ(g->FindSingleValue(Null(), nullptr), 0u);
+    // FindNotNulls over a selection without NULLs answers the selection,
+    // even when it is empty.
+    smart_ptr<BitSet> none(new BitSet(kN));
+    smart_ptr<BitSet> r = g->FindNotNulls(none);
+    ASSERT_TRUE(r);
+    EXPECT_TRUE(r->get_IsEmpty());
+    // Inverting never gives records whose value is NULL.
+    EXPECT_EQ(Ids(f->InvertSelection(f->FindValue(Long(7), nullptr))),
+              Where([](RecID r) { return !IsNull(r) && V(r) != 7; }));
+    EXPECT_EQ(Ids(f->InvertSelection(nullptr)), Where([](RecID r) { return !IsNull(r); }));
+}
+
+TEST_F(FieldSearch, ArraySetSearchesStopAtTheirLimit) {
+    smart_ptr<ArraySet> three = f->FindValueAsArraySet(Long(7), nullptr, 3);
+    ASSERT_TRUE(three);
+    ASSERT_EQ(three->get_Count(), 3u);
+    EXPECT_EQ(three->get_ItemAt(1), 7u);
+    EXPECT_EQ(three->get_ItemAt(3), 107u);
+    EXPECT_EQ(f->FindValueAsArraySet(Long(7), nullptr, 0), nullptr);
+    smart_ptr<ArraySet> nulls = f->FindValueAsArraySet(Null(), nullptr, 0);
+    ASSERT_TRUE(nulls);
+    EXPECT_EQ(nulls->get_Count(), Where(IsNull).size());
+    EXPECT_EQ(f->FindSingleValue(Long(8), nullptr), 8u);
+    EXPECT_EQ(f->FindSingleValue(Long(8), Selection(9, kN)), 58u);
+    EXPECT_EQ(f->FindSingleValue(Long(99), nullptr), 0u);
+    smart_ptr<Range> r(new Range(true, Long(10), Long(11), true));
+    smart_ptr<ArraySet> inRange = f->FindRangeAsArraySet(r, nullptr, 4);
+    ASSERT_TRUE(inRange);
+    EXPECT_EQ(inRange->get_Count(), 4u);
+    EXPECT_EQ(inRange->get_ItemAt(2), 11u);
+}
+
+TEST_F(FieldSearch, ValueExistsStopsAtTheFirstMatchUnlessItCounts) {
+    auto reads = [&] { return f->get_Statistics().Get(Field_Statistics::kReads); };
+    std::uint64_t before = reads();
+    EXPECT_TRUE(f->ValueExists(Long(30), nullptr, nullptr));
+    EXPECT_EQ(reads() - before, 30u);  // records 1..30 read, no more
+    std::uint32_t count = 0;
+    before = reads();
+    EXPECT_TRUE(f->ValueExists(Long(30), nullptr, &count));
+    EXPECT_EQ(count, Where([](RecID r) { return !IsNull(r) && V(r) == 30; }).size());
+    EXPECT_EQ(reads() - before, kN - 1);  // the whole selection
+    EXPECT_FALSE(f->ValueExists(Long(30), Selection(31, 79), &count));
+    EXPECT_EQ(count, 0u);
+    EXPECT_TRUE(f->ValueExists(Null(), nullptr, &count));
+    EXPECT_EQ(count, Where(IsNull).size());
+}
+
+TEST_F(FieldSearch, RangesAndListsOfValues) {
+    struct Case {
+        bool li;
+        int left;
+        int right;
+        bool ri;
+        bool hasLeft, hasRight;
+    } const cases[] = {
+        {true, 10, 12, false, true, true}, {false, 10, 12, true, true, true}, {true, 0, 3, true, false, true},
+        {true, 45, 0, true, true, false},  {true, 0, 0, true, false, false},  {true, 20, 10, true, true, true},
+    };
+    for (auto const& c : cases) {
+        smart_ptr<Range> r(new Range(c.li, c.hasLeft ? Long(c.left) : nullptr, c.hasRight ? Long(c.right) : nullptr,
+                                     c.ri));
+        auto in = [&](RecID rec) {
+            if (IsNull(rec)) return false;
+            int v = V(rec);
+            if (c.hasLeft && (c.li ? v < c.left : v <= c.left)) return false;
+            if (c.hasRight && (c.ri ? v > c.right : v >= c.right)) return false;
+            return true;
+        };
+        EXPECT_EQ(Ids(f->FindRange(r, nullptr)), Where(in)) << c.left << ".." << c.right;
+    }
+    ValueList values{Long(1), Long(2), Null()};
+    EXPECT_EQ(Ids(f->FindValues(values, nullptr)), Where([](RecID r) { return !IsNull(r) && (V(r) == 1 || V(r) == 2); }));
+    ValueList none;
+    EXPECT_EQ(f->FindValues(none, nullptr), nullptr);
+    RangeList ranges{smart_ptr<Range const>(new Range(true, Long(40), nullptr, true)),
+                     smart_ptr<Range const>(new Range(true, nullptr, Long(1), false))};
+    auto highOrZero = [](RecID r) { return !IsNull(r) && (V(r) >= 40 || V(r) < 1); };
+    EXPECT_EQ(Ids(f->FindRanges(ranges, nullptr)), Where(highOrZero));
+    ValueList five{Long(5)};
+    EXPECT_EQ(Ids(f->FindValuesAndRanges(five, ranges, nullptr)),
+              Where([&](RecID r) { return highOrZero(r) || (!IsNull(r) && V(r) == 5); }));
+}
+
+TEST_F(FieldSearch, DistinctKeepsTheFirstRecordOfEachValue) {
+    std::set<RecID> d = Ids(g->FindDistinct(nullptr));
+    EXPECT_EQ(d, (std::set<RecID>{1, 2, 3, 4, 5, 6, 7}));
+    std::set<RecID> nd = Ids(f->FindDistinct(Selection(95, 160)));
+    EXPECT_EQ(nd.size(), 51u);  // 50 values and NULL
+    EXPECT_TRUE(nd.count(100));
+}
+
+class ExplainSpy : public Node_Explain {
+public:
+    Node_Explain* MakeNewChild() override {
+        children.push_back(std::make_unique<ExplainSpy>());
+        return children.back().get();
+    }
+    void put_Target(String const& t) override { target = t.toUtf8(); }
+    void put_Detail(String const& t) override { detail = t.toUtf8(); }
+    void put_Action(String const& t) override { action = t.toUtf8(); }
+    void put_StartTime(std::uint32_t) override {}
+    void put_EndTime(std::uint32_t) override {}
+    void put_Rows(std::uint32_t r, bool) override { rows = r; }
+    void put_RowsToScan(std::uint32_t r, bool) override { rowsToScan = r; }
+    std::string target, detail, action;
+    std::uint32_t rows = 0, rowsToScan = 0;
+    std::vector<std::unique_ptr<ExplainSpy>> children;
+};
+
+TEST_F(FieldSearch, NullSearchesRecordWhatTheyDid) {
+    ExplainSpy root;
+    f->FindNulls_WithExplain(nullptr, kSearchUseIndex, &root);
+    ASSERT_EQ(root.children.size(), 1u);
+    EXPECT_EQ(root.children[0]->target, "Field");
+    EXPECT_EQ(root.children[0]->detail, "v");
+    EXPECT_EQ(root.children[0]->action, "FindNulls using BitSet file");
+    EXPECT_EQ(root.children[0]->rows, Where(IsNull).size());
+    EXPECT_EQ(f->get_Statistics().Get(Field_Statistics::kNullSearches), 1u);
+}
+
+std::set<RecID> SetIds(smart_ptr<BitSet> const& s) {
+    std::set<RecID> out;
+    if (s) s->ForEach([&](RecID id) { out.insert(id); });
+    return out;
+}
+
+TEST_F(FieldTest, PseudoFieldsAnswerPerRecord) {
+    I_FieldEx* rec = NewField("RecID", kTypeRecID);
+    I_FieldEx* oid = NewField("OID", kTypeOID);
+    EXPECT_TRUE(rec->get_IsMethod());
+    EXPECT_FALSE(rec->get_Nullable());
+    EXPECT_EQ(rec->get_Type(), 28u);
+    EXPECT_EQ(oid->get_Type(), 29u);
+    for (int i = 0; i < 6; ++i) table->AddRecord();
+    table->storage->DeleteRecord(4);
+    EXPECT_EQ(rec->ReadValue(5), 4u);
+    EXPECT_EQ(rec->get_Value()->get_ULong(), 5u);
+    EXPECT_EQ(oid->ReadValue(5), 8u);
+    EXPECT_EQ(static_cast<unsigned long long>(oid->get_Value()->get_LLong()), (7ull << 32) + 5);
+    EXPECT_EQ(rec->get_Statistics().Get(Field_Statistics::kReads), 0u);
+
+    smart_ptr<I_Value> v = internal::CreateValue(kTypeULong);
+    v->put_ULong(3);
+    EXPECT_EQ(SetIds(rec->FindValue(v, nullptr)), (std::set<RecID>{3}));
+    smart_ptr<BitSet> sel(new BitSet(6));
+    sel->Include(2);
+    EXPECT_EQ(rec->FindValue(v, sel), nullptr);
+    for (unsigned bad : {0u, 4u, 7u}) {
+        v->put_ULong(bad);
+        EXPECT_EQ(rec->FindValue(v, nullptr), nullptr) << bad;
+    }
+    EXPECT_EQ(rec->LoadOldValue(0)->get_ULong(), 0u);
+    EXPECT_EQ(rec->LoadOldValue(6)->get_ULong(), 6u);
+    EXPECT_EQ(oid->LoadOldValue(4)->get_LLong(), 0);  // deleted: untouched
+    rec->put_StorageIndexed(true);
+    EXPECT_FALSE(rec->get_Indexed());
+}
+
+}  // namespace
+}  // namespace orx::test
