@@ -117,7 +117,8 @@ std::uint32_t ZephrineInit_imp(std::uint32_t cacheSize) {
         zsql::RegisterAggregativeFunctions();
     }
     SetNumericLocale();
-    return MainCacheBytes();
+    // A size of 0 asks for nothing, also while the kernel runs.
+    return cacheSize != 0 ? MainCacheBytes() : 0;
 }
 
 namespace {

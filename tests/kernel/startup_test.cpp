@@ -41,6 +41,14 @@ TEST_F(KernelStartup, SizeZeroStartsNothing) {
     EXPECT_TRUE(zsql::gAggrFuncInfo.empty());
 }
 
+TEST_F(KernelStartup, SizeZeroWhileStartedAnswersZeroAndChangesNothing) {
+    ASSERT_EQ(ZephrineInit(1), 1052672u);
+    Cache* cache = gCache;
+    EXPECT_EQ(ZephrineInit(0), 0u);
+    EXPECT_EQ(gCache, cache);
+    EXPECT_TRUE(IsKernelStarted());
+}
+
 TEST_F(KernelStartup, CacheSizesFollowTheRequestedSize) {
     struct Case {
         std::uint32_t requested;
