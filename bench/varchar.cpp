@@ -1,7 +1,9 @@
 // VarChar updates: random rewrites of 0 to 200-byte strings over 1,000,000
-// records of a VarChar file on disk behind a page cache, flushed every batch,
-// beside SQLite updating a TEXT column of the same rows with the same data
-// (no journal and no sync on either side).
+// records of a VarChar file on disk behind a page cache, flushed every batch
+// of 10,000, beside SQLite updating a TEXT column of the same rows with the
+// same data (no journal and no sync on either side). The argument is the
+// cache size of both sides in MiB: 64 holds less than half of the ~140 MB of
+// pages, 256 holds all of them.
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
 
@@ -23,7 +25,6 @@ using namespace orx;
 
 constexpr std::uint32_t kRecords = 1000000;
 constexpr int kBatch = 10000;
-constexpr unsigned kCacheBytes = 64u << 20;
 
 struct Update {
     RecID id;
@@ -67,12 +68,13 @@ smart_ptr<I_File> CachedDiskFile(std::string const& path, Cache* cache) {
 }
 
 struct OurSide {
-    Cache cache{kCacheBytes, 4096, Cache::kMain};
+    Cache cache;
     smart_ptr<VarCharFile> file;
     smart_ptr<I_LogicalFile> ref;
-    OurSide() {
-        smart_ptr<I_File> data = CachedDiskFile(TempDir() + "/varchar.dat", &cache);
-        smart_ptr<I_File> refData = CachedDiskFile(TempDir() + "/varchar.ref", &cache);
+    explicit OurSide(unsigned mib) : cache(mib << 20, 4096, Cache::kMain) {
+        std::string name = TempDir() + "/varchar" + std::to_string(mib);
+        smart_ptr<I_File> data = CachedDiskFile(name + ".dat", &cache);
+        smart_ptr<I_File> refData = CachedDiskFile(name + ".ref", &cache);
         ref = CreateLogicalFile(refData, 1);
         ref->Create();
         file = new VarCharFile(data, 0);
@@ -89,8 +91,20 @@ struct OurSide {
     }
 };
 
+// One side at a time, made for the cache size asked; 0 drops it.
+OurSide& TheOurSide(unsigned mib) {
+    static std::unique_ptr<OurSide> side;
+    static unsigned made = 0;
+    if (made != mib) {
+        side.reset();
+        made = mib;
+        if (mib != 0) side = std::make_unique<OurSide>(mib);
+    }
+    return *side;
+}
+
 void BM_VarCharFileUpdates(benchmark::State& state) {
-    static OurSide side;
+    OurSide& side = TheOurSide(static_cast<unsigned>(state.range(0)));
     Workload const& w = TheWorkload();
     std::size_t next = 0;
     for (auto _ : state) {
@@ -104,19 +118,18 @@ void BM_VarCharFileUpdates(benchmark::State& state) {
     state.SetItemsProcessed(state.iterations() * kBatch);
     state.counters["pages"] = side.file->get_LogicalPageCount();
 }
-BENCHMARK(BM_VarCharFileUpdates)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_VarCharFileUpdates)->Arg(64)->Arg(256)->Unit(benchmark::kMillisecond);
 
 struct SqliteSide {
     sqlite3* db = nullptr;
     sqlite3_stmt* update = nullptr;
-    SqliteSide() {
-        std::string path = TempDir() + "/varchar.sqlite";
+    explicit SqliteSide(unsigned mib) {
+        std::string path = TempDir() + "/varchar" + std::to_string(mib) + ".sqlite";
         std::filesystem::remove(path);
         sqlite3_open(path.c_str(), &db);
-        sqlite3_exec(db,
-                     "PRAGMA journal_mode=OFF; PRAGMA synchronous=OFF; PRAGMA cache_size=-65536;"
-                     "CREATE TABLE t(s TEXT);",
-                     nullptr, nullptr, nullptr);
+        std::string pragmas = "PRAGMA journal_mode=OFF; PRAGMA synchronous=OFF; PRAGMA cache_size=-" +
+                              std::to_string(mib * 1024) + "; CREATE TABLE t(s TEXT);";
+        sqlite3_exec(db, pragmas.c_str(), nullptr, nullptr, nullptr);
         Workload const& w = TheWorkload();
         sqlite3_stmt* insert = nullptr;
         sqlite3_prepare_v2(db, "INSERT INTO t(rowid, s) VALUES(?, ?)", -1, &insert, nullptr);
@@ -137,8 +150,20 @@ struct SqliteSide {
     }
 };
 
+// One side at a time, made for the cache size asked; 0 drops it.
+SqliteSide& TheSqliteSide(unsigned mib) {
+    static std::unique_ptr<SqliteSide> side;
+    static unsigned made = 0;
+    if (made != mib) {
+        side.reset();
+        made = mib;
+        if (mib != 0) side = std::make_unique<SqliteSide>(mib);
+    }
+    return *side;
+}
+
 void BM_SqliteTextUpdates(benchmark::State& state) {
-    static SqliteSide side;
+    SqliteSide& side = TheSqliteSide(static_cast<unsigned>(state.range(0)));
     Workload const& w = TheWorkload();
     std::size_t next = 0;
     for (auto _ : state) {
@@ -154,11 +179,11 @@ void BM_SqliteTextUpdates(benchmark::State& state) {
     }
     state.SetItemsProcessed(state.iterations() * kBatch);
 }
-BENCHMARK(BM_SqliteTextUpdates)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SqliteTextUpdates)->Arg(64)->Arg(256)->Unit(benchmark::kMillisecond);
 
 // Sequential reads of every record, the common walk of a full scan.
 void BM_VarCharFileScan(benchmark::State& state) {
-    static OurSide side;
+    OurSide& side = TheOurSide(256);
     std::string buffer(256, '\0');
     for (auto _ : state) {
         std::uint64_t total = 0;
@@ -175,6 +200,9 @@ int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
+    // Close the files before the folder goes.
+    TheOurSide(0);
+    TheSqliteSide(0);
     std::error_code ec;
     std::filesystem::remove_all(TempDir(), ec);
     return 0;

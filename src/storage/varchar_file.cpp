@@ -51,6 +51,7 @@ void VarCharFile::DestroyPages() {
 
 void VarCharFile::OnRollBack() {
     PageFile::OnRollBack();
+    DropReferences();
     if (mVarCharPage) {
         mVarCharPage->ResetMorePointers();
         mVarCharPage->MakeUndefined();
@@ -58,44 +59,72 @@ void VarCharFile::OnRollBack() {
 }
 
 void VarCharFile::EnsureReady() {
-    if (mInventoryPageCount == 0) InitOnOpen();
+    if (mInventoryPageCount == 0) {
+        DropReferences();
+        InitOnOpen();
+    }
     MakeNewPages();
     if (!mRefFile) throw xInternalError(kErrDamaged, "VarChar file without reference file");
 }
 
 // ---- reference file ------------------------------------------------------------------------
 
-std::uint32_t VarCharFile::get_ReferenceCount() const {
+std::uint32_t VarCharFile::get_StoredReferenceCount() const {
     return static_cast<std::uint32_t>(std::min<std::uint64_t>(mRefFile->get_Length() / 4, 0xFFFFFFFF));
 }
 
-RecID VarCharFile::ReadReference(std::uint32_t logical) {
-    if (logical == 0 || logical > get_ReferenceCount()) return 0;
-    return mRefFile->Read_ulong(4 * std::uint64_t(logical - 1));
+void VarCharFile::LoadReferences() {
+    if (mRefsLoaded) return;
+    // One item a logical page (and one more while a page is being removed):
+    // a longer file is damaged, and its surplus is not allocated for.
+    std::uint32_t count = static_cast<std::uint32_t>(
+        std::min<std::uint64_t>(get_StoredReferenceCount(), std::uint64_t(get_LogicalPageCount()) + 1));
+    std::vector<RecID> refs(count);
+    if (count != 0) mRefFile->Read(reinterpret_cast<char*>(refs.data()), 0, 4 * count);
+    if (mRefFile->get_NeedByteSwap())
+        for (RecID& v : refs) v = __builtin_bswap32(v);
+    mRefs.swap(refs);
+    mRefsLoaded = true;
 }
 
-void VarCharFile::InsertReferenceAt(std::uint32_t logical, RecID first) {
-    std::uint32_t count = get_ReferenceCount();
-    if (logical <= count) {
-        // Raw bytes move as they are, whatever their byte order.
-        std::uint32_t bytes = 4 * (count - logical + 1);
-        std::vector<char> tail(bytes);
-        mRefFile->Read(tail.data(), 4 * std::uint64_t(logical - 1), bytes);
-        mRefFile->Write(tail.data(), 4 * std::uint64_t(logical), bytes);
-    }
+RecID VarCharFile::ReadReference(std::uint32_t logical) {
+    LoadReferences();
+    if (logical == 0 || logical > mRefs.size()) return 0;
+    return mRefs[logical - 1];
+}
+
+void VarCharFile::WriteReferences(std::uint32_t first) {
+    std::uint32_t count = static_cast<std::uint32_t>(mRefs.size()) - (first - 1);
+    if (count == 0) return;
+    std::vector<RecID> items(mRefs.begin() + (first - 1), mRefs.end());
+    if (mRefFile->get_NeedByteSwap())
+        for (RecID& v : items) v = __builtin_bswap32(v);
+    mRefFile->Write(reinterpret_cast<char const*>(items.data()), 4 * std::uint64_t(first - 1), 4 * count);
+}
+
+void VarCharFile::AppendReference(std::uint32_t logical, RecID first) {
+    LoadReferences();
+    if (logical == 0 || logical > mRefs.size() + 1) throw xInternalError(kErrDamaged, "reference item out of range");
+    if (logical == mRefs.size() + 1)
+        mRefs.push_back(first);
+    else
+        mRefs[logical - 1] = first;
     mRefFile->Write_ulong(4 * std::uint64_t(logical - 1), first);
 }
 
+void VarCharFile::InsertReferenceAt(std::uint32_t logical, RecID first) {
+    LoadReferences();
+    if (logical == 0 || logical > mRefs.size() + 1) throw xInternalError(kErrDamaged, "reference item out of range");
+    mRefs.insert(mRefs.begin() + (logical - 1), first);
+    WriteReferences(logical);
+}
+
 void VarCharFile::DeleteReferenceAt(std::uint32_t logical) {
-    std::uint32_t count = get_ReferenceCount();
-    if (logical == 0 || logical > count) return;
-    if (logical < count) {
-        std::uint32_t bytes = 4 * (count - logical);
-        std::vector<char> tail(bytes);
-        mRefFile->Read(tail.data(), 4 * std::uint64_t(logical), bytes);
-        mRefFile->Write(tail.data(), 4 * std::uint64_t(logical - 1), bytes);
-    }
-    mRefFile->put_Length(4 * std::uint64_t(count - 1), true);
+    LoadReferences();
+    if (logical == 0 || logical > mRefs.size()) return;
+    mRefs.erase(mRefs.begin() + (logical - 1));
+    WriteReferences(logical);
+    mRefFile->put_Length(4 * std::uint64_t(mRefs.size()), true);
 }
 
 // ---- moving the page ------------------------------------------------------------------------
@@ -162,7 +191,7 @@ void VarCharFile::AppendPageWithLogicalIndex(std::uint32_t logical, RecID first)
     if (mVarCharPage->get_IsLocked()) mVarCharPage->Flush();
     MoveTo(logical);
     mVarCharPage->put_FirstRecID(first);
-    mRefFile->Write_ulong(4 * std::uint64_t(logical - 1), first);
+    AppendReference(logical, first);
     mRefFile->Flush();
 }
 
@@ -321,7 +350,8 @@ bool VarCharFile::DiagnoseVarCharFile(smart_ptr<I_OStream> stream, EVerboseLevel
         return false;
     }
     bool ok = true;
-    bool refWrong = get_ReferenceCount() != get_LogicalPageCount();
+    DropReferences();
+    bool refWrong = get_StoredReferenceCount() != get_LogicalPageCount();
     std::uint64_t total = 0;
     std::uint32_t pages = get_LogicalPageCount();
     VarCharPage& page = *mVarCharPage;

@@ -12,6 +12,7 @@
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
 #include "storage/i_varchar_diagnose_table.h"
 #include "storage/page_file.h"
@@ -28,7 +29,10 @@ public:
     VarCharFile(smart_ptr<I_File> file, std::uint32_t unused = 0);
     ~VarCharFile() override;
 
-    void put_RefFile(smart_ptr<I_LogicalFile> refFile) { mRefFile = refFile; }
+    void put_RefFile(smart_ptr<I_LogicalFile> refFile) {
+        mRefFile = refFile;
+        DropReferences();
+    }
     smart_ptr<I_LogicalFile> get_RefFile() const { return mRefFile; }
 
     void MakeNewPages() override;
@@ -72,14 +76,22 @@ private:
     std::uint32_t AppendEmptyStrings(std::uint32_t count);
     void MoveTo(std::uint32_t logical);
 
-    std::uint32_t get_ReferenceCount() const;
+    // The reference items are read into memory once and then served from
+    // there; every change goes to memory and file together.
+    void LoadReferences();
+    void DropReferences() noexcept { mRefsLoaded = false; mRefs.clear(); }
+    std::uint32_t get_StoredReferenceCount() const;
     RecID ReadReference(std::uint32_t logical);
+    void WriteReferences(std::uint32_t first);
+    void AppendReference(std::uint32_t logical, RecID first);
     void InsertReferenceAt(std::uint32_t logical, RecID first);
     void DeleteReferenceAt(std::uint32_t logical);
     bool IsDataPage(CachePtr<char> const& page) const;
 
     smart_ptr<VarCharPage> mVarCharPage;
     smart_ptr<I_LogicalFile> mRefFile;
+    std::vector<RecID> mRefs;
+    bool mRefsLoaded = false;
     VarChar_ByteSwapper* mSwapper = nullptr;
 };
 
