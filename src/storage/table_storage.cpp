@@ -3,7 +3,9 @@
 #include "storage/table_storage.h"
 
 #include "database/i_database_ex.h"
+#include "fields/i_field_ex.h"
 #include "kernel/exceptions.h"
+#include "storage/i_fld_storage.h"
 #include "storage/i_database_storage.h"
 #include "storage/table_storage_indirect.h"
 #include "storage/table_storage_separate.h"
@@ -38,12 +40,34 @@ EStorageType TableStorage_Imp::get_StorageType() const {
 }
 
 
-// The fields reach their storages through the fields layer, which is not
-// part of this build yet: a table here has no field storage to walk.
-std::uint64_t TableStorage_Imp::ForEachFieldStorage(EFieldWalk, RecID) {
-    if (mTable && mTable->get_FieldCount() != 0)
-        throw xFeatureError(0xA000, String("Field storages of a table"));
-    return 0;
+std::uint64_t TableStorage_Imp::ForEachFieldStorage(EFieldWalk what, RecID value) {
+    if (!mTable) return 0;
+    std::uint64_t size = 0;
+    std::uint16_t count = mTable->get_FieldCount();
+    for (std::uint16_t i = 1; i <= count; ++i) {
+        I_FieldEx* field = mTable->get_FieldEx(i);
+        if (!field) continue;
+        if (what == EFieldWalk::kDeleteRecord) {
+            field->OnDeleteRecord(value);
+            continue;
+        }
+        if (what == EFieldWalk::kSize) {
+            size += field->get_Size();
+            continue;
+        }
+        smart_ptr<I_FldStorage> storage = field->get_Storage();
+        if (!storage) continue;
+        switch (what) {
+            case EFieldWalk::kCreate: storage->Create(); break;
+            case EFieldWalk::kOpen: storage->Open(); break;
+            case EFieldWalk::kClose: storage->Close(); break;
+            case EFieldWalk::kFlush: storage->Flush(); break;
+            case EFieldWalk::kThrowOut: storage->ThrowOut(); break;
+            case EFieldWalk::kSetRecordCount: storage->SetRecordCount(value); break;
+            default: break;
+        }
+    }
+    return size;
 }
 
 void TableStorage_Imp::Create() {
