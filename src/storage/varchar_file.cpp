@@ -339,7 +339,7 @@ void VarCharFile::SwapPageBytesFromNative(CachePtr<char> page) {
 // ---- diagnosis ------------------------------------------------------------------------------
 
 bool VarCharFile::DiagnoseVarCharFile(smart_ptr<I_OStream> stream, EVerboseLevel level,
-                                      I_VarCharDiagnoseTable const* table, std::uint16_t maxLength) {
+                                      I_TableEx const* table, std::uint16_t maxLength) {
     DiagnoseReporter reporter(stream, level, kObject_File, String(u"VarCharFile"));
     bool write = reporter.IsWriteAllowed();
     try {

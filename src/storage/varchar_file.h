@@ -14,10 +14,10 @@
 #include <cstdint>
 #include <vector>
 
-#include "storage/i_varchar_diagnose_table.h"
 #include "storage/page_file.h"
 #include "storage/varchar_page.h"
 #include "storage/volume/file_aspect_byte_swapped.h"
+#include "tables/i_table_ex.h"
 
 namespace orx {
 
@@ -52,7 +52,7 @@ public:
     bool GoToLogicalPage(std::uint32_t logical);
 
     virtual bool DiagnoseVarCharFile(smart_ptr<I_OStream> stream, EVerboseLevel level,
-                                     I_VarCharDiagnoseTable const* table, std::uint16_t maxLength);
+                                     I_TableEx const* table, std::uint16_t maxLength);
 
     // Page conversions for a foreign-endian volume, called through the
     // byte swapper; the header and inventory pages are left alone.

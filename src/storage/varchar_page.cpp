@@ -3,6 +3,7 @@
 #include <cstring>
 #include <vector>
 
+#include "storage/i_table_storage.h"
 #include "storage/inventory_page.h"
 
 namespace orx {
@@ -91,7 +92,7 @@ void Put(I_OStream& out, std::uint32_t v) { out.put(static_cast<unsigned int>(v)
 
 template <class TCount, class TOffset>
 bool VarCharPage_T<TCount, TOffset>::Diagnose(smart_ptr<I_OStream> stream, EVerboseLevel level,
-                                              I_VarCharDiagnoseTable const* table,
+                                              I_TableEx const* table,
                                               std::uint16_t maxLength) {
     DiagnoseReporter reporter(stream, level, kObject_File, String());
     bool write = reporter.IsWriteAllowed();
@@ -111,6 +112,7 @@ bool VarCharPage_T<TCount, TOffset>::Diagnose(smart_ptr<I_OStream> stream, EVerb
         n = VarCharPageLayout::kMaxOnPage;
     }
     std::uint32_t limit = VarCharPageLayout::kPageSize - 4 - 2 * n;
+    smart_ptr<I_TableStorage> storage = table ? table->get_Storage() : nullptr;
     for (std::uint32_t k = 0; k <= n; ++k) {
         RecID recID = mFirstRecID + k;
         std::uint32_t start = page.Off(k);
@@ -147,7 +149,7 @@ bool VarCharPage_T<TCount, TOffset>::Diagnose(smart_ptr<I_OStream> stream, EVerb
             }
             ok = false;
         }
-        if (length != 0 && table && !table->get_RecordExists(recID)) {
+        if (length != 0 && storage && !storage->get_RecordExists(recID)) {
             if (write) {
                 Put(*stream, "(!) Length of deleted ");
                 Put(*stream, recID);

@@ -6,9 +6,9 @@
 
 #include <cstdint>
 
-#include "storage/i_varchar_diagnose_table.h"
 #include "storage/page.h"
 #include "storage/varchar_page_layout.h"
+#include "tables/i_table_ex.h"
 #include "zshared/types.h"
 
 namespace orx {
@@ -28,7 +28,7 @@ public:
     // Appends empty strings while they fit; answers how many did not.
     virtual std::uint32_t AppendEmptyStringsToPage(std::uint32_t count) = 0;
     virtual bool Diagnose(smart_ptr<I_OStream> stream, EVerboseLevel level,
-                          I_VarCharDiagnoseTable const* table, std::uint16_t maxLength) = 0;
+                          I_TableEx const* table, std::uint16_t maxLength) = 0;
     virtual void SwapToNative(CachePtr<char> page) = 0;
     virtual void SwapFromNative(CachePtr<char> page) = 0;
     virtual bool HasEnoughFreeSpaceForNewString(std::uint32_t length) = 0;
@@ -70,7 +70,7 @@ public:
     RecID get_LastRecID() const override { return mFirstRecID + get_ItemCount() - 1; }
     std::uint32_t AppendEmptyStringsToPage(std::uint32_t count) override;
     bool Diagnose(smart_ptr<I_OStream> stream, EVerboseLevel level,
-                  I_VarCharDiagnoseTable const* table, std::uint16_t maxLength) override;
+                  I_TableEx const* table, std::uint16_t maxLength) override;
     bool HasEnoughFreeSpaceForNewString(std::uint32_t length) override;
     void AppendString(char const* data, std::uint32_t length) override;
     std::uint32_t ReadString(RecID recID, char* buffer, std::uint32_t max) override;

@@ -11,6 +11,7 @@
 
 #include "kernel/exceptions.h"
 #include "storage/cache_fixture.h"
+#include "storage/i_table_storage.h"
 #include "zshared/string_stream.h"
 
 namespace orx {
@@ -27,13 +28,39 @@ std::uint32_t CodeOf(std::function<void()> const& f) {
     return 0;
 }
 
-struct ModelTable : I_VarCharDiagnoseTable {
-    std::uint32_t count = 0;
+// The table and table storage the diagnosis asks: record slots and the
+// records that were deleted.
+struct ModelStorage : I_TableStorage {
+    ORX_IMPLEMENT_REFCOUNT
+public:
     std::vector<RecID> deleted;
-    std::uint32_t get_PhysicalRecordCount() const override { return count; }
+    void* QueryInterface(unsigned int) const override { return nullptr; }
+    bool get_Exists() const override { return true; }
+    bool get_IsOpen() const override { return true; }
+    bool get_IsReadOnly() const override { return false; }
+    void put_IsReadOnly(bool) override {}
+    std::uint64_t get_Size() const override { return 0; }
+    void Create() override {}
+    void Open() override {}
+    void Close() override {}
+    void Flush() override {}
+    void ThrowOut() override {}
     bool get_RecordExists(RecID id) const override {
         return std::find(deleted.begin(), deleted.end(), id) == deleted.end();
     }
+};
+
+struct ModelTable : I_TableEx {
+    ORX_IMPLEMENT_REFCOUNT
+public:
+    ModelTable() : storage(new ModelStorage()) {}
+    std::uint32_t count = 0;
+    smart_ptr<ModelStorage> storage;
+    void* QueryInterface(unsigned int) const override { return nullptr; }
+    bool get_IsTemporary() const override { return false; }
+    bool get_IsStatic() const override { return false; }
+    smart_ptr<I_TableStorage> get_Storage() const override { return storage; }
+    RecID get_PhysicalRecordCount() const override { return count; }
 };
 
 // A VarChar file and its reference file over memory files behind a small
@@ -309,12 +336,12 @@ TEST_P(VarCharFileTest, DiagnoseReportsCountsReferencesAndDeletedRecords) {
     EXPECT_NE(report->get_String().toUtf8().find("is less then table's record count"), std::string::npos);
 
     table.count = 3;
-    table.deleted = {2};
+    table.storage->deleted = {2};
     report = new String_Stream();
     EXPECT_FALSE(mFile->DiagnoseVarCharFile(smart_ptr<I_OStream>(report.get()), kVerbose_High, &table, 10));
     EXPECT_NE(report->get_String().toUtf8().find("(!) Length of deleted 2 record is NOT zero"), std::string::npos);
 
-    table.deleted.clear();
+    table.storage->deleted.clear();
     mRefFile->Write_ulong(0, 7);
     report = new String_Stream();
     EXPECT_FALSE(mFile->DiagnoseVarCharFile(smart_ptr<I_OStream>(report.get()), kVerbose_High, &table, 10));
