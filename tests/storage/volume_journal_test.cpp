@@ -149,7 +149,12 @@ void EveryFaultPoint(std::uint64_t powerSeed) {
     std::string path = tmp.str() + "/db";
     bool finished = false;
     std::uint64_t n = 1;
-    for (; n < 1000 && !finished; ++n) {
+#ifdef ZK_SANITIZED
+    std::uint64_t const step = 3;  // forking is slow under the sanitizers
+#else
+    std::uint64_t const step = 1;
+#endif
+    for (; n < 1000 && !finished; n += step) {
         std::filesystem::remove_all(tmp.path() / "db");
         std::filesystem::remove_all(tmp.path() / "db.journal");
         int code = RunChild(path, n, powerSeed ? powerSeed * 1000 + n : 0);
