@@ -167,9 +167,9 @@ void PageFile::Close() {
 
 std::uint32_t PageFile::AppendPage() {
     if (mPhysicalPageCount >= kMaxPhysicalPageCount) ThrowDamaged("page file is full");
-    ++mPhysicalPageCount;
-    Write(BufferOfZeros(), get_PageOffset(mPhysicalPageCount), mPageSize);
-    return mPhysicalPageCount;
+    // Counted only once written, so a file that cannot grow keeps its count.
+    Write(BufferOfZeros(), kHeaderSize + std::uint64_t(mPageSize) * mPhysicalPageCount, mPageSize);
+    return ++mPhysicalPageCount;
 }
 
 void PageFile::DeleteLastPhysicalPage() {

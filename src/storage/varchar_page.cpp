@@ -3,6 +3,7 @@
 #include <cstring>
 #include <vector>
 
+#include "kernel/exceptions.h"
 #include "storage/i_table_storage.h"
 #include "storage/inventory_page.h"
 
@@ -66,18 +67,29 @@ void VarCharPage_T<TCount, TOffset>::UpdateString(RecID recID, char const* data,
     Layout().UpdateString(recID - mFirstRecID, data, newLength);
 }
 
+namespace {
+
+[[noreturn]] void ThrowLost() { throw xInternalError(0x9952E, "VarChar page missing"); }
+
+}  // namespace
+
 template <class TCount, class TOffset>
 void VarCharPage_T<TCount, TOffset>::Split(RecID recID, std::uint32_t newLength) {
     std::uint32_t s = Layout().FindBestSplit(recID - mFirstRecID, newLength);
     std::vector<char> moved(VarCharPageLayout::kPageSize, 0);
-    UpgradeLockToWrite();
-    Layout().SplitInto(s, moved.data());
+    Layout().CopyTailInto(s, moved.data());
     RecID first = mFirstRecID + s;
-    std::uint32_t logical = get_LogicalIndex() + 1;
+    std::uint32_t logical = get_LogicalIndex();
+    // The new page is made before anything is cut, so a failure to grow the
+    // file loses no record. Making it may move pages and this page object.
     Unlock();
-    mFile->MakeNewLogicalPage(logical);
+    mFile->MakeNewLogicalPage(logical + 1);
     if (get_IsLocked()) Unlock();
-    Page::GoToLogicalPage(logical, false);
+    if (!Page::GoToLogicalPage(logical, false)) ThrowLost();
+    UpgradeLockToWrite();
+    Layout().CutTail(s);
+    Unlock();
+    if (!Page::GoToLogicalPage(logical + 1, false)) ThrowLost();
     UpgradeLockToWrite();
     std::memcpy(mData, moved.data(), moved.size());
     mFirstRecID = first;

@@ -86,7 +86,7 @@ std::uint32_t VarCharPageLayout::FindBestSplit(std::uint32_t k,
     return n;
 }
 
-void VarCharPageLayout::SplitInto(std::uint32_t s, char* target) noexcept {
+void VarCharPageLayout::CopyTailInto(std::uint32_t s, char* target) const noexcept {
     std::uint32_t n = get_ItemCount();
     std::uint32_t m = n - s;
     std::uint32_t from = Off(s);
@@ -96,7 +96,12 @@ void VarCharPageLayout::SplitInto(std::uint32_t s, char* target) noexcept {
     for (std::uint32_t j = 0; j <= m; ++j)
         out.PutOff(j, static_cast<std::uint16_t>(Off(s + j) - from));
     out.put_ItemCount(static_cast<std::uint16_t>(m));
+}
 
+void VarCharPageLayout::CutTail(std::uint32_t s) noexcept {
+    std::uint32_t n = get_ItemCount();
+    std::uint32_t from = Off(s);
+    std::uint32_t to = Off(n);
     std::memset(mPage + from, 0, to - from);
     for (std::uint32_t j = s + 1; j <= n; ++j) PutOff(j, 0);
     put_ItemCount(static_cast<std::uint16_t>(s));

@@ -60,7 +60,14 @@ public:
     std::uint32_t FindBestSplit(std::uint32_t k, std::uint32_t newLength) const noexcept;
     // Moves records from index s on into `target` (a zeroed page) and cuts
     // them from this page, zeroing their bytes and table entries.
-    void SplitInto(std::uint32_t s, char* target) noexcept;
+    void SplitInto(std::uint32_t s, char* target) noexcept {
+        CopyTailInto(s, target);
+        CutTail(s);
+    }
+    // The two halves of SplitInto: copy records s .. n - 1 to the start of a
+    // zeroed page, and drop them here.
+    void CopyTailInto(std::uint32_t s, char* target) const noexcept;
+    void CutTail(std::uint32_t s) noexcept;
     // Drops the last `count` records (count < n); their bytes stay in place.
     void DropLast(std::uint32_t count) noexcept { put_ItemCount(get_ItemCount() - count); }
 

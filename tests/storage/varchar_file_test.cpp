@@ -373,6 +373,51 @@ TEST_P(VarCharFileTest, EmptyFileReadIsAnInternalError) {
     EXPECT_TRUE(mFile->DiagnoseVarCharFile(nullptr, kVerbose_None, nullptr, 10));
 }
 
+// A memory file that refuses to grow past a limit, as a full disk does.
+class LimitedFile : public File_RAM {
+public:
+    std::uint64_t limit = ~std::uint64_t(0);
+
+protected:
+    std::uint32_t DoWrite(char const* buffer, std::uint64_t pos, std::uint32_t n) override {
+        if (pos + n > limit) throw xOSFileError(0x59501, "disk full");
+        return File_RAM::DoWrite(buffer, pos, n);
+    }
+};
+
+TEST(VarCharFileFailure, ASplitThatCannotGrowTheFileLosesNoRecord) {
+    smart_ptr<LimitedFile> data = new LimitedFile();
+    smart_ptr<I_LogicalFile> ref = CreateLogicalFile(smart_ptr<I_File>(new File_RAM()), 1);
+    ref->Create();
+    smart_ptr<VarCharFile> file = new VarCharFile(smart_ptr<I_File>(data.get()), 0);
+    file->put_RefFile(ref);
+    file->Create();
+    std::vector<std::string> model;
+    for (RecID id = 1; id <= 60; ++id) {
+        model.push_back(std::string(60, static_cast<char>('A' + id % 26)));
+        file->WriteRecord(id, model.back().data(), 60);
+    }
+    ASSERT_EQ(file->get_LogicalPageCount(), 1u);
+    data->limit = data->get_Length();
+    std::string big(1000, 'z');
+    EXPECT_EQ(CodeOf([&] { file->WriteRecord(10, big.data(), 1000); }), 0x59501u);
+    data->limit = ~std::uint64_t(0);
+    file->get_Page()->MakeUndefined();
+    for (RecID id = 1; id <= 60; ++id) {
+        std::string s(100, '\0');
+        s.resize(file->ReadRecord(id, s.data(), 100));
+        ASSERT_EQ(s, model[id - 1]) << id;
+    }
+    // Once the file may grow again the same update splits the page.
+    file->WriteRecord(10, big.data(), 1000);
+    EXPECT_EQ(file->get_LogicalPageCount(), 2u);
+    std::string s(2000, '\0');
+    s.resize(file->ReadRecord(10, s.data(), 2000));
+    EXPECT_EQ(s, big);
+    EXPECT_TRUE(file->DiagnoseVarCharFile(nullptr, kVerbose_None, nullptr, 4090));
+    file->Close();
+}
+
 INSTANTIATE_TEST_SUITE_P(ByteOrder, VarCharFileTest, ::testing::Bool(),
                          [](auto const& info) { return info.param ? "Swapped" : "Native"; });
 
