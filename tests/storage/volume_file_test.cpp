@@ -3,6 +3,7 @@
 // files table's record reuse.
 #include <gtest/gtest.h>
 
+#include <map>
 #include <random>
 
 #include "storage/volume/files_table.h"
@@ -384,6 +385,57 @@ TEST(VolumeFile, AfterRollbackNothingStaleIsKept) {
     EXPECT_TRUE(v.Diagnose()) << v.volume->get_DiagnoseText().toUtf8();
     a->Write("tail", old.size(), 4);
     EXPECT_TRUE(v.Diagnose()) << v.volume->get_DiagnoseText().toUtf8();
+}
+
+}  // namespace
+}  // namespace orx
+
+#include "storage/i_rollback_journal.h"
+
+namespace orx {
+namespace {
+
+// Records every page handed to it, with its bytes, first copy only.
+struct SpyJournal : I_RollbackJournal {
+    ORX_IMPLEMENT_REFCOUNT
+public:
+    void* QueryInterface(unsigned int) const override { return nullptr; }
+    void AddPage(I_File* file, std::uint64_t position, char const* page) override {
+        if (pages.count({file, position})) return;
+        pages[{file, position}] = std::string(page, 4096);
+    }
+    void Flush() override {}
+    std::map<std::pair<I_File*, std::uint64_t>, std::string> pages;
+};
+
+TEST(VolumeFile, JournalGetsTheOldBytesBeforeTheyChange) {
+    test::RamVolume v(4096, false, false);
+    FakeCustomHeader custom;
+    v.volume->put_CustomHeader(&custom);
+    v.volume->Create();
+    auto f = v.NewFile(1);
+    std::string data = Pattern(3 * 4096, 8);
+    f->Write(data.data(), 0, static_cast<std::uint32_t>(data.size()));
+    v.volume->Flush();
+    auto before = v.Bytes();
+    smart_ptr<SpyJournal> journal(new SpyJournal);
+    v.volume->Set_RB_Journal(journal.get());
+    // Only the custom part of the header page changes: the page is saved.
+    custom.changed = true;
+    v.volume->Flush();
+    I_File* os = &v.volume->get_OSFile();
+    ASSERT_TRUE((journal->pages.count({os, 0})));
+    EXPECT_EQ((journal->pages[{os, 0}]), std::string(reinterpret_cast<char const*>(before.data()), 4096));
+    // Shrinking the file changes the map page and frees segments: both saved first.
+    f->put_Length(100, true);
+    ASSERT_TRUE((journal->pages.count({os, 4096})));
+    EXPECT_EQ((journal->pages[{os, 4096}]), std::string(reinterpret_cast<char const*>(before.data()) + 4096, 4096));
+    for (auto const& [key, bytes] : journal->pages) {
+        ASSERT_LE(key.second + 4096, before.size());
+        EXPECT_EQ(bytes, std::string(reinterpret_cast<char const*>(before.data()) + key.second, 4096)) << key.second;
+    }
+    EXPECT_GE(journal->pages.size(), 4u);  // header, map and the two freed segments
+    v.volume->Set_RB_Journal(nullptr);
 }
 
 }  // namespace

@@ -412,7 +412,7 @@ void VolumeOnFile::SetFileLength(I_File_Embedded& file, std::uint64_t length, EZ
     if (length < current) {
         // Bytes past the end read as zeros when the file grows again.
         std::uint64_t upTo = std::min<std::uint64_t>(current, std::uint64_t(need) * size);
-        if (upTo > length) WriteRange(file, nullptr, length, upTo - length);
+        if (upTo > length) WriteRange(file, nullptr, length, upTo - length, true);
     }
     rec.LogicalLength = length;
     mFilesTable->WriteFileRecord(file.get_FileRef(), rec, false);
@@ -437,8 +437,10 @@ static void ForEachPiece(VolumeOnFile& volume, I_SegmentMap& map, I_File_Embedde
     }
 }
 
-void VolumeOnFile::WriteRange(I_File_Embedded& file, char const* buffer, std::uint64_t offset, std::uint64_t length) {
+void VolumeOnFile::WriteRange(I_File_Embedded& file, char const* buffer, std::uint64_t offset, std::uint64_t length,
+                              bool journal) {
     ForEachPiece(*this, *mSegmentMap, file, offset, length, [&](std::uint64_t at, std::uint64_t done, std::uint32_t n) {
+        if (journal) JournalRange(at, n);
         // Every write into the volume saves the old bytes first (once per
         // commit): uncached files such as the files table write only here.
         JournalRange(at, n);

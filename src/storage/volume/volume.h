@@ -121,8 +121,10 @@ public:
     void JournalSize(std::uint64_t oldLength);
 
     // Writes `buffer` (zeros when null) over a range of an embedded file
-    // that its segments already cover.
-    void WriteRange(I_File_Embedded& file, char const* buffer, std::uint64_t offset, std::uint64_t length);
+    // that its segments already cover; with `journal` the old bytes are
+    // saved first.
+    void WriteRange(I_File_Embedded& file, char const* buffer, std::uint64_t offset, std::uint64_t length,
+                    bool journal = false);
 
 private:
     std::uint64_t ReadMapNodeUnchecked(std::uint32_t handle) { return ReadMapNode(handle); }
