@@ -367,6 +367,10 @@ INSTANTIATE_TEST_SUITE_P(
                       Damage{"service checksum only", 4096 + 32, 1, false, true},
                       Damage{"first descriptor type", 4096 + 37, 3, false, false},
                       Damage{"first copy offset unaligned", 4096 + 36 + 16, 1, false, false},
+                      Damage{"first copy offset past the end", 4096 + 36 + 16 + 3, 0x10, false, false},
+                      Damage{"first copy offset zero", 4096 + 36 + 16 + 1, 0, false, false},
+                      Damage{"first volume out of range", 4096 + 36 + 6, 9, false, false},
+                      Damage{"first checksum zero", 4096 + 36 + 2, 0, false, false},
                       Damage{"second copy bytes", 12288 + 5, 'Z', false, true},
                       Damage{"first copy bytes", 8192 + 5, 'Z', false, false}),
     [](auto const& info) {
@@ -375,6 +379,29 @@ INSTANTIATE_TEST_SUITE_P(
             if (!isalnum(static_cast<unsigned char>(c))) c = '_';
         return n;
     });
+
+TEST_F(JournalTest, SizeDescriptorsWithAChecksumOrBelowAPageEndTheList) {
+    for (int damage = 0; damage < 3; ++damage) {
+        auto j = Create_RB_Journal(*db);
+        std::uint64_t before = db->Volume(1).get_Length();
+        Grow(*j, 1, 'g');     // size descriptor first
+        Change(*j, 1, 4096, 'x');
+        Abandon(j);
+        std::string sp = ReadFileBytes(db->JournalPath()).substr(4096, 4096);
+        if (damage == 0) rbj::Put<std::uint32_t>(sp.data() + 36 + 2, 77, false);   // a checksum
+        if (damage == 1) rbj::Put<std::uint64_t>(sp.data() + 36 + 8, 100, false);  // length < page
+        if (damage == 2) rbj::Put<std::uint64_t>(sp.data() + 36 + 16, 8192, false);  // a copy
+        rbj::Put<std::uint32_t>(sp.data() + 32, CRC32(sp.data() + 36, 4060), false);
+        test::WriteFileBytes(db->JournalPath(), 4096, sp);
+        bool restored = true;
+        j = Open_RB_Journal(*db, restored);
+        EXPECT_FALSE(restored) << damage;
+        // Nothing restored: the grown volume and the changed page stay.
+        EXPECT_EQ(ReadFileBytes(db->VolumePath(1)).size(), before + 4096) << damage;
+        Close_RB_Journal(j.get(), *db);
+        SetUp();
+    }
+}
 
 TEST_F(JournalTest, DiagnoseFindsADamagedCopyAndAServiceChainThatLoops) {
     auto j = Create_RB_Journal(*db);
