@@ -40,6 +40,8 @@ public:
     void InitCloned(I_FieldEx* source, I_TableEx* table) override;
     virtual void ReadProperties();
     virtual void WriteProperties();
+    // The flags and the method text a field read from the schema is created with.
+    void CollectProperties(std::uint16_t& flags, I_PropertyContainer& container);
 
     // Identity and settings.
     std::uint16_t get_ID() const override { return mID; }
@@ -197,7 +199,6 @@ protected:
     void AdoptValue();
     void AssignEncryptionAttributes(smart_ptr<I_File> const& file, bool applied);
 
-    void CollectProperties(std::uint16_t& flags, I_PropertyContainer& container);
     void Check_AllFlags_Presented_In_Schema();
     void WriteProperties_Flags();
     void ReadDefaultValueProperty();

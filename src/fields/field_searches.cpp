@@ -1,6 +1,7 @@
 // Field_Imp: searches for values, ranges, lists, NULLs and distinct values.
 // A field without an index answers them by a full scan of its cells.
 #include <algorithm>
+#include <bit>
 #include <cstring>
 #include <map>
 #include <vector>
@@ -61,6 +62,55 @@ smart_ptr<BitSet> Field_Imp::SelectionOrAll_(smart_ptr<BitSet> const& selection)
     return t ? t->SelectAllRecords() : nullptr;
 }
 
+namespace {
+
+// Marks in `out` the records of `sel` (64 records a word, from word `w0`)
+// whose cell equals the key; answers the number marked.
+template <class T>
+RecID MatchWords(char const* cells, T key, std::uint64_t const* sel, std::size_t w0, std::size_t words,
+                 std::uint64_t* out) {
+    RecID found = 0;
+    T const* c = reinterpret_cast<T const*>(cells);
+    for (std::size_t w = 0; w < words; ++w, c += 64) {
+        std::uint64_t mask = sel[w0 + w];
+        if (mask == 0) continue;
+        std::uint64_t hits = 0;
+        for (unsigned j = 0; j < 64; ++j) hits |= std::uint64_t(c[j] == key) << j;
+        hits &= mask;
+        out[w0 + w] |= hits;
+        found += static_cast<RecID>(std::popcount(hits));
+    }
+    return found;
+}
+
+template <class T>
+RecID ScanEqualCells(I_LogicalFile& file, char const* keyBytes, BitSet const& records, std::uint64_t* out) {
+    constexpr std::size_t kWordsPerChunk = 256;  // 16384 records a read
+    T key;
+    std::memcpy(&key, keyBytes, sizeof(T));
+    std::uint64_t const* sel = records.get_Words();
+    std::size_t wordCount = records.get_WordCount();
+    std::uint64_t fileLength = file.get_Length();
+    std::vector<char> cells(kWordsPerChunk * 64 * sizeof(T));
+    RecID found = 0;
+    for (std::size_t w0 = 0; w0 < wordCount; w0 += kWordsPerChunk) {
+        std::size_t words = std::min(kWordsPerChunk, wordCount - w0);
+        bool any = false;
+        for (std::size_t w = w0; w < w0 + words && !any; ++w) any = sel[w] != 0;
+        if (!any) continue;
+        std::uint64_t offset = std::uint64_t(w0) * 64 * sizeof(T);
+        std::uint64_t want = std::uint64_t(words) * 64 * sizeof(T);
+        std::uint64_t have = offset < fileLength ? std::min(want, fileLength - offset) : 0;
+        // Cells past the file's end read as zero bytes, as new cells are.
+        if (have < want) std::memset(cells.data() + have, 0, want - have);
+        if (have) file.Read(cells.data(), offset, static_cast<std::uint32_t>(have));
+        found += MatchWords<T>(cells.data(), key, sel, w0, words, out);
+    }
+    return found;
+}
+
+}  // namespace
+
 bool Field_Imp::ScanCells_(BitSet const& records, Predicate_Field const& predicate, bool skipNulls,
                            BitSet& result) const {
     I_Value const* x = predicate.get_EqualValue();
@@ -68,28 +118,19 @@ bool Field_Imp::ScanCells_(BitSet const& records, Predicate_Field const& predica
     if (!x || x->get_IsNull() || !file || !mpStorageMaster || !mpStorageMaster->get_HasPlainCells()) return false;
     if (!skipNulls || file->get_NeedByteSwap() || x->get_Type() != get_Type() || !IsIntegerType(get_Type()))
         return false;
+    if (result.get_MaxValue() < records.get_MaxValue()) return false;
+    // Integer values are equal exactly when their cells are, byte for byte.
     std::uint32_t w = mpValue->get_StorageSize();
-    if (w != 1 && w != 2 && w != 4 && w != 8) return false;
-    // Integer values are equal exactly when their cells are byte for byte.
-    char key[8];
-    std::memcpy(key, x->begin(), w);
-    constexpr RecID kChunk = 16384;
-    std::vector<char> cells(std::size_t(kChunk) * w);
-    std::uint64_t fileLength = file->get_Length();
-    RecID id = records.FindFirst();
-    while (id != 0) {
-        RecID first = id;
-        RecID last = first + kChunk - 1 < first ? kMaxRecID : first + kChunk - 1;
-        std::uint64_t offset = std::uint64_t(first - 1) * w;
-        std::uint64_t want = std::uint64_t(last - first + 1) * w;
-        std::uint64_t have = offset < fileLength ? std::min(want, fileLength - offset) : 0;
-        std::memset(cells.data(), 0, want);
-        if (have) file->Read(cells.data(), offset, static_cast<std::uint32_t>(have));
-        char const* base = cells.data();
-        for (; id != 0 && id <= last; id = records.FindNext(id)) {
-            if (std::memcmp(base + std::size_t(id - first) * w, key, w) == 0) result.Include(id);
-        }
+    auto* out = reinterpret_cast<std::uint64_t*>(result.get_BitsArray());
+    RecID found = 0;
+    switch (w) {
+        case 1: found = ScanEqualCells<std::uint8_t>(*file, x->begin(), records, out); break;
+        case 2: found = ScanEqualCells<std::uint16_t>(*file, x->begin(), records, out); break;
+        case 4: found = ScanEqualCells<std::uint32_t>(*file, x->begin(), records, out); break;
+        case 8: found = ScanEqualCells<std::uint64_t>(*file, x->begin(), records, out); break;
+        default: result.RecountItems(); return false;
     }
+    result.put_ItemCount(found);
     mStatistics.counters[Field_Statistics::kReads] += records.get_Count();
     return true;
 }

@@ -170,10 +170,7 @@ TEST_P(PropertiesRoundTrip, WrittenSettingsReadBackIntoAFreshField) {
     // expression compiler the fresh field holds the text, not a method.
     smart_ptr<I_PropertyContainer> collected(new PropertyContainer);
     std::uint16_t flags = 0;
-    struct Peek : Field_Imp {
-        using Field_Imp::CollectProperties;
-    };
-    static_cast<Peek*>(ff)->CollectProperties(flags, *collected);
+    ff->CollectProperties(flags, *collected);
     ASSERT_TRUE(collected->get_Property(String("METHOD_TEXT")));
     EXPECT_EQ(collected->get_Property(String("METHOD_TEXT"))->get_StringValue(), text);
     EXPECT_EQ(flags, kFieldNullable);

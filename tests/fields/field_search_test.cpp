@@ -255,3 +255,41 @@ TEST_F(FieldTest, PseudoFieldsAnswerPerRecord) {
 
 }  // namespace
 }  // namespace orx::test
+
+namespace orx::test {
+namespace {
+
+// The block scan of plain integer cells agrees with the record-by-record
+// scan of the list search, for every cell width, with and without a selection.
+TEST_F(FieldTest, BlockScanOfCellsAgreesWithTheRecordScan) {
+    std::uint32_t const types[] = {kTypeByte, kTypeShort, kTypeLong, kTypeLLong, kTypeMoney};
+    constexpr RecID kRows = 20000;
+    for (RecID r = 1; r <= kRows; ++r) table->AddRecord();
+    table->storage->DeleteRecord(64);
+    table->storage->DeleteRecord(16385);
+    int n = 0;
+    for (std::uint32_t type : types) {
+        std::string name = "c" + std::to_string(n++);
+        I_FieldEx* f = NewField(name.c_str(), type);
+        smart_ptr<I_Value> v = f->get_Value()->Clone(false);
+        for (RecID r = 1; r <= kRows - 10; ++r) {  // the last cells are never written
+            v->put_LLong(static_cast<long long>((r * 2654435761u) % 13));
+            f->WriteValue(r, v.get());
+        }
+        smart_ptr<BitSet> sel(new BitSet(kRows));
+        sel->IncludeRange(60, 17000);
+        for (int key : {0, 5, 12, 99}) {
+            v->put_LLong(key);
+            ValueList list{v->Clone(true)};
+            for (smart_ptr<BitSet> s : {smart_ptr<BitSet>(), sel}) {
+                std::set<RecID> fast = SetIds(f->FindValue(v, s));
+                std::set<RecID> slow = SetIds(f->FindValues(list, s));
+                EXPECT_EQ(fast, slow) << type << " key " << key;
+                EXPECT_FALSE(fast.count(64) || fast.count(16385));
+            }
+        }
+    }
+}
+
+}  // namespace
+}  // namespace orx::test
