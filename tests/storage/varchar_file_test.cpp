@@ -418,6 +418,73 @@ TEST(VarCharFileFailure, ASplitThatCannotGrowTheFileLosesNoRecord) {
     file->Close();
 }
 
+// Random damage to the bytes of a small VarChar file and of its reference
+// file: every operation either works or throws a coded error; nothing
+// crashes, hangs or reads outside a page.
+TEST(VarCharFileDamage, RandomByteDamageGivesCodedErrorsOnly) {
+    smart_ptr<File_RAM> data = new File_RAM();
+    smart_ptr<File_RAM> refData = new File_RAM();
+    {
+        smart_ptr<I_LogicalFile> ref = CreateLogicalFile(smart_ptr<I_File>(refData.get()), 1);
+        ref->Create();
+        smart_ptr<VarCharFile> file = new VarCharFile(smart_ptr<I_File>(data.get()), 0);
+        file->put_RefFile(ref);
+        file->Create();
+        std::mt19937 rng(5);
+        for (RecID id = 1; id <= 400; ++id) {
+            std::string s(rng() % 90, static_cast<char>('a' + id % 26));
+            file->WriteRecord(id, s.data(), static_cast<std::uint32_t>(s.size()));
+        }
+        file->Close();
+        ref->Close();
+    }
+    std::vector<char> dataBytes(data->get_Address(0), data->get_Address(0) + data->get_Length());
+    std::vector<char> refBytes(refData->get_Address(0), refData->get_Address(0) + refData->get_Length());
+    std::mt19937 rng(11);
+    int refused = 0;
+    for (int round = 0; round < 300; ++round) {
+        std::vector<char> d = dataBytes, r = refBytes;
+        int hits = 1 + rng() % 6;
+        for (int i = 0; i < hits; ++i) {
+            std::vector<char>& target = rng() % 4 == 0 ? r : d;
+            // Aim at the interesting places: headers, inventory, page ends.
+            std::size_t pos = rng() % 3 == 0 ? (rng() % (target.size() / 4096 + 1)) * 4096 + 4096 - 1 - rng() % 16
+                                             : rng() % target.size();
+            if (pos < target.size()) target[pos] = static_cast<char>(rng());
+        }
+        smart_ptr<File_RAM> d2 = new File_RAM();
+        smart_ptr<File_RAM> r2 = new File_RAM();
+        d2->Create();
+        d2->Write(d.data(), 0, static_cast<std::uint32_t>(d.size()));
+        d2->Close();
+        r2->Create();
+        r2->Write(r.data(), 0, static_cast<std::uint32_t>(r.size()));
+        r2->Close();
+        smart_ptr<I_LogicalFile> ref = CreateLogicalFile(smart_ptr<I_File>(r2.get()), 1);
+        ref->Open();
+        smart_ptr<VarCharFile> file = new VarCharFile(smart_ptr<I_File>(d2.get()), 0);
+        file->put_RefFile(ref);
+        file->Open();
+        bool sound = file->DiagnoseVarCharFile(nullptr, kVerbose_None, nullptr, 4090);
+        char buffer[4096];
+        auto attempt = [&](std::function<void()> const& f) {
+            try {
+                f();
+            } catch (xException const&) {
+                ++refused;
+            }
+        };
+        for (RecID id = 1; id <= 410; id += 7) attempt([&] { file->ReadRecord(id, buffer, sizeof buffer); });
+        attempt([&] { file->WriteRecord(1 + rng() % 400, std::string(300, 'q').data(), 300); });
+        attempt([&] { file->WriteRecord(401, "new", 3); });
+        attempt([&] { file->SetRecordCount(rng() % 500); });
+        attempt([&] { file->Diagnose(nullptr, kVerbose_None); });
+        if (sound) attempt([&] { file->ReadRecord(5, buffer, sizeof buffer); });
+        attempt([&] { file->Close(); });
+    }
+    EXPECT_GT(refused, 0);
+}
+
 INSTANTIATE_TEST_SUITE_P(ByteOrder, VarCharFileTest, ::testing::Bool(),
                          [](auto const& info) { return info.param ? "Swapped" : "Native"; });
 
