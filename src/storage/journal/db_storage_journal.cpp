@@ -1,0 +1,25 @@
+#include "storage/journal/db_storage_journal.h"
+
+#include "storage/volume/caches.h"
+
+namespace orx {
+
+void AttachStorageVolumes(VolumeJournalOwner& owner, DbStorage& storage) {
+    owner.put_IsInMemory(storage.get_StorageType() == kStorage_RAM);
+    owner.put_IsReadOnly(storage.get_IsReadOnly());
+    for (std::uint16_t slot = 0; slot < kRBJVolumeCount; ++slot) {
+        smart_ptr<VolumeOnFile> volume;
+        if (!storage.get_IsAliased(slot))
+            volume = smart_ptr<VolumeOnFile>(dynamic_cast<VolumeOnFile*>(storage.get_Volume(slot).get()));
+        owner.put_Volume(slot, volume);
+    }
+}
+
+void CommitDbStorage(DbStorage& storage, RollbackJournal* journal, VolumeJournalOwner& owner) {
+    for (Cache* cache : {gCache, gCache2, gCache3})
+        if (cache) cache->Flush(false);
+    storage.Flush();
+    Commit_RB_Journal(journal, owner);
+}
+
+}  // namespace orx

@@ -1,0 +1,182 @@
+// The journal over a database storage on disk: a process that writes back
+// and grows embedded files of the data volume and then dies, before or
+// after a second commit, reopens to the state of the last commit, at every
+// write, truncate and sync of the faulted part, in two volume layouts.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <random>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include "storage/journal/db_storage_journal.h"
+#include "storage/volume/caches.h"
+#include "storage/volume/i_file_iterator.h"
+#include "storage/volume/make_file_iterator.h"
+#include "support/temp_folder.h"
+#include "zshared/db_file_names.h"
+#include "zshared/disk_location.h"
+#include "zshared/file_system_faults.h"
+
+namespace orx {
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string Pattern(std::size_t n, unsigned seed) {
+    std::mt19937 rng(seed);
+    std::string s(n, '\0');
+    for (auto& c : s) c = static_cast<char>(rng());
+    return s;
+}
+
+FaultPlan CountOnly() {
+    FaultPlan p;
+    p.fakeSync = true;
+    return p;
+}
+
+struct Db {
+    smart_ptr<DbStorage> storage;
+    std::unique_ptr<VolumeJournalOwner> owner;
+    smart_ptr<RollbackJournal> journal;
+
+    Db(std::string const& path, std::uint16_t mode, bool create) {
+        storage = new DbStorage(nullptr, kStorage_Disk);
+        storage->put_Location(CreateDiskLocation(String::fromUtf8(path)));
+        if (create) {
+            storage->put_Mode(mode);
+            storage->Create();
+        } else {
+            storage->Open();
+        }
+        owner = std::make_unique<VolumeJournalOwner>(storage->get_Location());
+        AttachStorageVolumes(*owner, *storage);
+    }
+    smart_ptr<I_File> File(std::uint64_t name, bool create) {
+        smart_ptr<I_File> f = storage->get_Volume(1)->MakeNewEmbeddedFile(name);
+        if (create) f->Create(); else f->Open();
+        return f;
+    }
+    void Write(std::uint64_t name, std::string const& data, bool create) {
+        auto f = File(name, create);
+        auto it = MakeNewFileIterator(f, 1);
+        it->Write(data.data(), static_cast<std::uint32_t>(data.size()));
+        it = nullptr;
+    }
+    std::string Read(std::uint64_t name) {
+        auto f = storage->get_Volume(1)->MakeNewEmbeddedFile(name);
+        if (!f->get_Exists()) return "<none>";
+        f->Open();
+        std::string s(f->get_Length(), '\0');
+        auto it = MakeNewFileIterator(f, 1);
+        it->Read(s.data(), static_cast<std::uint32_t>(s.size()));
+        return s;
+    }
+    void Commit() { CommitDbStorage(*storage, journal.get(), *owner); }
+};
+
+// State 1: file 1 of 30,000 bytes, file 2 of 9,000. State 2: file 1 grown
+// and rewritten, file 2 cut to 100 bytes, file 3 new.
+void Workload(std::string const& path, std::uint16_t mode, FaultPlan const& plan, std::string const& countFile) {
+    InstallFaultInjection(CountOnly());
+    Db db(path, mode, true);
+    db.journal = Create_RB_Journal(*db.owner);
+    db.Write(1, Pattern(30000, 1), true);
+    db.Write(2, Pattern(9000, 2), true);
+    db.Commit();
+    InstallFaultInjection(plan);
+    db.Write(1, Pattern(70000, 3), false);
+    db.File(2, false)->put_Length(100, true);
+    db.Write(3, Pattern(5000, 4), true);
+    db.Commit();
+    if (!countFile.empty()) std::ofstream(countFile) << GetFaultCallCount();
+    db.Write(1, Pattern(1000, 5), false);
+    gCache->Flush(false);  // written back, never committed
+    ::_exit(0);
+}
+
+int RunChild(std::string const& path, std::uint16_t mode, FaultPlan const& plan, std::string const& countFile) {
+    pid_t pid = ::fork();
+    if (pid == 0) {
+        try {
+            Workload(path, mode, plan, countFile);
+        } catch (...) {
+            ::_exit(2);
+        }
+        ::_exit(0);
+    }
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+class DbStorageJournal : public ::testing::TestWithParam<std::uint16_t> {
+protected:
+    void SetUp() override {
+        CreateCaches(1);
+        SetDefaultExtentions();
+    }
+    void TearDown() override { DestroyCaches(); }
+
+    // Reopens; answers 1 or 2 for the state found, 0 for neither.
+    int Reopen(std::string const& path, std::uint64_t n) {
+        InstallFaultInjection(CountOnly());
+        int state = 0;
+        {
+            Db db(path, GetParam(), false);
+            bool restored = false;
+            db.journal = Open_RB_Journal(*db.owner, restored);
+            EXPECT_TRUE(db.journal);
+            if (restored) db.storage->DoAfterRollback();
+            std::string f1 = db.Read(1), f2 = db.Read(2), f3 = db.Read(3);
+            if (f1 == Pattern(30000, 1) && f2 == Pattern(9000, 2) && f3 == "<none>") state = 1;
+            std::string grown = Pattern(70000, 3);
+            if (f1 == grown && f2 == Pattern(9000, 2).substr(0, 100) && f3 == Pattern(5000, 4)) state = 2;
+            EXPECT_TRUE(db.storage->Diagnose(nullptr, EVerboseLevel{})) << "n " << n;
+            Close_RB_Journal(db.journal.get(), *db.owner);
+            db.storage->Close();
+        }
+        RemoveFaultInjection();
+        return state;
+    }
+    void Clean() {
+        for (auto const& e : fs::directory_iterator(tmp.path())) fs::remove_all(e.path());
+    }
+    test::TempFolder tmp;
+};
+
+TEST_P(DbStorageJournal, EveryKillPointReopensToACommittedState) {
+    std::string path = tmp.str() + "/shop.vdb";
+    std::string countFile = tmp.str() + "/count.txt";
+    ASSERT_EQ(RunChild(path, GetParam(), CountOnly(), countFile), 0);
+    std::uint64_t commitEnd = 0;
+    std::ifstream(countFile) >> commitEnd;
+    ASSERT_GT(commitEnd, 10u);
+    EXPECT_EQ(Reopen(path, 0), 2);
+#ifdef ZK_SANITIZED
+    std::uint64_t const step = 4;
+#else
+    std::uint64_t const step = 1;
+#endif
+    bool finished = false;
+    for (std::uint64_t n = 1; n < 2000 && !finished; n += step) {
+        Clean();
+        FaultPlan plan = CountOnly();
+        plan.failAt = n;
+        int code = RunChild(path, GetParam(), plan, std::string());
+        ASSERT_TRUE(code == 86 || code == 0) << "n " << n << " exit " << code;
+        finished = code == 0;
+        int want = n + 2 > commitEnd ? 2 : 1;
+        ASSERT_EQ(Reopen(path, n), want) << "crash at call " << n;
+    }
+    EXPECT_TRUE(finished);
+}
+
+// Mode 1 keeps all in one file; mode 4 gives data, BLOBs and indexes files
+// of their own.
+INSTANTIATE_TEST_SUITE_P(Modes, DbStorageJournal, ::testing::Values(std::uint16_t{1}, std::uint16_t{4}));
+
+}  // namespace
+}  // namespace orx
