@@ -1,5 +1,6 @@
 #include "fields/field_factory.h"
 
+#include "fields/boolean_field.h"
 #include "fields/fld_date_time_imp.h"
 #include "fields/numeric_fields.h"
 #include "fields/pseudo_fields.h"
@@ -33,6 +34,7 @@ smart_ptr<I_FieldEx> Make(String const& name) {
 smart_ptr<I_FieldEx> MakeNewField(String const& name, std::uint32_t typeCode) {
     if (!isWellFormedName(name, false)) throw xFieldError(0x80502, name);
     switch (typeCode) {
+        case kTypeBoolean: return Make<ZBoolean>(name);
         case kTypeByte: return Make<ZByte>(name);
         case kTypeShort:
         case kTypeUShort: return Make<ZField_Numeric_imp>(name);
