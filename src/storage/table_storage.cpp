@@ -4,6 +4,8 @@
 
 #include "database/i_database_ex.h"
 #include "fields/i_field_ex.h"
+#include "indexes/i_index.h"
+#include "schema/i_key_value.h"
 #include "kernel/exceptions.h"
 #include "storage/i_fld_storage.h"
 #include "storage/i_database_storage.h"
@@ -81,7 +83,9 @@ void TableStorage_Imp::Open() {
 }
 
 void TableStorage_Imp::Close() {
+    if (mTable) mTable->CloseAllCompoundIndexes();
     ForEachFieldStorage(EFieldWalk::kClose, 0);
+    ForEachKeyValue([](I_Storage& kv) { kv.Close(); });
     OnClose();
     // Lock files never outlive an open table.
     if (smart_ptr<I_LogicalFile> lock = get_LockFile(false)) {
@@ -93,6 +97,22 @@ void TableStorage_Imp::Close() {
 void TableStorage_Imp::Flush() {
     OnFlush();
     ForEachFieldStorage(EFieldWalk::kFlush, 0);
+    ForEachKeyValue([](I_Storage& kv) { kv.Flush(); });
+    ForEachCompoundIndex([](I_Storage& index) { index.Flush(); });
+}
+
+void TableStorage_Imp::ForEachKeyValue(std::function<void(I_Storage&)> const& step) const {
+    if (!mTable) return;
+    std::uint32_t count = mTable->get_KeyValueCount();
+    for (std::uint32_t i = 1; i <= count; ++i)
+        if (I_KeyValue* kv = mTable->get_KeyValue(i)) step(*kv);
+}
+
+void TableStorage_Imp::ForEachCompoundIndex(std::function<void(I_Storage&)> const& step) const {
+    if (!mTable) return;
+    std::uint32_t count = mTable->get_CompoundIndexCount();
+    for (std::uint32_t i = 1; i <= count; ++i)
+        if (I_Index* index = mTable->get_CompoundIndex(i)) step(*index);
 }
 
 void TableStorage_Imp::ThrowOut() {

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 
 #include "storage/i_table_storage.h"
 #include "storage/volume/i_file_iterator.h"
@@ -63,6 +64,10 @@ protected:
     virtual void OnClose() {}
     virtual void OnFlush() {}
     virtual void OnThrowOut() {}
+
+    // The table's key-value stores and compound indexes, in order.
+    void ForEachKeyValue(std::function<void(I_Storage&)> const& step) const;
+    void ForEachCompoundIndex(std::function<void(I_Storage&)> const& step) const;
 
     I_DatabaseStorage* GetDbStorage() const;
 

@@ -139,6 +139,8 @@ std::uint64_t TableStorage_Separate::get_Size() const {
     StDiagnoseMTLock lock;
     std::uint64_t size = const_cast<TableStorage_Separate*>(this)->ForEachFieldStorage(EFieldWalk::kSize, 0);
     if (mDeleteMap) size += mDeleteMap->get_Size();
+    ForEachCompoundIndex([&](I_Storage& index) { size += index.get_Size(); });
+    ForEachKeyValue([&](I_Storage& kv) { size += kv.get_Size(); });
     return size;
 }
 

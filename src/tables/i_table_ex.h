@@ -18,6 +18,8 @@ class I_DatabaseEx;
 class I_FieldEx;
 class I_Record;
 class Node_Explain;
+class I_KeyValue;
+class I_Index;
 
 class I_TableEx : public I_Unknown {
 public:
@@ -54,6 +56,14 @@ public:
 
     // Gives the field the table's encryptor pair.
     virtual void CopyEncryptorsTo(I_FieldEx*) {}
+
+    // What the table's storage walks besides the fields: the table's
+    // key-value stores and compound indexes (items from 1).
+    virtual std::uint32_t get_KeyValueCount() const { return 0; }
+    virtual I_KeyValue* get_KeyValue(std::uint32_t /*i*/) const { return nullptr; }
+    virtual std::uint32_t get_CompoundIndexCount() const { return 0; }
+    virtual I_Index* get_CompoundIndex(std::uint32_t /*i*/) const { return nullptr; }
+    virtual void CloseAllCompoundIndexes() {}
 };
 
 }  // namespace orx

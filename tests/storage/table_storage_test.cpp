@@ -4,6 +4,9 @@
 // array-set and bit-set storages of indirect tables.
 #include <gtest/gtest.h>
 
+#include <random>
+#include <set>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -11,6 +14,7 @@
 #include "storage/table_storage_indirect.h"
 #include "storage/table_storage_separate.h"
 #include "storage/volume/i_file_embedded.h"
+#include "indexes/i_index.h"
 #include "storage/table_storage_doubles.h"
 #include "storage/volume_test_support.h"
 #include "tables/i_table_ex.h"
@@ -47,13 +51,54 @@ public:
         return nullptr;
     }
     void CopyEncryptorsTo(I_FieldEx*) override {}
+    std::uint32_t get_KeyValueCount() const override { return static_cast<std::uint32_t>(keyValues.size()); }
+    I_KeyValue* get_KeyValue(std::uint32_t i) const override { return keyValues[i - 1].get(); }
+    std::uint32_t get_CompoundIndexCount() const override { return static_cast<std::uint32_t>(indexes.size()); }
+    I_Index* get_CompoundIndex(std::uint32_t i) const override { return indexes[i - 1].get(); }
+    void CloseAllCompoundIndexes() override { log.push_back("close compound indexes"); }
 
     bool isStatic = false;
     RecID physical = 0;
+    std::vector<std::string> log;
+    std::vector<smart_ptr<I_KeyValue>> keyValues;
+    std::vector<smart_ptr<I_Index>> indexes;
 
 private:
     I_DatabaseEx* mDb;
     std::uint32_t mID;
+};
+
+// A storage object that notes its flush and close in a log.
+template <class Base>
+class Noted : public Base {
+    ORX_IMPLEMENT_REFCOUNT
+public:
+    Noted(std::vector<std::string>* log, std::string name) : mLog(log), mName(std::move(name)) {}
+    void* QueryInterface(unsigned int) const override { return nullptr; }
+    bool get_Exists() const override { return true; }
+    bool get_IsOpen() const override { return true; }
+    bool get_IsReadOnly() const override { return false; }
+    void put_IsReadOnly(bool) override {}
+    std::uint64_t get_Size() const override { return 5; }
+    void Create() override {}
+    void Open() override {}
+    void Close() override { mLog->push_back("close " + mName); }
+    void Flush() override { mLog->push_back("flush " + mName); }
+    void ThrowOut() override {}
+
+private:
+    std::vector<std::string>* mLog;
+    std::string mName;
+};
+
+class NotedIndex : public Noted<I_Index> {
+public:
+    using Noted<I_Index>::Noted;
+    std::uint32_t get_ID() const override { return 1; }
+    String get_Name() const override { return String("i"); }
+    bool get_IsUnique() const override { return false; }
+    void OpenIndex2(I_FieldEx*) override {}
+    void ThrowOutIndex2(I_FieldEx*) override {}
 };
 
 // A disk-table storage whose field storages are notes of the steps asked.
@@ -241,6 +286,52 @@ TEST_P(TableStorageOrder, CountsAndMapSurviveReopen) {
 INSTANTIATE_TEST_SUITE_P(Orders, TableStorageOrder, ::testing::Values(false, true),
                          [](auto const& info) { return info.param ? "BigEndian" : "LittleEndian"; });
 
+// Random adds, deletes and cuts against a set of existing records; every
+// count, existence test, walk and allocation agrees, also after reopening.
+TEST_P(TableStorageOrder, RandomChangesAgreeWithAModel) {
+    World w(GetParam());
+    std::mt19937 rng(11);
+    std::set<RecID> model;
+    auto check = [&](int step) {
+        RecID last = model.empty() ? 0 : *model.rbegin();
+        ASSERT_EQ(w.ts->get_RecordCount(), model.size()) << step;
+        ASSERT_EQ(w.ts->get_PhysicalRecordCount(), last) << step;
+        std::vector<RecID> walk;
+        for (RecID r = w.ts->First(); r != 0; r = w.ts->Next()) walk.push_back(r);
+        ASSERT_EQ(walk, std::vector<RecID>(model.begin(), model.end())) << step;
+        for (RecID r = 1; r <= last + 9; ++r) ASSERT_EQ(w.ts->get_RecordExists(r), model.count(r) == 1) << r;
+    };
+    for (int step = 0; step < 600; ++step) {
+        unsigned op = rng() % 10;
+        if (op < 6 || model.empty()) {
+            RecID expected = 1;
+            while (model.count(expected)) ++expected;
+            RecID r = w.ts->AllocateFreeRecord();
+            ASSERT_EQ(r, expected) << step;
+            w.ts->OnAddRecord(r);
+            model.insert(r);
+        } else if (op < 9) {
+            auto it = model.begin();
+            std::advance(it, rng() % model.size());
+            RecID r = *it;
+            model.erase(it);
+            auto after = model.upper_bound(r);
+            RecID expected = model.empty() ? 0 : after != model.end() ? *after : *model.rbegin();
+            ASSERT_EQ(w.ts->OnDeleteRecord(r), expected) << step;
+        } else {
+            RecID n = static_cast<RecID>(rng() % (*model.rbegin() + 1));
+            w.ts->put_RecordCount(n);
+            model.erase(model.upper_bound(n), model.end());
+        }
+        if (step % 50 == 0) check(step);
+        if (step % 200 == 199) {
+            w.Reopen();
+            check(step);
+        }
+    }
+    check(-1);
+}
+
 TEST(TableStorageSeparate, DamagedMapHeadersAreRefused) {
     struct Case { std::uint32_t count, physical; };
     for (Case c : {Case{5, 3}, Case{2, 100}, Case{0, 4}, Case{3, 0}}) {
@@ -252,6 +343,17 @@ TEST(TableStorageSeparate, DamagedMapHeadersAreRefused) {
         w.ts = new NotedStorage(w.table.get(), kTableKind_Default, kStorage_Default);
         EXPECT_EQ(ErrorCodeOf([&] { w.ts->Open(); }), 0x9952Au) << c.count << " " << c.physical;
     }
+}
+
+TEST(TableStorageSeparate, KeyValueStoresAndCompoundIndexesGoAlong) {
+    World w;
+    w.table->keyValues.push_back(new Noted<I_KeyValue>(&w.table->log, "kv"));
+    w.table->indexes.push_back(new NotedIndex(&w.table->log, "index"));
+    EXPECT_EQ(w.ts->get_Size(), 1000u + w.MapLength() + 5u + 5u);
+    w.ts->Flush();
+    w.ts->Close();
+    std::vector<std::string> expected{"flush kv", "flush index", "close compound indexes", "close kv"};
+    EXPECT_EQ(w.table->log, expected);
 }
 
 TEST(TableStorageSeparate, ReadOnlyAndExistence) {
