@@ -294,6 +294,16 @@ TEST_F(JournalTest, ReadOnlyOpenWithAPendingJournalRefuses) {
     } catch (xDBError const& e) {
         EXPECT_EQ(e.get_ErrorCode(), 0x51503u);
     }
+    // So does a journal that cannot be read.
+    std::string saved = ReadFileBytes(db->JournalPath());
+    test::WriteFileBytes(db->JournalPath(), 0, "J");
+    try {
+        Open_RB_Journal(*db, restored);
+        FAIL() << "no refusal of an unreadable journal";
+    } catch (xDBError const& e) {
+        EXPECT_EQ(e.get_ErrorCode(), 0x51503u);
+    }
+    test::WriteFileBytes(db->JournalPath(), 0, saved.substr(0, 1));
     // A writable open then restores.
     db->mReadOnly = false;
     j = Open_RB_Journal(*db, restored);

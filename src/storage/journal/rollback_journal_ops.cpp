@@ -167,11 +167,28 @@ smart_ptr<RollbackJournal> Create_RB_Journal(I_RBJournalDatabase& database) {
     return journal;
 }
 
+namespace {
+
+// A journal file long enough to hold pages whose header is not this
+// database's journal header.
+bool HasUnreadableJournal(I_RBJournalDatabase& database) {
+    smart_ptr<RollbackJournal> journal = CreateRollbackJournalInstance(&database);
+    smart_ptr<I_File> jf = journal->get_RJB_File();
+    if (!jf->get_Exists() || jf->get_Length() < gRBJPageSize) return false;
+    jf->put_IsReadOnly(true);
+    bool readable = journal->Open();
+    journal->Close();
+    return !readable;
+}
+
+}  // namespace
+
 smart_ptr<RollbackJournal> Open_RB_Journal(I_RBJournalDatabase& database, bool& restored) {
     if (database.get_IsInMemory()) return nullptr;
     if (database.get_IsReadOnly()) {
-        // Reading a half-flushed database would show a state that never was.
-        if (CheckRollback(database))
+        // Reading a half-flushed database would show a state that never was;
+        // a journal that cannot even be read may be such a one too.
+        if (CheckRollback(database) || HasUnreadableJournal(database))
             throw xDBError(kErrDatabaseReadOnly, String("rollback pending"));
         return nullptr;
     }
