@@ -7,6 +7,7 @@
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <memory>
@@ -107,14 +108,19 @@ void BM_VarCharFileUpdates(benchmark::State& state) {
     OurSide& side = TheOurSide(static_cast<unsigned>(state.range(0)));
     Workload const& w = TheWorkload();
     std::size_t next = 0;
+    double flushNs = 0;
     for (auto _ : state) {
         for (int i = 0; i < kBatch; ++i) {
             Update const& u = w.updates[next++ % w.updates.size()];
             side.file->WriteRecord(u.id, w.bytes.data(), u.length);
         }
+        auto t0 = std::chrono::steady_clock::now();
         side.file->Flush();
         side.ref->Flush();
+        flushNs += std::chrono::duration<double, std::nano>(std::chrono::steady_clock::now() - t0).count();
     }
+    // The part of a batch spent writing its dirty pages back.
+    state.counters["flush_ms"] = flushNs / 1e6 / state.iterations();
     state.SetItemsProcessed(state.iterations() * kBatch);
     state.counters["pages"] = side.file->get_LogicalPageCount();
 }
