@@ -12,6 +12,7 @@
 
 #include "kernel/exceptions.h"
 #include "storage/volume/i_page_cache_file.h"
+#include "storage/volume_test_support.h"
 #include "support/temp_folder.h"
 #include "zshared/disk_location.h"
 #include "zshared/file_disk.h"
@@ -484,12 +485,15 @@ TEST(SegmentFile, ZeroBufferGrowsWithTheLargestRequest) {
 
 // Random whole and partial writes, resizes, deletes and compaction against a
 // model; diagnose after each batch, and everything survives reopening.
-enum class Medium { kRam, kSwappedRam, kDisk };
+enum class Medium { kRam, kSwappedRam, kDisk, kEmbeddedBigEndian };
 
 void RandomRun(std::uint32_t segmentSize, unsigned seed, Medium medium) {
     test::TempFolder folder;
     smart_ptr<I_File> file;
-    if (medium == Medium::kSwappedRam) {
+    test::RamVolume volume(4096, true);
+    if (medium == Medium::kEmbeddedBigEndian) {
+        file = volume.volume->MakeNewEmbeddedFile(77);
+    } else if (medium == Medium::kSwappedRam) {
         file = new SwappedFile;
     } else if (medium == Medium::kDisk) {
         file = CreateFile(CreateDiskLocation(String((folder.str() + "/seg.dat").c_str())));
@@ -498,6 +502,7 @@ void RandomRun(std::uint32_t segmentSize, unsigned seed, Medium medium) {
     }
     smart_ptr<SegmentFile> seg = new SegmentFile(file, segmentSize, String("random"));
     seg->Create();
+    EXPECT_EQ(seg->get_NeedByteSwap(), medium == Medium::kSwappedRam || medium == Medium::kEmbeddedBigEndian);
     std::uint32_t d = segmentSize - 36;
     std::mt19937 rng(seed);
     auto pick = [&](std::uint32_t n) { return static_cast<std::uint32_t>(rng() % n); };
@@ -599,6 +604,7 @@ TEST(SegmentFile, RandomOperationsAgreeWithModel) {
     RandomRun(37, 2, Medium::kRam);
     RandomRun(100, 4, Medium::kSwappedRam);
     RandomRun(4096, 3, Medium::kDisk);
+    RandomRun(300, 5, Medium::kEmbeddedBigEndian);
 }
 
 }  // namespace
