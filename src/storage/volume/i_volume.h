@@ -88,8 +88,20 @@ public:
     virtual void put_ReadingSchemaNoExceptionMode(bool on) = 0;
     virtual bool get_ReadingSchemaNoExceptionMode() const = 0;
 
+    // The four-character type and creator codes of the volume's file, kept
+    // as plain attributes ("????" until set).
+    virtual std::uint32_t get_MacCreator() const = 0;
+    virtual void put_MacCreator(std::uint32_t code) = 0;
+    virtual std::uint32_t get_MacType() const = 0;
+    virtual void put_MacType(std::uint32_t code) = 0;
+
     // Moves used segments into the holes after the map and cuts the file.
     virtual void Compact() = 0;
+    virtual void Defragment() {}
+    virtual void Repair() {}
+    // The quick check: true for an open volume, with the text emptied and
+    // both counts 0.
+    virtual bool Diagnose(String* text, std::uint32_t* count1, std::uint32_t* count2) = 0;
     // Checks every embedded file's tree and record; never throws. With a
     // stream the findings are written to it as text.
     virtual bool Diagnose(smart_ptr<I_OStream> stream, int verboseLevel) = 0;

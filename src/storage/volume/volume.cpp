@@ -412,7 +412,7 @@ void VolumeOnFile::SetFileLength(I_File_Embedded& file, std::uint64_t length, EZ
     if (length < current) {
         // Bytes past the end read as zeros when the file grows again.
         std::uint64_t upTo = std::min<std::uint64_t>(current, std::uint64_t(need) * size);
-        if (upTo > length) WriteRange(file, nullptr, length, upTo - length, true);
+        if (upTo > length) WriteRange(file, nullptr, length, upTo - length);
     }
     rec.LogicalLength = length;
     mFilesTable->WriteFileRecord(file.get_FileRef(), rec, false);
@@ -437,10 +437,8 @@ static void ForEachPiece(VolumeOnFile& volume, I_SegmentMap& map, I_File_Embedde
     }
 }
 
-void VolumeOnFile::WriteRange(I_File_Embedded& file, char const* buffer, std::uint64_t offset, std::uint64_t length,
-                              bool journal) {
+void VolumeOnFile::WriteRange(I_File_Embedded& file, char const* buffer, std::uint64_t offset, std::uint64_t length) {
     ForEachPiece(*this, *mSegmentMap, file, offset, length, [&](std::uint64_t at, std::uint64_t done, std::uint32_t n) {
-        if (journal) JournalRange(at, n);
         // Every write into the volume saves the old bytes first (once per
         // commit): uncached files such as the files table write only here.
         JournalRange(at, n);
@@ -584,6 +582,14 @@ bool VolumeOnFile::DiagnoseFiles(std::string& report) {
         ok = false;
     }
     return ok;
+}
+
+bool VolumeOnFile::Diagnose(String* text, std::uint32_t* count1, std::uint32_t* count2) {
+    if (!mFile->get_IsOpen()) return false;
+    if (text) *text = String();
+    if (count1) *count1 = 0;
+    if (count2) *count2 = 0;
+    return true;
 }
 
 bool VolumeOnFile::Diagnose(smart_ptr<I_OStream> stream, int) {

@@ -66,7 +66,13 @@ public:
     void put_ReadingSchemaNoExceptionMode(bool on) override { mReadingSchemaNoExceptionMode = on; }
     bool get_ReadingSchemaNoExceptionMode() const override { return mReadingSchemaNoExceptionMode; }
 
+    std::uint32_t get_MacCreator() const override { return mMacCreator; }
+    void put_MacCreator(std::uint32_t code) override { mMacCreator = code; }
+    std::uint32_t get_MacType() const override { return mMacType; }
+    void put_MacType(std::uint32_t code) override { mMacType = code; }
+
     void Compact() override;
+    bool Diagnose(String* text, std::uint32_t* count1, std::uint32_t* count2) override;
     bool Diagnose(smart_ptr<I_OStream> stream, int verboseLevel) override;
     String get_DiagnoseText() const override { return String::fromUtf8(mDiagnoseText); }
 
@@ -121,10 +127,9 @@ public:
     void JournalSize(std::uint64_t oldLength);
 
     // Writes `buffer` (zeros when null) over a range of an embedded file
-    // that its segments already cover; with `journal` the old bytes are
-    // saved first.
-    void WriteRange(I_File_Embedded& file, char const* buffer, std::uint64_t offset, std::uint64_t length,
-                    bool journal = false);
+    // that its segments already cover, saving the old bytes to the journal
+    // first.
+    void WriteRange(I_File_Embedded& file, char const* buffer, std::uint64_t offset, std::uint64_t length);
 
 private:
     std::uint64_t ReadMapNodeUnchecked(std::uint32_t handle) { return ReadMapNode(handle); }
@@ -153,6 +158,8 @@ private:
     smart_ptr<FilesTableEmb> mFilesTable;
     smart_ptr<SegmentMap_RBTree> mSegmentMap;
     std::string mDiagnoseText;
+    std::uint32_t mMacCreator = 0x3F3F3F3F;  // "????"
+    std::uint32_t mMacType = 0x3F3F3F3F;
 };
 
 // A volume over a new disk file (its location set later with put_Location).
