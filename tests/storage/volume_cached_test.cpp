@@ -112,3 +112,25 @@ TEST(CachedVolume, TemporaryVolumeDropsPagesUnwritten) {
 
 }  // namespace
 }  // namespace orx
+
+namespace orx {
+namespace {
+
+TEST(CachedVolume, ClosingTheVolumeWritesPagesOfFilesLeftOpen) {
+    CachedVolume v;
+    std::string data = Pattern(20000, 9);
+    auto f = v.volume->MakeNewEmbeddedFile(11);
+    f->Create();
+    {
+        auto it = MakeNewFileIterator(f, 1);
+        it->Write(data.data(), static_cast<std::uint32_t>(data.size()));
+    }
+    v.Reopen();
+    f = nullptr;
+    auto g = v.volume->MakeNewEmbeddedFile(11);
+    g->Open();
+    EXPECT_EQ(test::ReadAll(*g), data);
+}
+
+}  // namespace
+}  // namespace orx

@@ -89,7 +89,14 @@ void File_Embedded_OnFile::ThrowOut() {
 }
 
 void File_Embedded_OnFile::OnCloseVolume() {
-    if (mVolume && mVolume->get_IsOpen() && mIsOpenEmb) DoFlush();
+    if (!mVolume || !mVolume->get_IsOpen() || !mIsOpenEmb) return;
+    // Changed pages reach the volume while it can still take them; a
+    // temporary volume's pages are never written.
+    File_Aspect_Cached* aspect = Peek_Aspect_Cached(this);
+    if (aspect && aspect->get_Cache() && aspect->get_DirtyPageCount() && get_IsOpen() &&
+        mVolume->get_VolumeKind() != kVolumeTemporary)
+        aspect->get_Cache()->Flush(aspect, false);
+    DoFlush();
 }
 
 void File_Embedded_OnFile::OnDestroyVolume() {
