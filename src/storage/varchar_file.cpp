@@ -24,7 +24,7 @@ VarCharFile::VarCharFile(smart_ptr<I_File> file, std::uint32_t) : PageFile(file,
 
 VarCharFile::~VarCharFile() {
     if (mSwapper) {
-        mSwapper->Detach();
+        mSwapper->Detach(mInventoryPageCount);
         mSwapper->Release();
     }
 }
@@ -304,24 +304,24 @@ void VarCharFile::SetRecordCount(std::uint32_t count) {
 
 // ---- byte order -----------------------------------------------------------------------------
 
-bool VarCharFile::IsDataPage(CachePtr<char> const& page) const {
+bool VarCharFile::IsDataPage(CachePtr<char> const& page, std::uint32_t inventoryPageCount) {
     PageHeader const* header = page.get_CurrentPageHeader();
     if (!header) {
         // A copy without its page header (a write-back or journal copy of a
         // page that stays cached) does not tell its position. Data pages are
         // then in the machine's order and sound; the header and inventory
-        // pages hold numbers in the volume's order, which never read as a
-        // sound page once the inventory is full enough to matter.
+        // pages hold numbers in the volume's order, which read as a sound
+        // page only by a rare coincidence of their last items.
         return VarCharPageLayout(page.begin()).IsSound();
     }
     // Before the header is read, the header and the first inventory page are
     // known to be there.
-    std::uint64_t ipc = mInventoryPageCount == 0 ? 1 : mInventoryPageCount;
+    std::uint64_t ipc = inventoryPageCount == 0 ? 1 : inventoryPageCount;
     return header->mPosition >= kHeaderSize * (ipc + 1);
 }
 
 void VarCharFile::SwapPageBytesToNative(CachePtr<char> page) {
-    if (!IsDataPage(page)) return;
+    if (!IsDataPage(page, mInventoryPageCount)) return;
     if (mVarCharPage)
         mVarCharPage->SwapToNative(page);
     else
@@ -329,7 +329,7 @@ void VarCharFile::SwapPageBytesToNative(CachePtr<char> page) {
 }
 
 void VarCharFile::SwapPageBytesFromNative(CachePtr<char> page) {
-    if (!IsDataPage(page)) return;
+    if (!IsDataPage(page, mInventoryPageCount)) return;
     if (mVarCharPage)
         mVarCharPage->SwapFromNative(page);
     else

@@ -58,9 +58,13 @@ public:
     // byte swapper; the header and inventory pages are left alone.
     void SwapPageBytesToNative(CachePtr<char> page);
     void SwapPageBytesFromNative(CachePtr<char> page);
+    // Whether a cached page of a VarChar file with that many inventory pages
+    // holds strings (the header and inventory pages are not converted).
+    static bool IsDataPage(CachePtr<char> const& page, std::uint32_t inventoryPageCount);
 
     // The swapper to install on the file's byte-swap aspect. It holds no
-    // reference to this file and goes inert when the file is destroyed.
+    // reference to this file; when the file goes first it converts the
+    // pages still cached on its own.
     smart_ptr<VarChar_ByteSwapper> get_ByteSwapper();
 
     smart_ptr<VarCharPage> get_VarCharPage() const { return mVarCharPage; }
@@ -86,7 +90,6 @@ private:
     void AppendReference(std::uint32_t logical, RecID first);
     void InsertReferenceAt(std::uint32_t logical, RecID first);
     void DeleteReferenceAt(std::uint32_t logical);
-    bool IsDataPage(CachePtr<char> const& page) const;
 
     smart_ptr<VarCharPage> mVarCharPage;
     smart_ptr<I_LogicalFile> mRefFile;
@@ -103,15 +106,26 @@ public:
     void* QueryInterface(unsigned int) const override { return nullptr; }
     void put_Page(Page*) override {}
     void SwapFromNative(CachePtr<char> page) override {
-        if (mFile) mFile->SwapPageBytesFromNative(page);
+        if (mFile)
+            mFile->SwapPageBytesFromNative(page);
+        else if (VarCharFile::IsDataPage(page, mInventoryPageCount))
+            VarCharPageLayout(page.begin()).SwapFromNative();
     }
     void SwapToNative(CachePtr<char> page) override {
-        if (mFile) mFile->SwapPageBytesToNative(page);
+        if (mFile)
+            mFile->SwapPageBytesToNative(page);
+        else if (VarCharFile::IsDataPage(page, mInventoryPageCount))
+            VarCharPageLayout(page.begin()).SwapToNative();
     }
-    void Detach() noexcept { mFile = nullptr; }
+    // The file goes; its inventory size stays as it was last.
+    void Detach(std::uint32_t inventoryPageCount) noexcept {
+        mFile = nullptr;
+        mInventoryPageCount = inventoryPageCount;
+    }
 
 private:
     VarCharFile* mFile;
+    std::uint32_t mInventoryPageCount = 0;
 };
 
 }  // namespace orx

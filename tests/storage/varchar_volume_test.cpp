@@ -60,7 +60,7 @@ protected:
         mData = nullptr;
     }
     void Reopen() {
-        Detach();
+        if (mFile) Detach();
         mVolume->Close();
         mVolume = Create_VolumeOver(kVolumeData, smart_ptr<I_File>(mRam.get()), &mCache);
         mVolume->Open();
@@ -123,6 +123,23 @@ TEST_P(VarCharOnVolume, BigEndianVolumeStoresSwappedPages) {
     Attach(false);
     EXPECT_EQ(Read(1), "abc");
     EXPECT_EQ(Read(2), "defgh");
+}
+
+TEST_P(VarCharOnVolume, PagesLeftCachedByADroppedFileAreStillConverted) {
+    for (RecID id = 1; id <= 500; ++id) {
+        std::string s(id % 50, static_cast<char>('a' + id % 26));
+        mFile->WriteRecord(id, s.data(), static_cast<std::uint32_t>(s.size()));
+    }
+    // The file object goes without a close; its dirty pages stay in the
+    // cache and are written when the embedded file closes.
+    mRef->Close();
+    mFile = nullptr;
+    mRef = nullptr;
+    mData->Close();
+    mData = nullptr;
+    Reopen();
+    for (RecID id = 1; id <= 500; ++id) ASSERT_EQ(Read(id), std::string(id % 50, static_cast<char>('a' + id % 26))) << id;
+    EXPECT_TRUE(mFile->DiagnoseVarCharFile(nullptr, kVerbose_None, nullptr, 4090));
 }
 
 INSTANTIATE_TEST_SUITE_P(ByteOrder, VarCharOnVolume, ::testing::Bool(),
