@@ -211,6 +211,10 @@ std::uint32_t VarCharFile::WriteRecord(RecID recID, char const* data, std::uint3
         DoUpdateRecord(recID, data, length);
         return length;
     }
+    // A new record belongs at the end of the last page; anywhere else the
+    // reference file does not match the pages.
+    if (page.get_LogicalIndex() != get_LogicalPageCount() || recID < page.get_FirstRecID())
+        throw xInternalError(kErrDamaged, "damaged VarChar reference file");
     // A RecID past the next one: the records between are empty strings.
     std::uint64_t next = std::uint64_t(page.get_FirstRecID()) + page.get_ItemCount();
     if (recID > next) AppendEmptyStrings(static_cast<std::uint32_t>(recID - next));
