@@ -17,7 +17,12 @@
 #include <string>
 #include <vector>
 
+#include "storage/journal/db_storage_journal.h"
 #include "storage/journal/rollback_journal_ops.h"
+#include "storage/volume/caches.h"
+#include "storage/volume/i_file_iterator.h"
+#include "storage/volume/make_file_iterator.h"
+#include "zshared/db_file_names.h"
 #include "zshared/disk_location.h"
 #include "zshared/file_disk.h"
 #include "zshared/file_system_faults.h"
@@ -126,6 +131,65 @@ void BM_JournalledUpdates(benchmark::State& state) {
     std::filesystem::remove_all(folder);
 }
 BENCHMARK(BM_JournalledUpdates)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+
+// The same updates through the whole storage: an embedded file of the data
+// volume of a database storage behind the page caches, committed with the
+// storage's flush.
+void BM_JournalledUpdatesOnStorage(benchmark::State& state) {
+    std::string folder = TempFolder("zk_bench_journal_storage");
+    CreateCaches(64u << 20);
+    SetDefaultExtentions();
+    smart_ptr<DbStorage> storage = new DbStorage(nullptr, kStorage_Disk);
+    storage->put_Location(CreateDiskLocation(String::fromUtf8(folder + "/bench.vdb")));
+    storage->put_Mode(4);
+    storage->Create();
+    VolumeJournalOwner owner(storage->get_Location());
+    AttachStorageVolumes(owner, *storage);
+    InstallFaultInjection(FaultPlan{});  // counting only
+    auto journal = Create_RB_Journal(owner);
+    smart_ptr<I_File> file = storage->get_Volume(1)->MakeNewEmbeddedFile(1);
+    file->Create();
+    auto it = MakeNewFileIterator(file, 1);
+    {
+        std::vector<char> zeros(std::size_t(kRecords) * 8, 0);
+        it->Write(zeros.data(), static_cast<std::uint32_t>(zeros.size()));
+    }
+    CommitDbStorage(*storage, journal.get(), owner);
+    std::vector<Update> updates = MakeUpdates(1 << 20);
+    std::size_t next = 0;
+    std::uint64_t commits = 0;
+    std::uint64_t bytes0 = GetFaultBytesWritten(".journal"), syncs0 = GetFaultSyncCount();
+    std::uint64_t pages0 = journal->get_PageCount();
+    std::uint64_t pages = 0;
+    for (auto _ : state) {
+        for (int i = 0; i < kUpdatesPerCommit; ++i) {
+            Update const& u = updates[next++ % updates.size()];
+            it->put_Pos(std::uint64_t(u.record) * 8);
+            it->Write(reinterpret_cast<char const*>(&u.value), 8);
+        }
+        FlushAllRBJournals_alg_impl();
+        // Pages saved in the journal: one per changed page (plus service pages).
+        pages += journal->get_PageCount() - pages0;
+        CommitDbStorage(*storage, journal.get(), owner);
+        ++commits;
+    }
+    state.counters["pages/s"] = benchmark::Counter(static_cast<double>(pages), benchmark::Counter::kIsRate);
+    state.counters["journal_bytes/page"] =
+        static_cast<double>(GetFaultBytesWritten(".journal") - bytes0) / static_cast<double>(pages ? pages : 1);
+    state.counters["syncs/commit"] =
+        static_cast<double>(GetFaultSyncCount() - syncs0) / static_cast<double>(commits ? commits : 1);
+    state.counters["updates/s"] =
+        benchmark::Counter(static_cast<double>(commits * kUpdatesPerCommit), benchmark::Counter::kIsRate);
+    RemoveFaultInjection();
+    it = nullptr;
+    file->Close();
+    Close_RB_Journal(journal.get(), owner);
+    storage->Close();
+    DestroyCaches();
+    std::filesystem::remove_all(folder);
+}
+BENCHMARK(BM_JournalledUpdatesOnStorage)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void Exec(sqlite3* db, char const* sql) {
     if (sqlite3_exec(db, sql, nullptr, nullptr, nullptr) != SQLITE_OK) std::abort();
