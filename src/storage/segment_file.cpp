@@ -224,9 +224,10 @@ static void CheckContinues(SegmentHeader const& h, std::uint32_t first, std::uin
 }
 
 std::vector<std::uint32_t> SegmentFile::CollectChain(std::uint32_t first, std::uint32_t limit,
-                                                     char const* function) {
+                                                     char const* function, std::vector<SegmentHeader>* headers) {
     ReadFirst(first, function);
     std::vector<std::uint32_t> chain{first};
+    if (headers) headers->assign(1, mCur);
     std::uint32_t count = get_SegmentCount();
     while (mCur.mNextSegment != 0 && chain.size() < limit) {
         if (chain.size() >= count) ThrowDamaged(function);
@@ -236,6 +237,7 @@ std::vector<std::uint32_t> SegmentFile::CollectChain(std::uint32_t first, std::u
         CheckContinues(mCur, first, static_cast<std::uint32_t>(chain.size() + 1), prev, DataBytes(), ok);
         if (!ok) ThrowDamaged(function);
         chain.push_back(mCurSegment);
+        if (headers) headers->push_back(mCur);
     }
     return chain;
 }
@@ -437,7 +439,8 @@ std::uint32_t SegmentFile::WriteNewRecord(char const* data, std::uint32_t size) 
 // gives back just the segments this call took.
 std::uint32_t SegmentFile::OverwriteRecord(char const* data, std::uint32_t size, std::uint32_t first) {
     std::uint32_t d = DataBytes();
-    std::vector<std::uint32_t> old = CollectChain(first, 0xFFFFFFFFu, "WriteRecord");
+    std::vector<SegmentHeader> oldHeaders;
+    std::vector<std::uint32_t> old = CollectChain(first, 0xFFFFFFFFu, "WriteRecord", &oldHeaders);
     std::uint32_t need = SegmentsFor(size);
     std::uint32_t reuse = std::min<std::uint32_t>(need, static_cast<std::uint32_t>(old.size()));
     auto chunkOf = [&](std::uint32_t i) { return std::min(size - i * d, d); };
@@ -470,11 +473,11 @@ std::uint32_t SegmentFile::OverwriteRecord(char const* data, std::uint32_t size,
     // In place: the data first, then the headers, the first one (with the
     // new size) last; until then the old chain and size still hold.
     std::uint32_t lastReused = old[reuse - 1];
-    SegmentHeader savedLast = ReadHeaderAt(lastReused);
+    SegmentHeader savedLast = oldHeaders[reuse - 1];
     try {
         for (std::uint32_t i = 0; i < reuse; ++i) WriteData(old[i], 0, source(i), chunkOf(i));
         for (std::uint32_t k = reuse; k-- > 0;) {
-            SegmentHeader h = k == reuse - 1 ? savedLast : ReadHeaderAt(old[k]);
+            SegmentHeader h = oldHeaders[k];
             std::uint32_t chunk = chunkOf(k);
             // A rewrite never lowers the bytes in use.
             h.mBytesInSegment = std::max(h.mBytesInSegment, chunk);
@@ -483,7 +486,8 @@ std::uint32_t SegmentFile::OverwriteRecord(char const* data, std::uint32_t size,
                 h.mNextSegment = tail.empty() ? 0 : tail.front();
                 if (tail.empty()) ZeroData(old[k], h.mBytesInSegment, d - h.mBytesInSegment);
             }
-            WriteHeaderAt(old[k], h);
+            // Full middle segments keep their headers as they are.
+            if (std::memcmp(&h, &oldHeaders[k], sizeof h) != 0) WriteHeaderAt(old[k], h);
         }
     } catch (...) {
         try {

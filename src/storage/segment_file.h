@@ -107,7 +107,8 @@ private:
 
     // Chains.
     void ReadFirst(std::uint32_t first, char const* function);
-    std::vector<std::uint32_t> CollectChain(std::uint32_t first, std::uint32_t limit, char const* function);
+    std::vector<std::uint32_t> CollectChain(std::uint32_t first, std::uint32_t limit, char const* function,
+                                            std::vector<SegmentHeader>* headers = nullptr);
     std::uint32_t FindStartSegment(std::uint32_t first, std::uint32_t& position, char const* function);
     [[noreturn]] void ThrowDamaged(char const* function) const;
 
