@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <filesystem>
 #include <memory>
 #include <string>
 
@@ -258,6 +259,26 @@ TEST_F(JournalTest, CacheSeamSavesOnlyPagesOfJournalledFiles) {
     j->AddPage(&db->Volume(1), 4096, bytes.data());
     FlushAllRBJournals_alg_impl();
     EXPECT_EQ(j->get_PageCount(), 2u);
+}
+
+TEST_F(JournalTest, JournalGoesToTheJournalFolderWhenItIsAFolder) {
+    std::string folder = tmp.MakeFolder("journals").string();
+    struct Case {
+        std::string folder;  // set as the journal folder; empty for none
+        std::string expected;
+    } cases[] = {{folder, folder}, {tmp.str() + "/missing", tmp.str()}, {"", tmp.str()},
+                 {db->VolumePath(1), tmp.str()}};
+    for (Case const& c : cases) {
+        db->put_RBJournalFolder(c.folder.empty() ? smart_ptr<I_Location>()
+                                                 : smart_ptr<I_Location>(CreateDiskLocation(String::fromUtf8(c.folder))));
+        auto j = Create_RB_Journal(*db);
+        ASSERT_TRUE(j) << c.folder;
+        EXPECT_TRUE(std::filesystem::exists(c.expected + "/db.journal")) << c.folder;
+        ASSERT_TRUE(db->get_RBJournalFolder());
+        EXPECT_EQ(db->get_RBJournalFolder()->get_String().toUtf8(), c.expected) << c.folder;
+        Close_RB_Journal(j.get(), *db);
+        EXPECT_FALSE(std::filesystem::exists(c.expected + "/db.journal")) << c.folder;
+    }
 }
 
 TEST_F(JournalTest, ClosingDeletesTheJournalFile) {

@@ -110,10 +110,12 @@ bool Restore_From_RB_Journal(RollbackJournal& journal, I_RBJournalDatabase& data
         return false;
     }
     try {
-        if (!journal.Diagnose())
-            RBJ_Warning("Rollback journal is damaged; its valid part is restored. ",
-                        journal.get_Name());
+        bool sound = journal.Diagnose();
         std::vector<SavedEntry> entries = ReadValidPrefix(journal);
+        if (!sound)
+            RBJ_Warning(entries.empty() ? "Rollback journal is damaged (restore is unavailable). "
+                                        : "Rollback journal is damaged; its valid part is restored. ",
+                        journal.get_Name());
         if (entries.empty()) {
             journal.Close();
             return false;
