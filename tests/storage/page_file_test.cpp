@@ -318,6 +318,78 @@ TEST_P(PageFileTest, CloseOfAClosedFileIsAnInternalError) {
     EXPECT_EQ(CodeOf([&] { file->InitOnOpen(); }), 0x59505u);
 }
 
+TEST_P(PageFileTest, PageLocksNestAndTheGuardReleasesOne) {
+    Fill(2);
+    smart_ptr<Page> page = mFile->get_Page();
+    ASSERT_TRUE(page->GoToLogicalPage(2, false));
+    {
+        page->Lock(kZAccessWrite);
+        StPageLocker guard(page.get());
+        EXPECT_EQ(page->get_LockCount(), 2u);
+    }
+    EXPECT_EQ(page->get_LockCount(), 1u);
+    EXPECT_NE(page->get_Data(), nullptr);
+    page->Unlock();
+    EXPECT_TRUE(page->get_IsUndefined());
+    EXPECT_EQ(page->get_Data(), nullptr);
+    page->Unlock();  // nothing left to release
+    EXPECT_EQ(page->get_LockCount(), 0u);
+    // Moving a locked page releases it first.
+    ASSERT_TRUE(page->GoToPhysicalPage(2));
+    ASSERT_TRUE(page->GoToPhysicalPage(3));
+    EXPECT_EQ(page->get_LockCount(), 1u);
+    EXPECT_FALSE(page->GoToPhysicalPage(4));
+    EXPECT_EQ(page->get_PhysicalIndex(), 3u);
+    page->MakeUndefined();
+    EXPECT_EQ(page->get_LogicalIndex(), 0u);
+}
+
+// Random damage to a small page file: every operation works or throws a
+// coded error; nothing crashes, hangs or allocates without bound.
+TEST(PageFileDamage, RandomByteDamageGivesCodedErrorsOnly) {
+    smart_ptr<File_RAM> ram = new File_RAM();
+    {
+        smart_ptr<PageFile> file = new PageFile(smart_ptr<I_File>(ram.get()), kPage);
+        file->Create();
+        for (std::uint32_t i = 0; i < 40; ++i) file->MakeNewLogicalPage(1 + i / 2);
+        file->Close();
+    }
+    std::vector<char> bytes(ram->get_Address(0), ram->get_Address(0) + ram->get_Length());
+    std::mt19937 rng(3);
+    int refused = 0;
+    for (int round = 0; round < 400; ++round) {
+        std::vector<char> d = bytes;
+        int hits = 1 + rng() % 4;
+        for (int i = 0; i < hits; ++i) {
+            // The header and the inventory matter most.
+            std::size_t pos = rng() % 2 ? rng() % 8 : 4096 + rng() % 200;
+            d[pos] = static_cast<char>(rng());
+        }
+        if (rng() % 5 == 0) d.resize(d.size() - rng() % 9000);
+        smart_ptr<File_RAM> copy = new File_RAM();
+        copy->Create();
+        copy->Write(d.data(), 0, static_cast<std::uint32_t>(d.size()));
+        copy->Close();
+        smart_ptr<PageFile> file = new PageFile(smart_ptr<I_File>(copy.get()), kPage);
+        file->Open();
+        auto attempt = [&](std::function<void()> const& f) {
+            try {
+                f();
+            } catch (xException const&) {
+                ++refused;
+            }
+        };
+        attempt([&] { file->InitOnOpen(); });
+        attempt([&] { file->Diagnose(nullptr, kVerbose_None); });
+        for (std::uint32_t L = 0; L <= 42; L += 3) attempt([&] { file->get_Page()->GoToLogicalPage(L, false); });
+        attempt([&] { file->DeleteLogicalPage(1 + rng() % 40); });
+        attempt([&] { file->MakeNewLogicalPage(1 + rng() % 40); });
+        attempt([&] { file->get_Fragmentation(); });
+        attempt([&] { file->Close(); });
+    }
+    EXPECT_GT(refused, 0);
+}
+
 INSTANTIATE_TEST_SUITE_P(Media, PageFileTest,
                          ::testing::Values(Medium::kMemory, Medium::kCached, Medium::kCachedSwapped),
                          [](auto const& info) {
