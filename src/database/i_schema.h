@@ -59,6 +59,8 @@ public:
     virtual void SetProperty(std::uint32_t objectID, SysItemKind kind, String const& value, bool flag) = 0;
     virtual void SetPropertyText(std::uint32_t objectID, SysItemKind kind, String const& text, bool flag) = 0;
     virtual void DropElement(std::uint32_t objectID) = 0;
+    // Removes one property of an object; nothing when it is not there.
+    virtual void DropProperty(std::uint32_t objectID, SysItemKind kind) = 0;
     virtual bool get_IsOpen() const = 0;
     virtual bool get_IsReadOnly() const = 0;
     // Counts a schema change without writing an item.

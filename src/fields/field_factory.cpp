@@ -1,5 +1,6 @@
 #include "fields/field_factory.h"
 
+#include "fields/approximate_fields.h"
 #include "fields/boolean_field.h"
 #include "fields/fld_date_time_imp.h"
 #include "fields/numeric_fields.h"
@@ -45,6 +46,9 @@ smart_ptr<I_FieldEx> MakeNewField(String const& name, std::uint32_t typeCode) {
         case kTypeLLong: return Make<ZLLong>(name);
         case kTypeULLong: return Make<ZULLong>(name);
         case kTypeMoney: return Make<ZMoney>(name);
+        case kTypeFloat: return Make<ZFloat>(name);
+        case kTypeDouble:
+        case kTypeDouble2: return Make<ZDouble>(name);
         case kTypeRecID: return Make<ZRecID>(name);
         case kTypeOID: return Make<ZOID>(name);
         case kTypeObjectPtr: return Make<ZPlainField>(name);

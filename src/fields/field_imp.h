@@ -41,7 +41,7 @@ public:
     virtual void ReadProperties();
     virtual void WriteProperties();
     // The flags and the method text a field read from the schema is created with.
-    void CollectProperties(std::uint16_t& flags, I_PropertyContainer& container);
+    virtual void CollectProperties(std::uint16_t& flags, I_PropertyContainer& container);
 
     // Identity and settings.
     std::uint16_t get_ID() const override { return mID; }
@@ -199,10 +199,10 @@ protected:
     void AdoptValue();
     void AssignEncryptionAttributes(smart_ptr<I_File> const& file, bool applied);
 
-    void Check_AllFlags_Presented_In_Schema();
-    void WriteProperties_Flags();
-    void ReadDefaultValueProperty();
-    void WriteDefaultValueProperty();
+    virtual void Check_AllFlags_Presented_In_Schema();
+    virtual void WriteProperties_Flags();
+    virtual void ReadDefaultValueProperty();
+    virtual void WriteDefaultValueProperty();
     void ReadDefaultExprProperty();
     void WriteDefaultExprProperty();
     void CompileDefaultExpr();

@@ -1,4 +1,5 @@
 // The makers of the numeric and raw value classes for the value factory.
+#include "values/value_approximate.h"
 #include "values/value_numeric.h"
 #include "values/value_numeric_nullable.h"
 #include "values/value_raw.h"
@@ -42,6 +43,7 @@ void RegisterStandardValues() {
     RegisterValueMaker(kTypeFixedBinary, MakeRaw<kTypeFixedBinary>);
     RegisterValueMaker(kTypeVarBinary, MakeRaw<kTypeVarBinary>);
     RegisterValueMaker(kTypePicture, MakeRaw<kTypePicture>);
+    RegisterApproximateValues();
 }
 
 }  // namespace orx::internal

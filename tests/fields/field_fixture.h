@@ -259,6 +259,11 @@ public:
         plain.erase({id, kind});
     }
     void DropElement(std::uint32_t) override {}
+    void DropProperty(std::uint32_t id, SysItemKind kind) override {
+        plain.erase({id, kind});
+        text.erase({id, kind});
+        ++drops;
+    }
     bool get_IsOpen() const override { return true; }
     bool get_IsReadOnly() const override { return readOnly; }
     void IncreaseObjectsChangesCounter() override { ++changes; }
@@ -266,6 +271,7 @@ public:
     std::map<std::pair<std::uint32_t, int>, String> plain, text;
     bool readOnly = false;
     int changes = 0;
+    int drops = 0;
 };
 
 // A fresh folder, a page cache and one table.
