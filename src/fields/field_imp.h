@@ -22,6 +22,7 @@ namespace orx {
 
 class I_Schema;
 class Predicate_Field;
+class I_Index;
 
 class Field_Imp : public I_FieldEx,
                   public Encryptable_Imp,
@@ -223,6 +224,14 @@ protected:
     smart_ptr<ArraySet> ScanAsArraySet_(smart_ptr<BitSet> selection, smart_ptr<Predicate_Field const> predicate,
                                         std::uint32_t limit) const;
     smart_ptr<BitSet> SelectionOrAll_(smart_ptr<BitSet> const& selection) const;
+    // The field's index when it exists (null otherwise), and the index a range
+    // or list search may use.
+    I_Index* SearchIndex_() const;
+    I_Index* ListIndex_(ESearch kind) const;
+    RecID PhysicalCount_() const;
+    smart_ptr<ArraySet> IndexArraySet_(smart_ptr<ArraySet> found, smart_ptr<BitSet> const& selection) const;
+    // Casts the items in place; answers whether one of them is NULL.
+    bool CastValues_(ValueList& values) const;
     // The fast path of a scan over plain cells; false when it does not apply.
     bool ScanCells_(BitSet const& records, Predicate_Field const& predicate, bool skipNulls, BitSet& result) const;
 

@@ -9,6 +9,7 @@
 #include "fields/field_imp.h"
 #include "fields/formulas.h"
 #include "indexes/i_index.h"
+#include "kernel/index_usability.h"
 #include "planner/i_node_explain.h"
 #include "tables/i_table_ex.h"
 #include "zshared/convert_value.h"
@@ -42,7 +43,20 @@ void EndChild(Node_Explain* child, char const* action, RecID rows) {
     child->put_Rows(rows, true);
 }
 
+// An index result within the selection; null when nothing is left.
+smart_ptr<BitSet> FinishIndexResult(smart_ptr<BitSet> result, smart_ptr<BitSet> const& selection) {
+    if (result && selection) result->Intersection(*selection);
+    return NullIfEmpty(std::move(result));
+}
+
 }  // namespace
+
+I_Index* Field_Imp::SearchIndex_() const { return mpStorage ? mpStorage->get_IndexFile(true).get() : nullptr; }
+
+RecID Field_Imp::PhysicalCount_() const {
+    I_TableEx* t = get_TableEx();
+    return t ? t->get_PhysicalRecordCount() : 0;
+}
 
 smart_ptr<I_Value const> Field_Imp::CastValueType(smart_ptr<I_Value const> value) const {
     if (!value || value->get_Type() == mpValue->get_Type()) return value;
@@ -163,9 +177,12 @@ smart_ptr<ArraySet> Field_Imp::ScanAsArraySet_(smart_ptr<BitSet> selection, smar
     return formula->get_Result();
 }
 
-smart_ptr<BitSet> Field_Imp::FindValue(smart_ptr<I_Value const> value, smart_ptr<BitSet> selection, ESearch) const {
+smart_ptr<BitSet> Field_Imp::FindValue(smart_ptr<I_Value const> value, smart_ptr<BitSet> selection,
+                                       ESearch kind) const {
     smart_ptr<I_Value const> v = CastValueType(value);
     if (!v || v->get_IsNull()) return get_Nullable() ? FindNulls(selection) : nullptr;
+    if (I_Index* index = SearchIndex_(); IsIndexSearchAvailable(this, index, v.get(), kind))
+        return FinishIndexResult(index->FindAsBitSet(*v, PhysicalCount_()), selection);
     return Find_NotIndexed(selection, smart_ptr<Predicate_Field const>(new Predicate_Field_Equal_Value(v)), true,
                            nullptr);
 }
@@ -174,6 +191,16 @@ smart_ptr<BitSet> Field_Imp::FindNotValue(smart_ptr<I_Value const> value, smart_
                                           ESearch kind) const {
     smart_ptr<I_Value const> v = CastValueType(value);
     if (!v || v->get_IsNull()) return FindNotNulls(selection, kind);
+    if (I_Index* index = SearchIndex_(); IsIndexSearchAvailable(this, index, v.get(), kind)) {
+        smart_ptr<BitSet> r = InvertSelection(index->FindAsBitSet(*v, PhysicalCount_()));
+        if (r && selection) {
+            if (r->get_IsEmpty() || selection->get_IsEmpty())
+                r = nullptr;
+            else
+                r->Intersection(*selection);
+        }
+        return NullIfEmpty(r);
+    }
     return Find_NotIndexed(selection, smart_ptr<Predicate_Field const>(new Predicate_Field_Not_Equal_Value(v)), true,
                            nullptr);
 }
@@ -187,6 +214,8 @@ smart_ptr<ArraySet> Field_Imp::FindValueAsArraySet(smart_ptr<I_Value const> valu
         if (!n || n->get_IsEmpty()) return nullptr;
         return smart_ptr<ArraySet>(new ArraySet(*n, limit == 0 ? kMaxRecID : limit));
     }
+    if (I_Index* index = SearchIndex_(); IsIndexSearchAvailable(this, index, v.get(), kind))
+        return IndexArraySet_(index->FindAsArraySet(*v, selection ? kMaxRecID : limit), selection);
     return ScanAsArraySet_(selection, smart_ptr<Predicate_Field const>(new Predicate_Field_Equal_Value(v)), limit);
 }
 
@@ -208,6 +237,13 @@ bool Field_Imp::ValueExists(smart_ptr<I_Value const> value, smart_ptr<BitSet> se
         if (count) *count = n;
         return n != 0;
     }
+    if (I_Index* index = SearchIndex_(); IsIndexSearchAvailable(this, index, v.get(), kind)) {
+        if (!selection) return index->ValueExists(*v, count);
+        // The index answers for the whole table; the selection narrows it.
+        std::uint32_t n = Count(FinishIndexResult(index->FindAsBitSet(*v, PhysicalCount_()), selection));
+        if (count) *count = n;
+        return n != 0;
+    }
     smart_ptr<ValueExistsCount> formula(
         new ValueExistsCount(smart_ptr<Predicate_Field const>(new Predicate_Field_Equal_Value(v)), count != nullptr));
     smart_ptr<BitSet> records = SelectionOrAll_(selection);
@@ -222,36 +258,68 @@ bool Field_Imp::ValueExists(smart_ptr<I_Value const> value, smart_ptr<BitSet> se
     return n != 0;
 }
 
-smart_ptr<BitSet> Field_Imp::FindRange(smart_ptr<Range const> range, smart_ptr<BitSet> selection, ESearch) const {
+smart_ptr<BitSet> Field_Imp::FindRange(smart_ptr<Range const> range, smart_ptr<BitSet> selection,
+                                       ESearch kind) const {
     smart_ptr<Range const> r = CastRangeType(range);
+    if (I_Index* index = ListIndex_(kind))
+        return FinishIndexResult(index->FindAsBitSet(*r, PhysicalCount_()), selection);
     return Find_NotIndexed(selection, MakeRangePredicate(r), true, nullptr);
 }
 
 smart_ptr<ArraySet> Field_Imp::FindRangeAsArraySet(smart_ptr<Range const> range, smart_ptr<BitSet> selection,
-                                                   std::uint32_t limit, ESearch) const {
+                                                   std::uint32_t limit, ESearch kind) const {
     smart_ptr<Range const> r = CastRangeType(range);
+    if (I_Index* index = ListIndex_(kind))
+        return IndexArraySet_(index->FindAsArraySet(*r, selection ? kMaxRecID : limit), selection);
     return ScanAsArraySet_(selection, MakeRangePredicate(r), limit);
 }
 
-smart_ptr<BitSet> Field_Imp::FindValues(ValueList& values, smart_ptr<BitSet> selection, ESearch) const {
-    for (auto& item : values) item = CastValueType(item);
+smart_ptr<BitSet> Field_Imp::FindValues(ValueList& values, smart_ptr<BitSet> selection, ESearch kind) const {
+    bool hasNull = CastValues_(values);
+    if (I_Index* index = ListIndex_(kind); index && (get_Nullable() || !hasNull))
+        return FinishIndexResult(index->FindAsBitSet(values, PhysicalCount_()), selection);
     return Find_NotIndexed(selection, smart_ptr<Predicate_Field const>(new Predicate_Field_Equal_Values(values)), true,
                            nullptr);
 }
 
-smart_ptr<BitSet> Field_Imp::FindRanges(RangeList& ranges, smart_ptr<BitSet> selection, ESearch) const {
+smart_ptr<BitSet> Field_Imp::FindRanges(RangeList& ranges, smart_ptr<BitSet> selection, ESearch kind) const {
     for (auto& r : ranges) r = CastRangeType(r);
+    if (I_Index* index = ListIndex_(kind))
+        return FinishIndexResult(index->FindAsBitSet(ranges, PhysicalCount_()), selection);
     return Find_NotIndexed(selection, smart_ptr<Predicate_Field const>(new Predicate_Field_Ranges(ranges)), true,
                            nullptr);
 }
 
 smart_ptr<BitSet> Field_Imp::FindValuesAndRanges(ValueList& values, RangeList& ranges, smart_ptr<BitSet> selection,
-                                                 ESearch) const {
-    for (auto& item : values) item = CastValueType(item);
+                                                 ESearch kind) const {
+    bool hasNull = CastValues_(values);
     for (auto& r : ranges) r = CastRangeType(r);
+    if (I_Index* index = ListIndex_(kind); index && (get_Nullable() || !hasNull))
+        return FinishIndexResult(index->FindAsBitSet(values, ranges, PhysicalCount_()), selection);
     return Find_NotIndexed(
         selection, smart_ptr<Predicate_Field const>(new Predicate_Field_ValuesAndRanges(values, ranges)), true,
         nullptr);
+}
+
+smart_ptr<ArraySet> Field_Imp::IndexArraySet_(smart_ptr<ArraySet> found, smart_ptr<BitSet> const& selection) const {
+    if (found && selection) found->Intersection(ArraySet(*selection, kMaxRecID));
+    return (found && found->get_IsEmpty()) ? nullptr : found;
+}
+
+I_Index* Field_Imp::ListIndex_(ESearch kind) const {
+    // Range and list searches never use a hash index, and pass no value.
+    if (CheckFlags(kFieldIndexHashed)) return nullptr;
+    I_Index* index = SearchIndex_();
+    return IsIndexSearchAvailable(this, index, nullptr, kind) ? index : nullptr;
+}
+
+bool Field_Imp::CastValues_(ValueList& values) const {
+    bool hasNull = false;
+    for (auto& item : values) {
+        item = CastValueType(item);
+        hasNull = hasNull || !item || item->get_IsNull();
+    }
+    return hasNull;
 }
 
 smart_ptr<BitSet> Field_Imp::FindNulls_WithExplain(smart_ptr<BitSet> selection, ESearch kind,
@@ -277,9 +345,22 @@ smart_ptr<BitSet> Field_Imp::FindNulls_WithExplain_OnField(smart_ptr<BitSet> sel
     return r;
 }
 
-smart_ptr<BitSet> Field_Imp::FindNulls_WithExplain_OnMethod(smart_ptr<BitSet> selection, ESearch,
+smart_ptr<BitSet> Field_Imp::FindNulls_WithExplain_OnMethod(smart_ptr<BitSet> selection, ESearch kind,
                                                             Node_Explain* node) const {
     Node_Explain* child = StartChild(node, "Method", mName);
+    if (I_Index* index = SearchIndex_(); index && get_Indexed() && kind != kSearchScan) {
+        Range everything(false, nullptr, nullptr, false);
+        smart_ptr<BitSet> notNull = index->FindAsBitSet(everything, PhysicalCount_());
+        smart_ptr<BitSet> r;
+        if (smart_ptr<BitSet> all = SelectionOrAll_(nullptr)) {
+            r = all;
+            if (notNull) r->Difference(*notNull);
+            if (selection) r->Intersection(*selection);
+        }
+        smart_ptr<BitSet> result = NullIfEmpty(r);
+        EndChild(child, "FindNulls using index of method", Count(result));
+        return result;
+    }
     smart_ptr<I_Value> nullValue = mpValue->Clone(true);
     nullValue->put_IsNull(true);
     std::uint32_t rowsToScan = 0;

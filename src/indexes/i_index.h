@@ -1,16 +1,17 @@
-// I_Index: the index of a field as its field storage sees it. The field
-// storage keeps one while the field is indexed; its file is reached through
-// QueryInterface(I_LogicalFile::kIID).
+// I_Index: the index of a field as its field storage and its searches see
+// it. The field storage keeps one while the field is indexed; its file is
+// reached through QueryInterface(I_LogicalFile::kIID). Search results are
+// BitSets of `size` bits (the table's physical record count), null when no
+// record matches.
 #pragma once
 
 #include <cstdint>
 
+#include "fields/i_field_ex.h"
 #include "zshared/i_storage.h"
 #include "zshared/string.h"
 
 namespace orx {
-
-class I_FieldEx;
 
 class I_Index : public I_Storage {
 public:
@@ -19,6 +20,20 @@ public:
     virtual bool get_IsUnique() const = 0;
     virtual void OpenIndex2(I_FieldEx* field) = 0;
     virtual void ThrowOutIndex2(I_FieldEx* field) = 0;
+
+    virtual smart_ptr<BitSet> FindAsBitSet(I_Value const& value, RecID size) const = 0;
+    // A range without bounds gives every record with a non-null value.
+    virtual smart_ptr<BitSet> FindAsBitSet(Range const& range, RecID size) const = 0;
+    virtual smart_ptr<BitSet> FindAsBitSet(ValueList const& values, RecID size) const = 0;
+    virtual smart_ptr<BitSet> FindAsBitSet(RangeList const& ranges, RecID size) const = 0;
+    virtual smart_ptr<BitSet> FindAsBitSet(ValueList const& values, RangeList const& ranges, RecID size) const = 0;
+    // At most `limit` RecIDs (empty for 0), or null when the value is absent.
+    virtual smart_ptr<ArraySet> FindAsArraySet(I_Value const& value, std::uint32_t limit) const = 0;
+    virtual smart_ptr<ArraySet> FindAsArraySet(Range const& range, std::uint32_t limit) const = 0;
+    // Whether the whole table holds the value; the number of its records in count.
+    virtual bool ValueExists(I_Value const& value, std::uint32_t* count) const = 0;
+    // The number of words the index's splitting finds in the text.
+    virtual std::uint32_t WordCount(String const& text) const = 0;
 };
 
 }  // namespace orx
