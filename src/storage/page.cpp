@@ -34,6 +34,7 @@ void Page::put_PhysicalIndex(std::uint32_t physical) {
 
 void Page::Lock(EZAccessType access) {
     if (mLockCount++ != 0) return;
+    mMarkedDirty = false;
     try {
         mIterator->put_Pos(mPageOffset);
         mCachePtr = mIterator->Lock(access, mFile->get_PageSize());
@@ -49,13 +50,16 @@ void Page::Unlock() {
     if (--mLockCount != 0) return;
     CachePtr<char> ptr = mCachePtr;
     mCachePtr = CachePtr<char>();
+    mMarkedDirty = false;
     ResetMorePointers();
     mPhysicalIndex = 0;
     mIterator->Unlock(ptr);
 }
 
 void Page::UpgradeLockToWrite() {
-    if (mLockCount != 0) mCachePtr.SetPagesDirty();
+    if (mLockCount == 0) return;
+    mCachePtr.SetPagesDirty();
+    mMarkedDirty = true;
 }
 
 void Page::MakeUndefined() {

@@ -47,6 +47,9 @@ public:
     virtual bool GoToLogicalPage(std::uint32_t logical, bool flag);
 
     bool get_IsLocked() const noexcept { return mLockCount != 0; }
+    // The locked page was marked dirty since it was locked (checked before
+    // writers change bytes).
+    bool get_IsMarkedDirty() const noexcept { return mMarkedDirty; }
     std::uint32_t get_LockCount() const noexcept { return mLockCount; }
     // Start of the locked page's bytes; null while unlocked.
     char* get_Data() const noexcept { return mData; }
@@ -63,6 +66,7 @@ protected:
     std::uint64_t mPageOffset = 0;
     std::uint32_t mPhysicalIndex = 0;
     std::uint32_t mLogicalIndex = 0;
+    bool mMarkedDirty = false;
 };
 
 // Releases one lock of a page when the scope ends; errors are swallowed.

@@ -1,5 +1,6 @@
 #include "storage/varchar_page.h"
 
+#include <cassert>
 #include <cstring>
 #include <vector>
 
@@ -21,6 +22,7 @@ std::uint32_t VarCharPage::Truncate(std::uint32_t count) {
     std::uint32_t n = get_ItemCount();
     if (n > count) {
         UpgradeLockToWrite();
+        assert(get_IsMarkedDirty());
         put_ItemCount(static_cast<std::uint16_t>(n - count));
         return 0;
     }
@@ -37,6 +39,7 @@ bool VarCharPage_T<TCount, TOffset>::RecordExists(RecID recID) const {
 
 template <class TCount, class TOffset>
 std::uint32_t VarCharPage_T<TCount, TOffset>::AppendEmptyStringsToPage(std::uint32_t count) {
+    assert(get_IsMarkedDirty() && "pages are marked dirty before they change");
     return Layout().AppendEmptyStrings(count);
 }
 
@@ -47,6 +50,7 @@ bool VarCharPage_T<TCount, TOffset>::HasEnoughFreeSpaceForNewString(std::uint32_
 
 template <class TCount, class TOffset>
 void VarCharPage_T<TCount, TOffset>::AppendString(char const* data, std::uint32_t length) {
+    assert(get_IsMarkedDirty() && "pages are marked dirty before they change");
     Layout().AppendString(data, length);
 }
 
@@ -64,6 +68,7 @@ bool VarCharPage_T<TCount, TOffset>::HasEnoughFreeSpaceToStoreUpdatedString(RecI
 
 template <class TCount, class TOffset>
 void VarCharPage_T<TCount, TOffset>::UpdateString(RecID recID, char const* data, std::uint32_t newLength) {
+    assert(get_IsMarkedDirty() && "pages are marked dirty before they change");
     Layout().UpdateString(recID - mFirstRecID, data, newLength);
 }
 
@@ -87,6 +92,7 @@ void VarCharPage_T<TCount, TOffset>::Split(RecID recID, std::uint32_t newLength)
     if (get_IsLocked()) Unlock();
     if (!Page::GoToLogicalPage(logical, false)) ThrowLost();
     UpgradeLockToWrite();
+    assert(get_IsMarkedDirty());
     Layout().CutTail(s);
     Unlock();
     if (!Page::GoToLogicalPage(logical + 1, false)) ThrowLost();
