@@ -174,6 +174,27 @@ TEST_P(DbStorageJournal, EveryKillPointReopensToACommittedState) {
     EXPECT_TRUE(finished);
 }
 
+TEST_P(DbStorageJournal, JournallingSwitchesOffAndOn) {
+    std::string path = tmp.str() + "/shop.vdb";
+    Db db(path, GetParam(), true);
+    db.journal = Create_RB_Journal(*db.owner);
+    fs::path journalFile = tmp.path() / "shop.vdb.journal";
+    ASSERT_TRUE(fs::exists(journalFile));
+    EXPECT_EQ(db.storage->get_Volume(0)->Get_RB_Journal(), db.journal.get());
+    db.Write(1, Pattern(10000, 1), true);
+    Put_Journaled(*db.storage, *db.owner, db.journal, false);
+    EXPECT_FALSE(db.journal);
+    EXPECT_FALSE(fs::exists(journalFile));
+    EXPECT_EQ(db.storage->get_Volume(0)->Get_RB_Journal(), nullptr);
+    EXPECT_TRUE(db.Read(1) == Pattern(10000, 1));
+    Put_Journaled(*db.storage, *db.owner, db.journal, true);
+    ASSERT_TRUE(db.journal);
+    EXPECT_TRUE(fs::exists(journalFile));
+    EXPECT_EQ(db.storage->get_Volume(1)->Get_RB_Journal(), db.journal.get());
+    Close_RB_Journal(db.journal.get(), *db.owner);
+    db.storage->Close();
+}
+
 // Mode 1 keeps all in one file; mode 4 gives data, BLOBs and indexes files
 // of their own.
 INSTANTIATE_TEST_SUITE_P(Modes, DbStorageJournal, ::testing::Values(std::uint16_t{1}, std::uint16_t{4}));

@@ -22,4 +22,15 @@ void CommitDbStorage(DbStorage& storage, RollbackJournal* journal, VolumeJournal
     Commit_RB_Journal(journal, owner);
 }
 
+void Put_Journaled(DbStorage& storage, VolumeJournalOwner& owner, smart_ptr<RollbackJournal>& journal,
+                   bool on) {
+    if (storage.get_IsOpen()) CommitDbStorage(storage, journal.get(), owner);
+    if (on && !journal) {
+        journal = Create_RB_Journal(owner);
+    } else if (!on && journal) {
+        Close_RB_Journal(journal.get(), owner);
+        journal = nullptr;
+    }
+}
+
 }  // namespace orx

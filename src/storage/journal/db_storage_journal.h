@@ -16,5 +16,10 @@ void AttachStorageVolumes(VolumeJournalOwner& owner, DbStorage& storage);
 // Writes back the pages of the process-wide caches, flushes the storage,
 // then commits the journal (nothing of the journal without one).
 void CommitDbStorage(DbStorage& storage, RollbackJournal* journal, VolumeJournalOwner& owner);
+// Switches journalling of a storage: an open storage is committed first;
+// then a journal is made (on, when there is none) or closed and deleted
+// (off, when there is one).
+void Put_Journaled(DbStorage& storage, VolumeJournalOwner& owner, smart_ptr<RollbackJournal>& journal,
+                   bool on);
 
 }  // namespace orx
