@@ -262,6 +262,10 @@ TEST(VolumeFile, FilesTableReusesRecordsByItsRules) {
     FileRecord r;
     table.ReadFileRecord(1, r);
     EXPECT_EQ(r, FileRecord());
+    // Freed in this session: the next file takes that record.
+    EXPECT_EQ(table.GetFreeFileRef(), 1u);
+    v.NewFile(150)->ThrowOut();
+    EXPECT_EQ(table.get_Length(), 4 * 24u);
     v.Reopen();
     // Exactly one free record after a load: a new record goes at the end.
     EXPECT_EQ(v.volume->get_FilesTable().GetFreeFileRef(), 4u);

@@ -22,10 +22,7 @@ void FilesTableEmb::WriteFileRecord(std::uint32_t index, FileRecord const& recor
     mVolume->WriteFile(*this, reinterpret_cast<char const*>(bytes), std::uint64_t(kFileRecordSize) * index,
                        kFileRecordSize);
     SetCachedLength(mRecord.LogicalLength);
-    if (record.Name == 0) return;
-    auto free = mNames.find(0);
-    if (free != mNames.end() && free->second.first == index) mNames.erase(free);
-    mNames[record.Name] = {index, record};
+    if (record.Name != 0) mNames[record.Name] = {index, record};
 }
 
 void FilesTableEmb::ReadFileRecord(std::uint32_t index, FileRecord& record) {
@@ -63,7 +60,6 @@ void FilesTableEmb::DeleteFile(std::uint32_t index) {
     std::uint32_t count = get_RecordCount();
     if (index + 1 < count) {
         WriteFileRecord(index, FileRecord(), true);
-        mNames[0] = {index, FileRecord()};
     } else if (index + 1 == count) {
         mVolume->SetFileLength(*this, std::uint64_t(kFileRecordSize) * index, EZeroInfo::kFollowVolume,
                                EZeroInfo::kFollowVolume);
