@@ -2,7 +2,7 @@
 
 #include "fields/approximate_fields.h"
 #include "fields/boolean_field.h"
-#include "fields/fld_date_time_imp.h"
+#include "fields/date_time_fields.h"
 #include "fields/numeric_fields.h"
 #include "fields/pseudo_fields.h"
 #include "kernel/exceptions.h"
@@ -14,12 +14,6 @@
 
 namespace orx {
 namespace {
-
-class ZDateTimeField : public FldDateTime_Imp {
-    ORX_FIELD_UNKNOWN
-public:
-    using FldDateTime_Imp::FldDateTime_Imp;
-};
 
 [[noreturn]] void NoClass(String const& name, std::uint32_t code) {
     throw xFieldError(0x8050A, name, TypeCode2String(code, "en_US"));
@@ -52,9 +46,9 @@ smart_ptr<I_FieldEx> MakeNewField(String const& name, std::uint32_t typeCode) {
         case kTypeRecID: return Make<ZRecID>(name);
         case kTypeOID: return Make<ZOID>(name);
         case kTypeObjectPtr: return Make<ZPlainField>(name);
-        case kTypeDate:
-        case kTypeTime:
-        case kTypeDateTime: return Make<ZDateTimeField>(name);
+        case kTypeDate: return Make<ZDate>(name);
+        case kTypeTime: return Make<ZTime>(name);
+        case kTypeDateTime: return Make<ZDateTime>(name);
         default:
             // The string, binary, BLOB, floating-point, boolean, enumeration,
             // variant and array classes come with their own value classes.

@@ -1,5 +1,6 @@
 // The makers of the numeric and raw value classes for the value factory.
 #include "values/value_approximate.h"
+#include "values/value_date_time.h"
 #include "values/value_numeric.h"
 #include "values/value_numeric_nullable.h"
 #include "values/value_raw.h"
@@ -44,6 +45,7 @@ void RegisterStandardValues() {
     RegisterValueMaker(kTypeVarBinary, MakeRaw<kTypeVarBinary>);
     RegisterValueMaker(kTypePicture, MakeRaw<kTypePicture>);
     RegisterApproximateValues();
+    RegisterDateTimeValues();
 }
 
 }  // namespace orx::internal
