@@ -391,3 +391,74 @@ TEST(PageCache, UnalignedRequestsServeTheEnclosingPage) {
 
 }  // namespace
 }  // namespace orx
+
+namespace orx {
+namespace {
+
+TEST(PageCache, CachedPagesKeepTheCipherTheyWereLoadedWith) {
+    Cache cache(65536, 4096, Cache::kMain);
+    auto f = test::MakeTestFile(0);
+    f->encryptor = new test::XorCipher;
+    f->decryptor = new test::XorCipher;
+    File_Aspect_Cached* a = test::Attach(f, cache);
+    PageHeader* p = cache.GetPage_(a, 0, false);
+    std::memcpy(cache.PtrOf_(p), "12345678", 8);
+    cache.SetPageBytes(p, 8);
+    // The file drops its ciphers; the page still holds its own references.
+    f->encryptor = new test::XorCipher;
+    f->decryptor = nullptr;
+    cache.Flush(a, false);
+    char raw[8];
+    f->Read(raw, 0, 8);
+    EXPECT_NE(std::string(raw, 8), "12345678");
+}
+
+}  // namespace
+}  // namespace orx
+
+namespace orx {
+namespace {
+
+// A file whose reads or writes fail on demand.
+class FailingFile : public test::TestFile {
+public:
+    bool failReads = false, failWrites = false;
+
+protected:
+    std::uint32_t DoRead(char* b, std::uint64_t pos, std::uint32_t n) override {
+        if (failReads) throw xOSFileError(0x59501, "read failed");
+        return TestFile::DoRead(b, pos, n);
+    }
+    std::uint32_t DoWrite(char const* b, std::uint64_t pos, std::uint32_t n) override {
+        if (failWrites) throw xOSFileError(0x59506, "write failed");
+        return TestFile::DoWrite(b, pos, n);
+    }
+};
+
+TEST(PageCache, FailedLoadsAndWritesLeaveTheCacheConsistent) {
+    Cache cache(65536, 4096, Cache::kMain);
+    smart_ptr<FailingFile> f(new FailingFile);
+    f->Create();
+    std::string data(8192, 'd');
+    f->Write(data.data(), 0, 8192);
+    File_Aspect_Cached* a = new File_Aspect_Cached(smart_ptr<I_File>(f.get()), &cache);
+    unsigned int freeBefore = cache.get_FreePageCount();
+
+    f->failReads = true;
+    EXPECT_THROW(cache.GetPage_(a, 0, true), xOSFileError);
+    EXPECT_EQ(cache.get_FreePageCount(), freeBefore);
+    EXPECT_EQ(a->get_RegisteredPageCount(), 0u);
+    EXPECT_EQ(cache.get_LruHead(), nullptr);
+    f->failReads = false;
+
+    PageHeader* p = cache.GetPage_(a, 0, false);
+    f->failWrites = true;
+    EXPECT_THROW(cache.Flush(a, false), xOSFileError);
+    EXPECT_TRUE(cache.IsPageDirty(cache.IndexOf_(p)));  // still to be written
+    f->failWrites = false;
+    cache.Flush(a, false);
+    EXPECT_FALSE(cache.IsPageDirty(cache.IndexOf_(p)));
+}
+
+}  // namespace
+}  // namespace orx

@@ -14,6 +14,7 @@
 #include <mutex>
 #include <vector>
 
+#include "kernel/i_encryptor.h"
 #include "zshared/bit_set.h"
 #include "zshared/noncopyable.h"
 #include "zshared/smart_ptr.h"
@@ -22,7 +23,6 @@ namespace orx {
 
 class File_Aspect_Cached;
 class FileIterator_Cached_Base;
-class I_Encryptor;
 class I_File;
 
 inline constexpr std::uint32_t kPageSize = 4096;
@@ -40,8 +40,9 @@ struct PageHeader {
     std::uint8_t mNative = 0;
     std::uint8_t mNeedsSwap = 0;
     std::uint8_t mEncryptionRequired = 0;
-    I_Encryptor* mEncryptor = nullptr;
-    I_Encryptor* mDecryptor = nullptr;
+    // Counted: a file may change its ciphers while its pages are cached.
+    smart_ptr<I_Encryptor> mEncryptor;
+    smart_ptr<I_Encryptor> mDecryptor;
 };
 
 class Cache;
