@@ -431,7 +431,14 @@ void Field_Imp::SetEncryptionAttributes(smart_ptr<I_Encryptor> encryptor, smart_
 
 void Field_Imp::UseEncryptionKey(smart_ptr<EncryptionKey> const& key) {
     if (mpStorage) mpStorage->Close();
-    Encryptable_Imp::UseEncryptionKey(key);
+    try {
+        Encryptable_Imp::UseEncryptionKey(key);
+    } catch (...) {
+        // A refused key leaves the field as it was, files open: a closed
+        // storage would leave the field without cells to read or write.
+        if (mpStorage) mpStorage->Open();
+        throw;
+    }
     if (RequiresEncryptionKey()) PropagateEncryptionAttributes();
     if (mpStorage) mpStorage->Open();
 }

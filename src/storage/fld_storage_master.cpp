@@ -14,6 +14,17 @@ namespace {
 
 std::uint64_t CellOffset(std::uint32_t width, RecID id) { return std::uint64_t(width) * (id - 1); }
 
+// The value file of a storage that has cells; a closed storage has none,
+// and record 0 has no cell.
+I_LogicalFile* CellFile(FldStorage* s, RecID id) {
+    I_LogicalFile* f = s ? s->get_File() : nullptr;
+    if (!f || id == 0) {
+        String name = s && s->get_FieldEx() ? s->get_FieldEx()->get_Name() : String();
+        throw xInternalError(0x99000, name, String("no cell for record ") << static_cast<unsigned int>(id));
+    }
+    return f;
+}
+
 struct policyFileNo {
     static constexpr bool kPlain = false;
     static void Read(FldStorage*, RecID, I_Value*, std::uint32_t) {}
@@ -23,13 +34,13 @@ struct policyFileNo {
 struct policyFileYes {
     static constexpr bool kPlain = true;
     static void Read(FldStorage* s, RecID id, I_Value* v, std::uint32_t w) {
-        I_LogicalFile* f = s->get_File();
+        I_LogicalFile* f = CellFile(s, id);
         f->Read(v->begin(), CellOffset(w, id), w);
         if (f->get_NeedByteSwap()) v->SwapBytes();
     }
     static void Write(FldStorage* s, RecID id, I_Value const* v, std::uint32_t w) {
         if (w == 0) return;
-        I_LogicalFile* f = s->get_File();
+        I_LogicalFile* f = CellFile(s, id);
         if (f->get_NeedByteSwap()) {
             smart_ptr<I_Value> copy = v->Clone(true);
             copy->SwapBytes();
@@ -43,7 +54,7 @@ struct policyFileYes {
 struct policyFileYes_Str {
     static constexpr bool kPlain = false;
     static void Read(FldStorage* s, RecID id, I_Value* v, std::uint32_t w) {
-        s->get_File()->Read(v->begin(), CellOffset(w, id), w);
+        CellFile(s, id)->Read(v->begin(), CellOffset(w, id), w);
         // The text ends at its terminator inside the cell; a cell without one
         // ends at the cell's end.
         char16_t const* b = reinterpret_cast<char16_t const*>(v->begin());
@@ -53,7 +64,7 @@ struct policyFileYes_Str {
     }
     static void Write(FldStorage* s, RecID id, I_Value const* v, std::uint32_t w) {
         if (w == 0) return;
-        s->get_File()->Write(v->begin(), CellOffset(w, id), w);
+        CellFile(s, id)->Write(v->begin(), CellOffset(w, id), w);
     }
 };
 
@@ -61,7 +72,7 @@ struct policyFileYes_Len2 {
     static constexpr bool kPlain = false;
     static void Read(FldStorage* s, RecID id, I_Value* v, std::uint32_t w) {
         std::uint16_t len = 0;
-        s->get_File()->Read(reinterpret_cast<char*>(&len), CellOffset(w, id), 2);
+        CellFile(s, id)->Read(reinterpret_cast<char*>(&len), CellOffset(w, id), 2);
         if (w < 2 || len > w - 2) {
             String name = s->get_FieldEx() ? s->get_FieldEx()->get_Name() : String();
             throw xInternalError(0x9952C, name, String() << static_cast<unsigned int>(id),
@@ -73,7 +84,7 @@ struct policyFileYes_Len2 {
     static void Write(FldStorage* s, RecID id, I_Value const* v, std::uint32_t w) {
         if (w < 2) return;
         std::uint16_t len = static_cast<std::uint16_t>(v->get_ByteLength());
-        s->get_File()->Write(reinterpret_cast<char const*>(&len), CellOffset(w, id), 2);
+        CellFile(s, id)->Write(reinterpret_cast<char const*>(&len), CellOffset(w, id), 2);
         s->get_File()->Write(v->begin(), CellOffset(w, id) + 2, w - 2);
     }
 };
@@ -117,12 +128,14 @@ public:
         return iid == kIID ? const_cast<FldStorageMaster_T*>(this) : nullptr;
     }
     std::uint32_t ReadValue(RecID id, I_Value* value) override {
+        if (id == 0) CellFile(nullptr, 0);
         std::uint32_t w = value->get_StorageSize();
         if (NullP::ReadNull(mStorage, id, value)) return w;
         FileP::Read(mStorage, id, value, w);
         return w;
     }
     std::uint32_t WriteValue(RecID id, I_Value const* value) override {
+        if (id == 0) CellFile(nullptr, 0);
         std::uint32_t w = value->get_StorageSize();
         NullP::WriteNull(mStorage, id, value);
         FileP::Write(mStorage, id, value, w);

@@ -240,3 +240,30 @@ TEST_F(FieldTest, StorageWithoutValueFileRefusesReadOnlyQuestions) {
 
 }  // namespace
 }  // namespace orx::test
+
+namespace orx::test {
+namespace {
+
+TEST_F(FieldTest, AKeyForAFieldThatIsNotEncryptedIsRefusedAndTheFieldStaysUsable) {
+    auto* f = dynamic_cast<Field_Imp*>(NewField("f", kTypeLong));
+    RecID r = table->AddRecord();
+    f->get_Value(kValueAccessNew)->put_Long(5);
+    f->WriteValue(r);
+    smart_ptr<EncryptionKey> key(new EncryptionKey("k"));
+    EXPECT_EQ(CodeOf([&] { f->UseEncryptionKey(key); }), 0x61501u);
+    f->ReadValue(r);
+    EXPECT_EQ(f->get_Value()->get_Long(), 5);
+}
+
+TEST_F(FieldTest, RecordZeroAndAClosedStorageHaveNoCells) {
+    I_FieldEx* f = NewField("f", kTypeLong, kFieldNullable);
+    EXPECT_EQ(CodeOf([&] { f->ReadValue(0); }), 0x99000u);
+    EXPECT_EQ(CodeOf([&] { f->WriteValue(0); }), 0x99000u);
+    f->get_Storage()->Close();
+    EXPECT_EQ(CodeOf([&] { f->ReadValue(1); }), 0x99000u);
+    f->get_Storage()->Open();
+    EXPECT_EQ(CodeOf([&] { f->ReadValue(1); }), 0u);
+}
+
+}  // namespace
+}  // namespace orx::test
