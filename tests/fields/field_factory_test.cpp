@@ -229,3 +229,58 @@ TEST(FieldItemKinds, EncryptionItemCodesMapToTheirProperties) {
 
 }  // namespace
 }  // namespace orx::test
+
+namespace orx::test {
+namespace {
+
+TEST_F(FieldTest, DefaultValueTravelsThroughTheSchema) {
+    smart_ptr<TestSchema> schema(new TestSchema);
+    auto* f = dynamic_cast<Field_Imp*>(NewField("d", kTypeLLong, kFieldNullable));
+    smart_ptr<I_Value> d = internal::CreateValue(kTypeLLong);
+    d->put_LLong(-123456789012LL);
+    f->put_Schema(schema.get());
+    f->put_DefaultValue(d.get());
+    EXPECT_EQ(schema->GetProperty(0, kProp_DefaultValue), String("-123456789012"));
+    f->WriteProperties();
+
+    smart_ptr<I_FieldEx> fresh = MakeNewField(String("d"), kTypeLLong);
+    auto* ff = dynamic_cast<Field_Imp*>(fresh.get());
+    ff->put_Schema(schema.get());
+    ff->put_ParentObject(static_cast<I_SchemaStorable*>(table.get()));
+    ff->ReadProperties();
+    ASSERT_TRUE(fresh->get_DefaultValue());
+    EXPECT_EQ(fresh->get_DefaultValue()->get_LLong(), -123456789012LL);
+    fresh->SetBlank(kValueAccessNew);
+    EXPECT_EQ(fresh->get_Value()->get_LLong(), -123456789012LL);
+    f->put_DefaultValue(nullptr);
+    EXPECT_TRUE(schema->GetProperty(0, kProp_DefaultValue).isEmpty());
+    fresh->get_Storage()->Close();
+}
+
+TEST_F(FieldTest, AStaticFieldIsCheckedAgainstTheSchema) {
+    smart_ptr<TestSchema> schema(new TestSchema);
+    auto* f = dynamic_cast<Field_Imp*>(NewField("s", kTypeLong, kFieldNullable));
+    f->put_Schema(schema.get());
+    f->WriteProperties();
+    f->put_IsStatic(true);
+    EXPECT_EQ(CodeOf([&] { f->ReadProperties(); }), 0u);
+    schema->SetProperty(0, kProp_Nullable, 0LL, true);
+    EXPECT_EQ(CodeOf([&] { f->ReadProperties(); }), 0x8050Fu);
+    schema->SetProperty(0, kProp_Type, static_cast<long long>(kTypeShort), true);
+    EXPECT_EQ(CodeOf([&] { f->ReadProperties(); }), 0x8050Au);
+}
+
+TEST_F(FieldTest, AConversionFieldHasItsOwnFilesAndTheMarkerID) {
+    I_FieldEx* f = NewField("c", kTypeLong, kFieldNullable);
+    smart_ptr<I_FieldEx> conv = MakeNewField(String("c"), kTypeLLong);
+    conv->FinishConvert(table.get(), kTypeLLong, kFieldNullable, nullptr);
+    EXPECT_EQ(conv->get_ID(), 0xFFFF);
+    EXPECT_EQ(table->get_FieldCount(), 1);  // not added to the record
+    auto* cs = static_cast<FldStorage*>(conv->get_Storage().get());
+    EXPECT_NE(cs->get_File(), nullptr);
+    EXPECT_NE(cs->get_NullFile(), nullptr);
+    EXPECT_NE(cs->get_File(), static_cast<FldStorage*>(f->get_Storage().get())->get_File());
+}
+
+}  // namespace
+}  // namespace orx::test
