@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cstring>
 #include <string>
+#include <unordered_map>
 
 #include "kernel/exceptions.h"
 
@@ -271,7 +272,12 @@ std::uint32_t SegmentFile::TakeSegment(std::uint32_t& appendNext) {
         SegmentHeader h = ReadHeaderAt(segment);
         if (h.mIndex != 0) ThrowDamaged("WriteRecord");
         mFirstFreeSegment = h.mNextSegment;
-        WriteFileHeader();
+        try {
+            WriteFileHeader();
+        } catch (...) {
+            mFirstFreeSegment = segment;  // the file still says so
+            throw;
+        }
         return segment;
     }
     if (appendNext == 0) appendNext = get_SegmentCount() + 1;
@@ -328,35 +334,49 @@ void SegmentFile::ReleaseQuietly(std::vector<std::uint32_t> const& segments) noe
     }
 }
 
-// Takes a free segment out of the free list.
-void SegmentFile::UnlinkFree(std::uint32_t segment, SegmentHeader const& h) {
-    std::uint32_t next = h.mNextSegment;
-    // Only the head has no predecessor; its back link may be stale.
-    std::uint32_t before = mFirstFreeSegment == segment ? 0 : h.mFirstSegment;
-    if (next != 0) {
-        SegmentHeader n = ReadHeaderAt(next);
-        if (n.mIndex != 0) ThrowDamaged("DeleteRecord");
-        n.mFirstSegment = before;
-        n.mPrevSegment = before;
-        WriteHeaderAt(next, n);
-    }
-    if (before != 0) {
-        SegmentHeader b = ReadHeaderAt(before);
-        if (b.mIndex != 0) ThrowDamaged("DeleteRecord");
-        b.mNextSegment = next;
-        WriteHeaderAt(before, b);
-    } else {
-        mFirstFreeSegment = next;
-    }
-}
-
+// Cuts the free segments at the end of the file off, taking those on the
+// free list out of it. The list is walked from its head to learn each
+// member's predecessor, so neither a stale back link nor a free segment
+// that a failed call left off the list can make the cut touch a record or
+// leave the list pointing past the end. Nothing is walked unless the last
+// segment is free.
 void SegmentFile::TryTruncateFile() {
+    std::uint32_t count = get_SegmentCount();
+    if (count == 0 || ReadHeaderAt(count).mIndex != 0) return;
+    std::unordered_map<std::uint32_t, std::uint32_t> before;
+    std::uint32_t prev = 0;
+    for (std::uint32_t n = mFirstFreeSegment, steps = 0; n != 0 && n <= count && steps < count; ++steps) {
+        SegmentHeader h = ReadHeaderAt(n);
+        if (h.mIndex != 0 || before.count(n)) break;
+        before[n] = prev;
+        prev = n;
+        n = h.mNextSegment;
+    }
     std::uint64_t length = get_Length();
     std::uint64_t end = length;
-    for (std::uint32_t n = get_SegmentCount(); n >= 1; --n) {
+    for (std::uint32_t n = count; n >= 1; --n) {
         SegmentHeader h = ReadHeaderAt(n);
         if (h.mIndex != 0) break;
-        UnlinkFree(n, h);
+        auto member = before.find(n);
+        if (member != before.end()) {
+            std::uint32_t p = member->second, next = h.mNextSegment;
+            // The successor's back link first: forward links stay the truth.
+            if (next != 0 && before.count(next)) {
+                SegmentHeader x = ReadHeaderAt(next);
+                x.mFirstSegment = p;
+                x.mPrevSegment = p;
+                WriteHeaderAt(next, x);
+                before[next] = p;
+            }
+            if (p != 0) {
+                SegmentHeader b = ReadHeaderAt(p);
+                b.mNextSegment = next;
+                WriteHeaderAt(p, b);
+            } else {
+                mFirstFreeSegment = next;
+            }
+            before.erase(member);
+        }
         end = OffsetOf(n);
     }
     if (end < length) put_Length(end, true);
@@ -910,9 +930,8 @@ std::uint32_t SegmentFile::Compact(std::uint32_t steps, std::uint32_t& oldFirst)
         if (last == 0) ThrowDamaged("Compact");
         SegmentHeader moved = ReadHeaderAt(last);
         if (moved.mIndex == 0) {
-            // A free segment at the end leaves the list before it is cut off.
-            UnlinkFree(last, moved);
-            put_Length(OffsetOf(last), true);
+            // Free segments at the end leave the list before they are cut off.
+            TryTruncateFile();
             continue;
         }
         std::uint32_t head = mFirstFreeSegment;

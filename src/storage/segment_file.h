@@ -117,7 +117,6 @@ private:
     void FreeSegments(std::uint32_t first, std::uint32_t count);
     void FreeList(std::vector<std::uint32_t> const& segments);
     void ReleaseQuietly(std::vector<std::uint32_t> const& segments) noexcept;
-    void UnlinkFree(std::uint32_t segment, SegmentHeader const& header);
     void TryTruncateFile();
 
     // Data.

@@ -599,6 +599,68 @@ void RandomRun(std::uint32_t segmentSize, unsigned seed, Medium medium) {
     seg->Close();
 }
 
+// Random operations, some of which meet a failing write: a failure never
+// touches the other records or the free list, so the file stays sound for
+// every record but the one being changed (which the model then forgets).
+void RandomFailureRun(unsigned seed) {
+    Fixture f;
+    std::mt19937 rng(seed);
+    std::map<std::uint32_t, std::vector<char>> model;
+    int failures = 0, lastFailOp = -1;
+    unsigned lastFailKind = 9;
+    for (int op = 0; op < 1500; ++op) {
+        std::uint32_t size = rng() % (4 * kD + 2);
+        std::vector<char> bytes(size);
+        for (auto& c : bytes) c = static_cast<char>(rng());
+        unsigned kind = model.empty() ? 0 : rng() % 5;
+        auto it = model.begin();
+        if (!model.empty()) std::advance(it, rng() % model.size());
+        if (rng() % 4 == 0) f.file->failAfter = static_cast<int>(rng() % 12);
+        try {
+            if (kind == 0) {
+                std::uint32_t first = f.seg->WriteRecord(bytes.data(), size, 0);
+                model[first] = bytes;
+            } else if (kind == 1) {
+                f.seg->WriteRecord(bytes.data(), size, it->first);
+                it->second = bytes;
+            } else if (kind == 2) {
+                std::uint32_t offset = rng() % (static_cast<std::uint32_t>(it->second.size()) + 1);
+                f.seg->WriteRecord(bytes.data(), size, it->first, offset);
+                if (offset + size > it->second.size()) it->second.resize(offset + size);
+                std::copy(bytes.begin(), bytes.end(), it->second.begin() + offset);
+            } else if (kind == 3) {
+                f.seg->put_RecordSize(it->first, size);
+                if (size == 0 && !it->second.empty()) {
+                    model.erase(it);
+                } else {
+                    it->second.resize(size, 0);
+                }
+            } else {
+                f.seg->DeleteRecord(it->first);
+                model.erase(it);
+            }
+        } catch (xException const& e) {
+            ASSERT_EQ(e.get_ErrorCode(), 0x59506u) << "op " << op << " kind " << kind << " seed " << seed << " " << e.what() << " last failed op " << lastFailOp << " kind " << lastFailKind;
+            lastFailOp = op;
+            lastFailKind = kind;
+            ++failures;
+            if (kind != 0) model.erase(it);
+        }
+        f.file->failAfter = -1;
+        if (op % 25 == 0) {
+            std::vector<std::uint32_t> firsts;
+            for (auto& [first, value] : model) firsts.push_back(first);
+            ASSERT_TRUE(f.Diagnose(firsts)) << op;
+            for (auto& [first, value] : model) ASSERT_EQ(f.Read(first), value) << op;
+        }
+    }
+    EXPECT_GT(failures, 50);
+}
+
+TEST(SegmentFile, RandomFailuresSpareTheOtherRecords) {
+    for (unsigned seed = 1; seed <= 12; ++seed) RandomFailureRun(seed);
+}
+
 TEST(SegmentFile, RandomOperationsAgreeWithModel) {
     RandomRun(100, 1, Medium::kRam);
     RandomRun(37, 2, Medium::kRam);
