@@ -190,6 +190,23 @@ TEST(SegmentFile, DeletingTheLastRecordsCutsTheFileAndTheFreeList) {
     EXPECT_TRUE(f.Diagnose({r1}));
 }
 
+TEST(SegmentFile, DeleteAllRecordsStartsAfresh) {
+    Fixture f;
+    auto d = Bytes(3 * kD, 21);
+    std::uint32_t a = f.seg->WriteRecord(d.data(), 3 * kD, 0);
+    f.seg->WriteRecord(d.data(), kD, 0);
+    f.seg->DeleteRecord(a);
+    EXPECT_NE(f.seg->get_FirstFreeSegment(), 0u);
+    EXPECT_FALSE(f.seg->get_IsEmpty());
+    f.seg->DeleteAllRecords();
+    EXPECT_TRUE(f.seg->get_IsEmpty());
+    EXPECT_EQ(f.Length(), 1024u);
+    f.Reopen();
+    EXPECT_TRUE(f.seg->get_IsCompact());
+    EXPECT_EQ(f.seg->WriteRecord(d.data(), 10, 0), 1u);
+    EXPECT_TRUE(f.Diagnose({1}));
+}
+
 TEST(SegmentFile, ResizeGrowsWithZerosAndShrinksChain) {
     Fixture f;
     auto d = Bytes(30, 6);
