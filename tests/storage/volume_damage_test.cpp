@@ -11,6 +11,7 @@
 #include "storage/volume/volume_byte_order.h"
 #include "storage/volume/volume_header_record.h"
 #include "volume_test_support.h"
+#include "zshared/string_stream.h"
 
 namespace orx {
 namespace {
@@ -180,6 +181,31 @@ TEST(DamagedVolume, TwoFilesClaimingOneSegmentFailDiagnosis) {
     auto damaged = test::VolumeOverBytes(bytes);
     damaged->Open();
     EXPECT_FALSE(damaged->Diagnose(nullptr, 0));
+}
+
+TEST(DamagedVolume, DiagnosisReportsTheDamagedFile) {
+    auto bytes = SampleVolume(false);
+    std::uint32_t root = SegmentOf(bytes, 3, 2);
+    std::uint64_t scratch;
+    PackedNode p = PackedNode::Unpack(NodeAt(bytes, root, scratch, false));
+    PackedNode c = PackedNode::Unpack(NodeAt(bytes, p.Left, scratch, false));
+    c.Red = true;
+    PutNode(bytes, p.Left, c.Pack(), false);
+    PackedNode r = PackedNode::Unpack(NodeAt(bytes, p.Right, scratch, false));
+    r.Red = true;  // segment 3 red over the red segment 4: the red rule breaks
+    PutNode(bytes, p.Right, r.Pack(), false);
+    auto volume = test::VolumeOverBytes(bytes);
+    volume->Open();
+    smart_ptr<String_Stream> out = new String_Stream();
+    EXPECT_FALSE(volume->Diagnose(smart_ptr<I_OStream>(out.get()), 3));
+    std::string text = out->get_String().toUtf8();
+    EXPECT_NE(text.find(".....> VolumeOnFile: "), std::string::npos) << text;
+    EXPECT_NE(text.find("File {3}: the tree corrupted: definion violated."), std::string::npos) << text;
+    EXPECT_NE(text.find("Problems found! "), std::string::npos) << text;
+    // Quiet below level 3, but the verdict is the same.
+    smart_ptr<String_Stream> quiet = new String_Stream();
+    EXPECT_FALSE(volume->Diagnose(smart_ptr<I_OStream>(quiet.get()), 0));
+    EXPECT_EQ(quiet->get_String().toUtf8().find("definion"), std::string::npos);
 }
 
 class RandomMutation : public ::testing::TestWithParam<bool> {};

@@ -4,6 +4,7 @@
 #include <cstring>
 #include <unordered_set>
 
+#include "database/i_diagnose_reporter.h"
 #include "kernel/log_modes.h"
 #include "kernel/logs.h"
 #include "storage/i_rollback_journal.h"
@@ -592,9 +593,11 @@ bool VolumeOnFile::Diagnose(String* text, std::uint32_t* count1, std::uint32_t* 
     return true;
 }
 
-bool VolumeOnFile::Diagnose(smart_ptr<I_OStream> stream, int) {
+bool VolumeOnFile::Diagnose(smart_ptr<I_OStream> stream, int verboseLevel) {
     mDiagnoseText.clear();
     if (!mFile->get_IsOpen()) return false;
+    DiagnoseReporter reporter(stream, static_cast<EVerboseLevel>(verboseLevel), kObject_File,
+                              String::fromUtf8("VolumeOnFile: " + get_PathText().toUtf8()));
     bool ok;
     try {
         ok = DiagnoseFiles(mDiagnoseText);
@@ -602,14 +605,14 @@ bool VolumeOnFile::Diagnose(smart_ptr<I_OStream> stream, int) {
         mDiagnoseText += "Volume - unknown error.\n";
         ok = false;
     }
-    if (stream) {
-        std::string text = "VolumeOnFile: " + get_PathText().toUtf8() + "\n" + mDiagnoseText +
-                           (ok ? "All right! " : "Problems found! ") + "\n";
+    if (reporter.IsWriteAllowed() && !mDiagnoseText.empty()) {
         try {
-            stream->put(reinterpret_cast<std::uint8_t const*>(text.data()), static_cast<std::uint32_t>(text.size()));
+            stream->put(mDiagnoseText.c_str(), static_cast<int>(mDiagnoseText.size()));
         } catch (...) {
+            // A report that cannot be written does not change the verdict.
         }
     }
+    reporter.put_Result(ok);
     return ok;
 }
 
