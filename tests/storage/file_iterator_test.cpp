@@ -7,6 +7,7 @@
 
 #include "kernel/exceptions.h"
 #include "storage/cache_fixture.h"
+#include "storage/logical_file.h"
 #include "storage/volume/file_iterator_cached.h"
 #include "storage/volume/file_iterator_not_cached.h"
 #include "storage/volume/file_iterator_ram.h"
@@ -209,6 +210,12 @@ protected:
     }
 };
 
+std::string Bytes(I_File* f, std::uint64_t pos, std::uint32_t n) {
+    std::string b(n, '\0');
+    f->Read(b.data(), pos, n);
+    return b;
+}
+
 smart_ptr<CountingRam> CountingFile(std::uint32_t length) {
     smart_ptr<CountingRam> f(new CountingRam);
     f->Create();
@@ -325,6 +332,51 @@ TEST(FileIterators, DiskFilesWithoutCacheGetDirectIterators) {
     EXPECT_EQ(b[2], 0xBF);
     EXPECT_EQ(b[3], 0xFF);
     EXPECT_EQ(file->get_Length(), 5u);
+}
+
+}  // namespace
+}  // namespace orx
+
+namespace orx {
+namespace {
+
+TEST(DirectIterator, ClonesCarryTheBlockAndLengthChangesTrimIt) {
+    auto f = CountingFile(6000);
+    smart_ptr<I_File> file(f.get());
+    smart_ptr<FileIterator_NotCached> it(
+        new FileIterator_NotCached(file, I_FileIterator::kPosBegin, nullptr, nullptr));
+    it->put_Pos(50);
+    it->Write("zz", 2);  // buffered, dirty
+    smart_ptr<I_FileIterator> copy = it->Clone();
+    EXPECT_FALSE(it->get_IsDirty());  // the source wrote its block out first
+    EXPECT_EQ(Bytes(f.get(), 50, 2), "zz");
+    EXPECT_EQ(copy->get_Pos(), 52u);
+    char b[2];
+    copy->put_Pos(50);
+    copy->Read(b, 2);
+    EXPECT_EQ(std::string(b, 2), "zz");
+
+    it->OnChangeFileLength(100);
+    file->put_Length(100, true);
+    EXPECT_EQ(it->get_BufferLength(), 100u);
+    it->OnChangeFileLength(0);
+    EXPECT_EQ(it->get_BufferLength(), 0u);
+}
+
+TEST(DirectIterator, LogicalFileOverAPlainDiskFile) {
+    test::TempFolder tmp;
+    auto file = CreateFile(smart_ptr<I_Location>(CreateDiskLocation(String::fromUtf8(tmp.str() + "/l.bin"))));
+    {
+        smart_ptr<I_LogicalFile> lf = CreateLogicalFile(file, 1);
+        lf->Create();
+        for (std::uint32_t i = 0; i < 3000; ++i) lf->Write_ulong(i * 4ull, i * 2654435761u);
+        lf->Close();
+    }
+    smart_ptr<I_LogicalFile> lf = CreateLogicalFile(file, 1);
+    lf->Open();
+    EXPECT_EQ(lf->get_Length(), 12000u);
+    for (std::uint32_t i = 0; i < 3000; i += 13) ASSERT_EQ(lf->Read_ulong(i * 4ull), i * 2654435761u) << i;
+    lf->Close();
 }
 
 }  // namespace
