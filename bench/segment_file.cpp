@@ -1,5 +1,6 @@
 // Segment files: random rewrites of 0 to 8 KiB records (BLOB values) over
-// 10,000 records of a segment file on disk behind a 64 MiB page cache,
+// 10,000 records of a segment file on disk behind a 64 MiB page cache (the
+// argument is the segment size),
 // flushed every batch of 1,000, beside SQLite updating a BLOB column of the
 // same rows with the same data (no journal and no sync on either side); and
 // reading every record back on both sides.
@@ -68,11 +69,11 @@ struct OurSide {
     Cache cache{kCacheMiB << 20, 4096, Cache::kMain};
     smart_ptr<SegmentFile> file;
     std::vector<std::uint32_t> firsts;
-    OurSide() {
-        smart_ptr<I_File> data =
-            CreateFile(smart_ptr<I_Location>(CreateDiskLocation(String::fromUtf8(TempDir() + "/blobs.seg")).get()));
+    explicit OurSide(std::uint32_t segmentSize) {
+        std::string path = TempDir() + "/blobs" + std::to_string(segmentSize) + ".seg";
+        smart_ptr<I_File> data = CreateFile(smart_ptr<I_Location>(CreateDiskLocation(String::fromUtf8(path)).get()));
         new File_Aspect_Cached(data, &cache);
-        file = new SegmentFile(data, 1024, String("blobs"));
+        file = new SegmentFile(data, segmentSize, String("blobs"));
         file->Create();
         Workload const& w = TheWorkload();
         for (std::uint32_t i = 0; i < kRecords; ++i) firsts.push_back(file->WriteRecord(w.bytes.data(), w.initial[i], 0));
@@ -81,14 +82,18 @@ struct OurSide {
     ~OurSide() { file->Close(); }
 };
 
+// One side at a time, made for the segment size asked.
 std::unique_ptr<OurSide> sOurSide;
-OurSide& TheOurSide() {
-    if (!sOurSide) sOurSide = std::make_unique<OurSide>();
+OurSide& TheOurSide(std::uint32_t segmentSize) {
+    if (!sOurSide || sOurSide->file->get_SegmentSize() != segmentSize) {
+        sOurSide.reset();
+        sOurSide = std::make_unique<OurSide>(segmentSize);
+    }
     return *sOurSide;
 }
 
 void BM_SegmentFileRewrites(benchmark::State& state) {
-    OurSide& side = TheOurSide();
+    OurSide& side = TheOurSide(static_cast<std::uint32_t>(state.range(0)));
     Workload const& w = TheWorkload();
     std::size_t next = 0;
     for (auto _ : state) {
@@ -101,10 +106,10 @@ void BM_SegmentFileRewrites(benchmark::State& state) {
     state.SetItemsProcessed(state.iterations() * kBatch);
     state.counters["segments"] = side.file->get_SegmentCount();
 }
-BENCHMARK(BM_SegmentFileRewrites)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SegmentFileRewrites)->Arg(1024)->Arg(4096)->Unit(benchmark::kMillisecond);
 
 void BM_SegmentFileReadAll(benchmark::State& state) {
-    OurSide& side = TheOurSide();
+    OurSide& side = TheOurSide(static_cast<std::uint32_t>(state.range(0)));
     std::vector<char> buffer(kMaxSize);
     for (auto _ : state) {
         std::uint64_t total = 0;
@@ -117,7 +122,7 @@ void BM_SegmentFileReadAll(benchmark::State& state) {
     }
     state.SetItemsProcessed(state.iterations() * kRecords);
 }
-BENCHMARK(BM_SegmentFileReadAll)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SegmentFileReadAll)->Arg(1024)->Arg(4096)->Unit(benchmark::kMillisecond);
 
 struct SqliteSide {
     sqlite3* db = nullptr;
