@@ -80,13 +80,25 @@ namespace {
 
 // Marks in `out` the records of `sel` (64 records a word, from word `w0`)
 // whose cell equals the key; answers the number marked.
+// Records a scan may match: the selection's words less the NULL records.
+struct ScanMask {
+    std::uint64_t const* sel;
+    std::uint64_t const* nulls;  // may be null
+    std::size_t nullWords;
+    std::uint64_t at(std::size_t w) const {
+        std::uint64_t m = sel[w];
+        if (nulls && w < nullWords) m &= ~nulls[w];
+        return m;
+    }
+};
+
 template <class T>
-RecID MatchWords(char const* cells, T key, std::uint64_t const* sel, std::size_t w0, std::size_t words,
+RecID MatchWords(char const* cells, T key, ScanMask const& sel, std::size_t w0, std::size_t words,
                  std::uint64_t* out) {
     RecID found = 0;
     T const* c = reinterpret_cast<T const*>(cells);
     for (std::size_t w = 0; w < words; ++w, c += 64) {
-        std::uint64_t mask = sel[w0 + w];
+        std::uint64_t mask = sel.at(w0 + w);
         if (mask == 0) continue;
         std::uint64_t hits = 0;
         for (unsigned j = 0; j < 64; ++j) hits |= std::uint64_t(c[j] == key) << j;
@@ -98,11 +110,12 @@ RecID MatchWords(char const* cells, T key, std::uint64_t const* sel, std::size_t
 }
 
 template <class T>
-RecID ScanEqualCells(I_LogicalFile& file, char const* keyBytes, BitSet const& records, std::uint64_t* out) {
+RecID ScanEqualCells(I_LogicalFile& file, char const* keyBytes, BitSet const& records, BitSet const* nulls,
+                     std::uint64_t* out) {
     constexpr std::size_t kWordsPerChunk = 256;  // 16384 records a read
     T key;
     std::memcpy(&key, keyBytes, sizeof(T));
-    std::uint64_t const* sel = records.get_Words();
+    ScanMask sel{records.get_Words(), nulls ? nulls->get_Words() : nullptr, nulls ? nulls->get_WordCount() : 0};
     std::size_t wordCount = records.get_WordCount();
     std::uint64_t fileLength = file.get_Length();
     std::vector<char> cells(kWordsPerChunk * 64 * sizeof(T));
@@ -110,7 +123,7 @@ RecID ScanEqualCells(I_LogicalFile& file, char const* keyBytes, BitSet const& re
     for (std::size_t w0 = 0; w0 < wordCount; w0 += kWordsPerChunk) {
         std::size_t words = std::min(kWordsPerChunk, wordCount - w0);
         bool any = false;
-        for (std::size_t w = w0; w < w0 + words && !any; ++w) any = sel[w] != 0;
+        for (std::size_t w = w0; w < w0 + words && !any; ++w) any = sel.at(w) != 0;
         if (!any) continue;
         std::uint64_t offset = std::uint64_t(w0) * 64 * sizeof(T);
         std::uint64_t want = std::uint64_t(words) * 64 * sizeof(T);
@@ -133,15 +146,18 @@ bool Field_Imp::ScanCells_(BitSet const& records, Predicate_Field const& predica
     if (!skipNulls || file->get_NeedByteSwap() || x->get_Type() != get_Type() || !IsIntegerType(get_Type()))
         return false;
     if (result.get_MaxValue() < records.get_MaxValue()) return false;
-    // Integer values are equal exactly when their cells are, byte for byte.
+    // NULL records never match; the rest are equal exactly when their cells
+    // are, byte for byte, for integer values.
+    smart_ptr<BitSet> nulls = mpStorageMaster->FindNulls();
     std::uint32_t w = mpValue->get_StorageSize();
     auto* out = reinterpret_cast<std::uint64_t*>(result.get_BitsArray());
     RecID found = 0;
+    BitSet const* n = nulls.get();
     switch (w) {
-        case 1: found = ScanEqualCells<std::uint8_t>(*file, x->begin(), records, out); break;
-        case 2: found = ScanEqualCells<std::uint16_t>(*file, x->begin(), records, out); break;
-        case 4: found = ScanEqualCells<std::uint32_t>(*file, x->begin(), records, out); break;
-        case 8: found = ScanEqualCells<std::uint64_t>(*file, x->begin(), records, out); break;
+        case 1: found = ScanEqualCells<std::uint8_t>(*file, x->begin(), records, n, out); break;
+        case 2: found = ScanEqualCells<std::uint16_t>(*file, x->begin(), records, n, out); break;
+        case 4: found = ScanEqualCells<std::uint32_t>(*file, x->begin(), records, n, out); break;
+        case 8: found = ScanEqualCells<std::uint64_t>(*file, x->begin(), records, n, out); break;
         default: result.RecountItems(); return false;
     }
     result.put_ItemCount(found);

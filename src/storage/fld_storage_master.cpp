@@ -157,7 +157,7 @@ public:
             return set;
         }
     }
-    bool get_HasPlainCells() const override { return FileP::kPlain && !NullP::kNulls; }
+    bool get_HasPlainCells() const override { return FileP::kPlain; }
 
 private:
     FldStorage* mStorage;

@@ -23,7 +23,7 @@ public:
     // The records whose value is NULL, or empty when no null bits are kept.
     virtual smart_ptr<BitSet> FindNulls() const = 0;
     // The cells are plain value bytes at width × (id - 1) of the value file,
-    // so a scan may read them in blocks.
+    // so a scan may read them in blocks (and FindNulls tells the NULL ones).
     virtual bool get_HasPlainCells() const { return false; }
 };
 

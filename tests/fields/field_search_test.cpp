@@ -268,12 +268,13 @@ TEST_F(FieldTest, BlockScanOfCellsAgreesWithTheRecordScan) {
     table->storage->DeleteRecord(64);
     table->storage->DeleteRecord(16385);
     int n = 0;
-    for (std::uint32_t type : types) {
+    for (std::uint32_t type : types) for (bool nullable : {false, true}) {
         std::string name = "c" + std::to_string(n++);
-        I_FieldEx* f = NewField(name.c_str(), type);
+        I_FieldEx* f = NewField(name.c_str(), type, nullable ? kFieldNullable : 0);
         smart_ptr<I_Value> v = f->get_Value()->Clone(false);
         for (RecID r = 1; r <= kRows - 10; ++r) {  // the last cells are never written
             v->put_LLong(static_cast<long long>((r * 2654435761u) % 13));
+            if (nullable && r % 17 == 0) v->put_IsNull(true);  // the cell keeps its bytes
             f->WriteValue(r, v.get());
         }
         smart_ptr<BitSet> sel(new BitSet(kRows));
