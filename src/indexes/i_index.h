@@ -1,20 +1,35 @@
-// I_Index: the index of a field as its field storage and its searches see
-// it. The field storage keeps one while the field is indexed; its file is
-// reached through QueryInterface(I_LogicalFile::kIID). Search results are
-// BitSets of `size` bits (the table's physical record count), null when no
-// record matches.
+// I_Index (interface id 952): the index of a field as its field storage
+// and its searches see it. The field storage keeps one while the field is
+// indexed; its file is reached through QueryInterface(I_LogicalFile::kIID).
+// Search results are BitSets of `size` bits (the table's physical record
+// count), null when no record matches. Callers that share an index between
+// threads hold LockMutex around every call and use the _on_locked forms of
+// the pair operations.
 #pragma once
 
 #include <cstdint>
 
 #include "fields/i_field_ex.h"
+#include "indexes/i_index_iterator.h"
 #include "zshared/i_storage.h"
+#include "zshared/i_stream.h"
 #include "zshared/string.h"
 
 namespace orx {
 
+// The seven counters of an index ("ADD PAIR" ... "LOAD PAGE SAME").
+struct Index_Statistics {
+    enum : int { kAddPair, kDeletePair, kFindRange, kFindValue, kValueExists, kLoadPage, kLoadPageSame, kCount };
+    static char const* NameOf(int counter);
+    static int LevelOf(int counter) { return counter < kFindRange ? 0 : 1; }
+    std::uint64_t counters[kCount] = {};
+    void Increment(int counter) noexcept { ++counters[counter]; }
+};
+
 class I_Index : public I_Storage {
 public:
+    static constexpr unsigned int kIID = 952;
+
     virtual std::uint32_t get_ID() const = 0;
     virtual String get_Name() const = 0;
     virtual bool get_IsUnique() const = 0;
@@ -45,6 +60,42 @@ public:
     }
     // The number of words the index's splitting finds in the text.
     virtual std::uint32_t WordCount(String const& /*text*/) const { return 0; }
+
+    // The operations below answer as an empty index unless a kind
+    // overrides them, so small stand-ins need only the lines above.
+    virtual I_Value* get_BaseValue() const { return nullptr; }
+    virtual std::uint32_t get_CatalogPageCount() { return 0; }
+    virtual std::uint32_t get_DataPageCount() { return 0; }
+    virtual std::uint32_t get_DistinctValuesCount() { return 0; }
+    virtual std::uint32_t get_RecordCount() { return 0; }
+    virtual bool get_IsEmpty() { return get_RecordCount() == 0; }
+    virtual bool get_IsUniqueInternally() const { return get_IsUnique(); }
+    virtual void put_Name(String const&) {}
+
+    // A null value (or a NULL one) is only counted.
+    virtual void AddPair(I_Value const*, RecID) {}
+    virtual bool AddPair_on_locked(I_Value const*, RecID) { return false; }
+    virtual void DeletePair(I_Value const*, RecID) {}
+    virtual bool DeletePair_on_locked(I_Value const*, RecID) { return false; }
+    virtual void AddNullRecordsCount(std::int32_t) {}
+    virtual void LockMutex() {}
+    virtual void UnlockMutex() {}
+
+    virtual smart_ptr<I_IndexIterator> MakeNewIndexIterator() { return nullptr; }
+    virtual bool Diagnose(smart_ptr<I_OStream>, int) { return true; }
+    virtual void DumpTo(smart_ptr<I_OStream>) {}
+
+    // Searches into a caller's set (a BitSet skips ids above its size);
+    // limit counts down the ids still wanted. A null bound is open.
+    virtual void FindValue(I_Value const&, Set&, std::uint32_t&) {}
+    virtual void FindRange(I_Value const*, bool, I_Value const*, bool, Set&, std::uint32_t&) {}
+    // The first n record ids in key order (descending when asked).
+    virtual smart_ptr<ArraySet> FindFirstN(std::uint32_t, bool) { return new ArraySet(); }
+
+    virtual Index_Statistics const& get_Statistics() const {
+        static Index_Statistics const none;
+        return none;
+    }
 };
 
 }  // namespace orx

@@ -276,7 +276,7 @@ void Cache::RegisterInJournal_(PageHeader* page) {
         std::memset(tScratch, 0, kPageSize);
         std::memcpy(tScratch, mem, n);
         if (swap) {
-            swap->SwapFromNative(CachePtr<char>(tScratch, kPageSize, nullptr));
+            swap->SwapFromNative(CachePtr<char>(tScratch, kPageSize, page));
             EncryptBuffer_(page, tScratch, kPageSize);
         } else {
             page->mEncryptor->ProcessBlock(reinterpret_cast<unsigned char*>(tScratch),
@@ -345,7 +345,7 @@ void Cache::SwapBytesFromNativeAndWriteDownData_(PageHeader* page, bool release)
     if (swap && !release) {
         std::memset(tScratch, 0, kPageSize);
         std::memcpy(tScratch, mem, std::min(page->mByteCount, kPageSize));
-        swap->SwapFromNative(CachePtr<char>(tScratch, kPageSize, nullptr));
+        swap->SwapFromNative(CachePtr<char>(tScratch, kPageSize, page));
         EncryptBuffer_(page, tScratch, kPageSize);
         hold->Write(tScratch, page->mPosition, kPageSize);
         return;

@@ -1,0 +1,544 @@
+#include "indexes/index_imp.h"
+
+#include <algorithm>
+#include <cstring>
+#include <vector>
+
+#include "database/i_diagnose_reporter.h"
+#include "kernel/exceptions.h"
+#include "storage/volume/i_file_embedded.h"
+#include "storage/volume/i_page_cache_file.h"
+#include "zshared/diagnose_lock.h"
+
+namespace orx {
+
+bool gIndex_Opt1_Allowed = true;
+bool gIndex_Opt2_Allowed = true;
+
+namespace {
+
+constexpr std::uint32_t kErrRecID = 0x83000;
+constexpr std::uint32_t kErrDamagedPage = 0x83502;
+constexpr std::uint32_t kErrKeyTooBig = 0x83500;
+constexpr std::uint32_t kErrReadOnly = 0xA000;
+
+bool FileNeedsSwap(I_File* file) {
+    if (!file) return false;
+    if (auto* emb = static_cast<I_File_Embedded*>(file->QueryInterface(I_File_Embedded::kIID)))
+        return emb->get_NeedSwap();
+    auto* traits = static_cast<I_PageCacheFile*>(file->QueryInterface(I_PageCacheFile::kIID));
+    return traits && traits->DetectIfSwap();
+}
+
+}  // namespace
+
+char const* Index_Statistics::NameOf(int counter) {
+    static char const* const names[kCount] = {"ADD PAIR",     "DELETE PAIR", "FIND RANGE",    "FIND VALUE",
+                                              "VALUE EXISTS", "LOAD PAGE",   "LOAD PAGE SAME"};
+    return counter >= 0 && counter < kCount ? names[counter] : "";
+}
+
+// The byte-order swapper of an index file: only data pages are converted,
+// the header and the inventory are read field by field. It keeps what it
+// needs when the index goes first, so pages still cached convert right.
+class Index_Imp::Swapper : public I_Page_ByteSwapper {
+    ORX_IMPLEMENT_REFCOUNT
+public:
+    Swapper(Index_Imp* index, PageSwapFn fn, std::uint32_t keySize)
+        : mIndex(index), mFn(fn), mKeySize(keySize) {}
+    void* QueryInterface(unsigned int) const override { return nullptr; }
+    void put_Page(Page*) override {}
+    void SwapFromNative(CachePtr<char> page) override { Swap(page, false); }
+    void SwapToNative(CachePtr<char> page) override { Swap(page, true); }
+    void Detach() noexcept { mIndex = nullptr; }
+
+private:
+    void Swap(CachePtr<char> const& page, bool toNative) {
+        if (mIndex) {
+            std::uint32_t ipc = mIndex->get_InventoryPageCount();
+            if (ipc != 0) mInventoryPages = ipc;
+        }
+        if (PageHeader* header = page.get_CurrentPageHeader()) {
+            std::uint64_t ipc = mInventoryPages == 0 ? 1 : mInventoryPages;
+            if (header->mPosition < std::uint64_t(kIndexPageSize) * (ipc + 1)) return;
+        }
+        mFn(page.begin(), mKeySize, toNative);
+    }
+
+    Index_Imp* mIndex;
+    PageSwapFn mFn;
+    std::uint32_t mKeySize;
+    std::uint32_t mInventoryPages = 0;
+};
+
+Index_Imp::Index_Imp(smart_ptr<I_Value> baseValue, smart_ptr<I_File> file, std::int32_t id, String name)
+    : PageFile(file, kIndexPageSize), mID(id), mName(std::move(name)) {
+    if (!baseValue) throw xIndexError(kErrKeyTooBig, "an index needs a key value");
+    mBaseValue = baseValue->Clone(true);
+    mKeySize = mBaseValue->get_Allocated();
+    // A pair (key, count) and one record id must fit an empty page, or the
+    // split of a full page would never end.
+    if (mKeySize == 0 || mKeySize + 8 > kIndexPageSize - 4 - 4)
+        throw xIndexError(kErrKeyTooBig, "the key is too long for an index page");
+}
+
+Index_Imp::~Index_Imp() {
+    if (mSwapperImpl) mSwapperImpl->Detach();
+}
+
+void* Index_Imp::QueryInterface(unsigned int iid) const {
+    if (iid == I_Index::kIID) return const_cast<I_Index*>(static_cast<I_Index const*>(this));
+    return PageFile::QueryInterface(iid);
+}
+
+bool Index_Imp::AttachByteSwappedAspect(smart_ptr<I_File> const& file) {
+    if (!FileNeedsSwap(file.get())) return false;
+    mSwapperImpl = new Swapper(this, get_PageSwapFn(), mKeySize);
+    mSwapper = mSwapperImpl;
+    mAspect = new File_Aspect_ByteSwapped(file, mSwapper);
+    return true;
+}
+
+void Index_Imp::put_IsReadOnly(bool) {
+    throw xFeatureError(kErrReadOnly, "Read-only access for particular index");
+}
+
+void Index_Imp::ThrowDamagedPage() const { throw xIndexError(kErrDamagedPage, mName); }
+
+// ---- header, creation, pages ---------------------------------------------------------
+
+std::uint32_t Index_Imp::ReadHeader() {
+    std::uint32_t at = PageFile::ReadHeader();
+    mCatalogPageCount = Read_ulong(at);
+    mRecordCount = Read_ulong(at + 4);
+    mDistinctValuesCount = Read_ulong(at + 8);
+    mReserved1 = Read_ullong(at + 12);
+    mReserved2 = Read_ulong(at + 20);
+    return at + 24;
+}
+
+std::uint32_t Index_Imp::WriteHeader() {
+    std::uint32_t at = PageFile::WriteHeader();
+    Write_ulong(at, mCatalogPageCount);
+    Write_ulong(at + 4, mRecordCount);
+    Write_ulong(at + 8, mDistinctValuesCount);
+    Write_ullong(at + 12, mReserved1);
+    Write_ulong(at + 20, mReserved2);
+    return at + 24;
+}
+
+void Index_Imp::MakeNewPages() {
+    if (mInventory) return;
+    mIndexInventory = new Index_Page_Inventory(this);
+    mInventory = mIndexInventory;
+    mDataPage = MakeNewDataPage();
+    mPage = mDataPage.get();
+}
+
+void Index_Imp::DestroyPages() {
+    PageFile::DestroyPages();
+    mDataPage = nullptr;
+    mIndexInventory = nullptr;
+}
+
+void Index_Imp::Create() {
+    StDiagnoseMTLock lock;
+    mCatalogPageCount = mRecordCount = mDistinctValuesCount = 0;
+    mReserved1 = 0;
+    mReserved2 = 0;
+    PageFile::Create();
+    OnCreate_CreateCatalogPages();
+}
+
+void Index_Imp::Open() { PageFile::Open(); }
+
+void Index_Imp::Flush() {
+    StDiagnoseMTLock lock;
+    PageFile::Flush();
+}
+
+void Index_Imp::OnCreate_CreateCatalogPages() {
+    MakeNewLogicalPage(1);
+    ++mCatalogPageCount;
+    put_HeaderChanged(true);
+}
+
+std::uint32_t Index_Imp::get_CatalogPageCount() {
+    EnsureHeader();
+    return mCatalogPageCount;
+}
+
+std::uint32_t Index_Imp::get_DataPageCount() {
+    EnsureHeader();
+    std::uint32_t n = get_LogicalPageCount();
+    return n > mCatalogPageCount ? n - mCatalogPageCount : 0;
+}
+
+std::uint32_t Index_Imp::get_DistinctValuesCount() {
+    EnsureHeader();
+    return mDistinctValuesCount;
+}
+
+std::uint32_t Index_Imp::get_RecordCount() {
+    EnsureHeader();
+    return mRecordCount;
+}
+
+void Index_Imp::AddNullRecordsCount(std::int32_t count) {
+    EnsureHeader();
+    StDiagnoseMTLock lock;
+    mRecordCount += static_cast<std::uint32_t>(count < 0 ? -std::int64_t(count) : count);
+    put_HeaderChanged(true);
+}
+
+// ---- page search ------------------------------------------------------------------------
+
+void Index_Imp::InsertLogicalPage(std::uint32_t logical) {
+    mDataPage->OnNewLogicalPage(logical);
+    MakeNewLogicalPage(logical);
+}
+
+void Index_Imp::MakeNewEmptyLogicalPage(TIndexContext& ctx, std::uint32_t logical) {
+    InsertLogicalPage(logical);
+    ctx.PlaceKnown = true;
+}
+
+void Index_Imp::FindPage(TIndexContext& ctx, bool withKeyPoints) {
+    if (DefinePageRange(ctx))
+        mDataPage->GoToLogicalPage(ctx.FirstPage, withKeyPoints);
+    else
+        BinSearchPages(ctx, withKeyPoints);
+}
+
+bool Index_Imp::DefinePageRange(TIndexContext& ctx) {
+    if (ctx.FirstPage == 0) ctx.FirstPage = mCatalogPageCount + 1;
+    ctx.LastPage = get_LogicalPageCount();
+    if (ctx.LastPage < ctx.FirstPage) {
+        if (!ctx.ForInsert) return false;
+        ctx.LastPage = ctx.FirstPage;
+        MakeNewEmptyLogicalPage(ctx, ctx.FirstPage);
+        return true;
+    }
+    std::uint32_t current = mDataPage->get_LogicalIndex();
+    if (gIndex_Opt1_Allowed && mCurrentPageValid && !mDataPage->get_IsUndefined() && ctx.CompareLength == 0 &&
+        current >= ctx.FirstPage && current <= ctx.LastPage) {
+        mDataPage->Compare(ctx);
+        if (ctx.CompareResult == 0) {
+            ctx.FirstPage = ctx.LastPage = current;
+            return true;
+        }
+        OptimizeRangeUsingCurrentPage(ctx);
+    }
+    return false;
+}
+
+void Index_Imp::OptimizeRangeUsingCurrentPage(TIndexContext& ctx) {
+    std::uint32_t c = mDataPage->get_LogicalIndex();
+    if (ctx.FirstPage >= ctx.LastPage || c < ctx.FirstPage || c > ctx.LastPage) return;
+    if (ctx.CompareResult < 0)
+        ctx.LastPage = std::max(ctx.FirstPage, c - 1);
+    else
+        ctx.FirstPage = std::min(ctx.LastPage, c + 1);
+}
+
+void Index_Imp::BinSearchPages(TIndexContext& ctx, bool withKeyPoints) {
+    std::uint32_t lo = ctx.FirstPage, hi = ctx.LastPage;
+    if (hi < lo) return;
+    while (lo < hi) {
+        std::uint32_t mid = (lo + hi) / 2;
+        if (!mDataPage->GoToLogicalPage(mid + 1, withKeyPoints)) ThrowDamagedPage();
+        mDataPage->Compare(ctx);
+        if (ctx.CompareResult == 0) {
+            ctx.FirstPage = ctx.LastPage = mid + 1;
+            return;
+        }
+        if (ctx.CompareResult < 0)
+            hi = mid;
+        else
+            lo = mid + 1;
+        ctx.FirstPage = lo;
+        ctx.LastPage = hi;
+    }
+    mDataPage->GoToLogicalPage(lo, withKeyPoints);
+}
+
+// ---- pair changes -----------------------------------------------------------------------
+
+void Index_Imp::AddPair(I_Value const* value, RecID recID) {
+    if (recID == 0) throw xIndexError(kErrRecID);
+    EnsureHeader();
+    StDiagnoseMTLock lock;
+    if (AddPair_on_locked(value, recID)) {
+        ++mRecordCount;
+        put_HeaderChanged(true);
+    }
+}
+
+bool Index_Imp::AddPair_on_locked(I_Value const* value, RecID recID) {
+    if (!value || value->get_IsNull()) return true;
+    TIndexContext ctx;
+    ctx.Value = value;
+    ctx.PairRecID = recID;
+    ctx.ForInsert = true;
+    FindPage(ctx, true);
+    mDataPage->AddPair(ctx);
+    mDistinctValuesCount += static_cast<std::uint32_t>(ctx.DistinctDelta);
+    mStatistics.Increment(Index_Statistics::kAddPair);
+    return true;
+}
+
+void Index_Imp::DeletePair(I_Value const* value, RecID recID) {
+    EnsureHeader();
+    if (recID == 0 || mRecordCount == 0) throw xIndexError(kErrRecID);
+    StDiagnoseMTLock lock;
+    if (value && !value->get_IsNull() && !DeletePair_on_locked(value, recID)) return;
+    --mRecordCount;
+    put_HeaderChanged(true);
+}
+
+bool Index_Imp::DeletePair_on_locked(I_Value const* value, RecID recID) {
+    mStatistics.Increment(Index_Statistics::kDeletePair);
+    TIndexContext ctx;
+    ctx.Value = value;
+    ctx.PairRecID = recID;
+    FindPage(ctx, false);
+    if (mDataPage->get_IsUndefined() || mDataPage->get_LogicalIndex() == 0) return false;
+    mDataPage->DeletePair(ctx);
+    mDistinctValuesCount += static_cast<std::uint32_t>(ctx.DistinctDelta);
+    return true;
+}
+
+// ---- searches ------------------------------------------------------------------------------
+
+void Index_Imp::AddToSet(Set& out, RecID id) {
+    if (id != 0) out.Include(id);
+}
+
+bool Index_Imp::ValueExists(I_Value const& value, std::uint32_t* count) const {
+    // Searches move the one page object: the index is logically unchanged.
+    auto* self = const_cast<Index_Imp*>(this);
+    return self->ValueExists_(value, count);
+}
+
+bool Index_Imp::ValueExists_(I_Value const& value, std::uint32_t* count) {
+    EnsureHeader();
+    if (get_LogicalPageCount() <= mCatalogPageCount || value.get_IsNull()) {
+        if (count) *count = 0;
+        return false;
+    }
+    mStatistics.Increment(Index_Statistics::kValueExists);
+    return mDataPage->ValueExists(value, count);
+}
+
+void Index_Imp::FindValue(I_Value const& value, Set& out, std::uint32_t& limit) {
+    EnsureHeader();
+    if (limit == 0 || value.get_IsNull() || get_LogicalPageCount() <= mCatalogPageCount) return;
+    mDataPage->FindValue(value, out, limit);
+}
+
+namespace {
+
+template <class S>
+smart_ptr<S> NullWhenEmpty(smart_ptr<S> set) {
+    return set->get_Count() == 0 ? smart_ptr<S>() : set;
+}
+
+}  // namespace
+
+smart_ptr<BitSet> Index_Imp::FindAsBitSet(I_Value const& value, RecID size) const {
+    smart_ptr<BitSet> out = new BitSet(size);
+    std::uint32_t limit = 0xFFFFFFFFu;
+    const_cast<Index_Imp*>(this)->FindValue(value, *out, limit);
+    return NullWhenEmpty(out);
+}
+
+void Index_Imp::FindRange_(Range const& range, Set& out, std::uint32_t& limit) {
+    FindRange(range.get_Left().get(), range.get_LeftIncluded(), range.get_Right().get(), range.get_RightIncluded(), out,
+              limit);
+}
+
+smart_ptr<BitSet> Index_Imp::FindAsBitSet(Range const& range, RecID size) const {
+    smart_ptr<BitSet> out = new BitSet(size);
+    std::uint32_t limit = 0xFFFFFFFFu;
+    const_cast<Index_Imp*>(this)->FindRange_(range, *out, limit);
+    return NullWhenEmpty(out);
+}
+
+smart_ptr<BitSet> Index_Imp::FindAsBitSet(ValueList const& values, RecID size) const {
+    return FindAsBitSet(values, RangeList(), size);
+}
+
+smart_ptr<BitSet> Index_Imp::FindAsBitSet(RangeList const& ranges, RecID size) const {
+    return FindAsBitSet(ValueList(), ranges, size);
+}
+
+smart_ptr<BitSet> Index_Imp::FindAsBitSet(ValueList const& values, RangeList const& ranges, RecID size) const {
+    auto* self = const_cast<Index_Imp*>(this);
+    smart_ptr<BitSet> out = new BitSet(size);
+    std::uint32_t limit = 0xFFFFFFFFu;
+    if (!values.empty()) self->mStatistics.Increment(Index_Statistics::kFindValue);
+    for (auto const& v : values)
+        if (v) self->FindValue(*v, *out, limit);
+    for (auto const& r : ranges)
+        if (r) self->FindRange_(*r, *out, limit);
+    return NullWhenEmpty(out);
+}
+
+smart_ptr<ArraySet> Index_Imp::FindAsArraySet(I_Value const& value, std::uint32_t limit) const {
+    smart_ptr<ArraySet> out = new ArraySet();
+    const_cast<Index_Imp*>(this)->FindValue(value, *out, limit);
+    return NullWhenEmpty(out);
+}
+
+smart_ptr<ArraySet> Index_Imp::FindAsArraySet(Range const& range, std::uint32_t limit) const {
+    smart_ptr<ArraySet> out = new ArraySet();
+    const_cast<Index_Imp*>(this)->FindRange_(range, *out, limit);
+    return NullWhenEmpty(out);
+}
+
+void Index_Imp::FindValues(I_Value const* const* values, std::uint32_t count, Set& out, std::uint32_t& limit) {
+    mStatistics.Increment(Index_Statistics::kFindValue);
+    for (std::uint32_t i = 0; i < count && limit != 0; ++i)
+        if (values[i]) FindValue(*values[i], out, limit);
+}
+
+bool Index_Imp::PositionAt(I_IndexIterator& it, I_Value const& value, bool included) {
+    RecID r = it.FirstPair();
+    if (r == 0) return false;
+    smart_ptr<I_Value> key = mBaseValue->Clone(false);
+    // Walk by distinct keys: the kinds replace this with a page search.
+    while (r != 0) {
+        it.get_Value(*key);
+        int c = value.Compare(*key);
+        if (c < 0 || (c == 0 && included)) return true;
+        r = it.NextDistinctValue();
+    }
+    return false;
+}
+
+void Index_Imp::LoadIterRange(I_IndexIterator& it, I_Value const* right, bool rightIncluded, Set& out,
+                              std::uint32_t& limit) {
+    smart_ptr<I_Value> key = mBaseValue->Clone(false);
+    bool newKey = true;
+    RecID r = it.get_RecID();
+    while (r != 0 && limit != 0) {
+        if (right && newKey) {
+            it.get_Value(*key);
+            int c = right->Compare(*key);
+            if (c < 0 || (c == 0 && !rightIncluded)) break;
+        }
+        AddToSet(out, r);
+        --limit;
+        r = it.NextPair(&newKey);
+    }
+}
+
+void Index_Imp::FindRange(I_Value const* left, bool leftIncluded, I_Value const* right, bool rightIncluded,
+                          Set& out, std::uint32_t& limit) {
+    EnsureHeader();
+    mStatistics.Increment(Index_Statistics::kFindRange);
+    if (left && left->get_IsNull()) left = nullptr;
+    if (right && right->get_IsNull()) right = nullptr;
+    if (limit == 0 || get_LogicalPageCount() <= mCatalogPageCount) return;
+    if (left && right) {
+        int c = left->Compare(*right);
+        if (c > 0 || (c == 0 && !(leftIncluded && rightIncluded))) return;
+    }
+    smart_ptr<I_IndexIterator> it = MakeNewIndexIterator();
+    if (left ? !PositionAt(*it, *left, leftIncluded) : it->FirstPair() == 0) return;
+    LoadIterRange(*it, right, rightIncluded, out, limit);
+}
+
+smart_ptr<ArraySet> Index_Imp::FindFirstN(std::uint32_t n, bool descending) {
+    EnsureHeader();
+    smart_ptr<ArraySet> result = new ArraySet(n);
+    if (n == 0 || get_LogicalPageCount() <= mCatalogPageCount) return result;
+    smart_ptr<I_IndexIterator> it = MakeNewIndexIterator();
+    std::vector<RecID> ids;
+    if (!descending) {
+        for (RecID r = it->FirstPair(); r != 0 && ids.size() < n; r = it->NextPair()) ids.push_back(r);
+    } else {
+        for (RecID r = it->LastPair(); r != 0 && ids.size() < n; r = it->PrevPair()) ids.push_back(r);
+    }
+    for (RecID r : ids) result->Append(r);
+    return result;
+}
+
+// ---- diagnosis and dump ---------------------------------------------------------------------
+
+bool Index_Imp::Diagnose(smart_ptr<I_OStream> stream, int level) {
+    EVerboseLevel verbose = static_cast<EVerboseLevel>(level);
+    bool initialised = get_IsOpen() && get_InventoryPageCount() != 0;
+    if (!initialised && get_IsOpen()) {
+        try {
+            InitOnOpen();
+            MakeNewPages();
+            initialised = true;
+        } catch (xException const&) {
+            initialised = false;
+        }
+    }
+    DiagnoseReporter reporter(stream, verbose, kObject_Field, String(u"IndexFile"));
+    bool ok = false;
+    if (initialised) {
+        try {
+            ok = PageFile::Diagnose(stream, verbose);
+        } catch (xException const&) {
+            ok = false;
+        }
+    } else if (stream && reporter.IsWriteAllowed()) {
+        stream->put("(!) Page file is not open (corrupted).\n", -1);
+    }
+    reporter.put_Result(ok);
+    return ok;
+}
+
+bool Index_Imp::Diagnose_Pages(smart_ptr<I_OStream> stream, EVerboseLevel level) {
+    bool ok = true;
+    std::uint32_t n = get_LogicalPageCount();
+    if (mCatalogPageCount > n) {
+        if (stream && level >= kVerbose_High) stream->put("Wrong catalog page count. ", -1);
+        return false;
+    }
+    for (std::uint32_t L = mCatalogPageCount + 1; L <= n; ++L) {
+        bool pageOk = false;
+        try {
+            if (!mDataPage->GoToLogicalPage(L, false)) {
+                ok = false;
+                break;
+            }
+            pageOk = mDataPage->Diagnose(stream, level);
+        } catch (xException const&) {
+            pageOk = false;
+        }
+        ok = ok && pageOk;
+        if (!ok && level == kVerbose_None) break;
+    }
+    mDataPage->Unlock();
+    mCurrentPageValid = false;
+    if (ok && stream && level > kVerbose_Normal) stream->put("OK.", -1);
+    return ok;
+}
+
+void Index_Imp::DumpTo(smart_ptr<I_OStream> stream) {
+    if (!stream) return;
+    EnsureHeader();
+    smart_ptr<I_IndexIterator> it = MakeNewIndexIterator();
+    std::uint32_t n = get_LogicalPageCount();
+    for (std::uint32_t L = mCatalogPageCount + 1; L <= n; ++L) {
+        if (!it->AttachToPage(L, true)) break;
+        mDataPage->DumpTo(stream);
+    }
+}
+
+// ---- byte order -----------------------------------------------------------------------------
+
+void Index_Imp::SwapPageBytesToNative(CachePtr<char> page) {
+    if (mSwapper) mSwapper->SwapToNative(page);
+}
+
+void Index_Imp::SwapPageBytesFromNative(CachePtr<char> page) {
+    if (mSwapper) mSwapper->SwapFromNative(page);
+}
+
+}  // namespace orx

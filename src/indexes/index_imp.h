@@ -1,0 +1,179 @@
+// Index_Imp: the common base of the index kinds. An index is a page file of
+// 4096-byte pages whose logical pages form one sorted sequence: catalog
+// pages first, then data pages in ascending key order. There is no tree: a
+// key's page is found by narrowing with the current page and a binary
+// search over the data pages.
+//
+// Header (after the page file's 8 bytes): CatalogPageCount, RecordCount,
+// DistinctValuesCount (u32 each), two reserved fields (u64, u32).
+//
+// Not thread-safe: callers sharing an index hold LockMutex around calls.
+#pragma once
+
+#include <cstdint>
+#include <mutex>
+
+#include "indexes/i_index.h"
+#include "indexes/index_context.h"
+#include "indexes/index_page.h"
+#include "indexes/index_page_inventory.h"
+#include "storage/page_file.h"
+#include "storage/volume/file_aspect_byte_swapped.h"
+
+namespace orx {
+
+// Page search switches: the current page (1) and the in-memory key points
+// (2) narrow the page range before the binary search.
+extern bool gIndex_Opt1_Allowed;
+extern bool gIndex_Opt2_Allowed;
+
+class Index_Imp : public I_Index, public PageFile {
+public:
+    static constexpr std::uint32_t kIndexPageSize = 4096;
+
+    Index_Imp(smart_ptr<I_Value> baseValue, smart_ptr<I_File> file, std::int32_t id, String name);
+    ~Index_Imp() override;
+
+    std::uint32_t AddRef() const override { return PageFile::AddRef(); }
+    std::uint32_t Release() const override { return PageFile::Release(); }
+    void* QueryInterface(unsigned int iid) const override;
+
+    // I_Storage, answered once for both bases.
+    bool get_Exists() const override { return PageFile::get_Exists(); }
+    bool get_IsOpen() const override { return PageFile::get_IsOpen(); }
+    bool get_IsReadOnly() const override { return PageFile::get_IsReadOnly(); }
+    void put_IsReadOnly(bool readOnly) override;
+    std::uint64_t get_Size() const override { return PageFile::get_Size(); }
+    void Create() override;
+    void Open() override;
+    void Close() override { PageFile::Close(); }
+    void Flush() override;
+    void ThrowOut() override { PageFile::ThrowOut(); }
+
+    // I_Index
+    std::uint32_t get_ID() const override { return static_cast<std::uint32_t>(mID); }
+    I_Value* get_BaseValue() const override { return mBaseValue.get(); }
+    std::uint32_t get_CatalogPageCount() override;
+    std::uint32_t get_DataPageCount() override;
+    std::uint32_t get_DistinctValuesCount() override;
+    std::uint32_t get_RecordCount() override;
+    bool get_IsEmpty() override { return get_RecordCount() == 0; }
+    bool get_IsUnique() const override { return false; }
+    bool get_IsUniqueInternally() const override { return get_IsUnique(); }
+    String get_Name() const override { return mName; }
+    void put_Name(String const& name) override { mName = name; }
+
+    void AddPair(I_Value const* value, RecID recID) override;
+    bool AddPair_on_locked(I_Value const* value, RecID recID) override;
+    void DeletePair(I_Value const* value, RecID recID) override;
+    bool DeletePair_on_locked(I_Value const* value, RecID recID) override;
+    void AddNullRecordsCount(std::int32_t count) override;
+    void LockMutex() override { mMutex.lock(); }
+    void UnlockMutex() override { mMutex.unlock(); }
+
+    bool Diagnose(smart_ptr<I_OStream> stream, int level) override;
+    void DumpTo(smart_ptr<I_OStream> stream) override;
+
+    bool ValueExists(I_Value const& value, std::uint32_t* count) const override;
+    smart_ptr<BitSet> FindAsBitSet(I_Value const& value, RecID size) const override;
+    smart_ptr<BitSet> FindAsBitSet(Range const& range, RecID size) const override;
+    smart_ptr<BitSet> FindAsBitSet(ValueList const& values, RecID size) const override;
+    smart_ptr<BitSet> FindAsBitSet(RangeList const& ranges, RecID size) const override;
+    smart_ptr<BitSet> FindAsBitSet(ValueList const& values, RangeList const& ranges, RecID size) const override;
+    smart_ptr<ArraySet> FindAsArraySet(I_Value const& value, std::uint32_t limit) const override;
+    smart_ptr<ArraySet> FindAsArraySet(Range const& range, std::uint32_t limit) const override;
+    void FindValue(I_Value const& value, Set& out, std::uint32_t& limit) override;
+    void FindRange(I_Value const* left, bool leftIncluded, I_Value const* right, bool rightIncluded,
+                   Set& out, std::uint32_t& limit) override;
+    smart_ptr<ArraySet> FindFirstN(std::uint32_t n, bool descending) override;
+    // Record ids of every key in the list.
+    void FindValues(I_Value const* const* values, std::uint32_t count, Set& out, std::uint32_t& limit);
+
+    Index_Statistics const& get_Statistics() const override { return mStatistics; }
+    // No sort map is kept beside an index yet: nothing to open or drop.
+    void OpenIndex2(I_FieldEx*) override {}
+    void ThrowOutIndex2(I_FieldEx*) override {}
+
+    // PageFile
+    std::uint32_t get_MinPhysicalPageCount() const override { return 2; }
+    std::uint32_t ReadHeader() override;
+    std::uint32_t WriteHeader() override;
+    void MakeNewPages() override;
+    void DestroyPages() override;
+    bool Diagnose_Pages(smart_ptr<I_OStream> stream, EVerboseLevel level) override;
+
+    // ---- for the pages and iterators of the kinds -----------------------------------
+    bool get_NeedByteSwap() const noexcept { return mSwapper != nullptr; }
+    Index_Page_imp* get_DataPage() const noexcept { return mDataPage.get(); }
+    Index_Page_Inventory* get_Inventory() const noexcept { return mIndexInventory; }
+    Index_Statistics& Statistics() noexcept { return mStatistics; }
+    bool get_CurrentPageValid() const noexcept { return mCurrentPageValid; }
+    void put_CurrentPageValid(bool valid) noexcept { mCurrentPageValid = valid; }
+    std::uint32_t CatalogPages() const noexcept { return mCatalogPageCount; }
+    bool IsGoodDataPageNumber(std::uint32_t n) const {
+        return n > mCatalogPageCount && n <= get_LogicalPageCount();
+    }
+    // Key order of a value against stored key bytes, in the file's order.
+    int CompareToKey(I_Value const& value, char const* key, std::uint32_t length = 0) const {
+        return mBaseValue->CompareToIndexValue(value, key, length, get_NeedByteSwap());
+    }
+    int CompareKeys(char const* a, char const* b) const {
+        return mBaseValue->CompareIndexValues(a, b, get_NeedByteSwap());
+    }
+    std::uint32_t get_KeySize() const noexcept { return mKeySize; }
+
+    // Page search: stands the data page on the page for ctx.Value.
+    void FindPage(TIndexContext& ctx, bool withKeyPoints);
+    virtual bool DefinePageRange(TIndexContext& ctx);
+    virtual void BinSearchPages(TIndexContext& ctx, bool withKeyPoints);
+    virtual void OptimizeRangeUsingCurrentPage(TIndexContext& ctx);
+    void MakeNewEmptyLogicalPage(TIndexContext& ctx, std::uint32_t logical);
+    // Inserts an empty logical page, keeping the page object's number right.
+    void InsertLogicalPage(std::uint32_t logical);
+
+    // Swapping of data pages on files of the other byte order.
+    void SwapPageBytesToNative(CachePtr<char> page);
+    void SwapPageBytesFromNative(CachePtr<char> page);
+
+    [[noreturn]] void ThrowDamagedPage() const;
+    bool ValueExists_(I_Value const& value, std::uint32_t* count);
+    void FindRange_(Range const& range, Set& out, std::uint32_t& limit);
+
+protected:
+    virtual smart_ptr<Index_Page_imp> MakeNewDataPage() = 0;
+    virtual void OnCreate_CreateCatalogPages();
+    // The kind's page layout swapper: counts and record ids between the
+    // file's order and the machine's; keys stay in the file's order.
+    using PageSwapFn = void (*)(char* page, std::uint32_t keySize, bool toNative);
+    virtual PageSwapFn get_PageSwapFn() const = 0;
+    // Makes the byte-order aspect when the file is of the other byte order.
+    bool AttachByteSwappedAspect(smart_ptr<I_File> const& file);
+    // A RecID read from a page: skipped when 0 or above the set's size.
+    static void AddToSet(Set& out, RecID id);
+    void LoadIterRange(I_IndexIterator& it, I_Value const* right, bool rightIncluded, Set& out,
+                       std::uint32_t& limit);
+    // Positions the iterator on the first pair whose key is not below
+    // value (above it when not included); false when there is none.
+    virtual bool PositionAt(I_IndexIterator& it, I_Value const& value, bool included);
+
+    std::int32_t mID;
+    String mName;
+    smart_ptr<I_Value> mBaseValue;
+    std::uint32_t mKeySize;
+    std::mutex mMutex;
+    std::uint32_t mCatalogPageCount = 0;
+    std::uint32_t mRecordCount = 0;
+    std::uint32_t mDistinctValuesCount = 0;
+    std::uint64_t mReserved1 = 0;
+    std::uint32_t mReserved2 = 0;
+    smart_ptr<Index_Page_imp> mDataPage;
+    Index_Page_Inventory* mIndexInventory = nullptr;
+    class Swapper;
+    smart_ptr<I_Page_ByteSwapper> mSwapper;
+    Swapper* mSwapperImpl = nullptr;
+    smart_ptr<File_Aspect_ByteSwapped> mAspect;
+    Index_Statistics mStatistics;
+    bool mCurrentPageValid = true;
+};
+
+}  // namespace orx

@@ -1,0 +1,44 @@
+// The not-unique index: each distinct key with the ascending list of the
+// record ids that hold it.
+//
+// Page: u16 ValuesCount, u16 RecIDsCount, then (key K bytes, u32 count)
+// pairs in ascending key order; the record ids fill the page from its end
+// toward its start, the first pair's list in the last slots, each list
+// strictly descending with rising address. A key whose list does not fit a
+// page gets a big group: consecutive pages holding only that key, marked
+// in the inventory, with the record ids ascending page by page.
+#pragma once
+
+#include "indexes/index_imp.h"
+
+namespace orx {
+
+class Index_NotUnique_Page;
+
+class Index_NotUnique : public Index_Imp {
+public:
+    Index_NotUnique(smart_ptr<I_Value> baseValue, smart_ptr<I_File> file, std::int32_t id, String name);
+
+    smart_ptr<I_IndexIterator> MakeNewIndexIterator() override;
+    void BinSearchPages(TIndexContext& ctx, bool withKeyPoints) override;
+    void OptimizeRangeUsingCurrentPage(TIndexContext& ctx) override;
+
+    Index_NotUnique_Page* get_TypedPage() const noexcept { return mTypedPage; }
+    // The largest number of pairs or record ids one page can hold.
+    std::uint32_t get_MaxPairsOnPage() const noexcept { return (kIndexPageSize - 4 - (mKeySize + 4)) / 4; }
+
+protected:
+    smart_ptr<Index_Page_imp> MakeNewDataPage() override;
+    PageSwapFn get_PageSwapFn() const override;
+    bool PositionAt(I_IndexIterator& it, I_Value const& value, bool included) override;
+
+private:
+    void PossibleMakeNewPageOnAdd(TIndexContext& ctx);
+
+    Index_NotUnique_Page* mTypedPage = nullptr;
+};
+
+smart_ptr<I_Index> CreateIndex_NotUnique(smart_ptr<I_Value> baseValue, smart_ptr<I_File> file, std::int32_t id,
+                                         String name);
+
+}  // namespace orx

@@ -1,0 +1,72 @@
+// Index_Page_imp: the one page object of an index, moved from logical page
+// to logical page. It carries the page-level flow every kind shares: add
+// with split when full, delete with join when nearly empty, appending a
+// page to a group. The kinds lay out keys and record ids in their pages.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "indexes/index_context.h"
+#include "storage/page.h"
+#include "zshared/set.h"
+
+namespace orx {
+
+class Index_Imp;
+
+class Index_Page_imp : public Page {
+public:
+    static constexpr std::uint32_t kPageSize = 4096;
+
+    Index_Page_imp(Index_Imp* index, std::uint16_t headerSize);
+
+    Index_Imp* get_Index() const noexcept { return mIndex; }
+
+    // Counts the visit; a visit of the page already current is answered
+    // without a reload unless page numbers have moved.
+    bool GoToLogicalPage(std::uint32_t logical, bool withKeyPoint) override;
+    // Keeps the page number right when a page is inserted before it.
+    void OnNewLogicalPage(std::uint32_t logical);
+
+    virtual std::uint16_t get_EmptySpace() const = 0;
+    virtual std::uint16_t get_ValuesCount() const = 0;
+    virtual std::uint32_t get_RecIDsCount() const = 0;
+    virtual void Compare(TIndexContext& ctx) = 0;
+    virtual std::uint16_t CalcRequiredSpace(TIndexContext& ctx) = 0;
+    virtual bool SearchPlaceOfValueInArray(TIndexContext& ctx) = 0;
+    virtual void AddToCurrentPage(TIndexContext& ctx) = 0;
+    virtual void DeleteFromCurrentPage(TIndexContext& ctx) = 0;
+    // Called on the new empty page with a copy of the full one: takes the
+    // upper half and leaves the lower half in the copy.
+    virtual void MoveHalfOfContents(char* copy) = 0;
+    // Appends the entries of the copy to the previous logical page.
+    virtual void MoveContentsTo(char const* copy) = 0;
+    virtual bool DontSplitContents(TIndexContext& ctx);
+    virtual void AppendPageToGroup(bool inGroup);
+    virtual bool NeedToJoin(TIndexContext& ctx);
+    virtual bool CanBeAppended();
+    // Throws when the pair must be refused; called before anything changes.
+    virtual void RefuseDuplicate(TIndexContext&) {}
+
+    // The exact search and the loading of one key's record ids.
+    virtual bool ValueExists(I_Value const& value, std::uint32_t* count) = 0;
+    virtual void FindValue(I_Value const& value, Set& out, std::uint32_t& limit) = 0;
+    // A new value with the page's first key, or null.
+    virtual smart_ptr<I_Value> CopyFirstValue() = 0;
+    // Checks the page's own structure; the kinds say what is wrong.
+    virtual void DumpTo(smart_ptr<I_OStream> stream);
+
+    void AddPair(TIndexContext& ctx);
+    void DeletePair(TIndexContext& ctx);
+    void Split(TIndexContext& ctx);
+    void TryToJoin(TIndexContext& ctx);
+
+protected:
+    void MarkDirty() { UpgradeLockToWrite(); }
+
+    Index_Imp* mIndex;
+    std::uint32_t mKeySize;
+};
+
+}  // namespace orx

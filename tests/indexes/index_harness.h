@@ -1,0 +1,256 @@
+// A model-based harness for index kinds: random additions and deletions go
+// to the index and to an ordered model at once; after each batch the index
+// diagnoses itself and every search answers as the model does, and the same
+// holds after the file is closed and opened again. Files live in memory
+// behind a small page cache, in the machine's byte order or the other one.
+//
+// A new index kind plugs in with a factory and, for unique kinds, the model
+// of one record id per key.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <random>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "indexes/i_index.h"
+#include "kernel/exceptions.h"
+#include "storage/cache_fixture.h"
+#include "values/value_numeric.h"
+#include "zshared/string_stream.h"
+
+namespace orx::test {
+
+// A fresh value of a numeric type holding key.
+inline smart_ptr<I_Value> MakeKey(std::uint32_t type, long long key) {
+    smart_ptr<I_Value> v;
+    switch (type) {
+        case kTypeByte: v = new Value_byte(); break;
+        case kTypeShort: v = new Value_short(); break;
+        case kTypeUShort: v = new Value_ushort(); break;
+        case kTypeLong: v = new Value_long(); break;
+        case kTypeULong: v = new Value_ulong(); break;
+        case kTypeLLong: v = new Value_llong(); break;
+        default: v = new Value_ullong(); break;
+    }
+    v->put_LLong(key);
+    return v;
+}
+
+// The key range of a type, kept inside what every width holds.
+inline void KeyRange(std::uint32_t type, long long& lo, long long& hi) {
+    switch (type) {
+        case kTypeByte: lo = 0, hi = 255; break;
+        case kTypeShort: lo = -32768, hi = 32767; break;
+        case kTypeUShort: lo = 0, hi = 65535; break;
+        case kTypeLong: lo = -2147483648LL, hi = 2147483647LL; break;
+        case kTypeULong: lo = 0, hi = 4294967295LL; break;
+        case kTypeLLong: lo = -(1LL << 62), hi = 1LL << 62; break;
+        default: lo = 0, hi = 1LL << 62; break;
+    }
+}
+
+using IndexFactory = std::function<smart_ptr<I_Index>(smart_ptr<I_Value> key, smart_ptr<I_File> file)>;
+
+class IndexHarness {
+public:
+    IndexHarness(IndexFactory factory, std::uint32_t type, bool swap, bool unique, std::uint32_t seed)
+        : mFactory(std::move(factory)), mType(type), mUnique(unique), mRandom(seed) {
+        mFile = new TestFile();
+        mFile->swap = swap;
+        Attach(mFile, mCache);
+        KeyRange(type, mLo, mHi);
+        mIndex = Make();
+        mIndex->Create();
+    }
+    ~IndexHarness() {
+        if (mIndex && mIndex->get_IsOpen()) mIndex->Close();
+    }
+
+    smart_ptr<I_Index> Make() { return mFactory(MakeKey(mType, 0), smart_ptr<I_File>(mFile.get())); }
+    I_Index& Index() { return *mIndex; }
+    std::map<long long, std::set<RecID>> const& Model() const { return mModel; }
+
+    void Reopen() {
+        mIndex->Close();
+        mIndex = nullptr;
+        mIndex = Make();
+        mIndex->Open();
+    }
+
+    void Add(long long key, RecID id) {
+        smart_ptr<I_Value> v = MakeKey(mType, key);
+        if (mUnique && mModel.count(key)) {
+            std::uint32_t code = 0;
+            try {
+                mIndex->AddPair(v.get(), id);
+            } catch (xException const& e) {
+                code = e.get_ErrorCode();
+            }
+            ASSERT_EQ(code, 0x83504u) << key;
+            return;
+        }
+        mIndex->AddPair(v.get(), id);
+        mModel[key].insert(id);
+        ++mRecords;
+    }
+    void Delete(long long key, RecID id) {
+        smart_ptr<I_Value> v = MakeKey(mType, key);
+        mIndex->DeletePair(v.get(), id);
+        auto it = mModel.find(key);
+        it->second.erase(id);
+        if (it->second.empty()) mModel.erase(it);
+        --mRecords;
+    }
+
+    // Keys cluster on a few hot values, so lists grow into big groups.
+    long long RandomKey() {
+        std::uniform_int_distribution<int> pick(0, 9);
+        int p = pick(mRandom);
+        if (p < 2 && !mUnique) return mLo + (mHi - mLo) / 3;
+        if (p < 5) {
+            std::uniform_int_distribution<long long> near(0, 600);
+            long long k = mLo + near(mRandom);
+            return k > mHi ? mHi : k;
+        }
+        std::uniform_int_distribution<long long> any(mLo, mHi);
+        return any(mRandom);
+    }
+
+    // Applies n random operations; deletions take about a third.
+    void RandomBatch(int n) {
+        std::uniform_int_distribution<int> pick(0, 2);
+        for (int i = 0; i < n; ++i) {
+            if (pick(mRandom) == 0 && !mModel.empty()) {
+                std::uniform_int_distribution<long long> any(mLo, mHi);
+                auto it = mModel.lower_bound(i % 2 ? any(mRandom) : RandomKey());
+                if (it == mModel.end()) it = mModel.begin();
+                std::uniform_int_distribution<std::size_t> at(0, it->second.size() - 1);
+                auto r = it->second.begin();
+                std::advance(r, at(mRandom) % 8);
+                if (r == it->second.end()) r = it->second.begin();
+                Delete(it->first, *r);
+            } else {
+                Add(RandomKey(), ++mNextRecID);
+            }
+            if (::testing::Test::HasFatalFailure()) return;
+        }
+    }
+
+    std::string DiagnoseText(int level = 3) {
+        smart_ptr<String_Stream> out = new String_Stream();
+        mLastDiagnose = mIndex->Diagnose(smart_ptr<I_OStream>(out.get()), level);
+        return out->get_String().toUtf8();
+    }
+
+    // Every check the model can answer.
+    void Verify() {
+        std::string report = DiagnoseText(3);
+        ASSERT_TRUE(mLastDiagnose) << report;
+        ASSERT_EQ(mIndex->get_RecordCount(), mRecords);
+        ASSERT_EQ(mIndex->get_DistinctValuesCount(), mModel.size());
+        VerifyWalk();
+        VerifySearches();
+    }
+
+    void VerifyWalk() {
+        std::vector<std::pair<long long, RecID>> expected;
+        for (auto const& [k, ids] : mModel)
+            for (RecID r : ids) expected.emplace_back(k, r);
+        smart_ptr<I_IndexIterator> it = mIndex->MakeNewIndexIterator();
+        smart_ptr<I_Value> key = MakeKey(mType, 0);
+        std::size_t i = 0;
+        bool newKey = true;
+        for (RecID r = it->FirstPair(); r != 0; r = it->NextPair(&newKey), ++i) {
+            ASSERT_LT(i, expected.size());
+            it->get_Value(*key);
+            ASSERT_EQ(key->get_LLong(), expected[i].first) << i;
+            ASSERT_EQ(r, expected[i].second) << i;
+            if (i > 0) {
+                ASSERT_EQ(newKey, expected[i - 1].first != expected[i].first) << i;
+            }
+        }
+        ASSERT_EQ(i, expected.size());
+        std::size_t j = expected.size();
+        for (RecID r = it->LastPair(); r != 0; r = it->PrevPair()) {
+            ASSERT_GT(j, 0u);
+            --j;
+            ASSERT_EQ(r, expected[j].second) << j;
+        }
+        ASSERT_EQ(j, 0u);
+    }
+
+    std::vector<RecID> ModelRange(long long a, bool ai, long long b, bool bi) {
+        std::vector<RecID> ids;
+        for (auto const& [k, set] : mModel)
+            if ((k > a || (ai && k == a)) && (k < b || (bi && k == b))) ids.insert(ids.end(), set.begin(), set.end());
+        std::sort(ids.begin(), ids.end());
+        return ids;
+    }
+
+    static std::vector<RecID> Sorted(ArraySet const& s) {
+        std::vector<RecID> ids(s.begin(), s.end());
+        std::sort(ids.begin(), ids.end());
+        return ids;
+    }
+
+    void VerifySearches() {
+        std::uniform_int_distribution<long long> any(mLo, mHi);
+        std::vector<long long> probes = {mLo, mHi, mLo + (mHi - mLo) / 3, RandomKey(), any(mRandom)};
+        for (auto const& [k, ids] : mModel) {
+            probes.push_back(k);
+            if (probes.size() > 12) break;
+        }
+        for (long long k : probes) {
+            smart_ptr<I_Value> v = MakeKey(mType, k);
+            std::uint32_t count = 99;
+            bool exists = mIndex->ValueExists(*v, &count);
+            auto it = mModel.find(k);
+            ASSERT_EQ(exists, it != mModel.end()) << k;
+            ASSERT_EQ(count, it == mModel.end() ? 0u : it->second.size()) << k;
+            ArraySet found;
+            std::uint32_t limit = 0xFFFFFFFF;
+            mIndex->FindValue(*v, found, limit);
+            ASSERT_EQ(Sorted(found), ModelRange(k, true, k, true)) << k;
+            smart_ptr<BitSet> bits = mIndex->FindAsBitSet(*v, mNextRecID);
+            ASSERT_EQ(bits ? bits->get_Count() : 0u, it == mModel.end() ? 0u : it->second.size()) << k;
+        }
+        for (int n = 0; n < 4; ++n) {
+            long long a = probes[n % probes.size()], b = probes[(n + 3) % probes.size()];
+            if (a > b) std::swap(a, b);
+            bool ai = n % 2 == 0, bi = n % 3 != 0;
+            smart_ptr<I_Value> va = MakeKey(mType, a), vb = MakeKey(mType, b);
+            ArraySet found;
+            std::uint32_t limit = 0xFFFFFFFF;
+            mIndex->FindRange(va.get(), ai, vb.get(), bi, found, limit);
+            ASSERT_EQ(Sorted(found), ModelRange(a, ai, b, bi)) << a << " " << b;
+            Range range(ai, smart_ptr<I_Value const>(va.get()), smart_ptr<I_Value const>(vb.get()), bi);
+            smart_ptr<BitSet> bits = mIndex->FindAsBitSet(range, mNextRecID);
+            ASSERT_EQ(bits ? bits->get_Count() : 0u, ModelRange(a, ai, b, bi).size());
+        }
+    }
+
+    std::uint32_t Records() const { return mRecords; }
+    RecID& NextRecID() { return mNextRecID; }
+
+private:
+    IndexFactory mFactory;
+    std::uint32_t mType;
+    bool mUnique;
+    std::mt19937_64 mRandom;
+    Cache mCache{256 * 4096, 4096, Cache::kMain};
+    smart_ptr<TestFile> mFile;
+    smart_ptr<I_Index> mIndex;
+    long long mLo = 0, mHi = 0;
+    std::map<long long, std::set<RecID>> mModel;
+    std::uint32_t mRecords = 0;
+    RecID mNextRecID = 0;
+    bool mLastDiagnose = false;
+};
+
+}  // namespace orx::test
