@@ -7,6 +7,7 @@
 #include "fields/field_fixture.h"
 #include "storage/file_of_bits.h"
 #include "storage/fld_storage.h"
+#include "zshared/range.h"
 
 namespace orx::test {
 namespace {
@@ -119,6 +120,16 @@ TEST_F(BooleanField, SearchesSkipDeletedAndNullRecords) {
     smart_ptr<ArraySet> as = f->FindValueAsArraySet(Bool(true), nullptr, 10);
     ASSERT_TRUE(as);
     EXPECT_EQ(as->get_Count(), 4u);
+}
+
+TEST_F(BooleanField, SearchesOfTheFieldBaseReadTheBits) {
+    ZBoolean* f = NewBool(kFieldNullable);
+    Fill(f, 12, [](RecID r) { return r % 3 == 0; }, [](RecID r) { return r == 5; });
+    smart_ptr<Range const> onlyTrue(new Range(true, Bool(true), Bool(true), true));
+    EXPECT_EQ(Ids(f->FindRange(onlyTrue, nullptr)), (std::vector<RecID>{3, 6, 9, 12}));
+    ValueList list{Bool(true)};
+    EXPECT_EQ(Ids(f->FindValues(list, nullptr)), (std::vector<RecID>{3, 6, 9, 12}));
+    EXPECT_EQ(Ids(f->FindNulls(nullptr)), (std::vector<RecID>{5}));
 }
 
 TEST_F(BooleanField, NullSearchOnANotNullableFieldFindsNothing) {
