@@ -1,0 +1,230 @@
+#include "indexes/value_sorter_str.h"
+
+#include <unicode/uchar.h>
+#include <unicode/ustring.h>
+#include <unicode/utf16.h>
+
+#include <algorithm>
+#include <cstring>
+#include <limits>
+
+#include "zshared/string.h"
+
+namespace orx {
+
+// ---- IndexWordRules -----------------------------------------------------------
+
+namespace {
+
+bool HasLetterOrDigit(char16_t const* begin, char16_t const* end) {
+    std::int32_t n = static_cast<std::int32_t>(end - begin);
+    for (std::int32_t i = 0; i < n;) {
+        UChar32 c;
+        U16_NEXT(begin, i, n, c);
+        if (u_isalnum(c)) return true;
+    }
+    return false;
+}
+
+std::uint32_t CodePoints(std::u16string const& word) {
+    std::int32_t n = static_cast<std::int32_t>(word.size());
+    return static_cast<std::uint32_t>(u_countChar32(word.data(), n));
+}
+
+}  // namespace
+
+IndexWordRules::IndexWordRules(smart_ptr<I_BreakIterator> iterator, I_Collator* collator, std::uint32_t ignoreLength,
+                               String const& ignoreWords)
+    : mIterator(std::move(iterator)), mCollator(collator), mIgnoreLength(ignoreLength) {
+    char16_t const* text = ignoreWords.c_str();
+    Runs_(text, text + ignoreWords.length(), mIgnoreWords);
+}
+
+void IndexWordRules::Runs_(char16_t const* begin, char16_t const* end, std::vector<std::u16string>& runs) const {
+    if (begin == end) return;
+    if (mIterator) {
+        mIterator->SetText(begin, end);
+        int start = mIterator->First();
+        for (int b = mIterator->Next(); b != -1; start = b, b = mIterator->Next()) {
+            if (start < 0 || b <= start || b > end - begin) break;  // a confused iterator ends the walk
+            if (HasLetterOrDigit(begin + start, begin + b)) runs.emplace_back(begin + start, begin + b);
+        }
+        return;
+    }
+    // Without an iterator a word is a run of letters and digits.
+    char16_t const* p = begin;
+    while (p < end) {
+        while (p < end && !HasLetterOrDigit(p, p + 1)) ++p;
+        char16_t const* q = p;
+        while (q < end && HasLetterOrDigit(q, q + 1)) ++q;
+        if (q > p) runs.emplace_back(p, q);
+        p = q;
+    }
+}
+
+int IndexWordRules::Compare(std::u16string const& a, std::u16string const& b) const {
+    if (mCollator) {
+        int err = 0;
+        int r = mCollator->compare(a.data(), static_cast<int>(a.size()), b.data(), static_cast<int>(b.size()), err);
+        if (err <= 0) return r;
+    }
+    return a.compare(b);
+}
+
+bool IndexWordRules::IsIgnored_(std::u16string const& word) const {
+    return std::any_of(mIgnoreWords.begin(), mIgnoreWords.end(),
+                       [&](std::u16string const& w) { return Compare(w, word) == 0; });
+}
+
+void IndexWordRules::Split(char16_t const* begin, char16_t const* end, std::vector<std::u16string>& words) const {
+    words.clear();
+    std::vector<std::u16string> runs;
+    Runs_(begin, end, runs);
+    if (runs.empty()) {
+        words.emplace_back(begin, end);
+        return;
+    }
+    for (auto& run : runs)
+        if (CodePoints(run) > mIgnoreLength && !IsIgnored_(run)) words.push_back(std::move(run));
+    if (words.empty()) {
+        words.emplace_back();
+        return;
+    }
+    auto less = [this](std::u16string const& a, std::u16string const& b) { return Compare(a, b) < 0; };
+    auto same = [this](std::u16string const& a, std::u16string const& b) { return Compare(a, b) == 0; };
+    std::stable_sort(words.begin(), words.end(), less);
+    words.erase(std::unique(words.begin(), words.end(), same), words.end());
+}
+
+// ---- ValueSorter_Indirect_Str -------------------------------------------------
+
+namespace {
+constexpr std::uint32_t kLengthBytes = 2;
+// The length, the record id and a one-byte index form.
+constexpr std::uint64_t kShortestItem = kLengthBytes + 4 + 1;
+}
+
+ValueSorter_Indirect_Str::ValueSorter_Indirect_Str(smart_ptr<I_Index> index, std::uint64_t bufferSize, bool swap)
+    : ValueSorter_Indirect(std::move(index), bufferSize, swap) {
+    mExtraPerItem = 8 + kLengthBytes;
+    if (mIndex) mStringIndex = static_cast<I_IndexByWords*>(mIndex->QueryInterface(I_IndexByWords::kIID));
+}
+
+// Keys are as long as they are, not as long as they may be: the buffer takes
+// as many as fit, and the pointers made for the sort count against the
+// budget by the shortest key.
+void ValueSorter_Indirect_Str::Init(std::uint64_t count) {
+    std::uint64_t budget = ValueSorterMemoryBudget();
+    std::uint64_t longest = std::uint64_t(mItemSize) + kLengthBytes;
+    std::uint64_t capacity = std::min<std::uint64_t>(count, budget / (kShortestItem + 8));
+    capacity = std::clamp<std::uint64_t>(capacity, 1, std::numeric_limits<std::uint32_t>::max() / 2);
+    std::uint64_t pointers = capacity * 8;
+    std::uint64_t bytes = budget > pointers ? budget - pointers : 0;
+    bytes = std::clamp<std::uint64_t>(std::min(bytes, longest * count), kShortestItem, longest * capacity);
+    mCapacity = static_cast<std::uint32_t>(capacity);
+    mBufferSize = bytes;
+    mBuffer.reset(new char[mBufferSize]);
+    mBufferEnd = mBuffer.get() + mBufferSize;
+    mWritePos = mBuffer.get();
+    mCount = 0;
+}
+
+bool ValueSorter_Indirect_Str::EnoughSpaceFor(I_Value const* value) const {
+    if (!mBuffer || mCount >= mCapacity) return false;
+    std::uint64_t length = value->get_ByteLengthForIndex();
+    if (length > 0xFFFF) return false;
+    return kLengthBytes + 4 + length <= BytesLeft_();
+}
+
+void ValueSorter_Indirect_Str::AddImp(I_Value const* value, RecID recID) {
+    char* item = mWritePos;
+    std::memcpy(item + kLengthBytes, &recID, 4);
+    std::uint32_t length = value->CopyToIndex(item + kLengthBytes + 4, mSwap);
+    auto stored = static_cast<std::uint16_t>(length);
+    std::memcpy(item, &stored, kLengthBytes);
+    mWritePos = item + kLengthBytes + 4 + length;
+    ++mCount;
+}
+
+void ValueSorter_Indirect_Str::ArrayOfPointers_Prepare() {
+    mPointers.resize(mCount);
+    char* p = mBuffer.get();
+    for (std::uint32_t i = 0; i < mCount; ++i) {
+        std::uint16_t length;
+        std::memcpy(&length, p, kLengthBytes);
+        mPointers[i] = p + kLengthBytes;
+        p += kLengthBytes + 4 + length;
+    }
+}
+
+void ValueSorter_Indirect_Str::ArrayOfPointers_Cleanup() {
+    mPointers.clear();
+    mPointers.shrink_to_fit();
+}
+
+// ---- ValueSorter_Indirect_StrByWords -------------------------------------------
+
+bool ValueSorter_Indirect_StrByWords::WordComparator::operator()(std::u16string const& a,
+                                                                 std::u16string const& b) const {
+    return rules ? rules->Compare(a, b) < 0 : a < b;
+}
+
+ValueSorter_Indirect_StrByWords::ValueSorter_Indirect_StrByWords(smart_ptr<I_Index> index, std::uint64_t bufferSize,
+                                                                 bool swap)
+    : ValueSorter_Indirect_Str(std::move(index), bufferSize, swap),
+      mRules(mStringIndex ? mStringIndex->get_WordRules() : nullptr),
+      mWords(WordComparator{mRules}) {}
+
+ValueSorter_Indirect_StrByWords::~ValueSorter_Indirect_StrByWords() = default;
+
+void ValueSorter_Indirect_StrByWords::Init(std::uint64_t /*count*/) { mBudget = ValueSorterMemoryBudget(); }
+
+void ValueSorter_Indirect_StrByWords::Add(I_Value* value, RecID recID) {
+    if (!value || !mWorkValue) return;
+    if (value->get_IsNull()) {
+        mIndex->AddPair(value, recID);
+        return;
+    }
+    String text = value->get_String();
+    char16_t const* begin = text.c_str();
+    char16_t const* end = begin + text.length();
+    if (mRules)
+        mRules->Split(begin, end, mScratchWords);
+    else
+        mScratchWords.assign(1, std::u16string(begin, end));
+    for (auto& word : mScratchWords) {
+        auto it = mWords.find(word);
+        if (it == mWords.end()) {
+            std::vector<RecID> records;
+            records.reserve(10);
+            records.push_back(recID);
+            mBytes += 2 * word.size() + 10 * sizeof(RecID) + 96;  // the word, its list and the map node
+            mWords.emplace(std::move(word), std::move(records));
+        } else if (it->second.back() != recID) {
+            if (it->second.size() == it->second.capacity()) mBytes += it->second.capacity() * sizeof(RecID);
+            it->second.push_back(recID);
+        }
+    }
+    // The words of many records may outgrow the budget: hand them over and
+    // gather again. The index then receives several runs in word order.
+    if (mBudget && mBytes > mBudget) FinalFlushToIndex();
+}
+
+void ValueSorter_Indirect_StrByWords::FinalFlushToIndex() {
+    if (mWords.empty()) return;
+    mIndex->LockMutex();
+    struct Done {
+        ValueSorter_Indirect_StrByWords* self;
+        ~Done() {
+            self->mIndex->UnlockMutex();
+            self->mWords.clear();
+            self->mBytes = 0;
+        }
+    } done{this};
+    for (auto const& [word, records] : mWords) {
+        mWorkValue->put_String(word.data(), word.data() + word.size());
+        for (RecID recID : records) mIndex->AddPair_on_locked(mWorkValue.get(), recID);
+    }
+}
+
+}  // namespace orx
