@@ -66,8 +66,9 @@ std::size_t SegmentFile::get_ZerosSize() {
 // ---- storage ----------------------------------------------------------------
 
 void SegmentFile::Create() {
-    if (mCreateSegmentSize < kMinSegmentSize)
-        throw xInternalError(0x9952A, String("segment size below 37 bytes for segment file ") << mName);
+    if (mCreateSegmentSize < kMinSegmentSize || mCreateSegmentSize > kMaxSegmentSize)
+        throw xInternalError(0x9952A, String("wrong segment size ") << Num(mCreateSegmentSize) << " for segment file "
+                                                                   << mName);
     LogicalFile_Imp::Create();
     mSegmentSize = mCreateSegmentSize;
     mFirstFreeSegment = 0;
@@ -97,8 +98,8 @@ void SegmentFile::ReadFileHeader() {
         throw xInternalError(0x9952A, String("the header of segment file ") << mName << " is cut short");
     bool swap = get_NeedByteSwap();
     std::uint32_t size = GetU32(bytes, swap);
-    // A smaller size leaves no room for data, and every offset would be wrong.
-    if (size < kMinSegmentSize)
+    // A smaller size leaves no room for data; a huge one comes from damage.
+    if (size < kMinSegmentSize || size > kMaxSegmentSize)
         throw xInternalError(0x9952A, String("wrong segment size ") << Num(size) << " in segment file " << mName);
     mSegmentSize = size;
     mFirstFreeSegment = GetU32(bytes + 4, swap);

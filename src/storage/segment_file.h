@@ -45,6 +45,9 @@ public:
     static constexpr std::uint64_t kDataStart = 1024;
     // The smallest segment that holds a header and one data byte.
     static constexpr std::uint32_t kMinSegmentSize = SegmentHeader::kSize + 1;
+    // The largest segment accepted: a damaged header must not make one
+    // append write gigabytes.
+    static constexpr std::uint32_t kMaxSegmentSize = 16u << 20;
 
     SegmentFile(smart_ptr<I_File> file, std::uint32_t segmentSize, String name);
     ~SegmentFile() override;

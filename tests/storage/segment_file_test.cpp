@@ -327,17 +327,20 @@ TEST(SegmentFile, CompactMovesAFirstSegmentAndStops) {
 }
 
 TEST(SegmentFile, DamagedHeaderAndLoopingChainsGiveCodedErrors) {
-    {
+    // No data byte, or one append of 2 GiB.
+    for (std::uint32_t bad : {0u, 36u, 0x7FFFFFFFu}) {
         Fixture f;
-        std::uint32_t bad = 36;  // leaves no data byte
         f.file->Write(reinterpret_cast<char const*>(&bad), 0, 4);
         f.Reopen();
         std::vector<char> v(1);
-        EXPECT_EQ(ErrorOf([&] { f.seg->ReadRecord(v.data(), 1, 1); }), 0x9952Au);
+        EXPECT_EQ(ErrorOf([&] { f.seg->ReadRecord(v.data(), 1, 1); }), 0x9952Au) << bad;
+        EXPECT_EQ(ErrorOf([&] { f.seg->WriteRecord(v.data(), 1, 0); }), 0x9952Au) << bad;
         EXPECT_FALSE(f.seg->Diagnose(nullptr, kVerbose_None, nullptr));
-        EXPECT_EQ(ErrorOf([] {
+    }
+    for (std::uint32_t bad : {20u, SegmentFile::kMaxSegmentSize + 1}) {
+        EXPECT_EQ(ErrorOf([&] {
                       smart_ptr<File_RAM> ram = new File_RAM;
-                      smart_ptr<SegmentFile> s = new SegmentFile(ram.get(), 20, String("x"));
+                      smart_ptr<SegmentFile> s = new SegmentFile(ram.get(), bad, String("x"));
                       s->Create();
                   }),
                   0x9952Au);
@@ -489,6 +492,59 @@ TEST(SegmentFile, OtherByteOrderSwapsEveryHeaderNumber) {
     seg->ReadRecord(v.data(), kD + 1, r);
     EXPECT_EQ(v, d);
     EXPECT_TRUE(seg->get_IsCompressed(r));
+}
+
+// Random damage to the headers of a small file: every operation either
+// works or throws a coded error; none crashes, loops or runs away.
+TEST(SegmentFile, RandomDamageGivesCodedErrorsOnly) {
+    std::mt19937 rng(5);
+    for (int round = 0; round < 150; ++round) {
+        Fixture f;
+        std::vector<std::uint32_t> firsts;
+        for (int i = 0; i < 6; ++i) {
+            auto d = Bytes(rng() % (3 * kD), i);
+            firsts.push_back(f.seg->WriteRecord(d.data(), static_cast<std::uint32_t>(d.size()), 0));
+        }
+        f.seg->DeleteRecord(firsts[1]);
+        f.seg->DeleteRecord(firsts[3]);
+        std::uint32_t count = f.seg->get_SegmentCount();
+        for (int k = 0; k < 3; ++k) {
+            // A byte of the file header or of some segment header.
+            std::uint64_t at = rng() % 3 == 0 ? rng() % 8 : 1024 + std::uint64_t(kSeg) * (rng() % count) + rng() % 36;
+            char byte = static_cast<char>(rng());
+            f.file->Write(&byte, at, 1);
+        }
+        f.Reopen();
+        auto guarded = [&](auto&& op) {
+            try {
+                op();
+            } catch (xException const& e) {
+                EXPECT_NE(e.get_ErrorCode(), 0u);
+            }
+        };
+        smart_ptr<BitSet> set = new BitSet(count + 1);
+        for (auto first : firsts) set->Include(first);
+        guarded([&] { f.seg->Diagnose(nullptr, kVerbose_None, set); });
+        for (auto first : firsts) {
+            guarded([&] {
+                std::uint32_t size = f.seg->get_RecordSize(first);
+                if (size > 4 * kD) return;  // an owner checks sizes against its own limits
+                std::vector<char> v(size);
+                f.seg->ReadRecord(v.data(), size, first);
+                f.seg->ReadRecord(v.data(), size / 2, first, size / 2);
+            });
+        }
+        auto d = Bytes(2 * kD, 1);
+        guarded([&] { f.seg->WriteRecord(d.data(), 2 * kD, 0); });
+        guarded([&] { f.seg->WriteRecord(d.data(), 2 * kD, firsts[0]); });
+        guarded([&] { f.seg->WriteRecord(d.data(), kD, firsts[2], 5); });
+        guarded([&] { f.seg->put_RecordSize(firsts[4], 3 * kD); });
+        guarded([&] { f.seg->DeleteRecord(firsts[5]); });
+        guarded([&] {
+            std::uint32_t oldFirst = 0;
+            for (int i = 0; i < 20 && !f.seg->get_IsCompact(); ++i) f.seg->Compact(2, oldFirst);
+        });
+    }
 }
 
 TEST(SegmentFile, ZeroBufferGrowsWithTheLargestRequest) {
