@@ -23,9 +23,11 @@ public:
     virtual std::uint16_t get_DefaultPrecision() const { return 0; }
     virtual std::uint16_t get_DefaultScale() const { return 0; }
 
+    // Whether the schema holds this field's precision and scale.
+    void Check_AllFlags_Presented_In_Schema() override;
+
 protected:
     void CollectProperties(std::uint16_t& flags, I_PropertyContainer& container) override;
-    void Check_AllFlags_Presented_In_Schema() override;
     void WriteProperties_Flags() override;
     void InitClonedValues(I_FieldEx* source, I_TableEx* table) override;
 

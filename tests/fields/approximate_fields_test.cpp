@@ -149,15 +149,12 @@ TEST_F(ApproximateFields, PropertiesRoundTripAndSchemaCheck) {
     f->WriteProperties();
     EXPECT_FALSE(Stored(kProp_Precision));
     EXPECT_FALSE(Stored(kProp_Scale));
-    struct Peek : FldApproximate_Imp {
-        using FldApproximate_Imp::Check_AllFlags_Presented_In_Schema;
-    };
-    EXPECT_NO_THROW(static_cast<Peek*>(f)->Check_AllFlags_Presented_In_Schema());
+    EXPECT_NO_THROW(f->Check_AllFlags_Presented_In_Schema());
 
     f->put_Precision(12);
     f->put_Scale(5);
     f->WriteProperties();
-    EXPECT_NO_THROW(static_cast<Peek*>(f)->Check_AllFlags_Presented_In_Schema());
+    EXPECT_NO_THROW(f->Check_AllFlags_Presented_In_Schema());
 
     smart_ptr<I_FieldEx> fresh = MakeNewField(String("x"), kTypeDouble);
     auto* ff = dynamic_cast<FldApproximate_Imp*>(fresh.get());
@@ -172,7 +169,7 @@ TEST_F(ApproximateFields, PropertiesRoundTripAndSchemaCheck) {
 
     schema->plain[{40, kProp_Scale}] = String("4");
     try {
-        static_cast<Peek*>(f)->Check_AllFlags_Presented_In_Schema();
+        f->Check_AllFlags_Presented_In_Schema();
         FAIL() << "no error";
     } catch (xException const& e) {
         EXPECT_EQ(e.get_ErrorCode(), 0x8050Fu);
