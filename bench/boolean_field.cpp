@@ -1,0 +1,170 @@
+// Boolean searches beside SQLite on the same data: 10 million booleans in
+// memory, searched for TRUE (the field's FindValue, which reads the bits
+// straight into a set, against SELECT count(*) ... WHERE b = 1), and written
+// one value per record.
+#include <benchmark/benchmark.h>
+#include <sqlite3.h>
+
+#include <random>
+#include <vector>
+
+#include "fields/field_factory.h"
+#include "fields/i_field_ex.h"
+#include "storage/i_fld_storage.h"
+#include "storage/i_table_storage.h"
+#include "tables/i_record.h"
+#include "tables/i_table_ex.h"
+#include "zshared/field_types.h"
+#include "zshared/file_ram.h"
+#include "zshared/value_factory.h"
+
+namespace {
+
+using namespace orx;
+
+constexpr RecID kRows = 10'000'000;
+
+std::vector<char> const& Values() {
+    static std::vector<char> const values = [] {
+        std::mt19937 rng(11);
+        std::vector<char> v(kRows);
+        for (auto& x : v) x = static_cast<char>(rng() & 1);
+        return v;
+    }();
+    return values;
+}
+
+// A table of kRows records whose field files live in memory.
+class BenchTable : public I_TableEx, public I_Record, public I_TableStorage {
+public:
+    std::uint32_t AddRef() const override { return 1; }
+    std::uint32_t Release() const override { return 1; }
+    void* QueryInterface(unsigned int) const override { return nullptr; }
+
+    // I_TableEx
+    bool get_IsTemporary() const override { return false; }
+    bool get_IsStatic() const override { return false; }
+    smart_ptr<I_TableStorage> get_Storage() const override {
+        return smart_ptr<I_TableStorage>(const_cast<BenchTable*>(this));
+    }
+    std::uint32_t get_ID() const override { return 1; }
+    RecID get_RecordCount() const override { return rows; }
+    RecID get_PhysicalRecordCount() const override { return rows; }
+    std::uint16_t GetNextFieldID() override { return ++fieldIDs; }
+    I_Record* get_Record() const override { return const_cast<BenchTable*>(this); }
+    smart_ptr<BitSet> SelectAllRecords() const override {
+        smart_ptr<BitSet> s(new BitSet(rows));
+        s->IncludeAll();
+        return s;
+    }
+    smart_ptr<BitSet> SelectNoneRecords() const override { return smart_ptr<BitSet>(new BitSet(rows)); }
+
+    // I_Record
+    void AddField(I_FieldEx*) override { ++fieldCount; }
+    std::uint16_t get_FieldCount() const override { return fieldCount; }
+    std::uint16_t FindField(I_FieldEx const*) const override { return 1; }
+    void ChangeNameHashOf(I_FieldEx*, String const&) override {}
+    I_TableEx* get_TableEx() const override { return const_cast<BenchTable*>(this); }
+    RecID get_RecID() const override { return 0; }
+
+    // I_TableStorage
+    bool get_Exists() const override { return true; }
+    bool get_IsOpen() const override { return true; }
+    bool get_IsReadOnly() const override { return false; }
+    void put_IsReadOnly(bool) override {}
+    std::uint64_t get_Size() const override { return 0; }
+    void Create() override {}
+    void Open() override {}
+    void Close() override {}
+    void Flush() override {}
+    void ThrowOut() override {}
+    bool get_RecordExists(RecID id) const override { return id >= 1 && id <= rows; }
+    I_TableEx* get_Table() const override { return const_cast<BenchTable*>(this); }
+    smart_ptr<I_File> MakeNewFile(EmbededType, std::uint16_t, EStorageType, bool, bool) override {
+        return smart_ptr<I_File>(new File_RAM);
+    }
+
+    RecID rows = kRows;
+    std::uint16_t fieldIDs = 0;
+    std::uint16_t fieldCount = 0;
+};
+
+smart_ptr<I_FieldEx> NewBoolField(BenchTable& table) {
+    internal::RegisterStandardValues();
+    smart_ptr<I_FieldEx> f = CreateFieldInstance(&table, String("b"), kTypeBoolean, 0, nullptr);
+    f->get_Storage()->Create();
+    return f;
+}
+
+void Fill(I_FieldEx& f) {
+    smart_ptr<I_Value> v = internal::CreateValue(kTypeBoolean);
+    auto const& values = Values();
+    for (RecID r = 1; r <= kRows; ++r) {
+        v->put_Boolean(values[r - 1] != 0);
+        f.WriteValue(r, v.get());
+    }
+}
+
+struct FilledField {
+    BenchTable table;
+    smart_ptr<I_FieldEx> field;
+    FilledField() {
+        field = NewBoolField(table);
+        Fill(*field);
+    }
+};
+
+void BM_BooleanFindTrue(benchmark::State& state) {
+    static FilledField f;
+    smart_ptr<I_Value> v = internal::CreateValue(kTypeBoolean);
+    v->put_Boolean(true);
+    for (auto _ : state) {
+        smart_ptr<BitSet> r = f.field->FindValue(v, nullptr);
+        benchmark::DoNotOptimize(r ? r->get_Count() : 0);
+    }
+    state.SetItemsProcessed(static_cast<int64_t>(state.iterations()) * kRows);
+}
+BENCHMARK(BM_BooleanFindTrue)->Unit(benchmark::kMillisecond);
+
+void BM_SqliteCountTrue(benchmark::State& state) {
+    static sqlite3* db = [] {
+        sqlite3* d = nullptr;
+        sqlite3_open(":memory:", &d);
+        sqlite3_exec(d, "CREATE TABLE t(b INTEGER); BEGIN", nullptr, nullptr, nullptr);
+        sqlite3_stmt* st = nullptr;
+        sqlite3_prepare_v2(d, "INSERT INTO t VALUES(?)", -1, &st, nullptr);
+        for (char x : Values()) {
+            sqlite3_bind_int(st, 1, x);
+            sqlite3_step(st);
+            sqlite3_reset(st);
+        }
+        sqlite3_finalize(st);
+        sqlite3_exec(d, "COMMIT", nullptr, nullptr, nullptr);
+        return d;
+    }();
+    sqlite3_stmt* st = nullptr;
+    sqlite3_prepare_v2(db, "SELECT count(*) FROM t WHERE b = 1", -1, &st, nullptr);
+    for (auto _ : state) {
+        sqlite3_step(st);
+        benchmark::DoNotOptimize(sqlite3_column_int(st, 0));
+        sqlite3_reset(st);
+    }
+    sqlite3_finalize(st);
+    state.SetItemsProcessed(static_cast<int64_t>(state.iterations()) * kRows);
+}
+BENCHMARK(BM_SqliteCountTrue)->Unit(benchmark::kMillisecond);
+
+void BM_BooleanWriteValues(benchmark::State& state) {
+    for (auto _ : state) {
+        BenchTable table;
+        smart_ptr<I_FieldEx> f = NewBoolField(table);
+        Fill(*f);
+        benchmark::ClobberMemory();
+    }
+    state.SetItemsProcessed(static_cast<int64_t>(state.iterations()) * kRows);
+}
+BENCHMARK(BM_BooleanWriteValues)->Unit(benchmark::kMillisecond)->Iterations(2);
+
+}  // namespace
+
+BENCHMARK_MAIN();
