@@ -14,7 +14,10 @@
 #include "indexes/value_sorter_str.h"
 #include "kernel/break_iterator_icu.h"
 #include "kernel/exceptions.h"
+#include "tasks/task_manager.h"
 #include "values/value_numeric.h"
+#include "values/value_numeric_nullable.h"
+#include "zshared/thread_count.h"
 #include "zshared/field_types.h"
 
 namespace orx {
@@ -22,8 +25,14 @@ namespace {
 
 // A string value: index form [u8 units][units], at most 100 units; index
 // forms compare by code units.
+struct TextHolder {
+    virtual ~TextHolder() = default;
+    std::u16string text;
+    bool isNull = false;
+};
+
 template <std::uint32_t kType>
-class TestStr : public Value_Numeric<kType, vcStringType, policy_of<long long>> {
+class TestStr : public Value_Numeric<kType, vcStringType, policy_of<long long>>, public TextHolder {
     using Base = Value_Numeric<kType, vcStringType, policy_of<long long>>;
 
 public:
@@ -45,21 +54,24 @@ public:
     }
     void CopyFromIndex(void const* in, bool) override {
         auto const* p = static_cast<unsigned char const*>(in);
-        text.assign(reinterpret_cast<char16_t const*>(p + 1), p[0]);
+        text.resize(p[0]);
+        std::memcpy(text.data(), p + 1, 2 * text.size());  // index forms sit at any address
     }
     int CompareIndexValues(void const* a, void const* b, bool) const override {
         auto const* pa = static_cast<unsigned char const*>(a);
         auto const* pb = static_cast<unsigned char const*>(b);
-        std::u16string sa(reinterpret_cast<char16_t const*>(pa + 1), pa[0]);
-        std::u16string sb(reinterpret_cast<char16_t const*>(pb + 1), pb[0]);
-        return sa.compare(sb);
+        for (unsigned i = 0; i < pa[0] && i < pb[0]; ++i) {
+            char16_t x, y;
+            std::memcpy(&x, pa + 1 + 2 * i, 2);
+            std::memcpy(&y, pb + 1 + 2 * i, 2);
+            if (x != y) return x < y ? -1 : 1;
+        }
+        return pa[0] == pb[0] ? 0 : (pa[0] < pb[0] ? -1 : 1);
     }
     String get_String(int = -1) const override { return String(text.data(), static_cast<int>(text.size())); }
     void put_String(char16_t const* begin, char16_t const* end) override {
         text.assign(begin, end ? end : begin + std::char_traits<char16_t>::length(begin));
     }
-    std::u16string text;
-    bool isNull = false;
 };
 
 // Orders ASCII letters without case, for words that differ only by case.
@@ -158,8 +170,8 @@ private:
     void Record(I_Value const* value, RecID recID) {
         Pair p;
         p.recID = recID;
-        if (value->get_Type() == kTypeString || value->get_Type() == kTypeText)
-            p.text = std::u16string(value->get_String().c_str(), value->get_String().length());
+        if (auto const* holder = dynamic_cast<TextHolder const*>(value))
+            p.text = holder->text;
         else
             p.number = value->get_LLong();
         pairs.push_back(p);
@@ -417,6 +429,131 @@ TEST_F(ByWordsTest, SameWordsAsRecordByRecordAlsoWhenTheBudgetFlushesEarly) {
     std::vector<Pair> got = Build(rules, texts);
     std::sort(got.begin(), got.end());
     EXPECT_EQ(got, expected);
+}
+
+TEST_F(ValueSorterTest, SortingOnWorkerTasksGivesTheSameOrder) {
+    SetOptimalThreadCountOverride(8);
+    gTaskManager = new Task_Manager;
+    std::vector<Pair> in = Numbers(4096, 6);
+    std::vector<Pair> expected = in;
+    std::sort(expected.begin(), expected.end());
+    // From the threshold on the pointers go to worker tasks; one fewer stays.
+    for (std::uint64_t threshold : {std::uint64_t(4096), std::uint64_t(4097)}) {
+        SCOPED_TRACE(threshold);
+        gQSort_ItemsToUseThreads = threshold;
+        smart_ptr<RecordingIndex> index(new RecordingIndex(new Value_llong));
+        smart_ptr<I_ValueSorter> sorter = CreateValueSorter(index.get(), 0);
+        Feed(*sorter, in);
+        EXPECT_EQ(index->pairs, expected);
+    }
+    gTaskManager = nullptr;
+    SetOptimalThreadCountOverride(0);
+    gQSort_ItemsToUseThreads = 65536;
+}
+
+// A million values through a small budget: every buffer reaches the index
+// as one sorted run, nothing is lost, NULLs are only counted.
+class MillionValuesTest : public ValueSorterTest {
+protected:
+#if defined(NDEBUG) && !defined(ZK_SANITIZED)
+    static constexpr RecID kRecords = 1000000;
+#else
+    // Checked and sanitized builds run a tenth, as the full run takes them many seconds.
+    static constexpr RecID kRecords = 100000;
+#endif
+
+    // Checks that pairs [run * capacity, ...) are each sorted and that all
+    // of them are the non-null input.
+    static void ExpectRuns(std::vector<Pair>& got, std::vector<Pair> expected, std::size_t capacity) {
+        ASSERT_EQ(got.size(), expected.size());
+        for (std::size_t start = 0; start < got.size(); start += capacity) {
+            auto end = got.begin() + static_cast<std::ptrdiff_t>(std::min(got.size(), start + capacity));
+            ASSERT_TRUE(std::is_sorted(got.begin() + static_cast<std::ptrdiff_t>(start), end)) << "run at " << start;
+        }
+        std::sort(got.begin(), got.end());
+        std::sort(expected.begin(), expected.end());
+        EXPECT_TRUE(got == expected);
+    }
+};
+
+TEST_F(MillionValuesTest, Numbers) {
+    gValueSorter_MemoryLimit = kRecords;  // about a twentieth of the items at once
+    smart_ptr<RecordingIndex> index(new RecordingIndex(new Value_llong_null));
+    smart_ptr<ValueSorter_InPlace> sorter(new ValueSorter_Indirect(index.get(), 0, false));
+    sorter->Init(kRecords);
+    ASSERT_EQ(sorter->get_Capacity(), kRecords / (12 + 8));
+    index->pairs.reserve(kRecords);
+    std::mt19937_64 rng(7);
+    std::vector<Pair> expected;
+    expected.reserve(kRecords);
+    Value_llong_null v;
+    for (RecID r = 1; r <= kRecords; ++r) {
+        if (r % 10 == 0) {
+            v.put_IsNull(true);
+        } else {
+            v.put_LLong(static_cast<long long>(rng() % 100000) - 50000);
+            expected.push_back(Pair{{}, v.get_LLong(), r});
+        }
+        sorter->Add(&v, r);
+    }
+    sorter->FinalFlushToIndex();
+    EXPECT_EQ(index->nulls, static_cast<int>(kRecords / 10));
+    ExpectRuns(index->pairs, std::move(expected), sorter->get_Capacity());
+}
+
+// A quarter of the million keeps the suite quick; bench_value_sorter runs
+// the whole million.
+TEST_F(MillionValuesTest, StringsAndWords) {
+    constexpr RecID kRecords = MillionValuesTest::kRecords / 4;
+    gValueSorter_MemoryLimit = kRecords;
+    std::mt19937 rng(8);
+    std::vector<std::u16string> texts(kRecords);
+    for (auto& t : texts) {
+        t.assign(1 + rng() % 6, u'a');
+        for (auto& ch : t) ch = static_cast<char16_t>(u'a' + rng() % 26);
+        if (rng() % 2) t += u" " + t.substr(0, 2);
+    }
+    {
+        smart_ptr<RecordingIndex> index(new RecordingIndex(new TestStr<kTypeString>));
+        smart_ptr<I_ValueSorter> sorter = CreateValueSorter(index.get(), 0);
+        sorter->Init(kRecords);
+        TestStr<kTypeString> v;
+        for (RecID r = 1; r <= kRecords; ++r) {
+            v.text = texts[r - 1];
+            sorter->Add(&v, r);
+        }
+        sorter->FinalFlushToIndex();
+        std::vector<Pair> got = index->pairs;
+        ASSERT_EQ(got.size(), std::size_t(kRecords));
+        EXPECT_GT(index->Runs(), 1u);
+        std::sort(got.begin(), got.end());
+        for (RecID r = 1; r <= kRecords; r += 9973)
+            EXPECT_TRUE(std::binary_search(got.begin(), got.end(), Pair{texts[r - 1], 0, r}));
+    }
+    {
+        // Words by letters and digits alone, so that the million stays quick.
+        IndexWordRules rules(nullptr, nullptr, 1, String());
+        smart_ptr<RecordingIndex> index(new RecordingIndex(new TestStr<kTypeText>));
+        index->rules = &rules;
+        smart_ptr<I_ValueSorter> sorter = CreateValueSorter(index.get(), 0);
+        ASSERT_TRUE(sorter->get_ByWords());
+        sorter->Init(kRecords);
+        TestStr<kTypeText> v;
+        std::vector<Pair> expected;
+        std::vector<std::u16string> words;
+        for (RecID r = 1; r <= kRecords; ++r) {
+            v.text = texts[r - 1];
+            sorter->Add(&v, r);
+            rules.Split(v.text.data(), v.text.data() + v.text.size(), words);
+            for (auto& w : words) expected.push_back(Pair{w, 0, r});
+        }
+        sorter->FinalFlushToIndex();
+        EXPECT_GT(index->Runs(), 1u) << "the budget flushes words early";
+        std::vector<Pair> got = std::move(index->pairs);
+        std::sort(got.begin(), got.end());
+        std::sort(expected.begin(), expected.end());
+        EXPECT_TRUE(got == expected);
+    }
 }
 
 }  // namespace
