@@ -80,6 +80,7 @@ Index_Imp::Index_Imp(smart_ptr<I_Value> baseValue, smart_ptr<I_File> file, std::
     // split of a full page would never end.
     if (mKeySize == 0 || mKeySize + 8 > kIndexPageSize - 4 - 4)
         throw xIndexError(kErrKeyTooBig, "the key is too long for an index page");
+    mKeyPoints = std::make_unique<Index_KeyPoints>(mKeySize);
 }
 
 Index_Imp::~Index_Imp() {
@@ -127,8 +128,31 @@ std::uint32_t Index_Imp::WriteHeader() {
     return at + 24;
 }
 
+std::uint32_t Index_Imp::MakeNewLogicalPage(std::uint32_t logical) {
+    std::uint32_t physical = PageFile::MakeNewLogicalPage(logical);
+    mKeyPoints->OnInsertPage(logical);
+    return physical;
+}
+
+void Index_Imp::DeleteLogicalPage(std::uint32_t logical) {
+    PageFile::DeleteLogicalPage(logical);
+    mKeyPoints->OnRemovePage(logical);
+}
+
+void Index_Imp::InitOnOpen() {
+    mKeyPoints->Clear();
+    PageFile::InitOnOpen();
+}
+
+void Index_Imp::OnRollBack() {
+    mKeyPoints->Clear();
+    PageFile::OnRollBack();
+    mCurrentPageValid = false;
+}
+
 void Index_Imp::MakeNewPages() {
     if (mInventory) return;
+    mKeyPoints->Clear();
     mIndexInventory = new Index_Page_Inventory(this);
     mInventory = mIndexInventory;
     mDataPage = MakeNewDataPage();
@@ -137,6 +161,7 @@ void Index_Imp::MakeNewPages() {
 
 void Index_Imp::DestroyPages() {
     PageFile::DestroyPages();
+    if (mKeyPoints) mKeyPoints->Clear();
     mDataPage = nullptr;
     mIndexInventory = nullptr;
 }
@@ -229,6 +254,7 @@ bool Index_Imp::DefinePageRange(TIndexContext& ctx) {
         }
         OptimizeRangeUsingCurrentPage(ctx);
     }
+    if (gIndex_Opt2_Allowed && ctx.CompareLength == 0) mKeyPoints->OptimizeRange(*this, *ctx.Value, ctx.FirstPage, ctx.LastPage);
     return false;
 }
 

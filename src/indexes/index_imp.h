@@ -11,12 +11,14 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <mutex>
 
 #include "indexes/i_index.h"
 #include "indexes/index_context.h"
 #include "indexes/index_page.h"
 #include "indexes/index_page_inventory.h"
+#include "indexes/key_points.h"
 #include "storage/page_file.h"
 #include "storage/volume/file_aspect_byte_swapped.h"
 
@@ -101,6 +103,16 @@ public:
     void MakeNewPages() override;
     void DestroyPages() override;
     bool Diagnose_Pages(smart_ptr<I_OStream> stream, EVerboseLevel level) override;
+    std::uint32_t MakeNewLogicalPage(std::uint32_t logical) override;
+    void DeleteLogicalPage(std::uint32_t logical) override;
+    void InitOnOpen() override;
+    void OnRollBack() override;
+
+    // Key points: learnt from a page just read, forgotten before it changes.
+    void LearnKeyPoint(std::uint32_t logical, char const* firstKey) {
+        if (firstKey && !mKeyPoints->IsKnown(logical)) mKeyPoints->Learn(logical, firstKey);
+    }
+    void ForgetKeyPoint(std::uint32_t logical) { mKeyPoints->Forget(logical); }
 
     // ---- for the pages and iterators of the kinds -----------------------------------
     bool get_NeedByteSwap() const noexcept { return mSwapper != nullptr; }
@@ -174,6 +186,7 @@ protected:
     smart_ptr<File_Aspect_ByteSwapped> mAspect;
     Index_Statistics mStatistics;
     bool mCurrentPageValid = true;
+    std::unique_ptr<Index_KeyPoints> mKeyPoints;
 };
 
 }  // namespace orx

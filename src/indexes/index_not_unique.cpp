@@ -78,6 +78,11 @@ public:
         limit -= n;
     }
 
+    char const* FirstKeyBytes() const override {
+        if (!mData || VC() == 0 || 4 + std::uint32_t(VC()) * mPairSize + 4 * std::uint32_t(RC()) > P) return nullptr;
+        return Key(0);
+    }
+
     // ---- hooks ----
     std::uint16_t get_EmptySpace() const override {
         std::int64_t used = 4 + std::int64_t(VC()) * mPairSize + 4 * std::int64_t(RC());

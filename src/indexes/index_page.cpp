@@ -21,12 +21,21 @@ bool Index_Page_imp::GoToLogicalPage(std::uint32_t logical, bool) {
     stats.Increment(Index_Statistics::kLoadPage);
     if (logical == mLogicalIndex && logical != 0) {
         stats.Increment(Index_Statistics::kLoadPageSame);
-        if (!mIndex->get_CurrentPageValid())
+        if (!mIndex->get_CurrentPageValid()) {
             mIndex->put_CurrentPageValid(true);
-        else if (!get_IsUndefined())
+        } else if (!get_IsUndefined()) {
+            mIndex->LearnKeyPoint(logical, FirstKeyBytes());
             return true;
+        }
     }
-    return Page::GoToLogicalPage(logical, false);
+    if (!Page::GoToLogicalPage(logical, false)) return false;
+    if (logical > mIndex->CatalogPages()) mIndex->LearnKeyPoint(logical, FirstKeyBytes());
+    return true;
+}
+
+void Index_Page_imp::MarkDirty() {
+    mIndex->ForgetKeyPoint(mLogicalIndex);
+    UpgradeLockToWrite();
 }
 
 void Index_Page_imp::OnNewLogicalPage(std::uint32_t logical) {

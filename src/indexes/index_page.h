@@ -63,7 +63,10 @@ public:
     void TryToJoin(TIndexContext& ctx);
 
 protected:
-    void MarkDirty() { UpgradeLockToWrite(); }
+    // Every change of a page's bytes starts here, after its last visit.
+    void MarkDirty();
+    // The stored first key of the loaded page, or null.
+    virtual char const* FirstKeyBytes() const = 0;
 
     Index_Imp* mIndex;
     std::uint32_t mKeySize;

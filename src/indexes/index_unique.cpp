@@ -29,6 +29,11 @@ public:
         if (!mData || VC() > mU->get_MaxEntriesOnPage()) mIndex->ThrowDamagedPage();
     }
 
+    char const* FirstKeyBytes() const override {
+        if (!mData || VC() == 0 || VC() > mU->get_MaxEntriesOnPage()) return nullptr;
+        return Key(0);
+    }
+
     std::uint16_t get_EmptySpace() const override {
         std::uint64_t used = 4 + std::uint64_t(VC()) * mEntrySize;
         return used >= P ? 0 : static_cast<std::uint16_t>(P - used);

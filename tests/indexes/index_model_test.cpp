@@ -5,6 +5,7 @@
 #include <tuple>
 
 #include "indexes/index_harness.h"
+#include "indexes/index_imp.h"
 #include "indexes/index_not_unique.h"
 #include "indexes/index_unique.h"
 #include "zshared/type_names.h"
@@ -44,6 +45,45 @@ INSTANTIATE_TEST_SUITE_P(
         return std::string(TypeCode2String(std::get<0>(info.param)).toUtf8()) + (std::get<1>(info.param) ? "_Swapped" : "_Native") +
                (std::get<2>(info.param) ? "_Unique" : "_NotUnique");
     });
+
+}  // namespace
+}  // namespace orx
+
+namespace orx {
+namespace {
+
+// The page search gives the same answers with the current-page and
+// key-point narrowing switched off, alone or together.
+class IndexModelSwitches : public ::testing::TestWithParam<std::tuple<bool, bool, bool>> {
+protected:
+    void TearDown() override { gIndex_Opt1_Allowed = gIndex_Opt2_Allowed = true; }
+};
+
+TEST_P(IndexModelSwitches, RandomOperationsMatchTheModel) {
+    auto [opt1, opt2, unique] = GetParam();
+    gIndex_Opt1_Allowed = opt1;
+    gIndex_Opt2_Allowed = opt2;
+    test::IndexHarness h(FactoryFor(unique), kTypeLong, false, unique, 99);
+    for (int batch = 0; batch < 4; ++batch) {
+        h.RandomBatch(1500);
+        ASSERT_NO_FATAL_FAILURE(h.Verify()) << "batch " << batch;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Switches, IndexModelSwitches,
+                         ::testing::Combine(::testing::Bool(), ::testing::Bool(), ::testing::Bool()));
+
+// With key points a lookup in a many-page index reads few pages.
+TEST(IndexKeyPoints, LookupsReadFewPages) {
+    test::IndexHarness h(FactoryFor(false), kTypeULong, false, false, 5);
+    for (RecID r = 1; r <= 20000; ++r) h.Add(r * 7919 % 100003, r);
+    ASSERT_GT(h.Index().get_DataPageCount(), 40u);
+    ASSERT_NO_FATAL_FAILURE(h.VerifyWalk());  // every page visited once
+    Index_Statistics const& stats = h.Index().get_Statistics();
+    std::uint64_t before = stats.counters[Index_Statistics::kLoadPage];
+    for (long long k = 1; k <= 100; ++k) h.Index().ValueExists(*test::MakeKey(kTypeULong, k * 997), nullptr);
+    EXPECT_LE(stats.counters[Index_Statistics::kLoadPage] - before, 100u * 3);
+}
 
 }  // namespace
 }  // namespace orx

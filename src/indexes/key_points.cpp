@@ -1,0 +1,95 @@
+#include "indexes/key_points.h"
+
+#include <cstring>
+
+#include "indexes/index_imp.h"
+
+namespace orx {
+
+namespace {
+// Runs of unknown entries longer than this end the narrowing early.
+constexpr std::uint32_t kMaxGap = 16;
+}  // namespace
+
+void Index_KeyPoints::OnInsertPage(std::uint32_t logical) {
+    // Nothing is known from an inserted page on when it lies past the end.
+    if (logical == 0 || logical > mKnown.size()) return;
+    mKnown.insert(mKnown.begin() + (logical - 1), 0);
+    mKeys.insert(mKeys.begin() + std::ptrdiff_t(logical - 1) * mKeySize, mKeySize, '\0');
+}
+
+void Index_KeyPoints::OnRemovePage(std::uint32_t logical) {
+    if (logical == 0 || logical > mKnown.size()) return;
+    mKnown.erase(mKnown.begin() + (logical - 1));
+    auto at = mKeys.begin() + std::ptrdiff_t(logical - 1) * mKeySize;
+    mKeys.erase(at, at + mKeySize);
+}
+
+void Index_KeyPoints::Learn(std::uint32_t logical, char const* key) {
+    if (logical == 0) return;
+    if (logical > mKnown.size()) {
+        mKnown.resize(logical, 0);
+        mKeys.resize(std::size_t(logical) * mKeySize, '\0');
+    }
+    std::memcpy(mKeys.data() + std::size_t(logical - 1) * mKeySize, key, mKeySize);
+    mKnown[logical - 1] = 1;
+}
+
+std::uint32_t Index_KeyPoints::KnownAtOrBefore(std::uint32_t m, std::uint32_t lo) const {
+    for (std::uint32_t steps = 0; m >= lo && m != 0 && steps < kMaxGap; --m, ++steps)
+        if (IsKnown(m)) return m;
+    return 0;
+}
+
+std::uint32_t Index_KeyPoints::KnownAtOrAfter(std::uint32_t m, std::uint32_t hi) const {
+    for (std::uint32_t steps = 0; m <= hi && steps < kMaxGap; ++m, ++steps)
+        if (IsKnown(m)) return m;
+    return 0;
+}
+
+void Index_KeyPoints::OptimizeRange(Index_Imp const& index, I_Value const& value, std::uint32_t& first,
+                                    std::uint32_t& last) const {
+    if (first >= last || mKnown.empty()) return;
+    std::uint32_t hiBound = last < mKnown.size() ? last : static_cast<std::uint32_t>(mKnown.size());
+    // The last known page whose first key is below the value: the page
+    // searched is not before it.
+    std::uint32_t below = 0;
+    std::uint32_t l = first, h = hiBound;
+    while (l <= h) {
+        std::uint32_t m = l + (h - l) / 2;
+        std::uint32_t j = KnownAtOrBefore(m, l);
+        if (j == 0) break;
+        if (index.CompareToKey(value, KeyAt(j)) > 0) {
+            below = j;
+            l = m + 1;
+        } else {
+            if (j == l) break;
+            h = j - 1;
+        }
+    }
+    // The first known page whose first key is above the value: the page
+    // searched is before it.
+    std::uint32_t above = 0;
+    l = below ? below : first;
+    h = hiBound;
+    while (l <= h) {
+        std::uint32_t m = l + (h - l) / 2;
+        std::uint32_t j = KnownAtOrAfter(m, h);
+        if (j == 0) break;
+        if (index.CompareToKey(value, KeyAt(j)) < 0) {
+            above = j;
+            if (m == 0) break;
+            h = m - 1;
+        } else {
+            l = j + 1;
+        }
+    }
+    std::uint32_t newFirst = below > first ? below : first;
+    std::uint32_t newLast = above != 0 && above - 1 < last ? above - 1 : last;
+    if (newFirst <= newLast) {
+        first = newFirst;
+        last = newLast;
+    }
+}
+
+}  // namespace orx

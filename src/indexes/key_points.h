@@ -1,0 +1,47 @@
+// Index_KeyPoints: the first key of each data page, kept in memory so that
+// a page search narrows its range without reading pages. Entries are learnt
+// when a page is read and forgotten as soon as the page is about to change,
+// so a known entry is always the page's true first key; unknown entries
+// only make the narrowing less sharp. Keys stay in the file's byte order
+// and are compared through the index's base value with its swap flag.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "zshared/i_value.h"
+
+namespace orx {
+
+class Index_Imp;
+
+class Index_KeyPoints {
+public:
+    explicit Index_KeyPoints(std::uint32_t keySize) : mKeySize(keySize) {}
+
+    void Clear() {
+        mKnown.clear();
+        mKeys.clear();
+    }
+    void OnInsertPage(std::uint32_t logical);
+    void OnRemovePage(std::uint32_t logical);
+    void Forget(std::uint32_t logical) {
+        if (logical != 0 && logical <= mKnown.size()) mKnown[logical - 1] = 0;
+    }
+    bool IsKnown(std::uint32_t logical) const { return logical != 0 && logical <= mKnown.size() && mKnown[logical - 1]; }
+    void Learn(std::uint32_t logical, char const* key);
+    // Narrows [first, last] to the pages that can hold value.
+    void OptimizeRange(Index_Imp const& index, I_Value const& value, std::uint32_t& first, std::uint32_t& last) const;
+
+private:
+    char const* KeyAt(std::uint32_t logical) const { return mKeys.data() + std::size_t(logical - 1) * mKeySize; }
+    // The known entry at or before m (not below lo), or 0.
+    std::uint32_t KnownAtOrBefore(std::uint32_t m, std::uint32_t lo) const;
+    std::uint32_t KnownAtOrAfter(std::uint32_t m, std::uint32_t hi) const;
+
+    std::uint32_t mKeySize;
+    std::vector<std::uint8_t> mKnown;
+    std::vector<char> mKeys;
+};
+
+}  // namespace orx
