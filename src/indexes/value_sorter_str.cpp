@@ -8,6 +8,7 @@
 #include <cstring>
 #include <limits>
 
+#include "kernel/break_iterator_icu.h"
 #include "zshared/string.h"
 
 namespace orx {
@@ -60,6 +61,20 @@ void IndexWordRules::Runs_(char16_t const* begin, char16_t const* end, std::vect
         if (q > p) runs.emplace_back(p, q);
         p = q;
     }
+}
+
+IndexWordRules IndexWordRules::FromStyle(I_IndexStyle const* style, I_Localizable* localizable) {
+    std::uint32_t ignoreLength = 0;
+    String ignoreWords;
+    if (style) {
+        if (smart_ptr<I_Property> p = style->get_Property(String("ignorelength"))) {
+            long long n = p->get_LongValue();
+            ignoreLength = n < 0 ? 0 : static_cast<std::uint32_t>(std::min<long long>(n, 0xFFFFFFFFLL));
+        }
+        if (smart_ptr<I_Property> p = style->get_Property(String("ignorewords"))) ignoreWords = p->get_StringValue();
+    }
+    I_Collator* collator = localizable ? localizable->get_Collator() : nullptr;
+    return IndexWordRules(CreateBreakIterator(localizable), collator, ignoreLength, ignoreWords);
 }
 
 int IndexWordRules::Compare(std::u16string const& a, std::u16string const& b) const {

@@ -11,6 +11,8 @@
 #include "indexes/value_sorter.h"
 #include "kernel/i_break_iterator.h"
 #include "zshared/i_collator.h"
+#include "zshared/i_index_style.h"
+#include "zshared/i_localizable.h"
 
 namespace orx {
 
@@ -24,6 +26,11 @@ public:
     // (null: code-unit order) equates and orders words.
     IndexWordRules(smart_ptr<I_BreakIterator> iterator, I_Collator* collator, std::uint32_t ignoreLength,
                    String const& ignoreWords);
+
+    // The rules a style gives ("IgnoreLength", "IgnoreWords"; none without
+    // a style) with the word breaks and collator of `localizable` (null:
+    // the default locale's breaks and code-unit order).
+    static IndexWordRules FromStyle(I_IndexStyle const* style, I_Localizable* localizable);
 
     void Split(char16_t const* begin, char16_t const* end, std::vector<std::u16string>& words) const;
     // Negative, zero or positive.

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "indexes/index_style.h"
 #include "indexes/value_sorter.h"
 #include "indexes/value_sorter_str.h"
 #include "kernel/break_iterator_icu.h"
@@ -393,6 +394,17 @@ TEST_F(ByWordsTest, IgnoredWordsAndShortWordsAreLeftOut) {
     // A record whose words are all skipped keeps the empty word; an empty text is itself.
     std::vector<Pair> expected{P(u"", 2), P(u"", 3), P(u"end", 1), P(u"road", 1)};
     EXPECT_EQ(got, expected);
+}
+
+TEST_F(ByWordsTest, AStyleGivesTheIgnoreRules) {
+    smart_ptr<IndexStyle> style(new IndexStyle(nullptr, String("s"), true, 1));
+    style->Add(new Prop_IgnoreLength(2));
+    style->Add(new Prop_IgnoreWords(String("road, the")));
+    IndexWordRules rules = IndexWordRules::FromStyle(style.get(), nullptr);
+    std::vector<Pair> got = Build(rules, {u"an end of the road"});
+    EXPECT_EQ(got, std::vector<Pair>{P(u"end", 1)});
+    IndexWordRules plain = IndexWordRules::FromStyle(nullptr, nullptr);
+    EXPECT_EQ(Build(plain, {u"of it"}), (std::vector<Pair>{P(u"it", 1), P(u"of", 1)}));
 }
 
 TEST_F(ByWordsTest, WordsDifferingByCaseShareAnEntryUnderACaselessCollator) {
