@@ -7,22 +7,6 @@ namespace orx {
 Memory_Stream::Memory_Stream(std::uint8_t const* bytes, std::size_t n)
     : mBytes(bytes, bytes + (bytes ? n : 0)) {}
 
-void* Memory_Stream::QueryInterface(unsigned int iid) const {
-    auto* self = const_cast<Memory_Stream*>(this);
-    switch (iid) {
-        case 1:
-            return static_cast<I_Unknown*>(self);
-        case IID_I_Stream:
-            return static_cast<I_Stream*>(self);
-        case IID_I_OStream:
-            return static_cast<I_OStream*>(self);
-        case IID_I_IStream:
-            return static_cast<I_IStream*>(self);
-        default:
-            return nullptr;
-    }
-}
-
 std::uint64_t Memory_Stream::Seek(std::uint64_t offset, ESeekMode mode) {
     std::uint64_t target = SeekTarget(mPosition, mBytes.size(), offset, mode);
     if (target == kSeekFailed || target > mBytes.size()) return kSeekFailed;

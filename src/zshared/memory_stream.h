@@ -19,7 +19,9 @@ public:
     // A stream positioned at 0 over a copy of the given bytes.
     Memory_Stream(std::uint8_t const* bytes, std::size_t n);
 
-    void* QueryInterface(unsigned int iid) const override;
+    void* QueryInterface(unsigned int iid) const override {
+        return StreamQueryInterface(this, iid);
+    }
 
     std::uint64_t get_ByteSize() const override { return mBytes.size(); }
     std::uint64_t Seek(std::uint64_t offset, ESeekMode mode) override;

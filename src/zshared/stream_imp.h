@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <type_traits>
 
 #include "zshared/i_stream.h"
 
@@ -25,6 +26,28 @@ protected:
     // unknown. Moves past the end are left to the caller to judge.
     static std::uint64_t SeekTarget(std::uint64_t position, std::uint64_t size,
                                     std::uint64_t offset, ESeekMode mode);
+
+    // QueryInterface for a stream class S: I_Unknown, I_Stream and whichever
+    // of the input and output faces S has. The faces share their bases
+    // virtually, so the casts find the sub-objects; an offset table cannot.
+    template <class S>
+    static void* StreamQueryInterface(S const* stream, unsigned int iid) {
+        auto* self = const_cast<S*>(stream);
+        switch (iid) {
+            case 1:
+                return static_cast<I_Unknown*>(self);
+            case IID_I_Stream:
+                return static_cast<I_Stream*>(self);
+            case IID_I_OStream:
+                if constexpr (std::is_base_of_v<I_OStream, S>) return static_cast<I_OStream*>(self);
+                return nullptr;
+            case IID_I_IStream:
+                if constexpr (std::is_base_of_v<I_IStream, S>) return static_cast<I_IStream*>(self);
+                return nullptr;
+            default:
+                return nullptr;
+        }
+    }
 
     std::uint32_t mLastError = 0;
     std::uint32_t mLastCount = 0;

@@ -57,22 +57,6 @@ std::size_t EncodeUtf8(char16_t const* text, int i, int length, std::uint8_t out
 
 }  // namespace
 
-void* String_Stream::QueryInterface(unsigned int iid) const {
-    auto* self = const_cast<String_Stream*>(this);
-    switch (iid) {
-        case 1:
-            return static_cast<I_Unknown*>(self);
-        case IID_I_Stream:
-            return static_cast<I_Stream*>(self);
-        case IID_I_OStream:
-            return static_cast<I_OStream*>(self);
-        case IID_I_IStream:
-            return static_cast<I_IStream*>(self);
-        default:
-            return nullptr;
-    }
-}
-
 void String_Stream::Flush() {
     if (mPendingUtf8.empty()) return;
     mText << String(mPendingUtf8.data(), static_cast<int>(mPendingUtf8.size()), "UTF-8");

@@ -22,7 +22,9 @@ public:
     // Reads start at the beginning of `text`.
     explicit String_Stream(String text) : mText(static_cast<String&&>(text)) {}
 
-    void* QueryInterface(unsigned int iid) const override;
+    void* QueryInterface(unsigned int iid) const override {
+        return StreamQueryInterface(this, iid);
+    }
 
     // The text written so far.
     String const& get_String() const { return mText; }

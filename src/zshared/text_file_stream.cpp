@@ -32,21 +32,6 @@ TextFile_Stream::~TextFile_Stream() {
     }
 }
 
-void* TextFile_Stream::QueryInterface(unsigned int iid) const {
-    // Virtual bases: the casts find the sub-objects, an offset table cannot.
-    auto* self = const_cast<TextFile_Stream*>(this);
-    switch (iid) {
-        case 1:
-            return static_cast<I_Unknown*>(self);
-        case IID_I_Stream:
-            return static_cast<I_Stream*>(self);
-        case IID_I_OStream:
-            return static_cast<I_OStream*>(self);
-        default:
-            return nullptr;
-    }
-}
-
 void TextFile_Stream::Flush() { WriteOut(); }
 
 void TextFile_Stream::Close() {

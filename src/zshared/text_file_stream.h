@@ -25,7 +25,9 @@ public:
     explicit TextFile_Stream(std::string path);
     ~TextFile_Stream() override;
 
-    void* QueryInterface(unsigned int iid) const override;
+    void* QueryInterface(unsigned int iid) const override {
+        return StreamQueryInterface(this, iid);
+    }
 
     std::string const& get_Path() const { return mPath; }
 
