@@ -34,12 +34,6 @@ smart_ptr<ArrayOfClasses<LanguageEntry>> GetGlobalLanguageArray() {
 
 GlobalProperties::GlobalProperties() : mLanguage(gDefaultLocaleName) {}
 
-std::uint32_t GlobalProperties::Release() const {
-    std::uint32_t n = mRefCount.Decrement();
-    if (n == 0) delete this;
-    return n;
-}
-
 void* GlobalProperties::QueryInterface(unsigned int iid) const {
     static InterfaceEntry const table[] = {
         {IID_I_GlobalPropertiesEx, InterfaceOffset<GlobalProperties, I_GlobalPropertiesEx>()},

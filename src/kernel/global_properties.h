@@ -29,8 +29,7 @@ class GlobalProperties : public I_GlobalPropertiesEx, public ForeignPlugin_imp, 
 public:
     GlobalProperties();
 
-    std::uint32_t AddRef() const override { return mRefCount.Increment(); }
-    std::uint32_t Release() const override;
+    ORX_IMPLEMENT_REFCOUNT
     void* QueryInterface(unsigned int iid) const override;
 
     void put_Language(String const& name) override;
@@ -40,7 +39,6 @@ public:
     smart_ptr<ArrayOfClasses<String>> get_AvailableLanguages() const override;
 
 private:
-    RefCount mRefCount;
     String mLanguage;
     std::uint32_t mLanguageID = 1;
 };

@@ -104,12 +104,7 @@ public:
     }
 
     // ---- I_Unknown
-    std::uint32_t AddRef() const override { return mRefCount.Increment(); }
-    std::uint32_t Release() const override {
-        std::uint32_t n = mRefCount.Decrement();
-        if (n == 0) delete this;
-        return n;
-    }
+    ORX_IMPLEMENT_REFCOUNT
     void* QueryInterface(unsigned int iid) const override {
         return InterfaceTableQueryInterface(this, GetInterfaceTable(), iid);
     }
@@ -236,7 +231,6 @@ private:
         Resize(mCount == 0 ? 10 : 2 * mCount);
     }
 
-    RefCount mRefCount;
     T* mItems = nullptr;
     std::uint32_t mCount = 0;
     std::uint32_t mCapacity = 0;

@@ -29,12 +29,7 @@ public:
     ~Value_Approximate() override = default;
 
     // ---- I_Unknown ------------------------------------------------------------
-    std::uint32_t AddRef() const override { return mRefCount.Increment(); }
-    std::uint32_t Release() const override {
-        std::uint32_t n = mRefCount.Decrement();
-        if (n == 0) delete this;
-        return n;
-    }
+    ORX_IMPLEMENT_REFCOUNT
     void* QueryInterface(unsigned int iid) const override;
 
     smart_ptr<I_Value> Clone(bool inCopyData = true) const override;
@@ -138,7 +133,6 @@ protected:
     T mValue = 0;
     std::uint16_t mPrecision;
     std::uint16_t mScale;
-    mutable RefCount mRefCount;
     bool mIsRemote = false;
 };
 

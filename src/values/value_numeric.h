@@ -95,12 +95,7 @@ public:
     ~Value_Numeric() override = default;
 
     // ---- I_Unknown -------------------------------------------------------
-    std::uint32_t AddRef() const override { return mRefCount.Increment(); }
-    std::uint32_t Release() const override {
-        std::uint32_t n = mRefCount.Decrement();
-        if (n == 0) delete this;
-        return n;
-    }
+    ORX_IMPLEMENT_REFCOUNT
     void* QueryInterface(unsigned int iid) const override {
         static InterfaceEntry const table[] = {
             {IID_I_Value, InterfaceOffset<Self, I_Value>()},
@@ -372,7 +367,6 @@ protected:
         return outBuffer + n;
     }
 
-    mutable RefCount mRefCount;
     bool mIsRemote = false;
 };
 

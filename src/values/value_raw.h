@@ -23,12 +23,7 @@ public:
     Value_Raw_T(Value_Raw_T const& other) : Value_Raw_imp(other) {}
     ~Value_Raw_T() override = default;
 
-    std::uint32_t AddRef() const override { return mRefCount.Increment(); }
-    std::uint32_t Release() const override {
-        std::uint32_t n = mRefCount.Decrement();
-        if (n == 0) delete this;
-        return n;
-    }
+    ORX_IMPLEMENT_REFCOUNT
     void* QueryInterface(unsigned int iid) const override {
         static InterfaceEntry const table[] = {
             {IID_I_Value, InterfaceOffset<Self, I_Value>()},
@@ -53,9 +48,6 @@ public:
     }
     COMPARE_TYPE get_CompareType() const override { return kCompareOwn; }
     void put_CompareType(COMPARE_TYPE) override {}
-
-protected:
-    mutable RefCount mRefCount;
 };
 
 // The nullable form: made empty and NULL.
