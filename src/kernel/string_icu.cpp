@@ -262,34 +262,25 @@ char* String_ICU::GetBufferOwnershipA() {
 
 // ---- numbers ---------------------------------------------------------------
 
-void String_ICU::SetNumber(char16_t const* text, char16_t const* end) {
-    SetTo(text, static_cast<int>(end - text));
+template <class T, class Write>
+void String_ICU::SetNumber(T v, Write write) {
+    char16_t buf[kMaxNumberText];
+    char16_t const* end = write(v, buf);
+    SetTo(buf, static_cast<int>(end - buf));
 }
 
-void String_ICU::AppendNumber(char16_t const* text, char16_t const* end) {
-    doReplace(mLength, 0, text, 0, static_cast<int>(end - text));
+template <class T, class Write>
+void String_ICU::AppendNumber(T v, Write write) {
+    char16_t buf[kMaxNumberText];
+    char16_t const* end = write(v, buf);
+    doReplace(mLength, 0, buf, 0, static_cast<int>(end - buf));
 }
 
-void String_ICU::ConvertInt_10(int v) {
-    char16_t buf[kMaxNumberText];
-    SetNumber(buf, u_ltou(v, buf));
-}
-void String_ICU::ConvertUInt_10(unsigned int v) {
-    char16_t buf[kMaxNumberText];
-    SetNumber(buf, u_ultous(v, buf));
-}
-void String_ICU::ConvertLLong_10(long long v) {
-    char16_t buf[kMaxNumberText];
-    SetNumber(buf, u_lltou(v, buf));
-}
-void String_ICU::ConvertULLong_10(unsigned long long v) {
-    char16_t buf[kMaxNumberText];
-    SetNumber(buf, u_ulltous(v, buf));
-}
-void String_ICU::ConvertDouble(double v) {
-    char16_t buf[kMaxNumberText];
-    SetNumber(buf, u_ftos(v, buf));
-}
+void String_ICU::ConvertInt_10(int v) { SetNumber(v, u_ltou); }
+void String_ICU::ConvertUInt_10(unsigned int v) { SetNumber(v, u_ultous); }
+void String_ICU::ConvertLLong_10(long long v) { SetNumber(v, u_lltou); }
+void String_ICU::ConvertULLong_10(unsigned long long v) { SetNumber(v, u_ulltous); }
+void String_ICU::ConvertDouble(double v) { SetNumber(v, u_ftos); }
 
 void String_ICU::ConvertInt_16(int v) {
     char text[kMaxNumberText];
@@ -303,26 +294,11 @@ void String_ICU::ConvertLLong_16(long long v) {
     SetTo(text, n);
 }
 
-void String_ICU::ConvertAndAppendInt_10(int v) {
-    char16_t buf[kMaxNumberText];
-    AppendNumber(buf, u_ltou(v, buf));
-}
-void String_ICU::ConvertAndAppendUInt_10(unsigned int v) {
-    char16_t buf[kMaxNumberText];
-    AppendNumber(buf, u_ultous(v, buf));
-}
-void String_ICU::ConvertAndAppendLLong_10(long long v) {
-    char16_t buf[kMaxNumberText];
-    AppendNumber(buf, u_lltou(v, buf));
-}
-void String_ICU::ConvertAndAppendULLong_10(unsigned long long v) {
-    char16_t buf[kMaxNumberText];
-    AppendNumber(buf, u_ulltous(v, buf));
-}
-void String_ICU::ConvertAndAppendDouble(double v) {
-    char16_t buf[kMaxNumberText];
-    AppendNumber(buf, u_ftos(v, buf));
-}
+void String_ICU::ConvertAndAppendInt_10(int v) { AppendNumber(v, u_ltou); }
+void String_ICU::ConvertAndAppendUInt_10(unsigned int v) { AppendNumber(v, u_ultous); }
+void String_ICU::ConvertAndAppendLLong_10(long long v) { AppendNumber(v, u_lltou); }
+void String_ICU::ConvertAndAppendULLong_10(unsigned long long v) { AppendNumber(v, u_ulltous); }
+void String_ICU::ConvertAndAppendDouble(double v) { AppendNumber(v, u_ftos); }
 
 int String_ICU::ParseInt() const { return static_cast<int>(u_utol(mText)); }
 unsigned int String_ICU::ParseUInt() const { return static_cast<unsigned int>(u_ustoul(mText)); }

@@ -107,8 +107,12 @@ private:
     int doReplace(int start, int count, char16_t const* source, int sourceStart, int sourceLength);
     // Takes `buffer` (capacity units, text of `length`) as the new text.
     void TakeBuffer(char16_t* buffer, int capacity, int length) noexcept;
-    void SetNumber(char16_t const* text, char16_t const* end);
-    void AppendNumber(char16_t const* text, char16_t const* end);
+    // Set or append the decimal text that `write` (a number_text writer)
+    // gives for v.
+    template <class T, class Write>
+    void SetNumber(T v, Write write);
+    template <class T, class Write>
+    void AppendNumber(T v, Write write);
     template <class MapFn>
     void MapCase(MapFn map);
 
