@@ -129,16 +129,7 @@ String Value_Approximate<T, C>::get_TypeString(char const* inLocale) const {
 
 template <class T, std::uint32_t C>
 void Value_Approximate<T, C>::Assign(I_Value const& inSource) {
-    try {
-        if (inSource.get_IsNull()) {
-            put_IsNull(true);
-        } else {
-            put_IsNull(false);
-            ConvertValue(inSource, *this);
-        }
-    } catch (...) {
-        // Assign never throws: the value keeps what the conversion left.
-    }
+    AssignValue(inSource, *this);
 }
 
 template <class T, std::uint32_t C>

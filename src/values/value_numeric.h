@@ -144,18 +144,7 @@ public:
     char* end() const override { return begin() + get_Allocated(); }
 
     // ---- copying and comparing --------------------------------------------------
-    void Assign(I_Value const& inSource) override {
-        try {
-            if (inSource.get_IsNull()) {
-                put_IsNull(true);
-            } else {
-                put_IsNull(false);
-                ConvertValue(inSource, *this);
-            }
-        } catch (...) {
-            // Assign never throws: the value keeps what the conversion left.
-        }
-    }
+    void Assign(I_Value const& inSource) override { AssignValue(inSource, *this); }
 
     std::uint32_t CopyToIndex(void* outDest, bool inSwap) const override {
         raw_type v = static_cast<raw_type>(this->mValue);

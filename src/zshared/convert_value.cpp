@@ -56,4 +56,17 @@ bool ConvertValue(I_Value const& source, I_Value& target) {
     }
 }
 
+void AssignValue(I_Value const& source, I_Value& target) noexcept {
+    try {
+        if (source.get_IsNull()) {
+            target.put_IsNull(true);
+        } else {
+            target.put_IsNull(false);
+            ConvertValue(source, target);
+        }
+    } catch (...) {
+        // The caller has no one to tell; the target keeps what it got.
+    }
+}
+
 }  // namespace orx

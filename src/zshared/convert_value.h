@@ -13,4 +13,9 @@ namespace orx {
 // accessor raised an exception.
 bool ConvertValue(I_Value const& source, I_Value& target);
 
+// What a value's Assign does: takes NULL from a NULL source, else clears
+// NULL and converts. Never throws: a target whose conversion failed keeps
+// what the failed step left.
+void AssignValue(I_Value const& source, I_Value& target) noexcept;
+
 }  // namespace orx
