@@ -334,6 +334,33 @@ bool Index_Imp::DeletePair_on_locked(I_Value const* value, RecID recID) {
     return true;
 }
 
+// ---- bulk load ---------------------------------------------------------------------------
+
+void Index_Imp::AppendEmptyPageAtEnd() {
+    std::uint32_t next = get_LogicalPageCount() + 1;
+    InsertLogicalPage(next);
+    if (!mDataPage->GoToLogicalPage(next, false)) ThrowDamagedPage();
+    mDataPage->UpgradeLockToWrite();
+    mKeyPoints->Forget(next);
+}
+
+void Index_Imp::LoadMapSet(MapSet& set) {
+    EnsureHeader();
+    StDiagnoseMTLock lock;
+    if (!MapSet::HasImage(mBaseValue->get_Type()))
+        throw xIndexError(kErrKeyTooBig, "the key type cannot be loaded from a map set");
+    if (mRecordCount != 0 || get_LogicalPageCount() > mCatalogPageCount)
+        throw xIndexError(kErrKeyTooBig, "a map set loads only an empty index");
+    if (!set.get_IsSorted()) set.qsort_std();
+    if (get_IsUnique() && set.CheckRepetitionsAfterFirstSort()) throw xIndexError(0x83504);
+    if (set.get_Count() == 0) return;
+    BulkAppend(set);
+    mRecordCount = set.get_Count();
+    mDistinctValuesCount = static_cast<std::uint32_t>(set.BuildGroupMap().size());
+    put_HeaderChanged(true);
+    mCurrentPageValid = false;
+}
+
 // ---- searches ------------------------------------------------------------------------------
 
 void Index_Imp::AddToSet(Set& out, RecID id) {

@@ -19,6 +19,7 @@
 #include "indexes/index_page.h"
 #include "indexes/index_page_inventory.h"
 #include "indexes/key_points.h"
+#include "indexes/map_set.h"
 #include "storage/page_file.h"
 #include "storage/volume/file_aspect_byte_swapped.h"
 
@@ -88,6 +89,11 @@ public:
     void FindRange(I_Value const* left, bool leftIncluded, I_Value const* right, bool rightIncluded,
                    Set& out, std::uint32_t& limit) override;
     smart_ptr<ArraySet> FindFirstN(std::uint32_t n, bool descending) override;
+    // Fills an empty index from a map set in one pass, sorting it first when
+    // it is not sorted. A key type without an image, an index that is not
+    // empty and, in a unique index, a repeated key are refused before
+    // anything changes.
+    void LoadMapSet(MapSet& set);
     // Record ids of every key in the list.
     void FindValues(I_Value const* const* values, std::uint32_t count, Set& out, std::uint32_t& limit);
 
@@ -153,6 +159,10 @@ public:
 
 protected:
     virtual smart_ptr<Index_Page_imp> MakeNewDataPage() = 0;
+    // Writes the sorted pairs page after page at the end of the index.
+    virtual void BulkAppend(MapSet const& set) = 0;
+    // Appends an empty logical page after the last and stands on it.
+    void AppendEmptyPageAtEnd();
     virtual void OnCreate_CreateCatalogPages();
     // The kind's page layout swapper: counts and record ids between the
     // file's order and the machine's; keys stay in the file's order.

@@ -808,6 +808,52 @@ void Index_NotUnique::PossibleMakeNewPageOnAdd(TIndexContext& ctx) {
     }
 }
 
+void Index_NotUnique::BulkAppend(MapSet const& set) {
+    Index_NotUnique_Page* page = mTypedPage;
+    smart_ptr<I_Value> key = mBaseValue->Clone(false);
+    std::uint32_t max = get_MaxPairsOnPage();
+    bool swap = get_NeedByteSwap();
+    std::uint32_t n = set.get_Count();
+    bool onPage = false;
+    for (std::uint32_t i = 0; i < n;) {
+        std::uint32_t j = i;
+        while (j < n && set.get_Item(j).key == set.get_Item(i).key) ++j;
+        std::uint32_t k = j - i;
+        MapSet::PutImage(*key, set.get_Item(i).key);
+        if (k > max) {
+            // A list longer than a page gets a group of its own.
+            for (std::uint32_t done = 0; done < k;) {
+                AppendEmptyPageAtEnd();
+                std::uint32_t L = page->get_LogicalIndex();
+                if (done == 0)
+                    get_Inventory()->put_PageIsFirstBig(L);
+                else
+                    get_Inventory()->put_PageIsBig(L);
+                std::uint32_t m = std::min(max, k - done);
+                key->CopyToIndex(page->Key(0), swap);
+                page->SetCount(0, m);
+                for (std::uint32_t t = 0; t < m; ++t) Store32(page->SlotAt(0, t), set.get_Item(i + done + t).rec);
+                page->SetVC(1);
+                page->SetRC(m);
+                done += m;
+            }
+            onPage = false;
+        } else {
+            if (!onPage || page->get_EmptySpace() < mKeySize + 4 + 4 * k) {
+                AppendEmptyPageAtEnd();
+                onPage = true;
+            }
+            std::uint32_t vc = page->VC(), rc = page->RC();
+            key->CopyToIndex(page->Key(vc), swap);
+            page->SetCount(vc, k);
+            for (std::uint32_t t = 0; t < k; ++t) Store32(page->SlotAt(rc, t), set.get_Item(i + t).rec);
+            page->SetVC(vc + 1);
+            page->SetRC(rc + k);
+        }
+        i = j;
+    }
+}
+
 bool Index_NotUnique::PositionAt(I_IndexIterator& iterator, I_Value const& value, bool included) {
     auto& it = static_cast<Index_NotUnique_Iterator&>(iterator);
     Index_NotUnique_Page* page = mTypedPage;

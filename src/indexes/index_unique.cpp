@@ -329,6 +329,21 @@ smart_ptr<I_IndexIterator> Index_Unique::MakeNewIndexIterator() {
     return new Index_Unique_Iterator(this);
 }
 
+void Index_Unique::BulkAppend(MapSet const& set) {
+    Index_Unique_Page* page = mTypedPage;
+    smart_ptr<I_Value> key = mBaseValue->Clone(false);
+    std::uint32_t max = get_MaxEntriesOnPage();
+    bool swap = get_NeedByteSwap();
+    for (std::uint32_t i = 0; i < set.get_Count(); ++i) {
+        if (i % max == 0) AppendEmptyPageAtEnd();
+        std::uint32_t vc = page->VC();
+        MapSet::PutImage(*key, set.get_Item(i).key);
+        key->CopyToIndex(page->Key(vc), swap);
+        Store32(page->Key(vc) + mKeySize, set.get_Item(i).rec);
+        page->SetVC(vc + 1);
+    }
+}
+
 bool Index_Unique::PositionAt(I_IndexIterator& iterator, I_Value const& value, bool included) {
     auto& it = static_cast<Index_Unique_Iterator&>(iterator);
     Index_Unique_Page* page = mTypedPage;

@@ -23,6 +23,7 @@ public:
 
 protected:
     smart_ptr<Index_Page_imp> MakeNewDataPage() override;
+    void BulkAppend(MapSet const& set) override;
     PageSwapFn get_PageSwapFn() const override;
     bool PositionAt(I_IndexIterator& it, I_Value const& value, bool included) override;
 

@@ -50,7 +50,7 @@ inline void KeyRange(std::uint32_t type, long long& lo, long long& hi) {
         case kTypeUShort: lo = 0, hi = 65535; break;
         case kTypeLong: lo = -2147483648LL, hi = 2147483647LL; break;
         case kTypeULong: lo = 0, hi = 4294967295LL; break;
-        case kTypeLLong: lo = -(1LL << 62), hi = 1LL << 62; break;
+        case kTypeLLong: lo = -(1LL << 61), hi = 1LL << 61; break;
         default: lo = 0, hi = 1LL << 62; break;
     }
 }
