@@ -143,6 +143,7 @@ public:
     }
     bool AddPair_on_locked(I_Value const* value, RecID recID) override {
         EXPECT_TRUE(locked) << "by-words pairs are stored under the index's mutex";
+        if (failAt && pairs.size() + 1 == failAt) throw xIndexError(0x83500);
         Record(value, recID);
         return true;
     }
@@ -405,6 +406,28 @@ TEST_F(ByWordsTest, AStyleGivesTheIgnoreRules) {
     EXPECT_EQ(got, std::vector<Pair>{P(u"end", 1)});
     IndexWordRules plain = IndexWordRules::FromStyle(nullptr, nullptr);
     EXPECT_EQ(Build(plain, {u"of it"}), (std::vector<Pair>{P(u"it", 1), P(u"of", 1)}));
+}
+
+TEST_F(ByWordsTest, AFailingIndexIsUnlockedAndTheWordsAreDropped) {
+    IndexWordRules rules(nullptr, nullptr, 0, String());
+    smart_ptr<RecordingIndex> index(new RecordingIndex(new TestStr<kTypeText>));
+    index->rules = &rules;
+    smart_ptr<ValueSorter_Indirect_StrByWords> sorter(new ValueSorter_Indirect_StrByWords(index.get(), 0, false));
+    sorter->Init(2);
+    TestStr<kTypeText> v;
+    v.text = u"one two three";
+    sorter->Add(&v, 1);
+    index->failAt = 2;
+    EXPECT_THROW(sorter->FinalFlushToIndex(), xIndexError);
+    EXPECT_FALSE(index->locked);
+    EXPECT_EQ(sorter->get_WordCount(), 0u);
+
+    index->failAt = 0;
+    index->pairs.clear();
+    v.text = u"four";
+    sorter->Add(&v, 2);
+    sorter->FinalFlushToIndex();
+    EXPECT_EQ(index->pairs, std::vector<Pair>{P(u"four", 2)});
 }
 
 TEST_F(ByWordsTest, WordsDifferingByCaseShareAnEntryUnderACaselessCollator) {
