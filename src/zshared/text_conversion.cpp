@@ -44,6 +44,26 @@ int CheckedLength(std::size_t n) {
     return static_cast<int>(n);
 }
 
+// Runs `convert` (an ICU converter call) into a fresh buffer of `room`
+// units, and once more into a buffer of the size it asked for when that was
+// short or left no room for the terminating zero. Answers the length, 0 on
+// failure; the buffer always ends in a zero.
+template <class Ch, class Convert>
+int ConvertInto(std::unique_ptr<Ch[]>& buffer, std::size_t room, Convert convert) {
+    UErrorCode err = U_ZERO_ERROR;
+    buffer.reset(new Ch[room]);
+    int32_t out = convert(buffer.get(), static_cast<int32_t>(room), &err);
+    if (err == U_BUFFER_OVERFLOW_ERROR || (U_SUCCESS(err) && static_cast<std::size_t>(out) >= room)) {
+        err = U_ZERO_ERROR;
+        room = static_cast<std::size_t>(out) + 1;
+        buffer.reset(new Ch[room]);
+        out = convert(buffer.get(), static_cast<int32_t>(room), &err);
+    }
+    int length = U_FAILURE(err) ? 0 : out;
+    buffer[length] = 0;
+    return length;
+}
+
 }  // namespace
 
 StToUTF16::StToUTF16(char const* text, int n, char const* encoding) {
@@ -62,16 +82,9 @@ StToUTF16::StToUTF16(char const* text, int n, char const* encoding) {
     StConverter conv(encoding);
     // One byte gives at most two units (a surrogate pair) in every ICU codepage.
     std::size_t room = static_cast<std::size_t>(CheckedLength(static_cast<std::size_t>(len) * 2)) + 1;
-    mText.reset(new char16_t[room]);
-    int32_t out = ucnv_toUChars(conv.get(), mText.get(), static_cast<int32_t>(room), text, len, &err);
-    if (err == U_BUFFER_OVERFLOW_ERROR) {
-        err = U_ZERO_ERROR;
-        room = static_cast<std::size_t>(out) + 1;
-        mText.reset(new char16_t[room]);
-        out = ucnv_toUChars(conv.get(), mText.get(), static_cast<int32_t>(room), text, len, &err);
-    }
-    mLength = U_FAILURE(err) ? 0 : out;
-    mText[mLength] = 0;
+    mLength = ConvertInto(mText, room, [&](char16_t* out, int32_t capacity, UErrorCode* err) {
+        return ucnv_toUChars(conv.get(), out, capacity, text, len, err);
+    });
 }
 
 char16_t* StToUTF16::release() noexcept {
@@ -99,16 +112,9 @@ StFromUTF16::StFromUTF16(char16_t const* text, int n, char const* encoding) {
     // Room for stateful encodings' shift sequences as well.
     std::size_t room = static_cast<std::size_t>(
         CheckedLength((static_cast<std::size_t>(len) + 10) * static_cast<std::size_t>(maxBytes)));
-    mText.reset(new char[room]);
-    int32_t out = ucnv_fromUChars(conv.get(), mText.get(), static_cast<int32_t>(room), text, len, &err);
-    if (err == U_BUFFER_OVERFLOW_ERROR) {
-        err = U_ZERO_ERROR;
-        room = static_cast<std::size_t>(out) + 1;
-        mText.reset(new char[room]);
-        out = ucnv_fromUChars(conv.get(), mText.get(), static_cast<int32_t>(room), text, len, &err);
-    }
-    mLength = U_FAILURE(err) ? 0 : out;
-    mText[mLength] = 0;
+    mLength = ConvertInto(mText, room, [&](char* out, int32_t capacity, UErrorCode* err) {
+        return ucnv_fromUChars(conv.get(), out, capacity, text, len, err);
+    });
 }
 
 char* StFromUTF16::release() noexcept {
