@@ -94,13 +94,14 @@ void TextFile_Stream::put(std::uint8_t const* bytes, std::uint32_t n) {
     mLastCount = DoPut(bytes, n);
 }
 
+// Only an empty read ends the copy: a source may hand over less than asked
+// before its end (a text stream keeps a character that does not fit).
 void TextFile_Stream::put(I_IStream& source) {
     std::uint8_t chunk[4096];
     for (;;) {
         std::uint32_t n = source.get(chunk, sizeof chunk);
         if (n == 0) break;
         DoPut(chunk, n);
-        if (n < sizeof chunk) break;
     }
 }
 

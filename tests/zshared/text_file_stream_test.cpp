@@ -8,6 +8,8 @@
 #include "support/temp_folder.h"
 #include "zshared/app_location.h"
 #include "zshared/exception.h"
+#include "zshared/memory_stream.h"
+#include "zshared/string_stream.h"
 
 namespace orx {
 namespace {
@@ -42,6 +44,29 @@ TEST(TextFileStream, WritesTextAndNumbersAndAppendsOnReopen) {
     }
     EXPECT_EQ(ReadAll(path), "abc\xC3\xA9\xE2\x82\xAC -4271xy\nmore");
     EXPECT_NE(smart_ptr<I_OStream>(CreateTextStream(path))->QueryInterface(IID_I_OStream), nullptr);
+}
+
+// A source may hand over fewer bytes than asked before its end (a text
+// stream gives whole characters only); the copy must still take it all.
+TEST(TextFileStream, CopiesAWholeSourceThroughShortReads) {
+    test::TempFolder dir;
+    std::string path = (dir.path() / "copy.log").string();
+    String text;
+    for (int i = 0; i < 3000; ++i) text << u'\u20AC';
+    std::string bytes(64 * 1024 + 5, 'b');
+    {
+        smart_ptr<I_OStream> s = CreateTextStream(path);
+        String_Stream source(text);
+        s->put(source);
+        Memory_Stream raw(reinterpret_cast<std::uint8_t const*>(bytes.data()), bytes.size());
+        s->put(raw);
+        s->Close();
+    }
+    std::string euro;
+    for (int i = 0; i < 3000; ++i) euro += "\xE2\x82\xAC";
+    std::string got = ReadAll(path);
+    ASSERT_EQ(got.size(), euro.size() + bytes.size());
+    EXPECT_TRUE(got == euro + bytes);
 }
 
 TEST(TextFileStream, MissingFolderGivesACodedError) {
