@@ -6,10 +6,6 @@ namespace orx {
 
 namespace {
 
-// Texts longer than this go out in several raw writes, so that the byte
-// count of one write never overflows 32 bits.
-constexpr std::uint32_t kChunk = 1u << 20;
-
 std::size_t MeasureUnits(char16_t const* text) {
     std::size_t n = 0;
     while (text[n] != 0) ++n;
@@ -36,26 +32,13 @@ void Binary_Stream::put(bool v) {
 void Binary_Stream::put(char16_t const* text, int n) {
     if (text == nullptr) return;
     std::size_t units = n < 0 ? MeasureUnits(text) : static_cast<std::size_t>(n);
-    auto const* bytes = reinterpret_cast<std::uint8_t const*>(text);
-    std::size_t total = units * sizeof(char16_t);
-    while (total > 0) {
-        std::uint32_t step = total > kChunk ? kChunk : static_cast<std::uint32_t>(total);
-        put(bytes, step);
-        bytes += step;
-        total -= step;
-    }
+    PutInChunks(*this, reinterpret_cast<std::uint8_t const*>(text), units * sizeof(char16_t));
 }
 
 void Binary_Stream::put(char const* text, int n) {
     if (text == nullptr) return;
     std::size_t len = n < 0 ? std::strlen(text) : static_cast<std::size_t>(n);
-    auto const* bytes = reinterpret_cast<std::uint8_t const*>(text);
-    while (len > 0) {
-        std::uint32_t step = len > kChunk ? kChunk : static_cast<std::uint32_t>(len);
-        put(bytes, step);
-        bytes += step;
-        len -= step;
-    }
+    PutInChunks(*this, reinterpret_cast<std::uint8_t const*>(text), len);
 }
 
 void Binary_Stream::WriteIndent() {

@@ -20,4 +20,13 @@ std::uint64_t Stream_Imp::SeekTarget(std::uint64_t position, std::uint64_t size,
     return kSeekFailed;
 }
 
+void Stream_Imp::PutInChunks(I_OStream& target, std::uint8_t const* bytes, std::size_t size) {
+    while (size > 0) {
+        std::uint32_t step = size > kChunk ? kChunk : static_cast<std::uint32_t>(size);
+        target.put(bytes, step);
+        bytes += step;
+        size -= step;
+    }
+}
+
 }  // namespace orx

@@ -2,6 +2,7 @@
 // transfer hooks (DoPut, DoGet) through which a concrete stream moves bytes.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <type_traits>
 
@@ -26,6 +27,13 @@ protected:
     // unknown. Moves past the end are left to the caller to judge.
     static std::uint64_t SeekTarget(std::uint64_t position, std::uint64_t size,
                                     std::uint64_t offset, ESeekMode mode);
+
+    // Texts longer than this go to the raw put in several writes, so that the
+    // byte count of one write never overflows 32 bits.
+    static constexpr std::uint32_t kChunk = 1u << 20;
+
+    // Hands `size` bytes to target's raw put, kChunk bytes at a time.
+    static void PutInChunks(I_OStream& target, std::uint8_t const* bytes, std::size_t size);
 
     // QueryInterface for a stream class S: I_Unknown, I_Stream and whichever
     // of the input and output faces S has. The faces share their bases

@@ -95,13 +95,7 @@ void String_Stream::put(char16_t const* text, int n) {
 void String_Stream::put(char const* text, int n) {
     if (text == nullptr) return;
     std::size_t len = n < 0 ? std::strlen(text) : static_cast<std::size_t>(n);
-    auto const* bytes = reinterpret_cast<std::uint8_t const*>(text);
-    while (len > 0) {
-        std::uint32_t step = len > (1u << 20) ? (1u << 20) : static_cast<std::uint32_t>(len);
-        put(bytes, step);
-        bytes += step;
-        len -= step;
-    }
+    PutInChunks(*this, reinterpret_cast<std::uint8_t const*>(text), len);
 }
 
 void String_Stream::WriteIndent() {
