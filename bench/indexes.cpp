@@ -4,7 +4,9 @@
 // transaction (in-memory database); point lookups on each; adding keys in
 // ascending order (the build of an index from sorted values) beside SQLite's
 // CREATE INDEX on a filled table; and a full walk in key order beside
-// std::sort of the pairs and SQLite's ORDER BY.
+// std::sort of the pairs, the map-set sort of (key image, record id) pairs
+// on one thread and on the task manager, and SQLite's ORDER BY; the one-pass
+// load of an index from a sorted map set.
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
 
@@ -14,6 +16,9 @@
 #include <vector>
 
 #include "indexes/index_not_unique.h"
+#include "indexes/map_set.h"
+#include "tasks/task_manager.h"
+#include "tasks/task_qsort_mt.h"
 #include "storage/volume/file_aspect_cached.h"
 #include "values/value_numeric.h"
 #include "zshared/file_ram.h"
@@ -246,6 +251,43 @@ void BM_StdSort_Pairs(benchmark::State& state) {
     state.SetItemsProcessed(state.iterations() * kPairs);
 }
 BENCHMARK(BM_StdSort_Pairs)->Unit(benchmark::kMillisecond);
+
+// The argument is the item count from which the sort splits into tasks.
+void BM_MapSet_Sort(benchmark::State& state) {
+    if (!gTaskManager) gTaskManager = new Task_Manager;
+    std::uint64_t saved = gQSort_ItemsToUseThreads.load();
+    gQSort_ItemsToUseThreads = static_cast<std::uint64_t>(state.range(0));
+    for (auto _ : state) {
+        state.PauseTiming();
+        MapSet set(kPairs);
+        for (std::uint32_t i = 0; i < kPairs; ++i) set.Append(Keys()[i], i + 1);
+        state.ResumeTiming();
+        set.qsort_std();
+        benchmark::DoNotOptimize(set.begin());
+    }
+    gQSort_ItemsToUseThreads = saved;
+    state.SetItemsProcessed(state.iterations() * kPairs);
+}
+BENCHMARK(BM_MapSet_Sort)->Arg(65536)->Arg(1LL << 40)->Unit(benchmark::kMillisecond);
+
+void BM_Index_LoadMapSet(benchmark::State& state) {
+    MapSet sorted(kPairs);
+    for (std::uint32_t i = 0; i < kPairs; ++i) sorted.Append(Keys()[i], i + 1);
+    sorted.qsort_std();
+    for (auto _ : state) {
+        state.PauseTiming();
+        auto w = std::make_unique<IndexWorld>();
+        MapSet copy(kPairs);
+        for (MapSet::Item const* item = sorted.begin(); item != sorted.end(); ++item) copy.Append(item->key, item->rec);
+        state.ResumeTiming();
+        static_cast<Index_Imp*>(w->index.get())->LoadMapSet(copy);
+        state.PauseTiming();
+        w.reset();
+        state.ResumeTiming();
+    }
+    state.SetItemsProcessed(state.iterations() * kPairs);
+}
+BENCHMARK(BM_Index_LoadMapSet)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 void BM_SQLite_OrderBy(benchmark::State& state) {
     sqlite3* db = OpenSQLite(false);
