@@ -121,26 +121,37 @@ void Localizable_Sys_Imp::put_StorageEncoding(String const& name) {
     put_StorageEncoding(name.getBufferA());
 }
 
-char16_t* Localizable_Sys_Imp::ConvertToUnicode(char const* src, int srcLen, char16_t* dest,
-                                                int capacity, I_Converter* converter) const {
+namespace {
+
+// Runs `convert` with the given converter, else the I/O one, else the
+// default one. Answers the end of the text written (zero-terminated when
+// there is room), or dest + capacity when the conversion failed.
+template <class Ch, class Convert>
+Ch* ConvertWith(I_Converter* converter, I_Converter* ioConverter, Ch* dest, int capacity,
+                Convert convert) {
     Converter_ICU fallback;
-    I_Converter* conv = converter ? converter : mIOConverter ? mIOConverter : &fallback;
+    I_Converter* conv = converter ? converter : ioConverter ? ioConverter : &fallback;
     int err = 0;
-    int len = conv->toUChars(dest, capacity, src, srcLen, &err);
+    int len = convert(*conv, &err);
     if (err > 0 || len < 0) return dest + capacity;
     if (len < capacity) dest[len] = 0;
     return dest + len;
 }
 
+}  // namespace
+
+char16_t* Localizable_Sys_Imp::ConvertToUnicode(char const* src, int srcLen, char16_t* dest,
+                                                int capacity, I_Converter* converter) const {
+    return ConvertWith(converter, mIOConverter, dest, capacity, [&](I_Converter& conv, int* err) {
+        return conv.toUChars(dest, capacity, src, srcLen, err);
+    });
+}
+
 char* Localizable_Sys_Imp::ConvertFromUnicode(char16_t const* src, int srcLen, char* dest,
                                               int capacity, I_Converter* converter) const {
-    Converter_ICU fallback;
-    I_Converter* conv = converter ? converter : mIOConverter ? mIOConverter : &fallback;
-    int err = 0;
-    int len = conv->fromUChars(dest, capacity, src, srcLen, &err);
-    if (err > 0 || len < 0) return dest + capacity;
-    if (len < capacity) dest[len] = 0;
-    return dest + len;
+    return ConvertWith(converter, mIOConverter, dest, capacity, [&](I_Converter& conv, int* err) {
+        return conv.fromUChars(dest, capacity, src, srcLen, err);
+    });
 }
 
 void Localizable_Sys_Imp::AddLocalizable(I_Localizable* child) { mChildren->AddItem(child); }
