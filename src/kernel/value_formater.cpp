@@ -45,6 +45,22 @@ bool LookUpKind(EFormat kind, bool hasPattern, KindInfo& info) {
     }
 }
 
+
+// Runs an ICU formatting call once to measure the text, then again into a
+// String of that size. Null when the measuring call did not ask for room.
+template <class Format>
+std::unique_ptr<String> FormatText(Format format, UErrorCode& status) {
+    int32_t len = format(nullptr, 0, &status);
+    std::unique_ptr<String> result;
+    if (status == U_BUFFER_OVERFLOW_ERROR) {
+        status = U_ZERO_ERROR;
+        result = std::make_unique<String>();
+        format(result->getBuffer(len + 1), len + 1, &status);
+        result->releaseBuffer(-1);
+    }
+    return result;
+}
+
 }  // namespace
 
 ValueFormater::~ValueFormater() {
@@ -123,14 +139,10 @@ void ValueFormater::Init(String const* pattern, EFormat kind, String const* loca
 String* ValueFormater::Format_Int(std::int64_t const& v) {
     if (!mNumberFormat) ThrowIncompatible();
     UErrorCode status = U_ZERO_ERROR;
-    int32_t len = unum_formatInt64(mNumberFormat, v, nullptr, 0, nullptr, &status);
-    std::unique_ptr<String> result;
-    if (status == U_BUFFER_OVERFLOW_ERROR) {
-        status = U_ZERO_ERROR;
-        result = std::make_unique<String>();
-        unum_formatInt64(mNumberFormat, v, result->getBuffer(len + 1), len + 1, nullptr, &status);
-        result->releaseBuffer(-1);
-    }
+    auto measureAndFormat = [&](char16_t* buffer, int32_t capacity, UErrorCode* st) {
+        return unum_formatInt64(mNumberFormat, v, buffer, capacity, nullptr, st);
+    };
+    std::unique_ptr<String> result = FormatText(measureAndFormat, status);
     ErrorHandler(status);
     return result.release();
 }
@@ -138,14 +150,10 @@ String* ValueFormater::Format_Int(std::int64_t const& v) {
 String* ValueFormater::Format_Double(double const& v) {
     if (!mNumberFormat) ThrowIncompatible();
     UErrorCode status = U_ZERO_ERROR;
-    int32_t len = unum_formatDouble(mNumberFormat, v, nullptr, 0, nullptr, &status);
-    std::unique_ptr<String> result;
-    if (status == U_BUFFER_OVERFLOW_ERROR) {
-        status = U_ZERO_ERROR;
-        result = std::make_unique<String>();
-        unum_formatDouble(mNumberFormat, v, result->getBuffer(len + 1), len + 1, nullptr, &status);
-        result->releaseBuffer(-1);
-    }
+    auto measureAndFormat = [&](char16_t* buffer, int32_t capacity, UErrorCode* st) {
+        return unum_formatDouble(mNumberFormat, v, buffer, capacity, nullptr, st);
+    };
+    std::unique_ptr<String> result = FormatText(measureAndFormat, status);
     ErrorHandler(status);
     return result.release();
 }
@@ -166,14 +174,10 @@ UDate ValueFormater::SetCalendar(std::int32_t year, unsigned month, unsigned day
 
 String* ValueFormater::FormatMillis(UDateFormat* fmt, UDate millis) {
     UErrorCode status = U_ZERO_ERROR;
-    int32_t len = udat_format(fmt, millis, nullptr, 0, nullptr, &status);
-    std::unique_ptr<String> result;
-    if (status == U_BUFFER_OVERFLOW_ERROR) {
-        status = U_ZERO_ERROR;
-        result = std::make_unique<String>();
-        udat_format(fmt, millis, result->getBuffer(len + 1), len + 1, nullptr, &status);
-        result->releaseBuffer(-1);
-    }
+    auto measureAndFormat = [&](char16_t* buffer, int32_t capacity, UErrorCode* st) {
+        return udat_format(fmt, millis, buffer, capacity, nullptr, st);
+    };
+    std::unique_ptr<String> result = FormatText(measureAndFormat, status);
     ErrorHandler(status);
     return result.release();
 }
