@@ -2,8 +2,6 @@
 // properties.
 #include "kernel/localizable.h"
 
-#include <strings.h>
-
 #include <cstring>
 
 #include "database/i_schema.h"
@@ -11,6 +9,7 @@
 #include "kernel/collation_attributes.h"
 #include "kernel/converter_icu.h"
 #include "kernel/exceptions.h"
+#include "kernel/known_converters.h"
 #include "kernel/locale_icu.h"
 #include "kernel/localizable_sys.h"
 #include "zshared/i_property_container.h"
@@ -19,7 +18,6 @@
 namespace orx {
 namespace {
 
-constexpr std::uint32_t kUnknownEncodingError = 0xA000;
 constexpr std::uint32_t kReadOnlyError = 0x51503;
 
 // Schema item kinds of the settings.
@@ -31,25 +29,6 @@ SysItemKind AttributeKind(UColAttribute attr) {
     return static_cast<SysItemKind>(kFirstAttributeKind + static_cast<int>(attr));
 }
 
-bool IsUtf16Name(char const* name) { return strcasecmp(name, "UTF-16") == 0 || strcasecmp(name, "UTF16") == 0; }
-
-I_Converter* MakeKnownConverter(char const* name) {
-    auto* conv = new Converter_ICU(name);
-    if (conv->getType() == -1) {
-        delete conv;
-        throw xFeatureError(kUnknownEncodingError, String("Storage encoding ") << name);
-    }
-    return conv;
-}
-
-// The canonical ICU name of a converter ("" for none or a foreign one).
-char const* CanonicalName(I_Converter* conv) {
-    auto* icu = dynamic_cast<Converter_ICU*>(conv);
-    if (!icu || !icu->get_Imp()) return "";
-    UErrorCode status = U_ZERO_ERROR;
-    char const* name = ucnv_getName(icu->get_Imp(), &status);
-    return U_SUCCESS(status) && name ? name : "";
-}
 
 Localizable_Imp* AsImp(I_Localizable* p) { return dynamic_cast<Localizable_Imp*>(p); }
 
