@@ -462,3 +462,23 @@ TEST(PageCache, FailedLoadsAndWritesLeaveTheCacheConsistent) {
 
 }  // namespace
 }  // namespace orx
+
+namespace orx {
+namespace {
+
+TEST(PageCache, FilesMayOutliveTheirCache) {
+    auto f = test::MakeTestFile(4096);
+    File_Aspect_Cached* a = nullptr;
+    {
+        Cache cache(65536, 4096, Cache::kMain);
+        a = test::Attach(f, cache);
+        cache.GetPage_(a, 0, false);
+    }
+    EXPECT_EQ(a->get_Cache(), nullptr);
+    EXPECT_EQ(a->get_RegisteredPageCount(), 0u);
+    f->Close();  // nothing left to write, and no cache to reach
+    EXPECT_EQ(Get_Aspect_Cached(smart_ptr<I_File>(f.get())).get(), a);
+}
+
+}  // namespace
+}  // namespace orx

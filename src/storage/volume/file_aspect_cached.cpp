@@ -56,6 +56,12 @@ File_Aspect_Cached::~File_Aspect_Cached() {
     }
 }
 
+void File_Aspect_Cached::OnCacheDestroyed() {
+    mCache = nullptr;
+    OnFinalize_UnregisterAllCachedPages();
+    mDirtyCount = 0;
+}
+
 smart_ptr<I_AspectHost> File_Aspect_Cached::get_Host() const {
     return smart_ptr<I_AspectHost>(HostOf(mFile));
 }

@@ -58,6 +58,9 @@ public:
     void OnFinalize_UnregisterPagesAfterLength(std::uint64_t length, unsigned int freedCount);
     unsigned int LockPages_(PageHeader* page, unsigned int count, bool lock);
 
+    // The cache is going: forget it and every page, writing nothing.
+    void OnCacheDestroyed();
+
     // The registered pages in position order (for flushes and tests).
     std::map<std::uint64_t, PageHeader*> const& get_Pages() const { return mPages; }
 

@@ -70,7 +70,13 @@ Cache::Cache(unsigned int bytes, unsigned int pageSize, CacheType kind)
     mFreeSet.IncludeAll();
 }
 
-Cache::~Cache() = default;
+Cache::~Cache() {
+    // Files may outlive the cache; their aspects must not reach into it.
+    for (unsigned int i = 0; i < mPageCount; ++i) {
+        File_Aspect_Cached* aspect = mHeaders[i].mAspect;
+        if (aspect && aspect->get_Cache() == this) aspect->OnCacheDestroyed();
+    }
+}
 
 Cache::Counters Cache::get_Counters() const {
     return {mRequests.load(), mReadRequests.load(), mWriteRequests.load(), mHits.load(),
