@@ -1,6 +1,9 @@
 #include "zshared/disk_location.h"
 
+#include <atomic>
 #include <cstdlib>
+#include <fcntl.h>
+#include <unistd.h>
 
 #include "zshared/file_system_ops.h"
 
@@ -54,14 +57,26 @@ bool Disk_Location::get_IsFolder() const {
     return gpFileSystemOps->stat(mPath.c_str(), nullptr, &folder) == 0 && folder;
 }
 
+// Creates the file only when no file of the path exists: the name is then
+// this caller's, whatever other threads and processes pick at the same time.
+static bool ReserveName(std::string const& path) {
+    int fd = gpFileSystemOps->open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL, 0600);
+    if (fd < 0) return false;
+    gpFileSystemOps->close(fd);
+    return true;
+}
+
 smart_ptr<I_Disk_Location> Disk_Location::GetTempFile(String const& name) const {
+    static std::atomic<std::uint32_t> sCounter{0};
     char const* tmp = std::getenv("TMPDIR");
     std::string folder = Trimmed(tmp && *tmp ? tmp : "/tmp");
     std::string base = folder + "/" + name.toUtf8();
     std::string candidate = base;
-    // Bounded: a folder with this many look-alikes is not worth waiting on.
-    for (int i = 1; i < 100000 && gpFileSystemOps->stat(candidate.c_str(), nullptr, nullptr) == 0; ++i)
-        candidate = base + "_" + std::to_string(i);
+    // The plain name when it is free, else one carrying the process id and a
+    // counter; bounded, and the last candidate is answered even unreserved.
+    std::string const unique = base + "_" + std::to_string(::getpid()) + "_";
+    for (int i = 0; i < 1000 && !ReserveName(candidate); ++i)
+        candidate = unique + std::to_string(sCounter.fetch_add(1));
     return smart_ptr<I_Disk_Location>(new Disk_Location(candidate));
 }
 

@@ -28,8 +28,9 @@ public:
     virtual String get_Path() const = 0;
     virtual bool get_Exists() const = 0;
     virtual bool get_IsFolder() const = 0;
-    // A location in the system's temporary folder for a file of that name
-    // (made unique when a file of the name exists already).
+    // A location in the system's temporary folder for a file of that name,
+    // made unique when a file of the name exists already. The file is
+    // reserved (made empty) at once, so no other caller gets the same one.
     virtual smart_ptr<I_Disk_Location> GetTempFile(String const& name) const = 0;
 };
 

@@ -482,3 +482,25 @@ TEST(PageCache, FilesMayOutliveTheirCache) {
 
 }  // namespace
 }  // namespace orx
+
+namespace orx {
+namespace {
+
+TEST(PageCache, LockedPagesOfAGoneFileAreReleased) {
+    Cache cache(65536, 4096, Cache::kMain);
+    unsigned int freeAtStart = cache.get_FreePageCount();
+    {
+        auto f = test::MakeTestFile(2 * 4096);
+        File_Aspect_Cached* a = test::Attach(f, cache);
+        PageHeader* p = cache.GetPage_(a, 4096, true);
+        cache.SetPageLocked(cache.IndexOf_(p));
+        f->Close();  // the locked page stays allocated
+        EXPECT_EQ(cache.get_FreePageCount(), freeAtStart - 1);
+    }
+    EXPECT_EQ(cache.get_FreePageCount(), freeAtStart);
+    EXPECT_EQ(cache.get_LockedPageCount(), 0u);
+    EXPECT_EQ(cache.get_LruHead(), nullptr);
+}
+
+}  // namespace
+}  // namespace orx

@@ -221,13 +221,13 @@ TEST(DiskLocation, NamesParentsChildrenAndTempFiles) {
     EXPECT_FALSE(child->get_IsFolder());
     EXPECT_EQ(CreateDiskLocation(String("/"))->get_Parent()->get_Path().toUtf8(), "/");
 
+    // Reserved at once: a second ask, here or in another process, gets another file.
     auto t1 = child->GetTempFile(String("zk_tmp_probe"));
-    EXPECT_FALSE(t1->get_Exists());
-    auto f = CreateFile(smart_ptr<I_Location>(t1));
-    f->Create();
+    EXPECT_TRUE(t1->get_Exists());
     auto t2 = child->GetTempFile(String("zk_tmp_probe"));
+    EXPECT_TRUE(t2->get_Exists());
     EXPECT_NE(t1->get_Path().toUtf8(), t2->get_Path().toUtf8());
-    f->ThrowOut();
+    for (auto const& t : {t1, t2}) std::filesystem::remove(t->get_Path().toUtf8());
 }
 
 }  // namespace

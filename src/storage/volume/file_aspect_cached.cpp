@@ -54,6 +54,7 @@ File_Aspect_Cached::~File_Aspect_Cached() {
         mCache->SetPageNotDirty(mCache->IndexOf_(page));
         mCache->FreePage(page, false);
     }
+    if (mOrphanedPages > 0) mCache->DropPagesOf_(this);
 }
 
 void File_Aspect_Cached::OnCacheDestroyed() {

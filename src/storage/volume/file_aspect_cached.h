@@ -60,6 +60,8 @@ public:
 
     // The cache is going: forget it and every page, writing nothing.
     void OnCacheDestroyed();
+    // Locked pages that a bulk drop left allocated after their entries went.
+    void NoteOrphanedPages(unsigned int count) { mOrphanedPages += count; }
 
     // The registered pages in position order (for flushes and tests).
     std::map<std::uint64_t, PageHeader*> const& get_Pages() const { return mPages; }
@@ -77,6 +79,7 @@ private:
     std::uint64_t mPagesRead = 0;
     std::uint64_t mPagesWritten = 0;
     unsigned int mDirtyCount = 0;
+    unsigned int mOrphanedPages = 0;
     std::map<std::uint64_t, PageHeader*> mPages;
     PageHeader* mLastPage = nullptr;
 };

@@ -451,6 +451,17 @@ bool Cache::FreePage(PageHeader* page, bool writeBack) {
     return true;
 }
 
+void Cache::DropPagesOf_(File_Aspect_Cached* aspect) {
+    StDiagnoseMTLock lock;
+    for (unsigned int i = 1; i <= mPageCount; ++i) {
+        PageHeader* page = HeaderOf_(i);
+        if (page->mAspect != aspect) continue;
+        SetPageNotLocked_(i);
+        SetPageNotDirty_(i);
+        FreePage(page, false);
+    }
+}
+
 void Cache::FreePages_(unsigned int count) {
     count = std::min(count, mPageCount);
     if (count == 0) return;
@@ -490,17 +501,27 @@ void Cache::FreePagesOf(smart_ptr<File_Aspect_Cached> aspect, bool writeBack) {
             it = pages.upper_bound(pos);
         }
     }
-    for (auto const& [pos, page] : pages) FreePage(page, false);
+    unsigned int kept = 0;
+    for (auto const& [pos, page] : pages)
+        if (!FreePage(page, false)) ++kept;
     aspect->OnFinalize_UnregisterAllCachedPages();
+    if (kept) aspect->NoteOrphanedPages(kept);
 }
 
 void Cache::FreePagesPastLengthOf(smart_ptr<File_Aspect_Cached> aspect, std::uint64_t length) {
     StDiagnoseMTLock lock;
     unsigned int count = 0;
     auto const& pages = aspect->get_Pages();
-    for (auto it = pages.lower_bound(length); it != pages.end(); ++it)
-        if (FreePage(it->second, false)) ++count;
+    unsigned int kept = 0;
+    for (auto it = pages.lower_bound(length); it != pages.end(); ++it) {
+        if (FreePage(it->second, false)) {
+            ++count;
+        } else {
+            ++kept;  // locked; counting one the trim keeps only costs a scan later
+        }
+    }
     aspect->OnFinalize_UnregisterPagesAfterLength(length, count);
+    if (kept) aspect->NoteOrphanedPages(kept);
 }
 
 // ---- locking and iterators -----------------------------------------------------------

@@ -120,6 +120,9 @@ public:
     }
     PageHeader* HeaderOf_(unsigned int page) const { return &mHeaders[page - 1]; }
     void BringToFront_(PageHeader* page);
+    // Frees every page of the aspect without write-back, locked or not
+    // (the aspect is going).
+    void DropPagesOf_(File_Aspect_Cached* aspect);
     unsigned int AddIterator(PageHeader* page, FileIterator_Cached_Base* it);
     unsigned int RemoveIterator(PageHeader* page, FileIterator_Cached_Base* it);
 
