@@ -435,9 +435,7 @@ char16_t* Localizable_Imp::ConvertToUnicode(char const* src, int srcLen, char16_
     return WithConverter(converter, mIOConverter, [&](I_Converter* conv) {
         int err = 0;
         int len = conv->toUChars(dest, capacity, src, srcLen, &err);
-        if (err > 0 || len < 0) return dest + capacity;
-        if (len < capacity) dest[len] = 0;
-        return dest + len;
+        return EndOfConverted(dest, capacity, len, err);
     });
 }
 
@@ -446,9 +444,7 @@ char* Localizable_Imp::ConvertFromUnicode(char16_t const* src, int srcLen, char*
     return WithConverter(converter, mIOConverter, [&](I_Converter* conv) {
         int err = 0;
         int len = conv->fromUChars(dest, capacity, src, srcLen, &err);
-        if (err > 0 || len < 0) return dest + capacity;
-        if (len < capacity) dest[len] = 0;
-        return dest + len;
+        return EndOfConverted(dest, capacity, len, err);
     });
 }
 

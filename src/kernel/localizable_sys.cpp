@@ -95,8 +95,7 @@ void Localizable_Sys_Imp::put_StorageEncoding(String const& name) {
 namespace {
 
 // Runs `convert` with the given converter, else the I/O one, else the
-// default one. Answers the end of the text written (zero-terminated when
-// there is room), or dest + capacity when the conversion failed.
+// default one, and answers where the text it wrote ends.
 template <class Ch, class Convert>
 Ch* ConvertWith(I_Converter* converter, I_Converter* ioConverter, Ch* dest, int capacity,
                 Convert convert) {
@@ -104,9 +103,7 @@ Ch* ConvertWith(I_Converter* converter, I_Converter* ioConverter, Ch* dest, int 
     I_Converter* conv = converter ? converter : ioConverter ? ioConverter : &fallback;
     int err = 0;
     int len = convert(*conv, &err);
-    if (err > 0 || len < 0) return dest + capacity;
-    if (len < capacity) dest[len] = 0;
-    return dest + len;
+    return EndOfConverted(dest, capacity, len, err);
 }
 
 }  // namespace
