@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <fstream>
 #include <random>
+#include <cstdlib>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -115,10 +116,22 @@ int RunChild(std::string const& path, std::uint16_t mode, FaultPlan const& plan,
 class DbStorageJournal : public ::testing::TestWithParam<std::uint16_t> {
 protected:
     void SetUp() override {
+        // Temporary volumes of killed children stay behind; keep them in the
+        // test's own folder so that they go with it.
+        if (char const* old = std::getenv("TMPDIR")) mOldTmpDir = old;
+        ::setenv("TMPDIR", tmp.str().c_str(), 1);
         CreateCaches(1);
         SetDefaultExtentions();
     }
-    void TearDown() override { DestroyCaches(); }
+    void TearDown() override {
+        DestroyCaches();
+        if (mOldTmpDir.empty()) {
+            ::unsetenv("TMPDIR");
+        } else {
+            ::setenv("TMPDIR", mOldTmpDir.c_str(), 1);
+        }
+    }
+    std::string mOldTmpDir;
 
     // Reopens; answers 1 or 2 for the state found, 0 for neither.
     int Reopen(std::string const& path, std::uint64_t n) {
