@@ -333,3 +333,40 @@ TEST(SwappedIndex, PagesAreStoredInTheFileOrder) {
 
 }  // namespace
 }  // namespace orx
+
+namespace orx {
+namespace {
+
+TEST(IndexInventory, LastPageMarkedFirstBigIsReported) {
+    World w;
+    w.Add(5, 7);
+    w.Poke32(4096 + 4, 3u | Index_Page_Inventory::kBigBit | Index_Page_Inventory::kFirstBigBit);
+    std::string text = w.DiagnoseText();
+    EXPECT_NE(text.find("First Big page is the last. But should be at least one more Big Page.\n"), std::string::npos)
+        << text;
+    EXPECT_FALSE(w.Diagnose());
+}
+
+TEST(IndexInventory, DeletingTheFirstPageOfAGroupMovesTheMark) {
+    World w;
+    for (RecID r = 1; r <= 3000; ++r) w.Add(50, r);
+    std::uint32_t n = w.Pages();
+    ASSERT_GE(n, 4u);
+    ASSERT_TRUE(w.Inventory()->get_IsPageFirstBig(2));
+    // The first page holds the smallest record ids: emptying it removes
+    // the page and the next one becomes the group's first.
+    RecID r = 1;
+    while (w.Pages() == n) w.Delete(50, r++);
+    ASSERT_TRUE(w.Diagnose()) << w.DiagnoseText();
+    EXPECT_TRUE(w.Inventory()->get_IsPageFirstBig(2));
+    EXPECT_TRUE(w.Inventory()->get_IsPageBig(3));
+    for (; r <= 2500; ++r) w.Delete(50, r);
+    ASSERT_TRUE(w.Diagnose()) << w.DiagnoseText();
+    std::uint32_t count = 0;
+    EXPECT_TRUE(w.index->ValueExists(*test::MakeKey(kTypeULong, 50), &count));
+    EXPECT_EQ(count, 500u);
+    EXPECT_EQ(w.index->get_DistinctValuesCount(), 1u);
+}
+
+}  // namespace
+}  // namespace orx
