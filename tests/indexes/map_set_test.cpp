@@ -25,7 +25,9 @@ TEST(MapSet, SignedImagesPutTheSmallestIntegerFirst) {
     for (std::size_t i = 0; i < keys.size(); ++i) {
         v->put_Long(keys[i]);
         std::uint32_t image = MapSet::ImageOf(*v);
-        if (i > 0) EXPECT_GT(image, previous) << keys[i];
+        if (i > 0) {
+            EXPECT_GT(image, previous) << keys[i];
+        }
         previous = image;
         smart_ptr<I_Value> back = test::MakeKey(kTypeLong, 1);
         MapSet::PutImage(*back, image);
