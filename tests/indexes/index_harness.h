@@ -23,21 +23,14 @@
 #include "storage/cache_fixture.h"
 #include "values/value_numeric.h"
 #include "zshared/string_stream.h"
+#include "zshared/value_factory.h"
 
 namespace orx::test {
 
 // A fresh value of a numeric type holding key.
 inline smart_ptr<I_Value> MakeKey(std::uint32_t type, long long key) {
-    smart_ptr<I_Value> v;
-    switch (type) {
-        case kTypeByte: v = new Value_byte(); break;
-        case kTypeShort: v = new Value_short(); break;
-        case kTypeUShort: v = new Value_ushort(); break;
-        case kTypeLong: v = new Value_long(); break;
-        case kTypeULong: v = new Value_ulong(); break;
-        case kTypeLLong: v = new Value_llong(); break;
-        default: v = new Value_ullong(); break;
-    }
+    // Through the value factory: every integer type code is known to it.
+    smart_ptr<I_Value> v = internal::CreateValue(type);
     v->put_LLong(key);
     return v;
 }
