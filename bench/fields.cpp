@@ -9,6 +9,7 @@
 #include <random>
 #include <vector>
 
+#include "bench_table.h"
 #include "fields/field_factory.h"
 #include "fields/i_field_ex.h"
 #include "storage/i_fld_storage.h"
@@ -37,60 +38,7 @@ std::vector<int> const& Values() {
     return values;
 }
 
-// A table of kRows records whose field files live in memory.
-class BenchTable : public I_TableEx, public I_Record, public I_TableStorage {
-public:
-    std::uint32_t AddRef() const override { return 1; }
-    std::uint32_t Release() const override { return 1; }
-    void* QueryInterface(unsigned int) const override { return nullptr; }
-
-    // I_TableEx
-    bool get_IsTemporary() const override { return false; }
-    bool get_IsStatic() const override { return false; }
-    smart_ptr<I_TableStorage> get_Storage() const override {
-        return smart_ptr<I_TableStorage>(const_cast<BenchTable*>(this));
-    }
-    std::uint32_t get_ID() const override { return 1; }
-    RecID get_RecordCount() const override { return rows; }
-    RecID get_PhysicalRecordCount() const override { return rows; }
-    std::uint16_t GetNextFieldID() override { return ++fieldIDs; }
-    I_Record* get_Record() const override { return const_cast<BenchTable*>(this); }
-    smart_ptr<BitSet> SelectAllRecords() const override {
-        smart_ptr<BitSet> s(new BitSet(rows));
-        s->IncludeAll();
-        return s;
-    }
-    smart_ptr<BitSet> SelectNoneRecords() const override { return smart_ptr<BitSet>(new BitSet(rows)); }
-
-    // I_Record
-    void AddField(I_FieldEx*) override { ++fieldCount; }
-    std::uint16_t get_FieldCount() const override { return fieldCount; }
-    std::uint16_t FindField(I_FieldEx const*) const override { return 1; }
-    void ChangeNameHashOf(I_FieldEx*, String const&) override {}
-    I_TableEx* get_TableEx() const override { return const_cast<BenchTable*>(this); }
-    RecID get_RecID() const override { return 0; }
-
-    // I_TableStorage
-    bool get_Exists() const override { return true; }
-    bool get_IsOpen() const override { return true; }
-    bool get_IsReadOnly() const override { return false; }
-    void put_IsReadOnly(bool) override {}
-    std::uint64_t get_Size() const override { return 0; }
-    void Create() override {}
-    void Open() override {}
-    void Close() override {}
-    void Flush() override {}
-    void ThrowOut() override {}
-    bool get_RecordExists(RecID id) const override { return id >= 1 && id <= rows; }
-    I_TableEx* get_Table() const override { return const_cast<BenchTable*>(this); }
-    smart_ptr<I_File> MakeNewFile(EmbededType, std::uint16_t, EStorageType, bool, bool) override {
-        return smart_ptr<I_File>(new File_RAM);
-    }
-
-    RecID rows = kRows;
-    std::uint16_t fieldIDs = 0;
-    std::uint16_t fieldCount = 0;
-};
+using bench::BenchTable;
 
 smart_ptr<I_FieldEx> NewLongField(BenchTable& table, char const* name) {
     internal::RegisterStandardValues();
@@ -100,7 +48,7 @@ smart_ptr<I_FieldEx> NewLongField(BenchTable& table, char const* name) {
 }
 
 struct FilledField {
-    BenchTable table;
+    BenchTable table{kRows};
     smart_ptr<I_FieldEx> field;
     FilledField() {
         field = NewLongField(table, "f");
@@ -173,7 +121,7 @@ BENCHMARK(BM_SqliteCountWhere)->Unit(benchmark::kMillisecond);
 void BM_FieldWriteValues(benchmark::State& state) {
     auto const& values = Values();
     for (auto _ : state) {
-        BenchTable table;
+        BenchTable table{kRows};
         smart_ptr<I_FieldEx> f = NewLongField(table, "w");
         smart_ptr<I_Value> v = internal::CreateValue(kTypeLong);
         for (RecID r = 1; r <= kRows; ++r) {
