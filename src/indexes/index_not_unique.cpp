@@ -4,6 +4,7 @@
 #include <cstring>
 #include <vector>
 
+#include "indexes/index_iterator_base.h"
 #include "indexes/page_bytes.h"
 #include "kernel/exceptions.h"
 
@@ -507,20 +508,10 @@ private:
 
 // ---- the iterator -----------------------------------------------------------------------
 
-class Index_NotUnique_Iterator : public I_IndexIterator {
-    ORX_IMPLEMENT_REFCOUNT
+class Index_NotUnique_Iterator : public IndexIterator_Base<Index_NotUnique, Index_NotUnique_Page> {
 public:
-    explicit Index_NotUnique_Iterator(Index_NotUnique* index) : mIndex(index), mPage(index->get_TypedPage()) {}
+    explicit Index_NotUnique_Iterator(Index_NotUnique* index) : IndexIterator_Base(index) {}
 
-    void* QueryInterface(unsigned int iid) const override {
-        return iid == kIID ? const_cast<Index_NotUnique_Iterator*>(this) : nullptr;
-    }
-    smart_ptr<I_Value> get_BaseValue() override {
-        if (!mBase) mBase = mIndex->get_BaseValue()->Clone(true);
-        return mBase;
-    }
-    std::uint32_t get_DistinctValuesCount() const override { return mIndex->get_DistinctValuesCount(); }
-    I_Index* get_Index() const override { return mIndex.get(); }
     bool get_IsUnique() const override { return mIndex->get_IsUnique(); }
 
     void get_Value(I_Value& value) override {
@@ -674,7 +665,7 @@ public:
 
 private:
     Index_NotUnique_Iterator(Index_NotUnique_Iterator const& o)
-        : I_IndexIterator(), mIndex(o.mIndex), mPage(o.mPage), mBase(o.mBase) {
+        : IndexIterator_Base(o) {
         CopyPosition(o);
     }
     void CopyPosition(Index_NotUnique_Iterator const& o) {
@@ -702,9 +693,6 @@ private:
         mPos = 0;
     }
 
-    smart_ptr<Index_NotUnique> mIndex;
-    Index_NotUnique_Page* mPage;
-    smart_ptr<I_Value> mBase;
     std::uint32_t mPageNo = 0;
     std::uint32_t mVC = 0;
     bool mBig = false;

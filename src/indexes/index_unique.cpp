@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "indexes/index_iterator_base.h"
 #include "indexes/page_bytes.h"
 #include "kernel/exceptions.h"
 
@@ -189,20 +190,10 @@ private:
 
 // ---- the iterator -----------------------------------------------------------------------
 
-class Index_Unique_Iterator : public I_IndexIterator {
-    ORX_IMPLEMENT_REFCOUNT
+class Index_Unique_Iterator : public IndexIterator_Base<Index_Unique, Index_Unique_Page> {
 public:
-    explicit Index_Unique_Iterator(Index_Unique* index) : mIndex(index), mPage(index->get_TypedPage()) {}
+    explicit Index_Unique_Iterator(Index_Unique* index) : IndexIterator_Base(index) {}
 
-    void* QueryInterface(unsigned int iid) const override {
-        return iid == kIID ? const_cast<Index_Unique_Iterator*>(this) : nullptr;
-    }
-    smart_ptr<I_Value> get_BaseValue() override {
-        if (!mBase) mBase = mIndex->get_BaseValue()->Clone(true);
-        return mBase;
-    }
-    std::uint32_t get_DistinctValuesCount() const override { return mIndex->get_DistinctValuesCount(); }
-    I_Index* get_Index() const override { return mIndex.get(); }
     bool get_IsUnique() const override { return true; }
     void get_Value(I_Value& value) override {
         if (mPageNo == 0 || !Ensure()) {
@@ -301,9 +292,6 @@ private:
         return false;
     }
 
-    smart_ptr<Index_Unique> mIndex;
-    Index_Unique_Page* mPage;
-    smart_ptr<I_Value> mBase;
     std::uint32_t mPageNo = 0;
     std::uint32_t mEntry = 0;
     std::uint32_t mCount = 0;
