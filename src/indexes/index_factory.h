@@ -1,0 +1,37 @@
+// The index factory: owners of indexes (field storages, links, key-value
+// stores) make an index of a numbered kind here and never name an index
+// class. Kinds: 1 byte, 2 unique, 3 not unique, 4/5 string (not unique /
+// unique), 6/7 hash (not unique / unique), 8 not unique with order.
+#pragma once
+
+#include <cstdint>
+
+#include "fields/i_field_ex.h"
+#include "indexes/i_index.h"
+#include "zshared/i_converter.h"
+#include "zshared/i_file.h"
+#include "zshared/i_index_style.h"
+#include "zshared/string.h"
+
+namespace orx {
+
+// The index kinds a field's DefineIndexType answers.
+enum : std::uint32_t {
+    kIndexKindByte = 1,
+    kIndexKindUnique = 2,
+    kIndexKindNotUnique = 3,
+    kIndexKindString = 4,
+    kIndexKindStringUnique = 5,
+    kIndexKindHash = 6,
+    kIndexKindHashUnique = 7,
+    kIndexKindWithOrder = 8,
+};
+
+// A new index of the kind over the file, its key shaped like value; null
+// for a kind that is unknown or not built yet. Failures of the kind's
+// constructor pass through.
+smart_ptr<I_Index> CreateIndex(std::uint32_t kind, smart_ptr<I_FieldEx> field, smart_ptr<I_Value const> value,
+                               smart_ptr<I_File> file, int id, String const& name, smart_ptr<I_IndexStyle> style,
+                               I_Converter* converter);
+
+}  // namespace orx

@@ -1,0 +1,33 @@
+// The hook through which field storages make their indexes. The storage
+// layer sits below the index engine and cannot name it, so the index
+// factory registers itself here when the library is loaded.
+#pragma once
+
+#include <cstdint>
+
+#include "fields/i_field_ex.h"
+#include "indexes/i_index.h"
+#include "zshared/i_converter.h"
+#include "zshared/i_file.h"
+#include "zshared/i_index_style.h"
+#include "zshared/string.h"
+
+namespace orx {
+
+using IndexMakerFn = smart_ptr<I_Index> (*)(std::uint32_t kind, smart_ptr<I_FieldEx> field,
+                                            smart_ptr<I_Value const> value, smart_ptr<I_File> file, int id,
+                                            String const& name, smart_ptr<I_IndexStyle> style,
+                                            I_Converter* converter);
+
+// The registered maker; null until one is registered. Setting null
+// unregisters it (tests put a stand-in in its place and restore it).
+void put_IndexMaker(IndexMakerFn maker);
+IndexMakerFn get_IndexMaker();
+
+// Makes an index through the registered maker; null without one.
+smart_ptr<I_Index> MakeIndexThroughHook(std::uint32_t kind, smart_ptr<I_FieldEx> field,
+                                        smart_ptr<I_Value const> value, smart_ptr<I_File> file, int id,
+                                        String const& name, smart_ptr<I_IndexStyle> style,
+                                        I_Converter* converter);
+
+}  // namespace orx
