@@ -81,6 +81,9 @@ public:
     std::uint16_t get_FlagsAlwaysON() const override { return 0; }
     std::uint16_t get_FlagsAlwaysOFF() const override { return 0x0240; }
     void put_StorageIndexed(bool indexed) override;
+    void put_ForceIndexed(bool force) override {
+        if (force && !get_Indexed()) put_StorageIndexed(true);
+    }
     bool CheckFlags(std::uint16_t mask) const;
     virtual std::uint16_t CorrectFlags(std::uint16_t flags, I_PropertyContainer const* props) const;
 
@@ -90,6 +93,7 @@ public:
     RecID get_RecID() const override;
     smart_ptr<I_FldStorage> get_Storage() const override { return smart_ptr<I_FldStorage>(mpStorage.get()); }
     FldStorage* get_FldStorage() const { return mpStorage.get(); }
+    I_FieldEx* get_Brother() const override { return mpStorage ? mpStorage->get_FieldEx() : nullptr; }
     std::uint64_t get_Size() const override { return mpStorage ? mpStorage->get_Size() : 0; }
     void MakeNewFiles(bool flag) override;
     void OnAfterMakeNewFileStorage(smart_ptr<I_File> file) override;

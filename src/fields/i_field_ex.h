@@ -91,12 +91,18 @@ public:
     virtual std::uint16_t get_FlagsAlwaysON() const = 0;
     virtual std::uint16_t get_FlagsAlwaysOFF() const = 0;
     virtual void put_StorageIndexed(bool indexed) = 0;
+    // Makes the field indexed when it is not (sorting needs an index).
+    virtual void put_ForceIndexed(bool) {}
 
     // Table and storage.
     virtual I_TableEx* get_TableEx() const = 0;
     virtual I_Record* get_Record() const = 0;
     virtual RecID get_RecID() const = 0;
     virtual smart_ptr<I_FldStorage> get_Storage() const = 0;
+    // The field that owns this field's storage: itself for a field of a
+    // plain table, the base table's field for a result table's field that
+    // shares the storage; null when the field has no storage.
+    virtual I_FieldEx* get_Brother() const { return const_cast<I_FieldEx*>(this); }
     virtual std::uint64_t get_Size() const = 0;
     virtual void MakeNewFiles(bool flag) = 0;
     // The storage made a value or index file: it gets the field's cipher pair.

@@ -11,6 +11,7 @@
 
 #include "fields/i_field_ex.h"
 #include "indexes/i_index_iterator.h"
+#include "indexes/i_sort_map.h"
 #include "zshared/i_storage.h"
 #include "zshared/i_stream.h"
 #include "zshared/string.h"
@@ -82,6 +83,10 @@ public:
     virtual void UnlockMutex() {}
 
     virtual smart_ptr<I_IndexIterator> MakeNewIndexIterator() { return nullptr; }
+    // The sort map kept beside the index; the index holds it and throws it
+    // out when a pair change makes it stale.
+    virtual smart_ptr<I_SM> get_Index2() const { return nullptr; }
+    virtual void put_Index2(I_SM*) {}
     virtual bool Diagnose(smart_ptr<I_OStream>, int) { return true; }
     virtual void DumpTo(smart_ptr<I_OStream>) {}
 

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "database/i_diagnose_reporter.h"
+#include "indexes/sort_map.h"
 #include "kernel/exceptions.h"
 #include "storage/volume/i_file_embedded.h"
 #include "storage/volume/i_page_cache_file.h"
@@ -301,7 +302,11 @@ void Index_Imp::AddPair(I_Value const* value, RecID recID) {
 }
 
 bool Index_Imp::AddPair_on_locked(I_Value const* value, RecID recID) {
-    if (!value || value->get_IsNull()) return true;
+    if (!value || value->get_IsNull()) {
+        // A record that turns NULL loses its position in the sort order.
+        Index2_OnPairChange(recID, false, false);
+        return true;
+    }
     TIndexContext ctx;
     ctx.Value = value;
     ctx.PairRecID = recID;
@@ -310,6 +315,7 @@ bool Index_Imp::AddPair_on_locked(I_Value const* value, RecID recID) {
     mDataPage->AddPair(ctx);
     mDistinctValuesCount += static_cast<std::uint32_t>(ctx.DistinctDelta);
     mStatistics.Increment(Index_Statistics::kAddPair);
+    Index2_OnPairChange(recID, true, ctx.DistinctDelta != 0);
     return true;
 }
 
@@ -331,7 +337,48 @@ bool Index_Imp::DeletePair_on_locked(I_Value const* value, RecID recID) {
     if (mDataPage->get_IsUndefined() || mDataPage->get_LogicalIndex() == 0) return false;
     mDataPage->DeletePair(ctx);
     mDistinctValuesCount += static_cast<std::uint32_t>(ctx.DistinctDelta);
+    Index2_OnPairChange(recID, false, false);
     return true;
+}
+
+void Index_Imp::Index2_OnPairChange(RecID recID, bool added, bool newValue) {
+    if (!mIndex2) return;
+    // Only a map that reads the field's own cells survives any change; a
+    // map built from the index would keep the record's old position.
+    bool keep = added ? mIndex2->OnRecordAdd(recID, newValue, 0) : !mIndex2->get_HaveOwnStorage();
+    if (keep) return;
+    smart_ptr<I_SM> stale = mIndex2;
+    mIndex2 = nullptr;
+    try {
+        if (stale->get_IsOpen()) stale->Close();
+        stale->ThrowOut();
+    } catch (...) {
+        // A map that cannot be removed is still no longer used.
+    }
+}
+
+void Index_Imp::OpenIndex2(I_FieldEx* field) {
+    try {
+        // A map kept in a file survives closing; the new map object finds it.
+        if (!mIndex2 && field) smart_ptr<I_SM> made = MakeNew_SM(field);
+        if (!mIndex2 || !mIndex2->get_HaveOwnStorage()) return;
+        if (!mIndex2->get_Exists()) {
+            mIndex2 = nullptr;
+            return;
+        }
+        if (!mIndex2->get_IsOpen()) mIndex2->Open();
+    } catch (...) {
+        // Without its map the index still works; the map is built again.
+        mIndex2 = nullptr;
+    }
+}
+
+void Index_Imp::ThrowOutIndex2(I_FieldEx*) {
+    if (!mIndex2) return;
+    smart_ptr<I_SM> map = mIndex2;
+    mIndex2 = nullptr;
+    if (map->get_IsOpen()) map->Close();
+    map->ThrowOut();
 }
 
 // ---- bulk load ---------------------------------------------------------------------------

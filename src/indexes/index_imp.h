@@ -98,9 +98,13 @@ public:
     void FindValues(I_Value const* const* values, std::uint32_t count, Set& out, std::uint32_t& limit);
 
     Index_Statistics const& get_Statistics() const override { return mStatistics; }
-    // No sort map is kept beside an index yet: nothing to open or drop.
-    void OpenIndex2(I_FieldEx*) override {}
-    void ThrowOutIndex2(I_FieldEx*) override {}
+    // The sort map beside the index: opened with it when its storage
+    // exists, thrown out with it, and dropped when a pair change leaves it
+    // stale (a new value, a NULL, a deleted pair).
+    void OpenIndex2(I_FieldEx* field) override;
+    void ThrowOutIndex2(I_FieldEx* field) override;
+    smart_ptr<I_SM> get_Index2() const override { return mIndex2; }
+    void put_Index2(I_SM* map) override { mIndex2 = map; }
 
     // PageFile
     std::uint32_t get_MinPhysicalPageCount() const override { return 2; }
@@ -197,6 +201,11 @@ protected:
     Index_Statistics mStatistics;
     bool mCurrentPageValid = true;
     std::unique_ptr<Index_KeyPoints> mKeyPoints;
+    smart_ptr<I_SM> mIndex2;
+
+private:
+    // After a pair change: keeps the sort map only when it survives it.
+    void Index2_OnPairChange(RecID recID, bool added, bool newValue);
 };
 
 }  // namespace orx

@@ -2,27 +2,90 @@
 
 #include <algorithm>
 
+#include "indexes/i_sort_map.h"
 #include "tasks/task_qsort_mt.h"
 #include "zshared/field_types.h"
 
 namespace orx {
 
-void MapSet::qsort_std() {
-    qsort_threaded_mt(mItems.data(), mItems.data() + mItems.size(), [](Item const& a, Item const& b) {
+namespace {
+
+struct ByKeyThenRec {
+    bool operator()(MapSet::Item const& a, MapSet::Item const& b) const {
         return a.key != b.key ? a.key < b.key : a.rec < b.rec;
-    });
+    }
+};
+
+struct ByKeyDescThenRec {
+    bool operator()(MapSet::Item const& a, MapSet::Item const& b) const {
+        return a.key != b.key ? a.key > b.key : a.rec < b.rec;
+    }
+};
+
+}  // namespace
+
+void MapSet::LoadSet(Set const& set) {
+    mItems.reserve(mItems.size() + set.get_Count());
+    smart_ptr<SetIterator> it = set.MakeNewIterator();
+    for (RecID id = it->First(); id != 0; id = it->Next()) mItems.push_back(Item{0, id});
 }
 
-void MapSet::qsort_desc() {
-    qsort_threaded_mt(mItems.data(), mItems.data() + mItems.size(), [](Item const& a, Item const& b) {
-        return a.key != b.key ? a.key > b.key : a.rec < b.rec;
-    });
+void MapSet::CopyToMap(std::uint32_t first, std::uint32_t end, I_SM& map) {
+    for (std::uint32_t i = first; i < end && i < mItems.size(); ++i) mItems[i].key = map.Get(mItems[i].rec);
+}
+
+bool MapSet::SortSorted(I_SM& map, bool descending) {
+    std::uint32_t count = get_Count();
+    std::uint32_t next = 1;
+    std::uint32_t last = 0;
+    for (std::uint32_t i = 0; i < count;) {
+        std::uint32_t j = i + 1;
+        while (j < count && mItems[j].key == mItems[i].key) ++j;
+        if (j - i == 1) {
+            mItems[i].key = last = next;
+        } else {
+            CopyToMap(i, j, map);
+            Item* b = mItems.data() + i;
+            Item* e = mItems.data() + j;
+            if (descending)
+                qsort_threaded_mt(b, e, ByKeyDescThenRec());
+            else
+                qsort_threaded_mt(b, e, ByKeyThenRec());
+            std::uint32_t ordinal = next;
+            std::uint32_t previous = b->key;
+            for (Item* p = b; p != e; ++p) {
+                if (p->key != previous) ++ordinal;
+                previous = p->key;
+                p->key = ordinal;
+            }
+            last = ordinal;
+        }
+        next = last + 1;
+        i = j;
+    }
+    return last != count;
+}
+
+void MapSet::qsort_std() { qsort_threaded_mt(mItems.data(), mItems.data() + mItems.size(), ByKeyThenRec()); }
+
+void MapSet::qsort_desc() { qsort_threaded_mt(mItems.data(), mItems.data() + mItems.size(), ByKeyDescThenRec()); }
+
+smart_ptr<BitSet> MapSet::BuildGroupBitSet() const {
+    smart_ptr<BitSet> groups(new BitSet(get_Count()));
+    for (std::uint32_t i = 0; i < mItems.size(); ++i)
+        if (i == 0 || mItems[i].key != mItems[i - 1].key) groups->Include(i + 1);
+    return groups;
+}
+
+smart_ptr<ArraySet> MapSet::BuildSelection() const {
+    std::vector<RecID> ids;
+    ids.reserve(mItems.size());
+    for (Item const& item : mItems) ids.push_back(item.rec);
+    return smart_ptr<ArraySet>(new ArraySet(ids.data(), static_cast<RecID>(ids.size())));
 }
 
 bool MapSet::get_IsSorted() const {
-    return std::is_sorted(mItems.begin(), mItems.end(), [](Item const& a, Item const& b) {
-        return a.key != b.key ? a.key < b.key : a.rec < b.rec;
-    });
+    return std::is_sorted(mItems.begin(), mItems.end(), ByKeyThenRec());
 }
 
 bool MapSet::CheckRepetitionsAfterFirstSort() const {
@@ -47,7 +110,7 @@ bool MapSet::IsSignedType(std::uint32_t type) {
 }
 
 std::uint32_t MapSet::ImageOf(I_Value const& value) {
-    if (IsSignedType(value.get_Type())) return static_cast<std::uint32_t>(value.get_Long()) + kSignedBias;
+    if (IsSignedType(value.get_Type())) return SignedImage(value.get_Long());
     return value.get_ULong();
 }
 

@@ -8,11 +8,15 @@
 #include <cstdint>
 #include <vector>
 
+#include "zshared/array_set.h"
+#include "zshared/bit_set.h"
 #include "zshared/i_unknown.h"
 #include "zshared/i_value.h"
 #include "zshared/types.h"
 
 namespace orx {
+
+class I_SM;
 
 class MapSet : public I_Unknown {
     ORX_IMPLEMENT_REFCOUNT
@@ -22,6 +26,10 @@ public:
         RecID rec;
     };
     static constexpr std::uint32_t kSignedBias = 0x80000000u;
+    // The image of a signed 32-bit number: -2^31 gives 0, 2^31-1 the largest.
+    static constexpr std::uint32_t SignedImage(std::int32_t v) noexcept {
+        return static_cast<std::uint32_t>(v) + kSignedBias;
+    }
 
     explicit MapSet(std::uint32_t capacity = 0) { mItems.reserve(capacity); }
     void* QueryInterface(unsigned int) const override { return nullptr; }
@@ -42,6 +50,21 @@ public:
     bool CheckRepetitionsAfterFirstSort() const;
     // The positions where each run of equal keys starts (after a sort).
     std::vector<std::uint32_t> BuildGroupMap() const;
+
+    // ---- sorting records by the positions of their sort maps -------------------------
+    // Appends every member of the set with key 0.
+    void LoadSet(Set const& set);
+    // Keys of [first, end) := the map's positions of their records.
+    void CopyToMap(std::uint32_t first, std::uint32_t end, I_SM& map);
+    void LoadSM(I_SM& map) { CopyToMap(0, get_Count(), map); }
+    // Sorts each run of equal keys by a further map, then numbers the keys
+    // densely from 1 so that each run holds the records equal in all maps so
+    // far. Answers whether some run still holds two or more records.
+    bool SortSorted(I_SM& map, bool descending);
+    // Bit p set where a run of equal keys starts (p from 1).
+    smart_ptr<BitSet> BuildGroupBitSet() const;
+    // The record ids in item order.
+    smart_ptr<ArraySet> BuildSelection() const;
 
     // Whether keys of the type have an image; integer types of 1 to 4 bytes.
     static bool HasImage(std::uint32_t type);

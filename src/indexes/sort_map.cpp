@@ -1,0 +1,304 @@
+#include "indexes/sort_map.h"
+
+#include <vector>
+
+#include "indexes/map_set.h"
+#include "kernel/exceptions.h"
+#include "storage/i_fld_storage.h"
+#include "storage/i_table_storage.h"
+#include "storage/logical_file.h"
+#include "tables/i_table_ex.h"
+#include "zshared/value_category.h"
+
+namespace orx {
+
+namespace {
+
+constexpr std::uint32_t kErrSortMap = 0xA000;
+
+smart_ptr<I_Index> IndexOf(I_FieldEx const* field) {
+    smart_ptr<I_FldStorage> storage = field ? field->get_Storage() : nullptr;
+    return storage ? storage->get_IndexFile(true) : nullptr;
+}
+
+RecID PhysicalCountOf(I_FieldEx const* field) {
+    I_TableEx* table = field ? field->get_TableEx() : nullptr;
+    return table ? table->get_PhysicalRecordCount() : 0;
+}
+
+// Forgets the map when it is the one the index holds.
+void Unregister(I_FieldEx* field, I_SM* map) {
+    if (smart_ptr<I_Index> index = IndexOf(field))
+        if (index->get_Index2().get() == map) index->put_Index2(nullptr);
+}
+
+std::uint32_t MaxPositionOf(std::uint32_t itemSize) {
+    return itemSize >= 4 ? 0xFFFFFFFFu : (1u << (8 * itemSize)) - 1;
+}
+
+}  // namespace
+
+// ---- choice of kind ------------------------------------------------------------------------
+
+SortMapChoice ChooseSortMapKind(SortMapFacts const& f) {
+    // A NULL must sort apart from every value; cells of a full-width
+    // integer have no spare number for it.
+    bool integer = f.category == vcIntegerType || f.category == vcUIntegerType;
+    if (f.allocated <= 4 && integer && !f.nullable) return {ESortMapKind::kOnFieldFile, 4};
+    std::uint32_t size = f.allocated == 1 || f.allocated == 2 ? f.allocated : 4;
+    // Ranks run from 1 to the distinct count, which may not fit a narrow item.
+    if (f.distinctValues > MaxPositionOf(size)) size = 4;
+    bool disk = f.storageType == kStorage_Disk || f.storageType == kStorage_Default;
+    if (!disk) return {ESortMapKind::kOnArray, size};
+    if ((f.temporary || f.readOnly) && f.physicalCount < kSortMapOnFileFrom) return {ESortMapKind::kOnArray, size};
+    return {ESortMapKind::kOnFile, size};
+}
+
+SortMapFacts CollectSortMapFacts(I_FieldEx& field) {
+    SortMapFacts f;
+    smart_ptr<I_Value> value = field.get_Value();
+    if (value) {
+        f.allocated = value->get_Allocated();
+        f.category = value->get_Category();
+    }
+    f.nullable = field.get_Nullable();
+    if (I_TableEx* table = field.get_TableEx()) {
+        f.temporary = table->get_IsTemporary();
+        f.physicalCount = table->get_PhysicalRecordCount();
+        if (smart_ptr<I_TableStorage> storage = table->get_Storage()) {
+            f.storageType = storage->get_StorageType();
+            f.readOnly = storage->get_IsReadOnly();
+        }
+    }
+    if (smart_ptr<I_Index> index = IndexOf(&field)) f.distinctValues = index->get_DistinctValuesCount();
+    return f;
+}
+
+// ---- common state --------------------------------------------------------------------------
+
+SM_Imp::SM_Imp(I_FieldEx* field, bool onFieldFile, std::uint32_t itemSize)
+    : mField(field), mOnFieldFile(onFieldFile), mItemCount(PhysicalCountOf(field)), mItemSize(itemSize) {
+    if (smart_ptr<I_Index> index = IndexOf(field)) index->put_Index2(this);
+}
+
+void SM_Imp::put_IsReadOnly(bool) { throw xFeatureError(kErrSortMap, "Read-only access for particular sort-map"); }
+
+smart_ptr<ArraySet> SM_Imp::GetReverse() {
+    smart_ptr<ArraySet> reverse(new ArraySet());
+    // Positions of the cell-reading kind are values, not ranks.
+    if (mOnFieldFile) return reverse;
+    std::vector<RecID> items;
+    for (RecID id = 1; id <= mItemCount; ++id) {
+        std::uint32_t p = Get(id);
+        if (p == 0) continue;
+        if (p > items.size()) items.resize(p, 0);
+        items[p - 1] = id;
+    }
+    if (!items.empty()) reverse = new ArraySet(items.data(), static_cast<RecID>(items.size()));
+    return reverse;
+}
+
+bool SM_Imp::OnRecordAdd(RecID id, bool newValue, RecID sameValueRecID) {
+    if (mOnFieldFile) return true;
+    if (newValue || sameValueRecID == 0) return false;
+    Set(id, Get(sameValueRecID));
+    return true;
+}
+
+// ---- positions from the field's cells ------------------------------------------------------
+
+SM_OnFieldFile::SM_OnFieldFile(I_FieldEx* field) : SM_Imp(field, true, 4) {
+    if (field && field->get_Value()) mValue = field->get_Value()->Clone(false);
+}
+
+bool SM_OnFieldFile::get_Exists() const {
+    smart_ptr<I_FldStorage> storage = mField ? mField->get_Storage() : nullptr;
+    return storage && storage->get_Exists();
+}
+
+bool SM_OnFieldFile::get_IsOpen() const {
+    smart_ptr<I_FldStorage> storage = mField ? mField->get_Storage() : nullptr;
+    return storage && storage->get_IsOpen();
+}
+
+bool SM_OnFieldFile::get_IsReadOnly() const {
+    smart_ptr<I_FldStorage> storage = mField ? mField->get_Storage() : nullptr;
+    if (!storage) throw xFeatureError(kErrSortMap, "get_IsReadOnly() for not-inited sort-map");
+    return storage->get_IsReadOnly();
+}
+
+std::uint32_t SM_OnFieldFile::PositionOf(I_Value const& value) {
+    if (value.get_IsNull()) return 0;
+    if (value.get_Category() == vcIntegerType) return MapSet::SignedImage(value.get_Long());
+    return value.get_ULong();
+}
+
+std::uint32_t SM_OnFieldFile::Get(RecID id) {
+    if (!mValue) return 0;
+    mField->ReadValue(id, mValue.get());
+    return PositionOf(*mValue);
+}
+
+// ---- positions in a file -------------------------------------------------------------------
+
+SM_OnFile::SM_OnFile(I_FieldEx* field, std::uint32_t itemSize) : SM_Imp(field, false, itemSize) {
+    I_TableEx* table = field ? field->get_TableEx() : nullptr;
+    smart_ptr<I_TableStorage> tableStorage = table ? table->get_Storage() : nullptr;
+    smart_ptr<I_FldStorage> fieldStorage = field ? field->get_Storage() : nullptr;
+    if (!tableStorage || !fieldStorage) return;
+    smart_ptr<I_File> file = tableStorage->MakeNewFile(kEmbeded_SortMap, fieldStorage->get_Index(),
+                                                       tableStorage->get_StorageType(), false, false);
+    if (file) mFile = CreateLogicalFile(file, 1);
+}
+
+SM_OnFile::~SM_OnFile() {
+    try {
+        if (mFile && mFile->get_IsOpen()) mFile->Close();
+    } catch (...) {
+    }
+}
+
+bool SM_OnFile::get_Exists() const { return mFile && mFile->get_Exists(); }
+bool SM_OnFile::get_IsOpen() const { return mFile && mFile->get_IsOpen(); }
+
+bool SM_OnFile::get_IsReadOnly() const {
+    if (!mFile) throw xFeatureError(kErrSortMap, "get_IsReadOnly() for not-inited sort-map");
+    return mFile->get_IsReadOnly();
+}
+
+std::uint64_t SM_OnFile::get_Size() const { return mFile ? mFile->get_Size() : 0; }
+
+void SM_OnFile::Create() {
+    if (!mFile) return;
+    mFile->Create();
+    std::uint64_t length = std::uint64_t(mItemSize) * mItemCount;
+    mFile->put_Length(length, true);
+    if (length) mFile->FillBy(0, length, 0);
+}
+
+void SM_OnFile::Open() {
+    if (!mFile) return;
+    if (!mFile->get_IsOpen()) mFile->Open();
+    std::uint64_t items = mFile->get_Length() / mItemSize;
+    // A file longer than any table cannot be this table's map.
+    mItemCount = items > 0xFFFFFFFFu ? 0 : static_cast<std::uint32_t>(items);
+}
+
+void SM_OnFile::Close() {
+    if (mFile && mFile->get_IsOpen()) mFile->Close();
+}
+
+void SM_OnFile::Flush() {
+    if (mFile && mFile->get_IsOpen()) mFile->Flush();
+}
+
+void SM_OnFile::ThrowOut() {
+    if (!mFile) return;
+    if (mFile->get_IsOpen()) mFile->Close();
+    if (mFile->get_Exists()) mFile->ThrowOut();
+}
+
+std::uint32_t SM_OnFile::Get(RecID id) {
+    if (!mFile || id == 0 || id > mItemCount) return 0;
+    std::uint64_t at = std::uint64_t(id - 1) * mItemSize;
+    switch (mItemSize) {
+        case 1: return mFile->Read_uchar(at);
+        case 2: return mFile->Read_ushort(at);
+        default: return mFile->Read_ulong(at);
+    }
+}
+
+void SM_OnFile::Set(RecID id, std::uint32_t position) {
+    if (!mFile || id == 0 || id > mItemCount) return;
+    std::uint64_t at = std::uint64_t(id - 1) * mItemSize;
+    switch (mItemSize) {
+        case 1: mFile->Write_uchar(at, static_cast<std::uint8_t>(position)); break;
+        case 2: mFile->Write_ushort(at, static_cast<std::uint16_t>(position)); break;
+        default: mFile->Write_ulong(at, position); break;
+    }
+}
+
+// ---- factories -----------------------------------------------------------------------------
+
+I_SM* MakeNew_SM_OnFieldFile(I_FieldEx* field) { return new SM_OnFieldFile(field); }
+
+I_SM* MakeNew_SM_OnArray(I_FieldEx* field, std::uint32_t itemSize) {
+    switch (itemSize) {
+        case 1: return new SM_OnArray_T<std::uint8_t>(field);
+        case 2: return new SM_OnArray_T<std::uint16_t>(field);
+        default: return new SM_OnArray_T<std::uint32_t>(field);
+    }
+}
+
+I_SM* MakeNew_SM_OnFile(I_FieldEx* field, std::uint32_t itemSize) {
+    return new SM_OnFile(field, itemSize == 1 || itemSize == 2 ? itemSize : 4);
+}
+
+namespace {
+
+I_SM* MakeOfKind(I_FieldEx* field, SortMapChoice choice) {
+    switch (choice.kind) {
+        case ESortMapKind::kOnFieldFile: return MakeNew_SM_OnFieldFile(field);
+        case ESortMapKind::kOnArray: return MakeNew_SM_OnArray(field, choice.itemSize);
+        default: return MakeNew_SM_OnFile(field, choice.itemSize);
+    }
+}
+
+}  // namespace
+
+I_SM* MakeNew_SM_Separate(I_FieldEx* field) {
+    SortMapFacts facts = CollectSortMapFacts(*field);
+    facts.nullable = true;  // never the cell-reading kind
+    return MakeOfKind(field, ChooseSortMapKind(facts));
+}
+
+I_SM* MakeNew_SM(I_FieldEx* field) { return MakeOfKind(field, ChooseSortMapKind(CollectSortMapFacts(*field))); }
+
+// ---- getting and building ------------------------------------------------------------------
+
+smart_ptr<I_SM> Get_SM(I_FieldEx* field, bool inBuild) {
+    if (!field) return nullptr;
+    smart_ptr<I_Index> index = IndexOf(field);
+    smart_ptr<I_SM> map = index ? index->get_Index2() : nullptr;
+    if (!map) map = MakeNew_SM(field);
+    if (map->get_Exists()) {
+        if (!map->get_IsOpen()) map->Open();
+        if (map->get_ItemCount() == PhysicalCountOf(field)) return map;
+        try {
+            map->Close();
+            map->ThrowOut();
+        } catch (...) {
+            // A stale map that will not go is still never used.
+        }
+    }
+    Unregister(field, map.get());
+    map = nullptr;
+    return inBuild ? Build_SM(field) : nullptr;
+}
+
+smart_ptr<I_SM> Build_SM(I_FieldEx* field) {
+    if (!field) return nullptr;
+    if (I_FieldEx* owner = field->get_Brother()) owner->put_ForceIndexed(true);
+    smart_ptr<I_SM> map(MakeNew_SM(field));
+    if (!map->get_HaveOwnStorage()) return map;
+    smart_ptr<I_Index> index = IndexOf(field);
+    if (!index) return nullptr;
+    map->Create();
+    LoadIndexToSM(*index, *map);
+    map->Flush();
+    return map;
+}
+
+void LoadIndexToSM(I_Index& index, I_SM& map) {
+    smart_ptr<I_IndexIterator> it = index.MakeNewIndexIterator();
+    if (!it) return;
+    std::uint32_t position = 1;
+    bool newValue = false;
+    for (RecID id = it->FirstPair(); id != 0;) {
+        map.Set(id, position);
+        id = it->NextPair(&newValue);
+        if (id != 0 && newValue) ++position;
+    }
+}
+
+}  // namespace orx
