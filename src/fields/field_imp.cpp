@@ -60,17 +60,10 @@ std::uint16_t Field_Imp::CorrectFlags(std::uint16_t flags, I_PropertyContainer c
     return f;
 }
 
-std::uint32_t Field_Imp::DefineIndexType(bool) const {
-    if (get_IndexHashed()) return get_Unique() ? 7 : 6;
-    return get_Unique() ? 2 : 3;
-}
-
-void Field_Imp::put_StorageIndexed(bool indexed) {
-    if (!mpStorage) return;
-    if (indexed)
-        mpStorage->MakeIndexed();
-    else
-        mpStorage->DropIndexed();
+std::uint32_t Field_Imp::DefineIndexType(bool notUnique) const {
+    bool unique = !notUnique && get_Unique();
+    if (get_IndexHashed()) return unique ? 7 : 6;
+    return unique ? 2 : 3;
 }
 
 // ---- table -----------------------------------------------------------------

@@ -81,9 +81,25 @@ public:
     std::uint16_t get_FlagsAlwaysON() const override { return 0; }
     std::uint16_t get_FlagsAlwaysOFF() const override { return 0x0240; }
     void put_StorageIndexed(bool indexed) override;
-    void put_ForceIndexed(bool force) override {
-        if (force && !get_Indexed()) put_StorageIndexed(true);
+    void put_Nullable(bool nullable) override;
+    void put_Indexed(bool indexed) override;
+    void put_Unique(bool unique) override;
+    void put_IndexHashed(bool hashed) override;
+    void put_ForceIndexed(bool force) override;
+    void put_StorageUnique(bool unique) override;
+    void ClearAllIndexedFlags() override;
+    void AddToIndex(RecID id) override;
+    void DeleteFromIndex(RecID id, bool usePrevious) override;
+
+    // Diagnosis and maintenance.
+    bool Diagnose(smart_ptr<I_OStream> stream, EVerboseLevel level) override {
+        return DiagnoseWithExplain(std::move(stream), level, nullptr);
     }
+    bool DiagnoseWithExplain(smart_ptr<I_OStream> stream, EVerboseLevel level, Node_Explain* node) override;
+    void Compact() override;
+    void Defragment() override { Compact(); }
+    void Reindex() override;
+    void Repair() override {}
     bool CheckFlags(std::uint16_t mask) const;
     virtual std::uint16_t CorrectFlags(std::uint16_t flags, I_PropertyContainer const* props) const;
 
@@ -221,6 +237,10 @@ protected:
     void WriteTextProperty_(SysItemKind kind, String const& text, bool allowLong);
     String ReadTextProperty_(SysItemKind kind) const;
     bool ReadFlagProperty_(SysItemKind kind) const;
+    // Logs an "ignored" or "suspended" warning under the warnings mode.
+    void WarnSetting_(char const* title, char const* suffix) const;
+    // The checks every field kind shares; true when no problem was found.
+    bool DiagnoseCommon(smart_ptr<I_OStream> const& stream, EVerboseLevel level, Node_Explain* node);
 
     smart_ptr<BitSet> FindNulls_WithExplain_OnField(smart_ptr<BitSet> selection, Node_Explain* node) const;
     smart_ptr<BitSet> FindNulls_WithExplain_OnMethod(smart_ptr<BitSet> selection, ESearch kind,
@@ -233,7 +253,9 @@ protected:
     I_Index* SearchIndex_() const;
     I_Index* ListIndex_(ESearch kind) const;
     RecID PhysicalCount_() const;
-    smart_ptr<ArraySet> IndexArraySet_(smart_ptr<ArraySet> found, smart_ptr<BitSet> const& selection) const;
+    // An index answer within the selection, cut to the limit (0 for none).
+    smart_ptr<ArraySet> IndexArraySet_(smart_ptr<ArraySet> found, smart_ptr<BitSet> const& selection,
+                                       std::uint32_t limit) const;
     // Casts the items in place; answers whether one of them is NULL.
     bool CastValues_(ValueList& values) const;
     // The fast path of a scan over plain cells; false when it does not apply.

@@ -6,6 +6,7 @@
 #include <map>
 #include <vector>
 
+#include "fields/explain_steps.h"
 #include "fields/field_imp.h"
 #include "fields/formulas.h"
 #include "indexes/i_index.h"
@@ -26,21 +27,13 @@ bool IsIntegerType(std::uint32_t t) {
     return (t >= kTypeByte && t <= kTypeULLong) || t == kTypeObjectPtr || t == kTypeMoney;
 }
 
-// Starts an EXPLAIN child of `node` (none without a node).
 Node_Explain* StartChild(Node_Explain* node, char const* target, String const& detail) {
-    if (!node) return nullptr;
-    Node_Explain* child = node->MakeNewChild();
-    child->put_Target(String(target));
-    child->put_Detail(detail);
-    child->put_StartTime(GetMiliseconds());
-    return child;
+    return StartExplainChild(node, target, detail);
 }
 
 void EndChild(Node_Explain* child, char const* action, RecID rows) {
-    if (!child) return;
-    child->put_EndTime(GetMiliseconds());
-    child->put_Action(String(action));
-    child->put_Rows(rows, true);
+    EndExplainChild(child, action);
+    if (child) child->put_Rows(rows, true);
 }
 
 // An index result within the selection; null when nothing is left.
@@ -231,7 +224,7 @@ smart_ptr<ArraySet> Field_Imp::FindValueAsArraySet(smart_ptr<I_Value const> valu
         return smart_ptr<ArraySet>(new ArraySet(*n, limit == 0 ? kMaxRecID : limit));
     }
     if (I_Index* index = SearchIndex_(); IsIndexSearchAvailable(this, index, v.get(), kind))
-        return IndexArraySet_(index->FindAsArraySet(*v, selection ? kMaxRecID : limit), selection);
+        return IndexArraySet_(index->FindAsArraySet(*v, selection ? kMaxRecID : limit), selection, limit);
     return ScanAsArraySet_(selection, smart_ptr<Predicate_Field const>(new Predicate_Field_Equal_Value(v)), limit);
 }
 
@@ -286,7 +279,7 @@ smart_ptr<ArraySet> Field_Imp::FindRangeAsArraySet(smart_ptr<Range const> range,
                                                    std::uint32_t limit, ESearch kind) const {
     smart_ptr<Range const> r = CastRangeType(range);
     if (I_Index* index = ListIndex_(kind))
-        return IndexArraySet_(index->FindAsArraySet(*r, selection ? kMaxRecID : limit), selection);
+        return IndexArraySet_(index->FindAsArraySet(*r, selection ? kMaxRecID : limit), selection, limit);
     return ScanAsArraySet_(selection, MakeRangePredicate(r), limit);
 }
 
@@ -317,8 +310,13 @@ smart_ptr<BitSet> Field_Imp::FindValuesAndRanges(ValueList& values, RangeList& r
         nullptr);
 }
 
-smart_ptr<ArraySet> Field_Imp::IndexArraySet_(smart_ptr<ArraySet> found, smart_ptr<BitSet> const& selection) const {
-    if (found && selection) found->Intersection(ArraySet(*selection, kMaxRecID));
+smart_ptr<ArraySet> Field_Imp::IndexArraySet_(smart_ptr<ArraySet> found, smart_ptr<BitSet> const& selection,
+                                              std::uint32_t limit) const {
+    if (found && selection) {
+        found->Intersection(ArraySet(*selection, kMaxRecID));
+        // The index was asked for every match, so the limit applies here.
+        if (limit != 0 && found->get_Count() > limit) found->RemoveAt(limit + 1, found->get_Count() - limit);
+    }
     return (found && found->get_IsEmpty()) ? nullptr : found;
 }
 

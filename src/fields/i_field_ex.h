@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "database/i_diagnose_reporter.h"
 #include "kernel/field_statistics.h"
 #include "zshared/array_set.h"
 #include "zshared/bit_set.h"
@@ -93,6 +94,27 @@ public:
     virtual void put_StorageIndexed(bool indexed) = 0;
     // Makes the field indexed when it is not (sorting needs an index).
     virtual void put_ForceIndexed(bool) {}
+
+    // Index and constraint settings. A request the field's kind forbids is
+    // ignored with a warning; a read-only schema refuses every change.
+    virtual void put_Nullable(bool nullable) = 0;
+    virtual void put_Indexed(bool indexed) = 0;
+    virtual void put_Unique(bool unique) = 0;
+    virtual void put_IndexHashed(bool hashed) = 0;
+    virtual void put_StorageUnique(bool unique) = 0;
+    virtual void ClearAllIndexedFlags() = 0;
+    // Per-record upkeep of the index: the caller has placed the record's
+    // value in the current value (the previous one for usePrevious).
+    virtual void AddToIndex(RecID id) = 0;
+    virtual void DeleteFromIndex(RecID id, bool usePrevious) = 0;
+
+    // Diagnosis and maintenance; true when no problem was found.
+    virtual bool Diagnose(smart_ptr<I_OStream> stream, EVerboseLevel level) = 0;
+    virtual bool DiagnoseWithExplain(smart_ptr<I_OStream> stream, EVerboseLevel level, Node_Explain* node) = 0;
+    virtual void Compact() = 0;
+    virtual void Defragment() = 0;
+    virtual void Reindex() = 0;
+    virtual void Repair() = 0;
 
     // Table and storage.
     virtual I_TableEx* get_TableEx() const = 0;

@@ -1,12 +1,17 @@
 #include "storage/fld_storage.h"
 
 #include <algorithm>
+#include <atomic>
 
 #include "fields/i_field_ex.h"
 #include "indexes/i_index.h"
 #include "kernel/exceptions.h"
 #include "kernel/i_encryptable.h"
 #include "kernel/logs.h"
+#include "storage/index_maker.h"
+#include "zshared/diagnose_lock.h"
+#include "zshared/i_index_style.h"
+#include "zshared/i_localizable.h"
 #include "storage/i_numerically_named_file.h"
 #include "storage/logical_file.h"
 #include "tables/i_record.h"
@@ -65,8 +70,10 @@ void FldStorage::Create() {
     if (mField) mField->MakeNewFiles(true);
     ForEachFileDo(*this, mIndex.get(), [](I_LogicalFile* f) { f->Create(); });
     RecID n = mTableStorage ? mTableStorage->get_PhysicalRecordCount() : 0;
-    // A field added to a table with records gets cells for all of them.
+    // A field added to a table with records gets cells for all of them,
+    // and its index a pair for each.
     if (n != 0 && mFile) SetRecordCount(n);
+    if (n != 0 && mIndex && (mFile || mMethod)) BuildIndex_();
 }
 
 void FldStorage::Open() {
@@ -84,8 +91,9 @@ void FldStorage::Open() {
                     mIndex->OpenIndex2(mField);
                 }
             } catch (...) {
-                // A damaged index is dropped; the field still opens and the
-                // index can be rebuilt from the values.
+                // A damaged index is dropped; the field still opens, keeps
+                // its flags and builds the index again on its next use.
+                LogWarning("Damaged index dropped on open of", mField ? mField->get_Name() : String(), true);
                 ThrowOutIndexFile();
             }
         } else {
@@ -172,9 +180,73 @@ void FldStorage::MakeNewNullFile() {
     mNullFile = new FileOfBits(file, 1, 0);
 }
 
-void FldStorage::MakeNewIndexFile(bool, int) {
-    // A field gets its index object from the index subsystem; until a field
-    // has one, its searches scan and the indexed flag only marks the wish.
+void FldStorage::PrepareIndexName(int, bool) {
+    if (!mField || !mField->get_IndexName().isEmpty()) return;
+    String name;
+    if (I_TableEx* table = mField->get_TableEx()) name << table->get_Name();
+    name << "_" << mField->get_Name() << "_idx";
+    mField->put_IndexName(name);
+}
+
+smart_ptr<I_Index> FldStorage::MakeIndexOver_(smart_ptr<I_File> file, int indexID, String const& name,
+                                              bool withStyle) {
+    smart_ptr<I_IndexStyle> style;
+    if (withStyle) {
+        if (smart_ptr<I_Unknown> s = mField->get_IndexStyle())
+            style = static_cast<I_IndexStyle*>(s->QueryInterface(I_IndexStyle::kIID));
+    }
+    auto* localizable = static_cast<I_Localizable*>(mField->QueryInterface(IID_I_Localizable));
+    I_Converter* converter = localizable ? localizable->get_StorageConverter() : nullptr;
+    std::uint32_t kind = mField->DefineIndexType(false);
+    return MakeIndexThroughHook(kind, smart_ptr<I_FieldEx>(mField), mField->get_Value(), std::move(file), indexID,
+                                name, style, converter);
+}
+
+void FldStorage::MakeNewIndexFile(bool b1, int indexID) {
+    if (!(mFlags & kFieldIndexed) || mIndex || !mField || !mTableStorage) return;
+    smart_ptr<I_File> file = MakeEmbeddedFile_(kEmbeded_Index, b1);
+    if (!file) return;
+    mField->OnAfterMakeNewFileStorage(file);
+    PrepareIndexName(indexID, IsTemporary_());
+    mIndex = MakeIndexOver_(file, indexID, mField->get_IndexName(), true);
+}
+
+void FldStorage::MakeNewIndexFileLight() {
+    if (!(mFlags & kFieldIndexed) || mIndex || !mField || !mTableStorage) return;
+    smart_ptr<I_File> file = mTableStorage->MakeNewFile(kEmbeded_Index, mField->get_ID(), kStorage_Default, true, true);
+    if (!file) return;
+    mField->OnAfterMakeNewFileStorage(file);
+    static std::atomic<std::uint32_t> sLastTemporaryID{0};
+    std::uint32_t id = ++sLastTemporaryID;
+    String name("tmp_index_");
+    name << id;
+    mIndex = MakeIndexOver_(file, static_cast<int>(id), name, false);
+}
+
+void FldStorage::BuildIndex_() {
+    if (!mIndex) return;
+    try {
+        BuildIndexThroughHook(mField, mIndex, nullptr);
+    } catch (...) {
+        ThrowOutIndexFile();
+        throw;
+    }
+}
+
+void FldStorage::ChangeIndexType() {
+    std::uint32_t id = mIndex ? mIndex->get_ID() : 0;
+    ThrowOutIndexFile();
+    MakeNewIndexFile(false, static_cast<int>(id));
+    BuildIndex_();
+}
+
+void FldStorage::RemakeIndexInstance() {
+    if (!mIndex) return;
+    bool wasOpen = mIndex->get_IsOpen();
+    if (wasOpen) mIndex->Close();
+    mIndex = nullptr;
+    MakeNewIndexFile(false, 0);
+    if (wasOpen && mIndex) mIndex->Open();
 }
 
 void FldStorage::Rename_(I_LogicalFile* file, EmbededType kind) {
@@ -233,7 +305,10 @@ void FldStorage::DropNullable() {
 smart_ptr<I_Index> FldStorage::get_IndexFile(bool build) {
     if (!mIndex && build && (mFlags & kFieldIndexed) && mField && mField->get_TableEx() &&
         mField->get_TableEx()->get_IndexChanges())
+    {
         MakeNewIndexFile(false, 0);
+        BuildIndex_();
+    }
     return mIndex;
 }
 
@@ -245,6 +320,7 @@ void FldStorage::MakeIndexed() {
     try {
         put_Flags(kFieldIndexed);
         MakeNewIndexFile(true, 0);
+        BuildIndex_();
     } catch (...) {
         DropIndexed();
         throw;
@@ -253,7 +329,14 @@ void FldStorage::MakeIndexed() {
 
 void FldStorage::MakeTmpIndexed() {
     if (mIndex) return;
-    put_Flags(kFieldIndexed);
+    try {
+        put_Flags(kFieldIndexed);
+        MakeNewIndexFileLight();
+        BuildIndex_();
+    } catch (...) {
+        DropIndexed();
+        throw;
+    }
 }
 
 void FldStorage::DropIndexed() {
@@ -289,30 +372,29 @@ void FldStorage::Reindex() {
     try {
         LogWarning("Reindex of", name, false);
         std::uint32_t id = mIndex ? mIndex->get_ID() : 0;
-        ThrowOutIndexFile();
-        MakeNewIndexFile(false, static_cast<int>(id));
+        {
+            StDiagnoseMTLock lock;
+            ThrowOutIndexFile();
+            MakeNewIndexFile(false, static_cast<int>(id));
+        }
+        BuildIndex_();
     } catch (...) {
-        ThrowOutIndexFile();
+        {
+            StDiagnoseMTLock lock;
+            ThrowOutIndexFile();
+        }
         LogWarning("Unexpected Exception on Reindex of", name, true);
     }
 }
 
 void FldStorage::MakeUnique() {
     put_Flags(kFieldIndexed | kFieldUnique);
-    if (!(mIndex && mIndex->get_IsUnique())) {
-        std::uint32_t id = mIndex ? mIndex->get_ID() : 0;
-        ThrowOutIndexFile();
-        MakeNewIndexFile(false, static_cast<int>(id));
-    }
+    if (!(mIndex && mIndex->get_IsUnique())) ChangeIndexType();
 }
 
 void FldStorage::DropUnique() {
     ClearFlags(kFieldUnique);
-    if (mIndex && mIndex->get_IsUnique()) {
-        std::uint32_t id = mIndex->get_ID();
-        ThrowOutIndexFile();
-        MakeNewIndexFile(false, static_cast<int>(id));
-    }
+    if (mIndex && mIndex->get_IsUnique()) ChangeIndexType();
 }
 
 void FldStorage_Bool::MakeNewFile() {
@@ -323,8 +405,9 @@ void FldStorage_Bool::MakeNewFile() {
     mFile = smart_ptr<I_LogicalFile>(new FileOfBits(file, 1, 0));
 }
 
-void FldStorage_Bool::MakeNewIndexFile(bool, int) {
-    // A boolean field keeps no index file.
+void FldStorage_Bool::MakeNewIndexFile(bool, int indexID) {
+    // The bit file answers the searches: a boolean field keeps no index file.
+    PrepareIndexName(indexID, IsTemporary_());
 }
 
 }  // namespace orx

@@ -68,7 +68,16 @@ public:
     virtual void put_ConvertedFiles(FldStorage* other);
     virtual void MakeNewNullFile();
     virtual void RenameNullFile();
+    virtual void RemakeIndexInstance();
+    virtual void ChangeIndexType();
+    // A temporary index: named "tmp_index_" and its id, not kept by name.
+    virtual void MakeNewIndexFileLight();
+    // The index object over a new embedded file; the file is made or
+    // opened by the caller. Only for an indexed field without an index.
     virtual void MakeNewIndexFile(bool b1, int indexID);
+    virtual void RenameIndexFile() { Reindex(); }
+    // The field's index name, chosen once: "<table>_<field>_idx".
+    void PrepareIndexName(int indexID, bool temporary);
 
     // The length the value file takes for `count` records of `width` bytes;
     // an encrypted file is padded so that whole cipher blocks cover it.
@@ -78,6 +87,11 @@ protected:
     smart_ptr<I_File> MakeEmbeddedFile_(EmbededType kind, bool b1);
     void Rename_(I_LogicalFile* file, EmbededType kind);
     bool IsTemporary_() const { return (mFlags & 0x0100) != 0; }
+    // Fills the index from the stored values. A build that fails leaves no
+    // index behind (a half-filled one would answer searches wrongly); the
+    // flags stay, so the next use builds it again.
+    void BuildIndex_();
+    smart_ptr<I_Index> MakeIndexOver_(smart_ptr<I_File> file, int indexID, String const& name, bool withStyle);
 
     I_TableStorage* mTableStorage;
     I_FieldEx* mField;

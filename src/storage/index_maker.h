@@ -1,6 +1,7 @@
-// The hook through which field storages make their indexes. The storage
-// layer sits below the index engine and cannot name it, so the index
-// factory registers itself here when the library is loaded.
+// The hooks through which field storages make and fill their indexes. The
+// storage layer sits below the index engine and cannot name it, so the
+// index factory (and a faster builder, when there is one) registers itself
+// here when the library is loaded.
 #pragma once
 
 #include <cstdint>
@@ -29,5 +30,20 @@ smart_ptr<I_Index> MakeIndexThroughHook(std::uint32_t kind, smart_ptr<I_FieldEx>
                                         smart_ptr<I_Value const> value, smart_ptr<I_File> file, int id,
                                         String const& name, smart_ptr<I_IndexStyle> style,
                                         I_Converter* converter);
+
+// Fills an index from the stored values of the field's records (all
+// existing records when records is null): the file is made empty first,
+// NULL records are only counted, and the index is flushed at the end.
+using IndexBuilderFn = void (*)(I_FieldEx* field, smart_ptr<I_Index> index, smart_ptr<BitSet> records);
+
+// The registered builder; null means the pair-by-pair build below.
+void put_IndexBuilder(IndexBuilderFn builder);
+IndexBuilderFn get_IndexBuilder();
+
+// Builds through the registered builder, or pair by pair without one.
+void BuildIndexThroughHook(I_FieldEx* field, smart_ptr<I_Index> index, smart_ptr<BitSet> records);
+
+// The plain build: one AddPair per record in ascending RecID order.
+void BuildIndexPairByPair(I_FieldEx* field, smart_ptr<I_Index> index, smart_ptr<BitSet> records);
 
 }  // namespace orx

@@ -164,7 +164,8 @@ TEST_F(IndexedSearch, TheIndexAnswersValueSearchesWithinTheSelection) {
     EXPECT_EQ(Ids(notThree).size(), 25u - 3u);  // no NULLs in 1..25
     smart_ptr<ArraySet> a = field->FindValueAsArraySet(Long(3), sel, 1);
     ASSERT_TRUE(a);
-    EXPECT_EQ(a->get_Count(), 3u);  // with a selection the limit is not applied
+    EXPECT_EQ(a->get_Count(), 1u);  // the limit holds with a selection too
+    EXPECT_EQ(a->get_ItemAt(1), 3u);
     EXPECT_EQ(field->FindValueAsArraySet(Long(3), nullptr, 2)->get_Count(), 2u);
 }
 

@@ -1,0 +1,186 @@
+// Field_Imp: switching nullability, the index, uniqueness and the hash
+// index on and off, with the flag word, the index file and the schema kept
+// in step; and the per-record upkeep of the index.
+#include "database/i_database_ex.h"
+#include "database/i_schema.h"
+#include "fields/field_imp.h"
+#include "indexes/i_index.h"
+#include "kernel/exceptions.h"
+#include "kernel/log_modes.h"
+#include "kernel/logs.h"
+#include "schema/i_method.h"
+#include "tables/i_table_ex.h"
+
+namespace orx {
+
+void Field_Imp::WarnSetting_(char const* title, char const* suffix) const {
+    if (gWarningsMode.get_value() == 0) return;
+    String message("Field ");
+    if (I_TableEx* t = get_TableEx()) message << t->get_Name();
+    message << "." << mName << suffix;
+    LogWarning(title, message, true);
+}
+
+void Field_Imp::put_Nullable(bool nullable) {
+    CheckSchemaNotReadOnly_();
+    if (!mpStorage || CheckFlags(kFieldNullable) == nullable) return;
+    if (nullable) {
+        if (get_FlagsAlwaysOFF() & kFieldNullable) return WarnSetting_("Set nullable ignored", " can not be nullable.");
+        mpStorage->MakeNullable();
+    } else {
+        if (get_FlagsAlwaysON() & kFieldNullable)
+            return WarnSetting_("Drop nullable ignored", " must be always nullable.");
+        mpStorage->DropNullable();
+    }
+    AdoptValue();
+    WriteLongProperty_(kProp_Nullable, nullable ? 1 : 0);
+}
+
+void Field_Imp::put_StorageIndexed(bool indexed) {
+    CheckSchemaNotReadOnly_();
+    if (!mpStorage) return;
+    if (indexed)
+        mpStorage->MakeIndexed();
+    else
+        mpStorage->DropIndexed();
+    WriteLongProperty_(kProp_Indexed, indexed ? 1 : 0);
+}
+
+void Field_Imp::put_Indexed(bool indexed) {
+    CheckSchemaNotReadOnly_();
+    if (!mpStorage || CheckFlags(kFieldIndexed) == indexed) return;
+    I_TableEx* table = get_TableEx();
+    if (table && table->get_ID() == 0) {
+        // A table outside the schema gets a temporary index only.
+        if (indexed)
+            mpStorage->MakeTmpIndexed();
+        else
+            mpStorage->DropTmpIndexed();
+        return;
+    }
+    if (indexed) {
+        if (get_FlagsAlwaysOFF() & kFieldIndexed) return WarnSetting_("Set indexed ignored", " can not be indexed.");
+        put_StorageIndexed(true);
+    } else {
+        if (get_FlagsAlwaysON() & kFieldIndexed)
+            return WarnSetting_("Drop indexed ignored", " must be always indexed.");
+        if (get_Unique()) {
+            // Uniqueness needs the index; it goes when uniqueness does.
+            mIndexDropPending = true;
+            return WarnSetting_("Drop indexed suspended",
+                                " is still indexed because of Unique or PK constraint. ");
+        }
+        put_StorageIndexed(false);
+    }
+    WriteLongProperty_(kProp_Indexed, indexed ? 1 : 0);
+}
+
+void Field_Imp::put_StorageUnique(bool unique) {
+    CheckSchemaNotReadOnly_();
+    if (!mpStorage) return;
+    if (unique) {
+        mpStorage->MakeUnique();
+    } else {
+        if (mIndexDropPending) {
+            put_StorageIndexed(false);
+            mIndexDropPending = false;
+        }
+        mpStorage->DropUnique();
+    }
+    if (!IsSchemaWritable_()) return;
+    if (IsTableTemporary_()) {
+        mSchema->IncreaseObjectsChangesCounter();
+        return;
+    }
+    // The field may stay indexed without uniqueness: the schema gets the
+    // index flag the storage keeps, so a reopened field keeps its index.
+    mSchema->SetProperty(mSchemaObjectID, kProp_Indexed, get_Indexed() ? 1LL : 0LL, true);
+    mSchema->SetProperty(mSchemaObjectID, kProp_Unique, unique ? 1LL : 0LL, true);
+}
+
+void Field_Imp::put_Unique(bool unique) {
+    CheckSchemaNotReadOnly_();
+    if (!mpStorage || CheckFlags(kFieldUnique) == unique) return;
+    if (!unique) {
+        if (get_FlagsAlwaysON() & kFieldUnique) return WarnSetting_("Drop unique ignored", " must be always unique.");
+        put_StorageUnique(false);
+    } else {
+        if (get_FlagsAlwaysOFF() & kFieldUnique) return WarnSetting_("Set unique ignored", " can not be unique.");
+        bool wasIndexed = get_Indexed();
+        try {
+            put_StorageUnique(true);
+        } catch (xException const&) {
+            // Repeated values: the field goes back to what it was.
+            mpStorage->ClearFlags(kFieldUnique);
+            if (wasIndexed)
+                mpStorage->ChangeIndexType();
+            else
+                mpStorage->DropIndexed();
+            String name;
+            if (I_TableEx* t = get_TableEx()) name << t->get_Name() << ".";
+            name << mName;
+            throw xConstraintError(0x23503, name, String());
+        }
+    }
+    WriteLongProperty_(kProp_Unique, unique ? 1 : 0);
+}
+
+void Field_Imp::put_IndexHashed(bool hashed) {
+    if (!mpStorage || CheckFlags(kFieldIndexHashed) == hashed) return;
+    if (hashed) {
+        if (get_FlagsAlwaysOFF() & kFieldIndexHashed)
+            return WarnSetting_("Set hash-index ignored", " can not be indexed with hash-index.");
+        mpStorage->put_Flags(kFieldIndexHashed);
+    } else {
+        mpStorage->ClearFlags(kFieldIndexHashed);
+    }
+    if (mSchema) {
+        if (IsTableTemporary_())
+            mSchema->IncreaseObjectsChangesCounter();
+        else
+            mSchema->SetProperty(mSchemaObjectID, kProp_IndexHashed, hashed ? 1LL : 0LL, true);
+    }
+    // The index of the other kind goes; the next use builds the new one.
+    mpStorage->ThrowOutIndexFile();
+}
+
+void Field_Imp::put_ForceIndexed(bool force) {
+    if (!force || get_Indexed() || (get_FlagsAlwaysOFF() & kFieldIndexed)) return;
+    put_Indexed(true);
+}
+
+void Field_Imp::ClearAllIndexedFlags() {
+    put_IndexHashed(false);
+    put_Indexed(false);
+    put_Unique(false);
+}
+
+void Field_Imp::AddToIndex(RecID id) {
+    if (!mpStorage) return;
+    smart_ptr<I_Index> index = mpStorage->get_IndexFile(false);
+    if (!index) {
+        // A missing index is built from the stored values, this record's too.
+        mpStorage->get_IndexFile(true);
+        return;
+    }
+    if (get_IsMethod()) {
+        if (smart_ptr<I_Method> m = get_Method()) m->Evaluate(id, mpValue.get());
+    }
+    index->AddPair(mpValue.get(), id);
+}
+
+void Field_Imp::DeleteFromIndex(RecID id, bool usePrevious) {
+    if (!mpStorage) return;
+    smart_ptr<I_Index> index = mpStorage->get_IndexFile(true);
+    I_Value* value = usePrevious ? mpPrevValue.get() : mpValue.get();
+    if (get_IsMethod()) {
+        if (smart_ptr<I_Method> m = get_Method()) {
+            m->UsePrevValues(usePrevious);
+            m->Evaluate(id, value);
+            if (usePrevious) m->UsePrevValues(false);
+        }
+    }
+    if (index) index->DeletePair(value, id);
+}
+
+}  // namespace orx
