@@ -46,6 +46,7 @@ void* File_Embedded_OnFile::QueryInterface(unsigned int iid) const {
     auto* self = const_cast<File_Embedded_OnFile*>(this);
     if (iid == I_File_Embedded::kIID) return static_cast<I_File_Embedded*>(self);
     if (iid == I_PageCacheFile::kIID) return static_cast<I_PageCacheFile*>(self);
+    if (iid == I_NumericallyNamedFile::kIID) return static_cast<I_NumericallyNamedFile*>(self);
     return File::QueryInterface(iid);
 }
 

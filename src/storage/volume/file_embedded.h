@@ -9,6 +9,7 @@
 #pragma once
 
 #include "kernel/i_encryptor.h"
+#include "storage/i_numerically_named_file.h"
 #include "storage/volume/i_file_embedded.h"
 #include "storage/volume/i_page_cache_file.h"
 #include "zshared/file.h"
@@ -17,7 +18,10 @@ namespace orx {
 
 class VolumeOnFile;
 
-class File_Embedded_OnFile : public File, public I_File_Embedded, public I_PageCacheFile {
+// Field storages rename through I_NumericallyNamedFile; both interfaces
+// share the one name.
+class File_Embedded_OnFile : public File, public I_File_Embedded, public I_PageCacheFile,
+                             public I_NumericallyNamedFile {
     ORX_IMPLEMENT_REFCOUNT
 public:
     File_Embedded_OnFile(VolumeOnFile* volume, std::uint64_t name, std::uint32_t fileRef);

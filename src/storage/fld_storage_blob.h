@@ -1,0 +1,33 @@
+// BLOBStorage: the storage of a BLOB, text or picture field. The value file
+// holds one 4-byte cell per record, the number of the first segment of the
+// record's value (0 for none); the values live in a segment file, the
+// storage's second file. A BLOB-like field keeps no null-bit file.
+#pragma once
+
+#include "storage/fld_storage.h"
+#include "storage/segment_file.h"
+
+namespace orx {
+
+class BLOBStorage : public FldStorage {
+public:
+    using FldStorage::FldStorage;
+
+    bool get_Exists() const override;
+    void SetRecordCount(std::uint32_t count) override;
+    void MakeNewFile() override;
+    void RenameFile() override;
+    void MakeNewNullFile() override {}
+    void RenameNullFile() override {}
+
+    SegmentFile* get_SegmentFile() const { return dynamic_cast<SegmentFile*>(mFile2.get()); }
+
+private:
+    // Frees the value chains of the records after the first count.
+    void FreeChainsAfter(std::uint32_t count);
+};
+
+// The name a field's segment file reports in its errors: "table.field".
+String TableDotFieldName(I_FieldEx const* field);
+
+}  // namespace orx

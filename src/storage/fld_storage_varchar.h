@@ -1,0 +1,41 @@
+// VarCharStorage: the storage of a VarChar or VarBinary field. Its values
+// live in a VarCharFile over the value file; the reference file the
+// VarCharFile finds its pages by is the storage's second file.
+#pragma once
+
+#include "storage/fld_storage.h"
+#include "storage/varchar_file.h"
+
+namespace orx {
+
+class VarCharStorage : public FldStorage {
+public:
+    using FldStorage::FldStorage;
+
+    bool get_Exists() const override;
+    void Close() override;
+    void SetRecordCount(std::uint32_t count) override;
+    void MakeNewFile() override;
+    void RenameFile() override;
+    void put_ConvertedFiles(FldStorage* other) override;
+
+    // Takes over a VarChar file built beside the field (a format
+    // conversion): the old files go, the new ones take the field's names.
+    void put_Converted_20_23(smart_ptr<VarCharFile> file);
+
+    VarCharFile* get_VarCharFile() const { return mVarCharFile; }
+
+private:
+    VarCharFile* mVarCharFile = nullptr;  // held by mFile
+};
+
+// Shared by the storages that keep a VarChar file over their value file:
+// replaces the value file by a VarChar file over the same embedded file and
+// gives it the reference file, made as the second file. With swapPages the
+// pages of a foreign-endian volume are converted on load and save.
+// Without a reference file the VarChar file is still made; the caller's
+// get_Exists then reports the storage as incomplete.
+VarCharFile* AttachVarCharFile(smart_ptr<I_LogicalFile>& file, smart_ptr<I_LogicalFile>& file2,
+                               smart_ptr<I_File> refFile, bool swapPages);
+
+}  // namespace orx
