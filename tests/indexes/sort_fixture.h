@@ -45,6 +45,11 @@ public:
 
 class SortTest : public FieldTest {
 protected:
+    // Cells of a million records stay in memory.
+    void SetUp() override {
+        FieldTest::SetUp();
+        table = new TestTable(7, folder.str(), &cellCache);
+    }
     void TearDown() override {
         for (SortField* f : sortFields) {
             if (f->sortStorage && f->sortStorage->index) {
@@ -122,7 +127,8 @@ protected:
         }
     }
 
-    Cache indexCache{32u << 20, 4096, Cache::kMain};
+    Cache cellCache{16u << 20, 4096, Cache::kMain};
+    Cache indexCache{16u << 20, 4096, Cache::kMain};
     std::vector<smart_ptr<TestFile>> indexFiles;
     std::vector<SortField*> sortFields;
 };
