@@ -10,6 +10,7 @@
 #include <cstdint>
 
 #include "fields/i_field_ex.h"
+#include "fields/predicates.h"
 #include "indexes/i_index_iterator.h"
 #include "indexes/i_sort_map.h"
 #include "zshared/i_storage.h"
@@ -61,6 +62,22 @@ public:
     }
     // The number of words the index's splitting finds in the text.
     virtual std::uint32_t WordCount(String const& /*text*/) const { return 0; }
+    // The distinct words of the text in key order, joined by one blank.
+    virtual String SplitToWords(String const& /*text*/) const { return String(); }
+
+    // Text searches of string indexes: keys that start with, end with or
+    // contain the value's text under the key collation.
+    virtual smart_ptr<BitSet> FindStartsWith(I_Value const& /*value*/, RecID /*size*/) { return nullptr; }
+    virtual smart_ptr<BitSet> FindEndsWith(I_Value const& /*value*/, RecID /*size*/) { return nullptr; }
+    virtual smart_ptr<BitSet> FindContains(I_Value const& /*value*/, RecID /*size*/) { return nullptr; }
+    // Records whose key the predicate accepts (a LIKE or a regular
+    // expression); null when none.
+    virtual smart_ptr<BitSet> FindLike(smart_ptr<Predicate_Field const> /*predicate*/, RecID /*size*/) {
+        return nullptr;
+    }
+    virtual smart_ptr<BitSet> FindRegEx(smart_ptr<Predicate_Field const> predicate, RecID size) {
+        return FindLike(std::move(predicate), size);
+    }
 
     // The operations below answer as an empty index unless a kind
     // overrides them, so small stand-ins need only the lines above.

@@ -52,6 +52,7 @@ public:
     void SwapFromNative(CachePtr<char> page) override { Swap(page, false); }
     void SwapToNative(CachePtr<char> page) override { Swap(page, true); }
     void Detach() noexcept { mIndex = nullptr; }
+    void put_Fn(PageSwapFn fn) noexcept { mFn = fn; }
 
 private:
     void Swap(CachePtr<char> const& page, bool toNative) {
@@ -72,11 +73,12 @@ private:
     std::uint32_t mInventoryPages = 0;
 };
 
-Index_Imp::Index_Imp(smart_ptr<I_Value> baseValue, smart_ptr<I_File> file, std::int32_t id, String name)
+Index_Imp::Index_Imp(smart_ptr<I_Value> baseValue, smart_ptr<I_File> file, std::int32_t id, String name,
+                     std::uint32_t keySize)
     : PageFile(file, kIndexPageSize), mID(id), mName(std::move(name)) {
     if (!baseValue) throw xIndexError(kErrKeyTooBig, "an index needs a key value");
     mBaseValue = baseValue->Clone(true);
-    mKeySize = mBaseValue->get_Allocated();
+    mKeySize = keySize != 0 ? keySize : mBaseValue->get_Allocated();
     // A pair (key, count) and one record id must fit an empty page, or the
     // split of a full page would never end.
     if (mKeySize == 0 || mKeySize + 8 > kIndexPageSize - 4 - 4)
@@ -91,6 +93,10 @@ Index_Imp::~Index_Imp() {
 void* Index_Imp::QueryInterface(unsigned int iid) const {
     if (iid == I_Index::kIID) return const_cast<I_Index*>(static_cast<I_Index const*>(this));
     return PageFile::QueryInterface(iid);
+}
+
+void Index_Imp::RefreshPageSwapFn() {
+    if (mSwapperImpl) mSwapperImpl->put_Fn(get_PageSwapFn());
 }
 
 bool Index_Imp::AttachByteSwappedAspect(smart_ptr<I_File> const& file) {
@@ -524,7 +530,7 @@ void Index_Imp::LoadIterRange(I_IndexIterator& it, I_Value const* right, bool ri
     while (r != 0 && limit != 0) {
         if (right && newKey) {
             it.get_Value(*key);
-            int c = right->Compare(*key);
+            int c = CompareValueToKey(*right, *key);
             if (c < 0 || (c == 0 && !rightIncluded)) break;
         }
         AddToSet(out, r);

@@ -34,7 +34,10 @@ class Index_Imp : public I_Index, public PageFile {
 public:
     static constexpr std::uint32_t kIndexPageSize = 4096;
 
-    Index_Imp(smart_ptr<I_Value> baseValue, smart_ptr<I_File> file, std::int32_t id, String name);
+    // keySize 0: keys have the base value's allocated size. Kinds whose keys
+    // carry their own length give the most bytes a key takes.
+    Index_Imp(smart_ptr<I_Value> baseValue, smart_ptr<I_File> file, std::int32_t id, String name,
+              std::uint32_t keySize = 0);
     ~Index_Imp() override;
 
     std::uint32_t AddRef() const override { return PageFile::AddRef(); }
@@ -174,10 +177,16 @@ protected:
     virtual PageSwapFn get_PageSwapFn() const = 0;
     // Makes the byte-order aspect when the file is of the other byte order.
     bool AttachByteSwappedAspect(smart_ptr<I_File> const& file);
+    // A kind whose layout differs from its base's takes its own swapper
+    // once constructed (the base's constructor sees only the base's).
+    void RefreshPageSwapFn();
     // A RecID read from a page: skipped when 0 or above the set's size.
     static void AddToSet(Set& out, RecID id);
     void LoadIterRange(I_IndexIterator& it, I_Value const* right, bool rightIncluded, Set& out,
                        std::uint32_t& limit);
+    // A value against a key read back from the index, as the index orders
+    // them (kinds that keep only part of a value as its key override it).
+    virtual int CompareValueToKey(I_Value const& value, I_Value const& key) const { return value.Compare(key); }
     // Positions the iterator on the first pair whose key is not below
     // value (above it when not included); false when there is none.
     virtual bool PositionAt(I_IndexIterator& it, I_Value const& value, bool included);

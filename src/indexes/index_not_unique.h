@@ -17,7 +17,8 @@ class Index_NotUnique_Page;
 
 class Index_NotUnique : public Index_Imp {
 public:
-    Index_NotUnique(smart_ptr<I_Value> baseValue, smart_ptr<I_File> file, std::int32_t id, String name);
+    Index_NotUnique(smart_ptr<I_Value> baseValue, smart_ptr<I_File> file, std::int32_t id, String name,
+                    std::uint32_t keySize = 0);
 
     smart_ptr<I_IndexIterator> MakeNewIndexIterator() override;
     void BinSearchPages(TIndexContext& ctx, bool withKeyPoints) override;
@@ -25,7 +26,7 @@ public:
 
     Index_NotUnique_Page* get_TypedPage() const noexcept { return mTypedPage; }
     // The largest number of pairs or record ids one page can hold.
-    std::uint32_t get_MaxPairsOnPage() const noexcept { return (kIndexPageSize - 4 - (mKeySize + 4)) / 4; }
+    virtual std::uint32_t get_MaxPairsOnPage() const noexcept { return (kIndexPageSize - 4 - (mKeySize + 4)) / 4; }
 
 protected:
     smart_ptr<Index_Page_imp> MakeNewDataPage() override;
@@ -33,10 +34,10 @@ protected:
     PageSwapFn get_PageSwapFn() const override;
     bool PositionAt(I_IndexIterator& it, I_Value const& value, bool included) override;
 
+    Index_NotUnique_Page* mTypedPage = nullptr;
+
 private:
     void PossibleMakeNewPageOnAdd(TIndexContext& ctx);
-
-    Index_NotUnique_Page* mTypedPage = nullptr;
 };
 
 smart_ptr<I_Index> CreateIndex_NotUnique(smart_ptr<I_Value> baseValue, smart_ptr<I_File> file, std::int32_t id,

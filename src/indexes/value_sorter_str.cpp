@@ -86,9 +86,16 @@ int IndexWordRules::Compare(std::u16string const& a, std::u16string const& b) co
     return a.compare(b);
 }
 
+// The ignore list matches words exactly, unit for unit: "The" is indexed
+// when only "the" is ignored, whatever the collator equates.
 bool IndexWordRules::IsIgnored_(std::u16string const& word) const {
-    return std::any_of(mIgnoreWords.begin(), mIgnoreWords.end(),
-                       [&](std::u16string const& w) { return Compare(w, word) == 0; });
+    return std::find(mIgnoreWords.begin(), mIgnoreWords.end(), word) != mIgnoreWords.end();
+}
+
+std::uint32_t IndexWordRules::CountWords(char16_t const* begin, char16_t const* end) const {
+    std::vector<std::u16string> runs;
+    Runs_(begin, end, runs);
+    return static_cast<std::uint32_t>(runs.size());
 }
 
 void IndexWordRules::Split(char16_t const* begin, char16_t const* end, std::vector<std::u16string>& words) const {

@@ -33,6 +33,8 @@ public:
     static IndexWordRules FromStyle(I_IndexStyle const* style, I_Localizable* localizable);
 
     void Split(char16_t const* begin, char16_t const* end, std::vector<std::u16string>& words) const;
+    // The runs with a letter or digit, repeated and skipped ones included.
+    std::uint32_t CountWords(char16_t const* begin, char16_t const* end) const;
     // Negative, zero or positive.
     int Compare(std::u16string const& a, std::u16string const& b) const;
     I_Collator* get_Collator() const { return mCollator; }

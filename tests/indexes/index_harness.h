@@ -50,10 +50,22 @@ inline void KeyRange(std::uint32_t type, long long& lo, long long& hi) {
 
 using IndexFactory = std::function<smart_ptr<I_Index>(smart_ptr<I_Value> key, smart_ptr<I_File> file)>;
 
+// How the model's integer keys become index keys and back, in the same
+// order. Without one, keys are numbers of the harness's type.
+struct KeyCodec {
+    std::function<smart_ptr<I_Value>(long long key)> make;
+    std::function<long long(I_Value const& value)> read;
+};
+
 class IndexHarness {
 public:
-    IndexHarness(IndexFactory factory, std::uint32_t type, bool swap, bool unique, std::uint32_t seed)
-        : mFactory(std::move(factory)), mType(type), mUnique(unique), mRandom(seed) {
+    IndexHarness(IndexFactory factory, std::uint32_t type, bool swap, bool unique, std::uint32_t seed,
+                 KeyCodec codec = {})
+        : mFactory(std::move(factory)), mType(type), mUnique(unique), mRandom(seed), mCodec(std::move(codec)) {
+        if (!mCodec.make) {
+            mCodec.make = [type](long long k) { return MakeKey(type, k); };
+            mCodec.read = [](I_Value const& v) { return v.get_LLong(); };
+        }
         mFile = new TestFile();
         mFile->swap = swap;
         Attach(mFile, mCache);
@@ -65,7 +77,7 @@ public:
         if (mIndex && mIndex->get_IsOpen()) mIndex->Close();
     }
 
-    smart_ptr<I_Index> Make() { return mFactory(MakeKey(mType, 0), smart_ptr<I_File>(mFile.get())); }
+    smart_ptr<I_Index> Make() { return mFactory(mCodec.make(0), smart_ptr<I_File>(mFile.get())); }
     I_Index& Index() { return *mIndex; }
     std::map<long long, std::set<RecID>> const& Model() const { return mModel; }
 
@@ -77,7 +89,7 @@ public:
     }
 
     void Add(long long key, RecID id) {
-        smart_ptr<I_Value> v = MakeKey(mType, key);
+        smart_ptr<I_Value> v = mCodec.make(key);
         if (mUnique && mModel.count(key)) {
             std::uint32_t code = 0;
             try {
@@ -93,7 +105,7 @@ public:
         ++mRecords;
     }
     void Delete(long long key, RecID id) {
-        smart_ptr<I_Value> v = MakeKey(mType, key);
+        smart_ptr<I_Value> v = mCodec.make(key);
         mIndex->DeletePair(v.get(), id);
         auto it = mModel.find(key);
         it->second.erase(id);
@@ -156,13 +168,13 @@ public:
         for (auto const& [k, ids] : mModel)
             for (RecID r : ids) expected.emplace_back(k, r);
         smart_ptr<I_IndexIterator> it = mIndex->MakeNewIndexIterator();
-        smart_ptr<I_Value> key = MakeKey(mType, 0);
+        smart_ptr<I_Value> key = mCodec.make(0);
         std::size_t i = 0;
         bool newKey = true;
         for (RecID r = it->FirstPair(); r != 0; r = it->NextPair(&newKey), ++i) {
             ASSERT_LT(i, expected.size());
             it->get_Value(*key);
-            ASSERT_EQ(key->get_LLong(), expected[i].first) << i;
+            ASSERT_EQ(mCodec.read(*key), expected[i].first) << i;
             ASSERT_EQ(r, expected[i].second) << i;
             if (i > 0) {
                 ASSERT_EQ(newKey, expected[i - 1].first != expected[i].first) << i;
@@ -200,7 +212,7 @@ public:
             if (probes.size() > 12) break;
         }
         for (long long k : probes) {
-            smart_ptr<I_Value> v = MakeKey(mType, k);
+            smart_ptr<I_Value> v = mCodec.make(k);
             std::uint32_t count = 99;
             bool exists = mIndex->ValueExists(*v, &count);
             auto it = mModel.find(k);
@@ -217,7 +229,7 @@ public:
             long long a = probes[n % probes.size()], b = probes[(n + 3) % probes.size()];
             if (a > b) std::swap(a, b);
             bool ai = n % 2 == 0, bi = n % 3 != 0;
-            smart_ptr<I_Value> va = MakeKey(mType, a), vb = MakeKey(mType, b);
+            smart_ptr<I_Value> va = mCodec.make(a), vb = mCodec.make(b);
             ArraySet found;
             std::uint32_t limit = 0xFFFFFFFF;
             mIndex->FindRange(va.get(), ai, vb.get(), bi, found, limit);
@@ -236,6 +248,7 @@ private:
     std::uint32_t mType;
     bool mUnique;
     std::mt19937_64 mRandom;
+    KeyCodec mCodec;
     Cache mCache{256 * 4096, 4096, Cache::kMain};
     smart_ptr<TestFile> mFile;
     smart_ptr<I_Index> mIndex;

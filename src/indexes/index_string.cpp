@@ -1,0 +1,364 @@
+#include "indexes/index_string.h"
+
+#include <unicode/ucol.h>
+
+#include <string_view>
+
+#include "indexes/index_not_unique_iterator.h"
+#include "indexes/index_string_page.h"
+#include "kernel/break_iterator_icu.h"
+#include "kernel/exceptions.h"
+#include "zshared/diagnose_lock.h"
+#include "zshared/i_localizable.h"
+#include "zshared/varint.h"
+
+namespace orx {
+
+namespace {
+
+constexpr std::uint32_t kErrRecID = 0x83000;
+constexpr std::uint32_t kErrDuplicate = 0x83504;
+
+// Primary strength on a collator for the time of a scope; never throws.
+class StSwitchStrength {
+public:
+    explicit StSwitchStrength(I_Collator* collator) : mCollator(collator) {
+        if (!mCollator) return;
+        int err = 0;
+        mSaved = mCollator->getAttribute(UCOL_STRENGTH, err);
+        if (err <= 0 && mSaved > UCOL_PRIMARY) {
+            mCollator->setAttribute(UCOL_STRENGTH, UCOL_PRIMARY, err);
+            mSwitched = err <= 0;
+        }
+    }
+    ~StSwitchStrength() {
+        if (!mSwitched) return;
+        int err = 0;
+        mCollator->setAttribute(UCOL_STRENGTH, mSaved, err);
+    }
+    StSwitchStrength(StSwitchStrength const&) = delete;
+    StSwitchStrength& operator=(StSwitchStrength const&) = delete;
+
+private:
+    I_Collator* mCollator;
+    UColAttributeValue mSaved = UCOL_DEFAULT;
+    bool mSwitched = false;
+};
+
+// A primary-strength copy of a collator, so that a walk can test the end
+// of a prefix range without changing the shared collator for each key.
+class PrimaryCollator {
+public:
+    explicit PrimaryCollator(I_Collator* collator) {
+        if (!collator || !collator->get_Imp()) return;
+        UErrorCode status = U_ZERO_ERROR;
+        mColl = ucol_clone(collator->get_Imp(), &status);
+        if (U_FAILURE(status)) {
+            if (mColl) ucol_close(mColl);
+            mColl = nullptr;
+            return;
+        }
+        ucol_setStrength(mColl, UCOL_PRIMARY);
+    }
+    ~PrimaryCollator() {
+        if (mColl) ucol_close(mColl);
+    }
+    PrimaryCollator(PrimaryCollator const&) = delete;
+    PrimaryCollator& operator=(PrimaryCollator const&) = delete;
+    UCollator* get() const { return mColl; }
+
+private:
+    UCollator* mColl = nullptr;
+};
+
+int CompareUnits(char16_t const* a, std::uint32_t na, char16_t const* b, std::uint32_t nb) {
+    std::uint32_t n = na < nb ? na : nb;
+    for (std::uint32_t i = 0; i < n; ++i)
+        if (a[i] != b[i]) return a[i] < b[i] ? -1 : 1;
+    return na == nb ? 0 : (na < nb ? -1 : 1);
+}
+
+int CollateOrUnits(I_Collator* collator, char16_t const* a, std::uint32_t na, char16_t const* b, std::uint32_t nb) {
+    if (!collator) return CompareUnits(a, na, b, nb);
+    int err = 0;
+    int r = collator->compare(a, static_cast<int>(na), b, static_cast<int>(nb), err);
+    return r < 0 ? -1 : (r > 0 ? 1 : 0);
+}
+
+bool ContainsText(I_Collator* collator, std::u16string_view key, std::u16string_view part) {
+    if (part.empty()) return true;
+    if (!collator) return key.find(part) != std::u16string_view::npos;
+    int err = 0;
+    return collator->strstr(key.data(), static_cast<int>(key.size()), part.data(), static_cast<int>(part.size()),
+                            err) != nullptr;
+}
+
+// The most bytes a key takes: what the key points keep of a page's first
+// key. A string's index form is cut short; a binary one carries its length.
+std::uint32_t LongestKey(I_Value const& value) {
+    if (value.QueryInterface(IID_Value_string)) return 1 + 2 * Value_string::kIndexKeyMaxUnits;
+    std::uint32_t n = value.get_Allocated() + kMaxVarIntBytes;
+    return std::min<std::uint32_t>(n, Index_Imp::kIndexPageSize - 16);
+}
+
+}  // namespace
+
+Index_String::Index_String(smart_ptr<I_Value> baseValue, smart_ptr<I_File> file, std::int32_t id, String name,
+                           I_IndexStyle const* style, bool unique, I_Converter* converter)
+    : Index_NotUnique(baseValue, file, id, std::move(name), baseValue ? LongestKey(*baseValue) : 0),
+      mIsUnique(unique),
+      mConverter(converter) {
+    mStringValue = static_cast<Value_string*>(mBaseValue->QueryInterface(IID_Value_string));
+    mLocalizable = mStringValue ? mStringValue->get_Localizable() : nullptr;
+    ProceedStyle(style);
+    RefreshPageSwapFn();
+}
+
+void* Index_String::QueryInterface(unsigned int iid) const {
+    if (iid == I_IndexByWords::kIID) return const_cast<I_IndexByWords*>(static_cast<I_IndexByWords const*>(this));
+    return Index_NotUnique::QueryInterface(iid);
+}
+
+void Index_String::ProceedStyle(I_IndexStyle const* style) {
+    if (!style || !mStringValue) return;
+    if (smart_ptr<I_Property> p = style->get_Property(String("bywords"))) mByWords = p->get_LongValue() != 0;
+    if (mByWords) mRules = std::make_unique<IndexWordRules>(IndexWordRules::FromStyle(style, mLocalizable));
+}
+
+smart_ptr<Index_Page_imp> Index_String::MakeNewDataPage() {
+    auto* page = new Index_String_Page(this);
+    mTypedPage = page;
+    return page;
+}
+
+Index_Imp::PageSwapFn Index_String::get_PageSwapFn() const {
+    return mBaseValue->get_Category() == vcBinaryType ? &Index_String_Page::SwapBinaryPage
+                                                      : &Index_String_Page::SwapTextPage;
+}
+
+int Index_String::CompareValueToKey(I_Value const& value, I_Value const& key) const {
+    if (!mStringValue || value.get_IsNull() || key.get_IsNull()) return value.Compare(key);
+    // Both are cut as stored keys are.
+    String a = value.get_String(), b = key.get_String();
+    auto cut = [](String const& s) {
+        return std::min<std::uint32_t>(static_cast<std::uint32_t>(s.length()), Value_string::kIndexKeyMaxUnits);
+    };
+    return mStringValue->CompareTexts(a.c_str(), cut(a), b.c_str(), cut(b));
+}
+
+// ---- pairs -------------------------------------------------------------------------------
+
+void Index_String::WordsOf(I_Value const& value, std::vector<std::u16string>& words) const {
+    String text = value.get_String();
+    mRules->Split(text.c_str(), text.c_str() + text.length(), words);
+}
+
+void Index_String::AddPair(I_Value const* value, RecID recID) {
+    if (!mByWords) {
+        Index_NotUnique::AddPair(value, recID);
+    } else {
+        if (recID == 0) throw xIndexError(kErrRecID);
+        EnsureHeader();
+        StDiagnoseMTLock lock;
+        if (AddPairByWords(value, recID)) {
+            ++mRecordCount;
+            put_HeaderChanged(true);
+        }
+    }
+    mStatistics.Increment(Index_Statistics::kAddPair);
+}
+
+void Index_String::DeletePair(I_Value const* value, RecID recID) {
+    if (!mByWords) {
+        Index_NotUnique::DeletePair(value, recID);
+    } else {
+        EnsureHeader();
+        if (recID == 0 || mRecordCount == 0) throw xIndexError(kErrRecID);
+        StDiagnoseMTLock lock;
+        if (value && !value->get_IsNull()) DeletePairByWords(value, recID);
+        --mRecordCount;
+        put_HeaderChanged(true);
+    }
+    mStatistics.Increment(Index_Statistics::kDeletePair);
+}
+
+bool Index_String::AddPairByWords(I_Value const* value, RecID recID) {
+    if (!value || value->get_IsNull()) return true;
+    std::vector<std::u16string> words;
+    WordsOf(*value, words);
+    std::vector<smart_ptr<I_Value>> keys;
+    keys.reserve(words.size());
+    for (auto const& w : words) {
+        smart_ptr<I_Value> key = mBaseValue->Clone(false);
+        key->put_String(String(std::u16string_view(w)));
+        // A unique index refuses the record before any of its words is stored.
+        if (mIsUnique && ValueExists_(*key, nullptr)) throw xIndexError(kErrDuplicate, mName);
+        keys.push_back(std::move(key));
+    }
+    std::size_t stored = 0;
+    try {
+        for (; stored < keys.size(); ++stored) AddPair_on_locked(keys[stored].get(), recID);
+    } catch (...) {
+        // The words stored so far go again, so a failed add leaves no trace.
+        for (std::size_t i = 0; i < stored; ++i) {
+            try {
+                DeletePair_on_locked(keys[i].get(), recID);
+            } catch (...) {
+            }
+        }
+        throw;
+    }
+    return true;
+}
+
+bool Index_String::DeletePairByWords(I_Value const* value, RecID recID) {
+    std::vector<std::u16string> words;
+    WordsOf(*value, words);
+    smart_ptr<I_Value> key = mBaseValue->Clone(false);
+    for (auto const& w : words) {
+        key->put_String(String(std::u16string_view(w)));
+        DeletePair_on_locked(key.get(), recID);
+    }
+    return true;
+}
+
+// ---- words -------------------------------------------------------------------------------
+
+std::uint32_t Index_String::WordCount(String const& text) const {
+    if (mRules) return mRules->CountWords(text.c_str(), text.c_str() + text.length());
+    IndexWordRules rules(CreateBreakIterator(mLocalizable), mLocalizable ? mLocalizable->get_Collator() : nullptr, 0,
+                         String());
+    return rules.CountWords(text.c_str(), text.c_str() + text.length());
+}
+
+String Index_String::SplitToWords(String const& text) const {
+    std::unique_ptr<IndexWordRules> own;
+    IndexWordRules const* rules = mRules.get();
+    if (!rules) {
+        own = std::make_unique<IndexWordRules>(CreateBreakIterator(mLocalizable),
+                                               mLocalizable ? mLocalizable->get_Collator() : nullptr, 0, String());
+        rules = own.get();
+    }
+    char16_t const* begin = text.c_str();
+    char16_t const* end = begin + text.length();
+    if (rules->CountWords(begin, end) == 0) return String();
+    std::vector<std::u16string> words;
+    rules->Split(begin, end, words);
+    std::u16string joined;
+    for (auto const& w : words) {
+        if (w.empty()) continue;
+        if (!joined.empty()) joined += u' ';
+        joined += w;
+    }
+    return String(std::u16string_view(joined));
+}
+
+// ---- searches ----------------------------------------------------------------------------
+
+template <class Test>
+smart_ptr<BitSet> Index_String::ScanKeys(RecID maxRecID, Test&& test) {
+    if (get_DataPageCount() == 0) return nullptr;
+    smart_ptr<I_IndexIterator> it = MakeNewIndexIterator();
+    smart_ptr<I_Value> key = mBaseValue->Clone(false);
+    smart_ptr<BitSet> set(new BitSet(maxRecID));
+    bool any = false;
+    RecID r = it->FirstPair();
+    while (r != 0) {
+        it->get_Value(*key);
+        if (!test(*key)) {
+            r = it->NextDistinctValue();
+            continue;
+        }
+        bool newKey = false;
+        do {
+            AddToSet(*set, r);
+            any = true;
+            r = it->NextPair(&newKey);
+        } while (r != 0 && !newKey);
+    }
+    mStatistics.Increment(Index_Statistics::kFindValue);
+    return any ? set : nullptr;
+}
+
+smart_ptr<BitSet> Index_String::FindEndsWith(I_Value const& value, RecID maxRecID) {
+    String part = value.get_String();
+    I_Collator* collator = mLocalizable ? mLocalizable->get_Collator() : nullptr;
+    std::uint32_t n = static_cast<std::uint32_t>(part.length());
+    return ScanKeys(maxRecID, [&](I_Value const& key) {
+        String text = key.get_String();
+        std::uint32_t m = static_cast<std::uint32_t>(text.length());
+        if (m < n) return false;
+        return CollateOrUnits(collator, text.c_str() + (m - n), n, part.c_str(), n) == 0;
+    });
+}
+
+smart_ptr<BitSet> Index_String::FindContains(I_Value const& value, RecID maxRecID) {
+    String part = value.get_String();
+    I_Collator* collator = mLocalizable ? mLocalizable->get_Collator() : nullptr;
+    std::u16string_view p(part.c_str(), static_cast<std::size_t>(part.length()));
+    return ScanKeys(maxRecID, [&](I_Value const& key) {
+        String text = key.get_String();
+        return ContainsText(collator, std::u16string_view(text.c_str(), static_cast<std::size_t>(text.length())), p);
+    });
+}
+
+smart_ptr<BitSet> Index_String::FindStartsWith(I_Value const& value, RecID maxRecID) {
+    if (get_DataPageCount() == 0 || !mStringValue) return nullptr;
+    String prefix = value.get_String();
+    // The prefix as a key sees it: cut as a stored key is.
+    std::uint32_t n = std::min<std::uint32_t>(static_cast<std::uint32_t>(prefix.length()),
+                                              Value_string::kIndexKeyMaxUnits);
+    I_Collator* collator = mLocalizable ? mLocalizable->get_Collator() : nullptr;
+    smart_ptr<I_Value> probe = mBaseValue->Clone(false);
+    probe->put_String(prefix.c_str(), prefix.c_str() + n);
+    smart_ptr<I_IndexIterator> it = MakeNewIndexIterator();
+    bool positioned;
+    {
+        // Under primary strength every key that starts with the prefix
+        // (in any case or accent) lies at or after the probe.
+        StSwitchStrength primary(collator);
+        positioned = PositionAt(*it, *probe, true);
+    }
+    if (!positioned) return nullptr;
+    PrimaryCollator primary(collator);
+    smart_ptr<I_Value> key = mBaseValue->Clone(false);
+    smart_ptr<BitSet> set(new BitSet(maxRecID));
+    bool inRange = false;
+    char16_t const* p = prefix.c_str();
+    RecID r = it->get_RecID();
+    while (r != 0) {
+        it->get_Value(*key);
+        String text = key->get_String();
+        std::uint32_t m = std::min<std::uint32_t>(static_cast<std::uint32_t>(text.length()), n);
+        int end;
+        if (primary.get()) {
+            UErrorCode status = U_ZERO_ERROR;
+            end = ucol_strcoll(primary.get(), text.c_str(), static_cast<std::int32_t>(m), p,
+                               static_cast<std::int32_t>(n));
+            (void)status;
+        } else {
+            end = CollateOrUnits(collator, text.c_str(), m, p, n);
+        }
+        if (end > 0) break;
+        if (end == 0) inRange = true;
+        if (end != 0 || CollateOrUnits(collator, text.c_str(), m, p, n) != 0) {
+            r = it->NextDistinctValue();
+            continue;
+        }
+        bool newKey = false;
+        do {
+            AddToSet(*set, r);
+            r = it->NextPair(&newKey);
+        } while (r != 0 && !newKey);
+    }
+    mStatistics.Increment(Index_Statistics::kFindValue);
+    return inRange ? set : nullptr;
+}
+
+smart_ptr<I_Index> CreateIndex_NotUnique_String(smart_ptr<I_Value> value, I_FieldEx*, smart_ptr<I_File> file,
+                                                std::int32_t id, String name, I_IndexStyle const* style,
+                                                bool unique, I_Converter* converter) {
+    return new Index_String(std::move(value), std::move(file), id, std::move(name), style, unique, converter);
+}
+
+}  // namespace orx

@@ -1,0 +1,78 @@
+// Index_String: the index of text (and binary) fields. A not-unique index
+// (optionally refusing a second record of a key) whose keys have variable
+// length and live on string pages. In by-words mode every distinct word of
+// a value is a key of its own for the record, under the rules of the index
+// style (IgnoreLength, IgnoreWords). It adds prefix, suffix and substring
+// searches.
+//
+// Not thread-safe: callers hold LockMutex around calls, as for every index.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+
+#include "indexes/index_not_unique.h"
+#include "indexes/value_sorter_str.h"
+#include "zshared/i_converter.h"
+#include "zshared/i_index_style.h"
+#include "zshared/value_string.h"
+
+namespace orx {
+
+class Index_String : public Index_NotUnique, public I_IndexByWords {
+public:
+    // style may be null; converter (may be null) is not owned: keys are kept
+    // in its byte form.
+    Index_String(smart_ptr<I_Value> baseValue, smart_ptr<I_File> file, std::int32_t id, String name,
+                 I_IndexStyle const* style, bool unique, I_Converter* converter);
+
+    std::uint32_t AddRef() const override { return Index_NotUnique::AddRef(); }
+    std::uint32_t Release() const override { return Index_NotUnique::Release(); }
+    void* QueryInterface(unsigned int iid) const override;
+
+    bool get_IsUnique() const override { return mIsUnique; }
+    void AddPair(I_Value const* value, RecID recID) override;
+    void DeletePair(I_Value const* value, RecID recID) override;
+
+    smart_ptr<BitSet> FindStartsWith(I_Value const& value, RecID maxRecID) override;
+    smart_ptr<BitSet> FindEndsWith(I_Value const& value, RecID maxRecID) override;
+    smart_ptr<BitSet> FindContains(I_Value const& value, RecID maxRecID) override;
+    String SplitToWords(String const& text) const override;
+    std::uint32_t WordCount(String const& text) const override;
+
+    // I_IndexByWords
+    bool get_IndexByWords() const override { return mByWords; }
+    IndexWordRules const* get_WordRules() const override { return mRules.get(); }
+
+    std::uint32_t get_MaxPairsOnPage() const noexcept override { return (kIndexPageSize - 4 - 4) / 4; }
+    I_Localizable* get_Localizable() const noexcept { return mLocalizable; }
+
+protected:
+    smart_ptr<Index_Page_imp> MakeNewDataPage() override;
+    int CompareValueToKey(I_Value const& value, I_Value const& key) const override;
+    PageSwapFn get_PageSwapFn() const override;
+
+private:
+    void ProceedStyle(I_IndexStyle const* style);
+    // The words a by-words index stores for the text.
+    void WordsOf(I_Value const& value, std::vector<std::u16string>& words) const;
+    bool AddPairByWords(I_Value const* value, RecID recID);
+    bool DeletePairByWords(I_Value const* value, RecID recID);
+    // Every key that passes the test, with all its records.
+    template <class Test>
+    smart_ptr<BitSet> ScanKeys(RecID maxRecID, Test&& test);
+
+    bool mIsUnique;
+    bool mByWords = false;
+    I_Converter* mConverter;
+    Value_string* mStringValue = nullptr;
+    I_Localizable* mLocalizable = nullptr;
+    std::unique_ptr<IndexWordRules> mRules;
+};
+
+// Kinds 4 (not unique) and 5 (unique) of the index factory.
+smart_ptr<I_Index> CreateIndex_NotUnique_String(smart_ptr<I_Value> value, I_FieldEx* field, smart_ptr<I_File> file,
+                                                std::int32_t id, String name, I_IndexStyle const* style,
+                                                bool unique, I_Converter* converter);
+
+}  // namespace orx

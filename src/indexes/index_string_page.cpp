@@ -1,0 +1,116 @@
+#include "indexes/index_string_page.h"
+
+#include "zshared/varint.h"
+
+namespace orx {
+
+using namespace index_bytes;
+
+namespace {
+constexpr std::uint32_t kBeyondPage = Index_NotUnique_Page::P + 1;
+constexpr std::uint32_t kErrKeyTooBig = 0x83500;
+}  // namespace
+
+Index_String_Page::Index_String_Page(Index_NotUnique* index)
+    : Index_NotUnique_Page(index), mBinary(index->get_BaseValue()->get_Category() == vcBinaryType) {
+    mOffsets.reserve(P / 5 + 1);
+}
+
+std::uint32_t Index_String_Page::KeyBytes(char const* key, bool binary, std::uint32_t room) {
+    if (room == 0) return kBeyondPage;
+    auto const* p = reinterpret_cast<std::uint8_t const*>(key);
+    if (!binary || (p[0] & 0x80) == 0) return 1u + p[0];
+    std::uint64_t length = 0;
+    int n = GetVarInt64(p, room, length);
+    if (n == 0 || length > P) return kBeyondPage;
+    return static_cast<std::uint32_t>(n + length);
+}
+
+std::uint32_t Index_String_Page::KeyBytesAt(char const* key) const {
+    std::uint32_t room = mData && key >= mData && key < mData + P ? static_cast<std::uint32_t>(mData + P - key) : P;
+    return KeyBytes(key, mBinary, room);
+}
+
+std::uint32_t Index_String_Page::NewKeyBytes(TIndexContext& ctx) {
+    std::uint32_t n = ctx.Value->get_ByteLengthForIndex();
+    // A pair that cannot fit an empty page would split pages without end.
+    if (n + 4 + 4 + 4 > P) throw xIndexError(kErrKeyTooBig, "the key is too long for an index page");
+    return n;
+}
+
+void Index_String_Page::SetMorePointers() {
+    Index_NotUnique_Page::SetMorePointers();
+    mOffsetsData = nullptr;
+}
+
+void Index_String_Page::ResetMorePointers() {
+    Index_NotUnique_Page::ResetMorePointers();
+    mOffsetsData = nullptr;
+}
+
+void Index_String_Page::EnsureOffsets() const {
+    if (!mData) return;
+    if (mOffsetsData != mData || mOffsetsPage != mLogicalIndex || mOffsetsCount != VC()) BuildOffsetsArray();
+}
+
+void Index_String_Page::BuildOffsetsArray() const {
+    std::uint32_t n = VC();
+    mOffsets.assign(n + 1, 0);
+    mDamaged = false;
+    std::uint32_t off = 0;
+    for (std::uint32_t i = 0; i < n; ++i) {
+        mOffsets[i] = off;
+        std::uint32_t room = P - 4 - off;
+        std::uint32_t size = KeyBytes(mData + 4 + off, mBinary, room);
+        if (size > room || size + 4 > room) {
+            // Entries that run past the page: every later entry reads as
+            // the first and the page as damaged, so no access leaves it.
+            for (std::uint32_t k = i; k <= n; ++k) mOffsets[k] = 0;
+            mDamaged = true;
+            break;
+        }
+        off += size + 4;
+    }
+    if (!mDamaged) mOffsets[n] = off;
+    mOffsetsData = mData;
+    mOffsetsPage = mLogicalIndex;
+    mOffsetsCount = n;
+}
+
+std::uint32_t Index_String_Page::EntryOffset(std::uint32_t i) const {
+    if (!mData) return 0;
+    EnsureOffsets();
+    return i < mOffsets.size() ? mOffsets[i] : mOffsets.back();
+}
+
+std::uint64_t Index_String_Page::EntriesSize() const {
+    if (!mData) return 0;
+    EnsureOffsets();
+    return mDamaged ? kBeyondPage : mOffsets.back();
+}
+
+void Index_String_Page::SwapPage(char* page, bool binary, bool toNative) {
+    std::uint16_t vc = Load16(page), rc = Load16(page + 2);
+    if (toNative) {
+        vc = __builtin_bswap16(vc);
+        rc = __builtin_bswap16(rc);
+    }
+    Reverse16(page);
+    Reverse16(page + 2);
+    if (4 + 4 * std::uint64_t(rc) > P) return;
+    // A damaged page keeps its body as it is: only sound areas are converted.
+    std::uint32_t end = P - 4 * rc, off = 4;
+    for (std::uint32_t i = 0; i < vc; ++i) {
+        if (off >= end) return;
+        std::uint32_t size = KeyBytes(page + off, binary, end - off);
+        if (size > end - off || size + 4 > end - off) return;
+        Reverse32(page + off + size);
+        off += size + 4;
+    }
+    for (std::uint32_t j = 0; j < rc; ++j) Reverse32(page + P - 4 * (j + 1));
+}
+
+void Index_String_Page::SwapTextPage(char* page, std::uint32_t, bool toNative) { SwapPage(page, false, toNative); }
+void Index_String_Page::SwapBinaryPage(char* page, std::uint32_t, bool toNative) { SwapPage(page, true, toNative); }
+
+}  // namespace orx

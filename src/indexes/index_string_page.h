@@ -1,0 +1,57 @@
+// Index_String_Page: the data page of indexes whose keys have variable
+// length (strings, binary values, compound keys). It keeps the not-unique
+// page's layout and flow; each entry is (length prefix, key bytes, u32
+// count), and entries are found through an offsets array that lives only in
+// memory and is rebuilt whenever the page's bytes may have changed.
+//
+// The length prefix is one byte (0..255) except for binary keys, whose
+// prefix is a variable-length integer when its first byte has the high bit.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "indexes/index_not_unique_page.h"
+
+namespace orx {
+
+class Index_String_Page : public Index_NotUnique_Page {
+public:
+    explicit Index_String_Page(Index_NotUnique* index);
+
+    // Bytes of the key (prefix and key bytes) at `key`, with `room` bytes
+    // readable there; above room when the prefix is damaged.
+    static std::uint32_t KeyBytes(char const* key, bool binary, std::uint32_t room);
+    // Converts a whole data page between the file's byte order and the
+    // machine's; keys stay as they are, counts and record ids turn.
+    static void SwapPage(char* page, bool binary, bool toNative);
+    static void SwapTextPage(char* page, std::uint32_t keySize, bool toNative);
+    static void SwapBinaryPage(char* page, std::uint32_t keySize, bool toNative);
+
+    // Entry layout.
+    std::uint32_t KeyBytesAt(char const* key) const override;
+    std::uint32_t NewKeyBytes(TIndexContext& ctx) override;
+    std::uint32_t EntryOffset(std::uint32_t i) const override;
+    std::uint64_t EntriesSize() const override;
+    void OnEntriesChanged() override { mOffsetsData = nullptr; }
+
+    void SetMorePointers() override;
+    void ResetMorePointers() override;
+
+    bool get_IsBinary() const noexcept { return mBinary; }
+
+private:
+    void EnsureOffsets() const;
+    void BuildOffsetsArray() const;
+
+    bool mBinary;
+    // Offsets of the entries and, last, of their end; valid for the bytes
+    // at mOffsetsData of logical page mOffsetsPage with mOffsetsCount entries.
+    mutable std::vector<std::uint32_t> mOffsets;
+    mutable char const* mOffsetsData = nullptr;
+    mutable std::uint32_t mOffsetsPage = 0;
+    mutable std::uint32_t mOffsetsCount = 0;
+    mutable bool mDamaged = false;
+};
+
+}  // namespace orx

@@ -1,0 +1,260 @@
+#include "zshared/value_string.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+#include "zshared/i_collator.h"
+#include "zshared/i_converter.h"
+#include "zshared/i_localizable.h"
+#include "zshared/type_names.h"
+#include "zshared/value_factory.h"
+
+namespace orx {
+
+namespace {
+
+char16_t LoadUnit(unsigned char const* p, bool swap) {
+    char16_t u;
+    std::memcpy(&u, p, 2);
+    return swap ? static_cast<char16_t>(__builtin_bswap16(u)) : u;
+}
+
+int Sign(int v) { return v < 0 ? -1 : (v > 0 ? 1 : 0); }
+
+}  // namespace
+
+Value_string::Value_string(std::uint32_t type, std::uint32_t maxChars, I_Localizable* localizable, bool nullable)
+    : mType(type), mMaxChars(maxChars), mLocalizable(localizable), mIsNullable(nullable), mIsNull(nullable) {}
+
+void* Value_string::QueryInterface(unsigned int iid) const {
+    if (iid == IID_I_Value || iid == IID_Value_string) return const_cast<Value_string*>(this);
+    return nullptr;
+}
+
+smart_ptr<I_Value> Value_string::Clone(bool inCopyData) const {
+    auto* copy = new Value_string(mType, mMaxChars, mLocalizable, mIsNullable);
+    smart_ptr<I_Value> result(copy);
+    copy->mIsRemote = mIsRemote;
+    copy->mCompareType = mCompareType;
+    if (inCopyData) {
+        copy->mText = mText;
+        copy->mIsNull = mIsNull;
+    }
+    return result;
+}
+
+std::uint32_t Value_string::put_Allocated(std::uint32_t inSize) {
+    Resize(inSize >= 2 ? inSize / 2 - 1 : 0);
+    return get_Allocated();
+}
+
+void Value_string::put_ByteLength(std::uint32_t inLength) {
+    mText.resize(std::min(inLength / 2, mMaxChars), u'\0');
+    mIsNull = false;
+}
+
+void Value_string::put_IsNull(bool inIsNull) {
+    if (inIsNull) mText.clear();
+    mIsNull = inIsNull;
+}
+
+String Value_string::get_TypeString(char const* inLocale) const { return TypeCode2String(mType, inLocale); }
+
+void Value_string::Resize(std::uint32_t maxChars) {
+    mMaxChars = maxChars;
+    if (mText.size() > maxChars) mText.resize(maxChars);
+}
+
+void Value_string::SetText(char16_t const* p, std::size_t n) {
+    mText.assign(p, std::min<std::size_t>(n, mMaxChars));
+    mIsNull = false;
+}
+
+void Value_string::Assign(I_Value const& inSource) {
+    if (&inSource == this) return;
+    if (inSource.get_IsNull()) {
+        put_IsNull(true);
+        return;
+    }
+    if (auto* s = static_cast<Value_string const*>(inSource.QueryInterface(IID_Value_string))) {
+        SetText(s->mText.data(), s->mText.size());
+        return;
+    }
+    put_String(inSource.get_String());
+}
+
+// ---- index form ------------------------------------------------------------------------
+
+std::uint32_t Value_string::CopyToIndex(void* outDest, bool inSwap) const {
+    auto* p = static_cast<unsigned char*>(outDest);
+    std::uint32_t n = IndexUnits();
+    p[0] = static_cast<unsigned char>(2 * n);
+    for (std::uint32_t i = 0; i < n; ++i) {
+        char16_t u = inSwap ? static_cast<char16_t>(__builtin_bswap16(mText[i])) : mText[i];
+        std::memcpy(p + 1 + 2 * i, &u, 2);
+    }
+    return 1 + 2 * n;
+}
+
+std::uint32_t Value_string::DecodeIndexForm(void const* inStored, bool inSwap, char16_t* out) {
+    auto const* p = static_cast<unsigned char const*>(inStored);
+    // A damaged length never reads past the units a key can hold.
+    std::uint32_t n = std::min<std::uint32_t>(p[0] / 2, kIndexKeyMaxUnits);
+    for (std::uint32_t i = 0; i < n; ++i) out[i] = LoadUnit(p + 1 + 2 * i, inSwap);
+    return n;
+}
+
+void Value_string::CopyFromIndex(void const* inSource, bool inSwap) {
+    char16_t units[kIndexKeyMaxUnits];
+    std::uint32_t n = DecodeIndexForm(inSource, inSwap, units);
+    SetText(units, n);
+}
+
+int Value_string::CompareTexts(char16_t const* a, std::uint32_t na, char16_t const* b, std::uint32_t nb) const {
+    I_Collator* collator = mLocalizable ? mLocalizable->get_Collator() : nullptr;
+    if (collator) {
+        int err = 0;
+        return Sign(collator->compare(a, static_cast<int>(na), b, static_cast<int>(nb), err));
+    }
+    std::uint32_t n = std::min(na, nb);
+    for (std::uint32_t i = 0; i < n; ++i)
+        if (a[i] != b[i]) return a[i] < b[i] ? -1 : 1;
+    return na == nb ? 0 : (na < nb ? -1 : 1);
+}
+
+int Value_string::Compare(I_Value const& inOther, COMPARE_TYPE) const {
+    bool n1 = get_IsNull(), n2 = inOther.get_IsNull();
+    if (n1 || n2) return n1 == n2 ? 0 : (n1 ? -1 : 1);
+    if (auto* s = static_cast<Value_string const*>(inOther.QueryInterface(IID_Value_string)))
+        return CompareTexts(mText.data(), get_Length(), s->mText.data(), s->get_Length());
+    String other = inOther.get_String();
+    return CompareTexts(mText.data(), get_Length(), other.c_str(), static_cast<std::uint32_t>(other.length()));
+}
+
+int Value_string::CompareToIndexValue(I_Value const& inTestValue, void const* inStored, std::uint32_t inLength,
+                                      bool inSwap) const {
+    char16_t stored[kIndexKeyMaxUnits];
+    std::uint32_t m = DecodeIndexForm(inStored, inSwap, stored);
+    String holder;
+    char16_t const* test;
+    std::uint32_t n;
+    if (auto* s = static_cast<Value_string const*>(inTestValue.QueryInterface(IID_Value_string))) {
+        test = s->mText.data();
+        n = s->get_Length();
+    } else {
+        holder = inTestValue.get_String();
+        test = holder.c_str();
+        n = static_cast<std::uint32_t>(holder.length());
+    }
+    // The test text is seen as the index sees it: cut as its key would be.
+    n = std::min(n, kIndexKeyMaxUnits);
+    if (inLength != 0) {
+        n = std::min(n, inLength);
+        m = std::min(m, inLength);
+    }
+    return CompareTexts(test, n, stored, m);
+}
+
+int Value_string::CompareIndexValues(void const* inLeft, void const* inRight, bool inSwap) const {
+    char16_t a[kIndexKeyMaxUnits], b[kIndexKeyMaxUnits];
+    std::uint32_t na = DecodeIndexForm(inLeft, inSwap, a);
+    std::uint32_t nb = DecodeIndexForm(inRight, inSwap, b);
+    return CompareTexts(a, na, b, nb);
+}
+
+// ---- text forms --------------------------------------------------------------------------
+
+String Value_string::get_String(int inMaxChars) const {
+    std::size_t n = mText.size();
+    if (inMaxChars >= 0) n = std::min<std::size_t>(n, static_cast<std::size_t>(inMaxChars));
+    return String(mText.data(), static_cast<int>(n));
+}
+
+char* Value_string::get_String(char* outBuffer, int inMaxChars) const {
+    if (!outBuffer) return nullptr;
+    std::string utf8 = get_String().toUtf8();
+    std::size_t n = utf8.size();
+    if (inMaxChars >= 0) n = std::min<std::size_t>(n, static_cast<std::size_t>(inMaxChars));
+    std::memcpy(outBuffer, utf8.data(), n);
+    outBuffer[n] = '\0';
+    return outBuffer + n;
+}
+
+char16_t* Value_string::get_String(char16_t* outBuffer, int inMaxChars) const {
+    if (!outBuffer) return nullptr;
+    std::size_t n = mText.size();
+    if (inMaxChars >= 0) n = std::min<std::size_t>(n, static_cast<std::size_t>(inMaxChars));
+    std::memcpy(outBuffer, mText.data(), 2 * n);
+    outBuffer[n] = u'\0';
+    return outBuffer + n;
+}
+
+void Value_string::put_String(String const& inText) { SetText(inText.c_str(), static_cast<std::size_t>(inText.length())); }
+
+void Value_string::put_String(char16_t const* inBegin, char16_t const* inEnd) {
+    if (!inBegin) {
+        SetText(u"", 0);
+        return;
+    }
+    char16_t const* p = inBegin;
+    while ((inEnd == nullptr || p < inEnd) && *p != u'\0') ++p;
+    SetText(inBegin, static_cast<std::size_t>(p - inBegin));
+}
+
+void Value_string::put_String(char const* inBegin, char const* inEnd) { put_String(inBegin, inEnd, nullptr); }
+
+void Value_string::put_String(char const* inBegin, char const* inEnd, I_Converter* converter) {
+    if (!inBegin) {
+        SetText(u"", 0);
+        return;
+    }
+    char const* p = inBegin;
+    while ((inEnd == nullptr || p < inEnd) && *p != '\0') ++p;
+    int n = static_cast<int>(p - inBegin);
+    if (!converter) {
+        put_String(String::fromUtf8(std::string_view(inBegin, static_cast<std::size_t>(n))));
+        return;
+    }
+    std::u16string units(static_cast<std::size_t>(n) + 1, u'\0');
+    int err = 0;
+    int got = converter->toUChars(units.data(), n + 1, inBegin, n, &err);
+    if (got < 0 || err > 0) got = 0;
+    SetText(units.data(), static_cast<std::size_t>(std::min(got, n)));
+}
+
+// ---- numbers -------------------------------------------------------------------------------
+
+void Value_string::put_LLong(long long v) { put_String(std::to_string(v).c_str()); }
+void Value_string::put_ULLong(unsigned long long v) { put_String(std::to_string(v).c_str()); }
+void Value_string::put_Double(double v) {
+    char buf[40];
+    std::snprintf(buf, sizeof buf, "%.17g", v);
+    put_String(buf);
+}
+long long Value_string::get_LLong() const { return std::strtoll(get_String().toUtf8().c_str(), nullptr, 10); }
+unsigned long long Value_string::get_ULLong() const {
+    return std::strtoull(get_String().toUtf8().c_str(), nullptr, 10);
+}
+double Value_string::get_Double() const { return std::strtod(get_String().toUtf8().c_str(), nullptr); }
+
+void Value_string::FromBinaryRepresentation(char const* inBuffer) {
+    std::u16string units(get_Length(), u'\0');
+    std::memcpy(units.data(), inBuffer, 2 * units.size());
+    SetText(units.data(), units.size());
+}
+
+void Value_string::ToBinaryRepresentation(char* outBuffer) const { std::memcpy(outBuffer, mText.data(), get_ByteLength()); }
+
+namespace internal {
+smart_ptr<I_Value> CreateValue_String(std::uint32_t flags, std::uint32_t maxLength, I_Localizable* localizable,
+                                      bool remote) {
+    smart_ptr<I_Value> v(new Value_string(19, maxLength, localizable, (flags & kValueNullable) != 0));
+    v->put_IsRemote(remote);
+    return v;
+}
+}  // namespace internal
+
+}  // namespace orx

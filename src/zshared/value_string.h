@@ -1,0 +1,151 @@
+// Value_string: a text value of UTF-16 code units with a maximum length in
+// characters, ordered by the collator of its language settings (code-unit
+// order without them). Fields of text kinds hold one; string indexes keep
+// its index form as keys.
+//
+// Index form: one byte L, then L bytes of code units in the file's byte
+// order. Only the first kIndexKeyMaxUnits units are kept (L <= 254), so
+// texts that share those units are one key in an index.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "zshared/i_value.h"
+
+namespace orx {
+
+class I_Converter;
+class I_Localizable;
+
+inline constexpr unsigned int IID_Value_string = 2210;
+
+class Value_string : public I_Value {
+    ORX_IMPLEMENT_REFCOUNT
+public:
+    static constexpr std::uint32_t kIndexKeyMaxUnits = 127;
+
+    // `localizable` is not held: its owner outlives the value.
+    Value_string(std::uint32_t type, std::uint32_t maxChars, I_Localizable* localizable, bool nullable);
+
+    void* QueryInterface(unsigned int iid) const override;
+    smart_ptr<I_Value> Clone(bool inCopyData = true) const override;
+
+    // ---- sizes and type facts ----
+    std::uint32_t get_Allocated() const override { return 2 * (mMaxChars + 1); }
+    std::uint32_t put_Allocated(std::uint32_t inSize) override;
+    std::uint32_t get_ByteLength() const override { return 2 * get_Length(); }
+    void put_ByteLength(std::uint32_t inLength) override;
+    std::uint32_t get_ByteLengthForIndex() const override { return 1 + 2 * IndexUnits(); }
+    VALUE_CATEGORY get_Category() const override { return vcStringType; }
+    bool get_IsNullable() const override { return mIsNullable; }
+    bool get_IsNull() const override { return mIsNullable && mIsNull; }
+    void put_IsNull(bool inIsNull) override;
+    bool get_IsRemote() const override { return mIsRemote; }
+    void put_IsRemote(bool inIsRemote) override { mIsRemote = inIsRemote; }
+    std::uint32_t get_Length() const override { return static_cast<std::uint32_t>(mText.size()); }
+    std::uint32_t get_MaxChars() const override { return mMaxChars; }
+    std::uint32_t get_StorageSize() const override { return get_Allocated(); }
+    std::uint32_t get_Type() const override { return mType; }
+    String get_TypeString(char const* inLocale = "en_US") const override;
+    COMPARE_TYPE get_CompareType() const override { return mCompareType; }
+    void put_CompareType(COMPARE_TYPE inType) override { mCompareType = inType; }
+    char* begin() const override { return reinterpret_cast<char*>(const_cast<char16_t*>(mText.data())); }
+    char* end() const override { return begin() + get_ByteLength(); }
+
+    // ---- copying and comparing ----
+    void Assign(I_Value const& inSource) override;
+    std::uint32_t CopyToIndex(void* outDest, bool inSwap) const override;
+    void CopyFromIndex(void const* inSource, bool inSwap) override;
+    // NULL sorts first; texts by this value's collator.
+    int Compare(I_Value const& inOther, COMPARE_TYPE inType = kCompareDefault) const override;
+    // A length other than 0 compares only that many leading characters.
+    int CompareToIndexValue(I_Value const& inTestValue, void const* inStored, std::uint32_t inLength,
+                            bool inSwap) const override;
+    int CompareIndexValues(void const* inLeft, void const* inRight, bool inSwap) const override;
+
+    // ---- text forms ----
+    String get_String(int inMaxChars = -1) const override;
+    char* get_String(char* outBuffer, int inMaxChars = -1) const override;
+    char16_t* get_String(char16_t* outBuffer, int inMaxChars = -1) const override;
+    void put_String(String const& inText) override;
+    void put_String(char16_t const* inBegin, char16_t const* inEnd = nullptr) override;
+    // UTF-8 text.
+    void put_String(char const* inBegin, char const* inEnd = nullptr) override;
+    // Bytes of `converter`'s encoding (UTF-8 without one).
+    void put_String(char const* inBegin, char const* inEnd, I_Converter* converter);
+
+    // ---- numbers as text ----
+    void put_Boolean(bool v) override { put_LLong(v ? 1 : 0); }
+    bool get_Boolean() const override { return get_LLong() != 0; }
+    void put_Byte(unsigned char v) override { put_LLong(v); }
+    unsigned char get_Byte() const override { return static_cast<unsigned char>(get_LLong()); }
+    void put_Short(short v) override { put_LLong(v); }
+    short get_Short() const override { return static_cast<short>(get_LLong()); }
+    void put_UShort(unsigned short v) override { put_LLong(v); }
+    unsigned short get_UShort() const override { return static_cast<unsigned short>(get_LLong()); }
+    void put_Medium(int v) override { put_LLong(v); }
+    int get_Medium() const override { return static_cast<int>(get_LLong()); }
+    void put_Long(int v) override { put_LLong(v); }
+    int get_Long() const override { return static_cast<int>(get_LLong()); }
+    void put_ULong(unsigned int v) override { put_LLong(v); }
+    unsigned int get_ULong() const override { return static_cast<unsigned int>(get_LLong()); }
+    void put_LLong(long long v) override;
+    long long get_LLong() const override;
+    void put_ULLong(unsigned long long v) override;
+    unsigned long long get_ULLong() const override;
+    void put_Float(float v) override { put_Double(v); }
+    float get_Float() const override { return static_cast<float>(get_Double()); }
+    void put_Double(double v) override;
+    double get_Double() const override;
+
+    // Text is kept in the machine's order.
+    void SwapBytes() override {}
+    void SwapBytes(void*) const override {}
+    void SwapBytes(void const*, void*) const override {}
+
+    std::uint32_t get_BinaryRepresentationByteLength() const override { return get_ByteLength(); }
+    // Reads get_ByteLength bytes: the caller sets the length first.
+    void FromBinaryRepresentation(char const* inBuffer) override;
+    void ToBinaryRepresentation(char* outBuffer) const override;
+
+    void Init() override {}
+    void Increment() override {}
+
+    // ---- text access ----
+    char16_t const* get_Text() const noexcept { return mText.data(); }
+    I_Localizable* get_Localizable() const noexcept { return mLocalizable; }
+    void put_Localizable(I_Localizable* localizable) noexcept { mLocalizable = localizable; }
+    // Changes the maximum length; a longer text is cut.
+    void Resize(std::uint32_t maxChars);
+    // Collation order of two texts under this value's collator.
+    int CompareTexts(char16_t const* a, std::uint32_t na, char16_t const* b, std::uint32_t nb) const;
+
+    // The units of an index form (after its length byte), decoded into out
+    // (room for kIndexKeyMaxUnits); answers their count.
+    static std::uint32_t DecodeIndexForm(void const* inStored, bool inSwap, char16_t* out);
+
+private:
+    std::uint32_t IndexUnits() const {
+        return get_Length() < kIndexKeyMaxUnits ? get_Length() : kIndexKeyMaxUnits;
+    }
+    void SetText(char16_t const* p, std::size_t n);
+
+    std::uint32_t mType;
+    std::uint32_t mMaxChars;
+    I_Localizable* mLocalizable;
+    bool mIsNullable;
+    bool mIsNull;
+    bool mIsRemote = false;
+    COMPARE_TYPE mCompareType = kCompareDefault;
+    std::u16string mText;
+};
+
+namespace internal {
+// A new string value (type 19) of at most maxLength characters; flags as
+// for CreateValue (kValueNullable).
+smart_ptr<I_Value> CreateValue_String(std::uint32_t flags, std::uint32_t maxLength, I_Localizable* localizable,
+                                      bool remote);
+}  // namespace internal
+
+}  // namespace orx
