@@ -4,6 +4,7 @@
 #include "fields/explain_steps.h"
 #include "fields/field_imp.h"
 #include "indexes/i_index.h"
+#include "kernel/exceptions.h"
 #include "kernel/logs.h"
 #include "tables/i_table_ex.h"
 
@@ -29,8 +30,41 @@ bool Field_Imp::DiagnoseCommon(smart_ptr<I_OStream> const& stream, EVerboseLevel
     if (!index) return true;
     Node_Explain* child = StartExplainChild(node, "Field.Index", mName);
     bool ok = index->Diagnose(stream, level);
+    std::uint32_t indexed = 0, records = 0;
+    if (ok && !mpStorage->IndexCountsMatch(&indexed, &records)) {
+        ok = false;
+        String line("(!) The index counts ");
+        line << indexed << " records, the table holds " << records << ".\n";
+        ReportLine_(stream, level, line);
+    }
+    if (ok && !IndexHoldsEveryValue_(*index)) {
+        ok = false;
+        ReportLine_(stream, level, String("(!) The index does not hold the records with a value.\n"));
+    }
     EndExplainChild(child, "Diagnose");
     return ok;
+}
+
+void Field_Imp::ReportLine_(smart_ptr<I_OStream> const& stream, EVerboseLevel level, String const& line) const {
+    if (stream && level >= kVerbose_Low) stream->put(line.c_str(), static_cast<int>(line.length()));
+}
+
+bool Field_Imp::IndexHoldsEveryValue_(I_Index& index) const {
+    // Words, hash codes and calculated values are not compared to the cells.
+    if (get_IsMethod() || CheckFlags(kFieldIndexByWords) || CheckFlags(kFieldIndexHashed)) return true;
+    Range everything(false, nullptr, nullptr, false);
+    smart_ptr<BitSet> inIndex;
+    try {
+        inIndex = index.FindAsBitSet(everything, PhysicalCount_());
+    } catch (xException const&) {
+        return false;
+    }
+    smart_ptr<BitSet> withValue = FindNotNulls(nullptr, kSearchScan);
+    RecID a = inIndex ? inIndex->get_Count() : 0, b = withValue ? withValue->get_Count() : 0;
+    if (a != b) return false;
+    if (a == 0) return true;
+    inIndex->Difference(*withValue);
+    return inIndex->get_IsEmpty();
 }
 
 void Field_Imp::Compact() {

@@ -241,6 +241,9 @@ protected:
     void WarnSetting_(char const* title, char const* suffix) const;
     // The checks every field kind shares; true when no problem was found.
     bool DiagnoseCommon(smart_ptr<I_OStream> const& stream, EVerboseLevel level, Node_Explain* node);
+    // Whether the index holds exactly the records whose value is not NULL.
+    bool IndexHoldsEveryValue_(I_Index& index) const;
+    void ReportLine_(smart_ptr<I_OStream> const& stream, EVerboseLevel level, String const& line) const;
 
     smart_ptr<BitSet> FindNulls_WithExplain_OnField(smart_ptr<BitSet> selection, Node_Explain* node) const;
     smart_ptr<BitSet> FindNulls_WithExplain_OnMethod(smart_ptr<BitSet> selection, ESearch kind,

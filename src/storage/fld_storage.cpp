@@ -90,6 +90,7 @@ void FldStorage::Open() {
                     f->Open();
                     mIndex->OpenIndex2(mField);
                 }
+                if (!IndexCountsMatch()) throw xIndexError(0x83502, "the index is out of step with its table");
             } catch (...) {
                 // A damaged index is dropped; the field still opens, keeps
                 // its flags and builds the index again on its next use.
@@ -100,6 +101,15 @@ void FldStorage::Open() {
             Reindex();
         }
     }
+}
+
+bool FldStorage::IndexCountsMatch(std::uint32_t* indexed, std::uint32_t* records) const {
+    if (!mIndex || !mTableStorage || (mFlags & kFieldIndexByWords)) return true;
+    std::uint32_t inIndex = mIndex->get_RecordCount();
+    std::uint32_t inTable = mTableStorage->get_RecordCount();
+    if (indexed) *indexed = inIndex;
+    if (records) *records = inTable;
+    return inIndex == inTable;
 }
 
 void FldStorage::Close() {

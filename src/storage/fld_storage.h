@@ -78,6 +78,10 @@ public:
     virtual void RenameIndexFile() { Reindex(); }
     // The field's index name, chosen once: "<table>_<field>_idx".
     void PrepareIndexName(int indexID, bool temporary);
+    // Whether the index counts one entry for each record of the table (an
+    // index by words counts words and is not compared). An index that went
+    // out of step, e.g. a file cut short, would answer searches wrongly.
+    bool IndexCountsMatch(std::uint32_t* indexed = nullptr, std::uint32_t* records = nullptr) const;
 
     // The length the value file takes for `count` records of `width` bytes;
     // an encrypted file is padded so that whole cipher blocks cover it.

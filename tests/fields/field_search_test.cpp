@@ -6,6 +6,7 @@
 #include <functional>
 #include <set>
 
+#include "fields/explain_spy.h"
 #include "fields/field_fixture.h"
 #include "fields/pseudo_fields.h"
 #include "planner/i_node_explain.h"
@@ -185,24 +186,6 @@ TEST_F(FieldSearch, DistinctKeepsTheFirstRecordOfEachValue) {
     EXPECT_EQ(nd.size(), 51u);  // 50 values and NULL
     EXPECT_TRUE(nd.count(100));
 }
-
-class ExplainSpy : public Node_Explain {
-public:
-    Node_Explain* MakeNewChild() override {
-        children.push_back(std::make_unique<ExplainSpy>());
-        return children.back().get();
-    }
-    void put_Target(String const& t) override { target = t.toUtf8(); }
-    void put_Detail(String const& t) override { detail = t.toUtf8(); }
-    void put_Action(String const& t) override { action = t.toUtf8(); }
-    void put_StartTime(std::uint32_t) override {}
-    void put_EndTime(std::uint32_t) override {}
-    void put_Rows(std::uint32_t r, bool) override { rows = r; }
-    void put_RowsToScan(std::uint32_t r, bool) override { rowsToScan = r; }
-    std::string target, detail, action;
-    std::uint32_t rows = 0, rowsToScan = 0;
-    std::vector<std::unique_ptr<ExplainSpy>> children;
-};
 
 TEST_F(FieldSearch, NullSearchesRecordWhatTheyDid) {
     ExplainSpy root;

@@ -1,0 +1,31 @@
+// A Node_Explain that keeps what a search or a diagnosis recorded, with its
+// children, for tests to read back.
+#pragma once
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "planner/i_node_explain.h"
+
+namespace orx::test {
+
+class ExplainSpy : public Node_Explain {
+public:
+    Node_Explain* MakeNewChild() override {
+        children.push_back(std::make_unique<ExplainSpy>());
+        return children.back().get();
+    }
+    void put_Target(String const& t) override { target = t.toUtf8(); }
+    void put_Detail(String const& t) override { detail = t.toUtf8(); }
+    void put_Action(String const& t) override { action = t.toUtf8(); }
+    void put_StartTime(std::uint32_t) override {}
+    void put_EndTime(std::uint32_t) override {}
+    void put_Rows(std::uint32_t r, bool) override { rows = r; }
+    void put_RowsToScan(std::uint32_t r, bool) override { rowsToScan = r; }
+    std::string target, detail, action;
+    std::uint32_t rows = 0, rowsToScan = 0;
+    std::vector<std::unique_ptr<ExplainSpy>> children;
+};
+
+}  // namespace orx::test
