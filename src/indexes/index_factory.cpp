@@ -1,5 +1,7 @@
 #include "indexes/index_factory.h"
 
+#include "indexes/index_byte.h"
+#include "indexes/index_hash.h"
 #include "indexes/index_not_unique.h"
 #include "indexes/index_unique.h"
 #include "storage/index_maker.h"
@@ -17,6 +19,11 @@ smart_ptr<I_Index> CreateIndex(std::uint32_t kind, smart_ptr<I_FieldEx> field, s
             return CreateIndex_Unique(key, std::move(file), id, name);
         case kIndexKindNotUnique:
             return CreateIndex_NotUnique(key, std::move(file), id, name);
+        case kIndexKindByte:
+            return CreateIndex_Byte(key, std::move(file), id, name);
+        case kIndexKindHash:
+        case kIndexKindHashUnique:
+            return CreateIndex_Hash(key, field.get(), std::move(file), id, name, kind == kIndexKindHashUnique);
         default:
             return nullptr;
     }

@@ -5,7 +5,8 @@
 // behind a small page cache, in the machine's byte order or the other one.
 //
 // A new index kind plugs in with a factory and, for unique kinds, the model
-// of one record id per key.
+// of one record id per key. Kinds that keep no key order (hash indexes) skip
+// the walk and the range searches.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -79,6 +80,7 @@ public:
 
     smart_ptr<I_Index> Make() { return mFactory(mCodec.make(0), smart_ptr<I_File>(mFile.get())); }
     I_Index& Index() { return *mIndex; }
+    void put_Ordered(bool ordered) { mOrdered = ordered; }
     std::map<long long, std::set<RecID>> const& Model() const { return mModel; }
 
     void Reopen() {
@@ -159,7 +161,7 @@ public:
         ASSERT_TRUE(mLastDiagnose) << report;
         ASSERT_EQ(mIndex->get_RecordCount(), mRecords);
         ASSERT_EQ(mIndex->get_DistinctValuesCount(), mModel.size());
-        VerifyWalk();
+        if (mOrdered) VerifyWalk();
         VerifySearches();
     }
 
@@ -225,7 +227,7 @@ public:
             smart_ptr<BitSet> bits = mIndex->FindAsBitSet(*v, mNextRecID);
             ASSERT_EQ(bits ? bits->get_Count() : 0u, it == mModel.end() ? 0u : it->second.size()) << k;
         }
-        for (int n = 0; n < 4; ++n) {
+        for (int n = 0; n < 4 && mOrdered; ++n) {
             long long a = probes[n % probes.size()], b = probes[(n + 3) % probes.size()];
             if (a > b) std::swap(a, b);
             bool ai = n % 2 == 0, bi = n % 3 != 0;
@@ -257,6 +259,7 @@ private:
     std::uint32_t mRecords = 0;
     RecID mNextRecID = 0;
     bool mLastDiagnose = false;
+    bool mOrdered = true;
 };
 
 }  // namespace orx::test
