@@ -34,6 +34,11 @@ class ByteIndexModel : public ::testing::TestWithParam<bool> {};
 
 TEST_P(ByteIndexModel, RandomOperationsMatchTheModel) {
     test::IndexHarness h(ByteFactory(), kTypeByte, GetParam(), false, 77);
+    // Two long groups of several pages each, then random work around them.
+    for (int i = 0; i < 2500; ++i) {
+        h.Add(85, ++h.NextRecID());
+        h.Add(255, ++h.NextRecID());
+    }
     for (int batch = 0; batch < 4; ++batch) {
         h.RandomBatch(2500);
         ASSERT_NO_FATAL_FAILURE(h.Verify()) << "batch " << batch;

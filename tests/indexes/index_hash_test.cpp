@@ -31,7 +31,7 @@ std::string TextOf(std::function<void()> const& f) {
     try {
         f();
     } catch (xException const& e) {
-        return e.get_ErrorString().toUtf8();
+        return e.what();
     }
     return {};
 }
