@@ -1,0 +1,40 @@
+#include "fields/pattern_predicates.h"
+
+#include "kernel/like.h"
+
+namespace orx {
+
+Predicate_Field_Like_Value::Predicate_Field_Like_Value(I_Value const& pattern, char16_t escape, I_Collator* collator)
+    : mPattern(pattern.get_String(-1)), mEscape(escape), mCollator(collator) {}
+
+bool Predicate_Field_Like_Value::Matches_(char16_t const* text, std::uint32_t length) const {
+    char16_t const* p = mPattern.c_str();
+    unsigned int n = static_cast<unsigned int>(mPattern.length());
+    if (mCollator) return Like_Collator(text, length, p, n, mEscape, mCollator) == 1;
+    return Like(text, length, p, n, mEscape) == 1;
+}
+
+bool Predicate_Field_Like_Value::operator()(I_Value const& v) const {
+    String s = v.get_String(-1);
+    return Matches_(s.c_str(), static_cast<std::uint32_t>(s.length()));
+}
+
+bool Predicate_Field_Like_Value_String::operator()(I_Value const& v) const {
+    // A text value keeps its UTF-16 units in its buffer; any other form
+    // (a single-byte or converted one) is read as a string.
+    std::uint32_t length = v.get_Length();
+    if (v.get_Category() == vcStringType && v.get_ByteLength() == 2 * length && v.begin())
+        return Matches_(reinterpret_cast<char16_t const*>(v.begin()), length);
+    return Predicate_Field_Like_Value::operator()(v);
+}
+
+Predicate_Field_RegEx_Value::Predicate_Field_RegEx_Value(I_Value const& pattern) {
+    mRegex.put_Pattern(pattern.get_String(-1), kRegexNone);
+}
+
+bool Predicate_Field_RegEx_Value::operator()(I_Value const& v) const {
+    std::lock_guard<std::mutex> guard(mMutex);
+    return mRegex.get_HasPattern() && mRegex.Is_Match(v.get_String(-1));
+}
+
+}  // namespace orx

@@ -1,0 +1,51 @@
+// Predicates of the pattern searches: LIKE (exact units or through a
+// collator) and regular expressions. The pattern is turned into text once,
+// when the predicate is made; the string form tests a text value's units in
+// place instead of making a string per record.
+#pragma once
+
+#include <mutex>
+
+#include "fields/predicates.h"
+#include "kernel/regex.h"
+#include "zshared/string.h"
+
+namespace orx {
+
+class I_Collator;
+
+class Predicate_Field_Like_Value : public Predicate_Field {
+public:
+    // A null collator compares UTF-16 units exactly.
+    Predicate_Field_Like_Value(I_Value const& pattern, char16_t escape, I_Collator* collator);
+    bool operator()(I_Value const& v) const override;
+
+protected:
+    bool Matches_(char16_t const* text, std::uint32_t length) const;
+
+private:
+    String mPattern;
+    char16_t mEscape;
+    I_Collator* mCollator;
+};
+
+class Predicate_Field_Like_Value_String : public Predicate_Field_Like_Value {
+public:
+    using Predicate_Field_Like_Value::Predicate_Field_Like_Value;
+    bool operator()(I_Value const& v) const override;
+};
+
+// Matches when the expression occurs anywhere in the value's text; a
+// pattern that does not compile matches nothing.
+class Predicate_Field_RegEx_Value : public Predicate_Field {
+public:
+    explicit Predicate_Field_RegEx_Value(I_Value const& pattern);
+    bool operator()(I_Value const& v) const override;
+
+private:
+    // The compiled expression keeps matcher state: one test at a time.
+    mutable std::mutex mMutex;
+    mutable RegEx mRegex;
+};
+
+}  // namespace orx

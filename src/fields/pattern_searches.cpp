@@ -1,0 +1,98 @@
+// LIKE, ILIKE and REGEX searches of fields: a predicate made once from the
+// pattern, answered by the field's index where it can, else by a scan. A
+// string field turns a plain prefix pattern into its prefix search.
+#include "fields/pattern_searches.h"
+
+#include "fields/field_imp.h"
+#include "fields/i_fld_string.h"
+#include "fields/pattern_predicates.h"
+#include "indexes/i_index.h"
+#include "kernel/index_usability.h"
+#include "tables/i_table_ex.h"
+
+namespace orx {
+
+bool CanBe_Optimized_To_StartWith(smart_ptr<I_Value> const& pattern, I_Localizable*) {
+    if (!pattern) return false;
+    String s = pattern->get_String(-1);
+    int n = s.length();
+    char16_t const* p = s.c_str();
+    int percent = -1;
+    for (int i = 0; i < n; ++i) {
+        if (p[i] == u'_') return false;
+        if (p[i] == u'%' && percent < 0) percent = i;
+    }
+    if (percent < 0 || percent + 1 != n || n == 1) return false;
+    // The prefix is compared through the collation of the field's values,
+    // which the prefix search gives the value it scans with.
+    pattern->put_String(p, p + percent);
+    return true;
+}
+
+namespace {
+
+bool Contains(String const& s, char16_t c) {
+    char16_t const* p = s.c_str();
+    for (int i = 0, n = s.length(); i < n; ++i)
+        if (p[i] == c) return true;
+    return false;
+}
+
+smart_ptr<BitSet> WithinSelection(smart_ptr<BitSet> result, smart_ptr<BitSet> const& selection) {
+    if (result && selection) result->Intersection(*selection);
+    return result && result->get_IsEmpty() ? nullptr : result;
+}
+
+}  // namespace
+
+smart_ptr<BitSet> Field_Imp::FindLike(smart_ptr<I_Value> pattern, char16_t escape, smart_ptr<BitSet> selection,
+                                      ESearch kind) const {
+    return DoFindLike(std::move(pattern), escape, std::move(selection), kind, false);
+}
+
+smart_ptr<BitSet> Field_Imp::FindILike(smart_ptr<I_Value> pattern, char16_t escape, smart_ptr<BitSet> selection,
+                                       ESearch kind) const {
+    return DoFindLike(std::move(pattern), escape, std::move(selection), kind, true);
+}
+
+smart_ptr<BitSet> Field_Imp::DoFindLike(smart_ptr<I_Value> pattern, char16_t escape, smart_ptr<BitSet> selection,
+                                        ESearch kind, bool caseInsensitive) const {
+    if (!pattern) return nullptr;
+    I_FieldEx const* self = this;
+    auto* text = static_cast<I_FldString*>(self->QueryInterface(I_FldString::kIID));
+    I_Unknown const* owner = text ? static_cast<I_Unknown const*>(self) : get_TableEx();
+    auto* loc = owner ? static_cast<I_Localizable*>(owner->QueryInterface(IID_I_Localizable)) : nullptr;
+    I_Collator* collator = caseInsensitive && loc ? loc->get_Collator() : nullptr;
+    bool hashed = CheckFlags(kFieldIndexHashed);
+
+    smart_ptr<Predicate_Field const> predicate;
+    if (!text) {
+        predicate = new Predicate_Field_Like_Value(*pattern, escape, collator);
+    } else {
+        // The prefix search always may use the index and compares through
+        // the field's collation, whatever the caller asked.
+        if (!CheckFlags(kFieldIndexByWords) && !hashed && !Contains(pattern->get_String(-1), escape) &&
+            CanBe_Optimized_To_StartWith(pattern, loc))
+            return text->FindStartsWith(smart_ptr<I_Value const>(pattern.get()), selection, kSearchUseIndex);
+        predicate = new Predicate_Field_Like_Value_String(*pattern, escape, collator);
+    }
+    // Only a string index matches keys against a pattern; the index of any
+    // other field keeps binary keys and would answer "none".
+    if (I_Index* index = SearchIndex_(); text && !hashed && IfLikeCanUseIndex(this, index, pattern.get(), kind))
+        return WithinSelection(index->FindLike(predicate, PhysicalCount_()), selection);
+    return Find_NotIndexed(selection, predicate, true, nullptr);
+}
+
+smart_ptr<BitSet> Field_Imp::FindRegEx(smart_ptr<I_Value> pattern, smart_ptr<BitSet> selection, ESearch kind) const {
+    if (!pattern) return nullptr;
+    smart_ptr<Predicate_Field const> predicate(new Predicate_Field_RegEx_Value(*pattern));
+    I_FieldEx const* self = this;
+    if (self->QueryInterface(I_FldString::kIID) && !CheckFlags(kFieldIndexHashed)) {
+        I_Index* index = SearchIndex_();
+        if (IsIndexSearchAvailable(this, index, pattern.get(), kind, 3, "FindRegEx"))
+            return WithinSelection(index->FindRegEx(predicate, PhysicalCount_()), selection);
+    }
+    return Find_NotIndexed(selection, predicate, true, nullptr);
+}
+
+}  // namespace orx
