@@ -3,6 +3,7 @@
 #include "indexes/index_byte.h"
 #include "indexes/index_hash.h"
 #include "indexes/index_not_unique.h"
+#include "indexes/index_string.h"
 #include "indexes/index_unique.h"
 #include "storage/index_maker.h"
 
@@ -11,7 +12,6 @@ namespace orx {
 smart_ptr<I_Index> CreateIndex(std::uint32_t kind, smart_ptr<I_FieldEx> field, smart_ptr<I_Value const> value,
                                smart_ptr<I_File> file, int id, String const& name, smart_ptr<I_IndexStyle> style,
                                I_Converter* converter) {
-    (void)field, (void)style, (void)converter;
     // The index clones the key value and never changes the one it is given.
     smart_ptr<I_Value> key(const_cast<I_Value*>(value.get()));
     switch (kind) {
@@ -24,6 +24,10 @@ smart_ptr<I_Index> CreateIndex(std::uint32_t kind, smart_ptr<I_FieldEx> field, s
         case kIndexKindHash:
         case kIndexKindHashUnique:
             return CreateIndex_Hash(key, field.get(), std::move(file), id, name, kind == kIndexKindHashUnique);
+        case kIndexKindString:
+        case kIndexKindStringUnique:
+            return CreateIndex_NotUnique_String(key, field.get(), std::move(file), id, name, style.get(),
+                                                kind == kIndexKindStringUnique, converter);
         default:
             return nullptr;
     }

@@ -329,7 +329,10 @@ smart_ptr<BitSet> Index_String::FindStartsWith(I_Value const& value, RecID maxRe
     while (r != 0) {
         it->get_Value(*key);
         String text = key->get_String();
-        std::uint32_t m = std::min<std::uint32_t>(static_cast<std::uint32_t>(text.length()), n);
+        // An empty prefix compares whole keys, as a prefix length of 0 does
+        // everywhere in the index: only the empty key is found.
+        std::uint32_t m = static_cast<std::uint32_t>(text.length());
+        if (n != 0) m = std::min(m, n);
         int end;
         if (primary.get()) {
             UErrorCode status = U_ZERO_ERROR;
