@@ -30,11 +30,11 @@ void MapSet::LoadSet(Set const& set) {
     for (RecID id = it->First(); id != 0; id = it->Next()) mItems.push_back(Item{0, id});
 }
 
-void MapSet::CopyToMap(std::uint32_t first, std::uint32_t end, I_SM& map) {
+void MapSet::CopyToMap(std::uint32_t first, std::uint32_t end, I_SM& map, std::uint32_t) {
     for (std::uint32_t i = first; i < end && i < mItems.size(); ++i) mItems[i].key = map.Get(mItems[i].rec);
 }
 
-bool MapSet::SortSorted(I_SM& map, bool descending) {
+bool MapSet::SortSorted(I_SM& map, bool descending, std::uint32_t column) {
     std::uint32_t count = get_Count();
     std::uint32_t next = 1;
     std::uint32_t last = 0;
@@ -44,7 +44,7 @@ bool MapSet::SortSorted(I_SM& map, bool descending) {
         if (j - i == 1) {
             mItems[i].key = last = next;
         } else {
-            CopyToMap(i, j, map);
+            CopyToMap(i, j, map, column);
             Item* b = mItems.data() + i;
             Item* e = mItems.data() + j;
             if (descending)

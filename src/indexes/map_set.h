@@ -32,6 +32,7 @@ public:
     }
 
     explicit MapSet(std::uint32_t capacity = 0) { mItems.reserve(capacity); }
+    virtual ~MapSet() = default;
     void* QueryInterface(unsigned int) const override { return nullptr; }
 
     void Append(std::uint32_t key, RecID rec) { mItems.push_back(Item{key, rec}); }
@@ -54,13 +55,14 @@ public:
     // ---- sorting records by the positions of their sort maps -------------------------
     // Appends every member of the set with key 0.
     void LoadSet(Set const& set);
-    // Keys of [first, end) := the map's positions of their records.
-    void CopyToMap(std::uint32_t first, std::uint32_t end, I_SM& map);
-    void LoadSM(I_SM& map) { CopyToMap(0, get_Count(), map); }
+    // Keys of [first, end) := the map's positions of their records. The
+    // column names a table of a join row (from 1); the plain set has none.
+    virtual void CopyToMap(std::uint32_t first, std::uint32_t end, I_SM& map, std::uint32_t column = 0);
+    void LoadSM(I_SM& map, std::uint32_t column = 0) { CopyToMap(0, get_Count(), map, column); }
     // Sorts each run of equal keys by a further map, then numbers the keys
     // densely from 1 so that each run holds the records equal in all maps so
     // far. Answers whether some run still holds two or more records.
-    bool SortSorted(I_SM& map, bool descending);
+    bool SortSorted(I_SM& map, bool descending, std::uint32_t column = 0);
     // Bit p set where a run of equal keys starts (p from 1).
     smart_ptr<BitSet> BuildGroupBitSet() const;
     // The record ids in item order.
@@ -72,7 +74,7 @@ public:
     static std::uint32_t ImageOf(I_Value const& value);
     static void PutImage(I_Value& value, std::uint32_t image);
 
-private:
+protected:
     std::vector<Item> mItems;
 };
 

@@ -2,6 +2,8 @@
 
 #include "fields/i_field_ex.h"
 #include "indexes/sort_map.h"
+#include "kernel/exceptions.h"
+#include "storage/i_table_storage_join.h"
 #include "tables/i_table_ex.h"
 
 namespace orx {
@@ -30,6 +32,10 @@ void Sorter_OnTable::Sort() {
     smart_ptr<I_SM> map = Get_SM(owner ? owner : field, true);
     if (!map) return;
     mMapSet->LoadSM(*map);
+    SortByFirstKey(first);
+}
+
+void Sorter_OnTable::SortByFirstKey(SortItem const& first) {
     if (first.mOrder == kOrderAscending)
         mMapSet->qsort_std();
     else
@@ -63,6 +69,83 @@ smart_ptr<BitSet> Sorter_OnTable::MakeGroupMap() {
 smart_ptr<ArraySet> Sorter_OnTable::MakeResult() {
     if (!mMapSet || !mSorted) return nullptr;
     return mMapSet->BuildSelection();
+}
+
+// ---- join rows ------------------------------------------------------------------------------
+
+MapSet_OnJoin::MapSet_OnJoin(std::uint32_t count, I_TableEx* joinTable) : MapSet(count) {
+    smart_ptr<I_TableStorage> storage = joinTable ? joinTable->get_Storage() : nullptr;
+    if (storage)
+        mJoin = static_cast<I_TableStorage_Join*>(storage->QueryInterface(I_TableStorage_Join::kIID));
+    if (mJoin) mRow.resize(mJoin->get_ColumnCount());
+}
+
+void MapSet_OnJoin::CopyToMap(std::uint32_t first, std::uint32_t end, I_SM& map, std::uint32_t column) {
+    if (column == 0) return MapSet::CopyToMap(first, end, map, 0);
+    if (!mJoin || column > mRow.size())
+        throw xFeatureError(0xA000, "The join column of a sort key is not in the join");
+    for (std::uint32_t i = first; i < end && i < mItems.size(); ++i) {
+        mJoin->GoTo(mItems[i].rec);
+        mJoin->Read(mRow.data());
+        mItems[i].key = map.Get(mRow[column - 1]);
+    }
+}
+
+Sorter_OnJoin::Sorter_OnJoin(smart_ptr<I_TableEx> joinTable, smart_ptr<SortOrder> order, bool needGroups)
+    : Sorter_OnTable(joinTable, nullptr, std::move(order), needGroups) {
+    if (mTable) mSet = smart_ptr<Set>(mTable->SelectAllRecords().get());
+}
+
+void Sorter_OnJoin::Prepare() {
+    // A field of the join's own has an index over earlier rows: it is
+    // dropped, and the sort map forces one over the rows of now.
+    for (std::uint32_t k = 1; k <= mItemCount; ++k) {
+        I_FieldEx* field = mOrder->get_ItemAt(k)->mField;
+        // A field of a base table keeps its index whatever the key says.
+        if (field && field->get_Brother() == field && field->get_TableEx() == mTable.get()) field->put_Indexed(false);
+    }
+}
+
+smart_ptr<I_SM> Sorter_OnJoin::MapAndColumn(SortItem const& item, std::uint32_t& column) const {
+    I_FieldEx* field = item.mField;
+    if (!field) return nullptr;
+    I_FieldEx* owner = field->get_Brother();
+    // A field without storage is read as the join's own.
+    if (!owner) owner = field;
+    column = field->get_JoinColumnIndex();
+    if (column == 0) column = item.mJoinColumn;
+    if (owner == field) column = 0;
+    return Get_SM(owner, true);
+}
+
+void Sorter_OnJoin::Sort() {
+    mMapSet = nullptr;
+    mSorted = false;
+    mGroups.clear();
+    if (!mTable || mTable->get_RecordCount() == 0 || !mOrder || mItemCount == 0 || !mSet || mSet->get_IsEmpty())
+        return;
+    Prepare();
+    SortItem const& first = *mOrder->get_ItemAt(1);
+    std::uint32_t column = 0;
+    smart_ptr<I_SM> map = MapAndColumn(first, column);
+    mMapSet = new MapSet_OnJoin(mSet->get_Count(), mTable.get());
+    mMapSet->LoadSet(*mSet);
+    if (!map) return;
+    mMapSet->LoadSM(*map, column);
+    SortByFirstKey(first);
+}
+
+bool Sorter_OnJoin::SortNextField(SortItem const& item) {
+    std::uint32_t column = 0;
+    smart_ptr<I_SM> map = MapAndColumn(item, column);
+    if (!map) return false;
+    mHasRepetitions = mMapSet->SortSorted(*map, item.mOrder != kOrderAscending, column);
+    return true;
+}
+
+smart_ptr<I_TableSorter> CreateSorter_OnJoin(smart_ptr<I_TableEx> joinTable, smart_ptr<SortOrder> order,
+                                             bool needGroups) {
+    return smart_ptr<I_TableSorter>(new Sorter_OnJoin(std::move(joinTable), std::move(order), needGroups));
 }
 
 smart_ptr<I_TableSorter> CreateSorter_OnTable(smart_ptr<I_TableEx> table, smart_ptr<Set> set,

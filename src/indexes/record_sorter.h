@@ -17,6 +17,8 @@ namespace orx {
 
 class I_TableEx;
 class I_FieldEx;
+class I_SM;
+class I_TableStorage_Join;
 
 // Holds the table, the set and the order (counted). Not thread-safe; large
 // sorts run on the task manager's workers while the caller waits.
@@ -38,6 +40,8 @@ public:
 protected:
     virtual void SortRest();
     virtual bool SortNextField(SortItem const& item);
+    // The first key's sort over pairs already holding its positions.
+    void SortByFirstKey(SortItem const& first);
 
     smart_ptr<I_TableEx> mTable;
     smart_ptr<Set> mSet;
@@ -49,6 +53,38 @@ protected:
     bool mHasRepetitions = false;
     std::vector<smart_ptr<BitSet>> mGroups;
 };
+
+// The pairs of a join sort: the second number is a join row; the positions
+// of a key of the column-th table are read at that table's record.
+class MapSet_OnJoin : public MapSet {
+public:
+    MapSet_OnJoin(std::uint32_t count, I_TableEx* joinTable);
+    void CopyToMap(std::uint32_t first, std::uint32_t end, I_SM& map, std::uint32_t column = 0) override;
+
+private:
+    smart_ptr<I_TableStorage_Join> mJoin;
+    std::vector<RecID> mRow;
+};
+
+// Sorts all rows of a join table. A key field that shares a base table's
+// storage is ordered by that field's map at the record of its column; a
+// field of the join's own is ordered by row, after its index is rebuilt.
+class Sorter_OnJoin : public Sorter_OnTable {
+public:
+    Sorter_OnJoin(smart_ptr<I_TableEx> joinTable, smart_ptr<SortOrder> order, bool needGroups);
+    void Sort() override;
+
+protected:
+    bool SortNextField(SortItem const& item) override;
+    void Prepare();
+
+private:
+    // The map of the field's brother and the column to read it at.
+    smart_ptr<I_SM> MapAndColumn(SortItem const& item, std::uint32_t& column) const;
+};
+
+smart_ptr<I_TableSorter> CreateSorter_OnJoin(smart_ptr<I_TableEx> joinTable, smart_ptr<SortOrder> order,
+                                             bool needGroups);
 
 smart_ptr<I_TableSorter> CreateSorter_OnTable(smart_ptr<I_TableEx> table, smart_ptr<Set> set,
                                               smart_ptr<SortOrder> order, bool needGroups);

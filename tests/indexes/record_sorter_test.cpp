@@ -6,6 +6,7 @@
 #include "indexes/record_sorter.h"
 #include "indexes/sort_map.h"
 #include "sort_fixture.h"
+#include "storage/i_table_storage_join.h"
 #include "tasks/task_manager.h"
 #include "zshared/thread_count.h"
 
@@ -208,6 +209,101 @@ TEST_F(RecordSorter, SeveralKeysMatchAModel) {
         EXPECT_EQ(Bits(s->GetAllGroups()[0].get()), m.groups[0]) << directions;
         EXPECT_EQ(Bits(s->GetAllGroups()[1].get()), m.groups[1]) << directions;
     }
+}
+
+// A join result of two columns: rows of record ids, all rows selected.
+class TestJoinStorage : public I_TableStorage_Join {
+    ORX_IMPLEMENT_REFCOUNT
+public:
+    void* QueryInterface(unsigned int iid) const override {
+        return iid == kIID ? const_cast<TestJoinStorage*>(this) : nullptr;
+    }
+    bool get_Exists() const override { return true; }
+    bool get_IsOpen() const override { return true; }
+    bool get_IsReadOnly() const override { return false; }
+    void put_IsReadOnly(bool) override {}
+    std::uint64_t get_Size() const override { return 0; }
+    void Create() override {}
+    void Open() override {}
+    void Close() override {}
+    void Flush() override {}
+    void ThrowOut() override {}
+    std::uint32_t get_ColumnCount() const override { return 2; }
+    RecID GoTo(RecID row) override { return current = row; }
+    void Read(RecID* ids) override {
+        ids[0] = rows[current - 1].first;
+        ids[1] = rows[current - 1].second;
+    }
+    std::vector<std::pair<RecID, RecID>> rows;
+    RecID current = 0;
+};
+
+class TestJoinTable : public I_TableEx {
+    ORX_IMPLEMENT_REFCOUNT
+public:
+    void* QueryInterface(unsigned int) const override { return nullptr; }
+    bool get_IsTemporary() const override { return true; }
+    bool get_IsStatic() const override { return false; }
+    smart_ptr<I_TableStorage> get_Storage() const override { return smart_ptr<I_TableStorage>(storage.get()); }
+    RecID get_RecordCount() const override { return static_cast<RecID>(storage->rows.size()); }
+    RecID get_PhysicalRecordCount() const override { return get_RecordCount(); }
+    smart_ptr<BitSet> SelectAllRecords() const override {
+        smart_ptr<BitSet> all(new BitSet(get_RecordCount()));
+        all->IncludeAll();
+        return all;
+    }
+    smart_ptr<TestJoinStorage> storage{new TestJoinStorage};
+};
+
+TEST_F(RecordSorter, JoinRowsByTheFieldsOfTheirTables) {
+    test::SortField* a = MakeField("a", kTypeLong, false, false);
+    test::SortField* d = MakeField("d", kTypeDouble, false, true);
+    std::vector<Cell> aCells{40, 10, 30, 20, 50, 5}, dCells{2, 1, 2, 1, 3, 3};
+    Fill(a, aCells);
+    Fill(d, dCells);
+    // Fields of the join sharing the base fields' storage, at columns 2 and 1.
+    test::SortField* ja = MakeField("ja", kTypeLong, false, false);
+    ja->brother = a;
+    ja->put_JoinColumnIndex(2);
+    test::SortField* jd = MakeField("jd", kTypeDouble, false, false);
+    jd->brother = d;
+    smart_ptr<TestJoinTable> join(new TestJoinTable);
+    join->storage->rows = {{1, 4}, {2, 3}, {3, 2}, {4, 1}, {1, 2}, {2, 2}};
+    RecID n = static_cast<RecID>(join->storage->rows.size());
+
+    auto sortJoin = [&](std::vector<SortItem> const& items) {
+        smart_ptr<SortOrder> order(new SortOrder);
+        for (SortItem const& i : items) order->AddKey(i.mField, i.mOrder, i.mJoinColumn);
+        smart_ptr<Sorter_OnJoin> s(new Sorter_OnJoin(smart_ptr<I_TableEx>(join.get()), order, true));
+        s->Sort();
+        return s;
+    };
+    auto value = [&](std::vector<Cell> const& cells, RecID row, int column) {
+        auto const& r = join->storage->rows[row - 1];
+        return *cells[(column == 1 ? r.first : r.second) - 1];
+    };
+    auto expect = [&](auto key) {
+        std::vector<RecID> rows;
+        for (RecID r = 1; r <= n; ++r) rows.push_back(r);
+        std::stable_sort(rows.begin(), rows.end(), [&](RecID x, RecID y) { return key(x) < key(y); });
+        return rows;
+    };
+
+    // By a (column 2 from the field), descending.
+    EXPECT_EQ(Ids(sortJoin({{ja, nullptr, 0, 0, kOrderDescending}})->MakeResult().get()),
+              expect([&](RecID r) { return -value(aCells, r, 2); }));
+    // By d of column 1 (from the key), then a of column 2.
+    smart_ptr<Sorter_OnJoin> two = sortJoin({{jd, nullptr, 0, 1, kOrderAscending}, {ja, nullptr, 0, 0, kOrderAscending}});
+    EXPECT_EQ(Ids(two->MakeResult().get()), expect([&](RecID r) {
+                  return std::make_pair(value(dCells, r, 1), value(aCells, r, 2));
+              }));
+    ASSERT_EQ(two->GetAllGroups().size(), 1u);
+    EXPECT_EQ(Bits(two->GetAllGroups()[0].get()), (std::vector<RecID>{1, 4}));
+    // A field that owns its storage is read at the row number itself; a
+    // base table's field keeps its index.
+    EXPECT_EQ(Ids(sortJoin({{a, nullptr, 0, 2, kOrderAscending}})->MakeResult().get()),
+              (std::vector<RecID>{6, 2, 4, 3, 1, 5}));
+    EXPECT_TRUE(d->sortStorage->index);
 }
 
 // A million records by one and by two integer keys in both directions, on

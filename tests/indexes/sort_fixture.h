@@ -35,11 +35,13 @@ public:
     smart_ptr<I_FldStorage> get_Storage() const override {
         return sortStorage ? smart_ptr<I_FldStorage>(sortStorage.get()) : Field_Imp::get_Storage();
     }
-    I_FieldEx* get_Brother() const override { return const_cast<SortField*>(this); }
+    // A field of a join shares a base field's storage: that field is its brother.
+    I_FieldEx* get_Brother() const override { return brother ? brother : const_cast<SortField*>(this); }
     // Forcing an index is what the sorters do when a map must be built.
     void put_ForceIndexed(bool) override { ++forced; }
 
     smart_ptr<SortStorage> sortStorage;
+    I_FieldEx* brother = nullptr;
     int forced = 0;
 };
 
