@@ -15,6 +15,7 @@
 #include "fields/pattern_predicates.h"
 #include "fields/pattern_searches.h"
 #include "indexes/i_index.h"
+#include "kernel/localizable.h"
 #include "values/value_raw.h"
 
 namespace orx::test {
@@ -112,6 +113,7 @@ public:
 
     void* QueryInterface(unsigned int iid) const override {
         if (iid == I_FldString::kIID && mIsString) return static_cast<I_FldString*>(const_cast<TextField*>(this));
+        if (iid == IID_I_Localizable && lang) return lang;
         return ZPlainField::QueryInterface(iid);
     }
     std::uint32_t get_MaxLength() const override { return mMaxLength; }
@@ -149,6 +151,7 @@ public:
     }
     String SplitToWords(String const&) const override { return String(); }
 
+    I_Localizable* lang = nullptr;
     mutable int startsWithCalls = 0;
     mutable ESearch startsWithKind = kSearchScan;
 
@@ -165,6 +168,25 @@ private:
     std::vector<std::optional<std::string>> mTexts;
     std::uint32_t mMaxLength;
     bool mIsString;
+};
+
+// Language settings of their own; secondary strength ignores case.
+class Lang : public Localizable_Imp {
+public:
+    Lang() : Localizable_Imp(true, true) { put_CollationAttribute(UCOL_STRENGTH, UCOL_SECONDARY); }
+    std::uint32_t AddRef() const override { return mCount.Increment(); }
+    std::uint32_t Release() const override {
+        std::uint32_t n = mCount.Decrement();
+        if (n == 0) delete this;
+        return n;
+    }
+    void* QueryInterface(unsigned int iid) const override {
+        return iid == IID_I_Localizable ? static_cast<I_Localizable*>(const_cast<Lang*>(this)) : nullptr;
+    }
+    bool get_NeedSwap() const override { return false; }
+
+private:
+    mutable RefCount mCount;
 };
 
 std::vector<std::optional<std::string>> const kTexts = {
@@ -315,6 +337,27 @@ TEST_F(PatternSearch, AnIndexAnswerIsCutToTheSelection) {
     EXPECT_EQ(f->FindLike(Pattern("%abcd"), u'\\', selection), nullptr);
     EXPECT_EQ(Records(f->FindRegEx(Pattern("abc"), selection)), (std::set<RecID>{3}));
     EXPECT_EQ(IndexOf(f)->likeCalls, 3);
+}
+
+TEST_F(PatternSearch, ILikeComparesThroughTheFieldsCollation) {
+    smart_ptr<Lang> lang(new Lang);
+    for (std::uint16_t flags : {std::uint16_t(0), std::uint16_t(kFieldIndexed)}) {
+        TextField* f = Make(flags);
+        f->lang = lang.get();
+        struct Case {
+            char const* pattern;
+            std::set<RecID> like, ilike;
+        } const cases[] = {
+            {"%abc", {1, 3}, {1, 3, 4}},
+            {"ABC", {4}, {1, 4}},
+            {"%X%", {11}, {3, 11}},
+            {"a%B%", {}, {1, 2, 4, 6, 7, 9, 11}},
+        };
+        for (auto const& c : cases) {
+            EXPECT_EQ(Records(f->FindLike(Pattern(c.pattern), u'\\', nullptr)), c.like) << c.pattern << flags;
+            EXPECT_EQ(Records(f->FindILike(Pattern(c.pattern), u'\\', nullptr)), c.ilike) << c.pattern << flags;
+        }
+    }
 }
 
 TEST_F(PatternSearch, ANumberFieldMatchesTheTextOfItsValues) {
