@@ -9,10 +9,11 @@
 #include "indexes/i_index.h"
 #include "kernel/index_usability.h"
 #include "tables/i_table_ex.h"
+#include "zshared/value_string.h"
 
 namespace orx {
 
-bool CanBe_Optimized_To_StartWith(smart_ptr<I_Value> const& pattern, I_Localizable*) {
+bool CanBe_Optimized_To_StartWith(smart_ptr<I_Value> const& pattern, I_Localizable* localizable) {
     if (!pattern) return false;
     String s = pattern->get_String(-1);
     int n = s.length();
@@ -23,9 +24,10 @@ bool CanBe_Optimized_To_StartWith(smart_ptr<I_Value> const& pattern, I_Localizab
         if (p[i] == u'%' && percent < 0) percent = i;
     }
     if (percent < 0 || percent + 1 != n || n == 1) return false;
-    // The prefix is compared through the collation of the field's values,
-    // which the prefix search gives the value it scans with.
     pattern->put_String(p, p + percent);
+    // The prefix is then compared through the field's collation.
+    if (auto* text = static_cast<Value_string*>(pattern->QueryInterface(IID_Value_string)))
+        text->put_Localizable(localizable);
     return true;
 }
 

@@ -17,6 +17,7 @@
 #include "indexes/i_index.h"
 #include "kernel/localizable.h"
 #include "values/value_raw.h"
+#include "zshared/value_string.h"
 
 namespace orx::test {
 namespace {
@@ -296,6 +297,13 @@ TEST_F(PatternSearch, APrefixPatternIsCutAndSearchedWithTheIndexWhateverTheCalle
         EXPECT_EQ(CanBe_Optimized_To_StartWith(v, nullptr), c.cut) << c.pattern;
         EXPECT_EQ(v->get_String(-1).toUtf8(), c.after) << c.pattern;
     }
+    // A text pattern takes the language settings its prefix is compared by.
+    smart_ptr<Lang> lang(new Lang);
+    smart_ptr<Value_string> text(new Value_string(kTypeString, 40, nullptr, false));
+    text->put_String(String("ab%"));
+    EXPECT_TRUE(CanBe_Optimized_To_StartWith(smart_ptr<I_Value>(text.get()), lang.get()));
+    EXPECT_EQ(text->get_Localizable(), lang.get());
+    EXPECT_EQ(text->get_String(-1).toUtf8(), "ab");
 }
 
 TEST_F(PatternSearch, TheIndexIsAskedOnlyWhenItCanAnswer) {
