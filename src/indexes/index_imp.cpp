@@ -648,3 +648,35 @@ void Index_Imp::SwapPageBytesFromNative(CachePtr<char> page) {
 }
 
 }  // namespace orx
+
+namespace orx {
+
+smart_ptr<BitSet> Index_Imp::FindByKeyTest(RecID size, std::function<bool(I_Value const&)> const& test) {
+    if (get_DataPageCount() == 0) return nullptr;
+    smart_ptr<I_IndexIterator> it = MakeNewIndexIterator();
+    smart_ptr<I_Value> key = mBaseValue->Clone(false);
+    smart_ptr<BitSet> set(new BitSet(size));
+    bool any = false;
+    RecID r = it->FirstPair();
+    while (r != 0) {
+        it->get_Value(*key);
+        if (!test(*key)) {
+            r = it->NextDistinctValue();
+            continue;
+        }
+        bool newKey = false;
+        do {
+            AddToSet(*set, r);
+            any = true;
+            r = it->NextPair(&newKey);
+        } while (r != 0 && !newKey);
+    }
+    return any ? set : nullptr;
+}
+
+smart_ptr<BitSet> Index_Imp::FindLike(smart_ptr<Predicate_Field const> predicate, RecID size) {
+    if (!predicate) return nullptr;
+    return FindByKeyTest(size, [&](I_Value const& key) { return (*predicate)(key); });
+}
+
+}  // namespace orx

@@ -11,6 +11,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <mutex>
 
@@ -92,6 +93,7 @@ public:
     void FindRange(I_Value const* left, bool leftIncluded, I_Value const* right, bool rightIncluded,
                    Set& out, std::uint32_t& limit) override;
     smart_ptr<ArraySet> FindFirstN(std::uint32_t n, bool descending) override;
+    smart_ptr<BitSet> FindLike(smart_ptr<Predicate_Field const> predicate, RecID size) override;
     // Fills an empty index from a map set in one pass, sorting it first when
     // it is not sorted. A key type without an image, an index that is not
     // empty and, in a unique index, a repeated key are refused before
@@ -182,6 +184,9 @@ protected:
     void RefreshPageSwapFn();
     // A RecID read from a page: skipped when 0 or above the set's size.
     static void AddToSet(Set& out, RecID id);
+    // Walks the keys in order and loads every record of each key the test
+    // accepts; null when no data page or no record.
+    smart_ptr<BitSet> FindByKeyTest(RecID size, std::function<bool(I_Value const&)> const& test);
     void LoadIterRange(I_IndexIterator& it, I_Value const* right, bool rightIncluded, Set& out,
                        std::uint32_t& limit);
     // A value against a key read back from the index, as the index orders

@@ -255,29 +255,10 @@ String Index_String::SplitToWords(String const& text) const {
 
 // ---- searches ----------------------------------------------------------------------------
 
-template <class Test>
-smart_ptr<BitSet> Index_String::ScanKeys(RecID maxRecID, Test&& test) {
-    if (get_DataPageCount() == 0) return nullptr;
-    smart_ptr<I_IndexIterator> it = MakeNewIndexIterator();
-    smart_ptr<I_Value> key = mBaseValue->Clone(false);
-    smart_ptr<BitSet> set(new BitSet(maxRecID));
-    bool any = false;
-    RecID r = it->FirstPair();
-    while (r != 0) {
-        it->get_Value(*key);
-        if (!test(*key)) {
-            r = it->NextDistinctValue();
-            continue;
-        }
-        bool newKey = false;
-        do {
-            AddToSet(*set, r);
-            any = true;
-            r = it->NextPair(&newKey);
-        } while (r != 0 && !newKey);
-    }
-    mStatistics.Increment(Index_Statistics::kFindValue);
-    return any ? set : nullptr;
+smart_ptr<BitSet> Index_String::ScanKeys(RecID maxRecID, std::function<bool(I_Value const&)> const& test) {
+    smart_ptr<BitSet> set = FindByKeyTest(maxRecID, test);
+    if (get_DataPageCount() != 0) mStatistics.Increment(Index_Statistics::kFindValue);
+    return set;
 }
 
 smart_ptr<BitSet> Index_String::FindEndsWith(I_Value const& value, RecID maxRecID) {

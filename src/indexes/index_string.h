@@ -58,9 +58,8 @@ private:
     void WordsOf(I_Value const& value, std::vector<std::u16string>& words) const;
     bool AddPairByWords(I_Value const* value, RecID recID);
     bool DeletePairByWords(I_Value const* value, RecID recID);
-    // Every key that passes the test, with all its records.
-    template <class Test>
-    smart_ptr<BitSet> ScanKeys(RecID maxRecID, Test&& test);
+    // Every key that passes the test, with all its records; counted.
+    smart_ptr<BitSet> ScanKeys(RecID maxRecID, std::function<bool(I_Value const&)> const& test);
 
     bool mIsUnique;
     bool mByWords = false;

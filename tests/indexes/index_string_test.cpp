@@ -12,7 +12,9 @@
 #include "indexes/index_style.h"
 #include "indexes/value_sorter.h"
 #include "kernel/exceptions.h"
+#include "kernel/like.h"
 #include "kernel/localizable.h"
+#include "kernel/regex.h"
 #include "storage/cache_fixture.h"
 #include "zshared/string_stream.h"
 #include "zshared/value_string.h"
@@ -310,6 +312,58 @@ TEST_F(StringIndexTest, TheWholeValueSorterFlushesTextsIntoTheIndex) {
     EXPECT_EQ(Find(u"pear"), (std::vector<RecID>{1, 4}));
     EXPECT_EQ(Find(u""), (std::vector<RecID>{3}));
     EXPECT_TRUE(DiagnoseOK());
+}
+
+// The key tests of LIKE and of regular expressions, as the fields make them.
+class LikeTest : public Predicate_Field {
+public:
+    LikeTest(std::u16string pattern, I_Collator* collator) : mPattern(std::move(pattern)), mCollator(collator) {}
+    bool operator()(I_Value const& v) const override {
+        String t = v.get_String();
+        return Like_Collator(t.c_str(), static_cast<unsigned>(t.length()), mPattern.data(),
+                             static_cast<unsigned>(mPattern.size()), u'\\', mCollator) == 1;
+    }
+
+private:
+    std::u16string mPattern;
+    I_Collator* mCollator;
+};
+
+class RegExTest : public Predicate_Field {
+public:
+    explicit RegExTest(char16_t const* pattern) { mRegEx.put_Pattern(String(pattern)); }
+    bool operator()(I_Value const& v) const override { return mRegEx.Is_Match(v.get_String()); }
+
+private:
+    mutable RegEx mRegEx;
+};
+
+TEST_F(StringIndexTest, LikeAndRegularExpressionsTestEachKeyOnce) {
+    struct Case {
+        UColAttributeValue strength;
+        bool regex;
+        std::u16string pattern;
+        std::vector<RecID> expected;
+    };
+    std::vector<Case> cases = {
+        {UCOL_TERTIARY, false, u"ap%", {1, 5}},     {UCOL_SECONDARY, false, u"ap%", {1, 2, 5}},
+        {UCOL_TERTIARY, false, u"%an%", {3}},       {UCOL_TERTIARY, false, u"_rape", {4}},
+        {UCOL_TERTIARY, true, u"^gr", {4}},         {UCOL_TERTIARY, true, u"zz", {}},
+        {UCOL_TERTIARY, false, u"", {}},
+    };
+    for (auto const& c : cases) {
+        Make(c.strength);
+        std::vector<std::u16string> keys = {u"apple", u"Apricot", u"banana", u"grape", u"apple"};
+        for (std::size_t i = 0; i < keys.size(); ++i) Add(keys[i], static_cast<RecID>(i + 1));
+        smart_ptr<BitSet> got;
+        if (c.regex)
+            got = index->FindRegEx(new RegExTest(c.pattern.c_str()), 10);
+        else
+            got = index->FindLike(new LikeTest(c.pattern, locale->get_Collator()), 10);
+        std::string what = String(std::u16string_view(c.pattern)).toUtf8();
+        EXPECT_EQ(got == nullptr, c.expected.empty()) << what;
+        EXPECT_EQ(Ids(got), c.expected) << what;
+    }
 }
 
 // Damaged pages read back from the file give coded errors, never a read
