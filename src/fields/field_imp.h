@@ -60,7 +60,9 @@ public:
     smart_ptr<I_Method> get_Method() const override;
     smart_ptr<I_PropertyContainer> get_Properties() const override;
     String get_IndexName() const override { return mIndexName; }
-    void put_IndexName(String const& name) override { mIndexName = name; }
+    void put_IndexName(String const& name) override;
+    // A new field ID; the field's files are renamed after it.
+    void put_ID_Ex(std::uint16_t id);
     smart_ptr<I_Unknown> get_IndexStyle() const override { return nullptr; }
     std::uint32_t DefineIndexType(bool flag) const override;
     std::uint32_t get_JoinColumnIndex() const override { return mJoinColumnIndex; }

@@ -155,6 +155,23 @@ void Field_Imp::ClearAllIndexedFlags() {
     put_Unique(false);
 }
 
+void Field_Imp::put_IndexName(String const& name) {
+    CheckSchemaNotReadOnly_();
+    mIndexName = name;
+    WriteTextProperty_(kProp_IndexName, mIndexName, false);
+}
+
+void Field_Imp::put_ID_Ex(std::uint16_t id) {
+    CheckSchemaNotReadOnly_();
+    mID = id;
+    if (mpStorage) {
+        mpStorage->RenameFile();
+        mpStorage->RenameNullFile();
+        mpStorage->RenameIndexFile();
+    }
+    WriteLongProperty_(kProp_FieldID, id);
+}
+
 void Field_Imp::AddToIndex(RecID id) {
     if (!mpStorage) return;
     smart_ptr<I_Index> index = mpStorage->get_IndexFile(false);

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <map>
 #include <random>
 #include <set>
 #include <vector>
@@ -72,6 +73,7 @@ public:
         mField.AddToIndex(r);
         mField.put_IsDirty(false);
         mLive.insert(r);
+        mValues[r] = k;
         return r;
     }
     void Update(RecID r, int k) {
@@ -88,6 +90,7 @@ public:
         mField.DeleteFromIndex(r, true);
         mField.AddToIndex(r);
         mField.put_IsDirty(false);
+        mValues[r] = k;
     }
     void Delete(RecID r) {
         mField.ReadValue(r);
@@ -95,6 +98,17 @@ public:
         mTable.storage->DeleteRecord(r);
         mField.OnDeleteRecord(r);
         mLive.erase(r);
+        mValues.erase(r);
+    }
+
+    // Every live record reads back the value it was given.
+    void VerifyValues() {
+        smart_ptr<I_Value> v = mField.get_Value()->Clone(false);
+        for (auto const& [r, k] : mValues) {
+            mField.ReadValue(r, v.get());
+            ASSERT_EQ(v->get_IsNull(), k < 0) << r;
+            if (k >= 0) ASSERT_EQ(v->Compare(*Value(k)), 0) << r << " " << v->get_String(-1).toUtf8();
+        }
     }
 
     int RandomK() {
@@ -205,6 +219,7 @@ private:
     I_FieldEx& mField;
     std::mt19937 mRandom;
     std::set<RecID> mLive;
+    std::map<RecID, int> mValues;
 };
 
 }  // namespace orx::test

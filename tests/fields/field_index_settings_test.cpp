@@ -239,6 +239,23 @@ TEST_F(FieldSettings, ATableOutsideTheSchemaGetsATemporaryIndex) {
     EXPECT_TRUE(schema->plain.empty());
 }
 
+TEST_F(FieldSettings, ANewFieldIDRenamesTheIndexAndKeepsItRight) {
+    smart_ptr<TestSchema> schema(new TestSchema);
+    auto* f = dynamic_cast<Field_Imp*>(NewField("v", kTypeLong, kFieldIndexed));
+    f->put_Schema(schema.get());
+    f->put_SchemaObjectID(40);
+    IndexedFieldModel m(*table, *f, 10);
+    Fill(m, 60, [](RecID r) { return static_cast<int>(r % 9); });
+    std::uint16_t old = f->get_ID();
+    f->put_ID_Ex(static_cast<std::uint16_t>(old + 20));
+    EXPECT_EQ(f->get_ID(), old + 20);
+    EXPECT_EQ(schema->GetPropertyAsLong(40, kProp_FieldID, nullptr), old + 20);
+    ASSERT_TRUE(IndexOf(f));
+    ASSERT_NO_FATAL_FAILURE(m.VerifySearches(5));
+    f->put_IndexName(String("by_v"));
+    EXPECT_EQ(schema->GetProperty(40, kProp_IndexName), String("by_v"));
+}
+
 TEST_F(FieldSettings, ClearingAllIndexFlagsDropsUniquenessAndIndex) {
     I_FieldEx* f = NewField("v", kTypeLong, kFieldUnique | kFieldNullable);
     IndexedFieldModel m(*table, *f, 9);

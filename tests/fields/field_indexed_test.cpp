@@ -45,6 +45,7 @@ TEST_P(IndexedField, IndexAnswersAsTheScanThroughChangesAndReopen) {
     m.Storage().Close();
     m.Storage().Open();
     ASSERT_TRUE(m.HasIndexFile());
+    ASSERT_NO_FATAL_FAILURE(m.VerifyValues());
     ASSERT_NO_FATAL_FAILURE(m.VerifySearches(25));
     m.RandomBatch(200);
     ASSERT_NO_FATAL_FAILURE(m.VerifySearches(25));
@@ -66,6 +67,55 @@ INSTANTIATE_TEST_SUITE_P(Types, IndexedField,
                                            IndexedCase{kTypeTime, true}, IndexedCase{kTypeDateTime, false},
                                            IndexedCase{kTypeDateTime, true}),
                          CaseName);
+
+}  // namespace
+}  // namespace orx::test
+
+namespace orx::test {
+namespace {
+
+// A boolean field is indexed by its bit file: its value searches read the
+// bits, while lists and ranges go through the scan of the field base.
+TEST_F(FieldTest, BooleanBitsAnswerAsTheScanThroughChangesAndReopen) {
+    for (bool nullable : {false, true}) {
+        SCOPED_TRACE(nullable);
+        fields.clear();
+        table = new TestTable(nullable ? 30 : 31, folder.str(), &cache);
+        I_FieldEx* f = NewField("b", kTypeBoolean, nullable ? kFieldNullable : 0);
+        ASSERT_TRUE(f->get_Indexed());
+        IndexedFieldModel m(*table, *f, nullable ? 5 : 6);
+        auto verify = [&] {
+            for (int k : {0, 1}) {
+                for (int round = 0; round < 4; ++round) {
+                    smart_ptr<BitSet> sel = m.RandomSelection();
+                    smart_ptr<I_Value const> v = m.Value(k);
+                    ValueList list{v};
+                    std::vector<RecID> bits = IndexedFieldModel::Ids(f->FindValue(v, sel));
+                    ASSERT_EQ(bits, IndexedFieldModel::Ids(f->FindValues(list, sel)));
+                    ASSERT_EQ(bits, IndexedFieldModel::Ids(
+                                        f->FindRange(smart_ptr<Range const>(new Range(true, v, v, true)), sel)));
+                    std::uint32_t count = 0;
+                    ASSERT_EQ(f->ValueExists(v, sel, &count), !bits.empty());
+                    ASSERT_EQ(count, bits.size());
+                    ASSERT_EQ(IndexedFieldModel::Ids(f->FindValueAsArraySet(v, sel, kMaxRecID)), bits);
+                }
+            }
+            ASSERT_NO_FATAL_FAILURE(m.VerifySearches(6));
+        };
+        m.RandomBatch(500);
+        ASSERT_NO_FATAL_FAILURE(verify());
+        // The bit file is the index: none is made, and none can be dropped.
+        EXPECT_FALSE(m.HasIndexFile());
+        f->put_Indexed(false);
+        EXPECT_TRUE(f->get_Indexed());
+        m.Storage().Close();
+        m.Storage().Open();
+        ASSERT_NO_FATAL_FAILURE(m.VerifyValues());
+        m.RandomBatch(300);
+        ASSERT_NO_FATAL_FAILURE(verify());
+        EXPECT_TRUE(f->Diagnose(nullptr, kVerbose_None));
+    }
+}
 
 }  // namespace
 }  // namespace orx::test
