@@ -12,6 +12,8 @@
 #include "fields/i_field_ex.h"
 #include "fields/predicates.h"
 #include "indexes/i_index_iterator.h"
+#include "values/value_compound.h"
+#include "zshared/i_value_compound.h"
 #include "indexes/i_sort_map.h"
 #include "zshared/i_storage.h"
 #include "zshared/i_stream.h"
@@ -113,6 +115,17 @@ public:
     virtual void FindRange(I_Value const*, bool, I_Value const*, bool, Set&, std::uint32_t&) {}
     // The first n record ids in key order (descending when asked).
     virtual smart_ptr<ArraySet> FindFirstN(std::uint32_t, bool) { return new ArraySet(); }
+
+    // Indexes over several fields: their fields, and the searches and
+    // deletions by leading parts of the key (null from other kinds).
+    virtual bool get_IsCompound() const { return false; }
+    virtual std::uint32_t get_FieldCount() const { return 0; }
+    virtual I_FieldEx* get_FieldEx(std::uint32_t /*n*/) const { return nullptr; }
+    virtual bool get_DependOn(I_FieldEx const* /*field*/) const { return false; }
+    virtual smart_ptr<ArraySet> FindStartWith(smart_ptr<I_ValueCompound> /*prefix*/, smart_ptr<ValueParts> /*keys*/) {
+        return nullptr;
+    }
+    virtual smart_ptr<ArraySet> DeleteStartWith(smart_ptr<I_ValueCompound> /*prefix*/) { return nullptr; }
 
     virtual Index_Statistics const& get_Statistics() const {
         static Index_Statistics const none;

@@ -1,10 +1,12 @@
 #include "indexes/index_factory.h"
 
 #include "indexes/index_byte.h"
+#include "indexes/index_compound.h"
 #include "indexes/index_hash.h"
 #include "indexes/index_not_unique.h"
 #include "indexes/index_string.h"
 #include "indexes/index_unique.h"
+#include "kernel/exceptions.h"
 #include "storage/index_maker.h"
 
 namespace orx {
@@ -31,6 +33,36 @@ smart_ptr<I_Index> CreateIndex(std::uint32_t kind, smart_ptr<I_FieldEx> field, s
         default:
             return nullptr;
     }
+}
+
+smart_ptr<I_Index> CreateCompoundIndex(bool unique, smart_ptr<I_ValueCompound> key,
+                                       smart_ptr<ArrayOfPtrs<I_FieldEx*>> fields, smart_ptr<I_File> file, int id,
+                                       String const& name, I_Converter* /*converter*/) {
+    smart_ptr<I_Value> value(key ? static_cast<I_Value*>(key->QueryInterface(IID_I_Value)) : nullptr);
+    if (!value) throw xIndexError(0x83500, "a compound index needs a compound key");
+    if (key->get_IsVariableLength())
+        return CreateIndex_Compound(value, std::move(fields), std::move(file), id, name, unique);
+    if (unique) return new Index_WithFields<Index_Unique>(value, std::move(fields), std::move(file), id, name);
+    return new Index_WithFields<Index_NotUnique>(value, std::move(fields), std::move(file), id, name);
+}
+
+smart_ptr<I_Index> CreateCompoundIndex(bool unique, smart_ptr<ArrayOfPtrs<I_FieldEx*>> fields,
+                                       smart_ptr<I_File> file, int id, String const& name, I_Converter* converter) {
+    smart_ptr<I_ValueCompound> key = CreateValueCompound(fields);
+    return CreateCompoundIndex(unique, key, std::move(fields), std::move(file), id, name, converter);
+}
+
+smart_ptr<I_ValueCompound> CreateValueCompound(smart_ptr<ArrayOfPtrs<I_FieldEx*>> fields) {
+    std::uint32_t count = fields ? fields->get_Count() : 0;
+    smart_ptr<ValueParts> parts = new ValueParts(count, kOwnItems);
+    for (std::uint32_t i = 1; i <= count; ++i) {
+        I_FieldEx* field = fields->get_ItemAt(i);
+        smart_ptr<I_Value> value = field ? field->get_Value() : nullptr;
+        if (!value) throw xIndexError(0x83500, "a compound key needs a value of every field");
+        parts->AddItem(value->Clone(false));
+    }
+    smart_ptr<I_Value> compound = CreateValueCompound(parts);
+    return smart_ptr<I_ValueCompound>(static_cast<I_ValueCompound*>(compound->QueryInterface(IID_I_ValueCompound)));
 }
 
 namespace {

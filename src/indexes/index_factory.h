@@ -8,6 +8,8 @@
 
 #include "fields/i_field_ex.h"
 #include "indexes/i_index.h"
+#include "values/array_forms.h"
+#include "zshared/i_value_compound.h"
 #include "zshared/i_converter.h"
 #include "zshared/i_file.h"
 #include "zshared/i_index_style.h"
@@ -33,5 +35,20 @@ enum : std::uint32_t {
 smart_ptr<I_Index> CreateIndex(std::uint32_t kind, smart_ptr<I_FieldEx> field, smart_ptr<I_Value const> value,
                                smart_ptr<I_File> file, int id, String const& name, smart_ptr<I_IndexStyle> style,
                                I_Converter* converter);
+
+// An index over several fields (the list may be empty; the fields are not
+// owned), keyed like `key`: the compound kind when the key's index form
+// varies in length, otherwise the unique or not-unique kind over keys of
+// one size. Compound keys use no converter. Failures of construction pass
+// through.
+smart_ptr<I_Index> CreateCompoundIndex(bool unique, smart_ptr<I_ValueCompound> key,
+                                       smart_ptr<ArrayOfPtrs<I_FieldEx*>> fields, smart_ptr<I_File> file, int id,
+                                       String const& name, I_Converter* converter);
+// The same with the key made from the fields.
+smart_ptr<I_Index> CreateCompoundIndex(bool unique, smart_ptr<ArrayOfPtrs<I_FieldEx*>> fields,
+                                       smart_ptr<I_File> file, int id, String const& name, I_Converter* converter);
+// A new compound value with one part per field, in the fields' order: an
+// empty copy of the field's value.
+smart_ptr<I_ValueCompound> CreateValueCompound(smart_ptr<ArrayOfPtrs<I_FieldEx*>> fields);
 
 }  // namespace orx

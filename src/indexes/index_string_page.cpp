@@ -9,17 +9,28 @@ using namespace index_bytes;
 namespace {
 constexpr std::uint32_t kBeyondPage = Index_NotUnique_Page::P + 1;
 constexpr std::uint32_t kErrKeyTooBig = 0x83500;
+
+Index_String_Page::KeyPrefix PrefixOf(I_Value const* key) {
+    if (key->get_Category() == vcCompoundType) return Index_String_Page::KeyPrefix::kU16;
+    if (key->get_Category() == vcBinaryType) return Index_String_Page::KeyPrefix::kVarInt;
+    return Index_String_Page::KeyPrefix::kByte;
+}
 }  // namespace
 
 Index_String_Page::Index_String_Page(Index_NotUnique* index)
-    : Index_NotUnique_Page(index), mBinary(index->get_BaseValue()->get_Category() == vcBinaryType) {
+    : Index_NotUnique_Page(index), mPrefix(PrefixOf(index->get_BaseValue())) {
     mOffsets.reserve(P / 5 + 1);
 }
 
-std::uint32_t Index_String_Page::KeyBytes(char const* key, bool binary, std::uint32_t room) {
+std::uint32_t Index_String_Page::KeyBytes(char const* key, KeyPrefix prefix, bool swap, std::uint32_t room) {
     if (room == 0) return kBeyondPage;
+    if (prefix == KeyPrefix::kU16) {
+        if (room < 2) return kBeyondPage;
+        std::uint16_t length = Load16(key);
+        return 2u + (swap ? __builtin_bswap16(length) : length);
+    }
     auto const* p = reinterpret_cast<std::uint8_t const*>(key);
-    if (!binary || (p[0] & 0x80) == 0) return 1u + p[0];
+    if (prefix == KeyPrefix::kByte || (p[0] & 0x80) == 0) return 1u + p[0];
     std::uint64_t length = 0;
     int n = GetVarInt64(p, room, length);
     if (n == 0 || length > P) return kBeyondPage;
@@ -28,7 +39,7 @@ std::uint32_t Index_String_Page::KeyBytes(char const* key, bool binary, std::uin
 
 std::uint32_t Index_String_Page::KeyBytesAt(char const* key) const {
     std::uint32_t room = mData && key >= mData && key < mData + P ? static_cast<std::uint32_t>(mData + P - key) : P;
-    return KeyBytes(key, mBinary, room);
+    return KeyBytes(key, mPrefix, mIndex->get_NeedByteSwap(), room);
 }
 
 std::uint32_t Index_String_Page::NewKeyBytes(TIndexContext& ctx) {
@@ -61,7 +72,7 @@ void Index_String_Page::BuildOffsetsArray() const {
     for (std::uint32_t i = 0; i < n; ++i) {
         mOffsets[i] = off;
         std::uint32_t room = P - 4 - off;
-        std::uint32_t size = KeyBytes(mData + 4 + off, mBinary, room);
+        std::uint32_t size = KeyBytes(mData + 4 + off, mPrefix, mIndex->get_NeedByteSwap(), room);
         if (size > room || size + 4 > room) {
             // Entries that run past the page: every later entry reads as
             // the first and the page as damaged, so no access leaves it.
@@ -89,7 +100,7 @@ std::uint64_t Index_String_Page::EntriesSize() const {
     return mDamaged ? kBeyondPage : mOffsets.back();
 }
 
-void Index_String_Page::SwapPage(char* page, bool binary, bool toNative) {
+void Index_String_Page::SwapPage(char* page, KeyPrefix prefix, bool toNative) {
     std::uint16_t vc = Load16(page), rc = Load16(page + 2);
     if (toNative) {
         vc = __builtin_bswap16(vc);
@@ -102,7 +113,8 @@ void Index_String_Page::SwapPage(char* page, bool binary, bool toNative) {
     std::uint32_t end = P - 4 * rc, off = 4;
     for (std::uint32_t i = 0; i < vc; ++i) {
         if (off >= end) return;
-        std::uint32_t size = KeyBytes(page + off, binary, end - off);
+        // Keys keep the file's order, which differs from the machine's here.
+        std::uint32_t size = KeyBytes(page + off, prefix, true, end - off);
         if (size > end - off || size + 4 > end - off) return;
         Reverse32(page + off + size);
         off += size + 4;
@@ -110,7 +122,14 @@ void Index_String_Page::SwapPage(char* page, bool binary, bool toNative) {
     for (std::uint32_t j = 0; j < rc; ++j) Reverse32(page + P - 4 * (j + 1));
 }
 
-void Index_String_Page::SwapTextPage(char* page, std::uint32_t, bool toNative) { SwapPage(page, false, toNative); }
-void Index_String_Page::SwapBinaryPage(char* page, std::uint32_t, bool toNative) { SwapPage(page, true, toNative); }
+void Index_String_Page::SwapTextPage(char* page, std::uint32_t, bool toNative) {
+    SwapPage(page, KeyPrefix::kByte, toNative);
+}
+void Index_String_Page::SwapBinaryPage(char* page, std::uint32_t, bool toNative) {
+    SwapPage(page, KeyPrefix::kVarInt, toNative);
+}
+void Index_String_Page::SwapCompoundPage(char* page, std::uint32_t, bool toNative) {
+    SwapPage(page, KeyPrefix::kU16, toNative);
+}
 
 }  // namespace orx

@@ -5,7 +5,8 @@
 // memory and is rebuilt whenever the page's bytes may have changed.
 //
 // The length prefix is one byte (0..255) except for binary keys, whose
-// prefix is a variable-length integer when its first byte has the high bit.
+// prefix is a variable-length integer when its first byte has the high bit,
+// and compound keys, whose prefix is a u16 in the file's byte order.
 #pragma once
 
 #include <cstdint>
@@ -17,16 +18,20 @@ namespace orx {
 
 class Index_String_Page : public Index_NotUnique_Page {
 public:
+    enum class KeyPrefix : std::uint8_t { kByte, kVarInt, kU16 };
+
     explicit Index_String_Page(Index_NotUnique* index);
 
     // Bytes of the key (prefix and key bytes) at `key`, with `room` bytes
-    // readable there; above room when the prefix is damaged.
-    static std::uint32_t KeyBytes(char const* key, bool binary, std::uint32_t room);
+    // readable there; above room when the prefix is damaged. A u16 prefix
+    // is read reversed when swap is set.
+    static std::uint32_t KeyBytes(char const* key, KeyPrefix prefix, bool swap, std::uint32_t room);
     // Converts a whole data page between the file's byte order and the
     // machine's; keys stay as they are, counts and record ids turn.
-    static void SwapPage(char* page, bool binary, bool toNative);
+    static void SwapPage(char* page, KeyPrefix prefix, bool toNative);
     static void SwapTextPage(char* page, std::uint32_t keySize, bool toNative);
     static void SwapBinaryPage(char* page, std::uint32_t keySize, bool toNative);
+    static void SwapCompoundPage(char* page, std::uint32_t keySize, bool toNative);
 
     // Entry layout.
     std::uint32_t KeyBytesAt(char const* key) const override;
@@ -38,13 +43,13 @@ public:
     void SetMorePointers() override;
     void ResetMorePointers() override;
 
-    bool get_IsBinary() const noexcept { return mBinary; }
+    bool get_IsBinary() const noexcept { return mPrefix == KeyPrefix::kVarInt; }
 
 private:
     void EnsureOffsets() const;
     void BuildOffsetsArray() const;
 
-    bool mBinary;
+    KeyPrefix mPrefix;
     // Offsets of the entries and, last, of their end; valid for the bytes
     // at mOffsetsData of logical page mOffsetsPage with mOffsetsCount entries.
     mutable std::vector<std::uint32_t> mOffsets;

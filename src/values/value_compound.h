@@ -56,7 +56,7 @@ public:
     std::uint32_t get_ByteLength() const override { return 0; }
     void put_ByteLength(std::uint32_t) override {}
     std::uint32_t get_ByteLengthForIndex() const override;
-    VALUE_CATEGORY get_Category() const override { return vcUnknownType; }
+    VALUE_CATEGORY get_Category() const override { return vcCompoundType; }
     bool get_IsNullable() const override;
     // NULL when it has parts and every one is NULL.
     bool get_IsNull() const override;

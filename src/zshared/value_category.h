@@ -18,6 +18,7 @@ enum VALUE_CATEGORY : std::uint32_t {
     vcDateTimeType = 7,
     vcBinaryType = 8,     // raw bytes
     vcEnumType = 9,       // enumeration values
+    vcCompoundType = 10,  // values of several parts (compound index keys)
     vcMoneyType = 11,     // handled like real
     vcVariantType = 12,
     vcArrayType = 13,

@@ -18,7 +18,9 @@ namespace orx {
 class I_Converter;
 class I_Localizable;
 
-inline constexpr unsigned int IID_Value_string = 2210;
+// The class's own id, apart from the public interface ids (2210 is the
+// compound value's).
+inline constexpr unsigned int IID_Value_string = 2299;
 
 class Value_string : public I_Value {
     ORX_IMPLEMENT_REFCOUNT
