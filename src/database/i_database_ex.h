@@ -4,6 +4,7 @@
 
 #include <cstdint>
 
+#include "zshared/i_index_style.h"
 #include "zshared/i_unknown.h"
 #include "zshared/smart_ptr.h"
 
@@ -43,6 +44,10 @@ public:
     virtual bool get_IdentsCaseSensitive() const { return false; }
     // The database's storage: its volumes by slot.
     virtual I_DatabaseStorage* get_Storage() const { return nullptr; }
+    // Index styles: a new one (a temporary one lives in memory only) and
+    // one by its ID; null when the database keeps no styles.
+    virtual smart_ptr<I_IndexStyle> CreateIndexStyle(String const& /*name*/, bool /*temporary*/) { return nullptr; }
+    virtual smart_ptr<I_IndexStyle> get_IndexStyle(std::uint32_t /*id*/) const { return nullptr; }
 };
 
 }  // namespace orx

@@ -5,6 +5,7 @@
 #include "fields/date_time_fields.h"
 #include "fields/numeric_fields.h"
 #include "fields/pseudo_fields.h"
+#include "fields/string_field.h"
 #include "kernel/exceptions.h"
 #include "kernel/name_checks.h"
 #include "tables/i_table_ex.h"
@@ -49,6 +50,7 @@ smart_ptr<I_FieldEx> MakeNewField(String const& name, std::uint32_t typeCode) {
         case kTypeDate: return Make<ZDate>(name);
         case kTypeTime: return Make<ZTime>(name);
         case kTypeDateTime: return Make<ZDateTime>(name);
+        case kTypeString: return Make<ZString>(name);
         default:
             // The string, binary, BLOB, floating-point, boolean, enumeration,
             // variant and array classes come with their own value classes.

@@ -1,0 +1,133 @@
+#include "fields/fld_string_imp.h"
+
+#include "database/i_database_ex.h"
+#include "fields/field_imp.h"
+#include "fields/string_predicates.h"
+#include "indexes/i_index.h"
+#include "kernel/exceptions.h"
+#include "kernel/index_usability.h"
+#include "tables/i_table_ex.h"
+#include "zshared/field_types.h"
+#include "zshared/i_localizable.h"
+#include "zshared/value_string.h"
+
+namespace orx {
+
+bool FldString_Imp::get_IndexByWords() const {
+    smart_ptr<I_FldStorage> s = StringField_()->get_Storage();
+    return s && (s->get_Flags() & kFieldIndexByWords) != 0;
+}
+
+void FldString_Imp::put_IndexByWords(bool on) {
+    Field_Imp* f = StringField_();
+    I_Schema* schema = f->get_Schema();
+    bool save = schema && schema->get_IsOpen() && !f->get_DbOpening();
+    bool temporary = schema && f->get_TableEx() && f->get_TableEx()->get_IsTemporary();
+    if (save && !temporary && schema->get_IsReadOnly()) throw xDBError(0x51503);
+    smart_ptr<I_FldStorage> storage = f->get_Storage();
+    if (!storage || get_IndexByWords() == on) return;
+    PrepareIndexStyle(on);
+    if (on)
+        storage->put_Flags(kFieldIndexByWords);
+    else
+        storage->ClearFlags(kFieldIndexByWords);
+    if (save) {
+        if (temporary)
+            schema->IncreaseObjectsChangesCounter();
+        else
+            schema->SetProperty(f->get_SchemaObjectID(), kProp_ByWords, on ? 1LL : 0LL, true);
+    }
+    // The index is made again, with the new style, on its next use.
+    storage->ThrowOutIndexFile();
+}
+
+String FldString_Imp::TemporaryStyleName(std::uint32_t tableID, std::uint32_t fieldID) {
+    String name("_tmp_");
+    name << tableID << "_" << fieldID;
+    return name;
+}
+
+void FldString_Imp::PrepareIndexStyle(bool byWords) {
+    if (!mIndexStyle) {
+        Field_Imp* f = StringField_();
+        I_TableEx* table = f->get_TableEx();
+        I_DatabaseEx* db = table ? table->get_DatabaseEx() : nullptr;
+        if (!db) return;
+        mIndexStyle = db->CreateIndexStyle(TemporaryStyleName(table->get_ID(), f->get_ID()), true);
+        if (!mIndexStyle) return;
+    }
+    smart_ptr<I_Property> p = mIndexStyle->get_Property(String("byWords"));
+    if (!byWords) {
+        if (p) mIndexStyle->Remove(String("byWords"));
+    } else if (!p) {
+        mIndexStyle->Add(smart_ptr<I_Property>(new Prop_ByWords));
+    }
+}
+
+String FldString_Imp::SplitToWords(String const& text) const {
+    smart_ptr<I_FldStorage> s = StringField_()->get_Storage();
+    smart_ptr<I_Index> index = s ? s->get_IndexFile(true) : nullptr;
+    return index ? index->SplitToWords(text) : String();
+}
+
+std::string const& FldString_Imp::ConvertToStorageEncoding(I_Value const& value, std::uint32_t capacity) {
+    if (auto* s = static_cast<Value_string const*>(value.QueryInterface(IID_Value_string)))
+        return mStorageForm.Encode(s->get_Text(), s->get_Length(), capacity);
+    String text = value.get_String();
+    return mStorageForm.Encode(text.c_str(), static_cast<std::uint32_t>(text.length()), capacity);
+}
+
+smart_ptr<BitSet> FldString_Imp::FindStartsWith(smart_ptr<I_Value const> value, smart_ptr<BitSet> selection,
+                                                ESearch search) const {
+    return FindText_(ETextSearch::kStartsWith, std::move(value), std::move(selection), search);
+}
+
+smart_ptr<BitSet> FldString_Imp::FindEndsWith(smart_ptr<I_Value const> value, smart_ptr<BitSet> selection,
+                                              ESearch search) const {
+    return FindText_(ETextSearch::kEndsWith, std::move(value), std::move(selection), search);
+}
+
+smart_ptr<BitSet> FldString_Imp::FindContains(smart_ptr<I_Value const> value, smart_ptr<BitSet> selection,
+                                              ESearch search) const {
+    return FindText_(ETextSearch::kContains, std::move(value), std::move(selection), search);
+}
+
+smart_ptr<BitSet> FldString_Imp::FindText_(ETextSearch how, smart_ptr<I_Value const> value,
+                                           smart_ptr<BitSet> selection, ESearch search) const {
+    Field_Imp* f = StringField_();
+    if (!value || value->get_IsNull()) return nullptr;
+    smart_ptr<I_Value> current = f->get_Value();
+    // A fixed-width field never holds a text longer than its own maximum.
+    if (f->get_Type() != kTypeText && value->get_MaxChars() > current->get_MaxChars()) return nullptr;
+
+    static char const* const kNames[] = {"FindStartsWith", "FindEndsWith", "FindContains"};
+    int which = static_cast<int>(how);
+    smart_ptr<I_FldStorage> storage = f->get_Storage();
+    smart_ptr<I_Index> index = storage ? storage->get_IndexFile(true) : nullptr;
+    if (!f->CheckFlags(kFieldIndexHashed) &&
+        IsIndexSearchAvailable(f, index.get(), value.get(), search, 0, kNames[which])) {
+        RecID size = f->get_TableEx() ? f->get_TableEx()->get_PhysicalRecordCount() : 0;
+        smart_ptr<BitSet> r;
+        switch (how) {
+            case ETextSearch::kStartsWith: r = index->FindStartsWith(*value, size); break;
+            case ETextSearch::kEndsWith: r = index->FindEndsWith(*value, size); break;
+            case ETextSearch::kContains: r = index->FindContains(*value, size); break;
+        }
+        if (r && selection) r->Intersection(*selection);
+        const_cast<Field_Statistics&>(f->get_Statistics()).Increment(Field_Statistics::kIndexSearches);
+        return (r && r->get_IsEmpty()) ? nullptr : r;
+    }
+    if (!value->QueryInterface(IID_Value_string)) return nullptr;
+    // The search text compares by the field's collation, not its own.
+    smart_ptr<I_Value> v = value->Clone(true);
+    static_cast<Value_string*>(v->QueryInterface(IID_Value_string))->put_Localizable(StringLocalizable_());
+    smart_ptr<Predicate_Field const> p;
+    switch (how) {
+        case ETextSearch::kStartsWith: p = new Predicate_Field_StartsWith_Value(*v); break;
+        case ETextSearch::kEndsWith: p = new Predicate_Field_EndsWith_Value(*v); break;
+        case ETextSearch::kContains: p = new Predicate_Field_Contains_Value(*v); break;
+    }
+    return f->Find_NotIndexed(std::move(selection), std::move(p), true, nullptr);
+}
+
+}  // namespace orx

@@ -1,0 +1,324 @@
+// String fields: texts stored in fixed cells in their storage encoding,
+// read back after a reopen, compared by the collation of the settings they
+// inherit, searched by scan and index alike; the maximum length, the index
+// kind and the schema settings.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <random>
+#include <string>
+
+#include "fields/string_fixture.h"
+#include "kernel/exceptions.h"
+#include "storage/fld_storage.h"
+
+namespace orx::test {
+namespace {
+
+std::u16string U(char const* s) {
+    String t = String::fromUtf8(s);
+    return std::u16string(t.c_str(), static_cast<std::size_t>(t.length()));
+}
+
+// Raw bytes of record r's cell.
+std::string Cell(I_FieldEx* f, RecID r, std::uint32_t width) {
+    auto* fs = static_cast<FldStorage*>(f->get_Storage().get());
+    std::string bytes(width, '\0');
+    fs->get_File()->Read(bytes.data(), std::uint64_t(width) * (r - 1), width);
+    return bytes;
+}
+
+struct EncodingCase {
+    char const* encoding;  // null: none of the field's own
+    std::uint32_t cellWidth;  // for a maximum of 10 characters
+};
+
+class StringFieldEncodings : public StringFieldTest, public testing::WithParamInterface<EncodingCase> {};
+
+TEST_P(StringFieldEncodings, StoresReadsUpdatesAndSurvivesReopen) {
+    EncodingCase const& c = GetParam();
+    for (bool nullable : {false, true}) {
+        SCOPED_TRACE(testing::Message() << (c.encoding ? c.encoding : "none") << (nullable ? " nullable" : ""));
+        NewTable(nullable ? 8 : 9);
+        ZString* f = NewString("s", kTypeString, nullable ? kFieldNullable : 0, 10);
+        if (c.encoding) Loc(f)->put_StorageEncoding(c.encoding);
+        ASSERT_EQ(f->get_MaxLength(), 10u);
+        EXPECT_EQ(Str(f)->get_IsSingleByte(), c.cellWidth == 11);
+        std::vector<std::u16string> texts = {U("héllo"), U(""), U("0123456789"), U("Zürich"), U("a")};
+        for (std::size_t i = 0; i < 40; ++i) {
+            std::u16string t = texts[i % texts.size()];
+            if (nullable && i % 7 == 3)
+                Append(f, nullptr);
+            else
+                Append(f, &t);
+        }
+        std::u16string changed = U("über");
+        f->get_Value(kValueAccessUpdate)->put_String(changed.data(), changed.data() + changed.size());
+        f->WriteValue(2);
+        f->put_IsDirty(false);
+        EXPECT_EQ(Cell(f, 1, c.cellWidth).size(), c.cellWidth);
+        auto* fs = static_cast<FldStorage*>(f->get_Storage().get());
+        fs->Close();
+        fs->Open();
+        for (RecID r = 1; r <= 40; ++r) {
+            f->ReadValue(r);
+            bool isNull = nullable && (r - 1) % 7 == 3;
+            ASSERT_EQ(f->get_IsNull(), isNull) << r;
+            if (!isNull) {
+                ASSERT_EQ(TextOf(f), r == 2 ? changed : texts[(r - 1) % texts.size()]) << r;
+            }
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Encodings, StringFieldEncodings,
+                         testing::Values(EncodingCase{nullptr, 22}, EncodingCase{"ISO-8859-1", 11},
+                                         EncodingCase{"windows-1252", 11}, EncodingCase{"UTF-16LE", 22}));
+
+TEST_F(StringFieldTest, CellsHoldTheStorageEncodingsBytes) {
+    ZString* utf16 = NewString("u", kTypeString, 0, 4);
+    ZString* latin = NewString("l", kTypeString, 0, 4);
+    Loc(latin)->put_StorageEncoding("ISO-8859-1");
+    std::u16string t = U("çà");
+    table->AddRecord();
+    for (ZString* f : {utf16, latin}) {
+        f->get_Value(kValueAccessNew)->put_String(t.data(), t.data() + t.size());
+        f->WriteValue(1);
+    }
+    EXPECT_EQ(Cell(latin, 1, 5), std::string("\xE7\xE0\0\0\0", 5));
+    std::string wide = Cell(utf16, 1, 10);
+    EXPECT_EQ(std::memcmp(wide.data(), t.data(), 4), 0);
+    EXPECT_EQ(wide.substr(4), std::string(6, '\0'));
+}
+
+TEST_F(StringFieldTest, ChangingBetweenSingleByteEncodingsKeepsStoredTexts) {
+    ZString* f = NewString("s", kTypeString, kFieldNullable, 8);
+    Loc(f)->put_StorageEncoding("ISO-8859-1");
+    std::u16string a = U("Ça va"), b = U("Äö");
+    Append(f, &a);
+    Append(f, nullptr);
+    Append(f, &b);
+    Loc(f)->put_StorageEncoding("windows-1251");
+    std::u16string cyr = U("Привет");
+    Append(f, &cyr);
+    // Texts the new code page cannot hold come back with its substitute; the
+    // rest, and every NULL, stay as they were.
+    f->ReadValue(2);
+    EXPECT_TRUE(f->get_IsNull());
+    f->ReadValue(4);
+    EXPECT_EQ(TextOf(f), cyr);
+    EXPECT_EQ(Cell(f, 4, 9), std::string("\xCF\xF0\xE8\xE2\xE5\xF2\0\0\0", 9));
+    Loc(f)->put_StorageEncoding("UTF-16");
+    for (RecID r : {1u, 3u, 4u}) {
+        f->ReadValue(r);
+        EXPECT_EQ(TextOf(f).size(), r == 1 ? a.size() : r == 3 ? b.size() : cyr.size()) << r;
+    }
+    f->ReadValue(4);
+    EXPECT_EQ(TextOf(f), cyr);
+}
+
+TEST_F(StringFieldTest, MultiByteEncodingCutsOnlyWholeCharacters) {
+    ZString* f = NewString("s", kTypeString, 0, 4);
+    Loc(f)->put_StorageEncoding("UTF-8");
+    std::u16string t = U("ééé");  // six bytes; the cell holds four
+    Append(f, &t);
+    f->ReadValue(1);
+    EXPECT_EQ(TextOf(f), U("éé"));
+}
+
+TEST_F(StringFieldTest, MaximumLengthDefaultsAndChanges) {
+    smart_ptr<I_FieldEx> plain = CreateFieldInstance(table.get(), String("p"), kTypeString, 0, nullptr);
+    fields.push_back(plain);
+    EXPECT_EQ(plain->get_MaxLength(), 20u);
+    EXPECT_EQ(NewString("big", kTypeString, 0, 3000)->get_MaxLength(), 3000u);
+
+    ZString* f = NewString("s", kTypeString, kFieldNullable, 6);
+    std::u16string a = U("abcdef"), b = U("xy");
+    Append(f, &a);
+    Append(f, nullptr);
+    Append(f, &b);
+    EXPECT_TRUE(f->put_MaxLength(3));
+    EXPECT_EQ(f->get_MaxLength(), 3u);
+    EXPECT_EQ(static_cast<FldStorage*>(f->get_Storage().get())->get_File()->get_Length(), 3u * 8);
+    f->ReadValue(1);
+    EXPECT_EQ(TextOf(f), U("abc"));
+    f->ReadValue(2);
+    EXPECT_TRUE(f->get_IsNull());
+    EXPECT_TRUE(f->put_MaxLength(12));
+    f->ReadValue(3);
+    EXPECT_EQ(TextOf(f), b);
+    std::u16string longer = U("abcdefghijkl");
+    f->get_Value(kValueAccessUpdate)->put_String(longer.data(), longer.data() + longer.size());
+    f->WriteValue(3);
+    f->ReadValue(3);
+    EXPECT_EQ(TextOf(f), longer);
+}
+
+TEST_F(StringFieldTest, IndexKindFollowsHashedAndUniqueFlags) {
+    struct Case {
+        std::uint16_t flags;
+        bool ignoreUnique;
+        std::uint32_t kind;
+    } cases[] = {
+        {0, false, 4}, {kFieldUnique, false, 5}, {kFieldUnique, true, 4},
+        {kFieldIndexHashed, false, 6}, {kFieldIndexHashed | kFieldUnique, false, 7},
+        {kFieldIndexHashed | kFieldUnique, true, 6},
+    };
+    int i = 0;
+    for (Case const& c : cases) {
+        ZString* f = NewString((std::string("f") + std::to_string(i++)).c_str(), kTypeString, 0, 5);
+        f->get_Storage()->put_Flags(c.flags);
+        EXPECT_EQ(f->DefineIndexType(c.ignoreUnique), c.kind) << c.flags << " " << c.ignoreUnique;
+    }
+}
+
+TEST_F(StringFieldTest, FieldsInheritTheTablesLocaleUnlessTheyOwnOne) {
+    Table()->put_LocaleName("sv_SE");
+    ZString* inherits = NewString("i", kTypeString, 0, 10);
+    ZString* owns = NewString("o", kTypeString, 0, 10, "de_DE");
+    EXPECT_EQ(Loc(inherits)->get_LocaleName().toUtf8(), "sv_SE");
+    EXPECT_EQ(Loc(owns)->get_LocaleName().toUtf8(), "de_DE");
+    Table()->put_LocaleName("fr_FR");
+    EXPECT_EQ(Loc(inherits)->get_LocaleName().toUtf8(), "fr_FR");
+    EXPECT_EQ(Loc(owns)->get_LocaleName().toUtf8(), "de_DE");
+
+    // Swedish sorts "ö" after "z"; German sorts it with "o".
+    Table()->put_LocaleName("sv_SE");
+    std::u16string z = U("z"), o = U("ö");
+    for (ZString* f : {inherits, owns}) {
+        smart_ptr<I_Value> a = Probe(f, o), b = Probe(f, z);
+        EXPECT_EQ(a->Compare(*b) > 0, f == inherits) << f->get_Name().toUtf8();
+    }
+}
+
+TEST_F(StringFieldTest, TextSearchesAgreeWithAModel) {
+    ZString* f = NewString("s", kTypeString, kFieldNullable, 12);
+    std::mt19937 rng(11);
+    std::vector<std::optional<std::u16string>> model;
+    char16_t const alphabet[] = u"abcAB é";
+    for (int i = 0; i < 300; ++i) {
+        if (rng() % 9 == 0) {
+            model.emplace_back();
+            Append(f, nullptr);
+            continue;
+        }
+        std::u16string t;
+        for (std::uint32_t k = 0, n = rng() % 7; k < n; ++k) t += alphabet[rng() % 7];
+        model.emplace_back(t);
+        Append(f, &t);
+    }
+    struct Search {
+        char const* name;
+        smart_ptr<BitSet> (I_FldString::*find)(smart_ptr<I_Value const>, smart_ptr<BitSet>, ESearch) const;
+        bool (*matches)(std::u16string const&, std::u16string const&);
+    } searches[] = {
+        {"starts", &I_FldString::FindStartsWith,
+         [](std::u16string const& t, std::u16string const& p) { return t.rfind(p, 0) == 0; }},
+        {"ends", &I_FldString::FindEndsWith,
+         [](std::u16string const& t, std::u16string const& p) {
+             return t.size() >= p.size() && t.compare(t.size() - p.size(), p.size(), p) == 0;
+         }},
+        {"contains", &I_FldString::FindContains,
+         [](std::u16string const& t, std::u16string const& p) { return t.find(p) != std::u16string::npos; }},
+    };
+    // Without a locale of the field's own the settings are the table's, at
+    // full strength: case and accents count.
+    Loc(f)->put_CollationAttribute(UCOL_STRENGTH, UCOL_IDENTICAL);
+    for (Search const& s : searches) {
+        for (char const* p : {"a", "ab", "B", "é", " c", "abcabc"}) {
+            std::u16string pattern = U(p);
+            smart_ptr<BitSet> hit = (Str(f)->*s.find)(Probe(f, pattern), nullptr, kSearchUseIndex);
+            std::size_t expected = 0;
+            for (RecID r = 1; r <= model.size(); ++r) {
+                bool want = model[r - 1] && s.matches(*model[r - 1], pattern);
+                expected += want;
+                ASSERT_EQ(hit && hit->Contains(r), want) << s.name << " '" << p << "' record " << r;
+            }
+            if (expected == 0) {
+                EXPECT_FALSE(hit);
+            }
+        }
+    }
+    // A text longer than the field can hold matches nothing, unread.
+    std::u16string tooLong(13, u'a');
+    smart_ptr<I_Value> probe(new Value_string(kTypeString, 13, nullptr, false));
+    probe->put_String(tooLong.data(), tooLong.data() + tooLong.size());
+    EXPECT_FALSE(Str(f)->FindStartsWith(probe, nullptr, kSearchUseIndex));
+}
+
+TEST_F(StringFieldTest, CollationDecidesWhatASearchFinds) {
+    ZString* f = NewString("s", kTypeString, 0, 10, "en_US");
+    Loc(f)->put_CollationAttribute(UCOL_STRENGTH, UCOL_PRIMARY);
+    std::vector<std::u16string> texts = {U("Résumé"), U("resume"), U("RESUMES"), U("other")};
+    for (auto& t : texts) Append(f, &t);
+    smart_ptr<BitSet> eq = f->FindValue(Probe(f, U("resume")), nullptr, kSearchScan);
+    ASSERT_TRUE(eq);
+    EXPECT_EQ(eq->get_Count(), 2u);
+    smart_ptr<BitSet> starts = Str(f)->FindStartsWith(Probe(f, U("RES")), nullptr, kSearchScan);
+    ASSERT_TRUE(starts);
+    EXPECT_EQ(starts->get_Count(), 3u);
+    smart_ptr<BitSet> contains = Str(f)->FindContains(Probe(f, U("SUM")), nullptr, kSearchScan);
+    ASSERT_TRUE(contains);
+    EXPECT_EQ(contains->get_Count(), 3u);
+}
+
+TEST_F(StringFieldTest, SchemaSettingsAreWrittenCheckedAndGuarded) {
+    smart_ptr<TestSchema> schema(new TestSchema);
+    ZString* f = NewString("s", kTypeString, kFieldIndexed, 10);
+    f->put_Schema(schema.get());
+    f->put_SchemaObjectID(40);
+    f->WriteProperties();
+    EXPECT_EQ(schema->GetPropertyAsLong(40, kProp_MaxLength, nullptr), 10);
+    EXPECT_EQ(schema->GetPropertyAsLong(40, kProp_ByWords, nullptr), 0);
+    EXPECT_NO_THROW(f->Check_AllFlags_Presented_In_Schema());
+
+    Str(f)->put_IndexByWords(true);
+    EXPECT_TRUE(Str(f)->get_IndexByWords());
+    EXPECT_EQ(schema->GetPropertyAsLong(40, kProp_ByWords, nullptr), 1);
+    // The field's private style carries the by-words setting once.
+    smart_ptr<I_Unknown> style = f->get_IndexStyle();
+    auto* s = static_cast<I_IndexStyle*>(style->QueryInterface(I_IndexStyle::kIID));
+    ASSERT_TRUE(s);
+    EXPECT_EQ(s->get_Name().toUtf8(), FldString_Imp::TemporaryStyleName(7, f->get_ID()).toUtf8());
+    schema->plain.erase({40, kProp_ByWords});
+    Str(f)->put_IndexByWords(true);
+    EXPECT_FALSE(schema->plain.count({40, kProp_ByWords}));
+    EXPECT_EQ(s->get_Count(), 1u);
+
+    schema->plain[{40, kProp_ByWords}] = String("0");
+    try {
+        f->Check_AllFlags_Presented_In_Schema();
+        FAIL() << "no error";
+    } catch (xException const& e) {
+        EXPECT_EQ(e.get_ErrorCode(), 0x8050Fu);
+    }
+    Str(f)->put_IndexByWords(false);
+    EXPECT_EQ(s->get_Count(), 0u);
+
+    schema->readOnly = true;
+    for (auto change : {+[](ZString* z) { z->put_MaxLength(5); }, +[](ZString* z) { Str(z)->put_IndexByWords(true); }}) {
+        try {
+            change(f);
+            FAIL() << "no error";
+        } catch (xException const& e) {
+            EXPECT_EQ(e.get_ErrorCode(), 0x51503u);
+        }
+    }
+    EXPECT_EQ(f->get_MaxLength(), 10u);
+    EXPECT_FALSE(Str(f)->get_IndexByWords());
+
+    // A temporary table counts the change and stores nothing.
+    schema->readOnly = false;
+    table->temporary = true;
+    int changes = schema->changes;
+    f->put_MaxLength(7);
+    EXPECT_EQ(schema->changes, changes + 1);
+    EXPECT_EQ(schema->GetPropertyAsLong(40, kProp_MaxLength, nullptr), 10);
+}
+
+TEST_F(StringFieldTest, TemporaryStyleNameNamesTableAndField) {
+    EXPECT_EQ(FldString_Imp::TemporaryStyleName(3, 5).toUtf8(), "_tmp_3_5");
+}
+
+}  // namespace
+}  // namespace orx::test
