@@ -85,6 +85,14 @@ int CollateOrUnits(I_Collator* collator, char16_t const* a, std::uint32_t na, ch
     return r < 0 ? -1 : (r > 0 ? 1 : 0);
 }
 
+// The text of a key read back from the index; no copy for a text value.
+std::u16string_view TextOf(I_Value const& v, String& holder) {
+    if (auto* s = static_cast<Value_string const*>(v.QueryInterface(IID_Value_string)))
+        return {s->get_Text(), s->get_Length()};
+    holder = v.get_String();
+    return {holder.c_str(), static_cast<std::size_t>(holder.length())};
+}
+
 bool ContainsText(I_Collator* collator, std::u16string_view key, std::u16string_view part) {
     if (part.empty()) return true;
     if (!collator) return key.find(part) != std::u16string_view::npos;
@@ -255,21 +263,44 @@ String Index_String::SplitToWords(String const& text) const {
 
 // ---- searches ----------------------------------------------------------------------------
 
+// Page by page, entry by entry: each key is read once, straight from its
+// page; a key of a big group is tested on each page of the group, which
+// holds only that key.
 smart_ptr<BitSet> Index_String::ScanKeys(RecID maxRecID, std::function<bool(I_Value const&)> const& test) {
-    smart_ptr<BitSet> set = FindByKeyTest(maxRecID, test);
-    if (get_DataPageCount() != 0) mStatistics.Increment(Index_Statistics::kFindValue);
-    return set;
+    if (get_DataPageCount() == 0) return nullptr;
+    Index_NotUnique_Page* page = mTypedPage;
+    smart_ptr<I_Value> key = mBaseValue->Clone(false);
+    smart_ptr<BitSet> set(new BitSet(maxRecID));
+    bool any = false, swap = get_NeedByteSwap();
+    for (std::uint32_t L = CatalogPages() + 1, last = get_LogicalPageCount(); L <= last; ++L) {
+        if (!page->GoToLogicalPage(L, false)) ThrowDamagedPage();
+        page->Check();
+        std::uint32_t vc = page->VC(), list = 0;
+        for (std::uint32_t i = 0; i < vc; ++i) {
+            std::uint32_t count = page->Count(i);
+            if (count == 0 || list + count > page->RC()) ThrowDamagedPage();
+            key->CopyFromIndex(page->Key(i), swap);
+            if (test(*key)) {
+                for (std::uint32_t t = 0; t < count; ++t) AddToSet(*set, page->RecAt(list, t));
+                any = true;
+            }
+            list += count;
+        }
+    }
+    mStatistics.Increment(Index_Statistics::kFindValue);
+    return any ? set : nullptr;
 }
 
 smart_ptr<BitSet> Index_String::FindEndsWith(I_Value const& value, RecID maxRecID) {
     String part = value.get_String();
     I_Collator* collator = mLocalizable ? mLocalizable->get_Collator() : nullptr;
     std::uint32_t n = static_cast<std::uint32_t>(part.length());
+    String holder;
     return ScanKeys(maxRecID, [&](I_Value const& key) {
-        String text = key.get_String();
-        std::uint32_t m = static_cast<std::uint32_t>(text.length());
+        std::u16string_view text = TextOf(key, holder);
+        std::uint32_t m = static_cast<std::uint32_t>(text.size());
         if (m < n) return false;
-        return CollateOrUnits(collator, text.c_str() + (m - n), n, part.c_str(), n) == 0;
+        return CollateOrUnits(collator, text.data() + (m - n), n, part.c_str(), n) == 0;
     });
 }
 
@@ -277,9 +308,8 @@ smart_ptr<BitSet> Index_String::FindContains(I_Value const& value, RecID maxRecI
     String part = value.get_String();
     I_Collator* collator = mLocalizable ? mLocalizable->get_Collator() : nullptr;
     std::u16string_view p(part.c_str(), static_cast<std::size_t>(part.length()));
-    return ScanKeys(maxRecID, [&](I_Value const& key) {
-        String text = key.get_String();
-        return ContainsText(collator, std::u16string_view(text.c_str(), static_cast<std::size_t>(text.length())), p);
+    String holder;
+    return ScanKeys(maxRecID, [&](I_Value const& key) { return ContainsText(collator, TextOf(key, holder), p);
     });
 }
 
@@ -306,26 +336,24 @@ smart_ptr<BitSet> Index_String::FindStartsWith(I_Value const& value, RecID maxRe
     smart_ptr<BitSet> set(new BitSet(maxRecID));
     bool inRange = false;
     char16_t const* p = prefix.c_str();
+    String holder;
     RecID r = it->get_RecID();
     while (r != 0) {
         it->get_Value(*key);
-        String text = key->get_String();
+        std::u16string_view text = TextOf(*key, holder);
         // An empty prefix compares whole keys, as a prefix length of 0 does
         // everywhere in the index: only the empty key is found.
-        std::uint32_t m = static_cast<std::uint32_t>(text.length());
+        std::uint32_t m = static_cast<std::uint32_t>(text.size());
         if (n != 0) m = std::min(m, n);
         int end;
         if (primary.get()) {
-            UErrorCode status = U_ZERO_ERROR;
-            end = ucol_strcoll(primary.get(), text.c_str(), static_cast<std::int32_t>(m), p,
-                               static_cast<std::int32_t>(n));
-            (void)status;
+            end = ucol_strcoll(primary.get(), text.data(), static_cast<std::int32_t>(m), p, static_cast<std::int32_t>(n));
         } else {
-            end = CollateOrUnits(collator, text.c_str(), m, p, n);
+            end = CollateOrUnits(collator, text.data(), m, p, n);
         }
         if (end > 0) break;
         if (end == 0) inRange = true;
-        if (end != 0 || CollateOrUnits(collator, text.c_str(), m, p, n) != 0) {
+        if (end != 0 || CollateOrUnits(collator, text.data(), m, p, n) != 0) {
             r = it->NextDistinctValue();
             continue;
         }

@@ -183,6 +183,24 @@ TEST_F(StringIndexTest, StartsWithWalksManyPagesAndLeavesTheStrengthAsItWas) {
     EXPECT_TRUE(DiagnoseOK());
 }
 
+TEST_F(StringIndexTest, TextSearchesLoadEveryRecordOfAKeyThatFillsPages) {
+    Make(UCOL_TERTIARY);
+    std::vector<RecID> hot;
+    for (RecID r = 1; r <= 2600; ++r) {
+        if (r % 5 == 0) {
+            Add(u"cold" + std::u16string(String(std::to_string(r).c_str()).c_str()), r);
+        } else {
+            Add(u"hot", r);
+            hot.push_back(r);
+        }
+    }
+    ASSERT_GT(index->get_DataPageCount(), 2u);
+    EXPECT_EQ(Ids(index->FindStartsWith(*Text(u"ho"), 3000)), hot);
+    EXPECT_EQ(Ids(index->FindEndsWith(*Text(u"ot"), 3000)), hot);
+    EXPECT_EQ(Ids(index->FindContains(*Text(u"o"), 3000)).size(), 2600u);
+    EXPECT_EQ(Ids(index->FindContains(*Text(u"h"), 3000)), hot);
+}
+
 struct WordsCase {
     std::uint32_t ignoreLength;
     char16_t const* ignoreWords;
