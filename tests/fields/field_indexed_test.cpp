@@ -58,7 +58,8 @@ TEST_P(IndexedField, IndexAnswersAsTheScanThroughChangesAndReopen) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Types, IndexedField,
-                         ::testing::Values(IndexedCase{kTypeShort, false}, IndexedCase{kTypeULong, true},
+                         ::testing::Values(IndexedCase{kTypeByte, false}, IndexedCase{kTypeByte, true},
+                                           IndexedCase{kTypeShort, false}, IndexedCase{kTypeULong, true},
                                            IndexedCase{kTypeLong, false}, IndexedCase{kTypeLLong, true},
                                            IndexedCase{kTypeULLong, false}, IndexedCase{kTypeFloat, false},
                                            IndexedCase{kTypeFloat, true}, IndexedCase{kTypeDouble, false},
