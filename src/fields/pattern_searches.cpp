@@ -40,6 +40,19 @@ bool Contains(String const& s, char16_t c) {
     return false;
 }
 
+// An index keeps one key for texts its collation takes as equal and tests
+// that key for all their records. A test of exact units may only go to it
+// when the collation tells case and accents apart; a collating test (ILIKE)
+// uses the index's own equality.
+bool KeysKeepUnits(I_Localizable const* loc) {
+    return !loc || !loc->get_Collator() || loc->get_CollationAttribute(UCOL_STRENGTH) >= UCOL_TERTIARY;
+}
+
+I_Localizable* LocalizableOf(I_FieldEx const* field, bool isString) {
+    I_Unknown const* owner = isString ? static_cast<I_Unknown const*>(field) : field->get_TableEx();
+    return owner ? static_cast<I_Localizable*>(owner->QueryInterface(IID_I_Localizable)) : nullptr;
+}
+
 smart_ptr<BitSet> WithinSelection(smart_ptr<BitSet> result, smart_ptr<BitSet> const& selection) {
     if (result && selection) result->Intersection(*selection);
     return result && result->get_IsEmpty() ? nullptr : result;
@@ -62,8 +75,7 @@ smart_ptr<BitSet> Field_Imp::DoFindLike(smart_ptr<I_Value> pattern, char16_t esc
     if (!pattern) return nullptr;
     I_FieldEx const* self = this;
     auto* text = static_cast<I_FldString*>(self->QueryInterface(I_FldString::kIID));
-    I_Unknown const* owner = text ? static_cast<I_Unknown const*>(self) : get_TableEx();
-    auto* loc = owner ? static_cast<I_Localizable*>(owner->QueryInterface(IID_I_Localizable)) : nullptr;
+    I_Localizable* loc = LocalizableOf(self, text != nullptr);
     I_Collator* collator = caseInsensitive && loc ? loc->get_Collator() : nullptr;
     bool hashed = CheckFlags(kFieldIndexHashed);
 
@@ -80,7 +92,9 @@ smart_ptr<BitSet> Field_Imp::DoFindLike(smart_ptr<I_Value> pattern, char16_t esc
     }
     // Only a string index matches keys against a pattern; the index of any
     // other field keeps binary keys and would answer "none".
-    if (I_Index* index = SearchIndex_(); text && !hashed && IfLikeCanUseIndex(this, index, pattern.get(), kind))
+    bool keysFit = caseInsensitive || KeysKeepUnits(loc);
+    if (I_Index* index = SearchIndex_();
+        text && keysFit && !hashed && IfLikeCanUseIndex(this, index, pattern.get(), kind))
         return WithinSelection(index->FindLike(predicate, PhysicalCount_()), selection);
     return Find_NotIndexed(selection, predicate, true, nullptr);
 }
@@ -89,7 +103,8 @@ smart_ptr<BitSet> Field_Imp::FindRegEx(smart_ptr<I_Value> pattern, smart_ptr<Bit
     if (!pattern) return nullptr;
     smart_ptr<Predicate_Field const> predicate(new Predicate_Field_RegEx_Value(*pattern));
     I_FieldEx const* self = this;
-    if (self->QueryInterface(I_FldString::kIID) && !CheckFlags(kFieldIndexHashed)) {
+    bool isString = self->QueryInterface(I_FldString::kIID) != nullptr;
+    if (isString && KeysKeepUnits(LocalizableOf(self, true)) && !CheckFlags(kFieldIndexHashed)) {
         I_Index* index = SearchIndex_();
         if (IsIndexSearchAvailable(this, index, pattern.get(), kind, 3, "FindRegEx"))
             return WithinSelection(index->FindRegEx(predicate, PhysicalCount_()), selection);

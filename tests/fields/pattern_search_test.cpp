@@ -174,7 +174,9 @@ private:
 // Language settings of their own; secondary strength ignores case.
 class Lang : public Localizable_Imp {
 public:
-    Lang() : Localizable_Imp(true, true) { put_CollationAttribute(UCOL_STRENGTH, UCOL_SECONDARY); }
+    explicit Lang(UColAttributeValue strength = UCOL_SECONDARY) : Localizable_Imp(true, true) {
+        put_CollationAttribute(UCOL_STRENGTH, strength);
+    }
     std::uint32_t AddRef() const override { return mCount.Increment(); }
     std::uint32_t Release() const override {
         std::uint32_t n = mCount.Decrement();
@@ -365,6 +367,33 @@ TEST_F(PatternSearch, ILikeComparesThroughTheFieldsCollation) {
             EXPECT_EQ(Records(f->FindLike(Pattern(c.pattern), u'\\', nullptr)), c.like) << c.pattern << flags;
             EXPECT_EQ(Records(f->FindILike(Pattern(c.pattern), u'\\', nullptr)), c.ilike) << c.pattern << flags;
         }
+    }
+}
+
+// An index keeps one key for texts its collation takes as equal, so a test
+// of exact units goes to it only where the collation tells case apart.
+TEST_F(PatternSearch, AnExactTestAsksTheIndexOnlyWhereItsKeysKeepCase) {
+    struct Case {
+        UColAttributeValue strength;
+        bool regex, caseInsensitive, asked;
+    } const cases[] = {
+        {UCOL_SECONDARY, false, false, false}, {UCOL_SECONDARY, false, true, true},
+        {UCOL_SECONDARY, true, false, false},  {UCOL_TERTIARY, false, false, true},
+        {UCOL_TERTIARY, true, false, true},    {UCOL_PRIMARY, false, true, true},
+    };
+    for (auto const& c : cases) {
+        smart_ptr<Lang> lang(new Lang(c.strength));
+        TextField* f = Make(kFieldIndexed);
+        f->lang = lang.get();
+        smart_ptr<I_Value> p = Pattern(c.regex ? "abc$" : "%abc");
+        if (c.regex)
+            f->FindRegEx(p, nullptr);
+        else if (c.caseInsensitive)
+            f->FindILike(p, u'\\', nullptr);
+        else
+            f->FindLike(p, u'\\', nullptr);
+        EXPECT_EQ(IndexOf(f)->likeCalls, c.asked ? 1 : 0) << c.strength << c.regex << c.caseInsensitive;
+        f->lang = nullptr;
     }
 }
 
