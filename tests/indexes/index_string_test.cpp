@@ -4,10 +4,14 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <map>
+#include <random>
+#include <set>
 #include <string>
 #include <vector>
 
 #include "indexes/index_factory.h"
+#include "indexes/index_string_page.h"
 #include "indexes/index_string.h"
 #include "indexes/index_style.h"
 #include "indexes/value_sorter.h"
@@ -16,6 +20,7 @@
 #include "kernel/localizable.h"
 #include "kernel/regex.h"
 #include "storage/cache_fixture.h"
+#include "values/value_raw.h"
 #include "zshared/string_stream.h"
 #include "zshared/value_string.h"
 
@@ -199,6 +204,67 @@ TEST_F(StringIndexTest, TextSearchesLoadEveryRecordOfAKeyThatFillsPages) {
     EXPECT_EQ(Ids(index->FindEndsWith(*Text(u"ot"), 3000)), hot);
     EXPECT_EQ(Ids(index->FindContains(*Text(u"o"), 3000)).size(), 2600u);
     EXPECT_EQ(Ids(index->FindContains(*Text(u"h"), 3000)), hot);
+}
+
+// After insertions and deletions all over the pages, every data page walks
+// from its header to its record ids in whole entries, its counts add up,
+// and the bytes between the entries and the record ids are zero.
+TEST_F(StringIndexTest, PagesKeepWholeEntriesAndZeroFreeSpace) {
+    Make(UCOL_TERTIARY);
+    std::mt19937 rng(5);
+    std::map<RecID, std::u16string> live;
+    for (RecID r = 1; r <= 4000; ++r) {
+        if (!live.empty() && rng() % 3 == 0) {
+            auto it = live.lower_bound(static_cast<RecID>(rng() % r + 1));
+            if (it == live.end()) it = live.begin();
+            Delete(it->second, it->first);
+            live.erase(it);
+            continue;
+        }
+        std::u16string key(rng() % 120, static_cast<char16_t>(u'a' + rng() % 26));
+        if (rng() % 4 == 0) key.clear();
+        Add(key, r);
+        live[r] = key;
+    }
+    auto* imp = static_cast<Index_Imp*>(index.get());
+    Index_Page_imp* page = imp->get_DataPage();
+    std::uint64_t records = 0;
+    for (std::uint32_t L = imp->CatalogPages() + 1; L <= imp->get_LogicalPageCount(); ++L) {
+        ASSERT_TRUE(page->GoToLogicalPage(L, false));
+        char const* d = page->get_Data();
+        std::uint32_t vc = index_bytes::Load16(d), rc = index_bytes::Load16(d + 2), off = 4, sum = 0;
+        ASSERT_LE(4 + 4 * rc, 4096u) << L;
+        std::uint32_t end = 4096 - 4 * rc;
+        for (std::uint32_t i = 0; i < vc; ++i) {
+            std::uint32_t size = Index_String_Page::KeyBytes(d + off, Index_String_Page::KeyPrefix::kByte, false, end - off);
+            ASSERT_LE(off + size + 4, end) << L << " " << i;
+            sum += index_bytes::Load32(d + off + size);
+            off += size + 4;
+        }
+        EXPECT_EQ(sum, rc) << L;
+        for (std::uint32_t k = off; k < end; ++k) ASSERT_EQ(d[k], 0) << L << " at " << k;
+        records += rc;
+    }
+    EXPECT_EQ(records, live.size());
+    EXPECT_TRUE(DiagnoseOK());
+}
+
+TEST_F(StringIndexTest, ABinaryKeyThatCannotFitAPageIsRefused) {
+    file = new test::TestFile();
+    test::Attach(file, cache);
+    smart_ptr<I_Value> big = new Value_fixedbinary(5000);
+    index = CreateIndex_NotUnique_String(big, nullptr, smart_ptr<I_File>(file.get()), 1, String(u"b"), nullptr, false,
+                                         nullptr);
+    index->Create();
+    smart_ptr<I_Value> v = big->Clone(false);
+    std::string bytes(4090, 'x');
+    v->put_String(bytes.data(), bytes.data() + bytes.size());
+    EXPECT_EQ(CodeOf([&] { index->AddPair(v.get(), 1); }), 0x83500u);
+    EXPECT_EQ(index->get_RecordCount(), 0u);
+    bytes.resize(2000);
+    v->put_String(bytes.data(), bytes.data() + bytes.size());
+    index->AddPair(v.get(), 1);
+    EXPECT_EQ(index->get_RecordCount(), 1u);
 }
 
 struct WordsCase {
