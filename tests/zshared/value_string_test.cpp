@@ -1,0 +1,124 @@
+// The text value: its index form (length byte, units in the file's order,
+// cut to a bounded number of units), comparisons of values and of index
+// forms (whole and by leading characters), and its text and number forms.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "zshared/value_factory.h"
+#include "zshared/value_string.h"
+
+namespace orx {
+namespace {
+
+smart_ptr<I_Value> Text(std::u16string const& s, std::uint32_t max = 2044) {
+    smart_ptr<I_Value> v = internal::CreateValue_String(0, max, nullptr, false);
+    v->put_String(s.data(), s.data() + s.size());
+    return v;
+}
+
+std::vector<unsigned char> IndexForm(I_Value const& v, bool swap) {
+    std::vector<unsigned char> bytes(v.get_ByteLengthForIndex() + 8, 0xEE);
+    std::uint32_t n = v.CopyToIndex(bytes.data(), swap);
+    EXPECT_EQ(n, v.get_ByteLengthForIndex());
+    bytes.resize(n);
+    return bytes;
+}
+
+TEST(ValueString, IndexFormIsALengthByteAndUnitsInTheFileOrder) {
+    smart_ptr<I_Value> v = Text(u"Ab");
+    EXPECT_EQ(IndexForm(*v, false), (std::vector<unsigned char>{4, 'A', 0, 'b', 0}));
+    EXPECT_EQ(IndexForm(*v, true), (std::vector<unsigned char>{4, 0, 'A', 0, 'b'}));
+    EXPECT_EQ(IndexForm(*Text(u""), false), (std::vector<unsigned char>{0}));
+    for (bool swap : {false, true}) {
+        smart_ptr<I_Value> back = v->Clone(false);
+        std::vector<unsigned char> form = IndexForm(*v, swap);
+        back->CopyFromIndex(form.data(), swap);
+        EXPECT_EQ(back->get_String().toUtf8(), "Ab");
+        EXPECT_FALSE(back->get_IsNull());
+    }
+}
+
+TEST(ValueString, LongTextsAreCutInTheirIndexForm) {
+    std::u16string longText(300, u'x');
+    longText[200] = u'y';
+    smart_ptr<I_Value> v = Text(longText);
+    EXPECT_EQ(v->get_ByteLengthForIndex(), 1 + 2 * Value_string::kIndexKeyMaxUnits);
+    std::vector<unsigned char> form = IndexForm(*v, false);
+    // Texts that share the kept units are one key; one that differs within them is not.
+    EXPECT_EQ(v->CompareToIndexValue(*Text(std::u16string(250, u'x')), form.data(), 0, false), 0);
+    EXPECT_LT(v->CompareToIndexValue(*Text(std::u16string(100, u'x')), form.data(), 0, false), 0);
+    smart_ptr<I_Value> back = v->Clone(false);
+    back->CopyFromIndex(form.data(), false);
+    EXPECT_EQ(back->get_Length(), Value_string::kIndexKeyMaxUnits);
+    // A damaged length byte never reads past the units a key can hold.
+    std::vector<unsigned char> damaged(1 + 2 * Value_string::kIndexKeyMaxUnits, 'z');
+    damaged[0] = 255;
+    back->CopyFromIndex(damaged.data(), false);
+    EXPECT_EQ(back->get_Length(), Value_string::kIndexKeyMaxUnits);
+}
+
+TEST(ValueString, ComparisonsOfValuesAndIndexForms) {
+    struct Case {
+        std::u16string a, b;
+        std::uint32_t length;  // leading characters compared; 0 whole
+        int expected;
+    };
+    std::vector<Case> cases = {
+        {u"abc", u"abd", 0, -1}, {u"abd", u"abc", 0, 1},  {u"ab", u"abc", 0, -1}, {u"", u"", 0, 0},
+        {u"ab", u"abc", 2, 0},   {u"abx", u"aby", 2, 0},  {u"b", u"abc", 2, 1},   {u"", u"a", 0, -1},
+        {u"a", u"a", 5, 0},
+    };
+    for (auto const& c : cases) {
+        smart_ptr<I_Value> a = Text(c.a), b = Text(c.b);
+        for (bool swap : {false, true}) {
+            std::vector<unsigned char> fa = IndexForm(*a, swap), fb = IndexForm(*b, swap);
+            std::string what = String(std::u16string_view(c.a)).toUtf8() + " ? " + String(std::u16string_view(c.b)).toUtf8();
+            EXPECT_EQ(a->CompareToIndexValue(*a, fb.data(), c.length, swap), c.expected) << what;
+            if (c.length == 0) {
+                EXPECT_EQ(a->Compare(*b), c.expected) << what;
+                EXPECT_EQ(a->CompareIndexValues(fa.data(), fb.data(), swap), c.expected) << what;
+            }
+        }
+    }
+}
+
+TEST(ValueString, NullSortsFirstAndTextsKeepTheirMaximum) {
+    smart_ptr<I_Value> n = internal::CreateValue_String(internal::kValueNullable, 5, nullptr, false);
+    EXPECT_TRUE(n->get_IsNull());
+    EXPECT_LT(n->Compare(*Text(u"")), 0);
+    n->put_String(u"abcdefgh", nullptr);
+    EXPECT_FALSE(n->get_IsNull());
+    EXPECT_EQ(n->get_String().toUtf8(), "abcde");
+    smart_ptr<I_Value> copy = n->Clone(true);
+    EXPECT_EQ(copy->Compare(*n), 0);
+    n->put_IsNull(true);
+    EXPECT_TRUE(n->get_IsNull());
+    EXPECT_EQ(copy->get_String().toUtf8(), "abcde");
+    // An embedded zero ends the text.
+    char16_t withZero[] = {u'a', u'\0', u'b'};
+    copy->put_String(withZero, withZero + 3);
+    EXPECT_EQ(copy->get_Length(), 1u);
+}
+
+TEST(ValueString, TextAndNumberForms) {
+    smart_ptr<I_Value> v = Text(u"");
+    v->put_String("na\xC3\xAFve", nullptr);  // UTF-8
+    EXPECT_EQ(v->get_Length(), 5u);
+    char buf[16];
+    char* end = v->get_String(buf, 3);
+    EXPECT_EQ(std::string(buf), "na\xC3");
+    EXPECT_EQ(end, buf + 3);
+    v->put_LLong(-42);
+    EXPECT_EQ(v->get_String().toUtf8(), "-42");
+    EXPECT_EQ(v->get_LLong(), -42);
+    v->put_Double(2.5);
+    EXPECT_DOUBLE_EQ(v->get_Double(), 2.5);
+    EXPECT_EQ(v->get_Category(), vcStringType);
+    EXPECT_EQ(v->get_Allocated(), 2u * (2044 + 1));
+}
+
+}  // namespace
+}  // namespace orx
