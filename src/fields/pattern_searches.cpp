@@ -90,11 +90,9 @@ smart_ptr<BitSet> Field_Imp::DoFindLike(smart_ptr<I_Value> pattern, char16_t esc
             return text->FindStartsWith(smart_ptr<I_Value const>(pattern.get()), selection, kSearchUseIndex);
         predicate = new Predicate_Field_Like_Value_String(*pattern, escape, collator);
     }
-    // Only a string index matches keys against a pattern; the index of any
-    // other field keeps binary keys and would answer "none".
-    bool keysFit = caseInsensitive || KeysKeepUnits(loc);
-    if (I_Index* index = SearchIndex_();
-        text && keysFit && !hashed && IfLikeCanUseIndex(this, index, pattern.get(), kind))
+    // Keys of numbers and dates do not depend on the collation.
+    bool keysFit = caseInsensitive || !text || KeysKeepUnits(loc);
+    if (I_Index* index = SearchIndex_(); keysFit && !hashed && IfLikeCanUseIndex(this, index, pattern.get(), kind))
         return WithinSelection(index->FindLike(predicate, PhysicalCount_()), selection);
     return Find_NotIndexed(selection, predicate, true, nullptr);
 }
@@ -104,7 +102,7 @@ smart_ptr<BitSet> Field_Imp::FindRegEx(smart_ptr<I_Value> pattern, smart_ptr<Bit
     smart_ptr<Predicate_Field const> predicate(new Predicate_Field_RegEx_Value(*pattern));
     I_FieldEx const* self = this;
     bool isString = self->QueryInterface(I_FldString::kIID) != nullptr;
-    if (isString && KeysKeepUnits(LocalizableOf(self, true)) && !CheckFlags(kFieldIndexHashed)) {
+    if ((!isString || KeysKeepUnits(LocalizableOf(self, true))) && !CheckFlags(kFieldIndexHashed)) {
         I_Index* index = SearchIndex_();
         if (IsIndexSearchAvailable(this, index, pattern.get(), kind, 3, "FindRegEx"))
             return WithinSelection(index->FindRegEx(predicate, PhysicalCount_()), selection);

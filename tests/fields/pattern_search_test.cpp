@@ -254,8 +254,7 @@ TEST_F(PatternSearch, LikeAndRegExCasesGiveTheSameRecordsOnEveryRoute) {
         {kFieldIndexed, true, true},
         {kFieldIndexed | kFieldIndexHashed, true, false},
         {0, false, false},
-        // The index of a field that is not a string field keeps binary keys.
-        {kFieldIndexed, false, false},
+        {kFieldIndexed, false, true},
     };
     for (auto const& r : routes) {
         for (auto const& c : cases) {
@@ -398,18 +397,24 @@ TEST_F(PatternSearch, AnExactTestAsksTheIndexOnlyWhereItsKeysKeepCase) {
 }
 
 TEST_F(PatternSearch, ANumberFieldMatchesTheTextOfItsValues) {
-    I_FieldEx* n = NewField("n", kTypeLong);
-    auto* field = static_cast<Field_Imp*>(n);
-    for (RecID r = 1; r <= kTexts.size(); ++r) {
-        n->get_Value(kValueAccessNew)->put_Long(static_cast<int>(r * 5));  // 5, 10, ... 55
-        n->WriteValue(r);
-        n->put_IsDirty(false);
+    for (std::uint16_t flags : {std::uint16_t(0), std::uint16_t(kFieldIndexed)}) {
+        auto* field = static_cast<Field_Imp*>(NewField(flags ? "indexed" : "plain", kTypeLong, flags));
+        for (RecID r = 1; r <= kTexts.size(); ++r) {
+            field->get_Value(kValueAccessNew)->put_Long(static_cast<int>(r * 5));  // 5, 10, ... 55
+            field->WriteValue(r);
+            field->AddToIndex(r);
+            field->put_IsDirty(false);
+        }
+        ASSERT_EQ(field->get_Storage()->get_IndexFile(true) != nullptr, flags != 0);
+        std::uint64_t scans = field->get_Statistics().Get(Field_Statistics::kScans);
+        smart_ptr<I_Value> p = Pattern("1%");
+        EXPECT_EQ(Records(field->FindLike(p, u'\\', nullptr)), (std::set<RecID>{2, 3}));
+        EXPECT_EQ(p->get_String(-1).toUtf8(), "1%");  // no prefix search for a number
+        EXPECT_EQ(Records(field->FindILike(Pattern("%5"), u'\\', nullptr)), (std::set<RecID>{1, 3, 5, 7, 9, 11}));
+        EXPECT_EQ(Records(field->FindRegEx(Pattern("^[24]"), nullptr)), (std::set<RecID>{4, 5, 8, 9}));
+        // The index of numbers answers through the text of its keys.
+        EXPECT_EQ(field->get_Statistics().Get(Field_Statistics::kScans) - scans, flags ? 0u : 3u);
     }
-    smart_ptr<I_Value> p = Pattern("1%");
-    EXPECT_EQ(Records(field->FindLike(p, u'\\', nullptr)), (std::set<RecID>{2, 3}));
-    EXPECT_EQ(p->get_String(-1).toUtf8(), "1%");  // no prefix search for a number
-    EXPECT_EQ(Records(field->FindILike(Pattern("%5"), u'\\', nullptr)), (std::set<RecID>{1, 3, 5, 7, 9, 11}));
-    EXPECT_EQ(Records(field->FindRegEx(Pattern("^[24]"), nullptr)), (std::set<RecID>{4, 5, 8, 9}));
 }
 
 }  // namespace
