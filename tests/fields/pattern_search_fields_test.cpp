@@ -1,0 +1,137 @@
+// LIKE, ILIKE and REGEX on real string fields, indexed and not: every case
+// gives the same records on both, and the field's collation decides ILIKE
+// and the prefix form of LIKE.
+#include <gtest/gtest.h>
+
+#include <optional>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "fields/string_fixture.h"
+
+namespace orx::test {
+namespace {
+
+std::set<RecID> Records(smart_ptr<BitSet> const& s) {
+    std::set<RecID> out;
+    if (s) s->ForEach([&](RecID id) { out.insert(id); });
+    return out;
+}
+
+std::vector<std::optional<std::u16string>> const kTexts = {
+    u"abc", u"abcd", u"xabc", u"ABC", u"a_c", u"abc%", u"ab", u"", u"a b c", std::nullopt, u"aXbY",
+};
+
+// The string-like field kinds whose pattern searches are checked.
+std::uint32_t const kTypes[] = {kTypeString};
+
+enum Op { kLike, kILike, kRegEx };
+
+struct Case {
+    Op op;
+    char16_t const* pattern;
+    std::set<RecID> exact;      // case and accents count
+    std::set<RecID> caseless;   // secondary strength: case does not count
+};
+
+// The records of each pattern where case counts and where it does not. The prefix form of LIKE
+// ("abc%") compares through the collation, so at secondary strength it
+// finds "ABC" as well; the other LIKE patterns compare units exactly.
+Case const kCases[] = {
+    {kLike, u"abc%", {1, 2, 6}, {1, 2, 4, 6}},
+    {kILike, u"abc%", {1, 2, 6}, {1, 2, 4, 6}},
+    {kLike, u"%", {1, 2, 3, 4, 5, 6, 7, 8, 9, 11}, {1, 2, 3, 4, 5, 6, 7, 8, 9, 11}},
+    {kLike, u"a%b%", {1, 2, 6, 7, 9, 11}, {1, 2, 6, 7, 9, 11}},
+    {kILike, u"a%B%", {}, {1, 2, 4, 6, 7, 9, 11}},
+    {kLike, u"a_c%", {1, 2, 5, 6}, {1, 2, 5, 6}},
+    {kLike, u"%abc", {1, 3}, {1, 3}},
+    {kILike, u"%abc", {1, 3}, {1, 3, 4}},
+    {kLike, u"abc\\%", {6}, {6}},
+    {kLike, u"_", {}, {}},
+    {kRegEx, u"b.d", {2}, {2}},
+    {kRegEx, u"c$", {1, 3, 5, 9}, {1, 3, 5, 9}},
+    {kRegEx, u"[", {}, {}},
+};
+
+class PatternSearchOnFields : public StringFieldTest {
+protected:
+    // Fields of one table holding the texts in records 1 to 11; the indexed
+    // ones get their pairs as the table adds them for a new record.
+    std::vector<ZString*> Filled(std::uint32_t type, std::vector<std::uint16_t> const& flagsOfEach) {
+        std::vector<ZString*> out;
+        for (std::uint16_t flags : flagsOfEach) {
+            std::string name = "f" + std::to_string(out.size());
+            out.push_back(NewString(name.c_str(), type, kFieldNullable | flags, 12));
+        }
+        for (auto const& t : kTexts) {
+            RecID r = table->AddRecord();
+            for (ZString* f : out) {
+                if (t)
+                    f->get_Value(kValueAccessNew)->put_String(t->data(), t->data() + t->size());
+                else
+                    f->put_IsNull(true, kValueAccessNew);
+                f->WriteValue(r);
+                f->AddToIndex(r);
+                f->put_IsDirty(false);
+            }
+        }
+        return out;
+    }
+    smart_ptr<BitSet> Run(ZString* f, Case const& c) {
+        smart_ptr<I_Value> p = Probe(f, c.pattern);
+        switch (c.op) {
+            case kLike: return f->FindLike(p, u'\\', nullptr);
+            case kILike: return f->FindILike(p, u'\\', nullptr);
+            case kRegEx: break;
+        }
+        return f->FindRegEx(p, nullptr);
+    }
+};
+
+TEST_F(PatternSearchOnFields, IndexedAndPlainFieldsAgreeWhereCaseCountsAndWhereItDoesNot) {
+    for (std::uint32_t type : kTypes) {
+        for (UColAttributeValue strength : {UCOL_IDENTICAL, UCOL_TERTIARY, UCOL_SECONDARY}) {
+            NewTable(7);
+            Table()->put_CollationAttribute(UCOL_STRENGTH, strength);
+            std::vector<ZString*> both = Filled(type, {0, kFieldIndexed});
+            ASSERT_TRUE(both[0] && both[1]) << type;
+            ZString* plain = both[0];
+            ZString* indexed = both[1];
+            ASSERT_TRUE(indexed->get_Storage()->get_IndexFile(true));
+            for (Case const& c : kCases) {
+                SCOPED_TRACE(testing::Message() << String(c.pattern).toUtf8() << " strength " << strength << " type "
+                                                << type);
+                std::set<RecID> const& want = strength == UCOL_SECONDARY ? c.caseless : c.exact;
+                smart_ptr<BitSet> a = Run(plain, c);
+                std::uint64_t scans = indexed->get_Statistics().Get(Field_Statistics::kScans);
+                smart_ptr<BitSet> b = Run(indexed, c);
+                // Where case does not count, one key stands for "abc" and "ABC":
+                // a test of exact units then reads the values themselves.
+                bool scanned = indexed->get_Statistics().Get(Field_Statistics::kScans) != scans;
+                if (c.op != kILike && std::u16string_view(c.pattern) != u"abc%") {
+                    EXPECT_EQ(scanned, strength == UCOL_SECONDARY);
+                }
+                EXPECT_EQ(Records(a), want);
+                EXPECT_EQ(Records(b), want);
+                if (want.empty()) {
+                    EXPECT_FALSE(a);
+                    EXPECT_FALSE(b);
+                }
+            }
+        }
+    }
+}
+
+TEST_F(PatternSearchOnFields, APrefixPatternOfAStringFieldReadsAsThePrefixAfterwards) {
+    ZString* f = Filled(kTypeString, {kFieldIndexed})[0];
+    smart_ptr<I_Value> p = Probe(f, u"abc%");
+    EXPECT_EQ(Records(f->FindLike(p, u'\\', nullptr, kSearchScan)), (std::set<RecID>{1, 2, 6}));
+    EXPECT_EQ(p->get_String(-1).toUtf8(), "abc");
+    smart_ptr<I_Value> escaped = Probe(f, u"abc\\%");
+    f->FindLike(escaped, u'\\', nullptr);
+    EXPECT_EQ(escaped->get_String(-1).toUtf8(), "abc\\%");
+}
+
+}  // namespace
+}  // namespace orx::test
