@@ -98,14 +98,20 @@ smart_ptr<BitSet> FldString_Imp::FindText_(ETextSearch how, smart_ptr<I_Value co
     if (!value || value->get_IsNull()) return nullptr;
     smart_ptr<I_Value> current = f->get_Value();
     // A fixed-width field never holds a text longer than its own maximum.
-    if (f->get_Type() != kTypeText && value->get_MaxChars() > current->get_MaxChars()) return nullptr;
+    if (f->get_Type() != kTypeText && value->get_Length() > current->get_MaxChars()) return nullptr;
+
+    // Every text starts with, ends with and contains the empty text.
+    if (value->get_Length() == 0) return f->FindNotNulls(std::move(selection), search);
 
     static char const* const kNames[] = {"FindStartsWith", "FindEndsWith", "FindContains"};
     int which = static_cast<int>(how);
     smart_ptr<I_FldStorage> storage = f->get_Storage();
     smart_ptr<I_Index> index = storage ? storage->get_IndexFile(true) : nullptr;
+    // An index keeps only the head of a long text: it finds prefixes, but a
+    // suffix or a part further in only when no stored text can be long.
+    std::uint16_t mode = how == ETextSearch::kStartsWith ? 0 : 0x1;
     if (!f->CheckFlags(kFieldIndexHashed) &&
-        IsIndexSearchAvailable(f, index.get(), value.get(), search, 0, kNames[which])) {
+        IsIndexSearchAvailable(f, index.get(), value.get(), search, mode, kNames[which])) {
         RecID size = f->get_TableEx() ? f->get_TableEx()->get_PhysicalRecordCount() : 0;
         smart_ptr<BitSet> r;
         switch (how) {

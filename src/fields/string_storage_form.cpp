@@ -31,6 +31,13 @@ void StringStorageForm::Reset(I_Converter* converter) {
     mEightBit = mConverter != nullptr;
 }
 
+std::uint32_t StringStorageForm::ItemCapacity(std::uint32_t maxChars) const {
+    if (!mEightBit) return 2 * maxChars;
+    int perChar = mConverter->getMaxCharSize();
+    std::uint64_t bytes = std::uint64_t(maxChars) * static_cast<std::uint32_t>(perChar > 0 ? perChar : 1);
+    return static_cast<std::uint32_t>(std::min<std::uint64_t>(bytes, 2ull * maxChars));
+}
+
 std::string const& StringStorageForm::Encode(char16_t const* text, std::uint32_t units, std::uint32_t capacity) {
     if (!mEightBit) {
         std::uint32_t n = CharBoundary(text, std::min(units, capacity / 2));

@@ -26,6 +26,9 @@ public:
     // Bytes of one fixed cell for a maximum of maxChars characters: room for
     // the text and one zero unit.
     std::uint32_t CellWidth(std::uint32_t maxChars) const { return mEightBit ? maxChars + 1 : 2 * (maxChars + 1); }
+    // Bytes a variable-length item may take for maxChars characters: one a
+    // character in a single-byte code page, never more than as UTF-16.
+    std::uint32_t ItemCapacity(std::uint32_t maxChars) const;
 
     // The stored form of a text, at most `capacity` bytes; a text that does
     // not fit is cut after its last whole character that does.

@@ -109,6 +109,8 @@ protected:
         else
             f->put_IsNull(true, kValueAccessNew);
         f->WriteValue(r);
+        // As a table does: the index follows the stored value.
+        if (f->get_Indexed()) f->AddToIndex(r);
         f->put_IsDirty(false);
     }
     static std::u16string TextOf(I_FieldEx* f) {
