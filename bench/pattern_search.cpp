@@ -1,7 +1,8 @@
 // LIKE '%word%' over 1,000,000 texts of 3 to 8 random words (about 2% hold
-// "word"): our scan reads every record of a VarChar file (UTF-16 text, the
-// storage of a VarChar field) behind a page cache holding all its pages and
-// matches it with the LIKE matcher of the field's predicate; beside it
+// "word"). Ours: the LIKE search of a String field (a full scan through the
+// field's predicate, cells in memory files), and the raw loop over a VarChar
+// file (UTF-16 text, the storage of a VarChar field) behind a page cache
+// holding all its pages, matched with the same LIKE matcher. Beside them
 // SQLite counts the same rows of an in-memory TEXT column with LIKE (which
 // folds ASCII case) and with GLOB (exact, as our LIKE is).
 #include <benchmark/benchmark.h>
@@ -13,11 +14,16 @@
 #include <string>
 #include <vector>
 
+#include "bench_table.h"
+#include "fields/field_factory.h"
+#include "fields/field_imp.h"
 #include "kernel/like.h"
 #include "storage/varchar_file.h"
 #include "storage/volume/file_aspect_cached.h"
 #include "zshared/disk_location.h"
 #include "zshared/file_disk.h"
+#include "zshared/property_container.h"
+#include "zshared/value_factory.h"
 
 namespace {
 
@@ -106,6 +112,42 @@ void BM_Zk_VarCharScanLike(benchmark::State& state) {
     state.SetItemsProcessed(state.iterations() * kRecords);
 }
 BENCHMARK(BM_Zk_VarCharScanLike)->Unit(benchmark::kMillisecond);
+
+struct StringFieldSide {
+    bench::BenchTable table{kRecords};
+    smart_ptr<I_FieldEx> field;
+    StringFieldSide() {
+        internal::RegisterStandardValues();
+        smart_ptr<I_PropertyContainer> props(new PropertyContainer);
+        props->Add(smart_ptr<I_Property>(new Prop_MaxLen(80)));
+        field = CreateFieldInstance(&table, String("s"), kTypeString, 0, props);
+        field->get_Storage()->Create();
+        smart_ptr<I_Value> v = field->get_Value()->Clone(false);
+        std::u16string text;
+        RecID id = 0;
+        for (auto const& s : Texts()) {
+            text.assign(s.begin(), s.end());
+            v->put_String(text.data(), text.data() + text.size());
+            field->WriteValue(++id, v.get());
+        }
+    }
+};
+
+void BM_Zk_StringFieldFindLike(benchmark::State& state) {
+    static StringFieldSide side;
+    auto* field = static_cast<Field_Imp*>(side.field.get());
+    std::uint32_t matches = 0;
+    for (auto _ : state) {
+        smart_ptr<I_Value> pattern = field->get_Value()->Clone(false);
+        pattern->put_String(u"%word%");
+        smart_ptr<BitSet> found = field->FindLike(pattern, u'\\', nullptr);
+        matches = found ? found->get_Count() : 0;
+        benchmark::DoNotOptimize(matches);
+    }
+    state.counters["matches"] = matches;
+    state.SetItemsProcessed(state.iterations() * kRecords);
+}
+BENCHMARK(BM_Zk_StringFieldFindLike)->Unit(benchmark::kMillisecond);
 
 sqlite3* SqliteTable() {
     static sqlite3* db = [] {

@@ -5,13 +5,38 @@
 namespace orx {
 
 Predicate_Field_Like_Value::Predicate_Field_Like_Value(I_Value const& pattern, char16_t escape, I_Collator* collator)
-    : mPattern(pattern.get_String(-1)), mEscape(escape), mCollator(collator) {}
+    : mPattern(pattern.get_String(-1)), mEscape(escape), mCollator(collator) {
+    Classify_();
+}
+
+void Predicate_Field_Like_Value::Classify_() {
+    if (mCollator) return;
+    std::u16string_view p(mPattern.c_str(), static_cast<std::size_t>(mPattern.length()));
+    bool lead = !p.empty() && p.front() == u'%';
+    if (lead) p.remove_prefix(1);
+    bool trail = !p.empty() && p.back() == u'%';
+    if (trail) p.remove_suffix(1);
+    if (p.empty()) return;
+    for (char16_t c : p)
+        if (c == u'%' || c == u'_' || (mEscape != 0 && c == mEscape)) return;
+    mLiteral.assign(p);
+    mShape = lead ? (trail ? Shape::kContains : Shape::kSuffix) : (trail ? Shape::kPrefix : Shape::kEqual);
+}
 
 bool Predicate_Field_Like_Value::Matches_(char16_t const* text, std::uint32_t length) const {
+    std::u16string_view t(text, text ? length : 0);
+    std::size_t n = mLiteral.size();
+    switch (mShape) {
+        case Shape::kEqual: return t == mLiteral;
+        case Shape::kPrefix: return t.size() >= n && t.compare(0, n, mLiteral) == 0;
+        case Shape::kSuffix: return t.size() >= n && t.compare(t.size() - n, n, mLiteral) == 0;
+        case Shape::kContains: return t.find(mLiteral) != std::u16string_view::npos;
+        case Shape::kGeneral: break;
+    }
     char16_t const* p = mPattern.c_str();
-    unsigned int n = static_cast<unsigned int>(mPattern.length());
-    if (mCollator) return Like_Collator(text, length, p, n, mEscape, mCollator) == 1;
-    return Like(text, length, p, n, mEscape) == 1;
+    auto units = static_cast<unsigned int>(mPattern.length());
+    if (mCollator) return Like_Collator(text, length, p, units, mEscape, mCollator) == 1;
+    return Like(text, length, p, units, mEscape) == 1;
 }
 
 bool Predicate_Field_Like_Value::operator()(I_Value const& v) const {

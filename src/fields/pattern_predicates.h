@@ -5,6 +5,7 @@
 #pragma once
 
 #include <mutex>
+#include <string>
 
 #include "fields/predicates.h"
 #include "kernel/regex.h"
@@ -24,9 +25,16 @@ protected:
     bool Matches_(char16_t const* text, std::uint32_t length) const;
 
 private:
+    // An exact pattern of one literal with an optional "%" at either end
+    // ("abc", "abc%", "%abc", "%abc%") is matched by comparing the literal.
+    enum class Shape { kGeneral, kEqual, kPrefix, kSuffix, kContains };
+    void Classify_();
+
     String mPattern;
     char16_t mEscape;
     I_Collator* mCollator;
+    Shape mShape = Shape::kGeneral;
+    std::u16string mLiteral;
 };
 
 class Predicate_Field_Like_Value_String : public Predicate_Field_Like_Value {

@@ -5,6 +5,7 @@
 
 #include <map>
 #include <optional>
+#include <random>
 #include <set>
 #include <string>
 #include <vector>
@@ -15,6 +16,7 @@
 #include "fields/pattern_predicates.h"
 #include "fields/pattern_searches.h"
 #include "indexes/i_index.h"
+#include "kernel/like.h"
 #include "kernel/localizable.h"
 #include "values/value_raw.h"
 #include "zshared/value_string.h"
@@ -414,6 +416,39 @@ TEST_F(PatternSearch, ANumberFieldMatchesTheTextOfItsValues) {
         EXPECT_EQ(Records(field->FindRegEx(Pattern("^[24]"), nullptr)), (std::set<RecID>{4, 5, 8, 9}));
         // The index of numbers answers through the text of its keys.
         EXPECT_EQ(field->get_Statistics().Get(Field_Statistics::kScans) - scans, flags ? 0u : 3u);
+    }
+}
+
+// The literal shapes ("abc", "abc%", "%abc", "%abc%") are compared without
+// the general matcher; every pattern answers as the matcher does.
+TEST(LikePredicates, EveryShapeAnswersAsTheMatcher) {
+    std::mt19937 rng(5);
+    char16_t const alphabet[] = u"ab%_\\";
+    auto random = [&](std::size_t maxLength) {
+        std::u16string s;
+        for (std::size_t i = 0, n = rng() % (maxLength + 1); i < n; ++i) s += alphabet[rng() % 5];
+        return s;
+    };
+    Value_string text(kTypeString, 20, nullptr, false), pattern(kTypeString, 20, nullptr, false);
+    for (int round = 0; round < 3000; ++round) {
+        std::u16string p = random(5);
+        // Half the patterns are of the literal shapes.
+        if (round % 2) {
+            std::u16string lit;
+            for (std::size_t i = 0, n = 1 + rng() % 3; i < n; ++i) lit += alphabet[rng() % 2];
+            p = (rng() % 2 ? u"%" : u"") + lit + (rng() % 2 ? u"%" : u"");
+        }
+        pattern.put_String(p.data(), p.data() + p.size());
+        Predicate_Field_Like_Value_String inPlace(pattern, u'\\', nullptr);
+        Predicate_Field_Like_Value byString(pattern, u'\\', nullptr);
+        for (int k = 0; k < 8; ++k) {
+            std::u16string t = random(7);
+            text.put_String(t.data(), t.data() + t.size());
+            bool want = Like(t.data(), static_cast<unsigned>(t.size()), p.data(), static_cast<unsigned>(p.size()), u'\\') == 1;
+            ASSERT_EQ(inPlace(text), want) << String(p.data(), static_cast<int>(p.size())).toUtf8() << " on "
+                                           << String(t.data(), static_cast<int>(t.size())).toUtf8();
+            ASSERT_EQ(byString(text), want);
+        }
     }
 }
 
