@@ -316,6 +316,60 @@ TEST_F(StringFieldTest, SchemaSettingsAreWrittenCheckedAndGuarded) {
     EXPECT_EQ(schema->GetPropertyAsLong(40, kProp_MaxLength, nullptr), 10);
 }
 
+TEST_F(StringFieldTest, IndexByWordsFindsRecordsByAnyOfTheirWords) {
+    ZString* f = NewString("s", kTypeString, kFieldIndexed, 40);
+    std::vector<std::u16string> texts = {U("red apple pie"), U("green apple"), U("blue sky"), U("pie chart")};
+    for (auto& t : texts) Append(f, &t);
+    smart_ptr<BitSet> whole = f->FindValue(Probe(f, U("apple")), nullptr);
+    EXPECT_FALSE(whole);
+
+    Str(f)->put_IndexByWords(true);
+    EXPECT_FALSE(Str(f)->SplitToWords(String("one two")).isEmpty());
+    for (auto [word, records] : {std::pair{"apple", std::vector<RecID>{1, 2}}, std::pair{"pie", std::vector<RecID>{1, 4}},
+                                 std::pair{"sky", std::vector<RecID>{3}}}) {
+        smart_ptr<BitSet> hit = f->FindValue(Probe(f, U(word)), nullptr);
+        ASSERT_TRUE(hit) << word;
+        EXPECT_EQ(hit->get_Count(), records.size()) << word;
+        for (RecID r : records) EXPECT_TRUE(hit->Contains(r)) << word << " " << r;
+    }
+    // Off again: the index keeps whole texts.
+    Str(f)->put_IndexByWords(false);
+    EXPECT_FALSE(f->FindValue(Probe(f, U("apple")), nullptr));
+    smart_ptr<BitSet> exact = f->FindValue(Probe(f, U("blue sky")), nullptr);
+    ASSERT_TRUE(exact);
+    EXPECT_TRUE(exact->Contains(3));
+}
+
+TEST_F(StringFieldTest, SettingsReadFromTheSchemaRemakeTheField) {
+    smart_ptr<TestSchema> schema(new TestSchema);
+    ZString* f = NewString("s", kTypeString, kFieldIndexed | kFieldNullable, 33, "de_DE");
+    f->put_Schema(schema.get());
+    f->put_SchemaObjectID(40);
+    Str(f)->put_IndexByWords(true);
+    f->WriteProperties();
+
+    smart_ptr<I_FieldEx> fresh = MakeNewField(String("s2"), kTypeString);
+    auto* z = dynamic_cast<ZString*>(fresh.get());
+    z->put_Schema(schema.get());
+    z->put_SchemaObjectID(40);
+    z->put_ParentObject(static_cast<I_SchemaStorable*>(table.get()));
+    z->put_DbOpening(true);
+    z->ReadProperties();
+    fields.push_back(fresh);
+    EXPECT_EQ(z->get_MaxLength(), 33u);
+    EXPECT_TRUE(Str(z)->get_IndexByWords());
+    EXPECT_TRUE(z->get_Nullable());
+    EXPECT_EQ(Loc(z)->get_LocaleName().toUtf8(), "de_DE");
+    EXPECT_NO_THROW(z->Check_AllFlags_Presented_In_Schema());
+    schema->plain[{40, kProp_MaxLength}] = String("34");
+    try {
+        z->Check_AllFlags_Presented_In_Schema();
+        FAIL() << "no error";
+    } catch (xException const& e) {
+        EXPECT_EQ(e.get_ErrorCode(), 0x8050Fu);
+    }
+}
+
 TEST_F(StringFieldTest, TemporaryStyleNameNamesTableAndField) {
     EXPECT_EQ(FldString_Imp::TemporaryStyleName(3, 5).toUtf8(), "_tmp_3_5");
 }

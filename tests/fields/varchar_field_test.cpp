@@ -223,5 +223,37 @@ TEST(VarChar20Pages, DamagedPagesGiveACodedError) {
     EXPECT_THROW(ReadVarChar20Items(*f, false, 99, String("v"), [](char const*, std::uint32_t) {}), xException);
 }
 
+TEST_F(VarCharField, UpgradeFromFormat20KeepsEveryRecord) {
+    ZString* f = NewString("v", kTypeVarChar, 0, 100);
+    auto* fv = dynamic_cast<ZVarChar*>(static_cast<I_FieldEx*>(f));
+    ASSERT_TRUE(fv);
+    // The field's file holds the old layout: UTF-16 items on two pages.
+    auto item = [](char const* s) {
+        std::u16string t = U(s);
+        return std::string(reinterpret_cast<char const*>(t.data()), 2 * t.size());
+    };
+    OldFile old(false);
+    old.AddPage(2, {item("alpha"), item(""), item("gamma")});
+    old.AddPage(3, {item("delta")});
+    smart_ptr<I_File> raw = old.Build();
+    smart_ptr<I_File> target = f->get_Storage()->get_File()->get_FileStorage();
+    std::vector<char> bytes(raw->get_Length());
+    raw->Read(bytes.data(), 0, static_cast<std::uint32_t>(bytes.size()));
+    target->Write(bytes.data(), 0, static_cast<std::uint32_t>(bytes.size()));
+    for (int i = 0; i < 4; ++i) table->AddRecord();
+
+    fv->Convert_20_23();
+    std::vector<char const*> want = {"alpha", "", "gamma", "delta"};
+    for (RecID r = 1; r <= want.size(); ++r) {
+        f->ReadValue(r);
+        EXPECT_EQ(TextOf(f), U(want[r - 1])) << r;
+    }
+    // The new file takes new records as any other.
+    std::u16string t = U("epsilon");
+    Append(f, &t);
+    f->ReadValue(5);
+    EXPECT_EQ(TextOf(f), t);
+}
+
 }  // namespace
 }  // namespace orx::test
