@@ -4,7 +4,6 @@
 
 #include <string_view>
 
-#include "indexes/index_not_unique_iterator.h"
 #include "indexes/index_string_page.h"
 #include "kernel/break_iterator_icu.h"
 #include "kernel/exceptions.h"

@@ -21,8 +21,9 @@ namespace orx {
 
 class Index_String : public Index_NotUnique, public I_IndexByWords {
 public:
-    // style may be null; converter (may be null) is not owned: keys are kept
-    // in its byte form.
+    // style may be null. converter is the field's storage converter (not
+    // owned, may be null); keys stay UTF-16 text whatever the storage
+    // encoding, so they compare with the field's values as they are.
     Index_String(smart_ptr<I_Value> baseValue, smart_ptr<I_File> file, std::int32_t id, String name,
                  I_IndexStyle const* style, bool unique, I_Converter* converter);
 
