@@ -1,6 +1,6 @@
 // LIKE '%word%' over 1,000,000 texts of 3 to 8 random words (about 2% hold
-// "word"). Ours: the LIKE search of a String field (a full scan through the
-// field's predicate, cells in memory files), and the raw loop over a VarChar
+// "word"). Ours: the LIKE search of a String and of a VarChar field (a full
+// scan through the field's predicate, files in memory), and the raw loop over a VarChar
 // file (UTF-16 text, the storage of a VarChar field) behind a page cache
 // holding all its pages, matched with the same LIKE matcher. Beside them
 // SQLite counts the same rows of an in-memory TEXT column with LIKE (which
@@ -116,11 +116,11 @@ BENCHMARK(BM_Zk_VarCharScanLike)->Unit(benchmark::kMillisecond);
 struct StringFieldSide {
     bench::BenchTable table{kRecords};
     smart_ptr<I_FieldEx> field;
-    StringFieldSide() {
+    explicit StringFieldSide(std::uint32_t type) {
         internal::RegisterStandardValues();
         smart_ptr<I_PropertyContainer> props(new PropertyContainer);
         props->Add(smart_ptr<I_Property>(new Prop_MaxLen(80)));
-        field = CreateFieldInstance(&table, String("s"), kTypeString, 0, props);
+        field = CreateFieldInstance(&table, String("s"), type, 0, props);
         field->get_Storage()->Create();
         smart_ptr<I_Value> v = field->get_Value()->Clone(false);
         std::u16string text;
@@ -133,9 +133,13 @@ struct StringFieldSide {
     }
 };
 
-void BM_Zk_StringFieldFindLike(benchmark::State& state) {
-    static StringFieldSide side;
-    auto* field = static_cast<Field_Imp*>(side.field.get());
+void FieldFindLike(benchmark::State& state, std::uint32_t type) {
+    static std::unique_ptr<StringFieldSide> side;
+    if (!side || side->field->get_Type() != type) {
+        side.reset();
+        side = std::make_unique<StringFieldSide>(type);
+    }
+    auto* field = static_cast<Field_Imp*>(side->field.get());
     std::uint32_t matches = 0;
     for (auto _ : state) {
         smart_ptr<I_Value> pattern = field->get_Value()->Clone(false);
@@ -147,7 +151,11 @@ void BM_Zk_StringFieldFindLike(benchmark::State& state) {
     state.counters["matches"] = matches;
     state.SetItemsProcessed(state.iterations() * kRecords);
 }
+void BM_Zk_StringFieldFindLike(benchmark::State& state) { FieldFindLike(state, kTypeString); }
 BENCHMARK(BM_Zk_StringFieldFindLike)->Unit(benchmark::kMillisecond);
+
+void BM_Zk_VarCharFieldFindLike(benchmark::State& state) { FieldFindLike(state, kTypeVarChar); }
+BENCHMARK(BM_Zk_VarCharFieldFindLike)->Unit(benchmark::kMillisecond);
 
 sqlite3* SqliteTable() {
     static sqlite3* db = [] {

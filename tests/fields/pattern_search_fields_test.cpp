@@ -24,7 +24,7 @@ std::vector<std::optional<std::u16string>> const kTexts = {
 };
 
 // The string-like field kinds whose pattern searches are checked.
-std::uint32_t const kTypes[] = {kTypeString};
+std::uint32_t const kTypes[] = {kTypeString, kTypeVarChar};
 
 enum Op { kLike, kILike, kRegEx };
 
@@ -123,14 +123,17 @@ TEST_F(PatternSearchOnFields, IndexedAndPlainFieldsAgreeWhereCaseCountsAndWhereI
     }
 }
 
-TEST_F(PatternSearchOnFields, APrefixPatternOfAStringFieldReadsAsThePrefixAfterwards) {
-    ZString* f = Filled(kTypeString, {kFieldIndexed})[0];
-    smart_ptr<I_Value> p = Probe(f, u"abc%");
-    EXPECT_EQ(Records(f->FindLike(p, u'\\', nullptr, kSearchScan)), (std::set<RecID>{1, 2, 6}));
-    EXPECT_EQ(p->get_String(-1).toUtf8(), "abc");
-    smart_ptr<I_Value> escaped = Probe(f, u"abc\\%");
-    f->FindLike(escaped, u'\\', nullptr);
-    EXPECT_EQ(escaped->get_String(-1).toUtf8(), "abc\\%");
+TEST_F(PatternSearchOnFields, APrefixPatternReadsAsThePrefixAfterwards) {
+    for (std::uint32_t type : kTypes) {
+        NewTable(7);
+        ZString* f = Filled(type, {kFieldIndexed})[0];
+        smart_ptr<I_Value> p = Probe(f, u"abc%");
+        EXPECT_EQ(Records(f->FindLike(p, u'\\', nullptr, kSearchScan)), (std::set<RecID>{1, 2, 6})) << type;
+        EXPECT_EQ(p->get_String(-1).toUtf8(), "abc") << type;
+        smart_ptr<I_Value> escaped = Probe(f, u"abc\\%");
+        f->FindLike(escaped, u'\\', nullptr);
+        EXPECT_EQ(escaped->get_String(-1).toUtf8(), "abc\\%") << type;
+    }
 }
 
 }  // namespace
