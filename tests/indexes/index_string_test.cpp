@@ -326,6 +326,62 @@ TEST_F(StringIndexTest, ByWordsSearchesFindRecordsByAnyWord) {
     EXPECT_TRUE(words->get_IndexByWords());
 }
 
+// Random records of a few words each, added and deleted: every word finds
+// exactly the records whose text holds it in any letter case, and the
+// counts follow.
+TEST_F(StringIndexTest, ByWordsIndexFollowsRandomRecordsAgainstAModel) {
+    smart_ptr<IndexStyle> style = ByWordsStyle(2, u"and");
+    Make(UCOL_SECONDARY, style.get());
+    std::vector<std::u16string> vocabulary = {u"red", u"Red", u"fox", u"FOX", u"and", u"an", u"hen", u"oak", u"pine",
+                                              u"river", u"stone", u"a"};
+    auto canonical = [](std::u16string w) {
+        for (auto& c : w)
+            if (c >= u'A' && c <= u'Z') c = static_cast<char16_t>(c + 32);
+        return w;
+    };
+    std::mt19937 rng(11);
+    std::map<RecID, std::u16string> texts;
+    std::map<std::u16string, std::set<RecID>> model;
+    auto wordsOf = [&](std::u16string const& text) {
+        std::set<std::u16string> words;
+        std::size_t i = 0;
+        while (i < text.size()) {
+            std::size_t j = text.find(u' ', i);
+            if (j == std::u16string::npos) j = text.size();
+            std::u16string w = text.substr(i, j - i);
+            // The style skips words of 2 letters or fewer and "and" exactly.
+            if (w.size() > 2 && w != u"and") words.insert(canonical(w));
+            i = j + 1;
+        }
+        if (words.empty()) words.insert(u"");
+        return words;
+    };
+    for (RecID r = 1; r <= 600; ++r) {
+        if (!texts.empty() && rng() % 3 == 0) {
+            auto it = texts.lower_bound(static_cast<RecID>(rng() % r + 1));
+            if (it == texts.end()) it = texts.begin();
+            Delete(it->second, it->first);
+            for (auto const& w : wordsOf(it->second)) model[w].erase(it->first);
+            texts.erase(it);
+            continue;
+        }
+        std::u16string text;
+        for (int n = 1 + rng() % 5; n > 0; --n) text += (text.empty() ? u"" : u" ") + vocabulary[rng() % vocabulary.size()];
+        Add(text, r);
+        texts[r] = text;
+        for (auto const& w : wordsOf(text)) model[w].insert(r);
+    }
+    std::uint32_t distinct = 0;
+    for (auto const& [word, ids] : model) {
+        if (!ids.empty()) ++distinct;
+        EXPECT_EQ(Find(word), std::vector<RecID>(ids.begin(), ids.end())) << String(std::u16string_view(word)).toUtf8();
+    }
+    EXPECT_EQ(Find(u"and"), std::vector<RecID>{});
+    EXPECT_EQ(index->get_RecordCount(), texts.size());
+    EXPECT_EQ(index->get_DistinctValuesCount(), distinct);
+    EXPECT_TRUE(DiagnoseOK());
+}
+
 TEST_F(StringIndexTest, AUniqueByWordsIndexRefusesARecordWithAWordTakenAndStoresNoneOfIt) {
     smart_ptr<IndexStyle> style = ByWordsStyle(0, nullptr);
     Make(UCOL_TERTIARY, style.get(), true);
