@@ -56,7 +56,8 @@ void ZString::FinishConvert(I_TableEx* table, std::uint32_t type, std::uint16_t 
 }
 
 void ZString::ConnectToTable(I_TableEx* table) {
-    if (table && !get_HasOwnLocale())
+    // A clone keeps the settings of its source, whose files it reads.
+    if (table && !mCloning && !get_HasOwnLocale())
         if (auto* parent = static_cast<I_Localizable*>(table->QueryInterface(IID_I_Localizable)))
             put_Parent(smart_ptr<I_Localizable>(parent), true);
     Field_Imp::ConnectToTable(table);
@@ -65,7 +66,14 @@ void ZString::ConnectToTable(I_TableEx* table) {
 void ZString::InitCloned(I_FieldEx* source, I_TableEx* table) {
     auto* src = dynamic_cast<ZString*>(source);
     if (src) Localizable_Imp::InitCloned(src);
-    Field_Imp::InitCloned(source, table);
+    mCloning = src != nullptr;
+    try {
+        Field_Imp::InitCloned(source, table);
+    } catch (...) {
+        mCloning = false;
+        throw;
+    }
+    mCloning = false;
     if (src) mMaxLength = src->mMaxLength;
     // The cloned values still name the source's settings.
     if (Value_string* v = AsString(mpValue.get())) v->put_Localizable(StringLocalizable_());
@@ -226,9 +234,11 @@ std::uint32_t ZString::ReadStored_(RecID id, I_Value* value) const {
     I_LogicalFile* file = mpStorage ? mpStorage->get_File() : nullptr;
     if (!file) throw xInternalError(0x99000, mName, String("no cell for record ") << id);
     std::uint32_t w = mStorageForm.CellWidth(mMaxLength);
-    std::vector<char> cell(w, 0);
-    std::uint64_t offset = std::uint64_t(w) * (id - 1);
-    file->Read(cell.data(), offset, w);
+    std::vector<char>& cell = mScratch;
+    if (cell.size() < w) cell.resize(w);
+    std::uint32_t got = file->Read(cell.data(), std::uint64_t(w) * (id - 1), w);
+    // A cell past the end of the file reads as empty.
+    if (got < w) std::memset(cell.data() + got, 0, w - got);
     // The text ends at its zero unit; a cell without one ends at its end.
     std::uint32_t n = 0;
     if (mStorageForm.get_IsEightBit()) {
@@ -265,7 +275,9 @@ std::uint32_t ZString::WriteStored_(RecID id, I_Value const* value) {
     if (!file) throw xInternalError(0x99000, mName, String("no cell for record ") << id);
     std::uint32_t w = mStorageForm.CellWidth(mMaxLength);
     std::uint32_t unit = mStorageForm.get_IsEightBit() ? 1 : 2;
-    std::vector<char> cell(w, 0);
+    std::vector<char>& cell = mScratch;
+    if (cell.size() < w) cell.resize(w);
+    std::memset(cell.data(), 0, w);
     if (!value->get_IsNull()) {
         std::string const& bytes = ConvertToStorageEncoding(*value, w - unit);
         std::memcpy(cell.data(), bytes.data(), bytes.size());

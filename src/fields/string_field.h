@@ -9,6 +9,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <vector>
 
 #include "fields/field_imp.h"
 #include "fields/fld_string_imp.h"
@@ -94,6 +95,9 @@ protected:
 
     mutable RefCount mRefCount;
     std::uint32_t mMaxLength;
+    // The bytes of the record being read or written.
+    mutable std::vector<char> mScratch;
+    bool mCloning = false;
 };
 
 }  // namespace orx

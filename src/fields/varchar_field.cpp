@@ -40,7 +40,8 @@ std::uint32_t ZVarChar::ReadStored_(RecID id, I_Value* value) const {
     VarCharFile* file = VarChar_();
     if (!file) throw xInternalError(0x99000, mName, String("no VarChar file for record ") << id);
     std::uint32_t capacity = mStorageForm.ItemCapacity(mMaxLength);
-    std::vector<char> bytes(capacity);
+    std::vector<char>& bytes = mScratch;
+    if (bytes.size() < capacity) bytes.resize(capacity);
     std::uint32_t n = file->ReadRecord(id, bytes.data(), capacity);
     std::u16string const& text = mStorageForm.Decode(bytes.data(), n);
     value->put_String(text.data(), text.data() + text.size());

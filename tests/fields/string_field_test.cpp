@@ -370,6 +370,30 @@ TEST_F(StringFieldTest, SettingsReadFromTheSchemaRemakeTheField) {
     }
 }
 
+TEST_F(StringFieldTest, ACloneReadsTheSourcesTexts) {
+    for (std::uint32_t type : {kTypeString, kTypeVarChar}) {
+        NewTable(type);
+        ZString* f = NewString("s", type, kFieldNullable, 12);
+        Loc(f)->put_StorageEncoding("ISO-8859-1");
+        std::u16string a = U("déjà"), b = U("vu");
+        Append(f, &a);
+        Append(f, nullptr);
+        Append(f, &b);
+        SCOPED_TRACE(type);
+        smart_ptr<I_FieldEx> clone = CloneField(f, table.get());
+        fields.push_back(clone);
+        EXPECT_EQ(clone->get_Type(), type);
+        EXPECT_EQ(clone->get_MaxLength(), 12u);
+        clone->ReadValue(1);
+        EXPECT_EQ(TextOf(clone.get()), a);
+        clone->ReadValue(2);
+        EXPECT_TRUE(clone->get_IsNull());
+        smart_ptr<BitSet> hit = clone->FindValue(Probe(clone.get(), b), nullptr);
+        ASSERT_TRUE(hit);
+        EXPECT_TRUE(hit->Contains(3));
+    }
+}
+
 TEST_F(StringFieldTest, TemporaryStyleNameNamesTableAndField) {
     EXPECT_EQ(FldString_Imp::TemporaryStyleName(3, 5).toUtf8(), "_tmp_3_5");
 }

@@ -21,6 +21,7 @@ struct SearchCase {
 std::string Name(testing::TestParamInfo<SearchCase> const& info) {
     std::string s = info.param.type == kTypeString ? "String" : "VarChar";
     if (info.param.flags & kFieldIndexed) s += "Indexed";
+    if (info.param.flags & kFieldIndexHashed) s += "Hashed";
     if (info.param.flags & kFieldNullable) s += "Nullable";
     return s;
 }
@@ -95,6 +96,13 @@ TEST_P(StringSearches, IndexAndScanAgreeWithTheModel) {
         ASSERT_TRUE(f->get_Storage()->get_IndexFile(true));
     }
     CheckAll(f, model, rng);
+    if ((c.flags & kFieldIndexHashed) != 0) {
+        // A hash index keeps no order: text searches never ask it.
+        std::uint64_t asked = f->get_Statistics().counters[Field_Statistics::kIndexSearches];
+        Str(f)->FindStartsWith(Probe(f, u"a"), nullptr, kSearchUseIndex);
+        Str(f)->FindContains(Probe(f, u"a"), nullptr, kSearchUseIndex);
+        EXPECT_EQ(f->get_Statistics().counters[Field_Statistics::kIndexSearches], asked);
+    }
 
     // Updates go through the index as a table makes them.
     for (int i = 0; i < 60; ++i) {
@@ -130,7 +138,9 @@ INSTANTIATE_TEST_SUITE_P(Kinds, StringSearches,
                                          SearchCase{kTypeString, kFieldIndexed | kFieldNullable},
                                          SearchCase{kTypeVarChar, 0}, SearchCase{kTypeVarChar, kFieldNullable},
                                          SearchCase{kTypeVarChar, kFieldIndexed},
-                                         SearchCase{kTypeVarChar, kFieldIndexed | kFieldNullable}),
+                                         SearchCase{kTypeVarChar, kFieldIndexed | kFieldNullable},
+                                         SearchCase{kTypeString, kFieldIndexed | kFieldIndexHashed},
+                                         SearchCase{kTypeVarChar, kFieldIndexed | kFieldIndexHashed | kFieldNullable}),
                          Name);
 
 }  // namespace
