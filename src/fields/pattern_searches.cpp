@@ -72,7 +72,8 @@ smart_ptr<BitSet> Field_Imp::FindILike(smart_ptr<I_Value> pattern, char16_t esca
 
 smart_ptr<BitSet> Field_Imp::DoFindLike(smart_ptr<I_Value> pattern, char16_t escape, smart_ptr<BitSet> selection,
                                         ESearch kind, bool caseInsensitive) const {
-    if (!pattern) return nullptr;
+    // A NULL pattern matches no value (its text would be the empty one).
+    if (!pattern || pattern->get_IsNull()) return nullptr;
     I_FieldEx const* self = this;
     auto* text = static_cast<I_FldString*>(self->QueryInterface(I_FldString::kIID));
     I_Localizable* loc = LocalizableOf(self, text != nullptr);
@@ -98,7 +99,7 @@ smart_ptr<BitSet> Field_Imp::DoFindLike(smart_ptr<I_Value> pattern, char16_t esc
 }
 
 smart_ptr<BitSet> Field_Imp::FindRegEx(smart_ptr<I_Value> pattern, smart_ptr<BitSet> selection, ESearch kind) const {
-    if (!pattern) return nullptr;
+    if (!pattern || pattern->get_IsNull()) return nullptr;
     smart_ptr<Predicate_Field const> predicate(new Predicate_Field_RegEx_Value(*pattern));
     I_FieldEx const* self = this;
     bool isString = self->QueryInterface(I_FldString::kIID) != nullptr;

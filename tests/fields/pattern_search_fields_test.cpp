@@ -136,5 +136,20 @@ TEST_F(PatternSearchOnFields, APrefixPatternReadsAsThePrefixAfterwards) {
     }
 }
 
+TEST_F(PatternSearchOnFields, ANullPatternMatchesNoValueNotEvenTheEmptyText) {
+    for (std::uint32_t type : kTypes) {
+        for (std::uint16_t flags : {std::uint16_t(0), std::uint16_t(kFieldIndexed)}) {
+            NewTable(7);
+            ZString* f = Filled(type, {flags})[0];
+            smart_ptr<I_Value> null = f->get_Value()->Clone(false);
+            null->put_IsNull(true);
+            ASSERT_TRUE(null->get_IsNull());
+            EXPECT_FALSE(f->FindLike(null, u'\\', nullptr)) << type << " " << flags;
+            EXPECT_FALSE(f->FindILike(null, u'\\', nullptr)) << type << " " << flags;
+            EXPECT_FALSE(f->FindRegEx(null, nullptr)) << type << " " << flags;
+        }
+    }
+}
+
 }  // namespace
 }  // namespace orx::test
