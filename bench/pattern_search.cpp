@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "bench_files.h"
 #include "bench_table.h"
 #include "fields/field_factory.h"
 #include "fields/field_imp.h"
@@ -28,6 +29,8 @@
 namespace {
 
 using namespace orx;
+using bench::CachedDiskFile;
+using bench::TempDir;
 
 constexpr std::uint32_t kRecords = 1000000;
 
@@ -50,21 +53,6 @@ std::vector<std::string> const& Texts() {
         return out;
     }();
     return texts;
-}
-
-std::string TempDir() {
-    static std::string dir = [] {
-        std::string pattern = (std::filesystem::temp_directory_path() / "zk_bench_XXXXXX").string();
-        char* made = ::mkdtemp(pattern.data());
-        return std::string(made ? made : "/tmp");
-    }();
-    return dir;
-}
-
-smart_ptr<I_File> CachedDiskFile(std::string const& path, Cache* cache) {
-    smart_ptr<I_File> file = CreateFile(smart_ptr<I_Location>(CreateDiskLocation(String::fromUtf8(path)).get()));
-    new File_Aspect_Cached(file, cache);
-    return file;
 }
 
 struct OurSide {

@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "bench_files.h"
 #include "storage/segment_file.h"
 #include "storage/volume/file_aspect_cached.h"
 #include "zshared/disk_location.h"
@@ -23,6 +24,7 @@
 namespace {
 
 using namespace orx;
+using bench::TempDir;
 
 constexpr std::uint32_t kRecords = 10000;
 constexpr std::uint32_t kMaxSize = 8192;
@@ -54,15 +56,6 @@ struct Workload {
 Workload const& TheWorkload() {
     static Workload w;
     return w;
-}
-
-std::string TempDir() {
-    static std::string dir = [] {
-        std::string pattern = (std::filesystem::temp_directory_path() / "zk_bench_XXXXXX").string();
-        char* made = ::mkdtemp(pattern.data());
-        return std::string(made ? made : "/tmp");
-    }();
-    return dir;
 }
 
 struct OurSide {

@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "bench_files.h"
 #include "storage/varchar_file.h"
 #include "storage/volume/file_aspect_cached.h"
 #include "zshared/disk_location.h"
@@ -23,6 +24,8 @@
 namespace {
 
 using namespace orx;
+using bench::CachedDiskFile;
+using bench::TempDir;
 
 constexpr std::uint32_t kRecords = 1000000;
 constexpr int kBatch = 10000;
@@ -51,21 +54,6 @@ struct Workload {
 Workload const& TheWorkload() {
     static Workload w;
     return w;
-}
-
-std::string TempDir() {
-    static std::string dir = [] {
-        std::string pattern = (std::filesystem::temp_directory_path() / "zk_bench_XXXXXX").string();
-        char* made = ::mkdtemp(pattern.data());
-        return std::string(made ? made : "/tmp");
-    }();
-    return dir;
-}
-
-smart_ptr<I_File> CachedDiskFile(std::string const& path, Cache* cache) {
-    smart_ptr<I_File> file = CreateFile(smart_ptr<I_Location>(CreateDiskLocation(String::fromUtf8(path)).get()));
-    new File_Aspect_Cached(file, cache);
-    return file;
 }
 
 struct OurSide {

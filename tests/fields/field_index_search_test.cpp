@@ -8,31 +8,15 @@
 #include "fields/field_fixture.h"
 #include "fields/numeric_fields.h"
 #include "indexes/i_index.h"
+#include "indexes/index_stub.h"
 
 namespace orx::test {
 namespace {
 
 // Answers from the field's cells, counting the questions it is asked.
-class FakeIndex : public I_Index {
-    ORX_IMPLEMENT_REFCOUNT
+class FakeIndex : public IndexStub {
 public:
     explicit FakeIndex(I_FieldEx* field) : mField(field) {}
-    void* QueryInterface(unsigned int) const override { return nullptr; }
-    bool get_Exists() const override { return true; }
-    bool get_IsOpen() const override { return true; }
-    bool get_IsReadOnly() const override { return false; }
-    void put_IsReadOnly(bool) override {}
-    std::uint64_t get_Size() const override { return 0; }
-    void Create() override {}
-    void Open() override {}
-    void Close() override {}
-    void Flush() override {}
-    void ThrowOut() override {}
-    std::uint32_t get_ID() const override { return 1; }
-    String get_Name() const override { return String("idx"); }
-    bool get_IsUnique() const override { return false; }
-    void OpenIndex2(I_FieldEx*) override {}
-    void ThrowOutIndex2(I_FieldEx*) override {}
 
     smart_ptr<BitSet> FindAsBitSet(I_Value const& value, RecID size) const override {
         return Where(size, [&](I_Value const& v) { return v.Compare(value) == 0; });

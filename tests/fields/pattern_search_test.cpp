@@ -16,6 +16,7 @@
 #include "fields/pattern_predicates.h"
 #include "fields/pattern_searches.h"
 #include "indexes/i_index.h"
+#include "indexes/index_stub.h"
 #include "kernel/like.h"
 #include "kernel/localizable.h"
 #include "values/value_raw.h"
@@ -50,26 +51,9 @@ std::set<RecID> Records(smart_ptr<BitSet> const& s) {
 
 // An index that answers LIKE and REGEX by testing the field's values, and
 // counts the words of a text by its blanks.
-class PatternIndex : public I_Index {
-    ORX_IMPLEMENT_REFCOUNT
+class PatternIndex : public IndexStub {
 public:
     explicit PatternIndex(I_FieldEx* field) : mField(field) {}
-    void* QueryInterface(unsigned int) const override { return nullptr; }
-    bool get_Exists() const override { return true; }
-    bool get_IsOpen() const override { return true; }
-    bool get_IsReadOnly() const override { return false; }
-    void put_IsReadOnly(bool) override {}
-    std::uint64_t get_Size() const override { return 0; }
-    void Create() override {}
-    void Open() override {}
-    void Close() override {}
-    void Flush() override {}
-    void ThrowOut() override {}
-    std::uint32_t get_ID() const override { return 1; }
-    String get_Name() const override { return String("idx"); }
-    bool get_IsUnique() const override { return false; }
-    void OpenIndex2(I_FieldEx*) override {}
-    void ThrowOutIndex2(I_FieldEx*) override {}
 
     std::uint32_t WordCount(String const& text) const override {
         std::uint32_t words = 0;

@@ -13,6 +13,7 @@
 #include "storage/fld_storage_varchar.h"
 #include "storage/i_numerically_named_file.h"
 #include "storage/table_storage_doubles.h"
+#include "storage/separate_table.h"
 #include "storage/table_storage_separate.h"
 #include "storage/volume/file_aspect_byte_swapped.h"
 
@@ -72,18 +73,7 @@ private:
     smart_ptr<VolumeOnFile> mVolumes[5];
 };
 
-class SeparateTable : public test::TestTable {
-public:
-    using TestTable::TestTable;
-    smart_ptr<I_TableStorage> get_Storage() const override { return smart_ptr<I_TableStorage>(separate.get()); }
-    RecID get_RecordCount() const override { return separate->get_RecordCount(); }
-    RecID get_PhysicalRecordCount() const override { return separate->get_PhysicalRecordCount(); }
-    smart_ptr<BitSet> SelectAllRecords() const override { return separate->SelectAllRecords(); }
-    I_DatabaseEx* get_DatabaseEx() const override { return database.get(); }
-
-    smart_ptr<test::TestDatabase> database;
-    smart_ptr<TableStorage_Separate> separate;
-};
+using test::SeparateTable;
 
 class VarLenStorageTest : public test::FieldTest {
 protected:

@@ -6,24 +6,13 @@
 #include "fields/field_fixture.h"
 #include "storage/fld_storage.h"
 #include "storage/table_storage_doubles.h"
+#include "storage/separate_table.h"
 #include "storage/table_storage_separate.h"
 
 namespace orx {
 namespace {
 
-// The fixture's table, but with the storage under test.
-class SeparateTable : public test::TestTable {
-public:
-    using TestTable::TestTable;
-    smart_ptr<I_TableStorage> get_Storage() const override { return smart_ptr<I_TableStorage>(separate.get()); }
-    RecID get_RecordCount() const override { return separate->get_RecordCount(); }
-    RecID get_PhysicalRecordCount() const override { return separate->get_PhysicalRecordCount(); }
-    smart_ptr<BitSet> SelectAllRecords() const override { return separate->SelectAllRecords(); }
-    I_DatabaseEx* get_DatabaseEx() const override { return database.get(); }
-
-    smart_ptr<test::TestDatabase> database;
-    smart_ptr<TableStorage_Separate> separate;
-};
+using test::SeparateTable;
 
 class TableStorageWithFields : public test::FieldTest {
 protected:
