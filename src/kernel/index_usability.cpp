@@ -10,6 +10,10 @@ namespace orx {
 namespace {
 
 constexpr std::uint32_t kLongValue = 128;
+// String index keys keep the first 127 units of a text, so a value of 127
+// units is also the key of every longer text that starts with it: only a
+// shorter value is told apart by its key alone.
+constexpr std::uint32_t kWholeKeyValue = 127;
 
 bool ByWords(I_FieldEx const* field) {
     smart_ptr<I_FldStorage> s = field->get_Storage();
@@ -28,7 +32,7 @@ String QualifiedName(I_FieldEx const* field) {
 bool IsIndexSearchAvailable(I_FieldEx const* field, I_Index const* index, I_Value const* value, ESearch kind) {
     if (kind != kSearchUseIndex || !index || !field) return false;
     if (field->get_MaxLength() < kLongValue || ByWords(field)) return true;
-    return value && value->get_Length() < kLongValue;
+    return value && value->get_Length() < kWholeKeyValue;
 }
 
 bool IsIndexSearchAvailable(I_FieldEx const* field, I_Index const* index, I_Value const* value, ESearch kind,
@@ -41,7 +45,7 @@ bool IsIndexSearchAvailable(I_FieldEx const* field, I_Index const* index, I_Valu
     } else if (field->get_MaxLength() < kLongValue || byWords) {
         answer = true;
     } else {
-        return value && value->get_Length() < kLongValue;
+        return value && value->get_Length() < kWholeKeyValue;
     }
     if (answer && (mode & 0x2)) return !byWords;
     if (gWarningsMode.get_value() != 0 && byWords &&

@@ -1,6 +1,7 @@
 // Whether a field's index can answer a search, and the temporary indexes a
-// search may build. Values of 128 characters or more are not kept whole in
-// an index (unless it indexes words), so only shorter ones are looked up.
+// search may build. A field of 128 characters or more is not kept whole in
+// an index (unless it indexes words), so only values shorter than a key's
+// 127 units are looked up in it.
 #pragma once
 
 #include <cstdint>

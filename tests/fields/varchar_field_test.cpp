@@ -48,6 +48,7 @@ TEST_F(VarCharField, KeepsLongTextsInTheirEncodingAcrossReopen) {
         if (c.encoding) Loc(f)->put_StorageEncoding(c.encoding);
         ASSERT_EQ(f->get_MaxLength(), 2044u);
         ASSERT_EQ(f->get_Type(), kTypeVarChar);
+        EXPECT_EQ(f->get_TypeString("en_US").toUtf8(), "VarChar");
         std::mt19937 rng(5);
         std::vector<std::optional<std::u16string>> model;
         for (int i = 0; i < 120; ++i) {
@@ -122,6 +123,19 @@ TEST_F(VarCharField, DeleteAndUndoInsertLeaveNoText) {
     f->UndoInsert(1);
     EXPECT_EQ(Item(f, 1).size(), 0u);
     EXPECT_EQ(f->get_ValueMode(), kValueAccessNew);
+}
+
+TEST_F(VarCharField, IndexKeysOfLongTextsDoNotMatchTheirHeads) {
+    ZString* f = NewString("v", kTypeVarChar, kFieldIndexed);
+    std::u16string head(127, u'a'), longer(200, u'a');
+    Append(f, &longer);
+    Append(f, &head);
+    for (ESearch kind : {kSearchUseIndex, kSearchScan}) {
+        smart_ptr<BitSet> hit = f->FindValue(Probe(f, head), nullptr, kind);
+        ASSERT_TRUE(hit) << kind;
+        EXPECT_EQ(hit->get_Count(), 1u) << kind;
+        EXPECT_TRUE(hit->Contains(2)) << kind;
+    }
 }
 
 TEST_F(VarCharField, DiagnoseReportsASoundFile) {
