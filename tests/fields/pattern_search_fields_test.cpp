@@ -136,6 +136,32 @@ TEST_F(PatternSearchOnFields, APrefixPatternReadsAsThePrefixAfterwards) {
     }
 }
 
+// An index by words keeps each word as a key: it answers a pattern of one
+// word (any record with a matching word), and a pattern of several words is
+// tested on the whole texts.
+TEST_F(PatternSearchOnFields, AnIndexByWordsAnswersOneWordPatternsOnly) {
+    for (std::uint32_t type : kTypes) {
+        NewTable(7);
+        Table()->put_CollationAttribute(UCOL_STRENGTH, UCOL_IDENTICAL);
+        ZString* f = Filled(type, {kFieldIndexed})[0];
+        Str(f)->put_IndexByWords(true);  // the index is built again from the stored texts
+        ASSERT_TRUE(f->get_Storage()->get_IndexFile(true));
+        struct Case {
+            char16_t const* pattern;
+            bool scanned;
+            std::set<RecID> found;
+        } const cases[] = {
+            {u"b%", false, {9}},  // the word "b" of "a b c"
+            {u"a b%", true, {9}},
+        };
+        for (auto const& c : cases) {
+            std::uint64_t scans = f->get_Statistics().Get(Field_Statistics::kScans);
+            EXPECT_EQ(Records(f->FindLike(Probe(f, c.pattern), u'\\', nullptr)), c.found) << type;
+            EXPECT_EQ(f->get_Statistics().Get(Field_Statistics::kScans) != scans, c.scanned) << type;
+        }
+    }
+}
+
 TEST_F(PatternSearchOnFields, ANullPatternMatchesNoValueNotEvenTheEmptyText) {
     for (std::uint32_t type : kTypes) {
         for (std::uint16_t flags : {std::uint16_t(0), std::uint16_t(kFieldIndexed)}) {
