@@ -262,6 +262,49 @@ TEST_F(StringFieldTest, CollationDecidesWhatASearchFinds) {
     EXPECT_EQ(contains->get_Count(), 3u);
 }
 
+TEST_F(StringFieldTest, ACollationChangeRebuildsTheIndex) {
+    for (std::uint32_t type : {kTypeString, kTypeVarChar}) {
+        NewTable(type);
+        ZString* f = NewString("s", type, kFieldIndexed, 10, "en_US");
+        std::vector<std::u16string> texts = {U("Résumé"), U("resume"), U("RESUME"), U("other")};
+        for (auto& t : texts) Append(f, &t);
+        auto count = [&](ESearch kind) {
+            smart_ptr<BitSet> hit = f->FindValue(Probe(f, U("resume")), nullptr, kind);
+            return hit ? hit->get_Count() : 0u;
+        };
+        EXPECT_EQ(count(kSearchUseIndex), 1u);
+        EXPECT_EQ(count(kSearchScan), 1u);
+        Loc(f)->put_CollationAttribute(UCOL_STRENGTH, UCOL_PRIMARY);
+        EXPECT_EQ(count(kSearchUseIndex), 3u) << type;
+        EXPECT_EQ(count(kSearchScan), 3u) << type;
+        Loc(f)->put_CollationAttribute(UCOL_STRENGTH, UCOL_SECONDARY);
+        EXPECT_EQ(count(kSearchUseIndex), 2u) << type;
+        EXPECT_EQ(count(kSearchScan), 2u) << type;
+    }
+}
+
+TEST_F(StringFieldTest, NullabilityChangesKeepTheTexts) {
+    for (std::uint32_t type : {kTypeString, kTypeVarChar}) {
+        NewTable(type);
+        ZString* f = NewString("s", type, 0, 10);
+        std::u16string a = U("kept"), b = U("");
+        Append(f, &a);
+        Append(f, &b);
+        f->put_Nullable(true);
+        Append(f, nullptr);
+        f->ReadValue(3);
+        EXPECT_TRUE(f->get_IsNull()) << type;
+        f->ReadValue(1);
+        EXPECT_EQ(TextOf(f), a) << type;
+        f->put_Nullable(false);
+        f->ReadValue(2);
+        EXPECT_FALSE(f->get_IsNull()) << type;
+        EXPECT_TRUE(TextOf(f).empty());
+        f->ReadValue(1);
+        EXPECT_EQ(TextOf(f), a) << type;
+    }
+}
+
 TEST_F(StringFieldTest, SchemaSettingsAreWrittenCheckedAndGuarded) {
     smart_ptr<TestSchema> schema(new TestSchema);
     ZString* f = NewString("s", kTypeString, kFieldIndexed, 10);
