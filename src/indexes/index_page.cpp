@@ -103,7 +103,27 @@ void Index_Page_imp::DeletePair(TIndexContext& ctx) {
     TryToJoin(ctx);
 }
 
+bool Index_Page_imp::MoveOtherKeyToNewPage(TIndexContext& ctx) {
+    if (get_ValuesCount() != 1) return false;
+    char const* key = FirstKeyBytes();
+    if (!key) return false;
+    int c = mIndex->CompareToKey(*ctx.Value, key);
+    if (c == 0) return false;
+    std::uint32_t at = c < 0 ? mLogicalIndex : mLogicalIndex + 1;
+    mIndex->InsertLogicalPage(at);
+    if (!GoToLogicalPage(at, false)) mIndex->ThrowDamagedPage();
+    MarkDirty();
+    std::memset(mData, 0, kPageSize);
+    SetMorePointers();
+    ctx.CompareResult = TIndexContext::kNotCompared;
+    ctx.PlaceKnown = false;
+    return true;
+}
+
 void Index_Page_imp::Split(TIndexContext& ctx) {
+    // Splitting a page of one key for another key would make the one key a
+    // group and file the other key's record in that group.
+    if (MoveOtherKeyToNewPage(ctx)) return;
     if (DontSplitContents(ctx)) {
         AppendPageToGroup(true);
         ctx.PlaceKnown = true;

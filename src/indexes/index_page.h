@@ -60,6 +60,9 @@ public:
     void AddPair(TIndexContext& ctx);
     void DeletePair(TIndexContext& ctx);
     void Split(TIndexContext& ctx);
+    // A full page of one key gives a new, different key an empty page of
+    // its own beside it and stands there; false when that is not the case.
+    bool MoveOtherKeyToNewPage(TIndexContext& ctx);
     void TryToJoin(TIndexContext& ctx);
 
 protected:
