@@ -5,6 +5,7 @@
 #include "indexes/value_sorter.h"
 #include "kernel/exceptions.h"
 #include "schema/i_method_sql.h"
+#include "storage/index_maker.h"
 #include "tables/i_table_ex.h"
 #include "zshared/field_types.h"
 #include "zshared/mem_ptr.h"
@@ -231,5 +232,15 @@ void Algs_BuildIndex_OnCreateMethod(I_FieldEx* field, smart_ptr<I_Index> index) 
     if (!table || table->get_RecordCount() == 0) return;
     Alg_BuildIndex_OnTable(field, std::move(index), table->SelectAllRecords());
 }
+
+namespace {
+
+// Field storages fill their indexes through the storage-level hook; the
+// builder takes its place when the library is loaded.
+struct IndexBuilderRegistration {
+    IndexBuilderRegistration() { put_IndexBuilder(&Alg_BuildIndex); }
+} gIndexBuilderRegistration;
+
+}  // namespace
 
 }  // namespace orx

@@ -15,105 +15,18 @@
 #include <vector>
 
 #include "expressions/i_join_mixed_fields_node.h"
-#include "fields/field_fixture.h"
-#include "indexes/alg_build_index.h"
-#include "indexes/index_factory.h"
-#include "indexes/value_sorter.h"
+#include "indexes/index_build_fixture.h"
 #include "kernel/exceptions.h"
 #include "schema/i_method_sql.h"
-#include "storage/cache_fixture.h"
 #include "storage/i_table_storage_join.h"
+#include "storage/index_maker.h"
 
 namespace orx::test {
 namespace {
 
-// A setting changed for one test and put back afterwards.
-template <class T>
-class StSetting {
-public:
-    StSetting(std::atomic<T>& setting, T value) : mSetting(setting), mOld(setting.load()) { setting.store(value); }
-    ~StSetting() { mSetting.store(mOld); }
-    StSetting(StSetting const&) = delete;
-    StSetting& operator=(StSetting const&) = delete;
-
-private:
-    std::atomic<T>& mSetting;
-    T mOld;
-};
-
-using Pairs = std::vector<std::pair<std::string, RecID>>;
-
-// Every (key in index form, record id) of an index in walk order.
-Pairs PairsOf(I_Index& index) {
-    Pairs out;
-    smart_ptr<I_IndexIterator> it = index.MakeNewIndexIterator();
-    smart_ptr<I_Value> key = index.get_BaseValue()->Clone(false);
-    std::vector<char> bytes(key->get_Allocated() + 8);
-    for (RecID r = it->FirstPair(); r != 0; r = it->NextPair()) {
-        it->get_Value(*key);
-        std::uint32_t n = key->CopyToIndex(bytes.data(), false);
-        out.emplace_back(std::string(bytes.data(), n), r);
-    }
-    return out;
+TEST(IndexBuilderHook, FieldStoragesFillTheirIndexesThroughTheBuilder) {
+    EXPECT_EQ(get_IndexBuilder(), &Alg_BuildIndex);
 }
-
-class IndexBuild : public FieldTest {
-protected:
-    // A new index over a memory file; kind 0 takes the field's own, or a
-    // not-unique index while that kind is not made.
-    smart_ptr<I_Index> NewIndex(I_FieldEx* field, std::uint32_t kind = 0) {
-        smart_ptr<TestFile> file = new TestFile();
-        Attach(file, indexCache);
-        auto make = [&](std::uint32_t k) {
-            return CreateIndex(k, smart_ptr<I_FieldEx>(field), field->get_Value(), smart_ptr<I_File>(file.get()),
-                               ++lastIndexID, String("idx"), nullptr, nullptr);
-        };
-        smart_ptr<I_Index> index = make(kind ? kind : field->DefineIndexType(false));
-        if (!index && kind == 0) index = make(kIndexKindNotUnique);
-        EXPECT_TRUE(index);
-        if (index) index->Create();
-        return index;
-    }
-
-    // The reference: each record's pair added in record order.
-    smart_ptr<I_Index> BuildPairByPair(I_FieldEx* field, std::uint32_t kind = 0) {
-        smart_ptr<I_Index> index = NewIndex(field, kind);
-        smart_ptr<I_Value> v = field->get_Value()->Clone(true);
-        if (smart_ptr<BitSet> all = table->SelectAllRecords())
-            all->ForEach([&](RecID id) {
-                field->ReadValue(id, v.get());
-                index->AddPair(v.get(), id);
-            });
-        return index;
-    }
-
-    // Records 1..n; every nullEvery-th is NULL (0: none).
-    void Fill(I_FieldEx* field, RecID n, std::uint32_t nullEvery, std::function<void(I_Value&, RecID)> put) {
-        for (RecID r = 1; r <= n; ++r) {
-            RecID id = table->AddRecord();
-            if (nullEvery && r % nullEvery == 0)
-                field->put_IsNull(true, kValueAccessNew);
-            else
-                put(*field->get_Value(kValueAccessNew), r);
-            field->WriteValue(id);
-            field->put_IsDirty(false);
-        }
-    }
-
-    static void ExpectSameIndex(I_Index& built, I_Index& reference) {
-        EXPECT_TRUE(built.Diagnose(nullptr, 3));
-        EXPECT_EQ(built.get_RecordCount(), reference.get_RecordCount());
-        EXPECT_EQ(built.get_DistinctValuesCount(), reference.get_DistinctValuesCount());
-        Pairs a = PairsOf(built), b = PairsOf(reference);
-        ASSERT_EQ(a.size(), b.size());
-        for (std::size_t i = 0; i < a.size(); ++i) {
-            ASSERT_EQ(a[i], b[i]) << "pair " << i;
-        }
-    }
-
-    Cache indexCache{16u << 20, 4096, Cache::kMain};
-    int lastIndexID = 0;
-};
 
 // ---- the paths give the index that pair-by-pair adding gives -----------------
 
