@@ -163,11 +163,14 @@ public:
         return true;
     }
 
-private:
+protected:
+    // A copy stands where the original stands (kinds' Clone).
     Index_NotUnique_Iterator(Index_NotUnique_Iterator const& o)
         : IndexIterator_Base(o) {
         CopyPosition(o);
     }
+
+private:
     void CopyPosition(Index_NotUnique_Iterator const& o) {
         mPageNo = o.mPageNo;
         mVC = o.mVC;

@@ -4,6 +4,7 @@
 
 #include <string_view>
 
+#include "indexes/index_not_unique_iterator.h"
 #include "indexes/index_string_page.h"
 #include "kernel/break_iterator_icu.h"
 #include "kernel/exceptions.h"
@@ -108,6 +109,31 @@ std::uint32_t LongestKey(I_Value const& value) {
     return std::min<std::uint32_t>(n, Index_Imp::kIndexPageSize - 16);
 }
 
+// With a converter keys are bytes of its encoding: the iterator reads them
+// into a value of the index's own, which decodes them, and hands the text
+// on, so a caller's value of any text class receives the text.
+class Index_String_Iterator : public Index_NotUnique_Iterator {
+public:
+    explicit Index_String_Iterator(Index_NotUnique* index)
+        : Index_NotUnique_Iterator(index), mConverted(index->get_BaseValue()->Clone(false)) {}
+
+    void get_Value(I_Value& value) override {
+        if (get_RecID() == 0) {
+            value.put_IsNull(false);
+            return;
+        }
+        Index_NotUnique_Iterator::get_Value(*mConverted);
+        value.Assign(*mConverted);
+    }
+    smart_ptr<I_IndexIterator> Clone() const override { return new Index_String_Iterator(*this); }
+
+private:
+    Index_String_Iterator(Index_String_Iterator const& o)
+        : Index_NotUnique_Iterator(o), mConverted(o.mConverted->Clone(false)) {}
+
+    smart_ptr<I_Value> mConverted;
+};
+
 }  // namespace
 
 Index_String::Index_String(smart_ptr<I_Value> baseValue, smart_ptr<I_File> file, std::int32_t id, String name,
@@ -117,6 +143,7 @@ Index_String::Index_String(smart_ptr<I_Value> baseValue, smart_ptr<I_File> file,
       mConverter(converter) {
     mStringValue = static_cast<Value_string*>(mBaseValue->QueryInterface(IID_Value_string));
     mLocalizable = mStringValue ? mStringValue->get_Localizable() : nullptr;
+    if (mStringValue && converter) mStringValue->put_IndexConverter(converter);
     ProceedStyle(style);
     RefreshPageSwapFn();
 }
@@ -134,6 +161,7 @@ void Index_String::ProceedStyle(I_IndexStyle const* style) {
 
 smart_ptr<Index_Page_imp> Index_String::MakeNewDataPage() {
     auto* page = new Index_String_Page(this);
+    if (get_HasConverter()) page->put_KeyForm(mBaseValue->Clone(false));
     mTypedPage = page;
     return page;
 }
@@ -143,12 +171,18 @@ Index_Imp::PageSwapFn Index_String::get_PageSwapFn() const {
                                                       : &Index_String_Page::SwapTextPage;
 }
 
+smart_ptr<I_IndexIterator> Index_String::MakeNewIndexIterator() {
+    if (!get_HasConverter()) return Index_NotUnique::MakeNewIndexIterator();
+    EnsureHeader();
+    return new Index_String_Iterator(this);
+}
+
 int Index_String::CompareValueToKey(I_Value const& value, I_Value const& key) const {
     if (!mStringValue || value.get_IsNull() || key.get_IsNull()) return value.Compare(key);
     // Both are cut as stored keys are.
     String a = value.get_String(), b = key.get_String();
-    auto cut = [](String const& s) {
-        return std::min<std::uint32_t>(static_cast<std::uint32_t>(s.length()), Value_string::kIndexKeyMaxUnits);
+    auto cut = [this](String const& s) {
+        return mStringValue->KeyUnits(s.c_str(), static_cast<std::uint32_t>(s.length()));
     };
     return mStringValue->CompareTexts(a.c_str(), cut(a), b.c_str(), cut(b));
 }
@@ -316,8 +350,7 @@ smart_ptr<BitSet> Index_String::FindStartsWith(I_Value const& value, RecID maxRe
     if (get_DataPageCount() == 0 || !mStringValue) return nullptr;
     String prefix = value.get_String();
     // The prefix as a key sees it: cut as a stored key is.
-    std::uint32_t n = std::min<std::uint32_t>(static_cast<std::uint32_t>(prefix.length()),
-                                              Value_string::kIndexKeyMaxUnits);
+    std::uint32_t n = mStringValue->KeyUnits(prefix.c_str(), static_cast<std::uint32_t>(prefix.length()));
     I_Collator* collator = mLocalizable ? mLocalizable->get_Collator() : nullptr;
     smart_ptr<I_Value> probe = mBaseValue->Clone(false);
     probe->put_String(prefix.c_str(), prefix.c_str() + n);

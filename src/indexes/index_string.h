@@ -21,9 +21,8 @@ namespace orx {
 
 class Index_String : public Index_NotUnique, public I_IndexByWords {
 public:
-    // style may be null. converter is the field's storage converter (not
-    // owned, may be null); keys stay UTF-16 text whatever the storage
-    // encoding, so they compare with the field's values as they are.
+    // style may be null. converter (the field's storage converter, not
+    // owned, may be null) gives the byte form of text keys.
     Index_String(smart_ptr<I_Value> baseValue, smart_ptr<I_File> file, std::int32_t id, String name,
                  I_IndexStyle const* style, bool unique, I_Converter* converter);
 
@@ -32,6 +31,7 @@ public:
     void* QueryInterface(unsigned int iid) const override;
 
     bool get_IsUnique() const override { return mIsUnique; }
+    smart_ptr<I_IndexIterator> MakeNewIndexIterator() override;
     void AddPair(I_Value const* value, RecID recID) override;
     void DeletePair(I_Value const* value, RecID recID) override;
 
@@ -47,6 +47,8 @@ public:
 
     std::uint32_t get_MaxPairsOnPage() const noexcept override { return (kIndexPageSize - 4 - 4) / 4; }
     I_Localizable* get_Localizable() const noexcept { return mLocalizable; }
+    // Keys are kept in the converter's encoding.
+    bool get_HasConverter() const noexcept { return mStringValue && mStringValue->get_IndexConverter(); }
 
 protected:
     smart_ptr<Index_Page_imp> MakeNewDataPage() override;

@@ -42,8 +42,18 @@ std::uint32_t Index_String_Page::KeyBytesAt(char const* key) const {
     return KeyBytes(key, mPrefix, mIndex->get_NeedByteSwap(), room);
 }
 
+I_Value const* Index_String_Page::KeyValue(TIndexContext& ctx) {
+    if (!mKeyForm) return ctx.Value;
+    mKeyForm->Assign(*ctx.Value);
+    return mKeyForm.get();
+}
+
+void Index_String_Page::WriteKey(char* at, TIndexContext& ctx) {
+    KeyValue(ctx)->CopyToIndex(at, mIndex->get_NeedByteSwap());
+}
+
 std::uint32_t Index_String_Page::NewKeyBytes(TIndexContext& ctx) {
-    std::uint32_t n = ctx.Value->get_ByteLengthForIndex();
+    std::uint32_t n = KeyValue(ctx)->get_ByteLengthForIndex();
     // A pair that cannot fit an empty page would split pages without end.
     if (n + 4 + 4 + 4 > P) throw xIndexError(kErrKeyTooBig, "the key is too long for an index page");
     return n;

@@ -36,6 +36,10 @@ public:
     // Entry layout.
     std::uint32_t KeyBytesAt(char const* key) const override;
     std::uint32_t NewKeyBytes(TIndexContext& ctx) override;
+    void WriteKey(char* at, TIndexContext& ctx) override;
+    // The value that writes the keys in place of the operation's own, when
+    // keys have a form of their own (the index's base value with a converter).
+    void put_KeyForm(smart_ptr<I_Value> keyForm) { mKeyForm = std::move(keyForm); }
     std::uint32_t EntryOffset(std::uint32_t i) const override;
     std::uint64_t EntriesSize() const override;
     void OnEntriesChanged() override { mOffsetsData = nullptr; }
@@ -46,10 +50,12 @@ public:
     bool get_IsBinary() const noexcept { return mPrefix == KeyPrefix::kVarInt; }
 
 private:
+    I_Value const* KeyValue(TIndexContext& ctx);
     void EnsureOffsets() const;
     void BuildOffsetsArray() const;
 
     KeyPrefix mPrefix;
+    smart_ptr<I_Value> mKeyForm;
     // Offsets of the entries and, last, of their end; valid for the bytes
     // at mOffsetsData of logical page mOffsetsPage with mOffsetsCount entries.
     mutable std::vector<std::uint32_t> mOffsets;

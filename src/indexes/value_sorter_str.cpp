@@ -10,6 +10,7 @@
 
 #include "kernel/break_iterator_icu.h"
 #include "zshared/string.h"
+#include "zshared/value_string.h"
 
 namespace orx {
 
@@ -130,6 +131,8 @@ ValueSorter_Indirect_Str::ValueSorter_Indirect_Str(smart_ptr<I_Index> index, std
     : ValueSorter_Indirect(std::move(index), bufferSize, swap) {
     mExtraPerItem = 8 + kLengthBytes;
     if (mIndex) mStringIndex = static_cast<I_IndexByWords*>(mIndex->QueryInterface(I_IndexByWords::kIID));
+    auto* text = mWorkValue ? static_cast<Value_string*>(mWorkValue->QueryInterface(IID_Value_string)) : nullptr;
+    mKeysConverted = text && text->get_IndexConverter();
 }
 
 // Keys are as long as they are, not as long as they may be: the buffer takes
@@ -151,9 +154,18 @@ void ValueSorter_Indirect_Str::Init(std::uint64_t count) {
     mCount = 0;
 }
 
+// Items hold the index form the index's own value writes (a text index with
+// a converter keeps the bytes of its encoding), so that the flush reads
+// them back with that value.
+I_Value const* ValueSorter_Indirect_Str::KeyForm_(I_Value const* value) const {
+    if (!mKeysConverted || !mWorkValue || value == mWorkValue.get()) return value;
+    mWorkValue->Assign(*value);
+    return mWorkValue.get();
+}
+
 bool ValueSorter_Indirect_Str::EnoughSpaceFor(I_Value const* value) const {
     if (!mBuffer || mCount >= mCapacity) return false;
-    std::uint64_t length = value->get_ByteLengthForIndex();
+    std::uint64_t length = KeyForm_(value)->get_ByteLengthForIndex();
     if (length > 0xFFFF) return false;
     return kLengthBytes + 4 + length <= BytesLeft_();
 }
@@ -161,7 +173,7 @@ bool ValueSorter_Indirect_Str::EnoughSpaceFor(I_Value const* value) const {
 void ValueSorter_Indirect_Str::AddImp(I_Value const* value, RecID recID) {
     char* item = mWritePos;
     std::memcpy(item + kLengthBytes, &recID, 4);
-    std::uint32_t length = value->CopyToIndex(item + kLengthBytes + 4, mSwap);
+    std::uint32_t length = KeyForm_(value)->CopyToIndex(item + kLengthBytes + 4, mSwap);
     auto stored = static_cast<std::uint16_t>(length);
     std::memcpy(item, &stored, kLengthBytes);
     mWritePos = item + kLengthBytes + 4 + length;

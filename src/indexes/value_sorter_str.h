@@ -73,7 +73,10 @@ public:
     void ArrayOfPointers_Cleanup() override;
 
 protected:
+    I_Value const* KeyForm_(I_Value const* value) const;
+
     I_IndexByWords* mStringIndex = nullptr;
+    bool mKeysConverted = false;
 };
 
 class ValueSorter_Indirect_StrByWords : public ValueSorter_Indirect_Str {

@@ -6,6 +6,8 @@
 #include <cstring>
 #include <string>
 
+#include <unicode/utf16.h>
+
 #include "zshared/i_collator.h"
 #include "zshared/i_converter.h"
 #include "zshared/i_localizable.h"
@@ -39,6 +41,7 @@ smart_ptr<I_Value> Value_string::Clone(bool inCopyData) const {
     smart_ptr<I_Value> result(copy);
     copy->mIsRemote = mIsRemote;
     copy->mCompareType = mCompareType;
+    copy->mIndexConverter = mIndexConverter;
     if (inCopyData) {
         copy->mText = mText;
         copy->mIsNull = mIsNull;
@@ -88,9 +91,49 @@ void Value_string::Assign(I_Value const& inSource) {
 
 // ---- index form ------------------------------------------------------------------------
 
+std::uint32_t Value_string::KeyUnits(char16_t const* text, std::uint32_t n) const {
+    if (!mIndexConverter) return std::min(n, kIndexKeyMaxUnits);
+    n = std::min(n, kIndexKeyMaxBytes);
+    int most = std::max(1, mIndexConverter->getMaxCharSize());
+    if (n * static_cast<std::uint32_t>(most) <= kIndexKeyMaxBytes) return n;
+    char bytes[kIndexKeyMaxBytes + 1];
+    // Fewer units until their bytes fit, never cutting a surrogate pair.
+    while (n > 0) {
+        int err = 0;
+        int got = mIndexConverter->fromUChars(bytes, sizeof bytes, text, static_cast<int>(n), &err);
+        if (err <= 0 && got >= 0 && static_cast<std::uint32_t>(got) <= kIndexKeyMaxBytes) break;
+        std::uint32_t over = got > static_cast<int>(kIndexKeyMaxBytes) ? got - kIndexKeyMaxBytes : 1;
+        n -= std::min(n, std::max<std::uint32_t>(1, over / static_cast<std::uint32_t>(most)));
+        if (n > 0 && U16_IS_LEAD(text[n - 1])) --n;
+    }
+    return n;
+}
+
+std::uint32_t Value_string::Encode(char* out) const {
+    std::uint32_t n = KeyUnits(mText.data(), get_Length());
+    if (n == 0) return 0;
+    int err = 0;
+    int got = mIndexConverter->fromUChars(out, kIndexKeyMaxBytes + 1, mText.data(), static_cast<int>(n), &err);
+    if (err > 0 || got < 0) return 0;
+    return std::min<std::uint32_t>(static_cast<std::uint32_t>(got), kIndexKeyMaxBytes);
+}
+
+std::uint32_t Value_string::get_ByteLengthForIndex() const {
+    if (!mIndexConverter) return 1 + 2 * KeyUnits(mText.data(), get_Length());
+    char bytes[kIndexKeyMaxBytes + 1];
+    return 1 + Encode(bytes);
+}
+
 std::uint32_t Value_string::CopyToIndex(void* outDest, bool inSwap) const {
     auto* p = static_cast<unsigned char*>(outDest);
-    std::uint32_t n = IndexUnits();
+    if (mIndexConverter) {
+        char bytes[kIndexKeyMaxBytes + 1];
+        std::uint32_t n = Encode(bytes);
+        p[0] = static_cast<unsigned char>(n);
+        std::memcpy(p + 1, bytes, n);
+        return 1 + n;
+    }
+    std::uint32_t n = KeyUnits(mText.data(), get_Length());
     p[0] = static_cast<unsigned char>(2 * n);
     for (std::uint32_t i = 0; i < n; ++i) {
         char16_t u = inSwap ? static_cast<char16_t>(__builtin_bswap16(mText[i])) : mText[i];
@@ -99,16 +142,25 @@ std::uint32_t Value_string::CopyToIndex(void* outDest, bool inSwap) const {
     return 1 + 2 * n;
 }
 
-std::uint32_t Value_string::DecodeIndexForm(void const* inStored, bool inSwap, char16_t* out) {
+std::uint32_t Value_string::DecodeIndexForm(void const* inStored, bool inSwap, char16_t* out) const {
     auto const* p = static_cast<unsigned char const*>(inStored);
-    // A damaged length never reads past the units a key can hold.
+    if (mIndexConverter) {
+        // A damaged length never reads past the bytes a key can hold.
+        std::uint32_t bytes = std::min<std::uint32_t>(p[0], kIndexKeyMaxBytes);
+        if (bytes == 0) return 0;
+        int err = 0;
+        int got = mIndexConverter->toUChars(out, static_cast<int>(kDecodedMaxUnits), reinterpret_cast<char const*>(p + 1),
+                                            static_cast<int>(bytes), &err);
+        if (got < 0) return 0;
+        return std::min<std::uint32_t>(static_cast<std::uint32_t>(got), kDecodedMaxUnits);
+    }
     std::uint32_t n = std::min<std::uint32_t>(p[0] / 2, kIndexKeyMaxUnits);
     for (std::uint32_t i = 0; i < n; ++i) out[i] = LoadUnit(p + 1 + 2 * i, inSwap);
     return n;
 }
 
 void Value_string::CopyFromIndex(void const* inSource, bool inSwap) {
-    char16_t units[kIndexKeyMaxUnits];
+    char16_t units[kDecodedMaxUnits];
     std::uint32_t n = DecodeIndexForm(inSource, inSwap, units);
     SetText(units, n);
 }
@@ -136,7 +188,7 @@ int Value_string::Compare(I_Value const& inOther, COMPARE_TYPE) const {
 
 int Value_string::CompareToIndexValue(I_Value const& inTestValue, void const* inStored, std::uint32_t inLength,
                                       bool inSwap) const {
-    char16_t stored[kIndexKeyMaxUnits];
+    char16_t stored[kDecodedMaxUnits];
     std::uint32_t m = DecodeIndexForm(inStored, inSwap, stored);
     String holder;
     char16_t const* test;
@@ -150,7 +202,7 @@ int Value_string::CompareToIndexValue(I_Value const& inTestValue, void const* in
         n = static_cast<std::uint32_t>(holder.length());
     }
     // The test text is seen as the index sees it: cut as its key would be.
-    n = std::min(n, kIndexKeyMaxUnits);
+    n = KeyUnits(test, n);
     if (inLength != 0) {
         n = std::min(n, inLength);
         m = std::min(m, inLength);
@@ -159,7 +211,7 @@ int Value_string::CompareToIndexValue(I_Value const& inTestValue, void const* in
 }
 
 int Value_string::CompareIndexValues(void const* inLeft, void const* inRight, bool inSwap) const {
-    char16_t a[kIndexKeyMaxUnits], b[kIndexKeyMaxUnits];
+    char16_t a[kDecodedMaxUnits], b[kDecodedMaxUnits];
     std::uint32_t na = DecodeIndexForm(inLeft, inSwap, a);
     std::uint32_t nb = DecodeIndexForm(inRight, inSwap, b);
     return CompareTexts(a, na, b, nb);

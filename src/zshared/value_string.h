@@ -5,7 +5,9 @@
 //
 // Index form: one byte L, then L bytes of code units in the file's byte
 // order. Only the first kIndexKeyMaxUnits units are kept (L <= 254), so
-// texts that share those units are one key in an index.
+// texts that share those units are one key in an index. A value given an
+// index converter keeps instead the bytes of the converter's encoding, as
+// many whole characters as fit 254 bytes.
 #pragma once
 
 #include <cstdint>
@@ -26,6 +28,9 @@ class Value_string : public I_Value {
     ORX_IMPLEMENT_REFCOUNT
 public:
     static constexpr std::uint32_t kIndexKeyMaxUnits = 127;
+    static constexpr std::uint32_t kIndexKeyMaxBytes = 254;
+    // Units a decoded index form can hold, with or without a converter.
+    static constexpr std::uint32_t kDecodedMaxUnits = kIndexKeyMaxBytes;
 
     // `localizable` is not held: its owner outlives the value.
     Value_string(std::uint32_t type, std::uint32_t maxChars, I_Localizable* localizable, bool nullable);
@@ -38,7 +43,7 @@ public:
     std::uint32_t put_Allocated(std::uint32_t inSize) override;
     std::uint32_t get_ByteLength() const override { return 2 * get_Length(); }
     void put_ByteLength(std::uint32_t inLength) override;
-    std::uint32_t get_ByteLengthForIndex() const override { return 1 + 2 * IndexUnits(); }
+    std::uint32_t get_ByteLengthForIndex() const override;
     VALUE_CATEGORY get_Category() const override { return vcStringType; }
     bool get_IsNullable() const override { return mIsNullable; }
     bool get_IsNull() const override { return mIsNullable && mIsNull; }
@@ -123,14 +128,20 @@ public:
     // Collation order of two texts under this value's collator.
     int CompareTexts(char16_t const* a, std::uint32_t na, char16_t const* b, std::uint32_t nb) const;
 
-    // The units of an index form (after its length byte), decoded into out
-    // (room for kIndexKeyMaxUnits); answers their count.
-    static std::uint32_t DecodeIndexForm(void const* inStored, bool inSwap, char16_t* out);
+    // Keys in the encoding of `converter` (not owned; null: UTF-16 units).
+    void put_IndexConverter(I_Converter* converter) noexcept { mIndexConverter = converter; }
+    I_Converter* get_IndexConverter() const noexcept { return mIndexConverter; }
+    // How many of the n units of text this value's index form keeps.
+    std::uint32_t KeyUnits(char16_t const* text, std::uint32_t n) const;
+
+    // The units of an index form, decoded into out (room for
+    // kDecodedMaxUnits); answers their count.
+    std::uint32_t DecodeIndexForm(void const* inStored, bool inSwap, char16_t* out) const;
 
 private:
-    std::uint32_t IndexUnits() const {
-        return get_Length() < kIndexKeyMaxUnits ? get_Length() : kIndexKeyMaxUnits;
-    }
+    // The converted bytes of the kept units into out (room for
+    // kIndexKeyMaxBytes + 1); answers their count.
+    std::uint32_t Encode(char* out) const;
     void SetText(char16_t const* p, std::size_t n);
 
     std::uint32_t mType;
@@ -140,6 +151,7 @@ private:
     bool mIsNull;
     bool mIsRemote = false;
     COMPARE_TYPE mCompareType = kCompareDefault;
+    I_Converter* mIndexConverter = nullptr;
     std::u16string mText;
 };
 

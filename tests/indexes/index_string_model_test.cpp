@@ -9,6 +9,7 @@
 
 #include "indexes/index_harness.h"
 #include "indexes/index_string.h"
+#include "kernel/converter_icu.h"
 #include "values/value_raw.h"
 #include "zshared/value_string.h"
 
@@ -97,6 +98,26 @@ INSTANTIATE_TEST_SUITE_P(Kinds, StringIndexModel, ::testing::Combine(::testing::
                                     (std::get<1>(info.param) ? "_Swapped" : "_Native") +
                                     (std::get<2>(info.param) ? "_Unique" : "_NotUnique");
                          });
+
+// Keys in a code page: one byte a character, so the harness's texts keep
+// their distinguishing digits and reopen as they were.
+TEST(StringIndexModelConverted, RandomOperationsMatchTheModel) {
+    for (bool swap : {false, true}) {
+        Converter_ICU latin1("ISO-8859-1");
+        long long lo = 0, hi = 0;
+        test::KeyRange(kTypeULong, lo, hi);
+        test::IndexFactory factory = [&latin1](smart_ptr<I_Value> key, smart_ptr<I_File> file) {
+            return CreateIndex_NotUnique_String(key, nullptr, file, 1, String(u"idx"), nullptr, false, &latin1);
+        };
+        test::IndexHarness h(factory, kTypeULong, swap, false, 31, TextCodec(lo));
+        for (int batch = 0; batch < 3; ++batch) {
+            h.RandomBatch(1200);
+            ASSERT_NO_FATAL_FAILURE(h.Verify()) << "batch " << batch;
+        }
+        h.Reopen();
+        ASSERT_NO_FATAL_FAILURE(h.Verify());
+    }
+}
 
 }  // namespace
 }  // namespace orx

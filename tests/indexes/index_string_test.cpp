@@ -15,6 +15,7 @@
 #include "indexes/index_string.h"
 #include "indexes/index_style.h"
 #include "indexes/value_sorter.h"
+#include "kernel/converter_icu.h"
 #include "kernel/exceptions.h"
 #include "kernel/like.h"
 #include "kernel/localizable.h"
@@ -70,7 +71,7 @@ std::uint32_t CodeOf(std::function<void()> const& f) {
 class StringIndexTest : public ::testing::Test {
 protected:
     void Make(UColAttributeValue strength, IndexStyle* style = nullptr, bool unique = false,
-              std::uint32_t kind = 0) {
+              std::uint32_t kind = 0, I_Converter* converter = nullptr) {
         if (index && index->get_IsOpen()) index->Close();
         locale = new TestLocale("en_US", strength);
         file = new test::TestFile();
@@ -78,10 +79,10 @@ protected:
         base = internal::CreateValue_String(0, 2044, locale.get(), false);
         if (kind)
             index = CreateIndex(kind, nullptr, base, smart_ptr<I_File>(file.get()), 1, String(u"idx"),
-                                smart_ptr<I_IndexStyle>(style), nullptr);
+                                smart_ptr<I_IndexStyle>(style), converter);
         else
             index = CreateIndex_NotUnique_String(base, nullptr, smart_ptr<I_File>(file.get()), 1, String(u"idx"),
-                                                 style, unique, nullptr);
+                                                 style, unique, converter);
         index->Create();
     }
     void TearDown() override {
@@ -265,6 +266,47 @@ TEST_F(StringIndexTest, ABinaryKeyThatCannotFitAPageIsRefused) {
     v->put_String(bytes.data(), bytes.data() + bytes.size());
     index->AddPair(v.get(), 1);
     EXPECT_EQ(index->get_RecordCount(), 1u);
+}
+
+// With a converter keys are the bytes of its encoding: a code page keeps a
+// character in one byte, so longer texts stay apart, and every key reads
+// back as text into any text value.
+TEST_F(StringIndexTest, KeysOfAConverterAreItsBytesAndReadBackAsText) {
+    Converter_ICU latin1("ISO-8859-1");
+    smart_ptr<IndexStyle> style = ByWordsStyle(0, nullptr);
+    for (IndexStyle* s : {static_cast<IndexStyle*>(nullptr), style.get()}) {
+        Make(UCOL_TERTIARY, s, false, kIndexKindString, &latin1);
+        std::u16string longA(200, u'x'), longB(200, u'x');
+        longA += u"a";
+        longB += u"b";
+        Add(u"caf\u00e9", 1);
+        Add(longA, 2);
+        Add(longB, 3);
+        Add(u"", 4);
+        EXPECT_EQ(Find(u"caf\u00e9"), (std::vector<RecID>{1}));
+        EXPECT_EQ(Find(longA), (std::vector<RecID>{2}));  // 201 characters still tell them apart
+        EXPECT_EQ(Find(longB), (std::vector<RecID>{3}));
+        EXPECT_EQ(Ids(index->FindStartsWith(*Text(u"ca"), 10)), (std::vector<RecID>{1}));
+        EXPECT_EQ(Ids(index->FindEndsWith(*Text(u"\u00e9"), 10)), (std::vector<RecID>{1}));
+        smart_ptr<I_IndexIterator> it = index->MakeNewIndexIterator();
+        smart_ptr<I_Value> plain = internal::CreateValue_String(0, 300, nullptr, false);
+        std::vector<std::string> keys;
+        for (RecID r = it->FirstPair(); r != 0; r = it->NextPair()) {
+            it->get_Value(*plain);
+            keys.push_back(plain->get_String().toUtf8().substr(0, 6));
+        }
+        EXPECT_EQ(keys, (std::vector<std::string>{"", "caf\xC3\xA9", "xxxxxx", "xxxxxx"}));
+        EXPECT_TRUE(DiagnoseOK());
+        smart_ptr<I_ValueSorter> sorter = CreateValueSorter(index, 2);
+        ASSERT_NE(sorter, nullptr);
+        sorter->Init(2);
+        sorter->Add(Text(u"na\u00efve").get(), 5);
+        sorter->Add(Text(u"caf\u00e9").get(), 6);
+        sorter->FinalFlushToIndex();
+        EXPECT_EQ(Find(u"na\u00efve"), (std::vector<RecID>{5}));
+        EXPECT_EQ(Find(u"caf\u00e9"), (std::vector<RecID>{1, 6}));
+        EXPECT_TRUE(DiagnoseOK());
+    }
 }
 
 struct WordsCase {

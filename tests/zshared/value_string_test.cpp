@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "kernel/converter_icu.h"
 #include "zshared/value_factory.h"
 #include "zshared/value_string.h"
 
@@ -118,6 +119,39 @@ TEST(ValueString, TextAndNumberForms) {
     EXPECT_DOUBLE_EQ(v->get_Double(), 2.5);
     EXPECT_EQ(v->get_Category(), vcStringType);
     EXPECT_EQ(v->get_Allocated(), 2u * (2044 + 1));
+}
+
+}  // namespace
+}  // namespace orx
+
+namespace orx {
+namespace {
+
+// With an index converter the index form is the encoding's bytes of as
+// many whole characters as fit 254 bytes; a surrogate pair is never cut.
+TEST(ValueString, ConvertedIndexFormsKeepWholeCharacters) {
+    Converter_ICU utf8("UTF-8");
+    struct Case {
+        std::u16string text;
+        std::uint32_t keptUnits;
+    };
+    std::u16string cjk(200, u'\u4e2d');                    // 3 bytes each
+    std::u16string pairs;                                  // 4 bytes each pair
+    for (int i = 0; i < 100; ++i) pairs += u"\U0001F600";
+    std::vector<Case> cases = {{u"abc", 3}, {cjk, 84}, {pairs, 2 * 63}, {std::u16string(300, u'a'), 254}, {u"", 0}};
+    for (auto const& c : cases) {
+        smart_ptr<I_Value> v = Text(c.text);
+        auto* s = static_cast<Value_string*>(v->QueryInterface(IID_Value_string));
+        s->put_IndexConverter(&utf8);
+        EXPECT_EQ(s->KeyUnits(c.text.data(), static_cast<std::uint32_t>(c.text.size())), c.keptUnits);
+        std::vector<unsigned char> form = IndexForm(*v, false);
+        EXPECT_LE(form.size(), 255u);
+        smart_ptr<I_Value> back = v->Clone(false);
+        back->CopyFromIndex(form.data(), false);
+        EXPECT_EQ(back->get_Length(), c.keptUnits);
+        EXPECT_EQ(v->CompareToIndexValue(*v, form.data(), 0, false), 0);
+        EXPECT_EQ(v->CompareIndexValues(form.data(), form.data(), false), 0);
+    }
 }
 
 }  // namespace
