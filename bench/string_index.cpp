@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "indexes/index_string.h"
-#include "kernel/localizable.h"
+#include "kernel/standalone_localizable.h"
 #include "storage/volume/file_aspect_cached.h"
 #include "zshared/file_ram.h"
 #include "zshared/value_string.h"
@@ -50,35 +50,17 @@ std::vector<std::string> const& Prefixes() {
     return p;
 }
 
-class BenchLocale : public Localizable_Imp {
-public:
-    BenchLocale() : Localizable_Imp(true, true) { put_LocaleName("en_US"); }
-    std::uint32_t AddRef() const override { return mCount.Increment(); }
-    std::uint32_t Release() const override {
-        std::uint32_t n = mCount.Decrement();
-        if (n == 0) delete this;
-        return n;
-    }
-    void* QueryInterface(unsigned int iid) const override {
-        return iid == IID_I_Localizable ? static_cast<I_Localizable*>(const_cast<BenchLocale*>(this)) : nullptr;
-    }
-    bool get_NeedSwap() const override { return false; }
-
-private:
-    mutable RefCount mCount;
-};
-
 // A string index over a memory file with a cache that holds all its pages,
 // filled once.
 struct IndexWorld {
     Cache cache{512u << 20, 4096, Cache::kMain};
-    smart_ptr<BenchLocale> locale;
+    smart_ptr<StandaloneLocalizable> locale;
     smart_ptr<File_RAM> file = new File_RAM();
     smart_ptr<File_Aspect_Cached> aspect;
     smart_ptr<I_Value> key;
     smart_ptr<I_Index> index;
     explicit IndexWorld(bool collated) {
-        if (collated) locale = new BenchLocale();
+        if (collated) locale = new StandaloneLocalizable();
         aspect = new File_Aspect_Cached(smart_ptr<I_File>(file.get()), &cache);
         key = internal::CreateValue_String(0, 40, locale.get(), false);
         index = CreateIndex_NotUnique_String(key, nullptr, smart_ptr<I_File>(file.get()), 1, String(u"s"), nullptr,

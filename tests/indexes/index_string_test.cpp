@@ -18,7 +18,7 @@
 #include "kernel/converter_icu.h"
 #include "kernel/exceptions.h"
 #include "kernel/like.h"
-#include "kernel/localizable.h"
+#include "kernel/standalone_localizable.h"
 #include "kernel/regex.h"
 #include "storage/cache_fixture.h"
 #include "values/value_raw.h"
@@ -27,28 +27,6 @@
 
 namespace orx {
 namespace {
-
-// Language settings of their own: a locale and a collation strength.
-class TestLocale : public Localizable_Imp {
-public:
-    TestLocale(char const* locale, UColAttributeValue strength) : Localizable_Imp(true, true) {
-        put_LocaleName(locale);
-        put_CollationAttribute(UCOL_STRENGTH, strength);
-    }
-    std::uint32_t AddRef() const override { return mCount.Increment(); }
-    std::uint32_t Release() const override {
-        std::uint32_t n = mCount.Decrement();
-        if (n == 0) delete this;
-        return n;
-    }
-    void* QueryInterface(unsigned int iid) const override {
-        return iid == IID_I_Localizable ? static_cast<I_Localizable*>(const_cast<TestLocale*>(this)) : nullptr;
-    }
-    bool get_NeedSwap() const override { return false; }
-
-private:
-    mutable RefCount mCount;
-};
 
 smart_ptr<IndexStyle> ByWordsStyle(std::uint32_t ignoreLength, char16_t const* ignoreWords) {
     smart_ptr<IndexStyle> style(new IndexStyle(nullptr, String("s"), true, 1));
@@ -73,7 +51,7 @@ protected:
     void Make(UColAttributeValue strength, IndexStyle* style = nullptr, bool unique = false,
               std::uint32_t kind = 0, I_Converter* converter = nullptr) {
         if (index && index->get_IsOpen()) index->Close();
-        locale = new TestLocale("en_US", strength);
+        locale = new StandaloneLocalizable("en_US", strength);
         file = new test::TestFile();
         test::Attach(file, cache);
         base = internal::CreateValue_String(0, 2044, locale.get(), false);
@@ -116,7 +94,7 @@ protected:
     }
 
     Cache cache{64 * 4096, 4096, Cache::kMain};
-    smart_ptr<TestLocale> locale;
+    smart_ptr<StandaloneLocalizable> locale;
     smart_ptr<test::TestFile> file;
     smart_ptr<I_Value> base;
     smart_ptr<I_Index> index;

@@ -1,0 +1,34 @@
+// StandaloneLocalizable: language settings that belong to no database or
+// table, with a locale and collation of their own, for text values and
+// indexes made on their own (tools, tests, benchmarks). Reference-counted;
+// it never reports a byte order of its own.
+#pragma once
+
+#include "kernel/localizable.h"
+
+namespace orx {
+
+class StandaloneLocalizable : public Localizable_Imp {
+public:
+    explicit StandaloneLocalizable(char const* locale = "en_US", UColAttributeValue strength = UCOL_DEFAULT)
+        : Localizable_Imp(true, true) {
+        put_LocaleName(locale);
+        if (strength != UCOL_DEFAULT) put_CollationAttribute(UCOL_STRENGTH, strength);
+    }
+    std::uint32_t AddRef() const override { return mCount.Increment(); }
+    std::uint32_t Release() const override {
+        std::uint32_t n = mCount.Decrement();
+        if (n == 0) delete this;
+        return n;
+    }
+    void* QueryInterface(unsigned int iid) const override {
+        return iid == IID_I_Localizable ? static_cast<I_Localizable*>(const_cast<StandaloneLocalizable*>(this))
+                                        : nullptr;
+    }
+    bool get_NeedSwap() const override { return false; }
+
+private:
+    mutable RefCount mCount;
+};
+
+}  // namespace orx
