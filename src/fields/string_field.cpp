@@ -22,10 +22,6 @@ Value_string* AsString(I_Value* v) {
     return v ? static_cast<Value_string*>(v->QueryInterface(IID_Value_string)) : nullptr;
 }
 
-void SwapUnits(char* p, std::size_t bytes) {
-    for (std::size_t i = 0; i + 1 < bytes; i += 2) std::swap(p[i], p[i + 1]);
-}
-
 }  // namespace
 
 ZString::ZString(String name, std::uint32_t maxLength)

@@ -1,6 +1,7 @@
 #include "fields/string_storage_form.h"
 
 #include <algorithm>
+#include <utility>
 #include <cstring>
 
 #include "kernel/known_converters.h"
@@ -20,6 +21,10 @@ std::uint32_t CharBoundary(char16_t const* text, std::uint32_t units) {
 }
 
 }  // namespace
+
+void SwapUnits(char* bytes, std::size_t count) {
+    for (std::size_t i = 0; i + 1 < count; i += 2) std::swap(bytes[i], bytes[i + 1]);
+}
 
 void StringStorageForm::Reset(I_Converter* converter) {
     int type = converter ? converter->getType() : -1;

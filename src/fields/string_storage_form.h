@@ -45,4 +45,7 @@ private:
     std::u16string mText;
 };
 
+// Swaps each pair of bytes: UTF-16 units between the two byte orders.
+void SwapUnits(char* bytes, std::size_t count);
+
 }  // namespace orx

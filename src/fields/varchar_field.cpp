@@ -43,6 +43,8 @@ std::uint32_t ZVarChar::ReadStored_(RecID id, I_Value* value) const {
     std::vector<char>& bytes = mScratch;
     if (bytes.size() < capacity) bytes.resize(capacity);
     std::uint32_t n = file->ReadRecord(id, bytes.data(), capacity);
+    // UTF-16 items are kept in the volume's byte order.
+    if (!mStorageForm.get_IsEightBit() && file->get_NeedByteSwap()) SwapUnits(bytes.data(), n);
     std::u16string const& text = mStorageForm.Decode(bytes.data(), n);
     value->put_String(text.data(), text.data() + text.size());
     return n;
@@ -53,6 +55,11 @@ std::uint32_t ZVarChar::WriteStored_(RecID id, I_Value const* value) {
     if (!file) throw xInternalError(0x99000, mName, String("no VarChar file for record ") << id);
     if (value->get_IsNull()) return file->WriteRecord(id, nullptr, 0);
     std::string const& bytes = ConvertToStorageEncoding(*value, mStorageForm.ItemCapacity(mMaxLength));
+    if (!mStorageForm.get_IsEightBit() && file->get_NeedByteSwap()) {
+        mScratch.assign(bytes.begin(), bytes.end());
+        SwapUnits(mScratch.data(), mScratch.size());
+        return file->WriteRecord(id, mScratch.data(), static_cast<std::uint32_t>(mScratch.size()));
+    }
     return file->WriteRecord(id, bytes.data(), static_cast<std::uint32_t>(bytes.size()));
 }
 

@@ -60,7 +60,7 @@ public:
         if (iid == I_EncryptableFile::kIID) return static_cast<I_EncryptableFile*>(self);
         return File_Disk::QueryInterface(iid);
     }
-    bool DetectIfSwap() const override { return false; }
+    bool DetectIfSwap() const override { return swap; }
     bool GetEncryptorRequired() const override { return mRequired; }
     I_Encryptor* GetEncryptor(int direction) const override { return mPair[direction == 0 ? 0 : 1].get(); }
     I_RollbackJournal* Get_RB_Journal() const override { return nullptr; }
@@ -72,6 +72,9 @@ public:
     }
     void put_EncryptionAttributesApplied(bool applied) override { mApplied = applied; }
     void ApplyEncryptionAttributes() override { mApplied = true; }
+
+    // Whether the file stands for one of a volume of the other byte order.
+    bool swap = false;
 
 private:
     bool mRequired = false;
@@ -146,6 +149,8 @@ public:
     void DeleteRecord(RecID id) { existing.Exclude(id); }
 
     std::vector<smart_ptr<FieldTestFile>> files;
+    // New files stand for a volume of the other byte order.
+    bool swapFiles = false;
     RecID physical = 0;
     BitSet existing;
 
@@ -224,6 +229,7 @@ inline smart_ptr<I_File> TestTableStorage::MakeNewFile(EmbededType kind, std::ui
     std::string path = mFolder + "/f_" + std::to_string(mTable->get_ID()) + "_" + std::to_string(kind) + "_" +
                        std::to_string(id);
     smart_ptr<FieldTestFile> f(new FieldTestFile(path));
+    f->swap = swapFiles;
     new File_Aspect_Cached(smart_ptr<I_File>(f.get()), mCache);
     files.push_back(f);
     return smart_ptr<I_File>(f.get());

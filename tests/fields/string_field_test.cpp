@@ -11,6 +11,8 @@
 #include "fields/string_fixture.h"
 #include "kernel/exceptions.h"
 #include "storage/fld_storage.h"
+#include "storage/fld_storage_varchar.h"
+#include "storage/varchar_file.h"
 
 namespace orx::test {
 namespace {
@@ -115,6 +117,33 @@ TEST_F(StringFieldTest, ChangingBetweenSingleByteEncodingsKeepsStoredTexts) {
     }
     f->ReadValue(4);
     EXPECT_EQ(TextOf(f), cyr);
+}
+
+TEST_F(StringFieldTest, UnitsAreStoredInTheVolumesByteOrder) {
+    for (std::uint32_t type : {kTypeString, kTypeVarChar}) {
+        NewTable(type);
+        table->storage->swapFiles = true;
+        ZString* f = NewString("s", type, kFieldNullable, 6);
+        std::u16string t = U("hé");
+        Append(f, &t);
+        Append(f, nullptr);
+        std::string stored;
+        if (type == kTypeString) {
+            stored = Cell(f, 1, 6).substr(0, 4);
+        } else {
+            auto* vs = static_cast<VarCharStorage*>(f->get_Storage().get());
+            stored.resize(16);
+            stored.resize(vs->get_VarCharFile()->ReadRecord(1, stored.data(), 16));
+        }
+        EXPECT_EQ(stored, std::string("\0h\0\xE9", 4)) << type;
+        auto* fs = static_cast<FldStorage*>(f->get_Storage().get());
+        fs->Close();
+        fs->Open();
+        f->ReadValue(1);
+        EXPECT_EQ(TextOf(f), t) << type;
+        f->ReadValue(2);
+        EXPECT_TRUE(f->get_IsNull()) << type;
+    }
 }
 
 TEST_F(StringFieldTest, MultiByteEncodingCutsOnlyWholeCharacters) {
