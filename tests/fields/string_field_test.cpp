@@ -466,6 +466,32 @@ TEST_F(StringFieldTest, ACloneReadsTheSourcesTexts) {
     }
 }
 
+TEST_F(StringFieldTest, APermanentIndexStyleIsStoredByItsID) {
+    smart_ptr<TestSchema> schema(new TestSchema);
+    ZString* f = NewString("s", kTypeString, kFieldIndexed, 10);
+    f->put_Schema(schema.get());
+    f->put_SchemaObjectID(40);
+    smart_ptr<I_IndexStyle> style = db->CreateIndexStyle(String("words"), false);
+    f->put_IndexStyle(style);
+    long long id = schema->GetPropertyAsLong(40, kProp_IndexStyleID, nullptr);
+    EXPECT_EQ(id, style->get_ID());
+    f->WriteProperties();
+
+    smart_ptr<I_FieldEx> fresh = MakeNewField(String("s2"), kTypeString);
+    auto* z = dynamic_cast<ZString*>(fresh.get());
+    z->put_Schema(schema.get());
+    z->put_SchemaObjectID(40);
+    z->put_ParentObject(static_cast<I_SchemaStorable*>(table.get()));
+    z->put_DbOpening(true);
+    z->ReadProperties();
+    fields.push_back(fresh);
+    EXPECT_EQ(z->get_IndexStyle().get(), static_cast<I_Unknown*>(style.get()));
+
+    // A temporary style is never named in the schema.
+    f->put_IndexStyle(db->CreateIndexStyle(String("tmp"), true));
+    EXPECT_EQ(schema->GetPropertyAsLong(40, kProp_IndexStyleID, nullptr), 0);
+}
+
 TEST_F(StringFieldTest, TemporaryStyleNameNamesTableAndField) {
     EXPECT_EQ(FldString_Imp::TemporaryStyleName(3, 5).toUtf8(), "_tmp_3_5");
 }

@@ -65,6 +65,15 @@ protected:
             check("contains", p, [&](ESearch k) { return s->FindContains(v, nullptr, k); },
                   [&](std::u16string const& t) { return t.find(p) != std::u16string::npos; });
         }
+        // Within a selection: only the selected records answer.
+        smart_ptr<BitSet> odd(new BitSet(static_cast<RecID>(model.size())));
+        for (RecID r = 1; r <= model.size(); r += 2) odd->Include(r);
+        std::u16string p = RandomText(rng, 1);
+        for (ESearch k : {kSearchUseIndex, kSearchScan}) {
+            smart_ptr<BitSet> hit = s->FindStartsWith(Probe(f, p), smart_ptr<BitSet>(new BitSet(*odd)), k);
+            for (RecID r = 1; r <= model.size(); ++r)
+                ASSERT_EQ(hit && hit->Contains(r), r % 2 == 1 && model[r - 1] && model[r - 1]->rfind(p, 0) == 0) << r;
+        }
         for (ESearch k : {kSearchUseIndex, kSearchScan}) {
             smart_ptr<BitSet> nulls = f->FindNulls(nullptr, k);
             for (RecID r = 1; r <= model.size(); ++r) ASSERT_EQ(nulls && nulls->Contains(r), !model[r - 1]) << r;
