@@ -28,12 +28,6 @@ std::uint32_t PrefixLength(I_ValueCompound const& prefix) {
 
 }  // namespace
 
-struct Index_Compound::Match {
-    smart_ptr<I_Value> key;  // null when keys were not asked for
-    bool firstOfKey = true;  // false on the later pages of a big group
-    std::vector<RecID> records;
-};
-
 Index_Compound::Index_Compound(smart_ptr<I_Value> key, smart_ptr<IndexFields> fields, smart_ptr<I_File> file,
                                std::int32_t id, String name, bool unique)
     : Index_NotUnique(key, file, id, std::move(name), KeySizeOf(key)), mIsUnique(unique), mFields(std::move(fields)) {
@@ -49,7 +43,14 @@ smart_ptr<Index_Page_imp> Index_Compound::MakeNewDataPage() {
 
 Index_Imp::PageSwapFn Index_Compound::get_PageSwapFn() const { return &Index_String_Page::SwapCompoundPage; }
 
-void Index_Compound::CollectStartWith(I_ValueCompound const& prefix, bool withKeys, std::vector<Match>& out) {
+smart_ptr<I_Value> Index_Compound::KeyOf(std::uint32_t i) const {
+    smart_ptr<I_Value> key = mBaseValue->Clone(false);
+    key->CopyFromIndex(mTypedPage->Key(i), get_NeedByteSwap());
+    return key;
+}
+
+template <class Visit>
+void Index_Compound::ForEachStartWith(I_ValueCompound const& prefix, Visit&& visit) {
     EnsureHeader();
     if (get_DataPageCount() == 0) return;
     auto const* given = static_cast<I_Value const*>(prefix.QueryInterface(IID_I_Value));
@@ -59,88 +60,102 @@ void Index_Compound::CollectStartWith(I_ValueCompound const& prefix, bool withKe
     // every part compares with a part of its own type.
     smart_ptr<I_Value> probe = mBaseValue->Clone(false);
     probe->Assign(*given);
+    auto* parts = static_cast<I_ValueCompound*>(probe->QueryInterface(IID_I_ValueCompound));
+    // The probe stands for its first n parts in every comparison, the key
+    // points' too.
+    parts->put_ComparedParts(n);
     if (n == 0) {
         // A whole key with a NULL where this index keeps no NULL matches nothing.
-        auto* parts = dynamic_cast<I_ValueCompound*>(probe.get());
         for (std::uint32_t i = 1; i <= std::min(prefix.get_PartCount(), parts->get_PartCount()); ++i)
             if (prefix.get_Part(i)->get_IsNull() && !parts->get_Part(i)->get_IsNull()) return;
     }
     mStatistics.Increment(Index_Statistics::kFindRange);
-    auto compare = [&](char const* key) { return CompareToKey(*probe, key, n); };
+    auto compare = [&](char const* key) { return CompareToKey(*probe, key); };
 
     Index_NotUnique_Page* page = mTypedPage;
-    auto visit = [&](std::uint32_t logical) {
-        if (!page->GoToLogicalPage(logical, false)) ThrowDamagedPage();
+    auto stand = [&](std::uint32_t logical) {
+        if (!page->GoToLogicalPage(logical, true)) ThrowDamagedPage();
         page->Check();
         return page->VC();
     };
-    // The first page whose last key is not below the prefix.
+    // The first page whose last key is not below the prefix: the keys under
+    // a prefix are one run in key order.
     std::uint32_t last = get_LogicalPageCount();
-    std::uint32_t lo = CatalogPages() + 1, hi = last + 1;
+    std::uint32_t lo = CatalogPages() + 1, hi = last;
+    // The first keys of pages seen before narrow the pages to search: the
+    // run starts at or after a page whose first key is below the prefix and
+    // before one whose first key is above it.
+    if (gIndex_Opt2_Allowed) mKeyPoints->OptimizeRange(*this, *probe, lo, hi);
+    ++hi;
     while (lo < hi) {
         std::uint32_t mid = lo + (hi - lo) / 2;
-        std::uint32_t vc = visit(mid);
+        std::uint32_t vc = stand(mid);
         if (vc == 0 || compare(page->Key(vc - 1)) > 0)
             lo = mid + 1;
         else
             hi = mid;
     }
-    bool swap = get_NeedByteSwap();
     for (std::uint32_t logical = lo; logical <= last; ++logical) {
-        std::uint32_t vc = visit(logical);
-        for (std::uint32_t i = 0; i < vc; ++i) {
-            int c = compare(page->Key(i));
-            if (c > 0) continue;  // a key below the prefix
-            if (c < 0) return;    // past the prefix's keys
-            Match m;
-            m.firstOfKey = !(page->IsBig() && !page->IsFirstBig()) || out.empty();
-            if (withKeys) {
-                m.key = mBaseValue->Clone(false);
-                m.key->CopyFromIndex(page->Key(i), swap);
-            }
-            std::uint32_t list, count;
-            page->ListOf(i, list, count);
-            m.records.reserve(count);
-            for (std::uint32_t t = 0; t < count; ++t) m.records.push_back(page->RecAt(list, t));
-            out.push_back(std::move(m));
+        std::uint32_t vc = stand(logical);
+        std::uint32_t i = 0, top = vc;
+        // The first entry not below the prefix, by halves.
+        while (i < top) {
+            std::uint32_t mid = i + (top - i) / 2;
+            if (compare(page->Key(mid)) > 0)
+                i = mid + 1;
+            else
+                top = mid;
+        }
+        // List offsets run on from entry to entry.
+        std::uint32_t list = i < vc ? page->ListOffsetOf(i) : 0, records = page->RC();
+        for (; i < vc; ++i) {
+            if (compare(page->Key(i)) != 0) return;
+            std::uint32_t count = page->Count(i);
+            if (count == 0 || std::uint64_t(list) + count > records) ThrowDamagedPage();
+            visit(*page, i, list, count);
+            list += count;
         }
     }
 }
 
 smart_ptr<ArraySet> Index_Compound::FindStartWith(smart_ptr<I_ValueCompound> prefix, smart_ptr<ValueParts> keys) {
     if (!prefix) return nullptr;
-    std::vector<Match> matches;
-    CollectStartWith(*prefix, keys != nullptr, matches);
-    if (matches.empty()) return nullptr;
-    std::uint32_t total = 0;
-    for (Match const& m : matches) total += static_cast<std::uint32_t>(m.records.size());
-    smart_ptr<ArraySet> result = new ArraySet(total);
-    for (Match const& m : matches) {
-        for (RecID r : m.records)
-            if (r != 0) result->Append(r);
-        if (keys && m.firstOfKey) keys->AddItem(m.key);
-    }
+    smart_ptr<ArraySet> result;
+    ForEachStartWith(*prefix, [&](Index_NotUnique_Page& page, std::uint32_t i, std::uint32_t list,
+                                  std::uint32_t count) {
+        // The later pages of a big group repeat the key of its first page.
+        bool firstOfKey = !result || !(page.IsBig() && !page.IsFirstBig());
+        if (!result) result = new ArraySet();
+        std::uint32_t limit = count;
+        page.LoadList(list, count, *result, limit);
+        if (keys && firstOfKey) keys->AddItem(KeyOf(i));
+    });
     return result;
 }
 
 smart_ptr<ArraySet> Index_Compound::DeleteStartWith(smart_ptr<I_ValueCompound> prefix) {
     if (!prefix) return nullptr;
-    std::vector<Match> matches;
-    CollectStartWith(*prefix, true, matches);
-    if (matches.empty()) return nullptr;
+    // Everything is found before anything changes.
+    std::vector<std::pair<smart_ptr<I_Value>, std::vector<RecID>>> found;
+    ForEachStartWith(*prefix, [&](Index_NotUnique_Page& page, std::uint32_t i, std::uint32_t list,
+                                  std::uint32_t count) {
+        if (found.empty() || !(page.IsBig() && !page.IsFirstBig())) found.emplace_back(KeyOf(i), std::vector<RecID>());
+        auto& ids = found.back().second;
+        for (std::uint32_t t = 0; t < count; ++t)
+            if (RecID r = page.RecAt(list, t)) ids.push_back(r);
+    });
+    if (found.empty()) return nullptr;
     StDiagnoseMTLock lock;
     // Each pair goes by its own exact key, so entries beside the prefix's
     // are never touched and both counts follow every removal.
     smart_ptr<ArraySet> result = new ArraySet();
-    for (Match const& m : matches) {
-        for (RecID r : m.records) {
-            if (r == 0) continue;
-            if (DeletePair_on_locked(m.key.get(), r) && mRecordCount > 0) --mRecordCount;
+    for (auto const& [key, ids] : found) {
+        for (RecID r : ids) {
+            if (DeletePair_on_locked(key.get(), r) && mRecordCount > 0) --mRecordCount;
             result->Append(r);
         }
     }
     put_HeaderChanged(true);
-    mStatistics.Increment(Index_Statistics::kDeletePair);
     return result;
 }
 

@@ -78,9 +78,13 @@ protected:
     PageSwapFn get_PageSwapFn() const override;
 
 private:
-    struct Match;
-    // The entries under the prefix, each with its key and records.
-    void CollectStartWith(I_ValueCompound const& prefix, bool withKeys, std::vector<Match>& out);
+    // Calls visit(page, entry, list, count) for each entry under the prefix,
+    // in index order, with the place and length of its record-id list; the
+    // page stands on the entry's logical page.
+    template <class Visit>
+    void ForEachStartWith(I_ValueCompound const& prefix, Visit&& visit);
+    // A decoded copy of the key of entry i of the current page.
+    smart_ptr<I_Value> KeyOf(std::uint32_t i) const;
 
     bool mIsUnique;
     IndexFieldList mFields;

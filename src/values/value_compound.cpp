@@ -121,7 +121,17 @@ private:
 
 int NullOrder(bool a, bool b) { return a == b ? 0 : (a ? -1 : 1); }
 
-I_ValueCompound const* AsCompound(I_Value const& v) { return dynamic_cast<I_ValueCompound const*>(&v); }
+I_ValueCompound const* AsCompound(I_Value const& v) {
+    return static_cast<I_ValueCompound const*>(v.QueryInterface(IID_I_ValueCompound));
+}
+
+// Whether a part's bytes can be read where they lie: a text's index form
+// is a length byte and that many bytes, so one that fills exactly its
+// stored size cannot lead the reader past it. Anything else is read from
+// a copy.
+bool ReadInPlace(I_Value const& part, char const* bytes, std::uint32_t n) {
+    return part.get_Category() == vcStringType && n >= 1 && 1u + static_cast<std::uint8_t>(bytes[0]) == n;
+}
 
 }  // namespace
 
@@ -269,6 +279,8 @@ void Value_Compound::CopyFromIndex(void const* inSource, bool inSwap) {
         if (IsFixed(i)) {
             if (stored.n != mFixedWidth[i]) ThrowDamagedKey();
             part->CopyFromIndex(stored.bytes, inSwap);
+        } else if (ReadInPlace(*part, stored.bytes, stored.n)) {
+            part->CopyFromIndex(stored.bytes, inSwap);
         } else {
             StPartCopy copy(stored.bytes, stored.n);
             part->CopyFromIndex(copy.get(), inSwap);
@@ -286,6 +298,7 @@ int Value_Compound::ComparePart(std::uint32_t i, I_Value const& test, char const
         if (n != mFixedWidth[i]) ThrowDamagedKey();
         return part->CompareToIndexValue(test, bytes, 0, swap);
     }
+    if (ReadInPlace(*part, bytes, n)) return part->CompareToIndexValue(test, bytes, 0, swap);
     StPartCopy copy(bytes, n);
     return part->CompareToIndexValue(test, copy.get(), 0, swap);
 }
@@ -298,6 +311,7 @@ int Value_Compound::CompareStoredParts(std::uint32_t i, char const* a, std::uint
         if (na != mFixedWidth[i] || nb != mFixedWidth[i]) ThrowDamagedKey();
         return part->CompareIndexValues(a, b, swap);
     }
+    if (ReadInPlace(*part, a, na) && ReadInPlace(*part, b, nb)) return part->CompareIndexValues(a, b, swap);
     StPartCopy copyA(a, na), copyB(b, nb);
     return part->CompareIndexValues(copyA.get(), copyB.get(), swap);
 }
@@ -305,6 +319,7 @@ int Value_Compound::CompareStoredParts(std::uint32_t i, char const* a, std::uint
 int Value_Compound::CompareToIndexValue(I_Value const& inTestValue, void const* inStored, std::uint32_t inLength,
                                         bool inSwap) const {
     I_ValueCompound const* test = AsCompound(inTestValue);
+    if (inLength == 0 && test) inLength = test->get_ComparedParts();
     // A plain value stands for a compound of one part.
     std::uint32_t testCount = test ? test->get_PartCount() : 1;
     std::uint32_t limit = std::min(get_PartCount(), inLength == 0 ? testCount : std::min(testCount, inLength));

@@ -46,6 +46,8 @@ public:
     bool get_IsVariableLength() const override { return mVariable; }
     std::uint32_t get_PartCount() const override { return mParts->get_Count(); }
     I_Value* get_Part(std::uint32_t i) const override;
+    std::uint32_t get_ComparedParts() const override { return mComparedParts; }
+    void put_ComparedParts(std::uint32_t n) override { mComparedParts = n; }
 
     // ---- I_Value: sizes and type facts ----
     smart_ptr<I_Value> Clone(bool inCopyData = true) const override;
@@ -83,7 +85,8 @@ public:
     void CopyFromIndex(void const* inSource, bool inSwap) override;
     int Compare(I_Value const& inOther, COMPARE_TYPE inType = kCompareDefault) const override;
     // inTestValue is a compound of this structure; inLength above 0
-    // compares only that many leading parts.
+    // compares only that many leading parts, and so does a test value
+    // that stands for a prefix (get_ComparedParts) when inLength is 0.
     int CompareToIndexValue(I_Value const& inTestValue, void const* inStored, std::uint32_t inLength,
                             bool inSwap) const override;
     int CompareIndexValues(void const* inLeft, void const* inRight, bool inSwap) const override;
@@ -153,6 +156,7 @@ private:
     std::vector<std::uint32_t> mFixedWidth;
     bool mVariable = false;
     bool mIsRemote = false;
+    std::uint32_t mComparedParts = 0;
 };
 
 // A compound over the parts (the array is taken over, not copied).

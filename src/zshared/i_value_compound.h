@@ -23,6 +23,10 @@ public:
     // Part i (1 to get_PartCount); null outside. The part belongs to the
     // compound: assigning to it or reading into it changes the compound.
     virtual I_Value* get_Part(std::uint32_t i) const = 0;
+    // As the test value of an index comparison, a compound may stand for
+    // all keys that start with its first n parts (0: it is a whole key).
+    virtual std::uint32_t get_ComparedParts() const = 0;
+    virtual void put_ComparedParts(std::uint32_t n) = 0;
 };
 
 }  // namespace orx

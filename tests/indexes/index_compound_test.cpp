@@ -240,10 +240,16 @@ void Fill(PrefixFixture& f) {
     for (int n = 0; n < 3000; ++n) f.Add({2, std::string("m"), 1}, ++r);
 }
 
-class CompoundPrefix : public ::testing::TestWithParam<bool> {};
+// Both byte orders, with and without the key points' narrowing.
+class CompoundPrefix : public ::testing::TestWithParam<std::tuple<bool, bool>> {
+protected:
+    void SetUp() override { gIndex_Opt2_Allowed = std::get<1>(GetParam()); }
+    void TearDown() override { gIndex_Opt2_Allowed = true; }
+    bool Swapped() const { return std::get<0>(GetParam()); }
+};
 
 TEST_P(CompoundPrefix, FindStartWithAnswersEveryLeadingPartLength) {
-    PrefixFixture f(GetParam());
+    PrefixFixture f(Swapped());
     Fill(f);
     ASSERT_GT(f.mIndex->get_DataPageCount(), 10u);
     struct Case {
@@ -272,7 +278,7 @@ TEST_P(CompoundPrefix, FindStartWithAnswersEveryLeadingPartLength) {
 }
 
 TEST_P(CompoundPrefix, NullFirstPartComparesWholeKeys) {
-    PrefixFixture f(GetParam());
+    PrefixFixture f(Swapped());
     // A compound with a nullable first part, so that NULL first parts are stored.
     smart_ptr<I_Value> base = MakeCompound({Number(kTypeLong, true), Number(kTypeLong, true)});
     smart_ptr<I_Index> index =
@@ -305,7 +311,7 @@ TEST_P(CompoundPrefix, NullFirstPartComparesWholeKeys) {
 }
 
 TEST_P(CompoundPrefix, DeleteStartWithLeavesNeighboursAndCounts) {
-    PrefixFixture f(GetParam());
+    PrefixFixture f(Swapped());
     Fill(f);
     ASSERT_NO_FATAL_FAILURE(f.Verify());
     std::uint32_t pages = f.mIndex->get_DataPageCount();
@@ -339,7 +345,7 @@ TEST_P(CompoundPrefix, DeleteStartWithLeavesNeighboursAndCounts) {
 }
 
 TEST_P(CompoundPrefix, EmptyIndexAnswersNull) {
-    PrefixFixture f(GetParam());
+    PrefixFixture f(Swapped());
     EXPECT_FALSE(f.mCompound->FindStartWith(PrefixFixture::Prefix(1), new ValueParts(0, kOwnItems)));
     EXPECT_FALSE(f.mCompound->DeleteStartWith(PrefixFixture::Prefix(1)));
     f.Add({1, std::string("a"), 1}, 1);
@@ -349,8 +355,11 @@ TEST_P(CompoundPrefix, EmptyIndexAnswersNull) {
     ASSERT_NO_FATAL_FAILURE(f.Verify());
 }
 
-INSTANTIATE_TEST_SUITE_P(ByteOrders, CompoundPrefix, ::testing::Bool(),
-                         [](auto const& info) { return std::string(info.param ? "Swapped" : "Native"); });
+INSTANTIATE_TEST_SUITE_P(ByteOrders, CompoundPrefix, ::testing::Combine(::testing::Bool(), ::testing::Bool()),
+                         [](auto const& info) {
+                             return std::string(std::get<0>(info.param) ? "Swapped" : "Native") +
+                                    (std::get<1>(info.param) ? "_KeyPoints" : "_NoKeyPoints");
+                         });
 
 // ---- the factory ------------------------------------------------------------------------------
 

@@ -110,9 +110,15 @@ TEST(ValueCompound, PrefixComparesOnlyTheLeadingParts) {
         {5, 7, "a", 2, 0},   {5, 8, "a", 2, 1},  {5, 7, "a", 3, -1}, {5, 7, "x", 3, 0},
         {5, 7, "x", 9, 0},   {5, kNull, "", 2, -1},
     };
-    for (Case const& c : cases)
-        EXPECT_EQ(base->CompareToIndexValue(*MakeKey(c.a, c.b, c.c), stored.data(), c.n, false), c.expected)
+    for (Case const& c : cases) {
+        smart_ptr<I_Value> test = MakeKey(c.a, c.b, c.c);
+        EXPECT_EQ(base->CompareToIndexValue(*test, stored.data(), c.n, false), c.expected)
             << c.a << "," << c.b << "," << c.c << " n=" << c.n;
+        // A test value that stands for its first n parts compares the same
+        // in comparisons that pass no length.
+        Parts(test).put_ComparedParts(c.n);
+        EXPECT_EQ(base->CompareToIndexValue(*test, stored.data(), 0, false), c.expected) << " n=" << c.n;
+    }
 }
 
 TEST(ValueCompound, FixedWidthPartsGiveOneSize) {
