@@ -1,10 +1,18 @@
 #include "indexes/alg_build_index.h"
 
+#include <algorithm>
+#include <cstring>
+#include <type_traits>
+#include <utility>
+#include <vector>
+
 #include "indexes/index_imp.h"
 #include "indexes/map_set.h"
 #include "indexes/value_sorter.h"
 #include "kernel/exceptions.h"
 #include "schema/i_method_sql.h"
+#include "storage/i_fld_storage.h"
+#include "storage/i_logical_file.h"
 #include "storage/index_maker.h"
 #include "tables/i_table_ex.h"
 #include "zshared/field_types.h"
@@ -57,12 +65,99 @@ bool HasSmallKeys(std::uint32_t type) {
     }
 }
 
-void FillMapSet(I_FieldEx* field, BitSet const& records, MapSet& set) {
+using Pairs = std::vector<MapSet::Item>;
+
+// Signed keys are biased so that their images sort as unsigned numbers.
+template <class T>
+std::uint32_t ImageOfCell(char const* cell) {
+    T v;
+    std::memcpy(&v, cell, sizeof v);
+    if constexpr (std::is_signed_v<T>) return static_cast<std::uint32_t>(std::int32_t(v)) + MapSet::kSignedBias;
+    return static_cast<std::uint32_t>(v);
+}
+
+// Keys straight from the field's value file, a run of cells at a time: one
+// cell of `width` bytes per record, record r at (r - 1) x width.
+template <class T>
+void ReadCellImages(I_LogicalFile& file, BitSet const& records, Pairs& pairs) {
+    constexpr RecID kChunk = 16384;
+    std::vector<char> cells(std::size_t(kChunk) * sizeof(T));
+    std::uint64_t length = file.get_Length();
+    RecID chunkFirst = 0, chunkEnd = 0;  // records [chunkFirst, chunkEnd) are in cells
+    records.ForEach([&](RecID id) {
+        if (id >= chunkEnd) {
+            chunkFirst = id;
+            chunkEnd = id + kChunk;
+            std::uint64_t offset = std::uint64_t(id - 1) * sizeof(T);
+            std::uint64_t want = std::uint64_t(kChunk) * sizeof(T);
+            std::uint64_t have = offset < length ? std::min(want, length - offset) : 0;
+            // Cells past the file's end read as zero bytes, as new cells are.
+            if (have < want) std::memset(cells.data() + have, 0, want - have);
+            if (have) file.Read(cells.data(), offset, static_cast<std::uint32_t>(have));
+        }
+        pairs.push_back(MapSet::Item{ImageOfCell<T>(cells.data() + std::size_t(id - chunkFirst) * sizeof(T)), id});
+    });
+}
+
+// The field's value file when its cells are plain integers in the machine's
+// byte order; null when values must be read one by one.
+I_LogicalFile* PlainCellFile(I_FieldEx* field, std::uint32_t width) {
+    if (field->get_IsMethod() || field->get_JoinColumnIndex() != 0) return nullptr;
+    smart_ptr<I_FldStorage> storage = field->get_Storage();
+    if (!storage || (storage->get_Flags() & kFieldCompressed)) return nullptr;
+    I_LogicalFile* file = storage->get_File();
+    if (!file || file->get_NeedByteSwap()) return nullptr;
+    smart_ptr<I_Value> value = field->get_Value();
+    return value && value->get_StorageSize() == width ? file : nullptr;
+}
+
+template <class T>
+bool TryReadCells(I_FieldEx* field, BitSet const& records, Pairs& pairs) {
+    I_LogicalFile* file = PlainCellFile(field, sizeof(T));
+    if (!file) return false;
+    ReadCellImages<T>(*file, records, pairs);
+    return true;
+}
+
+bool ReadCells(I_FieldEx* field, BitSet const& records, Pairs& pairs) {
+    switch (field->get_Type()) {
+        case kTypeByte: return TryReadCells<std::uint8_t>(field, records, pairs);
+        case kTypeShort: return TryReadCells<std::int16_t>(field, records, pairs);
+        case kTypeUShort: return TryReadCells<std::uint16_t>(field, records, pairs);
+        case kTypeMedium:
+        case kTypeLong: return TryReadCells<std::int32_t>(field, records, pairs);
+        case kTypeUMedium:
+        case kTypeULong: return TryReadCells<std::uint32_t>(field, records, pairs);
+        default: return false;
+    }
+}
+
+void ReadPairs(I_FieldEx* field, BitSet const& records, Pairs& pairs) {
+    if (ReadCells(field, records, pairs)) return;
     smart_ptr<I_Value> work = WorkValueOf(field);
     records.ForEach([&](RecID id) {
         field->ReadValue(id, work.get());
-        set.Append(MapSet::ImageOf(*work), id);
+        pairs.push_back(MapSet::Item{MapSet::ImageOf(*work), id});
     });
+}
+
+// Pairs in ascending record order sorted by key, equal keys keeping that
+// order: three stable counting passes over 11-bit digits of the key.
+void RadixSortByKey(Pairs& pairs) {
+    constexpr int kBits = 11;
+    constexpr std::uint32_t kBuckets = 1u << kBits;
+    Pairs other(pairs.size());
+    std::vector<std::size_t> count(kBuckets);
+    for (int shift = 0; shift < 32; shift += kBits) {
+        std::fill(count.begin(), count.end(), 0);
+        for (auto const& p : pairs) ++count[(p.key >> shift) & (kBuckets - 1)];
+        // A digit that every key shares leaves the order as it is.
+        if (count[(pairs.front().key >> shift) & (kBuckets - 1)] == pairs.size()) continue;
+        std::size_t sum = 0;
+        for (auto& c : count) sum += std::exchange(c, sum);
+        for (auto const& p : pairs) other[count[(p.key >> shift) & (kBuckets - 1)]++] = p;
+        pairs.swap(other);
+    }
 }
 
 }  // namespace
@@ -104,7 +199,8 @@ void Alg_BuildIndex_OnTable(I_FieldEx* field, smart_ptr<I_Index> index, smart_pt
 }
 
 void BuildIndex_Dispatcher(I_FieldEx* field, smart_ptr<I_Index> index, smart_ptr<BitSet> records) {
-    std::uint64_t pairBytes = std::uint64_t(records ? records->get_Count() : 0) * sizeof(MapSet::Item);
+    // The pairs and the sort's second buffer.
+    std::uint64_t pairBytes = std::uint64_t(records ? records->get_Count() : 0) * 2 * sizeof(MapSet::Item);
     // The one-pass load fills only an empty index.
     if (HasSmallKeys(field->get_Type()) && pairBytes < BuildIndexNumericMemoryBudget() &&
         dynamic_cast<Index_Imp*>(index.get()) && index->get_RecordCount() == 0 && index->get_DataPageCount() == 0)
@@ -116,10 +212,15 @@ void BuildIndex_Dispatcher(I_FieldEx* field, smart_ptr<I_Index> index, smart_ptr
 void BuildIndex_Numeric(I_FieldEx* field, smart_ptr<I_Index> index, smart_ptr<BitSet> records) {
     auto* target = dynamic_cast<Index_Imp*>(index.get());
     if (!target || IsEmpty(records)) return;
-    MapSet set(records->get_Count());
-    FillMapSet(field, *records, set);
-    // By key, equal keys by record id: the order the pages hold.
-    set.qsort_std();
+    Pairs pairs;
+    pairs.reserve(records->get_Count());
+    ReadPairs(field, *records, pairs);
+    // By key, equal keys by record id (the order they were read in): the
+    // order the pages hold.
+    RadixSortByKey(pairs);
+    MapSet set(static_cast<std::uint32_t>(pairs.size()));
+    for (auto const& p : pairs) set.Append(p.key, p.rec);
+    Pairs().swap(pairs);
     target->LoadMapSet(set);
 }
 

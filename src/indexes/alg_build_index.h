@@ -21,8 +21,9 @@
 
 namespace orx {
 
-// Bytes the one-pass path may take for its pairs (8 per record); 0 means a
-// quarter of physical memory. Larger selections go through the sorter path.
+// Bytes the one-pass path may take for its pairs (8 per record, and as many
+// again while they are sorted); 0 means a quarter of physical memory. Larger
+// selections go through the sorter path.
 extern std::atomic<std::uint64_t> gBuildIndex_NumericMemoryLimit;
 std::uint64_t BuildIndexNumericMemoryBudget();
 
