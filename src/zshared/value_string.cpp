@@ -210,7 +210,28 @@ int Value_string::CompareToIndexValue(I_Value const& inTestValue, void const* in
     return CompareTexts(test, n, stored, m);
 }
 
+namespace {
+
+// Code-unit order of two stored keys, read where they lie.
+int CompareStoredUnits(unsigned char const* a, unsigned char const* b, bool swap) {
+    std::uint32_t na = std::min<std::uint32_t>(a[0] / 2, Value_string::kIndexKeyMaxUnits);
+    std::uint32_t nb = std::min<std::uint32_t>(b[0] / 2, Value_string::kIndexKeyMaxUnits);
+    std::uint32_t n = std::min(na, nb);
+    for (std::uint32_t i = 0; i < n; ++i) {
+        char16_t x = LoadUnit(a + 1 + 2 * i, swap), y = LoadUnit(b + 1 + 2 * i, swap);
+        if (x != y) return x < y ? -1 : 1;
+    }
+    return na == nb ? 0 : (na < nb ? -1 : 1);
+}
+
+}  // namespace
+
 int Value_string::CompareIndexValues(void const* inLeft, void const* inRight, bool inSwap) const {
+    // Without a collator or a converter the keys compare unit by unit where
+    // they are stored; sorts of many keys spend most of their time here.
+    if (!mIndexConverter && !(mLocalizable && mLocalizable->get_Collator()))
+        return CompareStoredUnits(static_cast<unsigned char const*>(inLeft),
+                                  static_cast<unsigned char const*>(inRight), inSwap);
     char16_t a[kDecodedMaxUnits], b[kDecodedMaxUnits];
     std::uint32_t na = DecodeIndexForm(inLeft, inSwap, a);
     std::uint32_t nb = DecodeIndexForm(inRight, inSwap, b);
