@@ -4,6 +4,7 @@
 // kind and the schema settings.
 #include <gtest/gtest.h>
 
+#include <bit>
 #include <cstring>
 #include <random>
 #include <string>
@@ -144,6 +145,16 @@ TEST_F(StringFieldTest, UnitsAreStoredInTheVolumesByteOrder) {
         f->ReadValue(2);
         EXPECT_TRUE(f->get_IsNull()) << type;
     }
+}
+
+TEST_F(StringFieldTest, ByteOrderComesFromTheDatabasesFirstVolume) {
+    EXPECT_FALSE(Loc(NewString("s", kTypeString))->get_NeedSwap());
+    fields.clear();
+    table = nullptr;
+    bool bigEndianMachine = std::endian::native == std::endian::big;
+    db = new StyleDatabase(!bigEndianMachine);
+    NewTable(3);
+    EXPECT_TRUE(Loc(NewString("s", kTypeString))->get_NeedSwap());
 }
 
 TEST_F(StringFieldTest, MultiByteEncodingCutsOnlyWholeCharacters) {

@@ -10,32 +10,16 @@
 #include "fields/i_fld_string.h"
 #include "fields/string_field.h"
 #include "indexes/index_style.h"
-#include "links/i_link.h"
-#include "schema/i_key_value.h"
 #include "kernel/localizable.h"
+#include "storage/table_storage_doubles.h"
 #include "zshared/value_string.h"
 
 namespace orx::test {
 
-class StyleDatabase : public I_DatabaseEx {
-    ORX_IMPLEMENT_REFCOUNT
+// A database over volumes in memory that keeps index styles.
+class StyleDatabase : public TestDatabase {
 public:
-    void* QueryInterface(unsigned int iid) const override {
-        return iid == kIID ? static_cast<I_DatabaseEx*>(const_cast<StyleDatabase*>(this)) : nullptr;
-    }
-    Cache* get_Cache() const override { return nullptr; }
-    Cache* get_FilesTableCache() const override { return nullptr; }
-    Cache* get_SegmentMapCache() const override { return nullptr; }
-    Cache* get_TmpVolumeCache() const override { return nullptr; }
-    std::uint32_t get_TableCount() const override { return 0; }
-    smart_ptr<I_TableEx> get_TableEx(std::uint32_t) const override { return nullptr; }
-    std::uint32_t get_LinkCount() const override { return 0; }
-    smart_ptr<I_Link> get_Link(std::uint32_t) const override { return nullptr; }
-    std::uint32_t get_KeyValueCount() const override { return 0; }
-    smart_ptr<I_KeyValue> get_KeyValue(std::uint32_t) const override { return nullptr; }
-    void DestroyApplicationDomain() override {}
-    bool get_IsReadOnly() const override { return false; }
-    bool get_IsOpen() const override { return true; }
+    explicit StyleDatabase(bool bigEndian = false) : TestDatabase(new TestDbStorage(bigEndian)) {}
 
     smart_ptr<I_IndexStyle> CreateIndexStyle(String const& name, bool temporary) override {
         smart_ptr<I_IndexStyle> s(new IndexStyle(this, name, temporary, static_cast<std::uint32_t>(styles.size() + 1)));
