@@ -138,6 +138,25 @@ TEST_F(VarCharField, IndexKeysOfLongTextsDoNotMatchTheirHeads) {
     }
 }
 
+TEST_F(VarCharField, ACalculatedFieldStoresNothingAndReadsItsMethod) {
+    for (std::uint32_t type : {kTypeString, kTypeVarChar}) {
+        NewTable(type);
+        smart_ptr<I_PropertyContainer> props(new PropertyContainer);
+        props->Add(smart_ptr<I_Property>(new Prop_MethodSql(String("RecID"))));
+        I_FieldEx* f = NewField("m", type, 0, props);
+        ASSERT_TRUE(f->get_IsMethod());
+        for (int i = 0; i < 3; ++i) table->AddRecord();
+        EXPECT_EQ(f->WriteValue(2), f->get_Value()->get_StorageSize());
+        f->ReadValue(2);
+        EXPECT_EQ(TextOf(f), U("2")) << type;
+        EXPECT_EQ(f->get_Storage()->get_File(), nullptr) << type;
+        smart_ptr<BitSet> hit = f->FindValue(Probe(f, U("3")), nullptr);
+        ASSERT_TRUE(hit) << type;
+        EXPECT_TRUE(hit->Contains(3));
+        EXPECT_EQ(hit->get_Count(), 1u);
+    }
+}
+
 TEST_F(VarCharField, DiagnoseReportsASoundFile) {
     ZString* f = NewString("v", kTypeVarChar, kFieldIndexed);
     for (int i = 0; i < 50; ++i) {
