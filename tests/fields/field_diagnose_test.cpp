@@ -117,7 +117,9 @@ TEST_P(FieldDamagedIndex, IsReportedOrRebuiltAndNeverCrashes) {
     } catch (xException const&) {
         coded = true;
     }
-    if (d.reported) EXPECT_TRUE(coded || !ok);
+    if (d.reported) {
+        EXPECT_TRUE(coded || !ok);
+    }
     if (!coded && ok) {
         // An index that diagnoses as right answers right.
         ASSERT_NO_FATAL_FAILURE(model->VerifySearches(10));

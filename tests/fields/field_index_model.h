@@ -107,7 +107,9 @@ public:
         for (auto const& [r, k] : mValues) {
             mField.ReadValue(r, v.get());
             ASSERT_EQ(v->get_IsNull(), k < 0) << r;
-            if (k >= 0) ASSERT_EQ(v->Compare(*Value(k)), 0) << r << " " << v->get_String(-1).toUtf8();
+            if (k >= 0) {
+                ASSERT_EQ(v->Compare(*Value(k)), 0) << r << " " << v->get_String(-1).toUtf8();
+            }
         }
     }
 
