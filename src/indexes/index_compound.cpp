@@ -1,6 +1,7 @@
 #include "indexes/index_compound.h"
 
 #include <algorithm>
+#include <cstring>
 #include <vector>
 
 #include "indexes/index_string_page.h"
@@ -26,6 +27,37 @@ std::uint32_t PrefixLength(I_ValueCompound const& prefix) {
     return n;
 }
 
+// The data page of compound indexes: the string page, which reads the u16
+// length of compound keys, with the removal of a run of entries at once.
+class Index_Compound_Page : public Index_String_Page {
+public:
+    using Index_String_Page::Index_String_Page;
+
+    // Removes entries [first, end) and their record ids. No join follows,
+    // so the entries beside the run stay where they are.
+    void DeleteEntries(std::uint32_t first, std::uint32_t end) {
+        Check();
+        std::uint32_t vc = VC(), rc = RC();
+        if (first >= end || end > vc) return;
+        std::uint32_t from = ListOffsetOf(first), to = from;
+        for (std::uint32_t i = first; i < end; ++i) to += Count(i);
+        std::uint32_t at = EntryOffset(first), next = EntryOffset(end);
+        std::uint32_t total = static_cast<std::uint32_t>(EntriesSize());
+        if (to > rc || next > total) mIndex->ThrowDamagedPage();
+        MarkDirty();
+        std::memmove(mData + 4 + at, mData + 4 + next, total - next);
+        std::memset(mData + 4 + total - (next - at), 0, next - at);
+        // The lists of later entries lie below the removed ones and move up.
+        char* low = mData + P - 4 * rc;
+        std::uint32_t removed = to - from;
+        std::memmove(low + 4 * removed, low, 4 * (rc - to));
+        std::memset(low, 0, 4 * removed);
+        SetVC(vc - (end - first));
+        SetRC(rc - removed);
+        OnEntriesChanged();
+    }
+};
+
 }  // namespace
 
 Index_Compound::Index_Compound(smart_ptr<I_Value> key, smart_ptr<IndexFields> fields, smart_ptr<I_File> file,
@@ -35,8 +67,7 @@ Index_Compound::Index_Compound(smart_ptr<I_Value> key, smart_ptr<IndexFields> fi
 }
 
 smart_ptr<Index_Page_imp> Index_Compound::MakeNewDataPage() {
-    // The string page reads the u16 length of compound keys.
-    auto* page = new Index_String_Page(this);
+    auto* page = new Index_Compound_Page(this);
     mTypedPage = page;
     return page;
 }
@@ -135,26 +166,48 @@ smart_ptr<ArraySet> Index_Compound::FindStartWith(smart_ptr<I_ValueCompound> pre
 
 smart_ptr<ArraySet> Index_Compound::DeleteStartWith(smart_ptr<I_ValueCompound> prefix) {
     if (!prefix) return nullptr;
-    // Everything is found before anything changes.
-    std::vector<std::pair<smart_ptr<I_Value>, std::vector<RecID>>> found;
+    // The run under the prefix, page by page, is found before anything changes.
+    struct Stretch {
+        std::uint32_t logical, first, end;
+        bool whole;
+    };
+    std::vector<Stretch> stretches;
+    smart_ptr<ArraySet> result;
+    std::uint32_t records = 0, distinct = 0;
     ForEachStartWith(*prefix, [&](Index_NotUnique_Page& page, std::uint32_t i, std::uint32_t list,
                                   std::uint32_t count) {
-        if (found.empty() || !(page.IsBig() && !page.IsFirstBig())) found.emplace_back(KeyOf(i), std::vector<RecID>());
-        auto& ids = found.back().second;
-        for (std::uint32_t t = 0; t < count; ++t)
-            if (RecID r = page.RecAt(list, t)) ids.push_back(r);
+        std::uint32_t logical = page.get_LogicalIndex();
+        if (stretches.empty() || stretches.back().logical != logical) stretches.push_back({logical, i, i, false});
+        Stretch& s = stretches.back();
+        s.end = i + 1;
+        s.whole = s.first == 0 && s.end == page.VC();
+        if (!result || !(page.IsBig() && !page.IsFirstBig())) ++distinct;
+        if (!result) result = new ArraySet();
+        std::uint32_t limit = count;
+        page.LoadList(list, count, *result, limit);
+        records += count;
     });
-    if (found.empty()) return nullptr;
+    if (!result) return nullptr;
     StDiagnoseMTLock lock;
-    // Each pair goes by its own exact key, so entries beside the prefix's
-    // are never touched and both counts follow every removal.
-    smart_ptr<ArraySet> result = new ArraySet();
-    for (auto const& [key, ids] : found) {
-        for (RecID r : ids) {
-            if (DeletePair_on_locked(key.get(), r) && mRecordCount > 0) --mRecordCount;
-            result->Append(r);
+    // From the last page back, so that the numbers of the pages still to do
+    // stay right. Pages wholly under the prefix go (whole big groups too);
+    // the first and last pages lose their part of the run and are not
+    // joined with a neighbour, which could carry entries beside the run
+    // into the range being removed.
+    auto* page = static_cast<Index_Compound_Page*>(mTypedPage);
+    for (auto s = stretches.rbegin(); s != stretches.rend(); ++s) {
+        if (s->whole) {
+            page->Unlock();
+            DeleteLogicalPage(s->logical);
+            page->MakeUndefined();
+        } else {
+            if (!page->GoToLogicalPage(s->logical, false)) ThrowDamagedPage();
+            page->DeleteEntries(s->first, s->end);
         }
     }
+    mCurrentPageValid = false;
+    mRecordCount -= std::min(records, mRecordCount);
+    mDistinctValuesCount -= std::min(distinct, mDistinctValuesCount);
     put_HeaderChanged(true);
     return result;
 }

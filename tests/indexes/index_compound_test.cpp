@@ -7,6 +7,7 @@
 
 #include <map>
 #include <optional>
+#include <random>
 #include <set>
 #include <string>
 #include <tuple>
@@ -342,6 +343,46 @@ TEST_P(CompoundPrefix, DeleteStartWithLeavesNeighboursAndCounts) {
     f.mModel.clear();
     ASSERT_NO_FATAL_FAILURE(f.Verify());
     EXPECT_TRUE(f.mIndex->get_IsEmpty());
+}
+
+// Prefix deletions between random additions and pair deletions: the pages
+// they leave behind (thinned, never joined) keep taking every change.
+TEST_P(CompoundPrefix, IndexStaysRightBetweenPrefixDeletions) {
+    PrefixFixture f(Swapped());
+    std::mt19937 random(77);
+    auto pick = [&](int n) { return static_cast<int>(random() % static_cast<unsigned>(n)); };
+    RecID next = 0;
+    for (int round = 0; round < 6; ++round) {
+        SCOPED_TRACE(round);
+        for (int n = 0; n < 1500; ++n) {
+            int b = pick(30);
+            Text3 text;
+            if (b != 0) text = std::string(1, char('a' + b % 26)) + std::string(static_cast<std::size_t>(b), 'q');
+            Key3 key{pick(6), text, pick(3)};
+            // Some keys take many records, so big groups come and go.
+            int copies = pick(40) == 0 ? 400 : 1;
+            for (int c = 0; c < copies; ++c) f.Add(key, ++next);
+        }
+        for (int n = 0; n < 300 && !f.mModel.empty(); ++n) {
+            auto it = f.mModel.begin();
+            std::advance(it, pick(static_cast<int>(f.mModel.size())));
+            auto const& [a, b, c] = it->first;
+            RecID r = *it->second.begin();
+            f.mIndex->DeletePair(PrefixFixture::Key(a, b, c).get(), r);
+            it->second.erase(r);
+            if (it->second.empty()) f.mModel.erase(it);
+        }
+        int a = pick(6);
+        Text3 b;
+        if (pick(2) == 0 && !f.mModel.empty()) b = std::get<1>(f.mModel.lower_bound(Key3{a, Text3(), 0})->first);
+        if (b && std::get<0>(f.mModel.lower_bound(Key3{a, Text3(), 0})->first) != a) b.reset();
+        std::vector<Key3> keys = f.ModelKeys(a, b, {});
+        EXPECT_EQ(Ids(f.mCompound->DeleteStartWith(PrefixFixture::Prefix(a, b))), f.ModelRecords(keys));
+        for (auto const& k : keys) f.mModel.erase(k);
+        ASSERT_NO_FATAL_FAILURE(f.Verify());
+    }
+    f.Reopen();
+    ASSERT_NO_FATAL_FAILURE(f.Verify());
 }
 
 TEST_P(CompoundPrefix, EmptyIndexAnswersNull) {
