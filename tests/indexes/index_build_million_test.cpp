@@ -12,10 +12,13 @@ namespace orx::test {
 namespace {
 
 #ifdef ZK_SANITIZED
-constexpr RecID kRecords = 200000;  // the same paths; sanitizers slow every pair down
+constexpr RecID kRecords = 50000;  // the same paths; sanitizers slow every pair down
 #else
 constexpr RecID kRecords = 1000000;
 #endif
+// Sorter budgets that scale with the records, so buffers spill as often.
+constexpr std::uint64_t kNumberSorterBytes = kRecords;
+constexpr std::uint64_t kTextSorterBytes = 4 * std::uint64_t(kRecords);
 
 class IndexBuildMillion : public IndexBuild {};
 
@@ -32,7 +35,7 @@ TEST_F(IndexBuildMillion, IntegersWithNulls) {
 }
 
 TEST_F(IndexBuildMillion, BigIntegersThroughASmallSorter) {
-    StSetting budget(gValueSorter_MemoryLimit, std::uint64_t(1) << 20);
+    StSetting budget(gValueSorter_MemoryLimit, kNumberSorterBytes);
     I_FieldEx* field = NewField("v", kTypeLLong, kFieldNullable);
     std::mt19937_64 rng(12);
     Fill(field, kRecords, 7, [&](I_Value& v, RecID) { v.put_LLong(static_cast<long long>(rng() % 400000) - 200000); });
@@ -46,7 +49,7 @@ class IndexBuildMillionTexts : public IndexBuildText, public ::testing::WithPara
 
 TEST_P(IndexBuildMillionTexts, WholeOrByWords) {
     bool byWords = GetParam();
-    StSetting budget(gValueSorter_MemoryLimit, std::uint64_t(4) << 20);
+    StSetting budget(gValueSorter_MemoryLimit, kTextSorterBytes);
     UseStringIndexes(byWords);
     TextListField* field = NewTextField(kRecords, 13);
     smart_ptr<I_Index> built = NewIndex(field);
