@@ -125,9 +125,11 @@ bool ReadCells(I_FieldEx* field, BitSet const& records, Pairs& pairs) {
         case kTypeShort: return TryReadCells<std::int16_t>(field, records, pairs);
         case kTypeUShort: return TryReadCells<std::uint16_t>(field, records, pairs);
         case kTypeMedium:
-        case kTypeLong: return TryReadCells<std::int32_t>(field, records, pairs);
+        case kTypeLong:
+        case kTypeDate: return TryReadCells<std::int32_t>(field, records, pairs);
         case kTypeUMedium:
-        case kTypeULong: return TryReadCells<std::uint32_t>(field, records, pairs);
+        case kTypeULong:
+        case kTypeTime: return TryReadCells<std::uint32_t>(field, records, pairs);
         default: return false;
     }
 }

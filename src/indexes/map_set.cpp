@@ -102,11 +102,12 @@ std::vector<std::uint32_t> MapSet::BuildGroupMap() const {
 }
 
 bool MapSet::HasImage(std::uint32_t type) {
-    return type >= kTypeByte && type <= kTypeULong;
+    // Dates and times are 32-bit integers that sort as their values.
+    return (type >= kTypeByte && type <= kTypeULong) || type == kTypeDate || type == kTypeTime;
 }
 
 bool MapSet::IsSignedType(std::uint32_t type) {
-    return type == kTypeShort || type == kTypeMedium || type == kTypeLong;
+    return type == kTypeShort || type == kTypeMedium || type == kTypeLong || type == kTypeDate;
 }
 
 std::uint32_t MapSet::ImageOf(I_Value const& value) {

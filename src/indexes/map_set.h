@@ -68,7 +68,8 @@ public:
     // The record ids in item order.
     smart_ptr<ArraySet> BuildSelection() const;
 
-    // Whether keys of the type have an image; integer types of 1 to 4 bytes.
+    // Whether keys of the type have an image; integer types of 1 to 4 bytes,
+    // dates and times.
     static bool HasImage(std::uint32_t type);
     static bool IsSignedType(std::uint32_t type);
     static std::uint32_t ImageOf(I_Value const& value);

@@ -54,6 +54,10 @@ TEST_P(IndexBuildPaths, GivesTheSamePairsAsAddingThemOneByOne) {
         if (r % 991 == 0) x = 2147483647LL;
         if (c.type == kTypeDouble || c.type == kTypeFloat)
             v.put_Double(static_cast<double>(x) / 8);
+        else if (c.type == kTypeDate)
+            v.put_Long(static_cast<int>(x));  // dates and times as their integers
+        else if (c.type == kTypeTime)
+            v.put_ULong(static_cast<unsigned int>(x));
         else
             v.put_LLong(x);
     });
@@ -76,7 +80,8 @@ INSTANTIATE_TEST_SUITE_P(
                       PathCase{"LLong", kTypeLLong, 6, 0, 0},
                       // A sorter that holds a few hundred items spills many times.
                       PathCase{"LLongSmallSorter", kTypeLLong, 6, 0, 4096}, PathCase{"Double", kTypeDouble, 0, 0, 4096},
-                      PathCase{"Float", kTypeFloat, 9, 0, 0}),
+                      PathCase{"Float", kTypeFloat, 9, 0, 0}, PathCase{"Date", kTypeDate, 5, 0, 0},
+                      PathCase{"Time", kTypeTime, 0, 0, 0}),
     [](auto const& info) { return std::string(info.param.name); });
 
 TEST_F(IndexBuild, TheSorterPathStaysWithinItsBudgetAndMatchesPairByPairWithoutSorters) {
