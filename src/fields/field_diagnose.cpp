@@ -7,6 +7,7 @@
 #include "kernel/exceptions.h"
 #include "kernel/logs.h"
 #include "tables/i_table_ex.h"
+#include "zshared/text_file_stream.h"
 
 namespace orx {
 
@@ -21,6 +22,13 @@ bool Field_Imp::DiagnoseWithExplain(smart_ptr<I_OStream> stream, EVerboseLevel l
         frame.put_Result(ok);
     }
     EndExplainChild(child, "Diagnose");
+    return ok;
+}
+
+bool Field_Imp::DiagnoseWithExplain(I_Location const& location, EVerboseLevel level, Node_Explain* node) {
+    smart_ptr<TextFile_Stream> file(new TextFile_Stream(location.get_String().toUtf8()));
+    bool ok = DiagnoseWithExplain(smart_ptr<I_OStream>(file.get()), level, node);
+    file->Close();
     return ok;
 }
 

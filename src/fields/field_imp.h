@@ -16,6 +16,7 @@
 #include "storage/fld_storage_master.h"
 #include "storage/i_fld_storage_master.h"
 #include "zshared/foreign_plugin.h"
+#include "zshared/i_location.h"
 #include "zshared/noncopyable.h"
 
 namespace orx {
@@ -98,6 +99,13 @@ public:
         return DiagnoseWithExplain(std::move(stream), level, nullptr);
     }
     bool DiagnoseWithExplain(smart_ptr<I_OStream> stream, EVerboseLevel level, Node_Explain* node) override;
+    // The report into a text file at the location (appended to when the
+    // file exists). Taken by reference, so that a null stream never reads
+    // as a missing location: checks without a report use the stream form.
+    bool Diagnose(I_Location const& location, EVerboseLevel level) {
+        return DiagnoseWithExplain(location, level, nullptr);
+    }
+    bool DiagnoseWithExplain(I_Location const& location, EVerboseLevel level, Node_Explain* node);
     void Compact() override;
     void Defragment() override { Compact(); }
     void Reindex() override;

@@ -7,10 +7,12 @@
 
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 
 #include "fields/explain_spy.h"
 #include "fields/field_index_model.h"
 #include "kernel/exceptions.h"
+#include "zshared/disk_location.h"
 #include "zshared/string_stream.h"
 
 namespace orx::test {
@@ -66,6 +68,20 @@ TEST_F(FieldDiagnose, AnIndexedFieldReportsItsIndexCheckAndSteps) {
     ASSERT_EQ(field.children.size(), 1u);
     EXPECT_EQ(field.children[0]->target, "Field.Index");
     EXPECT_EQ(field.children[0]->action, "Diagnose");
+}
+
+TEST_F(FieldDiagnose, TheReportGoesIntoATextFileAtALocation) {
+    I_FieldEx* f = NewFilled(kFieldIndexed, 100);
+    auto* field = dynamic_cast<Field_Imp*>(f);
+    std::filesystem::path path = std::filesystem::path(folder.str()) / "diagnose.txt";
+    smart_ptr<I_Location> where(CreateDiskLocation(String::fromUtf8(path.string())).get());
+    EXPECT_TRUE(field->Diagnose(*where, kVerbose_Normal));
+    std::ifstream in(path);
+    std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    EXPECT_NE(text.find("Field: v , type Long"), std::string::npos) << text;
+    EXPECT_NE(text.find("All right!"), std::string::npos) << text;
+    // A null stream through the class itself is still the stream form.
+    EXPECT_TRUE(field->Diagnose(nullptr, kVerbose_Normal));
 }
 
 TEST_F(FieldDiagnose, AMissingIndexFileIsRebuilt) {
