@@ -67,6 +67,8 @@ public:
     bool get_IsEmpty() override { return get_RecordCount() == 0; }
     bool get_IsUnique() const override { return false; }
     bool get_IsUniqueInternally() const override { return get_IsUnique(); }
+    // An index keyed by a compound value is one of several fields.
+    bool get_IsCompound() const override { return mBaseValue->get_Category() == vcCompoundType; }
     String get_Name() const override { return mName; }
     void put_Name(String const& name) override { mName = name; }
 

@@ -425,6 +425,11 @@ TEST(CompoundIndexFactory, KeyKindChoosesThePages) {
         EXPECT_EQ(index->get_FieldCount(), 2u);
         EXPECT_EQ(dynamic_cast<Index_Compound*>(index.get()) != nullptr, c.variable);
     }
+    smart_ptr<test::TestFile> file = new test::TestFile();
+    test::Attach(file, cache);
+    smart_ptr<I_Index> single = CreateIndex(kIndexKindNotUnique, nullptr, Number(kTypeLong, false),
+                                            smart_ptr<I_File>(file.get()), 2, String(u"s"), nullptr, nullptr);
+    EXPECT_FALSE(single->get_IsCompound());
 }
 
 TEST(CompoundIndexFactory, UniqueRefusesASecondRecordOfAKey) {
