@@ -62,6 +62,10 @@ public:
         if (count) *count = 0;
         return false;
     }
+    // Replaces the whole list of record ids of the key by `list` in its
+    // order (none or empty removes the key). Only the index with order
+    // keeps lists in a given order; the other kinds do nothing.
+    virtual void SaveParentAndChildList(I_Value const& /*value*/, ArraySet const* /*list*/) {}
     // The number of words the index's splitting finds in the text.
     virtual std::uint32_t WordCount(String const& /*text*/) const { return 0; }
     // The distinct words of the text in key order, joined by one blank.

@@ -4,6 +4,7 @@
 #include "indexes/index_compound.h"
 #include "indexes/index_hash.h"
 #include "indexes/index_not_unique.h"
+#include "indexes/index_not_unique_with_order.h"
 #include "indexes/index_string.h"
 #include "indexes/index_unique.h"
 #include "kernel/exceptions.h"
@@ -21,6 +22,8 @@ smart_ptr<I_Index> CreateIndex(std::uint32_t kind, smart_ptr<I_FieldEx> field, s
             return CreateIndex_Unique(key, std::move(file), id, name);
         case kIndexKindNotUnique:
             return CreateIndex_NotUnique(key, std::move(file), id, name);
+        case kIndexKindWithOrder:
+            return CreateIndex_NotUnique_WithOrder(key, std::move(file), id, name);
         case kIndexKindByte:
             return CreateIndex_Byte(key, std::move(file), id, name);
         case kIndexKindHash:

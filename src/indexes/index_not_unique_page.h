@@ -100,6 +100,17 @@ public:
         }
         return lo;
     }
+    // Position of r in the list, c when the list does not hold it. Lists
+    // kept in their caller's order are searched from end to end.
+    virtual std::uint32_t PlaceOfRecID(std::uint32_t L, std::uint32_t c, RecID r) const {
+        if (!mSortedLists) {
+            for (std::uint32_t t = 0; t < c; ++t)
+                if (RecAt(L, t) == r) return t;
+            return c;
+        }
+        std::uint32_t t = LowerBound(L, c, r);
+        return t < c && RecAt(L, t) == r ? t : c;
+    }
     void LoadList(std::uint32_t L, std::uint32_t c, Set& out, std::uint32_t& limit) const {
         std::uint32_t n = std::min(c, limit);
         std::vector<RecID> ids;
@@ -256,8 +267,8 @@ public:
         if (IsBig()) {
             std::uint32_t rc = RC();
             if (VC() != 1 || Count(0) != rc) mIndex->ThrowDamagedPage();
-            std::uint32_t t = LowerBound(0, rc, r);
-            if (t >= rc || RecAt(0, t) != r) throw xIndexError(kErrRecIDMissing);
+            std::uint32_t t = PlaceOfRecID(0, rc, r);
+            if (t >= rc) throw xIndexError(kErrRecIDMissing);
             RemoveRecID(0, t);
             SetCount(0, rc - 1);
             if (rc == 1) {
@@ -271,8 +282,8 @@ public:
         if (!SearchPlaceOfValueInArray(ctx)) throw xIndexError(kErrKeyMissing, mIndex->get_Name());
         std::uint32_t L, c;
         ListOf(mPlace, L, c);
-        std::uint32_t t = LowerBound(L, c, r);
-        if (t >= c || RecAt(L, t) != r) throw xIndexError(kErrRecIDMissing, mIndex->get_Name());
+        std::uint32_t t = PlaceOfRecID(L, c, r);
+        if (t >= c) throw xIndexError(kErrRecIDMissing, mIndex->get_Name());
         RemoveRecID(L, t);
         if (c > 1) {
             SetCount(mPlace, c - 1);
@@ -507,7 +518,8 @@ public:
                 if (!listTooBig) {
                     for (std::uint32_t t = 0; t < c; ++t) {
                         RecID r = RecAt(static_cast<std::uint32_t>(total), t);
-                        if (r == 0 || (t > 0 && r <= RecAt(static_cast<std::uint32_t>(total), t - 1))) recOrder = true;
+                        if (r == 0 || (mSortedLists && t > 0 && r <= RecAt(static_cast<std::uint32_t>(total), t - 1)))
+                            recOrder = true;
                     }
                 }
                 total += c;
@@ -555,6 +567,8 @@ protected:
     std::uint32_t mPairSize;
     bool mFound = false;
     std::uint32_t mPlace = 0;
+    // Lists hold their record ids ascending; cleared by the index with order.
+    bool mSortedLists = true;
 };
 
 }  // namespace orx
