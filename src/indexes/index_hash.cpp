@@ -3,6 +3,7 @@
 #include "indexes/hash_any.h"
 #include "kernel/exceptions.h"
 #include "values/value_numeric.h"
+#include "zshared/i_value_compound.h"
 
 namespace orx {
 
@@ -41,6 +42,8 @@ Index_Hash::Index_Hash(smart_ptr<I_Value> columnValue, I_FieldEx* field, smart_p
 }
 
 std::uint32_t Index_Hash::CalcHashValue(I_Value const& value) {
+    // A compound value has no bytes of its own in memory: it hashes as none.
+    if (value.QueryInterface(IID_I_ValueCompound)) return hash_any(nullptr, 0);
     return hash_any(value.begin(), static_cast<int>(value.get_ByteLength()));
 }
 

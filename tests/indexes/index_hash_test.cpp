@@ -14,6 +14,7 @@
 #include "indexes/index_factory.h"
 #include "indexes/index_harness.h"
 #include "indexes/index_hash.h"
+#include "values/value_compound.h"
 
 namespace orx {
 namespace {
@@ -64,6 +65,15 @@ TEST(HashAny, FollowsTheLookup3Rounds) {
     // No bytes: the final mix of the start value alone, not the start value.
     EXPECT_EQ(hash_any("", 0), internal::HashRounds(k, 0, 0x9E735650u));
     EXPECT_NE(hash_any("", 0), 0x9E735650u);
+}
+
+TEST(HashIndex, CompoundValuesHashAsNoBytes) {
+    smart_ptr<ValueParts> parts = new ValueParts(1, kOwnItems);
+    parts->AddItem(internal::CreateValue(kTypeLong));
+    smart_ptr<I_Value> compound = CreateValueCompound(parts);
+    dynamic_cast<I_ValueCompound*>(compound.get())->get_Part(1)->put_LLong(12345);
+    EXPECT_EQ(Index_Hash::CalcHashValue(*compound), hash_any("", 0));
+    EXPECT_NE(Index_Hash::CalcHashValue(*test::MakeKey(kTypeLong, 12345)), hash_any("", 0));
 }
 
 TEST(HashAny, AlignmentAndEveryTailLengthHashAlike) {
