@@ -41,6 +41,9 @@ public:
     virtual bool AttachToPage(std::uint32_t page, bool first) = 0;
     // The last pair of the index.
     virtual RecID LastPair() = 0;
+    // The logical page and the key's place on it of the current pair, for
+    // bookmarks; false when the kind does not tell.
+    virtual bool get_Place(std::uint32_t& /*page*/, std::uint32_t& /*place*/) const { return false; }
 };
 
 }  // namespace orx

@@ -15,6 +15,7 @@
 #include <memory>
 #include <mutex>
 
+#include "indexes/bookmark.h"
 #include "indexes/i_index.h"
 #include "indexes/index_context.h"
 #include "indexes/index_page.h"
@@ -25,6 +26,8 @@
 #include "storage/volume/file_aspect_byte_swapped.h"
 
 namespace orx {
+
+class Predicate_Field;
 
 // Page search switches: the current page (1) and the in-memory key points
 // (2) narrow the page range before the binary search.
@@ -101,6 +104,16 @@ public:
     // empty and, in a unique index, a repeated key are refused before
     // anything changes.
     void LoadMapSet(MapSet& set);
+    // Range searches by bookmarks: SetBookmarks places both ends of the
+    // range and estimates its records (0 for an empty range); the load adds
+    // the range's record ids in index order, at most `limit` of them, of the
+    // keys the predicate accepts, and answers whether it added any.
+    void SetBookmarks(Range const& range, TIndexSearchContext& sctx);
+    virtual smart_ptr<BookMark> SetLeftBookMark(I_Value const& value, bool included, TIndexSearchContext& sctx);
+    virtual smart_ptr<BookMark> SetRightBookMark(I_Value const& value, bool included, TIndexSearchContext& sctx);
+    virtual void EstimateNumberOfRecords(TIndexSearchContext& sctx);
+    virtual bool LoadIntoSet_Bookmarks(Set& out, TIndexSearchContext& sctx, std::uint32_t limit,
+                                       Predicate_Field const* predicate = nullptr);
     // Record ids of every key in the list.
     void FindValues(I_Value const* const* values, std::uint32_t count, Set& out, std::uint32_t& limit);
 

@@ -34,6 +34,12 @@ public:
         return true;
     }
 
+    bool get_Place(std::uint32_t& page, std::uint32_t& place) const override {
+        page = mPageNo;
+        place = mPair;
+        return mPageNo != 0;
+    }
+
     RecID FirstPair() override {
         return AttachToPage(mIndex->CatalogPages() + 1, true) ? get_RecID() : 0;
     }

@@ -219,6 +219,11 @@ public:
         mCount = o->mCount;
         return true;
     }
+    bool get_Place(std::uint32_t& page, std::uint32_t& place) const override {
+        page = mPageNo;
+        place = mEntry;
+        return mPageNo != 0;
+    }
     RecID FirstPair() override { return AttachToPage(mIndex->CatalogPages() + 1, true) ? get_RecID() : 0; }
     RecID LastPair() override { return AttachToPage(mIndex->get_LogicalPageCount(), false) ? get_RecID() : 0; }
     RecID NextPair(bool* newKey) override {
