@@ -139,6 +139,18 @@ void Index_Hash::FindRange(I_Value const*, bool, I_Value const*, bool, Set&, std
 
 smart_ptr<ArraySet> Index_Hash::FindFirstN(std::uint32_t, bool) { Refuse("FindFirstN for hash-index"); }
 
+smart_ptr<BitSet> Index_Hash::FindStartsWith(I_Value const&, RecID) { Refuse("FindStartsWith for hash-index"); }
+
+smart_ptr<BitSet> Index_Hash::FindEndsWith(I_Value const&, RecID) { Refuse("FindEndsWith for hash-index"); }
+
+smart_ptr<BitSet> Index_Hash::FindContains(I_Value const&, RecID) { Refuse("FindContains for hash-index"); }
+
+smart_ptr<BitSet> Index_Hash::FindLike(smart_ptr<Predicate_Field const>, RecID) { Refuse("FindLike for hash-index"); }
+
+smart_ptr<BitSet> Index_Hash::FindRegEx(smart_ptr<Predicate_Field const>, RecID) {
+    Refuse("FindRegEx for hash-index");
+}
+
 void Index_Hash::DumpTo(smart_ptr<I_OStream> stream) {
     StRestore<bool> walking(mInternalWalk, true);
     Index_NotUnique::DumpTo(stream);

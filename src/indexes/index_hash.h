@@ -43,6 +43,11 @@ public:
     void FindRange(I_Value const* left, bool leftIncluded, I_Value const* right, bool rightIncluded, Set& out,
                    std::uint32_t& limit) override;
     smart_ptr<ArraySet> FindFirstN(std::uint32_t n, bool descending) override;
+    smart_ptr<BitSet> FindStartsWith(I_Value const& value, RecID size) override;
+    smart_ptr<BitSet> FindEndsWith(I_Value const& value, RecID size) override;
+    smart_ptr<BitSet> FindContains(I_Value const& value, RecID size) override;
+    smart_ptr<BitSet> FindLike(smart_ptr<Predicate_Field const> predicate, RecID size) override;
+    smart_ptr<BitSet> FindRegEx(smart_ptr<Predicate_Field const> predicate, RecID size) override;
 
     void DumpTo(smart_ptr<I_OStream> stream) override;
 

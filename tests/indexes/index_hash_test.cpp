@@ -280,6 +280,11 @@ TEST(HashIndex, OrderedSearchesAndIteratorsAreRefusedAndChangeNothing) {
         {"FindFirstN for hash-index", [&] { w.index->FindFirstN(3, false); }},
         {"Using IndexIterator for hash-index", [&] { w.index->MakeNewIndexIterator(); }},
         {"FindAsBitSet(range) for hash-index", [&] { w.index->FindRange(v.get(), true, nullptr, false, out, limit); }},
+        {"FindStartsWith for hash-index", [&] { w.index->FindStartsWith(*v, 10); }},
+        {"FindEndsWith for hash-index", [&] { w.index->FindEndsWith(*v, 10); }},
+        {"FindContains for hash-index", [&] { w.index->FindContains(*v, 10); }},
+        {"FindLike for hash-index", [&] { w.index->FindLike(nullptr, 10); }},
+        {"FindRegEx for hash-index", [&] { w.index->FindRegEx(nullptr, 10); }},
     };
     for (auto const& c : cases) {
         EXPECT_EQ(CodeOf(c.call), 0xA000u) << c.text;
