@@ -304,6 +304,39 @@ INSTANTIATE_TEST_SUITE_P(
                       Damage{"CatalogCount", 8, 0xFFFFFFF0u}),
     [](auto const& info) { return std::string(info.param.name); });
 
+// An add that a damaged page refuses writes nothing: the file keeps its
+// bytes and the index its counts.
+struct DamagedAdd {
+    char const* name;
+    std::uint64_t offset;
+    std::uint32_t value;
+    std::uint32_t key;  // a key of the damaged page
+};
+
+class DamagedIndexAdd : public ::testing::TestWithParam<DamagedAdd> {};
+
+TEST_P(DamagedIndexAdd, RefusedAddLeavesThePageUnchanged) {
+    for (bool unique : {false, true}) {
+        World w(unique);
+        for (RecID r = 1; r <= 2000; ++r) w.Add(unique ? r : r % 300, r);
+        w.Poke32(GetParam().offset, GetParam().value);
+        std::uint32_t records = w.index->get_RecordCount();
+        std::string before = w.Bytes();
+        std::uint32_t code = CodeOf([&] { w.Add(GetParam().key, 5000); });
+        EXPECT_EQ(code, 0x83502u) << unique;
+        EXPECT_EQ(w.index->get_RecordCount(), records) << unique;
+        std::string after = w.Bytes();
+        ASSERT_EQ(after.size(), before.size()) << unique;
+        EXPECT_TRUE(after.compare(kFirstDataPage, 4096, before, kFirstDataPage, 4096) == 0) << unique;
+        EXPECT_EQ(after, before) << unique;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, DamagedIndexAdd,
+                         ::testing::Values(DamagedAdd{"RecIDsCount", kFirstDataPage, 0x0FFF0010u, 0},
+                                           DamagedAdd{"ValuesCount", kFirstDataPage, 0xFFFF0000u | 2000u, 0}),
+                         [](auto const& info) { return std::string(info.param.name); });
+
 TEST(DamagedIndex, UnreadableHeaderDiagnosesAsNotOpen) {
     World w;
     w.Add(1, 1);

@@ -42,6 +42,8 @@ inline void KeyRange(std::uint32_t type, long long& lo, long long& hi) {
         case kTypeByte: lo = 0, hi = 255; break;
         case kTypeShort: lo = -32768, hi = 32767; break;
         case kTypeUShort: lo = 0, hi = 65535; break;
+        case kTypeMedium: lo = -8388608, hi = 8388607; break;
+        case kTypeUMedium: lo = 0, hi = 16777215; break;
         case kTypeLong: lo = -2147483648LL, hi = 2147483647LL; break;
         case kTypeULong: lo = 0, hi = 4294967295LL; break;
         case kTypeLLong: lo = -(1LL << 61), hi = 1LL << 61; break;
@@ -61,8 +63,13 @@ struct KeyCodec {
 class IndexHarness {
 public:
     IndexHarness(IndexFactory factory, std::uint32_t type, bool swap, bool unique, std::uint32_t seed,
-                 KeyCodec codec = {})
-        : mFactory(std::move(factory)), mType(type), mUnique(unique), mRandom(seed), mCodec(std::move(codec)) {
+                 KeyCodec codec = {}, std::uint32_t cachePages = 256)
+        : mFactory(std::move(factory)),
+          mType(type),
+          mUnique(unique),
+          mRandom(seed),
+          mCodec(std::move(codec)),
+          mCache(cachePages * 4096, 4096, Cache::kMain) {
         if (!mCodec.make) {
             mCodec.make = [type](long long k) { return MakeKey(type, k); };
             mCodec.read = [](I_Value const& v) { return v.get_LLong(); };
@@ -194,8 +201,10 @@ public:
 
     std::vector<RecID> ModelRange(long long a, bool ai, long long b, bool bi) {
         std::vector<RecID> ids;
-        for (auto const& [k, set] : mModel)
-            if ((k > a || (ai && k == a)) && (k < b || (bi && k == b))) ids.insert(ids.end(), set.begin(), set.end());
+        for (auto it = mModel.lower_bound(a); it != mModel.end() && it->first <= b; ++it) {
+            long long k = it->first;
+            if ((k > a || ai) && (k < b || bi)) ids.insert(ids.end(), it->second.begin(), it->second.end());
+        }
         std::sort(ids.begin(), ids.end());
         return ids;
     }
@@ -232,15 +241,26 @@ public:
             if (a > b) std::swap(a, b);
             bool ai = n % 2 == 0, bi = n % 3 != 0;
             smart_ptr<I_Value> va = mCodec.make(a), vb = mCodec.make(b);
-            ArraySet found;
+            std::vector<RecID> expected = ModelRange(a, ai, b, bi);
             std::uint32_t limit = 0xFFFFFFFF;
-            mIndex->FindRange(va.get(), ai, vb.get(), bi, found, limit);
-            ASSERT_EQ(Sorted(found), ModelRange(a, ai, b, bi)) << a << " " << b;
+            // A range's ids come in key order, so a sorted array takes each
+            // one by a move: wide ranges of big indexes go to a bit set.
+            if (expected.size() <= kArrayRangeLimit) {
+                ArraySet found;
+                mIndex->FindRange(va.get(), ai, vb.get(), bi, found, limit);
+                ASSERT_EQ(Sorted(found), expected) << a << " " << b;
+            } else {
+                BitSet found(mNextRecID);
+                mIndex->FindRange(va.get(), ai, vb.get(), bi, found, limit);
+                ASSERT_EQ(Sorted(ArraySet(found)), expected) << a << " " << b;
+            }
             Range range(ai, smart_ptr<I_Value const>(va.get()), smart_ptr<I_Value const>(vb.get()), bi);
             smart_ptr<BitSet> bits = mIndex->FindAsBitSet(range, mNextRecID);
-            ASSERT_EQ(bits ? bits->get_Count() : 0u, ModelRange(a, ai, b, bi).size());
+            ASSERT_EQ(bits ? bits->get_Count() : 0u, expected.size());
         }
     }
+
+    static constexpr std::size_t kArrayRangeLimit = 20000;
 
     std::uint32_t Records() const { return mRecords; }
     RecID& NextRecID() { return mNextRecID; }
@@ -251,7 +271,7 @@ private:
     bool mUnique;
     std::mt19937_64 mRandom;
     KeyCodec mCodec;
-    Cache mCache{256 * 4096, 4096, Cache::kMain};
+    Cache mCache;
     smart_ptr<TestFile> mFile;
     smart_ptr<I_Index> mIndex;
     long long mLo = 0, mHi = 0;

@@ -1,70 +1,161 @@
-// A million random 32-bit keys, not unique and unique: every pair comes back
-// in key order, the file diagnoses clean, and a sample of lookups agrees
-// with the sorted pairs.
+// A million pairs in not-unique and unique indexes of every integer width,
+// checked by the model harness: adds mixed with deletes, a few hot keys whose
+// record ids fill big page groups, both byte orders, a reopen, and a full
+// diagnosis, walk and sample of searches at the end.
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <random>
+#include <string>
 #include <vector>
 
+#include "indexes/index_harness.h"
 #include "indexes/index_not_unique.h"
 #include "indexes/index_unique.h"
-#include "storage/cache_fixture.h"
-#include "values/value_numeric.h"
+#include "zshared/type_names.h"
 
 namespace orx {
 namespace {
 
-constexpr std::uint32_t kPairs = 1000000;
+// Sanitized builds run many times slower: they check the same paths with
+// fewer pairs.
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+constexpr std::uint32_t kScale = 10;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
+constexpr std::uint32_t kScale = 10;
+#else
+constexpr std::uint32_t kScale = 1;
+#endif
+#else
+constexpr std::uint32_t kScale = 1;
+#endif
 
-class MillionPairs : public ::testing::TestWithParam<bool> {};
+constexpr std::uint32_t kMillion = 1000000 / kScale;
+constexpr std::uint32_t kSmaller = 100000 / kScale;
 
-TEST_P(MillionPairs, WalkAndLookupsMatchTheSortedPairs) {
-    bool unique = GetParam();
-    Cache cache(128u << 20, 4096, Cache::kMain);
-    smart_ptr<test::TestFile> file = new test::TestFile();
-    test::Attach(file, cache);
-    smart_ptr<Value_ulong> key = new Value_ulong();
-    smart_ptr<I_Index> index = unique ? CreateIndex_Unique(smart_ptr<I_Value>(key.get()), smart_ptr<I_File>(file.get()), 1, String(u"u"))
-                                      : CreateIndex_NotUnique(smart_ptr<I_Value>(key.get()), smart_ptr<I_File>(file.get()), 1, String(u"n"));
-    index->Create();
-    std::mt19937 rng(2027);
-    std::vector<std::pair<std::uint32_t, RecID>> pairs(kPairs);
-    for (RecID r = 1; r <= kPairs; ++r) {
-        // Unique keys: a multiplier that is odd maps distinct ids to distinct keys.
-        std::uint32_t k = unique ? r * 2654435761u : rng() % (kPairs / 4);
-        pairs[r - 1] = {k, r};
-        key->put_ULong(k);
-        index->AddPair(key.get(), r);
-    }
-    std::sort(pairs.begin(), pairs.end());
-    ASSERT_TRUE(index->Diagnose(nullptr, 0));
-    smart_ptr<I_IndexIterator> it = index->MakeNewIndexIterator();
-    smart_ptr<Value_ulong> got = new Value_ulong();
-    std::uint32_t i = 0;
-    for (RecID r = it->FirstPair(); r != 0; r = it->NextPair(), ++i) {
-        ASSERT_LT(i, kPairs);
-        ASSERT_EQ(r, pairs[i].second) << i;
-        if (i % 997 == 0) {
-            it->get_Value(*got);
-            ASSERT_EQ(got->get_ULong(), pairs[i].first) << i;
-        }
-    }
-    ASSERT_EQ(i, kPairs);
-    for (std::uint32_t n = 0; n < 2000; ++n) {
-        auto const& p = pairs[(n * 7919u) % kPairs];
-        key->put_ULong(p.first);
-        auto range = std::equal_range(pairs.begin(), pairs.end(), std::make_pair(p.first, RecID(0)),
-                                      [](auto const& a, auto const& b) { return a.first < b.first; });
-        std::uint32_t count = 0;
-        ASSERT_TRUE(index->ValueExists(*key, &count));
-        ASSERT_EQ(count, std::uint32_t(range.second - range.first));
-    }
-    index->Close();
+struct Case {
+    std::uint32_t type;
+    bool unique;
+    bool swap;
+    std::uint32_t pairs;
+};
+
+std::string CaseName(Case const& c) {
+    return std::string(TypeCode2String(c.type).toUtf8()) + (c.unique ? "_Unique" : "_NotUnique") +
+           (c.swap ? "_Swapped" : "_Native") + "_" + std::to_string(c.pairs);
 }
 
-INSTANTIATE_TEST_SUITE_P(Kinds, MillionPairs, ::testing::Bool(),
-                         [](auto const& info) { return info.param ? "Unique" : "NotUnique"; });
+// Every width, kind and byte order at a smaller count; a million pairs for
+// one not-unique and one unique case in opposite byte orders, so the whole
+// binary stays quick.
+std::vector<Case> Cases() {
+    std::vector<Case> cases;
+    for (std::uint32_t type : {kTypeByte, kTypeShort, kTypeUShort, kTypeMedium, kTypeUMedium, kTypeLong, kTypeULong,
+                               kTypeLLong, kTypeULLong})
+        for (bool unique : {false, true})
+            for (bool swap : {false, true}) cases.push_back({type, unique, swap, kSmaller});
+    cases.push_back({kTypeULong, false, false, kMillion});
+    cases.push_back({kTypeUMedium, true, true, kMillion});
+    return cases;
+}
+
+test::IndexFactory FactoryFor(bool unique) {
+    return [unique](smart_ptr<I_Value> key, smart_ptr<I_File> file) {
+        return unique ? CreateIndex_Unique(key, file, 1, String(u"idx")) : CreateIndex_NotUnique(key, file, 1, String(u"idx"));
+    };
+}
+
+// Fills the harness up to the case's pairs (or every key a narrow unique
+// index can hold), one delete of a random live pair in five operations.
+class Filler {
+public:
+    Filler(test::IndexHarness& h, Case const& c) : mH(h), mCase(c), mRandom(c.type * 31 + c.unique) {
+        test::KeyRange(c.type, mLo, mHi);
+        unsigned long long span = static_cast<unsigned long long>(mHi - mLo) + 1;
+        mModulus = std::min<unsigned long long>(span, 1ULL << 32);  // a power of two for every width
+        mStep = static_cast<long long>(span / mModulus);
+        long long third = (mHi - mLo) / 3;
+        mHot = {mLo + third, mLo + 2 * third + 1, mHi};
+    }
+
+    void Run() {
+        std::uint64_t op = 0;
+        while (mLive.size() < mCase.pairs && (!mCase.unique || mNext < mModulus)) {
+            if (++op % 5 == 0 && !mLive.empty()) {
+                DeleteRandom();
+            } else {
+                RecID id = ++mH.NextRecID();
+                long long key = NextKey();
+                mH.Add(key, id);
+                mLive.emplace_back(key, id);
+            }
+            if (::testing::Test::HasFatalFailure()) return;
+        }
+    }
+
+    std::vector<long long> const& HotKeys() const { return mHot; }
+
+private:
+    // Unique keys walk the range by an odd multiplier, so none repeats; the
+    // others are spread, with three in ten on the hot keys.
+    long long NextKey() {
+        if (mCase.unique) return mLo + static_cast<long long>((mNext++ * 2654435761ULL) % mModulus) * mStep;
+        std::uniform_int_distribution<int> pick(0, 9);
+        int p = pick(mRandom);
+        if (p < 3) return mHot[p];
+        std::uniform_int_distribution<long long> any(mLo, mHi);
+        return any(mRandom);
+    }
+
+    void DeleteRandom() {
+        std::uniform_int_distribution<std::size_t> at(0, mLive.size() - 1);
+        std::size_t i = at(mRandom);
+        mH.Delete(mLive[i].first, mLive[i].second);
+        mLive[i] = mLive.back();
+        mLive.pop_back();
+    }
+
+    test::IndexHarness& mH;
+    Case mCase;
+    std::mt19937_64 mRandom;
+    long long mLo = 0, mHi = 0;
+    unsigned long long mModulus = 1, mNext = 0;
+    long long mStep = 1;
+    std::vector<long long> mHot;
+    std::vector<std::pair<long long, RecID>> mLive;
+};
+
+class MillionPairs : public ::testing::TestWithParam<Case> {};
+
+TEST_P(MillionPairs, HarnessAgreesAfterAddsDeletesAndReopen) {
+    Case const& c = GetParam();
+    // A cache that holds the whole file: the run checks the index, not paging.
+    test::IndexHarness h(FactoryFor(c.unique), c.type, c.swap, c.unique, 2027 + c.type, {}, 8192);
+    Filler filler(h, c);
+    ASSERT_NO_FATAL_FAILURE(filler.Run());
+    if (!c.unique) {
+        // The hot keys hold far more record ids than a page.
+        std::uint32_t count = 0;
+        ASSERT_TRUE(h.Index().ValueExists(*test::MakeKey(c.type, filler.HotKeys()[0]), &count));
+        ASSERT_GT(count, c.pairs / 20);
+    }
+    // One full check at the end: the walk, counts and searches over a
+    // million pairs cost more than the changes themselves.
+    h.Reopen();
+    // Random changes after the reopen, refused duplicates among them for
+    // unique kinds; then one big group shrinks to a few record ids.
+    ASSERT_NO_FATAL_FAILURE(h.RandomBatch(20000));
+    if (!c.unique) {
+        long long hot = filler.HotKeys()[0];
+        std::vector<RecID> ids(h.Model().at(hot).begin(), h.Model().at(hot).end());
+        for (std::size_t i = 10; i < ids.size(); ++i) h.Delete(hot, ids[i]);
+    }
+    ASSERT_NO_FATAL_FAILURE(h.Verify());
+}
+
+INSTANTIATE_TEST_SUITE_P(AllWidths, MillionPairs, ::testing::ValuesIn(Cases()),
+                         [](auto const& info) { return CaseName(info.param); });
 
 }  // namespace
 }  // namespace orx

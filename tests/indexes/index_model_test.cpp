@@ -38,7 +38,7 @@ TEST_P(IndexModel, RandomOperationsMatchTheModel) {
 
 INSTANTIATE_TEST_SUITE_P(
     AllWidths, IndexModel,
-    ::testing::Combine(::testing::Values(kTypeByte, kTypeShort, kTypeUShort, kTypeLong, kTypeULong, kTypeLLong,
+    ::testing::Combine(::testing::Values(kTypeByte, kTypeShort, kTypeUShort, kTypeMedium, kTypeUMedium, kTypeLong, kTypeULong, kTypeLLong,
                                          kTypeULLong),
                        ::testing::Bool(), ::testing::Bool()),
     [](auto const& info) {
