@@ -106,48 +106,65 @@ void Index_NotUnique::PossibleMakeNewPageOnAdd(TIndexContext& ctx) {
     }
 }
 
-void Index_NotUnique::BulkAppend(MapSet const& set) {
+void Index_NotUnique::AppendKeyRun(char const* key, std::uint32_t kb, RecID const* recs, std::uint32_t k,
+                                   AppendCursor& at) {
+    constexpr std::uint32_t P = kIndexPageSize;
     Index_NotUnique_Page* page = mTypedPage;
-    smart_ptr<I_Value> key = mBaseValue->Clone(false);
-    std::uint32_t max = get_MaxPairsOnPage();
-    bool swap = get_NeedByteSwap();
-    std::uint32_t n = set.get_Count();
-    bool onPage = false;
-    for (std::uint32_t i = 0; i < n;) {
-        std::uint32_t j = i;
-        while (j < n && set.get_Item(j).key == set.get_Item(i).key) ++j;
-        std::uint32_t k = j - i;
-        MapSet::PutImage(*key, set.get_Item(i).key);
-        if (k > max) {
-            // A list longer than a page gets a group of its own.
-            for (std::uint32_t done = 0; done < k;) {
-                AppendEmptyPageAtEnd();
-                std::uint32_t L = page->get_LogicalIndex();
-                if (done == 0)
-                    get_Inventory()->put_PageIsFirstBig(L);
-                else
-                    get_Inventory()->put_PageIsBig(L);
-                std::uint32_t m = std::min(max, k - done);
-                key->CopyToIndex(page->Key(0), swap);
-                page->SetCount(0, m);
-                for (std::uint32_t t = 0; t < m; ++t) Store32(page->SlotAt(0, t), set.get_Item(i + done + t).rec);
-                page->SetVC(1);
-                page->SetRC(m);
-                done += m;
-            }
-            onPage = false;
-        } else {
-            if (!onPage || page->get_EmptySpace() < mKeySize + 4 + 4 * k) {
-                AppendEmptyPageAtEnd();
-                onPage = true;
-            }
-            std::uint32_t vc = page->VC(), rc = page->RC();
-            key->CopyToIndex(page->Key(vc), swap);
-            page->SetCount(vc, k);
-            for (std::uint32_t t = 0; t < k; ++t) Store32(page->SlotAt(rc, t), set.get_Item(i + t).rec);
-            page->SetVC(vc + 1);
-            page->SetRC(rc + k);
+    if (kb + 12 > P) ThrowDamagedPage();
+    // The most record ids a page holding only this key takes.
+    std::uint32_t alone = std::min(get_MaxPairsOnPage(), (P - 8 - kb) / 4);
+    if (k > alone) {
+        for (std::uint32_t done = 0; done < k;) {
+            AppendEmptyPageAtEnd();
+            std::uint32_t L = page->get_LogicalIndex();
+            if (done == 0)
+                get_Inventory()->put_PageIsFirstBig(L);
+            else
+                get_Inventory()->put_PageIsBig(L);
+            std::uint32_t m = std::min(alone, k - done);
+            char* e = page->Key(0);
+            std::memcpy(e, key, kb);
+            Store32(e + kb, m);
+            for (std::uint32_t t = 0; t < m; ++t) Store32(page->SlotAt(0, t), recs[done + t]);
+            page->SetVC(1);
+            page->SetRC(m);
+            page->OnEntriesChanged();
+            done += m;
         }
+        at.onPage = false;
+        return;
+    }
+    if (!at.onPage || 4 + at.used + 4 * page->RC() + kb + 4 + 4 * k > P) {
+        AppendEmptyPageAtEnd();
+        at.onPage = true;
+        at.entries = page->Key(0);
+        at.used = 0;
+    }
+    std::uint32_t vc = page->VC(), rc = page->RC();
+    char* e = at.entries + at.used;
+    std::memcpy(e, key, kb);
+    Store32(e + kb, k);
+    for (std::uint32_t t = 0; t < k; ++t) Store32(page->SlotAt(rc, t), recs[t]);
+    page->SetVC(vc + 1);
+    page->SetRC(rc + k);
+    page->OnEntriesChanged();
+    at.used += kb + 4;
+}
+
+void Index_NotUnique::BulkAppend(MapSet const& set) {
+    smart_ptr<I_Value> key = mBaseValue->Clone(false);
+    std::vector<char> bytes(mKeySize + kMaxVarIntBytes);
+    std::vector<RecID> recs;
+    bool swap = get_NeedByteSwap();
+    AppendCursor at;
+    std::uint32_t n = set.get_Count();
+    for (std::uint32_t i = 0; i < n;) {
+        recs.clear();
+        std::uint32_t j = i;
+        for (; j < n && set.get_Item(j).key == set.get_Item(i).key; ++j) recs.push_back(set.get_Item(j).rec);
+        MapSet::PutImage(*key, set.get_Item(i).key);
+        key->CopyToIndex(bytes.data(), swap);
+        AppendKeyRun(bytes.data(), mKeySize, recs.data(), static_cast<std::uint32_t>(recs.size()), at);
         i = j;
     }
 }

@@ -29,6 +29,19 @@ public:
     virtual std::uint32_t get_MaxPairsOnPage() const noexcept { return (kIndexPageSize - 4 - (mKeySize + 4)) / 4; }
 
 protected:
+    // Where a one-pass load writes next: whether the last page takes more
+    // keys, its entries and the bytes they take.
+    struct AppendCursor {
+        bool onPage = false;
+        char* entries = nullptr;
+        std::uint32_t used = 0;
+    };
+    // Appends a key (its bytes as pages store them) with its ascending
+    // record ids after every key of the index; a list that cannot share a
+    // page alone with its key gets a big group.
+    void AppendKeyRun(char const* key, std::uint32_t keyBytes, RecID const* recs, std::uint32_t count,
+                      AppendCursor& at);
+
     smart_ptr<Index_Page_imp> MakeNewDataPage() override;
     void BulkAppend(MapSet const& set) override;
     PageSwapFn get_PageSwapFn() const override;

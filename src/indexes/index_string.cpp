@@ -3,6 +3,7 @@
 #include <unicode/ucol.h>
 
 #include <string_view>
+#include <vector>
 
 #include "indexes/index_not_unique_iterator.h"
 #include "indexes/index_string_page.h"
@@ -260,6 +261,65 @@ bool Index_String::DeletePairByWords(I_Value const* value, RecID recID) {
         key->put_String(String(std::u16string_view(w)));
         DeletePair_on_locked(key.get(), recID);
     }
+    return true;
+}
+
+// ---- one-pass load -----------------------------------------------------------------------
+
+bool Index_String::LoadSortedPairs(std::uint32_t n, SortedPairFn const& pairAt) {
+    EnsureHeader();
+    if (n == 0 || mByWords || !mStringValue || mRecordCount != 0 || get_LogicalPageCount() > CatalogPages())
+        return false;
+    // Keys are cut short, so none is too long for a page; checked once here.
+    if (mKeySize + 12 > kIndexPageSize) return false;
+    smart_ptr<I_Value> value = mBaseValue->Clone(false);
+    smart_ptr<I_Value> form = get_HasConverter() ? mBaseValue->Clone(false) : smart_ptr<I_Value>();
+    bool swap = get_NeedByteSwap();
+    // The key bytes of pair i, as a page writes them.
+    auto keyOf = [&](std::uint32_t i, std::vector<char>& at, RecID& rec) {
+        rec = pairAt(i, *value);
+        I_Value* v = value.get();
+        if (form) {
+            form->Assign(*value);
+            v = form.get();
+        }
+        std::uint32_t kb = v->get_ByteLengthForIndex();
+        if (kb + 12 > kIndexPageSize) throw xIndexError(0x83500, "the key is too long for an index page");
+        v->CopyToIndex(at.data(), swap);
+        return kb;
+    };
+    std::vector<char> key(kIndexPageSize), next(kIndexPageSize);
+    RecID rec = 0;
+    if (mIsUnique) {
+        // A repeated key is found before anything is written.
+        keyOf(0, key, rec);
+        for (std::uint32_t i = 1; i < n; ++i) {
+            keyOf(i, next, rec);
+            if (CompareKeys(key.data(), next.data()) == 0) return false;
+            key.swap(next);
+        }
+    }
+    StDiagnoseMTLock lock;
+    std::vector<RecID> recs;
+    std::uint32_t kb = 0, distinct = 0;
+    AppendCursor at;
+    for (std::uint32_t i = 0; i < n; ++i) {
+        std::uint32_t nb = keyOf(i, next, rec);
+        if (!recs.empty() && CompareKeys(key.data(), next.data()) == 0) {
+            recs.push_back(rec);
+            continue;
+        }
+        if (!recs.empty()) AppendKeyRun(key.data(), kb, recs.data(), static_cast<std::uint32_t>(recs.size()), at);
+        key.swap(next);
+        kb = nb;
+        recs.assign(1, rec);
+        ++distinct;
+    }
+    AppendKeyRun(key.data(), kb, recs.data(), static_cast<std::uint32_t>(recs.size()), at);
+    mRecordCount = n;
+    mDistinctValuesCount = distinct;
+    put_HeaderChanged(true);
+    mCurrentPageValid = false;
     return true;
 }
 

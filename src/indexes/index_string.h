@@ -9,6 +9,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 
 #include "indexes/index_not_unique.h"
@@ -44,6 +45,14 @@ public:
     // I_IndexByWords
     bool get_IndexByWords() const override { return mByWords; }
     IndexWordRules const* get_WordRules() const override { return mRules.get(); }
+
+    // Pair i of a load sorted by key, then by record id: its value written
+    // into `value`, its record id returned.
+    using SortedPairFn = std::function<RecID(std::uint32_t i, I_Value& value)>;
+    // Fills an empty index of whole texts from n sorted pairs in one pass.
+    // False, with nothing changed, when the index is not empty or by words,
+    // or is unique and meets a repeated key: the pairs then go one by one.
+    bool LoadSortedPairs(std::uint32_t n, SortedPairFn const& pairAt);
 
     std::uint32_t get_MaxPairsOnPage() const noexcept override { return (kIndexPageSize - 4 - 4) / 4; }
     I_Localizable* get_Localizable() const noexcept { return mLocalizable; }

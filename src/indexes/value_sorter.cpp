@@ -204,6 +204,7 @@ void ValueSorter_Indirect::FinalFlushToIndex() {
     OnExit reset([this] { Reset_(); });
     ArrayOfPointers_Prepare();
     QSort();
+    if (LoadSortedIntoIndex()) return;
     for (std::uint32_t i = 0; i < mCount; ++i) {
         char const* p = mPointers[i];
         mWorkValue->CopyFromIndex(p + 4, mSwap);

@@ -110,6 +110,9 @@ public:
     virtual void ArrayOfPointers_Prepare() {}
     virtual void ArrayOfPointers_Cleanup() {}
     virtual void AddValueToIndex(I_Value const* value, RecID recID) { mIndex->AddPair(value, recID); }
+    // Hands the sorted items to the index in one pass where the index can
+    // take them so; false when they must go pair by pair.
+    virtual bool LoadSortedIntoIndex() { return false; }
 
 protected:
     void Reset_() override;

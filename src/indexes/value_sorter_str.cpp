@@ -8,6 +8,8 @@
 #include <cstring>
 #include <limits>
 
+#include "indexes/compare_values.h"
+#include "indexes/index_string.h"
 #include "kernel/break_iterator_icu.h"
 #include "zshared/string.h"
 #include "zshared/value_string.h"
@@ -189,6 +191,16 @@ void ValueSorter_Indirect_Str::ArrayOfPointers_Prepare() {
         mPointers[i] = p + kLengthBytes;
         p += kLengthBytes + 4 + length;
     }
+}
+
+bool ValueSorter_Indirect_Str::LoadSortedIntoIndex() {
+    auto* target = dynamic_cast<Index_String*>(mIndex.get());
+    if (!target) return false;
+    return target->LoadSortedPairs(mCount, [this](std::uint32_t i, I_Value& value) {
+        char const* p = mPointers[i];
+        value.CopyFromIndex(p + 4, mSwap);
+        return CompareValues::RecIdOf(p);
+    });
 }
 
 void ValueSorter_Indirect_Str::ArrayOfPointers_Cleanup() {

@@ -71,6 +71,7 @@ public:
     void AddImp(I_Value const* value, RecID recID) override;
     void ArrayOfPointers_Prepare() override;
     void ArrayOfPointers_Cleanup() override;
+    bool LoadSortedIntoIndex() override;
 
 protected:
     I_Value const* KeyForm_(I_Value const* value) const;

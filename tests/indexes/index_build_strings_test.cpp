@@ -3,6 +3,7 @@
 // hold the same pairs and counts as indexes filled record by record.
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <random>
 #include <string>
 #include <vector>
@@ -74,6 +75,112 @@ TEST_F(IndexBuildText, AUniqueStringIndexRefusesARepeatedValue) {
     std::uint32_t code = 0;
     try {
         Alg_BuildIndex(field, index, nullptr);
+    } catch (xException const& e) {
+        code = e.get_ErrorCode();
+    }
+    EXPECT_EQ(code, 0x83504u);
+}
+
+
+// Texts chosen so that keys fall on many full pages, on big groups (one key
+// with more records than a page holds) and on both at once.
+struct LoadCase {
+    char const* name;
+    std::function<std::u16string(RecID)> text;  // the text of record r
+};
+
+std::u16string Numbered(char const* prefix, RecID r) {
+    std::string s = prefix + std::to_string(r);
+    return std::u16string(s.begin(), s.end());
+}
+
+class IndexBuildTextLoad : public IndexBuildText, public ::testing::WithParamInterface<LoadCase> {
+protected:
+    static constexpr RecID kRecords = 6000;
+
+    TextListField* FieldOf(LoadCase const& c) {
+        TextListField* field = NewTextField(kRecords, 3);
+        for (RecID r = 1; r <= kRecords; ++r) {
+            field->texts[r - 1] = c.text(r);
+            field->nulls[r - 1] = r % 997 == 0;
+        }
+        return field;
+    }
+
+    // Values, prefixes and record counts answer alike in both indexes.
+    static void ExpectSameAnswers(I_Index& built, I_Index& reference, TextListField& field) {
+        smart_ptr<I_Value> v = built.get_BaseValue()->Clone(false);
+        for (RecID r = 1; r <= kRecords; r += 173) {
+            std::u16string const& t = field.texts[r - 1];
+            for (std::u16string probe : {t, t.substr(0, 3), t + u"~"}) {
+                v->put_String(probe.data(), probe.data() + probe.size());
+                smart_ptr<BitSet> a = built.FindAsBitSet(*v, kRecords), b = reference.FindAsBitSet(*v, kRecords);
+                ASSERT_EQ(a == nullptr, b == nullptr) << r;
+                if (a) {
+                    EXPECT_TRUE(a->IsEqual(*b)) << r;
+                }
+                std::uint32_t na = 0, nb = 0;
+                EXPECT_EQ(built.ValueExists(*v, &na), reference.ValueExists(*v, &nb));
+                EXPECT_EQ(na, nb) << r;
+                a = built.FindStartsWith(*v, kRecords);
+                b = reference.FindStartsWith(*v, kRecords);
+                ASSERT_EQ(a == nullptr, b == nullptr) << r;
+                if (a) {
+                    EXPECT_TRUE(a->IsEqual(*b)) << r;
+                }
+            }
+        }
+    }
+};
+
+TEST_P(IndexBuildTextLoad, AnEmptyIndexLoadedInOnePassAnswersAsOneFilledPairByPair) {
+    TextListField* field = FieldOf(GetParam());
+    UseStringIndexes(false);
+    smart_ptr<I_Index> built = NewIndex(field);
+    Alg_BuildIndex(field, built, nullptr);
+    smart_ptr<I_Index> reference = BuildPairByPair(field);
+    ExpectSameIndex(*built, *reference);
+    ExpectSameAnswers(*built, *reference, *field);
+    // The loaded pages take later changes as the others do.
+    smart_ptr<I_Value> v = built->get_BaseValue()->Clone(false);
+    for (RecID r = 1; r <= kRecords; r += 7) {
+        std::u16string const& t = field->texts[r - 1];
+        v->put_String(t.data(), t.data() + t.size());
+        if (field->nulls[r - 1]) continue;
+        built->DeletePair(v.get(), r);
+        reference->DeletePair(v.get(), r);
+        std::u16string n = t + u"+";
+        v->put_String(n.data(), n.data() + n.size());
+        built->AddPair(v.get(), r);
+        reference->AddPair(v.get(), r);
+    }
+    ExpectSameIndex(*built, *reference);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Keys, IndexBuildTextLoad,
+    ::testing::Values(
+        LoadCase{"AllDistinct", [](RecID r) { return Numbered("key number ", r * 7919 % 6007); }},
+        LoadCase{"FewKeysInBigGroups", [](RecID r) { return Numbered("k", r % 3); }},
+        LoadCase{"OneBigKeyAmongDistinct",
+                 [](RecID r) { return r % 2 ? std::u16string(u"mmm") : Numbered("w", r); }},
+        LoadCase{"LongKeys", [](RecID r) { return std::u16string(150, u'x') + Numbered("", r % 900); }},
+        LoadCase{"KeysOfAPageAlone", [](RecID r) { return Numbered("g", r % 6); }}),
+    [](auto const& info) { return std::string(info.param.name); });
+
+TEST_F(IndexBuildText, AUniqueStringIndexWithoutRepeatsLoadsAsOneFilledPairByPair) {
+    UseStringIndexes(false, true);
+    TextListField* field = NewTextField(4000, 21);
+    for (RecID r = 1; r <= 4000; ++r) field->texts[r - 1] = Numbered("u", r);
+    smart_ptr<I_Index> built = NewIndex(field);
+    Alg_BuildIndex(field, built, nullptr);
+    smart_ptr<I_Index> reference = BuildPairByPair(field);
+    ExpectSameIndex(*built, *reference);
+    smart_ptr<I_Value> v = built->get_BaseValue()->Clone(false);
+    v->put_String(field->texts[5].data(), field->texts[5].data() + field->texts[5].size());
+    std::uint32_t code = 0;
+    try {
+        built->AddPair(v.get(), 4001);
     } catch (xException const& e) {
         code = e.get_ErrorCode();
     }
