@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "indexes/index_build_fixture.h"
+#include "kernel/converter_icu.h"
 #include "kernel/exceptions.h"
 
 namespace orx::test {
@@ -185,6 +186,22 @@ TEST_F(IndexBuildText, AUniqueStringIndexWithoutRepeatsLoadsAsOneFilledPairByPai
         code = e.get_ErrorCode();
     }
     EXPECT_EQ(code, 0x83504u);
+}
+
+// Keys in a converter's bytes: the load writes them as the pages would.
+TEST_F(IndexBuildText, KeysOfAConverterLoadAsOneFilledPairByPair) {
+    Converter_ICU latin1("ISO-8859-1");
+    maker = [this, &latin1](I_FieldEx* field, smart_ptr<I_File> file) {
+        smart_ptr<I_Value> key = field->get_Value()->Clone(false);
+        return CreateIndex_NotUnique_String(key, field, file, ++lastIndexID, String("c"), nullptr, false, &latin1);
+    };
+    TextListField* field = NewTextField(3000, 8);
+    for (RecID r = 1; r <= 3000; ++r)
+        field->texts[r - 1] = (r % 5 ? u"caf\u00e9 " : u"\u00e0 ") + Numbered("", r % 400) + std::u16string(r % 230, u'z');
+    smart_ptr<I_Index> built = NewIndex(field);
+    Alg_BuildIndex(field, built, nullptr);
+    smart_ptr<I_Index> reference = BuildPairByPair(field);
+    ExpectSameIndex(*built, *reference);
 }
 
 }  // namespace
