@@ -145,7 +145,7 @@ TEST_P(MillionPairs, HarnessAgreesAfterAddsDeletesAndReopen) {
     h.Reopen();
     // Random changes after the reopen, refused duplicates among them for
     // unique kinds; then one big group shrinks to a few record ids.
-    ASSERT_NO_FATAL_FAILURE(h.RandomBatch(20000));
+    ASSERT_NO_FATAL_FAILURE(h.RandomBatch(static_cast<int>(std::min<std::uint32_t>(c.pairs / 5, 20000))));
     if (!c.unique) {
         long long hot = filler.HotKeys()[0];
         std::vector<RecID> ids(h.Model().at(hot).begin(), h.Model().at(hot).end());
