@@ -1,7 +1,8 @@
 // Index engine beside its peers on the same seeded keys: adding 1,000,000
 // random 32-bit keys to a not-unique index (memory file behind a page
 // cache), to a std::multimap and to an indexed SQLite column in one
-// transaction (in-memory database); point lookups on each; adding keys in
+// transaction (in-memory database); point lookups on each; a range search
+// gathered as an array of record ids; adding keys in
 // ascending order (the build of an index from sorted values) beside SQLite's
 // CREATE INDEX on a filled table; and a full walk in key order beside
 // std::sort of the pairs, the map-set sort of (key image, record id) pairs
@@ -21,7 +22,9 @@
 #include "tasks/task_qsort_mt.h"
 #include "storage/volume/file_aspect_cached.h"
 #include "values/value_numeric.h"
+#include "zshared/array_set.h"
 #include "zshared/file_ram.h"
+#include "zshared/range.h"
 
 namespace {
 
@@ -153,6 +156,26 @@ void BM_Index_Lookup(benchmark::State& state) {
     state.SetItemsProcessed(state.iterations() * kLookups);
 }
 BENCHMARK(BM_Index_Lookup)->Unit(benchmark::kMillisecond);
+
+// A range over a twentieth of the key space as an array of record ids: the
+// records come key by key, not in id order.
+void BM_Index_RangeAsArraySet(benchmark::State& state) {
+    IndexWorld w;
+    w.Add(Keys());
+    smart_ptr<Value_ulong> left = new Value_ulong(), right = new Value_ulong();
+    left->put_ULong(0x40000000u);
+    right->put_ULong(0x40000000u + 0xFFFFFFFFu / 20);
+    smart_ptr<Range> range = new Range(true, smart_ptr<I_Value const>(left.get()),
+                                       smart_ptr<I_Value const>(right.get()), true);
+    std::uint64_t found = 0;
+    for (auto _ : state) {
+        smart_ptr<ArraySet> ids = w.index->FindAsArraySet(*range, kPairs);
+        found = ids ? ids->get_Count() : 0;
+        benchmark::DoNotOptimize(found);
+    }
+    state.counters["records"] = static_cast<double>(found);
+}
+BENCHMARK(BM_Index_RangeAsArraySet)->Unit(benchmark::kMillisecond);
 
 void BM_Multimap_Lookup(benchmark::State& state) {
     std::multimap<std::uint32_t, std::uint32_t> m;

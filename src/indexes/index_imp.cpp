@@ -416,8 +416,30 @@ void Index_Imp::LoadMapSet(MapSet& set) {
 
 // ---- searches ------------------------------------------------------------------------------
 
+namespace {
+// The array a search on this thread gathers into by appending: a range
+// brings each key's records in ascending order but not the keys' runs, so
+// placing every id at once would move the array's tail for each of them.
+thread_local ArraySet* tGatherInto = nullptr;
+
+class GatherScope {
+public:
+    explicit GatherScope(ArraySet* set) : mPrevious(tGatherInto) { tGatherInto = set; }
+    ~GatherScope() { tGatherInto = mPrevious; }
+    GatherScope(GatherScope const&) = delete;
+    GatherScope& operator=(GatherScope const&) = delete;
+
+private:
+    ArraySet* mPrevious;
+};
+}  // namespace
+
 void Index_Imp::AddToSet(Set& out, RecID id) {
-    if (id != 0) out.Include(id);
+    if (id == 0) return;
+    if (&out == tGatherInto)
+        tGatherInto->Append(id);
+    else
+        out.Include(id);
 }
 
 bool Index_Imp::ValueExists(I_Value const& value, std::uint32_t* count) const {
@@ -498,7 +520,11 @@ smart_ptr<ArraySet> Index_Imp::FindAsArraySet(I_Value const& value, std::uint32_
 
 smart_ptr<ArraySet> Index_Imp::FindAsArraySet(Range const& range, std::uint32_t limit) const {
     smart_ptr<ArraySet> out = new ArraySet();
-    const_cast<Index_Imp*>(this)->FindRange_(range, *out, limit);
+    {
+        GatherScope gather(out.get());
+        const_cast<Index_Imp*>(this)->FindRange_(range, *out, limit);
+    }
+    out->Sort(true);
     return NullWhenEmpty(out);
 }
 
