@@ -46,17 +46,22 @@ std::string CaseName(Case const& c) {
            (c.swap ? "_Swapped" : "_Native") + "_" + std::to_string(c.pairs);
 }
 
-// Every width, kind and byte order at a smaller count; a million pairs for
-// one not-unique and one unique case in opposite byte orders, so the whole
-// binary stays quick.
+// Every width, kind and byte order at a smaller count, and every width and
+// kind at a million pairs in one byte order.
 std::vector<Case> Cases() {
     std::vector<Case> cases;
     for (std::uint32_t type : {kTypeByte, kTypeShort, kTypeUShort, kTypeMedium, kTypeUMedium, kTypeLong, kTypeULong,
                                kTypeLLong, kTypeULLong})
         for (bool unique : {false, true})
             for (bool swap : {false, true}) cases.push_back({type, unique, swap, kSmaller});
-    cases.push_back({kTypeULong, false, false, kMillion});
-    cases.push_back({kTypeUMedium, true, true, kMillion});
+    // A million pairs for every width and kind, the byte order alternating
+    // from width to width so both orders meet both kinds at full size.
+    bool swap = false;
+    for (std::uint32_t type : {kTypeByte, kTypeShort, kTypeUShort, kTypeMedium, kTypeUMedium, kTypeLong, kTypeULong,
+                               kTypeLLong, kTypeULLong}) {
+        for (bool unique : {false, true}) cases.push_back({type, unique, unique != swap, kMillion});
+        swap = !swap;
+    }
     return cases;
 }
 
