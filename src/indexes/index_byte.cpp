@@ -354,27 +354,19 @@ public:
     }
 
     bool AttachToPage(std::uint32_t page, bool first) override {
-        std::uint32_t n = mIndex->get_LogicalPageCount();
-        std::uint32_t low = mIndex->CatalogPages() + 1;
-        // Empty pages exist only in damaged files; they are stepped over.
-        while (page >= low && page <= n) {
-            if (!mPage->GoToLogicalPage(page, false)) break;
-            mPage->Check();
-            std::uint32_t c = mPage->Count();
-            if (c == 0) {
-                page = first ? page + 1 : page - 1;
-                continue;
-            }
-            Index_Byte_Groups::Table t = mIndex->Groups().Read();
-            mPageNo = page;
-            mCount = c;
-            mPos = first ? 0 : c - 1;
-            mKey = Index_Byte_Groups::FindGroupOf(t, page);
-            mGroupCount = t[mKey].count;
-            return true;
+        std::uint32_t c = 0;
+        page = SeekPageWithEntries(page, first, [](Index_Byte_Page& p) { return p.Count(); }, c);
+        if (page == 0) {
+            Clear();
+            return false;
         }
-        Clear();
-        return false;
+        Index_Byte_Groups::Table t = mIndex->Groups().Read();
+        mPageNo = page;
+        mCount = c;
+        mPos = first ? 0 : c - 1;
+        mKey = Index_Byte_Groups::FindGroupOf(t, page);
+        mGroupCount = t[mKey].count;
+        return true;
     }
 
 private:

@@ -113,50 +113,27 @@ public:
         return AttachToPage(next, true) ? get_RecID() : 0;
     }
 
-    RecID FindForward(I_Value const& key, bool* atEnd) override {
-        if (atEnd) *atEnd = false;
-        smart_ptr<I_Value> work = get_BaseValue()->Clone(false);
-        RecID r = get_RecID();
-        while (r != 0) {
-            get_Value(*work);
-            int c = key.Compare(*work);
-            if (c == 0) return r;
-            if (c < 0) return 0;
-            r = NextDistinctValue();
-        }
-        if (atEnd) *atEnd = true;
-        return 0;
-    }
-
     bool AttachToPage(std::uint32_t page, bool first) override {
-        std::uint32_t n = mIndex->get_LogicalPageCount();
-        std::uint32_t low = mIndex->CatalogPages() + 1;
-        // Empty pages exist only in damaged files; they are stepped over.
-        while (page >= low && page <= n) {
-            if (!mPage->GoToLogicalPage(page, false)) break;
-            mPage->Check();
-            std::uint32_t vc = mPage->VC();
-            if (vc == 0) {
-                page = first ? page + 1 : page - 1;
-                continue;
-            }
-            mPageNo = page;
-            mVC = vc;
-            mBig = mPage->IsBig();
-            if (first) {
-                StepToPair(0, 0);
-            } else {
-                std::uint32_t c = mPage->Count(vc - 1);
-                if (c == 0 || c > mPage->RC()) mIndex->ThrowDamagedPage();
-                mPair = vc - 1;
-                mCount = c;
-                mL = mPage->RC() - c;
-                mPos = c - 1;
-            }
-            return true;
+        std::uint32_t vc = 0;
+        page = SeekPageWithEntries(page, first, [](Index_NotUnique_Page& p) { return p.VC(); }, vc);
+        if (page == 0) {
+            Clear();
+            return false;
         }
-        Clear();
-        return false;
+        mPageNo = page;
+        mVC = vc;
+        mBig = mPage->IsBig();
+        if (first) {
+            StepToPair(0, 0);
+        } else {
+            std::uint32_t c = mPage->Count(vc - 1);
+            if (c == 0 || c > mPage->RC()) mIndex->ThrowDamagedPage();
+            mPair = vc - 1;
+            mCount = c;
+            mL = mPage->RC() - c;
+            mPos = c - 1;
+        }
+        return true;
     }
 
     // Takes the place found by the page's last search.

@@ -253,35 +253,13 @@ public:
         return AttachToPage(mPageNo - 1, false) ? get_RecID() : 0;
     }
     RecID NextDistinctValue() override { return NextPair(nullptr); }
-    RecID FindForward(I_Value const& key, bool* atEnd) override {
-        if (atEnd) *atEnd = false;
-        smart_ptr<I_Value> work = get_BaseValue()->Clone(false);
-        for (RecID r = get_RecID(); r != 0; r = NextPair(nullptr)) {
-            get_Value(*work);
-            int c = key.Compare(*work);
-            if (c == 0) return r;
-            if (c < 0) return 0;
-        }
-        if (atEnd) *atEnd = true;
-        return 0;
-    }
     bool AttachToPage(std::uint32_t page, bool first) override {
-        std::uint32_t n = mIndex->get_LogicalPageCount(), low = mIndex->CatalogPages() + 1;
-        while (page >= low && page <= n) {
-            if (!mPage->GoToLogicalPage(page, false)) break;
-            mPage->Check();
-            std::uint32_t vc = mPage->VC();
-            if (vc == 0) {
-                page = first ? page + 1 : page - 1;
-                continue;
-            }
-            mPageNo = page;
-            mCount = vc;
-            mEntry = first ? 0 : vc - 1;
-            return true;
-        }
-        mPageNo = 0;
-        return false;
+        std::uint32_t vc = 0;
+        mPageNo = SeekPageWithEntries(page, first, [](Index_Unique_Page& p) { return p.VC(); }, vc);
+        if (mPageNo == 0) return false;
+        mCount = vc;
+        mEntry = first ? 0 : vc - 1;
+        return true;
     }
     bool StorePosition(std::uint32_t entry) {
         mPageNo = mPage->get_LogicalIndex();
