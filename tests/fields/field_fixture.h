@@ -27,6 +27,7 @@
 #include "zshared/field_types.h"
 #include "zshared/file_disk.h"
 #include "zshared/value_factory.h"
+#include "support/open_storage.h"
 
 namespace orx::test {
 
@@ -108,22 +109,12 @@ private:
     TestTable* mTable;
 };
 
-class TestTableStorage : public I_TableStorage {
+class TestTableStorage : public test::OpenStorage<I_TableStorage> {
     ORX_IMPLEMENT_REFCOUNT
 public:
     TestTableStorage(TestTable* table, std::string folder, Cache* cache)
         : mTable(table), mFolder(std::move(folder)), mCache(cache) {}
     void* QueryInterface(unsigned int) const override { return nullptr; }
-    bool get_Exists() const override { return true; }
-    bool get_IsOpen() const override { return true; }
-    bool get_IsReadOnly() const override { return false; }
-    void put_IsReadOnly(bool) override {}
-    std::uint64_t get_Size() const override { return 0; }
-    void Create() override {}
-    void Open() override {}
-    void Close() override {}
-    void Flush() override {}
-    void ThrowOut() override {}
 
     RecID get_RecordCount() const override { return existing.get_Count(); }
     void put_RecordCount(RecID count) override {

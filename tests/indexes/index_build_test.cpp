@@ -20,6 +20,7 @@
 #include "schema/i_method_sql.h"
 #include "storage/i_table_storage_join.h"
 #include "storage/index_maker.h"
+#include "support/open_storage.h"
 
 namespace orx::test {
 namespace {
@@ -256,7 +257,7 @@ TEST_F(IndexBuild, TheCreationEntriesKeepWhatTheIndexHeld) {
 
 // Join rows 1..n of two columns: row r joins record r of the first table
 // with record second[r - 1] of the second.
-class TestJoinStorage : public I_TableStorage_Join {
+class TestJoinStorage : public test::OpenStorage<I_TableStorage_Join> {
     ORX_IMPLEMENT_REFCOUNT
 public:
     void* QueryInterface(unsigned int iid) const override {
@@ -264,16 +265,6 @@ public:
             return static_cast<I_TableStorage_Join*>(const_cast<TestJoinStorage*>(this));
         return nullptr;
     }
-    bool get_Exists() const override { return true; }
-    bool get_IsOpen() const override { return true; }
-    bool get_IsReadOnly() const override { return false; }
-    void put_IsReadOnly(bool) override {}
-    std::uint64_t get_Size() const override { return 0; }
-    void Create() override {}
-    void Open() override {}
-    void Close() override {}
-    void Flush() override {}
-    void ThrowOut() override {}
 
     std::uint32_t get_ColumnCount() const override { return 2; }
     RecID GoTo(RecID row) override { return current = row; }

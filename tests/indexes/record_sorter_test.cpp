@@ -9,6 +9,7 @@
 #include "storage/i_table_storage_join.h"
 #include "tasks/task_manager.h"
 #include "zshared/thread_count.h"
+#include "support/open_storage.h"
 
 namespace orx {
 namespace {
@@ -212,22 +213,12 @@ TEST_F(RecordSorter, SeveralKeysMatchAModel) {
 }
 
 // A join result of two columns: rows of record ids, all rows selected.
-class TestJoinStorage : public I_TableStorage_Join {
+class TestJoinStorage : public test::OpenStorage<I_TableStorage_Join> {
     ORX_IMPLEMENT_REFCOUNT
 public:
     void* QueryInterface(unsigned int iid) const override {
         return iid == kIID ? const_cast<TestJoinStorage*>(this) : nullptr;
     }
-    bool get_Exists() const override { return true; }
-    bool get_IsOpen() const override { return true; }
-    bool get_IsReadOnly() const override { return false; }
-    void put_IsReadOnly(bool) override {}
-    std::uint64_t get_Size() const override { return 0; }
-    void Create() override {}
-    void Open() override {}
-    void Close() override {}
-    void Flush() override {}
-    void ThrowOut() override {}
     std::uint32_t get_ColumnCount() const override { return 2; }
     RecID GoTo(RecID row) override { return current = row; }
     void Read(RecID* ids) override {

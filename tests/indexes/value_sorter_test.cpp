@@ -20,6 +20,7 @@
 #include "values/value_numeric_nullable.h"
 #include "zshared/thread_count.h"
 #include "zshared/field_types.h"
+#include "support/open_storage.h"
 
 namespace orx {
 namespace {
@@ -108,7 +109,7 @@ struct Pair {
 };
 
 // Records the pairs it is given, in order; counts NULLs; can fail on demand.
-class RecordingIndex : public I_Index, public I_IndexByWords {
+class RecordingIndex : public test::OpenStorage<I_Index>, public I_IndexByWords {
     ORX_IMPLEMENT_REFCOUNT
 public:
     explicit RecordingIndex(I_Value* base) : base(base) {}
@@ -116,16 +117,6 @@ public:
         if (iid == I_IndexByWords::kIID && rules) return static_cast<I_IndexByWords*>(const_cast<RecordingIndex*>(this));
         return nullptr;
     }
-    bool get_Exists() const override { return true; }
-    bool get_IsOpen() const override { return true; }
-    bool get_IsReadOnly() const override { return false; }
-    void put_IsReadOnly(bool) override {}
-    std::uint64_t get_Size() const override { return 0; }
-    void Create() override {}
-    void Open() override {}
-    void Close() override {}
-    void Flush() override {}
-    void ThrowOut() override {}
     std::uint32_t get_ID() const override { return 1; }
     String get_Name() const override { return String("i"); }
     bool get_IsUnique() const override { return false; }

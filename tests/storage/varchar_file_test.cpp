@@ -13,6 +13,7 @@
 #include "storage/cache_fixture.h"
 #include "storage/i_table_storage.h"
 #include "zshared/string_stream.h"
+#include "support/open_storage.h"
 
 namespace orx {
 namespace {
@@ -30,21 +31,11 @@ std::uint32_t CodeOf(std::function<void()> const& f) {
 
 // The table and table storage the diagnosis asks: record slots and the
 // records that were deleted.
-struct ModelStorage : I_TableStorage {
+struct ModelStorage : test::OpenStorage<I_TableStorage> {
     ORX_IMPLEMENT_REFCOUNT
 public:
     std::vector<RecID> deleted;
     void* QueryInterface(unsigned int) const override { return nullptr; }
-    bool get_Exists() const override { return true; }
-    bool get_IsOpen() const override { return true; }
-    bool get_IsReadOnly() const override { return false; }
-    void put_IsReadOnly(bool) override {}
-    std::uint64_t get_Size() const override { return 0; }
-    void Create() override {}
-    void Open() override {}
-    void Close() override {}
-    void Flush() override {}
-    void ThrowOut() override {}
     bool get_RecordExists(RecID id) const override {
         return std::find(deleted.begin(), deleted.end(), id) == deleted.end();
     }
