@@ -2,6 +2,9 @@
 // that the field benchmarks run on.
 #pragma once
 
+#include <random>
+#include <vector>
+
 #include "fields/i_field_ex.h"
 #include "storage/i_table_storage.h"
 #include "tables/i_record.h"
@@ -10,6 +13,16 @@
 #include "zshared/file_ram.h"
 
 namespace orx::bench {
+
+// `count` values drawn evenly from 0..distinct-1 by a generator of `seed`,
+// so every run and its SQLite twin see the same data.
+inline std::vector<int> SeededInts(RecID count, int distinct, unsigned seed) {
+    std::mt19937 rng(seed);
+    std::uniform_int_distribution<int> d(0, distinct - 1);
+    std::vector<int> v(count);
+    for (auto& x : v) x = d(rng);
+    return v;
+}
 
 class BenchTable : public I_TableEx, public I_Record, public I_TableStorage {
 public:

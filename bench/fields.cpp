@@ -6,7 +6,6 @@
 #include <sqlite3.h>
 
 #include <memory>
-#include <random>
 #include <vector>
 
 #include "bench_table.h"
@@ -28,13 +27,7 @@ constexpr RecID kRows = 10'000'000;
 constexpr int kDistinct = 1000;
 
 std::vector<int> const& Values() {
-    static std::vector<int> const values = [] {
-        std::mt19937 rng(7);
-        std::uniform_int_distribution<int> d(0, kDistinct - 1);
-        std::vector<int> v(kRows);
-        for (auto& x : v) x = d(rng);
-        return v;
-    }();
+    static std::vector<int> const values = bench::SeededInts(kRows, kDistinct, 7);
     return values;
 }
 
