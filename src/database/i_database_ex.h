@@ -3,10 +3,12 @@
 #pragma once
 
 #include <cstdint>
+#include <mutex>
 
 #include "zshared/i_index_style.h"
 #include "zshared/i_unknown.h"
 #include "zshared/smart_ptr.h"
+#include "zshared/string.h"
 
 namespace orx {
 
@@ -48,6 +50,17 @@ public:
     // one by its ID; null when the database keeps no styles.
     virtual smart_ptr<I_IndexStyle> CreateIndexStyle(String const& /*name*/, bool /*temporary*/) { return nullptr; }
     virtual smart_ptr<I_IndexStyle> get_IndexStyle(std::uint32_t /*id*/) const { return nullptr; }
+
+    // What tables ask of their database.
+
+    // The table of that name (the database's case rule), null when none.
+    virtual smart_ptr<I_TableEx> get_Table(String const& /*name*/) const { return nullptr; }
+    // Re-keys the table in the database's name map before it takes the new
+    // name; adds it when it is not there.
+    virtual void ChangeNameHashOf(I_TableEx* /*table*/, String const& /*newName*/) {}
+    // The serialisation of the database: every operation a host can reach
+    // holds it (recursive, so inner calls nest). Null: the caller serialises.
+    virtual std::recursive_mutex* get_Mutex() const { return nullptr; }
 };
 
 }  // namespace orx

@@ -12,6 +12,13 @@ namespace orx {
 
 // Property kinds of a field in the schema item catalogue.
 enum SysItemKind : int {
+    kSysItem_Table = -2,
+    kProp_TableName = -200,
+    kProp_TableID = -201,
+    kProp_TableStructure = -202,
+    kProp_TableIsEncrypted = -203,
+    kProp_TableEncryptedExample = -204,
+    kProp_TableKind = -206,
     kSysItem_Field = -4,
     kProp_Name = -301,
     kProp_Type = -302,

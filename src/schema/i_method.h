@@ -11,6 +11,8 @@
 
 namespace orx {
 
+class I_FieldEx;
+
 class I_Method : public I_Unknown {
 public:
     virtual String get_Text() const = 0;
@@ -21,6 +23,9 @@ public:
     virtual void UsePrevValues(bool use) = 0;
     // Computes the value of record id into value.
     virtual void Evaluate(RecID id, I_Value* value) = 0;
+    // Whether the method reads the field (none known until methods are
+    // compiled expressions).
+    virtual bool DependOn(I_FieldEx const* /*field*/) const { return false; }
 };
 
 }  // namespace orx

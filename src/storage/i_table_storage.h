@@ -7,6 +7,7 @@
 #include <cstdint>
 
 #include "storage/i_logical_file.h"
+#include "storage/lock_file.h"
 #include "zshared/array_set.h"
 #include "zshared/bit_set.h"
 #include "zshared/i_file.h"
@@ -65,7 +66,7 @@ public:
     virtual EStorageType get_StorageType() const { return kStorage_Default; }
     // The table's record-lock file, made on the temporary volume when asked
     // to create it; empty when there is none.
-    virtual smart_ptr<I_LogicalFile> get_LockFile(bool /*create*/) { return nullptr; }
+    virtual smart_ptr<Lock_File> get_LockFile(bool /*create*/) { return nullptr; }
 
     // Record changes: the table calls them around adding and deleting.
     virtual void OnAddRecord(RecID) {}

@@ -9,6 +9,7 @@
 #include "kernel/exceptions.h"
 #include "storage/i_fld_storage.h"
 #include "storage/i_database_storage.h"
+#include "storage/lock_file.h"
 #include "storage/table_storage_indirect.h"
 #include "storage/table_storage_separate.h"
 #include "storage/volume/i_volume.h"
@@ -88,7 +89,7 @@ void TableStorage_Imp::Close() {
     ForEachKeyValue([](I_Storage& kv) { kv.Close(); });
     OnClose();
     // Lock files never outlive an open table.
-    if (smart_ptr<I_LogicalFile> lock = get_LockFile(false)) {
+    if (smart_ptr<Lock_File> lock = get_LockFile(false)) {
         if (lock->get_IsOpen()) lock->Close();
         if (lock->get_Exists()) lock->ThrowOut();
     }

@@ -93,7 +93,7 @@ public:
     RecID get_PhysicalRecordCount() const override { return 0; }
     bool get_RecordExists(RecID) const override { return false; }
     smart_ptr<BitSet> SelectAllRecords() const override { return nullptr; }
-    smart_ptr<I_LogicalFile> get_LockFile(bool) override { return nullptr; }
+    smart_ptr<Lock_File> get_LockFile(bool) override { return nullptr; }
     void OnAddRecord(RecID) override {}
     RecID OnDeleteRecord(RecID) override { return 0; }
     RecID First() override { return 0; }

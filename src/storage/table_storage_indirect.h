@@ -36,7 +36,7 @@ public:
     I_TableEx* get_Table() const override { return mTable; }
     RecID PredictFreeRecord() override { return 0; }
     RecID AllocateFreeRecord() override { return 0; }
-    smart_ptr<I_LogicalFile> get_LockFile(bool) override { return nullptr; }
+    smart_ptr<Lock_File> get_LockFile(bool) override { return nullptr; }
     // Indexes and sort maps built over the selection live in memory.
     smart_ptr<I_File> MakeNewFile(EmbededType kind, std::uint16_t id, EStorageType storageType, bool b1,
                                   bool b2) override;

@@ -144,10 +144,10 @@ std::uint64_t TableStorage_Separate::get_Size() const {
     return size;
 }
 
-smart_ptr<I_LogicalFile> TableStorage_Separate::get_LockFile(bool create) {
+smart_ptr<Lock_File> TableStorage_Separate::get_LockFile(bool create) {
     if (create && !mLockFile) {
         smart_ptr<I_File> file = MakeNewFile(kEmbeded_Lock, 0, kStorage_Default, false, false);
-        if (file) mLockFile = smart_ptr<I_LogicalFile>(new LogicalFile_Imp(file, 1));
+        if (file) mLockFile = new Lock_File(file);
     }
     return mLockFile;
 }

@@ -6,6 +6,7 @@
 #include <cstdint>
 
 #include "storage/file_of_bits.h"
+#include "storage/lock_file.h"
 #include "storage/table_storage.h"
 
 namespace orx {
@@ -66,7 +67,7 @@ public:
     RecID get_PhysicalRecordCount() const override;
     bool get_RecordExists(RecID id) const override;
     smart_ptr<BitSet> SelectAllRecords() const override;
-    smart_ptr<I_LogicalFile> get_LockFile(bool create) override;
+    smart_ptr<Lock_File> get_LockFile(bool create) override;
 
     void OnAddRecord(RecID id) override;
     RecID OnDeleteRecord(RecID id) override;
@@ -103,7 +104,7 @@ private:
 
     mutable smart_ptr<FileOfBits> mDeleteMap;
     mutable TableHeader_Separate mHeader;
-    smart_ptr<I_LogicalFile> mLockFile;
+    smart_ptr<Lock_File> mLockFile;
     bool mAppendFlag = false;
     // The navigation cursor: the record slot last stood on.
     RecID mCursor = 0;

@@ -1,12 +1,17 @@
-// I_TableEx (interface id 2051): a table as the storage engine and the
-// fields see it: identity, record counts, its fields, its record buffer and
-// its record selections.
+// I_TableEx (interface id 2051; I_Table is 2001): a table as the kernel sees
+// it: identity and flags, its fields and record buffer, navigation and
+// record selections, record locks, and its key-value stores, triggers and
+// per-client data. Every operation answers "none" until a table class
+// answers it, so that storages and fields can be tested over small doubles.
 #pragma once
 
 #include <cstdint>
 
+#include "tables/lock_failure.h"
 #include "zshared/bit_set.h"
+#include "zshared/i_property_container.h"
 #include "zshared/i_unknown.h"
+#include "zshared/set.h"
 #include "zshared/smart_ptr.h"
 #include "zshared/string.h"
 #include "zshared/types.h"
@@ -20,50 +25,149 @@ class I_Record;
 class Node_Explain;
 class I_KeyValue;
 class I_Index;
+class I_Trigger;
 
 class I_TableEx : public I_Unknown {
 public:
     static constexpr unsigned int kIID = 2051;
+    static constexpr unsigned int kIID_Table = 2001;
 
     virtual bool get_IsTemporary() const = 0;
     virtual bool get_IsStatic() const = 0;
     // The table's record storage, or null when it has none yet.
     virtual smart_ptr<I_TableStorage> get_Storage() const = 0;
 
-    // What fields ask of their table. Each answers "none" until a table
-    // class answers it.
-
+    // ---- identity and flags ----
     // 0 for a table outside the schema; negative ids (as signed) live on the
     // temporary volume.
     virtual std::uint32_t get_ID() const { return 0; }
     virtual String get_Name() const { return String(); }
+    virtual void put_Name(String const&) {}
     virtual I_DatabaseEx* get_DatabaseEx() const { return nullptr; }
+    virtual bool get_IsSystem() const { return false; }
+    virtual bool get_IsUsualTable() const { return true; }
+    virtual bool get_IsIndirectTable() const { return false; }
     // Whether the table keeps its indexes up to date while records change.
     virtual bool get_IndexChanges() const { return false; }
+    virtual void put_IndexChanges(bool) {}
+    // A failing field read blanks that field instead of stopping the read.
+    virtual bool get_ForceRead() const { return false; }
+    virtual void put_ForceRead(bool) {}
+    virtual void put_IdentsCaseSensitive(bool) {}
+    virtual bool get_InUse() const { return false; }
+    virtual void put_InUse(bool) {}
+    // (ID << 32) | current RecID.
+    virtual std::uint64_t get_OID() const { return 0; }
+    virtual void put_OID(std::uint64_t) {}
+    virtual std::uint32_t get_MethodCount() const { return 0; }
+    virtual std::uint16_t get_IndexCount() const { return 0; }
+    virtual std::uint64_t get_IndexSize() const { return 0; }
+
+    // ---- record counts ----
     virtual RecID get_RecordCount() const { return 0; }
     virtual RecID get_PhysicalRecordCount() const { return 0; }
+    virtual bool get_RecordExists(RecID) const { return false; }
+    // xTableError 0x70504 when the record does not exist.
+    virtual void CheckRecordExistsEx(RecID) const {}
+
+    // ---- fields ----
+    // Public positions leave out the internal RecID and OID fields.
     virtual std::uint16_t get_FieldCount() const { return 0; }
+    virtual std::uint16_t get_InternalFieldCount() const { return 0; }
     virtual I_FieldEx* get_FieldEx(std::uint16_t /*position, from 1*/) const { return nullptr; }
     virtual I_FieldEx* get_Field(String const& /*name*/) const { return nullptr; }  // null when none
+    virtual I_FieldEx* GetFieldByIDEx(std::uint16_t /*id*/) const { return nullptr; }
     virtual std::uint16_t GetNextFieldID() { return 0; }
     virtual I_Record* get_Record() const { return nullptr; }
+    virtual smart_ptr<I_FieldEx> CreateField(String const& name, std::uint32_t type, std::uint16_t flags,
+                                             smart_ptr<I_PropertyContainer> props);
+    virtual void DropField(I_FieldEx*) {}
 
+    // ---- navigation ----
+    // Each move answers true when the table stands on a record and has read
+    // it (the fields given, or all of them when null).
+    virtual RecID get_RecID() const { return 0; }
+    virtual bool put_RecID(RecID) { return false; }
+    virtual bool get_BOF() const { return true; }
+    virtual bool get_EOF() const { return true; }
+    virtual bool FirstRecord() { return false; }
+    virtual bool LastRecord() { return false; }
+    virtual bool NextRecord() { return false; }
+    virtual bool PrevRecord() { return false; }
+    virtual void SetBlank(std::uint32_t /*access*/) {}
+
+    // ---- selections ----
     // The existing records (null or empty when there are none), an empty set
     // of get_PhysicalRecordCount bits, and the records not in `set`.
     virtual smart_ptr<BitSet> SelectAllRecords() const { return nullptr; }
     virtual smart_ptr<BitSet> SelectNoneRecords() const { return nullptr; }
+    virtual smart_ptr<BitSet> InvertSelection(smart_ptr<BitSet> set) const {
+        return InvertSelection_WithExplain(std::move(set), nullptr);
+    }
     virtual smart_ptr<BitSet> InvertSelection_WithExplain(smart_ptr<BitSet>, Node_Explain*) const { return nullptr; }
+
+    // ---- record changes ----
+    // The RecID of the new record, 0 when none was added.
+    virtual RecID AddRecord() { return 0; }
+    // 0: the current record.
+    virtual void UpdateRecord(RecID) {}
+    virtual void DeleteRecord(RecID) {}
+    // The RecID that the calling thread's client last added.
+    virtual RecID get_LastInserted_RecID() { return 0; }
+    // Forgets what the table keeps for the client.
+    virtual void OnClientDestroy(std::uintptr_t /*clientKey*/) {}
+
+    // ---- record locks (advisory; owners 1..32767; a null set: all records) ----
+    virtual LockResult LockRecord(RecID, std::uint8_t /*kind*/, std::uint16_t /*owner*/) { return nullptr; }
+    virtual bool UnlockRecord(RecID, std::uint16_t /*owner*/) { return false; }
+    virtual LockResult LockSet(smart_ptr<Set>, std::uint8_t /*kind*/, std::uint16_t /*owner*/, bool /*withPointed*/) {
+        return nullptr;
+    }
+    virtual bool UnlockSet(smart_ptr<Set>, std::uint16_t /*owner*/, bool /*withPointed*/) { return false; }
+    // As LockSet, noting in the journal every word it changed, so that a
+    // caller locking several sets as one can undo exactly this call.
+    virtual LockResult LockSet_Journal(smart_ptr<Set> set, std::uint8_t kind, std::uint16_t owner,
+                                       LockJournal& /*journal*/) {
+        return LockSet(std::move(set), kind, owner, true);
+    }
+    // restore: puts back the words as they were before (no other change
+    // came between); otherwise gives back the lock each noted record took.
+    virtual void UndoLocks(LockJournal const& /*journal*/, std::uint16_t /*owner*/, bool /*restore*/) {}
+    // The records of the set that cannot be locked so, null when all can.
+    virtual smart_ptr<Set> get_Locked_Set(smart_ptr<Set>, std::uint8_t /*kind*/, std::uint16_t /*owner*/) {
+        return nullptr;
+    }
+    virtual std::uint8_t get_LockType(RecID) { return 0; }
+    virtual bool CanModifyRecord(RecID) { return true; }
+    virtual bool HasLockedRecords() { return false; }
 
     // Gives the field the table's encryptor pair.
     virtual void CopyEncryptorsTo(I_FieldEx*) {}
 
-    // What the table's storage walks besides the fields: the table's
-    // key-value stores and compound indexes (items from 1).
+    // ---- key-value stores (items from 1) and compound indexes ----
     virtual std::uint32_t get_KeyValueCount() const { return 0; }
     virtual I_KeyValue* get_KeyValue(std::uint32_t /*i*/) const { return nullptr; }
+    virtual I_KeyValue* get_KeyValue(String const& /*name*/) const { return nullptr; }
+    virtual I_KeyValue* GetKeyValueByID(std::int32_t /*id*/) const { return nullptr; }
+    // Flags: 2 compressed, 4 temporary, 8 in memory.
+    virtual smart_ptr<I_KeyValue> CreateKeyValue(String const& name, std::uint64_t flags);
+    virtual void DropKeyValue(I_KeyValue*) {}
+    virtual void RemoveAllKeyValues() {}
     virtual std::uint32_t get_CompoundIndexCount() const { return 0; }
     virtual I_Index* get_CompoundIndex(std::uint32_t /*i*/) const { return nullptr; }
     virtual void CloseAllCompoundIndexes() {}
+
+    // ---- triggers ----
+    virtual I_Trigger* get_Trigger(std::uint16_t /*event*/, std::uint32_t /*time*/, bool /*forEachRow*/) const {
+        return nullptr;
+    }
+    virtual void CheckTrigger(I_Trigger*) const {}
+    virtual void RegisterTrigger(I_Trigger*) {}
+    virtual void UnRegisterTrigger(I_Trigger*) {}
+    virtual std::uint32_t get_TriggerCount() const { return 0; }
+
+    // The database is going: the table lets go of its storage and database.
+    virtual void OnDatabaseDestroy() {}
 };
 
 }  // namespace orx

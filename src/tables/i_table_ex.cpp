@@ -1,0 +1,15 @@
+// The "none" answers of I_TableEx that need the complete types.
+#include "tables/i_table_ex.h"
+
+#include "fields/i_field_ex.h"
+#include "schema/i_key_value.h"
+
+namespace orx {
+
+smart_ptr<I_FieldEx> I_TableEx::CreateField(String const&, std::uint32_t, std::uint16_t, smart_ptr<I_PropertyContainer>) {
+    return nullptr;
+}
+
+smart_ptr<I_KeyValue> I_TableEx::CreateKeyValue(String const&, std::uint64_t) { return nullptr; }
+
+}  // namespace orx

@@ -1,0 +1,168 @@
+// Table: construction, identity, flags, renaming and destruction.
+#include "tables/table.h"
+
+#include "database/i_database_ex.h"
+#include "fields/i_field_ex.h"
+#include "indexes/i_index.h"
+#include "kernel/exceptions.h"
+#include "kernel/name_checks.h"
+#include "schema/i_key_value.h"
+#include "storage/i_database_storage.h"
+#include "storage/i_fld_storage.h"
+#include "storage/table_storage.h"
+#include "storage/volume/i_volume.h"
+
+namespace orx {
+
+StDatabaseSerial::StDatabaseSerial(I_DatabaseEx const* db) {
+    if (db) mMutex = db->get_Mutex();
+    if (mMutex) mMutex->lock();
+}
+
+Table::Table(I_DatabaseEx* db) : mDatabase(db) { CommonInit2(); }
+
+Table::Table(I_DatabaseEx* db, String const& name, std::int32_t id, std::uint32_t kind, EStorageType storageType,
+             std::uint32_t structure)
+    : mDatabase(db), mName(name), mID(id) {
+    CommonInit2();
+    CommonInit(kind, storageType, structure);
+}
+
+Table::~Table() {
+    // Fields point back at their record buffer; let them go first.
+    mMethods.clear();
+    mRecord = nullptr;
+}
+
+void Table::CommonInit2() {
+    mMethods.reserve(10);
+    mDefaultClient = new REC_ID_Value;
+    mCurrentClient = mDefaultClient;
+    if (!mDatabase) return;
+    mIdentsCaseSensitive = mDatabase->get_IdentsCaseSensitive();
+    mParent = static_cast<I_SchemaStorable*>(mDatabase->QueryInterface(I_SchemaStorable::kIID));
+    if (mParent) {
+        mSchema = mParent->get_Schema();
+        mIsStatic = mParent->get_IsStatic();
+    }
+}
+
+void Table::CommonInit(std::uint32_t kind, EStorageType storageType, std::uint32_t structure) {
+    // The steps may hand the table out as a smart pointer: hold one
+    // reference meanwhile, and give it back without deleting the table.
+    mRefCount.Increment();
+    mIsStatic = !(mDatabase && mDatabase->get_IsOpen());
+    mForceRead = false;
+    mIndexChanges = true;
+    MakeNewStorage(kind, storageType, structure);
+    MakeNewRecord(structure);
+    // A structure without a record buffer has nowhere to keep fields.
+    if (kind != kTable_TemporaryResult && mRecord) MakeNewDefaultFields();
+    mRefCount.Decrement();
+}
+
+void Table::MakeNewStorage(std::uint32_t kind, EStorageType storageType, std::uint32_t structure) {
+    if (mStorage) return;
+    mStorage = CreateTableStorage(this, static_cast<ETableKind>(kind), storageType, structure);
+}
+
+void Table::MakeNewRecord(std::uint32_t structure) {
+    if (mRecord) return;
+    mRecord = CreateRecord(structure, this);
+    if (mRecord) mRecord->put_IdentsCaseSensitive(mIdentsCaseSensitive);
+}
+
+void* Table::QueryInterface(unsigned int iid) const {
+    auto* self = const_cast<Table*>(this);
+    switch (iid) {
+        case I_TableEx::kIID:
+        case I_TableEx::kIID_Table: return static_cast<I_TableEx*>(self);
+        case I_SchemaStorable::kIID: return static_cast<I_SchemaStorable*>(self);
+        case I_Encryptable::kIID: return static_cast<I_Encryptable*>(self);
+        case I_EncryptableEx::kIID: return static_cast<I_EncryptableEx*>(self);
+        default: return nullptr;
+    }
+}
+
+bool Table::get_IsTemporary() const {
+    if (!mStorage) return mID < 0;
+    return (static_cast<std::uint32_t>(mStorage->get_TableKind()) & ~2u) == 1;
+}
+
+I_Schema* Table::get_Schema() const {
+    if (mSchema) return mSchema;
+    return mParent ? mParent->get_Schema() : nullptr;
+}
+
+bool Table::get_DbOpening() const { return mParent ? mParent->get_DbOpening() : mDbOpening; }
+
+void Table::put_Name(String const& name) {
+    StDatabaseSerial serial(mDatabase);
+    I_Schema* schema = get_Schema();
+    bool write = schema && schema->get_IsOpen() && !get_DbOpening() && !get_IsTemporary();
+    if (write && schema->get_IsReadOnly()) throw xDBError(0x51503);
+    if (!isWellFormedName(name, false)) throw xTableError(0x70502, name);
+    bool caseSensitive = mDatabase ? mDatabase->get_IdentsCaseSensitive() : mIdentsCaseSensitive;
+    bool same = caseSensitive ? name == mName : name.caseCompare(mName) == 0;
+    if (same) return;
+    CheckTableNameIsUnique(mDatabase, name);
+    if (write) schema->SetProperty(mSchemaObjectID, kProp_TableName, name, true);
+    if (mDatabase) mDatabase->ChangeNameHashOf(this, name);
+    mName = name;
+}
+
+void Table::put_IdentsCaseSensitive(bool caseSensitive) {
+    if (mRecord) mRecord->put_IdentsCaseSensitive(caseSensitive);
+    mIdentsCaseSensitive = caseSensitive;
+}
+
+void Table::put_InUse(bool use) {
+    if (use)
+        ++mInUse;
+    else if (mInUse)
+        --mInUse;
+}
+
+std::uint64_t Table::get_OID() const {
+    return static_cast<std::uint64_t>(static_cast<std::uint32_t>(mID)) << 32 | get_RecID();
+}
+
+std::uint16_t Table::get_IndexCount() const {
+    std::uint16_t n = 0, count = get_FieldCount();
+    for (std::uint16_t i = 1; i <= count; ++i)
+        if (I_FieldEx* f = get_FieldEx_Internal(i); f && f->get_Indexed()) ++n;
+    return n;
+}
+
+std::uint64_t Table::get_IndexSize() const {
+    std::uint64_t size = 0;
+    std::uint16_t count = get_FieldCount();
+    for (std::uint16_t i = 1; i <= count; ++i) {
+        I_FieldEx* f = get_FieldEx_Internal(i);
+        if (!f || !f->get_Indexed()) continue;
+        if (smart_ptr<I_FldStorage> s = f->get_Storage())
+            if (smart_ptr<I_Index> index = s->get_IndexFile(false)) size += index->get_Size();
+    }
+    return size;
+}
+
+void Table::OnDatabaseDestroy() {
+    mStorage = nullptr;
+    mDatabase = nullptr;
+    mParent = nullptr;
+    mSchema = nullptr;
+}
+
+bool Table::get_NeedSwap() const {
+    I_DatabaseStorage* storage = mDatabase ? mDatabase->get_Storage() : nullptr;
+    smart_ptr<I_Volume> volume = storage ? storage->get_Volume(kSlotDescription, false) : nullptr;
+    return volume && volume->get_NeedSwap();
+}
+
+void Table::PropagateEncryptionAttributes() {
+    std::uint16_t count = get_FieldCount();
+    for (std::uint16_t i = 1; i <= count; ++i)
+        if (I_FieldEx* f = get_FieldEx_Internal(i)) CopyEncryptorsTo(f);
+}
+
+}  // namespace orx

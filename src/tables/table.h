@@ -1,0 +1,272 @@
+// Table: the stored table of a database. It owns its record storage and its
+// record buffer (with the fields), its calculated-field list, key-value
+// stores, trigger registry, per-client data and record locks; it holds its
+// database by a plain pointer (the database owns the table and calls
+// OnDatabaseDestroy before it goes).
+//
+// Locking: every operation that a host can reach holds the database's
+// serialisation (a recursive mutex of the database, get_Mutex) for its
+// length; the table adds no lock of its own. Reference counts are atomic.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <vector>
+
+#include "database/i_schema.h"
+#include "database/i_schema_storable.h"
+#include "kernel/encryptable_imp.h"
+#include "storage/i_table_storage.h"
+#include "tables/i_table_ex.h"
+#include "tables/record_imp.h"
+#include "tables/record_locker.h"
+#include "zshared/noncopyable.h"
+
+namespace orx {
+
+class I_KeyValue;
+class I_Trigger;
+// Kept apart from the field headers, whose counters share its names.
+class Table_Statistics;
+struct TableStatisticsDeleter {
+    void operator()(Table_Statistics* s) const;
+};
+
+// The kinds of a table (the storage keeps them too).
+enum ETableKindEx : std::uint32_t {
+    kTable_Usual = 0,
+    kTable_Temporary = 1,
+    kTable_System = 2,
+    kTable_TemporaryResult = 3,
+};
+
+// The last RecID one client added to a table.
+class REC_ID_Value : public I_Unknown {
+    ORX_IMPLEMENT_REFCOUNT
+public:
+    void* QueryInterface(unsigned int) const override { return nullptr; }
+    RecID mRecID = 0;
+};
+
+// Holds the database's serialisation for a scope (nothing without one).
+class StDatabaseSerial : noncopyable {
+public:
+    explicit StDatabaseSerial(I_DatabaseEx const* db);
+    ~StDatabaseSerial() {
+        if (mMutex) mMutex->unlock();
+    }
+
+private:
+    std::recursive_mutex* mMutex = nullptr;
+};
+
+class Table : public I_TableEx, public I_SchemaStorable, public Encryptable_Imp, noncopyable {
+    ORX_IMPLEMENT_REFCOUNT
+public:
+    // A table to be filled from the schema when its database opens.
+    explicit Table(I_DatabaseEx* db);
+    // A new table: kind (ETableKindEx), storage type (0: the database's),
+    // structure (1 separate fields, 2 solid rows, 3 bit-set selection,
+    // 4 array-set selection, 5 join result).
+    Table(I_DatabaseEx* db, String const& name, std::int32_t id, std::uint32_t kind, EStorageType storageType,
+          std::uint32_t structure);
+    ~Table() override;
+
+    void* QueryInterface(unsigned int iid) const override;
+
+    // ---- identity and flags ----
+    std::uint32_t get_ID() const override { return static_cast<std::uint32_t>(mID); }
+    String get_Name() const override { return mName; }
+    void put_Name(String const& name) override;
+    I_DatabaseEx* get_DatabaseEx() const override { return mDatabase; }
+    smart_ptr<I_TableStorage> get_Storage() const override { return mStorage; }
+    void put_Storage(smart_ptr<I_TableStorage> storage) { mStorage = std::move(storage); }
+    I_Record* get_Record() const override { return mRecord.get(); }
+    bool get_IsTemporary() const override;
+    bool get_IsSystem() const override { return mStorage && mStorage->get_IsSystem(); }
+    bool get_IsStatic() const override { return mIsStatic; }
+    bool get_IsUsualTable() const override { return true; }
+    bool get_IsIndirectTable() const override { return false; }
+    bool get_IndexChanges() const override { return mIndexChanges; }
+    void put_IndexChanges(bool on) override { mIndexChanges = on; }
+    bool get_ForceRead() const override { return mForceRead; }
+    void put_ForceRead(bool on) override { mForceRead = on; }
+    void put_IdentsCaseSensitive(bool caseSensitive) override;
+    bool get_InUse() const override { return mInUse != 0; }
+    void put_InUse(bool use) override;
+    std::uint64_t get_OID() const override;
+    void put_OID(std::uint64_t) override { put_RecID(0); }
+    std::uint32_t get_MethodCount() const override { return static_cast<std::uint32_t>(mMethods.size()); }
+    std::uint16_t get_IndexCount() const override;
+    std::uint64_t get_IndexSize() const override;
+    std::uint64_t get_Size() const { return mStorage ? mStorage->get_Size() : 0; }
+    std::uint32_t get_MaxRecordCount() const { return 0xFFFFFFFF; }
+    std::uint32_t get_ObjectKind() const { return 1; }
+    String DescribeSelf() const { return String("table '") << mName << "'"; }
+    Table_Statistics const& get_Statistics() const;
+    void OnDatabaseDestroy() override;
+
+    // ---- record counts and navigation ----
+    RecID get_RecordCount() const override { return mStorage ? mStorage->get_RecordCount() : 0; }
+    RecID get_PhysicalRecordCount() const override { return mStorage ? mStorage->get_PhysicalRecordCount() : 0; }
+    bool get_RecordExists(RecID id) const override { return mStorage && mStorage->get_RecordExists(id); }
+    void CheckRecordExistsEx(RecID id) const override;
+    RecID get_RecID() const override { return mRecord ? mRecord->get_RecID() : 0; }
+    bool put_RecID(RecID id) override { return put_RecID_ex(id, nullptr); }
+    bool get_BOF() const override;
+    bool get_EOF() const override;
+    bool FirstRecord() override { return FirstRecord_ex(nullptr); }
+    bool LastRecord() override { return LastRecord_ex(nullptr); }
+    bool NextRecord() override { return NextRecord_ex(nullptr); }
+    bool PrevRecord() override { return PrevRecord_ex(nullptr); }
+    bool FirstRecord_ex(FieldArray const* fields);
+    bool LastRecord_ex(FieldArray const* fields);
+    bool NextRecord_ex(FieldArray const* fields);
+    bool PrevRecord_ex(FieldArray const* fields);
+    bool put_RecID_ex(RecID id, FieldArray const* fields);
+    void SetBlank(std::uint32_t access) override;
+    // Checks the encryption key, then reads the fields of the current record.
+    void ReadRecord(FieldArray const* fields);
+
+    // ---- selections ----
+    smart_ptr<BitSet> SelectAllRecords() const override;
+    smart_ptr<BitSet> SelectNoneRecords() const override;
+    smart_ptr<BitSet> InvertSelection_WithExplain(smart_ptr<BitSet> set, Node_Explain* explain) const override;
+    // Any set as a bit set of this table's existing records: a null or
+    // foreign set means all records; members that no longer exist are dropped.
+    smart_ptr<BitSet> AdoptSet(smart_ptr<Set> set) const;
+
+    // ---- fields ----
+    std::uint16_t get_FieldCount() const override;
+    std::uint16_t get_InternalFieldCount() const override { return mInternalFieldCount; }
+    I_FieldEx* get_FieldEx(std::uint16_t position) const override;
+    I_FieldEx* get_Field(String const& name) const override;
+    I_FieldEx* GetFieldByIDEx(std::uint16_t id) const override;
+    std::uint16_t GetNextFieldID() override;
+    smart_ptr<I_FieldEx> CreateField(String const& name, std::uint32_t type, std::uint16_t flags,
+                                     smart_ptr<I_PropertyContainer> props) override;
+    void DropField(I_FieldEx* field) override;
+    // True when another calculated field (an indexed one, with indexedOnly)
+    // reads the field.
+    bool get_HasDependedMethods(I_FieldEx const* field, bool indexedOnly) const;
+    void CopyEncryptorsTo(I_FieldEx* field) override;
+
+    // ---- record changes (the plain path: no triggers, constraints or links yet) ----
+    RecID AddRecord() override;
+    void UpdateRecord(RecID id) override;
+    void DeleteRecord(RecID id) override;
+    RecID get_LastInserted_RecID() override;
+    void OnClientDestroy(std::uintptr_t clientKey) override;
+
+    // ---- record locks ----
+    LockResult LockRecord(RecID id, std::uint8_t kind, std::uint16_t owner) override;
+    bool UnlockRecord(RecID id, std::uint16_t owner) override;
+    LockResult LockSet(smart_ptr<Set> set, std::uint8_t kind, std::uint16_t owner, bool withPointed) override;
+    bool UnlockSet(smart_ptr<Set> set, std::uint16_t owner, bool withPointed) override;
+    LockResult LockSet_Journal(smart_ptr<Set> set, std::uint8_t kind, std::uint16_t owner,
+                               LockJournal& journal) override;
+    void UndoLocks(LockJournal const& journal, std::uint16_t owner, bool restore) override;
+    smart_ptr<Set> get_Locked_Set(smart_ptr<Set> set, std::uint8_t kind, std::uint16_t owner) override;
+    std::uint8_t get_LockType(RecID id) override;
+    bool CanModifyRecord(RecID id) override;
+    // As CanModifyRecord, for a caller that holds locks as `owner`: a record
+    // locked exclusively by another owner may not be changed.
+    bool CanModifyRecordAs(RecID id, std::uint16_t owner);
+    bool HasLockedRecords() override;
+    bool get_NeedSwap() const;
+
+    // ---- key-value stores ----
+    std::uint32_t get_KeyValueCount() const override { return static_cast<std::uint32_t>(mKeyValues.size()); }
+    I_KeyValue* get_KeyValue(std::uint32_t i) const override;
+    I_KeyValue* get_KeyValue(String const& name) const override;
+    I_KeyValue* GetKeyValueByID(std::int32_t id) const override;
+    smart_ptr<I_KeyValue> CreateKeyValue(String const& name, std::uint64_t flags) override;
+    void DropKeyValue(I_KeyValue* store) override;
+    void RemoveAllKeyValues() override;
+    std::int32_t GetNextKeyValueID(bool temporary);
+
+    // ---- triggers ----
+    I_Trigger* get_Trigger(std::uint16_t event, std::uint32_t time, bool forEachRow) const override;
+    void CheckTrigger(I_Trigger* trigger) const override;
+    void RegisterTrigger(I_Trigger* trigger) override;
+    void UnRegisterTrigger(I_Trigger* trigger) override;
+    std::uint32_t get_TriggerCount() const override;
+    void put_CurrentSession_TriggersEnabled(bool enabled);
+
+    // ---- I_SchemaStorable ----
+    I_Schema* get_Schema() const override;
+    void put_Schema(I_Schema* schema) override { mSchema = schema; }
+    std::uint32_t get_SchemaObjectID() const override { return mSchemaObjectID; }
+    void put_SchemaObjectID(std::uint32_t id) override { mSchemaObjectID = id; }
+    I_SchemaStorable* get_ParentObject() const override { return mParent; }
+    void put_ParentObject(I_SchemaStorable* parent) override { mParent = parent; }
+    void put_IsStatic(bool isStatic) override { mIsStatic = isStatic; }
+    bool get_DbOpening() const override;
+    void put_DbOpening(bool opening) override { mDbOpening = opening; }
+
+    // ---- encryption ----
+    void ApplyEncryptionAttributes() override {}
+    void PropagateEncryptionAttributes() override;
+
+    // The parts of construction, for the reading of a table from the schema.
+    void CommonInit(std::uint32_t kind, EStorageType storageType, std::uint32_t structure);
+    void MakeNewStorage(std::uint32_t kind, EStorageType storageType, std::uint32_t structure);
+    void MakeNewRecord(std::uint32_t structure);
+    void MakeNewDefaultFields();
+
+private:
+    void CommonInit2();
+    void MakeNewField_RecID();
+    void MakeNewField_OID();
+    I_FieldEx* get_FieldEx_Internal(std::uint16_t position) const;
+    I_FieldEx* get_FieldEx_Internal(String const& name) const;
+    void CheckReadOnlyForFieldChange() const;
+    bool get_IsReadOnlyStorage() const;
+    void MakeCreateLock();
+    void SetCurrentClientData();
+    // Puts the storage's walk on the current record before it steps on.
+    void SyncStorageCursor();
+    int TriggerSlot(std::uint16_t eventBit, std::uint32_t time, bool forEachRow) const;
+
+    smart_ptr<I_TableStorage> mStorage;
+    smart_ptr<Record_Imp> mRecord;
+    RecordLocker mLocker;
+    I_DatabaseEx* mDatabase = nullptr;  // the owner, not counted
+    std::uint16_t mInternalFieldCount = 0;
+    std::vector<smart_ptr<I_FieldEx>> mMethods;
+    String mName;
+    std::int32_t mID = 0;
+    bool mIdentsCaseSensitive = false;
+    bool mForceRead = false;
+    bool mIndexChanges = true;
+    // Whether the storage's walk may stand elsewhere than the current record
+    // (BOF and EOF ask it for its first and last records).
+    mutable bool mCursorMoved = false;
+    std::vector<smart_ptr<I_KeyValue>> mKeyValues;
+
+    std::map<std::uintptr_t, smart_ptr<REC_ID_Value>> mClients;
+    std::uintptr_t mLastClientKey = 0;
+    smart_ptr<REC_ID_Value> mDefaultClient;
+    smart_ptr<REC_ID_Value> mCurrentClient;
+
+    std::uint16_t mNextFieldID = 1;
+    std::uint32_t mInUse = 0;
+    mutable std::unique_ptr<Table_Statistics, TableStatisticsDeleter> mStatistics;
+    // Counts one call in the table's statistics.
+    void Count(std::uint32_t counter);
+    std::int32_t mNextTmpKeyValueID = -1;
+    std::uint32_t mNextKeyValueID = 1;
+    std::array<I_Trigger*, 12> mTriggers{};
+
+    // The schema side.
+    I_Schema* mSchema = nullptr;
+    I_SchemaStorable* mParent = nullptr;
+    std::uint32_t mSchemaObjectID = 0;
+    bool mIsStatic = true;
+    bool mDbOpening = false;
+};
+
+}  // namespace orx

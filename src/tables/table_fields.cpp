@@ -1,0 +1,165 @@
+// Table: its fields: the internal RecID and OID fields, creating, finding
+// and dropping user fields, field ids and calculated-field dependencies.
+#include "database/i_database_ex.h"
+#include "fields/field_factory.h"
+#include "fields/field_imp.h"
+#include "kernel/exceptions.h"
+#include "kernel/log_modes.h"
+#include "kernel/logs.h"
+#include "kernel/name_checks.h"
+#include "schema/i_method.h"
+#include "storage/i_fld_storage.h"
+#include "tables/table.h"
+#include "zshared/st_value_changer.h"
+#include "zshared/field_types.h"
+
+namespace orx {
+
+namespace {
+
+bool IsInternalType(std::uint32_t type) { return (type & ~1u) == kTypeRecID; }
+
+}  // namespace
+
+void Table::MakeNewDefaultFields() {
+    MakeNewField_RecID();
+    MakeNewField_OID();
+}
+
+void Table::MakeNewField_RecID() {
+    if (mInternalFieldCount != 0) return;
+    // Counted before it is made: while it is made it is already internal.
+    mInternalFieldCount = 1;
+    CreateField(String("RecID"), kTypeRecID, 0, nullptr);
+}
+
+void Table::MakeNewField_OID() {
+    if (mInternalFieldCount != 1) return;
+    mInternalFieldCount = 2;
+    CreateField(String("OID"), kTypeOID, 0, nullptr);
+}
+
+std::uint16_t Table::get_FieldCount() const {
+    if (!mRecord) return 0;
+    std::uint16_t n = mRecord->get_FieldCount();
+    return n > mInternalFieldCount ? static_cast<std::uint16_t>(n - mInternalFieldCount) : 0;
+}
+
+I_FieldEx* Table::get_FieldEx_Internal(std::uint16_t position) const {
+    std::uint16_t at = static_cast<std::uint16_t>(mInternalFieldCount + position);
+    I_FieldEx* f = (mRecord && at > mInternalFieldCount) ? mRecord->get_FieldEx(at) : nullptr;
+    if (!f && gWarningsMode.get_value() != 0)
+        LogWarning("get_Field()", String("No field with index ") << static_cast<unsigned>(position));
+    return f;
+}
+
+I_FieldEx* Table::get_FieldEx_Internal(String const& name) const {
+    I_FieldEx* f = mRecord ? mRecord->get_FieldEx(name) : nullptr;
+    if (!f && gWarningsMode.get_value() != 0) LogWarning("get_Field()", String("No field with name ") << name);
+    return f;
+}
+
+I_FieldEx* Table::get_FieldEx(std::uint16_t position) const { return get_FieldEx_Internal(position); }
+
+I_FieldEx* Table::get_Field(String const& name) const { return get_FieldEx_Internal(name); }
+
+I_FieldEx* Table::GetFieldByIDEx(std::uint16_t id) const {
+    std::uint16_t count = get_FieldCount();
+    for (std::uint16_t i = 1; i <= count; ++i)
+        if (I_FieldEx* f = mRecord->get_FieldEx(static_cast<std::uint16_t>(mInternalFieldCount + i));
+            f && f->get_ID() == id)
+            return f;
+    for (char const* name : {"RecID", "OID"})
+        if (I_FieldEx* f = mRecord ? mRecord->get_FieldEx(String(name)) : nullptr; f && f->get_ID() == id) return f;
+    if (gWarningsMode.get_value() != 0)
+        LogWarning("Get Field", String("No field with ID ") << static_cast<unsigned>(id));
+    return nullptr;
+}
+
+std::uint16_t Table::GetNextFieldID() {
+    if (mNextFieldID == 0xFFFF) return 0;
+    return mNextFieldID++;
+}
+
+bool Table::get_IsReadOnlyStorage() const { return mStorage && mStorage->get_IsOpen() && mStorage->get_IsReadOnly(); }
+
+void Table::CheckReadOnlyForFieldChange() const {
+    if (mDatabase && mDatabase->get_IsOpen() && mDatabase->get_IsReadOnly() && !get_IsTemporary() && mStorage &&
+        mStorage->get_StorageType() == kStorage_Disk)
+        throw xDBError(0x51503);
+}
+
+smart_ptr<I_FieldEx> Table::CreateField(String const& name, std::uint32_t type, std::uint16_t flags,
+                                        smart_ptr<I_PropertyContainer> props) {
+    StDatabaseSerial serial(mDatabase);
+    if (!isWellFormedName(name, false)) throw xFieldError(0x80502, name);
+    bool internal = IsInternalType(type);
+    if (!internal) CheckReadOnlyForFieldChange();
+    // Once the ids are spent a new field would get id 0 like every field
+    // after it, and lookups by id would find the wrong one: refuse it.
+    if (mNextFieldID == 0xFFFF) throw xFieldError(0x80514, name, String("no field id is left in the table"));
+    smart_ptr<I_FieldEx> field;
+    {
+        // The uniqueness check looks the name up: a miss is the normal case.
+        StValueChanger2 silent(gWarningsMode, static_cast<unsigned short>(0));
+        field = CreateFieldInstance(this, name, type, flags, props);
+    }
+    auto* storable = static_cast<I_SchemaStorable*>(field->QueryInterface(I_SchemaStorable::kIID));
+    if (storable && !storable->get_Schema()) storable->put_Schema(get_Schema());
+    if (!internal && IsCustomerMethod(field.get())) mMethods.push_back(field);
+    if (mStorage && mStorage->get_IsOpen()) {
+        if (smart_ptr<I_FldStorage> s = field->get_Storage()) s->Create();
+        I_Schema* schema = get_Schema();
+        if (internal) {
+            // The internal fields are never written to the schema.
+        } else if (get_IsTemporary() || field->get_IsTemporary()) {
+            if (schema && mStorage->get_TableKind() != kTableKind_Indirect) schema->IncreaseObjectsChangesCounter();
+        } else if (auto* imp = dynamic_cast<Field_Imp*>(field.get())) {
+            imp->WriteProperties();
+        }
+        Count(2);
+    }
+    return field;
+}
+
+bool Table::get_HasDependedMethods(I_FieldEx const* field, bool indexedOnly) const {
+    for (auto const& m : mMethods) {
+        if (m.get() == field) continue;
+        smart_ptr<I_Method> method = m->get_Method();
+        if (method && method->DependOn(field) && (!indexedOnly || m->get_Indexed())) return true;
+    }
+    return false;
+}
+
+void Table::DropField(I_FieldEx* field) {
+    if (!field) return;
+    StDatabaseSerial serial(mDatabase);
+    smart_ptr<I_FieldEx> keep(field);
+    if (IsInternalType(field->get_Type())) throw xFieldError(0x80513, field->get_Name());
+    CheckReadOnlyForFieldChange();
+    if (get_HasDependedMethods(field, false)) throw xFieldError(0x8050C, field->get_Name());
+    if (smart_ptr<I_FldStorage> s = field->get_Storage()) s->OnDropField();
+    if (mRecord) mRecord->RemoveField(field);
+    for (auto it = mMethods.begin(); it != mMethods.end(); ++it)
+        if (it->get() == field) {
+            mMethods.erase(it);
+            break;
+        }
+    if (get_FieldCount() == 0 && mStorage) mStorage->put_RecordCount(0);
+    if (I_Schema* schema = get_Schema()) {
+        auto* storable = static_cast<I_SchemaStorable*>(field->QueryInterface(I_SchemaStorable::kIID));
+        if (get_IsTemporary() || field->get_IsTemporary() || !storable)
+            schema->IncreaseObjectsChangesCounter();
+        else
+            schema->DropElement(storable->get_SchemaObjectID());
+    }
+    Count(5);
+}
+
+void Table::CopyEncryptorsTo(I_FieldEx* field) {
+    auto* imp = dynamic_cast<Field_Imp*>(field);
+    if (!imp || !get_Encryptor()) return;
+    imp->KeepEncryptionAttributes(get_Encryptor(), get_Decryptor());
+}
+
+}  // namespace orx

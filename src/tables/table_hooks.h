@@ -1,0 +1,22 @@
+// What a table asks of the layers above it, reached through hooks that
+// those layers set while the library loads.
+#pragma once
+
+#include <cstdint>
+
+#include "zshared/smart_ptr.h"
+#include "zshared/string.h"
+
+namespace orx {
+
+class I_KeyValue;
+class I_TableEx;
+
+// Makes a key-value store bound to the table (not yet created on disk).
+using CreateKeyValueForTableFn = smart_ptr<I_KeyValue> (*)(I_TableEx* table, std::int32_t id, String const& name,
+                                                            bool inMemory);
+// Null until the key-value stores are part of the library: a table then
+// refuses to make one (xFeatureError 0xA000).
+extern CreateKeyValueForTableFn pCreateKeyValue_ForTable;
+
+}  // namespace orx

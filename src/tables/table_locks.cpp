@@ -1,0 +1,103 @@
+// Table: record locks, kept in a lock file made on first use.
+#include "kernel/exceptions.h"
+#include "schema/i_method.h"
+#include "storage/lock_file.h"
+#include "tables/table.h"
+
+namespace orx {
+
+void Table::MakeCreateLock() {
+    if (!mStorage || mLocker.get_LockFile()) return;
+    smart_ptr<Lock_File> file = mStorage->get_LockFile(true);
+    if (!file) return;
+    if (!file->get_IsOpen()) file->Create();
+    std::uint64_t length = static_cast<std::uint64_t>(get_PhysicalRecordCount()) * 4;
+    file->put_Length(length, true);
+    file->FillBy(0, length, 0);
+    mLocker.put_LockFile(file);
+    mLocker.put_Table(this);
+}
+
+LockResult Table::LockRecord(RecID id, std::uint8_t kind, std::uint16_t owner) {
+    StDatabaseSerial serial(mDatabase);
+    MakeCreateLock();
+    Count(7);
+    return mLocker.LockRecord(id, kind, owner);
+}
+
+bool Table::UnlockRecord(RecID id, std::uint16_t owner) {
+    StDatabaseSerial serial(mDatabase);
+    MakeCreateLock();
+    Count(10);
+    return mLocker.UnlockRecord(id, owner);
+}
+
+LockResult Table::LockSet(smart_ptr<Set> set, std::uint8_t kind, std::uint16_t owner, bool withPointed) {
+    StDatabaseSerial serial(mDatabase);
+    MakeCreateLock();
+    if (!set) set = SelectAllRecords();
+    Count(8);
+    // Records that calculated fields reach in other tables are locked by
+    // those fields' expressions; until expressions can reach other tables
+    // there are none, so withPointed adds nothing yet and nothing must be
+    // undone on a failure of this table's own records.
+    (void)withPointed;
+    return mLocker.LockSet(*set, kind, owner);
+}
+
+bool Table::UnlockSet(smart_ptr<Set> set, std::uint16_t owner, bool withPointed) {
+    StDatabaseSerial serial(mDatabase);
+    MakeCreateLock();
+    if (!set) set = SelectAllRecords();
+    (void)withPointed;
+    Count(11);
+    return mLocker.UnlockSet(set.get(), owner);
+}
+
+LockResult Table::LockSet_Journal(smart_ptr<Set> set, std::uint8_t kind, std::uint16_t owner, LockJournal& journal) {
+    StDatabaseSerial serial(mDatabase);
+    MakeCreateLock();
+    if (!set) set = SelectAllRecords();
+    Count(8);
+    return mLocker.LockSet(*set, kind, owner, &journal);
+}
+
+void Table::UndoLocks(LockJournal const& journal, std::uint16_t owner, bool restore) {
+    StDatabaseSerial serial(mDatabase);
+    if (restore) {
+        mLocker.Restore(journal);
+        return;
+    }
+    for (auto const& entry : journal) mLocker.UnlockRecord(entry.first, owner);
+}
+
+smart_ptr<Set> Table::get_Locked_Set(smart_ptr<Set> set, std::uint8_t kind, std::uint16_t owner) {
+    StDatabaseSerial serial(mDatabase);
+    if (!mLocker.get_LockFile()) return nullptr;
+    return mLocker.get_Locked_Set(set.get(), kind, owner);
+}
+
+std::uint8_t Table::get_LockType(RecID id) {
+    StDatabaseSerial serial(mDatabase);
+    return mLocker.get_LockFile() ? mLocker.get_LockType(id) : 0;
+}
+
+bool Table::CanModifyRecord(RecID id) {
+    StDatabaseSerial serial(mDatabase);
+    MakeCreateLock();
+    return mLocker.CanModifyRecord(id, get_IsReadOnlyStorage());
+}
+
+bool Table::CanModifyRecordAs(RecID id, std::uint16_t owner) {
+    StDatabaseSerial serial(mDatabase);
+    MakeCreateLock();
+    return mLocker.CanModifyRecord(id, get_IsReadOnlyStorage(), owner);
+}
+
+bool Table::HasLockedRecords() {
+    StDatabaseSerial serial(mDatabase);
+    smart_ptr<Lock_File> const& file = mLocker.get_LockFile();
+    return file && file->HasLockedRecords();
+}
+
+}  // namespace orx

@@ -1,0 +1,164 @@
+// Table: navigation over the existing records, reading the current record,
+// and record selections.
+#include "kernel/exceptions.h"
+#include "planner/i_node_explain.h"
+#include "tables/table.h"
+#include "zshared/array_set.h"
+
+namespace orx {
+
+void Table::CheckRecordExistsEx(RecID id) const {
+    if (!get_RecordExists(id)) throw xTableError(0x70504, String() << id, mName);
+}
+
+bool Table::get_BOF() const {
+    StDatabaseSerial serial(mDatabase);
+    if (get_RecordCount() == 0) return true;
+    mCursorMoved = true;
+    return get_RecID() == mStorage->First();
+}
+
+bool Table::get_EOF() const {
+    StDatabaseSerial serial(mDatabase);
+    if (get_RecordCount() == 0) return true;
+    mCursorMoved = true;
+    return get_RecID() == mStorage->Last();
+}
+
+void Table::SyncStorageCursor() {
+    if (!mCursorMoved) return;
+    mStorage->GoTo(get_RecID());
+    mCursorMoved = false;
+}
+
+void Table::ReadRecord(FieldArray const* fields) {
+    CheckEncryptionKey_();
+    if (mRecord) mRecord->ReadRecord(fields);
+}
+
+bool Table::FirstRecord_ex(FieldArray const* fields) {
+    StDatabaseSerial serial(mDatabase);
+    if (get_RecordCount() == 0) {
+        if (mRecord) mRecord->put_RecID(0);
+        return false;
+    }
+    RecID r = mStorage->First();
+    mCursorMoved = false;
+    if (r == 0) return false;
+    mRecord->put_RecID(r);
+    ReadRecord(fields);
+    return true;
+}
+
+bool Table::LastRecord_ex(FieldArray const* fields) {
+    StDatabaseSerial serial(mDatabase);
+    if (get_RecordCount() == 0) {
+        if (mRecord) mRecord->put_RecID(0);
+        return false;
+    }
+    RecID r = mStorage->Last();
+    mCursorMoved = false;
+    if (r == 0) return false;
+    mRecord->put_RecID(r);
+    ReadRecord(fields);
+    return true;
+}
+
+bool Table::NextRecord_ex(FieldArray const* fields) {
+    StDatabaseSerial serial(mDatabase);
+    RecID current = get_RecID();
+    if (current == 0 || current == get_PhysicalRecordCount()) return false;
+    SyncStorageCursor();
+    RecID r = mStorage->Next();
+    if (r == 0) return false;
+    mRecord->put_RecID(r);
+    ReadRecord(fields);
+    return true;
+}
+
+bool Table::PrevRecord_ex(FieldArray const* fields) {
+    StDatabaseSerial serial(mDatabase);
+    if (get_RecID() < 2) return false;
+    SyncStorageCursor();
+    RecID r = mStorage->Prev();
+    if (r == 0) return false;
+    mRecord->put_RecID(r);
+    ReadRecord(fields);
+    return true;
+}
+
+bool Table::put_RecID_ex(RecID id, FieldArray const* fields) {
+    StDatabaseSerial serial(mDatabase);
+    if (!mRecord) return false;
+    if (id == 0) {
+        mRecord->put_RecID(0);
+        return false;
+    }
+    RecID g = mStorage ? mStorage->GoTo(id) : 0;
+    if (g == 0) {
+        // The storage's walk may have moved; the current record did not.
+        mCursorMoved = true;
+        return false;
+    }
+    mCursorMoved = false;
+    mRecord->put_RecID(g);
+    ReadRecord(fields);
+    return true;
+}
+
+void Table::SetBlank(std::uint32_t access) {
+    if (mRecord) mRecord->SetBlank(access);
+}
+
+smart_ptr<BitSet> Table::SelectAllRecords() const {
+    StDatabaseSerial serial(mDatabase);
+    if (!mStorage) return nullptr;
+    smart_ptr<BitSet> all = mStorage->SelectAllRecords();
+    return all ? all : smart_ptr<BitSet>(new BitSet(get_PhysicalRecordCount()));
+}
+
+smart_ptr<BitSet> Table::SelectNoneRecords() const { return smart_ptr<BitSet>(new BitSet(get_PhysicalRecordCount())); }
+
+smart_ptr<BitSet> Table::InvertSelection_WithExplain(smart_ptr<BitSet> set, Node_Explain* explain) const {
+    StDatabaseSerial serial(mDatabase);
+    Node_Explain* child = explain ? explain->MakeNewChild() : nullptr;
+    if (child) {
+        child->put_Target(String("Table"));
+        child->put_Detail(mName);
+        child->put_StartTime(GetMiliseconds());
+    }
+    smart_ptr<BitSet> result = mStorage ? mStorage->SelectAllRecords() : nullptr;
+    if (result && set) result->Difference(*set);
+    if (child) {
+        child->put_EndTime(GetMiliseconds());
+        child->put_Action(String("InvertSelection"));
+        child->put_Rows(result ? result->get_Count() : 0, true);
+    }
+    return result;
+}
+
+smart_ptr<BitSet> Table::AdoptSet(smart_ptr<Set> set) const {
+    smart_ptr<BitSet> all = SelectAllRecords();
+    if (!set) return all;
+    smart_ptr<BitSet> adopted;
+    if (set->get_Kind() == ESetKind::kBitSet)
+        adopted = smart_ptr<BitSet>(static_cast<BitSet*>(set.get()));
+    else if (set->get_Kind() == ESetKind::kArraySet)
+        adopted = smart_ptr<BitSet>(new BitSet(get_PhysicalRecordCount(), *set));
+    else
+        return all;
+    // A set made earlier may name records deleted since: those are no
+    // records of this table any more.
+    if (all && adopted->get_Count() != 0) {
+        bool stale = false;
+        adopted->ForEach([&](RecID id) { stale = stale || !all->Contains(id); });
+        if (stale) {
+            smart_ptr<BitSet> live(new BitSet(*adopted));
+            live->Intersection(*all);
+            return live;
+        }
+    }
+    return adopted;
+}
+
+}  // namespace orx

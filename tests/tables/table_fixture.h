@@ -1,0 +1,126 @@
+// Test doubles for tables: a database over RAM volumes with a schema kept in
+// memory, a name map of its tables, a case rule and the serialisation mutex
+// its tables take; and a fixture that makes tables in it.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <utility>
+#include <vector>
+#include <mutex>
+
+#include "database/i_schema_storable.h"
+#include "fields/field_fixture.h"
+#include "storage/table_storage_doubles.h"
+#include "tables/table.h"
+
+namespace orx::test {
+
+class TableTestDatabase : public I_DatabaseEx, public I_SchemaStorable {
+    ORX_IMPLEMENT_REFCOUNT
+public:
+    TableTestDatabase() : mStorage(new TestDbStorage), mSchema(new TestSchema) {}
+
+    void* QueryInterface(unsigned int iid) const override {
+        auto* self = const_cast<TableTestDatabase*>(this);
+        if (iid == I_DatabaseEx::kIID) return static_cast<I_DatabaseEx*>(self);
+        if (iid == I_SchemaStorable::kIID) return static_cast<I_SchemaStorable*>(self);
+        return nullptr;
+    }
+
+    // I_DatabaseEx
+    Cache* get_Cache() const override { return nullptr; }
+    Cache* get_FilesTableCache() const override { return nullptr; }
+    Cache* get_SegmentMapCache() const override { return nullptr; }
+    Cache* get_TmpVolumeCache() const override { return nullptr; }
+    std::uint32_t get_TableCount() const override { return 0; }
+    smart_ptr<I_TableEx> get_TableEx(std::uint32_t) const override { return nullptr; }
+    std::uint32_t get_LinkCount() const override { return 0; }
+    smart_ptr<I_Link> get_Link(std::uint32_t) const override { return nullptr; }
+    std::uint32_t get_KeyValueCount() const override { return 0; }
+    smart_ptr<I_KeyValue> get_KeyValue(std::uint32_t) const override { return nullptr; }
+    void DestroyApplicationDomain() override {}
+    bool get_IsReadOnly() const override { return readOnly; }
+    bool get_IsOpen() const override { return open; }
+    bool get_IdentsCaseSensitive() const override { return caseSensitive; }
+    I_DatabaseStorage* get_Storage() const override { return mStorage.get(); }
+    smart_ptr<I_TableEx> get_Table(String const& name) const override {
+        for (auto const& [key, table] : tables) {
+            bool same = caseSensitive ? key == name : key.caseCompare(name) == 0;
+            if (same) return smart_ptr<I_TableEx>(table);
+        }
+        return nullptr;
+    }
+    void ChangeNameHashOf(I_TableEx* table, String const& newName) override {
+        for (auto it = tables.begin(); it != tables.end(); ++it)
+            if (it->second == table) {
+                tables.erase(it);
+                break;
+            }
+        tables.emplace_back(newName, table);
+    }
+    std::recursive_mutex* get_Mutex() const override { return &mutex; }
+
+    // I_SchemaStorable: the parent of its tables.
+    I_Schema* get_Schema() const override { return mSchema.get(); }
+    void put_Schema(I_Schema*) override {}
+    std::uint32_t get_SchemaObjectID() const override { return 0; }
+    void put_SchemaObjectID(std::uint32_t) override {}
+    I_SchemaStorable* get_ParentObject() const override { return nullptr; }
+    void put_ParentObject(I_SchemaStorable*) override {}
+    bool get_IsStatic() const override { return false; }
+    void put_IsStatic(bool) override {}
+    bool get_DbOpening() const override { return opening; }
+    void put_DbOpening(bool o) override { opening = o; }
+
+    TestDbStorage& Storage() { return *mStorage; }
+    TestSchema& Schema() { return *mSchema; }
+
+    bool readOnly = false;
+    bool open = true;
+    bool opening = false;
+    bool caseSensitive = false;
+    std::vector<std::pair<String, I_TableEx*>> tables;
+    mutable std::recursive_mutex mutex;
+
+private:
+    smart_ptr<TestDbStorage> mStorage;
+    smart_ptr<TestSchema> mSchema;
+};
+
+class TableTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        RegisterTestValues();
+        db = new TableTestDatabase;
+    }
+    void TearDown() override {
+        for (auto& t : made) t->OnDatabaseDestroy();
+        made.clear();
+        db = nullptr;
+    }
+
+    // A table registered in the database, its storage created when asked.
+    smart_ptr<Table> MakeTable(char const* name, std::int32_t id = 1, std::uint32_t kind = kTable_Usual,
+                               std::uint32_t structure = 1, bool create = true,
+                               EStorageType type = kStorage_Default) {
+        smart_ptr<Table> t(new Table(db.get(), String(name), id, kind, type, structure));
+        db->tables.emplace_back(String(name), t.get());
+        if (create && t->get_Storage()) t->get_Storage()->Create();
+        made.push_back(t);
+        return t;
+    }
+
+    // Sets a field's value in the record buffer from text.
+    static void Put(I_FieldEx* f, char const* text) {
+        smart_ptr<I_Value> v = f->get_Value(kValueAccessUpdate);
+        v->put_String(String(text));
+        f->put_IsDirty(true);
+    }
+    static std::string Get(I_FieldEx* f) { return f->get_Value()->get_String().toUtf8(); }
+
+    smart_ptr<TableTestDatabase> db;
+    std::vector<smart_ptr<Table>> made;
+};
+
+}  // namespace orx::test
