@@ -10,6 +10,27 @@ namespace orx {
 
 using T = RecordLocker::Transition;
 
+namespace {
+
+// Calls f(id) for each member in ascending order, a repeated id of an array
+// set once, until f answers false; answers whether the walk went through.
+template <class F>
+bool ForEachAscending(Set const& set, F&& f) {
+    if (set.get_Kind() == ESetKind::kBitSet) {
+        BitSet const& bits = static_cast<BitSet const&>(set);
+        for (RecID id = bits.FindFirst(); id != 0; id = bits.FindNext(id))
+            if (!f(id)) return false;
+        return true;
+    }
+    ArraySet sorted(set);
+    sorted.Sort(true);
+    for (RecID id : sorted)
+        if (!f(id)) return false;
+    return true;
+}
+
+}  // namespace
+
 T RecordLocker::Lock_Shared(std::uint32_t w, std::uint16_t o) {
     if (!ValidOwner(o)) return {false, w};
     switch (LockEncoded::Kind(w)) {
@@ -106,21 +127,7 @@ LockResult RecordLocker::LockSet(Set const& set, std::uint8_t kind, std::uint16_
         if (moved) changed.emplace_back(id, before);
         return true;
     };
-    if (set.get_Kind() == ESetKind::kBitSet) {
-        BitSet const& bits = static_cast<BitSet const&>(set);
-        for (RecID id = bits.FindFirst(); id != 0; id = bits.FindNext(id))
-            if (!lockOne(id)) break;
-    } else {
-        // Ascending order, as for a bit set; repeats lock once.
-        ArraySet sorted(set);
-        sorted.Sort();
-        RecID last = 0;
-        for (RecID id : sorted) {
-            if (id == last) continue;
-            last = id;
-            if (!lockOne(id)) break;
-        }
-    }
+    ForEachAscending(set, lockOne);
     if (failure)
         Restore(changed);
     else if (journal)
@@ -132,10 +139,10 @@ bool RecordLocker::UnlockSet(Set const* set, std::uint16_t owner) {
     if (!mFile || !set || set->get_IsEmpty()) return false;
     RecID physical = PhysicalCount();
     bool all = true;
-    smart_ptr<SetIterator> it = set->MakeNewIterator();
-    for (RecID id = it->First(); id != 0; id = it->Next()) {
+    ForEachAscending(*set, [&](RecID id) {
         if (id > physical || !UnlockRecord_Internal(id, owner)) all = false;
-    }
+        return true;  // a failure does not stop the walk
+    });
     return all;
 }
 
