@@ -1,53 +1,97 @@
 #include "fields/formulas.h"
 
+#include "indexes/i_index.h"
+#include "storage/i_fld_storage.h"
 #include "tables/i_table_ex.h"
 
 namespace orx {
 
 void Formula::StopTask_() {
-    if (mTask) mTask->put_State(UseFormula::kStop);
+    if (mTask) mTask->put_State(I_Task::kTaskCompleted);
 }
+
+namespace {
+
+// The selection as a bit set of the field's table, so it is walked in
+// ascending order.
+smart_ptr<BitSet> AsBitSet(I_FieldEx const* field, smart_ptr<Set> const& selection) {
+    if (!selection) return nullptr;
+    if (selection->get_Kind() == ESetKind::kBitSet) return smart_ptr<BitSet>(static_cast<BitSet*>(selection.get()));
+    RecID n = field->get_TableEx() ? field->get_TableEx()->get_PhysicalRecordCount() : 0;
+    return smart_ptr<BitSet>(new BitSet(n, *selection));
+}
+
+double Quotient(std::uint32_t done, std::uint32_t total) { return total == 0 ? 1.0 : double(done / total); }
+
+bool Ended(I_Task const& task) {
+    I_Task::EState s = task.get_State();
+    return s == I_Task::kTaskCompleted || s == I_Task::kTaskCancelled;
+}
+
+}  // namespace
 
 UseFormula::UseFormula(I_FieldEx const* field, ConstFormula* formula, smart_ptr<Set> selection, std::uint32_t limit,
-                       smart_ptr<I_Value> buffer)
-    : mField(field), mFormula(formula), mLimit(limit), mBuffer(std::move(buffer)) {
-    if (selection) {
-        if (selection->get_Kind() == ESetKind::kBitSet) {
-            mRecords = static_cast<BitSet*>(selection.get());
-        } else {
-            RecID n = field->get_TableEx() ? field->get_TableEx()->get_PhysicalRecordCount() : 0;
-            mRecords = new BitSet(n, *selection);
-        }
-    }
+                       smart_ptr<I_Value> buffer, String const& name)
+    : Task(name), mField(field), mFormula(formula), mLimit(limit), mBuffer(std::move(buffer)) {
     mFormula->put_Task(this);
-    mToDo = (limit != 0 && mRecords) ? mRecords->get_Count() : 0;
+    mRecords = AsBitSet(field, selection);
+    mTotal = (limit != 0 && mRecords) ? mRecords->get_Count() : 0;
 }
+
+UseFormula::~UseFormula() { mFormula->put_Task(nullptr); }
+
+double UseFormula::get_Completion() const { return Quotient(mDone, mTotal); }
 
 void UseFormula::Run() {
-    mState = kRunning;
+    put_State(kTaskRunning);
+    StTaskLock lock(this);
+    mDone = 0;
     mFormula->CleanUp();
-    if (mToDo == 0) return;
+    if (mTotal == 0) return;
     smart_ptr<I_Value> buffer = mBuffer ? mBuffer : mField->get_Value()->Clone(false);
     std::uint32_t matches = 0;
-    RecID id = mRecords->FindFirst();
-    while (id != 0) {
+    for (RecID id = mRecords->FindFirst(); id != 0; id = mRecords->FindNext(id)) {
         mField->ReadValue(id, buffer.get());
-        if (mFormula->DoFormula(id, *buffer) && ++matches >= mLimit) break;
-        if (mState == kStop || mState == kCancelled) break;
-        id = mRecords->FindNext(id);
+        bool hit = mFormula->DoFormula(id, *buffer);
+        ++mDone;
+        if (hit && ++matches >= mLimit) break;
+        if (Ended(*this)) break;
     }
-    mFormula->put_Task(nullptr);
 }
 
+ApplyFormula::ApplyFormula(I_FieldEx* field, ModifyFormula* formula, smart_ptr<Set> selection, String const& name)
+    : Task(name.isEmpty() ? String("ApplyFormula") : name), mField(field), mFormula(formula) {
+    mFormula->put_Task(this);
+    mRecords = AsBitSet(field, selection);
+    mTotal = mRecords ? mRecords->get_Count() : 0;
+}
+
+ApplyFormula::~ApplyFormula() { mFormula->put_Task(nullptr); }
+
+double ApplyFormula::get_Completion() const { return Quotient(mDone, mTotal); }
+
 void ApplyFormula::Run() {
-    if (!mRecords) return;
+    put_State(kTaskRunning);
+    StTaskLock lock(this);
+    if (mField->get_IsMethod()) return;
+    smart_ptr<I_FldStorage> storage = mField->get_Storage();
+    smart_ptr<I_Index> index = storage ? storage->get_IndexFile(true) : nullptr;
+    RecID id = mRecords && mTotal ? mRecords->FindFirst() : 0;
+    if (id == 0) {
+        mField->put_IsDirty(false);
+        return;
+    }
     smart_ptr<I_Value> value = mField->get_Value()->Clone(false);
-    for (RecID id = mRecords->FindFirst(); id != 0; id = mRecords->FindNext(id)) {
+    for (; id != 0; id = mRecords->FindNext(id)) {
         mField->ReadValue(id, value.get());
+        if (index) index->DeletePair(value.get(), id);
         mFormula->DoFormula(id, *value);
         mField->put_IsDirty(true);
         mField->WriteValue(id, value.get());
         mField->put_IsDirty(false);
+        if (index) index->AddPair(value.get(), id);
+        ++mDone;
+        if (Ended(*this)) break;
     }
 }
 

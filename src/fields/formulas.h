@@ -6,22 +6,22 @@
 #include <cstdint>
 
 #include "fields/predicates.h"
+#include "tasks/task.h"
 
 namespace orx {
-
-class UseFormula;
 
 class Formula : public I_Unknown {
     ORX_IMPLEMENT_REFCOUNT
 public:
     void* QueryInterface(unsigned int) const override { return nullptr; }
     virtual void CleanUp() {}
-    void put_Task(UseFormula* task) { mTask = task; }
+    // The task that runs the formula (not counted).
+    void put_Task(I_Task* task) { mTask = task; }
 
 protected:
-    // Ends the running scan after the current record.
+    // Ends the running walk after the current record.
     void StopTask_();
-    UseFormula* mTask = nullptr;
+    I_Task* mTask = nullptr;
 };
 
 class ConstFormula : public Formula {
@@ -126,40 +126,54 @@ private:
     RecID mFirst = 0;
 };
 
-// Reads the field's value of every record of a selection in ascending order
-// and hands it to the formula; ends after `limit` matches, or when the
-// formula stops it. Runs in the calling thread.
-class UseFormula {
+// The formula tasks walk a selection of one field's records in ascending
+// RecID order (an ArraySet is turned into a BitSet once) on the calling
+// thread. A state of completed or cancelled seen between two records ends
+// the walk; Run leaves the task completed however it ends.
+
+// Reads the value of every record of the selection into one value object
+// and asks the formula, until it has answered true `limit` times.
+class UseFormula : public Task {
 public:
-    enum EState : std::uint32_t { kIdle = 0, kRunning = 1, kStop = 2, kCancelled = 3 };
+    enum EState : std::uint32_t { kIdle = kTaskWaiting, kRunning = kTaskRunning, kStop = kTaskCompleted,
+                                  kCancelled = kTaskCancelled };
 
     UseFormula(I_FieldEx const* field, ConstFormula* formula, smart_ptr<Set> selection, std::uint32_t limit,
-               smart_ptr<I_Value> buffer);
-    void Run();
-    void put_State(EState state) { mState = state; }
-    EState get_State() const { return mState; }
+               smart_ptr<I_Value> buffer, String const& name = String("UseFormula"));
+    ~UseFormula() override;
+    void Run() override;
+    // done / total as a whole-number quotient; 1 when there is nothing to do.
+    double get_Completion() const override;
 
 private:
     I_FieldEx const* mField;
-    ConstFormula* mFormula;
+    smart_ptr<ConstFormula> mFormula;
     smart_ptr<BitSet> mRecords;
     std::uint32_t mLimit;
-    std::uint32_t mToDo;
+    std::uint32_t mDone = 0;
+    std::uint32_t mTotal;
     smart_ptr<I_Value> mBuffer;
-    EState mState = kIdle;
 };
 
-// The same with a changing formula: every value is written back.
-class ApplyFormula {
+// Gives every record of the selection the value the formula makes of its
+// old one, keeping the field's index in step: each record's old pair leaves
+// the index before its new value is written, the new pair enters after. A
+// calculated field is left alone. A failure ends the walk: the records done
+// keep their new values and pairs.
+class ApplyFormula : public Task {
 public:
-    ApplyFormula(I_FieldEx* field, ModifyFormula* formula, smart_ptr<BitSet> records)
-        : mField(field), mFormula(formula), mRecords(std::move(records)) {}
-    void Run();
+    ApplyFormula(I_FieldEx* field, ModifyFormula* formula, smart_ptr<Set> selection,
+                 String const& name = String());
+    ~ApplyFormula() override;
+    void Run() override;
+    double get_Completion() const override;
 
 private:
-    I_FieldEx* mField;
-    ModifyFormula* mFormula;
+    smart_ptr<I_FieldEx> mField;
+    smart_ptr<ModifyFormula> mFormula;
     smart_ptr<BitSet> mRecords;
+    std::uint32_t mDone = 0;
+    std::uint32_t mTotal = 0;
 };
 
 }  // namespace orx

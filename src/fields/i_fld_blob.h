@@ -12,6 +12,11 @@ class I_FldBlob {
 public:
     static constexpr unsigned int kIID = 603;
     virtual std::uint32_t get_SegmentSize() const = 0;
+    // The BLOB of the current value: its size in bytes, and its bytes read
+    // into or written from a buffer (answering the bytes moved).
+    virtual std::uint32_t get_DataSize() const { return 0; }
+    virtual std::uint32_t ReadData(char* /*buffer*/, std::uint32_t /*size*/) const { return 0; }
+    virtual std::uint32_t WriteData(char const* /*buffer*/, std::uint32_t /*size*/) { return 0; }
 
 protected:
     ~I_FldBlob() = default;
