@@ -134,6 +134,8 @@ void Localizable_Imp::put_Parent(smart_ptr<I_Localizable> parent, bool takeAll) 
             DestroyOwn_();
             MakeRoot_();
         }
+        // The descendants that inherited what this object had follow it.
+        PassDown_();
     } catch (...) {
         // The object stays as far as it got.
     }
@@ -168,6 +170,21 @@ void Localizable_Imp::InheritedAttributeCopy_() {
     if (!mParent || !mCollator) return;
     I_Collator* from = mParent->get_Collator();
     if (from && from != mCollator) CopyCollatorAttributes(from, mCollator, mOwnAttributes);
+}
+
+void Localizable_Imp::PassDown_() {
+    if (!mChildren) return;
+    for (std::uint32_t i = 1; i <= mChildren->get_Count(); ++i) {
+        Localizable_Imp* child = AsImp(mChildren->get_ItemAt(i));
+        if (!child) continue;
+        if (!child->mOwnLocale) {
+            child->mLocale = mLocale;
+            if (child->mOwnAttributes == 0) child->mCollator = mCollator;
+        }
+        if (!child->mOwnStorageConverter) child->mStorageConverter = mStorageConverter;
+        if (!child->mOwnIOConverter) child->mIOConverter = mIOConverter;
+        child->PassDown_();
+    }
 }
 
 void Localizable_Imp::AddLocalizable(I_Localizable* child) {
@@ -251,7 +268,10 @@ void Localizable_Imp::put_LocaleName(char const* name) {
     mCollator = collator;
     mOwnLocale = own;
 
-    if (!ctx.Notifies()) return;
+    if (!ctx.Notifies()) {
+        PassDown_();
+        return;
+    }
     try {
         OnSetLocaleName();
         FlowLocale_();
@@ -294,7 +314,10 @@ void Localizable_Imp::put_CollationAttribute(UColAttribute attr, UColAttributeVa
     mCollator->setAttribute(attr, value, err);
     mOwnAttributes |= CollationAttributeBit(attr);
 
-    if (!ctx.Notifies()) return;
+    if (!ctx.Notifies()) {
+        PassDown_();
+        return;
+    }
     try {
         OnSetStrength();
         FlowAttribute_(attr);
@@ -334,7 +357,10 @@ void Localizable_Imp::UseParentCollationAttribute(UColAttribute attr) {
             mCollator = mParent->get_Collator();
         }
         SchemaContext ctx = GetSchemaContext_();
-        if (!ctx.Notifies()) return;
+        if (!ctx.Notifies()) {
+            PassDown_();
+            return;
+        }
         OnSetStrength();
         FlowAttribute_(attr);
         if (ctx.schema) ctx.schema->DropProperty(ctx.storable->get_SchemaObjectID(), AttributeKind(attr));
@@ -370,7 +396,10 @@ void Localizable_Imp::put_StorageEncoding(char const* name) {
     mOwnStorageConverter = conv != nullptr;
     OnSetStorageEncoding();
     SchemaContext ctx = GetSchemaContext_();
-    if (ctx.storable && (ctx.storable->get_IsStatic() || !ctx.opening)) FlowStorageConverter_();
+    if (ctx.storable && (ctx.storable->get_IsStatic() || !ctx.opening))
+        FlowStorageConverter_();
+    else
+        PassDown_();
 }
 
 void Localizable_Imp::FlowStorageConverter_() {
@@ -401,7 +430,10 @@ void Localizable_Imp::put_IOEncoding(char const* name) {
         mOwnIOConverter = true;
     }
     SchemaContext ctx = GetSchemaContext_();
-    if (ctx.Notifies()) FlowIOConverter_();
+    if (ctx.Notifies())
+        FlowIOConverter_();
+    else
+        PassDown_();
 }
 
 void Localizable_Imp::FlowIOConverter_() {

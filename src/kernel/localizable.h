@@ -97,6 +97,10 @@ private:
     void FlowAttribute_(UColAttribute attr);
     void FlowStorageConverter_();
     void FlowIOConverter_();
+    // Hands this object's objects to every descendant that inherits them,
+    // without hooks: a change that notifies nobody still replaces objects
+    // that the descendants would otherwise keep pointing at.
+    void PassDown_();
 
     I_Localizable* mParent = nullptr;
     smart_ptr<ArrayOfPtrs<I_Localizable*>> mChildren;

@@ -280,6 +280,106 @@ TEST_F(LocalizableTree, DestroyedParentTurnsChildrenIntoRoots) {
     EXPECT_NE(f1->get_Collator(), nullptr);
 }
 
+// A change that notifies nobody (an object outside any schema, or a database
+// being opened) still hands the new objects to the descendants that
+// inherit them: the old ones are gone, and nothing may keep pointing at them.
+TEST(LocalizableChanges, InheritorsNeverKeepReplacedObjects) {
+    struct Case {
+        char const* what;
+        bool inSchema;  // false: no schema at all; true: the database is being opened
+        void (*change)(Node& db, Node& table);
+    };
+    Case const cases[] = {
+        {"locale, no schema", false, [](Node& db, Node&) { db.put_LocaleName("de"); }},
+        {"locale, opening", true, [](Node& db, Node&) { db.put_LocaleName("de"); }},
+        {"locale given back, no schema", false,
+         [](Node&, Node& t) {
+             t.put_LocaleName("fr");
+             t.put_LocaleName("");
+         }},
+        {"attribute given back, no schema", false,
+         [](Node&, Node& t) {
+             t.put_CollationAttribute(UCOL_STRENGTH, UCOL_PRIMARY);
+             t.UseParentCollationAttribute(UCOL_STRENGTH);
+         }},
+        {"attribute given back, opening", true,
+         [](Node&, Node& t) {
+             t.put_CollationAttribute(UCOL_STRENGTH, UCOL_PRIMARY);
+             t.UseParentCollationAttribute(UCOL_STRENGTH);
+         }},
+        {"storage encoding, no schema", false,
+         [](Node& db, Node&) {
+             db.put_StorageEncoding("ISO-8859-1");
+             db.put_StorageEncoding("windows-1251");
+         }},
+        {"storage encoding, opening", true,
+         [](Node& db, Node&) {
+             db.put_StorageEncoding("ISO-8859-1");
+             db.put_StorageEncoding("windows-1251");
+         }},
+        {"I/O encoding, no schema", false,
+         [](Node& db, Node&) {
+             db.put_IOEncoding("ISO-8859-1");
+             db.put_IOEncoding("windows-1251");
+         }},
+        {"I/O encoding, opening", true,
+         [](Node& db, Node&) {
+             db.put_IOEncoding("ISO-8859-1");
+             db.put_IOEncoding("windows-1251");
+         }},
+        {"table made a root", false, [](Node&, Node& t) { t.put_Parent(nullptr, true); }},
+    };
+    for (Case const& c : cases) {
+        SCOPED_TRACE(c.what);
+        smart_ptr<FakeSchema> schema(new FakeSchema);
+        FakeSchema* s = c.inSchema ? schema.get() : nullptr;
+        smart_ptr<Node> db(new Node(true, false, s, 1));
+        smart_ptr<Node> table(new Node(false, false, s, 2));
+        smart_ptr<Node> field(new Node(false, true, s, 3));
+        table->put_Parent(db, false);
+        field->put_Parent(table, false);
+        db->opening = table->opening = field->opening = c.inSchema;
+
+        c.change(*db, *table);
+        for (Node* n : {table.get(), field.get()}) {
+            I_Localizable* p = n->get_Parent();
+            if (!p) continue;  // a table made a root owns everything
+            if (!n->get_HasOwnLocale()) {
+                EXPECT_EQ(n->get_Locale(), p->get_Locale());
+            }
+            if (!n->get_HasOwnLocale() && !n->get_HasOwnCollationAttributes()) {
+                EXPECT_EQ(n->get_Collator(), p->get_Collator());
+            }
+            if (!n->get_HasOwnStorageConverter()) {
+                EXPECT_EQ(n->get_StorageConverter(), p->get_StorageConverter());
+            }
+            if (!n->get_HasOwnIOConverter()) {
+                EXPECT_EQ(n->get_IOConverter(), p->get_IOConverter());
+            }
+            EXPECT_FALSE(Name(*n).empty());
+        }
+        table->put_Parent(nullptr, true);
+        field->put_Parent(nullptr, true);
+    }
+}
+
+// Destroying a database detaches its tables; their fields, which inherited
+// the database's objects through them, follow the tables' new ones.
+TEST(LocalizableChanges, GrandchildrenFollowWhenTheRootGoes) {
+    smart_ptr<Node> db(new Node(true, false, nullptr, 1));
+    smart_ptr<Node> table(new Node(false, false, nullptr, 2));
+    smart_ptr<Node> field(new Node(false, true, nullptr, 3));
+    table->put_Parent(db, false);
+    field->put_Parent(table, false);
+    db->put_StorageEncoding("ISO-8859-1");
+    db = nullptr;
+    EXPECT_EQ(field->get_Locale(), table->get_Locale());
+    EXPECT_EQ(field->get_Collator(), table->get_Collator());
+    EXPECT_EQ(field->get_StorageConverter(), table->get_StorageConverter());
+    EXPECT_FALSE(Name(*field).empty());
+    field->put_Parent(nullptr, true);
+}
+
 TEST(Localizable, CreationPropertyAndConversions) {
     smart_ptr<Node> n(new Node(true, true, nullptr, 0));
     smart_ptr<PropertyContainer> props(new PropertyContainer);
