@@ -98,7 +98,13 @@ void ZString::InitValueProperties(std::uint32_t type, I_PropertyContainer const*
     if (smart_ptr<I_Property> p = props->get_Property(String("Encoding"))) put_IOEncoding(p->get_StringValue());
 }
 
-void ZString::MakeConvertValue() { mStorageForm.Reset(get_StorageConverter()); }
+void ZString::MakeConvertValue() {
+    mStorageForm.Reset(get_StorageConverter());
+    // The value file is sized by the value's cell: the form's own width.
+    bool bytes = mStorageForm.get_IsEightBit();
+    if (Value_string* v = AsString(mpValue.get())) v->put_ByteCells(bytes);
+    if (Value_string* v = AsString(mpPrevValue.get())) v->put_ByteCells(bytes);
+}
 
 // ---- settings --------------------------------------------------------------------
 
@@ -218,7 +224,12 @@ std::uint32_t ZString::ReadValue(RecID id, I_Value* value) const {
     if (!value) value = mpValue.get();
     mStatistics.Increment(Field_Statistics::kReads);
     if (get_IsMethod()) return mpStorageMaster ? mpStorageMaster->ReadValue(id, value) : 0;
-    if (id == 0) throw xInternalError(0x99000, mName, String("no cell for record 0"));
+    if (id == 0) {
+        // No record: an empty text of 0 bytes, as an item past the file reads.
+        value->put_IsNull(false);
+        value->put_String(u"", u"");
+        return 0;
+    }
     if (get_Nullable() && ReadNullBit_(id)) {
         value->put_IsNull(true);
         return 0;

@@ -42,6 +42,7 @@ smart_ptr<I_Value> Value_string::Clone(bool inCopyData) const {
     copy->mIsRemote = mIsRemote;
     copy->mCompareType = mCompareType;
     copy->mIndexConverter = mIndexConverter;
+    copy->mByteCells = mByteCells;
     if (inCopyData) {
         copy->mText = mText;
         copy->mIsNull = mIsNull;

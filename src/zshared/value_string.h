@@ -52,7 +52,9 @@ public:
     void put_IsRemote(bool inIsRemote) override { mIsRemote = inIsRemote; }
     std::uint32_t get_Length() const override { return static_cast<std::uint32_t>(mText.size()); }
     std::uint32_t get_MaxChars() const override { return mMaxChars; }
-    std::uint32_t get_StorageSize() const override { return get_Allocated(); }
+    // The bytes of one stored cell: as allocated, or one byte a character
+    // and a zero when the owner keeps code-page bytes.
+    std::uint32_t get_StorageSize() const override { return mByteCells ? mMaxChars + 1 : get_Allocated(); }
     std::uint32_t get_Type() const override { return mType; }
     String get_TypeString(char const* inLocale = "en_US") const override;
     COMPARE_TYPE get_CompareType() const override { return mCompareType; }
@@ -123,6 +125,10 @@ public:
     char16_t const* get_Text() const noexcept { return mText.data(); }
     I_Localizable* get_Localizable() const noexcept { return mLocalizable; }
     void put_Localizable(I_Localizable* localizable) noexcept { mLocalizable = localizable; }
+    // Whether the owner stores the text as code-page bytes, one cell byte a
+    // character; decides get_StorageSize only.
+    void put_ByteCells(bool byteCells) noexcept { mByteCells = byteCells; }
+    bool get_ByteCells() const noexcept { return mByteCells; }
     // Changes the maximum length; a longer text is cut.
     void Resize(std::uint32_t maxChars);
     // Collation order of two texts under this value's collator.
@@ -152,6 +158,7 @@ private:
     bool mIsRemote = false;
     COMPARE_TYPE mCompareType = kCompareDefault;
     I_Converter* mIndexConverter = nullptr;
+    bool mByteCells = false;
     std::u16string mText;
 };
 

@@ -71,12 +71,52 @@ TEST_P(StringFieldEncodings, StoresReadsUpdatesAndSurvivesReopen) {
                 ASSERT_EQ(TextOf(f), r == 2 ? changed : texts[(r - 1) % texts.size()]) << r;
             }
         }
+        // The value file is sized by the cell the texts are stored in. A file
+        // sized for wider cells, as older files of code-page fields are, reads
+        // as it is and is cut back to the cells on the next resize.
+        fs->SetRecordCount(40);
+        EXPECT_EQ(fs->get_File()->get_Length(), 40u * c.cellWidth);
+        fs->get_File()->FillBy(40u * c.cellWidth, 40u * 22 - 40u * c.cellWidth + 22, 0);
+        for (RecID r : {RecID(1), RecID(2), RecID(40)}) {
+            f->ReadValue(r);
+            if (!f->get_IsNull()) {
+                EXPECT_EQ(TextOf(f), r == 2 ? changed : texts[(r - 1) % texts.size()]) << r;
+            }
+        }
+        fs->SetRecordCount(39);
+        EXPECT_EQ(fs->get_File()->get_Length(), 39u * c.cellWidth);
     }
 }
 
 INSTANTIATE_TEST_SUITE_P(Encodings, StringFieldEncodings,
                          testing::Values(EncodingCase{nullptr, 22}, EncodingCase{"ISO-8859-1", 11},
                                          EncodingCase{"windows-1252", 11}, EncodingCase{"UTF-16LE", 22}));
+
+// Record 0 is no record: reading it gives an empty text of 0 bytes, as an
+// item past the end of the file does; writing it is refused.
+TEST_F(StringFieldTest, RecordZeroReadsAnEmptyText) {
+    for (std::uint32_t type : {kTypeString, kTypeVarChar}) {
+        SCOPED_TRACE(type);
+        NewTable(type);
+        ZString* f = NewString("s", type, kFieldNullable, 10);
+        std::u16string t = U("abc");
+        Append(f, &t);
+        f->ReadValue(1);
+        EXPECT_EQ(f->ReadValue(0), 0u);
+        EXPECT_FALSE(f->get_IsNull());
+        EXPECT_EQ(TextOf(f), std::u16string());
+        smart_ptr<I_Value> v = f->get_Value()->Clone(false);
+        v->put_IsNull(true);
+        EXPECT_EQ(f->ReadValue(0, v.get()), 0u);
+        EXPECT_FALSE(v->get_IsNull());
+        try {
+            f->WriteValue(0);
+            ADD_FAILURE() << "record 0 written";
+        } catch (xException const& e) {
+            EXPECT_EQ(e.get_ErrorCode(), 0x99000u);
+        }
+    }
+}
 
 TEST_F(StringFieldTest, CellsHoldTheStorageEncodingsBytes) {
     ZString* utf16 = NewString("u", kTypeString, 0, 4);
