@@ -132,11 +132,23 @@ void CalendarFacilities::SkipAhead(std::int64_t now, std::int32_t step, ETimeInt
     UDate to = ucal_getMillis(mCalendar, &mStatus);
     ucal_setMillis(mCalendar, from, &mStatus);
     if (U_FAILURE(mStatus)) return;
+    bool fixedLength = unit == kHour || unit == kMinute || unit == kSecond;
+    if (!fixedLength) {
+        // A step that lands in a daylight-saving gap moves the time of day
+        // for every later step; a jump over the gap would not. So a jump
+        // stops short of the zone's next transition, which the steps cross
+        // one by one.
+        UDate transition = 0;
+        UErrorCode err = U_ZERO_ERROR;
+        if (ucal_getTimeZoneTransitionDate(mCalendar, UCAL_TZ_TRANSITION_NEXT, &transition, &err) &&
+            U_SUCCESS(err) && transition < to)
+            to = transition;
+    }
     // Two steps short of the target, so that days made longer or shorter by
     // daylight saving never carry the calendar past it.
     double steps = std::floor((to - from) / (unitMillis * step)) - 2;
     if (steps < 1) return;
-    if (unit == kHour || unit == kMinute || unit == kSecond) {
+    if (fixedLength) {
         // Units of fixed length: the same moment as adding them one by one.
         ucal_setMillis(mCalendar, from + steps * step * unitMillis, &mStatus);
         return;
@@ -162,16 +174,14 @@ std::int64_t CalendarFacilities::GetSoonestDateTime(std::int64_t now, std::int64
         return now > 0 && start >= now ? start : kFarFutureDateTime;
 
     // Far-apart moments are reached in bounded work: the calendar jumps
-    // close to now in whole steps once a jump gives the same moments.
-    bool skipped = field == UCAL_FIELD_COUNT || start >= now;
+    // towards now in whole steps wherever a jump gives the moments that
+    // stepping would, and steps one by one elsewhere.
+    bool mayJump = field != UCAL_FIELD_COUNT && start < now;
     std::int64_t candidate = 0;
     while (candidate < now) {
         if (field == UCAL_FIELD_COUNT)
             return start != 0 && start >= now ? start : kFarFutureDateTime;
-        if (!skipped && (unit > kMonth || Field(UCAL_DAY_OF_MONTH) <= 28)) {
-            SkipAhead(now, step, unit);
-            skipped = true;
-        }
+        if (mayJump && (unit > kMonth || Field(UCAL_DAY_OF_MONTH) <= 28)) SkipAhead(now, step, unit);
         ucal_add(mCalendar, field, step, &mStatus);
         if (U_FAILURE(mStatus)) return kFarFutureDateTime;
         candidate = Encode();

@@ -52,8 +52,9 @@ private:
     std::int32_t Field(UCalendarDateFields field);
     // The calendar's moment as an encoded date-time (milliseconds 0).
     std::int64_t Encode();
-    // Moves the calendar towards `now` in whole steps, leaving it at most
-    // one step before `now`; only for units of fixed length.
+    // Moves the calendar towards `now` in whole steps, leaving it two steps
+    // or more before `now` and, for calendar units, before the time zone's
+    // next transition; does nothing when no whole step fits.
     void SkipAhead(std::int64_t now, std::int32_t step, ETimeIntervalType unit);
 
     UCalendar* mCalendar = nullptr;

@@ -2,6 +2,7 @@
 #include "kernel/calendar_facilities.h"
 
 #include <gtest/gtest.h>
+#include <unicode/ucal.h>
 
 #include <string>
 
@@ -80,6 +81,99 @@ TEST(CalendarFacilities, SoonestDateTime) {
         EXPECT_EQ(
             cal.GetSoonestDateTime(c.now, c.start, c.step, static_cast<ETimeIntervalType>(c.unit)),
             c.expected);
+    }
+}
+
+// Runs a test body with ICU's default time zone set to a zone of its own.
+class StDefaultZone {
+public:
+    explicit StDefaultZone(char16_t const* zone) {
+        UErrorCode err = U_ZERO_ERROR;
+        int32_t n = ucal_getDefaultTimeZone(mOld, 64, &err);
+        mOldLength = U_SUCCESS(err) ? n : 0;
+        err = U_ZERO_ERROR;
+        ucal_setDefaultTimeZone(zone, &err);
+        EXPECT_TRUE(U_SUCCESS(err));
+    }
+    ~StDefaultZone() {
+        mOld[mOldLength] = 0;
+        UErrorCode err = U_ZERO_ERROR;
+        if (mOldLength > 0) ucal_setDefaultTimeZone(mOld, &err);
+    }
+
+private:
+    UChar mOld[65] = {};
+    int32_t mOldLength = 0;
+};
+
+// The schedule walked one step at a time, as the answer is defined.
+std::int64_t Stepped(std::int64_t now, std::int64_t start, std::uint16_t step, ETimeIntervalType unit) {
+    static UCalendarDateFields const fields[] = {UCAL_YEAR, UCAL_MONTH, UCAL_WEEK_OF_YEAR, UCAL_DAY_OF_MONTH,
+                                                 UCAL_HOUR_OF_DAY, UCAL_MINUTE, UCAL_SECOND};
+    UErrorCode err = U_ZERO_ERROR;
+    UCalendar* cal = ucal_open(nullptr, 0, "en_US", UCAL_GREGORIAN, &err);
+    DateTimeEncoded dt = DateTimeEncoded::FromValue(start);
+    ucal_setDateTime(cal, dt.date.get_Year(), static_cast<int32_t>(dt.date.get_Month()) - 1,
+                     static_cast<int32_t>(dt.date.get_Day()), static_cast<int32_t>(dt.time.get_Hour()),
+                     static_cast<int32_t>(dt.time.get_Minute()), static_cast<int32_t>(dt.time.get_Second()), &err);
+    std::int64_t candidate = 0;
+    while (candidate < now && U_SUCCESS(err)) {
+        ucal_add(cal, fields[unit - 1], step, &err);
+        candidate = DateTimeEncoded::Make(ucal_get(cal, UCAL_YEAR, &err),
+                                          static_cast<unsigned>(ucal_get(cal, UCAL_MONTH, &err) + 1),
+                                          static_cast<unsigned>(ucal_get(cal, UCAL_DAY_OF_MONTH, &err)),
+                                          static_cast<unsigned>(ucal_get(cal, UCAL_HOUR_OF_DAY, &err)),
+                                          static_cast<unsigned>(ucal_get(cal, UCAL_MINUTE, &err)),
+                                          static_cast<unsigned>(ucal_get(cal, UCAL_SECOND, &err)))
+                        .get_Value();
+    }
+    ucal_close(cal);
+    return candidate;
+}
+
+// In zones with daylight saving a step that lands in the spring-forward gap
+// moves the time of day for every step after it; far-apart moments, which
+// are reached by jumps, give what stepping gives.
+TEST(CalendarFacilities, SoonestDateTimeAcrossDaylightSaving) {
+    {
+        StDefaultZone zone(u"America/New_York");
+        CalendarFacilities cal;
+        // 2024-03-10 02:30 does not exist in New York: it becomes 03:30.
+        EXPECT_EQ(cal.GetSoonestDateTime(DT(2024, 3, 20, 12), DT(2024, 3, 1, 2, 30), 1, kDay),
+                  DT(2024, 3, 21, 3, 30));
+        EXPECT_EQ(cal.GetSoonestDateTime(DT(2024, 4, 1), DT(2024, 3, 3, 2, 30), 1, kWeek),
+                  DT(2024, 4, 7, 3, 30));
+        // Daily runs at an hour that always exists keep it across both changes.
+        EXPECT_EQ(cal.GetSoonestDateTime(DT(2024, 12, 1), DT(2024, 1, 1, 12), 1, kDay), DT(2024, 12, 1, 12));
+        // Bounded work over every transition the zone ever had.
+        EXPECT_EQ(cal.GetSoonestDateTime(DT(2024, 1, 1, 12), DT(1, 1, 1), 1, kDay), DT(2024, 1, 2));
+    }
+    struct Case {
+        char16_t const* zone;
+        std::int64_t now;
+        std::int64_t start;
+        std::uint16_t step;
+        ETimeIntervalType unit;
+    };
+    Case const cases[] = {
+        {u"America/New_York", DT(2024, 3, 20, 12), DT(2024, 3, 1, 2, 30), 1, kDay},
+        {u"America/New_York", DT(2024, 4, 1), DT(2024, 3, 3, 2, 30), 1, kWeek},
+        {u"America/New_York", DT(2024, 12, 1), DT(2020, 3, 8, 2, 15), 1, kDay},
+        {u"America/New_York", DT(2024, 12, 1), DT(2001, 1, 10, 2, 30), 1, kMonth},
+        {u"America/New_York", DT(2030, 1, 1), DT(1990, 4, 1, 2, 30), 3, kDay},
+        {u"America/New_York", DT(2024, 11, 20), DT(2024, 11, 1, 1, 30), 1, kDay},
+        {u"America/New_York", DT(2024, 3, 11), DT(2024, 3, 9, 22), 1, kHour},
+        {u"Europe/Berlin", DT(2024, 4, 30), DT(2024, 3, 1, 2, 30), 1, kDay},
+        {u"Europe/Berlin", DT(2025, 6, 1), DT(2000, 3, 26, 2, 0), 1, kYear},
+        {u"Australia/Sydney", DT(2024, 12, 1), DT(2024, 9, 1, 2, 30), 2, kDay},
+        {u"Australia/Lord_Howe", DT(2024, 12, 1), DT(2024, 9, 1, 2, 15), 1, kWeek},
+        {u"UTC", DT(2024, 12, 1), DT(1970, 1, 1, 2, 30), 1, kDay},
+    };
+    for (Case const& c : cases) {
+        SCOPED_TRACE(String(c.zone).toUtf8() + " " + std::to_string(c.unit));
+        StDefaultZone zone(c.zone);
+        CalendarFacilities cal;
+        EXPECT_EQ(cal.GetSoonestDateTime(c.now, c.start, c.step, c.unit), Stepped(c.now, c.start, c.step, c.unit));
     }
 }
 
