@@ -75,7 +75,7 @@ void CreateTemporaryIndex(I_FieldEx* field) {
         String message("Field ");
         if (I_TableEx* t = field->get_TableEx()) message << t->get_Name();
         message << "." << field->get_Name() << " can not be indexed.";
-        LogWarning("Set indexed ignored", message, false);
+        LogWarning("Set indexed ignored", message, true);
     }
 }
 

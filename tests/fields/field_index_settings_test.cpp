@@ -6,13 +6,19 @@
 // refuses them before anything changes.
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
 #include <functional>
+#include <sstream>
 
 #include "fields/field_index_model.h"
 #include "fields/numeric_fields.h"
 #include "indexes/index_factory.h"
 #include "kernel/exceptions.h"
+#include "kernel/index_usability.h"
+#include "kernel/log_modes.h"
 #include "kernel/logs.h"
+#include "kernel/logs_folder.h"
 
 namespace orx::test {
 namespace {
@@ -266,6 +272,36 @@ TEST_F(FieldSettings, ClearingAllIndexFlagsDropsUniquenessAndIndex) {
     EXPECT_FALSE(f->get_Indexed());
     EXPECT_EQ(IndexOf(f), nullptr);
     EXPECT_TRUE(f->get_Nullable());
+}
+
+// A search's temporary index: made and dropped on a field that can be
+// indexed; on one that cannot, a warning that is on disk at once, since the
+// search that asked goes on without the index.
+TEST_F(FieldSettings, TemporaryIndexOrItsWarning) {
+    I_FieldEx* f = NewField("v", kTypeLong);
+    CreateTemporaryIndex(f);
+    EXPECT_TRUE(f->get_Indexed());
+    EXPECT_NE(IndexOf(f), nullptr);
+    DropTemporaryIndex(f);
+    EXPECT_FALSE(f->get_Indexed());
+
+    TempFolder logs;
+    SetLogsCatalogLocation(String(logs.str().c_str()));
+    gWarningsMode.set_global_value(kLogModeToFile);
+    I_FieldEx* m = NewMasked(0, kFieldIndexed, 0);
+    CreateTemporaryIndex(m);
+    EXPECT_FALSE(m->get_Indexed());
+    std::string text;
+    for (auto const& e : std::filesystem::directory_iterator(logs.path())) {
+        if (e.path().filename().string().rfind("Warnings", 0) != 0) continue;
+        std::ifstream in(e.path());
+        std::stringstream ss;
+        ss << in.rdbuf();
+        text = ss.str();
+    }
+    gWarningsMode.set_global_value(0);
+    GlobalsEx_Cleanup();
+    EXPECT_NE(text.find("Set indexed ignored : Field T.m can not be indexed."), std::string::npos) << text;
 }
 
 }  // namespace
