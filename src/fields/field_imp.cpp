@@ -5,6 +5,10 @@
 #include "database/i_database_ex.h"
 #include "database/i_schema.h"
 #include "fields/create_method.h"
+#include "fields/field_factory.h"
+#include "fields/convert_data.h"
+#include "fields/method_sql_maker.h"
+#include "kernel/logs.h"
 #include "indexes/i_index.h"
 #include "storage/i_encryptable_file.h"
 #include "storage/i_logical_file.h"
@@ -86,8 +90,26 @@ void Field_Imp::ConnectToTable(I_TableEx* table) {
 
 // ---- creation paths ----------------------------------------------------------
 
+void Field_Imp::RefuseMethodWithoutCode_(I_TableEx* table, I_PropertyContainer const* props) const {
+    if (!props) return;
+    smart_ptr<I_Property> p;
+    if (props->get_Property(String("METHOD_TREE"))) {
+        if (get_MethodSqlMaker()) return;
+        p = props->get_Property(String("METHOD_TREE"));
+    } else {
+        p = props->get_Property(String("METHOD_TEXT"));
+        if (!p || CreateMethod(table, p.get())) return;
+    }
+    // Only the built-in methods have code until texts are compiled.
+    String warning("Method compilation failed - ");
+    warning << p->get_StringValue();
+    LogWarning("Method", warning, true);
+    throw xFieldError(0x80514, mName, warning);
+}
+
 void Field_Imp::FinishCreate(I_TableEx* table, std::uint32_t type, std::uint16_t flags,
                              smart_ptr<I_PropertyContainer> props) {
+    RefuseMethodWithoutCode_(table, props.get());
     std::uint16_t f = CorrectFlags(flags, props.get());
     ConnectToTable(table);
     MakeValue(type, f, props.get());
@@ -99,6 +121,7 @@ void Field_Imp::FinishCreate(I_TableEx* table, std::uint32_t type, std::uint16_t
 
 void Field_Imp::FinishConvert(I_TableEx* table, std::uint32_t type, std::uint16_t flags,
                               smart_ptr<I_PropertyContainer> props) {
+    RefuseMethodWithoutCode_(table, props.get());
     std::uint16_t f = CorrectFlags(flags, props.get());
     if (table) mpRecord = table->get_Record();
     MakeValue(type, f, props.get());
@@ -152,12 +175,27 @@ void Field_Imp::ProcessProperties(I_PropertyContainer const* props) {
         mJoinColumnIndex = static_cast<std::uint32_t>(p->get_LongValue());
     smart_ptr<I_Method> method;
     if (auto p = props->get_Property(String("METHOD_TREE"))) {
-        // The tree's object computes the value itself.
-        if (smart_ptr<I_Unknown> o = p->get_Object()) method = smart_ptr<I_Method>(dynamic_cast<I_Method*>(o.get()));
+        // The property carries the expression; the method has no text.
+        smart_ptr<I_Unknown> o = p->get_Object();
+        smart_ptr<I_ENode> tree(o ? static_cast<I_ENode*>(o->QueryInterface(I_ENode::kIID)) : nullptr);
+        method = MakeMethodSqlThroughHook(tree, String());
     } else if (auto p = props->get_Property(String("METHOD_TEXT"))) {
         method = CreateMethod(get_TableEx(), p.get());
     }
-    if (method && mpStorage) mpStorage->put_Method(method);
+    if (!method) return;
+    method->FinishCreate(this);
+    if (mpStorage) mpStorage->put_Method(method);
+}
+
+std::uint16_t Field_Imp::get_OriginalFieldID() const {
+    I_FieldEx* brother = get_Brother();
+    return brother && brother != this ? brother->get_ID() : 0;
+}
+
+std::uint32_t Field_Imp::get_OriginalTableID() const {
+    I_FieldEx* brother = get_Brother();
+    I_TableEx* table = brother && brother != this ? brother->get_TableEx() : nullptr;
+    return table ? table->get_ID() : 0;
 }
 
 // ---- settings ---------------------------------------------------------------
@@ -213,8 +251,35 @@ void Field_Imp::put_ColumnIndex(std::uint16_t index) {
     WriteLongProperty_(kProp_Field_Index, index);
 }
 
+void Field_Imp::ConvertStorage(std::uint32_t length) {
+    I_TableEx* table = get_TableEx();
+    I_DatabaseEx* db = table ? table->get_DatabaseEx() : nullptr;
+    if (!db || !db->get_IsOpen() || get_IsMethod() || !mpStorage) return;
+    smart_ptr<I_FieldEx> fresh = MakeNewField(mName, get_Type());
+    auto* target = dynamic_cast<Field_Imp*>(fresh.get());
+    if (!target) throw xFieldError(0x80511, mName);
+    smart_ptr<I_PropertyContainer> props = get_Properties();
+    props->Remove(String("maxLen"));
+    props->Add(smart_ptr<I_Property>(new Prop_MaxLen(length)));
+    // The new field never has an index: this field rebuilds its own.
+    target->FinishConvert(table, get_Type(), static_cast<std::uint16_t>(mpStorage->get_FlagWord() & 0xFFFD), props);
+    FldStorage* storage = target->get_FldStorage();
+    storage->Create();
+    target->SetEncryptionAttributes(get_Encryptor(), get_Decryptor());
+    try {
+        Convert_Data(target, this);
+    } catch (...) {
+        // This field keeps its files; the half-filled ones go.
+        storage->ThrowOut();
+        throw;
+    }
+    mpStorage->OnDropField();
+    mpStorage->put_ConvertedFiles(storage);
+}
+
 bool Field_Imp::put_MaxLength(std::uint32_t length) {
     CheckSchemaNotReadOnly_();
+    ConvertStorage(length);
     bool accepted = mpValue->put_Allocated(length) != 0;
     mpPrevValue = mpValue->Clone(false);
     if (mpStorage) mpStorage->Reindex();

@@ -10,6 +10,7 @@
 
 #include "database/i_schema.h"
 #include "database/i_schema_storable.h"
+#include "expressions/i_enode.h"
 #include "fields/i_field_ex.h"
 #include "kernel/encryptable_imp.h"
 #include "storage/fld_storage.h"
@@ -120,6 +121,10 @@ public:
     smart_ptr<I_FldStorage> get_Storage() const override { return smart_ptr<I_FldStorage>(mpStorage.get()); }
     FldStorage* get_FldStorage() const { return mpStorage.get(); }
     I_FieldEx* get_Brother() const override { return mpStorage ? mpStorage->get_FieldEx() : nullptr; }
+    std::uint16_t get_OriginalFieldID() const override;
+    std::uint32_t get_OriginalTableID() const override;
+    // A field has no child items in the schema.
+    smart_ptr<I_Unknown> CreateElementInstance(std::uint32_t, std::uint32_t) { return nullptr; }
     std::uint64_t get_Size() const override { return mpStorage ? mpStorage->get_Size() : 0; }
     void MakeNewFiles(bool flag) override;
     void OnAfterMakeNewFileStorage(smart_ptr<I_File> file) override;
@@ -144,6 +149,8 @@ public:
     String get_DefaultExpression() const { return mDefaultExpression; }
     void put_DefaultExpression(String const& text);
     smart_ptr<I_Value> get_DefaultValueEx();
+    bool get_IsDefaultExpressionCorrect() override;
+    void EraseDefaultExprTree() override { mpDefaultExprTree = nullptr; }
     void Assign(I_FieldEx const& other) { put_Value(*other.get_Value()); }
 
     std::uint32_t ReadValue(RecID id) override;
@@ -247,6 +254,12 @@ protected:
     void ReadDefaultExprProperty();
     void WriteDefaultExprProperty();
     void CompileDefaultExpr();
+    // Refuses, before anything is built, a calculated field whose method
+    // could not be made from its creation properties: it would read nothing.
+    void RefuseMethodWithoutCode_(I_TableEx* table, I_PropertyContainer const* props) const;
+    // Makes a new field object take this field's data in a new form, and
+    // takes over its files.
+    virtual void ConvertStorage(std::uint32_t length);
     void EvaluateDefaultExpr(I_Value* value);
 
     // Schema write-through of a persisted setting.
@@ -291,6 +304,7 @@ protected:
     smart_ptr<I_Value> mpPrevValue;
     smart_ptr<I_Value> mpDefaultValue;
     String mDefaultExpression;
+    smart_ptr<I_ENode> mpDefaultExprTree;
     EValueAccess mValueMode = kValueAccessNone;
     std::uint32_t mJoinColumnIndex = 0;
     bool mIsDirty = false;

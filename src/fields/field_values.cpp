@@ -2,6 +2,7 @@
 // writes through the storage master, undo and defaults.
 #include "database/i_schema.h"
 #include "fields/field_imp.h"
+#include "kernel/assign_to_value.h"
 #include "kernel/exceptions.h"
 #include "kernel/logs.h"
 #include "schema/i_method.h"
@@ -171,9 +172,15 @@ void Field_Imp::put_DefaultValue(I_Value const* value) {
 void Field_Imp::put_DefaultExpression(String const& text) {
     if (mpDefaultValue) {
         mpDefaultValue = nullptr;
-        if (mSchema && !IsTableTemporary_()) WriteDefaultValueProperty();
+        if (mSchema) {
+            if (IsTableTemporary_())
+                mSchema->IncreaseObjectsChangesCounter();
+            else
+                WriteDefaultValueProperty();
+        }
     }
     mDefaultExpression = text;
+    mpDefaultExprTree = nullptr;
     if (!text.isEmpty()) CompileDefaultExpr();
     if (mSchema) {
         if (IsTableTemporary_())
@@ -186,13 +193,28 @@ void Field_Imp::put_DefaultExpression(String const& text) {
 void Field_Imp::CompileDefaultExpr() {
     // Default expressions need the expression compiler, which arrives with the
     // expression engine; until then no expression compiles.
+    mpDefaultExprTree = nullptr;
     String warning("Default expression compilation failed - ");
     warning << mDefaultExpression;
     LogWarning("Default expression", warning, true);
     throw xFieldError(0x80514, mName);
 }
 
-void Field_Imp::EvaluateDefaultExpr(I_Value*) { CompileDefaultExpr(); }
+bool Field_Imp::get_IsDefaultExpressionCorrect() {
+    if (mpDefaultExprTree) return true;
+    if (mDefaultExpression.isEmpty()) return false;
+    try {
+        CompileDefaultExpr();
+    } catch (...) {
+        // Only the answer tells.
+    }
+    return mpDefaultExprTree != nullptr;
+}
+
+void Field_Imp::EvaluateDefaultExpr(I_Value* value) {
+    if (!mpDefaultExprTree) CompileDefaultExpr();
+    AssignToValue(value, mpDefaultExprTree.get(), 0, false);
+}
 
 smart_ptr<I_Value> Field_Imp::get_DefaultValueEx() {
     if (mpDefaultValue) return mpDefaultValue;

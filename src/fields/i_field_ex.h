@@ -125,6 +125,10 @@ public:
     // plain table, the base table's field for a result table's field that
     // shares the storage; null when the field has no storage.
     virtual I_FieldEx* get_Brother() const { return const_cast<I_FieldEx*>(this); }
+    // For a clone, the IDs of the field that owns the shared storage and of
+    // its table; 0 when the field is its own brother or has none.
+    virtual std::uint16_t get_OriginalFieldID() const = 0;
+    virtual std::uint32_t get_OriginalTableID() const = 0;
     virtual std::uint64_t get_Size() const = 0;
     virtual void MakeNewFiles(bool flag) = 0;
     // The storage made a value or index file: it gets the field's cipher pair.
@@ -145,6 +149,11 @@ public:
     virtual void AssignDefault() = 0;
     virtual smart_ptr<I_Value> get_DefaultValue() const = 0;
     virtual void put_DefaultValue(I_Value const* value) = 0;
+    // Whether the default expression compiles (tried now when it is not
+    // compiled yet; a failure only answers false).
+    virtual bool get_IsDefaultExpressionCorrect() = 0;
+    // Drops the compiled default expression; the next use compiles again.
+    virtual void EraseDefaultExprTree() = 0;
 
     // Per-record storage.
     virtual std::uint32_t ReadValue(RecID id) = 0;

@@ -26,6 +26,8 @@ public:
     // Whether the method reads the field (none known until methods are
     // compiled expressions).
     virtual bool DependOn(I_FieldEx const* /*field*/) const { return false; }
+    // Called by the calculated field once it holds the method.
+    virtual void FinishCreate(I_FieldEx*) {}
 };
 
 }  // namespace orx

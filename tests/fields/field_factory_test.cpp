@@ -2,11 +2,13 @@
 // as schema properties and read back into a fresh field.
 #include <gtest/gtest.h>
 
+#include "expressions/i_enode.h"
 #include "fields/field_fixture.h"
 #include "fields/numeric_fields.h"
 #include "fields/pseudo_fields.h"
 #include "kernel/exceptions.h"
 #include "schema/i_method.h"
+#include "schema/i_method_sql.h"
 #include "zshared/property_container.h"
 
 namespace orx::test {
@@ -121,6 +123,95 @@ TEST_F(FieldTest, ClonesMapPseudoFieldsAndObjectPtrsToPlainIntegers) {
     other = nullptr;
 }
 
+// A constant expression tree: the value 2 * record id, or NULL.
+class ConstNode : public I_ENode {
+    ORX_IMPLEMENT_REFCOUNT
+public:
+    explicit ConstNode(bool null = false) : mNull(null) {}
+    void* QueryInterface(unsigned int iid) const override {
+        return iid == I_ENode::kIID ? static_cast<I_ENode*>(const_cast<ConstNode*>(this)) : nullptr;
+    }
+    std::uint32_t get_ResultType() const override { return kInt; }
+    bool is_null() const override { return mNull; }
+    bool is_fieldDependent() const override { return false; }
+    int long_val(RecID id) override { return static_cast<int>(llong_val(id)); }
+    long long llong_val(RecID id) override { return mNull ? 0 : 2LL * id; }
+    double double_val(RecID id) override { return static_cast<double>(llong_val(id)); }
+    char16_t* str_val(RecID, char16_t* buffer, int) override { return buffer; }
+    std::unique_ptr<String> str_val(RecID, int) override { return nullptr; }
+    std::uint32_t max_length(RecID) override { return 0; }
+    void UsePrevValues(bool use) override { prev = use; }
+    void SetOwnValueMode(bool) override {}
+    bool get_IsDirty() const override { return false; }
+    bool DependOn(I_FieldEx const*) const override { return false; }
+    void Set_JoinMixedFields_Values(MemPtr<unsigned int>*) override {}
+
+    bool prev = false;
+
+private:
+    bool mNull;
+};
+
+smart_ptr<I_PropertyContainer> TreeProps(smart_ptr<I_Unknown> object) {
+    smart_ptr<I_PropertyContainer> props(new PropertyContainer);
+    props->Add(smart_ptr<I_Property>(new Prop_Simple(String("METHOD_TREE"), std::move(object))));
+    return props;
+}
+
+// A tree handed over at creation becomes an SQL method without text that
+// computes the field's value; an object that is no tree gives a method
+// without a tree, whose reads answer NULL rather than whatever the value
+// held before.
+TEST_F(FieldTest, AMethodTreeBecomesAnSqlMethod) {
+    smart_ptr<ConstNode> node(new ConstNode);
+    I_FieldEx* f = NewField("m", kTypeLLong, kFieldNullable, TreeProps(smart_ptr<I_Unknown>(node.get())));
+    EXPECT_TRUE(f->get_IsMethod());
+    smart_ptr<I_Method> m = f->get_Method();
+    ASSERT_TRUE(m);
+    auto* sql = static_cast<I_Method_SQL*>(m->QueryInterface(I_Method_SQL::kIID));
+    ASSERT_NE(sql, nullptr);
+    EXPECT_EQ(sql->get_ExpressionNode(), static_cast<I_JoinMixedFieldsNode*>(node.get()));
+    EXPECT_TRUE(f->get_MethodText().isEmpty());
+    RecID r = table->AddRecord();
+    r = table->AddRecord();
+    f->ReadValue(r);
+    EXPECT_EQ(f->get_Value()->get_LLong(), 2LL * r);
+    EXPECT_FALSE(f->get_IsNull());
+    m->UsePrevValues(true);
+    EXPECT_TRUE(node->prev);
+    m->UsePrevValues(false);
+
+    I_FieldEx* n = NewField("n", kTypeLLong, kFieldNullable, TreeProps(smart_ptr<I_Unknown>(new ConstNode(true))));
+    n->get_Value(kValueAccessNew)->put_LLong(77);
+    n->ReadValue(r);
+    EXPECT_TRUE(n->get_IsNull());
+
+    I_FieldEx* none = NewField("x", kTypeLLong, kFieldNullable, TreeProps(nullptr));
+    EXPECT_TRUE(none->get_IsMethod());
+    ASSERT_TRUE(none->get_Method());
+    none->get_Value(kValueAccessNew)->put_LLong(77);
+    none->ReadValue(r);
+    EXPECT_TRUE(none->get_IsNull());
+}
+
+// A method text other than the built-in ones has no code until texts are
+// compiled: the field is refused with a coded error and its table keeps
+// only the fields it had.
+TEST_F(FieldTest, AMethodTextWithoutCodeIsRefused) {
+    NewField("a", kTypeLong);
+    std::uint16_t fields = table->record->get_FieldCount();
+    for (char const* text : {"a + 1", "", "recid2"}) {
+        SCOPED_TRACE(text);
+        smart_ptr<I_PropertyContainer> props(new PropertyContainer);
+        props->Add(smart_ptr<I_Property>(new Prop_MethodSql(String(text))));
+        EXPECT_EQ(CodeOf([&] { CreateFieldInstance(table.get(), String("c"), kTypeLong, 0, props); }), 0x80514u);
+        EXPECT_EQ(table->record->get_FieldCount(), fields);
+    }
+    smart_ptr<I_PropertyContainer> props(new PropertyContainer);
+    props->Add(smart_ptr<I_Property>(new Prop_MethodSql(String("oid"))));
+    EXPECT_TRUE(CreateFieldInstance(table.get(), String("c"), kTypeLLong, 0, props)->get_IsMethod());
+}
+
 class PropertiesRoundTrip : public FieldTest, public ::testing::WithParamInterface<int> {};
 
 TEST_P(PropertiesRoundTrip, WrittenSettingsReadBackIntoAFreshField) {
@@ -128,26 +219,12 @@ TEST_P(PropertiesRoundTrip, WrittenSettingsReadBackIntoAFreshField) {
     smart_ptr<TestSchema> schema(new TestSchema);
     String text(length + 1, u'x', length);
     // A calculated field whose method carries the long text.
-    class TextMethod : public I_Method {
-        ORX_IMPLEMENT_REFCOUNT
-    public:
-        explicit TextMethod(String t) : mText(std::move(t)) {}
-        void* QueryInterface(unsigned int) const override { return nullptr; }
-        String get_Text() const override { return mText; }
-        void put_Text(String const& t) override { mText = t; }
-        std::uint32_t get_Language() const override { return 1; }
-        bool get_IsDirty() const override { return false; }
-        void UsePrevValues(bool) override {}
-        void Evaluate(RecID id, I_Value* v) override { v->put_Long(static_cast<int>(id) * 2); }
-
-    private:
-        String mText;
-    };
-    smart_ptr<I_PropertyContainer> props(new PropertyContainer);
-    props->Add(smart_ptr<I_Property>(new Prop_Simple(String("METHOD_TREE"), smart_ptr<I_Unknown>(new TextMethod(text)))));
+    smart_ptr<I_PropertyContainer> props = TreeProps(smart_ptr<I_Unknown>(new ConstNode));
     props->Add(smart_ptr<I_Property>(new Prop_Simple(String("INDEX_NAME"), String("idx_m"))));
     I_FieldEx* f = NewField("m", kTypeLong, kFieldNullable, props);
     auto* fi = dynamic_cast<Field_Imp*>(f);
+    fi->put_MethodText(text);
+    EXPECT_EQ(f->get_MethodText(), text);
     fi->put_Schema(schema.get());
     fi->put_SchemaObjectID(55);
     fi->WriteProperties();
@@ -159,22 +236,17 @@ TEST_P(PropertiesRoundTrip, WrittenSettingsReadBackIntoAFreshField) {
     ff->put_Schema(schema.get());
     ff->put_SchemaObjectID(55);
     ff->put_ParentObject(static_cast<I_SchemaStorable*>(table.get()));
-    ff->ReadProperties();
-    EXPECT_EQ(fresh->get_ID(), f->get_ID());
-    EXPECT_EQ(fresh->get_ColumnIndex(), f->get_ColumnIndex());
-    EXPECT_EQ(fresh->get_IndexName(), String("idx_m"));
-    EXPECT_TRUE(fresh->get_IsMethod());
-    EXPECT_TRUE(fresh->get_Nullable());
-    EXPECT_EQ(ff->get_FldStorage()->get_FlagWord(), fi->get_FldStorage()->get_FlagWord());
-    // The method text comes back through the creation property; with no
-    // expression compiler the fresh field holds the text, not a method.
+    // The text comes back through the creation property; with no expression
+    // compiler it has no code, so the field is refused rather than left
+    // calculated without a method.
     smart_ptr<I_PropertyContainer> collected(new PropertyContainer);
     std::uint16_t flags = 0;
     ff->CollectProperties(flags, *collected);
     ASSERT_TRUE(collected->get_Property(String("METHOD_TEXT")));
     EXPECT_EQ(collected->get_Property(String("METHOD_TEXT"))->get_StringValue(), text);
     EXPECT_EQ(flags, kFieldNullable);
-    fresh->get_Storage()->Close();
+    EXPECT_EQ(CodeOf([&] { ff->ReadProperties(); }), 0x80514u);
+    EXPECT_EQ(fresh->get_Storage(), nullptr);
 }
 
 INSTANTIATE_TEST_SUITE_P(MethodTextLengths, PropertiesRoundTrip, ::testing::Values(503, 504));
@@ -188,6 +260,32 @@ TEST_F(FieldTest, TemporaryTablesCountChangesInsteadOfWriting) {
     f->put_ColumnIndex(3);
     EXPECT_TRUE(schema->plain.empty());
     EXPECT_EQ(schema->changes, 2);
+    // Replacing a default value by an expression counts the cleared value
+    // too; the expression itself fails to compile and counts nothing.
+    smart_ptr<I_Value> d = internal::CreateValue(kTypeLong);
+    d->put_Long(4);
+    f->put_DefaultValue(d.get());
+    EXPECT_EQ(schema->changes, 3);
+    EXPECT_EQ(CodeOf([&] { f->put_DefaultExpression(String("1 + 1")); }), 0x80514u);
+    EXPECT_EQ(schema->changes, 4);
+    EXPECT_FALSE(f->get_DefaultValue());
+    EXPECT_TRUE(schema->plain.empty());
+}
+
+// A clone names the field and table whose storage it shares; a field that
+// owns its storage names none.
+TEST_F(FieldTest, OriginalIDsOfAClone) {
+    NewField("a", kTypeLong);
+    I_FieldEx* src = NewField("b", kTypeLong);
+    EXPECT_EQ(src->get_OriginalFieldID(), 0);
+    EXPECT_EQ(src->get_OriginalTableID(), 0u);
+    smart_ptr<TestTable> other(new TestTable(8, folder.str(), &cache));
+    smart_ptr<I_FieldEx> clone = CloneField(src, other.get());
+    EXPECT_EQ(clone->get_OriginalFieldID(), src->get_ID());
+    EXPECT_EQ(clone->get_OriginalTableID(), table->get_ID());
+    EXPECT_FALSE(dynamic_cast<Field_Imp*>(clone.get())->CreateElementInstance(3, 1));
+    clone = nullptr;
+    other = nullptr;
 }
 
 TEST_F(FieldTest, RenameChecksNameSchemaAndCase) {

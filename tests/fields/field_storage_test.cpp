@@ -11,6 +11,7 @@
 #include "kernel/exceptions.h"
 #include "storage/fld_storage.h"
 #include "storage/fld_storage_master.h"
+#include "storage/table_storage_doubles.h"
 #include "zshared/encryption_key.h"
 
 namespace orx::test {
@@ -263,6 +264,47 @@ TEST_F(FieldTest, RecordZeroAndAClosedStorageHaveNoCells) {
     EXPECT_EQ(CodeOf([&] { f->ReadValue(1); }), 0x99000u);
     f->get_Storage()->Open();
     EXPECT_EQ(CodeOf([&] { f->ReadValue(1); }), 0u);
+}
+
+// A table of an open database: a new maximum length carries the column into
+// new files, which the field takes over (renamed after it where files carry
+// numeric names), and its index is built again over the carried values.
+TEST_F(FieldTest, ANewMaximumLengthCarriesTheColumnIntoNewFiles) {
+    class TableInDatabase : public TestTable {
+    public:
+        using TestTable::TestTable;
+        I_DatabaseEx* get_DatabaseEx() const override { return db.get(); }
+        smart_ptr<TestDatabase> db{new TestDatabase(new TestDbStorage)};
+    };
+    table = new TableInDatabase(7, folder.str(), &cache);
+    I_FieldEx* f = NewField("v", kTypeLong, kFieldNullable | kFieldIndexed);
+    for (int i = 1; i <= 30; ++i) {
+        RecID r = table->AddRecord();
+        if (i % 5 == 0)
+            f->put_IsNull(true, kValueAccessNew);
+        else
+            f->get_Value(kValueAccessNew)->put_Long(i * 3);
+        f->WriteValue(r);
+        f->AddToIndex(r);
+        f->put_IsDirty(false);
+    }
+    auto* fs = static_cast<FldStorage*>(f->get_Storage().get());
+    I_LogicalFile* before = fs->get_File();
+    f->put_MaxLength(4);
+    EXPECT_NE(fs->get_File(), before);
+    for (RecID r = 1; r <= 30; ++r) {
+        f->ReadValue(r);
+        ASSERT_EQ(f->get_IsNull(), r % 5 == 0) << r;
+        if (r % 5 != 0) {
+            ASSERT_EQ(f->get_Value()->get_Long(), static_cast<int>(r) * 3) << r;
+        }
+    }
+    smart_ptr<I_Value> probe = internal::CreateValue(kTypeLong);
+    probe->put_Long(21);
+    smart_ptr<BitSet> found = f->FindValue(probe, nullptr);
+    ASSERT_TRUE(found);
+    EXPECT_EQ(found->get_Count(), 1u);
+    EXPECT_TRUE(found->Contains(7));
 }
 
 }  // namespace

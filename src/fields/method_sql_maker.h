@@ -1,0 +1,23 @@
+// The hook through which a field makes the SQL method of a calculated field
+// from an expression tree handed to it at creation ("METHOD_TREE"). Fields
+// sit below the schema objects and cannot name the method class, so the
+// class registers its maker here when the library is loaded.
+#pragma once
+
+#include "expressions/i_enode.h"
+#include "schema/i_method.h"
+#include "zshared/smart_ptr.h"
+#include "zshared/string.h"
+
+namespace orx {
+
+using MethodSqlMakerFn = smart_ptr<I_Method> (*)(smart_ptr<I_ENode> tree, String const& text);
+
+// Setting null unregisters the maker.
+void put_MethodSqlMaker(MethodSqlMakerFn maker);
+MethodSqlMakerFn get_MethodSqlMaker();
+
+// A new SQL method over the tree (which may be null); null without a maker.
+smart_ptr<I_Method> MakeMethodSqlThroughHook(smart_ptr<I_ENode> tree, String const& text);
+
+}  // namespace orx
