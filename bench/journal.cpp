@@ -5,7 +5,8 @@
 // journal. Beside it SQLite in rollback-journal mode (journal_mode=DELETE,
 // synchronous=FULL) updates an integer column of the same rows with the
 // same values, 1,000 updates a transaction. Counters: committed pages a
-// second, journal bytes per committed page, syncs per commit.
+// second and the journal's length per saved page at the commit. Nothing
+// sits between the engine and the OS: the real file path is measured.
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
 
@@ -25,7 +26,6 @@
 #include "zshared/db_file_names.h"
 #include "zshared/disk_location.h"
 #include "zshared/file_disk.h"
-#include "zshared/file_system_faults.h"
 
 namespace {
 
@@ -96,13 +96,11 @@ void BM_JournalledUpdates(benchmark::State& state) {
     std::vector<char> image((kRecords * 8 / kPage + 2) * kPage, 0);
     db.Data().Write(image.data(), 0, static_cast<std::uint32_t>(image.size()));
     db.Data().Flush();
-    InstallFaultInjection(FaultPlan{});  // counting only
     auto journal = Create_RB_Journal(db);
     std::vector<Update> updates = MakeUpdates(1 << 20);
     std::size_t next = 0;
     std::set<std::uint64_t> dirty;
-    std::uint64_t pages = 0, commits = 0;
-    std::uint64_t bytes0 = GetFaultBytesWritten(".journal"), syncs0 = GetFaultSyncCount();
+    std::uint64_t pages = 0, commits = 0, journalBytes = 0;
     for (auto _ : state) {
         for (int i = 0; i < kUpdatesPerCommit; ++i) {
             Update const& u = updates[next++ % updates.size()];
@@ -115,17 +113,15 @@ void BM_JournalledUpdates(benchmark::State& state) {
         for (std::uint64_t page : dirty) db.Data().Write(image.data() + page, page, kPage);
         pages += dirty.size();
         dirty.clear();
+        journalBytes += journal->get_FileLength();
         Commit_RB_Journal(journal.get(), db);
         ++commits;
     }
     state.counters["pages/s"] = benchmark::Counter(static_cast<double>(pages), benchmark::Counter::kIsRate);
     state.counters["journal_bytes/page"] =
-        static_cast<double>(GetFaultBytesWritten(".journal") - bytes0) / static_cast<double>(pages ? pages : 1);
-    state.counters["syncs/commit"] =
-        static_cast<double>(GetFaultSyncCount() - syncs0) / static_cast<double>(commits ? commits : 1);
+        static_cast<double>(journalBytes) / static_cast<double>(pages ? pages : 1);
     state.counters["updates/s"] =
         benchmark::Counter(static_cast<double>(commits * kUpdatesPerCommit), benchmark::Counter::kIsRate);
-    RemoveFaultInjection();
     Close_RB_Journal(journal.get(), db);
     db.Data().Close();
     std::filesystem::remove_all(folder);
@@ -146,7 +142,6 @@ void BM_JournalledUpdatesOnStorage(benchmark::State& state) {
     storage->Create();
     VolumeJournalOwner owner(storage->get_Location());
     AttachStorageVolumes(owner, *storage);
-    InstallFaultInjection(FaultPlan{});  // counting only
     auto journal = Create_RB_Journal(owner);
     smart_ptr<I_File> file = storage->get_Volume(1)->MakeNewEmbeddedFile(1);
     file->Create();
@@ -158,8 +153,7 @@ void BM_JournalledUpdatesOnStorage(benchmark::State& state) {
     CommitDbStorage(*storage, journal.get(), owner);
     std::vector<Update> updates = MakeUpdates(1 << 20);
     std::size_t next = 0;
-    std::uint64_t commits = 0;
-    std::uint64_t bytes0 = GetFaultBytesWritten(".journal"), syncs0 = GetFaultSyncCount();
+    std::uint64_t commits = 0, journalBytes = 0;
     std::uint64_t pages0 = journal->get_PageCount();
     std::uint64_t pages = 0;
     for (auto _ : state) {
@@ -171,17 +165,15 @@ void BM_JournalledUpdatesOnStorage(benchmark::State& state) {
         FlushAllRBJournals_alg_impl();
         // Pages saved in the journal: one per changed page (plus service pages).
         pages += journal->get_PageCount() - pages0;
+        journalBytes += journal->get_FileLength();
         CommitDbStorage(*storage, journal.get(), owner);
         ++commits;
     }
     state.counters["pages/s"] = benchmark::Counter(static_cast<double>(pages), benchmark::Counter::kIsRate);
     state.counters["journal_bytes/page"] =
-        static_cast<double>(GetFaultBytesWritten(".journal") - bytes0) / static_cast<double>(pages ? pages : 1);
-    state.counters["syncs/commit"] =
-        static_cast<double>(GetFaultSyncCount() - syncs0) / static_cast<double>(commits ? commits : 1);
+        static_cast<double>(journalBytes) / static_cast<double>(pages ? pages : 1);
     state.counters["updates/s"] =
         benchmark::Counter(static_cast<double>(commits * kUpdatesPerCommit), benchmark::Counter::kIsRate);
-    RemoveFaultInjection();
     it = nullptr;
     file->Close();
     Close_RB_Journal(journal.get(), owner);

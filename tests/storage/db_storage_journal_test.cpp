@@ -18,7 +18,7 @@
 #include "support/temp_folder.h"
 #include "zshared/db_file_names.h"
 #include "zshared/disk_location.h"
-#include "zshared/file_system_faults.h"
+#include "support/file_system_faults.h"
 
 namespace orx {
 namespace {

@@ -12,7 +12,7 @@
 #include "storage/journal/rollback_journal_ops.h"
 #include "storage/journal_fixture.h"
 #include "zshared/crc32.h"
-#include "zshared/file_system_faults.h"
+#include "support/file_system_faults.h"
 
 namespace orx {
 namespace {

@@ -1,4 +1,4 @@
-#include "zshared/file_system_faults.h"
+#include "support/file_system_faults.h"
 
 #include <cerrno>
 #include <cstdlib>
