@@ -5,9 +5,11 @@
 #include <cstring>
 #include <filesystem>
 #include <memory>
+#include <stdexcept>
 #include <string>
 
 #include "kernel/exceptions.h"
+#include "kernel/logs.h"
 #include "storage/journal/rbj_byte_order.h"
 #include "storage/journal/rollback_journal_ops.h"
 #include "storage/journal_fixture.h"
@@ -315,21 +317,69 @@ TEST_F(JournalTest, ReadOnlyOpenWithAPendingJournalRefuses) {
     } catch (xDBError const& e) {
         EXPECT_EQ(e.get_ErrorCode(), 0x51503u);
     }
-    // So does a journal that cannot be read.
+    // A file under the journal's name that is no journal pends nothing.
     std::string saved = ReadFileBytes(db->JournalPath());
     test::WriteFileBytes(db->JournalPath(), 0, "J");
-    try {
-        Open_RB_Journal(*db, restored);
-        FAIL() << "no refusal of an unreadable journal";
-    } catch (xDBError const& e) {
-        EXPECT_EQ(e.get_ErrorCode(), 0x51503u);
-    }
+    EXPECT_FALSE(CheckRollback(*db));
+    EXPECT_FALSE(Open_RB_Journal(*db, restored));
     test::WriteFileBytes(db->JournalPath(), 0, saved.substr(0, 1));
     // A writable open then restores.
     db->mReadOnly = false;
     j = Open_RB_Journal(*db, restored);
     EXPECT_TRUE(restored);
     EXPECT_FALSE(CheckRollback(*db));
+}
+
+// A power cut while a flush rewrites the journal leaves some 512-byte
+// sectors of it new and the rest as of the last sync. The pages saved
+// before that sync may already be written over in the volume, so every
+// such mix must still give them all back.
+TEST_F(JournalTest, TornWritesOfALaterFlushKeepWhatTheEarlierFlushGuarded) {
+    constexpr int kPages = 40;
+    std::string committed;
+    for (int i = 0; i < kPages; ++i) committed += Page(static_cast<char>('A' + i % 26));
+    db->Volume(1).Write(committed.data(), 0, static_cast<std::uint32_t>(committed.size()));
+    db->Volume(1).Flush();
+    auto j = Create_RB_Journal(*db);
+    auto save = [&](int from, int to) {
+        for (int i = from; i < to; ++i) {
+            std::string old = committed.substr(std::size_t(i) * 4096, 4096);
+            j->AddPage(&db->Volume(1), std::uint64_t(i) * 4096, old.data());
+        }
+        j->Flush();
+    };
+    // 25 descriptors reach the second sector of the service page.
+    save(1, 26);
+    std::string synced = ReadFileBytes(db->JournalPath());
+    for (int i = 1; i < 26; ++i) db->Volume(1).Write(Page('#').data(), std::uint64_t(i) * 4096, 4096);
+    std::string written = ReadFileBytes(db->VolumePath(1));
+    save(26, 32);
+    std::string later = ReadFileBytes(db->JournalPath());
+    Abandon(j);
+    ASSERT_GE(later.size(), synced.size());
+
+    std::vector<std::size_t> changed;
+    for (std::size_t at = 0; at < synced.size(); at += 512)
+        if (synced.compare(at, 512, later, at, 512) != 0) changed.push_back(at);
+    ASSERT_FALSE(changed.empty());
+    for (std::size_t torn : changed) {
+        for (bool only : {true, false}) {
+            // Only this sector landed, or every changed sector but this one.
+            std::string image = synced;
+            for (std::size_t at : changed)
+                if ((at == torn) == only) image.replace(at, 512, later, at, 512);
+            test::WriteFileBytes(db->JournalPath(), 0, image);
+            std::filesystem::resize_file(db->JournalPath(), image.size());
+            test::WriteFileBytes(db->VolumePath(1), 0, written);
+            bool restored = false;
+            j = Open_RB_Journal(*db, restored);
+            ASSERT_TRUE(j);
+            EXPECT_TRUE(restored) << "sector " << torn << (only ? " alone" : " missing");
+            EXPECT_TRUE(ReadFileBytes(db->VolumePath(1)) == committed)
+                << "sector " << torn << (only ? " alone" : " missing");
+            Abandon(j);
+        }
+    }
 }
 
 TEST_F(JournalTest, ValidJournalWithoutPagesIgnoresAStaleServicePage) {
@@ -357,53 +407,51 @@ struct Damage {
     char const* name;
     std::size_t at;      // byte in the journal file
     char value;
-    bool throws;         // the open fails and the journal is kept
-    bool restored;       // else: whether anything was put back
+    bool restored;       // whether anything was put back
 };
 
 class JournalDamageTest : public JournalTest, public ::testing::WithParamInterface<Damage> {};
 
-TEST_P(JournalDamageTest, GivesACodedErrorOrRestoresTheValidPart) {
+TEST_P(JournalDamageTest, RestoresTheValidPartOrNothingAndStartsAFreshJournal) {
     Damage const& d = GetParam();
     auto j = Create_RB_Journal(*db);
     Change(*j, 1, 4096, 'x');
     Change(*j, 2, 4096, 'y');
     Abandon(j);
     test::WriteFileBytes(db->JournalPath(), d.at, std::string(1, d.value));
-    std::uint64_t journalLength = ReadFileBytes(db->JournalPath()).size();
     bool restored = false;
-    if (d.throws) {
-        try {
-            Open_RB_Journal(*db, restored);
-            FAIL() << d.name;
-        } catch (xOSFileError const& e) {
-            EXPECT_EQ(e.get_ErrorCode(), 0x59509u);
-        }
-        EXPECT_EQ(ReadFileBytes(db->JournalPath()).size(), journalLength) << "journal kept";
-        return;
-    }
     j = Open_RB_Journal(*db, restored);
+    ASSERT_TRUE(j) << d.name;
     EXPECT_EQ(restored, d.restored) << d.name;
     std::string v1 = ReadFileBytes(db->VolumePath(1)).substr(4096);
     EXPECT_EQ(v1, d.restored ? Page('b') : Page('x')) << d.name;
+    // Whatever the old file held, a fresh empty journal stands in its place.
+    std::string fresh = ReadFileBytes(db->JournalPath());
+    ASSERT_EQ(fresh.size(), 4096u) << d.name;
+    EXPECT_EQ(fresh.substr(0, 7), "journal") << d.name;
+    EXPECT_EQ(U64(fresh, 15), 0u) << d.name;
+    EXPECT_EQ(U64(fresh, 4088), CRC32(fresh.data(), 4088)) << d.name;
 }
 
-// Layout: header 0, service page 4096, copies at 8192 (volume 1) and 12288 (volume 2).
+// Layout: header 0; service page 4096 (sealed by the first flush) with the
+// copy of volume 1 at 8192; copy of volume 2 at 12288, its service page at
+// 16384.
 INSTANTIATE_TEST_SUITE_P(
     Journal, JournalDamageTest,
-    ::testing::Values(Damage{"sign", 0, 'J', true, false}, Damage{"name", 33, 'X', true, false},
-                      Damage{"valid byte out of range", 23, 7, true, false},
-                      Damage{"header checksum only", 4090, 1, false, true},
-                      Damage{"service mark", 4096, 'S', false, false},
-                      Damage{"service checksum only", 4096 + 32, 1, false, true},
-                      Damage{"first descriptor type", 4096 + 37, 3, false, false},
-                      Damage{"first copy offset unaligned", 4096 + 36 + 16, 1, false, false},
-                      Damage{"first copy offset past the end", 4096 + 36 + 16 + 3, 0x10, false, false},
-                      Damage{"first copy offset zero", 4096 + 36 + 16 + 1, 0, false, false},
-                      Damage{"first volume out of range", 4096 + 36 + 6, 9, false, false},
-                      Damage{"first checksum zero", 4096 + 36 + 2, 0, false, false},
-                      Damage{"second copy bytes", 12288 + 5, 'Z', false, true},
-                      Damage{"first copy bytes", 8192 + 5, 'Z', false, false}),
+    ::testing::Values(Damage{"sign", 0, 'J', false}, Damage{"name", 33, 'X', false},
+                      Damage{"valid byte out of range", 23, 7, false},
+                      Damage{"header checksum only", 4090, 1, true},
+                      Damage{"service mark", 4096, 'S', false},
+                      Damage{"service checksum only", 4096 + 32, 1, false},
+                      Damage{"service checksum of the second page", 16384 + 32, 1, true},
+                      Damage{"first descriptor type", 4096 + 37, 3, false},
+                      Damage{"first copy offset unaligned", 4096 + 36 + 16, 1, false},
+                      Damage{"first copy offset past the end", 4096 + 36 + 16 + 3, 0x10, false},
+                      Damage{"first copy offset zero", 4096 + 36 + 16 + 1, 0, false},
+                      Damage{"first volume out of range", 4096 + 36 + 6, 9, false},
+                      Damage{"first checksum zero", 4096 + 36 + 2, 0, false},
+                      Damage{"second copy bytes", 12288 + 5, 'Z', true},
+                      Damage{"first copy bytes", 8192 + 5, 'Z', false}),
     [](auto const& info) {
         std::string n = info.param.name;
         for (char& c : n)
@@ -432,6 +480,56 @@ TEST_F(JournalTest, SizeDescriptorsWithAChecksumOrBelowAPageEndTheList) {
         Close_RB_Journal(j.get(), *db);
         SetUp();
     }
+}
+
+// A database whose volume look-up fails with an error of no engine code.
+class FailingLookupDb : public JournalTestDb {
+public:
+    using JournalTestDb::JournalTestDb;
+    bool fail = false;
+    I_File* get_VolumeOSFile(std::uint16_t slot) const override {
+        if (fail) throw std::runtime_error("volume lost");
+        return JournalTestDb::get_VolumeOSFile(slot);
+    }
+};
+
+TEST_F(JournalTest, AnyErrorFailsTheDiagnosisAndTheRestoreWithItsWarning) {
+    db->CloseVolumes();
+    FailingLookupDb failing(tmp.str());
+    failing.OpenVolumes();
+    auto j = Create_RB_Journal(failing);
+    std::string old(gRBJPageSize, '\0');
+    failing.Volume(1).Read(old.data(), 4096, gRBJPageSize);
+    j->AddPage(&failing.Volume(1), 4096, old.data());
+    j->Flush();
+    failing.Volume(1).Write(Page('x').data(), 4096, 4096);
+    failing.Set_RB_Journal(nullptr);
+    j->get_RJB_File()->Close();
+    j = nullptr;
+    LogArrayPtr warnings(new LogArray(0, kNotOwnItems));
+    InitQueryOptions(warnings, nullptr, nullptr);
+    auto said = [&](std::string const& text) {
+        for (std::uint32_t i = 1; i <= warnings->get_Count(); ++i)
+            if (warnings->get_ItemAt(i).toUtf8() == text) return true;
+        return false;
+    };
+    j = CreateRollbackJournalInstance(&failing);
+    ASSERT_TRUE(j->Open());
+    failing.fail = true;
+    EXPECT_FALSE(j->Diagnose());
+    EXPECT_TRUE(said("Rollback journal diagnose is FAILED.  : db.journal.")) << warnings->get_ItemAt(1).toUtf8();
+    j->Close();
+    bool restored = false;
+    EXPECT_THROW(Open_RB_Journal(failing, restored), std::runtime_error);
+    EXPECT_TRUE(said("Rollback from journal is FAILED.  : db.journal."));
+    InitQueryOptions(nullptr, nullptr, nullptr);
+    // The journal stays for the next open, which restores.
+    failing.fail = false;
+    j = Open_RB_Journal(failing, restored);
+    EXPECT_TRUE(restored);
+    EXPECT_EQ(ReadFileBytes(db->VolumePath(1)).substr(4096), Page('b'));
+    Close_RB_Journal(j.get(), failing);
+    failing.CloseVolumes();
 }
 
 TEST_F(JournalTest, DiagnoseFindsADamagedCopyAndAServiceChainThatLoops) {

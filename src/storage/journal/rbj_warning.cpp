@@ -13,6 +13,16 @@ void RBJ_Warning(char const* prefix, String const& text) {
 
 void RBJ_WarningAlways(char const* prefix, String const& text) { LogWarning(prefix, text); }
 
+String RBJ_FailureText(String const& journalName, xException const* error) {
+    String text(journalName);
+    if (!error) {
+        text << ".";
+        return text;
+    }
+    text << ". Error: " << static_cast<int>(error->get_ErrorCode()) << ", " << error->get_ErrorString();
+    return text;
+}
+
 void ThrowRBJournalDamaged(String const& journalName) {
     throw xOSFileError(kErrRBJournalDamaged, journalName);
 }

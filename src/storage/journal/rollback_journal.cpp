@@ -158,7 +158,14 @@ void RollbackJournal::Flush() {
     if (!mUnflushed) return;
     for (auto& retired : mRetiredPages) retired->WriteToJournal();
     mRetiredPages.clear();
-    if (mServicePage && mServicePage->mDirty) mServicePage->WriteToJournal();
+    if (mServicePage && mServicePage->mDirty) {
+        // Once synced, the page guards volume pages that may be written, and
+        // adding to it later would rewrite it in place: a torn rewrite fails
+        // its checksum and would lose what it guarded. So it is sealed now,
+        // and the next descriptor starts a new page.
+        mServicePage->FillWithLastDescriptor();
+        mServicePage->WriteToJournal();
+    }
     mHeader->WriteToJournal();
     mFile->Flush();
     mUnflushed = false;
@@ -293,9 +300,11 @@ bool RollbackJournal::Diagnose() {
             }
         }
     } catch (xException const& e) {
-        String text(mName);
-        text << ". Error: " << static_cast<int>(e.get_ErrorCode()) << ", " << e.get_ErrorString();
-        RBJ_Warning("Rollback journal diagnose is FAILED. ", text);
+        RBJ_Warning("Rollback journal diagnose is FAILED. ", RBJ_FailureText(mName, &e));
+        ok = false;
+    } catch (...) {
+        // Whatever went wrong, the answer is "not sound", never an escape.
+        RBJ_Warning("Rollback journal diagnose is FAILED. ", RBJ_FailureText(mName, nullptr));
         ok = false;
     }
     mState = ERBJState::kOpened;

@@ -16,15 +16,11 @@ RollbackJournal* AsJournal(I_RollbackJournal* journal) {
     return dynamic_cast<RollbackJournal*>(journal);
 }
 
-String ErrorText(String const& name, xException const* e, bool signedCode) {
+// "Unable to create" text: the name, then the unsigned code and message of
+// an engine error.
+String CreateFailureText(String const& name, xException const* e) {
     String text(name);
-    if (!e) return text;
-    text << ". Error: ";
-    if (signedCode)
-        text << static_cast<int>(e->get_ErrorCode()) << ", ";
-    else
-        text << e->get_ErrorCode() << " ";
-    text << e->get_ErrorString();
+    if (e) text << ". Error: " << e->get_ErrorCode() << " " << e->get_ErrorString();
     return text;
 }
 
@@ -34,6 +30,7 @@ struct SavedEntry {
     std::uint16_t volume;
     std::uint64_t offset;
     std::uint64_t copyOffset;
+    bool operator==(SavedEntry const&) const = default;
 };
 
 // The entries of an opened journal up to the first one that fails its own
@@ -48,17 +45,20 @@ std::vector<SavedEntry> ReadValidPrefix(RollbackJournal& journal) {
             seen = journal.get_ServicePagesRead();
             RollbackJournalServicePage const* sp = journal.get_CurrentServicePage();
             if (!sp->IsMarkRight()) break;
-            // A torn rewrite of a service page keeps every descriptor it held
-            // at its last sync; each descriptor and copy is checked below.
-            if (!sp->IsChecksumRight())
+            if (!sp->IsChecksumRight()) {
                 RBJ_Warning("ServicePage checksum failed. ", journal.get_Name());
+                break;
+            }
         }
         RBJ_PageDesc const& d = page->mDesc;
         if (d.mType == kRBJ_DataPage && CRC32(page->mData, gRBJPageSize) != d.mCheckSum) {
             RBJ_Warning("DataPage of the rollback journal is invalid. ", journal.get_Name());
             break;
         }
-        entries.push_back({static_cast<RBJ_Page_Type>(d.mType), d.mVolume, d.mOffset, d.mCopyOffset});
+        SavedEntry entry{static_cast<RBJ_Page_Type>(d.mType), d.mVolume, d.mOffset, d.mCopyOffset};
+        // A sealed service page repeats its last descriptor to the end.
+        if (!entries.empty() && entries.back() == entry) continue;
+        entries.push_back(entry);
     }
     return entries;
 }
@@ -99,12 +99,10 @@ bool Restore_From_RB_Journal(RollbackJournal& journal, I_RBJournalDatabase& data
     // Shorter than a header: a journal made empty before its header was
     // written. Nothing can depend on it.
     if (jf->get_Length() < gRBJPageSize) return false;
-    if (!journal.Open()) {
-        // The file is there and long enough but is not a journal of this
-        // database: refuse rather than open volumes that may be half-written.
-        RBJ_Warning("Rollback journal is damaged (restore is unavailable). ", journal.get_Name());
-        ThrowRBJournalDamaged(journal.get_Name());
-    }
+    // A header that does not open (wrong sign, name or valid byte) is no
+    // journal of this database: nothing is restored, and the fresh journal
+    // made next replaces the file.
+    if (!journal.Open()) return false;
     if (!journal.get_IsValid()) {
         journal.Close();
         return false;
@@ -124,7 +122,11 @@ bool Restore_From_RB_Journal(RollbackJournal& journal, I_RBJournalDatabase& data
         ApplyEntries(journal, database, entries);
         RBJ_Warning("Rollback from journal is finished. ", journal.get_Name());
     } catch (xException const& e) {
-        RBJ_Warning("Rollback from journal is FAILED. ", ErrorText(journal.get_Name(), &e, true));
+        RBJ_Warning("Rollback from journal is FAILED. ", RBJ_FailureText(journal.get_Name(), &e));
+        journal.Close();
+        throw;
+    } catch (...) {
+        RBJ_Warning("Rollback from journal is FAILED. ", RBJ_FailureText(journal.get_Name(), nullptr));
         journal.Close();
         throw;
     }
@@ -151,7 +153,7 @@ smart_ptr<RollbackJournal> MakeJournal(I_RBJournalDatabase& database) {
 }
 
 void ReportCreateFailure(RollbackJournal& journal, xException const* e) {
-    RBJ_WarningAlways("Unable to create rollback journal ", ErrorText(journal.get_Name(), e, false));
+    RBJ_WarningAlways("Unable to create rollback journal ", CreateFailureText(journal.get_Name(), e));
 }
 
 }  // namespace
@@ -169,28 +171,11 @@ smart_ptr<RollbackJournal> Create_RB_Journal(I_RBJournalDatabase& database) {
     return journal;
 }
 
-namespace {
-
-// A journal file long enough to hold pages whose header is not this
-// database's journal header.
-bool HasUnreadableJournal(I_RBJournalDatabase& database) {
-    smart_ptr<RollbackJournal> journal = CreateRollbackJournalInstance(&database);
-    smart_ptr<I_File> jf = journal->get_RJB_File();
-    if (!jf->get_Exists() || jf->get_Length() < gRBJPageSize) return false;
-    jf->put_IsReadOnly(true);
-    bool readable = journal->Open();
-    journal->Close();
-    return !readable;
-}
-
-}  // namespace
-
 smart_ptr<RollbackJournal> Open_RB_Journal(I_RBJournalDatabase& database, bool& restored) {
     if (database.get_IsInMemory()) return nullptr;
     if (database.get_IsReadOnly()) {
-        // Reading a half-flushed database would show a state that never was;
-        // a journal that cannot even be read may be such a one too.
-        if (CheckRollback(database) || HasUnreadableJournal(database))
+        // Reading a half-flushed database would show a state that never was.
+        if (CheckRollback(database))
             throw xDBError(kErrDatabaseReadOnly, String("rollback pending"));
         return nullptr;
     }

@@ -81,6 +81,17 @@ void RollbackJournalServicePage::Add_RBJ_PageDesc(RBJ_PageDesc const& desc) {
     mDirty = true;
 }
 
+void RollbackJournalServicePage::FillWithLastDescriptor() {
+    if (mCursor == gRBJServiceDescOffset || IsEndOfPage()) return;
+    char const* last = mBuffer.get() + mCursor - gRBJDescPage_Length;
+    while (!IsEndOfPage()) {
+        std::memcpy(mBuffer.get() + mCursor, last, gRBJDescPage_Length);
+        mCursor += gRBJDescPage_Length;
+    }
+    WriteCheckSum();
+    mDirty = true;
+}
+
 void RollbackJournalServicePage::Get_RBJ_PageDesc(RBJ_PageDesc& desc) {
     desc.ReadSelfFrom(mBuffer.get() + mCursor);
     mCursor += gRBJDescPage_Length;

@@ -30,6 +30,9 @@ public:
     bool IsMarkRight() const;
     bool IsEndOfPage() const;
     void Add_RBJ_PageDesc(RBJ_PageDesc const& desc);
+    // Fills every free descriptor slot with a copy of the last descriptor,
+    // so the page is full and is never rewritten with more descriptors.
+    void FillWithLastDescriptor();
     void Get_RBJ_PageDesc(RBJ_PageDesc& desc);
     void WriteToJournal();
 
