@@ -85,6 +85,19 @@ void VarCharFile::LoadReferences() {
         for (RecID& v : refs) v = __builtin_bswap32(v);
     mRefs.swap(refs);
     mRefsLoaded = true;
+    if (mCheckReferences && !ReferencesAreSound()) {
+        DropReferences();
+        throw xInternalError(kErrDamaged, "damaged VarChar reference file");
+    }
+}
+
+bool VarCharFile::ReferencesAreSound() const {
+    // A page being added has no item yet; its first RecID then reads as 0.
+    std::uint32_t items = std::min<std::uint32_t>(get_LogicalPageCount(), static_cast<std::uint32_t>(mRefs.size()));
+    if (items != 0 && mRefs[0] != 1) return false;
+    for (std::uint32_t L = 1; L < items; ++L)
+        if (mRefs[L] <= mRefs[L - 1] || mRefs[L] - mRefs[L - 1] > VarCharPageLayout::kMaxOnPage) return false;
+    return true;
 }
 
 RecID VarCharFile::ReadReference(std::uint32_t logical) {
@@ -354,7 +367,16 @@ bool VarCharFile::DiagnoseVarCharFile(smart_ptr<I_OStream> stream, EVerboseLevel
         return false;
     }
     bool ok = true;
+    // The items are read as stored, to be compared with the pages.
     DropReferences();
+    mCheckReferences = false;
+    struct CheckAgain {
+        VarCharFile& file;
+        ~CheckAgain() {
+            file.DropReferences();
+            file.mCheckReferences = true;
+        }
+    } checkAgain{*this};
     bool refWrong = get_StoredReferenceCount() != get_LogicalPageCount();
     std::uint64_t total = 0;
     std::uint32_t pages = get_LogicalPageCount();

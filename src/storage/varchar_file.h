@@ -82,8 +82,13 @@ private:
 
     // The reference items are read into memory once and then served from
     // there; every change goes to memory and file together.
+    // Loaded items are checked (page 1 starts at RecID 1, each page after
+    // the one before it and at most a page's worth of records later), so a
+    // damaged item never makes a record count the pages cannot hold; the
+    // diagnosis reads them unchecked to report them.
     void LoadReferences();
     void DropReferences() noexcept { mRefsLoaded = false; mRefs.clear(); }
+    bool ReferencesAreSound() const;
     std::uint32_t get_StoredReferenceCount() const;
     RecID ReadReference(std::uint32_t logical);
     void WriteReferences(std::uint32_t first);
@@ -95,6 +100,7 @@ private:
     smart_ptr<I_LogicalFile> mRefFile;
     std::vector<RecID> mRefs;
     bool mRefsLoaded = false;
+    bool mCheckReferences = true;
     VarChar_ByteSwapper* mSwapper = nullptr;
 };
 

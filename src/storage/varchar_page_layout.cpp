@@ -27,8 +27,12 @@ bool VarCharPageLayout::IsSound() const noexcept {
 
 bool VarCharPageLayout::HasRoomForUpdate(std::uint32_t k, std::uint32_t newLength) const noexcept {
     std::uint32_t current = StringLength(k);
-    // The table entry exists already, so every free byte may be taken.
-    return newLength <= current || newLength - current <= get_FreeBytes();
+    if (newLength <= current) return true;
+    std::uint32_t growth = newLength - current, free = get_FreeBytes();
+    // Growth must stay below the free bytes, so a page keeps a byte in
+    // reserve and splits where other writers of the format split. A record
+    // alone on its page may take them all: no split could make room.
+    return growth < free || (growth == free && get_ItemCount() == 1);
 }
 
 void VarCharPageLayout::AppendString(char const* data, std::uint32_t length) noexcept {

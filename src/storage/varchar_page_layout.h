@@ -41,7 +41,8 @@ public:
     bool HasRoomForNewString(std::uint32_t length) const noexcept {
         return length + 2 <= get_FreeBytes();
     }
-    // Room for record k to take newLength bytes in place.
+    // Room for record k to take newLength bytes in place: growth below the
+    // free bytes, or up to them for the page's only record.
     bool HasRoomForUpdate(std::uint32_t k, std::uint32_t newLength) const noexcept;
 
     // Appends a record; the caller checked HasRoomForNewString.

@@ -18,6 +18,7 @@
 #include "storage/i_table_storage.h"
 #include "storage/volume/caches.h"
 #include "storage/volume/i_volume.h"
+#include "support/case_time_limit.h"
 #include "support/temp_folder.h"
 #include "tables/i_table_ex.h"
 #include "zshared/db_file_names.h"
@@ -364,39 +365,45 @@ TEST_F(DbStorageTest, DamagedDataVolumeFailsTheOpenAndClosesEverything) {
 }
 
 TEST_F(DbStorageTest, RandomlyDamagedDescriptionFileNeverCrashesTheOpen) {
-    {
-        smart_ptr<DbStorage> s = new DbStorage(nullptr, kStorage_Disk);
-        s->put_Location(Location("z.vdb"));
-        s->put_Mode(1);
-        s->Create();
-        s->Close();
-    }
-    fs::path desc = Path("z.vdb");
-    std::string pristine = ReadBytes(desc, 0, static_cast<std::size_t>(fs::file_size(desc)));
-    std::mt19937 rng(20261227);
-    int opened = 0, refused = 0;
-    for (int round = 0; round < 150; ++round) {
-        std::string bytes = pristine;
-        int flips = 1 + static_cast<int>(rng() % 4);
-        for (int i = 0; i < flips; ++i) {
-            // Mostly the header page, where the records the open trusts live.
-            std::size_t at = rng() % 2 ? rng() % 1104 : rng() % bytes.size();
-            bytes[at] = static_cast<char>(rng());
+    test::CaseTimeLimit limit;
+    for (bool big : {false, true}) {
+        {
+            smart_ptr<DbStorage> s = new DbStorage(nullptr, kStorage_Disk);
+            s->put_Location(Location("z.vdb"));
+            s->put_Mode(1);
+            s->put_BigEndian(big);
+            s->Create();
+            s->Close();
         }
-        { std::ofstream(desc, std::ios::binary | std::ios::trunc) << bytes; }
-        smart_ptr<DbStorage> r = new DbStorage(nullptr, kStorage_Disk);
-        r->put_Location(Location("z.vdb"));
-        try {
-            r->Open();
-            ++opened;
-            r->Close();
-        } catch (xException const&) {
-            ++refused;
-            EXPECT_FALSE(r->get_IsOpen());
+        fs::path desc = Path("z.vdb");
+        std::string pristine = ReadBytes(desc, 0, static_cast<std::size_t>(fs::file_size(desc)));
+        std::mt19937 rng(big ? 20261228 : 20261227);
+        int opened = 0, refused = 0;
+        for (int round = 0; round < 150; ++round) {
+            limit.Start((big ? "big-endian round " : "round ") + std::to_string(round));
+            std::string bytes = pristine;
+            int flips = 1 + static_cast<int>(rng() % 4);
+            for (int i = 0; i < flips; ++i) {
+                // Mostly the header page, where the records the open trusts live.
+                std::size_t at = rng() % 2 ? rng() % 1104 : rng() % bytes.size();
+                bytes[at] = static_cast<char>(rng());
+            }
+            { std::ofstream(desc, std::ios::binary | std::ios::trunc) << bytes; }
+            smart_ptr<DbStorage> r = new DbStorage(nullptr, kStorage_Disk);
+            r->put_Location(Location("z.vdb"));
+            try {
+                r->Open();
+                ++opened;
+                r->Close();
+            } catch (xException const&) {
+                ++refused;
+                EXPECT_FALSE(r->get_IsOpen());
+            }
         }
+        EXPECT_EQ(opened + refused, 150);
+        EXPECT_GT(refused, 0);
+        fs::remove(desc);
     }
-    EXPECT_EQ(opened + refused, 150);
-    EXPECT_GT(refused, 0);
 }
 
 TEST_F(DbStorageTest, SettingsReachEveryOwnVolumeButTheTemporaryOne) {

@@ -10,6 +10,7 @@
 
 #include "kernel/exceptions.h"
 #include "storage/cache_fixture.h"
+#include "support/case_time_limit.h"
 #include "zshared/string_stream.h"
 
 namespace orx {
@@ -344,20 +345,34 @@ TEST_P(PageFileTest, PageLocksNestAndTheGuardReleasesOne) {
     EXPECT_EQ(page->get_LogicalIndex(), 0u);
 }
 
-// Random damage to a small page file: every operation works or throws a
-// coded error; nothing crashes, hangs or allocates without bound.
-TEST(PageFileDamage, RandomByteDamageGivesCodedErrorsOnly) {
-    smart_ptr<File_RAM> ram = new File_RAM();
+// Random damage to a small page file, in either byte order: every
+// operation works or throws a coded error; nothing crashes, hangs or
+// allocates without bound.
+class PageFileDamage : public ::testing::TestWithParam<bool> {};
+
+TEST_P(PageFileDamage, RandomByteDamageGivesCodedErrorsOnly) {
+    bool swap = GetParam();
+    Cache cache(16 * kPage, kPage, Cache::kMain);
+    auto makeFile = [&] {
+        smart_ptr<test::TestFile> f = new test::TestFile();
+        f->swap = swap;
+        if (swap) test::Attach(f, cache);
+        return f;
+    };
+    smart_ptr<test::TestFile> ram = makeFile();
     {
         smart_ptr<PageFile> file = new PageFile(smart_ptr<I_File>(ram.get()), kPage);
         file->Create();
         for (std::uint32_t i = 0; i < 40; ++i) file->MakeNewLogicalPage(1 + i / 2);
         file->Close();
     }
+    cache.Flush(true);
     std::vector<char> bytes(ram->get_Address(0), ram->get_Address(0) + ram->get_Length());
-    std::mt19937 rng(3);
+    std::mt19937 rng(swap ? 4 : 3);
     int refused = 0;
+    test::CaseTimeLimit limit;
     for (int round = 0; round < 400; ++round) {
+        limit.Start("round " + std::to_string(round));
         std::vector<char> d = bytes;
         int hits = 1 + rng() % 4;
         for (int i = 0; i < hits; ++i) {
@@ -366,10 +381,11 @@ TEST(PageFileDamage, RandomByteDamageGivesCodedErrorsOnly) {
             d[pos] = static_cast<char>(rng());
         }
         if (rng() % 5 == 0) d.resize(d.size() - rng() % 9000);
-        smart_ptr<File_RAM> copy = new File_RAM();
+        smart_ptr<test::TestFile> copy = makeFile();
         copy->Create();
         copy->Write(d.data(), 0, static_cast<std::uint32_t>(d.size()));
         copy->Close();
+        cache.Flush(true);
         smart_ptr<PageFile> file = new PageFile(smart_ptr<I_File>(copy.get()), kPage);
         file->Open();
         auto attempt = [&](std::function<void()> const& f) {
@@ -389,6 +405,9 @@ TEST(PageFileDamage, RandomByteDamageGivesCodedErrorsOnly) {
     }
     EXPECT_GT(refused, 0);
 }
+
+INSTANTIATE_TEST_SUITE_P(ByteOrder, PageFileDamage, ::testing::Bool(),
+                         [](auto const& info) { return info.param ? "Swapped" : "Native"; });
 
 INSTANTIATE_TEST_SUITE_P(Media, PageFileTest,
                          ::testing::Values(Medium::kMemory, Medium::kCached, Medium::kCachedSwapped),

@@ -13,6 +13,7 @@
 #include "kernel/exceptions.h"
 #include "storage/volume/i_page_cache_file.h"
 #include "storage/volume_test_support.h"
+#include "support/case_time_limit.h"
 #include "support/temp_folder.h"
 #include "zshared/disk_location.h"
 #include "zshared/file_disk.h"
@@ -46,12 +47,12 @@ protected:
 };
 
 // A memory file that says its volume keeps the other byte order.
-class SwappedFile : public File_RAM, public I_PageCacheFile {
+class SwappedFile : public FailingFile, public I_PageCacheFile {
 public:
     void* QueryInterface(unsigned int iid) const override {
         if (iid == I_PageCacheFile::kIID)
             return static_cast<I_PageCacheFile*>(const_cast<SwappedFile*>(this));
-        return File_RAM::QueryInterface(iid);
+        return FailingFile::QueryInterface(iid);
     }
     bool DetectIfSwap() const override { return true; }
     bool GetEncryptorRequired() const override { return false; }
@@ -75,10 +76,11 @@ std::uint32_t ErrorOf(std::function<void()> f) {
 }
 
 struct Fixture {
-    smart_ptr<FailingFile> file = new FailingFile;
+    smart_ptr<FailingFile> file;
     smart_ptr<SegmentFile> seg;
 
-    explicit Fixture(std::uint32_t size = kSeg) {
+    explicit Fixture(std::uint32_t size = kSeg, bool swapped = false)
+        : file(swapped ? new SwappedFile : new FailingFile) {
         seg = new SegmentFile(file.get(), size, String("test"));
         seg->Create();
     }
@@ -494,12 +496,18 @@ TEST(SegmentFile, OtherByteOrderSwapsEveryHeaderNumber) {
     EXPECT_TRUE(seg->get_IsCompressed(r));
 }
 
-// Random damage to the headers of a small file: every operation either
-// works or throws a coded error; none crashes, loops or runs away.
-TEST(SegmentFile, RandomDamageGivesCodedErrorsOnly) {
-    std::mt19937 rng(5);
+// Random damage to the headers of a small file in either byte order:
+// every operation either works or throws a coded error; none crashes, loops
+// or runs away.
+class SegmentFileDamage : public ::testing::TestWithParam<bool> {};
+
+TEST_P(SegmentFileDamage, RandomDamageGivesCodedErrorsOnly) {
+    bool swapped = GetParam();
+    std::mt19937 rng(swapped ? 6 : 5);
+    test::CaseTimeLimit limit;
     for (int round = 0; round < 150; ++round) {
-        Fixture f;
+        limit.Start("round " + std::to_string(round));
+        Fixture f(kSeg, swapped);
         std::vector<std::uint32_t> firsts;
         for (int i = 0; i < 6; ++i) {
             auto d = Bytes(rng() % (3 * kD), i);
@@ -546,6 +554,9 @@ TEST(SegmentFile, RandomDamageGivesCodedErrorsOnly) {
         });
     }
 }
+
+INSTANTIATE_TEST_SUITE_P(ByteOrder, SegmentFileDamage, ::testing::Bool(),
+                         [](auto const& info) { return info.param ? "Swapped" : "Native"; });
 
 TEST(SegmentFile, ZeroBufferGrowsWithTheLargestRequest) {
     auto a = SegmentFile::GetZeroBufferFor(100);

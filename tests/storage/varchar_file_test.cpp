@@ -13,6 +13,7 @@
 #include "storage/cache_fixture.h"
 #include "storage/i_table_storage.h"
 #include "zshared/string_stream.h"
+#include "support/case_time_limit.h"
 #include "support/open_storage.h"
 
 namespace orx {
@@ -184,6 +185,29 @@ TEST_P(VarCharFileTest, NewRecordThatDoesNotFitStartsAPage) {
     EXPECT_EQ(References(), (std::vector<RecID>{1, 2}));
     // A RecID past the next one fills the gap with empty strings.
     Write(6, "six");
+    ExpectModel();
+}
+
+TEST_P(VarCharFileTest, GrowthMustStayBelowTheFreeBytesUnlessTheRecordIsAlone) {
+    Write(1, std::string(100, 'a'));
+    Write(2, std::string(100, 'b'));
+    // Two strings and two table entries past off[0] and the count.
+    std::uint32_t free = kPage - 4 - 2 * 2 - 200;
+    Write(1, std::string(100 + free - 1, 'c'));
+    EXPECT_EQ(mFile->get_LogicalPageCount(), 1u);
+    Write(1, std::string(100, 'a'));
+    Write(1, std::string(100 + free, 'd'));
+    EXPECT_EQ(mFile->get_LogicalPageCount(), 2u);
+    ExpectModel();
+    // Alone on its page, a record grows into every free byte in place.
+    Write(3, "");
+    std::uint32_t pages = mFile->get_LogicalPageCount();
+    Write(3, std::string(VarCharPageLayout::kMaxStringLength, 'e'));
+    Write(3, "ab");
+    Write(3, std::string(VarCharPageLayout::kMaxStringLength, 'f'));
+    EXPECT_LE(mFile->get_LogicalPageCount(), pages + 1);
+    ExpectModel();
+    Reopen();
     ExpectModel();
 }
 
@@ -410,17 +434,37 @@ TEST(VarCharFileFailure, ASplitThatCannotGrowTheFileLosesNoRecord) {
 }
 
 // Random damage to the bytes of a small VarChar file and of its reference
-// file: every operation either works or throws a coded error; nothing
-// crashes, hangs or reads outside a page.
-TEST(VarCharFileDamage, RandomByteDamageGivesCodedErrorsOnly) {
-    smart_ptr<File_RAM> data = new File_RAM();
-    smart_ptr<File_RAM> refData = new File_RAM();
-    {
-        smart_ptr<I_LogicalFile> ref = CreateLogicalFile(smart_ptr<I_File>(refData.get()), 1);
-        ref->Create();
-        smart_ptr<VarCharFile> file = new VarCharFile(smart_ptr<I_File>(data.get()), 0);
+// file, in either byte order: every operation either works or throws a
+// coded error; nothing crashes, hangs or reads outside a page.
+class VarCharFileDamage : public ::testing::TestWithParam<bool> {};
+
+TEST_P(VarCharFileDamage, RandomByteDamageGivesCodedErrorsOnly) {
+    bool swap = GetParam();
+    Cache cache(32 * kPage, kPage, Cache::kMain);
+    auto makeFile = [&] {
+        smart_ptr<test::TestFile> f = new test::TestFile();
+        f->swap = swap;
+        test::Attach(f, cache);
+        return f;
+    };
+    auto open = [&](smart_ptr<test::TestFile> const& d, smart_ptr<test::TestFile> const& r, bool create) {
+        smart_ptr<I_LogicalFile> ref = CreateLogicalFile(smart_ptr<I_File>(r.get()), 1);
+        smart_ptr<VarCharFile> file = new VarCharFile(smart_ptr<I_File>(d.get()), 0);
         file->put_RefFile(ref);
-        file->Create();
+        new File_Aspect_ByteSwapped(smart_ptr<I_File>(d.get()),
+                                    smart_ptr<I_Page_ByteSwapper>(file->get_ByteSwapper().get()));
+        if (create) {
+            ref->Create();
+            file->Create();
+        } else {
+            ref->Open();
+            file->Open();
+        }
+        return std::make_pair(file, ref);
+    };
+    smart_ptr<test::TestFile> data = makeFile(), refData = makeFile();
+    {
+        auto [file, ref] = open(data, refData, true);
         std::mt19937 rng(5);
         for (RecID id = 1; id <= 400; ++id) {
             std::string s(rng() % 90, static_cast<char>('a' + id % 26));
@@ -429,11 +473,14 @@ TEST(VarCharFileDamage, RandomByteDamageGivesCodedErrorsOnly) {
         file->Close();
         ref->Close();
     }
+    cache.Flush(true);
     std::vector<char> dataBytes(data->get_Address(0), data->get_Address(0) + data->get_Length());
     std::vector<char> refBytes(refData->get_Address(0), refData->get_Address(0) + refData->get_Length());
-    std::mt19937 rng(11);
+    std::mt19937 rng(swap ? 12 : 11);
     int refused = 0;
+    test::CaseTimeLimit limit;
     for (int round = 0; round < 300; ++round) {
+        limit.Start("round " + std::to_string(round));
         std::vector<char> d = dataBytes, r = refBytes;
         int hits = 1 + rng() % 6;
         for (int i = 0; i < hits; ++i) {
@@ -443,19 +490,14 @@ TEST(VarCharFileDamage, RandomByteDamageGivesCodedErrorsOnly) {
                                              : rng() % target.size();
             if (pos < target.size()) target[pos] = static_cast<char>(rng());
         }
-        smart_ptr<File_RAM> d2 = new File_RAM();
-        smart_ptr<File_RAM> r2 = new File_RAM();
+        smart_ptr<test::TestFile> d2 = makeFile(), r2 = makeFile();
         d2->Create();
         d2->Write(d.data(), 0, static_cast<std::uint32_t>(d.size()));
         d2->Close();
         r2->Create();
         r2->Write(r.data(), 0, static_cast<std::uint32_t>(r.size()));
         r2->Close();
-        smart_ptr<I_LogicalFile> ref = CreateLogicalFile(smart_ptr<I_File>(r2.get()), 1);
-        ref->Open();
-        smart_ptr<VarCharFile> file = new VarCharFile(smart_ptr<I_File>(d2.get()), 0);
-        file->put_RefFile(ref);
-        file->Open();
+        auto [file, ref] = open(d2, r2, false);
         bool sound = file->DiagnoseVarCharFile(nullptr, kVerbose_None, nullptr, 4090);
         char buffer[4096];
         auto attempt = [&](std::function<void()> const& f) {
@@ -465,6 +507,10 @@ TEST(VarCharFileDamage, RandomByteDamageGivesCodedErrorsOnly) {
                 ++refused;
             }
         };
+        attempt([&] {
+            RecID count = file->get_RecordCount();
+            EXPECT_LE(count, file->get_LogicalPageCount() * 2046u) << "round " << round;
+        });
         for (RecID id = 1; id <= 410; id += 7) attempt([&] { file->ReadRecord(id, buffer, sizeof buffer); });
         attempt([&] { file->WriteRecord(1 + rng() % 400, std::string(300, 'q').data(), 300); });
         attempt([&] { file->WriteRecord(401, "new", 3); });
@@ -472,9 +518,14 @@ TEST(VarCharFileDamage, RandomByteDamageGivesCodedErrorsOnly) {
         attempt([&] { file->Diagnose(nullptr, kVerbose_None); });
         if (sound) attempt([&] { file->ReadRecord(5, buffer, sizeof buffer); });
         attempt([&] { file->Close(); });
+        attempt([&] { ref->Close(); });
+        cache.Flush(true);
     }
     EXPECT_GT(refused, 0);
 }
+
+INSTANTIATE_TEST_SUITE_P(ByteOrder, VarCharFileDamage, ::testing::Bool(),
+                         [](auto const& info) { return info.param ? "Swapped" : "Native"; });
 
 INSTANTIATE_TEST_SUITE_P(ByteOrder, VarCharFileTest, ::testing::Bool(),
                          [](auto const& info) { return info.param ? "Swapped" : "Native"; });

@@ -5,11 +5,16 @@
 
 #include <random>
 
+#include "storage/segment_file.h"
+#include "storage/varchar_file.h"
+#include "storage/volume/file_aspect_byte_swapped.h"
 #include "storage/volume/files_table.h"
+#include "storage/volume/page_cache.h"
 #include "storage/volume/i_segment_map.h"
 #include "storage/volume/rbtree_node.h"
 #include "storage/volume/volume_byte_order.h"
 #include "storage/volume/volume_header_record.h"
+#include "support/case_time_limit.h"
 #include "volume_test_support.h"
 #include "zshared/string_stream.h"
 
@@ -215,7 +220,9 @@ TEST_P(RandomMutation, NeverCrashesOrHangs) {
     auto good = SampleVolume(big);
     std::mt19937 rng(big ? 77 : 78);
     int opened = 0;
+    test::CaseTimeLimit limit;
     for (int round = 0; round < 300; ++round) {
+        limit.Start("round " + std::to_string(round));
         auto bytes = good;
         int flips = 1 + static_cast<int>(rng() % 6);
         for (int i = 0; i < flips; ++i) {
@@ -252,6 +259,150 @@ TEST_P(RandomMutation, NeverCrashesOrHangs) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Orders, RandomMutation, ::testing::Values(false, true));
+
+// A VarChar file with its reference file and a segment file in one cached
+// volume, as a VarChar and a BLOB field keep them.
+struct StructuredFiles {
+    static constexpr RecID kRecords = 4 * 2046 - 10;
+    smart_ptr<I_LogicalFile> ref;
+    smart_ptr<VarCharFile> varChar;
+    smart_ptr<SegmentFile> segments;
+
+    StructuredFiles(VolumeOnFile& volume, bool create) {
+        smart_ptr<I_File> data = volume.MakeNewEmbeddedFile(21);
+        ref = CreateLogicalFile(volume.MakeNewEmbeddedFile(22), 1);
+        varChar = new VarCharFile(data, 0);
+        varChar->put_RefFile(ref);
+        if (volume.get_NeedSwap())
+            new File_Aspect_ByteSwapped(data, smart_ptr<I_Page_ByteSwapper>(varChar->get_ByteSwapper().get()));
+        segments = new SegmentFile(volume.MakeNewEmbeddedFile(23), create ? 512 : 0, String("blobs"));
+        if (create) {
+            ref->Create();
+            varChar->Create();
+            segments->Create();
+        } else {
+            ref->Open();
+            varChar->Open();
+            segments->Open();
+        }
+    }
+    void Close() {
+        varChar->Close();
+        ref->Close();
+        segments->Close();
+    }
+};
+
+class OneChangedWord : public ::testing::TestWithParam<bool> {};
+
+// One 32-bit word of a volume changed, anywhere: every count, length and
+// page number read back is checked before it drives a loop, so each case
+// gives coded errors and ends at once, and a VarChar file never claims more
+// records than its pages hold.
+TEST_P(OneChangedWord, GivesCodedErrorsAndBoundedCounts) {
+    bool big = GetParam();
+    Cache cache(48 * 4096, 4096, Cache::kMain);
+    smart_ptr<File_RAM> ram(new File_RAM);
+    std::vector<std::uint32_t> firsts;
+    {
+        auto volume = Create_VolumeOver(kVolumeData, smart_ptr<I_File>(ram.get()), &cache);
+        volume->put_SegmentSize(4096);
+        volume->put_BigEndian(big);
+        volume->Create();
+        StructuredFiles f(*volume, true);
+        f.varChar->SetRecordCount(StructuredFiles::kRecords);
+        for (RecID id = 1; id < StructuredFiles::kRecords; id += 97) f.varChar->WriteRecord(id, "hello", 5);
+        for (int i = 0; i < 10; ++i) {
+            std::string s(100 + 300 * i, static_cast<char>('a' + i));
+            firsts.push_back(f.segments->WriteRecord(s.data(), static_cast<std::uint32_t>(s.size()), 0));
+        }
+        f.segments->DeleteRecord(firsts[3]);
+        f.Close();
+        volume->Close();
+    }
+    cache.Flush(true);
+    std::vector<unsigned char> good(reinterpret_cast<unsigned char*>(ram->get_Address(0)),
+                                    reinterpret_cast<unsigned char*>(ram->get_Address(0)) + ram->get_Length());
+    // Every word near the start and the end of every page, where headers,
+    // reference items, counts and offsets lie, then words anywhere.
+    std::mt19937 rng(big ? 41 : 42);
+    std::vector<std::pair<std::size_t, int>> cases;
+    for (std::size_t page = 0; page < good.size(); page += 4096)
+        for (std::size_t w = 0; w < 16; ++w)
+            for (std::size_t at : {page + 4 * w, page + 4096 - 4 - 4 * w}) {
+                cases.push_back({at, 2});
+                cases.push_back({at, static_cast<int>(rng() % 4)});
+            }
+#ifdef ZK_SANITIZED
+    constexpr int kAnywhere = 200;
+#else
+    constexpr int kAnywhere = 1500;
+#endif
+    for (int i = 0; i < kAnywhere; ++i) cases.push_back({4 * (rng() % (good.size() / 4)), static_cast<int>(rng() % 4)});
+    test::CaseTimeLimit limit;
+    std::uint32_t refused = 0;
+    auto attempt = [&](auto&& op) {
+        try {
+            op();
+        } catch (xException const&) {
+            ++refused;
+        }
+    };
+    for (auto [at, kind] : cases) {
+        std::vector<unsigned char> bytes = good;
+        std::uint32_t word = Load32(&bytes[at], big);
+        switch (kind) {
+            case 0: word = static_cast<std::uint32_t>(rng()); break;
+            case 1: word += 1; break;
+            case 2: word = ~word; break;
+            default: word = 0xFFFFFFFF; break;
+        }
+        Store32(&bytes[at], word, big);
+        limit.Start("word at " + std::to_string(at) + " = " + std::to_string(word));
+        smart_ptr<File_RAM> copy;
+        test::VolumeOverBytes(bytes, &copy);
+        auto volume = Create_VolumeOver(kVolumeData, smart_ptr<I_File>(copy.get()), &cache);
+        attempt([&] {
+            volume->Open();
+            StructuredFiles f(*volume, false);
+            attempt([&] {
+                RecID count = f.varChar->get_RecordCount();
+                ASSERT_LE(count, f.varChar->get_LogicalPageCount() * 2046u) << "word at " << at;
+                char buffer[4096];
+                for (RecID id = 1; id <= count; ++id) f.varChar->ReadRecord(id, buffer, sizeof buffer);
+                f.varChar->WriteRecord(5, "a longer text than before", 25);
+                f.varChar->SetRecordCount(count + 5);
+            });
+            attempt([&] { f.varChar->DiagnoseVarCharFile(nullptr, kVerbose_None, nullptr, 4090); });
+            attempt([&] {
+                smart_ptr<BitSet> set = new BitSet(f.segments->get_SegmentCount() + 1);
+                f.segments->Diagnose(nullptr, kVerbose_None, set);
+                for (std::uint32_t first : firsts) {
+                    std::uint32_t size = f.segments->get_RecordSize(first);
+                    if (size > 64 * 1024) continue;  // an owner checks sizes against its own limits
+                    std::vector<char> v(size + 1);
+                    f.segments->ReadRecord(v.data(), size, first);
+                }
+                std::string s(3000, 'z');
+                f.segments->WriteRecord(s.data(), 3000, 0);
+                f.segments->WriteRecord(s.data(), 3000, firsts[1]);
+                f.segments->DeleteRecord(firsts[2]);
+                std::uint32_t oldFirst = 0;
+                for (int i = 0; i < 20 && !f.segments->get_IsCompact(); ++i) f.segments->Compact(2, oldFirst);
+            });
+            volume->Diagnose(nullptr, 0);
+            attempt([&] { f.Close(); });
+            volume->Compact();
+            volume->Close();
+        });
+        cache.Flush(true);
+        if (HasFatalFailure()) return;
+    }
+    EXPECT_GT(refused, 0u);
+}
+
+INSTANTIATE_TEST_SUITE_P(Orders, OneChangedWord, ::testing::Values(false, true),
+                         [](auto const& info) { return info.param ? "BigEndian" : "LittleEndian"; });
 
 }  // namespace
 }  // namespace orx
