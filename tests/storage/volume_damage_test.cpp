@@ -12,6 +12,7 @@
 #include "storage/volume/page_cache.h"
 #include "storage/volume/i_segment_map.h"
 #include "storage/volume/rbtree_node.h"
+#include "storage/volume/segment_map.h"
 #include "storage/volume/volume_byte_order.h"
 #include "storage/volume/volume_header_record.h"
 #include "support/case_time_limit.h"
@@ -168,6 +169,55 @@ TEST(DamagedVolume, ZeroAndCyclicTreeNodesAreCaught) {
         EXPECT_NE(ErrorCodeOf([&] { f->put_Length(0, true); }), 0u) << d.what;
         EXPECT_EQ(test::Emb(f).get_FileRecord().UsedSegments, used) << d.what;
     }
+}
+
+TEST(DamagedVolume, DiagnosisShowsTheNodeThatLinksToAZeroNode) {
+    auto good = SampleVolume(true);
+    std::uint32_t root = SegmentOf(good, 3, 2);
+    std::uint64_t scratch;
+    PackedNode p = PackedNode::Unpack(NodeAt(good, root, scratch, true));
+    struct Case {
+        char const* what;
+        bool linkZero;  // the link itself is 0, else it leads to a free node
+    } const cases[] = {{"link to a free node", false}, {"link to segment 0", true}};
+    for (Case const& c : cases) {
+        auto bytes = good;
+        PackedNode parent = p;
+        if (c.linkZero) {
+            parent.Left = 0;
+            PutNode(bytes, root, parent.Pack(), true);
+        } else {
+            PutNode(bytes, p.Left, 0, true);
+        }
+        auto volume = test::VolumeOverBytes(bytes);
+        volume->Open();
+        EXPECT_FALSE(volume->Diagnose(nullptr, 0)) << c.what;
+        std::string expected = "File's node references 0 volume segment: {" + std::to_string(parent.Logical) + "(" +
+                               std::to_string(root) + ") " + std::to_string(parent.Left) + " " +
+                               std::to_string(parent.Right) + "}\n";
+        EXPECT_NE(volume->get_DiagnoseText().toUtf8().find(expected), std::string::npos)
+            << c.what << ": " << volume->get_DiagnoseText().toUtf8();
+    }
+}
+
+TEST(DamagedVolume, AFileWithoutSegmentsIsReportedOnlyAtAVerboseLevel) {
+    test::RamVolume v;
+    auto f = v.NewFile(7);
+    f->Write("abc", 0, 3);
+    FileRecord& rec = test::Emb(f).get_FileRecord();
+    FileRecord kept = rec;
+    rec.FirstSegment = 0;
+    for (int level : {0, 1, 3}) {
+        std::string report;
+        EXPECT_FALSE(v.volume->get_Map().Diagnose(test::Emb(f), &report, level)) << level;
+        EXPECT_EQ(report, level == 0 ? std::string()
+                                     : "File record not found: {Name: 7First segment: 0Used segments: 1Logical len: 3}\n")
+            << level;
+    }
+    rec = kept;
+    std::string report;
+    EXPECT_TRUE(v.volume->get_Map().Diagnose(test::Emb(f), &report, 0));
+    EXPECT_TRUE(report.empty());
 }
 
 TEST(DamagedVolume, TwoFilesClaimingOneSegmentFailDiagnosis) {

@@ -6,6 +6,7 @@
 #include <map>
 #include <random>
 
+#include "kernel/exceptions.h"
 #include "storage/volume/files_table.h"
 #include "storage/volume/i_volume_header_custom.h"
 #include "storage/volume/rbtree_node.h"
@@ -187,6 +188,32 @@ TEST(VolumeFile, TreeShrinksAndSearchAnswersZeroOutsideTheFile) {
     EXPECT_TRUE(v.Diagnose());
 }
 
+TEST_P(VolumeByteOrder, MapFileHoldsTheNodesAndFollowsTheMapSize) {
+    bool big = GetParam();
+    RamVolume v(4096, big);
+    smart_ptr<I_File> map = v.volume->get_SegmentMap()->get_File();
+    ASSERT_TRUE(map);
+    EXPECT_TRUE(map->get_IsOpen());
+    EXPECT_EQ(map->get_Name(), String("SegmentMapFile"));
+    EXPECT_EQ(map->get_Length(), 4096u);
+    unsigned char node[8];
+    EXPECT_EQ(map->Read(reinterpret_cast<char*>(node), 8, 8), 8u);
+    EXPECT_EQ(volume_bytes::Load64(node, big), 0x1FFFFFull | 0x1FFFFFull << 21 | 1ull << 42 | 1ull << 63);
+    // Nothing is read or written past the map.
+    EXPECT_EQ(map->Read(reinterpret_cast<char*>(node), 4092, 8), 4u);
+    EXPECT_EQ(map->Write(reinterpret_cast<char const*>(node), 4096, 8), 0u);
+    EXPECT_EQ(ErrorCodeOf([&] { map->put_IsReadOnly(true); }), 0xA000u);
+    map->put_Length(0, true);
+    EXPECT_EQ(map->get_Length(), 4096u);
+    // A second map segment lengthens it.
+    auto f = v.NewFile(5);
+    std::string chunk = Pattern(4096, 1);
+    for (std::uint64_t at = 0; v.volume->get_HeaderImp().get_MapSize() < 2; at += 4096)
+        f->Write(chunk.data(), at, 4096);
+    EXPECT_EQ(map->get_Length(), 8192u);
+    EXPECT_TRUE(v.Diagnose());
+}
+
 TEST(VolumeFile, MapGrowthMovesTheSegmentAfterTheMap) {
     RamVolume v;  // 4096-byte segments: one map segment describes 512
     auto& header = v.volume->get_HeaderImp();
@@ -348,7 +375,12 @@ TEST(VolumeFile, SegmentHandlesPastTwentyOneBitsAreRefused) {
     RamVolume v;
     auto f = v.NewFile(1);
     EXPECT_EQ(ErrorCodeOf([&] { v.volume->get_Map().AllocateSegment(test::Emb(f), kNoChild); }), 0x59506u);
-    EXPECT_EQ(ErrorCodeOf([&] { v.volume->get_Map().MoveSegment(3, 0x200000); }), 0x59506u);
+    try {
+        v.volume->get_Map().MoveSegment(3, 0x200000);
+        ADD_FAILURE() << "a move past 21 bits went through";
+    } catch (xOSFileError const& e) {
+        EXPECT_EQ(e.get_ErrorCode(), 0x59506u);
+    }
     EXPECT_EQ(ErrorCodeOf([&] { f->put_Length(std::uint64_t(4096) * 0x200000, true); }), 0x59506u);
     EXPECT_EQ(test::Emb(f).get_FileRecord().UsedSegments, 1u);
     EXPECT_TRUE(v.Diagnose());

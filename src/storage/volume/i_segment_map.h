@@ -6,7 +6,9 @@
 #include <cstdint>
 #include <string>
 
+#include "zshared/i_file.h"
 #include "zshared/i_unknown.h"
+#include "zshared/smart_ptr.h"
 
 namespace orx {
 
@@ -16,6 +18,8 @@ class I_SegmentMap : public I_Unknown {
 public:
     static constexpr unsigned int kIID = 1953;
 
+    // The map's bytes as a file (volume segments 1 to MapSize).
+    virtual smart_ptr<I_File> get_File() const = 0;
     virtual std::uint32_t get_HandlesPerSegment() const = 0;
     // Enters volume segment `segment` as the file's next segment.
     virtual void AllocateSegment(I_File_Embedded& file, std::uint32_t segment) = 0;
@@ -38,7 +42,8 @@ public:
     // not mustExist.
     virtual std::uint32_t Search(I_File_Embedded& file, std::uint32_t logical, bool mustExist) = 0;
     // Checks the file's tree; appends findings to `report`; never throws.
-    virtual bool Diagnose(I_File_Embedded& file, std::string* report) = 0;
+    // A file without segments is reported only at a verbose level above 0.
+    virtual bool Diagnose(I_File_Embedded& file, std::string* report, int level) = 0;
 };
 
 }  // namespace orx

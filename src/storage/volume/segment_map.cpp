@@ -462,7 +462,7 @@ bool SegmentMap_RBTree::UpdateChain(RBTree_Node* root, std::uint32_t from, std::
 }
 
 void SegmentMap_RBTree::MoveSegment(std::uint32_t from, std::uint32_t to) {
-    if (to > kMaxSegmentHandle) throw xException(kErrVolumeWrite, "embedded file");
+    if (to > kMaxSegmentHandle) ThrowVolumeError(kErrVolumeWrite, String("embedded file"));
     bool linked = false;
     for (std::uint32_t i = 1; i <= mVolume.get_FileCount() && !linked; ++i) {
         I_File_Embedded* f = mVolume.get_File(i);

@@ -12,6 +12,7 @@
 
 #include "storage/volume/i_segment_map.h"
 #include "storage/volume/rbtree_node.h"
+#include "storage/volume/segment_map_file.h"
 
 namespace orx {
 
@@ -20,10 +21,12 @@ class VolumeOnFile;
 class SegmentMap_RBTree : public I_SegmentMap {
     ORX_IMPLEMENT_REFCOUNT
 public:
-    explicit SegmentMap_RBTree(VolumeOnFile& volume) : mVolume(volume) {}
+    explicit SegmentMap_RBTree(VolumeOnFile& volume) : mVolume(volume), mMapFile(new SegmentMapFile(volume)) {}
 
     void* QueryInterface(unsigned int iid) const override;
 
+    smart_ptr<I_File> get_File() const override { return smart_ptr<I_File>(mMapFile.get()); }
+    SegmentMapFile& get_MapFile() const { return *mMapFile; }
     std::uint32_t get_HandlesPerSegment() const override;
     void AllocateSegment(I_File_Embedded& file, std::uint32_t segment) override;
     void DeallocateSegments(I_File_Embedded& file, std::uint32_t count) override;
@@ -37,7 +40,7 @@ public:
     void OnVolumeFlush() override {}
     std::uint32_t TruncateSegments() override;
     std::uint32_t Search(I_File_Embedded& file, std::uint32_t logical, bool mustExist) override;
-    bool Diagnose(I_File_Embedded& file, std::string* report) override;
+    bool Diagnose(I_File_Embedded& file, std::string* report, int level) override;
 
     // Forgets the free-search hint (after a rollback).
     void ResetHint() { mHint = 0; }
@@ -64,6 +67,7 @@ private:
     bool UpdateChain(RBTree_Node* root, std::uint32_t from, std::uint32_t to);
 
     VolumeOnFile& mVolume;
+    smart_ptr<SegmentMapFile> mMapFile;
     std::uint32_t mHint = 0;
     std::unordered_set<std::uint32_t>* mClaimed = nullptr;
 };

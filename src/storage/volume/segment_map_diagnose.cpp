@@ -13,6 +13,12 @@ namespace orx {
 
 namespace {
 
+// A node as the report shows it: "{logical(handle) left right}".
+std::string NodeText(std::uint32_t handle, PackedNode const& p) {
+    return "{" + std::to_string(p.Logical) + "(" + std::to_string(handle) + ") " + std::to_string(p.Left) + " " +
+           std::to_string(p.Right) + "}";
+}
+
 struct TreeCheck {
     VolumeOnFile& volume;
     std::uint32_t limit;
@@ -21,22 +27,31 @@ struct TreeCheck {
     std::string problem;
 
     // The black height of the subtree at `handle`, or -1 after a problem.
-    int Walk(std::uint32_t handle, bool parentRed, unsigned depth) {
+    // `parent` is the node whose link led here (null at the root).
+    int Walk(std::uint32_t handle, bool parentRed, unsigned depth, std::uint32_t parentHandle = 0,
+             PackedNode const* parent = nullptr) {
         if (handle == kNoChild) return 1;
         if (depth > SegmentMap_RBTree::kMaxDepth) return Fail("the tree corrupted: too deep or cyclic.\n");
+        // A link to segment 0, or to a node that reads as free: the report
+        // shows the node holding the link (a free root shows itself).
+        auto zeroNode = [&] {
+            std::string where = parent ? NodeText(parentHandle, *parent) : NodeText(handle, PackedNode::Unpack(0));
+            return Fail(("File's node references 0 volume segment: " + where + "\n").c_str());
+        };
+        if (handle == 0) return zeroNode();
         if (handle <= volume.get_MapSize() || handle > limit)
             return Fail("the tree corrupted: link outside the volume.\n");
         if (!seen.insert(handle).second) return Fail("the tree corrupted: segment used twice.\n");
         std::uint64_t v = volume.ReadMapNode(handle);
-        if (PackedNode::IsFree(v)) return Fail("File's node references 0 volume segment.\n");
+        if (PackedNode::IsFree(v)) return zeroNode();
         PackedNode p = PackedNode::Unpack(v);
         bool red = depth > 0 && p.Red;
         if (red && parentRed) return Fail("the tree corrupted: definion violated.\n");
-        int left = Walk(p.Left, red, depth + 1);
+        int left = Walk(p.Left, red, depth + 1, handle, &p);
         if (left < 0) return -1;
         if (p.Logical != nextLogical) return Fail("the tree corrupted: order violated.\n");
         ++nextLogical;
-        int right = Walk(p.Right, red, depth + 1);
+        int right = Walk(p.Right, red, depth + 1, handle, &p);
         if (right < 0) return -1;
         if (left != right) return Fail("the tree corrupted: balance violated.\n");
         return left + (red ? 0 : 1);
@@ -49,7 +64,7 @@ struct TreeCheck {
 
 }  // namespace
 
-bool SegmentMap_RBTree::Diagnose(I_File_Embedded& file, std::string* report) {
+bool SegmentMap_RBTree::Diagnose(I_File_Embedded& file, std::string* report, int level) {
     FileRecord rec = file.get_FileRecord();
     std::string name = std::to_string(rec.Name);
     auto say = [&](std::string const& text) {
@@ -57,6 +72,8 @@ bool SegmentMap_RBTree::Diagnose(I_File_Embedded& file, std::string* report) {
         return false;
     };
     if (rec.FirstSegment == 0 || rec.UsedSegments == 0) {
+        // Only said when asked for detail; the verdict is the same.
+        if (level <= 0) return false;
         return say("File record not found: {Name: " + name + "First segment: " + std::to_string(rec.FirstSegment) +
                    "Used segments: " + std::to_string(rec.UsedSegments) +
                    "Logical len: " + std::to_string(rec.LogicalLength) + "}\n");

@@ -102,13 +102,11 @@ std::uint64_t VolumeOnFile::ReadMapNode(std::uint32_t handle) {
 }
 
 void VolumeOnFile::ReadMapNodes(std::uint32_t first, std::uint32_t count, std::uint64_t* out) {
-    std::uint64_t mapEnd = std::uint64_t(get_MapSize()) * get_SegmentSize();
-    std::uint64_t at = 8 * std::uint64_t(first - 1);
+    // Nodes past the map's end read as 0 (the map file stops there).
     std::vector<unsigned char> bytes(8 * std::size_t(count), 0);
-    if (first >= 1 && at < mapEnd) {
-        std::uint64_t want = std::min<std::uint64_t>(bytes.size(), mapEnd - at);
-        mFile->Read(reinterpret_cast<char*>(bytes.data()), kHeaderPage + at, static_cast<std::uint32_t>(want));
-    }
+    if (first >= 1)
+        mSegmentMap->get_MapFile().Read(reinterpret_cast<char*>(bytes.data()), 8 * std::uint64_t(first - 1),
+                                        static_cast<std::uint32_t>(bytes.size()));
     bool big = get_IsBigEndianVolume();
     for (std::uint32_t i = 0; i < count; ++i) out[i] = volume_bytes::Load64(bytes.data() + 8 * i, big);
 }
@@ -119,8 +117,7 @@ void VolumeOnFile::WriteMapNode(std::uint32_t handle, std::uint64_t value) {
         ThrowTreeCorrupted("ORX_SegmentMap_RBTree", "WriteNode", "Embedded file's tree corrupted: node outside the map");
     unsigned char bytes[8];
     volume_bytes::Store64(bytes, value, get_IsBigEndianVolume());
-    JournalRange(kHeaderPage + at, 8);
-    mFile->Write(reinterpret_cast<char const*>(bytes), kHeaderPage + at, 8);
+    mSegmentMap->get_MapFile().Write(reinterpret_cast<char const*>(bytes), at, 8);
 }
 
 // ---- journal seam -----------------------------------------------------------------
@@ -543,7 +540,7 @@ void VolumeOnFile::Compact() {
     mFile->Flush();
 }
 
-bool VolumeOnFile::DiagnoseFiles(std::string& report) {
+bool VolumeOnFile::DiagnoseFiles(std::string& report, int level) {
     bool ok = true;
     std::unordered_set<std::uint32_t> claimed;
     std::unordered_set<std::uint64_t> names;
@@ -556,7 +553,7 @@ bool VolumeOnFile::DiagnoseFiles(std::string& report) {
     for (I_File_Embedded* f : open) {
         if (f->get_FileRef() == kUnknownFileRef || f->get_FileRecord().Name == 0) continue;
         if (!names.insert(f->get_FileRecord().Name).second) continue;
-        if (!mSegmentMap->Diagnose(*f, &report)) ok = false;
+        if (!mSegmentMap->Diagnose(*f, &report, level)) ok = false;
     }
     std::uint32_t n = mFilesTable->get_RecordCount(), named = 0;
     for (std::uint32_t i = 0; i < n; ++i) {
@@ -568,7 +565,7 @@ bool VolumeOnFile::DiagnoseFiles(std::string& report) {
             if (names.count(rec.Name)) continue;
             smart_ptr<File_Embedded_OnFile> file(new File_Embedded_OnFile(this, rec.Name, i));
             file->Open();
-            if (!mSegmentMap->Diagnose(*file, &report)) ok = false;
+            if (!mSegmentMap->Diagnose(*file, &report, level)) ok = false;
             file->Close();
         } catch (xException const& e) {
             report += std::string(e.what()) + "\n";
@@ -600,7 +597,7 @@ bool VolumeOnFile::Diagnose(smart_ptr<I_OStream> stream, int verboseLevel) {
                               String::fromUtf8("VolumeOnFile: " + get_PathText().toUtf8()));
     bool ok;
     try {
-        ok = DiagnoseFiles(mDiagnoseText);
+        ok = DiagnoseFiles(mDiagnoseText, verboseLevel);
     } catch (...) {
         mDiagnoseText += "Volume - unknown error.\n";
         ok = false;

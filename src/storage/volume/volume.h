@@ -142,7 +142,7 @@ private:
     }
     void CheckOpenFile(I_File_Embedded& file) const;
     void CheckAfterOpen();
-    bool DiagnoseFiles(std::string& report);
+    bool DiagnoseFiles(std::string& report, int level);
 
     I_RollbackJournal* mJournal = nullptr;
     std::uint16_t mKind;
