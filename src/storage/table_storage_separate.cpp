@@ -283,8 +283,12 @@ RecID TableStorage_Separate::NextSet(RecID after) const {
     std::uint64_t index = after / 8;  // byte of slot after + 1
     std::uint64_t bytes = (static_cast<std::uint64_t>(bits) + 7) / 8;
     unsigned skip = after % 8;
+    // A walk's next record is most often in the next bytes: look at a few
+    // first, and read whole chunks only over a run of deleted slots.
+    std::uint32_t want = 8;
     while (index < bytes) {
-        std::uint32_t n = static_cast<std::uint32_t>(std::min<std::uint64_t>(kScanChunk, bytes - index));
+        std::uint32_t n = static_cast<std::uint32_t>(std::min<std::uint64_t>(want, bytes - index));
+        want = kScanChunk;
         mDeleteMap->Read(reinterpret_cast<char*>(chunk), kMapHeader + index, n);
         for (std::uint32_t i = 0; i < n; ++i, ++index) {
             unsigned value = chunk[i] & (0xFFu << skip) & 0xFFu;

@@ -66,8 +66,10 @@ bool Table::LastRecord_ex(FieldArray const* fields) {
 
 bool Table::NextRecord_ex(FieldArray const* fields) {
     StDatabaseSerial serial(mDatabase);
-    RecID current = get_RecID();
-    if (current == 0 || current == get_PhysicalRecordCount()) return false;
+    // Past the last slot the storage finds nothing and the walk stays: the
+    // storage answers that from its map, without a read of its header on
+    // every step.
+    if (get_RecID() == 0) return false;
     SyncStorageCursor();
     RecID r = mStorage->Next();
     if (r == 0) return false;
