@@ -226,6 +226,8 @@ private:
     void CheckReadOnlyForFieldChange() const;
     bool get_IsReadOnlyStorage() const;
     void MakeCreateLock();
+    // The checks before a record changes; answers the record (0: the current).
+    RecID CheckRecordChange(RecID id) const;
     void SetCurrentClientData();
     // Puts the storage's walk on the current record before it steps on.
     void SyncStorageCursor();

@@ -17,6 +17,14 @@ bool KeepsIndex(I_FieldEx const& f, bool indexChanges) { return f.get_Indexed() 
 
 }  // namespace
 
+RecID Table::CheckRecordChange(RecID id) const {
+    CheckEncryptionKey_();
+    if (mStorage->get_IsReadOnly()) throw xDBError(0x51503);
+    if (id == 0) id = get_RecID();
+    CheckRecordExistsEx(id);
+    return id;
+}
+
 RecID Table::AddRecord() {
     StDatabaseSerial serial(mDatabase);
     if (!mStorage || !mRecord || !mStorage->get_IsOpen()) throw xOSFileError(0x59505);
@@ -48,10 +56,7 @@ RecID Table::AddRecord() {
 void Table::UpdateRecord(RecID id) {
     StDatabaseSerial serial(mDatabase);
     if (!mStorage || !mRecord) return;
-    CheckEncryptionKey_();
-    if (mStorage->get_IsReadOnly()) throw xDBError(0x51503);
-    if (id == 0) id = get_RecID();
-    CheckRecordExistsEx(id);
+    id = CheckRecordChange(id);
     std::uint16_t count = get_FieldCount();
     for (std::uint16_t i = 1; i <= count; ++i) {
         I_FieldEx* f = mRecord->get_FieldEx(static_cast<std::uint16_t>(mInternalFieldCount + i));
@@ -71,10 +76,7 @@ void Table::UpdateRecord(RecID id) {
 void Table::DeleteRecord(RecID id) {
     StDatabaseSerial serial(mDatabase);
     if (!mStorage || !mRecord) return;
-    CheckEncryptionKey_();
-    if (mStorage->get_IsReadOnly()) throw xDBError(0x51503);
-    if (id == 0) id = get_RecID();
-    CheckRecordExistsEx(id);
+    id = CheckRecordChange(id);
     std::uint16_t count = get_FieldCount();
     for (std::uint16_t i = 1; i <= count; ++i) {
         I_FieldEx* f = mRecord->get_FieldEx(static_cast<std::uint16_t>(mInternalFieldCount + i));

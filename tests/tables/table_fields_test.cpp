@@ -9,15 +9,6 @@
 namespace orx::test {
 namespace {
 
-std::uint32_t ErrorOf(std::function<void()> const& f) {
-    try {
-        f();
-    } catch (xException const& e) {
-        return e.get_ErrorCode();
-    }
-    return 0;
-}
-
 TEST_F(TableTest, UserFieldsFollowTheInternalOnes) {
     smart_ptr<Table> t = MakeTable("T");
     I_FieldEx* a = t->CreateField(String("a"), kTypeLong, 0, nullptr).get();

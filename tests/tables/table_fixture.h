@@ -5,22 +5,25 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <mutex>
 #include <utility>
 #include <vector>
-#include <mutex>
 
 #include "database/i_schema_storable.h"
 #include "fields/field_fixture.h"
+#include "kernel/exceptions.h"
 #include "storage/table_storage_doubles.h"
 #include "tables/table.h"
 
 namespace orx::test {
 
-class TableTestDatabase : public I_DatabaseEx, public I_SchemaStorable {
-    ORX_IMPLEMENT_REFCOUNT
+class TableTestDatabase : public TestDatabase, public I_SchemaStorable {
 public:
-    TableTestDatabase() : mStorage(new TestDbStorage), mSchema(new TestSchema) {}
+    TableTestDatabase() : TestDatabase(new TestDbStorage), mSchema(new TestSchema) {}
 
+    std::uint32_t AddRef() const override { return TestDatabase::AddRef(); }
+    std::uint32_t Release() const override { return TestDatabase::Release(); }
     void* QueryInterface(unsigned int iid) const override {
         auto* self = const_cast<TableTestDatabase*>(this);
         if (iid == I_DatabaseEx::kIID) return static_cast<I_DatabaseEx*>(self);
@@ -28,22 +31,9 @@ public:
         return nullptr;
     }
 
-    // I_DatabaseEx
-    Cache* get_Cache() const override { return nullptr; }
-    Cache* get_FilesTableCache() const override { return nullptr; }
-    Cache* get_SegmentMapCache() const override { return nullptr; }
-    Cache* get_TmpVolumeCache() const override { return nullptr; }
-    std::uint32_t get_TableCount() const override { return 0; }
-    smart_ptr<I_TableEx> get_TableEx(std::uint32_t) const override { return nullptr; }
-    std::uint32_t get_LinkCount() const override { return 0; }
-    smart_ptr<I_Link> get_Link(std::uint32_t) const override { return nullptr; }
-    std::uint32_t get_KeyValueCount() const override { return 0; }
-    smart_ptr<I_KeyValue> get_KeyValue(std::uint32_t) const override { return nullptr; }
-    void DestroyApplicationDomain() override {}
     bool get_IsReadOnly() const override { return readOnly; }
     bool get_IsOpen() const override { return open; }
     bool get_IdentsCaseSensitive() const override { return caseSensitive; }
-    I_DatabaseStorage* get_Storage() const override { return mStorage.get(); }
     smart_ptr<I_TableEx> get_Table(String const& name) const override {
         for (auto const& [key, table] : tables) {
             bool same = caseSensitive ? key == name : key.caseCompare(name) == 0;
@@ -73,7 +63,6 @@ public:
     bool get_DbOpening() const override { return opening; }
     void put_DbOpening(bool o) override { opening = o; }
 
-    TestDbStorage& Storage() { return *mStorage; }
     TestSchema& Schema() { return *mSchema; }
 
     bool readOnly = false;
@@ -84,9 +73,18 @@ public:
     mutable std::recursive_mutex mutex;
 
 private:
-    smart_ptr<TestDbStorage> mStorage;
     smart_ptr<TestSchema> mSchema;
 };
+
+// The code of the xException that f throws, 0 when it throws none.
+inline std::uint32_t ErrorOf(std::function<void()> const& f) {
+    try {
+        f();
+    } catch (xException const& e) {
+        return e.get_ErrorCode();
+    }
+    return 0;
+}
 
 class TableTest : public ::testing::Test {
 protected:

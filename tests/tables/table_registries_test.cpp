@@ -9,15 +9,6 @@
 namespace orx::test {
 namespace {
 
-std::uint32_t ErrorOf(std::function<void()> const& f) {
-    try {
-        f();
-    } catch (xException const& e) {
-        return e.get_ErrorCode();
-    }
-    return 0;
-}
-
 class TestKeyValue : public OpenStorage<I_KeyValue> {
     ORX_IMPLEMENT_REFCOUNT
 public:
