@@ -77,7 +77,7 @@ TEST_F(TableThreads, LockCommandsKeepTheirInvariantsThroughTheSerialisation) {
             }
         }
         if (tables[0]->get_LastInserted_RecID() != lastAdded) ++violations;
-        GetClientContext()->mClientKey = 0;
+        FreeCurrentClientContext();
     };
     std::vector<std::thread> threads;
     for (int i = 0; i < kThreads; ++i) threads.emplace_back(work, i);
@@ -103,7 +103,7 @@ TEST_F(TableThreads, EachClientReadsItsOwnLastInsertedRecID) {
             if (t->get_LastInserted_RecID() != mine) ++wrong;
         }
         t->OnClientDestroy(GetClientContext()->mClientKey);
-        GetClientContext()->mClientKey = 0;
+        FreeCurrentClientContext();
     };
     std::thread a(work, 1), b(work, 2);
     a.join();
