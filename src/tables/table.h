@@ -226,6 +226,8 @@ private:
     void CheckReadOnlyForFieldChange() const;
     bool get_IsReadOnlyStorage() const;
     void MakeCreateLock();
+    // Whether the locker's file is still the storage's (forgets it if not).
+    bool HasCurrentLockFile();
     // The checks before a record changes; answers the record (0: the current).
     RecID CheckRecordChange(RecID id) const;
     void SetCurrentClientData();

@@ -6,8 +6,19 @@
 
 namespace orx {
 
+bool Table::HasCurrentLockFile() {
+    smart_ptr<Lock_File> const& held = mLocker.get_LockFile();
+    if (!held) return false;
+    // Closing the storage throws its lock file out; a later one is new.
+    if (!mStorage || mStorage->get_LockFile(false) != held) {
+        mLocker.put_LockFile(nullptr);
+        return false;
+    }
+    return true;
+}
+
 void Table::MakeCreateLock() {
-    if (!mStorage || mLocker.get_LockFile()) return;
+    if (!mStorage || HasCurrentLockFile()) return;
     smart_ptr<Lock_File> file = mStorage->get_LockFile(true);
     if (!file) return;
     if (!file->get_IsOpen()) file->Create();
@@ -36,6 +47,7 @@ LockResult Table::LockSet(smart_ptr<Set> set, std::uint8_t kind, std::uint16_t o
     StDatabaseSerial serial(mDatabase);
     MakeCreateLock();
     if (!set) set = SelectAllRecords();
+    if (!set) return MakeLockFailure(this, 0);
     Count(8);
     // Records that calculated fields reach in other tables are locked by
     // those fields' expressions; until expressions can reach other tables
@@ -58,12 +70,14 @@ LockResult Table::LockSet_Journal(smart_ptr<Set> set, std::uint8_t kind, std::ui
     StDatabaseSerial serial(mDatabase);
     MakeCreateLock();
     if (!set) set = SelectAllRecords();
+    if (!set) return MakeLockFailure(this, 0);
     Count(8);
     return mLocker.LockSet(*set, kind, owner, &journal);
 }
 
 void Table::UndoLocks(LockJournal const& journal, std::uint16_t owner, bool restore) {
     StDatabaseSerial serial(mDatabase);
+    if (!HasCurrentLockFile()) return;
     if (restore) {
         mLocker.Restore(journal);
         return;
@@ -73,13 +87,13 @@ void Table::UndoLocks(LockJournal const& journal, std::uint16_t owner, bool rest
 
 smart_ptr<Set> Table::get_Locked_Set(smart_ptr<Set> set, std::uint8_t kind, std::uint16_t owner) {
     StDatabaseSerial serial(mDatabase);
-    if (!mLocker.get_LockFile()) return nullptr;
+    if (!HasCurrentLockFile()) return nullptr;
     return mLocker.get_Locked_Set(set.get(), kind, owner);
 }
 
 std::uint8_t Table::get_LockType(RecID id) {
     StDatabaseSerial serial(mDatabase);
-    return mLocker.get_LockFile() ? mLocker.get_LockType(id) : 0;
+    return HasCurrentLockFile() ? mLocker.get_LockType(id) : 0;
 }
 
 bool Table::CanModifyRecord(RecID id) {
@@ -96,8 +110,7 @@ bool Table::CanModifyRecordAs(RecID id, std::uint16_t owner) {
 
 bool Table::HasLockedRecords() {
     StDatabaseSerial serial(mDatabase);
-    smart_ptr<Lock_File> const& file = mLocker.get_LockFile();
-    return file && file->HasLockedRecords();
+    return HasCurrentLockFile() && mLocker.get_LockFile()->HasLockedRecords();
 }
 
 }  // namespace orx

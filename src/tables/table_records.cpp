@@ -41,7 +41,7 @@ RecID Table::AddRecord() {
         mRecord->put_RecID(0);
         throw;
     }
-    mLocker.OnAddRecord(r);
+    if (HasCurrentLockFile()) mLocker.OnAddRecord(r);
     std::uint16_t count = get_FieldCount();
     for (std::uint16_t i = 1; i <= count; ++i) {
         I_FieldEx* f = mRecord->get_FieldEx(static_cast<std::uint16_t>(mInternalFieldCount + i));
@@ -85,7 +85,7 @@ void Table::DeleteRecord(RecID id) {
         f->DeleteFromIndex(id, true);
     }
     RecID next = mStorage->OnDeleteRecord(id);
-    mLocker.OnDeleteRecord(get_PhysicalRecordCount());
+    if (HasCurrentLockFile()) mLocker.OnDeleteRecord(get_PhysicalRecordCount());
     mCursorMoved = true;
     mRecord->put_RecID(next);
     if (next) ReadRecord(nullptr);

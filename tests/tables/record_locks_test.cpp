@@ -223,3 +223,28 @@ TEST_F(Locks, ACommandOverTablesIsAllOrNothing) {
 
 }  // namespace
 }  // namespace orx::test
+
+namespace orx::test {
+namespace {
+
+TEST_F(Locks, LocksDoNotOutliveTheOpenTable) {
+    ASSERT_EQ(t->LockRecord(4, kLockExclusive, 2), nullptr);
+    t->get_Storage()->Close();
+    t->get_Storage()->Open();
+    EXPECT_EQ(t->get_LockType(4), 0);
+    EXPECT_FALSE(t->HasLockedRecords());
+    EXPECT_EQ(t->LockRecord(4, kLockExclusive, 3), nullptr);  // on a fresh lock file
+    EXPECT_EQ(t->get_LockType(4), kLockExclusive);
+}
+
+TEST_F(TableTest, ATableWithoutStorageLocksNothing) {
+    smart_ptr<Table> join = MakeTable("J", -1, kTable_TemporaryResult, 5, false);
+    LockResult f = join->LockSet(nullptr, kLockShared, 1, false);
+    ASSERT_NE(f, nullptr);
+    EXPECT_EQ(f->recID, 0u);
+    EXPECT_EQ(join->LockRecord(1, kLockShared, 1)->recID, 1u);
+    EXPECT_FALSE(join->HasLockedRecords());
+}
+
+}  // namespace
+}  // namespace orx::test
