@@ -11,6 +11,7 @@
 
 #include "kernel/exceptions.h"
 #include "storage/cache_fixture.h"
+#include "storage/varchar_fixture.h"
 #include "storage/i_table_storage.h"
 #include "zshared/string_stream.h"
 #include "support/case_time_limit.h"
@@ -448,19 +449,9 @@ TEST_P(VarCharFileDamage, RandomByteDamageGivesCodedErrorsOnly) {
         return f;
     };
     auto open = [&](smart_ptr<test::TestFile> const& d, smart_ptr<test::TestFile> const& r, bool create) {
-        smart_ptr<I_LogicalFile> ref = CreateLogicalFile(smart_ptr<I_File>(r.get()), 1);
-        smart_ptr<VarCharFile> file = new VarCharFile(smart_ptr<I_File>(d.get()), 0);
-        file->put_RefFile(ref);
-        new File_Aspect_ByteSwapped(smart_ptr<I_File>(d.get()),
-                                    smart_ptr<I_Page_ByteSwapper>(file->get_ByteSwapper().get()));
-        if (create) {
-            ref->Create();
-            file->Create();
-        } else {
-            ref->Open();
-            file->Open();
-        }
-        return std::make_pair(file, ref);
+        test::VarCharFiles f =
+            test::OpenVarCharFiles(smart_ptr<I_File>(d.get()), smart_ptr<I_File>(r.get()), true, create);
+        return std::make_pair(f.file, f.ref);
     };
     smart_ptr<test::TestFile> data = makeFile(), refData = makeFile();
     {

@@ -16,8 +16,7 @@
 
 #include "storage/journal/rollback_journal_ops.h"
 #include "storage/journal/volume_journal_owner.h"
-#include "storage/varchar_file.h"
-#include "storage/volume/file_aspect_byte_swapped.h"
+#include "storage/varchar_fixture.h"
 #include "storage/volume/page_cache.h"
 #include "support/temp_folder.h"
 #include "zshared/disk_location.h"
@@ -64,19 +63,11 @@ struct Store {
         owner.put_Volume(0, volume);
     }
     void AttachFiles(bool create) {
-        smart_ptr<I_File> data = volume->MakeNewEmbeddedFile(kDataName);
-        ref = CreateLogicalFile(volume->MakeNewEmbeddedFile(kRefName), 1);
-        file = new VarCharFile(data, 0);
-        file->put_RefFile(ref);
-        if (volume->get_NeedSwap())
-            new File_Aspect_ByteSwapped(data, smart_ptr<I_Page_ByteSwapper>(file->get_ByteSwapper().get()));
-        if (create) {
-            ref->Create();
-            file->Create();
-        } else {
-            ref->Open();
-            file->Open();
-        }
+        test::VarCharFiles f = test::OpenVarCharFiles(volume->MakeNewEmbeddedFile(kDataName),
+                                                      volume->MakeNewEmbeddedFile(kRefName), volume->get_NeedSwap(),
+                                                      create);
+        file = f.file;
+        ref = f.ref;
     }
     void CloseFiles() {
         file->Close();

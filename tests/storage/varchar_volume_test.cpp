@@ -8,8 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "storage/varchar_file.h"
-#include "storage/volume/file_aspect_byte_swapped.h"
+#include "storage/varchar_fixture.h"
 #include "storage/volume/page_cache.h"
 #include "volume_test_support.h"
 
@@ -37,19 +36,10 @@ protected:
     // reference file beside it.
     void Attach(bool create) {
         mData = mVolume->MakeNewEmbeddedFile(kDataName);
-        smart_ptr<I_File> ref = mVolume->MakeNewEmbeddedFile(kRefName);
-        mRef = CreateLogicalFile(ref, 1);
-        mFile = new VarCharFile(mData, 0);
-        mFile->put_RefFile(mRef);
-        if (mVolume->get_NeedSwap())
-            new File_Aspect_ByteSwapped(mData, smart_ptr<I_Page_ByteSwapper>(mFile->get_ByteSwapper().get()));
-        if (create) {
-            mRef->Create();
-            mFile->Create();
-        } else {
-            mRef->Open();
-            mFile->Open();
-        }
+        test::VarCharFiles f =
+            test::OpenVarCharFiles(mData, mVolume->MakeNewEmbeddedFile(kRefName), mVolume->get_NeedSwap(), create);
+        mFile = f.file;
+        mRef = f.ref;
     }
     void Detach() {
         if (!mFile) return;

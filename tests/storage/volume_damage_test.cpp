@@ -6,8 +6,6 @@
 #include <random>
 
 #include "storage/segment_file.h"
-#include "storage/varchar_file.h"
-#include "storage/volume/file_aspect_byte_swapped.h"
 #include "storage/volume/files_table.h"
 #include "storage/volume/page_cache.h"
 #include "storage/volume/i_segment_map.h"
@@ -16,6 +14,7 @@
 #include "storage/volume/volume_byte_order.h"
 #include "storage/volume/volume_header_record.h"
 #include "support/case_time_limit.h"
+#include "storage/varchar_fixture.h"
 #include "volume_test_support.h"
 #include "zshared/string_stream.h"
 
@@ -314,31 +313,22 @@ INSTANTIATE_TEST_SUITE_P(Orders, RandomMutation, ::testing::Values(false, true))
 // volume, as a VarChar and a BLOB field keep them.
 struct StructuredFiles {
     static constexpr RecID kRecords = 4 * 2046 - 10;
-    smart_ptr<I_LogicalFile> ref;
+    test::VarCharFiles text;
     smart_ptr<VarCharFile> varChar;
     smart_ptr<SegmentFile> segments;
 
-    StructuredFiles(VolumeOnFile& volume, bool create) {
-        smart_ptr<I_File> data = volume.MakeNewEmbeddedFile(21);
-        ref = CreateLogicalFile(volume.MakeNewEmbeddedFile(22), 1);
-        varChar = new VarCharFile(data, 0);
-        varChar->put_RefFile(ref);
-        if (volume.get_NeedSwap())
-            new File_Aspect_ByteSwapped(data, smart_ptr<I_Page_ByteSwapper>(varChar->get_ByteSwapper().get()));
+    StructuredFiles(VolumeOnFile& volume, bool create)
+        : text(test::OpenVarCharFiles(volume.MakeNewEmbeddedFile(21), volume.MakeNewEmbeddedFile(22),
+                                      volume.get_NeedSwap(), create)),
+          varChar(text.file) {
         segments = new SegmentFile(volume.MakeNewEmbeddedFile(23), create ? 512 : 0, String("blobs"));
-        if (create) {
-            ref->Create();
-            varChar->Create();
+        if (create)
             segments->Create();
-        } else {
-            ref->Open();
-            varChar->Open();
+        else
             segments->Open();
-        }
     }
     void Close() {
-        varChar->Close();
-        ref->Close();
+        text.Close();
         segments->Close();
     }
 };
