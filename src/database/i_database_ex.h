@@ -5,9 +5,11 @@
 #include <cstdint>
 #include <mutex>
 
+#include "links/i_link.h"
 #include "zshared/i_index_style.h"
 #include "zshared/i_unknown.h"
 #include "zshared/smart_ptr.h"
+#include "zshared/storage_type.h"
 #include "zshared/string.h"
 
 namespace orx {
@@ -55,12 +57,28 @@ public:
 
     // The table of that name (the database's case rule), null when none.
     virtual smart_ptr<I_TableEx> get_Table(String const& /*name*/) const { return nullptr; }
+    // The link of that name (the database's case rule), null when none.
+    virtual smart_ptr<I_Link> get_Link(String const& /*name*/) const { return nullptr; }
+    // Files a table read from the schema under its name.
+    virtual void AddNameToHashOf(I_TableEx* /*table*/) {}
     // Re-keys the table in the database's name map before it takes the new
     // name; adds it when it is not there.
     virtual void ChangeNameHashOf(I_TableEx* /*table*/, String const& /*newName*/) {}
     // The serialisation of the database: every operation a host can reach
     // holds it (recursive, so inner calls nest). Null: the caller serialises.
     virtual std::recursive_mutex* get_Mutex() const { return nullptr; }
+
+    // What the schema store asks of its database.
+
+    // Makes and registers a table object (kind as ETableKind, layout as the
+    // table's structure) with no check, no files and no schema item; null
+    // when the database makes no tables.
+    virtual smart_ptr<I_TableEx> CreateTableInstance(String const& /*name*/, std::uint32_t /*kind*/,
+                                                     EStorageType /*storage*/, std::uint32_t /*layout*/) {
+        return nullptr;
+    }
+    // True when the last open rolled the files back from the journal.
+    virtual bool get_IsRestored() const { return false; }
 };
 
 }  // namespace orx

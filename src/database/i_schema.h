@@ -1,70 +1,147 @@
-// I_Schema: the store of schema objects' properties, kept as text per
-// (object ID, property kind). Fields read their settings from it and write
-// them through it.
+// I_Schema: the persistent schema of a database. Every schema object is one
+// item (a record of "sysItem") whose RecID is its schema object ID; its
+// settings are property items below it, kept as text. Objects reach their
+// properties by (object ID, property kind); the whole-object protocol
+// (WriteObject, ReadObject) walks an object and its children.
 #pragma once
 
 #include <cstdint>
 
+#include "zshared/array_set.h"
 #include "zshared/i_unknown.h"
+#include "zshared/smart_ptr.h"
 #include "zshared/string.h"
 
 namespace orx {
 
-// Property kinds of a field in the schema item catalogue.
+class I_SchemaStorable;
+
+// The kind of a schema item: the position of its entry in the item-kind
+// catalogue (database/sys_item_catalogue.h), which turns it into the code
+// stored in the files. Only the kinds the code names are listed.
 enum SysItemKind : int {
-    kSysItem_Table = -2,
-    kProp_TableName = -200,
-    kProp_TableID = -201,
-    kProp_TableStructure = -202,
-    kProp_TableIsEncrypted = -203,
-    kProp_TableEncryptedExample = -204,
-    kProp_TableKind = -206,
-    kSysItem_Field = -4,
-    kProp_Name = -301,
-    kProp_Type = -302,
-    kProp_FieldID = -303,
-    kProp_Field_Index = -304,
-    kProp_IndexStyleID = -305,
-    kProp_Nullable = -306,
-    kProp_Indexed = -307,
-    kProp_Unique = -308,
-    kProp_CaseInsensetive = -309,
-    kProp_ByWords = -310,
-    kProp_Compressed = -311,
-    kProp_AutoInc = -312,
-    kProp_IsMethod = -313,
-    kProp_MaxLength = -314,
-    kProp_Segment = -315,
-    kProp_Encoding = -316,
-    kProp_MethodText = -317,
-    kProp_Compression = -318,
-    kProp_Quality = -319,
-    kProp_MinValue = -320,
-    kProp_MaxValue = -321,
-    kProp_DefaultValue = -322,
-    kProp_Constrain = -323,
-    kProp_IsEncrypted = -324,
-    kProp_EncryptedExample = -325,
-    kProp_Precision = -326,
-    kProp_Scale = -327,
-    kProp_TypeID = -328,
-    kProp_IndexName = -329,
-    kProp_DefaultExpr = -330,
-    kProp_IndexHashed = -331,
-    kProp_ItemType = -332,
-    kProp_ItemCount = -333,
+    // Object kinds.
+    kSysItem_Database = 0,
+    kSysItem_Table = 1,
+    kSysItem_Field = 3,
+    kSysItem_Link = 4,
+    kSysItem_Type = 6,
+    kSysItem_Procedure = 9,
+    kSysItem_Index = 11,
+    kSysItem_Constraint = 12,
+    kSysItem_Trigger = 14,
+    kSysItem_View = 15,
+    kSysItem_IndexStyle = 16,
+    kSysItem_Property = 17,
+    kSysItem_CompoundIndex = 18,
+    kSysItem_Sequence = 19,
+    kSysItem_KeyValue = 20,
+    kSysItem_FirstProperty = 21,
+    // The database.
+    kProp_DbIsEncrypted = 38,
+    kProp_DbEncryptedExample = 39,
+    kProp_DbLocaleName = 42,
+    kProp_DbStorageEncoding = 43,
+    kProp_DbIdentsCaseSensitive = 45,
+    kProp_DbID = 54,
+    kProp_DbSchemaChangesCounter = 55,
+    kProp_DbKeyDelimiter = 56,
+    // Tables.
+    kProp_TableName = 57,
+    kProp_TableID = 58,
+    kProp_TableStructure = 59,
+    kProp_TableIsEncrypted = 60,
+    kProp_TableEncryptedExample = 61,
+    kProp_TableKind = 63,
+    // Fields.
+    kProp_Name = 67,
+    kProp_Type = 68,
+    kProp_FieldID = 69,
+    kProp_Field_Index = 70,
+    kProp_IndexStyleID = 71,
+    kProp_Nullable = 72,
+    kProp_Indexed = 73,
+    kProp_Unique = 74,
+    kProp_CaseInsensetive = 75,
+    kProp_ByWords = 76,
+    kProp_Compressed = 77,
+    kProp_AutoInc = 78,
+    kProp_IsMethod = 79,
+    kProp_MaxLength = 80,
+    kProp_Segment = 81,
+    kProp_Encoding = 82,
+    kProp_MethodText = 83,
+    kProp_Compression = 84,
+    kProp_Quality = 85,
+    kProp_MinValue = 86,
+    kProp_MaxValue = 87,
+    kProp_DefaultValue = 88,
+    kProp_Constrain = 89,
+    kProp_IsEncrypted = 90,
+    kProp_EncryptedExample = 91,
+    kProp_Precision = 92,
+    kProp_Scale = 93,
+    kProp_TypeID = 94,
+    kProp_IndexName = 95,
+    kProp_DefaultExpr = 96,
+    kProp_IndexHashed = 97,
+    kProp_ItemType = 98,
+    kProp_ItemCount = 99,
+    // Links.
+    kProp_LinkName = 100,
+    kProp_LinkID = 101,
+    kProp_LinkType = 102,
+    kProp_LinkLeftField = 103,
+    kProp_LinkRightField = 104,
+    kProp_LinkLeftTable = 105,
+    kProp_LinkRightTable = 106,
+    kProp_LinkLeftType = 107,
+    kProp_LinkRightType = 108,
+    kProp_LinkStorageType = 109,
+    kProp_LinkOwner = 110,
+    kProp_LinkDeletionControl = 111,
+    kProp_LinkUpdateControl = 112,
+    kProp_Link_StorageKind = 113,
+    // Types.
+    kProp_TypeIDOfType = 119,
+    kProp_TypeName = 120,
+    kProp_TypeCategory = 121,
+    // Constraints.
+    kProp_ConstraintName = 145,
+    // Index styles.
+    kProp_IndexStyle_ID = 150,
+    kProp_IndexStyle_Name = 151,
+    kProp_IndexStyle_IgnoreLength = 152,
+    kProp_IndexStyle_IgnoreWords = 153,
+    // Custom properties.
+    kProp_PropertyName = 166,
+    kProp_PropertyType = 167,
+    kProp_PropertyValue = 168,
+    // Key-value stores.
+    kProp_KeyValueID = 182,
+    kProp_KeyValueName = 183,
+    kProp_KeyValueKind = 184,
 };
 
 class I_Schema : public I_Unknown {
 public:
+    // ---- properties of the object with that ID ----
     // 0 or the empty string when absent; `found` (may be null) tells which.
     virtual long long GetPropertyAsLong(std::uint32_t objectID, SysItemKind kind, bool* found = nullptr) const = 0;
     virtual String GetProperty(std::uint32_t objectID, SysItemKind kind) const = 0;
+    virtual String GetProperty(std::uint32_t objectID, SysItemKind kind, bool* found) const {
+        String s = GetProperty(objectID, kind);
+        if (found) *found = !s.isEmpty();
+        return s;
+    }
     // Long texts (504 UTF-16 units and more) are kept apart from the plain ones.
     virtual String GetPropertyText(std::uint32_t objectID, SysItemKind kind) const = 0;
-    virtual void SetProperty(std::uint32_t objectID, SysItemKind kind, long long value, bool flag) = 0;
-    virtual void SetProperty(std::uint32_t objectID, SysItemKind kind, String const& value, bool flag) = 0;
-    virtual void SetPropertyText(std::uint32_t objectID, SysItemKind kind, String const& text, bool flag) = 0;
+    // Writes the value (numbers as decimal text); `count` counts the write
+    // as a schema change. Nothing on a closed or read-only store.
+    virtual void SetProperty(std::uint32_t objectID, SysItemKind kind, long long value, bool count) = 0;
+    virtual void SetProperty(std::uint32_t objectID, SysItemKind kind, String const& value, bool count) = 0;
+    virtual void SetPropertyText(std::uint32_t objectID, SysItemKind kind, String const& text, bool count) = 0;
+    // Drops the object's item and every item below it.
     virtual void DropElement(std::uint32_t objectID) = 0;
     // Removes one property of an object; nothing when it is not there.
     virtual void DropProperty(std::uint32_t objectID, SysItemKind kind) = 0;
@@ -72,6 +149,46 @@ public:
     virtual bool get_IsReadOnly() const = 0;
     // Counts a schema change without writing an item.
     virtual void IncreaseObjectsChangesCounter() = 0;
+
+    // ---- the store as a whole ----
+    // While on, property writes append without looking for an earlier
+    // record and do not count as changes.
+    virtual bool get_CreateMode() const { return false; }
+    virtual void put_CreateMode(bool) {}
+    virtual std::uint64_t get_ObjectsChangesCounter() const { return 0; }
+    virtual std::uint64_t get_Size() const { return 0; }
+    virtual std::uint32_t get_SysIndexesCount() const { return 0; }
+    virtual std::uint32_t get_SysLinksCount() const { return 0; }
+    virtual std::uint32_t get_SysTablesCount() const { return 0; }
+    virtual void Create() {}
+    virtual void Open() {}
+    virtual void Close() {}
+    virtual void Flush() {}
+
+    // ---- items ----
+    // The object's new item under its parent's item; the ID becomes the
+    // object's schema object ID.
+    virtual std::uint32_t CreateElement(I_SchemaStorable& /*object*/) { return 0; }
+    // Drops the object's item (and all below it); the object's ID becomes 0.
+    virtual void DropElement(I_SchemaStorable& object);
+    // The item IDs of that kind directly below the parent, ascending; null
+    // when the store is closed or there are none.
+    virtual smart_ptr<ArraySet> FindSubItems(std::uint32_t /*parentID*/, SysItemKind /*kind*/) const {
+        return nullptr;
+    }
+
+    // ---- the whole-object protocol ----
+    // Writes the object and everything below it (createMode: it has no
+    // property items yet); flushes the store when asked.
+    virtual void WriteObject(I_SchemaStorable& /*object*/, bool /*createMode*/, bool /*flush*/) {}
+    // Reads the object and everything below it.
+    virtual void ReadObject(I_SchemaStorable& /*object*/) {}
+    // Makes and reads the object's children of one kind; answers how many
+    // items of that kind the object has (also those that failed).
+    virtual std::uint32_t Create_ChildElements_Instances(I_SchemaStorable& /*object*/, SysItemKind /*kind*/) {
+        return 0;
+    }
 };
 
 }  // namespace orx
+

@@ -1,15 +1,17 @@
 // I_SchemaStorable (interface id 0x7A0): an object kept as an item of the
-// schema: its schema, its object ID and the object it belongs to.
+// schema: its schema, its object ID (the RecID of its item), the object it
+// belongs to, and the hooks through which the schema writes and reads it.
+// WriteToSchema and ReadFromSchema hand the object to its schema, which
+// drives the hooks in their fixed order.
 #pragma once
 
 #include <cstdint>
 
+#include "database/i_schema.h"
 #include "zshared/i_unknown.h"
 #include "zshared/smart_ptr.h"
 
 namespace orx {
-
-class I_Schema;
 
 class I_SchemaStorable : public I_Unknown {
 public:
@@ -23,9 +25,38 @@ public:
     virtual void put_ParentObject(I_SchemaStorable* parent) = 0;
     virtual bool get_IsStatic() const = 0;
     virtual void put_IsStatic(bool isStatic) = 0;
-    // True while the database reads its schema at open.
+    // True while the database reads its schema at open; children ask their
+    // parent, so the database's flag serves the whole tree.
     virtual bool get_DbOpening() const = 0;
     virtual void put_DbOpening(bool opening) = 0;
+
+    // The kind of the object's own item.
+    virtual SysItemKind get_Object_Kind() const { return kSysItem_Database; }
+    // An object with SkipMe set is neither written nor read.
+    virtual bool get_SkipMe() const { return false; }
+    virtual void put_SkipMe(bool) {}
+
+    virtual void WriteToSchema(bool createMode, bool flush) {
+        if (I_Schema* schema = get_Schema()) schema->WriteObject(*this, createMode, flush);
+    }
+    virtual void ReadFromSchema() {
+        if (I_Schema* schema = get_Schema()) schema->ReadObject(*this);
+    }
+
+    // Hooks of the protocol: the object's own properties, its children, and
+    // its completion once its children are read.
+    virtual void WriteProperties() {}
+    virtual void WriteElements() {}
+    virtual void ReadProperties() {}
+    virtual void ReadElements() {}
+    virtual void FinishReadFromSchema() {}
+    // The object of one stored child item (null: the item is skipped).
+    virtual smart_ptr<I_SchemaStorable> CreateElementInstance(SysItemKind /*kind*/, std::uint32_t /*id*/) {
+        return nullptr;
+    }
+    // A child whose reading failed: the object forgets it, so that nothing
+    // half-made stays registered.
+    virtual void ForgetFailedChild(I_SchemaStorable* /*child*/) {}
 };
 
 }  // namespace orx

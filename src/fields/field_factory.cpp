@@ -6,6 +6,7 @@
 #include "fields/numeric_fields.h"
 #include "fields/pseudo_fields.h"
 #include "fields/string_field.h"
+#include "fields/text_field.h"
 #include "fields/varchar_field.h"
 #include "kernel/exceptions.h"
 #include "kernel/name_checks.h"
@@ -53,6 +54,7 @@ smart_ptr<I_FieldEx> MakeNewField(String const& name, std::uint32_t typeCode) {
         case kTypeDateTime: return Make<ZDateTime>(name);
         case kTypeString: return Make<ZString>(name);
         case kTypeVarChar: return Make<ZVarChar>(name);
+        case kTypeText: return Make<ZText>(name);
         default:
             // The string, binary, BLOB, floating-point, boolean, enumeration,
             // variant and array classes come with their own value classes.

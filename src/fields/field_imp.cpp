@@ -294,7 +294,7 @@ bool Field_Imp::IsTableTemporary_() const {
     return t && t->get_IsTemporary();
 }
 
-bool Field_Imp::IsSchemaWritable_() const { return mSchema && mSchema->get_IsOpen() && !mDbOpening; }
+bool Field_Imp::IsSchemaWritable_() const { return mSchema && mSchema->get_IsOpen() && !get_DbOpening(); }
 
 void Field_Imp::CheckSchemaNotReadOnly_() const {
     if (IsSchemaWritable_() && !IsTableTemporary_() && mSchema->get_IsReadOnly()) throw xDBError(0x51503);

@@ -234,8 +234,15 @@ public:
     void put_ParentObject(I_SchemaStorable* parent) override { mParent = parent; }
     bool get_IsStatic() const override { return mIsStatic; }
     void put_IsStatic(bool isStatic) override { mIsStatic = isStatic; }
-    bool get_DbOpening() const override { return mDbOpening; }
-    void put_DbOpening(bool opening) override { mDbOpening = opening; }
+    // The database's flag serves the whole tree: a field asks its table.
+    bool get_DbOpening() const override { return mParent ? mParent->get_DbOpening() : mDbOpening; }
+    void put_DbOpening(bool opening) override {
+        if (mParent)
+            mParent->put_DbOpening(opening);
+        else
+            mDbOpening = opening;
+    }
+    SysItemKind get_Object_Kind() const override { return kSysItem_Field; }
 
 protected:
     virtual void MakeValue(std::uint32_t type, std::uint16_t flags, I_PropertyContainer const* props);

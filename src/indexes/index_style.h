@@ -15,13 +15,6 @@
 
 namespace orx {
 
-// The schema item of a style and its properties.
-inline constexpr SysItemKind kSysItem_IndexStyle = static_cast<SysItemKind>(-17);
-inline constexpr SysItemKind kProp_IndexStyle_ID = static_cast<SysItemKind>(-1301);
-inline constexpr SysItemKind kProp_IndexStyle_Name = static_cast<SysItemKind>(-1302);
-inline constexpr SysItemKind kProp_IndexStyle_IgnoreLength = static_cast<SysItemKind>(-1303);
-inline constexpr SysItemKind kProp_IndexStyle_IgnoreWords = static_cast<SysItemKind>(-1304);
-
 // Words of at most this many characters are not indexed.
 class Prop_IgnoreLength : public Prop_Simple {
 public:
@@ -75,6 +68,7 @@ public:
     void put_IsStatic(bool isStatic) override { mIsStatic = isStatic; }
     bool get_DbOpening() const override { return mDbOpening; }
     void put_DbOpening(bool opening) override { mDbOpening = opening; }
+    SysItemKind get_Object_Kind() const override { return kSysItem_IndexStyle; }
 
 private:
     bool IsLive_() const;

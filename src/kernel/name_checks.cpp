@@ -2,13 +2,35 @@
 
 #include <unicode/uchar.h>
 
-#include "kernel/exceptions.h"
-#include "kernel/log_modes.h"
 #include "database/i_database_ex.h"
+#include "kernel/client_context.h"
+#include "kernel/exceptions.h"
+#include "kernel/i_host_client.h"
+#include "kernel/log_modes.h"
+#include "kernel/logs.h"
 #include "tables/i_table_ex.h"
 #include "zshared/st_value_changer.h"
 
 namespace orx {
+
+namespace {
+
+using Quiet = StValueChanger2<GTLS_Var<unsigned short>>;
+
+bool TableOrLinkHas(I_DatabaseEx* db, String const& name) {
+    Quiet silent(gWarningsMode, 0);
+    return db->get_Table(name) || db->get_Link(name);
+}
+
+String ChooseName(I_DatabaseEx* db, char const* prefix, int number) {
+    String name(prefix);
+    do {
+        name << number;
+    } while (db && TableOrLinkHas(db, name));
+    return name;
+}
+
+}  // namespace
 
 bool isWellFormedName(String const& name, bool allowHash) {
     int n = name.length();
@@ -17,15 +39,64 @@ bool isWellFormedName(String const& name, bool allowHash) {
     return c == u'_' || (allowHash && c == u'#') || u_isalpha(c);
 }
 
+bool isWellFormedName_Ident(String const& name) {
+    int n = name.length();
+    if (n < 1 || n > 128) return false;
+    for (int i = 0; i < n; ++i)
+        switch (name[i]) {
+            case u':':
+            case u',':
+            case u'"':
+            case u'\\':
+            case u'\'': return false;
+            default: break;
+        }
+    return true;
+}
+
 void CheckTableNameIsUnique(I_DatabaseEx* db, String const& name) {
     if (!db) return;
-    StValueChanger2 silent(gWarningsMode, static_cast<unsigned short>(0));
-    if (db->get_Table(name)) throw xTableError(0x70506, name);
+    if (TableOrLinkHas(db, name)) throw xTableError(0x70506, name);
+}
+
+void CheckLinkNameIsUnique(I_DatabaseEx* db, String const& name) {
+    if (!db) return;
+    if (TableOrLinkHas(db, name)) throw xLinkError(0x81501, name);
 }
 
 void CheckFieldNameIsUnique(I_TableEx* table, String const& name) {
     if (!table) return;
     if (table->get_Field(name)) throw xFieldError(0x80501, name);
+}
+
+String ChooseUniqueTableName(I_DatabaseEx* db, int number) { return ChooseName(db, "table_", number); }
+String ChooseUniqueTmpTableName(I_DatabaseEx* db, int number) { return ChooseName(db, "tmp_table_", number); }
+String ChooseUniqueLinkName(I_DatabaseEx* db, int number) { return ChooseName(db, "Link_", number); }
+String ChooseUniqueTmpLinkName(I_DatabaseEx* db, int number) { return ChooseName(db, "_LNK_", number); }
+
+String GetRealNameForLocalTmpTable(String const& name) {
+    ClientContext const* client = GetClientContext();
+    String real(name);
+    real << "_" << static_cast<unsigned long long>(client->mClientKey);
+    if (client->mClientHandler) real << "_" << client->mClientHandler->get_ClientNumber();
+    return real;
+}
+
+bool Build_VisibleName_From_RealName_For_LocalTmpTable(String& name) {
+    ClientContext const* client = GetClientContext();
+    auto cutLast = [&name](auto const& expected, auto parse) {
+        int at = name.length();
+        while (at > 0 && name[at - 1] != u'_') --at;
+        if (at == 0) return false;
+        String suffix(name.c_str() + at, name.length() - at);
+        if ((suffix.*parse)() != expected) return false;
+        name.truncate(at - 1);
+        return true;
+    };
+    if (client->mClientHandler &&
+        !cutLast(client->mClientHandler->get_ClientNumber(), &String::parseUInt))
+        return false;
+    return cutLast(static_cast<unsigned long long>(client->mClientKey), &String::parseULLong);
 }
 
 }  // namespace orx

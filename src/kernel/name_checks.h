@@ -1,5 +1,7 @@
-// Name rules of schema objects: a well-formed name, and a field name not yet
-// used in its table.
+// Name rules of schema objects: a well-formed name, names not yet used in
+// their name space (tables and links share one), the names the system
+// gives objects created without one, and the stored names of a client's
+// local temporary tables. Lookups run with warnings off.
 #pragma once
 
 #include "zshared/string.h"
@@ -11,9 +13,28 @@ class I_DatabaseEx;
 
 // 1 to 128 UTF-16 units, beginning with a letter or "_" (or "#" when allowed).
 bool isWellFormedName(String const& name, bool allowHash);
+// An identifier of an enumeration: 1 to 128 units without : , " \ or '.
+bool isWellFormedName_Ident(String const& name);
 // xFieldError 0x80501 with the name when the table has a field of that name.
 void CheckFieldNameIsUnique(I_TableEx* table, String const& name);
-// xTableError 0x70506 with the name when the database has a table of it.
+// xTableError 0x70506 with the name when a table or a link has it.
 void CheckTableNameIsUnique(I_DatabaseEx* db, String const& name);
+// xLinkError 0x81501 with the name when a table or a link has it.
+void CheckLinkNameIsUnique(I_DatabaseEx* db, String const& name);
+
+// The prefix and the number, the number appended again while a table or a
+// link has the name: "table_", "tmp_table_", "Link_", "_LNK_".
+String ChooseUniqueTableName(I_DatabaseEx* db, int number);
+String ChooseUniqueTmpTableName(I_DatabaseEx* db, int number);
+String ChooseUniqueLinkName(I_DatabaseEx* db, int number);
+String ChooseUniqueTmpLinkName(I_DatabaseEx* db, int number);
+
+// The stored name of a local temporary table of the calling thread's
+// client: the name, "_" and the client key, and under a host server "_"
+// and the server's number for the client.
+String GetRealNameForLocalTmpTable(String const& name);
+// Strips those suffixes in place; true when the table is the calling
+// client's (the name is then the visible one).
+bool Build_VisibleName_From_RealName_For_LocalTmpTable(String& name);
 
 }  // namespace orx

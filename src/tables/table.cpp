@@ -96,6 +96,13 @@ I_Schema* Table::get_Schema() const {
 
 bool Table::get_DbOpening() const { return mParent ? mParent->get_DbOpening() : mDbOpening; }
 
+void Table::put_DbOpening(bool opening) {
+    if (mParent)
+        mParent->put_DbOpening(opening);
+    else
+        mDbOpening = opening;
+}
+
 void Table::put_Name(String const& name) {
     StDatabaseSerial serial(mDatabase);
     I_Schema* schema = get_Schema();

@@ -205,7 +205,20 @@ public:
     void put_ParentObject(I_SchemaStorable* parent) override { mParent = parent; }
     void put_IsStatic(bool isStatic) override { mIsStatic = isStatic; }
     bool get_DbOpening() const override;
-    void put_DbOpening(bool opening) override { mDbOpening = opening; }
+    void put_DbOpening(bool opening) override;
+    SysItemKind get_Object_Kind() const override { return kSysItem_Table; }
+    // The table's item, its fields below it, and the table rebuilt from them.
+    void WriteProperties() override;
+    void WriteElements() override;
+    void ReadProperties() override;
+    void ReadElements() override;
+    void FinishReadFromSchema() override;
+    smart_ptr<I_SchemaStorable> CreateElementInstance(SysItemKind kind, std::uint32_t id) override;
+    void ForgetFailedChild(I_SchemaStorable* child) override;
+    // A field the host declared in code but the schema lacks stops the
+    // open (xFieldError 0x8050B with its name).
+    void Check_AllFields_Presented_In_Schema(std::uint16_t count) const;
+    std::uint16_t get_MaxFieldID() const;
 
     // ---- encryption ----
     void ApplyEncryptionAttributes() override {}

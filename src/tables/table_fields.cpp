@@ -114,8 +114,10 @@ smart_ptr<I_FieldEx> Table::CreateField(String const& name, std::uint32_t type, 
             // The internal fields are never written to the schema.
         } else if (get_IsTemporary() || field->get_IsTemporary()) {
             if (schema && mStorage->get_TableKind() != kTableKind_Indirect) schema->IncreaseObjectsChangesCounter();
-        } else if (auto* imp = dynamic_cast<Field_Imp*>(field.get())) {
-            imp->WriteProperties();
+        } else if (storable) {
+            // The field's own item under the table's, then its properties.
+            storable->put_ParentObject(this);
+            storable->WriteToSchema(true, false);
         }
         Count(2);
     }

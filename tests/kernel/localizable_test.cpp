@@ -183,7 +183,7 @@ TEST_F(LocalizableTree, PropertiesWrittenAndReadBackWhileOpening) {
     t1->put_CollationAttribute(UCOL_STRENGTH, UCOL_SECONDARY);
     t1->put_StorageEncoding("ISO-8859-1");
     schema->props.clear();
-    t1->WriteProperties(smart_ptr<I_Schema>(schema.get()));
+    t1->Localizable_Imp::WriteProperties(smart_ptr<I_Schema>(schema.get()));
     EXPECT_EQ(schema->GetProperty(2, kLocaleName), String("sv"));
     EXPECT_TRUE(schema->Has(2, kStorageEncoding));
     EXPECT_TRUE(schema->Has(2, kStrength));
@@ -192,7 +192,7 @@ TEST_F(LocalizableTree, PropertiesWrittenAndReadBackWhileOpening) {
     fresh->put_Parent(db, false);
     fresh->opening = true;
     int writes = schema->writes;
-    fresh->ReadProperties(smart_ptr<I_Schema>(schema.get()));
+    fresh->Localizable_Imp::ReadProperties(smart_ptr<I_Schema>(schema.get()));
     EXPECT_EQ(schema->writes, writes);  // reading stores nothing
     EXPECT_EQ(Name(*fresh), "sv");
     EXPECT_EQ(fresh->get_CollationAttribute(UCOL_STRENGTH), UCOL_SECONDARY);

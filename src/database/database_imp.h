@@ -1,0 +1,229 @@
+// Database_imp: the database object. It owns the database's storage (its
+// volumes), the schema store on the two system tables, the registries of
+// tables, links and types with their name maps and ID counters, and the
+// rollback journal that guards each flush. Database adds the reference
+// count; CreateDatabase makes one.
+//
+// Objects a host defines while the database is closed are static: Create
+// makes their files and the schema matches them by name at Open; Close keeps
+// them while everything read from the schema goes.
+//
+// Locking: every operation a host can reach holds the database's recursive
+// mutex (get_Mutex) for its length; tables and fields take the same one, so
+// inner calls nest. A threaded open runs under it on its own thread while
+// the caller only polls.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <mutex>
+#include <vector>
+
+#include "database/i_database.h"
+#include "database/i_database_ex.h"
+#include "database/i_schema.h"
+#include "database/i_schema_storable.h"
+#include "links/i_link.h"
+#include "schema/i_key_value.h"
+#include "schema/i_type.h"
+#include "storage/db_storage.h"
+#include "storage/journal/rollback_journal.h"
+#include "storage/journal/volume_journal_owner.h"
+#include "values/hash_map.h"
+#include "zshared/noncopyable.h"
+
+namespace orx {
+
+// Kept apart from the field headers, whose counters share its names.
+class Db_Statistics;
+struct DbStatisticsDeleter {
+    void operator()(Db_Statistics* s) const;
+};
+Db_Statistics* NewDbStatistics();
+
+class Database_imp : public I_Database, public I_DatabaseEx, public I_SchemaStorable, noncopyable {
+public:
+    Database_imp(EStorageType storage, bool ownCaches);
+    ~Database_imp() override;
+
+    void* QueryInterface(unsigned int iid) const override;
+    // Makes the schema store when there is none yet.
+    void FinishConstruction();
+
+    // ---- I_Database: files ----
+    smart_ptr<I_Location> get_Location() const override;
+    void put_Location(smart_ptr<I_Location> location) override;
+    String get_Name() const override;
+    bool get_Exists() const override;
+    bool get_IsOpen() const override;
+    bool get_IsReadOnly() const override;
+    void put_IsReadOnly(bool readOnly) override;
+    std::uint16_t get_Mode() const override;
+    void put_Mode(std::uint16_t mode) override;
+    std::uint32_t get_SegmentSize() const override;
+    void put_SegmentSize(std::uint32_t size) override;
+    bool get_BigEndian() const override;
+    void put_BigEndian(bool bigEndian) override;
+    std::uint64_t get_Size() const override;
+
+    // ---- life ----
+    void Create() override;
+    void Open() override;
+    // The open itself, on the calling thread.
+    void Open_imp();
+    void Flush() override;
+    void Close() override;
+    // Closes the storage without the static objects (after a failed open).
+    void CloseNonStatic();
+    void ThrowOut() override;
+    bool CheckRollback() override;
+    bool get_IsRestored() const override { return mIsRestored; }
+    bool Diagnose(smart_ptr<I_OStream> stream, EVerboseLevel level) override;
+    void DestroyApplicationDomain() override;
+
+    // ---- tables ----
+    std::uint32_t get_TableCount() const override;
+    smart_ptr<I_TableEx> get_TableEx(std::uint32_t position) const override;
+    smart_ptr<I_TableEx> get_Table(String const& name) const override;
+    smart_ptr<I_TableEx> GetTableByID(std::int32_t id) const override;
+    smart_ptr<I_TableEx> CreateTable(String const& name, std::uint32_t kind, EStorageType storage,
+                                     std::uint32_t layout) override;
+    void DropTable(smart_ptr<I_TableEx> table) override;
+    smart_ptr<I_TableEx> CreateTableInstance(String const& name, std::uint32_t kind, EStorageType storage,
+                                             std::uint32_t layout) override;
+    // An empty table object that the schema reader fills.
+    smart_ptr<I_TableEx> CreateTableInstance();
+    void AddNameToHashOf(I_TableEx* table) override;
+    void ChangeNameHashOf(I_TableEx* table, String const& newName) override;
+    std::int32_t GetNextTableID(bool temporary);
+    std::int32_t PeekNextTableID(bool temporary) const;
+    std::uint32_t get_SysTableCount() const { return static_cast<std::uint32_t>(mSysTables.size()); }
+    smart_ptr<I_TableEx> get_SysTable(std::uint32_t position) const;
+
+    // ---- links ----
+    std::uint32_t get_LinkCount() const override;
+    smart_ptr<I_Link> get_Link(std::uint32_t position) const override;
+    smart_ptr<I_Link> get_Link(String const& name) const override;
+    smart_ptr<I_Link> GetLinkByID(std::int32_t id) const override;
+    smart_ptr<I_Link> CreateLink(String const& name, ELinkKind kind, smart_ptr<I_PropertyContainer const> properties,
+                                 bool temporary, bool flag) override;
+    // Makes and registers a link: no check, no files, no schema item. Note
+    // the order of the flags, the reverse of CreateLink's.
+    smart_ptr<I_Link> CreateLinkInstance(String const& name, std::uint32_t kind,
+                                         smart_ptr<I_PropertyContainer const> properties, bool flag, bool temporary);
+    void DropLink(smart_ptr<I_Link> link) override;
+    void AddLink(smart_ptr<I_Link> link);
+    void RemoveLink(I_Link* link);
+    bool ChangeNameHashOf(I_Link* link, String const& newName);
+    std::int32_t GetNextLinkID(bool temporary);
+
+    // ---- types ----
+    std::uint32_t get_TypeCount() const override { return static_cast<std::uint32_t>(mTypes.size()); }
+    smart_ptr<I_Type> get_Type(std::uint32_t position) const override;
+    smart_ptr<I_Type> get_Type(String const& name) const override;
+    smart_ptr<I_Type> GetTypeByID(std::int32_t id) const override;
+    std::uint32_t getSysTypesCount() const { return mSystemTypeCount; }
+    std::int32_t GetNextTypeID() { return mNextTypeID++; }
+
+    // ---- I_DatabaseEx ----
+    Cache* get_Cache() const override;
+    Cache* get_FilesTableCache() const override;
+    Cache* get_SegmentMapCache() const override;
+    Cache* get_TmpVolumeCache() const override;
+    std::uint32_t get_KeyValueCount() const override { return 0; }
+    smart_ptr<I_KeyValue> get_KeyValue(std::uint32_t) const override { return nullptr; }
+    bool get_IdentsCaseSensitive() const override { return mIdentsCaseSensitive; }
+    I_DatabaseStorage* get_Storage() const override { return mStorage.get(); }
+    std::recursive_mutex* get_Mutex() const override { return &mMutex; }
+
+    // ---- I_SchemaStorable: the root of the schema ----
+    I_Schema* get_Schema() const override { return mSchema.get(); }
+    void put_Schema(I_Schema*) override {}
+    std::uint32_t get_SchemaObjectID() const override { return mSchemaObjectID; }
+    void put_SchemaObjectID(std::uint32_t id) override { mSchemaObjectID = id; }
+    I_SchemaStorable* get_ParentObject() const override { return nullptr; }
+    void put_ParentObject(I_SchemaStorable*) override {}
+    bool get_IsStatic() const override { return mIsStatic; }
+    void put_IsStatic(bool isStatic) override { mIsStatic = isStatic; }
+    bool get_DbOpening() const override { return mDbOpening; }
+    void put_DbOpening(bool opening) override { mDbOpening = opening; }
+    SysItemKind get_Object_Kind() const override { return kSysItem_Database; }
+    void WriteProperties() override;
+    void WriteElements() override;
+    void ReadProperties() override;
+    void ReadElements() override;
+    smart_ptr<I_SchemaStorable> CreateElementInstance(SysItemKind kind, std::uint32_t id) override;
+    void ForgetFailedChild(I_SchemaStorable* child) override;
+
+    String const& get_ID() const { return mID; }
+    Db_Statistics& get_Statistics() { return *mStatistics; }
+    // Counts one operation in the database's statistics.
+    void Count(std::uint32_t counter);
+    smart_ptr<RollbackJournal> Get_RB_Journal() const { return mJournal; }
+    DbStorage& get_DbStorage() const { return *mStorage; }
+
+private:
+    void InitInstance();
+    void ResetCounters();
+    void CreateInternalTypes();
+    void CreateStaticObjectsFiles();
+    void AddSysAndStaticObjectsIntoHashMaps();
+    void OpenSchema();
+    void CheckFileFormatAndReadSchema();
+    void AttachJournalOwner();
+    void CloseJournal();
+    // The ID counters from the objects read: one more than the largest in use.
+    std::int32_t get_MaxTableID() const;
+    std::int32_t get_MaxLinkID() const;
+    void Check_AllTables_Presented_In_Schema(std::uint32_t count) const;
+    void Check_AllLinks_Presented_In_Schema(std::uint32_t count) const;
+    smart_ptr<I_Link> CreateLinkInstance_FromSchema(std::uint32_t id, String const& name);
+    bool IsReadOnlyOpen() const { return get_IsOpen() && get_IsReadOnly(); }
+    bool NamesEqual(String const& a, String const& b) const;
+
+    mutable std::recursive_mutex mMutex;
+    smart_ptr<DbStorage> mStorage;
+    smart_ptr<I_Schema> mSchema;
+    std::unique_ptr<VolumeJournalOwner> mJournalOwner;
+    smart_ptr<RollbackJournal> mJournal;
+    String mID;
+
+    // Next-ID counters; the temporary ones count down from -1.
+    std::int32_t mNextTableID = 1;
+    std::int32_t mNextTmpTableID = -1;
+    std::int32_t mNextLinkID = 1;
+    std::int32_t mNextTmpLinkID = -1;
+    std::int32_t mNextTypeID = 1;
+
+    std::vector<smart_ptr<I_TableEx>> mSysTables;
+    std::vector<smart_ptr<I_TableEx>> mTables;
+    HashMap mTableNames;  // system tables and tables
+    std::vector<smart_ptr<I_Link>> mLinks;
+    HashMap mLinkNames;
+    std::vector<smart_ptr<I_Type>> mTypes;
+    HashMap mTypeNames;
+    std::uint32_t mSystemTypeCount = 0;
+    std::uint32_t mInternalTmpTableCount = 0;
+
+    std::unique_ptr<Db_Statistics, DbStatisticsDeleter> mStatistics;
+    EStorageType mStorageType;
+    bool mOwnCaches;
+    bool mIdentsCaseSensitive = false;
+    char16_t mKeyDelimiter = u'.';
+    bool mIsRestored = false;
+    bool mUsedBefore = false;
+
+    // The schema-storable side.
+    std::uint32_t mSchemaObjectID = 0;
+    bool mIsStatic = true;
+    bool mDbOpening = false;
+};
+
+// The database object: Database_imp with its reference count.
+class Database final : public Database_imp {
+    ORX_IMPLEMENT_REFCOUNT
+public:
+    using Database_imp::Database_imp;
+};
+
+}  // namespace orx

@@ -1,0 +1,450 @@
+// Database_imp: construction, Create, Open (on a thread of its own when the
+// host has a yield function), Flush, Close and ThrowOut, with the rollback
+// journal that guards every flush.
+#include <random>
+
+#include "database/database_imp.h"
+#include "database/database_type.h"
+#include "database/schema_on_sys_tables.h"
+#include "kernel/client_context.h"
+#include "kernel/exceptions.h"
+#include "kernel/logs.h"
+#include "storage/i_table_storage.h"
+#include "storage/journal/db_storage_journal.h"
+#include "storage/journal/rollback_journal_ops.h"
+#include "storage/volume/caches.h"
+#include "tables/i_table_ex.h"
+#include "tasks/threaded_db_operation.h"
+#include "zshared/database_manager.h"
+#include "zshared/kernel_mode.h"
+
+namespace orx {
+
+namespace {
+
+// The one file format version this build reads and writes.
+constexpr std::uint16_t kCurrentFormatVersion = 0x280;
+
+// A version 4 UUID as text: the identity of a new database.
+String NewUUIDText() {
+    std::random_device device;
+    std::mt19937_64 rng((static_cast<std::uint64_t>(device()) << 32) ^ device());
+    std::uint64_t hi = rng(), lo = rng();
+    hi = (hi & ~0xF000ull) | 0x4000ull;
+    lo = (lo & ~(3ull << 62)) | (2ull << 62);
+    char text[37];
+    std::snprintf(text, sizeof text, "%08X-%04X-%04X-%04X-%012llX", static_cast<unsigned>(hi >> 32),
+                  static_cast<unsigned>((hi >> 16) & 0xFFFF), static_cast<unsigned>(hi & 0xFFFF),
+                  static_cast<unsigned>(lo >> 48), static_cast<unsigned long long>(lo & 0xFFFFFFFFFFFFull));
+    return String(text);
+}
+
+// The built-in types, in the order that gives them IDs 1 to 9.
+struct BuiltInType {
+    TYPE_CATEGORY category;
+    char const* name;
+};
+constexpr BuiltInType kBuiltInTypes[] = {
+    {tcIntegerType, "Integer"}, {tcUIntegerType, "UInteger"}, {tcRealType, "Real"},
+    {tcStringType, "String"},   {tcDateType, "Date"},         {tcTimeType, "Time"},
+    {tcDateTimeType, "DateTime"}, {tcBinaryType, "Binary"},   {tcMoneyType, "Money"},
+};
+
+}  // namespace
+
+Database_imp::Database_imp(EStorageType storage, bool ownCaches)
+    : mStatistics(NewDbStatistics()),
+      mStorageType(storage == kStorage_Default ? kStorage_Disk : storage),
+      mOwnCaches(ownCaches) {
+    mStorage = new DbStorage(this, mStorageType);
+}
+
+Database_imp::~Database_imp() {
+    try {
+        if (mStorage && mStorage->get_IsOpen())
+            Close();
+        else
+            DestroyApplicationDomain();
+    } catch (...) {
+        // A destructor reports nothing; the files keep their last flush.
+    }
+    for (auto& t : mTables) t->OnDatabaseDestroy();
+    for (auto& t : mSysTables) t->OnDatabaseDestroy();
+}
+
+void* Database_imp::QueryInterface(unsigned int iid) const {
+    auto* self = const_cast<Database_imp*>(this);
+    switch (iid) {
+        case I_Database::kIID: return static_cast<I_Database*>(self);
+        case I_DatabaseEx::kIID: return static_cast<I_DatabaseEx*>(self);
+        case I_SchemaStorable::kIID: return static_cast<I_SchemaStorable*>(self);
+        default: return nullptr;
+    }
+}
+
+void Database_imp::ResetCounters() {
+    mNextTableID = 1;
+    mNextTmpTableID = -1;
+    mNextLinkID = 1;
+    mNextTmpLinkID = -1;
+    mNextTypeID = 1;
+}
+
+void Database_imp::FinishConstruction() {
+    if (mSchema) return;
+    ResetCounters();
+    mSchema = CreateSchema(this);
+}
+
+Cache* Database_imp::get_Cache() const { return gCache; }
+Cache* Database_imp::get_FilesTableCache() const { return gCache2; }
+Cache* Database_imp::get_SegmentMapCache() const { return gCache3; }
+Cache* Database_imp::get_TmpVolumeCache() const { return gCacheTmpVolume; }
+
+// ---- files --------------------------------------------------------------------------
+
+smart_ptr<I_Location> Database_imp::get_Location() const {
+    std::lock_guard lock(mMutex);
+    return mStorage->get_Location();
+}
+
+void Database_imp::put_Location(smart_ptr<I_Location> location) {
+    std::lock_guard lock(mMutex);
+    mStorage->put_Location(std::move(location));
+}
+
+String Database_imp::get_Name() const {
+    std::lock_guard lock(mMutex);
+    smart_ptr<I_Location> l = mStorage->get_Location();
+    auto* disk = l ? static_cast<I_Disk_Location*>(l->QueryInterface(I_Disk_Location::kIID)) : nullptr;
+    return disk ? disk->get_FileName() : String();
+}
+
+bool Database_imp::get_Exists() const {
+    std::lock_guard lock(mMutex);
+    return mStorage->get_Exists();
+}
+
+bool Database_imp::get_IsOpen() const {
+    std::lock_guard lock(mMutex);
+    return mStorage->get_IsOpen();
+}
+
+bool Database_imp::get_IsReadOnly() const {
+    std::lock_guard lock(mMutex);
+    return mStorage->get_IsReadOnly();
+}
+
+void Database_imp::put_IsReadOnly(bool readOnly) {
+    std::lock_guard lock(mMutex);
+    if (readOnly == mStorage->get_IsReadOnly()) return;
+    if (readOnly && get_IsOpen()) Flush();
+    mStorage->put_IsReadOnly(readOnly);
+    if (mJournalOwner) mJournalOwner->put_IsReadOnly(readOnly);
+}
+
+std::uint16_t Database_imp::get_Mode() const {
+    std::lock_guard lock(mMutex);
+    return mStorage->get_Mode();
+}
+
+void Database_imp::put_Mode(std::uint16_t mode) {
+    std::lock_guard lock(mMutex);
+    mStorage->put_Mode(mode);
+}
+
+std::uint32_t Database_imp::get_SegmentSize() const {
+    std::lock_guard lock(mMutex);
+    return mStorage->get_SegmentSize();
+}
+
+void Database_imp::put_SegmentSize(std::uint32_t size) {
+    std::lock_guard lock(mMutex);
+    mStorage->put_SegmentSize(size);
+}
+
+bool Database_imp::get_BigEndian() const {
+    std::lock_guard lock(mMutex);
+    return mStorage->get_BigEndian();
+}
+
+void Database_imp::put_BigEndian(bool bigEndian) {
+    std::lock_guard lock(mMutex);
+    mStorage->put_BigEndian(bigEndian);
+}
+
+std::uint64_t Database_imp::get_Size() const {
+    std::lock_guard lock(mMutex);
+    return mStorage->get_Size();
+}
+
+// ---- types -----------------------------------------------------------------------------
+
+void Database_imp::CreateInternalTypes() {
+    if (mStorage->get_IsOpen()) return;
+    mNextTypeID = 1;
+    mTypes.clear();
+    mTypeNames.DisposeItems();
+    for (BuiltInType const& t : kBuiltInTypes) {
+        smart_ptr<I_Type> type(new DatabaseType(GetNextTypeID(), t.category, String(t.name)));
+        mTypeNames.Add(type->get_TypeName(), type.get());
+        mTypes.push_back(type);
+    }
+    mSystemTypeCount = static_cast<std::uint32_t>(mTypes.size());
+}
+
+smart_ptr<I_Type> Database_imp::get_Type(std::uint32_t position) const {
+    std::lock_guard lock(mMutex);
+    if (position >= 1 && position <= mTypes.size()) return mTypes[position - 1];
+    return nullptr;
+}
+
+smart_ptr<I_Type> Database_imp::get_Type(String const& name) const {
+    std::lock_guard lock(mMutex);
+    return smart_ptr<I_Type>(static_cast<I_Type*>(mTypeNames.Find(name)));
+}
+
+smart_ptr<I_Type> Database_imp::GetTypeByID(std::int32_t id) const {
+    std::lock_guard lock(mMutex);
+    for (auto const& t : mTypes)
+        if (auto* dt = dynamic_cast<DatabaseType*>(t.get()); dt && dt->get_ID() == id) return t;
+    return nullptr;
+}
+
+// ---- journal ------------------------------------------------------------------------
+
+void Database_imp::AttachJournalOwner() {
+    mJournalOwner = std::make_unique<VolumeJournalOwner>(mStorage->get_Location());
+    AttachStorageVolumes(*mJournalOwner, *mStorage);
+}
+
+void Database_imp::CloseJournal() {
+    if (mJournal && mJournalOwner) Close_RB_Journal(mJournal.get(), *mJournalOwner);
+    mJournal = nullptr;
+}
+
+bool Database_imp::CheckRollback() {
+    std::lock_guard lock(mMutex);
+    if (mStorage->get_IsOpen() || mStorageType == kStorage_RAM) return false;
+    smart_ptr<I_Location> location = mStorage->get_Location();
+    if (!location) return false;
+    VolumeJournalOwner owner(location);
+    try {
+        return orx::CheckRollback(owner);
+    } catch (xException const&) {
+        return false;
+    }
+}
+
+// ---- Create ----------------------------------------------------------------------------
+
+void Database_imp::InitInstance() {
+    mSchema = nullptr;
+    for (auto& t : mTables) t->OnDatabaseDestroy();
+    for (auto& t : mSysTables) t->OnDatabaseDestroy();
+    mSysTables.clear();
+    mTables.clear();
+    mTableNames.DisposeItems();
+    mLinks.clear();
+    mLinkNames.DisposeItems();
+    mTypes.clear();
+    mTypeNames.DisposeItems();
+    mInternalTmpTableCount = 0;
+    mIdentsCaseSensitive = false;
+    mSystemTypeCount = 0;
+    mIsRestored = false;
+    ResetCounters();
+    smart_ptr<I_Location> location = mStorage->get_Location();
+    mStorage = new DbStorage(this, mStorageType);
+    if (location) mStorage->put_Location(location);
+    mJournalOwner = nullptr;
+    FinishConstruction();
+}
+
+void Database_imp::Create() {
+    std::lock_guard lock(mMutex);
+    if (mStorage->get_IsOpen()) Close();
+    if (mUsedBefore) InitInstance();
+    FinishConstruction();
+    mID = NewUUIDText();
+    CreateInternalTypes();
+    mStorage->Create();
+    if (mStorageType != kStorage_RAM) {
+        AttachJournalOwner();
+        mJournal = Create_RB_Journal(*mJournalOwner);
+    }
+    mSchema->Create();
+    mIsStatic = false;
+    WriteToSchema(false, false);
+    CreateStaticObjectsFiles();
+    Flush();
+    DatabaseManager::get_DatabaseManager().Register(static_cast<I_Database*>(this));
+    mUsedBefore = true;
+}
+
+void Database_imp::CreateStaticObjectsFiles() {
+    for (auto& t : mTables)
+        if (smart_ptr<I_TableStorage> s = t->get_Storage(); s && !s->get_IsOpen()) s->Create();
+    for (auto& l : mLinks)
+        if (!l->get_IsOpen()) l->Create();
+}
+
+// ---- Open -------------------------------------------------------------------------------
+
+void Database_imp::Open() {
+    FinishConstruction();
+    if (!pYieldFunction) {
+        std::lock_guard lock(mMutex);
+        Open_imp();
+        return;
+    }
+    // The worker takes the caller's client, so the open acts for it.
+    ClientContext caller = *GetClientContext();
+    RunDbOperationWithYield([this, caller] {
+        *GetClientContext() = caller;
+        std::lock_guard lock(mMutex);
+        Open_imp();
+    });
+}
+
+void Database_imp::Open_imp() {
+    FinishConstruction();
+    if (mStorage->get_IsOpen()) return;
+    CreateInternalTypes();
+    mStorage->Open();
+    try {
+        AddSysAndStaticObjectsIntoHashMaps();
+        mIsStatic = false;
+        bool restored = false;
+        if (mStorageType != kStorage_RAM) {
+            AttachJournalOwner();
+            mJournal = Open_RB_Journal(*mJournalOwner, restored);
+        }
+        mIsRestored = restored;
+        if (restored) mStorage->DoAfterRollback();
+        if (mStorageType != kStorage_RAM) {
+            OpenSchema();
+            mSchemaObjectID = 1;
+            CheckFileFormatAndReadSchema();
+            if (restored) {
+                bool sound = Diagnose(nullptr, kVerbose_Low);
+                LogWarning(sound ? "Rollback from journal is SUCCESSFUL."
+                                 : "Rollback from journal is SUCCESSFUL but db diagnose failed.",
+                           mJournal ? mJournal->get_Name() : String());
+            }
+        }
+    } catch (...) {
+        try {
+            CloseNonStatic();
+        } catch (...) {
+            // The first failure is the one to report.
+        }
+        throw;
+    }
+    DatabaseManager::get_DatabaseManager().Register(static_cast<I_Database*>(this));
+    mUsedBefore = true;
+}
+
+void Database_imp::AddSysAndStaticObjectsIntoHashMaps() {
+    if (mTableNames.get_Count() != 0) return;
+    for (auto& t : mSysTables) mTableNames.Add(t->get_Name(), t.get());
+    for (auto& t : mTables) mTableNames.Add(t->get_Name(), t.get());
+}
+
+void Database_imp::OpenSchema() {
+    // Structure keys are not taken yet: an encrypted structure cannot be read.
+    if (mStorage->get_Header().get_IsStructureEncrypted()) throw xEncryptionError(0x61502);
+    mSchema->Open();
+}
+
+void Database_imp::CheckFileFormatAndReadSchema() {
+    std::uint16_t version = mStorage->get_Header().get_FormatVersion();
+    // Older and newer formats are refused alike, read-only or not: reading
+    // them as this format would misread their items.
+    if (version != kCurrentFormatVersion)
+        throw xDBError(0x51502, String() << static_cast<unsigned>(version),
+                       String() << static_cast<unsigned>(kCurrentFormatVersion));
+    ReadFromSchema();
+    if (mID.isEmpty() && !mStorage->get_IsReadOnly()) {
+        mID = NewUUIDText();
+        mSchema->SetProperty(mSchemaObjectID, kProp_DbID, mID, true);
+    }
+}
+
+// ---- Flush, Close, ThrowOut ------------------------------------------------------------
+
+void Database_imp::Flush() {
+    std::lock_guard lock(mMutex);
+    if (!mStorage->get_IsOpen() || mStorage->get_IsReadOnly()) return;
+    if (mStorageType != kStorage_RAM && mSchema) mSchema->Flush();
+    if (mJournalOwner)
+        CommitDbStorage(*mStorage, mJournal.get(), *mJournalOwner);
+    else
+        mStorage->Flush();
+    Count(22);
+}
+
+void Database_imp::Close() {
+    std::lock_guard lock(mMutex);
+    DatabaseManager::get_DatabaseManager().Unregister(static_cast<I_Database*>(this));
+    if (mStorage->get_IsOpen()) {
+        mTypes.clear();
+        Flush();
+        if (mStorageType != kStorage_RAM && mSchema) mSchema->Close();
+        mSchemaObjectID = 0;
+        CloseJournal();
+        mStorage->Close();
+        mLinkNames.DisposeItems();
+        mTableNames.DisposeItems();
+        mTypeNames.DisposeItems();
+        mIsStatic = true;
+    }
+    CloseJournal();
+    mJournalOwner = nullptr;
+}
+
+void Database_imp::CloseNonStatic() {
+    std::lock_guard lock(mMutex);
+    if (mStorage->get_IsOpen()) {
+        if (!mStorage->get_IsReadOnly()) Flush();
+        if (mStorageType != kStorage_RAM && mSchema && mSchema->get_IsOpen()) mSchema->Close();
+        mSchemaObjectID = 0;
+        CloseJournal();
+        mStorage->CloseNonStatic();
+        mTableNames.DisposeItems();
+        mLinkNames.DisposeItems();
+    }
+    CloseJournal();
+    mJournalOwner = nullptr;
+    mIsStatic = true;
+}
+
+void Database_imp::ThrowOut() {
+    std::lock_guard lock(mMutex);
+    if (mStorage->get_IsOpen()) Close();
+    mStorage->ThrowOut();
+}
+
+void Database_imp::DestroyApplicationDomain() {
+    for (std::size_t i = mLinks.size(); i-- > 0;)
+        if (!mLinks[i]->get_IsStatic()) {
+            mLinkNames.Remove(mLinks[i]->get_LinkName(), mLinks[i].get());
+            mLinks.erase(mLinks.begin() + static_cast<std::ptrdiff_t>(i));
+        }
+    for (std::size_t i = mTables.size(); i-- > 0;) {
+        smart_ptr<I_TableEx> t = mTables[i];
+        if (t->get_IsStatic()) continue;
+        mTableNames.Remove(t->get_Name(), t.get());
+        mTables.erase(mTables.begin() + static_cast<std::ptrdiff_t>(i));
+        t->OnDatabaseDestroy();
+    }
+}
+
+bool Database_imp::Diagnose(smart_ptr<I_OStream> stream, EVerboseLevel level) {
+    std::lock_guard lock(mMutex);
+    if (!mStorage->get_IsOpen()) throw xOSFileError(0x59505);
+    bool ok = mStorage->Diagnose(stream, level);
+    return ok;
+}
+
+}  // namespace orx

@@ -1,0 +1,299 @@
+// Database_imp: the registries of tables and links: lookups by position,
+// name and ID, the ID counters, creating with every check, and dropping.
+// Tables and links share one name space.
+#include <algorithm>
+
+#include "database/database_imp.h"
+#include "kernel/exceptions.h"
+#include "kernel/log_modes.h"
+#include "kernel/logs.h"
+#include "kernel/name_checks.h"
+#include "links/link_factory.h"
+#include "storage/i_table_storage.h"
+#include "tables/table.h"
+#include "zshared/st_value_changer.h"
+
+namespace orx {
+
+namespace {
+
+bool IsTemporaryKind(std::uint32_t kind) { return kind == kTableKindTemporary || kind == kTableKindInternalTemporary; }
+
+bool Warnings() { return gWarningsMode.get_value() != 0; }
+
+}  // namespace
+
+bool Database_imp::NamesEqual(String const& a, String const& b) const {
+    return mIdentsCaseSensitive ? a == b : a.caseCompare(b) == 0;
+}
+
+// ---- tables ----------------------------------------------------------------------------
+
+std::uint32_t Database_imp::get_TableCount() const {
+    std::lock_guard lock(mMutex);
+    return static_cast<std::uint32_t>(mTables.size());
+}
+
+smart_ptr<I_TableEx> Database_imp::get_TableEx(std::uint32_t position) const {
+    std::lock_guard lock(mMutex);
+    if (position >= 1 && position <= mTables.size()) return mTables[position - 1];
+    if (Warnings()) LogWarning("Get Table", String("No table with index ") << position);
+    return nullptr;
+}
+
+smart_ptr<I_TableEx> Database_imp::get_SysTable(std::uint32_t position) const {
+    std::lock_guard lock(mMutex);
+    if (position >= 1 && position <= mSysTables.size()) return mSysTables[position - 1];
+    return nullptr;
+}
+
+smart_ptr<I_TableEx> Database_imp::get_Table(String const& name) const {
+    std::lock_guard lock(mMutex);
+    if (!name.isEmpty()) {
+        String stored = name[0] == u'#' ? GetRealNameForLocalTmpTable(name) : name;
+        if (auto* t = static_cast<I_TableEx*>(mTableNames.Find(stored))) {
+            // The map compares without case; a case-sensitive database asks more.
+            if (!mIdentsCaseSensitive || t->get_Name() == stored) return smart_ptr<I_TableEx>(t);
+        }
+    }
+    if (Warnings()) LogWarning("Get Table", String("No table with name ") << name);
+    return nullptr;
+}
+
+smart_ptr<I_TableEx> Database_imp::GetTableByID(std::int32_t id) const {
+    std::lock_guard lock(mMutex);
+    for (auto const& t : mTables)
+        if (static_cast<std::int32_t>(t->get_ID()) == id) return t;
+    return nullptr;
+}
+
+std::int32_t Database_imp::GetNextTableID(bool temporary) {
+    return temporary ? mNextTmpTableID-- : mNextTableID++;
+}
+
+std::int32_t Database_imp::PeekNextTableID(bool temporary) const {
+    return temporary ? mNextTmpTableID : mNextTableID;
+}
+
+void Database_imp::AddNameToHashOf(I_TableEx* table) {
+    std::lock_guard lock(mMutex);
+    if (table) mTableNames.Add(table->get_Name(), table);
+}
+
+void Database_imp::ChangeNameHashOf(I_TableEx* table, String const& newName) {
+    std::lock_guard lock(mMutex);
+    if (!mTableNames.Change(table->get_Name(), newName, table)) mTableNames.Add(newName, table);
+}
+
+smart_ptr<I_TableEx> Database_imp::CreateTableInstance(String const& name, std::uint32_t kind, EStorageType storage,
+                                                       std::uint32_t layout) {
+    std::lock_guard lock(mMutex);
+    // A database in memory makes tables in memory only.
+    EStorageType type = mStorage->get_StorageType();
+    if (storage != kStorage_Default && type != kStorage_RAM) type = storage;
+    std::int32_t id = GetNextTableID(IsTemporaryKind(kind) || type == kStorage_RAM);
+    smart_ptr<Table> table(new Table(this, name, id, kind, type, layout));
+    smart_ptr<I_TableEx> result(static_cast<I_TableEx*>(table.get()));
+    if (mSchema)
+        mTables.push_back(result);
+    else
+        mSysTables.push_back(result);
+    mTableNames.Add(name, result.get());
+    return result;
+}
+
+smart_ptr<I_TableEx> Database_imp::CreateTableInstance() {
+    std::lock_guard lock(mMutex);
+    smart_ptr<Table> table(new Table(this));
+    smart_ptr<I_TableEx> result(static_cast<I_TableEx*>(table.get()));
+    mTables.push_back(result);
+    return result;
+}
+
+smart_ptr<I_TableEx> Database_imp::CreateTable(String const& inName, std::uint32_t kind, EStorageType storage,
+                                               std::uint32_t layout) {
+    std::lock_guard lock(mMutex);
+    if (kind == kTableKindUser && storage == kStorage_RAM) kind = kTableKindTemporary;
+    String name = inName;
+    if (name.isEmpty())
+        name = IsTemporaryKind(kind) ? ChooseUniqueTmpTableName(this, -mNextTmpTableID)
+                                     : ChooseUniqueTableName(this, mNextTableID);
+    std::uint32_t effective = (kind == kTableKindTemporary || name[0] == u'#') ? kTableKindTemporary : kind;
+    if ((effective == kTableKindUser || effective == kTableKindSystem) && storage != kStorage_RAM &&
+        IsReadOnlyOpen())
+        throw xDBError(0x51503);
+    if (!isWellFormedName(name, true)) throw xTableError(0x70502, name);
+    CheckTableNameIsUnique(this, name);
+    if (name[0] == u'#') name = GetRealNameForLocalTmpTable(name);
+    smart_ptr<I_TableEx> table = CreateTableInstance(name, effective, storage, layout);
+    if (effective == kTableKindInternalTemporary) ++mInternalTmpTableCount;
+    if (mStorage->get_IsOpen()) {
+        try {
+            table->get_Storage()->Create();
+        } catch (...) {
+            // A table without files must not stay registered.
+            mTableNames.Remove(table->get_Name(), table.get());
+            mTables.erase(std::find(mTables.begin(), mTables.end(), table));
+            table->OnDatabaseDestroy();
+            throw;
+        }
+        bool temporary = table->get_IsTemporary();
+        if (temporary) {
+            if (effective != kTableKindInternalTemporary && mSchema) mSchema->IncreaseObjectsChangesCounter();
+        } else if (auto* storable = static_cast<I_SchemaStorable*>(table->QueryInterface(I_SchemaStorable::kIID))) {
+            storable->WriteToSchema(true, false);
+        }
+        Count(effective == kTableKindSystem ? 6 : (temporary ? 7 : 5));
+    }
+    return table;
+}
+
+void Database_imp::DropTable(smart_ptr<I_TableEx> table) {
+    std::lock_guard lock(mMutex);
+    if (!table) return;
+    smart_ptr<I_TableStorage> storage = table->get_Storage();
+    bool temporary = table->get_IsTemporary();
+    if (!temporary && (!storage || storage->get_StorageType() == kStorage_Disk) && IsReadOnlyOpen())
+        throw xDBError(0x51503);
+    if (table->get_InUse()) throw xTableError(0x70508, table->get_Name(), String("some cursor"));
+    auto at = std::find(mTables.begin(), mTables.end(), table);
+    if (at == mTables.end()) throw xTableError(0x70503, table->get_Name());
+    table->RemoveAllKeyValues();
+    std::uint32_t kind = storage ? static_cast<std::uint32_t>(storage->get_TableKind()) : kTableKindTemporary;
+    if (mSchema) {
+        auto* storable = static_cast<I_SchemaStorable*>(table->QueryInterface(I_SchemaStorable::kIID));
+        if (temporary || !storable) {
+            if (kind != kTableKindInternalTemporary) mSchema->IncreaseObjectsChangesCounter();
+        } else {
+            mSchema->DropElement(*storable);
+        }
+    }
+    if (storage) {
+        if (storage->get_IsOpen()) storage->Close();
+        if (storage->get_Exists()) storage->ThrowOut();
+    }
+    mTableNames.Remove(table->get_Name(), table.get());
+    mTables.erase(at);
+    if (kind == kTableKindInternalTemporary && mInternalTmpTableCount) --mInternalTmpTableCount;
+    table->OnDatabaseDestroy();
+    Count(kind == kTableKindSystem ? 16 : (temporary ? 17 : 15));
+}
+
+// ---- links ----------------------------------------------------------------------------------
+
+std::uint32_t Database_imp::get_LinkCount() const {
+    std::lock_guard lock(mMutex);
+    return static_cast<std::uint32_t>(mLinks.size());
+}
+
+smart_ptr<I_Link> Database_imp::get_Link(std::uint32_t position) const {
+    std::lock_guard lock(mMutex);
+    if (position >= 1 && position <= mLinks.size()) return mLinks[position - 1];
+    if (Warnings()) LogWarning("Get Link", String("No link at ") << position);
+    return nullptr;
+}
+
+smart_ptr<I_Link> Database_imp::get_Link(String const& name) const {
+    std::lock_guard lock(mMutex);
+    if (auto* l = static_cast<I_Link*>(mLinkNames.Find(name)); l && NamesEqual(l->get_LinkName(), name))
+        return smart_ptr<I_Link>(l);
+    // The map may lag behind a link renamed by its own object.
+    for (auto const& l : mLinks)
+        if (NamesEqual(l->get_LinkName(), name)) return l;
+    if (Warnings()) LogWarning("Get Link", String("No link with name ") << name);
+    return nullptr;
+}
+
+smart_ptr<I_Link> Database_imp::GetLinkByID(std::int32_t id) const {
+    std::lock_guard lock(mMutex);
+    for (auto const& l : mLinks)
+        if (l->get_ID() == id) return l;
+    if (Warnings()) LogWarning("Get Link", String("No link with ID ") << id);
+    return nullptr;
+}
+
+std::int32_t Database_imp::GetNextLinkID(bool temporary) {
+    return temporary ? mNextTmpLinkID-- : mNextLinkID++;
+}
+
+void Database_imp::AddLink(smart_ptr<I_Link> link) {
+    std::lock_guard lock(mMutex);
+    if (!link) return;
+    if (std::find(mLinks.begin(), mLinks.end(), link) == mLinks.end()) mLinks.push_back(link);
+    String name = link->get_LinkName();
+    if (!name.isEmpty() && !mLinkNames.Find(name)) mLinkNames.Add(name, link.get());
+}
+
+void Database_imp::RemoveLink(I_Link* link) {
+    std::lock_guard lock(mMutex);
+    auto at = std::find_if(mLinks.begin(), mLinks.end(), [&](auto const& l) { return l.get() == link; });
+    if (at == mLinks.end()) return;
+    mLinkNames.Remove(link->get_LinkName(), link);
+    mLinks.erase(at);
+}
+
+bool Database_imp::ChangeNameHashOf(I_Link* link, String const& newName) {
+    std::lock_guard lock(mMutex);
+    return mLinkNames.Change(link->get_LinkName(), newName, link);
+}
+
+smart_ptr<I_Link> Database_imp::CreateLinkInstance(String const& inName, std::uint32_t kind,
+                                                   smart_ptr<I_PropertyContainer const> properties, bool flag,
+                                                   bool temporary) {
+    std::lock_guard lock(mMutex);
+    EStorageType type = mStorage->get_StorageType();
+    if (properties) {
+        if (smart_ptr<I_Property> p = properties->get_Property(String("StorageType"))) {
+            auto requested = static_cast<EStorageType>(p->get_LongValue());
+            if (requested != kStorage_Default && type != kStorage_RAM) type = requested;
+        }
+    }
+    std::int32_t id = GetNextLinkID(temporary || type == kStorage_RAM);
+    String name = inName.isEmpty() ? ChooseUniqueLinkName(this, id) : inName;
+    smart_ptr<I_Link> link = orx::CreateLink(this, id, name, kind, properties, flag, temporary);
+    if (link) AddLink(link);
+    return link;
+}
+
+smart_ptr<I_Link> Database_imp::CreateLink(String const& name, ELinkKind kind,
+                                           smart_ptr<I_PropertyContainer const> properties, bool temporary,
+                                           bool flag) {
+    std::lock_guard lock(mMutex);
+    if (!isWellFormedName(name, false)) throw xLinkError(0x81507, name);
+    if (!properties) throw xLinkError(0x99513, String("Database::CreateLink"));
+    if (!temporary && IsReadOnlyOpen()) throw xDBError(0x51503);
+    CheckLinkNameIsUnique(this, name);
+    smart_ptr<I_Link> link = CreateLinkInstance(name, kind, properties, flag, temporary);
+    if (link && mStorage->get_IsOpen()) {
+        link->Create();
+        auto* storable = static_cast<I_SchemaStorable*>(link->QueryInterface(I_SchemaStorable::kIID));
+        if (!temporary && mStorageType != kStorage_RAM && link->get_ID() > 0 && storable) {
+            storable->put_ParentObject(this);
+            storable->WriteToSchema(false, false);
+        } else if (mSchema) {
+            mSchema->IncreaseObjectsChangesCounter();
+        }
+        Count(3);
+    }
+    return link;
+}
+
+void Database_imp::DropLink(smart_ptr<I_Link> link) {
+    std::lock_guard lock(mMutex);
+    if (!link) return;
+    if (!link->get_IsTemporary() && IsReadOnlyOpen()) throw xDBError(0x51503);
+    RemoveLink(link.get());
+    link->RemoveAllKeyValues();
+    if (link->get_IsOpen()) link->Close();
+    if (link->get_Exists()) link->ThrowOut();
+    auto* storable = static_cast<I_SchemaStorable*>(link->QueryInterface(I_SchemaStorable::kIID));
+    if (mSchema) {
+        if (!link->get_IsTemporary() && storable)
+            mSchema->DropElement(*storable);
+        else
+            mSchema->IncreaseObjectsChangesCounter();
+    }
+    Count(13);
+}
+
+}  // namespace orx

@@ -1,0 +1,167 @@
+// Database_imp as the root of the schema: its own properties, the order in
+// which its children are written and read, the objects made for stored
+// items (matching the ones the host declared in code by name), the checks
+// that every declared object was found, and the ID counters after a read.
+#include <algorithm>
+
+#include "database/database_imp.h"
+#include "kernel/exceptions.h"
+#include "kernel/log_modes.h"
+#include "kernel/logs.h"
+#include "tables/i_table_ex.h"
+#include "zshared/st_value_changer.h"
+
+namespace orx {
+
+namespace {
+
+using Quiet = StValueChanger2<GTLS_Var<unsigned short>>;
+
+I_SchemaStorable* StorableOf(I_Unknown* object) {
+    return object ? static_cast<I_SchemaStorable*>(object->QueryInterface(I_SchemaStorable::kIID)) : nullptr;
+}
+
+}  // namespace
+
+void Database_imp::WriteProperties() {
+    I_Schema* schema = get_Schema();
+    if (!schema) return;
+    schema->SetProperty(mSchemaObjectID, kProp_DbID, mID, true);
+    schema->SetProperty(mSchemaObjectID, kProp_DbIdentsCaseSensitive, mIdentsCaseSensitive ? 1LL : 0LL, true);
+    schema->SetProperty(mSchemaObjectID, kProp_DbKeyDelimiter, static_cast<long long>(mKeyDelimiter), true);
+}
+
+void Database_imp::WriteElements() {
+    for (auto& t : mTables) {
+        I_SchemaStorable* s = StorableOf(t.get());
+        if (!s || t->get_IsTemporary()) continue;
+        s->put_Schema(mSchema.get());
+        s->WriteToSchema(false, false);
+    }
+    for (auto& l : mLinks) {
+        I_SchemaStorable* s = StorableOf(l.get());
+        if (!s) continue;
+        s->put_ParentObject(this);
+        s->WriteToSchema(false, false);
+    }
+}
+
+void Database_imp::ReadProperties() {
+    I_Schema* schema = get_Schema();
+    if (!schema) return;
+    mID = schema->GetProperty(mSchemaObjectID, kProp_DbID);
+    mIdentsCaseSensitive = schema->GetPropertyAsLong(mSchemaObjectID, kProp_DbIdentsCaseSensitive) != 0;
+    mTableNames.mCaseSensitive = mLinkNames.mCaseSensitive = mIdentsCaseSensitive;
+    bool found = false;
+    long long delimiter = schema->GetPropertyAsLong(mSchemaObjectID, kProp_DbKeyDelimiter, &found);
+    mKeyDelimiter = found && delimiter > 0 && delimiter <= 0xFFFF ? static_cast<char16_t>(delimiter) : u'.';
+    // The data of an encrypted database needs its key, which is not taken yet.
+    if (schema->GetPropertyAsLong(mSchemaObjectID, kProp_DbIsEncrypted) != 0) throw xEncryptionError(0x61502);
+}
+
+void Database_imp::ReadElements() {
+    I_Schema* schema = get_Schema();
+    if (!schema) return;
+    std::uint32_t tables = schema->Create_ChildElements_Instances(*this, kSysItem_Table);
+    mNextTableID = get_MaxTableID() + 1;
+    Check_AllTables_Presented_In_Schema(tables);
+    std::uint32_t links = schema->Create_ChildElements_Instances(*this, kSysItem_Link);
+    mNextLinkID = get_MaxLinkID() + 1;
+    Check_AllLinks_Presented_In_Schema(links);
+}
+
+std::int32_t Database_imp::get_MaxTableID() const {
+    if (mTables.empty()) return mSchema ? static_cast<std::int32_t>(mSchema->get_SysTablesCount()) : 0;
+    std::int32_t max = 0;
+    for (auto const& t : mTables) max = std::max(max, static_cast<std::int32_t>(t->get_ID()));
+    return max;
+}
+
+std::int32_t Database_imp::get_MaxLinkID() const {
+    std::int32_t max = mNextLinkID;
+    for (auto const& l : mLinks) max = std::max(max, l->get_ID());
+    return max;
+}
+
+void Database_imp::Check_AllTables_Presented_In_Schema(std::uint32_t count) const {
+    if (mTables.size() == count || mTables.empty()) return;
+    for (auto const& t : mTables)
+        if (I_SchemaStorable* s = StorableOf(t.get()); s && s->get_SchemaObjectID() == 0 && !t->get_IsTemporary())
+            throw xTableError(0x70503, t->get_Name());
+}
+
+void Database_imp::Check_AllLinks_Presented_In_Schema(std::uint32_t count) const {
+    if (mLinks.size() == count || mLinks.empty()) return;
+    for (auto const& l : mLinks)
+        if (I_SchemaStorable* s = StorableOf(l.get()); s && s->get_SchemaObjectID() == 0 && !l->get_IsTemporary())
+            throw xLinkError(0x81502, l->get_LinkName());
+}
+
+smart_ptr<I_SchemaStorable> Database_imp::CreateElementInstance(SysItemKind kind, std::uint32_t id) {
+    I_Schema* schema = get_Schema();
+    if (!schema) return nullptr;
+    bool warnings = gWarningsMode.get_value() != 0;
+    switch (kind) {
+        case kSysItem_Table: {
+            String name = schema->GetProperty(id, kProp_TableName);
+            smart_ptr<I_TableEx> table;
+            {
+                Quiet silent(gWarningsMode, 0);
+                table = get_Table(name);
+            }
+            if (!table) {
+                bool declared = std::any_of(mTables.begin(), mTables.end(),
+                                            [](auto const& t) { return t->get_IsStatic(); });
+                if (warnings && declared)
+                    LogWarning("Static model", String() << get_Name() << "." << name
+                                                        << " was missed in static-way definitions.");
+                table = CreateTableInstance();
+            }
+            return smart_ptr<I_SchemaStorable>(StorableOf(table.get()));
+        }
+        case kSysItem_Link: {
+            String name = schema->GetProperty(id, kProp_LinkName);
+            smart_ptr<I_Link> link;
+            {
+                Quiet silent(gWarningsMode, 0);
+                link = get_Link(name);
+            }
+            if (link) {
+                link->put_IsStatic(true);
+            } else {
+                link = CreateLinkInstance_FromSchema(id, name);
+                if (link && link->get_Kind() != 0) link->put_IsStatic(false);
+            }
+            return smart_ptr<I_SchemaStorable>(StorableOf(link.get()));
+        }
+        default: return nullptr;
+    }
+}
+
+smart_ptr<I_Link> Database_imp::CreateLinkInstance_FromSchema(std::uint32_t id, String const& name) {
+    I_Schema* schema = get_Schema();
+    std::uint32_t type = static_cast<std::uint32_t>(schema->GetPropertyAsLong(id, kProp_LinkType));
+    auto left = static_cast<std::int32_t>(schema->GetPropertyAsLong(id, kProp_LinkLeftTable));
+    if (left == 0 || !GetTableByID(left)) throw xTableError(0x70503);
+    // No link class is part of the build yet: the stored link cannot be
+    // made, and its item is skipped.
+    (void)type;
+    (void)name;
+    return nullptr;
+}
+
+void Database_imp::ForgetFailedChild(I_SchemaStorable* child) {
+    auto* table = static_cast<I_TableEx*>(child->QueryInterface(I_TableEx::kIID));
+    if (table) {
+        auto at = std::find_if(mTables.begin(), mTables.end(), [&](auto const& t) { return t.get() == table; });
+        if (at == mTables.end()) return;
+        smart_ptr<I_TableEx> keep = *at;
+        mTableNames.Remove(keep->get_Name(), keep.get());
+        mTables.erase(at);
+        keep->OnDatabaseDestroy();
+        return;
+    }
+    if (auto* link = static_cast<I_Link*>(child->QueryInterface(I_Link::kIID))) RemoveLink(link);
+}
+
+}  // namespace orx

@@ -1,0 +1,109 @@
+// I_Database (interface id 0x191): a database as a host program uses it:
+// where its files lie, creating, opening, flushing, closing and deleting
+// them, and its tables, links and types. CreateDatabase makes one.
+//
+// Every operation holds the database's serialisation for its length, so a
+// host may call in from several threads; the objects it hands out (tables,
+// fields) take the same serialisation.
+#pragma once
+
+#include <cstdint>
+
+#include "database/i_diagnose_reporter.h"
+#include "links/i_link.h"
+#include "schema/i_type.h"
+#include "tables/i_table_ex.h"
+#include "zshared/i_location.h"
+#include "zshared/i_property_container.h"
+#include "zshared/i_stream.h"
+#include "zshared/i_unknown.h"
+#include "zshared/smart_ptr.h"
+#include "zshared/storage_type.h"
+#include "zshared/string.h"
+
+namespace orx {
+
+// The kinds of a table: 0 user, 1 temporary, 2 system, 3 internal temporary.
+enum ETableKind_DB : std::uint32_t {
+    kTableKindUser = 0,
+    kTableKindTemporary = 1,
+    kTableKindSystem = 2,
+    kTableKindInternalTemporary = 3,
+};
+
+// The kinds of a link.
+enum ELinkKind : std::uint32_t {
+    kLink_ObjectPtr = 0,
+    kLink_ObjectsPtr = 1,
+    kLink_Binary = 2,
+    kLink_OnValues = 3,
+    kLink_Binary2 = 5,
+};
+
+class I_Database : public I_Unknown {
+public:
+    static constexpr unsigned int kIID = 0x191;
+
+    // ---- files ----
+    virtual smart_ptr<I_Location> get_Location() const = 0;
+    // The location of the description file; the other files lie beside it.
+    virtual void put_Location(smart_ptr<I_Location> location) = 0;
+    virtual String get_Name() const = 0;
+    virtual bool get_Exists() const = 0;
+    virtual bool get_IsOpen() const = 0;
+    virtual bool get_IsReadOnly() const = 0;
+    // Flushes first; a read-only database changes nothing in its files.
+    virtual void put_IsReadOnly(bool readOnly) = 0;
+    // Which files the volumes share (1 to 8; 4: a file each), before Create.
+    virtual std::uint16_t get_Mode() const = 0;
+    virtual void put_Mode(std::uint16_t mode) = 0;
+    virtual std::uint32_t get_SegmentSize() const = 0;
+    virtual void put_SegmentSize(std::uint32_t size) = 0;
+    virtual bool get_BigEndian() const = 0;
+    virtual void put_BigEndian(bool bigEndian) = 0;
+    virtual std::uint64_t get_Size() const = 0;
+
+    // ---- life ----
+    virtual void Create() = 0;
+    virtual void Open() = 0;
+    virtual void Flush() = 0;
+    virtual void Close() = 0;
+    // Deletes the files, closing the database first.
+    virtual void ThrowOut() = 0;
+    // Whether a closed database has a journal of an interrupted flush waiting.
+    virtual bool CheckRollback() = 0;
+    // True when the last Open restored the files from the journal.
+    virtual bool get_IsRestored() const = 0;
+    // Checks the files of the database; true when they are sound.
+    virtual bool Diagnose(smart_ptr<I_OStream> stream, EVerboseLevel level) = 0;
+
+    // ---- tables (from 1; system tables are not counted) ----
+    virtual std::uint32_t get_TableCount() const = 0;
+    virtual smart_ptr<I_TableEx> get_TableEx(std::uint32_t position) const = 0;
+    virtual smart_ptr<I_TableEx> get_Table(String const& name) const = 0;
+    virtual smart_ptr<I_TableEx> GetTableByID(std::int32_t id) const = 0;
+    // An empty name gets a generated one; layout 1 keeps each field in its
+    // own files.
+    virtual smart_ptr<I_TableEx> CreateTable(String const& name, std::uint32_t kind = kTableKindUser,
+                                             EStorageType storage = kStorage_Default, std::uint32_t layout = 1) = 0;
+    virtual void DropTable(smart_ptr<I_TableEx> table) = 0;
+
+    // ---- links ----
+    virtual std::uint32_t get_LinkCount() const = 0;
+    virtual smart_ptr<I_Link> get_Link(std::uint32_t position) const = 0;
+    virtual smart_ptr<I_Link> get_Link(String const& name) const = 0;
+    virtual smart_ptr<I_Link> GetLinkByID(std::int32_t id) const = 0;
+    // Null for the kinds no link class makes.
+    virtual smart_ptr<I_Link> CreateLink(String const& name, ELinkKind kind,
+                                         smart_ptr<I_PropertyContainer const> properties, bool temporary,
+                                         bool flag) = 0;
+    virtual void DropLink(smart_ptr<I_Link> link) = 0;
+
+    // ---- types ----
+    virtual std::uint32_t get_TypeCount() const = 0;
+    virtual smart_ptr<I_Type> get_Type(std::uint32_t position) const = 0;
+    virtual smart_ptr<I_Type> get_Type(String const& name) const = 0;
+    virtual smart_ptr<I_Type> GetTypeByID(std::int32_t id) const = 0;
+};
+
+}  // namespace orx

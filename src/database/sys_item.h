@@ -1,0 +1,96 @@
+// SysItem: the system table "sysItem", which holds the schema's items: one
+// record per schema object ("ItemDescrPtr" to its kind's description,
+// "ParentPtr" to its parent's item) and one record per property of an
+// object (its value as text in "Value", a long text in "TextValue").
+// Deleting an item deletes every item below it.
+//
+// Reads of an object's properties go by parent first: the children of the
+// last objects asked for are kept (item, kind) in ascending order until the
+// table changes under them, so reading a schema costs one index search per
+// object rather than one per property.
+//
+// No lock of its own: the database serialises its use.
+#pragma once
+
+#include <cstdint>
+#include <utility>
+#include <vector>
+
+#include "database/i_schema.h"
+#include "database/sys_item_description.h"
+#include "tables/i_table_ex.h"
+#include "zshared/array_set.h"
+#include "zshared/string.h"
+
+namespace orx {
+
+class SysItem : public I_Unknown {
+    ORX_IMPLEMENT_REFCOUNT
+public:
+    static smart_ptr<SysItem> CreateInstance(I_DatabaseEx* database);
+
+    void* QueryInterface(unsigned int) const override { return nullptr; }
+
+    std::uint64_t get_Size() const;
+    void Create();
+    void Open();
+    void Close();
+    void Flush();
+    bool get_IsReadOnly() const;
+
+    // The new item's RecID. A kind that the file does not describe is
+    // refused: an item without description could never be read back.
+    RecID CreateElement(RecID parent, SysItemKind kind);
+    // Deletes the item and everything below it; false when there is none.
+    bool DeleteElement(RecID id);
+    // The items of the kind directly below the parent, ascending; null when
+    // there are none.
+    smart_ptr<ArraySet> FindSubItems(RecID parent, SysItemKind kind);
+    // The lowest RecID of those, 0 when there is none.
+    RecID FindProperty(RecID parent, SysItemKind kind);
+    // Writes the text (null: a NULL value) into "Value" and clears
+    // "TextValue", or the other way round for SetPropertyText; updates the
+    // existing record unless `append`. Parent 0 writes nothing.
+    RecID SetProperty(RecID parent, SysItemKind kind, String const* text, bool append);
+    RecID SetPropertyText(RecID parent, SysItemKind kind, String const* text, bool append);
+    String GetProperty(RecID id);
+    String GetPropertyText(RecID id);
+    String GetProperty(RecID parent, SysItemKind kind, bool* found);
+    String GetPropertyText(RecID parent, SysItemKind kind, bool* found);
+    bool DeleteProperty(RecID parent, SysItemKind kind);
+
+    SysItemDescription& get_Description() const { return *mDescription; }
+    I_TableEx* get_Table() const { return mTable.get(); }
+
+private:
+    struct Children {
+        RecID parent = 0;  // 0: empty slot
+        std::vector<std::pair<RecID, RecID>> items;  // (item, description), ascending
+    };
+
+    SysItem(I_DatabaseEx* database, smart_ptr<SysItemDescription> description, smart_ptr<I_TableEx> table);
+    RecID DescriptionOf(SysItemKind kind) const;
+    RecID WriteProperty(RecID parent, SysItemKind kind, String const* text, bool toText, bool append);
+    String ReadText(I_FieldEx* field, RecID id);
+    Children const& ChildrenOf(RecID parent);
+    void NoteAdded(RecID parent, RecID item, RecID description);
+    void ForgetChildren();
+
+    I_DatabaseEx* mDatabase;  // the owner, not held
+    smart_ptr<SysItemDescription> mDescription;
+    smart_ptr<I_TableEx> mTable;
+    I_FieldEx* mItemDescrPtr = nullptr;
+    I_FieldEx* mValue = nullptr;
+    I_FieldEx* mTextValue = nullptr;
+    I_FieldEx* mParentPtr = nullptr;
+    smart_ptr<I_Value> mKey;      // searches pass their RecID through it
+    smart_ptr<I_Value> mScratch;  // one cell of "ItemDescrPtr"
+    smart_ptr<I_Value> mValueScratch;
+    smart_ptr<I_Value> mTextScratch;
+    // The database's own item, asked for kind after kind while the schema
+    // is read, and the last other object.
+    Children mRootChildren;
+    Children mLastChildren;
+};
+
+}  // namespace orx

@@ -1,0 +1,144 @@
+// Table: its item in the database's schema. The table's properties (ID,
+// name, kind, structure) and its user fields as child items are written
+// when the database writes it; at open the table is rebuilt from them: a
+// table the host declared in code keeps its name and structure and takes its
+// ID, while a stored table is made anew; fields are matched by name or made
+// from their stored type.
+#include "database/i_database_ex.h"
+#include "fields/field_factory.h"
+#include "fields/i_field_ex.h"
+#include "kernel/exceptions.h"
+#include "kernel/log_modes.h"
+#include "kernel/logs.h"
+#include "tables/table.h"
+#include "zshared/st_value_changer.h"
+
+namespace orx {
+
+namespace {
+
+I_SchemaStorable* StorableOf(I_Unknown* object) {
+    return object ? static_cast<I_SchemaStorable*>(object->QueryInterface(I_SchemaStorable::kIID)) : nullptr;
+}
+
+}  // namespace
+
+void Table::WriteProperties() {
+    I_Schema* schema = get_Schema();
+    if (!schema || get_IsTemporary()) return;
+    schema->SetProperty(mSchemaObjectID, kProp_TableID, static_cast<long long>(mID), true);
+    schema->SetProperty(mSchemaObjectID, kProp_TableName, mName, true);
+    schema->SetProperty(mSchemaObjectID, kProp_TableKind, get_IsSystem() ? 2LL : 0LL, true);
+    // Always 1: the structure is not read back for a table declared in code.
+    schema->SetProperty(mSchemaObjectID, kProp_TableStructure, 1LL, true);
+    if (RequiresEncryptionKey()) {
+        schema->SetProperty(mSchemaObjectID, kProp_TableIsEncrypted, 1LL, true);
+        schema->SetProperty(mSchemaObjectID, kProp_TableEncryptedExample, String(get_EncryptedExample().c_str()),
+                            true);
+    }
+}
+
+void Table::WriteElements() {
+    I_Schema* schema = get_Schema();
+    if (!schema) return;
+    std::uint16_t count = get_FieldCount();
+    for (std::uint16_t i = 1; i <= count; ++i) {
+        I_SchemaStorable* field = StorableOf(get_FieldEx_Internal(i));
+        if (!field) continue;
+        field->put_ParentObject(this);
+        if (!field->get_Schema()) field->put_Schema(schema);
+        field->WriteToSchema(false, false);
+    }
+}
+
+void Table::ReadProperties() {
+    I_Schema* schema = get_Schema();
+    if (!schema) return;
+    mID = static_cast<std::int32_t>(schema->GetPropertyAsLong(mSchemaObjectID, kProp_TableID));
+    if (!mIsStatic) {
+        mName = schema->GetProperty(mSchemaObjectID, kProp_TableName);
+        auto kind = static_cast<std::uint32_t>(schema->GetPropertyAsLong(mSchemaObjectID, kProp_TableKind));
+        auto structure = static_cast<std::uint32_t>(schema->GetPropertyAsLong(mSchemaObjectID, kProp_TableStructure));
+        // Only user and system tables are stored, always with structure 1.
+        if (kind != kTable_System) kind = kTable_Usual;
+        if (structure != 2) structure = 1;
+        CommonInit(kind, kStorage_Default, structure);
+        if (mDatabase) mDatabase->AddNameToHashOf(this);
+    }
+    if (schema->GetPropertyAsLong(mSchemaObjectID, kProp_TableIsEncrypted) != 0) put_RequiresEncryptionKey(true);
+}
+
+void Table::ReadElements() {
+    I_Schema* schema = get_Schema();
+    if (!schema) return;
+    auto count = static_cast<std::uint16_t>(schema->Create_ChildElements_Instances(*this, kSysItem_Field));
+    std::uint16_t maxID = get_MaxFieldID();
+    if (maxID >= mNextFieldID) mNextFieldID = static_cast<std::uint16_t>(maxID + 1);
+    Check_AllFields_Presented_In_Schema(count);
+    mMethods.clear();
+    for (std::uint16_t i = 1, n = get_FieldCount(); i <= n; ++i) {
+        I_FieldEx* f = get_FieldEx_Internal(i);
+        if (f && IsCustomerMethod(f)) mMethods.push_back(smart_ptr<I_FieldEx>(f));
+    }
+}
+
+void Table::FinishReadFromSchema() {
+    if (!mStorage) return;
+    if (mStorage->get_Exists())
+        mStorage->Open();
+    else
+        mStorage->Create();
+    if (mRecord) mRecord->SortFields();
+}
+
+std::uint16_t Table::get_MaxFieldID() const {
+    std::uint16_t max = 0;
+    std::uint16_t total = mRecord ? mRecord->get_FieldCount() : 0;
+    for (std::uint16_t i = 1; i <= total; ++i)
+        if (I_FieldEx* f = mRecord->get_FieldEx(i); f && f->get_ID() > max) max = f->get_ID();
+    return max;
+}
+
+void Table::Check_AllFields_Presented_In_Schema(std::uint16_t count) const {
+    std::uint16_t fields = get_FieldCount();
+    if (fields == 0 || fields == count) return;
+    for (std::uint16_t i = 1; i <= fields; ++i) {
+        I_FieldEx* f = get_FieldEx_Internal(i);
+        I_SchemaStorable* s = StorableOf(f);
+        if (s && s->get_SchemaObjectID() == 0) throw xFieldError(0x8050B, f->get_Name());
+    }
+}
+
+smart_ptr<I_SchemaStorable> Table::CreateElementInstance(SysItemKind kind, std::uint32_t id) {
+    I_Schema* schema = get_Schema();
+    if (!schema || kind != kSysItem_Field) return nullptr;
+    String name = schema->GetProperty(id, kProp_Name);
+    I_FieldEx* existing;
+    {
+        StValueChanger2 silent(gWarningsMode, static_cast<unsigned short>(0));
+        existing = mRecord ? get_FieldEx_Internal(name) : nullptr;
+    }
+    if (existing) {
+        CopyEncryptorsTo(existing);
+        I_SchemaStorable* s = StorableOf(existing);
+        if (s) s->put_IsStatic(true);
+        return smart_ptr<I_SchemaStorable>(s);
+    }
+    if (mIsStatic && gWarningsMode.get_value() != 0)
+        LogWarning("Static model", String() << mName << "." << name << " was missed in static-way definitions.");
+    auto type = static_cast<std::uint32_t>(schema->GetPropertyAsLong(id, kProp_Type));
+    smart_ptr<I_FieldEx> field = MakeNewField(name, type);
+    CopyEncryptorsTo(field.get());
+    I_SchemaStorable* s = StorableOf(field.get());
+    if (!s) return nullptr;
+    s->put_Schema(schema);
+    s->put_IsStatic(false);
+    return smart_ptr<I_SchemaStorable>(s);
+}
+
+void Table::ForgetFailedChild(I_SchemaStorable* child) {
+    auto* field = static_cast<I_FieldEx*>(child->QueryInterface(I_FieldEx::kIID));
+    if (field && mRecord) mRecord->RemoveField(field);
+}
+
+}  // namespace orx

@@ -1,0 +1,63 @@
+// A started kernel and a fresh folder for database files, with helpers that
+// make disk databases, tables and fields and read values back as text.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "database/create_database.h"
+#include "database/database_imp.h"
+#include "fields/i_field_ex.h"
+#include "kernel/startup.h"
+#include "support/temp_folder.h"
+#include "tables/i_table_ex.h"
+#include "zshared/disk_location.h"
+#include "zshared/field_types.h"
+
+namespace orx::test {
+
+class DatabaseTest : public ::testing::Test {
+protected:
+    void SetUp() override { ZephrineInit(8 << 20); }
+    void TearDown() override { ZephrineShutDown(); }
+
+    std::string Path(char const* name = "db") const { return (folder.path() / name).string(); }
+
+    // A disk database at the path, not yet created.
+    smart_ptr<I_Database> NewDatabase(char const* name = "db", EStorageType type = kStorage_Default) {
+        smart_ptr<I_Database> db = CreateDatabase(type);
+        if (type != kStorage_RAM) db->put_Location(CreateDiskLocation(String::fromUtf8(Path(name))));
+        return db;
+    }
+
+    static Database_imp& Imp(smart_ptr<I_Database> const& db) { return *dynamic_cast<Database_imp*>(db.get()); }
+
+    static I_FieldEx* AddField(I_TableEx* t, char const* name, std::uint32_t type, std::uint16_t flags = 0,
+                               smart_ptr<I_PropertyContainer> props = nullptr) {
+        return t->CreateField(String(name), type, flags, props).get();
+    }
+
+    static void Put(I_TableEx* t, char const* field, std::string const& text) {
+        I_FieldEx* f = t->get_Field(String(field));
+        ASSERT_NE(f, nullptr) << field;
+        if (text == "<null>") {
+            f->put_IsNull(true, kValueAccessUpdate);
+        } else {
+            f->get_Value(kValueAccessUpdate)->put_String(String::fromUtf8(text));
+            f->put_IsNull(false, kValueAccessUpdate);
+        }
+        f->put_IsDirty(true);
+    }
+
+    static std::string Get(I_TableEx* t, char const* field) {
+        I_FieldEx* f = t->get_Field(String(field));
+        if (!f) return "<no field>";
+        if (f->get_IsNull()) return "<null>";
+        return f->get_Value()->get_String().toUtf8();
+    }
+
+    TempFolder folder;
+};
+
+}  // namespace orx::test

@@ -1,0 +1,73 @@
+// The database object's lifecycle: Create, Open, Flush, Close and ThrowOut
+// on disk and in memory, a second Create on a used object, the built-in
+// types, and tables with fields and records that survive a reopen.
+#include "database/database_fixture.h"
+#include "database/database_type.h"
+
+namespace orx::test {
+namespace {
+
+TEST_F(DatabaseTest, DiskDatabaseIsCreatedClosedOpenedAndThrownOut) {
+    smart_ptr<I_Database> db = NewDatabase();
+    EXPECT_FALSE(db->get_Exists());
+    db->Create();
+    EXPECT_TRUE(db->get_IsOpen());
+    EXPECT_TRUE(std::filesystem::exists(Path()));
+    db->Close();
+    EXPECT_FALSE(db->get_IsOpen());
+    EXPECT_TRUE(db->get_Exists());
+    db->Open();
+    EXPECT_TRUE(db->get_IsOpen());
+    EXPECT_FALSE(db->get_IsRestored());
+    db->ThrowOut();
+    EXPECT_FALSE(db->get_IsOpen());
+    EXPECT_FALSE(std::filesystem::exists(Path()));
+}
+
+TEST_F(DatabaseTest, BuiltInTypesHaveTheirIDsInOrder) {
+    smart_ptr<I_Database> db = NewDatabase();
+    db->Create();
+    char const* names[] = {"Integer", "UInteger", "Real", "String", "Date", "Time", "DateTime", "Binary", "Money"};
+    ASSERT_EQ(db->get_TypeCount(), 9u);
+    for (int i = 0; i < 9; ++i) {
+        smart_ptr<I_Type> t = db->GetTypeByID(i + 1);
+        ASSERT_TRUE(t) << i + 1;
+        EXPECT_EQ(t->get_TypeName(), String(names[i]));
+    }
+    EXPECT_EQ(db->GetTypeByID(9)->get_Category(), tcMoneyType);
+    db->Close();
+    db->Open();
+    EXPECT_EQ(db->GetTypeByID(9)->get_TypeName(), String("Money"));
+}
+
+TEST_F(DatabaseTest, TableFieldsAndRecordsSurviveAReopen) {
+    {
+        smart_ptr<I_Database> db = NewDatabase();
+        db->Create();
+        smart_ptr<I_TableEx> t = db->CreateTable(String("Person"));
+        AddField(t.get(), "Name", kTypeVarChar, kFieldIndexed);
+        AddField(t.get(), "Age", kTypeLong);
+        for (int i = 1; i <= 3; ++i) {
+            t->SetBlank(kValueAccessNew);
+            Put(t.get(), "Name", "p" + std::to_string(i));
+            Put(t.get(), "Age", std::to_string(20 + i));
+            t->AddRecord();
+        }
+        db->Close();
+    }
+    smart_ptr<I_Database> db = NewDatabase();
+    db->Open();
+    ASSERT_EQ(db->get_TableCount(), 1u);
+    smart_ptr<I_TableEx> t = db->get_Table(String("Person"));
+    ASSERT_TRUE(t);
+    EXPECT_EQ(t->get_ID(), 3u);
+    EXPECT_EQ(t->get_FieldCount(), 2);
+    EXPECT_EQ(t->get_RecordCount(), 3u);
+    ASSERT_TRUE(t->put_RecID(2));
+    EXPECT_EQ(Get(t.get(), "Name"), "p2");
+    EXPECT_EQ(Get(t.get(), "Age"), "22");
+    EXPECT_TRUE(t->get_Field(String("Name"))->get_Indexed());
+}
+
+}  // namespace
+}  // namespace orx::test
