@@ -4,10 +4,14 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <map>
 #include <string>
+#include <vector>
 
 #include "database/create_database.h"
 #include "database/database_imp.h"
+#include "kernel/exceptions.h"
 #include "fields/i_field_ex.h"
 #include "kernel/startup.h"
 #include "support/temp_folder.h"
