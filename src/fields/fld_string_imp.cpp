@@ -110,7 +110,13 @@ smart_ptr<BitSet> FldString_Imp::FindText_(ETextSearch how, smart_ptr<I_Value co
     // An index keeps only the head of a long text: it finds prefixes, but a
     // suffix or a part further in only when no stored text can be long.
     std::uint16_t mode = how == ETextSearch::kStartsWith ? 0 : 0x1;
-    if (!f->CheckFlags(kFieldIndexHashed) &&
+    // Under a collation one key stands for several texts, and a suffix or a
+    // part of one need not be a suffix or a part of another: those tests read
+    // the stored texts. The prefix search takes its candidates from the
+    // index and tests each stored text itself.
+    I_Localizable* loc = StringLocalizable_();
+    bool keysAreTexts = !loc || !loc->get_Collator() || f->CheckFlags(kFieldIndexByWords);
+    if (!f->CheckFlags(kFieldIndexHashed) && (keysAreTexts || how == ETextSearch::kStartsWith) &&
         IsIndexSearchAvailable(f, index.get(), value.get(), search, mode, kNames[which])) {
         RecID size = f->get_TableEx() ? f->get_TableEx()->get_PhysicalRecordCount() : 0;
         smart_ptr<BitSet> r;

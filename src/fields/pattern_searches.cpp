@@ -40,13 +40,13 @@ bool Contains(String const& s, char16_t c) {
     return false;
 }
 
-// An index keeps one key for texts its collation takes as equal and tests
-// that key for all their records. A test of exact units may only go to it
-// when the collation tells case and accents apart; a collating test (ILIKE)
-// uses the index's own equality.
-bool KeysKeepUnits(I_Localizable const* loc) {
-    return !loc || !loc->get_Collator() || loc->get_CollationAttribute(UCOL_STRENGTH) >= UCOL_TERTIARY;
-}
+// A string index keeps one key for texts its collation takes as equal: "é"
+// and "e" + U+0301 at every strength, "ab" and "a" U+0001 "b" below the
+// identical one. A test of units (LIKE, REGEX), or of single characters
+// through the collator (ILIKE), may answer differently for each of them, so
+// the key says nothing certain of its records: such tests go to the index
+// only when it compares code units.
+bool KeysAreTheTexts(I_Localizable const* loc) { return !loc || !loc->get_Collator(); }
 
 I_Localizable* LocalizableOf(I_FieldEx const* field, bool isString) {
     I_Unknown const* owner = isString ? static_cast<I_Unknown const*>(field) : field->get_TableEx();
@@ -91,8 +91,9 @@ smart_ptr<BitSet> Field_Imp::DoFindLike(smart_ptr<I_Value> pattern, char16_t esc
             return text->FindStartsWith(smart_ptr<I_Value const>(pattern.get()), selection, kSearchUseIndex);
         predicate = new Predicate_Field_Like_Value_String(*pattern, escape, collator);
     }
-    // Keys of numbers and dates do not depend on the collation.
-    bool keysFit = caseInsensitive || !text || KeysKeepUnits(loc);
+    // Keys of numbers and dates do not depend on the collation; an index by
+    // words answers with its words, whatever their texts.
+    bool keysFit = !text || CheckFlags(kFieldIndexByWords) || KeysAreTheTexts(loc);
     if (I_Index* index = SearchIndex_(); keysFit && !hashed && IfLikeCanUseIndex(this, index, pattern.get(), kind))
         return WithinSelection(index->FindLike(predicate, PhysicalCount_()), selection);
     return Find_NotIndexed(selection, predicate, true, nullptr);
@@ -103,7 +104,7 @@ smart_ptr<BitSet> Field_Imp::FindRegEx(smart_ptr<I_Value> pattern, smart_ptr<Bit
     smart_ptr<Predicate_Field const> predicate(new Predicate_Field_RegEx_Value(*pattern));
     I_FieldEx const* self = this;
     bool isString = self->QueryInterface(I_FldString::kIID) != nullptr;
-    if ((!isString || KeysKeepUnits(LocalizableOf(self, true))) && !CheckFlags(kFieldIndexHashed)) {
+    if ((!isString || KeysAreTheTexts(LocalizableOf(self, true))) && !CheckFlags(kFieldIndexHashed)) {
         I_Index* index = SearchIndex_();
         if (IsIndexSearchAvailable(this, index, pattern.get(), kind, 3, "FindRegEx"))
             return WithinSelection(index->FindRegEx(predicate, PhysicalCount_()), selection);

@@ -14,6 +14,7 @@
 #include "indexes/i_index_iterator.h"
 #include "values/value_compound.h"
 #include "zshared/i_value_compound.h"
+#include "database/i_schema_storable.h"
 #include "indexes/i_sort_map.h"
 #include "zshared/i_storage.h"
 #include "zshared/i_stream.h"
@@ -95,6 +96,22 @@ public:
     virtual bool get_IsEmpty() { return get_RecordCount() == 0; }
     virtual bool get_IsUniqueInternally() const { return get_IsUnique(); }
     virtual void put_Name(String const&) {}
+    virtual void put_Name(char16_t const* name) { put_Name(String(name)); }
+    // The value of the indexed column: the key value, except in a hash
+    // index, whose keys are hashes of it.
+    virtual I_Value* get_ColumnValue() const { return get_BaseValue(); }
+    // False when the stored index cannot be trusted (it was written under
+    // rules that no longer hold) and must be built again.
+    virtual bool get_IsGood() { return true; }
+    // Kept for the index's owners; the index itself never reads it.
+    virtual bool get_IsStandalone() const { return false; }
+    virtual void put_IsStandalone(bool) {}
+    virtual bool get_IsHashed() const { return false; }
+    // Moves pairs from each page into the one before it where they fit.
+    virtual void Compact() {}
+    // The object that keeps the index's settings in the schema.
+    virtual void put_SchemaWorker(smart_ptr<I_SchemaStorable>) {}
+    virtual smart_ptr<I_SchemaStorable> get_SchemaWorker() const { return nullptr; }
 
     // A null value (or a NULL one) is only counted.
     virtual void AddPair(I_Value const*, RecID) {}

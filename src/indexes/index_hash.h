@@ -4,11 +4,18 @@
 // real values back from the field and keeps only the equal ones. Searches
 // that need the order of the values, and iterators, are refused.
 //
+// A text hashes as what its collation compares (its sort key), so texts the
+// collation takes as equal share a key; hashes never depend on the byte
+// order of the machine. The header's reserved fields record the scheme and
+// the collation the hashes were made under; an index made otherwise is not
+// good (get_IsGood) and is built again by its owner.
+//
 // Not thread-safe: the base value, the scratch value and the search value
 // are shared by all calls; callers hold LockMutex as for every index.
 #pragma once
 
 #include "indexes/index_not_unique.h"
+#include "zshared/i_collator.h"
 
 namespace orx {
 
@@ -19,11 +26,15 @@ public:
     Index_Hash(smart_ptr<I_Value> columnValue, I_FieldEx* field, smart_ptr<I_File> file, std::int32_t id,
                String name, bool unique);
 
-    I_Value* get_ColumnValue() const { return mColumnValue.get(); }
+    I_Value* get_ColumnValue() const override { return mColumnValue.get(); }
     bool get_IsUnique() const override { return mIsUnique; }
     // Keys repeat when values collide: pages never refuse a repeated key.
     bool get_IsUniqueInternally() const override { return false; }
-    bool get_IsHashed() const { return true; }
+    bool get_IsHashed() const override { return true; }
+    // Made under this hashing and the column's present collation.
+    bool get_IsGood() override;
+
+    void Create() override;
 
     bool AddPair_on_locked(I_Value const* value, RecID recID) override;
     bool DeletePair_on_locked(I_Value const* value, RecID recID) override;
@@ -50,15 +61,28 @@ public:
     smart_ptr<BitSet> FindRegEx(smart_ptr<Predicate_Field const> predicate, RecID size) override;
 
     void DumpTo(smart_ptr<I_OStream> stream) override;
+    // Besides the pages: every stored pair's hash is that of its record's
+    // value, when the index has its field.
+    bool Diagnose_Pages(smart_ptr<I_OStream> stream, EVerboseLevel level) override;
 
-    // The key of a value: its bytes as it holds them in memory, hashed.
+    // The key of a value. A text hashes as its sort key under the collator
+    // (null: the text's own language settings; none: its UTF-16 units, low
+    // byte first); a number as its bytes, low byte first; binary values as
+    // their bytes; a compound value as no bytes.
+    static std::uint32_t CalcHashValue(I_Value const& value, I_Collator const* collator);
     static std::uint32_t CalcHashValue(I_Value const& value);
+    // What the header records of the hashing and the collation; equal
+    // fingerprints mean equal hashes.
+    static std::uint64_t HashFingerprint(I_Collator const* collator);
+    static constexpr std::uint32_t kHashScheme = 0x48534B32;  // "HSK2"
 
 private:
     // The records whose value equals `value`, ascending; at most `limit`
     // of them, counted after collisions are dropped. Null when none.
     smart_ptr<ArraySet> FindMatches(I_Value const& value, std::uint32_t limit);
-    void PutHash(I_Value const& value) { mBaseValue->put_ULong(CalcHashValue(value)); }
+    void PutHash(I_Value const& value) { mBaseValue->put_ULong(CalcHashValue(value, ColumnCollator())); }
+    // The collation of the column's texts; null for other values.
+    I_Collator const* ColumnCollator() const;
 
     smart_ptr<I_Value> mColumnValue;
     bool mIsUnique;

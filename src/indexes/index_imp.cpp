@@ -107,6 +107,12 @@ bool Index_Imp::AttachByteSwappedAspect(smart_ptr<I_File> const& file) {
     return true;
 }
 
+std::uint64_t Index_Imp::get_Size() const {
+    std::uint64_t size = PageFile::get_Size();
+    if (mIndex2) size += mIndex2->get_Size();
+    return size;
+}
+
 void Index_Imp::put_IsReadOnly(bool) {
     throw xFeatureError(kErrReadOnly, "Read-only access for particular index");
 }
@@ -387,6 +393,19 @@ void Index_Imp::ThrowOutIndex2(I_FieldEx*) {
     map->ThrowOut();
 }
 
+void Index_Imp::Compact() {
+    EnsureHeader();
+    StDiagnoseMTLock lock;
+    // Catalog pages hold no pairs: the walk starts at the first data page.
+    std::uint32_t n = mCatalogPageCount + 1;
+    while (n < get_LogicalPageCount()) {
+        if (!mDataPage->GoToLogicalPage(n, false)) ThrowDamagedPage();
+        if (!mDataPage->LoadDataFromNextPage()) ++n;
+    }
+    mDataPage->Unlock();
+    mCurrentPageValid = false;
+}
+
 // ---- bulk load ---------------------------------------------------------------------------
 
 void Index_Imp::AppendEmptyPageAtEnd() {
@@ -625,13 +644,93 @@ bool Index_Imp::Diagnose(smart_ptr<I_OStream> stream, int level) {
     return ok;
 }
 
+namespace {
+
+// The checks that tie the pages together: keys ascend across pages (the
+// pages of a big group repeat their key, with the record ids going on in
+// order), no data page is empty, and the header's counts match what the
+// pages hold.
+class WholeIndexCheck {
+public:
+    explicit WholeIndexCheck(Index_Imp& index) : mIndex(index) {}
+
+    void Page(std::uint32_t logical, IndexPageFacts& f) {
+        Index_Page_Inventory* inv = mIndex.get_Inventory();
+        bool big = inv->get_IsPageBig(logical);
+        bool continues = big && !inv->get_IsPageFirstBig(logical);
+        if (big && !f.mayBeBig) mBigInKind = true;
+        if (!continues) EndGroup();
+        if (f.keys == 0) {
+            mEmptyPage = true;
+            return;
+        }
+        if (continues) {
+            if (!mHavePrev || f.keys != 1 || mIndex.CompareKeys(mPrev.lastKey.data(), f.firstKey.data()) != 0)
+                mOrder = true;
+        } else if (mHavePrev && mIndex.CompareKeys(mPrev.lastKey.data(), f.firstKey.data()) >= 0) {
+            mOrder = true;
+        }
+        if (big) {
+            mSorted = f.sortedLists;
+            mGroup.insert(mGroup.end(), f.groupRecIDs.begin(), f.groupRecIDs.end());
+        }
+        mDistinct += f.keys - (continues ? 1 : 0);
+        mPairs += f.pairs;
+        mPrev = std::move(f);
+        mHavePrev = true;
+    }
+
+    bool Finish(std::uint32_t distinct, std::uint32_t records, bool pairsAreRecords, smart_ptr<I_OStream> const& stream,
+                EVerboseLevel level) {
+        EndGroup();
+        bool counts = mDistinct == distinct;
+        bool recordCount = !pairsAreRecords || mPairs <= records;
+        if (stream && level > kVerbose_Normal) {
+            if (mEmptyPage) stream->put("Data page without pairs. ", -1);
+            if (mOrder) stream->put("Keys of neighbouring pages have wrong order. ", -1);
+            if (mBigInKind) stream->put("Big page in an index without big groups. ", -1);
+            if (mGroupOrder) stream->put("RecIDs of a big group have wrong order. ", -1);
+            if (!counts) stream->put("Header DistinctValuesCount is wrong. ", -1);
+            if (!recordCount) stream->put("Header RecordCount is below the pairs found. ", -1);
+        }
+        return counts && recordCount && !mEmptyPage && !mOrder && !mBigInKind && !mGroupOrder;
+    }
+
+private:
+    void EndGroup() {
+        if (mGroup.empty()) return;
+        if (mSorted) {
+            for (std::size_t i = 1; i < mGroup.size(); ++i)
+                if (mGroup[i - 1] >= mGroup[i]) mGroupOrder = true;
+        } else {
+            // A list in its callers' order holds each record once.
+            std::sort(mGroup.begin(), mGroup.end());
+            if (std::adjacent_find(mGroup.begin(), mGroup.end()) != mGroup.end()) mGroupOrder = true;
+        }
+        mGroup.clear();
+    }
+
+    Index_Imp& mIndex;
+    IndexPageFacts mPrev;
+    bool mHavePrev = false;
+    std::vector<RecID> mGroup;
+    bool mSorted = true;
+    std::uint64_t mDistinct = 0, mPairs = 0;
+    bool mEmptyPage = false, mOrder = false, mBigInKind = false, mGroupOrder = false;
+};
+
+}  // namespace
+
 bool Index_Imp::Diagnose_Pages(smart_ptr<I_OStream> stream, EVerboseLevel level) {
     bool ok = true;
     std::uint32_t n = get_LogicalPageCount();
-    if (mCatalogPageCount > n) {
+    // Every index kind makes at least one catalog page.
+    if (mCatalogPageCount > n || mCatalogPageCount == 0) {
         if (stream && level >= kVerbose_High) stream->put("Wrong catalog page count. ", -1);
         return false;
     }
+    WholeIndexCheck whole(*this);
+    bool keyed = true;
     for (std::uint32_t L = mCatalogPageCount + 1; L <= n; ++L) {
         bool pageOk = false;
         try {
@@ -640,6 +739,11 @@ bool Index_Imp::Diagnose_Pages(smart_ptr<I_OStream> stream, EVerboseLevel level)
                 break;
             }
             pageOk = mDataPage->Diagnose(stream, level);
+            if (pageOk && keyed) {
+                IndexPageFacts facts;
+                keyed = mDataPage->CollectFacts(facts);
+                if (keyed) whole.Page(L, facts);
+            }
         } catch (xException const&) {
             pageOk = false;
         }
@@ -648,6 +752,9 @@ bool Index_Imp::Diagnose_Pages(smart_ptr<I_OStream> stream, EVerboseLevel level)
     }
     mDataPage->Unlock();
     mCurrentPageValid = false;
+    // The pages together are judged only when each one is sound.
+    if (ok && keyed)
+        ok = whole.Finish(mDistinctValuesCount, mRecordCount, get_PairsAreRecords(), stream, level);
     if (ok && stream && level > kVerbose_Normal) stream->put("OK.", -1);
     return ok;
 }

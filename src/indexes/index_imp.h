@@ -53,7 +53,8 @@ public:
     bool get_IsOpen() const override { return PageFile::get_IsOpen(); }
     bool get_IsReadOnly() const override { return PageFile::get_IsReadOnly(); }
     void put_IsReadOnly(bool readOnly) override;
-    std::uint64_t get_Size() const override { return PageFile::get_Size(); }
+    // The file's bytes and those of the sort map beside it.
+    std::uint64_t get_Size() const override;
     void Create() override;
     void Open() override;
     void Close() override { PageFile::Close(); }
@@ -73,7 +74,15 @@ public:
     // An index keyed by a compound value is one of several fields.
     bool get_IsCompound() const override { return mBaseValue->get_Category() == vcCompoundType; }
     String get_Name() const override { return mName; }
+    using I_Index::put_Name;
     void put_Name(String const& name) override { mName = name; }
+    bool get_IsStandalone() const override { return mIsStandalone; }
+    void put_IsStandalone(bool standalone) override { mIsStandalone = standalone; }
+    void put_SchemaWorker(smart_ptr<I_SchemaStorable> worker) override { mSchemaWorker = std::move(worker); }
+    smart_ptr<I_SchemaStorable> get_SchemaWorker() const override { return mSchemaWorker; }
+    // Walks the pages from the first; a page takes what it can of the pages
+    // after it, and the walk moves on when it takes nothing more.
+    void Compact() override;
 
     void AddPair(I_Value const* value, RecID recID) override;
     bool AddPair_on_locked(I_Value const* value, RecID recID) override;
@@ -163,6 +172,9 @@ public:
         return mBaseValue->CompareIndexValues(a, b, get_NeedByteSwap());
     }
     std::uint32_t get_KeySize() const noexcept { return mKeySize; }
+    // Whether each pair is a record of its own, so that the header's record
+    // count (pairs and NULLs) can be no lower than the pairs stored.
+    virtual bool get_PairsAreRecords() const { return true; }
 
     // Page search: stands the data page on the page for ctx.Value.
     void FindPage(TIndexContext& ctx, bool withKeyPoints);
@@ -231,6 +243,8 @@ protected:
     bool mCurrentPageValid = true;
     std::unique_ptr<Index_KeyPoints> mKeyPoints;
     smart_ptr<I_SM> mIndex2;
+    bool mIsStandalone = false;
+    smart_ptr<I_SchemaStorable> mSchemaWorker;
 
 private:
     // After a pair change: keeps the sort map only when it survives it.

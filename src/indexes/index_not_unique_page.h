@@ -303,6 +303,24 @@ public:
         }
     }
 
+    bool get_MayJoin() override { return mData && !IsBig(); }
+
+    bool CollectFacts(IndexPageFacts& f) override {
+        Check();
+        std::uint32_t vc = VC();
+        f.keys = vc;
+        f.pairs = RC();
+        f.sortedLists = mSortedLists;
+        if (vc == 0) return true;
+        char const* first = Key(0);
+        char const* last = Key(vc - 1);
+        f.firstKey.assign(first, first + KeyBytesAt(first));
+        f.lastKey.assign(last, last + KeyBytesAt(last));
+        if (IsBig())
+            for (std::uint32_t t = 0, rc = RC(); t < rc; ++t) f.groupRecIDs.push_back(RecAt(0, t));
+        return true;
+    }
+
     void RefuseDuplicate(TIndexContext&) override {
         if (mFound && mIndex->get_IsUniqueInternally()) throw xIndexError(kErrDuplicate);
     }
@@ -516,11 +534,16 @@ public:
                 if (c == 0) listsOrder = true;
                 if (total + c > rc) listTooBig = true;
                 if (!listTooBig) {
+                    std::vector<RecID> seen;
                     for (std::uint32_t t = 0; t < c; ++t) {
                         RecID r = RecAt(static_cast<std::uint32_t>(total), t);
                         if (r == 0 || (mSortedLists && t > 0 && r <= RecAt(static_cast<std::uint32_t>(total), t - 1)))
                             recOrder = true;
+                        if (!mSortedLists) seen.push_back(r);
                     }
+                    // A list in its callers' order holds each record once.
+                    std::sort(seen.begin(), seen.end());
+                    if (std::adjacent_find(seen.begin(), seen.end()) != seen.end()) recOrder = true;
                 }
                 total += c;
             }

@@ -23,7 +23,8 @@ bool Index_Page_imp::GoToLogicalPage(std::uint32_t logical, bool) {
         stats.Increment(Index_Statistics::kLoadPageSame);
         if (!mIndex->get_CurrentPageValid()) {
             mIndex->put_CurrentPageValid(true);
-        } else if (!get_IsUndefined()) {
+        } else if (!get_IsUndefined() && get_IsLocked()) {
+            // A visit whose lock failed left no page bytes: it goes again.
             mIndex->LearnKeyPoint(logical, FirstKeyBytes());
             return true;
         }
@@ -141,6 +142,30 @@ void Index_Page_imp::Split(TIndexContext& ctx) {
     ctx.CompareResult = TIndexContext::kNotCompared;
     Compare(ctx);
     if (ctx.CompareResult > 0 && !GoToLogicalPage(L + 1, false)) mIndex->ThrowDamagedPage();
+}
+
+bool Index_Page_imp::LoadDataFromNextPage() {
+    std::uint32_t L = mLogicalIndex;
+    if (L <= mIndex->CatalogPages() || L >= mFile->get_LogicalPageCount() || !get_MayJoin()) return false;
+    std::uint32_t room = get_EmptySpace();
+    if (!GoToLogicalPage(L + 1, false)) mIndex->ThrowDamagedPage();
+    bool fits = get_MayJoin() && kPageSize - get_EmptySpace() - mHeaderSize <= room;
+    if (fits) {
+        std::vector<char> copy(mData, mData + kPageSize);
+        // As a join does: the page that goes is cleared first, so none of
+        // its bytes survive in the file.
+        MarkDirty();
+        std::memset(mData, 0, kPageSize);
+        SetMorePointers();
+        if (!GoToLogicalPage(L, false)) mIndex->ThrowDamagedPage();
+        MarkDirty();
+        MoveContentsTo(copy.data());
+        Unlock();
+        mFile->DeleteLogicalPage(L + 1);
+        MakeUndefined();
+    }
+    if (!GoToLogicalPage(L, false)) mIndex->ThrowDamagedPage();
+    return fits;
 }
 
 void Index_Page_imp::TryToJoin(TIndexContext& ctx) {

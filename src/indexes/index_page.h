@@ -15,6 +15,19 @@ namespace orx {
 
 class Index_Imp;
 
+// What a data page shows of itself to the check of the whole index: its
+// counts, its first and last key as stored, and, on a page of a big group,
+// its record ids in list order.
+struct IndexPageFacts {
+    std::uint32_t keys = 0;
+    std::uint32_t pairs = 0;
+    std::vector<char> firstKey, lastKey;
+    std::vector<RecID> groupRecIDs;
+    // The kind keeps big groups, and keeps record ids ascending in a list.
+    bool mayBeBig = true;
+    bool sortedLists = true;
+};
+
 class Index_Page_imp : public Page {
 public:
     static constexpr std::uint32_t kPageSize = 4096;
@@ -48,14 +61,21 @@ public:
     virtual bool CanBeAppended();
     // Throws when the pair must be refused; called before anything changes.
     virtual void RefuseDuplicate(TIndexContext&) {}
+    // Whether the loaded page's entries may share one page with those of a
+    // neighbour (pages of a big group keep their key to themselves).
+    virtual bool get_MayJoin() { return false; }
+    // Moves the whole next page onto this one when it fits, and removes it.
+    bool LoadDataFromNextPage() override;
 
     // The exact search and the loading of one key's record ids.
     virtual bool ValueExists(I_Value const& value, std::uint32_t* count) = 0;
     virtual void FindValue(I_Value const& value, Set& out, std::uint32_t& limit) = 0;
     // A new value with the page's first key, or null.
     virtual smart_ptr<I_Value> CopyFirstValue() = 0;
-    // Checks the page's own structure; the kinds say what is wrong.
     virtual void DumpTo(smart_ptr<I_OStream> stream);
+    // The facts of the loaded page, once its own check has passed; false
+    // for kinds whose pages hold no keys.
+    virtual bool CollectFacts(IndexPageFacts&) { return false; }
 
     void AddPair(TIndexContext& ctx);
     void DeletePair(TIndexContext& ctx);

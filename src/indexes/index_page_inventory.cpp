@@ -1,5 +1,7 @@
 #include "indexes/index_page_inventory.h"
 
+#include <vector>
+
 #include "database/i_diagnose_reporter.h"
 #include "kernel/exceptions.h"
 
@@ -76,6 +78,19 @@ bool Index_Page_Inventory::DiagnoseSelf(smart_ptr<I_OStream> stream, EVerboseLev
     bool ok = InventoryPage::DiagnoseSelf(stream, level);
     bool notFirst = false, firstIsLast = false, notBigAfterFirst = false, firstAfterFirst = false;
     std::uint32_t n = mFile->get_LogicalPageCount();
+    // Each physical page holds one logical page: a sum of page numbers
+    // that comes out right can still name one page twice.
+    bool twice = false;
+    {
+        std::uint32_t ipc = mFile->get_InventoryPageCount(), ppc = mFile->get_PhysicalPageCount();
+        std::vector<bool> used(ppc > ipc ? ppc - ipc : 0, false);
+        for (std::uint32_t L = 1; L <= n && !twice; ++L) {
+            std::uint32_t p = DecodePhysicalNumber(Item(L));
+            if (p <= ipc || p > ppc) continue;  // the base check reports it
+            twice = used[p - ipc - 1];
+            used[p - ipc - 1] = true;
+        }
+    }
     bool inGroup = false;
     for (std::uint32_t L = 1; L <= n; ++L) {
         std::uint32_t item = Item(L);
@@ -97,7 +112,7 @@ bool Index_Page_Inventory::DiagnoseSelf(smart_ptr<I_OStream> stream, EVerboseLev
             inGroup = false;
         }
     }
-    bool groupsOk = !(notFirst || firstIsLast || notBigAfterFirst || firstAfterFirst);
+    bool groupsOk = !(notFirst || firstIsLast || notBigAfterFirst || firstAfterFirst || twice);
     if (stream && level >= kVerbose_High) {
         if (groupsOk) {
             stream->put("Index Inventory pages OK.\n", -1);
@@ -107,6 +122,7 @@ bool Index_Page_Inventory::DiagnoseSelf(smart_ptr<I_OStream> stream, EVerboseLev
             if (firstIsLast) stream->put("First Big page is the last. But should be at least one more Big Page.\n", -1);
             if (notBigAfterFirst) stream->put("Page after a First Big page should be Big, but is not.\n", -1);
             if (firstAfterFirst) stream->put("Page after a First Big page also is a First Big page.\n", -1);
+            if (twice) stream->put("Some physical page holds two logical pages.\n", -1);
         }
     }
     return ok && groupsOk;

@@ -2,9 +2,11 @@
 
 #include <unicode/ucol.h>
 
+#include <cstring>
 #include <string_view>
 #include <vector>
 
+#include "fields/string_predicates.h"
 #include "indexes/index_not_unique_iterator.h"
 #include "indexes/index_string_page.h"
 #include "kernel/break_iterator_icu.h"
@@ -412,6 +414,10 @@ smart_ptr<BitSet> Index_String::FindStartsWith(I_Value const& value, RecID maxRe
     // The prefix as a key sees it: cut as a stored key is.
     std::uint32_t n = mStringValue->KeyUnits(prefix.c_str(), static_cast<std::uint32_t>(prefix.length()));
     I_Collator* collator = mLocalizable ? mLocalizable->get_Collator() : nullptr;
+    // A key stands for every text its collation takes as equal, and what
+    // one of them starts with another need not: the stored texts decide.
+    if (mField && !mByWords && n != 0 && collator && collator->get_Imp())
+        return FindStartsWith_Rechecked(prefix, n, maxRecID, *collator);
     smart_ptr<I_Value> probe = mBaseValue->Clone(false);
     probe->put_String(prefix.c_str(), prefix.c_str() + n);
     smart_ptr<I_IndexIterator> it = MakeNewIndexIterator();
@@ -459,10 +465,124 @@ smart_ptr<BitSet> Index_String::FindStartsWith(I_Value const& value, RecID maxRe
     return inRange ? set : nullptr;
 }
 
-smart_ptr<I_Index> CreateIndex_NotUnique_String(smart_ptr<I_Value> value, I_FieldEx*, smart_ptr<I_File> file,
+namespace {
+
+// The sort key of a text under a collator, zero-terminated.
+std::vector<std::uint8_t> SortKeyOf(UCollator const* coll, char16_t const* text, std::uint32_t n) {
+    std::vector<std::uint8_t> key(64);
+    for (;;) {
+        std::int32_t need = ucol_getSortKey(coll, text, static_cast<std::int32_t>(n), key.data(),
+                                            static_cast<std::int32_t>(key.size()));
+        if (need <= 0) return std::vector<std::uint8_t>(1, 0);
+        if (static_cast<std::size_t>(need) <= key.size()) {
+            key.resize(static_cast<std::size_t>(need));
+            return key;
+        }
+        key.resize(static_cast<std::size_t>(need));
+    }
+}
+
+// A bound of the sort keys at primary strength around a sort key.
+std::vector<std::uint8_t> PrimaryBound(std::vector<std::uint8_t> const& key, UColBoundMode mode) {
+    std::vector<std::uint8_t> bound(key.size() + 8);
+    for (;;) {
+        UErrorCode status = U_ZERO_ERROR;
+        std::int32_t need = ucol_getBound(key.data(), -1, mode, 1, bound.data(), static_cast<std::int32_t>(bound.size()),
+                                          &status);
+        if (status == U_BUFFER_OVERFLOW_ERROR || (need > 0 && static_cast<std::size_t>(need) > bound.size())) {
+            bound.resize(static_cast<std::size_t>(need) + 1);
+            continue;
+        }
+        if (U_FAILURE(status) || need <= 0) return {};
+        bound.resize(static_cast<std::size_t>(need));
+        return bound;
+    }
+}
+
+int CompareSortKeys(std::vector<std::uint8_t> const& a, std::vector<std::uint8_t> const& b) {
+    return std::strcmp(reinterpret_cast<char const*>(a.data()), reinterpret_cast<char const*>(b.data()));
+}
+
+}  // namespace
+
+smart_ptr<BitSet> Index_String::FindStartsWith_Rechecked(String const& prefix, std::uint32_t n, RecID maxRecID,
+                                                         I_Collator& collator) {
+    UCollator const* coll = collator.get_Imp();
+    // Texts with a prefix that collates equal to the prefix have sort keys
+    // that begin with its primary weights, and so have their keys: they lie
+    // between these two bounds, from the first key not below the prefix
+    // at primary strength on.
+    std::vector<std::uint8_t> key = SortKeyOf(coll, prefix.c_str(), n);
+    // A prefix of ignorable characters alone has no primary weights: every
+    // text may start with it.
+    bool everyKey = key.size() <= 1 || key[0] == 0x01;
+    std::vector<std::uint8_t> lower, upper;
+    if (!everyKey) {
+        lower = PrimaryBound(key, UCOL_BOUND_LOWER);
+        upper = PrimaryBound(key, UCOL_BOUND_UPPER_LONG);
+        if (lower.empty() || upper.empty()) return nullptr;
+    }
+    smart_ptr<I_Value> probe = mBaseValue->Clone(false);
+    probe->put_String(prefix.c_str(), prefix.c_str() + n);
+    smart_ptr<I_IndexIterator> it = MakeNewIndexIterator();
+    bool positioned;
+    if (everyKey) {
+        positioned = it->FirstPair() != 0;
+    } else {
+        StSwitchStrength primary(&collator);
+        positioned = PositionAt(*it, *probe, true);
+    }
+    mStatistics.Increment(Index_Statistics::kFindValue);
+    if (!positioned) return nullptr;
+    // The stored texts are tested as a scan tests them, under the field's
+    // collation.
+    smart_ptr<I_Value> search = mBaseValue->Clone(false);
+    auto* text = static_cast<Value_string*>(search->QueryInterface(IID_Value_string));
+    if (!text) return nullptr;
+    text->put_Localizable(mLocalizable);
+    text->Resize(static_cast<std::uint32_t>(prefix.length()));
+    text->put_String(prefix);
+    Predicate_Field_StartsWith_Value startsWith(*search);
+    smart_ptr<I_Value> stored = mField->get_Value() ? mField->get_Value()->Clone(false) : nullptr;
+    if (!stored) return nullptr;
+    smart_ptr<I_Value> keyValue = mBaseValue->Clone(false);
+    smart_ptr<BitSet> set(new BitSet(maxRecID));
+    bool any = false;
+    String holder;
+    RecID r = it->get_RecID();
+    while (r != 0) {
+        if (!everyKey) {
+            it->get_Value(*keyValue);
+            std::u16string_view keyText = TextOf(*keyValue, holder);
+            std::vector<std::uint8_t> k = SortKeyOf(coll, keyText.data(), static_cast<std::uint32_t>(keyText.size()));
+            if (CompareSortKeys(k, upper) > 0) break;
+            if (CompareSortKeys(k, lower) < 0) {
+                r = it->NextDistinctValue();
+                continue;
+            }
+        }
+        bool newKey = false;
+        do {
+            if (r <= maxRecID) {
+                mField->ReadValue(r, stored.get());
+                if (startsWith(*stored)) {
+                    AddToSet(*set, r);
+                    any = true;
+                }
+            }
+            r = it->NextPair(&newKey);
+        } while (r != 0 && !newKey);
+    }
+    return any ? set : nullptr;
+}
+
+smart_ptr<I_Index> CreateIndex_NotUnique_String(smart_ptr<I_Value> value, I_FieldEx* field, smart_ptr<I_File> file,
                                                 std::int32_t id, String name, I_IndexStyle const* style,
                                                 bool unique, I_Converter* converter) {
-    return new Index_String(std::move(value), std::move(file), id, std::move(name), style, unique, converter);
+    auto* index = new Index_String(std::move(value), std::move(file), id, std::move(name), style, unique, converter);
+    smart_ptr<I_Index> result(index);
+    index->put_Field(field);
+    return result;
 }
 
 }  // namespace orx

@@ -32,6 +32,8 @@ public:
     void* QueryInterface(unsigned int iid) const override;
 
     bool get_IsUnique() const override { return mIsUnique; }
+    // By words a record has a pair for each of its words.
+    bool get_PairsAreRecords() const override { return !mByWords; }
     smart_ptr<I_IndexIterator> MakeNewIndexIterator() override;
     void AddPair(I_Value const* value, RecID recID) override;
     void DeletePair(I_Value const* value, RecID recID) override;
@@ -56,6 +58,9 @@ public:
 
     std::uint32_t get_MaxPairsOnPage() const noexcept override { return (kIndexPageSize - 4 - 4) / 4; }
     I_Localizable* get_Localizable() const noexcept { return mLocalizable; }
+    // The field (not owned) whose stored texts settle a prefix search where
+    // one key stands for several texts; null for an index of its own.
+    void put_Field(I_FieldEx* field) noexcept { mField = field; }
     // Keys are kept in the converter's encoding.
     bool get_HasConverter() const noexcept { return mStringValue && mStringValue->get_IndexConverter(); }
 
@@ -72,6 +77,11 @@ private:
     bool DeletePairByWords(I_Value const* value, RecID recID);
     // Every key that passes the test, with all its records; counted.
     smart_ptr<BitSet> ScanKeys(RecID maxRecID, std::function<bool(I_Value const&)> const& test);
+    // Prefix search under a collator: every key whose primary weights begin
+    // with the prefix's is a candidate, and each record's stored text is
+    // tested as a scan tests it.
+    smart_ptr<BitSet> FindStartsWith_Rechecked(String const& prefix, std::uint32_t n, RecID maxRecID,
+                                               I_Collator& collator);
 
     bool mIsUnique;
     bool mByWords = false;
@@ -79,6 +89,7 @@ private:
     Value_string* mStringValue = nullptr;
     I_Localizable* mLocalizable = nullptr;
     std::unique_ptr<IndexWordRules> mRules;
+    I_FieldEx* mField = nullptr;
 };
 
 // Kinds 4 (not unique) and 5 (unique) of the index factory.

@@ -105,6 +105,18 @@ public:
     }
 
     bool DontSplitContents(TIndexContext&) override { return false; }
+    bool get_MayJoin() override { return mData != nullptr; }
+
+    bool CollectFacts(IndexPageFacts& f) override {
+        Check();
+        std::uint32_t vc = VC();
+        f.keys = f.pairs = vc;
+        f.mayBeBig = false;
+        if (vc == 0) return true;
+        f.firstKey.assign(Key(0), Key(0) + mKeySize);
+        f.lastKey.assign(Key(vc - 1), Key(vc - 1) + mKeySize);
+        return true;
+    }
     void RefuseDuplicate(TIndexContext&) override {
         if (mFound) throw xIndexError(kErrDuplicate);
     }
@@ -160,16 +172,21 @@ public:
         bool write = stream && level > kVerbose_Normal;
         std::uint32_t vc = VC();
         bool header = vc <= mU->get_MaxEntriesOnPage();
-        bool order = true;
-        if (header)
+        bool order = true, recIDs = true;
+        if (header) {
             for (std::uint32_t i = 1; i < vc; ++i)
                 if (mIndex->CompareKeys(Key(i - 1), Key(i)) >= 0) order = false;
+            // Record id 0 names no record: no pair holds it.
+            for (std::uint32_t i = 0; i < vc; ++i)
+                if (RecOf(i) == 0) recIDs = false;
+        }
         if (write) {
-            if (header && order) stream->put("OK.", -1);
+            if (header && order && recIDs) stream->put("OK.", -1);
             if (!header) stream->put("Corrupted Header. ", -1);
             if (!order) stream->put("Values have wrong order! ", -1);
+            if (!recIDs) stream->put("RecID 0 in an entry. ", -1);
         }
-        return header && order;
+        return header && order && recIDs;
     }
 
     static void SwapPage(char* page, std::uint32_t keySize, bool toNative) {

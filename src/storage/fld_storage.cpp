@@ -91,6 +91,9 @@ void FldStorage::Open() {
                     mIndex->OpenIndex2(mField);
                 }
                 if (!IndexCountsMatch()) throw xIndexError(0x83502, "the index is out of step with its table");
+                // Made under rules that no longer hold (an older hashing, another
+                // collation): it would answer wrongly, so it is made again.
+                if (!mIndex->get_IsGood()) throw xIndexError(0x83502, "the index was made under other rules");
             } catch (...) {
                 // A damaged index is dropped; the field still opens, keeps
                 // its flags and builds the index again on its next use.

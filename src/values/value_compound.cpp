@@ -32,21 +32,6 @@ void Store16(char* p, std::uint16_t v, bool swap) {
 
 [[noreturn]] void ThrowDamagedKey() { throw xException(kErrDamagedKey, "damaged compound key"); }
 
-bool IsFixedCategory(VALUE_CATEGORY c) {
-    switch (c) {
-        case vcIntegerType:
-        case vcUIntegerType:
-        case vcRealType:
-        case vcDateType:
-        case vcTimeType:
-        case vcDateTimeType:
-        case vcEnumType:
-        case vcMoneyType:
-            return true;
-        default:
-            return false;
-    }
-}
 
 // One stored part: its bytes and whether it is NULL.
 struct StoredPart {

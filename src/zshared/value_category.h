@@ -24,6 +24,22 @@ enum VALUE_CATEGORY : std::uint32_t {
     vcArrayType = 13,
 };
 
+// Values of these categories are numbers of a fixed width (integers, reals,
+// dates, times, enumeration identifiers).
+inline bool IsFixedCategory(std::uint32_t c) {
+    switch (c) {
+        case vcIntegerType:
+        case vcUIntegerType:
+        case vcRealType:
+        case vcDateType:
+        case vcTimeType:
+        case vcDateTimeType:
+        case vcEnumType:
+        case vcMoneyType: return true;
+        default: return false;
+    }
+}
+
 // How a comparison is asked for. 0 is the plain comparison callers use by
 // default; value classes that store their own setting answer 1.
 enum COMPARE_TYPE : std::uint32_t {

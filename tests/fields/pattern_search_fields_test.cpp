@@ -106,17 +106,66 @@ TEST_F(PatternSearchOnFields, IndexedAndPlainFieldsAgreeWhereCaseCountsAndWhereI
                 smart_ptr<BitSet> a = Run(plain, c);
                 std::uint64_t scans = indexed->get_Statistics().Get(Field_Statistics::kScans);
                 smart_ptr<BitSet> b = Run(indexed, c);
-                // Where case does not count, one key stands for "abc" and "ABC":
-                // a test of exact units then reads the values themselves.
+                // One key stands for every text the collation takes as equal,
+                // at any strength: a pattern test reads the values themselves,
+                // and only the prefix form asks the index.
                 bool scanned = indexed->get_Statistics().Get(Field_Statistics::kScans) != scans;
-                if (c.op != kILike && std::u16string_view(c.pattern) != u"abc%") {
-                    EXPECT_EQ(scanned, strength == UCOL_SECONDARY);
-                }
+                EXPECT_EQ(scanned, std::u16string_view(c.pattern) != u"abc%");
                 EXPECT_EQ(Records(a), want);
                 EXPECT_EQ(Records(b), want);
                 if (want.empty()) {
                     EXPECT_FALSE(a);
                     EXPECT_FALSE(b);
+                }
+            }
+        }
+    }
+}
+
+// Texts a collation takes as equal but whose units differ: "é" (U+00E9) and
+// "e" U+0301 are equal at every strength, "ab" and "a" U+0001 "b" below the
+// identical one. An index keeps one key for each pair; the patterns test the
+// units of each text, so the indexed field answers as the plain one.
+TEST_F(PatternSearchOnFields, TextsEqualUnderTheCollationAnswerAsTheirOwnUnits) {
+    std::vector<std::u16string> const texts = {u"\u00E9", u"e\u0301", u"ab", u"a\u0001b"};
+    struct Pattern {
+        Op op;
+        char16_t const* text;
+        std::set<RecID> found;
+    } const patterns[] = {
+        {kLike, u"e_", {2}},        {kLike, u"_", {1}},          {kLike, u"a_b", {4}},
+        {kILike, u"e_", {2}},       {kRegEx, u"\u0301", {2}},   {kRegEx, u"^\u00E9$", {1}},
+        {kRegEx, u"\u0001", {4}},  {kLike, u"ab%", {3}},        {kLike, u"a\u0001%", {3, 4}},
+    };
+    for (std::uint32_t type : kTypes) {
+        for (UColAttributeValue strength : {UCOL_IDENTICAL, UCOL_TERTIARY, UCOL_SECONDARY, UCOL_PRIMARY}) {
+            NewTable(7);
+            Table()->put_CollationAttribute(UCOL_STRENGTH, strength);
+            std::vector<ZString*> both;
+            for (std::uint16_t flags : {std::uint16_t(0), std::uint16_t(kFieldIndexed)}) {
+                std::string name = "f" + std::to_string(both.size());
+                both.push_back(NewString(name.c_str(), type, kFieldNullable | flags, 12));
+            }
+            for (auto const& t : texts) {
+                RecID r = table->AddRecord();
+                for (ZString* f : both) {
+                    f->get_Value(kValueAccessNew)->put_String(t.data(), t.data() + t.size());
+                    f->WriteValue(r);
+                    f->AddToIndex(r);
+                    f->put_IsDirty(false);
+                }
+            }
+            ASSERT_TRUE(both[1]->get_Storage()->get_IndexFile(true));
+            for (Pattern const& p : patterns) {
+                SCOPED_TRACE(testing::Message() << String(p.text).toUtf8() << " strength " << strength << " type "
+                                                << type);
+                Case c{p.op, p.text, {}, {}};
+                std::set<RecID> plain = Records(Run(both[0], c));
+                EXPECT_EQ(Records(Run(both[1], c)), plain);
+                // A prefix compares through the collation: "ab%" finds what
+                // the collation says starts with "ab".
+                if (std::u16string_view(p.text).find(u'%') == std::u16string_view::npos) {
+                    EXPECT_EQ(plain, p.found);
                 }
             }
         }

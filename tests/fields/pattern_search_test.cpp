@@ -355,19 +355,23 @@ TEST_F(PatternSearch, ILikeComparesThroughTheFieldsCollation) {
     }
 }
 
-// An index keeps one key for texts its collation takes as equal, so a test
-// of exact units goes to it only where the collation tells case apart.
-TEST_F(PatternSearch, AnExactTestAsksTheIndexOnlyWhereItsKeysKeepCase) {
+// An index keeps one key for texts its collation takes as equal ("é" and
+// "e" + U+0301 at every strength), so a pattern test goes to it only when
+// it compares code units; an index by words answers with its words.
+TEST_F(PatternSearch, APatternTestAsksTheIndexOnlyWhereItsKeysAreTheTexts) {
     struct Case {
-        UColAttributeValue strength;
+        UColAttributeValue strength;  // UCOL_DEFAULT: no language settings
         bool regex, caseInsensitive, asked;
     } const cases[] = {
-        {UCOL_SECONDARY, false, false, false}, {UCOL_SECONDARY, false, true, true},
-        {UCOL_SECONDARY, true, false, false},  {UCOL_TERTIARY, false, false, true},
-        {UCOL_TERTIARY, true, false, true},    {UCOL_PRIMARY, false, true, true},
+        {UCOL_SECONDARY, false, false, false}, {UCOL_SECONDARY, false, true, false},
+        {UCOL_SECONDARY, true, false, false},  {UCOL_TERTIARY, false, false, false},
+        {UCOL_TERTIARY, true, false, false},   {UCOL_IDENTICAL, false, false, false},
+        {UCOL_IDENTICAL, true, false, false},  {UCOL_PRIMARY, false, true, false},
+        {UCOL_DEFAULT, false, false, true},    {UCOL_DEFAULT, false, true, true},
+        {UCOL_DEFAULT, true, false, true},
     };
     for (auto const& c : cases) {
-        smart_ptr<Lang> lang(new Lang(c.strength));
+        smart_ptr<Lang> lang(c.strength == UCOL_DEFAULT ? nullptr : new Lang(c.strength));
         TextField* f = Make(kFieldIndexed);
         f->lang = lang.get();
         smart_ptr<I_Value> p = Pattern(c.regex ? "abc$" : "%abc");

@@ -9,6 +9,7 @@
 
 #include "fields/string_fixture.h"
 #include "storage/fld_storage.h"
+#include "storage/i_logical_file.h"
 
 namespace orx::test {
 namespace {
@@ -30,24 +31,38 @@ class StringSearches : public StringFieldTest, public testing::WithParamInterfac
 protected:
     using Model = std::vector<std::optional<std::u16string>>;
 
+    // Besides letters, "é" and the units that make texts equal under the
+    // collation without being the same: U+0301 after "e" is "é" at every
+    // strength, and U+0001 is ignored below the identical one.
+    static constexpr char16_t kAlphabet[] = u"abcABé \u0301\u0001e";
+    static constexpr std::size_t kLetters = sizeof kAlphabet / sizeof kAlphabet[0] - 1;
+
     std::u16string RandomText(std::mt19937& rng, std::uint32_t maxLen) {
-        static char16_t const alphabet[] = u"abcABé ";
         std::u16string t;
-        for (std::uint32_t k = 0, n = rng() % (maxLen + 1); k < n; ++k) t += alphabet[rng() % 7];
+        for (std::uint32_t k = 0, n = rng() % (maxLen + 1); k < n; ++k) t += kAlphabet[rng() % kLetters];
         return t;
     }
+    static std::string Hex(std::u16string const& t) {
+        std::string out;
+        for (char16_t u : t) out += std::to_string(unsigned(u)) + " ";
+        return out;
+    }
+    // Texts whose units alone say what the collation says of them.
+    static bool Plain(std::u16string const& t) { return t.find_first_of(u"\u0301\u0001") == std::u16string::npos; }
 
-    // Every search of the field against the model, by index and by scan.
+    // Every search of the field, by index and by scan: both give the same
+    // records, and on plain texts those of the model.
     void CheckAll(I_FieldEx* f, Model const& model, std::mt19937& rng) {
         auto check = [&](char const* what, std::u16string const& p, auto&& find, auto&& want) {
             smart_ptr<BitSet> byIndex = find(kSearchUseIndex), byScan = find(kSearchScan);
             for (RecID r = 1; r <= model.size(); ++r) {
+                bool scanned = byScan && byScan->Contains(r);
+                ASSERT_EQ(byIndex && byIndex->Contains(r), scanned)
+                    << what << " index '" << Hex(p) << "' record " << r << " '"
+                    << (model[r - 1] ? String(model[r - 1]->c_str()).toUtf8() : "NULL") << "'";
+                if (model[r - 1] && !(Plain(*model[r - 1]) && Plain(p))) continue;
                 bool expected = model[r - 1] && want(*model[r - 1]);
-                ASSERT_EQ(byScan && byScan->Contains(r), expected) << what << " scan '" << String(p.c_str()).toUtf8()
-                                                                   << "' record " << r;
-                ASSERT_EQ(byIndex && byIndex->Contains(r), expected) << what << " index '"
-                                                                     << String(p.c_str()).toUtf8() << "' record " << r << " '"
-                                                                     << (model[r - 1] ? String(model[r - 1]->c_str()).toUtf8() : "NULL") << "'";
+                ASSERT_EQ(scanned, expected) << what << " scan '" << String(p.c_str()).toUtf8() << "' record " << r;
             }
         };
         I_FldString* s = Str(f);
@@ -69,10 +84,11 @@ protected:
         smart_ptr<BitSet> odd(new BitSet(static_cast<RecID>(model.size())));
         for (RecID r = 1; r <= model.size(); r += 2) odd->Include(r);
         std::u16string p = RandomText(rng, 1);
+        smart_ptr<BitSet> all = s->FindStartsWith(Probe(f, p), nullptr, kSearchScan);
         for (ESearch k : {kSearchUseIndex, kSearchScan}) {
             smart_ptr<BitSet> hit = s->FindStartsWith(Probe(f, p), smart_ptr<BitSet>(new BitSet(*odd)), k);
             for (RecID r = 1; r <= model.size(); ++r)
-                ASSERT_EQ(hit && hit->Contains(r), r % 2 == 1 && model[r - 1] && model[r - 1]->rfind(p, 0) == 0) << r;
+                ASSERT_EQ(hit && hit->Contains(r), r % 2 == 1 && all && all->Contains(r)) << r;
         }
         for (ESearch k : {kSearchUseIndex, kSearchScan}) {
             smart_ptr<BitSet> nulls = f->FindNulls(nullptr, k);
@@ -90,6 +106,11 @@ TEST_P(StringSearches, IndexAndScanAgreeWithTheModel) {
     bool nullable = (c.flags & kFieldNullable) != 0;
     std::mt19937 rng(c.type * 31 + c.flags);
     Model model;
+    // The texts that one key of the index stands for.
+    for (std::u16string t : {u"\u00E9", u"e\u0301", u"ab", u"a\u0001b"}) {
+        model.emplace_back(t);
+        Append(f, &t);
+    }
     for (int i = 0; i < 400; ++i) {
         if (nullable && rng() % 8 == 0) {
             model.emplace_back();
@@ -151,6 +172,39 @@ INSTANTIATE_TEST_SUITE_P(Kinds, StringSearches,
                                          SearchCase{kTypeString, kFieldIndexed | kFieldIndexHashed},
                                          SearchCase{kTypeVarChar, kFieldIndexed | kFieldIndexHashed | kFieldNullable}),
                          Name);
+
+}  // namespace
+}  // namespace orx::test
+
+namespace orx::test {
+namespace {
+
+// A hash index written before hashes followed the collation (its header's
+// reserved fields are zero) would miss texts equal to a search text: at
+// open the field drops it, and the next use builds it again.
+TEST_F(StringFieldTest, AHashIndexOfAnOlderHashingIsBuiltAgainAtOpen) {
+    ZString* f = NewString("h", kTypeVarChar, kFieldIndexed | kFieldIndexHashed, 40);
+    ASSERT_TRUE(f);
+    for (std::u16string t : {u"\u00E9", u"e\u0301", u"x"}) Append(f, &t);
+    smart_ptr<I_Index> index = f->get_Storage()->get_IndexFile(true);
+    ASSERT_TRUE(index && index->get_IsHashed());
+    ASSERT_TRUE(index->get_IsGood());
+    index->Flush();
+    auto* lf = static_cast<I_LogicalFile*>(index->QueryInterface(I_LogicalFile::kIID));
+    ASSERT_TRUE(lf);
+    lf->Write_ullong(20, 0);
+    lf->Write_ulong(28, 0);
+    index = nullptr;
+    auto* fs = static_cast<FldStorage*>(f->get_Storage().get());
+    fs->Close();
+    fs->Open();
+    index = f->get_Storage()->get_IndexFile(true);
+    ASSERT_TRUE(index);
+    EXPECT_TRUE(index->get_IsGood());
+    smart_ptr<BitSet> found = f->FindValue(Probe(f, u"\u00E9"), nullptr, kSearchUseIndex);
+    ASSERT_TRUE(found);
+    EXPECT_EQ(found->get_Count(), 2u);
+}
 
 }  // namespace
 }  // namespace orx::test

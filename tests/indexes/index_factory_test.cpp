@@ -78,5 +78,66 @@ TEST(IndexFactory, ConstructionFailuresPassThrough) {
                  xIndexError);
 }
 
+// A sort map that only tells its size.
+class SizedMap : public I_SM {
+    ORX_IMPLEMENT_REFCOUNT
+public:
+    void* QueryInterface(unsigned int) const override { return nullptr; }
+    bool get_Exists() const override { return true; }
+    bool get_IsOpen() const override { return true; }
+    bool get_IsReadOnly() const override { return false; }
+    void put_IsReadOnly(bool) override {}
+    std::uint64_t get_Size() const override { return 1000; }
+    void Create() override {}
+    void Open() override {}
+    void Close() override {}
+    void Flush() override {}
+    void ThrowOut() override {}
+    std::uint32_t get_ItemCount() const override { return 0; }
+    bool get_IsOrphan() const override { return false; }
+    std::uint32_t get_ItemSize() const override { return 4; }
+    bool get_HaveOwnStorage() const override { return true; }
+    std::uint32_t Get(RecID) override { return 0; }
+    void Set(RecID, std::uint32_t) override {}
+    smart_ptr<ArraySet> GetReverse() override { return nullptr; }
+    bool OnRecordAdd(RecID, bool, RecID) override { return false; }
+};
+
+// What every index answers of itself, kind by kind.
+TEST(IndexFactory, EveryKindAnswersTheCommonQuestions) {
+    Cache cache{64 * 4096, 4096, Cache::kMain};
+    for (std::uint32_t kind = kIndexKindByte; kind <= kIndexKindWithOrder; ++kind) {
+        smart_ptr<I_File> file = CachedMemoryFile(cache);
+        smart_ptr<I_Value> key = test::MakeKey(kind == kIndexKindByte ? kTypeByte : kTypeLong, 0);
+        smart_ptr<I_Index> index = CreateIndex(kind, nullptr, key, file, 1, String(u"x"), nullptr, nullptr);
+        ASSERT_TRUE(index) << kind;
+        index->Create();
+        index->AddPair(test::MakeKey(key->get_Type(), 5).get(), 1);
+        bool hashed = kind == kIndexKindHash || kind == kIndexKindHashUnique;
+        EXPECT_EQ(index->get_IsHashed(), hashed) << kind;
+        // The column's value is the key's, except where keys are hashes.
+        if (hashed) {
+            EXPECT_EQ(index->get_ColumnValue()->get_Type(), std::uint32_t(kTypeLong));
+            EXPECT_NE(index->get_ColumnValue(), index->get_BaseValue());
+        } else {
+            EXPECT_EQ(index->get_ColumnValue(), index->get_BaseValue()) << kind;
+        }
+        EXPECT_TRUE(index->get_IsGood()) << kind;
+        EXPECT_FALSE(index->get_IsStandalone());
+        index->put_IsStandalone(true);
+        EXPECT_TRUE(index->get_IsStandalone());
+        index->put_Name(u"renamed");
+        EXPECT_EQ(index->get_Name(), String(u"renamed"));
+        EXPECT_FALSE(index->get_SchemaWorker());
+        // The size is the file's, and the sort map's beside it.
+        std::uint64_t alone = index->get_Size();
+        EXPECT_EQ(alone, file->get_Size()) << kind;
+        index->put_Index2(new SizedMap);
+        EXPECT_EQ(index->get_Size(), alone + 1000) << kind;
+        index->put_Index2(nullptr);
+        index->Close();
+    }
+}
+
 }  // namespace
 }  // namespace orx

@@ -14,7 +14,11 @@
 #include "indexes/index_factory.h"
 #include "indexes/index_harness.h"
 #include "indexes/index_hash.h"
+#include "kernel/standalone_localizable.h"
+#include "storage/i_logical_file.h"
 #include "values/value_compound.h"
+#include "zshared/string_stream.h"
+#include "zshared/value_string.h"
 
 namespace orx {
 namespace {
@@ -296,6 +300,94 @@ TEST(HashIndex, OrderedSearchesAndIteratorsAreRefusedAndChangeNothing) {
     smart_ptr<String_Stream> dump = new String_Stream();
     w.index->DumpTo(smart_ptr<I_OStream>(dump.get()));
     EXPECT_NE(dump->get_String().toUtf8().find("LogicalIndex"), std::string::npos);
+}
+
+
+// ---- what a hash stands for ----------------------------------------------------------------
+
+smart_ptr<I_Value> Text(std::u16string const& t, I_Localizable* loc) {
+    smart_ptr<I_Value> v(new Value_string(kTypeVarChar, 40, loc, false));
+    v->put_String(t.data(), t.data() + t.size());
+    return v;
+}
+
+// Texts the collation takes as equal hash alike, whatever their units.
+TEST(HashIndex, TextsHashAsTheirCollationComparesThem) {
+    struct Case {
+        UColAttributeValue strength;
+        char16_t const* a;
+        char16_t const* b;
+        bool same;
+    } const cases[] = {
+        {UCOL_IDENTICAL, u"\u00E9", u"e\u0301", true},  {UCOL_TERTIARY, u"\u00E9", u"e\u0301", true},
+        {UCOL_TERTIARY, u"ab", u"a\u0001b", true},      {UCOL_IDENTICAL, u"ab", u"a\u0001b", false},
+        {UCOL_TERTIARY, u"ab", u"AB", false},           {UCOL_SECONDARY, u"ab", u"AB", true},
+        {UCOL_PRIMARY, u"\u00E9", u"E", true},          {UCOL_SECONDARY, u"\u00E9", u"e", false},
+    };
+    for (auto const& c : cases) {
+        smart_ptr<StandaloneLocalizable> loc(new StandaloneLocalizable("en_US", c.strength));
+        std::uint32_t a = Index_Hash::CalcHashValue(*Text(c.a, loc.get()));
+        std::uint32_t b = Index_Hash::CalcHashValue(*Text(c.b, loc.get()));
+        EXPECT_EQ(a == b, c.same) << String(c.a).toUtf8() << " / " << String(c.b).toUtf8() << " at " << c.strength;
+    }
+}
+
+// Without a collation a text hashes as its units, low byte first; a number
+// as its bytes, low byte first: no hash depends on the machine.
+TEST(HashIndex, HashesKeepOneByteOrder) {
+    unsigned char const units[] = {'a', 0, 0x01, 0x20};  // "a" and U+2001
+    EXPECT_EQ(Index_Hash::CalcHashValue(*Text(u"a\u2001", nullptr)), hash_any(units, 4));
+    unsigned char const number[] = {0x04, 0x03, 0x02, 0x01};
+    EXPECT_EQ(Index_Hash::CalcHashValue(*test::MakeKey(kTypeULong, 0x01020304)), hash_any(number, 4));
+}
+
+// The header records the hashing and the collation of the column: an index
+// made under other rules is not good, and its owner builds it again.
+TEST(HashIndex, AnIndexHashedUnderOtherRulesIsNotGood) {
+    Cache cache{64 * 4096, 4096, Cache::kMain};
+    smart_ptr<test::TestFile> file = new test::TestFile();
+    test::Attach(file, cache);
+    smart_ptr<StandaloneLocalizable> loc(new StandaloneLocalizable("en_US", UCOL_TERTIARY));
+    auto make = [&] {
+        return CreateIndex_Hash(Text(u"", loc.get()), nullptr, smart_ptr<I_File>(file.get()), 1, String(u"h"), false);
+    };
+    smart_ptr<I_Index> index = make();
+    index->Create();
+    index->AddPair(Text(u"\u00E9", loc.get()).get(), 1);
+    EXPECT_TRUE(index->get_IsGood());
+    index->Close();
+    index = make();
+    index->Open();
+    EXPECT_TRUE(index->get_IsGood());
+    // Another strength gives other sort keys.
+    loc->put_CollationAttribute(UCOL_STRENGTH, UCOL_PRIMARY);
+    EXPECT_FALSE(index->get_IsGood());
+    loc->put_CollationAttribute(UCOL_STRENGTH, UCOL_TERTIARY);
+    EXPECT_TRUE(index->get_IsGood());
+    // A header whose reserved fields are zero was written before hashes
+    // followed the collation.
+    index->Flush();
+    auto* lf = static_cast<I_LogicalFile*>(index->QueryInterface(I_LogicalFile::kIID));
+    ASSERT_TRUE(lf);
+    lf->Write_ullong(20, 0);
+    lf->Write_ulong(28, 0);
+    index->Close();
+    index = make();
+    index->Open();
+    EXPECT_FALSE(index->get_IsGood());
+    index->Close();
+}
+
+// A stored pair whose hash is not that of its record's value fails the
+// diagnosis: the search for the value would miss the record.
+TEST(HashIndex, DiagnoseRehashesEveryRecordsValue) {
+    HashWorld w(false);
+    for (RecID r = 1; r <= 50; ++r) w.Add(r % 7, r);
+    EXPECT_TRUE(w.index->Diagnose(nullptr, 4));
+    w.values[20] = 99;  // the record now holds a value the index never saw
+    smart_ptr<String_Stream> out = new String_Stream();
+    EXPECT_FALSE(w.index->Diagnose(smart_ptr<I_OStream>(out.get()), 4));
+    EXPECT_NE(out->get_String().toUtf8().find("not that of its record"), std::string::npos);
 }
 
 }  // namespace

@@ -87,3 +87,38 @@ TEST(IndexKeyPoints, LookupsReadFewPages) {
 
 }  // namespace
 }  // namespace orx
+
+namespace orx {
+namespace {
+
+// Compacting moves each page's successors onto it while they fit: an index
+// thinned by deletions takes fewer pages and answers as before, and keeps
+// working afterwards.
+class IndexCompact : public ::testing::TestWithParam<std::tuple<bool, bool>> {};
+
+TEST_P(IndexCompact, ThinnedIndexTakesFewerPagesAndAnswersAsBefore) {
+    auto [swap, unique] = GetParam();
+    test::IndexHarness h(FactoryFor(unique), kTypeULong, swap, unique, 77);
+    for (RecID r = 1; r <= 12000; ++r) h.Add(r * 7919 % 100003 / (unique ? 1 : 9), ++h.NextRecID());
+    // Two of three pairs go, spread over every page: most pages stay over
+    // 20 % full, so deletions alone join few of them.
+    std::vector<std::pair<long long, RecID>> gone;
+    std::size_t i = 0;
+    for (auto const& [k, ids] : h.Model())
+        for (RecID r : ids)
+            if (i++ % 3 != 0) gone.emplace_back(k, r);
+    for (auto const& [k, r] : gone) h.Delete(k, r);
+    std::uint32_t before = h.Index().get_DataPageCount();
+    h.Index().Compact();
+    EXPECT_LT(h.Index().get_DataPageCount(), before * 3 / 4);
+    ASSERT_NO_FATAL_FAILURE(h.Verify());
+    h.RandomBatch(2000);
+    ASSERT_NO_FATAL_FAILURE(h.Verify());
+    h.Reopen();
+    ASSERT_NO_FATAL_FAILURE(h.Verify());
+}
+
+INSTANTIATE_TEST_SUITE_P(Kinds, IndexCompact, ::testing::Combine(::testing::Bool(), ::testing::Bool()));
+
+}  // namespace
+}  // namespace orx
