@@ -326,6 +326,11 @@ void Algs_BuildIndex_OnCreateField(I_FieldEx* field, smart_ptr<I_Index> index) {
     if (IsEmpty(all)) return;
     smart_ptr<I_Value> work = WorkValueOf(field);
     field->ReadValue(all->FindFirst(), work.get());
+    // A NULL is only counted, for every record at once.
+    if (work->get_IsNull()) {
+        index->AddNullRecordsCount(static_cast<std::int32_t>(all->get_Count()));
+        return;
+    }
     all->ForEach([&](RecID id) { index->AddPair(work.get(), id); });
 }
 
@@ -340,8 +345,26 @@ namespace {
 
 // Field storages fill their indexes through the storage-level hook; the
 // builder takes its place when the library is loaded.
+// A field just made on a table with records: a stored one holds one value
+// in every record, a calculated one is computed record by record; the
+// fields of a join go the whole way, row by row.
+void BuildIndex_OnCreate(I_FieldEx* field, smart_ptr<I_Index> index) {
+    I_TableEx* table = field ? field->get_TableEx() : nullptr;
+    smart_ptr<I_TableStorage> storage = table ? table->get_Storage() : nullptr;
+    if (storage && storage->QueryInterface(I_TableStorage_Join::kIID)) {
+        Alg_BuildIndex(field, std::move(index), nullptr);
+    } else if (field && field->get_IsMethod()) {
+        Algs_BuildIndex_OnCreateMethod(field, std::move(index));
+    } else {
+        Algs_BuildIndex_OnCreateField(field, std::move(index));
+    }
+}
+
 struct IndexBuilderRegistration {
-    IndexBuilderRegistration() { put_IndexBuilder(&Alg_BuildIndex); }
+    IndexBuilderRegistration() {
+        put_IndexBuilder(&Alg_BuildIndex);
+        put_IndexOnCreateBuilder(&BuildIndex_OnCreate);
+    }
 } gIndexBuilderRegistration;
 
 }  // namespace

@@ -40,6 +40,10 @@ std::uint32_t MaxPositionOf(std::uint32_t itemSize) {
 
 // ---- choice of kind ------------------------------------------------------------------------
 
+namespace {
+bool OnDisk(SortMapFacts const& f) { return f.storageType == kStorage_Disk || f.storageType == kStorage_Default; }
+}  // namespace
+
 SortMapChoice ChooseSortMapKind(SortMapFacts const& f) {
     // A NULL must sort apart from every value; cells of a full-width
     // integer have no spare number for it.
@@ -48,8 +52,7 @@ SortMapChoice ChooseSortMapKind(SortMapFacts const& f) {
     std::uint32_t size = f.allocated == 1 || f.allocated == 2 ? f.allocated : 4;
     // Ranks run from 1 to the distinct count, which may not fit a narrow item.
     if (f.distinctValues > MaxPositionOf(size)) size = 4;
-    bool disk = f.storageType == kStorage_Disk || f.storageType == kStorage_Default;
-    if (!disk) return {ESortMapKind::kOnArray, size};
+    if (!OnDisk(f)) return {ESortMapKind::kOnArray, size};
     if ((f.temporary || f.readOnly) && f.physicalCount < kSortMapOnFileFrom) return {ESortMapKind::kOnArray, size};
     return {ESortMapKind::kOnFile, size};
 }
@@ -84,18 +87,18 @@ SM_Imp::SM_Imp(I_FieldEx* field, bool onFieldFile, std::uint32_t itemSize)
 void SM_Imp::put_IsReadOnly(bool) { throw xFeatureError(kErrSortMap, "Read-only access for particular sort-map"); }
 
 smart_ptr<ArraySet> SM_Imp::GetReverse() {
-    smart_ptr<ArraySet> reverse(new ArraySet());
-    // Positions of the cell-reading kind are values, not ranks.
-    if (mOnFieldFile) return reverse;
     std::vector<RecID> items;
     for (RecID id = 1; id <= mItemCount; ++id) {
         std::uint32_t p = Get(id);
-        if (p == 0) continue;
+        // Positions of the cell-reading kind are values: those past the
+        // map's record count are left out rather than sizing the set by them.
+        if (p == 0 || p > mItemCount) continue;
         if (p > items.size()) items.resize(p, 0);
-        items[p - 1] = id;
+        // Of the records that share a position the first one stands for it.
+        if (items[p - 1] == 0) items[p - 1] = id;
     }
-    if (!items.empty()) reverse = new ArraySet(items.data(), static_cast<RecID>(items.size()));
-    return reverse;
+    if (items.empty()) return smart_ptr<ArraySet>(new ArraySet());
+    return smart_ptr<ArraySet>(new ArraySet(items.data(), static_cast<RecID>(items.size())));
 }
 
 bool SM_Imp::OnRecordAdd(RecID id, bool newValue, RecID sameValueRecID) {
@@ -246,13 +249,67 @@ I_SM* MakeOfKind(I_FieldEx* field, SortMapChoice choice) {
 
 }  // namespace
 
-I_SM* MakeNew_SM_Separate(I_FieldEx* field) {
+// The companions of the separate kinds each settle one question of the
+// choice and leave the rest to it, so the rule stays in one place.
+namespace {
+
+I_SM* MakeSeparate(I_FieldEx* field, void (*settle)(SortMapFacts&)) {
     SortMapFacts facts = CollectSortMapFacts(*field);
     facts.nullable = true;  // never the cell-reading kind
+    if (settle) settle(facts);
     return MakeOfKind(field, ChooseSortMapKind(facts));
 }
 
-I_SM* MakeNew_SM(I_FieldEx* field) { return MakeOfKind(field, ChooseSortMapKind(CollectSortMapFacts(*field))); }
+}  // namespace
+
+I_SM* MakeNew_SM_Separate(I_FieldEx* field) {
+    return OnDisk(CollectSortMapFacts(*field)) ? MakeNew_SM_Separate_ForDisk(field)
+                                                : MakeNew_SM_Separate_ForRam(field);
+}
+
+I_SM* MakeNew_SM_Separate_ForDisk(I_FieldEx* field) {
+    SortMapFacts facts = CollectSortMapFacts(*field);
+    return facts.temporary || facts.readOnly ? MakeNew_SM_Separate_ForDisk_Tmp(field)
+                                             : MakeNew_SM_Separate_ForDisk_NotTmp(field);
+}
+
+I_SM* MakeNew_SM_Separate_ForDisk_Tmp(I_FieldEx* field) {
+    return MakeSeparate(field, [](SortMapFacts& f) {
+        f.storageType = kStorage_Disk;
+        f.temporary = true;
+    });
+}
+
+I_SM* MakeNew_SM_Separate_ForDisk_NotTmp(I_FieldEx* field) {
+    return MakeSeparate(field, [](SortMapFacts& f) {
+        f.storageType = kStorage_Disk;
+        f.temporary = f.readOnly = false;
+    });
+}
+
+I_SM* MakeNew_SM_Separate_ForRam(I_FieldEx* field) {
+    return CollectSortMapFacts(*field).temporary ? MakeNew_SM_Separate_ForRam_Tmp(field)
+                                                 : MakeNew_SM_Separate_ForRam_NotTmp(field);
+}
+
+I_SM* MakeNew_SM_Separate_ForRam_Tmp(I_FieldEx* field) {
+    return MakeSeparate(field, [](SortMapFacts& f) {
+        f.storageType = kStorage_RAM;
+        f.temporary = true;
+    });
+}
+
+I_SM* MakeNew_SM_Separate_ForRam_NotTmp(I_FieldEx* field) {
+    return MakeSeparate(field, [](SortMapFacts& f) {
+        f.storageType = kStorage_RAM;
+        f.temporary = false;
+    });
+}
+
+I_SM* MakeNew_SM(I_FieldEx* field) {
+    SortMapChoice choice = ChooseSortMapKind(CollectSortMapFacts(*field));
+    return choice.kind == ESortMapKind::kOnFieldFile ? MakeNew_SM_OnFieldFile(field) : MakeNew_SM_Separate(field);
+}
 
 // ---- getting and building ------------------------------------------------------------------
 

@@ -149,7 +149,16 @@ private:
 // the field's index when there is one).
 I_SM* MakeNew_SM(I_FieldEx* field);
 I_SM* MakeNew_SM_OnFieldFile(I_FieldEx* field);
+// A map of its own storage: on disk tables (ForDisk) in a file, except for
+// temporary or read-only ones (Tmp) below kSortMapOnFileFrom records; on
+// RAM tables (ForRam) in memory, temporary (Tmp) or not.
 I_SM* MakeNew_SM_Separate(I_FieldEx* field);
+I_SM* MakeNew_SM_Separate_ForDisk(I_FieldEx* field);
+I_SM* MakeNew_SM_Separate_ForRam(I_FieldEx* field);
+I_SM* MakeNew_SM_Separate_ForDisk_Tmp(I_FieldEx* field);
+I_SM* MakeNew_SM_Separate_ForDisk_NotTmp(I_FieldEx* field);
+I_SM* MakeNew_SM_Separate_ForRam_Tmp(I_FieldEx* field);
+I_SM* MakeNew_SM_Separate_ForRam_NotTmp(I_FieldEx* field);
 I_SM* MakeNew_SM_OnArray(I_FieldEx* field, std::uint32_t itemSize);
 I_SM* MakeNew_SM_OnFile(I_FieldEx* field, std::uint32_t itemSize);
 

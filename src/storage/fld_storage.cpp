@@ -73,7 +73,22 @@ void FldStorage::Create() {
     // A field added to a table with records gets cells for all of them,
     // and its index a pair for each.
     if (n != 0 && mFile) SetRecordCount(n);
-    if (n != 0 && mIndex && (mFile || mMethod)) BuildIndex_();
+    if (n != 0 && mIndex && (mFile || mMethod)) BuildIndexOfNewField_();
+}
+
+void FldStorage::BuildIndexOfNewField_() {
+    IndexOnCreateFn builder = get_IndexOnCreateBuilder();
+    if (!builder) {
+        BuildIndex_();
+        return;
+    }
+    try {
+        builder(mField, mIndex);
+        mIndex->Flush();
+    } catch (...) {
+        ThrowOutIndexFile();
+        throw;
+    }
 }
 
 void FldStorage::Open() {

@@ -95,6 +95,9 @@ protected:
     // index behind (a half-filled one would answer searches wrongly); the
     // flags stay, so the next use builds it again.
     void BuildIndex_();
+    // The index of a field just made on a table with records, into the file
+    // just made: every record holds the same new value, read once.
+    void BuildIndexOfNewField_();
     smart_ptr<I_Index> MakeIndexOver_(smart_ptr<I_File> file, int indexID, String const& name, bool withStyle);
 
     I_TableStorage* mTableStorage;

@@ -12,6 +12,7 @@ namespace {
 // never races the variable's own initialisation.
 std::atomic<IndexMakerFn> gIndexMaker{nullptr};
 std::atomic<IndexBuilderFn> gIndexBuilder{nullptr};
+std::atomic<IndexOnCreateFn> gIndexOnCreateBuilder{nullptr};
 }  // namespace
 
 void put_IndexMaker(IndexMakerFn maker) { gIndexMaker.store(maker); }
@@ -30,6 +31,10 @@ smart_ptr<I_Index> MakeIndexThroughHook(std::uint32_t kind, smart_ptr<I_FieldEx>
 void put_IndexBuilder(IndexBuilderFn builder) { gIndexBuilder.store(builder); }
 
 IndexBuilderFn get_IndexBuilder() { return gIndexBuilder.load(); }
+
+void put_IndexOnCreateBuilder(IndexOnCreateFn builder) { gIndexOnCreateBuilder.store(builder); }
+
+IndexOnCreateFn get_IndexOnCreateBuilder() { return gIndexOnCreateBuilder.load(); }
 
 void BuildIndexThroughHook(I_FieldEx* field, smart_ptr<I_Index> index, smart_ptr<BitSet> records) {
     if (IndexBuilderFn builder = get_IndexBuilder())

@@ -40,6 +40,12 @@ using IndexBuilderFn = void (*)(I_FieldEx* field, smart_ptr<I_Index> index, smar
 void put_IndexBuilder(IndexBuilderFn builder);
 IndexBuilderFn get_IndexBuilder();
 
+// Fills the index of a field just made on a table that has records, into
+// the index file as it stands (made empty by the caller, who flushes it).
+using IndexOnCreateFn = void (*)(I_FieldEx* field, smart_ptr<I_Index> index);
+void put_IndexOnCreateBuilder(IndexOnCreateFn builder);
+IndexOnCreateFn get_IndexOnCreateBuilder();
+
 // Builds through the registered builder, or pair by pair without one.
 void BuildIndexThroughHook(I_FieldEx* field, smart_ptr<I_Index> index, smart_ptr<BitSet> records);
 

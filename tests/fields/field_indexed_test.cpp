@@ -120,3 +120,31 @@ TEST_F(FieldTest, BooleanBitsAnswerAsTheScanThroughChangesAndReopen) {
 
 }  // namespace
 }  // namespace orx::test
+
+namespace orx::test {
+namespace {
+
+// A field made indexed on a table that already has records holds one new
+// value in all of them: it is read once and paired with every record, or,
+// being NULL, only counted.
+TEST_F(FieldTest, AFieldMadeOnATableWithRecordsReadsItsOneValueOnce) {
+    constexpr RecID kRecords = 1000;
+    table->storage->put_RecordCount(kRecords);
+    for (bool nullable : {false, true}) {
+        std::uint16_t flags = kFieldIndexed | (nullable ? kFieldNullable : 0);
+        I_FieldEx* f = NewField(nullable ? "n" : "v", kTypeDouble, flags);
+        smart_ptr<I_Index> index = f->get_Storage()->get_IndexFile(false);
+        ASSERT_TRUE(index) << nullable;
+        EXPECT_EQ(f->get_Statistics().Get(Field_Statistics::kReads), 1u) << nullable;
+        EXPECT_EQ(index->get_RecordCount(), kRecords) << nullable;
+        EXPECT_EQ(index->get_DistinctValuesCount(), nullable ? 0u : 1u);
+        EXPECT_TRUE(index->Diagnose(nullptr, kVerbose_VeryHigh)) << nullable;
+        smart_ptr<I_Value> zero = f->get_Value()->Clone(false);
+        zero->put_Double(0);
+        smart_ptr<BitSet> found = f->FindValue(zero, nullptr, kSearchUseIndex);
+        EXPECT_EQ(found ? found->get_Count() : 0u, nullable ? 0u : kRecords) << nullable;
+    }
+}
+
+}  // namespace
+}  // namespace orx::test

@@ -212,6 +212,68 @@ TEST_F(SortMap, AddedRecordsMakeTheMapStale) {
     EXPECT_EQ(Get_SM(n, true)->get_ItemCount(), 6u);
 }
 
+// Each companion settles one question of the choice of kind: disk or RAM
+// table, temporary or read-only or not; the record count decides the rest.
+TEST_F(SortMap, SeparateCompanionsChooseMemoryOrFile) {
+    using Maker = I_SM* (*)(I_FieldEx*);
+    struct Case {
+        char const* what;
+        Maker make;
+        bool temporary;
+        RecID records;
+        bool onFile;
+    } const cases[] = {
+        {"separate, permanent disk table", &MakeNew_SM_Separate, false, 5, true},
+        {"separate, temporary disk table", &MakeNew_SM_Separate, true, 5, false},
+        {"disk, temporary", &MakeNew_SM_Separate_ForDisk, true, 5, false},
+        {"disk, permanent", &MakeNew_SM_Separate_ForDisk, false, 5, true},
+        {"disk tmp, 99,999", &MakeNew_SM_Separate_ForDisk_Tmp, false, 99999, false},
+        {"disk tmp, 100,000", &MakeNew_SM_Separate_ForDisk_Tmp, false, 100000, true},
+        {"disk not tmp, temporary table", &MakeNew_SM_Separate_ForDisk_NotTmp, true, 5, true},
+        {"RAM, 100,000", &MakeNew_SM_Separate_ForRam, false, 100000, false},
+        {"RAM tmp", &MakeNew_SM_Separate_ForRam_Tmp, false, 100000, false},
+        {"RAM not tmp", &MakeNew_SM_Separate_ForRam_NotTmp, true, 100000, false},
+    };
+    test::SortField* d = MakeField("d", kTypeDouble, false, true);
+    test::SortField* n = MakeField("n", kTypeLong, false, true);
+    for (Case const& c : cases) {
+        table->temporary = c.temporary;
+        Resize(c.records);
+        // Never the cell-reading kind, even for a field that could be one.
+        for (I_FieldEx* f : {static_cast<I_FieldEx*>(d), static_cast<I_FieldEx*>(n)}) {
+            smart_ptr<I_SM> sm(c.make(f));
+            ASSERT_TRUE(sm) << c.what;
+            EXPECT_TRUE(sm->get_HaveOwnStorage()) << c.what;
+            EXPECT_EQ(dynamic_cast<SM_OnFile*>(sm.get()) != nullptr, c.onFile) << c.what;
+            EXPECT_EQ(sm->get_ItemSize(), 4u) << c.what;
+            EXPECT_EQ(sm->get_ItemCount(), c.records) << c.what;
+        }
+    }
+    table->temporary = false;
+    d->sortStorage->index->put_Index2(nullptr);
+    n->sortStorage->index->put_Index2(nullptr);
+}
+
+// The reverse of a map: entry p holds the first record at position p.
+// Positions of the cell-reading kind are values; those past the record
+// count are left out.
+TEST_F(SortMap, ReverseHoldsTheFirstRecordOfEachPosition) {
+    test::SortField* d = MakeField("d", kTypeDouble, true, true);
+    test::SortField* u = MakeField("u", kTypeUShort, false, false);
+    Fill(d, {5, 9, 5, Cell(), 5});
+    Fill(u, {0, 7, 65535, 1, 2});
+    smart_ptr<ArraySet> built = Get_SM(d, true)->GetReverse();
+    ASSERT_TRUE(built);
+    ASSERT_EQ(built->get_Count(), 2u);
+    EXPECT_EQ(built->get_ItemAt(1), 1u);
+    EXPECT_EQ(built->get_ItemAt(2), 2u);
+    smart_ptr<ArraySet> cells = Get_SM(u, true)->GetReverse();
+    ASSERT_TRUE(cells);
+    ASSERT_EQ(cells->get_Count(), 2u);
+    EXPECT_EQ(cells->get_ItemAt(1), 4u);
+    EXPECT_EQ(cells->get_ItemAt(2), 5u);
+}
+
 TEST_F(SortMap, WithoutAnIndexThereIsNoMap) {
     test::SortField* d = MakeField("d", kTypeDouble, false, false);
     Fill(d, {1, 2});
