@@ -55,6 +55,7 @@ TableStorage_Separate::~TableStorage_Separate() {
 }
 
 void TableStorage_Separate::MakeNewDeleteMap() const {
+    mScanValid = false;
     if (mDeleteMap) return;
     smart_ptr<I_File> file =
         const_cast<TableStorage_Separate*>(this)->MakeNewFile(kEmbeded_Values, 0, mStorageType, false, false);
@@ -64,11 +65,13 @@ void TableStorage_Separate::MakeNewDeleteMap() const {
 }
 
 void TableStorage_Separate::DropDeleteMap() const {
+    mScanValid = false;
     mHeader.Attach(nullptr);
     mDeleteMap = nullptr;
 }
 
 void TableStorage_Separate::OnCreate() {
+    mScanValid = false;
     MakeNewDeleteMap();
     if (!mDeleteMap) return;
     mDeleteMap->Create();
@@ -167,6 +170,7 @@ RecID TableStorage_Separate::get_PhysicalRecordCount() const {
 }
 
 void TableStorage_Separate::put_RecordCount(RecID count) {
+    mScanValid = false;
     RecID last = 0;
     {
         StTableHeaderLocker header(mHeader, kZAccessWrite);
@@ -223,6 +227,7 @@ RecID TableStorage_Separate::PredictFreeRecord() { return FindFree(false); }
 RecID TableStorage_Separate::AllocateFreeRecord() { return FindFree(true); }
 
 void TableStorage_Separate::OnAddRecord(RecID id) {
+    mScanValid = false;
     {
         StTableHeaderLocker header(mHeader, kZAccessWrite);
         ++mHeader.RecordCount;
@@ -235,6 +240,7 @@ void TableStorage_Separate::OnAddRecord(RecID id) {
 }
 
 RecID TableStorage_Separate::OnDeleteRecord(RecID id) {
+    mScanValid = false;
     StTableHeaderLocker header(mHeader, kZAccessWrite);
     // A record that does not exist has nothing to delete; counting it would
     // put the header out of step with the bits.
@@ -254,6 +260,7 @@ RecID TableStorage_Separate::OnDeleteRecord(RecID id) {
 }
 
 void TableStorage_Separate::DeleteLastPhysicalRecord(RecID id) {
+    mScanValid = false;
     StTableHeaderLocker header(mHeader, kZAccessWrite);
     RecID previous = PrevSet(id);
     ForEachFieldStorage(EFieldWalk::kSetRecordCount, previous);
@@ -277,24 +284,28 @@ bool TableStorage_Separate::Bit(RecID id) const {
 }
 
 RecID TableStorage_Separate::NextSet(RecID after) const {
-    RecID bits = MapBits();
+    // A walk asks for the next record at every step: the last bytes of the
+    // map it looked at are kept, until the map changes.
+    if (!mScanValid) {
+        mScanBits = MapBits();
+        mScanLength = 0;
+        mScanValid = true;
+    }
+    RecID bits = mScanBits;
     if (after >= bits) return 0;
-    unsigned char chunk[kScanChunk];
     std::uint64_t index = after / 8;  // byte of slot after + 1
     std::uint64_t bytes = (static_cast<std::uint64_t>(bits) + 7) / 8;
     unsigned skip = after % 8;
-    // A walk's next record is most often in the next bytes: look at a few
-    // first, and read whole chunks only over a run of deleted slots.
-    std::uint32_t want = 8;
-    while (index < bytes) {
-        std::uint32_t n = static_cast<std::uint32_t>(std::min<std::uint64_t>(want, bytes - index));
-        want = kScanChunk;
-        mDeleteMap->Read(reinterpret_cast<char*>(chunk), kMapHeader + index, n);
-        for (std::uint32_t i = 0; i < n; ++i, ++index) {
-            unsigned value = chunk[i] & (0xFFu << skip) & 0xFFu;
-            skip = 0;
-            if (value) return static_cast<RecID>(index * 8 + std::countr_zero(value) + 1);
+    for (; index < bytes; ++index) {
+        if (index < mScanIndex || index >= mScanIndex + mScanLength) {
+            std::uint32_t n = static_cast<std::uint32_t>(std::min<std::uint64_t>(sizeof mScan, bytes - index));
+            mDeleteMap->Read(reinterpret_cast<char*>(mScan), kMapHeader + index, n);
+            mScanIndex = index;
+            mScanLength = n;
         }
+        unsigned value = mScan[index - mScanIndex] & (0xFFu << skip) & 0xFFu;
+        skip = 0;
+        if (value) return static_cast<RecID>(index * 8 + std::countr_zero(value) + 1);
     }
     return 0;
 }

@@ -108,6 +108,13 @@ private:
     bool mAppendFlag = false;
     // The navigation cursor: the record slot last stood on.
     RecID mCursor = 0;
+    // The map bytes NextSet read last (from byte mScanIndex) and the slot
+    // count they were read for; dropped whenever the map changes.
+    mutable bool mScanValid = false;
+    mutable RecID mScanBits = 0;
+    mutable std::uint64_t mScanIndex = 0;
+    mutable std::uint32_t mScanLength = 0;
+    mutable unsigned char mScan[64] = {};
 };
 
 }  // namespace orx
