@@ -1,5 +1,7 @@
 // Formula tasks over the records of a table, and column-wide data moves
 // between fields of different types.
+#include <random>
+
 #include "fields/convert_data.h"
 #include "fields/formulas.h"
 #include "tables/table_fixture.h"
@@ -177,6 +179,35 @@ TEST_F(TableTest, KeyValuesBecomeRecordIds) {
     for (bool on = rows->FirstRecord(); on; on = rows->NextRecord())
         got.push_back(ptr->get_IsNull() ? "null" : Get(ptr));
     EXPECT_EQ(got, (std::vector<std::string>{"3", "4", "null", "0", "1"}));
+}
+
+}  // namespace
+}  // namespace orx::test
+
+namespace orx::test {
+namespace {
+
+TEST_F(Formulas, RecordChangesKeepTheIndexInStep) {
+    std::mt19937 rng(3);
+    for (int round = 0; round < 200; ++round) {
+        RecID physical = t->get_PhysicalRecordCount();
+        RecID r = physical ? 1 + rng() % physical : 0;
+        switch (rng() % 3) {
+            case 0:
+                Put(a, std::to_string(rng() % 5).c_str());
+                t->AddRecord();
+                break;
+            case 1:
+                if (!r || !t->put_RecID(r)) break;
+                Put(a, std::to_string(rng() % 5).c_str());
+                t->UpdateRecord(0);
+                break;
+            default:
+                if (r && t->get_RecordExists(r)) t->DeleteRecord(r);
+                break;
+        }
+    }
+    ExpectIndexAgreesWithScan({0, 1, 2, 3, 4});
 }
 
 }  // namespace
