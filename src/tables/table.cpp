@@ -113,7 +113,8 @@ void Table::put_Name(String const& name) {
     bool same = caseSensitive ? name == mName : name.caseCompare(mName) == 0;
     if (same) return;
     CheckTableNameIsUnique(mDatabase, name);
-    if (write) schema->SetProperty(mSchemaObjectID, kProp_TableName, name, true);
+    // A table the schema holds no element of yet has nothing to rename there.
+    if (write && mSchemaObjectID != 0) schema->SetProperty(mSchemaObjectID, kProp_TableName, name, true);
     if (mDatabase) mDatabase->ChangeNameHashOf(this, name);
     mName = name;
 }
