@@ -14,11 +14,6 @@
 
 namespace orx {
 
-StDatabaseSerial::StDatabaseSerial(I_DatabaseEx const* db) {
-    if (db) mMutex = db->get_Mutex();
-    if (mMutex) mMutex->lock();
-}
-
 Table::Table(I_DatabaseEx* db) : mDatabase(db) { CommonInit2(); }
 
 Table::Table(I_DatabaseEx* db, String const& name, std::int32_t id, std::uint32_t kind, EStorageType storageType,
@@ -40,6 +35,7 @@ void Table::CommonInit2() {
     mCurrentClient = mDefaultClient;
     if (!mDatabase) return;
     mIdentsCaseSensitive = mDatabase->get_IdentsCaseSensitive();
+    mSerial = mDatabase->get_Mutex();
     mParent = static_cast<I_SchemaStorable*>(mDatabase->QueryInterface(I_SchemaStorable::kIID));
     if (mParent) {
         mSchema = mParent->get_Schema();
@@ -104,7 +100,7 @@ void Table::put_DbOpening(bool opening) {
 }
 
 void Table::put_Name(String const& name) {
-    StDatabaseSerial serial(mDatabase);
+    StDatabaseSerial serial(mSerial);
     I_Schema* schema = get_Schema();
     bool write = schema && schema->get_IsOpen() && !get_DbOpening() && !get_IsTemporary();
     if (write && schema->get_IsReadOnly()) throw xDBError(0x51503);
@@ -157,6 +153,7 @@ std::uint64_t Table::get_IndexSize() const {
 void Table::OnDatabaseDestroy() {
     mStorage = nullptr;
     mDatabase = nullptr;
+    mSerial = nullptr;
     mParent = nullptr;
     mSchema = nullptr;
 }

@@ -54,13 +54,15 @@ public:
 // Holds the database's serialisation for a scope (nothing without one).
 class StDatabaseSerial : noncopyable {
 public:
-    explicit StDatabaseSerial(I_DatabaseEx const* db);
+    explicit StDatabaseSerial(std::recursive_mutex* mutex) : mMutex(mutex) {
+        if (mMutex) mMutex->lock();
+    }
     ~StDatabaseSerial() {
         if (mMutex) mMutex->unlock();
     }
 
 private:
-    std::recursive_mutex* mMutex = nullptr;
+    std::recursive_mutex* mMutex;
 };
 
 class Table : public I_TableEx, public I_SchemaStorable, public Encryptable_Imp, noncopyable {
@@ -252,6 +254,7 @@ private:
     smart_ptr<Record_Imp> mRecord;
     RecordLocker mLocker;
     I_DatabaseEx* mDatabase = nullptr;  // the owner, not counted
+    std::recursive_mutex* mSerial = nullptr;  // the database's serialisation
     std::uint16_t mInternalFieldCount = 0;
     std::vector<smart_ptr<I_FieldEx>> mMethods;
     String mName;

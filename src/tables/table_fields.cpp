@@ -91,7 +91,7 @@ void Table::CheckReadOnlyForFieldChange() const {
 
 smart_ptr<I_FieldEx> Table::CreateField(String const& name, std::uint32_t type, std::uint16_t flags,
                                         smart_ptr<I_PropertyContainer> props) {
-    StDatabaseSerial serial(mDatabase);
+    StDatabaseSerial serial(mSerial);
     if (!isWellFormedName(name, false)) throw xFieldError(0x80502, name);
     bool internal = IsInternalType(type);
     if (!internal) CheckReadOnlyForFieldChange();
@@ -135,7 +135,7 @@ bool Table::get_HasDependedMethods(I_FieldEx const* field, bool indexedOnly) con
 
 void Table::DropField(I_FieldEx* field) {
     if (!field) return;
-    StDatabaseSerial serial(mDatabase);
+    StDatabaseSerial serial(mSerial);
     smart_ptr<I_FieldEx> keep(field);
     if (IsInternalType(field->get_Type())) throw xFieldError(0x80513, field->get_Name());
     CheckReadOnlyForFieldChange();

@@ -30,21 +30,21 @@ void Table::MakeCreateLock() {
 }
 
 LockResult Table::LockRecord(RecID id, std::uint8_t kind, std::uint16_t owner) {
-    StDatabaseSerial serial(mDatabase);
+    StDatabaseSerial serial(mSerial);
     MakeCreateLock();
     Count(7);
     return mLocker.LockRecord(id, kind, owner);
 }
 
 bool Table::UnlockRecord(RecID id, std::uint16_t owner) {
-    StDatabaseSerial serial(mDatabase);
+    StDatabaseSerial serial(mSerial);
     MakeCreateLock();
     Count(10);
     return mLocker.UnlockRecord(id, owner);
 }
 
 LockResult Table::LockSet(smart_ptr<Set> set, std::uint8_t kind, std::uint16_t owner, bool withPointed) {
-    StDatabaseSerial serial(mDatabase);
+    StDatabaseSerial serial(mSerial);
     MakeCreateLock();
     if (!set) set = SelectAllRecords();
     if (!set) return MakeLockFailure(this, 0);
@@ -58,7 +58,7 @@ LockResult Table::LockSet(smart_ptr<Set> set, std::uint8_t kind, std::uint16_t o
 }
 
 bool Table::UnlockSet(smart_ptr<Set> set, std::uint16_t owner, bool withPointed) {
-    StDatabaseSerial serial(mDatabase);
+    StDatabaseSerial serial(mSerial);
     MakeCreateLock();
     if (!set) set = SelectAllRecords();
     (void)withPointed;
@@ -67,7 +67,7 @@ bool Table::UnlockSet(smart_ptr<Set> set, std::uint16_t owner, bool withPointed)
 }
 
 LockResult Table::LockSet_Journal(smart_ptr<Set> set, std::uint8_t kind, std::uint16_t owner, LockJournal& journal) {
-    StDatabaseSerial serial(mDatabase);
+    StDatabaseSerial serial(mSerial);
     MakeCreateLock();
     if (!set) set = SelectAllRecords();
     if (!set) return MakeLockFailure(this, 0);
@@ -76,7 +76,7 @@ LockResult Table::LockSet_Journal(smart_ptr<Set> set, std::uint8_t kind, std::ui
 }
 
 void Table::UndoLocks(LockJournal const& journal, std::uint16_t owner, bool restore) {
-    StDatabaseSerial serial(mDatabase);
+    StDatabaseSerial serial(mSerial);
     if (!HasCurrentLockFile()) return;
     if (restore) {
         mLocker.Restore(journal);
@@ -86,30 +86,30 @@ void Table::UndoLocks(LockJournal const& journal, std::uint16_t owner, bool rest
 }
 
 smart_ptr<Set> Table::get_Locked_Set(smart_ptr<Set> set, std::uint8_t kind, std::uint16_t owner) {
-    StDatabaseSerial serial(mDatabase);
+    StDatabaseSerial serial(mSerial);
     if (!HasCurrentLockFile()) return nullptr;
     return mLocker.get_Locked_Set(set.get(), kind, owner);
 }
 
 std::uint8_t Table::get_LockType(RecID id) {
-    StDatabaseSerial serial(mDatabase);
+    StDatabaseSerial serial(mSerial);
     return HasCurrentLockFile() ? mLocker.get_LockType(id) : 0;
 }
 
 bool Table::CanModifyRecord(RecID id) {
-    StDatabaseSerial serial(mDatabase);
+    StDatabaseSerial serial(mSerial);
     MakeCreateLock();
     return mLocker.CanModifyRecord(id, get_IsReadOnlyStorage());
 }
 
 bool Table::CanModifyRecordAs(RecID id, std::uint16_t owner) {
-    StDatabaseSerial serial(mDatabase);
+    StDatabaseSerial serial(mSerial);
     MakeCreateLock();
     return mLocker.CanModifyRecord(id, get_IsReadOnlyStorage(), owner);
 }
 
 bool Table::HasLockedRecords() {
-    StDatabaseSerial serial(mDatabase);
+    StDatabaseSerial serial(mSerial);
     return HasCurrentLockFile() && mLocker.get_LockFile()->HasLockedRecords();
 }
 

@@ -12,14 +12,14 @@ void Table::CheckRecordExistsEx(RecID id) const {
 }
 
 bool Table::get_BOF() const {
-    StDatabaseSerial serial(mDatabase);
+    StDatabaseSerial serial(mSerial);
     if (get_RecordCount() == 0) return true;
     mCursorMoved = true;
     return get_RecID() == mStorage->First();
 }
 
 bool Table::get_EOF() const {
-    StDatabaseSerial serial(mDatabase);
+    StDatabaseSerial serial(mSerial);
     if (get_RecordCount() == 0) return true;
     mCursorMoved = true;
     return get_RecID() == mStorage->Last();
@@ -37,7 +37,7 @@ void Table::ReadRecord(FieldArray const* fields) {
 }
 
 bool Table::FirstRecord_ex(FieldArray const* fields) {
-    StDatabaseSerial serial(mDatabase);
+    StDatabaseSerial serial(mSerial);
     if (get_RecordCount() == 0) {
         if (mRecord) mRecord->put_RecID(0);
         return false;
@@ -51,7 +51,7 @@ bool Table::FirstRecord_ex(FieldArray const* fields) {
 }
 
 bool Table::LastRecord_ex(FieldArray const* fields) {
-    StDatabaseSerial serial(mDatabase);
+    StDatabaseSerial serial(mSerial);
     if (get_RecordCount() == 0) {
         if (mRecord) mRecord->put_RecID(0);
         return false;
@@ -65,7 +65,7 @@ bool Table::LastRecord_ex(FieldArray const* fields) {
 }
 
 bool Table::NextRecord_ex(FieldArray const* fields) {
-    StDatabaseSerial serial(mDatabase);
+    StDatabaseSerial serial(mSerial);
     // Past the last slot the storage finds nothing and the walk stays: the
     // storage answers that from its map, without a read of its header on
     // every step.
@@ -79,7 +79,7 @@ bool Table::NextRecord_ex(FieldArray const* fields) {
 }
 
 bool Table::PrevRecord_ex(FieldArray const* fields) {
-    StDatabaseSerial serial(mDatabase);
+    StDatabaseSerial serial(mSerial);
     if (get_RecID() < 2) return false;
     SyncStorageCursor();
     RecID r = mStorage->Prev();
@@ -90,7 +90,7 @@ bool Table::PrevRecord_ex(FieldArray const* fields) {
 }
 
 bool Table::put_RecID_ex(RecID id, FieldArray const* fields) {
-    StDatabaseSerial serial(mDatabase);
+    StDatabaseSerial serial(mSerial);
     if (!mRecord) return false;
     if (id == 0) {
         mRecord->put_RecID(0);
@@ -113,7 +113,7 @@ void Table::SetBlank(std::uint32_t access) {
 }
 
 smart_ptr<BitSet> Table::SelectAllRecords() const {
-    StDatabaseSerial serial(mDatabase);
+    StDatabaseSerial serial(mSerial);
     if (!mStorage) return nullptr;
     smart_ptr<BitSet> all = mStorage->SelectAllRecords();
     return all ? all : smart_ptr<BitSet>(new BitSet(get_PhysicalRecordCount()));
@@ -122,7 +122,7 @@ smart_ptr<BitSet> Table::SelectAllRecords() const {
 smart_ptr<BitSet> Table::SelectNoneRecords() const { return smart_ptr<BitSet>(new BitSet(get_PhysicalRecordCount())); }
 
 smart_ptr<BitSet> Table::InvertSelection_WithExplain(smart_ptr<BitSet> set, Node_Explain* explain) const {
-    StDatabaseSerial serial(mDatabase);
+    StDatabaseSerial serial(mSerial);
     Node_Explain* child = explain ? explain->MakeNewChild() : nullptr;
     if (child) {
         child->put_Target(String("Table"));

@@ -26,7 +26,7 @@ RecID Table::CheckRecordChange(RecID id) const {
 }
 
 RecID Table::AddRecord() {
-    StDatabaseSerial serial(mDatabase);
+    StDatabaseSerial serial(mSerial);
     if (!mStorage || !mRecord || !mStorage->get_IsOpen()) throw xOSFileError(0x59505);
     CheckEncryptionKey_();
     if (mStorage->get_IsReadOnly()) throw xDBError(0x51503);
@@ -54,7 +54,7 @@ RecID Table::AddRecord() {
 }
 
 void Table::UpdateRecord(RecID id) {
-    StDatabaseSerial serial(mDatabase);
+    StDatabaseSerial serial(mSerial);
     if (!mStorage || !mRecord) return;
     id = CheckRecordChange(id);
     std::uint16_t count = get_FieldCount();
@@ -74,7 +74,7 @@ void Table::UpdateRecord(RecID id) {
 }
 
 void Table::DeleteRecord(RecID id) {
-    StDatabaseSerial serial(mDatabase);
+    StDatabaseSerial serial(mSerial);
     if (!mStorage || !mRecord) return;
     id = CheckRecordChange(id);
     std::uint16_t count = get_FieldCount();
@@ -106,13 +106,13 @@ void Table::SetCurrentClientData() {
 }
 
 RecID Table::get_LastInserted_RecID() {
-    StDatabaseSerial serial(mDatabase);
+    StDatabaseSerial serial(mSerial);
     SetCurrentClientData();
     return mCurrentClient->mRecID;
 }
 
 void Table::OnClientDestroy(std::uintptr_t clientKey) {
-    StDatabaseSerial serial(mDatabase);
+    StDatabaseSerial serial(mSerial);
     mClients.erase(clientKey);
     mLastClientKey = 0;
 }

@@ -46,7 +46,7 @@ std::int32_t Table::GetNextKeyValueID(bool temporary) {
 }
 
 smart_ptr<I_KeyValue> Table::CreateKeyValue(String const& name, std::uint64_t flags) {
-    StDatabaseSerial serial(mDatabase);
+    StDatabaseSerial serial(mSerial);
     if (!isWellFormedName(name, false)) throw xKeyValueError(0x69501, name);
     if (mDatabase && mDatabase->get_IsOpen() && mDatabase->get_IsReadOnly()) throw xDBError(0x51503);
     {
@@ -82,7 +82,7 @@ smart_ptr<I_KeyValue> Table::CreateKeyValue(String const& name, std::uint64_t fl
 
 void Table::DropKeyValue(I_KeyValue* store) {
     if (!store) return;
-    StDatabaseSerial serial(mDatabase);
+    StDatabaseSerial serial(mSerial);
     if (mDatabase && mDatabase->get_IsOpen() && mDatabase->get_IsReadOnly()) throw xDBError(0x51503);
     switch (store->get_Kind()) {
         case kKeyValue_ForDatabase: throw xFeatureError(0xA000, String("Drop KeyValue_ForDatabase"));
@@ -108,7 +108,7 @@ void Table::DropKeyValue(I_KeyValue* store) {
 }
 
 void Table::RemoveAllKeyValues() {
-    StDatabaseSerial serial(mDatabase);
+    StDatabaseSerial serial(mSerial);
     for (std::size_t i = mKeyValues.size(); i > 0; --i) DropKeyValue(mKeyValues[i - 1].get());
 }
 
@@ -160,7 +160,7 @@ void Table::CheckTrigger(I_Trigger* trigger) const {
 
 void Table::RegisterTrigger(I_Trigger* trigger) {
     if (!trigger) return;
-    StDatabaseSerial serial(mDatabase);
+    StDatabaseSerial serial(mSerial);
     for (std::uint16_t bit : {kTriggerInsert, kTriggerUpdate, kTriggerDelete}) {
         if (!(trigger->get_TriggerEvents() & bit)) continue;
         int slot = TriggerSlot(bit, trigger->get_TriggerTime(), trigger->get_ForEachRow());
@@ -170,7 +170,7 @@ void Table::RegisterTrigger(I_Trigger* trigger) {
 
 void Table::UnRegisterTrigger(I_Trigger* trigger) {
     if (!trigger) return;
-    StDatabaseSerial serial(mDatabase);
+    StDatabaseSerial serial(mSerial);
     for (auto& slot : mTriggers)
         if (slot == trigger) slot = nullptr;
 }
