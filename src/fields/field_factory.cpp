@@ -1,6 +1,7 @@
 #include "fields/field_factory.h"
 
 #include "fields/approximate_fields.h"
+#include "fields/blob_field.h"
 #include "fields/boolean_field.h"
 #include "fields/date_time_fields.h"
 #include "fields/numeric_fields.h"
@@ -55,6 +56,7 @@ smart_ptr<I_FieldEx> MakeNewField(String const& name, std::uint32_t typeCode) {
         case kTypeString: return Make<ZString>(name);
         case kTypeVarChar: return Make<ZVarChar>(name);
         case kTypeText: return Make<ZText>(name);
+        case kTypeBLOB: return Make<ZBlob>(name);
         default:
             // The string, binary, BLOB, floating-point, boolean, enumeration,
             // variant and array classes come with their own value classes.

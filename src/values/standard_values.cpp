@@ -1,10 +1,12 @@
 // The makers of the numeric and raw value classes for the value factory.
 #include "values/value_approximate.h"
+#include "values/value_blob.h"
 #include "values/value_date_time.h"
 #include "values/value_numeric.h"
 #include "values/value_numeric_nullable.h"
 #include "values/value_raw.h"
 #include "zshared/value_factory.h"
+#include "zshared/value_string.h"
 
 namespace orx::internal {
 
@@ -27,6 +29,12 @@ smart_ptr<I_Value> MakeRaw(std::uint32_t, std::uint32_t inFlags, void*, void*) {
     return smart_ptr<I_Value>(new Value_Raw_T<std::uint8_t, kCode>(0, kExtra));
 }
 
+smart_ptr<I_Value> MakeBlob(std::uint32_t, std::uint32_t, void*, void*) { return smart_ptr<I_Value>(new Value_blob()); }
+
+smart_ptr<I_Value> MakeText(std::uint32_t, std::uint32_t inFlags, void*, void*) {
+    return CreateValue_Text(inFlags, nullptr, false);
+}
+
 }  // namespace
 
 void RegisterStandardValues() {
@@ -44,6 +52,8 @@ void RegisterStandardValues() {
     RegisterValueMaker(kTypeFixedBinary, MakeRaw<kTypeFixedBinary>);
     RegisterValueMaker(kTypeVarBinary, MakeRaw<kTypeVarBinary>);
     RegisterValueMaker(kTypePicture, MakeRaw<kTypePicture>);
+    RegisterValueMaker(kTypeBLOB, MakeBlob);
+    RegisterValueMaker(kTypeText, MakeText);
     RegisterApproximateValues();
     RegisterDateTimeValues();
 }

@@ -40,6 +40,28 @@ public:
     explicit Prop_MaxLen(long long length) : Prop_Simple(String("maxLen"), length) {}
 };
 
+// The segment size of a BLOB-like field (name "segmentSize").
+class Prop_SegmentSize : public Prop_Simple {
+public:
+    explicit Prop_SegmentSize(long long size) : Prop_Simple(String("segmentSize"), size) {}
+};
+
+// The item type and item count of an array field.
+class Prop_ArrayItemType : public Prop_Simple {
+public:
+    explicit Prop_ArrayItemType(long long type) : Prop_Simple(String("arrayitemtype"), type) {}
+};
+class Prop_ArrayItemCount : public Prop_Simple {
+public:
+    explicit Prop_ArrayItemCount(long long count) : Prop_Simple(String("arrayitemcount"), count) {}
+};
+
+// The enumeration type of an enumeration field (name "EnumType").
+class Prop_EnumType : public Prop_Simple {
+public:
+    explicit Prop_EnumType(smart_ptr<I_Unknown> type) : Prop_Simple(String("EnumType"), std::move(type)) {}
+};
+
 class PropertyContainer : public I_PropertyContainer {
     ORX_IMPLEMENT_REFCOUNT
 public:

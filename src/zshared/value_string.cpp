@@ -329,6 +329,11 @@ smart_ptr<I_Value> CreateValue_String(std::uint32_t flags, std::uint32_t maxLeng
     v->put_IsRemote(remote);
     return v;
 }
+smart_ptr<I_Value> CreateValue_Text(std::uint32_t flags, I_Localizable* localizable, bool remote) {
+    smart_ptr<I_Value> v(new Value_string(24, kTextMaxChars, localizable, (flags & kValueNullable) != 0));
+    v->put_IsRemote(remote);
+    return v;
+}
 }  // namespace internal
 
 }  // namespace orx

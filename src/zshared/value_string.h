@@ -167,6 +167,11 @@ namespace internal {
 // for CreateValue (kValueNullable).
 smart_ptr<I_Value> CreateValue_String(std::uint32_t flags, std::uint32_t maxLength, I_Localizable* localizable,
                                       bool remote);
+// The longest text of a text value (type 24): as many units as 32 bits of
+// bytes can count.
+inline constexpr std::uint32_t kTextMaxChars = 0x7FFFFFFE;
+// A new text value (type 24) without a length limit.
+smart_ptr<I_Value> CreateValue_Text(std::uint32_t flags, I_Localizable* localizable, bool remote);
 }  // namespace internal
 
 }  // namespace orx
