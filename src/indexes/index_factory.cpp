@@ -17,15 +17,20 @@ smart_ptr<I_Index> CreateIndex(std::uint32_t kind, smart_ptr<I_FieldEx> field, s
                                I_Converter* converter) {
     // The index clones the key value and never changes the one it is given.
     smart_ptr<I_Value> key(const_cast<I_Value*>(value.get()));
+    smart_ptr<I_Index> made;
     switch (kind) {
         case kIndexKindUnique:
-            return CreateIndex_Unique(key, std::move(file), id, name);
+            made = CreateIndex_Unique(key, std::move(file), id, name);
+            break;
         case kIndexKindNotUnique:
-            return CreateIndex_NotUnique(key, std::move(file), id, name);
+            made = CreateIndex_NotUnique(key, std::move(file), id, name);
+            break;
         case kIndexKindWithOrder:
-            return CreateIndex_NotUnique_WithOrder(key, std::move(file), id, name);
+            made = CreateIndex_NotUnique_WithOrder(key, std::move(file), id, name);
+            break;
         case kIndexKindByte:
-            return CreateIndex_Byte(key, std::move(file), id, name);
+            made = CreateIndex_Byte(key, std::move(file), id, name);
+            break;
         case kIndexKindHash:
         case kIndexKindHashUnique:
             return CreateIndex_Hash(key, field.get(), std::move(file), id, name, kind == kIndexKindHashUnique);
@@ -36,6 +41,8 @@ smart_ptr<I_Index> CreateIndex(std::uint32_t kind, smart_ptr<I_FieldEx> field, s
         default:
             return nullptr;
     }
+    if (auto* imp = dynamic_cast<Index_Imp*>(made.get())) imp->put_FieldEx(field.get());
+    return made;
 }
 
 smart_ptr<I_Index> CreateCompoundIndex(bool unique, smart_ptr<I_ValueCompound> key,

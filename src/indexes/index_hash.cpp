@@ -46,8 +46,8 @@ private:
 Index_Hash::Index_Hash(smart_ptr<I_Value> columnValue, I_FieldEx* field, smart_ptr<I_File> file, std::int32_t id,
                        String name, bool unique)
     : Index_NotUnique(smart_ptr<I_Value>(new Value_ulong()), std::move(file), id, std::move(name)),
-      mIsUnique(unique),
-      mField(field) {
+      mIsUnique(unique) {
+    put_FieldEx(field);
     if (!columnValue) throw xIndexError(kErrNoKey, "a hash index needs the value of its column");
     mColumnValue = columnValue->Clone(true);
     mScratchValue = mColumnValue->Clone(true);

@@ -86,7 +86,6 @@ private:
 
     smart_ptr<I_Value> mColumnValue;
     bool mIsUnique;
-    I_FieldEx* mField;
     smart_ptr<I_Value> mScratchValue;
     I_Value const* mSearchValue = nullptr;
     // The dump walks the pages with the plain iterator.

@@ -83,6 +83,12 @@ public:
     // Walks the pages from the first; a page takes what it can of the pages
     // after it, and the walk moves on when it takes nothing more.
     void Compact() override;
+    // The indexed field of a single-field index (not owned: the field's
+    // storage owns the index); indexes over several fields answer theirs.
+    void put_FieldEx(I_FieldEx* field) noexcept { mField = field; }
+    std::uint32_t get_FieldCount() const override { return mField ? 1 : 0; }
+    I_FieldEx* get_FieldEx(std::uint32_t n) const override { return n == 0 ? nullptr : mField; }
+    bool get_DependOn(I_FieldEx const* field) const override { return field && field == mField; }
 
     void AddPair(I_Value const* value, RecID recID) override;
     bool AddPair_on_locked(I_Value const* value, RecID recID) override;
@@ -245,6 +251,7 @@ protected:
     smart_ptr<I_SM> mIndex2;
     bool mIsStandalone = false;
     smart_ptr<I_SchemaStorable> mSchemaWorker;
+    I_FieldEx* mField = nullptr;
 
 private:
     // After a pair change: keeps the sort map only when it survives it.

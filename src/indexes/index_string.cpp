@@ -581,7 +581,9 @@ smart_ptr<I_Index> CreateIndex_NotUnique_String(smart_ptr<I_Value> value, I_Fiel
                                                 bool unique, I_Converter* converter) {
     auto* index = new Index_String(std::move(value), std::move(file), id, std::move(name), style, unique, converter);
     smart_ptr<I_Index> result(index);
-    index->put_Field(field);
+    // The field's stored texts settle a prefix search where one key stands
+    // for several texts.
+    index->put_FieldEx(field);
     return result;
 }
 

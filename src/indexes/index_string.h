@@ -58,9 +58,6 @@ public:
 
     std::uint32_t get_MaxPairsOnPage() const noexcept override { return (kIndexPageSize - 4 - 4) / 4; }
     I_Localizable* get_Localizable() const noexcept { return mLocalizable; }
-    // The field (not owned) whose stored texts settle a prefix search where
-    // one key stands for several texts; null for an index of its own.
-    void put_Field(I_FieldEx* field) noexcept { mField = field; }
     // Keys are kept in the converter's encoding.
     bool get_HasConverter() const noexcept { return mStringValue && mStringValue->get_IndexConverter(); }
 
@@ -89,7 +86,6 @@ private:
     Value_string* mStringValue = nullptr;
     I_Localizable* mLocalizable = nullptr;
     std::unique_ptr<IndexWordRules> mRules;
-    I_FieldEx* mField = nullptr;
 };
 
 // Kinds 4 (not unique) and 5 (unique) of the index factory.

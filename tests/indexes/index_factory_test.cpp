@@ -4,6 +4,7 @@
 // refused with the kind's own error.
 #include <gtest/gtest.h>
 
+#include "fields/field_imp.h"
 #include "indexes/index_factory.h"
 #include "indexes/index_harness.h"
 #include "kernel/exceptions.h"
@@ -103,14 +104,29 @@ public:
     bool OnRecordAdd(RecID, bool, RecID) override { return false; }
 };
 
+class NamedField : public Field_Imp {
+    ORX_FIELD_UNKNOWN
+public:
+    NamedField() : Field_Imp(String(u"f")) {}
+};
+
 // What every index answers of itself, kind by kind.
 TEST(IndexFactory, EveryKindAnswersTheCommonQuestions) {
     Cache cache{64 * 4096, 4096, Cache::kMain};
+    smart_ptr<NamedField> field(new NamedField), other(new NamedField);
     for (std::uint32_t kind = kIndexKindByte; kind <= kIndexKindWithOrder; ++kind) {
         smart_ptr<I_File> file = CachedMemoryFile(cache);
         smart_ptr<I_Value> key = test::MakeKey(kind == kIndexKindByte ? kTypeByte : kTypeLong, 0);
-        smart_ptr<I_Index> index = CreateIndex(kind, nullptr, key, file, 1, String(u"x"), nullptr, nullptr);
+        smart_ptr<I_Index> index = CreateIndex(kind, smart_ptr<I_FieldEx>(field.get()), key, file, 1, String(u"x"),
+                                               nullptr, nullptr);
         ASSERT_TRUE(index) << kind;
+        // A single-field index names its field for any position from 1.
+        EXPECT_EQ(index->get_FieldCount(), 1u) << kind;
+        EXPECT_EQ(index->get_FieldEx(0), nullptr) << kind;
+        EXPECT_EQ(index->get_FieldEx(1), field.get()) << kind;
+        EXPECT_EQ(index->get_FieldEx(5), field.get()) << kind;
+        EXPECT_TRUE(index->get_DependOn(field.get())) << kind;
+        EXPECT_FALSE(index->get_DependOn(other.get())) << kind;
         index->Create();
         index->AddPair(test::MakeKey(key->get_Type(), 5).get(), 1);
         bool hashed = kind == kIndexKindHash || kind == kIndexKindHashUnique;
