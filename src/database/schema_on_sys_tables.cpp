@@ -182,6 +182,9 @@ std::uint32_t Schema_OnSysTables::Create_ChildElements_Instances(I_SchemaStorabl
             child->put_SchemaObjectID(id);
             child->ReadFromSchema();
         } catch (xException const& e) {
+            // An object the host declared in code that does not fit the file
+            // ends the open: skipping it would leave the host's object detached.
+            if (child && child->get_IsStatic()) throw;
             LogWarning("Exception catched during read of system tables.\n", e.get_ErrorString());
             // Nothing half-made stays registered.
             if (child) object.ForgetFailedChild(child.get());
