@@ -79,6 +79,8 @@ public:
     bool CheckRollback() override;
     bool get_IsRestored() const override { return mIsRestored; }
     bool Diagnose(smart_ptr<I_OStream> stream, EVerboseLevel level) override;
+    // Rebuilds every index, the system tables' first, then flushes.
+    void Reindex();
     void DestroyApplicationDomain() override;
 
     // ---- tables ----

@@ -8,6 +8,7 @@
 #include "database/schema_on_sys_tables.h"
 #include "kernel/client_context.h"
 #include "kernel/exceptions.h"
+#include "fields/i_field_ex.h"
 #include "kernel/logs.h"
 #include "storage/i_table_storage.h"
 #include "storage/journal/db_storage_journal.h"
@@ -321,12 +322,18 @@ void Database_imp::Open_imp() {
             mJournal = Open_RB_Journal(*mJournalOwner, restored);
         }
         mIsRestored = restored;
-        if (restored) mStorage->DoAfterRollback();
+        bool indexesRemade = false;
+        if (restored) {
+            mStorage->DoAfterRollback();
+            // Its indexes are built again as their fields open.
+            indexesRemade = mStorage->RecreateIndexVolume();
+        }
         if (mStorageType != kStorage_RAM) {
             OpenSchema();
             mSchemaObjectID = 1;
             CheckFileFormatAndReadSchema();
             if (restored) {
+                if (!indexesRemade) Reindex();
                 bool sound = Diagnose(nullptr, kVerbose_Low);
                 LogWarning(sound ? "Rollback from journal is SUCCESSFUL."
                                  : "Rollback from journal is SUCCESSFUL but db diagnose failed.",
@@ -438,6 +445,19 @@ void Database_imp::DestroyApplicationDomain() {
         mTables.erase(mTables.begin() + static_cast<std::ptrdiff_t>(i));
         t->OnDatabaseDestroy();
     }
+}
+
+void Database_imp::Reindex() {
+    std::lock_guard lock(mMutex);
+    if (!mStorage->get_IsOpen()) {
+        LogWarning("Can not reindex closed database :", get_Name());
+        return;
+    }
+    for (auto const* list : {&mSysTables, &mTables})
+        for (auto const& t : *list)
+            for (std::uint16_t i = 1, n = t->get_FieldCount(); i <= n; ++i)
+                if (I_FieldEx* f = t->get_FieldEx(i); f && f->get_Indexed()) f->Reindex();
+    Flush();
 }
 
 bool Database_imp::Diagnose(smart_ptr<I_OStream> stream, EVerboseLevel level) {

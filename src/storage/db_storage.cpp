@@ -263,6 +263,20 @@ void DbStorage::Open() {
     }
 }
 
+bool DbStorage::RecreateIndexVolume() {
+    if (get_IsAliased(kSlotIndexes)) return false;
+    I_Volume* v = mVolumes[kSlotIndexes].get();
+    if (!v || !v->get_IsOpen()) return false;
+    std::uint32_t segmentSize = v->get_SegmentSize();
+    bool bigEndian = mVolumes[kSlotDescription]->get_Header()->get_BigEndian();
+    v->Close();
+    v->ThrowOut();
+    v->put_SegmentSize(segmentSize);
+    v->put_BigEndian(bigEndian);
+    v->Create();
+    return true;
+}
+
 void DbStorage::OpenVolumes() {
     bool bigEndian = mVolumes[kSlotDescription]->get_Header()->get_BigEndian();
     // Taking over the description file's creator code needs per-file

@@ -65,6 +65,11 @@ public:
 
     void FlushVolumes();
     void DoAfterRollback();
+    // The journal leaves out an index volume with a file of its own, so
+    // after a restore it may disagree with the restored data; it holds only
+    // what the indexes are rebuilt from, and is made anew (before any index
+    // is opened). False when the indexes share a journalled volume.
+    bool RecreateIndexVolume();
     void SetReadingSchemaNoExceptionMode(bool on);
 
     DatabaseHeader& get_Header() { return *mHeader; }

@@ -389,7 +389,8 @@ void FldStorage::ThrowOutIndexFile() {
     mIndex->ThrowOutIndex2(mField);
     if (I_LogicalFile* f = IndexLogicalFile(mIndex.get())) {
         if (f->get_IsOpen()) f->Close();
-        f->ThrowOut();
+        // A file that is gone (its volume made anew) has nothing to delete.
+        if (f->get_Exists()) f->ThrowOut();
     }
     mIndex = nullptr;
 }

@@ -1,0 +1,161 @@
+// Crash safety of a whole database: a child process creates tables, writes
+// records and flushes, step after step, and the fault-injecting OS table
+// ends it at a chosen write, truncate or sync inside one of the flushes.
+// The parent reopens: the database holds exactly what the last completed
+// flush wrote, a restore from the journal says so (get_IsRestored and the
+// log line), and the storage diagnose passes.
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <fstream>
+
+#include "database/database_fixture.h"
+#include "kernel/logs.h"
+#include "zshared/string_stream.h"
+#include "support/file_system_faults.h"
+
+namespace orx::test {
+namespace {
+
+constexpr int kSteps = 3;
+#ifdef ZK_SANITIZED
+constexpr int kPointsPerFlush = 4;
+#else
+constexpr int kPointsPerFlush = 15;
+#endif
+
+std::string Value(int step, int record) { return "v" + std::to_string(step) + "_" + std::to_string(record); }
+
+class DatabaseCrash : public DatabaseTest {
+protected:
+    std::string Marker() const { return (folder.path() / "flushed").string(); }
+    std::string Counts() const { return (folder.path() / "counts").string(); }
+
+    // The workload; records the changing-call count at the end of each flush.
+    void Workload(FaultPlan const& plan, bool record) {
+        // The kernel was started before the fork.
+        InstallFaultInjection(plan);
+        smart_ptr<I_Database> db = NewDatabase();
+        db->Create();
+        std::ofstream(Marker()) << 0;
+        std::ofstream counts;
+        if (record) counts.open(Counts());
+        if (record) counts << GetFaultCallCount() << std::endl;
+        for (int step = 1; step <= kSteps; ++step) {
+            smart_ptr<I_TableEx> t = db->CreateTable(String("T") << step);
+            AddField(t.get(), "n", kTypeLong, kFieldIndexed);
+            AddField(t.get(), "s", kTypeVarChar);
+            for (int r = 1; r <= 20 * step; ++r) {
+                t->SetBlank(kValueAccessNew);
+                Put(t.get(), "n", std::to_string(r));
+                Put(t.get(), "s", Value(step, r));
+                t->AddRecord();
+            }
+            if (step > 1) {
+                // Earlier data changes too: the journal must bring it back.
+                smart_ptr<I_TableEx> first = db->get_Table(String("T1"));
+                first->put_RecID(1);
+                Put(first.get(), "s", Value(step, 0));
+                first->UpdateRecord(1);
+            }
+            db->Flush();
+            std::ofstream(Marker()) << step;
+            if (record) counts << GetFaultCallCount() << std::endl;
+        }
+        db = nullptr;
+        ::_exit(0);
+    }
+
+    int RunChild(FaultPlan const& plan, bool record) {
+        pid_t pid = ::fork();
+        if (pid == 0) {
+            try {
+                Workload(plan, record);
+            } catch (...) {
+                ::_exit(2);
+            }
+            ::_exit(0);
+        }
+        int status = 0;
+        ::waitpid(pid, &status, 0);
+        return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    }
+
+    static int ReadInt(std::string const& path) {
+        int n = -1;
+        std::ifstream(path) >> n;
+        return n;
+    }
+
+    // The database as the last completed flush left it.
+    void ExpectFlushedState(I_Database& db, int flushed) {
+        ASSERT_EQ(static_cast<int>(db.get_TableCount()), flushed);
+        for (int step = 1; step <= flushed; ++step) {
+            smart_ptr<I_TableEx> t = db.get_Table(String("T") << step);
+            ASSERT_TRUE(t) << step;
+            ASSERT_EQ(static_cast<int>(t->get_RecordCount()), 20 * step);
+            for (int r = 1; r <= 20 * step; ++r) {
+                ASSERT_TRUE(t->put_RecID(r));
+                std::string expected = step == 1 && r == 1 && flushed > 1 ? Value(flushed, 0) : Value(step, r);
+                ASSERT_EQ(Get(t.get(), "s"), expected) << step << "/" << r;
+            }
+        }
+    }
+};
+
+TEST_F(DatabaseCrash, EveryFlushStepReopensToTheLastCompletedFlush) {
+    FaultPlan count;
+    count.fakeSync = true;
+    ASSERT_EQ(RunChild(count, true), 0);
+    std::vector<std::uint64_t> ends;
+    {
+        std::ifstream in(Counts());
+        for (std::uint64_t n; in >> n;) ends.push_back(n);
+    }
+    ASSERT_EQ(ends.size(), static_cast<std::size_t>(kSteps + 1));
+    int restoredRuns = 0, runs = 0;
+    for (int step = 1; step <= kSteps; ++step) {
+        std::uint64_t from = ends[step - 1] + 1, to = ends[step];
+        // Points spread over the flush, its first and last calls included.
+        std::vector<std::uint64_t> points;
+        int const kPoints = kPointsPerFlush;
+        for (int i = 0; i < kPoints; ++i) points.push_back(from + (to - from) * i / (kPoints - 1));
+        for (std::uint64_t at : points) {
+            for (auto const& e : std::filesystem::directory_iterator(folder.path())) std::filesystem::remove_all(e);
+            FaultPlan plan;
+            plan.failAt = at;
+            plan.fakeSync = true;
+            ASSERT_EQ(RunChild(plan, false), plan.exitCode) << "call " << at;
+            int flushed = ReadInt(Marker());
+            ASSERT_GE(flushed, step - 1);
+            gWarnings = LogArrayPtr(new LogArray(0, kNotOwnItems));
+            smart_ptr<I_Database> db = NewDatabase();
+            ASSERT_NO_THROW(db->Open()) << "call " << at;
+            LogArrayPtr warnings = gWarnings;
+            gWarnings = nullptr;
+            ++runs;
+            if (db->get_IsRestored()) {
+                ++restoredRuns;
+                bool logged = false;
+                for (std::uint32_t i = 1; i <= warnings->get_Count(); ++i)
+                    logged |= warnings->get_ItemAt(i).toUtf8().find("Rollback from journal is SUCCESSFUL. :") == 0;
+                EXPECT_TRUE(logged) << "call " << at;
+            }
+            // The last call of a flush syncs its end mark, which is already
+            // written: a kill there may find the flush complete.
+            if (at == to && static_cast<int>(db->get_TableCount()) == step) flushed = step;
+            ExpectFlushedState(*db, flushed);
+            {
+                smart_ptr<String_Stream> report(new String_Stream);
+                bool ok = db->Diagnose(smart_ptr<I_OStream>(report.get()), kVerbose_High);
+                EXPECT_TRUE(ok) << "call " << at << "\n" << report->get_String().toUtf8();
+            }
+            db->Close();
+        }
+    }
+    EXPECT_GT(restoredRuns, 0);
+    EXPECT_GT(runs, restoredRuns);  // a kill before the first page copy restores nothing
+}
+
+}  // namespace
+}  // namespace orx::test
