@@ -13,7 +13,7 @@ PACKAGES := cmake ninja-build g++ libicu-dev libexpat1-dev zlib1g-dev \
 # Tests that exercise threads; they also run under ThreadSanitizer.
 TSAN_TESTS ?= Task|Log|ClientContext|Tls|Statistics|ArrayRefCount|Blowfish|RecordSorter|ThreadedSort|IndexBuild|TableThreads|DatabaseThreadedOpen
 
-.PHONY: all deps build test test-asan test-tsan bench clean
+.PHONY: all deps build test test-asan test-tsan bench run clean
 
 all: build
 
@@ -48,6 +48,9 @@ test-tsan: deps
 	cmake --build $(BUILD_TSAN) -j $(JOBS)
 	cd $(BUILD_TSAN) && TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1" \
 	  ctest --output-on-failure -j $(JOBS) -R '$(TSAN_TESTS)'
+
+run: build
+	$(BUILD)/examples/example_hello_database build/hello.zdb
 
 bench: build
 	@for b in $(BUILD)/bench/bench_*; do echo "== $$b"; $$b --benchmark_min_time=0.2 || exit 1; done

@@ -1,0 +1,123 @@
+// Creating and opening databases of many tables, beside SQLite: N tables of
+// 10 fields with 2 of them indexed. Ours: Create, the tables and fields,
+// Close; Open reads the whole schema back. SQLite: the same CREATE TABLE and
+// CREATE INDEX statements in one transaction; its open runs a statement on
+// sqlite_master so that the whole schema is parsed.
+#include <benchmark/benchmark.h>
+#include <sqlite3.h>
+
+#include <filesystem>
+#include <string>
+
+#include "bench/bench_files.h"
+#include "database/create_database.h"
+#include "fields/i_field_ex.h"
+#include "kernel/startup.h"
+#include "zshared/field_types.h"
+
+namespace orx::bench {
+namespace {
+
+struct Kernel {
+    Kernel() { ZephrineInit(64u << 20); }
+    ~Kernel() { ZephrineShutDown(); }
+};
+
+std::string DbPath(char const* name, long tables) {
+    return TempDir() + "/" + name + std::to_string(tables);
+}
+
+void RemoveDb(std::string const& path) {
+    for (char const* suffix : {"", ".dat", ".blb", ".ind", ".journal", "-journal"})
+        std::filesystem::remove(path + suffix);
+}
+
+void MakeOurs(std::string const& path, long tables) {
+    smart_ptr<I_Database> db = CreateDatabase(kStorage_Disk);
+    db->put_Location(CreateDiskLocation(String::fromUtf8(path)));
+    db->Create();
+    for (long t = 1; t <= tables; ++t) {
+        smart_ptr<I_TableEx> table = db->CreateTable(String("t") << static_cast<long long>(t));
+        for (int f = 1; f <= 10; ++f) {
+            std::uint32_t type = f % 2 ? kTypeLong : kTypeVarChar;
+            table->CreateField(String("f") << f, type, f <= 2 ? kFieldIndexed : 0, nullptr);
+        }
+    }
+    db->Close();
+}
+
+void MakeSQLite(std::string const& path, long tables) {
+    sqlite3* db = nullptr;
+    sqlite3_open(path.c_str(), &db);
+    std::string sql = "BEGIN;";
+    for (long t = 1; t <= tables; ++t) {
+        std::string name = "t" + std::to_string(t);
+        sql += "CREATE TABLE " + name + "(";
+        for (int f = 1; f <= 10; ++f) sql += (f > 1 ? "," : "") + ("f" + std::to_string(f)) + (f % 2 ? " INTEGER" : " VARCHAR(20)");
+        sql += ");CREATE INDEX " + name + "_f1 ON " + name + "(f1);CREATE INDEX " + name + "_f2 ON " + name + "(f2);";
+    }
+    sql += "COMMIT;";
+    sqlite3_exec(db, sql.c_str(), nullptr, nullptr, nullptr);
+    sqlite3_close(db);
+}
+
+void BM_Create(benchmark::State& state) {
+    Kernel kernel;
+    std::string path = DbPath("create_ours_", state.range(0));
+    for (auto _ : state) {
+        RemoveDb(path);
+        MakeOurs(path, state.range(0));
+    }
+    RemoveDb(path);
+}
+
+void BM_SQLiteCreate(benchmark::State& state) {
+    std::string path = DbPath("create_sqlite_", state.range(0));
+    for (auto _ : state) {
+        RemoveDb(path);
+        MakeSQLite(path, state.range(0));
+    }
+    RemoveDb(path);
+}
+
+void BM_Open(benchmark::State& state) {
+    Kernel kernel;
+    std::string path = DbPath("open_ours_", state.range(0));
+    RemoveDb(path);
+    MakeOurs(path, state.range(0));
+    for (auto _ : state) {
+        smart_ptr<I_Database> db = CreateDatabase(kStorage_Disk);
+        db->put_Location(CreateDiskLocation(String::fromUtf8(path)));
+        db->Open();
+        if (db->get_TableCount() != static_cast<std::uint32_t>(state.range(0))) state.SkipWithError("lost tables");
+        db->Close();
+    }
+    RemoveDb(path);
+}
+
+void BM_SQLiteOpen(benchmark::State& state) {
+    std::string path = DbPath("open_sqlite_", state.range(0));
+    RemoveDb(path);
+    MakeSQLite(path, state.range(0));
+    for (auto _ : state) {
+        sqlite3* db = nullptr;
+        sqlite3_open(path.c_str(), &db);
+        sqlite3_stmt* stmt = nullptr;
+        sqlite3_prepare_v2(db, "SELECT count(*) FROM sqlite_master", -1, &stmt, nullptr);
+        sqlite3_step(stmt);
+        if (sqlite3_column_int(stmt, 0) != 3 * state.range(0)) state.SkipWithError("lost tables");
+        sqlite3_finalize(stmt);
+        sqlite3_close(db);
+    }
+    RemoveDb(path);
+}
+
+BENCHMARK(BM_Create)->Arg(100)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
+BENCHMARK(BM_SQLiteCreate)->Arg(100)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
+BENCHMARK(BM_Open)->Arg(100)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+BENCHMARK(BM_SQLiteOpen)->Arg(100)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+
+}  // namespace
+}  // namespace orx::bench
+
+BENCHMARK_MAIN();

@@ -1,0 +1,17 @@
+# Fails unless README holds PROGRAM word for word between the markers
+# "<!-- example: hello_database.cpp -->" and the closing code fence.
+file(READ ${README} readme)
+file(READ ${PROGRAM} program)
+set(marker "<!-- example: hello_database.cpp -->\n```cpp\n")
+string(FIND "${readme}" "${marker}" at)
+if(at EQUAL -1)
+  message(FATAL_ERROR "README has no example block")
+endif()
+string(LENGTH "${marker}" n)
+math(EXPR start "${at} + ${n}")
+string(SUBSTRING "${readme}" ${start} -1 rest)
+string(FIND "${rest}" "```" end)
+string(SUBSTRING "${rest}" 0 ${end} shown)
+if(NOT shown STREQUAL program)
+  message(FATAL_ERROR "README's example differs from examples/hello_database.cpp")
+endif()
