@@ -9,7 +9,7 @@
 #include <filesystem>
 #include <string>
 
-#include "bench/bench_files.h"
+#include "bench_files.h"
 #include "database/create_database.h"
 #include "fields/i_field_ex.h"
 #include "kernel/startup.h"

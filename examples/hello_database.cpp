@@ -7,6 +7,7 @@
 #include "fields/i_field_ex.h"
 #include "kernel/startup.h"
 #include "zshared/disk_location.h"
+#include "zshared/exception.h"
 #include "zshared/field_types.h"
 
 using namespace orx;

@@ -182,6 +182,26 @@ TEST_F(SchemaReopen, DeclaredFieldThatTheFileLacksStopsTheOpen) {
     }
 }
 
+TEST_F(SchemaReopen, ManyTablesReopenOnceTheFilesTableSpansSeveralSegments) {
+    // Small segments: the data volume's files table grows past two
+    // segments, where its record names the root of its segment tree.
+    constexpr int kTables = 40;
+    {
+        smart_ptr<I_Database> db = NewDatabase();
+        db->put_SegmentSize(4096);
+        db->Create();
+        for (int i = 1; i <= kTables; ++i) {
+            smart_ptr<I_TableEx> t = db->CreateTable(String("t") << i);
+            for (int f = 1; f <= 6; ++f) AddField(t.get(), ("f" + std::to_string(f)).c_str(), kTypeLong, f == 1 ? kFieldIndexed : 0);
+        }
+        db->Close();
+    }
+    smart_ptr<I_Database> db = NewDatabase();
+    db->Open();
+    EXPECT_EQ(db->get_TableCount(), static_cast<std::uint32_t>(kTables));
+    EXPECT_TRUE(db->Diagnose(nullptr, kVerbose_Low));
+}
+
 TEST_F(SchemaReopen, ABadItemIsSkippedWithOneWarning) {
     {
         smart_ptr<I_Database> db = NewDatabase();

@@ -2,6 +2,7 @@
 
 #include <vector>
 
+#include "storage/volume/i_segment_map.h"
 #include "storage/volume/volume.h"
 #include "storage/volume/volume_byte_order.h"
 #include "storage/volume/volume_errors.h"
@@ -98,10 +99,15 @@ void FilesTableEmb::LoadFromDiskToMap() {
 
 void FilesTableEmb::CheckOwnRecord() {
     std::uint32_t begin = mVolume->get_HeaderImp().get_BeginOfFilesTable();
-    if (mRecord.Name != kFilesTableName || mRecord.FirstSegment != begin ||
-        mRecord.LogicalLength < kFileRecordSize || mRecord.LogicalLength % kFileRecordSize != 0)
+    // The record's FirstSegment is the root of its segment tree, which is
+    // the first segment only while the table has fewer than three; the
+    // header names where logical segment 1 lies.
+    if (mRecord.Name != kFilesTableName || mRecord.FirstSegment == 0 || mRecord.LogicalLength < kFileRecordSize ||
+        mRecord.LogicalLength % kFileRecordSize != 0)
         ThrowVolumeDamaged(mVolume->get_PathText(), "files table");
     mVolume->CheckFileRecord(mRecord);
+    if (mVolume->get_SegmentMap()->Search(*this, 1, false) != begin)
+        ThrowVolumeDamaged(mVolume->get_PathText(), "files table");
 }
 
 void FilesTableEmb::DoCreate() {

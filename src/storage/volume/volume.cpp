@@ -328,13 +328,18 @@ void VolumeOnFile::MoveSegment(std::uint32_t from, std::uint32_t to, EZeroInfo z
 
 void VolumeOnFile::UpdateEmbeddedFiles(std::uint32_t from, std::uint32_t to) {
     // Every object of the moved file follows (a file may be open twice).
-    for (I_File_Embedded* f : mOpenFiles) {
+    auto follow = [&](I_File_Embedded* f) {
         std::uint32_t logical = 0, segment = 0;
         f->GetLastUsedSegment(logical, segment);
         if (segment == from) f->SetLastUsedSegment(logical, to);
         FileRecord& rec = f->get_FileRecord();
         if (rec.FirstSegment == from) rec.FirstSegment = to;
-    }
+    };
+    for (I_File_Embedded* f : mOpenFiles) follow(f);
+    // The files table keeps its own record in memory too; a stale first
+    // segment written back would no longer match the header.
+    I_File_Embedded* table = mFilesTable.get();
+    if (table && std::find(mOpenFiles.begin(), mOpenFiles.end(), table) == mOpenFiles.end()) follow(table);
 }
 
 void VolumeOnFile::IncreaseMapSize() {
