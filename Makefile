@@ -8,7 +8,7 @@ JOBS       ?= $(shell nproc)
 
 PACKAGES := cmake ninja-build g++ libicu-dev libexpat1-dev zlib1g-dev \
             libgtest-dev libgmock-dev libbenchmark-dev libsqlite3-dev \
-            antlr libantlr-dev
+            antlr libantlr-dev libturbojpeg0-dev libtiff-dev
 
 # Tests that exercise threads; they also run under ThreadSanitizer.
 TSAN_TESTS ?= Task|Log|ClientContext|Tls|Statistics|ArrayRefCount|Blowfish|RecordSorter|ThreadedSort|IndexBuild|TableThreads|DatabaseThreadedOpen

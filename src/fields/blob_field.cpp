@@ -1,23 +1,18 @@
 // ZBlob: the value life cycle of BLOB data, its per-record reads and writes,
-// import and export, the segment size and the schema properties.
+// import and export, and the schema properties.
 #include "fields/blob_field.h"
 
 #include <algorithm>
-#include <cstring>
 #include <vector>
 
-#include "database/i_database_ex.h"
 #include "database/i_schema.h"
 #include "kernel/exceptions.h"
 #include "kernel/log_modes.h"
 #include "kernel/logs.h"
-#include "storage/compressed_record.h"
 #include "storage/fld_storage_blob.h"
-#include "storage/i_encryptable_file.h"
 #include "tables/i_record.h"
 #include "tables/i_table_ex.h"
-#include "zshared/disk_location.h"
-#include "zshared/file_disk.h"
+#include "zshared/disk_file_io.h"
 #include "zshared/property_container.h"
 #include "zshared/type_names.h"
 #include "zshared/value_factory.h"
@@ -28,31 +23,9 @@ namespace {
 
 constexpr std::uint32_t kCellWidth = 4;
 
-// The file closes on every way out.
-class StClose : noncopyable {
-public:
-    explicit StClose(I_File& file) : mFile(file) {}
-    ~StClose() {
-        try {
-            mFile.Close();
-        } catch (...) {
-            // A failing close must not hide the error that ended the work.
-        }
-    }
-
-private:
-    I_File& mFile;
-};
-
-smart_ptr<File_Disk> DiskFileAt(I_Location const& location) {
-    smart_ptr<I_Location> where(CreateDiskLocation(location.get_String()).get());
-    return smart_ptr<File_Disk>(new File_Disk(where));
-}
-
 }  // namespace
 
-ZBlob::ZBlob(String name, std::uint32_t segmentSize)
-    : Field_Imp(std::move(name)), mSegmentSize(std::max(segmentSize, kMinSegmentSize)) {}
+ZBlob::ZBlob(String name, std::uint32_t segmentSize) : Column_Base(segmentSize, std::move(name)) {}
 
 ZBlob::~ZBlob() {
     if (mpRecord && mOwnsChain) {
@@ -77,6 +50,7 @@ String ZBlob::get_TypeString(char const* locale) const { return TypeCode2String(
 // ---- creation -----------------------------------------------------------------
 
 void ZBlob::MakeValue(std::uint32_t, std::uint16_t, I_PropertyContainer const*) {
+    // Whatever the field's type code, its value is the chain's number.
     mpValue = internal::CreateValue(kTypeBLOB, internal::kValueNullable);
     if (!mpValue) throw xFieldError(0x8050A, mName, TypeCode2String(kTypeBLOB, "en_US"));
     mpPrevValue = mpValue->Clone(false);
@@ -87,56 +61,21 @@ void ZBlob::InitClonedValues(I_FieldEx*, I_TableEx*) {
     mpPrevValue = mpValue->Clone(false);
 }
 
-void ZBlob::MakeNewStorage(std::uint16_t flags) {
-    if (mpStorage) return;
-    I_TableEx* table = get_TableEx();
-    smart_ptr<I_TableStorage> ts = table ? table->get_Storage() : nullptr;
-    mpStorage = new BLOBStorage(this, ts.get(), flags);
-}
-
-void ZBlob::MakeNewFiles(bool flag) {
-    Field_Imp::MakeNewFiles(flag);
-    mSegmentFile = mpStorage ? dynamic_cast<SegmentFile*>(mpStorage->get_File2()) : nullptr;
-}
-
-void ZBlob::ProcessProperties(I_PropertyContainer const* props) {
-    if (!props) return;
-    if (smart_ptr<I_Property> p = props->get_Property(String("segmentSize")))
-        put_SegmentSize(static_cast<std::uint32_t>(std::clamp<long long>(p->get_LongValue(), 0, 0xFFFFFFFF)));
-}
-
 void ZBlob::FinishCreate(I_TableEx* table, std::uint32_t type, std::uint16_t flags,
                          smart_ptr<I_PropertyContainer> props) {
     Field_Imp::FinishCreate(table, type, flags, props);
-    if (CheckFlags(kFieldCompressed) && !mpCompressor) {
-        MakeCompressor();
-        I_DatabaseEx* db = table ? table->get_DatabaseEx() : nullptr;
-        if (db && db->get_IsOpen() && !get_DbOpening()) CompressAllRecords();
-    }
+    SetUpCompression_(table, true);
 }
 
 void ZBlob::FinishConvert(I_TableEx* table, std::uint32_t type, std::uint16_t flags,
                           smart_ptr<I_PropertyContainer> props) {
     Field_Imp::FinishConvert(table, type, flags, props);
-    mSegmentFile = mpStorage ? dynamic_cast<SegmentFile*>(mpStorage->get_File2()) : nullptr;
-    if (CheckFlags(kFieldCompressed) && !mpCompressor) MakeCompressor();
+    SetUpCompression_(table, false);
 }
 
 void ZBlob::InitCloned(I_FieldEx* source, I_TableEx* table) {
     Field_Imp::InitCloned(source, table);
-    if (auto* src = dynamic_cast<ZBlob*>(source)) {
-        mSegmentSize = src->mSegmentSize;
-        mpCompressor = src->mpCompressor;
-        mWriteDataAsBlob = src->mWriteDataAsBlob;
-        mSegmentFile = src->mSegmentFile;
-    }
-}
-
-void ZBlob::OnDatabaseDestroy() {
-    mSegmentFile = nullptr;
-    mOwnsChain = false;
-    put_IsDirty(false);
-    Field_Imp::OnDatabaseDestroy();
+    CopyBlobSettings_(source);
 }
 
 smart_ptr<I_PropertyContainer> ZBlob::get_Properties() const {
@@ -145,18 +84,6 @@ smart_ptr<I_PropertyContainer> ZBlob::get_Properties() const {
     return c;
 }
 
-void ZBlob::put_SegmentSize(std::uint32_t size) {
-    CheckSchemaNotReadOnly_();
-    if (mSegmentFile) {
-        LogWarning("ZBlob::put_SegmentSize", "Do not have affect because SegmentFile already exists", true);
-        return;
-    }
-    mSegmentSize = std::max(size, kMinSegmentSize);
-    WriteLongProperty_(kProp_Segment, mSegmentSize);
-}
-
-// ---- schema -------------------------------------------------------------------
-
 void ZBlob::WriteProperties() {
     if (!mSchema) return;
     if (IsTableTemporary_()) {
@@ -164,15 +91,12 @@ void ZBlob::WriteProperties() {
         return;
     }
     Field_Imp::WriteProperties();
-    mSchema->SetProperty(mSchemaObjectID, kProp_Segment, static_cast<long long>(mSegmentSize), true);
-    mSchema->SetProperty(mSchemaObjectID, kProp_Compressed, CheckFlags(kFieldCompressed) ? 1LL : 0LL, true);
+    WriteBlobProperties_();
 }
 
 void ZBlob::ReadProperties() {
     if (!mSchema) return;
-    // The segment size is the stored one: the segment file is made with it.
-    long long size = mSchema->GetPropertyAsLong(mSchemaObjectID, kProp_Segment);
-    if (size > 0 && size <= 0xFFFFFFFF) mSegmentSize = static_cast<std::uint32_t>(size);
+    ReadBlobProperties_();
     Field_Imp::ReadProperties();
     if (ReadFlagProperty_(kProp_Compressed)) {
         if (mpStorage) mpStorage->put_Flags(kFieldCompressed);
@@ -191,8 +115,8 @@ void ZBlob::CopyValueIntoPrev() {
 void ZBlob::DeleteCurrentBLOB() {
     std::uint32_t first = mpValue->get_ULong();
     mOwnsChain = false;
-    if (first != 0 && mSegmentFile) mSegmentFile->DeleteRecord(first);
     mpValue->put_IsNull(true);
+    Column().Delete(first);
 }
 
 void ZBlob::PreWriteData(std::uint32_t& first) {
@@ -207,17 +131,12 @@ void ZBlob::PreWriteData(std::uint32_t& first) {
     first = 0;
 }
 
-std::uint32_t ZBlob::writeData(char const* data, std::uint32_t length, std::uint32_t& first, bool ignoreCompression) {
-    if (!mSegmentFile) throw xInternalError(0x99517, TableDotFieldName(this));
-    if (length != 0 && mpCompressor && !ignoreCompression)
-        return WriteCompressedData(*mSegmentFile, *mpCompressor, data, length, first);
-    first = mSegmentFile->WriteRecord(data, length, first);
-    return length;
-}
-
-void ZBlob::TakeNewChain(std::uint32_t first) {
+void ZBlob::TakeNewChain(char const* data, std::uint32_t length, bool ignoreCompression) {
+    std::uint32_t first = mpValue->get_ULong();
+    PreWriteData(first);
+    first = Column().Write(data, length, ignoreCompression);
     mpValue->put_ULong(first);
-    mOwnsChain = first != 0;
+    mOwnsChain = true;
     mValueMode = kValueAccessUpdate;
     mIsDirty = true;
 }
@@ -225,10 +144,7 @@ void ZBlob::TakeNewChain(std::uint32_t first) {
 std::uint32_t ZBlob::WriteData(char const* data, std::uint32_t size) {
     if (!data && size != 0) throw xExternalError(0x54501, "1");
     CheckEncryptionKey_();
-    std::uint32_t first = mpValue->get_ULong();
-    PreWriteData(first);
-    writeData(data, size, first, false);
-    TakeNewChain(first);
+    TakeNewChain(data, size, false);
     return size;
 }
 
@@ -236,11 +152,8 @@ std::uint32_t ZBlob::WriteData_IgnoreCompression(char const* data, std::uint32_t
                                                  std::uint32_t uncompressedSize) {
     if (!data && size != 0) throw xExternalError(0x54501, "1");
     CheckEncryptionKey_();
-    std::uint32_t first = mpValue->get_ULong();
-    PreWriteData(first);
-    writeData(data, size, first, true);
-    if (first != 0) mSegmentFile->put_UncompressedSize(first, uncompressedSize);
-    TakeNewChain(first);
+    TakeNewChain(data, size, true);
+    if (SegmentFile* segments = get_SegmentFile()) segments->put_UncompressedSize(mpValue->get_ULong(), uncompressedSize);
     return size;
 }
 
@@ -280,65 +193,25 @@ void ZBlob::Assign(I_FieldEx const& other) {
 
 void ZBlob::put_DataSize(std::uint32_t size) {
     std::uint32_t first = mpValue->get_ULong();
-    if (first != 0 && mSegmentFile) mSegmentFile->put_RecordSize(first, size);
+    if (SegmentFile* segments = get_SegmentFile(); segments && first != 0) segments->put_RecordSize(first, size);
 }
 
-std::uint32_t ZBlob::get_BLOBSize(std::uint32_t first, bool ignoreCompression) const {
-    if (first == 0 || !mSegmentFile) return 0;
-    if (mpCompressor && !ignoreCompression) return CheckedUncompressedSize(*mSegmentFile, first);
-    return CheckedRecordSize(*mSegmentFile, first);
-}
+std::uint32_t ZBlob::get_DataSize() const { return Column().Size(mpValue->get_ULong(), false); }
 
-std::uint32_t ZBlob::get_DataSize() const { return get_BLOBSize(mpValue->get_ULong(), false); }
-
-std::uint32_t ZBlob::get_DataSize_IgnoreCompression() const { return get_BLOBSize(mpValue->get_ULong(), true); }
-
-std::uint32_t ZBlob::readData(std::uint32_t first, char* buffer, std::uint32_t length, bool ignoreCompression) const {
-    if (first == 0 || !mSegmentFile || !buffer || length == 0) return first == 0 ? 0 : length;
-    if (mpCompressor && !ignoreCompression) {
-        std::uint32_t size = CheckedUncompressedSize(*mSegmentFile, first);
-        if (length >= size) {
-            ReadCompressedData(*mSegmentFile, *mpCompressor, first, buffer, size);
-        } else {
-            // The whole stream decompresses; the caller takes its head.
-            std::vector<char> whole(size);
-            ReadCompressedData(*mSegmentFile, *mpCompressor, first, whole.data(), size);
-            std::memcpy(buffer, whole.data(), length);
-        }
-        return length;
-    }
-    std::uint32_t stored = CheckedRecordSize(*mSegmentFile, first);
-    mSegmentFile->ReadRecord(buffer, std::min(stored, length), first);
-    return length;
-}
+std::uint32_t ZBlob::get_DataSize_IgnoreCompression() const { return Column().Size(mpValue->get_ULong(), true); }
 
 std::uint32_t ZBlob::ReadData(char* buffer, std::uint32_t size) const {
-    return readData(mpValue->get_ULong(), buffer, size, false);
+    std::uint32_t first = mpValue->get_ULong();
+    if (first == 0) return 0;
+    Column().Read(first, buffer, size, false);
+    return size;
 }
 
 std::uint32_t ZBlob::ReadData_IgnoreCompression(char* buffer, std::uint32_t size) const {
-    return readData(mpValue->get_ULong(), buffer, size, true);
-}
-
-std::uint32_t ZBlob::CloneBlobData(std::uint32_t first) {
-    std::uint32_t size = CheckedRecordSize(*mSegmentFile, first);
-    // An empty chain copies as an empty chain: empty is not NULL.
-    if (size == 0) return mSegmentFile->WriteRecord(nullptr, 0, 0);
-    std::vector<char> buffer(mSegmentSize);
-    std::uint32_t fresh = 0;
-    try {
-        for (std::uint32_t offset = 0; offset < size;) {
-            std::uint32_t n = std::min<std::uint32_t>(size - offset, mSegmentSize);
-            mSegmentFile->ReadRecord(buffer.data(), n, first, offset);
-            fresh = mSegmentFile->WriteRecord(buffer.data(), n, fresh, offset);
-            offset += n;
-        }
-        mSegmentFile->put_UncompressedSize(fresh, mSegmentFile->get_UncompressedSize(first));
-    } catch (...) {
-        if (fresh != 0) mSegmentFile->DeleteRecord(fresh);
-        throw;
-    }
-    return fresh;
+    std::uint32_t first = mpValue->get_ULong();
+    if (first == 0) return 0;
+    Column().Read(first, buffer, size, true);
+    return size;
 }
 
 void ZBlob::LogOrphan() const {
@@ -349,23 +222,6 @@ void ZBlob::LogOrphan() const {
     LogWarning("Delete orphan BLOB data ", text, true);
 }
 
-// ---- cells ----------------------------------------------------------------------
-
-std::uint32_t ZBlob::ReadCell(RecID id) const {
-    I_LogicalFile* file = mpStorage ? mpStorage->get_File() : nullptr;
-    if (!file || id == 0) return 0;
-    std::uint64_t at = std::uint64_t(id - 1) * kCellWidth;
-    if (at + kCellWidth > file->get_Length()) return 0;
-    return file->Read_ulong(at);
-}
-
-void ZBlob::WriteCell(RecID id, std::uint32_t first) {
-    smart_ptr<I_Value> v = mpValue->Clone(false);
-    v->put_ULong(first);
-    if (first == 0) v->put_IsNull(true);
-    if (mpStorageMaster) mpStorageMaster->WriteValue(id, v.get());
-}
-
 // ---- records --------------------------------------------------------------------
 
 std::uint32_t ZBlob::ReadValue(RecID id) {
@@ -374,7 +230,7 @@ std::uint32_t ZBlob::ReadValue(RecID id) {
         LogOrphan();
         DeleteCurrentBLOB();
     }
-    if (mpStorageMaster) mpStorageMaster->ReadValue(id, mpValue.get());
+    mpValue->put_ULong(Column().ReadCell(id));
     mValueMode = kValueAccessNone;
     mpPrevValue->Assign(*mpValue);
     mPrevRecID = id;
@@ -384,10 +240,11 @@ std::uint32_t ZBlob::ReadValue(RecID id) {
 
 std::uint32_t ZBlob::ReadValue(RecID id, I_Value* value) const {
     if (!value) value = mpValue.get();
-    std::uint32_t n = mpStorageMaster ? mpStorageMaster->ReadValue(id, value) : 0;
-    if (value->get_ULong() == 0) value->put_IsNull(true);
+    std::uint32_t first = Column().ReadCell(id);
+    value->put_ULong(first);
+    if (first == 0) value->put_IsNull(true);
     mStatistics.Increment(Field_Statistics::kReads);
-    return n;
+    return kCellWidth;
 }
 
 std::uint32_t ZBlob::ReadStartSegmentValue(std::uint32_t recID) {
@@ -397,24 +254,25 @@ std::uint32_t ZBlob::ReadStartSegmentValue(std::uint32_t recID) {
 
 std::uint32_t ZBlob::WriteValue(RecID id) {
     CheckEncryptionKey_();
-    std::uint32_t old = ReadCell(id);
+    BlobColumn column = Column();
+    std::uint32_t old = column.ReadCell(id);
     std::uint32_t first = mpValue->get_ULong();
     // A chain that is stored in another cell is copied: no chain may stand
     // in two cells. The record's own chain stays where it is.
     if (!mOwnsChain && first != 0 && first != old) {
-        first = CloneBlobData(first);
+        first = column.Clone(first);
         mpValue->put_ULong(first);
         mOwnsChain = true;
     }
-    WriteCell(id, first);
+    column.WriteCell(id, first);
     mOwnsChain = false;
     // The chain the cell held before is replaced.
-    if (old != 0 && old != first && mSegmentFile) mSegmentFile->DeleteRecord(old);
+    if (old != first) column.Delete(old);
     mpPrevValue->put_IsNull(true);
     mPrevRecID = 0;
     mValueMode = kValueAccessNone;
     mStatistics.Increment(Field_Statistics::kWrites);
-    return get_BLOBSize(first, false);
+    return column.Size(first, false);
 }
 
 std::uint32_t ZBlob::WriteValue(RecID, I_Value const*) {
@@ -423,26 +281,28 @@ std::uint32_t ZBlob::WriteValue(RecID, I_Value const*) {
 }
 
 void ZBlob::OnDeleteRecord(RecID id) {
-    std::uint32_t stored = ReadCell(id);
-    if (stored != 0 && mSegmentFile) mSegmentFile->DeleteRecord(stored);
+    BlobColumn column = Column();
+    std::uint32_t stored = column.ReadCell(id);
+    column.Delete(stored);
     if (id == get_RecID()) {
         std::uint32_t current = mpValue->get_ULong();
-        if (mOwnsChain && current != 0 && current != stored && mSegmentFile) mSegmentFile->DeleteRecord(current);
+        if (mOwnsChain && current != stored) column.Delete(current);
         mOwnsChain = false;
         mpValue->put_IsNull(true);
         mpPrevValue->put_IsNull(true);
         mPrevRecID = 0;
     }
-    WriteCell(id, 0);
+    column.WriteCell(id, 0);
 }
 
 void ZBlob::UndoInsert(RecID id) {
     if (get_IsMethod()) return;
     // The record goes: the chain its insert stored goes with it.
-    std::uint32_t stored = ReadCell(id);
-    if (stored != 0 && mSegmentFile) mSegmentFile->DeleteRecord(stored);
+    BlobColumn column = Column();
+    std::uint32_t stored = column.ReadCell(id);
+    column.Delete(stored);
     if (mpValue->get_ULong() == stored) mpValue->put_IsNull(true);
-    WriteCell(id, 0);
+    column.WriteCell(id, 0);
     mValueMode = kValueAccessUpdate;
 }
 
@@ -451,7 +311,7 @@ void ZBlob::UndoDelete(RecID id) {
     // The chain went with the record; the cell is left empty.
     mpValue->put_IsNull(true);
     mOwnsChain = false;
-    WriteCell(id, 0);
+    Column().WriteCell(id, 0);
     mValueMode = kValueAccessUpdate;
 }
 
@@ -459,53 +319,16 @@ void ZBlob::UndoDelete(RecID id) {
 
 void ZBlob::ToFile(I_Location const& location) {
     std::uint32_t first = mpValue->get_ULong();
-    smart_ptr<File_Disk> file = DiskFileAt(location);
-    file->Create();
-    StClose closer(*file);
-    std::uint32_t size = get_BLOBSize(first, false);
-    if (size != 0) {
-        std::vector<char> buffer(size);
-        readData(first, buffer.data(), size, false);
-        if (file->Write(buffer.data(), 0, size) != size)
-            throw xOSFileError(0x59506, location.get_String());
-    }
+    BlobColumn column = Column();
+    std::vector<char> bytes(column.Size(first, false));
+    column.Read(first, bytes.data(), static_cast<std::uint32_t>(bytes.size()), false);
+    WriteWholeDiskFile(location, bytes);
 }
 
 void ZBlob::FromFile(I_Location const& location) {
     CheckEncryptionKey_();
-    // The file is read whole before anything of the field changes.
-    std::vector<char> buffer;
-    {
-        smart_ptr<File_Disk> file = DiskFileAt(location);
-        file->put_IsReadOnly(true);
-        file->Open();
-        StClose closer(*file);
-        std::uint64_t length = file->get_Length();
-        if (length > 0xFFFFFFFFull)
-            throw xOSFileError(0x59501, String(location.get_String()) << " is larger than a BLOB can hold");
-        buffer.resize(static_cast<std::size_t>(length));
-        if (!buffer.empty() && file->Read(buffer.data(), 0, static_cast<std::uint32_t>(length)) != length)
-            throw xOSFileError(0x59501, location.get_String());
-    }
-    std::uint32_t first = mpValue->get_ULong();
-    PreWriteData(first);
-    writeData(buffer.data(), static_cast<std::uint32_t>(buffer.size()), first, false);
-    TakeNewChain(first);
-}
-
-// ---- encryption -----------------------------------------------------------------
-
-// The cells stay in the clear; the data in the segment file is encrypted.
-void ZBlob::ApplyEncryptionAttributes() {
-    if (!mSegmentFile) return;
-    smart_ptr<I_File> file = mSegmentFile->get_FileStorage();
-    AssignEncryptionAttributes(file, false);
-    if (auto* ef = file ? static_cast<I_EncryptableFile*>(file->QueryInterface(I_EncryptableFile::kIID)) : nullptr)
-        ef->ApplyEncryptionAttributes();
-}
-
-void ZBlob::PropagateEncryptionAttributes() {
-    if (mpStorage && mSegmentFile) AssignEncryptionAttributes(mSegmentFile->get_FileStorage(), true);
+    std::vector<char> bytes = ReadWholeDiskFile(location);
+    TakeNewChain(bytes.data(), static_cast<std::uint32_t>(bytes.size()), false);
 }
 
 }  // namespace orx

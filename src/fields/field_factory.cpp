@@ -5,6 +5,7 @@
 #include "fields/boolean_field.h"
 #include "fields/date_time_fields.h"
 #include "fields/numeric_fields.h"
+#include "fields/picture_field.h"
 #include "fields/pseudo_fields.h"
 #include "fields/string_field.h"
 #include "fields/text_field.h"
@@ -57,6 +58,7 @@ smart_ptr<I_FieldEx> MakeNewField(String const& name, std::uint32_t typeCode) {
         case kTypeVarChar: return Make<ZVarChar>(name);
         case kTypeText: return Make<ZText>(name);
         case kTypeBLOB: return Make<ZBlob>(name);
+        case kTypePicture: return Make<ZPicture>(name);
         default:
             // The string, binary, BLOB, floating-point, boolean, enumeration,
             // variant and array classes come with their own value classes.

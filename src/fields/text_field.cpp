@@ -1,161 +1,305 @@
 #include "fields/text_field.h"
 
+#include <algorithm>
+#include <cstring>
 #include <vector>
 
+#include "indexes/i_index.h"
 #include "kernel/exceptions.h"
 #include "storage/fld_storage_blob.h"
-#include "storage/segment_file.h"
+#include "storage/i_encryptable_file.h"
 #include "tables/i_table_ex.h"
+#include "zshared/disk_file_io.h"
 #include "zshared/field_types.h"
 #include "zshared/property_container.h"
+#include "zshared/value_string.h"
 
 namespace orx {
 
 namespace {
 
-// The value's room: a text field has no length limit of its own.
-constexpr std::uint32_t kTextValueMaxChars = 0x7FFFFFFE;
+Value_string const* AsText(I_Value const* v) {
+    return v ? static_cast<Value_string const*>(v->QueryInterface(IID_Value_string)) : nullptr;
+}
 
 }  // namespace
 
-ZText::ZText(String name, std::uint32_t segmentSize)
-    : ZString(std::move(name), kTextValueMaxChars),
-      mSegmentSize(segmentSize < kMinSegmentSize ? kMinSegmentSize : segmentSize) {}
+ZText::ZText(String name, std::uint32_t segmentSize) : Column_Base(segmentSize, std::move(name), internal::kTextMaxChars) {}
 
 void* ZText::QueryInterface(unsigned int iid) const {
-    if (iid == I_FldBlob::kIID) return static_cast<I_FldBlob*>(const_cast<ZText*>(this));
+    auto* self = const_cast<ZText*>(this);
+    if (iid == I_FldBlob::kIID) return static_cast<I_FldBlob*>(static_cast<I_FldBlobEx*>(self));
+    if (iid == I_FldBlobEx::kIID) return static_cast<I_FldBlobEx*>(self);
     return ZString::QueryInterface(iid);
 }
 
-void ZText::put_SegmentSize(std::uint32_t size) {
-    CheckSchemaNotReadOnly_();
-    // The chains already stored keep the size their file was made with.
-    if (Segments_()) return;
-    mSegmentSize = size < kMinSegmentSize ? kMinSegmentSize : size;
-    WriteLongProperty_(kProp_Segment, mSegmentSize);
+// ---- creation and settings -------------------------------------------------------
+
+void ZText::InitValueProperties(std::uint32_t type, I_PropertyContainer const* props) {
+    // A text has no length limit: a "maxlen" of the properties (those of a
+    // field being converted, say) is no length of its own.
+    mMaxLength = internal::kTextMaxChars;
+    if (!props) return;
+    if (smart_ptr<I_Property> p = props->get_Property(String("Encoding"))) put_IOEncoding(p->get_StringValue());
+    (void)type;
 }
 
 void ZText::ProcessProperties(I_PropertyContainer const* props) {
     Field_Imp::ProcessProperties(props);
-    if (!props) return;
-    if (smart_ptr<I_Property> p = props->get_Property(String("segmentSize"))) {
-        long long n = p->get_LongValue();
-        mSegmentSize = n < kMinSegmentSize ? kMinSegmentSize : static_cast<std::uint32_t>(n);
-    }
+    ProcessSegmentSize_(props);
 }
 
-void ZText::MakeNewStorage(std::uint16_t flags) {
-    if (mpStorage) return;
-    I_TableEx* table = get_TableEx();
-    smart_ptr<I_TableStorage> ts = table ? table->get_Storage() : nullptr;
-    mpStorage = new BLOBStorage(this, ts.get(), flags);
+void ZText::FinishCreate(I_TableEx* table, std::uint32_t type, std::uint16_t flags,
+                         smart_ptr<I_PropertyContainer> props) {
+    ZString::FinishCreate(table, type, flags, props);
+    SetUpCompression_(table, true);
 }
 
-SegmentFile* ZText::Segments_() const {
-    auto* s = dynamic_cast<BLOBStorage*>(mpStorage.get());
-    return s ? s->get_SegmentFile() : nullptr;
+void ZText::FinishConvert(I_TableEx* table, std::uint32_t type, std::uint16_t flags,
+                          smart_ptr<I_PropertyContainer> props) {
+    // A length given with a conversion sizes the segments.
+    if (props)
+        if (smart_ptr<I_Property> p = props->get_Property(String("maxlen")))
+            put_SegmentSize(static_cast<std::uint32_t>(std::clamp<long long>(p->get_LongValue(), 0, 0xFFFFFFFF)));
+    ZString::FinishConvert(table, type, flags, props);
+    SetUpCompression_(table, false);
 }
 
-I_LogicalFile* ZText::Cells_() const { return mpStorage ? mpStorage->get_File() : nullptr; }
-
-std::uint32_t ZText::ReadCell_(RecID id) const {
-    I_LogicalFile* cells = Cells_();
-    if (!cells) throw xInternalError(0x99000, mName, String("no cell for record ") << id);
-    std::uint64_t at = std::uint64_t(id - 1) * 4;
-    // A cell past the end of the file is an empty one.
-    if (at + 4 > cells->get_Length()) return 0;
-    return cells->Read_ulong(at);
+void ZText::InitCloned(I_FieldEx* source, I_TableEx* table) {
+    ZString::InitCloned(source, table);
+    CopyBlobSettings_(source);
 }
 
-void ZText::WriteCell_(RecID id, std::uint32_t first) {
-    I_LogicalFile* cells = Cells_();
-    if (!cells) throw xInternalError(0x99000, mName, String("no cell for record ") << id);
-    std::uint64_t at = std::uint64_t(id - 1) * 4;
-    if (cells->get_Length() < at) cells->FillBy(cells->get_Length(), at - cells->get_Length(), 0);
-    cells->Write_ulong(at, first);
+smart_ptr<I_PropertyContainer> ZText::get_Properties() const {
+    smart_ptr<I_PropertyContainer> c = Field_Imp::get_Properties();
+    c->Add(smart_ptr<I_Property>(new Prop_SegmentSize(mSegmentSize)));
+    return c;
 }
 
-std::uint32_t ZText::ReadValue(RecID id, I_Value* value) const {
-    if (!value) value = mpValue.get();
-    mStatistics.Increment(Field_Statistics::kReads);
-    if (id == 0) {
-        value->put_IsNull(true);
-        return 0;
-    }
-    std::uint32_t first = ReadCell_(id);
-    SegmentFile* segments = Segments_();
-    if (first == 0 || !segments) {
-        value->put_IsNull(true);
-        return 0;
-    }
-    std::uint32_t size = segments->get_RecordSize(first);
-    std::vector<char>& bytes = mScratch;
-    if (bytes.size() < size) bytes.resize(size);
-    if (size) segments->ReadRecord(bytes.data(), size, first);
-    if (!mStorageForm.get_IsEightBit() && Cells_()->get_NeedByteSwap()) SwapUnits(bytes.data(), size);
-    std::u16string const& text = mStorageForm.Decode(bytes.data(), size);
+std::uint32_t ZText::DefineIndexType(bool ignoreUnique) const { return !ignoreUnique && get_Unique() ? 5 : 4; }
+
+// ---- the stored form --------------------------------------------------------------
+
+std::vector<char> ZText::Encode_(I_Value const& value) {
+    std::string const& encoded = ConvertToStorageEncoding(value, 0xFFFFFFFF);
+    std::vector<char> bytes(encoded.begin(), encoded.end());
+    I_LogicalFile* cells = mpStorage ? mpStorage->get_File() : nullptr;
+    if (!mStorageForm.get_IsEightBit() && cells && cells->get_NeedByteSwap()) SwapUnits(bytes.data(), bytes.size());
+    return bytes;
+}
+
+void ZText::Decode_(std::vector<char>& bytes, I_Value* value) const {
+    I_LogicalFile* cells = mpStorage ? mpStorage->get_File() : nullptr;
+    if (!mStorageForm.get_IsEightBit() && cells && cells->get_NeedByteSwap()) SwapUnits(bytes.data(), bytes.size());
+    std::u16string const& text = mStorageForm.Decode(bytes.data(), static_cast<std::uint32_t>(bytes.size()));
     value->put_IsNull(false);
     value->put_String(text.data(), text.data() + text.size());
-    return size;
 }
 
-std::uint32_t ZText::WriteValue(RecID id, I_Value const* value) {
-    if (!value) value = mpValue.get();
-    CheckEncryptionKey_();
-    mStatistics.Increment(Field_Statistics::kWrites);
-    if (id == 0) throw xInternalError(0x99000, mName, String("no cell for record 0"));
-    SegmentFile* segments = Segments_();
-    if (!segments) throw xInternalError(0x99000, mName, String("no segment file for record ") << id);
-    std::uint32_t old = ReadCell_(id);
+std::uint32_t ZText::ReadStored_(RecID id, I_Value* value) const {
+    BlobColumn column = Column();
+    std::uint32_t first = column.ReadCell(id);
+    if (value->get_Type() == kTypeULong) {
+        value->put_ULong(first);
+        return 4;
+    }
+    if (first == 0) {
+        value->put_IsNull(true);
+        return 0;
+    }
+    std::vector<char> bytes(column.Size(first, false));
+    column.Read(first, bytes.data(), static_cast<std::uint32_t>(bytes.size()), false);
+    Decode_(bytes, value);
+    return static_cast<std::uint32_t>(bytes.size());
+}
+
+std::uint32_t ZText::WriteStored_(RecID id, I_Value const* value) {
+    BlobColumn column = Column();
+    std::uint32_t old = column.ReadCell(id);
     std::uint32_t first = 0, size = 0;
     if (!value->get_IsNull()) {
-        std::string const& encoded = ConvertToStorageEncoding(*value, 0xFFFFFFFF);
-        std::vector<char> bytes(encoded.begin(), encoded.end());
-        if (!mStorageForm.get_IsEightBit() && Cells_()->get_NeedByteSwap()) SwapUnits(bytes.data(), bytes.size());
+        std::vector<char> bytes = Encode_(*value);
         size = static_cast<std::uint32_t>(bytes.size());
-        first = segments->WriteRecord(bytes.data(), size, 0);
+        first = column.Write(bytes.data(), size, false);
     }
-    WriteCell_(id, first);
-    if (old != 0 && old != first) segments->DeleteRecord(old);
+    column.WriteCell(id, first);
+    // The old chain goes only once the new one is in its cell.
+    if (old != first) column.Delete(old);
     return size;
-}
-
-void ZText::OnDeleteRecord(RecID id) {
-    mpValue->put_IsNull(true);
-    if (!Segments_() || id == 0) return;
-    std::uint32_t old = ReadCell_(id);
-    if (old == 0) return;
-    WriteCell_(id, 0);
-    Segments_()->DeleteRecord(old);
-}
-
-void ZText::UndoInsert(RecID id) {
-    I_TableEx* table = get_TableEx();
-    RecID count = table ? table->get_PhysicalRecordCount() : 0;
-    if (id <= count) {
-        OnDeleteRecord(id);
-    } else if (mpStorage) {
-        mpStorage->SetRecordCount(count);
-    }
-    mValueMode = kValueAccessNew;
 }
 
 void ZText::ClearStored_() {
-    if (SegmentFile* segments = Segments_()) segments->DeleteAllRecords();
-    if (I_LogicalFile* cells = Cells_()) cells->put_Length(0, true);
+    if (SegmentFile* segments = get_SegmentFile()) segments->DeleteAllRecords();
+    if (I_LogicalFile* cells = mpStorage ? mpStorage->get_File() : nullptr) cells->put_Length(0, true);
 }
+
+void ZText::OnDeleteRecord(RecID id) {
+    if (id == get_RecID()) mpValue->put_IsNull(true);
+    if (get_IsMethod() || !get_SegmentFile() || id == 0) return;
+    BlobColumn column = Column();
+    std::uint32_t old = column.ReadCell(id);
+    if (old == 0) return;
+    column.WriteCell(id, 0);
+    column.Delete(old);
+}
+
+void ZText::UndoInsert(RecID id) {
+    if (get_IsMethod()) return;
+    I_TableEx* table = get_TableEx();
+    RecID count = table ? table->get_PhysicalRecordCount() : 0;
+    if (id <= count)
+        OnDeleteRecord(id);
+    else if (mpStorage)
+        mpStorage->SetRecordCount(count);
+    mValueMode = kValueAccessNew;
+}
+
+// ---- I_FldBlob ------------------------------------------------------------------------
+
+I_Value* ZText::ValueForChange_() { return get_ValuePtr(kValueAccessUpdate); }
+
+std::uint32_t ZText::get_DataSize() const {
+    if (mpValue->get_IsNull()) return 0;
+    return 2 * mpValue->get_Length() + 2;
+}
+
+std::uint32_t ZText::get_FirstSegment() const { return Column().ReadCell(get_RecID()); }
+
+void ZText::DeleteData() {
+    if (get_IsMethod()) return;
+    ValueForChange_()->put_IsNull(true);
+}
+
+std::uint32_t ZText::ReadData(char* buffer, std::uint32_t size) const {
+    if (!buffer || size == 0 || mpValue->get_IsNull()) return 0;
+    Value_string const* text = AsText(mpValue.get());
+    std::uint32_t whole = 2 * mpValue->get_Length() + 2;
+    if (!text || buffer == mpValue->begin()) return whole;
+    std::uint32_t n = std::min(size, whole);
+    std::uint32_t units = std::min(n, whole - 2);
+    std::memcpy(buffer, text->get_Text(), units);
+    if (n > units) std::memset(buffer + units, 0, n - units);
+    return n;
+}
+
+std::uint32_t ZText::WriteData(char const* data, std::uint32_t size) {
+    if (!data && size != 0) throw xExternalError(0x54501, "1");
+    CheckEncryptionKey_();
+    if (get_IsMethod()) return 0;
+    auto const* units = reinterpret_cast<char16_t const*>(data);
+    std::uint32_t n = size / 2;
+    // A terminator the bytes end with is no part of the text.
+    while (n > 0 && units[n - 1] == 0) --n;
+    I_Value* v = ValueForChange_();
+    v->put_IsNull(false);
+    v->put_String(units, units + n);
+    return size;
+}
+
+std::vector<char> ZText::StoredBytes_(bool ignoreCompression) const {
+    BlobColumn column = Column();
+    std::uint32_t first = column.ReadCell(get_RecID());
+    std::vector<char> bytes(column.Size(first, ignoreCompression));
+    column.Read(first, bytes.data(), static_cast<std::uint32_t>(bytes.size()), ignoreCompression);
+    return bytes;
+}
+
+std::uint32_t ZText::get_DataSize_IgnoreCompression() const { return Column().Size(get_FirstSegment(), true); }
+
+std::uint32_t ZText::ReadData_IgnoreCompression(char* buffer, std::uint32_t size) const {
+    if (!buffer) return 0;
+    std::vector<char> bytes = StoredBytes_(true);
+    std::uint32_t n = std::min<std::uint32_t>(size, static_cast<std::uint32_t>(bytes.size()));
+    std::memcpy(buffer, bytes.data(), n);
+    return size;
+}
+
+std::uint32_t ZText::WriteData_IgnoreCompression(char const* data, std::uint32_t size,
+                                                 std::uint32_t uncompressedSize) {
+    if (!data && size != 0) throw xExternalError(0x54501, "1");
+    CheckEncryptionKey_();
+    std::vector<char> bytes(data, data + size);
+    // Compressed bytes of a compressed field are expanded first.
+    if (mpCompressor && uncompressedSize != 0 && size != 0) {
+        std::vector<char> plain(uncompressedSize);
+        StCompressor guard(*mpCompressor, plain.data(), uncompressedSize, false);
+        for (std::uint32_t at = 0; at < size;) {
+            std::uint32_t n = std::min(size - at, mpCompressor->get_ChunkBufferSize());
+            std::memcpy(mpCompressor->get_ChunkBuffer(), data + at, n);
+            mpCompressor->DecompressChunk(n);
+            at += n;
+        }
+        if (!mpCompressor->get_DecompressionComplete())
+            throw xInternalError(0x9952E, String("damaged compressed text for ") << TableDotFieldName(this));
+        bytes.swap(plain);
+    }
+    Decode_(bytes, ValueForChange_());
+    return size;
+}
+
+void ZText::ToFile(I_Location const& location) {
+    std::vector<char> bytes;
+    if (!mpValue->get_IsNull()) bytes = Encode_(*mpValue);
+    WriteWholeDiskFile(location, bytes);
+}
+
+void ZText::FromFile(I_Location const& location) {
+    CheckEncryptionKey_();
+    std::vector<char> bytes = ReadWholeDiskFile(location);
+    Decode_(bytes, ValueForChange_());
+}
+
+std::uint32_t ZText::ReadStartSegmentValue(std::uint32_t recID) {
+    ReadValue(recID);
+    return Column().ReadCell(recID);
+}
+
+// ---- encryption ---------------------------------------------------------
+
+void ZText::ApplyEncryptionAttributes() {
+    Column_Base::ApplyEncryptionAttributes();
+    if (!mpStorage) return;
+    if (smart_ptr<I_Index> index = mpStorage->get_IndexFile(true)) {
+        if (auto* lf = static_cast<I_LogicalFile*>(index->QueryInterface(I_LogicalFile::kIID))) {
+            smart_ptr<I_File> file = lf->get_FileStorage();
+            AssignEncryptionAttributes(file, false);
+            if (auto* ef = file ? static_cast<I_EncryptableFile*>(file->QueryInterface(I_EncryptableFile::kIID)) : nullptr)
+                ef->ApplyEncryptionAttributes();
+        }
+    }
+}
+
+void ZText::PropagateEncryptionAttributes() {
+    if (!mpStorage) return;
+    Column_Base::PropagateEncryptionAttributes();
+    if (smart_ptr<I_Index> index = mpStorage->get_IndexFile(false))
+        if (auto* lf = static_cast<I_LogicalFile*>(index->QueryInterface(I_LogicalFile::kIID)))
+            AssignEncryptionAttributes(lf->get_FileStorage(), true);
+}
+
+// ---- schema ------------------------------------------------------------------------
 
 void ZText::CollectProperties(std::uint16_t& flags, I_PropertyContainer& container) {
     Field_Imp::CollectProperties(flags, container);
+    if (ReadFlagProperty_(kProp_ByWords)) flags |= kFieldIndexByWords;
     long long segment = mSchema->GetPropertyAsLong(mSchemaObjectID, kProp_Segment);
-    if (segment > 0) container.Add(smart_ptr<I_Property>(new Prop_Simple(String("segmentSize"), segment)));
+    if (segment > 0) container.Add(smart_ptr<I_Property>(new Prop_SegmentSize(segment)));
+}
+
+void ZText::Check_AllFlags_Presented_In_Schema() {
+    Field_Imp::Check_AllFlags_Presented_In_Schema();
+    if (ReadFlagProperty_(kProp_ByWords) != CheckFlags(kFieldIndexByWords))
+        throw xFieldError(0x8050F, mName, String("IndexByWords"));
 }
 
 void ZText::ReadProperties() {
     if (!mSchema) return;
-    long long segment = mSchema->GetPropertyAsLong(mSchemaObjectID, kProp_Segment);
-    if (segment > 0 && !Segments_()) mSegmentSize = static_cast<std::uint32_t>(segment);
+    ReadBlobProperties_();
     ZString::ReadProperties();
+    if (ReadFlagProperty_(kProp_Compressed)) {
+        if (mpStorage) mpStorage->put_Flags(kFieldCompressed);
+        if (!mpCompressor) MakeCompressor();
+    }
 }
 
 void ZText::WriteProperties() {
@@ -166,8 +310,9 @@ void ZText::WriteProperties() {
     }
     Localizable_Imp::WriteProperties(smart_ptr<I_Schema>(mSchema));
     Field_Imp::WriteProperties();
-    mSchema->SetProperty(mSchemaObjectID, kProp_Segment, static_cast<long long>(mSegmentSize), true);
-    mSchema->SetProperty(mSchemaObjectID, kProp_Compressed, 0LL, true);
+    WriteBlobProperties_();
+    long long id = mIndexStyle && !mIndexStyle->get_IsTemporary() ? mIndexStyle->get_ID() : 0;
+    mSchema->SetProperty(mSchemaObjectID, kProp_IndexStyleID, id, true);
 }
 
 }  // namespace orx

@@ -20,8 +20,10 @@ struct SearchCase {
 };
 
 std::string Name(testing::TestParamInfo<SearchCase> const& info) {
-    std::string s = info.param.type == kTypeString ? "String" : "VarChar";
+    std::string s = info.param.type == kTypeString ? "String" : info.param.type == kTypeText ? "Text" : "VarChar";
     if (info.param.flags & kFieldIndexed) s += "Indexed";
+    if (info.param.flags & kFieldIndexByWords) s += "ByWords";
+    if (info.param.flags & kFieldCompressed) s += "Compressed";
     if (info.param.flags & kFieldIndexHashed) s += "Hashed";
     if (info.param.flags & kFieldNullable) s += "Nullable";
     return s;
@@ -100,6 +102,8 @@ protected:
 TEST_P(StringSearches, IndexAndScanAgreeWithTheModel) {
     SearchCase const& c = GetParam();
     std::uint32_t maxLen = c.type == kTypeString ? 8 : 300;
+    // Text: long ones cross segments of the text's chains.
+    std::uint32_t longLen = c.type == kTypeText ? 1500 : 300;
     ZString* f = NewString("s", c.type, c.flags, maxLen);
     // Full strength: case and accents count, as in the model.
     Loc(f)->put_CollationAttribute(UCOL_STRENGTH, UCOL_IDENTICAL);
@@ -117,7 +121,7 @@ TEST_P(StringSearches, IndexAndScanAgreeWithTheModel) {
             Append(f, nullptr);
         } else {
             // A few long texts for the VarChar field, past what an index keeps whole.
-            std::u16string t = RandomText(rng, c.type == kTypeVarChar && i % 50 == 0 ? 300 : 6);
+            std::u16string t = RandomText(rng, c.type != kTypeString && i % 50 == 0 ? longLen : 6);
             model.emplace_back(t);
             Append(f, &t);
         }
@@ -170,7 +174,9 @@ INSTANTIATE_TEST_SUITE_P(Kinds, StringSearches,
                                          SearchCase{kTypeVarChar, kFieldIndexed},
                                          SearchCase{kTypeVarChar, kFieldIndexed | kFieldNullable},
                                          SearchCase{kTypeString, kFieldIndexed | kFieldIndexHashed},
-                                         SearchCase{kTypeVarChar, kFieldIndexed | kFieldIndexHashed | kFieldNullable}),
+                                         SearchCase{kTypeVarChar, kFieldIndexed | kFieldIndexHashed | kFieldNullable},
+                                         SearchCase{kTypeText, 0}, SearchCase{kTypeText, kFieldIndexed},
+                                         SearchCase{kTypeText, kFieldIndexed | kFieldCompressed}),
                          Name);
 
 }  // namespace
