@@ -19,6 +19,7 @@ class I_TableEx;
 class I_Link;
 class I_KeyValue;
 class I_DatabaseStorage;
+class I_Index;
 
 class I_DatabaseEx : public I_Unknown {
 public:
@@ -79,6 +80,15 @@ public:
     }
     // True when the last open rolled the files back from the journal.
     virtual bool get_IsRestored() const { return false; }
+
+    // The indexes of the database (fields' and compound ones) by name.
+    // Ids: ascending for persistent indexes, descending (as signed) for
+    // temporary ones; 0 from a database that hands out none.
+    virtual std::uint32_t GetNextIndexID(bool /*temporary*/) { return 0; }
+    virtual void OnCreateIndex(I_Index* /*index*/) {}
+    virtual void OnDropIndex(I_Index* /*index*/) {}
+    // The index of that name (letter case ignored), null when none.
+    virtual smart_ptr<I_Index> get_Index(String const& name) const;
 };
 
 }  // namespace orx

@@ -108,11 +108,20 @@ enum SysItemKind : int {
     kProp_TypeCategory = 121,
     // Constraints.
     kProp_ConstraintName = 145,
+    kProp_ConstraintKind = 146,
+    kProp_ConstraintLevel = 147,
+    kProp_ConstrExpression = 148,
+    kProp_ConstrFieldID = 149,
     // Index styles.
     kProp_IndexStyle_ID = 150,
     kProp_IndexStyle_Name = 151,
     kProp_IndexStyle_IgnoreLength = 152,
     kProp_IndexStyle_IgnoreWords = 153,
+    // Compound indexes.
+    kProp_CompoundIndexID = 169,
+    kProp_CompoundIndexName = 170,
+    kProp_CompoundIndexUnique = 171,
+    kProp_CompoundIndexItems = 172,
     // Custom properties.
     kProp_PropertyName = 166,
     kProp_PropertyType = 167,

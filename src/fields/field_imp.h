@@ -12,6 +12,7 @@
 #include "database/i_schema_storable.h"
 #include "expressions/i_enode.h"
 #include "fields/i_field_ex.h"
+#include "schema/i_constraint.h"
 #include "kernel/encryptable_imp.h"
 #include "storage/fld_storage.h"
 #include "storage/fld_storage_master.h"
@@ -92,6 +93,7 @@ public:
     void put_ForceIndexed(bool force) override;
     void put_StorageUnique(bool unique) override;
     void ClearAllIndexedFlags() override;
+    void OnCreate_AddConstraints(I_TableEx* table) override;
     void AddToIndex(RecID id) override;
     void DeleteFromIndex(RecID id, bool usePrevious) override;
 
@@ -277,6 +279,9 @@ protected:
     void WriteTextProperty_(SysItemKind kind, String const& text, bool allowLong);
     String ReadTextProperty_(SysItemKind kind) const;
     bool ReadFlagProperty_(SysItemKind kind) const;
+    // Makes the field's own constraint of the kind (unique or index) and
+    // adds it to the table; false when the table keeps no constraints.
+    bool AddOwnConstraint_(EConstraintKind kind);
     // Logs an "ignored" or "suspended" warning under the warnings mode.
     void WarnSetting_(char const* title, char const* suffix) const;
     // The checks every field kind shares; true when no problem was found.

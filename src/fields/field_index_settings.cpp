@@ -3,13 +3,17 @@
 // in step; and the per-record upkeep of the index.
 #include "database/i_database_ex.h"
 #include "database/i_schema.h"
+#include "fields/constraint_maker.h"
 #include "fields/field_imp.h"
+#include "fields/find_constraint.h"
 #include "indexes/i_index.h"
 #include "kernel/exceptions.h"
 #include "kernel/log_modes.h"
 #include "kernel/logs.h"
 #include "schema/i_method.h"
+#include "tables/i_constrainable.h"
 #include "tables/i_table_ex.h"
+#include "zshared/property_container.h"
 
 namespace orx {
 
@@ -21,11 +25,39 @@ void Field_Imp::WarnSetting_(char const* title, char const* suffix) const {
     LogWarning(title, message, true);
 }
 
+bool Field_Imp::AddOwnConstraint_(EConstraintKind kind) {
+    I_TableEx* table = get_TableEx();
+    I_Constrainable* owner = ConstrainableOf(table);
+    if (!owner || !get_ConstraintMaker()) return false;
+    smart_ptr<PropertyContainer> props = new PropertyContainer;
+    smart_ptr<I_Unknown> self(static_cast<I_FieldEx*>(this));
+    if (kind == kConstraint_Unique)
+        props->Add(new Prop_Unique(self));
+    else
+        props->Add(new Prop_Indexed(self));
+    smart_ptr<I_Constraint> c = MakeConstraintThroughHook(table, String(), kind, kConstraintLevel_Field,
+                                                          table->get_IsTemporary(),
+                                                          smart_ptr<I_PropertyContainer const>(props.get()));
+    if (!c) return false;
+    owner->AddConstraint(c);
+    return true;
+}
+
+void Field_Imp::OnCreate_AddConstraints(I_TableEx*) {
+    if (!mpStorage) return;
+    if (CheckFlags(kFieldUnique))
+        AddOwnConstraint_(kConstraint_Unique);
+    else if (CheckFlags(kFieldIndexed))
+        AddOwnConstraint_(kConstraint_Index);
+}
+
 void Field_Imp::put_Nullable(bool nullable) {
     CheckSchemaNotReadOnly_();
     if (!mpStorage || CheckFlags(kFieldNullable) == nullable) return;
     if (nullable) {
         if (get_FlagsAlwaysOFF() & kFieldNullable) return WarnSetting_("Set nullable ignored", " can not be nullable.");
+        // A primary key never takes NULL.
+        if (FindConstraint(get_TableEx(), kConstraint_PrimaryKey, this)) return;
         mpStorage->MakeNullable();
     } else {
         if (get_FlagsAlwaysON() & kFieldNullable)
@@ -60,17 +92,21 @@ void Field_Imp::put_Indexed(bool indexed) {
     }
     if (indexed) {
         if (get_FlagsAlwaysOFF() & kFieldIndexed) return WarnSetting_("Set indexed ignored", " can not be indexed.");
-        put_StorageIndexed(true);
+        // The index constraint's hook indexes the field.
+        if (!AddOwnConstraint_(kConstraint_Index)) put_StorageIndexed(true);
     } else {
         if (get_FlagsAlwaysON() & kFieldIndexed)
             return WarnSetting_("Drop indexed ignored", " must be always indexed.");
-        if (get_Unique()) {
+        if (smart_ptr<I_Constraint> c = FindConstraint(table, kConstraint_Index, this)) {
+            ConstrainableOf(table)->DropConstraint(c);
+        } else if (get_Unique()) {
             // Uniqueness needs the index; it goes when uniqueness does.
             mIndexDropPending = true;
             return WarnSetting_("Drop indexed suspended",
                                 " is still indexed because of Unique or PK constraint. ");
+        } else {
+            put_StorageIndexed(false);
         }
-        put_StorageIndexed(false);
     }
     WriteLongProperty_(kProp_Indexed, indexed ? 1 : 0);
 }
@@ -101,11 +137,21 @@ void Field_Imp::put_StorageUnique(bool unique) {
 void Field_Imp::put_Unique(bool unique) {
     CheckSchemaNotReadOnly_();
     if (!mpStorage || CheckFlags(kFieldUnique) == unique) return;
+    I_TableEx* table = get_TableEx();
     if (!unique) {
         if (get_FlagsAlwaysON() & kFieldUnique) return WarnSetting_("Drop unique ignored", " must be always unique.");
-        put_StorageUnique(false);
+        // The unique constraint's hook drops uniqueness unless a primary key
+        // still keeps it; without either the storage is told directly.
+        if (smart_ptr<I_Constraint> c = FindConstraint(table, kConstraint_Unique, this))
+            ConstrainableOf(table)->DropConstraint(c);
+        else if (!FindConstraint(table, kConstraint_PrimaryKey, this))
+            put_StorageUnique(false);
     } else {
         if (get_FlagsAlwaysOFF() & kFieldUnique) return WarnSetting_("Set unique ignored", " can not be unique.");
+        if (AddOwnConstraint_(kConstraint_Unique)) {
+            WriteLongProperty_(kProp_Unique, 1);
+            return;
+        }
         bool wasIndexed = get_Indexed();
         try {
             put_StorageUnique(true);
@@ -122,7 +168,8 @@ void Field_Imp::put_Unique(bool unique) {
             throw xConstraintError(0x23503, name, String());
         }
     }
-    WriteLongProperty_(kProp_Unique, unique ? 1 : 0);
+    // A primary key may keep the field unique: the schema gets what holds.
+    WriteLongProperty_(kProp_Unique, get_Unique() ? 1 : 0);
 }
 
 void Field_Imp::put_IndexHashed(bool hashed) {
@@ -153,6 +200,9 @@ void Field_Imp::ClearAllIndexedFlags() {
     put_IndexHashed(false);
     put_Indexed(false);
     put_Unique(false);
+    I_TableEx* table = get_TableEx();
+    if (smart_ptr<I_Constraint> pk = FindConstraint(table, kConstraint_PrimaryKey, this))
+        ConstrainableOf(table)->DropConstraint(pk);
 }
 
 void Field_Imp::put_IndexName(String const& name) {

@@ -103,6 +103,9 @@ public:
     virtual void put_IndexHashed(bool hashed) = 0;
     virtual void put_StorageUnique(bool unique) = 0;
     virtual void ClearAllIndexedFlags() = 0;
+    // After the field joined its table: the constraints its flags ask for
+    // (unique, or else index) are made through the table.
+    virtual void OnCreate_AddConstraints(I_TableEx* /*table*/) {}
     // Per-record upkeep of the index: the caller has placed the record's
     // value in the current value (the previous one for usePrevious).
     virtual void AddToIndex(RecID id) = 0;

@@ -8,6 +8,7 @@
 #include "kernel/i_host_client.h"
 #include "kernel/log_modes.h"
 #include "kernel/logs.h"
+#include "indexes/i_index.h"
 #include "tables/i_table_ex.h"
 #include "zshared/st_value_changer.h"
 
@@ -62,6 +63,24 @@ void CheckTableNameIsUnique(I_DatabaseEx* db, String const& name) {
 void CheckLinkNameIsUnique(I_DatabaseEx* db, String const& name) {
     if (!db) return;
     if (TableOrLinkHas(db, name)) throw xLinkError(0x81501, name);
+}
+
+void CheckIndexNameIsUnique(I_DatabaseEx* db, String const& name) {
+    if (!db) return;
+    StValueChanger2 silent(gWarningsMode, static_cast<unsigned short>(0));
+    if (db->get_Index(name)) throw xConstraintError(0x2350A, name);
+}
+
+String ChooseUniqueIndexName(I_DatabaseEx* db, std::uint32_t id) {
+    String number;
+    number << id;
+    String name("Index_");
+    name << number;
+    if (!db) return name;
+    StValueChanger2 silent(gWarningsMode, static_cast<unsigned short>(0));
+    // Each round makes the name longer, so the walk ends.
+    while (db->get_Index(name) && name.length() < 4096) name << number;
+    return name;
 }
 
 void CheckFieldNameIsUnique(I_TableEx* table, String const& name) {

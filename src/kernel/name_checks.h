@@ -36,5 +36,10 @@ String GetRealNameForLocalTmpTable(String const& name);
 // Strips those suffixes in place; true when the table is the calling
 // client's (the name is then the visible one).
 bool Build_VisibleName_From_RealName_For_LocalTmpTable(String& name);
+// xConstraintError 0x2350A with the name when an index of the database has it.
+void CheckIndexNameIsUnique(I_DatabaseEx* db, String const& name);
+// "Index_" and the id, the id repeated until no index of the database has
+// the name (5 gives Index_5, then Index_55, ...).
+String ChooseUniqueIndexName(I_DatabaseEx* db, std::uint32_t id);
 
 }  // namespace orx

@@ -3,13 +3,17 @@
 #include <algorithm>
 #include <atomic>
 
+#include "database/i_database_ex.h"
 #include "fields/i_field_ex.h"
 #include "indexes/i_index.h"
 #include "kernel/exceptions.h"
 #include "kernel/i_encryptable.h"
+#include "kernel/log_modes.h"
 #include "kernel/logs.h"
+#include "kernel/name_checks.h"
 #include "storage/index_maker.h"
 #include "zshared/diagnose_lock.h"
+#include "zshared/st_value_changer.h"
 #include "zshared/i_index_style.h"
 #include "zshared/i_localizable.h"
 #include "storage/i_numerically_named_file.h"
@@ -208,11 +212,25 @@ void FldStorage::MakeNewNullFile() {
     mNullFile = new FileOfBits(file, 1, 0);
 }
 
-void FldStorage::PrepareIndexName(int, bool) {
+I_DatabaseEx* FldStorage::Database_() const {
+    I_TableEx* table = mField ? mField->get_TableEx() : nullptr;
+    return table ? table->get_DatabaseEx() : nullptr;
+}
+
+void FldStorage::PrepareIndexName(int& indexID, bool temporary) {
     if (!mField || !mField->get_IndexName().isEmpty()) return;
     String name;
     if (I_TableEx* table = mField->get_TableEx()) name << table->get_Name();
     name << "_" << mField->get_Name() << "_idx";
+    // Index names are unique in the database: a taken one gives way to
+    // one made from the index's id.
+    if (I_DatabaseEx* db = Database_()) {
+        StValueChanger2 silent(gWarningsMode, static_cast<unsigned short>(0));
+        if (db->get_Index(name)) {
+            if (indexID == 0) indexID = static_cast<int>(db->GetNextIndexID(temporary));
+            name = ChooseUniqueIndexName(db, static_cast<std::uint32_t>(indexID));
+        }
+    }
     mField->put_IndexName(name);
 }
 
@@ -237,6 +255,8 @@ void FldStorage::MakeNewIndexFile(bool b1, int indexID) {
     mField->OnAfterMakeNewFileStorage(file);
     PrepareIndexName(indexID, IsTemporary_());
     mIndex = MakeIndexOver_(file, indexID, mField->get_IndexName(), true);
+    if (mIndex)
+        if (I_DatabaseEx* db = Database_()) db->OnCreateIndex(mIndex.get());
 }
 
 void FldStorage::MakeNewIndexFileLight() {
@@ -244,8 +264,11 @@ void FldStorage::MakeNewIndexFileLight() {
     smart_ptr<I_File> file = mTableStorage->MakeNewFile(kEmbeded_Index, mField->get_ID(), kStorage_Default, true, true);
     if (!file) return;
     mField->OnAfterMakeNewFileStorage(file);
+    // Temporary ids count down from the database; without one they are
+    // only this process's.
     static std::atomic<std::uint32_t> sLastTemporaryID{0};
-    std::uint32_t id = ++sLastTemporaryID;
+    I_DatabaseEx* db = Database_();
+    std::uint32_t id = db ? db->GetNextIndexID(true) : ++sLastTemporaryID;
     String name("tmp_index_");
     name << id;
     mIndex = MakeIndexOver_(file, static_cast<int>(id), name, false);
@@ -272,6 +295,7 @@ void FldStorage::RemakeIndexInstance() {
     if (!mIndex) return;
     bool wasOpen = mIndex->get_IsOpen();
     if (wasOpen) mIndex->Close();
+    if (I_DatabaseEx* db = Database_()) db->OnDropIndex(mIndex.get());
     mIndex = nullptr;
     MakeNewIndexFile(false, 0);
     if (wasOpen && mIndex) mIndex->Open();
@@ -386,6 +410,7 @@ void FldStorage::DropTmpIndexed() {
 
 void FldStorage::ThrowOutIndexFile() {
     if (!mIndex) return;
+    if (I_DatabaseEx* db = Database_()) db->OnDropIndex(mIndex.get());
     mIndex->ThrowOutIndex2(mField);
     if (I_LogicalFile* f = IndexLogicalFile(mIndex.get())) {
         if (f->get_IsOpen()) f->Close();

@@ -13,6 +13,8 @@
 
 namespace orx {
 
+class I_DatabaseEx;
+
 class FldStorage : public I_FldStorage, noncopyable {
     ORX_IMPLEMENT_REFCOUNT
 public:
@@ -76,8 +78,10 @@ public:
     // opened by the caller. Only for an indexed field without an index.
     virtual void MakeNewIndexFile(bool b1, int indexID);
     virtual void RenameIndexFile() { Reindex(); }
-    // The field's index name, chosen once: "<table>_<field>_idx".
-    void PrepareIndexName(int indexID, bool temporary);
+    // The field's index name, chosen once: "<table>_<field>_idx", or, when
+    // an index of the database has that name, one made from the index's id
+    // (taken from the database when indexID is 0).
+    void PrepareIndexName(int& indexID, bool temporary);
     // Whether the index counts one entry for each record of the table (an
     // index by words counts words and is not compared). An index that went
     // out of step, e.g. a file cut short, would answer searches wrongly.
@@ -91,6 +95,8 @@ protected:
     smart_ptr<I_File> MakeEmbeddedFile_(EmbededType kind, bool b1);
     void Rename_(I_LogicalFile* file, EmbededType kind);
     bool IsTemporary_() const { return (mFlags & 0x0100) != 0; }
+    // The database of the field's table; null when it has none.
+    I_DatabaseEx* Database_() const;
     // Fills the index from the stored values. A build that fails leaves no
     // index behind (a half-filled one would answer searches wrongly); the
     // flags stay, so the next use builds it again.

@@ -2,6 +2,7 @@
 #include "tables/i_table_ex.h"
 
 #include "fields/i_field_ex.h"
+#include "indexes/i_index.h"
 #include "schema/i_key_value.h"
 
 namespace orx {
@@ -11,5 +12,16 @@ smart_ptr<I_FieldEx> I_TableEx::CreateField(String const&, std::uint32_t, std::u
 }
 
 smart_ptr<I_KeyValue> I_TableEx::CreateKeyValue(String const&, std::uint64_t) { return nullptr; }
+
+smart_ptr<I_Index> I_TableEx::CreateCompoundIndex(String const&, smart_ptr<ArrayOfPtrs<I_FieldEx*>>, bool) {
+    return nullptr;
+}
+
+smart_ptr<I_Constraint> I_TableEx::CreateConstraint(String const&, EConstraintKind, bool,
+                                                    smart_ptr<I_PropertyContainer const>) {
+    return nullptr;
+}
+
+smart_ptr<I_Constraint> I_TableEx::get_PrimaryKey() const { return nullptr; }
 
 }  // namespace orx

@@ -7,7 +7,9 @@
 
 #include <cstdint>
 
+#include "schema/i_constraint.h"
 #include "tables/lock_failure.h"
+#include "values/array_forms.h"
 #include "zshared/bit_set.h"
 #include "zshared/i_property_container.h"
 #include "zshared/i_unknown.h"
@@ -156,6 +158,30 @@ public:
     virtual std::uint32_t get_CompoundIndexCount() const { return 0; }
     virtual I_Index* get_CompoundIndex(std::uint32_t /*i*/) const { return nullptr; }
     virtual void CloseAllCompoundIndexes() {}
+    // An index over the fields in key order, tied to a constraint of the
+    // same name (unique or index); null from a table that keeps none.
+    virtual smart_ptr<I_Index> CreateCompoundIndex(String const& name, smart_ptr<ArrayOfPtrs<I_FieldEx*>> fields,
+                                                   bool unique);
+    // Drops the index through its constraint.
+    virtual void DropCompoundIndex(I_Index* /*index*/) {}
+    // The removal proper: the constraint calls it when it leaves the table.
+    virtual void DropCompoundIndex_Algorithm(I_Index* /*index*/) {}
+    virtual void ReindexCompoundIndexes() {}
+    virtual void ReindexCompoundIndex(I_Index* /*index*/) {}
+    // Drops every compound index over the field.
+    virtual void DropDependedCompoundIndexes(I_FieldEx* /*field*/) {}
+
+    // ---- constraints (the list itself is the table's I_Constrainable side) ----
+    // Makes a table-level constraint and adds it for good; null for a kind
+    // the factory does not make.
+    virtual smart_ptr<I_Constraint> CreateConstraint(String const& name, EConstraintKind kind, bool temporary,
+                                                     smart_ptr<I_PropertyContainer const> properties);
+    virtual smart_ptr<I_Constraint> get_PrimaryKey() const;
+    virtual bool get_IsConstraintNameUnique(String const& /*name*/) const { return true; }
+    // Whether some constraint uses the field (public position from 1).
+    virtual bool IsAnyConstraintForField(std::uint16_t /*position*/) const { return false; }
+    // The record an upsert of the buffer's values must update, 0 to add one.
+    virtual RecID Check_OnUpsertRecord() { return 0; }
 
     // ---- triggers ----
     virtual I_Trigger* get_Trigger(std::uint16_t /*event*/, std::uint32_t /*time*/, bool /*forEachRow*/) const {

@@ -1,4 +1,5 @@
 // Table: construction, identity, flags, renaming and destruction.
+#include "tables/schema_storable_index.h"
 #include "tables/table.h"
 
 #include "database/i_database_ex.h"
@@ -24,13 +25,17 @@ Table::Table(I_DatabaseEx* db, String const& name, std::int32_t id, std::uint32_
 }
 
 Table::~Table() {
-    // Fields point back at their record buffer; let them go first.
+    // Constraints and compound indexes point at fields; fields point back at
+    // their record buffer: let them go in that order.
+    DeallocateConstrMaps();
+    mCompound.clear();
     mMethods.clear();
     mRecord = nullptr;
 }
 
 void Table::CommonInit2() {
     mMethods.reserve(10);
+    AllocateConstrMaps();
     mDefaultClient = new REC_ID_Value;
     mCurrentClient = mDefaultClient;
     if (!mDatabase) return;
@@ -74,6 +79,7 @@ void* Table::QueryInterface(unsigned int iid) const {
         case I_TableEx::kIID:
         case I_TableEx::kIID_Table: return static_cast<I_TableEx*>(self);
         case I_SchemaStorable::kIID: return static_cast<I_SchemaStorable*>(self);
+        case I_Constrainable::kIID: return static_cast<I_Constrainable*>(self);
         case I_Encryptable::kIID: return static_cast<I_Encryptable*>(self);
         case I_EncryptableEx::kIID: return static_cast<I_EncryptableEx*>(self);
         default: return nullptr;
@@ -151,6 +157,10 @@ std::uint64_t Table::get_IndexSize() const {
 }
 
 void Table::OnDatabaseDestroy() {
+    // Compound indexes keep their files in the database's volumes.
+    DeallocateConstrMaps();
+    mCompound.clear();
+    mCompoundMarks = nullptr;
     mStorage = nullptr;
     mDatabase = nullptr;
     mSerial = nullptr;

@@ -20,6 +20,8 @@
 #include "database/i_schema_storable.h"
 #include "kernel/encryptable_imp.h"
 #include "storage/i_table_storage.h"
+#include "tables/constraint_list.h"
+#include "tables/i_constrainable.h"
 #include "tables/i_table_ex.h"
 #include "tables/record_imp.h"
 #include "tables/record_locker.h"
@@ -31,6 +33,8 @@ class I_KeyValue;
 class I_Trigger;
 // Kept apart from the field headers, whose counters share its names.
 class Table_Statistics;
+class SchemaStorable_Index;
+class I_Value;
 struct TableStatisticsDeleter {
     void operator()(Table_Statistics* s) const;
 };
@@ -65,7 +69,11 @@ private:
     std::recursive_mutex* mMutex;
 };
 
-class Table : public I_TableEx, public I_SchemaStorable, public Encryptable_Imp, noncopyable {
+class Table : public I_TableEx,
+              public I_SchemaStorable,
+              public I_Constrainable,
+              public Encryptable_Imp,
+              noncopyable {
     ORX_IMPLEMENT_REFCOUNT
 public:
     // A table to be filled from the schema when its database opens.
@@ -93,7 +101,9 @@ public:
     bool get_IsUsualTable() const override { return true; }
     bool get_IsIndirectTable() const override { return false; }
     bool get_IndexChanges() const override { return mIndexChanges; }
-    void put_IndexChanges(bool on) override { mIndexChanges = on; }
+    // Off: only the indexes of unique fields follow record changes; the
+    // other field indexes are dropped, and rebuilt when it is set again.
+    void put_IndexChanges(bool on) override;
     bool get_ForceRead() const override { return mForceRead; }
     void put_ForceRead(bool on) override { mForceRead = on; }
     void put_IdentsCaseSensitive(bool caseSensitive) override;
@@ -156,10 +166,81 @@ public:
     bool get_HasDependedMethods(I_FieldEx const* field, bool indexedOnly) const;
     void CopyEncryptorsTo(I_FieldEx* field) override;
 
-    // ---- record changes (the plain path: no triggers, constraints or links yet) ----
+    // ---- record changes (constraints and indexes kept; no triggers or links yet) ----
     RecID AddRecord() override;
     void UpdateRecord(RecID id) override;
     void DeleteRecord(RecID id) override;
+
+    // ---- constraints (I_Constrainable and the table's own side) ----
+    std::uint16_t get_ConstraintCount() const override { return static_cast<std::uint16_t>(mConstraints.size()); }
+    smart_ptr<I_Constraint> get_Constraint(std::uint16_t position) const override;
+    smart_ptr<I_Constraint> get_Constraint(String const& name) const override;
+    void Block_ConstraintsArray(bool block) override { mConstraintsOpen = !block; }
+    void AddConstraint(smart_ptr<I_Constraint> constraint) override;
+    void AppendConstraint(smart_ptr<I_Constraint> constraint) override;
+    void DropConstraint(String const& name) override;
+    void DropConstraint(smart_ptr<I_Constraint> constraint) override;
+    void DropConstraint(std::uint16_t position, smart_ptr<I_Constraint> constraint);
+    void DropConstraint_Light(String const& name);
+    void DropConstraint_Light(std::uint16_t position, smart_ptr<I_Constraint> constraint);
+    void Refresh() override;
+    smart_ptr<I_Constraint> CreateConstraint(String const& name, EConstraintKind kind, bool temporary,
+                                             smart_ptr<I_PropertyContainer const> properties) override;
+    // The constraint of a stored item, made but not yet in the list.
+    smart_ptr<I_Constraint> CreateConstraintInstance(std::uint32_t id, String const& name);
+    smart_ptr<I_Constraint> get_PrimaryKey() const override;
+    bool get_IsConstraintNameUnique(String const& name) const override;
+    bool IsAnyConstraintForField(std::uint16_t position) const override;
+    // The rules before a constraint joins the list: one primary key, and a
+    // name (generated when empty) no other constraint has.
+    void CheckPrimaryKey(I_Constraint const& constraint) const;
+    void CheckConstraintName(I_Constraint& constraint) const;
+
+    // The maps between fields (public positions) and constraints (numbers).
+    void RefreshConstraintMapsOnOpen();
+    void RefreshConstraintDependencies();
+    // The constraints that depend on any of the fields; null when none.
+    smart_ptr<BitSet> get_DependentConstraints(BitSet const* changed) const;
+    // The fields the constraints use; null for no constraint.
+    smart_ptr<BitSet> get_FieldsInConstraints(BitSet const* constraints) const;
+    bool get_ConstraintMapsReady() const { return mConstraintMapsReady; }
+    void put_ConstraintMapsReady(bool ready) { mConstraintMapsReady = ready; }
+
+    // The checks of the record changes.
+    void Check_OnAddRecord();
+    void Check_OnUpdateRecord(RecID id, BitSet const* deps, BitSet const* changed);
+    // Bulk form; answers the fields it read into the buffer (null for none).
+    smart_ptr<BitSet> Check_OnUpdateRecords(BitSet const& records, BitSet const* deps, BitSet const* changed);
+    void Check_OnDeleteRecord(RecID id);
+    RecID Check_OnUpsertRecord() override;
+
+    // ---- compound indexes ----
+    std::uint32_t get_CompoundIndexCount() const override { return static_cast<std::uint32_t>(mCompound.size()); }
+    I_Index* get_CompoundIndex(std::uint32_t i) const override;
+    // The compound index of that name, letter case ignored; null when none.
+    I_Index* get_CompoundIndex(String const& name) const;
+    smart_ptr<I_Index> CreateCompoundIndex(String const& name, smart_ptr<ArrayOfPtrs<I_FieldEx*>> fields,
+                                           bool unique) override;
+    void DropCompoundIndex(I_Index* index) override;
+    void DropCompoundIndex_Algorithm(I_Index* index) override;
+    void CloseAllCompoundIndexes() override;
+    void CheckCompoundIndexName(String const& name) const;
+    void ReindexCompoundIndexes() override;
+    void ReindexCompoundIndex(I_Index* index) override;
+    void GetDependedCompoundIndexes(I_FieldEx const* field);
+    void DropDependedCompoundIndexes(I_FieldEx* field) override;
+    // The compound index of a stored item, opened over its file.
+    smart_ptr<I_Index> CreateCompoundIndexInstance_FromSchema(std::uint32_t id);
+    // The schema side of a compound index; null for an index of another table.
+    SchemaStorable_Index* get_CompoundIndexWorker(I_Index const* index) const;
+
+    // ---- index upkeep of one record (changed: public positions; null: all) ----
+    void AddRecordToIndex(RecID id, BitSet const* changed);
+    void DeleteRecordFromIndex(RecID id, BitSet const* changed, bool useOldValues);
+    // The set forms over the marked compound indexes (errors pass through).
+    void ClearCompoundIndexMarks();
+    void AddRecordsToDependedCompoundIndexes(BitSet const* records);
+    void DeleteRecordsFromDependedCompoundIndexes(BitSet const* records);
     RecID get_LastInserted_RecID() override;
     void OnClientDestroy(std::uintptr_t clientKey) override;
 
@@ -250,6 +331,37 @@ private:
     void SyncStorageCursor();
     int TriggerSlot(std::uint16_t eventBit, std::uint32_t time, bool forEachRow) const;
 
+    // Constraints.
+    void AllocateConstrMaps();
+    void DeallocateConstrMaps();
+    // Takes the constraint at the position out of the list and the maps.
+    void RemoveConstraintAt(std::uint16_t position);
+    void CheckSchemaForConstraint(I_Constraint const& constraint) const;
+    // The constraint's item below the table's (a foreign key has none).
+    void WriteConstraintToSchema(I_Constraint& constraint);
+
+    // Compound indexes.
+    struct CompoundEntry;
+    std::size_t FindCompound(I_Index const* index) const;
+    void RemakeCompoundMarks();
+    smart_ptr<I_Index> MakeCompoundIndex(String const& name, smart_ptr<ArrayOfPtrs<I_FieldEx*>> fields, bool unique,
+                                         bool temporary, bool create);
+    void AddElement_CompoundIndex(CompoundEntry& entry);
+    void DropElement_CompoundIndex(CompoundEntry& entry);
+    // The file of the index at the number: a new one (create) or the stored one.
+    void RenameCompoundFile(I_Index& index, std::uint16_t number);
+
+    // Index upkeep.
+    void AddRecordToAllIndexes(RecID id, BitSet const* changed);
+    void AddRecordToFieldIndexes(RecID id, BitSet const* changed);
+    void DeleteRecordFromAllIndexes(RecID id, BitSet const* changed, bool useOldValues);
+    void DeleteRecordFromFieldIndexes(RecID id, BitSet const* changed, bool useOldValues);
+    void AddRecordToCompoundIndex(CompoundEntry& entry, RecID id);
+    void DeleteRecordFromCompoundIndex(CompoundEntry& entry, RecID id, bool useOldValues);
+    // Refills every compound index that turned out damaged during a change.
+    void RebuildDamagedCompoundIndexes();
+    I_FieldEx* PublicField(std::uint16_t position) const;
+
     smart_ptr<I_TableStorage> mStorage;
     smart_ptr<Record_Imp> mRecord;
     RecordLocker mLocker;
@@ -280,6 +392,34 @@ private:
     std::int32_t mNextTmpKeyValueID = -1;
     std::uint32_t mNextKeyValueID = 1;
     std::array<I_Trigger*, 12> mTriggers{};
+
+    // Constraints, sorted by kind, and the maps between them and the fields:
+    // per field (public position) the numbers of the constraints using it,
+    // per constraint the positions of its fields.
+    ConstraintList mConstraints;
+    std::vector<BitSet> mFieldConstraints;
+    std::vector<BitSet> mConstraintFields;
+    bool mConstraintsOpen = true;
+    bool mConstraintMapsReady = false;
+
+    // Compound indexes in order of creation (or of reading), each with its
+    // schema side and the number of its file. Files are numbered 1..n in
+    // this order, which is also the order of their schema items: a drop
+    // renames the later files down, so a reopen finds each index's own file.
+    struct CompoundEntry {
+        smart_ptr<I_Index> index;
+        smart_ptr<SchemaStorable_Index> worker;
+        std::uint16_t fileNumber = 0;
+        // Found damaged during a change: left alone until it is rebuilt.
+        bool damaged = false;
+        // The working key of the upkeep.
+        smart_ptr<I_Value> key;
+    };
+    std::vector<CompoundEntry> mCompound;
+    // The numbers in use, with those of stored items that did not open.
+    std::uint16_t mCompoundFileCount = 0;
+    // Which compound indexes the current change touches.
+    smart_ptr<BitSet> mCompoundMarks;
 
     // The schema side.
     I_Schema* mSchema = nullptr;

@@ -9,6 +9,7 @@
 #include "kernel/name_checks.h"
 #include "schema/i_method.h"
 #include "storage/i_fld_storage.h"
+#include "tables/schema_storable_index.h"
 #include "tables/table.h"
 #include "zshared/st_value_changer.h"
 #include "zshared/field_types.h"
@@ -104,6 +105,7 @@ smart_ptr<I_FieldEx> Table::CreateField(String const& name, std::uint32_t type, 
         StValueChanger2 silent(gWarningsMode, static_cast<unsigned short>(0));
         field = CreateFieldInstance(this, name, type, flags, props);
     }
+    if (!get_DbOpening()) RefreshConstraintDependencies();
     auto* storable = static_cast<I_SchemaStorable*>(field->QueryInterface(I_SchemaStorable::kIID));
     if (storable && !storable->get_Schema()) storable->put_Schema(get_Schema());
     if (!internal && IsCustomerMethod(field.get())) mMethods.push_back(field);
@@ -121,6 +123,8 @@ smart_ptr<I_FieldEx> Table::CreateField(String const& name, std::uint32_t type, 
         }
         Count(2);
     }
+    // The field's flags become its constraints (unique, index).
+    if (!internal) field->OnCreate_AddConstraints(this);
     return field;
 }
 
@@ -140,8 +144,21 @@ void Table::DropField(I_FieldEx* field) {
     if (IsInternalType(field->get_Type())) throw xFieldError(0x80513, field->get_Name());
     CheckReadOnlyForFieldChange();
     if (get_HasDependedMethods(field, false)) throw xFieldError(0x8050C, field->get_Name());
+    // A primary key over the field refuses the drop before anything goes.
+    for (auto const& c : mConstraints)
+        if (c->get_Kind() == kConstraint_PrimaryKey && c->get_DependOn(field))
+            throw xConstraintError(0x23508, field->get_Name(), c->get_Name());
+    for (std::size_t i = 0; i < mConstraints.size();) {
+        smart_ptr<I_Constraint> c = mConstraints[i];
+        if (c->get_DependOn(field))
+            DropConstraint(static_cast<std::uint16_t>(i + 1), c);
+        else
+            ++i;
+    }
+    DropDependedCompoundIndexes(field);
     if (smart_ptr<I_FldStorage> s = field->get_Storage()) s->OnDropField();
     if (mRecord) mRecord->RemoveField(field);
+    RefreshConstraintDependencies();
     for (auto it = mMethods.begin(); it != mMethods.end(); ++it)
         if (it->get() == field) {
             mMethods.erase(it);

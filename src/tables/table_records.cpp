@@ -1,21 +1,15 @@
-// Table: adding, updating and deleting one record on the plain path (the
-// record's values, the storage, the lock words and the field indexes), and
-// the last RecID each client added.
+// Table: adding, updating and deleting one record: the constraints are
+// asked first, then the record's values, the storage, the lock words and
+// the indexes change; and the last RecID each client added.
 #include "database/i_database_ex.h"
 #include "fields/i_field_ex.h"
 #include "kernel/client_context.h"
 #include "kernel/exceptions.h"
+#include "tables/record_values.h"
+#include "tables/schema_storable_index.h"
 #include "tables/table.h"
 
 namespace orx {
-
-namespace {
-
-// Whether the record's change reaches the field's index: with the table's
-// index upkeep off, only unique indexes are kept.
-bool KeepsIndex(I_FieldEx const& f, bool indexChanges) { return f.get_Indexed() && (indexChanges || f.get_Unique()); }
-
-}  // namespace
 
 RecID Table::CheckRecordChange(RecID id) const {
     CheckEncryptionKey_();
@@ -30,6 +24,8 @@ RecID Table::AddRecord() {
     if (!mStorage || !mRecord || !mStorage->get_IsOpen()) throw xOSFileError(0x59505);
     CheckEncryptionKey_();
     if (mStorage->get_IsReadOnly()) throw xDBError(0x51503);
+    // A refusal comes before anything is allocated.
+    Check_OnAddRecord();
     RecID r = mStorage->AllocateFreeRecord();
     mStorage->OnAddRecord(r);
     mRecord->put_RecID(r);
@@ -42,11 +38,8 @@ RecID Table::AddRecord() {
         throw;
     }
     if (HasCurrentLockFile()) mLocker.OnAddRecord(r);
-    std::uint16_t count = get_FieldCount();
-    for (std::uint16_t i = 1; i <= count; ++i) {
-        I_FieldEx* f = mRecord->get_FieldEx(static_cast<std::uint16_t>(mInternalFieldCount + i));
-        if (f && KeepsIndex(*f, mIndexChanges)) f->AddToIndex(r);
-    }
+    AddRecordToIndex(r, nullptr);
+    RebuildDamagedCompoundIndexes();
     SetCurrentClientData();
     mCurrentClient->mRecID = r;
     Count(0);
@@ -57,19 +50,40 @@ void Table::UpdateRecord(RecID id) {
     StDatabaseSerial serial(mSerial);
     if (!mStorage || !mRecord) return;
     id = CheckRecordChange(id);
-    std::uint16_t count = get_FieldCount();
-    for (std::uint16_t i = 1; i <= count; ++i) {
-        I_FieldEx* f = mRecord->get_FieldEx(static_cast<std::uint16_t>(mInternalFieldCount + i));
-        if (!f || !f->get_IsDirty()) continue;
-        bool indexed = KeepsIndex(*f, mIndexChanges);
-        if (indexed) {
-            f->ReadPrevValue(id);
-            f->DeleteFromIndex(id, true);
-        }
-        f->WriteValue(id);
-        f->put_IsDirty(false);
-        if (indexed) f->AddToIndex(id);
+    // The buffer's old values are those of the current record: for another
+    // record every dirty field counts as changed.
+    smart_ptr<BitSet> changed = GetDirtyFields(*this, id != get_RecID());
+    if (!changed) {
+        Count(12);
+        return;
     }
+    smart_ptr<BitSet> deps = get_DependentConstraints(changed.get());
+    if (deps) {
+        Check_OnUpdateRecord(id, deps.get(), changed.get());
+        UpdateConstraints(id, *deps, mConstraints);
+    }
+    // The index entries under the stored values go first.
+    changed->ForEach([&](RecID i) {
+        I_FieldEx* f = PublicField(static_cast<std::uint16_t>(i));
+        if (f && !f->get_IsMethod()) f->ReadPrevValue(id);
+    });
+    DeleteRecordFromIndex(id, changed.get(), true);
+    try {
+        WriteValues(id, *this, *changed);
+    } catch (...) {
+        // The indexes follow what was stored after all.
+        changed->ForEach([&](RecID i) {
+            I_FieldEx* f = PublicField(static_cast<std::uint16_t>(i));
+            if (!f) return;
+            f->ReadValue(id);
+            f->put_IsDirty(false);
+        });
+        AddRecordToIndex(id, changed.get());
+        RebuildDamagedCompoundIndexes();
+        throw;
+    }
+    AddRecordToIndex(id, changed.get());
+    RebuildDamagedCompoundIndexes();
     Count(12);
 }
 
@@ -77,15 +91,13 @@ void Table::DeleteRecord(RecID id) {
     StDatabaseSerial serial(mSerial);
     if (!mStorage || !mRecord) return;
     id = CheckRecordChange(id);
-    std::uint16_t count = get_FieldCount();
-    for (std::uint16_t i = 1; i <= count; ++i) {
-        I_FieldEx* f = mRecord->get_FieldEx(static_cast<std::uint16_t>(mInternalFieldCount + i));
-        if (!f || !KeepsIndex(*f, mIndexChanges)) continue;
-        f->ReadPrevValue(id);
-        f->DeleteFromIndex(id, true);
-    }
+    Check_OnDeleteRecord(id);
+    // The record leaves the indexes under the values it holds.
+    put_RecID(id);
+    DeleteRecordFromIndex(id, nullptr, false);
     RecID next = mStorage->OnDeleteRecord(id);
     if (HasCurrentLockFile()) mLocker.OnDeleteRecord(get_PhysicalRecordCount());
+    RebuildDamagedCompoundIndexes();
     mCursorMoved = true;
     mRecord->put_RecID(next);
     if (next) ReadRecord(nullptr);

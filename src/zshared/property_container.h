@@ -1,6 +1,7 @@
 // The plain property classes and the container that holds them: a named
 // number, text or object, and the creation properties the fields read
-// ("METHOD_TEXT" for a method, "maxLen" for a maximum length).
+// ("METHOD_TEXT" for a method, "maxLen" for a maximum length) and the
+// properties constraints are made from.
 #pragma once
 
 #include <vector>
@@ -60,6 +61,21 @@ public:
 class Prop_EnumType : public Prop_Simple {
 public:
     explicit Prop_EnumType(smart_ptr<I_Unknown> type) : Prop_Simple(String("EnumType"), std::move(type)) {}
+};
+
+// The field a constraint is made over ("PrimaryKey", "Unique" or "Index";
+// the object is the field, or an array of fields).
+class Prop_PrimaryKey : public Prop_Simple {
+public:
+    explicit Prop_PrimaryKey(smart_ptr<I_Unknown> field) : Prop_Simple(String("PrimaryKey"), std::move(field)) {}
+};
+class Prop_Unique : public Prop_Simple {
+public:
+    explicit Prop_Unique(smart_ptr<I_Unknown> field) : Prop_Simple(String("Unique"), std::move(field)) {}
+};
+class Prop_Indexed : public Prop_Simple {
+public:
+    explicit Prop_Indexed(smart_ptr<I_Unknown> field) : Prop_Simple(String("Index"), std::move(field)) {}
 };
 
 class PropertyContainer : public I_PropertyContainer {

@@ -13,6 +13,8 @@
 #include "database/i_schema_storable.h"
 #include "fields/field_fixture.h"
 #include "kernel/exceptions.h"
+#include "indexes/i_index.h"
+#include "storage/i_fld_storage.h"
 #include "storage/table_storage_doubles.h"
 #include "tables/table.h"
 
@@ -51,6 +53,27 @@ public:
     }
     std::recursive_mutex* get_Mutex() const override { return &mutex; }
 
+    // Index ids count up, temporary ones down; names are looked up over the
+    // indexes of every table (fields' and compound ones).
+    std::uint32_t GetNextIndexID(bool temporary) override {
+        return temporary ? static_cast<std::uint32_t>(nextTmpIndexID--) : nextIndexID++;
+    }
+    void OnCreateIndex(I_Index*) override { ++indexesMade; }
+    void OnDropIndex(I_Index*) override { ++indexesDropped; }
+    smart_ptr<I_Index> get_Index(String const& name) const override {
+        for (auto const& [key, table] : tables) {
+            for (std::uint16_t i = 1; i <= table->get_FieldCount(); ++i) {
+                smart_ptr<I_FldStorage> s = table->get_FieldEx(i)->get_Storage();
+                smart_ptr<I_Index> index = s ? s->get_IndexFile(false) : nullptr;
+                if (index && index->get_Name().caseCompare(name) == 0) return index;
+            }
+            for (std::uint32_t i = 1; i <= table->get_CompoundIndexCount(); ++i)
+                if (I_Index* index = table->get_CompoundIndex(i); index->get_Name().caseCompare(name) == 0)
+                    return smart_ptr<I_Index>(index);
+        }
+        return nullptr;
+    }
+
     // I_SchemaStorable: the parent of its tables.
     I_Schema* get_Schema() const override { return mSchema.get(); }
     void put_Schema(I_Schema*) override {}
@@ -69,6 +92,10 @@ public:
     bool open = true;
     bool opening = false;
     bool caseSensitive = false;
+    std::uint32_t nextIndexID = 1;
+    std::int32_t nextTmpIndexID = -1;
+    int indexesMade = 0;
+    int indexesDropped = 0;
     std::vector<std::pair<String, I_TableEx*>> tables;
     mutable std::recursive_mutex mutex;
 

@@ -1,0 +1,13 @@
+// The "none" answers of I_DatabaseEx that need the complete types.
+#include "database/i_database_ex.h"
+
+#include "indexes/i_index.h"
+#include "links/i_link.h"
+#include "schema/i_key_value.h"
+#include "tables/i_table_ex.h"
+
+namespace orx {
+
+smart_ptr<I_Index> I_DatabaseEx::get_Index(String const&) const { return nullptr; }
+
+}  // namespace orx

@@ -1,0 +1,111 @@
+#include "schema/constraint_compound.h"
+
+#include "fields/i_field_ex.h"
+#include "indexes/i_index.h"
+#include "kernel/exceptions.h"
+#include "tables/compound_index_fill.h"
+#include "tables/i_table_ex.h"
+
+namespace orx {
+
+Constraint_OnCompoundIndex::Constraint_OnCompoundIndex(String name, I_Index* index, bool temporary)
+    : Constraint_Imp(std::move(name), kConstraintLevel_Table, temporary), mIndex(index) {
+    I_FieldEx* first = index ? index->get_FieldEx(1) : nullptr;
+    mTable = first ? first->get_TableEx() : nullptr;
+    if (I_Value* base = index ? index->get_BaseValue() : nullptr) {
+        mKey = base->Clone(false);
+        mParts = static_cast<I_ValueCompound*>(mKey->QueryInterface(IID_I_ValueCompound));
+    }
+}
+
+smart_ptr<I_Index> Constraint_OnCompoundIndex::get_Index() const { return smart_ptr<I_Index>(mIndex); }
+
+I_FieldEx* Constraint_OnCompoundIndex::get_FieldEx(std::uint16_t i) const {
+    return mIndex ? mIndex->get_FieldEx(i) : nullptr;
+}
+
+std::uint16_t Constraint_OnCompoundIndex::get_FieldCount() const {
+    return mIndex ? static_cast<std::uint16_t>(mIndex->get_FieldCount()) : 0;
+}
+
+bool Constraint_OnCompoundIndex::get_DependOn(I_FieldEx const* field) const {
+    return mIndex && field && mIndex->get_DependOn(field);
+}
+
+String Constraint_OnCompoundIndex::QualifiedIndexName() const {
+    String name;
+    if (mTable) name << mTable->get_Name();
+    name << ".";
+    if (mIndex) name << mIndex->get_Name();
+    return name;
+}
+
+I_Value& Constraint_OnCompoundIndex::FillKey(RecID updated) {
+    std::uint32_t count = mIndex->get_FieldCount();
+    for (std::uint32_t i = 1; i <= count; ++i) {
+        I_FieldEx* field = mIndex->get_FieldEx(i);
+        if (field->get_IsMethod()) {
+            if (updated) ReadMethodDependedCurrentValues(field, updated);
+            field->ReadValue(0);
+        }
+        mParts->get_Part(i)->Assign(*field->get_Value());
+    }
+    return *mKey;
+}
+
+void Constraint_OnCompoundIndex::OnAddToOwner() {
+    if (!mIndex || !mTable || !mKey) return;
+    // The index is new and empty: every stored record gets its key.
+    try {
+        FillCompoundIndex(*mIndex, *mTable);
+    } catch (xException const& e) {
+        I_TableEx* table = mTable;
+        // The constraint leaves the table with the index; nothing of it stays.
+        table->DropCompoundIndex(mIndex);
+        if (get_Kind() == kConstraint_Unique) throw xConstraintError(0x23503, table->get_Name(), mName);
+        throw;
+    }
+}
+
+void Constraint_OnCompoundIndex::OnDropFromOwner() {
+    if (mTable && mIndex) mTable->DropCompoundIndex_Algorithm(mIndex);
+}
+
+bool Constraint_Unique_Compound::Active() const {
+    return mEnabled && mIndex && mParts && !mIndex->get_IsEmpty();
+}
+
+void Constraint_Unique_Compound::Check_OnAddRecord() {
+    if (!Active()) return;
+    I_Value& key = FillKey(0);
+    if (!key.get_IsNull() && mIndex->ValueExists(key, nullptr))
+        throw xConstraintError(0x23503, QualifiedIndexName(), mName);
+}
+
+void Constraint_Unique_Compound::Check_OnUpdateRecord(RecID id) {
+    if (!Active()) return;
+    I_Value& key = FillKey(id);
+    if (key.get_IsNull()) return;
+    if (smart_ptr<ArraySet> found = mIndex->FindAsArraySet(key, 2))
+        for (RecID r : *found)
+            if (r != id) throw xConstraintError(0x23503, QualifiedIndexName(), mName);
+}
+
+void Constraint_Unique_Compound::Check_OnUpdateAllRecords(BitSet const& records) {
+    if (!Active()) return;
+    RecID count = records.get_Count();
+    if (count == 0) return;
+    // Every record would take the same combination.
+    if (count > 1) throw xConstraintError(0x23503, QualifiedIndexName(), mName);
+    Check_OnUpdateRecord(records.FindFirst());
+}
+
+RecID Constraint_Unique_Compound::Check_OnUpsertRecord() {
+    if (!Active()) return 0;
+    I_Value& key = FillKey(0);
+    if (key.get_IsNull() || !mIndex->ValueExists(key, nullptr)) return 0;
+    smart_ptr<ArraySet> found = mIndex->FindAsArraySet(key, 1);
+    return found && found->get_Count() ? found->get_ItemAt(1) : 0;
+}
+
+}  // namespace orx

@@ -1,0 +1,22 @@
+#include "schema/constraint_index.h"
+
+#include "fields/i_field_ex.h"
+#include "indexes/i_index.h"
+#include "storage/i_fld_storage.h"
+
+namespace orx {
+
+smart_ptr<I_Index> Constraint_Index::get_Index() const {
+    smart_ptr<I_FldStorage> storage = mField ? mField->get_Storage() : nullptr;
+    return storage ? storage->get_IndexFile(true) : nullptr;
+}
+
+void Constraint_Index::OnAddToOwner() {
+    if (mField) mField->put_StorageIndexed(true);
+}
+
+void Constraint_Index::OnDropFromOwner() {
+    if (mField) mField->put_StorageIndexed(false);
+}
+
+}  // namespace orx

@@ -1,0 +1,22 @@
+// Moving the values of a set of fields (public positions from 1) between
+// the record buffer and the records of a table.
+#pragma once
+
+#include "zshared/bit_set.h"
+#include "zshared/smart_ptr.h"
+#include "zshared/types.h"
+
+namespace orx {
+
+class I_TableEx;
+
+// The dirty fields, or null when none is. Unless takeAll, a field opened
+// for update whose value did not change loses its mark and is left out.
+smart_ptr<BitSet> GetDirtyFields(I_TableEx const& table, bool takeAll);
+// Each field of the set reads its value of the record into the buffer.
+void ReadValues(RecID id, BitSet const& fields, I_TableEx const& table);
+// Each field of the set, in ascending order, writes its buffer value into
+// the record and loses its dirty mark.
+void WriteValues(RecID id, I_TableEx const& table, BitSet const& fields);
+
+}  // namespace orx

@@ -1,0 +1,248 @@
+// Table: its compound indexes: making one under a name together with its
+// constraint, dropping, rebuilding and closing them, finding the ones over
+// a field, and their files and schema items.
+#include "database/i_database_ex.h"
+#include "fields/i_field_ex.h"
+#include "indexes/i_index.h"
+#include "indexes/index_factory.h"
+#include "kernel/exceptions.h"
+#include "kernel/logs.h"
+#include "kernel/name_checks.h"
+#include "storage/i_logical_file.h"
+#include "storage/i_numerically_named_file.h"
+#include "storage/table_storage.h"
+#include "tables/compound_index_items.h"
+#include "tables/schema_storable_index.h"
+#include "tables/table.h"
+#include "zshared/property_container.h"
+
+namespace orx {
+
+namespace {
+
+I_LogicalFile* FileOf(I_Index& index) { return static_cast<I_LogicalFile*>(index.QueryInterface(I_LogicalFile::kIID)); }
+
+}  // namespace
+
+I_Index* Table::get_CompoundIndex(std::uint32_t i) const {
+    return i >= 1 && i <= mCompound.size() ? mCompound[i - 1].index.get() : nullptr;
+}
+
+I_Index* Table::get_CompoundIndex(String const& name) const {
+    for (auto const& e : mCompound)
+        if (e.index->get_Name().caseCompare(name) == 0) return e.index.get();
+    return nullptr;
+}
+
+std::size_t Table::FindCompound(I_Index const* index) const {
+    for (std::size_t i = 0; i < mCompound.size(); ++i)
+        if (mCompound[i].index.get() == index) return i;
+    return mCompound.size();
+}
+
+SchemaStorable_Index* Table::get_CompoundIndexWorker(I_Index const* index) const {
+    std::size_t i = FindCompound(index);
+    return i < mCompound.size() ? mCompound[i].worker.get() : nullptr;
+}
+
+void Table::RemakeCompoundMarks() {
+    mCompoundMarks = mCompound.empty() ? nullptr : smart_ptr<BitSet>(new BitSet(static_cast<RecID>(mCompound.size())));
+}
+
+void Table::CheckCompoundIndexName(String const& name) const {
+    if (name.isEmpty()) throw xConstraintError(0x2350A, name);
+    CheckIndexNameIsUnique(mDatabase, name);
+    if (!get_IsConstraintNameUnique(name) || get_CompoundIndex(name)) throw xConstraintError(0x2350A, name);
+}
+
+smart_ptr<I_Index> Table::CreateCompoundIndex(String const& name, smart_ptr<ArrayOfPtrs<I_FieldEx*>> fields,
+                                              bool unique) {
+    StDatabaseSerial serial(mSerial);
+    if (!mStorage || !mStorage->get_IsOpen()) throw xOSFileError(0x59505);
+    CheckCompoundIndexName(name);
+    return MakeCompoundIndex(name, std::move(fields), unique, get_IsTemporary(), true);
+}
+
+smart_ptr<I_Index> Table::CreateCompoundIndexInstance_FromSchema(std::uint32_t id) {
+    I_Schema* schema = get_Schema();
+    if (!schema) return nullptr;
+    String name = schema->GetProperty(id, kProp_CompoundIndexName);
+    bool unique = schema->GetPropertyAsLong(id, kProp_CompoundIndexUnique) != 0;
+    String items = schema->GetProperty(id, kProp_CompoundIndexItems);
+    // The item holds its number among the table's items whether or not it
+    // opens, so that the items after it find their own files.
+    ++mCompoundFileCount;
+    if (!mStorage || !mStorage->get_IsOpen()) throw xOSFileError(0x59505);
+    smart_ptr<I_Index> index = MakeCompoundIndex(name, FieldsFromList(*this, items), unique, false, false);
+    mCompound.back().worker->put_SchemaObjectID(id);
+    return index;
+}
+
+smart_ptr<I_Index> Table::MakeCompoundIndex(String const& name, smart_ptr<ArrayOfPtrs<I_FieldEx*>> fields,
+                                            bool unique, bool temporary, bool create) {
+    std::uint32_t count = fields ? fields->get_Count() : 0;
+    if (count == 0) throw xMethodError(0x9050B, "CreateCompoundIndex", "inFields");
+    for (std::uint32_t i = 1; i <= count; ++i) {
+        I_FieldEx* f = fields->get_ItemAt(i);
+        if (!f || f->get_TableEx() != this) throw xMethodError(0x9050B, "CreateCompoundIndex", "inFields");
+    }
+    // A new index takes the number after the last; one read back already
+    // counted its own.
+    std::uint16_t number = create ? static_cast<std::uint16_t>(mCompoundFileCount + 1) : mCompoundFileCount;
+    smart_ptr<I_File> file =
+        mStorage->MakeNewFile(kEmbeded_CompoundIndex, number, mStorage->get_StorageType(), true, temporary);
+    if (!file) throw xOSFileError(0x59505);
+    std::uint32_t indexID = mDatabase ? mDatabase->GetNextIndexID(false) : 0;
+    smart_ptr<I_Index> index =
+        orx::CreateCompoundIndex(unique, fields, file, static_cast<int>(indexID), name, nullptr);
+    if (create)
+        index->Create();
+    else
+        index->Open();
+    if (create) mCompoundFileCount = number;
+
+    CompoundEntry entry;
+    entry.index = index;
+    entry.worker = new SchemaStorable_Index(this, index.get());
+    entry.fileNumber = number;
+    if (mDatabase) mDatabase->OnCreateIndex(index.get());
+    mCompound.push_back(entry);
+    RemakeCompoundMarks();
+
+    // The constraint of the same name stands for the index among the
+    // table's constraints; dropping it drops the index.
+    smart_ptr<PropertyContainer> props = new PropertyContainer;
+    props->Add(new Prop_Simple(String("IndexName"), name));
+    props->Add(new Prop_Simple(String("Database"), smart_ptr<I_Unknown>(mDatabase)));
+    try {
+        CreateConstraint(name, unique ? kConstraint_Unique : kConstraint_Index, temporary,
+                         smart_ptr<I_PropertyContainer const>(props.get()));
+    } catch (...) {
+        // A refused constraint leaves no index behind (its own refusal
+        // dropped it already).
+        if (FindCompound(index.get()) < mCompound.size()) DropCompoundIndex_Algorithm(index.get());
+        throw;
+    }
+    if (create) {
+        std::size_t at = FindCompound(index.get());
+        if (at < mCompound.size()) AddElement_CompoundIndex(mCompound[at]);
+    }
+    return index;
+}
+
+void Table::AddElement_CompoundIndex(CompoundEntry& entry) {
+    I_Schema* schema = get_Schema();
+    if (!schema) return;
+    if (get_IsTemporary()) {
+        schema->IncreaseObjectsChangesCounter();
+        return;
+    }
+    entry.worker->put_ParentObject(this);
+    entry.worker->WriteProperties();
+}
+
+void Table::DropElement_CompoundIndex(CompoundEntry& entry) {
+    I_Schema* schema = get_Schema();
+    if (!schema) return;
+    if (get_IsTemporary() || entry.worker->get_SchemaObjectID() == 0)
+        schema->IncreaseObjectsChangesCounter();
+    else
+        schema->DropElement(entry.worker->get_SchemaObjectID());
+}
+
+void Table::DropCompoundIndex(I_Index* index) {
+    StDatabaseSerial serial(mSerial);
+    if (FindCompound(index) >= mCompound.size()) return;
+    // Through its constraint, which drops the index as it goes.
+    if (get_Constraint(index->get_Name()))
+        DropConstraint(index->get_Name());
+    else
+        DropCompoundIndex_Algorithm(index);
+}
+
+void Table::RenameCompoundFile(I_Index& index, std::uint16_t number) {
+    I_LogicalFile* file = FileOf(index);
+    smart_ptr<I_File> storage = file ? file->get_FileStorage() : nullptr;
+    auto* named =
+        storage ? static_cast<I_NumericallyNamedFile*>(storage->QueryInterface(I_NumericallyNamedFile::kIID)) : nullptr;
+    // Files in memory carry no name.
+    if (!named) return;
+    if (!named->put_NumericName(TableFileName(get_ID(), kEmbeded_CompoundIndex, number)))
+        LogWarning("Compound index", String("The file of ") << index.get_Name() << " keeps its number.");
+}
+
+void Table::DropCompoundIndex_Algorithm(I_Index* index) {
+    StDatabaseSerial serial(mSerial);
+    std::size_t at = FindCompound(index);
+    if (at >= mCompound.size()) return;
+    CompoundEntry entry = mCompound[at];
+    if (I_LogicalFile* file = FileOf(*entry.index)) {
+        if (file->get_IsOpen()) file->Close();
+        file->ThrowOut();
+    }
+    if (mDatabase) mDatabase->OnDropIndex(entry.index.get());
+    mCompound.erase(mCompound.begin() + static_cast<std::ptrdiff_t>(at));
+    // The files after it move down one number, as their items move down
+    // one place among the table's items.
+    for (CompoundEntry& e : mCompound) {
+        if (e.fileNumber <= entry.fileNumber) continue;
+        --e.fileNumber;
+        RenameCompoundFile(*e.index, e.fileNumber);
+    }
+    if (mCompoundFileCount > 0) --mCompoundFileCount;
+    RemakeCompoundMarks();
+    DropElement_CompoundIndex(entry);
+}
+
+void Table::ReindexCompoundIndex(I_Index* index) {
+    StDatabaseSerial serial(mSerial);
+    if (FindCompound(index) >= mCompound.size()) return;
+    smart_ptr<I_Index> keep(index);
+    String name = index->get_Name();
+    bool unique = index->get_IsUnique();
+    std::uint32_t count = index->get_FieldCount();
+    smart_ptr<ArrayOfPtrs<I_FieldEx*>> fields = new ArrayOfPtrs<I_FieldEx*>(count, kNotOwnItems);
+    for (std::uint32_t i = 1; i <= count; ++i) fields->AddItem(index->get_FieldEx(i));
+    DropCompoundIndex(index);
+    CreateCompoundIndex(name, fields, unique);
+}
+
+void Table::ReindexCompoundIndexes() {
+    StDatabaseSerial serial(mSerial);
+    // Each rebuild moves the index to the end: every one is rebuilt once
+    // and their order stays.
+    std::size_t n = mCompound.size();
+    for (std::size_t i = 0; i < n && !mCompound.empty(); ++i) ReindexCompoundIndex(mCompound.front().index.get());
+}
+
+void Table::CloseAllCompoundIndexes() {
+    for (CompoundEntry& e : mCompound) {
+        if (e.index->get_IsOpen()) e.index->Close();
+        // The constraint leaves the list only: the schema keeps both.
+        std::uint16_t position = 0;
+        if (FindConstraintByName(mConstraints, e.index->get_Name(), &position)) RemoveConstraintAt(position);
+        if (mDatabase) mDatabase->OnDropIndex(e.index.get());
+    }
+    mCompound.clear();
+    mCompoundFileCount = 0;
+    mCompoundMarks = nullptr;
+}
+
+void Table::GetDependedCompoundIndexes(I_FieldEx const* field) {
+    if (!mCompoundMarks) return;
+    for (std::size_t i = 0; i < mCompound.size(); ++i)
+        if (mCompound[i].index->get_DependOn(field)) mCompoundMarks->Include(static_cast<RecID>(i + 1));
+}
+
+void Table::DropDependedCompoundIndexes(I_FieldEx* field) {
+    StDatabaseSerial serial(mSerial);
+    std::size_t i = 0;
+    while (i < mCompound.size()) {
+        if (mCompound[i].index->get_DependOn(field))
+            DropCompoundIndex(mCompound[i].index.get());
+        else
+            ++i;
+    }
+}
+
+}  // namespace orx
