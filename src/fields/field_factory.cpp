@@ -1,6 +1,7 @@
 #include "fields/field_factory.h"
 
 #include "fields/approximate_fields.h"
+#include "fields/binary_fields.h"
 #include "fields/blob_field.h"
 #include "fields/boolean_field.h"
 #include "fields/date_time_fields.h"
@@ -12,6 +13,7 @@
 #include "fields/varchar_field.h"
 #include "kernel/exceptions.h"
 #include "kernel/name_checks.h"
+#include "tables/i_record.h"
 #include "tables/i_table_ex.h"
 #include "zshared/field_types.h"
 #include "zshared/property_container.h"
@@ -57,6 +59,8 @@ smart_ptr<I_FieldEx> MakeNewField(String const& name, std::uint32_t typeCode) {
         case kTypeString: return Make<ZString>(name);
         case kTypeVarChar: return Make<ZVarChar>(name);
         case kTypeText: return Make<ZText>(name);
+        case kTypeFixedBinary: return Make<ZFixedBinary>(name);
+        case kTypeVarBinary: return Make<ZVarBinary>(name);
         case kTypeBLOB: return Make<ZBlob>(name);
         case kTypePicture: return Make<ZPicture>(name);
         default:
@@ -86,7 +90,14 @@ smart_ptr<I_FieldEx> CreateFieldInstance(I_TableEx* table, String const& name, s
     }
     smart_ptr<I_FieldEx> field = MakeNewField(name, typeCode);
     if (table) table->CopyEncryptorsTo(field.get());
-    field->FinishCreate(table, typeCode, flags, props);
+    try {
+        field->FinishCreate(table, typeCode, flags, props);
+    } catch (...) {
+        // A field refused part way was already in the table's record: it
+        // must not stay there once it goes.
+        if (I_Record* record = table ? table->get_Record() : nullptr) record->RemoveField(field.get());
+        throw;
+    }
     return field;
 }
 

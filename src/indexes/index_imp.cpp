@@ -10,6 +10,7 @@
 #include "storage/volume/i_file_embedded.h"
 #include "storage/volume/i_page_cache_file.h"
 #include "zshared/diagnose_lock.h"
+#include "zshared/varint.h"
 
 namespace orx {
 
@@ -79,6 +80,10 @@ Index_Imp::Index_Imp(smart_ptr<I_Value> baseValue, smart_ptr<I_File> file, std::
     if (!baseValue) throw xIndexError(kErrKeyTooBig, "an index needs a key value");
     mBaseValue = baseValue->Clone(true);
     mKeySize = keySize != 0 ? keySize : mBaseValue->get_Allocated();
+    // A binary key is its length as a varint, then up to its capacity of
+    // bytes: a key of the full length needs the prefix's room too.
+    if (keySize == 0 && mBaseValue->get_Category() == vcBinaryType)
+        mKeySize += static_cast<std::uint32_t>(VarIntLength(mKeySize));
     // A pair (key, count) and one record id must fit an empty page, or the
     // split of a full page would never end.
     if (mKeySize == 0 || mKeySize + 8 > kIndexPageSize - 4 - 4)

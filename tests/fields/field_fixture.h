@@ -91,6 +91,11 @@ public:
     explicit TestRecord(TestTable* table) : mTable(table) {}
     void* QueryInterface(unsigned int) const override { return nullptr; }
     void AddField(I_FieldEx* field) override { fields.push_back(field); }
+    std::uint16_t RemoveField(I_FieldEx* field) override {
+        std::uint16_t at = FindField(field);
+        if (at) fields.erase(fields.begin() + (at - 1));
+        return at;
+    }
     std::uint16_t get_FieldCount() const override { return static_cast<std::uint16_t>(fields.size()); }
     std::uint16_t FindField(I_FieldEx const* field) const override {
         for (std::size_t i = 0; i < fields.size(); ++i)
