@@ -213,10 +213,10 @@ bool BlobColumn::Compact(std::uint32_t steps, RecID count,
     return segments.get_IsCompact();
 }
 
-bool BlobColumn::DiagnoseChains(smart_ptr<I_OStream> const& stream, EVerboseLevel level, BitSet const* records) {
-    if (!mSegments || !records || records->get_IsEmpty()) return true;
-    std::uint64_t length = mSegments->get_Length();
-    std::uint32_t size = mSegments->get_SegmentSize();
+bool DiagnoseFirstSegments(SegmentFile& segments, smart_ptr<I_OStream> const& stream, EVerboseLevel level,
+                           BitSet const& records, std::function<std::uint32_t(RecID)> const& firstOf) {
+    std::uint64_t length = segments.get_Length();
+    std::uint32_t size = segments.get_SegmentSize();
     std::uint32_t last =
         length > SegmentFile::kDataStart ? static_cast<std::uint32_t>((length - SegmentFile::kDataStart) / size) : 0;
     smart_ptr<BitSet> used(new BitSet(last));
@@ -224,8 +224,8 @@ bool BlobColumn::DiagnoseChains(smart_ptr<I_OStream> const& stream, EVerboseLeve
     auto line = [&](String const& text) {
         if (stream && level >= kVerbose_VeryHigh) stream->put(text.c_str(), static_cast<int>(text.length()));
     };
-    for (RecID r = records->FindFirst(); r != 0; r = records->FindNext(r)) {
-        std::uint32_t first = ReadCell(r);
+    for (RecID r = records.FindFirst(); r != 0; r = records.FindNext(r)) {
+        std::uint32_t first = firstOf(r);
         if (first == 0) continue;
         if (first > last) {
             line(String("First Segment ") << first << " of record with RecID = " << r
@@ -239,8 +239,13 @@ bool BlobColumn::DiagnoseChains(smart_ptr<I_OStream> const& stream, EVerboseLeve
         }
         used->Include(first);
     }
-    bool chains = mSegments->Diagnose(stream, level, used);
+    bool chains = segments.Diagnose(stream, level, used);
     return chains && unique;
+}
+
+bool BlobColumn::DiagnoseChains(smart_ptr<I_OStream> const& stream, EVerboseLevel level, BitSet const* records) {
+    if (!mSegments || !records || records->get_IsEmpty()) return true;
+    return DiagnoseFirstSegments(*mSegments, stream, level, *records, [&](RecID r) { return ReadCell(r); });
 }
 
 }  // namespace orx

@@ -18,6 +18,12 @@
 
 namespace orx {
 
+// The first segments the records refer to, checked against the segment file:
+// each inside the file and used by one record only, then the chains and the
+// free list. firstOf answers a record's first segment (0: none).
+bool DiagnoseFirstSegments(SegmentFile& segments, smart_ptr<I_OStream> const& stream, EVerboseLevel level,
+                           BitSet const& records, std::function<std::uint32_t(RecID)> const& firstOf);
+
 class BlobColumn {
 public:
     // `name` ("table.field") names the column in errors; any file may be

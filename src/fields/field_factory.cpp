@@ -1,6 +1,7 @@
 #include "fields/field_factory.h"
 
 #include "fields/approximate_fields.h"
+#include "fields/array_variant_fields.h"
 #include "fields/binary_fields.h"
 #include "fields/blob_field.h"
 #include "fields/boolean_field.h"
@@ -63,6 +64,8 @@ smart_ptr<I_FieldEx> MakeNewField(String const& name, std::uint32_t typeCode) {
         case kTypeVarBinary: return Make<ZVarBinary>(name);
         case kTypeBLOB: return Make<ZBlob>(name);
         case kTypePicture: return Make<ZPicture>(name);
+        case kTypeVariant: return Make<ZVariant>(name);
+        case kTypeArray: return Make<ZArray>(name);
         default:
             // The string, binary, BLOB, floating-point, boolean, enumeration,
             // variant and array classes come with their own value classes.

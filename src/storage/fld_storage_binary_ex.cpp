@@ -59,6 +59,13 @@ void BinaryExStorage::RenameFile() {
     if (mSegmentFile) Rename_(mFile3.get(), kEmbeded_Blob);
 }
 
+void BinaryExStorage::put_ConvertedFiles(FldStorage* other) {
+    FldStorage::put_ConvertedFiles(other);
+    // The typed views follow the files taken over.
+    mVarCharFile = dynamic_cast<VarCharFile*>(mFile.get());
+    mSegmentFile = dynamic_cast<SegmentFile*>(mFile3.get());
+}
+
 std::uint32_t BinaryExStorage::ReadFirstSegmentNumber(RecID id) {
     if (!mVarCharFile || !mTableStorage || !mTableStorage->get_RecordExists(id)) return 0;
     if (id > mVarCharFile->get_RecordCount()) return 0;

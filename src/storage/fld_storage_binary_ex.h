@@ -29,6 +29,7 @@ public:
     void SetRecordCount(std::uint32_t count) override;
     void MakeNewFile() override;
     void RenameFile() override;
+    void put_ConvertedFiles(FldStorage* other) override;
 
     VarCharFile* get_VarCharFile() const { return mVarCharFile; }
     SegmentFile* get_SegmentFile() const { return mSegmentFile; }

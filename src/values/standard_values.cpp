@@ -1,5 +1,6 @@
 // The makers of the numeric and raw value classes for the value factory.
 #include "values/value_approximate.h"
+#include "values/value_array.h"
 #include "values/value_blob.h"
 #include "values/value_date_time.h"
 #include "values/value_numeric.h"
@@ -7,6 +8,7 @@
 #include "values/value_raw.h"
 #include "zshared/value_factory.h"
 #include "zshared/value_string.h"
+#include "zshared/value_variant.h"
 
 namespace orx::internal {
 
@@ -35,6 +37,15 @@ smart_ptr<I_Value> MakeText(std::uint32_t, std::uint32_t inFlags, void*, void*) 
     return CreateValue_Text(inFlags, nullptr, false);
 }
 
+smart_ptr<I_Value> MakeVariant(std::uint32_t, std::uint32_t, void*, void*) {
+    return smart_ptr<I_Value>(new Value_Variant());
+}
+
+// An array of the array field's first shape: 20 signed 32-bit integers.
+smart_ptr<I_Value> MakeArray(std::uint32_t, std::uint32_t inFlags, void*, void*) {
+    return smart_ptr<I_Value>(new Value_Array(kTypeLong, 20, (inFlags & kValueNullable) != 0));
+}
+
 }  // namespace
 
 void RegisterStandardValues() {
@@ -54,6 +65,8 @@ void RegisterStandardValues() {
     RegisterValueMaker(kTypePicture, MakeRaw<kTypePicture>);
     RegisterValueMaker(kTypeBLOB, MakeBlob);
     RegisterValueMaker(kTypeText, MakeText);
+    RegisterValueMaker(kTypeVariant, MakeVariant);
+    RegisterValueMaker(kTypeArray, MakeArray);
     RegisterApproximateValues();
     RegisterDateTimeValues();
 }
