@@ -82,8 +82,10 @@ BENCHMARK(BM_RawMapLookupAmong64Pages);
 constexpr std::uint64_t kReadFileBytes = 256ull << 20;
 constexpr std::uint32_t kChunk = 64 * 1024;
 
+// The path is never destroyed: the clean-up at exit still reads it, and
+// handlers registered while a static is made run after it is gone.
 std::string const& ReadFilePath() {
-    static std::string path = [] {
+    static std::string const* path = [] {
         std::string p = BenchPath("zk_bench_read");
         int fd = ::open(p.c_str(), O_RDWR | O_CREAT | O_TRUNC, 0644);
         std::vector<char> block(1 << 20);
@@ -96,9 +98,9 @@ std::string const& ReadFilePath() {
             if (::pread(fd, block.data(), block.size(), static_cast<off_t>(off)) <= 0) break;
         ::close(fd);
         std::atexit([] { ::unlink(ReadFilePath().c_str()); });
-        return p;
+        return new std::string(std::move(p));
     }();
-    return path;
+    return *path;
 }
 
 void BM_SequentialReadCachedIterator(benchmark::State& state) {

@@ -1,5 +1,7 @@
 #include "storage/volume/file_aspect_cached.h"
 
+#include <algorithm>
+
 #include "storage/volume/i_file_embedded.h"
 #include "storage/volume/i_page_cache_file.h"
 #include "storage/volume/i_volume.h"
@@ -73,13 +75,22 @@ int File_Aspect_Cached::OnMessage(unsigned int message, void*) {
     return 0;
 }
 
+void File_Aspect_Cached::NoteRun(PageHeader* const* pages, unsigned int count) {
+    mRunCount = std::min(count, kRunSize);
+    mRunStart = mRunCount ? pages[0]->mPosition : 0;
+    for (unsigned int i = 0; i < mRunCount; ++i) mRun[i] = pages[i];
+}
+
 void File_Aspect_Cached::RegisterPage(PageHeader* page) {
+    if (std::uint64_t i = (page->mPosition - mRunStart) / kPageSize; i < mRunCount) mRun[i] = page;
     mPages[page->mPosition] = page;
     ++mRegistered;
     if (!mLastPage || page->mPosition > mLastPage->mPosition) mLastPage = page;
 }
 
 void File_Aspect_Cached::UnregisterPage(PageHeader* page) {
+    if (std::uint64_t i = (page->mPosition - mRunStart) / kPageSize; i < mRunCount && mRun[i] == page)
+        mRun[i] = nullptr;
     auto it = mPages.find(page->mPosition);
     if (it == mPages.end() || it->second != page) return;
     if (page == mLastPage) mLastPage = it == mPages.begin() ? nullptr : std::prev(it)->second;
@@ -103,6 +114,7 @@ unsigned int File_Aspect_Cached::OnSetPageDirty(bool dirty) {
 }
 
 void File_Aspect_Cached::OnFinalize_UnregisterAllCachedPages() {
+    mRunCount = 0;
     mPages.clear();
     mRegistered = 0;
     mLastPage = nullptr;
@@ -110,6 +122,7 @@ void File_Aspect_Cached::OnFinalize_UnregisterAllCachedPages() {
 
 void File_Aspect_Cached::RemoveEntry_(std::map<std::uint64_t, PageHeader*>::iterator it) {
     PageHeader* page = it->second;
+    mRunCount = 0;
     mPages.erase(it);
     if (mRegistered > 0) --mRegistered;
     if (mCache && mCache->IsPageDirty(mCache->IndexOf_(page)) && mDirtyCount > 0) --mDirtyCount;

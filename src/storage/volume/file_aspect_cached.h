@@ -49,9 +49,13 @@ public:
     PageHeader* GetCachedPage(std::uint64_t position) const {
         std::uint64_t pos = position & ~std::uint64_t(kPageSize - 1);
         if (mLastPage && mLastPage->mPosition == pos) return mLastPage;
+        if (std::uint64_t i = (pos - mRunStart) / kPageSize; i < mRunCount && mRun[i]) return mRun[i];
         auto it = mPages.find(pos);
         return it == mPages.end() ? nullptr : it->second;
     }
+    // Remembers the pages of a read-ahead run (registered, side by side in
+    // the file), so the reads that follow find them without a search.
+    void NoteRun(PageHeader* const* pages, unsigned int count);
     PageHeader* GetNextCachedPage(PageHeader* page) const;
     unsigned int OnSetPageDirty(bool dirty);
     void OnFinalize_UnregisterAllCachedPages();
@@ -82,6 +86,11 @@ private:
     unsigned int mOrphanedPages = 0;
     std::map<std::uint64_t, PageHeader*> mPages;
     PageHeader* mLastPage = nullptr;
+    // The last read-ahead run; an entry is cleared when its page goes.
+    static constexpr unsigned int kRunSize = 32;
+    PageHeader* mRun[kRunSize] = {};
+    std::uint64_t mRunStart = 0;
+    unsigned int mRunCount = 0;
 };
 
 // The file's page-cache aspect, or null.

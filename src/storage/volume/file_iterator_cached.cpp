@@ -1,8 +1,10 @@
 #include "storage/volume/file_iterator_cached.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "kernel/exceptions.h"
+#include "storage/volume/i_page_cache_file.h"
 #include "zshared/diagnose_lock.h"
 
 namespace orx {
@@ -78,27 +80,90 @@ void FileIterator_Cached_Base::LinkToNextPage(EZAccessType access) {
     Attach_(mCache->GetPage_(aspect, next, access != kZAccessWrite));
 }
 
+void FileIterator_Cached_Base::LinkToPageReadingOn_() {
+    std::uint64_t pagePos = mPos & kPageMask;
+    bool next = mPage && mPage->mPosition + kPageSize == pagePos;
+    unsigned int ahead = ReadAheadPages_();
+    if (ahead == 0 || (mPage && !next)) {
+        if (next) {
+            LinkToNextPage(kZAccessRead);
+        } else {
+            LinkToPage(kZAccessRead);
+        }
+        return;
+    }
+    UnlinkFromPage();
+    Attach_(mCache->GetPageReadingAhead_(mAspect.get(), pagePos, ahead));
+}
+
 std::uint32_t FileIterator_Cached_Base::Read(char* buffer, std::uint32_t n) {
     StDiagnoseMTLock lock;
+    bool sequential = mPos == mReadEnd;
+    std::uint32_t asked = n;
     if (mPage && mPage->mPosition == (mPos & kPageMask)) {
         mCache->BringToFront_(mPage);
         mCurrent = mPageStart + (mPos - mPage->mPosition);
     } else {
-        LinkToPage(kZAccessRead);
+        if (std::uint32_t direct = n >= kDirectReadBytes ? ReadPastCache_(buffer, n) : 0) {
+            buffer += direct;
+            mPos += direct;
+            n -= direct;
+            if (n == 0) {
+                mReadEnd = mPos;
+                return asked;
+            }
+        }
+        if (sequential) {
+            LinkToPageReadingOn_();
+        } else {
+            LinkToPage(kZAccessRead);
+        }
     }
-    std::uint32_t asked = n;
     while (mCurrent + n > mPageEnd) {
         auto k = static_cast<std::uint32_t>(mPageEnd - mCurrent);
         CopyBytes(buffer, mCurrent, k);
         buffer += k;
         mPos += k;
         n -= k;
-        LinkToNextPage(kZAccessRead);
+        if (std::uint32_t direct = n >= kDirectReadBytes ? ReadPastCache_(buffer, n) : 0) {
+            buffer += direct;
+            mPos += direct;
+            n -= direct;
+            if (n == 0) {
+                mReadEnd = mPos;
+                return asked;
+            }
+        }
+        LinkToPageReadingOn_();
     }
     CopyBytes(buffer, mCurrent, n);
     mCurrent += n;
     mPos += n;
+    mReadEnd = mPos;
     return asked;
+}
+
+std::uint32_t FileIterator_Cached_Base::ReadPastCache_(char* buffer, std::uint32_t n) {
+    if (ReadAheadPages_() == 0 || (mPos & ~kPageMask) != 0) return 0;
+    // Pages the cache would change on the way (ciphers, byte order) must
+    // pass through it.
+    if (I_PageCacheFile* traits = mAspect->get_PageCacheFile();
+        traits && (traits->DetectIfSwap() || traits->GetEncryptorRequired() || traits->GetEncryptor(0) ||
+                   traits->GetEncryptor(1)))
+        return 0;
+    std::uint64_t length = mFile->get_Length();
+    if (mPos >= length) return 0;
+    // Whole pages up to the first one the cache holds (its bytes may be newer
+    // than the file's) and the file's end.
+    std::uint64_t stop = mPos + (n & ~(kPageSize - 1));
+    auto const& pages = mAspect->get_Pages();
+    if (auto it = pages.lower_bound(mPos); it != pages.end()) stop = std::min(stop, it->first);
+    stop = std::min(stop, length & kPageMask);
+    if (stop < mPos + kDirectReadBytes) return 0;
+    auto want = static_cast<std::uint32_t>(stop - mPos);
+    UnlinkFromPage();
+    std::uint32_t got = mFile->Read(buffer, mPos, want);
+    return std::min(got, want);
 }
 
 std::uint32_t FileIterator_Cached_Base::Write(char const* buffer, std::uint32_t n) {

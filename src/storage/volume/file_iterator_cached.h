@@ -39,6 +39,17 @@ public:
 protected:
     // Whether the form drops the file's pages before moving (page limit).
     virtual bool CheckPageLimit() { return false; }
+    // Pages a sequential read brings in after the one it misses; none for
+    // the forms that hold a file to a page limit.
+    virtual unsigned int ReadAheadPages_() const { return 31; }
+    // The page under the position for a read that goes on from the last one.
+    void LinkToPageReadingOn_();
+    // A long read of pages the cache does not hold goes from the file to the
+    // caller in one read and leaves the cache alone: a stream would only push
+    // other pages out and copy every byte twice. Answers the bytes read that
+    // way (0 when the read must pass through the cache).
+    std::uint32_t ReadPastCache_(char* buffer, std::uint32_t n);
+    static constexpr std::uint32_t kDirectReadBytes = 16 * kPageSize;
     void Attach_(PageHeader* page);
     // Moves the pointer with the position when the linked page holds it.
     void Reposition_();
@@ -52,6 +63,8 @@ protected:
     char* mCurrent = nullptr;
     unsigned int mPageNumber = 0;
     unsigned int mLockedCount = 0;
+    // Where the last read ended: a read that starts there is sequential.
+    std::uint64_t mReadEnd = ~std::uint64_t(0);
 };
 
 struct Policy_Read_OnePage {
@@ -118,6 +131,10 @@ public:
     }
 
 protected:
+    unsigned int ReadAheadPages_() const override {
+        if constexpr (LimitPolicy::kHasLimit) return 0;
+        return FileIterator_Cached_Base::ReadAheadPages_();
+    }
     bool CheckPageLimit() override {
         if constexpr (LimitPolicy::kHasLimit) {
             if (mAspect->get_RegisteredPageCount() >= this->mPageLimit) {

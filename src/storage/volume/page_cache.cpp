@@ -80,7 +80,7 @@ Cache::~Cache() {
 
 Cache::Counters Cache::get_Counters() const {
     return {mRequests.load(), mReadRequests.load(), mWriteRequests.load(), mHits.load(),
-            mNewPages.load(), mPagesRead.load(),    mPagesWritten.load()};
+            mNewPages.load(), mPagesRead.load(),    mPagesWritten.load(),  mPagesReadAhead.load()};
 }
 
 bool Cache::IsPageDirty(unsigned int page) const { return mDirtySet.Contains(page); }
@@ -144,11 +144,7 @@ PageHeader* Cache::CheckPageExists_(File_Aspect_Cached* aspect, std::uint64_t po
         BringToFront_(page);
         mHits.fetch_add(1, std::memory_order_relaxed);
     } else {
-        if (mFreeCount.load() == 0) {
-            std::uint64_t busy = std::max(mDirtyCount.load(), mLockedCount.load());
-            double share = double(busy) / double(mPageCount);
-            FreePages_(mDirtyCount.load() != 0 && share < 0.3 ? 1 : mPageCount / 4);
-        }
+        MakeRoom_();
         page = AllocatePage_(aspect, position);
         bool loaded = false;
         try {
@@ -165,6 +161,11 @@ PageHeader* Cache::CheckPageExists_(File_Aspect_Cached* aspect, std::uint64_t po
             gKernelStatistics.Increment(kKS_CacheNewPages);
         }
     }
+    CountRequest_(page, forRead);
+    return page;
+}
+
+void Cache::CountRequest_(PageHeader* page, bool forRead) {
     mRequests.fetch_add(1, std::memory_order_relaxed);
     if (forRead) {
         mReadRequests.fetch_add(1, std::memory_order_relaxed);
@@ -174,16 +175,132 @@ PageHeader* Cache::CheckPageExists_(File_Aspect_Cached* aspect, std::uint64_t po
         gKernelStatistics.Increment(kKS_CacheRequestWrite);
         SetPageDirty(IndexOf_(page));
     }
+}
+
+void Cache::MakeRoom_() {
+    if (mFreeCount.load() != 0) return;
+    std::uint64_t busy = std::max(mDirtyCount.load(), mLockedCount.load());
+    double share = double(busy) / double(mPageCount);
+    FreePages_(mDirtyCount.load() != 0 && share < 0.3 ? 1 : mPageCount / 4);
+}
+
+PageHeader* Cache::GetPageReadingAhead_(File_Aspect_Cached* aspect, std::uint64_t position, unsigned int ahead) {
+    StDiagnoseMTLock lock;
+    position &= ~std::uint64_t(kPageSize - 1);
+    PageHeader* cached = aspect->GetCachedPage(position);
+    I_File* file = aspect->get_File();
+    I_PageCacheFile* traits = aspect->get_PageCacheFile();
+    // A file whose pages must be decrypted by a key it lacks fails on its
+    // first page, as a single load does.
+    bool keyMissing = traits && traits->GetEncryptorRequired() && !traits->GetEncryptor(0) && !traits->GetEncryptor(1);
+    if (cached || ahead == 0 || !file || keyMissing) return GetPage_(aspect, position, true);
+    MakeRoom_();
+    std::uint64_t length = file->get_Length();
+    unsigned int limit = std::min({ahead + 1, kMaxReadAhead + 1, mFreeCount.load()});
+    PageHeader* pages[kMaxReadAhead + 1];
+    if (limit < 2 || position + kPageSize >= length) return GetPage_(aspect, position, true);
+    // Up to the next cached page, the file's end and the limit.
+    auto const& registered = aspect->get_Pages();
+    auto nextCached = registered.upper_bound(position);
+    std::uint64_t stop = std::min(length, position + std::uint64_t(limit) * kPageSize);
+    if (nextCached != registered.end()) stop = std::min(stop, nextCached->first);
+    auto count = static_cast<unsigned int>((stop - position + kPageSize - 1) / kPageSize);
+    if (count == 1) return GetPage_(aspect, position, true);
+    // Side by side in page memory when the free pages allow it: the read then
+    // lands in the pages themselves.
+    unsigned int run = FindFreeRun_(count);
+    for (unsigned int i = 0; i < count; ++i)
+        pages[i] = AllocatePage_(aspect, position + std::uint64_t(i) * kPageSize, run ? run + i : 0);
+    aspect->NoteRun(pages, LoadRun_(pages, count));
+    PageHeader* page = pages[0];
+    mPagesRead.fetch_add(1, std::memory_order_relaxed);
+    CountRequest_(page, true);
+    if (page->mByteCount) SwapBytesToNative_(page);
     return page;
 }
 
-PageHeader* Cache::AllocatePage_(File_Aspect_Cached* aspect, std::uint64_t position) {
+unsigned int Cache::LoadRun_(PageHeader** pages, unsigned int count) {
+    File_Aspect_Cached* aspect = pages[0]->mAspect;
+    I_PageCacheFile* traits = aspect->get_PageCacheFile();
+    bool swap = traits && traits->DetectIfSwap();
+    for (unsigned int i = 0; i < count; ++i) {
+        aspect->RegisterPage(pages[i]);
+        pages[i]->mNeedsSwap = swap;
+    }
+    std::uint64_t position = pages[0]->mPosition;
+    I_File* file = aspect->get_File();
+    std::uint64_t length = file->get_Length();
+    auto total = static_cast<std::uint32_t>(std::min<std::uint64_t>(length - position, std::uint64_t(count) * kPageSize));
+    // Pages taken one after another from the free set usually lie side by
+    // side: then the read lands in them directly.
+    bool contiguous = true;
+    for (unsigned int i = 1; i < count && contiguous; ++i) contiguous = pages[i] == pages[0] + i;
+    char* target = PtrOf_(pages[0]);
+    if (!contiguous) {
+        if (!mRunBuffer) mRunBuffer.reset(new char[std::size_t(kMaxReadAhead + 1) * kPageSize]);
+        target = mRunBuffer.get();
+    }
+    std::uint32_t got = 0;
+    try {
+        got = file->Read(target, position, total);
+    } catch (...) {
+        for (unsigned int i = 0; i < count; ++i) {
+            aspect->UnregisterPage(pages[i]);
+            FreePage(pages[i], false);
+        }
+        throw;
+    }
+    if (got > total) got = total;  // never trust a count beyond what was asked
+    unsigned int kept = count;
+    for (unsigned int i = 0; i < count; ++i) {
+        PageHeader* page = pages[i];
+        std::uint64_t at = std::uint64_t(i) * kPageSize;
+        auto want = static_cast<std::uint32_t>(std::min<std::uint64_t>(total - at, kPageSize));
+        std::uint32_t have = got > at ? static_cast<std::uint32_t>(std::min<std::uint64_t>(got - at, kPageSize)) : 0;
+        if (i > 0 && have < want) {
+            // Short: the pages from here were only read ahead; let them go.
+            for (unsigned int j = i; j < count; ++j) {
+                aspect->UnregisterPage(pages[j]);
+                FreePage(pages[j], false);
+            }
+            kept = i;
+            break;
+        }
+        char* mem = PtrOf_(page);
+        if (!contiguous) std::memcpy(mem, target + at, have);
+        std::memset(mem + have, 0, kPageSize - have);
+        page->mByteCount = have;
+        if (page->mDecryptor) page->mDecryptor->ProcessBlock(reinterpret_cast<unsigned char*>(mem), have);
+        aspect->CountPageRead();
+        gKernelStatistics.Increment(kKS_CacheReadPages);
+        if (i > 0) mPagesReadAhead.fetch_add(1, std::memory_order_relaxed);
+    }
+    return kept;
+}
+
+unsigned int Cache::FindFreeRun_(unsigned int count) const {
+    StSetLock lock(mFreeMutex);
+    unsigned int start = 0, length = 0, previous = 0, looks = 0;
+    // A scattered free set is not searched to its end.
+    for (auto i = static_cast<unsigned int>(mFreeSet.FindFirst()); i != 0 && looks < 4096;
+         i = static_cast<unsigned int>(mFreeSet.FindNext(i)), ++looks) {
+        if (length == 0 || i != previous + 1) {
+            start = i;
+            length = 0;
+        }
+        previous = i;
+        if (++length == count) return start;
+    }
+    return 0;
+}
+
+PageHeader* Cache::AllocatePage_(File_Aspect_Cached* aspect, std::uint64_t position, unsigned int wanted) {
     unsigned int index;
     {
         StSetLock lock(mFreeMutex);
         if (mFreeCount.load() == 0)
             throw xInsufficientError(kErrNoFreePage, String("no free page in the cache"));
-        index = mFreeSet.FindFirst();
+        index = wanted && mFreeSet.Contains(wanted) ? wanted : static_cast<unsigned int>(mFreeSet.FindFirst());
         mFreeCount.fetch_sub(1);
         mFreeSet.Exclude(index);
     }

@@ -106,6 +106,12 @@ public:
 
     // The page of the file at a 4096-aligned position, loaded or made.
     PageHeader* GetPage_(File_Aspect_Cached* aspect, std::uint64_t position, bool forRead);
+    // The same for a sequential read: a miss also loads up to `ahead` pages
+    // after the position that are not cached, in the same read, as far as
+    // free pages go (it never evicts for them).
+    PageHeader* GetPageReadingAhead_(File_Aspect_Cached* aspect, std::uint64_t position, unsigned int ahead);
+    // The most pages one read-ahead brings in besides the one asked for.
+    static constexpr unsigned int kMaxReadAhead = 31;
     PageHeader* GetNextPage(PageHeader* page, bool forRead);
     void FreePagesOf(smart_ptr<File_Aspect_Cached> aspect, bool writeBack);
     void FreePagesPastLengthOf(smart_ptr<File_Aspect_Cached> aspect, std::uint64_t length);
@@ -138,13 +144,27 @@ public:
     PageHeader* get_LruTail() const { return mTail; }
     PageHeader* get_ResumePoint() const { return mResume; }
 
+    // Pages loaded by read-ahead are counted apart (pagesReadAhead), so that
+    // requests = hits + newPages + pagesRead still holds; asking for one later
+    // is a hit.
     struct Counters {
-        std::uint64_t requests, readRequests, writeRequests, hits, newPages, pagesRead, pagesWritten;
+        std::uint64_t requests, readRequests, writeRequests, hits, newPages, pagesRead, pagesWritten,
+            pagesReadAhead;
     };
     Counters get_Counters() const;
 
 private:
-    PageHeader* AllocatePage_(File_Aspect_Cached* aspect, std::uint64_t position);
+    // A free page, `wanted` (from 1) when it is free.
+    PageHeader* AllocatePage_(File_Aspect_Cached* aspect, std::uint64_t position, unsigned int wanted = 0);
+    // The first of `count` free pages side by side, or 0.
+    unsigned int FindFreeRun_(unsigned int count) const;
+    // Frees pages by the eviction policy when none is free.
+    void MakeRoom_();
+    // Loads `count` new pages (registered, in position order, the first one
+    // asked for) with one read; answers how many were kept: read-ahead pages
+    // that a short read did not fill are freed again.
+    unsigned int LoadRun_(PageHeader** pages, unsigned int count);
+    void CountRequest_(PageHeader* page, bool forRead);
     void LinkAtHead_(PageHeader* page);
     void UnlinkFromLru_(PageHeader* page);
     void SetPageNotDirty_(unsigned int page);
@@ -177,7 +197,10 @@ private:
     PageHeader* mResume = nullptr;
     mutable std::recursive_mutex mFreeMutex, mDirtyMutex, mLockedMutex;
     std::atomic<std::uint64_t> mRequests{0}, mReadRequests{0}, mWriteRequests{0}, mHits{0},
-        mNewPages{0}, mPagesRead{0}, mPagesWritten{0}, mLockedCount{0}, mDirtyCount{0};
+        mNewPages{0}, mPagesRead{0}, mPagesWritten{0}, mPagesReadAhead{0}, mLockedCount{0}, mDirtyCount{0};
+    // Where a run of read-ahead pages lands when their page memory is not
+    // contiguous.
+    std::unique_ptr<char[]> mRunBuffer;
 };
 
 // Before a batch of write-backs: makes the journals of all open databases
