@@ -49,6 +49,7 @@ void File_Disk::DoCreate() {
     int fd = gpFileSystemOps->open(mPathUtf8.c_str(), O_RDWR | O_CREAT | O_TRUNC, 0644);
     if (fd < 0) Fail(kErrFileOpen, "create", errno);
     mFd = fd;
+    mUnsynced = true;
 }
 
 void File_Disk::DoOpen() {
@@ -56,6 +57,8 @@ void File_Disk::DoOpen() {
     int fd = gpFileSystemOps->open(mPathUtf8.c_str(), flags, 0);
     if (fd < 0) Fail(kErrFileOpen, "open", errno);
     mFd = fd;
+    // Whoever wrote the file last may not have synced it.
+    mUnsynced = !get_IsReadOnly();
 }
 
 void File_Disk::DoClose() {
@@ -66,8 +69,9 @@ void File_Disk::DoClose() {
 }
 
 void File_Disk::DoFlush() {
-    if (mFd >= 0 && !get_IsReadOnly() && gpFileSystemOps->fdatasync(mFd) != 0)
-        Fail(kErrFileWrite, "sync", errno);
+    if (mFd < 0 || get_IsReadOnly() || !mUnsynced) return;
+    if (gpFileSystemOps->fdatasync(mFd) != 0) Fail(kErrFileWrite, "sync", errno);
+    mUnsynced = false;
 }
 
 void File_Disk::DoThrowOut() {
@@ -88,6 +92,7 @@ std::uint64_t File_Disk::DoGetLengthOfOpened() const {
 }
 
 void File_Disk::DoPutLength(std::uint64_t length) {
+    mUnsynced = true;
     if (gpFileSystemOps->ftruncate(mFd, length) != 0) Fail(kErrFileWrite, "set length", errno);
 }
 
@@ -106,6 +111,8 @@ std::uint32_t File_Disk::DoRead(char* buffer, std::uint64_t pos, std::uint32_t n
 }
 
 std::uint32_t File_Disk::DoWrite(char const* buffer, std::uint64_t pos, std::uint32_t n) {
+    // Counted before the call: a failed write may still have changed bytes.
+    mUnsynced = true;
     std::uint32_t done = 0;
     while (done < n) {
         long long r = gpFileSystemOps->pwrite(mFd, buffer + done, n - done, pos + done);

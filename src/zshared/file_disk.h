@@ -1,6 +1,8 @@
 // File_Disk: a file on a local disk over POSIX calls (through the seam of
 // file_system_ops.h). Flush is a data sync: the rollback journal's ordering
-// depends on it. CreateFile makes one over a disk location.
+// depends on it. A flush with nothing written since the last sync (or since
+// the open) syncs nothing: a commit flushes every volume of a database, and
+// most of them hold no changed page. CreateFile makes one over a disk location.
 #pragma once
 
 #include "zshared/file.h"
@@ -34,6 +36,8 @@ private:
 
     std::string mPathUtf8;
     int mFd = -1;
+    // Set by every change of the medium, cleared by a sync that succeeded.
+    bool mUnsynced = false;
 };
 
 // A disk file over the location (not yet created or opened).

@@ -208,6 +208,30 @@ TEST_P(DbStorageJournal, JournallingSwitchesOffAndOn) {
     db.storage->Close();
 }
 
+// A commit of changed pages of one volume syncs three times, whatever the
+// layout: the journal before the pages go back, the one volume written, and
+// the journal's reset. Volumes nothing was written to since their last sync
+// are not synced, and a commit with nothing changed syncs only the reset.
+TEST_P(DbStorageJournal, CommitSyncsOnlyFilesWrittenSinceTheirLastSync) {
+    std::string path = tmp.str() + "/shop.vdb";
+    Db db(path, GetParam(), true);
+    db.journal = Create_RB_Journal(*db.owner);
+    db.Write(1, Pattern(30000, 1), true);
+    db.Commit();
+    InstallFaultInjection(CountOnly());
+    db.Write(1, Pattern(20000, 2), false);  // in place: no growth, no map change
+    db.Commit();
+    std::uint64_t changed = GetFaultSyncCount();
+    db.Commit();
+    std::uint64_t unchanged = GetFaultSyncCount() - changed;
+    RemoveFaultInjection();
+    EXPECT_EQ(changed, 3u);
+    EXPECT_EQ(unchanged, 1u);
+    EXPECT_TRUE(db.Read(1).substr(0, 20000) == Pattern(20000, 2));
+    Close_RB_Journal(db.journal.get(), *db.owner);
+    db.storage->Close();
+}
+
 // Mode 1 keeps all in one file; mode 4 gives data, BLOBs and indexes files
 // of their own.
 INSTANTIATE_TEST_SUITE_P(Modes, DbStorageJournal, ::testing::Values(std::uint16_t{1}, std::uint16_t{4}));
