@@ -236,6 +236,38 @@ TEST_F(JournalTest, InterruptedFlushIsRolledBackToTheLastCommit) {
     EXPECT_FALSE(restored);
 }
 
+// Copies saved between two flushes go out in runs, one write each, broken
+// only by the service page that takes its place among them; they restore as
+// copies written one by one do.
+TEST_F(JournalTest, CopiesSavedTogetherAreWrittenInRunsAndRestore) {
+    constexpr std::uint32_t kPages = 250;  // past one service page's 169 descriptors
+    std::string original;
+    for (std::uint32_t p = 0; p < kPages; ++p) original += Page(static_cast<char>('A' + p % 50));
+    auto size = static_cast<std::uint32_t>(original.size());
+    db->Volume(1).Write(original.data(), 0, size);
+    db->Volume(1).Flush();
+    auto j = Create_RB_Journal(*db);
+    InstallFaultInjection(FaultPlan{});
+    for (std::uint32_t p = 1; p < kPages; ++p)
+        j->AddPage(&db->Volume(1), std::uint64_t(p) * 4096, original.data() + std::size_t(p) * 4096);
+    EXPECT_EQ(j->get_PageCount(), kPages + 1);  // 249 copies, two service pages, the copies not yet written
+    j->Flush();
+    std::uint64_t calls = GetFaultCallCount();
+    RemoveFaultInjection();
+    // 249 copies in at most 5 runs, 2 service pages, the header and one sync.
+    EXPECT_LE(calls, 9u);
+    EXPECT_EQ(j->get_PageCount(), kPages + 1);
+    std::string changed(size, 'z');
+    db->Volume(1).Write(changed.data(), 0, size);
+    Abandon(j);
+
+    bool restored = false;
+    j = Open_RB_Journal(*db, restored);
+    EXPECT_TRUE(restored);
+    std::string now = ReadFileBytes(db->VolumePath(1));
+    EXPECT_TRUE(now.substr(4096) == original.substr(4096));
+}
+
 TEST_F(JournalTest, ShrinkThenGrowRestoresTheCommittedLength) {
     auto j = Create_RB_Journal(*db);
     std::string committed = ReadFileBytes(db->VolumePath(1));

@@ -10,6 +10,11 @@
 
 namespace orx {
 
+namespace {
+// Copies a run holds before it is written: 256 KiB a write.
+constexpr std::uint32_t kRunPages = 64;
+}  // namespace
+
 RollbackJournal::RollbackJournal(I_RBJournalDatabase* database)
     : mDatabase(database), mPageBuffer(new char[gRBJPageSize]()) {
     Init();
@@ -39,6 +44,7 @@ void RollbackJournal::Init() {
     mSavedPages.clear();
     mServicePagesRead = 0;
     mEndOfPages = false;
+    mRunPages = 0;
 }
 
 // The journal lies in the database's journal folder when that is a folder,
@@ -65,10 +71,14 @@ bool RollbackJournal::HasVolume(std::uint16_t volume) const {
     return volume < kRBJVolumeCount && mDatabase->get_VolumeOSFile(volume) != nullptr;
 }
 
-std::uint64_t RollbackJournal::get_FileLength() const { return mFile->get_Length(); }
+std::uint64_t RollbackJournal::get_FileLength() const {
+    std::uint64_t length = mFile->get_Length();
+    std::uint64_t runEnd = mRunStart + std::uint64_t(mRunPages) * gRBJPageSize;
+    return mRunPages && runEnd > length ? runEnd : length;
+}
 
 std::uint64_t RollbackJournal::get_PageCount() const {
-    std::uint64_t length = mFile->get_Length();
+    std::uint64_t length = get_FileLength();
     return length < gRBJPageSize ? 0 : length / gRBJPageSize - 1;
 }
 
@@ -113,7 +123,13 @@ void RollbackJournal::AddPage(RBJ_Page* page) {
     RBJ_PageDesc& desc = page->mDesc;
     desc.mJournal = this;
     if (desc.mType == kRBJ_DataPage) {
-        mFile->Write(page->mData, mNextFreeOffset, gRBJPageSize);
+        if (mRunPages == kRunPages ||
+            (mRunPages && mRunStart + std::uint64_t(mRunPages) * gRBJPageSize != mNextFreeOffset))
+            WriteRun();
+        if (!mRun) mRun.reset(new char[std::size_t(kRunPages) * gRBJPageSize]);
+        if (mRunPages == 0) mRunStart = mNextFreeOffset;
+        std::memcpy(mRun.get() + std::size_t(mRunPages) * gRBJPageSize, page->mData, gRBJPageSize);
+        ++mRunPages;
         desc.mCopyOffset = mNextFreeOffset;
         mHeader->OnNewJournalPage();
         mNextFreeOffset += gRBJPageSize;
@@ -154,8 +170,15 @@ void RollbackJournal::AddPage(I_File* file, std::uint64_t position, char const* 
     if (direct) Flush();
 }
 
+void RollbackJournal::WriteRun() {
+    if (mRunPages == 0) return;
+    mFile->Write(mRun.get(), mRunStart, mRunPages * gRBJPageSize);
+    mRunPages = 0;
+}
+
 void RollbackJournal::Flush() {
     if (!mUnflushed) return;
+    WriteRun();
     for (auto& retired : mRetiredPages) retired->WriteToJournal();
     mRetiredPages.clear();
     if (mServicePage && mServicePage->mDirty) {

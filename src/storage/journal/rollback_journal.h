@@ -6,7 +6,9 @@
 // journal puts the saved bytes back (rollback_journal_ops.h).
 //
 // Service pages and the header are written when the journal is flushed,
-// which always comes before any volume write they protect. One thread at a
+// which always comes before any volume write they protect. Saved copies that
+// follow one another in the file wait in a run and go out in one write, at
+// the latest at that flush. One thread at a
 // time, under the database's rule.
 #pragma once
 
@@ -80,6 +82,9 @@ public:
 private:
     void Init();
     void PrepareLocation();
+    // Writes the waiting run of copies; it stays (for the next try) when the
+    // write fails.
+    void WriteRun();
     void MakeRoomForDescriptor();
     bool OpenNextServicePage();
 
@@ -99,6 +104,10 @@ private:
     std::set<std::pair<std::uint16_t, std::uint64_t>> mSavedPages;
     std::uint32_t mServicePagesRead = 0;
     bool mEndOfPages = false;
+    // Copies saved but not written yet: mRunPages pages from mRunStart.
+    std::unique_ptr<char[]> mRun;
+    std::uint64_t mRunStart = 0;
+    std::uint32_t mRunPages = 0;
 };
 
 smart_ptr<RollbackJournal> CreateRollbackJournalInstance(I_RBJournalDatabase* database);
