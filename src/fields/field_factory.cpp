@@ -6,6 +6,7 @@
 #include "fields/blob_field.h"
 #include "fields/boolean_field.h"
 #include "fields/date_time_fields.h"
+#include "fields/enum_fields.h"
 #include "fields/numeric_fields.h"
 #include "fields/picture_field.h"
 #include "fields/pseudo_fields.h"
@@ -65,6 +66,8 @@ smart_ptr<I_FieldEx> MakeNewField(String const& name, std::uint32_t typeCode) {
         case kTypeBLOB: return Make<ZBlob>(name);
         case kTypePicture: return Make<ZPicture>(name);
         case kTypeVariant: return Make<ZVariant>(name);
+        case kTypeEnum8: return Make<ZEnum8>(name);
+        case kTypeEnum16: return Make<ZEnum16>(name);
         case kTypeArray: return Make<ZArray>(name);
         default:
             // The string, binary, BLOB, floating-point, boolean, enumeration,
@@ -84,8 +87,12 @@ smart_ptr<I_FieldEx> CreateFieldInstance(I_TableEx* table, String const& name, s
         props->Add(smart_ptr<I_Property>(new Prop_MethodSql(String("RecID"))));
     }
     if (typeCode == kTypeEnum8 || typeCode == kTypeEnum16) {
-        smart_ptr<I_Property> p = props ? props->get_Property(String("EnumType")) : nullptr;
-        if (!p || !p->get_Object()) throw xTypeError(0x96501, String());
+        smart_ptr<I_Type_Enumerated> type = EnumTypeOf(props.get());
+        if (!type) throw xTypeError(0x96501, String());
+        // A type's identifiers must fit the field's numbers, and its numbers
+        // the type's: one byte for up to 255 identifiers, two beyond.
+        bool twoBytes = type->get_MaxIdentCount() > 255;
+        if (twoBytes != (typeCode == kTypeEnum16)) NoClass(name, typeCode);
     }
     if (typeCode == kTypeArray) {
         if (!props || !props->get_Property(String("arrayitemtype"))) throw xTypeError(0x96501, String());

@@ -38,6 +38,12 @@ public:
     virtual String get_TypeName() const = 0;
     // The default value text as stored; empty when the type has none.
     virtual String get_DefaultValue() const = 0;
+    // The type's ID in its database (stored by the fields of the type).
+    virtual std::int32_t get_ID() const { return 0; }
+    // The objects that use the type (fields of it): while one is registered
+    // the database refuses to drop the type. Not counted.
+    virtual void RegisterConsumer(I_Unknown* /*consumer*/) {}
+    virtual void UnRegisterConsumer(I_Unknown* /*consumer*/) {}
 };
 
 // Raises nothing: unknown numbers and texts answer the empty string and 0.
@@ -49,6 +55,12 @@ public:
     virtual std::uint16_t get_IdentAsLong(String const& inIdent) const = 0;
     // 255 for a one-byte enumeration, 65535 for a two-byte one.
     virtual std::uint32_t get_MaxIdentCount() const = 0;
+    // The number of identifiers (the type's own count when it keeps one).
+    virtual std::uint16_t get_IdentCount() const {
+        std::uint32_t n = 0;
+        while (n < 0xFFFF && !get_IdentAsString(static_cast<std::uint16_t>(n + 1)).isEmpty()) ++n;
+        return static_cast<std::uint16_t>(n);
+    }
 };
 
 }  // namespace orx

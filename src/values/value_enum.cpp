@@ -6,4 +6,13 @@ namespace orx {
 template class Value_enum<kTypeByte>;
 template class Value_enum<kTypeUShort>;
 
+smart_ptr<I_Value> CreateEnumValue(smart_ptr<I_Type_Enumerated> type, bool twoBytes, bool nullable) {
+    if (twoBytes) {
+        if (nullable) return smart_ptr<I_Value>(new Value_enum_null<kTypeUShort>(std::move(type)));
+        return smart_ptr<I_Value>(new Value_enum16(std::move(type)));
+    }
+    if (nullable) return smart_ptr<I_Value>(new Value_enum_null<kTypeByte>(std::move(type)));
+    return smart_ptr<I_Value>(new Value_enum8(std::move(type)));
+}
+
 }  // namespace orx

@@ -185,4 +185,76 @@ using Value_enum16 = Value_enum<kTypeUShort>;
 extern template class Value_enum<kTypeByte>;
 extern template class Value_enum<kTypeUShort>;
 
+// The nullable form, for nullable enumeration fields: NULL sorts first and
+// equals NULL; every put of a number or a text clears NULL (a put the type
+// refuses leaves it as it was).
+template <std::uint32_t kBaseTypeCode>
+class Value_enum_null : public Value_enum<kBaseTypeCode> {
+    using Base = Value_enum<kBaseTypeCode>;
+
+public:
+    explicit Value_enum_null(smart_ptr<I_Type_Enumerated> inType) : Base(std::move(inType)) {}
+    Value_enum_null(Value_enum_null const& other) : Base(other), mIsNull(other.mIsNull) {}
+
+    smart_ptr<I_Value> Clone(bool inCopyData = true) const override {
+        Value_enum_null* copy = inCopyData ? new Value_enum_null(*this) : new Value_enum_null(this->get_EnumType());
+        smart_ptr<I_Value> result(copy);
+        if (!inCopyData) copy->put_IsNull(true);
+        copy->put_IsRemote(this->get_IsRemote());
+        return result;
+    }
+
+    bool get_IsNullable() const override { return true; }
+    bool get_IsNull() const override { return mIsNull; }
+    void put_IsNull(bool inIsNull) override {
+        mIsNull = inIsNull;
+        if (inIsNull) this->mValue = 0;
+    }
+    int Compare(I_Value const& inOther, COMPARE_TYPE inType = kCompareDefault) const override {
+        bool otherNull = inOther.get_IsNull();
+        if (mIsNull) return otherNull ? 0 : -1;
+        if (otherNull) return 1;
+        return Base::Compare(inOther, inType);
+    }
+
+    using Base::get_String;
+    using Base::put_String;
+    String get_String(int inMaxChars = -1) const override {
+        return mIsNull ? String() : Base::get_String(inMaxChars);
+    }
+    void put_String(String const& inText) override { Cleared([&] { Base::put_String(inText); }); }
+    void put_Boolean(bool v) override { Cleared([&] { Base::put_Boolean(v); }); }
+    void put_Byte(unsigned char v) override { Cleared([&] { Base::put_Byte(v); }); }
+    void put_Short(short v) override { Cleared([&] { Base::put_Short(v); }); }
+    void put_UShort(unsigned short v) override { Cleared([&] { Base::put_UShort(v); }); }
+    void put_Medium(int v) override { Cleared([&] { Base::put_Medium(v); }); }
+    void put_Long(int v) override { Cleared([&] { Base::put_Long(v); }); }
+    void put_ULong(unsigned int v) override { Cleared([&] { Base::put_ULong(v); }); }
+    void put_LLong(long long v) override { Cleared([&] { Base::put_LLong(v); }); }
+    void put_ULLong(unsigned long long v) override { Cleared([&] { Base::put_ULLong(v); }); }
+    void put_Float(float v) override { Cleared([&] { Base::put_Float(v); }); }
+    void put_Double(double v) override { Cleared([&] { Base::put_Double(v); }); }
+    void CopyFromIndex(void const* inSource, bool inSwap) override {
+        Base::CopyFromIndex(inSource, inSwap);
+        mIsNull = false;
+    }
+    void FromBinaryRepresentation(char const* inBuffer) override {
+        Base::FromBinaryRepresentation(inBuffer);
+        mIsNull = false;
+    }
+
+private:
+    template <class F>
+    void Cleared(F&& put) {
+        put();
+        mIsNull = false;
+    }
+
+    bool mIsNull = true;
+};
+
+// The value of an enumeration field of the type: 1-byte numbers for code
+// 33, 2-byte ones otherwise; the nullable form with nullable true.
+smart_ptr<I_Value> CreateEnumValue(smart_ptr<I_Type_Enumerated> type, bool twoBytes, bool nullable);
+
 }  // namespace orx
