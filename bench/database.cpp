@@ -2,7 +2,9 @@
 // 10 fields with 2 of them indexed. Ours: Create, the tables and fields,
 // Close; Open reads the whole schema back. SQLite: the same CREATE TABLE and
 // CREATE INDEX statements in one transaction; its open runs a statement on
-// sqlite_master so that the whole schema is parsed.
+// sqlite_master so that the whole schema is parsed. Our volumes use 4 KiB
+// segments, SQLite's page size: every field keeps files of its own, and the
+// default 32 KiB segments would make the 10,000-table files 5 GB.
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
 
@@ -35,6 +37,7 @@ void RemoveDb(std::string const& path) {
 void MakeOurs(std::string const& path, long tables) {
     smart_ptr<I_Database> db = CreateDatabase(kStorage_Disk);
     db->put_Location(CreateDiskLocation(String::fromUtf8(path)));
+    db->put_SegmentSize(4096);
     db->Create();
     for (long t = 1; t <= tables; ++t) {
         smart_ptr<I_TableEx> table = db->CreateTable(String("t") << static_cast<long long>(t));

@@ -302,7 +302,11 @@ void Database_imp::Open() {
     // The worker takes the caller's client, so the open acts for it.
     ClientContext caller = *GetClientContext();
     RunDbOperationWithYield([this, caller] {
-        *GetClientContext() = caller;
+        // The worker's own record goes with it.
+        struct StClient {
+            explicit StClient(ClientContext const& c) { *GetClientContext() = c; }
+            ~StClient() { FreeCurrentClientContext(); }
+        } client(caller);
         std::lock_guard lock(mMutex);
         Open_imp();
     });
