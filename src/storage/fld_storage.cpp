@@ -310,9 +310,9 @@ void FldStorage::Rename_(I_LogicalFile* file, EmbededType kind) {
     if (!named) return;
     std::uint64_t name = std::uint64_t(mField->get_TableEx()->get_ID()) | (std::uint64_t(kind) << 32) |
                          (std::uint64_t(mField->get_ID()) << 48);
-    file->Close();
+    // Renamed where it stands: a VarChar file closed and opened again over
+    // its reference file would come back without its records.
     named->put_NumericName(name);
-    file->Open();
 }
 
 void FldStorage::RenameFile() {

@@ -30,6 +30,7 @@
 namespace orx {
 
 class I_KeyValue;
+class I_Type_Enumerated;
 class I_Trigger;
 // Kept apart from the field headers, whose counters share its names.
 class Table_Statistics;
@@ -161,6 +162,16 @@ public:
     smart_ptr<I_FieldEx> CreateField(String const& name, std::uint32_t type, std::uint16_t flags,
                                      smart_ptr<I_PropertyContainer> props) override;
     void DropField(I_FieldEx* field) override;
+    // Changes the field's type, flags or properties with its data: the field
+    // that answers is the new one (the same one for RecID and OID, null when
+    // none can be made). Refusals come before any change; a copy of the data
+    // that fails leaves the old field as it was.
+    smart_ptr<I_FieldEx> ConvertField(smart_ptr<I_FieldEx> field, std::uint32_t type, std::uint16_t flags,
+                                      smart_ptr<I_PropertyContainer> props);
+    // Throws 0x62509 naming the first stored value that is no identifier
+    // of the enumeration (nor NULL, the empty text or 0).
+    void Check_OnModifyStructureToEnum(I_FieldEx* field, I_Type_Enumerated* enumType) const;
+    smart_ptr<BitSet> GetConformRecords(I_FieldEx* field, I_Type_Enumerated* enumType, std::uint16_t count) const;
     // True when another calculated field (an indexed one, with indexedOnly)
     // reads the field.
     bool get_HasDependedMethods(I_FieldEx const* field, bool indexedOnly) const;
@@ -314,6 +325,8 @@ public:
     void MakeNewDefaultFields();
 
 private:
+    void OnModifyStructure(I_FieldEx* old, bool temporary);
+    void FinishConvert_Create(I_FieldEx* fresh, I_FieldEx* old);
     void CommonInit2();
     void MakeNewField_RecID();
     void MakeNewField_OID();
