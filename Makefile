@@ -4,7 +4,10 @@
 BUILD      ?= build/release
 BUILD_ASAN ?= build/asan
 BUILD_TSAN ?= build/tsan
-JOBS       ?= $(shell nproc)
+# One compile job per core, but no more than one per GiB of free memory, so a
+# build on a small or busy machine is not cut short by the out-of-memory killer.
+JOBS       ?= $(shell c=$$(nproc); m=$$(awk '/^MemAvailable:/ {print int($$2 / 1048576)}' /proc/meminfo 2>/dev/null); \
+                [ -n "$$m" ] && [ "$$m" -lt "$$c" ] && c=$$m; [ "$$c" -lt 1 ] && c=1; echo $$c)
 
 PACKAGES := cmake ninja-build g++ libicu-dev libexpat1-dev zlib1g-dev \
             libgtest-dev libgmock-dev libbenchmark-dev libsqlite3-dev \
