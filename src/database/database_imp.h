@@ -17,6 +17,7 @@
 #include <cstdint>
 #include <memory>
 #include <mutex>
+#include <unordered_map>
 #include <vector>
 
 #include "database/i_database.h"
@@ -119,6 +120,14 @@ public:
     bool ChangeNameHashOf(I_Link* link, String const& newName);
     std::int32_t GetNextLinkID(bool temporary);
 
+    // ---- indexes ----
+    // The database knows the indexes of its tables' fields and their
+    // compound indexes by name while they are open.
+    std::uint32_t GetNextIndexID(bool temporary) override;
+    void OnCreateIndex(I_Index* index) override;
+    void OnDropIndex(I_Index* index) override;
+    smart_ptr<I_Index> get_Index(String const& name) const override;
+
     // ---- types ----
     std::uint32_t get_TypeCount() const override { return static_cast<std::uint32_t>(mTypes.size()); }
     smart_ptr<I_Type> get_Type(std::uint32_t position) const override;
@@ -196,6 +205,17 @@ private:
     std::int32_t mNextLinkID = 1;
     std::int32_t mNextTmpLinkID = -1;
     std::int32_t mNextTypeID = 1;
+    std::uint32_t mNextIndexID = 1;
+    std::int32_t mNextTmpIndexID = -1;
+
+    // The open indexes: by name (letter case ignored), and the references
+    // that keep them while they are known, with the name they came under.
+    struct KnownIndex {
+        smart_ptr<I_Unknown> ref;
+        String name;
+    };
+    HashMap mIndexNames;
+    std::unordered_map<I_Index const*, KnownIndex> mIndexes;
 
     std::vector<smart_ptr<I_TableEx>> mSysTables;
     std::vector<smart_ptr<I_TableEx>> mTables;

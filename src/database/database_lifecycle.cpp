@@ -89,6 +89,8 @@ void Database_imp::ResetCounters() {
     mNextLinkID = 1;
     mNextTmpLinkID = -1;
     mNextTypeID = 1;
+    mNextIndexID = 1;
+    mNextTmpIndexID = -1;
 }
 
 void Database_imp::FinishConstruction() {
@@ -408,6 +410,9 @@ void Database_imp::Close() {
         mLinkNames.DisposeItems();
         mTableNames.DisposeItems();
         mTypeNames.DisposeItems();
+        // Every index closed with its table; none stays known.
+        mIndexNames.DisposeItems();
+        mIndexes.clear();
         mIsStatic = true;
     }
     CloseJournal();

@@ -4,6 +4,7 @@
 #include <algorithm>
 
 #include "database/database_imp.h"
+#include "indexes/i_index.h"
 #include "kernel/exceptions.h"
 #include "kernel/log_modes.h"
 #include "kernel/logs.h"
@@ -294,6 +295,35 @@ void Database_imp::DropLink(smart_ptr<I_Link> link) {
             mSchema->IncreaseObjectsChangesCounter();
     }
     Count(13);
+}
+
+// ---- indexes ----------------------------------------------------------------------------
+
+std::uint32_t Database_imp::GetNextIndexID(bool temporary) {
+    std::lock_guard lock(mMutex);
+    return temporary ? static_cast<std::uint32_t>(mNextTmpIndexID--) : mNextIndexID++;
+}
+
+void Database_imp::OnCreateIndex(I_Index* index) {
+    if (!index) return;
+    std::lock_guard lock(mMutex);
+    String name = index->get_Name();
+    if (!mIndexes.emplace(index, KnownIndex{smart_ptr<I_Unknown>(index), name}).second) return;
+    mIndexNames.Add(name, index);
+}
+
+void Database_imp::OnDropIndex(I_Index* index) {
+    if (!index) return;
+    std::lock_guard lock(mMutex);
+    auto it = mIndexes.find(index);
+    if (it == mIndexes.end()) return;
+    mIndexNames.Remove(it->second.name, index);
+    mIndexes.erase(it);
+}
+
+smart_ptr<I_Index> Database_imp::get_Index(String const& name) const {
+    std::lock_guard lock(mMutex);
+    return smart_ptr<I_Index>(static_cast<I_Index*>(mIndexNames.Find(name)));
 }
 
 }  // namespace orx

@@ -8,6 +8,7 @@
 #include "fields/field_factory.h"
 #include "fields/convert_data.h"
 #include "fields/method_sql_maker.h"
+#include "fields/stored_flag_property.h"
 #include "kernel/logs.h"
 #include "indexes/i_index.h"
 #include "storage/i_encryptable_file.h"

@@ -25,6 +25,7 @@ namespace orx {
 
 class I_Schema;
 class Predicate_Field;
+class StoredFlagProperty;
 class I_Index;
 
 class Field_Imp : public I_FieldEx,
@@ -125,8 +126,10 @@ public:
     I_FieldEx* get_Brother() const override { return mpStorage ? mpStorage->get_FieldEx() : nullptr; }
     std::uint16_t get_OriginalFieldID() const override;
     std::uint32_t get_OriginalTableID() const override;
-    // A field has no child items in the schema.
-    smart_ptr<I_Unknown> CreateElementInstance(std::uint32_t, std::uint32_t) { return nullptr; }
+    // The field's only child items are its stored flag properties.
+    void WriteElements() override;
+    void ReadElements() override;
+    smart_ptr<I_SchemaStorable> CreateElementInstance(SysItemKind kind, std::uint32_t id) override;
     std::uint64_t get_Size() const override { return mpStorage ? mpStorage->get_Size() : 0; }
     void MakeNewFiles(bool flag) override;
     void OnAfterMakeNewFileStorage(smart_ptr<I_File> file) override;
@@ -279,6 +282,9 @@ protected:
     void WriteTextProperty_(SysItemKind kind, String const& text, bool allowLong);
     String ReadTextProperty_(SysItemKind kind) const;
     bool ReadFlagProperty_(SysItemKind kind) const;
+    // Writes "FORCE_INDEXED" below the field, or drops it (when present).
+    void WriteForceIndexed_();
+    void DropForceIndexed_();
     // Makes the field's own constraint of the kind (unique or index) and
     // adds it to the table; false when the table keeps no constraints.
     bool AddOwnConstraint_(EConstraintKind kind);
@@ -330,6 +336,8 @@ protected:
     String mName;
     String mExpString;
     bool mIndexDropPending = false;
+    // Present while the field is indexed only because it was forced to be.
+    smart_ptr<StoredFlagProperty> mForceIndexed;
 
     // Schema mix-in state.
     I_Schema* mSchema = nullptr;

@@ -6,6 +6,7 @@
 #include "fields/constraint_maker.h"
 #include "fields/field_imp.h"
 #include "fields/find_constraint.h"
+#include "fields/stored_flag_property.h"
 #include "indexes/i_index.h"
 #include "kernel/exceptions.h"
 #include "kernel/log_modes.h"
@@ -109,6 +110,50 @@ void Field_Imp::put_Indexed(bool indexed) {
         }
     }
     WriteLongProperty_(kProp_Indexed, indexed ? 1 : 0);
+    // A set index setting is no longer a forced one.
+    if (IsSchemaWritable_() && !IsTableTemporary_()) DropForceIndexed_();
+}
+
+void Field_Imp::DropForceIndexed_() {
+    if (!mForceIndexed) {
+        mSchema->IncreaseObjectsChangesCounter();
+        return;
+    }
+    mSchema->DropElement(*mForceIndexed);
+    mForceIndexed = nullptr;
+}
+
+void Field_Imp::WriteForceIndexed_() {
+    I_TableEx* table = get_TableEx();
+    I_DatabaseEx* db = table ? table->get_DatabaseEx() : nullptr;
+    if (!db || !db->get_IsOpen() || get_DbOpening() || !mSchema) return;
+    if (table->get_IsTemporary() || table->get_ID() == 0) {
+        mSchema->IncreaseObjectsChangesCounter();
+        return;
+    }
+    if (!mForceIndexed) mForceIndexed = new StoredFlagProperty(String(gForceIndexedProperty), this);
+    mForceIndexed->put_ParentObject(this);
+    mForceIndexed->WriteToSchema(false, false);
+}
+
+void Field_Imp::WriteElements() {
+    if (mForceIndexed && mSchema) {
+        mForceIndexed->put_ParentObject(this);
+        mForceIndexed->WriteToSchema(false, false);
+    }
+}
+
+void Field_Imp::ReadElements() {
+    mForceIndexed = nullptr;
+    if (mSchema) mSchema->Create_ChildElements_Instances(*this, kSysItem_Property);
+}
+
+smart_ptr<I_SchemaStorable> Field_Imp::CreateElementInstance(SysItemKind kind, std::uint32_t id) {
+    if (kind != kSysItem_Property || !mSchema) return nullptr;
+    String name = mSchema->GetProperty(id, kProp_PropertyName);
+    if (name.caseCompare(String(gForceIndexedProperty)) != 0) return nullptr;
+    mForceIndexed = new StoredFlagProperty(name, this);
+    return smart_ptr<I_SchemaStorable>(mForceIndexed.get());
 }
 
 void Field_Imp::put_StorageUnique(bool unique) {
@@ -194,6 +239,7 @@ void Field_Imp::put_IndexHashed(bool hashed) {
 void Field_Imp::put_ForceIndexed(bool force) {
     if (!force || get_Indexed() || (get_FlagsAlwaysOFF() & kFieldIndexed)) return;
     put_Indexed(true);
+    WriteForceIndexed_();
 }
 
 void Field_Imp::ClearAllIndexedFlags() {

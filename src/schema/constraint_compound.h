@@ -24,6 +24,8 @@ public:
     void OnAddToOwner() override;
     // The table drops the index with the constraint.
     void OnDropFromOwner() override;
+    // The compound index persists for both.
+    void WriteToSchema(bool, bool) override {}
     void WriteProperties() override {}
 
 protected:

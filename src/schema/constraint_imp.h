@@ -59,9 +59,10 @@ public:
     void put_IsStatic(bool isStatic) override { mIsStatic = isStatic; }
     bool get_DbOpening() const override { return mParent ? mParent->get_DbOpening() : mDbOpening; }
     void put_DbOpening(bool opening) override { mDbOpening = opening; }
+    SysItemKind get_Object_Kind() const override { return kSysItem_Constraint; }
     // Name, Level and Kind of the item; a temporary constraint only counts
     // the change.
-    virtual void WriteProperties();
+    void WriteProperties() override;
 
 protected:
     // Whether property writes reach the store now.

@@ -3,6 +3,8 @@
 #include "fields/i_field_ex.h"
 #include "indexes/i_index.h"
 #include "storage/i_fld_storage.h"
+#include "storage/i_table_storage.h"
+#include "tables/i_table_ex.h"
 
 namespace orx {
 
@@ -13,6 +15,15 @@ smart_ptr<I_Index> Constraint_Index::get_Index() const {
 
 void Constraint_Index::OnAddToOwner() {
     if (mField) mField->put_StorageIndexed(true);
+}
+
+void Constraint_Index::FinishInitSelf() {
+    I_TableEx* table = mField ? mField->get_TableEx() : nullptr;
+    smart_ptr<I_FldStorage> storage = mField ? mField->get_Storage() : nullptr;
+    if (!storage || !table || get_DbOpening()) return;
+    smart_ptr<I_TableStorage> ts = table->get_Storage();
+    if (ts && ts->get_IsOpen() && table->get_RecordCount() != 0) return;
+    storage->put_Flags(kFieldIndexed);
 }
 
 void Constraint_Index::OnDropFromOwner() {

@@ -15,6 +15,9 @@ public:
     // The field gets its index, and loses it when the constraint goes.
     void OnAddToOwner() override;
     void OnDropFromOwner() override;
+    // A field of a table without records (one declared before its database
+    // is made, say) is flagged at once, so its files are made with an index.
+    void FinishInitSelf() override;
 };
 
 }  // namespace orx

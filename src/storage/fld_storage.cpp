@@ -145,6 +145,7 @@ void FldStorage::Close() {
     closeOne(mNullFile);
     if (mIndex) {
         if (I_LogicalFile* f = IndexLogicalFile(mIndex.get()); f && f->get_IsOpen()) f->Close();
+        if (I_DatabaseEx* db = Database_()) db->OnDropIndex(mIndex.get());
         mIndex = nullptr;
     }
 }

@@ -6,20 +6,23 @@
 
 namespace orx {
 
-SchemaStorable_Index::SchemaStorable_Index(I_TableEx* table, I_Index* index) : mTable(table), mIndex(index) {
-    if (mTable) mParent = static_cast<I_SchemaStorable*>(mTable->QueryInterface(I_SchemaStorable::kIID));
+namespace {
+
+I_SchemaStorable* StorableOf(I_TableEx* table) {
+    return table ? static_cast<I_SchemaStorable*>(table->QueryInterface(I_SchemaStorable::kIID)) : nullptr;
 }
 
-void* SchemaStorable_Index::QueryInterface(unsigned int iid) const {
-    return iid == I_SchemaStorable::kIID ? static_cast<I_SchemaStorable*>(const_cast<SchemaStorable_Index*>(this))
-                                         : nullptr;
-}
+}  // namespace
+
+SchemaStorable_Index::SchemaStorable_Index(I_TableEx* table, I_Index* index, std::uint16_t fileNumber)
+    : SchemaChild(StorableOf(table)), mIndex(index), mFileNumber(fileNumber) {}
 
 void SchemaStorable_Index::WriteProperties() {
     I_Schema* schema = get_Schema();
     if (!schema || !mIndex) return;
     String items;
     FieldsToList(*mIndex, items, false);
+    schema->SetProperty(mSchemaObjectID, kProp_CompoundIndexID, static_cast<long long>(mFileNumber), true);
     schema->SetProperty(mSchemaObjectID, kProp_CompoundIndexName, mIndex->get_Name(), true);
     schema->SetProperty(mSchemaObjectID, kProp_CompoundIndexUnique, mIndex->get_IsUnique() ? 1LL : 0LL, true);
     schema->SetProperty(mSchemaObjectID, kProp_CompoundIndexItems, items, true);

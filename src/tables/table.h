@@ -357,12 +357,12 @@ private:
     struct CompoundEntry;
     std::size_t FindCompound(I_Index const* index) const;
     void RemakeCompoundMarks();
+    // A new index (storedNumber 0) or the stored one over its file.
     smart_ptr<I_Index> MakeCompoundIndex(String const& name, smart_ptr<ArrayOfPtrs<I_FieldEx*>> fields, bool unique,
-                                         bool temporary, bool create);
+                                         bool temporary, std::uint16_t storedNumber);
+    bool CompoundFileNumberInUse(std::uint16_t number) const;
     void AddElement_CompoundIndex(CompoundEntry& entry);
     void DropElement_CompoundIndex(CompoundEntry& entry);
-    // The file of the index at the number: a new one (create) or the stored one.
-    void RenameCompoundFile(I_Index& index, std::uint16_t number);
 
     // Index upkeep.
     void AddRecordToAllIndexes(RecID id, BitSet const* changed);
@@ -429,8 +429,10 @@ private:
         smart_ptr<I_Value> key;
     };
     std::vector<CompoundEntry> mCompound;
-    // The numbers in use, with those of stored items that did not open.
-    std::uint16_t mCompoundFileCount = 0;
+    // The numbers of stored items that did not open (their files stay), and
+    // the place of the item being read among the table's items.
+    std::vector<std::uint16_t> mReservedCompoundNumbers;
+    std::uint16_t mCompoundReadOrdinal = 0;
     // Which compound indexes the current change touches.
     smart_ptr<BitSet> mCompoundMarks;
 

@@ -6,10 +6,8 @@
 #include "indexes/i_index.h"
 #include "indexes/index_factory.h"
 #include "kernel/exceptions.h"
-#include "kernel/logs.h"
 #include "kernel/name_checks.h"
 #include "storage/i_logical_file.h"
-#include "storage/i_numerically_named_file.h"
 #include "storage/table_storage.h"
 #include "tables/compound_index_items.h"
 #include "tables/schema_storable_index.h"
@@ -60,7 +58,7 @@ smart_ptr<I_Index> Table::CreateCompoundIndex(String const& name, smart_ptr<Arra
     StDatabaseSerial serial(mSerial);
     if (!mStorage || !mStorage->get_IsOpen()) throw xOSFileError(0x59505);
     CheckCompoundIndexName(name);
-    return MakeCompoundIndex(name, std::move(fields), unique, get_IsTemporary(), true);
+    return MakeCompoundIndex(name, std::move(fields), unique, get_IsTemporary(), 0);
 }
 
 smart_ptr<I_Index> Table::CreateCompoundIndexInstance_FromSchema(std::uint32_t id) {
@@ -69,26 +67,46 @@ smart_ptr<I_Index> Table::CreateCompoundIndexInstance_FromSchema(std::uint32_t i
     String name = schema->GetProperty(id, kProp_CompoundIndexName);
     bool unique = schema->GetPropertyAsLong(id, kProp_CompoundIndexUnique) != 0;
     String items = schema->GetProperty(id, kProp_CompoundIndexItems);
-    // The item holds its number among the table's items whether or not it
-    // opens, so that the items after it find their own files.
-    ++mCompoundFileCount;
+    // The item names its file; an item without the number takes its place
+    // among the table's items.
+    ++mCompoundReadOrdinal;
+    bool found = false;
+    long long stored = schema->GetPropertyAsLong(id, kProp_CompoundIndexID, &found);
+    std::uint16_t number = found ? static_cast<std::uint16_t>(stored) : mCompoundReadOrdinal;
+    if (found && (stored < 1 || stored > 0xFFFF)) throw xIndexError(0x83500, "a compound index names no file");
+    if (CompoundFileNumberInUse(number)) throw xIndexError(0x83500, "two compound indexes name one file");
+    // The number stays taken even when the index does not open.
+    mReservedCompoundNumbers.push_back(number);
     if (!mStorage || !mStorage->get_IsOpen()) throw xOSFileError(0x59505);
-    smart_ptr<I_Index> index = MakeCompoundIndex(name, FieldsFromList(*this, items), unique, false, false);
+    smart_ptr<I_Index> index = MakeCompoundIndex(name, FieldsFromList(*this, items), unique, false, number);
+    mReservedCompoundNumbers.pop_back();
     mCompound.back().worker->put_SchemaObjectID(id);
     return index;
 }
 
+bool Table::CompoundFileNumberInUse(std::uint16_t number) const {
+    for (auto const& e : mCompound)
+        if (e.fileNumber == number) return true;
+    for (std::uint16_t n : mReservedCompoundNumbers)
+        if (n == number) return true;
+    return false;
+}
+
 smart_ptr<I_Index> Table::MakeCompoundIndex(String const& name, smart_ptr<ArrayOfPtrs<I_FieldEx*>> fields,
-                                            bool unique, bool temporary, bool create) {
+                                            bool unique, bool temporary, std::uint16_t storedNumber) {
+    bool create = storedNumber == 0;
     std::uint32_t count = fields ? fields->get_Count() : 0;
     if (count == 0) throw xMethodError(0x9050B, "CreateCompoundIndex", "inFields");
     for (std::uint32_t i = 1; i <= count; ++i) {
         I_FieldEx* f = fields->get_ItemAt(i);
         if (!f || f->get_TableEx() != this) throw xMethodError(0x9050B, "CreateCompoundIndex", "inFields");
     }
-    // A new index takes the number after the last; one read back already
-    // counted its own.
-    std::uint16_t number = create ? static_cast<std::uint16_t>(mCompoundFileCount + 1) : mCompoundFileCount;
+    // A new index takes the lowest number no other index uses: its file is
+    // never another's, and the number is stored with its item.
+    std::uint16_t number = storedNumber;
+    for (std::uint32_t n = 1; create && number == 0 && n <= 0xFFFF; ++n)
+        if (!CompoundFileNumberInUse(static_cast<std::uint16_t>(n))) number = static_cast<std::uint16_t>(n);
+    if (number == 0) throw xIndexError(0x83500, "no compound index file number is left");
     smart_ptr<I_File> file =
         mStorage->MakeNewFile(kEmbeded_CompoundIndex, number, mStorage->get_StorageType(), true, temporary);
     if (!file) throw xOSFileError(0x59505);
@@ -99,11 +117,10 @@ smart_ptr<I_Index> Table::MakeCompoundIndex(String const& name, smart_ptr<ArrayO
         index->Create();
     else
         index->Open();
-    if (create) mCompoundFileCount = number;
 
     CompoundEntry entry;
     entry.index = index;
-    entry.worker = new SchemaStorable_Index(this, index.get());
+    entry.worker = new SchemaStorable_Index(this, index.get(), number);
     entry.fileNumber = number;
     if (mDatabase) mDatabase->OnCreateIndex(index.get());
     mCompound.push_back(entry);
@@ -118,9 +135,18 @@ smart_ptr<I_Index> Table::MakeCompoundIndex(String const& name, smart_ptr<ArrayO
         CreateConstraint(name, unique ? kConstraint_Unique : kConstraint_Index, temporary,
                          smart_ptr<I_PropertyContainer const>(props.get()));
     } catch (...) {
-        // A refused constraint leaves no index behind (its own refusal
-        // dropped it already).
-        if (FindCompound(index.get()) < mCompound.size()) DropCompoundIndex_Algorithm(index.get());
+        // A refused new constraint leaves no index behind (its own refusal
+        // dropped it already); one read back keeps its file and item.
+        if (std::size_t at = FindCompound(index.get()); at < mCompound.size()) {
+            if (create) {
+                DropCompoundIndex_Algorithm(index.get());
+            } else {
+                if (index->get_IsOpen()) index->Close();
+                if (mDatabase) mDatabase->OnDropIndex(index.get());
+                mCompound.erase(mCompound.begin() + static_cast<std::ptrdiff_t>(at));
+                RemakeCompoundMarks();
+            }
+        }
         throw;
     }
     if (create) {
@@ -138,7 +164,7 @@ void Table::AddElement_CompoundIndex(CompoundEntry& entry) {
         return;
     }
     entry.worker->put_ParentObject(this);
-    entry.worker->WriteProperties();
+    entry.worker->WriteToSchema(false, false);
 }
 
 void Table::DropElement_CompoundIndex(CompoundEntry& entry) {
@@ -147,7 +173,7 @@ void Table::DropElement_CompoundIndex(CompoundEntry& entry) {
     if (get_IsTemporary() || entry.worker->get_SchemaObjectID() == 0)
         schema->IncreaseObjectsChangesCounter();
     else
-        schema->DropElement(entry.worker->get_SchemaObjectID());
+        schema->DropElement(*entry.worker);
 }
 
 void Table::DropCompoundIndex(I_Index* index) {
@@ -158,17 +184,6 @@ void Table::DropCompoundIndex(I_Index* index) {
         DropConstraint(index->get_Name());
     else
         DropCompoundIndex_Algorithm(index);
-}
-
-void Table::RenameCompoundFile(I_Index& index, std::uint16_t number) {
-    I_LogicalFile* file = FileOf(index);
-    smart_ptr<I_File> storage = file ? file->get_FileStorage() : nullptr;
-    auto* named =
-        storage ? static_cast<I_NumericallyNamedFile*>(storage->QueryInterface(I_NumericallyNamedFile::kIID)) : nullptr;
-    // Files in memory carry no name.
-    if (!named) return;
-    if (!named->put_NumericName(TableFileName(get_ID(), kEmbeded_CompoundIndex, number)))
-        LogWarning("Compound index", String("The file of ") << index.get_Name() << " keeps its number.");
 }
 
 void Table::DropCompoundIndex_Algorithm(I_Index* index) {
@@ -182,14 +197,6 @@ void Table::DropCompoundIndex_Algorithm(I_Index* index) {
     }
     if (mDatabase) mDatabase->OnDropIndex(entry.index.get());
     mCompound.erase(mCompound.begin() + static_cast<std::ptrdiff_t>(at));
-    // The files after it move down one number, as their items move down
-    // one place among the table's items.
-    for (CompoundEntry& e : mCompound) {
-        if (e.fileNumber <= entry.fileNumber) continue;
-        --e.fileNumber;
-        RenameCompoundFile(*e.index, e.fileNumber);
-    }
-    if (mCompoundFileCount > 0) --mCompoundFileCount;
     RemakeCompoundMarks();
     DropElement_CompoundIndex(entry);
 }
@@ -224,7 +231,8 @@ void Table::CloseAllCompoundIndexes() {
         if (mDatabase) mDatabase->OnDropIndex(e.index.get());
     }
     mCompound.clear();
-    mCompoundFileCount = 0;
+    mReservedCompoundNumbers.clear();
+    mCompoundReadOrdinal = 0;
     mCompoundMarks = nullptr;
 }
 

@@ -61,6 +61,9 @@ void Table::AppendConstraint(smart_ptr<I_Constraint> constraint) {
     CheckConstraintName(*constraint);
     if (!mConstraintsOpen) return;
     std::uint16_t at = AddConstraintSorted(mConstraints, constraint);
+    // The table is its parent from now on: it tells whether the schema is
+    // being read, which decides what FinishInitSelf does.
+    if (I_SchemaStorable* storable = StorableOf(*constraint)) storable->put_ParentObject(this);
     // While the schema is read the maps wait for the end of the reading.
     if (mConstraintMapsReady || !get_DbOpening()) RefreshConstraintDependencies();
     try {
@@ -120,9 +123,13 @@ void Table::AddConstraint(smart_ptr<I_Constraint> constraint) {
 }
 
 void Table::WriteConstraintToSchema(I_Constraint& constraint) {
-    // A foreign key persists as its link.
-    if (constraint.get_Kind() == kConstraint_ForeignKey) return;
-    if (I_SchemaStorable* storable = StorableOf(constraint)) storable->put_ParentObject(this);
+    // A foreign key persists as its link; nothing is written while the
+    // schema is read.
+    if (constraint.get_Kind() == kConstraint_ForeignKey || get_DbOpening()) return;
+    I_SchemaStorable* storable = StorableOf(constraint);
+    if (!storable) return;
+    storable->put_ParentObject(this);
+    storable->WriteToSchema(false, false);
 }
 
 void Table::DropConstraint(String const& name) {
@@ -170,7 +177,7 @@ void Table::DropConstraint_Light(std::uint16_t position, smart_ptr<I_Constraint>
     I_SchemaStorable* storable = StorableOf(*constraint);
     if (!constraint->get_IsTemporary() && constraint->get_Kind() != kConstraint_ForeignKey && storable &&
         storable->get_SchemaObjectID() != 0)
-        schema->DropElement(storable->get_SchemaObjectID());
+        schema->DropElement(*storable);
     else
         schema->IncreaseObjectsChangesCounter();
 }

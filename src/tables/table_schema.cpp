@@ -10,6 +10,8 @@
 #include "kernel/exceptions.h"
 #include "kernel/log_modes.h"
 #include "kernel/logs.h"
+#include "indexes/i_index.h"
+#include "tables/schema_storable_index.h"
 #include "tables/table.h"
 #include "zshared/st_value_changer.h"
 
@@ -49,6 +51,19 @@ void Table::WriteElements() {
         if (!field->get_Schema()) field->put_Schema(schema);
         field->WriteToSchema(false, false);
     }
+    // Foreign keys persist as their links, compound constraints with
+    // their compound indexes.
+    for (auto const& c : mConstraints) {
+        if (c->get_Kind() == kConstraint_ForeignKey || c->get_IsCompound()) continue;
+        if (I_SchemaStorable* s = StorableOf(c.get())) {
+            s->put_ParentObject(this);
+            s->WriteToSchema(false, false);
+        }
+    }
+    for (CompoundEntry& e : mCompound) {
+        e.worker->put_ParentObject(this);
+        e.worker->WriteToSchema(false, false);
+    }
 }
 
 void Table::ReadProperties() {
@@ -80,6 +95,7 @@ void Table::ReadElements() {
         I_FieldEx* f = get_FieldEx_Internal(i);
         if (f && IsCustomerMethod(f)) mMethods.push_back(smart_ptr<I_FieldEx>(f));
     }
+    schema->Create_ChildElements_Instances(*this, kSysItem_Constraint);
 }
 
 void Table::FinishReadFromSchema() {
@@ -89,6 +105,13 @@ void Table::FinishReadFromSchema() {
     else
         mStorage->Create();
     if (mRecord) mRecord->SortFields();
+    // The compound indexes open over their files and make their constraints.
+    if (I_Schema* schema = get_Schema()) {
+        mCompoundReadOrdinal = 0;
+        schema->Create_ChildElements_Instances(*this, kSysItem_CompoundIndex);
+    }
+    RefreshConstraintMapsOnOpen();
+    mConstraintMapsReady = true;
 }
 
 std::uint16_t Table::get_MaxFieldID() const {
@@ -111,7 +134,19 @@ void Table::Check_AllFields_Presented_In_Schema(std::uint16_t count) const {
 
 smart_ptr<I_SchemaStorable> Table::CreateElementInstance(SysItemKind kind, std::uint32_t id) {
     I_Schema* schema = get_Schema();
-    if (!schema || kind != kSysItem_Field) return nullptr;
+    if (!schema) return nullptr;
+    if (kind == kSysItem_Constraint) {
+        // A table declared in code has its constraints already.
+        String name = schema->GetProperty(id, kProp_ConstraintName);
+        smart_ptr<I_Constraint> c = get_Constraint(name);
+        if (!c) c = CreateConstraintInstance(id, name);
+        return smart_ptr<I_SchemaStorable>(c ? StorableOf(c.get()) : nullptr);
+    }
+    if (kind == kSysItem_CompoundIndex) {
+        smart_ptr<I_Index> index = CreateCompoundIndexInstance_FromSchema(id);
+        return smart_ptr<I_SchemaStorable>(get_CompoundIndexWorker(index.get()));
+    }
+    if (kind != kSysItem_Field) return nullptr;
     String name = schema->GetProperty(id, kProp_Name);
     I_FieldEx* existing;
     {
@@ -139,6 +174,23 @@ smart_ptr<I_SchemaStorable> Table::CreateElementInstance(SysItemKind kind, std::
 void Table::ForgetFailedChild(I_SchemaStorable* child) {
     auto* field = static_cast<I_FieldEx*>(child->QueryInterface(I_FieldEx::kIID));
     if (field && mRecord) mRecord->RemoveField(field);
+    for (std::size_t i = 0; i < mConstraints.size(); ++i)
+        if (StorableOf(mConstraints[i].get()) == child) {
+            mConstraints.erase(mConstraints.begin() + static_cast<std::ptrdiff_t>(i));
+            break;
+        }
+    for (std::size_t i = 0; i < mCompound.size(); ++i)
+        if (mCompound[i].worker.get() == child) {
+            // Its file and item stay; only this open lets go of it.
+            if (mCompound[i].index->get_IsOpen()) mCompound[i].index->Close();
+            std::uint16_t position = 0;
+            if (FindConstraintByName(mConstraints, mCompound[i].index->get_Name(), &position))
+                mConstraints.erase(mConstraints.begin() + (position - 1));
+            if (mDatabase) mDatabase->OnDropIndex(mCompound[i].index.get());
+            mCompound.erase(mCompound.begin() + static_cast<std::ptrdiff_t>(i));
+            RemakeCompoundMarks();
+            break;
+        }
 }
 
 }  // namespace orx

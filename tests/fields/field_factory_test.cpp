@@ -283,7 +283,7 @@ TEST_F(FieldTest, OriginalIDsOfAClone) {
     smart_ptr<I_FieldEx> clone = CloneField(src, other.get());
     EXPECT_EQ(clone->get_OriginalFieldID(), src->get_ID());
     EXPECT_EQ(clone->get_OriginalTableID(), table->get_ID());
-    EXPECT_FALSE(dynamic_cast<Field_Imp*>(clone.get())->CreateElementInstance(3, 1));
+    EXPECT_FALSE(dynamic_cast<Field_Imp*>(clone.get())->CreateElementInstance(kSysItem_Field, 1));
     clone = nullptr;
     other = nullptr;
 }

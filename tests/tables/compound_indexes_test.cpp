@@ -1,9 +1,10 @@
 // Compound indexes of a table: made under a name with a constraint of the
 // same name, refused names, dropped through the constraint or with one of
-// their fields, rebuilt; and their files, numbered 1..n in the order of the
-// indexes, so that drops, new indexes and rebuilds never give two indexes
-// one file and every index's searches stay right.
+// their fields, rebuilt; and their files, one for each index, so that drops,
+// new indexes and rebuilds never give two indexes one file and every index's
+// searches stay right.
 #include <random>
+#include <set>
 
 #include "fields/i_field_ex.h"
 #include "indexes/i_index.h"
@@ -11,9 +12,9 @@
 #include "storage/i_logical_file.h"
 #include "storage/i_numerically_named_file.h"
 #include "storage/table_storage.h"
+#include "tables/compound_index_check.h"
 #include "tables/constraint_fixture.h"
 #include "zshared/field_types.h"
-#include "zshared/i_value_compound.h"
 
 namespace orx::test {
 namespace {
@@ -49,25 +50,17 @@ protected:
         auto* named = static_cast<I_NumericallyNamedFile*>(f->QueryInterface(I_NumericallyNamedFile::kIID));
         return named ? named->get_NumericName() >> 48 : 0;
     }
-    // Every compound index holds every record under its stored key, has
-    // its own file numbered by its position, and no file lies beyond them.
+    // Every compound index holds every record under its stored key and has
+    // a file of its own; no file of a dropped one is left.
     void CheckIndexes(char const* when) {
         std::uint32_t n = t->get_CompoundIndexCount();
+        std::set<std::uint64_t> numbers;
         for (std::uint32_t i = 1; i <= n; ++i) {
             I_Index* index = t->get_CompoundIndex(i);
-            EXPECT_EQ(NumberOf(index), i) << when << ", " << index->get_Name().toUtf8();
-            EXPECT_EQ(index->get_RecordCount(), t->get_RecordCount()) << when;
-            smart_ptr<I_Value> key = index->get_BaseValue()->Clone(false);
-            auto* parts = static_cast<I_ValueCompound*>(key->QueryInterface(IID_I_ValueCompound));
-            for (RecID r = 1; r <= t->get_PhysicalRecordCount(); ++r) {
-                if (!t->get_RecordExists(r)) continue;
-                for (std::uint32_t p = 1; p <= index->get_FieldCount(); ++p)
-                    index->get_FieldEx(p)->ReadValue(r, parts->get_Part(p));
-                smart_ptr<ArraySet> found = index->FindAsArraySet(*key, 0xFFFFFFFF);
-                EXPECT_TRUE(found && found->Contains(r)) << when << ", " << index->get_Name().toUtf8() << " r" << r;
-            }
+            EXPECT_TRUE(numbers.insert(NumberOf(index)).second) << when << ", " << index->get_Name().toUtf8();
+            ExpectEveryRecordUnderItsKey(*t, *index, when);
         }
-        EXPECT_FALSE(FileExists(static_cast<std::uint16_t>(n + 1))) << when;
+        for (std::uint16_t k = 1; k <= n + 1; ++k) EXPECT_EQ(FileExists(k), numbers.count(k) != 0) << when << " " << k;
     }
 
     smart_ptr<Table> t;

@@ -16,6 +16,7 @@
 #include "indexes/i_index.h"
 #include "storage/i_fld_storage.h"
 #include "storage/table_storage_doubles.h"
+#include "support/error_of.h"
 #include "tables/table.h"
 
 namespace orx::test {
@@ -102,16 +103,6 @@ public:
 private:
     smart_ptr<TestSchema> mSchema;
 };
-
-// The code of the xException that f throws, 0 when it throws none.
-inline std::uint32_t ErrorOf(std::function<void()> const& f) {
-    try {
-        f();
-    } catch (xException const& e) {
-        return e.get_ErrorCode();
-    }
-    return 0;
-}
 
 class TableTest : public ::testing::Test {
 protected:
