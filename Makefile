@@ -56,6 +56,10 @@ run: build
 	$(BUILD)/examples/example_hello_database build/hello.zdb
 
 bench: build
+	@# DuckDB, the peer of the scans, runs in node when node is there.
+	@if command -v node >/dev/null 2>&1 && [ ! -d bench/peers/node_modules/@duckdb ]; then \
+	  npm install --prefix bench/peers --no-audit --no-fund >/dev/null 2>&1 || echo "DuckDB peer not installed"; \
+	fi
 	@for b in $(BUILD)/bench/bench_*; do echo "== $$b"; $$b --benchmark_min_time=0.2 || exit 1; done
 
 clean:

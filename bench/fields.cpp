@@ -1,13 +1,23 @@
-// Field scans and writes beside SQLite on the same data: 10 million 32-bit
-// values in memory, searched for one value without an index (the field's
-// FindValue against SELECT count(*) ... WHERE f = ?), and written one value
-// per record (the field's WriteValue against INSERT in one transaction).
+// Field scans and writes beside SQLite and DuckDB on the same data: 10
+// million 32-bit values in memory, searched for one value without an index
+// (the field's FindValue against SELECT count(*) ... WHERE f = ?), on the
+// calling thread and on all cores, and written one value per record (the
+// field's WriteValue against INSERT in one transaction). DuckDB runs in node
+// (bench/peers/count_where.mjs) when node and its package are there; its
+// benchmark times our scan on the same probes and thread count, and prints
+// the ratio of our time over DuckDB's.
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
 
+#include <algorithm>
+#include <chrono>
+#include <map>
 #include <memory>
+#include <string>
+#include <thread>
 #include <vector>
 
+#include "bench_peer.h"
 #include "bench_table.h"
 #include "fields/field_factory.h"
 #include "fields/i_field_ex.h"
@@ -15,8 +25,10 @@
 #include "storage/i_table_storage.h"
 #include "tables/i_record.h"
 #include "tables/i_table_ex.h"
+#include "tasks/task_manager.h"
 #include "zshared/field_types.h"
 #include "zshared/file_ram.h"
+#include "zshared/thread_count.h"
 #include "zshared/value_factory.h"
 
 namespace {
@@ -26,8 +38,15 @@ using namespace orx;
 constexpr RecID kRows = 10'000'000;
 constexpr int kDistinct = 1000;
 
+// Value of record i + 1: a formula DuckDB computes the same way in SQL.
+int ValueAt(std::uint64_t i) { return static_cast<int>((i * 2654435761ull) % 4294967296ull % kDistinct); }
+
 std::vector<int> const& Values() {
-    static std::vector<int> const values = bench::SeededInts(kRows, kDistinct, 7);
+    static std::vector<int> const values = [] {
+        std::vector<int> v(kRows);
+        for (RecID r = 0; r < kRows; ++r) v[r] = ValueAt(r);
+        return v;
+    }();
     return values;
 }
 
@@ -59,6 +78,86 @@ FilledField& Filled() {
     return f;
 }
 
+unsigned AllCores() { return std::max(1u, std::thread::hardware_concurrency()); }
+
+// Workers for the scan while it lives: none for 1 thread, else a manager of
+// `threads` - 1 workers beside the calling thread.
+struct Workers {
+    explicit Workers(unsigned threads) {
+        if (threads <= 1) return;
+        SetOptimalThreadCountOverride(threads - 1);
+        gTaskManager = new Task_Manager;
+    }
+    ~Workers() {
+        gTaskManager = nullptr;
+        SetOptimalThreadCountOverride(0);
+    }
+};
+
+std::uint32_t ScanOnce(FilledField& f, I_Value* v, int probe) {
+    v->put_Long(probe % kDistinct);
+    smart_ptr<BitSet> r = f.field->FindValue(smart_ptr<I_Value const>(v), nullptr, kSearchScan);
+    return r ? r->get_Count() : 0;
+}
+
+// Arg: 0 on the calling thread, 1 on all cores.
+void BM_FieldFindValue(benchmark::State& state) {
+    FilledField& f = Filled();
+    Workers workers(state.range(0) ? AllCores() : 1);
+    smart_ptr<I_Value> v = internal::CreateValue(kTypeLong);
+    int probe = 0;
+    for (auto _ : state) benchmark::DoNotOptimize(ScanOnce(f, v.get(), probe++));
+    state.SetItemsProcessed(static_cast<int64_t>(state.iterations()) * kRows);
+}
+BENCHMARK(BM_FieldFindValue)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// DuckDB's query times by thread count, read once from the peer script.
+std::map<unsigned, std::vector<double>> const& DuckDBTimes() {
+    static std::map<unsigned, std::vector<double>> const times = [] {
+        std::map<unsigned, std::vector<double>> t;
+        std::string args = std::to_string(kRows) + " " + std::to_string(kDistinct) + " 1," +
+                           std::to_string(AllCores()) + " 30";
+        for (std::string const& line : bench::RunPeerScript("count_where.mjs", args)) {
+            double threads = bench::PeerField(line, "threads"), ns = bench::PeerField(line, "ns");
+            if (threads > 0 && ns > 0) t[static_cast<unsigned>(threads)].push_back(ns * 1e-9);
+        }
+        return t;
+    }();
+    return times;
+}
+
+double Median(std::vector<double> v) {
+    std::sort(v.begin(), v.end());
+    return v.empty() ? 0 : v[v.size() / 2];
+}
+
+// Arg: 0 for one thread, 1 for all cores. Manual time: DuckDB's own.
+void BM_DuckDBCountWhere(benchmark::State& state) {
+    unsigned threads = state.range(0) ? AllCores() : 1;
+    auto found = DuckDBTimes().find(threads);
+    if (found == DuckDBTimes().end() || found->second.empty()) {
+        state.SkipWithError("node or bench/peers' @duckdb/node-api is missing (npm install in bench/peers)");
+        return;
+    }
+    std::vector<double> const& duck = found->second;
+    std::size_t i = 0;
+    for (auto _ : state) state.SetIterationTime(duck[i++ % duck.size()]);
+    // Ours on the same probes and threads, right after, for the ratio.
+    FilledField& f = Filled();
+    Workers workers(threads);
+    smart_ptr<I_Value> v = internal::CreateValue(kTypeLong);
+    std::vector<double> ours;
+    for (std::size_t q = 0; q < duck.size(); ++q) {
+        auto t0 = std::chrono::steady_clock::now();
+        benchmark::DoNotOptimize(ScanOnce(f, v.get(), static_cast<int>(q)));
+        ours.push_back(std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count());
+    }
+    state.counters["zk_ms"] = Median(ours) * 1e3;
+    state.counters["duckdb_ms"] = Median(duck) * 1e3;
+    state.counters["zk_over_duckdb"] = Median(ours) / Median(duck);
+    state.SetItemsProcessed(static_cast<int64_t>(state.iterations()) * kRows);
+}
+BENCHMARK(BM_DuckDBCountWhere)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(30);
 struct SqliteTable {
     sqlite3* db = nullptr;
     SqliteTable() {
@@ -82,18 +181,6 @@ SqliteTable& Sqlite() {
     return t;
 }
 
-void BM_FieldFindValue(benchmark::State& state) {
-    FilledField& f = Filled();
-    smart_ptr<I_Value> v = internal::CreateValue(kTypeLong);
-    int probe = 0;
-    for (auto _ : state) {
-        v->put_Long(probe++ % kDistinct);
-        smart_ptr<BitSet> r = f.field->FindValue(v, nullptr, kSearchScan);
-        benchmark::DoNotOptimize(r ? r->get_Count() : 0);
-    }
-    state.SetItemsProcessed(static_cast<int64_t>(state.iterations()) * kRows);
-}
-BENCHMARK(BM_FieldFindValue)->Unit(benchmark::kMillisecond);
 
 void BM_SqliteCountWhere(benchmark::State& state) {
     SqliteTable& t = Sqlite();

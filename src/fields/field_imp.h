@@ -315,6 +315,17 @@ protected:
     // The fast path of a scan over plain cells; false when it does not apply.
     bool ScanCells_(BitSet const& records, Predicate_Field const& predicate, bool skipNulls, BitSet& result) const;
 
+public:
+    // Bulk reads for sorting: for the records ids[i * stride] (ascending,
+    // i < count), out[i * stride] := their 4-byte cell plus `bias` (NULL
+    // records get `nullImage`), the cells read where they lie in memory.
+    // False, with nothing written, unless the field keeps plain 4-byte
+    // integer cells in the machine's byte order.
+    bool ReadCellImages32(std::uint32_t const* ids, std::uint32_t* out, std::size_t stride, std::size_t count,
+                          std::uint32_t bias, std::uint32_t nullImage) const;
+
+protected:
+
     I_Record* mpRecord = nullptr;
     smart_ptr<FldStorage> mpStorage;
     smart_ptr<I_FldStorageMaster> mpStorageMaster;

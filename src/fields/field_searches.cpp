@@ -7,12 +7,16 @@
 #include <vector>
 
 #include "fields/explain_steps.h"
+#include "fields/field_scan_split.h"
 #include "fields/field_imp.h"
 #include "fields/formulas.h"
 #include "indexes/i_index.h"
 #include "kernel/index_usability.h"
 #include "planner/i_node_explain.h"
+#include "storage/file_spans.h"
+#include "tasks/parallel_parts.h"
 #include "tables/i_table_ex.h"
+#include "zshared/cell_match.h"
 #include "zshared/convert_value.h"
 #include "zshared/field_types.h"
 
@@ -44,6 +48,8 @@ smart_ptr<BitSet> FinishIndexResult(smart_ptr<BitSet> result, smart_ptr<BitSet> 
 
 }  // namespace
 
+std::atomic<std::size_t> gFieldScan_CellsPerTask{std::size_t(1) << 20};
+
 I_Index* Field_Imp::SearchIndex_() const { return mpStorage ? mpStorage->get_IndexFile(true).get() : nullptr; }
 
 RecID Field_Imp::PhysicalCount_() const {
@@ -71,62 +77,104 @@ smart_ptr<BitSet> Field_Imp::SelectionOrAll_(smart_ptr<BitSet> const& selection)
 
 namespace {
 
-// Marks in `out` the records of `sel` (64 records a word, from word `w0`)
-// whose cell equals the key; answers the number marked.
-// Records a scan may match: the selection's words less the NULL records.
-struct ScanMask {
-    std::uint64_t const* sel;
-    std::uint64_t const* nulls;  // may be null
-    std::size_t nullWords;
-    std::uint64_t at(std::size_t w) const {
-        std::uint64_t m = sel[w];
-        if (nulls && w < nullWords) m &= ~nulls[w];
-        return m;
-    }
-};
-
 template <class T>
-RecID MatchWords(char const* cells, T key, ScanMask const& sel, std::size_t w0, std::size_t words,
-                 std::uint64_t* out) {
-    RecID found = 0;
-    T const* c = reinterpret_cast<T const*>(cells);
-    for (std::size_t w = 0; w < words; ++w, c += 64) {
-        std::uint64_t mask = sel.at(w0 + w);
-        if (mask == 0) continue;
-        std::uint64_t hits = 0;
-        for (unsigned j = 0; j < 64; ++j) hits |= std::uint64_t(c[j] == key) << j;
-        hits &= mask;
-        out[w0 + w] |= hits;
-        found += static_cast<RecID>(std::popcount(hits));
-    }
-    return found;
+std::uint64_t LoadCell(char const* bytes) {
+    T v;
+    std::memcpy(&v, bytes, sizeof(T));
+    return v;
 }
 
-template <class T>
-RecID ScanEqualCells(I_LogicalFile& file, char const* keyBytes, BitSet const& records, BitSet const* nulls,
-                     std::uint64_t* out) {
-    constexpr std::size_t kWordsPerChunk = 256;  // 16384 records a read
-    T key;
-    std::memcpy(&key, keyBytes, sizeof(T));
-    ScanMask sel{records.get_Words(), nulls ? nulls->get_Words() : nullptr, nulls ? nulls->get_WordCount() : 0};
+
+// A run of whole result words whose cells lie in memory.
+struct CellPiece {
+    char const* cells;
+    std::size_t firstWord;
+    std::size_t words;
+};
+
+// Marks in `out` the records of `records` less the NULL ones whose cell
+// equals the key; answers the number marked. The cells are compared where
+// they lie (a memory file's bytes or the cache's pages), batch by batch, and
+// large batches are split by whole result words across worker tasks, each
+// writing words of its own. Cells past the file's end read as zero bytes,
+// as new cells are.
+RecID ScanEqualCells(I_LogicalFile& file, unsigned width, std::uint64_t key, BitSet const& records,
+                     BitSet const* nulls, std::uint64_t* out) {
+    std::uint64_t const* sel = records.get_Words();
     std::size_t wordCount = records.get_WordCount();
-    std::uint64_t fileLength = file.get_Length();
-    std::vector<char> cells(kWordsPerChunk * 64 * sizeof(T));
-    RecID found = 0;
-    for (std::size_t w0 = 0; w0 < wordCount; w0 += kWordsPerChunk) {
-        std::size_t words = std::min(kWordsPerChunk, wordCount - w0);
-        bool any = false;
-        for (std::size_t w = w0; w < w0 + words && !any; ++w) any = sel.at(w) != 0;
-        if (!any) continue;
-        std::uint64_t offset = std::uint64_t(w0) * 64 * sizeof(T);
-        std::uint64_t want = std::uint64_t(words) * 64 * sizeof(T);
-        std::uint64_t have = offset < fileLength ? std::min(want, fileLength - offset) : 0;
-        // Cells past the file's end read as zero bytes, as new cells are.
-        if (have < want) std::memset(cells.data() + have, 0, want - have);
-        if (have) file.Read(cells.data(), offset, static_cast<std::uint32_t>(have));
-        found += MatchWords<T>(cells.data(), key, sel, w0, words, out);
+    std::uint64_t const* nullWords = nulls ? nulls->get_Words() : nullptr;
+    std::size_t nullCount = nulls ? nulls->get_WordCount() : 0;
+    std::size_t first = 0;
+    while (first < wordCount && sel[first] == 0) ++first;
+    std::size_t last = wordCount;
+    while (last > first && sel[last - 1] == 0) --last;
+    if (first == last) return 0;
+    std::uint64_t wordBytes = 64 * std::uint64_t(width);
+    auto match = [&](CellPiece const& p) -> std::uint64_t {
+        std::size_t nullsLeft = p.firstWord < nullCount ? nullCount - p.firstWord : 0;
+        return cellmatch::MatchEqual(p.cells, width, key, p.words, sel + p.firstWord,
+                                     nullWords ? nullWords + p.firstWord : nullptr, nullsLeft,
+                                     out + p.firstWord);
+    };
+    std::uint64_t found = 0;
+    std::size_t done = first;  // words whose cells were visited
+    alignas(64) char tail[512];
+    std::vector<CellPiece> pieces;
+    VisitFileBytes(file, first * wordBytes, (last - first) * wordBytes, [&](FileSpan const* spans, std::size_t n) {
+        pieces.clear();
+        std::size_t batchWords = 0;
+        for (std::size_t i = 0; i < n; ++i) {
+            std::size_t word = static_cast<std::size_t>(spans[i].offset / wordBytes);
+            std::size_t whole = static_cast<std::size_t>(spans[i].length / wordBytes);
+            if (whole) pieces.push_back({spans[i].data, word, whole});
+            batchWords += whole;
+            done = word + whole;
+            if (std::uint32_t rest = static_cast<std::uint32_t>(spans[i].length % wordBytes)) {
+                // The file ends inside this word: the missing cells are zeros.
+                std::memset(tail, 0, sizeof tail);
+                std::memcpy(tail, spans[i].data + whole * wordBytes, rest);
+                found += match({tail, word + whole, 1});
+                done = word + whole + 1;
+            }
+        }
+        std::size_t parts = ParallelPartsFor(batchWords * 64, gFieldScan_CellsPerTask.load());
+        if (parts < 2) {
+            for (CellPiece const& p : pieces) found += match(p);
+            return;
+        }
+        // Cut the pieces into runs of about the same number of words.
+        std::vector<std::vector<CellPiece>> runs(parts);
+        std::size_t share = (batchWords + parts - 1) / parts, part = 0, inPart = 0;
+        for (CellPiece p : pieces) {
+            while (p.words > 0) {
+                std::size_t take = std::min(p.words, share - inPart);
+                runs[part].push_back({p.cells, p.firstWord, take});
+                p.cells += take * wordBytes;
+                p.firstWord += take;
+                p.words -= take;
+                inPart += take;
+                if (inPart == share && part + 1 < parts) {
+                    ++part;
+                    inPart = 0;
+                }
+            }
+        }
+        std::vector<std::uint64_t> counts(parts, 0);
+        RunParallelParts(parts, [&](std::size_t i) {
+            for (CellPiece const& p : runs[i]) counts[i] += match(p);
+        });
+        for (std::uint64_t c : counts) found += c;
+    });
+    // Words past the file's end: every cell is zero.
+    if (key == 0) {
+        for (std::size_t w = done; w < last; ++w) {
+            std::uint64_t mask = sel[w];
+            if (w < nullCount) mask &= ~nullWords[w];
+            out[w] |= mask;
+            found += static_cast<std::uint64_t>(std::popcount(mask));
+        }
     }
-    return found;
+    return static_cast<RecID>(found);
 }
 
 }  // namespace
@@ -143,18 +191,50 @@ bool Field_Imp::ScanCells_(BitSet const& records, Predicate_Field const& predica
     // are, byte for byte, for integer values.
     smart_ptr<BitSet> nulls = mpStorageMaster->FindNulls();
     std::uint32_t w = mpValue->get_StorageSize();
+    if (w != 1 && w != 2 && w != 4 && w != 8) return false;
     auto* out = reinterpret_cast<std::uint64_t*>(result.get_BitsArray());
-    RecID found = 0;
-    BitSet const* n = nulls.get();
+    std::uint64_t key = 0;
     switch (w) {
-        case 1: found = ScanEqualCells<std::uint8_t>(*file, x->begin(), records, n, out); break;
-        case 2: found = ScanEqualCells<std::uint16_t>(*file, x->begin(), records, n, out); break;
-        case 4: found = ScanEqualCells<std::uint32_t>(*file, x->begin(), records, n, out); break;
-        case 8: found = ScanEqualCells<std::uint64_t>(*file, x->begin(), records, n, out); break;
-        default: result.RecountItems(); return false;
+        case 1: key = static_cast<std::uint8_t>(*x->begin()); break;
+        case 2: key = LoadCell<std::uint16_t>(x->begin()); break;
+        case 4: key = LoadCell<std::uint32_t>(x->begin()); break;
+        default: key = LoadCell<std::uint64_t>(x->begin()); break;
     }
+    RecID found = ScanEqualCells(*file, w, key, records, nulls.get(), out);
     result.put_ItemCount(found);
     mStatistics.counters[Field_Statistics::kReads] += records.get_Count();
+    return true;
+}
+
+bool Field_Imp::ReadCellImages32(std::uint32_t const* ids, std::uint32_t* out, std::size_t stride,
+                                 std::size_t count, std::uint32_t bias, std::uint32_t nullImage) const {
+    I_LogicalFile* file = mpStorage ? mpStorage->get_File() : nullptr;
+    if (count == 0 || !file || !mpStorageMaster || !mpStorageMaster->get_HasPlainCells() ||
+        file->get_NeedByteSwap() || !IsIntegerType(get_Type()) || mpValue->get_StorageSize() != 4)
+        return false;
+    for (std::size_t i = 1; i < count; ++i)
+        if (ids[i * stride] <= ids[(i - 1) * stride] || ids[i * stride] == 0) return false;
+    if (ids[0] == 0) return false;
+    std::uint64_t first = std::uint64_t(ids[0] - 1) * 4;
+    std::uint64_t end = std::uint64_t(ids[(count - 1) * stride]) * 4;
+    std::size_t i = 0;
+    VisitFileBytes(*file, first, end - first, [&](FileSpan const* spans, std::size_t n) {
+        for (std::size_t k = 0; k < n; ++k) {
+            std::uint64_t spanEnd = spans[k].offset + spans[k].length;
+            for (; i < count; ++i) {
+                std::uint64_t at = std::uint64_t(ids[i * stride] - 1) * 4;
+                if (at + 4 > spanEnd) break;
+                out[i * stride] = static_cast<std::uint32_t>(LoadCell<std::uint32_t>(spans[k].data + (at - spans[k].offset))) + bias;
+            }
+        }
+    });
+    // Cells past the file's end read as zero bytes, as new cells are.
+    for (; i < count; ++i) out[i * stride] = bias;
+    if (smart_ptr<BitSet> nulls = mpStorageMaster->FindNulls(); nulls && !nulls->get_IsEmpty()) {
+        for (std::size_t j = 0; j < count; ++j)
+            if (nulls->Contains(ids[j * stride])) out[j * stride] = nullImage;
+    }
+    mStatistics.counters[Field_Statistics::kReads] += count;
     return true;
 }
 

@@ -26,6 +26,7 @@
 #include "zshared/disk_location.h"
 #include "zshared/field_types.h"
 #include "zshared/file_disk.h"
+#include "zshared/file_ram.h"
 #include "zshared/value_factory.h"
 #include "support/open_storage.h"
 
@@ -147,6 +148,8 @@ public:
     std::vector<smart_ptr<FieldTestFile>> files;
     // New files stand for a volume of the other byte order.
     bool swapFiles = false;
+    // Field files in memory instead of cached disk files.
+    bool memoryFiles = false;
     RecID physical = 0;
     BitSet existing;
 
@@ -224,6 +227,7 @@ inline I_TableEx* TestTableStorage::get_Table() const { return mTable; }
 inline smart_ptr<I_File> TestTableStorage::MakeNewFile(EmbededType kind, std::uint16_t id, EStorageType, bool, bool) {
     std::string path = mFolder + "/f_" + std::to_string(mTable->get_ID()) + "_" + std::to_string(kind) + "_" +
                        std::to_string(id);
+    if (memoryFiles) return smart_ptr<I_File>(new File_RAM);
     smart_ptr<FieldTestFile> f(new FieldTestFile(path));
     f->swap = swapFiles;
     new File_Aspect_Cached(smart_ptr<I_File>(f.get()), mCache);

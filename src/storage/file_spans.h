@@ -1,0 +1,31 @@
+// The bytes of a logical file where they already lie in memory, for loops
+// that test many cells without copying them: a memory file's own bytes, or
+// the page cache's pages, pinned while a batch of them is visited. Any other
+// file is read into a buffer of the visit's own. Bytes past the file's end
+// are never visited: callers read them as zeros, as new cells are.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+
+namespace orx {
+
+class I_LogicalFile;
+
+struct FileSpan {
+    char const* data;
+    std::uint64_t offset;  // in the file
+    std::uint32_t length;
+};
+
+// Calls `visit` for consecutive batches of spans that together cover
+// [offset, offset + length) as far as the file goes, in file order. The
+// spans of a batch stay valid, and their bytes unchanged, until `visit`
+// returns; a batch may be handed to other threads that only read it. Page
+// spans start and end on 4096-byte boundaries except at the ends of the
+// range.
+void VisitFileBytes(I_LogicalFile& file, std::uint64_t offset, std::uint64_t length,
+                    std::function<void(FileSpan const* spans, std::size_t count)> const& visit);
+
+}  // namespace orx

@@ -1,0 +1,77 @@
+#include "tasks/parallel_parts.h"
+
+#include <exception>
+#include <mutex>
+#include <vector>
+
+#include "tasks/task_manager.h"
+#include "tasks/task_mt.h"
+#include "zshared/resource_monitor.h"
+
+namespace orx {
+
+namespace {
+
+class PartTask final : public Task_MT {
+public:
+    PartTask(smart_ptr<ResourceMonitor> const& monitor, std::function<void(std::size_t)> const& work,
+             std::size_t part, std::exception_ptr& failure, std::mutex& failureLock)
+        : Task_MT(String(u"Part"), monitor), mWork(work), mPart(part), mFailure(failure), mFailureLock(failureLock) {}
+    void Run() override {
+        try {
+            mWork(mPart);
+        } catch (...) {
+            std::lock_guard<std::mutex> lock(mFailureLock);
+            if (!mFailure) mFailure = std::current_exception();
+        }
+    }
+
+private:
+    std::function<void(std::size_t)> const& mWork;
+    std::size_t mPart;
+    std::exception_ptr& mFailure;
+    std::mutex& mFailureLock;
+};
+
+}  // namespace
+
+std::size_t ParallelPartsFor(std::size_t items, std::size_t itemsPerPart) {
+    smart_ptr<I_TaskManager> manager = gTaskManager;
+    if (!manager || Task_Manager::IsWorkerThread() || itemsPerPart == 0) return 1;
+    std::size_t parts = items / itemsPerPart;
+    // The calling thread takes a part of its own.
+    std::size_t threads = std::size_t(manager->get_MaxThreadCount()) + 1;
+    if (parts > threads) parts = threads;
+    return parts < 2 ? 1 : parts;
+}
+
+void RunParallelParts(std::size_t parts, std::function<void(std::size_t)> const& work) {
+    if (parts == 0) return;
+    smart_ptr<I_TaskManager> manager = gTaskManager;
+    if (parts == 1 || !manager || Task_Manager::IsWorkerThread()) {
+        for (std::size_t i = 0; i < parts; ++i) work(i);
+        return;
+    }
+    std::exception_ptr failure;
+    std::mutex failureLock;
+    smart_ptr<ResourceMonitor> monitor(new ResourceMonitor);
+    std::vector<smart_ptr<I_Task_MT>> tasks;
+    tasks.reserve(parts);
+    for (std::size_t i = 0; i < parts; ++i)
+        tasks.push_back(smart_ptr<I_Task_MT>(new PartTask(monitor, work, i, failure, failureLock)));
+    // Part 0 stays for the calling thread; the rest go to the workers while
+    // they have room, and WaitForTasks runs whatever none of them took.
+    for (std::size_t i = 1; i < parts; ++i) {
+        try {
+            manager->AddTask(tasks[i]);
+        } catch (...) {
+            break;
+        }
+    }
+    std::vector<smart_ptr<I_Task_MT>> waiting = tasks;
+    tasks.clear();
+    WaitForTasks(*monitor, std::move(waiting), manager.get());
+    if (failure) std::rethrow_exception(failure);
+}
+
+}  // namespace orx

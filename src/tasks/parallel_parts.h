@@ -1,0 +1,20 @@
+// Runs the parts of one piece of work on the task manager's workers: part i
+// of n is work(i). The calling thread runs every part that no worker has
+// started, so the call returns once all parts ran, with or without free
+// workers. Parts must not throw into each other: the first failure of a
+// part is thrown again here, after all parts have finished.
+#pragma once
+
+#include <cstddef>
+#include <functional>
+
+namespace orx {
+
+// How many parts a piece of `items` items is worth splitting into, at
+// least `itemsPerPart` each, given the workers there are now: 1 when there
+// is no manager, on a worker thread and below two parts' worth.
+std::size_t ParallelPartsFor(std::size_t items, std::size_t itemsPerPart);
+
+void RunParallelParts(std::size_t parts, std::function<void(std::size_t part)> const& work);
+
+}  // namespace orx

@@ -1,0 +1,89 @@
+// A scan of plain integer cells split across worker tasks gives the set one
+// thread gives, and the record-by-record scan gives: for every cell width,
+// with NULLs, a selection, deleted records and cells past the file's end, on
+// cached disk files and on memory files.
+#include <gtest/gtest.h>
+
+#include <set>
+#include <string>
+
+#include "fields/field_fixture.h"
+#include "fields/field_scan_split.h"
+#include "tasks/task_manager.h"
+#include "zshared/thread_count.h"
+
+namespace orx::test {
+namespace {
+
+std::set<RecID> SetIds(smart_ptr<BitSet> const& s) {
+    std::set<RecID> out;
+    if (s) s->ForEach([&](RecID id) { out.insert(id); });
+    return out;
+}
+
+class FieldScanTasks : public FieldTest, public ::testing::WithParamInterface<bool> {
+protected:
+    void SetUp() override {
+        FieldTest::SetUp();
+        table->storage->memoryFiles = GetParam();
+    }
+    void TearDown() override {
+        StopWorkers();
+        gFieldScan_CellsPerTask = kDefaultCellsPerTask;
+        FieldTest::TearDown();
+    }
+    void StartWorkers() {
+        SetOptimalThreadCountOverride(4);
+        gTaskManager = new Task_Manager;
+        gFieldScan_CellsPerTask = 1024;  // small parts, so that this table splits
+    }
+    void StopWorkers() {
+        gTaskManager = nullptr;
+        SetOptimalThreadCountOverride(0);
+        gFieldScan_CellsPerTask = kDefaultCellsPerTask;
+    }
+    std::size_t const kDefaultCellsPerTask = gFieldScan_CellsPerTask.load();
+};
+
+TEST_P(FieldScanTasks, SplitScanFindsWhatOneThreadFinds) {
+    std::uint32_t const types[] = {kTypeByte, kTypeShort, kTypeLong, kTypeLLong};
+    constexpr RecID kRows = 20000;
+    for (RecID r = 1; r <= kRows; ++r) table->AddRecord();
+    table->storage->DeleteRecord(64);
+    table->storage->DeleteRecord(9000);
+    int n = 0;
+    for (std::uint32_t type : types) for (bool nullable : {false, true}) {
+        std::string name = "c" + std::to_string(n++);
+        I_FieldEx* f = NewField(name.c_str(), type, nullable ? kFieldNullable : 0);
+        smart_ptr<I_Value> v = f->get_Value()->Clone(false);
+        for (RecID r = 1; r <= kRows - 300; ++r) {  // the last cells are never written
+            v->put_LLong(static_cast<long long>((r * 2654435761u) % 13));
+            if (nullable && r % 17 == 0) v->put_IsNull(true);
+            f->WriteValue(r, v.get());
+        }
+        smart_ptr<BitSet> sel(new BitSet(kRows));
+        sel->IncludeRange(60, 17000);
+        sel->IncludeRange(19900, 19990);
+        for (int key : {0, 5, 12}) {
+            v->put_LLong(key);
+            ValueList list{v->Clone(true)};
+            for (smart_ptr<BitSet> s : {smart_ptr<BitSet>(), sel}) {
+                std::set<RecID> one = SetIds(f->FindValue(v, s));
+                StartWorkers();
+                smart_ptr<BitSet> split = f->FindValue(v, s);
+                StopWorkers();
+                std::set<RecID> record = SetIds(f->FindValues(list, s));
+                EXPECT_EQ(SetIds(split), one) << type << " key " << key;
+                EXPECT_EQ(one, record) << type << " key " << key;
+                EXPECT_EQ(split ? split->get_Count() : 0, one.size());
+                EXPECT_FALSE(one.count(64) || one.count(9000));
+            }
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Files, FieldScanTasks, ::testing::Values(false, true),
+                         [](auto const& info) { return std::string(info.param ? "Memory" : "CachedDisk"); });
+
+}  // namespace
+}  // namespace orx::test
