@@ -1,16 +1,22 @@
 // Sorting a million records by a 32-bit integer field: the record sorter
 // (positions read from the field's cells, pairs sorted on the calling thread
 // or on worker tasks) beside std::sort of the same (key, RecID) pairs and
-// SQLite's ORDER BY over the same data in memory. Two keys: a field of 100
+// SQLite's ORDER BY over the same data in memory, and DuckDB's (in node,
+// bench/peers/order_by.mjs) when node and its package are there. Two keys: a field of 100
 // distinct values, then the wide field inside its groups.
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
 
 #include <algorithm>
+#include <chrono>
+#include <map>
+#include <string>
+#include <thread>
 #include <random>
 #include <utility>
 #include <vector>
 
+#include "bench_peer.h"
 #include "bench_table.h"
 #include "fields/field_factory.h"
 #include "indexes/record_sorter.h"
@@ -26,12 +32,14 @@ using namespace orx;
 
 constexpr RecID kRows = 1'000'000;
 
+// The wide values follow a formula that DuckDB computes the same way.
 struct Data {
     std::vector<int> wide, narrow;
     Data() {
         std::mt19937 rng(9);
         for (RecID r = 0; r < kRows; ++r) {
-            wide.push_back(static_cast<int>(rng()));
+            wide.push_back(static_cast<int>(static_cast<std::int64_t>((r * 2654435761ull) % 4294967296ull) -
+                                            2147483648ll));
             narrow.push_back(static_cast<int>(rng() % 100));
         }
     }
@@ -96,6 +104,57 @@ BENCHMARK(BM_RecordSorter_OneKey)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)
 
 void BM_RecordSorter_TwoKeys(benchmark::State& state) { RunSorter(state, true); }
 BENCHMARK(BM_RecordSorter_TwoKeys)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+
+// DuckDB's sort times by thread count (0: one thread, 1: all cores), read
+// once from the peer script.
+std::map<unsigned, std::vector<double>> const& DuckDBSortTimes() {
+    static std::map<unsigned, std::vector<double>> const times = [] {
+        std::map<unsigned, std::vector<double>> t;
+        unsigned cores = std::max(1u, std::thread::hardware_concurrency());
+        for (std::string const& line :
+             bench::RunPeerScript("order_by.mjs", std::to_string(kRows) + " 1," + std::to_string(cores) + " 10")) {
+            double threads = bench::PeerField(line, "threads"), ns = bench::PeerField(line, "ns");
+            if (threads > 0 && ns > 0) t[threads == 1 ? 0 : 1].push_back(ns * 1e-9);
+        }
+        return t;
+    }();
+    return times;
+}
+
+double Median(std::vector<double> v) {
+    std::sort(v.begin(), v.end());
+    return v.empty() ? 0 : v[v.size() / 2];
+}
+
+// Manual time: DuckDB's own; our one-key sort on the same threads is timed
+// after it for the ratio.
+void BM_DuckDBOrderBy_OneKey(benchmark::State& state) {
+    auto found = DuckDBSortTimes().find(static_cast<unsigned>(state.range(0)));
+    if (found == DuckDBSortTimes().end() || found->second.empty()) {
+        state.SkipWithError("node or bench/peers' @duckdb/node-api is missing (npm install in bench/peers)");
+        return;
+    }
+    std::vector<double> const& duck = found->second;
+    std::size_t i = 0;
+    for (auto _ : state) state.SetIterationTime(duck[i++ % duck.size()]);
+    Table& t = Filled();
+    UseThreads(state.range(0) != 0);
+    smart_ptr<Set> all(t.table.SelectAllRecords().get());
+    std::vector<double> ours;
+    for (std::size_t q = 0; q < duck.size(); ++q) {
+        auto t0 = std::chrono::steady_clock::now();
+        smart_ptr<SortOrder> order(new SortOrder);
+        order->AddKey(t.wide.get(), kOrderAscending);
+        Sorter_OnTable sorter(smart_ptr<I_TableEx>(&t.table), all, order, false);
+        sorter.Sort();
+        benchmark::DoNotOptimize(sorter.MakeResult());
+        ours.push_back(std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count());
+    }
+    state.counters["zk_ms"] = Median(ours) * 1e3;
+    state.counters["duckdb_ms"] = Median(duck) * 1e3;
+    state.counters["zk_over_duckdb"] = Median(ours) / Median(duck);
+}
+BENCHMARK(BM_DuckDBOrderBy_OneKey)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(10);
 
 void BM_StdSortPairs(benchmark::State& state) {
     std::vector<std::pair<std::uint32_t, RecID>> pairs;

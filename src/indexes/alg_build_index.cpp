@@ -143,25 +143,6 @@ void ReadPairs(I_FieldEx* field, BitSet const& records, Pairs& pairs) {
     });
 }
 
-// Pairs in ascending record order sorted by key, equal keys keeping that
-// order: three stable counting passes over 11-bit digits of the key.
-void RadixSortByKey(Pairs& pairs) {
-    constexpr int kBits = 11;
-    constexpr std::uint32_t kBuckets = 1u << kBits;
-    Pairs other(pairs.size());
-    std::vector<std::size_t> count(kBuckets);
-    for (int shift = 0; shift < 32; shift += kBits) {
-        std::fill(count.begin(), count.end(), 0);
-        for (auto const& p : pairs) ++count[(p.key >> shift) & (kBuckets - 1)];
-        // A digit that every key shares leaves the order as it is.
-        if (count[(pairs.front().key >> shift) & (kBuckets - 1)] == pairs.size()) continue;
-        std::size_t sum = 0;
-        for (auto& c : count) sum += std::exchange(c, sum);
-        for (auto const& p : pairs) other[count[(p.key >> shift) & (kBuckets - 1)]++] = p;
-        pairs.swap(other);
-    }
-}
-
 }  // namespace
 
 void Alg_BuildIndex(I_FieldEx* field, smart_ptr<I_Index> index, smart_ptr<BitSet> records) {
@@ -219,7 +200,7 @@ void BuildIndex_Numeric(I_FieldEx* field, smart_ptr<I_Index> index, smart_ptr<Bi
     ReadPairs(field, *records, pairs);
     // By key, equal keys by record id (the order they were read in): the
     // order the pages hold.
-    RadixSortByKey(pairs);
+    MapSet::RadixSortByKey(pairs);
     MapSet set(static_cast<std::uint32_t>(pairs.size()));
     for (auto const& p : pairs) set.Append(p.key, p.rec);
     Pairs().swap(pairs);

@@ -1,8 +1,10 @@
 #include "indexes/map_set.h"
 
 #include <algorithm>
+#include <utility>
 
 #include "indexes/i_sort_map.h"
+#include "indexes/sort_map.h"
 #include "tasks/task_qsort_mt.h"
 #include "zshared/field_types.h"
 
@@ -31,7 +33,15 @@ void MapSet::LoadSet(Set const& set) {
 }
 
 void MapSet::CopyToMap(std::uint32_t first, std::uint32_t end, I_SM& map, std::uint32_t) {
-    for (std::uint32_t i = first; i < end && i < mItems.size(); ++i) mItems[i].key = map.Get(mItems[i].rec);
+    end = std::min<std::uint32_t>(end, get_Count());
+    if (first >= end) return;
+    // Many positions from a field's own cells come in one bulk read.
+    constexpr std::uint32_t kBulkFrom = 64;
+    static_assert(sizeof(Item) == 2 * sizeof(std::uint32_t));
+    if (auto* cells = dynamic_cast<SM_OnFieldFile*>(&map); cells && end - first >= kBulkFrom &&
+        cells->GetMany(&mItems[first].rec, &mItems[first].key, 2, end - first))
+        return;
+    for (std::uint32_t i = first; i < end; ++i) mItems[i].key = map.Get(mItems[i].rec);
 }
 
 bool MapSet::SortSorted(I_SM& map, bool descending, std::uint32_t column) {
@@ -66,9 +76,49 @@ bool MapSet::SortSorted(I_SM& map, bool descending, std::uint32_t column) {
     return last != count;
 }
 
-void MapSet::qsort_std() { qsort_threaded_mt(mItems.data(), mItems.data() + mItems.size(), ByKeyThenRec()); }
+namespace {
 
-void MapSet::qsort_desc() { qsort_threaded_mt(mItems.data(), mItems.data() + mItems.size(), ByKeyDescThenRec()); }
+// From this many items a radix sort beats a comparison sort.
+constexpr std::size_t kRadixFrom = 4096;
+
+bool RecordsAscending(std::vector<MapSet::Item> const& items) {
+    for (std::size_t i = 1; i < items.size(); ++i)
+        if (items[i].rec <= items[i - 1].rec) return false;
+    return true;
+}
+
+}  // namespace
+
+void MapSet::RadixSortByKey(std::vector<Item>& items, bool descending) {
+    if (items.size() < 2) return;
+    constexpr int kBits = 11;
+    constexpr std::uint32_t kBuckets = 1u << kBits;
+    std::uint32_t const flip = descending ? ~std::uint32_t(0) : 0;
+    std::vector<Item> other(items.size());
+    std::vector<std::size_t> count(kBuckets);
+    for (int shift = 0; shift < 32; shift += kBits) {
+        std::fill(count.begin(), count.end(), 0);
+        for (auto const& p : items) ++count[((p.key ^ flip) >> shift) & (kBuckets - 1)];
+        // A digit that every key shares leaves the order as it is.
+        if (count[((items.front().key ^ flip) >> shift) & (kBuckets - 1)] == items.size()) continue;
+        std::size_t sum = 0;
+        for (auto& c : count) sum += std::exchange(c, sum);
+        for (auto const& p : items) other[count[((p.key ^ flip) >> shift) & (kBuckets - 1)]++] = p;
+        items.swap(other);
+    }
+}
+
+// Items in ascending record order, as a set loads them, need a stable sort
+// by key alone: the radix sort, which the comparison sorts cannot match.
+void MapSet::qsort_std() {
+    if (mItems.size() >= kRadixFrom && RecordsAscending(mItems)) return RadixSortByKey(mItems, false);
+    qsort_threaded_mt(mItems.data(), mItems.data() + mItems.size(), ByKeyThenRec());
+}
+
+void MapSet::qsort_desc() {
+    if (mItems.size() >= kRadixFrom && RecordsAscending(mItems)) return RadixSortByKey(mItems, true);
+    qsort_threaded_mt(mItems.data(), mItems.data() + mItems.size(), ByKeyDescThenRec());
+}
 
 smart_ptr<BitSet> MapSet::BuildGroupBitSet() const {
     smart_ptr<BitSet> groups(new BitSet(get_Count()));

@@ -46,6 +46,9 @@ public:
     void qsort_std();
     // By key descending, record ids ascending within a key.
     void qsort_desc();
+    // Items sorted by key (descending when asked), equal keys keeping their
+    // order: stable counting passes over 11-bit digits of the key.
+    static void RadixSortByKey(std::vector<Item>& items, bool descending = false);
     bool get_IsSorted() const;
     // Whether two items share a key (after a sort by key).
     bool CheckRepetitionsAfterFirstSort() const;

@@ -2,6 +2,7 @@
 
 #include <vector>
 
+#include "fields/field_imp.h"
 #include "indexes/map_set.h"
 #include "kernel/exceptions.h"
 #include "storage/i_fld_storage.h"
@@ -134,6 +135,13 @@ std::uint32_t SM_OnFieldFile::PositionOf(I_Value const& value) {
     if (value.get_IsNull()) return 0;
     if (value.get_Category() == vcIntegerType) return MapSet::SignedImage(value.get_Long());
     return value.get_ULong();
+}
+
+bool SM_OnFieldFile::GetMany(std::uint32_t const* ids, std::uint32_t* out, std::size_t stride, std::size_t count) {
+    // Signed 32-bit cells: the position is the biased value, NULL 0.
+    if (!mValue || mValue->get_Type() != kTypeLong) return false;
+    auto* field = dynamic_cast<Field_Imp*>(mField);
+    return field && field->ReadCellImages32(ids, out, stride, count, MapSet::kSignedBias, 0);
 }
 
 std::uint32_t SM_OnFieldFile::Get(RecID id) {

@@ -91,6 +91,10 @@ public:
 
     // The position of a stored value; NULL has 0.
     static std::uint32_t PositionOf(I_Value const& value);
+    // Get for many records at once: ids[i * stride] ascending, positions into
+    // out[i * stride], the cells read in bulk. False when the field's cells
+    // do not allow it; then nothing is written.
+    bool GetMany(std::uint32_t const* ids, std::uint32_t* out, std::size_t stride, std::size_t count);
 
 private:
     smart_ptr<I_Value> mValue;

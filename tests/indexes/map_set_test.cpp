@@ -35,12 +35,40 @@ TEST(MapSet, SignedImagesPutTheSmallestIntegerFirst) {
     }
 }
 
+// Items in record order take the radix sort; it must give the order of the
+// comparison sort, ascending and descending, keys spread over every digit.
+TEST(MapSet, RadixSortGivesTheComparisonSortOrder) {
+    for (bool descending : {false, true}) {
+        std::mt19937 rng(5);
+        std::vector<MapSet::Item> items;
+        for (RecID r = 1; r <= 50000; ++r) {
+            std::uint32_t k = rng() % 4 == 0 ? 0xFFFFFFFFu : static_cast<std::uint32_t>(rng()) % 3000 * 1431655;
+            items.push_back({k, r});
+        }
+        MapSet radix, compared;
+        for (auto const& item : items) radix.Append(item.key, item.rec);
+        for (auto it = items.rbegin(); it != items.rend(); ++it) compared.Append(it->key, it->rec);
+        if (descending) {
+            radix.qsort_desc();
+            compared.qsort_desc();
+        } else {
+            radix.qsort_std();
+            compared.qsort_std();
+        }
+        for (std::uint32_t i = 0; i < radix.get_Count(); ++i) {
+            ASSERT_EQ(radix.get_Item(i).key, compared.get_Item(i).key) << i;
+            ASSERT_EQ(radix.get_Item(i).rec, compared.get_Item(i).rec) << i;
+        }
+    }
+}
+
 TEST(MapSet, ThreadedSortGivesTheSingleThreadOrder) {
     SetOptimalThreadCountOverride(4);
     gTaskManager = new Task_Manager;
     std::mt19937 rng(3);
     MapSet a, b;
-    for (RecID r = 1; r <= 200000; ++r) {
+    // Records out of order: the comparison sorts run, not the radix sort.
+    for (RecID r = 200000; r >= 1; --r) {
         std::uint32_t k = rng() % 5000;
         a.Append(k, r);
         b.Append(k, r);

@@ -106,6 +106,31 @@ TEST_F(SortMap, FieldCellsArePositionsInValueOrder) {
     EXPECT_EQ(s->forced, 0);
 }
 
+// A sort reads the positions of many records from the cells in one pass;
+// they must be the positions read one by one, the extremes included.
+TEST_F(SortMap, PositionsReadInBulkAgreeWithOneByOne) {
+    test::SortField* s = MakeField("s", kTypeLong, false, false);
+    std::vector<test::Cell> cells;
+    for (long long r = 1; r <= 3000; ++r) cells.push_back(test::Cell((r * 2654435761LL) % 100000 - 50000));
+    cells[0] = INT_MIN;
+    cells[1] = INT_MAX;
+    Fill(s, cells);
+    smart_ptr<I_SM> sm = Get_SM(s, true);
+    auto* fromCells = dynamic_cast<SM_OnFieldFile*>(sm.get());
+    ASSERT_NE(fromCells, nullptr);
+    std::vector<std::uint32_t> ids;
+    for (std::uint32_t r = 1; r <= 3000; ++r)
+        if (r % 3 != 0) ids.push_back(r);
+    std::vector<std::uint32_t> out(ids.size(), 7);
+    ASSERT_TRUE(fromCells->GetMany(ids.data(), out.data(), 1, ids.size()));
+    for (std::size_t i = 0; i < ids.size(); ++i) ASSERT_EQ(out[i], sm->Get(ids[i])) << ids[i];
+    // Records out of order are refused and nothing is written.
+    std::swap(ids[5], ids[6]);
+    std::vector<std::uint32_t> untouched(ids.size(), 7);
+    EXPECT_FALSE(fromCells->GetMany(ids.data(), untouched.data(), 1, ids.size()));
+    EXPECT_EQ(untouched, std::vector<std::uint32_t>(ids.size(), 7));
+}
+
 TEST_F(SortMap, BuiltFromTheIndexAsDenseRanks) {
     for (bool temporary : {true, false}) {
         table->temporary = temporary;
