@@ -3,7 +3,9 @@
 // and the peer's are measured in one run on one machine load.
 #pragma once
 
+#include <algorithm>
 #include <cstdio>
+#include <map>
 #include <cstdlib>
 #include <string>
 #include <vector>
@@ -39,6 +41,21 @@ inline double PeerField(std::string const& line, char const* name) {
     std::size_t at = line.find(key);
     if (at == std::string::npos) return -1;
     return std::atof(line.c_str() + at + key.size());
+}
+
+// The seconds of each "threads=T ns=N" line of a peer script, by T.
+inline std::map<unsigned, std::vector<double>> PeerTimesByThreads(std::string const& script, std::string const& args) {
+    std::map<unsigned, std::vector<double>> times;
+    for (std::string const& line : RunPeerScript(script, args)) {
+        double threads = PeerField(line, "threads"), ns = PeerField(line, "ns");
+        if (threads > 0 && ns > 0) times[static_cast<unsigned>(threads)].push_back(ns * 1e-9);
+    }
+    return times;
+}
+
+inline double Median(std::vector<double> v) {
+    std::sort(v.begin(), v.end());
+    return v.empty() ? 0 : v[v.size() / 2];
 }
 
 }  // namespace orx::bench

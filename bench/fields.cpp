@@ -113,23 +113,13 @@ BENCHMARK(BM_FieldFindValue)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Use
 
 // DuckDB's query times by thread count, read once from the peer script.
 std::map<unsigned, std::vector<double>> const& DuckDBTimes() {
-    static std::map<unsigned, std::vector<double>> const times = [] {
-        std::map<unsigned, std::vector<double>> t;
-        std::string args = std::to_string(kRows) + " " + std::to_string(kDistinct) + " 1," +
-                           std::to_string(AllCores()) + " 30";
-        for (std::string const& line : bench::RunPeerScript("count_where.mjs", args)) {
-            double threads = bench::PeerField(line, "threads"), ns = bench::PeerField(line, "ns");
-            if (threads > 0 && ns > 0) t[static_cast<unsigned>(threads)].push_back(ns * 1e-9);
-        }
-        return t;
-    }();
+    static std::map<unsigned, std::vector<double>> const times = bench::PeerTimesByThreads(
+        "count_where.mjs", std::to_string(kRows) + " " + std::to_string(kDistinct) + " 1," +
+                               std::to_string(AllCores()) + " 30");
     return times;
 }
 
-double Median(std::vector<double> v) {
-    std::sort(v.begin(), v.end());
-    return v.empty() ? 0 : v[v.size() / 2];
-}
+using bench::Median;
 
 // Arg: 0 for one thread, 1 for all cores. Manual time: DuckDB's own.
 void BM_DuckDBCountWhere(benchmark::State& state) {

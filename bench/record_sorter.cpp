@@ -105,31 +105,21 @@ BENCHMARK(BM_RecordSorter_OneKey)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)
 void BM_RecordSorter_TwoKeys(benchmark::State& state) { RunSorter(state, true); }
 BENCHMARK(BM_RecordSorter_TwoKeys)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
-// DuckDB's sort times by thread count (0: one thread, 1: all cores), read
-// once from the peer script.
+// DuckDB's sort times by thread count, read once from the peer script.
 std::map<unsigned, std::vector<double>> const& DuckDBSortTimes() {
-    static std::map<unsigned, std::vector<double>> const times = [] {
-        std::map<unsigned, std::vector<double>> t;
-        unsigned cores = std::max(1u, std::thread::hardware_concurrency());
-        for (std::string const& line :
-             bench::RunPeerScript("order_by.mjs", std::to_string(kRows) + " 1," + std::to_string(cores) + " 10")) {
-            double threads = bench::PeerField(line, "threads"), ns = bench::PeerField(line, "ns");
-            if (threads > 0 && ns > 0) t[threads == 1 ? 0 : 1].push_back(ns * 1e-9);
-        }
-        return t;
-    }();
+    static unsigned const cores = std::max(1u, std::thread::hardware_concurrency());
+    static std::map<unsigned, std::vector<double>> const times =
+        bench::PeerTimesByThreads("order_by.mjs", std::to_string(kRows) + " 1," + std::to_string(cores) + " 10");
     return times;
 }
 
-double Median(std::vector<double> v) {
-    std::sort(v.begin(), v.end());
-    return v.empty() ? 0 : v[v.size() / 2];
-}
+using bench::Median;
 
 // Manual time: DuckDB's own; our one-key sort on the same threads is timed
 // after it for the ratio.
 void BM_DuckDBOrderBy_OneKey(benchmark::State& state) {
-    auto found = DuckDBSortTimes().find(static_cast<unsigned>(state.range(0)));
+    unsigned threads = state.range(0) ? std::max(1u, std::thread::hardware_concurrency()) : 1;
+    auto found = DuckDBSortTimes().find(threads);
     if (found == DuckDBSortTimes().end() || found->second.empty()) {
         state.SkipWithError("node or bench/peers' @duckdb/node-api is missing (npm install in bench/peers)");
         return;
