@@ -6,6 +6,7 @@
 
 #include "kernel/exceptions.h"
 #include "storage/compressed_record.h"
+#include "storage/fld_storage_blob.h"
 
 namespace orx {
 
@@ -15,13 +16,15 @@ constexpr std::uint32_t kCellWidth = 4;
 
 }  // namespace
 
+String BlobColumn::Name() const { return TableDotFieldName(mOwner); }
+
 SegmentFile& BlobColumn::Segments() const {
-    if (!mSegments) throw xInternalError(0x99517, mName);
+    if (!mSegments) throw xInternalError(0x99517, Name());
     return *mSegments;
 }
 
 I_LogicalFile& BlobColumn::Cells() const {
-    if (!mCells) throw xInternalError(0x99517, mName);
+    if (!mCells) throw xInternalError(0x99517, Name());
     return *mCells;
 }
 
@@ -35,7 +38,7 @@ std::uint32_t BlobColumn::ReadCell(RecID id) const {
 }
 
 void BlobColumn::WriteCell(RecID id, std::uint32_t first) {
-    if (id == 0) throw xInternalError(0x99000, mName, String("no cell for record 0"));
+    if (id == 0) throw xInternalError(0x99000, Name(), String("no cell for record 0"));
     I_LogicalFile& cells = Cells();
     std::uint64_t at = std::uint64_t(id - 1) * kCellWidth;
     std::uint64_t length = cells.get_Length();
@@ -74,8 +77,7 @@ void BlobColumn::Read(std::uint32_t first, char* buffer, std::uint32_t length, b
         }
         return;
     }
-    std::uint32_t stored = CheckedRecordSize(segments, first);
-    segments.ReadRecord(buffer, std::min(stored, length), first);
+    segments.ReadRecordUpTo(buffer, length, first);
 }
 
 std::uint32_t BlobColumn::Write(char const* data, std::uint32_t length, bool ignoreCompression,

@@ -9,6 +9,7 @@
 #include <functional>
 
 #include "database/i_diagnose_reporter.h"
+#include "fields/i_field_ex.h"
 #include "storage/i_logical_file.h"
 #include "storage/segment_file.h"
 #include "zshared/bit_set.h"
@@ -26,10 +27,10 @@ bool DiagnoseFirstSegments(SegmentFile& segments, smart_ptr<I_OStream> const& st
 
 class BlobColumn {
 public:
-    // `name` ("table.field") names the column in errors; any file may be
+    // The owner's "table.field" names the column in errors; any file may be
     // missing, and each operation that needs one says so with 0x99517.
-    BlobColumn(I_LogicalFile* cells, SegmentFile* segments, I_Compressor* compressor, String name)
-        : mCells(cells), mSegments(segments), mCompressor(compressor), mName(static_cast<String&&>(name)) {}
+    BlobColumn(I_LogicalFile* cells, SegmentFile* segments, I_Compressor* compressor, I_FieldEx const* owner)
+        : mCells(cells), mSegments(segments), mCompressor(compressor), mOwner(owner) {}
 
     // ---- cells ----
     // The cell of a record; 0 for record 0 and past the end of the file.
@@ -72,11 +73,12 @@ public:
 private:
     SegmentFile& Segments() const;
     I_LogicalFile& Cells() const;
+    String Name() const;
 
     I_LogicalFile* mCells;
     SegmentFile* mSegments;
     I_Compressor* mCompressor;
-    String mName;
+    I_FieldEx const* mOwner;
 };
 
 }  // namespace orx

@@ -39,7 +39,7 @@ SegmentFile* BlobColumnField<Base>::get_SegmentFile() const {
 template <class Base>
 BlobColumn BlobColumnField<Base>::Column() const {
     return BlobColumn(this->mpStorage ? this->mpStorage->get_File() : nullptr, get_SegmentFile(), mpCompressor.get(),
-                      TableDotFieldName(this));
+                      this);
 }
 
 template <class Base>

@@ -29,7 +29,18 @@ void BLOBStorage::MakeNewFile() {
     smart_ptr<I_File> file = MakeEmbeddedFile_(kEmbeded_Blob, false);
     if (!file) return;
     mField->OnAfterMakeNewFileStorage(file);
-    mFile2 = smart_ptr<I_LogicalFile>(new SegmentFile(file, segmentSize, TableDotFieldName(mField)));
+    mSegments = new SegmentFile(file, segmentSize, TableDotFieldName(mField));
+    mFile2 = smart_ptr<I_LogicalFile>(mSegments);
+}
+
+void BLOBStorage::Close() {
+    mSegments = nullptr;
+    FldStorage::Close();
+}
+
+void BLOBStorage::put_ConvertedFiles(FldStorage* other) {
+    FldStorage::put_ConvertedFiles(other);
+    mSegments = dynamic_cast<SegmentFile*>(mFile2.get());
 }
 
 void BLOBStorage::RenameFile() {

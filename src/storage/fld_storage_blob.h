@@ -20,11 +20,15 @@ public:
     void MakeNewNullFile() override {}
     void RenameNullFile() override {}
 
-    SegmentFile* get_SegmentFile() const { return dynamic_cast<SegmentFile*>(mFile2.get()); }
+    SegmentFile* get_SegmentFile() const { return mFile2 ? mSegments : nullptr; }
+    void Close() override;
+    void put_ConvertedFiles(FldStorage* other) override;
 
 private:
     // Frees the value chains of the records after the first count.
     void FreeChainsAfter(std::uint32_t count);
+
+    SegmentFile* mSegments = nullptr;  // held by mFile2
 };
 
 // The name a field's segment file reports in its errors: "table.field".

@@ -665,6 +665,20 @@ std::uint32_t SegmentFile::WritePart(char const* data, std::uint32_t length, std
 void SegmentFile::ReadRecord(char* buffer, std::uint32_t length, std::uint32_t first) {
     if (first == 0) return;
     ReadFirst(first, "ReadRecord");
+    ReadLoaded(buffer, length, first);
+}
+
+std::uint32_t SegmentFile::ReadRecordUpTo(char* buffer, std::uint32_t capacity, std::uint32_t first) {
+    if (first == 0) return 0;
+    ReadFirst(first, "ReadRecord");
+    std::uint32_t size = mCur.mRecordSize;
+    // A size the chain's segments cannot hold comes from damage.
+    if (std::uint64_t(size) > std::uint64_t(get_SegmentCount()) * DataBytes()) ThrowDamaged("ReadRecord");
+    if (buffer) ReadLoaded(buffer, std::min(size, capacity), first);
+    return size;
+}
+
+void SegmentFile::ReadLoaded(char* buffer, std::uint32_t length, std::uint32_t first) {
     std::uint32_t d = DataBytes(), count = get_SegmentCount();
     std::uint32_t done = 0;
     for (;;) {

@@ -62,6 +62,9 @@ public:
     std::uint32_t WriteRecord(char const* data, std::uint32_t length, std::uint32_t first,
                               std::uint32_t offset);
     void ReadRecord(char* buffer, std::uint32_t length, std::uint32_t first);
+    // Reads the first min(capacity, record size) bytes (none for a null
+    // buffer); answers the record size, checked against the file.
+    std::uint32_t ReadRecordUpTo(char* buffer, std::uint32_t capacity, std::uint32_t first);
     void ReadRecord(char* buffer, std::uint32_t length, std::uint32_t first, std::uint32_t offset);
     void DeleteRecord(std::uint32_t first);
     void DeleteAllRecords();
@@ -110,6 +113,8 @@ private:
 
     // Chains.
     void ReadFirst(std::uint32_t first, char const* function);
+    // Reads on from the first segment the current header holds.
+    void ReadLoaded(char* buffer, std::uint32_t length, std::uint32_t first);
     std::vector<std::uint32_t> CollectChain(std::uint32_t first, std::uint32_t limit, char const* function,
                                             std::vector<SegmentHeader>* headers = nullptr);
     std::uint32_t FindStartSegment(std::uint32_t first, std::uint32_t& position, char const* function);
