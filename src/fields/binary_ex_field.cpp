@@ -107,16 +107,6 @@ void FldBinaryEx_Imp::WriteFirstSegmentNumber(RecID id, std::uint32_t first) {
     cells->WriteRecord(id, reinterpret_cast<char const*>(cell), n);
 }
 
-bool FldBinaryEx_Imp::ReadNullBit_(RecID id) const {
-    FileOfBits* nf = mpStorage ? mpStorage->get_NullFile() : nullptr;
-    if (!nf || id == 0) return false;
-    std::uint64_t length = nf->get_Length();
-    std::uint64_t bits = length > nf->get_HeaderSize() ? (length - nf->get_HeaderSize()) * 8 : 0;
-    // A record past the end of the bit file is not NULL.
-    if (id > bits) return false;
-    return (nf->Read_uchar(nf->get_HeaderSize() + (id - 1) / 8) >> ((id - 1) % 8)) & 1;
-}
-
 // ---- reading -----------------------------------------------------------------------
 
 std::uint32_t FldBinaryEx_Imp::DoReadValue(RecID id, I_Value& value) const {

@@ -64,7 +64,6 @@ public:
 protected:
     void MakeNewStorage(std::uint16_t flags) override;
     BinaryExStorage* BinaryStorage_() const;
-    bool ReadNullBit_(RecID id) const;
 
     void CompressAllRecords();
     void DecompressAllRecords();

@@ -183,16 +183,6 @@ bool ZVarBinary::put_MaxLength(std::uint32_t length) {
     return accepted;
 }
 
-bool ZVarBinary::ReadNullBit_(RecID id) const {
-    FileOfBits* nf = mpStorage ? mpStorage->get_NullFile() : nullptr;
-    if (!nf || id == 0) return false;
-    std::uint64_t length = nf->get_Length();
-    std::uint64_t bits = length > nf->get_HeaderSize() ? (length - nf->get_HeaderSize()) * 8 : 0;
-    // A record past the end of the bit file is not NULL.
-    if (id > bits) return false;
-    return (nf->Read_uchar(nf->get_HeaderSize() + (id - 1) / 8) >> ((id - 1) % 8)) & 1;
-}
-
 std::uint32_t ZVarBinary::ReadValue(RecID id) {
     mValueMode = kValueAccessNone;
     return ReadValue(id, mpValue.get());
@@ -325,30 +315,15 @@ void ZVarBinary::Convert_24_25() {
             throw xFieldError(0x80514, mName, String("damaged cells of format 24"));
         items.emplace_back(at + 2, n);
     }
-    smart_ptr<I_File> values = ts->MakeNewFile(kEmbeded_Values, 0xFFFF, kStorage_Default, false, false);
-    smart_ptr<I_File> refs = ts->MakeNewFile(kEmbeded_VarCharRef, 0xFFFF, kStorage_Default, false, false);
-    if (!values || !refs) throw xFieldError(0x80511, mName);
-    smart_ptr<VarCharFile> fresh(new VarCharFile(values, mMaxLength));
-    new File_Aspect_ByteSwapped(values, smart_ptr<I_Page_ByteSwapper>(fresh->get_ByteSwapper().get()));
-    fresh->put_RefFile(CreateLogicalFile(refs, 1));
-    try {
-        fresh->Create();
-        fresh->get_RefFile()->Create();
+    ConvertIntoNewVarCharFile(*storage, *ts, mMaxLength, [&](VarCharFile& fresh) {
         std::vector<char> buffer(mMaxLength);
         RecID next = 1;
         for (auto const& [at, n] : items) {
             if (n != 0 && oldFile->Read(buffer.data(), at, n) != n)
                 throw xFieldError(0x80514, mName, String("damaged cells of format 24"));
-            fresh->WriteRecord(next++, buffer.data(), n);
+            fresh.WriteRecord(next++, buffer.data(), n);
         }
-    } catch (...) {
-        // The half-built files go; the field keeps its old one.
-        fresh->Close();
-        fresh->ThrowOut();
-        refs->ThrowOut();
-        throw;
-    }
-    storage->put_Converted_20_23(fresh);
+    });
 }
 
 }  // namespace orx

@@ -83,7 +83,6 @@ protected:
 
 private:
     VarCharFile* VarChar_() const;
-    bool ReadNullBit_(RecID id) const;
 
     std::uint32_t mMaxLength = 40;
 };

@@ -295,6 +295,9 @@ protected:
     // Whether the index holds exactly the records whose value is not NULL.
     bool IndexHoldsEveryValue_(I_Index& index) const;
     void ReportLine_(smart_ptr<I_OStream> const& stream, EVerboseLevel level, String const& line) const;
+    // The record's bit in the null-bit file; a record past its end (or a
+    // field without one) is not NULL.
+    bool ReadNullBit_(RecID id) const;
 
     smart_ptr<BitSet> FindNulls_WithExplain_OnField(smart_ptr<BitSet> selection, Node_Explain* node) const;
     smart_ptr<BitSet> FindNulls_WithExplain_OnMethod(smart_ptr<BitSet> selection, ESearch kind,

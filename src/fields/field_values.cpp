@@ -118,6 +118,15 @@ smart_ptr<I_Value> Field_Imp::LoadOldValue(RecID id) {
 
 void Field_Imp::OnDeleteRecord(RecID) { mpValue->put_IsNull(true); }
 
+bool Field_Imp::ReadNullBit_(RecID id) const {
+    FileOfBits* nf = mpStorage ? mpStorage->get_NullFile() : nullptr;
+    if (!nf || id == 0) return false;
+    std::uint64_t length = nf->get_Length();
+    std::uint64_t bits = length > nf->get_HeaderSize() ? (length - nf->get_HeaderSize()) * 8 : 0;
+    if (id > bits) return false;
+    return (nf->Read_uchar(nf->get_HeaderSize() + (id - 1) / 8) >> ((id - 1) % 8)) & 1;
+}
+
 void Field_Imp::UndoInsert(RecID) {
     if (get_IsMethod()) return;
     I_TableEx* table = get_TableEx();

@@ -200,16 +200,6 @@ void ZString::OnSetStorageEncoding() {
 
 // ---- records ----------------------------------------------------------------------
 
-bool ZString::ReadNullBit_(RecID id) const {
-    FileOfBits* nf = mpStorage ? mpStorage->get_NullFile() : nullptr;
-    if (!nf || id == 0) return false;
-    std::uint64_t length = nf->get_Length();
-    std::uint64_t bits = length > nf->get_HeaderSize() ? (length - nf->get_HeaderSize()) * 8 : 0;
-    if (id > bits) return false;
-    unsigned char byte = nf->Read_uchar(nf->get_HeaderSize() + (id - 1) / 8);
-    return (byte >> ((id - 1) % 8)) & 1;
-}
-
 void ZString::WriteNullBit_(RecID id, bool isNull) {
     if (FileOfBits* nf = mpStorage ? mpStorage->get_NullFile() : nullptr) nf->Set(id, isNull);
 }

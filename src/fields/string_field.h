@@ -89,7 +89,6 @@ protected:
     // writes them back in the new form (a new width or encoding).
     void RewriteColumn_(std::function<void()> const& change);
 
-    bool ReadNullBit_(RecID id) const;
     void WriteNullBit_(RecID id, bool isNull);
     void StoreIndexStyleID_();
 

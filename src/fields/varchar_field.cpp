@@ -111,27 +111,12 @@ void ZVarChar::Convert_20_23() {
     smart_ptr<I_File> oldFile = old ? old->get_FileStorage() : nullptr;
     if (!storage || !ts || !oldFile) throw xFieldError(0x80511, mName);
 
-    smart_ptr<I_File> values = ts->MakeNewFile(kEmbeded_Values, 0xFFFF, kStorage_Default, false, false);
-    smart_ptr<I_File> refs = ts->MakeNewFile(kEmbeded_VarCharRef, 0xFFFF, kStorage_Default, false, false);
-    if (!values || !refs) throw xFieldError(0x80511, mName);
-    smart_ptr<VarCharFile> fresh(new VarCharFile(values, mMaxLength));
-    new File_Aspect_ByteSwapped(values, smart_ptr<I_Page_ByteSwapper>(fresh->get_ByteSwapper().get()));
-    fresh->put_RefFile(CreateLogicalFile(refs, 1));
-    try {
-        fresh->Create();
-        fresh->get_RefFile()->Create();
+    ConvertIntoNewVarCharFile(*storage, *ts, mMaxLength, [&](VarCharFile& fresh) {
         RecID next = 1;
         // Old items hold at most the field's maximum as UTF-16.
         ReadVarChar20Items(*oldFile, old->get_NeedByteSwap(), 2 * mMaxLength, mName,
-                           [&](char const* bytes, std::uint32_t length) { fresh->WriteRecord(next++, bytes, length); });
-    } catch (...) {
-        // The half-built files go; the field keeps its old one.
-        fresh->Close();
-        fresh->ThrowOut();
-        refs->ThrowOut();
-        throw;
-    }
-    storage->put_Converted_20_23(fresh);
+                           [&](char const* bytes, std::uint32_t length) { fresh.WriteRecord(next++, bytes, length); });
+    });
 }
 
 }  // namespace orx

@@ -1,5 +1,7 @@
 #include "storage/fld_storage_varchar.h"
 
+#include "fields/i_field_ex.h"
+#include "kernel/exceptions.h"
 #include "storage/logical_file.h"
 #include "storage/volume/file_aspect_byte_swapped.h"
 
@@ -19,6 +21,29 @@ VarCharFile* AttachVarCharFile(smart_ptr<I_LogicalFile>& file, smart_ptr<I_Logic
         varChar->put_RefFile(file2);
     }
     return varChar.get();
+}
+
+void ConvertIntoNewVarCharFile(VarCharStorage& storage, I_TableStorage& tableStorage, std::uint32_t maxLength,
+                               std::function<void(VarCharFile&)> const& fill) {
+    smart_ptr<I_File> values = tableStorage.MakeNewFile(kEmbeded_Values, 0xFFFF, kStorage_Default, false, false);
+    smart_ptr<I_File> refs = tableStorage.MakeNewFile(kEmbeded_VarCharRef, 0xFFFF, kStorage_Default, false, false);
+    I_FieldEx* field = storage.get_FieldEx();
+    if (!values || !refs) throw xFieldError(0x80511, field ? field->get_Name() : String());
+    smart_ptr<VarCharFile> fresh(new VarCharFile(values, maxLength));
+    new File_Aspect_ByteSwapped(values, smart_ptr<I_Page_ByteSwapper>(fresh->get_ByteSwapper().get()));
+    fresh->put_RefFile(CreateLogicalFile(refs, 1));
+    try {
+        fresh->Create();
+        fresh->get_RefFile()->Create();
+        fill(*fresh);
+    } catch (...) {
+        // The half-built files go; the field keeps its old one.
+        fresh->Close();
+        fresh->ThrowOut();
+        refs->ThrowOut();
+        throw;
+    }
+    storage.put_Converted_20_23(fresh);
 }
 
 bool VarCharStorage::get_Exists() const {

@@ -6,6 +6,8 @@
 #include "storage/fld_storage.h"
 #include "storage/varchar_file.h"
 
+#include <functional>
+
 namespace orx {
 
 class VarCharStorage : public FldStorage {
@@ -28,6 +30,14 @@ public:
 private:
     VarCharFile* mVarCharFile = nullptr;  // held by mFile
 };
+
+// A format upgrade's new VarChar file: made beside the storage's files (a
+// values file and a reference file of no field id) for items of at most
+// maxLength bytes, filled by `fill`, then taken over by the storage. When
+// the files cannot be made the storage's field is named with 0x80511; when
+// `fill` fails the new files go and the storage keeps its old ones.
+void ConvertIntoNewVarCharFile(VarCharStorage& storage, I_TableStorage& tableStorage, std::uint32_t maxLength,
+                               std::function<void(VarCharFile&)> const& fill);
 
 // Shared by the storages that keep a VarChar file over their value file:
 // replaces the value file by a VarChar file over the same embedded file and

@@ -177,10 +177,11 @@ TEST_F(ConvertFieldTest, AnEnumerationTakesOnlyValuesThatFitIt) {
         smart_ptr<I_FieldEx> e = t->ConvertField(b, kTypeEnum8, kFieldNullable, props());
         ASSERT_TRUE(e);
         EXPECT_EQ(e->get_Type(), kTypeEnum8);
-        if (c.from == kTypeVarChar)
+        if (c.from == kTypeVarChar) {
             EXPECT_EQ(Column(*t, "b"), (std::vector<std::string>{"pear", "NULL", "", "apple"}));
-        else if (!c.values.empty())
+        } else if (!c.values.empty()) {
             EXPECT_EQ(Column(*t, "b"), (std::vector<std::string>{"", "apple", "pear", "plum"}));
+        }
     }
 }
 
