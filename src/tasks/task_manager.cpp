@@ -79,6 +79,7 @@ Task_Manager::Task_Manager()
     : mMaxThreadCount(std::max<std::uint32_t>(1, GetOptimalThreadCount())),
       mFreeSlots(mMaxThreadCount) {
     mQueue.reserve(mMaxThreadCount);
+    mIncoming.reserve(mMaxThreadCount);
     mThreads.reserve(mMaxThreadCount);
     QSortSettings s = QSortSettingsFor(mMaxThreadCount);
     gQSort_ItemsToUseThreads = s.itemsToUseThreads;
@@ -117,6 +118,7 @@ std::int32_t Task_Manager::get_IncompleteTaskCount() const {
 
 smart_ptr<I_Task_MT> Task_Manager::get_Task(std::uint32_t position) const {
     QueueGuard lock(mTaskLock);
+    AbsorbIncoming();
     if (position == 0 || position > mQueue.size()) return nullptr;
     return mQueue[position - 1];
 }
@@ -125,6 +127,7 @@ smart_ptr<I_Task_MT> Task_Manager::get_Task(char16_t const* name) const {
     if (!name) return nullptr;
     String wanted(name);
     QueueGuard lock(mTaskLock);
+    AbsorbIncoming();
     for (smart_ptr<I_Task_MT> const& task : mQueue)
         if (task && wanted.caseCompare(task->get_Name()) == 0) return task;
     return nullptr;
@@ -132,6 +135,7 @@ smart_ptr<I_Task_MT> Task_Manager::get_Task(char16_t const* name) const {
 
 std::uint32_t Task_Manager::get_TaskCount() const {
     QueueGuard lock(mTaskLock);
+    AbsorbIncoming();
     return static_cast<std::uint32_t>(mQueue.size());
 }
 
@@ -165,10 +169,14 @@ void Task_Manager::AddTask(smart_ptr<I_Task_MT> const& task) {
     } else {
         mFreeSlots.acquire();
     }
-    QueueGuard lock(mTaskLock);
+    // The adding thread takes only the incoming lock, not the task lock the
+    // workers share; the next look at the queue appends what came in.
     TaskGuard taskLock(GetTaskMutex(task.get()));
     if (task->get_State() == I_Task::kTaskWaiting) {
-        mQueue.push_back(task);
+        {
+            QueueGuard incoming(mIncomingLock);
+            mIncoming.push_back(task);
+        }
         mReady.release();
     } else {
         TaskLeftQueue();
@@ -195,6 +203,7 @@ bool Task_Manager::FetchTask(smart_ptr<I_Task_MT>& task) {
     --mIdleWorkers;
     if (mRunning.load() == 0) return false;
     QueueGuard lock(mTaskLock);
+    AbsorbIncoming();
     std::size_t limit = mQueue.size();
     // The leading entries that were running at the last scan can only have
     // completed since, and the worker that ran each removes it.
@@ -255,6 +264,7 @@ void Task_Manager::FinishTask(I_Task_MT const* task, bool mustComplete) {
 
 void Task_Manager::CompactEx() {
     QueueGuard lock(mTaskLock);
+    AbsorbIncoming();
     for (std::size_t i = 0; i < mQueue.size();) {
         smart_ptr<I_Task_MT> queued = mQueue[i];
         if (!queued) {
@@ -268,6 +278,14 @@ void Task_Manager::CompactEx() {
         }
         ++i;
     }
+}
+
+void Task_Manager::AbsorbIncoming() const {
+    QueueGuard incoming(mIncomingLock);
+    if (mIncoming.empty()) return;
+    mQueue.insert(mQueue.end(), std::make_move_iterator(mIncoming.begin()),
+                  std::make_move_iterator(mIncoming.end()));
+    mIncoming.clear();
 }
 
 void Task_Manager::EraseAt(std::size_t i) {
@@ -295,6 +313,7 @@ bool Task_Manager::RunIfWaiting(smart_ptr<I_Task_MT> const& task, bool evenIfQue
     if (!task || !TaskEx(task.get())) return false;
     {
         QueueGuard lock(mTaskLock);
+        AbsorbIncoming();
         TaskGuard taskLock(GetTaskMutex(task.get()));
         if (task->get_State() != I_Task::kTaskWaiting) return false;
         bool queued = std::any_of(mQueue.begin(), mQueue.end(),
@@ -309,6 +328,7 @@ bool Task_Manager::RunIfWaiting(smart_ptr<I_Task_MT> const& task, bool evenIfQue
 
 void Task_Manager::DropIfFinal(I_Task_MT const* task) {
     QueueGuard lock(mTaskLock);
+    AbsorbIncoming();
     auto it = std::find_if(mQueue.begin(), mQueue.end(),
                            [task](smart_ptr<I_Task_MT> const& q) { return q.get() == task; });
     if (it == mQueue.end()) return;

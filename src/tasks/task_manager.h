@@ -4,9 +4,12 @@
 // destructor lets queued tasks run first, then joins the workers.
 //
 // Locks: the task lock guards the queue and every decision on a queued
-// task's state; it is taken before a task's own state lock. The thread-list
-// lock is only ever taken alone. No manager lock is held while a task runs
-// or while a semaphore is waited on.
+// task's state; it is taken before a task's own state lock. AddTask takes
+// only the task's own lock and, inside it, the incoming lock, so adding
+// does not queue behind the workers; every look at the queue first appends
+// the incoming tasks, which keeps the queue in the order of AddTask. The
+// thread-list lock is only ever taken alone. No manager lock is held while
+// a task runs or while a semaphore is waited on.
 //
 // A thread that waits for tasks it queued must never wait for a task that
 // only a free worker could start: WaitForTasks runs such tasks on the
@@ -138,6 +141,9 @@ public:
 
 private:
     void RunInline(smart_ptr<I_Task_MT> const& task);
+    // Appends the tasks added since the last call to the queue (under the
+    // task lock).
+    void AbsorbIncoming() const;
     void FinishTask(I_Task_MT const* task, bool mustComplete);
     bool RemoveFromQueue(I_Task_MT const* task);
     // Removes queue entry i (under the task lock) and counts it out.
@@ -148,12 +154,17 @@ private:
     std::uint32_t mMaxThreadCount;
     mutable TaskQueueLock mTaskLock;
     mutable std::mutex mThreadLock;
-    std::vector<smart_ptr<I_Task_MT>> mQueue;
+    // Tasks in the order of AddTask: the queue, then those added since the
+    // last look at it (under the incoming lock, taken after the task lock
+    // and a task's own lock and never with anything taken inside it).
+    mutable std::vector<smart_ptr<I_Task_MT>> mQueue;
+    mutable TaskQueueLock mIncomingLock;
+    mutable std::vector<smart_ptr<I_Task_MT>> mIncoming;
     // How many leading queue entries were running when FetchTask last looked.
     std::size_t mRunningPrefix = 0;
     std::atomic<std::int32_t> mIncompleteCount{0};
     TaskSemaphore mFreeSlots;
-    TaskSemaphore mReady{0};
+    TaskSemaphore mReady{0, true};
     std::vector<std::unique_ptr<std::thread>> mThreads;
     // The size of mThreads, readable without the thread-list lock.
     std::atomic<std::uint32_t> mThreadCount{0};

@@ -1,14 +1,28 @@
-// A counting semaphore over POSIX sem_t. Each release wakes at most one
-// sleeper, so a pool of idle workers is not woken as a herd for every task.
-// An acquire looks a few times before it sleeps, as std::counting_semaphore
-// does: a signal that follows within a microsecond costs no sleep.
+// A counting semaphore for the task queue that puts a sleeper to work only
+// when the threads already awake in acquire cannot take the new count.
+//
+// Handing trivial tasks to a pool through a plain semaphore costs one wake
+// system call per task: idle workers sleep, and every release wakes one
+// although a worker just back from its last task would take the count a
+// moment later. Here acquire first looks for a while as a "looker"; a
+// release wakes a sleeper only while the count is above the lookers. A
+// looker that gives up counts itself out before it looks a last time, and
+// a release counts in before it reads the lookers, so one of them always
+// sees the other (both in one total order) and no count is left with every
+// thread asleep.
 #pragma once
 
-#include <semaphore.h>
-
-#include <cerrno>
+#include <atomic>
+#include <chrono>
 #include <cstddef>
-#include <system_error>
+#include <climits>
+#include <cstdint>
+
+#if defined(__linux__)
+#include <linux/futex.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+#endif
 
 #include "zshared/noncopyable.h"
 
@@ -16,37 +30,97 @@ namespace orx {
 
 class TaskSemaphore : private noncopyable {
 public:
-    explicit TaskSemaphore(unsigned int initial) {
-        if (sem_init(&mSem, 0, initial) != 0) throw std::system_error(errno, std::generic_category());
-    }
-    ~TaskSemaphore() { sem_destroy(&mSem); }
+    // With `keepALooker`, the last looker that takes a count wakes a sleeper
+    // to look in its place, so a burst of releases finds an awake taker and
+    // the releasing thread makes no wake call of its own.
+    explicit TaskSemaphore(unsigned int initial, bool keepALooker = false)
+        : mCount(static_cast<std::int64_t>(initial)), mKeepALooker(keepALooker) {}
 
     void acquire() {
-        for (int i = 0; i < kLooks; ++i) {
-            if (sem_trywait(&mSem) == 0) return;
-            Pause();
-        }
-        while (sem_wait(&mSem) != 0 && errno == EINTR) {
+        if (TryTake()) return;
+        for (;;) {
+            // Only a few threads look at once; more would only take processor
+            // time from the threads that make the counts.
+            if (mLookers.fetch_add(1) < kMostLookers && Look()) {
+                if (mLookers.fetch_sub(1) == 1 && mKeepALooker && mSleepers.load() > 0) {
+                    mEpoch.fetch_add(1);
+                    Wake(1);
+                }
+                return;
+            }
+            mSleepers.fetch_add(1);
+            mLookers.fetch_sub(1);
+            std::uint32_t epoch = mEpoch.load();
+            if (TryTake()) {
+                mSleepers.fetch_sub(1);
+                return;
+            }
+            Sleep(epoch);
+            mSleepers.fetch_sub(1);
+            if (TryTake()) return;
         }
     }
-    bool try_acquire() {
-        while (sem_trywait(&mSem) != 0) {
-            if (errno != EINTR) return false;
-        }
-        return true;
-    }
+    bool try_acquire() { return TryTake(); }
     void release(std::ptrdiff_t count = 1) {
-        for (std::ptrdiff_t i = 0; i < count; ++i) sem_post(&mSem);
+        std::int64_t now = mCount.fetch_add(count) + count;
+        if (mSleepers.load() == 0 || now <= mLookers.load()) return;
+        mEpoch.fetch_add(1);
+        Wake(count == 1 ? 1 : INT32_MAX);
     }
 
 private:
-    static constexpr int kLooks = 100;
+    static constexpr std::int32_t kMostLookers = 2;
+    static constexpr std::chrono::microseconds kLookTime{20};
+
+    // Tries to take a count for a short while; false when none came.
+    bool Look() {
+        auto until = std::chrono::steady_clock::now() + kLookTime;
+        do {
+            for (int i = 0; i < 32; ++i) {
+                if (TryTake()) return true;
+                Pause();
+            }
+        } while (std::chrono::steady_clock::now() < until);
+        return false;
+    }
+
+    bool TryTake() {
+        std::int64_t c = mCount.load();
+        while (c > 0)
+            if (mCount.compare_exchange_weak(c, c - 1)) return true;
+        return false;
+    }
+    // Sleeps while the epoch is still `seen`; may return early.
+    void Sleep(std::uint32_t seen) {
+#if defined(__linux__)
+        syscall(SYS_futex, reinterpret_cast<std::uint32_t*>(&mEpoch), FUTEX_WAIT_PRIVATE, seen,
+                nullptr, nullptr, 0);
+#else
+        mEpoch.wait(seen);
+#endif
+    }
+    void Wake(std::int32_t sleepers) {
+#if defined(__linux__)
+        syscall(SYS_futex, reinterpret_cast<std::uint32_t*>(&mEpoch), FUTEX_WAKE_PRIVATE, sleepers,
+                nullptr, nullptr, 0);
+#else
+        if (sleepers == 1)
+            mEpoch.notify_one();
+        else
+            mEpoch.notify_all();
+#endif
+    }
     static void Pause() {
 #if defined(__x86_64__) || defined(__i386__)
         __builtin_ia32_pause();
 #endif
     }
-    sem_t mSem;
+
+    std::atomic<std::int64_t> mCount;
+    std::atomic<std::int32_t> mLookers{0};
+    std::atomic<std::int32_t> mSleepers{0};
+    std::atomic<std::uint32_t> mEpoch{0};
+    bool const mKeepALooker;
 };
 
 }  // namespace orx
