@@ -128,6 +128,23 @@ public:
     void OnDropIndex(I_Index* index) override;
     smart_ptr<I_Index> get_Index(String const& name) const override;
 
+    // ---- key-value stores ----
+    std::uint32_t get_KeyValueCount() const override;
+    smart_ptr<I_KeyValue> get_KeyValue(std::uint32_t position) const override;
+    smart_ptr<I_KeyValue> get_KeyValue(String const& name) const override;
+    smart_ptr<I_KeyValue> GetKeyValueByID(std::int32_t id) const override;
+    smart_ptr<I_KeyValue> CreateKeyValue(String const& name, std::uint64_t flags) override;
+    smart_ptr<I_KeyValue> CreateKeyValueWithKey(String const& name, smart_ptr<KeyStructure> structure,
+                                                std::uint64_t flags) override;
+    smart_ptr<I_KeyValue> CreateKeyValueWithKey(String const& name, String const& structure,
+                                                std::uint64_t flags) override;
+    void DropKeyValue(smart_ptr<I_KeyValue> store) override;
+    // Registers a store made elsewhere (the schema reader); once only.
+    void AddKeyValue(smart_ptr<I_KeyValue> store);
+    void RemoveKeyValue(I_KeyValue* store);
+    std::int32_t GetNextKeyValueID(bool temporary) { return temporary ? mNextTmpKeyValueID-- : mNextKeyValueID++; }
+    char16_t get_KeyDelimiter() const override { return mKeyDelimiter; }
+
     // ---- types ----
     std::uint32_t get_TypeCount() const override { return static_cast<std::uint32_t>(mTypes.size()); }
     smart_ptr<I_Type> get_Type(std::uint32_t position) const override;
@@ -141,8 +158,6 @@ public:
     Cache* get_FilesTableCache() const override;
     Cache* get_SegmentMapCache() const override;
     Cache* get_TmpVolumeCache() const override;
-    std::uint32_t get_KeyValueCount() const override { return 0; }
-    smart_ptr<I_KeyValue> get_KeyValue(std::uint32_t) const override { return nullptr; }
     bool get_IdentsCaseSensitive() const override { return mIdentsCaseSensitive; }
     I_DatabaseStorage* get_Storage() const override { return mStorage.get(); }
     std::recursive_mutex* get_Mutex() const override { return &mMutex; }
@@ -189,6 +204,10 @@ private:
     void Check_AllTables_Presented_In_Schema(std::uint32_t count) const;
     void Check_AllLinks_Presented_In_Schema(std::uint32_t count) const;
     smart_ptr<I_Link> CreateLinkInstance_FromSchema(std::uint32_t id, String const& name);
+    smart_ptr<I_KeyValue> CreateKeyValue_(String const& name, smart_ptr<KeyStructure> structure, std::uint64_t flags);
+    std::int32_t get_MaxKeyValueID() const;
+    // Forgets every store: they live until the database closes.
+    void ForgetKeyValues();
     bool IsReadOnlyOpen() const { return get_IsOpen() && get_IsReadOnly(); }
     bool NamesEqual(String const& a, String const& b) const;
 
@@ -217,6 +236,9 @@ private:
     HashMap mIndexNames;
     std::unordered_map<I_Index const*, KnownIndex> mIndexes;
 
+    std::int32_t mNextKeyValueID = 1;
+    std::int32_t mNextTmpKeyValueID = -1;
+
     std::vector<smart_ptr<I_TableEx>> mSysTables;
     std::vector<smart_ptr<I_TableEx>> mTables;
     HashMap mTableNames;  // system tables and tables
@@ -224,6 +246,8 @@ private:
     HashMap mLinkNames;
     std::vector<smart_ptr<I_Type>> mTypes;
     HashMap mTypeNames;
+    std::vector<smart_ptr<I_KeyValue>> mKeyValues;
+    HashMap mKeyValueNames;  // never case-sensitive
     std::uint32_t mSystemTypeCount = 0;
     std::uint32_t mInternalTmpTableCount = 0;
 

@@ -89,6 +89,8 @@ void Database_imp::ResetCounters() {
     mNextLinkID = 1;
     mNextTmpLinkID = -1;
     mNextTypeID = 1;
+    mNextKeyValueID = 1;
+    mNextTmpKeyValueID = -1;
     mNextIndexID = 1;
     mNextTmpIndexID = -1;
 }
@@ -252,6 +254,7 @@ void Database_imp::InitInstance() {
     mLinkNames.DisposeItems();
     mTypes.clear();
     mTypeNames.DisposeItems();
+    ForgetKeyValues();
     mInternalTmpTableCount = 0;
     mIdentsCaseSensitive = false;
     mSystemTypeCount = 0;
@@ -407,6 +410,9 @@ void Database_imp::Close() {
         mSchemaObjectID = 0;
         CloseJournal();
         mStorage->Close();
+        // Stores are never static: temporary and memory stores end here,
+        // the others are read again at the next open.
+        ForgetKeyValues();
         mLinkNames.DisposeItems();
         mTableNames.DisposeItems();
         mTypeNames.DisposeItems();
@@ -427,6 +433,7 @@ void Database_imp::CloseNonStatic() {
         mSchemaObjectID = 0;
         CloseJournal();
         mStorage->CloseNonStatic();
+        ForgetKeyValues();
         mTableNames.DisposeItems();
         mLinkNames.DisposeItems();
     }

@@ -7,6 +7,7 @@
 #include "database/database_imp.h"
 #include "kernel/exceptions.h"
 #include "kernel/log_modes.h"
+#include "database/key_value_hooks.h"
 #include "kernel/logs.h"
 #include "tables/i_table_ex.h"
 #include "zshared/st_value_changer.h"
@@ -44,6 +45,13 @@ void Database_imp::WriteElements() {
         s->put_ParentObject(this);
         s->WriteToSchema(false, false);
     }
+    for (auto& kv : mKeyValues) {
+        I_SchemaStorable* s = StorableOf(kv.get());
+        if (!s || kv->get_IsTemporary()) continue;
+        s->put_ParentObject(this);
+        s->put_Schema(mSchema.get());
+        s->WriteToSchema(false, false);
+    }
 }
 
 void Database_imp::ReadProperties() {
@@ -68,6 +76,9 @@ void Database_imp::ReadElements() {
     std::uint32_t links = schema->Create_ChildElements_Instances(*this, kSysItem_Link);
     mNextLinkID = get_MaxLinkID() + 1;
     Check_AllLinks_Presented_In_Schema(links);
+    ForgetKeyValues();
+    schema->Create_ChildElements_Instances(*this, kSysItem_KeyValue);
+    mNextKeyValueID = get_MaxKeyValueID() + 1;
 }
 
 std::int32_t Database_imp::get_MaxTableID() const {
@@ -134,6 +145,16 @@ smart_ptr<I_SchemaStorable> Database_imp::CreateElementInstance(SysItemKind kind
             }
             return smart_ptr<I_SchemaStorable>(StorableOf(link.get()));
         }
+        case kSysItem_KeyValue: {
+            if (!pCreateKeyValue_ForDatabase2) return nullptr;
+            auto storeID = static_cast<std::int32_t>(schema->GetPropertyAsLong(id, kProp_KeyValueID));
+            String name = schema->GetProperty(id, kProp_KeyValueName);
+            auto kind = static_cast<EKeyValueKind>(schema->GetPropertyAsLong(id, kProp_KeyValueKind));
+            smart_ptr<I_KeyValue> store = pCreateKeyValue_ForDatabase2(this, storeID, name, kind);
+            if (!store) return nullptr;
+            AddKeyValue(store);
+            return smart_ptr<I_SchemaStorable>(StorableOf(store.get()));
+        }
         default: return nullptr;
     }
 }
@@ -161,7 +182,11 @@ void Database_imp::ForgetFailedChild(I_SchemaStorable* child) {
         keep->OnDatabaseDestroy();
         return;
     }
-    if (auto* link = static_cast<I_Link*>(child->QueryInterface(I_Link::kIID))) RemoveLink(link);
+    if (auto* link = static_cast<I_Link*>(child->QueryInterface(I_Link::kIID))) {
+        RemoveLink(link);
+        return;
+    }
+    if (auto* store = static_cast<I_KeyValue*>(child->QueryInterface(I_KeyValue::kIID))) RemoveKeyValue(store);
 }
 
 }  // namespace orx

@@ -11,6 +11,7 @@
 
 #include "database/i_diagnose_reporter.h"
 #include "links/i_link.h"
+#include "schema/i_key_value.h"
 #include "schema/i_type.h"
 #include "tables/i_table_ex.h"
 #include "zshared/i_location.h"
@@ -98,6 +99,24 @@ public:
                                          smart_ptr<I_PropertyContainer const> properties, bool temporary,
                                          bool flag) = 0;
     virtual void DropLink(smart_ptr<I_Link> link) = 0;
+
+    // ---- key-value stores of the database (from 1) ----
+    virtual std::uint32_t get_KeyValueCount() const = 0;
+    virtual smart_ptr<I_KeyValue> get_KeyValue(std::uint32_t position) const = 0;
+    // Letter case never counts in store names.
+    virtual smart_ptr<I_KeyValue> get_KeyValue(String const& name) const = 0;
+    virtual smart_ptr<I_KeyValue> GetKeyValueByID(std::int32_t id) const = 0;
+    // Flags: kKeyValueFlag_Compressed, _Temporary, _InMemory. A store has a
+    // VarChar key, or the key structure given (as codes, or as type names
+    // joined by ",").
+    virtual smart_ptr<I_KeyValue> CreateKeyValue(String const& name, std::uint64_t flags) = 0;
+    virtual smart_ptr<I_KeyValue> CreateKeyValueWithKey(String const& name, smart_ptr<KeyStructure> structure,
+                                                        std::uint64_t flags) = 0;
+    virtual smart_ptr<I_KeyValue> CreateKeyValueWithKey(String const& name, String const& structure,
+                                                        std::uint64_t flags) = 0;
+    // Drops a store of the database with its files; the stores of tables
+    // and links are dropped by their owners.
+    virtual void DropKeyValue(smart_ptr<I_KeyValue> store) = 0;
 
     // ---- types ----
     virtual std::uint32_t get_TypeCount() const = 0;

@@ -6,6 +6,7 @@
 #include <mutex>
 
 #include "links/i_link.h"
+#include "schema/i_key_value.h"
 #include "zshared/i_index_style.h"
 #include "zshared/i_unknown.h"
 #include "zshared/smart_ptr.h"
@@ -89,6 +90,14 @@ public:
     virtual void OnDropIndex(I_Index* /*index*/) {}
     // The index of that name (letter case ignored), null when none.
     virtual smart_ptr<I_Index> get_Index(String const& name) const;
+
+    // What key-value stores ask of their database.
+
+    // The database's own store of that name (letter case never counts),
+    // null when none.
+    virtual smart_ptr<I_KeyValue> get_KeyValue(String const& /*name*/) const { return nullptr; }
+    // The character that joins the parts of a key's text.
+    virtual char16_t get_KeyDelimiter() const { return u'.'; }
 };
 
 }  // namespace orx

@@ -117,6 +117,20 @@ enum SysItemKind : int {
     kProp_IndexStyle_Name = 151,
     kProp_IndexStyle_IgnoreLength = 152,
     kProp_IndexStyle_IgnoreWords = 153,
+    // Views.
+    kProp_ViewID = 154,
+    kProp_ViewName = 155,
+    kProp_ViewText = 156,
+    // Triggers.
+    kProp_TriggerID = 157,
+    kProp_TriggerIsEnable = 158,
+    kProp_TriggerIsForEachRow = 159,
+    kProp_TriggerName = 160,
+    kProp_TriggerTime = 161,
+    kProp_TriggerEvents = 162,
+    kProp_TriggeringObjectType = 163,
+    kProp_TriggeringObject = 164,
+    kProp_TriggerText = 165,
     // Compound indexes.
     kProp_CompoundIndexID = 169,
     kProp_CompoundIndexName = 170,
@@ -130,6 +144,8 @@ enum SysItemKind : int {
     kProp_KeyValueID = 182,
     kProp_KeyValueName = 183,
     kProp_KeyValueKind = 184,
+    kProp_KeyValueKeyStructure = 185,
+    kProp_KeyValueCompressed = 186,
 };
 
 class I_Schema : public I_Unknown {

@@ -9,6 +9,7 @@
 #include "kernel/log_modes.h"
 #include "kernel/logs.h"
 #include "indexes/i_index.h"
+#include "schema/i_key_value.h"
 #include "tables/i_table_ex.h"
 #include "zshared/st_value_changer.h"
 
@@ -81,6 +82,12 @@ String ChooseUniqueIndexName(I_DatabaseEx* db, std::uint32_t id) {
     // Each round makes the name longer, so the walk ends.
     while (db->get_Index(name) && name.length() < 4096) name << number;
     return name;
+}
+
+void CheckKeyValueNameIsUnique(I_DatabaseEx* db, String const& name) {
+    if (!db) return;
+    Quiet silent(gWarningsMode, 0);
+    if (db->get_KeyValue(name)) throw xKeyValueError(0x69506, name);
 }
 
 void CheckFieldNameIsUnique(I_TableEx* table, String const& name) {

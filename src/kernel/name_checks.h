@@ -21,6 +21,8 @@ void CheckFieldNameIsUnique(I_TableEx* table, String const& name);
 void CheckTableNameIsUnique(I_DatabaseEx* db, String const& name);
 // xLinkError 0x81501 with the name when a table or a link has it.
 void CheckLinkNameIsUnique(I_DatabaseEx* db, String const& name);
+// xKeyValueError 0x69506 with the name when the database has a store of it.
+void CheckKeyValueNameIsUnique(I_DatabaseEx* db, String const& name);
 
 // The prefix and the number, the number appended again while a table or a
 // link has the name: "table_", "tmp_table_", "Link_", "_LNK_".

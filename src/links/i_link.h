@@ -6,10 +6,13 @@
 #include <cstdint>
 
 #include "zshared/i_storage.h"
+#include "zshared/smart_ptr.h"
 #include "zshared/string.h"
+#include "zshared/types.h"
 
 namespace orx {
 
+class I_KeyValue;
 class I_TableEx;
 
 class I_Link : public I_Storage {
@@ -28,6 +31,17 @@ public:
     virtual std::uint32_t get_BranchCount() const { return 2; }
     // The table of a branch (1 or 2), null when none.
     virtual I_TableEx* get_Table(std::uint32_t /*branch*/) const { return nullptr; }
+    // The link's database, through which its I_DatabaseEx is asked for.
+    virtual smart_ptr<I_Unknown> get_Database() const { return nullptr; }
+    // A system link keeps the system's own records; it takes no stores.
+    virtual bool get_IsSystem() const { return false; }
+    // Whether the left record is linked to the right one: pair[0] left.
+    virtual bool get_IsLinked(RecID const* /*pair*/) const { return false; }
+
+    // The key-value stores bound to the link (only binary links have them).
+    virtual std::uint32_t get_KeyValueCount() const { return 0; }
+    virtual I_KeyValue* get_KeyValue(std::uint32_t /*position*/) const { return nullptr; }
+    virtual I_KeyValue* get_KeyValue(String const& /*name*/) const { return nullptr; }
     virtual void RemoveAllKeyValues() {}
 };
 

@@ -154,7 +154,8 @@ void Value_Variant::put_Data(char const* bytes, std::uint32_t length) {
         if (auto* s = static_cast<Value_string*>(v->QueryInterface(IID_Value_string))) {
             if (s->get_MaxChars() < units.size()) s->Resize(static_cast<std::uint32_t>(units.size()));
         }
-        v->put_String(units.data(), units.data() + units.size());
+        // Through a String, so that a U+0000 unit does not end the text.
+        v->put_String(String(units.data(), static_cast<int>(units.size())));
     } else {
         auto* binary = static_cast<I_ValueBinary*>(v->QueryInterface(IID_I_ValueBinary));
         if (!binary) ThrowDamaged("no binary face");

@@ -1,0 +1,155 @@
+// Database_imp: the registry of the database's own key-value stores: a list
+// with a name map that never minds letter case, IDs from their own counters
+// (persistent from 1 up, temporary from -1 down), creating with every check
+// and dropping with the store's files.
+#include <algorithm>
+
+#include "database/database_imp.h"
+#include "database/key_value_hooks.h"
+#include "kernel/exceptions.h"
+#include "kernel/log_modes.h"
+#include "kernel/logs.h"
+#include "kernel/name_checks.h"
+
+namespace orx {
+
+namespace {
+
+bool Warnings() { return gWarningsMode.get_value() != 0; }
+
+I_SchemaStorable* StorableOf(I_Unknown* object) {
+    return object ? static_cast<I_SchemaStorable*>(object->QueryInterface(I_SchemaStorable::kIID)) : nullptr;
+}
+
+}  // namespace
+
+std::uint32_t Database_imp::get_KeyValueCount() const {
+    std::lock_guard lock(mMutex);
+    return static_cast<std::uint32_t>(mKeyValues.size());
+}
+
+smart_ptr<I_KeyValue> Database_imp::get_KeyValue(std::uint32_t position) const {
+    std::lock_guard lock(mMutex);
+    if (position >= 1 && position <= mKeyValues.size()) return mKeyValues[position - 1];
+    if (Warnings()) LogWarning("Get KeyValue", String("No KeyValue at ") << position);
+    return nullptr;
+}
+
+smart_ptr<I_KeyValue> Database_imp::get_KeyValue(String const& name) const {
+    std::lock_guard lock(mMutex);
+    if (auto* kv = static_cast<I_KeyValue*>(mKeyValueNames.Find(name))) return smart_ptr<I_KeyValue>(kv);
+    if (Warnings()) LogWarning("Get KeyValue", String("No KeyValue with name ") << name);
+    return nullptr;
+}
+
+smart_ptr<I_KeyValue> Database_imp::GetKeyValueByID(std::int32_t id) const {
+    std::lock_guard lock(mMutex);
+    for (auto const& kv : mKeyValues)
+        if (kv->get_ID() == id) return kv;
+    if (Warnings()) LogWarning("GetKeyValueByID()", String("No KeyValue with ID ") << id);
+    return nullptr;
+}
+
+void Database_imp::AddKeyValue(smart_ptr<I_KeyValue> store) {
+    std::lock_guard lock(mMutex);
+    if (!store || std::find(mKeyValues.begin(), mKeyValues.end(), store) != mKeyValues.end()) return;
+    mKeyValues.push_back(store);
+    String name = store->get_Name();
+    if (!name.isEmpty()) mKeyValueNames.Add(name, store.get());
+}
+
+void Database_imp::RemoveKeyValue(I_KeyValue* store) {
+    std::lock_guard lock(mMutex);
+    auto at = std::find_if(mKeyValues.begin(), mKeyValues.end(), [&](auto const& kv) { return kv.get() == store; });
+    if (at == mKeyValues.end()) return;
+    mKeyValueNames.Remove(store->get_Name(), store);
+    mKeyValues.erase(at);
+}
+
+void Database_imp::ForgetKeyValues() {
+    mKeyValueNames.DisposeItems();
+    mKeyValues.clear();
+}
+
+smart_ptr<I_KeyValue> Database_imp::CreateKeyValue(String const& name, std::uint64_t flags) {
+    return CreateKeyValue_(name, nullptr, flags);
+}
+
+smart_ptr<I_KeyValue> Database_imp::CreateKeyValueWithKey(String const& name, smart_ptr<KeyStructure> structure,
+                                                          std::uint64_t flags) {
+    if (!structure) throw xFeatureError(0xA000, String("Empty key structure"));
+    return CreateKeyValue_(name, std::move(structure), flags);
+}
+
+smart_ptr<I_KeyValue> Database_imp::CreateKeyValueWithKey(String const& name, String const& text,
+                                                          std::uint64_t flags) {
+    smart_ptr<KeyStructure> structure = pKeyStructureFromList ? pKeyStructureFromList(text, true, true) : nullptr;
+    if (!structure) throw xFeatureError(0xA000, String("Empty key structure"));
+    return CreateKeyValue_(name, std::move(structure), flags);
+}
+
+smart_ptr<I_KeyValue> Database_imp::CreateKeyValue_(String const& name, smart_ptr<KeyStructure> structure,
+                                                    std::uint64_t flags) {
+    std::lock_guard lock(mMutex);
+    if (!isWellFormedName(name, false)) throw xKeyValueError(0x69501, name);
+    // A read-only database takes no store, not even a temporary one.
+    if (IsReadOnlyOpen()) throw xDBError(0x51503);
+    CheckKeyValueNameIsUnique(this, name);
+    if (!pCreateKeyValue_ForDatabase) throw xFeatureError(0xA000, String("Create KeyValue"));
+    bool temporary = (flags & kKeyValueFlag_Temporary) != 0;
+    bool inMemory = (flags & kKeyValueFlag_InMemory) != 0 || mStorageType == kStorage_RAM;
+    std::int32_t id = GetNextKeyValueID(temporary);
+    smart_ptr<I_KeyValue> store = pCreateKeyValue_ForDatabase(this, id, name, std::move(structure), inMemory);
+    if (!store) throw xFeatureError(0xA000, String("Create KeyValue"));
+    if (flags & kKeyValueFlag_Compressed) store->put_Compressed(true);
+    mKeyValues.push_back(store);
+    mKeyValueNames.Add(name, store.get());
+    try {
+        store->Create();
+        if (!temporary && !inMemory) {
+            if (I_SchemaStorable* storable = StorableOf(store.get())) {
+                storable->put_ParentObject(this);
+                storable->WriteToSchema(false, false);
+            }
+        }
+    } catch (...) {
+        // A store that could not be made is not the database's.
+        RemoveKeyValue(store.get());
+        try {
+            store->ThrowOut();
+        } catch (...) {
+            // The first failure is the one to report.
+        }
+        throw;
+    }
+    Count(2);
+    return store;
+}
+
+void Database_imp::DropKeyValue(smart_ptr<I_KeyValue> store) {
+    std::lock_guard lock(mMutex);
+    if (!store) return;
+    if (IsReadOnlyOpen()) throw xDBError(0x51503);
+    if (store->get_Kind() == kKeyValue_ForTable) throw xFeatureError(0xA000, String("Drop KeyValue_ForTable"));
+    if (store->get_Kind() == kKeyValue_ForLink) throw xFeatureError(0xA000, String("Drop KeyValue_ForLink"));
+    RemoveKeyValue(store.get());
+    I_SchemaStorable* storable = StorableOf(store.get());
+    if (mSchema) {
+        if (store->get_IsTemporary() || !storable || storable->get_SchemaObjectID() == 0)
+            mSchema->IncreaseObjectsChangesCounter();
+        else
+            mSchema->DropElement(*storable);
+    }
+    // The files go with the store: a later store may take its ID, and with
+    // it the names of these files.
+    store->ThrowOut();
+    Count(12);
+}
+
+std::int32_t Database_imp::get_MaxKeyValueID() const {
+    std::int32_t max = mNextKeyValueID;
+    for (auto const& kv : mKeyValues) max = std::max(max, kv->get_ID());
+    return max;
+}
+
+}  // namespace orx

@@ -1,0 +1,7 @@
+#include "links/link_hooks.h"
+
+namespace orx {
+
+CreateKeyValueForLinkFn pCreateKeyValue_ForLink = nullptr;
+
+}  // namespace orx
