@@ -33,15 +33,17 @@ class KeyValues : public TableTest {
 protected:
     void SetUp() override {
         TableTest::SetUp();
+        mRealHook = pCreateKeyValue_ForTable;
         pCreateKeyValue_ForTable = [](I_TableEx*, std::int32_t id, String const& name, bool inMemory) {
             return smart_ptr<I_KeyValue>(new TestKeyValue(id, name, inMemory));
         };
     }
     void TearDown() override {
-        pCreateKeyValue_ForTable = nullptr;
+        pCreateKeyValue_ForTable = mRealHook;
         TestKeyValue::failCreate = false;
         TableTest::TearDown();
     }
+    CreateKeyValueForTableFn mRealHook = nullptr;
 };
 
 struct StoreCase {
@@ -127,7 +129,10 @@ TEST_F(KeyValues, IdsRunOutWithARefusal) {
 
 TEST_F(TableTest, KeyValueStoresNeedTheirLayer) {
     smart_ptr<Table> t = MakeTable("T");
+    CreateKeyValueForTableFn real = pCreateKeyValue_ForTable;
+    pCreateKeyValue_ForTable = nullptr;
     EXPECT_EQ(ErrorOf([&] { t->CreateKeyValue(String("kv"), 0); }), 0xA000u);
+    pCreateKeyValue_ForTable = real;
 }
 
 // ---- triggers -----------------------------------------------------------------
