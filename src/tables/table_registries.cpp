@@ -71,9 +71,24 @@ smart_ptr<I_KeyValue> Table::CreateKeyValue(String const& name, std::uint64_t fl
     mKeyValues.push_back(store);
     try {
         store->Create();
+        // A persistent store keeps its item below the table's.
+        if (!store->get_IsTemporary()) {
+            auto* storable = static_cast<I_SchemaStorable*>(store->QueryInterface(I_SchemaStorable::kIID));
+            I_Schema* schema = get_Schema();
+            if (storable && schema) {
+                storable->put_ParentObject(this);
+                storable->put_Schema(schema);
+                storable->WriteToSchema(true, false);
+            }
+        }
     } catch (...) {
         // A store that could not be made is no store of the table.
         mKeyValues.pop_back();
+        try {
+            store->ThrowOut();
+        } catch (...) {
+            // The first failure is the one to report.
+        }
         throw;
     }
     Count(13);

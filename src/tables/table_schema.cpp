@@ -4,6 +4,8 @@
 // table the host declared in code keeps its name and structure and takes its
 // ID, while a stored table is made anew; fields are matched by name or made
 // from their stored type.
+#include <algorithm>
+
 #include "database/i_database_ex.h"
 #include "fields/field_factory.h"
 #include "fields/i_field_ex.h"
@@ -11,8 +13,10 @@
 #include "kernel/log_modes.h"
 #include "kernel/logs.h"
 #include "indexes/i_index.h"
+#include "schema/i_key_value.h"
 #include "tables/schema_storable_index.h"
 #include "tables/table.h"
+#include "tables/table_hooks.h"
 #include "zshared/st_value_changer.h"
 
 namespace orx {
@@ -64,6 +68,13 @@ void Table::WriteElements() {
         e.worker->put_ParentObject(this);
         e.worker->WriteToSchema(false, false);
     }
+    for (auto const& kv : mKeyValues) {
+        I_SchemaStorable* s = StorableOf(kv.get());
+        if (!s || kv->get_IsTemporary()) continue;
+        s->put_ParentObject(this);
+        s->put_Schema(schema);
+        s->WriteToSchema(false, false);
+    }
 }
 
 void Table::ReadProperties() {
@@ -96,6 +107,12 @@ void Table::ReadElements() {
         if (f && IsCustomerMethod(f)) mMethods.push_back(smart_ptr<I_FieldEx>(f));
     }
     schema->Create_ChildElements_Instances(*this, kSysItem_Constraint);
+    // Stores are never declared in code: those of the schema replace any.
+    mKeyValues.clear();
+    schema->Create_ChildElements_Instances(*this, kSysItem_KeyValue);
+    std::int32_t maxKv = static_cast<std::int32_t>(mNextKeyValueID) - 1;
+    for (auto const& kv : mKeyValues) maxKv = std::max(maxKv, kv->get_ID());
+    mNextKeyValueID = static_cast<std::uint32_t>(maxKv) + 1;
 }
 
 void Table::FinishReadFromSchema() {
@@ -146,6 +163,17 @@ smart_ptr<I_SchemaStorable> Table::CreateElementInstance(SysItemKind kind, std::
         smart_ptr<I_Index> index = CreateCompoundIndexInstance_FromSchema(id);
         return smart_ptr<I_SchemaStorable>(get_CompoundIndexWorker(index.get()));
     }
+    if (kind == kSysItem_KeyValue) {
+        if (!pCreateKeyValue_ForTable) return nullptr;
+        auto storeID = static_cast<std::int32_t>(schema->GetPropertyAsLong(id, kProp_KeyValueID));
+        String name = schema->GetProperty(id, kProp_KeyValueName);
+        smart_ptr<I_KeyValue> store = pCreateKeyValue_ForTable(this, storeID, name, false);
+        I_SchemaStorable* s = StorableOf(store.get());
+        if (!s) return nullptr;
+        mKeyValues.push_back(store);
+        s->put_Schema(schema);
+        return smart_ptr<I_SchemaStorable>(s);
+    }
     if (kind != kSysItem_Field) return nullptr;
     String name = schema->GetProperty(id, kProp_Name);
     I_FieldEx* existing;
@@ -172,6 +200,11 @@ smart_ptr<I_SchemaStorable> Table::CreateElementInstance(SysItemKind kind, std::
 }
 
 void Table::ForgetFailedChild(I_SchemaStorable* child) {
+    for (std::size_t i = 0; i < mKeyValues.size(); ++i)
+        if (StorableOf(mKeyValues[i].get()) == child) {
+            mKeyValues.erase(mKeyValues.begin() + static_cast<std::ptrdiff_t>(i));
+            return;
+        }
     auto* field = static_cast<I_FieldEx*>(child->QueryInterface(I_FieldEx::kIID));
     if (field && mRecord) mRecord->RemoveField(field);
     for (std::size_t i = 0; i < mConstraints.size(); ++i)

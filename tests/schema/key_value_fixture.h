@@ -84,7 +84,7 @@ protected:
     // A new database, created and open: on disk unless memory is asked for.
     smart_ptr<I_Database> MakeDatabase(EStorageType type = kStorage_Default, char const* name = "db") {
         db = CreateDatabase(type);
-        if (type != kStorage_RAM) db->put_Location(CreateDiskLocation(String::fromUtf8(Path(name))));
+        db->put_Location(CreateDiskLocation(String::fromUtf8(Path(name))));
         db->Create();
         return db;
     }
