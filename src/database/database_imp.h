@@ -14,6 +14,7 @@
 // the caller only polls.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <memory>
 #include <mutex>
@@ -145,6 +146,47 @@ public:
     std::int32_t GetNextKeyValueID(bool temporary) { return temporary ? mNextTmpKeyValueID-- : mNextKeyValueID++; }
     char16_t get_KeyDelimiter() const override { return mKeyDelimiter; }
 
+    // ---- views ----
+    std::uint32_t get_ViewCount() const override;
+    smart_ptr<I_View> get_View(std::uint32_t position) const override;
+    smart_ptr<I_View> get_View(String const& name) const override;
+    smart_ptr<I_View> GetViewByID(std::int32_t id) const override;
+    smart_ptr<I_View> CreateView(String const& name, String const& text, ColumnName_List const* columns,
+                                 I_Node* query, bool temporary) override;
+    void DropView(smart_ptr<I_View> view) override;
+    // Registers a view made elsewhere (the schema reader); once only.
+    void AddView(smart_ptr<I_View> view);
+    bool ChangeNameHashOf(I_View* view, String const& newName) override;
+
+    // ---- triggers ----
+    std::uint32_t get_TriggerCount() const override;
+    smart_ptr<I_Trigger> get_Trigger(std::uint32_t position) const override;
+    smart_ptr<I_Trigger> get_Trigger(String const& name) const override;
+    smart_ptr<I_Trigger> GetTriggerByID(std::int32_t id) const override;
+    smart_ptr<I_Trigger> CreateTrigger(String const& name, String const& text, bool enabled,
+                                       ETriggerActionTime time, std::uint16_t events) override;
+    smart_ptr<I_Trigger> CreateTrigger(String const& name, smart_ptr<I_TableEx> table, bool forEachRow,
+                                       String const& text, bool enabled, ETriggerActionTime time,
+                                       std::uint16_t events) override;
+    smart_ptr<I_Trigger> CreateTrigger(String const& name, smart_ptr<I_View> view, bool forEachRow,
+                                       String const& text, bool enabled, ETriggerActionTime time,
+                                       std::uint16_t events) override;
+    void DropTrigger(smart_ptr<I_Trigger> trigger) override;
+    // Attaches a made trigger to its object and, on an open database,
+    // registers it and writes it into the schema.
+    void RegisterTrigger(smart_ptr<I_Trigger> trigger, I_TableEx* table, I_View* view);
+    // Registers a trigger made elsewhere (the schema reader); once only.
+    void AddTrigger(smart_ptr<I_Trigger> trigger);
+    void put_CurrentSession_TriggersEnabled(bool enabled) override;
+    void CheckDbTrigger(I_Trigger* trigger) override;
+    void RegisterDbTrigger(I_Trigger* trigger) override;
+    void UnRegisterDbTrigger(I_Trigger* trigger) override;
+    void OnClientLogOn() override;
+    void OnClientLogOff() override;
+    // The database trigger slots, in this order.
+    enum : std::uint32_t { kSlotStartUp = 0, kSlotLogOn = 1, kSlotShutdown = 2, kSlotLogOff = 3 };
+    I_Trigger* get_DbTrigger(std::uint32_t slot) const;
+
     // ---- types ----
     std::uint32_t get_TypeCount() const override { return static_cast<std::uint32_t>(mTypes.size()); }
     smart_ptr<I_Type> get_Type(std::uint32_t position) const override;
@@ -209,6 +251,19 @@ private:
     // Forgets every store: they live until the database closes.
     void ForgetKeyValues();
     bool IsReadOnlyOpen() const { return get_IsOpen() && get_IsReadOnly(); }
+    smart_ptr<I_Trigger> CreateTrigger_(String const& name, I_TableEx* table, I_View* view, bool forEachRow,
+                                        String const& text, bool enabled, ETriggerActionTime time,
+                                        std::uint16_t events);
+    void RegisterDbTrigger_(I_Trigger* trigger, bool doRegister);
+    // Runs the database trigger of the slot, when there is one.
+    void RunDbTrigger(std::uint32_t slot);
+    // Views and triggers live until the database closes, as stores do.
+    void ForgetViews();
+    void ForgetTriggers();
+    void RemoveView(I_View* view);
+    void RemoveTrigger(I_Trigger* trigger);
+    smart_ptr<I_SchemaStorable> CreateViewInstance_FromSchema(std::uint32_t id);
+    smart_ptr<I_SchemaStorable> CreateTriggerInstance_FromSchema(std::uint32_t id);
     bool NamesEqual(String const& a, String const& b) const;
 
     mutable std::recursive_mutex mMutex;
@@ -248,6 +303,14 @@ private:
     HashMap mTypeNames;
     std::vector<smart_ptr<I_KeyValue>> mKeyValues;
     HashMap mKeyValueNames;  // never case-sensitive
+    std::vector<smart_ptr<I_View>> mViews;
+    HashMap mViewNames;
+    std::int32_t mNextViewID = 1;
+    std::vector<smart_ptr<I_Trigger>> mTriggers;
+    HashMap mTriggerNames;
+    std::int32_t mNextTriggerID = 1;
+    // Triggers of the list, held without references.
+    std::array<I_Trigger*, 4> mDbTriggers{};
     std::uint32_t mSystemTypeCount = 0;
     std::uint32_t mInternalTmpTableCount = 0;
 

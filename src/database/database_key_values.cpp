@@ -147,7 +147,8 @@ void Database_imp::DropKeyValue(smart_ptr<I_KeyValue> store) {
 }
 
 std::int32_t Database_imp::get_MaxKeyValueID() const {
-    std::int32_t max = mNextKeyValueID;
+    // Never below the IDs handed out in this open period.
+    std::int32_t max = mNextKeyValueID - 1;
     for (auto const& kv : mKeyValues) max = std::max(max, kv->get_ID());
     return max;
 }

@@ -1,6 +1,7 @@
 // Database_imp: construction, Create, Open (on a thread of its own when the
 // host has a yield function), Flush, Close and ThrowOut, with the rollback
 // journal that guards every flush.
+#include <exception>
 #include <random>
 
 #include "database/database_imp.h"
@@ -93,6 +94,8 @@ void Database_imp::ResetCounters() {
     mNextTmpKeyValueID = -1;
     mNextIndexID = 1;
     mNextTmpIndexID = -1;
+    mNextViewID = 1;
+    mNextTriggerID = 1;
 }
 
 void Database_imp::FinishConstruction() {
@@ -255,6 +258,8 @@ void Database_imp::InitInstance() {
     mTypes.clear();
     mTypeNames.DisposeItems();
     ForgetKeyValues();
+    ForgetTriggers();
+    ForgetViews();
     mInternalTmpTableCount = 0;
     mIdentsCaseSensitive = false;
     mSystemTypeCount = 0;
@@ -359,6 +364,9 @@ void Database_imp::Open_imp() {
     }
     DatabaseManager::get_DatabaseManager().Register(static_cast<I_Database*>(this));
     mUsedBefore = true;
+    // Under a host server the server runs log-on for each of its clients.
+    RunDbTrigger(kSlotStartUp);
+    if (!GetCurrentClientHandler()) OnClientLogOn();
 }
 
 void Database_imp::AddSysAndStaticObjectsIntoHashMaps() {
@@ -402,6 +410,19 @@ void Database_imp::Flush() {
 
 void Database_imp::Close() {
     std::lock_guard lock(mMutex);
+    // The shut-down and log-off triggers run first; a failing one does not
+    // keep the database open: its error comes once the close is done.
+    std::exception_ptr failure;
+    if (mStorage->get_IsOpen()) {
+        for (std::uint32_t slot : {kSlotShutdown, kSlotLogOff}) {
+            if (slot == kSlotLogOff && GetCurrentClientHandler()) continue;
+            try {
+                RunDbTrigger(slot);
+            } catch (...) {
+                if (!failure) failure = std::current_exception();
+            }
+        }
+    }
     DatabaseManager::get_DatabaseManager().Unregister(static_cast<I_Database*>(this));
     if (mStorage->get_IsOpen()) {
         mTypes.clear();
@@ -411,8 +432,11 @@ void Database_imp::Close() {
         CloseJournal();
         mStorage->Close();
         // Stores are never static: temporary and memory stores end here,
-        // the others are read again at the next open.
+        // the others are read again at the next open, as views and
+        // triggers are.
         ForgetKeyValues();
+        ForgetTriggers();
+        ForgetViews();
         mLinkNames.DisposeItems();
         mTableNames.DisposeItems();
         mTypeNames.DisposeItems();
@@ -423,6 +447,7 @@ void Database_imp::Close() {
     }
     CloseJournal();
     mJournalOwner = nullptr;
+    if (failure) std::rethrow_exception(failure);
 }
 
 void Database_imp::CloseNonStatic() {
@@ -434,6 +459,8 @@ void Database_imp::CloseNonStatic() {
         CloseJournal();
         mStorage->CloseNonStatic();
         ForgetKeyValues();
+        ForgetTriggers();
+        ForgetViews();
         mTableNames.DisposeItems();
         mLinkNames.DisposeItems();
     }

@@ -60,6 +60,7 @@ void Database_imp::ReadProperties() {
     mID = schema->GetProperty(mSchemaObjectID, kProp_DbID);
     mIdentsCaseSensitive = schema->GetPropertyAsLong(mSchemaObjectID, kProp_DbIdentsCaseSensitive) != 0;
     mTableNames.mCaseSensitive = mLinkNames.mCaseSensitive = mIdentsCaseSensitive;
+    mViewNames.mCaseSensitive = mTriggerNames.mCaseSensitive = mIdentsCaseSensitive;
     bool found = false;
     long long delimiter = schema->GetPropertyAsLong(mSchemaObjectID, kProp_DbKeyDelimiter, &found);
     mKeyDelimiter = found && delimiter > 0 && delimiter <= 0xFFFF ? static_cast<char16_t>(delimiter) : u'.';
@@ -79,6 +80,12 @@ void Database_imp::ReadElements() {
     ForgetKeyValues();
     schema->Create_ChildElements_Instances(*this, kSysItem_KeyValue);
     mNextKeyValueID = get_MaxKeyValueID() + 1;
+    ForgetViews();
+    schema->Create_ChildElements_Instances(*this, kSysItem_View);
+    for (auto const& v : mViews) mNextViewID = std::max(mNextViewID, v->get_ID() + 1);
+    ForgetTriggers();
+    schema->Create_ChildElements_Instances(*this, kSysItem_Trigger);
+    for (auto const& t : mTriggers) mNextTriggerID = std::max(mNextTriggerID, t->get_ID() + 1);
 }
 
 std::int32_t Database_imp::get_MaxTableID() const {
@@ -155,6 +162,8 @@ smart_ptr<I_SchemaStorable> Database_imp::CreateElementInstance(SysItemKind kind
             AddKeyValue(store);
             return smart_ptr<I_SchemaStorable>(StorableOf(store.get()));
         }
+        case kSysItem_View: return CreateViewInstance_FromSchema(id);
+        case kSysItem_Trigger: return CreateTriggerInstance_FromSchema(id);
         default: return nullptr;
     }
 }
@@ -186,7 +195,19 @@ void Database_imp::ForgetFailedChild(I_SchemaStorable* child) {
         RemoveLink(link);
         return;
     }
-    if (auto* store = static_cast<I_KeyValue*>(child->QueryInterface(I_KeyValue::kIID))) RemoveKeyValue(store);
+    if (auto* store = static_cast<I_KeyValue*>(child->QueryInterface(I_KeyValue::kIID))) {
+        RemoveKeyValue(store);
+        return;
+    }
+    if (auto* view = static_cast<I_View*>(child->QueryInterface(I_View::kIID))) {
+        RemoveView(view);
+        return;
+    }
+    for (auto const& t : mTriggers)
+        if (static_cast<I_SchemaStorable*>(t->QueryInterface(I_SchemaStorable::kIID)) == child) {
+            RemoveTrigger(t.get());
+            return;
+        }
 }
 
 }  // namespace orx

@@ -10,6 +10,7 @@
 #include <cstdint>
 
 #include "database/i_diagnose_reporter.h"
+#include "database/i_view.h"
 #include "links/i_link.h"
 #include "schema/i_key_value.h"
 #include "schema/i_type.h"
@@ -21,6 +22,11 @@
 #include "zshared/smart_ptr.h"
 #include "zshared/storage_type.h"
 #include "zshared/string.h"
+
+namespace orx {
+class ColumnName_List;
+class I_Node;
+}  // namespace orx
 
 namespace orx {
 
@@ -117,6 +123,42 @@ public:
     // Drops a store of the database with its files; the stores of tables
     // and links are dropped by their owners.
     virtual void DropKeyValue(smart_ptr<I_KeyValue> store) = 0;
+
+    // ---- views (from 1); names follow the identifier case setting ----
+    virtual std::uint32_t get_ViewCount() const = 0;
+    virtual smart_ptr<I_View> get_View(std::uint32_t position) const = 0;
+    virtual smart_ptr<I_View> get_View(String const& name) const = 0;
+    virtual smart_ptr<I_View> GetViewByID(std::int32_t id) const = 0;
+    // A view of its name and text; a compiled query or column names need
+    // the SQL engine (refused with 0xA000 until then). On a closed database
+    // the view is made but not registered.
+    virtual smart_ptr<I_View> CreateView(String const& name, String const& text, ColumnName_List const* columns,
+                                         I_Node* query, bool temporary) = 0;
+    // Drops the view with its triggers.
+    virtual void DropView(smart_ptr<I_View> view) = 0;
+
+    // ---- triggers (from 1); names follow the identifier case setting ----
+    virtual std::uint32_t get_TriggerCount() const = 0;
+    virtual smart_ptr<I_Trigger> get_Trigger(std::uint32_t position) const = 0;
+    virtual smart_ptr<I_Trigger> get_Trigger(String const& name) const = 0;
+    virtual smart_ptr<I_Trigger> GetTriggerByID(std::int32_t id) const = 0;
+    // A trigger of the database (its four database events), of a table or
+    // of a view, made by the SQL engine's factory.
+    virtual smart_ptr<I_Trigger> CreateTrigger(String const& name, String const& text, bool enabled,
+                                               ETriggerActionTime time, std::uint16_t events) = 0;
+    virtual smart_ptr<I_Trigger> CreateTrigger(String const& name, smart_ptr<I_TableEx> table, bool forEachRow,
+                                               String const& text, bool enabled, ETriggerActionTime time,
+                                               std::uint16_t events) = 0;
+    virtual smart_ptr<I_Trigger> CreateTrigger(String const& name, smart_ptr<I_View> view, bool forEachRow,
+                                               String const& text, bool enabled, ETriggerActionTime time,
+                                               std::uint16_t events) = 0;
+    virtual void DropTrigger(smart_ptr<I_Trigger> trigger) = 0;
+    // Every trigger's setting for the current session.
+    virtual void put_CurrentSession_TriggersEnabled(bool enabled) = 0;
+    // The log-on and log-off database triggers; a host server calls them
+    // for each client it serves.
+    virtual void OnClientLogOn() = 0;
+    virtual void OnClientLogOff() = 0;
 
     // ---- types ----
     virtual std::uint32_t get_TypeCount() const = 0;

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <mutex>
 
+#include "database/i_view.h"
 #include "links/i_link.h"
 #include "schema/i_key_value.h"
 #include "zshared/i_index_style.h"
@@ -66,6 +67,16 @@ public:
     // Re-keys the table in the database's name map before it takes the new
     // name; adds it when it is not there.
     virtual void ChangeNameHashOf(I_TableEx* /*table*/, String const& /*newName*/) {}
+    // Views and triggers by name (null without a registry); a renamed view
+    // moves in the name map.
+    virtual smart_ptr<I_View> get_View(String const& /*name*/) const { return nullptr; }
+    virtual smart_ptr<I_Trigger> get_Trigger(String const& /*name*/) const { return nullptr; }
+    virtual bool ChangeNameHashOf(I_View* /*view*/, String const& /*newName*/) { return false; }
+    // A trigger attached to the database: refused when its time, events or
+    // slot do not allow it; then put into its slot, or taken out of it.
+    virtual void CheckDbTrigger(I_Trigger* /*trigger*/) {}
+    virtual void RegisterDbTrigger(I_Trigger* /*trigger*/) {}
+    virtual void UnRegisterDbTrigger(I_Trigger* /*trigger*/) {}
     // The serialisation of the database: every operation a host can reach
     // holds it (recursive, so inner calls nest). Null: the caller serialises.
     virtual std::recursive_mutex* get_Mutex() const { return nullptr; }

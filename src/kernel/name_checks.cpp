@@ -66,6 +66,23 @@ void CheckLinkNameIsUnique(I_DatabaseEx* db, String const& name) {
     if (TableOrLinkHas(db, name)) throw xLinkError(0x81501, name);
 }
 
+void CheckViewNameIsUnique(I_DatabaseEx* db, String const& name) {
+    if (!db) return;
+    bool table;
+    {
+        Quiet silent(gWarningsMode, 0);
+        if (db->get_View(name)) throw xViewError(0x88502, name);
+        table = static_cast<bool>(db->get_Table(name));
+    }
+    if (table) LogWarning("CreateView", String("View name is unique but it hides the table with name ") << name);
+}
+
+void CheckTriggerNameIsUnique(I_DatabaseEx* db, String const& name) {
+    if (!db) return;
+    Quiet silent(gWarningsMode, 0);
+    if (db->get_Trigger(name)) throw xTriggerError(0x91502, name);
+}
+
 void CheckIndexNameIsUnique(I_DatabaseEx* db, String const& name) {
     if (!db) return;
     StValueChanger2 silent(gWarningsMode, static_cast<unsigned short>(0));

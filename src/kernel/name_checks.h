@@ -23,6 +23,11 @@ void CheckTableNameIsUnique(I_DatabaseEx* db, String const& name);
 void CheckLinkNameIsUnique(I_DatabaseEx* db, String const& name);
 // xKeyValueError 0x69506 with the name when the database has a store of it.
 void CheckKeyValueNameIsUnique(I_DatabaseEx* db, String const& name);
+// xViewError 0x88502 with the name when a view has it; a table of the name
+// only gives a warning, since the view then hides it.
+void CheckViewNameIsUnique(I_DatabaseEx* db, String const& name);
+// xTriggerError 0x91502 with the name when a trigger has it.
+void CheckTriggerNameIsUnique(I_DatabaseEx* db, String const& name);
 
 // The prefix and the number, the number appended again while a table or a
 // link has the name: "table_", "tmp_table_", "Link_", "_LNK_".

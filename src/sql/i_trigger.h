@@ -10,6 +10,10 @@
 
 namespace orx {
 
+class I_DatabaseEx;
+class I_TableEx;
+class I_View;
+
 // Event bits of a trigger; several may be set together.
 enum ETriggerEvent : std::uint16_t {
     kTriggerInsert = 1,
@@ -27,6 +31,9 @@ enum ETriggerEvent : std::uint16_t {
 
 enum ETriggerActionTime : std::uint32_t { kTriggerTimeNone = 0, kTriggerBefore = 1, kTriggerAfter = 2, kTriggerInsteadOf = 3 };
 
+// The kind of object a trigger is attached to (0: none yet).
+enum ETriggeringObjectType : std::uint32_t { kTriggering_Table = 1, kTriggering_View = 2, kTriggering_Database = 3 };
+
 class I_Trigger : public I_Unknown {
 public:
     virtual String get_Name() const = 0;
@@ -38,6 +45,23 @@ public:
     virtual void Prepare() = 0;
     // Runs the body for the record (0: no row); errors of the body pass through.
     virtual void Execute(RecID id) = 0;
+
+    // What the database sets while it makes a trigger.
+    virtual std::int32_t get_ID() const { return 0; }
+    virtual void put_ForEachRow(bool) {}
+    virtual String get_Text() const { return String(); }
+    virtual void put_Text(String const&) {}
+    virtual bool get_Enabled() const { return true; }
+    virtual void put_Enabled(bool) {}
+    virtual void put_TriggerTime(ETriggerActionTime) {}
+    virtual void put_TriggerEvents(std::uint16_t) {}
+    // Attaching: a table or view takes the trigger into its slots; a
+    // database is asked CheckDbTrigger, then RegisterDbTrigger. Null
+    // detaches it (UnRegisterDbTrigger for a database).
+    virtual std::uint32_t get_TriggeringObjectType() const { return 0; }
+    virtual void put_TriggeringTable(I_TableEx*) {}
+    virtual void put_TriggeringView(I_View*) {}
+    virtual void put_TriggeringDatabase(I_DatabaseEx*) {}
 };
 
 }  // namespace orx

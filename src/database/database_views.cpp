@@ -1,0 +1,142 @@
+// Database_imp: the registry of views: a list with a name map that follows
+// the identifier case setting, IDs from 1 up, also for temporary views.
+// A view is kept by its name and text; compiling its query comes with the
+// SQL engine, and until then a view given a compiled query or column names
+// is refused.
+#include <algorithm>
+#include <vector>
+
+#include "database/database_imp.h"
+#include "database/view.h"
+#include "kernel/exceptions.h"
+#include "kernel/log_modes.h"
+#include "kernel/logs.h"
+#include "kernel/name_checks.h"
+
+namespace orx {
+
+namespace {
+
+bool Warnings() { return gWarningsMode.get_value() != 0; }
+
+I_SchemaStorable* StorableOf(I_Unknown* object) {
+    return object ? static_cast<I_SchemaStorable*>(object->QueryInterface(I_SchemaStorable::kIID)) : nullptr;
+}
+
+}  // namespace
+
+std::uint32_t Database_imp::get_ViewCount() const {
+    std::lock_guard lock(mMutex);
+    return static_cast<std::uint32_t>(mViews.size());
+}
+
+smart_ptr<I_View> Database_imp::get_View(std::uint32_t position) const {
+    std::lock_guard lock(mMutex);
+    if (position >= 1 && position <= mViews.size()) return mViews[position - 1];
+    if (Warnings()) LogWarning("Get View", String("No view with index ") << position);
+    return nullptr;
+}
+
+smart_ptr<I_View> Database_imp::get_View(String const& name) const {
+    std::lock_guard lock(mMutex);
+    if (auto* v = static_cast<I_View*>(mViewNames.Find(name))) return smart_ptr<I_View>(v);
+    if (Warnings()) LogWarning("Get View", String("No view with name ") << name);
+    return nullptr;
+}
+
+smart_ptr<I_View> Database_imp::GetViewByID(std::int32_t id) const {
+    std::lock_guard lock(mMutex);
+    for (auto const& v : mViews)
+        if (v->get_ID() == id) return v;
+    if (Warnings()) LogWarning("Get View", String("No view with ID ") << id);
+    return nullptr;
+}
+
+void Database_imp::AddView(smart_ptr<I_View> view) {
+    std::lock_guard lock(mMutex);
+    if (!view || std::find(mViews.begin(), mViews.end(), view) != mViews.end()) return;
+    mViews.push_back(view);
+    String name = view->get_Name();
+    if (!name.isEmpty()) mViewNames.Add(name, view.get());
+}
+
+bool Database_imp::ChangeNameHashOf(I_View* view, String const& newName) {
+    std::lock_guard lock(mMutex);
+    if (!view) return false;
+    return mViewNames.Change(view->get_Name(), newName, view);
+}
+
+smart_ptr<I_View> Database_imp::CreateView(String const& name, String const& text, ColumnName_List const* columns,
+                                           I_Node* query, bool temporary) {
+    std::lock_guard lock(mMutex);
+    if (!isWellFormedName(name, false)) throw xViewError(0x88503, name);
+    if (!temporary && IsReadOnlyOpen()) throw xDBError(0x51503);
+    CheckViewNameIsUnique(this, name);
+    if (columns || query) throw xFeatureError(0xA000, String("View query without the SQL engine"));
+    smart_ptr<View> view(new View(this, mNextViewID++, name, text, temporary));
+    if (get_IsOpen()) {
+        AddView(smart_ptr<I_View>(view.get()));
+        // A temporary view leaves no item: it would come back nameless.
+        if (!temporary && mSchema) {
+            view->put_ParentObject(this);
+            view->put_Schema(mSchema.get());
+            try {
+                view->WriteToSchema(false, false);
+            } catch (...) {
+                mViewNames.Remove(name, static_cast<I_View*>(view.get()));
+                mViews.pop_back();
+                throw;
+            }
+        } else if (mSchema) {
+            mSchema->IncreaseObjectsChangesCounter();
+        }
+    }
+    Count(9);
+    return smart_ptr<I_View>(view.get());
+}
+
+void Database_imp::DropView(smart_ptr<I_View> view) {
+    std::lock_guard lock(mMutex);
+    if (!view) return;
+    if (!view->get_IsTemporary() && IsReadOnlyOpen()) throw xDBError(0x51503);
+    // The view's triggers go with it.
+    std::vector<smart_ptr<I_Trigger>> triggers;
+    for (std::uint16_t event : {kTriggerInsert, kTriggerUpdate, kTriggerDelete})
+        if (I_Trigger* t = view->get_Trigger(event))
+            if (std::none_of(triggers.begin(), triggers.end(), [&](auto const& x) { return x.get() == t; }))
+                triggers.emplace_back(t);
+    for (auto const& t : triggers) DropTrigger(t);
+    I_SchemaStorable* storable = StorableOf(view.get());
+    if (mSchema) {
+        if (storable && storable->get_SchemaObjectID() != 0)
+            mSchema->DropElement(*storable);
+        else
+            mSchema->IncreaseObjectsChangesCounter();
+    }
+    mViewNames.Remove(view->get_Name(), view.get());
+    auto at = std::find(mViews.begin(), mViews.end(), view);
+    if (at != mViews.end()) mViews.erase(at);
+    Count(19);
+}
+
+void Database_imp::ForgetViews() {
+    mViewNames.DisposeItems();
+    mViews.clear();
+}
+
+smart_ptr<I_SchemaStorable> Database_imp::CreateViewInstance_FromSchema(std::uint32_t id) {
+    if (!mSchema) return nullptr;
+    smart_ptr<View> view(new View(this, mSchema->GetProperty(id, kProp_ViewName)));
+    view->put_Schema(mSchema.get());
+    AddView(smart_ptr<I_View>(view.get()));
+    return smart_ptr<I_SchemaStorable>(static_cast<I_SchemaStorable*>(view.get()));
+}
+
+void Database_imp::RemoveView(I_View* view) {
+    auto at = std::find_if(mViews.begin(), mViews.end(), [&](auto const& v) { return v.get() == view; });
+    if (at == mViews.end()) return;
+    mViewNames.Remove(view->get_Name(), view);
+    mViews.erase(at);
+}
+
+}  // namespace orx

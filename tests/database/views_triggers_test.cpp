@@ -1,0 +1,335 @@
+// The database's registries of views and triggers: create, find by
+// position, name and ID, drop, their schema items across a reopen, and the
+// four database triggers, which fire in their order at open, close, log-on
+// and log-off. Triggers come from a recording double set as the trigger
+// factory, standing in for the SQL engine's.
+#include <string>
+#include <vector>
+
+#include "database/database_imp.h"
+#include "database/i_view.h"
+#include "database/schema_storable_impl.h"
+#include "database/trigger_hooks.h"
+#include "kernel/client_context.h"
+#include "database/database_fixture.h"
+#include "support/error_of.h"
+
+namespace orx::test {
+namespace {
+
+// Every trigger run, in order: "name:row".
+std::vector<std::string> gRuns;
+
+// A trigger as the SQL engine's would be for the database: it keeps what it
+// is given, attaches itself to its object, records each run and keeps its
+// settings in the schema.
+class RecordingTrigger : public I_Trigger, public I_SchemaStorable_Impl {
+    ORX_IMPLEMENT_REFCOUNT
+public:
+    RecordingTrigger(I_DatabaseEx* db, std::int32_t id, String name)
+        : I_SchemaStorable_Impl(kSysItem_Trigger), mDb(db), mID(id), mName(std::move(name)) {}
+    void* QueryInterface(unsigned int iid) const override {
+        if (iid == I_SchemaStorable::kIID) return static_cast<I_SchemaStorable*>(const_cast<RecordingTrigger*>(this));
+        return nullptr;
+    }
+    String get_Name() const override { return mName; }
+    std::int32_t get_ID() const override { return mID; }
+    std::uint16_t get_TriggerEvents() const override { return mEvents; }
+    ETriggerActionTime get_TriggerTime() const override { return mTime; }
+    bool get_ForEachRow() const override { return mRow; }
+    void put_ForEachRow(bool row) override { mRow = row; }
+    String get_Text() const override { return mText; }
+    void put_Text(String const& text) override { mText = text; }
+    void put_Enabled(bool e) override { mEnabled = e; }
+    void put_TriggerTime(ETriggerActionTime t) override { mTime = t; }
+    void put_TriggerEvents(std::uint16_t e) override { mEvents = e; }
+    void put_CurrentSession_Enabled(bool e) override { sessionEnabled = e; }
+    void Prepare() override {}
+    void Execute(RecID row) override {
+        gRuns.push_back(mName.toUtf8() + ":" + std::to_string(row));
+        if (fail) throw xFeatureError(0xA000, String("trigger body"));
+    }
+    std::uint32_t get_TriggeringObjectType() const override { return mObjectType; }
+    void put_TriggeringTable(I_TableEx* t) override {
+        if (mTable) mTable->UnRegisterTrigger(this);
+        mTable = t;
+        mObjectType = t ? std::uint32_t{kTriggering_Table} : 0;
+        if (t) {
+            t->CheckTrigger(this);
+            t->RegisterTrigger(this);
+        }
+    }
+    void put_TriggeringView(I_View* v) override {
+        if (mView) mView->UnRegisterTrigger(this);
+        mView = v;
+        mObjectType = v ? std::uint32_t{kTriggering_View} : 0;
+        if (v) {
+            v->CheckTrigger(this);
+            v->RegisterTrigger(this);
+        }
+    }
+    void put_TriggeringDatabase(I_DatabaseEx* db) override {
+        if (!db) {
+            if (mObjectType == kTriggering_Database) mDb->UnRegisterDbTrigger(this);
+            mObjectType = 0;
+            return;
+        }
+        db->CheckDbTrigger(this);
+        db->RegisterDbTrigger(this);
+        mObjectType = kTriggering_Database;
+    }
+    void WriteProperties() override {
+        I_Schema* s = get_Schema();
+        if (!s) return;
+        s->SetProperty(get_SchemaObjectID(), kProp_TriggerID, static_cast<long long>(mID), true);
+        s->SetProperty(get_SchemaObjectID(), kProp_TriggerName, mName, true);
+        s->SetProperty(get_SchemaObjectID(), kProp_TriggerTime, static_cast<long long>(mTime), true);
+        s->SetProperty(get_SchemaObjectID(), kProp_TriggerEvents, static_cast<long long>(mEvents), true);
+        s->SetProperty(get_SchemaObjectID(), kProp_TriggeringObjectType, static_cast<long long>(mObjectType), true);
+    }
+    void ReadProperties() override {
+        I_Schema* s = get_Schema();
+        mTime = static_cast<ETriggerActionTime>(s->GetPropertyAsLong(get_SchemaObjectID(), kProp_TriggerTime));
+        mEvents = static_cast<std::uint16_t>(s->GetPropertyAsLong(get_SchemaObjectID(), kProp_TriggerEvents));
+        mObjectType = static_cast<std::uint32_t>(s->GetPropertyAsLong(get_SchemaObjectID(), kProp_TriggeringObjectType));
+    }
+    // A database trigger read back attaches itself again.
+    void FinishReadFromSchema() override {
+        if (mObjectType == kTriggering_Database) put_TriggeringDatabase(mDb);
+    }
+
+    bool sessionEnabled = true;
+    bool fail = false;
+
+private:
+    I_DatabaseEx* mDb;
+    std::int32_t mID;
+    String mName;
+    String mText;
+    bool mRow = false, mEnabled = true;
+    ETriggerActionTime mTime = kTriggerTimeNone;
+    std::uint16_t mEvents = 0;
+    std::uint32_t mObjectType = 0;
+    I_TableEx* mTable = nullptr;
+    I_View* mView = nullptr;
+};
+
+smart_ptr<I_Trigger> MakeRecording(I_DatabaseEx* db, std::int32_t id, String const& name) {
+    return smart_ptr<I_Trigger>(new RecordingTrigger(db, id, name));
+}
+
+class ViewsAndTriggers : public DatabaseTest {
+protected:
+    void SetUp() override {
+        DatabaseTest::SetUp();
+        gRuns.clear();
+        pCreateTriggerFactory = MakeRecording;
+        db = NewDatabase();
+        db->Create();
+    }
+    void TearDown() override {
+        db = nullptr;
+        DatabaseTest::TearDown();
+        pCreateTriggerFactory = nullptr;
+    }
+    void Reopen(bool readOnly = false) {
+        db->Close();
+        db->put_IsReadOnly(readOnly);
+        db->Open();
+    }
+    smart_ptr<I_Trigger> DbTrigger(char const* name, ETriggerActionTime time, std::uint16_t events) {
+        return db->CreateTrigger(String(name), String("BEGIN END"), true, time, events);
+    }
+    static RecordingTrigger* Rec(smart_ptr<I_Trigger> const& t) { return dynamic_cast<RecordingTrigger*>(t.get()); }
+
+    smart_ptr<I_Database> db;
+};
+
+TEST_F(ViewsAndTriggers, DatabaseTriggersFireInTheirOrder) {
+    DbTrigger("up", kTriggerAfter, kTriggerDB_StartUp);
+    DbTrigger("on", kTriggerAfter, kTriggerDB_Logon);
+    DbTrigger("down", kTriggerBefore, kTriggerDB_Shutdown);
+    DbTrigger("off", kTriggerBefore, kTriggerDB_Logoff);
+    EXPECT_TRUE(gRuns.empty());
+    db->Close();
+    EXPECT_EQ(gRuns, (std::vector<std::string>{"down:0", "off:0"}));
+    gRuns.clear();
+    db->Open();
+    EXPECT_EQ(gRuns, (std::vector<std::string>{"up:0", "on:0"}));
+    EXPECT_EQ(db->get_TriggerCount(), 4u);
+    gRuns.clear();
+    db->OnClientLogOn();
+    db->OnClientLogOff();
+    EXPECT_EQ(gRuns, (std::vector<std::string>{"on:0", "off:0"}));
+
+    // Under a host server the server runs log-on and log-off for its clients.
+    gRuns.clear();
+    ClientContext* cc = GetClientContext();
+    ClientContext saved = *cc;
+    cc->mClientHandler = reinterpret_cast<I_ClientHandler*>(&saved);
+    db->Close();
+    db->Open();
+    *cc = saved;
+    EXPECT_EQ(gRuns, (std::vector<std::string>{"down:0", "up:0"}));
+
+    // A dropped trigger no longer fires, and its slot takes another.
+    gRuns.clear();
+    db->DropTrigger(db->get_Trigger(String("DOWN")));
+    EXPECT_EQ(db->get_TriggerCount(), 3u);
+    DbTrigger("down2", kTriggerBefore, kTriggerDB_Shutdown);
+    db->Close();
+    EXPECT_EQ(gRuns, (std::vector<std::string>{"down2:0", "off:0"}));
+}
+
+TEST_F(ViewsAndTriggers, ATriggerThatFailsAtCloseStillLetsTheDatabaseClose) {
+    Rec(DbTrigger("down", kTriggerBefore, kTriggerDB_Shutdown))->fail = true;
+    EXPECT_EQ(ErrorOf([&] { db->Close(); }), 0xA000u);
+    EXPECT_FALSE(db->get_IsOpen());
+    db->Open();
+}
+
+struct DbTriggerCase {
+    ETriggerActionTime time;
+    std::uint16_t events;
+    std::uint32_t code;
+    char const* text;  // the second argument of the error
+};
+
+class DbTriggerChecks : public ViewsAndTriggers, public ::testing::WithParamInterface<DbTriggerCase> {};
+
+TEST_P(DbTriggerChecks, RefusedWithTheirTexts) {
+    DbTrigger("up", kTriggerAfter, kTriggerDB_StartUp);
+    DbTrigger("off", kTriggerBefore, kTriggerDB_Logoff);
+    DbTriggerCase c = GetParam();
+    std::string text;
+    std::uint32_t code = 0;
+    try {
+        DbTrigger("t", c.time, c.events);
+    } catch (xException const& e) {
+        code = e.get_ErrorCode();
+        EXPECT_EQ(String(e.get_Arg(0)).toUtf8(), "t");
+        text = String(e.get_Arg(1)).toUtf8();
+        if (code == 0x91506) {
+            EXPECT_EQ(String(e.get_Arg(2)).toUtf8(), db->get_Name().toUtf8());
+        }
+    }
+    EXPECT_EQ(code, c.code);
+    EXPECT_EQ(text, c.text);
+    // A refused trigger is not registered.
+    EXPECT_EQ(db->get_TriggerCount(), c.code ? 2u : 3u);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, DbTriggerChecks,
+    ::testing::Values(DbTriggerCase{kTriggerAfter, kTriggerDB_StartUp, 0x91506, "DB_StartUp"},
+                      DbTriggerCase{kTriggerBefore, kTriggerDB_Logoff, 0x91506, "DB_LogOff"},
+                      DbTriggerCase{kTriggerAfter, kTriggerDB_Logon, 0, ""},
+                      DbTriggerCase{kTriggerBefore, kTriggerDB_Shutdown, 0, ""},
+                      DbTriggerCase{kTriggerBefore, kTriggerDB_StartUp, 0x91505, "DB_StartUp "},
+                      DbTriggerCase{kTriggerAfter, kTriggerDB_Shutdown, 0x91505, "DB_Shutdown "},
+                      DbTriggerCase{kTriggerAfter, kTriggerInsert, 0x91505, "Insert "},
+                      DbTriggerCase{kTriggerBefore, kTriggerDDL_Grant, 0x91505, "DDL_Grant "},
+                      DbTriggerCase{kTriggerTimeNone, kTriggerDB_Logon, 0x91504, "Unknown"},
+                      DbTriggerCase{kTriggerInsteadOf, kTriggerDB_Logon, 0x91504, "InsteadOf"}));
+
+TEST_F(ViewsAndTriggers, TriggersAreFoundAndRefusedByName) {
+    smart_ptr<I_Trigger> a = DbTrigger("Alpha", kTriggerAfter, kTriggerDB_Logon);
+    smart_ptr<I_TableEx> t = db->CreateTable(String("T"));
+    smart_ptr<I_Trigger> b =
+        db->CreateTrigger(String("Beta"), t, true, String("x"), true, kTriggerAfter, kTriggerInsert);
+    EXPECT_EQ(db->get_Trigger(1u), a);
+    EXPECT_EQ(db->get_Trigger(2u), b);
+    EXPECT_FALSE(db->get_Trigger(3u));
+    EXPECT_EQ(db->get_Trigger(String("alpha")), a);
+    EXPECT_EQ(db->GetTriggerByID(b->get_ID()), b);
+    EXPECT_EQ(b->get_ID(), a->get_ID() + 1);
+    EXPECT_EQ(t->get_Trigger(kTriggerInsert, kTriggerAfter, true), b.get());
+    EXPECT_EQ(ErrorOf([&] { DbTrigger("ALPHA", kTriggerAfter, kTriggerDB_StartUp); }), 0x91502u);
+    EXPECT_EQ(ErrorOf([&] { DbTrigger("#x", kTriggerAfter, kTriggerDB_StartUp); }), 0x91503u);
+    db->put_CurrentSession_TriggersEnabled(false);
+    EXPECT_FALSE(Rec(a)->sessionEnabled);
+    EXPECT_FALSE(Rec(b)->sessionEnabled);
+    db->DropTrigger(b);
+    EXPECT_EQ(t->get_Trigger(kTriggerInsert, kTriggerAfter, true), nullptr);
+    EXPECT_FALSE(db->get_Trigger(String("Beta")));
+
+    // Without the SQL engine's factory no trigger is made.
+    pCreateTriggerFactory = nullptr;
+    EXPECT_EQ(ErrorOf([&] { DbTrigger("gamma", kTriggerAfter, kTriggerDB_StartUp); }), 0xA000u);
+}
+
+TEST_F(ViewsAndTriggers, ViewsKeepTheirTextAndTheirTriggers) {
+    smart_ptr<I_View> v = db->CreateView(String("Recent"), String("create or replace view Recent AS SELECT 1"),
+                                         nullptr, nullptr, false);
+    ASSERT_TRUE(v);
+    EXPECT_EQ(v->get_Text().toUtf8(), "CREATE OR REPLACE view Recent AS SELECT 1");
+    EXPECT_EQ(db->CreateView(String("Plain"), String("CREATE VIEW Plain AS SELECT 2"), nullptr, nullptr, false)
+                  ->get_Text()
+                  .toUtf8(),
+              "CREATE VIEW Plain AS SELECT 2");
+    smart_ptr<I_View> tmp = db->CreateView(String("Tmp"), String("view Tmp as select 3"), nullptr, nullptr, true);
+    EXPECT_EQ(tmp->get_Text().toUtf8(), "CREATE view Tmp as select 3");
+    EXPECT_EQ(db->get_ViewCount(), 3u);
+    EXPECT_EQ(db->get_View(String("RECENT")), v);
+    EXPECT_EQ(db->get_View(2u)->get_Name().toUtf8(), "Plain");
+    EXPECT_EQ(db->GetViewByID(tmp->get_ID()), tmp);
+    EXPECT_EQ(ErrorOf([&] { db->CreateView(String("recent"), String("x"), nullptr, nullptr, false); }), 0x88502u);
+    EXPECT_EQ(ErrorOf([&] { db->CreateView(String("1x"), String("x"), nullptr, nullptr, false); }), 0x88503u);
+
+    // A view takes INSTEAD OF triggers only, one per event.
+    smart_ptr<I_Trigger> ins = db->CreateTrigger(String("ins"), v, true, String("x"), true, kTriggerInsteadOf,
+                                                 kTriggerInsert | kTriggerUpdate);
+    smart_ptr<I_Trigger> del =
+        db->CreateTrigger(String("del"), v, true, String("x"), true, kTriggerInsteadOf, kTriggerDelete);
+    EXPECT_EQ(v->get_TriggerCount(), 3u);
+    EXPECT_EQ(ErrorOf([&] {
+                  db->CreateTrigger(String("b"), v, true, String("x"), true, kTriggerBefore, kTriggerInsert);
+              }),
+              0x91504u);
+    EXPECT_EQ(ErrorOf([&] {
+                  db->CreateTrigger(String("u2"), v, true, String("x"), true, kTriggerInsteadOf, kTriggerUpdate);
+              }),
+              0x91506u);
+    DbTrigger("dbtrig", kTriggerAfter, kTriggerDB_Logon);
+    EXPECT_EQ(db->get_TriggerCount(), 3u);
+    db->DropView(v);
+    EXPECT_EQ(db->get_TriggerCount(), 1u);
+    EXPECT_FALSE(db->get_Trigger(String("ins")));
+    EXPECT_FALSE(db->get_View(String("Recent")));
+
+    // The persistent views come back with the schema; the temporary one goes.
+    std::int32_t plainID = db->get_View(String("Plain"))->get_ID();
+    Reopen();
+    ASSERT_EQ(db->get_ViewCount(), 1u);
+    EXPECT_EQ(db->get_View(1u)->get_Text().toUtf8(), "CREATE VIEW Plain AS SELECT 2");
+    EXPECT_EQ(db->get_View(1u)->get_ID(), plainID);
+    EXPECT_GT(db->CreateView(String("Later"), String("VIEW Later AS SELECT 4"), nullptr, nullptr, false)->get_ID(),
+              tmp->get_ID());
+
+    // What needs the SQL engine is refused until it is there.
+    int dummy = 0;
+    EXPECT_EQ(ErrorOf([&] {
+                  db->CreateView(String("Q"), String("x"), reinterpret_cast<ColumnName_List const*>(&dummy),
+                                 nullptr, false);
+              }),
+              0xA000u);
+}
+
+TEST_F(ViewsAndTriggers, ReadOnlyDatabaseTakesOnlyTemporaryViews) {
+    db->CreateView(String("P"), String("VIEW P AS SELECT 1"), nullptr, nullptr, false);
+    Reopen(true);
+    EXPECT_EQ(ErrorOf([&] { db->CreateView(String("V"), String("x"), nullptr, nullptr, false); }), 0x51503u);
+    EXPECT_TRUE(db->CreateView(String("T"), String("x"), nullptr, nullptr, true));
+    EXPECT_EQ(ErrorOf([&] { db->DropView(db->get_View(String("P"))); }), 0x51503u);
+    EXPECT_EQ(ErrorOf([&] { DbTrigger("t", kTriggerAfter, kTriggerDB_Logon); }), 0x51503u);
+}
+
+TEST_F(ViewsAndTriggers, AViewOfAClosedDatabaseIsMadeButNotRegistered) {
+    db->Close();
+    smart_ptr<I_View> v = db->CreateView(String("V"), String("VIEW V AS SELECT 1"), nullptr, nullptr, false);
+    EXPECT_TRUE(v);
+    EXPECT_EQ(db->get_ViewCount(), 0u);
+}
+
+}  // namespace
+}  // namespace orx::test
