@@ -15,6 +15,7 @@
 #pragma once
 
 #include <array>
+#include <atomic>
 #include <cstdint>
 #include <memory>
 #include <mutex>
@@ -114,12 +115,16 @@ public:
     // Makes and registers a link: no check, no files, no schema item. Note
     // the order of the flags, the reverse of CreateLink's.
     smart_ptr<I_Link> CreateLinkInstance(String const& name, std::uint32_t kind,
-                                         smart_ptr<I_PropertyContainer const> properties, bool flag, bool temporary);
+                                         smart_ptr<I_PropertyContainer const> properties, bool flag,
+                                         bool temporary) override;
     void DropLink(smart_ptr<I_Link> link) override;
-    void AddLink(smart_ptr<I_Link> link);
-    void RemoveLink(I_Link* link);
-    bool ChangeNameHashOf(I_Link* link, String const& newName);
-    std::int32_t GetNextLinkID(bool temporary);
+    void AddLink(smart_ptr<I_Link> link) override;
+    void RemoveLink(I_Link* link) override;
+    bool ChangeNameHashOf(I_Link* link, String const& newName) override;
+    std::int32_t GetNextLinkID(bool temporary) override;
+    String get_DatabaseName() const override { return get_Name(); }
+    void put_LastInserted_RecID(RecID id) override { mLastInserted = id; }
+    RecID get_LastInserted_RecID() const override { return mLastInserted; }
 
     // ---- indexes ----
     // The database knows the indexes of its tables' fields and their
@@ -298,6 +303,7 @@ private:
     std::vector<smart_ptr<I_TableEx>> mTables;
     HashMap mTableNames;  // system tables and tables
     std::vector<smart_ptr<I_Link>> mLinks;
+    std::atomic<RecID> mLastInserted{0};
     HashMap mLinkNames;
     std::vector<smart_ptr<I_Type>> mTypes;
     HashMap mTypeNames;

@@ -159,6 +159,7 @@ void Database_imp::DropTable(smart_ptr<I_TableEx> table) {
     if (table->get_InUse()) throw xTableError(0x70508, table->get_Name(), String("some cursor"));
     auto at = std::find(mTables.begin(), mTables.end(), table);
     if (at == mTables.end()) throw xTableError(0x70503, table->get_Name());
+    table->RemoveAllLinks();
     table->RemoveAllKeyValues();
     std::uint32_t kind = storage ? static_cast<std::uint32_t>(storage->get_TableKind()) : kTableKindTemporary;
     if (mSchema) {
@@ -235,6 +236,9 @@ void Database_imp::RemoveLink(I_Link* link) {
 
 bool Database_imp::ChangeNameHashOf(I_Link* link, String const& newName) {
     std::lock_guard lock(mMutex);
+    // A link that is not registered yet takes its name into the index when
+    // it is added.
+    if (std::none_of(mLinks.begin(), mLinks.end(), [&](auto const& l) { return l.get() == link; })) return false;
     return mLinkNames.Change(link->get_LinkName(), newName, link);
 }
 
@@ -267,7 +271,7 @@ smart_ptr<I_Link> Database_imp::CreateLink(String const& name, ELinkKind kind,
     smart_ptr<I_Link> link = CreateLinkInstance(name, kind, properties, flag, temporary);
     if (link && mStorage->get_IsOpen()) {
         link->Create();
-        auto* storable = static_cast<I_SchemaStorable*>(link->QueryInterface(I_SchemaStorable::kIID));
+        I_SchemaStorable* storable = link->get_LinkStorable();
         if (!temporary && mStorageType != kStorage_RAM && link->get_ID() > 0 && storable) {
             storable->put_ParentObject(this);
             storable->WriteToSchema(false, false);
@@ -284,10 +288,12 @@ void Database_imp::DropLink(smart_ptr<I_Link> link) {
     if (!link) return;
     if (!link->get_IsTemporary() && IsReadOnlyOpen()) throw xDBError(0x51503);
     RemoveLink(link.get());
+    for (std::uint32_t branch = 1; branch <= link->get_BranchCount(); ++branch)
+        if (I_TableEx* t = link->get_Table(branch)) t->RemoveLink(link.get());
     link->RemoveAllKeyValues();
     if (link->get_IsOpen()) link->Close();
     if (link->get_Exists()) link->ThrowOut();
-    auto* storable = static_cast<I_SchemaStorable*>(link->QueryInterface(I_SchemaStorable::kIID));
+    I_SchemaStorable* storable = link->get_LinkStorable();
     if (mSchema) {
         if (!link->get_IsTemporary() && storable)
             mSchema->DropElement(*storable);

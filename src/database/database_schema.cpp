@@ -9,7 +9,11 @@
 #include "kernel/log_modes.h"
 #include "database/key_value_hooks.h"
 #include "kernel/logs.h"
+#include "fields/constraint_maker.h"
+#include "fields/i_field_ex.h"
+#include "tables/i_constrainable.h"
 #include "tables/i_table_ex.h"
+#include "zshared/property_container.h"
 #include "zshared/st_value_changer.h"
 
 namespace orx {
@@ -40,8 +44,8 @@ void Database_imp::WriteElements() {
         s->WriteToSchema(false, false);
     }
     for (auto& l : mLinks) {
-        I_SchemaStorable* s = StorableOf(l.get());
-        if (!s) continue;
+        I_SchemaStorable* s = l->get_LinkStorable();
+        if (!s || l->get_IsTemporary()) continue;
         s->put_ParentObject(this);
         s->WriteToSchema(false, false);
     }
@@ -111,7 +115,7 @@ void Database_imp::Check_AllTables_Presented_In_Schema(std::uint32_t count) cons
 void Database_imp::Check_AllLinks_Presented_In_Schema(std::uint32_t count) const {
     if (mLinks.size() == count || mLinks.empty()) return;
     for (auto const& l : mLinks)
-        if (I_SchemaStorable* s = StorableOf(l.get()); s && s->get_SchemaObjectID() == 0 && !l->get_IsTemporary())
+        if (I_SchemaStorable* s = l->get_LinkStorable(); s && s->get_SchemaObjectID() == 0 && !l->get_IsTemporary())
             throw xLinkError(0x81502, l->get_LinkName());
 }
 
@@ -150,7 +154,7 @@ smart_ptr<I_SchemaStorable> Database_imp::CreateElementInstance(SysItemKind kind
                 link = CreateLinkInstance_FromSchema(id, name);
                 if (link && link->get_Kind() != 0) link->put_IsStatic(false);
             }
-            return smart_ptr<I_SchemaStorable>(StorableOf(link.get()));
+            return smart_ptr<I_SchemaStorable>(link ? link->get_LinkStorable() : nullptr);
         }
         case kSysItem_KeyValue: {
             if (!pCreateKeyValue_ForDatabase2) return nullptr;
@@ -170,14 +174,54 @@ smart_ptr<I_SchemaStorable> Database_imp::CreateElementInstance(SysItemKind kind
 
 smart_ptr<I_Link> Database_imp::CreateLinkInstance_FromSchema(std::uint32_t id, String const& name) {
     I_Schema* schema = get_Schema();
-    std::uint32_t type = static_cast<std::uint32_t>(schema->GetPropertyAsLong(id, kProp_LinkType));
-    auto left = static_cast<std::int32_t>(schema->GetPropertyAsLong(id, kProp_LinkLeftTable));
-    if (left == 0 || !GetTableByID(left)) throw xTableError(0x70503);
-    // No link class is part of the build yet: the stored link cannot be
-    // made, and its item is skipped.
-    (void)type;
-    (void)name;
-    return nullptr;
+    auto type = static_cast<std::uint32_t>(schema->GetPropertyAsLong(id, kProp_LinkType));
+    auto leftID = static_cast<std::int32_t>(schema->GetPropertyAsLong(id, kProp_LinkLeftTable));
+    smart_ptr<I_TableEx> left = leftID ? GetTableByID(leftID) : nullptr;
+    if (!left) throw xTableError(0x70503);
+    if (type == kLink_ObjectPtr) {
+        // The link of an ObjectPtr field: the field, read with its table.
+        auto fieldID = static_cast<std::uint16_t>(schema->GetPropertyAsLong(id, kProp_LinkLeftField));
+        I_FieldEx* field;
+        {
+            Quiet silent(gWarningsMode, 0);
+            field = left->GetFieldByIDEx(fieldID);
+        }
+        auto* link = field ? static_cast<I_Link*>(field->QueryInterface(I_Link::kIID)) : nullptr;
+        if (!link) return nullptr;
+        link->put_LinkName(name);
+        return smart_ptr<I_Link>(link);
+    }
+    auto rightID = static_cast<std::int32_t>(schema->GetPropertyAsLong(id, kProp_LinkRightTable));
+    smart_ptr<I_TableEx> right = rightID ? GetTableByID(rightID) : nullptr;
+    if (!right) throw xTableError(0x70503);
+    long long onDelete = schema->GetPropertyAsLong(id, kProp_LinkDeletionControl);
+    if (type != kLink_OnValues) return nullptr;
+    // A link on values is a foreign key of the pointer table: the
+    // constraint, made again from the stored fields and rules, makes it.
+    long long onUpdate = schema->GetPropertyAsLong(id, kProp_LinkUpdateControl);
+    auto keyID = static_cast<std::uint16_t>(schema->GetPropertyAsLong(id, kProp_LinkLeftField));
+    auto ptrID = static_cast<std::uint16_t>(schema->GetPropertyAsLong(id, kProp_LinkRightField));
+    I_FieldEx* key;
+    I_FieldEx* ptr;
+    {
+        Quiet silent(gWarningsMode, 0);
+        key = left->GetFieldByIDEx(keyID);
+        ptr = right->GetFieldByIDEx(ptrID);
+    }
+    if (!key || !ptr) throw xFieldError(0x8050B, name);
+    smart_ptr<PropertyContainer> props(new PropertyContainer);
+    props->Add(new Prop_Simple(String("Key"), smart_ptr<I_Unknown>(key)));
+    props->Add(new Prop_Simple(String("Ptr"), smart_ptr<I_Unknown>(ptr)));
+    props->Add(new Prop_Simple(String("OnDeletion"), onDelete));
+    props->Add(new Prop_Simple(String("OnUpdate"), onUpdate));
+    smart_ptr<I_Constraint> fk = MakeConstraintThroughHook(right.get(), name, kConstraint_ForeignKey,
+                                                           kConstraintLevel_Field, right->get_IsTemporary(),
+                                                           smart_ptr<I_PropertyContainer const>(props.get()));
+    if (!fk) return nullptr;
+    if (auto* owner = static_cast<I_Constrainable*>(right->QueryInterface(I_Constrainable::kIID)))
+        owner->AddConstraint(fk);
+    Quiet silent(gWarningsMode, 0);
+    return get_Link(name);
 }
 
 void Database_imp::ForgetFailedChild(I_SchemaStorable* child) {
@@ -192,7 +236,12 @@ void Database_imp::ForgetFailedChild(I_SchemaStorable* child) {
         return;
     }
     if (auto* link = static_cast<I_Link*>(child->QueryInterface(I_Link::kIID))) {
+        smart_ptr<I_Link> keep(link);
         RemoveLink(link);
+        // The link of an ObjectPtr field stays with its field.
+        if (link->get_Kind() == kLink_ObjectPtr) return;
+        for (std::uint32_t branch = 1; branch <= link->get_BranchCount(); ++branch)
+            if (I_TableEx* t = link->get_Table(branch)) t->RemoveLink(link);
         return;
     }
     if (auto* store = static_cast<I_KeyValue*>(child->QueryInterface(I_KeyValue::kIID))) {

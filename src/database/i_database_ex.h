@@ -9,10 +9,12 @@
 #include "links/i_link.h"
 #include "schema/i_key_value.h"
 #include "zshared/i_index_style.h"
+#include "zshared/i_property_container.h"
 #include "zshared/i_unknown.h"
 #include "zshared/smart_ptr.h"
 #include "zshared/storage_type.h"
 #include "zshared/string.h"
+#include "zshared/types.h"
 
 namespace orx {
 
@@ -109,6 +111,31 @@ public:
     virtual smart_ptr<I_KeyValue> get_KeyValue(String const& /*name*/) const { return nullptr; }
     // The character that joins the parts of a key's text.
     virtual char16_t get_KeyDelimiter() const { return u'.'; }
+
+    // What links ask of their database.
+
+    // The database's name, for the messages that name it.
+    virtual String get_DatabaseName() const { return String(); }
+    virtual smart_ptr<I_TableEx> GetTableByID(std::int32_t /*id*/) const { return nullptr; }
+    // The link registry: lookups by name use the database's case rule.
+    virtual void AddLink(smart_ptr<I_Link> /*link*/) {}
+    virtual void RemoveLink(I_Link* /*link*/) {}
+    // Re-keys the link in the name index before it takes the new name.
+    virtual bool ChangeNameHashOf(I_Link* /*link*/, String const& /*newName*/) { return false; }
+    virtual std::int32_t GetNextLinkID(bool /*temporary*/) { return 0; }
+    // Makes and registers a link with no check, no files and no schema item
+    // (note the flags: registration first); null when no class makes it.
+    virtual smart_ptr<I_Link> CreateLinkInstance(String const& /*name*/, std::uint32_t /*kind*/,
+                                                 smart_ptr<I_PropertyContainer const> /*properties*/,
+                                                 bool /*flag*/, bool /*temporary*/) {
+        return nullptr;
+    }
+    // Drops the link from the registry, its tables and the schema.
+    virtual void DropLink(smart_ptr<I_Link> /*link*/) {}
+
+    // The RecID any client last added to one of its tables.
+    virtual void put_LastInserted_RecID(RecID /*id*/) {}
+    virtual RecID get_LastInserted_RecID() const { return 0; }
 };
 
 }  // namespace orx

@@ -35,6 +35,8 @@ smart_ptr<I_FieldEx> Make(String const& name) {
 
 }  // namespace
 
+MakeObjectPtrFieldFn pMakeObjectPtrField = nullptr;
+
 smart_ptr<I_FieldEx> MakeNewField(String const& name, std::uint32_t typeCode) {
     if (!isWellFormedName(name, false)) throw xFieldError(0x80502, name);
     switch (typeCode) {
@@ -54,7 +56,7 @@ smart_ptr<I_FieldEx> MakeNewField(String const& name, std::uint32_t typeCode) {
         case kTypeDouble2: return Make<ZDouble>(name);
         case kTypeRecID: return Make<ZRecID>(name);
         case kTypeOID: return Make<ZOID>(name);
-        case kTypeObjectPtr: return Make<ZPlainField>(name);
+        case kTypeObjectPtr: return pMakeObjectPtrField ? pMakeObjectPtrField(name) : Make<ZPlainField>(name);
         case kTypeDate: return Make<ZDate>(name);
         case kTypeTime: return Make<ZTime>(name);
         case kTypeDateTime: return Make<ZDateTime>(name);

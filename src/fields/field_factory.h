@@ -14,6 +14,12 @@ smart_ptr<I_FieldEx> MakeNewField(String const& name, std::uint32_t typeCode);
 // A new field of the table, completed with FinishCreate.
 smart_ptr<I_FieldEx> CreateFieldInstance(I_TableEx* table, String const& name, std::uint32_t typeCode,
                                          std::uint16_t flags, smart_ptr<I_PropertyContainer> props);
+// The ObjectPtr field is also a link and stands on the link base, so the
+// links make it, through this maker they set while the library loads;
+// without it an ObjectPtr field is a plain column of record ids.
+using MakeObjectPtrFieldFn = smart_ptr<I_FieldEx> (*)(String const& name);
+extern MakeObjectPtrFieldFn pMakeObjectPtrField;
+
 // A field of another table sharing the source's storage.
 smart_ptr<I_FieldEx> CloneField(I_FieldEx* source, I_TableEx* table);
 

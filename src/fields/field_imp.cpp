@@ -461,8 +461,11 @@ void Field_Imp::ApplyEncryptionAttributes() {
         if (auto* ef = static_cast<I_EncryptableFile*>(file->QueryInterface(I_EncryptableFile::kIID)))
             ef->ApplyEncryptionAttributes();
     };
-    if (I_LogicalFile* f = mpStorage->get_File()) apply(f->get_FileStorage());
-    if (smart_ptr<I_Index> index = mpStorage->get_IndexFile(true)) {
+    I_LogicalFile* f = mpStorage->get_File();
+    if (f) apply(f->get_FileStorage());
+    // An index is built only over a field whose files are open; a field
+    // still being made (converted) gets its index later.
+    if (smart_ptr<I_Index> index = mpStorage->get_IndexFile(f && f->get_IsOpen())) {
         if (auto* lf = static_cast<I_LogicalFile*>(index->QueryInterface(I_LogicalFile::kIID)))
             apply(lf->get_FileStorage());
     }

@@ -1,23 +1,73 @@
-// I_Link: a link between tables. A link is itself a storage, flushed and
-// closed with its database; a static link outlives a close of only the
-// database's non-static parts.
+// I_Link (interface id 1001): a link between tables. A link is itself a
+// storage, flushed and closed with its database; a static link outlives a
+// close of only the database's non-static parts.
+//
+// Records of the two tables are linked by pairs; a pair is given as two
+// RecIDs, the first (left) table's record first. The tables ask each link of
+// theirs, before a record goes or a key changes, whether the change is
+// allowed, and let the link apply its deletion or update rule to the linked
+// records. Every answer here is the neutral one of a link that links nothing,
+// so that tables and databases can be tested over small doubles.
 #pragma once
 
 #include <cstdint>
 
+#include "database/i_diagnose_reporter.h"
+#include "zshared/array_set.h"
+#include "zshared/bit_set.h"
 #include "zshared/i_storage.h"
+#include "zshared/set.h"
 #include "zshared/smart_ptr.h"
 #include "zshared/string.h"
 #include "zshared/types.h"
 
 namespace orx {
 
+class I_DatabaseEx;
 class I_KeyValue;
+class I_SchemaStorable;
 class I_TableEx;
+
+// What happens to the linked records when a record they are linked to goes.
+enum EOnDeletion : std::uint32_t {
+    kOnDelete_SetNull = 1,
+    kOnDelete_Cascade = 2,
+    kOnDelete_Restrict = 3,
+    kOnDelete_SetDefault = 4,
+};
+
+// What happens to the linked records when the key they hold changes.
+enum EOnUpdate : std::uint32_t {
+    kOnUpdate_SetNull = 1,
+    kOnUpdate_Cascade = 2,
+    kOnUpdate_Restrict = 3,
+    kOnUpdate_SetDefault = 4,
+};
+
+// A rule is valid from 1 to 4.
+inline bool IsItOnDelete(std::uint32_t rule) { return rule >= 1 && rule <= 4; }
+inline bool IsItOnUpdate(std::uint32_t rule) { return rule >= 1 && rule <= 4; }
+
+// 0 follows a link from its first table to its second (parent to child);
+// every other value the other way.
+enum ERecursionDirection : std::uint32_t {
+    kFromParentToChild = 0,
+    kFromChildToParent = 1,
+};
+
+// Of two tables A and B: 1 A is the link's first table and B its second,
+// 2 the reverse, 4 the link is recursive and B is its table, 5 neither.
+enum ELinkDirection : std::uint32_t {
+    kLinkDirection_FirstToSecond = 1,
+    kLinkDirection_SecondToFirst = 2,
+    kLinkDirection_Recursive = 4,
+    kLinkDirection_None = 5,
+};
 
 class I_Link : public I_Storage {
 public:
     static constexpr unsigned int kIID = 0x25B;
+    static constexpr unsigned int kIID_Link = 1001;
 
     virtual bool get_IsStatic() const = 0;
     virtual void put_IsStatic(bool) {}
@@ -33,10 +83,73 @@ public:
     virtual I_TableEx* get_Table(std::uint32_t /*branch*/) const { return nullptr; }
     // The link's database, through which its I_DatabaseEx is asked for.
     virtual smart_ptr<I_Unknown> get_Database() const { return nullptr; }
+    virtual I_DatabaseEx* get_DatabaseEx() const { return nullptr; }
     // A system link keeps the system's own records; it takes no stores.
     virtual bool get_IsSystem() const { return false; }
+    // The link's own item in the schema (for the link of an ObjectPtr field
+    // not the field's); null for a link that is never stored.
+    virtual I_SchemaStorable* get_LinkStorable() { return nullptr; }
+
+    // ---- rules ----
+    virtual EOnDeletion get_OnDelete() const { return kOnDelete_Restrict; }
+    virtual void put_OnDelete(EOnDeletion) {}
+    virtual EOnUpdate get_OnUpdate() const { return kOnUpdate_Restrict; }
+    virtual void put_OnUpdate(EOnUpdate) {}
+
+    // ---- the two tables ----
+    // Whether the link joins these two tables (in either order).
+    virtual bool get_IsBetween(I_TableEx const* /*a*/, I_TableEx const* /*b*/) const { return false; }
+    virtual I_TableEx* get_Owner() const { return nullptr; }
+    virtual void put_Owner(I_TableEx*) {}
+    // The number of linked pairs.
+    virtual std::uint32_t get_Count() const { return 0; }
+
+    // ---- linked records (tables A and B of the link, records of A) ----
     // Whether the left record is linked to the right one: pair[0] left.
     virtual bool get_IsLinked(RecID const* /*pair*/) const { return false; }
+    virtual std::uint32_t CountLinked(RecID, I_TableEx const* /*a*/, I_TableEx const* /*b*/,
+                                      ERecursionDirection) const {
+        return 0;
+    }
+    // The records of B linked to the record of A; null when none.
+    virtual smart_ptr<ArraySet> FindLinked(RecID, I_TableEx const*, I_TableEx const*, ERecursionDirection) const {
+        return nullptr;
+    }
+    virtual smart_ptr<ArraySet> FindExclusivelyLinked(RecID, I_TableEx const*, I_TableEx const*,
+                                                      ERecursionDirection) const {
+        return nullptr;
+    }
+    // Every record of B that some record of A is linked to; null when none.
+    virtual smart_ptr<BitSet> FindAllLinked(I_TableEx const*, I_TableEx const*, ERecursionDirection) const {
+        return nullptr;
+    }
+    // The records of B linked to any record of the set of A; null when none.
+    virtual smart_ptr<BitSet> FindLinkedAsBitSet(smart_ptr<Set>, I_TableEx const*, I_TableEx const*,
+                                                 ERecursionDirection) const {
+        return nullptr;
+    }
+
+    // ---- changing links ----
+    virtual void LinkRecords(RecID const* /*pair*/) {}
+    virtual void UnlinkRecords(RecID const* /*pair*/) {}
+    // Unlinks every record linked to the record of the table.
+    virtual void UnlinkRecords(RecID, I_TableEx const*, ERecursionDirection) {}
+
+    // ---- the rules at work (the table passes itself, its RecID and direction 0) ----
+    // Whether the record of the table may go; whether it may take the values
+    // the table's record buffer holds.
+    virtual bool IsDeletionAllowedFor(I_TableEx const*, RecID, ERecursionDirection) const { return true; }
+    virtual bool IsUpdateAllowedFor(I_TableEx const*, RecID, ERecursionDirection) const { return true; }
+    // The deletion rule for the records linked to a record that goes (before
+    // it goes), or to every record of the table.
+    virtual void DeleteLinkedRecords(RecID, I_TableEx const*, bool /*flag*/, ERecursionDirection) {}
+    virtual void DeleteAllLinkedRecords(I_TableEx const*, bool /*flag*/, ERecursionDirection) {}
+    // The update rule for the records linked to a record whose new values are
+    // in the buffer while storage still holds the old ones.
+    virtual void UpdateLinkedRecords(RecID, I_TableEx*, bool /*flag*/, ERecursionDirection) {}
+
+    // True when the link's data are sound.
+    virtual bool Diagnose(smart_ptr<I_OStream>, EVerboseLevel) { return true; }
 
     // The key-value stores bound to the link (only binary links have them).
     virtual std::uint32_t get_KeyValueCount() const { return 0; }

@@ -1,6 +1,13 @@
-// The maker of link objects. The link classes install it; until they are
-// part of the build no link kind is made and the database's CreateLink
-// answers null, as it does for the kinds no class makes.
+// The maker of link objects: the link of a kind from a property container,
+// with the checks the kind requires of its tables and fields. The database
+// calls it when a link is created and when its schema is read; a check
+// failed makes no link and leaves the tables and fields as they were
+// (except that the value match has made both fields indexed).
+//
+// Properties read: "MainTable" (ObjectPtr: the table that gets the field),
+// "OnDeletion" and "OnUpdate" (rules 1 to 4; 3 when missing or outside),
+// "Key" and "Ptr" (the fields of a link on values) or "Keys" and "Ptrs"
+// (arrays of fields).
 #pragma once
 
 #include <cstdint>
@@ -13,15 +20,45 @@
 namespace orx {
 
 class I_DatabaseEx;
+class I_FieldEx;
 
+// The binary link kinds (2, and 5 for an ordered one) are made by their
+// classes through this hook; without it no binary link is made.
 using CreateLinkFn = smart_ptr<I_Link> (*)(I_DatabaseEx* database, std::int32_t id, String const& name,
                                            std::uint32_t kind, smart_ptr<I_PropertyContainer const> properties,
                                            bool flag, bool temporary);
 
 extern CreateLinkFn pCreateLinkFactory;
 
-// The link of that kind, or null when no class makes it.
+// The link of that kind, or null when no class makes it (kinds 1, 4 and
+// above 5). The registration flag reaches only links on values.
 smart_ptr<I_Link> CreateLink(I_DatabaseEx* database, std::int32_t id, String const& name, std::uint32_t kind,
                              smart_ptr<I_PropertyContainer const> properties, bool flag, bool temporary);
+
+// An ObjectPtr field named like the link in the "MainTable" table (field
+// type 30, indexed, the same properties); its link face, or null.
+smart_ptr<I_Link> CreateLink_ObjectPtr(smart_ptr<I_PropertyContainer const> properties, String const& name);
+
+// A link on values from "Key" and "Ptr" (or "Keys" and "Ptrs" of one field
+// each); xConstraintError 0x23507 " Key and Ptr (Keys and Ptrs)" without them.
+smart_ptr<I_Link> CreateLink_Rdb(I_DatabaseEx* database, std::int32_t id, String const& name,
+                                 smart_ptr<I_PropertyContainer const> properties, bool flag, bool temporary);
+
+// Checks the fields, the name and the tables (not while the database reads
+// its schema), then makes the link.
+smart_ptr<I_Link> CreateLinkOnValues(I_DatabaseEx* database, std::int32_t id, String const& name, I_FieldEx* key,
+                                     I_FieldEx* ptr, EOnDeletion onDelete, EOnUpdate onUpdate, bool flag,
+                                     bool temporary);
+
+// What a link on values asks of its two fields: same value category, a key
+// no longer than the pointer, a nullable pointer for SET NULL, a unique and
+// indexed key (unless an identity), an indexed pointer, and every stored
+// pointer value among the key values (xLinkError 0x81508 to 0x81513, 0x81524).
+void CheckFieldsForLink(I_FieldEx* key, I_FieldEx* ptr, EOnDeletion onDelete, EOnUpdate onUpdate, bool temporary);
+
+// Every non-NULL pointer value occurs among the key values (xLinkError
+// 0x81524 with the pointer's name, a record that holds a value without key
+// and the key's name). Both fields become indexed.
+void CheckForPtrValuesMatch(I_FieldEx* key, I_FieldEx* ptr);
 
 }  // namespace orx

@@ -6,6 +6,7 @@
 #include "indexes/i_index.h"
 #include "kernel/exceptions.h"
 #include "schema/constraint_compound.h"
+#include "schema/constraint_foreign_key.h"
 #include "schema/constraint_index.h"
 #include "schema/constraint_key.h"
 #include "tables/i_constrainable.h"
@@ -140,10 +141,21 @@ smart_ptr<I_Constraint> CreateConstraint(smart_ptr<I_TableEx> table, String cons
             // A check needs its expression compiled against the table.
             throw xFeatureError(0xA000, "Check constraint");
         }
-        case kConstraint_ForeignKey:
-            if (!properties->get_Property(String("Key")) || !properties->get_Property(String("Ptr")))
-                throw xFeatureError(0xA000, "Multiple field based constraint");
-            throw xFeatureError(0xA000, "Foreign key constraint");
+        case kConstraint_ForeignKey: {
+            smart_ptr<I_Property> key = properties->get_Property(String("Key"));
+            smart_ptr<I_Property> ptr = properties->get_Property(String("Ptr"));
+            if (!key || !ptr) throw xFeatureError(0xA000, "Multiple field based constraint");
+            // Setting the pointer field indexed makes no constraint of its own.
+            owner->Block_ConstraintsArray(true);
+            try {
+                c = Create_ForeignKey_On_Single_Field_Instance(name, level, *key, *ptr, temporary, properties);
+            } catch (...) {
+                owner->Block_ConstraintsArray(false);
+                throw;
+            }
+            owner->Block_ConstraintsArray(false);
+            break;
+        }
     }
     if (!c) return nullptr;
     owner->AppendConstraint(c);

@@ -19,28 +19,27 @@ public:
     explicit DependableFromLink(I_TableEx* table) : mTable(table) {}
     virtual ~DependableFromLink() = default;
 
-    // `name` is the link's name, which the drop refusal lists.
-    void AddForeignKey(I_Link* link, String const& name);
+    // A link added twice is listed twice; a removal takes the first entry.
+    void AddForeignKey(I_Link* link);
     void RemoveForeignKey(I_Link* link);
     std::size_t get_ForeignKeyCount() const { return mLinks.size(); }
 
-    // The rule questions and reactions are the registered links' own; the
-    // link interface does not answer them yet, so a key passes them.
-    void Check_OnDeleteForeignKeys(RecID) {}
-    void Check_OnUpdateForeignKeys(RecID) {}
-    void UpdateLinkedRecords(RecID) {}
-    void DeleteLinkedRecord(RecID) {}
+    // xConstraintError 0x23502 (the table's name, the link's name) when a
+    // registered link refuses the key change or the deletion of the record
+    // (0: the table's current record).
+    void Check_OnUpdateForeignKeys(RecID id);
+    void Check_OnDeleteForeignKeys(RecID id);
+    // The links' update and deletion rules for the records that refer to
+    // the record; the first failure stops and passes on.
+    void UpdateLinkedRecords(RecID id);
+    void DeleteLinkedRecord(RecID id);
     // xConstraintError 0x2350F (the key's name, its table's name and the
     // links' names joined by ", ") while a link refers to the key.
     void Check_OnDrop(String const& name) const;
 
 private:
-    struct Entry {
-        I_Link* link;
-        String name;
-    };
     I_TableEx* mTable;  // the key's table, not counted
-    std::vector<Entry> mLinks;
+    std::vector<I_Link*> mLinks;  // the foreign keys' links, not counted
 };
 
 }  // namespace orx

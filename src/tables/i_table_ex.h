@@ -7,6 +7,7 @@
 
 #include <cstdint>
 
+#include "links/i_link.h"
 #include "schema/i_constraint.h"
 #include "tables/lock_failure.h"
 #include "values/array_forms.h"
@@ -109,11 +110,40 @@ public:
     virtual smart_ptr<BitSet> InvertSelection_WithExplain(smart_ptr<BitSet>, Node_Explain*) const { return nullptr; }
 
     // ---- record changes ----
+    // Each change exists in layers: the public operation fires the
+    // statement triggers, the row layer the row triggers, the core none.
     // The RecID of the new record, 0 when none was added.
     virtual RecID AddRecord() { return 0; }
+    virtual RecID AddRecord_WithOut_OnEachStatement_Triggers_ex() { return 0; }
+    virtual RecID AddRecord_WithOut_Triggers_ex() { return 0; }
     // 0: the current record.
     virtual void UpdateRecord(RecID) {}
+    virtual void UpdateRecord_WithOut_OnEachStatement_Triggers_ex(RecID) {}
+    // Writes one field of the current record; the flags switch off the
+    // constraint checks, the calculated fields and the index upkeep.
+    virtual void UpdateRecord_SingleField_WithOut_OnEachStatement_Triggers_ex(I_FieldEx* /*field*/,
+                                                                              bool /*skipConstraints*/,
+                                                                              bool /*skipMethods*/,
+                                                                              bool /*skipIndexes*/) {}
     virtual void DeleteRecord(RecID) {}
+    // The RecID current after the deletion, 0 when none.
+    virtual RecID DeleteRecord_(RecID) { return 0; }
+    // The deletion itself (links, indexes, locks, key-value pairs), and the
+    // bare deletion of the stored record and its lock for bulk deletions.
+    virtual RecID DoDeleteRecord(RecID) { return 0; }
+    virtual RecID DoDeleteRecordFast(RecID) { return 0; }
+
+    // ---- links (from 1; the rules visit them from the last to the first) ----
+    virtual std::uint16_t get_LinkCount() const { return 0; }
+    virtual smart_ptr<I_Link> get_Link(std::uint16_t /*position*/) const { return nullptr; }
+    virtual smart_ptr<I_Link> get_Link(String const& /*name*/) const { return nullptr; }
+    // A link that joins the table; xLinkError 0x81505 for one that does not.
+    virtual void AddLink(smart_ptr<I_Link> /*link*/) {}
+    virtual void RemoveLink(I_Link* /*link*/) {}
+    // Drops or detaches every link; the table is being dropped.
+    virtual void RemoveAllLinks() {}
+    // Re-keys the link before it takes the new name.
+    virtual void ChangeNameHashOf(I_Link* /*link*/, String const& /*newName*/) {}
     // The RecID that the calling thread's client last added.
     virtual RecID get_LastInserted_RecID() { return 0; }
     // Forgets what the table keeps for the client.

@@ -30,6 +30,8 @@ Table::~Table() {
     DeallocateConstrMaps();
     mCompound.clear();
     mMethods.clear();
+    mLinkNames.DisposeItems();
+    mLinks.clear();
     mRecord = nullptr;
 }
 
@@ -157,6 +159,9 @@ std::uint64_t Table::get_IndexSize() const {
 }
 
 void Table::OnDatabaseDestroy() {
+    // The links go with the database; a link keeps no reference on a table.
+    mLinkNames.DisposeItems();
+    mLinks.clear();
     // Compound indexes keep their files in the database's volumes.
     DeallocateConstrMaps();
     mCompound.clear();

@@ -25,6 +25,7 @@
 #include "tables/i_table_ex.h"
 #include "tables/record_imp.h"
 #include "tables/record_locker.h"
+#include "values/hash_map.h"
 #include "zshared/noncopyable.h"
 
 namespace orx {
@@ -177,10 +178,42 @@ public:
     bool get_HasDependedMethods(I_FieldEx const* field, bool indexedOnly) const;
     void CopyEncryptorsTo(I_FieldEx* field) override;
 
-    // ---- record changes (constraints and indexes kept; no triggers or links yet) ----
+    // ---- record changes, in their fixed order: the head checks, the
+    // statement triggers, the row triggers, constraint and link checks,
+    // storage, calculated fields, record locks, indexes, client data ----
     RecID AddRecord() override;
+    RecID AddRecord_WithOut_OnEachStatement_Triggers_ex() override;
+    RecID AddRecord_WithOut_Triggers_ex() override;
     void UpdateRecord(RecID id) override;
+    void UpdateRecord_WithOut_OnEachStatement_Triggers_ex(RecID id) override;
+    void UpdateRecord_SingleField_WithOut_OnEachStatement_Triggers_ex(I_FieldEx* field, bool skipConstraints,
+                                                                      bool skipMethods, bool skipIndexes) override;
     void DeleteRecord(RecID id) override;
+    RecID DeleteRecord_(RecID id) override;
+    RecID DoDeleteRecord(RecID id) override;
+    RecID DoDeleteRecordFast(RecID id) override;
+    // The calculated fields of a record: all of them, or those among the
+    // changed fields (all when at least as many changed as there are).
+    void ReEvaluateAllMethods(RecID id);
+    void ReEvaluateMethods(RecID id, BitSet const* changed);
+
+    // ---- links ----
+    std::uint16_t get_LinkCount() const override { return static_cast<std::uint16_t>(mLinks.size()); }
+    smart_ptr<I_Link> get_Link(std::uint16_t position) const override;
+    smart_ptr<I_Link> get_Link(String const& name) const override;
+    std::vector<smart_ptr<I_Link>> const& get_Links() const { return mLinks; }
+    void AddLink(smart_ptr<I_Link> link) override;
+    void RemoveLink(I_Link* link) override;
+    void RemoveAllLinks() override;
+    void ChangeNameHashOf(I_Link* link, String const& newName) override;
+    // xLinkError 0x81521 with the name of the first link (from the last)
+    // that refuses the deletion or the new values of the record.
+    void Check_LinksAllowDeletionEx(RecID id);
+    void Check_LinksAllowUpdateEx(RecID id);
+    // Every link's deletion rule, before the record goes; every link's
+    // update rule, while storage holds the old values.
+    void DeleteLinkedRecords(RecID id);
+    void UpdateLinkedRecords(RecID id);
 
     // ---- constraints (I_Constrainable and the table's own side) ----
     std::uint16_t get_ConstraintCount() const override { return static_cast<std::uint16_t>(mConstraints.size()); }
@@ -337,8 +370,19 @@ private:
     void MakeCreateLock();
     // Whether the locker's file is still the storage's (forgets it if not).
     bool HasCurrentLockFile();
-    // The checks before a record changes; answers the record (0: the current).
-    RecID CheckRecordChange(RecID id) const;
+    // The checks at the head of every public record change: the database
+    // open, the encryption key, the storage writable.
+    void CheckRecordChangeHead() const;
+    // Fires the trigger of the slot, when there is one.
+    void FireTrigger(std::uint16_t eventBit, std::uint32_t time, bool forEachRow, RecID id);
+    bool HasTrigger(std::uint16_t eventBit, std::uint32_t time, bool forEachRow) const;
+    // Constraint checks with the link update check, the constraints' own
+    // upkeep, then the update rules of every link.
+    void CheckConstraintsAndUpdateLinkedRecords_RowByRow_(BitSet const* changed, BitSet const* deps, RecID id);
+    // Puts the record back into the indexes of the changed fields under the
+    // values it holds, after a write that failed.
+    void RestoreIndexesAfterFailedWrite(RecID id, BitSet const& changed);
+    void DeleteKeyValuePairsOf(RecID id);
     void SetCurrentClientData();
     // Puts the storage's walk on the current record before it steps on.
     void SyncStorageCursor();
@@ -391,6 +435,9 @@ private:
     // (BOF and EOF ask it for its first and last records).
     mutable bool mCursorMoved = false;
     std::vector<smart_ptr<I_KeyValue>> mKeyValues;
+    // The links of the table in the order they came, and by name.
+    std::vector<smart_ptr<I_Link>> mLinks;
+    HashMap mLinkNames;
 
     std::map<std::uintptr_t, smart_ptr<REC_ID_Value>> mClients;
     std::uintptr_t mLastClientKey = 0;

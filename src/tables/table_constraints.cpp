@@ -123,9 +123,19 @@ void Table::AddConstraint(smart_ptr<I_Constraint> constraint) {
 }
 
 void Table::WriteConstraintToSchema(I_Constraint& constraint) {
-    // A foreign key persists as its link; nothing is written while the
-    // schema is read.
-    if (constraint.get_Kind() == kConstraint_ForeignKey || get_DbOpening()) return;
+    // A foreign key persists as its link, an item of the database.
+    if (constraint.get_Kind() == kConstraint_ForeignKey) {
+        smart_ptr<I_Link> link = constraint.get_Link();
+        I_SchemaStorable* storable = link ? link->get_LinkStorable() : nullptr;
+        if (!storable || get_DbOpening() || link->get_IsTemporary()) return;
+        if (mDatabase)
+            storable->put_ParentObject(
+                static_cast<I_SchemaStorable*>(mDatabase->QueryInterface(I_SchemaStorable::kIID)));
+        storable->WriteToSchema(false, false);
+        return;
+    }
+    // Nothing is written while the schema is read.
+    if (get_DbOpening()) return;
     I_SchemaStorable* storable = StorableOf(constraint);
     if (!storable) return;
     storable->put_ParentObject(this);
@@ -151,6 +161,9 @@ void Table::DropConstraint(smart_ptr<I_Constraint> constraint) {
 void Table::DropConstraint(std::uint16_t position, smart_ptr<I_Constraint> constraint) {
     CheckSchemaForConstraint(*constraint);
     DropConstraint_Light(position, constraint);
+    // A foreign key persists as its link, which goes with it.
+    if (constraint->get_Kind() == kConstraint_ForeignKey && mDatabase)
+        if (smart_ptr<I_Link> link = constraint->get_Link()) mDatabase->DropLink(link);
     Count(4);
 }
 
@@ -289,10 +302,12 @@ bool Table::IsAnyConstraintForField(std::uint16_t position) const {
 
 void Table::Check_OnAddRecord() {
     for (std::size_t i = 0; i < mConstraints.size(); ++i) mConstraints[i]->Check_OnAddRecord();
+    Check_LinksAllowUpdateEx(0);
 }
 
 void Table::Check_OnDeleteRecord(RecID id) {
     for (std::size_t i = 0; i < mConstraints.size(); ++i) mConstraints[i]->Check_OnDeleteRecord(id);
+    Check_LinksAllowDeletionEx(id);
 }
 
 RecID Table::Check_OnUpsertRecord() {
@@ -311,6 +326,7 @@ void Table::Check_OnUpdateRecord(RecID id, BitSet const* deps, BitSet const* cha
         }
     }
     if (deps) CheckOnUpdateConstraints(id, *deps, mConstraints);
+    Check_LinksAllowUpdateEx(id);
 }
 
 smart_ptr<BitSet> Table::Check_OnUpdateRecords(BitSet const& records, BitSet const* deps, BitSet const* changed) {
@@ -322,6 +338,7 @@ smart_ptr<BitSet> Table::Check_OnUpdateRecords(BitSet const& records, BitSet con
     records.ForEach([&](RecID r) {
         if (toRead) ReadValues(r, *toRead, *this);
         CheckOnUpdateConstraints(r, *deps, mConstraints);
+        Check_LinksAllowUpdateEx(r);
     });
     return toRead;
 }

@@ -3,6 +3,7 @@
 #include "database/i_database_ex.h"
 #include "fields/field_factory.h"
 #include "fields/field_imp.h"
+#include "fields/i_fld_object_ptr.h"
 #include "kernel/exceptions.h"
 #include "kernel/log_modes.h"
 #include "kernel/logs.h"
@@ -106,6 +107,16 @@ smart_ptr<I_FieldEx> Table::CreateField(String const& name, std::uint32_t type, 
         field = CreateFieldInstance(this, name, type, flags, props);
     }
     if (!get_DbOpening()) RefreshConstraintDependencies();
+    // An ObjectPtr field joins the links of its tables and database.
+    if (auto* pointer = static_cast<I_FldObjectPtr*>(field->QueryInterface(I_FldObjectPtr::kIID))) {
+        try {
+            pointer->RegisterAsLink(true);
+        } catch (...) {
+            if (mRecord) mRecord->RemoveField(field.get());
+            if (!get_DbOpening()) RefreshConstraintDependencies();
+            throw;
+        }
+    }
     auto* storable = static_cast<I_SchemaStorable*>(field->QueryInterface(I_SchemaStorable::kIID));
     if (storable && !storable->get_Schema()) storable->put_Schema(get_Schema());
     if (!internal && IsCustomerMethod(field.get())) mMethods.push_back(field);
@@ -157,6 +168,9 @@ void Table::DropField(I_FieldEx* field) {
     }
     DropDependedCompoundIndexes(field);
     if (smart_ptr<I_FldStorage> s = field->get_Storage()) s->OnDropField();
+    // The link of an ObjectPtr field goes with it.
+    if (auto* link = static_cast<I_Link*>(field->QueryInterface(I_Link::kIID)); link && mDatabase)
+        mDatabase->DropLink(smart_ptr<I_Link>(link));
     if (mRecord) mRecord->RemoveField(field);
     RefreshConstraintDependencies();
     for (auto it = mMethods.begin(); it != mMethods.end(); ++it)

@@ -1,32 +1,98 @@
-// Table: adding, updating and deleting one record: the constraints are
-// asked first, then the record's values, the storage, the lock words and
-// the indexes change; and the last RecID each client added.
+// Table: adding, updating and deleting one record. Each change exists in
+// layers, so that a caller can enter below the statement triggers (a
+// statement that changes many records fires those itself) or below all
+// triggers; the layers call each other through the table's own virtual
+// operations. The order of the steps is fixed: the head checks (database
+// open, encryption key, storage writable), the statement triggers, the row
+// triggers, the constraint and link checks, the link rules, the storage,
+// the calculated fields, the record locks, the indexes, the key-value pairs
+// and the last inserted RecID. Every check comes before the first change.
 #include "database/i_database_ex.h"
 #include "fields/i_field_ex.h"
 #include "kernel/client_context.h"
 #include "kernel/exceptions.h"
+#include "schema/i_key_value.h"
+#include "sql/i_trigger.h"
 #include "tables/record_values.h"
 #include "tables/schema_storable_index.h"
 #include "tables/table.h"
+#include "tables/table_hooks.h"
 
 namespace orx {
 
-RecID Table::CheckRecordChange(RecID id) const {
+DeleteKeyValuePairsFn pDeleteKeyValuePairsOfRecord = nullptr;
+
+// ---- the steps the layers share ------------------------------------------------------
+
+void Table::CheckRecordChangeHead() const {
+    if (mDatabase && !mDatabase->get_IsOpen()) throw xOSFileError(0x59505, mDatabase->get_DatabaseName());
+    if (!mStorage || !mRecord || !mStorage->get_IsOpen())
+        throw xOSFileError(0x59505, mDatabase ? mDatabase->get_DatabaseName() : String());
     CheckEncryptionKey_();
     if (mStorage->get_IsReadOnly()) throw xDBError(0x51503);
-    if (id == 0) id = get_RecID();
-    CheckRecordExistsEx(id);
-    return id;
 }
+
+bool Table::HasTrigger(std::uint16_t eventBit, std::uint32_t time, bool forEachRow) const {
+    int slot = TriggerSlot(eventBit, time, forEachRow);
+    return slot >= 0 && mTriggers[static_cast<std::size_t>(slot)] != nullptr;
+}
+
+void Table::FireTrigger(std::uint16_t eventBit, std::uint32_t time, bool forEachRow, RecID id) {
+    int slot = TriggerSlot(eventBit, time, forEachRow);
+    if (slot < 0) return;
+    if (I_Trigger* trigger = mTriggers[static_cast<std::size_t>(slot)]) trigger->Execute(id);
+}
+
+void Table::ReEvaluateAllMethods(RecID id) {
+    for (auto const& m : mMethods) m->ReadValue(id);
+}
+
+void Table::ReEvaluateMethods(RecID id, BitSet const* changed) {
+    if (mMethods.empty() || !changed) return;
+    if (changed->get_Count() >= mMethods.size()) {
+        ReEvaluateAllMethods(id);
+        return;
+    }
+    changed->ForEach([&](RecID i) {
+        I_FieldEx* f = PublicField(static_cast<std::uint16_t>(i));
+        if (f && f->get_IsMethod()) f->ReadValue(id);
+    });
+}
+
+void Table::DeleteKeyValuePairsOf(RecID id) {
+    if (!pDeleteKeyValuePairsOfRecord) return;
+    for (auto const& store : mKeyValues) pDeleteKeyValuePairsOfRecord(store.get(), id);
+}
+
+// ---- adding ------------------------------------------------------------------------------
 
 RecID Table::AddRecord() {
     StDatabaseSerial serial(mSerial);
-    if (!mStorage || !mRecord || !mStorage->get_IsOpen()) throw xOSFileError(0x59505);
-    CheckEncryptionKey_();
+    CheckRecordChangeHead();
+    FireTrigger(kTriggerInsert, kTriggerBefore, false, 0);
+    RecID r = AddRecord_WithOut_OnEachStatement_Triggers_ex();
+    FireTrigger(kTriggerInsert, kTriggerAfter, false, 0);
+    Count(0);
+    return r;
+}
+
+RecID Table::AddRecord_WithOut_OnEachStatement_Triggers_ex() {
+    StDatabaseSerial serial(mSerial);
+    if (!mStorage || !mRecord) throw xOSFileError(0x59505);
     if (mStorage->get_IsReadOnly()) throw xDBError(0x51503);
+    FireTrigger(kTriggerInsert, kTriggerBefore, true, 0);
+    RecID r = AddRecord_WithOut_Triggers_ex();
+    FireTrigger(kTriggerInsert, kTriggerAfter, true, r);
+    return r;
+}
+
+RecID Table::AddRecord_WithOut_Triggers_ex() {
+    StDatabaseSerial serial(mSerial);
     // A refusal comes before anything is allocated.
     Check_OnAddRecord();
     RecID r = mStorage->AllocateFreeRecord();
+    // The storage counts the record before its cells are written, so that
+    // the fields' files take it.
     mStorage->OnAddRecord(r);
     mRecord->put_RecID(r);
     mCursorMoved = true;
@@ -37,31 +103,65 @@ RecID Table::AddRecord() {
         mRecord->put_RecID(0);
         throw;
     }
+    if (!mMethods.empty() && mIndexChanges) ReEvaluateAllMethods(r);
     if (HasCurrentLockFile()) mLocker.OnAddRecord(r);
     AddRecordToIndex(r, nullptr);
     RebuildDamagedCompoundIndexes();
     SetCurrentClientData();
     mCurrentClient->mRecID = r;
-    Count(0);
+    if (mDatabase) mDatabase->put_LastInserted_RecID(r);
     return r;
 }
 
+// ---- updating ------------------------------------------------------------------------------
+
 void Table::UpdateRecord(RecID id) {
     StDatabaseSerial serial(mSerial);
+    CheckRecordChangeHead();
+    FireTrigger(kTriggerUpdate, kTriggerBefore, false, 0);
+    UpdateRecord_WithOut_OnEachStatement_Triggers_ex(id);
+    FireTrigger(kTriggerUpdate, kTriggerAfter, false, 0);
+    Count(12);
+}
+
+void Table::CheckConstraintsAndUpdateLinkedRecords_RowByRow_(BitSet const* changed, BitSet const* deps, RecID id) {
+    if (deps) {
+        Check_OnUpdateRecord(id, deps, changed);
+        UpdateConstraints(id, *deps, mConstraints);
+    }
+    UpdateLinkedRecords(id);
+}
+
+void Table::RestoreIndexesAfterFailedWrite(RecID id, BitSet const& changed) {
+    // The indexes follow what was stored after all.
+    changed.ForEach([&](RecID i) {
+        I_FieldEx* f = PublicField(static_cast<std::uint16_t>(i));
+        if (!f) return;
+        f->ReadValue(id);
+        f->put_IsDirty(false);
+    });
+    AddRecordToIndex(id, &changed);
+    RebuildDamagedCompoundIndexes();
+}
+
+void Table::UpdateRecord_WithOut_OnEachStatement_Triggers_ex(RecID id) {
+    StDatabaseSerial serial(mSerial);
     if (!mStorage || !mRecord) return;
-    id = CheckRecordChange(id);
+    if (id == 0) id = get_RecID();
+    FireTrigger(kTriggerUpdate, kTriggerBefore, true, id);
     // The buffer's old values are those of the current record: for another
     // record every dirty field counts as changed.
     smart_ptr<BitSet> changed = GetDirtyFields(*this, id != get_RecID());
-    if (!changed) {
-        Count(12);
+    if (!get_RecordExists(id)) {
+        if (changed)
+            changed->ForEach([&](RecID i) {
+                if (I_FieldEx* f = PublicField(static_cast<std::uint16_t>(i))) f->put_IsDirty(false);
+            });
         return;
     }
+    if (!changed) return;
     smart_ptr<BitSet> deps = get_DependentConstraints(changed.get());
-    if (deps) {
-        Check_OnUpdateRecord(id, deps.get(), changed.get());
-        UpdateConstraints(id, *deps, mConstraints);
-    }
+    CheckConstraintsAndUpdateLinkedRecords_RowByRow_(changed.get(), deps.get(), id);
     // The index entries under the stored values go first.
     changed->ForEach([&](RecID i) {
         I_FieldEx* f = PublicField(static_cast<std::uint16_t>(i));
@@ -71,38 +171,122 @@ void Table::UpdateRecord(RecID id) {
     try {
         WriteValues(id, *this, *changed);
     } catch (...) {
-        // The indexes follow what was stored after all.
-        changed->ForEach([&](RecID i) {
-            I_FieldEx* f = PublicField(static_cast<std::uint16_t>(i));
-            if (!f) return;
-            f->ReadValue(id);
-            f->put_IsDirty(false);
-        });
-        AddRecordToIndex(id, changed.get());
-        RebuildDamagedCompoundIndexes();
+        RestoreIndexesAfterFailedWrite(id, *changed);
         throw;
     }
+    ReEvaluateMethods(id, changed.get());
     AddRecordToIndex(id, changed.get());
     RebuildDamagedCompoundIndexes();
-    Count(12);
+    FireTrigger(kTriggerUpdate, kTriggerAfter, true, id);
 }
+
+void Table::UpdateRecord_SingleField_WithOut_OnEachStatement_Triggers_ex(I_FieldEx* field, bool skipConstraints,
+                                                                         bool skipMethods, bool skipIndexes) {
+    StDatabaseSerial serial(mSerial);
+    if (!field || !mStorage || !mRecord) return;
+    RecID id = get_RecID();
+    FireTrigger(kTriggerUpdate, kTriggerBefore, true, id);
+    if (!get_RecordExists(id)) {
+        field->put_IsDirty(false);
+        return;
+    }
+    smart_ptr<BitSet> changed;
+    if (!skipConstraints || !skipMethods || !skipIndexes) changed = GetDirtyFields(*this, false);
+    if (!skipConstraints && changed) {
+        smart_ptr<BitSet> deps = get_DependentConstraints(changed.get());
+        CheckConstraintsAndUpdateLinkedRecords_RowByRow_(changed.get(), deps.get(), id);
+    }
+    UpdateLinkedRecords(id);
+    bool indexes = !skipIndexes && changed;
+    if (indexes) {
+        changed->ForEach([&](RecID i) {
+            I_FieldEx* f = PublicField(static_cast<std::uint16_t>(i));
+            if (f && !f->get_IsMethod()) f->ReadPrevValue(id);
+        });
+        DeleteRecordFromIndex(id, changed.get(), true);
+    }
+    try {
+        field->WriteValue(id);
+    } catch (...) {
+        if (indexes) RestoreIndexesAfterFailedWrite(id, *changed);
+        throw;
+    }
+    field->put_IsDirty(false);
+    if (!skipMethods && changed) ReEvaluateMethods(id, changed.get());
+    if (indexes) {
+        AddRecordToIndex(id, changed.get());
+        RebuildDamagedCompoundIndexes();
+    }
+    FireTrigger(kTriggerUpdate, kTriggerAfter, true, id);
+}
+
+// ---- deleting ------------------------------------------------------------------------------
 
 void Table::DeleteRecord(RecID id) {
     StDatabaseSerial serial(mSerial);
-    if (!mStorage || !mRecord) return;
-    id = CheckRecordChange(id);
+    CheckRecordChangeHead();
+    // The row triggers read the old values of the record that goes; 0 is
+    // the current record, found before the values are read.
+    RecID target = id ? id : get_RecID();
+    if ((HasTrigger(kTriggerDelete, kTriggerBefore, true) || HasTrigger(kTriggerDelete, kTriggerAfter, true)) &&
+        target && get_RecordExists(target)) {
+        put_RecID(target);
+        mRecord->ReadRecord_Into_PrevValues(nullptr);
+    }
+    FireTrigger(kTriggerDelete, kTriggerBefore, false, 0);
+    DeleteRecord_(id);
+    FireTrigger(kTriggerDelete, kTriggerAfter, false, 0);
+    Count(3);
+}
+
+RecID Table::DeleteRecord_(RecID id) {
+    StDatabaseSerial serial(mSerial);
+    if (!mStorage || !mRecord) return 0;
+    if (id == 0) id = get_RecID();
+    if (id == 0) throw xTableError(0x70504, String("0"), mName);
+    FireTrigger(kTriggerDelete, kTriggerBefore, true, id);
+    // A refusal comes before anything is deleted.
     Check_OnDeleteRecord(id);
-    // The record leaves the indexes under the values it holds.
-    put_RecID(id);
-    DeleteRecordFromIndex(id, nullptr, false);
-    RecID next = mStorage->OnDeleteRecord(id);
-    if (HasCurrentLockFile()) mLocker.OnDeleteRecord(get_PhysicalRecordCount());
-    RebuildDamagedCompoundIndexes();
+    RecID next = DoDeleteRecord(id);
+    FireTrigger(kTriggerDelete, kTriggerAfter, true, next);
     mCursorMoved = true;
     mRecord->put_RecID(next);
     if (next) ReadRecord(nullptr);
-    Count(3);
+    return next;
 }
+
+RecID Table::DoDeleteRecord(RecID id) {
+    StDatabaseSerial serial(mSerial);
+    put_RecID(id);
+    // The rules run even for a record that is not there.
+    if (!mLinks.empty()) {
+        DeleteLinkedRecords(id);
+        // A rule may have changed the record itself (a record that points
+        // to itself): its index entries go under the values it holds now.
+        put_RecID(id);
+    }
+    RecID next = 0;
+    if (get_RecordExists(id)) {
+        DeleteRecordFromIndex(id, nullptr, false);
+        next = mStorage->OnDeleteRecord(id);
+        if (HasCurrentLockFile()) mLocker.OnDeleteRecord(get_PhysicalRecordCount());
+        RebuildDamagedCompoundIndexes();
+        mCursorMoved = true;
+    }
+    DeleteKeyValuePairsOf(id);
+    return next;
+}
+
+RecID Table::DoDeleteRecordFast(RecID id) {
+    StDatabaseSerial serial(mSerial);
+    put_RecID(id);
+    RecID next = get_RecordExists(id) ? mStorage->OnDeleteRecord(id) : 0;
+    if (HasCurrentLockFile()) mLocker.OnDeleteRecord(get_PhysicalRecordCount());
+    mCursorMoved = true;
+    return next;
+}
+
+// ---- the last RecID each client added ------------------------------------------------------
 
 void Table::SetCurrentClientData() {
     std::uintptr_t key = GetClientContext()->mClientKey;

@@ -9,6 +9,7 @@
 #include "database/i_database_ex.h"
 #include "fields/field_factory.h"
 #include "fields/i_field_ex.h"
+#include "fields/i_fld_object_ptr.h"
 #include "kernel/exceptions.h"
 #include "kernel/log_modes.h"
 #include "kernel/logs.h"
@@ -49,7 +50,10 @@ void Table::WriteElements() {
     if (!schema) return;
     std::uint16_t count = get_FieldCount();
     for (std::uint16_t i = 1; i <= count; ++i) {
-        I_SchemaStorable* field = StorableOf(get_FieldEx_Internal(i));
+        I_FieldEx* f = get_FieldEx_Internal(i);
+        if (auto* pointer = f ? static_cast<I_FldObjectPtr*>(f->QueryInterface(I_FldObjectPtr::kIID)) : nullptr)
+            pointer->RegisterAsLink(false);
+        I_SchemaStorable* field = StorableOf(f);
         if (!field) continue;
         field->put_ParentObject(this);
         if (!field->get_Schema()) field->put_Schema(schema);

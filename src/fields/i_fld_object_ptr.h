@@ -1,0 +1,35 @@
+// I_FldObjectPtr (interface id 604): the ObjectPtr field as a field: each
+// record's value is the RecID of one record of its target table, or none.
+// The same object is the link (kind 0) between its own table and the target.
+#pragma once
+
+#include "links/i_link.h"
+#include "zshared/i_unknown.h"
+#include "zshared/types.h"
+
+namespace orx {
+
+class I_FieldEx;
+class I_TableEx;
+
+class I_FldObjectPtr : public I_Unknown {
+public:
+    static constexpr unsigned int kIID = 604;
+
+    // Joins the link registries of the field's table, its target and its
+    // database, and writes the link's item (check: the name and the tables
+    // are checked first).
+    virtual void RegisterAsLink(bool check) = 0;
+    // Null when the field points nowhere yet.
+    virtual I_TableEx* get_Target() const = 0;
+    // Failures leave the target as it was and are not reported.
+    virtual void put_Target(I_TableEx* target) = 0;
+    virtual EOnDeletion get_OnDelete() const = 0;
+    virtual void put_OnDelete(EOnDeletion rule) = 0;
+    // The target RecID the field holds for the current record (0: none);
+    // a RecID the target lacks is refused (xLinkError 0x81521).
+    virtual RecID get_TargetValue() const = 0;
+    virtual void put_TargetValue(RecID id) = 0;
+};
+
+}  // namespace orx

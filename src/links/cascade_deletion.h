@@ -1,0 +1,22 @@
+// Cascading deletion: the records that a deletion rule deletes go through
+// their table's own DeleteRecord (with its triggers, checks and link rules),
+// so deletions chain through the links. The chain runs from a work list,
+// not by recursion: the first cascade of a thread deletes its records at
+// once, and the cascades their deletions start wait in the list until the
+// first one's records are gone. A chain of any length thus needs a bounded
+// stack. A record that is gone by the time its turn comes is passed over.
+#pragma once
+
+#include "zshared/set.h"
+#include "zshared/smart_ptr.h"
+
+namespace orx {
+
+class I_TableEx;
+
+// Deletes every record of the set through the table's DeleteRecord, in the
+// set's order (nothing for a null set). A failure ends the whole chain: the
+// records deleted before it stay deleted, the waiting ones are dropped.
+void DeleteRecords(smart_ptr<Set> set, I_TableEx* table);
+
+}  // namespace orx

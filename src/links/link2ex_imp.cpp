@@ -1,0 +1,108 @@
+#include "links/link2ex_imp.h"
+
+#include "kernel/internal_error.h"
+#include "tables/i_table_ex.h"
+
+namespace orx {
+
+ELinkDirection DetectLinkDirection(I_TableEx const* t1, I_TableEx const* t2, I_TableEx const* a,
+                                   I_TableEx const* b) {
+    if (t1 != t2) {
+        if (a == t1 && b == t2) return kLinkDirection_FirstToSecond;
+        if (a == t2 && b == t1) return kLinkDirection_SecondToFirst;
+        return kLinkDirection_None;
+    }
+    return b == t1 ? kLinkDirection_Recursive : kLinkDirection_None;
+}
+
+bool Link2Ex_Imp::get_IsBetween(I_TableEx const* a, I_TableEx const* b) const {
+    I_TableEx const* t1 = get_Table(1);
+    I_TableEx const* t2 = get_Table(2);
+    return (a == t1 && b == t2) || (a == t2 && b == t1);
+}
+
+ELinkDirection Link2Ex_Imp::DetectLinkDirection(I_TableEx const* a, I_TableEx const* b) const {
+    return orx::DetectLinkDirection(get_Table(1), get_Table(2), a, b);
+}
+
+I_TableEx* Link2Ex_Imp::get_OppositeTable(I_TableEx const* table) const {
+    I_TableEx* t1 = get_Table(1);
+    I_TableEx* t2 = get_Table(2);
+    if (table == t1) return t2;
+    if (table == t2) return t1;
+    return nullptr;
+}
+
+void Link2Ex_Imp::LinkRecords2(RecID left, RecID right) {
+    RecID pair[2] = {left, right};
+    LinkRecords(pair);
+}
+
+void Link2Ex_Imp::UnlinkRecords2(RecID left, RecID right) {
+    RecID pair[2] = {left, right};
+    UnlinkRecords(pair);
+}
+
+smart_ptr<ArraySet> Link2Ex_Imp::FindLinkedWithDirection(RecID id, ELinkDirection direction,
+                                                         ERecursionDirection recursion) const {
+    Count(kLinkCount_FindLinked);
+    switch (direction) {
+        case kLinkDirection_FirstToSecond: return FindLinkedFrom1ToMany(id);
+        case kLinkDirection_SecondToFirst: return FindLinkedFromManyTo1(id);
+        case kLinkDirection_Recursive:
+            return recursion == kFromParentToChild ? FindLinkedFrom1ToMany(id) : FindLinkedFromManyTo1(id);
+        default: return nullptr;
+    }
+}
+
+std::uint32_t Link2Ex_Imp::CountLinked(RecID id, I_TableEx const* a, I_TableEx const* b,
+                                       ERecursionDirection recursion) const {
+    if (!a || !b) ORX_THROW_INTERNAL("CountLinked", "Link2Ex_Imp::CountLinked");
+    switch (DetectLinkDirection(a, b)) {
+        case kLinkDirection_FirstToSecond: return CountLinkedFrom1ToMany(id);
+        case kLinkDirection_SecondToFirst: return CountLinkedFromManyTo1(id);
+        case kLinkDirection_Recursive:
+            return recursion == kFromParentToChild ? CountLinkedFrom1ToMany(id) : CountLinkedFromManyTo1(id);
+        default: Count(kLinkCount_CountLinkedForeign); return 0;
+    }
+}
+
+smart_ptr<ArraySet> Link2Ex_Imp::FindLinked(RecID id, I_TableEx const* a, I_TableEx const* b,
+                                            ERecursionDirection recursion) const {
+    if (!a || !b) ORX_THROW_INTERNAL("FindLinked", "Link2Ex_Imp::FindLinked");
+    return FindLinkedWithDirection(id, DetectLinkDirection(a, b), recursion);
+}
+
+smart_ptr<ArraySet> Link2Ex_Imp::FindExclusivelyLinked(RecID id, I_TableEx const* a, I_TableEx const* b,
+                                                       ERecursionDirection recursion) const {
+    Count(kLinkCount_FindExclusivelyLinked);
+    return Link2Ex_Imp::FindLinked(id, a, b, recursion);
+}
+
+smart_ptr<BitSet> Link2Ex_Imp::FindAllLinked(I_TableEx const* a, I_TableEx const* b,
+                                             ERecursionDirection recursion) const {
+    if (!a || !b) ORX_THROW_INTERNAL("FindAllLinked", "Link2Ex_Imp::FindAllLinked");
+    Count(kLinkCount_FindAllLinked);
+    switch (DetectLinkDirection(a, b)) {
+        case kLinkDirection_FirstToSecond: return FindAllLinkedInManyTable();
+        case kLinkDirection_SecondToFirst: return FindAllLinkedIn1Table();
+        case kLinkDirection_Recursive:
+            return recursion != kFromParentToChild ? FindAllLinkedIn1Table() : FindAllLinkedInManyTable();
+        default: return nullptr;
+    }
+}
+
+smart_ptr<BitSet> Link2Ex_Imp::FindLinkedAsBitSet(smart_ptr<Set> set, I_TableEx const* a, I_TableEx const* b,
+                                                  ERecursionDirection) const {
+    if (!set || !b) return nullptr;
+    smart_ptr<BitSet> result = b->SelectNoneRecords();
+    if (!result) return nullptr;
+    smart_ptr<SetIterator> it = set->MakeNewIterator();
+    for (RecID r = it->First(); r; r = it->Next()) {
+        smart_ptr<ArraySet> found = FindLinked(r, a, b, kFromParentToChild);
+        if (found) result->Union(*found);
+    }
+    return result->get_IsEmpty() ? nullptr : result;
+}
+
+}  // namespace orx

@@ -1,0 +1,54 @@
+// Link2Ex_Imp: the base of every link between exactly two tables. It turns
+// the link interface's questions about two tables into the six
+// direction-bound questions of I_Link2, which each kind answers over its own
+// data, and builds on them the counts, searches and selections of linked
+// records in either direction. Its own fields are none: the two tables are
+// the kind's (get_Table 1 and 2).
+#pragma once
+
+#include "links/i_link2.h"
+#include "links/link_imp.h"
+
+namespace orx {
+
+class Link2Ex_Imp : public Link_Imp, public I_Link2 {
+public:
+    Link2Ex_Imp(I_DatabaseEx* database, std::int32_t id, String const& name, EOnDeletion onDelete,
+                EOnUpdate onUpdate, bool registration, bool temporary)
+        : Link_Imp(database, id, name, onDelete, onUpdate, registration, temporary) {}
+
+    // ---- I_Link ----
+    std::uint32_t get_BranchCount() const override { return 2; }
+    bool get_IsBetween(I_TableEx const* a, I_TableEx const* b) const override;
+    // A table of neither side counts nothing (and is counted in statistics
+    // counter 0); a null table is an internal error.
+    std::uint32_t CountLinked(RecID id, I_TableEx const* a, I_TableEx const* b,
+                              ERecursionDirection recursion) const override;
+    smart_ptr<ArraySet> FindLinked(RecID id, I_TableEx const* a, I_TableEx const* b,
+                                   ERecursionDirection recursion) const override;
+    smart_ptr<ArraySet> FindExclusivelyLinked(RecID id, I_TableEx const* a, I_TableEx const* b,
+                                              ERecursionDirection recursion) const override;
+    smart_ptr<BitSet> FindAllLinked(I_TableEx const* a, I_TableEx const* b,
+                                    ERecursionDirection recursion) const override;
+    // Parent to child on a recursive link, whatever direction is given.
+    smart_ptr<BitSet> FindLinkedAsBitSet(smart_ptr<Set> set, I_TableEx const* a, I_TableEx const* b,
+                                         ERecursionDirection recursion) const override;
+
+    // ---- I_Link2 ----
+    bool get_IsRecursive() const override { return get_Table(1) == get_Table(2); }
+    void LinkRecords2(RecID left, RecID right) override;
+    void UnlinkRecords2(RecID left, RecID right) override;
+    ELinkDirection DetectLinkDirection(I_TableEx const* a, I_TableEx const* b) const override;
+    I_TableEx* get_OppositeTable(I_TableEx const* table) const override;
+    smart_ptr<ArraySet> FindLinkedWithDirection(RecID id, ELinkDirection direction,
+                                                ERecursionDirection recursion) const override;
+
+    // Fills the link from another link's pairs; nothing here.
+    virtual void CopyLinksFrom(I_Link2* /*source*/) {}
+};
+
+// The direction of tables a and b for a link between t1 and t2.
+ELinkDirection DetectLinkDirection(I_TableEx const* t1, I_TableEx const* t2, I_TableEx const* a,
+                                   I_TableEx const* b);
+
+}  // namespace orx

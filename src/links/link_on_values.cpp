@@ -1,0 +1,389 @@
+#include "links/link_on_values.h"
+
+#include "database/i_database_ex.h"
+#include "fields/field_imp.h"
+#include "fields/formulas.h"
+#include "indexes/i_index.h"
+#include "kernel/exceptions.h"
+#include "kernel/internal_error.h"
+#include "links/cascade_deletion.h"
+#include "storage/i_fld_storage.h"
+#include "tables/i_constrainable.h"
+#include "tables/i_table_ex.h"
+
+namespace orx {
+
+namespace {
+
+String Text(RecID id) { return String() << static_cast<unsigned int>(id); }
+
+smart_ptr<I_Value> EmptyOf(I_FieldEx const* field) { return field->get_Value()->Clone(false); }
+
+}  // namespace
+
+Link_On_Values::Link_On_Values(I_DatabaseEx* database, std::int32_t id, String const& name, I_FieldEx* key,
+                               I_FieldEx* ptr, EOnDeletion onDelete, EOnUpdate onUpdate, bool registration,
+                               bool temporary)
+    : Link2Ex_Imp(database, id, name, onDelete, onUpdate, registration, temporary),
+      mKey(key),
+      mPtr(ptr),
+      mKeyValue(EmptyOf(key)),
+      mPtrValue(EmptyOf(ptr)),
+      mKeyTable(key->get_TableEx()),
+      mPtrTable(ptr->get_TableEx()) {
+    if (registration) {
+        // Held while the tables take it; a table that keeps no links must
+        // not end the object before its maker has it.
+        mRefCount.Increment();
+        if (mKeyTable) mKeyTable->AddLink(smart_ptr<I_Link>(static_cast<I_Link*>(this)));
+        if (mPtrTable) mPtrTable->AddLink(smart_ptr<I_Link>(static_cast<I_Link*>(this)));
+        mRefCount.Decrement();
+    }
+    put_IsStatic(mKeyTable && mPtrTable && mKeyTable->get_IsStatic() && mPtrTable->get_IsStatic());
+}
+
+Link_On_Values::~Link_On_Values() = default;
+
+void* Link_On_Values::QueryInterface(unsigned int iid) const {
+    auto* self = const_cast<Link_On_Values*>(this);
+    switch (iid) {
+        case I_Link::kIID:
+        case I_Link::kIID_Link: return static_cast<I_Link*>(self);
+        case I_Link2::kIID: return static_cast<I_Link2*>(self);
+        case I_LinkOnValues::kIID: return static_cast<I_LinkOnValues*>(self);
+        case I_SchemaStorable::kIID: return self->get_LinkStorable();
+        default: return nullptr;
+    }
+}
+
+bool Link_On_Values::get_IsSystem() const { return mKeyTable && mKeyTable->get_IsSystem(); }
+
+I_TableEx* Link_On_Values::get_Table(std::uint32_t branch) const {
+    if (branch == 1) return mKeyTable;
+    if (branch == 2) return mPtrTable;
+    return nullptr;
+}
+
+void Link_On_Values::put_Owner(I_TableEx* table) {
+    if (table == mKeyTable) return;
+    throw xLinkError(0x81506, table ? table->get_Name() : String(), mName);
+}
+
+std::uint16_t Link_On_Values::get_RightType() const { return mPtr->get_Unique() ? kLinkSide_One : kLinkSide_Many; }
+
+void Link_On_Values::put_PTRField(I_FieldEx* field) {
+    if (!field) return;
+    mPtr = field;
+    mPtrValue = EmptyOf(field);
+}
+
+// ---- matching ----------------------------------------------------------------------------
+
+I_Value* Link_On_Values::HolderOf(I_FieldEx const* field) const {
+    return field == mKey ? mKeyValue.get() : mPtrValue.get();
+}
+
+smart_ptr<BitSet> Link_On_Values::get_MatchedRecords(RecID id, I_FieldEx* from, I_FieldEx* to) const {
+    if (id == 0) return nullptr;
+    I_Value* holder = HolderOf(from);
+    if (from->ReadValue(id, holder) == 0 || holder->get_IsNull()) return nullptr;
+    return to->FindValue(smart_ptr<I_Value const>(holder), nullptr, kSearchUseIndex);
+}
+
+smart_ptr<ArraySet> Link_On_Values::get_MatchedRecordsAsArraySet(RecID id, I_FieldEx* from, I_FieldEx* to) const {
+    if (id == 0) return nullptr;
+    I_Value* holder = HolderOf(from);
+    if (from->ReadValue(id, holder) == 0 || holder->get_IsNull()) return nullptr;
+    return to->FindValueAsArraySet(smart_ptr<I_Value const>(holder), nullptr, 0xFFFFFFFF, kSearchUseIndex);
+}
+
+std::uint32_t Link_On_Values::CountLinkedFrom1ToMany(RecID key) const {
+    smart_ptr<BitSet> found = get_MatchedRecords(key, mKey, mPtr);
+    return found ? found->get_Count() : 0;
+}
+
+std::uint32_t Link_On_Values::CountLinkedFromManyTo1(RecID ptr) const {
+    smart_ptr<BitSet> found = get_MatchedRecords(ptr, mPtr, mKey);
+    return found ? found->get_Count() : 0;
+}
+
+smart_ptr<ArraySet> Link_On_Values::FindLinkedFrom1ToMany(RecID key) const {
+    return get_MatchedRecordsAsArraySet(key, mKey, mPtr);
+}
+
+smart_ptr<ArraySet> Link_On_Values::FindLinkedFromManyTo1(RecID ptr) const {
+    return get_MatchedRecordsAsArraySet(ptr, mPtr, mKey);
+}
+
+smart_ptr<BitSet> Link_On_Values::FindAllLinkedInManyTable() const { return mPtr->FindNotNulls(nullptr); }
+
+smart_ptr<BitSet> Link_On_Values::FindAllLinkedIn1Table() const {
+    smart_ptr<BitSet> keys = mKey->FindNotNulls(nullptr);
+    if (!keys) return nullptr;
+    smart_ptr<BitSet> result;
+    keys->ForEach([&](RecID k) {
+        smart_ptr<BitSet> found = get_MatchedRecords(k, mKey, mPtr);
+        if (!found || found->get_IsEmpty()) return;
+        if (!result) result = mKeyTable->SelectNoneRecords();
+        if (result) result->Include(k);
+    });
+    return result;
+}
+
+std::uint32_t Link_On_Values::get_Count() const {
+    if (!mPtrTable || !mPtr) return 0;
+    smart_ptr<I_FldStorage> storage = mPtr->get_Storage();
+    if (!storage) return 0;
+    if (smart_ptr<I_Index> index = storage->get_IndexFile(true)) {
+        std::uint32_t count = index->get_RecordCount();
+        if (count == 0 || !mPtr->get_Nullable()) return count;
+        smart_ptr<BitSet> nulls = mPtr->FindNulls(nullptr);
+        std::uint32_t n = nulls ? nulls->get_Count() : 0;
+        return n >= count ? 0 : count - n;
+    }
+    smart_ptr<BitSet> linked = FindAllLinkedInManyTable();
+    if (!linked) return 0;
+    smart_ptr<I_Value> zero = EmptyOf(mPtr);
+    zero->put_Long(0);
+    smart_ptr<BitSet> nonZero = mPtr->FindNotValue(smart_ptr<I_Value const>(zero), linked);
+    return nonZero ? nonZero->get_Count() : 0;
+}
+
+bool Link_On_Values::get_IsLinked(RecID const* pair) const {
+    if (!mKeyTable->get_RecordExists(pair[0]) || !mPtrTable->get_RecordExists(pair[1])) return false;
+    smart_ptr<I_Value> key = EmptyOf(mKey);
+    smart_ptr<I_Value> ptr = EmptyOf(mPtr);
+    mKey->ReadValue(pair[0], key.get());
+    mPtr->ReadValue(pair[1], ptr.get());
+    // NULL never matches.
+    if (key->get_IsNull() || ptr->get_IsNull()) return false;
+    return ptr->Compare(*AsPointerValue(*key)) == 0;
+}
+
+// ---- changing pairs ------------------------------------------------------------------------
+
+smart_ptr<I_Value> Link_On_Values::NullPointer() const {
+    smart_ptr<I_Value> v = EmptyOf(mPtr);
+    v->put_IsNull(true);
+    return v;
+}
+
+smart_ptr<I_Value> Link_On_Values::AsPointerValue(I_Value const& key) const {
+    smart_ptr<I_Value> v = EmptyOf(mPtr);
+    if (key.get_IsNull())
+        v->put_IsNull(true);
+    else
+        v->Assign(key);
+    return v;
+}
+
+void Link_On_Values::CheckReadOnly() const {
+    I_DatabaseEx* db = mKeyTable ? mKeyTable->get_DatabaseEx() : nullptr;
+    if (db && db->get_IsReadOnly()) throw xDBError(0x51503);
+}
+
+void Link_On_Values::WritePointer(RecID ptr, I_Value const& value) {
+    smart_ptr<I_FldStorage> storage = mPtr->get_Storage();
+    smart_ptr<I_Index> index = storage ? storage->get_IndexFile(true) : nullptr;
+    if (index) {
+        smart_ptr<I_Value> old = EmptyOf(mPtr);
+        mPtr->ReadValue(ptr, old.get());
+        index->DeletePair(old.get(), ptr);
+    }
+    mPtr->WriteValue(ptr, &value);
+    if (index) index->AddPair(&value, ptr);
+}
+
+void Link_On_Values::LinkRecords(RecID const* pair) {
+    RecID k = pair[0], p = pair[1];
+    // Every check before the first write: a refused call changes nothing.
+    CheckReadOnly();
+    if (k != 0 && !mKeyTable->get_RecordExists(k)) throw xTableError(0x70504, Text(k), mKeyTable->get_Name());
+    smart_ptr<I_Value> key;
+    if (k != 0) {
+        key = EmptyOf(mKey);
+        mKey->ReadValue(k, key.get());
+    } else {
+        key = mKey->get_Value()->Clone(true);
+    }
+    if (key->get_IsNull()) throw xLinkError(0x81520, mName, Text(k), Text(p));
+    if (!mPtrTable->get_RecordExists(p)) throw xTableError(0x70504, Text(p), mPtrTable->get_Name());
+    if (get_IsLinked(pair)) throw xLinkError(0x81518, mName, Text(k), Text(p));
+    WritePointer(p, *AsPointerValue(*key));
+    Count(kLinkCount_Link);
+}
+
+void Link_On_Values::UnlinkRecords(RecID const* pair) {
+    CheckReadOnly();
+    if (!get_IsLinked(pair)) throw xLinkError(0x81517, mName, Text(pair[0]), Text(pair[1]));
+    if (!mPtr->get_Nullable()) throw xConstraintError(0x23501, mPtr->get_Name(), mPtrTable->get_Name());
+    WritePointer(pair[1], *NullPointer());
+    Count(kLinkCount_Unlink);
+}
+
+void Link_On_Values::UnlinkRecords(RecID id, I_TableEx const* table, ERecursionDirection) {
+    if (table != mKeyTable) return;
+    smart_ptr<BitSet> matched = get_MatchedRecords(id, mKey, mPtr);
+    if (matched && !matched->get_IsEmpty()) {
+        if (!mPtr->get_Nullable()) throw xConstraintError(0x23501, mPtr->get_Name(), mPtrTable->get_Name());
+        UpdateRecordsInManyTable(matched, NullPointer());
+    }
+    Count(kLinkCount_Unlink);
+}
+
+void Link_On_Values::UpdateRecordsInManyTable(smart_ptr<Set> records, smart_ptr<I_Value const> value) {
+    if (!records || records->get_IsEmpty()) return;
+    smart_ptr<ApplyFormula> task(new ApplyFormula(mPtr, new ReplaceFormula(std::move(value)), records, String()));
+    task->Run();
+}
+
+// ---- the rules -----------------------------------------------------------------------------
+
+bool Link_On_Values::IsUpdateAllowedFor(I_TableEx const* table, RecID id, ERecursionDirection) const {
+    if (!table) ORX_THROW_INTERNAL("IsUpdateAllowedFor", "Link_On_Values::IsUpdateAllowedFor");
+    if (!mIntegrityCheck) return true;
+    if (table == mKeyTable) {
+        if (!mKey->get_IsNull() && mKey->get_IsDirty() && mOnUpdate == kOnUpdate_Restrict) {
+            smart_ptr<ArraySet> linked = FindLinkedFrom1ToMany(id);
+            if (linked && linked->get_Count() != 0) return false;
+        }
+        if (table != mPtrTable) return true;
+        // A link of a table to itself: the new pointer must name a key too.
+        // A record may point to its own new key.
+        if (mPtr->get_IsNull()) return true;
+        if (!mKey->get_IsNull() && mPtr->get_Value()->Compare(*AsPointerValue(*mKey->get_Value())) == 0)
+            return true;
+        return mKey->ValueExists(smart_ptr<I_Value const>(mPtr->get_Value()), nullptr, nullptr, kSearchUseIndex);
+    }
+    if (table == mPtrTable) {
+        if (mPtr->get_IsNull()) return true;
+        return mKey->ValueExists(smart_ptr<I_Value const>(mPtr->get_Value()), nullptr, nullptr, kSearchUseIndex);
+    }
+    return false;
+}
+
+void Link_On_Values::UpdateLinkedRecords(RecID id, I_TableEx* table, bool flag, ERecursionDirection) {
+    if (!mKey->get_IsDirty()) return;
+    if (!table) ORX_THROW_INTERNAL("UpdateLinkedRecords", "Link_On_Values::UpdateLinkedRecords");
+    if (!flag && !IsUpdateAllowedFor(table, id, kFromParentToChild)) return;
+    if (table != mKeyTable) return;
+    if (id == 0) id = mKeyTable->get_RecID();
+    if (!mKeyTable->get_RecordExists(id)) return;
+    smart_ptr<BitSet> matched = get_MatchedRecords(id, mKey, mPtr);
+    if (!matched || matched->get_IsEmpty()) return;
+    smart_ptr<I_Value> value;
+    switch (mOnUpdate) {
+        case kOnUpdate_SetNull: value = NullPointer(); break;
+        case kOnUpdate_Cascade:
+            if (mKey->get_IsNull()) return;
+            value = AsPointerValue(*mKey->get_Value());
+            break;
+        case kOnUpdate_SetDefault: {
+            auto* imp = dynamic_cast<Field_Imp*>(mPtr);
+            smart_ptr<I_Value> def = imp ? imp->get_DefaultValueEx() : mPtr->get_DefaultValue();
+            value = def ? AsPointerValue(*def) : NullPointer();
+            break;
+        }
+        default: throw xConstraintError(0x23506);
+    }
+    UpdateRecordsInManyTable(matched, value);
+}
+
+bool Link_On_Values::IsDeletionAllowedFor(I_TableEx const* table, RecID id, ERecursionDirection) const {
+    if (!mIntegrityCheck) return true;
+    if (id == 0) return false;
+    if (table != mKeyTable) return table == mPtrTable;
+    if (mOnDelete != kOnDelete_Restrict) return true;
+    smart_ptr<ArraySet> matched = get_MatchedRecordsAsArraySet(id, mKey, mPtr);
+    if (!matched || matched->get_Count() == 0) return true;
+    // A record of a table linked to itself that points only to itself.
+    return mKeyTable == mPtrTable && matched->get_Count() == 1 && matched->get_ItemAt(1) == id;
+}
+
+void Link_On_Values::DeleteLinkedRecords(RecID id, I_TableEx const* table, bool flag, ERecursionDirection) {
+    if (!table) ORX_THROW_INTERNAL("DeleteLinkedRecords", "Link_On_Values::DeleteLinkedRecords");
+    if (mKeyTable != mPtrTable) {
+        if (table == mPtrTable) {
+            if (!flag) mPtrTable->DeleteRecord(id);
+            return;
+        }
+        if (table != mKeyTable) return;
+    }
+    ApplyDeletionRule(id);
+}
+
+void Link_On_Values::ApplyDeletionRule(RecID id) {
+    smart_ptr<BitSet> matched = get_MatchedRecords(id, mKey, mPtr);
+    // In a table linked to itself the record that goes may point to itself;
+    // that link goes with it and restricts nothing.
+    if (matched && mKeyTable == mPtrTable) matched->Exclude(id);
+    if (!matched || matched->get_IsEmpty()) return;
+    switch (mOnDelete) {
+        case kOnDelete_SetNull: UnlinkRecords(id, mKeyTable, kFromParentToChild); return;
+        case kOnDelete_Cascade:
+            if (mKeyTable == mPtrTable) UnlinkRecords(id, mKeyTable, kFromParentToChild);
+            DeleteRecords(matched, mPtrTable);
+            return;
+        case kOnDelete_Restrict: throw xLinkError(0x81521, mName);
+        case kOnDelete_SetDefault: return;
+        default: throw xLinkError(0x81522, mName);
+    }
+}
+
+void Link_On_Values::DeleteAllLinkedRecords(I_TableEx const* table, bool, ERecursionDirection) {
+    if (!table) ORX_THROW_INTERNAL("DeleteAllLinkedRecords", "Link_On_Values::DeleteAllLinkedRecords");
+    if (mKeyTable != mPtrTable) {
+        if (table == mKeyTable) {
+            if (mPtrTable->get_RecordCount() == 0) return;
+            if (mOnDelete == kOnDelete_Restrict) throw xLinkError(0x81521, mName);
+            smart_ptr<BitSet> keys = FindAllLinked(mPtrTable, mKeyTable, kFromParentToChild);
+            if (keys) keys->ForEach([&](RecID k) { DeleteLinkedRecords(k, mKeyTable, false, kFromParentToChild); });
+        } else if (table == mPtrTable) {
+            DeleteRecords(FindAllLinked(mKeyTable, mPtrTable, kFromParentToChild), mPtrTable);
+        }
+        return;
+    }
+    if (mKeyTable->get_RecordCount() == 0) return;
+    if (mOnDelete == kOnDelete_Restrict) throw xLinkError(0x81521, mName);
+    smart_ptr<BitSet> linked = FindAllLinked(mKeyTable, mKeyTable, kFromParentToChild);
+    if (!linked) return;
+    linked->ForEach([&](RecID r) { UnlinkRecords(r, mKeyTable, kFromParentToChild); });
+    if (mOnDelete == kOnDelete_Cascade) DeleteRecords(linked, mKeyTable);
+}
+
+// ---- schema -------------------------------------------------------------------------------
+
+void Link_On_Values::put_LinkName_(String const& name) {
+    if (mRegistered) {
+        if (mKeyTable) mKeyTable->ChangeNameHashOf(this, name);
+        if (mPtrTable && mPtrTable != mKeyTable) mPtrTable->ChangeNameHashOf(this, name);
+    }
+    Link_Imp::put_LinkName_(name);
+}
+
+void Link_On_Values::WriteLinkProperties() {
+    I_Schema* schema = get_Schema();
+    if (!schema) return;
+    if (mTemporary) {
+        schema->IncreaseObjectsChangesCounter();
+        return;
+    }
+    Link_Imp::WriteLinkProperties();
+    std::uint32_t item = get_SchemaObjectID();
+    schema->SetProperty(item, kProp_LinkLeftTable, static_cast<long long>(mKeyTable->get_ID()), true);
+    schema->SetProperty(item, kProp_LinkRightTable, static_cast<long long>(mPtrTable->get_ID()), true);
+    schema->SetProperty(item, kProp_LinkLeftField, static_cast<long long>(mKey->get_ID()), true);
+    schema->SetProperty(item, kProp_LinkRightField, static_cast<long long>(mPtr->get_ID()), true);
+}
+
+void Link_On_Values::ReadLinkProperties() {
+    Link_Imp::ReadLinkProperties();
+    // The constraints resting on the link find it again.
+    if (auto* owner = mPtrTable ? static_cast<I_Constrainable*>(mPtrTable->QueryInterface(I_Constrainable::kIID))
+                                : nullptr)
+        owner->Refresh();
+    if (get_IsStatic()) CheckLink_StaticWay();
+    put_LinkName_(mName);
+}
+
+}  // namespace orx

@@ -1,0 +1,113 @@
+// Link_On_Values: the link (kind 3) that joins a key table (the one side)
+// and a pointer table (the many side) by equal values: a pointer record is
+// linked to the key record whose key value its pointer field holds. The
+// link keeps no data of its own: linking writes the key value into the
+// pointer field, unlinking writes NULL there, and every search is a value
+// search of one field through that field's index. On top of that it applies
+// its deletion and update rules when a key record goes or its key changes,
+// and refuses a pointer record whose pointer names no key.
+//
+// The fields and tables are not owned. Two value holders serve every
+// search, so one link object answers one search at a time (its database's
+// serialisation sees to that).
+#pragma once
+
+#include "links/i_link_on_values.h"
+#include "links/link2ex_imp.h"
+#include "zshared/i_value.h"
+
+namespace orx {
+
+class I_FieldEx;
+
+class Link_On_Values : public Link2Ex_Imp, public I_LinkOnValues {
+    ORX_IMPLEMENT_REFCOUNT
+public:
+    // Registered links add themselves to both tables; the link is static
+    // when both tables are. Nothing is checked here (the factory checks).
+    Link_On_Values(I_DatabaseEx* database, std::int32_t id, String const& name, I_FieldEx* key, I_FieldEx* ptr,
+                   EOnDeletion onDelete, EOnUpdate onUpdate, bool registration, bool temporary);
+    ~Link_On_Values() override;
+
+    void* QueryInterface(unsigned int iid) const override;
+
+    // ---- identity ----
+    std::uint32_t get_Kind() const override { return 3; }
+    bool get_IsSystem() const override;
+    I_TableEx* get_Table(std::uint32_t branch) const override;
+    I_TableEx* get_Owner() const override { return mKeyTable; }
+    // Only the key table is accepted (0x81506 otherwise).
+    void put_Owner(I_TableEx* table) override;
+    std::uint16_t get_LeftType() const override { return kLinkSide_One; }
+    std::uint16_t get_RightType() const override;
+    std::uint16_t get_FieldCount() const override { return 1; }
+    I_FieldEx* get_PrimaryKeyField(std::uint16_t) const override { return mKey; }
+    I_FieldEx* get_ForeignKeyField(std::uint16_t) const override { return mPtr; }
+    I_FieldEx* get_KeyField() const { return mKey; }
+    I_FieldEx* get_PTRField() const { return mPtr; }
+    // A structure change of the pointer table replaced the pointer field.
+    void put_PTRField(I_FieldEx* field);
+    // Off: every deletion and update is allowed without a look at the records.
+    bool get_IntegrityCheck() const { return mIntegrityCheck; }
+    void put_IntegrityCheck(bool on) { mIntegrityCheck = on; }
+
+    // ---- pairs: pair[0] the key record, pair[1] the pointer record ----
+    std::uint32_t get_Count() const override;
+    bool get_IsLinked(RecID const* pair) const override;
+    // Key record 0 takes the key table buffer's key value.
+    void LinkRecords(RecID const* pair) override;
+    void UnlinkRecords(RecID const* pair) override;
+    void UnlinkRecords(RecID id, I_TableEx const* table, ERecursionDirection) override;
+
+    // ---- the rules ----
+    bool IsDeletionAllowedFor(I_TableEx const* table, RecID id, ERecursionDirection) const override;
+    bool IsUpdateAllowedFor(I_TableEx const* table, RecID id, ERecursionDirection) const override;
+    void DeleteLinkedRecords(RecID id, I_TableEx const* table, bool flag, ERecursionDirection) override;
+    void DeleteAllLinkedRecords(I_TableEx const* table, bool flag, ERecursionDirection) override;
+    void UpdateLinkedRecords(RecID id, I_TableEx* table, bool flag, ERecursionDirection) override;
+
+    // ---- I_Link2 ----
+    std::uint32_t CountLinkedFrom1ToMany(RecID key) const override;
+    std::uint32_t CountLinkedFromManyTo1(RecID ptr) const override;
+    smart_ptr<ArraySet> FindLinkedFrom1ToMany(RecID key) const override;
+    smart_ptr<ArraySet> FindLinkedFromManyTo1(RecID ptr) const override;
+    // Every pointer record with a pointer (whether a key has it or not).
+    smart_ptr<BitSet> FindAllLinkedInManyTable() const override;
+    // Every key record with at least one pointer record.
+    smart_ptr<BitSet> FindAllLinkedIn1Table() const override;
+
+    // The records of the to-field's table whose value equals the from-field's
+    // stored value of the record; null for record 0 or a NULL value.
+    smart_ptr<BitSet> get_MatchedRecords(RecID id, I_FieldEx* from, I_FieldEx* to) const;
+    smart_ptr<ArraySet> get_MatchedRecordsAsArraySet(RecID id, I_FieldEx* from, I_FieldEx* to) const;
+    // Writes one value into the pointer field of every record of the set,
+    // keeping the field's index in step.
+    void UpdateRecordsInManyTable(smart_ptr<Set> records, smart_ptr<I_Value const> value);
+
+    // ---- schema ----
+    void put_LinkName_(String const& name) override;
+    void ReadLinkProperties() override;
+    // Adds the two tables' and fields' IDs.
+    void WriteLinkProperties() override;
+
+private:
+    I_Value* HolderOf(I_FieldEx const* field) const;
+    // A NULL value of the pointer field's type.
+    smart_ptr<I_Value> NullPointer() const;
+    // The key value into a value of the pointer field's type.
+    smart_ptr<I_Value> AsPointerValue(I_Value const& key) const;
+    void CheckReadOnly() const;
+    // Writes a value into one pointer record with its index pair.
+    void WritePointer(RecID ptr, I_Value const& value);
+    void ApplyDeletionRule(RecID id);
+
+    I_FieldEx* mKey;  // not counted
+    I_FieldEx* mPtr;  // not counted
+    smart_ptr<I_Value> mKeyValue;
+    smart_ptr<I_Value> mPtrValue;
+    I_TableEx* mKeyTable;  // not counted
+    I_TableEx* mPtrTable;  // not counted
+    bool mIntegrityCheck = true;
+};
+
+}  // namespace orx

@@ -1,0 +1,120 @@
+// Table: its links. Every link that joins the table registers itself here;
+// the table finds them by position and by name, asks each of them (from the
+// last to the first) whether a deletion or a new value of a record is
+// allowed, and lets each apply its rule to the linked records.
+#include <algorithm>
+
+#include "database/i_database_ex.h"
+#include "fields/i_fld_object_ptr.h"
+#include "kernel/exceptions.h"
+#include "tables/table.h"
+
+namespace orx {
+
+smart_ptr<I_Link> Table::get_Link(std::uint16_t position) const {
+    if (position == 0 || position > mLinks.size()) return nullptr;
+    return mLinks[position - 1];
+}
+
+smart_ptr<I_Link> Table::get_Link(String const& name) const {
+    auto* link = static_cast<I_Link*>(mLinkNames.Find(name));
+    return smart_ptr<I_Link>(link);
+}
+
+void Table::AddLink(smart_ptr<I_Link> link) {
+    if (!link) return;
+    if (link->get_Table(1) != this && link->get_Table(2) != this)
+        throw xLinkError(0x81505, mName, link->get_LinkName());
+    if (std::find(mLinks.begin(), mLinks.end(), link) == mLinks.end()) mLinks.push_back(link);
+    String name = link->get_LinkName();
+    if (mLinkNames.Find(name) != link.get()) mLinkNames.Add(name, link.get());
+}
+
+void Table::RemoveLink(I_Link* link) {
+    if (!link) return;
+    smart_ptr<I_Link> keep(link);
+    // The foreign key that rests on a link on values goes with it.
+    if (link->get_Kind() == 3) {
+        for (std::size_t i = 0; i < mConstraints.size(); ++i)
+            if (mConstraints[i]->get_DependOnLink(link)) {
+                DropConstraint_Light(static_cast<std::uint16_t>(i + 1), mConstraints[i]);
+                break;
+            }
+    }
+    for (auto it = mLinks.begin(); it != mLinks.end(); ++it) {
+        if (it->get() != link) continue;
+        mLinkNames.Remove(link->get_LinkName(), link);
+        mLinks.erase(it);
+        return;
+    }
+}
+
+void Table::RemoveAllLinks() {
+    StDatabaseSerial serial(mSerial);
+    std::vector<smart_ptr<I_Link>> links = mLinks;
+    for (std::size_t i = links.size(); i-- > 0;) {
+        smart_ptr<I_Link> link = links[i];
+        switch (link->get_Kind()) {
+            case 0: {
+                auto* field = static_cast<I_FldObjectPtr*>(link->QueryInterface(I_FldObjectPtr::kIID));
+                // Only pointed at by another table's field: that field points
+                // nowhere now. Otherwise the field is this table's own.
+                if (field && field->get_Target() == this && link->get_Table(2) != this) {
+                    field->put_Target(nullptr);
+                    RemoveLink(link.get());
+                } else if (mDatabase) {
+                    mDatabase->DropLink(link);
+                }
+                break;
+            }
+            case 2:
+            case 3:
+                if (mDatabase) mDatabase->DropLink(link);
+                break;
+            default: break;
+        }
+    }
+}
+
+void Table::ChangeNameHashOf(I_Link* link, String const& newName) {
+    if (!mLinkNames.Change(link->get_LinkName(), newName, link)) mLinkNames.Add(newName, link);
+}
+
+// ---- the rules ------------------------------------------------------------------------------
+
+void Table::Check_LinksAllowDeletionEx(RecID id) {
+    if (id == 0) id = get_RecID();
+    for (std::size_t i = mLinks.size(); i-- > 0;) {
+        I_Link* link = mLinks[i].get();
+        if (id == 0 || !link->IsDeletionAllowedFor(this, id, kFromParentToChild))
+            throw xLinkError(0x81521, link->get_LinkName());
+    }
+}
+
+void Table::Check_LinksAllowUpdateEx(RecID id) {
+    for (std::size_t i = mLinks.size(); i-- > 0;) {
+        I_Link* link = mLinks[i].get();
+        if (!link->IsUpdateAllowedFor(this, id, kFromParentToChild)) throw xLinkError(0x81521, link->get_LinkName());
+    }
+}
+
+void Table::DeleteLinkedRecords(RecID id) {
+    for (std::size_t i = mLinks.size(); i-- > 0;) {
+        // A rule may drop links of the table meanwhile.
+        if (i >= mLinks.size()) continue;
+        smart_ptr<I_Link> link = mLinks[i];
+        link->DeleteLinkedRecords(id, this, true, kFromParentToChild);
+        // A cascade may have moved the buffer.
+        if (get_RecID() != id) put_RecID(id);
+    }
+}
+
+void Table::UpdateLinkedRecords(RecID id) {
+    for (std::size_t i = mLinks.size(); i-- > 0;) {
+        if (i >= mLinks.size()) continue;
+        smart_ptr<I_Link> link = mLinks[i];
+        link->UpdateLinkedRecords(id, this, true, kFromParentToChild);
+    }
+}
+
+}  // namespace orx
