@@ -1,5 +1,6 @@
-// A host program: makes a database file with a table and two fields, writes
-// three records, closes it, opens it again and prints what it reads back.
+// A host program: makes a database file with two linked tables, adds,
+// updates and deletes records (a deletion that cascades through the link),
+// closes it, opens it again and prints what it reads back.
 #include <cstdio>
 #include <string>
 
@@ -9,8 +10,21 @@
 #include "zshared/disk_location.h"
 #include "zshared/exception.h"
 #include "zshared/field_types.h"
+#include "zshared/property_container.h"
 
 using namespace orx;
+
+// Puts a text into a field of the table's record buffer.
+static void Put(I_TableEx* table, char const* field, String const& text) {
+    I_FieldEx* f = table->get_Field(String(field));
+    f->get_Value(kValueAccessUpdate)->put_String(text);
+    f->put_IsNull(false, kValueAccessUpdate);
+    f->put_IsDirty(true);
+}
+
+static std::string Get(I_TableEx* table, char const* field) {
+    return table->get_Field(String(field))->get_Value()->get_String().toUtf8();
+}
 
 int main(int argc, char** argv) {
     std::string path = argc > 1 ? argv[1] : "hello.zdb";
@@ -24,29 +38,59 @@ int main(int argc, char** argv) {
         smart_ptr<I_TableEx> people = db->CreateTable(String("People"));
         people->CreateField(String("Name"), kTypeVarChar, kFieldIndexed, nullptr);
         people->CreateField(String("Age"), kTypeLong, 0, nullptr);
-        char const* names[] = {"Ada", "Brian", "Grace"};
-        int ages[] = {36, 51, 85};
-        for (int i = 0; i < 3; ++i) {
+        // Each book points to its author; deleting an author deletes the
+        // author's books (deletion rule 2, cascade).
+        smart_ptr<I_TableEx> books = db->CreateTable(String("Books"));
+        books->CreateField(String("Title"), kTypeVarChar, 0, nullptr);
+        smart_ptr<PropertyContainer> author(new PropertyContainer);
+        author->Add(new Prop_Simple(String("Target"), smart_ptr<I_Unknown>(people.get())));
+        author->Add(new Prop_Simple(String("OnDeletion"), 2LL));
+        author->Add(new Prop_Simple(String("LINK_NAME"), String("Wrote")));
+        books->CreateField(String("Author"), kTypeObjectPtr, kFieldNullable, author);
+
+        char const* names[] = {"Ada", "Brian", "Grace", "Nobody"};
+        char const* ages[] = {"36", "51", "85", "1"};
+        RecID ids[4];
+        for (int i = 0; i < 4; ++i) {
             people->SetBlank(kValueAccessNew);
-            I_FieldEx* name = people->get_Field(String("Name"));
-            I_FieldEx* age = people->get_Field(String("Age"));
-            name->get_Value(kValueAccessUpdate)->put_String(String(names[i]));
-            age->get_Value(kValueAccessUpdate)->put_Long(ages[i]);
-            name->put_IsDirty(true);
-            age->put_IsDirty(true);
-            people->AddRecord();
+            Put(people.get(), "Name", String(names[i]));
+            Put(people.get(), "Age", String(ages[i]));
+            ids[i] = people->AddRecord();
         }
-        std::printf("made %s: table People with %u records\n", path.c_str(), people->get_RecordCount());
-        people = nullptr;
+        char const* titles[] = {"Notes on the Engine", "Compilers", "Draft"};
+        int authors[] = {0, 2, 3};
+        for (int i = 0; i < 3; ++i) {
+            books->SetBlank(kValueAccessNew);
+            Put(books.get(), "Title", String(titles[i]));
+            Put(books.get(), "Author", String() << static_cast<unsigned>(ids[authors[i]]));
+            books->AddRecord();
+        }
+        // Brian has a birthday; Nobody goes, and the draft with him.
+        people->put_RecID(ids[1]);
+        Put(people.get(), "Age", String("52"));
+        people->UpdateRecord(ids[1]);
+        people->DeleteRecord(ids[3]);
+        std::printf("made %s: People with %u records, Books with %u records\n", path.c_str(),
+                    people->get_RecordCount(), books->get_RecordCount());
+        people = books = nullptr;
         db->Close();
 
         db->Open();
         people = db->get_Table(String("People"));
+        books = db->get_Table(String("Books"));
         std::printf("read back %u records:\n", people->get_RecordCount());
         for (bool more = people->FirstRecord(); more; more = people->NextRecord())
-            std::printf("  %u: %s, %s\n", people->get_RecID(),
-                        people->get_Field(String("Name"))->get_Value()->get_String().toUtf8().c_str(),
-                        people->get_Field(String("Age"))->get_Value()->get_String().toUtf8().c_str());
+            std::printf("  %u: %s, %s\n", people->get_RecID(), Get(people.get(), "Name").c_str(),
+                        Get(people.get(), "Age").c_str());
+        // Each book's author, through the link the Author field is.
+        smart_ptr<I_Link> wrote = db->get_Link(String("Wrote"));
+        for (bool more = books->FirstRecord(); more; more = books->NextRecord()) {
+            smart_ptr<ArraySet> by = wrote->FindLinked(books->get_RecID(), books.get(), people.get(),
+                                                       kFromParentToChild);
+            people->put_RecID(by ? by->get_ItemAt(1) : 0);
+            std::printf("  \"%s\" by %s\n", Get(books.get(), "Title").c_str(), Get(people.get(), "Name").c_str());
+        }
+        people = books = nullptr;
         db->Close();
     } catch (xException const& e) {
         std::printf("failed: %s\n", e.what());

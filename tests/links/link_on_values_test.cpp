@@ -3,6 +3,10 @@
 // the refusal), linking and unlinking pairs, the counts and searches, the
 // pointer checks of the pointer table, a table linked to itself, and the
 // link read back at open.
+#include <pthread.h>
+
+#include <functional>
+
 #include "links/link_fixture.h"
 
 namespace orx::test {
@@ -214,6 +218,45 @@ TEST_F(LinkTest, CascadeThroughASelfLinkedChain) {
         Add(t.get(), {{"id", std::to_string(100 + i)}, {"parent", std::to_string(100 + i - 1)}});
     t->DeleteRecord(1);
     EXPECT_EQ(Column(t.get(), "id"), "2:5");
+}
+
+// Runs the call on a thread with a small stack: a cascade that recursed
+// once per record would overflow it long before the chain ends.
+void RunOnSmallStack(std::function<void()> call) {
+#ifdef ZK_SANITIZED
+    std::size_t const stack = 4u << 20;
+#else
+    std::size_t const stack = 512u << 10;
+#endif
+    pthread_attr_t attr;
+    pthread_attr_init(&attr);
+    pthread_attr_setstacksize(&attr, stack);
+    pthread_t thread;
+    auto run = [](void* p) -> void* {
+        (*static_cast<std::function<void()>*>(p))();
+        return nullptr;
+    };
+    ASSERT_EQ(pthread_create(&thread, &attr, run, &call), 0);
+    pthread_join(thread, nullptr);
+    pthread_attr_destroy(&attr);
+}
+
+TEST_F(LinkTest, ALongCascadeChainNeedsNoDeepStack) {
+#ifdef ZK_SANITIZED
+    int const n = 3000;
+#else
+    int const n = 30000;
+#endif
+    smart_ptr<I_TableEx> t = db->CreateTable(String("Chain"));
+    I_FieldEx* id = AddField(t.get(), "id", kTypeLong, kFieldIndexed | kFieldUnique | kFieldNullable);
+    I_FieldEx* parent = AddField(t.get(), "parent", kTypeLong, kFieldIndexed | kFieldNullable);
+    LinkOnValues("Up", id, parent, 2, 3);
+    for (int i = 1; i <= n; ++i)
+        Add(t.get(), {{"id", std::to_string(i)}, {"parent", i > 1 ? std::to_string(i - 1) : "<null>"}});
+    std::uint32_t error = 1;
+    RunOnSmallStack([&] { error = ErrorOf([&] { t->DeleteRecord(1); }); });
+    EXPECT_EQ(error, 0u);
+    EXPECT_EQ(t->get_RecordCount(), 0u);
 }
 
 TEST_F(LinkTest, LinksOnValuesAreReadBackAtOpen) {
