@@ -78,6 +78,28 @@ TEST_F(ObjectPtrTest, PairsAreLinkedAndUnlinkedWithTheirRefusals) {
     EXPECT_EQ(link->get_Count(), 1u);
 }
 
+TEST_F(ObjectPtrTest, UnlinkingANotNullFieldLeavesZeroInCellAndIndex) {
+    I_FieldEx* ref = MakeTables(1, 0);
+    I_Link* link = LinkOf(ref);
+    I_TableEx* o = Table("O").get();
+    Add(o, {{"ref", "2"}});
+    Add(o, {{"ref", "2"}});
+    RecID pair[2] = {2, 1};
+    link->UnlinkRecords(pair);
+    EXPECT_EQ(Column(o, "ref"), "1:0 2:2");
+    // The index holds the 0 the cell holds: the record can change again.
+    smart_ptr<I_Value> zero = ref->get_Value()->Clone(false);
+    zero->put_Long(0);
+    smart_ptr<BitSet> zeros = ref->FindValue(smart_ptr<I_Value const>(zero), nullptr);
+    ASSERT_NE(zeros, nullptr);
+    EXPECT_TRUE(zeros->Contains(1));
+    EXPECT_EQ(link->get_Count(), 1u);
+    Update(o, 1, {{"ref", "3"}});
+    EXPECT_EQ(Column(o, "ref"), "1:3 2:2");
+    EXPECT_EQ(link->CountLinked(3, Table("T").get(), o, kFromParentToChild), 1u);
+    EXPECT_TRUE(link->Diagnose(nullptr, kVerbose_None));
+}
+
 struct DeletionCase {
     char const* name;
     long long rule;

@@ -125,6 +125,18 @@ TEST_F(ForeignKeyTest, ASelfReferenceDoesNotBlockItsOwnDeletion) {
     EXPECT_EQ(ErrorOf([&] { t->DeleteRecord(1); }), 0u);
 }
 
+TEST_F(ForeignKeyTest, StoredPointersWithoutAKeyRefuseTheForeignKey) {
+    MakeTables();
+    I_TableEx* child = Table("Child").get();
+    Add(child, {{"pid", "2"}});
+    Add(child, {{"pid", "9"}});
+    EXPECT_EQ(ErrorOf([&] { ForeignKey("fk", F("Parent", "id"), F("Child", "pid"), 3, 3); }), 0x81524u);
+    EXPECT_EQ(Constraints(child).get_Constraint(String("fk")), nullptr);
+    EXPECT_EQ(db->get_Link(String("fk")), nullptr);
+    Update(child, 2, {{"pid", "3"}});
+    EXPECT_EQ(ErrorOf([&] { ForeignKey("fk", F("Parent", "id"), F("Child", "pid"), 3, 3); }), 0u);
+}
+
 TEST_F(ForeignKeyTest, ComesBackFromItsLinkAtOpen) {
     MakeTables();
     ForeignKey("fk", F("Parent", "id"), F("Child", "pid"), 2, 3);
