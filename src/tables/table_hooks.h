@@ -6,7 +6,6 @@
 
 #include "zshared/smart_ptr.h"
 #include "zshared/string.h"
-#include "zshared/types.h"
 
 namespace orx {
 
@@ -19,11 +18,5 @@ using CreateKeyValueForTableFn = smart_ptr<I_KeyValue> (*)(I_TableEx* table, std
 // Null until the key-value stores are part of the library: a table then
 // refuses to make one (xFeatureError 0xA000).
 extern CreateKeyValueForTableFn pCreateKeyValue_ForTable;
-
-// Removes from a store of the table every pair whose key begins with the
-// RecID of a record that was deleted. Null until the key-value stores are
-// part of the library.
-using DeleteKeyValuePairsFn = void (*)(I_KeyValue* store, RecID id);
-extern DeleteKeyValuePairsFn pDeleteKeyValuePairsOfRecord;
 
 }  // namespace orx

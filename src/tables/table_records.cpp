@@ -11,7 +11,7 @@
 #include "fields/i_field_ex.h"
 #include "kernel/client_context.h"
 #include "kernel/exceptions.h"
-#include "schema/i_key_value.h"
+#include "schema/i_key_value_ex.h"
 #include "sql/i_trigger.h"
 #include "tables/record_values.h"
 #include "tables/schema_storable_index.h"
@@ -19,8 +19,6 @@
 #include "tables/table_hooks.h"
 
 namespace orx {
-
-DeleteKeyValuePairsFn pDeleteKeyValuePairsOfRecord = nullptr;
 
 // ---- the steps the layers share ------------------------------------------------------
 
@@ -60,8 +58,12 @@ void Table::ReEvaluateMethods(RecID id, BitSet const* changed) {
 }
 
 void Table::DeleteKeyValuePairsOf(RecID id) {
-    if (!pDeleteKeyValuePairsOfRecord) return;
-    for (auto const& store : mKeyValues) pDeleteKeyValuePairsOfRecord(store.get(), id);
+    // The keys of a table's store begin with the RecID of a record.
+    for (auto const& store : mKeyValues) {
+        if (store->get_Kind() != kKeyValue_ForTable) continue;
+        if (auto* pairs = static_cast<I_KeyValueEx*>(store->QueryInterface(I_KeyValueEx::kIID)))
+            pairs->DeleteLike(String() << static_cast<unsigned int>(id));
+    }
 }
 
 // ---- adding ------------------------------------------------------------------------------

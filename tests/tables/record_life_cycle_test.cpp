@@ -9,6 +9,7 @@
 
 #include "database/database_fixture.h"
 #include "kernel/encryptable_imp.h"
+#include "schema/i_key_value_ex.h"
 #include "sql/i_trigger.h"
 #include "support/error_of.h"
 
@@ -217,6 +218,21 @@ TEST_F(RecordLifeCycle, IndexesFollowUpdatesAndDeletions) {
     EXPECT_EQ(Found("11"), 1u);
     EXPECT_EQ(Found("20"), 1u);
     EXPECT_EQ(Found("10"), 0u);
+}
+
+TEST_F(RecordLifeCycle, DeletionTakesTheRecordsKeyValuePairs) {
+    Add("10");
+    Add("20");
+    smart_ptr<I_KeyValue> store = t->CreateKeyValue(String("kv"), 0);
+    auto* kv = static_cast<I_KeyValueEx*>(store->QueryInterface(I_KeyValueEx::kIID));
+    ASSERT_NE(kv, nullptr);
+    smart_ptr<I_Value> v = t->get_Field(String("a"))->get_Value()->Clone(false);
+    v->put_Long(5);
+    for (char const* key : {"1.a", "2.a", "2.b"}) kv->Insert(String(key), smart_ptr<I_Value const>(v));
+    t->DeleteRecord(2);
+    EXPECT_EQ(kv->get_PairCount(), 1u);
+    EXPECT_NE(kv->Get(String("1.a")), nullptr);
+    EXPECT_EQ(kv->Get(String("2.b")), nullptr);
 }
 
 TEST_F(RecordLifeCycle, ABeforeTriggerThatThrowsPreventsTheChange) {
