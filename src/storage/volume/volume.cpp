@@ -38,7 +38,7 @@ char const* ZeroBuffer() {
 
 VolumeOnFile::VolumeOnFile(std::uint16_t kind, smart_ptr<I_File> file, Cache* cache1, Cache* cache2, Cache* cache3)
     : mKind(kind), mFile(std::move(file)), mCache1(cache1), mCache2(cache2), mCache3(cache3) {
-    mOpenFiles.reserve(100);
+    mOpenFiles.Reserve(100);
     mHeader = new VolumeOnFileHeader(this, mFile.get());
     mFilesTable = new FilesTableEmb(this);
     mSegmentMap = new SegmentMap_RBTree(*this);
@@ -53,7 +53,7 @@ VolumeOnFile::~VolumeOnFile() {
         }
     }
     // Files that outlive the volume forget it.
-    std::vector<I_File_Embedded*> open = mOpenFiles;
+    std::vector<I_File_Embedded*> open = mOpenFiles.Items();
     for (I_File_Embedded* f : open) f->OnDestroyVolume();
     mFilesTable = nullptr;
     mSegmentMap = nullptr;
@@ -73,7 +73,8 @@ std::uint32_t VolumeOnFile::get_SegmentCount() const {
 I_SegmentMap* VolumeOnFile::get_SegmentMap() const { return mSegmentMap.get(); }
 
 I_File_Embedded* VolumeOnFile::get_File(std::uint32_t i) const {
-    return i >= 1 && i <= mOpenFiles.size() ? mOpenFiles[i - 1] : nullptr;
+    std::vector<I_File_Embedded*> const& open = mOpenFiles.Items();
+    return i >= 1 && i <= open.size() ? open[i - 1] : nullptr;
 }
 
 std::uint64_t VolumeOnFile::BeginOfSegment(std::uint32_t n) const {
@@ -202,7 +203,7 @@ void VolumeOnFile::Open() {
 }
 
 void VolumeOnFile::Close() {
-    std::vector<I_File_Embedded*> open = mOpenFiles;
+    std::vector<I_File_Embedded*> open = mOpenFiles.Items();
     for (std::size_t i = 1; i < open.size(); ++i) open[i]->OnCloseVolume();
     mSegmentMap->OnVolumeClose();
     if (!mFile->get_IsOpen()) ThrowVolumeError(kErrVolumeClosed, get_PathText());
@@ -230,7 +231,7 @@ void VolumeOnFile::DoAfterRollback() {
     // look-up pairs, records and cached pages of the open files.
     mSegmentMap->ResetHint();
     mFilesTable->DoAfterRollback();
-    std::vector<I_File_Embedded*> open = mOpenFiles;
+    std::vector<I_File_Embedded*> open = mOpenFiles.Items();
     for (std::size_t i = 1; i < open.size(); ++i) {
         auto* f = static_cast<File_Embedded_OnFile*>(open[i]);
         FileRecord rec;
@@ -241,8 +242,7 @@ void VolumeOnFile::DoAfterRollback() {
 }
 
 void VolumeOnFile::RemoveEmbeddedFile(I_File_Embedded& file) {
-    auto it = std::find(mOpenFiles.begin(), mOpenFiles.end(), &file);
-    if (it != mOpenFiles.end()) mOpenFiles.erase(it);
+    mOpenFiles.Remove(&file);
 }
 
 // ---- segments ---------------------------------------------------------------------
@@ -335,11 +335,11 @@ void VolumeOnFile::UpdateEmbeddedFiles(std::uint32_t from, std::uint32_t to) {
         FileRecord& rec = f->get_FileRecord();
         if (rec.FirstSegment == from) rec.FirstSegment = to;
     };
-    for (I_File_Embedded* f : mOpenFiles) follow(f);
+    for (I_File_Embedded* f : mOpenFiles.Items()) follow(f);
     // The files table keeps its own record in memory too; a stale first
     // segment written back would no longer match the header.
     I_File_Embedded* table = mFilesTable.get();
-    if (table && std::find(mOpenFiles.begin(), mOpenFiles.end(), table) == mOpenFiles.end()) follow(table);
+    if (table && !mOpenFiles.Contains(table)) follow(table);
 }
 
 void VolumeOnFile::IncreaseMapSize() {
@@ -554,7 +554,7 @@ bool VolumeOnFile::DiagnoseFiles(std::string& report, int level) {
         SegmentMap_RBTree& map;
         ~Reset() { map.put_ClaimedSegments(nullptr); }
     } reset{*mSegmentMap};
-    std::vector<I_File_Embedded*> open = mOpenFiles;
+    std::vector<I_File_Embedded*> open = mOpenFiles.Items();
     for (I_File_Embedded* f : open) {
         if (f->get_FileRef() == kUnknownFileRef || f->get_FileRecord().Name == 0) continue;
         if (!names.insert(f->get_FileRecord().Name).second) continue;

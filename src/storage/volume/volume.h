@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "storage/volume/i_volume.h"
+#include "storage/volume/open_file_list.h"
 #include "storage/volume/volume_header.h"
 
 namespace orx {
@@ -60,7 +61,7 @@ public:
 
     I_VolumeHeader* get_Header() const override { return mHeader.get(); }
     void put_CustomHeader(I_VolumeHeaderCustom* custom) override { mHeader->put_CustomHeader(custom); }
-    std::uint32_t get_FileCount() const override { return static_cast<std::uint32_t>(mOpenFiles.size()); }
+    std::uint32_t get_FileCount() const override { return static_cast<std::uint32_t>(mOpenFiles.Count()); }
     I_File_Embedded* get_File(std::uint32_t i) const override;
     std::uint16_t get_VolumeKind() const override { return mKind; }
     void put_ReadingSchemaNoExceptionMode(bool on) override { mReadingSchemaNoExceptionMode = on; }
@@ -79,7 +80,7 @@ public:
     smart_ptr<I_File> MakeNewEmbeddedFile(std::uint64_t name) override;
     void CreateFile(I_File_Embedded& file) override;
     void ThrowOutFile(I_File_Embedded& file, EZeroInfo zero) override;
-    void AddEmbeddedFile(I_File_Embedded& file) override { mOpenFiles.push_back(&file); }
+    void AddEmbeddedFile(I_File_Embedded& file) override { mOpenFiles.Add(&file); }
     void RemoveEmbeddedFile(I_File_Embedded& file) override;
     void SetFileLength(I_File_Embedded& file, std::uint64_t length, EZeroInfo onAllocate,
                        EZeroInfo onDelete) override;
@@ -150,7 +151,7 @@ private:
     Cache* mCache1;
     Cache* mCache2;
     Cache* mCache3;
-    std::vector<I_File_Embedded*> mOpenFiles;
+    OpenFileList mOpenFiles;
     bool mZeroAllocated = true;
     bool mZeroDeleted = false;
     bool mReadingSchemaNoExceptionMode = false;
