@@ -1,5 +1,5 @@
-// Boolean searches beside SQLite on the same data: 10 million booleans in
-// memory, searched for TRUE (the field's FindValue, which reads the bits
+// Boolean searches beside SQLite on the same data: 10 million booleans of a
+// table in a memory database, searched for TRUE (the field's FindValue, which reads the bits
 // straight into a set, against SELECT count(*) ... WHERE b = 1), and written
 // one value per record.
 #include <benchmark/benchmark.h>
@@ -8,15 +8,10 @@
 #include <random>
 #include <vector>
 
-#include "bench_table.h"
-#include "fields/field_factory.h"
+#include "bench_database.h"
 #include "fields/i_field_ex.h"
-#include "storage/i_fld_storage.h"
-#include "storage/i_table_storage.h"
-#include "tables/i_record.h"
 #include "tables/i_table_ex.h"
 #include "zshared/field_types.h"
-#include "zshared/file_ram.h"
 #include "zshared/value_factory.h"
 
 namespace {
@@ -35,14 +30,9 @@ std::vector<char> const& Values() {
     return values;
 }
 
-using bench::BenchTable;
+using bench::MemoryTable;
 
-smart_ptr<I_FieldEx> NewBoolField(BenchTable& table) {
-    internal::RegisterStandardValues();
-    smart_ptr<I_FieldEx> f = CreateFieldInstance(&table, String("b"), kTypeBoolean, 0, nullptr);
-    f->get_Storage()->Create();
-    return f;
-}
+smart_ptr<I_FieldEx> NewBoolField(MemoryTable& table) { return table.AddField("b", kTypeBoolean); }
 
 void Fill(I_FieldEx& f) {
     smart_ptr<I_Value> v = internal::CreateValue(kTypeBoolean);
@@ -54,7 +44,7 @@ void Fill(I_FieldEx& f) {
 }
 
 struct FilledField {
-    BenchTable table{kRows};
+    MemoryTable table{kRows};
     smart_ptr<I_FieldEx> field;
     FilledField() {
         field = NewBoolField(table);
@@ -103,11 +93,14 @@ void BM_SqliteCountTrue(benchmark::State& state) {
 BENCHMARK(BM_SqliteCountTrue)->Unit(benchmark::kMillisecond);
 
 void BM_BooleanWriteValues(benchmark::State& state) {
+    MemoryTable table{kRows};
     for (auto _ : state) {
-        BenchTable table{kRows};
         smart_ptr<I_FieldEx> f = NewBoolField(table);
         Fill(*f);
         benchmark::ClobberMemory();
+        state.PauseTiming();
+        table->DropField(f.get());
+        state.ResumeTiming();
     }
     state.SetItemsProcessed(static_cast<int64_t>(state.iterations()) * kRows);
 }

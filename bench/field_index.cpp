@@ -1,5 +1,5 @@
 // Indexed fields beside SQLite on the same data: a million 32-bit values of
-// a thousand distinct ones, in memory. Making the field indexed (building
+// a thousand distinct ones, in a table of a memory database. Making the field indexed (building
 // the index from the stored values) against CREATE INDEX; one value found
 // through the index against the full scan and against SQLite's indexed
 // count; records added with their index kept in step against INSERT into an
@@ -10,11 +10,8 @@
 #include <memory>
 #include <vector>
 
-#include "bench_table.h"
-#include "fields/field_factory.h"
+#include "bench_database.h"
 #include "storage/i_fld_storage.h"
-#include "storage/volume/file_aspect_cached.h"
-#include "storage/volume/page_cache.h"
 #include "zshared/field_types.h"
 #include "zshared/value_factory.h"
 
@@ -30,28 +27,11 @@ std::vector<int> const& Values() {
     return values;
 }
 
-// The stand-in table whose index files go through a page cache that holds
-// them whole, and whose fields keep their indexes.
-class IndexedTable : public bench::BenchTable {
-public:
-    using BenchTable::BenchTable;
-    bool get_IndexChanges() const override { return true; }
-    smart_ptr<I_File> MakeNewFile(EmbededType, std::uint16_t, EStorageType, bool, bool) override {
-        smart_ptr<I_File> file(new File_RAM);
-        new File_Aspect_Cached(file, &cache);
-        return file;
-    }
-    Cache cache{512u << 20, 4096, Cache::kMain};
-};
-
 struct World {
-    IndexedTable table{kRows};
+    bench::MemoryTable table;
     smart_ptr<I_FieldEx> field;
-    explicit World(RecID rows = kRows) {
-        table.rows = rows;
-        internal::RegisterStandardValues();
-        field = CreateFieldInstance(&table, String("f"), kTypeLong, 0, nullptr);
-        field->get_Storage()->Create();
+    explicit World(RecID rows = kRows) : table(rows) {
+        field = table.AddField("f", kTypeLong);
         smart_ptr<I_Value> v = internal::CreateValue(kTypeLong);
         auto const& values = Values();
         for (RecID r = 1; r <= rows; ++r) {
@@ -147,7 +127,8 @@ void BM_SqliteIndexedCountWhere(benchmark::State& state) {
 }
 BENCHMARK(BM_SqliteIndexedCountWhere)->Unit(benchmark::kMicrosecond);
 
-// The second half of the records added one by one to an indexed field.
+// The second half of the records added one by one to the table, the
+// field's index kept in step.
 void BM_IndexedFieldAddRecords(benchmark::State& state) {
     constexpr RecID kHalf = kRows / 2;
     for (auto _ : state) {
@@ -156,10 +137,8 @@ void BM_IndexedFieldAddRecords(benchmark::State& state) {
         w->field->put_Indexed(true);
         state.ResumeTiming();
         for (RecID r = kHalf + 1; r <= kRows; ++r) {
-            w->table.rows = r;
             w->field->get_Value(kValueAccessNew)->put_Long(Values()[r - 1]);
-            w->field->WriteValue(r);
-            w->field->AddToIndex(r);
+            w->table->AddRecord();
         }
         state.PauseTiming();
         w.reset();

@@ -1,5 +1,5 @@
 // Field scans and writes beside SQLite and DuckDB on the same data: 10
-// million 32-bit values in memory, searched for one value without an index
+// million 32-bit values of a table in a memory database, searched for one value without an index
 // (the field's FindValue against SELECT count(*) ... WHERE f = ?), on the
 // calling thread and on all cores, and written one value per record (the
 // field's WriteValue against INSERT in one transaction). DuckDB runs in node
@@ -18,16 +18,11 @@
 #include <vector>
 
 #include "bench_peer.h"
-#include "bench_table.h"
-#include "fields/field_factory.h"
+#include "bench_database.h"
 #include "fields/i_field_ex.h"
-#include "storage/i_fld_storage.h"
-#include "storage/i_table_storage.h"
-#include "tables/i_record.h"
 #include "tables/i_table_ex.h"
 #include "tasks/task_manager.h"
 #include "zshared/field_types.h"
-#include "zshared/file_ram.h"
 #include "zshared/thread_count.h"
 #include "zshared/value_factory.h"
 
@@ -50,20 +45,13 @@ std::vector<int> const& Values() {
     return values;
 }
 
-using bench::BenchTable;
-
-smart_ptr<I_FieldEx> NewLongField(BenchTable& table, char const* name) {
-    internal::RegisterStandardValues();
-    smart_ptr<I_FieldEx> f = CreateFieldInstance(&table, String(name), kTypeLong, 0, nullptr);
-    f->get_Storage()->Create();
-    return f;
-}
+using bench::MemoryTable;
 
 struct FilledField {
-    BenchTable table{kRows};
+    MemoryTable table{kRows};
     smart_ptr<I_FieldEx> field;
     FilledField() {
-        field = NewLongField(table, "f");
+        field = table.AddField("f", kTypeLong);
         smart_ptr<I_Value> v = internal::CreateValue(kTypeLong);
         auto const& values = Values();
         for (RecID r = 1; r <= kRows; ++r) {
@@ -81,17 +69,20 @@ FilledField& Filled() {
 unsigned AllCores() { return std::max(1u, std::thread::hardware_concurrency()); }
 
 // Workers for the scan while it lives: none for 1 thread, else a manager of
-// `threads` - 1 workers beside the calling thread.
+// `threads` - 1 workers beside the calling thread; the started kernel's
+// manager comes back after.
 struct Workers {
-    explicit Workers(unsigned threads) {
+    explicit Workers(unsigned threads) : kernels(gTaskManager) {
+        gTaskManager = nullptr;
         if (threads <= 1) return;
         SetOptimalThreadCountOverride(threads - 1);
         gTaskManager = new Task_Manager;
     }
     ~Workers() {
-        gTaskManager = nullptr;
+        gTaskManager = kernels;
         SetOptimalThreadCountOverride(0);
     }
+    smart_ptr<I_TaskManager> kernels;
 };
 
 std::uint32_t ScanOnce(FilledField& f, I_Value* v, int probe) {
@@ -190,15 +181,18 @@ BENCHMARK(BM_SqliteCountWhere)->Unit(benchmark::kMillisecond);
 
 void BM_FieldWriteValues(benchmark::State& state) {
     auto const& values = Values();
+    MemoryTable table{kRows};
     for (auto _ : state) {
-        BenchTable table{kRows};
-        smart_ptr<I_FieldEx> f = NewLongField(table, "w");
+        smart_ptr<I_FieldEx> f = table.AddField("w", kTypeLong);
         smart_ptr<I_Value> v = internal::CreateValue(kTypeLong);
         for (RecID r = 1; r <= kRows; ++r) {
             v->put_Long(values[r - 1]);
             f->WriteValue(r, v.get());
         }
         benchmark::ClobberMemory();
+        state.PauseTiming();
+        table->DropField(f.get());
+        state.ResumeTiming();
     }
     state.SetItemsProcessed(static_cast<int64_t>(state.iterations()) * kRows);
 }

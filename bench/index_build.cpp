@@ -2,8 +2,9 @@
 // the same data: 10,000,000 random 32-bit values (the one-pass load of sorted
 // pairs) and 1,000,000 texts of 4 to 24 letters (the string value sorter),
 // each against std::sort of the same keys with their record ids and against
-// SQLite's CREATE INDEX on a column holding the same values (in memory). The
-// builds sort on the task manager's threads, as in a started kernel.
+// SQLite's CREATE INDEX on a column holding the same values (in memory; ours
+// a table of a memory database). The builds sort on the task manager's
+// threads, as in a started kernel.
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
 
@@ -14,13 +15,10 @@
 #include <utility>
 #include <vector>
 
-#include "bench_table.h"
-#include "fields/field_factory.h"
+#include "bench_database.h"
 #include "indexes/alg_build_index.h"
 #include "indexes/index_factory.h"
 #include "storage/i_fld_storage.h"
-#include "storage/volume/file_aspect_cached.h"
-#include "storage/volume/page_cache.h"
 #include "tasks/task_manager.h"
 #include "zshared/field_types.h"
 #include "zshared/property_container.h"
@@ -57,32 +55,19 @@ std::vector<std::string> const& Texts() {
     return values;
 }
 
-// The stand-in table; its files and indexes go through one page cache that
-// holds them whole.
-class CachedTable : public bench::BenchTable {
-public:
-    using BenchTable::BenchTable;
-    smart_ptr<I_File> MakeNewFile(EmbededType, std::uint16_t, EStorageType, bool, bool) override { return NewFile(); }
-    smart_ptr<I_File> NewFile() {
-        smart_ptr<I_File> file(new File_RAM);
-        new File_Aspect_Cached(file, &cache);
-        return file;
-    }
-    Cache cache{512u << 20, 4096, Cache::kMain};
-};
-
-// A table of one field filled with the values.
+// A table of a memory database with one field, filled with the values; the
+// index goes to a file the table makes for it, as the field's own would.
 struct World {
-    CachedTable table;
+    bench::MemoryTable table;
     smart_ptr<I_FieldEx> field;
     World(std::uint32_t type, RecID rows, smart_ptr<I_PropertyContainer> props) : table(rows) {
-        internal::RegisterStandardValues();
-        field = CreateFieldInstance(&table, String("f"), type, 0, props);
-        field->get_Storage()->Create();
+        field = table.AddField("f", type, 0, props);
     }
     smart_ptr<I_Index> NewIndex() {
-        smart_ptr<I_Index> index = CreateIndex(field->DefineIndexType(false), field, field->get_Value(),
-                                               table.NewFile(), 1, String("i"), nullptr, nullptr);
+        smart_ptr<I_File> file =
+            table->get_Storage()->MakeNewFile(kEmbeded_Index, field->get_ID(), kStorage_Default, false, false);
+        smart_ptr<I_Index> index = CreateIndex(field->DefineIndexType(false), field, field->get_Value(), file, 1,
+                                               String("i"), nullptr, nullptr);
         index->Create();
         return index;
     }

@@ -1,10 +1,11 @@
 // LIKE '%word%' over 1,000,000 texts of 3 to 8 random words (about 2% hold
-// "word"). Ours: the LIKE search of a String and of a VarChar field (a full
-// scan through the field's predicate, files in memory), and the raw loop over a VarChar
-// file (UTF-16 text, the storage of a VarChar field) behind a page cache
-// holding all its pages, matched with the same LIKE matcher. Beside them
-// SQLite counts the same rows of an in-memory TEXT column with LIKE (which
-// folds ASCII case) and with GLOB (exact, as our LIKE is).
+// "word"). Ours: the LIKE search of a String and of a VarChar field of a
+// table in a memory database (a full scan through the field's predicate),
+// and the raw loop over a VarChar file (UTF-16 text, the storage of a VarChar
+// field) behind a page cache holding all its pages, matched with the same
+// LIKE matcher. Beside them SQLite counts the same rows of an in-memory TEXT
+// column with LIKE (which folds ASCII case) and with GLOB (exact, as our LIKE
+// is).
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
 
@@ -15,8 +16,7 @@
 #include <vector>
 
 #include "bench_files.h"
-#include "bench_table.h"
-#include "fields/field_factory.h"
+#include "bench_database.h"
 #include "fields/field_imp.h"
 #include "kernel/like.h"
 #include "storage/varchar_file.h"
@@ -102,14 +102,12 @@ void BM_Zk_VarCharScanLike(benchmark::State& state) {
 BENCHMARK(BM_Zk_VarCharScanLike)->Unit(benchmark::kMillisecond);
 
 struct StringFieldSide {
-    bench::BenchTable table{kRecords};
+    bench::MemoryTable table{kRecords};
     smart_ptr<I_FieldEx> field;
     explicit StringFieldSide(std::uint32_t type) {
-        internal::RegisterStandardValues();
         smart_ptr<I_PropertyContainer> props(new PropertyContainer);
         props->Add(smart_ptr<I_Property>(new Prop_MaxLen(80)));
-        field = CreateFieldInstance(&table, String("s"), type, 0, props);
-        field->get_Storage()->Create();
+        field = table.AddField("s", type, 0, props);
         smart_ptr<I_Value> v = field->get_Value()->Clone(false);
         std::u16string text;
         RecID id = 0;
@@ -122,6 +120,9 @@ struct StringFieldSide {
 };
 
 void FieldFindLike(benchmark::State& state, std::uint32_t type) {
+    // The database first, so that it outlives the table kept here.
+    static I_Database& db = bench::MemoryDatabase::Get();
+    (void)db;
     static std::unique_ptr<StringFieldSide> side;
     if (!side || side->field->get_Type() != type) {
         side.reset();

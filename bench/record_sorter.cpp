@@ -1,6 +1,6 @@
-// Sorting a million records by a 32-bit integer field: the record sorter
-// (positions read from the field's cells, pairs sorted on the calling thread
-// or on worker tasks) beside std::sort of the same (key, RecID) pairs and
+// Sorting a million records of a table in a memory database by a 32-bit
+// integer field: the record sorter (positions read from the field's cells,
+// pairs sorted on the calling thread or on worker tasks) beside std::sort of the same (key, RecID) pairs and
 // SQLite's ORDER BY over the same data in memory, and DuckDB's (in node,
 // bench/peers/order_by.mjs) when node and its package are there. Two keys: a field of 100
 // distinct values, then the wide field inside its groups.
@@ -17,8 +17,7 @@
 #include <vector>
 
 #include "bench_peer.h"
-#include "bench_table.h"
-#include "fields/field_factory.h"
+#include "bench_database.h"
 #include "indexes/record_sorter.h"
 #include "storage/i_fld_storage.h"
 #include "tasks/task_manager.h"
@@ -50,17 +49,16 @@ Data const& Values() {
     return d;
 }
 
+// A table of a memory database with the two fields.
 struct Table {
-    bench::BenchTable table{kRows};
+    bench::MemoryTable table{kRows};
     smart_ptr<I_FieldEx> wide, narrow;
     Table() {
-        internal::RegisterStandardValues();
         wide = Make("wide", Values().wide);
         narrow = Make("narrow", Values().narrow);
     }
     smart_ptr<I_FieldEx> Make(char const* name, std::vector<int> const& values) {
-        smart_ptr<I_FieldEx> f = CreateFieldInstance(&table, String(name), kTypeLong, 0, nullptr);
-        f->get_Storage()->Create();
+        smart_ptr<I_FieldEx> f = table.AddField(name, kTypeLong);
         smart_ptr<I_Value> v = internal::CreateValue(kTypeLong);
         for (RecID r = 1; r <= kRows; ++r) {
             v->put_Long(values[r - 1]);
@@ -75,25 +73,22 @@ Table& Filled() {
     return t;
 }
 
-// Threads for the sort: 0 keeps it on the calling thread.
+// Threads for the sort: 0 keeps it on the calling thread. The started
+// kernel has its task manager.
 void UseThreads(bool threads) {
-    static bool started = false;
-    if (threads && !started) {
-        gTaskManager = new Task_Manager;
-        started = true;
-    }
+    if (threads && !gTaskManager) gTaskManager = new Task_Manager;
     gQSort_ItemsToUseThreads = threads ? 65536 : std::uint64_t{1} << 40;
 }
 
 void RunSorter(benchmark::State& state, bool twoKeys) {
     Table& t = Filled();
     UseThreads(state.range(0) != 0);
-    smart_ptr<Set> all(t.table.SelectAllRecords().get());
+    smart_ptr<Set> all(t.table->SelectAllRecords().get());
     for (auto _ : state) {
         smart_ptr<SortOrder> order(new SortOrder);
         if (twoKeys) order->AddKey(t.narrow.get(), kOrderAscending);
         order->AddKey(t.wide.get(), kOrderAscending);
-        Sorter_OnTable sorter(smart_ptr<I_TableEx>(&t.table), all, order, false);
+        Sorter_OnTable sorter(t.table.get(), all, order, false);
         sorter.Sort();
         benchmark::DoNotOptimize(sorter.MakeResult());
     }
@@ -129,13 +124,13 @@ void BM_DuckDBOrderBy_OneKey(benchmark::State& state) {
     for (auto _ : state) state.SetIterationTime(duck[i++ % duck.size()]);
     Table& t = Filled();
     UseThreads(state.range(0) != 0);
-    smart_ptr<Set> all(t.table.SelectAllRecords().get());
+    smart_ptr<Set> all(t.table->SelectAllRecords().get());
     std::vector<double> ours;
     for (std::size_t q = 0; q < duck.size(); ++q) {
         auto t0 = std::chrono::steady_clock::now();
         smart_ptr<SortOrder> order(new SortOrder);
         order->AddKey(t.wide.get(), kOrderAscending);
-        Sorter_OnTable sorter(smart_ptr<I_TableEx>(&t.table), all, order, false);
+        Sorter_OnTable sorter(t.table.get(), all, order, false);
         sorter.Sort();
         benchmark::DoNotOptimize(sorter.MakeResult());
         ours.push_back(std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count());

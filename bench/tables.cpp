@@ -1,5 +1,5 @@
-// Table walks and record locks. A walk of 1,000,000 records of a memory
-// table with FirstRecord/NextRecord, reading one field and reading all
+// Table walks and record locks. A walk of 1,000,000 records of a table of a
+// memory database with FirstRecord/NextRecord, reading one field and reading all
 // three, beside SQLite stepping through SELECT of the same columns of the
 // same rows in a memory database; and LockSet/UnlockSet of 100,000-record
 // sets (SQLite has no record locks: these figures stand alone).
@@ -11,7 +11,6 @@
 #include <vector>
 
 #include "bench_database.h"
-#include "bench_table.h"
 #include "fields/i_field_ex.h"
 #include "storage/i_table_storage.h"
 #include "tables/table.h"
@@ -47,18 +46,15 @@ std::vector<Row> const& Rows() {
 }
 
 struct FilledTable {
-    bench::BenchDatabase db;
-    smart_ptr<Table> table;
+    bench::MemoryTable memory{0};
+    Table* table = dynamic_cast<Table*>(memory.get().get());
     I_FieldEx *a, *b, *c;
     explicit FilledTable(RecID rows) {
-        internal::RegisterStandardValues();
-        table = new Table(&db, String("T"), 1, kTable_Usual, kStorage_RAM, 1);
-        table->get_Storage()->Create();
-        a = table->CreateField(String("a"), kTypeLong, 0, nullptr).get();
-        b = table->CreateField(String("b"), kTypeDouble, 0, nullptr).get();
+        a = memory.AddField("a", kTypeLong).get();
+        b = memory.AddField("b", kTypeDouble).get();
         smart_ptr<PropertyContainer> props(new PropertyContainer);
         props->Add(smart_ptr<I_Property>(new Prop_MaxLen(20)));
-        c = table->CreateField(String("c"), kTypeVarChar, 0, props).get();
+        c = memory.AddField("c", kTypeVarChar, 0, props).get();
         auto const& data = Rows();
         for (RecID r = 0; r < rows; ++r) {
             a->get_Value(kValueAccessNew)->put_Long(data[r].a);

@@ -5,7 +5,7 @@
 // what its LIKE 'abc%' becomes), each counting the records found; and the
 // field's texts of 200,000 records ordered by the field's collation against
 // SQLite ORDER BY with the same ICU collator registered as a collation.
-// Our field keeps its files in memory behind a page cache that holds them.
+// Our field is one of a table in a memory database.
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
 #include <unicode/ucol.h>
@@ -17,13 +17,9 @@
 #include <string>
 #include <vector>
 
-#include "bench_table.h"
-#include "fields/field_factory.h"
+#include "bench_database.h"
 #include "fields/i_fld_string.h"
-#include "kernel/localizable.h"
-#include "storage/i_fld_storage.h"
-#include "storage/volume/file_aspect_cached.h"
-#include "storage/volume/page_cache.h"
+#include "zshared/field_types.h"
 #include "zshared/i_localizable.h"
 #include "zshared/value_factory.h"
 #include "zshared/value_string.h"
@@ -58,34 +54,13 @@ Data const& TheData() {
 
 std::u16string U16(std::string const& s) { return std::u16string(s.begin(), s.end()); }
 
-// The table: files in memory behind one cache, its own language settings.
-class Table : public bench::BenchTable, public Localizable_Imp {
-public:
-    explicit Table(RecID rows) : BenchTable(rows), Localizable_Imp(true, false) { put_LocaleName("en_US"); }
-    std::uint32_t AddRef() const override { return 1; }
-    std::uint32_t Release() const override { return 1; }
-    void* QueryInterface(unsigned int iid) const override {
-        if (iid == IID_I_Localizable) return static_cast<I_Localizable*>(const_cast<Table*>(this));
-        return nullptr;
-    }
-    bool get_NeedSwap() const override { return false; }
-    bool get_IndexChanges() const override { return true; }
-    smart_ptr<I_File> MakeNewFile(EmbededType, std::uint16_t, EStorageType, bool, bool) override {
-        smart_ptr<I_File> f(new File_RAM);
-        new File_Aspect_Cached(f, &cache);
-        return f;
-    }
-    Cache cache{512u << 20, 4096, Cache::kMain};
-};
-
+// A table of a memory database with the field, whose language is en_US.
 struct OurField {
-    Table table{kRows};
+    bench::MemoryTable table;
     smart_ptr<I_FieldEx> field;
-    OurField(RecID rows, bool indexed) {
-        internal::RegisterStandardValues();
-        table.rows = rows;
-        field = CreateFieldInstance(&table, String("t"), kTypeVarChar, 0, nullptr);
-        field->get_Storage()->Create();
+    OurField(RecID rows, bool indexed) : table(rows) {
+        field = table.AddField("t", kTypeVarChar);
+        static_cast<I_Localizable*>(field->QueryInterface(IID_I_Localizable))->put_LocaleName("en_US");
         smart_ptr<I_Value> v = field->get_Value()->Clone(false);
         auto const& d = TheData();
         for (RecID r = 1; r <= rows; ++r) {
