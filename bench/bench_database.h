@@ -1,8 +1,9 @@
-// The real home of the benchmarks' tables: one database in memory for the
-// whole run, its kernel started on first use and stopped at exit. A
-// MemoryTable is a table of it with a given number of empty records, whose
-// fields the benchmarks create and fill value by value; its files are memory
-// files, as SQLite's ":memory:" peers keep theirs.
+// The real home of the benchmarks' tables: the kernel started on first use
+// (a 64 MiB main cache) and stopped at exit; one database in memory for the
+// whole run, whose tables keep memory files as SQLite's ":memory:" peers
+// keep theirs, and databases on disk for the disk benchmarks. A BenchTable
+// is a table of one of them with a given number of empty records, whose
+// fields the benchmarks create and fill value by value.
 #pragma once
 
 #include <cstdint>
@@ -29,6 +30,17 @@ inline std::vector<int> SeededInts(RecID count, int distinct, unsigned seed) {
     return v;
 }
 
+inline constexpr std::uint32_t kKernelCacheBytes = 64u << 20;
+
+class Kernel {
+public:
+    static void Start() { static Kernel the; }
+
+private:
+    Kernel() { ZephrineInit(kKernelCacheBytes); }
+    ~Kernel() { ZephrineShutDown(); }
+};
+
 class MemoryDatabase {
 public:
     static I_Database& Get() {
@@ -38,7 +50,7 @@ public:
 
 private:
     MemoryDatabase() {
-        ZephrineInit(64u << 20);
+        Kernel::Start();
         mDb = CreateDatabase(kStorage_RAM);
         // A database in memory writes no file; the location only names it.
         mDb->put_Location(CreateDiskLocation(String("bench_memory_database")));
@@ -47,21 +59,41 @@ private:
     ~MemoryDatabase() {
         mDb->Close();
         mDb = nullptr;
-        ZephrineShutDown();
     }
     smart_ptr<I_Database> mDb;
 };
 
-class MemoryTable {
+// A database made at the path, thrown out with its files when it goes.
+class DiskDatabase {
 public:
-    explicit MemoryTable(RecID rows) {
+    explicit DiskDatabase(std::string const& path) {
+        Kernel::Start();
+        mDb = CreateDatabase(kStorage_Disk);
+        mDb->put_Location(CreateDiskLocation(String::fromUtf8(path)));
+        mDb->Create();
+    }
+    ~DiskDatabase() { mDb->ThrowOut(); }
+    DiskDatabase(DiskDatabase const&) = delete;
+    DiskDatabase& operator=(DiskDatabase const&) = delete;
+
+    I_Database& operator*() const { return *mDb; }
+
+private:
+    smart_ptr<I_Database> mDb;
+};
+
+// Dropped from its database when it goes; the database must outlive it.
+class BenchTable {
+public:
+    explicit BenchTable(RecID rows) : BenchTable(MemoryDatabase::Get(), rows) {}
+    BenchTable(I_Database& db, RecID rows) : mDb(&db) {
         static unsigned made = 0;
-        mTable = MemoryDatabase::Get().CreateTable(String("bench") << static_cast<long long>(++made));
+        mTable = db.CreateTable(String("bench") << static_cast<long long>(++made));
         for (RecID r = 0; r < rows; ++r) mTable->AddRecord();
     }
-    ~MemoryTable() { MemoryDatabase::Get().DropTable(mTable); }
-    MemoryTable(MemoryTable const&) = delete;
-    MemoryTable& operator=(MemoryTable const&) = delete;
+    ~BenchTable() { mDb->DropTable(mTable); }
+    BenchTable(BenchTable const&) = delete;
+    BenchTable& operator=(BenchTable const&) = delete;
 
     I_TableEx* operator->() const { return mTable.get(); }
     I_TableEx& operator*() const { return *mTable; }
@@ -73,6 +105,7 @@ public:
     }
 
 private:
+    I_Database* mDb;
     smart_ptr<I_TableEx> mTable;
 };
 

@@ -1,6 +1,7 @@
 // BLOB fields beside SQLite BLOB columns: writing N values of one size (or of
-// 0-200 bytes) into a fresh field, one value a record, and reading every
-// value back, on disk behind a 64 MiB page cache on both sides. SQLite runs
+// 0-200 bytes) into a fresh field of a table of N records, one value a
+// record, and reading every value back, on disk behind a 64 MiB page cache on
+// both sides (ours a database's). SQLite runs
 // one transaction with no journal and no sync (the field files have none
 // either); it reads either by SELECT or by incremental BLOB I/O, and the
 // faster one is the peer. Counts are scaled so a run writes about 1 GiB at
@@ -15,12 +16,12 @@
 #include <string>
 #include <vector>
 
+#include "bench_database.h"
 #include "bench_files.h"
-#include "bench_table.h"
 #include "fields/blob_field.h"
-#include "fields/field_factory.h"
+#include "storage/i_fld_storage.h"
+#include "zshared/field_types.h"
 #include "zshared/property_container.h"
-#include "zshared/value_factory.h"
 
 namespace {
 
@@ -28,6 +29,7 @@ using namespace orx;
 using bench::TempDir;
 
 constexpr unsigned kCacheMiB = 64;
+static_assert(bench::kKernelCacheBytes == kCacheMiB << 20);
 
 struct Shape {
     std::uint32_t count;
@@ -56,37 +58,24 @@ struct Data {
     }
 };
 
-// A bench table whose field files are disk files behind the page cache.
-class DiskBenchTable : public bench::BenchTable {
-public:
-    DiskBenchTable(RecID rows, Cache* cache, std::string folder)
-        : BenchTable(rows), mCache(cache), mFolder(std::move(folder)) {}
-    smart_ptr<I_File> MakeNewFile(EmbededType kind, std::uint16_t id, EStorageType, bool, bool) override {
-        std::string path = mFolder + "/f_" + std::to_string(kind) + "_" + std::to_string(id) + "_" + std::to_string(++mMade);
-        return bench::CachedDiskFile(path, mCache);
-    }
-
-private:
-    Cache* mCache;
-    std::string mFolder;
-    int mMade = 0;
-};
-
+// A table of records in a database on disk (the kernel's 64 MiB main cache),
+// and its BLOB field once Fill makes it.
 struct OurSide {
-    Cache cache{kCacheMiB << 20, 4096, Cache::kMain};
-    std::unique_ptr<DiskBenchTable> table;
+    std::string folder = TempDir() + "/ours";
+    std::unique_ptr<bench::DiskDatabase> db;
+    std::unique_ptr<bench::BenchTable> table;
     smart_ptr<I_FieldEx> field;
     ZBlob* blob = nullptr;
-    OurSide(Shape s, Data const& d, std::int64_t segmentSize) {
-        internal::RegisterStandardValues();
-        std::string folder = TempDir() + "/ours";
+    explicit OurSide(Shape s) {
         std::filesystem::remove_all(folder);
         std::filesystem::create_directories(folder);
-        table = std::make_unique<DiskBenchTable>(s.count, &cache, folder);
+        db = std::make_unique<bench::DiskDatabase>(folder + "/db");
+        table = std::make_unique<bench::BenchTable>(**db, s.count);
+    }
+    void Fill(Shape s, Data const& d, std::int64_t segmentSize) {
         smart_ptr<I_PropertyContainer> props(new PropertyContainer);
         if (segmentSize) props->Add(smart_ptr<I_Property>(new Prop_SegmentSize(segmentSize)));
-        field = CreateFieldInstance(table.get(), String("b"), kTypeBLOB, 0, props);
-        field->get_Storage()->Create();
+        field = table->AddField("b", kTypeBLOB, 0, props);
         blob = dynamic_cast<ZBlob*>(field.get());
         for (RecID r = 1; r <= s.count; ++r) {
             blob->WriteData(d.bytes.data(), d.sizes[r - 1]);
@@ -96,8 +85,10 @@ struct OurSide {
         field->get_Storage()->Flush();
     }
     ~OurSide() {
-        field->get_Storage()->Close();
         field = nullptr;
+        table = nullptr;
+        db = nullptr;
+        std::filesystem::remove_all(folder);
     }
 };
 
@@ -129,8 +120,14 @@ void BM_BlobFieldWrite(benchmark::State& state) {
     Shape s = ShapeOf(state.range(0));
     Data d(s);
     for (auto _ : state) {
-        OurSide side(s, d, state.range(1));
-        benchmark::DoNotOptimize(side.blob);
+        state.PauseTiming();
+        auto side = std::make_unique<OurSide>(s);
+        state.ResumeTiming();
+        side->Fill(s, d, state.range(1));
+        benchmark::DoNotOptimize(side->blob);
+        state.PauseTiming();
+        side = nullptr;
+        state.ResumeTiming();
     }
     state.SetItemsProcessed(state.iterations() * s.count);
 }
@@ -148,7 +145,8 @@ void BM_SqliteBlobWrite(benchmark::State& state) {
 void BM_BlobFieldRead(benchmark::State& state) {
     Shape s = ShapeOf(state.range(0));
     Data d(s);
-    OurSide side(s, d, state.range(1));
+    OurSide side(s);
+    side.Fill(s, d, state.range(1));
     std::vector<char> buffer(d.bytes.size());
     for (auto _ : state) {
         std::uint64_t total = 0;

@@ -30,9 +30,9 @@ std::vector<char> const& Values() {
     return values;
 }
 
-using bench::MemoryTable;
+using bench::BenchTable;
 
-smart_ptr<I_FieldEx> NewBoolField(MemoryTable& table) { return table.AddField("b", kTypeBoolean); }
+smart_ptr<I_FieldEx> NewBoolField(BenchTable& table) { return table.AddField("b", kTypeBoolean); }
 
 void Fill(I_FieldEx& f) {
     smart_ptr<I_Value> v = internal::CreateValue(kTypeBoolean);
@@ -44,7 +44,7 @@ void Fill(I_FieldEx& f) {
 }
 
 struct FilledField {
-    MemoryTable table{kRows};
+    BenchTable table{kRows};
     smart_ptr<I_FieldEx> field;
     FilledField() {
         field = NewBoolField(table);
@@ -93,7 +93,7 @@ void BM_SqliteCountTrue(benchmark::State& state) {
 BENCHMARK(BM_SqliteCountTrue)->Unit(benchmark::kMillisecond);
 
 void BM_BooleanWriteValues(benchmark::State& state) {
-    MemoryTable table{kRows};
+    BenchTable table{kRows};
     for (auto _ : state) {
         smart_ptr<I_FieldEx> f = NewBoolField(table);
         Fill(*f);

@@ -28,7 +28,7 @@ std::vector<int> const& Values() {
 }
 
 struct World {
-    bench::MemoryTable table;
+    bench::BenchTable table;
     smart_ptr<I_FieldEx> field;
     explicit World(RecID rows = kRows) : table(rows) {
         field = table.AddField("f", kTypeLong);

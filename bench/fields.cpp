@@ -45,10 +45,10 @@ std::vector<int> const& Values() {
     return values;
 }
 
-using bench::MemoryTable;
+using bench::BenchTable;
 
 struct FilledField {
-    MemoryTable table{kRows};
+    BenchTable table{kRows};
     smart_ptr<I_FieldEx> field;
     FilledField() {
         field = table.AddField("f", kTypeLong);
@@ -181,7 +181,7 @@ BENCHMARK(BM_SqliteCountWhere)->Unit(benchmark::kMillisecond);
 
 void BM_FieldWriteValues(benchmark::State& state) {
     auto const& values = Values();
-    MemoryTable table{kRows};
+    BenchTable table{kRows};
     for (auto _ : state) {
         smart_ptr<I_FieldEx> f = table.AddField("w", kTypeLong);
         smart_ptr<I_Value> v = internal::CreateValue(kTypeLong);

@@ -58,7 +58,7 @@ std::vector<std::string> const& Texts() {
 // A table of a memory database with one field, filled with the values; the
 // index goes to a file the table makes for it, as the field's own would.
 struct World {
-    bench::MemoryTable table;
+    bench::BenchTable table;
     smart_ptr<I_FieldEx> field;
     World(std::uint32_t type, RecID rows, smart_ptr<I_PropertyContainer> props) : table(rows) {
         field = table.AddField("f", type, 0, props);

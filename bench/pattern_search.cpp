@@ -24,7 +24,6 @@
 #include "zshared/disk_location.h"
 #include "zshared/file_disk.h"
 #include "zshared/property_container.h"
-#include "zshared/value_factory.h"
 
 namespace {
 
@@ -102,7 +101,7 @@ void BM_Zk_VarCharScanLike(benchmark::State& state) {
 BENCHMARK(BM_Zk_VarCharScanLike)->Unit(benchmark::kMillisecond);
 
 struct StringFieldSide {
-    bench::MemoryTable table{kRecords};
+    bench::BenchTable table{kRecords};
     smart_ptr<I_FieldEx> field;
     explicit StringFieldSide(std::uint32_t type) {
         smart_ptr<I_PropertyContainer> props(new PropertyContainer);

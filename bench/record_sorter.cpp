@@ -51,7 +51,7 @@ Data const& Values() {
 
 // A table of a memory database with the two fields.
 struct Table {
-    bench::MemoryTable table{kRows};
+    bench::BenchTable table{kRows};
     smart_ptr<I_FieldEx> wide, narrow;
     Table() {
         wide = Make("wide", Values().wide);

@@ -16,7 +16,6 @@
 #include "tables/table.h"
 #include "zshared/field_types.h"
 #include "zshared/property_container.h"
-#include "zshared/value_factory.h"
 
 namespace {
 
@@ -46,7 +45,7 @@ std::vector<Row> const& Rows() {
 }
 
 struct FilledTable {
-    bench::MemoryTable memory{0};
+    bench::BenchTable memory{0};
     Table* table = dynamic_cast<Table*>(memory.get().get());
     I_FieldEx *a, *b, *c;
     explicit FilledTable(RecID rows) {

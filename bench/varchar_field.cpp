@@ -21,7 +21,6 @@
 #include "fields/i_fld_string.h"
 #include "zshared/field_types.h"
 #include "zshared/i_localizable.h"
-#include "zshared/value_factory.h"
 #include "zshared/value_string.h"
 
 namespace {
@@ -56,7 +55,7 @@ std::u16string U16(std::string const& s) { return std::u16string(s.begin(), s.en
 
 // A table of a memory database with the field, whose language is en_US.
 struct OurField {
-    bench::MemoryTable table;
+    bench::BenchTable table;
     smart_ptr<I_FieldEx> field;
     OurField(RecID rows, bool indexed) : table(rows) {
         field = table.AddField("t", kTypeVarChar);
