@@ -32,8 +32,7 @@ I_EncryptableFile* CipherOf(smart_ptr<I_File> const& file) {
 template <class Base>
 SegmentFile* BlobColumnField<Base>::get_SegmentFile() const {
     // A BLOB-like field and its clones keep a BLOB storage.
-    auto* storage = dynamic_cast<BLOBStorage*>(this->mpStorage.get());
-    return storage ? storage->get_SegmentFile() : nullptr;
+    return this->mpStorage ? this->mpStorage->get_SegmentFile() : nullptr;
 }
 
 template <class Base>

@@ -14,6 +14,7 @@
 namespace orx {
 
 class I_DatabaseEx;
+class SegmentFile;
 
 class FldStorage : public I_FldStorage, noncopyable {
     ORX_IMPLEMENT_REFCOUNT
@@ -46,6 +47,9 @@ public:
     I_LogicalFile* get_File() const override { return mFile.get(); }
     I_LogicalFile* get_File2() const override { return mFile2.get(); }
     I_LogicalFile* get_File3() const override { return mFile3.get(); }
+    // The segment file of a storage that keeps its values in one (null for
+    // the others): asked on every value read, so no cast is needed.
+    virtual SegmentFile* get_SegmentFile() const { return nullptr; }
     FileOfBits* get_NullFile() const override { return mNullFile.get(); }
     void MakeNullable() override;
     void DropNullable() override;

@@ -32,7 +32,7 @@ public:
     void put_ConvertedFiles(FldStorage* other) override;
 
     VarCharFile* get_VarCharFile() const { return mVarCharFile; }
-    SegmentFile* get_SegmentFile() const { return mSegmentFile; }
+    SegmentFile* get_SegmentFile() const override { return mSegmentFile; }
     std::uint32_t get_SegmentSize() const { return mSegmentSize; }
 
     // The first segment of record id's long value; 0 for an inline value or

@@ -80,8 +80,29 @@ void SegmentFile::Create() {
 }
 
 void SegmentFile::Open() {
+    mFirstKnown = 0;
     LogicalFile_Imp::Open();
     mHeaderRead = false;
+}
+
+void SegmentFile::Close() {
+    mFirstKnown = 0;
+    LogicalFile_Imp::Close();
+}
+
+std::uint32_t SegmentFile::Write(char const* buffer, std::uint64_t offset, std::uint32_t length) {
+    mFirstKnown = 0;
+    return LogicalFile_Imp::Write(buffer, offset, length);
+}
+
+void SegmentFile::FillBy(std::uint64_t offset, std::uint64_t length, std::uint8_t value) {
+    mFirstKnown = 0;
+    LogicalFile_Imp::FillBy(offset, length, value);
+}
+
+void SegmentFile::put_Length(std::uint64_t length, bool apply) {
+    mFirstKnown = 0;
+    LogicalFile_Imp::put_Length(length, apply);
 }
 
 bool SegmentFile::get_IsEmpty() const { return get_Length() < kDataStart + 1; }
@@ -212,10 +233,17 @@ void SegmentFile::WriteSegment() { WriteHeaderAt(mCurSegment, mCur); }
 // first segment (a stale or damaged reference must not reach other chains).
 void SegmentFile::ReadFirst(std::uint32_t first, char const* function) {
     EnsureHeader();
+    if (first != 0 && first == mFirstKnown) {
+        mCur = mFirstHeader;
+        mCurSegment = first;
+        return;
+    }
     ReadSegment(first);
     if (mCur.mIndex != 1 || mCur.mFirstSegment != first || mCur.mPrevSegment != 0 ||
         mCur.mBytesInSegment > DataBytes())
         ThrowDamaged(function);
+    mFirstHeader = mCur;
+    mFirstKnown = first;
 }
 
 // Loads the segment that follows the current one in its chain and checks that

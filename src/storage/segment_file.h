@@ -54,7 +54,13 @@ public:
 
     void Create() override;
     void Open() override;
+    void Close() override;
     bool get_IsEmpty() const override;
+    // Every change of the file's bytes or length comes through these three,
+    // which forget the first-segment header kept from the last read.
+    std::uint32_t Write(char const* buffer, std::uint64_t offset, std::uint32_t length) override;
+    void FillBy(std::uint64_t offset, std::uint64_t length, std::uint8_t value) override;
+    void put_Length(std::uint64_t length, bool apply) override;
 
     // Stores a whole record; first 0 makes a new one. Answers its first segment.
     std::uint32_t WriteRecord(char const* data, std::uint32_t size, std::uint32_t first);
@@ -151,6 +157,11 @@ private:
     std::uint32_t mCreateSegmentSize;
     SegmentHeader mCur;
     std::uint32_t mCurSegment = 0;
+    // The checked header of the first segment read last (0: none), kept
+    // until anything is written: a value's size and then its bytes, or its
+    // two sizes, cost one header read. The owner writes only through here.
+    SegmentHeader mFirstHeader;
+    std::uint32_t mFirstKnown = 0;
     String mName;
 };
 

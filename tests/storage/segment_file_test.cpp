@@ -207,6 +207,11 @@ TEST(SegmentFile, DeleteAllRecordsStartsAfresh) {
     EXPECT_TRUE(f.seg->get_IsCompact());
     EXPECT_EQ(f.seg->WriteRecord(d.data(), 10, 0), 1u);
     EXPECT_TRUE(f.Diagnose({1}));
+    // With no free list only the length changes: a header read just before
+    // must not keep answering for a record that is gone.
+    ASSERT_EQ(f.seg->get_RecordSize(1), 10u);
+    f.seg->DeleteAllRecords();
+    EXPECT_EQ(ErrorOf([&] { f.seg->get_RecordSize(1); }), 0x9952Bu);
 }
 
 TEST(SegmentFile, ResizeGrowsWithZerosAndShrinksChain) {
