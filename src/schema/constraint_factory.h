@@ -9,6 +9,7 @@
 //   "METHOD_TEXT" (and "CHECK"): a check; "Key" and "Ptr": a foreign key.
 #pragma once
 
+#include "kernel/startup.h"
 #include "schema/i_constraint.h"
 #include "zshared/i_property_container.h"
 #include "zshared/smart_ptr.h"
@@ -23,9 +24,9 @@ class I_TableEx;
 // xMethodError 0x9050B (no table or properties, an empty field array) and
 // xFeatureError 0xA000 (a key over several fields; the check and foreign
 // key kinds, which this build does not make).
-smart_ptr<I_Constraint> CreateConstraint(smart_ptr<I_TableEx> table, String const& name, EConstraintKind kind,
-                                         EConstraintLevel level, bool temporary,
-                                         smart_ptr<I_PropertyContainer const> properties);
+ORX_EXPORT smart_ptr<I_Constraint> CreateConstraint(smart_ptr<I_TableEx> table, String const& name,
+                                                    EConstraintKind kind, EConstraintLevel level, bool temporary,
+                                                    smart_ptr<I_PropertyContainer const> properties);
 
 // The instances of each kind, not yet in any list.
 smart_ptr<I_Constraint> CreateConstraint_PrimaryKey_Instance(String const& name, EConstraintLevel level,
