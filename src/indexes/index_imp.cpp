@@ -330,10 +330,17 @@ bool Index_Imp::AddPair_on_locked(I_Value const* value, RecID recID) {
     ctx.ForInsert = true;
     FindPage(ctx, true);
     mDataPage->AddPair(ctx);
+    RelearnCurrentKeyPoint();
     mDistinctValuesCount += static_cast<std::uint32_t>(ctx.DistinctDelta);
     mStatistics.Increment(Index_Statistics::kAddPair);
     Index2_OnPairChange(recID, true, ctx.DistinctDelta != 0);
     return true;
+}
+
+void Index_Imp::RelearnCurrentKeyPoint() {
+    // The page just changed forgot its first key; it is known again from
+    // its new bytes, so random changes do not leave the key points sparse.
+    mDataPage->RelearnKeyPoint();
 }
 
 void Index_Imp::DeletePair(I_Value const* value, RecID recID) {
@@ -353,6 +360,7 @@ bool Index_Imp::DeletePair_on_locked(I_Value const* value, RecID recID) {
     FindPage(ctx, false);
     if (mDataPage->get_IsUndefined() || mDataPage->get_LogicalIndex() == 0) return false;
     mDataPage->DeletePair(ctx);
+    RelearnCurrentKeyPoint();
     mDistinctValuesCount += static_cast<std::uint32_t>(ctx.DistinctDelta);
     Index2_OnPairChange(recID, false, false);
     return true;

@@ -158,6 +158,7 @@ public:
         if (firstKey && !mKeyPoints->IsKnown(logical)) mKeyPoints->Learn(logical, firstKey);
     }
     void ForgetKeyPoint(std::uint32_t logical) { mKeyPoints->Forget(logical); }
+    void RelearnCurrentKeyPoint();
 
     // ---- for the pages and iterators of the kinds -----------------------------------
     bool get_NeedByteSwap() const noexcept { return mSwapper != nullptr; }

@@ -34,6 +34,11 @@ bool Index_Page_imp::GoToLogicalPage(std::uint32_t logical, bool) {
     return true;
 }
 
+void Index_Page_imp::RelearnKeyPoint() {
+    if (mLogicalIndex > mIndex->CatalogPages() && !get_IsUndefined())
+        mIndex->LearnKeyPoint(mLogicalIndex, FirstKeyBytes());
+}
+
 void Index_Page_imp::MarkDirty() {
     mIndex->ForgetKeyPoint(mLogicalIndex);
     UpgradeLockToWrite();

@@ -85,6 +85,9 @@ public:
     bool MoveOtherKeyToNewPage(TIndexContext& ctx);
     void TryToJoin(TIndexContext& ctx);
 
+    // The page's first key becomes its key point again after a change.
+    void RelearnKeyPoint();
+
 protected:
     // Every change of a page's bytes starts here, after its last visit.
     void MarkDirty();

@@ -13,26 +13,41 @@ constexpr std::uint32_t kMaxGap = 16;
 
 void Index_KeyPoints::OnInsertPage(std::uint32_t logical) {
     // Nothing is known from an inserted page on when it lies past the end.
-    if (logical == 0 || logical > mKnown.size()) return;
-    mKnown.insert(mKnown.begin() + (logical - 1), 0);
-    mKeys.insert(mKeys.begin() + std::ptrdiff_t(logical - 1) * mKeySize, mKeySize, '\0');
+    if (logical == 0 || logical > mSlots.size()) return;
+    mSlots.insert(mSlots.begin() + (logical - 1), 0);
 }
 
 void Index_KeyPoints::OnRemovePage(std::uint32_t logical) {
-    if (logical == 0 || logical > mKnown.size()) return;
-    mKnown.erase(mKnown.begin() + (logical - 1));
-    auto at = mKeys.begin() + std::ptrdiff_t(logical - 1) * mKeySize;
-    mKeys.erase(at, at + mKeySize);
+    if (logical == 0 || logical > mSlots.size()) return;
+    FreeSlotOf(logical);
+    mSlots.erase(mSlots.begin() + (logical - 1));
+}
+
+void Index_KeyPoints::Forget(std::uint32_t logical) {
+    if (logical != 0 && logical <= mSlots.size()) FreeSlotOf(logical);
+}
+
+void Index_KeyPoints::FreeSlotOf(std::uint32_t logical) {
+    std::uint32_t& slot = mSlots[logical - 1];
+    if (slot == 0) return;
+    mFreeSlots.push_back(slot);
+    slot = 0;
 }
 
 void Index_KeyPoints::Learn(std::uint32_t logical, char const* key) {
     if (logical == 0) return;
-    if (logical > mKnown.size()) {
-        mKnown.resize(logical, 0);
-        mKeys.resize(std::size_t(logical) * mKeySize, '\0');
+    if (logical > mSlots.size()) mSlots.resize(logical, 0);
+    std::uint32_t& slot = mSlots[logical - 1];
+    if (slot == 0) {
+        if (!mFreeSlots.empty()) {
+            slot = mFreeSlots.back();
+            mFreeSlots.pop_back();
+        } else {
+            slot = ++mSlotCount;
+            mKeys.resize(std::size_t(mSlotCount) * mKeySize);
+        }
     }
-    std::memcpy(mKeys.data() + std::size_t(logical - 1) * mKeySize, key, mKeySize);
-    mKnown[logical - 1] = 1;
+    std::memcpy(mKeys.data() + std::size_t(slot - 1) * mKeySize, key, mKeySize);
 }
 
 std::uint32_t Index_KeyPoints::KnownAtOrBefore(std::uint32_t m, std::uint32_t lo) const {
@@ -49,8 +64,8 @@ std::uint32_t Index_KeyPoints::KnownAtOrAfter(std::uint32_t m, std::uint32_t hi)
 
 void Index_KeyPoints::OptimizeRange(Index_Imp const& index, I_Value const& value, std::uint32_t& first,
                                     std::uint32_t& last) const {
-    if (first >= last || mKnown.empty()) return;
-    std::uint32_t hiBound = last < mKnown.size() ? last : static_cast<std::uint32_t>(mKnown.size());
+    if (first >= last || mSlots.empty()) return;
+    std::uint32_t hiBound = last < mSlots.size() ? last : static_cast<std::uint32_t>(mSlots.size());
     // The last known page whose first key is below the value: the page
     // searched is not before it.
     std::uint32_t below = 0;

@@ -4,6 +4,10 @@
 // so a known entry is always the page's true first key; unknown entries
 // only make the narrowing less sharp. Keys stay in the file's byte order
 // and are compared through the index's base value with its swap flag.
+//
+// Each page names a slot of a pool that holds its key, so a page inserted
+// or removed in the middle shifts one slot number per later page, not a
+// whole key: compound keys can be hundreds of bytes long.
 #pragma once
 
 #include <cstdint>
@@ -20,28 +24,35 @@ public:
     explicit Index_KeyPoints(std::uint32_t keySize) : mKeySize(keySize) {}
 
     void Clear() {
-        mKnown.clear();
+        mSlots.clear();
         mKeys.clear();
+        mFreeSlots.clear();
+        mSlotCount = 0;
     }
     void OnInsertPage(std::uint32_t logical);
     void OnRemovePage(std::uint32_t logical);
-    void Forget(std::uint32_t logical) {
-        if (logical != 0 && logical <= mKnown.size()) mKnown[logical - 1] = 0;
-    }
-    bool IsKnown(std::uint32_t logical) const { return logical != 0 && logical <= mKnown.size() && mKnown[logical - 1]; }
+    void Forget(std::uint32_t logical);
+    bool IsKnown(std::uint32_t logical) const { return logical != 0 && logical <= mSlots.size() && mSlots[logical - 1]; }
     void Learn(std::uint32_t logical, char const* key);
     // Narrows [first, last] to the pages that can hold value.
     void OptimizeRange(Index_Imp const& index, I_Value const& value, std::uint32_t& first, std::uint32_t& last) const;
 
 private:
-    char const* KeyAt(std::uint32_t logical) const { return mKeys.data() + std::size_t(logical - 1) * mKeySize; }
+    char const* KeyAt(std::uint32_t logical) const {
+        return mKeys.data() + std::size_t(mSlots[logical - 1] - 1) * mKeySize;
+    }
+    void FreeSlotOf(std::uint32_t logical);
     // The known entry at or before m (not below lo), or 0.
     std::uint32_t KnownAtOrBefore(std::uint32_t m, std::uint32_t lo) const;
     std::uint32_t KnownAtOrAfter(std::uint32_t m, std::uint32_t hi) const;
 
     std::uint32_t mKeySize;
-    std::vector<std::uint8_t> mKnown;
+    // Per logical page: its slot number from 1, or 0 when its key is unknown.
+    std::vector<std::uint32_t> mSlots;
+    // The pool: slot s holds its key at (s - 1) * mKeySize.
     std::vector<char> mKeys;
+    std::vector<std::uint32_t> mFreeSlots;
+    std::uint32_t mSlotCount = 0;
 };
 
 }  // namespace orx
