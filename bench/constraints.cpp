@@ -32,8 +32,6 @@ constexpr int kRows = 20'000;
 constexpr int kRows = 1'000'000;
 #endif
 
-// The kernel runs for one benchmark, not until the process exits: a shut-down
-// from a static destructor would come after the kernel's own statics are gone.
 struct Kernel {
     Kernel() { ZephrineInit(64u << 20); }
     ~Kernel() { ZephrineShutDown(); }

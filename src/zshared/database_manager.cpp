@@ -6,8 +6,11 @@
 namespace orx {
 
 DatabaseManager& DatabaseManager::get_DatabaseManager() {
-    static DatabaseManager manager;
-    return manager;
+    // Never destroyed: a host may stop the kernel from a static destructor
+    // that runs after the other statics are gone, and the stop still needs
+    // the list.
+    static DatabaseManager* const manager = new DatabaseManager;
+    return *manager;
 }
 
 void DatabaseManager::Register(I_Unknown* database) {

@@ -4,8 +4,9 @@
 namespace orx::zsql {
 
 ProjectManager& ProjectManager::get_ProjectManager() {
-    static ProjectManager manager;
-    return manager;
+    // Never destroyed, as the database list: a late stop still finds it.
+    static ProjectManager* const manager = new ProjectManager;
+    return *manager;
 }
 
 void ProjectManager::Destroy_Projects(bool) {}
