@@ -1,6 +1,7 @@
 // One record at a time, beside SQLite on the same data: AddRecord of N rows
 // into T(a int indexed, s varchar(40), d double), a plain or a unique index,
-// on disk and in memory, against INSERT in one transaction; random
+// on disk and in memory (a memory table of a disk database), against
+// INSERT in one transaction; random
 // UpdateRecord and DeleteRecord by RecID against UPDATE and DELETE by rowid;
 // and a deletion that cascades through a link on values to 10 child records
 // each, against ON DELETE CASCADE. Disk runs end with one flush on both
@@ -62,14 +63,13 @@ struct Ours {
     std::string path;
 
     Ours(bool disk, bool unique) {
-        db = CreateDatabase(disk ? kStorage_Disk : kStorage_RAM);
-        if (disk) {
-            path = TempDir() + "/records_ours";
-            RemoveDb(path);
-            db->put_Location(CreateDiskLocation(String::fromUtf8(path)));
-        }
+        // A table in memory lives in a database on disk.
+        db = CreateDatabase(kStorage_Disk);
+        path = TempDir() + "/records_ours";
+        RemoveDb(path);
+        db->put_Location(CreateDiskLocation(String::fromUtf8(path)));
         db->Create();
-        t = db->CreateTable(String("T"));
+        t = db->CreateTable(String("T"), kTableKindUser, disk ? kStorage_Default : kStorage_RAM);
         a = t->CreateField(String("a"), kTypeLong, kFieldIndexed | (unique ? kFieldUnique : 0), nullptr).get();
         smart_ptr<PropertyContainer> props(new PropertyContainer);
         props->Add(smart_ptr<I_Property>(new Prop_MaxLen(40)));
@@ -80,7 +80,7 @@ struct Ours {
         t = nullptr;
         db->Close();
         db = nullptr;
-        if (!path.empty()) RemoveDb(path);
+        RemoveDb(path);
     }
     void Add(int v) {
         a->get_Value(kValueAccessNew)->put_Long(v);
@@ -257,17 +257,21 @@ BENCHMARK(BM_DeleteRecord_SQLite)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)
 
 void BM_CascadeDelete_Ours(benchmark::State& state) {
     Kernel kernel;
-    smart_ptr<I_Database> db = CreateDatabase(kStorage_RAM);
+    smart_ptr<I_Database> db = CreateDatabase(kStorage_Disk);
+    std::string path = TempDir() + "/cascade_ours";
+    RemoveDb(path);
+    db->put_Location(CreateDiskLocation(String::fromUtf8(path)));
     db->Create();
-    smart_ptr<I_TableEx> parent = db->CreateTable(String("P"));
+    smart_ptr<I_TableEx> parent = db->CreateTable(String("P"), kTableKindUser, kStorage_RAM);
     I_FieldEx* id = parent->CreateField(String("id"), kTypeLong, kFieldIndexed | kFieldUnique, nullptr).get();
-    smart_ptr<I_TableEx> child = db->CreateTable(String("C"));
+    smart_ptr<I_TableEx> child = db->CreateTable(String("C"), kTableKindUser, kStorage_RAM);
     I_FieldEx* pid = child->CreateField(String("pid"), kTypeLong, kFieldIndexed | kFieldNullable, nullptr).get();
     smart_ptr<PropertyContainer> props(new PropertyContainer);
     props->Add(new Prop_Simple(String("Key"), smart_ptr<I_Unknown>(id)));
     props->Add(new Prop_Simple(String("Ptr"), smart_ptr<I_Unknown>(pid)));
     props->Add(new Prop_Simple(String("OnDeletion"), 2LL));
-    db->CreateLink(String("PC"), kLink_OnValues, smart_ptr<I_PropertyContainer const>(props.get()), false, true);
+    // Memory tables are temporary, and so is a link between them.
+    db->CreateLink(String("PC"), kLink_OnValues, smart_ptr<I_PropertyContainer const>(props.get()), true, true);
     for (int p = 1; p <= kParents; ++p) {
         id->get_Value(kValueAccessNew)->put_Long(p);
         parent->AddRecord();
@@ -281,6 +285,7 @@ void BM_CascadeDelete_Ours(benchmark::State& state) {
     state.SetItemsProcessed(state.iterations() * kParents * (kChildrenEach + 1));
     parent = child = nullptr;
     db->Close();
+    RemoveDb(path);
 }
 
 void BM_CascadeDelete_SQLite(benchmark::State& state) {
