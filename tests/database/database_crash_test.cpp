@@ -4,14 +4,12 @@
 // The parent reopens: the database holds exactly what the last completed
 // flush wrote, a restore from the journal says so (get_IsRestored and the
 // log line), and the storage diagnose passes.
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include <fstream>
 
 #include "database/database_fixture.h"
 #include "kernel/logs.h"
 #include "zshared/string_stream.h"
+#include "support/child_process.h"
 #include "support/file_system_faults.h"
 
 namespace orx::test {
@@ -67,18 +65,7 @@ protected:
     }
 
     int RunChild(FaultPlan const& plan, bool record) {
-        pid_t pid = ::fork();
-        if (pid == 0) {
-            try {
-                Workload(plan, record);
-            } catch (...) {
-                ::_exit(2);
-            }
-            ::_exit(0);
-        }
-        int status = 0;
-        ::waitpid(pid, &status, 0);
-        return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+        return RunInChild([&] { Workload(plan, record); });
     }
 
     static int ReadInt(std::string const& path) {

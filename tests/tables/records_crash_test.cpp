@@ -4,13 +4,11 @@
 // changing call. The parent reopens: the tables hold exactly what the last
 // completed flush held, every index finds every record under its value, no
 // pointer names a missing parent, and the diagnose passes.
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include <filesystem>
 #include <fstream>
 #include <sstream>
 
+#include "support/child_process.h"
 #include "support/file_system_faults.h"
 #include "tables/record_workload.h"
 #include "zshared/string_stream.h"
@@ -66,18 +64,7 @@ protected:
     }
 
     int RunChild(FaultPlan const& plan, unsigned seed) {
-        pid_t pid = ::fork();
-        if (pid == 0) {
-            try {
-                Workload(plan, seed);
-            } catch (...) {
-                ::_exit(2);
-            }
-            ::_exit(0);
-        }
-        int status = 0;
-        ::waitpid(pid, &status, 0);
-        return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+        return RunInChild([&] { Workload(plan, seed); });
     }
 
     // Every record of every indexed field is found under its value; every
