@@ -26,6 +26,7 @@
 #include "database/i_database_ex.h"
 #include "database/i_schema.h"
 #include "database/i_schema_storable.h"
+#include "database/object_registry.h"
 #include "links/i_link.h"
 #include "schema/i_key_value.h"
 #include "schema/i_type.h"
@@ -307,13 +308,13 @@ private:
     HashMap mLinkNames;
     std::vector<smart_ptr<I_Type>> mTypes;
     HashMap mTypeNames;
-    std::vector<smart_ptr<I_KeyValue>> mKeyValues;
-    HashMap mKeyValueNames;  // never case-sensitive
-    std::vector<smart_ptr<I_View>> mViews;
-    HashMap mViewNames;
+    ObjectRegistry<I_KeyValue> mKeyValues{{"Get KeyValue", "No KeyValue at ", "No KeyValue with name ",
+                                           "GetKeyValueByID()", "No KeyValue with ID "}};  // never case-sensitive
+    ObjectRegistry<I_View> mViews{
+        {"Get View", "No view with index ", "No view with name ", "Get View", "No view with ID "}};
     std::int32_t mNextViewID = 1;
-    std::vector<smart_ptr<I_Trigger>> mTriggers;
-    HashMap mTriggerNames;
+    ObjectRegistry<I_Trigger> mTriggers{
+        {"Get Trigger", "No trigger with index ", "No trigger with name ", "Get Trigger", "No trigger with ID "}};
     std::int32_t mNextTriggerID = 1;
     // Triggers of the list, held without references.
     std::array<I_Trigger*, 4> mDbTriggers{};

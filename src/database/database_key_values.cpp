@@ -7,15 +7,11 @@
 #include "database/database_imp.h"
 #include "database/key_value_hooks.h"
 #include "kernel/exceptions.h"
-#include "kernel/log_modes.h"
-#include "kernel/logs.h"
 #include "kernel/name_checks.h"
 
 namespace orx {
 
 namespace {
-
-bool Warnings() { return gWarningsMode.get_value() != 0; }
 
 I_SchemaStorable* StorableOf(I_Unknown* object) {
     return object ? static_cast<I_SchemaStorable*>(object->QueryInterface(I_SchemaStorable::kIID)) : nullptr;
@@ -25,51 +21,35 @@ I_SchemaStorable* StorableOf(I_Unknown* object) {
 
 std::uint32_t Database_imp::get_KeyValueCount() const {
     std::lock_guard lock(mMutex);
-    return static_cast<std::uint32_t>(mKeyValues.size());
+    return mKeyValues.Count();
 }
 
 smart_ptr<I_KeyValue> Database_imp::get_KeyValue(std::uint32_t position) const {
     std::lock_guard lock(mMutex);
-    if (position >= 1 && position <= mKeyValues.size()) return mKeyValues[position - 1];
-    if (Warnings()) LogWarning("Get KeyValue", String("No KeyValue at ") << position);
-    return nullptr;
+    return mKeyValues.At(position);
 }
 
 smart_ptr<I_KeyValue> Database_imp::get_KeyValue(String const& name) const {
     std::lock_guard lock(mMutex);
-    if (auto* kv = static_cast<I_KeyValue*>(mKeyValueNames.Find(name))) return smart_ptr<I_KeyValue>(kv);
-    if (Warnings()) LogWarning("Get KeyValue", String("No KeyValue with name ") << name);
-    return nullptr;
+    return mKeyValues.Named(name);
 }
 
 smart_ptr<I_KeyValue> Database_imp::GetKeyValueByID(std::int32_t id) const {
     std::lock_guard lock(mMutex);
-    for (auto const& kv : mKeyValues)
-        if (kv->get_ID() == id) return kv;
-    if (Warnings()) LogWarning("GetKeyValueByID()", String("No KeyValue with ID ") << id);
-    return nullptr;
+    return mKeyValues.ByID(id);
 }
 
 void Database_imp::AddKeyValue(smart_ptr<I_KeyValue> store) {
     std::lock_guard lock(mMutex);
-    if (!store || std::find(mKeyValues.begin(), mKeyValues.end(), store) != mKeyValues.end()) return;
-    mKeyValues.push_back(store);
-    String name = store->get_Name();
-    if (!name.isEmpty()) mKeyValueNames.Add(name, store.get());
+    mKeyValues.Add(store);
 }
 
 void Database_imp::RemoveKeyValue(I_KeyValue* store) {
     std::lock_guard lock(mMutex);
-    auto at = std::find_if(mKeyValues.begin(), mKeyValues.end(), [&](auto const& kv) { return kv.get() == store; });
-    if (at == mKeyValues.end()) return;
-    mKeyValueNames.Remove(store->get_Name(), store);
-    mKeyValues.erase(at);
+    mKeyValues.Remove(store);
 }
 
-void Database_imp::ForgetKeyValues() {
-    mKeyValueNames.DisposeItems();
-    mKeyValues.clear();
-}
+void Database_imp::ForgetKeyValues() { mKeyValues.Clear(); }
 
 smart_ptr<I_KeyValue> Database_imp::CreateKeyValue(String const& name, std::uint64_t flags) {
     return CreateKeyValue_(name, nullptr, flags);
@@ -102,8 +82,7 @@ smart_ptr<I_KeyValue> Database_imp::CreateKeyValue_(String const& name, smart_pt
     smart_ptr<I_KeyValue> store = pCreateKeyValue_ForDatabase(this, id, name, std::move(structure), inMemory);
     if (!store) throw xFeatureError(0xA000, String("Create KeyValue"));
     if (flags & kKeyValueFlag_Compressed) store->put_Compressed(true);
-    mKeyValues.push_back(store);
-    mKeyValueNames.Add(name, store.get());
+    mKeyValues.Add(store);
     try {
         store->Create();
         if (!temporary && !inMemory) {
@@ -148,9 +127,7 @@ void Database_imp::DropKeyValue(smart_ptr<I_KeyValue> store) {
 
 std::int32_t Database_imp::get_MaxKeyValueID() const {
     // Never below the IDs handed out in this open period.
-    std::int32_t max = mNextKeyValueID - 1;
-    for (auto const& kv : mKeyValues) max = std::max(max, kv->get_ID());
-    return max;
+    return mKeyValues.MaxID(mNextKeyValueID - 1);
 }
 
 }  // namespace orx

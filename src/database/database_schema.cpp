@@ -49,7 +49,7 @@ void Database_imp::WriteElements() {
         s->put_ParentObject(this);
         s->WriteToSchema(false, false);
     }
-    for (auto& kv : mKeyValues) {
+    for (auto& kv : mKeyValues.Items()) {
         I_SchemaStorable* s = StorableOf(kv.get());
         if (!s || kv->get_IsTemporary()) continue;
         s->put_ParentObject(this);
@@ -64,7 +64,7 @@ void Database_imp::ReadProperties() {
     mID = schema->GetProperty(mSchemaObjectID, kProp_DbID);
     mIdentsCaseSensitive = schema->GetPropertyAsLong(mSchemaObjectID, kProp_DbIdentsCaseSensitive) != 0;
     mTableNames.mCaseSensitive = mLinkNames.mCaseSensitive = mIdentsCaseSensitive;
-    mViewNames.mCaseSensitive = mTriggerNames.mCaseSensitive = mIdentsCaseSensitive;
+    mViews.Names().mCaseSensitive = mTriggers.Names().mCaseSensitive = mIdentsCaseSensitive;
     bool found = false;
     long long delimiter = schema->GetPropertyAsLong(mSchemaObjectID, kProp_DbKeyDelimiter, &found);
     mKeyDelimiter = found && delimiter > 0 && delimiter <= 0xFFFF ? static_cast<char16_t>(delimiter) : u'.';
@@ -86,10 +86,10 @@ void Database_imp::ReadElements() {
     mNextKeyValueID = get_MaxKeyValueID() + 1;
     ForgetViews();
     schema->Create_ChildElements_Instances(*this, kSysItem_View);
-    for (auto const& v : mViews) mNextViewID = std::max(mNextViewID, v->get_ID() + 1);
+    mNextViewID = mViews.MaxID(mNextViewID - 1) + 1;
     ForgetTriggers();
     schema->Create_ChildElements_Instances(*this, kSysItem_Trigger);
-    for (auto const& t : mTriggers) mNextTriggerID = std::max(mNextTriggerID, t->get_ID() + 1);
+    mNextTriggerID = mTriggers.MaxID(mNextTriggerID - 1) + 1;
 }
 
 std::int32_t Database_imp::get_MaxTableID() const {
@@ -252,7 +252,7 @@ void Database_imp::ForgetFailedChild(I_SchemaStorable* child) {
         RemoveView(view);
         return;
     }
-    for (auto const& t : mTriggers)
+    for (auto const& t : mTriggers.Items())
         if (static_cast<I_SchemaStorable*>(t->QueryInterface(I_SchemaStorable::kIID)) == child) {
             RemoveTrigger(t.get());
             return;

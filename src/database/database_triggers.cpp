@@ -11,8 +11,6 @@
 #include "database/trigger_hooks.h"
 #include "kernel/client_context.h"
 #include "kernel/exceptions.h"
-#include "kernel/log_modes.h"
-#include "kernel/logs.h"
 #include "kernel/name_checks.h"
 #include "kernel/trigger_events.h"
 #include "tables/i_table_ex.h"
@@ -20,8 +18,6 @@
 namespace orx {
 
 namespace {
-
-bool Warnings() { return gWarningsMode.get_value() != 0; }
 
 I_SchemaStorable* StorableOf(I_Unknown* object) {
     return object ? static_cast<I_SchemaStorable*>(object->QueryInterface(I_SchemaStorable::kIID)) : nullptr;
@@ -31,37 +27,27 @@ I_SchemaStorable* StorableOf(I_Unknown* object) {
 
 std::uint32_t Database_imp::get_TriggerCount() const {
     std::lock_guard lock(mMutex);
-    return static_cast<std::uint32_t>(mTriggers.size());
+    return mTriggers.Count();
 }
 
 smart_ptr<I_Trigger> Database_imp::get_Trigger(std::uint32_t position) const {
     std::lock_guard lock(mMutex);
-    if (position >= 1 && position <= mTriggers.size()) return mTriggers[position - 1];
-    if (Warnings()) LogWarning("Get Trigger", String("No trigger with index ") << position);
-    return nullptr;
+    return mTriggers.At(position);
 }
 
 smart_ptr<I_Trigger> Database_imp::get_Trigger(String const& name) const {
     std::lock_guard lock(mMutex);
-    if (auto* t = static_cast<I_Trigger*>(mTriggerNames.Find(name))) return smart_ptr<I_Trigger>(t);
-    if (Warnings()) LogWarning("Get Trigger", String("No trigger with name ") << name);
-    return nullptr;
+    return mTriggers.Named(name);
 }
 
 smart_ptr<I_Trigger> Database_imp::GetTriggerByID(std::int32_t id) const {
     std::lock_guard lock(mMutex);
-    for (auto const& t : mTriggers)
-        if (t->get_ID() == id) return t;
-    if (Warnings()) LogWarning("Get Trigger", String("No trigger with ID ") << id);
-    return nullptr;
+    return mTriggers.ByID(id);
 }
 
 void Database_imp::AddTrigger(smart_ptr<I_Trigger> trigger) {
     std::lock_guard lock(mMutex);
-    if (!trigger || std::find(mTriggers.begin(), mTriggers.end(), trigger) != mTriggers.end()) return;
-    mTriggers.push_back(trigger);
-    String name = trigger->get_Name();
-    if (!name.isEmpty()) mTriggerNames.Add(name, trigger.get());
+    mTriggers.Add(trigger);
 }
 
 smart_ptr<I_Trigger> Database_imp::CreateTrigger(String const& name, String const& text, bool enabled,
@@ -137,11 +123,7 @@ void Database_imp::DropTrigger(smart_ptr<I_Trigger> trigger) {
     // Belt and braces: no database slot may outlive the trigger.
     for (I_Trigger*& slot : mDbTriggers)
         if (slot == trigger.get()) slot = nullptr;
-    auto at = std::find(mTriggers.begin(), mTriggers.end(), trigger);
-    if (at != mTriggers.end()) {
-        mTriggerNames.Remove(trigger->get_Name(), trigger.get());
-        mTriggers.erase(at);
-    }
+    mTriggers.Remove(trigger.get());
     I_SchemaStorable* storable = StorableOf(trigger.get());
     if (mSchema) {
         if (storable && storable->get_SchemaObjectID() != 0)
@@ -154,7 +136,7 @@ void Database_imp::DropTrigger(smart_ptr<I_Trigger> trigger) {
 
 void Database_imp::put_CurrentSession_TriggersEnabled(bool enabled) {
     std::lock_guard lock(mMutex);
-    for (auto const& t : mTriggers) t->put_CurrentSession_Enabled(enabled);
+    for (auto const& t : mTriggers.Items()) t->put_CurrentSession_Enabled(enabled);
 }
 
 void Database_imp::CheckDbTrigger(I_Trigger* trigger) {
@@ -224,8 +206,7 @@ void Database_imp::OnClientLogOff() {
 
 void Database_imp::ForgetTriggers() {
     mDbTriggers.fill(nullptr);
-    mTriggerNames.DisposeItems();
-    mTriggers.clear();
+    mTriggers.Clear();
 }
 
 smart_ptr<I_SchemaStorable> Database_imp::CreateTriggerInstance_FromSchema(std::uint32_t id) {
@@ -242,12 +223,10 @@ smart_ptr<I_SchemaStorable> Database_imp::CreateTriggerInstance_FromSchema(std::
 }
 
 void Database_imp::RemoveTrigger(I_Trigger* trigger) {
-    auto at = std::find_if(mTriggers.begin(), mTriggers.end(), [&](auto const& t) { return t.get() == trigger; });
-    if (at == mTriggers.end()) return;
+    if (!mTriggers.Contains(trigger)) return;
     for (I_Trigger*& slot : mDbTriggers)
         if (slot == trigger) slot = nullptr;
-    mTriggerNames.Remove(trigger->get_Name(), trigger);
-    mTriggers.erase(at);
+    mTriggers.Remove(trigger);
 }
 
 }  // namespace orx

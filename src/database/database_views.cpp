@@ -9,15 +9,11 @@
 #include "database/database_imp.h"
 #include "database/view.h"
 #include "kernel/exceptions.h"
-#include "kernel/log_modes.h"
-#include "kernel/logs.h"
 #include "kernel/name_checks.h"
 
 namespace orx {
 
 namespace {
-
-bool Warnings() { return gWarningsMode.get_value() != 0; }
 
 I_SchemaStorable* StorableOf(I_Unknown* object) {
     return object ? static_cast<I_SchemaStorable*>(object->QueryInterface(I_SchemaStorable::kIID)) : nullptr;
@@ -27,43 +23,33 @@ I_SchemaStorable* StorableOf(I_Unknown* object) {
 
 std::uint32_t Database_imp::get_ViewCount() const {
     std::lock_guard lock(mMutex);
-    return static_cast<std::uint32_t>(mViews.size());
+    return mViews.Count();
 }
 
 smart_ptr<I_View> Database_imp::get_View(std::uint32_t position) const {
     std::lock_guard lock(mMutex);
-    if (position >= 1 && position <= mViews.size()) return mViews[position - 1];
-    if (Warnings()) LogWarning("Get View", String("No view with index ") << position);
-    return nullptr;
+    return mViews.At(position);
 }
 
 smart_ptr<I_View> Database_imp::get_View(String const& name) const {
     std::lock_guard lock(mMutex);
-    if (auto* v = static_cast<I_View*>(mViewNames.Find(name))) return smart_ptr<I_View>(v);
-    if (Warnings()) LogWarning("Get View", String("No view with name ") << name);
-    return nullptr;
+    return mViews.Named(name);
 }
 
 smart_ptr<I_View> Database_imp::GetViewByID(std::int32_t id) const {
     std::lock_guard lock(mMutex);
-    for (auto const& v : mViews)
-        if (v->get_ID() == id) return v;
-    if (Warnings()) LogWarning("Get View", String("No view with ID ") << id);
-    return nullptr;
+    return mViews.ByID(id);
 }
 
 void Database_imp::AddView(smart_ptr<I_View> view) {
     std::lock_guard lock(mMutex);
-    if (!view || std::find(mViews.begin(), mViews.end(), view) != mViews.end()) return;
-    mViews.push_back(view);
-    String name = view->get_Name();
-    if (!name.isEmpty()) mViewNames.Add(name, view.get());
+    mViews.Add(view);
 }
 
 bool Database_imp::ChangeNameHashOf(I_View* view, String const& newName) {
     std::lock_guard lock(mMutex);
     if (!view) return false;
-    return mViewNames.Change(view->get_Name(), newName, view);
+    return mViews.Names().Change(view->get_Name(), newName, view);
 }
 
 smart_ptr<I_View> Database_imp::CreateView(String const& name, String const& text, ColumnName_List const* columns,
@@ -83,8 +69,7 @@ smart_ptr<I_View> Database_imp::CreateView(String const& name, String const& tex
             try {
                 view->WriteToSchema(false, false);
             } catch (...) {
-                mViewNames.Remove(name, static_cast<I_View*>(view.get()));
-                mViews.pop_back();
+                mViews.Remove(view.get());
                 throw;
             }
         } else if (mSchema) {
@@ -113,16 +98,11 @@ void Database_imp::DropView(smart_ptr<I_View> view) {
         else
             mSchema->IncreaseObjectsChangesCounter();
     }
-    mViewNames.Remove(view->get_Name(), view.get());
-    auto at = std::find(mViews.begin(), mViews.end(), view);
-    if (at != mViews.end()) mViews.erase(at);
+    mViews.Remove(view.get());
     Count(19);
 }
 
-void Database_imp::ForgetViews() {
-    mViewNames.DisposeItems();
-    mViews.clear();
-}
+void Database_imp::ForgetViews() { mViews.Clear(); }
 
 smart_ptr<I_SchemaStorable> Database_imp::CreateViewInstance_FromSchema(std::uint32_t id) {
     if (!mSchema) return nullptr;
@@ -132,11 +112,6 @@ smart_ptr<I_SchemaStorable> Database_imp::CreateViewInstance_FromSchema(std::uin
     return smart_ptr<I_SchemaStorable>(static_cast<I_SchemaStorable*>(view.get()));
 }
 
-void Database_imp::RemoveView(I_View* view) {
-    auto at = std::find_if(mViews.begin(), mViews.end(), [&](auto const& v) { return v.get() == view; });
-    if (at == mViews.end()) return;
-    mViewNames.Remove(view->get_Name(), view);
-    mViews.erase(at);
-}
+void Database_imp::RemoveView(I_View* view) { mViews.Remove(view); }
 
 }  // namespace orx

@@ -15,29 +15,20 @@
 #include "schema/i_key_value_iterator.h"
 #include "schema/key_value_fixture.h"
 #include "schema/key_value_stores.h"
+#include "support/open_storage.h"
 #include "tables/i_table_ex.h"
 
 namespace orx::test {
 namespace {
 
 // A binary link as its stores see it: the pairs it links and its database.
-class LinkDouble : public I_Link {
+class LinkDouble : public OpenStorage<I_Link> {
     ORX_IMPLEMENT_REFCOUNT
 public:
     LinkDouble(I_Database* db, std::int32_t id) : mDb(db), mID(id) {}
     void* QueryInterface(unsigned int iid) const override {
         return iid == I_Link::kIID ? const_cast<LinkDouble*>(this) : nullptr;
     }
-    bool get_Exists() const override { return true; }
-    bool get_IsOpen() const override { return true; }
-    bool get_IsReadOnly() const override { return false; }
-    void put_IsReadOnly(bool) override {}
-    std::uint64_t get_Size() const override { return 0; }
-    void Create() override {}
-    void Open() override {}
-    void Close() override {}
-    void Flush() override {}
-    void ThrowOut() override {}
     bool get_IsStatic() const override { return false; }
     String get_LinkName() const override { return String("L"); }
     std::int32_t get_ID() const override { return mID; }
