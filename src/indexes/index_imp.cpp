@@ -80,6 +80,7 @@ Index_Imp::Index_Imp(smart_ptr<I_Value> baseValue, smart_ptr<I_File> file, std::
     if (!baseValue) throw xIndexError(kErrKeyTooBig, "an index needs a key value");
     mBaseValue = baseValue->Clone(true);
     mKeySize = keySize != 0 ? keySize : mBaseValue->get_Allocated();
+    mKeyOrder = mBaseValue->get_IntegerKeyOrder();
     // A binary key is its length as a varint, then up to its capacity of
     // bytes: a key of the full length needs the prefix's room too.
     if (keySize == 0 && mBaseValue->get_Category() == vcBinaryType)

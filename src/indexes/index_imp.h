@@ -172,10 +172,14 @@ public:
         return n > mCatalogPageCount && n <= get_LogicalPageCount();
     }
     // Key order of a value against stored key bytes, in the file's order.
-    int CompareToKey(I_Value const& value, char const* key, std::uint32_t length = 0) const {
+    [[gnu::always_inline]] int CompareToKey(I_Value const& value, char const* key, std::uint32_t length = 0) const {
+        if (mKeyOrder != IntegerKeyOrder::kAny)
+            return CompareIntegerKeys(mKeyOrder, value.begin(), false, key, get_NeedByteSwap());
         return mBaseValue->CompareToIndexValue(value, key, length, get_NeedByteSwap());
     }
     int CompareKeys(char const* a, char const* b) const {
+        if (mKeyOrder != IntegerKeyOrder::kAny)
+            return CompareIntegerKeys(mKeyOrder, a, get_NeedByteSwap(), b, get_NeedByteSwap());
         return mBaseValue->CompareIndexValues(a, b, get_NeedByteSwap());
     }
     std::uint32_t get_KeySize() const noexcept { return mKeySize; }
@@ -233,6 +237,8 @@ protected:
     std::int32_t mID;
     String mName;
     smart_ptr<I_Value> mBaseValue;
+    // Keys that are plain integers are compared inline (see CompareToKey).
+    IntegerKeyOrder mKeyOrder = IntegerKeyOrder::kAny;
     std::uint32_t mKeySize;
     std::mutex mMutex;
     std::uint32_t mCatalogPageCount = 0;

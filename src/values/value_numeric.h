@@ -175,6 +175,8 @@ public:
         return value_detail::Compare3(value_detail::Load<raw_type>(inLeft, inSwap),
                                       value_detail::Load<raw_type>(inRight, inSwap));
     }
+    // A class below that orders its keys otherwise answers kAny.
+    IntegerKeyOrder get_IntegerKeyOrder() const override { return IntegerKeyOrderOf<raw_type>(); }
 
     // ---- text forms ---------------------------------------------------------------
     using I_Value::get_String;

@@ -11,6 +11,7 @@
 #include <cstdint>
 
 #include "zshared/i_unknown.h"
+#include "zshared/integer_key_order.h"
 #include "zshared/smart_ptr.h"
 #include "zshared/string.h"
 #include "zshared/value_category.h"
@@ -58,6 +59,10 @@ public:
                                     std::uint32_t inLength, bool inSwap) const = 0;
     virtual int CompareIndexValues(void const* inLeft, void const* inRight,
                                    bool inSwap) const = 0;
+    // The plain integer form of this class's index keys, when its two index
+    // compares above are exactly that integer order of the keys (the test
+    // value's bytes read at begin()); kAny otherwise.
+    virtual IntegerKeyOrder get_IntegerKeyOrder() const { return IntegerKeyOrder::kAny; }
 
     // Text forms. The buffer forms answer the address of the terminator they
     // wrote, or null when they wrote nothing. put_String reads [begin, end)

@@ -1,0 +1,66 @@
+// The order of index keys that are plain integers, compared inline. An
+// index asks its key value once which of these forms its keys take and then
+// compares keys without a virtual call per key; kAny means the value class
+// orders its keys itself.
+#pragma once
+
+#include <cstdint>
+#include <cstring>
+#include <type_traits>
+
+namespace orx {
+
+enum class IntegerKeyOrder : std::uint8_t { kAny, kI8, kU8, kI16, kU16, kI32, kU32, kI64, kU64 };
+
+// The form whose keys are R's bytes.
+template <class R>
+constexpr IntegerKeyOrder IntegerKeyOrderOf() {
+    static_assert(std::is_integral_v<R>);
+    if constexpr (sizeof(R) == 1) return std::is_signed_v<R> ? IntegerKeyOrder::kI8 : IntegerKeyOrder::kU8;
+    if constexpr (sizeof(R) == 2) return std::is_signed_v<R> ? IntegerKeyOrder::kI16 : IntegerKeyOrder::kU16;
+    if constexpr (sizeof(R) == 4) return std::is_signed_v<R> ? IntegerKeyOrder::kI32 : IntegerKeyOrder::kU32;
+    return std::is_signed_v<R> ? IntegerKeyOrder::kI64 : IntegerKeyOrder::kU64;
+}
+
+namespace integer_key_detail {
+
+template <class R>
+inline R Load(void const* p, bool swap) {
+    using U = std::make_unsigned_t<R>;
+    U v;
+    std::memcpy(&v, p, sizeof v);
+    if (swap) {
+        if constexpr (sizeof(U) == 2) v = __builtin_bswap16(v);
+        if constexpr (sizeof(U) == 4) v = __builtin_bswap32(v);
+        if constexpr (sizeof(U) == 8) v = __builtin_bswap64(v);
+    }
+    return static_cast<R>(v);
+}
+
+template <class R>
+inline int Compare(void const* a, bool swapA, void const* b, bool swapB) {
+    R x = Load<R>(a, swapA), y = Load<R>(b, swapB);
+    return x == y ? 0 : (x < y ? -1 : 1);
+}
+
+}  // namespace integer_key_detail
+
+// -1, 0 or 1 as the key at a orders before, with or after the key at b;
+// each reversed first when its swap flag is set. `order` is not kAny.
+[[gnu::always_inline]] inline int CompareIntegerKeys(IntegerKeyOrder order, void const* a, bool swapA, void const* b, bool swapB) {
+    using namespace integer_key_detail;
+    switch (order) {
+        case IntegerKeyOrder::kI8: return Compare<std::int8_t>(a, swapA, b, swapB);
+        case IntegerKeyOrder::kU8: return Compare<std::uint8_t>(a, swapA, b, swapB);
+        case IntegerKeyOrder::kI16: return Compare<std::int16_t>(a, swapA, b, swapB);
+        case IntegerKeyOrder::kU16: return Compare<std::uint16_t>(a, swapA, b, swapB);
+        case IntegerKeyOrder::kI32: return Compare<std::int32_t>(a, swapA, b, swapB);
+        case IntegerKeyOrder::kU32: return Compare<std::uint32_t>(a, swapA, b, swapB);
+        case IntegerKeyOrder::kI64: return Compare<std::int64_t>(a, swapA, b, swapB);
+        case IntegerKeyOrder::kU64: return Compare<std::uint64_t>(a, swapA, b, swapB);
+        case IntegerKeyOrder::kAny: break;
+    }
+    return 0;
+}
+
+}  // namespace orx
