@@ -34,6 +34,7 @@
 #include "storage/journal/rollback_journal.h"
 #include "storage/journal/volume_journal_owner.h"
 #include "values/hash_map.h"
+#include "zshared/dt_format.h"
 #include "zshared/noncopyable.h"
 
 namespace orx {
@@ -70,6 +71,67 @@ public:
     void put_BigEndian(bool bigEndian) override;
     std::uint64_t get_Size() const override;
 
+    // ---- settings ----
+    // The date-time format: the calling client's own when the host server
+    // keeps one per client, else the database's.
+    DTFormat& get_DTFormat() const;
+    EDateFormat get_DateFormat() const { return get_DTFormat().mDateFormat; }
+    void put_DateFormat(EDateFormat f) { get_DTFormat().mDateFormat = f; }
+    char16_t get_DateSep() const { return get_DTFormat().mDateSep; }
+    void put_DateSep(char16_t c) { get_DTFormat().mDateSep = c; }
+    char16_t get_TimeSep() const { return get_DTFormat().mTimeSep; }
+    void put_TimeSep(char16_t c) { get_DTFormat().mTimeSep = c; }
+    std::uint16_t get_CenturyBound() const { return get_DTFormat().mCenturyBound; }
+    void put_CenturyBound(std::uint16_t b) { get_DTFormat().mCenturyBound = b; }
+    std::uint32_t get_Century1() const { return get_DTFormat().mCentury1; }
+    void put_Century1(std::uint32_t c) { get_DTFormat().mCentury1 = c; }
+    std::uint32_t get_Century2() const { return get_DTFormat().mCentury2; }
+    void put_Century2(std::uint32_t c) { get_DTFormat().mCentury2 = c; }
+    // Whether the files' byte order is not the machine's.
+    bool get_NeedSwap() const;
+    bool get_IsRemote() const { return false; }
+    smart_ptr<I_Location> get_RBJournalFolder() const;
+    void put_RBJournalFolder(smart_ptr<I_Location> folder);
+    bool get_Journaled() const;
+    // Flushes first; holds until the database closes. Ignored (with a
+    // warning) on a closed database.
+    void put_Journaled(bool on);
+    // Switching to case-insensitive names first checks that no two names
+    // then clash; a refusal changes nothing.
+    void put_IdentsCaseSensitive(bool caseSensitive);
+    void put_IdentsCaseSensitiveAlgorithm(bool caseSensitive);
+    void CheckIdentsAreUnique(bool caseSensitive) const;
+    void put_KeyDelimiter(char16_t delimiter);
+    bool get_ReindexMTFlag() const { return mReindexMT; }
+    void put_ReindexMTFlag(bool on) { mReindexMT = on; }
+    bool get_DiagnoseMTFlag() const { return mDiagnoseMT; }
+    void put_DiagnoseMTFlag(bool on) { mDiagnoseMT = on; }
+    std::uint16_t get_SchemaVersion() const;
+    void put_SchemaVersion(std::uint16_t version);
+    // live: changes since the schema store opened; else the stored count.
+    std::uint64_t get_SchemaChangesCounter(bool live) const;
+    // The indexes of user tables (those of the system tables not counted).
+    std::uint32_t get_IndexCount() const;
+    // File type codes of the description, data, BLOB and index volume
+    // files (0 keeps the default).
+    void SetMacTypes(std::uint32_t description, std::uint32_t data, std::uint32_t blobs, std::uint32_t indexes);
+
+    // ---- per-client state ----
+    void put_LastInserted_RecID(RecID recID) override;
+    RecID get_LastInserted_RecID() const override;
+    // A departed client: its state goes, and its local temporary tables are
+    // dropped (those whose stored names carry its key and, under a host
+    // server, its number).
+    void OnClientDestroy(std::uint64_t clientKey);
+    void OnClientDestroy(std::uint64_t clientKey, std::uint32_t clientNumber);
+    // The database keeps no transactions of its own: no transaction is
+    // started, Commit and Cancel have nothing to do.
+    smart_ptr<I_Unknown> StartTransaction();
+    void Commit() {}
+    void Cancel() {}
+    std::uint32_t get_TransactionCount() const { return 0; }
+    std::uint64_t get_OldestTransactionTimeStamp() const { return 0; }
+
     // ---- life ----
     void Create() override;
     void Open() override;
@@ -83,8 +145,19 @@ public:
     bool CheckRollback() override;
     bool get_IsRestored() const override { return mIsRestored; }
     bool Diagnose(smart_ptr<I_OStream> stream, EVerboseLevel level) override;
-    // Rebuilds every index, the system tables' first, then flushes.
+    // ---- maintenance ----
+    // Rebuilds every index, the system tables' first, then flushes; on a
+    // thread of its own when the host has a yield function. A closed
+    // database is refused (after the warning).
     void Reindex();
+    void Reindex_imp();
+    void Reindex_plain_imp();
+    // Flushes, then tidies every table's files and moves the volumes'
+    // segments into their free places, cutting the files' free ends.
+    void Compact();
+    void Defragment();
+    // Nothing repairs a database: refused, so no one takes it as repaired.
+    void Repair();
     void DestroyApplicationDomain() override;
 
     // ---- tables ----
@@ -124,8 +197,6 @@ public:
     bool ChangeNameHashOf(I_Link* link, String const& newName) override;
     std::int32_t GetNextLinkID(bool temporary) override;
     String get_DatabaseName() const override { return get_Name(); }
-    void put_LastInserted_RecID(RecID id) override { mLastInserted = id; }
-    RecID get_LastInserted_RecID() const override { return mLastInserted; }
 
     // ---- indexes ----
     // The database knows the indexes of its tables' fields and their
@@ -271,6 +342,10 @@ private:
     smart_ptr<I_SchemaStorable> CreateViewInstance_FromSchema(std::uint32_t id);
     smart_ptr<I_SchemaStorable> CreateTriggerInstance_FromSchema(std::uint32_t id);
     bool NamesEqual(String const& a, String const& b) const;
+    // Writes a database setting to the schema when it is open and not being
+    // read; refuses on a read-only schema store.
+    bool SettingGoesToSchema() const;
+    void DropLocalTmpTables(std::uint64_t clientKey, std::uint32_t const* clientNumber);
 
     mutable std::recursive_mutex mMutex;
     smart_ptr<DbStorage> mStorage;
@@ -304,7 +379,6 @@ private:
     std::vector<smart_ptr<I_TableEx>> mTables;
     HashMap mTableNames;  // system tables and tables
     std::vector<smart_ptr<I_Link>> mLinks;
-    std::atomic<RecID> mLastInserted{0};
     HashMap mLinkNames;
     std::vector<smart_ptr<I_Type>> mTypes;
     HashMap mTypeNames;
@@ -328,6 +402,16 @@ private:
     char16_t mKeyDelimiter = u'.';
     bool mIsRestored = false;
     bool mUsedBefore = false;
+    bool mReindexMT = true;
+    bool mDiagnoseMT = true;
+    mutable DTFormat mDTFormat = GetCurrentDateTimeFormat();
+    smart_ptr<I_Location> mRBJournalFolder;
+
+    // Last inserted RecIDs by client key; key 0 (no client) reads what any
+    // client recorded last.
+    mutable std::mutex mClientsMutex;
+    std::unordered_map<std::uint64_t, std::uint32_t> mLastInserted;
+    std::uint32_t mLastInsertedAny = 0;
 
     // The schema-storable side.
     std::uint32_t mSchemaObjectID = 0;

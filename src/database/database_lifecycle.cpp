@@ -146,6 +146,10 @@ bool Database_imp::get_IsReadOnly() const {
 void Database_imp::put_IsReadOnly(bool readOnly) {
     std::lock_guard lock(mMutex);
     if (readOnly == mStorage->get_IsReadOnly()) return;
+    // A replica of a slave server stays as its master wrote it.
+    if (!readOnly)
+        if (I_ClientHandler* client = GetCurrentClientHandler(); client && client->get_IsSlaveMode())
+            throw xFeatureError(0xA000, String("Turn off RO for database under slave-server"));
     if (readOnly && get_IsOpen()) Flush();
     mStorage->put_IsReadOnly(readOnly);
     if (mJournalOwner) mJournalOwner->put_IsReadOnly(readOnly);
@@ -223,6 +227,7 @@ smart_ptr<I_Type> Database_imp::GetTypeByID(std::int32_t id) const {
 
 void Database_imp::AttachJournalOwner() {
     mJournalOwner = std::make_unique<VolumeJournalOwner>(mStorage->get_Location());
+    mJournalOwner->put_RBJournalFolder(mRBJournalFolder);
     AttachStorageVolumes(*mJournalOwner, *mStorage);
 }
 
@@ -262,6 +267,14 @@ void Database_imp::InitInstance() {
     ForgetViews();
     mInternalTmpTableCount = 0;
     mIdentsCaseSensitive = false;
+    mTableNames.mCaseSensitive = mLinkNames.mCaseSensitive = false;
+    mViews.Names().mCaseSensitive = mTriggers.Names().mCaseSensitive = false;
+    mKeyDelimiter = u'.';
+    mReindexMT = mDiagnoseMT = true;
+    {
+        std::lock_guard clients(mClientsMutex);
+        mLastInsertedAny = 0;
+    }
     mSystemTypeCount = 0;
     mIsRestored = false;
     ResetCounters();
@@ -347,7 +360,7 @@ void Database_imp::Open_imp() {
             mSchemaObjectID = 1;
             CheckFileFormatAndReadSchema();
             if (restored) {
-                if (!indexesRemade) Reindex();
+                if (!indexesRemade) Reindex_imp();
                 bool sound = Diagnose(nullptr, kVerbose_Low);
                 LogWarning(sound ? "Rollback from journal is SUCCESSFUL."
                                  : "Rollback from journal is SUCCESSFUL but db diagnose failed.",
@@ -488,19 +501,6 @@ void Database_imp::DestroyApplicationDomain() {
         mTables.erase(mTables.begin() + static_cast<std::ptrdiff_t>(i));
         t->OnDatabaseDestroy();
     }
-}
-
-void Database_imp::Reindex() {
-    std::lock_guard lock(mMutex);
-    if (!mStorage->get_IsOpen()) {
-        LogWarning("Can not reindex closed database :", get_Name());
-        return;
-    }
-    for (auto const* list : {&mSysTables, &mTables})
-        for (auto const& t : *list)
-            for (std::uint16_t i = 1, n = t->get_FieldCount(); i <= n; ++i)
-                if (I_FieldEx* f = t->get_FieldEx(i); f && f->get_Indexed()) f->Reindex();
-    Flush();
 }
 
 bool Database_imp::Diagnose(smart_ptr<I_OStream> stream, EVerboseLevel level) {

@@ -171,8 +171,10 @@ void Database_imp::DropTable(smart_ptr<I_TableEx> table) {
         }
     }
     if (storage) {
-        if (storage->get_IsOpen()) storage->Close();
-        if (storage->get_Exists()) storage->ThrowOut();
+        // An open storage throws its files out itself (closing each first):
+        // once closed it no longer knows them, and a dropped table's room
+        // would stay taken for good.
+        if (storage->get_IsOpen() || storage->get_Exists()) storage->ThrowOut();
     }
     mTableNames.Remove(table->get_Name(), table.get());
     mTables.erase(at);

@@ -62,9 +62,7 @@ void Database_imp::ReadProperties() {
     I_Schema* schema = get_Schema();
     if (!schema) return;
     mID = schema->GetProperty(mSchemaObjectID, kProp_DbID);
-    mIdentsCaseSensitive = schema->GetPropertyAsLong(mSchemaObjectID, kProp_DbIdentsCaseSensitive) != 0;
-    mTableNames.mCaseSensitive = mLinkNames.mCaseSensitive = mIdentsCaseSensitive;
-    mViews.Names().mCaseSensitive = mTriggers.Names().mCaseSensitive = mIdentsCaseSensitive;
+    put_IdentsCaseSensitiveAlgorithm(schema->GetPropertyAsLong(mSchemaObjectID, kProp_DbIdentsCaseSensitive) != 0);
     bool found = false;
     long long delimiter = schema->GetPropertyAsLong(mSchemaObjectID, kProp_DbKeyDelimiter, &found);
     mKeyDelimiter = found && delimiter > 0 && delimiter <= 0xFFFF ? static_cast<char16_t>(delimiter) : u'.';

@@ -133,7 +133,7 @@ public:
     // Drops the link from the registry, its tables and the schema.
     virtual void DropLink(smart_ptr<I_Link> /*link*/) {}
 
-    // The RecID any client last added to one of its tables.
+    // The RecID the calling thread's client added last.
     virtual void put_LastInserted_RecID(RecID /*id*/) {}
     virtual RecID get_LastInserted_RecID() const { return 0; }
 };

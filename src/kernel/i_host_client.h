@@ -15,6 +15,8 @@ namespace orx {
 
 class String;
 class I_Encryptable;
+class I_Database;
+struct DTFormat;
 
 class I_ClientHandler {
 public:
@@ -43,6 +45,10 @@ public:
 
     // True while the server runs as a slave (read-only replica).
     virtual bool get_IsSlaveMode() const = 0;
+
+    // The client's own date and time format for that database; null when
+    // the client uses the database's.
+    virtual DTFormat* get_DateTimeFormat(I_Database const* /*database*/) { return nullptr; }
 };
 
 }  // namespace orx

@@ -142,4 +142,17 @@ bool Build_VisibleName_From_RealName_For_LocalTmpTable(String& name) {
     return cutLast(static_cast<unsigned long long>(client->mClientKey), &String::parseULLong);
 }
 
+bool IsLocalTmpTableOfClient(String const& realName, std::uint64_t clientKey, std::uint32_t const* clientNumber) {
+    if (realName.isEmpty() || realName[0] != u'#') return false;
+    String suffix;
+    suffix << "_" << static_cast<unsigned long long>(clientKey);
+    if (clientNumber) suffix << "_" << *clientNumber;
+    int n = realName.length(), m = suffix.length();
+    // Something must stay of the visible name after the "#".
+    if (n <= m + 1) return false;
+    for (int i = 0; i < m; ++i)
+        if (realName[n - m + i] != suffix[i]) return false;
+    return true;
+}
+
 }  // namespace orx

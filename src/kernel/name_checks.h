@@ -4,6 +4,8 @@
 // local temporary tables. Lookups run with warnings off.
 #pragma once
 
+#include <cstdint>
+
 #include "zshared/string.h"
 
 namespace orx {
@@ -43,6 +45,9 @@ String GetRealNameForLocalTmpTable(String const& name);
 // Strips those suffixes in place; true when the table is the calling
 // client's (the name is then the visible one).
 bool Build_VisibleName_From_RealName_For_LocalTmpTable(String& name);
+// Whether a stored name of a local temporary table ("#" first) belongs to
+// the client of that key and, when given, of that host server number.
+bool IsLocalTmpTableOfClient(String const& realName, std::uint64_t clientKey, std::uint32_t const* clientNumber);
 // xConstraintError 0x2350A with the name when an index of the database has it.
 void CheckIndexNameIsUnique(I_DatabaseEx* db, String const& name);
 // "Index_" and the id, the id repeated until no index of the database has

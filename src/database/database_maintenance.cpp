@@ -1,0 +1,72 @@
+// Database_imp: the maintenance operations: reindex (also on a thread of
+// its own while the host's yield function runs), compact, defragment and
+// repair (refused).
+#include "database/database_imp.h"
+#include "fields/i_field_ex.h"
+#include "kernel/client_context.h"
+#include "kernel/exceptions.h"
+#include "kernel/logs.h"
+#include "tables/i_table_ex.h"
+#include "tasks/threaded_db_operation.h"
+#include "zshared/kernel_mode.h"
+
+namespace orx {
+
+void Database_imp::Reindex() {
+    if (!pYieldFunction) {
+        Reindex_imp();
+        return;
+    }
+    // The worker acts for the caller's client, as the open does.
+    ClientContext caller = *GetClientContext();
+    RunDbOperationWithYield([this, caller] {
+        struct StClient {
+            explicit StClient(ClientContext const& c) { *GetClientContext() = c; }
+            ~StClient() { FreeCurrentClientContext(); }
+        } client(caller);
+        Reindex_imp();
+    });
+}
+
+void Database_imp::Reindex_imp() {
+    std::lock_guard lock(mMutex);
+    if (!mStorage->get_IsOpen()) {
+        LogWarning("Can not reindex closed database", get_Name());
+        throw xOSFileError(0x59505, get_Name());
+    }
+    Reindex_plain_imp();
+    Flush();
+}
+
+void Database_imp::Reindex_plain_imp() {
+    for (auto const* list : {&mSysTables, &mTables})
+        for (auto const& t : *list) {
+            for (std::uint16_t i = 1, n = t->get_FieldCount(); i <= n; ++i)
+                if (I_FieldEx* f = t->get_FieldEx(i); f && f->get_Indexed()) f->Reindex();
+            t->ReindexCompoundIndexes();
+        }
+}
+
+void Database_imp::Compact() {
+    std::lock_guard lock(mMutex);
+    if (!mStorage->get_IsOpen()) throw xOSFileError(0x59505, get_Name());
+    Flush();
+    for (auto const& t : mTables)
+        for (std::uint16_t i = 1, n = t->get_FieldCount(); i <= n; ++i)
+            if (I_FieldEx* f = t->get_FieldEx(i)) f->Compact();
+    mStorage->Compact();
+    Flush();
+}
+
+void Database_imp::Defragment() {
+    std::lock_guard lock(mMutex);
+    if (!mStorage->get_IsOpen()) throw xOSFileError(0x59505, get_Name());
+    for (auto const& t : mTables)
+        for (std::uint16_t i = 1, n = t->get_FieldCount(); i <= n; ++i)
+            if (I_FieldEx* f = t->get_FieldEx(i)) f->Defragment();
+    mStorage->Defragment();
+}
+
+void Database_imp::Repair() { throw xFeatureError(0xA000, String("Repair")); }
+
+}  // namespace orx
