@@ -17,7 +17,10 @@
 #include <array>
 #include <atomic>
 #include <cstdint>
+#include <functional>
 #include <memory>
+#include <string>
+#include <utility>
 #include <mutex>
 #include <unordered_map>
 #include <vector>
@@ -38,6 +41,13 @@
 #include "zshared/noncopyable.h"
 
 namespace orx {
+
+class Node_Explain;
+
+// The one file format version this build writes.
+inline constexpr std::uint16_t kCurrentFormatVersion = 0x280;
+// A version 4 UUID as text: the identity of a new database.
+String NewUUIDText();
 
 // Kept apart from the field headers, whose counters share its names.
 class Db_Statistics;
@@ -144,7 +154,19 @@ public:
     void ThrowOut() override;
     bool CheckRollback() override;
     bool get_IsRestored() const override { return mIsRestored; }
+    // A report of every problem found with a stream; without one the first
+    // problem ends the check. On a thread of its own when the host has a
+    // yield function.
     bool Diagnose(smart_ptr<I_OStream> stream, EVerboseLevel level) override;
+    bool Diagnose(I_Location const& report, EVerboseLevel level);
+    bool DiagnoseWithExplain(smart_ptr<I_OStream> stream, EVerboseLevel level, Node_Explain* node);
+    bool DiagnoseWithExplain_imp(smart_ptr<I_OStream> stream, EVerboseLevel level, Node_Explain* node);
+    bool Diagnose_plain_imp(smart_ptr<I_OStream> stream, EVerboseLevel level, Node_Explain* node);
+    // The conversion steps the last open ran, in order.
+    std::vector<std::string> const& get_UpgradeSteps() const { return mUpgradeSteps; }
+    // Called with each step's name before it runs (a test seam).
+    void put_UpgradeStepHook(std::function<void(char const*)> hook) { mUpgradeStepHook = std::move(hook); }
+
     // ---- maintenance ----
     // Rebuilds every index, the system tables' first, then flushes; on a
     // thread of its own when the host has a yield function. A closed
@@ -315,6 +337,20 @@ private:
     void AddSysAndStaticObjectsIntoHashMaps();
     void OpenSchema();
     void CheckFileFormatAndReadSchema();
+    // Format upgrades of older files; each step answers true.
+    bool ConvertFormat_20_23(bool readSchema);
+    bool ConvertFormat_23_24(bool readSchema);
+    bool ConvertFormat_24_25(bool readSchema);
+    bool ConvertFormat_25_26(bool readSchema);
+    bool ConvertFormat_24_25_forVarBinary(bool readSchema);
+    void ConvertTypes_27_28(RecID descriptionRecID);
+    void ConvertTypeDescription();
+    void CheckUpgradeIsPossible(std::uint16_t version);
+    void UpgradeStep(char const* name);
+    void KeepFilesForUpgrade();
+    void DropFilesKeptForUpgrade();
+    void PutBackFilesKeptForUpgrade();
+    void AssignIDIfMissing();
     void AttachJournalOwner();
     void CloseJournal();
     // The ID counters from the objects read: one more than the largest in use.
@@ -406,6 +442,10 @@ private:
     bool mDiagnoseMT = true;
     mutable DTFormat mDTFormat = GetCurrentDateTimeFormat();
     smart_ptr<I_Location> mRBJournalFolder;
+    std::vector<std::string> mUpgradeSteps;
+    std::function<void(char const*)> mUpgradeStepHook;
+    // Copies of the volume files taken before an upgrade: (file, copy).
+    std::vector<std::pair<std::string, std::string>> mKeptForUpgrade;
 
     // Last inserted RecIDs by client key; key 0 (no client) reads what any
     // client recorded last.

@@ -24,8 +24,7 @@ namespace orx {
 
 namespace {
 
-// The one file format version this build reads and writes.
-constexpr std::uint16_t kCurrentFormatVersion = 0x280;
+}  // namespace
 
 // A version 4 UUID as text: the identity of a new database.
 String NewUUIDText() {
@@ -40,6 +39,8 @@ String NewUUIDText() {
                   static_cast<unsigned>(lo >> 48), static_cast<unsigned long long>(lo & 0xFFFFFFFFFFFFull));
     return String(text);
 }
+
+namespace {
 
 // The built-in types, in the order that gives them IDs 1 to 9.
 struct BuiltInType {
@@ -361,7 +362,7 @@ void Database_imp::Open_imp() {
             CheckFileFormatAndReadSchema();
             if (restored) {
                 if (!indexesRemade) Reindex_imp();
-                bool sound = Diagnose(nullptr, kVerbose_Low);
+                bool sound = DiagnoseWithExplain_imp(nullptr, kVerbose_Low, nullptr);
                 LogWarning(sound ? "Rollback from journal is SUCCESSFUL."
                                  : "Rollback from journal is SUCCESSFUL but db diagnose failed.",
                            mJournal ? mJournal->get_Name() : String());
@@ -372,6 +373,12 @@ void Database_imp::Open_imp() {
             CloseNonStatic();
         } catch (...) {
             // The first failure is the one to report.
+        }
+        // An upgrade that failed part-way leaves the files as they were.
+        try {
+            PutBackFilesKeptForUpgrade();
+        } catch (...) {
+            // The copies stay beside the files for the host to put back.
         }
         throw;
     }
@@ -392,20 +399,6 @@ void Database_imp::OpenSchema() {
     // Structure keys are not taken yet: an encrypted structure cannot be read.
     if (mStorage->get_Header().get_IsStructureEncrypted()) throw xEncryptionError(0x61502);
     mSchema->Open();
-}
-
-void Database_imp::CheckFileFormatAndReadSchema() {
-    std::uint16_t version = mStorage->get_Header().get_FormatVersion();
-    // Older and newer formats are refused alike, read-only or not: reading
-    // them as this format would misread their items.
-    if (version != kCurrentFormatVersion)
-        throw xDBError(0x51502, String() << static_cast<unsigned>(version),
-                       String() << static_cast<unsigned>(kCurrentFormatVersion));
-    ReadFromSchema();
-    if (mID.isEmpty() && !mStorage->get_IsReadOnly()) {
-        mID = NewUUIDText();
-        mSchema->SetProperty(mSchemaObjectID, kProp_DbID, mID, true);
-    }
 }
 
 // ---- Flush, Close, ThrowOut ------------------------------------------------------------
@@ -501,13 +494,6 @@ void Database_imp::DestroyApplicationDomain() {
         mTables.erase(mTables.begin() + static_cast<std::ptrdiff_t>(i));
         t->OnDatabaseDestroy();
     }
-}
-
-bool Database_imp::Diagnose(smart_ptr<I_OStream> stream, EVerboseLevel level) {
-    std::lock_guard lock(mMutex);
-    if (!mStorage->get_IsOpen()) throw xOSFileError(0x59505);
-    bool ok = mStorage->Diagnose(stream, level);
-    return ok;
 }
 
 }  // namespace orx

@@ -1,0 +1,78 @@
+// Database_imp: the diagnose of the whole database: the storage, the
+// system tables, the user tables; framed as the "Database:" section of the
+// report. With the host's yield function it runs on a thread of its own.
+#include "database/database_imp.h"
+#include "database/table_diagnose.h"
+#include "fields/explain_steps.h"
+#include "fields/i_field_ex.h"
+#include "kernel/client_context.h"
+#include "kernel/exceptions.h"
+#include "tables/i_table_ex.h"
+#include "tasks/threaded_db_operation.h"
+#include "zshared/kernel_mode.h"
+#include "zshared/text_file_stream.h"
+
+namespace orx {
+
+bool Database_imp::Diagnose(smart_ptr<I_OStream> stream, EVerboseLevel level) {
+    return DiagnoseWithExplain(stream, level, nullptr);
+}
+
+bool Database_imp::Diagnose(I_Location const& report, EVerboseLevel level) {
+    smart_ptr<TextFile_Stream> file(new TextFile_Stream(report.get_String().toUtf8()));
+    bool ok = DiagnoseWithExplain(smart_ptr<I_OStream>(file.get()), level, nullptr);
+    file->Close();
+    return ok;
+}
+
+bool Database_imp::DiagnoseWithExplain(smart_ptr<I_OStream> stream, EVerboseLevel level, Node_Explain* node) {
+    if (!pYieldFunction) return DiagnoseWithExplain_imp(stream, level, node);
+    bool ok = false;
+    ClientContext caller = *GetClientContext();
+    RunDbOperationWithYield([&, caller] {
+        struct StClient {
+            explicit StClient(ClientContext const& c) { *GetClientContext() = c; }
+            ~StClient() { FreeCurrentClientContext(); }
+        } client(caller);
+        ok = DiagnoseWithExplain_imp(stream, level, node);
+    });
+    return ok;
+}
+
+bool Database_imp::Diagnose_plain_imp(smart_ptr<I_OStream> stream, EVerboseLevel level, Node_Explain* node) {
+    bool ok = true;
+    for (auto const& t : mTables) {
+        if (t->get_IsTemporary()) continue;
+        if (!DiagnoseTable(*t, stream, level, node)) ok = false;
+        if (!ok && !stream) return false;
+    }
+    return ok;
+}
+
+bool Database_imp::DiagnoseWithExplain_imp(smart_ptr<I_OStream> stream, EVerboseLevel level, Node_Explain* node) {
+    std::lock_guard lock(mMutex);
+    if (!mStorage->get_IsOpen()) {
+        smart_ptr<I_Location> location = mStorage->get_Location();
+        throw xOSFileError(0x59505, location ? location->get_String() : String());
+    }
+    Node_Explain* child = StartExplainChild(node, "Database", get_Name());
+    bool ok = true;
+    {
+        DiagnoseReporter reporter(stream, level, kObject_Database, String("Database:"));
+        auto done = [&] { return !ok && !stream; };
+        ok = mStorage->Diagnose(stream, level);
+        for (auto const& t : mSysTables) {
+            if (done()) break;
+            if (!t->get_IsTemporary() && !DiagnoseTable(*t, stream, level, child)) ok = false;
+        }
+        // Every field read takes the database's serialisation, which this
+        // thread holds: field checks on worker tasks would only wait for it.
+        // The user tables are checked here whatever DiagnoseMTFlag says.
+        if (!done() && !Diagnose_plain_imp(stream, level, child)) ok = false;
+        reporter.put_Result(ok);
+    }
+    EndExplainChild(child, "Diagnose");
+    return ok;
+}
+
+}  // namespace orx

@@ -1,0 +1,64 @@
+#include "database/table_diagnose.h"
+
+#include "database/database_imp.h"
+#include "fields/explain_steps.h"
+#include "fields/i_field_ex.h"
+#include "indexes/i_index.h"
+#include "storage/i_table_storage.h"
+
+namespace orx {
+
+namespace {
+
+void Write(smart_ptr<I_OStream> const& stream, String const& text) {
+    stream->put(text.c_str(), static_cast<int>(text.length()));
+}
+
+}  // namespace
+
+bool DiagnoseTableIndexes(I_TableEx& table, smart_ptr<I_OStream> const& stream, EVerboseLevel level,
+                          DiagnoseReporter* reporter, Node_Explain* node) {
+    bool ok = true;
+    RecID records = table.get_RecordCount();
+    for (std::uint32_t i = 1, n = table.get_CompoundIndexCount(); i <= n; ++i) {
+        I_Index* index = table.get_CompoundIndex(i);
+        if (!index) continue;
+        Node_Explain* child = StartExplainChild(node, "Table.CompoundIndex", index->get_Name());
+        if (index->get_RecordCount() != records) {
+            ok = false;
+            if (stream && reporter && reporter->IsWriteAllowed() && level >= kVerbose_Normal) {
+                String line("Compound Index: ");
+                line << index->get_Name() << ". Index record count (" << index->get_RecordCount()
+                     << ") differ from table one (" << records << ").\n";
+                Write(stream, line);
+            }
+        }
+        EndExplainChild(child, "Diagnose");
+    }
+    return ok;
+}
+
+bool DiagnoseTable(I_TableEx& table, smart_ptr<I_OStream> const& stream, EVerboseLevel level, Node_Explain* node) {
+    smart_ptr<I_TableStorage> storage = table.get_Storage();
+    if (storage && static_cast<std::uint32_t>(storage->get_TableKind()) == kTableKindInternalTemporary) return true;
+    Node_Explain* child = StartExplainChild(node, "Table", table.get_Name());
+    String title("Table: ");
+    title << table.get_Name();
+    bool ok = true;
+    {
+        DiagnoseReporter reporter(stream, level, kObject_Table, title);
+        for (std::uint16_t i = 1, n = table.get_FieldCount(); i <= n; ++i) {
+            I_FieldEx* f = table.get_FieldEx(i);
+            if (f && !f->DiagnoseWithExplain(stream, level, child)) {
+                ok = false;
+                if (!stream) break;
+            }
+        }
+        if (ok) ok = DiagnoseTableIndexes(table, stream, level, &reporter, child);
+        reporter.put_Result(ok);
+    }
+    EndExplainChild(child, "Diagnose");
+    return ok;
+}
+
+}  // namespace orx

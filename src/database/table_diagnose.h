@@ -1,0 +1,18 @@
+// The check of one table: its fields (each with its index), then its
+// compound indexes against its record count, framed as a table section of
+// the diagnose report.
+#pragma once
+
+#include "database/i_diagnose_reporter.h"
+#include "tables/i_table_ex.h"
+
+namespace orx {
+
+class Node_Explain;
+
+bool DiagnoseTable(I_TableEx& table, smart_ptr<I_OStream> const& stream, EVerboseLevel level, Node_Explain* node);
+// The checks after the fields: the compound indexes' counts.
+bool DiagnoseTableIndexes(I_TableEx& table, smart_ptr<I_OStream> const& stream, EVerboseLevel level,
+                          DiagnoseReporter* reporter, Node_Explain* node);
+
+}  // namespace orx
