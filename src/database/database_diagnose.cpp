@@ -28,14 +28,7 @@ bool Database_imp::Diagnose(I_Location const& report, EVerboseLevel level) {
 bool Database_imp::DiagnoseWithExplain(smart_ptr<I_OStream> stream, EVerboseLevel level, Node_Explain* node) {
     if (!pYieldFunction) return DiagnoseWithExplain_imp(stream, level, node);
     bool ok = false;
-    ClientContext caller = *GetClientContext();
-    RunDbOperationWithYield([&, caller] {
-        struct StClient {
-            explicit StClient(ClientContext const& c) { *GetClientContext() = c; }
-            ~StClient() { FreeCurrentClientContext(); }
-        } client(caller);
-        ok = DiagnoseWithExplain_imp(stream, level, node);
-    });
+    RunForCaller([&] { ok = DiagnoseWithExplain_imp(stream, level, node); });
     return ok;
 }
 

@@ -147,6 +147,9 @@ public:
     void Open() override;
     // The open itself, on the calling thread.
     void Open_imp();
+    // Runs a long operation on a thread of its own that works for the
+    // calling thread's client, while the caller yields (pYieldFunction).
+    void RunForCaller(std::function<void()> const& operation);
     void Flush() override;
     void Close() override;
     // Closes the storage without the static objects (after a failed open).

@@ -316,6 +316,19 @@ void Database_imp::CreateStaticObjectsFiles() {
 
 // ---- Open -------------------------------------------------------------------------------
 
+void Database_imp::RunForCaller(std::function<void()> const& operation) {
+    // The worker takes the caller's client, so the operation acts for it.
+    ClientContext caller = *GetClientContext();
+    RunDbOperationWithYield([&operation, caller] {
+        // The worker's own record goes with it.
+        struct StClient {
+            explicit StClient(ClientContext const& c) { *GetClientContext() = c; }
+            ~StClient() { FreeCurrentClientContext(); }
+        } client(caller);
+        operation();
+    });
+}
+
 void Database_imp::Open() {
     FinishConstruction();
     if (!pYieldFunction) {
@@ -323,14 +336,7 @@ void Database_imp::Open() {
         Open_imp();
         return;
     }
-    // The worker takes the caller's client, so the open acts for it.
-    ClientContext caller = *GetClientContext();
-    RunDbOperationWithYield([this, caller] {
-        // The worker's own record goes with it.
-        struct StClient {
-            explicit StClient(ClientContext const& c) { *GetClientContext() = c; }
-            ~StClient() { FreeCurrentClientContext(); }
-        } client(caller);
+    RunForCaller([this] {
         std::lock_guard lock(mMutex);
         Open_imp();
     });

@@ -17,15 +17,7 @@ void Database_imp::Reindex() {
         Reindex_imp();
         return;
     }
-    // The worker acts for the caller's client, as the open does.
-    ClientContext caller = *GetClientContext();
-    RunDbOperationWithYield([this, caller] {
-        struct StClient {
-            explicit StClient(ClientContext const& c) { *GetClientContext() = c; }
-            ~StClient() { FreeCurrentClientContext(); }
-        } client(caller);
-        Reindex_imp();
-    });
+    RunForCaller([this] { Reindex_imp(); });
 }
 
 void Database_imp::Reindex_imp() {

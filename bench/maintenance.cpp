@@ -1,0 +1,168 @@
+// Reindex and diagnose of a database of 10 tables, each of 3 integer
+// fields with an index on every field, beside SQLite's REINDEX and
+// PRAGMA integrity_check of the same schema and rows. The argument is the
+// record count per table; both databases are filled once per run. Ours:
+// Reindex rebuilds every index (system tables too) and flushes; Diagnose
+// checks the volumes, every field and its index against the records.
+#include <benchmark/benchmark.h>
+#include <sqlite3.h>
+
+#include <filesystem>
+#include <map>
+#include <memory>
+#include <random>
+#include <string>
+
+#include "bench_files.h"
+#include "database/create_database.h"
+#include "database/database_imp.h"
+#include "fields/i_field_ex.h"
+#include "kernel/startup.h"
+#include "zshared/field_types.h"
+
+namespace orx::bench {
+namespace {
+
+constexpr int kTables = 10;
+constexpr int kFields = 3;
+
+struct Kernel {
+    Kernel() { ZephrineInit(512u << 20); }
+    ~Kernel() { ZephrineShutDown(); }
+};
+
+void RemoveDb(std::string const& path) {
+    for (char const* suffix : {"", ".dat", ".blb", ".ind", ".journal", "-journal"})
+        std::filesystem::remove(path + suffix);
+}
+
+// Ours, filled once per record count and kept open for the run.
+struct OurDb {
+    explicit OurDb(long records) : path(TempDir() + "/maint_ours_" + std::to_string(records)) {
+        RemoveDb(path);
+        db = CreateDatabase(kStorage_Disk);
+        db->put_Location(CreateDiskLocation(String::fromUtf8(path)));
+        db->Create();
+        std::mt19937 rng(7);
+        for (int t = 1; t <= kTables; ++t) {
+            smart_ptr<I_TableEx> table = db->CreateTable(String("t") << t);
+            I_FieldEx* fields[kFields];
+            for (int f = 0; f < kFields; ++f)
+                fields[f] = table->CreateField(String("f") << f, kTypeLong, 0, nullptr).get();
+            for (long r = 0; r < records; ++r) {
+                table->SetBlank(kValueAccessNew);
+                for (I_FieldEx* f : fields) {
+                    f->get_Value(kValueAccessUpdate)->put_LLong(static_cast<long long>(rng() % 1000000));
+                    f->put_IsNull(false, kValueAccessUpdate);
+                    f->put_IsDirty(true);
+                }
+                table->AddRecord();
+            }
+            // The indexes are built in bulk once the rows are in.
+            for (I_FieldEx* f : fields) f->put_Indexed(true);
+            db->Flush();
+        }
+    }
+    ~OurDb() {
+        db->Close();
+        db = nullptr;
+        RemoveDb(path);
+    }
+    std::string path;
+    smart_ptr<I_Database> db;
+};
+
+struct SQLiteDb {
+    explicit SQLiteDb(long records) : path(TempDir() + "/maint_sqlite_" + std::to_string(records)) {
+        RemoveDb(path);
+        sqlite3_open(path.c_str(), &db);
+        sqlite3_exec(db, "PRAGMA journal_mode=DELETE; BEGIN;", nullptr, nullptr, nullptr);
+        std::mt19937 rng(7);
+        for (int t = 1; t <= kTables; ++t) {
+            std::string name = "t" + std::to_string(t);
+            sqlite3_exec(db, ("CREATE TABLE " + name + "(f0 INTEGER, f1 INTEGER, f2 INTEGER)").c_str(), nullptr,
+                         nullptr, nullptr);
+            sqlite3_stmt* insert = nullptr;
+            sqlite3_prepare_v2(db, ("INSERT INTO " + name + " VALUES(?,?,?)").c_str(), -1, &insert, nullptr);
+            for (long r = 0; r < records; ++r) {
+                for (int f = 1; f <= kFields; ++f) sqlite3_bind_int64(insert, f, rng() % 1000000);
+                sqlite3_step(insert);
+                sqlite3_reset(insert);
+            }
+            sqlite3_finalize(insert);
+            for (int f = 0; f < kFields; ++f) {
+                std::string column = "f" + std::to_string(f);
+                sqlite3_exec(db, ("CREATE INDEX " + name + "_" + column + " ON " + name + "(" + column + ")").c_str(),
+                             nullptr, nullptr, nullptr);
+            }
+        }
+        sqlite3_exec(db, "COMMIT;", nullptr, nullptr, nullptr);
+    }
+    ~SQLiteDb() {
+        sqlite3_close(db);
+        RemoveDb(path);
+    }
+    std::string path;
+    sqlite3* db = nullptr;
+};
+
+template <class Db>
+Db& Shared(long records) {
+    static std::map<long, std::unique_ptr<Db>> made;
+    auto& slot = made[records];
+    if (!slot) slot = std::make_unique<Db>(records);
+    return *slot;
+}
+
+Kernel& TheKernel() {
+    static Kernel kernel;
+    return kernel;
+}
+
+void BM_Reindex(benchmark::State& state) {
+    TheKernel();
+    OurDb& ours = Shared<OurDb>(state.range(0));
+    auto& imp = *dynamic_cast<Database_imp*>(ours.db.get());
+    for (auto _ : state) imp.Reindex();
+    state.SetItemsProcessed(state.iterations() * kTables * state.range(0));
+}
+
+void BM_SQLiteReindex(benchmark::State& state) {
+    SQLiteDb& peer = Shared<SQLiteDb>(state.range(0));
+    for (auto _ : state)
+        if (sqlite3_exec(peer.db, "REINDEX;", nullptr, nullptr, nullptr) != SQLITE_OK) state.SkipWithError("reindex");
+    state.SetItemsProcessed(state.iterations() * kTables * state.range(0));
+}
+
+void BM_Diagnose(benchmark::State& state) {
+    TheKernel();
+    OurDb& ours = Shared<OurDb>(state.range(0));
+    for (auto _ : state)
+        if (!ours.db->Diagnose(nullptr, kVerbose_None)) state.SkipWithError("not sound");
+    state.SetItemsProcessed(state.iterations() * kTables * state.range(0));
+}
+
+int Count(void* rows, int, char**, char**) {
+    ++*static_cast<int*>(rows);
+    return 0;
+}
+
+void BM_SQLiteIntegrityCheck(benchmark::State& state) {
+    SQLiteDb& peer = Shared<SQLiteDb>(state.range(0));
+    for (auto _ : state) {
+        int rows = 0;
+        sqlite3_exec(peer.db, "PRAGMA integrity_check;", Count, &rows, nullptr);
+        if (rows != 1) state.SkipWithError("not sound");
+    }
+    state.SetItemsProcessed(state.iterations() * kTables * state.range(0));
+}
+
+BENCHMARK(BM_Reindex)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(2);
+BENCHMARK(BM_SQLiteReindex)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(2);
+BENCHMARK(BM_Diagnose)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(2);
+BENCHMARK(BM_SQLiteIntegrityCheck)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(2);
+
+}  // namespace
+}  // namespace orx::bench
+
+BENCHMARK_MAIN();
