@@ -106,29 +106,33 @@ struct SQLiteDb {
     sqlite3* db = nullptr;
 };
 
+// The kernel and the databases of the run; main ends them in order
+// (databases first) instead of leaving it to static destruction.
+std::unique_ptr<Kernel> gKernel;
+std::map<long, std::unique_ptr<OurDb>> gOurs;
+std::map<long, std::unique_ptr<SQLiteDb>> gPeers;
+
 template <class Db>
-Db& Shared(long records) {
-    static std::map<long, std::unique_ptr<Db>> made;
+Db& Shared(std::map<long, std::unique_ptr<Db>>& made, long records) {
     auto& slot = made[records];
     if (!slot) slot = std::make_unique<Db>(records);
     return *slot;
 }
 
-Kernel& TheKernel() {
-    static Kernel kernel;
-    return kernel;
+void TheKernel() {
+    if (!gKernel) gKernel = std::make_unique<Kernel>();
 }
 
 void BM_Reindex(benchmark::State& state) {
     TheKernel();
-    OurDb& ours = Shared<OurDb>(state.range(0));
+    OurDb& ours = Shared(gOurs, state.range(0));
     auto& imp = *dynamic_cast<Database_imp*>(ours.db.get());
     for (auto _ : state) imp.Reindex();
     state.SetItemsProcessed(state.iterations() * kTables * state.range(0));
 }
 
 void BM_SQLiteReindex(benchmark::State& state) {
-    SQLiteDb& peer = Shared<SQLiteDb>(state.range(0));
+    SQLiteDb& peer = Shared(gPeers, state.range(0));
     for (auto _ : state)
         if (sqlite3_exec(peer.db, "REINDEX;", nullptr, nullptr, nullptr) != SQLITE_OK) state.SkipWithError("reindex");
     state.SetItemsProcessed(state.iterations() * kTables * state.range(0));
@@ -136,7 +140,7 @@ void BM_SQLiteReindex(benchmark::State& state) {
 
 void BM_Diagnose(benchmark::State& state) {
     TheKernel();
-    OurDb& ours = Shared<OurDb>(state.range(0));
+    OurDb& ours = Shared(gOurs, state.range(0));
     for (auto _ : state)
         if (!ours.db->Diagnose(nullptr, kVerbose_None)) state.SkipWithError("not sound");
     state.SetItemsProcessed(state.iterations() * kTables * state.range(0));
@@ -148,7 +152,7 @@ int Count(void* rows, int, char**, char**) {
 }
 
 void BM_SQLiteIntegrityCheck(benchmark::State& state) {
-    SQLiteDb& peer = Shared<SQLiteDb>(state.range(0));
+    SQLiteDb& peer = Shared(gPeers, state.range(0));
     for (auto _ : state) {
         int rows = 0;
         sqlite3_exec(peer.db, "PRAGMA integrity_check;", Count, &rows, nullptr);
@@ -165,4 +169,13 @@ BENCHMARK(BM_SQLiteIntegrityCheck)->Arg(100000)->Arg(1000000)->Unit(benchmark::k
 }  // namespace
 }  // namespace orx::bench
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    orx::bench::gOurs.clear();
+    orx::bench::gPeers.clear();
+    orx::bench::gKernel.reset();
+    return 0;
+}
