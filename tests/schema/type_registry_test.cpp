@@ -8,6 +8,7 @@
 #include "schema/schema_doubles.h"
 #include "schema/schema_fixture.h"
 #include "schema/type_enum.h"
+#include "zshared/property_container.h"
 
 namespace orx::test {
 namespace {
@@ -208,6 +209,32 @@ TEST_F(TypeRegistry, DerivedTypesDropDeepestFirst) {
     EXPECT_EQ(TypeNamed("a"), a);
     EXPECT_EQ(a->get_DerivedTypeCount(), 0u);
     Ex().DropType(a);
+}
+
+// Enumeration fields take their identifiers from a type and are its users.
+TEST_F(TypeRegistry, EnumerationFieldsUseTheirTypeAcrossReopening) {
+    smart_ptr<I_Type> t = NewEnum("colour");
+    Enum(t).AddIdent(String("red"));
+    Enum(t).AddIdent(String("green"));
+    smart_ptr<I_TableEx> table = db->CreateTable(String("T"));
+    smart_ptr<I_PropertyContainer> props(new PropertyContainer);
+    props->Add(smart_ptr<I_Property>(new Prop_EnumType(smart_ptr<I_Unknown>(t.get()))));
+    I_FieldEx* f = AddField(table.get(), "c", kTypeEnum8, 0, props);
+    ASSERT_NE(f, nullptr);
+    EXPECT_RAISES(Ex().DropType(t), 0x96509, "colour", "field 'T.c'");
+    EXPECT_RAISES(Enum(t).put_MaxIdentCount(65535), 0x96509, "colour", "field 'T.c'");
+    Put(table.get(), "c", "green");
+    table->AddRecord();
+    table = nullptr;
+    Reopen();
+    t = TypeNamed("colour");
+    table = db->get_Table(String("T"));
+    table->put_RecID(1);
+    EXPECT_EQ(Get(table.get(), "c"), "green");
+    EXPECT_RAISES(Ex().DropType(t), 0x96509, "colour", "field 'T.c'");
+    table->DropField(table->get_Field(String("c")));
+    Ex().DropType(t);
+    EXPECT_EQ(TypeNamed("colour"), nullptr);
 }
 
 }  // namespace
