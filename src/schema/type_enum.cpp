@@ -251,11 +251,19 @@ void Type_Enum::ParseIdentsText(String const& text) {
             if (s[i] == gTypeEnumTokenDelimiter) return i;
         return -1;
     };
+    // A damaged text is refused rather than read as fewer identifiers.
+    auto malformed = [&](int from, int to) {
+        return xValueError(0x62509, String(s + from, to - from), mTypeName);
+    };
+    if (n > 0 && s[0] != gTypeEnumTokenDelimiter) throw malformed(0, n);
+    bool defaultSeen = false;
     int pos = 1;
     while (pos < n) {
         int nameEnd = find(pos);
-        if (nameEnd < 0) break;
+        if (nameEnd < 0) throw malformed(pos - 1, n);
         String locale(s + pos, nameEnd - pos);
+        bool isDefault = locale == DefaultLocale();
+        if (isDefault ? defaultSeen : locales.count(locale) != 0) throw xTypeError(0x96513, locale, mTypeName);
         int partEnd = find(nameEnd + 1);
         int stop = partEnd < 0 ? n : partEnd;
         smart_ptr<StringList> list = NewList();
@@ -270,10 +278,13 @@ void Type_Enum::ParseIdentsText(String const& text) {
             longest = std::max(longest, static_cast<std::uint32_t>(ident.length()));
             start = i + 1;
         }
-        if (locale == DefaultLocale())
+        if (start < stop) throw malformed(start, stop);
+        if (isDefault) {
+            defaultSeen = true;
             idents = list;
-        else
+        } else {
             locales[locale] = list;
+        }
         if (partEnd < 0) break;
         pos = partEnd + 1;
     }
