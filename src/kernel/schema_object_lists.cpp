@@ -28,6 +28,13 @@ String TableName(I_TableEx* t) { return t->get_Name(); }
 String StyleName(I_IndexStyle* s) { return s->get_Name(); }
 String LinkName(I_Link* l) { return l->get_LinkName(); }
 String ProcedureName(I_StoredProcedure* p) { return p->get_Name(); }
+String ViewName(I_View* v) { return v->get_Name(); }
+String TriggerName(I_Trigger* t) { return t->get_Name(); }
+
+// Views and triggers are counted on the database's public side.
+I_Database* PublicSide(smart_ptr<I_DatabaseEx> const& db) {
+    return db ? static_cast<I_Database*>(db->QueryInterface(I_Database::kIID)) : nullptr;
+}
 
 }  // namespace
 
@@ -70,6 +77,21 @@ smart_ptr<StoredProcedureList> GetPermanentSPs(smart_ptr<I_DatabaseEx> db) {
                                            [](smart_ptr<I_StoredProcedure> const&) { return true; });
 }
 
+smart_ptr<ViewList> GetPermanentViews(smart_ptr<I_DatabaseEx> db) {
+    I_Database* d = PublicSide(db);
+    if (!d) return smart_ptr<ViewList>(new ViewList(0, kNotOwnItems));
+    return GetObjectsIf<I_View>([&] { return d->get_ViewCount(); }, [&](std::uint32_t i) { return d->get_View(i); },
+                                [](smart_ptr<I_View> const& v) { return !v->get_IsTemporary(); });
+}
+
+smart_ptr<TriggerList> GetPermanentTriggers(smart_ptr<I_DatabaseEx> db) {
+    I_Database* d = PublicSide(db);
+    if (!d) return smart_ptr<TriggerList>(new TriggerList(0, kNotOwnItems));
+    return GetObjectsIf<I_Trigger>([&] { return d->get_TriggerCount(); },
+                                   [&](std::uint32_t i) { return d->get_Trigger(i); },
+                                   [](smart_ptr<I_Trigger> const&) { return true; });
+}
+
 smart_ptr<TableExList> GetPermanentTablesExPointers(smart_ptr<I_DatabaseEx> db) {
     return GetPointersUsing<I_TableEx>(db, &GetPermanentTablesEx, &TableName);
 }
@@ -92,6 +114,14 @@ smart_ptr<LinkList> GetPermanentLinksPointers(smart_ptr<I_DatabaseEx> db) {
 
 smart_ptr<StoredProcedureList> GetPermanentSPPointers(smart_ptr<I_DatabaseEx> db) {
     return GetPointersUsing<I_StoredProcedure>(db, &GetPermanentSPs, &ProcedureName);
+}
+
+smart_ptr<ViewList> GetPermanentViewPointers(smart_ptr<I_DatabaseEx> db) {
+    return GetPointersUsing<I_View>(db, &GetPermanentViews, &ViewName);
+}
+
+smart_ptr<TriggerList> GetPermanentTriggerPointers(smart_ptr<I_DatabaseEx> db) {
+    return GetPointersUsing<I_Trigger>(db, &GetPermanentTriggers, &TriggerName);
 }
 
 }  // namespace orx

@@ -1,6 +1,6 @@
 // Lists of the persistent schema objects of one kind in a database (its
-// permanent tables, system tables, index styles, links and stored
-// procedures), for clones, dumps and SHOW, so that temporary objects never
+// permanent tables, system tables, index styles, links and views, and all
+// its stored procedures and triggers), for clones, dumps and SHOW, so that temporary objects never
 // reach them; the forms ending in Pointers put the objects in name order
 // when the dump order asks for it. Also the exported call through which a
 // host server tells the kernel that a client went away.
@@ -11,6 +11,7 @@
 
 #include <cstdint>
 
+#include "database/i_database.h"
 #include "database/i_database_ex.h"
 #include "kernel/startup.h"
 #include "links/i_link.h"
@@ -25,6 +26,8 @@ using TableExList = ArrayOfClasses<I_TableEx*>;
 using IndexStyleList = ArrayOfClasses<I_IndexStyle*>;
 using LinkList = ArrayOfClasses<I_Link*>;
 using StoredProcedureList = ArrayOfClasses<I_StoredProcedure*>;
+using ViewList = ArrayOfClasses<I_View*>;
+using TriggerList = ArrayOfClasses<I_Trigger*>;
 
 // The objects of kind T for which the predicate holds, in the database's
 // order, in a list made with room for all of them.
@@ -51,7 +54,9 @@ smart_ptr<TableExList> GetPermanentAndSystemTablesEx(smart_ptr<I_DatabaseEx> db)
 smart_ptr<TableExList> GetSystemTablesEx(smart_ptr<I_DatabaseEx> db);
 smart_ptr<IndexStyleList> GetPermanentIndexStyles(smart_ptr<I_DatabaseEx> db);
 smart_ptr<LinkList> GetPermanentLinks(smart_ptr<I_DatabaseEx> db);
+smart_ptr<ViewList> GetPermanentViews(smart_ptr<I_DatabaseEx> db);
 smart_ptr<StoredProcedureList> GetPermanentSPs(smart_ptr<I_DatabaseEx> db);
+smart_ptr<TriggerList> GetPermanentTriggers(smart_ptr<I_DatabaseEx> db);
 
 // The same lists, sorted by name when the dump order is by name.
 smart_ptr<TableExList> GetPermanentTablesExPointers(smart_ptr<I_DatabaseEx> db);
@@ -59,7 +64,9 @@ smart_ptr<TableExList> GetPermanentAndSystemTablesExPointers(smart_ptr<I_Databas
 smart_ptr<TableExList> GetSystemTablesExPointers(smart_ptr<I_DatabaseEx> db);
 smart_ptr<IndexStyleList> GetPermanentIndexStylesPointers(smart_ptr<I_DatabaseEx> db);
 smart_ptr<LinkList> GetPermanentLinksPointers(smart_ptr<I_DatabaseEx> db);
+smart_ptr<ViewList> GetPermanentViewPointers(smart_ptr<I_DatabaseEx> db);
 smart_ptr<StoredProcedureList> GetPermanentSPPointers(smart_ptr<I_DatabaseEx> db);
+smart_ptr<TriggerList> GetPermanentTriggerPointers(smart_ptr<I_DatabaseEx> db);
 
 // The client with that key is gone: every user variable and every open
 // database forget what they keep for it.

@@ -52,11 +52,16 @@ TEST_F(SchemaObjectLists, TemporaryObjectsAreLeftOut) {
     db->CreateTable(String("Sys"), kTableKindSystem);
     ex->CreateIndexStyle(String("Style"), false);
     ex->CreateIndexStyle(String("Mine"), true);
+    db->CreateView(String("Recent"), String("CREATE VIEW Recent AS SELECT 1"), nullptr, nullptr, false);
+    db->CreateView(String("Scratch"), String("CREATE VIEW Scratch AS SELECT 2"), nullptr, nullptr, true);
     EXPECT_EQ(TableNames(GetPermanentTablesEx(ex)), (std::vector<std::string>{"Zeta", "Alpha"}));
     EXPECT_EQ(TableNames(GetSystemTablesEx(ex)), (std::vector<std::string>{"Sys"}));
     EXPECT_EQ(TableNames(GetPermanentAndSystemTablesEx(ex)), (std::vector<std::string>{"Zeta", "Alpha", "Sys"}));
     EXPECT_EQ(Names(GetPermanentIndexStyles(ex), [](I_IndexStyle* s) { return s->get_Name(); }),
               (std::vector<std::string>{"Style"}));
+    EXPECT_EQ(Names(GetPermanentViews(ex), [](I_View* v) { return v->get_Name(); }),
+              (std::vector<std::string>{"Recent"}));
+    EXPECT_EQ(GetPermanentTriggers(ex)->get_Count(), 0u);
 }
 
 TEST_F(SchemaObjectLists, PointersFollowTheDumpOrder) {
@@ -64,11 +69,16 @@ TEST_F(SchemaObjectLists, PointersFollowTheDumpOrder) {
     db->CreateTable(String("Alpha"));
     ex->CreateStoredProcedure(String("b"), String(), nullptr);
     ex->CreateStoredProcedure(String("a"), String(), nullptr);
+    db->CreateView(String("vb"), String("CREATE VIEW vb AS SELECT 1"), nullptr, nullptr, false);
+    db->CreateView(String("va"), String("CREATE VIEW va AS SELECT 2"), nullptr, nullptr, false);
+    auto viewNames = [](I_View* v) { return v->get_Name(); };
     EXPECT_EQ(TableNames(GetPermanentTablesExPointers(ex)), (std::vector<std::string>{"Zeta", "Alpha"}));
+    EXPECT_EQ(Names(GetPermanentViewPointers(ex), viewNames), (std::vector<std::string>{"vb", "va"}));
     gDumpSortOrder = kDumpSortOrder_Name;
     EXPECT_EQ(TableNames(GetPermanentTablesExPointers(ex)), (std::vector<std::string>{"Alpha", "Zeta"}));
     EXPECT_EQ(Names(GetPermanentSPPointers(ex), [](I_StoredProcedure* p) { return p->get_Name(); }),
               (std::vector<std::string>{"a", "b"}));
+    EXPECT_EQ(Names(GetPermanentViewPointers(ex), viewNames), (std::vector<std::string>{"va", "vb"}));
 }
 
 TEST_F(SchemaObjectLists, ADepartingClientWithNothingStoredChangesNothing) {

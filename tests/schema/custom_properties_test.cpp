@@ -1,12 +1,13 @@
 // Custom properties: the value forms of one property, and properties of a
-// database, a table, a field, a type and a sequence set, read, replaced and
-// removed, written with their owner and read back at open.
+// database, a table, a field, a link, a type and a sequence set, read,
+// replaced and removed, written with their owner and read back at open.
 #include <gtest/gtest.h>
 
 #include "schema/custom_properties.h"
 #include "schema/expect_error.h"
 #include "schema/schema_fixture.h"
 #include "schema/stored_property.h"
+#include "zshared/property_container.h"
 
 namespace orx::test {
 namespace {
@@ -31,13 +32,22 @@ TEST(StoredProperty, EveryValueIsItsText) {
 }
 
 // The objects that carry properties, each found again after a reopen.
-enum Owner { kDatabase, kTable, kField, kType, kSequence };
+enum Owner { kDatabase, kTable, kField, kLink, kType, kSequence };
 
 class CustomProperties : public SchemaTest {
 protected:
     void MakeOwners() {
         smart_ptr<I_TableEx> t = db->CreateTable(String("T"));
         AddField(t.get(), "f", kTypeLong);
+        AddField(t.get(), "ptr", kTypeLong, kFieldNullable | kFieldIndexed);
+        smart_ptr<I_TableEx> k = db->CreateTable(String("K"));
+        AddField(k.get(), "id", kTypeLong, kFieldNullable | kFieldIndexed | kFieldUnique);
+        smart_ptr<PropertyContainer> c = new PropertyContainer;
+        c->Add(new Prop_Simple(String("Key"), smart_ptr<I_Unknown>(k->get_Field(String("id")))));
+        c->Add(new Prop_Simple(String("Ptr"), smart_ptr<I_Unknown>(t->get_Field(String("ptr")))));
+        ASSERT_NE(db->CreateLink(String("KT"), kLink_OnValues, smart_ptr<I_PropertyContainer const>(c.get()), false,
+                                 true),
+                  nullptr);
         Ex().CreateType(String("colour"), tcEnumeratedType);
         Ex().CreateSequence(String("s"), false, false, 1, 10, 1, false, 1);
     }
@@ -47,6 +57,7 @@ protected:
             case kDatabase: return Storable();
             case kTable: object = db->get_Table(String("T")).get(); break;
             case kField: object = db->get_Table(String("T"))->get_Field(String("f")); break;
+            case kLink: object = db->get_Link(String("KT")).get(); break;
             case kType: object = Ex().get_Type(String("colour")).get(); break;
             case kSequence: object = Ex().get_Sequence(String("s")).get(); break;
         }
@@ -62,7 +73,7 @@ protected:
     }
 };
 
-constexpr Owner kOwners[] = {kDatabase, kTable, kField, kType, kSequence};
+constexpr Owner kOwners[] = {kDatabase, kTable, kField, kLink, kType, kSequence};
 
 TEST_F(CustomProperties, SetReplacedAndRemovedOnEveryKindOfOwner) {
     MakeOwners();
