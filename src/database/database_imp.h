@@ -132,8 +132,7 @@ public:
     RecID get_LastInserted_RecID() const override;
     // A departed client: its state goes, and its local temporary tables are
     // dropped (those whose stored names carry its key and, under a host
-    // server, its number).
-    void OnClientDestroy(std::uint64_t clientKey);
+    // server, its number). The one-argument form is the clients section's.
     void OnClientDestroy(std::uint64_t clientKey, std::uint32_t clientNumber);
     // The database keeps no transactions of its own: no transaction is
     // started, Commit and Cancel have nothing to do.
@@ -339,6 +338,8 @@ public:
     std::uint32_t GetNextIndStyleID(bool temporary) { return temporary ? 0 : mNextIndStyleID++; }
 
     // ---- clients ----
+    // What the database keeps for the client goes: its last RecID, its
+    // local temporary tables, its tables' and sequences' per-client state.
     void OnClientDestroy(std::uintptr_t clientKey) override;
 
     // ---- I_DatabaseEx ----

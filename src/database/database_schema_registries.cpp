@@ -360,11 +360,7 @@ void Database_imp::DropIndexStyle(smart_ptr<I_IndexStyle> style) {
 
 // ---- clients --------------------------------------------------------------------------------
 
-void Database_imp::OnClientDestroy(std::uintptr_t clientKey) {
-    std::lock_guard lock(mMutex);
-    for (auto const& t : mTables) t->OnClientDestroy(clientKey);
-    for (auto const& s : mSequences) s->OnClientDestroy(clientKey);
-}
+void Database_imp::OnClientDestroy(std::uintptr_t clientKey) { DropLocalTmpTables(clientKey, nullptr); }
 
 // ---- the schema -----------------------------------------------------------------------------
 
