@@ -1,9 +1,12 @@
 #include "storage/volume/file_embedded.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <memory>
 
 #include "kernel/log_modes.h"
+#include "storage/i_rollback_journal.h"
 #include "storage/volume/file_aspect_cached.h"
 #include "kernel/logs.h"
 #include "storage/volume/files_table.h"
@@ -47,6 +50,7 @@ void* File_Embedded_OnFile::QueryInterface(unsigned int iid) const {
     if (iid == I_File_Embedded::kIID) return static_cast<I_File_Embedded*>(self);
     if (iid == I_PageCacheFile::kIID) return static_cast<I_PageCacheFile*>(self);
     if (iid == I_NumericallyNamedFile::kIID) return static_cast<I_NumericallyNamedFile*>(self);
+    if (iid == I_EncryptableFile::kIID) return static_cast<I_EncryptableFile*>(self);
     return File::QueryInterface(iid);
 }
 
@@ -56,10 +60,62 @@ I_Encryptor* File_Embedded_OnFile::GetEncryptor(int direction) const {
     return direction == 0 ? mEncryptor.get() : direction == 1 ? mDecryptor.get() : nullptr;
 }
 
-void File_Embedded_OnFile::SetEncryptor(smart_ptr<I_Encryptor> encryptor, int direction) {
-    if (direction == 0) mEncryptor = encryptor;
-    else if (direction == 1) mDecryptor = encryptor;
+void File_Embedded_OnFile::SetEncryptor(I_Encryptor* encryptor, int direction) {
+    if (direction == 0) mEncryptor = smart_ptr<I_Encryptor>(encryptor);
+    else if (direction == 1) mDecryptor = smart_ptr<I_Encryptor>(encryptor);
     else ThrowInternal(kErrBadSegment, "ORX_File_Embedded_OnFile", "SetEncryptor");
+    mEncryptionApplied = false;
+}
+
+void File_Embedded_OnFile::put_EncryptionAttributesApplied(bool applied) {
+    mEncryptionApplied = applied;
+    if (!applied) return;
+    // Cached pages were loaded under whatever pair the file had then; they
+    // are written back under the one their file is now known to be kept in.
+    File_Aspect_Cached* aspect = Peek_Aspect_Cached(this);
+    if (!aspect) return;
+    for (auto const& [pos, page] : aspect->get_Pages()) {
+        page->mEncryptor = mEncryptor;
+        page->mDecryptor = mDecryptor;
+        page->mEncryptionRequired = mEncryptorRequired;
+    }
+}
+
+void File_Embedded_OnFile::ApplyEncryptionAttributes() {
+    if (mEncryptionApplied) return;
+    File_Aspect_Cached* aspect = Peek_Aspect_Cached(this);
+    Cache* cache = aspect ? aspect->get_Cache() : nullptr;
+    if (!cache || !mVolume) return;
+    bool wasOpen = get_IsOpen();
+    if (!wasOpen) {
+        if (!get_Exists()) return;
+        Open();
+    }
+    // The journal must keep each page as it stands on disk, under the pair
+    // it was written with. A page loaded now already carries the new
+    // encryptor, so its own first-dirty copy would be under the new key and
+    // a rollback of an interrupted re-encryption would put back pages that
+    // no key reads. The on-disk bytes go to the journal first; the copy the
+    // cache offers when the page turns dirty is then one it already has.
+    I_RollbackJournal* journal = Get_RB_Journal();
+    std::unique_ptr<char[]> onDisk(journal ? new char[kPageSize] : nullptr);
+    std::uint64_t length = get_Length();
+    for (std::uint64_t pos = 0; pos < length; pos += kPageSize) {
+        if (journal) {
+            auto n = static_cast<std::uint32_t>(std::min<std::uint64_t>(length - pos, kPageSize));
+            std::memset(onDisk.get(), 0, kPageSize);
+            Read(onDisk.get(), pos, n);
+            journal->AddPage(this, pos, onDisk.get());
+        }
+        PageHeader* page = cache->GetPage_(aspect, pos, true);
+        page->mEncryptor = mEncryptor;
+        page->mDecryptor = mDecryptor;
+        page->mEncryptionRequired = mEncryptorRequired;
+        cache->SetPageDirty(cache->IndexOf_(page));
+    }
+    mEncryptionApplied = true;
+    cache->Flush(aspect, false);
+    if (!wasOpen) Close();
 }
 
 I_RollbackJournal* File_Embedded_OnFile::Get_RB_Journal() const {

@@ -9,6 +9,7 @@
 #pragma once
 
 #include "kernel/i_encryptor.h"
+#include "storage/i_encryptable_file.h"
 #include "storage/i_numerically_named_file.h"
 #include "storage/volume/i_file_embedded.h"
 #include "storage/volume/i_page_cache_file.h"
@@ -19,9 +20,10 @@ namespace orx {
 class VolumeOnFile;
 
 // Field storages rename through I_NumericallyNamedFile; both interfaces
-// share the one name.
+// share the one name. Fields hand their cipher pair in through
+// I_EncryptableFile; the page cache reads it back through I_PageCacheFile.
 class File_Embedded_OnFile : public File, public I_File_Embedded, public I_PageCacheFile,
-                             public I_NumericallyNamedFile {
+                             public I_NumericallyNamedFile, public I_EncryptableFile {
     ORX_IMPLEMENT_REFCOUNT
 public:
     File_Embedded_OnFile(VolumeOnFile* volume, std::uint64_t name, std::uint32_t fileRef);
@@ -56,8 +58,18 @@ public:
     bool DetectIfSwap() const override { return mNeedSwap; }
     I_Encryptor* GetEncryptor(int direction) const override;
     I_RollbackJournal* Get_RB_Journal() const override;
-    // Stores the cipher of a direction (0 encrypts, 1 decrypts).
-    void SetEncryptor(smart_ptr<I_Encryptor> encryptor, int direction);
+
+    // I_EncryptableFile
+    // Stores the cipher of a direction (0 encrypts, 1 decrypts) for the
+    // pages loaded from now on and clears the applied mark.
+    void SetEncryptor(I_Encryptor* encryptor, int direction) override;
+    bool get_EncryptionAttributesApplied() const { return mEncryptionApplied; }
+    // Applied: the file's pages are stored under the current pair; the
+    // cached ones take it for their next write.
+    void put_EncryptionAttributesApplied(bool applied) override;
+    // Rewrites every page of the file under the current encryptor, reading
+    // what is not cached with the current decryptor; once per change of pair.
+    void ApplyEncryptionAttributes() override;
 
     // I_File
     bool get_Exists() const override;
@@ -104,6 +116,7 @@ protected:
     bool mIsOpenEmb = false;
     RBTree_Node* mHead = nullptr;
     bool mEncryptorRequired = false;
+    bool mEncryptionApplied = false;
     smart_ptr<I_Encryptor> mEncryptor;
     smart_ptr<I_Encryptor> mDecryptor;
 };
