@@ -11,10 +11,10 @@ JOBS       ?= $(shell c=$$(nproc); m=$$(awk '/^MemAvailable:/ {print int($$2 / 1
 
 PACKAGES := cmake ninja-build g++ libicu-dev libexpat1-dev zlib1g-dev \
             libgtest-dev libgmock-dev libbenchmark-dev libsqlite3-dev \
-            antlr libantlr-dev libturbojpeg0-dev libtiff-dev
+            antlr libantlr-dev libturbojpeg0-dev libtiff-dev uuid-dev
 
 # Tests that exercise threads; they also run under ThreadSanitizer.
-TSAN_TESTS ?= Task|Log|ClientContext|Tls|Statistics|ArrayRefCount|Blowfish|RecordSorter|ThreadedSort|IndexBuild|TableThreads|DatabaseThreadedOpen|DatabaseClients
+TSAN_TESTS ?= Task|Log|ClientContext|Tls|Statistics|ArrayRefCount|Blowfish|RecordSorter|ThreadedSort|IndexBuild|TableThreads|DatabaseThreadedOpen|DatabaseClients|UUID
 
 .PHONY: all deps build test test-asan test-tsan bench run clean
 

@@ -46,7 +46,7 @@ class Node_Explain;
 
 // The one file format version this build writes.
 inline constexpr std::uint16_t kCurrentFormatVersion = 0x280;
-// A version 4 UUID as text: the identity of a new database.
+// A time-based UUID as text: the identity of a new database.
 String NewUUIDText();
 
 // Kept apart from the field headers, whose counters share its names.

@@ -2,7 +2,6 @@
 // host has a yield function), Flush, Close and ThrowOut, with the rollback
 // journal that guards every flush.
 #include <exception>
-#include <random>
 
 #include "database/database_imp.h"
 #include "database/database_type.h"
@@ -17,6 +16,7 @@
 #include "storage/volume/caches.h"
 #include "tables/i_table_ex.h"
 #include "tasks/threaded_db_operation.h"
+#include "values/uuid.h"
 #include "zshared/database_manager.h"
 #include "zshared/kernel_mode.h"
 
@@ -26,18 +26,10 @@ namespace {
 
 }  // namespace
 
-// A version 4 UUID as text: the identity of a new database.
+// A time-based UUID as text: the identity of a new database.
 String NewUUIDText() {
-    std::random_device device;
-    std::mt19937_64 rng((static_cast<std::uint64_t>(device()) << 32) ^ device());
-    std::uint64_t hi = rng(), lo = rng();
-    hi = (hi & ~0xF000ull) | 0x4000ull;
-    lo = (lo & ~(3ull << 62)) | (2ull << 62);
-    char text[37];
-    std::snprintf(text, sizeof text, "%08X-%04X-%04X-%04X-%012llX", static_cast<unsigned>(hi >> 32),
-                  static_cast<unsigned>((hi >> 16) & 0xFFFF), static_cast<unsigned>(hi & 0xFFFF),
-                  static_cast<unsigned>(lo >> 48), static_cast<unsigned long long>(lo & 0xFFFFFFFFFFFFull));
-    return String(text);
+    UUID id;
+    return id.get_String();
 }
 
 namespace {
