@@ -1,5 +1,9 @@
 #include "kernel/regex.h"
 
+#include <string>
+
+#include "kernel/error_codes.h"
+#include "kernel/exceptions.h"
 #include "zshared/string.h"
 
 namespace orx {
@@ -27,6 +31,22 @@ bool RegEx::put_Pattern(String const& pattern, ERegexFlags flags) {
     }
     mRegex = re;
     return true;
+}
+
+void RegEx::Compile(String const& pattern, ERegexFlags flags) {
+    Close();
+    UErrorCode status = U_ZERO_ERROR;
+    UParseError where{};
+    URegularExpression* re = uregex_open(pattern.c_str(), pattern.length(), flags, &where, &status);
+    if (U_SUCCESS(status)) {
+        mRegex = re;
+        return;
+    }
+    if (re) uregex_close(re);
+    std::string reason = "regular expression \"" + pattern.toUtf8() + "\": " + u_errorName(status);
+    if (where.line > 0 || where.offset > 0)
+        reason += " at line " + std::to_string(where.line) + ", position " + std::to_string(where.offset);
+    throw zsql::xDataSQLError(kErrInvalidParameterValue, reason.c_str());
 }
 
 bool RegEx::SetText(String const& text) {

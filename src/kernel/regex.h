@@ -40,6 +40,10 @@ public:
     // rejects it; the object then has no pattern.
     bool put_Pattern(String const& pattern, ERegexFlags flags = kRegexNone);
     bool get_HasPattern() const noexcept { return mRegex != nullptr; }
+    // The same, for callers that report a bad pattern: refuses it with
+    // zsql::xDataSQLError 0x22023, naming the pattern, ICU's reason and the
+    // place where compiling stopped.
+    void Compile(String const& pattern, ERegexFlags flags = kRegexNone);
 
     // Whether the pattern matches anywhere in the text (a search, not a
     // whole-text match). False without a pattern.

@@ -6,6 +6,7 @@
 
 #include <string>
 
+#include "kernel/exceptions.h"
 #include "zshared/string.h"
 
 namespace orx {
@@ -23,6 +24,31 @@ TEST(RegEx, CompilesOrRefusesPatterns) {
     EXPECT_FALSE(re.put_Pattern(String(u"[")));
     EXPECT_FALSE(re.get_HasPattern());
     EXPECT_FALSE(re.Is_Match(String(u"aaa")));  // a refused pattern matches nothing
+}
+
+TEST(RegEx, CompileRefusesABadPatternWithACode) {
+    RegEx re;
+    re.Compile(String(u"b+"));
+    EXPECT_TRUE(re.Is_Match(String(u"abbc")));
+    for (char16_t const* bad : {u"(", u"a)", u"[z-a]", u"*a", u"a{2,1}", u"\\"}) {
+        try {
+            re.Compile(String(bad));
+            ADD_FAILURE() << "accepted a bad pattern";
+        } catch (zsql::xDataSQLError const& e) {
+            EXPECT_EQ(e.get_ErrorCode(), 0x22023u);
+        }
+        EXPECT_FALSE(re.get_HasPattern());  // the earlier pattern is gone too
+        EXPECT_FALSE(re.Is_Match(String(u"abbc")));
+    }
+    try {
+        re.Compile(String(u"ab("));
+        ADD_FAILURE() << "accepted an open group";
+    } catch (zsql::xDataSQLError const& e) {
+        ASSERT_NE(e.get_Arg(0), nullptr);
+        std::u16string const arg(e.get_Arg(0));
+        EXPECT_NE(arg.find(u"\"ab(\""), std::u16string::npos);
+        EXPECT_NE(arg.find(u"U_REGEX_MISMATCHED_PAREN"), std::u16string::npos);
+    }
 }
 
 TEST(RegEx, IsMatchSearchesAnywhere) {
