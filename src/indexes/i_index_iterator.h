@@ -21,7 +21,8 @@ public:
     virtual smart_ptr<I_Value> get_BaseValue() = 0;
     virtual std::uint32_t get_DistinctValuesCount() const = 0;
     virtual I_Index* get_Index() const = 0;
-    virtual bool get_IsUnique() const = 0;
+    // Iterators over unique keys need not say so.
+    virtual bool get_IsUnique() const { return true; }
     // Copies the current key into the value.
     virtual void get_Value(I_Value& value) = 0;
     // The number of record ids of the current key on the current page.

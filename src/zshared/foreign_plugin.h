@@ -41,4 +41,14 @@ private:
     FinalizeFn mFinalize = nullptr;
 };
 
+// The mix-in as an object of its own, counted like every I_Unknown.
+class ForeignPlugin : public ForeignPlugin_imp {
+    ORX_IMPLEMENT_REFCOUNT
+public:
+    void* QueryInterface(unsigned int iid) const override {
+        static InterfaceEntry const table[] = {{IID_I_ForeignPlugin, 0}, {0, 0}};
+        return InterfaceTableQueryInterface(this, table, iid);
+    }
+};
+
 }  // namespace orx
