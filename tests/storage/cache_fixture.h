@@ -93,6 +93,7 @@ public:
     void* QueryInterface(unsigned int iid) const override {
         if (iid == I_PageCacheFile::kIID)
             return static_cast<I_PageCacheFile*>(const_cast<TestFile*>(this));
+        if (iid == File_RAM::kIID && !showsMemory) return nullptr;
         return File_RAM::QueryInterface(iid);
     }
     bool DetectIfSwap() const override { return swap; }
@@ -104,6 +105,9 @@ public:
 
     bool swap = false;
     bool encryptionRequired = false;
+    // false: the file passes for a plain file, reached through a direct
+    // iterator rather than through its memory.
+    bool showsMemory = true;
     smart_ptr<I_Encryptor> encryptor, decryptor;
     smart_ptr<I_RollbackJournal> journal;
     std::vector<std::pair<std::uint64_t, std::uint32_t>> writes;

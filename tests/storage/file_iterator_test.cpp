@@ -284,6 +284,33 @@ TEST(DirectIterator, WritesPastTheEndGrowTheFileWithZeroGaps) {
     EXPECT_EQ(std::string(b + 20, 2), "xy");
 }
 
+TEST(DirectIterator, LocksTheBlockAtThePositionAndWritesBackWhatChanged) {
+    auto f = CountingFile(10000);
+    smart_ptr<I_File> file(f.get());
+    FileIterator_NotCached it(file, I_FileIterator::kPosBegin, nullptr, nullptr);
+    it.put_Pos(8192);
+    CachePtr<char> p = it.Lock(kZAccessRead, 4096);
+    EXPECT_EQ(p.get()[0], PatternByte(8192));
+    EXPECT_EQ(p.get()[10000 - 8192 - 1], PatternByte(9999));
+    EXPECT_EQ(p.get()[10000 - 8192], 0);  // past the end
+    it.Unlock(p);
+    EXPECT_EQ(f->writes, 0);  // nothing changed, nothing written
+    it.put_Pos(4096);
+    p = it.Lock(kZAccessWrite, 4096);
+    EXPECT_EQ(p.get()[0], PatternByte(4096));
+    p.get()[5] = 'Q';
+    it.Unlock(p);
+    EXPECT_EQ(f->writes, 1);
+    EXPECT_EQ(Bytes(f.get(), 4101, 1), "Q");
+    // A change past the file's end grows the file to the last changed byte.
+    it.put_Pos(8192);
+    p = it.Lock(kZAccessWrite, 4096);
+    p.get()[2000] = 'E';
+    it.Unlock(p);
+    EXPECT_EQ(file->get_Length(), 8192u + 2001u);
+    EXPECT_EQ(Bytes(f.get(), 8192 + 2000, 1), "E");
+}
+
 TEST(DirectIterator, EncryptedRoundTrip) {
     auto f = CountingFile(0);
     smart_ptr<I_File> file(f.get());

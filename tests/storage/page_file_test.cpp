@@ -18,9 +18,10 @@ namespace {
 
 constexpr std::uint32_t kPage = 4096;
 
-enum class Medium { kMemory, kCached, kCachedSwapped };
+enum class Medium { kMemory, kDirect, kCached, kCachedSwapped };
 
-// A page file over a memory file, straight or through a small page cache
+// A page file over a memory file, straight, as a plain file without a
+// cache (a direct iterator), or through a small page cache
 // (so pages are evicted and reloaded) in either byte order, with a stamp in
 // every logical page so moves can be checked against a model of the order.
 class PageFileTest : public ::testing::TestWithParam<Medium> {
@@ -28,13 +29,15 @@ protected:
     void SetUp() override {
         mRam = new test::TestFile();
         mRam->swap = GetParam() == Medium::kCachedSwapped;
-        if (GetParam() != Medium::kMemory) test::Attach(mRam, mCache);
+        mRam->showsMemory = GetParam() != Medium::kDirect;
+        if (Cached()) test::Attach(mRam, mCache);
         mFile = new PageFile(smart_ptr<I_File>(mRam.get()), kPage);
         mFile->Create();
     }
     void TearDown() override {
         if (mFile->get_IsOpen()) mFile->Close();
     }
+    static bool Cached() { return GetParam() == Medium::kCached || GetParam() == Medium::kCachedSwapped; }
 
     smart_ptr<PageFile> OpenAgain() {
         smart_ptr<PageFile> file = new PageFile(smart_ptr<I_File>(mRam.get()), kPage);
@@ -220,7 +223,7 @@ TEST_P(PageFileTest, RandomInsertsAndDeletesKeepEveryPage) {
         }
     }
     EXPECT_GT(most, 1030u);  // the walk crossed the inventory edge
-    if (GetParam() != Medium::kMemory) {
+    if (Cached()) {
         // The cache is far smaller than the file: pages went out and came back.
         EXPECT_GT(mCache.get_Counters().pagesWritten, 1000u);
         EXPECT_GT(mCache.get_Counters().pagesRead, 1000u);
@@ -410,10 +413,12 @@ INSTANTIATE_TEST_SUITE_P(ByteOrder, PageFileDamage, ::testing::Bool(),
                          [](auto const& info) { return info.param ? "Swapped" : "Native"; });
 
 INSTANTIATE_TEST_SUITE_P(Media, PageFileTest,
-                         ::testing::Values(Medium::kMemory, Medium::kCached, Medium::kCachedSwapped),
+                         ::testing::Values(Medium::kMemory, Medium::kDirect, Medium::kCached,
+                                           Medium::kCachedSwapped),
                          [](auto const& info) {
                              switch (info.param) {
                                  case Medium::kMemory: return "Memory";
+                                 case Medium::kDirect: return "Direct";
                                  case Medium::kCached: return "Cached";
                                  default: return "CachedSwapped";
                              }

@@ -145,6 +145,36 @@ std::uint32_t FileIterator_NotCached::Write(char const* buffer, std::uint32_t n)
     return done;
 }
 
+CachePtr<char> FileIterator_NotCached::Lock(EZAccessType, unsigned int) {
+    if (mLockCount++ == 0) {
+        if (!mPrimed || mBufLen == 0 || mBufStart != (mPos & kBlockMask)) {
+            WriteOut_();
+            LoadBlock_(mPos);
+        }
+        mPrimed = true;
+        // Past the file's end the block reads as zeros.
+        std::memset(mBuffer + mBufLen, 0, kPageSize - mBufLen);
+        if (!mLockedCopy) mLockedCopy.reset(new char[kPageSize]);
+        std::memcpy(mLockedCopy.get(), mBuffer, kPageSize);
+    }
+    return CachePtr<char>(mBuffer, kPageSize, nullptr);
+}
+
+void FileIterator_NotCached::Unlock(CachePtr<char>&) {
+    if (mLockCount == 0 || --mLockCount != 0) return;
+    // Only the bytes up to the last one changed are new to the file.
+    std::uint32_t last = kPageSize;
+    while (last > 0 && mBuffer[last - 1] == mLockedCopy[last - 1]) --last;
+    if (last == 0) return;
+    if (last > mBufLen) {
+        mBufLen = last;
+        mBufEnd = mBufStart + last;
+    }
+    if (mBufEnd > mFile->get_Length()) mFile->put_Length(mBufEnd, false);
+    mDirty = true;
+    WriteOut_();
+}
+
 void FileIterator_NotCached::Flush() {
     WriteOut_();
     mFile->Flush();

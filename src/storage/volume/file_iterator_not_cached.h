@@ -5,6 +5,8 @@
 // blocks.
 #pragma once
 
+#include <memory>
+
 #include "kernel/i_encryptor.h"
 #include "storage/volume/i_file_iterator.h"
 
@@ -20,9 +22,10 @@ public:
     void Flush() override;
     std::uint32_t Read(char* buffer, std::uint32_t n) override;
     std::uint32_t Write(char const* buffer, std::uint32_t n) override;
-    CachePtr<char> Lock(EZAccessType, unsigned int) override {
-        return CachePtr<char>(mBuffer, kPageSize, nullptr);
-    }
+    // The block that holds the position, as a cached iterator gives its
+    // page; what the holder changes in it goes to the file at the last Unlock.
+    CachePtr<char> Lock(EZAccessType access, unsigned int count) override;
+    void Unlock(CachePtr<char>& ptr) override;
     void OnChangeFileLength(std::uint64_t newLength) override;
 
     // For tests: the block the buffer holds.
@@ -44,6 +47,9 @@ private:
     std::uint64_t mBufEnd = 0;
     bool mDirty = false;
     bool mPrimed = false;
+    // The block as it was when first locked, to see what the holder changed.
+    std::unique_ptr<char[]> mLockedCopy;
+    std::uint32_t mLockCount = 0;
 };
 
 }  // namespace orx
