@@ -252,6 +252,9 @@ void DbStorage::Open() {
         mVolumes[kSlotDescription]->Open();
         MakeNewVolumes();
         AssignVolumeLocations();
+        // Volumes made only now take the read-only state the database was
+        // opened with, so that nothing writes to their files.
+        if (get_IsReadOnly()) put_IsReadOnly(true);
         OpenVolumes();
     } catch (...) {
         try {

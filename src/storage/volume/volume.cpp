@@ -87,7 +87,9 @@ void VolumeOnFile::put_Location(smart_ptr<I_Location> location) {
     // A disk file takes its path when it is made: a closed disk volume gets
     // a new file over the new location.
     if (!mFile->get_IsOpen() && !AsFileRAM(mFile.get())) {
+        bool readOnly = mFile->get_IsReadOnly();
         mFile = ::orx::CreateFile(location);
+        if (readOnly) mFile->put_IsReadOnly(true);
         mHeader->put_File(mFile.get());
         return;
     }
