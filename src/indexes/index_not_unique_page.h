@@ -39,6 +39,8 @@ public:
     virtual void WriteKey(char* at, TIndexContext& ctx) { ctx.Value->CopyToIndex(at, mIndex->get_NeedByteSwap()); }
     // The entries changed in place.
     virtual void OnEntriesChanged() {}
+    // A new entry of `bytes` bytes (key and count) now stands at position i.
+    virtual void OnEntryInserted(std::uint32_t /*i*/, std::uint32_t /*bytes*/) { OnEntriesChanged(); }
     // Bytes of the first n entries at `entries` (of this page or a copy).
     std::uint32_t EntriesSizeIn(char const* entries, std::uint32_t n) const {
         std::uint64_t off = 0;
@@ -255,7 +257,7 @@ public:
         WriteKey(entry, ctx);
         index_bytes::Store32(entry + kb, 1);
         SetVC(vc + 1);
-        OnEntriesChanged();
+        OnEntryInserted(mPlace, kb + 4);
         InsertRecID(L, 0, r);
         ctx.DistinctDelta = 1;
     }

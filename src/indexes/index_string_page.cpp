@@ -9,6 +9,10 @@ using namespace index_bytes;
 namespace {
 constexpr std::uint32_t kBeyondPage = Index_NotUnique_Page::P + 1;
 constexpr std::uint32_t kErrKeyTooBig = 0x83500;
+// Pages whose offsets one index keeps; past it they all go and the
+// keeping starts again (a few MiB at the most).
+constexpr std::size_t kMaxKeptPages = 2048;
+static_assert(Index_NotUnique_Page::P <= 0xFFFF, "kept offsets are 16 bits");
 
 Index_String_Page::KeyPrefix PrefixOf(I_Value const* key) {
     if (key->get_Category() == vcCompoundType) return Index_String_Page::KeyPrefix::kU16;
@@ -71,13 +75,84 @@ void Index_String_Page::ResetMorePointers() {
 
 void Index_String_Page::EnsureOffsets() const {
     if (!mData) return;
-    if (mOffsetsData != mData || mOffsetsPage != mLogicalIndex || mOffsetsCount != VC()) BuildOffsetsArray();
+    if (mOffsetsData == mData && mOffsetsPage == mLogicalIndex && mOffsetsCount == VC()) return;
+    if (!TakeKeptOffsets()) BuildOffsetsArray();
+}
+
+bool Index_String_Page::TakeKeptOffsets() const {
+    auto it = mKept.find(mPhysicalIndex);
+    if (it == mKept.end()) return false;
+    std::vector<std::uint16_t> const& kept = it->second.offsets;
+    std::uint32_t n = VC();
+    bool fits = it->second.data == mData && kept.size() == n + 1;
+    if (fits && n != 0) {
+        // The last entry still ends where the offsets say: a cheap guard
+        // that the bytes are those the offsets were made for.
+        std::uint32_t last = kept[n - 1], end = kept[n];
+        fits = last < end && end <= P - 4 &&
+               KeyBytes(mData + 4 + last, mPrefix, mIndex->get_NeedByteSwap(), P - 4 - last) + 4 == end - last;
+    }
+    if (!fits) {
+        mKept.erase(it);
+        return false;
+    }
+    mOffsets.assign(kept.begin(), kept.end());
+    mDamaged = false;
+    mOffsetsData = mData;
+    mOffsetsPage = mLogicalIndex;
+    mOffsetsCount = n;
+    mOffsetsKept = true;
+    return true;
+}
+
+void Index_String_Page::KeepOffsets() {
+    if (!mData || mPhysicalIndex == 0 || mDamaged || mOffsetsKept) return;
+    if (mOffsetsData != mData || mOffsetsCount != VC() || mOffsets.size() != mOffsetsCount + std::size_t(1)) return;
+    if (mKept.size() >= kMaxKeptPages && mKept.find(mPhysicalIndex) == mKept.end()) mKept.clear();
+    KeptOffsets& kept = mKept[mPhysicalIndex];
+    kept.data = mData;
+    kept.offsets.assign(mOffsets.begin(), mOffsets.end());
+    mOffsetsKept = true;
+}
+
+void Index_String_Page::OnEntryInserted(std::uint32_t i, std::uint32_t bytes) {
+    // The offsets in hand were right just before the insert: move the
+    // later ones instead of reading the page again.
+    std::uint32_t n = mOffsetsCount;
+    if (mOffsetsData != mData || mOffsetsPage != mLogicalIndex || mDamaged || n + 1 != VC() || i > n ||
+        mOffsets.size() != n + std::size_t(1)) {
+        OnEntriesChanged();
+        return;
+    }
+    mOffsets.insert(mOffsets.begin() + i, mOffsets[i]);
+    for (std::size_t k = i + 1; k < mOffsets.size(); ++k) mOffsets[k] += bytes;
+    mOffsetsCount = n + 1;
+    mOffsetsKept = false;
+}
+
+void Index_String_Page::Unlock() {
+    if (get_LockCount() == 1) KeepOffsets();
+    Index_NotUnique_Page::Unlock();
+}
+
+void Index_String_Page::UpgradeLockToWrite() {
+    // The page is about to change: whatever was kept for it goes; the
+    // offsets in hand follow the change and are kept when the page is left.
+    if (get_IsLocked()) mKept.erase(mPhysicalIndex);
+    mOffsetsKept = false;
+    Index_NotUnique_Page::UpgradeLockToWrite();
+}
+
+void Index_String_Page::ForgetPhysicalPage(std::uint32_t physical) {
+    mKept.erase(physical);
+    if (physical == mPhysicalIndex) mOffsetsData = nullptr;
 }
 
 void Index_String_Page::BuildOffsetsArray() const {
     std::uint32_t n = VC();
     mOffsets.assign(n + 1, 0);
     mDamaged = false;
+    mOffsetsKept = false;
     std::uint32_t off = 0;
     for (std::uint32_t i = 0; i < n; ++i) {
         mOffsets[i] = off;

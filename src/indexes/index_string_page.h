@@ -2,14 +2,19 @@
 // length (strings, binary values, compound keys). It keeps the not-unique
 // page's layout and flow; each entry is (length prefix, key bytes, u32
 // count), and entries are found through an offsets array that lives only in
-// memory and is rebuilt whenever the page's bytes may have changed.
+// memory. The arrays of pages the object has left are kept (up to a bound)
+// and taken up again on the next visit while the page's bytes stand where
+// they stood; a page's array goes as soon as the page is about to change
+// or the file moves its bytes.
 //
 // The length prefix is one byte (0..255) except for binary keys, whose
 // prefix is a variable-length integer when its first byte has the high bit,
 // and compound keys, whose prefix is a u16 in the file's byte order.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+#include <unordered_map>
 #include <vector>
 
 #include "indexes/index_not_unique_page.h"
@@ -43,9 +48,16 @@ public:
     std::uint32_t EntryOffset(std::uint32_t i) const override;
     std::uint64_t EntriesSize() const override;
     void OnEntriesChanged() override { mOffsetsData = nullptr; }
+    void OnEntryInserted(std::uint32_t i, std::uint32_t bytes) override;
 
     void SetMorePointers() override;
     void ResetMorePointers() override;
+    void Unlock() override;
+    void UpgradeLockToWrite() override;
+    void ForgetPhysicalPage(std::uint32_t physical) override;
+    void ForgetAllPages() override { mKept.clear(); }
+    // Pages whose offsets are kept; for tests.
+    std::size_t get_KeptPageCount() const noexcept { return mKept.size(); }
 
     bool get_IsBinary() const noexcept { return mPrefix == KeyPrefix::kVarInt; }
 
@@ -53,6 +65,8 @@ private:
     I_Value const* KeyValue(TIndexContext& ctx);
     void EnsureOffsets() const;
     void BuildOffsetsArray() const;
+    bool TakeKeptOffsets() const;
+    void KeepOffsets();
 
     KeyPrefix mPrefix;
     smart_ptr<I_Value> mKeyForm;
@@ -63,6 +77,16 @@ private:
     mutable std::uint32_t mOffsetsPage = 0;
     mutable std::uint32_t mOffsetsCount = 0;
     mutable bool mDamaged = false;
+    // The offsets in hand are those kept for the page (nothing to keep).
+    mutable bool mOffsetsKept = false;
+
+    // Offsets of pages left, by physical page, with where the page's bytes
+    // stood in the cache: a page read again elsewhere builds them anew.
+    struct KeptOffsets {
+        char const* data = nullptr;
+        std::vector<std::uint16_t> offsets;
+    };
+    mutable std::unordered_map<std::uint32_t, KeptOffsets> mKept;
 };
 
 }  // namespace orx

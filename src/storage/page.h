@@ -41,6 +41,11 @@ public:
     virtual void UpgradeLockToWrite();
     virtual bool Diagnose(smart_ptr<I_OStream> stream, EVerboseLevel level);
     virtual bool DiagnoseSelf(smart_ptr<I_OStream> stream, EVerboseLevel level);
+    // The file changed the bytes of one physical page, or of any, without
+    // this object (pages moved, cut, added, or the file read again): kinds
+    // that keep facts about pages they have left drop those facts.
+    virtual void ForgetPhysicalPage(std::uint32_t /*physical*/) {}
+    virtual void ForgetAllPages() {}
     virtual void SetMorePointers() { mData = mCachePtr.begin(); }
     virtual void ResetMorePointers() { mData = nullptr; }
     virtual bool GoToPhysicalPage(std::uint32_t physical);

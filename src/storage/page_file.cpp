@@ -80,6 +80,7 @@ void PageFile::DestroyPages() {
 
 void PageFile::Create() {
     MakeNewPages();
+    if (mPage) mPage->ForgetAllPages();
     LogicalFile_Imp::Create();
     mPhysicalPageCount = 1;
     mInventoryPageCount = 1;
@@ -110,6 +111,7 @@ void PageFile::InitOnOpen() {
         throw;
     }
     if (mInventory) mInventory->DropRamItems();
+    if (mPage) mPage->ForgetAllPages();
 }
 
 void PageFile::CheckStructure() const {
@@ -147,6 +149,7 @@ void PageFile::OnRollBack() {
     // The bytes under the memory inventory and the page count may have gone
     // back too.
     if (mInventory) mInventory->DropRamItems();
+    if (mPage) mPage->ForgetAllPages();
     if (get_IsOpen() && mPageSize != 0) {
         std::uint64_t length = get_Length();
         std::uint64_t pages = length > kHeaderSize ? (length - kHeaderSize) / mPageSize : 0;
@@ -169,6 +172,7 @@ std::uint32_t PageFile::AppendPage() {
     if (mPhysicalPageCount >= kMaxPhysicalPageCount) ThrowDamaged("page file is full");
     // Counted only once written, so a file that cannot grow keeps its count.
     Write(BufferOfZeros(), kHeaderSize + std::uint64_t(mPageSize) * mPhysicalPageCount, mPageSize);
+    if (mPage) mPage->ForgetPhysicalPage(mPhysicalPageCount + 1);
     return ++mPhysicalPageCount;
 }
 
@@ -177,6 +181,7 @@ void PageFile::DeleteLastPhysicalPage() {
     if (mPhysicalPageCount <= get_MinPhysicalPageCount()) return;
     std::uint64_t offset = get_PageOffset(mPhysicalPageCount);
     FillBy(offset, mPageSize, 0);
+    if (mPage) mPage->ForgetPhysicalPage(mPhysicalPageCount);
     Flush();
     put_Length(offset, true);
     --mPhysicalPageCount;
@@ -198,6 +203,10 @@ void PageFile::MovePhysicalPage(std::uint32_t source, std::uint32_t target, bool
         FillBy(to, mPageSize, 0);
     }
     Write(buffer.data(), to, mPageSize);
+    if (mPage) {
+        mPage->ForgetPhysicalPage(source);
+        mPage->ForgetPhysicalPage(target);
+    }
     mInventory->Update(logical, target);
     // The page object follows the moved bytes unless it stood elsewhere.
     mPage->GoToPhysicalPage(remembered != 0 && remembered != source ? remembered : target);

@@ -97,6 +97,9 @@ public:
         mIndex->Open();
     }
 
+    // A record id no pair has had yet.
+    RecID NewRecID() { return ++mNextRecID; }
+
     void Add(long long key, RecID id) {
         smart_ptr<I_Value> v = mCodec.make(key);
         if (mUnique && mModel.count(key)) {
