@@ -9,6 +9,7 @@
 #include "kernel/log_modes.h"
 #include "database/key_value_hooks.h"
 #include "kernel/logs.h"
+#include "links/link_factory.h"
 #include "fields/constraint_maker.h"
 #include "fields/i_field_ex.h"
 #include "tables/i_constrainable.h"
@@ -193,6 +194,22 @@ smart_ptr<I_Link> Database_imp::CreateLinkInstance_FromSchema(std::uint32_t id, 
     smart_ptr<I_TableEx> right = rightID ? GetTableByID(rightID) : nullptr;
     if (!right) throw xTableError(0x70503);
     long long onDelete = schema->GetPropertyAsLong(id, kProp_LinkDeletionControl);
+    if (type == kLink_Binary || type == kLink_Binary2) {
+        // The link reads its owner, name and files with its item.
+        smart_ptr<PropertyContainer> props(new PropertyContainer);
+        props->Add(new Prop_Simple(String("LeftTable"), smart_ptr<I_Unknown>(left.get())));
+        props->Add(new Prop_Simple(String("RightTable"), smart_ptr<I_Unknown>(right.get())));
+        props->Add(new Prop_Simple(String("LeftType"), schema->GetPropertyAsLong(id, kProp_LinkLeftType)));
+        props->Add(new Prop_Simple(String("RightType"), schema->GetPropertyAsLong(id, kProp_LinkRightType)));
+        props->Add(new Prop_Simple(String("StorageType"), schema->GetPropertyAsLong(id, kProp_LinkStorageType)));
+        props->Add(new Prop_Simple(String("StorageKind"), schema->GetPropertyAsLong(id, kProp_Link_StorageKind)));
+        props->Add(new Prop_Simple(String("OnDeletion"), onDelete));
+        auto linkID = static_cast<std::int32_t>(schema->GetPropertyAsLong(id, kProp_LinkID));
+        smart_ptr<I_Link> link = orx::CreateLink(this, linkID, name, type,
+                                                 smart_ptr<I_PropertyContainer const>(props.get()), true, false);
+        if (link) AddLink(link);
+        return link;
+    }
     if (type != kLink_OnValues) return nullptr;
     // A link on values is a foreign key of the pointer table: the
     // constraint, made again from the stored fields and rules, makes it.

@@ -191,8 +191,9 @@ bool Database_imp::ConvertFormat_24_25(bool readSchema) {
 bool Database_imp::ConvertFormat_25_26(bool readSchema) {
     UpgradeStep("ConvertFormat_25_26");
     if (readSchema) ReadFromSchema();
-    // Binary links convert themselves; no link class of this engine keeps
-    // a format-25 layout, so there is nothing to turn.
+    // Binary links kept indexes where they keep columns now; each turns its
+    // own files.
+    for (auto const& link : mLinks) link->Convert_25_26();
     return true;
 }
 

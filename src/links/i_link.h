@@ -129,6 +129,21 @@ public:
         return nullptr;
     }
 
+    // ---- a link of a table with itself: its hierarchy ----
+    // The ancestors, brothers or descendants of a record of the table (up
+    // to the level, or exactly on it; 0xFFFFFFFF for no limit), with the
+    // record itself when asked; null when none.
+    virtual smart_ptr<ArraySet> FindAncestors(RecID, I_TableEx const*, std::uint32_t /*level*/, bool /*onLevel*/,
+                                              bool /*withStart*/) const {
+        return nullptr;
+    }
+    virtual smart_ptr<ArraySet> FindBrothers(RecID, I_TableEx const*, std::uint32_t, bool, bool) const {
+        return nullptr;
+    }
+    virtual smart_ptr<ArraySet> FindDescendants(RecID, I_TableEx const*, std::uint32_t, bool, bool) const {
+        return nullptr;
+    }
+
     // ---- changing links ----
     virtual void LinkRecords(RecID const* /*pair*/) {}
     virtual void UnlinkRecords(RecID const* /*pair*/) {}
@@ -156,6 +171,10 @@ public:
     virtual I_KeyValue* get_KeyValue(std::uint32_t /*position*/) const { return nullptr; }
     virtual I_KeyValue* get_KeyValue(String const& /*name*/) const { return nullptr; }
     virtual void RemoveAllKeyValues() {}
+
+    // Turns files of format 25 into those of today (the binary links'
+    // columns); nothing for a kind without files.
+    virtual void Convert_25_26() {}
 };
 
 }  // namespace orx

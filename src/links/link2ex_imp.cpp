@@ -1,6 +1,8 @@
 #include "links/link2ex_imp.h"
 
+#include "kernel/exceptions.h"
 #include "kernel/internal_error.h"
+#include "links/recursive_search.h"
 #include "tables/i_table_ex.h"
 
 namespace orx {
@@ -103,6 +105,61 @@ smart_ptr<BitSet> Link2Ex_Imp::FindLinkedAsBitSet(smart_ptr<Set> set, I_TableEx 
         if (found) result->Union(*found);
     }
     return result->get_IsEmpty() ? nullptr : result;
+}
+
+// ---- the hierarchy ----------------------------------------------------------------------
+
+RecID Link2Ex_Imp::HierarchySize() const {
+    I_TableEx const* table = get_Table(1);
+    return table ? table->get_PhysicalRecordCount() : 0;
+}
+
+void Link2Ex_Imp::CheckRecursive(I_TableEx const* table) const {
+    if (!get_IsRecursive() || table != get_Table(1)) throw xLinkError(0x81539, mName);
+}
+
+#define ORX_HIERARCHY_SEARCH(Name)                                                                              \
+    smart_ptr<ArraySet> Link2Ex_Imp::Name##_Alg(RecID id, std::uint32_t level, bool onLevel, bool withStart)  \
+        const {                                                                                                 \
+        return RecursiveSearch(*this, HierarchySize()).Name(id, level, onLevel, withStart);                    \
+    }                                                                                                           \
+    smart_ptr<ArraySet> Link2Ex_Imp::Name##_Alg_As_JoinArray(RecID id, std::uint32_t level, bool onLevel,     \
+                                                             bool withStart, ArraySet* levels) const {          \
+        return RecursiveSearch(*this, HierarchySize()).Name##AsJoinArray(id, level, onLevel, withStart, levels); \
+    }                                                                                                           \
+    smart_ptr<ArraySet> Link2Ex_Imp::Name(RecID id, std::uint32_t level, bool onLevel, bool withStart) const { \
+        CheckRecursive(get_Table(1));                                                                                \
+        return Name##_Alg(id, level, onLevel, withStart);                                                       \
+    }                                                                                                           \
+    smart_ptr<ArraySet> Link2Ex_Imp::Name(RecID id, I_TableEx const* table, std::uint32_t level, bool onLevel, \
+                                          bool withStart) const {                                               \
+        CheckRecursive(table);                                                                                  \
+        return Name##_Alg(id, level, onLevel, withStart);                                                       \
+    }                                                                                                           \
+    smart_ptr<ArraySet> Link2Ex_Imp::Name(smart_ptr<Set> const& set, std::uint32_t level, bool onLevel,        \
+                                          bool withStart) const {                                               \
+        CheckRecursive(get_Table(1));                                                                                \
+        return ForEachOfSet(set, &Link2Ex_Imp::Name##_Alg, level, onLevel, withStart);                          \
+    }
+
+ORX_HIERARCHY_SEARCH(FindAncestors)
+ORX_HIERARCHY_SEARCH(FindBrothers)
+ORX_HIERARCHY_SEARCH(FindDescendants)
+
+#undef ORX_HIERARCHY_SEARCH
+
+smart_ptr<ArraySet> Link2Ex_Imp::ForEachOfSet(smart_ptr<Set> const& set, Search search, std::uint32_t level,
+                                              bool onLevel, bool withStart) const {
+    if (!set || set->get_IsEmpty()) return nullptr;
+    smart_ptr<ArraySet> merged;
+    smart_ptr<SetIterator> it = set->MakeNewIterator();
+    for (RecID r = it->First(); r; r = it->Next()) {
+        smart_ptr<ArraySet> found = (this->*search)(r, level, onLevel, withStart);
+        if (!found) continue;
+        if (!merged) merged = new ArraySet();
+        merged->Union(*found);
+    }
+    return merged;
 }
 
 }  // namespace orx

@@ -45,6 +45,44 @@ public:
 
     // Fills the link from another link's pairs; nothing here.
     virtual void CopyLinksFrom(I_Link2* /*source*/) {}
+
+    // ---- the hierarchy of a link of a table with itself ----
+    // The table must be the link's first (0x81539).
+    smart_ptr<ArraySet> FindAncestors(RecID id, I_TableEx const* table, std::uint32_t level, bool onLevel,
+                                      bool withStart) const override;
+    smart_ptr<ArraySet> FindBrothers(RecID id, I_TableEx const* table, std::uint32_t level, bool onLevel,
+                                     bool withStart) const override;
+    smart_ptr<ArraySet> FindDescendants(RecID id, I_TableEx const* table, std::uint32_t level, bool onLevel,
+                                        bool withStart) const override;
+    // A link that is not recursive is refused (0x81539).
+    smart_ptr<ArraySet> FindAncestors(RecID id, std::uint32_t level, bool onLevel, bool withStart) const;
+    smart_ptr<ArraySet> FindBrothers(RecID id, std::uint32_t level, bool onLevel, bool withStart) const;
+    smart_ptr<ArraySet> FindDescendants(RecID id, std::uint32_t level, bool onLevel, bool withStart) const;
+    // The answers of every record of the set, merged sorted; null for none.
+    smart_ptr<ArraySet> FindAncestors(smart_ptr<Set> const& set, std::uint32_t level, bool onLevel,
+                                      bool withStart) const;
+    smart_ptr<ArraySet> FindBrothers(smart_ptr<Set> const& set, std::uint32_t level, bool onLevel,
+                                     bool withStart) const;
+    smart_ptr<ArraySet> FindDescendants(smart_ptr<Set> const& set, std::uint32_t level, bool onLevel,
+                                        bool withStart) const;
+    // The searches without the check, as sets and as join arrays (start,
+    // found, start, found, ...; `levels` takes one level per pair).
+    smart_ptr<ArraySet> FindAncestors_Alg(RecID id, std::uint32_t level, bool onLevel, bool withStart) const;
+    smart_ptr<ArraySet> FindBrothers_Alg(RecID id, std::uint32_t level, bool onLevel, bool withStart) const;
+    smart_ptr<ArraySet> FindDescendants_Alg(RecID id, std::uint32_t level, bool onLevel, bool withStart) const;
+    smart_ptr<ArraySet> FindAncestors_Alg_As_JoinArray(RecID id, std::uint32_t level, bool onLevel, bool withStart,
+                                                       ArraySet* levels) const;
+    smart_ptr<ArraySet> FindBrothers_Alg_As_JoinArray(RecID id, std::uint32_t level, bool onLevel, bool withStart,
+                                                      ArraySet* levels) const;
+    smart_ptr<ArraySet> FindDescendants_Alg_As_JoinArray(RecID id, std::uint32_t level, bool onLevel,
+                                                         bool withStart, ArraySet* levels) const;
+
+private:
+    void CheckRecursive(I_TableEx const* table) const;
+    RecID HierarchySize() const;
+    using Search = smart_ptr<ArraySet> (Link2Ex_Imp::*)(RecID, std::uint32_t, bool, bool) const;
+    smart_ptr<ArraySet> ForEachOfSet(smart_ptr<Set> const& set, Search search, std::uint32_t level, bool onLevel,
+                                     bool withStart) const;
 };
 
 // The direction of tables a and b for a link between t1 and t2.

@@ -55,6 +55,11 @@ void LinkSchemaSide::put_DbOpening(bool opening) {
 
 void LinkSchemaSide::WriteProperties() { mLink.WriteLinkProperties(); }
 void LinkSchemaSide::ReadProperties() { mLink.ReadLinkProperties(); }
+void LinkSchemaSide::WriteElements() { mLink.WriteLinkElements(); }
+void LinkSchemaSide::ReadElements() { mLink.ReadLinkElements(); }
+smart_ptr<I_SchemaStorable> LinkSchemaSide::CreateElementInstance(SysItemKind kind, std::uint32_t id) {
+    return mLink.CreateLinkElement(kind, id);
+}
 
 // ---- the link ------------------------------------------------------------------------
 

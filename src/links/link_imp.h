@@ -68,6 +68,9 @@ public:
 
     void WriteProperties() override;
     void ReadProperties() override;
+    void WriteElements() override;
+    void ReadElements() override;
+    smart_ptr<I_SchemaStorable> CreateElementInstance(SysItemKind kind, std::uint32_t id) override;
 
 private:
     Link_Imp& mLink;
@@ -142,6 +145,12 @@ public:
     virtual void ReadLinkProperties();
     // "LinkID", "Name", "LinkType", "DeletionControl", "UpdateControl".
     virtual void WriteLinkProperties();
+    // The link's child items (the binary links' key-value stores).
+    virtual void WriteLinkElements() {}
+    virtual void ReadLinkElements() {}
+    virtual smart_ptr<I_SchemaStorable> CreateLinkElement(SysItemKind /*kind*/, std::uint32_t /*id*/) {
+        return nullptr;
+    }
     virtual std::uint64_t get_SizeOfLink() const { return 0; }
     // A static link against its stored owner, tables and rules.
     void CheckLink_StaticWay();
