@@ -144,15 +144,19 @@ smart_ptr<I_LogicalFile> Binary_Link_Imp::MakeNewColumn(std::uint16_t part) cons
 void Binary_Link_Imp::PrepareLink() {
     // The ordered side is the left index, or the right one where the left
     // side is a column.
+    bool leftOrdered = mOrdered && !IsLeftColumn();
+    bool rightOrdered = mOrdered && IsLeftColumn();
     if (IsLeftColumn())
         mLeftSide.SetColumn(MakeNewColumn(kLinkPart_LeftColumn));
     else
-        mLeftSide.SetIndex(MakeNewIndex(kLinkPart_LeftIndex, mOrdered ? kIndexKindWithOrder : kIndexKindNotUnique));
+        mLeftSide.SetIndex(
+            MakeNewIndex(kLinkPart_LeftIndex, leftOrdered ? kIndexKindWithOrder : kIndexKindNotUnique), leftOrdered);
     if (IsRightColumn())
         mRightSide.SetColumn(MakeNewColumn(kLinkPart_RightColumn));
     else
-        mRightSide.SetIndex(MakeNewIndex(kLinkPart_RightIndex,
-                                         mOrdered && IsLeftColumn() ? kIndexKindWithOrder : kIndexKindNotUnique));
+        mRightSide.SetIndex(
+            MakeNewIndex(kLinkPart_RightIndex, rightOrdered ? kIndexKindWithOrder : kIndexKindNotUnique),
+            rightOrdered);
     if (mRegisteredWithTables) return;
     mRegisteredWithTables = true;
     // Held while the tables take it, so that no table ends it first.

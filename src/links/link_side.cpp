@@ -21,8 +21,9 @@ void LinkSide::SetColumn(smart_ptr<I_LogicalFile> column) {
     mIndex = nullptr;
 }
 
-void LinkSide::SetIndex(smart_ptr<I_Index> index) {
+void LinkSide::SetIndex(smart_ptr<I_Index> index, bool ordered) {
     mIndex = std::move(index);
+    mOrdered = ordered;
     mColumn = nullptr;
 }
 
@@ -187,7 +188,16 @@ void LinkSide::Add(RecID key, RecID value) {
         WriteCell(key, value);
         return;
     }
-    if (mIndex) mIndex->AddPair(&Key(key), value);
+    if (!mIndex) return;
+    if (!mOrdered) {
+        mIndex->AddPair(&Key(key), value);
+        return;
+    }
+    // A new record goes to the end of the key's list.
+    smart_ptr<ArraySet> list = Find(key);
+    if (!list) list = new ArraySet(1);
+    list->Append(value);
+    mIndex->SaveParentAndChildList(Key(key), list.get());
 }
 
 void LinkSide::Remove(RecID key, RecID value) {

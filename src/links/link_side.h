@@ -26,7 +26,8 @@ class LinkSide {
 public:
     LinkSide() = default;
     void SetColumn(smart_ptr<I_LogicalFile> column);
-    void SetIndex(smart_ptr<I_Index> index);
+    // An ordered index keeps each key's list in the order of linking.
+    void SetIndex(smart_ptr<I_Index> index, bool ordered = false);
     void Forget();
 
     bool get_IsMade() const { return mColumn || mIndex; }
@@ -77,6 +78,7 @@ public:
 private:
     smart_ptr<I_LogicalFile> mColumn;
     smart_ptr<I_Index> mIndex;
+    bool mOrdered = false;
     mutable Value_ulong mKey;
 };
 

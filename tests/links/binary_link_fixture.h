@@ -75,8 +75,9 @@ protected:
     }
 
     smart_ptr<I_Link> MakeLink(KindCase const& kind, long long onDelete = kOnDelete_SetNull, char const* name = "lk",
-                               char const* left = "L", char const* right = "R", bool temporary = false) {
-        smart_ptr<PropertyContainer> c = LinkProps(kind, onDelete, left, right);
+                               char const* left = "L", char const* right = "R", bool temporary = false,
+                               long long storage = kStorage_Disk) {
+        smart_ptr<PropertyContainer> c = LinkProps(kind, onDelete, left, right, storage);
         return db->CreateLink(String(name), kind.ordered ? kLink_Binary2 : kLink_Binary,
                               smart_ptr<I_PropertyContainer const>(c.get()), temporary, true);
     }
