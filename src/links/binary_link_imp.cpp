@@ -357,6 +357,10 @@ std::uint32_t Binary_Link_Imp::CountLinkedFromManyTo1(RecID right) const { retur
 smart_ptr<ArraySet> Binary_Link_Imp::FindLinkedFrom1ToMany(RecID left) const { return mLeftSide.Find(left); }
 smart_ptr<ArraySet> Binary_Link_Imp::FindLinkedFromManyTo1(RecID right) const { return mRightSide.Find(right); }
 
+void Binary_Link_Imp::AppendLinked(RecID id, bool down, std::vector<RecID>& out) const {
+    (down ? mLeftSide : mRightSide).AppendTo(id, out);
+}
+
 smart_ptr<BitSet> Binary_Link_Imp::FindAllLinkedInManyTable() const { return mLeftSide.FindAll(SizeOf(mRight)); }
 smart_ptr<BitSet> Binary_Link_Imp::FindAllLinkedIn1Table() const { return mRightSide.FindAll(SizeOf(mLeft)); }
 

@@ -123,6 +123,7 @@ public:
     // Every linked right record; every linked left record.
     smart_ptr<BitSet> FindAllLinkedInManyTable() const override;
     smart_ptr<BitSet> FindAllLinkedIn1Table() const override;
+    void AppendLinked(RecID id, bool down, std::vector<RecID>& out) const override;
 
     // ---- the rules ----
     bool IsDeletionAllowedFor(I_TableEx const* table, RecID id, ERecursionDirection direction) const override;

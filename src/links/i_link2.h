@@ -6,6 +6,7 @@
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
 #include "links/i_link.h"
 #include "zshared/array_set.h"
@@ -40,6 +41,14 @@ public:
     virtual smart_ptr<ArraySet> FindLinkedFromManyTo1(RecID right) const = 0;
     virtual smart_ptr<BitSet> FindAllLinkedInManyTable() const = 0;
     virtual smart_ptr<BitSet> FindAllLinkedIn1Table() const = 0;
+
+    // Appends the records linked to `id` (from the first table to the
+    // second when `down`, back otherwise) to `out`, as the two finds would
+    // answer; a kind may answer it without making a set per call.
+    virtual void AppendLinked(RecID id, bool down, std::vector<RecID>& out) const {
+        smart_ptr<ArraySet> found = down ? FindLinkedFrom1ToMany(id) : FindLinkedFromManyTo1(id);
+        for (RecID i = 1, n = found ? found->get_Count() : 0; i <= n; ++i) out.push_back(found->get_ItemAt(i));
+    }
 
     virtual ELinkDirection DetectLinkDirection(I_TableEx const* a, I_TableEx const* b) const = 0;
     // The other table of the link; null for a table the link does not join.

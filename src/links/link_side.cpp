@@ -177,6 +177,18 @@ smart_ptr<BitSet> LinkSide::FindAll(RecID size) const {
     return found && !found->get_IsEmpty() ? found : nullptr;
 }
 
+void LinkSide::AppendTo(RecID key, std::vector<RecID>& out) const {
+    if (mColumn) {
+        if (RecID v = ReadCell(key)) out.push_back(v);
+        return;
+    }
+    if (!mIndex || !mIndex->get_IsOpen() || key == 0) return;
+    mScratch.Clear();
+    std::uint32_t limit = 0xFFFFFFFFu;
+    mIndex->FindValue(Key(key), mScratch, limit);
+    for (RecID i = 1, n = mScratch.get_Count(); i <= n; ++i) out.push_back(mScratch.get_ItemAt(i));
+}
+
 bool LinkSide::Has(RecID key, RecID value) const {
     if (mColumn) return value != 0 && ReadCell(key) == value;
     smart_ptr<ArraySet> found = Find(key);

@@ -11,6 +11,7 @@
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
 #include "indexes/i_index.h"
 #include "storage/i_logical_file.h"
@@ -63,6 +64,8 @@ public:
     smart_ptr<BitSet> FindAsBitSet(RecID key, RecID size) const;
     // Every record some key is linked to, as a set of `size` records.
     smart_ptr<BitSet> FindAll(RecID size) const;
+    // Appends the linked records of the key to `out`.
+    void AppendTo(RecID key, std::vector<RecID>& out) const;
     bool Has(RecID key, RecID value) const;
     // A column takes the value into the key's cell, an index the entry.
     void Add(RecID key, RecID value);
@@ -80,6 +83,7 @@ private:
     smart_ptr<I_Index> mIndex;
     bool mOrdered = false;
     mutable Value_ulong mKey;
+    mutable ArraySet mScratch;
 };
 
 }  // namespace orx

@@ -78,11 +78,7 @@ std::uint32_t RecursiveSearch::Limit(std::uint32_t level) const {
 
 Records RecursiveSearch::Step(Records const& set, bool up, bool keepRepeats) const {
     Records next;
-    for (RecID r : set) {
-        smart_ptr<ArraySet> found = up ? mLink.FindLinkedFromManyTo1(r) : mLink.FindLinkedFrom1ToMany(r);
-        if (!found) continue;
-        for (RecID i = 1, n = found->get_Count(); i <= n; ++i) next.push_back(found->get_ItemAt(i));
-    }
+    for (RecID r : set) mLink.AppendLinked(r, !up, next);
     if (!keepRepeats) SortUnique(next);
     return next;
 }
@@ -120,15 +116,16 @@ Records RecursiveSearch::UpToLevelUnique(RecID start, std::uint32_t level, bool 
     Records answer;
     Records frontier = Step({start}, up, false);
     Seen seen(mSize);
+    std::size_t from = 0;
     for (std::uint32_t at = 1; !frontier.empty(); ++at) {
-        Records fresh;
+        from = answer.size();
         for (RecID r : frontier)
-            if (seen.Mark(r)) fresh.push_back(r);
-        answer.insert(answer.end(), fresh.begin(), fresh.end());
+            if (seen.Mark(r)) answer.push_back(r);
         // A record first reached at a level has all its descendants within
         // the next levels, so only the fresh ones go on.
         if (at >= level) break;
-        frontier = Step(fresh, up, false);
+        frontier.clear();
+        for (std::size_t i = from; i < answer.size(); ++i) mLink.AppendLinked(answer[i], !up, frontier);
     }
     SortUnique(answer);
     return answer;
