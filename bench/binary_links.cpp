@@ -144,70 +144,54 @@ struct Peer {
 
 // ---- link maintenance -----------------------------------------------------------------------------
 
+// Each runs once (Iterations(1)): the setup comes before the timed loop.
 void BM_LinkRecords_Ours(benchmark::State& state) {
     Kind const& kind = kKinds[state.range(0)];
-    for (auto _ : state) {
-        state.PauseTiming();
-        Ours ours;
-        smart_ptr<I_Link> link = ours.Link(kind, ours.left.get(), ours.right.get());
-        state.ResumeTiming();
-        ours.LinkAll(link.get(), kind);
-        state.PauseTiming();
-        benchmark::DoNotOptimize(link->get_Count());
-        link = nullptr;
-    }
+    Ours ours;
+    smart_ptr<I_Link> link = ours.Link(kind, ours.left.get(), ours.right.get());
+    for (auto _ : state) ours.LinkAll(link.get(), kind);
+    state.counters["pairs"] = link->get_Count();
     state.SetLabel(kind.name);
 }
 
 void BM_LinkRecords_SQLite(benchmark::State& state) {
     Kind const& kind = kKinds[state.range(0)];
-    for (auto _ : state) {
-        state.PauseTiming();
-        Peer peer;
-        peer.Junction(kind, false);
-        state.ResumeTiming();
-        peer.InsertAll(kind);
-        state.PauseTiming();
-    }
+    Peer peer;
+    peer.Junction(kind, false);
+    for (auto _ : state) peer.InsertAll(kind);
     state.SetLabel(kind.name);
 }
 
 void BM_UnlinkRecords_Ours(benchmark::State& state) {
     Kind const& kind = kKinds[state.range(0)];
+    Ours ours;
+    smart_ptr<I_Link> link = ours.Link(kind, ours.left.get(), ours.right.get());
+    ours.LinkAll(link.get(), kind);
     for (auto _ : state) {
-        state.PauseTiming();
-        Ours ours;
-        smart_ptr<I_Link> link = ours.Link(kind, ours.left.get(), ours.right.get());
-        ours.LinkAll(link.get(), kind);
-        state.ResumeTiming();
         for (RecID i = 0; i < kPairs; ++i) {
             auto [l, r] = PairOf(kind, i);
             RecID pair[2] = {l, r};
             link->UnlinkRecords(pair);
         }
-        state.PauseTiming();
-        link = nullptr;
     }
+    state.counters["pairs"] = link->get_Count();
     state.SetLabel(kind.name);
 }
 
 void BM_UnlinkRecords_SQLite(benchmark::State& state) {
     Kind const& kind = kKinds[state.range(0)];
+    Peer peer;
+    peer.Junction(kind, true);
+    sqlite3_stmt* del = peer.Prepare("DELETE FROM j WHERE l = ? AND r = ?");
     for (auto _ : state) {
-        state.PauseTiming();
-        Peer peer;
-        peer.Junction(kind, true);
-        sqlite3_stmt* del = peer.Prepare("DELETE FROM j WHERE l = ? AND r = ?");
-        state.ResumeTiming();
         peer.Exec("BEGIN");
         for (RecID i = 0; i < kPairs; ++i) {
             auto [l, r] = PairOf(kind, i);
             peer.Run(del, l, r);
         }
         peer.Exec("COMMIT");
-        state.PauseTiming();
-        sqlite3_finalize(del);
     }
+    sqlite3_finalize(del);
     state.SetLabel(kind.name);
 }
 
