@@ -12,6 +12,7 @@
 #include "kernel/internal_error.h"
 #include "links/cascade_deletion.h"
 #include "links/i_link2_with_order.h"
+#include "links/link_conversion.h"
 #include "storage/i_database_storage.h"
 #include "storage/i_table_storage.h"
 #include "storage/logical_file.h"
@@ -529,6 +530,32 @@ void Binary_Link_Imp::DeleteAllLinkedRecords(I_TableEx const* table, bool, ERecu
         }
         default: throw xLinkError(0x81522, mName);
     }
+}
+
+// ---- filled from other links -----------------------------------------------------------------
+
+namespace {
+
+smart_ptr<I_Link> AsLink(I_Link2* link) {
+    return smart_ptr<I_Link>(link ? static_cast<I_Link*>(link->QueryInterface(I_Link::kIID)) : nullptr);
+}
+
+}  // namespace
+
+void Binary_Link_Imp::CopyLinksFrom(I_Link2* source) {
+    smart_ptr<I_Link> from = AsLink(source);
+    if (!from) return;
+    smart_ptr<I_Link> self(static_cast<I_Link*>(this));
+    ConvertLink_Checks(from, self);
+    Convert_LinkData_To_BinaryLink(from, self);
+}
+
+void Binary_Link_Imp::CopyLinksFrom(I_Link2* first, I_Link2* second) {
+    smart_ptr<I_Link> a = AsLink(first), b = AsLink(second);
+    if (!a || !b) return;
+    smart_ptr<I_Link> self(static_cast<I_Link*>(this));
+    ConvertLinks_To_MM_Checks(a, b, self);
+    Convert_LinksData_To_MM(a, b, self);
 }
 
 // ---- format 25 ----------------------------------------------------------------------------------

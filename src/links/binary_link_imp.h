@@ -166,6 +166,10 @@ public:
     LinkSide& get_LeftSide() { return mLeftSide; }
     LinkSide& get_RightSide() { return mRightSide; }
 
+    // ---- filled from other links ----
+    void CopyLinksFrom(I_Link2* source) override;
+    void CopyLinksFrom(I_Link2* first, I_Link2* second) override;
+
     // ---- format 25 ----
     // The sides that are columns now were unique indexes then: their pairs
     // move into the columns and the old files go.

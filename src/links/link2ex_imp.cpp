@@ -2,6 +2,7 @@
 
 #include "kernel/exceptions.h"
 #include "kernel/internal_error.h"
+#include "links/link_conversion.h"
 #include "links/recursive_search.h"
 #include "tables/i_table_ex.h"
 
@@ -105,6 +106,17 @@ smart_ptr<BitSet> Link2Ex_Imp::FindLinkedAsBitSet(smart_ptr<Set> set, I_TableEx 
         if (found) result->Union(*found);
     }
     return result->get_IsEmpty() ? nullptr : result;
+}
+
+void Link2Ex_Imp::CopyLinksTo(I_Link2* first, I_Link2* second) {
+    auto asLink = [](I_Link2* l) {
+        return smart_ptr<I_Link>(l ? static_cast<I_Link*>(l->QueryInterface(I_Link::kIID)) : nullptr);
+    };
+    smart_ptr<I_Link> self(static_cast<I_Link*>(this));
+    smart_ptr<I_Link> a = asLink(first), b = asLink(second);
+    if (!a || !b) return;
+    ConvertLink_Split_Checks(self, a, b);
+    Convert_LinksData_Split_From_SingleLink(self, a, b);
 }
 
 // ---- the hierarchy ----------------------------------------------------------------------

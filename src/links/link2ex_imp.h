@@ -43,8 +43,13 @@ public:
     smart_ptr<ArraySet> FindLinkedWithDirection(RecID id, ELinkDirection direction,
                                                 ERecursionDirection recursion) const override;
 
-    // Fills the link from another link's pairs; nothing here.
+    // Fills the link from another link's pairs (a link of another kind
+    // over the same tables), or from two links into one shared table;
+    // nothing here, the binary links fill themselves.
     virtual void CopyLinksFrom(I_Link2* /*source*/) {}
+    virtual void CopyLinksFrom(I_Link2* /*first*/, I_Link2* /*second*/) {}
+    // Splits the link's pairs over the shared right table of two empty links.
+    virtual void CopyLinksTo(I_Link2* first, I_Link2* second);
 
     // ---- the hierarchy of a link of a table with itself ----
     // The table must be the link's first (0x81539).
