@@ -191,8 +191,11 @@ void LinkSide::AppendTo(RecID key, std::vector<RecID>& out) const {
 
 bool LinkSide::Has(RecID key, RecID value) const {
     if (mColumn) return value != 0 && ReadCell(key) == value;
-    smart_ptr<ArraySet> found = Find(key);
-    return found && found->Contains(value);
+    if (!mIndex || !mIndex->get_IsOpen() || key == 0) return false;
+    mScratch.Clear();
+    std::uint32_t limit = 0xFFFFFFFFu;
+    mIndex->FindValue(Key(key), mScratch, limit);
+    return mScratch.Contains(value);
 }
 
 void LinkSide::Add(RecID key, RecID value) {
