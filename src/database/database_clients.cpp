@@ -24,8 +24,6 @@ RecID Database_imp::get_LastInserted_RecID() const {
     return it == mLastInserted.end() ? 0 : it->second;
 }
 
-void Database_imp::OnClientDestroy(std::uint64_t clientKey) { DropLocalTmpTables(clientKey, nullptr); }
-
 void Database_imp::OnClientDestroy(std::uint64_t clientKey, std::uint32_t clientNumber) {
     DropLocalTmpTables(clientKey, &clientNumber);
 }
@@ -44,6 +42,7 @@ void Database_imp::DropLocalTmpTables(std::uint64_t clientKey, std::uint32_t con
         if (IsLocalTmpTableOfClient(t->get_Name(), clientKey, clientNumber)) gone.push_back(t);
     }
     for (auto& t : gone) DropTable(t);
+    for (auto const& s : mSequences) s->OnClientDestroy(static_cast<std::uintptr_t>(clientKey));
 }
 
 smart_ptr<I_Unknown> Database_imp::StartTransaction() { return nullptr; }

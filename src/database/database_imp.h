@@ -39,6 +39,7 @@
 #include "values/hash_map.h"
 #include "zshared/dt_format.h"
 #include "zshared/noncopyable.h"
+#include "zshared/property_container.h"
 
 namespace orx {
 
@@ -131,8 +132,7 @@ public:
     RecID get_LastInserted_RecID() const override;
     // A departed client: its state goes, and its local temporary tables are
     // dropped (those whose stored names carry its key and, under a host
-    // server, its number).
-    void OnClientDestroy(std::uint64_t clientKey);
+    // server, its number). The one-argument form is the clients section's.
     void OnClientDestroy(std::uint64_t clientKey, std::uint32_t clientNumber);
     // The database keeps no transactions of its own: no transaction is
     // started, Commit and Cancel have nothing to do.
@@ -289,13 +289,58 @@ public:
     enum : std::uint32_t { kSlotStartUp = 0, kSlotLogOn = 1, kSlotShutdown = 2, kSlotLogOff = 3 };
     I_Trigger* get_DbTrigger(std::uint32_t slot) const;
 
-    // ---- types ----
-    std::uint32_t get_TypeCount() const override { return static_cast<std::uint32_t>(mTypes.size()); }
+    // ---- types (the built-in ones first) ----
+    std::uint32_t get_TypeCount() const override;
     smart_ptr<I_Type> get_Type(std::uint32_t position) const override;
     smart_ptr<I_Type> get_Type(String const& name) const override;
     smart_ptr<I_Type> GetTypeByID(std::int32_t id) const override;
+    smart_ptr<I_Type> CreateType(String const& name, TYPE_CATEGORY category) override;
+    void DropType(smart_ptr<I_Type> type) override;
+    void AddType(smart_ptr<I_Type> type);
+    bool ChangeNameHashOf(I_Type* type, String const& newName) override;
     std::uint32_t getSysTypesCount() const { return mSystemTypeCount; }
     std::int32_t GetNextTypeID() { return mNextTypeID++; }
+
+    // ---- sequences ----
+    std::uint32_t get_SequenceCount() const override;
+    smart_ptr<I_Sequence> get_Sequence(std::uint32_t position) const override;
+    smart_ptr<I_Sequence> get_Sequence(String const& name) const override;
+    smart_ptr<I_Sequence> GetSequenceByID(std::int32_t id) const override;
+    smart_ptr<I_Sequence> CreateSequence(String const& name, bool autoDropped, bool temporary, long long minimum,
+                                         long long maximum, long long increment, bool cycled,
+                                         long long start) override;
+    void DropSequence(smart_ptr<I_Sequence> sequence) override;
+    void AddSequence(smart_ptr<I_Sequence> sequence);
+    bool ChangeNameHashOf(I_Sequence* sequence, String const& newName) override;
+    // Persistent IDs count up from 1, temporary ones down from -1.
+    std::int32_t GetNextSequenceID(bool temporary) { return temporary ? mNextTmpSequenceID-- : mNextSequenceID++; }
+
+    // ---- stored procedures ----
+    std::uint32_t get_StoredProcedureCount() const override;
+    smart_ptr<I_StoredProcedure> get_StoredProcedure(std::uint32_t position) const override;
+    smart_ptr<I_StoredProcedure> get_StoredProcedure(String const& name) const override;
+    smart_ptr<I_StoredProcedure> GetStoredProcedureByID(std::int32_t id) const override;
+    smart_ptr<I_StoredProcedure> CreateStoredProcedure(String const& name, String const& text,
+                                                       smart_ptr<I_Node> body) override;
+    void DropStoredProcedure(smart_ptr<I_StoredProcedure> procedure) override;
+    void AddStoredProcedure(smart_ptr<I_StoredProcedure> procedure);
+    bool ChangeNameHashOf(I_StoredProcedure* procedure, String const& newName) override;
+    std::int32_t GetNextStoredProcedureID() { return mNextStoredProcedureID++; }
+
+    // ---- index styles (a temporary one is its user's, never listed) ----
+    smart_ptr<I_IndexStyle> CreateIndexStyle(String const& name, bool temporary) override;
+    void DropIndexStyle(smart_ptr<I_IndexStyle> style) override;
+    std::uint32_t get_IndexStyleCount() const override;
+    smart_ptr<I_IndexStyle> get_IndexStyle_ByIndex(std::uint32_t position) const override;
+    smart_ptr<I_IndexStyle> get_IndexStyle(std::uint32_t id) const override;
+    smart_ptr<I_IndexStyle> get_IndexStyle(String const& name) const override;
+    // 0 for a temporary style.
+    std::uint32_t GetNextIndStyleID(bool temporary) { return temporary ? 0 : mNextIndStyleID++; }
+
+    // ---- clients ----
+    // What the database keeps for the client goes: its last RecID, its
+    // local temporary tables, its tables' and sequences' per-client state.
+    void OnClientDestroy(std::uintptr_t clientKey) override;
 
     // ---- I_DatabaseEx ----
     Cache* get_Cache() const override;
@@ -318,6 +363,7 @@ public:
     bool get_DbOpening() const override { return mDbOpening; }
     void put_DbOpening(bool opening) override { mDbOpening = opening; }
     SysItemKind get_Object_Kind() const override { return kSysItem_Database; }
+    I_PropertyContainer* get_CustomProperties() const override { return mCustomProperties.get(); }
     void WriteProperties() override;
     void WriteElements() override;
     void ReadProperties() override;
@@ -366,6 +412,18 @@ private:
     std::int32_t get_MaxKeyValueID() const;
     // Forgets every store: they live until the database closes.
     void ForgetKeyValues();
+    // The objects made for stored items of the schema objects above tables.
+    smart_ptr<I_SchemaStorable> CreateTypeInstance_FromSchema(std::uint32_t id);
+    smart_ptr<I_SchemaStorable> CreateSequenceInstance_FromSchema(std::uint32_t id);
+    smart_ptr<I_SchemaStorable> CreateStoredProcedureInstance_FromSchema(std::uint32_t id);
+    smart_ptr<I_SchemaStorable> CreateIndexStyleInstance_FromSchema(std::uint32_t id);
+    bool ForgetFailedSchemaObject(I_SchemaStorable* child);
+    // The ID counters after a read: one more than the largest in use.
+    void ResetSchemaObjectCounters();
+    // Writes the persistent ones as children of the database's item.
+    void WriteSchemaObjects();
+    // Empties the four registries (Close).
+    void ForgetSchemaObjects();
     bool IsReadOnlyOpen() const { return get_IsOpen() && get_IsReadOnly(); }
     smart_ptr<I_Trigger> CreateTrigger_(String const& name, I_TableEx* table, I_View* view, bool forEachRow,
                                         String const& text, bool enabled, ETriggerActionTime time,
@@ -410,6 +468,10 @@ private:
     };
     HashMap mIndexNames;
     std::unordered_map<I_Index const*, KnownIndex> mIndexes;
+    std::int32_t mNextSequenceID = 1;
+    std::int32_t mNextTmpSequenceID = -1;
+    std::int32_t mNextStoredProcedureID = 1;
+    std::uint32_t mNextIndStyleID = 1;
 
     std::int32_t mNextKeyValueID = 1;
     std::int32_t mNextTmpKeyValueID = -1;
@@ -432,6 +494,11 @@ private:
     // Triggers of the list, held without references.
     std::array<I_Trigger*, 4> mDbTriggers{};
     std::uint32_t mSystemTypeCount = 0;
+    std::vector<smart_ptr<I_Sequence>> mSequences;
+    HashMap mSequenceNames;
+    std::vector<smart_ptr<I_StoredProcedure>> mStoredProcedures;
+    HashMap mStoredProcedureNames;
+    std::vector<smart_ptr<I_IndexStyle>> mIndexStyles;
     std::uint32_t mInternalTmpTableCount = 0;
 
     std::unique_ptr<Db_Statistics, DbStatisticsDeleter> mStatistics;
@@ -457,6 +524,7 @@ private:
     std::uint32_t mLastInsertedAny = 0;
 
     // The schema-storable side.
+    smart_ptr<PropertyContainer> mCustomProperties{new PropertyContainer};
     std::uint32_t mSchemaObjectID = 0;
     bool mIsStatic = true;
     bool mDbOpening = false;

@@ -4,7 +4,7 @@
 #include <exception>
 
 #include "database/database_imp.h"
-#include "database/database_type.h"
+#include "database/schema_object_hooks.h"
 #include "database/schema_on_sys_tables.h"
 #include "kernel/client_context.h"
 #include "kernel/exceptions.h"
@@ -34,16 +34,10 @@ String NewUUIDText() {
 
 namespace {
 
-// The built-in types, in the order that gives them IDs 1 to 9.
-struct BuiltInType {
-    TYPE_CATEGORY category;
-    char const* name;
-};
-constexpr BuiltInType kBuiltInTypes[] = {
-    {tcIntegerType, "Integer"}, {tcUIntegerType, "UInteger"}, {tcRealType, "Real"},
-    {tcStringType, "String"},   {tcDateType, "Date"},         {tcTimeType, "Time"},
-    {tcDateTimeType, "DateTime"}, {tcBinaryType, "Binary"},   {tcMoneyType, "Money"},
-};
+// The built-in categories, in the order that gives them IDs 1 to 9.
+constexpr TYPE_CATEGORY kBuiltInTypes[] = {tcIntegerType, tcUIntegerType, tcRealType,
+                                           tcStringType,  tcDateType,     tcTimeType,
+                                           tcDateTimeType, tcBinaryType,  tcMoneyType};
 
 }  // namespace
 
@@ -89,6 +83,10 @@ void Database_imp::ResetCounters() {
     mNextTmpIndexID = -1;
     mNextViewID = 1;
     mNextTriggerID = 1;
+    mNextSequenceID = 1;
+    mNextTmpSequenceID = -1;
+    mNextStoredProcedureID = 1;
+    mNextIndStyleID = 1;
 }
 
 void Database_imp::FinishConstruction() {
@@ -190,30 +188,13 @@ void Database_imp::CreateInternalTypes() {
     mNextTypeID = 1;
     mTypes.clear();
     mTypeNames.DisposeItems();
-    for (BuiltInType const& t : kBuiltInTypes) {
-        smart_ptr<I_Type> type(new DatabaseType(GetNextTypeID(), t.category, String(t.name)));
+    if (!pCreateTypeInstance) throw xFeatureError(0xA000, String("Type"));
+    for (TYPE_CATEGORY category : kBuiltInTypes) {
+        smart_ptr<I_Type> type = pCreateTypeInstance(GetNextTypeID(), this, category);
         mTypeNames.Add(type->get_TypeName(), type.get());
         mTypes.push_back(type);
     }
     mSystemTypeCount = static_cast<std::uint32_t>(mTypes.size());
-}
-
-smart_ptr<I_Type> Database_imp::get_Type(std::uint32_t position) const {
-    std::lock_guard lock(mMutex);
-    if (position >= 1 && position <= mTypes.size()) return mTypes[position - 1];
-    return nullptr;
-}
-
-smart_ptr<I_Type> Database_imp::get_Type(String const& name) const {
-    std::lock_guard lock(mMutex);
-    return smart_ptr<I_Type>(static_cast<I_Type*>(mTypeNames.Find(name)));
-}
-
-smart_ptr<I_Type> Database_imp::GetTypeByID(std::int32_t id) const {
-    std::lock_guard lock(mMutex);
-    for (auto const& t : mTypes)
-        if (auto* dt = dynamic_cast<DatabaseType*>(t.get()); dt && dt->get_ID() == id) return t;
-    return nullptr;
 }
 
 // ---- journal ------------------------------------------------------------------------
@@ -253,8 +234,7 @@ void Database_imp::InitInstance() {
     mTableNames.DisposeItems();
     mLinks.clear();
     mLinkNames.DisposeItems();
-    mTypes.clear();
-    mTypeNames.DisposeItems();
+    ForgetSchemaObjects();
     ForgetKeyValues();
     ForgetTriggers();
     ForgetViews();
@@ -268,7 +248,6 @@ void Database_imp::InitInstance() {
         std::lock_guard clients(mClientsMutex);
         mLastInsertedAny = 0;
     }
-    mSystemTypeCount = 0;
     mIsRestored = false;
     ResetCounters();
     smart_ptr<I_Location> location = mStorage->get_Location();
@@ -429,7 +408,7 @@ void Database_imp::Close() {
     }
     DatabaseManager::get_DatabaseManager().Unregister(static_cast<I_Database*>(this));
     if (mStorage->get_IsOpen()) {
-        mTypes.clear();
+        ForgetSchemaObjects();
         Flush();
         if (mStorageType != kStorage_RAM && mSchema) mSchema->Close();
         mSchemaObjectID = 0;
@@ -443,7 +422,6 @@ void Database_imp::Close() {
         ForgetViews();
         mLinkNames.DisposeItems();
         mTableNames.DisposeItems();
-        mTypeNames.DisposeItems();
         // Every index closed with its table; none stays known.
         mIndexNames.DisposeItems();
         mIndexes.clear();
@@ -467,6 +445,7 @@ void Database_imp::CloseNonStatic() {
         ForgetViews();
         mTableNames.DisposeItems();
         mLinkNames.DisposeItems();
+        ForgetSchemaObjects();
     }
     CloseJournal();
     mJournalOwner = nullptr;

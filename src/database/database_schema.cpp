@@ -38,6 +38,7 @@ void Database_imp::WriteProperties() {
 }
 
 void Database_imp::WriteElements() {
+    WriteSchemaObjects();
     for (auto& t : mTables) {
         I_SchemaStorable* s = StorableOf(t.get());
         if (!s || t->get_IsTemporary()) continue;
@@ -74,6 +75,13 @@ void Database_imp::ReadProperties() {
 void Database_imp::ReadElements() {
     I_Schema* schema = get_Schema();
     if (!schema) return;
+    // Fields name their enumeration types and index styles, and their
+    // defaults their sequences: those come first. A base type is read
+    // before the types derived from it, as it was stored before them.
+    schema->Create_ChildElements_Instances(*this, kSysItem_Type);
+    schema->Create_ChildElements_Instances(*this, kSysItem_IndexStyle);
+    schema->Create_ChildElements_Instances(*this, kSysItem_Sequence);
+    ResetSchemaObjectCounters();
     std::uint32_t tables = schema->Create_ChildElements_Instances(*this, kSysItem_Table);
     mNextTableID = get_MaxTableID() + 1;
     Check_AllTables_Presented_In_Schema(tables);
@@ -86,6 +94,9 @@ void Database_imp::ReadElements() {
     ForgetViews();
     schema->Create_ChildElements_Instances(*this, kSysItem_View);
     mNextViewID = mViews.MaxID(mNextViewID - 1) + 1;
+    // Trigger bodies may call procedures: those come first.
+    schema->Create_ChildElements_Instances(*this, kSysItem_Procedure);
+    ResetSchemaObjectCounters();
     ForgetTriggers();
     schema->Create_ChildElements_Instances(*this, kSysItem_Trigger);
     mNextTriggerID = mTriggers.MaxID(mNextTriggerID - 1) + 1;
@@ -167,6 +178,10 @@ smart_ptr<I_SchemaStorable> Database_imp::CreateElementInstance(SysItemKind kind
         }
         case kSysItem_View: return CreateViewInstance_FromSchema(id);
         case kSysItem_Trigger: return CreateTriggerInstance_FromSchema(id);
+        case kSysItem_Type: return CreateTypeInstance_FromSchema(id);
+        case kSysItem_Sequence: return CreateSequenceInstance_FromSchema(id);
+        case kSysItem_Procedure: return CreateStoredProcedureInstance_FromSchema(id);
+        case kSysItem_IndexStyle: return CreateIndexStyleInstance_FromSchema(id);
         default: return nullptr;
     }
 }
@@ -240,6 +255,7 @@ smart_ptr<I_Link> Database_imp::CreateLinkInstance_FromSchema(std::uint32_t id, 
 }
 
 void Database_imp::ForgetFailedChild(I_SchemaStorable* child) {
+    if (ForgetFailedSchemaObject(child)) return;
     auto* table = static_cast<I_TableEx*>(child->QueryInterface(I_TableEx::kIID));
     if (table) {
         auto at = std::find_if(mTables.begin(), mTables.end(), [&](auto const& t) { return t.get() == table; });

@@ -6,8 +6,13 @@
 #include <mutex>
 
 #include "database/i_view.h"
+#include "expressions/i_node.h"
 #include "links/i_link.h"
 #include "schema/i_key_value.h"
+#include "schema/i_sequence.h"
+#include "schema/i_stored_procedure.h"
+#include "schema/i_type.h"
+#include "tables/i_table_ex.h"
 #include "zshared/i_index_style.h"
 #include "zshared/i_property_container.h"
 #include "zshared/i_unknown.h"
@@ -136,6 +141,55 @@ public:
     // The RecID the calling thread's client added last.
     virtual void put_LastInserted_RecID(RecID /*id*/) {}
     virtual RecID get_LastInserted_RecID() const { return 0; }
+
+    // The registries of types, sequences, stored procedures and index
+    // styles. Positions count from 1; lookups by name ignore letter case
+    // (index styles excepted); a miss answers null, with a warning when the
+    // calling thread's warnings are on. Names are re-keyed by
+    // ChangeNameHashOf before the object takes its new name.
+
+    virtual std::uint32_t get_TypeCount() const { return 0; }
+    virtual smart_ptr<I_Type> get_Type(std::uint32_t /*position*/) const { return nullptr; }
+    virtual smart_ptr<I_Type> get_Type(String const& /*name*/) const { return nullptr; }
+    virtual smart_ptr<I_Type> GetTypeByID(std::int32_t /*id*/) const { return nullptr; }
+    // Only enumeration types can be made; built-in ones cannot be dropped.
+    virtual smart_ptr<I_Type> CreateType(String const& /*name*/, TYPE_CATEGORY /*category*/) { return nullptr; }
+    virtual void DropType(smart_ptr<I_Type> /*type*/) {}
+    virtual bool ChangeNameHashOf(I_Type* /*type*/, String const& /*newName*/) { return false; }
+
+    virtual std::uint32_t get_SequenceCount() const { return 0; }
+    virtual smart_ptr<I_Sequence> get_Sequence(std::uint32_t /*position*/) const { return nullptr; }
+    virtual smart_ptr<I_Sequence> get_Sequence(String const& /*name*/) const { return nullptr; }
+    virtual smart_ptr<I_Sequence> GetSequenceByID(std::int32_t /*id*/) const { return nullptr; }
+    // An empty name gets "Sequence_" and the new ID; a temporary sequence
+    // lives in memory only, under a negative ID.
+    virtual smart_ptr<I_Sequence> CreateSequence(String const& /*name*/, bool /*autoDropped*/, bool /*temporary*/,
+                                                 long long /*minimum*/, long long /*maximum*/,
+                                                 long long /*increment*/, bool /*cycled*/, long long /*start*/) {
+        return nullptr;
+    }
+    virtual void DropSequence(smart_ptr<I_Sequence> /*sequence*/) {}
+    virtual bool ChangeNameHashOf(I_Sequence* /*sequence*/, String const& /*newName*/) { return false; }
+
+    virtual std::uint32_t get_StoredProcedureCount() const { return 0; }
+    virtual smart_ptr<I_StoredProcedure> get_StoredProcedure(std::uint32_t /*position*/) const { return nullptr; }
+    virtual smart_ptr<I_StoredProcedure> get_StoredProcedure(String const& /*name*/) const { return nullptr; }
+    virtual smart_ptr<I_StoredProcedure> GetStoredProcedureByID(std::int32_t /*id*/) const { return nullptr; }
+    virtual smart_ptr<I_StoredProcedure> CreateStoredProcedure(String const& /*name*/, String const& /*text*/,
+                                                               smart_ptr<I_Node> /*body*/) {
+        return nullptr;
+    }
+    virtual void DropStoredProcedure(smart_ptr<I_StoredProcedure> /*procedure*/) {}
+    virtual bool ChangeNameHashOf(I_StoredProcedure* /*procedure*/, String const& /*newName*/) { return false; }
+
+    virtual std::uint32_t get_IndexStyleCount() const { return 0; }
+    virtual smart_ptr<I_IndexStyle> get_IndexStyle_ByIndex(std::uint32_t /*position*/) const { return nullptr; }
+    // By exact name.
+    virtual smart_ptr<I_IndexStyle> get_IndexStyle(String const& /*name*/) const { return nullptr; }
+    virtual void DropIndexStyle(smart_ptr<I_IndexStyle> /*style*/) {}
+
+    // A client connection ended: what the database keeps for it goes.
+    virtual void OnClientDestroy(std::uintptr_t /*clientKey*/) {}
 };
 
 }  // namespace orx

@@ -8,6 +8,7 @@
 #include <cstdint>
 
 #include "database/i_schema.h"
+#include "zshared/i_property_container.h"
 #include "zshared/i_unknown.h"
 #include "zshared/smart_ptr.h"
 
@@ -57,6 +58,12 @@ public:
     // A child whose reading failed: the object forgets it, so that nothing
     // half-made stays registered.
     virtual void ForgetFailedChild(I_SchemaStorable* /*child*/) {}
+
+    // The object's custom properties: values a user named, each kept as a
+    // "Property" item below the object's own. The schema writes them after
+    // the object's children and reads them back after its children; null
+    // for an object that keeps none.
+    virtual I_PropertyContainer* get_CustomProperties() const { return nullptr; }
 };
 
 }  // namespace orx

@@ -6,8 +6,10 @@
 
 #include <cstdint>
 
+#include "expressions/i_node.h"
 #include "sql/i_trigger.h"
 #include "zshared/i_unknown.h"
+#include "zshared/smart_ptr.h"
 #include "zshared/string.h"
 
 namespace orx {
@@ -31,6 +33,10 @@ public:
     virtual void CheckTrigger(I_Trigger* trigger) const = 0;
     virtual void RegisterTrigger(I_Trigger* trigger) = 0;
     virtual void UnRegisterTrigger(I_Trigger* trigger) = 0;
+
+    // The parsed query the view keeps. An empty one clears it, so the view
+    // parses its text again (an object it reads changed or went).
+    virtual void put_Query(smart_ptr<I_Node> /*query*/) {}
 };
 
 }  // namespace orx

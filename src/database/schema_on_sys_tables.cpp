@@ -1,6 +1,7 @@
 #include "database/schema_on_sys_tables.h"
 
 #include "database/i_schema_storable.h"
+#include "database/schema_object_hooks.h"
 #include "kernel/logs.h"
 #include "zshared/exception.h"
 
@@ -155,8 +156,48 @@ void Schema_OnSysTables::WriteObject(I_SchemaStorable& object, bool createMode, 
         StCreateMode mode(*this, createMode);
         object.WriteProperties();
         object.WriteElements();
+        WriteCustomProperties(object);
     }
     if (flush) Flush();
+}
+
+void Schema_OnSysTables::WriteCustomProperties(I_SchemaStorable& object) {
+    I_PropertyContainer* properties = object.get_CustomProperties();
+    if (!properties) return;
+    for (std::uint32_t i = 1, n = properties->get_Count(); i <= n; ++i) {
+        smart_ptr<I_Property> p = properties->get_PropertyAt(i);
+        auto* storable = p ? static_cast<I_SchemaStorable*>(p->QueryInterface(I_SchemaStorable::kIID)) : nullptr;
+        if (!storable) continue;
+        storable->put_ParentObject(&object);
+        storable->WriteToSchema(false, false);
+    }
+}
+
+void Schema_OnSysTables::ReadCustomProperties(I_SchemaStorable& object) {
+    I_PropertyContainer* properties = object.get_CustomProperties();
+    if (!properties) return;
+    while (properties->get_Count() != 0) {
+        smart_ptr<I_Property> p = properties->get_PropertyAt(1);
+        if (!p || !properties->Remove(p->get_Name())) break;
+    }
+    std::uint32_t id = object.get_SchemaObjectID();
+    smart_ptr<ArraySet> items = id && pCreateStoredProperty ? FindSubItems(id, kSysItem_Property) : nullptr;
+    if (!items) return;
+    std::vector<RecID> ids(items->get_Count());
+    for (RecID i = 1; i <= items->get_Count(); ++i) ids[i - 1] = items->get_ItemAt(i);
+    for (RecID item : ids) {
+        try {
+            smart_ptr<I_Property> p = pCreateStoredProperty(String());
+            auto* storable = p ? static_cast<I_SchemaStorable*>(p->QueryInterface(I_SchemaStorable::kIID)) : nullptr;
+            if (!storable) continue;
+            storable->put_ParentObject(&object);
+            storable->put_SchemaObjectID(item);
+            storable->ReadFromSchema();
+            properties->Add(p);
+        } catch (xException const& e) {
+            LogWarning("Exception catched during read of system tables.\n", e.get_ErrorString());
+        }
+    }
 }
 
 void Schema_OnSysTables::ReadObject(I_SchemaStorable& object) {
@@ -164,6 +205,7 @@ void Schema_OnSysTables::ReadObject(I_SchemaStorable& object) {
     StDbOpening opening(object);
     object.ReadProperties();
     object.ReadElements();
+    ReadCustomProperties(object);
     object.FinishReadFromSchema();
 }
 

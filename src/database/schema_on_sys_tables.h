@@ -67,6 +67,9 @@ public:
 
 private:
     bool CanWrite() const { return mIsOpen && !get_IsReadOnly(); }
+    // The object's custom properties, after its children.
+    void WriteCustomProperties(I_SchemaStorable& object);
+    void ReadCustomProperties(I_SchemaStorable& object);
     void Write(std::uint32_t id, SysItemKind kind, String const* text, bool toText, bool count);
     // Adds 1 to the stored schema-changes counter.
     void CountChange();

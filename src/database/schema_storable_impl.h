@@ -3,18 +3,26 @@
 // the objects above the database layer to build on. An object without a
 // store of its own uses its parent's, and its parent keeps whether the
 // database is being opened, so the database's flag serves the whole tree.
+// It also keeps the object's custom properties, and its helpers tell whether
+// a change is live (written at once) and write texts by the long-text rule.
 #pragma once
 
 #include <cstdint>
 
+#include "database/i_schema.h"
 #include "database/i_schema_storable.h"
+#include "zshared/property_container.h"
+#include "zshared/smart_ptr.h"
 
 namespace orx {
 
 class I_SchemaStorable_Impl : public I_SchemaStorable {
 public:
+    // Texts longer than this go to an item's long-text column.
+    static constexpr int kLongTextThreshold = 503;
+
     explicit I_SchemaStorable_Impl(SysItemKind kind, I_SchemaStorable* parent = nullptr)
-        : mKind(kind), mParent(parent) {}
+        : mKind(kind), mParent(parent), mCustomProperties(new PropertyContainer) {}
 
     I_Schema* get_Schema() const override {
         if (mSchema) return mSchema;
@@ -35,6 +43,7 @@ public:
             mDbOpening = opening;
     }
     SysItemKind get_Object_Kind() const override { return mKind; }
+    I_PropertyContainer* get_CustomProperties() const override { return mCustomProperties.get(); }
 
 protected:
     // Whether a change of the object is written to the schema now: it has an
@@ -46,6 +55,13 @@ protected:
         if (readOnly) *readOnly = live && schema->get_IsReadOnly();
         return live;
     }
+    bool IsLive() const { return IsLiveInSchema(); }
+    // xDBError 0x51503 when a live change meets a read-only schema.
+    void CheckLiveNotReadOnly() const;
+    // A text property: long texts go to the long-text column.
+    void WriteTextProperty(SysItemKind kind, String const& text, bool count) const;
+    // The plain column, then the long-text one when that is empty.
+    String ReadTextProperty(SysItemKind kind) const;
 
 private:
     SysItemKind mKind;
@@ -54,6 +70,7 @@ private:
     std::uint32_t mSchemaObjectID = 0;
     bool mIsStatic = false;
     bool mDbOpening = false;
+    smart_ptr<PropertyContainer> mCustomProperties;
 };
 
 }  // namespace orx

@@ -32,6 +32,7 @@ void* FieldQueryInterface(Field_Imp const* field, unsigned int iid) {
         case I_EncryptableEx::kIID: return static_cast<I_EncryptableEx*>(static_cast<Encryptable_Imp*>(f));
         case I_SchemaStorable::kIID: return static_cast<I_SchemaStorable*>(f);
         case IID_I_ForeignPlugin: return static_cast<I_ForeignPlugin*>(f);
+        case I_Consumer::kIID: return static_cast<I_Consumer*>(f);
         default: return nullptr;
     }
 }
@@ -48,6 +49,8 @@ bool IsCustomerMethod(I_FieldEx const* field) {
 Field_Imp::Field_Imp(String name) : mName(std::move(name)) {}
 
 Field_Imp::~Field_Imp() {
+    // While the field is whole: no goods may keep a pointer to it.
+    UnregisterFromAllGoods();
     if (mpStorage && !mIsClone) mpStorage->put_Field(nullptr);
 }
 

@@ -12,14 +12,16 @@
 #include "database/i_schema_storable.h"
 #include "expressions/i_enode.h"
 #include "fields/i_field_ex.h"
-#include "schema/i_constraint.h"
+#include "kernel/consumer_imp.h"
 #include "kernel/encryptable_imp.h"
+#include "schema/i_constraint.h"
 #include "storage/fld_storage.h"
 #include "storage/fld_storage_master.h"
 #include "storage/i_fld_storage_master.h"
 #include "zshared/foreign_plugin.h"
 #include "zshared/i_location.h"
 #include "zshared/noncopyable.h"
+#include "zshared/property_container.h"
 
 namespace orx {
 
@@ -32,6 +34,7 @@ class Field_Imp : public I_FieldEx,
                   public Encryptable_Imp,
                   public I_SchemaStorable,
                   public ForeignPlugin_imp,
+                  public Consumer_Imp,
                   noncopyable {
 public:
     explicit Field_Imp(String name);
@@ -73,8 +76,12 @@ public:
     void put_JoinColumnIndex(std::uint32_t index) { mJoinColumnIndex = index; }
     bool get_NullableForOuterJoin() const override { return mNullableForOuterJoin; }
     void put_NullableForOuterJoin(bool value) { mNullableForOuterJoin = value; }
-    String DescribeSelf() const;
-    std::uint32_t get_ObjectKind() const { return 6; }
+    // A field is a consumer of the types and sequences it uses.
+    String DescribeSelf() const override;
+    EObjectKind get_ObjectKind() const override { return kObjectKind_Field; }
+    // A default expression not compiled yet is compiled first, so that the
+    // goods it names hear of the change too.
+    void NotifyAllGoods() override;
 
     // Flags.
     bool get_Nullable() const override { return mNullableForOuterJoin || CheckFlags(kFieldNullable); }
@@ -155,7 +162,8 @@ public:
     void put_DefaultExpression(String const& text);
     smart_ptr<I_Value> get_DefaultValueEx();
     bool get_IsDefaultExpressionCorrect() override;
-    void EraseDefaultExprTree() override { mpDefaultExprTree = nullptr; }
+    // Also unlinks the field from every sequence the expression used.
+    void EraseDefaultExprTree() override;
     void Assign(I_FieldEx const& other) { put_Value(*other.get_Value()); }
 
     std::uint32_t ReadValue(RecID id) override;
@@ -248,6 +256,7 @@ public:
             mDbOpening = opening;
     }
     SysItemKind get_Object_Kind() const override { return kSysItem_Field; }
+    I_PropertyContainer* get_CustomProperties() const override { return mCustomProperties.get(); }
 
 protected:
     virtual void MakeValue(std::uint32_t type, std::uint16_t flags, I_PropertyContainer const* props);
@@ -359,9 +368,10 @@ protected:
     I_SchemaStorable* mParent = nullptr;
     bool mIsStatic = false;
     bool mDbOpening = false;
+    smart_ptr<PropertyContainer> mCustomProperties{new PropertyContainer};
 };
 
-// The interface table every field class answers: 601, 651, 502, 554, 1952, 608.
+// The interface table every field class answers: 601, 651, 502, 554, 1952, 608, 353.
 void* FieldQueryInterface(Field_Imp const* field, unsigned int iid);
 
 }  // namespace orx

@@ -220,6 +220,22 @@ bool Field_Imp::get_IsDefaultExpressionCorrect() {
     return mpDefaultExprTree != nullptr;
 }
 
+void Field_Imp::EraseDefaultExprTree() {
+    mpDefaultExprTree = nullptr;
+    RemoveAllGoods(kObjectKind_Sequence);
+}
+
+void Field_Imp::NotifyAllGoods() {
+    if (!mpDefaultExprTree && !mDefaultExpression.isEmpty()) {
+        try {
+            CompileDefaultExpr();
+        } catch (xException const&) {
+            // The notice goes on: a goods must hear of the change either way.
+        }
+    }
+    Consumer_Imp::NotifyAllGoods();
+}
+
 void Field_Imp::EvaluateDefaultExpr(I_Value* value) {
     if (!mpDefaultExprTree) CompileDefaultExpr();
     AssignToValue(value, mpDefaultExprTree.get(), 0, false);

@@ -25,6 +25,7 @@ class I_TableEx;
 class I_Record;
 class I_FldStorage;
 class I_Method;
+class I_IndexStyle;
 class Node_Explain;
 
 // Field flag word, kept in the field storage.
@@ -77,6 +78,8 @@ public:
     virtual String get_IndexName() const = 0;
     virtual void put_IndexName(String const& name) = 0;
     virtual smart_ptr<I_Unknown> get_IndexStyle() const = 0;
+    // The style is being dropped: a field that uses it goes back to none.
+    virtual void DetachIndexStyle(I_IndexStyle const* /*style*/) {}
     virtual std::uint32_t DefineIndexType(bool flag) const = 0;
     virtual std::uint32_t get_JoinColumnIndex() const = 0;
     virtual bool get_NullableForOuterJoin() const = 0;

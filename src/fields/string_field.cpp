@@ -141,6 +141,10 @@ void ZString::put_IndexStyle(smart_ptr<I_IndexStyle> style) {
     StoreIndexStyleID_();
 }
 
+void ZString::DetachIndexStyle(I_IndexStyle const* style) {
+    if (style && mIndexStyle.get() == style) put_IndexStyle(nullptr);
+}
+
 void ZString::StoreIndexStyleID_() {
     long long id = mIndexStyle && !mIndexStyle->get_IsTemporary() ? mIndexStyle->get_ID() : 0;
     WriteLongProperty_(kProp_IndexStyleID, id);

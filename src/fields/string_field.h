@@ -39,6 +39,7 @@ public:
 
     smart_ptr<I_Unknown> get_IndexStyle() const override;
     void put_IndexStyle(smart_ptr<I_IndexStyle> style);
+    void DetachIndexStyle(I_IndexStyle const* style) override;
     std::uint32_t get_MaxLength() const override { return mMaxLength; }
     bool put_MaxLength(std::uint32_t length) override;
     smart_ptr<I_PropertyContainer> get_Properties() const override;

@@ -24,12 +24,21 @@ bool TableOrLinkHas(I_DatabaseEx* db, String const& name) {
     return db->get_Table(name) || db->get_Link(name);
 }
 
-String ChooseName(I_DatabaseEx* db, char const* prefix, int number) {
+bool SequenceHas(I_DatabaseEx* db, String const& name) {
+    Quiet silent(gWarningsMode, 0);
+    return db->get_Sequence(name) != nullptr;
+}
+
+String ChooseName(I_DatabaseEx* db, char const* prefix, int number, bool (*taken)(I_DatabaseEx*, String const&)) {
     String name(prefix);
     do {
         name << number;
-    } while (db && TableOrLinkHas(db, name));
+    } while (db && taken(db, name));
     return name;
+}
+
+String ChooseName(I_DatabaseEx* db, char const* prefix, int number) {
+    return ChooseName(db, prefix, number, &TableOrLinkHas);
 }
 
 }  // namespace
@@ -107,6 +116,22 @@ void CheckKeyValueNameIsUnique(I_DatabaseEx* db, String const& name) {
     if (db->get_KeyValue(name)) throw xKeyValueError(0x69506, name);
 }
 
+void CheckTypeNameIsUnique(I_DatabaseEx* db, String const& name) {
+    if (!db) return;
+    Quiet silent(gWarningsMode, 0);
+    if (db->get_Type(name)) throw xTypeError(0x96502, name);
+}
+
+void CheckSequenceNameIsUnique(I_DatabaseEx* db, String const& name) {
+    if (db && SequenceHas(db, name)) throw xSequenceError(0x52502, name);
+}
+
+void CheckStoredProcedureNameIsUnique(I_DatabaseEx* db, String const& name) {
+    if (!db) return;
+    Quiet silent(gWarningsMode, 0);
+    if (db->get_StoredProcedure(name)) throw xStoredProcedureError(0x92502, name);
+}
+
 void CheckFieldNameIsUnique(I_TableEx* table, String const& name) {
     if (!table) return;
     if (table->get_Field(name)) throw xFieldError(0x80501, name);
@@ -116,6 +141,9 @@ String ChooseUniqueTableName(I_DatabaseEx* db, int number) { return ChooseName(d
 String ChooseUniqueTmpTableName(I_DatabaseEx* db, int number) { return ChooseName(db, "tmp_table_", number); }
 String ChooseUniqueLinkName(I_DatabaseEx* db, int number) { return ChooseName(db, "Link_", number); }
 String ChooseUniqueTmpLinkName(I_DatabaseEx* db, int number) { return ChooseName(db, "_LNK_", number); }
+String ChooseUniqueSequenceName(I_DatabaseEx* db, int number) {
+    return ChooseName(db, "Sequence_", number, &SequenceHas);
+}
 
 String GetRealNameForLocalTmpTable(String const& name) {
     ClientContext const* client = GetClientContext();

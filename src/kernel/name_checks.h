@@ -30,6 +30,12 @@ void CheckKeyValueNameIsUnique(I_DatabaseEx* db, String const& name);
 void CheckViewNameIsUnique(I_DatabaseEx* db, String const& name);
 // xTriggerError 0x91502 with the name when a trigger has it.
 void CheckTriggerNameIsUnique(I_DatabaseEx* db, String const& name);
+// xTypeError 0x96502 with the name when a type has it.
+void CheckTypeNameIsUnique(I_DatabaseEx* db, String const& name);
+// xSequenceError 0x52502 with the name when a sequence has it.
+void CheckSequenceNameIsUnique(I_DatabaseEx* db, String const& name);
+// xStoredProcedureError 0x92502 with the name when a stored procedure has it.
+void CheckStoredProcedureNameIsUnique(I_DatabaseEx* db, String const& name);
 
 // The prefix and the number, the number appended again while a table or a
 // link has the name: "table_", "tmp_table_", "Link_", "_LNK_".
@@ -37,6 +43,8 @@ String ChooseUniqueTableName(I_DatabaseEx* db, int number);
 String ChooseUniqueTmpTableName(I_DatabaseEx* db, int number);
 String ChooseUniqueLinkName(I_DatabaseEx* db, int number);
 String ChooseUniqueTmpLinkName(I_DatabaseEx* db, int number);
+// "Sequence_" and the number, appended again while a sequence has the name.
+String ChooseUniqueSequenceName(I_DatabaseEx* db, int number);
 
 // The stored name of a local temporary table of the calling thread's
 // client: the name, "_" and the client key, and under a host server "_"

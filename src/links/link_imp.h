@@ -18,6 +18,7 @@
 #include "database/i_schema_storable.h"
 #include "links/i_link.h"
 #include "zshared/noncopyable.h"
+#include "zshared/property_container.h"
 #include "zshared/smart_ptr.h"
 #include "zshared/string.h"
 
@@ -65,6 +66,7 @@ public:
     SysItemKind get_Object_Kind() const override { return kSysItem_Link; }
     bool get_SkipMe() const override { return mSkipMe; }
     void put_SkipMe(bool skip) override { mSkipMe = skip; }
+    I_PropertyContainer* get_CustomProperties() const override { return mCustomProperties.get(); }
 
     void WriteProperties() override;
     void ReadProperties() override;
@@ -81,6 +83,7 @@ private:
     bool mIsStatic = true;
     bool mDbOpening = false;
     bool mSkipMe = false;
+    smart_ptr<PropertyContainer> mCustomProperties{new PropertyContainer};
 };
 
 class Link_Imp : public I_Link, noncopyable {

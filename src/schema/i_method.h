@@ -28,6 +28,9 @@ public:
     virtual bool DependOn(I_FieldEx const* /*field*/) const { return false; }
     // Called by the calculated field once it holds the method.
     virtual void FinishCreate(I_FieldEx*) {}
+    // Drops what was compiled from the text (an object it named changed or
+    // went); the next use compiles it again.
+    virtual void ForgetCompiledCode() {}
 };
 
 }  // namespace orx

@@ -36,7 +36,7 @@ public:
     // The table the text is compiled against (not held).
     void put_Table(I_TableEx* table) { mTable = table; }
     bool get_IsCorrect();
-    void ForgetCompiledCode() { mTree = nullptr; }
+    void ForgetCompiledCode() override { mTree = nullptr; }
     smart_ptr<I_ENode> get_Tree() const { return mTree; }
 
 private:

@@ -36,6 +36,8 @@ enum ETriggeringObjectType : std::uint32_t { kTriggering_Table = 1, kTriggering_
 
 class I_Trigger : public I_Unknown {
 public:
+    static constexpr unsigned int kIID = 2057;
+
     virtual String get_Name() const = 0;
     virtual std::uint16_t get_TriggerEvents() const = 0;
     virtual ETriggerActionTime get_TriggerTime() const = 0;
@@ -62,6 +64,10 @@ public:
     virtual void put_TriggeringTable(I_TableEx*) {}
     virtual void put_TriggeringView(I_View*) {}
     virtual void put_TriggeringDatabase(I_DatabaseEx*) {}
+
+    // Drops the compiled body (an object it used changed or went) and tells
+    // the trigger's own consumers.
+    virtual void EraseTree() {}
 };
 
 }  // namespace orx

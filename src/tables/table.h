@@ -27,6 +27,7 @@
 #include "tables/record_locker.h"
 #include "values/hash_map.h"
 #include "zshared/noncopyable.h"
+#include "zshared/property_container.h"
 
 namespace orx {
 
@@ -334,6 +335,7 @@ public:
     bool get_DbOpening() const override;
     void put_DbOpening(bool opening) override;
     SysItemKind get_Object_Kind() const override { return kSysItem_Table; }
+    I_PropertyContainer* get_CustomProperties() const override { return mCustomProperties.get(); }
     // The table's item, its fields below it, and the table rebuilt from them.
     void WriteProperties() override;
     void WriteElements() override;
@@ -486,6 +488,7 @@ private:
     // The schema side.
     I_Schema* mSchema = nullptr;
     I_SchemaStorable* mParent = nullptr;
+    smart_ptr<PropertyContainer> mCustomProperties{new PropertyContainer};
     std::uint32_t mSchemaObjectID = 0;
     bool mIsStatic = true;
     bool mDbOpening = false;

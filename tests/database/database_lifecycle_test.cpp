@@ -2,7 +2,6 @@
 // on disk and in memory, a second Create on a used object, the built-in
 // types, and tables with fields and records that survive a reopen.
 #include "database/database_fixture.h"
-#include "database/database_type.h"
 
 namespace orx::test {
 namespace {

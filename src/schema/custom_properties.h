@@ -1,0 +1,23 @@
+// Custom properties of any schema object (a database, a table, a field, a
+// type, a sequence...): values a user names with SET PROPERTY and reads with
+// GET PROPERTY, kept in the object's custom-property container and written
+// as "Property" items below the object's item.
+#pragma once
+
+#include "database/i_schema_storable.h"
+#include "schema/stored_property.h"
+#include "zshared/smart_ptr.h"
+#include "zshared/string.h"
+
+namespace orx {
+
+// The custom property of that name (letter case ignored), or null.
+smart_ptr<StoredProperty> GetCustomProperty(I_SchemaStorable const& owner, String const& name);
+
+// A value makes the property (or replaces its value) and writes it at once
+// when the owner has an item; no value (null) removes the property and its
+// item. A read-only open schema refuses first (xDBError 0x51503); an object
+// that keeps no custom properties refuses with xFeatureError 0xA000.
+void SetCustomProperty(I_SchemaStorable& owner, String const& name, String const* value);
+
+}  // namespace orx
