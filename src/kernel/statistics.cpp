@@ -107,12 +107,12 @@ StatisticsDictEntry const Link_Statistics::sStatistics_Dict[] = {
     {0, "UNLINK RECORDS"}, {1, "CREATE KEYVALUE"}, {1, "DROP KEYVALUE"},
 };
 
-StatisticsDictEntry const Field_Statistics::sStatistics_Dict[] = {
+StatisticsDictEntry const Field_StatisticsSet::sStatistics_Dict[] = {
     {1, "FIND INDEXED"}, {1, "FIND NOT INDEXED"}, {1, "FIND NULLS"},
     {0, "READ VALUE"},   {0, "WRITE VALUE"},
 };
 
-StatisticsDictEntry const Index_Statistics::sStatistics_Dict[] = {
+StatisticsDictEntry const Index_StatisticsSet::sStatistics_Dict[] = {
     {0, "ADD PAIR"},     {0, "DELETE PAIR"}, {1, "FIND RANGE"},     {1, "FIND VALUE"},
     {1, "VALUE EXISTS"}, {1, "LOAD PAGE"},   {1, "LOAD PAGE SAME"},
 };
@@ -139,8 +139,8 @@ StatisticsDictEntry const Kernel_Statistics::sStatistics_Dict[] = {
 ORX_DICT_COUNT(Db_Statistics)
 ORX_DICT_COUNT(Table_Statistics)
 ORX_DICT_COUNT(Link_Statistics)
-ORX_DICT_COUNT(Field_Statistics)
-ORX_DICT_COUNT(Index_Statistics)
+ORX_DICT_COUNT(Field_StatisticsSet)
+ORX_DICT_COUNT(Index_StatisticsSet)
 ORX_DICT_COUNT(Server_Statistics)
 ORX_DICT_COUNT(Kernel_Statistics)
 
@@ -155,8 +155,8 @@ StatisticsDictEntry const* GetStatisticsDictionary(std::uint32_t kind, std::uint
         ORX_DICT_CASE(Db_Statistics)
         ORX_DICT_CASE(Table_Statistics)
         ORX_DICT_CASE(Link_Statistics)
-        ORX_DICT_CASE(Field_Statistics)
-        ORX_DICT_CASE(Index_Statistics)
+        ORX_DICT_CASE(Field_StatisticsSet)
+        ORX_DICT_CASE(Index_StatisticsSet)
         ORX_DICT_CASE(Server_Statistics)
         ORX_DICT_CASE(Kernel_Statistics)
 #undef ORX_DICT_CASE

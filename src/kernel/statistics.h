@@ -90,12 +90,18 @@ public:
     static StatisticsDictEntry const sStatistics_Dict[];
     static std::uint32_t const sElementCount;
 };
-class Field_Statistics : public StatisticsOfKind<4, 5> {
+// Fields and indexes count into plain structs of their own, Field_Statistics
+// (kernel/field_statistics.h) and Index_Statistics (indexes/i_index.h), which
+// are read on every value access; these two sets are the same kinds as
+// SHOW STATISTICS names them. They must not share those names: two classes
+// of one name would let the linker give a field the other class's
+// constructor.
+class Field_StatisticsSet : public StatisticsOfKind<4, 5> {
 public:
     static StatisticsDictEntry const sStatistics_Dict[];
     static std::uint32_t const sElementCount;
 };
-class Index_Statistics : public StatisticsOfKind<5, 7> {
+class Index_StatisticsSet : public StatisticsOfKind<5, 7> {
 public:
     static StatisticsDictEntry const sStatistics_Dict[];
     static std::uint32_t const sElementCount;

@@ -27,8 +27,8 @@ KindRow const kKinds[] = {
     {"Db", &Make<Db_Statistics>, 1, 28, true},
     {"Table", &Make<Table_Statistics>, 2, 15, true},
     {"Link", &Make<Link_Statistics>, 3, 9, true},
-    {"Field", &Make<Field_Statistics>, 4, 5, true},
-    {"Index", &Make<Index_Statistics>, 5, 7, true},
+    {"Field", &Make<Field_StatisticsSet>, 4, 5, true},
+    {"Index", &Make<Index_StatisticsSet>, 5, 7, true},
     {"Trigger", &Make<Trigger_Statistics>, 6, 1, false},
     {"SP", &Make<SP_Statistics>, 7, 1, false},
     {"View", &Make<View_Statistics>, 8, 1, false},
@@ -172,7 +172,7 @@ TEST(Statistics, DifferenceSubtractsCounterByCounter) {
 TEST(Statistics, DifferenceAgainstASmallerKindStaysInsideIt) {
     Db_Statistics db;
     for (std::uint32_t i = 0; i < db.GetKeyCount(); ++i) db.Set(i, 100 + i);
-    Field_Statistics field;
+    Field_StatisticsSet field;
     field.Set(0, 1);
     Statistics d = db.GetDifference(field);
     EXPECT_EQ(d.GetKind(), 1u);
