@@ -55,6 +55,8 @@ void RepetitionsGenerator::Generate(std::string& stream, std::int32_t seed) cons
     if (count < 1) return;
     std::string once;
     mChild->Generate(once, seed);
+    // An empty text is not repeated: a huge bound on it would only spin.
+    if (once.empty()) return;
     for (std::int64_t i = 0; i < count; ++i) stream += once;
 }
 

@@ -113,6 +113,17 @@ TEST(RandomStringPatterns, RepetitionNeverTrapsOnItsSpan) {
     EXPECT_EQ(Make(wide, std::numeric_limits<std::int32_t>::min()), "");
 }
 
+TEST(RandomStringPatterns, HugeBoundsOnEmptyTextsFinishAtOnce) {
+    // Nothing to write, however often: the tree is accepted and writes "".
+    std::string pattern = "()";
+    for (int i = 0; i < 50; ++i) pattern = "(" + pattern + "){2000000000}";
+    smart_ptr<I_Generator> root = Parse(pattern);
+    ASSERT_TRUE(root);
+    EXPECT_EQ(root->get_MaxLenth(), 0u);
+    for (std::int32_t seed : {0, 1999999999, std::numeric_limits<std::int32_t>::max()})
+        EXPECT_EQ(Make(*root, seed), "");
+}
+
 TEST(RandomStringPatterns, MaxLengthSaturates) {
     RepetitionsGenerator many(0, std::numeric_limits<std::int32_t>::max(),
                               smart_ptr<I_Generator>(new ConstGenerator("abcd")));
