@@ -61,6 +61,24 @@ TEST_F(Conversion, IntoAnObjectPtrField) {
     EXPECT_EQ(Column(Table("P").get(), "ref"), "1:1 2:1 3:3 4:<null>");
 }
 
+TEST_F(Conversion, PointersOfATargetKeyedByRecIDNameTheKeyRecords) {
+    MakeKeyAndPointer();
+    I_TableEx* k = Table("K").get();
+    I_TableEx* p = Table("P").get();
+    for (char const* id : {"100", "200", "300"}) Add(k, {{"id", id}});
+    for (char const* ptr : {"100", "300", "<null>", "100"}) Add(p, {{"ptr", ptr}});
+    AddField(p, "ptr2", kTypeULong, kFieldNullable | kFieldIndexed);
+    smart_ptr<I_Link> source = LinkOnValues("byKey", k->get_Field(String("id")), p->get_Field(String("ptr")), 1, 1);
+    // Temporary: the checks of a permanent link do not take RecID as a key.
+    smart_ptr<I_Link> target =
+        LinkOnValues("byRecID", k->get_Field(String("RecID")), p->get_Field(String("ptr2")), 1, 1, true);
+    ASSERT_TRUE(source && target);
+    ConvertLink_Checks(source, target);
+    ConvertLinkData(source, target);
+    EXPECT_EQ(Column(p, "ptr2"), "1:1 2:3 3:<null> 4:1");
+    EXPECT_EQ(Items(target->FindLinked(1, k, p, kFromParentToChild)), "1,4");
+}
+
 TEST_F(Conversion, ChecksComeInTheirOrder) {
     smart_ptr<I_Link> source = MakeSource();
     smart_ptr<I_Link> manyToMany = BinaryBetween(AllKinds()[0], "mm", "K", "P");
