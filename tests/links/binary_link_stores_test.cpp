@@ -326,3 +326,30 @@ INSTANTIATE_TEST_SUITE_P(
 
 }  // namespace
 }  // namespace orx::test
+
+namespace orx::test {
+namespace {
+
+// Store IDs stay unique: once the persistent ones are spent, a new store
+// is refused instead of taking ID 0 like every store after it.
+TEST_F(BinaryLinkTest, SpentStoreIDsRefuseNewStores) {
+    MakeTables(2);
+    smart_ptr<I_Link> link = MakeLink(AllKinds()[0]);
+    smart_ptr<I_KeyValue> store = Binary(link.get())->CreateKeyValue(String("a"), 0);
+    auto* storable = static_cast<I_SchemaStorable*>(store->QueryInterface(I_SchemaStorable::kIID));
+    ASSERT_NE(storable, nullptr);
+    // The stored ID as if 65533 stores had come before it.
+    Imp(db).get_Schema()->SetProperty(storable->get_SchemaObjectID(), kProp_KeyValueID, 65534LL, true);
+    store = nullptr;
+    Reopen();
+    link = db->get_Link(String("lk"));
+    Binary_Link_Imp* binary = Binary(link.get());
+    EXPECT_EQ(binary->get_MaxKeyValueID(), 65535);
+    EXPECT_EQ(Failure([&] { binary->CreateKeyValue(String("b"), 0); }).substr(0, 7), "0x69509");
+    EXPECT_EQ(link->get_KeyValue(String("b")), nullptr);
+    EXPECT_EQ(Failure([&] { binary->CreateKeyValue(String("m"), kKeyValueFlag_InMemory); }).substr(0, 7), "0x69509");
+    EXPECT_EQ(link->get_KeyValueCount(), 1u);
+}
+
+}  // namespace
+}  // namespace orx::test
