@@ -123,3 +123,32 @@ INSTANTIATE_TEST_SUITE_P(
 
 }  // namespace
 }  // namespace orx::test
+
+namespace orx::test {
+namespace {
+
+TEST_F(BinaryLinkTest, DroppingALinkOrATableTakesTheLinkWithItsFiles) {
+    MakeTables(3);
+    smart_ptr<I_Link> kept = MakeLink(AllKinds()[4], kOnDelete_SetNull, "kept");
+    smart_ptr<I_Link> dropped = MakeLink(AllKinds()[0], kOnDelete_SetNull, "dropped");
+    LinkPair(kept.get(), 1, 1);
+    LinkPair(dropped.get(), 1, 1);
+    Binary(dropped.get())->CreateKeyValue(String("s"), 0);
+    std::uint32_t before = db->get_LinkCount();
+    db->DropLink(dropped);
+    EXPECT_FALSE(dropped->get_Exists());
+    EXPECT_EQ(dropped->get_KeyValueCount(), 0u);
+    EXPECT_EQ(db->get_LinkCount(), before - 1);
+    EXPECT_EQ(Table("L")->get_Link(String("dropped")), nullptr);
+    Reopen();
+    EXPECT_EQ(db->get_Link(String("dropped")), nullptr);
+    ASSERT_NE(db->get_Link(String("kept")), nullptr);
+    db->DropTable(Table("R"));
+    EXPECT_EQ(db->get_Link(String("kept")), nullptr);
+    Reopen();
+    EXPECT_EQ(db->get_Link(String("kept")), nullptr);
+    EXPECT_EQ(Table("L")->get_LinkCount(), 0u);
+}
+
+}  // namespace
+}  // namespace orx::test
