@@ -257,9 +257,13 @@ std::uint32_t Binary_Link_Imp::get_Count() const {
 
 bool Binary_Link_Imp::get_IsLinked(RecID const* pair) const {
     if (!pair || pair[0] == 0 || pair[1] == 0) return false;
-    if (mRightSide.get_IsIndex()) return mRightSide.Has(pair[1], pair[0]);
-    if (mLeftSide.get_IsIndex()) return mLeftSide.Has(pair[0], pair[1]);
-    return mLeftSide.Has(pair[0], pair[1]) && mRightSide.Has(pair[1], pair[0]);
+    // A column answers with one read where a kind has one; both sides
+    // mirror each other.
+    if (mLeftSide.get_IsColumn() && mRightSide.get_IsColumn())
+        return mLeftSide.Has(pair[0], pair[1]) && mRightSide.Has(pair[1], pair[0]);
+    if (mLeftSide.get_IsColumn()) return mLeftSide.Has(pair[0], pair[1]);
+    if (mRightSide.get_IsColumn()) return mRightSide.Has(pair[1], pair[0]);
+    return mRightSide.Has(pair[1], pair[0]);
 }
 
 void Binary_Link_Imp::LinkRecords(RecID const* pair) {
