@@ -64,6 +64,21 @@ public:
     virtual bool get_IsDirty() const = 0;
     // Whether the tree reads the field.
     virtual bool DependOn(I_FieldEx const* field) const = 0;
+
+    // ---- what a result table asks of a select-list expression ----
+    // The type code of a column that holds the node's values (0: no column
+    // can), with its attribute flags and, for texts, its maximum length.
+    virtual std::uint32_t DefineFieldParameters(std::uint16_t& /*flags*/, std::uint32_t& /*maxLength*/) const {
+        return 0;
+    }
+    // The joined table (from 1) whose fields the node reads, 0 for any.
+    virtual std::uint32_t get_JoinColumnIndex() const { return 0; }
+    virtual bool is_const() const { return false; }
+    // The field the node is a bare reference to, null otherwise.
+    virtual I_FieldEx* GetSingleField() const { return nullptr; }
+    // For an array result: the item type code and the item count.
+    virtual std::uint32_t get_ArrayResultValueType() const { return 0; }
+    virtual std::uint32_t get_ArrayItemsCount() const { return 0; }
 };
 
 }  // namespace orx

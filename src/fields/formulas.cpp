@@ -82,14 +82,33 @@ void ApplyFormula::Run() {
         return;
     }
     smart_ptr<I_Value> value = mField->get_Value()->Clone(false);
+    // The old value, to put the record back as it was when its new value
+    // cannot be written or indexed: the index then still agrees with it.
+    smart_ptr<I_Value> old = index ? mField->get_Value()->Clone(false) : nullptr;
     for (; id != 0; id = mRecords->FindNext(id)) {
         mField->ReadValue(id, value.get());
-        if (index) index->DeletePair(value.get(), id);
+        if (index) {
+            old->Assign(*value);
+            index->DeletePair(value.get(), id);
+        }
         mFormula->DoFormula(id, *value);
         mField->put_IsDirty(true);
-        mField->WriteValue(id, value.get());
+        try {
+            mField->WriteValue(id, value.get());
+            if (index) index->AddPair(value.get(), id);
+        } catch (...) {
+            mField->put_IsDirty(false);
+            if (index) {
+                try {
+                    mField->WriteValue(id, old.get());
+                    index->AddPair(old.get(), id);
+                } catch (...) {
+                    // The first failure is the one to report.
+                }
+            }
+            throw;
+        }
         mField->put_IsDirty(false);
-        if (index) index->AddPair(value.get(), id);
         ++mDone;
         if (Ended(*this)) break;
     }

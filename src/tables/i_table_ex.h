@@ -29,6 +29,7 @@ class Node_Explain;
 class I_KeyValue;
 class I_Index;
 class I_Trigger;
+class SortOrder;
 
 class I_TableEx : public I_Unknown {
 public:
@@ -132,6 +133,16 @@ public:
     // bare deletion of the stored record and its lock for bulk deletions.
     virtual RecID DoDeleteRecord(RecID) { return 0; }
     virtual RecID DoDeleteRecordFast(RecID) { return 0; }
+
+    // ---- sets of records (a null set: all records) ----
+    virtual void DeleteAllRecords(smart_ptr<Set>) {}
+    // Writes the dirty fields of the record buffer into every record of the set.
+    virtual void UpdateAllRecords(smart_ptr<Set>) {}
+    // Empties the table at once.
+    virtual void Truncate() {}
+    virtual void Flush() {}
+    // The records of the set in the order; null when they cannot be ordered.
+    virtual smart_ptr<ArraySet> Sort(smart_ptr<Set>, smart_ptr<SortOrder>) { return nullptr; }
 
     // ---- links (from 1; the rules visit them from the last to the first) ----
     virtual std::uint16_t get_LinkCount() const { return 0; }

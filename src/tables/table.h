@@ -96,7 +96,7 @@ public:
     void put_Name(String const& name) override;
     I_DatabaseEx* get_DatabaseEx() const override { return mDatabase; }
     smart_ptr<I_TableStorage> get_Storage() const override { return mStorage; }
-    void put_Storage(smart_ptr<I_TableStorage> storage) { mStorage = std::move(storage); }
+    virtual void put_Storage(smart_ptr<I_TableStorage> storage) { mStorage = std::move(storage); }
     I_Record* get_Record() const override { return mRecord.get(); }
     bool get_IsTemporary() const override;
     bool get_IsSystem() const override { return mStorage && mStorage->get_IsSystem(); }
@@ -137,14 +137,14 @@ public:
     bool LastRecord() override { return LastRecord_ex(nullptr); }
     bool NextRecord() override { return NextRecord_ex(nullptr); }
     bool PrevRecord() override { return PrevRecord_ex(nullptr); }
-    bool FirstRecord_ex(FieldArray const* fields);
-    bool LastRecord_ex(FieldArray const* fields);
-    bool NextRecord_ex(FieldArray const* fields);
-    bool PrevRecord_ex(FieldArray const* fields);
-    bool put_RecID_ex(RecID id, FieldArray const* fields);
+    virtual bool FirstRecord_ex(FieldArray const* fields);
+    virtual bool LastRecord_ex(FieldArray const* fields);
+    virtual bool NextRecord_ex(FieldArray const* fields);
+    virtual bool PrevRecord_ex(FieldArray const* fields);
+    virtual bool put_RecID_ex(RecID id, FieldArray const* fields);
     void SetBlank(std::uint32_t access) override;
     // Checks the encryption key, then reads the fields of the current record.
-    void ReadRecord(FieldArray const* fields);
+    virtual void ReadRecord(FieldArray const* fields);
 
     // ---- selections ----
     smart_ptr<BitSet> SelectAllRecords() const override;
@@ -168,7 +168,7 @@ public:
     // that answers is the new one (the same one for RecID and OID, null when
     // none can be made). Refusals come before any change; a copy of the data
     // that fails leaves the old field as it was.
-    smart_ptr<I_FieldEx> ConvertField(smart_ptr<I_FieldEx> field, std::uint32_t type, std::uint16_t flags,
+    virtual smart_ptr<I_FieldEx> ConvertField(smart_ptr<I_FieldEx> field, std::uint32_t type, std::uint16_t flags,
                                       smart_ptr<I_PropertyContainer> props);
     // Throws 0x62509 naming the first stored value that is no identifier
     // of the enumeration (nor NULL, the empty text or 0).
@@ -197,6 +197,35 @@ public:
     // changed fields (all when at least as many changed as there are).
     void ReEvaluateAllMethods(RecID id);
     void ReEvaluateMethods(RecID id, BitSet const* changed);
+
+    // ---- sets of records (table_bulk_changes.cpp). Without row triggers
+    // every record is checked before the first change; with them each
+    // record goes through the one-record path, its triggers firing. Bulk
+    // deletions visit records from the highest RecID down, checks and
+    // updates in ascending order. ----
+    void DeleteAllRecords(smart_ptr<Set> set) override;
+    void DeleteAllRecords_NoTriggers(smart_ptr<Set> set);
+    void DeleteAllRecords_With_OnEachStatement_Triggers(smart_ptr<Set> set);
+    void DeleteAllRecords_With_Any_Triggers(smart_ptr<Set> set);
+    // Every record of the table: the links' rules at once, the key-value
+    // stores and field indexes thrown out, the records dropped.
+    void DeleteAllRecordsFast(BitSet const& records);
+    void Check_OnDeleteAllRecords(BitSet const& records);
+    void UpdateAllRecords(smart_ptr<Set> set) override;
+    void UpdateAllRecords_NoTriggers(BitSet const& records, BitSet const* changed);
+    void UpdateAllRecords_With_OnEachStatement_Triggers(BitSet const& records, BitSet const* changed);
+    void UpdateAllRecords_With_Any_Triggers(BitSet const& records, BitSet const* changed);
+    void UpdateAllRecords_RowByRow(BitSet const& records, BitSet const* changed);
+    // Writes the buffer values of the fields; index upkeep is the caller's.
+    void Do_NoIndex_UpdateRecord_RowByRow(BitSet const& changed, RecID id);
+    void CheckConstraints_FieldByField_(BitSet const* changed, BitSet const& records);
+    // Whether an indexed calculated field reads one of the changed fields.
+    bool HasDependIndexedMethod(BitSet const* changed) const;
+    void UpdateLinkedRecords_FieldByField_(BitSet const* changed, BitSet const& records);
+    void Truncate() override;
+    void Flush() override;
+    smart_ptr<ArraySet> Sort(smart_ptr<Set> set, I_FieldEx* field, bool ascending);
+    smart_ptr<ArraySet> Sort(smart_ptr<Set> set, smart_ptr<SortOrder> order) override;
 
     // ---- links ----
     std::uint16_t get_LinkCount() const override { return static_cast<std::uint16_t>(mLinks.size()); }
@@ -359,7 +388,7 @@ public:
     void MakeNewRecord(std::uint32_t structure);
     void MakeNewDefaultFields();
 
-private:
+protected:
     void OnModifyStructure(I_FieldEx* old, bool temporary);
     void FinishConvert_Create(I_FieldEx* fresh, I_FieldEx* old);
     void CommonInit2();
@@ -385,6 +414,8 @@ private:
     // values it holds, after a write that failed.
     void RestoreIndexesAfterFailedWrite(RecID id, BitSet const& changed);
     void DeleteKeyValuePairsOf(RecID id);
+    // Close, throw out and create every compound index: no key is left.
+    void EmptyCompoundIndexes();
     void SetCurrentClientData();
     // Puts the storage's walk on the current record before it steps on.
     void SyncStorageCursor();

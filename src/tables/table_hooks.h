@@ -11,6 +11,8 @@ namespace orx {
 
 class I_KeyValue;
 class I_TableEx;
+class I_Query;
+class I_ENode;
 
 // Makes a key-value store bound to the table (not yet created on disk).
 using CreateKeyValueForTableFn = smart_ptr<I_KeyValue> (*)(I_TableEx* table, std::int32_t id, String const& name,
@@ -18,5 +20,11 @@ using CreateKeyValueForTableFn = smart_ptr<I_KeyValue> (*)(I_TableEx* table, std
 // Null until the key-value stores are part of the library: a table then
 // refuses to make one (xFeatureError 0xA000).
 extern CreateKeyValueForTableFn pCreateKeyValue_ForTable;
+
+// Makes the search of a table by a WHERE expression. Null until the
+// planner is part of the library: result tables then test the expression
+// on every record (ScanQuery).
+using MakeQueryFn = smart_ptr<I_Query> (*)(smart_ptr<I_TableEx> table, smart_ptr<I_ENode> where, bool flag);
+extern MakeQueryFn pMakeQuery;
 
 }  // namespace orx

@@ -1,0 +1,322 @@
+// Table: deleting and updating sets of records, truncating, flushing and
+// sorting. Each bulk change picks its way by the table's triggers (and, for
+// an update, by the indexed calculated fields that read a changed field):
+// without row triggers every record is checked before the first change and
+// the change runs over the whole set; with them each record goes through
+// the one-record machinery so that each trigger sees each record.
+#include "database/i_database_ex.h"
+#include "fields/formulas.h"
+#include "fields/i_field_ex.h"
+#include "indexes/i_index.h"
+#include "indexes/record_sorter.h"
+#include "kernel/exceptions.h"
+#include "schema/i_key_value_ex.h"
+#include "sql/i_trigger.h"
+#include "storage/i_database_storage.h"
+#include "storage/i_fld_storage.h"
+#include "storage/volume/i_volume.h"
+#include "tables/record_values.h"
+#include "tables/table.h"
+#include "values/sort_order.h"
+
+namespace orx {
+
+namespace {
+
+// Records from the highest RecID down.
+template <class F>
+void ForEachDescending(BitSet const& records, F&& f) {
+    for (RecID r = records.FindLast(); r != 0; r = records.FindPrev(r)) f(r);
+}
+
+}  // namespace
+
+// ---- deleting -------------------------------------------------------------------------
+
+void Table::DeleteAllRecords(smart_ptr<Set> set) {
+    StDatabaseSerial serial(mSerial);
+    CheckRecordChangeHead();
+    if (HasTrigger(kTriggerDelete, kTriggerBefore, true) || HasTrigger(kTriggerDelete, kTriggerAfter, true))
+        DeleteAllRecords_With_Any_Triggers(std::move(set));
+    else if (HasTrigger(kTriggerDelete, kTriggerBefore, false) || HasTrigger(kTriggerDelete, kTriggerAfter, false))
+        DeleteAllRecords_With_OnEachStatement_Triggers(std::move(set));
+    else
+        DeleteAllRecords_NoTriggers(std::move(set));
+}
+
+void Table::DeleteAllRecords_With_OnEachStatement_Triggers(smart_ptr<Set> set) {
+    FireTrigger(kTriggerDelete, kTriggerBefore, false, 0);
+    DeleteAllRecords_NoTriggers(std::move(set));
+    FireTrigger(kTriggerDelete, kTriggerAfter, false, 0);
+}
+
+void Table::DeleteAllRecords_With_Any_Triggers(smart_ptr<Set> set) {
+    FireTrigger(kTriggerDelete, kTriggerBefore, false, 0);
+    if (smart_ptr<BitSet> records = AdoptSet(std::move(set))) {
+        ForEachDescending(*records, [&](RecID r) {
+            // The row triggers read the old values of the record that goes.
+            put_RecID(r);
+            mRecord->ReadRecord_Into_PrevValues(nullptr);
+            DeleteRecord_(r);
+        });
+    }
+    put_RecID(0);
+    FireTrigger(kTriggerDelete, kTriggerAfter, false, 0);
+}
+
+void Table::EmptyCompoundIndexes() {
+    for (auto& entry : mCompound) {
+        entry.index->Close();
+        entry.index->ThrowOut();
+        entry.index->Create();
+        entry.damaged = false;
+    }
+}
+
+void Table::DeleteAllRecords_NoTriggers(smart_ptr<Set> set) {
+    // Only records that still exist count: a set made earlier may name
+    // deleted ones, and must not pass for the whole table.
+    smart_ptr<BitSet> records = AdoptSet(std::move(set));
+    if (!records) return;
+    if (records->get_Count() == get_RecordCount()) {
+        DeleteAllRecordsFast(*records);
+        EmptyCompoundIndexes();
+        return;
+    }
+    Check_OnDeleteAllRecords(*records);
+    ForEachDescending(*records, [&](RecID r) { DoDeleteRecord(r); });
+    put_RecID(0);
+}
+
+void Table::Check_OnDeleteAllRecords(BitSet const& records) {
+    records.ForEach([&](RecID r) { Check_OnDeleteRecord(r); });
+}
+
+void Table::DeleteAllRecordsFast(BitSet const& records) {
+    Check_OnDeleteAllRecords(records);
+    for (std::uint16_t i = 1; i <= get_LinkCount(); ++i)
+        if (smart_ptr<I_Link> link = get_Link(i)) link->DeleteAllLinkedRecords(this, false, kFromParentToChild);
+    for (auto const& store : mKeyValues)
+        if (auto* pairs = static_cast<I_KeyValueEx*>(store->QueryInterface(I_KeyValueEx::kIID))) pairs->DeleteAll();
+    std::uint16_t count = get_FieldCount();
+    for (std::uint16_t i = 1; i <= count; ++i) {
+        smart_ptr<I_FldStorage> s = PublicField(i) ? PublicField(i)->get_Storage() : nullptr;
+        if (s && s->get_IndexFile(false)) s->ThrowOutIndexFile();
+    }
+    ForEachDescending(records, [&](RecID r) { DoDeleteRecordFast(r); });
+    // An indexed field gets a fresh, empty index.
+    for (std::uint16_t i = 1; i <= count; ++i) {
+        I_FieldEx* f = PublicField(i);
+        smart_ptr<I_FldStorage> s = f ? f->get_Storage() : nullptr;
+        if (s && f->get_Indexed()) s->get_IndexFile(true);
+    }
+    put_RecID(0);
+}
+
+// ---- updating ---------------------------------------------------------------------------
+
+void Table::UpdateAllRecords(smart_ptr<Set> set) {
+    StDatabaseSerial serial(mSerial);
+    CheckRecordChangeHead();
+    smart_ptr<BitSet> changed = GetDirtyFields(*this, true);
+    smart_ptr<BitSet> records = AdoptSet(std::move(set));
+    if (!records) records = new BitSet(get_PhysicalRecordCount());
+    CheckConstraints_FieldByField_(changed.get(), *records);
+    if (HasDependIndexedMethod(changed.get()) || HasTrigger(kTriggerUpdate, kTriggerBefore, true) ||
+        HasTrigger(kTriggerUpdate, kTriggerAfter, true))
+        UpdateAllRecords_With_Any_Triggers(*records, changed.get());
+    else if (HasTrigger(kTriggerUpdate, kTriggerBefore, false) || HasTrigger(kTriggerUpdate, kTriggerAfter, false))
+        UpdateAllRecords_With_OnEachStatement_Triggers(*records, changed.get());
+    else
+        UpdateAllRecords_NoTriggers(*records, changed.get());
+}
+
+void Table::CheckConstraints_FieldByField_(BitSet const* changed, BitSet const& records) {
+    if (!changed || records.get_IsEmpty()) return;
+    smart_ptr<BitSet> deps = get_DependentConstraints(changed);
+    if (deps) Check_OnUpdateRecords(records, deps.get(), changed);
+}
+
+bool Table::HasDependIndexedMethod(BitSet const* changed) const {
+    if (!changed) return false;
+    bool found = false;
+    for (RecID i = changed->FindFirst(); i != 0 && !found; i = changed->FindNext(i))
+        if (I_FieldEx* f = PublicField(static_cast<std::uint16_t>(i))) found = get_HasDependedMethods(f, true);
+    return found;
+}
+
+void Table::UpdateAllRecords_With_OnEachStatement_Triggers(BitSet const& records, BitSet const* changed) {
+    FireTrigger(kTriggerUpdate, kTriggerBefore, false, 0);
+    UpdateAllRecords_NoTriggers(records, changed);
+    FireTrigger(kTriggerUpdate, kTriggerAfter, false, 0);
+}
+
+void Table::UpdateAllRecords_With_Any_Triggers(BitSet const& records, BitSet const* changed) {
+    FireTrigger(kTriggerUpdate, kTriggerBefore, false, 0);
+    UpdateAllRecords_RowByRow(records, changed);
+    FireTrigger(kTriggerUpdate, kTriggerAfter, false, 0);
+}
+
+void Table::UpdateLinkedRecords_FieldByField_(BitSet const* changed, BitSet const& records) {
+    if (records.get_IsEmpty()) return;
+    smart_ptr<BitSet> deps = get_DependentConstraints(changed);
+    if (!deps) {
+        if (!mLinks.empty()) records.ForEach([&](RecID r) { UpdateLinkedRecords(r); });
+        return;
+    }
+    smart_ptr<BitSet> toRead = get_FieldsInConstraints(deps.get());
+    if (toRead && changed) toRead->Difference(*changed);
+    if (toRead && toRead->get_IsEmpty()) toRead = nullptr;
+    // Only key constraints update the records that refer to them; the link
+    // rules run for every record all the same, as on every other way.
+    ToLeaveForUpdate(*deps, mConstraints);
+    bool keys = !deps->get_IsEmpty();
+    if (!keys && mLinks.empty()) return;
+    records.ForEach([&](RecID r) {
+        if (keys) {
+            if (toRead) ReadValues(r, *toRead, *this);
+            UpdateConstraints(r, *deps, mConstraints);
+        }
+        UpdateLinkedRecords(r);
+    });
+}
+
+void Table::UpdateAllRecords_NoTriggers(BitSet const& records, BitSet const* changed) {
+    if (!changed || records.get_IsEmpty()) return;
+    UpdateLinkedRecords_FieldByField_(changed, records);
+    bool compound = !mCompound.empty();
+    if (compound) {
+        ClearCompoundIndexMarks();
+        changed->ForEach([&](RecID i) { GetDependedCompoundIndexes(PublicField(static_cast<std::uint16_t>(i))); });
+        DeleteRecordsFromDependedCompoundIndexes(&records);
+    }
+    smart_ptr<Set> set(new BitSet(records));
+    try {
+        // Each value goes into every record before the next field is written.
+        changed->ForEach([&](RecID i) {
+            I_FieldEx* f = PublicField(static_cast<std::uint16_t>(i));
+            if (!f) return;
+            smart_ptr<ReplaceFormula> formula(new ReplaceFormula(f->get_Value()->Clone(true)));
+            ApplyFormula task(f, formula.get(), set, String());
+            task.Run();
+            f->put_IsDirty(false);
+        });
+    } catch (...) {
+        // The compound indexes take the records back under what was stored.
+        if (compound) AddRecordsToDependedCompoundIndexes(&records);
+        RebuildDamagedCompoundIndexes();
+        throw;
+    }
+    if (compound) AddRecordsToDependedCompoundIndexes(&records);
+    RebuildDamagedCompoundIndexes();
+}
+
+void Table::Do_NoIndex_UpdateRecord_RowByRow(BitSet const& changed, RecID id) {
+    changed.ForEach([&](RecID i) {
+        if (I_FieldEx* f = PublicField(static_cast<std::uint16_t>(i)); f && !f->get_IsMethod())
+            f->WriteValue(id, f->get_Value().get());
+    });
+}
+
+void Table::UpdateAllRecords_RowByRow(BitSet const& records, BitSet const* changedIn) {
+    smart_ptr<BitSet> changed(changedIn ? new BitSet(*changedIn) : nullptr);
+    auto readPrev = [&](RecID r) {
+        if (!changed) return;
+        changed->ForEach([&](RecID i) {
+            if (I_FieldEx* f = PublicField(static_cast<std::uint16_t>(i)); f && !f->get_IsMethod())
+                f->ReadPrevValue(r);
+        });
+    };
+    RecID first = records.FindFirst();
+    readPrev(first);
+    smart_ptr<BitSet> deps, toRead;
+    for (RecID r = first; r != 0; r = records.FindNext(r)) {
+        if (HasTrigger(kTriggerUpdate, kTriggerBefore, true)) FireTrigger(kTriggerUpdate, kTriggerBefore, true, r);
+        if (r == first) {
+            // The trigger before the first record may have set more fields.
+            changed = GetDirtyFields(*this, true);
+            readPrev(r);
+            deps = get_DependentConstraints(changed.get());
+            // The constraints and compound indexes over a changed field also
+            // read the record's other fields: the buffer holds some other
+            // record's values for them.
+            toRead = get_FieldsInConstraints(deps.get());
+            if (toRead && changed) toRead->Difference(*changed);
+            if (toRead && toRead->get_IsEmpty()) toRead = nullptr;
+        }
+        if (changed) {
+            if (toRead) ReadValues(r, *toRead, *this);
+            if (deps) UpdateConstraints(r, *deps, mConstraints);
+            UpdateLinkedRecords(r);
+            DeleteRecordFromIndex(r, changed.get(), true);
+            try {
+                Do_NoIndex_UpdateRecord_RowByRow(*changed, r);
+            } catch (...) {
+                RestoreIndexesAfterFailedWrite(r, *changed);
+                throw;
+            }
+            ReEvaluateMethods(r, changed.get());
+            AddRecordToIndex(r, changed.get());
+            RebuildDamagedCompoundIndexes();
+        }
+        if (HasTrigger(kTriggerUpdate, kTriggerAfter, true)) FireTrigger(kTriggerUpdate, kTriggerAfter, true, r);
+        if (RecID next = records.FindNext(r)) readPrev(next);
+    }
+    if (changed)
+        changed->ForEach([&](RecID i) {
+            if (I_FieldEx* f = PublicField(static_cast<std::uint16_t>(i))) f->put_IsDirty(false);
+        });
+}
+
+// ---- truncate, flush, sort ----------------------------------------------------------------
+
+void Table::Truncate() {
+    StDatabaseSerial serial(mSerial);
+    CheckRecordChangeHead();
+    for (auto const& link : mLinks)
+        if (link && link->get_Count() != 0)
+            throw xFeatureError(0xA000, String("Truncate with not-empty links"));
+    for (std::uint16_t event : {kTriggerDelete})
+        for (std::uint32_t time : {kTriggerBefore, kTriggerAfter})
+            for (bool row : {false, true})
+                if (HasTrigger(event, time, row)) throw xFeatureError(0xA000, String("Truncate with OnDelete triggers"));
+    for (auto const& store : mKeyValues) {
+        store->ThrowOut();
+        store->Create();
+    }
+    mStorage->ThrowOut();
+    mStorage->Create();
+    // The compound indexes and the lock words are the table's, not the
+    // storage's: no key and no lock may outlive the records.
+    EmptyCompoundIndexes();
+    if (HasCurrentLockFile()) mLocker.get_LockFile()->put_Length(0, true);
+    mCursorMoved = true;
+    put_RecID(0);
+}
+
+void Table::Flush() {
+    StDatabaseSerial serial(mSerial);
+    if (mStorage) mStorage->Flush();
+    if (I_DatabaseStorage* storage = mDatabase ? mDatabase->get_Storage() : nullptr)
+        for (std::uint32_t slot = kSlotDescription; slot <= kSlotTemporary; ++slot)
+            if (smart_ptr<I_Volume> volume = storage->get_Volume(slot)) volume->Flush();
+    Count(6);
+}
+
+smart_ptr<ArraySet> Table::Sort(smart_ptr<Set> set, I_FieldEx* field, bool ascending) {
+    smart_ptr<SortOrder> order(new SortOrder);
+    order->AddKey(field, ascending ? kOrderAscending : kOrderDescending);
+    return Sort(std::move(set), order);
+}
+
+smart_ptr<ArraySet> Table::Sort(smart_ptr<Set> set, smart_ptr<SortOrder> order) {
+    StDatabaseSerial serial(mSerial);
+    if (!set) set = smart_ptr<Set>(SelectAllRecords().get());
+    smart_ptr<I_TableSorter> sorter = CreateSorter_OnTable(smart_ptr<I_TableEx>(this), set, std::move(order), false);
+    sorter->Sort();
+    smart_ptr<ArraySet> result = sorter->MakeResult();
+    Count(9);
+    return result;
+}
+
+}  // namespace orx

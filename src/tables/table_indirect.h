@@ -1,0 +1,186 @@
+// Table_Indirect: the result table of a query. It stands over one original
+// table (a usual or temporary table, another result table or a join
+// result) and shows a selection of the original's records in an order of
+// its own. It keeps no data: its record ids are the original's (join rows
+// over a join result), each copied column shares the storage of the field
+// it was cloned from, and calculated columns are its own method fields.
+// Positions (put_RecID, put_Position, the positions given to UpdateRecord,
+// DeleteRecord and UpdateAllRecords with a set) are 1-based places in the
+// selection. Additions, changes and deletions reach the original table
+// through its own record operations, so its checks, triggers, indexes and
+// links apply to them.
+#pragma once
+
+#include <cstdint>
+#include <utility>
+#include <vector>
+
+#include "expressions/i_enode.h"
+#include "planner/i_query.h"
+#include "storage/i_table_storage_join.h"
+#include "storage/table_storage_indirect.h"
+#include "tables/table.h"
+#include "values/sort_order.h"
+
+namespace orx {
+
+class Table_Indirect : public Table {
+public:
+    // structure: 3 a bit-set selection, 4 an ordered selection, 5 over a
+    // join result.
+    Table_Indirect(smart_ptr<I_TableEx> original, String const& name, std::int32_t id, std::uint32_t structure);
+    ~Table_Indirect() override;
+
+    // ---- identity ----
+    String get_Name() const override;
+    bool get_IsTemporary() const override;
+    RecID get_PhysicalRecordCount() const override;
+    bool get_IsIndirectTable() const override { return true; }
+    bool get_IsUsualTable() const override { return false; }
+    void put_AliasName(String const& alias) { mAlias = alias; }
+    String const& get_AliasName() const { return mAlias; }
+    // Whether the original is a usual persistent table.
+    bool get_IsOverSingleTable() const;
+    I_TableEx* get_Original() const { return mOriginal.get(); }
+    bool get_IsJoin() const { return mIsJoin; }
+    // Drops a temporary original from its database; the result no longer
+    // uses it.
+    void DropOriginalTable();
+    void OnDatabaseDestroy() override;
+
+    // ---- columns ----
+    void AppendAllOriginalFields();
+    // Over a join result every column sharing the field's storage (of that
+    // join column when it is not 0) is cloned.
+    void AppendField(I_FieldEx* field, String const& alias, std::uint32_t joinColumn = 0);
+    // A calculated column; none when the node can give no column type.
+    I_FieldEx* AppendField(smart_ptr<I_ENode> node, String const& alias);
+    void AppendFields(std::vector<smart_ptr<I_ENode>> const& nodes);
+    void Remove_N_Last_Fields(std::uint16_t count);
+    I_FieldEx* CloneAndAppendField(I_FieldEx* field, String const& alias);
+    // Made in the original, cloned into the result.
+    smart_ptr<I_FieldEx> CreateField(String const& name, std::uint32_t type, std::uint16_t flags,
+                                     smart_ptr<I_PropertyContainer> props) override;
+    // Drops the original field whose storage the column shares.
+    void DropField(I_FieldEx* field) override;
+    smart_ptr<I_FieldEx> ConvertField(smart_ptr<I_FieldEx> field, std::uint32_t, std::uint16_t,
+                                      smart_ptr<I_PropertyContainer>) override {
+        return field;
+    }
+
+    // ---- selection ----
+    void put_Where(smart_ptr<I_ENode> where, Node_Explain* explain = nullptr);
+    void put_NoneRecords(Node_Explain* explain = nullptr);
+    void RefreshWithExplain(bool none, Node_Explain* explain);
+    // The records of the original's ordered selection that are in the bits
+    // (all without bits), in that order.
+    void SetOrderedSelection(smart_ptr<BitSet> bits);
+    void put_Distinct(bool distinct);
+    void RefreshDistinct();
+    smart_ptr<SortOrder> MakeSortOrderForDistinct(bool& ordered);
+    void put_OrderBy(smart_ptr<SortOrder> order) { mOrderBy = std::move(order); }
+    // Set when DISTINCT left the rows in ORDER BY order: no sort is needed.
+    bool get_SortedByOrderBy() const { return mSortedByOrderBy; }
+    smart_ptr<ArraySet> Sort(smart_ptr<Set> set, smart_ptr<SortOrder> order) override;
+    void ReduceSelection(std::uint32_t limit, std::uint32_t offset);
+    // The items at positions first..last (first 0: none).
+    static smart_ptr<ArraySet> ReduceSelection_ArraySet(ArraySet const& items, std::uint64_t first, std::uint64_t last);
+    // A copy of the ordered selection; null over a join result.
+    smart_ptr<ArraySet> ToArraySet() const;
+
+    // ---- navigation ----
+    RecID get_RecID() const override;
+    // Takes a position, not a record id.
+    bool put_RecID(RecID position) override { return put_RecID_ex(position, nullptr); }
+    bool put_RecID_ex(RecID position, FieldArray const* fields) override;
+    RecID get_Position() const;
+    bool put_Position(RecID position);
+    bool FirstRecord_ex(FieldArray const* fields) override;
+    bool LastRecord_ex(FieldArray const* fields) override;
+    bool NextRecord_ex(FieldArray const* fields) override;
+    bool PrevRecord_ex(FieldArray const* fields) override;
+    void ReadRecord(FieldArray const* fields) override;
+    void CheckRecordExistsEx(RecID id) const override;
+    std::uint32_t get_OriginalTablesCount() const;
+    String get_OriginalTableName(std::uint32_t table) const;
+    RecID get_OriginalTableRecID(std::uint32_t table) const;
+    RecID get_OriginalNextTableRecID(std::uint32_t table) const;
+    RecID get_OriginalPrevTableRecID(std::uint32_t table) const;
+
+    // ---- changes ----
+    void SetBlank(std::uint32_t access) override;
+    RecID AddRecord() override;
+    void UpdateRecord(RecID position) override;
+    void DeleteRecord(RecID position) override;
+    // Takes the current row out of the result; the original record stays.
+    void DropRecord(std::uint16_t lockOwner);
+    // Items of the set are positions.
+    void UpdateAllRecords(smart_ptr<Set> positions) override;
+    void UpdateAllRecords();
+    // Items of the set are record ids.
+    void DeleteAllRecords(smart_ptr<Set> records) override;
+    void DeleteAllRecords();
+    void Truncate() override;
+
+    // ---- locks: the original's, over the selection when no set is given ----
+    std::uint8_t get_LockType(RecID id) override;
+    bool CanModifyRecord(RecID id) override;
+    LockResult LockRecord(RecID id, std::uint8_t kind, std::uint16_t owner) override;
+    bool UnlockRecord(RecID id, std::uint16_t owner) override;
+    smart_ptr<Set> get_Locked_Set(smart_ptr<Set> set, std::uint8_t kind, std::uint16_t owner) override;
+    LockResult LockSet(smart_ptr<Set> set, std::uint8_t kind, std::uint16_t owner, bool withPointed) override;
+    bool UnlockSet(smart_ptr<Set> set, std::uint16_t owner, bool withPointed) override;
+
+private:
+    bool IsSortedJoin() const { return mIsJoin && mSortedRows; }
+    RecID SortedRow(RecID position) const { return mSortedRows ? mSortedRows->get_ItemAt(position) : 0; }
+    // The join row the result stands on (sorted or not).
+    RecID CurrentJoinRow() const;
+    RecID JoinRowColumn(RecID row, std::uint32_t table) const;
+    // Puts the join storage back into the join result after it changed.
+    void ReinstallJoinStorage();
+    // The field of the original that a column stands for: the original's
+    // column sharing its storage (of the same join column), else its brother.
+    I_FieldEx* OriginalColumn(I_FieldEx* column) const;
+    // The selection as a bit set of record ids (or join rows).
+    smart_ptr<BitSet> SelectionBits() const;
+    void StandOnSelection(bool read);
+
+    void CopyValuesPrepareForInserts();
+    void CopyValuesForInsert();
+    void CopyValues(bool onlyDirty, RecID id);
+    void CopyValues_Join(bool onlyDirty, RecID row);
+    void AssignRecID(RecID id);
+    void ClearIndirectDirtyFlags();
+    void ClearOriginalDirtyFlags();
+    void ClearAllDirtyFlags();
+    void ReEvaluateIndirectMethods(RecID id);
+    void ReEvaluateIndirectMethods_Join(RecID row);
+    void ClearJoinDirtyIds();
+    // Resolves a position (0: the current row) to a record id; 0x70504 for none.
+    RecID ResolvePosition(RecID position);
+    void CheckWritable() const;
+    void AddOrderByFields(SortOrder& order);
+    void AddFieldsToOrderBy(SortOrder& order, bool indexed);
+    // Order items given by column number name the result's columns.
+    void ResolveOrderColumns(SortOrder& order) const;
+
+    smart_ptr<I_TableEx> mOriginal;
+    I_EncryptableEx* mOriginalEncryption = nullptr;  // not counted
+    bool mIsJoin = false;
+    smart_ptr<TableStorage_Indirect> mSelection;
+    smart_ptr<I_TableStorage_Join> mJoin;
+    smart_ptr<I_ENode> mWhere;
+    smart_ptr<I_Query> mQuery;
+    smart_ptr<SortOrder> mOrderBy;
+    bool mDistinct = false;
+    bool mSortedByOrderBy = false;
+    String mAlias;
+    smart_ptr<ArraySet> mSortedRows;
+    RecID mSortedPos = 0;
+    std::vector<std::pair<smart_ptr<I_Value>, smart_ptr<I_Value>>> mCopyPairs;
+    std::vector<I_FieldEx*> mRecIDColumns;
+    std::vector<I_FieldEx*> mCopiedColumns;
+};
+
+}  // namespace orx

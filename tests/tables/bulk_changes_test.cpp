@@ -1,0 +1,244 @@
+// Deleting and updating sets of records: the way taken for each trigger
+// and calculated-field setting (seen through recording triggers and index
+// probes), checks before the first change, sets that name deleted records,
+// truncating, failures part way, and sorting.
+#include <numeric>
+
+#include "indexes/i_index.h"
+#include "storage/i_fld_storage.h"
+#include "sql/i_trigger.h"
+#include "tables/compound_index_check.h"
+#include "tables/recording_trigger.h"
+#include "tables/result_fixture.h"
+#include "zshared/property_container.h"
+
+namespace orx::test {
+namespace {
+
+class BulkChangesTest : public ResultTest {
+protected:
+    void TearDown() override {
+        for (auto const& trigger : triggers) t->UnRegisterTrigger(trigger.get());
+        triggers.clear();
+        ResultTest::TearDown();
+    }
+    RecordingTrigger* Arm(std::uint16_t event, ETriggerActionTime time, bool row) {
+        triggers.push_back(new RecordingTrigger(event, time, row, log));
+        t->RegisterTrigger(triggers.back().get());
+        return triggers.back().get();
+    }
+    std::string Log() const {
+        std::string text;
+        for (auto const& entry : log) text += (text.empty() ? "" : " ") + entry;
+        return text;
+    }
+    static smart_ptr<Set> Of(std::vector<RecID> const& ids) {
+        smart_ptr<ArraySet> set(new ArraySet);
+        for (RecID id : ids) set->Append(id);
+        return smart_ptr<Set>(set.get());
+    }
+    std::vector<RecID> Existing() const { return Ids(t->SelectAllRecords().get()); }
+    // Every record is in a's index under its stored value, and the index
+    // holds nothing else.
+    void ExpectIndexAgrees(I_FieldEx* field, char const* when) {
+        smart_ptr<I_Index> index = field->get_Storage()->get_IndexFile(false);
+        ASSERT_TRUE(index) << when;
+        EXPECT_EQ(index->get_RecordCount(), t->get_RecordCount()) << when;
+        smart_ptr<I_Value> v = field->get_Value()->Clone(false);
+        for (RecID r : Existing()) {
+            field->ReadValue(r, v.get());
+            std::vector<RecID> found = Found(field, v->get_LLong());
+            EXPECT_NE(std::find(found.begin(), found.end(), r), found.end()) << when << " r" << r;
+        }
+    }
+
+    std::vector<smart_ptr<RecordingTrigger>> triggers;
+    std::vector<std::string> log;
+};
+
+struct WayCase {
+    char const* name;
+    std::vector<std::pair<ETriggerActionTime, bool>> armed;  // time, row
+    char const* log;
+};
+
+void PrintTo(WayCase const& c, std::ostream* os) { *os << c.name; }
+
+class DeleteWays : public BulkChangesTest, public ::testing::WithParamInterface<WayCase> {};
+
+TEST_P(DeleteWays, FollowTheTriggers) {
+    Fill(t.get(), {1, 2, 3, 4});
+    for (auto [time, row] : GetParam().armed) Arm(kTriggerDelete, time, row);
+    t->DeleteAllRecords(Of({2, 3}));
+    EXPECT_EQ(Log(), GetParam().log);
+    EXPECT_EQ(Existing(), (std::vector<RecID>{1, 4}));
+    EXPECT_EQ(t->get_RecID(), 0u);
+    ExpectIndexAgrees(a, GetParam().name);
+    // Statement triggers fire once also for an empty set.
+    log.clear();
+    t->DeleteAllRecords(Of({}));
+    bool statements = std::string(GetParam().log).find("DBS0") != std::string::npos;
+    EXPECT_EQ(Log(), statements ? "DBS0 DAS0" : "");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    BulkChanges, DeleteWays,
+    ::testing::Values(WayCase{"None", {}, ""},
+                      WayCase{"Statement", {{kTriggerBefore, false}, {kTriggerAfter, false}}, "DBS0 DAS0"},
+                      // One by one from the highest RecID down, each after its own check.
+                      WayCase{"Row",
+                              {{kTriggerBefore, false}, {kTriggerAfter, false}, {kTriggerBefore, true},
+                               {kTriggerAfter, true}},
+                              "DBS0 DBR3 DAR4 DBR2 DAR4 DAS0"}),
+    [](auto const& info) { return std::string(info.param.name); });
+
+class UpdateWays : public BulkChangesTest, public ::testing::WithParamInterface<WayCase> {};
+
+TEST_P(UpdateWays, FollowTheTriggers) {
+    Fill(t.get(), {1, 2, 3, 4});
+    for (auto [time, row] : GetParam().armed) Arm(kTriggerUpdate, time, row);
+    Put(t.get(), "a", "7");
+    Put(t.get(), "b", "8");
+    t->UpdateAllRecords(Of({2, 3}));
+    EXPECT_EQ(Log(), GetParam().log);
+    EXPECT_EQ(Found(a, 7), (std::vector<RecID>{2, 3}));
+    EXPECT_EQ(Found(a, 1), (std::vector<RecID>{1}));
+    ASSERT_TRUE(t->put_RecID(3));
+    EXPECT_EQ(Get(t.get(), "b"), "8");
+    ASSERT_TRUE(t->put_RecID(4));
+    EXPECT_EQ(Get(t.get(), "b"), "40");
+    ExpectIndexAgrees(a, GetParam().name);
+    for (std::uint16_t i = 1; i <= t->get_FieldCount(); ++i) EXPECT_FALSE(t->get_FieldEx(i)->get_IsDirty());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    BulkChanges, UpdateWays,
+    ::testing::Values(WayCase{"None", {}, ""},
+                      WayCase{"Statement", {{kTriggerBefore, false}, {kTriggerAfter, false}}, "UBS0 UAS0"},
+                      WayCase{"Row",
+                              {{kTriggerBefore, false}, {kTriggerAfter, false}, {kTriggerBefore, true},
+                               {kTriggerAfter, true}},
+                              "UBS0 UBR2 UAR2 UBR3 UAR3 UAS0"}),
+    [](auto const& info) { return std::string(info.param.name); });
+
+TEST_F(BulkChangesTest, AnIndexedCalculatedFieldOverAChangedFieldGoesRecordByRecord) {
+    Fill(t.get(), {1, 2, 3});
+    smart_ptr<PropertyContainer> props(new PropertyContainer);
+    smart_ptr<FieldNode> node(new FieldNode(a, FieldNode::kPlus, 100));
+    props->Add(new Prop_Simple(String("METHOD_TREE"), smart_ptr<I_Unknown>(static_cast<I_Unknown*>(node.get()))));
+    I_FieldEx* m = AddField(t.get(), "m", kTypeLLong, kFieldNullable | kFieldIndexed,
+                            smart_ptr<I_PropertyContainer>(props.get()));
+    ASSERT_TRUE(m->get_IsMethod());
+    EXPECT_EQ(Found(m, 102), (std::vector<RecID>{2}));
+    Put(t.get(), "a", "5");
+    t->UpdateAllRecords(nullptr);
+    EXPECT_EQ(Found(m, 105), (std::vector<RecID>{1, 2, 3}));
+    EXPECT_TRUE(Found(m, 102).empty());
+    EXPECT_EQ(Found(a, 5), (std::vector<RecID>{1, 2, 3}));
+}
+
+TEST_F(BulkChangesTest, ASubsetIsCheckedWholeBeforeAnyRecordGoes) {
+    Fill(t.get(), {1, 2, 3, 4});
+    smart_ptr<I_TableEx> o = db->CreateTable(String("O"));
+    smart_ptr<PropertyContainer> props(new PropertyContainer);
+    props->Add(new Prop_Simple(String("Target"), smart_ptr<I_Unknown>(t.get())));
+    props->Add(new Prop_Simple(String("OnDeletion"), 3LL));  // restrict
+    I_FieldEx* ref = AddField(o.get(), "ref", kTypeObjectPtr, kFieldNullable, smart_ptr<I_PropertyContainer>(props.get()));
+    o->SetBlank(kValueAccessNew);
+    ref->get_Value(kValueAccessNew)->put_ULong(2);
+    ref->put_IsDirty(true);
+    o->AddRecord();
+    // Record 3 would go first; record 2 is held by the link: none goes.
+    EXPECT_EQ(ErrorOf([&] { t->DeleteAllRecords(Of({2, 3})); }), 0x81521u);
+    EXPECT_EQ(Existing(), (std::vector<RecID>{1, 2, 3, 4}));
+    // Truncate refuses while the link holds a pair.
+    EXPECT_EQ(FailureOf([&] { t->Truncate(); }).second, "Truncate with not-empty links");
+    EXPECT_EQ(t->get_RecordCount(), 4u);
+}
+
+TEST_F(BulkChangesTest, ASetNamingDeletedRecordsIsNoWholeTable) {
+    Fill(t.get(), {1, 2, 3, 4, 5});
+    smart_ptr<Set> stale = Of({1, 2, 3, 5});
+    t->DeleteRecord(5);
+    // Four members and four records, but record 4 is not in the set.
+    t->DeleteAllRecords(stale);
+    EXPECT_EQ(Existing(), (std::vector<RecID>{4}));
+    ExpectIndexAgrees(a, "after");
+    // An update of a set naming a deleted record leaves that slot alone.
+    Put(t.get(), "a", "9");
+    t->UpdateAllRecords(Of({4, 5}));
+    EXPECT_EQ(Found(a, 9), (std::vector<RecID>{4}));
+}
+
+TEST_F(BulkChangesTest, DeletingEveryRecordEmptiesTheIndexes) {
+    Fill(t.get(), {1, 2, 3});
+    smart_ptr<ArrayOfPtrs<I_FieldEx*>> fields = new ArrayOfPtrs<I_FieldEx*>(2, kNotOwnItems);
+    fields->AddItem(a);
+    fields->AddItem(b);
+    I_Index* ab = t->CreateCompoundIndex(String("ab"), fields, true).get();
+    ASSERT_NE(ab, nullptr);
+    ASSERT_TRUE(t->put_RecID(2));
+    t->DeleteAllRecords(nullptr);
+    EXPECT_EQ(t->get_RecordCount(), 0u);
+    EXPECT_EQ(t->get_RecID(), 0u);
+    EXPECT_EQ(ab->get_RecordCount(), 0u);
+    EXPECT_EQ(a->get_Storage()->get_IndexFile(false)->get_RecordCount(), 0u);
+    EXPECT_TRUE(Found(a, 1).empty());
+    Fill(t.get(), {1});
+    ExpectEveryRecordUnderItsKey(*t, *ab, "refilled");
+}
+
+TEST_F(BulkChangesTest, TruncateEmptiesEverythingOrRefuses) {
+    Fill(t.get(), {1, 2, 3});
+    smart_ptr<ArrayOfPtrs<I_FieldEx*>> fields = new ArrayOfPtrs<I_FieldEx*>(2, kNotOwnItems);
+    fields->AddItem(a);
+    fields->AddItem(b);
+    I_Index* ab = t->CreateCompoundIndex(String("ab"), fields, true).get();
+    ASSERT_EQ(t->LockRecord(3, kLockExclusive, 1), nullptr);
+    t->Truncate();
+    EXPECT_EQ(t->get_RecordCount(), 0u);
+    EXPECT_EQ(ab->get_RecordCount(), 0u);
+    EXPECT_EQ(t->get_RecID(), 0u);
+    // The same values come back: no stale key refuses them, no lock holds them.
+    Fill(t.get(), {1, 2, 3});
+    ExpectEveryRecordUnderItsKey(*t, *ab, "refilled");
+    EXPECT_EQ(t->get_LockType(3), kLockNone);
+    EXPECT_EQ(t->LockRecord(3, kLockExclusive, 2), nullptr);
+
+    // Any delete trigger refuses it, also on an empty table, and none fires.
+    t->Truncate();
+    Arm(kTriggerDelete, kTriggerAfter, true);
+    EXPECT_EQ(FailureOf([&] { t->Truncate(); }).second, "Truncate with OnDelete triggers");
+    EXPECT_EQ(Log(), "");
+}
+
+TEST_F(BulkChangesTest, AFailurePartWayLeavesTheIndexesAgreeingWithTheData) {
+    Fill(t.get(), {1, 2, 3, 4});
+    smart_ptr<ArrayOfPtrs<I_FieldEx*>> fields = new ArrayOfPtrs<I_FieldEx*>(2, kNotOwnItems);
+    fields->AddItem(a);
+    fields->AddItem(b);
+    I_Index* ab = t->CreateCompoundIndex(String("ab"), fields, false).get();
+    RecordingTrigger* before = Arm(kTriggerUpdate, kTriggerBefore, true);
+    before->action = [](RecID id) {
+        if (id == 3) throw xTableError(0x70504, String("3"), String("T"));
+    };
+    Put(t.get(), "a", "7");
+    EXPECT_EQ(ErrorOf([&] { t->UpdateAllRecords(nullptr); }), 0x70504u);
+    // Records 1 and 2 took the value; the others kept theirs.
+    EXPECT_EQ(Found(a, 7), (std::vector<RecID>{1, 2}));
+    EXPECT_EQ(Found(a, 4), (std::vector<RecID>{4}));
+    ExpectIndexAgrees(a, "after the failure");
+    ExpectEveryRecordUnderItsKey(*t, *ab, "after the failure");
+}
+
+TEST_F(BulkChangesTest, SortOrdersEveryRecordByTheField) {
+    Fill(t.get(), {3, 1, 2});
+    auto* table = dynamic_cast<Table*>(t.get());
+    ASSERT_NE(table, nullptr);
+    EXPECT_EQ(Ids(table->Sort(nullptr, a, true).get()), (std::vector<RecID>{2, 3, 1}));
+    EXPECT_EQ(Ids(table->Sort(Of({1, 3}), a, false).get()), (std::vector<RecID>{1, 3}));
+    t->Flush();
+}
+
+}  // namespace
+}  // namespace orx::test
