@@ -4,6 +4,7 @@
 
 #include "fields/convert_data.h"
 #include "fields/formulas.h"
+#include "support/error_of.h"
 #include "tables/table_fixture.h"
 #include "zshared/array_set.h"
 #include "zshared/field_types.h"
@@ -208,6 +209,35 @@ TEST_F(Formulas, RecordChangesKeepTheIndexInStep) {
         }
     }
     ExpectIndexAgreesWithScan({0, 1, 2, 3, 4});
+}
+
+// A value the unique index refuses puts its record back as it was, in the
+// index too, and ends the walk; the records before it keep their change.
+TEST_F(TableTest, ARefusedValueLeavesItsRecordAndIndexAsTheyWere) {
+    smart_ptr<Table> t = MakeTable("T");
+    I_FieldEx* u = t->CreateField(String("u"), kTypeLong, kFieldUnique | kFieldNullable, nullptr).get();
+    for (char const* v : {"1", "2", "3"}) {
+        Put(u, v);
+        t->AddRecord();
+    }
+    smart_ptr<I_Value> nine = u->get_Value()->Clone(false);
+    nine->put_LLong(9);
+    smart_ptr<ReplaceFormula> formula(new ReplaceFormula(smart_ptr<I_Value const>(nine.get())));
+    ApplyFormula task(u, formula.get(), t->SelectAllRecords());
+    EXPECT_EQ(ErrorOf([&] { task.Run(); }), 0x83504u);
+    auto found = [&](long long v, ESearch how) {
+        smart_ptr<I_Value> value = u->get_Value()->Clone(false);
+        value->put_LLong(v);
+        smart_ptr<BitSet> set = u->FindValue(smart_ptr<I_Value const>(value.get()), nullptr, how);
+        std::vector<RecID> ids;
+        if (set) set->ForEach([&](RecID r) { ids.push_back(r); });
+        return ids;
+    };
+    for (auto how : {kSearchUseIndex, kSearchScan}) {
+        EXPECT_EQ(found(9, how), (std::vector<RecID>{1}));
+        EXPECT_EQ(found(2, how), (std::vector<RecID>{2}));
+        EXPECT_EQ(found(3, how), (std::vector<RecID>{3}));
+    }
 }
 
 }  // namespace
