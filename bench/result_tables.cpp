@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "bench_files.h"
 #include "database/create_database.h"
 #include "fields/i_field_ex.h"
 #include "kernel/startup.h"
@@ -58,6 +59,7 @@ struct Ours {
 
     Ours() {
         db = CreateDatabase(kStorage_RAM);
+        db->put_Location(CreateDiskLocation(String::fromUtf8(TempDir() + "/result_tables_ours")));
         db->Create();
         t = db->CreateTable(String("T"));
         a = t->CreateField(String("a"), kTypeLong, kFieldIndexed, nullptr).get();
@@ -75,10 +77,11 @@ struct Ours {
         db->Close();
         db = nullptr;
     }
-    smart_ptr<BitSet> Equal(int v) const {
+    // A few records: the index answers them as an ordered array.
+    smart_ptr<ArraySet> Equal(int v) const {
         smart_ptr<I_Value> value = a->get_Value()->Clone(false);
         value->put_Long(v);
-        return a->FindValue(smart_ptr<I_Value const>(value), nullptr);
+        return a->FindValueAsArraySet(smart_ptr<I_Value const>(value), nullptr, 0xFFFFFFFF);
     }
     // from <= a < to
     smart_ptr<BitSet> Between(int from, int to) const {
@@ -88,7 +91,8 @@ struct Ours {
         smart_ptr<Range const> range(new Range(true, smart_ptr<I_Value const>(left), smart_ptr<I_Value const>(right), false));
         return a->FindRange(range, nullptr);
     }
-    smart_ptr<Table_Indirect> Result(smart_ptr<BitSet> selection) const {
+    template <class S>
+    smart_ptr<Table_Indirect> Result(smart_ptr<S> selection) const {
         smart_ptr<Table_Indirect> r(new Table_Indirect(t, String("R"), -9, 4));
         r->AppendAllOriginalFields();
         if (selection)
@@ -149,11 +153,22 @@ struct Peer {
 
 // ---- selections ------------------------------------------------------------------------------
 
+// Arguments: 0 a new result table for every lookup, 1 one result table
+// given each lookup's selection (as a prepared statement runs again).
 void BM_WhereEqual_Ours(benchmark::State& state) {
     Kernel kernel;
     Ours ours;
+    smart_ptr<Table_Indirect> prepared = ours.Result(ours.Equal(0));
+    auto* selection = dynamic_cast<TableStorage_Indirect*>(prepared->get_Storage().get());
     for (auto _ : state)
-        for (int i = 0; i < kLookups; ++i) Walk(*ours.Result(ours.Equal((i * 7919) % kRows)));
+        for (int i = 0; i < kLookups; ++i) {
+            if (state.range(0)) {
+                selection->SetSelection(ours.Equal((i * 7919) % kRows));
+                Walk(*prepared);
+            } else {
+                Walk(*ours.Result(ours.Equal((i * 7919) % kRows)));
+            }
+        }
     state.SetItemsProcessed(state.iterations() * kLookups);
 }
 
@@ -169,7 +184,7 @@ void BM_WhereEqual_SQLite(benchmark::State& state) {
     state.SetItemsProcessed(state.iterations() * kLookups);
 }
 
-BENCHMARK(BM_WhereEqual_Ours)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_WhereEqual_Ours)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_WhereEqual_SQLite)->Unit(benchmark::kMillisecond);
 
 // Arguments: the share of the records in the range, in percent.
@@ -194,15 +209,16 @@ void BM_WhereRange_SQLite(benchmark::State& state) {
 BENCHMARK(BM_WhereRange_Ours)->Arg(1)->Arg(10)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_WhereRange_SQLite)->Arg(1)->Arg(10)->Unit(benchmark::kMillisecond);
 
+// Arguments: 0 the sort alone, 1 the sort and the walk.
 void BM_OrderBy_Ours(benchmark::State& state) {
     Kernel kernel;
     Ours ours;
     for (auto _ : state) {
-        smart_ptr<Table_Indirect> r = ours.Result(nullptr);
+        smart_ptr<Table_Indirect> r = ours.Result(smart_ptr<BitSet>());
         smart_ptr<SortOrder> order(new SortOrder);
         order->AddKey(r->get_FieldEx(3), kOrderDescending);
         r->Sort(nullptr, order);
-        Walk(*r);
+        if (state.range(0)) Walk(*r);
     }
     state.SetItemsProcessed(state.iterations() * kRows);
 }
@@ -215,7 +231,7 @@ void BM_OrderBy_SQLite(benchmark::State& state) {
     state.SetItemsProcessed(state.iterations() * kRows);
 }
 
-BENCHMARK(BM_OrderBy_Ours)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_OrderBy_Ours)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_OrderBy_SQLite)->Unit(benchmark::kMillisecond);
 
 // WHERE a < 10 % ORDER BY d LIMIT 100 OFFSET 1000.

@@ -17,11 +17,16 @@
 #include "storage/volume/i_volume.h"
 #include "tables/record_values.h"
 #include "tables/table.h"
+#include "tables/value_sort.h"
 #include "values/sort_order.h"
 
 namespace orx {
 
 namespace {
+
+// A set of at most this share (one in so many) of the table's records is
+// ordered by its values rather than through the sort maps.
+constexpr std::uint64_t kValueSortShare = 4;
 
 // Records from the highest RecID down.
 template <class F>
@@ -312,11 +317,14 @@ smart_ptr<ArraySet> Table::Sort(smart_ptr<Set> set, I_FieldEx* field, bool ascen
 smart_ptr<ArraySet> Table::Sort(smart_ptr<Set> set, smart_ptr<SortOrder> order) {
     StDatabaseSerial serial(mSerial);
     if (!set) set = smart_ptr<Set>(SelectAllRecords().get());
+    Count(9);
+    // A few records of a large table are read and ordered by their values;
+    // the sort maps would order every record of each key field.
+    if (order && set && static_cast<std::uint64_t>(set->get_Count()) * kValueSortShare <= get_PhysicalRecordCount())
+        if (smart_ptr<ArraySet> sorted = SortByValues(*set, *order)) return sorted;
     smart_ptr<I_TableSorter> sorter = CreateSorter_OnTable(smart_ptr<I_TableEx>(this), set, std::move(order), false);
     sorter->Sort();
-    smart_ptr<ArraySet> result = sorter->MakeResult();
-    Count(9);
-    return result;
+    return sorter->MakeResult();
 }
 
 }  // namespace orx

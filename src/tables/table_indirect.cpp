@@ -26,6 +26,7 @@ Table_Indirect::Table_Indirect(smart_ptr<I_TableEx> original, String const& name
     if (mOriginal) {
         mOriginal->put_InUse(true);
         mOriginalEncryption = static_cast<I_EncryptableEx*>(mOriginal->QueryInterface(I_EncryptableEx::kIID));
+        mOriginalKey = dynamic_cast<Encryptable_Imp const*>(mOriginal.get());
     }
     if (structure == 5) {
         mIsJoin = true;
@@ -81,6 +82,7 @@ void Table_Indirect::DropOriginalTable() {
     if (auto* db = static_cast<I_Database*>(mDatabase->QueryInterface(I_Database::kIID))) db->DropTable(mOriginal);
     mOriginal = nullptr;
     mOriginalEncryption = nullptr;
+    mOriginalKey = nullptr;
     mLocker.put_Table(nullptr);
 }
 

@@ -167,6 +167,8 @@ private:
 
     smart_ptr<I_TableEx> mOriginal;
     I_EncryptableEx* mOriginalEncryption = nullptr;  // not counted
+    // The original's key check, found once rather than on every read.
+    Encryptable_Imp const* mOriginalKey = nullptr;  // not counted
     bool mIsJoin = false;
     smart_ptr<TableStorage_Indirect> mSelection;
     smart_ptr<I_TableStorage_Join> mJoin;

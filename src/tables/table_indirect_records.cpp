@@ -131,7 +131,7 @@ bool Table_Indirect::PrevRecord_ex(FieldArray const* fields) {
 }
 
 void Table_Indirect::ReadRecord(FieldArray const* fields) {
-    if (auto* key = dynamic_cast<Encryptable_Imp const*>(mOriginal.get())) key->CheckEncryptionKey_();
+    if (mOriginalKey) mOriginalKey->CheckEncryptionKey_();
     CheckRecordExistsEx(get_RecID());
     Table::ReadRecord(fields);
 }

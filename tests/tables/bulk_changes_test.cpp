@@ -5,6 +5,7 @@
 #include <numeric>
 
 #include "indexes/i_index.h"
+#include "indexes/record_sorter.h"
 #include "storage/i_fld_storage.h"
 #include "sql/i_trigger.h"
 #include "tables/compound_index_check.h"
@@ -238,6 +239,30 @@ TEST_F(BulkChangesTest, SortOrdersEveryRecordByTheField) {
     EXPECT_EQ(Ids(table->Sort(nullptr, a, true).get()), (std::vector<RecID>{2, 3, 1}));
     EXPECT_EQ(Ids(table->Sort(Of({1, 3}), a, false).get()), (std::vector<RecID>{1, 3}));
     t->Flush();
+}
+
+// A few records of a large table are ordered by their values: the same
+// order as the sort maps give, NULLs and ties by RecID included.
+TEST_F(BulkChangesTest, ASmallSetSortsAsTheSortMapsDo) {
+    std::vector<int> values;
+    for (int i = 0; i < 40; ++i) values.push_back((i * 7) % 5);
+    Fill(t.get(), values);
+    for (RecID r : {3u, 9u, 10u}) {
+        ASSERT_TRUE(t->put_RecID(r));
+        Put(t.get(), "a", "<null>");
+        t->UpdateRecord(r);
+    }
+    auto* table = dynamic_cast<Table*>(t.get());
+    for (EOrder first : {kOrderAscending, kOrderDescending})
+        for (EOrder second : {kOrderAscending, kOrderDescending}) {
+            smart_ptr<SortOrder> order(new SortOrder);
+            order->AddKey(a, first);
+            order->AddKey(b, second);
+            smart_ptr<Set> few = Of({12, 3, 5, 9, 7, 10, 2});
+            smart_ptr<I_TableSorter> sorter = CreateSorter_OnTable(t, few, order, false);
+            sorter->Sort();
+            EXPECT_EQ(Ids(table->Sort(few, order).get()), Ids(sorter->MakeResult().get())) << first << second;
+        }
 }
 
 }  // namespace
