@@ -7,5 +7,6 @@ CreateSequenceFn pCreateSequence = nullptr;
 CreateStoredSequenceFn pCreateStoredSequence = nullptr;
 CreateStoredProcedureFn pCreateStoredProcedure = nullptr;
 CreateStoredPropertyFn pCreateStoredProperty = nullptr;
+SetCustomPropertyFn pSetCustomProperty = nullptr;
 
 }  // namespace orx

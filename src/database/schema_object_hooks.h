@@ -17,6 +17,7 @@
 namespace orx {
 
 class I_DatabaseEx;
+class I_SchemaStorable;
 
 // A type of the category's class; refuses a category without one.
 using CreateTypeInstanceFn = smart_ptr<I_Type> (*)(std::int32_t id, I_DatabaseEx* database, TYPE_CATEGORY category);
@@ -34,11 +35,15 @@ using CreateStoredProcedureFn = smart_ptr<I_StoredProcedure> (*)(I_DatabaseEx* d
                                                                  smart_ptr<I_Node> body);
 // A custom property of that name (empty: one reading its item fills).
 using CreateStoredPropertyFn = smart_ptr<I_Property> (*)(String const& name);
+// Gives the object a custom property of that name and text (or replaces
+// its text), written at once when the object has its item.
+using SetCustomPropertyFn = void (*)(I_SchemaStorable& owner, String const& name, String const& text);
 
 extern CreateTypeInstanceFn pCreateTypeInstance;
 extern CreateSequenceFn pCreateSequence;
 extern CreateStoredSequenceFn pCreateStoredSequence;
 extern CreateStoredProcedureFn pCreateStoredProcedure;
 extern CreateStoredPropertyFn pCreateStoredProperty;
+extern SetCustomPropertyFn pSetCustomProperty;
 
 }  // namespace orx

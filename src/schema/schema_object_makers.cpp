@@ -3,6 +3,7 @@
 // sequences, stored procedures and custom properties it reads or is asked
 // to create.
 #include "database/schema_object_hooks.h"
+#include "schema/custom_properties.h"
 #include "schema/sequence.h"
 #include "schema/stored_procedure.h"
 #include "schema/stored_property.h"
@@ -32,6 +33,10 @@ smart_ptr<I_Property> MakeStoredProperty(String const& name) {
     return smart_ptr<I_Property>(new StoredProperty(name));
 }
 
+void PutCustomProperty(I_SchemaStorable& owner, String const& name, String const& text) {
+    SetCustomProperty(owner, name, &text);
+}
+
 struct InstallMakers {
     InstallMakers() {
         pCreateTypeInstance = &CreateTypeInstance;
@@ -39,6 +44,7 @@ struct InstallMakers {
         pCreateStoredSequence = &MakeStoredSequence;
         pCreateStoredProcedure = &MakeStoredProcedure;
         pCreateStoredProperty = &MakeStoredProperty;
+        pSetCustomProperty = &PutCustomProperty;
     }
 } const gInstallMakers;
 

@@ -65,6 +65,8 @@ ErrorEntry gErrorMap[] = {
     {0x51506, nullptr},
     {0x51508, nullptr},
     {0x51509, nullptr},
+    {0x51519, nullptr},
+    {0x5151A, nullptr},
     {0x52501, nullptr},
     {0x52502, nullptr},
     {0x52503, nullptr},

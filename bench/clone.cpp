@@ -1,0 +1,177 @@
+// Cloning a database of 10 tables, each of 3 integer fields (one indexed)
+// and, from the second table on, an ObjectPtr to the table before it, with
+// data, into a new location; beside SQLite's VACUUM INTO of the same schema
+// and rows (the pointer as an INTEGER column with a foreign key, indexed).
+// The argument is the record count per table; both sources are filled once
+// per run, and each iteration clones into a fresh place.
+#include <benchmark/benchmark.h>
+#include <sqlite3.h>
+
+#include <filesystem>
+#include <map>
+#include <memory>
+#include <random>
+#include <string>
+
+#include "bench_files.h"
+#include "database/create_database.h"
+#include "database/database_clone.h"
+#include "fields/i_field_ex.h"
+#include "kernel/startup.h"
+#include "zshared/field_types.h"
+#include "zshared/property_container.h"
+
+namespace orx::bench {
+namespace {
+
+constexpr int kTables = 10;
+constexpr int kFields = 3;
+
+struct Kernel {
+    Kernel() { ZephrineInit(512u << 20); }
+    ~Kernel() { ZephrineShutDown(); }
+};
+
+void RemoveDb(std::string const& path) {
+    for (char const* suffix : {"", ".dat", ".blb", ".ind", ".journal", "-journal"})
+        std::filesystem::remove(path + suffix);
+}
+
+struct OurDb {
+    explicit OurDb(long records) : path(TempDir() + "/clone_ours_" + std::to_string(records)) {
+        RemoveDb(path);
+        db = CreateDatabase(kStorage_Disk);
+        db->put_Location(CreateDiskLocation(String::fromUtf8(path)));
+        db->Create();
+        std::mt19937 rng(7);
+        smart_ptr<I_TableEx> previous;
+        for (int t = 1; t <= kTables; ++t) {
+            smart_ptr<I_TableEx> table = db->CreateTable(String("t") << t);
+            I_FieldEx* fields[kFields];
+            for (int f = 0; f < kFields; ++f)
+                fields[f] = table->CreateField(String("f") << f, kTypeLong, f == 0 ? kFieldIndexed : 0, nullptr).get();
+            I_FieldEx* ptr = nullptr;
+            if (previous) {
+                smart_ptr<PropertyContainer> props = new PropertyContainer;
+                props->Add(new Prop_Simple(String("Target"), smart_ptr<I_Unknown>(previous.get())));
+                props->Add(new Prop_Simple(String("OnDeletion"), 1LL));
+                ptr = table->CreateField(String("up"), kTypeObjectPtr, kFieldIndexed | kFieldNullable,
+                                         smart_ptr<I_PropertyContainer>(props.get()))
+                          .get();
+            }
+            for (long r = 0; r < records; ++r) {
+                table->SetBlank(kValueAccessNew);
+                for (I_FieldEx* f : fields) {
+                    f->get_Value(kValueAccessUpdate)->put_LLong(static_cast<long long>(rng() % 1000000));
+                    f->put_IsNull(false, kValueAccessUpdate);
+                    f->put_IsDirty(true);
+                }
+                if (ptr) {
+                    ptr->get_Value(kValueAccessUpdate)->put_ULong(static_cast<std::uint32_t>(rng() % records) + 1);
+                    ptr->put_IsNull(false, kValueAccessUpdate);
+                    ptr->put_IsDirty(true);
+                }
+                table->AddRecord();
+            }
+            db->Flush();
+            previous = table;
+        }
+    }
+    ~OurDb() {
+        db->Close();
+        db = nullptr;
+        RemoveDb(path);
+    }
+    std::string path;
+    smart_ptr<I_Database> db;
+};
+
+struct SQLiteDb {
+    explicit SQLiteDb(long records) : path(TempDir() + "/clone_sqlite_" + std::to_string(records)) {
+        RemoveDb(path);
+        sqlite3_open(path.c_str(), &db);
+        sqlite3_exec(db, "PRAGMA journal_mode=DELETE; BEGIN;", nullptr, nullptr, nullptr);
+        std::mt19937 rng(7);
+        for (int t = 1; t <= kTables; ++t) {
+            std::string name = "t" + std::to_string(t);
+            std::string up = t > 1 ? ", up INTEGER REFERENCES t" + std::to_string(t - 1) + "(rowid)" : "";
+            sqlite3_exec(db, ("CREATE TABLE " + name + "(f0 INTEGER, f1 INTEGER, f2 INTEGER" + up + ")").c_str(),
+                         nullptr, nullptr, nullptr);
+            sqlite3_exec(db, ("CREATE INDEX " + name + "_f0 ON " + name + "(f0)").c_str(), nullptr, nullptr, nullptr);
+            if (t > 1)
+                sqlite3_exec(db, ("CREATE INDEX " + name + "_up ON " + name + "(up)").c_str(), nullptr, nullptr,
+                             nullptr);
+            sqlite3_stmt* insert = nullptr;
+            sqlite3_prepare_v2(db, ("INSERT INTO " + name + " VALUES(?,?,?" + (t > 1 ? ",?" : "") + ")").c_str(), -1,
+                               &insert, nullptr);
+            for (long r = 0; r < records; ++r) {
+                for (int f = 1; f <= kFields; ++f) sqlite3_bind_int64(insert, f, rng() % 1000000);
+                if (t > 1) sqlite3_bind_int64(insert, 4, static_cast<long long>(rng() % records) + 1);
+                sqlite3_step(insert);
+                sqlite3_reset(insert);
+            }
+            sqlite3_finalize(insert);
+        }
+        sqlite3_exec(db, "COMMIT;", nullptr, nullptr, nullptr);
+    }
+    ~SQLiteDb() {
+        sqlite3_close(db);
+        RemoveDb(path);
+    }
+    std::string path;
+    sqlite3* db = nullptr;
+};
+
+std::unique_ptr<Kernel> gKernel;
+std::map<long, std::unique_ptr<OurDb>> gOurs;
+std::map<long, std::unique_ptr<SQLiteDb>> gPeers;
+
+template <class Db>
+Db& Shared(std::map<long, std::unique_ptr<Db>>& made, long records) {
+    auto& slot = made[records];
+    if (!slot) slot = std::make_unique<Db>(records);
+    return *slot;
+}
+
+void BM_CloneDB_WithData(benchmark::State& state) {
+    if (!gKernel) gKernel = std::make_unique<Kernel>();
+    OurDb& source = Shared(gOurs, state.range(0));
+    std::string path = TempDir() + "/clone_ours_copy";
+    for (auto _ : state) {
+        state.PauseTiming();
+        RemoveDb(path);
+        state.ResumeTiming();
+        CloneDB(source.db, smart_ptr<I_Location>(CreateDiskLocation(String::fromUtf8(path)).get()), true);
+    }
+    RemoveDb(path);
+    state.SetItemsProcessed(state.iterations() * kTables * state.range(0));
+}
+
+void BM_SQLiteVacuumInto(benchmark::State& state) {
+    SQLiteDb& source = Shared(gPeers, state.range(0));
+    std::string path = TempDir() + "/clone_sqlite_copy";
+    for (auto _ : state) {
+        state.PauseTiming();
+        RemoveDb(path);
+        state.ResumeTiming();
+        sqlite3_exec(source.db, ("VACUUM INTO '" + path + "'").c_str(), nullptr, nullptr, nullptr);
+    }
+    RemoveDb(path);
+    state.SetItemsProcessed(state.iterations() * kTables * state.range(0));
+}
+
+BENCHMARK(BM_CloneDB_WithData)->Arg(100000)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_SQLiteVacuumInto)->Arg(100000)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+}  // namespace
+}  // namespace orx::bench
+
+int main(int argc, char** argv) {
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    orx::bench::gOurs.clear();
+    orx::bench::gPeers.clear();
+    orx::bench::gKernel.reset();
+    return 0;
+}
