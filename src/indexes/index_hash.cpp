@@ -189,7 +189,7 @@ bool Index_Hash::ValueExists(I_Value const& value, std::uint32_t* count) const {
 }
 
 smart_ptr<BitSet> Index_Hash::FindAsBitSet(I_Value const& value, RecID size) const {
-    smart_ptr<BitSet> out = new BitSet(size);
+    smart_ptr<BitSet> out = BitSet::MakeSparse(size);
     if (smart_ptr<ArraySet> found = const_cast<Index_Hash*>(this)->FindMatches(value, 0xFFFFFFFFu))
         out->AppendItems(found->begin(), found->get_Count(), true);
     return out;

@@ -507,7 +507,9 @@ smart_ptr<S> NullWhenEmpty(smart_ptr<S> set) {
 }  // namespace
 
 smart_ptr<BitSet> Index_Imp::FindAsBitSet(I_Value const& value, RecID size) const {
-    smart_ptr<BitSet> out = new BitSet(size);
+    // One key's records are few beside the table's: the set clears only
+    // the blocks they fall in.
+    smart_ptr<BitSet> out = BitSet::MakeSparse(size);
     std::uint32_t limit = 0xFFFFFFFFu;
     const_cast<Index_Imp*>(this)->FindValue(value, *out, limit);
     return NullWhenEmpty(out);

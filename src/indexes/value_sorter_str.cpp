@@ -203,6 +203,64 @@ bool ValueSorter_Indirect_Str::LoadSortedIntoIndex() {
     });
 }
 
+namespace {
+
+// An item with the first four units of its key in one number, which orders
+// as the units do (a key that ends counts as zeros after its end, and a
+// tie is settled by the whole comparison): most comparisons of a big sort
+// end on the number, without reading the key where it lies.
+struct PrefixedItem {
+    std::uint64_t prefix;
+    char* item;
+};
+
+std::uint64_t UnitPrefix(char const* item) {
+    auto const* key = reinterpret_cast<unsigned char const*>(item + 4);
+    std::uint32_t n = std::min<std::uint32_t>(key[0] / 2, Value_string::kIndexKeyMaxUnits);
+    std::uint64_t prefix = 0;
+    for (std::uint32_t i = 0; i < 4; ++i) {
+        std::uint16_t unit = 0;
+        if (i < n) std::memcpy(&unit, key + 1 + 2 * i, 2);
+        prefix = (prefix << 16) | unit;
+    }
+    return prefix;
+}
+
+class ComparePrefixed {
+public:
+    explicit ComparePrefixed(CompareValues whole) : mWhole(whole) {}
+    bool operator()(PrefixedItem const& a, PrefixedItem const& b) const {
+        if (a.prefix != b.prefix) return a.prefix < b.prefix;
+        return mWhole(a.item, b.item);
+    }
+
+private:
+    CompareValues mWhole;
+};
+
+}  // namespace
+
+void ValueSorter_Indirect_Str::QSort() {
+    auto const* text = mWorkValue ? static_cast<Value_string const*>(mWorkValue->QueryInterface(IID_Value_string))
+                                  : nullptr;
+    // The same test as the value's own comparison of stored keys (which the
+    // items are compared by, in the machine's order).
+    bool unitOrder = text && !text->get_IndexConverter() &&
+                     !(text->get_Localizable() && text->get_Localizable()->get_Collator());
+    // The numbers take 16 bytes an item while the sort runs: only within
+    // the sorter's memory budget.
+    std::uint64_t held = mBufferSize + std::uint64_t(mPointers.capacity()) * sizeof(char*);
+    std::uint64_t extra = std::uint64_t(mCount) * sizeof(PrefixedItem);
+    if (!unitOrder || mCount < 2 || held + extra > ValueSorterMemoryBudget()) {
+        ValueSorter_Indirect::QSort();
+        return;
+    }
+    std::vector<PrefixedItem> items(mCount);
+    for (std::uint32_t i = 0; i < mCount; ++i) items[i] = {UnitPrefix(mPointers[i]), mPointers[i]};
+    qsort_threaded_mt(items.data(), items.data() + mCount, ComparePrefixed(CompareValues(mWorkValue.get())));
+    for (std::uint32_t i = 0; i < mCount; ++i) mPointers[i] = items[i].item;
+}
+
 void ValueSorter_Indirect_Str::ArrayOfPointers_Cleanup() {
     mPointers.clear();
     mPointers.shrink_to_fit();

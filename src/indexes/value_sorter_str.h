@@ -72,6 +72,8 @@ public:
     void ArrayOfPointers_Prepare() override;
     void ArrayOfPointers_Cleanup() override;
     bool LoadSortedIntoIndex() override;
+    // Keys ordered unit by unit are sorted by their first four units first.
+    void QSort() override;
 
 protected:
     I_Value const* KeyForm_(I_Value const* value) const;

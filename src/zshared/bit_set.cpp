@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <mutex>
 #include <vector>
 
 #include "zshared/array_set.h"
@@ -29,6 +30,72 @@ std::uint64_t TailMask(RecID maxValue) {
 BitSet::BitSet(RecID maxValue)
     : mWords(ZeroWords(WordsFor(maxValue))), mWordCount(WordsFor(maxValue)), mMaxValue(maxValue) {}
 
+smart_ptr<BitSet> BitSet::MakeSparse(RecID maxValue) {
+    smart_ptr<BitSet> s(new BitSet());
+    std::size_t words = WordsFor(maxValue);
+    s->mMaxValue = maxValue;
+    s->mWordCount = words;
+    if (words == 0) return s;
+    // Left as the allocator gives them: a block's words are cleared when
+    // its first member comes.
+    s->mWords.reset(new std::uint64_t[words]);
+    std::size_t blocks = (words + kBlockWords - 1) / kBlockWords;
+    s->mCleared.assign((blocks + 63) / 64, 0);
+    s->mSparse.store(true, std::memory_order_release);
+    return s;
+}
+
+void BitSet::ClearBlockOf(std::size_t word) {
+    std::size_t b = word / kBlockWords;
+    std::uint64_t bit = std::uint64_t{1} << (b & 63);
+    if (mCleared[b >> 6] & bit) return;
+    std::size_t first = b * kBlockWords, n = std::min(kBlockWords, mWordCount - first);
+    std::memset(mWords.get() + first, 0, n * sizeof(std::uint64_t));
+    mCleared[b >> 6] |= bit;
+}
+
+std::size_t BitSet::NextClearedBlock(std::size_t b) const {
+    std::size_t blocks = (mWordCount + kBlockWords - 1) / kBlockWords;
+    if (b >= blocks) return blocks;
+    std::size_t k = b >> 6;
+    std::uint64_t bits = mCleared[k] & (~std::uint64_t{0} << (b & 63));
+    while (bits == 0) {
+        if (++k == mCleared.size()) return blocks;
+        bits = mCleared[k];
+    }
+    return std::min(blocks, (k << 6) + std::countr_zero(bits));
+}
+
+void BitSet::ClearTheRest() const {
+    static std::mutex gate;
+    std::lock_guard<std::mutex> hold(gate);
+    if (!mSparse.load(std::memory_order_acquire)) return;
+    std::size_t blocks = (mWordCount + kBlockWords - 1) / kBlockWords;
+    std::uint64_t* words = mWords.get();
+    for (std::size_t b = 0; b < blocks; ++b) {
+        if ((mCleared[b >> 6] >> (b & 63)) & 1u) continue;
+        std::size_t first = b * kBlockWords, n = std::min(kBlockWords, mWordCount - first);
+        std::memset(words + first, 0, n * sizeof(std::uint64_t));
+    }
+    mSparse.store(false, std::memory_order_release);
+}
+
+RecID BitSet::NextAfterSparse(RecID after) const {
+    if (after >= mMaxValue) return 0;
+    std::size_t w = after >> 6;  // the bit index of id after + 1 is after
+    std::uint64_t bits = WordCleared(w) ? mWords[w] & (~std::uint64_t{0} << (after & 63)) : 0;
+    while (bits == 0) {
+        if (++w >= mWordCount) return 0;
+        if (!WordCleared(w)) {
+            std::size_t b = NextClearedBlock(w / kBlockWords);
+            w = b * kBlockWords;
+            if (w >= mWordCount) return 0;
+        }
+        bits = mWords[w];
+    }
+    return static_cast<RecID>((w << 6) + std::countr_zero(bits) + 1);
+}
+
 BitSet::BitSet(RecID maxValue, Set const& items) : BitSet(maxValue) {
     Union(items);
 }
@@ -52,20 +119,26 @@ BitSet& BitSet::operator=(BitSet const& other) {
         mMaxValue = copy.mMaxValue;
         mCount = copy.mCount;
         mRawOut = false;
+        mSparse.store(false, std::memory_order_release);
+        mCleared.clear();
         mLowWord.store(0, std::memory_order_relaxed);
     }
     return *this;
 }
 
 RecID BitSet::get_Count() const {
-    Settle();
+    // The count of a sparse set is right as it stands.
+    if (mRawOut) SettleSlow();
     return mCount;
 }
 
 bool BitSet::Include(RecID id) {
     if (id == 0 || id > mMaxValue) return false;
-    Settle();
     RecID i = id - 1;
+    if (get_IsSparse())
+        ClearBlockOf(i >> 6);
+    else
+        Settle();
     std::uint64_t bit = std::uint64_t{1} << (i & 63);
     std::uint64_t& w = mWords[i >> 6];
     if (w & bit) return false;
@@ -77,8 +150,12 @@ bool BitSet::Include(RecID id) {
 
 bool BitSet::Exclude(RecID id) {
     if (id == 0 || id > mMaxValue) return false;
-    Settle();
     RecID i = id - 1;
+    if (get_IsSparse()) {
+        if (!WordCleared(i >> 6)) return false;
+    } else {
+        Settle();
+    }
     std::uint64_t bit = std::uint64_t{1} << (i & 63);
     std::uint64_t& w = mWords[i >> 6];
     if (!(w & bit)) return false;
@@ -92,7 +169,10 @@ void BitSet::AppendItems(RecID const* ids, RecID count, bool) {
 }
 
 void BitSet::Clear() {
-    if (mWordCount) std::memset(mWords.get(), 0, mWordCount * sizeof(std::uint64_t));
+    if (get_IsSparse())
+        std::fill(mCleared.begin(), mCleared.end(), 0);
+    else if (mWordCount)
+        std::memset(mWords.get(), 0, mWordCount * sizeof(std::uint64_t));
     mCount = 0;
     mRawOut = false;
 }
@@ -262,6 +342,7 @@ void BitSet::ExcludeRange(RecID from, RecID to) {
 }
 
 void BitSet::IncludeAll() {
+    mSparse.store(false, std::memory_order_release);
     if (mWordCount) std::memset(mWords.get(), 0xFF, mWordCount * sizeof(std::uint64_t));
     MaskTail();
     mCount = mMaxValue;
@@ -280,6 +361,7 @@ void BitSet::Invert() {
 // Inline here so that the iterator's steps do not pay a call through the
 // library's symbol table.
 inline RecID BitSet::NextAfter(RecID after) const {
+    if (get_IsSparse()) return NextAfterSparse(after);
     if (after >= mMaxValue) return 0;
     Settle();
     std::size_t low = mLowWord.load(std::memory_order_relaxed);
@@ -325,6 +407,7 @@ RecID BitSet::FindPrev(RecID before) const {
 }
 
 unsigned char* BitSet::get_BitsArray() {
+    if (get_IsSparse()) ClearTheRest();
     mRawOut = true;
     LowerHint(0);
     return reinterpret_cast<unsigned char*>(mWords.get());
@@ -336,19 +419,22 @@ unsigned char const* BitSet::get_BitsArray() const {
 }
 
 void BitSet::put_ItemCount(RecID count) {
+    if (get_IsSparse()) ClearTheRest();
     MaskTail();
     mCount = count;
     mRawOut = false;
 }
 
 void BitSet::RecountItems() {
+    if (get_IsSparse()) ClearTheRest();
     MaskTail();
     mCount = static_cast<RecID>(bitwords::Count(mWords.get(), mWordCount));
     mRawOut = false;
 }
 
 void BitSet::SettleSlow() const {
-    const_cast<BitSet*>(this)->RecountItems();
+    if (get_IsSparse()) ClearTheRest();
+    if (mRawOut) const_cast<BitSet*>(this)->RecountItems();
 }
 
 // ---- BitSetIterator ------------------------------------------------------

@@ -11,6 +11,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <vector>
 
 #include "zshared/set.h"
 
@@ -22,10 +23,20 @@ class ArraySet;
 // put_MaxValue. Ids outside 1..N are never members: Include ignores them.
 // The member count is kept up to date by every operation and recounted
 // lazily after the raw bit array was handed out for writing.
+//
+// A sparse set (MakeSparse) clears its words a block at a time, as members
+// arrive in a block: a search result of a few ids among millions costs no
+// clearing of the rest. Counting, testing, including, excluding and walking
+// forward read only the blocks that have been cleared; every other
+// operation clears the remaining blocks first, once, and the set is then an
+// ordinary one. Like a set whose raw array was written, a sparse set is
+// made ready by the first of those operations even when it is const, so it
+// is read by one thread until then (a search's result is).
 class BitSet final : public Set {
     ORX_IMPLEMENT_REFCOUNT
 
     explicit BitSet(RecID maxValue = 0);
+    static smart_ptr<BitSet> MakeSparse(RecID maxValue);
     // The ids of `items` that lie in 1..maxValue.
     BitSet(RecID maxValue, Set const& items);
     BitSet(BitSet const& other);
@@ -39,8 +50,11 @@ class BitSet final : public Set {
     bool Contains(RecID id) const override {
         if (id == 0 || id > mMaxValue) return false;
         RecID i = id - 1;
+        if (get_IsSparse() && !WordCleared(i >> 6)) return false;
         return (mWords[i >> 6] >> (i & 63)) & 1u;
     }
+    // Whether the words are still cleared only where members went.
+    bool get_IsSparse() const noexcept { return mSparse.load(std::memory_order_acquire); }
     bool Include(RecID id) override;
     bool Exclude(RecID id) override;
     void AppendItems(RecID const* ids, RecID count, bool sorted) override;
@@ -110,11 +124,28 @@ private:
     friend class BitSetIterator;
     RecID NextAfter(RecID after) const;
     static std::size_t WordsFor(RecID maxValue) { return (static_cast<std::size_t>(maxValue) + 63) / 64; }
-    // Drops bits past N in the last word and recounts after raw writes.
+    // Clears a sparse set's remaining blocks, drops bits past N in the last
+    // word and recounts after raw writes.
     void Settle() const {
-        if (mRawOut) SettleSlow();
+        if (mRawOut || get_IsSparse()) SettleSlow();
     }
     void SettleSlow() const;
+
+    // Sparse sets: words are cleared by blocks of kBlockWords; mCleared has
+    // a bit for each block whose words hold the members (the others are
+    // all zero as far as the set is concerned, whatever their bytes).
+    static constexpr std::size_t kBlockWords = 64;
+    bool WordCleared(std::size_t word) const {
+        std::size_t b = word / kBlockWords;
+        return (mCleared[b >> 6] >> (b & 63)) & 1u;
+    }
+    void ClearBlockOf(std::size_t word);
+    // The first cleared block from block b on, or the block count.
+    std::size_t NextClearedBlock(std::size_t b) const;
+    // Clears the blocks no member went to; the set is then an ordinary one.
+    // Readers that meet at it wait for one another.
+    void ClearTheRest() const;
+    RecID NextAfterSparse(RecID after) const;
     void MaskTail();
     void RangeOp(RecID from, RecID to, bool include);
 
@@ -131,6 +162,10 @@ private:
     RecID mMaxValue = 0;
     mutable RecID mCount = 0;
     mutable bool mRawOut = false;
+    mutable std::atomic<bool> mSparse{false};
+    // Kept once the set is ordinary, so that a reader still looking at it
+    // never reads freed bytes.
+    std::vector<std::uint64_t> mCleared;
 };
 
 // Walks a BitSet by id. Removing the current member while walking is

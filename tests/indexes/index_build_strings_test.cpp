@@ -49,6 +49,32 @@ INSTANTIATE_TEST_SUITE_P(Kinds, IndexBuildTextPaths,
                                            TextCase{"ByWords", true, 0}, TextCase{"ByWordsSmallSorter", true, 2048}),
                          [](auto const& info) { return std::string(info.param.name); });
 
+// The sorter orders texts by their first four units before it compares
+// them whole: texts alike in those units, texts that end where others go on
+// with U+0000, and the highest units keep the order of adding them one by
+// one.
+TEST_F(IndexBuildText, TextsAlikeInTheirFirstUnitsKeepTheirOrder) {
+    UseStringIndexes(false);
+    TextListField* field = NewTextField(0, 1);
+    std::u16string const nul(1, u'\0');
+    std::vector<std::u16string> const texts = {
+        u"", nul, nul + nul, u"abcd", u"abc", u"abcde", u"abcdd", u"abcd" + nul, u"ab" + nul + u"d", u"ab",
+        std::u16string(4, u'\xFFFF'), std::u16string(5, u'\xFFFF'), u"\xD83D\xDE00", u"zzzz", u"abcd",
+        u"abc" + nul, u"\xFFFF" + nul};
+    for (int copy = 0; copy < 40; ++copy) {
+        for (auto const& t : texts) {
+            table->AddRecord();
+            field->texts.push_back(t);
+            field->nulls.push_back(false);
+        }
+    }
+    smart_ptr<I_Index> built = NewIndex(field);
+    Alg_BuildIndex(field, built, nullptr);
+    smart_ptr<I_Index> reference = BuildPairByPair(field);
+    ExpectSameIndex(*built, *reference);
+    EXPECT_GT(built->get_DistinctValuesCount(), 8u);
+}
+
 TEST_F(IndexBuildText, WithoutTheByWordsSorterTheWordsGoPairByPair) {
     UseStringIndexes(true);
     TextListField* field = NewTextField(500, 5);
