@@ -11,7 +11,7 @@ namespace {
 
 // The list never touches its files: distinct addresses stand for them.
 I_File_Embedded* Fake(std::size_t i) {
-    static char slots[1000];
+    static char slots[4000];
     return reinterpret_cast<I_File_Embedded*>(&slots[i]);
 }
 
@@ -36,7 +36,9 @@ TEST(OpenFileList, KeepsRegistrationOrderWhateverTheRemovalOrder) {
             expected.erase(std::find(expected.begin(), expected.end(), removal[n]));
             ASSERT_EQ(list.Count(), expected.size());
             ASSERT_FALSE(list.Contains(removal[n]));
-            if (n % 37 == 0) ASSERT_EQ(list.Items(), expected) << "after " << n + 1 << " removals";
+            if (n % 37 == 0) {
+                ASSERT_EQ(list.Items(), expected) << "after " << n + 1 << " removals";
+            }
             if (n == 300) {
                 // Files opened meanwhile go to the end.
                 list.Add(Fake(900));
@@ -45,6 +47,31 @@ TEST(OpenFileList, KeepsRegistrationOrderWhateverTheRemovalOrder) {
         }
         EXPECT_EQ(list.Items(), expected);
     }
+}
+
+// Random additions and removals, checked against a plain model: the place
+// table must find every file, whatever moved in it at removals and growth.
+TEST(OpenFileList, RandomAddsAndRemovesAgreeWithAModel) {
+    std::mt19937 rng(11);
+    OpenFileList list;
+    std::vector<I_File_Embedded*> model;
+    for (int step = 0; step < 20000; ++step) {
+        I_File_Embedded* f = Fake(rng() % 4000);
+        bool listed = std::find(model.begin(), model.end(), f) != model.end();
+        ASSERT_EQ(list.Contains(f), listed) << step;
+        if (rng() % 3 != 0) {
+            list.Add(f);
+            if (!listed) model.push_back(f);
+        } else {
+            list.Remove(f);
+            if (listed) model.erase(std::find(model.begin(), model.end(), f));
+        }
+        ASSERT_EQ(list.Count(), model.size()) << step;
+        if (step % 997 == 0) {
+            ASSERT_EQ(list.Items(), model) << step;
+        }
+    }
+    EXPECT_EQ(list.Items(), model);
 }
 
 TEST(OpenFileList, UnknownRemovalsAndRepeatedRegistrationsChangeNothing) {
