@@ -1,5 +1,7 @@
 #include "database/schema_on_sys_tables.h"
 
+#include <optional>
+
 #include "database/i_schema_storable.h"
 #include "database/schema_object_hooks.h"
 #include "kernel/logs.h"
@@ -203,6 +205,10 @@ void Schema_OnSysTables::ReadCustomProperties(I_SchemaStorable& object) {
 void Schema_OnSysTables::ReadObject(I_SchemaStorable& object) {
     if (object.get_SkipMe()) return;
     StDbOpening opening(object);
+    // An object without a parent is the database: its read is the whole
+    // schema's, which walks the item tree from one pass.
+    std::optional<SysItem::StWholeRead> whole;
+    if (!object.get_ParentObject()) whole.emplace(*mSysItem);
     object.ReadProperties();
     object.ReadElements();
     ReadCustomProperties(object);

@@ -4,6 +4,7 @@
 
 #include "database/i_database_ex.h"
 #include "database/sys_item_fields.h"
+#include "fields/field_imp.h"
 #include "fields/i_field_ex.h"
 #include "storage/i_table_storage.h"
 #include "tables/i_table_ex.h"
@@ -80,17 +81,65 @@ RecID SysItem::DescriptionOf(SysItemKind kind) const {
 void SysItem::ForgetChildren() {
     mRootChildren = Children();
     mLastChildren = Children();
+    // A change in the middle of a whole read leaves the tree for the searches.
+    if (mTreeState != ETree::kNone) {
+        ForgetTree();
+        if (mWholeReads > 0) mTreeState = ETree::kOff;
+    }
 }
 
-SysItem::Children const& SysItem::ChildrenOf(RecID parent) {
+void SysItem::ForgetTree() {
+    mTreeStart = std::vector<std::uint32_t>();
+    mTreeItems = Items();
+    mTreeState = ETree::kNone;
+}
+
+bool SysItem::LoadTree() {
+    ForgetTree();
+    mTreeState = ETree::kOff;
+    auto* parents = dynamic_cast<Field_Imp*>(mParentPtr);
+    auto* kinds = dynamic_cast<Field_Imp*>(mItemDescrPtr);
+    if (!parents || !kinds) return false;
+    std::vector<std::uint32_t> ids;
+    if (smart_ptr<BitSet> all = mTable->SelectAllRecords()) {
+        ids.reserve(all->get_Count());
+        all->ForEach([&](RecID id) { ids.push_back(id); });
+    }
+    std::vector<std::uint32_t> up(ids.size()), kind(ids.size());
+    if (!ids.empty() && (!parents->ReadCellImages32(ids.data(), up.data(), 1, ids.size(), 0, 0) ||
+                         !kinds->ReadCellImages32(ids.data(), kind.data(), 1, ids.size(), 0, 0)))
+        return false;
+    // Parents are items: one past the last record is damage, left to the
+    // searches (which find such children only when asked for that parent).
+    RecID last = ids.empty() ? 0 : ids.back();
+    for (std::uint32_t p : up)
+        if (p > last) return false;
+    std::vector<std::uint32_t> start(std::size_t(last) + 2, 0);
+    for (std::uint32_t p : up) ++start[p + 1];
+    for (std::size_t p = 1; p < start.size(); ++p) start[p] += start[p - 1];
+    Items items(ids.size());
+    std::vector<std::uint32_t> next(start.begin(), start.end() - 1);
+    // The records come in ascending order, so each item's children do too.
+    for (std::size_t i = 0; i < ids.size(); ++i) items[next[up[i]]++] = {ids[i], kind[i]};
+    mTreeStart = std::move(start);
+    mTreeItems = std::move(items);
+    mTreeState = ETree::kLoaded;
+    return true;
+}
+
+SysItem::ItemSpan SysItem::ChildrenOf(RecID parent) {
+    if (mWholeReads > 0 && mTreeState != ETree::kOff && (mTreeState == ETree::kLoaded || LoadTree())) {
+        if (std::size_t(parent) + 1 >= mTreeStart.size()) return {};
+        return ItemSpan(mTreeItems.data() + mTreeStart[parent], mTreeStart[parent + 1] - mTreeStart[parent]);
+    }
     Children& slot = parent == kRootItem ? mRootChildren : mLastChildren;
-    if (slot.parent == parent) return slot;
+    if (slot.parent == parent) return slot.items;
     slot.parent = parent;
     slot.items.clear();
     mKey->put_ULong(parent);
     smart_ptr<ArraySet> found =
         mParentPtr->FindValueAsArraySet(smart_ptr<I_Value const>(mKey.get()), nullptr, 0xFFFFFFFF);
-    if (!found) return slot;
+    if (!found) return slot.items;
     found->Sort(true);
     slot.items.reserve(found->get_Count());
     for (RecID i = 1, n = found->get_Count(); i <= n; ++i) {
@@ -98,7 +147,7 @@ SysItem::Children const& SysItem::ChildrenOf(RecID parent) {
         mItemDescrPtr->ReadValue(item, mScratch.get());
         slot.items.emplace_back(item, mScratch->get_ULong());
     }
-    return slot;
+    return slot.items;
 }
 
 void SysItem::NoteAdded(RecID parent, RecID item, RecID description) {
@@ -107,13 +156,17 @@ void SysItem::NoteAdded(RecID parent, RecID item, RecID description) {
         auto at = std::lower_bound(slot->items.begin(), slot->items.end(), std::make_pair(item, RecID(0)));
         slot->items.emplace(at, item, description);
     }
+    if (mTreeState == ETree::kLoaded) {
+        ForgetTree();
+        mTreeState = ETree::kOff;
+    }
 }
 
 smart_ptr<ArraySet> SysItem::FindSubItems(RecID parent, SysItemKind kind) {
     RecID description = DescriptionOf(kind);
-    Children const& children = ChildrenOf(parent);
+    ItemSpan children = ChildrenOf(parent);
     smart_ptr<ArraySet> set;
-    for (auto const& [item, d] : children.items) {
+    for (auto const& [item, d] : children) {
         if (d != description) continue;
         if (!set) set = new ArraySet(8);
         set->Append(item);
@@ -123,7 +176,7 @@ smart_ptr<ArraySet> SysItem::FindSubItems(RecID parent, SysItemKind kind) {
 
 RecID SysItem::FindProperty(RecID parent, SysItemKind kind) {
     RecID description = DescriptionOf(kind);
-    for (auto const& [item, d] : ChildrenOf(parent).items)
+    for (auto const& [item, d] : ChildrenOf(parent))
         if (d == description) return item;
     return 0;
 }

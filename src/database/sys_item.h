@@ -7,12 +7,15 @@
 // Reads of an object's properties go by parent first: the children of the
 // last objects asked for are kept (item, kind) in ascending order until the
 // table changes under them, so reading a schema costs one index search per
-// object rather than one per property.
+// object rather than one per property. While the whole schema is read
+// (StWholeRead), the children of every item come from one pass over the
+// table's two pointer columns instead.
 //
 // No lock of its own: the database serialises its use.
 #pragma once
 
 #include <cstdint>
+#include <span>
 #include <utility>
 #include <vector>
 
@@ -62,17 +65,38 @@ public:
     SysItemDescription& get_Description() const { return *mDescription; }
     I_TableEx* get_Table() const { return mTable.get(); }
 
+    // Held while a whole schema is read; nests.
+    class StWholeRead {
+    public:
+        explicit StWholeRead(SysItem& item) : mItem(item) { ++mItem.mWholeReads; }
+        ~StWholeRead() {
+            if (--mItem.mWholeReads == 0) mItem.ForgetTree();
+        }
+        StWholeRead(StWholeRead const&) = delete;
+        StWholeRead& operator=(StWholeRead const&) = delete;
+
+    private:
+        SysItem& mItem;
+    };
+
 private:
+    using Items = std::vector<std::pair<RecID, RecID>>;  // (item, description), ascending
+    using ItemSpan = std::span<std::pair<RecID, RecID> const>;
     struct Children {
         RecID parent = 0;  // 0: empty slot
-        std::vector<std::pair<RecID, RecID>> items;  // (item, description), ascending
+        Items items;
     };
 
     SysItem(I_DatabaseEx* database, smart_ptr<SysItemDescription> description, smart_ptr<I_TableEx> table);
     RecID DescriptionOf(SysItemKind kind) const;
     RecID WriteProperty(RecID parent, SysItemKind kind, String const* text, bool toText, bool append);
     String ReadText(I_FieldEx* field, RecID id);
-    Children const& ChildrenOf(RecID parent);
+    ItemSpan ChildrenOf(RecID parent);
+    // The children of every item, from the pointer columns read whole; false
+    // when they cannot be read so, or point past the last record (the
+    // searches then go by the index).
+    bool LoadTree();
+    void ForgetTree();
     void NoteAdded(RecID parent, RecID item, RecID description);
     void ForgetChildren();
 
@@ -91,6 +115,12 @@ private:
     // is read, and the last other object.
     Children mRootChildren;
     Children mLastChildren;
+    int mWholeReads = 0;
+    // kOff: the searches go by the index for the rest of the whole read
+    // (the tree could not be read, or the table changed under it).
+    enum class ETree : std::uint8_t { kNone, kLoaded, kOff } mTreeState = ETree::kNone;
+    std::vector<std::uint32_t> mTreeStart;  // by parent: its first child in mTreeItems
+    Items mTreeItems;                       // by parent, then ascending
 };
 
 }  // namespace orx

@@ -105,6 +105,35 @@ TEST_F(SchemaReopen, EveryFieldTypeKeepsItsStructureAndData) {
     EXPECT_EQ(db->CreateTable(String("Third"))->get_ID(), 5u);
 }
 
+// The schema is read back alike whether the item tree comes from the
+// pointer columns read whole (the machine's byte order) or by searches
+// (the other order), with dropped tables and fields between.
+class SchemaReopenByteOrder : public SchemaReopen, public ::testing::WithParamInterface<bool> {};
+
+TEST_P(SchemaReopenByteOrder, TheTreeReadsBackTheSameSchema) {
+    std::string listing;
+    {
+        smart_ptr<I_Database> db = NewDatabase();
+        db->put_BigEndian(GetParam());
+        db->Create();
+        for (int n = 1; n <= 6; ++n) {
+            smart_ptr<I_TableEx> t = db->CreateTable(String("T") << n);
+            for (auto const& c : kTypes) ASSERT_NE(AddField(t.get(), c.field, c.type, c.flags), nullptr) << c.field;
+            if (n % 2 == 0) t->DropField(t->get_Field(String(kTypes.front().field)));
+        }
+        db->DropTable(db->get_Table(String("T3")));
+        listing = Listing(*db);
+        db->Close();
+    }
+    smart_ptr<I_Database> db = NewDatabase();
+    db->Open();
+    EXPECT_EQ(Listing(*db), listing);
+    EXPECT_EQ(db->get_TableCount(), 5u);
+}
+
+INSTANTIATE_TEST_SUITE_P(Order, SchemaReopenByteOrder, ::testing::Bool(),
+                         [](auto const& info) { return info.param ? "BigEndian" : "LittleEndian"; });
+
 TEST_F(SchemaReopen, RenamesAndDropsPersist) {
     {
         smart_ptr<I_Database> db = NewDatabase();
