@@ -211,7 +211,10 @@ void DbStorage::AssignVolumeLocations() {
     AssignVolumeLocation(kSlotData, folder->get_ChildLocation(names.data));
     AssignVolumeLocation(kSlotBlobs, folder->get_ChildLocation(names.blobs));
     AssignVolumeLocation(kSlotIndexes, folder->get_ChildLocation(names.indexes));
-    AssignVolumeLocation(kSlotTemporary, disk->GetTempFile(names.temporary));
+    // Naming a temporary file reserves it on disk; volumes in memory would
+    // never write or delete it.
+    if (mStorageType != kStorage_RAM)
+        AssignVolumeLocation(kSlotTemporary, disk->GetTempFile(names.temporary));
 }
 
 void DbStorage::AssignVolumeLocation(std::uint32_t slot, smart_ptr<I_Location> const& location) {

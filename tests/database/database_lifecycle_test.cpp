@@ -1,7 +1,13 @@
 // The database object's lifecycle: Create, Open, Flush, Close and ThrowOut
 // on disk and in memory, a second Create on a used object, the built-in
 // types, and tables with fields and records that survive a reopen.
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <vector>
+
 #include "database/database_fixture.h"
+#include "support/error_of.h"
 
 namespace orx::test {
 namespace {
@@ -21,6 +27,38 @@ TEST_F(DatabaseTest, DiskDatabaseIsCreatedClosedOpenedAndThrownOut) {
     db->ThrowOut();
     EXPECT_FALSE(db->get_IsOpen());
     EXPECT_FALSE(std::filesystem::exists(Path()));
+}
+
+// A database in memory keeps its records but no file, not even in the
+// temporary folder; like every storage it needs a location to be made.
+TEST_F(DatabaseTest, MemoryDatabaseLeavesNoFileBehind) {
+    std::filesystem::path tmp = folder.path() / "tmp";
+    std::filesystem::create_directory(tmp);
+    char const* was = std::getenv("TMPDIR");
+    std::string saved = was ? was : "";
+    ::setenv("TMPDIR", tmp.c_str(), 1);
+    {
+        smart_ptr<I_Database> db = CreateDatabase(kStorage_RAM);
+        EXPECT_EQ(ErrorOf([&] { db->Create(); }), 0x51501u);
+        db->put_Location(CreateDiskLocation(String::fromUtf8(Path("mem"))));
+        db->Create();
+        smart_ptr<I_TableEx> t = db->CreateTable(String("T"));
+        AddField(t.get(), "a", kTypeLong, kFieldIndexed);
+        for (int i = 1; i <= 2; ++i) {
+            t->SetBlank(kValueAccessNew);
+            Put(t.get(), "a", std::to_string(i));
+            t->AddRecord();
+        }
+        ASSERT_TRUE(t->put_RecID(2));
+        EXPECT_EQ(Get(t.get(), "a"), "2");
+        db->Close();
+    }
+    if (was) ::setenv("TMPDIR", saved.c_str(), 1); else ::unsetenv("TMPDIR");
+    std::vector<std::string> left;
+    for (auto const& dir : {folder.path(), tmp})
+        for (auto const& entry : std::filesystem::directory_iterator(dir))
+            if (entry.path() != tmp) left.push_back(entry.path().string());
+    EXPECT_TRUE(left.empty()) << left.front();
 }
 
 TEST_F(DatabaseTest, BuiltInTypesHaveTheirIDsInOrder) {
