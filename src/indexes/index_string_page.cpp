@@ -1,5 +1,6 @@
 #include "indexes/index_string_page.h"
 
+#include "storage/volume/file_iterator_ram.h"
 #include "zshared/varint.h"
 
 namespace orx {
@@ -22,7 +23,10 @@ Index_String_Page::KeyPrefix PrefixOf(I_Value const* key) {
 }  // namespace
 
 Index_String_Page::Index_String_Page(Index_NotUnique* index)
-    : Index_NotUnique_Page(index), mPrefix(PrefixOf(index->get_BaseValue())) {
+    : Index_NotUnique_Page(index), mPrefix(PrefixOf(index->get_BaseValue())),
+      // A memory file's bytes move when the file grows, even under a lock
+      // of this page: offsets are kept only for pages pinned in a cache.
+      mMayKeepOffsets(dynamic_cast<FileIterator_RAM*>(mIterator.get()) == nullptr) {
     mOffsets.reserve(P / 5 + 1);
 }
 
@@ -106,7 +110,7 @@ bool Index_String_Page::TakeKeptOffsets() const {
 }
 
 void Index_String_Page::KeepOffsets() {
-    if (!mData || mPhysicalIndex == 0 || mDamaged || mOffsetsKept) return;
+    if (!mMayKeepOffsets || !mData || mPhysicalIndex == 0 || mDamaged || mOffsetsKept) return;
     if (mOffsetsData != mData || mOffsetsCount != VC() || mOffsets.size() != mOffsetsCount + std::size_t(1)) return;
     if (mKept.size() >= kMaxKeptPages && mKept.find(mPhysicalIndex) == mKept.end()) mKept.clear();
     KeptOffsets& kept = mKept[mPhysicalIndex];

@@ -69,6 +69,7 @@ private:
     void KeepOffsets();
 
     KeyPrefix mPrefix;
+    bool mMayKeepOffsets;
     smart_ptr<I_Value> mKeyForm;
     // Offsets of the entries and, last, of their end; valid for the bytes
     // at mOffsetsData of logical page mOffsetsPage with mOffsetsCount entries.
