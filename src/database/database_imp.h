@@ -30,6 +30,7 @@
 #include "database/i_schema.h"
 #include "database/i_schema_storable.h"
 #include "database/object_registry.h"
+#include "kernel/encryptable_imp.h"
 #include "links/i_link.h"
 #include "schema/i_key_value.h"
 #include "schema/i_type.h"
@@ -57,7 +58,8 @@ struct DbStatisticsDeleter {
 };
 Db_Statistics* NewDbStatistics();
 
-class Database_imp : public I_Database, public I_DatabaseEx, public I_SchemaStorable, noncopyable {
+class Database_imp : public I_Database, public I_DatabaseEx, public Encryptable_Imp, public I_SchemaStorable,
+                     noncopyable {
 public:
     Database_imp(EStorageType storage, bool ownCaches);
     ~Database_imp() override;
@@ -371,6 +373,12 @@ public:
     smart_ptr<I_SchemaStorable> CreateElementInstance(SysItemKind kind, std::uint32_t id) override;
     void ForgetFailedChild(I_SchemaStorable* child) override;
 
+    // ---- encryption of the data (the key of the database's tables) ----
+    // On a closed database the pair is made and checked as the database
+    // opens; on an open one the key is checked at once.
+    void UseEncryptionKey(smart_ptr<EncryptionKey> const& key) override;
+    SysItemKind ItemKindFromCode(std::uint32_t code) const;
+
     String const& get_ID() const { return mID; }
     Db_Statistics& get_Statistics() { return *mStatistics; }
     // Counts one operation in the database's statistics.
@@ -378,7 +386,16 @@ public:
     smart_ptr<RollbackJournal> Get_RB_Journal() const { return mJournal; }
     DbStorage& get_DbStorage() const { return *mStorage; }
 
+protected:
+    // The user tables (system tables belong to the structure).
+    std::vector<Encryptable_Imp*> EncryptableChildren_() const override;
+    void CheckEncryptionChangeAllowed_() const override;
+    void WriteEncryptionSchemaEntries() override;
+    void OnDataRewritten_() override { mStorage->ClearFreeSegments(); }
+
 private:
+    // The stored encryption mark against the key in use, at open.
+    void ProcessEncryptedProperty();
     void InitInstance();
     void ResetCounters();
     void CreateInternalTypes();

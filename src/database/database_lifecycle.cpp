@@ -67,6 +67,8 @@ void* Database_imp::QueryInterface(unsigned int iid) const {
         case I_Database::kIID: return static_cast<I_Database*>(self);
         case I_DatabaseEx::kIID: return static_cast<I_DatabaseEx*>(self);
         case I_SchemaStorable::kIID: return static_cast<I_SchemaStorable*>(self);
+        case I_Encryptable::kIID: return static_cast<I_Encryptable*>(static_cast<Encryptable_Imp*>(self));
+        case I_EncryptableEx::kIID: return static_cast<I_EncryptableEx*>(static_cast<Encryptable_Imp*>(self));
         default: return nullptr;
     }
 }

@@ -95,10 +95,13 @@ smart_ptr<I_TableEx> Database_imp::CreateTableInstance(String const& name, std::
     std::int32_t id = GetNextTableID(IsTemporaryKind(kind) || type == kStorage_RAM);
     smart_ptr<Table> table(new Table(this, name, id, kind, type, layout));
     smart_ptr<I_TableEx> result(static_cast<I_TableEx*>(table.get()));
-    if (mSchema)
+    if (mSchema) {
+        // A new table of an encrypted database keeps the database's pair.
+        if (get_Encryptor()) table->KeepEncryptionAttributes(get_Encryptor(), get_Decryptor());
         mTables.push_back(result);
-    else
+    } else {
         mSysTables.push_back(result);
+    }
     mTableNames.Add(name, result.get());
     return result;
 }

@@ -68,8 +68,7 @@ void Database_imp::ReadProperties() {
     bool found = false;
     long long delimiter = schema->GetPropertyAsLong(mSchemaObjectID, kProp_DbKeyDelimiter, &found);
     mKeyDelimiter = found && delimiter > 0 && delimiter <= 0xFFFF ? static_cast<char16_t>(delimiter) : u'.';
-    // The data of an encrypted database needs its key, which is not taken yet.
-    if (schema->GetPropertyAsLong(mSchemaObjectID, kProp_DbIsEncrypted) != 0) throw xEncryptionError(0x61502);
+    ProcessEncryptedProperty();
 }
 
 void Database_imp::ReadElements() {
@@ -149,6 +148,7 @@ smart_ptr<I_SchemaStorable> Database_imp::CreateElementInstance(SysItemKind kind
                                                         << " was missed in static-way definitions.");
                 table = CreateTableInstance();
             }
+            if (auto* e = dynamic_cast<Encryptable_Imp*>(table.get())) e->KeepEncryptionAttributes(get_Encryptor(), get_Decryptor());
             return smart_ptr<I_SchemaStorable>(StorableOf(table.get()));
         }
         case kSysItem_Link: {

@@ -6,7 +6,9 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
+#include "kernel/exceptions.h"
 #include "zshared/array_set.h"
 #include "zshared/i_unknown.h"
 #include "zshared/smart_ptr.h"
@@ -237,6 +239,21 @@ public:
         return 0;
     }
 };
+
+// The encryption entries of an object: "IsEncrypted" 1 and the check text
+// for an encryption root, 0 and an empty text for any other object.
+inline void WriteEncryptionEntries(I_Schema* schema, std::uint32_t objectID, SysItemKind flag, SysItemKind text,
+                                   bool root, std::string const& example) {
+    if (!schema || objectID == 0) return;
+    schema->SetProperty(objectID, flag, root ? 1LL : 0LL, true);
+    schema->SetProperty(objectID, text, root ? String(example.c_str()) : String(), true);
+}
+
+// A change of encryption needs its schema open and writable.
+inline void CheckEncryptionSchemaWritable(I_Schema const* schema) {
+    if (!schema || !schema->get_IsOpen()) throw xFeatureError(0xA000, String("Encrypt/Decrypt closed database"));
+    if (schema->get_IsReadOnly()) throw xDBError(0x51503);
+}
 
 }  // namespace orx
 

@@ -11,6 +11,7 @@
 #include "fields/stored_flag_property.h"
 #include "kernel/logs.h"
 #include "indexes/i_index.h"
+#include "storage/i_database_storage.h"
 #include "storage/i_encryptable_file.h"
 #include "storage/i_logical_file.h"
 #include "kernel/exceptions.h"
@@ -504,8 +505,25 @@ void Field_Imp::UseEncryptionKey(smart_ptr<EncryptionKey> const& key) {
         if (mpStorage) mpStorage->Open();
         throw;
     }
-    if (RequiresEncryptionKey()) PropagateEncryptionAttributes();
     if (mpStorage) mpStorage->Open();
+}
+
+void Field_Imp::WriteEncryptionSchemaEntries() {
+    if (IsTableTemporary_()) return;
+    WriteEncryptionEntries(mSchema, mSchemaObjectID, ItemKindFromCode(kItem_IsEncrypted),
+                           ItemKindFromCode(kItem_EncryptedExample), RequiresEncryptionKey() && get_IsEncrypted(),
+                           get_EncryptedExample());
+}
+
+void Field_Imp::OnDataRewritten_() {
+    I_TableEx* table = get_TableEx();
+    I_DatabaseEx* db = table ? table->get_DatabaseEx() : nullptr;
+    if (I_DatabaseStorage* storage = db ? db->get_Storage() : nullptr) storage->ClearFreeSegments();
+}
+
+// A field outside any database (no schema) has nothing to refuse with.
+void Field_Imp::CheckEncryptionChangeAllowed_() const {
+    if (mSchema) CheckEncryptionSchemaWritable(mSchema);
 }
 
 }  // namespace orx

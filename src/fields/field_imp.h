@@ -236,7 +236,7 @@ public:
     void ApplyEncryptionAttributes() override;
     void PropagateEncryptionAttributes() override;
     SysItemKind ItemKindFromCode(std::uint32_t code) const;
-    void SetEncryptionAttributes(smart_ptr<I_Encryptor> encryptor, smart_ptr<I_Encryptor> decryptor);
+    void SetEncryptionAttributes(smart_ptr<I_Encryptor> encryptor, smart_ptr<I_Encryptor> decryptor) override;
 
     // I_SchemaStorable.
     I_Schema* get_Schema() const override { return mSchema; }
@@ -267,6 +267,9 @@ protected:
     virtual void InitClonedValues(I_FieldEx* source, I_TableEx* table);
     void AdoptValue();
     void AssignEncryptionAttributes(smart_ptr<I_File> const& file, bool applied);
+    void WriteEncryptionSchemaEntries() override;
+    void CheckEncryptionChangeAllowed_() const override;
+    void OnDataRewritten_() override;
 
     virtual void Check_AllFlags_Presented_In_Schema();
     virtual void WriteProperties_Flags();

@@ -391,6 +391,11 @@ bool DbStorage::Diagnose(smart_ptr<I_OStream> stream, EVerboseLevel level) {
     return ok;
 }
 
+void DbStorage::ClearFreeSegments() {
+    if (!get_IsOpen() || get_IsReadOnly()) return;
+    ForEachOwnVolume(false, [](std::uint32_t, I_Volume& v) { v.ClearFreeSegments(); });
+}
+
 void DbStorage::Compact() {
     ForEachOwnVolume(false, [](std::uint32_t, I_Volume& v) { v.Compact(); });
 }

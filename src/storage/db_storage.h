@@ -51,6 +51,7 @@ public:
     void put_Location(smart_ptr<I_Location> location) override;
     EStorageType get_StorageType() const override { return mStorageType; }
     void Compact() override;
+    void ClearFreeSegments() override;
     void Defragment() override;
     void SetMacTypes(std::uint32_t description, std::uint32_t data, std::uint32_t blobs,
                      std::uint32_t indexes) override;

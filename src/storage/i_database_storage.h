@@ -41,6 +41,8 @@ public:
     virtual void put_Location(smart_ptr<I_Location> location) = 0;
     virtual EStorageType get_StorageType() const = 0;
     virtual void Compact() = 0;
+    // Zeros the free segments of every volume but the temporary one.
+    virtual void ClearFreeSegments() {}
     virtual void Defragment() = 0;
     virtual void SetMacTypes(std::uint32_t description, std::uint32_t data, std::uint32_t blobs,
                              std::uint32_t indexes) = 0;

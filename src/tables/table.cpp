@@ -3,6 +3,7 @@
 #include "tables/table.h"
 
 #include "database/i_database_ex.h"
+#include "database/i_schema.h"
 #include "fields/i_field_ex.h"
 #include "indexes/i_index.h"
 #include "kernel/exceptions.h"
@@ -179,10 +180,59 @@ bool Table::get_NeedSwap() const {
     return volume && volume->get_NeedSwap();
 }
 
-void Table::PropagateEncryptionAttributes() {
+// ---- encryption ------------------------------------------------------------------------------
+
+std::vector<Encryptable_Imp*> Table::EncryptableChildren_() const {
+    std::vector<Encryptable_Imp*> fields;
     std::uint16_t count = get_FieldCount();
     for (std::uint16_t i = 1; i <= count; ++i)
-        if (I_FieldEx* f = get_FieldEx_Internal(i)) CopyEncryptorsTo(f);
+        if (auto* f = dynamic_cast<Encryptable_Imp*>(get_FieldEx_Internal(i))) fields.push_back(f);
+    return fields;
+}
+
+bool Table::TakesEncryption_() const {
+    return !get_IsTemporary() && !(mStorage && mStorage->get_StorageType() == kStorage_RAM);
+}
+
+void Table::KeepEncryptionAttributes(smart_ptr<I_Encryptor> encryptor, smart_ptr<I_Encryptor> decryptor) {
+    if (TakesEncryption_()) Encryptable_Imp::KeepEncryptionAttributes(std::move(encryptor), std::move(decryptor));
+}
+
+void Table::SetEncryptionAttributes(smart_ptr<I_Encryptor> encryptor, smart_ptr<I_Encryptor> decryptor) {
+    if (TakesEncryption_()) Encryptable_Imp::SetEncryptionAttributes(std::move(encryptor), std::move(decryptor));
+}
+
+void Table::UseEncryptionKey(smart_ptr<EncryptionKey> const& key) {
+    bool reopen = mStorage && mStorage->get_IsOpen();
+    if (reopen) mStorage->Close();
+    try {
+        Encryptable_Imp::UseEncryptionKey(key);
+    } catch (...) {
+        if (reopen) mStorage->Open();
+        throw;
+    }
+    if (reopen) mStorage->Open();
+}
+
+// A table outside any database (no schema) has nothing to refuse with.
+void Table::CheckEncryptionChangeAllowed_() const {
+    if (I_Schema* schema = get_Schema()) CheckEncryptionSchemaWritable(schema);
+}
+
+void Table::WriteEncryptionSchemaEntries() {
+    if (get_IsTemporary()) return;
+    WriteEncryptionEntries(get_Schema(), mSchemaObjectID, kProp_TableIsEncrypted, kProp_TableEncryptedExample,
+                           RequiresEncryptionKey() && get_IsEncrypted(), get_EncryptedExample());
+}
+
+void Table::OnDataRewritten_() {
+    if (I_DatabaseStorage* storage = mDatabase ? mDatabase->get_Storage() : nullptr) storage->ClearFreeSegments();
+}
+
+SysItemKind Table::ItemKindFromCode(std::uint32_t code) const {
+    if (code == kItem_IsEncrypted) return kProp_TableIsEncrypted;
+    if (code == kItem_EncryptedExample) return kProp_TableEncryptedExample;
+    throw xInternalError(0x99000, String("Invalid enum value specified in Table::ItemKindFromCode()"));
 }
 
 }  // namespace orx

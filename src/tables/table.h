@@ -379,8 +379,23 @@ public:
     std::uint16_t get_MaxFieldID() const;
 
     // ---- encryption ----
-    void ApplyEncryptionAttributes() override {}
-    void PropagateEncryptionAttributes() override;
+    // The table's files are closed while the key goes to its fields, so no
+    // page read without it stays cached.
+    void UseEncryptionKey(smart_ptr<EncryptionKey> const& key) override;
+    // A temporary table or one kept in memory never takes a pair.
+    void KeepEncryptionAttributes(smart_ptr<I_Encryptor> encryptor, smart_ptr<I_Encryptor> decryptor) override;
+    void SetEncryptionAttributes(smart_ptr<I_Encryptor> encryptor, smart_ptr<I_Encryptor> decryptor) override;
+    SysItemKind ItemKindFromCode(std::uint32_t code) const;
+
+protected:
+    bool TakesEncryption_() const;
+    // The table's fields.
+    std::vector<Encryptable_Imp*> EncryptableChildren_() const override;
+    void CheckEncryptionChangeAllowed_() const override;
+    void WriteEncryptionSchemaEntries() override;
+    void OnDataRewritten_() override;
+
+public:
 
     // The parts of construction, for the reading of a table from the schema.
     void CommonInit(std::uint32_t kind, EStorageType storageType, std::uint32_t structure);

@@ -95,7 +95,10 @@ void Table::ReadProperties() {
         CommonInit(kind, kStorage_Default, structure);
         if (mDatabase) mDatabase->AddNameToHashOf(this);
     }
-    if (schema->GetPropertyAsLong(mSchemaObjectID, kProp_TableIsEncrypted) != 0) put_RequiresEncryptionKey(true);
+    if (schema->GetPropertyAsLong(mSchemaObjectID, kProp_TableIsEncrypted) != 0) {
+        put_RequiresEncryptionKey(true);
+        put_EncryptedExample(schema->GetProperty(mSchemaObjectID, kProp_TableEncryptedExample).toUtf8());
+    }
 }
 
 void Table::ReadElements() {

@@ -251,7 +251,7 @@ TEST_F(FieldTest, AKeyForAFieldThatIsNotEncryptedIsRefusedAndTheFieldStaysUsable
     f->get_Value(kValueAccessNew)->put_Long(5);
     f->WriteValue(r);
     smart_ptr<EncryptionKey> key(new EncryptionKey("k"));
-    EXPECT_EQ(CodeOf([&] { f->UseEncryptionKey(key); }), 0x61501u);
+    EXPECT_EQ(CodeOf([&] { f->UseEncryptionKey(key); }), 0x61504u);
     f->ReadValue(r);
     EXPECT_EQ(f->get_Value()->get_Long(), 5);
 }

@@ -97,6 +97,9 @@ public:
 
     // Moves used segments into the holes after the map and cuts the file.
     virtual void Compact() = 0;
+    // Overwrites the segments no file holds with zeros, so nothing a file
+    // once held there outlives it (after a change of a file's key).
+    virtual void ClearFreeSegments() {}
     virtual void Defragment() {}
     virtual void Repair() {}
     // The quick check: true for an open volume, with the text emptied and

@@ -1,4 +1,5 @@
 #include "storage/volume/volume.h"
+#include "storage/volume/rbtree_node.h"
 
 #include <algorithm>
 #include <cstring>
@@ -531,6 +532,24 @@ std::uint64_t VolumeOnFile::GetVolumeSegmentOffset(I_File_Embedded& file, std::u
 }
 
 // ---- compaction and diagnosis --------------------------------------------------
+
+void VolumeOnFile::ClearFreeSegments() {
+    if (!mFile->get_IsOpen() || mFile->get_IsReadOnly()) return;
+    std::uint32_t count = get_SegmentCount(), size = get_SegmentSize();
+    constexpr std::uint32_t kBlock = 512;
+    std::uint64_t nodes[kBlock];
+    for (std::uint32_t h = get_MapSize() + 1; h <= count;) {
+        std::uint32_t n = std::min(kBlock, count - h + 1);
+        ReadMapNodes(h, n, nodes);
+        for (std::uint32_t i = 0; i < n; ++i) {
+            if (!PackedNode::IsFree(nodes[i])) continue;
+            std::uint64_t begin = BeginOfSegment(h + i);
+            JournalRange(begin, size);
+            WriteZeros(begin, size);
+        }
+        h += n;
+    }
+}
 
 void VolumeOnFile::Compact() {
     if (!mFile->get_IsOpen()) return;

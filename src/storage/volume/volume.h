@@ -73,6 +73,7 @@ public:
     void put_MacType(std::uint32_t code) override { mMacType = code; }
 
     void Compact() override;
+    void ClearFreeSegments() override;
     bool Diagnose(String* text, std::uint32_t* count1, std::uint32_t* count2) override;
     bool Diagnose(smart_ptr<I_OStream> stream, int verboseLevel) override;
     String get_DiagnoseText() const override { return String::fromUtf8(mDiagnoseText); }

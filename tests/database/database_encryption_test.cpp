@@ -1,0 +1,369 @@
+// Encryption of a database, a table or a field with a key of its own:
+// encrypting, decrypting and re-keying rewrite every page of the object's
+// files (none is left under the old key, no record stays readable in the
+// clear), a wrong or missing key is refused, and the key itself never
+// reaches a file, a report or an error text.
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "database/database_fixture.h"
+#include "kernel/create_encryptor.h"
+#include "kernel/encryptable_imp.h"
+#include "support/child_process.h"
+#include "support/error_of.h"
+#include "support/file_system_faults.h"
+#include "zshared/bit_set.h"
+#include "zshared/encryption_key.h"
+#include "zshared/string_stream.h"
+
+namespace orx::test {
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr char kKeyA[] = "Key-Alpha-7781";
+constexpr char kKeyB[] = "Key-Bravo-2290";
+// Known plaintext: kMarker in the field that a field key encrypts, kOther
+// in the other fields.
+constexpr char kMarker[] = "secret-value-";
+constexpr char kOther[] = "other-value-";
+constexpr int kRecords = 300;
+#ifdef ZK_SANITIZED
+constexpr int kKillPoints = 6;
+#else
+constexpr int kKillPoints = 16;
+#endif
+
+smart_ptr<EncryptionKey> Key(char const* text) { return smart_ptr<EncryptionKey>(new EncryptionKey(text)); }
+
+enum class Root { kDatabase, kTable, kField };
+
+class DatabaseEncryption : public DatabaseTest {
+protected:
+    void TearDown() override {
+        if (db && db->get_IsOpen()) db->Close();
+        db = nullptr;
+        DatabaseTest::TearDown();
+    }
+
+    void MakeDatabase() {
+        db = NewDatabase();
+        db->put_SegmentSize(4096);
+        db->Create();
+        smart_ptr<I_TableEx> t = db->CreateTable(String("T"));
+        AddField(t.get(), "n", kTypeLong, kFieldIndexed);
+        AddField(t.get(), "s", kTypeString, kFieldIndexed);
+        AddField(t.get(), "v", kTypeVarChar, kFieldIndexed);
+        AddField(t.get(), "x", kTypeText);
+        for (int i = 1; i <= kRecords; ++i) {
+            t->SetBlank(kValueAccessNew);
+            Put(t.get(), "n", std::to_string(i));
+            Put(t.get(), "s", kMarker + std::to_string(i));
+            Put(t.get(), "v", "long " + std::string(kOther) + std::to_string(i * 7));
+            Put(t.get(), "x", std::string(kOther) + std::string(200, 'x') + std::to_string(i));
+            t->AddRecord();
+        }
+        db->Flush();
+    }
+
+    I_TableEx* T() const { return db->get_Table(String("T")).get(); }
+
+    Encryptable_Imp& Object(Root root) const {
+        if (root == Root::kDatabase) return Imp(db);
+        if (root == Root::kTable) return dynamic_cast<Encryptable_Imp&>(*T());
+        return dynamic_cast<Encryptable_Imp&>(*T()->get_Field(String("s")));
+    }
+
+    // Every record's values, and what an index search on each field finds.
+    std::string Contents() const {
+        I_TableEx* t = T();
+        std::string out;
+        for (RecID r = 1; r <= t->get_PhysicalRecordCount(); ++r) {
+            if (!t->put_RecID(r)) continue;
+            for (char const* f : {"n", "s", "v", "x"}) out += Get(t, f) + "|";
+            out += "\n";
+        }
+        for (auto [field, text] : {std::pair{"n", "42"}, std::pair{"s", "secret-value-42"}}) {
+            I_FieldEx* f = t->get_Field(String(field));
+            smart_ptr<I_Value> v = f->get_Value()->Clone(false);
+            v->put_String(String(text));
+            smart_ptr<BitSet> found = f->FindValue(smart_ptr<I_Value const>(v.get()), nullptr);
+            out += std::string(field) + " finds " + std::to_string(found ? found->get_Count() : 0) + "\n";
+        }
+        return out;
+    }
+
+    void Reopen(char const* key = nullptr, bool databaseKey = false) {
+        db->Close();
+        db = NewDatabase();
+        if (databaseKey) Imp(db).UseEncryptionKey(key ? Key(key) : nullptr);
+        db->Open();
+    }
+
+    // The bytes of every file in the folder (volumes, journal, logs).
+    std::string AllFiles() const {
+        std::string all;
+        for (auto const& e : fs::recursive_directory_iterator(folder.path())) {
+            if (!e.is_regular_file()) continue;
+            std::ifstream in(e.path(), std::ios::binary);
+            all += std::string(std::istreambuf_iterator<char>(in), {});
+        }
+        return all;
+    }
+    // The files' bytes decrypted under a key, 8-byte block by block from
+    // the start of each file: every page written under that key reads plain.
+    std::string AllFilesUnder(char const* key) const {
+        smart_ptr<I_Encryptor> dec = CreateEncryptor(kEncryptorBlowfish, Key(key), I_Encryptor::kDecrypt);
+        std::string all;
+        for (auto const& e : fs::recursive_directory_iterator(folder.path())) {
+            if (!e.is_regular_file()) continue;
+            std::ifstream in(e.path(), std::ios::binary);
+            std::string bytes(std::istreambuf_iterator<char>(in), {});
+            dec->ProcessBlock(reinterpret_cast<unsigned char*>(bytes.data()), static_cast<unsigned>(bytes.size()));
+            all += bytes;
+        }
+        return all;
+    }
+    // In 8-bit form or in either order of UTF-16 (how texts are stored).
+    static bool Holds(std::string const& bytes, std::string const& what) {
+        std::string le, be;
+        for (char c : what) {
+            le += c, le += '\0';
+            be += '\0', be += c;
+        }
+        for (std::string const& form : {what, le, be})
+            if (bytes.find(form) != std::string::npos) return true;
+        return false;
+    }
+
+    // A key's bytes are found neither in the files nor in a diagnose report.
+    void ExpectNoKeyAnywhere() {
+        std::string files = AllFiles();
+        for (char const* key : {kKeyA, kKeyB}) EXPECT_FALSE(Holds(files, key)) << key;
+        if (db->get_IsOpen()) {
+            smart_ptr<String_Stream> report(new String_Stream());
+            EXPECT_TRUE(db->Diagnose(smart_ptr<I_OStream>(report.get()), kVerbose_VeryHigh));
+            std::string text = report->get_String().toUtf8();
+            for (char const* key : {kKeyA, kKeyB}) EXPECT_FALSE(Holds(text, key)) << key;
+        }
+    }
+
+    smart_ptr<I_Database> db;
+};
+
+class EncryptionRoots : public DatabaseEncryption, public ::testing::WithParamInterface<Root> {};
+
+TEST_P(EncryptionRoots, EncryptReKeyAndDecryptRewriteEveryPage) {
+    Root root = GetParam();
+    bool dbKey = root == Root::kDatabase;
+    MakeDatabase();
+    std::string contents = Contents();
+    ASSERT_NE(contents.find("n finds 1\ns finds 1"), std::string::npos) << contents;
+    ASSERT_TRUE(Holds(AllFiles(), kMarker));
+
+    Object(root).Encrypt(Key(kKeyA));
+    db->Flush();
+    EXPECT_EQ(Contents(), contents);
+    EXPECT_FALSE(Holds(AllFiles(), kMarker)) << "a record stays readable in the clear";
+    EXPECT_EQ(Holds(AllFiles(), kOther), root == Root::kField);
+    EXPECT_TRUE(Holds(AllFilesUnder(kKeyA), kMarker));
+    ExpectNoKeyAnywhere();
+
+    // Opened again: the key is needed, and only the right one serves.
+    if (dbKey) {
+        db->Close();
+        for (char const* key : {static_cast<char const*>(nullptr), kKeyB}) {
+            db = NewDatabase();
+            Imp(db).UseEncryptionKey(key ? Key(key) : nullptr);
+            EXPECT_EQ(ErrorOf([&] { db->Open(); }), 0x61502u) << (key ? key : "no key");
+            EXPECT_FALSE(db->get_IsOpen());
+        }
+        db = NewDatabase();
+        Imp(db).UseEncryptionKey(Key(kKeyA));
+        db->Open();
+    } else {
+        Reopen();
+        EXPECT_TRUE(Object(root).RequiresEncryptionKey());
+        EXPECT_EQ(ErrorOf([&] { T()->put_RecID(1); Get(T(), "s"); }), 0x61502u);
+        EXPECT_EQ(ErrorOf([&] { Object(root).UseEncryptionKey(Key(kKeyB)); }), 0x61502u);
+        EXPECT_FALSE(Object(root).get_IsEncrypted());
+        Object(root).UseEncryptionKey(Key(kKeyA));
+    }
+    EXPECT_EQ(Contents(), contents);
+
+    // Re-keyed: no page of the old encryption is left.
+    EXPECT_EQ(ErrorOf([&] { Object(root).ChangeEncryptionKey(Key(kKeyB), Key(kKeyA)); }), 0x61502u);
+    Object(root).ChangeEncryptionKey(Key(kKeyA), Key(kKeyB));
+    db->Flush();
+    EXPECT_FALSE(Holds(AllFilesUnder(kKeyA), kMarker)) << "a page is still under the old key";
+    EXPECT_TRUE(Holds(AllFilesUnder(kKeyB), kMarker));
+    EXPECT_FALSE(Holds(AllFiles(), kMarker));
+    Reopen(kKeyB, dbKey);
+    if (!dbKey) Object(root).UseEncryptionKey(Key(kKeyB));
+    EXPECT_EQ(Contents(), contents);
+    ExpectNoKeyAnywhere();
+
+    // Decrypted: plain again, and no key is asked for.
+    Object(root).Decrypt(Key(kKeyB));
+    db->Flush();
+    EXPECT_TRUE(Holds(AllFiles(), kMarker));
+    EXPECT_FALSE(Holds(AllFilesUnder(kKeyB), kMarker));
+    Reopen();
+    EXPECT_FALSE(Object(root).RequiresEncryptionKey());
+    EXPECT_EQ(Contents(), contents);
+}
+
+INSTANTIATE_TEST_SUITE_P(Objects, EncryptionRoots, ::testing::Values(Root::kDatabase, Root::kTable, Root::kField),
+                         [](auto const& info) {
+                             return info.param == Root::kDatabase ? "Database"
+                                    : info.param == Root::kTable  ? "Table"
+                                                                  : "Field";
+                         });
+
+TEST_F(DatabaseEncryption, RefusalsChangeNothing) {
+    MakeDatabase();
+    std::string contents = Contents();
+    Encryptable_Imp& database = Object(Root::kDatabase);
+    Encryptable_Imp& table = Object(Root::kTable);
+    Encryptable_Imp& field = Object(Root::kField);
+
+    // An empty key encrypts nothing.
+    database.Encrypt(Key(""));
+    EXPECT_FALSE(database.get_IsEncrypted());
+    EXPECT_EQ(ErrorOf([&] { database.Decrypt(Key(kKeyA)); }), 0x61503u) << "not a root";
+    EXPECT_EQ(ErrorOf([&] { database.ChangeEncryptionKey(Key(kKeyA), Key(kKeyB)); }), 0x61502u)
+        << "an old key for plain data";
+
+    // A table with a key of its own keeps its database from being encrypted.
+    table.Encrypt(Key(kKeyA));
+    EXPECT_FALSE(database.CanBeEncrypted());
+    EXPECT_EQ(ErrorOf([&] { database.Encrypt(Key(kKeyB)); }), 0x61503u);
+    EXPECT_EQ(ErrorOf([&] { field.Encrypt(Key(kKeyB)); }), 0x61503u) << "encrypted through its table";
+    EXPECT_EQ(ErrorOf([&] { field.UseEncryptionKey(Key(kKeyA)); }), 0x61504u);
+    field.UseEncryptionKey(nullptr);
+    EXPECT_EQ(ErrorOf([&] { table.VerifyEncryptionKey(Key(kKeyB)); }), 0x61502u);
+    table.VerifyEncryptionKey(Key(kKeyA));
+    EXPECT_EQ(ErrorOf([&] { database.VerifyEncryptionKey(Key(kKeyA)); }), 0x61501u);
+    // A missing key for an encrypted object is refused only after a while.
+    auto start = std::chrono::steady_clock::now();
+    EXPECT_EQ(ErrorOf([&] { table.Decrypt(nullptr); }), 0x61502u);
+    EXPECT_EQ(ErrorOf([&] { table.ChangeEncryptionKey(nullptr, Key(kKeyB)); }), 0x61502u);
+    EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(1900));
+    EXPECT_TRUE(table.get_IsEncrypted());
+    EXPECT_EQ(Contents(), contents);
+    table.Decrypt(Key(kKeyA));
+
+    // The other way round: an encrypted database refuses keys below it.
+    database.Encrypt(Key(kKeyA));
+    EXPECT_EQ(ErrorOf([&] { table.Encrypt(Key(kKeyB)); }), 0x61503u);
+    EXPECT_EQ(ErrorOf([&] { table.Decrypt(Key(kKeyA)); }), 0x61503u);
+    EXPECT_EQ(Contents(), contents);
+
+    // A closed database refuses every change.
+    db->Close();
+    EXPECT_EQ(ErrorOf([&] { Imp(db).ChangeEncryptionKey(Key(kKeyA), Key(kKeyB)); }), 0xA000u);
+}
+
+TEST_F(DatabaseEncryption, AKeyForAPlainDatabaseStopsTheOpen) {
+    MakeDatabase();
+    std::string contents = Contents();
+    db->Close();
+    db = NewDatabase();
+    Imp(db).UseEncryptionKey(Key(kKeyA));
+    EXPECT_EQ(ErrorOf([&] { db->Open(); }), 0x61501u);
+    EXPECT_FALSE(db->get_IsOpen());
+    db = NewDatabase();
+    db->Open();
+    EXPECT_EQ(Contents(), contents);
+}
+
+TEST_F(DatabaseEncryption, ErrorTextsOfRefusedKeysNameNoKey) {
+    MakeDatabase();
+    Object(Root::kDatabase).Encrypt(Key(kKeyA));
+    db->Close();
+    db = NewDatabase();
+    Imp(db).UseEncryptionKey(Key(kKeyB));
+    try {
+        db->Open();
+        FAIL() << "opened under the wrong key";
+    } catch (xException const& e) {
+        EXPECT_EQ(e.get_ErrorCode(), 0x61502u);
+        std::string text = e.what();
+        EXPECT_FALSE(Holds(text, kKeyA));
+        EXPECT_FALSE(Holds(text, kKeyB));
+    }
+}
+
+// A re-key of the database runs until a kill at a chosen write, truncate
+// or sync, in a child; the parent then opens the files with the old key or
+// else the new one: one of them must open, with every record as it was.
+TEST_F(DatabaseEncryption, AReKeyKilledAtAnyPointOpensUnderOneOfTheKeys) {
+    MakeDatabase();
+    Object(Root::kDatabase).Encrypt(Key(kKeyA));
+    db->Flush();
+    std::string contents = Contents();
+    db->Close();
+    db = nullptr;
+    fs::path keep = folder.path() / "kept", count = folder.path() / "count";
+    fs::create_directory(keep);
+    auto databaseFiles = [&](fs::path const& dir) {
+        std::vector<fs::path> files;
+        for (auto const& e : fs::directory_iterator(dir))
+            if (e.is_regular_file() && e.path().filename().string().rfind("db", 0) == 0) files.push_back(e.path());
+        return files;
+    };
+    for (fs::path const& f : databaseFiles(folder.path())) fs::copy_file(f, keep / f.filename());
+    auto putBack = [&] {
+        for (fs::path const& f : databaseFiles(folder.path())) fs::remove(f);
+        for (fs::path const& f : databaseFiles(keep)) fs::copy_file(f, folder.path() / f.filename());
+    };
+    auto reKey = [&](FaultPlan const& plan) {
+        return RunInChild([&] {
+            InstallFaultInjection(plan);
+            smart_ptr<I_Database> d = NewDatabase();
+            Imp(d).UseEncryptionKey(Key(kKeyA));
+            d->Open();
+            Imp(d).ChangeEncryptionKey(Key(kKeyA), Key(kKeyB));
+            d->Flush();
+            d->Close();
+            std::ofstream(count) << GetFaultCallCount();
+        });
+    };
+    FaultPlan counting;
+    counting.fakeSync = true;
+    ASSERT_EQ(reKey(counting), 0);
+    std::uint64_t calls = 0;
+    std::ifstream(count) >> calls;
+    ASSERT_GT(calls, 10u);
+    int underA = 0, underB = 0;
+    for (int i = 0; i < kKillPoints; ++i) {
+        std::uint64_t at = 1 + (calls - 1) * i / (kKillPoints - 1);
+        putBack();
+        FaultPlan plan;
+        plan.failAt = at;
+        plan.fakeSync = true;
+        ASSERT_EQ(reKey(plan), plan.exitCode) << "call " << at;
+        bool opened = false;
+        for (char const* key : {kKeyA, kKeyB}) {
+            db = NewDatabase();
+            Imp(db).UseEncryptionKey(Key(key));
+            std::uint32_t error = ErrorOf([&] { db->Open(); });
+            if (error == 0x61502u) continue;
+            ASSERT_EQ(error, 0u) << "call " << at << " key " << key;
+            opened = true;
+            (key == kKeyA ? underA : underB) += 1;
+            EXPECT_EQ(Contents(), contents) << "call " << at << " key " << key;
+            EXPECT_TRUE(db->Diagnose(nullptr, kVerbose_None)) << "call " << at;
+            db->Close();
+            break;
+        }
+        EXPECT_TRUE(opened) << "neither key opens after a kill at call " << at << " of " << calls;
+    }
+    EXPECT_GT(underA, 0);
+    EXPECT_GT(underB, 0);
+}
+
+}  // namespace
+}  // namespace orx::test
