@@ -1,5 +1,5 @@
 // Database_imp: the diagnose of the whole database: the storage, the
-// system tables, the user tables; framed as the "Database:" section of the
+// system tables, the user tables, the links; framed as the "Database:" section of the
 // report. With the host's yield function it runs on a thread of its own.
 #include "database/database_imp.h"
 #include "database/table_diagnose.h"
@@ -62,6 +62,11 @@ bool Database_imp::DiagnoseWithExplain_imp(smart_ptr<I_OStream> stream, EVerbose
         // thread holds: field checks on worker tasks would only wait for it.
         // The user tables are checked here whatever DiagnoseMTFlag says.
         if (!done() && !Diagnose_plain_imp(stream, level, child)) ok = false;
+        // Each link checks what it keeps against the tables it joins.
+        for (auto const& link : mLinks) {
+            if (done()) break;
+            if (link && !link->Diagnose(stream, level)) ok = false;
+        }
         reporter.put_Result(ok);
     }
     EndExplainChild(child, "Diagnose");

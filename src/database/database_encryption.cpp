@@ -1,7 +1,14 @@
-// The database's data key: the key its tables (and through them their
-// fields) are encrypted with. The check text lives in the database's item
-// ("IsEncrypted", "EncryptedExample"); the key itself is never stored.
+// The database's two keys. The data key encrypts its tables (and through
+// them their fields); its check text lives in the database's item
+// ("IsEncrypted", "EncryptedExample"). The structure key encrypts the two
+// system tables; its check text lives in the database header. Keys
+// themselves are never stored.
+#include <chrono>
+#include <cstring>
+#include <thread>
+
 #include "database/database_imp.h"
+#include "kernel/create_encryptor.h"
 #include "kernel/error_codes.h"
 #include "kernel/exceptions.h"
 #include "zshared/encryption_key.h"
@@ -54,6 +61,135 @@ void Database_imp::ProcessEncryptedProperty() {
     put_EncryptedExample(schema->GetProperty(mSchemaObjectID, kProp_DbEncryptedExample).toUtf8());
     if (!get_IsEncrypted()) throw xEncryptionError(kErrWrongEncryptionKey);
     VerifyEncryptionKey(get_EncryptedExample(), get_Encryptor().get(), get_Decryptor().get());
+}
+
+
+// ---- the structure key ----------------------------------------------------------------------
+// The schema lives in the two system tables; the structure key encrypts
+// them (names and definitions of every object), apart from the data key.
+// Its check text is kept in the database header, where the open finds it
+// before it reads any item.
+
+void Database_imp::PutSysTablesPair_(smart_ptr<I_Encryptor> const& encryptor, smart_ptr<I_Encryptor> const& decryptor,
+                                     bool rewrite) {
+    for (char const* name : {"sysItemDescription", "sysItem"}) {
+        for (auto const& t : mSysTables) {
+            auto* e = dynamic_cast<Encryptable_Imp*>(t.get());
+            if (!e || t->get_Name() != String(name)) continue;
+            if (rewrite)
+                e->SetEncryptionAttributes(encryptor, decryptor);
+            else
+                e->KeepEncryptionAttributes(encryptor, decryptor);
+        }
+    }
+}
+
+void Database_imp::UseStructureEncryptionKey(smart_ptr<EncryptionKey> const& key) {
+    std::lock_guard lock(mMutex);
+    if (HasKey(key)) {
+        mStructEncryptor = CreateEncryptor(kEncryptorBlowfish, key, I_Encryptor::kEncrypt);
+        mStructDecryptor = CreateEncryptor(kEncryptorBlowfish, key, I_Encryptor::kDecrypt);
+    } else {
+        mStructEncryptor = nullptr;
+        mStructDecryptor = nullptr;
+    }
+    PutSysTablesPair_(mStructEncryptor, mStructDecryptor, false);
+}
+
+void Database_imp::EncryptStructure(smart_ptr<EncryptionKey> const& key) { ChangeStructureEncryptionKey(nullptr, key); }
+
+void Database_imp::DecryptStructure(smart_ptr<EncryptionKey> const& key) {
+    // Without a key an encrypted structure is refused, not kept in silence.
+    if (!HasKey(key) && get_IsStructureEncrypted()) {
+        CheckEncryptionChangeAllowed_();
+        VerifyStructureEncryptionKey(key);
+    }
+    ChangeStructureEncryptionKey(key, nullptr);
+}
+
+void Database_imp::DoStructureEncrypt(smart_ptr<I_Encryptor> encryptor, smart_ptr<I_Encryptor> decryptor) {
+    mStructEncryptor = std::move(encryptor);
+    // Read under the present decryptor (none for a plain structure),
+    // written under the new encryptor.
+    PutSysTablesPair_(mStructEncryptor, mStructDecryptor, true);
+    mStructDecryptor = std::move(decryptor);
+}
+
+void Database_imp::DoStructureDecrypt() {
+    mStructEncryptor = nullptr;
+    PutSysTablesPair_(nullptr, mStructDecryptor, true);
+    mStructDecryptor = nullptr;
+}
+
+void Database_imp::RecordStructureEncryption() {
+    DatabaseHeader& header = mStorage->get_Header();
+    if (get_IsStructureEncrypted()) {
+        char const* example = mStructEncryptor->GetExampleString();
+        header.put_IsStructureEncrypted(1);
+        header.put_EncryptionString(reinterpret_cast<unsigned char const*>(example),
+                                    static_cast<std::uint32_t>(std::strlen(example)));
+    } else {
+        header.put_IsStructureEncrypted(0);
+        header.put_EncryptionString(nullptr, 0);
+    }
+    PutSysTablesPair_(mStructEncryptor, mStructDecryptor, false);
+    mStorage->ClearFreeSegments();
+}
+
+void Database_imp::ChangeStructureEncryptionKey(smart_ptr<EncryptionKey> const& oldKey,
+                                                smart_ptr<EncryptionKey> const& newKey) {
+    std::lock_guard lock(mMutex);
+    CheckEncryptionChangeAllowed_();
+    bool hasOld = HasKey(oldKey), hasNew = HasKey(newKey);
+    if (!hasOld && !hasNew) return;
+    if (get_IsStructureEncrypted()) {
+        // The old key must be the one in use; checked before anything changes.
+        smart_ptr<I_Encryptor> offered =
+            hasOld ? CreateEncryptor(kEncryptorBlowfish, oldKey, I_Encryptor::kEncrypt) : nullptr;
+        if (!offered || std::strcmp(offered->GetExampleString(), mStructEncryptor->GetExampleString()) != 0)
+            throw xEncryptionError(kErrWrongEncryptionKey);
+        DoStructureDecrypt();
+    }
+    if (hasNew)
+        DoStructureEncrypt(CreateEncryptor(kEncryptorBlowfish, newKey, I_Encryptor::kEncrypt),
+                           CreateEncryptor(kEncryptorBlowfish, newKey, I_Encryptor::kDecrypt));
+    RecordStructureEncryption();
+}
+
+void Database_imp::VerifyStructureEncryptionKey(smart_ptr<EncryptionKey> const& key) const {
+    bool given = HasKey(key);
+    if (!get_IsStructureEncrypted()) {
+        if (given) throw xEncryptionError(0x61501);
+        return;
+    }
+    if (!given) {
+        std::this_thread::sleep_for(std::chrono::seconds(1));
+        throw xEncryptionError(kErrWrongEncryptionKey);
+    }
+    smart_ptr<I_Encryptor> offered = CreateEncryptor(kEncryptorBlowfish, key, I_Encryptor::kEncrypt);
+    VerifyEncryptionKey(EncryptorExample(offered.get()), mStructEncryptor.get(), mStructDecryptor.get());
+}
+
+void Database_imp::EncryptStructureEx(smart_ptr<I_Encryptor> encryptor, smart_ptr<I_Encryptor> decryptor) {
+    std::lock_guard lock(mMutex);
+    CheckEncryptionChangeAllowed_();
+    if (!encryptor || !decryptor || get_IsStructureEncrypted()) return;
+    DoStructureEncrypt(std::move(encryptor), std::move(decryptor));
+    RecordStructureEncryption();
+}
+
+void Database_imp::CheckStructureKeyAtOpen() {
+    DatabaseHeader const& header = mStorage->get_Header();
+    if (header.get_IsStructureEncrypted()) {
+        std::string stored(reinterpret_cast<char const*>(header.get_EncryptionString()),
+                           strnlen(reinterpret_cast<char const*>(header.get_EncryptionString()),
+                                   header.get_EncryptionStringLength()));
+        if (!get_IsStructureEncrypted() ||
+            EncryptorExample(mStructEncryptor.get()) != stored.substr(0, mStructEncryptor->GetExampleLength()))
+            throw xEncryptionError(kErrWrongEncryptionKey);
+    } else if (get_IsStructureEncrypted()) {
+        throw xEncryptionError(0x61501);
+    }
 }
 
 }  // namespace orx

@@ -379,6 +379,21 @@ public:
     void UseEncryptionKey(smart_ptr<EncryptionKey> const& key) override;
     SysItemKind ItemKindFromCode(std::uint32_t code) const;
 
+    // ---- encryption of the structure (the schema in the system tables) ----
+    bool get_IsStructureEncrypted() const override { return mStructEncryptor && mStructDecryptor; }
+    smart_ptr<I_Encryptor> get_StructureEncryptor() const override { return mStructEncryptor; }
+    smart_ptr<I_Encryptor> get_StructureDecryptor() const override { return mStructDecryptor; }
+    // The key of an encrypted structure, given before the open checks it.
+    void UseStructureEncryptionKey(smart_ptr<EncryptionKey> const& key) override;
+    void EncryptStructure(smart_ptr<EncryptionKey> const& key) override;
+    void DecryptStructure(smart_ptr<EncryptionKey> const& key) override;
+    // The old key must be the one in use; the header keeps the new check
+    // text; refusals change nothing.
+    void ChangeStructureEncryptionKey(smart_ptr<EncryptionKey> const& oldKey,
+                                      smart_ptr<EncryptionKey> const& newKey) override;
+    void VerifyStructureEncryptionKey(smart_ptr<EncryptionKey> const& key) const override;
+    void EncryptStructureEx(smart_ptr<I_Encryptor> encryptor, smart_ptr<I_Encryptor> decryptor) override;
+
     String const& get_ID() const { return mID; }
     Db_Statistics& get_Statistics() { return *mStatistics; }
     // Counts one operation in the database's statistics.
@@ -396,6 +411,14 @@ protected:
 private:
     // The stored encryption mark against the key in use, at open.
     void ProcessEncryptedProperty();
+    // The header's structure mark against the structure key in use.
+    void CheckStructureKeyAtOpen();
+    // The pair of the two system tables: kept, or applied to their data.
+    void PutSysTablesPair_(smart_ptr<I_Encryptor> const& encryptor, smart_ptr<I_Encryptor> const& decryptor,
+                           bool rewrite);
+    void DoStructureEncrypt(smart_ptr<I_Encryptor> encryptor, smart_ptr<I_Encryptor> decryptor);
+    void DoStructureDecrypt();
+    void RecordStructureEncryption();
     void InitInstance();
     void ResetCounters();
     void CreateInternalTypes();
@@ -462,6 +485,8 @@ private:
     void DropLocalTmpTables(std::uint64_t clientKey, std::uint32_t const* clientNumber);
 
     mutable std::recursive_mutex mMutex;
+    smart_ptr<I_Encryptor> mStructEncryptor;
+    smart_ptr<I_Encryptor> mStructDecryptor;
     smart_ptr<DbStorage> mStorage;
     smart_ptr<I_Schema> mSchema;
     std::unique_ptr<VolumeJournalOwner> mJournalOwner;

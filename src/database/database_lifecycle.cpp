@@ -375,8 +375,7 @@ void Database_imp::AddSysAndStaticObjectsIntoHashMaps() {
 }
 
 void Database_imp::OpenSchema() {
-    // Structure keys are not taken yet: an encrypted structure cannot be read.
-    if (mStorage->get_Header().get_IsStructureEncrypted()) throw xEncryptionError(0x61502);
+    CheckStructureKeyAtOpen();
     mSchema->Open();
 }
 

@@ -365,5 +365,71 @@ TEST_F(DatabaseEncryption, AReKeyKilledAtAnyPointOpensUnderOneOfTheKeys) {
     EXPECT_GT(underB, 0);
 }
 
+// The structure key encrypts the system tables: the names of tables and
+// fields leave the files, the header keeps the check text, and the open
+// needs the key.
+TEST_F(DatabaseEncryption, TheStructureKeyHidesTheSchemaAndIsCheckedAtOpen) {
+    MakeDatabase();
+    AddField(db->CreateTable(String("CustomerLedger")).get(), "PassportNumber", kTypeLong);
+    db->Flush();
+    std::string contents = Contents();
+    auto reopen = [&](char const* key) {
+        db->Close();
+        db = NewDatabase();
+        Imp(db).UseStructureEncryptionKey(key ? Key(key) : nullptr);
+        return ErrorOf([&] { db->Open(); });
+    };
+    auto header = [&] { return Imp(db).get_DbStorage().get_Header().get_IsStructureEncrypted(); };
+    ASSERT_TRUE(Holds(AllFiles(), "CustomerLedger"));
+
+    Imp(db).EncryptStructure(Key(kKeyA));
+    db->Flush();
+    EXPECT_TRUE(Imp(db).get_IsStructureEncrypted());
+    EXPECT_EQ(header(), 1u);
+    for (char const* name : {"CustomerLedger", "PassportNumber"}) {
+        EXPECT_FALSE(Holds(AllFiles(), name)) << name;
+        EXPECT_TRUE(Holds(AllFilesUnder(kKeyA), name)) << name;
+    }
+    EXPECT_TRUE(Holds(AllFiles(), kMarker)) << "the data key is another key";
+    ExpectNoKeyAnywhere();
+
+    EXPECT_EQ(reopen(nullptr), 0x61502u);
+    EXPECT_FALSE(db->get_IsOpen());
+    EXPECT_EQ(reopen(kKeyB), 0x61502u);
+    EXPECT_FALSE(db->get_IsOpen());
+    ASSERT_EQ(reopen(kKeyA), 0u);
+    EXPECT_EQ(Contents(), contents);
+    EXPECT_NE(db->get_Table(String("CustomerLedger")), nullptr);
+
+    // Refusals leave the structure as it is.
+    Database_imp& d = Imp(db);
+    EXPECT_EQ(ErrorOf([&] { d.DecryptStructure(Key(kKeyB)); }), 0x61502u);
+    EXPECT_EQ(ErrorOf([&] { d.ChangeStructureEncryptionKey(nullptr, Key(kKeyB)); }), 0x61502u);
+    EXPECT_EQ(ErrorOf([&] { d.VerifyStructureEncryptionKey(Key(kKeyB)); }), 0x61502u);
+    d.VerifyStructureEncryptionKey(Key(kKeyA));
+    d.EncryptStructureEx(CreateEncryptor(kEncryptorBlowfish, Key(kKeyB), I_Encryptor::kEncrypt),
+                         CreateEncryptor(kEncryptorBlowfish, Key(kKeyB), I_Encryptor::kDecrypt));
+    d.VerifyStructureEncryptionKey(Key(kKeyA));
+    EXPECT_TRUE(d.get_IsStructureEncrypted());
+
+    // Re-keyed: nothing of the schema is left under the old key.
+    d.ChangeStructureEncryptionKey(Key(kKeyA), Key(kKeyB));
+    db->Flush();
+    EXPECT_FALSE(Holds(AllFilesUnder(kKeyA), "CustomerLedger"));
+    EXPECT_TRUE(Holds(AllFilesUnder(kKeyB), "CustomerLedger"));
+    EXPECT_EQ(reopen(kKeyA), 0x61502u);
+    ASSERT_EQ(reopen(kKeyB), 0u);
+    EXPECT_EQ(Contents(), contents);
+
+    // Decrypted: the names are back in the clear and no key is taken.
+    Imp(db).DecryptStructure(Key(kKeyB));
+    db->Flush();
+    EXPECT_EQ(header(), 0u);
+    EXPECT_TRUE(Holds(AllFiles(), "CustomerLedger"));
+    EXPECT_EQ(reopen(kKeyB), 0x61501u);
+    ASSERT_EQ(reopen(nullptr), 0u);
+    EXPECT_EQ(Contents(), contents);
+}
+
 }  // namespace
 }  // namespace orx::test

@@ -1,0 +1,48 @@
+// The database's diagnose asks every link of the database too: an ObjectPtr
+// that points at a record its target table does not hold is named in the
+// report, and the database is not sound until it is mended.
+#include "links/link_fixture.h"
+#include "zshared/string_stream.h"
+
+namespace orx::test {
+namespace {
+
+TEST_F(LinkTest, DatabaseDiagnoseNamesALinkThatPointsNowhere) {
+    smart_ptr<I_TableEx> t = db->CreateTable(String("T"));
+    AddField(t.get(), "name", kTypeString, kFieldNullable, MaxLength(20));
+    smart_ptr<I_TableEx> o = db->CreateTable(String("O"));
+    smart_ptr<PropertyContainer> props = Props({{"Target", t.get()}}, {{"OnDeletion", 1}});
+    props->Add(new Prop_Simple(String("LINK_NAME"), String("PointsAt")));
+    I_FieldEx* ref =
+        AddField(o.get(), "ref", kTypeObjectPtr, kFieldNullable, smart_ptr<I_PropertyContainer>(props.get()));
+    for (int i = 1; i <= 3; ++i) {
+        Add(t.get(), {{"name", "t" + std::to_string(i)}});
+        Add(o.get(), {{"ref", std::to_string(i)}});
+    }
+    auto report = [&](bool* ok) {
+        smart_ptr<String_Stream> out(new String_Stream());
+        *ok = db->Diagnose(smart_ptr<I_OStream>(out.get()), kVerbose_VeryHigh);
+        return out->get_String().toUtf8();
+    };
+    bool ok = false;
+    report(&ok);
+    EXPECT_TRUE(ok);
+    EXPECT_TRUE(db->Diagnose(nullptr, kVerbose_None));
+
+    // Record 2 of O is made to point at record 99 behind the link's back.
+    ASSERT_TRUE(o->put_RecID(2));
+    ref->get_Value(kValueAccessUpdate)->put_String(String("99"));
+    ref->WriteValue(2);
+    EXPECT_FALSE(db->Diagnose(nullptr, kVerbose_None));
+    std::string text = report(&ok);
+    EXPECT_FALSE(ok);
+    EXPECT_NE(text.find("PointsAt"), std::string::npos) << text;
+    EXPECT_NE(text.find("2 - Target table RecID: 99 - does not exist"), std::string::npos) << text;
+
+    ref->get_Value(kValueAccessUpdate)->put_String(String("2"));
+    ref->WriteValue(2);
+    EXPECT_TRUE(db->Diagnose(nullptr, kVerbose_None));
+}
+
+}  // namespace
+}  // namespace orx::test
