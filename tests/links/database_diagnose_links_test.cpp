@@ -1,7 +1,8 @@
 // The database's diagnose asks every link of the database too: an ObjectPtr
-// that points at a record its target table does not hold is named in the
-// report, and the database is not sound until it is mended.
-#include "links/link_fixture.h"
+// that points at a record its target table does not hold, or a binary link
+// whose two sides no longer mirror each other, is named in the report, and
+// the database is not sound until it is mended.
+#include "links/binary_link_fixture.h"
 #include "zshared/string_stream.h"
 
 namespace orx::test {
@@ -42,6 +43,21 @@ TEST_F(LinkTest, DatabaseDiagnoseNamesALinkThatPointsNowhere) {
     ref->get_Value(kValueAccessUpdate)->put_String(String("2"));
     ref->WriteValue(2);
     EXPECT_TRUE(db->Diagnose(nullptr, kVerbose_None));
+}
+
+// A binary link whose two sides no longer mirror each other: the
+// database's diagnose fails and carries the link's own finding.
+TEST_F(BinaryLinkTest, DatabaseDiagnoseNamesADamagedLinkMirror) {
+    MakeTables(10);
+    smart_ptr<I_Link> link = MakeLink(AllKinds()[4]);
+    LinkPair(link.get(), 1, 2);
+    EXPECT_TRUE(db->Diagnose(nullptr, kVerbose_None));
+    Binary(link.get())->get_RightSide().WriteCell(5, 2);
+    EXPECT_FALSE(db->Diagnose(nullptr, kVerbose_None));
+    smart_ptr<String_Stream> out(new String_Stream());
+    EXPECT_FALSE(db->Diagnose(smart_ptr<I_OStream>(out.get()), kVerbose_VeryHigh));
+    std::string text = out->get_String().toUtf8();
+    EXPECT_NE(text.find("is not found in Index"), std::string::npos) << text;
 }
 
 }  // namespace
