@@ -21,14 +21,17 @@
 #include <vector>
 
 #include "database/database_clone.h"
+#include "fields/i_fld_blob.h"
 #include "fields/i_fld_object_ptr.h"
 #include "kernel/exceptions.h"
 #include "kernel/logs.h"
 #include "links/i_link2.h"
+#include "links/i_link2_with_order.h"
 #include "links/i_link_on_values.h"
 #include "links/link_on_values.h"
 #include "schema/i_key_value_ex.h"
 #include "schema/i_key_value_iterator.h"
+#include "zshared/i_localizable.h"
 #include "zshared/i_value_compound.h"
 #include "zshared/array_set.h"
 #include "zshared/set.h"
@@ -56,6 +59,40 @@ struct LatePointer {
     std::uint16_t position;
     RecID value;
 };
+
+// A BLOB-family column whose stored bytes (compressed ones as they are)
+// go over unchanged: both sides store them alike.
+struct RawBlob {
+    I_FldBlobEx* from = nullptr;
+    I_FldBlobEx* to = nullptr;
+};
+
+I_FldBlobEx* BlobSideOf(I_FieldEx* field) {
+    return field ? static_cast<I_FldBlobEx*>(field->QueryInterface(I_FldBlobEx::kIID)) : nullptr;
+}
+
+RawBlob RawBlobOf(I_FieldEx* source, I_FieldEx* target) {
+    I_FldBlobEx* from = BlobSideOf(source);
+    I_FldBlobEx* to = BlobSideOf(target);
+    // Texts are decoded by the storage form of the field that stores them,
+    // which each side chooses for itself: they go over as values.
+    if (!from || !to || source->QueryInterface(IID_I_Localizable) || target->QueryInterface(IID_I_Localizable))
+        return {};
+    if (source->get_Type() != target->get_Type() || from->get_Compressed() != to->get_Compressed()) return {};
+    return {from, to};
+}
+
+// False for a record without stored bytes: its value (NULL or empty) is
+// copied as a value.
+bool CopyStoredBytes(RawBlob const& blob, RecID r) {
+    if (blob.from->ReadStartSegmentValue(r) == 0) return false;
+    std::uint32_t size = blob.from->get_DataSize_IgnoreCompression();
+    std::uint32_t full = blob.from->get_DataSize();
+    std::vector<char> bytes(size);
+    if (size) blob.from->ReadData_IgnoreCompression(bytes.data(), size);
+    blob.to->WriteData_IgnoreCompression(bytes.data(), size, full);
+    return true;
+}
 
 class CloneDataPass {
 public:
@@ -188,6 +225,8 @@ private:
             // Calculated fields (identities among them) compute their own.
             if (from[f] && from[f]->get_IsMethod()) from[f] = nullptr;
         }
+        std::vector<RawBlob> raw(n + 1);
+        for (std::uint16_t f = 1; f <= n; ++f) raw[f] = RawBlobOf(from[f], to[f]);
         t->put_IndexChanges(false);
         smart_ptr<BitSet> all = s.SelectAllRecords();
         try {
@@ -196,6 +235,7 @@ private:
                     t->SetBlank(kValueAccessNew);
                     for (std::uint16_t f = 1; f <= n; ++f) {
                         if (!from[f] || !to[f]) continue;
+                        if (raw[f].from && CopyStoredBytes(raw[f], r)) continue;
                         from[f]->ReadValue(r);
                         smart_ptr<I_Value> v = from[f]->get_Value();
                         if (via[f] && v && !v->get_IsNull()) {
@@ -279,23 +319,11 @@ private:
             auto* from = static_cast<I_Link2*>(link->QueryInterface(I_Link2::kIID));
             auto* to = mine ? static_cast<I_Link2*>(mine->QueryInterface(I_Link2::kIID)) : nullptr;
             if (left == mMaps.end() || right == mMaps.end() || !from || !to) continue;
-            if (smart_ptr<BitSet> lefts = from->FindAllLinkedIn1Table())
-                lefts->ForEach([&](RecID a) {
-                    smart_ptr<ArraySet> rights = from->FindLinkedFrom1ToMany(a);
-                    for (RecID k = 1; rights && k <= rights->get_Count(); ++k) {
-                        RecID b = rights->get_ItemAt(k);
-                        RecID ma = left->second(a), mb = right->second(b);
-                        if (!ma || !mb) {
-                            Failed(*l, a, "Exception catched during cloning", String("A link pair names no copied record."));
-                            continue;
-                        }
-                        try {
-                            to->LinkRecords2(ma, mb);
-                        } catch (xException const& e) {
-                            Failed(*l, a, "Exception catched during cloning", e.get_ErrorString());
-                        }
-                    }
-                });
+            auto* ordered = static_cast<I_Link2_WithOrder*>(mine->QueryInterface(I_Link2_WithOrder::kIID));
+            if (ordered)
+                CopyOrderedPairs(*l, *r, *from, *ordered, left->second, right->second);
+            else
+                CopyPairsOneByOne(*l, *from, *to, left->second, right->second);
             std::vector<RecIDMap const*> parts{&left->second, &right->second};
             for (std::uint32_t k = 1; k <= link->get_KeyValueCount(); ++k) {
                 I_KeyValue* store = link->get_KeyValue(k);
@@ -303,6 +331,62 @@ private:
             }
             Flush();
         }
+    }
+
+    void CopyPairsOneByOne(I_TableEx const& l, I_Link2& from, I_Link2& to, RecIDMap const& left,
+                           RecIDMap const& right) {
+        smart_ptr<BitSet> lefts = from.FindAllLinkedIn1Table();
+        if (!lefts) return;
+        lefts->ForEach([&](RecID a) {
+            smart_ptr<ArraySet> rights = from.FindLinkedFrom1ToMany(a);
+            for (RecID k = 1; rights && k <= rights->get_Count(); ++k) {
+                RecID b = rights->get_ItemAt(k);
+                RecID ma = left(a), mb = right(b);
+                if (!ma || !mb) {
+                    Failed(l, a, "Exception catched during cloning", String("A link pair names no copied record."));
+                    continue;
+                }
+                try {
+                    to.LinkRecords2(ma, mb);
+                } catch (xException const& e) {
+                    Failed(l, a, "Exception catched during cloning", e.get_ErrorString());
+                }
+            }
+        });
+    }
+
+    // An ordered link keeps, for each record of its ordered side (the left
+    // one, or the right one when each left record has one partner), the
+    // list of its partners in the order given: each list goes over whole.
+    void CopyOrderedPairs(I_TableEx const& l, I_TableEx const& r, I_Link2& from, I_Link2_WithOrder& to,
+                          RecIDMap const& left, RecIDMap const& right) {
+        bool onLeft = from.get_RightType() != kLinkSide_One;
+        I_TableEx const& owner = onLeft ? l : r;
+        RecIDMap const& own = onLeft ? left : right;
+        RecIDMap const& other = onLeft ? right : left;
+        smart_ptr<BitSet> keys = onLeft ? from.FindAllLinkedIn1Table() : from.FindAllLinkedInManyTable();
+        if (!keys) return;
+        keys->ForEach([&](RecID k) {
+            smart_ptr<ArraySet> partners = onLeft ? from.FindLinkedFrom1ToMany(k) : from.FindLinkedFromManyTo1(k);
+            RecID mk = own(k);
+            RecID n = partners ? partners->get_Count() : 0;
+            if (!mk) {
+                if (n) Failed(owner, k, "Exception catched during cloning", String("A link pair names no copied record."));
+                return;
+            }
+            smart_ptr<ArraySet> mapped(new ArraySet(n));
+            for (RecID i = 1; i <= n; ++i) {
+                if (RecID m = other(partners->get_ItemAt(i)))
+                    mapped->Append(m);
+                else
+                    Failed(owner, k, "Exception catched during cloning", String("A link pair names no copied record."));
+            }
+            try {
+                if (mapped->get_Count()) to.LinkRecords2(mk, mapped);
+            } catch (xException const& e) {
+                Failed(owner, k, "Exception catched during cloning", e.get_ErrorString());
+            }
+        });
     }
 
     // Every pair of the store, the first parts of each key (RecIDs of the

@@ -3,6 +3,7 @@
 // what it opened.
 #include "database/create_database.h"
 #include "database/database_clone.h"
+#include "database/database_imp.h"
 #include "kernel/exceptions.h"
 
 namespace orx {
@@ -49,6 +50,7 @@ void ClonedDb_(I_Database& source, I_Database& target, bool withData) {
     if (target.get_TableCount() != 0) throw xDBError(0x51519, target.get_Name());
     if (target.get_IsReadOnly()) throw xDBError(0x51503);
 
+    CloneEncryptedProperties(from.get(), to.get());
     CloneDbProperties(from, to);
     CloneSequences(from, to);
     CloneKeyValues(from, to);
@@ -109,6 +111,14 @@ void CloneDB(smart_ptr<I_Database> source, smart_ptr<I_Database> target, bool wi
     ClonedDb_(*source, *target, withData);
     to.Close();
     from.Close();
+}
+
+void Database_imp::CloneDB(smart_ptr<I_Location> location, bool withData) {
+    orx::CloneDB(smart_ptr<I_Database>(static_cast<I_Database*>(this)), std::move(location), withData);
+}
+
+void Database_imp::CloneDB(smart_ptr<I_Database> target, bool withData) {
+    orx::CloneDB(smart_ptr<I_Database>(static_cast<I_Database*>(this)), std::move(target), withData);
 }
 
 }  // namespace orx

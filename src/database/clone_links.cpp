@@ -4,6 +4,7 @@
 #include "database/database_clone.h"
 #include "links/binary_link_imp.h"
 #include "links/i_link2.h"
+#include "links/i_link2_with_order.h"
 #include "links/i_link_on_values.h"
 #include "schema/i_key_value_ex.h"
 #include "schema/i_constraint.h"
@@ -66,7 +67,10 @@ void CloneBinaryLink(I_Link& link, I_DatabaseEx& target, I_Database& to) {
     props->Add(new Prop_Simple(String("StorageType"), static_cast<long long>(kStorage_Default)));
     props->Add(new Prop_Simple(String("StorageKind"),
                                static_cast<long long>(link.get_IsSystem() ? kLinkStorage_System : kLinkStorage_User)));
-    smart_ptr<I_Link> made = to.CreateLink(link.get_LinkName(), static_cast<ELinkKind>(link.get_Kind()),
+    // An ordered link reports the kind of the plain ones; its copy keeps
+    // the partners of each record in the order given too.
+    bool ordered = link.QueryInterface(I_Link2_WithOrder::kIID) != nullptr;
+    smart_ptr<I_Link> made = to.CreateLink(link.get_LinkName(), ordered ? kLink_Binary2 : kLink_Binary,
                                            smart_ptr<I_PropertyContainer const>(props.get()), false, true);
     auto* binary = dynamic_cast<Binary_Link_Imp*>(made.get());
     for (std::uint32_t j = 1; binary && j <= link.get_KeyValueCount(); ++j) {

@@ -60,6 +60,7 @@ void CloneDbProperties(smart_ptr<I_DatabaseEx> source, smart_ptr<I_DatabaseEx> t
         to->put_CenturyBound(from->get_CenturyBound());
         to->put_KeyDelimiter(from->get_KeyDelimiter());
     }
+    CloneLocalizableProperties(source.get(), target.get());
     CloneCustomProperties(source.get(), target.get());
 }
 

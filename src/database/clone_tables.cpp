@@ -72,7 +72,9 @@ void CloneTables(smart_ptr<I_DatabaseEx> source, smart_ptr<I_DatabaseEx> target)
     for (std::uint32_t i = 1; i <= tables->get_Count(); ++i) {
         I_TableEx* t = tables->get_ItemAt(i);
         smart_ptr<I_TableEx> made = to->CreateTable(t->get_Name(), KindOf(*t), kStorage_Default, 1);
+        CloneLocalizableProperties(t, made.get());
         CloneCustomProperties(t, made.get());
+        CloneEncryptedProperties(t, made.get());
     }
     for (std::uint32_t i = 1; i <= tables->get_Count(); ++i) {
         I_TableEx* t = tables->get_ItemAt(i);
@@ -125,7 +127,9 @@ void CloneFields(smart_ptr<I_TableEx> source, smart_ptr<I_TableEx> target, bool 
         auto* to = dynamic_cast<Field_Imp*>(made.get());
         if (from && to && !from->get_DefaultExpression().isEmpty())
             to->put_DefaultExpression(from->get_DefaultExpression());
+        CloneLocalizableProperties(field, made.get());
         CloneCustomProperties(field, made.get());
+        CloneEncryptedProperties(field, made.get());
     }
 }
 

@@ -52,6 +52,17 @@ void CloneDbProperties(smart_ptr<I_DatabaseEx> source, smart_ptr<I_DatabaseEx> t
 // The custom properties of one object, written at once under the target's
 // item; both are taken through their schema sides.
 void CloneCustomProperties(I_Unknown* source, I_Unknown* target);
+// The language settings of a database, table or string field (those that
+// answer for them): its own locale, all collation attributes when it has
+// any of its own, and its I/O encoding. The storage encoding stays the
+// copy's own.
+void CloneLocalizableProperties(I_Unknown* source, I_Unknown* target);
+// The encryption of a database, table or field: a source encrypted with a
+// key of its own makes the copy encrypted with the same ciphers (so the
+// same key opens it) before any data reaches it; a database's structure
+// encryption likewise. A source whose key was not supplied is refused
+// (xEncryptionError 0x61502) rather than copied in the clear.
+void CloneEncryptedProperties(I_Unknown* source, I_Unknown* target);
 void CloneSequences(smart_ptr<I_DatabaseEx> source, smart_ptr<I_DatabaseEx> target);
 void CloneKeyValues(smart_ptr<I_DatabaseEx> source, smart_ptr<I_DatabaseEx> target);
 void CloneTypes(smart_ptr<I_DatabaseEx> source, smart_ptr<I_DatabaseEx> target);

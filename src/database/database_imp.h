@@ -163,6 +163,8 @@ public:
     // problem ends the check. On a thread of its own when the host has a
     // yield function.
     bool Diagnose(smart_ptr<I_OStream> stream, EVerboseLevel level) override;
+    void CloneDB(smart_ptr<I_Location> location, bool withData) override;
+    void CloneDB(smart_ptr<I_Database> target, bool withData) override;
     bool Diagnose(I_Location const& report, EVerboseLevel level);
     bool DiagnoseWithExplain(smart_ptr<I_OStream> stream, EVerboseLevel level, Node_Explain* node);
     bool DiagnoseWithExplain_imp(smart_ptr<I_OStream> stream, EVerboseLevel level, Node_Explain* node);

@@ -84,6 +84,15 @@ public:
     // Checks the files of the database; true when they are sound.
     virtual bool Diagnose(smart_ptr<I_OStream> stream, EVerboseLevel level) = 0;
 
+    // ---- cloning ----
+    // Every schema object of this database, and with withData the records
+    // of its user tables, into a new database made at the location (it
+    // ends closed), or into a database that has no tables yet (refused with
+    // xDBError 0x51519 otherwise). A database that was closed is opened for
+    // the clone and closed again.
+    virtual void CloneDB(smart_ptr<I_Location> location, bool withData) = 0;
+    virtual void CloneDB(smart_ptr<I_Database> target, bool withData) = 0;
+
     // ---- tables (from 1; system tables are not counted) ----
     virtual std::uint32_t get_TableCount() const = 0;
     virtual smart_ptr<I_TableEx> get_TableEx(std::uint32_t position) const = 0;

@@ -60,7 +60,8 @@ bool HasSmallKeys(std::uint32_t type) {
         case kTypeLong:
         case kTypeULong:
         case kTypeDate:
-        case kTypeTime: return MapSet::HasImage(type);
+        case kTypeTime:
+        case kTypeObjectPtr: return MapSet::HasImage(type);
         default: return false;
     }
 }
@@ -129,7 +130,8 @@ bool ReadCells(I_FieldEx* field, BitSet const& records, Pairs& pairs) {
         case kTypeDate: return TryReadCells<std::int32_t>(field, records, pairs);
         case kTypeUMedium:
         case kTypeULong:
-        case kTypeTime: return TryReadCells<std::uint32_t>(field, records, pairs);
+        case kTypeTime:
+        case kTypeObjectPtr: return TryReadCells<std::uint32_t>(field, records, pairs);
         default: return false;
     }
 }

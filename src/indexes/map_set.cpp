@@ -152,8 +152,10 @@ std::vector<std::uint32_t> MapSet::BuildGroupMap() const {
 }
 
 bool MapSet::HasImage(std::uint32_t type) {
-    // Dates and times are 32-bit integers that sort as their values.
-    return (type >= kTypeByte && type <= kTypeULong) || type == kTypeDate || type == kTypeTime;
+    // Dates, times and record pointers are 32-bit integers that sort as
+    // their values.
+    return (type >= kTypeByte && type <= kTypeULong) || type == kTypeDate || type == kTypeTime ||
+           type == kTypeObjectPtr;
 }
 
 bool MapSet::IsSignedType(std::uint32_t type) {

@@ -8,25 +8,33 @@
 #include <gtest/gtest.h>
 
 #include <deque>
+#include <filesystem>
+#include <fstream>
 #include <map>
 #include <set>
 #include <sstream>
 
 #include "database/database_clone.h"
 #include "database/database_fixture.h"
+#include "database/recording_trigger.h"
 #include "database/schema_object_hooks.h"
+#include "fields/i_fld_blob.h"
 #include "fields/i_fld_object_ptr.h"
 #include "indexes/i_index.h"
+#include "kernel/encryptable_imp.h"
 #include "storage/i_fld_storage.h"
 #include "kernel/schema_object_lists.h"
 #include "links/binary_link_imp.h"
 #include "links/i_link2.h"
+#include "links/i_link2_with_order.h"
 #include "links/i_link_on_values.h"
 #include "schema/i_key_value_ex.h"
 #include "schema/i_key_value_iterator.h"
 #include "schema/i_type.h"
 #include "support/error_of.h"
 #include "tables/i_constrainable.h"
+#include "zshared/encryption_key.h"
+#include "zshared/i_localizable.h"
 #include "zshared/property_container.h"
 #include "zshared/value_string.h"
 
@@ -108,9 +116,21 @@ protected:
         return t->CreateField(String(name), type, flags, smart_ptr<I_PropertyContainer>(props.get())).get();
     }
 
+    // The BLOB side of a field that keeps bytes (texts keep their values).
+    static I_FldBlobEx* Bytes(I_FieldEx* field) {
+        if (!field || field->QueryInterface(IID_I_Localizable)) return nullptr;
+        return static_cast<I_FldBlobEx*>(field->QueryInterface(I_FldBlobEx::kIID));
+    }
+
     static RecID Add(I_TableEx* t, Row const& row) {
         t->SetBlank(kValueAccessNew);
-        for (auto const& [field, text] : row) Put(t, field, text);
+        for (auto const& [field, text] : row) {
+            I_FldBlobEx* bytes = Bytes(t->get_Field(String(field)));
+            if (bytes && text != "<null>")
+                bytes->WriteData(text.data(), static_cast<std::uint32_t>(text.size()));
+            else
+                Put(t, field, text);
+        }
         return t->AddRecord();
     }
 
@@ -170,11 +190,15 @@ protected:
         Field(items.get(), "at", kTypeTime);
         Field(items.get(), "stamp", kTypeDateTime);
         I_FieldEx* name = Field(items.get(), "name", kTypeString, kFieldNullable | kFieldIndexed, Props({{"MaxLen", 20}}));
+        auto* language = static_cast<I_Localizable*>(name->QueryInterface(IID_I_Localizable));
+        language->put_LocaleName("fr");
+        language->put_CollationAttribute(UCOL_STRENGTH, UCOL_PRIMARY);
         Field(items.get(), "label", kTypeVarChar, kFieldNullable, Props({{"MaxLen", 100}}));
         Field(items.get(), "note", kTypeText);
         Field(items.get(), "tag", kTypeFixedBinary, kFieldNullable, Props({{"MaxLen", 4}}));
         Field(items.get(), "bytes", kTypeVarBinary, kFieldNullable, Props({{"MaxLen", 16}}));
         Field(items.get(), "blob", kTypeBLOB);
+        Field(items.get(), "packed", kTypeBLOB, kFieldNullable | kFieldCompressed);
         Field(items.get(), "colour", kTypeEnum8, kFieldNullable, Props({}, {{"EnumType", e}}));
         smart_ptr<ArrayOfPtrs<I_FieldEx*>> both(new ArrayOfPtrs<I_FieldEx*>(2, kNotOwnItems));
         both->AddItem(code);
@@ -221,6 +245,7 @@ protected:
                               {"tag", "ab"},
                               {"bytes", "xyz"},
                               {"blob", "blob " + std::to_string(i)},
+                              {"packed", i == 4 ? "<null>" : std::string(300, char('a' + i))},
                               {"colour", i % 3 == 0 ? "blue" : "red"}});
         for (RecID r : {2u, 5u}) items->DeleteRecord(r);
         Ex(notes.get())->Insert(String("7.first"), Text("seven"));
@@ -247,6 +272,20 @@ protected:
         two->LinkRecords2(4, 6);
         smart_ptr<I_KeyValue> tagNotes = dynamic_cast<Binary_Link_Imp*>(tags.get())->CreateKeyValue(String("TagNotes"), 0);
         Ex(tagNotes.get())->Insert(String("4.6.why"), Text("gift"));
+
+        // An ordered link where each item has at most one order and each
+        // order keeps its items in the order given, not by RecID.
+        smart_ptr<PropertyContainer> rankProps = Props(
+            {{"LeftType", kLinkSide_Many}, {"RightType", kLinkSide_One}, {"StorageType", kStorage_Default},
+             {"OnDeletion", kOnDelete_SetNull}},
+            {{"LeftTable", items.get()}, {"RightTable", orders.get()}});
+        smart_ptr<I_Link> ranks = source->CreateLink(String("Ranks"), kLink_Binary2,
+                                                     smart_ptr<I_PropertyContainer const>(rankProps.get()), false, true);
+        auto* inOrder = static_cast<I_Link2_WithOrder*>(ranks->QueryInterface(I_Link2_WithOrder::kIID));
+        RecID ranked[] = {7, 3, 1};
+        inOrder->LinkRecords2(3, smart_ptr<ArraySet>(new ArraySet(ranked, 3)));
+        RecID single[] = {6};
+        inOrder->LinkRecords2(4, smart_ptr<ArraySet>(new ArraySet(single, 1)));
         source->Flush();
     }
 
@@ -314,6 +353,7 @@ protected:
             out << "link " << l->get_LinkName().toUtf8() << " kind " << l->get_Kind() << " "
                 << l->get_Table(1)->get_Name().toUtf8() << "-" << l->get_Table(2)->get_Name().toUtf8() << " rules "
                 << l->get_OnDelete() << "/" << l->get_OnUpdate() << (l->get_IsTemporary() ? " temporary" : "")
+                << (l->QueryInterface(I_Link2_WithOrder::kIID) ? " ordered" : "")
                 << Custom(l.get()) << "\n";
         }
         for (std::uint32_t i = 1; i <= db->get_TableCount(); ++i) {
@@ -329,6 +369,11 @@ protected:
                 if (auto* p = static_cast<I_FldObjectPtr*>(field->QueryInterface(I_FldObjectPtr::kIID)))
                     out << " target " << (p->get_Target() ? p->get_Target()->get_Name().toUtf8() : "-") << " rule "
                         << p->get_OnDelete();
+                auto* language = static_cast<I_Localizable*>(field->QueryInterface(IID_I_Localizable));
+                // The default settings come into being as the field is used:
+                // only those the source was given are shown.
+                if (language && language->get_CollationAttribute(UCOL_STRENGTH) == UCOL_PRIMARY)
+                    out << " locale " << language->get_LocaleName().toUtf8() << " primary";
                 out << "\n";
             }
             auto* c = static_cast<I_Constrainable*>(t->QueryInterface(I_Constrainable::kIID));
@@ -384,14 +429,26 @@ protected:
                     for (std::uint16_t f = 1; f <= t->get_FieldCount(); ++f) {
                         I_FieldEx* field = t->get_FieldEx(f);
                         std::string text = Get(t.get(), field->get_Name().toUtf8().c_str());
+                        if (I_FldBlobEx* bytes = Bytes(field); bytes && text != "<null>") {
+                            std::string data(bytes->get_DataSize(), '\0');
+                            bytes->ReadData(data.data(), static_cast<std::uint32_t>(data.size()));
+                            text = "'" + data + "'";
+                        }
                         std::string table;
                         if (auto* p = static_cast<I_FldObjectPtr*>(field->QueryInterface(I_FldObjectPtr::kIID)))
                             table = p->get_Target()->get_Name().toUtf8();
                         if (pointsTo.count(field)) table = pointsTo[field];
                         if (field->get_Identity()) table = name;
+                        // What the field's index finds for the value.
+                        std::string found;
+                        if (field->get_Indexed() && text != "<null>" && !field->get_IsMethod()) {
+                            smart_ptr<I_Value> v = field->get_Value()->Clone(true);
+                            smart_ptr<BitSet> hits = field->FindValue(smart_ptr<I_Value const>(v.get()), nullptr);
+                            found = "/" + std::to_string(hits ? hits->get_Count() : 0);
+                        }
                         if (!table.empty() && text != "<null>" && text != "0")
                             text = "#" + std::to_string(positions[table][static_cast<RecID>(std::stoul(text))]);
-                        out << " " << text;
+                        out << " " << text << found;
                     }
                     out << "\n";
                 });
@@ -413,6 +470,13 @@ protected:
                     smart_ptr<ArraySet> rights = two->FindLinkedFrom1ToMany(a);
                     for (RecID k = 1; rights && k <= rights->get_Count(); ++k)
                         out << " #" << left.at(a) << "-#" << right.at(rights->get_ItemAt(k));
+                });
+            // From the other side too, in the order the link keeps.
+            if (smart_ptr<BitSet> rights = two->FindAllLinkedInManyTable())
+                rights->ForEach([&](RecID b) {
+                    smart_ptr<ArraySet> lefts = two->FindLinkedFromManyTo1(b);
+                    out << " #" << right.at(b) << "<-";
+                    for (RecID k = 1; lefts && k <= lefts->get_Count(); ++k) out << "#" << left.at(lefts->get_ItemAt(k));
                 });
             for (std::uint32_t k = 1; k <= link->get_KeyValueCount(); ++k)
                 out << " pairs" << Pairs(link->get_KeyValue(k), {&left, &right});
@@ -454,7 +518,7 @@ TEST_F(DatabaseClone, ToANewLocationWithDataCarriesStructureAndContent) {
     MakeSource();
     std::string structure = Structure(source);
     std::string content = Content(source);
-    CloneDB(source, smart_ptr<I_Location>(CreateDiskLocation(String::fromUtf8(Path("copy"))).get()), true);
+    source->CloneDB(smart_ptr<I_Location>(CreateDiskLocation(String::fromUtf8(Path("copy"))).get()), true);
     EXPECT_TRUE(source->get_IsOpen());
     EXPECT_EQ(Structure(source), structure);
     EXPECT_EQ(Content(source), content);
@@ -465,6 +529,15 @@ TEST_F(DatabaseClone, ToANewLocationWithDataCarriesStructureAndContent) {
     EXPECT_EQ(Content(target), content);
     // The copies were renumbered: the source's holes are closed.
     EXPECT_EQ(target->get_Table(String("Items"))->get_PhysicalRecordCount(), 5u);
+    // Compressed data went over as it was stored.
+    auto stored = [](smart_ptr<I_Database> const& db, RecID r) {
+        I_FieldEx* packed = db->get_Table(String("Items"))->get_Field(String("packed"));
+        auto* blob = static_cast<I_FldBlobEx*>(packed->QueryInterface(I_FldBlobEx::kIID));
+        blob->ReadStartSegmentValue(r);
+        return std::pair{blob->get_DataSize_IgnoreCompression(), blob->get_DataSize()};
+    };
+    EXPECT_EQ(stored(target, 5), stored(source, 7));
+    EXPECT_LT(stored(target, 5).first, stored(target, 5).second);
     EXPECT_EQ(Ex(target)->get_Sequence(String("Ticket"))->get_NextValue(), 11);
 }
 
@@ -493,7 +566,7 @@ TEST_F(DatabaseClone, IntoAnOpenDatabaseWhichStaysOpenAndKeepsASwitchedOffKeyOff
     keys->get_Constraint(String("ItemsKey"))->put_Enabled(false);
     target = NewDatabase("open");
     target->Create();
-    CloneDB(source, target, true);
+    source->CloneDB(target, true);
     ASSERT_TRUE(target->get_IsOpen());
     auto* copied = static_cast<I_Constrainable*>(target->get_Table(String("Items"))->QueryInterface(I_Constrainable::kIID));
     EXPECT_FALSE(copied->get_Constraint(String("ItemsKey"))->get_Enabled());
@@ -519,6 +592,172 @@ TEST_F(DatabaseClone, AnEmptySourceGivesAnEmptyClone) {
     EXPECT_EQ(Structure(target), Structure(source));
     EXPECT_EQ(target->get_TableCount(), 0u);
 }
+
+
+// Triggers are made after the records are in, with their settings, on the
+// copy's table, view or database; one of a table the copy lacks is left out.
+TEST_F(DatabaseClone, TriggersFollowTheRecordsWithTheirSettings) {
+    pCreateTriggerFactory = MakeRecording;
+    struct Restore {
+        ~Restore() { pCreateTriggerFactory = nullptr; }
+    } restore;
+    gRuns.clear();
+    MakeSource();
+    source->CreateTrigger(String("Audit"), source->get_Table(String("Items")), true, String("BEGIN audit END"), false,
+                          kTriggerBefore, kTriggerInsert | kTriggerUpdate);
+    source->CreateTrigger(String("Count"), source->get_Table(String("Orders")), false, String("BEGIN count END"), true,
+                          kTriggerAfter, kTriggerInsert);
+    source->CreateTrigger(String("Instead"), source->get_View(String("Recent")), true, String("BEGIN view END"), true,
+                          kTriggerInsteadOf, kTriggerDelete);
+    source->CreateTrigger(String("Hello"), String("BEGIN hello END"), true, kTriggerAfter, kTriggerDB_Logon);
+    source->CreateTrigger(String("Lost"), source->get_Table(String("Scratch")), true, String("BEGIN lost END"), true,
+                          kTriggerAfter, kTriggerInsert);
+    target = NewDatabase("copy");
+    target->Create();
+    source->CloneDB(target, true);
+    EXPECT_TRUE(gRuns.empty()) << "no trigger fires while the records arrive";
+    EXPECT_EQ(Content(target), Content(source));
+
+    auto listing = [](smart_ptr<I_Database> const& db) {
+        std::ostringstream out;
+        for (std::uint32_t i = 1; i <= db->get_TriggerCount(); ++i) {
+            smart_ptr<I_Trigger> t = db->get_Trigger(i);
+            out << t->get_Name().toUtf8() << " on " << t->get_TriggeringObjectType() << " enabled " << t->get_Enabled()
+                << " time " << t->get_TriggerTime() << " events " << t->get_TriggerEvents() << " row "
+                << t->get_ForEachRow() << " " << t->get_Text().toUtf8() << "\n";
+        }
+        return out.str();
+    };
+    EXPECT_EQ(listing(target),
+              "Audit on 1 enabled 0 time 1 events 5 row 1 BEGIN audit END\n"
+              "Count on 1 enabled 1 time 2 events 1 row 0 BEGIN count END\n"
+              "Instead on 2 enabled 1 time 3 events 2 row 1 BEGIN view END\n"
+              "Hello on 3 enabled 1 time 2 events 32 row 0 BEGIN hello END\n");
+    // Each on the copy's object of the same name.
+    EXPECT_EQ(target->get_Table(String("Items"))->get_Trigger(kTriggerInsert, kTriggerBefore, true),
+              target->get_Trigger(String("Audit")).get());
+    EXPECT_EQ(target->get_Table(String("Orders"))->get_Trigger(kTriggerInsert, kTriggerAfter, false),
+              target->get_Trigger(String("Count")).get());
+    EXPECT_EQ(target->get_View(String("Recent"))->get_Trigger(kTriggerDelete), target->get_Trigger(String("Instead")).get());
+}
+
+
+// A source encrypted with a key of its own gives a copy encrypted the same
+// way before any data reaches it: the same key opens it, and nothing of what
+// the key hides is in the copy's files in the clear.
+enum class Locked { kDatabase, kStructure, kTable, kField };
+
+class EncryptedClone : public DatabaseClone, public ::testing::WithParamInterface<Locked> {
+protected:
+    static constexpr char kKey[] = "Clone-Key-5521";
+    static smart_ptr<EncryptionKey> Key() { return smart_ptr<EncryptionKey>(new EncryptionKey(kKey)); }
+
+    void MakeLockedSource() {
+        source = NewDatabase("source");
+        source->put_SegmentSize(4096);
+        source->Create();
+        smart_ptr<I_TableEx> t = source->CreateTable(String("CustomerLedger"));
+        Field(t.get(), "n", kTypeLong, kFieldIndexed);
+        Field(t.get(), "s", kTypeString, kFieldIndexed, Props({{"MaxLen", 30}}));
+        Field(t.get(), "x", kTypeText);
+        Field(t.get(), "b", kTypeBLOB);
+        for (int i = 1; i <= 50; ++i)
+            Add(t.get(), {{"n", std::to_string(i)}, {"s", "secret-value-" + std::to_string(i)},
+                          {"x", "plain-words-" + std::to_string(i)}, {"b", "bytes-" + std::to_string(i)}});
+        source->Flush();
+        Lock(source);
+        source->Flush();
+    }
+    void Lock(smart_ptr<I_Database> const& db) {
+        switch (GetParam()) {
+            case Locked::kDatabase: Imp(db).Encrypt(Key()); break;
+            case Locked::kStructure: Imp(db).EncryptStructure(Key()); break;
+            case Locked::kTable: Root(db).Encrypt(Key()); break;
+            case Locked::kField: Root(db).Encrypt(Key()); break;
+        }
+    }
+    Encryptable_Imp& Root(smart_ptr<I_Database> const& db) const {
+        I_TableEx* t = db->get_Table(String("CustomerLedger")).get();
+        if (GetParam() == Locked::kTable) return dynamic_cast<Encryptable_Imp&>(*t);
+        return dynamic_cast<Encryptable_Imp&>(*t->get_Field(String("s")));
+    }
+    // Opens the copy, with the key where the database asks for it first.
+    std::uint32_t OpenCopy(bool withKey) {
+        if (target && target->get_IsOpen()) target->Close();
+        target = NewDatabase("copy");
+        if (withKey && GetParam() == Locked::kDatabase) Imp(target).UseEncryptionKey(Key());
+        if (withKey && GetParam() == Locked::kStructure) Imp(target).UseStructureEncryptionKey(Key());
+        std::uint32_t error = ErrorOf([&] { target->Open(); });
+        if (!error && withKey && (GetParam() == Locked::kTable || GetParam() == Locked::kField))
+            Root(target).UseEncryptionKey(Key());
+        return error;
+    }
+    // Whether the files of the database named hold the text (also as UTF-16).
+    bool Holds(char const* db, std::string const& what) const {
+        std::string wide;
+        for (char c : what) wide += c, wide += '\0';
+        for (auto const& e : std::filesystem::directory_iterator(folder.path())) {
+            if (!e.is_regular_file() || e.path().filename().string().rfind(db, 0) != 0) continue;
+            std::ifstream in(e.path(), std::ios::binary);
+            std::string bytes(std::istreambuf_iterator<char>(in), {});
+            if (bytes.find(what) != std::string::npos || bytes.find(wide) != std::string::npos) return true;
+        }
+        return false;
+    }
+};
+
+TEST_P(EncryptedClone, TheCopyIsEncryptedWithTheSourcesKey) {
+    MakeLockedSource();
+    std::string content = Content(source);
+    source->CloneDB(smart_ptr<I_Location>(CreateDiskLocation(String::fromUtf8(Path("copy"))).get()), true);
+
+    // The copy hides what the source hides, and the source hides what its
+    // key covers (else the comparison would prove nothing).
+    for (char const* text : {"secret-value-7", "plain-words-7", "bytes-7", "CustomerLedger", kKey})
+        EXPECT_EQ(Holds("copy", text), Holds("source", text)) << text;
+    EXPECT_FALSE(Holds("source", GetParam() == Locked::kStructure ? "CustomerLedger" : "secret-value-7"));
+    // A text outside a field's key stays readable: the search does see it.
+    if (GetParam() == Locked::kField) {
+        EXPECT_TRUE(Holds("copy", "plain-words-7"));
+    }
+    EXPECT_FALSE(Holds("copy", kKey));
+
+    if (GetParam() == Locked::kDatabase || GetParam() == Locked::kStructure) {
+        EXPECT_EQ(OpenCopy(false), 0x61502u);
+    }
+    ASSERT_EQ(OpenCopy(true), 0u);
+    EXPECT_EQ(Content(target), content);
+}
+
+// A copy cannot be encrypted from a source whose key was not supplied; it
+// is refused rather than made in the clear. (A database with a key of its
+// own does not open without it.)
+using EncryptedCloneWithoutKey = EncryptedClone;
+
+TEST_P(EncryptedCloneWithoutKey, IsRefused) {
+    MakeLockedSource();
+    source->Close();
+    source->Open();
+    target = NewDatabase("copy");
+    target->Create();
+    EXPECT_EQ(ErrorOf([&] { source->CloneDB(target, true); }), 0x61502u);
+    EXPECT_FALSE(Holds("copy", "secret-value-7"));
+}
+
+std::string LockedName(::testing::TestParamInfo<Locked> const& info) {
+    switch (info.param) {
+        case Locked::kDatabase: return "Database";
+        case Locked::kStructure: return "Structure";
+        case Locked::kTable: return "Table";
+        default: return "Field";
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Keys, EncryptedClone,
+                         ::testing::Values(Locked::kDatabase, Locked::kStructure, Locked::kTable, Locked::kField),
+                         LockedName);
+INSTANTIATE_TEST_SUITE_P(Keys, EncryptedCloneWithoutKey, ::testing::Values(Locked::kTable, Locked::kField),
+                         LockedName);
 
 }  // namespace
 }  // namespace orx::test
