@@ -123,6 +123,37 @@ TEST(EmbeddedFileEncryption, ApplyRewritesEveryPageAndJournalsTheOnDiskBytes) {
     }
 }
 
+TEST(EmbeddedFileEncryption, PagesNotYetWrittenAreEncryptedWithoutAJournalCopy) {
+    // Written but not flushed: the cache holds pages the volume has not
+    // seen yet, and only the first page was ever on disk.
+    Cache cache(16 * 4096, 4096, Cache::kMain);
+    test::RamVolume rv(4096, false);
+    smart_ptr<I_File> f = rv.NewFile(7);
+    new File_Aspect_Cached(f, &cache);
+    smart_ptr<I_LogicalFile> lf(new LogicalFile_Imp(f, 1));
+    const std::string first = Plain(kPageSize);
+    lf->Write(first.data(), 0, static_cast<std::uint32_t>(first.size()));
+    lf->Flush();
+    const std::string plain = Plain(5 * kPageSize + 100);
+    lf->Write(plain.data(), 0, static_cast<std::uint32_t>(plain.size()));
+
+    smart_ptr<FirstCopyJournal> journal(new FirstCopyJournal(f.get()));
+    rv.volume->Set_RB_Journal(journal.get());
+    Pair key = PairOf("key");
+    Reencrypt(f, {}, key);
+    rv.volume->Set_RB_Journal(nullptr);
+
+    ASSERT_EQ(journal->copies.size(), 1u);
+    EXPECT_EQ(journal->copies.begin()->second, first);
+    std::string raw = RawBytes(f);
+    EXPECT_EQ(raw.find("record-"), std::string::npos);
+    cache.FreePagesOf(Get_Aspect_Cached(f), true);
+    std::string back(plain.size(), '\0');
+    lf->Read(back.data(), 0, static_cast<std::uint32_t>(back.size()));
+    EXPECT_EQ(back, plain);
+    lf->Close();
+}
+
 TEST(EmbeddedFileEncryption, ASecondApplyOfTheSamePairRewritesNothing) {
     Cache cache(8 * 4096, 4096, Cache::kMain);
     test::RamVolume rv(4096, false);

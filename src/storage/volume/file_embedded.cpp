@@ -99,10 +99,13 @@ void File_Embedded_OnFile::ApplyEncryptionAttributes() {
     // cache offers when the page turns dirty is then one it already has.
     I_RollbackJournal* journal = Get_RB_Journal();
     std::unique_ptr<char[]> onDisk(journal ? new char[kPageSize] : nullptr);
+    // Only the bytes the volume holds have an old state to keep: pages added
+    // since then are still in the cache alone and go back with the length.
     std::uint64_t length = get_Length();
+    std::uint64_t stored = mRecord.LogicalLength;
     for (std::uint64_t pos = 0; pos < length; pos += kPageSize) {
-        if (journal) {
-            auto n = static_cast<std::uint32_t>(std::min<std::uint64_t>(length - pos, kPageSize));
+        if (journal && pos < stored) {
+            auto n = static_cast<std::uint32_t>(std::min<std::uint64_t>(stored - pos, kPageSize));
             std::memset(onDisk.get(), 0, kPageSize);
             Read(onDisk.get(), pos, n);
             journal->AddPage(this, pos, onDisk.get());
