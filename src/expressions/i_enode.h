@@ -10,6 +10,8 @@
 #include <memory>
 
 #include "expressions/i_join_mixed_fields_node.h"
+#include "tables/lock_failure.h"
+#include "zshared/set.h"
 #include "zshared/i_unknown.h"
 #include "zshared/smart_ptr.h"
 #include "zshared/string.h"
@@ -79,6 +81,15 @@ public:
     // For an array result: the item type code and the item count.
     virtual std::uint32_t get_ArrayResultValueType() const { return 0; }
     virtual std::uint32_t get_ArrayItemsCount() const { return 0; }
+
+    // ---- record locks through pointer fields ----
+    // Locks, in the tables the tree reaches through pointer fields, the
+    // records the given records point to; a refusal answers its failure.
+    // A tree that reaches no other table locks nothing.
+    virtual LockResult Lock_PointedTable(smart_ptr<Set> /*set*/, std::uint8_t /*kind*/, std::uint16_t /*owner*/) {
+        return nullptr;
+    }
+    virtual bool Unlock_PointedSet(smart_ptr<Set> /*set*/, std::uint16_t /*owner*/) { return true; }
 };
 
 }  // namespace orx

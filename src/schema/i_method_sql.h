@@ -3,6 +3,7 @@
 // expression's root to hand it the record ids of each join row.
 #pragma once
 
+#include "expressions/i_enode.h"
 #include "expressions/i_join_mixed_fields_node.h"
 #include "schema/i_method.h"
 
@@ -14,6 +15,8 @@ public:
 
     // The root of the parsed expression; null before it is parsed.
     virtual I_JoinMixedFieldsNode* get_ExpressionNode() const = 0;
+    // The same root as an expression; null before it is parsed.
+    virtual smart_ptr<I_ENode> get_Tree() const { return nullptr; }
 };
 
 }  // namespace orx

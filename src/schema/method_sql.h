@@ -37,7 +37,7 @@ public:
     void put_Table(I_TableEx* table) { mTable = table; }
     bool get_IsCorrect();
     void ForgetCompiledCode() override { mTree = nullptr; }
-    smart_ptr<I_ENode> get_Tree() const { return mTree; }
+    smart_ptr<I_ENode> get_Tree() const override { return mTree; }
 
 private:
     // Compiles the text into the tree; logs the failure.

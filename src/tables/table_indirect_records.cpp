@@ -488,15 +488,17 @@ smart_ptr<Set> Table_Indirect::get_Locked_Set(smart_ptr<Set> set, std::uint8_t k
 }
 
 LockResult Table_Indirect::LockSet(smart_ptr<Set> set, std::uint8_t kind, std::uint16_t owner, bool) {
-    if (!mOriginal) return MakeLockFailure(this, 0);
     // No set means the result's rows, not every record of the original.
     if (!set && !mIsJoin) set = smart_ptr<Set>(SelectionBits().get());
+    // The calculated columns lock what they reach in other tables first.
+    if (LockResult failure = Lock_PointedSet(set, kind, owner)) return failure;
+    if (!mOriginal) return MakeLockFailure(this, 0);
     return mOriginal->LockSet(set, kind, owner, false);
 }
 
 bool Table_Indirect::UnlockSet(smart_ptr<Set> set, std::uint16_t owner, bool) {
-    if (!mOriginal) return false;
     if (!set && !mIsJoin) set = smart_ptr<Set>(SelectionBits().get());
+    if (!Unlock_PointedSet(set, owner) || !mOriginal) return false;
     return mOriginal->UnlockSet(set, owner, false);
 }
 

@@ -1,6 +1,8 @@
 // Table: record locks, kept in a lock file made on first use.
+#include "fields/i_field_ex.h"
 #include "kernel/exceptions.h"
 #include "schema/i_method.h"
+#include "schema/i_method_sql.h"
 #include "storage/lock_file.h"
 #include "tables/table.h"
 
@@ -48,12 +50,11 @@ LockResult Table::LockSet(smart_ptr<Set> set, std::uint8_t kind, std::uint16_t o
     MakeCreateLock();
     if (!set) set = SelectAllRecords();
     if (!set) return MakeLockFailure(this, 0);
+    // The pointed records come first; a refusal of this table's own records
+    // leaves them locked, for the caller to release with UnlockSet.
+    if (withPointed)
+        if (LockResult failure = Lock_PointedSet(set, kind, owner)) return failure;
     Count(8);
-    // Records that calculated fields reach in other tables are locked by
-    // those fields' expressions; until expressions can reach other tables
-    // there are none, so withPointed adds nothing yet and nothing must be
-    // undone on a failure of this table's own records.
-    (void)withPointed;
     return mLocker.LockSet(*set, kind, owner);
 }
 
@@ -61,9 +62,39 @@ bool Table::UnlockSet(smart_ptr<Set> set, std::uint16_t owner, bool withPointed)
     StDatabaseSerial serial(mSerial);
     MakeCreateLock();
     if (!set) set = SelectAllRecords();
-    (void)withPointed;
+    bool pointed = !withPointed || Unlock_PointedSet(set, owner);
     Count(11);
-    return mLocker.UnlockSet(set.get(), owner);
+    bool own = mLocker.UnlockSet(set.get(), owner);
+    return pointed && own;
+}
+
+namespace {
+
+// The expression of a field's SQL method; null for other fields and for a
+// method not parsed (yet).
+smart_ptr<I_ENode> SqlMethodTree(I_FieldEx* field) {
+    smart_ptr<I_Method> method = field ? field->get_Method() : nullptr;
+    auto* sql = method ? static_cast<I_Method_SQL*>(method->QueryInterface(I_Method_SQL::kIID)) : nullptr;
+    return sql ? sql->get_Tree() : nullptr;
+}
+
+}  // namespace
+
+LockResult Table::Lock_PointedSet(smart_ptr<Set> const& set, std::uint8_t kind, std::uint16_t owner) {
+    // A method without a tree reaches nothing; the fields after it may, so
+    // the walk goes on past it.
+    for (std::uint16_t i = 1; i <= get_FieldCount(); ++i)
+        if (smart_ptr<I_ENode> tree = SqlMethodTree(get_FieldEx(i)))
+            if (LockResult failure = tree->Lock_PointedTable(set, kind, owner)) return failure;
+    return nullptr;
+}
+
+bool Table::Unlock_PointedSet(smart_ptr<Set> const& set, std::uint16_t owner) {
+    bool all = true;
+    for (std::uint16_t i = 1; i <= get_FieldCount(); ++i)
+        if (smart_ptr<I_ENode> tree = SqlMethodTree(get_FieldEx(i)))
+            if (!tree->Unlock_PointedSet(set, owner)) all = false;
+    return all;
 }
 
 LockResult Table::LockSet_Journal(smart_ptr<Set> set, std::uint8_t kind, std::uint16_t owner, LockJournal& journal) {

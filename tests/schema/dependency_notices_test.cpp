@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "database/database_fixture.h"
+#include "kernel/set_dependency.h"
 #include "schema/expect_error.h"
 #include "schema/schema_doubles.h"
 #include "schema/sequence.h"
@@ -31,6 +32,30 @@ TEST(DependencyNotices, AddGoodsLinksAPairOnce) {
     EXPECT_EQ(c->get_Goods(2), nullptr);
     EXPECT_EQ(g->get_Consumer(0), nullptr);
     EXPECT_EQ(g->get_Consumer(2), nullptr);
+}
+
+TEST(DependencyNotices, SetDependencyRegistersEachGoodsOfTheListInOrder) {
+    smart_ptr<ConsumerDouble> view(new ConsumerDouble(kObjectKind_View, "v"));
+    smart_ptr<GoodsDouble> sequence(new GoodsDouble(kObjectKind_Sequence));
+    smart_ptr<GoodsDouble> type(new GoodsDouble(kObjectKind_Type));
+    ArrayOfPtrs<I_Goods*> goods(4, kNotOwnItems);
+    goods.AddItem(nullptr);
+    goods.AddItem(type.get());
+    goods.AddItem(sequence.get());
+    goods.AddItem(type.get());
+    SetDependency(view.get(), &goods);
+    ASSERT_EQ(view->get_GoodsCount(), 2u);
+    EXPECT_EQ(view->get_Goods(1), type.get());
+    EXPECT_EQ(view->get_Goods(2), sequence.get());
+    EXPECT_EQ(type->get_ConsumerCount(), 1u);
+    // The pair is live: a change of the goods resets the view's query.
+    sequence->NotifyAllConsumers();
+    EXPECT_EQ(view->mResets, 1);
+    EXPECT_EQ(view->get_GoodsCount(), 1u);
+
+    SetDependency(view.get(), nullptr);
+    SetDependency(nullptr, &goods);
+    EXPECT_EQ(view->get_GoodsCount(), 1u);
 }
 
 TEST(DependencyNotices, RemoveGoodsAlwaysTellsTheGoods) {

@@ -5,6 +5,7 @@
 #include "tables/recording_trigger.h"
 #include "tables/result_fixture.h"
 #include "values/sort_order.h"
+#include "zshared/property_container.h"
 
 namespace orx::test {
 namespace {
@@ -14,6 +15,26 @@ std::vector<std::string> Texts(std::vector<int> const& values) {
     for (int v : values) out.push_back(std::to_string(v));
     return out;
 }
+
+// A calculated value that reads another table through a pointer: the
+// records of the set point to the records of the same ids there.
+class PointingNode : public FieldNode {
+public:
+    PointingNode(I_FieldEx* field, I_TableEx* target) : FieldNode(field, kPlus, 0), mTarget(target) {}
+    LockResult Lock_PointedTable(smart_ptr<Set> set, std::uint8_t kind, std::uint16_t owner) override {
+        ++locks;
+        return mTarget->LockSet(set, kind, owner, true);
+    }
+    bool Unlock_PointedSet(smart_ptr<Set> set, std::uint16_t owner) override {
+        ++unlocks;
+        return mTarget->UnlockSet(set, owner, true);
+    }
+    int locks = 0;
+    int unlocks = 0;
+
+private:
+    I_TableEx* mTarget;  // not held: the database keeps it
+};
 
 class ResultTableTest : public ResultTest {
 protected:
@@ -315,6 +336,68 @@ TEST_F(ResultTableTest, LocksAreTheOriginals) {
     EXPECT_EQ(t->get_LockType(3), kLockNone);
     EXPECT_TRUE(r->UnlockSet(nullptr, 1, false));
     EXPECT_EQ(t->get_LockType(1), kLockNone);
+}
+
+TEST_F(ResultTableTest, CalculatedColumnsLockWhatTheyPointToFirst) {
+    Fill(t.get(), {1, 2, 3});
+    smart_ptr<I_TableEx> p = db->CreateTable(String("P"));
+    AddField(p.get(), "a", kTypeLong, kFieldNullable);
+    AddField(p.get(), "b", kTypeLong, kFieldNullable);
+    Fill(p.get(), {7, 8, 9});
+    smart_ptr<Table_Indirect> r = Result(t.get());
+    r->AppendAllOriginalFields();
+    smart_ptr<PointingNode> node(new PointingNode(a, p.get()));
+    ASSERT_NE(r->AppendField(smart_ptr<I_ENode>(node.get()), String("m")), nullptr);
+    r->put_Where(smart_ptr<I_ENode>(new FieldNode(a, FieldNode::kLess, 3)));
+
+    // No set: the result's rows, here and where the column points.
+    EXPECT_EQ(r->LockSet(nullptr, kLockExclusive, 1, false), nullptr);
+    EXPECT_EQ(node->locks, 1);
+    for (RecID id : {1u, 2u}) {
+        EXPECT_EQ(t->get_LockType(id), kLockExclusive) << id;
+        EXPECT_EQ(p->get_LockType(id), kLockExclusive) << id;
+    }
+    EXPECT_EQ(p->get_LockType(3), kLockNone);
+    EXPECT_TRUE(r->UnlockSet(nullptr, 1, false));
+    EXPECT_EQ(node->unlocks, 1);
+    EXPECT_EQ(t->get_LockType(1), kLockNone);
+    EXPECT_EQ(p->get_LockType(1), kLockNone);
+
+    // A refusal where the column points comes back before the original's
+    // records are touched.
+    ASSERT_EQ(p->LockRecord(2, kLockExclusive, 2), nullptr);
+    LockResult refused = r->LockSet(nullptr, kLockExclusive, 1, false);
+    ASSERT_NE(refused, nullptr);
+    EXPECT_EQ(refused->table, p.get());
+    EXPECT_EQ(refused->recID, 2u);
+    EXPECT_EQ(t->get_LockType(1), kLockNone);
+    EXPECT_EQ(t->get_LockType(2), kLockNone);
+    EXPECT_TRUE(p->UnlockRecord(2, 2));
+    p->UnlockSet(nullptr, 1, true);
+}
+
+TEST_F(ResultTableTest, ATableLocksThroughItsCalculatedFieldsOnlyWhenAsked) {
+    Fill(t.get(), {1, 2});
+    smart_ptr<I_TableEx> p = db->CreateTable(String("P"));
+    AddField(p.get(), "a", kTypeLong, kFieldNullable);
+    AddField(p.get(), "b", kTypeLong, kFieldNullable);
+    Fill(p.get(), {7, 8});
+    smart_ptr<PointingNode> node(new PointingNode(a, p.get()));
+    smart_ptr<PropertyContainer> props(new PropertyContainer);
+    props->Add(new Prop_Simple(String("METHOD_TREE"), smart_ptr<I_Unknown>(static_cast<I_Unknown*>(node.get()))));
+    ASSERT_TRUE(AddField(t.get(), "m", kTypeLLong, kFieldNullable, smart_ptr<I_PropertyContainer>(props.get()))
+                    ->get_IsMethod());
+
+    for (bool withPointed : {false, true}) {
+        EXPECT_EQ(t->LockSet(nullptr, kLockShared, 1, withPointed), nullptr);
+        EXPECT_EQ(t->get_LockType(2), kLockShared);
+        EXPECT_EQ(p->get_LockType(2), withPointed ? kLockShared : kLockNone) << withPointed;
+        EXPECT_TRUE(t->UnlockSet(nullptr, 1, withPointed));
+        EXPECT_EQ(p->get_LockType(2), kLockNone);
+        EXPECT_EQ(t->get_LockType(2), kLockNone);
+    }
+    EXPECT_EQ(node->locks, 1);
+    EXPECT_EQ(node->unlocks, 1);
 }
 
 }  // namespace
