@@ -157,6 +157,7 @@ public:
     void LearnKeyPoint(std::uint32_t logical, char const* firstKey) {
         if (firstKey && !mKeyPoints->IsKnown(logical)) mKeyPoints->Learn(logical, firstKey);
     }
+    bool KeyPointKnown(std::uint32_t logical) const { return mKeyPoints->IsKnown(logical); }
     void ForgetKeyPoint(std::uint32_t logical) { mKeyPoints->Forget(logical); }
     void RelearnCurrentKeyPoint();
 
@@ -176,6 +177,23 @@ public:
         if (mKeyOrder != IntegerKeyOrder::kAny)
             return CompareIntegerKeys(mKeyOrder, value.begin(), false, key, get_NeedByteSwap());
         return mBaseValue->CompareToIndexValue(value, key, length, get_NeedByteSwap());
+    }
+    // The first of `count` stored keys `stride` bytes apart from `first`
+    // that does not order before value (CompareToKey above 0 for those
+    // before it); count when none.
+    std::uint32_t LowerBoundOfKey(I_Value const& value, char const* first, std::uint32_t stride, std::uint32_t count,
+                                  std::uint32_t length = 0) const {
+        if (mKeyOrder != IntegerKeyOrder::kAny)
+            return IntegerKeyLowerBound(mKeyOrder, value.begin(), first, stride, count, get_NeedByteSwap());
+        std::uint32_t lo = 0, hi = count;
+        while (lo < hi) {
+            std::uint32_t mid = (lo + hi) / 2;
+            if (CompareToKey(value, first + std::size_t(mid) * stride, length) <= 0)
+                hi = mid;
+            else
+                lo = mid + 1;
+        }
+        return lo;
     }
     int CompareKeys(char const* a, char const* b) const {
         if (mKeyOrder != IntegerKeyOrder::kAny)

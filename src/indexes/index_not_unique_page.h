@@ -25,16 +25,19 @@ public:
     explicit Index_NotUnique_Page(Index_NotUnique* index)
         : Index_Page_imp(index, 4), mNU(index), mPairSize(mKeySize + 4) {}
 
-    // ---- entry layout: keys of one size here; kinds with keys of variable
-    // length override these and keep the rest of the page.
+    // ---- entry layout: keys of one size here, reached without a virtual
+    // call; kinds with keys of variable length override the Varying hooks
+    // and keep the rest of the page.
     // Bytes of the key stored at `key`, on this page or on a copy of one.
-    virtual std::uint32_t KeyBytesAt(char const* /*key*/) const { return mKeySize; }
+    std::uint32_t KeyBytesAt(char const* key) const { return mFixedEntries ? mKeySize : VaryingKeyBytesAt(key); }
     // Bytes the key of the operation will take.
     virtual std::uint32_t NewKeyBytes(TIndexContext& /*ctx*/) { return mKeySize; }
     // Offset of entry i (up to ValuesCount) from the end of the header.
-    virtual std::uint32_t EntryOffset(std::uint32_t i) const { return i * mPairSize; }
+    std::uint32_t EntryOffset(std::uint32_t i) const { return mFixedEntries ? i * mPairSize : VaryingEntryOffset(i); }
     // Bytes of all entries; above the page size when the page is damaged.
-    virtual std::uint64_t EntriesSize() const { return std::uint64_t(VC()) * mPairSize; }
+    std::uint64_t EntriesSize() const {
+        return mFixedEntries ? std::uint64_t(VC()) * mPairSize : VaryingEntriesSize();
+    }
     // Writes the operation's key at `at`.
     virtual void WriteKey(char* at, TIndexContext& ctx) { ctx.Value->CopyToIndex(at, mIndex->get_NeedByteSwap()); }
     // The entries changed in place.
@@ -79,9 +82,12 @@ public:
     void Check() const {
         if (!mData || 4 + EntriesSize() + 4 * std::uint64_t(RC()) > P) mIndex->ThrowDamagedPage();
     }
+    // Record ids listed for the entries before entry i: the sum of their counts.
     std::uint32_t ListOffsetOf(std::uint32_t i) const {
+        if (!mFixedEntries) return VaryingListOffsetOf(i);
         std::uint32_t L = 0;
-        for (std::uint32_t k = 0; k < i; ++k) L += Count(k);
+        char const* count = mData + 4 + mKeySize;
+        for (std::uint32_t k = 0; k < i; ++k, count += mPairSize) L += index_bytes::Load32(count);
         return L;
     }
     // Checked list offset and count of pair i.
@@ -178,12 +184,16 @@ public:
             return mFound;
         }
         std::uint32_t lo = 0, hi = vc;
-        while (lo < hi) {
-            std::uint32_t mid = (lo + hi) / 2;
-            if (mIndex->CompareToKey(*ctx.Value, Key(mid), ctx.CompareLength) <= 0)
-                hi = mid;
-            else
-                lo = mid + 1;
+        if (mFixedEntries) {
+            lo = mIndex->LowerBoundOfKey(*ctx.Value, Key(0), mPairSize, vc, ctx.CompareLength);
+        } else {
+            while (lo < hi) {
+                std::uint32_t mid = (lo + hi) / 2;
+                if (mIndex->CompareToKey(*ctx.Value, Key(mid), ctx.CompareLength) <= 0)
+                    hi = mid;
+                else
+                    lo = mid + 1;
+            }
         }
         mPlace = lo;
         mFound = lo < vc && mIndex->CompareToKey(*ctx.Value, Key(lo), ctx.CompareLength) == 0;
@@ -588,8 +598,22 @@ public:
     }
 
 protected:
+    // Layout hooks of kinds whose entries differ in size; each answers as
+    // its plain counterpart above does for this page's entries of one size.
+    virtual std::uint32_t VaryingKeyBytesAt(char const* /*key*/) const { return mKeySize; }
+    virtual std::uint32_t VaryingEntryOffset(std::uint32_t i) const { return i * mPairSize; }
+    virtual std::uint64_t VaryingEntriesSize() const { return std::uint64_t(VC()) * mPairSize; }
+    virtual std::uint32_t VaryingListOffsetOf(std::uint32_t i) const {
+        std::uint32_t L = 0;
+        for (std::uint32_t k = 0; k < i; ++k) L += Count(k);
+        return L;
+    }
+
     Index_NotUnique* mNU;
     std::uint32_t mPairSize;
+    // Every entry is a key of mKeySize bytes and its count; cleared by kinds
+    // that override the Varying hooks.
+    bool mFixedEntries = true;
     bool mFound = false;
     std::uint32_t mPlace = 0;
     // Lists hold their record ids ascending; cleared by the index with order.

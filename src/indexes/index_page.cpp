@@ -25,12 +25,13 @@ bool Index_Page_imp::GoToLogicalPage(std::uint32_t logical, bool) {
             mIndex->put_CurrentPageValid(true);
         } else if (!get_IsUndefined() && get_IsLocked()) {
             // A visit whose lock failed left no page bytes: it goes again.
-            mIndex->LearnKeyPoint(logical, FirstKeyBytes());
+            if (!mIndex->KeyPointKnown(logical)) mIndex->LearnKeyPoint(logical, FirstKeyBytes());
             return true;
         }
     }
     if (!Page::GoToLogicalPage(logical, false)) return false;
-    if (logical > mIndex->CatalogPages()) mIndex->LearnKeyPoint(logical, FirstKeyBytes());
+    if (logical > mIndex->CatalogPages() && !mIndex->KeyPointKnown(logical))
+        mIndex->LearnKeyPoint(logical, FirstKeyBytes());
     return true;
 }
 

@@ -27,6 +27,7 @@ Index_String_Page::Index_String_Page(Index_NotUnique* index)
       // A memory file's bytes move when the file grows, even under a lock
       // of this page: offsets are kept only for pages pinned in a cache.
       mMayKeepOffsets(dynamic_cast<FileIterator_RAM*>(mIterator.get()) == nullptr) {
+    mFixedEntries = false;
     mOffsets.reserve(P / 5 + 1);
 }
 
@@ -45,7 +46,7 @@ std::uint32_t Index_String_Page::KeyBytes(char const* key, KeyPrefix prefix, boo
     return static_cast<std::uint32_t>(n + length);
 }
 
-std::uint32_t Index_String_Page::KeyBytesAt(char const* key) const {
+std::uint32_t Index_String_Page::VaryingKeyBytesAt(char const* key) const {
     std::uint32_t room = mData && key >= mData && key < mData + P ? static_cast<std::uint32_t>(mData + P - key) : P;
     return KeyBytes(key, mPrefix, mIndex->get_NeedByteSwap(), room);
 }
@@ -177,16 +178,27 @@ void Index_String_Page::BuildOffsetsArray() const {
     mOffsetsCount = n;
 }
 
-std::uint32_t Index_String_Page::EntryOffset(std::uint32_t i) const {
+std::uint32_t Index_String_Page::VaryingEntryOffset(std::uint32_t i) const {
     if (!mData) return 0;
     EnsureOffsets();
     return i < mOffsets.size() ? mOffsets[i] : mOffsets.back();
 }
 
-std::uint64_t Index_String_Page::EntriesSize() const {
+std::uint64_t Index_String_Page::VaryingEntriesSize() const {
     if (!mData) return 0;
     EnsureOffsets();
     return mDamaged ? kBeyondPage : mOffsets.back();
+}
+
+std::uint32_t Index_String_Page::VaryingListOffsetOf(std::uint32_t i) const {
+    if (!mData) return Index_NotUnique_Page::VaryingListOffsetOf(i);
+    EnsureOffsets();
+    if (mDamaged || i >= mOffsets.size()) return Index_NotUnique_Page::VaryingListOffsetOf(i);
+    // The count of entry k is the last four bytes before entry k + 1, which
+    // starts at mData + 4 + mOffsets[k + 1].
+    std::uint32_t L = 0;
+    for (std::uint32_t k = 1; k <= i; ++k) L += Load32(mData + mOffsets[k]);
+    return L;
 }
 
 void Index_String_Page::SwapPage(char* page, KeyPrefix prefix, bool toNative) {

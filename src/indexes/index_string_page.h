@@ -39,14 +39,11 @@ public:
     static void SwapCompoundPage(char* page, std::uint32_t keySize, bool toNative);
 
     // Entry layout.
-    std::uint32_t KeyBytesAt(char const* key) const override;
     std::uint32_t NewKeyBytes(TIndexContext& ctx) override;
     void WriteKey(char* at, TIndexContext& ctx) override;
     // The value that writes the keys in place of the operation's own, when
     // keys have a form of their own (the index's base value with a converter).
     void put_KeyForm(smart_ptr<I_Value> keyForm) { mKeyForm = std::move(keyForm); }
-    std::uint32_t EntryOffset(std::uint32_t i) const override;
-    std::uint64_t EntriesSize() const override;
     void OnEntriesChanged() override { mOffsetsData = nullptr; }
     void OnEntryInserted(std::uint32_t i, std::uint32_t bytes) override;
 
@@ -60,6 +57,13 @@ public:
     std::size_t get_KeptPageCount() const noexcept { return mKept.size(); }
 
     bool get_IsBinary() const noexcept { return mPrefix == KeyPrefix::kVarInt; }
+
+protected:
+    std::uint32_t VaryingKeyBytesAt(char const* key) const override;
+    std::uint32_t VaryingEntryOffset(std::uint32_t i) const override;
+    std::uint64_t VaryingEntriesSize() const override;
+    // Sums the counts through the offsets array.
+    std::uint32_t VaryingListOffsetOf(std::uint32_t i) const override;
 
 private:
     I_Value const* KeyValue(TIndexContext& ctx);

@@ -62,14 +62,7 @@ public:
         mFound = false;
         mPlace = 0;
         Check();
-        std::uint32_t lo = 0, hi = VC();
-        while (lo < hi) {
-            std::uint32_t mid = (lo + hi) / 2;
-            if (mIndex->CompareToKey(*ctx.Value, Key(mid)) <= 0)
-                hi = mid;
-            else
-                lo = mid + 1;
-        }
+        std::uint32_t lo = mIndex->LowerBoundOfKey(*ctx.Value, Key(0), mEntrySize, VC());
         mPlace = lo;
         mFound = lo < VC() && mIndex->CompareToKey(*ctx.Value, Key(lo)) == 0;
         return mFound;

@@ -87,6 +87,12 @@ void Index_KeyPoints::OptimizeRange(Index_Imp const& index, I_Value const& value
     std::uint32_t above = 0;
     l = below ? below : first;
     h = hiBound;
+    // Known pages mostly stand side by side: when the page after `below`
+    // is known and above the value, it is the one the halving would find.
+    if (below != 0 && below < hiBound && IsKnown(below + 1) && index.CompareToKey(value, KeyAt(below + 1)) < 0) {
+        above = below + 1;
+        l = h + 1;
+    }
     while (l <= h) {
         std::uint32_t m = l + (h - l) / 2;
         std::uint32_t j = KnownAtOrAfter(m, h);

@@ -4,6 +4,7 @@
 // orders its keys itself.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <cstring>
 #include <type_traits>
@@ -43,6 +44,23 @@ inline int Compare(void const* a, bool swapA, void const* b, bool swapB) {
     return x == y ? 0 : (x < y ? -1 : 1);
 }
 
+// The first of `count` keys `stride` bytes apart that does not order
+// before the key at test (a halving search: the keys are sorted).
+template <class R>
+inline std::uint32_t LowerBound(void const* test, char const* first, std::uint32_t stride, std::uint32_t count,
+                                bool swap) {
+    R t = Load<R>(test, false);
+    std::uint32_t lo = 0, hi = count;
+    while (lo < hi) {
+        std::uint32_t mid = (lo + hi) / 2;
+        if (t <= Load<R>(first + std::size_t(mid) * stride, swap))
+            hi = mid;
+        else
+            lo = mid + 1;
+    }
+    return lo;
+}
+
 }  // namespace integer_key_detail
 
 // -1, 0 or 1 as the key at a orders before, with or after the key at b;
@@ -58,6 +76,28 @@ inline int Compare(void const* a, bool swapA, void const* b, bool swapB) {
         case IntegerKeyOrder::kU32: return Compare<std::uint32_t>(a, swapA, b, swapB);
         case IntegerKeyOrder::kI64: return Compare<std::int64_t>(a, swapA, b, swapB);
         case IntegerKeyOrder::kU64: return Compare<std::uint64_t>(a, swapA, b, swapB);
+        case IntegerKeyOrder::kAny: break;
+    }
+    return 0;
+}
+
+// The first of `count` keys `stride` bytes apart from `first`, each in the
+// file's order (reversed when swap is set), that does not order before the
+// key at test (in the machine's order); count when every key does. The
+// same probes as a halving search through CompareIntegerKeys. `order` is
+// not kAny.
+inline std::uint32_t IntegerKeyLowerBound(IntegerKeyOrder order, void const* test, char const* first,
+                                          std::uint32_t stride, std::uint32_t count, bool swap) {
+    using namespace integer_key_detail;
+    switch (order) {
+        case IntegerKeyOrder::kI8: return LowerBound<std::int8_t>(test, first, stride, count, swap);
+        case IntegerKeyOrder::kU8: return LowerBound<std::uint8_t>(test, first, stride, count, swap);
+        case IntegerKeyOrder::kI16: return LowerBound<std::int16_t>(test, first, stride, count, swap);
+        case IntegerKeyOrder::kU16: return LowerBound<std::uint16_t>(test, first, stride, count, swap);
+        case IntegerKeyOrder::kI32: return LowerBound<std::int32_t>(test, first, stride, count, swap);
+        case IntegerKeyOrder::kU32: return LowerBound<std::uint32_t>(test, first, stride, count, swap);
+        case IntegerKeyOrder::kI64: return LowerBound<std::int64_t>(test, first, stride, count, swap);
+        case IntegerKeyOrder::kU64: return LowerBound<std::uint64_t>(test, first, stride, count, swap);
         case IntegerKeyOrder::kAny: break;
     }
     return 0;

@@ -3,6 +3,7 @@
 // every integer class, in both byte orders and at the edges of each width.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <random>
 #include <vector>
@@ -75,6 +76,43 @@ TEST(IntegerKeyOrder, InlineOrderIsTheValuesOwnIndexOrder) {
                         EXPECT_EQ(CompareIntegerKeys(kind.order, native, false, b.data(), swap),
                                   base->CompareToIndexValue(*test, b.data(), 0, swap));
                     }
+                }
+            }
+        }
+    }
+}
+
+// The in-page search over keys that lie a stride apart: the first key not
+// below the test, as the value's own compares count it, for every width, in
+// both byte orders, over sorted runs with repeats, of one key and of none.
+TEST(IntegerKeyOrder, LowerBoundOverStridedKeysIsTheValuesOwn) {
+    auto const keys = KeyBytes();
+    for (Kind const& kind : kKinds) {
+        if (kind.order == IntegerKeyOrder::kAny) continue;
+        SCOPED_TRACE(testing::Message() << "type " << kind.type);
+        smart_ptr<I_Value> base = internal::CreateValue(kind.type, 0);
+        smart_ptr<I_Value> test = base->Clone(false);
+        std::uint32_t width = base->get_ByteLengthForIndex();
+        std::uint32_t stride = width + 4;  // a count after each key, as on a page
+        for (bool swap : {false, true}) {
+            // Every key twice, in the value's order.
+            std::vector<std::vector<unsigned char>> sorted(keys);
+            sorted.insert(sorted.end(), keys.begin(), keys.end());
+            std::stable_sort(sorted.begin(), sorted.end(), [&](auto const& a, auto const& b) {
+                return base->CompareIndexValues(a.data(), b.data(), swap) < 0;
+            });
+            for (std::uint32_t count : {0u, 1u, 7u, static_cast<std::uint32_t>(sorted.size())}) {
+                std::vector<char> page(std::size_t(count) * stride + 8, '\x5A');
+                for (std::uint32_t i = 0; i < count; ++i) std::memcpy(&page[std::size_t(i) * stride], sorted[i].data(), width);
+                for (auto const& probe : keys) {
+                    test->CopyFromIndex(probe.data(), swap);
+                    std::uint32_t expected = 0;
+                    while (expected < count &&
+                           base->CompareToIndexValue(*test, &page[std::size_t(expected) * stride], 0, swap) > 0)
+                        ++expected;
+                    EXPECT_EQ(IntegerKeyLowerBound(kind.order, test->begin(), page.data(), stride, count, swap),
+                              expected)
+                        << "count " << count << " swap " << swap;
                 }
             }
         }
