@@ -12,7 +12,8 @@
 #include "kernel/logs.h"
 #include "indexes/i_index.h"
 #include "storage/i_database_storage.h"
-#include "storage/i_encryptable_file.h"
+#include "storage/file_cipher_pair.h"
+#include "storage/segment_file.h"
 #include "storage/i_logical_file.h"
 #include "kernel/exceptions.h"
 #include "kernel/name_checks.h"
@@ -448,40 +449,45 @@ void Field_Imp::MakeNewFiles(bool flag) {
 
 void Field_Imp::OnAfterMakeNewFileStorage(smart_ptr<I_File> file) { AssignEncryptionAttributes(file, true); }
 
+bool Field_Imp::FilesNeedKey_() const {
+    if (RequiresEncryptionKey()) return true;
+    // A field of a table with a key of its own: its files are no more
+    // readable without that key than the table's.
+    auto const* table = dynamic_cast<Encryptable_Imp const*>(get_TableEx());
+    return table && table->RequiresEncryptionKey();
+}
+
 void Field_Imp::AssignEncryptionAttributes(smart_ptr<I_File> const& file, bool applied) {
-    auto* ef = file ? static_cast<I_EncryptableFile*>(file->QueryInterface(I_EncryptableFile::kIID)) : nullptr;
-    if (!ef) return;
-    ef->SetEncryptorRequired(RequiresEncryptionKey());
-    ef->SetEncryptor(get_Encryptor().get(), 0);
-    ef->SetEncryptor(get_Decryptor().get(), 1);
-    if (applied) ef->put_EncryptionAttributesApplied(true);
+    PutCipherPair(file.get(), get_Encryptor().get(), get_Decryptor().get(), FilesNeedKey_(), applied);
 }
 
 void Field_Imp::ApplyEncryptionAttributes() {
     if (!mpStorage) return;
     auto apply = [&](smart_ptr<I_File> const& file) {
-        if (!file) return;
-        AssignEncryptionAttributes(file, false);
-        if (auto* ef = static_cast<I_EncryptableFile*>(file->QueryInterface(I_EncryptableFile::kIID)))
-            ef->ApplyEncryptionAttributes();
+        RewriteUnderCipherPair(file.get(), get_Encryptor().get(), get_Decryptor().get(), FilesNeedKey_());
     };
     I_LogicalFile* f = mpStorage->get_File();
     if (f) apply(f->get_FileStorage());
+    // Long values of array and variant fields stand in their segment file.
+    if (SegmentFile* segments = mpStorage->get_SegmentFile()) apply(segments->get_FileStorage());
     // An index is built only over a field whose files are open; a field
     // still being made (converted) gets its index later.
     if (smart_ptr<I_Index> index = mpStorage->get_IndexFile(f && f->get_IsOpen())) {
         if (auto* lf = static_cast<I_LogicalFile*>(index->QueryInterface(I_LogicalFile::kIID)))
             apply(lf->get_FileStorage());
     }
+    if (I_TableEx* table = get_TableEx()) table->OnFieldCipherPairChanged(this, true);
 }
 
 void Field_Imp::PropagateEncryptionAttributes() {
     if (!mpStorage) return;
     if (I_LogicalFile* f = mpStorage->get_File()) AssignEncryptionAttributes(f->get_FileStorage(), true);
+    if (SegmentFile* segments = mpStorage->get_SegmentFile()) AssignEncryptionAttributes(segments->get_FileStorage(), true);
     if (smart_ptr<I_Index> index = mpStorage->get_IndexFile(false)) {
         if (auto* lf = static_cast<I_LogicalFile*>(index->QueryInterface(I_LogicalFile::kIID)))
             AssignEncryptionAttributes(lf->get_FileStorage(), true);
     }
+    if (I_TableEx* table = get_TableEx()) table->OnFieldCipherPairChanged(this, false);
 }
 
 SysItemKind Field_Imp::ItemKindFromCode(std::uint32_t code) const {

@@ -267,6 +267,9 @@ protected:
     virtual void InitClonedValues(I_FieldEx* source, I_TableEx* table);
     void AdoptValue();
     void AssignEncryptionAttributes(smart_ptr<I_File> const& file, bool applied);
+    // Whether reading the files without a pair is refused: the field or its
+    // table has a key of its own.
+    bool FilesNeedKey_() const;
     void WriteEncryptionSchemaEntries() override;
     void CheckEncryptionChangeAllowed_() const override;
     void OnDataRewritten_() override;

@@ -113,6 +113,9 @@ void FldStorage::Open() {
                 // Made under rules that no longer hold (an older hashing, another
                 // collation): it would answer wrongly, so it is made again.
                 if (!mIndex->get_IsGood()) throw xIndexError(0x83502, "the index was made under other rules");
+            } catch (xEncryptionError const&) {
+                // Its key was not supplied yet: the index is checked when the
+                // field opens with it, not thrown out for being unreadable.
             } catch (...) {
                 // A damaged index is dropped; the field still opens, keeps
                 // its flags and builds the index again on its next use.

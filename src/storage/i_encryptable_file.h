@@ -16,6 +16,9 @@ public:
     // direction 0 encrypts, 1 decrypts; clears the applied mark.
     virtual void SetEncryptor(I_Encryptor* encryptor, int direction) = 0;
     virtual void put_EncryptionAttributesApplied(bool applied) = 0;
+    virtual bool get_EncryptionAttributesApplied() const = 0;
+    virtual bool GetEncryptorRequired() const = 0;
+    virtual I_Encryptor* GetEncryptor(int direction) const = 0;
     // Re-writes every page of the file under the current pair.
     virtual void ApplyEncryptionAttributes() = 0;
 

@@ -186,6 +186,9 @@ public:
 
     // Gives the field the table's encryptor pair.
     virtual void CopyEncryptorsTo(I_FieldEx*) {}
+    // A field took another cipher pair (`rewrite`: its data is being
+    // rewritten under it): what the table keeps of its values follows.
+    virtual void OnFieldCipherPairChanged(I_FieldEx*, bool /*rewrite*/) {}
 
     // ---- key-value stores (items from 1) and compound indexes ----
     virtual std::uint32_t get_KeyValueCount() const { return 0; }

@@ -202,16 +202,37 @@ void Table::SetEncryptionAttributes(smart_ptr<I_Encryptor> encryptor, smart_ptr<
     if (TakesEncryption_()) Encryptable_Imp::SetEncryptionAttributes(std::move(encryptor), std::move(decryptor));
 }
 
+void Table::ApplyEncryptionAttributes() {
+    Encryptable_Imp::ApplyEncryptionAttributes();
+    PutPairToCompoundIndexes_(true);
+}
+
+void Table::PropagateEncryptionAttributes() {
+    Encryptable_Imp::PropagateEncryptionAttributes();
+    PutPairToCompoundIndexes_(false);
+}
+
 void Table::UseEncryptionKey(smart_ptr<EncryptionKey> const& key) {
     bool reopen = mStorage && mStorage->get_IsOpen();
+    // The compound indexes stay as they are, open: without the key nothing
+    // of them was read, and the pair reaches their files below. Closing
+    // the storage would close them for good.
+    std::vector<CompoundEntry> compound;
+    compound.swap(mCompound);
     if (reopen) mStorage->Close();
+    auto open = [&] {
+        mCompound.swap(compound);
+        RemakeCompoundMarks();
+        if (reopen) mStorage->Open();
+    };
     try {
         Encryptable_Imp::UseEncryptionKey(key);
     } catch (...) {
-        if (reopen) mStorage->Open();
+        open();
         throw;
     }
-    if (reopen) mStorage->Open();
+    open();
+    PutPairToCompoundIndexes_(false);
 }
 
 // A table outside any database (no schema) has nothing to refuse with.

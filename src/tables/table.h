@@ -178,6 +178,7 @@ public:
     // reads the field.
     bool get_HasDependedMethods(I_FieldEx const* field, bool indexedOnly) const;
     void CopyEncryptorsTo(I_FieldEx* field) override;
+    void OnFieldCipherPairChanged(I_FieldEx* field, bool rewrite) override;
 
     // ---- record changes, in their fixed order: the head checks, the
     // statement triggers, the row triggers, constraint and link checks,
@@ -390,6 +391,10 @@ public:
     void KeepEncryptionAttributes(smart_ptr<I_Encryptor> encryptor, smart_ptr<I_Encryptor> decryptor) override;
     void SetEncryptionAttributes(smart_ptr<I_Encryptor> encryptor, smart_ptr<I_Encryptor> decryptor) override;
     SysItemKind ItemKindFromCode(std::uint32_t code) const;
+    // The fields, then the compound indexes, whose keys are the table's
+    // values too.
+    void ApplyEncryptionAttributes() override;
+    void PropagateEncryptionAttributes() override;
 
 protected:
     bool TakesEncryption_() const;
@@ -457,6 +462,14 @@ protected:
     smart_ptr<I_Index> MakeCompoundIndex(String const& name, smart_ptr<ArrayOfPtrs<I_FieldEx*>> fields, bool unique,
                                          bool temporary, std::uint16_t storedNumber);
     bool CompoundFileNumberInUse(std::uint16_t number) const;
+    // Whose pair a compound index over these fields is kept under: the
+    // table's, or on a plain table the first of its fields with a key of
+    // its own.
+    Encryptable_Imp const* CompoundCipherOwner_(std::vector<I_FieldEx*> const& fields) const;
+    Encryptable_Imp const* CompoundCipherOwner_(I_Index const& index) const;
+    // Gives the compound index files (those over `over` alone when given)
+    // their pair; with `rewrite` every page of them is rewritten under it.
+    void PutPairToCompoundIndexes_(bool rewrite, I_FieldEx const* over = nullptr);
     void AddElement_CompoundIndex(CompoundEntry& entry);
     void DropElement_CompoundIndex(CompoundEntry& entry);
 

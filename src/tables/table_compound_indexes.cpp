@@ -6,9 +6,12 @@
 #include "indexes/i_index.h"
 #include "indexes/index_factory.h"
 #include "kernel/exceptions.h"
+#include "kernel/logs.h"
 #include "kernel/name_checks.h"
+#include "storage/file_cipher_pair.h"
 #include "storage/i_logical_file.h"
 #include "storage/table_storage.h"
+#include "tables/compound_index_fill.h"
 #include "tables/compound_index_items.h"
 #include "tables/schema_storable_index.h"
 #include "tables/table.h"
@@ -110,10 +113,20 @@ smart_ptr<I_Index> Table::MakeCompoundIndex(String const& name, smart_ptr<ArrayO
     smart_ptr<I_File> file =
         mStorage->MakeNewFile(kEmbeded_CompoundIndex, number, mStorage->get_StorageType(), true, temporary);
     if (!file) throw xOSFileError(0x59505);
+    // Its keys are the table's values: the file is kept under the table's
+    // pair, or under the key of a field of it that has one.
+    std::vector<I_FieldEx*> parts;
+    for (std::uint32_t i = 1; i <= count; ++i) parts.push_back(fields->get_ItemAt(i));
+    Encryptable_Imp const* owner = CompoundCipherOwner_(parts);
+    PutCipherPair(file.get(), owner->get_Encryptor().get(), owner->get_Decryptor().get(),
+                  owner->RequiresEncryptionKey(), true);
     std::uint32_t indexID = mDatabase ? mDatabase->GetNextIndexID(false) : 0;
     smart_ptr<I_Index> index =
         orx::CreateCompoundIndex(unique, fields, file, static_cast<int>(indexID), name, nullptr);
-    if (create)
+    // A rollback from the journal makes the index volume anew: a stored
+    // index whose file went with it is built again, as the fields' are.
+    bool rebuild = !create && !file->get_Exists();
+    if (create || rebuild)
         index->Create();
     else
         index->Open();
@@ -152,6 +165,15 @@ smart_ptr<I_Index> Table::MakeCompoundIndex(String const& name, smart_ptr<ArrayO
     if (create) {
         std::size_t at = FindCompound(index.get());
         if (at < mCompound.size()) AddElement_CompoundIndex(mCompound[at]);
+    }
+    if (rebuild) {
+        try {
+            FillCompoundIndex(*index, *this);
+        } catch (xException const& e) {
+            // Unreadable now (a key not supplied yet): rebuilt with the next change.
+            LogWarning("Compound index rebuild failed", String(name) << ": " << e.get_ErrorString());
+            if (std::size_t at = FindCompound(index.get()); at < mCompound.size()) mCompound[at].damaged = true;
+        }
     }
     return index;
 }
@@ -234,6 +256,50 @@ void Table::CloseAllCompoundIndexes() {
     mReservedCompoundNumbers.clear();
     mCompoundReadOrdinal = 0;
     mCompoundMarks = nullptr;
+}
+
+Encryptable_Imp const* Table::CompoundCipherOwner_(std::vector<I_FieldEx*> const& fields) const {
+    auto keeps = [](Encryptable_Imp const* e) {
+        return e && (e->get_Encryptor() || e->get_Decryptor() || e->RequiresEncryptionKey());
+    };
+    if (keeps(this)) return this;
+    for (I_FieldEx* f : fields)
+        if (auto const* field = dynamic_cast<Encryptable_Imp const*>(f); keeps(field)) return field;
+    return this;
+}
+
+Encryptable_Imp const* Table::CompoundCipherOwner_(I_Index const& index) const {
+    std::vector<I_FieldEx*> fields;
+    for (std::uint32_t i = 1; i <= index.get_FieldCount(); ++i) fields.push_back(index.get_FieldEx(i));
+    return CompoundCipherOwner_(fields);
+}
+
+void Table::PutPairToCompoundIndexes_(bool rewrite, I_FieldEx const* over) {
+    for (CompoundEntry& e : mCompound) {
+        if (over && !e.index->get_DependOn(over)) continue;
+        I_LogicalFile* file = FileOf(*e.index);
+        if (!file) continue;
+        smart_ptr<I_File> storage = file->get_FileStorage();
+        Encryptable_Imp const* owner = CompoundCipherOwner_(*e.index);
+        I_Encryptor* encryptor = owner->get_Encryptor().get();
+        I_Encryptor* decryptor = owner->get_Decryptor().get();
+        bool required = owner->RequiresEncryptionKey();
+        // Each field of the index passes the change on: the file is
+        // rewritten once.
+        if (HasCipherPair(storage.get(), encryptor, decryptor, required)) continue;
+        if (!rewrite) {
+            PutCipherPair(storage.get(), encryptor, decryptor, required, true);
+            continue;
+        }
+        // What the index still holds in memory goes to the file first, so
+        // the rewrite takes it along.
+        if (e.index->get_IsOpen()) e.index->Flush();
+        RewriteUnderCipherPair(storage.get(), encryptor, decryptor, required);
+    }
+}
+
+void Table::OnFieldCipherPairChanged(I_FieldEx* field, bool rewrite) {
+    if (field) PutPairToCompoundIndexes_(rewrite, field);
 }
 
 void Table::GetDependedCompoundIndexes(I_FieldEx const* field) {

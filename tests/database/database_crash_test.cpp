@@ -11,6 +11,7 @@
 #include "zshared/string_stream.h"
 #include "support/child_process.h"
 #include "support/file_system_faults.h"
+#include "tables/compound_index_check.h"
 
 namespace orx::test {
 namespace {
@@ -43,6 +44,10 @@ protected:
             smart_ptr<I_TableEx> t = db->CreateTable(String("T") << step);
             AddField(t.get(), "n", kTypeLong, kFieldIndexed);
             AddField(t.get(), "s", kTypeVarChar);
+            // A rollback makes the index volume anew: this index is built again too.
+            smart_ptr<ArrayOfPtrs<I_FieldEx*>> parts = new ArrayOfPtrs<I_FieldEx*>(2, kNotOwnItems);
+            for (char const* f : {"s", "n"}) parts->AddItem(t->get_Field(String(f)));
+            t->CreateCompoundIndex(String("sn") << step, parts, false);
             for (int r = 1; r <= 20 * step; ++r) {
                 t->SetBlank(kValueAccessNew);
                 Put(t.get(), "n", std::to_string(r));
@@ -86,6 +91,8 @@ protected:
                 std::string expected = step == 1 && r == 1 && flushed > 1 ? Value(flushed, 0) : Value(step, r);
                 ASSERT_EQ(Get(t.get(), "s"), expected) << step << "/" << r;
             }
+            ASSERT_EQ(t->get_CompoundIndexCount(), 1u) << step;
+            ExpectEveryRecordUnderItsKey(*t, *t->get_CompoundIndex(1u), "reopened");
         }
     }
 };

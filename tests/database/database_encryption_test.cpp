@@ -9,13 +9,17 @@
 #include <sstream>
 
 #include "database/database_fixture.h"
+#include "indexes/i_index.h"
 #include "kernel/create_encryptor.h"
 #include "kernel/encryptable_imp.h"
+#include "kernel/logs.h"
 #include "support/child_process.h"
 #include "support/error_of.h"
 #include "support/file_system_faults.h"
+#include "zshared/array_set.h"
 #include "zshared/bit_set.h"
 #include "zshared/encryption_key.h"
+#include "zshared/i_value_compound.h"
 #include "zshared/string_stream.h"
 
 namespace orx::test {
@@ -57,12 +61,18 @@ protected:
         AddField(t.get(), "s", kTypeString, kFieldIndexed);
         AddField(t.get(), "v", kTypeVarChar, kFieldIndexed);
         AddField(t.get(), "x", kTypeText);
+        AddField(t.get(), "w", kTypeVariant);  // long values stand in its segment file
+        // Its keys are texts of two fields, the field key's second.
+        smart_ptr<ArrayOfPtrs<I_FieldEx*>> parts = new ArrayOfPtrs<I_FieldEx*>(2, kNotOwnItems);
+        for (char const* f : {"v", "s"}) parts->AddItem(t->get_Field(String(f)));
+        t->CreateCompoundIndex(String("vs"), parts, false);
         for (int i = 1; i <= kRecords; ++i) {
             t->SetBlank(kValueAccessNew);
             Put(t.get(), "n", std::to_string(i));
             Put(t.get(), "s", kMarker + std::to_string(i));
             Put(t.get(), "v", "long " + std::string(kOther) + std::to_string(i * 7));
             Put(t.get(), "x", std::string(kOther) + std::string(200, 'x') + std::to_string(i));
+            Put(t.get(), "w", std::string(kOther) + std::string(i % 3 == 0 ? 2500 : 10, 'w') + std::to_string(i));
             t->AddRecord();
         }
         db->Flush();
@@ -82,7 +92,7 @@ protected:
         std::string out;
         for (RecID r = 1; r <= t->get_PhysicalRecordCount(); ++r) {
             if (!t->put_RecID(r)) continue;
-            for (char const* f : {"n", "s", "v", "x"}) out += Get(t, f) + "|";
+            for (char const* f : {"n", "s", "v", "x", "w"}) out += Get(t, f) + "|";
             out += "\n";
         }
         for (auto [field, text] : {std::pair{"n", "42"}, std::pair{"s", "secret-value-42"}}) {
@@ -92,6 +102,19 @@ protected:
             smart_ptr<BitSet> found = f->FindValue(smart_ptr<I_Value const>(v.get()), nullptr);
             out += std::string(field) + " finds " + std::to_string(found ? found->get_Count() : 0) + "\n";
         }
+        // Every record under its own key of the compound index.
+        I_Index* index = t->get_CompoundIndexCount() == 1 ? t->get_CompoundIndex(1u) : nullptr;
+        if (!index) return out + std::to_string(t->get_CompoundIndexCount()) + " compound indexes\n";
+        smart_ptr<I_Value> key = index->get_BaseValue()->Clone(false);
+        auto* parts = static_cast<I_ValueCompound*>(key->QueryInterface(IID_I_ValueCompound));
+        std::uint32_t underOwnKey = 0;
+        for (RecID r = 1; r <= t->get_PhysicalRecordCount(); ++r) {
+            if (!t->get_RecordExists(r)) continue;
+            for (std::uint32_t p = 1; p <= index->get_FieldCount(); ++p) index->get_FieldEx(p)->ReadValue(r, parts->get_Part(p));
+            smart_ptr<ArraySet> found = index->FindAsArraySet(*key, 0xFFFFFFFF);
+            underOwnKey += found && found->Contains(r) ? 1 : 0;
+        }
+        out += "vs holds " + std::to_string(index->get_RecordCount()) + ", finds " + std::to_string(underOwnKey) + "\n";
         return out;
     }
 
@@ -160,7 +183,7 @@ TEST_P(EncryptionRoots, EncryptReKeyAndDecryptRewriteEveryPage) {
     bool dbKey = root == Root::kDatabase;
     MakeDatabase();
     std::string contents = Contents();
-    ASSERT_NE(contents.find("n finds 1\ns finds 1"), std::string::npos) << contents;
+    ASSERT_NE(contents.find("n finds 1\ns finds 1\nvs holds 300, finds 300"), std::string::npos) << contents;
     ASSERT_TRUE(Holds(AllFiles(), kMarker));
 
     Object(root).Encrypt(Key(kKeyA));
@@ -184,7 +207,15 @@ TEST_P(EncryptionRoots, EncryptReKeyAndDecryptRewriteEveryPage) {
         Imp(db).UseEncryptionKey(Key(kKeyA));
         db->Open();
     } else {
+        // Opened without the key nothing of the object is read: no index is
+        // taken for damaged and thrown out.
+        gWarnings = LogArrayPtr(new LogArray(0, kNotOwnItems));
         Reopen();
+        LogArrayPtr warnings = gWarnings;
+        gWarnings = nullptr;
+        for (std::uint32_t i = 1; i <= warnings->get_Count(); ++i)
+            EXPECT_EQ(warnings->get_ItemAt(i).toUtf8().find("Damaged index"), std::string::npos)
+                << warnings->get_ItemAt(i).toUtf8();
         EXPECT_TRUE(Object(root).RequiresEncryptionKey());
         EXPECT_EQ(ErrorOf([&] { T()->put_RecID(1); Get(T(), "s"); }), 0x61502u);
         EXPECT_EQ(ErrorOf([&] { Object(root).UseEncryptionKey(Key(kKeyB)); }), 0x61502u);

@@ -73,6 +73,7 @@ public:
         mApplied = false;
     }
     void put_EncryptionAttributesApplied(bool applied) override { mApplied = applied; }
+    bool get_EncryptionAttributesApplied() const override { return mApplied; }
     void ApplyEncryptionAttributes() override { mApplied = true; }
 
     // Whether the file stands for one of a volume of the other byte order.

@@ -63,7 +63,7 @@ public:
     // Stores the cipher of a direction (0 encrypts, 1 decrypts) for the
     // pages loaded from now on and clears the applied mark.
     void SetEncryptor(I_Encryptor* encryptor, int direction) override;
-    bool get_EncryptionAttributesApplied() const { return mEncryptionApplied; }
+    bool get_EncryptionAttributesApplied() const override { return mEncryptionApplied; }
     // Applied: the file's pages are stored under the current pair; the
     // cached ones take it for their next write.
     void put_EncryptionAttributesApplied(bool applied) override;

@@ -1,0 +1,23 @@
+// The cipher pair of one embedded file: its owner (a field, a table's
+// compound index) hands it the pair it keeps its pages under, or has every
+// page rewritten under a new one. Files that are not encryptable (in
+// memory) are passed over.
+#pragma once
+
+#include "kernel/i_encryptor.h"
+#include "zshared/smart_ptr.h"
+
+namespace orx {
+
+class I_File;
+
+// Gives the file the pair; `applied` tells that its pages are already
+// kept under it (a new file, or one whose rewrite is done).
+void PutCipherPair(I_File* file, I_Encryptor* encryptor, I_Encryptor* decryptor, bool required, bool applied);
+// The file's pages are kept under exactly this pair already.
+bool HasCipherPair(I_File* file, I_Encryptor* encryptor, I_Encryptor* decryptor, bool required);
+// Gives the file the pair and rewrites every page of it: read with the
+// decryptor, written with the encryptor.
+void RewriteUnderCipherPair(I_File* file, I_Encryptor* encryptor, I_Encryptor* decryptor, bool required);
+
+}  // namespace orx
