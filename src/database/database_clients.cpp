@@ -42,7 +42,7 @@ void Database_imp::DropLocalTmpTables(std::uint64_t clientKey, std::uint32_t con
         if (IsLocalTmpTableOfClient(t->get_Name(), clientKey, clientNumber)) gone.push_back(t);
     }
     for (auto& t : gone) DropTable(t);
-    for (auto const& s : mSequences) s->OnClientDestroy(static_cast<std::uintptr_t>(clientKey));
+    for (auto const& s : mSequences.Items()) s->OnClientDestroy(static_cast<std::uintptr_t>(clientKey));
 }
 
 smart_ptr<I_Unknown> Database_imp::StartTransaction() { return nullptr; }

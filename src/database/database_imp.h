@@ -58,6 +58,11 @@ struct DbStatisticsDeleter {
 };
 Db_Statistics* NewDbStatistics();
 
+// Types are listed under their type name.
+struct TypeNameOf {
+    String operator()(I_Type const& type) const { return type.get_TypeName(); }
+};
+
 class Database_imp : public I_Database, public I_DatabaseEx, public Encryptable_Imp, public I_SchemaStorable,
                      noncopyable {
 public:
@@ -525,8 +530,8 @@ private:
     HashMap mTableNames;  // system tables and tables
     std::vector<smart_ptr<I_Link>> mLinks;
     HashMap mLinkNames;
-    std::vector<smart_ptr<I_Type>> mTypes;
-    HashMap mTypeNames;
+    ObjectRegistry<I_Type, TypeNameOf> mTypes{
+        {"Get Type", "No type with index ", "No type with name ", "Get Type", "No type with ID "}};
     ObjectRegistry<I_KeyValue> mKeyValues{{"Get KeyValue", "No KeyValue at ", "No KeyValue with name ",
                                            "GetKeyValueByID()", "No KeyValue with ID "}};  // never case-sensitive
     ObjectRegistry<I_View> mViews{
@@ -538,10 +543,10 @@ private:
     // Triggers of the list, held without references.
     std::array<I_Trigger*, 4> mDbTriggers{};
     std::uint32_t mSystemTypeCount = 0;
-    std::vector<smart_ptr<I_Sequence>> mSequences;
-    HashMap mSequenceNames;
-    std::vector<smart_ptr<I_StoredProcedure>> mStoredProcedures;
-    HashMap mStoredProcedureNames;
+    ObjectRegistry<I_Sequence> mSequences{
+        {"Get Sequence", "No Sequence with index ", "No Sequence with name ", "Get Sequence", "No Sequence with ID "}};
+    ObjectRegistry<I_StoredProcedure> mStoredProcedures{
+        {"Get SP", "No SP with index ", "No SP with name ", "Get SP", "No SP with ID "}};
     std::vector<smart_ptr<I_IndexStyle>> mIndexStyles;
     std::uint32_t mInternalTmpTableCount = 0;
 

@@ -188,15 +188,10 @@ std::uint64_t Database_imp::get_Size() const {
 void Database_imp::CreateInternalTypes() {
     if (mStorage->get_IsOpen()) return;
     mNextTypeID = 1;
-    mTypes.clear();
-    mTypeNames.DisposeItems();
+    mTypes.Clear();
     if (!pCreateTypeInstance) throw xFeatureError(0xA000, String("Type"));
-    for (TYPE_CATEGORY category : kBuiltInTypes) {
-        smart_ptr<I_Type> type = pCreateTypeInstance(GetNextTypeID(), this, category);
-        mTypeNames.Add(type->get_TypeName(), type.get());
-        mTypes.push_back(type);
-    }
-    mSystemTypeCount = static_cast<std::uint32_t>(mTypes.size());
+    for (TYPE_CATEGORY category : kBuiltInTypes) mTypes.Add(pCreateTypeInstance(GetNextTypeID(), this, category));
+    mSystemTypeCount = mTypes.Count();
 }
 
 // ---- journal ------------------------------------------------------------------------

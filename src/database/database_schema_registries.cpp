@@ -46,51 +46,38 @@ void RemoveFrom(std::vector<smart_ptr<T>>& list, T* object) {
     if (at != list.end()) list.erase(at);
 }
 
-template <class T>
-bool Listed(std::vector<smart_ptr<T>> const& list, T* object) {
-    return std::any_of(list.begin(), list.end(), [&](auto const& o) { return o.get() == object; });
-}
-
 }  // namespace
 
 // ---- types ----------------------------------------------------------------------------
 
 std::uint32_t Database_imp::get_TypeCount() const {
     std::lock_guard lock(mMutex);
-    return static_cast<std::uint32_t>(mTypes.size());
+    return mTypes.Count();
 }
 
 smart_ptr<I_Type> Database_imp::get_Type(std::uint32_t position) const {
     std::lock_guard lock(mMutex);
-    return AtPosition(mTypes, position, "Get Type", "No type with index ");
+    return mTypes.At(position);
 }
 
 smart_ptr<I_Type> Database_imp::get_Type(String const& name) const {
     std::lock_guard lock(mMutex);
-    if (auto* t = static_cast<I_Type*>(mTypeNames.Find(name))) return smart_ptr<I_Type>(t);
-    if (Warnings()) LogWarning("Get Type", String("No type with name ") << name);
-    return nullptr;
+    return mTypes.Named(name);
 }
 
 smart_ptr<I_Type> Database_imp::GetTypeByID(std::int32_t id) const {
     std::lock_guard lock(mMutex);
-    for (auto const& t : mTypes)
-        if (t->get_ID() == id) return t;
-    if (Warnings()) LogWarning("Get Type", String("No type with ID ") << id);
-    return nullptr;
+    return mTypes.ByID(id);
 }
 
 void Database_imp::AddType(smart_ptr<I_Type> type) {
     std::lock_guard lock(mMutex);
-    if (!type || Listed(mTypes, type.get())) return;
-    mTypes.push_back(type);
-    String name = type->get_TypeName();
-    if (!name.isEmpty() && mTypeNames.Find(name) != type.get()) mTypeNames.Add(name, type.get());
+    mTypes.Add(type);
 }
 
 bool Database_imp::ChangeNameHashOf(I_Type* type, String const& newName) {
     std::lock_guard lock(mMutex);
-    return type && mTypeNames.Change(type->get_TypeName(), newName, type);
+    return mTypes.Rename(type, newName);
 }
 
 smart_ptr<I_Type> Database_imp::CreateType(String const& name, TYPE_CATEGORY category) {
@@ -119,8 +106,7 @@ void Database_imp::DropType(smart_ptr<I_Type> type) {
     if (type->get_DerivedTypeCount() > 0) throw xTypeError(0x96506, type->get_TypeName());
     CheckTypeIsInUse(type);
     if (smart_ptr<I_Type> base = type->get_BaseType()) base->UnRegisterDerivedType(type);
-    mTypeNames.Remove(type->get_TypeName(), type.get());
-    RemoveFrom(mTypes, type.get());
+    mTypes.Remove(type.get());
     if (mSchema) {
         if (I_SchemaStorable* storable = StorableOf(type.get()))
             mSchema->DropElement(*storable);
@@ -134,39 +120,32 @@ void Database_imp::DropType(smart_ptr<I_Type> type) {
 
 std::uint32_t Database_imp::get_SequenceCount() const {
     std::lock_guard lock(mMutex);
-    return static_cast<std::uint32_t>(mSequences.size());
+    return mSequences.Count();
 }
 
 smart_ptr<I_Sequence> Database_imp::get_Sequence(std::uint32_t position) const {
     std::lock_guard lock(mMutex);
-    return AtPosition(mSequences, position, "Get Sequence", "No Sequence with index ");
+    return mSequences.At(position);
 }
 
 smart_ptr<I_Sequence> Database_imp::get_Sequence(String const& name) const {
     std::lock_guard lock(mMutex);
-    if (auto* s = static_cast<I_Sequence*>(mSequenceNames.Find(name))) return smart_ptr<I_Sequence>(s);
-    if (Warnings()) LogWarning("Get Sequence", String("No Sequence with name ") << name);
-    return nullptr;
+    return mSequences.Named(name);
 }
 
 smart_ptr<I_Sequence> Database_imp::GetSequenceByID(std::int32_t id) const {
     std::lock_guard lock(mMutex);
-    for (auto const& s : mSequences)
-        if (s->get_ID() == id) return s;
-    if (Warnings()) LogWarning("Get Sequence", String("No Sequence with ID ") << id);
-    return nullptr;
+    return mSequences.ByID(id);
 }
 
 void Database_imp::AddSequence(smart_ptr<I_Sequence> sequence) {
     std::lock_guard lock(mMutex);
-    if (!sequence || Listed(mSequences, sequence.get())) return;
-    mSequences.push_back(sequence);
-    if (!sequence->get_Name().isEmpty()) mSequenceNames.Add(sequence->get_Name(), sequence.get());
+    mSequences.Add(sequence);
 }
 
 bool Database_imp::ChangeNameHashOf(I_Sequence* sequence, String const& newName) {
     std::lock_guard lock(mMutex);
-    return sequence && mSequenceNames.Change(sequence->get_Name(), newName, sequence);
+    return mSequences.Rename(sequence, newName);
 }
 
 smart_ptr<I_Sequence> Database_imp::CreateSequence(String const& inName, bool autoDropped, bool temporary,
@@ -204,48 +183,39 @@ void Database_imp::DropSequence(smart_ptr<I_Sequence> sequence) {
         else
             mSchema->IncreaseObjectsChangesCounter();
     }
-    mSequenceNames.Remove(sequence->get_Name(), sequence.get());
-    RemoveFrom(mSequences, sequence.get());
+    mSequences.Remove(sequence.get());
 }
 
 // ---- stored procedures ----------------------------------------------------------------------
 
 std::uint32_t Database_imp::get_StoredProcedureCount() const {
     std::lock_guard lock(mMutex);
-    return static_cast<std::uint32_t>(mStoredProcedures.size());
+    return mStoredProcedures.Count();
 }
 
 smart_ptr<I_StoredProcedure> Database_imp::get_StoredProcedure(std::uint32_t position) const {
     std::lock_guard lock(mMutex);
-    return AtPosition(mStoredProcedures, position, "Get SP", "No SP with index ");
+    return mStoredProcedures.At(position);
 }
 
 smart_ptr<I_StoredProcedure> Database_imp::get_StoredProcedure(String const& name) const {
     std::lock_guard lock(mMutex);
-    if (auto* p = static_cast<I_StoredProcedure*>(mStoredProcedureNames.Find(name)))
-        return smart_ptr<I_StoredProcedure>(p);
-    if (Warnings()) LogWarning("Get SP", String("No SP with name ") << name);
-    return nullptr;
+    return mStoredProcedures.Named(name);
 }
 
 smart_ptr<I_StoredProcedure> Database_imp::GetStoredProcedureByID(std::int32_t id) const {
     std::lock_guard lock(mMutex);
-    for (auto const& p : mStoredProcedures)
-        if (p->get_ID() == id) return p;
-    if (Warnings()) LogWarning("Get SP", String("No SP with ID ") << id);
-    return nullptr;
+    return mStoredProcedures.ByID(id);
 }
 
 void Database_imp::AddStoredProcedure(smart_ptr<I_StoredProcedure> procedure) {
     std::lock_guard lock(mMutex);
-    if (!procedure || Listed(mStoredProcedures, procedure.get())) return;
-    mStoredProcedures.push_back(procedure);
-    if (!procedure->get_Name().isEmpty()) mStoredProcedureNames.Add(procedure->get_Name(), procedure.get());
+    mStoredProcedures.Add(procedure);
 }
 
 bool Database_imp::ChangeNameHashOf(I_StoredProcedure* procedure, String const& newName) {
     std::lock_guard lock(mMutex);
-    return procedure && mStoredProcedureNames.Change(procedure->get_Name(), newName, procedure);
+    return mStoredProcedures.Rename(procedure, newName);
 }
 
 smart_ptr<I_StoredProcedure> Database_imp::CreateStoredProcedure(String const& name, String const& text,
@@ -278,8 +248,7 @@ void Database_imp::DropStoredProcedure(smart_ptr<I_StoredProcedure> procedure) {
         else
             mSchema->IncreaseObjectsChangesCounter();
     }
-    mStoredProcedureNames.Remove(procedure->get_Name(), procedure.get());
-    RemoveFrom(mStoredProcedures, procedure.get());
+    mStoredProcedures.Remove(procedure.get());
     Count(14);
 }
 
@@ -371,25 +340,21 @@ void Database_imp::WriteSchemaObjects() {
             s->WriteToSchema(false, false);
         }
     };
-    for (auto const& t : mTypes)
+    for (auto const& t : mTypes.Items())
         if (!CheckTypeIsInternal(t->get_Category())) write(t.get());
     for (auto const& s : mIndexStyles)
         if (!s->get_IsTemporary()) write(s.get());
-    for (auto const& s : mSequences)
+    for (auto const& s : mSequences.Items())
         if (!s->get_IsTemporary()) write(s.get());
-    for (auto const& p : mStoredProcedures) write(p.get());
+    for (auto const& p : mStoredProcedures.Items()) write(p.get());
 }
 
 void Database_imp::ResetSchemaObjectCounters() {
-    std::int32_t types = 0, sequences = 0, procedures = 0;
     std::uint32_t styles = 0;
-    for (auto const& t : mTypes) types = std::max(types, t->get_ID());
-    for (auto const& s : mSequences) sequences = std::max(sequences, s->get_ID());
-    for (auto const& p : mStoredProcedures) procedures = std::max(procedures, p->get_ID());
     for (auto const& s : mIndexStyles) styles = std::max(styles, s->get_ID());
-    mNextTypeID = types + 1;
-    mNextSequenceID = sequences + 1;
-    mNextStoredProcedureID = procedures + 1;
+    mNextTypeID = mTypes.MaxID(0) + 1;
+    mNextSequenceID = mSequences.MaxID(0) + 1;
+    mNextStoredProcedureID = mStoredProcedures.MaxID(0) + 1;
     mNextIndStyleID = styles + 1;
 }
 
@@ -449,18 +414,15 @@ smart_ptr<I_SchemaStorable> Database_imp::CreateIndexStyleInstance_FromSchema(st
 
 bool Database_imp::ForgetFailedSchemaObject(I_SchemaStorable* child) {
     if (auto* type = static_cast<I_Type*>(child->QueryInterface(IID_I_Type))) {
-        mTypeNames.Remove(type->get_TypeName(), type);
-        RemoveFrom(mTypes, type);
+        mTypes.Remove(type);
         return true;
     }
     if (auto* sequence = static_cast<I_Sequence*>(child->QueryInterface(I_Sequence::kIID))) {
-        mSequenceNames.Remove(sequence->get_Name(), sequence);
-        RemoveFrom(mSequences, sequence);
+        mSequences.Remove(sequence);
         return true;
     }
     if (auto* procedure = static_cast<I_StoredProcedure*>(child->QueryInterface(I_StoredProcedure::kIID))) {
-        mStoredProcedureNames.Remove(procedure->get_Name(), procedure);
-        RemoveFrom(mStoredProcedures, procedure);
+        mStoredProcedures.Remove(procedure);
         return true;
     }
     if (auto* style = static_cast<I_IndexStyle*>(child->QueryInterface(I_IndexStyle::kIID))) {
@@ -471,14 +433,11 @@ bool Database_imp::ForgetFailedSchemaObject(I_SchemaStorable* child) {
 }
 
 void Database_imp::ForgetSchemaObjects() {
-    for (auto const& t : mTypes)
+    for (auto const& t : mTypes.Items())
         if (t) t->ForgetTypeLinks();
-    mTypes.clear();
-    mTypeNames.DisposeItems();
-    mSequences.clear();
-    mSequenceNames.DisposeItems();
-    mStoredProcedures.clear();
-    mStoredProcedureNames.DisposeItems();
+    mTypes.Clear();
+    mSequences.Clear();
+    mStoredProcedures.Clear();
     mIndexStyles.clear();
     mSystemTypeCount = 0;
 }

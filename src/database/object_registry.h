@@ -1,8 +1,9 @@
 // ObjectRegistry: one of the database's lists of schema objects of a kind
-// (key-value stores, views, triggers) with its name map: lookups by
-// position from 1, by name and by ID, each logging its warning when it
-// finds nothing and the warnings mode is on; an object is listed once.
-// No lock: the database holds its mutex around every use.
+// (user types, sequences, stored procedures, key-value stores, views,
+// triggers) with its name map: lookups by position from 1, by name and by
+// ID, each logging its warning when it finds nothing and the warnings mode
+// is on; an object is listed once. No lock: the database holds its mutex
+// around every use.
 #pragma once
 
 #include <algorithm>
@@ -17,7 +18,16 @@
 
 namespace orx {
 
-template <class T>
+// The name an object is listed under; kinds whose name has another getter
+// bring their own.
+struct ObjectNameOf {
+    template <class T>
+    String operator()(T const& object) const {
+        return object.get_Name();
+    }
+};
+
+template <class T, class NameOf = ObjectNameOf>
 class ObjectRegistry {
 public:
     // The warnings of the lookups: a title, then the texts that the
@@ -54,21 +64,27 @@ public:
     }
     bool Contains(T const* object) const { return Find(object) != mItems.end(); }
 
-    // Appends the object under its name (not an empty one), once only.
+    // Appends the object under its name (not an empty one), once only; a
+    // name that a rename listed already is not listed twice.
     void Add(smart_ptr<T> const& object) {
         if (!object || Contains(object.get())) return;
         mItems.push_back(object);
-        String name = object->get_Name();
-        if (!name.isEmpty()) mNames.Add(name, object.get());
+        String name = NameOf()(*object);
+        if (!name.isEmpty() && mNames.Find(name) != object.get()) mNames.Add(name, object.get());
     }
     // Takes the object and its name out; false when it is not listed.
     bool Remove(T const* object) {
         auto at = Find(object);
         if (at == mItems.end()) return false;
         smart_ptr<T> keep = *at;
-        mNames.Remove(keep->get_Name(), keep.get());
+        mNames.Remove(NameOf()(*keep), keep.get());
         mItems.erase(at);
         return true;
+    }
+    // Lists the object under its new name; false when it is not listed
+    // under its current one.
+    bool Rename(T* object, String const& newName) {
+        return object && mNames.Change(NameOf()(*object), newName, object);
     }
     void Clear() {
         mNames.DisposeItems();
