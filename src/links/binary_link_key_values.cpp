@@ -6,7 +6,6 @@
 #include "database/i_schema.h"
 #include "kernel/exceptions.h"
 #include "kernel/log_modes.h"
-#include "kernel/logs.h"
 #include "kernel/name_checks.h"
 #include "links/binary_link_imp.h"
 #include "links/link_hooks.h"
@@ -14,13 +13,12 @@
 #include "schema/i_key_value_ex.h"
 #include "storage/i_database_storage.h"
 #include "tables/i_table_ex.h"
+#include "tables/key_value_list.h"
 #include "zshared/st_value_changer.h"
 
 namespace orx {
 
 namespace {
-
-bool Warnings() { return gWarningsMode.get_value() != 0; }
 
 I_SchemaStorable* StorableOf(I_KeyValue* store) {
     return store ? static_cast<I_SchemaStorable*>(store->QueryInterface(I_SchemaStorable::kIID)) : nullptr;
@@ -32,25 +30,11 @@ I_KeyValueEx* PairsOf(I_KeyValue* store) {
 
 }  // namespace
 
-I_KeyValue* Binary_Link_Imp::get_KeyValue(std::uint32_t position) const {
-    if (position >= 1 && position <= mKeyValues.size()) return mKeyValues[position - 1].get();
-    if (Warnings()) LogWarning("Get KeyValue", String("No KeyValue at ") << position);
-    return nullptr;
-}
+I_KeyValue* Binary_Link_Imp::get_KeyValue(std::uint32_t position) const { return KeyValueAt(mKeyValues, position); }
 
-I_KeyValue* Binary_Link_Imp::get_KeyValue(String const& name) const {
-    for (auto const& store : mKeyValues)
-        if (store->get_Name().caseCompare(name) == 0) return store.get();
-    if (Warnings()) LogWarning("Get KeyValue", String("No KeyValue with name ") << name);
-    return nullptr;
-}
+I_KeyValue* Binary_Link_Imp::get_KeyValue(String const& name) const { return KeyValueNamed(mKeyValues, name); }
 
-I_KeyValue* Binary_Link_Imp::GetKeyValueByID(std::int32_t id) const {
-    for (auto const& store : mKeyValues)
-        if (store->get_ID() == id) return store.get();
-    if (Warnings()) LogWarning("GetKeyValueByID()", String("No KeyValue with ID ") << id);
-    return nullptr;
-}
+I_KeyValue* Binary_Link_Imp::GetKeyValueByID(std::int32_t id) const { return KeyValueWithID(mKeyValues, id); }
 
 std::int32_t Binary_Link_Imp::get_MaxKeyValueID() const {
     auto max = static_cast<std::int32_t>(mNextKeyValueID);
@@ -80,26 +64,7 @@ smart_ptr<I_KeyValue> Binary_Link_Imp::CreateKeyValue(String const& name, std::u
     smart_ptr<I_KeyValue> store = pCreateKeyValue_ForLink(this, id, name, inMemory);
     if (!store) throw xFeatureError(0xA000, String("KeyValue_ForLink"));
     if (flags & kKeyValueFlag_Compressed) store->put_Compressed(true);
-    mKeyValues.push_back(store);
-    try {
-        store->Create();
-        I_SchemaStorable* storable = StorableOf(store.get());
-        I_Schema* schema = get_Schema();
-        if (!temporary && !inMemory && storable && schema) {
-            storable->put_ParentObject(&mSchemaSide);
-            storable->put_Schema(schema);
-            storable->WriteToSchema(true, false);
-        }
-    } catch (...) {
-        // A store that could not be made is no store of the link.
-        mKeyValues.pop_back();
-        try {
-            store->ThrowOut();
-        } catch (...) {
-            // The first failure is the one to report.
-        }
-        throw;
-    }
+    AddNewKeyValue(mKeyValues, store, &mSchemaSide, !temporary && !inMemory ? get_Schema() : nullptr);
     if (temporary)
         --mNextTmpKeyValueID;
     else
@@ -111,22 +76,9 @@ smart_ptr<I_KeyValue> Binary_Link_Imp::CreateKeyValue(String const& name, std::u
 void Binary_Link_Imp::DropKeyValue(I_KeyValue* store) {
     if (!store) return;
     if (mDatabase && mDatabase->get_IsOpen() && mDatabase->get_IsReadOnly()) throw xDBError(0x51503);
-    switch (store->get_Kind()) {
-        case kKeyValue_ForDatabase: throw xFeatureError(0xA000, String("Drop KeyValue_ForDatabase"));
-        case kKeyValue_ForDatabase_WithKey: throw xFeatureError(0xA000, String("Drop KeyValue_ForDatabase_WithKey"));
-        case kKeyValue_ForTables: throw xFeatureError(0xA000, String("Drop KeyValue_ForTables"));
-        case kKeyValue_ForTable: throw xFeatureError(0xA000, String("Drop KeyValue_ForTable"));
-        default: break;
-    }
+    RefuseOtherOwnersKeyValue(store->get_Kind(), kKeyValue_ForLink);
     smart_ptr<I_KeyValue> keep(store);
-    bool found = false;
-    for (auto it = mKeyValues.begin(); it != mKeyValues.end(); ++it)
-        if (it->get() == store) {
-            mKeyValues.erase(it);
-            found = true;
-            break;
-        }
-    if (!found) return;
+    if (!TakeKeyValue(mKeyValues, store)) return;
     if (store->get_IsOpen()) store->Close();
     if (store->get_Exists()) store->ThrowOut();
     if (I_Schema* schema = get_Schema()) {

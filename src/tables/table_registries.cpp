@@ -4,11 +4,11 @@
 #include "database/i_database_ex.h"
 #include "kernel/exceptions.h"
 #include "kernel/log_modes.h"
-#include "kernel/logs.h"
 #include "kernel/name_checks.h"
 #include "kernel/trigger_events.h"
 #include "schema/i_key_value.h"
 #include "sql/i_trigger.h"
+#include "tables/key_value_list.h"
 #include "tables/table.h"
 #include "zshared/st_value_changer.h"
 #include "tables/table_hooks.h"
@@ -19,25 +19,11 @@ CreateKeyValueForTableFn pCreateKeyValue_ForTable = nullptr;
 
 // ---- key-value stores ------------------------------------------------------------
 
-I_KeyValue* Table::get_KeyValue(std::uint32_t i) const {
-    if (i >= 1 && i <= mKeyValues.size()) return mKeyValues[i - 1].get();
-    if (gWarningsMode.get_value() != 0) LogWarning("Get KeyValue", String("No KeyValue at ") << i);
-    return nullptr;
-}
+I_KeyValue* Table::get_KeyValue(std::uint32_t i) const { return KeyValueAt(mKeyValues, i); }
 
-I_KeyValue* Table::get_KeyValue(String const& name) const {
-    for (auto const& kv : mKeyValues)
-        if (kv->get_Name().caseCompare(name) == 0) return kv.get();
-    if (gWarningsMode.get_value() != 0) LogWarning("Get KeyValue", String("No KeyValue with name ") << name);
-    return nullptr;
-}
+I_KeyValue* Table::get_KeyValue(String const& name) const { return KeyValueNamed(mKeyValues, name); }
 
-I_KeyValue* Table::GetKeyValueByID(std::int32_t id) const {
-    for (auto const& kv : mKeyValues)
-        if (kv->get_ID() == id) return kv.get();
-    if (gWarningsMode.get_value() != 0) LogWarning("GetKeyValueByID()", String("No KeyValue with ID ") << id);
-    return nullptr;
-}
+I_KeyValue* Table::GetKeyValueByID(std::int32_t id) const { return KeyValueWithID(mKeyValues, id); }
 
 std::int32_t Table::GetNextKeyValueID(bool temporary) {
     if (temporary) return mNextTmpKeyValueID--;
@@ -68,29 +54,8 @@ smart_ptr<I_KeyValue> Table::CreateKeyValue(String const& name, std::uint64_t fl
     smart_ptr<I_KeyValue> store = pCreateKeyValue_ForTable(this, id, name, inMemory);
     if (!store) throw xFeatureError(0xA000, String("KeyValue_ForTable"));
     if (flags & 2) store->put_Compressed(true);
-    mKeyValues.push_back(store);
-    try {
-        store->Create();
-        // A persistent store keeps its item below the table's.
-        if (!store->get_IsTemporary()) {
-            auto* storable = static_cast<I_SchemaStorable*>(store->QueryInterface(I_SchemaStorable::kIID));
-            I_Schema* schema = get_Schema();
-            if (storable && schema) {
-                storable->put_ParentObject(this);
-                storable->put_Schema(schema);
-                storable->WriteToSchema(true, false);
-            }
-        }
-    } catch (...) {
-        // A store that could not be made is no store of the table.
-        mKeyValues.pop_back();
-        try {
-            store->ThrowOut();
-        } catch (...) {
-            // The first failure is the one to report.
-        }
-        throw;
-    }
+    // A persistent store keeps its item below the table's.
+    AddNewKeyValue(mKeyValues, store, this, store->get_IsTemporary() ? nullptr : get_Schema());
     Count(13);
     return store;
 }
@@ -99,19 +64,9 @@ void Table::DropKeyValue(I_KeyValue* store) {
     if (!store) return;
     StDatabaseSerial serial(mSerial);
     if (mDatabase && mDatabase->get_IsOpen() && mDatabase->get_IsReadOnly()) throw xDBError(0x51503);
-    switch (store->get_Kind()) {
-        case kKeyValue_ForDatabase: throw xFeatureError(0xA000, String("Drop KeyValue_ForDatabase"));
-        case kKeyValue_ForDatabase_WithKey: throw xFeatureError(0xA000, String("Drop KeyValue_ForDatabase_WithKey"));
-        case kKeyValue_ForTables: throw xFeatureError(0xA000, String("Drop KeyValue_ForTables"));
-        case kKeyValue_ForLink: throw xFeatureError(0xA000, String("Drop KeyValue_ForLink"));
-        default: break;
-    }
+    RefuseOtherOwnersKeyValue(store->get_Kind(), kKeyValue_ForTable);
     smart_ptr<I_KeyValue> keep(store);
-    for (auto it = mKeyValues.begin(); it != mKeyValues.end(); ++it)
-        if (it->get() == store) {
-            mKeyValues.erase(it);
-            break;
-        }
+    TakeKeyValue(mKeyValues, store);
     if (I_Schema* schema = get_Schema()) {
         auto* storable = static_cast<I_SchemaStorable*>(store->QueryInterface(I_SchemaStorable::kIID));
         if (store->get_IsTemporary() || !storable)
