@@ -69,23 +69,26 @@ void KeyValue_ForTables::MakeDefaultKeyStructure() { mKeyStructure = Structure({
 
 // ---- the store of a table -------------------------------------------------------------
 
-KeyValue_ForTable::KeyValue_ForTable(I_TableEx* table, std::int32_t id, String name, bool inMemory)
-    : KeyValue_WithKey_imp(smart_ptr<I_DatabaseEx>(table ? table->get_DatabaseEx() : nullptr), id, std::move(name),
-                           inMemory),
-      mTable(table) {
-    mOwnerCode = kOwnerTable;
-}
-
-void* KeyValue_ForTable::QueryInterface(unsigned int iid) const {
-    if (iid == I_KeyValue_ForTable::kIID)
-        return static_cast<I_KeyValue_ForTable*>(const_cast<KeyValue_ForTable*>(this));
+template <class OwnerInterface, class Owner>
+void* KeyValue_OfOwner<OwnerInterface, Owner>::QueryInterface(unsigned int iid) const {
+    if (iid == OwnerInterface::kIID)
+        return static_cast<OwnerInterface*>(const_cast<KeyValue_OfOwner*>(this));
     return StoreQueryInterface(this, iid);
 }
 
-std::uint32_t KeyValue_ForTable::OwnerObjectID() const { return mTable ? mTable->get_ID() : 0; }
+template class KeyValue_OfOwner<I_KeyValue_ForTable, I_TableEx>;
+template class KeyValue_OfOwner<I_KeyValue_ForLink, I_Link>;
+
+KeyValue_ForTable::KeyValue_ForTable(I_TableEx* table, std::int32_t id, String name, bool inMemory)
+    : KeyValue_OfOwner(table, smart_ptr<I_DatabaseEx>(table ? table->get_DatabaseEx() : nullptr), id,
+                       std::move(name), inMemory) {
+    mOwnerCode = kOwnerTable;
+}
+
+std::uint32_t KeyValue_ForTable::OwnerObjectID() const { return mOwner ? mOwner->get_ID() : 0; }
 
 void KeyValue_ForTable::InitWithKey(smart_ptr<KeyStructure> structure) {
-    if (mTable && mTable->get_IsSystem()) throw xFeatureError(0xA000, String("KeyValue for system table"));
+    if (mOwner && mOwner->get_IsSystem()) throw xFeatureError(0xA000, String("KeyValue for system table"));
     ThrowIfNotNull(structure, "Custom key structure for KEYVALUE FOR TABLE");
     MakeDefaultKeyStructure();
 }
@@ -95,8 +98,8 @@ void KeyValue_ForTable::MakeDefaultKeyStructure() { mKeyStructure = Structure({k
 bool KeyValue_ForTable::CheckKeyStructure(smart_ptr<I_ValueCompound> const& key) {
     if (!KeyValue_WithKey_imp::CheckKeyStructure(key)) return false;
     RecID id = RecIDPart(*key, 1);
-    if (!mTable || !mTable->get_RecordExists(id))
-        throw xTableError(0x70504, String() << id, mTable ? mTable->get_Name() : String());
+    if (!mOwner || !mOwner->get_RecordExists(id))
+        throw xTableError(0x70504, String() << id, mOwner ? mOwner->get_Name() : String());
     return true;
 }
 
@@ -108,21 +111,15 @@ void KeyValue_ForTable::CheckKeyPattern(smart_ptr<I_ValueCompound> const& mask) 
 // ---- the store of a link ----------------------------------------------------------------
 
 KeyValue_ForLink::KeyValue_ForLink(I_Link* link, std::int32_t id, String name, bool inMemory)
-    : KeyValue_WithKey_imp(DatabaseOfLink(link), id, std::move(name), inMemory), mLink(link) {
+    : KeyValue_OfOwner(link, DatabaseOfLink(link), id, std::move(name), inMemory) {
     mOwnerCode = kOwnerLink;
 }
 
-void* KeyValue_ForLink::QueryInterface(unsigned int iid) const {
-    if (iid == I_KeyValue_ForLink::kIID)
-        return static_cast<I_KeyValue_ForLink*>(const_cast<KeyValue_ForLink*>(this));
-    return StoreQueryInterface(this, iid);
-}
-
-std::uint32_t KeyValue_ForLink::OwnerObjectID() const { return mLink ? static_cast<std::uint32_t>(mLink->get_ID()) : 0; }
+std::uint32_t KeyValue_ForLink::OwnerObjectID() const { return mOwner ? static_cast<std::uint32_t>(mOwner->get_ID()) : 0; }
 
 void KeyValue_ForLink::InitWithKey(smart_ptr<KeyStructure> structure) {
-    if (!mLink || mLink->get_Kind() != 2) throw xFeatureError(0xA000, String("KeyValue for not BinaryLink"));
-    if (mLink->get_IsSystem()) throw xFeatureError(0xA000, String("KeyValue for system link"));
+    if (!mOwner || mOwner->get_Kind() != 2) throw xFeatureError(0xA000, String("KeyValue for not BinaryLink"));
+    if (mOwner->get_IsSystem()) throw xFeatureError(0xA000, String("KeyValue for system link"));
     ThrowIfNotNull(structure, "Custom key structure for KEYVALUE FOR LINK.");
     MakeDefaultKeyStructure();
 }
@@ -134,8 +131,8 @@ void KeyValue_ForLink::MakeDefaultKeyStructure() {
 bool KeyValue_ForLink::CheckKeyStructure(smart_ptr<I_ValueCompound> const& key) {
     if (!KeyValue_WithKey_imp::CheckKeyStructure(key)) return false;
     RecID pair[2] = {RecIDPart(*key, 1), RecIDPart(*key, 2)};
-    if (!mLink || !mLink->get_IsLinked(pair))
-        throw xLinkError(0x81517, mLink ? mLink->get_LinkName() : String(), String() << pair[0], String() << pair[1]);
+    if (!mOwner || !mOwner->get_IsLinked(pair))
+        throw xLinkError(0x81517, mOwner ? mOwner->get_LinkName() : String(), String() << pair[0], String() << pair[1]);
     return true;
 }
 

@@ -47,14 +47,27 @@ public:
     void MakeDefaultKeyStructure() override;
 };
 
-class KeyValue_ForTable : public I_KeyValue_ForTable, public KeyValue_WithKey_imp, public ForeignPlugin_imp {
+// What the stores of a table and of a link share: the owner, not held (it
+// owns the store), and the owner kind's interface beside the store's own.
+template <class OwnerInterface, class Owner>
+class KeyValue_OfOwner : public OwnerInterface, public KeyValue_WithKey_imp, public ForeignPlugin_imp {
     ORX_IMPLEMENT_REFCOUNT
 public:
-    // The table is not held: it owns the store.
-    KeyValue_ForTable(I_TableEx* table, std::int32_t id, String name, bool inMemory);
     void* QueryInterface(unsigned int iid) const override;
 
-    I_TableEx* get_Table() const override { return mTable; }
+protected:
+    KeyValue_OfOwner(Owner* owner, smart_ptr<I_DatabaseEx> const& database, std::int32_t id, String name,
+                     bool inMemory)
+        : KeyValue_WithKey_imp(database, id, std::move(name), inMemory), mOwner(owner) {}
+
+    Owner* mOwner;
+};
+
+class KeyValue_ForTable : public KeyValue_OfOwner<I_KeyValue_ForTable, I_TableEx> {
+public:
+    KeyValue_ForTable(I_TableEx* table, std::int32_t id, String name, bool inMemory);
+
+    I_TableEx* get_Table() const override { return mOwner; }
     EKeyValueKind get_Kind() const override { return kKeyValue_ForTable; }
     void InitWithKey(smart_ptr<KeyStructure> structure) override;
     void MakeDefaultKeyStructure() override;
@@ -65,19 +78,13 @@ public:
 
 protected:
     std::uint32_t OwnerObjectID() const override;
-
-private:
-    I_TableEx* mTable;
 };
 
-class KeyValue_ForLink : public I_KeyValue_ForLink, public KeyValue_WithKey_imp, public ForeignPlugin_imp {
-    ORX_IMPLEMENT_REFCOUNT
+class KeyValue_ForLink : public KeyValue_OfOwner<I_KeyValue_ForLink, I_Link> {
 public:
-    // The link is not held: it owns the store.
     KeyValue_ForLink(I_Link* link, std::int32_t id, String name, bool inMemory);
-    void* QueryInterface(unsigned int iid) const override;
 
-    I_Link* get_Link() const override { return mLink; }
+    I_Link* get_Link() const override { return mOwner; }
     EKeyValueKind get_Kind() const override { return kKeyValue_ForLink; }
     void InitWithKey(smart_ptr<KeyStructure> structure) override;
     void MakeDefaultKeyStructure() override;
@@ -88,9 +95,6 @@ public:
 
 protected:
     std::uint32_t OwnerObjectID() const override;
-
-private:
-    I_Link* mLink;
 };
 
 // ---- factories ----
