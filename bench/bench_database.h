@@ -6,11 +6,14 @@
 // fields the benchmarks create and fill value by value.
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
+#include <numeric>
 #include <random>
 #include <string>
 #include <vector>
 
+#include "bench_files.h"
 #include "database/create_database.h"
 #include "fields/i_field_ex.h"
 #include "kernel/startup.h"
@@ -30,6 +33,14 @@ inline std::vector<int> SeededInts(RecID count, int distinct, unsigned seed) {
     return v;
 }
 
+// 0..count-1 in an order shuffled by a generator of `seed`.
+inline std::vector<int> ShuffledInts(int count, unsigned seed) {
+    std::vector<int> v(static_cast<std::size_t>(count));
+    std::iota(v.begin(), v.end(), 0);
+    std::shuffle(v.begin(), v.end(), std::mt19937(seed));
+    return v;
+}
+
 inline constexpr std::uint32_t kKernelCacheBytes = 64u << 20;
 
 class Kernel {
@@ -40,6 +51,26 @@ private:
     Kernel() { ZephrineInit(kKernelCacheBytes); }
     ~Kernel() { ZephrineShutDown(); }
 };
+
+// The kernel for one scope, with a main cache of its own size, for the
+// benchmarks that start and stop it around their runs.
+class ScopedKernel {
+public:
+    explicit ScopedKernel(std::uint32_t cacheBytes) { ZephrineInit(cacheBytes); }
+    ~ScopedKernel() { ZephrineShutDown(); }
+    ScopedKernel(ScopedKernel const&) = delete;
+    ScopedKernel& operator=(ScopedKernel const&) = delete;
+};
+
+// A new database on disk at the path, after what an earlier run left there
+// is removed; the caller closes it.
+inline smart_ptr<I_Database> NewDiskDatabase(std::string const& path) {
+    RemoveDatabaseFiles(path);
+    smart_ptr<I_Database> db = CreateDatabase(kStorage_Disk);
+    db->put_Location(CreateDiskLocation(String::fromUtf8(path)));
+    db->Create();
+    return db;
+}
 
 class MemoryDatabase {
 public:

@@ -22,6 +22,12 @@ inline std::string TempDir() {
     return dir;
 }
 
+// A database's files at the path, as a run left them or a crash would.
+inline void RemoveDatabaseFiles(std::string const& path) {
+    for (char const* suffix : {"", ".dat", ".blb", ".ind", ".journal", "-journal"})
+        std::filesystem::remove(path + suffix);
+}
+
 inline smart_ptr<I_File> CachedDiskFile(std::string const& path, Cache* cache) {
     smart_ptr<I_File> file = CreateFile(smart_ptr<I_Location>(CreateDiskLocation(String::fromUtf8(path)).get()));
     new File_Aspect_Cached(file, cache);

@@ -6,16 +6,13 @@
 // of the root of an N-node tree (ten children a node, or one long chain)
 // against WITH RECURSIVE over an indexed parent column.
 #include <benchmark/benchmark.h>
-#include <sqlite3.h>
 
-#include <filesystem>
 #include <random>
 #include <string>
 #include <vector>
 
-#include "bench_files.h"
-#include "database/create_database.h"
-#include "kernel/startup.h"
+#include "bench_database.h"
+#include "bench_sqlite.h"
 #include "links/i_link2.h"
 #include "links/link2ex_imp.h"
 #include "tables/i_table_ex.h"
@@ -33,11 +30,6 @@ constexpr RecID kPairs = 1'000'000;
 constexpr RecID kParents = 100'000;
 constexpr int kWalks = 100'000;
 #endif
-
-struct Kernel {
-    Kernel() { ZephrineInit(256u << 20); }
-    ~Kernel() { ZephrineShutDown(); }
-};
 
 // The kinds: left and right side types.
 struct Kind {
@@ -65,17 +57,13 @@ std::vector<RecID> const& RandomParents() {
 }
 
 struct Ours {
-    Kernel kernel;
+    ScopedKernel kernel{256u << 20};
     smart_ptr<I_Database> db;
     smart_ptr<I_TableEx> left, right;
 
     Ours() {
         // Tables and links in memory, in a database on disk.
-        db = CreateDatabase(kStorage_Disk);
-        std::string path = TempDir() + "/binary_links_ours";
-        for (char const* suffix : {"", ".dat", ".blb", ".ind", ".journal"}) std::filesystem::remove(path + suffix);
-        db->put_Location(CreateDiskLocation(String::fromUtf8(path)));
-        db->Create();
+        db = NewDiskDatabase(TempDir() + "/binary_links_ours");
         left = db->CreateTable(String("L"), kTableKindUser, kStorage_RAM);
         right = db->CreateTable(String("R"), kTableKindUser, kStorage_RAM);
         for (RecID i = 0; i < kPairs; ++i) left->AddRecord(), right->AddRecord();
@@ -106,16 +94,7 @@ struct Ours {
     }
 };
 
-struct Peer {
-    sqlite3* db = nullptr;
-    Peer() { sqlite3_open(":memory:", &db); }
-    ~Peer() { sqlite3_close(db); }
-    void Exec(std::string const& sql) { sqlite3_exec(db, sql.c_str(), nullptr, nullptr, nullptr); }
-    sqlite3_stmt* Prepare(char const* sql) {
-        sqlite3_stmt* s = nullptr;
-        sqlite3_prepare_v2(db, sql, -1, &s, nullptr);
-        return s;
-    }
+struct Peer : SqlitePeer {
     void Run(sqlite3_stmt* s, RecID a, RecID b) {
         sqlite3_bind_int64(s, 1, a);
         sqlite3_bind_int64(s, 2, b);

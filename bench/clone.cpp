@@ -5,19 +5,15 @@
 // The argument is the record count per table; both sources are filled once
 // per run, and each iteration clones into a fresh place.
 #include <benchmark/benchmark.h>
-#include <sqlite3.h>
 
-#include <filesystem>
 #include <map>
 #include <memory>
 #include <random>
 #include <string>
 
-#include "bench_files.h"
-#include "database/create_database.h"
+#include "bench_database.h"
+#include "bench_sqlite.h"
 #include "database/database_clone.h"
-#include "fields/i_field_ex.h"
-#include "kernel/startup.h"
 #include "zshared/field_types.h"
 #include "zshared/property_container.h"
 
@@ -27,22 +23,9 @@ namespace {
 constexpr int kTables = 10;
 constexpr int kFields = 3;
 
-struct Kernel {
-    Kernel() { ZephrineInit(512u << 20); }
-    ~Kernel() { ZephrineShutDown(); }
-};
-
-void RemoveDb(std::string const& path) {
-    for (char const* suffix : {"", ".dat", ".blb", ".ind", ".journal", "-journal"})
-        std::filesystem::remove(path + suffix);
-}
-
 struct OurDb {
-    explicit OurDb(long records) : path(TempDir() + "/clone_ours_" + std::to_string(records)) {
-        RemoveDb(path);
-        db = CreateDatabase(kStorage_Disk);
-        db->put_Location(CreateDiskLocation(String::fromUtf8(path)));
-        db->Create();
+    explicit OurDb(long records)
+        : path(TempDir() + "/clone_ours_" + std::to_string(records)), db(NewDiskDatabase(path)) {
         std::mt19937 rng(7);
         smart_ptr<I_TableEx> previous;
         for (int t = 1; t <= kTables; ++t) {
@@ -80,30 +63,23 @@ struct OurDb {
     ~OurDb() {
         db->Close();
         db = nullptr;
-        RemoveDb(path);
+        RemoveDatabaseFiles(path);
     }
     std::string path;
     smart_ptr<I_Database> db;
 };
 
-struct SQLiteDb {
-    explicit SQLiteDb(long records) : path(TempDir() + "/clone_sqlite_" + std::to_string(records)) {
-        RemoveDb(path);
-        sqlite3_open(path.c_str(), &db);
-        sqlite3_exec(db, "PRAGMA journal_mode=DELETE; BEGIN;", nullptr, nullptr, nullptr);
+struct SQLiteDb : SqlitePeer {
+    explicit SQLiteDb(long records) : SqlitePeer("clone_sqlite_" + std::to_string(records)) {
+        Exec("PRAGMA journal_mode=DELETE; BEGIN;");
         std::mt19937 rng(7);
         for (int t = 1; t <= kTables; ++t) {
             std::string name = "t" + std::to_string(t);
             std::string up = t > 1 ? ", up INTEGER REFERENCES t" + std::to_string(t - 1) + "(rowid)" : "";
-            sqlite3_exec(db, ("CREATE TABLE " + name + "(f0 INTEGER, f1 INTEGER, f2 INTEGER" + up + ")").c_str(),
-                         nullptr, nullptr, nullptr);
-            sqlite3_exec(db, ("CREATE INDEX " + name + "_f0 ON " + name + "(f0)").c_str(), nullptr, nullptr, nullptr);
-            if (t > 1)
-                sqlite3_exec(db, ("CREATE INDEX " + name + "_up ON " + name + "(up)").c_str(), nullptr, nullptr,
-                             nullptr);
-            sqlite3_stmt* insert = nullptr;
-            sqlite3_prepare_v2(db, ("INSERT INTO " + name + " VALUES(?,?,?" + (t > 1 ? ",?" : "") + ")").c_str(), -1,
-                               &insert, nullptr);
+            Exec("CREATE TABLE " + name + "(f0 INTEGER, f1 INTEGER, f2 INTEGER" + up + ")");
+            Exec("CREATE INDEX " + name + "_f0 ON " + name + "(f0)");
+            if (t > 1) Exec("CREATE INDEX " + name + "_up ON " + name + "(up)");
+            sqlite3_stmt* insert = Prepare("INSERT INTO " + name + " VALUES(?,?,?" + (t > 1 ? ",?" : "") + ")");
             for (long r = 0; r < records; ++r) {
                 for (int f = 1; f <= kFields; ++f) sqlite3_bind_int64(insert, f, rng() % 1000000);
                 if (t > 1) sqlite3_bind_int64(insert, 4, static_cast<long long>(rng() % records) + 1);
@@ -112,17 +88,11 @@ struct SQLiteDb {
             }
             sqlite3_finalize(insert);
         }
-        sqlite3_exec(db, "COMMIT;", nullptr, nullptr, nullptr);
+        Exec("COMMIT;");
     }
-    ~SQLiteDb() {
-        sqlite3_close(db);
-        RemoveDb(path);
-    }
-    std::string path;
-    sqlite3* db = nullptr;
 };
 
-std::unique_ptr<Kernel> gKernel;
+std::unique_ptr<ScopedKernel> gKernel;
 std::map<long, std::unique_ptr<OurDb>> gOurs;
 std::map<long, std::unique_ptr<SQLiteDb>> gPeers;
 
@@ -134,16 +104,16 @@ Db& Shared(std::map<long, std::unique_ptr<Db>>& made, long records) {
 }
 
 void BM_CloneDB_WithData(benchmark::State& state) {
-    if (!gKernel) gKernel = std::make_unique<Kernel>();
+    if (!gKernel) gKernel = std::make_unique<ScopedKernel>(512u << 20);
     OurDb& source = Shared(gOurs, state.range(0));
     std::string path = TempDir() + "/clone_ours_copy";
     for (auto _ : state) {
         state.PauseTiming();
-        RemoveDb(path);
+        RemoveDatabaseFiles(path);
         state.ResumeTiming();
         CloneDB(source.db, smart_ptr<I_Location>(CreateDiskLocation(String::fromUtf8(path)).get()), true);
     }
-    RemoveDb(path);
+    RemoveDatabaseFiles(path);
     state.SetItemsProcessed(state.iterations() * kTables * state.range(0));
 }
 
@@ -152,11 +122,11 @@ void BM_SQLiteVacuumInto(benchmark::State& state) {
     std::string path = TempDir() + "/clone_sqlite_copy";
     for (auto _ : state) {
         state.PauseTiming();
-        RemoveDb(path);
+        RemoveDatabaseFiles(path);
         state.ResumeTiming();
-        sqlite3_exec(source.db, ("VACUUM INTO '" + path + "'").c_str(), nullptr, nullptr, nullptr);
+        source.Exec("VACUUM INTO '" + path + "'");
     }
-    RemoveDb(path);
+    RemoveDatabaseFiles(path);
     state.SetItemsProcessed(state.iterations() * kTables * state.range(0));
 }
 

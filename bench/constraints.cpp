@@ -7,19 +7,16 @@
 // compound constraint, writes the row and puts the keys into both indexes.
 // Keys arrive in a seeded random order.
 #include <benchmark/benchmark.h>
-#include <sqlite3.h>
 
 #include <algorithm>
-#include <filesystem>
+#include <memory>
 #include <random>
 #include <string>
 #include <vector>
 
-#include "bench_files.h"
-#include "database/create_database.h"
-#include "fields/i_field_ex.h"
+#include "bench_database.h"
+#include "bench_sqlite.h"
 #include "indexes/i_index.h"
-#include "kernel/startup.h"
 #include "zshared/field_types.h"
 #include "zshared/property_container.h"
 
@@ -31,16 +28,6 @@ constexpr int kRows = 20'000;
 #else
 constexpr int kRows = 1'000'000;
 #endif
-
-struct Kernel {
-    Kernel() { ZephrineInit(64u << 20); }
-    ~Kernel() { ZephrineShutDown(); }
-};
-
-void RemoveDb(std::string const& path) {
-    for (char const* suffix : {"", ".dat", ".blb", ".ind", ".journal", "-journal"})
-        std::filesystem::remove(path + suffix);
-}
 
 struct Row {
     int id;
@@ -64,15 +51,12 @@ std::vector<Row> const& Rows() {
 }
 
 void BM_AddRowsWithKeyAndUniquePair(benchmark::State& state) {
-    Kernel kernel;
+    ScopedKernel kernel(64u << 20);
     auto const& rows = Rows();
     for (auto _ : state) {
         state.PauseTiming();
         std::string path = TempDir() + "/constraints_db";
-        RemoveDb(path);
-        smart_ptr<I_Database> db = CreateDatabase(kStorage_Disk);
-        db->put_Location(CreateDiskLocation(String::fromUtf8(path)));
-        db->Create();
+        smart_ptr<I_Database> db = NewDiskDatabase(path);
         smart_ptr<I_TableEx> t = db->CreateTable(String("T"), kTableKindUser, kStorage_RAM);
         I_FieldEx* id = t->CreateField(String("id"), kTypeLong, 0, nullptr).get();
         I_FieldEx* n = t->CreateField(String("n"), kTypeLong, 0, nullptr).get();
@@ -98,7 +82,7 @@ void BM_AddRowsWithKeyAndUniquePair(benchmark::State& state) {
         t = nullptr;
         db->Close();
         db = nullptr;
-        RemoveDb(path);
+        RemoveDatabaseFiles(path);
         state.ResumeTiming();
     }
     state.SetItemsProcessed(state.iterations() * kRows);
@@ -108,14 +92,11 @@ void BM_SqliteInsertRowsWithKeyAndUniquePair(benchmark::State& state) {
     auto const& rows = Rows();
     for (auto _ : state) {
         state.PauseTiming();
-        sqlite3* db = nullptr;
-        sqlite3_open(":memory:", &db);
-        sqlite3_exec(db, "CREATE TABLE T(id INTEGER PRIMARY KEY, n INTEGER, s VARCHAR(40), UNIQUE(n, s))", nullptr,
-                     nullptr, nullptr);
-        sqlite3_stmt* insert = nullptr;
-        sqlite3_prepare_v2(db, "INSERT INTO T VALUES(?, ?, ?)", -1, &insert, nullptr);
+        auto peer = std::make_unique<SqlitePeer>();
+        peer->Exec("CREATE TABLE T(id INTEGER PRIMARY KEY, n INTEGER, s VARCHAR(40), UNIQUE(n, s))");
+        sqlite3_stmt* insert = peer->Prepare("INSERT INTO T VALUES(?, ?, ?)");
         state.ResumeTiming();
-        sqlite3_exec(db, "BEGIN", nullptr, nullptr, nullptr);
+        peer->Exec("BEGIN");
         for (Row const& r : rows) {
             sqlite3_bind_int(insert, 1, r.id);
             sqlite3_bind_int(insert, 2, r.n);
@@ -123,10 +104,10 @@ void BM_SqliteInsertRowsWithKeyAndUniquePair(benchmark::State& state) {
             sqlite3_step(insert);
             sqlite3_reset(insert);
         }
-        sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr);
+        peer->Exec("COMMIT");
         state.PauseTiming();
         sqlite3_finalize(insert);
-        sqlite3_close(db);
+        peer.reset();
         state.ResumeTiming();
     }
     state.SetItemsProcessed(state.iterations() * kRows);

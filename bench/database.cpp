@@ -8,30 +8,16 @@
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
 
-#include <filesystem>
 #include <string>
 
-#include "bench_files.h"
-#include "database/create_database.h"
-#include "fields/i_field_ex.h"
-#include "kernel/startup.h"
+#include "bench_database.h"
 #include "zshared/field_types.h"
 
 namespace orx::bench {
 namespace {
 
-struct Kernel {
-    Kernel() { ZephrineInit(64u << 20); }
-    ~Kernel() { ZephrineShutDown(); }
-};
-
 std::string DbPath(char const* name, long tables) {
     return TempDir() + "/" + name + std::to_string(tables);
-}
-
-void RemoveDb(std::string const& path) {
-    for (char const* suffix : {"", ".dat", ".blb", ".ind", ".journal", "-journal"})
-        std::filesystem::remove(path + suffix);
 }
 
 void MakeOurs(std::string const& path, long tables) {
@@ -65,28 +51,28 @@ void MakeSQLite(std::string const& path, long tables) {
 }
 
 void BM_Create(benchmark::State& state) {
-    Kernel kernel;
+    ScopedKernel kernel(64u << 20);
     std::string path = DbPath("create_ours_", state.range(0));
     for (auto _ : state) {
-        RemoveDb(path);
+        RemoveDatabaseFiles(path);
         MakeOurs(path, state.range(0));
     }
-    RemoveDb(path);
+    RemoveDatabaseFiles(path);
 }
 
 void BM_SQLiteCreate(benchmark::State& state) {
     std::string path = DbPath("create_sqlite_", state.range(0));
     for (auto _ : state) {
-        RemoveDb(path);
+        RemoveDatabaseFiles(path);
         MakeSQLite(path, state.range(0));
     }
-    RemoveDb(path);
+    RemoveDatabaseFiles(path);
 }
 
 void BM_Open(benchmark::State& state) {
-    Kernel kernel;
+    ScopedKernel kernel(64u << 20);
     std::string path = DbPath("open_ours_", state.range(0));
-    RemoveDb(path);
+    RemoveDatabaseFiles(path);
     MakeOurs(path, state.range(0));
     for (auto _ : state) {
         smart_ptr<I_Database> db = CreateDatabase(kStorage_Disk);
@@ -95,12 +81,12 @@ void BM_Open(benchmark::State& state) {
         if (db->get_TableCount() != static_cast<std::uint32_t>(state.range(0))) state.SkipWithError("lost tables");
         db->Close();
     }
-    RemoveDb(path);
+    RemoveDatabaseFiles(path);
 }
 
 void BM_SQLiteOpen(benchmark::State& state) {
     std::string path = DbPath("open_sqlite_", state.range(0));
-    RemoveDb(path);
+    RemoveDatabaseFiles(path);
     MakeSQLite(path, state.range(0));
     for (auto _ : state) {
         sqlite3* db = nullptr;
@@ -112,7 +98,7 @@ void BM_SQLiteOpen(benchmark::State& state) {
         sqlite3_finalize(stmt);
         sqlite3_close(db);
     }
-    RemoveDb(path);
+    RemoveDatabaseFiles(path);
 }
 
 BENCHMARK(BM_Create)->Arg(100)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);

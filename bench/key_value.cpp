@@ -8,7 +8,6 @@
 
 #include <algorithm>
 #include <cstdio>
-#include <filesystem>
 #include <random>
 #include <string>
 #include <vector>
@@ -55,17 +54,12 @@ Pairs const& PairsOf(long n) {
     return pairs;
 }
 
-void RemoveDb(std::string const& path) {
-    for (char const* suffix : {"", ".dat", ".blb", ".ind", ".journal", "-journal"})
-        std::filesystem::remove(path + suffix);
-}
-
 // ---- ours -------------------------------------------------------------------------
 
 struct Ours {
     explicit Ours(std::string const& path) : path(path) {
         ZephrineInit(256u << 20);
-        RemoveDb(path);
+        RemoveDatabaseFiles(path);
         db = CreateDatabase(kStorage_Disk);
         db->put_Location(CreateDiskLocation(String::fromUtf8(path)));
         db->Create();
@@ -79,7 +73,7 @@ struct Ours {
         store = nullptr;
         db->Close();
         db = nullptr;
-        RemoveDb(path);
+        RemoveDatabaseFiles(path);
         ZephrineShutDown();
     }
     void Insert(Pairs const& p) {
@@ -147,13 +141,13 @@ void BM_KeyValue_Delete(benchmark::State& state) {
 
 struct Lite {
     explicit Lite(std::string const& path) : path(path) {
-        RemoveDb(path);
+        RemoveDatabaseFiles(path);
         sqlite3_open(path.c_str(), &db);
         sqlite3_exec(db, "CREATE TABLE kv(k TEXT PRIMARY KEY, v BLOB) WITHOUT ROWID", nullptr, nullptr, nullptr);
     }
     ~Lite() {
         sqlite3_close(db);
-        RemoveDb(path);
+        RemoveDatabaseFiles(path);
     }
     void Run(Pairs const& p, char const* sql, bool withValue) {
         sqlite3_exec(db, "BEGIN", nullptr, nullptr, nullptr);

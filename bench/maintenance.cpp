@@ -5,19 +5,15 @@
 // Reindex rebuilds every index (system tables too) and flushes; Diagnose
 // checks the volumes, every field and its index against the records.
 #include <benchmark/benchmark.h>
-#include <sqlite3.h>
 
-#include <filesystem>
 #include <map>
 #include <memory>
 #include <random>
 #include <string>
 
-#include "bench_files.h"
-#include "database/create_database.h"
+#include "bench_database.h"
+#include "bench_sqlite.h"
 #include "database/database_imp.h"
-#include "fields/i_field_ex.h"
-#include "kernel/startup.h"
 #include "zshared/field_types.h"
 
 namespace orx::bench {
@@ -26,23 +22,10 @@ namespace {
 constexpr int kTables = 10;
 constexpr int kFields = 3;
 
-struct Kernel {
-    Kernel() { ZephrineInit(512u << 20); }
-    ~Kernel() { ZephrineShutDown(); }
-};
-
-void RemoveDb(std::string const& path) {
-    for (char const* suffix : {"", ".dat", ".blb", ".ind", ".journal", "-journal"})
-        std::filesystem::remove(path + suffix);
-}
-
 // Ours, filled once per record count and kept open for the run.
 struct OurDb {
-    explicit OurDb(long records) : path(TempDir() + "/maint_ours_" + std::to_string(records)) {
-        RemoveDb(path);
-        db = CreateDatabase(kStorage_Disk);
-        db->put_Location(CreateDiskLocation(String::fromUtf8(path)));
-        db->Create();
+    explicit OurDb(long records)
+        : path(TempDir() + "/maint_ours_" + std::to_string(records)), db(NewDiskDatabase(path)) {
         std::mt19937 rng(7);
         for (int t = 1; t <= kTables; ++t) {
             smart_ptr<I_TableEx> table = db->CreateTable(String("t") << t);
@@ -66,24 +49,20 @@ struct OurDb {
     ~OurDb() {
         db->Close();
         db = nullptr;
-        RemoveDb(path);
+        RemoveDatabaseFiles(path);
     }
     std::string path;
     smart_ptr<I_Database> db;
 };
 
-struct SQLiteDb {
-    explicit SQLiteDb(long records) : path(TempDir() + "/maint_sqlite_" + std::to_string(records)) {
-        RemoveDb(path);
-        sqlite3_open(path.c_str(), &db);
-        sqlite3_exec(db, "PRAGMA journal_mode=DELETE; BEGIN;", nullptr, nullptr, nullptr);
+struct SQLiteDb : SqlitePeer {
+    explicit SQLiteDb(long records) : SqlitePeer("maint_sqlite_" + std::to_string(records)) {
+        Exec("PRAGMA journal_mode=DELETE; BEGIN;");
         std::mt19937 rng(7);
         for (int t = 1; t <= kTables; ++t) {
             std::string name = "t" + std::to_string(t);
-            sqlite3_exec(db, ("CREATE TABLE " + name + "(f0 INTEGER, f1 INTEGER, f2 INTEGER)").c_str(), nullptr,
-                         nullptr, nullptr);
-            sqlite3_stmt* insert = nullptr;
-            sqlite3_prepare_v2(db, ("INSERT INTO " + name + " VALUES(?,?,?)").c_str(), -1, &insert, nullptr);
+            Exec("CREATE TABLE " + name + "(f0 INTEGER, f1 INTEGER, f2 INTEGER)");
+            sqlite3_stmt* insert = Prepare("INSERT INTO " + name + " VALUES(?,?,?)");
             for (long r = 0; r < records; ++r) {
                 for (int f = 1; f <= kFields; ++f) sqlite3_bind_int64(insert, f, rng() % 1000000);
                 sqlite3_step(insert);
@@ -92,23 +71,16 @@ struct SQLiteDb {
             sqlite3_finalize(insert);
             for (int f = 0; f < kFields; ++f) {
                 std::string column = "f" + std::to_string(f);
-                sqlite3_exec(db, ("CREATE INDEX " + name + "_" + column + " ON " + name + "(" + column + ")").c_str(),
-                             nullptr, nullptr, nullptr);
+                Exec("CREATE INDEX " + name + "_" + column + " ON " + name + "(" + column + ")");
             }
         }
-        sqlite3_exec(db, "COMMIT;", nullptr, nullptr, nullptr);
+        Exec("COMMIT;");
     }
-    ~SQLiteDb() {
-        sqlite3_close(db);
-        RemoveDb(path);
-    }
-    std::string path;
-    sqlite3* db = nullptr;
 };
 
 // The kernel and the databases of the run; main ends them in order
 // (databases first) instead of leaving it to static destruction.
-std::unique_ptr<Kernel> gKernel;
+std::unique_ptr<ScopedKernel> gKernel;
 std::map<long, std::unique_ptr<OurDb>> gOurs;
 std::map<long, std::unique_ptr<SQLiteDb>> gPeers;
 
@@ -120,7 +92,7 @@ Db& Shared(std::map<long, std::unique_ptr<Db>>& made, long records) {
 }
 
 void TheKernel() {
-    if (!gKernel) gKernel = std::make_unique<Kernel>();
+    if (!gKernel) gKernel = std::make_unique<ScopedKernel>(512u << 20);
 }
 
 void BM_Reindex(benchmark::State& state) {
@@ -134,7 +106,7 @@ void BM_Reindex(benchmark::State& state) {
 void BM_SQLiteReindex(benchmark::State& state) {
     SQLiteDb& peer = Shared(gPeers, state.range(0));
     for (auto _ : state)
-        if (sqlite3_exec(peer.db, "REINDEX;", nullptr, nullptr, nullptr) != SQLITE_OK) state.SkipWithError("reindex");
+        if (peer.Exec("REINDEX;") != SQLITE_OK) state.SkipWithError("reindex");
     state.SetItemsProcessed(state.iterations() * kTables * state.range(0));
 }
 

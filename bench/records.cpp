@@ -7,19 +7,14 @@
 // each, against ON DELETE CASCADE. Disk runs end with one flush on both
 // sides (ours: Flush; SQLite: COMMIT with synchronous=FULL).
 #include <benchmark/benchmark.h>
-#include <sqlite3.h>
 
 #include <algorithm>
-#include <filesystem>
 #include <random>
 #include <string>
 #include <vector>
 
-#include "bench_files.h"
-#include "database/create_database.h"
-#include "fields/i_field_ex.h"
-#include "kernel/startup.h"
-#include "tables/i_table_ex.h"
+#include "bench_database.h"
+#include "bench_sqlite.h"
 #include "zshared/field_types.h"
 #include "zshared/property_container.h"
 
@@ -35,26 +30,14 @@ constexpr int kChanges = 50'000;
 constexpr int kParents = 10'000;
 constexpr int kChildrenEach = 10;
 
-struct Kernel {
-    Kernel() { ZephrineInit(256u << 20); }
-    ~Kernel() { ZephrineShutDown(); }
-};
+constexpr std::uint32_t kCacheBytes = 256u << 20;
 
 std::vector<int> const& Ints() {
-    static std::vector<int> const ints = [] {
-        std::vector<int> v(kRows);
-        for (int i = 0; i < kRows; ++i) v[i] = i;
-        std::shuffle(v.begin(), v.end(), std::mt19937(17));
-        return v;
-    }();
+    static std::vector<int> const ints = ShuffledInts(kRows, 17);
     return ints;
 }
 
 std::string Text(int i) { return "name " + std::to_string(i % 50'000) + " of the table"; }
-
-void RemoveDb(std::string const& path) {
-    for (char const* suffix : {"", ".dat", ".blb", ".ind", ".journal", "-journal"}) std::filesystem::remove(path + suffix);
-}
 
 struct Ours {
     smart_ptr<I_Database> db;
@@ -64,11 +47,8 @@ struct Ours {
 
     Ours(bool disk, bool unique) {
         // A table in memory lives in a database on disk.
-        db = CreateDatabase(kStorage_Disk);
         path = TempDir() + "/records_ours";
-        RemoveDb(path);
-        db->put_Location(CreateDiskLocation(String::fromUtf8(path)));
-        db->Create();
+        db = NewDiskDatabase(path);
         t = db->CreateTable(String("T"), kTableKindUser, disk ? kStorage_Default : kStorage_RAM);
         a = t->CreateField(String("a"), kTypeLong, kFieldIndexed | (unique ? kFieldUnique : 0), nullptr).get();
         smart_ptr<PropertyContainer> props(new PropertyContainer);
@@ -80,7 +60,7 @@ struct Ours {
         t = nullptr;
         db->Close();
         db = nullptr;
-        RemoveDb(path);
+        RemoveDatabaseFiles(path);
     }
     void Add(int v) {
         a->get_Value(kValueAccessNew)->put_Long(v);
@@ -90,25 +70,14 @@ struct Ours {
     }
 };
 
-struct Peer {
-    sqlite3* db = nullptr;
-    std::string path;
-    Peer(bool disk, bool unique, char const* name = "records_sqlite") {
-        path = disk ? TempDir() + "/" + name : ":memory:";
-        if (disk) RemoveDb(path);
-        sqlite3_open(path.c_str(), &db);
+struct Peer : SqlitePeer {
+    Peer(bool disk, bool unique, char const* name = "records_sqlite") : SqlitePeer(disk ? name : "") {
         Exec("PRAGMA synchronous = FULL");
         Exec("CREATE TABLE t(a INTEGER, s VARCHAR(40), d REAL)");
         Exec(unique ? "CREATE UNIQUE INDEX t_a ON t(a)" : "CREATE INDEX t_a ON t(a)");
     }
-    ~Peer() {
-        sqlite3_close(db);
-        if (path != ":memory:") RemoveDb(path);
-    }
-    void Exec(char const* sql) { sqlite3_exec(db, sql, nullptr, nullptr, nullptr); }
     void Fill(int rows) {
-        sqlite3_stmt* ins = nullptr;
-        sqlite3_prepare_v2(db, "INSERT INTO t VALUES(?, ?, ?)", -1, &ins, nullptr);
+        sqlite3_stmt* ins = Prepare("INSERT INTO t VALUES(?, ?, ?)");
         for (int i = 0; i < rows; ++i) {
             int v = Ints()[i];
             std::string text = Text(v);
@@ -125,7 +94,7 @@ struct Peer {
 // ---- adding ---------------------------------------------------------------------------
 
 void BM_AddRecord_Ours(benchmark::State& state) {
-    Kernel kernel;
+    ScopedKernel kernel(kCacheBytes);
     bool disk = state.range(0), unique = state.range(1);
     for (auto _ : state) {
         state.PauseTiming();
@@ -172,7 +141,7 @@ std::vector<int> RandomIds(int n, int rows, unsigned seed) {
 }
 
 void BM_UpdateRecord_Ours(benchmark::State& state) {
-    Kernel kernel;
+    ScopedKernel kernel(kCacheBytes);
     Ours ours(state.range(0), false);
     for (int i = 0; i < kRows; ++i) ours.Add(Ints()[i]);
     std::vector<int> ids = RandomIds(kChanges, kRows, 5);
@@ -196,8 +165,7 @@ void BM_UpdateRecord_SQLite(benchmark::State& state) {
     peer.Fill(kRows);
     peer.Exec("COMMIT");
     std::vector<int> ids = RandomIds(kChanges, kRows, 5);
-    sqlite3_stmt* up = nullptr;
-    sqlite3_prepare_v2(peer.db, "UPDATE t SET a = ? WHERE rowid = ?", -1, &up, nullptr);
+    sqlite3_stmt* up = peer.Prepare("UPDATE t SET a = ? WHERE rowid = ?");
     int round = 0;
     for (auto _ : state) {
         peer.Exec("BEGIN");
@@ -218,7 +186,7 @@ BENCHMARK(BM_UpdateRecord_Ours)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->
 BENCHMARK(BM_UpdateRecord_SQLite)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 void BM_DeleteRecord_Ours(benchmark::State& state) {
-    Kernel kernel;
+    ScopedKernel kernel(kCacheBytes);
     Ours ours(state.range(0), false);
     for (int i = 0; i < kRows; ++i) ours.Add(Ints()[i]);
     std::vector<int> ids = RandomIds(kChanges, kRows, 9);
@@ -235,8 +203,7 @@ void BM_DeleteRecord_SQLite(benchmark::State& state) {
     peer.Fill(kRows);
     peer.Exec("COMMIT");
     std::vector<int> ids = RandomIds(kChanges, kRows, 9);
-    sqlite3_stmt* del = nullptr;
-    sqlite3_prepare_v2(peer.db, "DELETE FROM t WHERE rowid = ?", -1, &del, nullptr);
+    sqlite3_stmt* del = peer.Prepare("DELETE FROM t WHERE rowid = ?");
     for (auto _ : state) {
         peer.Exec("BEGIN");
         for (int id : ids) {
@@ -256,12 +223,9 @@ BENCHMARK(BM_DeleteRecord_SQLite)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)
 // ---- a cascade through a one-to-many link on values ------------------------------------------
 
 void BM_CascadeDelete_Ours(benchmark::State& state) {
-    Kernel kernel;
-    smart_ptr<I_Database> db = CreateDatabase(kStorage_Disk);
+    ScopedKernel kernel(kCacheBytes);
     std::string path = TempDir() + "/cascade_ours";
-    RemoveDb(path);
-    db->put_Location(CreateDiskLocation(String::fromUtf8(path)));
-    db->Create();
+    smart_ptr<I_Database> db = NewDiskDatabase(path);
     smart_ptr<I_TableEx> parent = db->CreateTable(String("P"), kTableKindUser, kStorage_RAM);
     I_FieldEx* id = parent->CreateField(String("id"), kTypeLong, kFieldIndexed | kFieldUnique, nullptr).get();
     smart_ptr<I_TableEx> child = db->CreateTable(String("C"), kTableKindUser, kStorage_RAM);
@@ -285,35 +249,29 @@ void BM_CascadeDelete_Ours(benchmark::State& state) {
     state.SetItemsProcessed(state.iterations() * kParents * (kChildrenEach + 1));
     parent = child = nullptr;
     db->Close();
-    RemoveDb(path);
+    RemoveDatabaseFiles(path);
 }
 
 void BM_CascadeDelete_SQLite(benchmark::State& state) {
-    sqlite3* db = nullptr;
-    sqlite3_open(":memory:", &db);
-    sqlite3_exec(db,
-                 "PRAGMA foreign_keys = ON; CREATE TABLE p(id INTEGER UNIQUE);"
-                 "CREATE TABLE c(pid INTEGER REFERENCES p(id) ON DELETE CASCADE); CREATE INDEX c_pid ON c(pid); BEGIN",
-                 nullptr, nullptr, nullptr);
+    SqlitePeer peer;
+    peer.Exec("PRAGMA foreign_keys = ON; CREATE TABLE p(id INTEGER UNIQUE);"
+              "CREATE TABLE c(pid INTEGER REFERENCES p(id) ON DELETE CASCADE); CREATE INDEX c_pid ON c(pid); BEGIN");
     for (int p = 1; p <= kParents; ++p) {
-        sqlite3_exec(db, ("INSERT INTO p VALUES(" + std::to_string(p) + ")").c_str(), nullptr, nullptr, nullptr);
-        for (int c = 0; c < kChildrenEach; ++c)
-            sqlite3_exec(db, ("INSERT INTO c VALUES(" + std::to_string(p) + ")").c_str(), nullptr, nullptr, nullptr);
+        peer.Exec("INSERT INTO p VALUES(" + std::to_string(p) + ")");
+        for (int c = 0; c < kChildrenEach; ++c) peer.Exec("INSERT INTO c VALUES(" + std::to_string(p) + ")");
     }
-    sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr);
-    sqlite3_stmt* del = nullptr;
-    sqlite3_prepare_v2(db, "DELETE FROM p WHERE rowid = ?", -1, &del, nullptr);
+    peer.Exec("COMMIT");
+    sqlite3_stmt* del = peer.Prepare("DELETE FROM p WHERE rowid = ?");
     for (auto _ : state) {
-        sqlite3_exec(db, "BEGIN", nullptr, nullptr, nullptr);
+        peer.Exec("BEGIN");
         for (int p = 1; p <= kParents; ++p) {
             sqlite3_bind_int(del, 1, p);
             sqlite3_step(del);
             sqlite3_reset(del);
         }
-        sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr);
+        peer.Exec("COMMIT");
     }
     sqlite3_finalize(del);
-    sqlite3_close(db);
     state.SetItemsProcessed(state.iterations() * kParents * (kChildrenEach + 1));
 }
 

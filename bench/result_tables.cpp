@@ -8,17 +8,14 @@
 // and 100 % of the records and a DeleteAllRecords of a 10 % subset, against
 // UPDATE and DELETE with the same WHERE in one transaction.
 #include <benchmark/benchmark.h>
-#include <sqlite3.h>
 
 #include <algorithm>
 #include <random>
 #include <string>
 #include <vector>
 
-#include "bench_files.h"
-#include "database/create_database.h"
-#include "fields/i_field_ex.h"
-#include "kernel/startup.h"
+#include "bench_database.h"
+#include "bench_sqlite.h"
 #include "storage/table_storage_indirect.h"
 #include "tables/table_indirect.h"
 #include "values/sort_order.h"
@@ -36,19 +33,11 @@ constexpr int kRows = 1'000'000;
 constexpr int kDistinct = 1000;
 constexpr int kLookups = 1000;
 
-struct Kernel {
-    Kernel() { ZephrineInit(256u << 20); }
-    ~Kernel() { ZephrineShutDown(); }
-};
+constexpr std::uint32_t kCacheBytes = 256u << 20;
 
 // Record i (from 0) holds a = a permutation of 0..N-1, b = a % 1000, d = a * 0.5.
 std::vector<int> const& Values() {
-    static std::vector<int> const values = [] {
-        std::vector<int> v(kRows);
-        for (int i = 0; i < kRows; ++i) v[i] = i;
-        std::shuffle(v.begin(), v.end(), std::mt19937(23));
-        return v;
-    }();
+    static std::vector<int> const values = ShuffledInts(kRows, 23);
     return values;
 }
 
@@ -112,10 +101,8 @@ long long Walk(I_TableEx& r) {
     return rows;
 }
 
-struct Peer {
-    sqlite3* db = nullptr;
+struct Peer : SqlitePeer {
     Peer() {
-        sqlite3_open(":memory:", &db);
         Exec("CREATE TABLE t(a INTEGER, b INTEGER, d REAL)");
         Exec("CREATE INDEX t_a ON t(a)");
         Exec("BEGIN");
@@ -129,13 +116,6 @@ struct Peer {
         }
         sqlite3_finalize(ins);
         Exec("COMMIT");
-    }
-    ~Peer() { sqlite3_close(db); }
-    void Exec(char const* sql) { sqlite3_exec(db, sql, nullptr, nullptr, nullptr); }
-    sqlite3_stmt* Prepare(char const* sql) {
-        sqlite3_stmt* s = nullptr;
-        sqlite3_prepare_v2(db, sql, -1, &s, nullptr);
-        return s;
     }
     // Steps the statement through its rows reading every column.
     static long long Walk(sqlite3_stmt* s) {
@@ -156,7 +136,7 @@ struct Peer {
 // Arguments: 0 a new result table for every lookup, 1 one result table
 // given each lookup's selection (as a prepared statement runs again).
 void BM_WhereEqual_Ours(benchmark::State& state) {
-    Kernel kernel;
+    ScopedKernel kernel(kCacheBytes);
     Ours ours;
     smart_ptr<Table_Indirect> prepared = ours.Result(ours.Equal(0));
     auto* selection = dynamic_cast<TableStorage_Indirect*>(prepared->get_Storage().get());
@@ -189,7 +169,7 @@ BENCHMARK(BM_WhereEqual_SQLite)->Unit(benchmark::kMillisecond);
 
 // Arguments: the share of the records in the range, in percent.
 void BM_WhereRange_Ours(benchmark::State& state) {
-    Kernel kernel;
+    ScopedKernel kernel(kCacheBytes);
     Ours ours;
     int to = static_cast<int>(kRows * state.range(0) / 100);
     for (auto _ : state) Walk(*ours.Result(ours.Between(0, to)));
@@ -211,7 +191,7 @@ BENCHMARK(BM_WhereRange_SQLite)->Arg(1)->Arg(10)->Unit(benchmark::kMillisecond);
 
 // Arguments: 0 the sort alone, 1 the sort and the walk.
 void BM_OrderBy_Ours(benchmark::State& state) {
-    Kernel kernel;
+    ScopedKernel kernel(kCacheBytes);
     Ours ours;
     for (auto _ : state) {
         smart_ptr<Table_Indirect> r = ours.Result(smart_ptr<BitSet>());
@@ -236,7 +216,7 @@ BENCHMARK(BM_OrderBy_SQLite)->Unit(benchmark::kMillisecond);
 
 // WHERE a < 10 % ORDER BY d LIMIT 100 OFFSET 1000.
 void BM_LimitOffset_Ours(benchmark::State& state) {
-    Kernel kernel;
+    ScopedKernel kernel(kCacheBytes);
     Ours ours;
     for (auto _ : state) {
         smart_ptr<Table_Indirect> r = ours.Result(ours.Between(0, kRows / 10));
@@ -260,7 +240,7 @@ BENCHMARK(BM_LimitOffset_Ours)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_LimitOffset_SQLite)->Unit(benchmark::kMillisecond);
 
 void BM_Distinct_Ours(benchmark::State& state) {
-    Kernel kernel;
+    ScopedKernel kernel(kCacheBytes);
     Ours ours;
     for (auto _ : state) {
         smart_ptr<Table_Indirect> r(new Table_Indirect(ours.t, String("R"), -9, 4));
@@ -286,7 +266,7 @@ BENCHMARK(BM_Distinct_SQLite)->Unit(benchmark::kMillisecond);
 
 // Arguments: the share of the records updated, in percent.
 void BM_UpdateAllRecords_Ours(benchmark::State& state) {
-    Kernel kernel;
+    ScopedKernel kernel(kCacheBytes);
     Ours ours;
     int to = static_cast<int>(kRows * state.range(0) / 100);
     int round = 0;
@@ -320,7 +300,7 @@ BENCHMARK(BM_UpdateAllRecords_Ours)->Arg(10)->Arg(50)->Arg(100)->Unit(benchmark:
 BENCHMARK(BM_UpdateAllRecords_SQLite)->Arg(10)->Arg(50)->Arg(100)->Unit(benchmark::kMillisecond);
 
 void BM_DeleteSubset_Ours(benchmark::State& state) {
-    Kernel kernel;
+    ScopedKernel kernel(kCacheBytes);
     for (auto _ : state) {
         state.PauseTiming();
         {

@@ -6,16 +6,14 @@
 // AUTOINCREMENT key, 1,000 inserts a transaction, and the same loop over a
 // temporary sequence, which stays in memory, as the floor.
 #include <benchmark/benchmark.h>
-#include <sqlite3.h>
 
-#include <filesystem>
 #include <limits>
+#include <memory>
 #include <string>
 
-#include "bench_files.h"
-#include "database/create_database.h"
+#include "bench_database.h"
+#include "bench_sqlite.h"
 #include "database/i_database_ex.h"
-#include "kernel/startup.h"
 #include "schema/i_sequence.h"
 
 namespace orx::bench {
@@ -24,25 +22,12 @@ namespace {
 constexpr long kCalls = 1000000;
 constexpr long kCallsPerFlush = 1000;
 
-struct Kernel {
-    Kernel() { ZephrineInit(64u << 20); }
-    ~Kernel() { ZephrineShutDown(); }
-};
-
-void RemoveDb(std::string const& path) {
-    for (char const* suffix : {"", ".dat", ".blb", ".ind", ".journal", "-journal"})
-        std::filesystem::remove(path + suffix);
-}
-
 void RunSequence(benchmark::State& state, bool temporary) {
-    Kernel kernel;
+    ScopedKernel kernel(64u << 20);
     std::string path = TempDir() + (temporary ? "/seq_tmp" : "/seq_persistent");
     for (auto _ : state) {
         state.PauseTiming();
-        RemoveDb(path);
-        smart_ptr<I_Database> db = CreateDatabase(kStorage_Disk);
-        db->put_Location(CreateDiskLocation(String::fromUtf8(path)));
-        db->Create();
+        smart_ptr<I_Database> db = NewDiskDatabase(path);
         auto* ex = static_cast<I_DatabaseEx*>(db->QueryInterface(I_DatabaseEx::kIID));
         smart_ptr<I_Sequence> seq = ex->CreateSequence(String("ids"), false, temporary, 1,
                                                        std::numeric_limits<long long>::max(), 1, false, 1);
@@ -60,7 +45,7 @@ void RunSequence(benchmark::State& state, bool temporary) {
         db->Close();
         state.ResumeTiming();
     }
-    RemoveDb(path);
+    RemoveDatabaseFiles(path);
     state.SetItemsProcessed(state.iterations() * kCalls);
 }
 
@@ -68,34 +53,28 @@ void BM_SequenceNextValue_Persistent(benchmark::State& state) { RunSequence(stat
 void BM_SequenceNextValue_Temporary(benchmark::State& state) { RunSequence(state, true); }
 
 void BM_SQLiteAutoincrementInsert(benchmark::State& state) {
-    std::string path = TempDir() + "/seq_sqlite.db";
     for (auto _ : state) {
         state.PauseTiming();
-        RemoveDb(path);
-        sqlite3* db = nullptr;
-        sqlite3_open(path.c_str(), &db);
-        sqlite3_exec(db, "PRAGMA journal_mode=DELETE; PRAGMA synchronous=FULL;"
-                         "CREATE TABLE t(id INTEGER PRIMARY KEY AUTOINCREMENT);",
-                     nullptr, nullptr, nullptr);
-        sqlite3_stmt* insert = nullptr;
-        sqlite3_prepare_v2(db, "INSERT INTO t DEFAULT VALUES", -1, &insert, nullptr);
+        auto peer = std::make_unique<SqlitePeer>("seq_sqlite.db");
+        peer->Exec("PRAGMA journal_mode=DELETE; PRAGMA synchronous=FULL;"
+                   "CREATE TABLE t(id INTEGER PRIMARY KEY AUTOINCREMENT);");
+        sqlite3_stmt* insert = peer->Prepare("INSERT INTO t DEFAULT VALUES");
         state.ResumeTiming();
-        sqlite3_exec(db, "BEGIN", nullptr, nullptr, nullptr);
+        peer->Exec("BEGIN");
         for (long i = 1; i <= kCalls; ++i) {
             sqlite3_step(insert);
             sqlite3_reset(insert);
             if (i % kCallsPerFlush == 0) {
-                sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr);
-                if (i < kCalls) sqlite3_exec(db, "BEGIN", nullptr, nullptr, nullptr);
+                peer->Exec("COMMIT");
+                if (i < kCalls) peer->Exec("BEGIN");
             }
         }
         state.PauseTiming();
-        if (sqlite3_last_insert_rowid(db) != kCalls) state.SkipWithError("wrong last rowid");
+        if (sqlite3_last_insert_rowid(peer->db) != kCalls) state.SkipWithError("wrong last rowid");
         sqlite3_finalize(insert);
-        sqlite3_close(db);
+        peer.reset();
         state.ResumeTiming();
     }
-    RemoveDb(path);
     state.SetItemsProcessed(state.iterations() * kCalls);
 }
 
