@@ -77,6 +77,13 @@ TEST_P(ReadOnlyOpenOrder, RefusesEveryRecordChangeAndWritesNothing) {
              t->UpdateRecord(2);
          }},
         {"delete", [&] { t->DeleteRecord(1); }},
+        {"update all", [&] {
+             t->put_RecID(2);
+             Put(t.get(), "a", "30");
+             t->UpdateAllRecords(smart_ptr<Set>(t->SelectAllRecords().get()));
+         }},
+        {"delete all", [&] { t->DeleteAllRecords(smart_ptr<Set>(t->SelectAllRecords().get())); }},
+        {"truncate", [&] { t->Truncate(); }},
     };
     for (auto const& c : changes) EXPECT_EQ(ErrorOf(c.run), 0x51503u) << c.what;
     EXPECT_EQ(t->get_RecordCount(), 3u);

@@ -433,6 +433,24 @@ TEST_F(JournalTest, ValidJournalWithoutPagesIgnoresAStaleServicePage) {
     EXPECT_EQ(ReadFileBytes(db->VolumePath(1)).substr(4096), now);
 }
 
+// A header that fails its checksum is still read (a later flush may have
+// torn it over pages an earlier one guarded), so a committed journal must
+// hold nothing to put back even when its valid byte comes back set.
+TEST_F(JournalTest, ACommittedJournalWithItsValidByteSetAgainPutsNothingBack) {
+    auto j = Create_RB_Journal(*db);
+    Change(*j, 1, 4096, 'x');
+    Commit_RB_Journal(j.get(), *db);
+    std::string now = Page('z');
+    db->Volume(1).Write(now.data(), 4096, 4096);
+    Abandon(j);
+    test::WriteFileBytes(db->JournalPath(), 23, std::string(1, '\1'));
+    bool restored = true;
+    j = Open_RB_Journal(*db, restored);
+    ASSERT_TRUE(j);
+    EXPECT_FALSE(restored);
+    EXPECT_EQ(ReadFileBytes(db->VolumePath(1)).substr(4096), now);
+}
+
 // ---- damaged journals -------------------------------------------------------------
 
 struct Damage {
