@@ -180,9 +180,11 @@ void PageFile::DeleteLastPhysicalPage() {
     if (mPage) mPage->Unlock();
     if (mPhysicalPageCount <= get_MinPhysicalPageCount()) return;
     std::uint64_t offset = get_PageOffset(mPhysicalPageCount);
-    FillBy(offset, mPageSize, 0);
     if (mPage) mPage->ForgetPhysicalPage(mPhysicalPageCount);
-    Flush();
+    // The cut drops the page from the cache unwritten; the other pages of
+    // the file need not reach the disk first, since the journal guards the
+    // cut as it guards every other change, and the cut page's bytes read as
+    // zeros if the file grows again.
     put_Length(offset, true);
     --mPhysicalPageCount;
     if (mPage) mPage->MakeUndefined();

@@ -1,6 +1,7 @@
 // The database object's lifecycle: Create, Open, Flush, Close and ThrowOut
 // on disk and in memory, a second Create on a used object, the built-in
-// types, and tables with fields and records that survive a reopen.
+// types, tables with fields and records that survive a reopen, and a flush
+// with nothing changed that leaves every file alone.
 #include <cstdlib>
 #include <filesystem>
 #include <string>
@@ -8,6 +9,7 @@
 
 #include "database/database_fixture.h"
 #include "support/error_of.h"
+#include "support/file_system_faults.h"
 
 namespace orx::test {
 namespace {
@@ -104,6 +106,39 @@ TEST_F(DatabaseTest, TableFieldsAndRecordsSurviveAReopen) {
     EXPECT_EQ(Get(t.get(), "Name"), "p2");
     EXPECT_EQ(Get(t.get(), "Age"), "22");
     EXPECT_TRUE(t->get_Field(String("Name"))->get_Indexed());
+}
+
+// A flush commits only what changed: with nothing changed since the last
+// one it writes, cuts and syncs nothing; the next change still commits.
+TEST_F(DatabaseTest, FlushWithNothingChangedTouchesNoFile) {
+    smart_ptr<I_Database> db = NewDatabase();
+    db->Create();
+    smart_ptr<I_TableEx> t = db->CreateTable(String("Person"));
+    AddField(t.get(), "Name", kTypeVarChar, kFieldIndexed);
+    t->SetBlank(kValueAccessNew);
+    Put(t.get(), "Name", "p1");
+    t->AddRecord();
+    db->Flush();
+    FaultPlan plan;
+    plan.fakeSync = true;
+    InstallFaultInjection(plan);
+    db->Flush();
+    db->Flush();
+    std::uint64_t calls = GetFaultCallCount();
+    t->SetBlank(kValueAccessNew);
+    Put(t.get(), "Name", "p2");
+    t->AddRecord();
+    db->Flush();
+    std::uint64_t syncs = GetFaultSyncCount();
+    RemoveFaultInjection();
+    EXPECT_EQ(calls, 0u);
+    EXPECT_GE(syncs, 2u);  // the journal before the pages, then the volume
+    t = nullptr;
+    db->Close();
+    db = NewDatabase();
+    db->Open();
+    EXPECT_EQ(db->get_Table(String("Person"))->get_RecordCount(), 2u);
+    db->Close();
 }
 
 }  // namespace

@@ -15,6 +15,7 @@
 #include "storage/volume/caches.h"
 #include "storage/volume/i_file_iterator.h"
 #include "storage/volume/make_file_iterator.h"
+#include "storage/volume/volume.h"
 #include "support/temp_folder.h"
 #include "zshared/db_file_names.h"
 #include "zshared/disk_location.h"
@@ -211,7 +212,8 @@ TEST_P(DbStorageJournal, JournallingSwitchesOffAndOn) {
 // A commit of changed pages of one volume syncs three times, whatever the
 // layout: the journal before the pages go back, the one volume written, and
 // the journal's reset. Volumes nothing was written to since their last sync
-// are not synced, and a commit with nothing changed syncs only the reset.
+// are not synced, and a commit with nothing changed touches no file at all:
+// the journal is empty on disk already.
 TEST_P(DbStorageJournal, CommitSyncsOnlyFilesWrittenSinceTheirLastSync) {
     std::string path = tmp.str() + "/shop.vdb";
     Db db(path, GetParam(), true);
@@ -222,12 +224,62 @@ TEST_P(DbStorageJournal, CommitSyncsOnlyFilesWrittenSinceTheirLastSync) {
     db.Write(1, Pattern(20000, 2), false);  // in place: no growth, no map change
     db.Commit();
     std::uint64_t changed = GetFaultSyncCount();
+    std::uint64_t callsBefore = GetFaultCallCount();
     db.Commit();
     std::uint64_t unchanged = GetFaultSyncCount() - changed;
+    std::uint64_t unchangedCalls = GetFaultCallCount() - callsBefore;
     RemoveFaultInjection();
     EXPECT_EQ(changed, 3u);
-    EXPECT_EQ(unchanged, 1u);
+    EXPECT_EQ(unchanged, 0u);
+    EXPECT_EQ(unchangedCalls, 0u);
     EXPECT_TRUE(db.Read(1).substr(0, 20000) == Pattern(20000, 2));
+    Close_RB_Journal(db.journal.get(), *db.owner);
+    db.storage->Close();
+}
+
+// Pages added to a volume since the last commit had no old bytes: the
+// journal keeps the volume's old length for them, not copies, and a process
+// that dies before the next commit reopens to that length and contents.
+TEST_P(DbStorageJournal, PagesAddedSinceTheLastCommitKeepOnlyTheLength) {
+    std::string path = tmp.str() + "/shop.vdb";
+    std::string facts = tmp.str() + "/facts.txt";
+    auto dataFile = [](Db& db) -> I_File& {
+        return dynamic_cast<VolumeOnFile&>(*db.storage->get_Volume(1)).get_OSFile();
+    };
+    pid_t pid = ::fork();
+    if (pid == 0) {
+        try {
+            Db db(path, GetParam(), true);
+            db.journal = Create_RB_Journal(*db.owner);
+            db.Write(1, Pattern(30000, 1), true);
+            db.Commit();
+            std::uint64_t committed = dataFile(db).get_Length();
+            db.Write(3, Pattern(400000, 3), true);
+            gCache->Flush(false);  // written back, never committed
+            std::ofstream(facts) << committed << " " << dataFile(db).get_Length() << " "
+                                 << db.journal->get_PageCount();
+        } catch (...) {
+            ::_exit(2);
+        }
+        ::_exit(0);
+    }
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    std::uint64_t committed = 0, grown = 0, journalPages = 0;
+    std::ifstream(facts) >> committed >> grown >> journalPages;
+    ASSERT_GE(grown, committed + 400000);
+    // The volume's header, map and files table, with their service pages.
+    EXPECT_LE(journalPages, 12u);
+    Db db(path, GetParam(), false);
+    bool restored = false;
+    db.journal = Open_RB_Journal(*db.owner, restored);
+    EXPECT_TRUE(restored);
+    db.storage->DoAfterRollback();
+    EXPECT_EQ(dataFile(db).get_Length(), committed);
+    EXPECT_TRUE(db.Read(1) == Pattern(30000, 1));
+    EXPECT_EQ(db.Read(3), "<none>");
+    EXPECT_TRUE(db.storage->Diagnose(nullptr, EVerboseLevel{}));
     Close_RB_Journal(db.journal.get(), *db.owner);
     db.storage->Close();
 }

@@ -40,6 +40,9 @@ public:
     bool mReadOnly = false;
     bool mInMemory = false;
     bool mNoBlobVolume = false;
+    // Pages of the volume files count as written directly (as a volume's
+    // own pages are), not through a cache.
+    bool mDirect = false;
 
     smart_ptr<I_Location> get_Location() const override {
         return smart_ptr<I_Location>(CreateDiskLocation(String::fromUtf8(mFolder + "/db")));
@@ -55,7 +58,7 @@ public:
     }
     bool LocatePage(I_File* file, std::uint64_t position, std::uint16_t& slot,
                     std::uint64_t& offset, bool& direct) const override {
-        direct = false;
+        direct = mDirect;
         for (std::uint16_t i = 0; i < 3; ++i)
             if (mVolumes[i].get() == file) {
                 slot = i;

@@ -202,6 +202,47 @@ TEST_F(JournalTest, DirectWriteSavesOnlyWholePagesAndFlushesAtOnce) {
     EXPECT_EQ(j->get_PageCount(), 2u);
 }
 
+// Before a direct write the journal syncs only when a copy of a page about
+// to be written is not durable yet. Pages kept already, and pages past the
+// length the rollback restores, get no second copy; a commit with nothing
+// saved touches no file.
+TEST_F(JournalTest, DirectWritesSyncOnlyForCopiesNotYetDurable) {
+    db->mDirect = true;
+    auto j = Create_RB_Journal(*db);
+    I_File* v1 = &db->Volume(1);
+    InstallFaultInjection(FaultPlan{});
+    Commit_RB_Journal(j.get(), *db);
+    std::uint64_t emptyCommit = GetFaultCallCount();
+    j->SaveFilePages(v1, 0, 2);
+    struct Step {
+        std::uint64_t position;
+        std::uint32_t count;
+        std::uint64_t syncs;
+    };
+    Step const steps[] = {
+        {8192, 1, 0},  // no copy of that page is waiting
+        {4096, 1, 1},  // its copy is waiting: made durable with the other
+        {0, 2, 0},     // both durable now
+    };
+    for (Step const& step : steps) {
+        std::uint64_t before = GetFaultSyncCount();
+        j->FlushBefore(v1, step.position, step.count);
+        EXPECT_EQ(GetFaultSyncCount() - before, step.syncs) << step.position;
+    }
+    std::uint64_t pages = j->get_PageCount();
+    j->SaveFilePages(v1, 0, 2);
+    Grow(*j, 1, 'g');
+    j->SaveFilePages(v1, 8192, 1);
+    std::uint64_t before = GetFaultSyncCount();
+    j->FlushBefore(v1, 0, 3);
+    EXPECT_EQ(GetFaultSyncCount(), before);
+    RemoveFaultInjection();
+    EXPECT_EQ(emptyCommit, 0u);
+    EXPECT_EQ(pages, 3u);  // a service page and two copies
+    EXPECT_EQ(j->get_PageCount(), pages + 1);  // and the service page of the length
+    EXPECT_FALSE(j->IsPageUnique(kRBJ_DataPage, 1, 8192));
+}
+
 TEST_F(JournalTest, InterruptedFlushIsRolledBackToTheLastCommit) {
     auto j = Create_RB_Journal(*db);
     Change(*j, 0, 4096, 'c');

@@ -42,6 +42,7 @@ void RollbackJournal::Init() {
     mRetiredPages.clear();
     for (auto& size : mRecordedSizes) size = 0;
     mSavedPages.clear();
+    mPendingPages.clear();
     mServicePagesRead = 0;
     mEndOfPages = false;
     mRunPages = 0;
@@ -137,8 +138,10 @@ void RollbackJournal::AddPage(RBJ_Page* page) {
     MakeRoomForDescriptor();
     mServicePage->Add_RBJ_PageDesc(desc);
     if (desc.mVolume < kRBJVolumeCount) {
-        if (desc.mType == kRBJ_DataPage)
+        if (desc.mType == kRBJ_DataPage) {
             mSavedPages.insert({desc.mVolume, desc.mOffset});
+            mPendingPages.insert({desc.mVolume, desc.mOffset});
+        }
         else if (desc.mType == kRBJ_SizePage)
             mRecordedSizes[desc.mVolume] = desc.mOffset;
     }
@@ -170,14 +173,53 @@ void RollbackJournal::AddPage(I_File* file, std::uint64_t position, char const* 
     if (direct) Flush();
 }
 
+void RollbackJournal::SaveFilePages(I_File* file, std::uint64_t position, std::uint32_t count) {
+    if (mState != ERBJState::kCreated || count == 0) return;
+    std::uint16_t slot = 0;
+    std::uint64_t offset = 0;
+    bool direct = false;
+    if (!mDatabase->LocatePage(file, position, slot, offset, direct)) return;
+    if (!direct) {
+        // The pages of an embedded file lie apart in the volume.
+        I_RollbackJournal::SaveFilePages(file, position, count);
+        return;
+    }
+    auto needed = [&](std::uint32_t i) {
+        return IsPageUnique(kRBJ_DataPage, slot, offset + std::uint64_t(i) * gRBJPageSize);
+    };
+    std::vector<char> run;
+    for (std::uint32_t i = 0; i < count;) {
+        if (!needed(i)) {
+            ++i;
+            continue;
+        }
+        std::uint32_t n = 1;
+        while (i + n < count && n < kRunPages && needed(i + n)) ++n;
+        run.assign(std::size_t(n) * gRBJPageSize, 0);
+        file->Read(run.data(), position + std::uint64_t(i) * gRBJPageSize, n * gRBJPageSize);
+        for (std::uint32_t k = 0; k < n; ++k) {
+            RBJ_Page saved(this);
+            saved.mDesc.mType = kRBJ_DataPage;
+            saved.mData = run.data() + std::size_t(k) * gRBJPageSize;
+            saved.mDesc.mCheckSum = CRC32(saved.mData, gRBJPageSize);
+            saved.mDesc.mVolume = slot;
+            saved.mDesc.mOffset = offset + std::uint64_t(i + k) * gRBJPageSize;
+            AddPage(&saved);
+        }
+        i += n;
+    }
+}
+
 void RollbackJournal::WriteRun() {
     if (mRunPages == 0) return;
+    mFileWritten = true;
     mFile->Write(mRun.get(), mRunStart, mRunPages * gRBJPageSize);
     mRunPages = 0;
 }
 
 void RollbackJournal::Flush() {
     if (!mUnflushed) return;
+    mFileWritten = true;
     WriteRun();
     for (auto& retired : mRetiredPages) retired->WriteToJournal();
     mRetiredPages.clear();
@@ -192,16 +234,39 @@ void RollbackJournal::Flush() {
     mHeader->WriteToJournal();
     mFile->Flush();
     mUnflushed = false;
+    mPendingPages.clear();
+}
+
+void RollbackJournal::FlushBefore(I_File* file, std::uint64_t position, std::uint32_t count) {
+    if (!mUnflushed || count == 0) return;
+    std::uint16_t slot = 0;
+    std::uint64_t offset = 0;
+    bool direct = false;
+    if (!mDatabase->LocatePage(file, position, slot, offset, direct) || !direct) {
+        Flush();
+        return;
+    }
+    auto pending = mPendingPages.lower_bound({slot, offset / gRBJPageSize * gRBJPageSize});
+    if (pending != mPendingPages.end() && pending->first == slot &&
+        pending->second < offset + std::uint64_t(count) * gRBJPageSize)
+        Flush();
 }
 
 void RollbackJournal::MarkInvalid() {
     Init();
     mHeader->OnInvalidateJournal();
+    // Nothing reached the file since it was last made durably empty: copies
+    // only held in memory guard nothing, and there is nothing to reset.
+    if (!mFileWritten) {
+        mUnflushed = false;
+        return;
+    }
     mHeader->WriteToJournal();
     // Cut the old pages off, so that no later journal can ever read them.
     mFile->put_Length(gRBJPageSize, true);
     mFile->Flush();
     mUnflushed = false;
+    mFileWritten = false;
 }
 
 // ---- life cycle --------------------------------------------------------------
@@ -222,6 +287,7 @@ void RollbackJournal::Create() {
     mHeader->OnCreateJournal();
     mFile->Flush();
     mUnflushed = false;
+    mFileWritten = false;
     mState = ERBJState::kCreated;
     RegisterRBJournal(this);
 }

@@ -67,6 +67,13 @@ public:
     // the page at `position` of an embedded file (first dirty mark), or of a
     // volume's own file before a direct write (then flushed at once).
     void AddPage(I_File* file, std::uint64_t position, char const* page) override;
+    // A volume's own file before a direct write: reads, in runs, only the
+    // pages that have no copy yet and lie inside the length the rollback
+    // restores (pages added since the last commit need none). The caller
+    // flushes before it writes.
+    void SaveFilePages(I_File* file, std::uint64_t position, std::uint32_t count) override;
+    // Syncs only when a copy of one of those pages is not durable yet.
+    void FlushBefore(I_File* file, std::uint64_t position, std::uint32_t count) override;
 
     // For descriptor checks.
     bool HasVolume(std::uint16_t volume) const;
@@ -92,6 +99,10 @@ private:
     String mName;
     smart_ptr<I_File> mFile;
     bool mUnflushed = false;
+    // Something may have been written to the file since it was last made
+    // durably empty (created or reset); until then a commit has nothing to
+    // reset.
+    bool mFileWritten = true;
     bool mSwapNeeded = false;
     ERBJState mState = ERBJState::kClosed;
     std::unique_ptr<char[]> mPageBuffer;
@@ -102,6 +113,8 @@ private:
     std::uint64_t mNextFreeOffset = gRBJFirstCopy;
     std::uint64_t mRecordedSizes[kRBJVolumeCount] = {0, 0, 0};
     std::set<std::pair<std::uint16_t, std::uint64_t>> mSavedPages;
+    // The saved pages not durable yet: those added since the last flush.
+    std::set<std::pair<std::uint16_t, std::uint64_t>> mPendingPages;
     std::uint32_t mServicePagesRead = 0;
     bool mEndOfPages = false;
     // Copies saved but not written yet: mRunPages pages from mRunStart.

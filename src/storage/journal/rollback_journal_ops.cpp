@@ -248,10 +248,9 @@ void Add_SizeType_Page_To_RBJournal(I_RollbackJournal* journal, std::uint16_t vo
                                     std::uint64_t length) {
     RollbackJournal* j = AsJournal(journal);
     if (!j || j->get_State() != ERBJState::kCreated) return;
-    if (!j->IsPageUnique(kRBJ_SizePage, volume, 0)) {
-        j->Flush();
-        return;
-    }
+    // The first length of the commit is durable already; a later growth
+    // needs no copy.
+    if (!j->IsPageUnique(kRBJ_SizePage, volume, 0)) return;
     RBJ_Page page(j);
     page.mDesc.mType = kRBJ_SizePage;
     page.mDesc.mVolume = volume;

@@ -631,6 +631,9 @@ void Cache::FreePagesPastLengthOf(smart_ptr<File_Aspect_Cached> aspect, std::uin
     auto const& pages = aspect->get_Pages();
     unsigned int kept = 0;
     for (auto it = pages.lower_bound(length); it != pages.end(); ++it) {
+        // A page past the end is never written back, also one kept because
+        // it is locked: written, it would make the file long again.
+        SetPageNotDirty_(IndexOf_(it->second));
         if (FreePage(it->second, false)) {
             ++count;
         } else {

@@ -126,17 +126,28 @@ void VolumeOnFile::WriteMapNode(std::uint32_t handle, std::uint64_t value) {
 
 // ---- journal seam -----------------------------------------------------------------
 
-void VolumeOnFile::JournalRange(std::uint64_t offset, std::uint64_t length) {
+void VolumeOnFile::JournalRange(std::uint64_t offset, std::uint64_t length, bool flush) {
     // A volume without a journal writes in place.
     if (!mJournal || length == 0) return;
-    std::uint64_t fileLength = mFile->get_Length();
+    // Only bytes on disk have an old form to save.
     std::uint64_t first = offset / kHeaderPage * kHeaderPage;
-    std::vector<char> page(kHeaderPage);
-    for (std::uint64_t at = first; at < offset + length && at < fileLength; at += kHeaderPage) {
-        std::fill(page.begin(), page.end(), 0);
-        mFile->Read(page.data(), at, kHeaderPage);
-        mJournal->AddPage(mFile.get(), at, page.data());
+    std::uint64_t end = std::min(offset + length, mFile->get_Length());
+    if (end <= first) return;
+    std::uint64_t pages = (end - first + kHeaderPage - 1) / kHeaderPage;
+    for (std::uint64_t done = 0; done < pages;) {
+        auto n = static_cast<std::uint32_t>(std::min<std::uint64_t>(pages - done, 1u << 20));
+        std::uint64_t at = first + done * kHeaderPage;
+        mJournal->SaveFilePages(mFile.get(), at, n);
+        if (flush) mJournal->FlushBefore(mFile.get(), at, n);
+        done += n;
     }
+}
+
+void VolumeOnFile::JournalDurable(std::uint64_t offset, std::uint64_t length) {
+    if (!mJournal || length == 0) return;
+    std::uint64_t first = offset / kHeaderPage * kHeaderPage;
+    std::uint64_t pages = (offset + length - first + kHeaderPage - 1) / kHeaderPage;
+    mJournal->FlushBefore(mFile.get(), first, static_cast<std::uint32_t>(std::min<std::uint64_t>(pages, 0xFFFFFFFFu)));
 }
 
 void VolumeOnFile::JournalSize(std::uint64_t length) {
@@ -292,9 +303,12 @@ void VolumeOnFile::AllocateSegments(I_File_Embedded& file, std::uint32_t count, 
 
 void VolumeOnFile::DeallocateSegments(I_File_Embedded& file, std::uint32_t count, EZeroInfo) {
     FileRecord& rec = file.get_FileRecord();
+    // The copies need not be durable yet: whatever later writes over a
+    // freed segment, or cuts it off, makes them durable first.
     if (mJournal) {
         for (std::uint32_t i = 0; i < count; ++i)
-            if (std::uint64_t at = GetVolumeSegmentOffset(file, rec.UsedSegments - i)) JournalRange(at, get_SegmentSize());
+            if (std::uint64_t at = GetVolumeSegmentOffset(file, rec.UsedSegments - i))
+                JournalRange(at, get_SegmentSize(), false);
     }
     // A failure here leaves the record as it was, matching the map on disk.
     mSegmentMap->DeallocateSegments(file, count);
@@ -357,6 +371,8 @@ void VolumeOnFile::IncreaseMapSize() {
     // that node lands inside the map (it lies in the new map segment).
     mHeader->put_MapSize(mapSize + 1);
     if (PackedNode::IsFree(ReadMapNodeUnchecked(target))) {
+        // A segment freed since the last commit still holds a file's bytes.
+        JournalRange(BeginOfSegment(target), get_SegmentSize());
         WriteZeros(BeginOfSegment(target), get_SegmentSize());
     } else {
         MoveSegment(target, moved, EZeroInfo::kAlways);
@@ -444,10 +460,15 @@ static void ForEachPiece(VolumeOnFile& volume, I_SegmentMap& map, I_File_Embedde
 }
 
 void VolumeOnFile::WriteRange(I_File_Embedded& file, char const* buffer, std::uint64_t offset, std::uint64_t length) {
+    // Every write into the volume saves the old bytes first (once per
+    // commit): uncached files such as the files table write only here. The
+    // whole range is saved before any piece is written, so one sync makes
+    // all of its copies durable.
+    if (mJournal)
+        ForEachPiece(*this, *mSegmentMap, file, offset, length,
+                     [&](std::uint64_t at, std::uint64_t, std::uint32_t n) { JournalRange(at, n, false); });
     ForEachPiece(*this, *mSegmentMap, file, offset, length, [&](std::uint64_t at, std::uint64_t done, std::uint32_t n) {
-        // Every write into the volume saves the old bytes first (once per
-        // commit): uncached files such as the files table write only here.
-        JournalRange(at, n);
+        JournalDurable(at, n);
         if (buffer) mFile->Write(buffer + done, at, n);
         else WriteZeros(at, n);
     });

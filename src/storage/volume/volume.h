@@ -124,8 +124,11 @@ public:
     // this volume (segments outside it, a length its segments cannot hold).
     void CheckFileRecord(FileRecord const& record) const;
     // Saves the old bytes of a range to the journal before they change
-    // (nothing without a journal).
-    void JournalRange(std::uint64_t offset, std::uint64_t length);
+    // (nothing without a journal); `flush` makes them durable at once, else
+    // the caller makes them durable (JournalDurable) before it writes.
+    void JournalRange(std::uint64_t offset, std::uint64_t length, bool flush = true);
+    // Makes the saved copies of a range durable before it is written.
+    void JournalDurable(std::uint64_t offset, std::uint64_t length);
     void JournalSize(std::uint64_t oldLength);
 
     // Writes `buffer` (zeros when null) over a range of an embedded file
