@@ -162,6 +162,39 @@ TEST(VolumeFile, HoleAfterShrinkNeverShowsOldBytes) {
     EXPECT_EQ(all.find('x'), std::string::npos);
 }
 
+// A write past a file's end takes segments freed inside the volume, made by
+// growing the volume, or both; whatever their source, the hole before the
+// written bytes and the rest of the last segment read as zeros.
+TEST(VolumeFile, GrowthIntoReusedAndNewSegmentsShowsOnlyZeros) {
+    struct Case {
+        std::uint32_t freedInside;
+        std::uint32_t added;
+    };
+    for (Case c : {Case{3, 3}, Case{0, 3}, Case{2, 4}}) {
+        RamVolume v;
+        smart_ptr<I_File> junkFile;
+        if (c.freedInside) {
+            junkFile = v.NewFile(1);
+            std::string junk(c.freedInside * 4096, 'x');
+            junkFile->Write(junk.data(), 0, static_cast<std::uint32_t>(junk.size()));
+        }
+        auto keeper = v.NewFile(2);  // keeps the freed segments inside the volume
+        keeper->Write("k", 0, 1);
+        if (junkFile) junkFile->ThrowOut();
+        auto f = v.NewFile(3);
+        std::uint64_t at = std::uint64_t(c.added) * 4096 + 100;
+        f->Write("b", at, 1);
+        EXPECT_EQ(test::Emb(f).get_FileRecord().UsedSegments, c.added + 1) << c.freedInside;
+        f->put_Length((c.added + 1) * 4096, true);
+        std::string all = test::ReadAll(*f);
+        ASSERT_EQ(all.size(), (c.added + 1) * 4096u);
+        EXPECT_EQ(all[at], 'b');
+        all[at] = '\0';
+        EXPECT_EQ(all, std::string(all.size(), '\0')) << c.freedInside << " freed, " << c.added << " added";
+        EXPECT_TRUE(v.Diagnose());
+    }
+}
+
 TEST(VolumeFile, TreeShrinksAndSearchAnswersZeroOutsideTheFile) {
     RamVolume v;
     auto f = v.NewFile(9);

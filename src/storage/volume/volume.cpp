@@ -270,7 +270,7 @@ void VolumeOnFile::WriteZeros(std::uint64_t offset, std::uint64_t length) {
     }
 }
 
-std::uint32_t VolumeOnFile::AllocateSegment(EZeroInfo zero) {
+std::uint32_t VolumeOnFile::AllocateSegment(EZeroInfo zero, bool* fresh) {
     std::uint32_t seg = mSegmentMap->FindFreeSegment();
     if (seg == 0) {
         IncreaseMapSize();
@@ -280,6 +280,9 @@ std::uint32_t VolumeOnFile::AllocateSegment(EZeroInfo zero) {
     std::uint32_t size = get_SegmentSize();
     std::uint64_t begin = BeginOfSegment(seg), end = begin + size, length = mFile->get_Length();
     bool zeroIt = ZeroOnAllocate(zero);
+    // A segment wholly past the file's end is made by growing the file, so
+    // it holds zeros.
+    if (fresh) *fresh = begin >= length;
     if (end > length) {
         JournalSize(length);
         if (begin > length) mFile->put_Length(begin, true);
@@ -292,9 +295,12 @@ std::uint32_t VolumeOnFile::AllocateSegment(EZeroInfo zero) {
     return seg;
 }
 
-void VolumeOnFile::AllocateSegments(I_File_Embedded& file, std::uint32_t count, EZeroInfo zero) {
+void VolumeOnFile::AllocateSegments(I_File_Embedded& file, std::uint32_t count, EZeroInfo zero, bool* fresh) {
+    if (fresh) *fresh = true;
     for (std::uint32_t i = 0; i < count; ++i) {
-        std::uint32_t seg = AllocateSegment(zero);
+        bool made = false;
+        std::uint32_t seg = AllocateSegment(zero, &made);
+        if (fresh && !made) *fresh = false;
         mSegmentMap->AllocateSegment(file, seg);
         file.get_FileRecord().UsedSegments += 1;
     }
@@ -493,22 +499,25 @@ std::uint32_t VolumeOnFile::WriteFile(I_File_Embedded& file, char const* buffer,
     std::uint64_t end = offset + length, oldLength = rec.LogicalLength;
     std::uint64_t grow = end > oldLength ? end - oldLength : 0;
     std::uint32_t have = rec.UsedSegments, added = 0;
+    bool fresh = false;
     if (grow) {
         std::uint64_t need = (end - 1) / size + 1;
         if (need > kMaxSegmentHandle) ThrowVolumeFull(get_PathText());
         if (need > have) {
             added = static_cast<std::uint32_t>(need) - have;
-            AllocateSegments(file, added, EZeroInfo::kNever);
+            AllocateSegments(file, added, EZeroInfo::kNever, &fresh);
         }
     }
-    if (added) {
-        // New segments are not zero-filled: clear what the write leaves
-        // uncovered, so a hole never shows bytes of a deleted file.
+    // New segments are not zero-filled: clear what the write leaves
+    // uncovered, so a hole never shows bytes of a deleted file. Segments
+    // made by growing the volume hold zeros already.
+    bool clear = added && !fresh;
+    if (clear) {
         std::uint64_t gapFrom = std::max<std::uint64_t>(oldLength, std::uint64_t(have) * size);
         if (offset > gapFrom) WriteRange(file, nullptr, gapFrom, offset - gapFrom);
     }
     WriteRange(file, buffer, offset, length);
-    if (added && end % size) WriteRange(file, nullptr, end, size - end % size);
+    if (clear && end % size) WriteRange(file, nullptr, end, size - end % size);
     if (grow) {
         rec.LogicalLength += grow;
         mFilesTable->WriteFileRecord(file.get_FileRef(), rec, true);

@@ -96,8 +96,10 @@ public:
     void RenameFile(std::uint32_t index, FileRecord& record, std::uint64_t newName) override;
 
     // Segment work used by the map, the files table and the tests.
-    std::uint32_t AllocateSegment(EZeroInfo zero);
-    void AllocateSegments(I_File_Embedded& file, std::uint32_t count, EZeroInfo zero);
+    // `fresh` tells whether the segment (every one of them) lay wholly past
+    // the volume file's end, so that it holds zeros.
+    std::uint32_t AllocateSegment(EZeroInfo zero, bool* fresh = nullptr);
+    void AllocateSegments(I_File_Embedded& file, std::uint32_t count, EZeroInfo zero, bool* fresh = nullptr);
     void DeallocateSegments(I_File_Embedded& file, std::uint32_t count, EZeroInfo zero);
     void MoveSegment(std::uint32_t from, std::uint32_t to, EZeroInfo zero);
     void Truncate(EZeroInfo zero);
