@@ -332,6 +332,12 @@ protected:
     bool CastValues_(ValueList& values) const;
     // The fast path of a scan over plain cells; false when it does not apply.
     bool ScanCells_(BitSet const& records, Predicate_Field const& predicate, bool skipNulls, BitSet& result) const;
+    // The fast path of a scan of stored texts by a predicate of units (see
+    // get_TestsUnits): the result's members set, its count told; false,
+    // with nothing written, when the field's storage does not offer it.
+    virtual bool ScanTexts_(BitSet const& /*records*/, Predicate_Field const& /*predicate*/, BitSet& /*result*/) const {
+        return false;
+    }
 
 public:
     // Bulk reads for sorting: for the records ids[i * stride] (ascending,

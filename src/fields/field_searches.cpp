@@ -248,6 +248,9 @@ smart_ptr<BitSet> Field_Imp::Find_NotIndexed(smart_ptr<BitSet> selection, smart_
     mStatistics.Increment(Field_Statistics::kScans);
     if (!records || records->get_IsEmpty()) return nullptr;
     if (ScanCells_(*records, *predicate, skipNulls, *result)) return NullIfEmpty(result);
+    if (skipNulls && predicate->get_TestsUnits() && result->get_MaxValue() >= records->get_MaxValue() &&
+        ScanTexts_(*records, *predicate, *result))
+        return NullIfEmpty(result);
     smart_ptr<SearchByFormula> formula(new SearchByFormula(result, predicate, skipNulls));
     UseFormula task(this, formula.get(), smart_ptr<Set>(records.get()), kMaxRecID, nullptr);
     task.Run();

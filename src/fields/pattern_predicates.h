@@ -23,6 +23,7 @@ public:
 
 protected:
     bool Matches_(char16_t const* text, std::uint32_t length) const;
+    I_Collator* get_Collator() const noexcept { return mCollator; }
 
 private:
     // An exact pattern of one literal with an optional "%" at either end
@@ -41,6 +42,9 @@ class Predicate_Field_Like_Value_String : public Predicate_Field_Like_Value {
 public:
     using Predicate_Field_Like_Value::Predicate_Field_Like_Value;
     bool operator()(I_Value const& v) const override;
+    // Without a collator the match is of units alone.
+    bool get_TestsUnits() const override { return get_Collator() == nullptr; }
+    bool TestUnits(char16_t const* text, std::uint32_t length) const override { return Matches_(text, length); }
 };
 
 // Matches when the expression occurs anywhere in the value's text; a

@@ -17,6 +17,11 @@ public:
     // The value an equality predicate looks for, else null: lets a scan
     // compare cells in blocks.
     virtual I_Value const* get_EqualValue() const { return nullptr; }
+    // True when the predicate answers for a text from its UTF-16 units
+    // alone, through TestUnits, the same on any thread: lets a scan test
+    // stored texts where they lie, on worker tasks.
+    virtual bool get_TestsUnits() const { return false; }
+    virtual bool TestUnits(char16_t const* /*text*/, std::uint32_t /*length*/) const { return false; }
 };
 
 class Predicate_Field_Equal_Value : public Predicate_Field {

@@ -9,6 +9,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <vector>
 
 #include "fields/field_imp.h"
@@ -16,6 +17,8 @@
 #include "kernel/localizable.h"
 
 namespace orx {
+
+class StoredTexts;
 
 class ZString : public Field_Imp, public FldString_Imp, public Localizable_Imp {
 public:
@@ -80,6 +83,12 @@ protected:
     void MakeConvertValue();
     // Whether a language change must rebuild the index now.
     bool ReindexOnSettingChange_() const;
+
+    // Scans by predicates of units test the stored texts where they lie
+    // (stored_text_scan.h); null when this storage cannot offer them for
+    // those records.
+    bool ScanTexts_(BitSet const& records, Predicate_Field const& predicate, BitSet& result) const override;
+    virtual std::unique_ptr<StoredTexts> StoredTexts_(BitSet const& records) const;
 
     // The stored text of one record, without its null bit.
     virtual std::uint32_t ReadStored_(RecID id, I_Value* value) const;

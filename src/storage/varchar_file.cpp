@@ -1,5 +1,7 @@
 #include "storage/varchar_file.h"
 
+#include <algorithm>
+#include <cstring>
 #include <vector>
 
 #include "kernel/exceptions.h"
@@ -196,6 +198,38 @@ std::uint32_t VarCharFile::ReadRecord(RecID recID, char* buffer, std::uint32_t m
     if (recID == 0) return 0;
     FindAndLoadPage(recID);
     return mVarCharPage->ReadString(recID, buffer, maxLength);
+}
+
+void VarCharFile::CopyStringsOf(RecID first, RecID last, BitSet const& wanted, StringsCopy& copy) {
+    copy.bytes.clear();
+    copy.starts.clear();
+    copy.pages.clear();
+    EnsureReady();
+    if (get_LogicalPageCount() == 0 || first == 0) return;
+    std::uint32_t copied = 0;  // the logical page copied last
+    for (RecID id = wanted.FindNext(first - 1); id != 0 && id <= last;) {
+        FindAndLoadPage(id);
+        VarCharPage& page = *mVarCharPage;
+        VarCharPageLayout layout(page.get_Data());
+        std::uint32_t count = page.get_ItemCount();
+        if (page.get_LogicalIndex() != copied) {
+            copied = page.get_LogicalIndex();
+            // The page was checked as it was loaded; the starts are still
+            // kept inside the bytes copied.
+            std::size_t base = copy.bytes.size() + copy.bytes.size() % 2;
+            std::uint32_t used = std::min<std::uint32_t>(layout.Off(count), VarCharPageLayout::kPageSize);
+            copy.bytes.resize(base + used);
+            std::memcpy(copy.bytes.data() + base, layout.get_Data(), used);
+            copy.pages.push_back({page.get_FirstRecID(), count, copy.starts.size()});
+            for (std::uint32_t j = 0; j <= count; ++j)
+                copy.starts.push_back(base + std::min<std::uint32_t>(layout.Off(j), used));
+        }
+        std::uint64_t end = std::uint64_t(page.get_FirstRecID()) + count;
+        // Past the last page no page holds a record.
+        if (id >= end && copied == get_LogicalPageCount()) break;
+        if (end > last) break;
+        id = wanted.FindNext(static_cast<RecID>(std::max<std::uint64_t>(end, std::uint64_t(id) + 1) - 1));
+    }
 }
 
 void VarCharFile::AppendPageWithLogicalIndex(std::uint32_t logical, RecID first) {

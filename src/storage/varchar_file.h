@@ -18,6 +18,7 @@
 #include "storage/varchar_page.h"
 #include "storage/volume/file_aspect_byte_swapped.h"
 #include "tables/i_table_ex.h"
+#include "zshared/bit_set.h"
 
 namespace orx {
 
@@ -41,6 +42,24 @@ public:
 
     // Copies at most maxLength bytes of the record; answers the count.
     std::uint32_t ReadRecord(RecID recID, char* buffer, std::uint32_t maxLength);
+    // The strings of the pages that hold a run of records, copied in order:
+    // page k holds records pages[k].first .. first + count - 1, string j of
+    // it bytes starts[pages[k].starts + j] .. starts[pages[k].starts + j + 1]
+    // of `bytes` (each page's strings start on an even byte).
+    struct StringsCopy {
+        struct PageRun {
+            RecID first;
+            std::uint32_t count;
+            std::size_t starts;
+        };
+        std::vector<char> bytes;
+        std::vector<std::size_t> starts;
+        std::vector<PageRun> pages;
+    };
+    // Copies the strings of each page that holds a record of `wanted`
+    // within first..last. These are the pages ReadRecord of those records
+    // reads, and a damaged one fails as it does there.
+    void CopyStringsOf(RecID first, RecID last, BitSet const& wanted, StringsCopy& copy);
     // Stores the record (an existing one or the next after the last);
     // answers length.
     std::uint32_t WriteRecord(RecID recID, char const* data, std::uint32_t length);

@@ -46,10 +46,15 @@ std::size_t ParallelPartsFor(std::size_t items, std::size_t itemsPerPart) {
 }
 
 void RunParallelParts(std::size_t parts, std::function<void(std::size_t)> const& work) {
-    if (parts == 0) return;
+    RunParallelParts(parts, work, nullptr);
+}
+
+void RunParallelParts(std::size_t parts, std::function<void(std::size_t)> const& work,
+                      std::function<void()> const& meanwhile) {
     smart_ptr<I_TaskManager> manager = gTaskManager;
-    if (parts == 1 || !manager || Task_Manager::IsWorkerThread()) {
+    if (parts <= 1 || !manager || Task_Manager::IsWorkerThread()) {
         for (std::size_t i = 0; i < parts; ++i) work(i);
+        if (meanwhile) meanwhile();
         return;
     }
     std::exception_ptr failure;
@@ -70,8 +75,19 @@ void RunParallelParts(std::size_t parts, std::function<void(std::size_t)> const&
     }
     std::vector<smart_ptr<I_Task_MT>> waiting = tasks;
     tasks.clear();
+    // The parts refer to the caller's state: they all end before a failure
+    // of `meanwhile` leaves here.
+    std::exception_ptr ownFailure;
+    if (meanwhile) {
+        try {
+            meanwhile();
+        } catch (...) {
+            ownFailure = std::current_exception();
+        }
+    }
     WaitForTasks(*monitor, std::move(waiting), manager.get());
     if (failure) std::rethrow_exception(failure);
+    if (ownFailure) std::rethrow_exception(ownFailure);
 }
 
 }  // namespace orx

@@ -16,5 +16,10 @@ namespace orx {
 std::size_t ParallelPartsFor(std::size_t items, std::size_t itemsPerPart);
 
 void RunParallelParts(std::size_t parts, std::function<void(std::size_t part)> const& work);
+// The same, and the calling thread runs `meanwhile` (which may be empty)
+// once the parts are handed out, before it takes any part itself: work of
+// its own beside the workers' (after all parts when there are no workers).
+void RunParallelParts(std::size_t parts, std::function<void(std::size_t part)> const& work,
+                      std::function<void()> const& meanwhile);
 
 }  // namespace orx
