@@ -503,6 +503,25 @@ int CompareSortKeys(std::vector<std::uint8_t> const& a, std::vector<std::uint8_t
     return std::strcmp(reinterpret_cast<char const*>(a.data()), reinterpret_cast<char const*>(b.data()));
 }
 
+// The stored text tested last and its answer: the records of one key mostly
+// hold the same text, whose answer is then known.
+struct SeenText {
+    bool known = false;
+    bool answer = false;
+    std::u16string text;
+};
+
+bool StartsWithSeen(I_Value const& stored, Predicate_Field const& startsWith, SeenText& seen) {
+    auto* s = stored.get_IsNull() ? nullptr : static_cast<Value_string const*>(stored.QueryInterface(IID_Value_string));
+    if (!s) return startsWith(stored);
+    std::u16string_view text(s->get_Text(), s->get_Length());
+    if (seen.known && text == seen.text) return seen.answer;
+    seen.answer = startsWith(stored);
+    seen.text.assign(text);
+    seen.known = true;
+    return seen.answer;
+}
+
 }  // namespace
 
 smart_ptr<BitSet> Index_String::FindStartsWith_Rechecked(String const& prefix, std::uint32_t n, RecID maxRecID,
@@ -549,6 +568,7 @@ smart_ptr<BitSet> Index_String::FindStartsWith_Rechecked(String const& prefix, s
     smart_ptr<BitSet> set(new BitSet(maxRecID));
     bool any = false;
     String holder;
+    SeenText seen;
     RecID r = it->get_RecID();
     while (r != 0) {
         if (!everyKey) {
@@ -565,7 +585,7 @@ smart_ptr<BitSet> Index_String::FindStartsWith_Rechecked(String const& prefix, s
         do {
             if (r <= maxRecID) {
                 mField->ReadValue(r, stored.get());
-                if (startsWith(*stored)) {
+                if (StartsWithSeen(*stored, startsWith, seen)) {
                     AddToSet(*set, r);
                     any = true;
                 }

@@ -3,6 +3,10 @@
 #include <algorithm>
 #include <cstring>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace orx {
 
 std::uint32_t VarCharPageLayout::get_FreeBytes() const noexcept {
@@ -15,12 +19,28 @@ std::uint32_t VarCharPageLayout::get_FreeBytes() const noexcept {
 bool VarCharPageLayout::IsSound() const noexcept {
     std::uint32_t n = get_ItemCount();
     if (n > kMaxOnPage || Off(0) != 0) return false;
-    std::uint32_t limit = kPageSize - 4 - 2 * n;
-    std::uint32_t prev = 0;
-    for (std::uint32_t j = 1; j <= n; ++j) {
-        std::uint32_t o = Off(j);
-        if (o < prev || o > limit) return false;
-        prev = o;
+    // Rising starts that end inside the free room are all inside it.
+    if (Off(n) > kPageSize - 4 - 2 * n) return false;
+    // The table runs down from the page end: from its lowest address on it
+    // holds off[n], off[n - 1], ... off[0], and no entry may be below the
+    // one at the next address. Every read of a page checks this, eight
+    // entries at a time where the processor has SSE2.
+    unsigned char const* t = reinterpret_cast<unsigned char const*>(mPage) + (kPageSize - 4 - 2 * n);
+    std::uint32_t i = 0;
+#if defined(__SSE2__)
+    __m128i rise = _mm_setzero_si128();
+    for (; i + 8 <= n; i += 8) {
+        __m128i here = _mm_loadu_si128(reinterpret_cast<__m128i const*>(t + 2 * i));
+        __m128i next = _mm_loadu_si128(reinterpret_cast<__m128i const*>(t + 2 * i + 2));
+        rise = _mm_or_si128(rise, _mm_subs_epu16(next, here));
+    }
+    if (_mm_movemask_epi8(_mm_cmpeq_epi16(rise, _mm_setzero_si128())) != 0xFFFF) return false;
+#endif
+    for (; i < n; ++i) {
+        std::uint16_t here, next;
+        std::memcpy(&here, t + 2 * i, 2);
+        std::memcpy(&next, t + 2 * i + 2, 2);
+        if (next > here) return false;
     }
     return true;
 }

@@ -134,7 +134,7 @@ private:
     // Sparse sets: words are cleared by blocks of kBlockWords; mCleared has
     // a bit for each block whose words hold the members (the others are
     // all zero as far as the set is concerned, whatever their bytes).
-    static constexpr std::size_t kBlockWords = 64;
+    static constexpr std::size_t kBlockWords = 8;
     bool WordCleared(std::size_t word) const {
         std::size_t b = word / kBlockWords;
         return (mCleared[b >> 6] >> (b & 63)) & 1u;

@@ -156,7 +156,11 @@ std::uint32_t Value_string::DecodeIndexForm(void const* inStored, bool inSwap, c
         return std::min<std::uint32_t>(static_cast<std::uint32_t>(got), kDecodedMaxUnits);
     }
     std::uint32_t n = std::min<std::uint32_t>(p[0] / 2, kIndexKeyMaxUnits);
-    for (std::uint32_t i = 0; i < n; ++i) out[i] = LoadUnit(p + 1 + 2 * i, inSwap);
+    if (!inSwap) {
+        std::memcpy(out, p + 1, 2 * std::size_t(n));
+        return n;
+    }
+    for (std::uint32_t i = 0; i < n; ++i) out[i] = LoadUnit(p + 1 + 2 * i, true);
     return n;
 }
 

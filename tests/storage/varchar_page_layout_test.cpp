@@ -171,5 +171,29 @@ TEST(VarCharPageLayout, DamagedPagesAreNotSound) {
     }
 }
 
+// The check reads the table eight entries at a time: a start above the one
+// after it is found wherever it stands, in a block of eight, at a block's
+// edge or in the entries after the last whole block, and at any fill.
+TEST(VarCharPageLayout, ADecreasingStartIsFoundAtEveryPlace) {
+    for (std::uint32_t n : {7u, 8u, 9u, 16u, 17u, 40u, 2046u}) {
+        for (std::uint32_t j = 1; j <= n; ++j) {
+            PageBuffer b;
+            Layout p = b.layout();
+            if (n == Layout::kMaxOnPage) {
+                p.AppendEmptyStrings(n);
+            } else {
+                for (std::uint32_t k = 0; k < n; ++k) p.AppendString("xy", 2);
+            }
+            ASSERT_TRUE(p.IsSound()) << n;
+            // A start above the next one, or a last end inside the table.
+            if (j < n)
+                p.PutOff(j, static_cast<std::uint16_t>(p.Off(j + 1) + 1));
+            else
+                p.PutOff(j, static_cast<std::uint16_t>(Layout::kPageSize - 4 - 2 * n + 1));
+            EXPECT_FALSE(p.IsSound()) << n << " " << j;
+        }
+    }
+}
+
 }  // namespace
 }  // namespace orx

@@ -45,14 +45,15 @@ struct Shape {
     std::vector<RecID> ids;
 };
 
-// A block is 64 words: 4,096 ids.
+// A block is 8 words: 512 ids.
 std::vector<Shape> const& Shapes() {
     static std::vector<Shape> const shapes = {
         {"Empty", 1000000, {}},
-        {"BlockEdges", 1000000, {1, 4096, 4097, 8192, 500000, 999999, 1000000}},
-        {"WholeBlocks", 3 * 4096, {4096, 4097, 8192, 8193, 12288}},
+        {"BlockEdges", 1000000, {1, 512, 513, 1024, 4096, 4097, 8192, 500000, 999999, 1000000}},
+        {"WholeBlocks", 3 * 512, {512, 513, 1024, 1025, 1536}},
         {"OnePartBlock", 100, {1, 63, 64, 65, 100}},
-        {"LastBlockShort", 4096 + 70, {4096, 4097, 4160, 4166}},
+        {"LastBlockShort", 512 + 70, {512, 513, 576, 582}},
+        {"ManyBlocks", 3 * 4096, {4096, 4097, 8192, 8193, 12288}},
     };
     return shapes;
 }
