@@ -222,7 +222,8 @@ void BM_LimitOffset_Ours(benchmark::State& state) {
         smart_ptr<Table_Indirect> r = ours.Result(ours.Between(0, kRows / 10));
         smart_ptr<SortOrder> order(new SortOrder);
         order->AddKey(r->get_FieldEx(3), kOrderAscending);
-        r->Sort(nullptr, order);
+        // As the query runs it: only OFFSET + LIMIT rows need their order.
+        r->SortTop(nullptr, order, 1000 + 100);
         r->ReduceSelection(100, 1000);
         Walk(*r);
     }

@@ -49,6 +49,8 @@ smart_ptr<BitSet> WithinTable(I_TableEx* table, smart_ptr<BitSet> records) {
 
 bool IsEmpty(smart_ptr<BitSet> const& set) { return !set || set->get_IsEmpty(); }
 
+}  // namespace
+
 // Integer keys of at most 32 bits have an unsigned image in key order.
 bool HasSmallKeys(std::uint32_t type) {
     switch (type) {
@@ -65,6 +67,8 @@ bool HasSmallKeys(std::uint32_t type) {
         default: return false;
     }
 }
+
+namespace {
 
 using Pairs = std::vector<MapSet::Item>;
 

@@ -27,6 +27,10 @@ namespace orx {
 extern std::atomic<std::uint64_t> gBuildIndex_NumericMemoryLimit;
 std::uint64_t BuildIndexNumericMemoryBudget();
 
+// Whether keys of the type are loaded in one pass of sorted pairs (integer
+// keys of at most 32 bits).
+bool HasSmallKeys(std::uint32_t type);
+
 // The main entry: makes the index file empty, fills it from the records
 // (all existing records when null) and flushes it.
 void Alg_BuildIndex(I_FieldEx* field, smart_ptr<I_Index> index, smart_ptr<BitSet> records);

@@ -4,11 +4,16 @@
 #include "fields/i_field_ex.h"
 #include "indexes/i_index.h"
 #include "schema/i_key_value.h"
+#include "values/sort_order.h"
 
 namespace orx {
 
 smart_ptr<I_FieldEx> I_TableEx::CreateField(String const&, std::uint32_t, std::uint16_t, smart_ptr<I_PropertyContainer>) {
     return nullptr;
+}
+
+smart_ptr<ArraySet> I_TableEx::SortTop(smart_ptr<Set> set, smart_ptr<SortOrder> order, std::uint64_t keep) {
+    return KeepFirst(Sort(std::move(set), std::move(order)), keep);
 }
 
 smart_ptr<I_KeyValue> I_TableEx::CreateKeyValue(String const&, std::uint64_t) { return nullptr; }

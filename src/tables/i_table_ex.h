@@ -11,6 +11,7 @@
 #include "schema/i_constraint.h"
 #include "tables/lock_failure.h"
 #include "values/array_forms.h"
+#include "zshared/array_set.h"
 #include "zshared/bit_set.h"
 #include "zshared/i_property_container.h"
 #include "zshared/i_unknown.h"
@@ -143,6 +144,15 @@ public:
     virtual void Flush() {}
     // The records of the set in the order; null when they cannot be ordered.
     virtual smart_ptr<ArraySet> Sort(smart_ptr<Set>, smart_ptr<SortOrder>) { return nullptr; }
+    // Only the first `keep` records of that order (ORDER BY with LIMIT and
+    // OFFSET shows no more): a table may stop ordering there.
+    virtual smart_ptr<ArraySet> SortTop(smart_ptr<Set> set, smart_ptr<SortOrder> order, std::uint64_t keep);
+    // The set cut to its first `keep` items.
+    static smart_ptr<ArraySet> KeepFirst(smart_ptr<ArraySet> sorted, std::uint64_t keep) {
+        if (sorted && keep < sorted->get_Count()) sorted->SetItemsCount(static_cast<RecID>(keep));
+        return sorted;
+    }
+    static constexpr std::uint64_t kSortAll = ~std::uint64_t{0};
 
     // ---- links (from 1; the rules visit them from the last to the first) ----
     virtual std::uint16_t get_LinkCount() const { return 0; }

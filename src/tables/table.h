@@ -212,6 +212,10 @@ public:
     // stores and field indexes thrown out, the records dropped.
     void DeleteAllRecordsFast(BitSet const& records);
     void Check_OnDeleteAllRecords(BitSet const& records);
+    // A large subset of a table whose indexes all build in one pass: the
+    // indexes go, the records go, the indexes are built from what is left.
+    bool RebuildsIndexesOnDelete(BitSet const& records) const;
+    void DeleteRecordsThenRebuildIndexes(BitSet const& records);
     void UpdateAllRecords(smart_ptr<Set> set) override;
     void UpdateAllRecords_NoTriggers(BitSet const& records, BitSet const* changed);
     void UpdateAllRecords_With_OnEachStatement_Triggers(BitSet const& records, BitSet const* changed);
@@ -227,6 +231,7 @@ public:
     void Flush() override;
     smart_ptr<ArraySet> Sort(smart_ptr<Set> set, I_FieldEx* field, bool ascending);
     smart_ptr<ArraySet> Sort(smart_ptr<Set> set, smart_ptr<SortOrder> order) override;
+    smart_ptr<ArraySet> SortTop(smart_ptr<Set> set, smart_ptr<SortOrder> order, std::uint64_t keep) override;
 
     // ---- links ----
     std::uint16_t get_LinkCount() const override { return static_cast<std::uint16_t>(mLinks.size()); }

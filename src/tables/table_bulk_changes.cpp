@@ -7,6 +7,7 @@
 #include "database/i_database_ex.h"
 #include "fields/formulas.h"
 #include "fields/i_field_ex.h"
+#include "indexes/alg_build_index.h"
 #include "indexes/i_index.h"
 #include "indexes/record_sorter.h"
 #include "kernel/exceptions.h"
@@ -24,9 +25,11 @@ namespace orx {
 
 namespace {
 
-// A set of at most this share (one in so many) of the table's records is
-// ordered by its values rather than through the sort maps.
-constexpr std::uint64_t kValueSortShare = 4;
+// A subset this large beside the records left (one in kRebuildShare or
+// more) goes faster with its indexes built again than with each record
+// taken out of each index: a removal searches the index, the one-pass
+// build of small integer keys costs some tens of nanoseconds a record.
+constexpr std::uint64_t kRebuildShare = 16;
 
 // Records from the highest RecID down.
 template <class F>
@@ -89,8 +92,45 @@ void Table::DeleteAllRecords_NoTriggers(smart_ptr<Set> set) {
         return;
     }
     Check_OnDeleteAllRecords(*records);
-    ForEachDescending(*records, [&](RecID r) { DoDeleteRecord(r); });
+    if (RebuildsIndexesOnDelete(*records))
+        DeleteRecordsThenRebuildIndexes(*records);
+    else
+        ForEachDescending(*records, [&](RecID r) { DoDeleteRecord(r); });
     put_RecID(0);
+}
+
+bool Table::RebuildsIndexesOnDelete(BitSet const& records) const {
+    // Links and compound indexes keep their upkeep per record.
+    if (!mLinks.empty() || !mCompound.empty() || !mIndexChanges) return false;
+    RecID count = get_RecordCount();
+    RecID going = records.get_Count();
+    if (going >= count || static_cast<std::uint64_t>(going) * kRebuildShare < count - going) return false;
+    bool any = false;
+    for (std::uint16_t i = 1; i <= get_FieldCount(); ++i) {
+        I_FieldEx* f = PublicField(i);
+        if (!f || !f->get_Indexed()) continue;
+        if (f->get_IsMethod() || !HasSmallKeys(f->get_Type())) return false;
+        any = true;
+    }
+    return any;
+}
+
+void Table::DeleteRecordsThenRebuildIndexes(BitSet const& records) {
+    std::vector<smart_ptr<I_FldStorage>> indexed;
+    for (std::uint16_t i = 1; i <= get_FieldCount(); ++i) {
+        I_FieldEx* f = PublicField(i);
+        smart_ptr<I_FldStorage> s = f && f->get_Indexed() ? f->get_Storage() : nullptr;
+        if (!s || !s->get_IndexFile(false)) continue;
+        s->ThrowOutIndexFile();
+        indexed.push_back(s);
+    }
+    // Should a deletion fail part way, an index left out is built on its
+    // next use from the records that remain.
+    ForEachDescending(records, [&](RecID r) {
+        DoDeleteRecordFast(r);
+        DeleteKeyValuePairsOf(r);
+    });
+    for (auto const& s : indexed) s->get_IndexFile(true);
 }
 
 void Table::Check_OnDeleteAllRecords(BitSet const& records) {
@@ -315,16 +355,21 @@ smart_ptr<ArraySet> Table::Sort(smart_ptr<Set> set, I_FieldEx* field, bool ascen
 }
 
 smart_ptr<ArraySet> Table::Sort(smart_ptr<Set> set, smart_ptr<SortOrder> order) {
+    return SortTop(std::move(set), std::move(order), kSortAll);
+}
+
+smart_ptr<ArraySet> Table::SortTop(smart_ptr<Set> set, smart_ptr<SortOrder> order, std::uint64_t keep) {
     StDatabaseSerial serial(mSerial);
     if (!set) set = smart_ptr<Set>(SelectAllRecords().get());
     Count(9);
-    // A few records of a large table are read and ordered by their values;
-    // the sort maps would order every record of each key field.
-    if (order && set && static_cast<std::uint64_t>(set->get_Count()) * kValueSortShare <= get_PhysicalRecordCount())
-        if (smart_ptr<ArraySet> sorted = SortByValues(*set, *order)) return sorted;
+    // Numeric keys are read into words and ordered in memory, stopping at
+    // the rows kept; the sort maps would order every record of each key
+    // field through its values.
+    if (order && set)
+        if (smart_ptr<ArraySet> sorted = SortByValues(*set, *order, keep)) return sorted;
     smart_ptr<I_TableSorter> sorter = CreateSorter_OnTable(smart_ptr<I_TableEx>(this), set, std::move(order), false);
     sorter->Sort();
-    return sorter->MakeResult();
+    return KeepFirst(sorter->MakeResult(), keep);
 }
 
 }  // namespace orx

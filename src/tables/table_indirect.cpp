@@ -356,6 +356,10 @@ void Table_Indirect::ResolveOrderColumns(SortOrder& order) const {
 }
 
 smart_ptr<ArraySet> Table_Indirect::Sort(smart_ptr<Set> set, smart_ptr<SortOrder> order) {
+    return SortTop(std::move(set), std::move(order), kSortAll);
+}
+
+smart_ptr<ArraySet> Table_Indirect::SortTop(smart_ptr<Set> set, smart_ptr<SortOrder> order, std::uint64_t keep) {
     StDatabaseSerial serial(mSerial);
     if (!mOriginal) return nullptr;
     if (!set) set = smart_ptr<Set>(SelectAllRecords().get());
@@ -364,7 +368,7 @@ smart_ptr<ArraySet> Table_Indirect::Sort(smart_ptr<Set> set, smart_ptr<SortOrder
         for (std::uint16_t i = 1; i <= get_FieldCount(); ++i)
             if (I_FieldEx* f = get_FieldEx(i)) order->AddKey(f, kOrderAscending, static_cast<std::uint16_t>(f->get_JoinColumnIndex()));
     ResolveOrderColumns(*order);
-    smart_ptr<ArraySet> sorted = mOriginal->Sort(set, order);
+    smart_ptr<ArraySet> sorted = mOriginal->SortTop(set, order, keep);
     if (!sorted) return nullptr;
     if (mIsJoin) {
         mSortedRows = sorted;

@@ -82,6 +82,9 @@ public:
     // Set when DISTINCT left the rows in ORDER BY order: no sort is needed.
     bool get_SortedByOrderBy() const { return mSortedByOrderBy; }
     smart_ptr<ArraySet> Sort(smart_ptr<Set> set, smart_ptr<SortOrder> order) override;
+    // Only the first `keep` rows of the order stay in the selection: ORDER
+    // BY with LIMIT and OFFSET orders no more than OFFSET + LIMIT rows.
+    smart_ptr<ArraySet> SortTop(smart_ptr<Set> set, smart_ptr<SortOrder> order, std::uint64_t keep) override;
     void ReduceSelection(std::uint32_t limit, std::uint32_t offset);
     // The items at positions first..last (first 0: none).
     static smart_ptr<ArraySet> ReduceSelection_ArraySet(ArraySet const& items, std::uint64_t first, std::uint64_t last);

@@ -55,6 +55,10 @@ smart_ptr<ArraySet> Table_Join::Sort(smart_ptr<Set>, smart_ptr<SortOrder> order)
     return sorter->MakeResult();
 }
 
+smart_ptr<ArraySet> Table_Join::SortTop(smart_ptr<Set> set, smart_ptr<SortOrder> order, std::uint64_t keep) {
+    return KeepFirst(Sort(std::move(set), std::move(order)), keep);
+}
+
 // ---- locks ----------------------------------------------------------------------------
 
 bool Table_Join::CollectRows(smart_ptr<Set> const& set, RecID single, std::vector<smart_ptr<BitSet>>& columns) {

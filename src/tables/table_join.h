@@ -46,6 +46,8 @@ public:
     void Truncate() override;
     // Every row of the join in the order (the set is not used).
     smart_ptr<ArraySet> Sort(smart_ptr<Set> set, smart_ptr<SortOrder> order) override;
+    // Join rows are ordered by the sorter, then cut.
+    smart_ptr<ArraySet> SortTop(smart_ptr<Set> set, smart_ptr<SortOrder> order, std::uint64_t keep) override;
 
     // Locks go to the records of the joined tables, all or nothing; a
     // missing side of an outer row has nothing to lock.

@@ -1,7 +1,10 @@
 #include "tables/value_sort.h"
 
 #include <algorithm>
-#include <numeric>
+#include <bit>
+#include <cmath>
+#include <cstring>
+#include <functional>
 #include <vector>
 
 #include "fields/i_field_ex.h"
@@ -12,55 +15,132 @@ namespace orx {
 
 namespace {
 
-bool OrderedByValue(I_FieldEx const& field) {
+// How a key's values are read into an unsigned word that orders as they do.
+enum class KeyForm { kSigned, kUnsigned, kReal, kNone };
+
+KeyForm FormOf(I_FieldEx const& field) {
     switch (field.get_Value()->get_Category()) {
         case vcIntegerType:
-        case vcUIntegerType:
-        case vcRealType:
         case vcDateType:
         case vcTimeType:
-        case vcDateTimeType: return true;
-        default: return false;
+        case vcDateTimeType: return KeyForm::kSigned;  // dates and times hold their encoded integer
+        case vcUIntegerType: return KeyForm::kUnsigned;
+        case vcRealType: return KeyForm::kReal;
+        default: return KeyForm::kNone;
+    }
+}
+
+// One key of one record, in a form that orders with plain comparisons:
+// rank 0 sorts before every value, 2 after (NULL comes first ascending,
+// last descending), 1 is a value whose word orders in the key's direction.
+struct KeyWord {
+    std::uint8_t rank;
+    std::uint64_t word;
+};
+
+inline bool operator<(KeyWord const& x, KeyWord const& y) {
+    return x.rank != y.rank ? x.rank < y.rank : x.word < y.word;
+}
+
+inline bool operator==(KeyWord const& x, KeyWord const& y) { return x.rank == y.rank && x.word == y.word; }
+
+std::uint64_t OrderedWord(I_Value const& value, KeyForm form) {
+    switch (form) {
+        case KeyForm::kSigned: return static_cast<std::uint64_t>(value.get_LLong()) ^ (std::uint64_t{1} << 63);
+        case KeyForm::kUnsigned: return value.get_ULLong();
+        default: break;
+    }
+    double d = value.get_Double();
+    // NaN orders after every number, so that the order stays total.
+    if (std::isnan(d)) return ~std::uint64_t{0};
+    if (d == 0) d = 0;  // -0 and +0 are equal
+    std::uint64_t bits = std::bit_cast<std::uint64_t>(d);
+    return (bits >> 63) ? ~bits : bits | (std::uint64_t{1} << 63);
+}
+
+struct KeyReader {
+    I_FieldEx* field;
+    KeyForm form;
+    bool descending;
+    smart_ptr<I_Value> scratch;
+
+    KeyWord Read(RecID id) const {
+        field->ReadValue(id, scratch.get());
+        if (scratch->get_IsNull()) return {static_cast<std::uint8_t>(descending ? 2 : 0), 0};
+        std::uint64_t w = OrderedWord(*scratch, form);
+        return {1, descending ? ~w : w};
+    }
+};
+
+// Orders the rows [0, n) with `less` and answers the first `keep` of them
+// (all of them when keep is at least n).
+template <class Row, class Less>
+void OrderRows(std::vector<Row>& rows, std::uint64_t keep, Less less) {
+    if (keep < rows.size()) {
+        std::partial_sort(rows.begin(), rows.begin() + static_cast<std::ptrdiff_t>(keep), rows.end(), less);
+        rows.resize(static_cast<std::size_t>(keep));
+    } else {
+        std::sort(rows.begin(), rows.end(), less);
     }
 }
 
 }  // namespace
 
-smart_ptr<ArraySet> SortByValues(Set const& records, SortOrder const& order) {
+bool CanSortByValues(SortOrder const& order) {
     std::uint32_t keys = order.get_Count();
-    if (keys == 0) return nullptr;
-    std::vector<I_FieldEx*> fields(keys);
-    std::vector<bool> descending(keys);
-    for (std::uint32_t k = 0; k < keys; ++k) {
-        SortItem const* item = order.get_ItemAt(k + 1);
-        fields[k] = item->mField;
-        descending[k] = item->mOrder != kOrderAscending;
-        if (!fields[k] || fields[k]->get_IsMethod() || !OrderedByValue(*fields[k])) return nullptr;
+    if (keys == 0) return false;
+    for (std::uint32_t k = 1; k <= keys; ++k) {
+        I_FieldEx* field = order.get_ItemAt(k)->mField;
+        if (!field || field->get_IsMethod() || FormOf(*field) == KeyForm::kNone) return false;
     }
-    smart_ptr<ArraySet> ids = ToArraySet(records);
-    ids->Sort(true);
-    RecID n = ids->get_Count();
-    std::vector<smart_ptr<I_Value>> values(static_cast<std::size_t>(n) * keys);
-    for (RecID i = 0; i < n; ++i)
-        for (std::uint32_t k = 0; k < keys; ++k) {
-            smart_ptr<I_Value>& v = values[static_cast<std::size_t>(i) * keys + k];
-            v = fields[k]->get_Value()->Clone(false);
-            fields[k]->ReadValue(ids->get_ItemAt(i + 1), v.get());
+    return true;
+}
+
+smart_ptr<ArraySet> SortByValues(Set const& records, SortOrder const& order, std::uint64_t keep) {
+    if (!CanSortByValues(order)) return nullptr;
+    std::uint32_t keys = order.get_Count();
+    std::vector<KeyReader> readers;
+    readers.reserve(keys);
+    for (std::uint32_t k = 1; k <= keys; ++k) {
+        SortItem const* item = order.get_ItemAt(k);
+        readers.push_back({item->mField, FormOf(*item->mField), item->mOrder != kOrderAscending,
+                           item->mField->get_Value()->Clone(false)});
+    }
+    smart_ptr<SetIterator> it = records.MakeNewIterator();
+    std::size_t n = static_cast<std::size_t>(records.get_Count());
+    smart_ptr<ArraySet> sorted(new ArraySet(static_cast<RecID>(std::min<std::uint64_t>(n, keep))));
+    // Ties go by ascending record id, as the sort maps order them. One key
+    // and the record id make a single number: rank, word, id from the top.
+    if (keys == 1) {
+        using Row = unsigned __int128;
+        std::vector<Row> rows;
+        rows.reserve(n);
+        for (RecID id = it->First(); id; id = it->Next()) {
+            KeyWord k = readers[0].Read(id);
+            rows.push_back(Row{k.rank} << 96 | Row{k.word} << 32 | id);
         }
-    std::vector<RecID> place(n);
-    std::iota(place.begin(), place.end(), 0);
-    std::stable_sort(place.begin(), place.end(), [&](RecID x, RecID y) {
-        for (std::uint32_t k = 0; k < keys; ++k) {
-            I_Value const& a = *values[static_cast<std::size_t>(x) * keys + k];
-            I_Value const& b = *values[static_cast<std::size_t>(y) * keys + k];
-            bool an = a.get_IsNull(), bn = b.get_IsNull();
-            int c = an != bn ? (an ? -1 : 1) : an ? 0 : a.Compare(b);
-            if (c != 0) return descending[k] ? c > 0 : c < 0;
-        }
-        return false;
+        OrderRows(rows, keep, std::less<Row>());
+        for (Row r : rows) sorted->Append(static_cast<RecID>(r));
+        return sorted;
+    }
+    std::vector<RecID> ids;
+    ids.reserve(n);
+    std::vector<KeyWord> words;
+    words.reserve(n * keys);
+    for (RecID id = it->First(); id; id = it->Next()) {
+        ids.push_back(id);
+        for (KeyReader const& reader : readers) words.push_back(reader.Read(id));
+    }
+    std::vector<std::uint32_t> rows(ids.size());
+    for (std::uint32_t i = 0; i < rows.size(); ++i) rows[i] = i;
+    OrderRows(rows, keep, [&](std::uint32_t x, std::uint32_t y) {
+        KeyWord const* a = &words[static_cast<std::size_t>(x) * keys];
+        KeyWord const* b = &words[static_cast<std::size_t>(y) * keys];
+        for (std::uint32_t k = 0; k < keys; ++k)
+            if (!(a[k] == b[k])) return a[k] < b[k];
+        return ids[x] < ids[y];
     });
-    smart_ptr<ArraySet> sorted(new ArraySet(n));
-    for (RecID p : place) sorted->Append(ids->get_ItemAt(p + 1));
+    for (std::uint32_t r : rows) sorted->Append(ids[r]);
     return sorted;
 }
 

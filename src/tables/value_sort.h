@@ -1,9 +1,11 @@
 // Ordering a record set by the values of its key fields, read record by
-// record, for sets that are small beside their table: the record sorter's
-// sort maps cover every record of a field, which costs the whole table to
-// order a few of its records. Keys of numeric, date and time fields only
-// (text keys follow their collation through the sort maps).
+// record into words that compare as the values do. Keys of numeric, date
+// and time fields only: text keys follow their collation through the sort
+// maps. Only the rows a LIMIT shows need to be in order, so the sort can
+// stop at the first `keep` of them.
 #pragma once
+
+#include <cstdint>
 
 #include "values/sort_order.h"
 #include "zshared/array_set.h"
@@ -11,8 +13,13 @@
 
 namespace orx {
 
-// The records of the set in the order, ties by ascending record id, NULL
-// before every value; null when a key is of another kind.
-smart_ptr<ArraySet> SortByValues(Set const& records, SortOrder const& order);
+// Whether every key of the order is a stored field of such a kind.
+bool CanSortByValues(SortOrder const& order);
+
+// The first `keep` records of the set in the order (all of them when keep
+// is at least the count): ties by ascending record id, NULL before every
+// value ascending and after every value descending, as the sort maps
+// order them. Null when a key is of another kind.
+smart_ptr<ArraySet> SortByValues(Set const& records, SortOrder const& order, std::uint64_t keep = ~std::uint64_t{0});
 
 }  // namespace orx

@@ -241,29 +241,119 @@ TEST_F(BulkChangesTest, SortOrdersEveryRecordByTheField) {
     t->Flush();
 }
 
-// A few records of a large table are ordered by their values: the same
-// order as the sort maps give, NULLs and ties by RecID included.
-TEST_F(BulkChangesTest, ASmallSetSortsAsTheSortMapsDo) {
+// Numeric keys are ordered by their values: the same order as the sort
+// maps give, NULLs, ties by RecID, negative and zero reals included, for a
+// few records or all of them, whole or cut to the first rows.
+TEST_F(BulkChangesTest, SortingByValuesOrdersAsTheSortMapsDo) {
+    I_FieldEx* d = AddField(t.get(), "d", kTypeDouble, kFieldNullable);
     std::vector<int> values;
     for (int i = 0; i < 40; ++i) values.push_back((i * 7) % 5);
     Fill(t.get(), values);
-    for (RecID r : {3u, 9u, 10u}) {
+    double const reals[] = {-2.5, 0.0, -0.0, 3.25, -1e300, 1e-300, 2.0};
+    for (RecID r = 1; r <= 40; ++r) {
         ASSERT_TRUE(t->put_RecID(r));
-        Put(t.get(), "a", "<null>");
+        if (r == 3 || r == 9 || r == 10) Put(t.get(), "a", "<null>");
+        if (r % 8 == 1)
+            Put(t.get(), "d", "<null>");
+        else
+            d->get_Value(kValueAccessUpdate)->put_Double(reals[r % 7]);
         t->UpdateRecord(r);
     }
     auto* table = dynamic_cast<Table*>(t.get());
-    for (EOrder first : {kOrderAscending, kOrderDescending})
-        for (EOrder second : {kOrderAscending, kOrderDescending}) {
-            smart_ptr<SortOrder> order(new SortOrder);
-            order->AddKey(a, first);
-            order->AddKey(b, second);
-            smart_ptr<Set> few = Of({12, 3, 5, 9, 7, 10, 2});
-            smart_ptr<I_TableSorter> sorter = CreateSorter_OnTable(t, few, order, false);
-            sorter->Sort();
-            EXPECT_EQ(Ids(table->Sort(few, order).get()), Ids(sorter->MakeResult().get())) << first << second;
-        }
+    struct Keys {
+        std::vector<std::pair<I_FieldEx*, EOrder>> keys;
+    };
+    std::vector<Keys> const orders = {
+        {{{a, kOrderAscending}}},
+        {{{a, kOrderDescending}}},
+        {{{d, kOrderAscending}}},
+        {{{d, kOrderDescending}}},
+        {{{a, kOrderAscending}, {d, kOrderDescending}}},
+        {{{a, kOrderDescending}, {d, kOrderAscending}}},
+        {{{b, kOrderDescending}, {a, kOrderAscending}}},
+    };
+    std::vector<smart_ptr<Set>> const sets = {Of({12, 3, 5, 9, 7, 10, 2, 17, 25}), nullptr};
+    for (std::size_t o = 0; o < orders.size(); ++o)
+        for (std::size_t k = 0; k < sets.size(); ++k)
+            for (std::uint64_t keep : {I_TableEx::kSortAll, std::uint64_t{4}, std::uint64_t{0}}) {
+                smart_ptr<SortOrder> order(new SortOrder);
+                for (auto [field, direction] : orders[o].keys) order->AddKey(field, direction);
+                smart_ptr<Set> all(t->SelectAllRecords().get());
+                smart_ptr<I_TableSorter> sorter = CreateSorter_OnTable(t, sets[k] ? sets[k] : all, order, false);
+                sorter->Sort();
+                std::vector<RecID> expected = Ids(sorter->MakeResult().get());
+                if (keep < expected.size()) expected.resize(keep);
+                EXPECT_EQ(Ids(table->SortTop(sets[k], order, keep).get()), expected)
+                    << "order " << o << " set " << k << " keep " << keep;
+            }
 }
+
+struct RebuildCase {
+    char const* name;
+    std::uint32_t type;
+    std::uint16_t flags;
+    std::vector<RecID> going;  // of records 1..40
+    bool rebuilt;              // the indexes are built again
+};
+
+void PrintTo(RebuildCase const& c, std::ostream* os) { *os << c.name; }
+
+class SubsetDeletes : public BulkChangesTest, public ::testing::WithParamInterface<RebuildCase> {};
+
+// However the indexes are kept (each record taken out, or the indexes built
+// again from the records left), every index ends agreeing with the data.
+TEST_P(SubsetDeletes, LeaveEveryIndexAgreeing) {
+    RebuildCase const& c = GetParam();
+    I_FieldEx* u = AddField(t.get(), "u", kTypeULong, kFieldIndexed | kFieldUnique | kFieldNullable);
+    I_FieldEx* x = AddField(t.get(), "x", c.type, c.flags);
+    for (int v = 1; v <= 40; ++v) {
+        t->SetBlank(kValueAccessNew);
+        Put(t.get(), "a", std::to_string(v % 4));
+        Put(t.get(), "b", std::to_string(v));
+        Put(t.get(), "u", std::to_string(100 + v));
+        Put(t.get(), "x", std::to_string(v % 3));
+        t->AddRecord();
+    }
+    // Held, so that a new index cannot take the old one's address.
+    smart_ptr<I_Index> before = a->get_Storage()->get_IndexFile(false);
+    t->DeleteAllRecords(Of(c.going));
+    EXPECT_EQ(a->get_Storage()->get_IndexFile(false) != before, c.rebuilt) << c.name;
+    std::vector<RecID> left;
+    for (RecID r = 1; r <= 40; ++r)
+        if (std::find(c.going.begin(), c.going.end(), r) == c.going.end()) left.push_back(r);
+    ASSERT_EQ(Existing(), left);
+    ExpectIndexAgrees(a, c.name);
+    ExpectIndexAgrees(u, c.name);
+    for (int v = 1; v <= 40; ++v) {
+        bool kept = std::find(left.begin(), left.end(), static_cast<RecID>(v)) != left.end();
+        EXPECT_EQ(Found(u, 100 + v), kept ? std::vector<RecID>{static_cast<RecID>(v)} : std::vector<RecID>{})
+            << c.name << " u" << v;
+    }
+    if (x->get_Indexed()) {
+        smart_ptr<I_Value> probe = x->get_Value()->Clone(false);
+        probe->put_String(String("1"));
+        std::vector<RecID> ones;
+        for (RecID r : left)
+            if (r % 3 == 1) ones.push_back(r);
+        EXPECT_EQ(Ids(x->FindValue(smart_ptr<I_Value const>(probe), nullptr).get()), ones) << c.name;
+    }
+    // The unique index refuses what is left and takes back what went.
+    t->SetBlank(kValueAccessNew);
+    Put(t.get(), "u", std::to_string(100 + left.front()));
+    EXPECT_NE(ErrorOf([&] { t->AddRecord(); }), 0u) << c.name;
+    t->SetBlank(kValueAccessNew);
+    Put(t.get(), "u", std::to_string(100 + c.going.front()));
+    EXPECT_NE(t->AddRecord(), 0u) << c.name;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    BulkChanges, SubsetDeletes,
+    ::testing::Values(RebuildCase{"FewGoIndexesKeptRecordByRecord", kTypeLong, kFieldNullable, {5}, false},
+                      RebuildCase{"ManyGoIndexesBuiltAgain", kTypeLong, kFieldIndexed | kFieldNullable,
+                                  {2, 3, 5, 8, 11, 12, 30, 40}, true},
+                      RebuildCase{"ManyGoWithATextIndex", kTypeVarChar, kFieldIndexed | kFieldNullable,
+                                  {2, 3, 5, 8, 11, 12, 30, 40}, false}),
+    [](auto const& info) { return std::string(info.param.name); });
 
 }  // namespace
 }  // namespace orx::test

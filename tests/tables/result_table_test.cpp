@@ -338,6 +338,21 @@ TEST_F(ResultTableTest, LocksAreTheOriginals) {
     EXPECT_EQ(t->get_LockType(1), kLockNone);
 }
 
+TEST_F(ResultTableTest, OrderingOnlyTheRowsALimitShowsKeepsTheirOrder) {
+    Fill(t.get(), {5, 3, 9, 1, 7, 3, 8, 2, 6, 4});
+    LimitCase const cases[] = {{3, 2, {3, 3, 4}}, {4, 8, {8, 9}}, {2, 10, {}}, {0, 0, {}}, {20, 0, {1, 2, 3, 3, 4, 5, 6, 7, 8, 9}}};
+    for (auto const& c : cases) {
+        smart_ptr<Table_Indirect> r = Result(t.get());
+        r->AppendAllOriginalFields();
+        r->put_Where(smart_ptr<I_ENode>(new FieldNode(a, FieldNode::kGreater, 0)));
+        smart_ptr<SortOrder> order(new SortOrder);
+        order->AddKey(r->get_FieldEx(1), kOrderAscending);
+        r->SortTop(nullptr, order, std::uint64_t{c.limit} + c.offset);
+        r->ReduceSelection(c.limit, c.offset);
+        EXPECT_EQ(Walk(r.get(), "a"), Texts(c.kept)) << c.limit << " " << c.offset;
+    }
+}
+
 TEST_F(ResultTableTest, CalculatedColumnsLockWhatTheyPointToFirst) {
     Fill(t.get(), {1, 2, 3});
     smart_ptr<I_TableEx> p = db->CreateTable(String("P"));
