@@ -2,7 +2,9 @@
 
 namespace orx {
 
-Consumer_Imp::Consumer_Imp() : mGoods(new ArrayOfPtrs<I_Goods*>(10, kNotOwnItems)) {}
+// Most consumers (every field of every result table) never use a goods:
+// the list is made with the first one.
+Consumer_Imp::Consumer_Imp() = default;
 
 std::uint32_t Consumer_Imp::get_GoodsCount() const { return mGoods ? mGoods->get_Count() : 0; }
 
@@ -12,7 +14,9 @@ I_Goods* Consumer_Imp::get_Goods(std::uint32_t index) const {
 }
 
 void Consumer_Imp::AddGoods(I_Goods* goods) {
-    if (!goods || !mGoods || mGoods->Include(goods)) return;
+    if (!goods) return;
+    if (!mGoods) mGoods = new ArrayOfPtrs<I_Goods*>(10, kNotOwnItems);
+    if (mGoods->Include(goods)) return;
     mGoods->AddItem(goods);
     goods->AddConsumer(this);
 }

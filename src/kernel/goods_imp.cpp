@@ -10,7 +10,9 @@
 
 namespace orx {
 
-Goods_Imp::Goods_Imp() : mConsumers(new ArrayOfPtrs<I_Consumer*>(10, kNotOwnItems)) {}
+// The list is made with the first consumer: most tables (every result
+// table) never have one.
+Goods_Imp::Goods_Imp() = default;
 
 Goods_Imp::~Goods_Imp() {
     for (std::uint32_t i = get_ConsumerCount(); i >= 1; --i) {
@@ -32,7 +34,9 @@ I_Consumer* Goods_Imp::get_Consumer(std::uint32_t index) const {
 }
 
 void Goods_Imp::AddConsumer(I_Consumer* consumer) {
-    if (consumer && mConsumers) mConsumers->AddItem(consumer);
+    if (!consumer) return;
+    if (!mConsumers) mConsumers = new ArrayOfPtrs<I_Consumer*>(10, kNotOwnItems);
+    mConsumers->AddItem(consumer);
 }
 
 void Goods_Imp::RemoveConsumer(I_Consumer* consumer) {

@@ -29,9 +29,18 @@ void* Record_Imp::QueryInterface(unsigned int iid) const {
 void Record_Imp::put_IdentsCaseSensitive(bool caseSensitive) {
     if (caseSensitive == mNames.mCaseSensitive) return;
     // Entries keep the hash they were filed with: file them again.
-    mNames.DisposeItems();
     mNames.mCaseSensitive = caseSensitive;
-    for (auto& f : mFields) mNames.Add(f->get_Name(), f.get());
+    if (mNamesFiled) {
+        mNamesFiled = false;
+        FileNames();
+    }
+}
+
+void Record_Imp::FileNames() const {
+    if (mNamesFiled) return;
+    mNames.DisposeItems();
+    for (auto const& f : mFields) mNames.Add(f->get_Name(), f.get());
+    mNamesFiled = true;
 }
 
 I_FieldEx* Record_Imp::get_FieldEx(std::uint16_t position) const {
@@ -39,12 +48,15 @@ I_FieldEx* Record_Imp::get_FieldEx(std::uint16_t position) const {
     return mFields[position - 1].get();
 }
 
-I_FieldEx* Record_Imp::get_FieldEx(String const& name) const { return static_cast<I_FieldEx*>(mNames.Find(name)); }
+I_FieldEx* Record_Imp::get_FieldEx(String const& name) const {
+    FileNames();
+    return static_cast<I_FieldEx*>(mNames.Find(name));
+}
 
 void Record_Imp::AddField(I_FieldEx* field) {
     if (!field) return;
     mFields.emplace_back(field);
-    mNames.Add(field->get_Name(), field);
+    if (mNamesFiled) mNames.Add(field->get_Name(), field);
 }
 
 void Record_Imp::AddFieldAt(I_FieldEx* field, std::uint16_t position) {
@@ -57,7 +69,7 @@ std::uint16_t Record_Imp::RemoveField(I_FieldEx* field) { return RemoveField(Fin
 std::uint16_t Record_Imp::RemoveField(std::uint16_t position) {
     if (position == 0 || position > mFields.size()) return 0;
     smart_ptr<I_FieldEx> field = mFields[position - 1];
-    mNames.Remove(field->get_Name(), field.get());
+    if (mNamesFiled) mNames.Remove(field->get_Name(), field.get());
     mFields.erase(mFields.begin() + (position - 1));
     for (std::size_t i = position - 1; i < mFields.size(); ++i)
         mFields[i]->put_ColumnIndex(static_cast<std::uint16_t>(i + 1));
@@ -70,6 +82,7 @@ void Record_Imp::ReplaceField(I_FieldEx* old, I_FieldEx* replacement) {
     smart_ptr<I_FieldEx> keep(old);
     replacement->put_ColumnIndex(old->get_ColumnIndex());
     AddFieldAt(replacement, position);
+    if (!mNamesFiled) return;
     mNames.Remove(old->get_Name(), old);
     mNames.Add(replacement->get_Name(), replacement);
 }
@@ -92,7 +105,8 @@ void Record_Imp::SortFields() {
 }
 
 void Record_Imp::ChangeNameHashOf(I_FieldEx* field, String const& newName) {
-    mNames.AddOrReplace(field->get_Name(), newName, field);
+    // Not filed yet: the field's new name is filed when the names are.
+    if (mNamesFiled) mNames.AddOrReplace(field->get_Name(), newName, field);
 }
 
 void Record_Imp::CheckIdentsAreUnique(bool caseSensitive) const {

@@ -61,7 +61,13 @@ protected:
     I_TableEx* mTable;  // the owner, not counted
     RecID mRecID = 0;
     FieldArray mFields;
-    HashMap mNames;
+    // Filed by name on the first look-up by name: a result table made for
+    // one query is mostly walked by position and never asked.
+    mutable HashMap mNames;
+    mutable bool mNamesFiled = false;
+
+private:
+    void FileNames() const;
 };
 
 class Record_Separate : public Record_Imp {

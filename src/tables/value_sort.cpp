@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "fields/i_field_ex.h"
+#include "indexes/alg_build_index.h"
 #include "zshared/set_algebra.h"
 #include "zshared/value_category.h"
 
@@ -108,6 +109,10 @@ smart_ptr<ArraySet> SortByValues(Set const& records, SortOrder const& order, std
     }
     smart_ptr<SetIterator> it = records.MakeNewIterator();
     std::size_t n = static_cast<std::size_t>(records.get_Count());
+    // The words of a huge set would not fit beside the data: the sort maps
+    // order it within their own budget.
+    std::uint64_t bytes = std::uint64_t(n) * (keys == 1 ? 16 : 8 + keys * sizeof(KeyWord));
+    if (bytes > BuildIndexNumericMemoryBudget()) return nullptr;
     smart_ptr<ArraySet> sorted(new ArraySet(static_cast<RecID>(std::min<std::uint64_t>(n, keep))));
     // Ties go by ascending record id, as the sort maps order them. One key
     // and the record id make a single number: rank, word, id from the top.

@@ -19,7 +19,8 @@ bool CanSortByValues(SortOrder const& order);
 // The first `keep` records of the set in the order (all of them when keep
 // is at least the count): ties by ascending record id, NULL before every
 // value ascending and after every value descending, as the sort maps
-// order them. Null when a key is of another kind.
+// order them. Null when a key is of another kind, or when the words of the
+// set would pass the memory budget of the one-pass index build.
 smart_ptr<ArraySet> SortByValues(Set const& records, SortOrder const& order, std::uint64_t keep = ~std::uint64_t{0});
 
 }  // namespace orx
