@@ -20,6 +20,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "database/clone_columns.h"
 #include "database/database_clone.h"
 #include "fields/i_fld_blob.h"
 #include "fields/i_fld_object_ptr.h"
@@ -39,12 +40,6 @@
 namespace orx {
 
 namespace {
-
-// Source RecID to target RecID of one table, 0 for a record without copy.
-struct RecIDMap {
-    std::vector<RecID> to;
-    RecID operator()(RecID source) const { return source < to.size() ? to[source] : 0; }
-};
 
 // One column of a target table whose values name records of a table.
 struct PointerColumn {
@@ -218,6 +213,14 @@ private:
             via[c.position] = &m->second;
             late[c.position] = c.objectPtr && std::find(mCopied.begin(), mCopied.end() - 1, c.pointsTo) == mCopied.end() - 1;
         }
+        smart_ptr<BitSet> all = s.SelectAllRecords();
+        if (all && CanCopyByColumns(s, *t)) {
+            // No check can fail on a fresh target: the values come from a
+            // sound source, the pointers translated, all of them at once.
+            CopyByColumns(s, *t, *all, via);
+            Flush();
+            return;
+        }
         std::vector<I_FieldEx*> from(n + 1, nullptr), to(n + 1, nullptr);
         for (std::uint16_t f = 1; f <= n; ++f) {
             from[f] = s.get_FieldEx(f);
@@ -228,7 +231,6 @@ private:
         std::vector<RawBlob> raw(n + 1);
         for (std::uint16_t f = 1; f <= n; ++f) raw[f] = RawBlobOf(from[f], to[f]);
         t->put_IndexChanges(false);
-        smart_ptr<BitSet> all = s.SelectAllRecords();
         try {
             all->ForEach([&](RecID r) {
                 try {

@@ -89,6 +89,11 @@ void CloneDB(smart_ptr<I_Database> source, smart_ptr<I_Location> location, bool 
     target->put_SegmentSize(source->get_SegmentSize());
     target->put_Mode(source->get_Mode());
     target->Create();
+    // Nothing in the new database is worth keeping before the clone is
+    // done, and the rollback journal would be synced for each of its new
+    // pages' allocations as it is flushed: it is written without one until
+    // it closes (the journal is there again at its next open).
+    if (auto* made = dynamic_cast<Database_imp*>(target.get())) made->put_Journaled(false);
     // The new database ends closed, whatever happens.
     try {
         ClonedDb_(*source, *target, withData);

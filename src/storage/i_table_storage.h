@@ -85,6 +85,11 @@ public:
     // as the one being added.
     virtual RecID PredictFreeRecord() { return 0; }
     virtual RecID AllocateFreeRecord() { return 0; }
+    // Adds `count` records as as many single adds would (free slots first),
+    // without touching the fields' files.
+    virtual void AddRecords(RecID count) {
+        for (RecID i = 0; i < count; ++i) OnAddRecord(AllocateFreeRecord());
+    }
 
     virtual void ReduceSelection(RecID /*from*/, RecID /*to*/) {}
     virtual void SetSelection(smart_ptr<BitSet>) {}

@@ -239,6 +239,27 @@ void TableStorage_Separate::OnAddRecord(RecID id) {
     if (mDeleteMap) mDeleteMap->Set(id, true);
 }
 
+void TableStorage_Separate::AddRecords(RecID count) {
+    bool holes;
+    {
+        StTableHeaderLocker header(mHeader, kZAccessRead);
+        holes = mHeader.RecordCount != mHeader.PhysicalRecordCount;
+    }
+    if (holes || !mDeleteMap) {
+        I_TableStorage::AddRecords(count);
+        return;
+    }
+    mScanValid = false;
+    RecID first;
+    {
+        StTableHeaderLocker header(mHeader, kZAccessWrite);
+        first = mHeader.PhysicalRecordCount + 1;
+        mHeader.RecordCount += count;
+        mHeader.PhysicalRecordCount += count;
+    }
+    for (RecID id = first; id - first < count; ++id) mDeleteMap->Set(id, true);
+}
+
 RecID TableStorage_Separate::OnDeleteRecord(RecID id) {
     mScanValid = false;
     StTableHeaderLocker header(mHeader, kZAccessWrite);

@@ -80,6 +80,8 @@ public:
     RecID GoTo(RecID id) override;
     RecID PredictFreeRecord() override;
     RecID AllocateFreeRecord() override;
+    // Without free slots the records go after the last one, counted at once.
+    void AddRecords(RecID count) override;
 
     FileOfBits* get_DeleteMap() const { return mDeleteMap.get(); }
 

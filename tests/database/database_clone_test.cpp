@@ -594,6 +594,40 @@ TEST_F(DatabaseClone, AnEmptySourceGivesAnEmptyClone) {
 }
 
 
+// A table of plain columns goes over column by column, in runs of cells:
+// with more records than a run, holes in several runs, NULLs and pointers
+// into the table itself, the copy must list as the source does.
+TEST_F(DatabaseClone, ALargeTableOfPlainColumnsKeepsItsValuesAcrossRuns) {
+#ifdef ZK_SANITIZED
+    constexpr int kRecords = 20000;
+#else
+    constexpr int kRecords = 40000;
+#endif
+    source = NewDatabase("source");
+    source->Create();
+    smart_ptr<I_TableEx> t = source->CreateTable(String("Readings"));
+    Field(t.get(), "n", kTypeLong, kFieldIndexed);
+    Field(t.get(), "x", kTypeDouble);
+    Field(t.get(), "when", kTypeDate);
+    Field(t.get(), "big", kTypeULLong);
+    Field(t.get(), "prev", kTypeObjectPtr, kFieldNullable | kFieldIndexed,
+          Props({{"OnDeletion", kOnDelete_SetNull}}, {{"Target", t.get()}}));
+    for (int i = 1; i <= kRecords; ++i)
+        Add(t.get(), {{"n", std::to_string(i % 1000)},
+                      {"x", i % 5 == 0 ? "<null>" : std::to_string(i) + ".5"},
+                      {"when", "2026-12-" + std::to_string(1 + i % 28)},
+                      {"big", std::to_string(10000000000ULL + i)},
+                      {"prev", std::to_string(i > 1 ? (i * 7919) % (i - 1) + 1 : 0)}});
+    for (RecID r = 3; r <= kRecords; r += 7) t->DeleteRecord(r);
+    source->Flush();
+    std::string content = Content(source);
+    source->CloneDB(smart_ptr<I_Location>(CreateDiskLocation(String::fromUtf8(Path("copy"))).get()), true);
+    target = NewDatabase("copy");
+    target->Open();
+    EXPECT_EQ(target->get_Table(String("Readings"))->get_PhysicalRecordCount(), t->get_RecordCount());
+    EXPECT_EQ(Content(target), content);
+}
+
 // Triggers are made after the records are in, with their settings, on the
 // copy's table, view or database; one of a table the copy lacks is left out.
 TEST_F(DatabaseClone, TriggersFollowTheRecordsWithTheirSettings) {

@@ -259,6 +259,31 @@ TEST(TableStorageSeparate, CuttingTheTable) {
     }
 }
 
+// Many records added at once are the records as many single adds give:
+// after the last one (the bits of a byte already begun included), or in the
+// holes first; also after reopening.
+TEST(TableStorageSeparate, RecordsAddedAtOnceAreThoseOfSingleAdds) {
+    struct Case {
+        RecID before, hole, added;
+    };
+    for (Case c : {Case{0, 0, 21}, Case{5, 0, 11}, Case{9, 4, 3}, Case{8, 0, 0}}) {
+        World bulk, single;
+        for (World* w : {&bulk, &single}) {
+            w->AddRecords(c.before);
+            if (c.hole) w->ts->OnDeleteRecord(c.hole);
+        }
+        bulk.ts->AddRecords(c.added);
+        single.AddRecords(c.added);
+        bulk.Reopen();
+        std::string where = "after " + std::to_string(c.before) + " adding " + std::to_string(c.added);
+        EXPECT_EQ(bulk.ts->get_RecordCount(), single.ts->get_RecordCount()) << where;
+        EXPECT_EQ(bulk.ts->get_PhysicalRecordCount(), single.ts->get_PhysicalRecordCount()) << where;
+        for (RecID r = 1; r <= c.before + c.added + 9; ++r)
+            EXPECT_EQ(bulk.ts->get_RecordExists(r), single.ts->get_RecordExists(r)) << where << ", record " << r;
+        EXPECT_EQ(bulk.ts->AllocateFreeRecord(), single.ts->AllocateFreeRecord()) << where;
+    }
+}
+
 class TableStorageOrder : public ::testing::TestWithParam<bool> {};
 
 TEST_P(TableStorageOrder, CountsAndMapSurviveReopen) {
