@@ -91,8 +91,9 @@ bool CopyStoredBytes(RawBlob const& blob, RecID r) {
 
 class CloneDataPass {
 public:
-    CloneDataPass(smart_ptr<I_DatabaseEx> source, smart_ptr<I_DatabaseEx> target, smart_ptr<TableExList> const& tables)
-        : mSource(std::move(source)), mTarget(std::move(target)), mTables(tables) {}
+    CloneDataPass(smart_ptr<I_DatabaseEx> source, smart_ptr<I_DatabaseEx> target, smart_ptr<TableExList> const& tables,
+                  bool flushEachStep)
+        : mSource(std::move(source)), mTarget(std::move(target)), mTables(tables), mFlushEachStep(flushEachStep) {}
 
     std::uint32_t Run() {
         MakeMaps();
@@ -104,6 +105,7 @@ public:
             SetLatePointers();
             for (I_TableEx* s : order) CopyTablePairs(*s);
             CopyBinaryLinks(*mSource);
+            Flush();
         } catch (...) {
             SwitchValueLinkChecks(true);
             throw;
@@ -218,7 +220,7 @@ private:
             // No check can fail on a fresh target: the values come from a
             // sound source, the pointers translated, all of them at once.
             CopyByColumns(s, *t, *all, via);
-            Flush();
+            StepDone();
             return;
         }
         std::vector<I_FieldEx*> from(n + 1, nullptr), to(n + 1, nullptr);
@@ -267,7 +269,7 @@ private:
             throw;
         }
         t->put_IndexChanges(true);
-        Flush();
+        StepDone();
     }
 
     void SetLatePointers() {
@@ -288,7 +290,7 @@ private:
                 }
             }
         }
-        Flush();
+        StepDone();
     }
 
     // The keys of a table's store begin with the RecID of a record: the
@@ -303,7 +305,7 @@ private:
             if (!store || store->get_IsTemporary()) continue;
             CopyPairs(s, store, t->get_KeyValue(store->get_Name()), parts);
         }
-        Flush();
+        StepDone();
     }
 
     // The pairs of the binary links between two tables of the list, and
@@ -331,7 +333,7 @@ private:
                 I_KeyValue* store = link->get_KeyValue(k);
                 if (store && !store->get_IsTemporary()) CopyPairs(*l, store, mine->get_KeyValue(store->get_Name()), parts);
             }
-            Flush();
+            StepDone();
         }
     }
 
@@ -424,6 +426,11 @@ private:
     void Flush() {
         if (I_Database* db = PublicSideOf(mTarget.get())) db->Flush();
     }
+    // After each table, link and pass of pointers, unless the target is
+    // of no use before the clone is done.
+    void StepDone() {
+        if (mFlushEachStep) Flush();
+    }
 
     smart_ptr<I_DatabaseEx> mSource;
     smart_ptr<I_DatabaseEx> mTarget;
@@ -433,6 +440,7 @@ private:
     std::unordered_map<std::string, std::vector<LatePointer>> mLate;
     std::vector<std::string> mCopied;
     std::uint32_t mFailures = 0;
+    bool mFlushEachStep;
 };
 
 void CopyPairs(I_KeyValueEx& from, I_KeyValueEx& to) {
@@ -446,9 +454,9 @@ void CopyPairs(I_KeyValueEx& from, I_KeyValueEx& to) {
 }  // namespace
 
 std::uint32_t CloneData(smart_ptr<I_DatabaseEx> source, smart_ptr<I_DatabaseEx> target,
-                        smart_ptr<TableExList> const& tables) {
+                        smart_ptr<TableExList> const& tables, bool flushEachStep) {
     if (!source || !target || !tables) return 0;
-    return CloneDataPass(std::move(source), std::move(target), tables).Run();
+    return CloneDataPass(std::move(source), std::move(target), tables, flushEachStep).Run();
 }
 
 void LoadData_KeyValue(smart_ptr<I_DatabaseEx> source, smart_ptr<I_DatabaseEx> target) {

@@ -42,7 +42,9 @@ private:
     bool mWasOpen;
 };
 
-void ClonedDb_(I_Database& source, I_Database& target, bool withData) {
+// A fresh target is the new database made for the clone: it is of no use
+// before the clone is done, so its steps are not flushed one by one.
+void ClonedDb_(I_Database& source, I_Database& target, bool withData, bool freshTarget) {
     smart_ptr<I_DatabaseEx> from = ExOf(&source);
     smart_ptr<I_DatabaseEx> to = ExOf(&target);
     if (!from || !to) throw xFeatureError(0xA000, String("Clone between these databases"));
@@ -63,8 +65,8 @@ void ClonedDb_(I_Database& source, I_Database& target, bool withData) {
 
     std::uint32_t failures = 0;
     try {
-        failures += CloneData(from, to, GetSystemTablesEx(from));
-        if (withData) failures += CloneData(from, to, GetPermanentTablesEx(from));
+        failures += CloneData(from, to, GetSystemTablesEx(from), !freshTarget);
+        if (withData) failures += CloneData(from, to, GetPermanentTablesEx(from), !freshTarget);
     } catch (...) {
         // What the target has received stays; the triggers and the
         // database's own pairs follow all the same before the error goes on.
@@ -96,7 +98,7 @@ void CloneDB(smart_ptr<I_Database> source, smart_ptr<I_Location> location, bool 
     if (auto* made = dynamic_cast<Database_imp*>(target.get())) made->put_Journaled(false);
     // The new database ends closed, whatever happens.
     try {
-        ClonedDb_(*source, *target, withData);
+        ClonedDb_(*source, *target, withData, true);
     } catch (...) {
         try {
             target->Close();
@@ -113,7 +115,7 @@ void CloneDB(smart_ptr<I_Database> source, smart_ptr<I_Database> target, bool wi
     if (!source || !target) return;
     StReopened from(*source);
     StReopened to(*target);
-    ClonedDb_(*source, *target, withData);
+    ClonedDb_(*source, *target, withData, false);
     to.Close();
     from.Close();
 }

@@ -91,9 +91,10 @@ void CloneTriggers(smart_ptr<I_DatabaseEx> source, smart_ptr<I_DatabaseEx> targe
 // Copies the records of the listed source tables into the target's tables
 // of the same names and translates the pointers that name their records
 // (see clone_data.cpp). Returns the number of records or values that could
-// not be copied; each is logged.
+// not be copied; each is logged. The target is flushed at the end, and with
+// flushEachStep also after each table, link and pass of pointers.
 std::uint32_t CloneData(smart_ptr<I_DatabaseEx> source, smart_ptr<I_DatabaseEx> target,
-                        smart_ptr<TableExList> const& tables);
+                        smart_ptr<TableExList> const& tables, bool flushEachStep = true);
 // The pairs of the database's own persistent key-value stores.
 void LoadData_KeyValue(smart_ptr<I_DatabaseEx> source, smart_ptr<I_DatabaseEx> target);
 
