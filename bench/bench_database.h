@@ -8,6 +8,8 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <map>
+#include <memory>
 #include <numeric>
 #include <random>
 #include <string>
@@ -71,6 +73,56 @@ inline smart_ptr<I_Database> NewDiskDatabase(std::string const& path) {
     db->Create();
     return db;
 }
+
+// A fixture's database, made new at the path; closed, and its files
+// removed, when the fixture goes.
+struct FreshDiskDatabase {
+    explicit FreshDiskDatabase(std::string where) : path(std::move(where)), db(NewDiskDatabase(path)) {}
+    ~FreshDiskDatabase() {
+        db->Close();
+        db = nullptr;
+        RemoveDatabaseFiles(path);
+    }
+    FreshDiskDatabase(FreshDiskDatabase const&) = delete;
+    FreshDiskDatabase& operator=(FreshDiskDatabase const&) = delete;
+
+    std::string const path;
+    smart_ptr<I_Database> db;
+};
+
+// The fixtures of a run, ours and the peer's, each made once per argument
+// on first use and kept; ours start the kernel first. End ends them in
+// order, the databases before the kernel, instead of leaving it to static
+// destruction.
+template <class Ours, class Peer>
+class RunFixtures {
+public:
+    explicit RunFixtures(std::uint32_t cacheBytes) : mCacheBytes(cacheBytes) {}
+
+    Ours& OursFor(long argument) {
+        if (!mKernel) mKernel = std::make_unique<ScopedKernel>(mCacheBytes);
+        return Made(mOurs, argument);
+    }
+    Peer& PeerFor(long argument) { return Made(mPeers, argument); }
+    void End() {
+        mOurs.clear();
+        mPeers.clear();
+        mKernel.reset();
+    }
+
+private:
+    template <class Fixture>
+    static Fixture& Made(std::map<long, std::unique_ptr<Fixture>>& made, long argument) {
+        auto& slot = made[argument];
+        if (!slot) slot = std::make_unique<Fixture>(argument);
+        return *slot;
+    }
+
+    std::uint32_t mCacheBytes;
+    std::unique_ptr<ScopedKernel> mKernel;
+    std::map<long, std::unique_ptr<Ours>> mOurs;
+    std::map<long, std::unique_ptr<Peer>> mPeers;
+};
 
 class MemoryDatabase {
 public:

@@ -23,9 +23,8 @@ namespace {
 constexpr int kTables = 10;
 constexpr int kFields = 3;
 
-struct OurDb {
-    explicit OurDb(long records)
-        : path(TempDir() + "/clone_ours_" + std::to_string(records)), db(NewDiskDatabase(path)) {
+struct OurDb : FreshDiskDatabase {
+    explicit OurDb(long records) : FreshDiskDatabase(TempDir() + "/clone_ours_" + std::to_string(records)) {
         std::mt19937 rng(7);
         smart_ptr<I_TableEx> previous;
         for (int t = 1; t <= kTables; ++t) {
@@ -60,13 +59,6 @@ struct OurDb {
             previous = table;
         }
     }
-    ~OurDb() {
-        db->Close();
-        db = nullptr;
-        RemoveDatabaseFiles(path);
-    }
-    std::string path;
-    smart_ptr<I_Database> db;
 };
 
 struct SQLiteDb : SqlitePeer {
@@ -92,20 +84,10 @@ struct SQLiteDb : SqlitePeer {
     }
 };
 
-std::unique_ptr<ScopedKernel> gKernel;
-std::map<long, std::unique_ptr<OurDb>> gOurs;
-std::map<long, std::unique_ptr<SQLiteDb>> gPeers;
-
-template <class Db>
-Db& Shared(std::map<long, std::unique_ptr<Db>>& made, long records) {
-    auto& slot = made[records];
-    if (!slot) slot = std::make_unique<Db>(records);
-    return *slot;
-}
+RunFixtures<OurDb, SQLiteDb> gRun(512u << 20);
 
 void BM_CloneDB_WithData(benchmark::State& state) {
-    if (!gKernel) gKernel = std::make_unique<ScopedKernel>(512u << 20);
-    OurDb& source = Shared(gOurs, state.range(0));
+    OurDb& source = gRun.OursFor(state.range(0));
     std::string path = TempDir() + "/clone_ours_copy";
     for (auto _ : state) {
         state.PauseTiming();
@@ -118,7 +100,7 @@ void BM_CloneDB_WithData(benchmark::State& state) {
 }
 
 void BM_SQLiteVacuumInto(benchmark::State& state) {
-    SQLiteDb& source = Shared(gPeers, state.range(0));
+    SQLiteDb& source = gRun.PeerFor(state.range(0));
     std::string path = TempDir() + "/clone_sqlite_copy";
     for (auto _ : state) {
         state.PauseTiming();
@@ -140,8 +122,6 @@ int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
-    orx::bench::gOurs.clear();
-    orx::bench::gPeers.clear();
-    orx::bench::gKernel.reset();
+    orx::bench::gRun.End();
     return 0;
 }

@@ -23,9 +23,8 @@ constexpr int kTables = 10;
 constexpr int kFields = 3;
 
 // Ours, filled once per record count and kept open for the run.
-struct OurDb {
-    explicit OurDb(long records)
-        : path(TempDir() + "/maint_ours_" + std::to_string(records)), db(NewDiskDatabase(path)) {
+struct OurDb : FreshDiskDatabase {
+    explicit OurDb(long records) : FreshDiskDatabase(TempDir() + "/maint_ours_" + std::to_string(records)) {
         std::mt19937 rng(7);
         for (int t = 1; t <= kTables; ++t) {
             smart_ptr<I_TableEx> table = db->CreateTable(String("t") << t);
@@ -46,13 +45,6 @@ struct OurDb {
             db->Flush();
         }
     }
-    ~OurDb() {
-        db->Close();
-        db = nullptr;
-        RemoveDatabaseFiles(path);
-    }
-    std::string path;
-    smart_ptr<I_Database> db;
 };
 
 struct SQLiteDb : SqlitePeer {
@@ -78,41 +70,24 @@ struct SQLiteDb : SqlitePeer {
     }
 };
 
-// The kernel and the databases of the run; main ends them in order
-// (databases first) instead of leaving it to static destruction.
-std::unique_ptr<ScopedKernel> gKernel;
-std::map<long, std::unique_ptr<OurDb>> gOurs;
-std::map<long, std::unique_ptr<SQLiteDb>> gPeers;
-
-template <class Db>
-Db& Shared(std::map<long, std::unique_ptr<Db>>& made, long records) {
-    auto& slot = made[records];
-    if (!slot) slot = std::make_unique<Db>(records);
-    return *slot;
-}
-
-void TheKernel() {
-    if (!gKernel) gKernel = std::make_unique<ScopedKernel>(512u << 20);
-}
+RunFixtures<OurDb, SQLiteDb> gRun(512u << 20);
 
 void BM_Reindex(benchmark::State& state) {
-    TheKernel();
-    OurDb& ours = Shared(gOurs, state.range(0));
+    OurDb& ours = gRun.OursFor(state.range(0));
     auto& imp = *dynamic_cast<Database_imp*>(ours.db.get());
     for (auto _ : state) imp.Reindex();
     state.SetItemsProcessed(state.iterations() * kTables * state.range(0));
 }
 
 void BM_SQLiteReindex(benchmark::State& state) {
-    SQLiteDb& peer = Shared(gPeers, state.range(0));
+    SQLiteDb& peer = gRun.PeerFor(state.range(0));
     for (auto _ : state)
         if (peer.Exec("REINDEX;") != SQLITE_OK) state.SkipWithError("reindex");
     state.SetItemsProcessed(state.iterations() * kTables * state.range(0));
 }
 
 void BM_Diagnose(benchmark::State& state) {
-    TheKernel();
-    OurDb& ours = Shared(gOurs, state.range(0));
+    OurDb& ours = gRun.OursFor(state.range(0));
     for (auto _ : state)
         if (!ours.db->Diagnose(nullptr, kVerbose_None)) state.SkipWithError("not sound");
     state.SetItemsProcessed(state.iterations() * kTables * state.range(0));
@@ -124,7 +99,7 @@ int Count(void* rows, int, char**, char**) {
 }
 
 void BM_SQLiteIntegrityCheck(benchmark::State& state) {
-    SQLiteDb& peer = Shared(gPeers, state.range(0));
+    SQLiteDb& peer = gRun.PeerFor(state.range(0));
     for (auto _ : state) {
         int rows = 0;
         sqlite3_exec(peer.db, "PRAGMA integrity_check;", Count, &rows, nullptr);
@@ -146,8 +121,6 @@ int main(int argc, char** argv) {
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
-    orx::bench::gOurs.clear();
-    orx::bench::gPeers.clear();
-    orx::bench::gKernel.reset();
+    orx::bench::gRun.End();
     return 0;
 }

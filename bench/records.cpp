@@ -39,16 +39,12 @@ std::vector<int> const& Ints() {
 
 std::string Text(int i) { return "name " + std::to_string(i % 50'000) + " of the table"; }
 
-struct Ours {
-    smart_ptr<I_Database> db;
+// A table in memory lives in a database on disk.
+struct Ours : FreshDiskDatabase {
     smart_ptr<I_TableEx> t;
     I_FieldEx *a, *s, *d;
-    std::string path;
 
-    Ours(bool disk, bool unique) {
-        // A table in memory lives in a database on disk.
-        path = TempDir() + "/records_ours";
-        db = NewDiskDatabase(path);
+    Ours(bool disk, bool unique) : FreshDiskDatabase(TempDir() + "/records_ours") {
         t = db->CreateTable(String("T"), kTableKindUser, disk ? kStorage_Default : kStorage_RAM);
         a = t->CreateField(String("a"), kTypeLong, kFieldIndexed | (unique ? kFieldUnique : 0), nullptr).get();
         smart_ptr<PropertyContainer> props(new PropertyContainer);
@@ -56,12 +52,7 @@ struct Ours {
         s = t->CreateField(String("s"), kTypeVarChar, kFieldNullable, props).get();
         d = t->CreateField(String("d"), kTypeDouble, 0, nullptr).get();
     }
-    ~Ours() {
-        t = nullptr;
-        db->Close();
-        db = nullptr;
-        RemoveDatabaseFiles(path);
-    }
+    ~Ours() { t = nullptr; }
     void Add(int v) {
         a->get_Value(kValueAccessNew)->put_Long(v);
         s->get_Value(kValueAccessNew)->put_String(String(Text(v).c_str()));
