@@ -5,8 +5,9 @@
 // journal. Beside it SQLite in rollback-journal mode (journal_mode=DELETE,
 // synchronous=FULL) updates an integer column of the same rows with the
 // same values, 1,000 updates a transaction. Counters: committed pages a
-// second and the journal's length per saved page at the commit. Nothing
-// sits between the engine and the OS: the real file path is measured.
+// second, the journal's length per saved page at the commit and the syncs
+// a commit makes. Nothing sits between the engine and the OS but a copy of
+// the plain table that counts its syncs: the real file path is measured.
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
 
@@ -26,6 +27,7 @@
 #include "zshared/db_file_names.h"
 #include "zshared/disk_location.h"
 #include "zshared/file_disk.h"
+#include "zshared/file_system_ops.h"
 
 namespace {
 
@@ -34,6 +36,26 @@ using namespace orx;
 constexpr std::uint32_t kRecords = 1000000;
 constexpr int kUpdatesPerCommit = 1000;
 constexpr std::uint32_t kPage = 4096;
+
+// Counts the syncs of the engine's files while it lives.
+std::uint64_t gSyncs = 0;
+class SyncCounter {
+public:
+    SyncCounter() : mOld(gpFileSystemOps), mOps(GetPosixFileSystemOps()) {
+        mOps.fdatasync = [](int fd) {
+            ++gSyncs;
+            return GetPosixFileSystemOps().fdatasync(fd);
+        };
+        gpFileSystemOps = &mOps;
+    }
+    ~SyncCounter() { gpFileSystemOps = mOld; }
+    SyncCounter(SyncCounter const&) = delete;
+    SyncCounter& operator=(SyncCounter const&) = delete;
+
+private:
+    FileSystemOps const* mOld;
+    FileSystemOps mOps;
+};
 
 std::string TempFolder(char const* name) {
     auto path = std::filesystem::temp_directory_path() / name;
@@ -101,6 +123,8 @@ void BM_JournalledUpdates(benchmark::State& state) {
     std::size_t next = 0;
     std::set<std::uint64_t> dirty;
     std::uint64_t pages = 0, commits = 0, journalBytes = 0;
+    SyncCounter counter;
+    std::uint64_t syncs0 = gSyncs;
     for (auto _ : state) {
         for (int i = 0; i < kUpdatesPerCommit; ++i) {
             Update const& u = updates[next++ % updates.size()];
@@ -117,6 +141,8 @@ void BM_JournalledUpdates(benchmark::State& state) {
         Commit_RB_Journal(journal.get(), db);
         ++commits;
     }
+    state.counters["syncs/commit"] =
+        static_cast<double>(gSyncs - syncs0) / static_cast<double>(commits ? commits : 1);
     state.counters["pages/s"] = benchmark::Counter(static_cast<double>(pages), benchmark::Counter::kIsRate);
     state.counters["journal_bytes/page"] =
         static_cast<double>(journalBytes) / static_cast<double>(pages ? pages : 1);
@@ -156,6 +182,8 @@ void BM_JournalledUpdatesOnStorage(benchmark::State& state) {
     std::uint64_t commits = 0, journalBytes = 0;
     std::uint64_t pages0 = journal->get_PageCount();
     std::uint64_t pages = 0;
+    SyncCounter counter;
+    std::uint64_t syncs0 = gSyncs;
     for (auto _ : state) {
         for (int i = 0; i < kUpdatesPerCommit; ++i) {
             Update const& u = updates[next++ % updates.size()];
@@ -169,6 +197,8 @@ void BM_JournalledUpdatesOnStorage(benchmark::State& state) {
         CommitDbStorage(*storage, journal.get(), owner);
         ++commits;
     }
+    state.counters["syncs/commit"] =
+        static_cast<double>(gSyncs - syncs0) / static_cast<double>(commits ? commits : 1);
     state.counters["pages/s"] = benchmark::Counter(static_cast<double>(pages), benchmark::Counter::kIsRate);
     state.counters["journal_bytes/page"] =
         static_cast<double>(journalBytes) / static_cast<double>(pages ? pages : 1);
