@@ -55,10 +55,22 @@ smart_ptr<I_Value> MakeKey(bool prefix) {
 
 I_ValueCompound& Parts(smart_ptr<I_Value> const& v) { return *dynamic_cast<I_ValueCompound*>(v.get()); }
 
-void Put(smart_ptr<I_Value> const& key, Row const& row) {
-    Parts(key).get_Part(1)->put_ULong(row.a);
-    Parts(key).get_Part(2)->put_String(row.b.data(), row.b.data() + row.b.size());
-    Parts(key).get_Part(3)->put_ULong(row.c);
+// The parts of a key, found once, as a caller filling many keys keeps them.
+struct KeyParts {
+    I_Value* a;
+    I_Value* b;
+    I_Value* c;
+};
+
+KeyParts PartsOf(smart_ptr<I_Value> const& key) {
+    I_ValueCompound& p = Parts(key);
+    return {p.get_Part(1), p.get_Part(2), p.get_Part(3)};
+}
+
+void Put(KeyParts const& key, Row const& row) {
+    key.a->put_ULong(row.a);
+    key.b->put_String(row.b.data(), row.b.data() + row.b.size());
+    key.c->put_ULong(row.c);
 }
 
 // A compound index over a memory file with a cache that holds all its pages.
@@ -77,8 +89,9 @@ struct CompoundWorld {
     ~CompoundWorld() { index->Close(); }
     void AddAll() {
         auto const& rows = Rows();
+        KeyParts parts = PartsOf(key);
         for (std::uint32_t i = 0; i < rows.size(); ++i) {
-            Put(key, rows[i]);
+            Put(parts, rows[i]);
             index->AddPair(key.get(), i + 1);
         }
     }

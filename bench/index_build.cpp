@@ -3,8 +3,11 @@
 // pairs) and 1,000,000 texts of 4 to 24 letters (the string value sorter),
 // each against std::sort of the same keys with their record ids and against
 // SQLite's CREATE INDEX on a column holding the same values (in memory; ours
-// a table of a memory database). The builds sort on the task manager's
-// threads, as in a started kernel.
+// a table of a memory database). A by-words index over 200,000 texts of
+// 3 to 8 words stands beside SQLite's FTS5 index of the same texts (no
+// content kept) and beside CREATE INDEX over a table of the same (word,
+// record) pairs. The builds sort on the task manager's threads, as in a
+// started kernel.
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
 
@@ -18,6 +21,7 @@
 #include "bench_database.h"
 #include "indexes/alg_build_index.h"
 #include "indexes/index_factory.h"
+#include "indexes/index_style.h"
 #include "storage/i_fld_storage.h"
 #include "tasks/task_manager.h"
 #include "zshared/field_types.h"
@@ -31,6 +35,8 @@ using namespace orx;
 constexpr RecID kNumbers = 10'000'000;
 constexpr RecID kTexts = 1'000'000;
 constexpr std::uint32_t kTextChars = 24;
+constexpr RecID kWordTexts = 200'000;
+constexpr std::uint32_t kWordTextChars = 100;
 
 std::vector<std::int32_t> const& Numbers() {
     static std::vector<std::int32_t> const values = [] {
@@ -55,11 +61,35 @@ std::vector<std::string> const& Texts() {
     return values;
 }
 
+// Texts of 3 to 8 words, each drawn from 20,000 words of 3 to 10 letters.
+std::vector<std::string> const& WordTexts() {
+    static std::vector<std::string> const values = [] {
+        std::mt19937 rng(23);
+        std::vector<std::string> words(20000);
+        for (auto& w : words) {
+            w.resize(3 + rng() % 8);
+            for (auto& c : w) c = static_cast<char>('a' + rng() % 26);
+        }
+        std::vector<std::string> v(kWordTexts);
+        for (auto& s : v) {
+            for (std::uint32_t n = 3 + rng() % 6; n > 0; --n) {
+                std::string const& w = words[rng() % words.size()];
+                if (s.size() + w.size() + 1 > kWordTextChars) break;
+                if (!s.empty()) s += ' ';
+                s += w;
+            }
+        }
+        return v;
+    }();
+    return values;
+}
+
 // A table of a memory database with one field, filled with the values; the
 // index goes to a file the table makes for it, as the field's own would.
 struct World {
     bench::BenchTable table;
     smart_ptr<I_FieldEx> field;
+    smart_ptr<I_IndexStyle> style;
     World(std::uint32_t type, RecID rows, smart_ptr<I_PropertyContainer> props) : table(rows) {
         field = table.AddField("f", type, 0, props);
     }
@@ -67,7 +97,7 @@ struct World {
         smart_ptr<I_File> file =
             table->get_Storage()->MakeNewFile(kEmbeded_Index, field->get_ID(), kStorage_Default, false, false);
         smart_ptr<I_Index> index = CreateIndex(field->DefineIndexType(false), field, field->get_Value(), file, 1,
-                                               String("i"), nullptr, nullptr);
+                                               String("i"), style, nullptr);
         index->Create();
         return index;
     }
@@ -94,6 +124,25 @@ World& TextWorld() {
         smart_ptr<I_Value> v = x->field->get_Value()->Clone(false);
         for (RecID r = 1; r <= kTexts; ++r) {
             v->put_String(String::fromUtf8(Texts()[r - 1]));
+            x->field->WriteValue(r, v.get());
+        }
+        return x;
+    }();
+    return *w;
+}
+
+// The field of the word texts, indexed by words.
+World& WordsWorld() {
+    static std::unique_ptr<World> const w = [] {
+        smart_ptr<PropertyContainer> props(new PropertyContainer());
+        props->Add(smart_ptr<I_Property>(new Prop_Simple(String("maxlen"), static_cast<long long>(kWordTextChars))));
+        auto x = std::make_unique<World>(kTypeString, kWordTexts, smart_ptr<I_PropertyContainer>(props.get()));
+        smart_ptr<IndexStyle> style(new IndexStyle(nullptr, String("words"), true, 1));
+        style->Add(smart_ptr<I_Property>(new Prop_Simple(String("bywords"), 1LL)));
+        x->style = smart_ptr<I_IndexStyle>(style.get());
+        smart_ptr<I_Value> v = x->field->get_Value()->Clone(false);
+        for (RecID r = 1; r <= kWordTexts; ++r) {
+            v->put_String(String::fromUtf8(WordTexts()[r - 1]));
             x->field->WriteValue(r, v.get());
         }
         return x;
@@ -155,6 +204,9 @@ void BM_StdSort_TextPairs(benchmark::State& state) {
 }
 BENCHMARK(BM_StdSort_TextPairs)->Unit(benchmark::kMillisecond)->Iterations(3);
 
+void BM_BuildIndex_Words(benchmark::State& state) { BuildIndex(state, WordsWorld(), kWordTexts); }
+BENCHMARK(BM_BuildIndex_Words)->Unit(benchmark::kMillisecond)->Iterations(3);
+
 // An in-memory SQLite table of one column holding the same values.
 struct Sqlite {
     sqlite3* db = nullptr;
@@ -200,6 +252,67 @@ void BM_SqliteCreateIndex_Texts(benchmark::State& state) {
     SqliteCreateIndex(state, s, kTexts);
 }
 BENCHMARK(BM_SqliteCreateIndex_Texts)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+void BM_SqliteFts5_Words(benchmark::State& state) {
+    Sqlite s("TEXT", kWordTexts, [](sqlite3_stmt* st, RecID r) {
+        sqlite3_bind_text(st, 1, WordTexts()[r].data(), static_cast<int>(WordTexts()[r].size()), SQLITE_STATIC);
+    });
+    for (auto _ : state) {
+        state.PauseTiming();
+        sqlite3_exec(s.db, "CREATE VIRTUAL TABLE w USING fts5(f, content='')", nullptr, nullptr, nullptr);
+        state.ResumeTiming();
+        sqlite3_exec(s.db, "INSERT INTO w(rowid, f) SELECT rowid, f FROM t", nullptr, nullptr, nullptr);
+        state.PauseTiming();
+        sqlite3_exec(s.db, "DROP TABLE w", nullptr, nullptr, nullptr);
+        state.ResumeTiming();
+    }
+    state.SetItemsProcessed(static_cast<int64_t>(state.iterations()) * kWordTexts);
+}
+BENCHMARK(BM_SqliteFts5_Words)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+// The distinct words of each text as rows (word, record), indexed by word.
+void BM_SqliteCreateIndex_WordPairs(benchmark::State& state) {
+    static std::vector<std::pair<std::string, RecID>> const pairs = [] {
+        std::vector<std::pair<std::string, RecID>> out;
+        for (RecID r = 0; r < kWordTexts; ++r) {
+            std::vector<std::string> words;
+            std::string const& t = WordTexts()[r];
+            for (std::size_t at = 0; at < t.size();) {
+                std::size_t end = t.find(' ', at);
+                if (end == std::string::npos) end = t.size();
+                words.push_back(t.substr(at, end - at));
+                at = end + 1;
+            }
+            std::sort(words.begin(), words.end());
+            words.erase(std::unique(words.begin(), words.end()), words.end());
+            for (auto& w : words) out.emplace_back(std::move(w), r + 1);
+        }
+        return out;
+    }();
+    sqlite3* db = nullptr;
+    sqlite3_open(":memory:", &db);
+    sqlite3_exec(db, "PRAGMA journal_mode=OFF; PRAGMA synchronous=OFF; CREATE TABLE p(w TEXT, r INTEGER); BEGIN",
+                 nullptr, nullptr, nullptr);
+    sqlite3_stmt* st = nullptr;
+    sqlite3_prepare_v2(db, "INSERT INTO p VALUES(?, ?)", -1, &st, nullptr);
+    for (auto const& [w, r] : pairs) {
+        sqlite3_bind_text(st, 1, w.data(), static_cast<int>(w.size()), SQLITE_STATIC);
+        sqlite3_bind_int64(st, 2, r);
+        sqlite3_step(st);
+        sqlite3_reset(st);
+    }
+    sqlite3_finalize(st);
+    sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr);
+    for (auto _ : state) {
+        sqlite3_exec(db, "CREATE INDEX i ON p(w)", nullptr, nullptr, nullptr);
+        state.PauseTiming();
+        sqlite3_exec(db, "DROP INDEX i", nullptr, nullptr, nullptr);
+        state.ResumeTiming();
+    }
+    sqlite3_close(db);
+    state.SetItemsProcessed(static_cast<int64_t>(state.iterations()) * kWordTexts);
+}
+BENCHMARK(BM_SqliteCreateIndex_WordPairs)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 }  // namespace
 

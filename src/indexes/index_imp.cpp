@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "database/i_diagnose_reporter.h"
+#include "values/value_compound.h"
 #include "indexes/sort_map.h"
 #include "kernel/exceptions.h"
 #include "storage/volume/i_file_embedded.h"
@@ -90,6 +91,19 @@ Index_Imp::Index_Imp(smart_ptr<I_Value> baseValue, smart_ptr<I_File> file, std::
     if (mKeySize == 0 || mKeySize + 8 > kIndexPageSize - 4 - 4)
         throw xIndexError(kErrKeyTooBig, "the key is too long for an index page");
     mKeyPoints = std::make_unique<Index_KeyPoints>(mKeySize);
+    if ((mCompoundKey = dynamic_cast<Value_Compound const*>(mBaseValue.get())))
+        mProbe = std::make_unique<CompoundProbe>();
+}
+
+Index_Imp::StProbe::StProbe(Index_Imp& index, I_Value const* value) : mIndex(index) {
+    if (!value || !index.mCompoundKey || index.mProbeValue) return;
+    index.mCompoundKey->Prepare(*value, *index.mProbe);
+    index.mProbeValue = value;
+    mOwn = true;
+}
+
+int Index_Imp::CompareToProbe(char const* key) const {
+    return mCompoundKey->CompareToProbe(*mProbe, key, get_NeedByteSwap());
 }
 
 Index_Imp::~Index_Imp() {
@@ -329,6 +343,7 @@ bool Index_Imp::AddPair_on_locked(I_Value const* value, RecID recID) {
     ctx.Value = value;
     ctx.PairRecID = recID;
     ctx.ForInsert = true;
+    StProbe probe(*this, value);
     FindPage(ctx, true);
     mDataPage->AddPair(ctx);
     RelearnCurrentKeyPoint();
@@ -358,6 +373,7 @@ bool Index_Imp::DeletePair_on_locked(I_Value const* value, RecID recID) {
     TIndexContext ctx;
     ctx.Value = value;
     ctx.PairRecID = recID;
+    StProbe probe(*this, value);
     FindPage(ctx, false);
     if (mDataPage->get_IsUndefined() || mDataPage->get_LogicalIndex() == 0) return false;
     mDataPage->DeletePair(ctx);

@@ -27,7 +27,9 @@
 
 namespace orx {
 
+class CompoundProbe;
 class Predicate_Field;
+class Value_Compound;
 
 // Page search switches: the current page (1) and the in-memory key points
 // (2) narrow the page range before the binary search.
@@ -176,6 +178,7 @@ public:
     [[gnu::always_inline]] int CompareToKey(I_Value const& value, char const* key, std::uint32_t length = 0) const {
         if (mKeyOrder != IntegerKeyOrder::kAny)
             return CompareIntegerKeys(mKeyOrder, value.begin(), false, key, get_NeedByteSwap());
+        if (&value == mProbeValue && length == 0) return CompareToProbe(key);
         return mBaseValue->CompareToIndexValue(value, key, length, get_NeedByteSwap());
     }
     // The first of `count` stored keys `stride` bytes apart from `first`
@@ -281,6 +284,28 @@ protected:
 private:
     // After a pair change: keeps the sort map only when it survives it.
     void Index2_OnPairChange(RecID recID, bool added, bool newValue);
+    int CompareToProbe(char const* key) const;
+
+    // Compound keys: the value of the add or delete under way, read once
+    // for its comparisons (StProbe), or null.
+    Value_Compound const* mCompoundKey = nullptr;
+    std::unique_ptr<CompoundProbe> mProbe;
+    I_Value const* mProbeValue = nullptr;
+
+    // Prepares the probe for one operation's value unless one is in use.
+    class StProbe {
+    public:
+        StProbe(Index_Imp& index, I_Value const* value);
+        ~StProbe() {
+            if (mOwn) mIndex.mProbeValue = nullptr;
+        }
+        StProbe(StProbe const&) = delete;
+        StProbe& operator=(StProbe const&) = delete;
+
+    private:
+        Index_Imp& mIndex;
+        bool mOwn = false;
+    };
 };
 
 }  // namespace orx

@@ -186,17 +186,25 @@ public:
         std::uint32_t lo = 0, hi = vc;
         if (mFixedEntries) {
             lo = mIndex->LowerBoundOfKey(*ctx.Value, Key(0), mPairSize, vc, ctx.CompareLength);
-        } else {
-            while (lo < hi) {
-                std::uint32_t mid = (lo + hi) / 2;
-                if (mIndex->CompareToKey(*ctx.Value, Key(mid), ctx.CompareLength) <= 0)
-                    hi = mid;
-                else
-                    lo = mid + 1;
+            mPlace = lo;
+            mFound = lo < vc && mIndex->CompareToKey(*ctx.Value, Key(lo), ctx.CompareLength) == 0;
+            return mFound;
+        }
+        // The comparison with the key at hi, once hi has moved: the place
+        // found is hi, so it tells whether the key is there.
+        int atHi = 1;
+        while (lo < hi) {
+            std::uint32_t mid = (lo + hi) / 2;
+            int c = mIndex->CompareToKey(*ctx.Value, Key(mid), ctx.CompareLength);
+            if (c <= 0) {
+                hi = mid;
+                atHi = c;
+            } else {
+                lo = mid + 1;
             }
         }
         mPlace = lo;
-        mFound = lo < vc && mIndex->CompareToKey(*ctx.Value, Key(lo), ctx.CompareLength) == 0;
+        mFound = lo < vc && atHi == 0;
         return mFound;
     }
 

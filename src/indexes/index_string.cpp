@@ -268,7 +268,8 @@ bool Index_String::DeletePairByWords(I_Value const* value, RecID recID) {
 
 // ---- one-pass load -----------------------------------------------------------------------
 
-bool Index_String::LoadSortedPairs(std::uint32_t n, SortedPairFn const& pairAt) {
+bool Index_String::LoadSortedPairs(std::uint32_t n, SortedPairFn const& pairAt, SortedFormFn const& formAt,
+                                   bool formSwap) {
     EnsureHeader();
     if (n == 0 || mByWords || !mStringValue || mRecordCount != 0 || get_LogicalPageCount() > CatalogPages())
         return false;
@@ -277,8 +278,14 @@ bool Index_String::LoadSortedPairs(std::uint32_t n, SortedPairFn const& pairAt) 
     smart_ptr<I_Value> value = mBaseValue->Clone(false);
     smart_ptr<I_Value> form = get_HasConverter() ? mBaseValue->Clone(false) : smart_ptr<I_Value>();
     bool swap = get_NeedByteSwap();
+    Value_string const* text = static_cast<Value_string const*>(value->QueryInterface(IID_Value_string));
+    bool copyForms = formAt && !form && text && !text->get_IndexConverter();
+    // Keys equal unit for unit are equal bytes; under a collator they go
+    // to the key comparison.
+    bool bytesCompare = copyForms && text->get_OrdersStoredUnits();
     // The key bytes of pair i, as a page writes them.
     auto keyOf = [&](std::uint32_t i, std::vector<char>& at, RecID& rec) {
+        if (copyForms) return text->RecodeIndexForm(formAt(i, rec), formSwap, at.data(), swap);
         rec = pairAt(i, *value);
         I_Value* v = value.get();
         if (form) {
@@ -291,14 +298,19 @@ bool Index_String::LoadSortedPairs(std::uint32_t n, SortedPairFn const& pairAt) 
         return kb;
     };
     std::vector<char> key(kIndexPageSize), next(kIndexPageSize);
+    auto sameKey = [&](std::uint32_t kb, std::uint32_t nb) {
+        if (bytesCompare) return kb == nb && std::memcmp(key.data(), next.data(), kb) == 0;
+        return CompareKeys(key.data(), next.data()) == 0;
+    };
     RecID rec = 0;
     if (mIsUnique) {
         // A repeated key is found before anything is written.
-        keyOf(0, key, rec);
+        std::uint32_t kb = keyOf(0, key, rec);
         for (std::uint32_t i = 1; i < n; ++i) {
-            keyOf(i, next, rec);
-            if (CompareKeys(key.data(), next.data()) == 0) return false;
+            std::uint32_t nb = keyOf(i, next, rec);
+            if (sameKey(kb, nb)) return false;
             key.swap(next);
+            kb = nb;
         }
     }
     StDiagnoseMTLock lock;
@@ -307,7 +319,7 @@ bool Index_String::LoadSortedPairs(std::uint32_t n, SortedPairFn const& pairAt) 
     AppendCursor at;
     for (std::uint32_t i = 0; i < n; ++i) {
         std::uint32_t nb = keyOf(i, next, rec);
-        if (!recs.empty() && CompareKeys(key.data(), next.data()) == 0) {
+        if (!recs.empty() && sameKey(kb, nb)) {
             recs.push_back(rec);
             continue;
         }
@@ -320,6 +332,50 @@ bool Index_String::LoadSortedPairs(std::uint32_t n, SortedPairFn const& pairAt) 
     AppendKeyRun(key.data(), kb, recs.data(), static_cast<std::uint32_t>(recs.size()), at);
     mRecordCount = n;
     mDistinctValuesCount = distinct;
+    put_HeaderChanged(true);
+    mCurrentPageValid = false;
+    return true;
+}
+
+bool Index_String::LoadSortedWordLists(std::uint32_t n, SortedListFn const& listAt) {
+    EnsureHeader();
+    if (n == 0 || !mByWords || mIsUnique || !mStringValue || mIndex2 || mRecordCount != 0 ||
+        get_LogicalPageCount() > CatalogPages())
+        return false;
+    if (mKeySize + 12 > kIndexPageSize) return false;
+    smart_ptr<I_Value> value = mBaseValue->Clone(false);
+    smart_ptr<I_Value> form = get_HasConverter() ? mBaseValue->Clone(false) : smart_ptr<I_Value>();
+    bool swap = get_NeedByteSwap();
+    // Every key as the pages write it, checked in order before anything is
+    // written: words cut to their key, or converted, may meet or cross.
+    std::vector<char> keys;
+    std::vector<std::size_t> starts(n + 1, 0);
+    RecID const* recs = nullptr;
+    std::uint32_t count = 0;
+    for (std::uint32_t i = 0; i < n; ++i) {
+        listAt(i, *value, recs, count);
+        if (count == 0 || !recs) return false;
+        I_Value* v = value.get();
+        if (form) {
+            form->Assign(*value);
+            v = form.get();
+        }
+        std::uint32_t kb = v->get_ByteLengthForIndex();
+        if (kb + 12 > kIndexPageSize) return false;
+        std::size_t at = keys.size();
+        keys.resize(at + kb);
+        v->CopyToIndex(keys.data() + at, swap);
+        if (i > 0 && CompareKeys(keys.data() + starts[i - 1], keys.data() + at) >= 0) return false;
+        starts[i] = at;
+        starts[i + 1] = keys.size();
+    }
+    StDiagnoseMTLock lock;
+    AppendCursor at;
+    for (std::uint32_t i = 0; i < n; ++i) {
+        listAt(i, *value, recs, count);
+        AppendKeyRun(keys.data() + starts[i], static_cast<std::uint32_t>(starts[i + 1] - starts[i]), recs, count, at);
+    }
+    mDistinctValuesCount = n;
     put_HeaderChanged(true);
     mCurrentPageValid = false;
     return true;

@@ -51,10 +51,27 @@ public:
     // Pair i of a load sorted by key, then by record id: its value written
     // into `value`, its record id returned.
     using SortedPairFn = std::function<RecID(std::uint32_t i, I_Value& value)>;
+    // Pair i's key as an index form in the byte order the load names, and
+    // its record id.
+    using SortedFormFn = std::function<char const*(std::uint32_t i, RecID& rec)>;
     // Fills an empty index of whole texts from n sorted pairs in one pass.
     // False, with nothing changed, when the index is not empty or by words,
     // or is unique and meets a repeated key: the pairs then go one by one.
-    bool LoadSortedPairs(std::uint32_t n, SortedPairFn const& pairAt);
+    // With formAt, keys kept as UTF-16 units are copied from the given
+    // forms (in the formSwap byte order) as a value would write them,
+    // without being read into one.
+    bool LoadSortedPairs(std::uint32_t n, SortedPairFn const& pairAt, SortedFormFn const& formAt = nullptr,
+                         bool formSwap = false);
+
+    // Key i of a by-words load written into `value`, with its records
+    // (ascending, each once).
+    using SortedListFn = std::function<void(std::uint32_t i, I_Value& value, RecID const*& recs, std::uint32_t& count)>;
+    // Fills an empty not-unique by-words index from n keys and their
+    // records in one pass; the record count is left to the caller, as for
+    // words added one by one. False, with nothing changed, when the index
+    // is not empty or not of that kind, or a key is not above the one
+    // before it in the index's order: the words then go pair by pair.
+    bool LoadSortedWordLists(std::uint32_t n, SortedListFn const& listAt);
 
     std::uint32_t get_MaxPairsOnPage() const noexcept override { return (kIndexPageSize - 4 - 4) / 4; }
     I_Localizable* get_Localizable() const noexcept { return mLocalizable; }

@@ -196,29 +196,43 @@ void ValueSorter_Indirect_Str::ArrayOfPointers_Prepare() {
 bool ValueSorter_Indirect_Str::LoadSortedIntoIndex() {
     auto* target = dynamic_cast<Index_String*>(mIndex.get());
     if (!target) return false;
-    return target->LoadSortedPairs(mCount, [this](std::uint32_t i, I_Value& value) {
-        char const* p = mPointers[i];
-        value.CopyFromIndex(p + 4, mSwap);
-        return CompareValues::RecIdOf(p);
-    });
+    // The sorted items lie in record order in the buffer: each is asked for
+    // a few steps ahead of its turn.
+    constexpr std::uint32_t kAhead = 8;
+    return target->LoadSortedPairs(
+        mCount,
+        [this](std::uint32_t i, I_Value& value) {
+            char const* p = mPointers[i];
+            value.CopyFromIndex(p + 4, mSwap);
+            return CompareValues::RecIdOf(p);
+        },
+        [this](std::uint32_t i, RecID& rec) {
+            if (i + kAhead < mCount) __builtin_prefetch(mPointers[i + kAhead]);
+            char const* p = mPointers[i];
+            rec = CompareValues::RecIdOf(p);
+            return p + 4;
+        },
+        mSwap);
 }
 
 namespace {
 
-// An item with the first four units of its key in one number, which orders
-// as the units do (a key that ends counts as zeros after its end, and a
-// tie is settled by the whole comparison): most comparisons of a big sort
-// end on the number, without reading the key where it lies.
+// An item with the first eight units of its key in two numbers, which
+// order as the units do (a key that ends counts as zeros after its end, and
+// a tie is settled by the whole comparison): most comparisons of a big sort
+// end on the numbers, without reading the key where it lies.
 struct PrefixedItem {
-    std::uint64_t prefix;
+    std::uint64_t prefix;  // units 1 to 4
+    std::uint64_t next;    // units 5 to 8
     char* item;
 };
 
-std::uint64_t UnitPrefix(char const* item) {
+// Units from..from+3 of the item's key as one number.
+std::uint64_t UnitPrefix(char const* item, std::uint32_t from) {
     auto const* key = reinterpret_cast<unsigned char const*>(item + 4);
     std::uint32_t n = std::min<std::uint32_t>(key[0] / 2, Value_string::kIndexKeyMaxUnits);
     std::uint64_t prefix = 0;
-    for (std::uint32_t i = 0; i < 4; ++i) {
+    for (std::uint32_t i = from; i < from + 4; ++i) {
         std::uint16_t unit = 0;
         if (i < n) std::memcpy(&unit, key + 1 + 2 * i, 2);
         prefix = (prefix << 16) | unit;
@@ -231,6 +245,7 @@ public:
     explicit ComparePrefixed(CompareValues whole) : mWhole(whole) {}
     bool operator()(PrefixedItem const& a, PrefixedItem const& b) const {
         if (a.prefix != b.prefix) return a.prefix < b.prefix;
+        if (a.next != b.next) return a.next < b.next;
         return mWhole(a.item, b.item);
     }
 
@@ -245,9 +260,8 @@ void ValueSorter_Indirect_Str::QSort() {
                                   : nullptr;
     // The same test as the value's own comparison of stored keys (which the
     // items are compared by, in the machine's order).
-    bool unitOrder = text && !text->get_IndexConverter() &&
-                     !(text->get_Localizable() && text->get_Localizable()->get_Collator());
-    // The numbers take 16 bytes an item while the sort runs: only within
+    bool unitOrder = text && text->get_OrdersStoredUnits();
+    // The numbers take 24 bytes an item while the sort runs: only within
     // the sorter's memory budget.
     std::uint64_t held = mBufferSize + std::uint64_t(mPointers.capacity()) * sizeof(char*);
     std::uint64_t extra = std::uint64_t(mCount) * sizeof(PrefixedItem);
@@ -256,7 +270,8 @@ void ValueSorter_Indirect_Str::QSort() {
         return;
     }
     std::vector<PrefixedItem> items(mCount);
-    for (std::uint32_t i = 0; i < mCount; ++i) items[i] = {UnitPrefix(mPointers[i]), mPointers[i]};
+    for (std::uint32_t i = 0; i < mCount; ++i)
+        items[i] = {UnitPrefix(mPointers[i], 0), UnitPrefix(mPointers[i], 4), mPointers[i]};
     qsort_threaded_mt(items.data(), items.data() + mCount, ComparePrefixed(CompareValues(mWorkValue.get())));
     for (std::uint32_t i = 0; i < mCount; ++i) mPointers[i] = items[i].item;
 }
@@ -277,6 +292,7 @@ ValueSorter_Indirect_StrByWords::ValueSorter_Indirect_StrByWords(smart_ptr<I_Ind
                                                                  bool swap)
     : ValueSorter_Indirect_Str(std::move(index), bufferSize, swap),
       mRules(mStringIndex ? mStringIndex->get_WordRules() : nullptr),
+      mHashed(!mRules || !mRules->get_Collator()),
       mWords(WordComparator{mRules}) {}
 
 ValueSorter_Indirect_StrByWords::~ValueSorter_Indirect_StrByWords() = default;
@@ -297,37 +313,78 @@ void ValueSorter_Indirect_StrByWords::Add(I_Value* value, RecID recID) {
     else
         mScratchWords.assign(1, std::u16string(begin, end));
     for (auto& word : mScratchWords) {
+        if (mHashed) {
+            auto [it, made] = mHashedWords.try_emplace(std::move(word));
+            AddRecordTo(it->second, recID);
+            if (made) mBytes += 2 * it->first.size() + 96;
+            continue;
+        }
         auto it = mWords.find(word);
         if (it == mWords.end()) {
-            std::vector<RecID> records;
-            records.reserve(10);
-            records.push_back(recID);
-            mBytes += 2 * word.size() + 10 * sizeof(RecID) + 96;  // the word, its list and the map node
-            mWords.emplace(std::move(word), std::move(records));
-        } else if (it->second.back() != recID) {
-            if (it->second.size() == it->second.capacity()) mBytes += it->second.capacity() * sizeof(RecID);
-            it->second.push_back(recID);
+            mBytes += 2 * word.size() + 96;  // the word and the map node
+            it = mWords.emplace(std::move(word), std::vector<RecID>()).first;
         }
+        AddRecordTo(it->second, recID);
     }
     // The words of many records may outgrow the budget: hand them over and
     // gather again. The index then receives several runs in word order.
     if (mBudget && mBytes > mBudget) FinalFlushToIndex();
 }
 
+void ValueSorter_Indirect_StrByWords::AddRecordTo(std::vector<RecID>& records, RecID recID) {
+    if (records.empty()) {
+        records.reserve(10);
+        mBytes += 10 * sizeof(RecID);
+    } else if (records.back() == recID) {
+        return;
+    } else if (records.size() == records.capacity()) {
+        mBytes += records.capacity() * sizeof(RecID);
+    }
+    records.push_back(recID);
+}
+
+std::vector<ValueSorter_Indirect_StrByWords::WordEntry const*> ValueSorter_Indirect_StrByWords::SortedWords() const {
+    std::vector<WordEntry const*> words;
+    words.reserve(mWords.size() + mHashedWords.size());
+    for (auto const& entry : mWords) words.push_back(&entry);
+    if (!mHashedWords.empty()) {
+        for (auto const& entry : mHashedWords) words.push_back(&entry);
+        WordComparator less{mRules};
+        std::sort(words.begin(), words.end(),
+                  [&less](WordEntry const* a, WordEntry const* b) { return less(a->first, b->first); });
+    }
+    return words;
+}
+
 void ValueSorter_Indirect_StrByWords::FinalFlushToIndex() {
-    if (mWords.empty()) return;
+    if (mWords.empty() && mHashedWords.empty()) return;
     mIndex->LockMutex();
     struct Done {
         ValueSorter_Indirect_StrByWords* self;
         ~Done() {
             self->mIndex->UnlockMutex();
             self->mWords.clear();
+            self->mHashedWords.clear();
             self->mBytes = 0;
         }
     } done{this};
-    for (auto const& [word, records] : mWords) {
+    std::vector<WordEntry const*> const words = SortedWords();
+    // An empty index takes the words, already in its order, in one pass.
+    if (auto* target = dynamic_cast<Index_String*>(mIndex.get())) {
+        bool loaded = target->LoadSortedWordLists(
+            static_cast<std::uint32_t>(words.size()),
+            [&words](std::uint32_t i, I_Value& value, RecID const*& recs, std::uint32_t& count) {
+                std::u16string const& word = words[i]->first;
+                value.put_String(word.data(), word.data() + word.size());
+                recs = words[i]->second.data();
+                count = static_cast<std::uint32_t>(words[i]->second.size());
+            });
+        if (loaded) return;
+    }
+    for (WordEntry const* entry : words) {
+        std::u16string const& word = entry->first;
         mWorkValue->put_String(word.data(), word.data() + word.size());
-        for (RecID recID : records) mIndex->AddPair_on_locked(mWorkValue.get(), recID);
+        for (RecID recID : entry->second) mIndex->AddPair_on_locked(mWorkValue.get(), recID);
     }
 }
 

@@ -6,6 +6,7 @@
 
 #include <map>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "indexes/value_sorter.h"
@@ -72,7 +73,7 @@ public:
     void ArrayOfPointers_Prepare() override;
     void ArrayOfPointers_Cleanup() override;
     bool LoadSortedIntoIndex() override;
-    // Keys ordered unit by unit are sorted by their first four units first.
+    // Keys ordered unit by unit are sorted by their first eight units first.
     void QSort() override;
 
 protected:
@@ -92,7 +93,7 @@ public:
     void FinalFlushToIndex() override;
     bool get_ByWords() const override { return true; }
 
-    std::size_t get_WordCount() const { return mWords.size(); }
+    std::size_t get_WordCount() const { return mWords.size() + mHashedWords.size(); }
 
 private:
     struct WordComparator {
@@ -100,9 +101,19 @@ private:
         bool operator()(std::u16string const& a, std::u16string const& b) const;
     };
     using WordMap = std::map<std::u16string, std::vector<RecID>, WordComparator>;
+    using WordEntry = std::pair<std::u16string const, std::vector<RecID>>;
+
+    // The records of a word, gathered in record order.
+    void AddRecordTo(std::vector<RecID>& records, RecID recID);
+    // Every word gathered, in the comparator's order.
+    std::vector<WordEntry const*> SortedWords() const;
 
     IndexWordRules const* mRules = nullptr;
+    // Words equal only when their units are: gathered by hash and put in
+    // order once, at the flush; under a collator, in an ordered map.
+    bool mHashed = false;
     WordMap mWords;
+    std::unordered_map<std::u16string, std::vector<RecID>> mHashedWords;
     // Bytes the map holds, roughly; over the budget the words are flushed
     // early and gathering starts again.
     std::uint64_t mBytes = 0;

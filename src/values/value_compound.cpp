@@ -5,6 +5,7 @@
 #include <memory>
 
 #include "zshared/exception.h"
+#include "zshared/value_string.h"
 
 namespace orx {
 
@@ -321,6 +322,79 @@ int Value_Compound::CompareToIndexValue(I_Value const& inTestValue, void const* 
     std::uint32_t storedCount = i + reader.CountRest();
     if (inLength != 0) storedCount = std::min(storedCount, inLength);
     std::uint32_t testShown = inLength != 0 ? std::min(testCount, inLength) : testCount;
+    return testShown == storedCount ? 0 : (testShown < storedCount ? -1 : 1);
+}
+
+void Value_Compound::Prepare(I_Value const& inTestValue, CompoundProbe& outProbe) const {
+    // The same reading of the test value as CompareToIndexValue with no length.
+    I_ValueCompound const* test = AsCompound(inTestValue);
+    std::uint32_t length = test ? test->get_ComparedParts() : 0;
+    std::uint32_t testCount = test ? test->get_PartCount() : 1;
+    std::uint32_t limit = std::min(get_PartCount(), length == 0 ? testCount : std::min(testCount, length));
+    outProbe.mOwner = this;
+    outProbe.mLength = length;
+    outProbe.mTestCount = testCount;
+    outProbe.mParts.assign(limit, CompoundProbe::Part());
+    for (std::uint32_t i = 0; i < limit; ++i) {
+        CompoundProbe::Part& p = outProbe.mParts[i];
+        I_Value const& testPart = test ? *test->get_Part(i + 1) : inTestValue;
+        I_Value const* own = get_Part(i + 1);
+        p.value = &testPart;
+        p.null = testPart.get_IsNull();
+        if (p.null) continue;
+        if (IsFixed(i) && (p.order = own->get_IntegerKeyOrder()) != IntegerKeyOrder::kAny) {
+            p.kind = CompoundProbe::Kind::kInteger;
+            p.bytes = testPart.begin();
+            continue;
+        }
+        auto const* ownText = static_cast<Value_string const*>(own->QueryInterface(IID_Value_string));
+        auto const* testText = static_cast<Value_string const*>(testPart.QueryInterface(IID_Value_string));
+        if (!IsFixed(i) && ownText && testText && ownText->get_OrdersStoredUnits()) {
+            p.kind = CompoundProbe::Kind::kUnits;
+            p.bytes = testText->get_Text();
+            p.units = ownText->KeyUnits(testText->get_Text(), testText->get_Length());
+        }
+    }
+}
+
+int Value_Compound::CompareToProbe(CompoundProbe const& inProbe, void const* inStored, bool inSwap) const {
+    std::uint32_t limit = static_cast<std::uint32_t>(inProbe.mParts.size());
+    std::uint32_t length = inProbe.mLength;
+    FormReader reader(inStored, inSwap);
+    StoredPart stored;
+    std::uint32_t i = 0;
+    for (; i < limit; ++i) {
+        if (!reader.Next(stored)) return 1;  // the stored key ends first
+        CompoundProbe::Part const& p = inProbe.mParts[i];
+        int c;
+        if (p.null || stored.null) {
+            c = NullOrder(p.null, stored.null);
+        } else if (p.kind == CompoundProbe::Kind::kInteger) {
+            if (stored.n != mFixedWidth[i]) ThrowDamagedKey();
+            c = CompareIntegerKeys(p.order, p.bytes, false, stored.bytes, inSwap);
+        } else if (p.kind == CompoundProbe::Kind::kUnits && ReadInPlace(*get_Part(i + 1), stored.bytes, stored.n)) {
+            // The test's key units against the stored ones, where they lie.
+            auto const* units = static_cast<char16_t const*>(p.bytes);
+            auto const* at = reinterpret_cast<unsigned char const*>(stored.bytes);
+            std::uint32_t m = std::min<std::uint32_t>(at[0] / 2, Value_string::kIndexKeyMaxUnits);
+            std::uint32_t n = std::min(p.units, m);
+            c = 0;
+            for (std::uint32_t k = 0; k < n && c == 0; ++k) {
+                char16_t u;
+                std::memcpy(&u, at + 1 + 2 * k, 2);
+                if (inSwap) u = static_cast<char16_t>(__builtin_bswap16(u));
+                if (units[k] != u) c = units[k] < u ? -1 : 1;
+            }
+            if (c == 0 && p.units != m) c = p.units < m ? -1 : 1;
+        } else {
+            c = ComparePart(i, *p.value, stored.bytes, stored.n, false, inSwap);
+        }
+        if (c != 0) return c < 0 ? -1 : 1;
+    }
+    if (length != 0 && i == length) return 0;
+    std::uint32_t storedCount = i + reader.CountRest();
+    if (length != 0) storedCount = std::min(storedCount, length);
+    std::uint32_t testShown = length != 0 ? std::min(inProbe.mTestCount, length) : inProbe.mTestCount;
     return testShown == storedCount ? 0 : (testShown < storedCount ? -1 : 1);
 }
 

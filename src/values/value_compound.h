@@ -24,10 +24,39 @@
 #include "zshared/field_types.h"
 #include "zshared/i_value.h"
 #include "zshared/i_value_compound.h"
+#include "zshared/integer_key_order.h"
 
 namespace orx {
 
 using ValueParts = ArrayOfSmartPtrs<smart_ptr<I_Value>>;
+
+class Value_Compound;
+
+// A test value read once for the many comparisons of one search with
+// stored keys (Value_Compound::Prepare): each compared part's NULL and,
+// for integers and texts ordered unit by unit, where its bytes or units
+// lie, so that a comparison makes no virtual call for them. Valid while
+// the test value is not changed.
+class CompoundProbe {
+public:
+    bool get_IsReady() const noexcept { return mOwner != nullptr; }
+
+private:
+    friend class Value_Compound;
+    enum class Kind : std::uint8_t { kInteger, kUnits, kValue };
+    struct Part {
+        Kind kind = Kind::kValue;
+        bool null = false;
+        IntegerKeyOrder order = IntegerKeyOrder::kAny;
+        std::uint32_t units = 0;
+        void const* bytes = nullptr;
+        I_Value const* value = nullptr;
+    };
+    Value_Compound const* mOwner = nullptr;
+    std::vector<Part> mParts;  // the parts a comparison looks at
+    std::uint32_t mLength = 0;
+    std::uint32_t mTestCount = 0;
+};
 
 class Value_Compound : public I_Value, public I_ValueCompound {
     ORX_IMPLEMENT_REFCOUNT
@@ -90,6 +119,10 @@ public:
     int CompareToIndexValue(I_Value const& inTestValue, void const* inStored, std::uint32_t inLength,
                             bool inSwap) const override;
     int CompareIndexValues(void const* inLeft, void const* inRight, bool inSwap) const override;
+    // Reads inTestValue into the probe, so that CompareToProbe(probe, stored,
+    // swap) answers CompareToIndexValue(inTestValue, stored, 0, swap).
+    void Prepare(I_Value const& inTestValue, CompoundProbe& outProbe) const;
+    int CompareToProbe(CompoundProbe const& inProbe, void const* inStored, bool inSwap) const;
 
     // ---- text: the parts' texts joined by commas ----
     String get_String(int inMaxChars = -1) const override;

@@ -170,6 +170,27 @@ void Value_string::CopyFromIndex(void const* inSource, bool inSwap) {
     SetText(units, n);
 }
 
+bool Value_string::get_OrdersStoredUnits() const {
+    return !mIndexConverter && !(mLocalizable && mLocalizable->get_Collator());
+}
+
+std::uint32_t Value_string::RecodeIndexForm(void const* inSource, bool inSwap, void* outDest, bool outSwap) const {
+    auto const* p = static_cast<unsigned char const*>(inSource);
+    auto* q = static_cast<unsigned char*>(outDest);
+    // The units decoding keeps, cut as the text would be and then its key.
+    std::uint32_t n = std::min({std::uint32_t(p[0]) / 2, kIndexKeyMaxUnits, mMaxChars});
+    q[0] = static_cast<unsigned char>(2 * n);
+    if (inSwap == outSwap) {
+        std::memcpy(q + 1, p + 1, 2 * n);
+    } else {
+        for (std::uint32_t i = 0; i < n; ++i) {
+            q[1 + 2 * i] = p[2 + 2 * i];
+            q[2 + 2 * i] = p[1 + 2 * i];
+        }
+    }
+    return 1 + 2 * n;
+}
+
 int Value_string::CompareTexts(char16_t const* a, std::uint32_t na, char16_t const* b, std::uint32_t nb) const {
     I_Collator* collator = mLocalizable ? mLocalizable->get_Collator() : nullptr;
     if (collator) {
@@ -234,7 +255,7 @@ int CompareStoredUnits(unsigned char const* a, unsigned char const* b, bool swap
 int Value_string::CompareIndexValues(void const* inLeft, void const* inRight, bool inSwap) const {
     // Without a collator or a converter the keys compare unit by unit where
     // they are stored; sorts of many keys spend most of their time here.
-    if (!mIndexConverter && !(mLocalizable && mLocalizable->get_Collator()))
+    if (get_OrdersStoredUnits())
         return CompareStoredUnits(static_cast<unsigned char const*>(inLeft),
                                   static_cast<unsigned char const*>(inRight), inSwap);
     char16_t a[kDecodedMaxUnits], b[kDecodedMaxUnits];

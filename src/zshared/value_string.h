@@ -143,6 +143,13 @@ public:
     // The units of an index form, decoded into out (room for
     // kDecodedMaxUnits); answers their count.
     std::uint32_t DecodeIndexForm(void const* inStored, bool inSwap, char16_t* out) const;
+    // Whether stored keys order unit by unit where they lie: no converter
+    // and no collator.
+    bool get_OrdersStoredUnits() const;
+    // Writes at outDest the index form that CopyFromIndex(inSource, inSwap)
+    // and then CopyToIndex(outDest, outSwap) would, without the text in
+    // between, and answers its bytes; for keys without a converter only.
+    std::uint32_t RecodeIndexForm(void const* inSource, bool inSwap, void* outDest, bool outSwap) const;
 
 private:
     // The converted bytes of the kept units into out (room for

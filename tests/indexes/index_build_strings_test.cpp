@@ -11,6 +11,8 @@
 #include "indexes/index_build_fixture.h"
 #include "kernel/converter_icu.h"
 #include "kernel/exceptions.h"
+#include "kernel/standalone_localizable.h"
+#include "zshared/value_string.h"
 
 namespace orx::test {
 namespace {
@@ -49,10 +51,10 @@ INSTANTIATE_TEST_SUITE_P(Kinds, IndexBuildTextPaths,
                                            TextCase{"ByWords", true, 0}, TextCase{"ByWordsSmallSorter", true, 2048}),
                          [](auto const& info) { return std::string(info.param.name); });
 
-// The sorter orders texts by their first four units before it compares
-// them whole: texts alike in those units, texts that end where others go on
-// with U+0000, and the highest units keep the order of adding them one by
-// one.
+// The sorter orders texts by their first eight units (two numbers of four)
+// before it compares them whole: texts alike in those units, texts that end
+// where others go on with U+0000 (within either number), and the highest
+// units keep the order of adding them one by one.
 TEST_F(IndexBuildText, TextsAlikeInTheirFirstUnitsKeepTheirOrder) {
     UseStringIndexes(false);
     TextListField* field = NewTextField(0, 1);
@@ -60,7 +62,8 @@ TEST_F(IndexBuildText, TextsAlikeInTheirFirstUnitsKeepTheirOrder) {
     std::vector<std::u16string> const texts = {
         u"", nul, nul + nul, u"abcd", u"abc", u"abcde", u"abcdd", u"abcd" + nul, u"ab" + nul + u"d", u"ab",
         std::u16string(4, u'\xFFFF'), std::u16string(5, u'\xFFFF'), u"\xD83D\xDE00", u"zzzz", u"abcd",
-        u"abc" + nul, u"\xFFFF" + nul};
+        u"abc" + nul, u"\xFFFF" + nul, u"abcdefgh", u"abcdefg", u"abcdefghi", u"abcdefgg", u"abcdefg" + nul,
+        u"abcdef" + nul + u"h", u"abcde", u"abcdefgh" + nul, std::u16string(9, u'\xFFFF'), u"abcd\xFFFF"};
     for (int copy = 0; copy < 40; ++copy) {
         for (auto const& t : texts) {
             table->AddRecord();
@@ -212,6 +215,42 @@ TEST_F(IndexBuildText, AUniqueStringIndexWithoutRepeatsLoadsAsOneFilledPairByPai
         code = e.get_ErrorCode();
     }
     EXPECT_EQ(code, 0x83504u);
+}
+
+// Words longer than a key keeps that share their kept part are one key:
+// the words cannot go in one pass, and the build gives what adding them
+// one by one gives.
+TEST_F(IndexBuildText, LongWordsSharingTheirKeyGiveTheSameIndex) {
+    UseStringIndexes(true);
+    TextListField* field = NewTextField(2000, 12);
+    std::u16string const stem(Value_string::kIndexKeyMaxUnits + 3, u'w');
+    for (RecID r = 1; r <= 2000; r += 7) field->texts[r - 1] += u" " + stem + (r % 2 ? u"a" : u"b");
+    smart_ptr<I_Index> built = NewIndex(field);
+    Alg_BuildIndex(field, built, nullptr);
+    smart_ptr<I_Index> reference = BuildPairByPair(field);
+    ExpectSameIndex(*built, *reference);
+}
+
+// Under a collator that does not tell cases apart, texts that differ only
+// in case are one key: the load groups them as adding them one by one does.
+TEST_F(IndexBuildText, TextsEqualUnderTheCollatorLoadAsOneKey) {
+    smart_ptr<StandaloneLocalizable> locale = new StandaloneLocalizable("en_US", UCOL_SECONDARY);
+    maker = [this, &locale](I_FieldEx*, smart_ptr<I_File> file) {
+        smart_ptr<I_Value> key = internal::CreateValue_String(internal::kValueNullable, 200, locale.get(), false);
+        return CreateIndex_NotUnique_String(key, nullptr, file, ++lastIndexID, String("c"), nullptr, false, nullptr);
+    };
+    TextListField* field = NewTextField(3000, 9);
+    for (RecID r = 1; r <= 3000; ++r) {
+        std::u16string t = Numbered("Name", r % 300);
+        if (r % 3 == 1) t[0] = u'n';
+        if (r % 3 == 2) t = u"NAME" + t.substr(4);
+        field->texts[r - 1] = t;
+    }
+    smart_ptr<I_Index> built = NewIndex(field);
+    Alg_BuildIndex(field, built, nullptr);
+    smart_ptr<I_Index> reference = BuildPairByPair(field);
+    ExpectSameIndex(*built, *reference);
+    EXPECT_LE(built->get_DistinctValuesCount(), 300u);
 }
 
 // Keys in a converter's bytes: the load writes them as the pages would.

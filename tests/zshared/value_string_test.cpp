@@ -61,6 +61,40 @@ TEST(ValueString, LongTextsAreCutInTheirIndexForm) {
     EXPECT_EQ(back->get_Length(), Value_string::kIndexKeyMaxUnits);
 }
 
+// An index build copies sorted keys into pages without reading them into a
+// value: the copy must be exactly what reading the key into a value and
+// writing it again gives, in every pair of byte orders, for a value that
+// keeps fewer characters than the key holds and for damaged length bytes.
+TEST(ValueString, RecodedIndexFormIsTheFormReadAndWrittenAgain) {
+    std::vector<std::vector<unsigned char>> forms;
+    for (std::u16string const& t : {std::u16string(), std::u16string(u"Ab\u00e9\uffff"), std::u16string(300, u'x')})
+        for (bool swap : {false, true}) forms.push_back(IndexForm(*Text(t), swap));
+    for (unsigned char length : {255, 5, 1}) {  // more units than a key keeps, odd lengths
+        std::vector<unsigned char> damaged(1 + 2 * Value_string::kIndexKeyMaxUnits, 'z');
+        damaged[0] = length;
+        forms.push_back(damaged);
+    }
+    for (std::uint32_t max : {2044u, 3u, 0u}) {
+        smart_ptr<I_Value> v = Text(u"", max);
+        auto const* text = static_cast<Value_string const*>(v->QueryInterface(IID_Value_string));
+        ASSERT_NE(text, nullptr);
+        for (auto const& form : forms) {
+            for (bool inSwap : {false, true}) {
+                for (bool outSwap : {false, true}) {
+                    smart_ptr<I_Value> read = v->Clone(false);
+                    read->CopyFromIndex(form.data(), inSwap);
+                    std::vector<unsigned char> expected = IndexForm(*read, outSwap);
+                    std::vector<unsigned char> got(1 + 2 * Value_string::kIndexKeyMaxUnits, 0xEE);
+                    std::uint32_t n = text->RecodeIndexForm(form.data(), inSwap, got.data(), outSwap);
+                    got.resize(n);
+                    EXPECT_EQ(got, expected) << "max " << max << " length " << int(form[0]) << " swaps " << inSwap
+                                             << outSwap;
+                }
+            }
+        }
+    }
+}
+
 TEST(ValueString, ComparisonsOfValuesAndIndexForms) {
     struct Case {
         std::u16string a, b;
