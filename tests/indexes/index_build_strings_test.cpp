@@ -242,8 +242,9 @@ TEST_F(IndexBuildText, TextsEqualUnderTheCollatorLoadAsOneKey) {
     TextListField* field = NewTextField(3000, 9);
     for (RecID r = 1; r <= 3000; ++r) {
         std::u16string t = Numbered("Name", r % 300);
-        if (r % 3 == 1) t[0] = u'n';
-        if (r % 3 == 2) t = u"NAME" + t.substr(4);
+        // Each text in three spellings, by the record's turn.
+        if (r / 300 % 3 == 1) t[0] = u'n';
+        if (r / 300 % 3 == 2) t = u"NAME" + t.substr(4);
         field->texts[r - 1] = t;
     }
     smart_ptr<I_Index> built = NewIndex(field);
