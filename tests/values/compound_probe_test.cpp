@@ -84,13 +84,14 @@ protected:
 };
 
 std::u16string const kLong(200, u'q');  // longer than a text key keeps
+std::u16string const kLongR = kLong + u"r";
 
 std::vector<Row> Rows() {
     return {
         {0, kNull, nullptr, nullptr, 0},      {0, kNull, u"", u"", 0},          {1, -5, u"abc", u"Word", 1.5},
         {1, -5, u"abc", u"word", 1.5},        {1, -5, u"abd", u"word", -2},     {1, 7, u"ab", u"WORD", 0},
         {1, 7, u"abc\u00e9", u"w", 1e300},    {4000000000LL, 0, u"z", u"z", 0}, {1, 7, kLong.c_str(), u"x", 0},
-        {1, 7, (kLong + u"r").c_str(), u"x", 0}, {2, kNull, u"\uffff", nullptr, -0.0},
+        {1, 7, kLongR.c_str(), u"x", 0}, {2, kNull, u"\uffff", nullptr, -0.0},
     };
 }
 
