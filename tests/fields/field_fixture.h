@@ -8,6 +8,7 @@
 
 #include <map>
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -35,6 +36,13 @@ namespace orx::test {
 // Money values: a signed 64-bit number under type code 37.
 using Value_money = Value_Numeric<kTypeMoney, vcIntegerType, policy_of<long long>>;
 using Value_money_null = Value_Numeric_Nullable<kTypeMoney, vcIntegerType, policy_of<long long>>;
+
+// The members of a search result; none for a null one.
+inline std::set<RecID> Records(smart_ptr<BitSet> const& s) {
+    std::set<RecID> out;
+    if (s) s->ForEach([&](RecID id) { out.insert(id); });
+    return out;
+}
 
 inline void RegisterTestValues() {
     internal::RegisterStandardValues();

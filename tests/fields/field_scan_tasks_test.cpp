@@ -9,17 +9,10 @@
 
 #include "fields/field_fixture.h"
 #include "fields/field_scan_split.h"
-#include "tasks/task_manager.h"
-#include "zshared/thread_count.h"
+#include "fields/scan_workers.h"
 
 namespace orx::test {
 namespace {
-
-std::set<RecID> SetIds(smart_ptr<BitSet> const& s) {
-    std::set<RecID> out;
-    if (s) s->ForEach([&](RecID id) { out.insert(id); });
-    return out;
-}
 
 class FieldScanTasks : public FieldTest, public ::testing::WithParamInterface<bool> {
 protected:
@@ -27,22 +20,6 @@ protected:
         FieldTest::SetUp();
         table->storage->memoryFiles = GetParam();
     }
-    void TearDown() override {
-        StopWorkers();
-        gFieldScan_CellsPerTask = kDefaultCellsPerTask;
-        FieldTest::TearDown();
-    }
-    void StartWorkers() {
-        SetOptimalThreadCountOverride(4);
-        gTaskManager = new Task_Manager;
-        gFieldScan_CellsPerTask = 1024;  // small parts, so that this table splits
-    }
-    void StopWorkers() {
-        gTaskManager = nullptr;
-        SetOptimalThreadCountOverride(0);
-        gFieldScan_CellsPerTask = kDefaultCellsPerTask;
-    }
-    std::size_t const kDefaultCellsPerTask = gFieldScan_CellsPerTask.load();
 };
 
 TEST_P(FieldScanTasks, SplitScanFindsWhatOneThreadFinds) {
@@ -68,12 +45,14 @@ TEST_P(FieldScanTasks, SplitScanFindsWhatOneThreadFinds) {
             v->put_LLong(key);
             ValueList list{v->Clone(true)};
             for (smart_ptr<BitSet> s : {smart_ptr<BitSet>(), sel}) {
-                std::set<RecID> one = SetIds(f->FindValue(v, s));
-                StartWorkers();
-                smart_ptr<BitSet> split = f->FindValue(v, s);
-                StopWorkers();
-                std::set<RecID> record = SetIds(f->FindValues(list, s));
-                EXPECT_EQ(SetIds(split), one) << type << " key " << key;
+                std::set<RecID> one = Records(f->FindValue(v, s));
+                smart_ptr<BitSet> split;
+                {
+                    ScanWorkers workers(gFieldScan_CellsPerTask, 1024);  // small parts, so that this table splits
+                    split = f->FindValue(v, s);
+                }
+                std::set<RecID> record = Records(f->FindValues(list, s));
+                EXPECT_EQ(Records(split), one) << type << " key " << key;
                 EXPECT_EQ(one, record) << type << " key " << key;
                 EXPECT_EQ(split ? split->get_Count() : 0, one.size());
                 EXPECT_FALSE(one.count(64) || one.count(9000));

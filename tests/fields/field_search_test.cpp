@@ -198,12 +198,6 @@ TEST_F(FieldSearch, NullSearchesRecordWhatTheyDid) {
     EXPECT_EQ(f->get_Statistics().Get(Field_Statistics::kNullSearches), 1u);
 }
 
-std::set<RecID> SetIds(smart_ptr<BitSet> const& s) {
-    std::set<RecID> out;
-    if (s) s->ForEach([&](RecID id) { out.insert(id); });
-    return out;
-}
-
 TEST_F(FieldTest, PseudoFieldsAnswerPerRecord) {
     I_FieldEx* rec = NewField("RecID", kTypeRecID);
     I_FieldEx* oid = NewField("OID", kTypeOID);
@@ -221,7 +215,7 @@ TEST_F(FieldTest, PseudoFieldsAnswerPerRecord) {
 
     smart_ptr<I_Value> v = internal::CreateValue(kTypeULong);
     v->put_ULong(3);
-    EXPECT_EQ(SetIds(rec->FindValue(v, nullptr)), (std::set<RecID>{3}));
+    EXPECT_EQ(Records(rec->FindValue(v, nullptr)), (std::set<RecID>{3}));
     smart_ptr<BitSet> sel(new BitSet(6));
     sel->Include(2);
     EXPECT_EQ(rec->FindValue(v, sel), nullptr);
@@ -266,8 +260,8 @@ TEST_F(FieldTest, BlockScanOfCellsAgreesWithTheRecordScan) {
             v->put_LLong(key);
             ValueList list{v->Clone(true)};
             for (smart_ptr<BitSet> s : {smart_ptr<BitSet>(), sel}) {
-                std::set<RecID> fast = SetIds(f->FindValue(v, s));
-                std::set<RecID> slow = SetIds(f->FindValues(list, s));
+                std::set<RecID> fast = Records(f->FindValue(v, s));
+                std::set<RecID> slow = Records(f->FindValues(list, s));
                 EXPECT_EQ(fast, slow) << type << " key " << key;
                 EXPECT_FALSE(fast.count(64) || fast.count(16385));
             }

@@ -13,12 +13,6 @@
 namespace orx::test {
 namespace {
 
-std::set<RecID> Records(smart_ptr<BitSet> const& s) {
-    std::set<RecID> out;
-    if (s) s->ForEach([&](RecID id) { out.insert(id); });
-    return out;
-}
-
 std::vector<std::optional<std::u16string>> const kTexts = {
     u"abc", u"abcd", u"xabc", u"ABC", u"a_c", u"abc%", u"ab", u"", u"a b c", std::nullopt, u"aXbY",
 };

@@ -43,12 +43,6 @@ public:
     }
 };
 
-std::set<RecID> Records(smart_ptr<BitSet> const& s) {
-    std::set<RecID> out;
-    if (s) s->ForEach([&](RecID id) { out.insert(id); });
-    return out;
-}
-
 // An index that answers LIKE and REGEX by testing the field's values, and
 // counts the words of a text by its blanks.
 class PatternIndex : public IndexStub {

@@ -13,18 +13,11 @@
 
 #include "fields/stored_text_scan.h"
 #include "fields/string_fixture.h"
+#include "fields/scan_workers.h"
 #include "kernel/like.h"
-#include "tasks/task_manager.h"
-#include "zshared/thread_count.h"
 
 namespace orx::test {
 namespace {
-
-std::set<RecID> Records(smart_ptr<BitSet> const& s) {
-    std::set<RecID> out;
-    if (s) s->ForEach([&](RecID id) { out.insert(id); });
-    return out;
-}
 
 enum class Files { kCachedDisk, kMemory, kOtherByteOrder };
 
@@ -38,19 +31,8 @@ protected:
         gTextScan_RecordsPerRun = 1024;  // several runs, loaded while others are tested
     }
     void TearDown() override {
-        StopWorkers();
         gTextScan_RecordsPerRun = kDefaultRecordsPerRun;
         StringFieldTest::TearDown();
-    }
-    void StartWorkers() {
-        SetOptimalThreadCountOverride(4);
-        gTaskManager = new Task_Manager;
-        gTextScan_RecordsPerTask = 256;  // small parts, so that this table splits
-    }
-    void StopWorkers() {
-        gTaskManager = nullptr;
-        SetOptimalThreadCountOverride(0);
-        gTextScan_RecordsPerTask = kDefaultRecordsPerTask;
     }
     // The records of `records` whose value, read as a value, matches.
     std::set<RecID> ReadAndMatch(ZString* f, std::u16string const& pattern, smart_ptr<BitSet> const& records) {
@@ -66,7 +48,6 @@ protected:
         });
         return out;
     }
-    std::size_t const kDefaultRecordsPerTask = gTextScan_RecordsPerTask.load();
     std::size_t const kDefaultRecordsPerRun = gTextScan_RecordsPerRun.load();
 };
 
@@ -127,9 +108,11 @@ TEST_P(StoredTextScan, FindsWhatReadingEveryValueFinds) {
             smart_ptr<BitSet> one = f->FindLike(Probe(f, p), u'\\', sel);
             // Every record of the selection counts as read, whichever way.
             EXPECT_EQ(f->get_Statistics().Get(Field_Statistics::kReads) - reads, (sel ? sel : all)->get_Count());
-            StartWorkers();
-            smart_ptr<BitSet> split = f->FindLike(Probe(f, p), u'\\', sel);
-            StopWorkers();
+            smart_ptr<BitSet> split;
+            {
+                ScanWorkers workers(gTextScan_RecordsPerTask, 256);  // small parts, so that this table splits
+                split = f->FindLike(Probe(f, p), u'\\', sel);
+            }
             EXPECT_EQ(Records(one), want);
             EXPECT_EQ(Records(split), want);
             EXPECT_EQ(split ? split->get_Count() : 0, want.size());

@@ -1,0 +1,34 @@
+// Worker tasks for the split-scan tests: while one lives, a task manager of
+// four workers runs and a scan's part size is made small, so that test
+// tables split; both are put back as they were when it goes.
+#pragma once
+
+#include <atomic>
+#include <cstddef>
+
+#include "tasks/task_manager.h"
+#include "zshared/thread_count.h"
+
+namespace orx::test {
+
+class ScanWorkers {
+public:
+    ScanWorkers(std::atomic<std::size_t>& partSize, std::size_t smallSize) : mPartSize(partSize), mWas(partSize.load()) {
+        SetOptimalThreadCountOverride(4);
+        gTaskManager = new Task_Manager;
+        mPartSize = smallSize;
+    }
+    ~ScanWorkers() {
+        gTaskManager = nullptr;
+        SetOptimalThreadCountOverride(0);
+        mPartSize = mWas;
+    }
+    ScanWorkers(ScanWorkers const&) = delete;
+    ScanWorkers& operator=(ScanWorkers const&) = delete;
+
+private:
+    std::atomic<std::size_t>& mPartSize;
+    std::size_t mWas;
+};
+
+}  // namespace orx::test
