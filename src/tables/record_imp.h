@@ -47,6 +47,11 @@ public:
     void SortFields() override;
     void ChangeNameHashOf(I_FieldEx* field, String const& newName) override;
     void CheckIdentsAreUnique(bool caseSensitive) const override;
+    // Names are filed on the first look-up by name from now on.
+    void FileNamesWhenAsked() {
+        mNames.DisposeItems();
+        mNamesFiled = false;
+    }
 
     void SetBlank(std::uint32_t access) override;
     void ReadRecord_Into_PrevValues(FieldArray const*) override {}
@@ -61,10 +66,11 @@ protected:
     I_TableEx* mTable;  // the owner, not counted
     RecID mRecID = 0;
     FieldArray mFields;
-    // Filed by name on the first look-up by name: a result table made for
-    // one query is mostly walked by position and never asked.
+    // Filed as fields come, so that look-ups by name from several threads
+    // only read. A result table, made for one query and walked by position,
+    // files them on its first look-up by name instead.
     mutable HashMap mNames;
-    mutable bool mNamesFiled = false;
+    mutable bool mNamesFiled = true;
 
 private:
     void FileNames() const;

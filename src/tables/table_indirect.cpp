@@ -41,6 +41,7 @@ Table_Indirect::Table_Indirect(smart_ptr<I_TableEx> original, String const& name
         mSelection = dynamic_cast<TableStorage_Indirect*>(mStorage.get());
     }
     mLocker.put_Table(mOriginal.get());
+    if (mRecord) mRecord->FileNamesWhenAsked();
 }
 
 Table_Indirect::~Table_Indirect() {
