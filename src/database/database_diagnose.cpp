@@ -1,5 +1,5 @@
 // Database_imp: the diagnose of the whole database: the storage, the
-// system tables, the user tables, the links; framed as the "Database:" section of the
+// system tables, the user tables, the links, the key-value stores; framed as the "Database:" section of the
 // report. With the host's yield function it runs on a thread of its own.
 #include "database/database_imp.h"
 #include "database/table_diagnose.h"
@@ -7,6 +7,7 @@
 #include "fields/i_field_ex.h"
 #include "kernel/client_context.h"
 #include "kernel/exceptions.h"
+#include "links/i_link.h"
 #include "tables/i_table_ex.h"
 #include "tasks/threaded_db_operation.h"
 #include "zshared/kernel_mode.h"
@@ -62,10 +63,17 @@ bool Database_imp::DiagnoseWithExplain_imp(smart_ptr<I_OStream> stream, EVerbose
         // thread holds: field checks on worker tasks would only wait for it.
         // The user tables are checked here whatever DiagnoseMTFlag says.
         if (!done() && !Diagnose_plain_imp(stream, level, child)) ok = false;
-        // Each link checks what it keeps against the tables it joins.
+        // Each link checks what it keeps against the tables it joins, and
+        // each store of a link or of the database its own files.
         for (auto const& link : mLinks) {
             if (done()) break;
             if (link && !link->Diagnose(stream, level)) ok = false;
+            for (std::uint32_t i = 1, n = link ? link->get_KeyValueCount() : 0; i <= n && !done(); ++i)
+                if (!DiagnoseKeyValue(link->get_KeyValue(i), stream, level, child)) ok = false;
+        }
+        for (auto const& store : mKeyValues.Items()) {
+            if (done()) break;
+            if (!DiagnoseKeyValue(store.get(), stream, level, child)) ok = false;
         }
         reporter.put_Result(ok);
     }

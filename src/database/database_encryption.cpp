@@ -11,6 +11,8 @@
 #include "kernel/create_encryptor.h"
 #include "kernel/error_codes.h"
 #include "kernel/exceptions.h"
+#include "links/i_link.h"
+#include "schema/i_key_value_ex.h"
 #include "zshared/encryption_key.h"
 
 namespace orx {
@@ -21,6 +23,28 @@ std::vector<Encryptable_Imp*> Database_imp::EncryptableChildren_() const {
     for (auto const& t : mTables)
         if (auto* e = dynamic_cast<Encryptable_Imp*>(t.get())) tables.push_back(e);
     return tables;
+}
+
+// The database's stores and those of its links keep their data under the
+// database's pair; the tables see to their own.
+void Database_imp::PutPairToKeyValues_(bool rewrite) {
+    auto put = [rewrite](I_KeyValue* store) {
+        if (auto* kv = store ? static_cast<I_KeyValueEx*>(store->QueryInterface(I_KeyValueEx::kIID)) : nullptr)
+            kv->PutOwnerCipherPair(rewrite);
+    };
+    for (auto const& store : mKeyValues.Items()) put(store.get());
+    for (auto const& link : mLinks)
+        for (std::uint32_t i = 1, n = link ? link->get_KeyValueCount() : 0; i <= n; ++i) put(link->get_KeyValue(i));
+}
+
+void Database_imp::ApplyEncryptionAttributes() {
+    Encryptable_Imp::ApplyEncryptionAttributes();
+    PutPairToKeyValues_(true);
+}
+
+void Database_imp::PropagateEncryptionAttributes() {
+    Encryptable_Imp::PropagateEncryptionAttributes();
+    PutPairToKeyValues_(false);
 }
 
 void Database_imp::CheckEncryptionChangeAllowed_() const {

@@ -414,6 +414,10 @@ protected:
     void CheckEncryptionChangeAllowed_() const override;
     void WriteEncryptionSchemaEntries() override;
     void OnDataRewritten_() override { mStorage->ClearFreeSegments(); }
+    // The tables, then the stores of the database and of its links.
+    void ApplyEncryptionAttributes() override;
+    void PropagateEncryptionAttributes() override;
+    void PutPairToKeyValues_(bool rewrite);
 
 private:
     // The stored encryption mark against the key in use, at open.

@@ -4,6 +4,7 @@
 #include "fields/explain_steps.h"
 #include "fields/i_field_ex.h"
 #include "indexes/i_index.h"
+#include "schema/i_key_value_ex.h"
 #include "storage/i_table_storage.h"
 
 namespace orx {
@@ -15,6 +16,11 @@ void Write(smart_ptr<I_OStream> const& stream, String const& text) {
 }
 
 }  // namespace
+
+bool DiagnoseKeyValue(I_KeyValue* store, smart_ptr<I_OStream> const& stream, EVerboseLevel level, Node_Explain* node) {
+    auto* kv = store ? static_cast<I_KeyValueEx*>(store->QueryInterface(I_KeyValueEx::kIID)) : nullptr;
+    return !kv || kv->DiagnoseWithExplain(stream, level, node);
+}
 
 bool DiagnoseTableIndexes(I_TableEx& table, smart_ptr<I_OStream> const& stream, EVerboseLevel level,
                           DiagnoseReporter* reporter, Node_Explain* node) {
@@ -55,6 +61,8 @@ bool DiagnoseTable(I_TableEx& table, smart_ptr<I_OStream> const& stream, EVerbos
             }
         }
         if (ok) ok = DiagnoseTableIndexes(table, stream, level, &reporter, child);
+        for (std::uint32_t i = 1, n = table.get_KeyValueCount(); i <= n && (ok || stream); ++i)
+            if (!DiagnoseKeyValue(table.get_KeyValue(i), stream, level, child)) ok = false;
         reporter.put_Result(ok);
     }
     EndExplainChild(child, "Diagnose");

@@ -1,6 +1,6 @@
 // The check of one table: its fields (each with its index), then its
-// compound indexes against its record count, framed as a table section of
-// the diagnose report.
+// compound indexes against its record count, then its key-value stores,
+// framed as a table section of the diagnose report.
 #pragma once
 
 #include "database/i_diagnose_reporter.h"
@@ -11,6 +11,8 @@ namespace orx {
 class Node_Explain;
 
 bool DiagnoseTable(I_TableEx& table, smart_ptr<I_OStream> const& stream, EVerboseLevel level, Node_Explain* node);
+// A key-value store's own check; a store without one passes.
+bool DiagnoseKeyValue(I_KeyValue* store, smart_ptr<I_OStream> const& stream, EVerboseLevel level, Node_Explain* node);
 // The checks after the fields: the compound indexes' counts.
 bool DiagnoseTableIndexes(I_TableEx& table, smart_ptr<I_OStream> const& stream, EVerboseLevel level,
                           DiagnoseReporter* reporter, Node_Explain* node);

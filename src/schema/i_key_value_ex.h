@@ -98,6 +98,12 @@ public:
     virtual smart_ptr<I_KeyValueIterator> MakeNewIterator() = 0;
 
     // ---- diagnose: true when the store's files are sound ----
+    // The store's files take the cipher pair of its owner (its table, else
+    // its database); with `rewrite` every page of them is rewritten under
+    // it. A store whose owner's key was missing at open opens once the
+    // pair is there.
+    virtual void PutOwnerCipherPair(bool rewrite) = 0;
+
     virtual bool Diagnose(smart_ptr<I_OStream> stream, EVerboseLevel level) = 0;
     virtual bool Diagnose(smart_ptr<I_Location> location, EVerboseLevel level) = 0;
     virtual bool DiagnoseWithExplain(smart_ptr<I_OStream> stream, EVerboseLevel level, Node_Explain* explain) = 0;

@@ -4,10 +4,13 @@
 #include <cinttypes>
 
 #include "indexes/index_factory.h"
+#include "kernel/encryptable_imp.h"
+#include "kernel/error_codes.h"
 #include "kernel/exceptions.h"
 #include "kernel/logs.h"
 #include "schema/key_texts.h"
 #include "schema/key_value_on_index_imp.h"
+#include "storage/file_cipher_pair.h"
 #include "storage/i_database_storage.h"
 #include "storage/logical_file.h"
 #include "storage/volume/file_aspect_byte_swapped.h"
@@ -133,6 +136,51 @@ void KeyValue_OnIndex_imp::MakeNewFiles() {
         ReleaseFiles();
         throw;
     }
+    // Keys and values are the owner's data: kept under its pair.
+    Encryptable_Imp const* owner = CipherOwner_();
+    if (!owner) return;
+    ForEachDataFile_([owner](I_File* file) {
+        PutCipherPair(file, owner->get_Encryptor().get(), owner->get_Decryptor().get(), owner->RequiresEncryptionKey(),
+                      true);
+    });
+}
+
+Encryptable_Imp const* KeyValue_OnIndex_imp::CipherOwner_() const {
+    return dynamic_cast<Encryptable_Imp const*>(mDatabase);
+}
+
+bool KeyValue_OnIndex_imp::OwnerAwaitsKey_() const {
+    Encryptable_Imp const* owner = CipherOwner_();
+    return owner && owner->RequiresEncryptionKey() && !owner->get_IsEncrypted();
+}
+
+void KeyValue_OnIndex_imp::ForEachDataFile_(std::function<void(I_File*)> const& step) const {
+    auto raw = [&](I_LogicalFile const* f) {
+        if (!f) return;
+        if (smart_ptr<I_File> file = f->get_FileStorage()) step(file.get());
+    };
+    raw(mIndex ? static_cast<I_LogicalFile*>(mIndex->QueryInterface(I_LogicalFile::kIID)) : nullptr);
+    raw(mValueFile.get());
+    raw(mSegmentFile.get());
+}
+
+void KeyValue_OnIndex_imp::PutOwnerCipherPair(bool rewrite) {
+    auto serial = Serial();
+    Encryptable_Imp const* owner = CipherOwner_();
+    if (!owner || !mSlotMap) return;
+    I_Encryptor* encryptor = owner->get_Encryptor().get();
+    I_Encryptor* decryptor = owner->get_Decryptor().get();
+    bool required = owner->RequiresEncryptionKey();
+    if (rewrite && get_IsOpen()) Flush();
+    ForEachDataFile_([&](I_File* file) {
+        if (HasCipherPair(file, encryptor, decryptor, required)) return;
+        if (rewrite)
+            RewriteUnderCipherPair(file, encryptor, decryptor, required);
+        else
+            PutCipherPair(file, encryptor, decryptor, required, true);
+    });
+    // The key has come: the store opens as it would have with its owner.
+    if (!rewrite && mAwaitingKey && !OwnerAwaitsKey_()) Open();
 }
 
 void KeyValue_OnIndex_imp::MakeNewIndexFile(smart_ptr<I_Volume> const& volume) {
@@ -187,6 +235,7 @@ void KeyValue_OnIndex_imp::Open() {
         throw;
     }
     mFilesMissing = false;
+    mAwaitingKey = false;
 }
 
 void KeyValue_OnIndex_imp::Close() {
@@ -246,6 +295,7 @@ void KeyValue_OnIndex_imp::ReadHeader() {
 
 void KeyValue_OnIndex_imp::CheckOpen() const {
     if (get_IsOpen()) return;
+    if (mAwaitingKey) throw xEncryptionError(kErrWrongEncryptionKey);
     throw xKeyValueError(0x69509, mName,
                          String(mFilesMissing ? "the files of the store are missing" : "the store is not open"));
 }
@@ -284,6 +334,12 @@ void KeyValue_OnIndex_imp::FinishReadFromSchema() {
     auto serial = Serial();
     MakeNewFiles();
     if (get_Exists()) {
+        // Read without its owner's key the files would be noise: the store
+        // opens when the key is supplied.
+        if (OwnerAwaitsKey_()) {
+            mAwaitingKey = true;
+            return;
+        }
         Open();
         return;
     }

@@ -30,6 +30,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <mutex>
 
 #include "database/i_database_ex.h"
@@ -46,6 +47,8 @@
 
 namespace orx {
 
+class Encryptable_Imp;
+class I_File;
 class I_Volume;
 
 class KeyValue_OnIndex_imp : public I_KeyValueEx, public I_SchemaStorable_Impl, noncopyable {
@@ -126,6 +129,8 @@ public:
     smart_ptr<KeyValueMatrix> GetLike_Matrix(String const& mask, std::uint32_t limit, std::uint32_t offset) override;
     smart_ptr<I_KeyValueIterator> MakeNewIterator() override;
 
+    void PutOwnerCipherPair(bool rewrite) override;
+
     bool Diagnose(smart_ptr<I_OStream> stream, EVerboseLevel level) override;
     bool Diagnose(smart_ptr<I_Location> location, EVerboseLevel level) override;
     bool DiagnoseWithExplain(smart_ptr<I_OStream> stream, EVerboseLevel level, Node_Explain* explain) override;
@@ -176,6 +181,15 @@ public:
 protected:
     // The ID of the table or link that owns the store (0 for the database's).
     virtual std::uint32_t OwnerObjectID() const { return 0; }
+    // Whose cipher pair the files are kept under: the database's; a
+    // table's store its table's.
+    virtual Encryptable_Imp const* CipherOwner_() const;
+    // The owner needs a key that it was not given yet.
+    bool OwnerAwaitsKey_() const;
+    // The files that hold keys and values (the index, the value file, the
+    // segments) as their volume keeps them; the slot map and the page
+    // references hold neither.
+    void ForEachDataFile_(std::function<void(I_File*)> const& step) const;
     void MakeNewFiles();
     void WriteHeader();
     void ReadHeader();
@@ -223,6 +237,8 @@ protected:
     smart_ptr<I_Compressor> mCompressor;
     // Set at open when the schema names the store but its files are gone.
     bool mFilesMissing = false;
+    // Opened from the schema while its owner's key was missing.
+    bool mAwaitingKey = false;
 };
 
 }  // namespace orx

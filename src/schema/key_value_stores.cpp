@@ -1,6 +1,7 @@
 #include "schema/key_value_stores.h"
 
 #include "database/key_value_hooks.h"
+#include "kernel/encryptable_imp.h"
 #include "kernel/exceptions.h"
 #include "links/i_link.h"
 #include "links/link_hooks.h"
@@ -86,6 +87,8 @@ KeyValue_ForTable::KeyValue_ForTable(I_TableEx* table, std::int32_t id, String n
 }
 
 std::uint32_t KeyValue_ForTable::OwnerObjectID() const { return mOwner ? mOwner->get_ID() : 0; }
+
+Encryptable_Imp const* KeyValue_ForTable::CipherOwner_() const { return dynamic_cast<Encryptable_Imp const*>(mOwner); }
 
 void KeyValue_ForTable::InitWithKey(smart_ptr<KeyStructure> structure) {
     if (mOwner && mOwner->get_IsSystem()) throw xFeatureError(0xA000, String("KeyValue for system table"));

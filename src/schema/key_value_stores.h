@@ -78,6 +78,7 @@ public:
 
 protected:
     std::uint32_t OwnerObjectID() const override;
+    Encryptable_Imp const* CipherOwner_() const override;
 };
 
 class KeyValue_ForLink : public KeyValue_OfOwner<I_KeyValue_ForLink, I_Link> {

@@ -8,7 +8,7 @@
 #include "indexes/i_index.h"
 #include "kernel/exceptions.h"
 #include "kernel/name_checks.h"
-#include "schema/i_key_value.h"
+#include "schema/i_key_value_ex.h"
 #include "storage/i_database_storage.h"
 #include "storage/i_fld_storage.h"
 #include "storage/table_storage.h"
@@ -205,23 +205,36 @@ void Table::SetEncryptionAttributes(smart_ptr<I_Encryptor> encryptor, smart_ptr<
 void Table::ApplyEncryptionAttributes() {
     Encryptable_Imp::ApplyEncryptionAttributes();
     PutPairToCompoundIndexes_(true);
+    PutPairToKeyValues_(true);
 }
 
 void Table::PropagateEncryptionAttributes() {
     Encryptable_Imp::PropagateEncryptionAttributes();
     PutPairToCompoundIndexes_(false);
+    PutPairToKeyValues_(false);
+}
+
+void Table::PutPairToKeyValues_(bool rewrite) {
+    for (auto const& store : mKeyValues)
+        if (auto* kv = store ? static_cast<I_KeyValueEx*>(store->QueryInterface(I_KeyValueEx::kIID)) : nullptr)
+            kv->PutOwnerCipherPair(rewrite);
 }
 
 void Table::UseEncryptionKey(smart_ptr<EncryptionKey> const& key) {
     bool reopen = mStorage && mStorage->get_IsOpen();
-    // The compound indexes stay as they are, open: without the key nothing
-    // of them was read, and the pair reaches their files below. Closing
-    // the storage would close them for good.
+    // The compound indexes and the key-value stores stay as they are (a
+    // store whose files were never read without the key opens when the
+    // pair reaches it): without the key nothing of them was read, and the
+    // pair reaches their files below. Closing the storage would close them
+    // for good.
     std::vector<CompoundEntry> compound;
+    std::vector<smart_ptr<I_KeyValue>> stores;
     compound.swap(mCompound);
+    stores.swap(mKeyValues);
     if (reopen) mStorage->Close();
     auto open = [&] {
         mCompound.swap(compound);
+        mKeyValues.swap(stores);
         RemakeCompoundMarks();
         if (reopen) mStorage->Open();
     };
@@ -233,6 +246,7 @@ void Table::UseEncryptionKey(smart_ptr<EncryptionKey> const& key) {
     }
     open();
     PutPairToCompoundIndexes_(false);
+    PutPairToKeyValues_(false);
 }
 
 // A table outside any database (no schema) has nothing to refuse with.

@@ -475,6 +475,8 @@ protected:
     // Gives the compound index files (those over `over` alone when given)
     // their pair; with `rewrite` every page of them is rewritten under it.
     void PutPairToCompoundIndexes_(bool rewrite, I_FieldEx const* over = nullptr);
+    // Gives the table's stores its pair, rewriting their files with `rewrite`.
+    void PutPairToKeyValues_(bool rewrite);
     void AddElement_CompoundIndex(CompoundEntry& entry);
     void DropElement_CompoundIndex(CompoundEntry& entry);
 

@@ -1,14 +1,18 @@
 // The diagnose of a database: the framing of its report at each level, a
 // seeded index defect named in the report and found without a report on
-// worker tasks and on one thread alike, the threaded form, a closed
-// database.
+// worker tasks and on one thread alike, seeded defects of key-value stores,
+// the threaded form, a closed database.
 #include <fstream>
 
 #include "database/database_fixture.h"
 #include "kernel/logs.h"
+#include "schema/key_value_on_index_imp.h"
+#include "storage/i_database_storage.h"
+#include "storage/volume/i_volume.h"
 #include "support/error_of.h"
 #include "zshared/kernel_mode.h"
 #include "zshared/string_stream.h"
+#include "zshared/value_string.h"
 
 namespace orx::test {
 namespace {
@@ -93,6 +97,108 @@ TEST_F(DatabaseDiagnose, ADamagedIndexIsNamedAndFoundBothWays) {
     EXPECT_TRUE(db->Diagnose(nullptr, kVerbose_None));
     EXPECT_TRUE(Report(kVerbose_Low, &ok).find("Problems") == std::string::npos);
 }
+
+// Seeded defects of key-value stores, each named by the database's
+// diagnose under the store's own heading (a table's store inside its
+// table's section) while a sound store passes.
+enum class StoreDefect { kKeyWithoutValue, kValuePageDamaged };
+
+class StoreDiagnose : public DatabaseDiagnose, public ::testing::WithParamInterface<StoreDefect> {
+protected:
+    static smart_ptr<I_Value> Text(std::string const& text) {
+        String s = String::fromUtf8(text);
+        smart_ptr<I_Value> v(new Value_string(kTypeVarChar, static_cast<std::uint32_t>(s.length()) + 1, nullptr, true));
+        v->put_String(s);
+        return v;
+    }
+    static I_KeyValueEx* Ex(I_KeyValue* store) {
+        return store ? static_cast<I_KeyValueEx*>(store->QueryInterface(I_KeyValueEx::kIID)) : nullptr;
+    }
+    // The database's store "dbkv" keyed by texts, the table B's store
+    // "tkv" keyed by its records; some values go to the segment file.
+    void MakeStores() {
+        I_KeyValueEx* own = Ex(db->CreateKeyValue(String("dbkv"), 0).get());
+        I_KeyValueEx* table = Ex(db->get_Table(String("B"))->CreateKeyValue(String("tkv"), 0).get());
+        for (int i = 1; i <= 40; ++i) {
+            std::string value(i % 7 == 0 ? 3000 : 20 + i, static_cast<char>('a' + i % 26));
+            own->Insert(String::fromUtf8("key-" + std::to_string(i)), Text(value));
+            table->Insert(String::fromUtf8(std::to_string(i) + ".note"), Text(value));
+        }
+        db->Flush();
+    }
+    KeyValue_OnIndex_imp& Store(bool ofTable) {
+        I_KeyValue* store = ofTable ? db->get_Table(String("B"))->get_KeyValue(String("tkv"))
+                                    : db->get_KeyValue(String("dbkv")).get();
+        return *dynamic_cast<KeyValue_OnIndex_imp*>(store);
+    }
+    // An index entry without its value: the slot that the index gives a key
+    // is no longer marked in use.
+    void ForgetAValue() {
+        KeyValue_OnIndex_imp& kv = Store(false);
+        std::uint32_t slot = kv.FindSlot(*kv.KeyFromString(String("key-9")));
+        ASSERT_NE(slot, 0u);
+        kv.get_SlotMap()->Set(slot, false);
+    }
+    // The last page of the value file overwritten behind the store's back,
+    // through the volume.
+    void DamageAValuePage() {
+        KeyValue_OnIndex_imp& kv = Store(true);
+        kv.Close();
+        smart_ptr<I_Volume> volume = D().get_Storage()->get_Volume(kSlotData, false);
+        smart_ptr<I_File> file = volume->MakeNewEmbeddedFile(kv.EmbeddedFileName(2));
+        file->Open();
+        std::uint64_t length = file->get_Length();
+        ASSERT_GT(length, 8192u);
+        // The last page, one of values.
+        std::string noise(4096, '\xFF');
+        file->Write(noise.data(), (length - 1) / 4096 * 4096, static_cast<std::uint32_t>(noise.size()));
+        file->Close();
+        // A store that finds the damage as it opens stays closed: the
+        // diagnose names it all the same.
+        ErrorOf([&] { kv.Open(); });
+    }
+};
+
+TEST_P(StoreDiagnose, TheDatabaseNamesTheDamagedStore) {
+    MakeStores();
+    bool ok = false;
+    std::string sound = Report(kVerbose_Low, &ok);
+    EXPECT_TRUE(ok) << sound;
+    EXPECT_NE(sound.find("All right!  ( KeyValue: dbkv )"), std::string::npos) << sound;
+    EXPECT_NE(sound.find("All right!  ( KeyValue: tkv )"), std::string::npos) << sound;
+    bool ofTable = GetParam() == StoreDefect::kValuePageDamaged;
+    if (ofTable)
+        DamageAValuePage();
+    else
+        ForgetAValue();
+    std::string quiet = Report(kVerbose_None, &ok);
+    EXPECT_FALSE(ok);
+    EXPECT_NE(quiet.find(ofTable ? "Problems found!  ( KeyValue: tkv )" : "Problems found!  ( KeyValue: dbkv )"),
+              std::string::npos)
+        << quiet;
+    EXPECT_EQ(quiet.find(ofTable ? "KeyValue: dbkv" : "KeyValue: tkv"), std::string::npos) << quiet;
+    if (ofTable) {
+        EXPECT_NE(quiet.find("Problems found!  ( Table: B )"), std::string::npos) << quiet;
+    }
+    EXPECT_NE(quiet.find("Problems found!  ( Database: )"), std::string::npos) << quiet;
+    if (!ofTable) {
+        std::string detail = Report(kVerbose_VeryHigh, &ok);
+        EXPECT_NE(detail.find("which is not in use"), std::string::npos) << detail;
+    }
+    EXPECT_FALSE(db->Diagnose(nullptr, kVerbose_None));
+    // Without the store the database is sound again.
+    if (ofTable)
+        db->get_Table(String("B"))->DropKeyValue(&Store(true));
+    else
+        db->DropKeyValue(smart_ptr<I_KeyValue>(&Store(false)));
+    EXPECT_TRUE(db->Diagnose(nullptr, kVerbose_None));
+}
+
+INSTANTIATE_TEST_SUITE_P(Defects, StoreDiagnose,
+                         ::testing::Values(StoreDefect::kKeyWithoutValue, StoreDefect::kValuePageDamaged),
+                         [](auto const& info) {
+                             return info.param == StoreDefect::kKeyWithoutValue ? "KeyWithoutValue" : "ValuePageDamaged";
+                         });
 
 void Yield() {}
 

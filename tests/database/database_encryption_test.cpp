@@ -12,6 +12,7 @@
 #include "indexes/i_index.h"
 #include "kernel/create_encryptor.h"
 #include "kernel/encryptable_imp.h"
+#include "schema/i_key_value_ex.h"
 #include "kernel/logs.h"
 #include "support/child_process.h"
 #include "support/error_of.h"
@@ -21,6 +22,7 @@
 #include "zshared/encryption_key.h"
 #include "zshared/i_value_compound.h"
 #include "zshared/string_stream.h"
+#include "zshared/value_string.h"
 
 namespace orx::test {
 namespace {
@@ -33,7 +35,10 @@ constexpr char kKeyB[] = "Key-Bravo-2290";
 // in the other fields.
 constexpr char kMarker[] = "secret-value-";
 constexpr char kOther[] = "other-value-";
+// In the database's own key-value store: only the database key covers it.
+constexpr char kStoreMarker[] = "dbstore-value-";
 constexpr int kRecords = 300;
+constexpr int kStorePairs = 40;
 #ifdef ZK_SANITIZED
 constexpr int kKillPoints = 6;
 #else
@@ -41,6 +46,17 @@ constexpr int kKillPoints = 16;
 #endif
 
 smart_ptr<EncryptionKey> Key(char const* text) { return smart_ptr<EncryptionKey>(new EncryptionKey(text)); }
+
+smart_ptr<I_Value> TextValue(std::string const& text) {
+    String s = String::fromUtf8(text);
+    smart_ptr<I_Value> v(new Value_string(kTypeVarChar, static_cast<std::uint32_t>(s.length()) + 1, nullptr, true));
+    v->put_String(s);
+    return v;
+}
+
+I_KeyValueEx* Ex(I_KeyValue* store) {
+    return store ? static_cast<I_KeyValueEx*>(store->QueryInterface(I_KeyValueEx::kIID)) : nullptr;
+}
 
 enum class Root { kDatabase, kTable, kField };
 
@@ -75,8 +91,20 @@ protected:
             Put(t.get(), "w", std::string(kOther) + std::string(i % 3 == 0 ? 2500 : 10, 'w') + std::to_string(i));
             t->AddRecord();
         }
+        // Key-value stores of the database and of the table, some values
+        // long enough for the segment file.
+        I_KeyValueEx* own = Ex(db->CreateKeyValue(String("dbkv"), 0).get());
+        I_KeyValueEx* table = Ex(t->CreateKeyValue(String("tkv"), 0).get());
+        for (int i = 1; i <= kStorePairs; ++i) {
+            std::string tail(i % 5 == 0 ? 3000 : 10, 'k');
+            own->Insert(String::fromUtf8("key-" + std::to_string(i)), TextValue(kStoreMarker + tail + std::to_string(i)));
+            table->Insert(String::fromUtf8(std::to_string(i) + ".note"), TextValue(kOther + tail + std::to_string(i)));
+        }
         db->Flush();
     }
+
+    I_KeyValueEx* DbStore() const { return Ex(db->get_KeyValue(String("dbkv")).get()); }
+    I_KeyValueEx* TableStore() const { return Ex(T()->get_KeyValue(String("tkv"))); }
 
     I_TableEx* T() const { return db->get_Table(String("T")).get(); }
 
@@ -115,6 +143,11 @@ protected:
             underOwnKey += found && found->Contains(r) ? 1 : 0;
         }
         out += "vs holds " + std::to_string(index->get_RecordCount()) + ", finds " + std::to_string(underOwnKey) + "\n";
+        auto text = [](smart_ptr<I_Value> const& v) { return v ? v->get_String().toUtf8() : std::string("<none>"); };
+        for (int i = 1; i <= kStorePairs; ++i) {
+            out += text(DbStore()->Get(String::fromUtf8("key-" + std::to_string(i)))) + "|";
+            out += text(TableStore()->Get(String::fromUtf8(std::to_string(i) + ".note"))) + "\n";
+        }
         return out;
     }
 
@@ -167,8 +200,9 @@ protected:
         for (char const* key : {kKeyA, kKeyB}) EXPECT_FALSE(Holds(files, key)) << key;
         if (db->get_IsOpen()) {
             smart_ptr<String_Stream> report(new String_Stream());
-            EXPECT_TRUE(db->Diagnose(smart_ptr<I_OStream>(report.get()), kVerbose_VeryHigh));
+            bool sound = db->Diagnose(smart_ptr<I_OStream>(report.get()), kVerbose_VeryHigh);
             std::string text = report->get_String().toUtf8();
+            EXPECT_TRUE(sound) << text.substr(text.size() > 3000 ? text.size() - 3000 : 0);
             for (char const* key : {kKeyA, kKeyB}) EXPECT_FALSE(Holds(text, key)) << key;
         }
     }
@@ -191,6 +225,7 @@ TEST_P(EncryptionRoots, EncryptReKeyAndDecryptRewriteEveryPage) {
     EXPECT_EQ(Contents(), contents);
     EXPECT_FALSE(Holds(AllFiles(), kMarker)) << "a record stays readable in the clear";
     EXPECT_EQ(Holds(AllFiles(), kOther), root == Root::kField);
+    EXPECT_EQ(Holds(AllFiles(), kStoreMarker), root != Root::kDatabase);
     EXPECT_TRUE(Holds(AllFilesUnder(kKeyA), kMarker));
     ExpectNoKeyAnywhere();
 
@@ -220,6 +255,10 @@ TEST_P(EncryptionRoots, EncryptReKeyAndDecryptRewriteEveryPage) {
         EXPECT_EQ(ErrorOf([&] { T()->put_RecID(1); Get(T(), "s"); }), 0x61502u);
         EXPECT_EQ(ErrorOf([&] { Object(root).UseEncryptionKey(Key(kKeyB)); }), 0x61502u);
         EXPECT_FALSE(Object(root).get_IsEncrypted());
+        // The table's store opens only with the table's key.
+        if (root == Root::kTable) {
+            EXPECT_EQ(ErrorOf([&] { TableStore()->Get(String("1.note")); }), 0x61502u);
+        }
         Object(root).UseEncryptionKey(Key(kKeyA));
     }
     EXPECT_EQ(Contents(), contents);
@@ -230,6 +269,10 @@ TEST_P(EncryptionRoots, EncryptReKeyAndDecryptRewriteEveryPage) {
     db->Flush();
     EXPECT_FALSE(Holds(AllFilesUnder(kKeyA), kMarker)) << "a page is still under the old key";
     EXPECT_TRUE(Holds(AllFilesUnder(kKeyB), kMarker));
+    if (dbKey) {
+        EXPECT_FALSE(Holds(AllFilesUnder(kKeyA), kStoreMarker)) << "a store page is still under the old key";
+        EXPECT_TRUE(Holds(AllFilesUnder(kKeyB), kStoreMarker));
+    }
     EXPECT_FALSE(Holds(AllFiles(), kMarker));
     Reopen(kKeyB, dbKey);
     if (!dbKey) Object(root).UseEncryptionKey(Key(kKeyB));
@@ -240,6 +283,8 @@ TEST_P(EncryptionRoots, EncryptReKeyAndDecryptRewriteEveryPage) {
     Object(root).Decrypt(Key(kKeyB));
     db->Flush();
     EXPECT_TRUE(Holds(AllFiles(), kMarker));
+    EXPECT_TRUE(Holds(AllFiles(), kStoreMarker));
+    EXPECT_TRUE(Holds(AllFiles(), kOther));
     EXPECT_FALSE(Holds(AllFilesUnder(kKeyB), kMarker));
     Reopen();
     EXPECT_FALSE(Object(root).RequiresEncryptionKey());
@@ -327,12 +372,30 @@ TEST_F(DatabaseEncryption, ErrorTextsOfRefusedKeysNameNoKey) {
     }
 }
 
-// A re-key of the database runs until a kill at a chosen write, truncate
-// or sync, in a child; the parent then opens the files with the old key or
-// else the new one: one of them must open, with every record as it was.
-TEST_F(DatabaseEncryption, AReKeyKilledAtAnyPointOpensUnderOneOfTheKeys) {
+// A re-key of the database's data key or of its structure key runs until a
+// kill at a chosen write, truncate or sync, in a child; the parent then
+// opens the files with the old key or else the new one: one of them must
+// open, with every record as it was.
+enum class KeyKind { kData, kStructure };
+
+class ReKeyKilled : public DatabaseEncryption, public ::testing::WithParamInterface<KeyKind> {
+protected:
+    // Hands the database the key of the kind under test before its open.
+    static void UseKey(smart_ptr<I_Database> const& d, char const* key) {
+        if (GetParam() == KeyKind::kData)
+            Imp(d).UseEncryptionKey(Key(key));
+        else
+            Imp(d).UseStructureEncryptionKey(Key(key));
+    }
+};
+
+TEST_P(ReKeyKilled, AtAnyPointItOpensUnderOneOfTheKeys) {
+    bool data = GetParam() == KeyKind::kData;
     MakeDatabase();
-    Object(Root::kDatabase).Encrypt(Key(kKeyA));
+    if (data)
+        Object(Root::kDatabase).Encrypt(Key(kKeyA));
+    else
+        Imp(db).EncryptStructure(Key(kKeyA));
     db->Flush();
     std::string contents = Contents();
     db->Close();
@@ -354,9 +417,12 @@ TEST_F(DatabaseEncryption, AReKeyKilledAtAnyPointOpensUnderOneOfTheKeys) {
         return RunInChild([&] {
             InstallFaultInjection(plan);
             smart_ptr<I_Database> d = NewDatabase();
-            Imp(d).UseEncryptionKey(Key(kKeyA));
+            UseKey(d, kKeyA);
             d->Open();
-            Imp(d).ChangeEncryptionKey(Key(kKeyA), Key(kKeyB));
+            if (data)
+                Imp(d).ChangeEncryptionKey(Key(kKeyA), Key(kKeyB));
+            else
+                Imp(d).ChangeStructureEncryptionKey(Key(kKeyA), Key(kKeyB));
             d->Flush();
             d->Close();
             std::ofstream(count) << GetFaultCallCount();
@@ -379,13 +445,13 @@ TEST_F(DatabaseEncryption, AReKeyKilledAtAnyPointOpensUnderOneOfTheKeys) {
         bool opened = false;
         for (char const* key : {kKeyA, kKeyB}) {
             db = NewDatabase();
-            Imp(db).UseEncryptionKey(Key(key));
+            UseKey(db, key);
             std::uint32_t error = ErrorOf([&] { db->Open(); });
             if (error == 0x61502u) continue;
             ASSERT_EQ(error, 0u) << "call " << at << " key " << key;
             opened = true;
             (key == kKeyA ? underA : underB) += 1;
-            EXPECT_EQ(Contents(), contents) << "call " << at << " key " << key;
+            EXPECT_TRUE(Contents() == contents) << "call " << at << " key " << key;
             EXPECT_TRUE(db->Diagnose(nullptr, kVerbose_None)) << "call " << at;
             db->Close();
             break;
@@ -395,6 +461,9 @@ TEST_F(DatabaseEncryption, AReKeyKilledAtAnyPointOpensUnderOneOfTheKeys) {
     EXPECT_GT(underA, 0);
     EXPECT_GT(underB, 0);
 }
+
+INSTANTIATE_TEST_SUITE_P(Keys, ReKeyKilled, ::testing::Values(KeyKind::kData, KeyKind::kStructure),
+                         [](auto const& info) { return info.param == KeyKind::kData ? "Data" : "Structure"; });
 
 // The structure key encrypts the system tables: the names of tables and
 // fields leave the files, the header keeps the check text, and the open
