@@ -70,7 +70,7 @@ Value_Array::Value_Array(std::uint32_t itemType, std::uint32_t count, bool nulla
       mBytes(std::size_t(ArrayItemWidth(itemType)) * count, 0) {}
 
 Value_Array::Value_Array(Value_Array const& other)
-    : I_Value(), I_ValueArray(), I_ValueBinary(), I_Serializable(), mItemType(other.mItemType), mCount(other.mCount),
+    : Value_WithoutNumbers(), I_ValueArray(), I_ValueBinary(), I_Serializable(), mItemType(other.mItemType), mCount(other.mCount),
       mNullable(other.mNullable), mIsNull(other.mIsNull), mBytes(other.mBytes) {}
 
 void* Value_Array::QueryInterface(unsigned int iid) const {

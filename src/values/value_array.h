@@ -12,9 +12,9 @@
 #include <vector>
 
 #include "zshared/i_serializable.h"
-#include "zshared/i_value.h"
 #include "zshared/i_value_array.h"
 #include "zshared/i_value_binary.h"
+#include "zshared/value_without_numbers.h"
 
 namespace orx {
 
@@ -27,7 +27,8 @@ bool IsSameArrayBinaryRepresentationFor(std::uint32_t a, std::uint32_t b);
 // The bytes of one item of the type (0 for a type arrays do not take).
 std::uint32_t ArrayItemWidth(std::uint32_t type);
 
-class Value_Array : public I_Value, public I_ValueArray, public I_ValueBinary, public I_Serializable {
+// Numbers are no arrays: Value_WithoutNumbers answers them.
+class Value_Array : public Value_WithoutNumbers, public I_ValueArray, public I_ValueBinary, public I_Serializable {
     ORX_IMPLEMENT_REFCOUNT
 public:
     Value_Array(std::uint32_t itemType, std::uint32_t count, bool nullable);
@@ -93,40 +94,9 @@ public:
     void put_String(char16_t const* inBegin, char16_t const* inEnd = nullptr) override;
     void put_String(char const* inBegin, char const* inEnd = nullptr) override;
 
-    // Numbers are no arrays: a put changes nothing, a get answers 0.
-    void put_Boolean(bool) override {}
-    bool get_Boolean() const override { return false; }
-    void put_Byte(unsigned char) override {}
-    unsigned char get_Byte() const override { return 0; }
-    void put_Short(short) override {}
-    short get_Short() const override { return 0; }
-    void put_UShort(unsigned short) override {}
-    unsigned short get_UShort() const override { return 0; }
-    void put_Medium(int) override {}
-    int get_Medium() const override { return 0; }
-    void put_Long(int) override {}
-    int get_Long() const override { return 0; }
-    void put_ULong(unsigned int) override {}
-    unsigned int get_ULong() const override { return 0; }
-    void put_LLong(long long) override {}
-    long long get_LLong() const override { return 0; }
-    void put_ULLong(unsigned long long) override {}
-    unsigned long long get_ULLong() const override { return 0; }
-    void put_Float(float) override {}
-    float get_Float() const override { return 0; }
-    void put_Double(double) override {}
-    double get_Double() const override { return 0; }
-
-    void SwapBytes() override {}
-    void SwapBytes(void*) const override {}
-    void SwapBytes(void const*, void*) const override {}
-
     std::uint32_t get_BinaryRepresentationByteLength() const override { return get_Allocated(); }
     void FromBinaryRepresentation(char const* inBuffer) override;
     void ToBinaryRepresentation(char* outBuffer) const override;
-
-    void Init() override {}
-    void Increment() override {}
 
     // ---- I_Serializable: the item type, the count, a NULL mark, the image ----
     void From(smart_ptr<I_IStream> inStream, bool inBlock = true) override;

@@ -33,7 +33,7 @@ Value_Raw_imp::Value_Raw_imp(std::uint32_t inAllocated, std::uint32_t inExtraSto
 }
 
 Value_Raw_imp::Value_Raw_imp(Value_Raw_imp const& other)
-    : I_Value(), I_ValueBinary(), I_Serializable(),
+    : Value_WithoutNumbers(), I_ValueBinary(), I_Serializable(),
       mIsNullable(other.mIsNullable),
       mIsNull(other.mIsNull),
       mIsRemote(other.mIsRemote),

@@ -4,22 +4,21 @@
 // reference count, the interface table, the type code and cloning to the
 // concrete classes.
 //
-// Numbers do not apply to bytes: their gets answer 0 and their puts are
-// ignored. Text forms are hexadecimal (two upper-case digits a byte); an
-// 8-bit text put takes its bytes as they are. One thread changes a value at
-// a time.
+// Numbers do not apply to bytes (Value_WithoutNumbers answers them). Text
+// forms are hexadecimal (two upper-case digits a byte); an 8-bit text put
+// takes its bytes as they are. One thread changes a value at a time.
 #pragma once
 
 #include <cstdint>
 #include <memory>
 
 #include "zshared/i_serializable.h"
-#include "zshared/i_value.h"
 #include "zshared/i_value_binary.h"
+#include "zshared/value_without_numbers.h"
 
 namespace orx {
 
-class Value_Raw_imp : public I_Value, public I_ValueBinary, public I_Serializable {
+class Value_Raw_imp : public Value_WithoutNumbers, public I_ValueBinary, public I_Serializable {
 public:
     Value_Raw_imp() = default;
     Value_Raw_imp(std::uint32_t inAllocated, std::uint32_t inExtraStorage);
@@ -71,41 +70,10 @@ public:
     // The bytes [begin, end), zeros included; a null end: up to the first zero.
     void put_String(char const* inBegin, char const* inEnd = nullptr) override;
 
-    // ---- numbers do not apply ------------------------------------------------------
-    void put_Boolean(bool) override {}
-    bool get_Boolean() const override { return false; }
-    void put_Byte(unsigned char) override {}
-    unsigned char get_Byte() const override { return 0; }
-    void put_Short(short) override {}
-    short get_Short() const override { return 0; }
-    void put_UShort(unsigned short) override {}
-    unsigned short get_UShort() const override { return 0; }
-    void put_Medium(int) override {}
-    int get_Medium() const override { return 0; }
-    void put_Long(int) override {}
-    int get_Long() const override { return 0; }
-    void put_ULong(unsigned int) override {}
-    unsigned int get_ULong() const override { return 0; }
-    void put_LLong(long long) override {}
-    long long get_LLong() const override { return 0; }
-    void put_ULLong(unsigned long long) override {}
-    unsigned long long get_ULLong() const override { return 0; }
-    void put_Float(float) override {}
-    float get_Float() const override { return 0.0f; }
-    void put_Double(double) override {}
-    double get_Double() const override { return 0.0; }
-
-    void SwapBytes() override {}
-    void SwapBytes(void*) const override {}
-    void SwapBytes(void const*, void*) const override {}
-
     std::uint32_t get_BinaryRepresentationByteLength() const override { return get_ByteLength(); }
     // Reads get_Length bytes: the caller sets the length first.
     void FromBinaryRepresentation(char const* inBuffer) override;
     void ToBinaryRepresentation(char* outBuffer) const override;
-
-    void Init() override {}
-    void Increment() override {}
 
     // ---- the base's own slots ---------------------------------------------------------
     // Sets the data length, growing the buffer when needed; new bytes are 0.
