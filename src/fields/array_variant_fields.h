@@ -75,15 +75,7 @@ template <class Base>
 class RefCountedField final : public Base {
 public:
     using Base::Base;
-    std::uint32_t AddRef() const override { return mCount.Increment(); }
-    std::uint32_t Release() const override {
-        std::uint32_t n = mCount.Decrement();
-        if (n == 0) delete this;
-        return n;
-    }
-
-private:
-    RefCount mCount;
+    ORX_IMPLEMENT_REFCOUNT
 };
 
 using ZArray = RefCountedField<FldArray_Imp>;

@@ -4,6 +4,7 @@
 #pragma once
 
 #include "kernel/converter_icu.h"
+#include "zshared/string.h"
 
 namespace orx {
 
@@ -26,5 +27,20 @@ Ch* EndOfConverted(Ch* dest, int capacity, int len, int err) {
     if (len < capacity) dest[len] = 0;
     return dest + len;
 }
+
+// The text converted by `conv` into `dest`, and where it ends as above.
+inline char16_t* ConvertToUnicodeWith(I_Converter& conv, char const* src, int srcLen, char16_t* dest, int capacity) {
+    int err = 0;
+    int len = conv.toUChars(dest, capacity, src, srcLen, &err);
+    return EndOfConverted(dest, capacity, len, err);
+}
+inline char* ConvertFromUnicodeWith(I_Converter& conv, char16_t const* src, int srcLen, char* dest, int capacity) {
+    int err = 0;
+    int len = conv.fromUChars(dest, capacity, src, srcLen, &err);
+    return EndOfConverted(dest, capacity, len, err);
+}
+
+// The encoding name of a setting's converter; none is the native "UTF-16".
+inline String EncodingOf(I_Converter* conv) { return conv ? conv->get_Encoding() : String("UTF-16"); }
 
 }  // namespace orx

@@ -210,13 +210,9 @@ UColAttributeValue Localizable_Imp::get_CollationAttribute(UColAttribute attr) c
     }
 }
 
-String Localizable_Imp::get_StorageEncoding() const {
-    return mStorageConverter ? mStorageConverter->get_Encoding() : String("UTF-16");
-}
+String Localizable_Imp::get_StorageEncoding() const { return EncodingOf(mStorageConverter); }
 
-String Localizable_Imp::get_IOEncoding() const {
-    return mIOConverter ? mIOConverter->get_Encoding() : String("UTF-16");
-}
+String Localizable_Imp::get_IOEncoding() const { return EncodingOf(mIOConverter); }
 
 bool Localizable_Imp::get_HasOwnSettings() const {
     return mOwnLocale || mOwnAttributes != 0 || mOwnStorageConverter || mOwnIOConverter;
@@ -464,20 +460,14 @@ auto WithConverter(I_Converter* given, I_Converter* own, F&& f) {
 
 char16_t* Localizable_Imp::ConvertToUnicode(char const* src, int srcLen, char16_t* dest, int capacity,
                                             I_Converter* converter) const {
-    return WithConverter(converter, mIOConverter, [&](I_Converter* conv) {
-        int err = 0;
-        int len = conv->toUChars(dest, capacity, src, srcLen, &err);
-        return EndOfConverted(dest, capacity, len, err);
-    });
+    return WithConverter(converter, mIOConverter,
+                         [&](I_Converter* conv) { return ConvertToUnicodeWith(*conv, src, srcLen, dest, capacity); });
 }
 
 char* Localizable_Imp::ConvertFromUnicode(char16_t const* src, int srcLen, char* dest, int capacity,
                                           I_Converter* converter) const {
-    return WithConverter(converter, mIOConverter, [&](I_Converter* conv) {
-        int err = 0;
-        int len = conv->fromUChars(dest, capacity, src, srcLen, &err);
-        return EndOfConverted(dest, capacity, len, err);
-    });
+    return WithConverter(converter, mIOConverter,
+                         [&](I_Converter* conv) { return ConvertFromUnicodeWith(*conv, src, srcLen, dest, capacity); });
 }
 
 // ---- schema properties -----------------------------------------------------------------------------------

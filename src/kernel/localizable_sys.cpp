@@ -57,9 +57,7 @@ void Localizable_Sys_Imp::put_CollationAttribute(UColAttribute attr, UColAttribu
     mCollator->setAttribute(attr, value, err);
 }
 
-String Localizable_Sys_Imp::get_IOEncoding() const {
-    return mIOConverter ? mIOConverter->get_Encoding() : String("UTF-16");
-}
+String Localizable_Sys_Imp::get_IOEncoding() const { return EncodingOf(mIOConverter); }
 
 void Localizable_Sys_Imp::put_IOEncoding(char const* name) {
     // The empty name is ICU's default converter; only UTF-16 means none.
@@ -70,9 +68,7 @@ void Localizable_Sys_Imp::put_IOEncoding(char const* name) {
 
 void Localizable_Sys_Imp::put_IOEncoding(String const& name) { put_IOEncoding(name.getBufferA()); }
 
-String Localizable_Sys_Imp::get_StorageEncoding() const {
-    return mStorageConverter ? mStorageConverter->get_Encoding() : String("UTF-16");
-}
+String Localizable_Sys_Imp::get_StorageEncoding() const { return EncodingOf(mStorageConverter); }
 
 void Localizable_Sys_Imp::put_StorageEncoding(char const* name) {
     bool native = !name || !*name || IsUtf16Name(name);
@@ -92,34 +88,19 @@ void Localizable_Sys_Imp::put_StorageEncoding(String const& name) {
     put_StorageEncoding(name.getBufferA());
 }
 
-namespace {
-
-// Runs `convert` with the given converter, else the I/O one, else the
-// default one, and answers where the text it wrote ends.
-template <class Ch, class Convert>
-Ch* ConvertWith(I_Converter* converter, I_Converter* ioConverter, Ch* dest, int capacity,
-                Convert convert) {
-    Converter_ICU fallback;
-    I_Converter* conv = converter ? converter : ioConverter ? ioConverter : &fallback;
-    int err = 0;
-    int len = convert(*conv, &err);
-    return EndOfConverted(dest, capacity, len, err);
-}
-
-}  // namespace
-
+// With the given converter, else the I/O one, else the default one.
 char16_t* Localizable_Sys_Imp::ConvertToUnicode(char const* src, int srcLen, char16_t* dest,
                                                 int capacity, I_Converter* converter) const {
-    return ConvertWith(converter, mIOConverter, dest, capacity, [&](I_Converter& conv, int* err) {
-        return conv.toUChars(dest, capacity, src, srcLen, err);
-    });
+    Converter_ICU fallback;
+    I_Converter* conv = converter ? converter : mIOConverter ? mIOConverter : &fallback;
+    return ConvertToUnicodeWith(*conv, src, srcLen, dest, capacity);
 }
 
 char* Localizable_Sys_Imp::ConvertFromUnicode(char16_t const* src, int srcLen, char* dest,
                                               int capacity, I_Converter* converter) const {
-    return ConvertWith(converter, mIOConverter, dest, capacity, [&](I_Converter& conv, int* err) {
-        return conv.fromUChars(dest, capacity, src, srcLen, err);
-    });
+    Converter_ICU fallback;
+    I_Converter* conv = converter ? converter : mIOConverter ? mIOConverter : &fallback;
+    return ConvertFromUnicodeWith(*conv, src, srcLen, dest, capacity);
 }
 
 void Localizable_Sys_Imp::AddLocalizable(I_Localizable* child) { mChildren->AddItem(child); }

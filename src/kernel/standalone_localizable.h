@@ -15,20 +15,12 @@ public:
         put_LocaleName(locale);
         if (strength != UCOL_DEFAULT) put_CollationAttribute(UCOL_STRENGTH, strength);
     }
-    std::uint32_t AddRef() const override { return mCount.Increment(); }
-    std::uint32_t Release() const override {
-        std::uint32_t n = mCount.Decrement();
-        if (n == 0) delete this;
-        return n;
-    }
+    ORX_IMPLEMENT_REFCOUNT
     void* QueryInterface(unsigned int iid) const override {
         return iid == IID_I_Localizable ? static_cast<I_Localizable*>(const_cast<StandaloneLocalizable*>(this))
                                         : nullptr;
     }
     bool get_NeedSwap() const override { return false; }
-
-private:
-    mutable RefCount mCount;
 };
 
 }  // namespace orx

@@ -47,9 +47,11 @@ bool LookUpKind(EFormat kind, bool hasPattern, KindInfo& info) {
 
 
 // Runs an ICU formatting call once to measure the text, then again into a
-// String of that size. Null when the measuring call did not ask for room.
+// String of that size, and hands the status to `check` (which throws on a
+// failure). Null when the measuring call did not ask for room.
 template <class Format>
-std::unique_ptr<String> FormatText(Format format, UErrorCode& status) {
+String* FormatText(Format format, void (*check)(UErrorCode, String const*)) {
+    UErrorCode status = U_ZERO_ERROR;
     int32_t len = format(nullptr, 0, &status);
     std::unique_ptr<String> result;
     if (status == U_BUFFER_OVERFLOW_ERROR) {
@@ -58,7 +60,8 @@ std::unique_ptr<String> FormatText(Format format, UErrorCode& status) {
         format(result->getBuffer(len + 1), len + 1, &status);
         result->releaseBuffer(-1);
     }
-    return result;
+    check(status, nullptr);
+    return result.release();
 }
 
 }  // namespace
@@ -138,24 +141,18 @@ void ValueFormater::Init(String const* pattern, EFormat kind, String const* loca
 
 String* ValueFormater::Format_Int(std::int64_t const& v) {
     if (!mNumberFormat) ThrowIncompatible();
-    UErrorCode status = U_ZERO_ERROR;
     auto measureAndFormat = [&](char16_t* buffer, int32_t capacity, UErrorCode* st) {
         return unum_formatInt64(mNumberFormat, v, buffer, capacity, nullptr, st);
     };
-    std::unique_ptr<String> result = FormatText(measureAndFormat, status);
-    ErrorHandler(status);
-    return result.release();
+    return FormatText(measureAndFormat, &ErrorHandler);
 }
 
 String* ValueFormater::Format_Double(double const& v) {
     if (!mNumberFormat) ThrowIncompatible();
-    UErrorCode status = U_ZERO_ERROR;
     auto measureAndFormat = [&](char16_t* buffer, int32_t capacity, UErrorCode* st) {
         return unum_formatDouble(mNumberFormat, v, buffer, capacity, nullptr, st);
     };
-    std::unique_ptr<String> result = FormatText(measureAndFormat, status);
-    ErrorHandler(status);
-    return result.release();
+    return FormatText(measureAndFormat, &ErrorHandler);
 }
 
 UDate ValueFormater::SetCalendar(std::int32_t year, unsigned month, unsigned day, unsigned hour,
@@ -173,13 +170,10 @@ UDate ValueFormater::SetCalendar(std::int32_t year, unsigned month, unsigned day
 }
 
 String* ValueFormater::FormatMillis(UDateFormat* fmt, UDate millis) {
-    UErrorCode status = U_ZERO_ERROR;
     auto measureAndFormat = [&](char16_t* buffer, int32_t capacity, UErrorCode* st) {
         return udat_format(fmt, millis, buffer, capacity, nullptr, st);
     };
-    std::unique_ptr<String> result = FormatText(measureAndFormat, status);
-    ErrorHandler(status);
-    return result.release();
+    return FormatText(measureAndFormat, &ErrorHandler);
 }
 
 String* ValueFormater::Format_Date(DateEncoded const& v) {

@@ -157,19 +157,11 @@ public:
     explicit Lang(UColAttributeValue strength = UCOL_SECONDARY) : Localizable_Imp(true, true) {
         put_CollationAttribute(UCOL_STRENGTH, strength);
     }
-    std::uint32_t AddRef() const override { return mCount.Increment(); }
-    std::uint32_t Release() const override {
-        std::uint32_t n = mCount.Decrement();
-        if (n == 0) delete this;
-        return n;
-    }
+    ORX_IMPLEMENT_REFCOUNT
     void* QueryInterface(unsigned int iid) const override {
         return iid == IID_I_Localizable ? static_cast<I_Localizable*>(const_cast<Lang*>(this)) : nullptr;
     }
     bool get_NeedSwap() const override { return false; }
-
-private:
-    mutable RefCount mCount;
 };
 
 std::vector<std::optional<std::string>> const kTexts = {

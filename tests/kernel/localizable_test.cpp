@@ -63,12 +63,7 @@ public:
     Node(bool own, bool noChildren, FakeSchema* schema, std::uint32_t id)
         : Localizable_Imp(own, noChildren), mSchema(schema), mID(id) {}
 
-    std::uint32_t AddRef() const override { return mCount.Increment(); }
-    std::uint32_t Release() const override {
-        std::uint32_t n = mCount.Decrement();
-        if (n == 0) delete this;
-        return n;
-    }
+    ORX_IMPLEMENT_REFCOUNT
     void* QueryInterface(unsigned int iid) const override {
         auto* self = const_cast<Node*>(this);
         if (iid == IID_I_Localizable) return static_cast<I_Localizable*>(self);
@@ -96,7 +91,6 @@ public:
     int localeHooks = 0, strengthHooks = 0, encodingHooks = 0;
 
 private:
-    mutable RefCount mCount;
     FakeSchema* mSchema;
     std::uint32_t mID;
 };
