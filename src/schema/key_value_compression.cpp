@@ -22,6 +22,24 @@ std::vector<std::uint32_t> SlotsInKeyOrder(I_Index& index) {
     return slots;
 }
 
+// Runs `step` over the slots in order. When one fails, `undo` runs over the
+// slots done, last first, then `onFailure`, and the first failure goes on.
+template <class Step, class Undo, class OnFailure>
+void RewriteEachOrUndo(std::vector<std::uint32_t> const& slots, Step step, Undo undo, OnFailure onFailure) {
+    std::size_t done = 0;
+    try {
+        for (; done < slots.size(); ++done) step(slots[done]);
+    } catch (...) {
+        try {
+            while (done-- > 0) undo(slots[done]);
+        } catch (...) {
+            // The first failure is the one to report.
+        }
+        onFailure();
+        throw;
+    }
+}
+
 }  // namespace
 
 void KeyValue_OnIndex_imp::put_Compressed(bool on) {
@@ -44,19 +62,13 @@ void KeyValue_OnIndex_imp::CompressAllRecords() {
     std::vector<std::uint32_t> slots = SlotsInKeyOrder(*mIndex);
     smart_ptr<I_Value> scratchValue = mWorkValue->Clone(false);
     auto& scratch = static_cast<Value_Variant&>(*scratchValue);
-    std::size_t done = 0;
-    try {
-        for (; done < slots.size(); ++done) CompressRecord(slots[done], scratch);
-    } catch (...) {
-        try {
-            while (done-- > 0) DeCompressRecord(slots[done]);
-        } catch (...) {
-            // The first failure is the one to report.
-        }
-        mCompressor = nullptr;
-        if (mDatabase && mDatabase->get_IsOpen() && !get_DbOpening()) SetCompressedProperty(false);
-        throw;
-    }
+    RewriteEachOrUndo(
+        slots, [&](std::uint32_t slot) { CompressRecord(slot, scratch); },
+        [&](std::uint32_t slot) { DeCompressRecord(slot); },
+        [&] {
+            mCompressor = nullptr;
+            if (mDatabase && mDatabase->get_IsOpen() && !get_DbOpening()) SetCompressedProperty(false);
+        });
 }
 
 void KeyValue_OnIndex_imp::DecompressAllRecords() {
@@ -64,18 +76,12 @@ void KeyValue_OnIndex_imp::DecompressAllRecords() {
     std::vector<std::uint32_t> slots = SlotsInKeyOrder(*mIndex);
     smart_ptr<I_Value> scratchValue = mWorkValue->Clone(false);
     auto& scratch = static_cast<Value_Variant&>(*scratchValue);
-    std::size_t done = 0;
-    try {
-        for (; done < slots.size(); ++done) DeCompressRecord(slots[done]);
-    } catch (...) {
-        try {
-            while (done-- > 0) CompressRecord(slots[done], scratch);
-        } catch (...) {
-            // The first failure is the one to report.
-        }
-        if (mDatabase && mDatabase->get_IsOpen() && !get_DbOpening()) SetCompressedProperty(true);
-        throw;
-    }
+    RewriteEachOrUndo(
+        slots, [&](std::uint32_t slot) { DeCompressRecord(slot); },
+        [&](std::uint32_t slot) { CompressRecord(slot, scratch); },
+        [&] {
+            if (mDatabase && mDatabase->get_IsOpen() && !get_DbOpening()) SetCompressedProperty(true);
+        });
 }
 
 void KeyValue_OnIndex_imp::CompressRecord(std::uint32_t slot, Value_Variant& scratch) {

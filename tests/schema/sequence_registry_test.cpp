@@ -7,21 +7,13 @@
 
 #include "kernel/client_context.h"
 #include "kernel/schema_object_lists.h"
+#include "schema/client_key_scope.h"
 #include "schema/expect_error.h"
 #include "schema/schema_doubles.h"
 #include "schema/schema_fixture.h"
 
 namespace orx::test {
 namespace {
-
-class StClient {
-public:
-    explicit StClient(std::uintptr_t key) : mWas(GetClientContext()->mClientKey) { GetClientContext()->mClientKey = key; }
-    ~StClient() { GetClientContext()->mClientKey = mWas; }
-
-private:
-    std::uintptr_t mWas;
-};
 
 class SequenceRegistry : public SchemaTest {
 protected:
@@ -155,20 +147,20 @@ TEST_F(SequenceRegistry, AnAutoDroppedSequenceGoesWithItsOnlyUser) {
 TEST_F(SequenceRegistry, ADepartingClientsValuesAreForgotten) {
     smart_ptr<I_Sequence> s = New("s");
     {
-        StClient a(11);
+        ClientKeyScope a(11);
         s->get_NextValue();
         s->get_NextValue();
     }
-    StClient b(12);
+    ClientKeyScope b(12);
     s->get_NextValue();
     {
-        StClient a(11);
+        ClientKeyScope a(11);
         EXPECT_EQ(s->get_CurrentValue(), 2);
     }
     OnClientDestroy(11);
-    StClient a(11);
+    ClientKeyScope a(11);
     EXPECT_EQ(s->get_CurrentValue(), -1);
-    StClient again(12);
+    ClientKeyScope again(12);
     EXPECT_EQ(s->get_CurrentValue(), 3);
 }
 
@@ -179,7 +171,7 @@ TEST_F(SequenceRegistry, SequenceThreadsEachReadTheirOwnCurrentValue) {
     long long current[2] = {0, 0};
     auto work = [&](int t) {
         {
-            StClient client(static_cast<std::uintptr_t>(50 + t));
+            ClientKeyScope client(static_cast<std::uintptr_t>(50 + t));
             for (int i = 0; i < kCalls; ++i) last[t] = s->get_NextValue();
             current[t] = s->get_CurrentValue();
         }

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "kernel/client_context.h"
+#include "schema/client_key_scope.h"
 #include "schema/expect_error.h"
 #include "schema/schema_doubles.h"
 #include "schema/sequence.h"
@@ -24,16 +25,6 @@ smart_ptr<Sequence> NewSequence(long long min, long long max, long long incremen
                                 bool cycled = false) {
     return smart_ptr<Sequence>(new Sequence(nullptr, false, String("s"), -1, true, min, max, increment, cycled, start));
 }
-
-// The thread's client key for the length of a scope.
-class StClient {
-public:
-    explicit StClient(std::uintptr_t key) : mWas(GetClientContext()->mClientKey) { GetClientContext()->mClientKey = key; }
-    ~StClient() { GetClientContext()->mClientKey = mWas; }
-
-private:
-    std::uintptr_t mWas;
-};
 
 // The values of `calls` calls, -1 for a call that failed with 0x52504.
 std::vector<long long> Series(Sequence& s, int calls) {
@@ -62,7 +53,7 @@ class SequenceSeries : public ::testing::TestWithParam<SeriesCase> {};
 
 TEST_P(SequenceSeries, HandsOutItsRangeThenCyclesOrFails) {
     SeriesCase const& c = GetParam();
-    StClient client(7);
+    ClientKeyScope client(7);
     smart_ptr<Sequence> s = NewSequence(c.min, c.max, c.increment, c.start, c.cycled);
     EXPECT_EQ(Series(*s, static_cast<int>(c.values.size())), c.values);
     EXPECT_EQ(s->get_CurrentValue_Simple(), c.simpleAfter);
@@ -83,7 +74,7 @@ INSTANTIATE_TEST_SUITE_P(
     [](auto const& info) { return std::string(info.param.name); });
 
 TEST(Sequence, CurrentValueIsWhatTheClientReceivedLast) {
-    StClient client(7);
+    ClientKeyScope client(7);
     smart_ptr<Sequence> s = NewSequence(1, 100, 5, 10);
     EXPECT_EQ(s->get_CurrentValue(), -5);  // before the first call: minus the increment
     s->get_NextValue();
@@ -94,7 +85,7 @@ TEST(Sequence, CurrentValueIsWhatTheClientReceivedLast) {
 }
 
 TEST(Sequence, AfterAWrapTheCurrentValueIsStartMinusIncrement) {
-    StClient client(7);
+    ClientKeyScope client(7);
     smart_ptr<Sequence> s = NewSequence(1, 3, 1, 1, true);
     Series(*s, 3);
     EXPECT_EQ(s->get_CurrentValue(), 0);
@@ -104,7 +95,7 @@ TEST(Sequence, AfterAWrapTheCurrentValueIsStartMinusIncrement) {
 }
 
 TEST(Sequence, TheCurrentValueAtTheTopOfTheRangeIsExact) {
-    StClient client(7);
+    ClientKeyScope client(7);
     smart_ptr<Sequence> s = NewSequence(0, kMax, 10, kMax - 5);
     EXPECT_EQ(s->get_NextValue(), kMax - 5);
     EXPECT_EQ(s->get_CurrentValue(), kMax - 5);
@@ -115,28 +106,28 @@ TEST(Sequence, ClientsKeepTheirOwnCurrentValues) {
     std::vector<long long> a, b;
     for (int i = 0; i < 3; ++i) {
         {
-            StClient client(1);
+            ClientKeyScope client(1);
             a.push_back(s->get_NextValue());
         }
-        StClient client(2);
+        ClientKeyScope client(2);
         b.push_back(s->get_NextValue());
     }
     EXPECT_EQ(a, (std::vector<long long>{1, 3, 5}));
     EXPECT_EQ(b, (std::vector<long long>{2, 4, 6}));
     {
-        StClient client(1);
+        ClientKeyScope client(1);
         EXPECT_EQ(s->get_CurrentValue(), 5);
     }
-    StClient client(2);
+    ClientKeyScope client(2);
     EXPECT_EQ(s->get_CurrentValue(), 6);
     s->OnClientDestroy(2);
     EXPECT_EQ(s->get_CurrentValue(), -1);
-    StClient other(1);
+    ClientKeyScope other(1);
     EXPECT_EQ(s->get_CurrentValue(), 5);
 }
 
 TEST(Sequence, SetValueChoosesTheNextValueWithinItsRange) {
-    StClient client(7);
+    ClientKeyScope client(7);
     smart_ptr<Sequence> s = NewSequence(1, 10, 1, 5);
     s->put_CurrentValue(7);
     EXPECT_EQ(s->get_NextValue(), 7);
@@ -156,7 +147,7 @@ TEST(Sequence, SetValueChoosesTheNextValueWithinItsRange) {
 }
 
 TEST(Sequence, NewBoundsAreCheckedBeforeAnyIsTaken) {
-    StClient client(7);
+    ClientKeyScope client(7);
     smart_ptr<Sequence> s = NewSequence(1, 100, 1, 1);
     s->get_NextValue();
     EXPECT_RAISES(s->put_BoundaryParams(1, 100, 0, 1), 0x52507, "s", "0");
@@ -206,7 +197,7 @@ TEST(SequenceThreads, ConcurrentClientsReceiveDistinctValues) {
     for (int t = 0; t < kThreads; ++t)
         threads.emplace_back([&, t] {
             {
-                StClient client(static_cast<std::uintptr_t>(100 + t));
+                ClientKeyScope client(static_cast<std::uintptr_t>(100 + t));
                 for (int i = 0; i < kCalls; ++i) got[t].push_back(s->get_NextValue());
                 current[t] = s->get_CurrentValue();
             }
