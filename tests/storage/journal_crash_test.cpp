@@ -9,12 +9,11 @@
 #include <filesystem>
 #include <map>
 #include <random>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include "storage/journal/rollback_journal_ops.h"
 #include "storage/journal_fixture.h"
-#include "support/file_system_faults.h"
+#include "support/child_process.h"
+#include "support/crash_points.h"
 
 namespace orx {
 namespace {
@@ -146,9 +145,7 @@ Reference MakeReference(std::string const& folder, std::uint64_t seed) {
     Reference ref;
     JournalTestDb db(folder);
     ref.states.push_back(Take(db));
-    FaultPlan count;
-    count.fakeSync = true;
-    InstallFaultInjection(count);
+    InstallFaultInjection(test::CountOnlyFaults());
     {
         Workload w(folder, seed);
         w.Run(kSteps, kCommitEvery, &ref);
@@ -161,19 +158,10 @@ Reference MakeReference(std::string const& folder, std::uint64_t seed) {
 // Runs `body` in a child under the plan; answers the child's exit code.
 template <class F>
 int InChild(FaultPlan const& plan, F&& body) {
-    pid_t pid = ::fork();
-    if (pid == 0) {
+    return test::RunInChild([&] {
         InstallFaultInjection(plan);
-        try {
-            body();
-        } catch (...) {
-            ::_exit(2);
-        }
-        ::_exit(0);
-    }
-    int status = 0;
-    ::waitpid(pid, &status, 0);
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+        body();
+    });
 }
 
 // Reopens as the next start would and answers the volumes' state.
@@ -190,16 +178,8 @@ Snapshot Reopen(std::string const& folder, bool* pendingAfter = nullptr) {
     return s;
 }
 
-// The states a crash at call n may leave: the last commit whose invalid
-// header was written, and with power loss also the one before while that
-// header's sync had not happened.
 std::vector<std::size_t> Acceptable(Reference const& ref, std::uint64_t n, bool powerLoss) {
-    std::size_t last = 0;
-    for (std::size_t i = 0; i < ref.commitEnds.size(); ++i)
-        if (ref.commitEnds[i] - 2 < n) last = i + 1;
-    std::vector<std::size_t> ok{last};
-    if (powerLoss && last > 0 && n <= ref.commitEnds[last - 1]) ok.push_back(last - 1);
-    return ok;
+    return test::AcceptableCommits(ref.commitEnds, n, powerLoss);
 }
 
 void CopyFolder(std::string const& from, std::string const& to) {
@@ -213,13 +193,9 @@ void CheckCrashAt(std::string const& base, Reference const& ref, std::uint64_t n
     std::filesystem::remove_all(folder);
     std::filesystem::create_directory(folder);
     PrepareVolumes(folder);
-    FaultPlan plan;
-    plan.failAt = n;
-    plan.powerLoss = powerLoss;
-    plan.seed = seed * 1000 + n;
-    plan.fakeSync = true;
+    FaultPlan plan = test::CrashAtCall(n, powerLoss, seed * 1000 + n);
     int code = InChild(plan, [&] { Workload(folder, seed).Run(kSteps, kCommitEvery, nullptr); });
-    ASSERT_TRUE(code == kExitCrash || (code == 0 && n > ref.totalCalls)) << "n " << n << " exit " << code;
+    ASSERT_TRUE(test::IsCrashExit(code, n, ref.totalCalls)) << "n " << n << " exit " << code;
     bool pending = true;
     Snapshot after = Reopen(folder, &pending);
     EXPECT_FALSE(pending) << "n " << n;
@@ -292,22 +268,15 @@ TEST_F(JournalCrash, CrashDuringTheRestoreReachesTheSameState) {
         std::filesystem::remove_all(crashed);
         std::filesystem::create_directory(crashed);
         PrepareVolumes(crashed);
-        FaultPlan plan;
-        plan.failAt = n;
-        plan.fakeSync = true;
+        FaultPlan plan = test::CrashAtCall(n, false, 1);
         ASSERT_EQ(InChild(plan, [&] { Workload(crashed, 31).Run(kSteps, kCommitEvery, nullptr); }),
                   kExitCrash);
         std::size_t expected = Acceptable(ref, n, false).front();
         for (std::uint64_t m = 1; m < 200; ++m) {
             CopyFolder(crashed, again);
-            FaultPlan during;
-            during.failAt = m;
-            during.fakeSync = true;
             for (bool power : {false, true}) {
-                during.powerLoss = power;
-                during.seed = m;
                 CopyFolder(crashed, again);
-                int code = InChild(during, [&] { Reopen(again); });
+                int code = InChild(test::CrashAtCall(m, power, m), [&] { Reopen(again); });
                 ASSERT_TRUE(code == kExitCrash || code == 0) << code;
                 EXPECT_TRUE(Reopen(again) == ref.states[expected])
                     << "workload crash " << n << ", restore crash " << m << (power ? " power" : "");

@@ -10,18 +10,13 @@
 #include <filesystem>
 #include <random>
 #include <string>
-#include <sys/wait.h>
-#include <unistd.h>
 #include <vector>
 
-#include "storage/journal/rollback_journal_ops.h"
-#include "storage/journal/volume_journal_owner.h"
+#include "storage/journalled_disk_volume.h"
 #include "storage/varchar_fixture.h"
-#include "storage/volume/page_cache.h"
+#include "support/child_process.h"
+#include "support/crash_points.h"
 #include "support/temp_folder.h"
-#include "zshared/disk_location.h"
-#include "zshared/file_disk.h"
-#include "support/file_system_faults.h"
 
 namespace orx {
 namespace {
@@ -39,29 +34,14 @@ constexpr int kCommitEvery = 4;
 constexpr std::uint64_t kDataName = 31;
 constexpr std::uint64_t kRefName = 32;
 
-FaultPlan CountOnly() {
-    FaultPlan p;
-    p.fakeSync = true;
-    return p;
-}
+using test::CountOnlyFaults;
 
 // A volume with its journal owner, and the VarChar file of one field.
-struct Store {
-    Cache cache{10 * 4096, 4096, Cache::kMain};
-    smart_ptr<I_Location> location;
-    smart_ptr<VolumeOnFile> volume;
-    VolumeJournalOwner owner;
-    smart_ptr<RollbackJournal> journal;
+struct Store : test::JournalledDiskVolume {
     smart_ptr<VarCharFile> file;
     smart_ptr<I_LogicalFile> ref;
 
-    Store(std::string const& path, bool bigEndian)
-        : location(CreateDiskLocation(String::fromUtf8(path))), owner(location) {
-        volume = Create_VolumeOver(kVolumeDescription, CreateFile(location), &cache);
-        volume->put_SegmentSize(4096);
-        volume->put_BigEndian(bigEndian);
-        owner.put_Volume(0, volume);
-    }
+    Store(std::string const& path, bool bigEndian) : JournalledDiskVolume(path, 10, 4096, bigEndian) {}
     void AttachFiles(bool create) {
         test::VarCharFiles f = test::OpenVarCharFiles(volume->MakeNewEmbeddedFile(kDataName),
                                                       volume->MakeNewEmbeddedFile(kRefName), volume->get_NeedSwap(),
@@ -151,12 +131,12 @@ struct Reference {
 
 Reference MakeReference(std::string const& path, std::uint64_t seed, bool bigEndian) {
     Reference ref;
-    InstallFaultInjection(CountOnly());
+    InstallFaultInjection(CountOnlyFaults());
     {
         Workload w(path, seed, bigEndian);
         w.Begin();
         ref.models.push_back(w.get_Model());
-        InstallFaultInjection(CountOnly());  // counts from here, as in the children
+        InstallFaultInjection(CountOnlyFaults());  // counts from here, as in the children
         w.Run(&ref.models, &ref.commitEnds);
         ref.totalCalls = GetFaultCallCount();
     }
@@ -165,22 +145,13 @@ Reference MakeReference(std::string const& path, std::uint64_t seed, bool bigEnd
 }
 
 int RunChild(std::string const& path, std::uint64_t seed, bool bigEndian, FaultPlan const& plan) {
-    pid_t pid = ::fork();
-    if (pid == 0) {
-        try {
-            InstallFaultInjection(CountOnly());
-            Workload w(path, seed, bigEndian);
-            w.Begin();
-            InstallFaultInjection(plan);
-            w.Run(nullptr, nullptr);
-        } catch (...) {
-            ::_exit(2);
-        }
-        ::_exit(0);
-    }
-    int status = 0;
-    ::waitpid(pid, &status, 0);
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    return test::RunInChild([&] {
+        InstallFaultInjection(CountOnlyFaults());
+        Workload w(path, seed, bigEndian);
+        w.Begin();
+        InstallFaultInjection(plan);
+        w.Run(nullptr, nullptr);
+    });
 }
 
 bool Matches(Store& s, Model const& model) {
@@ -198,20 +169,12 @@ void CheckAt(std::string const& folder, Reference const& ref, std::uint64_t seed
     std::filesystem::remove_all(folder);
     std::filesystem::create_directory(folder);
     std::string path = folder + "/db";
-    FaultPlan plan = CountOnly();
-    plan.failAt = n;
-    plan.powerLoss = power;
-    plan.seed = seed * 7919 + n;
-    int code = RunChild(path, seed, bigEndian, plan);
-    ASSERT_TRUE(code == 86 || (code == 0 && n > ref.totalCalls)) << "n " << n << " exit " << code;
+    int code = RunChild(path, seed, bigEndian, test::CrashAtCall(n, power, seed * 7919 + n));
+    ASSERT_TRUE(test::IsCrashExit(code, n, ref.totalCalls)) << "n " << n << " exit " << code;
 
-    std::size_t last = 0;
-    for (std::size_t i = 0; i < ref.commitEnds.size(); ++i)
-        if (ref.commitEnds[i] - 2 < n) last = i + 1;
-    std::vector<std::size_t> acceptable{last};
-    if (power && last > 0 && n <= ref.commitEnds[last - 1]) acceptable.push_back(last - 1);
+    std::vector<std::size_t> acceptable = test::AcceptableCommits(ref.commitEnds, n, power);
 
-    InstallFaultInjection(CountOnly());
+    InstallFaultInjection(CountOnlyFaults());
     {
         Store s(path, bigEndian);
         s.volume->Open();

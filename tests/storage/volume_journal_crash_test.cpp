@@ -10,18 +10,13 @@
 #include <filesystem>
 #include <map>
 #include <random>
-#include <sys/wait.h>
-#include <unistd.h>
 
-#include "storage/journal/rollback_journal_ops.h"
-#include "storage/journal/volume_journal_owner.h"
+#include "storage/journalled_disk_volume.h"
 #include "storage/volume/i_file_iterator.h"
 #include "storage/volume/make_file_iterator.h"
-#include "storage/volume/page_cache.h"
+#include "support/child_process.h"
+#include "support/crash_points.h"
 #include "support/temp_folder.h"
-#include "zshared/disk_location.h"
-#include "zshared/file_disk.h"
-#include "support/file_system_faults.h"
 
 namespace orx {
 namespace {
@@ -38,24 +33,10 @@ constexpr std::uint64_t kStride = 1;
 constexpr int kSteps = 30;
 constexpr int kCommitEvery = 5;
 
-FaultPlan CountOnly() {
-    FaultPlan p;
-    p.fakeSync = true;
-    return p;
-}
+using test::CountOnlyFaults;
 
-struct Volume {
-    Cache cache{64 * 4096, 4096, Cache::kMain};
-    smart_ptr<I_Location> location;
-    smart_ptr<VolumeOnFile> volume;
-    VolumeJournalOwner owner;
-    smart_ptr<RollbackJournal> journal;
-
-    explicit Volume(std::string const& path) : location(CreateDiskLocation(String::fromUtf8(path))), owner(location) {
-        volume = Create_VolumeOver(kVolumeDescription, CreateFile(location), &cache);
-        volume->put_SegmentSize(4096);
-        owner.put_Volume(0, volume);
-    }
+struct Volume : test::JournalledDiskVolume {
+    explicit Volume(std::string const& path) : JournalledDiskVolume(path, 64, 4096) {}
 };
 
 class Workload {
@@ -156,13 +137,13 @@ struct Reference {
 
 Reference MakeReference(std::string const& path, std::uint64_t seed) {
     Reference ref;
-    InstallFaultInjection(CountOnly());
+    InstallFaultInjection(CountOnlyFaults());
     {
         Workload w(path, seed);
         w.Begin();
         ref.models.push_back(w.get_Model());
         ref.lengths.push_back(w.get_VolumeLength());
-        InstallFaultInjection(CountOnly());  // counts from here, as in the children
+        InstallFaultInjection(CountOnlyFaults());  // counts from here, as in the children
         w.Run(&ref.models, &ref.commitEnds, &ref.lengths);
         ref.totalCalls = GetFaultCallCount();
     }
@@ -171,22 +152,13 @@ Reference MakeReference(std::string const& path, std::uint64_t seed) {
 }
 
 int RunChild(std::string const& path, std::uint64_t seed, FaultPlan const& plan) {
-    pid_t pid = ::fork();
-    if (pid == 0) {
-        try {
-            InstallFaultInjection(CountOnly());
-            Workload w(path, seed);
-            w.Begin();
-            InstallFaultInjection(plan);
-            w.Run(nullptr, nullptr);
-        } catch (...) {
-            ::_exit(2);
-        }
-        ::_exit(0);
-    }
-    int status = 0;
-    ::waitpid(pid, &status, 0);
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    return test::RunInChild([&] {
+        InstallFaultInjection(CountOnlyFaults());
+        Workload w(path, seed);
+        w.Begin();
+        InstallFaultInjection(plan);
+        w.Run(nullptr, nullptr);
+    });
 }
 
 // Reopens as the next start would and answers whether the files match.
@@ -215,20 +187,12 @@ void CheckAt(std::string const& folder, Reference const& ref, std::uint64_t seed
     std::filesystem::remove_all(folder);
     std::filesystem::create_directory(folder);
     std::string path = folder + "/db";
-    FaultPlan plan = CountOnly();
-    plan.failAt = n;
-    plan.powerLoss = power;
-    plan.seed = seed * 7919 + n;
-    int code = RunChild(path, seed, plan);
-    ASSERT_TRUE(code == 86 || (code == 0 && n > ref.totalCalls)) << "n " << n << " exit " << code;
+    int code = RunChild(path, seed, test::CrashAtCall(n, power, seed * 7919 + n));
+    ASSERT_TRUE(test::IsCrashExit(code, n, ref.totalCalls)) << "n " << n << " exit " << code;
 
-    std::size_t last = 0;
-    for (std::size_t i = 0; i < ref.commitEnds.size(); ++i)
-        if (ref.commitEnds[i] - 2 < n) last = i + 1;
-    std::vector<std::size_t> acceptable{last};
-    if (power && last > 0 && n <= ref.commitEnds[last - 1]) acceptable.push_back(last - 1);
+    std::vector<std::size_t> acceptable = test::AcceptableCommits(ref.commitEnds, n, power);
 
-    InstallFaultInjection(CountOnly());
+    InstallFaultInjection(CountOnlyFaults());
     {
         Volume v(path);
         v.volume->Open();

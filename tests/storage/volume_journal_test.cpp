@@ -5,20 +5,16 @@
 // sync of the uncommitted part.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <random>
-#include <sys/wait.h>
-#include <unistd.h>
 
-#include "storage/journal/rollback_journal_ops.h"
-#include "storage/journal/volume_journal_owner.h"
+#include "storage/journalled_disk_volume.h"
 #include "storage/volume/i_file_iterator.h"
 #include "storage/volume/make_file_iterator.h"
-#include "storage/volume/page_cache.h"
+#include "support/child_process.h"
+#include "support/crash_points.h"
 #include "support/temp_folder.h"
-#include "zshared/disk_location.h"
-#include "zshared/file_disk.h"
-#include "support/file_system_faults.h"
 
 namespace orx {
 namespace {
@@ -30,19 +26,8 @@ std::string Pattern(std::size_t n, unsigned seed) {
     return s;
 }
 
-struct DiskDb {
-    Cache cache{256 * 4096, 4096, Cache::kMain};
-    smart_ptr<I_Location> location;
-    smart_ptr<VolumeOnFile> volume;
-    VolumeJournalOwner owner;
-    smart_ptr<RollbackJournal> journal;
-
-    explicit DiskDb(std::string const& path)
-        : location(CreateDiskLocation(String::fromUtf8(path))), owner(location) {
-        volume = Create_VolumeOver(kVolumeDescription, CreateFile(location), &cache);
-        volume->put_SegmentSize(8192);
-        owner.put_Volume(0, volume);
-    }
+struct DiskDb : test::JournalledDiskVolume {
+    explicit DiskDb(std::string const& path) : JournalledDiskVolume(path, 256, 8192) {}
     void Write(std::uint64_t name, std::string const& data, bool create) {
         auto f = volume->MakeNewEmbeddedFile(name);
         if (create) f->Create(); else f->Open();
@@ -68,17 +53,11 @@ struct DiskDb {
     }
 };
 
-// The committed part, then changes that reach the disk uncommitted.
-// Syncs are only counted: the OS keeps what a killed process wrote, and the
-// power-loss model decides what a sync made durable.
-FaultPlan CountOnly() {
-    FaultPlan p;
-    p.fakeSync = true;
-    return p;
-}
+using test::CountOnlyFaults;
 
+// The committed part, then changes that reach the disk uncommitted.
 void Workload(std::string const& path) {
-    InstallFaultInjection(CountOnly());
+    InstallFaultInjection(CountOnlyFaults());
     DiskDb db(path);
     db.volume->Create();
     db.journal = Create_RB_Journal(db.owner);
@@ -86,8 +65,7 @@ void Workload(std::string const& path) {
     db.Write(8, Pattern(5000, 2), true);
     db.Commit();
     InstallFaultInjection([] {
-        FaultPlan p;
-        p.fakeSync = true;
+        FaultPlan p = CountOnlyFaults();
         if (char const* n = getenv("ZK_JOURNAL_FAIL_AT")) p.failAt = std::strtoull(n, nullptr, 10);
         if (char const* seed = getenv("ZK_JOURNAL_POWER_SEED")) {
             p.powerLoss = true;
@@ -102,24 +80,15 @@ void Workload(std::string const& path) {
 }
 
 int RunChild(std::string const& path, std::uint64_t failAt, std::uint64_t powerSeed = 0) {
-    pid_t pid = ::fork();
-    if (pid == 0) {
+    return test::RunInChild([&] {
         if (failAt) setenv("ZK_JOURNAL_FAIL_AT", std::to_string(failAt).c_str(), 1);
         if (powerSeed) setenv("ZK_JOURNAL_POWER_SEED", std::to_string(powerSeed).c_str(), 1);
-        try {
-            Workload(path);
-        } catch (...) {
-            ::_exit(2);
-        }
-        ::_exit(0);
-    }
-    int status = 0;
-    ::waitpid(pid, &status, 0);
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+        Workload(path);
+    });
 }
 
 void ExpectCommittedState(std::string const& path, std::uint64_t failAt) {
-    InstallFaultInjection(CountOnly());
+    InstallFaultInjection(CountOnlyFaults());
     struct Remove {
         ~Remove() { RemoveFaultInjection(); }
     } remove;
