@@ -201,7 +201,7 @@ TEST_F(BinaryExTest, AFailedCompressionPutsEveryRecordBack) {
     std::uint32_t first = f->ReadFirstSegmentNumber(5);
     Segments(f)->Write_ulong(SegmentFile::kDataStart + std::uint64_t(first - 1) * f->get_SegmentSize() + 12, 99);
     model.erase(5);
-    EXPECT_EQ(CodeOf([&] { f->PutCompressed(true); }), 0x99518u);
+    EXPECT_EQ(ErrorOf([&] { f->PutCompressed(true); }), 0x99518u);
     EXPECT_FALSE(f->GetCompressed());
     EXPECT_EQ(f->get_Compressor(), nullptr);
     for (auto const& [r, bytes] : model) {
@@ -215,11 +215,11 @@ TEST_F(BinaryExTest, FieldsRefuseValuesOfAnotherKind) {
     FldArray_Imp* a = NewArray(kTypeLong, 4);
     RecID r = table->AddRecord();
     smart_ptr<I_Value> number = internal::CreateValue(kTypeLong);
-    EXPECT_EQ(CodeOf([&] { v->WriteValue(r, number.get()); }), 0xA000u);
-    EXPECT_EQ(CodeOf([&] { a->WriteValue(r, number.get()); }), 0xA000u);
+    EXPECT_EQ(ErrorOf([&] { v->WriteValue(r, number.get()); }), 0xA000u);
+    EXPECT_EQ(ErrorOf([&] { a->WriteValue(r, number.get()); }), 0xA000u);
     smart_ptr<I_Value> otherShape(new Value_Array(kTypeLong, 5, true));
-    EXPECT_EQ(CodeOf([&] { a->WriteValue(r, otherShape.get()); }), 0xA000u);
-    EXPECT_EQ(CodeOf([&] { v->ReadValue(r, number.get()); }), 0xA000u);
+    EXPECT_EQ(ErrorOf([&] { a->WriteValue(r, otherShape.get()); }), 0xA000u);
+    EXPECT_EQ(ErrorOf([&] { v->ReadValue(r, number.get()); }), 0xA000u);
     // A record past the null bits is not NULL.
     FldBinaryEx_Imp* n = dynamic_cast<FldBinaryEx_Imp*>(NewField("n", kTypeVariant, kFieldNullable));
     for (int i = 0; i < 20; ++i) table->AddRecord();
@@ -233,9 +233,9 @@ TEST_F(BinaryExTest, AnArrayFieldsShapeAndItsChanges) {
     auto* defaults = dynamic_cast<FldArray_Imp*>(plain.get());
     EXPECT_EQ(defaults->get_ItemsType(), 8u);
     EXPECT_EQ(defaults->get_DimSize(), 20u);
-    EXPECT_EQ(CodeOf([&] { CreateFieldInstance(table.get(), String("x"), kTypeArray, 0, nullptr); }), 0x96501u);
-    EXPECT_EQ(CodeOf([&] { NewArray(kTypeString, 3); }), 0x96501u);
-    EXPECT_EQ(CodeOf([&] { NewArray(kTypeLong, 0); }), 0xA000u);
+    EXPECT_EQ(ErrorOf([&] { CreateFieldInstance(table.get(), String("x"), kTypeArray, 0, nullptr); }), 0x96501u);
+    EXPECT_EQ(ErrorOf([&] { NewArray(kTypeString, 3); }), 0x96501u);
+    EXPECT_EQ(ErrorOf([&] { NewArray(kTypeLong, 0); }), 0xA000u);
 
     FldArray_Imp* f = NewArray(kTypeLong, 3, kFieldNullable);
     EXPECT_EQ(f->get_Properties()->get_Property(String("arrayitemcount"))->get_LongValue(), 3);

@@ -139,7 +139,7 @@ TEST_F(BinaryFieldTest, MaximumLengthsHaveTheirLimits) {
         SCOPED_TRACE(testing::Message() << c.type << " " << c.maxLen);
         table = new TestTable(id++, folder.str(), &cache);
         if (c.want == 0) {
-            EXPECT_EQ(CodeOf([&] { NewBinary(c.type, 0, c.maxLen); }), 0x80511u);
+            EXPECT_EQ(ErrorOf([&] { NewBinary(c.type, 0, c.maxLen); }), 0x80511u);
             // The refused field left the table's record.
             EXPECT_EQ(table->get_FieldCount(), 0u);
             continue;
@@ -150,7 +150,7 @@ TEST_F(BinaryFieldTest, MaximumLengthsHaveTheirLimits) {
     I_FieldEx* v = NewBinary(kTypeVarBinary, 0, 100);
     EXPECT_EQ(v->get_Type(), kTypeVarBinary);
     EXPECT_EQ(v->get_TypeString("de_DE").toUtf8(), "VarBinary");
-    EXPECT_EQ(CodeOf([&] { v->put_MaxLength(2045); }), 0x80511u);
+    EXPECT_EQ(ErrorOf([&] { v->put_MaxLength(2045); }), 0x80511u);
     EXPECT_EQ(v->get_MaxLength(), 100u);
     v->put_MaxLength(2044);
     EXPECT_EQ(v->get_MaxLength(), 2044u);
@@ -225,7 +225,7 @@ TEST_F(BinaryFieldTest, TheVariableUpgradeMovesFixedCellsIntoAVarCharFile) {
         if (!c.cells.empty()) raw->Write(reinterpret_cast<char const*>(c.cells.data()), 0, static_cast<std::uint32_t>(c.cells.size()));
         for (std::size_t i = 0; i < c.want.size(); ++i) table->AddRecord();
         if (c.damaged) {
-            EXPECT_EQ(CodeOf([&] { f->Convert_24_25(); }), 0x80514u);
+            EXPECT_EQ(ErrorOf([&] { f->Convert_24_25(); }), 0x80514u);
             EXPECT_EQ(f->get_Storage()->get_File(), old);
             EXPECT_EQ(raw->get_Length(), c.cells.size());
             continue;

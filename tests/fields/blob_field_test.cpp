@@ -182,7 +182,7 @@ TEST_F(BlobFieldTest, ReadDataCopiesAtMostTheStoredBytes) {
 TEST_F(BlobFieldTest, BadArgumentsAreRefusedWithCodes) {
     ZBlob* f = NewBlob("b");
     table->AddRecord();
-    EXPECT_EQ(CodeOf([&] { f->WriteData(nullptr, 5); }), 0x54501u);
+    EXPECT_EQ(ErrorOf([&] { f->WriteData(nullptr, 5); }), 0x54501u);
     EXPECT_TRUE(f->get_IsNull());
     f->WriteData(nullptr, 0);
     EXPECT_FALSE(f->get_IsNull());
@@ -207,7 +207,7 @@ TEST_F(BlobFieldTest, FilesImportAndExportAndAMissingFileChangesNothing) {
     std::string bytes = SeededBytes(70000, 4);
     std::ofstream(in, std::ios::binary) << bytes;
     Go(f, r);
-    EXPECT_NE(CodeOf([&] { f->FromFile(*CreateDiskLocation(String::fromUtf8(folder.str() + "/none"))); }), 0u);
+    EXPECT_NE(ErrorOf([&] { f->FromFile(*CreateDiskLocation(String::fromUtf8(folder.str() + "/none"))); }), 0u);
     EXPECT_FALSE(f->get_IsDirty());
     f->FromFile(*CreateDiskLocation(String::fromUtf8(in)));
     f->WriteValue(r);
@@ -244,9 +244,9 @@ TEST_F(BlobFieldTest, SettingsPersistAsSchemaPropertiesAndAReadOnlySchemaRefuses
     EXPECT_EQ(schema->GetPropertyAsLong(5, kProp_Segment, nullptr), 512);
     EXPECT_EQ(schema->GetPropertyAsLong(5, kProp_Compressed, nullptr), 0);
     schema->readOnly = true;
-    EXPECT_EQ(CodeOf([&] { f->put_Compressed(true); }), 0x51503u);
+    EXPECT_EQ(ErrorOf([&] { f->put_Compressed(true); }), 0x51503u);
     EXPECT_FALSE(f->get_Compressed());
-    EXPECT_EQ(CodeOf([&] { f->put_SegmentSize(200); }), 0x51503u);
+    EXPECT_EQ(ErrorOf([&] { f->put_SegmentSize(200); }), 0x51503u);
     schema->readOnly = false;
     f->put_Compressed(true);
     EXPECT_EQ(schema->GetPropertyAsLong(5, kProp_Compressed, nullptr), 1);

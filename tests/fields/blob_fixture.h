@@ -10,6 +10,7 @@
 #include "fields/blob_field.h"
 #include "fields/field_fixture.h"
 #include "kernel/exceptions.h"
+#include "support/error_of.h"
 
 namespace orx::test {
 
@@ -22,17 +23,6 @@ inline std::string SeededBytes(std::size_t n, unsigned seed, bool runs = false) 
     for (std::size_t i = 0; i < n; ++i) s[i] = runs ? static_cast<char>('a' + (i / 97 + seed) % 7)
                                                     : static_cast<char>(rng());
     return s;
-}
-
-// The code of the xException that f throws, 0 when it throws none.
-template <class F>
-std::uint32_t CodeOf(F&& f) {
-    try {
-        f();
-    } catch (xException const& e) {
-        return e.get_ErrorCode();
-    }
-    return 0;
 }
 
 class BlobFieldTest : public FieldTest {

@@ -79,7 +79,7 @@ TEST_F(BlobMaintenance, AFailureWhileCompressingPutsEveryRecordBack) {
     // Record 6's chain is damaged: compressing stops there.
     Poke(f, HeaderOf(f, FirstOf(f, 6)) + 12, 77);
     model.erase(6);
-    EXPECT_EQ(CodeOf([&] { f->put_Compressed(true); }), 0x99518u);
+    EXPECT_EQ(ErrorOf([&] { f->put_Compressed(true); }), 0x99518u);
     EXPECT_FALSE(f->get_Compressed());
     EXPECT_EQ(f->get_Compressor(), nullptr);
     Expect(f, model);
@@ -93,10 +93,10 @@ TEST_F(BlobMaintenance, DamagedCompressedRecordsGiveCodedErrors) {
     RecID b = Append(f, SeededBytes(5000, 2, true));
     // Bytes of a's stream changed.
     Poke(f, HeaderOf(f, FirstOf(f, a)) + SegmentHeader::kSize + 8, 0x12345678);
-    EXPECT_EQ(CodeOf([&] { Read(f, a); }), 0x9952Eu);
+    EXPECT_EQ(ErrorOf([&] { Read(f, a); }), 0x9952Eu);
     // b claims an uncompressed size its bytes cannot expand to.
     Poke(f, HeaderOf(f, FirstOf(f, b)) + 24, 0xFFFFFFF0u);
-    EXPECT_EQ(CodeOf([&] { Read(f, b); }), 0x9952Eu);
+    EXPECT_EQ(ErrorOf([&] { Read(f, b); }), 0x9952Eu);
 }
 
 TEST_F(BlobMaintenance, ValuesEitherSideOfTheStreamingThresholdRoundTrip) {
@@ -170,7 +170,7 @@ TEST_F(BlobMaintenance, TheFormat24UpgradeKeepsValuesAndStopsAtADamagedFile) {
     Poke(f, 0, 3);  // a segment size no segment file has
     f->get_SegmentFile()->Close();
     f->get_SegmentFile()->Open();
-    EXPECT_EQ(CodeOf([&] { f->Convert_24_25(); }), 0x9952Au);
+    EXPECT_EQ(ErrorOf([&] { f->Convert_24_25(); }), 0x9952Au);
     Poke(f, 0, f->get_SegmentSize());
     f->get_SegmentFile()->Close();
     f->get_SegmentFile()->Open();

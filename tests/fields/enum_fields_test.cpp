@@ -10,6 +10,7 @@
 
 #include "fields/blob_fixture.h"
 #include "fields/enum_fields.h"
+#include "support/fake_enum_type.h"
 #include "values/value_enum.h"
 #include "zshared/property_container.h"
 
@@ -17,47 +18,14 @@ namespace orx::test {
 namespace {
 
 // An enumeration type over a list of identifiers that keeps its users.
-class TestEnumType : public I_Type_Enumerated, public I_Type {
+class TestEnumType : public FakeEnumType {
 public:
-    TestEnumType(std::vector<char const*> idents, std::uint32_t maxIdents = 255, std::int32_t id = 5)
-        : mMaxIdents(maxIdents), mID(id) {
-        for (char const* i : idents) mIdents.push_back(String(i));
+    TestEnumType(std::vector<char const*> const& idents, std::uint32_t maxIdents = 255, std::int32_t id = 5)
+        : FakeEnumType(idents) {
+        typeName = "Fruit";
+        this->maxIdents = maxIdents;
+        this->id = id;
     }
-    std::uint32_t AddRef() const override { return mRefCount.Increment(); }
-    std::uint32_t Release() const override {
-        std::uint32_t n = mRefCount.Decrement();
-        if (n == 0) delete this;
-        return n;
-    }
-    void* QueryInterface(unsigned int iid) const override {
-        if (iid == IID_I_Type_Enumerated) return const_cast<I_Type_Enumerated*>(static_cast<I_Type_Enumerated const*>(this));
-        if (iid == IID_I_Type) return const_cast<I_Type*>(static_cast<I_Type const*>(this));
-        return nullptr;
-    }
-    String get_IdentAsString(std::uint16_t n) const override {
-        return n == 0 || n > mIdents.size() ? String() : mIdents[n - 1];
-    }
-    std::uint16_t get_IdentAsLong(String const& ident) const override {
-        for (std::size_t i = 0; i < mIdents.size(); ++i)
-            if (mIdents[i] == ident) return static_cast<std::uint16_t>(i + 1);
-        return 0;
-    }
-    std::uint32_t get_MaxIdentCount() const override { return mMaxIdents; }
-    TYPE_CATEGORY get_Category() const override { return tcEnumeratedType; }
-    std::uint32_t get_MaxChars() const override { return 10; }
-    String get_TypeName() const override { return String("Fruit"); }
-    String get_DefaultValue() const override { return String(); }
-    std::int32_t get_ID() const override { return mID; }
-    void RegisterConsumer(I_Unknown* c) override { consumers.insert(c); }
-    void UnRegisterConsumer(I_Unknown* c) override { consumers.erase(c); }
-
-    std::set<I_Unknown*> consumers;
-
-private:
-    RefCount mRefCount;
-    std::vector<String> mIdents;
-    std::uint32_t mMaxIdents;
-    std::int32_t mID;
 };
 
 smart_ptr<I_PropertyContainer> EnumProps(TestEnumType* type) {
@@ -163,9 +131,9 @@ TEST_F(EnumFieldTest, ValuesOutsideTheTypeAreRefused) {
     ZEnum_imp* f = NewEnum();
     table->AddRecord();
     smart_ptr<I_Value> v = f->get_Value(kValueAccessUpdate);
-    EXPECT_EQ(CodeOf([&] { v->put_String(String("grape")); }), 0x62509u);
-    EXPECT_EQ(CodeOf([&] { v->put_Long(4); }), 0x62509u);
-    EXPECT_EQ(CodeOf([&] { v->put_String(String("4")); }), 0x62509u);
+    EXPECT_EQ(ErrorOf([&] { v->put_String(String("grape")); }), 0x62509u);
+    EXPECT_EQ(ErrorOf([&] { v->put_Long(4); }), 0x62509u);
+    EXPECT_EQ(ErrorOf([&] { v->put_String(String("4")); }), 0x62509u);
     v->put_Long(3);
     EXPECT_EQ(v->get_String().toUtf8(), "plum");
     EXPECT_EQ(f->get_Type(), kTypeEnum8);
@@ -184,7 +152,7 @@ TEST_F(EnumFieldTest, TheFactoryAsksForATypeThatFitsTheField) {
     for (Case const& c : cases) {
         table = new TestTable(id++, folder.str(), &cache);
         smart_ptr<I_PropertyContainer> props = c.type ? EnumProps(c.type) : nullptr;
-        EXPECT_EQ(CodeOf([&] { NewField("e", c.code, 0, props); }), c.error) << c.code;
+        EXPECT_EQ(ErrorOf([&] { NewField("e", c.code, 0, props); }), c.error) << c.code;
     }
 }
 

@@ -9,19 +9,11 @@
 #include "kernel/exceptions.h"
 #include "schema/i_method.h"
 #include "schema/i_method_sql.h"
+#include "support/error_of.h"
 #include "zshared/property_container.h"
 
 namespace orx::test {
 namespace {
-
-std::uint32_t CodeOf(std::function<void()> f) {
-    try {
-        f();
-    } catch (xException const& e) {
-        return e.get_ErrorCode();
-    }
-    return 0;
-}
 
 TEST(FieldFactory, MakesAClassForEveryCodeThatHasOneAndRefusesTheRest) {
     RegisterTestValues();
@@ -37,18 +29,18 @@ TEST(FieldFactory, MakesAClassForEveryCodeThatHasOneAndRefusesTheRest) {
     // Codes without a class; the classes of 2, 12-15, 19-25, 33, 34, 38 and
     // 39 come with their own value classes and are refused the same way.
     for (std::uint32_t code : {0u, 1u, 14u, 26u, 27u, 31u, 32u, 35u, 36u, 40u, 200u})
-        EXPECT_EQ(CodeOf([&] { MakeNewField(String("f"), code); }), 0x8050Au) << code;
+        EXPECT_EQ(ErrorOf([&] { MakeNewField(String("f"), code); }), 0x8050Au) << code;
     EXPECT_NE(dynamic_cast<ZByte*>(MakeNewField(String("b"), 3).get()), nullptr);
     EXPECT_NE(dynamic_cast<ZRecID*>(MakeNewField(String("r"), 28).get()), nullptr);
 }
 
 TEST(FieldFactory, NamesMustBeWellFormed) {
     String longest(129, u'a', 128);
-    EXPECT_EQ(CodeOf([&] { MakeNewField(longest, 8); }), 0u);
+    EXPECT_EQ(ErrorOf([&] { MakeNewField(longest, 8); }), 0u);
     String tooLong(130, u'a', 129);
     for (String const& bad : {tooLong, String(""), String("1abc"), String("#tmp")})
-        EXPECT_EQ(CodeOf([&] { MakeNewField(bad, 8); }), 0x80502u);
-    EXPECT_EQ(CodeOf([&] { MakeNewField(String("_x"), 8); }), 0u);
+        EXPECT_EQ(ErrorOf([&] { MakeNewField(bad, 8); }), 0x80502u);
+    EXPECT_EQ(ErrorOf([&] { MakeNewField(String("_x"), 8); }), 0u);
 }
 
 TEST_F(FieldTest, FlagCorrectionAddsIndexedToUniqueAndDropsTheRefusedBits) {
@@ -75,21 +67,21 @@ TEST_F(FieldTest, IdentityMakesACalculatedRecIDFieldOnlyForWideIntegers) {
     EXPECT_FALSE(IsCustomerMethod(NewField("RecID", kTypeRecID)));
 
     for (std::uint32_t code : {kTypeByte, kTypeShort, kTypeUShort, kTypeMoney})
-        EXPECT_EQ(CodeOf([&] { CreateFieldInstance(table.get(), String("x"), code, kFieldIdentity, nullptr); }),
+        EXPECT_EQ(ErrorOf([&] { CreateFieldInstance(table.get(), String("x"), code, kFieldIdentity, nullptr); }),
                   0x8050Au);
     smart_ptr<I_PropertyContainer> props(new PropertyContainer);
     props->Add(smart_ptr<I_Property>(new Prop_MethodSql(String("a + 1"))));
-    EXPECT_EQ(CodeOf([&] { CreateFieldInstance(table.get(), String("y"), kTypeLong, kFieldIdentity, props); }),
+    EXPECT_EQ(ErrorOf([&] { CreateFieldInstance(table.get(), String("y"), kTypeLong, kFieldIdentity, props); }),
               0x8050Du);
-    EXPECT_EQ(CodeOf([&] { CreateFieldInstance(table.get(), String("id"), kTypeLong, 0, nullptr); }), 0x80501u);
+    EXPECT_EQ(ErrorOf([&] { CreateFieldInstance(table.get(), String("id"), kTypeLong, 0, nullptr); }), 0x80501u);
 }
 
 TEST_F(FieldTest, CreationChecksOfEnumerationsAndArrays) {
-    EXPECT_EQ(CodeOf([&] { CreateFieldInstance(table.get(), String("e"), kTypeEnum8, 0, nullptr); }), 0x96501u);
+    EXPECT_EQ(ErrorOf([&] { CreateFieldInstance(table.get(), String("e"), kTypeEnum8, 0, nullptr); }), 0x96501u);
     smart_ptr<I_PropertyContainer> props(new PropertyContainer);
-    EXPECT_EQ(CodeOf([&] { CreateFieldInstance(table.get(), String("a"), kTypeArray, 0, props); }), 0x96501u);
+    EXPECT_EQ(ErrorOf([&] { CreateFieldInstance(table.get(), String("a"), kTypeArray, 0, props); }), 0x96501u);
     props->Add(smart_ptr<I_Property>(new Prop_Simple(String("arrayitemtype"), 8LL)));
-    EXPECT_EQ(CodeOf([&] { CreateFieldInstance(table.get(), String("a"), kTypeArray, 0, props); }), 0xA000u);
+    EXPECT_EQ(ErrorOf([&] { CreateFieldInstance(table.get(), String("a"), kTypeArray, 0, props); }), 0xA000u);
 }
 
 TEST_F(FieldTest, ClonesMapPseudoFieldsAndObjectPtrsToPlainIntegers) {
@@ -204,7 +196,7 @@ TEST_F(FieldTest, AMethodTextWithoutCodeIsRefused) {
         SCOPED_TRACE(text);
         smart_ptr<I_PropertyContainer> props(new PropertyContainer);
         props->Add(smart_ptr<I_Property>(new Prop_MethodSql(String(text))));
-        EXPECT_EQ(CodeOf([&] { CreateFieldInstance(table.get(), String("c"), kTypeLong, 0, props); }), 0x80514u);
+        EXPECT_EQ(ErrorOf([&] { CreateFieldInstance(table.get(), String("c"), kTypeLong, 0, props); }), 0x80514u);
         EXPECT_EQ(table->record->get_FieldCount(), fields);
     }
     smart_ptr<I_PropertyContainer> props(new PropertyContainer);
@@ -245,7 +237,7 @@ TEST_P(PropertiesRoundTrip, WrittenSettingsReadBackIntoAFreshField) {
     ASSERT_TRUE(collected->get_Property(String("METHOD_TEXT")));
     EXPECT_EQ(collected->get_Property(String("METHOD_TEXT"))->get_StringValue(), text);
     EXPECT_EQ(flags, kFieldNullable);
-    EXPECT_EQ(CodeOf([&] { ff->ReadProperties(); }), 0x80514u);
+    EXPECT_EQ(ErrorOf([&] { ff->ReadProperties(); }), 0x80514u);
     EXPECT_EQ(fresh->get_Storage(), nullptr);
 }
 
@@ -266,7 +258,7 @@ TEST_F(FieldTest, TemporaryTablesCountChangesInsteadOfWriting) {
     d->put_Long(4);
     f->put_DefaultValue(d.get());
     EXPECT_EQ(schema->changes, 3);
-    EXPECT_EQ(CodeOf([&] { f->put_DefaultExpression(String("1 + 1")); }), 0x80514u);
+    EXPECT_EQ(ErrorOf([&] { f->put_DefaultExpression(String("1 + 1")); }), 0x80514u);
     EXPECT_EQ(schema->changes, 4);
     EXPECT_FALSE(f->get_DefaultValue());
     EXPECT_TRUE(schema->plain.empty());
@@ -293,8 +285,8 @@ TEST_F(FieldTest, RenameChecksNameSchemaAndCase) {
     auto* f = dynamic_cast<Field_Imp*>(NewField("a", kTypeLong));
     NewField("b", kTypeLong);
     f->put_Schema(schema.get());
-    EXPECT_EQ(CodeOf([&] { f->put_Name(String("9x")); }), 0x80502u);
-    EXPECT_EQ(CodeOf([&] { f->put_Name(String("B")); }), 0x80501u);
+    EXPECT_EQ(ErrorOf([&] { f->put_Name(String("9x")); }), 0x80502u);
+    EXPECT_EQ(ErrorOf([&] { f->put_Name(String("B")); }), 0x80501u);
     f->put_Name(String("A"));  // identifiers ignore case: nothing changes
     EXPECT_EQ(f->get_Name(), String("a"));
     f->put_Name(String("c"));
@@ -302,7 +294,7 @@ TEST_F(FieldTest, RenameChecksNameSchemaAndCase) {
     EXPECT_EQ(schema->GetProperty(0, kProp_Name), String("c"));
     EXPECT_EQ(table->record->renames, 1);
     schema->readOnly = true;
-    EXPECT_EQ(CodeOf([&] { f->put_Name(String("d")); }), 0x51503u);
+    EXPECT_EQ(ErrorOf([&] { f->put_Name(String("d")); }), 0x51503u);
     EXPECT_EQ(f->get_Name(), String("c"));
 }
 
@@ -322,7 +314,7 @@ TEST(FieldItemKinds, EncryptionItemCodesMapToTheirProperties) {
     auto* fi = dynamic_cast<Field_Imp*>(f.get());
     EXPECT_EQ(fi->ItemKindFromCode(0), kProp_IsEncrypted);
     EXPECT_EQ(fi->ItemKindFromCode(1), kProp_EncryptedExample);
-    EXPECT_EQ(CodeOf([&] { fi->ItemKindFromCode(2); }), 0x99000u);
+    EXPECT_EQ(ErrorOf([&] { fi->ItemKindFromCode(2); }), 0x99000u);
 }
 
 }  // namespace
@@ -361,11 +353,11 @@ TEST_F(FieldTest, AStaticFieldIsCheckedAgainstTheSchema) {
     f->put_Schema(schema.get());
     f->WriteProperties();
     f->put_IsStatic(true);
-    EXPECT_EQ(CodeOf([&] { f->ReadProperties(); }), 0u);
+    EXPECT_EQ(ErrorOf([&] { f->ReadProperties(); }), 0u);
     schema->SetProperty(0, kProp_Nullable, 0LL, true);
-    EXPECT_EQ(CodeOf([&] { f->ReadProperties(); }), 0x8050Fu);
+    EXPECT_EQ(ErrorOf([&] { f->ReadProperties(); }), 0x8050Fu);
     schema->SetProperty(0, kProp_Type, static_cast<long long>(kTypeShort), true);
-    EXPECT_EQ(CodeOf([&] { f->ReadProperties(); }), 0x8050Au);
+    EXPECT_EQ(ErrorOf([&] { f->ReadProperties(); }), 0x8050Au);
 }
 
 TEST_F(FieldTest, AConversionFieldHasItsOwnFilesAndTheMarkerID) {

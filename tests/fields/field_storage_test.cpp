@@ -12,21 +12,13 @@
 #include "storage/fld_storage.h"
 #include "storage/fld_storage_master.h"
 #include "storage/table_storage_doubles.h"
+#include "support/error_of.h"
 #include "zshared/encryption_key.h"
 
 namespace orx::test {
 namespace {
 
 FldStorage* StorageOf(I_FieldEx* f) { return static_cast<FldStorage*>(f->get_Storage().get()); }
-
-std::uint32_t CodeOf(std::function<void()> f) {
-    try {
-        f();
-    } catch (xException const& e) {
-        return e.get_ErrorCode();
-    }
-    return 0;
-}
 
 TEST_F(FieldTest, RecordCountChangesResizeTheValueAndNullFiles) {
     I_FieldEx* f = NewField("f", kTypeLong, kFieldNullable);
@@ -116,7 +108,7 @@ TEST_F(FieldTest, LengthPrefixedCellsWriteTheirLengthAndRefuseAnOversizedOne) {
     EXPECT_EQ(std::string(back->begin(), 3), "abc");
     std::uint16_t bad = 9;
     file->Write(reinterpret_cast<char const*>(&bad), 10, 2);
-    EXPECT_EQ(CodeOf([&] { m->ReadValue(2, back.get()); }), 0x9952Cu);
+    EXPECT_EQ(ErrorOf([&] { m->ReadValue(2, back.get()); }), 0x9952Cu);
 }
 
 TEST(FldStorageLength, EncryptedFilesArePaddedButNeverCutBelowTheirCells) {
@@ -217,9 +209,9 @@ TEST_F(FieldTest, EncryptedFieldReadsBackWithItsKeyAndRefusesWritesWithoutIt) {
     gi->put_EncryptedExample(example);
     g->FinishCreate(again.get(), kTypeLong, 0, nullptr);
     g->get_Storage()->Open();
-    EXPECT_EQ(CodeOf([&] { g->WriteValue(1); }), 0x61502u);
+    EXPECT_EQ(ErrorOf([&] { g->WriteValue(1); }), 0x61502u);
     KeyPair wrong("not the key");
-    EXPECT_EQ(CodeOf([&] { gi->UseEncryptionKey(wrong.key); }), 0x61502u);
+    EXPECT_EQ(ErrorOf([&] { gi->UseEncryptionKey(wrong.key); }), 0x61502u);
     gi->UseEncryptionKey(keys.key);
     for (RecID r : {1u, 500u, 1000u}) {
         g->ReadValue(r);
@@ -234,8 +226,8 @@ TEST_F(FieldTest, EncryptedFieldReadsBackWithItsKeyAndRefusesWritesWithoutIt) {
 
 TEST_F(FieldTest, StorageWithoutValueFileRefusesReadOnlyQuestions) {
     I_FieldEx* id = NewField("id", kTypeLong, kFieldIdentity);
-    EXPECT_EQ(CodeOf([&] { (void)id->get_Storage()->get_IsReadOnly(); }), 0xA000u);
-    EXPECT_EQ(CodeOf([&] { id->get_Storage()->put_IsReadOnly(true); }), 0xA000u);
+    EXPECT_EQ(ErrorOf([&] { (void)id->get_Storage()->get_IsReadOnly(); }), 0xA000u);
+    EXPECT_EQ(ErrorOf([&] { id->get_Storage()->put_IsReadOnly(true); }), 0xA000u);
     EXPECT_FALSE(id->get_Storage()->get_Exists());
 }
 
@@ -251,19 +243,19 @@ TEST_F(FieldTest, AKeyForAFieldThatIsNotEncryptedIsRefusedAndTheFieldStaysUsable
     f->get_Value(kValueAccessNew)->put_Long(5);
     f->WriteValue(r);
     smart_ptr<EncryptionKey> key(new EncryptionKey("k"));
-    EXPECT_EQ(CodeOf([&] { f->UseEncryptionKey(key); }), 0x61504u);
+    EXPECT_EQ(ErrorOf([&] { f->UseEncryptionKey(key); }), 0x61504u);
     f->ReadValue(r);
     EXPECT_EQ(f->get_Value()->get_Long(), 5);
 }
 
 TEST_F(FieldTest, RecordZeroAndAClosedStorageHaveNoCells) {
     I_FieldEx* f = NewField("f", kTypeLong, kFieldNullable);
-    EXPECT_EQ(CodeOf([&] { f->ReadValue(0); }), 0x99000u);
-    EXPECT_EQ(CodeOf([&] { f->WriteValue(0); }), 0x99000u);
+    EXPECT_EQ(ErrorOf([&] { f->ReadValue(0); }), 0x99000u);
+    EXPECT_EQ(ErrorOf([&] { f->WriteValue(0); }), 0x99000u);
     f->get_Storage()->Close();
-    EXPECT_EQ(CodeOf([&] { f->ReadValue(1); }), 0x99000u);
+    EXPECT_EQ(ErrorOf([&] { f->ReadValue(1); }), 0x99000u);
     f->get_Storage()->Open();
-    EXPECT_EQ(CodeOf([&] { f->ReadValue(1); }), 0u);
+    EXPECT_EQ(ErrorOf([&] { f->ReadValue(1); }), 0u);
 }
 
 // A table of an open database: a new maximum length carries the column into

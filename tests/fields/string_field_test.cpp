@@ -471,14 +471,7 @@ TEST_F(StringFieldTest, SettingsReadFromTheSchemaRemakeTheField) {
     Str(f)->put_IndexByWords(true);
     f->WriteProperties();
 
-    smart_ptr<I_FieldEx> fresh = MakeNewField(String("s2"), kTypeString);
-    auto* z = dynamic_cast<ZString*>(fresh.get());
-    z->put_Schema(schema.get());
-    z->put_SchemaObjectID(40);
-    z->put_ParentObject(static_cast<I_SchemaStorable*>(table.get()));
-    z->put_DbOpening(true);
-    z->ReadProperties();
-    fields.push_back(fresh);
+    ZString* z = ReadBack(schema.get(), 40);
     EXPECT_EQ(z->get_MaxLength(), 33u);
     EXPECT_TRUE(Str(z)->get_IndexByWords());
     EXPECT_TRUE(z->get_Nullable());
@@ -528,14 +521,7 @@ TEST_F(StringFieldTest, APermanentIndexStyleIsStoredByItsID) {
     EXPECT_EQ(id, style->get_ID());
     f->WriteProperties();
 
-    smart_ptr<I_FieldEx> fresh = MakeNewField(String("s2"), kTypeString);
-    auto* z = dynamic_cast<ZString*>(fresh.get());
-    z->put_Schema(schema.get());
-    z->put_SchemaObjectID(40);
-    z->put_ParentObject(static_cast<I_SchemaStorable*>(table.get()));
-    z->put_DbOpening(true);
-    z->ReadProperties();
-    fields.push_back(fresh);
+    ZString* z = ReadBack(schema.get(), 40);
     EXPECT_EQ(z->get_IndexStyle().get(), static_cast<I_Unknown*>(style.get()));
 
     // A temporary style is never named in the schema.

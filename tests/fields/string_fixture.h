@@ -80,6 +80,19 @@ protected:
                        char const* locale = nullptr) {
         return dynamic_cast<ZString*>(NewField(name, type, flags, Props(maxLen, locale)));
     }
+    // A new String field that reads its settings from the schema item, as
+    // while its database opens.
+    ZString* ReadBack(TestSchema* schema, std::uint32_t objectID) {
+        smart_ptr<I_FieldEx> fresh = MakeNewField(String("s2"), kTypeString);
+        auto* z = dynamic_cast<ZString*>(fresh.get());
+        z->put_Schema(schema);
+        z->put_SchemaObjectID(objectID);
+        z->put_ParentObject(static_cast<I_SchemaStorable*>(table.get()));
+        z->put_DbOpening(true);
+        z->ReadProperties();
+        fields.push_back(fresh);
+        return z;
+    }
     static I_FldString* Str(I_FieldEx* f) { return static_cast<I_FldString*>(f->QueryInterface(I_FldString::kIID)); }
     static I_Localizable* Loc(I_FieldEx* f) {
         return static_cast<I_Localizable*>(f->QueryInterface(IID_I_Localizable));

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "support/error_of.h"
 #include "values/value_compound.h"
 #include "values/value_numeric_nullable.h"
 #include "zshared/exception.h"
@@ -46,15 +47,6 @@ std::vector<char> Stored(I_Value const& v, bool swap) {
     std::vector<char> bytes(v.get_ByteLengthForIndex() + 8, '\x55');
     EXPECT_EQ(v.CopyToIndex(bytes.data(), swap), v.get_ByteLengthForIndex());
     return bytes;
-}
-
-std::uint32_t CodeOf(std::function<void()> const& step) {
-    try {
-        step();
-    } catch (xException const& e) {
-        return e.get_ErrorCode();
-    }
-    return 0;
 }
 
 // Keys in ascending order: NULL parts first, shorter bytes before longer.
@@ -193,9 +185,9 @@ TEST(ValueCompound, DamagedStoredKeysAreRefused) {
     for (std::size_t i = 0; i < cases.size(); ++i) {
         char const* bytes = cases[i].data();
         smart_ptr<I_Value> into = key->Clone(false);
-        EXPECT_EQ(CodeOf([&] { into->CopyFromIndex(bytes, false); }), 0x83502u) << i;
-        EXPECT_EQ(CodeOf([&] { key->CompareIndexValues(bytes, good.data(), false); }), 0x83502u) << i;
-        EXPECT_EQ(CodeOf([&] { key->CompareToIndexValue(*key, bytes, 0, false); }), 0x83502u) << i;
+        EXPECT_EQ(test::ErrorOf([&] { into->CopyFromIndex(bytes, false); }), 0x83502u) << i;
+        EXPECT_EQ(test::ErrorOf([&] { key->CompareIndexValues(bytes, good.data(), false); }), 0x83502u) << i;
+        EXPECT_EQ(test::ErrorOf([&] { key->CompareToIndexValue(*key, bytes, 0, false); }), 0x83502u) << i;
     }
 }
 

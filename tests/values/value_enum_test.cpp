@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "support/fake_enum_type.h"
 #include "values/value_enum.h"
 #include "zshared/exception.h"
 #include "zshared/memory_stream.h"
@@ -14,59 +15,15 @@ namespace {
 
 std::string Utf8(String const& s) { return s.toUtf8(); }
 
-// An enumeration type over a list of identifiers; answers I_Type (2004)
-// unless made without that view.
-class FakeEnumType : public I_Type_Enumerated, public I_Type {
-public:
-    FakeEnumType(std::vector<char const*> idents, char const* def, std::uint32_t maxChars,
-                 bool hasTypeView = true, std::uint32_t maxIdents = 65535)
-        : mDefault(def), mMaxChars(maxChars), mHasTypeView(hasTypeView), mMaxIdents(maxIdents) {
-        for (char const* i : idents) mIdents.push_back(String::fromUtf8(i));
-    }
-
-    std::uint32_t AddRef() const override { return mRefCount.Increment(); }
-    std::uint32_t Release() const override {
-        std::uint32_t n = mRefCount.Decrement();
-        if (n == 0) delete this;
-        return n;
-    }
-    void* QueryInterface(unsigned int iid) const override {
-        if (iid == IID_I_Type_Enumerated)
-            return const_cast<I_Type_Enumerated*>(static_cast<I_Type_Enumerated const*>(this));
-        if (iid == IID_I_Type && mHasTypeView)
-            return const_cast<I_Type*>(static_cast<I_Type const*>(this));
-        return nullptr;
-    }
-
-    String get_IdentAsString(std::uint16_t n) const override {
-        if (n == 0 || n > mIdents.size()) return String();
-        return mIdents[n - 1];
-    }
-    std::uint16_t get_IdentAsLong(String const& ident) const override {
-        for (std::size_t i = 0; i < mIdents.size(); ++i)
-            if (mIdents[i] == ident) return static_cast<std::uint16_t>(i + 1);
-        return 0;
-    }
-    std::uint32_t get_MaxIdentCount() const override { return mMaxIdents; }
-
-    TYPE_CATEGORY get_Category() const override { return tcEnumeratedType; }
-    std::uint32_t get_MaxChars() const override { return mMaxChars; }
-    String get_TypeName() const override { return String(u"Colour"); }
-    String get_DefaultValue() const override { return String::fromUtf8(mDefault ? mDefault : ""); }
-
-private:
-    RefCount mRefCount;
-    std::vector<String> mIdents;
-    char const* mDefault;
-    std::uint32_t mMaxChars;
-    bool mHasTypeView;
-    std::uint32_t mMaxIdents;
-};
-
+// Answers I_Type (2004) unless made without that view.
 smart_ptr<I_Type_Enumerated> Colours(char const* def = "green", std::uint32_t maxChars = 6,
                                      bool view = true) {
-    return smart_ptr<I_Type_Enumerated>(
-        new FakeEnumType({"red", "green", "yellow", "blue"}, def, maxChars, view));
+    auto* type = new test::FakeEnumType({"red", "green", "yellow", "blue"});
+    type->typeName = "Colour";
+    type->defaultIdent = def;
+    type->maxChars = maxChars;
+    type->typeView = view;
+    return smart_ptr<I_Type_Enumerated>(type);
 }
 
 TEST(ValueEnum, DefaultIdentifierGivesItsNumber) {

@@ -6,6 +6,7 @@
 #include <cstring>
 #include <string>
 
+#include "support/error_of.h"
 #include "values/value_compound.h"
 #include "zshared/exception.h"
 #include "zshared/field_types.h"
@@ -15,15 +16,6 @@
 
 namespace orx {
 namespace {
-
-std::uint32_t CodeOf(auto&& f) {
-    try {
-        f();
-    } catch (xException const& e) {
-        return e.get_ErrorCode();
-    }
-    return 0;
-}
 
 struct HeldCase {
     std::uint32_t type;
@@ -119,7 +111,7 @@ TEST(Variant, DamagedImagesAndUnholdableValuesAreRefused) {
     for (Bad const& b : cases) {
         smart_ptr<Value_Variant> v = new Value_Variant();
         v->put_Long(1);
-        EXPECT_EQ(CodeOf([&] { v->put_Data(b.image.data(), static_cast<std::uint32_t>(b.image.size())); }),
+        EXPECT_EQ(test::ErrorOf([&] { v->put_Data(b.image.data(), static_cast<std::uint32_t>(b.image.size())); }),
                   0x9952Eu);
         EXPECT_TRUE(v->get_IsNull());
     }
@@ -127,7 +119,7 @@ TEST(Variant, DamagedImagesAndUnholdableValuesAreRefused) {
     parts->AddItem(internal::CreateValue(kTypeLong, 0));
     smart_ptr<I_Value> compound = CreateValueCompound(parts);
     smart_ptr<Value_Variant> v = new Value_Variant();
-    EXPECT_EQ(CodeOf([&] { v->Assign(*compound); }), 0xA000u);
+    EXPECT_EQ(test::ErrorOf([&] { v->Assign(*compound); }), 0xA000u);
     EXPECT_TRUE(v->get_IsNull());
 }
 
