@@ -6,6 +6,7 @@
 
 #include <sqlite3.h>
 
+#include <cstddef>
 #include <string>
 
 #include "bench_files.h"
@@ -41,5 +42,34 @@ struct SqlitePeer {
     std::string const path;
     sqlite3* db = nullptr;
 };
+
+// Inserts rows [from, to) into the one-column table t; bind(statement, r)
+// binds row r's value.
+template <class Bind>
+void InsertRows(sqlite3* db, std::size_t from, std::size_t to, Bind bind) {
+    sqlite3_stmt* st = nullptr;
+    sqlite3_prepare_v2(db, "INSERT INTO t VALUES(?)", -1, &st, nullptr);
+    for (std::size_t r = from; r < to; ++r) {
+        bind(st, r);
+        sqlite3_step(st);
+        sqlite3_reset(st);
+    }
+    sqlite3_finalize(st);
+}
+
+// Runs `create` (which makes table t and ends in BEGIN), inserts rows
+// [0, rows) and commits.
+template <class Bind>
+void FillTable(sqlite3* db, char const* create, std::size_t rows, Bind bind) {
+    sqlite3_exec(db, create, nullptr, nullptr, nullptr);
+    InsertRows(db, 0, rows, bind);
+    sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr);
+}
+
+// The same with the values of `values` as integers.
+template <class Values>
+void FillIntTable(sqlite3* db, char const* create, Values const& values) {
+    FillTable(db, create, values.size(), [&](sqlite3_stmt* st, std::size_t r) { sqlite3_bind_int(st, 1, values[r]); });
+}
 
 }  // namespace orx::bench

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "bench_database.h"
+#include "bench_sqlite.h"
 #include "fields/i_field_ex.h"
 #include "tables/i_table_ex.h"
 #include "zshared/field_types.h"
@@ -68,16 +69,7 @@ void BM_SqliteCountTrue(benchmark::State& state) {
     static sqlite3* db = [] {
         sqlite3* d = nullptr;
         sqlite3_open(":memory:", &d);
-        sqlite3_exec(d, "CREATE TABLE t(b INTEGER); BEGIN", nullptr, nullptr, nullptr);
-        sqlite3_stmt* st = nullptr;
-        sqlite3_prepare_v2(d, "INSERT INTO t VALUES(?)", -1, &st, nullptr);
-        for (char x : Values()) {
-            sqlite3_bind_int(st, 1, x);
-            sqlite3_step(st);
-            sqlite3_reset(st);
-        }
-        sqlite3_finalize(st);
-        sqlite3_exec(d, "COMMIT", nullptr, nullptr, nullptr);
+        bench::FillIntTable(d, "CREATE TABLE t(b INTEGER); BEGIN", Values());
         return d;
     }();
     sqlite3_stmt* st = nullptr;

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "bench_database.h"
+#include "bench_sqlite.h"
 #include "storage/i_fld_storage.h"
 #include "zshared/field_types.h"
 #include "zshared/value_factory.h"
@@ -59,14 +60,7 @@ struct Sqlite {
         sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr);
     }
     void Insert(RecID from, RecID to) {
-        sqlite3_stmt* st = nullptr;
-        sqlite3_prepare_v2(db, "INSERT INTO t VALUES(?)", -1, &st, nullptr);
-        for (RecID r = from; r < to; ++r) {
-            sqlite3_bind_int(st, 1, Values()[r]);
-            sqlite3_step(st);
-            sqlite3_reset(st);
-        }
-        sqlite3_finalize(st);
+        bench::InsertRows(db, from, to, [](sqlite3_stmt* st, std::size_t r) { sqlite3_bind_int(st, 1, Values()[r]); });
     }
     ~Sqlite() { sqlite3_close(db); }
 };

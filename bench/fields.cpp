@@ -19,6 +19,7 @@
 
 #include "bench_peer.h"
 #include "bench_database.h"
+#include "bench_sqlite.h"
 #include "fields/i_field_ex.h"
 #include "tables/i_table_ex.h"
 #include "tasks/task_manager.h"
@@ -143,16 +144,7 @@ struct SqliteTable {
     sqlite3* db = nullptr;
     SqliteTable() {
         sqlite3_open(":memory:", &db);
-        sqlite3_exec(db, "CREATE TABLE t(f INTEGER); BEGIN", nullptr, nullptr, nullptr);
-        sqlite3_stmt* st = nullptr;
-        sqlite3_prepare_v2(db, "INSERT INTO t VALUES(?)", -1, &st, nullptr);
-        for (int x : Values()) {
-            sqlite3_bind_int(st, 1, x);
-            sqlite3_step(st);
-            sqlite3_reset(st);
-        }
-        sqlite3_finalize(st);
-        sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr);
+        bench::FillIntTable(db, "CREATE TABLE t(f INTEGER); BEGIN", Values());
     }
     ~SqliteTable() { sqlite3_close(db); }
 };
@@ -203,16 +195,7 @@ void BM_SqliteInsertValues(benchmark::State& state) {
     for (auto _ : state) {
         sqlite3* db = nullptr;
         sqlite3_open(":memory:", &db);
-        sqlite3_exec(db, "CREATE TABLE t(f INTEGER); BEGIN", nullptr, nullptr, nullptr);
-        sqlite3_stmt* st = nullptr;
-        sqlite3_prepare_v2(db, "INSERT INTO t VALUES(?)", -1, &st, nullptr);
-        for (int x : values) {
-            sqlite3_bind_int(st, 1, x);
-            sqlite3_step(st);
-            sqlite3_reset(st);
-        }
-        sqlite3_finalize(st);
-        sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr);
+        bench::FillIntTable(db, "CREATE TABLE t(f INTEGER); BEGIN", values);
         sqlite3_close(db);
     }
     state.SetItemsProcessed(static_cast<int64_t>(state.iterations()) * kRows);

@@ -17,6 +17,7 @@
 
 #include "bench_files.h"
 #include "bench_database.h"
+#include "bench_sqlite.h"
 #include "fields/field_imp.h"
 #include "kernel/like.h"
 #include "storage/varchar_file.h"
@@ -149,16 +150,10 @@ sqlite3* SqliteTable() {
     static sqlite3* db = [] {
         sqlite3* d = nullptr;
         sqlite3_open(":memory:", &d);
-        sqlite3_exec(d, "CREATE TABLE t(s TEXT); BEGIN", nullptr, nullptr, nullptr);
-        sqlite3_stmt* st = nullptr;
-        sqlite3_prepare_v2(d, "INSERT INTO t VALUES(?)", -1, &st, nullptr);
-        for (auto const& s : Texts()) {
-            sqlite3_bind_text(st, 1, s.data(), static_cast<int>(s.size()), SQLITE_STATIC);
-            sqlite3_step(st);
-            sqlite3_reset(st);
-        }
-        sqlite3_finalize(st);
-        sqlite3_exec(d, "COMMIT", nullptr, nullptr, nullptr);
+        auto const& texts = Texts();
+        bench::FillTable(d, "CREATE TABLE t(s TEXT); BEGIN", texts.size(), [&](sqlite3_stmt* st, std::size_t r) {
+            sqlite3_bind_text(st, 1, texts[r].data(), static_cast<int>(texts[r].size()), SQLITE_STATIC);
+        });
         return d;
     }();
     return db;
