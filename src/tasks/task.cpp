@@ -3,7 +3,7 @@
 
 namespace orx {
 
-Task_Imp::Task_Imp(String const& name) : mName(name) {}
+Task_Imp::Task_Imp(String name) : mName(std::move(name)) {}
 
 Task_Imp::~Task_Imp() = default;
 

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <utility>
 
 #include "zshared/i_task.h"
 #include "zshared/smart_ptr.h"
@@ -15,7 +16,7 @@ namespace orx {
 // Task_MT wraps these accessors in its state lock.
 class Task_Imp : public I_Task {
 public:
-    explicit Task_Imp(String const& name);
+    explicit Task_Imp(String name);
     ~Task_Imp() override;
 
     smart_ptr<Set> get_AffectedRecords() const override;
@@ -41,7 +42,7 @@ private:
 class Task : public Task_Imp {
     ORX_IMPLEMENT_REFCOUNT
 public:
-    explicit Task(String const& name) : Task_Imp(name) {}
+    explicit Task(String name) : Task_Imp(std::move(name)) {}
     void* QueryInterface(unsigned int iid) const override;
 };
 

@@ -120,7 +120,7 @@ smart_ptr<I_Task_MT> Task_Manager::get_Task(std::uint32_t position) const {
     QueueGuard lock(mTaskLock);
     AbsorbIncoming();
     if (position == 0 || position > mQueue.size()) return nullptr;
-    return mQueue[position - 1];
+    return smart_ptr<I_Task_MT>(mQueue[position - 1]);
 }
 
 smart_ptr<I_Task_MT> Task_Manager::get_Task(char16_t const* name) const {
@@ -128,8 +128,8 @@ smart_ptr<I_Task_MT> Task_Manager::get_Task(char16_t const* name) const {
     String wanted(name);
     QueueGuard lock(mTaskLock);
     AbsorbIncoming();
-    for (smart_ptr<I_Task_MT> const& task : mQueue)
-        if (task && wanted.caseCompare(task->get_Name()) == 0) return task;
+    for (std::size_t i = 0; i < mQueue.size(); ++i)
+        if (wanted.caseCompare(mQueue[i]->get_Name()) == 0) return smart_ptr<I_Task_MT>(mQueue[i]);
     return nullptr;
 }
 
@@ -175,7 +175,7 @@ void Task_Manager::AddTask(smart_ptr<I_Task_MT> const& task) {
     if (task->get_State() == I_Task::kTaskWaiting) {
         {
             QueueGuard incoming(mIncomingLock);
-            mIncoming.push_back(task);
+            mIncoming.push_back(task.get());
         }
         mReady.release();
     } else {
@@ -202,32 +202,34 @@ bool Task_Manager::FetchTask(smart_ptr<I_Task_MT>& task) {
     mReady.acquire();
     --mIdleWorkers;
     if (mRunning.load() == 0) return false;
-    QueueGuard lock(mTaskLock);
-    AbsorbIncoming();
-    std::size_t limit = mQueue.size();
-    // The leading entries that were running at the last scan can only have
-    // completed since, and the worker that ran each removes it.
-    for (std::size_t i = std::min(mRunningPrefix, limit); i < limit;) {
-        smart_ptr<I_Task_MT> queued = mQueue[i];
-        if (!queued) {
+    {
+        QueueGuard lock(mTaskLock);
+        AbsorbIncoming();
+        std::size_t limit = mQueue.size();
+        // The leading entries that were running at the last scan can only have
+        // completed since, and the worker that ran each removes it.
+        for (std::size_t i = std::min(mRunningPrefix, limit); i < limit;) {
+            I_Task_MT* queued = mQueue[i];
+            // Outlives the task's lock when the entry goes.
+            smart_ptr<I_Task_MT> dropped;
+            TaskGuard taskLock(GetTaskMutex(queued));
+            I_Task::EState state = queued->get_State();
+            if (IsFinal(state)) {
+                dropped = queued;
+                EraseAt(i);
+                --limit;
+                continue;
+            }
+            if (i == mRunningPrefix) ++mRunningPrefix;
+            if (state == I_Task::kTaskWaiting) {
+                queued->put_State(I_Task::kTaskRunning);
+                task = queued;
+                break;
+            }
             ++i;
-            continue;
         }
-        TaskGuard taskLock(GetTaskMutex(queued.get()));
-        I_Task::EState state = queued->get_State();
-        if (IsFinal(state)) {
-            EraseAt(i);
-            --limit;
-            continue;
-        }
-        if (i == mRunningPrefix) ++mRunningPrefix;
-        if (state == I_Task::kTaskWaiting) {
-            queued->put_State(I_Task::kTaskRunning);
-            task = queued;
-            break;
-        }
-        ++i;
     }
+    // The adding thread waits on this; give it outside the task lock.
     mFreeSlots.release();
     return true;
 }
@@ -252,27 +254,24 @@ void Task_Manager::FinishTask(I_Task_MT const* task, bool mustComplete) {
     I_Task_MT* t = const_cast<I_Task_MT*>(task);
     QueueGuard lock(mTaskLock);
     TaskGuard taskLock(GetTaskMutex(t));
-    auto it = std::find_if(mQueue.begin(), mQueue.end(),
-                           [task](smart_ptr<I_Task_MT> const& q) { return q.get() == task; });
-    bool queued = it != mQueue.end();
+    std::size_t at = mQueue.find(task);
+    bool queued = at != TaskRefQueue::npos;
     if ((queued || mustComplete) && t->get_State() == I_Task::kTaskRunning)
         t->put_State(I_Task::kTaskCompleted);
     if (!queued) return;
     // The caller holds a reference, so the task outlives its queue entry.
-    EraseAt(static_cast<std::size_t>(it - mQueue.begin()));
+    EraseAt(at);
 }
 
 void Task_Manager::CompactEx() {
     QueueGuard lock(mTaskLock);
     AbsorbIncoming();
     for (std::size_t i = 0; i < mQueue.size();) {
-        smart_ptr<I_Task_MT> queued = mQueue[i];
-        if (!queued) {
-            ++i;
-            continue;
-        }
-        TaskGuard taskLock(GetTaskMutex(queued.get()));
+        I_Task_MT* queued = mQueue[i];
+        smart_ptr<I_Task_MT> dropped;
+        TaskGuard taskLock(GetTaskMutex(queued));
         if (IsFinal(queued->get_State())) {
+            dropped = queued;
             EraseAt(i);
             continue;
         }
@@ -282,14 +281,11 @@ void Task_Manager::CompactEx() {
 
 void Task_Manager::AbsorbIncoming() const {
     QueueGuard incoming(mIncomingLock);
-    if (mIncoming.empty()) return;
-    mQueue.insert(mQueue.end(), std::make_move_iterator(mIncoming.begin()),
-                  std::make_move_iterator(mIncoming.end()));
-    mIncoming.clear();
+    if (!mIncoming.empty()) mQueue.splice(mIncoming);
 }
 
 void Task_Manager::EraseAt(std::size_t i) {
-    mQueue.erase(mQueue.begin() + static_cast<std::ptrdiff_t>(i));
+    mQueue.erase(i);
     if (i < mRunningPrefix) --mRunningPrefix;
     TaskLeftQueue();
 }
@@ -316,8 +312,7 @@ bool Task_Manager::RunIfWaiting(smart_ptr<I_Task_MT> const& task, bool evenIfQue
         AbsorbIncoming();
         TaskGuard taskLock(GetTaskMutex(task.get()));
         if (task->get_State() != I_Task::kTaskWaiting) return false;
-        bool queued = std::any_of(mQueue.begin(), mQueue.end(),
-                                  [&task](smart_ptr<I_Task_MT> const& q) { return q == task; });
+        bool queued = mQueue.find(task.get()) != TaskRefQueue::npos;
         if (queued && !evenIfQueued) return false;
         task->put_State(I_Task::kTaskRunning);
     }
@@ -329,13 +324,12 @@ bool Task_Manager::RunIfWaiting(smart_ptr<I_Task_MT> const& task, bool evenIfQue
 void Task_Manager::DropIfFinal(I_Task_MT const* task) {
     QueueGuard lock(mTaskLock);
     AbsorbIncoming();
-    auto it = std::find_if(mQueue.begin(), mQueue.end(),
-                           [task](smart_ptr<I_Task_MT> const& q) { return q.get() == task; });
-    if (it == mQueue.end()) return;
-    smart_ptr<I_Task_MT> queued = *it;
+    std::size_t at = mQueue.find(task);
+    if (at == TaskRefQueue::npos) return;
+    smart_ptr<I_Task_MT> queued(mQueue[at]);
     TaskGuard taskLock(GetTaskMutex(queued.get()));
     if (!IsFinal(queued->get_State())) return;
-    EraseAt(static_cast<std::size_t>(it - mQueue.begin()));
+    EraseAt(at);
 }
 
 void WaitForTasks(ResourceMonitor& monitor, std::vector<smart_ptr<I_Task_MT>> tasks,

@@ -25,6 +25,7 @@
 #include <thread>
 #include <vector>
 
+#include "tasks/task_ref_queue.h"
 #include "tasks/task_semaphore.h"
 #include "zshared/i_task.h"
 #include "zshared/i_task_manager.h"
@@ -157,9 +158,9 @@ private:
     // Tasks in the order of AddTask: the queue, then those added since the
     // last look at it (under the incoming lock, taken after the task lock
     // and a task's own lock and never with anything taken inside it).
-    mutable std::vector<smart_ptr<I_Task_MT>> mQueue;
+    mutable TaskRefQueue mQueue;
     mutable TaskQueueLock mIncomingLock;
-    mutable std::vector<smart_ptr<I_Task_MT>> mIncoming;
+    mutable TaskRefQueue mIncoming;
     // How many leading queue entries were running when FetchTask last looked.
     std::size_t mRunningPrefix = 0;
     std::atomic<std::int32_t> mIncompleteCount{0};

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <exception>
+#include <utility>
 
 namespace orx {
 
@@ -13,8 +14,8 @@ bool IsFinal(I_Task::EState state) {
 }
 }  // namespace
 
-Task_MT::Task_MT(String const& name, smart_ptr<ResourceMonitor> const& monitor)
-    : Task_Imp(name), mMonitor(monitor) {
+Task_MT::Task_MT(String name, smart_ptr<ResourceMonitor> const& monitor)
+    : Task_Imp(std::move(name)), mMonitor(monitor) {
     ResourceMonitor::Register(mMonitor.get());
 }
 

@@ -11,11 +11,13 @@
 // its parent's, so siblings failing together cannot deadlock.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <mutex>
 #include <vector>
 
 #include "tasks/i_task_mt_ex.h"
+#include "tasks/task_block_pool.h"
 #include "tasks/task.h"
 #include "zshared/i_task.h"
 #include "zshared/noncopyable.h"
@@ -28,9 +30,15 @@ class Task_MT : public Task_Imp, public I_Task_MT, public I_Task_MT_Ex, private 
     ORX_IMPLEMENT_REFCOUNT
 public:
     // Registers the new task with `monitor` (which may be null).
-    Task_MT(String const& name, smart_ptr<ResourceMonitor> const& monitor);
+    Task_MT(String name, smart_ptr<ResourceMonitor> const& monitor);
     // Unregisters from the monitor; a failure there ends the process.
     ~Task_MT() override;
+
+    // Tasks come and go in bursts across threads; their memory is pooled.
+    static void* operator new(std::size_t size) { return TaskBlockPool::Allocate(size); }
+    static void operator delete(void* block, std::size_t size) noexcept {
+        TaskBlockPool::Free(block, size);
+    }
 
     // Answers 2007 and 2008 only.
     void* QueryInterface(unsigned int iid) const override;

@@ -5,11 +5,13 @@
 // system call per task: idle workers sleep, and every release wakes one
 // although a worker just back from its last task would take the count a
 // moment later. Here acquire first looks for a while as a "looker"; a
-// release wakes a sleeper only while the count is above the lookers. A
-// looker that gives up counts itself out before it looks a last time, and
-// a release counts in before it reads the lookers, so one of them always
-// sees the other (both in one total order) and no count is left with every
-// thread asleep.
+// release of one count wakes a sleeper only when nobody looks. A taker
+// that leaves counts behind which the remaining lookers cannot take wakes
+// the next sleeper, so in a burst the wake calls fall on the takers, not on
+// the releasing thread. A looker that gives up counts itself out before it
+// looks a last time, and a release counts in before it reads the lookers,
+// so one of them always sees the other (both in one total order) and no
+// count is left with every thread asleep.
 #pragma once
 
 #include <atomic>
@@ -37,15 +39,15 @@ public:
         : mCount(static_cast<std::int64_t>(initial)), mKeepALooker(keepALooker) {}
 
     void acquire() {
-        if (TryTake()) return;
+        if (TryTake()) {
+            PassOn(mLookers.load(), false);
+            return;
+        }
         for (;;) {
             // Only a few threads look at once; more would only take processor
             // time from the threads that make the counts.
             if (mLookers.fetch_add(1) < kMostLookers && Look()) {
-                if (mLookers.fetch_sub(1) == 1 && mKeepALooker && mSleepers.load() > 0) {
-                    mEpoch.fetch_add(1);
-                    Wake(1);
-                }
+                PassOn(mLookers.fetch_sub(1) - 1, mKeepALooker);
                 return;
             }
             mSleepers.fetch_add(1);
@@ -53,17 +55,28 @@ public:
             std::uint32_t epoch = mEpoch.load();
             if (TryTake()) {
                 mSleepers.fetch_sub(1);
+                PassOn(mLookers.load(), false);
                 return;
             }
             Sleep(epoch);
             mSleepers.fetch_sub(1);
-            if (TryTake()) return;
+            if (TryTake()) {
+                PassOn(mLookers.load(), false);
+                return;
+            }
         }
     }
-    bool try_acquire() { return TryTake(); }
+    bool try_acquire() {
+        if (!TryTake()) return false;
+        PassOn(mLookers.load(), false);
+        return true;
+    }
     void release(std::ptrdiff_t count = 1) {
         std::int64_t now = mCount.fetch_add(count) + count;
-        if (mSleepers.load() == 0 || now <= mLookers.load()) return;
+        if (mSleepers.load() == 0) return;
+        std::int32_t lookers = mLookers.load();
+        // One count: a looker takes it, or passes on what it cannot take.
+        if (count == 1 ? lookers > 0 : now <= lookers) return;
         mEpoch.fetch_add(1);
         Wake(count == 1 ? 1 : INT32_MAX);
     }
@@ -72,6 +85,15 @@ private:
     static constexpr std::int32_t kMostLookers = 2;
     static constexpr std::chrono::microseconds kLookTime{20};
 
+    // After a take: wakes one sleeper when counts are left that the
+    // `lookers` still awake cannot take, or, with `keepLooking`, when the
+    // last looker has just taken one.
+    void PassOn(std::int32_t lookers, bool keepLooking) {
+        if (mSleepers.load() == 0) return;
+        if (!(keepLooking && lookers == 0) && mCount.load() <= lookers) return;
+        mEpoch.fetch_add(1);
+        Wake(1);
+    }
     // Tries to take a count for a short while; false when none came.
     bool Look() {
         auto until = std::chrono::steady_clock::now() + kLookTime;

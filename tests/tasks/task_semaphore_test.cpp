@@ -99,5 +99,36 @@ TEST(TaskSemaphore, OneReleaseOfManyWakesEverySleeper) {
     EXPECT_FALSE(sem.try_acquire());
 }
 
+// Takers that each want one count, most of them asleep, and single
+// releases back to back: a release that finds a looker wakes nobody, so the
+// takers must pass on what they leave, or counts wait with takers asleep.
+TEST(TaskSemaphore, BurstOfSingleReleasesReachesEveryOneShotTaker) {
+    for (bool keepALooker : {false, true}) {
+        for (int round = 0; round < 40; ++round) {
+            SCOPED_TRACE(round);
+            TaskSemaphore sem(0, keepALooker);
+            int const takers = 8;
+            std::atomic<int> done{0};
+            std::vector<std::thread> threads;
+            for (int i = 0; i < takers; ++i)
+                threads.emplace_back([&] {
+                    sem.acquire();
+                    ++done;
+                });
+            // Past the looking time now and then, so that some sleep first.
+            if (round % 2) std::this_thread::sleep_for(1ms);
+            for (int i = 0; i < takers; ++i) sem.release();
+            auto until = std::chrono::steady_clock::now() + 20s;
+            while (done.load() < takers && std::chrono::steady_clock::now() < until)
+                std::this_thread::sleep_for(100us);
+            bool finished = done.load() == takers;
+            if (!finished) sem.release(takers);
+            for (std::thread& th : threads) th.join();
+            ASSERT_TRUE(finished) << "keepALooker " << keepALooker;
+            EXPECT_FALSE(sem.try_acquire());
+        }
+    }
+}
+
 }  // namespace
 }  // namespace orx
