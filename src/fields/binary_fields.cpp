@@ -218,6 +218,7 @@ std::uint32_t ZVarBinary::WriteValue(RecID id) {
 std::uint32_t ZVarBinary::WriteValue(RecID id, I_Value const* value) {
     if (!value) value = mpValue.get();
     CheckEncryptionKey_();
+    CheckWritable_();
     if (FileOfBits* nf = mpStorage ? mpStorage->get_NullFile() : nullptr; nf && get_Nullable())
         nf->Set(id, value->get_IsNull());
     if (get_IsMethod()) return 0;

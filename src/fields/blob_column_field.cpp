@@ -181,6 +181,7 @@ void BlobColumnField<Base>::DecompressAllRecords() {
 template <class Base>
 bool BlobColumnField<Base>::Compact(std::uint32_t steps) {
     if (!get_SegmentFile()) return true;
+    this->CheckWritable_();
     return Column().Compact(steps, PhysicalCount_(), [&](std::uint32_t from, std::uint32_t to) {
         // The values in hand follow their chain.
         for (I_Value* v : {this->mpValue.get(), this->mpPrevValue.get()})

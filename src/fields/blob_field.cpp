@@ -132,6 +132,8 @@ void ZBlob::PreWriteData(std::uint32_t& first) {
 }
 
 void ZBlob::TakeNewChain(char const* data, std::uint32_t length, bool ignoreCompression) {
+    // The chain is written at once, before its record is.
+    CheckWritable_();
     std::uint32_t first = mpValue->get_ULong();
     PreWriteData(first);
     first = Column().Write(data, length, ignoreCompression);
@@ -192,6 +194,7 @@ void ZBlob::Assign(I_FieldEx const& other) {
 }
 
 void ZBlob::put_DataSize(std::uint32_t size) {
+    CheckWritable_();
     std::uint32_t first = mpValue->get_ULong();
     if (SegmentFile* segments = get_SegmentFile(); segments && first != 0) segments->put_RecordSize(first, size);
 }
@@ -254,6 +257,7 @@ std::uint32_t ZBlob::ReadStartSegmentValue(std::uint32_t recID) {
 
 std::uint32_t ZBlob::WriteValue(RecID id) {
     CheckEncryptionKey_();
+    CheckWritable_();
     BlobColumn column = Column();
     std::uint32_t old = column.ReadCell(id);
     std::uint32_t first = mpValue->get_ULong();
@@ -277,6 +281,7 @@ std::uint32_t ZBlob::WriteValue(RecID id) {
 
 std::uint32_t ZBlob::WriteValue(RecID, I_Value const*) {
     CheckEncryptionKey_();
+    CheckWritable_();
     return 0;
 }
 

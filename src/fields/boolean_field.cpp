@@ -75,6 +75,7 @@ std::uint32_t ZBoolean::ReadValue(RecID id) {
 
 std::uint32_t ZBoolean::WriteValue(RecID id, I_Value const* value) {
     CheckEncryptionKey_();
+    CheckWritable_();
     FileOfBits* bits = BitFile_();
     if (!bits) return 1;
     if (get_Nullable()) {

@@ -293,6 +293,11 @@ protected:
     bool IsSchemaWritable_() const;
     bool IsTableTemporary_() const;
     void CheckSchemaNotReadOnly_() const;
+    // A value written straight through the field, not by its table's record
+    // operations, is refused as they are on a read-only database (0x51503).
+    void CheckWritable_() const {
+        if (mpStorage) mpStorage->CheckWritable();
+    }
     void WriteLongProperty_(SysItemKind kind, long long value);
     void WriteTextProperty_(SysItemKind kind, String const& text, bool allowLong);
     String ReadTextProperty_(SysItemKind kind) const;

@@ -76,6 +76,7 @@ std::uint32_t Field_Imp::ReadValue(RecID id, I_Value* value) const {
 
 std::uint32_t Field_Imp::WriteValue(RecID id) {
     CheckEncryptionKey_();
+    CheckWritable_();
     std::uint32_t n = mpStorageMaster ? mpStorageMaster->WriteValue(id, mpValue.get()) : 0;
     mValueMode = kValueAccessNone;
     mStatistics.Increment(Field_Statistics::kWrites);
@@ -84,6 +85,7 @@ std::uint32_t Field_Imp::WriteValue(RecID id) {
 
 std::uint32_t Field_Imp::WriteValue(RecID id, I_Value const* value) {
     CheckEncryptionKey_();
+    CheckWritable_();
     std::uint32_t n = mpStorageMaster ? mpStorageMaster->WriteValue(id, value) : 0;
     mStatistics.Increment(Field_Statistics::kWrites);
     return n;

@@ -264,6 +264,7 @@ std::uint32_t ZString::WriteValue(RecID id) {
 std::uint32_t ZString::WriteValue(RecID id, I_Value const* value) {
     if (!value) value = mpValue.get();
     CheckEncryptionKey_();
+    CheckWritable_();
     mStatistics.Increment(Field_Statistics::kWrites);
     if (get_IsMethod()) return value->get_StorageSize();
     if (id == 0) throw xInternalError(0x99000, mName, String("no cell for record 0"));

@@ -36,6 +36,10 @@ bool FldStorage::get_IsReadOnly() const {
     return mFile->get_IsReadOnly();
 }
 
+void FldStorage::CheckWritable() const {
+    if (mFile && mFile->get_IsOpen() && mFile->get_IsReadOnly()) throw xDBError(0x51503);
+}
+
 void FldStorage::put_IsReadOnly(bool) { throw xFeatureError(0xA000, "Read-only access for particular field"); }
 
 std::uint64_t FldStorage::get_Size() const {

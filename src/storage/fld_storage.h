@@ -29,6 +29,9 @@ public:
     bool get_IsOpen() const override { return true; }
     bool get_IsReadOnly() const override;
     void put_IsReadOnly(bool) override;
+    // xDBError 0x51503 when the value file lies on a volume opened
+    // read-only: a change must be refused before anything is written.
+    void CheckWritable() const;
     std::uint64_t get_Size() const override;
     void Create() override;
     void Open() override;
