@@ -443,6 +443,9 @@ private:
     bool ConvertFormat_24_25(bool readSchema);
     bool ConvertFormat_25_26(bool readSchema);
     bool ConvertFormat_24_25_forVarBinary(bool readSchema);
+    void ConvertStructureTexts_24_25();
+    // The field of the schema's long texts, under the structure's pair.
+    I_FieldEx* StructureTexts_() const;
     void ConvertTypes_27_28(RecID descriptionRecID);
     void ConvertTypeDescription();
     void CheckUpgradeIsPossible(std::uint16_t version);

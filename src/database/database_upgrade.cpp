@@ -13,10 +13,13 @@
 #include "database/database_imp.h"
 #include "database/sys_item_catalogue.h"
 #include "fields/binary_fields.h"
+#include "fields/blob_field.h"
 #include "fields/boolean_field.h"
 #include "fields/i_field_ex.h"
+#include "fields/text_field.h"
 #include "fields/varchar_field.h"
 #include "kernel/encryptable_imp.h"
+#include "kernel/error_codes.h"
 #include "kernel/exceptions.h"
 #include "storage/i_database_storage.h"
 #include "storage/volume/i_volume.h"
@@ -50,6 +53,24 @@ bool RequiresKey(I_Unknown* object) {
     return e && e->RequiresEncryptionKey();
 }
 
+bool IsBlobFamily(I_FieldEx const* f) { return f && f->get_Type() >= kTypeBLOB && f->get_Type() <= kTypeBLOB + 4; }
+
+// Format 24 kept the cells of a BLOB-like field under its key and its
+// segments in the clear; format 25 the other way round.
+void ConvertBlobFiles_24_25(I_FieldEx* f) {
+    if (auto* blob = dynamic_cast<BlobColumnField<Field_Imp>*>(f))
+        blob->Convert_24_25();
+    else if (auto* text = dynamic_cast<BlobColumnField<ZString>*>(f))
+        text->Convert_24_25();
+}
+
+void KeepFormat24Layout(I_FieldEx* f) {
+    if (auto* blob = dynamic_cast<BlobColumnField<Field_Imp>*>(f))
+        blob->KeepFormat24Layout();
+    else if (auto* text = dynamic_cast<BlobColumnField<ZString>*>(f))
+        text->KeepFormat24Layout();
+}
+
 // A long value to search a field with.
 smart_ptr<I_Value const> LongKey(I_FieldEx* field, long long v) {
     smart_ptr<I_Value> key = field->get_Value()->Clone(false);
@@ -70,7 +91,13 @@ void Database_imp::CheckFileFormatAndReadSchema() {
     if (!IsKnownVersion(v)) ThrowUnknownVersion(v);
     if (v == kCurrentFormatVersion || mStorage->get_IsReadOnly()) {
         // A read-only file is read as it is stored, never converted.
+        bool format24 = v <= 0x24F;
+        if (format24 && mStorage->get_Header().get_IsStructureEncrypted())
+            KeepFormat24Layout(StructureTexts_());
         ReadFromSchema();
+        if (format24 && get_IsEncrypted())
+            for (auto const& t : mTables)
+                for (std::uint16_t i = 1, n = t->get_FieldCount(); i <= n; ++i) KeepFormat24Layout(t->get_FieldEx(i));
         AssignIDIfMissing();
         return;
     }
@@ -85,9 +112,7 @@ void Database_imp::CheckFileFormatAndReadSchema() {
         unread = false;
     }
     if (v <= 0x24F) {
-        // The encrypted structure's long texts need the structure key,
-        // which this engine does not take: such a file is not converted.
-        if (mStorage->get_Header().get_IsStructureEncrypted()) throw xEncryptionError(0x61502);
+        if (mStorage->get_Header().get_IsStructureEncrypted()) ConvertStructureTexts_24_25();
         ConvertFormat_24_25_forVarBinary(true);
         unread = false;
     }
@@ -118,6 +143,26 @@ void Database_imp::AssignIDIfMissing() {
     }
 }
 
+// The long texts of an encrypted structure, which are read or converted
+// before anything of the schema is read. The open checked the structure key
+// already; they are never written in the clear for want of one.
+I_FieldEx* Database_imp::StructureTexts_() const {
+    I_TableEx* items = get_SysTable(2).get();
+    I_FieldEx* texts = items ? items->get_Field(String("TextValue")) : nullptr;
+    auto const* cipher = dynamic_cast<Encryptable_Imp const*>(texts);
+    if (!cipher || !IsBlobFamily(texts)) throw xInternalError(0x99000, "the schema has no field of long texts");
+    if (!cipher->get_IsEncrypted()) throw xEncryptionError(kErrWrongEncryptionKey);
+    return texts;
+}
+
+void Database_imp::ConvertStructureTexts_24_25() {
+    UpgradeStep("ConvertStructureTexts_24_25");
+    ConvertBlobFiles_24_25(StructureTexts_());
+    // Volume segments given back earlier may still hold such texts in
+    // the clear.
+    mStorage->ClearFreeSegments();
+}
+
 // Every refusal comes before the first change.
 void Database_imp::CheckUpgradeIsPossible(std::uint16_t v) {
     for (auto const& t : mTables)
@@ -127,8 +172,7 @@ void Database_imp::CheckUpgradeIsPossible(std::uint16_t v) {
             std::uint32_t type = f->get_Type();
             if (v == 0x200 && type == kTypeVarChar && f->get_MaxLength() > 2044)
                 throw xFieldError(0x80511, f->get_Name());
-            bool blobFamily = type >= kTypeBLOB && type <= kTypeBLOB + 4;
-            if (blobFamily && v <= 0x240 && (RequiresKey(f) || RequiresKey(t.get())))
+            if (IsBlobFamily(f) && v <= 0x240 && !get_IsEncrypted() && (RequiresKey(f) || RequiresKey(t.get())))
                 throw xEncryptionError(0x61000);
         }
 }
@@ -179,10 +223,14 @@ bool Database_imp::ConvertFormat_24_25(bool readSchema) {
             I_FieldEx* f = t->get_FieldEx(i);
             if (auto* fixed = dynamic_cast<ZFixedBinary*>(f)) {
                 fixed->Convert_24_25();
-            } else if (f && f->get_Type() >= kTypeBLOB && f->get_Type() <= kTypeBLOB + 4 &&
-                       (RequiresKey(f) || RequiresKey(t.get()))) {
-                // The database holds no data key: the cells cannot be turned.
-                throw xEncryptionError(0x61000);
+            } else if (IsBlobFamily(f)) {
+                // Under the database's key every such field is turned; a
+                // key of a table or field that was not given leaves its
+                // cells unreadable.
+                if (get_IsEncrypted())
+                    ConvertBlobFiles_24_25(f);
+                else if (RequiresKey(f) || RequiresKey(t.get()))
+                    throw xEncryptionError(0x61000);
             }
         }
     return true;

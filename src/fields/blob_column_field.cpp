@@ -10,6 +10,7 @@
 #include "fields/string_field.h"
 #include "kernel/exceptions.h"
 #include "kernel/logs.h"
+#include "storage/file_cipher_pair.h"
 #include "storage/fld_storage_blob.h"
 #include "storage/i_encryptable_file.h"
 #include "storage/volume/file_aspect_cached.h"
@@ -25,6 +26,12 @@ constexpr std::uint32_t kZipBuffer = 32768;
 
 I_EncryptableFile* CipherOf(smart_ptr<I_File> const& file) {
     return file ? static_cast<I_EncryptableFile*>(file->QueryInterface(I_EncryptableFile::kIID)) : nullptr;
+}
+
+// Pages cached under the file's earlier pair go before it reads under another.
+void DropCachedPages(smart_ptr<I_File> const& file) {
+    if (smart_ptr<File_Aspect_Cached> aspect = Get_Aspect_Cached(file))
+        if (Cache* cache = aspect->get_Cache()) cache->FreePagesOf(aspect, true);
 }
 
 }  // namespace
@@ -266,30 +273,57 @@ void BlobColumnField<Base>::Convert_24_25() {
     I_LogicalFile* cells = this->mpStorage ? this->mpStorage->get_File() : nullptr;
     if (!cells) return;
     SegmentFile* segments = get_SegmentFile();
+    smart_ptr<I_Encryptor> encryptor = this->get_Encryptor(), decryptor = this->get_Decryptor();
+    // Each file is read from disk under the pair given here: pages cached
+    // under the pair of the current format (which the open gave the files)
+    // would be taken along as they were decoded.
+    auto readUnder = [](smart_ptr<I_File> const& file, I_Encryptor* enc, I_Encryptor* dec) {
+        I_EncryptableFile* ef = CipherOf(file);
+        if (!ef) return ef;
+        DropCachedPages(file);
+        ef->SetEncryptorRequired(false);
+        ef->SetEncryptor(enc, 0);
+        ef->SetEncryptor(dec, 1);
+        return ef;
+    };
     if (segments) {
+        // Still in the clear: checked as such before anything is rewritten.
+        readUnder(segments->get_FileStorage(), nullptr, nullptr);
+        segments->Close();
+        segments->Open();
         segments->get_SegmentSize();
         if (cells->get_Length() % 4 != 0 && cells->get_Length() / 4 < PhysicalCount_())
             throw xInternalError(0x9952E, String("damaged cell file of field ") << TableDotFieldName(this));
     }
-    smart_ptr<I_Encryptor> encryptor = this->get_Encryptor(), decryptor = this->get_Decryptor();
     // The cells: read with the field's key, written in the clear.
-    if (I_EncryptableFile* ef = CipherOf(cells->get_FileStorage())) {
-        ef->SetEncryptor(nullptr, 0);
-        ef->SetEncryptor(decryptor.get(), 1);
+    if (I_EncryptableFile* ef = readUnder(cells->get_FileStorage(), nullptr, decryptor.get())) {
         ef->ApplyEncryptionAttributes();
-        ef->SetEncryptor(nullptr, 1);
+        readUnder(cells->get_FileStorage(), nullptr, nullptr);
+        ef->put_EncryptionAttributesApplied(true);
     }
     if (!segments) return;
+    // The segments: read in the clear, written under the field's key.
     smart_ptr<I_File> file = segments->get_FileStorage();
-    if (I_EncryptableFile* ef = CipherOf(file)) {
-        // Pages cached under the old pair go first.
-        if (smart_ptr<File_Aspect_Cached> aspect = Get_Aspect_Cached(file))
-            if (Cache* cache = aspect->get_Cache()) cache->FreePagesOf(aspect, true);
-        ef->SetEncryptor(encryptor.get(), 0);
-        ef->SetEncryptor(nullptr, 1);
+    if (I_EncryptableFile* ef = readUnder(file, encryptor.get(), nullptr)) {
         ef->ApplyEncryptionAttributes();
-        ef->SetEncryptor(decryptor.get(), 1);
+        this->AssignEncryptionAttributes(file, true);
     }
+    segments->Close();
+    segments->Open();
+}
+
+template <class Base>
+void BlobColumnField<Base>::KeepFormat24Layout() {
+    I_LogicalFile* cells = this->mpStorage ? this->mpStorage->get_File() : nullptr;
+    if (!cells) return;
+    smart_ptr<I_File> file = cells->get_FileStorage();
+    DropCachedPages(file);
+    this->AssignEncryptionAttributes(file, true);
+    SegmentFile* segments = get_SegmentFile();
+    if (!segments) return;
+    file = segments->get_FileStorage();
+    DropCachedPages(file);
+    PutCipherPair(file.get(), nullptr, nullptr, false, true);
     segments->Close();
     segments->Open();
 }

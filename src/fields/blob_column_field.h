@@ -57,6 +57,9 @@ public:
     // format 25 the other way round. The segment file is checked first: a
     // damaged one stops the upgrade before anything is rewritten.
     void Convert_24_25();
+    // Reads the files as format 24 keeps them, without changing them (a
+    // file of that format opened read-only).
+    void KeepFormat24Layout();
 
     SegmentFile* get_SegmentFile() const;
     I_Compressor* get_Compressor() const { return mpCompressor.get(); }

@@ -512,6 +512,8 @@ void Field_Imp::UseEncryptionKey(smart_ptr<EncryptionKey> const& key) {
         throw;
     }
     if (mpStorage) mpStorage->Open();
+    // Its files are open under the key now: what waited for it can read them.
+    if (I_TableEx* table = get_TableEx()) table->OnFieldCipherPairChanged(this, false);
 }
 
 void Field_Imp::WriteEncryptionSchemaEntries() {

@@ -28,6 +28,11 @@ bool HasCipherPair(I_File* file, I_Encryptor* encryptor, I_Encryptor* decryptor,
                    ef->GetEncryptor(1) == decryptor && ef->GetEncryptorRequired() == required);
 }
 
+bool LacksRequiredKey(I_File* file) {
+    I_EncryptableFile* ef = CipherOf(file);
+    return ef && ef->GetEncryptorRequired() && !ef->GetEncryptor(0) && !ef->GetEncryptor(1);
+}
+
 void RewriteUnderCipherPair(I_File* file, I_Encryptor* encryptor, I_Encryptor* decryptor, bool required) {
     I_EncryptableFile* ef = CipherOf(file);
     if (!ef) return;

@@ -16,6 +16,9 @@ class I_File;
 void PutCipherPair(I_File* file, I_Encryptor* encryptor, I_Encryptor* decryptor, bool required, bool applied);
 // The file's pages are kept under exactly this pair already.
 bool HasCipherPair(I_File* file, I_Encryptor* encryptor, I_Encryptor* decryptor, bool required);
+// The file's pages are kept under a key that was not supplied: nothing of
+// it can be read, nor written.
+bool LacksRequiredKey(I_File* file);
 // Gives the file the pair and rewrites every page of it: read with the
 // decryptor, written with the encryptor.
 void RewriteUnderCipherPair(I_File* file, I_Encryptor* encryptor, I_Encryptor* decryptor, bool required);

@@ -2,7 +2,9 @@
 
 #include <vector>
 
+#include "kernel/error_codes.h"
 #include "kernel/exceptions.h"
+#include "storage/file_cipher_pair.h"
 
 namespace orx {
 
@@ -95,6 +97,10 @@ void PageFile::Open() {
 }
 
 void PageFile::InitOnOpen() {
+    // Refused like every read of the file's pages, also while the file
+    // waits to be made under that key (an index to rebuild).
+    if (LacksRequiredKey(get_FileStorage().get()))
+        throw xEncryptionError(kErrWrongEncryptionKey, String("the file requires an encryption key"));
     if (!get_IsOpen()) throw xOSFileError(kErrFileNotOpen, u"");
     ReadHeader();
     try {

@@ -247,6 +247,7 @@ void Table::UseEncryptionKey(smart_ptr<EncryptionKey> const& key) {
     open();
     PutPairToCompoundIndexes_(false);
     PutPairToKeyValues_(false);
+    BuildCompoundIndexesAwaitingKey_();
 }
 
 // A table outside any database (no schema) has nothing to refuse with.

@@ -489,6 +489,9 @@ protected:
     void DeleteRecordFromCompoundIndex(CompoundEntry& entry, RecID id, bool useOldValues);
     // Refills every compound index that turned out damaged during a change.
     void RebuildDamagedCompoundIndexes();
+    // Builds the compound indexes that waited for a key, once their files
+    // have it.
+    void BuildCompoundIndexesAwaitingKey_();
     I_FieldEx* PublicField(std::uint16_t position) const;
 
     smart_ptr<I_TableStorage> mStorage;
@@ -544,6 +547,10 @@ protected:
         std::uint16_t fileNumber = 0;
         // Found damaged during a change: left alone until it is rebuilt.
         bool damaged = false;
+        // To be built again (its file went with a rollback) under a key not
+        // supplied yet: neither made nor opened, every read of it refused,
+        // until the key comes.
+        bool awaitingKey = false;
         // The working key of the upkeep.
         smart_ptr<I_Value> key;
     };

@@ -74,6 +74,8 @@ void Table::DeleteAllRecords_With_Any_Triggers(smart_ptr<Set> set) {
 
 void Table::EmptyCompoundIndexes() {
     for (auto& entry : mCompound) {
+        // Built from the records there are once its key comes.
+        if (entry.awaitingKey) continue;
         entry.index->Close();
         entry.index->ThrowOut();
         entry.index->Create();

@@ -9,6 +9,7 @@
 #include "kernel/logs.h"
 #include "kernel/name_checks.h"
 #include "storage/file_cipher_pair.h"
+#include "storage/i_fld_storage.h"
 #include "storage/i_logical_file.h"
 #include "storage/table_storage.h"
 #include "tables/compound_index_fill.h"
@@ -124,9 +125,13 @@ smart_ptr<I_Index> Table::MakeCompoundIndex(String const& name, smart_ptr<ArrayO
     smart_ptr<I_Index> index =
         orx::CreateCompoundIndex(unique, fields, file, static_cast<int>(indexID), name, nullptr);
     // A rollback from the journal makes the index volume anew: a stored
-    // index whose file went with it is built again, as the fields' are.
+    // index whose file went with it is built again, as the fields' are;
+    // under a key not supplied yet, once the key comes.
     bool rebuild = !create && !file->get_Exists();
-    if (create || rebuild)
+    bool awaitingKey = rebuild && LacksRequiredKey(file.get());
+    if (awaitingKey)
+        rebuild = false;
+    else if (create || rebuild)
         index->Create();
     else
         index->Open();
@@ -135,6 +140,7 @@ smart_ptr<I_Index> Table::MakeCompoundIndex(String const& name, smart_ptr<ArrayO
     entry.index = index;
     entry.worker = new SchemaStorable_Index(this, index.get(), number);
     entry.fileNumber = number;
+    entry.awaitingKey = awaitingKey;
     if (mDatabase) mDatabase->OnCreateIndex(index.get());
     mCompound.push_back(entry);
     RemakeCompoundMarks();
@@ -170,12 +176,27 @@ smart_ptr<I_Index> Table::MakeCompoundIndex(String const& name, smart_ptr<ArrayO
         try {
             FillCompoundIndex(*index, *this);
         } catch (xException const& e) {
-            // Unreadable now (a key not supplied yet): rebuilt with the next change.
             LogWarning("Compound index rebuild failed", String(name) << ": " << e.get_ErrorString());
             if (std::size_t at = FindCompound(index.get()); at < mCompound.size()) mCompound[at].damaged = true;
         }
     }
     return index;
+}
+
+void Table::BuildCompoundIndexesAwaitingKey_() {
+    for (CompoundEntry& e : mCompound) {
+        if (!e.awaitingKey) continue;
+        I_LogicalFile* file = FileOf(*e.index);
+        if (!file || LacksRequiredKey(file->get_FileStorage().get())) continue;
+        e.awaitingKey = false;
+        try {
+            e.index->Create();
+            FillCompoundIndex(*e.index, *this);
+        } catch (xException const& x) {
+            LogWarning("Compound index rebuild failed", String(e.index->get_Name()) << ": " << x.get_ErrorString());
+            e.damaged = true;
+        }
+    }
 }
 
 void Table::AddElement_CompoundIndex(CompoundEntry& entry) {
@@ -299,7 +320,12 @@ void Table::PutPairToCompoundIndexes_(bool rewrite, I_FieldEx const* over) {
 }
 
 void Table::OnFieldCipherPairChanged(I_FieldEx* field, bool rewrite) {
-    if (field) PutPairToCompoundIndexes_(rewrite, field);
+    if (!field) return;
+    PutPairToCompoundIndexes_(rewrite, field);
+    // A field's own key may be the one an index waited for: it is built
+    // once the field's files are open under it.
+    smart_ptr<I_FldStorage> storage = field->get_Storage();
+    if (storage && storage->get_File()) BuildCompoundIndexesAwaitingKey_();
 }
 
 void Table::GetDependedCompoundIndexes(I_FieldEx const* field) {

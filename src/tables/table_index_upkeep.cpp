@@ -199,7 +199,7 @@ void Table::DeleteRecordFromAllIndexes(RecID id, BitSet const* changed, bool use
 // A damaged compound index is set aside until the end of the change,
 // which rebuilds it.
 void Table::AddRecordToCompoundIndex(CompoundEntry& entry, RecID id) {
-    if (entry.damaged) return;
+    if (entry.damaged || entry.awaitingKey) return;
     I_Index& index = *entry.index;
     EatIndexErrors(
         true, index.get_Name(), id, kCompoundIndexDamaged,
@@ -210,7 +210,7 @@ void Table::AddRecordToCompoundIndex(CompoundEntry& entry, RecID id) {
 }
 
 void Table::DeleteRecordFromCompoundIndex(CompoundEntry& entry, RecID id, bool useOldValues) {
-    if (entry.damaged) return;
+    if (entry.damaged || entry.awaitingKey) return;
     I_Index& index = *entry.index;
     EatIndexErrors(
         false, index.get_Name(), id, kCompoundIndexDamaged,
@@ -252,7 +252,7 @@ void Table::AddRecordsToDependedCompoundIndexes(BitSet const* records) {
 void Table::DeleteRecordsFromDependedCompoundIndexes(BitSet const* records) {
     if (!mCompoundMarks || !records) return;
     mCompoundMarks->ForEach([&](RecID i) {
-        if (i > mCompound.size()) return;
+        if (i > mCompound.size() || mCompound[i - 1].awaitingKey) return;
         I_Index& index = *mCompound[i - 1].index;
         smart_ptr<I_Value> key = index.get_BaseValue()->Clone(false);
         auto* parts = static_cast<I_ValueCompound*>(key->QueryInterface(IID_I_ValueCompound));

@@ -7,7 +7,10 @@
 #include <fstream>
 
 #include "database/database_fixture.h"
+#include "kernel/encryptable_imp.h"
 #include "kernel/logs.h"
+#include "support/error_of.h"
+#include "zshared/encryption_key.h"
 #include "zshared/string_stream.h"
 #include "support/child_process.h"
 #include "support/file_system_faults.h"
@@ -149,6 +152,108 @@ TEST_F(DatabaseCrash, EveryFlushStepReopensToTheLastCompletedFlush) {
     }
     EXPECT_GT(restoredRuns, 0);
     EXPECT_GT(runs, restoredRuns);  // a kill before the first page copy restores nothing
+}
+
+// A rollback makes the index volume anew. A compound index kept under a key
+// of its own (its table's, or on a plain table a key of one of its fields)
+// cannot be built again before the key is supplied: until then a search
+// through it is refused like every other read under that key, never
+// answered from an empty index, and the key builds it.
+TEST_F(DatabaseCrash, ACompoundIndexUnderAKeyWaitsForTheKeyAfterARollback) {
+    auto key = [] { return smart_ptr<EncryptionKey>(new EncryptionKey("Key-Table-5512")); };
+    for (bool tableKey : {true, false}) {
+        SCOPED_TRACE(tableKey ? "table key" : "field key");
+        auto root = [&](I_TableEx& t) -> Encryptable_Imp& {
+            if (tableKey) return dynamic_cast<Encryptable_Imp&>(t);
+            return dynamic_cast<Encryptable_Imp&>(*t.get_Field(String("s")));
+        };
+        auto work = [&](FaultPlan const& plan) {
+            return RunInChild([&] {
+                InstallFaultInjection(plan);
+                smart_ptr<I_Database> db = NewDatabase();
+                db->Create();
+                smart_ptr<I_TableEx> t = db->CreateTable(String("K"));
+                AddField(t.get(), "n", kTypeLong);
+                AddField(t.get(), "s", kTypeVarChar);
+                smart_ptr<ArrayOfPtrs<I_FieldEx*>> parts = new ArrayOfPtrs<I_FieldEx*>(2, kNotOwnItems);
+                for (char const* f : {"s", "n"}) parts->AddItem(t->get_Field(String(f)));
+                t->CreateCompoundIndex(String("sn"), parts, false);
+                for (int r = 1; r <= 40; ++r) {
+                    t->SetBlank(kValueAccessNew);
+                    Put(t.get(), "n", std::to_string(r));
+                    Put(t.get(), "s", Value(1, r));
+                    t->AddRecord();
+                }
+                root(*t).Encrypt(key());
+                db->Flush();
+                std::ofstream(Counts()) << GetFaultCallCount() << std::endl;
+                for (RecID r = 1; r <= 40; ++r) {
+                    t->put_RecID(r);
+                    Put(t.get(), "s", Value(2, static_cast<int>(r)));
+                    t->UpdateRecord(r);
+                }
+                db->Flush();
+                std::ofstream(Counts(), std::ios::app) << GetFaultCallCount() << std::endl;
+                db = nullptr;
+                ::_exit(0);
+            });
+        };
+        for (auto const& e : std::filesystem::directory_iterator(folder.path())) std::filesystem::remove_all(e);
+        FaultPlan count;
+        count.fakeSync = true;
+        ASSERT_EQ(work(count), 0);
+        std::uint64_t from = 0, to = 0;
+        std::ifstream(Counts()) >> from >> to;
+        ASSERT_GT(to, from + 2);
+        // The first point of the second flush whose kill leaves a journal to roll back.
+        smart_ptr<I_Database> db;
+        for (std::uint64_t at = from + 1; at < to && !db; ++at) {
+            for (auto const& e : std::filesystem::directory_iterator(folder.path())) std::filesystem::remove_all(e);
+            FaultPlan plan;
+            plan.failAt = at;
+            plan.fakeSync = true;
+            ASSERT_EQ(work(plan), plan.exitCode) << "call " << at;
+            db = NewDatabase();
+            ASSERT_NO_THROW(db->Open()) << "call " << at;
+            if (!db->get_IsRestored()) {
+                db->Close();
+                db = nullptr;
+            }
+        }
+        ASSERT_TRUE(db) << "no kill in the flush left a journal";
+        smart_ptr<I_TableEx> t = db->get_Table(String("K"));
+        ASSERT_TRUE(t);
+        ASSERT_EQ(t->get_CompoundIndexCount(), 1u);
+        I_Index* index = t->get_CompoundIndex(1u);
+        auto search = [&] {
+            smart_ptr<I_Value> k = index->get_BaseValue()->Clone(false);
+            return ErrorOf([&] { index->FindAsArraySet(*k, 0xFFFFFFFF); });
+        };
+        EXPECT_EQ(search(), 0x61502u);
+        EXPECT_EQ(ErrorOf([&] { index->get_RecordCount(); }), 0x61502u);
+        // Nothing of the waiting index is written meanwhile.
+        EXPECT_EQ(ErrorOf([&] { db->Flush(); }), 0u);
+        EXPECT_EQ(search(), 0x61502u);
+
+        root(*t).UseEncryptionKey(key());
+        ASSERT_EQ(t->get_RecordCount(), 40u);
+        t->put_RecID(7);
+        EXPECT_EQ(Get(t.get(), "s"), Value(1, 7)) << "the journal brings back the first flush";
+        ExpectEveryRecordUnderItsKey(*t, *t->get_CompoundIndex(1u), "key supplied");
+        db->Close();
+
+        // Built once: the next open finds it on disk, under the key.
+        db = NewDatabase();
+        db->Open();
+        t = db->get_Table(String("K"));
+        ASSERT_EQ(t->get_CompoundIndexCount(), 1u);
+        index = t->get_CompoundIndex(1u);
+        EXPECT_EQ(search(), 0x61502u);
+        root(*t).UseEncryptionKey(key());
+        ExpectEveryRecordUnderItsKey(*t, *t->get_CompoundIndex(1u), "reopened");
+        EXPECT_TRUE(db->Diagnose(nullptr, kVerbose_None));
+        db->Close();
+    }
 }
 
 }  // namespace

@@ -9,6 +9,7 @@
 #include <sstream>
 
 #include "database/database_fixture.h"
+#include "database/file_bytes.h"
 #include "indexes/i_index.h"
 #include "kernel/create_encryptor.h"
 #include "kernel/encryptable_imp.h"
@@ -158,41 +159,9 @@ protected:
         db->Open();
     }
 
-    // The bytes of every file in the folder (volumes, journal, logs).
-    std::string AllFiles() const {
-        std::string all;
-        for (auto const& e : fs::recursive_directory_iterator(folder.path())) {
-            if (!e.is_regular_file()) continue;
-            std::ifstream in(e.path(), std::ios::binary);
-            all += std::string(std::istreambuf_iterator<char>(in), {});
-        }
-        return all;
-    }
-    // The files' bytes decrypted under a key, 8-byte block by block from
-    // the start of each file: every page written under that key reads plain.
-    std::string AllFilesUnder(char const* key) const {
-        smart_ptr<I_Encryptor> dec = CreateEncryptor(kEncryptorBlowfish, Key(key), I_Encryptor::kDecrypt);
-        std::string all;
-        for (auto const& e : fs::recursive_directory_iterator(folder.path())) {
-            if (!e.is_regular_file()) continue;
-            std::ifstream in(e.path(), std::ios::binary);
-            std::string bytes(std::istreambuf_iterator<char>(in), {});
-            dec->ProcessBlock(reinterpret_cast<unsigned char*>(bytes.data()), static_cast<unsigned>(bytes.size()));
-            all += bytes;
-        }
-        return all;
-    }
-    // In 8-bit form or in either order of UTF-16 (how texts are stored).
-    static bool Holds(std::string const& bytes, std::string const& what) {
-        std::string le, be;
-        for (char c : what) {
-            le += c, le += '\0';
-            be += '\0', be += c;
-        }
-        for (std::string const& form : {what, le, be})
-            if (bytes.find(form) != std::string::npos) return true;
-        return false;
-    }
+    std::string AllFiles() const { return AllFileBytes(folder.path()); }
+    std::string AllFilesUnder(char const* key) const { return AllFileBytesUnder(folder.path(), key); }
+    static bool Holds(std::string const& bytes, std::string const& what) { return HoldsText(bytes, what); }
 
     // A key's bytes are found neither in the files nor in a diagnose report.
     void ExpectNoKeyAnywhere() {
