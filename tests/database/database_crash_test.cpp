@@ -13,6 +13,7 @@
 #include "zshared/encryption_key.h"
 #include "zshared/string_stream.h"
 #include "support/child_process.h"
+#include "support/crash_points.h"
 #include "support/file_system_faults.h"
 #include "tables/compound_index_check.h"
 
@@ -199,9 +200,7 @@ TEST_F(DatabaseCrash, ACompoundIndexUnderAKeyWaitsForTheKeyAfterARollback) {
             });
         };
         for (auto const& e : std::filesystem::directory_iterator(folder.path())) std::filesystem::remove_all(e);
-        FaultPlan count;
-        count.fakeSync = true;
-        ASSERT_EQ(work(count), 0);
+        ASSERT_EQ(work(CountOnlyFaults()), 0);
         std::uint64_t from = 0, to = 0;
         std::ifstream(Counts()) >> from >> to;
         ASSERT_GT(to, from + 2);
@@ -209,10 +208,7 @@ TEST_F(DatabaseCrash, ACompoundIndexUnderAKeyWaitsForTheKeyAfterARollback) {
         smart_ptr<I_Database> db;
         for (std::uint64_t at = from + 1; at < to && !db; ++at) {
             for (auto const& e : std::filesystem::directory_iterator(folder.path())) std::filesystem::remove_all(e);
-            FaultPlan plan;
-            plan.failAt = at;
-            plan.fakeSync = true;
-            ASSERT_EQ(work(plan), plan.exitCode) << "call " << at;
+            ASSERT_TRUE(IsCrashExit(work(CrashAtCall(at, false, 1)), at, to)) << "call " << at;
             db = NewDatabase();
             ASSERT_NO_THROW(db->Open()) << "call " << at;
             if (!db->get_IsRestored()) {
