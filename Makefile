@@ -14,7 +14,7 @@ PACKAGES := cmake ninja-build g++ libicu-dev libexpat1-dev zlib1g-dev \
             antlr libantlr-dev libturbojpeg0-dev libtiff-dev uuid-dev
 
 # Tests that exercise threads; they also run under ThreadSanitizer.
-TSAN_TESTS ?= StoredTextScan|SequenceThreads|SparseBitSetThreads|Task|Log|ClientContext|Tls|Statistics|ArrayRefCount|Blowfish|RecordSorter|ThreadedSort|IndexBuild|TableThreads|DatabaseThreadedOpen|DatabaseClients|UUID
+TSAN_TESTS ?= StoredTextScan|SequenceThreads|SparseBitSetThreads|Task|Log|ClientContext|Tls|Statistics|ArrayRefCount|Blowfish|RecordSorter|ThreadedSort|IndexBuild|TableThreads|DatabaseThreadedOpen|DatabaseClients|DiagnoseOnTasks|UUID
 
 .PHONY: all deps build test test-asan test-tsan bench run clean
 

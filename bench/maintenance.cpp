@@ -3,7 +3,8 @@
 // PRAGMA integrity_check of the same schema and rows. The argument is the
 // record count per table; both databases are filled once per run. Ours:
 // Reindex rebuilds every index (system tables too) and flushes; Diagnose
-// checks the volumes, every field and its index against the records.
+// checks the volumes, every field and its index against the records, the
+// fields on worker tasks (DiagnoseOneThread: on the diagnosing thread).
 #include <benchmark/benchmark.h>
 
 #include <map>
@@ -86,12 +87,20 @@ void BM_SQLiteReindex(benchmark::State& state) {
     state.SetItemsProcessed(state.iterations() * kTables * state.range(0));
 }
 
-void BM_Diagnose(benchmark::State& state) {
+// On worker tasks (the default) or with every field checked on the
+// diagnosing thread.
+void Diagnose(benchmark::State& state, bool onTasks) {
     OurDb& ours = gRun.OursFor(state.range(0));
+    auto& imp = *dynamic_cast<Database_imp*>(ours.db.get());
+    imp.put_DiagnoseMTFlag(onTasks);
     for (auto _ : state)
         if (!ours.db->Diagnose(nullptr, kVerbose_None)) state.SkipWithError("not sound");
+    imp.put_DiagnoseMTFlag(true);
     state.SetItemsProcessed(state.iterations() * kTables * state.range(0));
 }
+
+void BM_Diagnose(benchmark::State& state) { Diagnose(state, true); }
+void BM_DiagnoseOneThread(benchmark::State& state) { Diagnose(state, false); }
 
 int Count(void* rows, int, char**, char**) {
     ++*static_cast<int*>(rows);
@@ -111,6 +120,7 @@ void BM_SQLiteIntegrityCheck(benchmark::State& state) {
 BENCHMARK(BM_Reindex)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(2);
 BENCHMARK(BM_SQLiteReindex)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(2);
 BENCHMARK(BM_Diagnose)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(2);
+BENCHMARK(BM_DiagnoseOneThread)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(2);
 BENCHMARK(BM_SQLiteIntegrityCheck)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(2);
 
 }  // namespace

@@ -1,7 +1,9 @@
 // Database_imp: the diagnose of the whole database: the storage, the
 // system tables, the user tables, the links, the key-value stores; framed as the "Database:" section of the
-// report. With the host's yield function it runs on a thread of its own.
+// report. With the host's yield function it runs on a thread of its own;
+// without a report the user tables' fields may be checked on worker tasks.
 #include "database/database_imp.h"
+#include "database/diagnose_tasks.h"
 #include "database/table_diagnose.h"
 #include "fields/explain_steps.h"
 #include "fields/i_field_ex.h"
@@ -9,7 +11,9 @@
 #include "kernel/exceptions.h"
 #include "links/i_link.h"
 #include "tables/i_table_ex.h"
+#include "tasks/task_manager.h"
 #include "tasks/threaded_db_operation.h"
+#include "zshared/diagnose_lock.h"
 #include "zshared/kernel_mode.h"
 #include "zshared/text_file_stream.h"
 
@@ -43,6 +47,20 @@ bool Database_imp::Diagnose_plain_imp(smart_ptr<I_OStream> stream, EVerboseLevel
     return ok;
 }
 
+bool Database_imp::Diagnose_MT_imp() {
+    StDiagnoseMTMode mode;
+    smart_ptr<ResourceMonitor> monitor(new ResourceMonitor);
+    std::vector<smart_ptr<I_Task_MT>> task{
+        smart_ptr<I_Task_MT>(new Task_Diagnose_Database(monitor, smart_ptr<I_DatabaseEx>(this)))};
+    try {
+        gTaskManager->AddTask(task.front());
+    } catch (...) {
+        // Left for this thread: it runs the task as it waits.
+    }
+    WaitForTasks(*monitor, std::move(task));
+    return monitor->get_ErrorCount() == 0;
+}
+
 bool Database_imp::DiagnoseWithExplain_imp(smart_ptr<I_OStream> stream, EVerboseLevel level, Node_Explain* node) {
     std::lock_guard lock(mMutex);
     if (!mStorage->get_IsOpen()) {
@@ -59,10 +77,12 @@ bool Database_imp::DiagnoseWithExplain_imp(smart_ptr<I_OStream> stream, EVerbose
             if (done()) break;
             if (!t->get_IsTemporary() && !DiagnoseTable(*t, stream, level, child)) ok = false;
         }
-        // Every field read takes the database's serialisation, which this
-        // thread holds: field checks on worker tasks would only wait for it.
-        // The user tables are checked here whatever DiagnoseMTFlag says.
-        if (!done() && !Diagnose_plain_imp(stream, level, child)) ok = false;
+        // Without a report the fields may be checked on the worker threads.
+        if (!done()) {
+            bool tables = !stream && mDiagnoseMT && gTaskManager ? Diagnose_MT_imp()
+                                                                 : Diagnose_plain_imp(stream, level, child);
+            if (!tables) ok = false;
+        }
         // Each link checks what it keeps against the tables it joins, and
         // each store of a link or of the database its own files.
         for (auto const& link : mLinks) {

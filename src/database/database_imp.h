@@ -174,6 +174,9 @@ public:
     bool DiagnoseWithExplain(smart_ptr<I_OStream> stream, EVerboseLevel level, Node_Explain* node);
     bool DiagnoseWithExplain_imp(smart_ptr<I_OStream> stream, EVerboseLevel level, Node_Explain* node);
     bool Diagnose_plain_imp(smart_ptr<I_OStream> stream, EVerboseLevel level, Node_Explain* node);
+    // The user tables checked by tasks on the worker threads while this
+    // thread holds the serialisation and waits; false at a problem.
+    bool Diagnose_MT_imp();
     // The conversion steps the last open ran, in order.
     std::vector<std::string> const& get_UpgradeSteps() const { return mUpgradeSteps; }
     // Called with each step's name before it runs (a test seam).
@@ -358,7 +361,7 @@ public:
     Cache* get_TmpVolumeCache() const override;
     bool get_IdentsCaseSensitive() const override { return mIdentsCaseSensitive; }
     I_DatabaseStorage* get_Storage() const override { return mStorage.get(); }
-    std::recursive_mutex* get_Mutex() const override { return &mMutex; }
+    DatabaseSerial* get_Mutex() const override { return &mMutex; }
 
     // ---- I_SchemaStorable: the root of the schema ----
     I_Schema* get_Schema() const override { return mSchema.get(); }
@@ -498,7 +501,7 @@ private:
     bool SettingGoesToSchema() const;
     void DropLocalTmpTables(std::uint64_t clientKey, std::uint32_t const* clientNumber);
 
-    mutable std::recursive_mutex mMutex;
+    mutable DatabaseSerial mMutex;
     smart_ptr<I_Encryptor> mStructEncryptor;
     smart_ptr<I_Encryptor> mStructDecryptor;
     smart_ptr<DbStorage> mStorage;

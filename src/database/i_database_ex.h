@@ -7,6 +7,7 @@
 
 #include "database/i_view.h"
 #include "expressions/i_node.h"
+#include "kernel/database_serial.h"
 #include "links/i_link.h"
 #include "schema/i_key_value.h"
 #include "schema/i_sequence.h"
@@ -86,7 +87,7 @@ public:
     virtual void UnRegisterDbTrigger(I_Trigger* /*trigger*/) {}
     // The serialisation of the database: every operation a host can reach
     // holds it (recursive, so inner calls nest). Null: the caller serialises.
-    virtual std::recursive_mutex* get_Mutex() const { return nullptr; }
+    virtual DatabaseSerial* get_Mutex() const { return nullptr; }
 
     // What the schema store asks of its database.
 

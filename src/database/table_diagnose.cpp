@@ -22,6 +22,9 @@ bool DiagnoseKeyValue(I_KeyValue* store, smart_ptr<I_OStream> const& stream, EVe
     return !kv || kv->DiagnoseWithExplain(stream, level, node);
 }
 
+namespace {
+
+// The compound indexes' counts against the table's.
 bool DiagnoseTableIndexes(I_TableEx& table, smart_ptr<I_OStream> const& stream, EVerboseLevel level,
                           DiagnoseReporter* reporter, Node_Explain* node) {
     bool ok = true;
@@ -44,6 +47,22 @@ bool DiagnoseTableIndexes(I_TableEx& table, smart_ptr<I_OStream> const& stream, 
     return ok;
 }
 
+}  // namespace
+
+bool DiagnoseTableAfterFields(I_TableEx& table, bool fieldsOk, smart_ptr<I_OStream> const& stream,
+                              EVerboseLevel level, DiagnoseReporter* reporter, Node_Explain* node) {
+    bool ok = fieldsOk && DiagnoseTableIndexes(table, stream, level, reporter, node);
+    for (std::uint32_t i = 1, n = table.get_KeyValueCount(); i <= n && (ok || stream); ++i)
+        if (!DiagnoseKeyValue(table.get_KeyValue(i), stream, level, node)) ok = false;
+    return ok;
+}
+
+bool IsDiagnosed(I_TableEx const& table) {
+    if (table.get_IsTemporary()) return false;
+    smart_ptr<I_TableStorage> storage = table.get_Storage();
+    return !storage || static_cast<std::uint32_t>(storage->get_TableKind()) != kTableKindInternalTemporary;
+}
+
 bool DiagnoseTable(I_TableEx& table, smart_ptr<I_OStream> const& stream, EVerboseLevel level, Node_Explain* node) {
     smart_ptr<I_TableStorage> storage = table.get_Storage();
     if (storage && static_cast<std::uint32_t>(storage->get_TableKind()) == kTableKindInternalTemporary) return true;
@@ -60,9 +79,7 @@ bool DiagnoseTable(I_TableEx& table, smart_ptr<I_OStream> const& stream, EVerbos
                 if (!stream) break;
             }
         }
-        if (ok) ok = DiagnoseTableIndexes(table, stream, level, &reporter, child);
-        for (std::uint32_t i = 1, n = table.get_KeyValueCount(); i <= n && (ok || stream); ++i)
-            if (!DiagnoseKeyValue(table.get_KeyValue(i), stream, level, child)) ok = false;
+        ok = DiagnoseTableAfterFields(table, ok, stream, level, &reporter, child);
         reporter.put_Result(ok);
     }
     EndExplainChild(child, "Diagnose");

@@ -43,9 +43,9 @@ KeyValue_OnIndex_imp::KeyValue_OnIndex_imp(smart_ptr<I_DatabaseEx> const& databa
 
 KeyValue_OnIndex_imp::~KeyValue_OnIndex_imp() = default;
 
-std::unique_lock<std::recursive_mutex> KeyValue_OnIndex_imp::Serial() const {
-    std::recursive_mutex* mutex = mDatabase ? mDatabase->get_Mutex() : nullptr;
-    return mutex ? std::unique_lock<std::recursive_mutex>(*mutex) : std::unique_lock<std::recursive_mutex>();
+std::unique_lock<DatabaseSerial> KeyValue_OnIndex_imp::Serial() const {
+    DatabaseSerial* mutex = mDatabase ? mDatabase->get_Mutex() : nullptr;
+    return mutex ? std::unique_lock<DatabaseSerial>(*mutex) : std::unique_lock<DatabaseSerial>();
 }
 
 char16_t KeyValue_OnIndex_imp::get_KeyDelimiter() const { return mDatabase ? mDatabase->get_KeyDelimiter() : u'.'; }

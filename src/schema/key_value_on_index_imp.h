@@ -176,7 +176,7 @@ public:
     // The 64-bit name of embedded file `number` of this store.
     std::uint64_t EmbeddedFileName(std::uint32_t number) const;
     // Holds the database's serialisation while it lives.
-    std::unique_lock<std::recursive_mutex> Serial() const;
+    std::unique_lock<DatabaseSerial> Serial() const;
 
 protected:
     // The ID of the table or link that owns the store (0 for the database's).

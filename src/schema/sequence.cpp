@@ -61,8 +61,8 @@ void* Sequence::QueryInterface(unsigned int iid) const {
     }
 }
 
-std::recursive_mutex& Sequence::Mutex() const {
-    std::recursive_mutex* m = mDatabase ? mDatabase->get_Mutex() : nullptr;
+DatabaseSerial& Sequence::Mutex() const {
+    DatabaseSerial* m = mDatabase ? mDatabase->get_Mutex() : nullptr;
     return m ? *m : mOwnMutex;
 }
 

@@ -18,6 +18,7 @@
 #include <map>
 #include <mutex>
 
+#include "kernel/database_serial.h"
 #include "kernel/goods_imp.h"
 #include "schema/i_sequence.h"
 #include "database/schema_storable_impl.h"
@@ -87,7 +88,7 @@ public:
     void ReadProperties() override;
 
 private:
-    std::recursive_mutex& Mutex() const;
+    DatabaseSerial& Mutex() const;
     // Written at once: a persistent sequence with a schema.
     bool IsStored() const { return !mIsTemporary && get_Schema() != nullptr; }
     // A stored change that meets a read-only open schema: 0x51503.
@@ -110,7 +111,7 @@ private:
     std::map<std::uintptr_t, smart_ptr<LLong_Value>> mClientValues;
     std::uintptr_t mCachedClientKey = 0;
     smart_ptr<LLong_Value> mCurrentClientValue;
-    mutable std::recursive_mutex mOwnMutex;
+    mutable DatabaseSerial mOwnMutex;
 };
 
 }  // namespace orx

@@ -8,7 +8,7 @@ namespace {
 
 class StSerial {
 public:
-    explicit StSerial(std::recursive_mutex* m) : mMutex(m) {
+    explicit StSerial(DatabaseSerial* m) : mMutex(m) {
         if (mMutex) mMutex->lock();
     }
     ~StSerial() {
@@ -16,7 +16,7 @@ public:
     }
 
 private:
-    std::recursive_mutex* mMutex;
+    DatabaseSerial* mMutex;
 };
 
 // The words one item of a command changed.

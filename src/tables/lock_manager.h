@@ -10,6 +10,7 @@
 #include <mutex>
 #include <vector>
 
+#include "kernel/database_serial.h"
 #include "tables/lock_failure.h"
 #include "zshared/i_unknown.h"
 #include "zshared/set.h"
@@ -48,7 +49,7 @@ private:
 class LockManager {
 public:
     // The database's serialisation, held by every call (null: the caller's).
-    explicit LockManager(std::recursive_mutex* serial = nullptr) : mSerial(serial) { mCommands.reserve(10); }
+    explicit LockManager(DatabaseSerial* serial = nullptr) : mSerial(serial) { mCommands.reserve(10); }
     virtual ~LockManager() = default;
 
     // Null when every item was locked; the command is then held until Unlock.
@@ -66,7 +67,7 @@ private:
         std::shared_ptr<LockManagerJournal> journal;  // what the command changed
     };
 
-    std::recursive_mutex* mSerial;
+    DatabaseSerial* mSerial;
     std::vector<std::unique_ptr<CommandInfo>> mCommands;
 };
 

@@ -18,6 +18,7 @@
 
 #include "database/i_schema.h"
 #include "database/i_schema_storable.h"
+#include "kernel/database_serial.h"
 #include "kernel/encryptable_imp.h"
 #include "storage/i_table_storage.h"
 #include "tables/constraint_list.h"
@@ -61,7 +62,7 @@ public:
 // Holds the database's serialisation for a scope (nothing without one).
 class StDatabaseSerial : noncopyable {
 public:
-    explicit StDatabaseSerial(std::recursive_mutex* mutex) : mMutex(mutex) {
+    explicit StDatabaseSerial(DatabaseSerial* mutex) : mMutex(mutex) {
         if (mMutex) mMutex->lock();
     }
     ~StDatabaseSerial() {
@@ -69,7 +70,7 @@ public:
     }
 
 private:
-    std::recursive_mutex* mMutex;
+    DatabaseSerial* mMutex;
 };
 
 class Table : public I_TableEx,
@@ -498,7 +499,7 @@ protected:
     smart_ptr<Record_Imp> mRecord;
     RecordLocker mLocker;
     I_DatabaseEx* mDatabase = nullptr;  // the owner, not counted
-    std::recursive_mutex* mSerial = nullptr;  // the database's serialisation
+    DatabaseSerial* mSerial = nullptr;  // the database's serialisation
     std::uint16_t mInternalFieldCount = 0;
     std::vector<smart_ptr<I_FieldEx>> mMethods;
     String mName;

@@ -12,6 +12,19 @@ extern std::atomic<bool> gKernelInDiagnoseMTMode;
 
 std::recursive_mutex& GetDiagnoseMTLock();
 
+// Turns diagnose-MT mode on for a scope; the flag is as it was after it,
+// on every way out.
+class StDiagnoseMTMode {
+public:
+    StDiagnoseMTMode() : mBefore(gKernelInDiagnoseMTMode.exchange(true)) {}
+    ~StDiagnoseMTMode() { gKernelInDiagnoseMTMode.store(mBefore); }
+    StDiagnoseMTMode(StDiagnoseMTMode const&) = delete;
+    StDiagnoseMTMode& operator=(StDiagnoseMTMode const&) = delete;
+
+private:
+    bool mBefore;
+};
+
 // Holds the diagnose lock for a scope when diagnose-MT mode is on.
 class StDiagnoseMTLock {
 public:

@@ -13,7 +13,7 @@ namespace {
 using Clock = std::chrono::steady_clock;
 
 std::vector<Clock::time_point> gYieldTimes;
-std::recursive_mutex* gHeld = nullptr;
+DatabaseSerial* gHeld = nullptr;
 
 void RecordingYield() {
     gYieldTimes.push_back(Clock::now());

@@ -52,7 +52,7 @@ public:
             }
         tables.emplace_back(newName, table);
     }
-    std::recursive_mutex* get_Mutex() const override { return &mutex; }
+    DatabaseSerial* get_Mutex() const override { return &mutex; }
 
     // Index ids count up, temporary ones down; names are looked up over the
     // indexes of every table (fields' and compound ones).
@@ -98,7 +98,7 @@ public:
     int indexesMade = 0;
     int indexesDropped = 0;
     std::vector<std::pair<String, I_TableEx*>> tables;
-    mutable std::recursive_mutex mutex;
+    mutable DatabaseSerial mutex;
 
 private:
     smart_ptr<TestSchema> mSchema;

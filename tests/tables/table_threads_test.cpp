@@ -58,7 +58,7 @@ TEST_F(TableThreads, LockCommandsKeepTheirInvariantsThroughTheSerialisation) {
             } else {
                 ++granted;
                 // What the command holds is the owner's while it holds it.
-                std::lock_guard<std::recursive_mutex> serial(db->mutex);
+                std::lock_guard serial(db->mutex);
                 for (std::uint32_t i = 1; i <= cmd->get_Count(); ++i) {
                     Locking_Command::LockingItem const* item = cmd->get_Item(i);
                     if (item->kind == kLockExclusive) {
