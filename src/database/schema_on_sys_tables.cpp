@@ -80,7 +80,8 @@ String Schema_OnSysTables::GetPropertyText(std::uint32_t id, SysItemKind kind) c
 }
 
 long long Schema_OnSysTables::GetPropertyAsLong(std::uint32_t id, SysItemKind kind, bool* found) const {
-    return GetProperty(id, kind, found).parseLLong();
+    if (id == 0) return 0;
+    return mSysItem->GetPropertyAsLong(id, kind, found);
 }
 
 void Schema_OnSysTables::Write(std::uint32_t id, SysItemKind kind, String const* text, bool toText, bool count) {

@@ -6,8 +6,10 @@
 #include "database/sys_item_fields.h"
 #include "fields/field_imp.h"
 #include "fields/i_field_ex.h"
+#include "fields/string_field.h"
 #include "storage/i_table_storage.h"
 #include "tables/i_table_ex.h"
+#include "zshared/bit_set.h"
 #include "zshared/field_types.h"
 
 namespace orx {
@@ -92,6 +94,38 @@ void SysItem::ForgetTree() {
     mTreeStart = std::vector<std::uint32_t>();
     mTreeItems = Items();
     mTreeState = ETree::kNone;
+    ForgetValues();
+}
+
+void SysItem::ForgetValues() {
+    mValues = std::vector<String>();
+    mLongTexts = nullptr;
+    mValuesLoaded = false;
+}
+
+bool SysItem::LoadValues(std::vector<std::uint32_t> const& ids) {
+    ForgetValues();
+    auto* texts = dynamic_cast<ZString*>(mValue);
+    if (!texts || ids.empty()) return false;
+    BitSet records(ids.back());
+    for (std::uint32_t id : ids) records.Include(id);
+    std::vector<String> values(std::size_t(ids.back()) + 1);
+    smart_ptr<BitSet> longTexts;
+    try {
+        bool read = texts->ReadStoredTexts(records, [&values](RecID id, std::u16string_view units) {
+            if (!units.empty()) values[id] = String(units.data(), static_cast<int>(units.size()));
+        });
+        if (!read) return false;
+        longTexts = mTextValue->FindNotNulls(nullptr);
+    } catch (...) {
+        // Damage is left to the reads one by one, which report it where
+        // the item that needs it is read.
+        return false;
+    }
+    mValues = std::move(values);
+    mLongTexts = longTexts ? longTexts : smart_ptr<BitSet>(new BitSet(0));
+    mValuesLoaded = true;
+    return true;
 }
 
 bool SysItem::LoadTree() {
@@ -124,6 +158,7 @@ bool SysItem::LoadTree() {
     mTreeStart = std::move(start);
     mTreeItems = std::move(items);
     mTreeState = ETree::kLoaded;
+    LoadValues(ids);
     return true;
 }
 
@@ -221,6 +256,7 @@ bool SysItem::DeleteElement(RecID id) {
 
 RecID SysItem::WriteProperty(RecID parent, SysItemKind kind, String const* text, bool toText, bool append) {
     if (parent == 0) return 0;
+    ForgetValues();
     I_FieldEx* target = toText ? mTextValue : mValue;
     I_FieldEx* other = toText ? mValue : mTextValue;
     RecID id = append ? 0 : FindProperty(parent, kind);
@@ -264,6 +300,11 @@ RecID SysItem::SetPropertyText(RecID parent, SysItemKind kind, String const* tex
 }
 
 String SysItem::ReadText(I_FieldEx* field, RecID id) {
+    if (mValuesLoaded) {
+        if (field == mValue && id < mValues.size()) return mValues[id];
+        // Most items have no long text: those need no read.
+        if (field == mTextValue && !mLongTexts->Contains(id)) return String();
+    }
     if (id == 0 || !mTable->get_RecordExists(id)) return String();
     I_Value* v = field == mValue ? mValueScratch.get() : mTextScratch.get();
     field->ReadValue(id, v);
@@ -278,6 +319,15 @@ String SysItem::GetProperty(RecID parent, SysItemKind kind, bool* found) {
     RecID id = FindProperty(parent, kind);
     if (found) *found = id != 0;
     return id ? ReadText(mValue, id) : String();
+}
+
+long long SysItem::GetPropertyAsLong(RecID parent, SysItemKind kind, bool* found) {
+    RecID id = FindProperty(parent, kind);
+    if (found) *found = id != 0;
+    if (id == 0) return 0;
+    // Parsed where it is kept: no copy of the text for a number.
+    if (mValuesLoaded && id < mValues.size()) return mValues[id].parseLLong();
+    return ReadText(mValue, id).parseLLong();
 }
 
 String SysItem::GetPropertyText(RecID parent, SysItemKind kind, bool* found) {

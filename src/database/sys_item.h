@@ -9,7 +9,8 @@
 // table changes under them, so reading a schema costs one index search per
 // object rather than one per property. While the whole schema is read
 // (StWholeRead), the children of every item come from one pass over the
-// table's two pointer columns instead.
+// table's two pointer columns instead, and the "Value" texts from one pass
+// over that column, until the first change.
 //
 // No lock of its own: the database serialises its use.
 #pragma once
@@ -23,6 +24,7 @@
 #include "database/sys_item_description.h"
 #include "tables/i_table_ex.h"
 #include "zshared/array_set.h"
+#include "zshared/bit_set.h"
 #include "zshared/string.h"
 
 namespace orx {
@@ -60,6 +62,8 @@ public:
     String GetPropertyText(RecID id);
     String GetProperty(RecID parent, SysItemKind kind, bool* found);
     String GetPropertyText(RecID parent, SysItemKind kind, bool* found);
+    // The "Value" text read as a number (0 when absent or not a number).
+    long long GetPropertyAsLong(RecID parent, SysItemKind kind, bool* found);
     bool DeleteProperty(RecID parent, SysItemKind kind);
 
     SysItemDescription& get_Description() const { return *mDescription; }
@@ -97,6 +101,10 @@ private:
     // searches then go by the index).
     bool LoadTree();
     void ForgetTree();
+    // The "Value" texts of the records in `ids` (ascending), by RecID; false
+    // when the column cannot be read so (they are then read one by one).
+    bool LoadValues(std::vector<std::uint32_t> const& ids);
+    void ForgetValues();
     void NoteAdded(RecID parent, RecID item, RecID description);
     void ForgetChildren();
 
@@ -121,6 +129,11 @@ private:
     enum class ETree : std::uint8_t { kNone, kLoaded, kOff } mTreeState = ETree::kNone;
     std::vector<std::uint32_t> mTreeStart;  // by parent: its first child in mTreeItems
     Items mTreeItems;                       // by parent, then ascending
+    // By RecID, while the tree is loaded and nothing was written since; a
+    // NULL or missing record holds an empty text, as its read gives.
+    std::vector<String> mValues;
+    smart_ptr<BitSet> mLongTexts;  // the records whose "TextValue" is not NULL
+    bool mValuesLoaded = false;
 };
 
 }  // namespace orx

@@ -28,16 +28,17 @@ namespace {
     throw xFieldError(0x8050A, name, TypeCode2String(code, "en_US"));
 }
 
+// The name goes into the field without another copy: texts copy deeply.
 template <class C>
-smart_ptr<I_FieldEx> Make(String const& name) {
-    return smart_ptr<I_FieldEx>(static_cast<I_FieldEx*>(new C(name)));
+smart_ptr<I_FieldEx> Make(String& name) {
+    return smart_ptr<I_FieldEx>(static_cast<I_FieldEx*>(new C(std::move(name))));
 }
 
 }  // namespace
 
 MakeObjectPtrFieldFn pMakeObjectPtrField = nullptr;
 
-smart_ptr<I_FieldEx> MakeNewField(String const& name, std::uint32_t typeCode) {
+smart_ptr<I_FieldEx> MakeNewField(String name, std::uint32_t typeCode) {
     if (!isWellFormedName(name, false)) throw xFieldError(0x80502, name);
     switch (typeCode) {
         case kTypeBoolean: return Make<ZBoolean>(name);

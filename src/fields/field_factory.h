@@ -10,7 +10,7 @@ class I_TableEx;
 
 // A new, incomplete field of the class of the type code (count 0).
 // xFieldError 0x80502 for a malformed name, 0x8050A for a code without a class.
-smart_ptr<I_FieldEx> MakeNewField(String const& name, std::uint32_t typeCode);
+smart_ptr<I_FieldEx> MakeNewField(String name, std::uint32_t typeCode);
 // A new field of the table, completed with FinishCreate.
 smart_ptr<I_FieldEx> CreateFieldInstance(I_TableEx* table, String const& name, std::uint32_t typeCode,
                                          std::uint16_t flags, smart_ptr<I_PropertyContainer> props);

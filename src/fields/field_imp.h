@@ -385,7 +385,7 @@ protected:
     I_SchemaStorable* mParent = nullptr;
     bool mIsStatic = false;
     bool mDbOpening = false;
-    smart_ptr<PropertyContainer> mCustomProperties{new PropertyContainer};
+    LazyPropertyContainer mCustomProperties;
 };
 
 // The interface table every field class answers: 601, 651, 502, 554, 1952, 608, 353.

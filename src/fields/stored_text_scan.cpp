@@ -13,9 +13,7 @@ namespace orx {
 std::atomic<std::size_t> gTextScan_RecordsPerTask{std::size_t(1) << 14};
 std::atomic<std::size_t> gTextScan_RecordsPerRun{std::size_t(1) << 16};
 
-namespace {
-
-// How many of the n units come before the first zero unit, four at a time.
+// Four units at a time.
 std::size_t UnitsBeforeZero(char16_t const* p, std::size_t n) {
     std::size_t i = 0;
     for (; i + 4 <= n; i += 4) {
@@ -26,8 +24,6 @@ std::size_t UnitsBeforeZero(char16_t const* p, std::size_t n) {
     while (i < n && p[i] != 0) ++i;
     return i;
 }
-
-}  // namespace
 
 RecID ScanStoredTexts(StoredTexts* const (&texts)[2], BitSet const& records, BitSet const* nulls,
                       std::uint32_t maxChars, Predicate_Field const& predicate, std::uint64_t* out) {

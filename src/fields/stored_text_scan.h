@@ -42,6 +42,10 @@ public:
     virtual std::u16string_view Units(RecID id, Cursor& cursor) const = 0;
 };
 
+// How many of the n units come before the first zero unit: where reading
+// the text into a value cuts it.
+std::size_t UnitsBeforeZero(char16_t const* p, std::size_t n);
+
 // Records a part of a scan takes at least, and records a run holds at most.
 // Settings, so that tests can make small tables split.
 extern std::atomic<std::size_t> gTextScan_RecordsPerTask;

@@ -7,6 +7,9 @@
 // derives from it.
 #pragma once
 
+#include <functional>
+#include <string_view>
+
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -60,6 +63,14 @@ public:
     void WriteProperties() override;
     void Check_AllFlags_Presented_In_Schema() override;
 
+    // The texts of the members of `records` as a read of each into a value
+    // gives them, in ascending order, read in runs of cells or pages rather
+    // than record by record; NULL records are skipped. False, with nothing
+    // reported, when the storage cannot offer its texts so (then read them
+    // one by one).
+    bool ReadStoredTexts(BitSet const& records,
+                         std::function<void(RecID, std::u16string_view)> const& each) const;
+
     // I_Localizable: the byte order of the database's first volume.
     bool get_NeedSwap() const override;
     void OnSetLocaleName() override;
@@ -89,6 +100,9 @@ protected:
     // those records.
     bool ScanTexts_(BitSet const& records, Predicate_Field const& predicate, BitSet& result) const override;
     virtual std::unique_ptr<StoredTexts> StoredTexts_(BitSet const& records) const;
+    // False when the texts cannot be read as stored units (a method, an
+    // eight-bit storage form); else `nulls` takes the NULL records, if any.
+    bool StoredTextNulls_(smart_ptr<BitSet>& nulls) const;
 
     // The stored text of one record, without its null bit.
     virtual std::uint32_t ReadStored_(RecID id, I_Value* value) const;

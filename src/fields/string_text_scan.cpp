@@ -87,13 +87,18 @@ private:
 
 }  // namespace
 
-bool ZString::ScanTexts_(BitSet const& records, Predicate_Field const& predicate, BitSet& result) const {
+bool ZString::StoredTextNulls_(smart_ptr<BitSet>& nulls) const {
     if (get_IsMethod() || mStorageForm.get_IsEightBit()) return false;
-    smart_ptr<BitSet> nulls;
     if (get_Nullable()) {
         if (!mpStorageMaster) return false;
         nulls = mpStorageMaster->FindNulls();
     }
+    return true;
+}
+
+bool ZString::ScanTexts_(BitSet const& records, Predicate_Field const& predicate, BitSet& result) const {
+    smart_ptr<BitSet> nulls;
+    if (!StoredTextNulls_(nulls)) return false;
     std::unique_ptr<StoredTexts> one = StoredTexts_(records);
     if (!one) return false;
     std::unique_ptr<StoredTexts> other = StoredTexts_(records);
@@ -102,6 +107,34 @@ bool ZString::ScanTexts_(BitSet const& records, Predicate_Field const& predicate
     RecID found = ScanStoredTexts(texts, records, nulls.get(), mpValue->get_MaxChars(), predicate, out);
     result.put_ItemCount(found);
     mStatistics.counters[Field_Statistics::kReads] += records.get_Count();
+    return true;
+}
+
+bool ZString::ReadStoredTexts(BitSet const& records,
+                              std::function<void(RecID, std::u16string_view)> const& each) const {
+    smart_ptr<BitSet> nulls;
+    if (!StoredTextNulls_(nulls)) return false;
+    std::unique_ptr<StoredTexts> texts = StoredTexts_(records);
+    if (!texts) return false;
+    smart_ptr<BitSet> less;
+    if (nulls && !nulls->get_IsEmpty()) less = BitSet::Combine(records, *nulls, BitSet::EOp::kDifference);
+    BitSet const& wanted = less ? *less : records;
+    std::size_t const maxChars = mpValue->get_MaxChars();
+    RecID const run = texts->get_RunRecords();
+    RecID const end = wanted.FindLast();
+    StoredTexts::Cursor cursor;
+    for (RecID id = wanted.FindFirst(); id != 0;) {
+        // Runs start on a word of the set, as the scans' runs do.
+        RecID first = (id - 1) / 64 * 64 + 1;
+        RecID last = static_cast<RecID>(std::min<std::uint64_t>(std::uint64_t(first) + run - 1, end));
+        texts->Load(first, last, wanted);
+        cursor.at = 0;
+        for (; id != 0 && id <= last; id = wanted.FindNext(id)) {
+            std::u16string_view units = texts->Units(id, cursor);
+            each(id, units.substr(0, UnitsBeforeZero(units.data(), std::min(units.size(), maxChars))));
+        }
+    }
+    mStatistics.counters[Field_Statistics::kReads] += wanted.get_Count();
     return true;
 }
 

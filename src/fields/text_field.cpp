@@ -4,6 +4,7 @@
 #include <cstring>
 #include <vector>
 
+#include "fields/stored_text_scan.h"
 #include "indexes/i_index.h"
 #include "kernel/exceptions.h"
 #include "storage/fld_storage_blob.h"
@@ -314,5 +315,7 @@ void ZText::WriteProperties() {
     long long id = mIndexStyle && !mIndexStyle->get_IsTemporary() ? mIndexStyle->get_ID() : 0;
     mSchema->SetProperty(mSchemaObjectID, kProp_IndexStyleID, id, true);
 }
+
+std::unique_ptr<StoredTexts> ZText::StoredTexts_(BitSet const&) const { return nullptr; }
 
 }  // namespace orx

@@ -73,6 +73,9 @@ protected:
     std::uint32_t ReadStored_(RecID id, I_Value* value) const override;
     std::uint32_t WriteStored_(RecID id, I_Value const* value) override;
     void ClearStored_() override;
+    // The cells hold where each text's segment chain starts, not its units:
+    // texts are read one by one.
+    std::unique_ptr<StoredTexts> StoredTexts_(BitSet const& records) const override;
 
 private:
     // The storage form of a text and back, in the volume's byte order.

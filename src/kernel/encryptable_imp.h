@@ -22,6 +22,9 @@ namespace orx {
 class Encryptable_Imp : public I_EncryptableEx {
 public:
     enum ItemCode : std::uint32_t { kItem_IsEncrypted = 0, kItem_EncryptedExample = 1 };
+    // Asked through QueryInterface by code that needs the key holder itself
+    // (its key check): cheaper than a cross-cast from another interface.
+    static constexpr unsigned int kIID_Imp = 90001;
 
     Encryptable_Imp() = default;
     virtual ~Encryptable_Imp() = default;

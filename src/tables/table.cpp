@@ -37,7 +37,6 @@ Table::~Table() {
 }
 
 void Table::CommonInit2() {
-    mMethods.reserve(10);
     AllocateConstrMaps();
     mDefaultClient = new REC_ID_Value;
     mCurrentClient = mDefaultClient;
@@ -85,6 +84,7 @@ void* Table::QueryInterface(unsigned int iid) const {
         case I_Constrainable::kIID: return static_cast<I_Constrainable*>(self);
         case I_Encryptable::kIID: return static_cast<I_Encryptable*>(self);
         case I_EncryptableEx::kIID: return static_cast<I_EncryptableEx*>(self);
+        case Encryptable_Imp::kIID_Imp: return static_cast<Encryptable_Imp*>(self);
         default: return nullptr;
     }
 }

@@ -566,7 +566,7 @@ protected:
     // The schema side.
     I_Schema* mSchema = nullptr;
     I_SchemaStorable* mParent = nullptr;
-    smart_ptr<PropertyContainer> mCustomProperties{new PropertyContainer};
+    LazyPropertyContainer mCustomProperties;
     std::uint32_t mSchemaObjectID = 0;
     bool mIsStatic = true;
     bool mDbOpening = false;

@@ -244,7 +244,6 @@ smart_ptr<I_Constraint> Table::CreateConstraintInstance(std::uint32_t id, String
 
 void Table::AllocateConstrMaps() {
     mConstraints.clear();
-    mConstraints.reserve(16);
     mFieldConstraints.clear();
     mConstraintFields.clear();
 }

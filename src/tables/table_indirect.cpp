@@ -26,7 +26,7 @@ Table_Indirect::Table_Indirect(smart_ptr<I_TableEx> original, String const& name
     if (mOriginal) {
         mOriginal->put_InUse(true);
         mOriginalEncryption = static_cast<I_EncryptableEx*>(mOriginal->QueryInterface(I_EncryptableEx::kIID));
-        mOriginalKey = dynamic_cast<Encryptable_Imp const*>(mOriginal.get());
+        mOriginalKey = static_cast<Encryptable_Imp const*>(mOriginal->QueryInterface(Encryptable_Imp::kIID_Imp));
     }
     if (structure == 5) {
         mIsJoin = true;
@@ -37,6 +37,9 @@ Table_Indirect::Table_Indirect(smart_ptr<I_TableEx> original, String const& name
                         : nullptr;
         if (auto* record = dynamic_cast<Record_Join*>(mRecord.get())) record->put_JoinStorage(mJoin);
         mSortedPos = 0;
+    } else if (structure == 3 || structure == 4) {
+        // The selection storages of these structures are made as such.
+        mSelection = static_cast<TableStorage_Indirect*>(mStorage.get());
     } else {
         mSelection = dynamic_cast<TableStorage_Indirect*>(mStorage.get());
     }

@@ -4,6 +4,7 @@
 // properties constraints are made from.
 #pragma once
 
+#include <atomic>
 #include <vector>
 
 #include "zshared/i_property_container.h"
@@ -90,6 +91,33 @@ public:
 
 private:
     std::vector<smart_ptr<I_Property>> mItems;
+};
+
+// The custom properties of a schema object, made when first asked for: most
+// objects (result columns above all) never have any. Safe when several
+// threads ask at once: one container wins, the others are given back.
+class LazyPropertyContainer {
+public:
+    LazyPropertyContainer() = default;
+    LazyPropertyContainer(LazyPropertyContainer const&) = delete;
+    LazyPropertyContainer& operator=(LazyPropertyContainer const&) = delete;
+    ~LazyPropertyContainer() {
+        if (PropertyContainer* p = mItem.load(std::memory_order_acquire)) p->Release();
+    }
+
+    PropertyContainer* get() const {
+        PropertyContainer* p = mItem.load(std::memory_order_acquire);
+        if (p) return p;
+        auto* made = new PropertyContainer;
+        made->AddRef();
+        if (mItem.compare_exchange_strong(p, made, std::memory_order_acq_rel, std::memory_order_acquire))
+            return made;
+        made->Release();
+        return p;
+    }
+
+private:
+    mutable std::atomic<PropertyContainer*> mItem{nullptr};
 };
 
 }  // namespace orx

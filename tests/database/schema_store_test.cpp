@@ -98,6 +98,40 @@ TEST_F(SchemaStore, PropertyWritesAndReads) {
     EXPECT_TRUE(schema->GetProperty(0, kind).isEmpty());         // an object without item
 }
 
+// While a whole schema is read the texts come from one pass over the item
+// table: they read as they do one by one, and a write in the middle of the
+// read (an update in place, a new record) is what the next read gives.
+TEST_F(SchemaStore, AWholeReadGivesWhatReadsOneByOneGive) {
+    std::uint32_t a = NewObject(), b = NewObject();
+    schema->SetProperty(a, kProp_TableName, String("alpha"), true);
+    schema->SetProperty(a, kProp_TableID, -42LL, true);
+    schema->SetPropertyNull(a, kProp_TableKind, true);
+    schema->SetPropertyText(b, kProp_TableName, String(std::u16string(600, u'y')), true);
+    schema->SetProperty(b, kProp_TableID, String(""), true);
+    schema->SetProperty(b, kProp_TableStructure, String("12x"), true);
+    auto readAll = [&] {
+        std::vector<std::string> out;
+        for (std::uint32_t id : {a, b})
+            for (SysItemKind kind : {kProp_TableName, kProp_TableID, kProp_TableKind, kProp_TableStructure}) {
+                bool found = false, foundAsLong = false;
+                std::string value = schema->GetProperty(id, kind, &found).toUtf8();
+                long long number = schema->GetPropertyAsLong(id, kind, &foundAsLong);
+                out.push_back(value + "|" + schema->GetPropertyText(id, kind).toUtf8() + "|" + std::to_string(number) +
+                              (found ? "+" : "-") + (foundAsLong ? "+" : "-"));
+            }
+        return out;
+    };
+    std::vector<std::string> const oneByOne = readAll();
+    SysItem::StWholeRead whole(schema->get_SysItem());
+    EXPECT_EQ(readAll(), oneByOne);
+    schema->SetProperty(a, kProp_TableName, String("beta"), true);
+    EXPECT_EQ(schema->GetProperty(a, kProp_TableName), String("beta"));
+    schema->SetProperty(b, kProp_TableKind, 7LL, true);
+    EXPECT_EQ(schema->GetPropertyAsLong(b, kProp_TableKind), 7);
+    schema->SetPropertyText(a, kProp_TableID, String("long"), true);
+    EXPECT_EQ(schema->GetPropertyText(a, kProp_TableID), String("long"));
+}
+
 TEST_F(SchemaStore, LongTextsRoundTripThroughTheTextValue) {
     std::uint32_t id = NewObject();
     std::u16string longText(5000, u'x');

@@ -117,6 +117,16 @@ INSTANTIATE_TEST_SUITE_P(Forms, TextModel,
                                          TextCase{"CompressedLatin1Swapped", "ISO-8859-1", kFieldCompressed, true}),
                          [](auto const& info) { return std::string(info.param.name); });
 
+// A LIKE without an index tests each record's text, not the cell that says
+// where the text's segment chain starts.
+TEST_F(TextFieldTest, LikeWithoutAnIndexTestsTheTextsThemselves) {
+    ZText* f = NewText("t");
+    std::vector<Text> const texts = {u"abc", u"xabcx", std::nullopt, u"zzz", u"ab", std::u16string(700, u'q') + u"abc"};
+    for (Text const& t : texts) Put(f, table->AddRecord(), t);
+    EXPECT_EQ(Records(f->FindLike(Probe(f, u"%abc%"), u'\\', nullptr)), (std::set<RecID>{1, 2, 6}));
+    EXPECT_EQ(Records(f->FindLike(Probe(f, u"a_"), u'\\', nullptr)), (std::set<RecID>{5}));
+}
+
 TEST_F(TextFieldTest, AnIndexOfWordsFindsEveryRecordHoldingTheWord) {
     ZText* f = NewText("t", kFieldIndexed | kFieldIndexByWords);
     ASSERT_TRUE(Str(f)->get_IndexByWords());
