@@ -130,13 +130,6 @@ private:
     std::map<std::pair<int, std::uint64_t>, std::string> mDirty;
 };
 
-// Forking is slow under the sanitizers: there the loops take every few n.
-#ifdef ZK_SANITIZED
-constexpr std::uint64_t kStride = 4;
-#else
-constexpr std::uint64_t kStride = 1;
-#endif
-
 constexpr int kSteps = 36;
 constexpr int kCommitEvery = 6;
 
@@ -225,7 +218,7 @@ TEST_F(JournalCrash, EveryKillPointReopensToTheLastCommit) {
     Reference ref = MakeReference(refFolder, 11);
     ASSERT_EQ(ref.commitEnds.size(), static_cast<std::size_t>(kSteps / kCommitEvery));
     ASSERT_GT(ref.totalCalls, 40u);
-    for (std::uint64_t n = 1; n <= ref.totalCalls + 1; n += kStride) {
+    for (std::uint64_t n = 1; n <= ref.totalCalls + 1; n += test::kCrashStride) {
         CheckCrashAt(tmp.str(), ref, n, false, 11);
         if (HasFailure()) return;
     }
@@ -235,7 +228,7 @@ TEST_F(JournalCrash, EveryPowerCutReopensToACommittedState) {
     std::string refFolder = tmp.str() + "/ref";
     std::filesystem::create_directory(refFolder);
     Reference ref = MakeReference(refFolder, 23);
-    for (std::uint64_t n = 1; n <= ref.totalCalls + 1; n += kStride) {
+    for (std::uint64_t n = 1; n <= ref.totalCalls + 1; n += test::kCrashStride) {
         CheckCrashAt(tmp.str(), ref, n, true, 23);
         if (HasFailure()) return;
     }
@@ -246,7 +239,7 @@ TEST_F(JournalCrash, PowerCutsWithOtherSeedsReopenToACommittedState) {
         std::string refFolder = tmp.str() + "/ref" + std::to_string(seed);
         std::filesystem::create_directory(refFolder);
         Reference ref = MakeReference(refFolder, seed);
-        for (std::uint64_t n = 1; n <= ref.totalCalls + 1; n += 3 * kStride) {
+        for (std::uint64_t n = 1; n <= ref.totalCalls + 1; n += 3 * test::kCrashStride) {
             CheckCrashAt(tmp.str(), ref, n, true, seed);
             if (HasFailure()) return;
         }
@@ -262,7 +255,7 @@ TEST_F(JournalCrash, CrashDuringTheRestoreReachesTheSameState) {
     std::string crashed = tmp.str() + "/crashed";
     std::string again = tmp.str() + "/again";
     int restoresTried = 0;
-    for (std::uint64_t n = 5; n <= ref.totalCalls && restoresTried < 6; n += 7 * kStride) {
+    for (std::uint64_t n = 5; n <= ref.totalCalls && restoresTried < 6; n += 7 * test::kCrashStride) {
         CheckCrashAt(tmp.str(), ref, n, false, 31);
         // CheckCrashAt reopened a copy; crash the workload again and keep it.
         std::filesystem::remove_all(crashed);

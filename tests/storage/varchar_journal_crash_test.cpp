@@ -23,12 +23,6 @@ namespace {
 
 using Model = std::vector<std::string>;
 
-#ifdef ZK_SANITIZED
-constexpr std::uint64_t kStride = 4;
-#else
-constexpr std::uint64_t kStride = 1;
-#endif
-
 constexpr int kSteps = 16;
 constexpr int kCommitEvery = 4;
 constexpr std::uint64_t kDataName = 31;
@@ -200,7 +194,7 @@ void Sweep(std::uint64_t seed, bool bigEndian, bool power, std::uint64_t stride,
     test::TempFolder tmp;
     Reference ref = MakeReference(tmp.str() + "/ref", seed, bigEndian);
     ASSERT_EQ(ref.commitEnds.size(), static_cast<std::size_t>(kSteps / kCommitEvery));
-    for (std::uint64_t n = first; n <= ref.totalCalls + 1; n += stride * kStride) {
+    for (std::uint64_t n = first; n <= ref.totalCalls + 1; n += stride * test::kCrashStride) {
         CheckAt(tmp.str() + "/run", ref, seed, bigEndian, n, power);
         if (::testing::Test::HasFailure()) return;
     }

@@ -23,13 +23,6 @@ namespace {
 
 using Model = std::map<std::uint64_t, std::string>;
 constexpr std::uint64_t kNames = 4;
-// Forking is slow under the sanitizers: there the loops take every few n.
-#ifdef ZK_SANITIZED
-constexpr std::uint64_t kStride = 4;
-#else
-constexpr std::uint64_t kStride = 1;
-#endif
-
 constexpr int kSteps = 30;
 constexpr int kCommitEvery = 5;
 
@@ -218,7 +211,7 @@ void Sweep(std::uint64_t seed, bool power, std::uint64_t stride, std::uint64_t f
     test::TempFolder tmp;
     Reference ref = MakeReference(tmp.str() + "/ref", seed);
     ASSERT_EQ(ref.commitEnds.size(), static_cast<std::size_t>(kSteps / kCommitEvery));
-    for (std::uint64_t n = first; n <= ref.totalCalls + 1; n += stride * kStride) {
+    for (std::uint64_t n = first; n <= ref.totalCalls + 1; n += stride * test::kCrashStride) {
         CheckAt(tmp.str() + "/run", ref, seed, n, power);
         if (::testing::Test::HasFailure()) return;
     }

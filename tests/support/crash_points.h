@@ -1,5 +1,5 @@
-// The shared steps of the kill-point and power-cut sweeps: the plan that
-// only counts, the plan that ends a run at its n-th changing call, the exit
+// The shared steps of the kill-point and power-cut sweeps: their stride,
+// the plan that only counts, the plan that ends a run at its n-th changing call, the exit
 // such a run may leave with, and the commits its reopen may come back to.
 #pragma once
 
@@ -10,6 +10,13 @@
 #include "support/file_system_faults.h"
 
 namespace orx::test {
+
+// Forking is slow under the sanitizers: there the sweeps take every few n.
+#ifdef ZK_SANITIZED
+inline constexpr std::uint64_t kCrashStride = 4;
+#else
+inline constexpr std::uint64_t kCrashStride = 1;
+#endif
 
 // Counts the changing calls; syncs are counted but not passed to the disk:
 // a killed process loses nothing the OS holds, and the power-loss model
