@@ -22,6 +22,8 @@
 #include "tables/i_table_ex.h"
 #include "zshared/bit_set.h"
 #include "zshared/disk_location.h"
+#include "zshared/field_types.h"
+#include "zshared/value_factory.h"
 
 namespace orx::bench {
 
@@ -191,5 +193,15 @@ private:
     I_Database* mDb;
     smart_ptr<I_TableEx> mTable;
 };
+
+// Writes values[0 .. rows) as Long values straight into records 1 .. rows
+// of the field.
+inline void WriteLongs(I_FieldEx& field, std::vector<int> const& values, RecID rows) {
+    smart_ptr<I_Value> v = internal::CreateValue(kTypeLong);
+    for (RecID r = 1; r <= rows; ++r) {
+        v->put_Long(values[r - 1]);
+        field.WriteValue(r, v.get());
+    }
+}
 
 }  // namespace orx::bench

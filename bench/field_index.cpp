@@ -33,12 +33,7 @@ struct World {
     smart_ptr<I_FieldEx> field;
     explicit World(RecID rows = kRows) : table(rows) {
         field = table.AddField("f", kTypeLong);
-        smart_ptr<I_Value> v = internal::CreateValue(kTypeLong);
-        auto const& values = Values();
-        for (RecID r = 1; r <= rows; ++r) {
-            v->put_Long(values[r - 1]);
-            field->WriteValue(r, v.get());
-        }
+        bench::WriteLongs(*field, Values(), rows);
     }
 };
 

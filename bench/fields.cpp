@@ -53,12 +53,7 @@ struct FilledField {
     smart_ptr<I_FieldEx> field;
     FilledField() {
         field = table.AddField("f", kTypeLong);
-        smart_ptr<I_Value> v = internal::CreateValue(kTypeLong);
-        auto const& values = Values();
-        for (RecID r = 1; r <= kRows; ++r) {
-            v->put_Long(values[r - 1]);
-            field->WriteValue(r, v.get());
-        }
+        bench::WriteLongs(*field, Values(), kRows);
     }
 };
 
@@ -176,11 +171,7 @@ void BM_FieldWriteValues(benchmark::State& state) {
     BenchTable table{kRows};
     for (auto _ : state) {
         smart_ptr<I_FieldEx> f = table.AddField("w", kTypeLong);
-        smart_ptr<I_Value> v = internal::CreateValue(kTypeLong);
-        for (RecID r = 1; r <= kRows; ++r) {
-            v->put_Long(values[r - 1]);
-            f->WriteValue(r, v.get());
-        }
+        bench::WriteLongs(*f, values, kRows);
         benchmark::ClobberMemory();
         state.PauseTiming();
         table->DropField(f.get());

@@ -59,11 +59,7 @@ struct Table {
     }
     smart_ptr<I_FieldEx> Make(char const* name, std::vector<int> const& values) {
         smart_ptr<I_FieldEx> f = table.AddField(name, kTypeLong);
-        smart_ptr<I_Value> v = internal::CreateValue(kTypeLong);
-        for (RecID r = 1; r <= kRows; ++r) {
-            v->put_Long(values[r - 1]);
-            f->WriteValue(r, v.get());
-        }
+        bench::WriteLongs(*f, values, kRows);
         return f;
     }
 };
