@@ -129,6 +129,37 @@ TEST_F(KeyValueStore, CompressedLongValuesRoundTripExceptPictures) {
     store = nullptr;
 }
 
+// A record that cannot be read stops a switch of compression either way:
+// the records already rewritten are put back, the store keeps its setting.
+class KeyValueCompressionSwitch : public KeyValueStore, public testing::WithParamInterface<bool> {};
+
+TEST_P(KeyValueCompressionSwitch, AFailurePutsEveryRecordBack) {
+    bool on = GetParam();
+    std::vector<std::string> texts;
+    if (!on) kv->put_Compressed(true);
+    for (int i = 0; i < 6; ++i) {
+        texts.push_back(std::string(3000 + 100 * i, static_cast<char>('a' + i)));
+        Put(("k" + std::to_string(i)).c_str(), texts.back());
+    }
+    SegmentFile* segments = imp->get_SegmentFile();
+    // The chain of k3, in the middle of the key order, is damaged.
+    std::uint32_t first = imp->ReadFirstSegmentNumber(Slot("k3"));
+    ASSERT_NE(first, 0u);
+    segments->Write_ulong(SegmentFile::kDataStart + std::uint64_t(first - 1) * segments->get_SegmentSize() + 12, 99);
+    EXPECT_NE(KvErrorOf([&] { kv->put_Compressed(on); }), 0u);
+    EXPECT_EQ(kv->get_Compressed(), !on);
+    for (int i = 0; i < 6; ++i) {
+        if (i == 3) continue;
+        std::string key = "k" + std::to_string(i);
+        SCOPED_TRACE(key);
+        EXPECT_EQ(segments->get_IsCompressed(imp->ReadFirstSegmentNumber(Slot(key.c_str()))), !on);
+        EXPECT_EQ(TextOf(kv->Get(String(key.c_str()))), texts[i]);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(OnAndOff, KeyValueCompressionSwitch, testing::Bool(),
+                         [](auto const& info) { return info.param ? "On" : "Off"; });
+
 TEST_F(KeyValueStore, RefusalsLeaveTheStoreAsItWas) {
     Put("a", "1");
     std::string reason;
