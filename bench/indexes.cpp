@@ -157,6 +157,25 @@ void BM_Index_Lookup(benchmark::State& state) {
 }
 BENCHMARK(BM_Index_Lookup)->Unit(benchmark::kMillisecond);
 
+// Point lookups gathered as a query's selection: the record ids of each key
+// as an array set, beside the same rows stepped out of SQLite's index.
+void BM_Index_FindEqual(benchmark::State& state) {
+    IndexWorld w;
+    w.Add(Keys());
+    smart_ptr<Value_ulong> probe = new Value_ulong();
+    for (auto _ : state) {
+        std::uint64_t total = 0;
+        for (std::uint32_t k : Probes()) {
+            probe->put_ULong(k);
+            smart_ptr<ArraySet> found = w.index->FindAsArraySet(*probe, 0xFFFFFFFFu);
+            if (found) total += found->get_ItemAt(1);
+        }
+        benchmark::DoNotOptimize(total);
+    }
+    state.SetItemsProcessed(state.iterations() * kLookups);
+}
+BENCHMARK(BM_Index_FindEqual)->Unit(benchmark::kMillisecond);
+
 // A range over a twentieth of the key space as an array of record ids: the
 // records come key by key, not in id order.
 void BM_Index_RangeAsArraySet(benchmark::State& state) {
@@ -208,6 +227,26 @@ void BM_SQLite_Lookup(benchmark::State& state) {
     state.SetItemsProcessed(state.iterations() * kLookups);
 }
 BENCHMARK(BM_SQLite_Lookup)->Unit(benchmark::kMillisecond);
+
+void BM_SQLite_FindEqual(benchmark::State& state) {
+    sqlite3* db = OpenSQLite(true);
+    InsertAll(db, Keys());
+    sqlite3_stmt* st = nullptr;
+    sqlite3_prepare_v2(db, "SELECT rowid FROM t WHERE k = ?", -1, &st, nullptr);
+    for (auto _ : state) {
+        std::uint64_t total = 0;
+        for (std::uint32_t k : Probes()) {
+            sqlite3_bind_int64(st, 1, k);
+            while (sqlite3_step(st) == SQLITE_ROW) total += sqlite3_column_int64(st, 0);
+            sqlite3_reset(st);
+        }
+        benchmark::DoNotOptimize(total);
+    }
+    sqlite3_finalize(st);
+    sqlite3_close(db);
+    state.SetItemsProcessed(state.iterations() * kLookups);
+}
+BENCHMARK(BM_SQLite_FindEqual)->Unit(benchmark::kMillisecond);
 
 std::vector<std::uint32_t> const& SortedKeys() {
     static std::vector<std::uint32_t> sorted = [] {

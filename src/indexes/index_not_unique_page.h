@@ -83,12 +83,23 @@ public:
         if (!mData || 4 + EntriesSize() + 4 * std::uint64_t(RC()) > P) mIndex->ThrowDamagedPage();
     }
     // Record ids listed for the entries before entry i: the sum of their counts.
+    // A page with as many record ids as keys has a count of 1 for every key
+    // (no count is 0 and they sum to the ids), so the sum is the position.
     std::uint32_t ListOffsetOf(std::uint32_t i) const {
+        if (RC() == VC()) return i;
         if (!mFixedEntries) return VaryingListOffsetOf(i);
-        std::uint32_t L = 0;
+        // Four sums side by side: the loads do not wait on one another.
+        std::uint32_t L0 = 0, L1 = 0, L2 = 0, L3 = 0, k = 0;
         char const* count = mData + 4 + mKeySize;
-        for (std::uint32_t k = 0; k < i; ++k, count += mPairSize) L += index_bytes::Load32(count);
-        return L;
+        std::uint32_t const step = mPairSize;
+        for (; k + 4 <= i; k += 4, count += 4 * step) {
+            L0 += index_bytes::Load32(count);
+            L1 += index_bytes::Load32(count + step);
+            L2 += index_bytes::Load32(count + 2 * step);
+            L3 += index_bytes::Load32(count + 3 * step);
+        }
+        for (; k < i; ++k, count += step) L0 += index_bytes::Load32(count);
+        return L0 + L1 + L2 + L3;
     }
     // Checked list offset and count of pair i.
     void ListOf(std::uint32_t i, std::uint32_t& L, std::uint32_t& c) const {
@@ -119,13 +130,18 @@ public:
         std::uint32_t t = LowerBound(L, c, r);
         return t < c && RecAt(L, t) == r ? t : c;
     }
+    // Appends the first ids of a list (up to limit) in runs through a
+    // buffer on the stack: most keys have a few records.
     void LoadList(std::uint32_t L, std::uint32_t c, Set& out, std::uint32_t& limit) const {
         std::uint32_t n = std::min(c, limit);
-        std::vector<RecID> ids;
-        ids.reserve(n);
-        for (std::uint32_t t = 0; t < n; ++t)
-            if (RecID r = RecAt(L, t)) ids.push_back(r);
-        out.AppendItems(ids.data(), static_cast<RecID>(ids.size()), true);
+        constexpr std::uint32_t kRun = 256;
+        RecID ids[kRun];
+        for (std::uint32_t t = 0; t < n;) {
+            std::uint32_t end = std::min(n, t + kRun), kept = 0;
+            for (; t < end; ++t)
+                if (RecID r = RecAt(L, t)) ids[kept++] = r;
+            if (kept) out.AppendItems(ids, kept, true);
+        }
         limit -= n;
     }
 

@@ -15,12 +15,14 @@ void Index_KeyPoints::OnInsertPage(std::uint32_t logical) {
     // Nothing is known from an inserted page on when it lies past the end.
     if (logical == 0 || logical > mSlots.size()) return;
     mSlots.insert(mSlots.begin() + (logical - 1), 0);
+    mWords.insert(mWords.begin() + (logical - 1), 0);
 }
 
 void Index_KeyPoints::OnRemovePage(std::uint32_t logical) {
     if (logical == 0 || logical > mSlots.size()) return;
     FreeSlotOf(logical);
     mSlots.erase(mSlots.begin() + (logical - 1));
+    mWords.erase(mWords.begin() + (logical - 1));
 }
 
 void Index_KeyPoints::Forget(std::uint32_t logical) {
@@ -34,9 +36,13 @@ void Index_KeyPoints::FreeSlotOf(std::uint32_t logical) {
     slot = 0;
 }
 
-void Index_KeyPoints::Learn(std::uint32_t logical, char const* key) {
+void Index_KeyPoints::Learn(std::uint32_t logical, char const* key, std::uint64_t word) {
     if (logical == 0) return;
-    if (logical > mSlots.size()) mSlots.resize(logical, 0);
+    if (logical > mSlots.size()) {
+        mSlots.resize(logical, 0);
+        mWords.resize(logical, 0);
+    }
+    mWords[logical - 1] = word;
     std::uint32_t& slot = mSlots[logical - 1];
     if (slot == 0) {
         if (!mFreeSlots.empty()) {
@@ -66,6 +72,20 @@ void Index_KeyPoints::OptimizeRange(Index_Imp const& index, I_Value const& value
                                     std::uint32_t& last) const {
     if (first >= last || mSlots.empty()) return;
     std::uint32_t hiBound = last < mSlots.size() ? last : static_cast<std::uint32_t>(mSlots.size());
+    // The value against the first key of known page j: through the words
+    // when they differ (or are whole keys), else through the key itself.
+    Index_Imp::KeyWordKind kind = index.get_KeyWordKind();
+    std::uint64_t word = 0;
+    if (kind != Index_Imp::KeyWordKind::kNone && !index.ValueKeyWord(value, word))
+        kind = Index_Imp::KeyWordKind::kNone;
+    auto compare = [&](std::uint32_t j) {
+        if (kind != Index_Imp::KeyWordKind::kNone) {
+            std::uint64_t w = mWords[j - 1];
+            if (word != w) return word < w ? -1 : 1;
+            if (kind == Index_Imp::KeyWordKind::kExact) return 0;
+        }
+        return index.CompareToKey(value, KeyAt(j));
+    };
     // The last known page whose first key is below the value: the page
     // searched is not before it.
     std::uint32_t below = 0;
@@ -74,7 +94,7 @@ void Index_KeyPoints::OptimizeRange(Index_Imp const& index, I_Value const& value
         std::uint32_t m = l + (h - l) / 2;
         std::uint32_t j = KnownAtOrBefore(m, l);
         if (j == 0) break;
-        if (index.CompareToKey(value, KeyAt(j)) > 0) {
+        if (compare(j) > 0) {
             below = j;
             l = m + 1;
         } else {
@@ -89,7 +109,7 @@ void Index_KeyPoints::OptimizeRange(Index_Imp const& index, I_Value const& value
     h = hiBound;
     // Known pages mostly stand side by side: when the page after `below`
     // is known and above the value, it is the one the halving would find.
-    if (below != 0 && below < hiBound && IsKnown(below + 1) && index.CompareToKey(value, KeyAt(below + 1)) < 0) {
+    if (below != 0 && below < hiBound && IsKnown(below + 1) && compare(below + 1) < 0) {
         above = below + 1;
         l = h + 1;
     }
@@ -97,7 +117,7 @@ void Index_KeyPoints::OptimizeRange(Index_Imp const& index, I_Value const& value
         std::uint32_t m = l + (h - l) / 2;
         std::uint32_t j = KnownAtOrAfter(m, h);
         if (j == 0) break;
-        if (index.CompareToKey(value, KeyAt(j)) < 0) {
+        if (compare(j) < 0) {
             above = j;
             if (m == 0) break;
             h = m - 1;

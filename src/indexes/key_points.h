@@ -8,6 +8,11 @@
 // Each page names a slot of a pool that holds its key, so a page inserted
 // or removed in the middle shifts one slot number per later page, not a
 // whole key: compound keys can be hundreds of bytes long.
+//
+// Beside each known entry lies a number that orders as its key does (the
+// index's key word: the whole key of integer kinds, leading bytes of
+// others), side by side in page order, so that the halving reads one dense
+// array and compares numbers; only words that tie send it to the key.
 #pragma once
 
 #include <cstdint>
@@ -25,6 +30,7 @@ public:
 
     void Clear() {
         mSlots.clear();
+        mWords.clear();
         mKeys.clear();
         mFreeSlots.clear();
         mSlotCount = 0;
@@ -33,7 +39,7 @@ public:
     void OnRemovePage(std::uint32_t logical);
     void Forget(std::uint32_t logical);
     bool IsKnown(std::uint32_t logical) const { return logical != 0 && logical <= mSlots.size() && mSlots[logical - 1]; }
-    void Learn(std::uint32_t logical, char const* key);
+    void Learn(std::uint32_t logical, char const* key, std::uint64_t word);
     // Narrows [first, last] to the pages that can hold value.
     void OptimizeRange(Index_Imp const& index, I_Value const& value, std::uint32_t& first, std::uint32_t& last) const;
 
@@ -49,6 +55,8 @@ private:
     std::uint32_t mKeySize;
     // Per logical page: its slot number from 1, or 0 when its key is unknown.
     std::vector<std::uint32_t> mSlots;
+    // Per logical page: the key word of its known first key.
+    std::vector<std::uint64_t> mWords;
     // The pool: slot s holds its key at (s - 1) * mKeySize.
     std::vector<char> mKeys;
     std::vector<std::uint32_t> mFreeSlots;

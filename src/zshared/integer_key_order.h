@@ -50,6 +50,11 @@ template <class R>
 inline std::uint32_t LowerBound(void const* test, char const* first, std::uint32_t stride, std::uint32_t count,
                                 bool swap) {
     R t = Load<R>(test, false);
+    // The keys of a page searched once are seldom in the processor's cache:
+    // asking for all their lines at once lets the halving's loads overlap
+    // instead of waiting for one line after another.
+    char const* end = first + std::size_t(count) * stride;
+    for (char const* line = first; line < end; line += 64) __builtin_prefetch(line);
     std::uint32_t lo = 0, hi = count;
     while (lo < hi) {
         std::uint32_t mid = (lo + hi) / 2;
@@ -76,6 +81,24 @@ inline std::uint32_t LowerBound(void const* test, char const* first, std::uint32
         case IntegerKeyOrder::kU32: return Compare<std::uint32_t>(a, swapA, b, swapB);
         case IntegerKeyOrder::kI64: return Compare<std::int64_t>(a, swapA, b, swapB);
         case IntegerKeyOrder::kU64: return Compare<std::uint64_t>(a, swapA, b, swapB);
+        case IntegerKeyOrder::kAny: break;
+    }
+    return 0;
+}
+
+// The key at p (reversed first when swap is set) as a number that orders as
+// the keys do: signed forms move their range up by half. `order` is not kAny.
+inline std::uint64_t IntegerKeyWord(IntegerKeyOrder order, void const* p, bool swap) {
+    using namespace integer_key_detail;
+    switch (order) {
+        case IntegerKeyOrder::kI8: return std::uint8_t(Load<std::int8_t>(p, swap)) ^ 0x80u;
+        case IntegerKeyOrder::kU8: return Load<std::uint8_t>(p, swap);
+        case IntegerKeyOrder::kI16: return std::uint16_t(Load<std::int16_t>(p, swap)) ^ 0x8000u;
+        case IntegerKeyOrder::kU16: return Load<std::uint16_t>(p, swap);
+        case IntegerKeyOrder::kI32: return std::uint32_t(Load<std::int32_t>(p, swap)) ^ 0x80000000u;
+        case IntegerKeyOrder::kU32: return Load<std::uint32_t>(p, swap);
+        case IntegerKeyOrder::kI64: return std::uint64_t(Load<std::int64_t>(p, swap)) ^ (std::uint64_t{1} << 63);
+        case IntegerKeyOrder::kU64: return Load<std::uint64_t>(p, swap);
         case IntegerKeyOrder::kAny: break;
     }
     return 0;

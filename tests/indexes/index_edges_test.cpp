@@ -259,6 +259,36 @@ TEST(IndexSearches, LimitsAndNullResults) {
     EXPECT_EQ(small->get_Count(), 4u);
 }
 
+// A key whose list is longer than the search gathers at a time, between
+// keys of a few records each on the same page: the whole list in order, or
+// its first ids up to any limit.
+TEST(IndexSearches, LongListOnASharedPageComesWholeOrCut) {
+    World w;
+    constexpr RecID kLong = 700;
+    RecID next = 1000;
+    for (RecID r = 1; r <= kLong; ++r) {
+        w.Add(5, r);
+        if (r % 100 == 0) {
+            w.Add(4, ++next);
+            w.Add(6, ++next);
+        }
+    }
+    ASSERT_EQ(w.index->get_DataPageCount(), 1u);
+    for (std::uint32_t want : {0xFFFFFFFFu, 1u, 255u, 256u, 257u, 512u, 699u, 700u}) {
+        SCOPED_TRACE(want);
+        ArraySet found;
+        std::uint32_t limit = want;
+        w.index->FindValue(*test::MakeKey(kTypeULong, 5), found, limit);
+        std::uint32_t n = std::min<std::uint32_t>(want, kLong);
+        ASSERT_EQ(found.get_Count(), n);
+        EXPECT_EQ(limit, want - n);
+        for (RecID i = 1; i <= n; ++i) ASSERT_EQ(found.get_ItemAt(i), i);
+    }
+    smart_ptr<ArraySet> six = w.index->FindAsArraySet(*test::MakeKey(kTypeULong, 6), 0xFFFFFFFFu);
+    ASSERT_TRUE(six);
+    EXPECT_EQ(six->get_Count(), kLong / 100);
+}
+
 // ---- damaged files -------------------------------------------------------------------------
 
 struct Damage {

@@ -82,6 +82,32 @@ TEST(IntegerKeyOrder, InlineOrderIsTheValuesOwnIndexOrder) {
     }
 }
 
+// The key points compare numbers made of the keys: for every integer class
+// and byte order, two keys' numbers order as the keys do, and a value's
+// number orders against a key's as the value does.
+TEST(IntegerKeyOrder, KeyWordsOrderAsTheKeys) {
+    auto const keys = KeyBytes();
+    for (Kind const& kind : kKinds) {
+        if (kind.order == IntegerKeyOrder::kAny) continue;
+        SCOPED_TRACE(testing::Message() << "type " << kind.type);
+        smart_ptr<I_Value> base = internal::CreateValue(kind.type, 0);
+        smart_ptr<I_Value> test = base->Clone(false);
+        for (bool swap : {false, true}) {
+            for (auto const& a : keys) {
+                std::uint64_t wa = IntegerKeyWord(kind.order, a.data(), swap);
+                test->CopyFromIndex(a.data(), swap);
+                std::uint64_t wt = IntegerKeyWord(kind.order, test->begin(), false);
+                for (auto const& b : keys) {
+                    std::uint64_t wb = IntegerKeyWord(kind.order, b.data(), swap);
+                    auto order = [](std::uint64_t x, std::uint64_t y) { return x == y ? 0 : (x < y ? -1 : 1); };
+                    EXPECT_EQ(order(wa, wb), base->CompareIndexValues(a.data(), b.data(), swap)) << "swap " << swap;
+                    EXPECT_EQ(order(wt, wb), base->CompareToIndexValue(*test, b.data(), 0, swap)) << "swap " << swap;
+                }
+            }
+        }
+    }
+}
+
 // The in-page search over keys that lie a stride apart: the first key not
 // below the test, as the value's own compares count it, for every width, in
 // both byte orders, over sorted runs with repeats, of one key and of none.
