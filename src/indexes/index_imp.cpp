@@ -93,6 +93,26 @@ Index_Imp::Index_Imp(smart_ptr<I_Value> baseValue, smart_ptr<I_File> file, std::
     mKeyPoints = std::make_unique<Index_KeyPoints>(mKeySize);
     if ((mCompoundKey = dynamic_cast<Value_Compound const*>(mBaseValue.get())))
         mProbe = std::make_unique<CompoundProbe>();
+    if (mKeyOrder != IntegerKeyOrder::kAny)
+        mKeyWordKind = KeyWordKind::kExact;
+    else if (mCompoundKey && mCompoundKey->get_HasLeadingWord())
+        mKeyWordKind = KeyWordKind::kLeading;
+}
+
+bool Index_Imp::KeyWord(char const* key, std::uint64_t& word) const {
+    if (mKeyOrder != IntegerKeyOrder::kAny) {
+        word = IntegerKeyWord(mKeyOrder, key, get_NeedByteSwap());
+        return true;
+    }
+    return mCompoundKey && mCompoundKey->LeadingWordOfStored(key, get_NeedByteSwap(), word);
+}
+
+bool Index_Imp::ValueKeyWord(I_Value const& value, std::uint64_t& word) const {
+    if (mKeyOrder != IntegerKeyOrder::kAny) {
+        word = IntegerKeyWord(mKeyOrder, value.begin(), false);
+        return true;
+    }
+    return mCompoundKey && mCompoundKey->LeadingWordOfTest(value, word);
 }
 
 Index_Imp::StProbe::StProbe(Index_Imp& index, I_Value const* value) : mIndex(index) {

@@ -157,30 +157,25 @@ public:
 
     // Key points: learnt from a page just read, forgotten before it changes.
     void LearnKeyPoint(std::uint32_t logical, char const* firstKey) {
-        if (firstKey && !mKeyPoints->IsKnown(logical))
-            mKeyPoints->Learn(logical, firstKey, get_KeyWordKind() == KeyWordKind::kNone ? 0 : KeyWord(firstKey));
+        if (!firstKey || mKeyPoints->IsKnown(logical)) return;
+        std::uint64_t word = 0;
+        // A key without a sound word is compared as a key.
+        bool hasWord = get_KeyWordKind() != KeyWordKind::kNone && KeyWord(firstKey, word);
+        mKeyPoints->Learn(logical, firstKey, hasWord, word);
     }
     // Key words: numbers that order as the keys do, for the key points. A
     // key below another never has the greater word; with exact words equal
     // words are equal keys, with leading words they tell nothing.
     enum class KeyWordKind : std::uint8_t { kNone, kExact, kLeading };
-    KeyWordKind get_KeyWordKind() const {
-        return mKeyOrder != IntegerKeyOrder::kAny ? KeyWordKind::kExact : get_LeadingKeyWordKind();
-    }
-    // The word of stored key bytes (in the file's order).
-    std::uint64_t KeyWord(char const* key) const {
-        if (mKeyOrder != IntegerKeyOrder::kAny) return IntegerKeyWord(mKeyOrder, key, get_NeedByteSwap());
-        return LeadingKeyWord(key);
-    }
+    // Integer keys are their own words; compound keys led by an integer
+    // part have leading words.
+    KeyWordKind get_KeyWordKind() const noexcept { return mKeyWordKind; }
+    // The word of stored key bytes (in the file's order); false when the
+    // key has none.
+    bool KeyWord(char const* key, std::uint64_t& word) const;
     // The word of a value searched for; false when it has none (the key
     // points then compare keys).
-    bool ValueKeyWord(I_Value const& value, std::uint64_t& word) const {
-        if (mKeyOrder != IntegerKeyOrder::kAny) {
-            word = IntegerKeyWord(mKeyOrder, value.begin(), false);
-            return true;
-        }
-        return LeadingValueWord(value, word);
-    }
+    bool ValueKeyWord(I_Value const& value, std::uint64_t& word) const;
     bool KeyPointKnown(std::uint32_t logical) const { return mKeyPoints->IsKnown(logical); }
     void ForgetKeyPoint(std::uint32_t logical) { mKeyPoints->Forget(logical); }
     void RelearnCurrentKeyPoint();
@@ -273,10 +268,6 @@ protected:
     // A value against a key read back from the index, as the index orders
     // them (kinds that keep only part of a value as its key override it).
     virtual int CompareValueToKey(I_Value const& value, I_Value const& key) const { return value.Compare(key); }
-    // Kinds whose keys are not plain integers may give leading key words.
-    virtual KeyWordKind get_LeadingKeyWordKind() const { return KeyWordKind::kNone; }
-    virtual std::uint64_t LeadingKeyWord(char const* /*key*/) const { return 0; }
-    virtual bool LeadingValueWord(I_Value const& /*value*/, std::uint64_t& /*word*/) const { return false; }
     // Positions the iterator on the first pair whose key is not below
     // value (above it when not included); false when there is none.
     virtual bool PositionAt(I_IndexIterator& it, I_Value const& value, bool included);
@@ -286,6 +277,7 @@ protected:
     smart_ptr<I_Value> mBaseValue;
     // Keys that are plain integers are compared inline (see CompareToKey).
     IntegerKeyOrder mKeyOrder = IntegerKeyOrder::kAny;
+    KeyWordKind mKeyWordKind = KeyWordKind::kNone;
     std::uint32_t mKeySize;
     std::mutex mMutex;
     std::uint32_t mCatalogPageCount = 0;

@@ -16,6 +16,7 @@ void Index_KeyPoints::OnInsertPage(std::uint32_t logical) {
     if (logical == 0 || logical > mSlots.size()) return;
     mSlots.insert(mSlots.begin() + (logical - 1), 0);
     mWords.insert(mWords.begin() + (logical - 1), 0);
+    mHasWord.insert(mHasWord.begin() + (logical - 1), 0);
 }
 
 void Index_KeyPoints::OnRemovePage(std::uint32_t logical) {
@@ -23,6 +24,7 @@ void Index_KeyPoints::OnRemovePage(std::uint32_t logical) {
     FreeSlotOf(logical);
     mSlots.erase(mSlots.begin() + (logical - 1));
     mWords.erase(mWords.begin() + (logical - 1));
+    mHasWord.erase(mHasWord.begin() + (logical - 1));
 }
 
 void Index_KeyPoints::Forget(std::uint32_t logical) {
@@ -36,13 +38,15 @@ void Index_KeyPoints::FreeSlotOf(std::uint32_t logical) {
     slot = 0;
 }
 
-void Index_KeyPoints::Learn(std::uint32_t logical, char const* key, std::uint64_t word) {
+void Index_KeyPoints::Learn(std::uint32_t logical, char const* key, bool hasWord, std::uint64_t word) {
     if (logical == 0) return;
     if (logical > mSlots.size()) {
         mSlots.resize(logical, 0);
         mWords.resize(logical, 0);
+        mHasWord.resize(logical, 0);
     }
     mWords[logical - 1] = word;
+    mHasWord[logical - 1] = hasWord;
     std::uint32_t& slot = mSlots[logical - 1];
     if (slot == 0) {
         if (!mFreeSlots.empty()) {
@@ -79,7 +83,7 @@ void Index_KeyPoints::OptimizeRange(Index_Imp const& index, I_Value const& value
     if (kind != Index_Imp::KeyWordKind::kNone && !index.ValueKeyWord(value, word))
         kind = Index_Imp::KeyWordKind::kNone;
     auto compare = [&](std::uint32_t j) {
-        if (kind != Index_Imp::KeyWordKind::kNone) {
+        if (kind != Index_Imp::KeyWordKind::kNone && mHasWord[j - 1]) {
             std::uint64_t w = mWords[j - 1];
             if (word != w) return word < w ? -1 : 1;
             if (kind == Index_Imp::KeyWordKind::kExact) return 0;

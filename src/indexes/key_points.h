@@ -31,6 +31,7 @@ public:
     void Clear() {
         mSlots.clear();
         mWords.clear();
+        mHasWord.clear();
         mKeys.clear();
         mFreeSlots.clear();
         mSlotCount = 0;
@@ -39,7 +40,8 @@ public:
     void OnRemovePage(std::uint32_t logical);
     void Forget(std::uint32_t logical);
     bool IsKnown(std::uint32_t logical) const { return logical != 0 && logical <= mSlots.size() && mSlots[logical - 1]; }
-    void Learn(std::uint32_t logical, char const* key, std::uint64_t word);
+    // hasWord: whether word is the key's word (else the key is compared).
+    void Learn(std::uint32_t logical, char const* key, bool hasWord, std::uint64_t word);
     // Narrows [first, last] to the pages that can hold value.
     void OptimizeRange(Index_Imp const& index, I_Value const& value, std::uint32_t& first, std::uint32_t& last) const;
 
@@ -55,8 +57,10 @@ private:
     std::uint32_t mKeySize;
     // Per logical page: its slot number from 1, or 0 when its key is unknown.
     std::vector<std::uint32_t> mSlots;
-    // Per logical page: the key word of its known first key.
+    // Per logical page: the key word of its known first key, and whether
+    // it has one.
     std::vector<std::uint64_t> mWords;
+    std::vector<std::uint8_t> mHasWord;
     // The pool: slot s holds its key at (s - 1) * mKeySize.
     std::vector<char> mKeys;
     std::vector<std::uint32_t> mFreeSlots;

@@ -134,6 +134,8 @@ Value_Compound::Value_Compound(smart_ptr<ValueParts> parts) : mParts(std::move(p
         else
             mVariable = true;
     }
+    // The same test as the probe's for an integer part.
+    if (count != 0 && IsFixed(0)) mLeadingOrder = get_Part(1)->get_IntegerKeyOrder();
 }
 
 void* Value_Compound::QueryInterface(unsigned int iid) const {
@@ -172,6 +174,48 @@ std::uint32_t Value_Compound::get_Allocated() const {
         total += 2 + std::min<std::uint64_t>(most, kMaxPartBytes);
     }
     return static_cast<std::uint32_t>(std::min<std::uint64_t>(total, kMaxIndexBytes));
+}
+
+namespace {
+
+// Part 1's number above every NULL's 0 when the width leaves room for it;
+// a 64-bit number can tie with a NULL, which the full comparison settles.
+std::uint64_t LeadingWord(IntegerKeyOrder order, void const* bytes, bool swap) {
+    std::uint64_t w = IntegerKeyWord(order, bytes, swap);
+    bool wide = order == IntegerKeyOrder::kI64 || order == IntegerKeyOrder::kU64;
+    return wide ? w : w | (std::uint64_t{1} << 32);
+}
+
+}  // namespace
+
+bool Value_Compound::LeadingWordOfStored(void const* inStored, bool inSwap, std::uint64_t& outWord) const {
+    if (!get_HasLeadingWord()) return false;
+    auto const* at = static_cast<char const*>(inStored);
+    std::uint32_t length = Load16(at, inSwap);
+    outWord = 0;
+    // A key of no parts orders before every test that has one.
+    if (length == 0) return true;
+    if (length < 2) return false;
+    std::uint16_t header = Load16(at + 2, inSwap);
+    if (header & kNullPart) return true;
+    std::uint32_t n = header & kMaxPartBytes;
+    if (n != mFixedWidth[0] || length < 2 + n) return false;
+    outWord = LeadingWord(mLeadingOrder, at + 4, inSwap);
+    return true;
+}
+
+bool Value_Compound::LeadingWordOfTest(I_Value const& inTestValue, std::uint64_t& outWord) const {
+    if (!get_HasLeadingWord()) return false;
+    // As the comparison reads it: a plain value stands for part 1.
+    I_ValueCompound const* test = AsCompound(inTestValue);
+    if (test && test->get_PartCount() == 0) return false;
+    I_Value const* part = test ? test->get_Part(1) : &inTestValue;
+    if (!part) return false;
+    outWord = 0;
+    if (part->get_IsNull()) return true;
+    if (part->get_IntegerKeyOrder() != mLeadingOrder || !part->begin()) return false;
+    outWord = LeadingWord(mLeadingOrder, part->begin(), false);
+    return true;
 }
 
 std::uint32_t Value_Compound::PartIndexBytes(std::uint32_t i) const {

@@ -174,6 +174,16 @@ public:
     // The key length stored at the start of an index form: 2 + L bytes in all.
     static std::uint32_t StoredBytes(void const* inStored, bool inSwap);
 
+    // Leading words, when part 1 is an integer of fixed width: a number
+    // that orders as part 1 does, NULL first. A stored key below another
+    // never has the greater word, and a test value's word orders against
+    // a stored key's as the comparison does whenever the two differ.
+    bool get_HasLeadingWord() const { return mLeadingOrder != IntegerKeyOrder::kAny; }
+    // False when the stored form's first part is not sound.
+    bool LeadingWordOfStored(void const* inStored, bool inSwap, std::uint64_t& outWord) const;
+    // False when the comparison would not read part 1 as this key's integer.
+    bool LeadingWordOfTest(I_Value const& inTestValue, std::uint64_t& outWord) const;
+
 private:
     I_Value* First() const { return get_PartCount() ? get_Part(1) : nullptr; }
     bool IsFixed(std::uint32_t i) const { return mFixedWidth[i] != 0; }
@@ -189,6 +199,7 @@ private:
     std::vector<std::uint32_t> mFixedWidth;
     bool mVariable = false;
     bool mIsRemote = false;
+    IntegerKeyOrder mLeadingOrder = IntegerKeyOrder::kAny;
     std::uint32_t mComparedParts = 0;
 };
 

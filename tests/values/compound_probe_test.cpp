@@ -15,6 +15,7 @@
 #include "values/value_compound.h"
 #include "zshared/exception.h"
 #include "zshared/value_factory.h"
+#include "zshared/type_names.h"
 #include "zshared/value_string.h"
 
 namespace orx {
@@ -155,6 +156,101 @@ TEST_F(CompoundProbeTest, DamagedStoredKeysAnswerAsTheValuesOwnComparison) {
     for (std::size_t i = 0; i < cases.size(); ++i)
         for (Row const& t : Rows()) ExpectSameOrder(*Key(t), cases[i], false, "case " + std::to_string(i));
 }
+
+// Leading words of keys led by an integer part: wherever a test value's
+// word and a stored key's differ, they order as the comparison does; two
+// stored keys' words never order against the keys. First parts of every
+// width class with NULLs and the ends of their range, tests as whole keys,
+// prefixes and plain values, both byte orders.
+struct LeadingCase {
+    std::uint32_t type;
+    bool nullable;
+    bool words;  // whether such keys have leading words
+};
+
+class CompoundLeadingWords : public ::testing::TestWithParam<LeadingCase> {
+protected:
+    smart_ptr<I_Value> Key(long long first, bool null, long long second) const {
+        smart_ptr<ValueParts> parts = new ValueParts(2, kOwnItems);
+        parts->AddItem(internal::CreateValue(GetParam().type, GetParam().nullable ? internal::kValueNullable : 0));
+        parts->AddItem(internal::CreateValue(kTypeLong, 0));
+        smart_ptr<I_Value> key = CreateValueCompound(parts);
+        auto& k = *dynamic_cast<I_ValueCompound*>(key.get());
+        if (null)
+            k.get_Part(1)->put_IsNull(true);
+        else
+            k.get_Part(1)->put_LLong(first);
+        k.get_Part(2)->put_LLong(second);
+        return key;
+    }
+};
+
+TEST_P(CompoundLeadingWords, OrderAsTheComparisonWhereTheyDiffer) {
+    LeadingCase const c = GetParam();
+    smart_ptr<I_Value> baseKey = Key(0, false, 0);
+    auto const* base = dynamic_cast<Value_Compound const*>(baseKey.get());
+    ASSERT_EQ(base->get_HasLeadingWord(), c.words);
+    std::vector<long long> const firsts = {0, 1, -1, 2, 255, 256, 65535, 65536, 0x7FFFFFFF, -0x7FFFFFFF - 1,
+                                           0xFFFFFFFFLL, 0x7FFFFFFFFFFFFFFFLL, -0x7FFFFFFFFFFFFFFFLL - 1};
+    std::vector<smart_ptr<I_Value>> keys;
+    for (long long f : firsts)
+        for (long long s : {-3LL, 4LL}) keys.push_back(Key(f, false, s));
+    if (c.nullable) keys.push_back(Key(0, true, 1));
+    for (bool swap : {false, true}) {
+        std::vector<std::vector<char>> stored;
+        std::vector<std::uint64_t> words;
+        for (auto const& k : keys) {
+            std::vector<char> bytes(k->get_ByteLengthForIndex() + 8, '\x55');
+            k->CopyToIndex(bytes.data(), swap);
+            std::uint64_t w = 0;
+            ASSERT_EQ(base->LeadingWordOfStored(bytes.data(), swap, w), c.words);
+            stored.push_back(bytes);
+            words.push_back(w);
+        }
+        if (!c.words) continue;
+        for (std::size_t a = 0; a < keys.size(); ++a)
+            for (std::size_t b = 0; b < keys.size(); ++b)
+                if (words[a] < words[b]) {
+                    EXPECT_LT(base->CompareIndexValues(stored[a].data(), stored[b].data(), swap), 0)
+                        << keys[a]->get_String().toUtf8() << " vs " << keys[b]->get_String().toUtf8();
+                }
+        for (auto const& k : keys) {
+            std::vector<smart_ptr<I_Value>> tests = {k};
+            smart_ptr<I_Value> prefix = k->Clone(true);
+            dynamic_cast<I_ValueCompound*>(prefix.get())->put_ComparedParts(1);
+            tests.push_back(prefix);
+            tests.push_back(dynamic_cast<I_ValueCompound*>(k.get())->get_Part(1)->Clone(true));
+            for (auto const& t : tests) {
+                std::uint64_t wt = 0;
+                ASSERT_TRUE(base->LeadingWordOfTest(*t, wt)) << t->get_String().toUtf8();
+                for (std::size_t s = 0; s < keys.size(); ++s) {
+                    if (wt == words[s]) continue;
+                    int order = base->CompareToIndexValue(*t, stored[s].data(), 0, swap);
+                    EXPECT_EQ(order < 0, wt < words[s])
+                        << t->get_String().toUtf8() << " vs " << keys[s]->get_String().toUtf8() << " swap " << swap;
+                    EXPECT_NE(order, 0);
+                }
+            }
+        }
+    }
+    // A test whose first part is another kind of number, or that has no
+    // part, is left to the comparison.
+    std::uint64_t w = 0;
+    smart_ptr<I_Value> other = internal::CreateValue(kTypeDouble, 0);
+    EXPECT_FALSE(base->LeadingWordOfTest(*other, w));
+    smart_ptr<I_Value> none = CreateValueCompound(new ValueParts(0, kOwnItems));
+    EXPECT_FALSE(base->LeadingWordOfTest(*none, w));
+}
+
+INSTANTIATE_TEST_SUITE_P(FirstParts, CompoundLeadingWords,
+                         ::testing::Values(LeadingCase{kTypeULong, false, true}, LeadingCase{kTypeLong, true, true},
+                                           LeadingCase{kTypeShort, true, true}, LeadingCase{kTypeByte, false, true},
+                                           LeadingCase{kTypeLLong, true, true}, LeadingCase{kTypeULLong, true, true},
+                                           LeadingCase{kTypeDouble, true, false}),
+                         [](auto const& info) {
+                             return std::string(TypeCode2String(info.param.type).toUtf8()) +
+                                    (info.param.nullable ? "_Nullable" : "");
+                         });
 
 }  // namespace
 }  // namespace orx
