@@ -11,6 +11,7 @@
 #include "storage/volume/i_file_embedded.h"
 #include "storage/volume/i_page_cache_file.h"
 #include "zshared/diagnose_lock.h"
+#include "zshared/value_string.h"
 #include "zshared/varint.h"
 
 namespace orx {
@@ -97,6 +98,8 @@ Index_Imp::Index_Imp(smart_ptr<I_Value> baseValue, smart_ptr<I_File> file, std::
         mKeyWordKind = KeyWordKind::kExact;
     else if (mCompoundKey && mCompoundKey->get_HasLeadingWord())
         mKeyWordKind = KeyWordKind::kLeading;
+    else if ((mTextKey = static_cast<Value_string const*>(mBaseValue->QueryInterface(IID_Value_string))))
+        mKeyWordKind = KeyWordKind::kLeading;
 }
 
 bool Index_Imp::KeyWord(char const* key, std::uint64_t& word) const {
@@ -104,6 +107,7 @@ bool Index_Imp::KeyWord(char const* key, std::uint64_t& word) const {
         word = IntegerKeyWord(mKeyOrder, key, get_NeedByteSwap());
         return true;
     }
+    if (mTextKey) return mTextKey->LeadingWordOfStored(key, get_NeedByteSwap(), word);
     return mCompoundKey && mCompoundKey->LeadingWordOfStored(key, get_NeedByteSwap(), word);
 }
 
@@ -112,6 +116,7 @@ bool Index_Imp::ValueKeyWord(I_Value const& value, std::uint64_t& word) const {
         word = IntegerKeyWord(mKeyOrder, value.begin(), false);
         return true;
     }
+    if (mTextKey) return mTextKey->LeadingWordOfTest(value, word);
     return mCompoundKey && mCompoundKey->LeadingWordOfTest(value, word);
 }
 

@@ -30,6 +30,7 @@ namespace orx {
 class CompoundProbe;
 class Predicate_Field;
 class Value_Compound;
+class Value_string;
 
 // Page search switches: the current page (1) and the in-memory key points
 // (2) narrow the page range before the binary search.
@@ -307,6 +308,8 @@ private:
     // Compound keys: the value of the add or delete under way, read once
     // for its comparisons (StProbe), or null.
     Value_Compound const* mCompoundKey = nullptr;
+    // Text keys: the base value, for its leading words.
+    Value_string const* mTextKey = nullptr;
     std::unique_ptr<CompoundProbe> mProbe;
     I_Value const* mProbeValue = nullptr;
 

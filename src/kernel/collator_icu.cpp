@@ -2,6 +2,8 @@
 
 #include <unicode/usearch.h>
 
+#include <vector>
+
 #include "kernel/icu_status.h"
 #include "zshared/string_routines.h"
 
@@ -35,6 +37,25 @@ int Collator_ICU::compare(char16_t const* a, int aLen, char16_t const* b, int bL
         return 0;
     }
     return ucol_strcoll(mColl, a, aLen, b, bLen);
+}
+
+bool Collator_ICU::SortKeyPrefix(char16_t const* text, int length, std::uint64_t& prefix) const {
+    if (!mColl || (!text && length != 0)) return false;
+    // Short texts fit the buffer on the stack; a longer key is made whole
+    // once more rather than trusting a cut one.
+    std::uint8_t small[96];
+    std::vector<std::uint8_t> big;
+    std::uint8_t const* key = small;
+    std::int32_t n = ucol_getSortKey(mColl, text, length, small, sizeof small);
+    if (n <= 0) return false;
+    if (n > static_cast<std::int32_t>(sizeof small)) {
+        big.resize(static_cast<std::size_t>(n));
+        if (ucol_getSortKey(mColl, text, length, big.data(), n) != n) return false;
+        key = big.data();
+    }
+    prefix = 0;
+    for (std::int32_t i = 0; i < 8; ++i) prefix = prefix << 8 | (i < n ? key[i] : 0);
+    return true;
 }
 
 char16_t const* Collator_ICU::strstr(char16_t const* text, int textLen, char16_t const* pattern,

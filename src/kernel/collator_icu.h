@@ -21,6 +21,7 @@ public:
                            int patternLen, int& err) const override;
     bool get_IsEqual(I_Collator* other) override;
     UCollator* get_Imp() const override { return mColl; }
+    bool SortKeyPrefix(char16_t const* text, int length, std::uint64_t& prefix) const override;
 
 private:
     UCollator* mColl;

@@ -5,6 +5,8 @@
 
 #include <unicode/ucol.h>
 
+#include <cstdint>
+
 namespace orx {
 
 using UColAttribute = ::UColAttribute;
@@ -33,6 +35,13 @@ public:
     virtual bool get_IsEqual(I_Collator* other) = 0;
 
     virtual UCollator* get_Imp() const = 0;
+
+    // The first eight bytes of the text's sort key as a number, shorter
+    // keys ending in zeros: two texts whose numbers differ compare as the
+    // numbers do. False when this collator gives none.
+    virtual bool SortKeyPrefix(char16_t const* /*text*/, int /*length*/, std::uint64_t& /*prefix*/) const {
+        return false;
+    }
 };
 
 }  // namespace orx

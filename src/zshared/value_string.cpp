@@ -191,6 +191,38 @@ std::uint32_t Value_string::RecodeIndexForm(void const* inSource, bool inSwap, v
     return 1 + 2 * n;
 }
 
+bool Value_string::LeadingWordOfUnits(char16_t const* units, std::uint32_t n, std::uint64_t& outWord) const {
+    if (I_Collator* collator = mLocalizable ? mLocalizable->get_Collator() : nullptr)
+        return collator->SortKeyPrefix(units, static_cast<int>(n), outWord);
+    // Unit order: a shorter text orders before one it starts, as a zero
+    // unit before any other.
+    outWord = 0;
+    for (std::uint32_t i = 0; i < 4; ++i) outWord = outWord << 16 | (i < n ? units[i] : 0u);
+    return true;
+}
+
+bool Value_string::LeadingWordOfStored(void const* inStored, bool inSwap, std::uint64_t& outWord) const {
+    char16_t stored[kDecodedMaxUnits];
+    std::uint32_t m = DecodeIndexForm(inStored, inSwap, stored);
+    return LeadingWordOfUnits(stored, m, outWord);
+}
+
+bool Value_string::LeadingWordOfTest(I_Value const& inTestValue, std::uint64_t& outWord) const {
+    // The test as CompareToIndexValue sees it.
+    String holder;
+    char16_t const* test;
+    std::uint32_t n;
+    if (auto* s = static_cast<Value_string const*>(inTestValue.QueryInterface(IID_Value_string))) {
+        test = s->mText.data();
+        n = s->get_Length();
+    } else {
+        holder = inTestValue.get_String();
+        test = holder.c_str();
+        n = static_cast<std::uint32_t>(holder.length());
+    }
+    return LeadingWordOfUnits(test, KeyUnits(test, n), outWord);
+}
+
 int Value_string::CompareTexts(char16_t const* a, std::uint32_t na, char16_t const* b, std::uint32_t nb) const {
     I_Collator* collator = mLocalizable ? mLocalizable->get_Collator() : nullptr;
     if (collator) {

@@ -150,11 +150,19 @@ public:
     // and then CopyToIndex(outDest, outSwap) would, without the text in
     // between, and answers its bytes; for keys without a converter only.
     std::uint32_t RecodeIndexForm(void const* inSource, bool inSwap, void* outDest, bool outSwap) const;
+    // Leading words of keys (for searches that halve over many stored
+    // keys): the first four units, or under a collator the first bytes of
+    // the sort key, as a number. Where a test's word and a stored key's
+    // differ they order as CompareToIndexValue (no length) does; false
+    // when there is none.
+    bool LeadingWordOfStored(void const* inStored, bool inSwap, std::uint64_t& outWord) const;
+    bool LeadingWordOfTest(I_Value const& inTestValue, std::uint64_t& outWord) const;
 
 private:
     // The converted bytes of the kept units into out (room for
     // kIndexKeyMaxBytes + 1); answers their count.
     std::uint32_t Encode(char* out) const;
+    bool LeadingWordOfUnits(char16_t const* units, std::uint32_t n, std::uint64_t& outWord) const;
     void SetText(char16_t const* p, std::size_t n);
 
     std::uint32_t mType;

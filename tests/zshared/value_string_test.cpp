@@ -8,6 +8,8 @@
 #include <vector>
 
 #include "kernel/converter_icu.h"
+#include "kernel/standalone_localizable.h"
+#include "zshared/field_types.h"
 #include "zshared/value_factory.h"
 #include "zshared/value_string.h"
 
@@ -185,6 +187,58 @@ TEST(ValueString, ConvertedIndexFormsKeepWholeCharacters) {
         EXPECT_EQ(back->get_Length(), c.keptUnits);
         EXPECT_EQ(v->CompareToIndexValue(*v, form.data(), 0, false), 0);
         EXPECT_EQ(v->CompareIndexValues(form.data(), form.data(), false), 0);
+    }
+}
+
+// Leading words of text keys, without a collator (units) and under en_US
+// at two strengths (sort key bytes): wherever a test's word and a stored
+// key's differ, they order as the index comparison does. Texts that tie in
+// their first units or collate alike, accents composed and not, ignorable
+// controls, a surrogate pair, and texts past the kept units; a number as
+// the test goes through its text. Both byte orders.
+TEST(ValueString, LeadingWordsOrderAsTheIndexComparisonWhereTheyDiffer) {
+    std::u16string const longText(200, u'q');
+    std::vector<std::u16string> const texts = {
+        u"", u"a", u"A", u"ab", u"abc", u"abcd", u"abcde", u"abcdf", u"Abcd", u"abcD", u"\u00e9", u"e\u0301",
+        u"e", u"f", u"\u0001a", u"zz", u"\U0001F600", u"r\u00e9sum\u00e9", u"resume", u"RESUME", u"\u00df", u"ss",
+        u"42", longText, longText + u"r", u"\uffff"};
+    smart_ptr<StandaloneLocalizable> tertiary = new StandaloneLocalizable("en_US", UCOL_TERTIARY);
+    smart_ptr<StandaloneLocalizable> secondary = new StandaloneLocalizable("en_US", UCOL_SECONDARY);
+    for (I_Localizable* locale : {static_cast<I_Localizable*>(nullptr), static_cast<I_Localizable*>(tertiary.get()),
+                                  static_cast<I_Localizable*>(secondary.get())}) {
+        smart_ptr<I_Value> baseValue = internal::CreateValue_String(0, 2044, locale, false);
+        auto const* base = static_cast<Value_string const*>(baseValue->QueryInterface(IID_Value_string));
+        ASSERT_TRUE(base);
+        std::vector<smart_ptr<I_Value>> tests;
+        for (auto const& t : texts) {
+            smart_ptr<I_Value> v = baseValue->Clone(false);
+            v->put_String(t.data(), t.data() + t.size());
+            tests.push_back(v);
+        }
+        smart_ptr<I_Value> number = internal::CreateValue(kTypeLong, 0);
+        number->put_Long(42);
+        tests.push_back(number);
+        for (bool swap : {false, true}) {
+            std::size_t decided = 0, pairs = 0;
+            for (auto const& t : tests) {
+                std::uint64_t wt = 0;
+                ASSERT_TRUE(base->LeadingWordOfTest(*t, wt));
+                for (std::size_t s = 0; s < texts.size(); ++s) {
+                    std::vector<unsigned char> stored = IndexForm(*tests[s], swap);
+                    std::uint64_t ws = 0;
+                    ASSERT_TRUE(base->LeadingWordOfStored(stored.data(), swap, ws));
+                    ++pairs;
+                    if (wt == ws) continue;
+                    ++decided;
+                    int order = base->CompareToIndexValue(*t, stored.data(), 0, swap);
+                    EXPECT_EQ(order, wt < ws ? -1 : 1) << t->get_String().toUtf8() << " ? "
+                                                       << tests[s]->get_String().toUtf8() << " swap " << swap
+                                                       << (locale ? " collated" : "");
+                }
+            }
+            // Most pairs are told apart by their words alone.
+            EXPECT_GT(decided, pairs / 2);
+        }
     }
 }
 
