@@ -287,6 +287,13 @@ void VarCharFile::SplitPage(RecID recID, std::uint32_t newLength) {
         // anything else would split for ever.
         if (page.get_ItemCount() < 2) ThrowDamagedPage();
         std::uint32_t before = page.get_LogicalIndex();
+        if (HandEmptyTailToNextPage(recID, newLength)) {
+            if (!page.RecordExists(recID)) {
+                page.Flush();
+                MoveTo(before + 1);
+            }
+            continue;
+        }
         page.Split(recID, newLength);
         InsertReferenceAt(page.get_LogicalIndex(), page.get_FirstRecID());
         if (!page.RecordExists(recID)) {
@@ -294,6 +301,37 @@ void VarCharFile::SplitPage(RecID recID, std::uint32_t newLength) {
             MoveTo(before);
         }
     }
+}
+
+// Empty records that a split would move go to the front of the next page
+// when it has room for them: values written in record order into records
+// that exist already then fill page after page, as if appended, instead of
+// leaving a page for the few records a split cut off.
+bool VarCharFile::HandEmptyTailToNextPage(RecID recID, std::uint32_t newLength) {
+    VarCharPage& page = *mVarCharPage;
+    std::uint32_t logical = page.get_LogicalIndex();
+    if (logical >= get_LogicalPageCount()) return false;
+    std::uint32_t count = page.EmptyTailOfSplit(recID, newLength);
+    if (count == 0) return false;
+    page.Flush();
+    MoveTo(logical + 1);
+    bool fits = page.HasRoomForEmptyStrings(count);
+    if (fits) {
+        // The next page takes them first, so a failure on the way can only
+        // leave empty records twice, never lose one.
+        page.UpgradeLockToWrite();
+        page.PrependEmptyStrings(count);
+        RecID first = page.get_FirstRecID() - count;
+        page.put_FirstRecID(first);
+        AppendReference(logical + 1, first);
+    }
+    page.Flush();
+    MoveTo(logical);
+    if (fits) {
+        page.UpgradeLockToWrite();
+        page.DropEmptyTail(count);
+    }
+    return fits;
 }
 
 std::uint32_t VarCharFile::get_RecordCount() {

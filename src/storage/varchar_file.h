@@ -96,6 +96,7 @@ private:
     void AppendPageWithLogicalIndex(std::uint32_t logical, RecID first);
     void DoUpdateRecord(RecID recID, char const* data, std::uint32_t length);
     void SplitPage(RecID recID, std::uint32_t newLength);
+    bool HandEmptyTailToNextPage(RecID recID, std::uint32_t newLength);
     std::uint32_t AppendEmptyStrings(std::uint32_t count);
     void MoveTo(std::uint32_t logical);
 

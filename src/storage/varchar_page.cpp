@@ -101,6 +101,28 @@ void VarCharPage_T<TCount, TOffset>::Split(RecID recID, std::uint32_t newLength)
     mFirstRecID = first;
 }
 
+template <class TCount, class TOffset>
+std::uint32_t VarCharPage_T<TCount, TOffset>::EmptyTailOfSplit(RecID recID, std::uint32_t newLength) const {
+    VarCharPageLayout page = Layout();
+    std::uint32_t n = page.get_ItemCount();
+    std::uint32_t s = page.FindBestSplit(recID - mFirstRecID, newLength);
+    if (s >= n || page.Off(s) != page.Off(n)) return 0;
+    return n - s;
+}
+
+template <class TCount, class TOffset>
+void VarCharPage_T<TCount, TOffset>::PrependEmptyStrings(std::uint32_t count) {
+    assert(get_IsMarkedDirty() && "pages are marked dirty before they change");
+    Layout().PrependEmptyStrings(count);
+}
+
+template <class TCount, class TOffset>
+void VarCharPage_T<TCount, TOffset>::DropEmptyTail(std::uint32_t count) {
+    assert(get_IsMarkedDirty() && "pages are marked dirty before they change");
+    VarCharPageLayout page = Layout();
+    page.CutTail(page.get_ItemCount() - count);
+}
+
 namespace {
 
 void Put(I_OStream& out, char const* text) { out.put(text, -1); }

@@ -40,6 +40,15 @@ public:
     // Moves the tail of the records to a new logical page inserted after
     // this one; the page object then stands on the new page.
     virtual void Split(RecID recID, std::uint32_t newLength) = 0;
+    // How many records from the end a split for this update would move when
+    // they are all empty; 0 when any of them holds bytes.
+    virtual std::uint32_t EmptyTailOfSplit(RecID recID, std::uint32_t newLength) const = 0;
+    // Room for count more empty records, and taking them in front of the
+    // page's first one (the caller moves FirstRecID back); dropping count
+    // empty records from the end.
+    virtual bool HasRoomForEmptyStrings(std::uint32_t count) const = 0;
+    virtual void PrependEmptyStrings(std::uint32_t count) = 0;
+    virtual void DropEmptyTail(std::uint32_t count) = 0;
 
     void put_FirstRecID(RecID first) noexcept { mFirstRecID = first; }
     void Flush() { Unlock(); }
@@ -78,6 +87,12 @@ public:
     bool RecordExists(RecID recID) const override;
     void UpdateString(RecID recID, char const* data, std::uint32_t newLength) override;
     void Split(RecID recID, std::uint32_t newLength) override;
+    std::uint32_t EmptyTailOfSplit(RecID recID, std::uint32_t newLength) const override;
+    bool HasRoomForEmptyStrings(std::uint32_t count) const override {
+        return Layout().get_FreeBytes() >= 2 * count;
+    }
+    void PrependEmptyStrings(std::uint32_t count) override;
+    void DropEmptyTail(std::uint32_t count) override;
     bool IsSound() const override { return mData && Layout().IsSound(); }
 
 protected:

@@ -102,12 +102,44 @@ std::uint32_t VarCharPageLayout::FindBestSplit(std::uint32_t k,
                                                std::uint32_t newLength) const noexcept {
     std::uint32_t n = get_ItemCount();
     if (n < 2) return n;
-    std::uint16_t target = static_cast<std::uint16_t>((Off(n) + newLength) / 2);
+    // A record costs its bytes and its table entry; the room for records is
+    // the page less the count and off[0].
+    constexpr std::uint32_t kRoom = kPageSize - 4;
+    std::int64_t growth = static_cast<std::int64_t>(newLength) - (k < n ? StringLength(k) : 0);
+    // An empty record taking its first value with only empty ones after it,
+    // and records before it: the page is being filled in record order
+    // (values written into records that exist already). As many empty ones
+    // stay as would fit were each as long as the records so far, so the page
+    // ends about as full as one written in order; when those fill the page
+    // already, k starts the next page, as a record written in order would.
+    // The first record of such a page has no others to go by and splits as
+    // any other.
+    if (k > 0 && k < n && StringLength(k) == 0 && Off(k + 1) == Off(n)) {
+        std::uint64_t head = std::uint64_t(Off(k)) + newLength + 2ull * (k + 1);
+        if (head >= kRoom) return k;
+        std::uint64_t each = (std::uint64_t(Off(k)) + newLength + k) / (k + 1) + 2;
+        std::uint64_t s = k + 1 + (kRoom - 1 - head) / each;
+        return static_cast<std::uint32_t>(std::min<std::uint64_t>(s, n - 1));
+    }
+    // Otherwise both halves keep about the same room, entries counted.
+    std::int64_t target = (std::int64_t(Off(n)) + growth + 2 * std::int64_t(n)) / 2;
     for (std::uint32_t i = 1; i < n; ++i) {
-        std::uint32_t bytes = Off(i + 1) + (i >= k ? newLength : 0);
-        if (bytes > target) return i;
+        std::int64_t used = std::int64_t(Off(i + 1)) + 2 * std::int64_t(i + 1) + (i >= k ? growth : 0);
+        if (used > target) return i;
     }
     return n;
+}
+
+void VarCharPageLayout::PrependEmptyStrings(std::uint32_t count) noexcept {
+    if (count == 0) return;
+    std::uint32_t n = get_ItemCount();
+    // The table (off[n] at its lowest address up to off[0]) moves down by
+    // count entries; the entries freed at its top are the new records, which
+    // start and end at 0 as off[0] did.
+    std::uint32_t low = kPageSize - 4 - 2 * n;
+    std::memmove(mPage + low - 2 * count, mPage + low, 2 * (n + 1));
+    std::memset(mPage + kPageSize - 2 - 2 * count, 0, 2 * count);
+    put_ItemCount(static_cast<std::uint16_t>(n + count));
 }
 
 void VarCharPageLayout::CopyTailInto(std::uint32_t s, char* target) const noexcept {

@@ -55,9 +55,11 @@ public:
     // HasRoomForUpdate. Freed bytes at the end are zeroed.
     void UpdateString(std::uint32_t k, char const* data, std::uint32_t newLength) noexcept;
 
-    // The index of the first record to move to a new page so that both
-    // halves of the bytes (record k counted at newLength) keep room.
-    // Answers a value in 1 .. n - 1 when n >= 2, else n.
+    // The index of the first record to move to a new page so that record k
+    // can take newLength bytes: near the middle of the room the records use
+    // (strings and table entries), or, when only empty records follow k, so
+    // that this page keeps as many as would fit at k's new length. Answers
+    // a value in 1 .. n - 1 when n >= 2, else n.
     std::uint32_t FindBestSplit(std::uint32_t k, std::uint32_t newLength) const noexcept;
     // Moves records from index s on into `target` (a zeroed page) and cuts
     // them from this page, zeroing their bytes and table entries.
@@ -69,6 +71,9 @@ public:
     // zeroed page, and drop them here.
     void CopyTailInto(std::uint32_t s, char* target) const noexcept;
     void CutTail(std::uint32_t s) noexcept;
+    // Puts count empty records in front of the page's records; the caller
+    // checked that the free bytes hold their table entries.
+    void PrependEmptyStrings(std::uint32_t count) noexcept;
     // Drops the last `count` records (count < n); their bytes stay in place.
     void DropLast(std::uint32_t count) noexcept { put_ItemCount(get_ItemCount() - count); }
 

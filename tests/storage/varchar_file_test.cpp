@@ -259,6 +259,41 @@ TEST_P(VarCharFileTest, RandomUpdatesAgreeWithAModel) {
     EXPECT_TRUE(mFile->Diagnose(nullptr, kVerbose_None));
 }
 
+// Values written one by one into records that exist already (empty, as a
+// new field of a full table has them) fill pages about as well as the same
+// values appended in order.
+TEST_P(VarCharFileTest, FillingExistingRecordsInOrderPacksPagesAsAppending) {
+    struct Shape {
+        char const* name;
+        std::function<std::uint32_t(RecID)> length;
+    };
+    Shape const shapes[] = {
+        {"short", [](RecID) { return 8u; }},
+        {"medium", [](RecID) { return 100u; }},
+        {"long", [](RecID) { return 700u; }},
+        {"mixed", [](RecID id) { return static_cast<std::uint32_t>(id * 7919 % 241); }},
+        {"growing", [](RecID id) { return static_cast<std::uint32_t>(id / 20); }},
+    };
+    RecID const count = 5000;
+    for (auto const& shape : shapes) {
+        SCOPED_TRACE(shape.name);
+        auto value = [&](RecID id) { return std::string(shape.length(id), static_cast<char>('a' + id % 26)); };
+        mFile->SetRecordCount(0);
+        mModel.clear();
+        for (RecID id = 1; id <= count; ++id) Write(id, value(id));
+        std::uint32_t appended = mFile->get_LogicalPageCount();
+        mFile->SetRecordCount(0);
+        mFile->SetRecordCount(count);
+        mModel.assign(count, "");
+        for (RecID id = 1; id <= count; ++id) Write(id, value(id));
+        std::uint32_t inPlace = mFile->get_LogicalPageCount();
+        EXPECT_LE(inPlace, appended + appended / 20 + 1) << "appended " << appended;
+        ASSERT_NO_FATAL_FAILURE(ExpectModel());
+        Reopen();
+        ASSERT_NO_FATAL_FAILURE(ExpectModel());
+    }
+}
+
 TEST_P(VarCharFileTest, PagesAreStoredInTheVolumeByteOrder) {
     Write(1, "abc");
     Write(2, "defgh");

@@ -126,6 +126,44 @@ TEST(VarCharPageLayout, SplitPointCountsTheNewLength) {
     EXPECT_EQ(one.layout().FindBestSplit(0, 4000), 1u);
 }
 
+TEST(VarCharPageLayout, SplitPointCountsTheTableEntries) {
+    // A thousand empty records before one of 1000 bytes: the first grows to
+    // 1200. Counting the entries, the halves hold about 2100 bytes each.
+    PageBuffer a;
+    Layout p = a.layout();
+    p.AppendEmptyStrings(1000);
+    p.AppendString(std::string(1000, 'x').data(), 1000);
+    ASSERT_FALSE(p.HasRoomForUpdate(0, 1200));
+    EXPECT_EQ(p.FindBestSplit(0, 1200), 450u);
+    // Filling in record order: ten records of 100 bytes, then empty ones up
+    // to a full page. As many stay as would fit at the length so far, so
+    // filling them in order packs the page; the rest go to the new page.
+    PageBuffer e, moved;
+    Layout q = e.layout();
+    std::string v(100, 'v');
+    for (int i = 0; i < 10; ++i) q.AppendString(v.data(), 100);
+    q.AppendEmptyStrings(Layout::kMaxOnPage);
+    ASSERT_EQ(q.get_FreeBytes(), 0u);
+    std::uint32_t n = q.get_ItemCount();
+    std::uint32_t s = q.FindBestSplit(10, 100);
+    EXPECT_EQ(s, 40u);
+    q.SplitInto(s, moved.bytes);
+    for (std::uint32_t k = 10; k < s; ++k) {
+        ASSERT_TRUE(q.HasRoomForUpdate(k, 100)) << k;
+        q.UpdateString(k, v.data(), 100);
+    }
+    EXPECT_LT(q.get_FreeBytes(), 102u);
+    EXPECT_EQ(moved.layout().get_ItemCount(), n - 40u);
+    // Once the records before it fill the page, the one that grows starts
+    // the next page.
+    PageBuffer full;
+    Layout f = full.layout();
+    for (int i = 0; i < 40; ++i) f.AppendString(v.data(), 100);
+    f.AppendEmptyStrings(Layout::kMaxOnPage);
+    ASSERT_FALSE(f.HasRoomForUpdate(40, 100));
+    EXPECT_EQ(f.FindBestSplit(40, 100), 40u);
+}
+
 TEST(VarCharPageLayout, SwapRoundTripAndForeignOrderOnDisk) {
     PageBuffer b;
     Layout p = b.layout();
