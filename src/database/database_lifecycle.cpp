@@ -59,6 +59,7 @@ Database_imp::~Database_imp() {
     }
     for (auto& t : mTables) t->OnDatabaseDestroy();
     for (auto& t : mSysTables) t->OnDatabaseDestroy();
+    if (mStorage) mStorage->OnDatabaseDestroy();
 }
 
 void* Database_imp::QueryInterface(unsigned int iid) const {

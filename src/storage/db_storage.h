@@ -40,6 +40,9 @@ public:
 
     // I_DatabaseStorage
     I_DatabaseEx* get_Database() const override { return mDatabase; }
+    // The database goes first (its close failed half-way): a later close
+    // of this storage closes its volumes only, never the database's lists.
+    void OnDatabaseDestroy() noexcept { mDatabase = nullptr; }
     smart_ptr<I_Volume> get_Volume(std::uint32_t slot, bool forTemporaryIndex = false) const override;
     std::uint32_t get_SegmentSize() const override;
     void put_SegmentSize(std::uint32_t size) override { mSegmentSize = size; }

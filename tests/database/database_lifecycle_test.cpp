@@ -1,7 +1,7 @@
 // The database object's lifecycle: Create, Open, Flush, Close and ThrowOut
 // on disk and in memory, a second Create on a used object, the built-in
-// types, tables with fields and records that survive a reopen, and a flush
-// with nothing changed that leaves every file alone.
+// types, tables with fields and records that survive a reopen, a flush
+// with nothing changed that leaves every file alone, and a close that fails.
 #include <cstdlib>
 #include <filesystem>
 #include <string>
@@ -138,6 +138,39 @@ TEST_F(DatabaseTest, FlushWithNothingChangedTouchesNoFile) {
     db = NewDatabase();
     db->Open();
     EXPECT_EQ(db->get_Table(String("Person"))->get_RecordCount(), 2u);
+    db->Close();
+}
+
+// A close whose writes fail (a full or failing disk) reports the error;
+// the database object is then released without touching the registries it
+// no longer has, and the files open again at their last commit.
+TEST_F(DatabaseTest, AFailedCloseReleasesTheObjectAndKeepsTheLastCommit) {
+    smart_ptr<I_Database> db = NewDatabase();
+    db->Create();
+    smart_ptr<I_TableEx> t = db->CreateTable(String("Person"));
+    AddField(t.get(), "Name", kTypeVarChar);
+    db->CreateKeyValue(String("kv"), 0);
+    t->SetBlank(kValueAccessNew);
+    Put(t.get(), "Name", "p1");
+    t->AddRecord();
+    db->Flush();
+    t->SetBlank(kValueAccessNew);
+    Put(t.get(), "Name", "p2");
+    t->AddRecord();
+    t = nullptr;
+    FaultPlan plan;
+    plan.failAt = 1;
+    plan.action = EFaultAction::kError;
+    InstallFaultInjection(plan);
+    EXPECT_NE(ErrorOf([&] { db->Close(); }), 0u);
+    db = nullptr;
+    RemoveFaultInjection();
+    db = NewDatabase();
+    db->Open();
+    t = db->get_Table(String("Person"));
+    ASSERT_TRUE(t);
+    EXPECT_EQ(t->get_RecordCount(), 1u);
+    t = nullptr;
     db->Close();
 }
 
