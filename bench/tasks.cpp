@@ -29,7 +29,7 @@ using namespace orx;
 class TrivialTask : public Task_MT {
 public:
     explicit TrivialTask(smart_ptr<ResourceMonitor> const& monitor)
-        : Task_MT(String(u"Trivial"), monitor) {}
+        : Task_MT(u"Trivial", monitor) {}
     void Run() override { benchmark::ClobberMemory(); }
 };
 

@@ -16,7 +16,7 @@ class PartTask final : public Task_MT {
 public:
     PartTask(smart_ptr<ResourceMonitor> const& monitor, std::function<void(std::size_t)> const& work,
              std::size_t part, std::exception_ptr& failure, std::mutex& failureLock)
-        : Task_MT(String(u"Part"), monitor), mWork(work), mPart(part), mFailure(failure), mFailureLock(failureLock) {}
+        : Task_MT(u"Part", monitor), mWork(work), mPart(part), mFailure(failure), mFailureLock(failureLock) {}
     void Run() override {
         try {
             mWork(mPart);

@@ -17,14 +17,20 @@ namespace orx {
 class Task_Imp : public I_Task {
 public:
     explicit Task_Imp(String name);
+    // A name in text that lives as long as the task (a literal): it becomes
+    // a String only when asked for, so making a task allocates no name.
+    explicit Task_Imp(char16_t const* literalName) : mLiteralName(literalName) {}
     ~Task_Imp() override;
 
     smart_ptr<Set> get_AffectedRecords() const override;
     void put_AffectedRecords(smart_ptr<Set> const& records) override;
     std::int32_t get_Error() const override { return mError; }
     void put_Error(std::int32_t code) override { mError = code; }
-    String get_Name() const override { return mName; }
-    void put_Name(String const& name) override { mName = name; }
+    String get_Name() const override { return mLiteralName ? String(mLiteralName) : mName; }
+    void put_Name(String const& name) override {
+        mName = name;
+        mLiteralName = nullptr;
+    }
     EState get_State() const override { return mState; }
     void put_State(EState state) override { mState = state; }
     // Running and completed tasks stay as they are; others become cancelled.
@@ -32,6 +38,7 @@ public:
 
 private:
     String mName;
+    char16_t const* mLiteralName = nullptr;
     EState mState = kTaskWaiting;
     std::int32_t mError = 0;
     smart_ptr<Set> mAffectedRecords;

@@ -151,25 +151,31 @@ private:
     void EraseAt(std::size_t i);
     void TaskLeftQueue();
 
+    // What the adding thread and the workers write for every task sits on
+    // lines of its own (kLine apart), so a write on one side does not take
+    // away the line the other side is reading or spinning on.
+    static constexpr std::size_t kLine = 64;
+
+    // Read by every AddTask and FetchTask, written rarely.
     std::atomic<std::uint32_t> mRunning{1};
     std::uint32_t mMaxThreadCount;
-    mutable TaskQueueLock mTaskLock;
+    // The size of mThreads, readable without the thread-list lock.
+    std::atomic<std::uint32_t> mThreadCount{0};
     mutable std::mutex mThreadLock;
+    std::vector<std::unique_ptr<std::thread>> mThreads;
     // Tasks in the order of AddTask: the queue, then those added since the
     // last look at it (under the incoming lock, taken after the task lock
     // and a task's own lock and never with anything taken inside it).
+    alignas(kLine) mutable TaskQueueLock mTaskLock;
     mutable TaskRefQueue mQueue;
-    mutable TaskQueueLock mIncomingLock;
-    mutable TaskRefQueue mIncoming;
     // How many leading queue entries were running when FetchTask last looked.
     std::size_t mRunningPrefix = 0;
-    std::atomic<std::int32_t> mIncompleteCount{0};
-    TaskSemaphore mFreeSlots;
-    TaskSemaphore mReady{0, true};
-    std::vector<std::unique_ptr<std::thread>> mThreads;
-    // The size of mThreads, readable without the thread-list lock.
-    std::atomic<std::uint32_t> mThreadCount{0};
-    std::atomic<std::uint32_t> mIdleWorkers{0};
+    alignas(kLine) mutable TaskQueueLock mIncomingLock;
+    mutable TaskRefQueue mIncoming;
+    alignas(kLine) std::atomic<std::int32_t> mIncompleteCount{0};
+    alignas(kLine) TaskSemaphore mFreeSlots;
+    alignas(kLine) TaskSemaphore mReady{0, true};
+    alignas(kLine) std::atomic<std::uint32_t> mIdleWorkers{0};
     // Wakes the destructor as soon as the last incomplete task leaves.
     std::mutex mDrainLock;
     std::atomic<bool> mDraining{false};

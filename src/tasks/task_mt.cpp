@@ -19,6 +19,11 @@ Task_MT::Task_MT(String name, smart_ptr<ResourceMonitor> const& monitor)
     ResourceMonitor::Register(mMonitor.get());
 }
 
+Task_MT::Task_MT(char16_t const* literalName, smart_ptr<ResourceMonitor> const& monitor)
+    : Task_Imp(literalName), mMonitor(monitor) {
+    ResourceMonitor::Register(mMonitor.get());
+}
+
 Task_MT::~Task_MT() {
     try {
         ResourceMonitor::UnRegister(mMonitor.get());

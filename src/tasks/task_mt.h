@@ -31,6 +31,8 @@ class Task_MT : public Task_Imp, public I_Task_MT, public I_Task_MT_Ex, private 
 public:
     // Registers the new task with `monitor` (which may be null).
     Task_MT(String name, smart_ptr<ResourceMonitor> const& monitor);
+    // `literalName` must live as long as the task (see Task_Imp).
+    Task_MT(char16_t const* literalName, smart_ptr<ResourceMonitor> const& monitor);
     // Unregisters from the monitor; a failure there ends the process.
     ~Task_MT() override;
 

@@ -24,7 +24,7 @@ class task_qsort_mt : public Task_MT {
 public:
     task_qsort_mt(smart_ptr<ResourceMonitor> const& monitor, std::uint32_t level, T* begin, T* end,
                   C comparator)
-        : Task_MT(String(u"QSortMT"), monitor),
+        : Task_MT(u"QSortMT", monitor),
           mLevel(level),
           mBegin(begin),
           mEnd(end),

@@ -99,21 +99,34 @@ TEST(TaskLinks, ParentIsLinkedOnceAndChildPositionsAreChecked) {
     EXPECT_EQ(AsTaskMT(child)->get_Parent(), nullptr);
 }
 
+// A task named by a literal, whose name becomes a String only when asked.
+class LiteralNamedTask : public Task_MT {
+public:
+    LiteralNamedTask() : Task_MT(u"Named", nullptr) {}
+    void Run() override {}
+};
+
 TEST(TaskLinks, InterfacesAndDefaults) {
-    smart_ptr<I_Task_MT> task = MakeTask(nullptr, {}, u"Named");
-    EXPECT_NE(task->QueryInterface(IID_I_Task_MT), nullptr);
-    EXPECT_NE(task->QueryInterface(IID_I_Task_MT_Ex), nullptr);
-    EXPECT_EQ(task->QueryInterface(IID_I_Task), nullptr);
-    EXPECT_EQ(static_cast<I_Task_MT*>(task->QueryInterface(IID_I_Task_MT)), task.get());
-    EXPECT_EQ(task->get_Completion(), 0.0);
-    EXPECT_EQ(task->get_State(), I_Task::kTaskWaiting);
-    EXPECT_EQ(task->get_Error(), 0);
-    EXPECT_EQ(task->get_AffectedRecords(), nullptr);
-    EXPECT_TRUE(task->get_Name() == String(u"Named"));
-    task->put_Name(String(u"Other"));
-    task->put_Error(-7);
-    EXPECT_TRUE(task->get_Name() == String(u"Other"));
-    EXPECT_EQ(task->get_Error(), -7);
+    for (bool literal : {false, true}) {
+        SCOPED_TRACE(literal);
+        smart_ptr<I_Task_MT> task = literal ? smart_ptr<I_Task_MT>(new LiteralNamedTask)
+                                            : MakeTask(nullptr, {}, u"Named");
+        EXPECT_NE(task->QueryInterface(IID_I_Task_MT), nullptr);
+        EXPECT_NE(task->QueryInterface(IID_I_Task_MT_Ex), nullptr);
+        EXPECT_EQ(task->QueryInterface(IID_I_Task), nullptr);
+        EXPECT_EQ(static_cast<I_Task_MT*>(task->QueryInterface(IID_I_Task_MT)), task.get());
+        EXPECT_EQ(task->get_Completion(), 0.0);
+        EXPECT_EQ(task->get_State(), I_Task::kTaskWaiting);
+        EXPECT_EQ(task->get_Error(), 0);
+        EXPECT_EQ(task->get_AffectedRecords(), nullptr);
+        EXPECT_TRUE(task->get_Name() == String(u"Named"));
+        task->put_Name(String(u"Other"));
+        task->put_Error(-7);
+        EXPECT_TRUE(task->get_Name() == String(u"Other"));
+        EXPECT_EQ(task->get_Error(), -7);
+        task->put_Name(String());
+        EXPECT_TRUE(task->get_Name().isEmpty());
+    }
 }
 
 // A single-thread task whose Run uses the scope guard.
