@@ -315,6 +315,9 @@ void Database_imp::Open_imp() {
     FinishConstruction();
     if (mStorage->get_IsOpen()) return;
     CreateInternalTypes();
+    // A flush cut short can leave a volume that fails its checks until the
+    // journal puts it back: those failures wait for the restore.
+    mStorage->put_HoldVolumeOpenFailures(mStorageType != kStorage_RAM);
     mStorage->Open();
     try {
         AddSysAndStaticObjectsIntoHashMaps();
@@ -326,6 +329,7 @@ void Database_imp::Open_imp() {
         }
         mIsRestored = restored;
         bool indexesRemade = false;
+        if (!restored) mStorage->ThrowHeldOpenFailures();
         if (restored) {
             mStorage->DoAfterRollback();
             // Its indexes are built again as their fields open.

@@ -252,7 +252,7 @@ void DbStorage::Open() {
     RequireLocation();
     RequireClosedDescription();
     try {
-        mVolumes[kSlotDescription]->Open();
+        OpenVolume(*mVolumes[kSlotDescription]);
         MakeNewVolumes();
         AssignVolumeLocations();
         // Volumes made only now take the read-only state the database was
@@ -283,6 +283,17 @@ bool DbStorage::RecreateIndexVolume() {
     return true;
 }
 
+void DbStorage::OpenVolume(I_Volume& v) {
+    if (auto* onFile = dynamic_cast<VolumeOnFile*>(&v)) onFile->put_HoldOpenFailure(mHoldOpenFailures);
+    v.Open();
+}
+
+void DbStorage::ThrowHeldOpenFailures() {
+    ForEachOwnVolume(false, [](std::uint32_t, I_Volume& v) {
+        if (auto* onFile = dynamic_cast<VolumeOnFile*>(&v)) onFile->ThrowHeldOpenFailure();
+    });
+}
+
 void DbStorage::OpenVolumes() {
     bool bigEndian = mVolumes[kSlotDescription]->get_Header()->get_BigEndian();
     // Taking over the description file's creator code needs per-file
@@ -290,7 +301,7 @@ void DbStorage::OpenVolumes() {
     ForEachOwnVolume(false, [&](std::uint32_t, I_Volume& v) {
         if (v.get_IsOpen()) return;
         if (v.get_Exists()) {
-            v.Open();
+            OpenVolume(v);
         } else {
             v.put_SegmentSize(kDbDefaultSegmentSize);
             v.put_BigEndian(bigEndian);

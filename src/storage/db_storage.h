@@ -69,6 +69,12 @@ public:
 
     void FlushVolumes();
     void DoAfterRollback();
+    // While set, Open keeps a volume whose map or files table fails its
+    // checks open on its OS file, so that the journal can put it back
+    // (DoAfterRollback checks it again); ThrowHeldOpenFailures raises what
+    // no restore mended.
+    void put_HoldVolumeOpenFailures(bool hold) { mHoldOpenFailures = hold; }
+    void ThrowHeldOpenFailures();
     // The journal leaves out an index volume with a file of its own, so
     // after a restore it may disagree with the restored data; it holds only
     // what the indexes are rebuilt from, and is made anew (before any index
@@ -93,6 +99,7 @@ private:
     void AssignVolumeLocation(std::uint32_t slot, smart_ptr<I_Location> const& location);
     void CreateVolumes(std::uint16_t mode, std::uint32_t segmentSize, bool bigEndian);
     void OpenVolumes();
+    void OpenVolume(I_Volume& volume);
 
     // Runs `op` on each volume with a file of its own, the temporary one
     // included only when asked.
@@ -100,6 +107,7 @@ private:
     void ForEachOwnVolume(bool withTemporary, Op op) const;
 
     bool mBigEndian = false;
+    bool mHoldOpenFailures = false;
     std::uint32_t mSegmentSize = kDbDefaultSegmentSize;
     smart_ptr<I_Disk_Location> mLocation;
     smart_ptr<DatabaseHeader> mHeader;

@@ -32,9 +32,17 @@ struct Volume : test::JournalledDiskVolume {
     explicit Volume(std::string const& path) : JournalledDiskVolume(path, 64, 4096) {}
 };
 
+// A 4096-byte segment map describes 512 segments; a file of this many
+// segments leaves the map a few short of full.
+constexpr std::uint32_t kNearlyFullMap = 500 * 4096;
+// Appended to file 1 at the second step when the map starts nearly full, so
+// the map grows (and moves the segment after it) between commits.
+constexpr std::uint32_t kGrowth = 12 * 4096;
+
 class Workload {
 public:
-    Workload(std::string const& path, std::uint64_t seed) : mV(path), mRng(seed) {}
+    Workload(std::string const& path, std::uint64_t seed, bool nearlyFullMap = false)
+        : mV(path), mRng(seed), mNearlyFullMap(nearlyFullMap) {}
 
     // Creates the volume with two files and commits; the state every crash
     // test starts from.
@@ -45,6 +53,10 @@ public:
             Open(name, true);
             Write(name, 0, 6000);
         }
+        if (mNearlyFullMap) {
+            mFiles[1]->put_Length(kNearlyFullMap, true);
+            mModel[1].resize(kNearlyFullMap);
+        }
         Commit();
     }
 
@@ -53,6 +65,7 @@ public:
     void Run(std::vector<Model>* models, std::vector<std::uint64_t>* commitEnds,
              std::vector<std::uint64_t>* lengths = nullptr) {
         for (int step = 1; step <= kSteps; ++step) {
+            if (mNearlyFullMap && step == 2 && mFiles.count(1)) Write(1, mModel[1].size(), kGrowth);
             Step();
             if (step % kCommitEvery == 0) {
                 Commit();
@@ -117,6 +130,7 @@ private:
 
     Volume mV;
     std::mt19937_64 mRng;
+    bool mNearlyFullMap;
     std::map<std::uint64_t, smart_ptr<I_File>> mFiles;
     Model mModel;
 };
@@ -128,11 +142,11 @@ struct Reference {
     std::uint64_t totalCalls = 0;
 };
 
-Reference MakeReference(std::string const& path, std::uint64_t seed) {
+Reference MakeReference(std::string const& path, std::uint64_t seed, bool nearlyFullMap) {
     Reference ref;
     InstallFaultInjection(CountOnlyFaults());
     {
-        Workload w(path, seed);
+        Workload w(path, seed, nearlyFullMap);
         w.Begin();
         ref.models.push_back(w.get_Model());
         ref.lengths.push_back(w.get_VolumeLength());
@@ -144,10 +158,10 @@ Reference MakeReference(std::string const& path, std::uint64_t seed) {
     return ref;
 }
 
-int RunChild(std::string const& path, std::uint64_t seed, FaultPlan const& plan) {
+int RunChild(std::string const& path, std::uint64_t seed, bool nearlyFullMap, FaultPlan const& plan) {
     return test::RunInChild([&] {
         InstallFaultInjection(CountOnlyFaults());
-        Workload w(path, seed);
+        Workload w(path, seed, nearlyFullMap);
         w.Begin();
         InstallFaultInjection(plan);
         w.Run(nullptr, nullptr);
@@ -176,11 +190,11 @@ bool Matches(Volume& v, Model const& model) {
 }
 
 void CheckAt(std::string const& folder, Reference const& ref, std::uint64_t seed, std::uint64_t n,
-             bool power) {
+             bool power, bool nearlyFullMap) {
     std::filesystem::remove_all(folder);
     std::filesystem::create_directory(folder);
     std::string path = folder + "/db";
-    int code = RunChild(path, seed, test::CrashAtCall(n, power, seed * 7919 + n));
+    int code = RunChild(path, seed, nearlyFullMap, test::CrashAtCall(n, power, seed * 7919 + n));
     ASSERT_TRUE(test::IsCrashExit(code, n, ref.totalCalls)) << "n " << n << " exit " << code;
 
     std::vector<std::size_t> acceptable = test::AcceptableCommits(ref.commitEnds, n, power);
@@ -188,11 +202,15 @@ void CheckAt(std::string const& folder, Reference const& ref, std::uint64_t seed
     InstallFaultInjection(CountOnlyFaults());
     {
         Volume v(path);
+        // As a database opens: a volume caught between commits may fail its
+        // checks until the journal puts it back.
+        v.volume->put_HoldOpenFailure(true);
         v.volume->Open();
         bool restored = false;
         v.journal = Open_RB_Journal(v.owner, restored);
         ASSERT_TRUE(v.journal);
         if (restored) v.owner.DoAfterRollback();
+        else v.volume->ThrowHeldOpenFailure();
         bool matched = false;
         // The volume is cut back to its committed length too.
         for (std::size_t i : acceptable)
@@ -207,12 +225,19 @@ void CheckAt(std::string const& folder, Reference const& ref, std::uint64_t seed
     RemoveFaultInjection();
 }
 
-void Sweep(std::uint64_t seed, bool power, std::uint64_t stride, std::uint64_t first) {
+void Sweep(std::uint64_t seed, bool power, std::uint64_t stride, std::uint64_t first, bool nearlyFullMap = false) {
     test::TempFolder tmp;
-    Reference ref = MakeReference(tmp.str() + "/ref", seed);
+    Reference ref = MakeReference(tmp.str() + "/ref", seed, nearlyFullMap);
     ASSERT_EQ(ref.commitEnds.size(), static_cast<std::size_t>(kSteps / kCommitEvery));
+    if (nearlyFullMap) {
+        // The map grew during the run: the files table's first segment moved.
+        Volume v(tmp.str() + "/ref");
+        v.volume->Open();
+        ASSERT_GT(v.volume->get_MapSize(), 1u);
+        v.volume->Close();
+    }
     for (std::uint64_t n = first; n <= ref.totalCalls + 1; n += stride * test::kCrashStride) {
-        CheckAt(tmp.str() + "/run", ref, seed, n, power);
+        CheckAt(tmp.str() + "/run", ref, seed, n, power, nearlyFullMap);
         if (::testing::Test::HasFailure()) return;
     }
 }
@@ -222,6 +247,10 @@ TEST(VolumeJournalCrash, EveryKillPointPartA) { Sweep(3, false, 2, 1); }
 TEST(VolumeJournalCrash, EveryKillPointPartB) { Sweep(3, false, 2, 2); }
 TEST(VolumeJournalCrash, PowerCutsReopenToACommittedStateA) { Sweep(4, true, 3, 1); }
 TEST(VolumeJournalCrash, PowerCutsReopenToACommittedStateB) { Sweep(5, true, 3, 2); }
+// Growths of the map between commits: the segment after the map moves to the
+// end of the volume with no sync of its own; the journal alone guards it.
+TEST(VolumeJournalCrash, MapGrowthsKilledAnywhereReopenToTheLastCommit) { Sweep(6, false, 4, 1, true); }
+TEST(VolumeJournalCrash, MapGrowthsUnderPowerCutsReopenToACommittedState) { Sweep(7, true, 5, 2, true); }
 
 }  // namespace
 }  // namespace orx

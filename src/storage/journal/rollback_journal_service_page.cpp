@@ -39,6 +39,7 @@ void RollbackJournalServicePage::Open(std::uint64_t offset) {
     mOffset = offset;
     mCursor = gRBJServiceDescOffset;
     mDirty = false;
+    mCheckSumStale = false;
     ReadHeader();
 }
 
@@ -77,7 +78,9 @@ std::uint32_t RollbackJournalServicePage::get_DescCount() const {
 void RollbackJournalServicePage::Add_RBJ_PageDesc(RBJ_PageDesc const& desc) {
     desc.WriteSelfTo(mBuffer.get() + mCursor);
     mCursor += gRBJDescPage_Length;
-    WriteCheckSum();
+    // The checksum is taken once, when the page is written: a page takes up
+    // to 169 descriptors between two writes.
+    mCheckSumStale = true;
     mDirty = true;
 }
 
@@ -88,7 +91,7 @@ void RollbackJournalServicePage::FillWithLastDescriptor() {
         std::memcpy(mBuffer.get() + mCursor, last, gRBJDescPage_Length);
         mCursor += gRBJDescPage_Length;
     }
-    WriteCheckSum();
+    mCheckSumStale = true;
     mDirty = true;
 }
 
@@ -98,6 +101,7 @@ void RollbackJournalServicePage::Get_RBJ_PageDesc(RBJ_PageDesc& desc) {
 }
 
 void RollbackJournalServicePage::WriteToJournal() {
+    if (mCheckSumStale) WriteCheckSum();
     mFile->Write(mBuffer.get(), mOffset, gRBJPageSize);
     mDirty = false;
 }
@@ -125,6 +129,7 @@ std::uint64_t RollbackJournalServicePage::ReadPrevServicePageOffset() const {
 void RollbackJournalServicePage::WriteCheckSum() {
     mCheckSum = CRC32(mBuffer.get() + gRBJServiceDescOffset, gRBJPageSize - gRBJServiceDescOffset);
     rbj::Put<std::uint32_t>(mBuffer.get() + gRBJServiceCheckSumOffset, mCheckSum, mSwapNeeded);
+    mCheckSumStale = false;
 }
 
 }  // namespace orx

@@ -34,6 +34,7 @@ public:
     // so the page is full and is never rewritten with more descriptors.
     void FillWithLastDescriptor();
     void Get_RBJ_PageDesc(RBJ_PageDesc& desc);
+    // Writes the page, with its checksum brought up to date.
     void WriteToJournal();
 
     void WriteNextServicePageOffset(std::uint64_t offset);
@@ -54,6 +55,8 @@ private:
     std::uint64_t mNextOffset = 0;
     std::uint64_t mPrevOffset = 0;
     std::uint32_t mCheckSum = 0;
+    // Descriptors were added since the checksum was last taken.
+    bool mCheckSumStale = false;
     I_File* mFile;  // not counted
     String mName;
     bool mSwapNeeded;

@@ -196,11 +196,26 @@ void VolumeOnFile::CheckFileRecord(FileRecord const& rec) const {
 void VolumeOnFile::Open() {
     if (mFile->get_IsOpen()) ThrowVolumeError(kErrVolumeOpen, get_PathText());
     mFile->Open();
+    mHeldOpenFailure = nullptr;
     try {
         mHeader->Read();
+    } catch (...) {
+        mFile->Close();
+        throw;
+    }
+    try {
         CheckAfterOpen();
         mSegmentMap->OnVolumeOpen();
         mFilesTable->Open();
+    } catch (xException const&) {
+        // A flush cut short between commits leaves the map, the files table
+        // and the header out of step until the journal puts them back.
+        if (!mHoldOpenFailure) {
+            mFile->Close();
+            throw;
+        }
+        mHeldOpenFailure = std::current_exception();
+        return;
     } catch (...) {
         mFile->Close();
         throw;
@@ -216,7 +231,21 @@ void VolumeOnFile::Open() {
     }
 }
 
+void VolumeOnFile::ThrowHeldOpenFailure() {
+    if (!mHeldOpenFailure) return;
+    std::exception_ptr failure = mHeldOpenFailure;
+    mHeldOpenFailure = nullptr;
+    if (mFile->get_IsOpen()) mFile->Close();
+    std::rethrow_exception(failure);
+}
+
 void VolumeOnFile::Close() {
+    if (mHeldOpenFailure) {
+        // Nothing of it was trusted: nothing is written back.
+        mHeldOpenFailure = nullptr;
+        if (mFile->get_IsOpen()) mFile->Close();
+        return;
+    }
     std::vector<I_File_Embedded*> open = mOpenFiles.Items();
     for (std::size_t i = 1; i < open.size(); ++i) open[i]->OnCloseVolume();
     mSegmentMap->OnVolumeClose();
@@ -227,7 +256,7 @@ void VolumeOnFile::Close() {
 }
 
 void VolumeOnFile::Flush() {
-    if (!mFile->get_IsOpen()) return;
+    if (!mFile->get_IsOpen() || mHeldOpenFailure) return;
     mSegmentMap->OnVolumeFlush();
     mHeader->Write();
     // A flush is a commit point: the bytes must be on disk when it returns.
@@ -244,7 +273,9 @@ void VolumeOnFile::DoAfterRollback() {
     // Everything read before the old bytes came back is stale: trees,
     // look-up pairs, records and cached pages of the open files.
     mSegmentMap->ResetHint();
-    mFilesTable->DoAfterRollback();
+    // A table that failed its checks at the open was never opened.
+    if (mHeldOpenFailure) mFilesTable->Open();
+    else mFilesTable->DoAfterRollback();
     std::vector<I_File_Embedded*> open = mOpenFiles.Items();
     for (std::size_t i = 1; i < open.size(); ++i) {
         auto* f = static_cast<File_Embedded_OnFile*>(open[i]);
@@ -253,6 +284,7 @@ void VolumeOnFile::DoAfterRollback() {
         if (ref != kUnknownFileRef && ref < mFilesTable->get_RecordCount()) mFilesTable->ReadFileRecord(ref, rec);
         f->ResetAfterRollback(rec);
     }
+    mHeldOpenFailure = nullptr;
 }
 
 void VolumeOnFile::RemoveEmbeddedFile(I_File_Embedded& file) {
@@ -346,7 +378,12 @@ void VolumeOnFile::MoveSegment(std::uint32_t from, std::uint32_t to, EZeroInfo z
     mSegmentMap->MoveSegment(from, to);
     UpdateEmbeddedFiles(from, to);
     mFilesTable->MoveSegment(from, to);
-    mFile->Flush();
+    // Without a journal the moved bytes must be durable in their new place
+    // before anything reuses the old one. A journal holds the old bytes of
+    // both places and the old length until the commit, which syncs the
+    // volume anyway; a sync here would only wait for every page written
+    // since the last one (each growth of the map makes a move).
+    if (!mJournal) mFile->Flush();
 }
 
 void VolumeOnFile::UpdateEmbeddedFiles(std::uint32_t from, std::uint32_t to) {

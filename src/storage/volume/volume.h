@@ -6,6 +6,7 @@
 // database serialises every call on a volume.
 #pragma once
 
+#include <exception>
 #include <memory>
 #include <vector>
 
@@ -35,6 +36,10 @@ public:
     std::uint64_t get_Size() const override { return mFile->get_Size(); }
 
     void Create() override;
+    // With put_HoldOpenFailure set, a volume whose header reads but whose
+    // map or files table fails its checks stays open on its OS file only:
+    // the failure is held until DoAfterRollback (after the journal put the
+    // volume back) checks it again, or ThrowHeldOpenFailure raises it.
     void Open() override;
     void Close() override;
     void Flush() override;
@@ -43,6 +48,10 @@ public:
     I_RollbackJournal* Get_RB_Journal() const override { return mJournal; }
     void Set_RB_Journal(I_RollbackJournal* journal) override { mJournal = journal; }
     void DoAfterRollback() override;
+    void put_HoldOpenFailure(bool hold) { mHoldOpenFailure = hold; }
+    bool get_HasHeldOpenFailure() const { return static_cast<bool>(mHeldOpenFailure); }
+    // Closes the OS file and raises the held failure; nothing when none.
+    void ThrowHeldOpenFailure();
 
     smart_ptr<I_Location> get_Location() const override { return mFile->get_Location(); }
     void put_Location(smart_ptr<I_Location> location) override;
@@ -161,6 +170,8 @@ private:
     bool mZeroAllocated = true;
     bool mZeroDeleted = false;
     bool mReadingSchemaNoExceptionMode = false;
+    bool mHoldOpenFailure = false;
+    std::exception_ptr mHeldOpenFailure;
     smart_ptr<VolumeOnFileHeader> mHeader;
     smart_ptr<FilesTableEmb> mFilesTable;
     smart_ptr<SegmentMap_RBTree> mSegmentMap;
