@@ -11,6 +11,7 @@
 #include "tables/i_table_ex.h"
 #include "zshared/bit_set.h"
 #include "zshared/field_types.h"
+#include "zshared/number_text.h"
 
 namespace orx {
 
@@ -98,7 +99,8 @@ void SysItem::ForgetTree() {
 }
 
 void SysItem::ForgetValues() {
-    mValues = std::vector<String>();
+    mValueUnits = std::u16string();
+    mValueStart = std::vector<std::uint32_t>();
     mLongTexts = nullptr;
     mValuesLoaded = false;
 }
@@ -109,20 +111,31 @@ bool SysItem::LoadValues(std::vector<std::uint32_t> const& ids) {
     if (!texts || ids.empty()) return false;
     BitSet records(ids.back());
     for (std::uint32_t id : ids) records.Include(id);
-    std::vector<String> values(std::size_t(ids.back()) + 1);
+    // Texts are made only of the properties asked for, numbers never.
+    std::u16string units(1, u'\0');
+    std::vector<std::uint32_t> start(std::size_t(ids.back()) + 1, 0);
+    bool tooLong = false;
     smart_ptr<BitSet> longTexts;
     try {
-        bool read = texts->ReadStoredTexts(records, [&values](RecID id, std::u16string_view units) {
-            if (!units.empty()) values[id] = String(units.data(), static_cast<int>(units.size()));
+        bool read = texts->ReadStoredTexts(records, [&](RecID id, std::u16string_view text) {
+            if (text.empty() || tooLong) return;
+            if (units.size() + text.size() >= 0xFFFFFFFFu) {
+                tooLong = true;
+                return;
+            }
+            start[id] = static_cast<std::uint32_t>(units.size());
+            units.append(text);
+            units.push_back(u'\0');
         });
-        if (!read) return false;
+        if (!read || tooLong) return false;
         longTexts = mTextValue->FindNotNulls(nullptr);
     } catch (...) {
         // Damage is left to the reads one by one, which report it where
         // the item that needs it is read.
         return false;
     }
-    mValues = std::move(values);
+    mValueUnits = std::move(units);
+    mValueStart = std::move(start);
     mLongTexts = longTexts ? longTexts : smart_ptr<BitSet>(new BitSet(0));
     mValuesLoaded = true;
     return true;
@@ -301,7 +314,10 @@ RecID SysItem::SetPropertyText(RecID parent, SysItemKind kind, String const* tex
 
 String SysItem::ReadText(I_FieldEx* field, RecID id) {
     if (mValuesLoaded) {
-        if (field == mValue && id < mValues.size()) return mValues[id];
+        if (field == mValue && id < mValueStart.size()) {
+            char16_t const* text = mValueUnits.data() + mValueStart[id];
+            return *text ? String(text) : String();
+        }
         // Most items have no long text: those need no read.
         if (field == mTextValue && !mLongTexts->Contains(id)) return String();
     }
@@ -326,7 +342,7 @@ long long SysItem::GetPropertyAsLong(RecID parent, SysItemKind kind, bool* found
     if (found) *found = id != 0;
     if (id == 0) return 0;
     // Parsed where it is kept: no copy of the text for a number.
-    if (mValuesLoaded && id < mValues.size()) return mValues[id].parseLLong();
+    if (mValuesLoaded && id < mValueStart.size()) return u_utoll(mValueUnits.data() + mValueStart[id]);
     return ReadText(mValue, id).parseLLong();
 }
 

@@ -17,6 +17,7 @@
 
 #include <cstdint>
 #include <span>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -129,9 +130,12 @@ private:
     enum class ETree : std::uint8_t { kNone, kLoaded, kOff } mTreeState = ETree::kNone;
     std::vector<std::uint32_t> mTreeStart;  // by parent: its first child in mTreeItems
     Items mTreeItems;                       // by parent, then ascending
-    // By RecID, while the tree is loaded and nothing was written since; a
-    // NULL or missing record holds an empty text, as its read gives.
-    std::vector<String> mValues;
+    // While the tree is loaded and nothing was written since: by RecID,
+    // where the record's "Value" text starts in mValueUnits, every text
+    // followed by a zero unit; a NULL or missing record's is the empty text
+    // at 0, as its read gives.
+    std::u16string mValueUnits;
+    std::vector<std::uint32_t> mValueStart;
     smart_ptr<BitSet> mLongTexts;  // the records whose "TextValue" is not NULL
     bool mValuesLoaded = false;
 };
