@@ -4,6 +4,8 @@
 #include "database/database_imp.h"
 #include "fields/i_field_ex.h"
 #include "kernel/client_context.h"
+#include "kernel/encryptable_imp.h"
+#include "kernel/error_codes.h"
 #include "kernel/exceptions.h"
 #include "kernel/logs.h"
 #include "tables/i_table_ex.h"
@@ -11,6 +13,17 @@
 #include "zshared/kernel_mode.h"
 
 namespace orx {
+
+namespace {
+
+// A table or field with a key of its own that was not supplied cannot be
+// read: its indexes cannot be built again from its values.
+bool AwaitsKey(I_Unknown* object) {
+    auto const* e = dynamic_cast<Encryptable_Imp const*>(object);
+    return e && e->RequiresEncryptionKey() && !e->get_IsEncrypted();
+}
+
+}  // namespace
 
 void Database_imp::Reindex() {
     if (!pYieldFunction) {
@@ -31,6 +44,13 @@ void Database_imp::Reindex_imp() {
 }
 
 void Database_imp::Reindex_plain_imp() {
+    // Refused before the first index is thrown out: one that cannot be
+    // built again would be lost (a compound index with its schema item).
+    for (auto const& t : mTables) {
+        bool awaits = AwaitsKey(t.get());
+        for (std::uint16_t i = 1, n = t->get_FieldCount(); i <= n && !awaits; ++i) awaits = AwaitsKey(t->get_FieldEx(i));
+        if (awaits) throw xEncryptionError(kErrWrongEncryptionKey, t->get_Name());
+    }
     for (auto const* list : {&mSysTables, &mTables})
         for (auto const& t : *list) {
             for (std::uint16_t i = 1, n = t->get_FieldCount(); i <= n; ++i)

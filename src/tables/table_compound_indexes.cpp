@@ -5,6 +5,7 @@
 #include "fields/i_field_ex.h"
 #include "indexes/i_index.h"
 #include "indexes/index_factory.h"
+#include "kernel/error_codes.h"
 #include "kernel/exceptions.h"
 #include "kernel/logs.h"
 #include "kernel/name_checks.h"
@@ -247,6 +248,9 @@ void Table::DropCompoundIndex_Algorithm(I_Index* index) {
 void Table::ReindexCompoundIndex(I_Index* index) {
     StDatabaseSerial serial(mSerial);
     if (FindCompound(index) >= mCompound.size()) return;
+    // Without its key it could not be filled again: it is kept as it is.
+    if (I_LogicalFile* file = FileOf(*index); file && LacksRequiredKey(file->get_FileStorage().get()))
+        throw xEncryptionError(kErrWrongEncryptionKey, index->get_Name());
     smart_ptr<I_Index> keep(index);
     String name = index->get_Name();
     bool unique = index->get_IsUnique();

@@ -500,5 +500,30 @@ TEST_F(DatabaseEncryption, TheStructureKeyHidesTheSchemaAndIsCheckedAtOpen) {
     EXPECT_EQ(Contents(), contents);
 }
 
+// A reindex needs every table's and field's key: without one it is refused
+// before any index is thrown out (a compound index could not be filled
+// again and was lost with its schema item), and every index stays.
+TEST_F(DatabaseEncryption, AReindexWithoutAKeyIsRefusedAndKeepsEveryIndex) {
+    MakeDatabase();
+    std::string contents = Contents();
+    for (Root root : {Root::kTable, Root::kField}) {
+        SCOPED_TRACE(root == Root::kTable ? "table key" : "field key");
+        Object(root).Encrypt(Key(kKeyA));
+        Reopen();
+        EXPECT_EQ(ErrorOf([&] { Imp(db).Reindex(); }), 0x61502u);
+        EXPECT_EQ(ErrorOf([&] { T()->ReindexCompoundIndexes(); }), 0x61502u);
+        EXPECT_EQ(T()->get_CompoundIndexCount(), 1u);
+        Object(root).UseEncryptionKey(Key(kKeyA));
+        EXPECT_EQ(Contents(), contents);
+        // With the key it is done.
+        Imp(db).Reindex();
+        EXPECT_EQ(Contents(), contents);
+        Reopen();
+        Object(root).UseEncryptionKey(Key(kKeyA));
+        EXPECT_EQ(Contents(), contents);
+        Object(root).Decrypt(Key(kKeyA));
+    }
+}
+
 }  // namespace
 }  // namespace orx::test
