@@ -188,7 +188,10 @@ public:
     // database is refused (after the warning).
     void Reindex();
     void Reindex_imp();
-    void Reindex_plain_imp();
+    // A table or field whose own key was not supplied cannot be read:
+    // refused before anything is thrown out, or (an upgrade, which comes
+    // before any table key can be given) its indexes are left as they are.
+    void Reindex_plain_imp(bool refuseWithoutKeys);
     // Flushes, then tidies every table's files and moves the volumes'
     // segments into their free places, cutting the files' free ends.
     void Compact();

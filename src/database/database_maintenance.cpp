@@ -39,20 +39,24 @@ void Database_imp::Reindex_imp() {
         LogWarning("Can not reindex closed database", get_Name());
         throw xOSFileError(0x59505, get_Name());
     }
-    Reindex_plain_imp();
+    Reindex_plain_imp(true);
     Flush();
 }
 
-void Database_imp::Reindex_plain_imp() {
-    // Refused before the first index is thrown out: one that cannot be
+void Database_imp::Reindex_plain_imp(bool refuseWithoutKeys) {
+    // Checked before the first index is thrown out: one that cannot be
     // built again would be lost (a compound index with its schema item).
-    for (auto const& t : mTables) {
-        bool awaits = AwaitsKey(t.get());
-        for (std::uint16_t i = 1, n = t->get_FieldCount(); i <= n && !awaits; ++i) awaits = AwaitsKey(t->get_FieldEx(i));
-        if (awaits) throw xEncryptionError(kErrWrongEncryptionKey, t->get_Name());
-    }
+    auto awaits = [](I_TableEx& t) {
+        bool missing = AwaitsKey(&t);
+        for (std::uint16_t i = 1, n = t.get_FieldCount(); i <= n && !missing; ++i) missing = AwaitsKey(t.get_FieldEx(i));
+        return missing;
+    };
+    if (refuseWithoutKeys)
+        for (auto const& t : mTables)
+            if (awaits(*t)) throw xEncryptionError(kErrWrongEncryptionKey, t->get_Name());
     for (auto const* list : {&mSysTables, &mTables})
         for (auto const& t : *list) {
+            if (awaits(*t)) continue;
             for (std::uint16_t i = 1, n = t->get_FieldCount(); i <= n; ++i)
                 if (I_FieldEx* f = t->get_FieldEx(i); f && f->get_Indexed()) f->Reindex();
             t->ReindexCompoundIndexes();

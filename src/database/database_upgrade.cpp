@@ -128,7 +128,7 @@ void Database_imp::CheckFileFormatAndReadSchema() {
         if (unread) ReadFromSchema();
     }
     mStorage->get_Header().put_FormatVersion(kCurrentFormatVersion);
-    Reindex_plain_imp();
+    Reindex_plain_imp(false);
     Flush();
     DropFilesKeptForUpgrade();
     AssignIDIfMissing();

@@ -525,5 +525,26 @@ TEST_F(DatabaseEncryption, AReindexWithoutAKeyIsRefusedAndKeepsEveryIndex) {
     }
 }
 
+// An upgrade comes before any table key can be given: a table whose key is
+// not supplied keeps its indexes as they are, compound ones included.
+TEST_F(DatabaseEncryption, AnOldFileWithATableKeyIsUpgradedAndKeepsItsIndexes) {
+    MakeDatabase();
+    std::string contents = Contents();
+    Object(Root::kTable).Encrypt(Key(kKeyA));
+    db->Close();
+    StampFormatVersion(0x250);
+    db = NewDatabase();
+    ASSERT_EQ(ErrorOf([&] { db->Open(); }), 0u);
+    EXPECT_EQ(Imp(db).get_UpgradeSteps(), (std::vector<std::string>{"ConvertFormat_25_26", "TypeDescription"}));
+    EXPECT_EQ(Imp(db).get_DbStorage().get_Header().get_FormatVersion(), kCurrentFormatVersion);
+    ASSERT_EQ(T()->get_CompoundIndexCount(), 1u);
+    Object(Root::kTable).UseEncryptionKey(Key(kKeyA));
+    EXPECT_EQ(Contents(), contents);
+    Reopen();
+    EXPECT_TRUE(Imp(db).get_UpgradeSteps().empty());
+    Object(Root::kTable).UseEncryptionKey(Key(kKeyA));
+    EXPECT_EQ(Contents(), contents);
+}
+
 }  // namespace
 }  // namespace orx::test

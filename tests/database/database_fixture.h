@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <fstream>
 #include <functional>
 #include <map>
 #include <string>
@@ -33,6 +34,15 @@ protected:
         smart_ptr<I_Database> db = CreateDatabase(type);
         if (type != kStorage_RAM) db->put_Location(CreateDiskLocation(String::fromUtf8(Path(name))));
         return db;
+    }
+
+    // Writes a file format version into the header record of a closed
+    // database's description file (a file as an older engine left it).
+    void StampFormatVersion(std::uint16_t version, char const* name = "db") const {
+        std::fstream f(Path(name), std::ios::in | std::ios::out | std::ios::binary);
+        f.seekp(1024 + 4 + 2);
+        char bytes[2] = {static_cast<char>(version & 0xFF), static_cast<char>(version >> 8)};
+        f.write(bytes, 2);
     }
 
     static Database_imp& Imp(smart_ptr<I_Database> const& db) { return *dynamic_cast<Database_imp*>(db.get()); }

@@ -42,13 +42,7 @@ protected:
         }
         db->Close();
     }
-    // Writes the format version into the header record of the description file.
-    void Stamp(std::uint16_t version) {
-        std::fstream f(Path(), std::ios::in | std::ios::out | std::ios::binary);
-        f.seekp(1024 + 4 + 2);
-        char bytes[2] = {static_cast<char>(version & 0xFF), static_cast<char>(version >> 8)};
-        f.write(bytes, 2);
-    }
+    void Stamp(std::uint16_t version) { StampFormatVersion(version); }
     std::uint16_t Stamped() {
         std::ifstream f(Path(), std::ios::binary);
         f.seekg(1024 + 4 + 2);
