@@ -84,7 +84,7 @@ smart_ptr<I_FieldEx> CreateFieldInstance(I_TableEx* table, String const& name, s
     CheckFieldNameIsUnique(table, name);
     if (flags & kFieldIdentity) {
         if (typeCode < kTypeMedium || typeCode > kTypeULLong) NoClass(name, typeCode);
-        if (props && (props->get_Property(String("METHOD_TEXT")) || props->get_Property(String("METHOD_TREE"))))
+        if (props && (props->get_Property(property_names::MethodText()) || props->get_Property(property_names::MethodTree())))
             throw xFieldError(0x8050D, name);
         if (!props) props = smart_ptr<I_PropertyContainer>(new PropertyContainer);
         props->Add(smart_ptr<I_Property>(new Prop_MethodSql(String("RecID"))));

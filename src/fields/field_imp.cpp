@@ -65,7 +65,7 @@ bool Field_Imp::CheckFlags(std::uint16_t mask) const {
 std::uint16_t Field_Imp::CorrectFlags(std::uint16_t flags, I_PropertyContainer const* props) const {
     std::uint16_t f = static_cast<std::uint16_t>((flags | get_FlagsAlwaysON()) & ~get_FlagsAlwaysOFF());
     if (f & kFieldUnique) f |= kFieldIndexed;
-    if (props && (props->get_Property(String("METHOD_TEXT")) || props->get_Property(String("METHOD_TREE"))))
+    if (props && (props->get_Property(property_names::MethodText()) || props->get_Property(property_names::MethodTree())))
         f |= kFieldMethod;
     return f;
 }
@@ -99,11 +99,11 @@ void Field_Imp::ConnectToTable(I_TableEx* table) {
 void Field_Imp::RefuseMethodWithoutCode_(I_TableEx* table, I_PropertyContainer const* props) const {
     if (!props) return;
     smart_ptr<I_Property> p;
-    if (props->get_Property(String("METHOD_TREE"))) {
+    if (props->get_Property(property_names::MethodTree())) {
         if (get_MethodSqlMaker()) return;
-        p = props->get_Property(String("METHOD_TREE"));
+        p = props->get_Property(property_names::MethodTree());
     } else {
-        p = props->get_Property(String("METHOD_TEXT"));
+        p = props->get_Property(property_names::MethodText());
         if (!p || CreateMethod(table, p.get())) return;
     }
     // Only the built-in methods have code until texts are compiled.
@@ -176,16 +176,16 @@ void Field_Imp::InitCloned(I_FieldEx* source, I_TableEx* table) {
 
 void Field_Imp::ProcessProperties(I_PropertyContainer const* props) {
     if (!props) return;
-    if (auto p = props->get_Property(String("INDEX_NAME"))) mIndexName = p->get_StringValue();
-    if (auto p = props->get_Property(String("JOIN_COLUMN_INDEX")))
+    if (auto p = props->get_Property(property_names::IndexName())) mIndexName = p->get_StringValue();
+    if (auto p = props->get_Property(property_names::JoinColumnIndex()))
         mJoinColumnIndex = static_cast<std::uint32_t>(p->get_LongValue());
     smart_ptr<I_Method> method;
-    if (auto p = props->get_Property(String("METHOD_TREE"))) {
+    if (auto p = props->get_Property(property_names::MethodTree())) {
         // The property carries the expression; the method has no text.
         smart_ptr<I_Unknown> o = p->get_Object();
         smart_ptr<I_ENode> tree(o ? static_cast<I_ENode*>(o->QueryInterface(I_ENode::kIID)) : nullptr);
         method = MakeMethodSqlThroughHook(tree, String());
-    } else if (auto p = props->get_Property(String("METHOD_TEXT"))) {
+    } else if (auto p = props->get_Property(property_names::MethodText())) {
         method = CreateMethod(get_TableEx(), p.get());
     }
     if (!method) return;

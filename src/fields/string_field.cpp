@@ -10,6 +10,7 @@
 #include "storage/volume/i_volume.h"
 #include "tables/i_table_ex.h"
 #include "zshared/field_types.h"
+#include "zshared/property_container.h"
 #include "zshared/value_factory.h"
 #include "zshared/value_string.h"
 
@@ -90,12 +91,12 @@ void ZString::MakeValue(std::uint32_t type, std::uint16_t flags, I_PropertyConta
 
 void ZString::InitValueProperties(std::uint32_t type, I_PropertyContainer const* props) {
     if (!props) return;
-    if (smart_ptr<I_Property> p = props->get_Property(String("maxlen"))) {
+    if (smart_ptr<I_Property> p = props->get_Property(property_names::MaxLen())) {
         long long n = p->get_LongValue();
         mMaxLength = n < 0 ? 0 : static_cast<std::uint32_t>(n);
         if (n >= 2045 && type == kTypeVarChar) mMaxLength = kVarCharMaxLength;
     }
-    if (smart_ptr<I_Property> p = props->get_Property(String("Encoding"))) put_IOEncoding(p->get_StringValue());
+    if (smart_ptr<I_Property> p = props->get_Property(property_names::Encoding())) put_IOEncoding(p->get_StringValue());
 }
 
 void ZString::MakeConvertValue() {

@@ -41,7 +41,7 @@ void ZText::InitValueProperties(std::uint32_t type, I_PropertyContainer const* p
     // field being converted, say) is no length of its own.
     mMaxLength = internal::kTextMaxChars;
     if (!props) return;
-    if (smart_ptr<I_Property> p = props->get_Property(String("Encoding"))) put_IOEncoding(p->get_StringValue());
+    if (smart_ptr<I_Property> p = props->get_Property(property_names::Encoding())) put_IOEncoding(p->get_StringValue());
     (void)type;
 }
 
@@ -60,7 +60,7 @@ void ZText::FinishConvert(I_TableEx* table, std::uint32_t type, std::uint16_t fl
                           smart_ptr<I_PropertyContainer> props) {
     // A length given with a conversion sizes the segments.
     if (props)
-        if (smart_ptr<I_Property> p = props->get_Property(String("maxlen")))
+        if (smart_ptr<I_Property> p = props->get_Property(property_names::MaxLen()))
             put_SegmentSize(static_cast<std::uint32_t>(std::clamp<long long>(p->get_LongValue(), 0, 0xFFFFFFFF)));
     ZString::FinishConvert(table, type, flags, props);
     SetUpCompression_(table, false);

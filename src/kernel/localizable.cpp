@@ -13,6 +13,7 @@
 #include "kernel/locale_icu.h"
 #include "kernel/localizable_sys.h"
 #include "zshared/i_property_container.h"
+#include "zshared/property_container.h"
 #include "zshared/string.h"
 
 namespace orx {
@@ -509,7 +510,7 @@ void Localizable_Imp::WriteProperties(smart_ptr<I_Schema> schema) {
 
 void Localizable_Imp::ProcessProperties(smart_ptr<I_PropertyContainer const> props) {
     if (!props) return;
-    if (smart_ptr<I_Property> p = props->get_Property(String("LocaleName"))) put_LocaleName(p->get_StringValue());
+    if (smart_ptr<I_Property> p = props->get_Property(property_names::LocaleName())) put_LocaleName(p->get_StringValue());
 }
 
 }  // namespace orx

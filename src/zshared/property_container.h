@@ -30,6 +30,40 @@ private:
     smart_ptr<I_Unknown> mObject;
 };
 
+// The names of the creation properties that fields look up, each made once:
+// a name made from a char text converts and allocates at every look-up, and
+// every field read at open looks up several.
+namespace property_names {
+inline String const& MethodText() {
+    static String const name(u"METHOD_TEXT");
+    return name;
+}
+inline String const& MethodTree() {
+    static String const name(u"METHOD_TREE");
+    return name;
+}
+inline String const& IndexName() {
+    static String const name(u"INDEX_NAME");
+    return name;
+}
+inline String const& JoinColumnIndex() {
+    static String const name(u"JOIN_COLUMN_INDEX");
+    return name;
+}
+inline String const& MaxLen() {
+    static String const name(u"maxlen");
+    return name;
+}
+inline String const& Encoding() {
+    static String const name(u"Encoding");
+    return name;
+}
+inline String const& LocaleName() {
+    static String const name(u"LocaleName");
+    return name;
+}
+}  // namespace property_names
+
 // The SQL text of a method (name "METHOD_TEXT").
 class Prop_MethodSql : public Prop_Simple {
 public:
