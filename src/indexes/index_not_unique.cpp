@@ -88,11 +88,18 @@ void Index_NotUnique::BinSearchPages(TIndexContext& ctx, bool withKeyPoints) {
 
 void Index_NotUnique::PossibleMakeNewPageOnAdd(TIndexContext& ctx) {
     std::uint32_t found = ctx.FirstPage;
+    Index_NotUnique_Page* page = mTypedPage;
     if (ctx.PageIndex != found || mDataPage->get_LogicalIndex() != found) {
         if (!mDataPage->GoToLogicalPage(found, true)) ThrowDamagedPage();
-        mDataPage->Compare(ctx);
+        // Only a page of one key or of a big group can send the pair to a
+        // new page: elsewhere the comparison (two stored keys read) would
+        // decide nothing, and the page search finds the place without it.
+        page->Check();
+        if (page->VC() == 1 || page->IsBig())
+            mDataPage->Compare(ctx);
+        else
+            ctx.CompareResult = TIndexContext::kNotCompared;
     }
-    Index_NotUnique_Page* page = mTypedPage;
     int result = ctx.CompareResult;
     if ((result == 1 || result == -1) && page->VC() == 1 && !page->IsBig()) {
         page->SearchPlaceOfValueInArray(ctx);

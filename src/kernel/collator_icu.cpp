@@ -1,8 +1,7 @@
 #include "kernel/collator_icu.h"
 
+#include <unicode/uiter.h>
 #include <unicode/usearch.h>
-
-#include <vector>
 
 #include "kernel/icu_status.h"
 #include "zshared/string_routines.h"
@@ -41,18 +40,16 @@ int Collator_ICU::compare(char16_t const* a, int aLen, char16_t const* b, int bL
 
 bool Collator_ICU::SortKeyPrefix(char16_t const* text, int length, std::uint64_t& prefix) const {
     if (!mColl || (!text && length != 0)) return false;
-    // Short texts fit the buffer on the stack; a longer key is made whole
-    // once more rather than trusting a cut one.
-    std::uint8_t small[96];
-    std::vector<std::uint8_t> big;
-    std::uint8_t const* key = small;
-    std::int32_t n = ucol_getSortKey(mColl, text, length, small, sizeof small);
-    if (n <= 0) return false;
-    if (n > static_cast<std::int32_t>(sizeof small)) {
-        big.resize(static_cast<std::size_t>(n));
-        if (ucol_getSortKey(mColl, text, length, big.data(), n) != n) return false;
-        key = big.data();
-    }
+    // Only the first bytes of the key are made: ICU's partial sort keys
+    // order as its comparison does, and hold no zero byte, so a key that
+    // ends early orders before any it starts.
+    UCharIterator it;
+    uiter_setString(&it, text ? text : u"", length);
+    std::uint32_t state[2] = {0, 0};
+    std::uint8_t key[8];
+    UErrorCode status = U_ZERO_ERROR;
+    std::int32_t n = ucol_nextSortKeyPart(mColl, &it, state, key, 8, &status);
+    if (U_FAILURE(status) || n < 0) return false;
     prefix = 0;
     for (std::int32_t i = 0; i < 8; ++i) prefix = prefix << 8 | (i < n ? key[i] : 0);
     return true;
