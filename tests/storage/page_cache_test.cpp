@@ -2,7 +2,10 @@
 // order, the journal hooks and dropping a file's pages.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
+#include <string>
+#include <vector>
 
 #include "kernel/exceptions.h"
 #include "kernel/statistics.h"
@@ -96,13 +99,84 @@ TEST(PageCache, ManyDirtyPagesEvictAQuarterWritingDirtyOnesFirst) {
     for (std::uint64_t i = 0; i < 80; ++i)
         fc.cache.SetPageDirty(fc.cache.IndexOf_(fc.a->GetCachedPage(i * 4096)));
     fc.cache.GetPage_(fc.a, 257 * 4096, true);
-    EXPECT_EQ(fc.f->writes.size(), 64u);
+    // The 64 dirty pages side by side go out in one write.
+    ASSERT_EQ(fc.f->writes.size(), 1u);
+    EXPECT_EQ(fc.f->writes[0], std::make_pair(std::uint64_t(0), 64u * 4096));
+    EXPECT_EQ(fc.cache.get_Counters().pagesWritten, 64u);
     EXPECT_FALSE(fc.Cached(63));
     EXPECT_TRUE(fc.Cached(64));
     EXPECT_EQ(fc.cache.get_FreePageCount(), 63u);
     EXPECT_EQ(fc.cache.get_DirtyPageCount(), 16u);
     EXPECT_EQ(fc.a->get_DirtyPageCount(), 16u);
     EXPECT_TRUE(fc.cache.Invariant_());
+}
+
+TEST(PageCache, AnEvictionWritesNoLockedPageAndKeepsWhatItWroteAhead) {
+    FullCache fc;
+    for (std::uint64_t i = 0; i < 80; ++i)
+        fc.cache.SetPageDirty(fc.cache.IndexOf_(fc.a->GetCachedPage(i * 4096)));
+    unsigned int locked = fc.cache.IndexOf_(fc.a->GetCachedPage(5 * 4096));
+    fc.cache.SetPageLocked(locked);
+    fc.cache.GetPage_(fc.a, 257 * 4096, true);
+    // Pages 0-4, then 6-69 (a run is 64 pages at most); 65-69 stay cached, clean.
+    std::vector<std::pair<std::uint64_t, std::uint32_t>> expected{{0, 5 * 4096}, {6 * 4096, 64 * 4096}};
+    EXPECT_EQ(fc.f->writes, expected);
+    EXPECT_TRUE(fc.cache.IsPageDirty(locked));
+    EXPECT_TRUE(fc.Cached(5));
+    EXPECT_FALSE(fc.Cached(64));
+    EXPECT_TRUE(fc.Cached(65));
+    EXPECT_FALSE(fc.cache.IsPageDirty(fc.cache.IndexOf_(fc.a->GetCachedPage(65 * 4096))));
+    EXPECT_EQ(fc.cache.get_DirtyPageCount(), 11u);
+    EXPECT_TRUE(fc.cache.Invariant_());
+    fc.cache.SetPageNotLocked_(locked);
+}
+
+// Dirty pages side by side in a file go out in one write on every road that
+// writes pages back; a gap, a cipher or a short page ends the run, and the
+// bytes that reach the file are the pages' own.
+TEST(PageCache, DirtyPagesSideBySideGoOutInOneWrite) {
+    enum Road { kWholeCache, kOneFile, kDropFile };
+    struct Case {
+        char const* name;
+        std::uint64_t length;              // of the file
+        std::vector<std::uint64_t> dirty;  // file pages, in the order they are asked for
+        bool ciphered;
+        Road road;
+        std::vector<std::pair<std::uint64_t, std::uint32_t>> writes;
+    };
+    std::vector<Case> const cases{
+        {"four side by side", 6 * 4096, {0, 1, 2, 3}, false, kWholeCache, {{0, 4 * 4096}}},
+        {"met in reverse page order", 6 * 4096, {3, 2, 1, 0}, false, kWholeCache, {{0, 4 * 4096}}},
+        {"pages apart in page memory", 6 * 4096, {3, 2, 1, 0}, false, kOneFile, {{0, 4 * 4096}}},
+        {"a gap", 6 * 4096, {0, 1, 3, 4}, false, kOneFile, {{0, 2 * 4096}, {3 * 4096, 2 * 4096}}},
+        {"a short last page", 5 * 4096 + 100, {3, 4, 5}, false, kWholeCache, {{3 * 4096, 2 * 4096 + 100}}},
+        {"a ciphered file", 6 * 4096, {0, 1}, true, kWholeCache, {{0, 4096}, {4096, 4096}}},
+        {"dropping the file's pages", 6 * 4096, {1, 2}, false, kDropFile, {{4096, 2 * 4096}}},
+    };
+    for (Case const& c : cases) {
+        SCOPED_TRACE(c.name);
+        Cache cache(65536, 4096, Cache::kMain);
+        auto f = MakeTestFile(c.length);
+        if (c.ciphered) f->encryptor = f->decryptor = smart_ptr<I_Encryptor>(new test::XorCipher);
+        smart_ptr<File_Aspect_Cached> a(Attach(f, cache));
+        for (std::uint64_t page : c.dirty) {
+            PageHeader* p = cache.GetPage_(a.get(), page * 4096, false);
+            std::memset(cache.PtrOf_(p), static_cast<int>('A' + page), p->mByteCount);
+        }
+        if (c.road == kWholeCache) cache.Flush(false);
+        else if (c.road == kOneFile) cache.Flush(a.get(), false);
+        else cache.FreePagesOf(a, true);
+        EXPECT_EQ(f->writes, c.writes);
+        EXPECT_EQ(cache.get_DirtyPageCount(), 0u);
+        if (c.ciphered) continue;
+        std::string back(c.length, '\0');
+        f->Read(back.data(), 0, static_cast<std::uint32_t>(c.length));
+        for (std::uint64_t i = 0; i < c.length; ++i) {
+            std::uint64_t page = i / 4096;
+            bool changed = std::find(c.dirty.begin(), c.dirty.end(), page) != c.dirty.end();
+            ASSERT_EQ(back[i], changed ? static_cast<char>('A' + page) : PatternByte(i)) << "byte " << i;
+        }
+    }
 }
 
 TEST(PageCache, NoFreePageIsACodedErrorAndLeavesTheCacheAlone) {
@@ -223,9 +297,10 @@ TEST(PageCache, WholeCacheFlushTouchesJournalsOnlyWithDirtyPages) {
         cache.GetPage_(a, 4096, false);
         cache.Flush(false);
         EXPECT_EQ(gJournalFlushes, 1);
-        // Whole-cache flushes write in page-number order.
-        ASSERT_EQ(f->writes.size(), 2u);
-        EXPECT_EQ(f->writes[0].first, 8192u);
+        // The two pages side by side go out together when the first of them
+        // is met (in page-number order: the one at 8192).
+        ASSERT_EQ(f->writes.size(), 1u);
+        EXPECT_EQ(f->writes[0], std::make_pair(std::uint64_t(4096), 8192u));
         EXPECT_EQ(cache.get_DirtyPageCount(), 0u);
     }
     gpFlushAllRBJournals = saved;

@@ -494,6 +494,63 @@ void Cache::Flush_(PageHeader* page, bool release) {
     SetPageNotDirty_(IndexOf_(page));
 }
 
+bool Cache::CanJoinRun_(PageHeader const* page, bool skipLocked) const {
+    unsigned int index = IndexOf_(page);
+    return page->mByteCount != 0 && mDirtySet.Contains(index) && !(skipLocked && mLockedSet.Contains(index)) &&
+           !page->mEncryptor && !page->mEncryptionRequired && !page->mNeedsSwap;
+}
+
+unsigned int Cache::FlushRun_(PageHeader* first, bool release, bool skipLocked) {
+    File_Aspect_Cached* aspect = first->mAspect;
+    if (!aspect || !aspect->get_File() || !CanJoinRun_(first, false)) {
+        Flush_(first, release);
+        return 1;
+    }
+    // The run starts at the first of the dirty pages before it (a whole-cache
+    // flush meets pages in page-number order, not in file order). Only the
+    // last page of a run may be short: the bytes must follow on.
+    PageHeader* start = first;
+    for (unsigned int back = 0; back + 1 < kMaxWriteRun && start->mPosition >= kPageSize; ++back) {
+        PageHeader* previous = aspect->GetCachedPage(start->mPosition - kPageSize);
+        if (!previous || previous->mByteCount != kPageSize || !CanJoinRun_(previous, skipLocked)) break;
+        start = previous;
+    }
+    PageHeader* run[kMaxWriteRun];
+    run[0] = start;
+    unsigned int count = 1;
+    while (count < kMaxWriteRun && run[count - 1]->mByteCount == kPageSize) {
+        PageHeader* next = aspect->GetCachedPage(start->mPosition + std::uint64_t(count) * kPageSize);
+        if (!next || !CanJoinRun_(next, skipLocked)) break;
+        run[count++] = next;
+    }
+    if (count == 1) {
+        Flush_(first, release);
+        return 1;
+    }
+    bool contiguous = true;
+    for (unsigned int i = 1; i < count && contiguous; ++i) contiguous = run[i] == run[0] + i;
+    char const* data = PtrOf_(start);
+    if (!contiguous) {
+        if (!mWriteRunBuffer) mWriteRunBuffer.reset(new char[std::size_t(kMaxWriteRun) * kPageSize]);
+        for (unsigned int i = 0; i < count; ++i)
+            std::memcpy(mWriteRunBuffer.get() + std::size_t(i) * kPageSize, PtrOf_(run[i]), run[i]->mByteCount);
+        data = mWriteRunBuffer.get();
+    }
+    auto bytes = static_cast<std::uint32_t>((count - 1) * kPageSize + run[count - 1]->mByteCount);
+    // As for a single page: the journal's copies first. A failed write
+    // leaves every page of the run dirty.
+    FlushJournalOf_(aspect);
+    aspect->get_File()->Write(data, start->mPosition, bytes);
+    for (unsigned int i = 0; i < count; ++i) {
+        mPagesWritten.fetch_add(1, std::memory_order_relaxed);
+        aspect->CountPageWritten();
+        gKernelStatistics.Increment(kKS_CacheWritePages);
+        gKernelStatistics.Increment(kKS_CacheFlush);
+        SetPageNotDirty_(IndexOf_(run[i]));
+    }
+    return count;
+}
+
 void Cache::Flush(PageHeader* page, bool release) {
     StDiagnoseMTLock lock;
     Flush_(page, release);
@@ -505,8 +562,8 @@ void Cache::Flush(bool release) {
     unsigned int index = mDirtySet.FindFirst();
     if (index != 0) FlushAllRBJournals_alg();
     for (; index != 0; index = mDirtySet.FindNext(index)) {
-        Flush_(HeaderOf_(index), release);
-        gKernelStatistics.Increment(kKS_CacheFlush);
+        unsigned int written = FlushRun_(HeaderOf_(index), release, false);
+        for (unsigned int i = 0; i < written; ++i) gKernelStatistics.Increment(kKS_CacheFlush);
     }
     mResume = nullptr;
 }
@@ -522,11 +579,8 @@ void Cache::Flush(File_Aspect_Cached* aspect, bool release) {
         std::uint64_t pos = it->first;
         PageHeader* page = it->second;
         unsigned int index = IndexOf_(page);
-        if (mDirtySet.Contains(index)) {
-            Flush_(page, release);
-            ++written;
-        }
-        if (written == target) break;
+        if (mDirtySet.Contains(index)) written += FlushRun_(page, release, false);
+        if (written >= target) break;
         it = pages.upper_bound(pos);
     }
     gKernelStatistics.Increment(kKS_CacheFlush);
@@ -593,7 +647,7 @@ void Cache::FreePages_(unsigned int count) {
             unsigned int index = IndexOf_(page);
             if (!mLockedSet.Contains(index) && !(cleanOnly && mDirtySet.Contains(index))) {
                 // Write before unregistering, so a failed write leaves the page cached and dirty.
-                if (mDirtySet.Contains(index)) Flush_(page, true);
+                if (mDirtySet.Contains(index)) FlushRun_(page, true, true);
                 if (page->mAspect) page->mAspect->UnregisterPage(page);
                 FreePage(page, false);
                 --count;
@@ -614,7 +668,7 @@ void Cache::FreePagesOf(smart_ptr<File_Aspect_Cached> aspect, bool writeBack) {
     if (writeBack) {
         for (auto it = pages.begin(); it != pages.end();) {
             std::uint64_t pos = it->first;
-            if (mDirtySet.Contains(IndexOf_(it->second))) Flush_(it->second, true);
+            if (mDirtySet.Contains(IndexOf_(it->second))) FlushRun_(it->second, true, false);
             it = pages.upper_bound(pos);
         }
     }

@@ -112,6 +112,8 @@ public:
     PageHeader* GetPageReadingAhead_(File_Aspect_Cached* aspect, std::uint64_t position, unsigned int ahead);
     // The most pages one read-ahead brings in besides the one asked for.
     static constexpr unsigned int kMaxReadAhead = 31;
+    // Pages written back in one write at most.
+    static constexpr unsigned int kMaxWriteRun = 64;
     PageHeader* GetNextPage(PageHeader* page, bool forRead);
     void FreePagesOf(smart_ptr<File_Aspect_Cached> aspect, bool writeBack);
     void FreePagesPastLengthOf(smart_ptr<File_Aspect_Cached> aspect, std::uint64_t length);
@@ -174,6 +176,12 @@ private:
     void SwapBytesFromNativeAndWriteDownData_(PageHeader* page, bool release);
     void WritePage_(PageHeader* page, char const* data);
     void Flush_(PageHeader* page, bool release);
+    // Writes a dirty page together with the dirty pages that follow it in
+    // its file, in one write, when their bytes go to disk as they stand in
+    // page memory (no cipher, no byte order to change); `skipLocked` leaves
+    // a locked follower out. Answers the pages written (at least the first).
+    unsigned int FlushRun_(PageHeader* first, bool release, bool skipLocked);
+    bool CanJoinRun_(PageHeader const* page, bool skipLocked) const;
     void EncryptBuffer_(PageHeader* page, char* buffer, std::uint32_t bytes);
     [[noreturn]] void FailRequiredEncryption_(PageHeader* page);
     void CheckRequiredEncryption_(PageHeader* page);
@@ -201,6 +209,9 @@ private:
     // Where a run of read-ahead pages lands when their page memory is not
     // contiguous.
     std::unique_ptr<char[]> mRunBuffer;
+    // Where a run of pages on its way to disk is gathered when their page
+    // memory is not contiguous.
+    std::unique_ptr<char[]> mWriteRunBuffer;
 };
 
 // Before a batch of write-backs: makes the journals of all open databases

@@ -29,6 +29,8 @@ constexpr std::uint32_t kHeaderPage = kVolumeHeaderPageSize;
 constexpr std::uint32_t kMinSegmentSize = 64;
 constexpr std::uint32_t kMaxSegmentSize = 1u << 30;
 constexpr std::uint32_t kZeroChunk = 65536;
+// Bytes one write of adjacent pieces carries at most.
+constexpr std::uint64_t kMaxRunWrite = 1u << 24;
 
 char const* ZeroBuffer() {
     static char const zeros[kZeroChunk] = {};
@@ -510,11 +512,25 @@ void VolumeOnFile::WriteRange(I_File_Embedded& file, char const* buffer, std::ui
     if (mJournal)
         ForEachPiece(*this, *mSegmentMap, file, offset, length,
                      [&](std::uint64_t at, std::uint64_t, std::uint32_t n) { JournalRange(at, n, false); });
+    // Pieces that lie side by side in the volume (segments taken one after
+    // another) go out in one write.
+    std::uint64_t runAt = 0, runDone = 0, runLength = 0;
+    auto writeRun = [&] {
+        if (runLength == 0) return;
+        JournalDurable(runAt, runLength);
+        if (buffer) mFile->Write(buffer + runDone, runAt, static_cast<std::uint32_t>(runLength));
+        else WriteZeros(runAt, runLength);
+        runLength = 0;
+    };
     ForEachPiece(*this, *mSegmentMap, file, offset, length, [&](std::uint64_t at, std::uint64_t done, std::uint32_t n) {
-        JournalDurable(at, n);
-        if (buffer) mFile->Write(buffer + done, at, n);
-        else WriteZeros(at, n);
+        if (runLength && (runAt + runLength != at || runLength + n > kMaxRunWrite)) writeRun();
+        if (runLength == 0) {
+            runAt = at;
+            runDone = done;
+        }
+        runLength += n;
     });
+    writeRun();
 }
 
 std::uint32_t VolumeOnFile::ReadFile(I_File_Embedded& file, char* buffer, std::uint64_t offset, std::uint32_t length) {
