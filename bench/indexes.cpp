@@ -208,31 +208,13 @@ void BM_Multimap_Lookup(benchmark::State& state) {
 }
 BENCHMARK(BM_Multimap_Lookup)->Unit(benchmark::kMillisecond);
 
-void BM_SQLite_Lookup(benchmark::State& state) {
+// One prepared statement per probe; every row's first column is summed, so a
+// count gives its count and a list of rowids their sum.
+void RunSQLiteProbes(benchmark::State& state, char const* sql) {
     sqlite3* db = OpenSQLite(true);
     InsertAll(db, Keys());
     sqlite3_stmt* st = nullptr;
-    sqlite3_prepare_v2(db, "SELECT count(*) FROM t WHERE k = ?", -1, &st, nullptr);
-    for (auto _ : state) {
-        std::uint64_t total = 0;
-        for (std::uint32_t k : Probes()) {
-            sqlite3_bind_int64(st, 1, k);
-            if (sqlite3_step(st) == SQLITE_ROW) total += sqlite3_column_int64(st, 0);
-            sqlite3_reset(st);
-        }
-        benchmark::DoNotOptimize(total);
-    }
-    sqlite3_finalize(st);
-    sqlite3_close(db);
-    state.SetItemsProcessed(state.iterations() * kLookups);
-}
-BENCHMARK(BM_SQLite_Lookup)->Unit(benchmark::kMillisecond);
-
-void BM_SQLite_FindEqual(benchmark::State& state) {
-    sqlite3* db = OpenSQLite(true);
-    InsertAll(db, Keys());
-    sqlite3_stmt* st = nullptr;
-    sqlite3_prepare_v2(db, "SELECT rowid FROM t WHERE k = ?", -1, &st, nullptr);
+    sqlite3_prepare_v2(db, sql, -1, &st, nullptr);
     for (auto _ : state) {
         std::uint64_t total = 0;
         for (std::uint32_t k : Probes()) {
@@ -246,6 +228,11 @@ void BM_SQLite_FindEqual(benchmark::State& state) {
     sqlite3_close(db);
     state.SetItemsProcessed(state.iterations() * kLookups);
 }
+
+void BM_SQLite_Lookup(benchmark::State& state) { RunSQLiteProbes(state, "SELECT count(*) FROM t WHERE k = ?"); }
+BENCHMARK(BM_SQLite_Lookup)->Unit(benchmark::kMillisecond);
+
+void BM_SQLite_FindEqual(benchmark::State& state) { RunSQLiteProbes(state, "SELECT rowid FROM t WHERE k = ?"); }
 BENCHMARK(BM_SQLite_FindEqual)->Unit(benchmark::kMillisecond);
 
 std::vector<std::uint32_t> const& SortedKeys() {
