@@ -71,7 +71,9 @@ TEST_F(FileStreamTest, NumbersGoInTheirWidthAsTheMachineHoldsThemAndInputEnds) {
     stream->put(static_cast<unsigned long long>(1) << 40);
     std::string bytes = Bytes();
     ASSERT_EQ(bytes.size(), 4u + 2 + 1 + 8 + 8);
-    if (std::endian::native == std::endian::little) EXPECT_EQ(bytes.substr(0, 4), std::string("\1\0\0\0", 4));
+    if (std::endian::native == std::endian::little) {
+        EXPECT_EQ(bytes.substr(0, 4), std::string("\1\0\0\0", 4));
+    }
     stream->Seek(0, kSeekFromStart);
     int i = 0;
     short s = 0;
