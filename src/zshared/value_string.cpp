@@ -207,19 +207,21 @@ bool Value_string::LeadingWordOfStored(void const* inStored, bool inSwap, std::u
     return LeadingWordOfUnits(stored, m, outWord);
 }
 
+char16_t const* Value_string::TestUnits(I_Value const& inTestValue, String& holder, std::uint32_t& outCount) {
+    if (auto* s = static_cast<Value_string const*>(inTestValue.QueryInterface(IID_Value_string))) {
+        outCount = s->get_Length();
+        return s->mText.data();
+    }
+    holder = inTestValue.get_String();
+    outCount = static_cast<std::uint32_t>(holder.length());
+    return holder.c_str();
+}
+
 bool Value_string::LeadingWordOfTest(I_Value const& inTestValue, std::uint64_t& outWord) const {
     // The test as CompareToIndexValue sees it.
     String holder;
-    char16_t const* test;
     std::uint32_t n;
-    if (auto* s = static_cast<Value_string const*>(inTestValue.QueryInterface(IID_Value_string))) {
-        test = s->mText.data();
-        n = s->get_Length();
-    } else {
-        holder = inTestValue.get_String();
-        test = holder.c_str();
-        n = static_cast<std::uint32_t>(holder.length());
-    }
+    char16_t const* test = TestUnits(inTestValue, holder, n);
     return LeadingWordOfUnits(test, KeyUnits(test, n), outWord);
 }
 
@@ -249,16 +251,8 @@ int Value_string::CompareToIndexValue(I_Value const& inTestValue, void const* in
     char16_t stored[kDecodedMaxUnits];
     std::uint32_t m = DecodeIndexForm(inStored, inSwap, stored);
     String holder;
-    char16_t const* test;
     std::uint32_t n;
-    if (auto* s = static_cast<Value_string const*>(inTestValue.QueryInterface(IID_Value_string))) {
-        test = s->mText.data();
-        n = s->get_Length();
-    } else {
-        holder = inTestValue.get_String();
-        test = holder.c_str();
-        n = static_cast<std::uint32_t>(holder.length());
-    }
+    char16_t const* test = TestUnits(inTestValue, holder, n);
     // The test text is seen as the index sees it: cut as its key would be.
     n = KeyUnits(test, n);
     if (inLength != 0) {

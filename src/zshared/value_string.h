@@ -133,6 +133,8 @@ public:
     void Resize(std::uint32_t maxChars);
     // Collation order of two texts under this value's collator.
     int CompareTexts(char16_t const* a, std::uint32_t na, char16_t const* b, std::uint32_t nb) const;
+    // A test value's units in place when it is a text value, else through holder.
+    static char16_t const* TestUnits(I_Value const& inTestValue, String& holder, std::uint32_t& outCount);
 
     // Keys in the encoding of `converter` (not owned; null: UTF-16 units).
     void put_IndexConverter(I_Converter* converter) noexcept { mIndexConverter = converter; }
