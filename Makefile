@@ -4,6 +4,7 @@
 BUILD      ?= build/release
 BUILD_ASAN ?= build/asan
 BUILD_TSAN ?= build/tsan
+PREFIX     ?= /usr/local
 # One compile job per core, but no more than one per GiB of free memory, so a
 # build on a small or busy machine is not cut short by the out-of-memory killer.
 JOBS       ?= $(shell c=$$(nproc); m=$$(awk '/^MemAvailable:/ {print int($$2 / 1048576)}' /proc/meminfo 2>/dev/null); \
@@ -11,12 +12,12 @@ JOBS       ?= $(shell c=$$(nproc); m=$$(awk '/^MemAvailable:/ {print int($$2 / 1
 
 PACKAGES := cmake ninja-build g++ libicu-dev libexpat1-dev zlib1g-dev \
             libgtest-dev libgmock-dev libbenchmark-dev libsqlite3-dev \
-            antlr libantlr-dev libturbojpeg0-dev libtiff-dev uuid-dev
+            antlr libantlr-dev libturbojpeg0-dev libtiff-dev uuid-dev pkgconf
 
 # Tests that exercise threads; they also run under ThreadSanitizer.
 TSAN_TESTS ?= StoredTextScan|SequenceThreads|SparseBitSetThreads|Task|Log|ClientContext|Tls|Statistics|ArrayRefCount|Blowfish|RecordSorter|ThreadedSort|IndexBuild|TableThreads|DatabaseThreadedOpen|DatabaseClients|DiagnoseOnTasks|UUID
 
-.PHONY: all deps build test test-asan test-tsan bench run clean
+.PHONY: all deps build test test-asan test-tsan bench run install clean
 
 all: build
 
@@ -35,6 +36,9 @@ $(BUILD)/build.ninja: | deps
 	cmake -S . -B $(BUILD) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo
 
 build: deps $(BUILD)/build.ninja
+	@# A tree that `make install` configured alone gets its tests back.
+	@if grep -q '^ZK_BUILD_TESTS:BOOL=OFF' $(BUILD)/CMakeCache.txt; then \
+	  cmake -S . -B $(BUILD) -DZK_BUILD_TESTS=ON -DZK_BUILD_BENCHMARKS=ON; fi
 	cmake --build $(BUILD) -j $(JOBS)
 
 test: build
@@ -61,6 +65,15 @@ bench: build
 	  npm install --prefix bench/peers --no-audit --no-fund >/dev/null 2>&1 || echo "DuckDB peer not installed"; \
 	fi
 	@for b in $(BUILD)/bench/bench_*; do echo "== $$b"; $$b --benchmark_min_time=0.2 || exit 1; done
+
+# Installs the library, zresources/ beside it, the host headers, the CMake
+# package and zkernel.pc under PREFIX. It installs no Debian packages: a
+# tree it configures builds the library alone (no tests, no benchmarks).
+install:
+	@[ -f $(BUILD)/build.ninja ] || cmake -S . -B $(BUILD) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+	  -DZK_BUILD_TESTS=OFF -DZK_BUILD_BENCHMARKS=OFF
+	cmake --build $(BUILD) -j $(JOBS) --target zkernel
+	cmake --install $(BUILD) --prefix $(PREFIX)
 
 clean:
 	rm -rf build

@@ -183,6 +183,12 @@ void FreeErrorResource() {
     });
 }
 
+bool HasErrorTexts(std::uint32_t languageId) {
+    for (std::size_t i = 0; i < gErrorMapSize; ++i)
+        if (gErrorMap[i].mTexts && gErrorMap[i].mTexts->get_Text(languageId)) return true;
+    return false;
+}
+
 void LoadErrorResourceFile(String const& path, FindErrorEntryFn find, std::uint32_t languageId) {
     if (languageId >= 2) AddEmptyErrorDescriptions(languageId);
 

@@ -37,6 +37,8 @@ void LoadErrorResourceFile(String const& path, FindErrorEntryFn find, std::uint3
 void AddEmptyErrorDescriptions(std::uint32_t languageId);
 // Frees every text of both tables; the lists stay.
 void FreeErrorResource();
+// Whether any entry of the kernel's table has a text for the language.
+bool HasErrorTexts(std::uint32_t languageId);
 
 // Names of the language folders inside `folder` (relative to the
 // components folder), in the order the directory gives them.

@@ -4,6 +4,8 @@
 #include "kernel/startup.h"
 
 #include <clocale>
+#include <cstdio>
+#include <string>
 
 #include "expressions/func_factory.h"
 #include "expressions/parameter_def.h"
@@ -57,6 +59,19 @@ void PlaceHooks() {
 void LoadEnglishErrorTexts() {
     LoadErrorResource(nullptr, 1);
     InstallErrorMessageHook();
+}
+
+// A start without the English texts goes on (errors then carry their codes
+// but no messages); the host hears of it in the Warnings log and on the
+// standard error stream, which it sees even with the log off (its default).
+void WarnOfMissingErrorTexts() {
+    if (HasErrorTexts(1)) return;
+    std::string folder = ComponentsRelativePath(String(kDefaultErrorFolder).toUtf8());
+    std::string text = "no error texts read from " + folder +
+                       ": errors carry their codes but no messages (zresources/ belongs beside libzkernel, "
+                       "or in the folder that ZKERNEL_COMPONENTS names)";
+    LogWarning("ZephrineInit", text.c_str(), true);
+    std::fprintf(stderr, "zkernel: warning: %s\n", text.c_str());
 }
 
 // The decimal point of numbers in texts; a system without the locale keeps
@@ -151,6 +166,7 @@ std::uint32_t Init(std::uint32_t cacheSize) {
         } catch (...) {
             // Logs then go to the application's folder.
         }
+        WarnOfMissingErrorTexts();
     }
     return size;
 }

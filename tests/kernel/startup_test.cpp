@@ -9,11 +9,15 @@
 #include "expressions/func_factory.h"
 #include "features/exporter_factory.h"
 #include "functions/log10.h"
+#include "kernel/components_folder.h"
+#include "kernel/error_codes.h"
 #include "kernel/exceptions.h"
+#include "kernel/logs.h"
 #include "kernel/sql_variables.h"
 #include "kernel/startup.h"
 #include "sql/aggr_func_info.h"
 #include "storage/volume/caches.h"
+#include "support/temp_folder.h"
 #include "tasks/task_manager.h"
 #include "tasks/task_mt.h"
 #include "zshared/exception.h"
@@ -152,6 +156,38 @@ TEST_F(KernelStartup, SizesPastThe32BitPageArithmeticAreClamped) {
     // The clamped size still gives a non-zero byte count in 32 bits.
     std::uint32_t pages = ClampCacheSize(0xFFFFFFFF) / 4096 + 1;
     EXPECT_EQ(static_cast<std::uint32_t>(pages * 4096u), 0xFFFFF000u);
+}
+
+// The warnings a start logs, collected in the warnings array.
+std::vector<std::string> WarningsOfAStart() {
+    LogArrayPtr warnings(new LogArray(4, kOwnItems));
+    InitQueryOptions(warnings, nullptr, nullptr);
+    ZephrineInit(1);
+    InitQueryOptions(nullptr, nullptr, nullptr);
+    std::vector<std::string> texts;
+    for (std::uint32_t i = 1; i <= warnings->get_Count(); ++i) texts.push_back(warnings->get_ItemAt(i).toUtf8());
+    return texts;
+}
+
+std::string MessageOf(std::uint32_t code) { return xZephrineError(code).get_ErrorString().toUtf8(); }
+
+TEST_F(KernelStartup, AMissingResourceFolderIsAWarningAndErrorsKeepTheirCodes) {
+    test::TempFolder empty;
+    ::setenv(kComponentsFolderEnv, empty.str().c_str(), 1);
+    std::vector<std::string> warnings = WarningsOfAStart();
+    ::unsetenv(kComponentsFolderEnv);
+    EXPECT_TRUE(IsKernelStarted());
+    ASSERT_EQ(warnings.size(), 1u);
+    EXPECT_NE(warnings[0].find("ZephrineInit : no error texts read from " + empty.str() + "/zresources/en/"),
+              std::string::npos)
+        << warnings[0];
+    EXPECT_EQ(MessageOf(kErrKernelAlreadyStarted), "");
+    EXPECT_STREQ(xZephrineError(kErrKernelAlreadyStarted).what(), "error 0x93504");
+
+    // Beside the library the texts are found, and nothing is said.
+    ZephrineShutDown();
+    EXPECT_EQ(WarningsOfAStart(), std::vector<std::string>{});
+    EXPECT_NE(MessageOf(kErrKernelAlreadyStarted), "");
 }
 
 // A task that is still running when the kernel stops must find the caches.

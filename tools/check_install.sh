@@ -1,0 +1,80 @@
+#!/usr/bin/env bash
+# Installs a build tree into a fresh prefix and builds host programs against
+# the installed files alone: every example through the CMake package (with
+# every installed header compiled on its own), and the main example through
+# pkg-config. Each program must run from there, finding zresources/ beside
+# the installed library.
+#
+#   check_install.sh <build tree> <source tree> [cmake] [c++ compiler]
+set -euo pipefail
+build=$(cd "$1" && pwd)
+source=$(cd "$2" && pwd)
+cmake=${3:-cmake}
+cxx=${4:-c++}
+
+work=$(mktemp -d "${TMPDIR:-/tmp}/zkernel_install.XXXXXX")
+trap 'rm -rf "$work"' EXIT
+prefix=$work/prefix
+fail() { echo "check_install: $*" >&2; exit 1; }
+
+"$cmake" --install "$build" --prefix "$prefix" > "$work/install.log"
+# Nothing may come from the checkout or the environment.
+unset ZKERNEL_COMPONENTS CPATH CPLUS_INCLUDE_PATH LIBRARY_PATH LD_LIBRARY_PATH PKG_CONFIG_PATH
+
+# ---- what lies in the prefix ----
+so=$(find "$prefix" -name libzkernel.so) || true
+[ -n "$so" ] || fail "no libzkernel.so under $prefix"
+lib=$(dirname "$so")
+[ -L "$lib/libzkernel.so" ] && [ -L "$lib/libzkernel.so.0" ] || fail "libzkernel.so and .so.0 are not version links"
+real=$(readlink -f "$so")
+[ -f "$real" ] && [ ! -L "$real" ] || fail "the version links lead to no library"
+readelf -d "$real" | grep -q 'SONAME.*\[libzkernel\.so\.0\]' || fail "the library's soname is not libzkernel.so.0"
+[ -f "$lib/zresources/en/kernel_errors.xml" ] && [ -f "$lib/zresources/en/sql_errors.xml" ] ||
+  fail "zresources/ is not beside the library"
+include=$prefix/include/zkernel
+for h in kernel/startup.h database/create_database.h database/i_database.h tables/i_table_ex.h \
+         fields/i_field_ex.h schema/i_key_value_ex.h zshared/string.h; do
+  [ -f "$include/$h" ] || fail "host header $h is not installed"
+done
+# Implementations stay inside the library.
+for h in database/database_imp.h tables/table.h fields/field_imp.h storage/volume/page_cache.h; do
+  [ ! -e "$include/$h" ] || fail "internal header $h is installed"
+done
+[ -z "$(find "$include" -type f ! -name '*.h')" ] || fail "files other than headers under include/zkernel"
+[ -f "$lib/pkgconfig/zkernel.pc" ] || fail "no zkernel.pc"
+[ -f "$lib/cmake/zkernel/zkernelConfig.cmake" ] || fail "no CMake package"
+
+run() {  # runs a host program in its own folder; its output goes to $work/<name>.out
+  local name=$1 program=$2
+  mkdir -p "$work/run_$name"
+  if ! (cd "$work/run_$name" && "$program" "$work/run_$name/$name.zdb") > "$work/$name.out" 2>&1; then
+    cat "$work/$name.out" >&2
+    fail "$name failed"
+  fi
+}
+
+# ---- through the CMake package ----
+generator=()
+command -v ninja > /dev/null && generator=(-G Ninja)
+examples=$(ls "$source"/examples/*.cpp | tr '\n' ';')
+"$cmake" -S "$source/tests/install/installed" -B "$work/cmake_host" "${generator[@]}" \
+  -DCMAKE_PREFIX_PATH="$prefix" -DZK_PREFIX="$prefix" -DZK_EXAMPLES="$examples" \
+  -DCMAKE_CXX_COMPILER="$cxx" > "$work/configure.log" || { cat "$work/configure.log" >&2; fail "host configure failed"; }
+"$cmake" --build "$work/cmake_host" -j 4 > "$work/build.log" 2>&1 || { cat "$work/build.log" >&2; fail "host build failed"; }
+for src in "$source"/examples/*.cpp; do
+  name=$(basename "$src" .cpp)
+  run "$name" "$work/cmake_host/$name"
+done
+grep -q "read back 3 records" "$work/hello_database.out" || fail "hello_database read back the wrong records"
+
+# ---- through pkg-config ----
+export PKG_CONFIG_PATH=$lib/pkgconfig
+flags=$(pkg-config --cflags --libs zkernel)
+libdir=$(pkg-config --variable=libdir zkernel)
+[ "$(readlink -f "$libdir")" = "$(readlink -f "$lib")" ] || fail "zkernel.pc names $libdir, not $lib"
+# shellcheck disable=SC2086
+"$cxx" -std=c++20 "$source/examples/hello_database.cpp" $flags -Wl,-rpath,"$libdir" -o "$work/hello_pc" ||
+  fail "pkg-config build failed"
+run hello_pc "$work/hello_pc"
+grep -q "read back 3 records" "$work/hello_pc.out" || fail "the pkg-config build read back the wrong records"
+echo "check_install: installed into a fresh prefix; CMake and pkg-config hosts built and ran"
