@@ -54,7 +54,8 @@ private:
 // What the sorters ask of a string index beyond I_Index.
 class I_IndexByWords : public I_Unknown {
 public:
-    static constexpr unsigned int kIID = 0x3B8;
+    // An id of our own: 952 (0x3B8) is I_Index's.
+    static constexpr unsigned int kIID = 0x7FFF0201;
 
     virtual bool get_IndexByWords() const = 0;
     // The rules the index splits its texts by; null when not by words.

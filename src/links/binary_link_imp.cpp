@@ -75,8 +75,7 @@ Binary_Link_Imp::~Binary_Link_Imp() = default;
 void* Binary_Link_Imp::QueryInterface(unsigned int iid) const {
     auto* self = const_cast<Binary_Link_Imp*>(this);
     switch (iid) {
-        case I_Link::kIID:
-        case I_Link::kIID_Link: return static_cast<I_Link*>(self);
+        case I_Link::kIID: return static_cast<I_Link*>(self);
         case I_Link2::kIID: return static_cast<I_Link2*>(self);
         case I_SchemaStorable::kIID: return self->get_LinkStorable();
         default: return nullptr;

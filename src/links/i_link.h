@@ -66,8 +66,7 @@ enum ELinkDirection : std::uint32_t {
 
 class I_Link : public I_Storage {
 public:
-    static constexpr unsigned int kIID = 0x25B;
-    static constexpr unsigned int kIID_Link = 1001;
+    static constexpr unsigned int kIID = 1001;
 
     virtual bool get_IsStatic() const = 0;
     virtual void put_IsStatic(bool) {}

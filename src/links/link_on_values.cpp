@@ -47,8 +47,7 @@ Link_On_Values::~Link_On_Values() = default;
 void* Link_On_Values::QueryInterface(unsigned int iid) const {
     auto* self = const_cast<Link_On_Values*>(this);
     switch (iid) {
-        case I_Link::kIID:
-        case I_Link::kIID_Link: return static_cast<I_Link*>(self);
+        case I_Link::kIID: return static_cast<I_Link*>(self);
         case I_Link2::kIID: return static_cast<I_Link2*>(self);
         case I_LinkOnValues::kIID: return static_cast<I_LinkOnValues*>(self);
         case I_SchemaStorable::kIID: return self->get_LinkStorable();

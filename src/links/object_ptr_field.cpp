@@ -49,8 +49,7 @@ void* ZObjectPtr::QueryInterface(unsigned int iid) const {
     auto* self = const_cast<ZObjectPtr*>(this);
     switch (iid) {
         case I_FldObjectPtr::kIID: return static_cast<I_FldObjectPtr*>(self);
-        case I_Link::kIID:
-        case I_Link::kIID_Link: return static_cast<I_Link*>(self);
+        case I_Link::kIID: return static_cast<I_Link*>(self);
         case I_Link2::kIID: return static_cast<I_Link2*>(self);
         default: return FieldQueryInterface(this, iid);
     }

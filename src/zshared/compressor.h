@@ -13,7 +13,8 @@
 
 namespace orx {
 
-inline constexpr unsigned int IID_I_Compressor = 1960;
+// An id of our own: 1960 (0x7A8) is I_IndexStyle's.
+inline constexpr unsigned int IID_I_Compressor = 0x7FFF0003;
 
 // One compression or one decompression at a time; not thread-safe.
 class I_Compressor : public I_Unknown {

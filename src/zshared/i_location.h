@@ -10,7 +10,8 @@ namespace orx {
 
 class I_Location : public I_Unknown {
 public:
-    static constexpr unsigned int kIID = 401;
+    // An id of our own: 401 is the database's I_Database.
+    static constexpr unsigned int kIID = 0x7FFF0002;
     // The location as text (a path for disk locations).
     virtual String get_String() const = 0;
     // Whether the location names something on a local disk.

@@ -9,7 +9,8 @@
 
 namespace orx {
 
-inline constexpr unsigned int IID_I_ValueApproximate = 2203;
+// An id of our own: 2203 to 2205 are the date-format faces of date values.
+inline constexpr unsigned int IID_I_ValueApproximate = 0x7FFF0004;
 
 class I_ValueApproximate : public I_Unknown {
 public:
