@@ -3,6 +3,7 @@
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
+#include <sys/file.h>
 
 #include "zshared/error_raiser.h"
 #include "zshared/file_system_ops.h"
@@ -44,18 +45,45 @@ bool File_Disk::get_Exists() const {
            !folder;
 }
 
+void File_Disk::LockOrFail(int fd, bool exclusive) const {
+    int r = 0;
+    do {
+        r = ::flock(fd, (exclusive ? LOCK_EX : LOCK_SH) | LOCK_NB);
+    } while (r != 0 && errno == EINTR);
+    if (r == 0) return;
+    int err = errno;
+    gpFileSystemOps->close(fd);
+    if (err == EWOULDBLOCK) {
+        String detail("open: in use by another open of the database");
+        RaiseError(EErrorKind::kOSFile, kErrFileOpen, get_Path(), detail);
+    }
+    Fail(kErrFileOpen, "lock", err);
+}
+
 void File_Disk::DoCreate() {
     if (mFd >= 0) DoClose();
-    int fd = gpFileSystemOps->open(mPathUtf8.c_str(), O_RDWR | O_CREAT | O_TRUNC, 0644);
+    // An exclusive-use file is emptied only once its lock is held: a file
+    // another open holds stays as it is.
+    int flags = O_RDWR | O_CREAT | O_CLOEXEC | (mExclusiveUse ? 0 : O_TRUNC);
+    int fd = gpFileSystemOps->open(mPathUtf8.c_str(), flags, 0644);
     if (fd < 0) Fail(kErrFileOpen, "create", errno);
+    if (mExclusiveUse) {
+        LockOrFail(fd, true);
+        if (gpFileSystemOps->ftruncate(fd, 0) != 0) {
+            int err = errno;
+            gpFileSystemOps->close(fd);
+            Fail(kErrFileWrite, "create", err);
+        }
+    }
     mFd = fd;
     mUnsynced = true;
 }
 
 void File_Disk::DoOpen() {
-    int flags = get_IsReadOnly() ? O_RDONLY : O_RDWR;
+    int flags = (get_IsReadOnly() ? O_RDONLY : O_RDWR) | O_CLOEXEC;
     int fd = gpFileSystemOps->open(mPathUtf8.c_str(), flags, 0);
     if (fd < 0) Fail(kErrFileOpen, "open", errno);
+    if (mExclusiveUse) LockOrFail(fd, !get_IsReadOnly());
     mFd = fd;
     // Whoever wrote the file last may not have synced it.
     mUnsynced = !get_IsReadOnly();

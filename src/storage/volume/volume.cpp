@@ -159,11 +159,23 @@ void VolumeOnFile::JournalSize(std::uint64_t length) {
 
 // ---- life cycle -------------------------------------------------------------------
 
+namespace {
+constexpr std::uint16_t kTemporaryKind = 4;
+}  // namespace
+
+// The files of a database are locked while open, so that no second open, in
+// this process or another, writes beside this one; the temporary volume is
+// this open's own.
+void VolumeOnFile::ClaimFile() {
+    if (auto* disk = dynamic_cast<File_Disk*>(mFile.get())) disk->put_ExclusiveUse(mKind < kTemporaryKind);
+}
+
 void VolumeOnFile::Create() {
     std::uint32_t size = get_SegmentSize();
     // Only whole pages can be journalled and cached; refuse anything else.
     if (size < kHeaderPage || size % kHeaderPage != 0 || size > kMaxSegmentSize)
         ThrowFeature("Volume segment size must be a multiple of 4096");
+    ClaimFile();
     mFile->Create();
     mHeader->OnCreate(size, mHeader->get_BigEndian());
     mFile->put_Length(kHeaderPage + 2 * std::uint64_t(size), true);
@@ -197,6 +209,7 @@ void VolumeOnFile::CheckFileRecord(FileRecord const& rec) const {
 
 void VolumeOnFile::Open() {
     if (mFile->get_IsOpen()) ThrowVolumeError(kErrVolumeOpen, get_PathText());
+    ClaimFile();
     mFile->Open();
     mHeldOpenFailure = nullptr;
     try {

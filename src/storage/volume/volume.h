@@ -158,6 +158,7 @@ private:
     }
     void CheckOpenFile(I_File_Embedded& file) const;
     void CheckAfterOpen();
+    void ClaimFile();
     bool DiagnoseFiles(std::string& report, int level);
 
     I_RollbackJournal* mJournal = nullptr;
