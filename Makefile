@@ -5,6 +5,10 @@ BUILD      ?= build/release
 BUILD_ASAN ?= build/asan
 BUILD_TSAN ?= build/tsan
 PREFIX     ?= /usr/local
+BUILD_FUZZ ?= build/fuzz
+# Seconds each fuzz target runs: `make fuzz` for minutes, `make fuzz-brief` (CI) briefly.
+FUZZ_SECONDS ?= 300
+FUZZ_BRIEF_SECONDS ?= 20
 # One compile job per core, but no more than one per GiB of free memory, so a
 # build on a small or busy machine is not cut short by the out-of-memory killer.
 JOBS       ?= $(shell c=$$(nproc); m=$$(awk '/^MemAvailable:/ {print int($$2 / 1048576)}' /proc/meminfo 2>/dev/null); \
@@ -12,12 +16,13 @@ JOBS       ?= $(shell c=$$(nproc); m=$$(awk '/^MemAvailable:/ {print int($$2 / 1
 
 PACKAGES := cmake ninja-build g++ libicu-dev libexpat1-dev zlib1g-dev \
             libgtest-dev libgmock-dev libbenchmark-dev libsqlite3-dev \
-            antlr libantlr-dev libturbojpeg0-dev libtiff-dev uuid-dev pkgconf
+            antlr libantlr-dev libturbojpeg0-dev libtiff-dev uuid-dev pkgconf \
+            clang libclang-rt-14-dev
 
 # Tests that exercise threads; they also run under ThreadSanitizer.
 TSAN_TESTS ?= StoredTextScan|SequenceThreads|SparseBitSetThreads|Task|Log|ClientContext|Tls|Statistics|ArrayRefCount|Blowfish|RecordSorter|ThreadedSort|IndexBuild|TableThreads|DatabaseThreadedOpen|DatabaseClients|DiagnoseOnTasks|UUID
 
-.PHONY: all deps build test test-asan test-tsan bench run install clean
+.PHONY: all deps build test test-asan test-tsan fuzz-build fuzz fuzz-brief bench run install clean
 
 all: build
 
@@ -55,6 +60,22 @@ test-tsan: deps
 	cmake --build $(BUILD_TSAN) -j $(JOBS)
 	cd $(BUILD_TSAN) && TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1" \
 	  ctest --output-on-failure -j $(JOBS) -R '$(TSAN_TESTS)'
+
+# The fuzz targets of tests/fuzz in a clang tree of their own (libFuzzer,
+# AddressSanitizer, UndefinedBehaviorSanitizer); without clang the corpus
+# replay of the plain tree runs in their place.
+fuzz-build: deps
+	@if command -v clang++ >/dev/null 2>&1; then \
+	  cmake -S . -B $(BUILD_FUZZ) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+	    -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ -DZK_FUZZ=ON && \
+	  cmake --build $(BUILD_FUZZ) -j $(JOBS); \
+	else $(MAKE) build; fi
+
+fuzz: fuzz-build
+	tools/run_fuzz.sh $(BUILD_FUZZ) $(FUZZ_SECONDS) $(BUILD) $(FUZZ_TARGETS)
+
+fuzz-brief: fuzz-build
+	tools/run_fuzz.sh $(BUILD_FUZZ) $(FUZZ_BRIEF_SECONDS) $(BUILD) $(FUZZ_TARGETS)
 
 run: build
 	$(BUILD)/examples/example_hello_database build/hello.zdb

@@ -219,7 +219,8 @@ void VarCharFile::CopyStringsOf(RecID first, RecID last, BitSet const& wanted, S
             std::size_t base = copy.bytes.size() + copy.bytes.size() % 2;
             std::uint32_t used = std::min<std::uint32_t>(layout.Off(count), VarCharPageLayout::kPageSize);
             copy.bytes.resize(base + used);
-            std::memcpy(copy.bytes.data() + base, layout.get_Data(), used);
+            // An empty page of an empty copy has no bytes to copy into.
+            if (used) std::memcpy(copy.bytes.data() + base, layout.get_Data(), used);
             copy.pages.push_back({page.get_FirstRecID(), count, copy.starts.size()});
             for (std::uint32_t j = 0; j <= count; ++j)
                 copy.starts.push_back(base + std::min<std::uint32_t>(layout.Off(j), used));

@@ -336,8 +336,10 @@ void ArraySet::IntersectOrSubtract(Set const& other, bool keepMembers) {
         e = std::remove_if(b, e, [&](RecID v) { return bits.Contains(v) != keepMembers; });
     } else {
         std::vector<RecID> scratch;
-        auto [o, on] = SortedView(static_cast<ArraySet const&>(other), scratch);
-        RecID const* oe = o + on;
+        auto const view = SortedView(static_cast<ArraySet const&>(other), scratch);
+        RecID const* o = view.first;
+        RecID const* oe = o + view.second;
+        std::size_t const on = view.second;
         if (mSorted) {
             if (on / 16 > mCount) {
                 e = GallopFilter(b, e, o, oe, keepMembers);
