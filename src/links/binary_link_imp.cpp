@@ -13,6 +13,7 @@
 #include "links/cascade_deletion.h"
 #include "links/i_link2_with_order.h"
 #include "links/link_conversion.h"
+#include "tables/deletion_plan.h"
 #include "storage/i_database_storage.h"
 #include "storage/i_table_storage.h"
 #include "storage/logical_file.h"
@@ -472,29 +473,43 @@ void Binary_Link_Imp::DeleteLinkedRecords(RecID id, I_TableEx const* table, bool
 void Binary_Link_Imp::DeleteLinked_LeftTable(RecID id) { DeleteLinkedOnSide(id, true); }
 void Binary_Link_Imp::DeleteLinked_RightTable(RecID id) { DeleteLinkedOnSide(id, false); }
 
-void Binary_Link_Imp::DeleteLinkedOnSide(RecID id, bool leftSide) {
+smart_ptr<BitSet> Binary_Link_Imp::SideRuleTargets(RecID id, bool leftSide) const {
     LinkSide const& side = leftSide ? mLeftSide : mRightSide;
     I_TableEx* self = leftSide ? mLeft : mRight;
     I_TableEx* other = leftSide ? mRight : mLeft;
-    bool manyToMany = get_RelationType() == 2;
     switch (mOnDelete) {
         case kOnDelete_SetNull:
-        case kOnDelete_SetDefault: UnlinkAllOnSide(id, leftSide, side.FindAsBitSet(id, SizeOf(other))); return;
+        case kOnDelete_SetDefault: return nullptr;
         case kOnDelete_Cascade: {
-            if (manyToMany) throw xLinkError(0x81521, mName);
+            if (get_RelationType() == 2) throw xLinkError(0x81521, mName);
             if (!mOwner) throw xLinkError(0x81506);
+            if (mOwner != self) return nullptr;
             smart_ptr<BitSet> found = side.FindAsBitSet(id, SizeOf(other));
-            UnlinkAllOnSide(id, leftSide, found);
-            if (mOwner == self && found) DeleteRecords(smart_ptr<Set>(found.get()), other);
-            return;
+            return found && !found->get_IsEmpty() ? found : nullptr;
         }
         case kOnDelete_Restrict:
             if (!mOwner) throw xLinkError(0x81521, mName);
             if (mOwner == self && side.CountOf(id) != 0) throw xLinkError(0x81521, mName);
-            UnlinkAllOnSide(id, leftSide, side.FindAsBitSet(id, SizeOf(other)));
-            return;
+            return nullptr;
         default: throw xLinkError(0x81522, mName);
     }
+}
+
+void Binary_Link_Imp::DeleteLinkedOnSide(RecID id, bool leftSide) {
+    smart_ptr<BitSet> doomed = SideRuleTargets(id, leftSide);
+    LinkSide const& side = leftSide ? mLeftSide : mRightSide;
+    I_TableEx* other = leftSide ? mRight : mLeft;
+    UnlinkAllOnSide(id, leftSide, doomed ? doomed : side.FindAsBitSet(id, SizeOf(other)));
+    if (doomed) DeleteRecords(smart_ptr<Set>(doomed.get()), other);
+}
+
+void Binary_Link_Imp::PlanDeletion(RecID id, I_TableEx const* table, DeletionPlan& plan) const {
+    if (!table) ORX_THROW_INTERNAL("PlanDeletion", "inTable == nullptr");
+    // A record of a table linked to itself meets the left rule; its pairs
+    // to its parents only go.
+    bool left = table == mLeft;
+    if (!left && table != mRight) throw xLinkError(0x81505, table->get_Name(), mName);
+    if (smart_ptr<BitSet> doomed = SideRuleTargets(id, left)) plan.Reach(left ? mRight : mLeft, *doomed);
 }
 
 void Binary_Link_Imp::ResetLink() {
@@ -503,36 +518,45 @@ void Binary_Link_Imp::ResetLink() {
     Create();
 }
 
-void Binary_Link_Imp::DeleteAllLinkedRecords(I_TableEx const* table, bool, ERecursionDirection) {
-    if (!table) ORX_THROW_INTERNAL("DeleteAllLinkedRecords", "inTableA != nullptr");
+smart_ptr<BitSet> Binary_Link_Imp::AllRuleTargets(I_TableEx const* table) const {
     auto linkedOfOtherSide = [&]() -> smart_ptr<BitSet> {
-        if (table == mLeft) return FindAllLinkedInManyTable();
-        if (table == mRight) return FindAllLinkedIn1Table();
-        throw xLinkError(0x81505, table->get_Name(), mName);
+        smart_ptr<BitSet> found;
+        if (table == mLeft)
+            found = FindAllLinkedInManyTable();
+        else if (table == mRight)
+            found = FindAllLinkedIn1Table();
+        else
+            throw xLinkError(0x81505, table->get_Name(), mName);
+        return found && !found->get_IsEmpty() ? found : nullptr;
     };
     switch (mOnDelete) {
         case kOnDelete_SetNull:
-        case kOnDelete_SetDefault: ResetLink(); return;
+        case kOnDelete_SetDefault: return nullptr;
         case kOnDelete_Cascade: {
-            // The same owner test as for one record: only the owner's side
-            // takes the other side's records with it.
+            // Emptying a table takes the linked records of the other table
+            // with it whoever owns the link.
             smart_ptr<BitSet> found = linkedOfOtherSide();
             if (get_RelationType() == 2) throw xLinkError(0x81521, mName);
-            if (!mOwner) throw xLinkError(0x81506);
-            if (mOwner == table && found)
-                DeleteRecords(smart_ptr<Set>(found.get()), table == mLeft ? mRight : mLeft);
-            ResetLink();
-            return;
+            return found;
         }
-        case kOnDelete_Restrict: {
+        case kOnDelete_Restrict:
             if (!mOwner) throw xLinkError(0x81521, mName);
-            smart_ptr<BitSet> found = linkedOfOtherSide();
-            if (mOwner == table && found) throw xLinkError(0x81521, mName);
-            ResetLink();
-            return;
-        }
+            if (mOwner == table && linkedOfOtherSide()) throw xLinkError(0x81521, mName);
+            return nullptr;
         default: throw xLinkError(0x81522, mName);
     }
+}
+
+void Binary_Link_Imp::DeleteAllLinkedRecords(I_TableEx const* table, bool, ERecursionDirection) {
+    if (!table) ORX_THROW_INTERNAL("DeleteAllLinkedRecords", "inTableA != nullptr");
+    if (smart_ptr<BitSet> doomed = AllRuleTargets(table))
+        DeleteRecords(smart_ptr<Set>(doomed.get()), OtherTable(table));
+    ResetLink();
+}
+
+void Binary_Link_Imp::PlanDeletionOfAll(I_TableEx const* table, DeletionPlan& plan) const {
+    if (!table) ORX_THROW_INTERNAL("PlanDeletionOfAll", "inTableA != nullptr");
+    if (smart_ptr<BitSet> doomed = AllRuleTargets(table)) plan.Reach(OtherTable(table), *doomed);
 }
 
 // ---- filled from other links -----------------------------------------------------------------

@@ -131,6 +131,8 @@ public:
     void DeleteLinkedRecords(RecID id, I_TableEx const* table, bool flag, ERecursionDirection direction) override;
     void UpdateLinkedRecords(RecID id, I_TableEx* table, bool flag, ERecursionDirection direction) override;
     void DeleteAllLinkedRecords(I_TableEx const* table, bool flag, ERecursionDirection direction) override;
+    void PlanDeletion(RecID id, I_TableEx const* table, DeletionPlan& plan) const override;
+    void PlanDeletionOfAll(I_TableEx const* table, DeletionPlan& plan) const override;
     void DeleteLinked_LeftTable(RecID id);
     void DeleteLinked_RightTable(RecID id);
     bool IsDeletionAllowedFromLeftTable(RecID id) const;
@@ -201,6 +203,13 @@ private:
     RecID SizeOf(I_TableEx const* table) const;
     // The deletion rule for a record of one side.
     void DeleteLinkedOnSide(RecID id, bool leftSide);
+    // The decisions of the rules, shared by their work and their plans; each
+    // throws the rule's refusal before anything changes. The records of the
+    // other table that the rule deletes when a record of one side goes, or
+    // when every record of the table goes (null: none).
+    smart_ptr<BitSet> SideRuleTargets(RecID id, bool leftSide) const;
+    smart_ptr<BitSet> AllRuleTargets(I_TableEx const* table) const;
+    I_TableEx* OtherTable(I_TableEx const* table) const { return table == mLeft ? mRight : mLeft; }
     void UnlinkAllOnSide(RecID id, bool leftSide, smart_ptr<BitSet> const& found);
     // Empties both sides and every store.
     void ResetLink();

@@ -23,6 +23,7 @@
 
 namespace orx {
 
+class DeletionPlan;
 class I_DatabaseEx;
 class I_KeyValue;
 class I_SchemaStorable;
@@ -161,6 +162,16 @@ public:
     // The update rule for the records linked to a record whose new values are
     // in the buffer while storage still holds the old ones.
     virtual void UpdateLinkedRecords(RecID, I_TableEx*, bool /*flag*/, ERecursionDirection) {}
+
+    // ---- the rules asked before anything changes (tables/deletion_plan.h) ----
+    // What DeleteLinkedRecords (the table passing itself and flag true) or
+    // DeleteAllLinkedRecords would do, changing nothing: throws what the
+    // rule would throw and hands the plan the records it would delete.
+    virtual void PlanDeletion(RecID, I_TableEx const*, DeletionPlan&) const {}
+    virtual void PlanDeletionOfAll(I_TableEx const*, DeletionPlan&) const {}
+    // Throws what UpdateLinkedRecords (flag true) would throw for the record,
+    // changing nothing.
+    virtual void CheckUpdateRule(RecID, I_TableEx const*) const {}
 
     // True when the link's data are sound.
     virtual bool Diagnose(smart_ptr<I_OStream>, EVerboseLevel) { return true; }

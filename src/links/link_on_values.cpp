@@ -7,6 +7,7 @@
 #include "kernel/exceptions.h"
 #include "kernel/internal_error.h"
 #include "links/cascade_deletion.h"
+#include "tables/deletion_plan.h"
 #include "storage/i_fld_storage.h"
 #include "tables/i_constrainable.h"
 #include "tables/i_table_ex.h"
@@ -82,15 +83,21 @@ I_Value* Link_On_Values::HolderOf(I_FieldEx const* field) const {
     return field == mKey ? mKeyValue.get() : mPtrValue.get();
 }
 
+bool Link_On_Values::HoldsRecord(I_FieldEx const* field, RecID id) const {
+    // The cells of a deleted record, or of one past the end, match nothing.
+    I_TableEx const* table = field == mKey ? mKeyTable : mPtrTable;
+    return id != 0 && table && table->get_RecordExists(id);
+}
+
 smart_ptr<BitSet> Link_On_Values::get_MatchedRecords(RecID id, I_FieldEx* from, I_FieldEx* to) const {
-    if (id == 0) return nullptr;
+    if (!HoldsRecord(from, id)) return nullptr;
     I_Value* holder = HolderOf(from);
     if (from->ReadValue(id, holder) == 0 || holder->get_IsNull()) return nullptr;
     return to->FindValue(smart_ptr<I_Value const>(holder), nullptr, kSearchUseIndex);
 }
 
 smart_ptr<ArraySet> Link_On_Values::get_MatchedRecordsAsArraySet(RecID id, I_FieldEx* from, I_FieldEx* to) const {
-    if (id == 0) return nullptr;
+    if (!HoldsRecord(from, id)) return nullptr;
     I_Value* holder = HolderOf(from);
     if (from->ReadValue(id, holder) == 0 || holder->get_IsNull()) return nullptr;
     return to->FindValueAsArraySet(smart_ptr<I_Value const>(holder), nullptr, 0xFFFFFFFF, kSearchUseIndex);
@@ -261,20 +268,17 @@ bool Link_On_Values::IsUpdateAllowedFor(I_TableEx const* table, RecID id, ERecur
     return false;
 }
 
-void Link_On_Values::UpdateLinkedRecords(RecID id, I_TableEx* table, bool flag, ERecursionDirection) {
-    if (!mKey->get_IsDirty()) return;
-    if (!table) ORX_THROW_INTERNAL("UpdateLinkedRecords", "Link_On_Values::UpdateLinkedRecords");
-    if (!flag && !IsUpdateAllowedFor(table, id, kFromParentToChild)) return;
-    if (table != mKeyTable) return;
+smart_ptr<BitSet> Link_On_Values::UpdateRuleTargets(RecID id, I_TableEx const* table,
+                                                    smart_ptr<I_Value>& value) const {
+    if (table != mKeyTable) return nullptr;
     if (id == 0) id = mKeyTable->get_RecID();
-    if (!mKeyTable->get_RecordExists(id)) return;
+    if (!mKeyTable->get_RecordExists(id)) return nullptr;
     smart_ptr<BitSet> matched = get_MatchedRecords(id, mKey, mPtr);
-    if (!matched || matched->get_IsEmpty()) return;
-    smart_ptr<I_Value> value;
+    if (!matched || matched->get_IsEmpty()) return nullptr;
     switch (mOnUpdate) {
         case kOnUpdate_SetNull: value = NullPointer(); break;
         case kOnUpdate_Cascade:
-            if (mKey->get_IsNull()) return;
+            if (mKey->get_IsNull()) return nullptr;
             value = AsPointerValue(*mKey->get_Value());
             break;
         case kOnUpdate_SetDefault: {
@@ -285,7 +289,21 @@ void Link_On_Values::UpdateLinkedRecords(RecID id, I_TableEx* table, bool flag, 
         }
         default: throw xConstraintError(0x23506);
     }
-    UpdateRecordsInManyTable(matched, value);
+    return matched;
+}
+
+void Link_On_Values::UpdateLinkedRecords(RecID id, I_TableEx* table, bool flag, ERecursionDirection) {
+    if (!mKey->get_IsDirty()) return;
+    if (!table) ORX_THROW_INTERNAL("UpdateLinkedRecords", "Link_On_Values::UpdateLinkedRecords");
+    if (!flag && !IsUpdateAllowedFor(table, id, kFromParentToChild)) return;
+    smart_ptr<I_Value> value;
+    if (smart_ptr<BitSet> matched = UpdateRuleTargets(id, table, value)) UpdateRecordsInManyTable(matched, value);
+}
+
+void Link_On_Values::CheckUpdateRule(RecID id, I_TableEx const* table) const {
+    if (!mKey->get_IsDirty() || !table) return;
+    smart_ptr<I_Value> value;
+    UpdateRuleTargets(id, table, value);
 }
 
 bool Link_On_Values::IsDeletionAllowedFor(I_TableEx const* table, RecID id, ERecursionDirection) const {
@@ -311,43 +329,110 @@ void Link_On_Values::DeleteLinkedRecords(RecID id, I_TableEx const* table, bool 
     ApplyDeletionRule(id);
 }
 
-void Link_On_Values::ApplyDeletionRule(RecID id) {
+void Link_On_Values::CheckPointerNullable() const {
+    if (!mPtr->get_Nullable()) throw xConstraintError(0x23501, mPtr->get_Name(), mPtrTable->get_Name());
+}
+
+smart_ptr<BitSet> Link_On_Values::DeletionRuleTargets(RecID id) const {
     smart_ptr<BitSet> matched = get_MatchedRecords(id, mKey, mPtr);
     // In a table linked to itself the record that goes may point to itself;
     // that link goes with it and restricts nothing.
     if (matched && mKeyTable == mPtrTable) matched->Exclude(id);
-    if (!matched || matched->get_IsEmpty()) return;
+    if (!matched || matched->get_IsEmpty()) return nullptr;
+    switch (mOnDelete) {
+        // Unlinking writes NULL into the pointers.
+        case kOnDelete_SetNull: CheckPointerNullable(); break;
+        case kOnDelete_Cascade:
+            if (mKeyTable == mPtrTable) CheckPointerNullable();
+            break;
+        case kOnDelete_Restrict: throw xLinkError(0x81521, mName);
+        case kOnDelete_SetDefault: break;
+        default: throw xLinkError(0x81522, mName);
+    }
+    return matched;
+}
+
+void Link_On_Values::ApplyDeletionRule(RecID id) {
+    smart_ptr<BitSet> matched = DeletionRuleTargets(id);
+    if (!matched) return;
     switch (mOnDelete) {
         case kOnDelete_SetNull: UnlinkRecords(id, mKeyTable, kFromParentToChild); return;
         case kOnDelete_Cascade:
             if (mKeyTable == mPtrTable) UnlinkRecords(id, mKeyTable, kFromParentToChild);
             DeleteRecords(matched, mPtrTable);
             return;
-        case kOnDelete_Restrict: throw xLinkError(0x81521, mName);
-        case kOnDelete_SetDefault: return;
-        default: throw xLinkError(0x81522, mName);
+        default: return;
     }
+}
+
+void Link_On_Values::PlanDeletion(RecID id, I_TableEx const* table, DeletionPlan& plan) const {
+    if (!table) ORX_THROW_INTERNAL("PlanDeletion", "Link_On_Values::PlanDeletion");
+    // The table passes flag true: a pointer record's deletion meets no rule.
+    if (mKeyTable != mPtrTable && table != mKeyTable) return;
+    smart_ptr<BitSet> matched = DeletionRuleTargets(id);
+    if (matched && mOnDelete == kOnDelete_Cascade) plan.Reach(mPtrTable, *matched);
+}
+
+smart_ptr<BitSet> Link_On_Values::AllDeletionRuleTargets() const {
+    if (mKeyTable != mPtrTable) {
+        if (mPtrTable->get_RecordCount() == 0) return nullptr;
+        // A NULL pointer, or one that names no key, holds nothing.
+        smart_ptr<BitSet> keys = FindAllLinked(mPtrTable, mKeyTable, kFromParentToChild);
+        if (!keys || keys->get_IsEmpty()) return nullptr;
+        if (mOnDelete == kOnDelete_Restrict) throw xLinkError(0x81521, mName);
+        return keys;
+    }
+    if (mKeyTable->get_RecordCount() == 0) return nullptr;
+    smart_ptr<BitSet> linked = FindAllLinked(mKeyTable, mKeyTable, kFromParentToChild);
+    if (!linked || linked->get_IsEmpty()) return nullptr;
+    if (mOnDelete == kOnDelete_Restrict) {
+        smart_ptr<BitSet> keys = FindAllLinkedIn1Table();
+        if (keys && !keys->get_IsEmpty()) throw xLinkError(0x81521, mName);
+    }
+    // Every one of them is unlinked first.
+    linked->ForEach([&](RecID r) {
+        smart_ptr<BitSet> matched = get_MatchedRecords(r, mKey, mPtr);
+        if (matched && !matched->get_IsEmpty()) CheckPointerNullable();
+    });
+    return linked;
 }
 
 void Link_On_Values::DeleteAllLinkedRecords(I_TableEx const* table, bool, ERecursionDirection) {
     if (!table) ORX_THROW_INTERNAL("DeleteAllLinkedRecords", "Link_On_Values::DeleteAllLinkedRecords");
     if (mKeyTable != mPtrTable) {
         if (table == mKeyTable) {
-            if (mPtrTable->get_RecordCount() == 0) return;
-            if (mOnDelete == kOnDelete_Restrict) throw xLinkError(0x81521, mName);
-            smart_ptr<BitSet> keys = FindAllLinked(mPtrTable, mKeyTable, kFromParentToChild);
+            smart_ptr<BitSet> keys = AllDeletionRuleTargets();
             if (keys) keys->ForEach([&](RecID k) { DeleteLinkedRecords(k, mKeyTable, false, kFromParentToChild); });
         } else if (table == mPtrTable) {
             DeleteRecords(FindAllLinked(mKeyTable, mPtrTable, kFromParentToChild), mPtrTable);
         }
         return;
     }
-    if (mKeyTable->get_RecordCount() == 0) return;
-    if (mOnDelete == kOnDelete_Restrict) throw xLinkError(0x81521, mName);
-    smart_ptr<BitSet> linked = FindAllLinked(mKeyTable, mKeyTable, kFromParentToChild);
+    smart_ptr<BitSet> linked = AllDeletionRuleTargets();
     if (!linked) return;
     linked->ForEach([&](RecID r) { UnlinkRecords(r, mKeyTable, kFromParentToChild); });
     if (mOnDelete == kOnDelete_Cascade) DeleteRecords(linked, mKeyTable);
+}
+
+void Link_On_Values::PlanDeletionOfAll(I_TableEx const* table, DeletionPlan& plan) const {
+    if (!table) ORX_THROW_INTERNAL("PlanDeletionOfAll", "Link_On_Values::PlanDeletionOfAll");
+    if (mKeyTable != mPtrTable) {
+        if (table == mKeyTable) {
+            // Each key record with linked records meets the rule of one record.
+            if (smart_ptr<BitSet> keys = AllDeletionRuleTargets())
+                keys->ForEach([&](RecID k) {
+                    smart_ptr<BitSet> matched = DeletionRuleTargets(k);
+                    if (matched && mOnDelete == kOnDelete_Cascade) plan.Reach(mPtrTable, *matched);
+                });
+        } else if (table == mPtrTable) {
+            // The linked pointer records go one by one, through their own rules.
+            if (smart_ptr<BitSet> linked = FindAllLinked(mKeyTable, mPtrTable, kFromParentToChild))
+                plan.Reach(mPtrTable, *linked);
+        }
+        return;
+    }
+    smart_ptr<BitSet> linked = AllDeletionRuleTargets();
+    if (linked && mOnDelete == kOnDelete_Cascade) plan.Reach(mKeyTable, *linked);
 }
 
 // ---- schema -------------------------------------------------------------------------------

@@ -65,6 +65,9 @@ public:
     void DeleteLinkedRecords(RecID id, I_TableEx const* table, bool flag, ERecursionDirection) override;
     void DeleteAllLinkedRecords(I_TableEx const* table, bool flag, ERecursionDirection) override;
     void UpdateLinkedRecords(RecID id, I_TableEx* table, bool flag, ERecursionDirection) override;
+    void PlanDeletion(RecID id, I_TableEx const* table, DeletionPlan& plan) const override;
+    void PlanDeletionOfAll(I_TableEx const* table, DeletionPlan& plan) const override;
+    void CheckUpdateRule(RecID id, I_TableEx const* table) const override;
 
     // ---- I_Link2 ----
     std::uint32_t CountLinkedFrom1ToMany(RecID key) const override;
@@ -77,7 +80,8 @@ public:
     smart_ptr<BitSet> FindAllLinkedIn1Table() const override;
 
     // The records of the to-field's table whose value equals the from-field's
-    // stored value of the record; null for record 0 or a NULL value.
+    // stored value of the record; null for a RecID that holds no record or a
+    // NULL value.
     smart_ptr<BitSet> get_MatchedRecords(RecID id, I_FieldEx* from, I_FieldEx* to) const;
     smart_ptr<ArraySet> get_MatchedRecordsAsArraySet(RecID id, I_FieldEx* from, I_FieldEx* to) const;
     // Writes one value into the pointer field of every record of the set,
@@ -92,6 +96,8 @@ public:
 
 private:
     I_Value* HolderOf(I_FieldEx const* field) const;
+    // Whether the field's table holds the record.
+    bool HoldsRecord(I_FieldEx const* field, RecID id) const;
     // A NULL value of the pointer field's type.
     smart_ptr<I_Value> NullPointer() const;
     // The key value into a value of the pointer field's type.
@@ -100,6 +106,19 @@ private:
     // Writes a value into one pointer record with its index pair.
     void WritePointer(RecID ptr, I_Value const& value);
     void ApplyDeletionRule(RecID id);
+    // The decisions the rules take, shared by their work and their plans;
+    // each throws the rule's refusal before anything changes.
+    // The pointer records the deletion rule reaches from a key record that
+    // goes (null: none).
+    smart_ptr<BitSet> DeletionRuleTargets(RecID id) const;
+    // Emptying a table: the key records whose rule applies (tables differ)
+    // or the pointer records to unlink (a table linked to itself).
+    smart_ptr<BitSet> AllDeletionRuleTargets() const;
+    // The pointer records the update rule rewrites for the key record and
+    // the value they take (null: nothing to write).
+    smart_ptr<BitSet> UpdateRuleTargets(RecID id, I_TableEx const* table, smart_ptr<I_Value>& value) const;
+    // 0x23501 unless the pointer field takes NULL.
+    void CheckPointerNullable() const;
 
     I_FieldEx* mKey;  // not counted
     I_FieldEx* mPtr;  // not counted

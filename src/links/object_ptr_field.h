@@ -74,6 +74,8 @@ public:
     bool IsUpdateAllowedFor(I_TableEx const* table, RecID id, ERecursionDirection) const override;
     void DeleteLinkedRecords(RecID id, I_TableEx const* table, bool flag, ERecursionDirection) override;
     void DeleteAllLinkedRecords(I_TableEx const* table, bool flag, ERecursionDirection) override;
+    void PlanDeletion(RecID id, I_TableEx const* table, DeletionPlan& plan) const override;
+    void PlanDeletionOfAll(I_TableEx const* table, DeletionPlan& plan) const override;
     // The update rule has no effect on an ObjectPtr link.
     void UpdateLinkedRecords(RecID, I_TableEx*, bool, ERecursionDirection) override {}
     std::uint32_t CountLinkedFrom1ToMany(RecID target) const override;
@@ -109,6 +111,12 @@ private:
     smart_ptr<I_Value> ClearedValue() const;
     // Writes a value into every record of the set, keeping the index in step.
     void UpdateValue(smart_ptr<Set> records, smart_ptr<I_Value const> value);
+    // The owner records that point to a target record that goes, or to any
+    // (null: none), after the rule's refusal (restrict, a rule outside 1 to
+    // 4), which comes before anything changes.
+    smart_ptr<BitSet> DeletionRuleTargets(RecID target) const;
+    smart_ptr<BitSet> AllDeletionRuleTargets() const;
+    void CheckDeletionRule() const;
     // Writes one cell with its index pairs.
     void WriteCell(RecID owner, I_Value const& value);
     void CheckLinkable() const;

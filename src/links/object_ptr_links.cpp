@@ -13,6 +13,7 @@
 #include "links/object_ptr_field.h"
 #include "storage/i_fld_storage.h"
 #include "storage/i_table_storage.h"
+#include "tables/deletion_plan.h"
 #include "tables/i_table_ex.h"
 #include "zshared/range.h"
 
@@ -138,6 +139,36 @@ bool ZObjectPtr::IsUpdateAllowedFor(I_TableEx const* table, RecID, ERecursionDir
     return v == 0 || mTarget->get_RecordExists(v);
 }
 
+void ZObjectPtr::CheckDeletionRule() const {
+    switch (mOnDelete) {
+        case kOnDelete_SetNull:
+        case kOnDelete_Cascade:
+        case kOnDelete_SetDefault: return;
+        case kOnDelete_Restrict: throw xLinkError(0x81521, Link_Imp::mName);
+        default: throw xLinkError(0x81522, Link_Imp::mName);
+    }
+}
+
+smart_ptr<BitSet> ZObjectPtr::DeletionRuleTargets(RecID target) const {
+    I_TableEx* owner = OwnerTable();
+    if (!owner || owner->get_RecordCount() == 0) return nullptr;
+    // A RecID that holds no record is pointed at by nothing a rule may touch.
+    if (!mTarget || !mTarget->get_RecordExists(target)) return nullptr;
+    smart_ptr<BitSet> linked = FindValue(smart_ptr<I_Value const>(ValueOf(target)), nullptr);
+    if (!linked || linked->get_IsEmpty()) return nullptr;
+    CheckDeletionRule();
+    return linked;
+}
+
+smart_ptr<BitSet> ZObjectPtr::AllDeletionRuleTargets() const {
+    I_TableEx* owner = OwnerTable();
+    if (!owner || owner->get_RecordCount() == 0) return nullptr;
+    smart_ptr<BitSet> linked = FindAllLinkedInManyTable();
+    if (!linked || linked->get_IsEmpty()) return nullptr;
+    CheckDeletionRule();
+    return linked;
+}
+
 void ZObjectPtr::DeleteLinkedRecords(RecID id, I_TableEx const* table, bool flag, ERecursionDirection) {
     if (!table) ORX_THROW_INTERNAL("DeleteLinkedRecords", "ZObjectPtr::DeleteLinkedRecords");
     I_TableEx* owner = OwnerTable();
@@ -146,9 +177,8 @@ void ZObjectPtr::DeleteLinkedRecords(RecID id, I_TableEx const* table, bool flag
         if (table == owner && !flag) UpdateValue(smart_ptr<Set>(new ArraySet(&id, 1)), ValueOf(0));
         return;
     }
-    if (!owner || owner->get_RecordCount() == 0) return;
-    smart_ptr<BitSet> linked = FindValue(smart_ptr<I_Value const>(ValueOf(id)), nullptr);
-    if (!linked || linked->get_IsEmpty()) return;
+    smart_ptr<BitSet> linked = DeletionRuleTargets(id);
+    if (!linked) return;
     switch (mOnDelete) {
         case kOnDelete_SetNull: UpdateValue(linked, ClearedValue()); return;
         case kOnDelete_Cascade:
@@ -159,10 +189,18 @@ void ZObjectPtr::DeleteLinkedRecords(RecID id, I_TableEx const* table, bool flag
             }
             DeleteRecords(linked, owner);
             return;
-        case kOnDelete_Restrict: throw xLinkError(0x81521, Link_Imp::mName);
-        case kOnDelete_SetDefault: return;
-        default: throw xLinkError(0x81522, Link_Imp::mName);
+        default: return;
     }
+}
+
+void ZObjectPtr::PlanDeletion(RecID id, I_TableEx const* table, DeletionPlan& plan) const {
+    if (!table) ORX_THROW_INTERNAL("PlanDeletion", "ZObjectPtr::PlanDeletion");
+    // The table passes flag true: an owner record's deletion meets no rule.
+    if (table != mTarget) return;
+    smart_ptr<BitSet> linked = DeletionRuleTargets(id);
+    if (!linked || mOnDelete != kOnDelete_Cascade) return;
+    if (OwnerTable() == mTarget) linked->Exclude(id);
+    plan.Reach(OwnerTable(), *linked);
 }
 
 void ZObjectPtr::DeleteAllLinkedRecords(I_TableEx const* table, bool flag, ERecursionDirection) {
@@ -172,19 +210,23 @@ void ZObjectPtr::DeleteAllLinkedRecords(I_TableEx const* table, bool flag, ERecu
         if (table == owner && !flag) UpdateValue(FindAllLinkedInManyTable(), ValueOf(0));
         return;
     }
-    if (!owner || owner->get_RecordCount() == 0) return;
-    smart_ptr<BitSet> linked = FindAllLinkedInManyTable();
-    if (!linked || linked->get_IsEmpty()) return;
+    smart_ptr<BitSet> linked = AllDeletionRuleTargets();
+    if (!linked) return;
     switch (mOnDelete) {
         case kOnDelete_SetNull: UpdateValue(linked, ValueOf(0)); return;
         case kOnDelete_Cascade:
             if (owner == mTarget) UpdateValue(linked, ValueOf(0));
             DeleteRecords(linked, owner);
             return;
-        case kOnDelete_Restrict: throw xLinkError(0x81521, Link_Imp::mName);
-        case kOnDelete_SetDefault: return;
-        default: throw xLinkError(0x81522, Link_Imp::mName);
+        default: return;
     }
+}
+
+void ZObjectPtr::PlanDeletionOfAll(I_TableEx const* table, DeletionPlan& plan) const {
+    if (!table) ORX_THROW_INTERNAL("PlanDeletionOfAll", "ZObjectPtr::PlanDeletionOfAll");
+    if (table != mTarget) return;
+    smart_ptr<BitSet> linked = AllDeletionRuleTargets();
+    if (linked && mOnDelete == kOnDelete_Cascade) plan.Reach(OwnerTable(), *linked);
 }
 
 // ---- counts and searches ----------------------------------------------------------------------------

@@ -134,6 +134,9 @@ public:
     // bare deletion of the stored record and its lock for bulk deletions.
     virtual RecID DoDeleteRecord(RecID) { return 0; }
     virtual RecID DoDeleteRecordFast(RecID) { return 0; }
+    // The constraints' and links' checks of the record's deletion (0: the
+    // current record); throws the first refusal, changes nothing.
+    virtual void Check_OnDeleteRecord(RecID) {}
 
     // ---- sets of records (a null set: all records) ----
     virtual void DeleteAllRecords(smart_ptr<Set>) {}

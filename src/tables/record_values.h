@@ -11,8 +11,11 @@ namespace orx {
 class I_TableEx;
 
 // The dirty fields, or null when none is. Unless takeAll, a field opened
-// for update whose value did not change loses its mark and is left out.
-smart_ptr<BitSet> GetDirtyFields(I_TableEx const& table, bool takeAll);
+// for update whose value did not change loses its mark and is left out:
+// with `stored` its value is compared with the one that record holds (read
+// into the field's previous value), whatever was put into it meanwhile;
+// with 0 with the previous value the field kept.
+smart_ptr<BitSet> GetDirtyFields(I_TableEx const& table, bool takeAll, RecID stored = 0);
 // Each field of the set reads its value of the record into the buffer.
 void ReadValues(RecID id, BitSet const& fields, I_TableEx const& table);
 // Each field of the set, in ascending order, writes its buffer value into

@@ -251,6 +251,9 @@ public:
     // update rule, while storage holds the old values.
     void DeleteLinkedRecords(RecID id);
     void UpdateLinkedRecords(RecID id);
+    // What every link's update rule would refuse for the record, before
+    // anything changes (the buffer holds the new values).
+    void CheckUpdateRules(RecID id) const;
 
     // ---- constraints (I_Constrainable and the table's own side) ----
     std::uint16_t get_ConstraintCount() const override { return static_cast<std::uint16_t>(mConstraints.size()); }
@@ -292,7 +295,7 @@ public:
     void Check_OnUpdateRecord(RecID id, BitSet const* deps, BitSet const* changed);
     // Bulk form; answers the fields it read into the buffer (null for none).
     smart_ptr<BitSet> Check_OnUpdateRecords(BitSet const& records, BitSet const* deps, BitSet const* changed);
-    void Check_OnDeleteRecord(RecID id);
+    void Check_OnDeleteRecord(RecID id) override;
     RecID Check_OnUpsertRecord() override;
 
     // ---- compound indexes ----
@@ -434,6 +437,13 @@ protected:
     // The checks at the head of every public record change: the database
     // open, the encryption key, the storage writable.
     void CheckRecordChangeHead() const;
+    // 0x70504 (the RecID, the table's name) unless the record exists: a
+    // RecID that names no record is neither changed nor reaches a rule.
+    void CheckRecordToChange(RecID id) const;
+    // The checks of a deletion of the records (all of the table's with
+    // `whole`): the outermost deletion of the thread checks everything it
+    // reaches (tables/deletion_plan.h), one nested in it its own records.
+    void CheckDeletion(BitSet const& records, bool whole, bool outermost);
     // Fires the trigger of the slot, when there is one.
     void FireTrigger(std::uint16_t eventBit, std::uint32_t time, bool forEachRow, RecID id);
     bool HasTrigger(std::uint16_t eventBit, std::uint32_t time, bool forEachRow) const;

@@ -16,6 +16,7 @@
 #include "storage/i_database_storage.h"
 #include "storage/i_fld_storage.h"
 #include "storage/volume/i_volume.h"
+#include "tables/deletion_plan.h"
 #include "tables/record_values.h"
 #include "tables/table.h"
 #include "tables/value_sort.h"
@@ -61,6 +62,10 @@ void Table::DeleteAllRecords_With_OnEachStatement_Triggers(smart_ptr<Set> set) {
 void Table::DeleteAllRecords_With_Any_Triggers(smart_ptr<Set> set) {
     FireTrigger(kTriggerDelete, kTriggerBefore, false, 0);
     if (smart_ptr<BitSet> records = AdoptSet(std::move(set))) {
+        // Each record is checked again just before it goes; what the whole
+        // set reaches is checked before the first one goes.
+        StDeletion deletion;
+        if (deletion.get_IsOutermost() && !mLinks.empty()) DeletionPlan::Check(*this, *records, false);
         ForEachDescending(*records, [&](RecID r) {
             // The row triggers read the old values of the record that goes.
             put_RecID(r);
@@ -93,7 +98,8 @@ void Table::DeleteAllRecords_NoTriggers(smart_ptr<Set> set) {
         EmptyCompoundIndexes();
         return;
     }
-    Check_OnDeleteAllRecords(*records);
+    StDeletion deletion;
+    CheckDeletion(*records, false, deletion.get_IsOutermost());
     if (RebuildsIndexesOnDelete(*records))
         DeleteRecordsThenRebuildIndexes(*records);
     else
@@ -140,7 +146,8 @@ void Table::Check_OnDeleteAllRecords(BitSet const& records) {
 }
 
 void Table::DeleteAllRecordsFast(BitSet const& records) {
-    Check_OnDeleteAllRecords(records);
+    StDeletion deletion;
+    CheckDeletion(records, true, deletion.get_IsOutermost());
     for (std::uint16_t i = 1; i <= get_LinkCount(); ++i)
         if (smart_ptr<I_Link> link = get_Link(i)) link->DeleteAllLinkedRecords(this, false, kFromParentToChild);
     for (auto const& store : mKeyValues)
@@ -169,6 +176,9 @@ void Table::UpdateAllRecords(smart_ptr<Set> set) {
     smart_ptr<BitSet> records = AdoptSet(std::move(set));
     if (!records) records = new BitSet(get_PhysicalRecordCount());
     CheckConstraints_FieldByField_(changed.get(), *records);
+    // The update rules of the links are asked for every record before the
+    // first of them changes one.
+    if (changed && !mLinks.empty()) records->ForEach([&](RecID r) { CheckUpdateRules(r); });
     if (HasDependIndexedMethod(changed.get()) || HasTrigger(kTriggerUpdate, kTriggerBefore, true) ||
         HasTrigger(kTriggerUpdate, kTriggerAfter, true))
         UpdateAllRecords_With_Any_Triggers(*records, changed.get());

@@ -109,6 +109,10 @@ void Table::DeleteLinkedRecords(RecID id) {
     }
 }
 
+void Table::CheckUpdateRules(RecID id) const {
+    for (std::size_t i = mLinks.size(); i-- > 0;) mLinks[i]->CheckUpdateRule(id, this);
+}
+
 void Table::UpdateLinkedRecords(RecID id) {
     for (std::size_t i = mLinks.size(); i-- > 0;) {
         if (i >= mLinks.size()) continue;

@@ -13,6 +13,7 @@
 #include "kernel/exceptions.h"
 #include "schema/i_key_value_ex.h"
 #include "sql/i_trigger.h"
+#include "tables/deletion_plan.h"
 #include "tables/record_values.h"
 #include "tables/schema_storable_index.h"
 #include "tables/table.h"
@@ -127,10 +128,10 @@ void Table::UpdateRecord(RecID id) {
 }
 
 void Table::CheckConstraintsAndUpdateLinkedRecords_RowByRow_(BitSet const* changed, BitSet const* deps, RecID id) {
-    if (deps) {
-        Check_OnUpdateRecord(id, deps, changed);
-        UpdateConstraints(id, *deps, mConstraints);
-    }
+    if (deps) Check_OnUpdateRecord(id, deps, changed);
+    // Every rule is asked before the first of them changes a record.
+    CheckUpdateRules(id);
+    if (deps) UpdateConstraints(id, *deps, mConstraints);
     UpdateLinkedRecords(id);
 }
 
@@ -150,17 +151,13 @@ void Table::UpdateRecord_WithOut_OnEachStatement_Triggers_ex(RecID id) {
     StDatabaseSerial serial(mSerial);
     if (!mStorage || !mRecord) return;
     if (id == 0) id = get_RecID();
+    CheckRecordToChange(id);
     FireTrigger(kTriggerUpdate, kTriggerBefore, true, id);
-    // The buffer's old values are those of the current record: for another
-    // record every dirty field counts as changed.
-    smart_ptr<BitSet> changed = GetDirtyFields(*this, id != get_RecID());
-    if (!get_RecordExists(id)) {
-        if (changed)
-            changed->ForEach([&](RecID i) {
-                if (I_FieldEx* f = PublicField(static_cast<std::uint16_t>(i))) f->put_IsDirty(false);
-            });
-        return;
-    }
+    // The buffer's values belong to the current record: for another record
+    // every dirty field counts as changed; for the current one a field is
+    // changed when its value differs from the stored one.
+    bool current = id == get_RecID();
+    smart_ptr<BitSet> changed = GetDirtyFields(*this, !current, current ? id : 0);
     if (!changed) return;
     smart_ptr<BitSet> deps = get_DependentConstraints(changed.get());
     CheckConstraintsAndUpdateLinkedRecords_RowByRow_(changed.get(), deps.get(), id);
@@ -187,16 +184,15 @@ void Table::UpdateRecord_SingleField_WithOut_OnEachStatement_Triggers_ex(I_Field
     StDatabaseSerial serial(mSerial);
     if (!field || !mStorage || !mRecord) return;
     RecID id = get_RecID();
+    CheckRecordToChange(id);
     FireTrigger(kTriggerUpdate, kTriggerBefore, true, id);
-    if (!get_RecordExists(id)) {
-        field->put_IsDirty(false);
-        return;
-    }
     smart_ptr<BitSet> changed;
-    if (!skipConstraints || !skipMethods || !skipIndexes) changed = GetDirtyFields(*this, false);
+    if (!skipConstraints || !skipMethods || !skipIndexes) changed = GetDirtyFields(*this, false, id);
     if (!skipConstraints && changed) {
         smart_ptr<BitSet> deps = get_DependentConstraints(changed.get());
         CheckConstraintsAndUpdateLinkedRecords_RowByRow_(changed.get(), deps.get(), id);
+    } else {
+        CheckUpdateRules(id);
     }
     UpdateLinkedRecords(id);
     bool indexes = !skipIndexes && changed;
@@ -241,15 +237,34 @@ void Table::DeleteRecord(RecID id) {
     Count(3);
 }
 
+void Table::CheckRecordToChange(RecID id) const {
+    if (id == 0 || !get_RecordExists(id)) throw xTableError(0x70504, String() << static_cast<unsigned int>(id), mName);
+}
+
+void Table::CheckDeletion(BitSet const& records, bool whole, bool outermost) {
+    if (outermost && !mLinks.empty())
+        DeletionPlan::Check(*this, records, whole);
+    else
+        Check_OnDeleteAllRecords(records);
+}
+
 RecID Table::DeleteRecord_(RecID id) {
     StDatabaseSerial serial(mSerial);
     if (!mStorage || !mRecord) return 0;
     if (id == 0) id = get_RecID();
-    if (id == 0) throw xTableError(0x70504, String("0"), mName);
+    CheckRecordToChange(id);
     FireTrigger(kTriggerDelete, kTriggerBefore, true, id);
-    // A refusal comes before anything is deleted.
-    Check_OnDeleteRecord(id);
-    RecID next = DoDeleteRecord(id);
+    RecID next = 0;
+    {
+        StDeletion deletion;
+        // A refusal comes before anything is deleted, also in the records
+        // the cascades would reach.
+        if (deletion.get_IsOutermost() && !mLinks.empty())
+            DeletionPlan::Check(*this, id);
+        else
+            Check_OnDeleteRecord(id);
+        next = DoDeleteRecord(id);
+    }
     FireTrigger(kTriggerDelete, kTriggerAfter, true, next);
     mCursorMoved = true;
     mRecord->put_RecID(next);
@@ -260,21 +275,22 @@ RecID Table::DeleteRecord_(RecID id) {
 RecID Table::DoDeleteRecord(RecID id) {
     StDatabaseSerial serial(mSerial);
     put_RecID(id);
-    // The rules run even for a record that is not there.
+    // A RecID that holds no record reaches no rule: its cells are stale.
+    if (!get_RecordExists(id)) {
+        DeleteKeyValuePairsOf(id);
+        return 0;
+    }
     if (!mLinks.empty()) {
         DeleteLinkedRecords(id);
         // A rule may have changed the record itself (a record that points
         // to itself): its index entries go under the values it holds now.
         put_RecID(id);
     }
-    RecID next = 0;
-    if (get_RecordExists(id)) {
-        DeleteRecordFromIndex(id, nullptr, false);
-        next = mStorage->OnDeleteRecord(id);
-        if (HasCurrentLockFile()) mLocker.OnDeleteRecord(get_PhysicalRecordCount());
-        RebuildDamagedCompoundIndexes();
-        mCursorMoved = true;
-    }
+    DeleteRecordFromIndex(id, nullptr, false);
+    RecID next = mStorage->OnDeleteRecord(id);
+    if (HasCurrentLockFile()) mLocker.OnDeleteRecord(get_PhysicalRecordCount());
+    RebuildDamagedCompoundIndexes();
+    mCursorMoved = true;
     DeleteKeyValuePairsOf(id);
     return next;
 }

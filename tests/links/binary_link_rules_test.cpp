@@ -117,10 +117,13 @@ TEST_P(BulkDeletion, EveryRecordOfATableGoes) {
 INSTANTIATE_TEST_SUITE_P(OwnersAndRules, BulkDeletion,
                          ::testing::Values(BulkCase{kNoOwner, 1, true, "0", "1,2,3"},
                                            BulkCase{kLeftOwner, 2, true, "0", "3"},
-                                           // the left side is not the owner: its records only unlink
-                                           BulkCase{kRightOwner, 2, true, "0", "1,2,3"},
-                                           BulkCase{kLeftOwner, 2, false, "0", "1,2,3"},
+                                           // emptying a table takes the other side's linked
+                                           // records with it whoever owns the link
+                                           BulkCase{kRightOwner, 2, true, "0", "3"},
+                                           BulkCase{kLeftOwner, 2, false, "0", "2,3"},
                                            BulkCase{kRightOwner, 2, false, "0", "2,3"},
+                                           // ... but a right record, deleted one by one, refuses
+                                           // a cascade without an owner
                                            BulkCase{kNoOwner, 2, true, "0x81506", "1,2,3"},
                                            BulkCase{kLeftOwner, 3, true, "0x81521 lk", "1,2,3"},
                                            BulkCase{kRightOwner, 3, true, "0", "1,2,3"},
@@ -198,10 +201,11 @@ TEST_P(AgainstModel, RandomChangesKeepBothSidesInStep) {
         for (auto [l, r] : model)
             if ((left ? l : r) == id) linked.push_back(left ? r : l);
         bool ownerHere = c.owner == (left ? kLeftOwner : kRightOwner);
-        // Without an owner these rules refuse any record, even a missing one.
+        // A RecID that names no record reaches no rule.
+        if (!records.count(id)) return "0x70504";
+        // Without an owner these rules refuse any record.
         if (c.rule == 3 && (c.owner == kNoOwner || (ownerHere && !linked.empty()))) return "0x81521";
         if (c.rule == 2 && c.owner == kNoOwner) return "0x81506";
-        if (!records.count(id)) return "0";
         records.erase(id);
         for (RecID other : linked) model.erase(left ? std::make_pair(id, other) : std::make_pair(other, id));
         if (c.rule == 2 && ownerHere)

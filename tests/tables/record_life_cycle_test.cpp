@@ -99,13 +99,15 @@ std::vector<LifeCycleCase> const kCases = {
          t.UpdateRecord(2);
      },
      "UBS0 UBR2 UAS0", 2},
+    // A RecID that names no record is refused after the statement trigger,
+    // as a deletion with no current record is.
     {"UpdateMissing", {{2}},
      [](auto&, I_TableEx& t) {
          t.put_RecID(1);
          RecordLifeCycle::Set(&t, "a", "99");
-         t.UpdateRecord(2);
+         EXPECT_EQ(ErrorOf([&] { t.UpdateRecord(2); }), 0x70504u);
      },
-     "UBS0 UBR2 UAS0", 1},
+     "UBS0", 1},
     // The row trigger after a deletion gets the RecID made current.
     {"DeleteExisting", {}, [](auto&, I_TableEx& t) { t.DeleteRecord(2); }, "DBS0 DBR2 DAR3 DAS0", 3},
     {"DeleteCurrentByZero", {},
@@ -114,7 +116,12 @@ std::vector<LifeCycleCase> const kCases = {
          t.DeleteRecord(0);
      },
      "DBS0 DBR1 DAR2 DAS0", 2},
-    {"DeleteMissing", {{2}}, [](auto&, I_TableEx& t) { t.DeleteRecord(2); }, "DBS0 DBR2 DAR0 DAS0", 0},
+    {"DeleteMissing", {{2}},
+     [](auto&, I_TableEx& t) {
+         t.put_RecID(1);
+         EXPECT_EQ(ErrorOf([&] { t.DeleteRecord(2); }), 0x70504u);
+     },
+     "DBS0", 1},
     {"DeleteLast", {{1, 2}}, [](auto&, I_TableEx& t) { t.DeleteRecord(3); }, "DBS0 DBR3 DAR0 DAS0", 0},
 };
 

@@ -1,0 +1,93 @@
+// The reach of a deletion: every record that deleting some records would
+// delete through the cascades of the links, checked against every rule
+// before the first change, so that a deletion a rule refuses changes nothing
+// (no record, index, pair, pointer or key-value pair).
+//
+// Invariants:
+// 1. A deletion that is not part of a running one (the outermost on its
+//    thread) checks its whole reach before its first change: for each
+//    record reached, its table's constraint and link checks
+//    (Check_OnDeleteRecord) and every deletion rule of its links
+//    (I_Link::PlanDeletion, or PlanDeletionOfAll for a table emptied at
+//    once), each asked of the records as they are before the deletion.
+// 2. The reach is closed: a record that a cascade would delete is in it, and
+//    so are the records its own rules would delete, whatever the order in
+//    which the cascades later run; a record is visited once.
+// 3. A deletion only takes links away: cascades delete, set null and set
+//    default unlink or clear pointers, restrict refuses. A rule that passed
+//    against the records before the deletion therefore passes at every later
+//    step, and the records the cascades delete are a part of the reach.
+// 4. So RESTRICT counts every record linked before the deletion, also one
+//    that the same deletion deletes through another rule (a restricting rule
+//    is checked before any referential action, not at the end): the answer
+//    does not depend on the order the cascades take.
+// 5. The deletions a cascade runs, nested in a checked one on the same
+//    thread (StDeletion), are not checked again as a whole; each still makes
+//    its own record's checks.
+// Triggers are no rules: a trigger that fails inside a cascade stops it
+// where it stands.
+#pragma once
+
+#include <deque>
+#include <unordered_map>
+#include <unordered_set>
+
+#include "zshared/bit_set.h"
+#include "zshared/set.h"
+#include "zshared/smart_ptr.h"
+#include "zshared/types.h"
+
+namespace orx {
+
+class I_TableEx;
+
+class DeletionPlan {
+public:
+    // Checks the deletion of the records of the table and of every record
+    // it reaches; throws the first refusal. With `whole` the records are all
+    // of the table's, deleted at once, and its links apply the rules for a
+    // whole table (the others reached are deleted one by one).
+    static void Check(I_TableEx& table, BitSet const& records, bool whole);
+    static void Check(I_TableEx& table, RecID id);
+
+    // A rule would delete these records of the table (ids that name no
+    // record are passed over).
+    void Reach(I_TableEx* table, Set const& records);
+    void Reach(I_TableEx* table, RecID id);
+
+private:
+    struct Visit {
+        bool allChecked = false;             // every record checked (an emptied table)
+        std::unordered_set<RecID> checked;   // Check_OnDeleteRecord asked
+        std::unordered_set<RecID> ruled;     // the links' rules for the record asked
+    };
+    struct Pending {
+        I_TableEx* table;
+        smart_ptr<Set> records;
+    };
+
+    Visit& VisitOf(I_TableEx* table);
+    void CheckRecord(I_TableEx* table, Visit& visit, RecID id);
+    void PlanRules(I_TableEx* table, Visit& visit, RecID id);
+    void Drain();
+
+    std::unordered_map<I_TableEx*, Visit> mVisits;
+    std::deque<Pending> mPending;
+};
+
+// Marks the deletion running on this thread. The outermost one checks its
+// reach (DeletionPlan::Check); those nested in it are its cascades.
+class StDeletion {
+public:
+    StDeletion();
+    ~StDeletion();
+    StDeletion(StDeletion const&) = delete;
+    StDeletion& operator=(StDeletion const&) = delete;
+
+    bool get_IsOutermost() const { return mOutermost; }
+
+private:
+    bool mOutermost;
+};
+
+}  // namespace orx
