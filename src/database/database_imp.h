@@ -92,7 +92,8 @@ public:
     // ---- settings ----
     // The date-time format: the calling client's own when the host server
     // keeps one per client, else the database's.
-    DTFormat& get_DTFormat() const;
+    DTFormat& get_DTFormat() const override;
+    FuncFactoryMap* get_FuncFactory() override { return &mFuncFactory; }
     EDateFormat get_DateFormat() const { return get_DTFormat().mDateFormat; }
     void put_DateFormat(EDateFormat f) { get_DTFormat().mDateFormat = f; }
     char16_t get_DateSep() const { return get_DTFormat().mDateSep; }
@@ -573,6 +574,8 @@ private:
     bool mReindexMT = true;
     bool mDiagnoseMT = true;
     mutable DTFormat mDTFormat = GetCurrentDateTimeFormat();
+    // The SQL functions defined in the database (CREATE FUNCTION).
+    FuncFactoryMap mFuncFactory;
     smart_ptr<I_Location> mRBJournalFolder;
     std::vector<std::string> mUpgradeSteps;
     std::function<void(char const*)> mUpgradeStepHook;

@@ -5,9 +5,15 @@
 #include "links/i_link.h"
 #include "schema/i_key_value.h"
 #include "tables/i_table_ex.h"
+#include "zshared/dt_format.h"
 
 namespace orx {
 
 smart_ptr<I_Index> I_DatabaseEx::get_Index(String const&) const { return nullptr; }
+
+DTFormat& I_DatabaseEx::get_DTFormat() const {
+    static DTFormat sDefault = GetCurrentDateTimeFormat();
+    return sDefault;
+}
 
 }  // namespace orx

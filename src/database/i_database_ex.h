@@ -6,6 +6,7 @@
 #include <mutex>
 
 #include "database/i_view.h"
+#include "expressions/i_func_map.h"
 #include "expressions/i_node.h"
 #include "kernel/database_serial.h"
 #include "links/i_link.h"
@@ -30,6 +31,7 @@ class I_Link;
 class I_KeyValue;
 class I_DatabaseStorage;
 class I_Index;
+struct DTFormat;
 
 class I_DatabaseEx : public I_Unknown {
 public:
@@ -191,6 +193,14 @@ public:
 
     // A client connection ended: what the database keeps for it goes.
     virtual void OnClientDestroy(std::uintptr_t /*clientKey*/) {}
+
+    // ---- expressions ----
+    // The format of date and time texts; without one of its own, the
+    // process's default format.
+    virtual DTFormat& get_DTFormat() const;
+    // The SQL functions defined in the database, by lower-case name; null
+    // when the database keeps none.
+    virtual FuncFactoryMap* get_FuncFactory() { return nullptr; }
 };
 
 }  // namespace orx

@@ -1,5 +1,6 @@
 // Float and double values: comparisons, index forms, text and streams.
 #include "values/value_approximate.h"
+#include "values/value_money.h"
 
 #include <charconv>
 #include <cmath>
@@ -276,4 +277,20 @@ void RegisterApproximateValues() {
 }
 
 }  // namespace internal
+}  // namespace orx
+
+namespace orx {
+
+template class Value_Approximate<double, kTypeMoney>;
+template class Value_Approximate_Null<double, kTypeMoney>;
+
+smart_ptr<I_Value> MakeMoneyValue(bool nullable) {
+    if (nullable) {
+        auto* value = new Value_money_null(gDoubleDefaultPrecision, gDoubleDefaultScale);
+        value->put_IsNull(true);
+        return smart_ptr<I_Value>(static_cast<I_Value*>(value));
+    }
+    return smart_ptr<I_Value>(static_cast<I_Value*>(new Value_money(gDoubleDefaultPrecision, gDoubleDefaultScale)));
+}
+
 }  // namespace orx

@@ -2,7 +2,7 @@
 // as schema properties and read back into a fresh field.
 #include <gtest/gtest.h>
 
-#include "expressions/i_enode.h"
+#include "expressions/enode.h"
 #include "fields/field_fixture.h"
 #include "fields/numeric_fields.h"
 #include "fields/pseudo_fields.h"
@@ -116,13 +116,9 @@ TEST_F(FieldTest, ClonesMapPseudoFieldsAndObjectPtrsToPlainIntegers) {
 }
 
 // A constant expression tree: the value 2 * record id, or NULL.
-class ConstNode : public I_ENode {
-    ORX_IMPLEMENT_REFCOUNT
+class ConstNode : public ENode {
 public:
     explicit ConstNode(bool null = false) : mNull(null) {}
-    void* QueryInterface(unsigned int iid) const override {
-        return iid == I_ENode::kIID ? static_cast<I_ENode*>(const_cast<ConstNode*>(this)) : nullptr;
-    }
     std::uint32_t get_ResultType() const override { return kInt; }
     bool is_null() const override { return mNull; }
     bool is_fieldDependent() const override { return false; }

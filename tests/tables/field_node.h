@@ -5,22 +5,18 @@
 
 #include <memory>
 
-#include "expressions/i_enode.h"
+#include "expressions/enode.h"
 #include "fields/i_field_ex.h"
 #include "zshared/field_types.h"
 
 namespace orx::test {
 
-class FieldNode : public I_ENode {
-    ORX_IMPLEMENT_REFCOUNT
+class FieldNode : public ENode {
 public:
     enum EOp { kValue, kEqual, kGreater, kLess, kPlus };
 
     FieldNode(I_FieldEx* field, EOp op = kValue, long long operand = 0) : mField(field), mOp(op), mOperand(operand) {
         mValue = field->get_Value()->Clone(false);
-    }
-    void* QueryInterface(unsigned int iid) const override {
-        return iid == I_ENode::kIID ? static_cast<I_ENode*>(const_cast<FieldNode*>(this)) : nullptr;
     }
     std::uint32_t get_ResultType() const override { return kInt; }
     bool is_null() const override { return mNull; }
