@@ -77,6 +77,7 @@ bool Database_imp::DiagnoseWithExplain_imp(smart_ptr<I_OStream> stream, EVerbose
             if (done()) break;
             if (!t->get_IsTemporary() && !DiagnoseTable(*t, stream, level, child)) ok = false;
         }
+        if (!done() && !DiagnoseSchema_(stream)) ok = false;
         // Without a report the fields may be checked on the worker threads.
         if (!done()) {
             bool tables = !stream && mDiagnoseMT && gTaskManager ? Diagnose_MT_imp()

@@ -442,6 +442,12 @@ private:
     void CreateInternalTypes();
     void CreateStaticObjectsFiles();
     void AddSysAndStaticObjectsIntoHashMaps();
+    // Logs each file of the volumes that no object of the schema read owns
+    // (the schema lost items).
+    void WarnOfUnownedFiles() const;
+    // The schema against the volumes' files and the system tables' items
+    // against each other; writes a line per problem to the report.
+    bool DiagnoseSchema_(smart_ptr<I_OStream> const& stream);
     void OpenSchema();
     void CheckFileFormatAndReadSchema();
     // Format upgrades of older files; each step answers true.

@@ -4,6 +4,7 @@
 #include <exception>
 
 #include "database/database_imp.h"
+#include "database/schema_file_owners.h"
 #include "database/schema_object_hooks.h"
 #include "database/schema_on_sys_tables.h"
 #include "kernel/client_context.h"
@@ -339,6 +340,7 @@ void Database_imp::Open_imp() {
             OpenSchema();
             mSchemaObjectID = 1;
             CheckFileFormatAndReadSchema();
+            WarnOfUnownedFiles();
             if (restored) {
                 if (!indexesRemade) Reindex_imp();
                 bool sound = DiagnoseWithExplain_imp(nullptr, kVerbose_Low, nullptr);
@@ -366,6 +368,12 @@ void Database_imp::Open_imp() {
     // Under a host server the server runs log-on for each of its clients.
     RunDbTrigger(kSlotStartUp);
     if (!GetCurrentClientHandler()) OnClientLogOn();
+}
+
+void Database_imp::WarnOfUnownedFiles() const {
+    // The open goes on, as it does past an item it cannot read; the
+    // diagnose fails on the same files.
+    for (UnownedFile const& f : FindUnownedFiles(*this)) LogWarning("Damaged schema: ", DescribeUnownedFile(f), true);
 }
 
 void Database_imp::AddSysAndStaticObjectsIntoHashMaps() {

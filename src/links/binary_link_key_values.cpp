@@ -79,8 +79,8 @@ void Binary_Link_Imp::DropKeyValue(I_KeyValue* store) {
     RefuseOtherOwnersKeyValue(store->get_Kind(), kKeyValue_ForLink);
     smart_ptr<I_KeyValue> keep(store);
     if (!TakeKeyValue(mKeyValues, store)) return;
-    if (store->get_IsOpen()) store->Close();
-    if (store->get_Exists()) store->ThrowOut();
+    // A store's ThrowOut closes its files first; after a Close it would find none to throw out.
+    store->ThrowOut();
     if (I_Schema* schema = get_Schema()) {
         I_SchemaStorable* storable = StorableOf(store);
         if (store->get_IsTemporary() || !storable || storable->get_SchemaObjectID() == 0)

@@ -256,6 +256,9 @@ void KeyValue_OnIndex_imp::Flush() {
 
 void KeyValue_OnIndex_imp::ThrowOut() {
     auto serial = Serial();
+    // A closed store (or one whose open failed) has let its files go: they
+    // are made again by name so that the stored ones are thrown out too.
+    if (!mInMemory && mDatabase) MakeNewFiles();
     mPairCount = 0;
     mPhysicalCount = 0;
     if (mSlotMap && mSlotMap->get_IsOpen()) WriteHeader();

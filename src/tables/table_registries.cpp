@@ -74,6 +74,8 @@ void Table::DropKeyValue(I_KeyValue* store) {
         else
             schema->DropElement(storable->get_SchemaObjectID());
     }
+    // The files go with the store: a later store may take its ID, and with it their names.
+    store->ThrowOut();
     Count(14);
 }
 

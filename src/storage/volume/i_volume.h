@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <vector>
 
 #include "storage/volume/file_record.h"
 #include "zshared/i_file.h"
@@ -125,6 +126,10 @@ public:
     virtual void FlushFile(I_File_Embedded&) {}
     // Calls back once for every embedded file but the files table, opened.
     virtual void ForEachEmbeddedFile(EmbeddedFileCallback const& callback) = 0;
+
+    // The names of the embedded files the files table holds (none for a
+    // volume without one), read from the table without opening the files.
+    virtual std::vector<std::uint64_t> get_EmbeddedFileNames() const { return {}; }
 
     virtual void ReadFileRecord(std::uint32_t index, FileRecord& record) = 0;
     virtual FileRecord GetFileRecordByName(std::uint64_t name, std::uint32_t* index) = 0;

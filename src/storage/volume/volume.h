@@ -99,6 +99,7 @@ public:
     std::uint32_t WriteFile(I_File_Embedded& file, char const* buffer, std::uint64_t offset,
                             std::uint32_t length) override;
     void ForEachEmbeddedFile(EmbeddedFileCallback const& callback) override;
+    std::vector<std::uint64_t> get_EmbeddedFileNames() const override;
 
     void ReadFileRecord(std::uint32_t index, FileRecord& record) override;
     FileRecord GetFileRecordByName(std::uint64_t name, std::uint32_t* index) override;
