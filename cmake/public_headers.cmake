@@ -22,6 +22,7 @@ set(ZK_PUBLIC_HEADER_ROOTS
     zshared/property_container.h   # properties of links and fields
     zshared/range.h                # range searches
     zshared/value_factory.h        # values of a type code
+    zshared/value_string.h         # text values
     zshared/i_value_binary.h       # bytes of binary values
 )
 

@@ -5,7 +5,7 @@
 #include <string>
 
 #include "database/create_database.h"
-#include "fields/i_field_ex.h"
+#include "field_text.h"
 #include "kernel/startup.h"
 #include "zshared/disk_location.h"
 #include "zshared/exception.h"
@@ -13,18 +13,6 @@
 #include "zshared/property_container.h"
 
 using namespace orx;
-
-// Puts a text into a field of the table's record buffer.
-static void Put(I_TableEx* table, char const* field, String const& text) {
-    I_FieldEx* f = table->get_Field(String(field));
-    f->get_Value(kValueAccessUpdate)->put_String(text);
-    f->put_IsNull(false, kValueAccessUpdate);
-    f->put_IsDirty(true);
-}
-
-static std::string Get(I_TableEx* table, char const* field) {
-    return table->get_Field(String(field))->get_Value()->get_String().toUtf8();
-}
 
 int main(int argc, char** argv) {
     std::string path = argc > 1 ? argv[1] : "hello.zdb";
@@ -100,3 +88,11 @@ int main(int argc, char** argv) {
     ZephrineShutDown();
     return 0;
 }
+// Prints:
+// made <db>: People with 3 records, Books with 2 records
+// read back 3 records:
+//   1: Ada, 36
+//   2: Brian, 52
+//   3: Grace, 85
+//   "Notes on the Engine" by Ada
+//   "Compilers" by Grace

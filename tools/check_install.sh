@@ -2,8 +2,8 @@
 # Installs a build tree into a fresh prefix and builds host programs against
 # the installed files alone: every example through the CMake package (with
 # every installed header compiled on its own), and the main example through
-# pkg-config. Each program must run from there, finding zresources/ beside
-# the installed library.
+# pkg-config. Each program must run from there and print what its source
+# shows, finding zresources/ beside the installed library.
 #
 #   check_install.sh <build tree> <source tree> [cmake] [c++ compiler]
 set -euo pipefail
@@ -44,13 +44,11 @@ done
 [ -f "$lib/pkgconfig/zkernel.pc" ] || fail "no zkernel.pc"
 [ -f "$lib/cmake/zkernel/zkernelConfig.cmake" ] || fail "no CMake package"
 
-run() {  # runs a host program in its own folder; its output goes to $work/<name>.out
-  local name=$1 program=$2
+run() {  # runs a host program in a folder of its own; it must print what its source shows
+  local name=$1 program=$2 src=$3
   mkdir -p "$work/run_$name"
-  if ! (cd "$work/run_$name" && "$program" "$work/run_$name/$name.zdb") > "$work/$name.out" 2>&1; then
-    cat "$work/$name.out" >&2
-    fail "$name failed"
-  fi
+  (cd "$work/run_$name" && "$cmake" -DPROGRAM="$program" -DSOURCE="$src" -DDB="$work/run_$name/$name.zdb" \
+     -P "$source/tools/run_example.cmake") || fail "$name did not print what $src shows"
 }
 
 # ---- through the CMake package ----
@@ -63,9 +61,8 @@ examples=$(ls "$source"/examples/*.cpp | tr '\n' ';')
 "$cmake" --build "$work/cmake_host" -j 4 > "$work/build.log" 2>&1 || { cat "$work/build.log" >&2; fail "host build failed"; }
 for src in "$source"/examples/*.cpp; do
   name=$(basename "$src" .cpp)
-  run "$name" "$work/cmake_host/$name"
+  run "$name" "$work/cmake_host/$name" "$src"
 done
-grep -q "read back 3 records" "$work/hello_database.out" || fail "hello_database read back the wrong records"
 
 # ---- through pkg-config ----
 export PKG_CONFIG_PATH=$lib/pkgconfig
@@ -75,6 +72,5 @@ libdir=$(pkg-config --variable=libdir zkernel)
 # shellcheck disable=SC2086
 "$cxx" -std=c++20 "$source/examples/hello_database.cpp" $flags -Wl,-rpath,"$libdir" -o "$work/hello_pc" ||
   fail "pkg-config build failed"
-run hello_pc "$work/hello_pc"
-grep -q "read back 3 records" "$work/hello_pc.out" || fail "the pkg-config build read back the wrong records"
+run hello_pc "$work/hello_pc" "$source/examples/hello_database.cpp"
 echo "check_install: installed into a fresh prefix; CMake and pkg-config hosts built and ran"

@@ -215,14 +215,14 @@ public:
     smart_ptr<BitSet> FindDistinct(smart_ptr<BitSet> selection, ESearch kind = kSearchUseIndex) const override;
     // Pattern searches (LIKE, ILIKE, REGEX). A plain prefix LIKE on a string
     // field becomes a prefix search and the pattern value is cut to the prefix.
-    virtual smart_ptr<BitSet> FindLike(smart_ptr<I_Value> pattern, char16_t escape, smart_ptr<BitSet> selection,
-                                       ESearch kind = kSearchUseIndex) const;
-    virtual smart_ptr<BitSet> FindILike(smart_ptr<I_Value> pattern, char16_t escape, smart_ptr<BitSet> selection,
-                                        ESearch kind = kSearchUseIndex) const;
+    smart_ptr<BitSet> FindLike(smart_ptr<I_Value> pattern, char16_t escape, smart_ptr<BitSet> selection,
+                               ESearch kind = kSearchUseIndex) const override;
+    smart_ptr<BitSet> FindILike(smart_ptr<I_Value> pattern, char16_t escape, smart_ptr<BitSet> selection,
+                                ESearch kind = kSearchUseIndex) const override;
     smart_ptr<BitSet> DoFindLike(smart_ptr<I_Value> pattern, char16_t escape, smart_ptr<BitSet> selection,
                                  ESearch kind, bool caseInsensitive) const;
-    virtual smart_ptr<BitSet> FindRegEx(smart_ptr<I_Value> pattern, smart_ptr<BitSet> selection,
-                                        ESearch kind = kSearchUseIndex) const;
+    smart_ptr<BitSet> FindRegEx(smart_ptr<I_Value> pattern, smart_ptr<BitSet> selection,
+                                ESearch kind = kSearchUseIndex) const override;
     // The full scan behind every BitSet search.
     virtual smart_ptr<BitSet> Find_NotIndexed(smart_ptr<BitSet> selection, smart_ptr<Predicate_Field const> predicate,
                                               bool skipNulls, std::uint32_t* rowsToScan) const;

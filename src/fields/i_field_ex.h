@@ -203,6 +203,19 @@ public:
     virtual smart_ptr<BitSet> InvertSelection(smart_ptr<BitSet> set) const = 0;
     virtual smart_ptr<BitSet> InvertSelection_WithExplain(smart_ptr<BitSet> set, Node_Explain* node) const = 0;
     virtual smart_ptr<BitSet> FindDistinct(smart_ptr<BitSet> selection, ESearch kind = kSearchUseIndex) const = 0;
+    // Pattern searches: LIKE ("%" any run of characters, "_" one, the escape
+    // character before either makes it plain) comparing code units exactly,
+    // ILIKE comparing through the field's collation (whose strength decides
+    // whether case counts), and regular expressions, which match anywhere in
+    // a value. A LIKE of a plain prefix and one final "%" on a string field
+    // runs as a prefix search under the collation and cuts the pattern value
+    // to the prefix.
+    virtual smart_ptr<BitSet> FindLike(smart_ptr<I_Value> pattern, char16_t escape, smart_ptr<BitSet> selection,
+                                       ESearch kind = kSearchUseIndex) const = 0;
+    virtual smart_ptr<BitSet> FindILike(smart_ptr<I_Value> pattern, char16_t escape, smart_ptr<BitSet> selection,
+                                        ESearch kind = kSearchUseIndex) const = 0;
+    virtual smart_ptr<BitSet> FindRegEx(smart_ptr<I_Value> pattern, smart_ptr<BitSet> selection,
+                                        ESearch kind = kSearchUseIndex) const = 0;
 };
 
 // Both fields answer the same storage (also both none).

@@ -123,7 +123,19 @@ void DbStorage::put_Location(smart_ptr<I_Location> location) {
     smart_ptr<I_Location> description =
         folder ? smart_ptr<I_Location>(folder->get_ChildLocation(names.description))
                : smart_ptr<I_Location>(mLocation);
+    // The other volumes of a closed storage (left by an earlier open, close
+    // or failed create) keep the file names of the old location: the next
+    // open or create would read or write another database's files. They are
+    // made anew, named after this location and laid out by its mode.
+    if (!get_IsOpen()) ForgetVolumesBesideDescription();
     AssignVolumeLocation(kSlotDescription, description);
+}
+
+void DbStorage::ForgetVolumesBesideDescription() {
+    for (std::uint32_t slot = kSlotData; slot < kSlotCount; ++slot) {
+        mVolumes[slot] = nullptr;
+        mAliased[slot] = true;
+    }
 }
 
 void DbStorage::SetMacTypes(std::uint32_t description, std::uint32_t data, std::uint32_t blobs,

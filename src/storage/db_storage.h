@@ -95,6 +95,7 @@ private:
 
     void MakeNewVolume(std::uint32_t slot);
     void MakeNewVolumes();
+    void ForgetVolumesBesideDescription();
     void AssignVolumeLocations();
     void AssignVolumeLocation(std::uint32_t slot, smart_ptr<I_Location> const& location);
     void CreateVolumes(std::uint16_t mode, std::uint32_t segmentSize, bool bigEndian);

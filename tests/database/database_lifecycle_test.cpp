@@ -108,6 +108,62 @@ TEST_F(DatabaseTest, TableFieldsAndRecordsSurviveAReopen) {
     EXPECT_TRUE(t->get_Field(String("Name"))->get_Indexed());
 }
 
+// One database object taken to another location opens and creates the
+// files of that location: none of its volumes keeps the names of the files
+// it used before (a reopen at B read B's schema over A's records), also
+// after a create that failed for want of a folder. Mode 1 keeps every
+// volume in the description file, mode 4 gives each a file of its own.
+TEST_F(DatabaseTest, AnObjectMovedToAnotherLocationUsesThatLocationsFiles) {
+    auto make = [&](char const* name, std::uint16_t mode, int records) {
+        smart_ptr<I_Database> db = NewDatabase(name);
+        db->put_Mode(mode);
+        db->Create();
+        smart_ptr<I_TableEx> t = db->CreateTable(String("T"));
+        AddField(t.get(), "a", kTypeVarChar);
+        for (int i = 0; i < records; ++i) {
+            t->SetBlank(kValueAccessNew);
+            Put(t.get(), "a", name);
+            t->AddRecord();
+        }
+        db->Close();
+    };
+    make("A", 4, 5);
+    make("B", 1, 3);
+    make("C", 4, 2);
+    auto show = [](smart_ptr<I_Database> const& db) {
+        smart_ptr<I_TableEx> t = db->get_Table(String("T"));
+        std::string text = std::to_string(t->get_RecordCount()) + " " + (t->FirstRecord() ? Get(t.get(), "a") : "-");
+        t = nullptr;
+        db->Close();
+        return text;
+    };
+    smart_ptr<I_Database> db = NewDatabase("A");
+    db->Open();
+    EXPECT_EQ(show(db), "5 A");
+    for (char const* name : {"B", "C", "A"}) {
+        db->put_Location(CreateDiskLocation(String::fromUtf8(Path(name))));
+        db->Open();
+        EXPECT_EQ(show(db), std::to_string(std::string(name) == "A" ? 5 : std::string(name) == "B" ? 3 : 2) +
+                                " " + name);
+    }
+
+    smart_ptr<I_Database> fresh = CreateDatabase(kStorage_Disk);
+    fresh->put_Location(CreateDiskLocation(String::fromUtf8(Path("no/such/folder/D"))));
+    EXPECT_NE(ErrorOf([&] { fresh->Create(); }), 0u);
+    fresh->put_Location(CreateDiskLocation(String::fromUtf8(Path("D"))));
+    fresh->Create();
+    fresh->Close();
+    EXPECT_TRUE(std::filesystem::exists(Path("D.dat")));
+    EXPECT_FALSE(std::filesystem::exists(Path("no")));
+    fresh->Open();
+    EXPECT_EQ(fresh->get_TableCount(), 0u);
+    fresh->Close();
+    // A's files are what they were.
+    db->put_Location(CreateDiskLocation(String::fromUtf8(Path("A"))));
+    db->Open();
+    EXPECT_EQ(show(db), "5 A");
+}
+
 // A flush commits only what changed: with nothing changed since the last
 // one it writes, cuts and syncs nothing; the next change still commits.
 TEST_F(DatabaseTest, FlushWithNothingChangedTouchesNoFile) {

@@ -1,0 +1,23 @@
+// Text in and out of the fields of a table's record buffer, for the example
+// programs: each field takes and gives its value as text, converting it to
+// and from its own type.
+#pragma once
+
+#include <string>
+
+#include "fields/i_field_ex.h"
+#include "tables/i_table_ex.h"
+
+// Puts a text into a field of the table's record buffer; the next
+// AddRecord or UpdateRecord writes it.
+inline void Put(orx::I_TableEx* table, char const* field, orx::String const& text) {
+    orx::I_FieldEx* f = table->get_Field(orx::String(field));
+    f->get_Value(orx::kValueAccessUpdate)->put_String(text);
+    f->put_IsNull(false, orx::kValueAccessUpdate);
+    f->put_IsDirty(true);
+}
+
+// The text of a field of the record the table stands on.
+inline std::string Get(orx::I_TableEx* table, char const* field) {
+    return table->get_Field(orx::String(field))->get_Value()->get_String().toUtf8();
+}
