@@ -49,3 +49,9 @@ EDumpSortOrder GetDumpSortOrder() {
 }
 
 }  // namespace orx
+
+namespace orx {
+
+String I_ClientHandler::get_UserName() const { return String(); }
+
+}  // namespace orx

@@ -46,6 +46,9 @@ public:
     // True while the server runs as a slave (read-only replica).
     virtual bool get_IsSlaveMode() const = 0;
 
+    // The name of the user the client connected as.
+    virtual String get_UserName() const;
+
     // The client's own date and time format for that database; null when
     // the client uses the database's.
     virtual DTFormat* get_DateTimeFormat(I_Database const* /*database*/) { return nullptr; }

@@ -11,6 +11,7 @@
 #include "zshared/smart_ptr.h"
 #include "zshared/string.h"
 #include "zshared/string_stream.h"
+#include "values/array_forms.h"
 
 namespace orx::test {
 
@@ -53,6 +54,52 @@ inline Thrown ThrownBy(std::function<void()> const& f) {
 template <class T>
 smart_ptr<I_ENode> Node(T* node) {
     return smart_ptr<I_ENode>(node);
+}
+
+}  // namespace orx::test
+
+namespace orx::test {
+
+// A leaf whose value a test sets, that counts how often it was read.
+class Probe : public ENode {
+public:
+    explicit Probe(std::uint32_t resultType = kInt, long long value = 0, bool isNull = false)
+        : ENode(9), value(value), text(), null(isNull) {
+        mResultType = resultType;
+    }
+    long long llong_val(RecID) override { return ++reads, mIsNull = null, null ? 0 : value; }
+    int long_val(RecID id) override { return static_cast<int>(llong_val(id)); }
+    double double_val(RecID) override { return ++reads, mIsNull = null, null ? 0.0 : dbl; }
+    char16_t* str_val(RecID, char16_t* buffer, int length) override {
+        ++reads;
+        mIsNull = null;
+        return CopyTextToBuffer(text.c_str(), null ? 0 : static_cast<std::uint32_t>(text.length()), buffer, length);
+    }
+    std::unique_ptr<String> str_val(RecID, int limit) override {
+        ++reads;
+        mIsNull = null;
+        if (null) return nullptr;
+        String t = text;
+        if (limit >= 0 && t.length() > limit) t.truncate(limit);
+        return std::make_unique<String>(t);
+    }
+    std::uint32_t setup_length_type() override { return mLengthType = perRecord ? 2 : 1; }
+    std::uint32_t define_length(RecID) override { return length; }
+
+    long long value;
+    double dbl = 0;
+    String text;
+    bool null;
+    int reads = 0;
+    std::uint32_t length = 0;
+    bool perRecord = false;
+};
+
+template <class... T>
+smart_ptr<ArrayOfSmartPtrs<smart_ptr<I_ENode>>> ArgList(T... nodes) {
+    smart_ptr<ArrayOfSmartPtrs<smart_ptr<I_ENode>>> list(new ArrayOfSmartPtrs<smart_ptr<I_ENode>>(10, kOwnItems));
+    (list->AddItem(smart_ptr<I_ENode>(nodes)), ...);
+    return list;
 }
 
 }  // namespace orx::test

@@ -1,0 +1,119 @@
+// The two CASE forms. ENode_Func_SimpleCase (CASE v WHEN x THEN r ... [ELSE
+// r] END) compares the case value with each WHEN value in turn and answers
+// the THEN result paired with the first equal one; ENode_Func_SearchedCase
+// (CASE WHEN c THEN r ... [ELSE r] END) answers the THEN result of the first
+// condition that holds. Without a match the ELSE result, or NULL.
+//
+// The parts are kept in members of their own (the function node's argument
+// list stays empty, so get_ChildCount is 0); every walk that must reach
+// what the expression reads (modes, the join row, groups, selections,
+// fields, sequences, aggregates, clean-up) visits them. The tree builder
+// fills a new node with put_CaseValue, AddWhen / AddThen pairs in clause
+// order and put_Else, then prepares it once.
+//
+// Typing: the first THEN result's type is the node's; later THEN results
+// and the ELSE must have it or be of type NULL, and a simple CASE's WHEN
+// values the case value's (0x9050B with the position, or "Else").
+#pragma once
+
+#include "expressions/enode_func.h"
+
+namespace orx {
+
+class ENode_Func_CaseBase : public ENode_Func {
+public:
+    ENode_Func_CaseBase(ENode_Func_CaseBase const& other);
+    ~ENode_Func_CaseBase() override;
+
+    std::uint32_t get_Family() const override { return kFamilyFlowControl; }
+    bool is_const() const override;
+    bool is_fieldDependent() const override;
+    bool get_IsAggregative() const override;
+    bool get_IsDirty() const override;
+    bool DependOn(I_FieldEx const* field) const override;
+    bool DependOnAny(smart_ptr<FieldList> fields) const override;
+    void AddParticipatedFields(smart_ptr<FieldList> fields) override;
+    void GetSequences(smart_ptr<SequenceList>& list) override;
+    void UsePrevValues(bool use) override;
+    void SetOwnValueMode(bool own) override;
+    void Set_JoinMixedFields_Values(MemPtr<unsigned int>* ids) override;
+    void SetGroup(std::uint32_t group, std::uint32_t count) override;
+    void SetSelection(smart_ptr<ArraySet> selection) override;
+    void SetSelection2(smart_ptr<ArraySet> selection) override;
+    void SetSelectionOverJoin(smart_ptr<I_TableStorage_Join> join, smart_ptr<ArraySet> selection) override;
+    void SetSelectionOverJoin2(smart_ptr<I_TableStorage_Join> join, smart_ptr<ArraySet> selection) override;
+    void CleanUp() override;
+    std::uint32_t get_JoinColumnIndex() const override;
+
+    int long_val(RecID id) override;
+    long long llong_val(RecID id) override;
+    double double_val(RecID id) override;
+    char16_t* str_val(RecID id, char16_t* buffer, int length) override;
+    std::unique_ptr<String> str_val(RecID id, int limit) override;
+    // The largest max_length of the THEN and ELSE results.
+    std::uint32_t define_length(RecID id) override;
+    std::uint32_t setup_length_type() override;
+    void DumpSelf(I_OStream& stream) override;
+
+    void AddWhen(smart_ptr<I_ENode> when);
+    void AddThen(smart_ptr<I_ENode> then);
+    void put_Else(smart_ptr<I_ENode> otherwise);
+    smart_ptr<I_ENode> const& get_Else() const { return mElse; }
+    ArgumentList const& get_Whens() const { return *mWhen; }
+    ArgumentList const& get_Thens() const { return *mThen; }
+
+    // The branch that applies to the record: a THEN result, the ELSE, or null.
+    virtual I_ENode* FindBranch(RecID id) = 0;
+
+protected:
+    ENode_Func_CaseBase();
+    // The case value of the simple form, null in the searched one.
+    virtual I_ENode* CaseValue() const { return nullptr; }
+    // The simple form's lines of its case value.
+    virtual void DumpCaseValue(I_OStream&) {}
+    // Prepares the lists and the ELSE; the simple form checks WHEN types
+    // against `caseType` (checkWhen).
+    void PrepareParts(Environment* env, bool checkWhen, std::uint32_t caseType);
+    void GrowDepth(I_ENode* part);
+    // Calls f on every part that is set: case value, WHEN and THEN of each
+    // position, ELSE.
+    template <class F>
+    void ForEachPart(F f) const;
+
+    smart_ptr<ArgumentList> mWhen;
+    smart_ptr<ArgumentList> mThen;
+    smart_ptr<I_ENode> mElse;
+};
+
+class ENode_Func_SimpleCase : public ENode_Func_CaseBase {
+public:
+    ENode_Func_SimpleCase();
+    ENode_Func_SimpleCase(ENode_Func_SimpleCase const& other);
+    ~ENode_Func_SimpleCase() override;
+    smart_ptr<I_Node> Clone() override { return smart_ptr<I_Node>(new ENode_Func_SimpleCase(*this)); }
+
+    smart_ptr<I_ENode> Preprocess(Environment* env) override;
+    I_ENode* FindBranch(RecID id) override;
+
+    void put_CaseValue(smart_ptr<I_ENode> value);
+    smart_ptr<I_ENode> const& get_CaseValue() const { return mCaseValue; }
+
+protected:
+    I_ENode* CaseValue() const override { return mCaseValue.get(); }
+    void DumpCaseValue(I_OStream& stream) override;
+
+private:
+    smart_ptr<I_ENode> mCaseValue;
+};
+
+class ENode_Func_SearchedCase : public ENode_Func_CaseBase {
+public:
+    ENode_Func_SearchedCase();
+    ENode_Func_SearchedCase(ENode_Func_SearchedCase const& other) = default;
+    smart_ptr<I_Node> Clone() override { return smart_ptr<I_Node>(new ENode_Func_SearchedCase(*this)); }
+
+    smart_ptr<I_ENode> Preprocess(Environment* env) override;
+    I_ENode* FindBranch(RecID id) override;
+};
+
+}  // namespace orx

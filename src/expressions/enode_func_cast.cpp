@@ -1,0 +1,144 @@
+// CAST.
+#include "expressions/enode_func_cast.h"
+
+#include "database/i_database_ex.h"
+#include "expressions/enode_func_date_time.h"
+#include "expressions/environment.h"
+#include "kernel/date_time_convert.h"
+#include "kernel/error_codes.h"
+#include "kernel/exceptions.h"
+#include "zshared/type_names.h"
+
+namespace orx {
+
+std::uint32_t CastResultType(std::uint32_t dataType) {
+    switch (dataType) {
+        // The integer types, boolean and byte among them.
+        case 2: case 3: case 4: case 5: case 6: case 7: case 8: case 9: case 10: case 11:
+            return I_ENode::kInt;
+        case 12: case 13: case 15: return I_ENode::kDouble;
+        case 16: return I_ENode::kDate;
+        case 17: return I_ENode::kTime;
+        case 18: case 32: return I_ENode::kDateTime;
+        case 19: case 20: case 24: return I_ENode::kString;
+        case 37: return I_ENode::kMoney;
+        default: return I_ENode::kNull;
+    }
+}
+
+bool IsRefusedCastTarget(std::uint32_t code) {
+    switch (code) {
+        case 0: case 1: case 21: case 22: case 23: case 25: case 26: case 27: case 28: case 29: case 30: case 31:
+        case 33: case 34: case 35: case 36: case 38: case 39: case 40: case 41: case 99: case 100: case 101:
+            return true;
+        default: return false;
+    }
+}
+
+ENode_Func_Cast::ENode_Func_Cast(smart_ptr<I_ENode> expression, smart_ptr<ENode_TypeDef> target)
+    : ENode_Func(std::move(expression), smart_ptr<I_ENode>(target.get())) {
+    put_Name("CAST");
+    put_ArgLimits(2, 2);
+    put_Descriptions("Expr, TargetType", "Executes type cast of Expr result into TargetType.");
+}
+
+ENode_Func_Cast::ENode_Func_Cast(ENode_Func_Cast const& other) : ENode_Func(other) {}
+
+smart_ptr<I_ENode> ENode_Func_Cast::Preprocess(Environment* env) {
+    ENode_Func::Preprocess(env);
+    mTypeDef = dynamic_cast<ENode_TypeDef*>(Arg(2));
+    std::uint32_t code = mTypeDef ? mTypeDef->get_TypeCode() : 0;
+    if (IsRefusedCastTarget(code)) {
+        String text("Cast to ");
+        text << TypeCode2String(code);
+        throw xFeatureError(kErrFeatureNotSupported, text);
+    }
+    I_DatabaseEx* database = env ? env->get_Database() : nullptr;
+    mFormat = database ? database->get_DTFormat() : CurrentDateTimeFormat();
+    mResultType = 0;
+    SetFuncResultType();
+    mLengthType = 0;
+    GetLengthType();
+    return nullptr;
+}
+
+std::uint32_t ENode_Func_Cast::SetFuncResultType() {
+    if (!mTypeDef) return mResultType = kNull;
+    return mResultType = CastResultType(mTypeDef->mDataType);
+}
+
+std::uint32_t ENode_Func_Cast::setup_length_type() {
+    if (!mTypeDef) return mLengthType;
+    std::uint32_t t = mTypeDef->mDataType;
+    return mLengthType = (t == 19 || t == 20 || t == 24) ? 2 : 1;
+}
+
+bool ENode_Func_Cast::ReadsTextAsDateTime() const {
+    std::uint32_t t = mResultType;
+    return (t == kDate || t == kTime || t == kDateTime) && Arg(1)->get_ResultType() == kString;
+}
+
+long long ENode_Func_Cast::TextAsDateTime(RecID id) {
+    std::unique_ptr<String> text = Arg(1)->str_val(id, -1);
+    mIsNull = Arg(1)->is_null() || !text;
+    if (mIsNull) return 0;
+    std::u16string_view view(text->c_str(), static_cast<std::size_t>(text->length()));
+    bool ok;
+    long long result = 0;
+    if (mResultType == kDate) {
+        std::uint32_t d = 0;
+        ok = ConvertTextToDate(view, mFormat, d);
+        result = static_cast<std::int32_t>(d);
+    } else if (mResultType == kTime) {
+        std::uint32_t t = 0;
+        ok = ConvertTextToTime(view, mFormat, t);
+        result = t;
+    } else {
+        std::int64_t dt = 0;
+        ok = ConvertTextToDateTime(view, mFormat, dt);
+        result = dt;
+    }
+    if (!ok) mIsNull = true;
+    return ok ? result : 0;
+}
+
+int ENode_Func_Cast::long_val(RecID id) {
+    if (ReadsTextAsDateTime()) return static_cast<int>(TextAsDateTime(id));
+    int v = Arg(1)->long_val(id);
+    mIsNull = Arg(1)->is_null();
+    return v;
+}
+
+long long ENode_Func_Cast::llong_val(RecID id) {
+    if (ReadsTextAsDateTime()) {
+        long long v = TextAsDateTime(id);
+        // A date reads sign-extended, a time as its 32 bits.
+        return v;
+    }
+    long long v = Arg(1)->llong_val(id);
+    mIsNull = Arg(1)->is_null();
+    return v;
+}
+
+double ENode_Func_Cast::double_val(RecID id) {
+    double v = Arg(1)->double_val(id);
+    mIsNull = Arg(1)->is_null();
+    return v;
+}
+
+char16_t* ENode_Func_Cast::str_val(RecID id, char16_t* buffer, int length) {
+    if (ReadsTextAsDateTime()) return ENode_DateTime_To_Str(id, buffer, length, *this, &mFormat);
+    char16_t* end = Arg(1)->str_val(id, buffer, length);
+    mIsNull = Arg(1)->is_null();
+    return end;
+}
+
+std::unique_ptr<String> ENode_Func_Cast::str_val(RecID id, int limit) {
+    if (ReadsTextAsDateTime()) return ENode_DateTime_To_Str(id, limit, *this, &mFormat);
+    std::unique_ptr<String> text = Arg(1)->str_val(id, limit);
+    mIsNull = Arg(1)->is_null();
+    if (mIsNull) return nullptr;
+    return text;
+}
+
+}  // namespace orx
