@@ -6,21 +6,8 @@
 #include "expressions/constants/enode_text.h"
 
 namespace orx {
-namespace {
-
-smart_ptr<ArgumentList> NewList() { return smart_ptr<ArgumentList>(new ArgumentList(10, kOwnItems)); }
-
-void InsertFirst(ArgumentList& list, smart_ptr<I_ENode> node) { list.InsertAfterAt(std::move(node), 0); }
-
-smart_ptr<ArgumentList> ArgumentsOf(ENode_Func& node) {
-    smart_ptr<ArgumentList> list = NewList();
-    for (std::uint32_t i = 1; i <= node.get_ChildCount(); ++i) list->AddItem(node.get_Child(i));
-    return list;
-}
-
-// The value of a node holding only constants, as one constant.
-smart_ptr<I_ENode> FoldValue(ENode_Func& node, std::uint32_t resultType) {
-    switch (resultType) {
+smart_ptr<I_ENode> FoldToConstant(I_ENode& node) {
+    switch (node.get_ResultType()) {
         case I_ENode::kInt: {
             long long v = node.llong_val(0);
             if (node.is_null()) return smart_ptr<I_ENode>(new ENode_Null);
@@ -37,10 +24,27 @@ smart_ptr<I_ENode> FoldValue(ENode_Func& node, std::uint32_t resultType) {
             if (node.is_null()) return smart_ptr<I_ENode>(new ENode_Null);
             return smart_ptr<I_ENode>(new ENode_Str(text ? *text : String()));
         }
-        default:
-            // The constant part stays a node of the function's own class.
-            return node.CloneORX();
+        default: return nullptr;
     }
+}
+
+namespace {
+
+smart_ptr<ArgumentList> NewList() { return smart_ptr<ArgumentList>(new ArgumentList(10, kOwnItems)); }
+
+void InsertFirst(ArgumentList& list, smart_ptr<I_ENode> node) { list.InsertAfterAt(std::move(node), 0); }
+
+smart_ptr<ArgumentList> ArgumentsOf(ENode_Func& node) {
+    smart_ptr<ArgumentList> list = NewList();
+    for (std::uint32_t i = 1; i <= node.get_ChildCount(); ++i) list->AddItem(node.get_Child(i));
+    return list;
+}
+
+// The value of a node holding only constants, as one constant; the
+// constant part of other result types stays a node of the function's class.
+smart_ptr<I_ENode> FoldValue(ENode_Func& node) {
+    if (smart_ptr<I_ENode> folded = FoldToConstant(node)) return folded;
+    return node.CloneORX();
 }
 
 }  // namespace
@@ -86,7 +90,7 @@ smart_ptr<ArgumentList> SuppressConstChildsOf(ENode_Func* func) {
         list->AddItem(func->get_Child(position));
         func->RemoveChild(position);
     }
-    smart_ptr<I_ENode> folded = FoldValue(*func, resultType);
+    smart_ptr<I_ENode> folded = FoldValue(*func);
     if (!folded) {
         // The class cannot copy itself: leave the node as it was.
         func->AssignArgs(original);

@@ -16,4 +16,9 @@ namespace orx {
 // that 1 - a never becomes a - 1.
 smart_ptr<ArgumentList> SuppressConstChilds(smart_ptr<I_ENode> node);
 
+// One constant of the node's value for record 0 by its result type (INT,
+// DOUBLE and MONEY, STRING); a NULL value gives the NULL constant, other
+// result types no constant.
+smart_ptr<I_ENode> FoldToConstant(I_ENode& node);
+
 }  // namespace orx
