@@ -73,6 +73,12 @@ bool Database_imp::DiagnoseWithExplain_imp(smart_ptr<I_OStream> stream, EVerbose
         DiagnoseReporter reporter(stream, level, kObject_Database, String("Database:"));
         auto done = [&] { return !ok && !stream; };
         ok = mStorage->Diagnose(stream, level);
+        // The open found a damaged journal and restored nothing: the files
+        // may hold part of an unfinished flush, whatever else checks out.
+        if (mJournalDamaged) {
+            ok = false;
+            if (stream) stream->put("Rollback journal is damaged (restore is unavailable).\n", -1);
+        }
         for (auto const& t : mSysTables) {
             if (done()) break;
             if (!t->get_IsTemporary() && !DiagnoseTable(*t, stream, level, child)) ok = false;

@@ -469,6 +469,15 @@ private:
     void AssignIDIfMissing();
     void AttachJournalOwner();
     void CloseJournal();
+    // The recovering open (database_recovery.cpp): before the schema is
+    // read, the journal's restore and the remaking of the index volume;
+    // after it, the rebuild of the indexes and its commit.
+    struct RecoveryAtOpen {
+        bool rebuildIndexes = false;
+        bool indexesRemade = false;
+    };
+    RecoveryAtOpen RecoverVolumesAtOpen();
+    void FinishRecoveryAtOpen(RecoveryAtOpen const& recovery);
     // The ID counters from the objects read: one more than the largest in use.
     std::int32_t get_MaxTableID() const;
     std::int32_t get_MaxLinkID() const;
@@ -576,6 +585,9 @@ private:
     bool mIdentsCaseSensitive = false;
     char16_t mKeyDelimiter = u'.';
     bool mIsRestored = false;
+    // The last open found a damaged journal and restored nothing: the files
+    // may hold part of an unfinished flush, and the diagnose says so.
+    bool mJournalDamaged = false;
     bool mUsedBefore = false;
     bool mReindexMT = true;
     bool mDiagnoseMT = true;

@@ -323,31 +323,13 @@ void Database_imp::Open_imp() {
     try {
         AddSysAndStaticObjectsIntoHashMaps();
         mIsStatic = false;
-        bool restored = false;
-        if (mStorageType != kStorage_RAM) {
-            AttachJournalOwner();
-            mJournal = Open_RB_Journal(*mJournalOwner, restored);
-        }
-        mIsRestored = restored;
-        bool indexesRemade = false;
-        if (!restored) mStorage->ThrowHeldOpenFailures();
-        if (restored) {
-            mStorage->DoAfterRollback();
-            // Its indexes are built again as their fields open.
-            indexesRemade = mStorage->RecreateIndexVolume();
-        }
+        RecoveryAtOpen recovery = RecoverVolumesAtOpen();
         if (mStorageType != kStorage_RAM) {
             OpenSchema();
             mSchemaObjectID = 1;
             CheckFileFormatAndReadSchema();
             WarnOfUnownedFiles();
-            if (restored) {
-                if (!indexesRemade) Reindex_imp();
-                bool sound = DiagnoseWithExplain_imp(nullptr, kVerbose_Low, nullptr);
-                LogWarning(sound ? "Rollback from journal is SUCCESSFUL."
-                                 : "Rollback from journal is SUCCESSFUL but db diagnose failed.",
-                           mJournal ? mJournal->get_Name() : String());
-            }
+            FinishRecoveryAtOpen(recovery);
         }
     } catch (...) {
         try {

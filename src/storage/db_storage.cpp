@@ -308,13 +308,15 @@ void DbStorage::ThrowHeldOpenFailures() {
 
 void DbStorage::OpenVolumes() {
     bool bigEndian = mVolumes[kSlotDescription]->get_Header()->get_BigEndian();
+    mIndexVolumeMadeAtOpen = false;
     // Taking over the description file's creator code needs per-file
     // creator codes, which this platform does not keep.
-    ForEachOwnVolume(false, [&](std::uint32_t, I_Volume& v) {
+    ForEachOwnVolume(false, [&](std::uint32_t slot, I_Volume& v) {
         if (v.get_IsOpen()) return;
         if (v.get_Exists()) {
             OpenVolume(v);
         } else {
+            if (slot == kSlotIndexes) mIndexVolumeMadeAtOpen = true;
             v.put_SegmentSize(kDbDefaultSegmentSize);
             v.put_BigEndian(bigEndian);
             v.Create();

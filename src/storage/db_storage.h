@@ -80,6 +80,9 @@ public:
     // what the indexes are rebuilt from, and is made anew (before any index
     // is opened). False when the indexes share a journalled volume.
     bool RecreateIndexVolume();
+    // Whether the last Open found no index volume file where the mode
+    // keeps one, and made an empty one.
+    bool get_IndexVolumeMadeAtOpen() const { return mIndexVolumeMadeAtOpen; }
     void SetReadingSchemaNoExceptionMode(bool on);
 
     DatabaseHeader& get_Header() { return *mHeader; }
@@ -109,6 +112,7 @@ private:
 
     bool mBigEndian = false;
     bool mHoldOpenFailures = false;
+    bool mIndexVolumeMadeAtOpen = false;
     std::uint32_t mSegmentSize = kDbDefaultSegmentSize;
     smart_ptr<I_Disk_Location> mLocation;
     smart_ptr<DatabaseHeader> mHeader;

@@ -40,6 +40,7 @@ std::uint64_t File::get_Length() const {
 void File::put_Length(std::uint64_t length, bool apply) {
     CheckWritable("put_Length");
     if (apply) {
+        BeforeChange();
         DoPutLength(length);
         mLengthPending = false;
     } else if (length != mLength) {
@@ -53,6 +54,7 @@ void File::EnsureLength(std::uint64_t length, bool apply) {
 }
 
 void File::Create() {
+    BeforeChange();
     DoCreate();
     mIsOpen = true;
     mLengthPending = false;
@@ -71,7 +73,10 @@ void File::Close() {
     if (!mIsOpen) return;
     // Aspects holding pages of the file write them back while it is open.
     SendMessageToAspects(kAspectMessageFileClosing, nullptr);
-    if (mLengthPending && !mIsReadOnly) DoPutLength(mLength);
+    if (mLengthPending && !mIsReadOnly) {
+        BeforeChange();
+        DoPutLength(mLength);
+    }
     mLengthPending = false;
     mIsOpen = false;
     DoClose();
@@ -80,6 +85,7 @@ void File::Close() {
 void File::Flush() {
     if (!mIsOpen) return;
     if (mLengthPending && !mIsReadOnly) {
+        BeforeChange();
         DoPutLength(mLength);
         mLengthPending = false;
     }
@@ -87,6 +93,7 @@ void File::Flush() {
 }
 
 void File::ThrowOut() {
+    BeforeChange();
     if (mIsOpen) {
         SendMessageToAspects(kAspectMessageFileClosing, nullptr);
         mLengthPending = false;
@@ -112,6 +119,7 @@ std::uint32_t File::Read(char* buffer, std::uint64_t pos, std::uint32_t n) {
 std::uint32_t File::Write(char const* buffer, std::uint64_t pos, std::uint32_t n) {
     CheckWritable("Write");
     if (n == 0) return 0;
+    BeforeChange();
     std::uint32_t done = DoWrite(buffer, pos, n);
     if (pos + done > mLength) mLength = pos + done;
     return done;

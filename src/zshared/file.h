@@ -13,6 +13,15 @@
 
 namespace orx {
 
+// Told before a file's bytes or length change on its medium. A watcher that
+// must make something durable first (a mark that the file is in change) does
+// it here; an exception stops the change.
+class I_FileChangeWatch {
+public:
+    virtual ~I_FileChangeWatch() = default;
+    virtual void BeforeFileChange(I_File& file) = 0;
+};
+
 class File : public I_File, public I_AspectHost, noncopyable {
 public:
     File() = default;
@@ -40,6 +49,11 @@ public:
     void put_Location(smart_ptr<I_Location> location) override;
     String get_Name() const override;
     String get_Path() const override;
+
+    // The watcher told before every change of the medium (null: none). Not
+    // counted: whoever sets it clears it before it goes.
+    void put_ChangeWatch(I_FileChangeWatch* watch) { mWatch = watch; }
+    I_FileChangeWatch* get_ChangeWatch() const { return mWatch; }
 
     // I_AspectHost
     void AddAspect(smart_ptr<I_Aspect> aspect) override;
@@ -71,8 +85,12 @@ protected:
     void CheckWritable(char const* operation) const;
     // The cached length, for subclasses that keep it in step themselves.
     void SetCachedLength(std::uint64_t length) noexcept { mLength = length; }
+    void BeforeChange() {
+        if (mWatch) mWatch->BeforeFileChange(*this);
+    }
 
 private:
+    I_FileChangeWatch* mWatch = nullptr;
     smart_ptr<I_Location> mLocation;
     std::vector<smart_ptr<I_Aspect>> mAspects;
     std::uint64_t mLength = 0;

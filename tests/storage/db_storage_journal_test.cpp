@@ -209,9 +209,9 @@ TEST_P(DbStorageJournal, JournallingSwitchesOffAndOn) {
     db.storage->Close();
 }
 
-// A commit of changed pages of one volume syncs three times, whatever the
-// layout: the journal before the pages go back, the one volume written, and
-// the journal's reset. Volumes nothing was written to since their last sync
+// A commit of changed pages of one volume syncs four times, whatever the
+// layout: the journal's pages and then its header before the pages go back,
+// the one volume written, and the journal's reset. Volumes nothing was written to since their last sync
 // are not synced, and a commit with nothing changed touches no file at all:
 // the journal is empty on disk already.
 TEST_P(DbStorageJournal, CommitSyncsOnlyFilesWrittenSinceTheirLastSync) {
@@ -229,7 +229,7 @@ TEST_P(DbStorageJournal, CommitSyncsOnlyFilesWrittenSinceTheirLastSync) {
     std::uint64_t unchanged = GetFaultSyncCount() - changed;
     std::uint64_t unchangedCalls = GetFaultCallCount() - callsBefore;
     RemoveFaultInjection();
-    EXPECT_EQ(changed, 3u);
+    EXPECT_EQ(changed, 4u);
     EXPECT_EQ(unchanged, 0u);
     EXPECT_EQ(unchangedCalls, 0u);
     EXPECT_TRUE(db.Read(1).substr(0, 20000) == Pattern(20000, 2));

@@ -197,8 +197,9 @@ TEST_F(JournalTest, DirectWriteSavesOnlyWholePagesAndFlushesAtOnce) {
     j->Flush();  // nothing new: no call at all
     std::uint64_t calls = GetFaultCallCount();
     RemoveFaultInjection();
-    EXPECT_EQ(syncs, 1u);
-    EXPECT_EQ(calls, 4u);  // the copy, the service page, the header, one sync
+    EXPECT_EQ(syncs, 2u);
+    // The copy, the service page, their sync, then the header and its sync.
+    EXPECT_EQ(calls, 5u);
     EXPECT_EQ(j->get_PageCount(), 2u);
 }
 
@@ -221,7 +222,7 @@ TEST_F(JournalTest, DirectWritesSyncOnlyForCopiesNotYetDurable) {
     };
     Step const steps[] = {
         {8192, 1, 0},  // no copy of that page is waiting
-        {4096, 1, 1},  // its copy is waiting: made durable with the other
+        {4096, 1, 2},  // its copy is waiting: made durable with the other, then covered
         {0, 2, 0},     // both durable now
     };
     for (Step const& step : steps) {
@@ -295,8 +296,8 @@ TEST_F(JournalTest, CopiesSavedTogetherAreWrittenInRunsAndRestore) {
     j->Flush();
     std::uint64_t calls = GetFaultCallCount();
     RemoveFaultInjection();
-    // 249 copies in at most 5 runs, 2 service pages, the header and one sync.
-    EXPECT_LE(calls, 9u);
+    // 249 copies in at most 5 runs, 2 service pages, a sync, the header and its sync.
+    EXPECT_LE(calls, 10u);
     EXPECT_EQ(j->get_PageCount(), kPages + 1);
     std::string changed(size, 'z');
     db->Volume(1).Write(changed.data(), 0, size);
@@ -404,9 +405,12 @@ TEST_F(JournalTest, ReadOnlyOpenWithAPendingJournalRefuses) {
 }
 
 // A power cut while a flush rewrites the journal leaves some 512-byte
-// sectors of it new and the rest as of the last sync. The pages saved
-// before that sync may already be written over in the volume, so every
-// such mix must still give them all back.
+// sectors of it new and the rest as of the last sync. The flush writes its
+// pages, syncs, and only then the header that covers them: so either the
+// header is as of the last sync and any mix of the new pages landed, or all
+// new pages did and any mix of the header's sectors. The pages saved before
+// the earlier sync may already be written over in the volume, so every such
+// mix must still give them all back.
 TEST_F(JournalTest, TornWritesOfALaterFlushKeepWhatTheEarlierFlushGuarded) {
     constexpr int kPages = 40;
     std::string committed;
@@ -431,16 +435,24 @@ TEST_F(JournalTest, TornWritesOfALaterFlushKeepWhatTheEarlierFlushGuarded) {
     Abandon(j);
     ASSERT_GE(later.size(), synced.size());
 
+    // What the later flush appended counts as page sectors that had not
+    // landed yet (zeros) in the synced image.
+    synced.resize(later.size(), '\0');
     std::vector<std::size_t> changed;
     for (std::size_t at = 0; at < synced.size(); at += 512)
         if (synced.compare(at, 512, later, at, 512) != 0) changed.push_back(at);
     ASSERT_FALSE(changed.empty());
+    auto inHeader = [](std::size_t at) { return at < 4096; };
     for (std::size_t torn : changed) {
         for (bool only : {true, false}) {
-            // Only this sector landed, or every changed sector but this one.
+            // Of the torn sector's phase, only it landed, or all but it; a
+            // header sector lands only after every page sector did.
             std::string image = synced;
-            for (std::size_t at : changed)
-                if ((at == torn) == only) image.replace(at, 512, later, at, 512);
+            for (std::size_t at : changed) {
+                bool samePhase = inHeader(at) == inHeader(torn);
+                bool lands = samePhase ? (at == torn) == only : !inHeader(at);
+                if (lands) image.replace(at, 512, later, at, 512);
+            }
             test::WriteFileBytes(db->JournalPath(), 0, image);
             std::filesystem::resize_file(db->JournalPath(), image.size());
             test::WriteFileBytes(db->VolumePath(1), 0, written);
@@ -499,23 +511,43 @@ struct Damage {
     std::size_t at;      // byte in the journal file
     char value;
     bool restored;       // whether anything was put back
+    bool damaged;        // whether the open reports a damaged journal
 };
 
 class JournalDamageTest : public JournalTest, public ::testing::WithParamInterface<Damage> {};
 
-TEST_P(JournalDamageTest, RestoresTheValidPartOrNothingAndStartsAFreshJournal) {
+// Everything the header covers was synced before the header was written, so
+// a fault found inside is damage, not a flush cut short: nothing of such a
+// journal is put back (part of a flush over the rest would mix two states),
+// whatever part of it still checks out, and the open says so whatever the
+// warnings mode. A header that is not this journal's holds nothing to
+// restore; a header whose checksum alone fails was torn by its own rewrite.
+TEST_P(JournalDamageTest, RestoresAllOrNothingAndStartsAFreshJournal) {
     Damage const& d = GetParam();
     auto j = Create_RB_Journal(*db);
     Change(*j, 1, 4096, 'x');
     Change(*j, 2, 4096, 'y');
     Abandon(j);
     test::WriteFileBytes(db->JournalPath(), d.at, std::string(1, d.value));
-    bool restored = false;
-    j = Open_RB_Journal(*db, restored);
+    LogArrayPtr warnings(new LogArray(0, kNotOwnItems));
+    InitQueryOptions(warnings, nullptr, nullptr);
+    RBJ_Recovery found;
+    j = Open_RB_Journal(*db, found);
+    InitQueryOptions(nullptr, nullptr, nullptr);
     ASSERT_TRUE(j) << d.name;
-    EXPECT_EQ(restored, d.restored) << d.name;
+    EXPECT_EQ(found.restored, d.restored) << d.name;
+    EXPECT_EQ(found.damaged, d.damaged) << d.name;
+    bool warned = false;
+    for (std::uint32_t i = 1; i <= warnings->get_Count(); ++i)
+        warned |= warnings->get_ItemAt(i).toUtf8() ==
+                  "Rollback journal is damaged (restore is unavailable).  : db.journal";
+    EXPECT_EQ(warned, d.damaged) << d.name;
+    // A damaged journal leaves its indexes to be rebuilt.
+    EXPECT_EQ(j->get_IndexesInChange(), d.damaged || d.restored) << d.name;
     std::string v1 = ReadFileBytes(db->VolumePath(1)).substr(4096);
-    EXPECT_EQ(v1, d.restored ? Page('b') : Page('x')) << d.name;
+    EXPECT_TRUE(v1 == (d.restored ? Page('b') : Page('x'))) << d.name;
+    std::string v2 = ReadFileBytes(db->VolumePath(2)).substr(4096);
+    EXPECT_TRUE(v2 == (d.restored ? Page('c') : Page('y'))) << d.name;
     // Whatever the old file held, a fresh empty journal stands in its place.
     std::string fresh = ReadFileBytes(db->JournalPath());
     ASSERT_EQ(fresh.size(), 4096u) << d.name;
@@ -529,20 +561,22 @@ TEST_P(JournalDamageTest, RestoresTheValidPartOrNothingAndStartsAFreshJournal) {
 // 16384.
 INSTANTIATE_TEST_SUITE_P(
     Journal, JournalDamageTest,
-    ::testing::Values(Damage{"sign", 0, 'J', false}, Damage{"name", 33, 'X', false},
-                      Damage{"valid byte out of range", 23, 7, false},
-                      Damage{"header checksum only", 4090, 1, true},
-                      Damage{"service mark", 4096, 'S', false},
-                      Damage{"service checksum only", 4096 + 32, 1, false},
-                      Damage{"service checksum of the second page", 16384 + 32, 1, true},
-                      Damage{"first descriptor type", 4096 + 37, 3, false},
-                      Damage{"first copy offset unaligned", 4096 + 36 + 16, 1, false},
-                      Damage{"first copy offset past the end", 4096 + 36 + 16 + 3, 0x10, false},
-                      Damage{"first copy offset zero", 4096 + 36 + 16 + 1, 0, false},
-                      Damage{"first volume out of range", 4096 + 36 + 6, 9, false},
-                      Damage{"first checksum zero", 4096 + 36 + 2, 0, false},
-                      Damage{"second copy bytes", 12288 + 5, 'Z', true},
-                      Damage{"first copy bytes", 8192 + 5, 'Z', false}),
+    ::testing::Values(Damage{"sign", 0, 'J', false, false}, Damage{"name", 33, 'X', false, false},
+                      Damage{"valid byte out of range", 23, 7, false, false},
+                      Damage{"header checksum only", 4090, 1, true, false},
+                      Damage{"service count beyond the chain", 15, 3, false, true},
+                      Damage{"service mark", 4096, 'S', false, true},
+                      Damage{"service checksum only", 4096 + 32, 1, false, true},
+                      Damage{"service checksum of the second page", 16384 + 32, 1, false, true},
+                      Damage{"first descriptor type", 4096 + 37, 3, false, true},
+                      Damage{"first copy offset unaligned", 4096 + 36 + 16, 1, false, true},
+                      Damage{"first copy offset past the end", 4096 + 36 + 16 + 3, 0x10, false, true},
+                      Damage{"first copy offset zero", 4096 + 36 + 16 + 1, 0, false, true},
+                      Damage{"first volume out of range", 4096 + 36 + 6, 9, false, true},
+                      Damage{"first checksum zero", 4096 + 36 + 2, 0, false, true},
+                      Damage{"a repeated descriptor of the first page", 4096 + 36 + 24 * 100 + 1, 3, false, true},
+                      Damage{"second copy bytes", 12288 + 5, 'Z', false, true},
+                      Damage{"first copy bytes", 8192 + 5, 'Z', false, true}),
     [](auto const& info) {
         std::string n = info.param.name;
         for (char& c : n)

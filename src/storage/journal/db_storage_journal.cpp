@@ -13,6 +13,10 @@ void AttachStorageVolumes(VolumeJournalOwner& owner, DbStorage& storage) {
             volume = smart_ptr<VolumeOnFile>(dynamic_cast<VolumeOnFile*>(storage.get_Volume(slot).get()));
         owner.put_Volume(slot, volume);
     }
+    smart_ptr<VolumeOnFile> indexes;
+    if (!storage.get_IsAliased(kSlotIndexes) && storage.get_StorageType() != kStorage_RAM)
+        indexes = smart_ptr<VolumeOnFile>(dynamic_cast<VolumeOnFile*>(storage.get_Volume(kSlotIndexes).get()));
+    owner.put_IndexVolume(indexes);
 }
 
 void CommitDbStorage(DbStorage& storage, RollbackJournal* journal, VolumeJournalOwner& owner) {

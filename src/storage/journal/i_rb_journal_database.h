@@ -29,13 +29,17 @@ public:
     virtual bool get_JournalSwapNeeded() const = 0;
     // The OS file of the volume in the slot, or null when there is none.
     virtual I_File* get_VolumeOSFile(std::uint16_t slot) const = 0;
+    // The OS file of an index volume with a file of its own (which the
+    // journal does not keep, but whose changes set its index mark), or null.
+    virtual I_File* get_IndexVolumeOSFile() const { return nullptr; }
     // The slot and the byte offset in the volume file of the page at
     // `position` of `file`: an embedded file (a cached page), or the OS file
     // of a volume itself (direct = true: a direct write follows at once);
     // false when the file is in no journalled volume.
     virtual bool LocatePage(I_File* file, std::uint64_t position, std::uint16_t& slot,
                             std::uint64_t& volumeOffset, bool& direct) const = 0;
-    // Attaches the journal to the volumes in slots 0 to 2 (null detaches).
+    // Attaches the journal to the volumes in slots 0 to 2, and makes it the
+    // watcher of the index volume's file (null detaches).
     virtual void Set_RB_Journal(I_RollbackJournal* journal) = 0;
 };
 

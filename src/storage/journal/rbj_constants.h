@@ -17,6 +17,12 @@ inline constexpr std::uint32_t gRBJHeaderValidSignOffset = gRBJSignLength + 16;
 inline constexpr std::uint32_t gRBJHeaderLastServicePageOffset = gRBJSignLength + 17;
 inline constexpr std::uint32_t gRBJHeaderNameOffset = gRBJSignLength + 25;
 inline constexpr std::uint32_t gRBJHeaderCheckSumOffset = gRBJPageSize - 8;
+// One byte of the header's otherwise zero tail: non-zero while the index
+// volume (which the journal does not keep) may disagree with the data, so
+// that the next open rebuilds the indexes. It shares the last 512-byte
+// sector with the checksum, so a header rewrite that keeps its value can
+// never tear it.
+inline constexpr std::uint32_t gRBJHeaderIndexMarkOffset = gRBJPageSize - 16;
 inline constexpr std::uint32_t gRBJHeaderSizeForCRC = gRBJPageSize - 8;
 
 // Service pages: mark, next, previous, padding, checksum, then descriptors.

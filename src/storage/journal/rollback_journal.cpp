@@ -1,8 +1,10 @@
 #include "storage/journal/rollback_journal.h"
 
 #include <cstring>
+#include <vector>
 
 #include "kernel/exceptions.h"
+#include "storage/journal/rbj_byte_order.h"
 #include "storage/journal/rbj_registry.h"
 #include "storage/journal/rbj_warning.h"
 #include "zshared/crc32.h"
@@ -45,6 +47,7 @@ void RollbackJournal::Init() {
     mPendingPages.clear();
     mServicePagesRead = 0;
     mEndOfPages = false;
+    mBroken = false;
     mRunPages = 0;
 }
 
@@ -231,10 +234,30 @@ void RollbackJournal::Flush() {
         mServicePage->FillWithLastDescriptor();
         mServicePage->WriteToJournal();
     }
+    // J1: the header covers the new pages only once they are durable.
+    mFile->Flush();
     mHeader->WriteToJournal();
     mFile->Flush();
     mUnflushed = false;
     mPendingPages.clear();
+}
+
+void RollbackJournal::MarkIndexesInChange() {
+    if (mState != ERBJState::kCreated || mHeader->get_IndexesInChange()) return;
+    mHeader->put_IndexesInChange(true);
+    mFileWritten = true;
+    try {
+        if (mUnflushed) {
+            Flush();
+        } else {
+            mHeader->WriteToJournal();
+            mFile->Flush();
+        }
+    } catch (...) {
+        // Not durable: the next change of the index volume tries again.
+        mHeader->put_IndexesInChange(false);
+        throw;
+    }
 }
 
 void RollbackJournal::FlushBefore(I_File* file, std::uint64_t position, std::uint32_t count) {
@@ -262,30 +285,56 @@ void RollbackJournal::MarkInvalid() {
         return;
     }
     mHeader->WriteToJournal();
-    // Cut the old pages off, so that no later journal can ever read them.
-    mFile->put_Length(gRBJPageSize, true);
     mFile->Flush();
+    // J4: the old pages go only after the empty header is durable; a cut
+    // that landed first would leave a valid header over missing pages. No
+    // later journal reads them anyway: its header covers only its own.
+    mFile->put_Length(gRBJPageSize, true);
     mUnflushed = false;
     mFileWritten = false;
 }
 
 // ---- life cycle --------------------------------------------------------------
 
-void RollbackJournal::Create() {
+bool RollbackJournal::PutIndexMarkOnOldHeader() {
+    if (mFile->get_Length() < gRBJPageSize) return false;
+    std::vector<char> page(gRBJPageSize);
+    if (mFile->Read(page.data(), 0, gRBJPageSize) != gRBJPageSize ||
+        std::memcmp(page.data(), gRBJSign, gRBJSignLength) != 0)
+        return false;
+    // Only the last sector changes: the mark and the checksum.
+    page[gRBJHeaderIndexMarkOffset] = 1;
+    std::uint64_t crc = CRC32(page.data(), gRBJHeaderSizeForCRC);
+    rbj::Put<std::uint64_t>(page.data() + gRBJHeaderCheckSumOffset, crc, mSwapNeeded);
+    mFile->Write(page.data(), 0, gRBJPageSize);
+    mFile->Flush();
+    return true;
+}
+
+void RollbackJournal::Create(bool keepIndexMark) {
     if (mState != ERBJState::kClosed) return;
     Init();
     mHeader->OnCloseJournal();
+    bool overOldHeader = false;
     if (mFile->get_Exists()) {
         mFile->Open();
-        // First make the old content durably gone: a half-written new header
-        // then leaves an empty file, never an old journal to replay.
-        mFile->put_Length(0, true);
-        mFile->Flush();
+        // With the mark on the old header, a torn rewrite below leaves the
+        // old journal (replayed again, to the same bytes) or the new one,
+        // the mark set in either. Otherwise the old content goes first: a
+        // half-written new header then leaves an empty file, never an old
+        // journal to replay.
+        overOldHeader = keepIndexMark && PutIndexMarkOnOldHeader();
+        if (!overOldHeader) {
+            mFile->put_Length(0, true);
+            mFile->Flush();
+        }
     } else {
         mFile->Create();
     }
+    mHeader->put_IndexesInChange(keepIndexMark);
     mHeader->OnCreateJournal();
     mFile->Flush();
+    if (overOldHeader) mFile->put_Length(gRBJPageSize, true);
     mUnflushed = false;
     mFileWritten = false;
     mState = ERBJState::kCreated;
@@ -325,18 +374,29 @@ void RollbackJournal::ThrowOut() {
 
 bool RollbackJournal::OpenNextServicePage() {
     std::uint64_t at = gRBJFirstServicePage;
+    // The header counts the service pages it covers (J1): the chain must
+    // reach that many, and a link past them leads to pages not durable yet.
+    bool more = mServicePagesRead < mHeader->get_ServicePageCount();
     if (mServicePage) {
         at = mServicePage->get_NextOffset();
         mServicePage.reset();
-        if (at == 0 || at >= mHeader->get_JournalLength() || at % gRBJPageSize != 0) return false;
+        if (!more) return false;
+        if (at == 0 || at >= mHeader->get_JournalLength() || at % gRBJPageSize != 0) {
+            mBroken = true;
+            return false;
+        }
     }
     // A chain that loops would be read forever: it cannot hold more service
     // pages than the file holds pages.
-    if (mServicePagesRead > get_PageCount()) return false;
+    if (!more || mServicePagesRead > get_PageCount()) {
+        mBroken = true;
+        return false;
+    }
     auto page = std::make_unique<RollbackJournalServicePage>(mFile.get(), mName, mSwapNeeded);
     try {
         page->Open(at);
     } catch (xException const&) {
+        mBroken = true;
         return false;
     }
     mServicePage = std::move(page);
@@ -348,8 +408,12 @@ std::unique_ptr<RBJ_Page> RollbackJournal::GetPage() {
     if (mState != ERBJState::kOpened || !get_IsValid() || mEndOfPages) return nullptr;
     // A valid journal with no service page has nothing to give back, whatever
     // an older file left at 4096.
-    if (mHeader->get_ServicePageCount() == 0 || mHeader->get_JournalLength() <= gRBJPageSize)
+    if (mHeader->get_ServicePageCount() == 0) return nullptr;
+    if (mHeader->get_JournalLength() <= gRBJPageSize) {
+        // Service pages counted where the length covers none.
+        mEndOfPages = mBroken = true;
         return nullptr;
+    }
     if (!mServicePage || mServicePage->IsEndOfPage()) {
         if (!OpenNextServicePage()) {
             mEndOfPages = true;
@@ -358,14 +422,16 @@ std::unique_ptr<RBJ_Page> RollbackJournal::GetPage() {
     }
     auto page = std::make_unique<RBJ_Page>(this);
     mServicePage->Get_RBJ_PageDesc(page->mDesc);
+    // Every covered service page is full (sealed, J3): a descriptor that
+    // fails its checks is damage, not the end of the list.
     if (!page->mDesc.CheckAfterReading()) {
-        mEndOfPages = true;
+        mEndOfPages = mBroken = true;
         return nullptr;
     }
     if (page->mDesc.mType == kRBJ_SizePage) return page;
     if (page->mDesc.mCopyOffset + gRBJPageSize > mHeader->get_JournalLength() ||
         mFile->Read(mPageBuffer.get(), page->mDesc.mCopyOffset, gRBJPageSize) != gRBJPageSize) {
-        mEndOfPages = true;
+        mEndOfPages = mBroken = true;
         return nullptr;
     }
     page->mData = mPageBuffer.get();
@@ -387,6 +453,10 @@ bool RollbackJournal::Diagnose() {
                 RBJ_Warning("DataPage of the rollback journal is invalid. ", mName);
                 ThrowRBJournalDamaged(mName);
             }
+        }
+        if (mBroken) {
+            RBJ_Warning("ServicePage of the rollback journal is invalid. ", mName);
+            ThrowRBJournalDamaged(mName);
         }
     } catch (xException const& e) {
         RBJ_Warning("Rollback journal diagnose is FAILED. ", RBJ_FailureText(mName, &e));

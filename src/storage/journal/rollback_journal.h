@@ -5,11 +5,36 @@
 // a commit (MarkInvalid) empties the journal; an open that finds a valid
 // journal puts the saved bytes back (rollback_journal_ops.h).
 //
-// Service pages and the header are written when the journal is flushed,
-// which always comes before any volume write they protect. Saved copies that
-// follow one another in the file wait in a run and go out in one write, at
-// the latest at that flush. One thread at a
-// time, under the database's rule.
+// Invariants:
+//  J1. Saved copies, their descriptors and the service pages that chain them
+//      are synced before the header is written to cover them, and the header
+//      is synced before Flush returns (Flush: pages, sync, header, sync). So
+//      the header's length and service page count only ever cover durable
+//      pages, and whatever a reader finds wrong inside them is damage, never
+//      a write cut short.
+//  J2. No page of volumes 0 to 2 reaches its file before the copy of its
+//      committed bytes is covered by a synced header: the cache flushes every
+//      journal before it writes pages, and a direct write flushes first.
+//  J3. A synced service page never takes more descriptors (Flush seals it);
+//      later only its next link changes, which shares its first sector with
+//      the page's mark.
+//  J4. The commit syncs the volumes (the index volume too), then writes and
+//      syncs the empty header; only then is the file cut back.
+//  J5. The index mark is durable before the first change of the index
+//      volume after a commit (MarkIndexesInChange). Only a commit clears it;
+//      an open that found it carries it into the fresh journal (Create with
+//      keepIndexMark) until the rebuilt indexes are committed.
+//
+// States (mState): closed --Create--> created --Close--> closed (the state of
+// normal work; MarkInvalid keeps it); closed --Open--> opened (reading back,
+// diagnose and restore) --Close--> closed. The content: empty (valid 0 after
+// a commit, or valid 1 with no service page after Create) --AddPage-->
+// holding pages --MarkInvalid--> empty. The index mark: clear
+// --MarkIndexesInChange--> set --MarkInvalid--> clear.
+//
+// Saved copies that follow one another in the file wait in a run and go out
+// in one write, at the latest at the next flush. One thread at a time, under
+// the database's rule.
 #pragma once
 
 #include <cstdint>
@@ -24,6 +49,7 @@
 #include "storage/journal/rbj_page.h"
 #include "storage/journal/rollback_journal_header.h"
 #include "storage/journal/rollback_journal_service_page.h"
+#include "zshared/file.h"
 #include "zshared/noncopyable.h"
 #include "zshared/string.h"
 
@@ -31,7 +57,7 @@ namespace orx {
 
 enum class ERBJState : std::uint8_t { kClosed = 0, kOpened = 1, kCreated = 2 };
 
-class RollbackJournal : public I_RollbackJournal, noncopyable {
+class RollbackJournal : public I_RollbackJournal, public I_FileChangeWatch, noncopyable {
     ORX_IMPLEMENT_REFCOUNT
 public:
     explicit RollbackJournal(I_RBJournalDatabase* database);
@@ -45,9 +71,14 @@ public:
     String const& get_Name() const { return mName; }
     bool get_IsValid() const { return mHeader->get_ValidSign() == 1; }
     ERBJState get_State() const { return mState; }
-    // Commit: empties the journal (one header write, the file cut back to
-    // the header page) and makes that durable.
+    // Commit: empties the journal and clears the index mark (one header
+    // write, synced), then cuts the file back to the header page.
     void MarkInvalid();
+    // Makes the index mark durable (nothing when it is set already), before
+    // the first change of the index volume after a commit (J5).
+    void MarkIndexesInChange();
+    // The index mark as held in memory; after Open, as the file had it.
+    bool get_IndexesInChange() const { return mHeader->get_IndexesInChange(); }
     std::uint64_t get_PageCount() const;
     bool IsPageUnique(RBJ_Page_Type type, std::uint16_t volume, std::uint64_t offset) const;
     void AddPage(RBJ_Page* page);
@@ -55,9 +86,14 @@ public:
     // the header, then syncs. Nothing when nothing was added.
     void Flush() override;
     // The next saved page of an opened journal, or null at the end. A data
-    // page's bytes stay valid until the next call.
+    // page's bytes stay valid until the next call. When the list ends before
+    // what the header covers, get_ListBroken tells so.
     std::unique_ptr<RBJ_Page> GetPage();
-    void Create();
+    bool get_ListBroken() const { return mBroken; }
+    // Starts the journal of an open session: an empty valid journal. With
+    // keepIndexMark the mark an earlier session left stays set throughout
+    // (J5): it is set on the old header first, so no torn rewrite loses it.
+    void Create(bool keepIndexMark = false);
     bool Open();
     void Close();
     void ThrowOut();
@@ -74,6 +110,9 @@ public:
     void SaveFilePages(I_File* file, std::uint64_t position, std::uint32_t count) override;
     // Syncs only when a copy of one of those pages is not durable yet.
     void FlushBefore(I_File* file, std::uint64_t position, std::uint32_t count) override;
+
+    // The index volume's file is about to change: the index mark first.
+    void BeforeFileChange(I_File&) override { MarkIndexesInChange(); }
 
     // For descriptor checks.
     bool HasVolume(std::uint16_t volume) const;
@@ -93,7 +132,12 @@ private:
     // write fails.
     void WriteRun();
     void MakeRoomForDescriptor();
+    // Opens the next service page; false at the end of the chain, with
+    // mBroken set when the chain ends before the header's count.
     bool OpenNextServicePage();
+    // Sets the index mark on the header page the file holds, when it is a
+    // header of this journal; false otherwise.
+    bool PutIndexMarkOnOldHeader();
 
     I_RBJournalDatabase* mDatabase;  // not counted: the database owns its journal
     String mName;
@@ -117,6 +161,7 @@ private:
     std::set<std::pair<std::uint16_t, std::uint64_t>> mPendingPages;
     std::uint32_t mServicePagesRead = 0;
     bool mEndOfPages = false;
+    bool mBroken = false;
     // Copies saved but not written yet: mRunPages pages from mRunStart.
     std::unique_ptr<char[]> mRun;
     std::uint64_t mRunStart = 0;

@@ -10,6 +10,11 @@
 
 namespace orx {
 
+namespace {
+// The name ends before the index mark.
+constexpr std::size_t kNameUnits = (gRBJHeaderIndexMarkOffset - gRBJHeaderNameOffset) / 2;
+}  // namespace
+
 RollbackJournalHeader::RollbackJournalHeader(I_File* file, String name, bool swapNeeded)
     : mName(std::move(name)), mFile(file), mSwapNeeded(swapNeeded) {}
 
@@ -21,6 +26,7 @@ void RollbackJournalHeader::Reset() {
     mValidSign = 0;
     mLastServicePageOffset = 0;
     mCheckSum = 0;
+    mIndexesInChange = false;
 }
 
 void RollbackJournalHeader::OnCreateJournal() {
@@ -37,9 +43,9 @@ void RollbackJournalHeader::BuildPage(char* page) {
     rbj::Put<std::uint64_t>(page + gRBJHeaderLastServicePageOffset, mLastServicePageOffset,
                             mSwapNeeded);
     // The name keeps the machine's order of code units whatever the volumes use.
-    std::size_t units = std::min<std::size_t>(static_cast<std::size_t>(mName.length()),
-                                              (gRBJHeaderCheckSumOffset - gRBJHeaderNameOffset) / 2);
+    std::size_t units = std::min<std::size_t>(static_cast<std::size_t>(mName.length()), kNameUnits);
     if (units) std::memcpy(page + gRBJHeaderNameOffset, mName.c_str(), units * 2);
+    page[gRBJHeaderIndexMarkOffset] = mIndexesInChange ? 1 : 0;
     mCheckSum = CRC32(page, gRBJHeaderSizeForCRC);
     rbj::Put<std::uint64_t>(page + gRBJHeaderCheckSumOffset, mCheckSum, mSwapNeeded);
 }
@@ -56,9 +62,8 @@ ERBJHeaderCheck RollbackJournalHeader::ReadAndCheckHeader() {
     std::vector<char> page(gRBJPageSize);
     if (mFile->Read(page.data(), 0, gRBJPageSize) != gRBJPageSize) return ERBJHeaderCheck::kBad;
     if (std::memcmp(page.data(), gRBJSign, gRBJSignLength) != 0) return ERBJHeaderCheck::kBad;
-    std::size_t units = static_cast<std::size_t>(mName.length());
-    if (gRBJHeaderNameOffset + units * 2 > gRBJHeaderCheckSumOffset ||
-        (units && std::memcmp(page.data() + gRBJHeaderNameOffset, mName.c_str(), units * 2) != 0))
+    std::size_t units = std::min<std::size_t>(static_cast<std::size_t>(mName.length()), kNameUnits);
+    if (units && std::memcmp(page.data() + gRBJHeaderNameOffset, mName.c_str(), units * 2) != 0)
         return ERBJHeaderCheck::kBad;
     mJournalLength = rbj::Get<std::uint64_t>(page.data() + gRBJHeaderFileSizeOffset, mSwapNeeded);
     mServicePageCount =
@@ -67,6 +72,9 @@ ERBJHeaderCheck RollbackJournalHeader::ReadAndCheckHeader() {
     mLastServicePageOffset =
         rbj::Get<std::uint64_t>(page.data() + gRBJHeaderLastServicePageOffset, mSwapNeeded);
     mCheckSum = rbj::Get<std::uint64_t>(page.data() + gRBJHeaderCheckSumOffset, mSwapNeeded);
+    // Any value but 0 asks for the rebuild: a wrong rebuild costs time, a
+    // missed one a wrong answer.
+    mIndexesInChange = page[gRBJHeaderIndexMarkOffset] != 0;
     if (mJournalLength < gRBJPageSize || mJournalLength % gRBJPageSize != 0 || mValidSign > 1)
         return ERBJHeaderCheck::kBad;
     if (mCheckSum != 0 && mCheckSum != CRC32(page.data(), gRBJHeaderSizeForCRC))

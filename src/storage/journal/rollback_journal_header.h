@@ -1,7 +1,13 @@
 // RollbackJournalHeader: page 0 of the rollback journal file: the sign, the
 // length in use, the service page count, the valid sign, the last service
-// page offset, the journal's own name and a checksum. The whole page is
-// built in memory and written in one write, checksum included.
+// page offset, the journal's own name, the mark that the indexes are in
+// change, and a checksum. The whole page is built in memory and written in
+// one write, checksum included.
+//
+// The length and the count describe only what was synced before the header
+// was written (the journal writes its pages, syncs, then the header), so
+// everything they cover is durable and any fault found inside is damage,
+// never a write cut short.
 #pragma once
 
 #include <cstdint>
@@ -48,6 +54,8 @@ public:
     std::uint64_t get_LastServicePageOffset() const { return mLastServicePageOffset; }
     void put_LastServicePageOffset(std::uint64_t v) { mLastServicePageOffset = v; }
     std::uint64_t get_CheckSum() const { return mCheckSum; }
+    bool get_IndexesInChange() const { return mIndexesInChange; }
+    void put_IndexesInChange(bool inChange) { mIndexesInChange = inChange; }
     String const& get_Name() const { return mName; }
 
     // The page image with the fields held in memory and its checksum.
@@ -62,6 +70,7 @@ private:
     std::uint64_t mLastServicePageOffset = 0;
     String mName;
     std::uint64_t mCheckSum = 0;
+    bool mIndexesInChange = false;
     I_File* mFile;  // not counted: the journal owns the file and this header
     bool mSwapNeeded;
 };

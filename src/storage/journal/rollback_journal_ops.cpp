@@ -33,33 +33,44 @@ struct SavedEntry {
     bool operator==(SavedEntry const&) const = default;
 };
 
-// The entries of an opened journal up to the first one that fails its own
-// checks. Write-ahead order means that only entries past the last journal
-// sync can be damaged, and no volume byte depends on those yet, so the
-// valid prefix is always safe to put back.
-std::vector<SavedEntry> ReadValidPrefix(RollbackJournal& journal) {
+// The entries of an opened journal in journal order, each checked: the
+// service pages (mark and checksum), the copies (checksum) and the list
+// against what the header covers. Damage (J1: inside the covered part it
+// cannot be a write cut short) answers nothing and sets damaged; any other
+// failure (a read error) passes on.
+std::vector<SavedEntry> ReadCheckedEntries(RollbackJournal& journal, bool& damaged) {
+    damaged = false;
     std::vector<SavedEntry> entries;
     std::uint32_t seen = 0;
+    auto damage = [&](char const* warning) {
+        RBJ_Warning(warning, journal.get_Name());
+        damaged = true;
+        entries.clear();
+    };
     while (auto page = journal.GetPage()) {
         if (journal.get_ServicePagesRead() != seen) {
             seen = journal.get_ServicePagesRead();
             RollbackJournalServicePage const* sp = journal.get_CurrentServicePage();
-            if (!sp->IsMarkRight()) break;
+            if (!sp->IsMarkRight()) {
+                damage("ServicePage of the rollback journal is invalid. ");
+                return entries;
+            }
             if (!sp->IsChecksumRight()) {
-                RBJ_Warning("ServicePage checksum failed. ", journal.get_Name());
-                break;
+                damage("ServicePage checksum failed. ");
+                return entries;
             }
         }
         RBJ_PageDesc const& d = page->mDesc;
         if (d.mType == kRBJ_DataPage && CRC32(page->mData, gRBJPageSize) != d.mCheckSum) {
-            RBJ_Warning("DataPage of the rollback journal is invalid. ", journal.get_Name());
-            break;
+            damage("DataPage of the rollback journal is invalid. ");
+            return entries;
         }
         SavedEntry entry{static_cast<RBJ_Page_Type>(d.mType), d.mVolume, d.mOffset, d.mCopyOffset};
         // A sealed service page repeats its last descriptor to the end.
         if (!entries.empty() && entries.back() == entry) continue;
         entries.push_back(entry);
     }
+    if (journal.get_ListBroken()) damage("ServicePage of the rollback journal is invalid. ");
     return entries;
 }
 
@@ -94,33 +105,43 @@ void ApplyEntries(RollbackJournal& journal, I_RBJournalDatabase& database,
 }  // namespace
 
 bool Restore_From_RB_Journal(RollbackJournal& journal, I_RBJournalDatabase& database) {
+    return Recover_From_RB_Journal(journal, database).restored;
+}
+
+RBJ_Recovery Recover_From_RB_Journal(RollbackJournal& journal, I_RBJournalDatabase& database) {
+    RBJ_Recovery found;
+    found.examined = true;
     smart_ptr<I_File> jf = journal.get_RJB_File();
-    if (!jf->get_Exists()) return false;
+    if (!jf->get_Exists()) return found;
     // Shorter than a header: a journal made empty before its header was
     // written. Nothing can depend on it.
-    if (jf->get_Length() < gRBJPageSize) return false;
+    if (jf->get_Length() < gRBJPageSize) return found;
     // A header that does not open (wrong sign, name or valid byte) is no
     // journal of this database: nothing is restored, and the fresh journal
     // made next replaces the file.
-    if (!journal.Open()) return false;
+    if (!journal.Open()) return found;
+    found.indexesInChange = journal.get_IndexesInChange();
     if (!journal.get_IsValid()) {
         journal.Close();
-        return false;
+        return found;
     }
     try {
-        bool sound = journal.Diagnose();
-        std::vector<SavedEntry> entries = ReadValidPrefix(journal);
-        if (!sound)
-            RBJ_Warning(entries.empty() ? "Rollback journal is damaged (restore is unavailable). "
-                                        : "Rollback journal is damaged; its valid part is restored. ",
-                        journal.get_Name());
+        // Everything the header covers was synced before it was written: a
+        // fault inside is damage, and no part of it is put back.
+        std::vector<SavedEntry> entries = ReadCheckedEntries(journal, found.damaged);
+        if (found.damaged) {
+            RBJ_WarningAlways("Rollback journal is damaged (restore is unavailable). ", journal.get_Name());
+            journal.Close();
+            return found;
+        }
         if (entries.empty()) {
             journal.Close();
-            return false;
+            return found;
         }
         RBJ_Warning("Rollback from journal is started. ", journal.get_Name());
         ApplyEntries(journal, database, entries);
         RBJ_Warning("Rollback from journal is finished. ", journal.get_Name());
+        found.restored = true;
     } catch (xException const& e) {
         RBJ_Warning("Rollback from journal is FAILED. ", RBJ_FailureText(journal.get_Name(), &e));
         journal.Close();
@@ -131,11 +152,11 @@ bool Restore_From_RB_Journal(RollbackJournal& journal, I_RBJournalDatabase& data
         throw;
     }
     journal.Close();
-    return true;
+    return found;
 }
 
-void Create_RB_Journal_Helper(RollbackJournal& journal, I_RBJournalDatabase& database) {
-    journal.Create();
+void Create_RB_Journal_Helper(RollbackJournal& journal, I_RBJournalDatabase& database, bool keepIndexMark) {
+    journal.Create(keepIndexMark);
     database.Set_RB_Journal(&journal);
 }
 
@@ -172,19 +193,32 @@ smart_ptr<RollbackJournal> Create_RB_Journal(I_RBJournalDatabase& database) {
 }
 
 smart_ptr<RollbackJournal> Open_RB_Journal(I_RBJournalDatabase& database, bool& restored) {
+    RBJ_Recovery found;
+    smart_ptr<RollbackJournal> journal = Open_RB_Journal(database, found);
+    if (found.examined) restored = found.restored;
+    return journal;
+}
+
+smart_ptr<RollbackJournal> Open_RB_Journal(I_RBJournalDatabase& database, RBJ_Recovery& found,
+                                           bool markIndexes) {
     if (database.get_IsInMemory()) return nullptr;
     if (database.get_IsReadOnly()) {
-        // Reading a half-flushed database would show a state that never was.
+        // Reading a half-flushed database would show a state that never was,
+        // and indexes in change would answer for data they do not hold.
         if (CheckRollback(database))
             throw xDBError(kErrDatabaseReadOnly, String("rollback pending"));
+        if (CheckIndexRebuild(database))
+            throw xDBError(kErrDatabaseReadOnly, String("index rebuild pending"));
         return nullptr;
     }
     smart_ptr<RollbackJournal> journal = MakeJournal(database);
     if (!journal) return nullptr;
     // A failed restore throws and keeps the journal for the next open.
-    restored = Restore_From_RB_Journal(*journal, database);
+    found = Recover_From_RB_Journal(*journal, database);
     try {
-        Create_RB_Journal_Helper(*journal, database);
+        // The mark stays until the rebuilt indexes are committed, so a crash
+        // during the rebuild leads to the same rebuild again.
+        Create_RB_Journal_Helper(*journal, database, found.NeedsIndexRebuild() || markIndexes);
     } catch (xException const& e) {
         ReportCreateFailure(*journal, &e);
         return nullptr;
@@ -199,22 +233,40 @@ void Close_RB_Journal(RollbackJournal* journal, I_RBJournalDatabase& database) {
     journal->ThrowOut();
 }
 
-bool CheckRollback(I_RBJournalDatabase& database) {
+namespace {
+
+// Opens the journal a closed database left, for reading only, and answers
+// what `test` says of it (false when there is none).
+template <class Test>
+bool InspectJournal(I_RBJournalDatabase& database, Test test) {
     smart_ptr<RollbackJournal> journal = CreateRollbackJournalInstance(&database);
     smart_ptr<I_File> jf = journal->get_RJB_File();
     bool readOnly = jf->get_IsReadOnly();
     jf->put_IsReadOnly(true);
-    bool pending = jf->get_Exists() && jf->get_Length() >= gRBJPageSize && journal->Open() &&
-                   journal->get_IsValid() && journal->get_Header().get_ServicePageCount() != 0;
+    bool answer = jf->get_Exists() && jf->get_Length() >= gRBJPageSize && journal->Open() && test(*journal);
     journal->Close();
     jf->put_IsReadOnly(readOnly);
-    return pending;
+    return answer;
+}
+
+}  // namespace
+
+bool CheckRollback(I_RBJournalDatabase& database) {
+    return InspectJournal(database, [](RollbackJournal& j) {
+        return j.get_IsValid() && j.get_Header().get_ServicePageCount() != 0;
+    });
+}
+
+bool CheckIndexRebuild(I_RBJournalDatabase& database) {
+    return InspectJournal(database, [](RollbackJournal& j) { return j.get_IndexesInChange(); });
 }
 
 void Commit_RB_Journal(RollbackJournal* journal, I_RBJournalDatabase& database) {
     if (!journal) return;
     for (std::uint16_t v = 0; v < kRBJVolumeCount; ++v)
         if (I_File* file = database.get_VolumeOSFile(v)) file->Flush();
+    // The commit clears the index mark: the index volume must be durable too.
+    if (I_File* file = database.get_IndexVolumeOSFile()) file->Flush();
     journal->MarkInvalid();
 }
 

@@ -3,10 +3,13 @@
 // and lengths before volume bytes change, the commit and closing.
 //
 // Commit order: the caller writes every dirty page of the journalled
-// volumes, then Commit_RB_Journal syncs those volume files and only then
-// marks the journal invalid (one write, synced). A restore is synced to the
-// volumes before the journal is reset; a restore that fails throws and keeps
-// the journal for the next try.
+// volumes, then Commit_RB_Journal syncs those volume files and the index
+// volume's, and only then marks the journal invalid (one write, synced),
+// which also clears the index mark. A restore is synced to the volumes
+// before the journal is reset; a restore that fails throws and keeps the
+// journal for the next try. A journal that fails its checks inside what its
+// header covers is damaged: nothing of it is restored (a part of a flush
+// put back over the rest would mix two states), and the open says so.
 #pragma once
 
 #include <cstdint>
@@ -14,6 +17,22 @@
 #include "storage/journal/rollback_journal.h"
 
 namespace orx {
+
+// What an open found in the journal an earlier session left behind.
+struct RBJ_Recovery {
+    // A journal object was made and what it found read (false for a
+    // database in memory or read-only).
+    bool examined = false;
+    // Saved pages and lengths were written back and synced.
+    bool restored = false;
+    // The journal held pages to restore but failed its checks: nothing was
+    // restored, and the volumes may hold part of an unfinished flush.
+    bool damaged = false;
+    // The index mark was set: the index volume changed after the last commit.
+    bool indexesInChange = false;
+    // Whether the indexes may disagree with the data and must be rebuilt.
+    bool NeedsIndexRebuild() const { return restored || damaged || indexesInChange; }
+};
 
 // A journal for a writable disk database, attached to its volumes; null for
 // a database in memory or read-only, or when the journal cannot be made
@@ -24,14 +43,28 @@ smart_ptr<RollbackJournal> Create_RB_Journal(I_RBJournalDatabase& database);
 // journal). A read-only database with a journal pending refuses with
 // xDBError 0x51503; a journal that cannot be restored throws and is kept.
 smart_ptr<RollbackJournal> Open_RB_Journal(I_RBJournalDatabase& database, bool& restored);
-void Create_RB_Journal_Helper(RollbackJournal& journal, I_RBJournalDatabase& database);
+// The same, telling all it found. The fresh journal keeps the index mark set
+// when the indexes must be rebuilt (what it found, or markIndexes), until a
+// commit clears it. A read-only database with an index rebuild pending
+// refuses like one with a rollback pending.
+smart_ptr<RollbackJournal> Open_RB_Journal(I_RBJournalDatabase& database, RBJ_Recovery& found,
+                                           bool markIndexes = false);
+void Create_RB_Journal_Helper(RollbackJournal& journal, I_RBJournalDatabase& database,
+                              bool keepIndexMark = false);
 // Writes the saved lengths and pages back and syncs the volumes; true when
 // anything was written. Throws when the restore fails part-way.
 bool Restore_From_RB_Journal(RollbackJournal& journal, I_RBJournalDatabase& database);
+// The same, telling also whether the journal was damaged and whether it
+// held the index mark. A damaged journal logs "Rollback journal is damaged
+// (restore is unavailable). " whatever the warnings mode.
+RBJ_Recovery Recover_From_RB_Journal(RollbackJournal& journal, I_RBJournalDatabase& database);
 // Detaches the journal and deletes its file.
 void Close_RB_Journal(RollbackJournal* journal, I_RBJournalDatabase& database);
 // Whether a closed database has a journal waiting to be restored.
 bool CheckRollback(I_RBJournalDatabase& database);
+// Whether a closed database left the index mark set: its next writable open
+// rebuilds the indexes.
+bool CheckIndexRebuild(I_RBJournalDatabase& database);
 // The commit, after the caller wrote all dirty pages: syncs the journalled
 // volume files, then marks the journal invalid.
 void Commit_RB_Journal(RollbackJournal* journal, I_RBJournalDatabase& database);

@@ -1,6 +1,8 @@
 #include "storage/journal/volume_journal_owner.h"
 
+#include "storage/i_rollback_journal.h"
 #include "storage/volume/i_file_embedded.h"
+#include "zshared/file.h"
 
 namespace orx {
 
@@ -46,9 +48,15 @@ bool VolumeJournalOwner::LocatePage(I_File* file, std::uint64_t position, std::u
     return false;
 }
 
+I_File* VolumeJournalOwner::get_IndexVolumeOSFile() const {
+    return mIndexVolume ? &mIndexVolume->get_OSFile() : nullptr;
+}
+
 void VolumeJournalOwner::Set_RB_Journal(I_RollbackJournal* journal) {
     for (auto& v : mVolumes)
         if (v) v->Set_RB_Journal(journal);
+    if (auto* file = dynamic_cast<File*>(get_IndexVolumeOSFile()))
+        file->put_ChangeWatch(dynamic_cast<I_FileChangeWatch*>(journal));
 }
 
 }  // namespace orx

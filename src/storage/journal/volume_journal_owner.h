@@ -17,6 +17,8 @@ public:
 
     void put_Volume(std::uint16_t slot, smart_ptr<VolumeOnFile> volume);
     VolumeOnFile* get_Volume(std::uint16_t slot) const;
+    // The index volume when it has a file of its own (null otherwise).
+    void put_IndexVolume(smart_ptr<VolumeOnFile> volume) { mIndexVolume = std::move(volume); }
     void put_IsReadOnly(bool readOnly) { mReadOnly = readOnly; }
     void put_IsInMemory(bool inMemory) { mInMemory = inMemory; }
     // After a restore: every open volume reloads what it keeps of its file.
@@ -29,6 +31,7 @@ public:
     bool get_IsReadOnly() const override { return mReadOnly; }
     bool get_JournalSwapNeeded() const override;
     I_File* get_VolumeOSFile(std::uint16_t slot) const override;
+    I_File* get_IndexVolumeOSFile() const override;
     bool LocatePage(I_File* file, std::uint64_t position, std::uint16_t& slot,
                     std::uint64_t& volumeOffset, bool& direct) const override;
     void Set_RB_Journal(I_RollbackJournal* journal) override;
@@ -37,6 +40,7 @@ private:
     smart_ptr<I_Location> mLocation;
     smart_ptr<I_Location> mJournalFolder;
     smart_ptr<VolumeOnFile> mVolumes[3];
+    smart_ptr<VolumeOnFile> mIndexVolume;
     bool mReadOnly = false;
     bool mInMemory = false;
 };

@@ -214,6 +214,16 @@ void VolumeOnFile::Open() {
     mHeldOpenFailure = nullptr;
     try {
         mHeader->Read();
+    } catch (xException const&) {
+        // The description's header says what the other volumes are; any
+        // other volume may be a file a crash cut short that the journal, or
+        // the index rebuild, makes whole again.
+        if (!mHoldOpenFailure || mKind == 0) {
+            mFile->Close();
+            throw;
+        }
+        mHeldOpenFailure = std::current_exception();
+        return;
     } catch (...) {
         mFile->Close();
         throw;

@@ -36,10 +36,11 @@ public:
     std::uint64_t get_Size() const override { return mFile->get_Size(); }
 
     void Create() override;
-    // With put_HoldOpenFailure set, a volume whose header reads but whose
-    // map or files table fails its checks stays open on its OS file only:
-    // the failure is held until DoAfterRollback (after the journal put the
-    // volume back) checks it again, or ThrowHeldOpenFailure raises it.
+    // With put_HoldOpenFailure set, a volume whose map or files table fails
+    // its checks (or, but for the description volume, whose header does not
+    // read) stays open on its OS file only: the failure is held until
+    // DoAfterRollback (after the journal put the volume back) checks it
+    // again, the volume is made anew, or ThrowHeldOpenFailure raises it.
     void Open() override;
     void Close() override;
     void Flush() override;

@@ -1,0 +1,72 @@
+// The recovering open: what Open_imp does when the last session ended
+// without its close, between opening the volumes and being open.
+//
+// Invariants:
+//  R1. What says a recovery is needed stays on disk until the recovery's own
+//      writes are durable. The journal's pages stay until the restored
+//      volumes are synced (a second open replays them, to the same bytes);
+//      the index mark stays set in the fresh journal until the rebuilt
+//      indexes are committed. So a kill or a power cut anywhere in here
+//      leads the next open to the same recovery.
+//  R2. The index mark is durable before anything of the index volume is
+//      thrown out or rebuilt (the fresh journal carries it from the start).
+//  R3. A volume a crash left unreadable is held, not failed, until the
+//      restore and the index volume's remaking had their chance; only what
+//      neither mended fails the open.
+//  R4. A damaged journal restores nothing: the open warns (whatever the
+//      warnings mode), rebuilds the indexes, and the diagnose of this
+//      session fails with "Rollback journal is damaged (restore is
+//      unavailable)." so the host knows the files may hold part of a flush.
+//
+// States: volumes open (failures held) → journal read: restored, damaged,
+// index mark found, or nothing → fresh journal, with the index mark when the
+// indexes must be rebuilt → index volume made anew (own file) → held
+// failures raised → schema read (fields build their missing indexes) →
+// indexes of a shared volume rebuilt → diagnose after a restore → commit,
+// which clears the mark → open.
+#include "database/database_imp.h"
+#include "kernel/logs.h"
+#include "storage/journal/rollback_journal_ops.h"
+
+namespace orx {
+
+Database_imp::RecoveryAtOpen Database_imp::RecoverVolumesAtOpen() {
+    RBJ_Recovery found;
+    if (mStorageType != kStorage_RAM) {
+        AttachJournalOwner();
+        // An index volume that was missing is empty: its indexes are built
+        // as their fields open, under the mark like any other rebuild.
+        mJournal = Open_RB_Journal(*mJournalOwner, found, mStorage->get_IndexVolumeMadeAtOpen());
+    }
+    mIsRestored = found.restored;
+    mJournalDamaged = found.damaged;
+    RecoveryAtOpen recovery;
+    recovery.rebuildIndexes = found.NeedsIndexRebuild();
+    // R2, R3: the mark is on disk; the index volume holds nothing the data
+    // does not, so it is made anew, whatever state a crash left it in.
+    if (recovery.rebuildIndexes) recovery.indexesRemade = mStorage->RecreateIndexVolume();
+    if (found.restored)
+        mStorage->DoAfterRollback();
+    else
+        mStorage->ThrowHeldOpenFailures();
+    return recovery;
+}
+
+void Database_imp::FinishRecoveryAtOpen(RecoveryAtOpen const& recovery) {
+    if (!recovery.rebuildIndexes) return;
+    // Indexes that share a journalled volume are rebuilt here; those of a
+    // volume made anew were built as their fields and tables opened. An
+    // index whose key is not supplied yet is built when the key comes.
+    if (!recovery.indexesRemade) Reindex_plain_imp(false);
+    if (mIsRestored) {
+        bool sound = DiagnoseWithExplain_imp(nullptr, kVerbose_Low, nullptr);
+        LogWarning(sound ? "Rollback from journal is SUCCESSFUL."
+                         : "Rollback from journal is SUCCESSFUL but db diagnose failed.",
+                   mJournal ? mJournal->get_Name() : String());
+    }
+    // R1: the commit clears the index mark once the rebuilt indexes are
+    // durable.
+    Flush();
+}
+
+}  // namespace orx

@@ -1,0 +1,382 @@
+// Crash safety of a whole database around its commits and of the open that
+// recovers from a crash. A child process runs the seeded record workload
+// (a primary key, a unique indexed field, a compound index, a cascading and
+// a restricting foreign key) with a flush every few changes, and the
+// fault-injecting OS table ends it at a chosen write, truncate or sync, as
+// a kill (the OS keeps every write) or as a power cut (only what was synced
+// is sure; the seed picks which later writes survive, some torn). The
+// parent reopens and checks that the tables hold what the last completed
+// flush held, that every index answers as a scan does, that every pointer
+// names a record that is there, and that the diagnose passes.
+//
+// Each test names the invariants it checks: J1 to J5 of the journal
+// (storage/journal/rollback_journal.h), R1 to R4 of the recovering open
+// (database/database_recovery.cpp).
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <random>
+#include <sstream>
+
+#include "support/child_process.h"
+#include "support/crash_points.h"
+#include "support/file_system_faults.h"
+#include "tables/compound_index_check.h"
+#include "tables/record_workload.h"
+#include "zshared/string_stream.h"
+
+namespace orx::test {
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr int kFlushEvery = 12;
+constexpr int kFlushes = 4;
+
+std::vector<RecID> Members(BitSet const* set) {
+    std::vector<RecID> ids;
+    if (set) set->ForEach([&](RecID r) { ids.push_back(r); });
+    return ids;
+}
+
+class RecoveryCrash : public DatabaseTest {
+protected:
+    std::string File(char const* name) const { return (folder.path() / name).string(); }
+    fs::path Saved() const { return folder.path() / "saved"; }
+
+    static std::string ReadAll(std::string const& path) {
+        std::ifstream in(path);
+        std::stringstream text;
+        text << in.rdbuf();
+        return text.str();
+    }
+    static void WriteAll(std::string const& path, std::string const& text) {
+        std::string tmp = path + ".tmp";
+        std::ofstream(tmp) << text;
+        fs::rename(tmp, path);
+    }
+    void ClearFolder() {
+        for (auto const& e : fs::directory_iterator(folder.path())) fs::remove_all(e);
+    }
+    // Keeps the files a crash left (database, journal, states) aside, or
+    // puts them back.
+    void SaveFiles() {
+        fs::remove_all(Saved());
+        fs::create_directory(Saved());
+        for (auto const& e : fs::directory_iterator(folder.path()))
+            if (e.is_regular_file()) fs::copy_file(e.path(), Saved() / e.path().filename());
+    }
+    void RestoreFiles() {
+        for (auto const& e : fs::directory_iterator(folder.path()))
+            if (e.is_regular_file()) fs::remove(e.path());
+        for (auto const& e : fs::directory_iterator(Saved())) fs::copy_file(e.path(), folder.path() / e.path().filename());
+    }
+
+    static void AddCompoundIndex(I_TableEx& t, char const* name, std::vector<char const*> const& fields) {
+        smart_ptr<ArrayOfPtrs<I_FieldEx*>> parts = new ArrayOfPtrs<I_FieldEx*>(2, kNotOwnItems);
+        for (char const* f : fields) parts->AddItem(t.get_Field(String(f)));
+        t.CreateCompoundIndex(String(name), parts, false);
+    }
+
+    static void MakeTables(I_Database& db) {
+        RecordWorkload::MakeTables(db);
+        AddCompoundIndex(*db.get_Table(String("parent")), "vu", {"v", "u"});
+    }
+
+    // The first changes after a commit: a new table whose index files are
+    // new files of the index volume, and records in it.
+    static void AddTableOfStep(I_Database& db, int step) {
+        // An index made for records already there: only the index volume
+        // changes.
+        if (step > 1) db.get_Table(String("step") << (step - 1))->get_Field(String("s"))->put_Indexed(true);
+        smart_ptr<I_TableEx> t = db.CreateTable(String("step") << step);
+        AddField(t.get(), "n", kTypeLong, kFieldIndexed);
+        AddField(t.get(), "s", kTypeVarChar);
+        AddCompoundIndex(*t, ("sn" + std::to_string(step)).c_str(), {"s", "n"});
+        for (int r = 1; r <= 25; ++r) {
+            t->SetBlank(kValueAccessNew);
+            Put(t.get(), "n", std::to_string(r * step));
+            Put(t.get(), "s", "s" + std::to_string(step) + "_" + std::to_string(r));
+            t->AddRecord();
+        }
+    }
+
+    // Every table as sorted rows of all its fields.
+    static std::string State(I_Database& db) {
+        std::map<std::string, std::vector<std::string>> tables;
+        for (std::uint32_t i = 1; i <= db.get_TableCount(); ++i) {
+            I_TableEx* t = db.get_TableEx(i).get();
+            std::vector<std::string>& rows = tables[t->get_Name().toUtf8()];
+            smart_ptr<BitSet> all = t->SelectAllRecords();
+            for (RecID r : Members(all.get())) {
+                t->put_RecID(r);
+                std::string row;
+                for (std::uint16_t f = 1; f <= t->get_FieldCount(); ++f) {
+                    I_FieldEx* field = t->get_FieldEx(f);
+                    row += (f > 1 ? "|" : "") +
+                           (field->get_IsNull() ? std::string("<null>") : field->get_Value()->get_String().toUtf8());
+                }
+                rows.push_back(row);
+            }
+            std::sort(rows.begin(), rows.end());
+        }
+        std::string text;
+        for (auto const& [name, rows] : tables)
+            for (std::string const& row : rows) text += name + " " + row + "\n";
+        return text;
+    }
+
+    // The workload. The state before each flush goes to "pending"; once the
+    // flush is done it becomes "flushed". With `record`, the changing-call
+    // count at the end of each flush goes to "ends".
+    void Workload(FaultPlan const& plan, unsigned seed, bool record) {
+        InstallFaultInjection(plan);
+        std::ofstream ends;
+        if (record) ends.open(File("ends"));
+        smart_ptr<I_Database> db = NewDatabase();
+        db->Create();
+        MakeTables(*db);
+        db->Flush();
+        WriteAll(File("flushed"), State(*db));
+        if (record) ends << GetFaultCallCount() << std::endl;
+        RecordWorkload work(seed);
+        for (int i = 1; i <= kFlushes * kFlushEvery; ++i) {
+            if (i % kFlushEvery == 1) AddTableOfStep(*db, i / kFlushEvery + 1);
+            bool refused = false;
+            RecordWorkload::Apply(*db, work.Next(), refused);
+            if (i % kFlushEvery) continue;
+            WriteAll(File("pending"), State(*db));
+            db->Flush();
+            fs::rename(File("pending"), File("flushed"));
+            if (record) ends << GetFaultCallCount() << std::endl;
+        }
+        if (record) ends << GetFaultCallCount() << std::endl;
+        db = nullptr;
+        ::_exit(0);
+    }
+
+    // The calls at the end of each flush of a run without faults.
+    std::vector<std::uint64_t> CountCalls(unsigned seed) {
+        ClearFolder();
+        EXPECT_EQ(RunInChild([&] { Workload(CountOnlyFaults(), seed, true); }), 0);
+        std::vector<std::uint64_t> ends;
+        std::ifstream in(File("ends"));
+        for (std::uint64_t n; in >> n;) ends.push_back(n);
+        return ends;
+    }
+
+    // Ends the workload at call n; false when it ended before its first
+    // flush (there is no database to open).
+    bool CrashWorkloadAt(std::uint64_t n, bool powerCut, unsigned seed, std::uint64_t total) {
+        ClearFolder();
+        int code = RunInChild([&] { Workload(CrashAtCall(n, powerCut, seed + n), seed, false); });
+        EXPECT_TRUE(IsCrashExit(code, n, total)) << "call " << n << " exit " << code;
+        return fs::exists(File("flushed"));
+    }
+
+    // An open of the database in a child, ended at call n of it (the child
+    // leaves without a close). Answers the child's exit code.
+    int CrashOpenAt(std::uint64_t n, bool powerCut, std::uint64_t seed) {
+        return RunInChild([&] {
+            InstallFaultInjection(n ? CrashAtCall(n, powerCut, seed) : CountOnlyFaults());
+            smart_ptr<I_Database> db = NewDatabase();
+            db->Open();
+            std::ofstream(File("open_calls")) << GetFaultCallCount();
+            ::_exit(0);
+        });
+    }
+
+    // Every indexed field answers every value, and NULL, through its index
+    // exactly as a scan does; every compound index holds every record under
+    // its key.
+    static void ExpectIndexesAgreeWithScans(I_Database& db, std::string const& when) {
+        for (std::uint32_t i = 1; i <= db.get_TableCount(); ++i) {
+            I_TableEx* t = db.get_TableEx(i).get();
+            std::string table = t->get_Name().toUtf8();
+            smart_ptr<BitSet> all = t->SelectAllRecords();
+            for (std::uint16_t fi = 1; fi <= t->get_FieldCount(); ++fi) {
+                I_FieldEx* f = t->get_FieldEx(fi);
+                std::string name = f->get_Name().toUtf8();
+                if (!f->get_Indexed()) continue;
+                std::map<std::string, smart_ptr<I_Value>> values;
+                for (RecID r : Members(all.get())) {
+                    t->put_RecID(r);
+                    if (!f->get_IsNull()) values.emplace(f->get_Value()->get_String().toUtf8(), f->get_Value()->Clone(true));
+                }
+                for (auto const& [text, v] : values) {
+                    smart_ptr<BitSet> byIndex = f->FindValue(smart_ptr<I_Value const>(v), nullptr, kSearchUseIndex);
+                    smart_ptr<BitSet> byScan = f->FindValue(smart_ptr<I_Value const>(v), nullptr, kSearchScan);
+                    EXPECT_EQ(Members(byIndex.get()), Members(byScan.get()))
+                        << when << ": " << table << "." << name << " = " << text;
+                }
+                EXPECT_EQ(Members(f->FindNulls(nullptr, kSearchUseIndex).get()),
+                          Members(f->FindNulls(nullptr, kSearchScan).get()))
+                    << when << ": " << table << "." << name << " IS NULL";
+            }
+            for (std::uint32_t i = 1; i <= t->get_CompoundIndexCount(); ++i)
+                ExpectEveryRecordUnderItsKey(*t, *t->get_CompoundIndex(i), when.c_str());
+        }
+    }
+
+    // Every pointer of a child table names a parent that is there, found by
+    // a scan of the parents and through the key's index alike.
+    static void ExpectPointersFindTargets(I_Database& db, std::string const& when) {
+        I_TableEx* parent = db.get_Table(String("parent")).get();
+        std::map<long long, RecID> ids;
+        smart_ptr<BitSet> parents = parent->SelectAllRecords();
+        for (RecID r : Members(parents.get())) {
+            parent->put_RecID(r);
+            I_FieldEx* id = parent->get_Field(String("id"));
+            if (!id->get_IsNull()) ids[id->get_Value()->get_LLong()] = r;
+        }
+        for (char const* table : {"childc", "childr"}) {
+            I_TableEx* t = db.get_Table(String(table)).get();
+            smart_ptr<BitSet> all = t->SelectAllRecords();
+            for (RecID r : Members(all.get())) {
+                t->put_RecID(r);
+                I_FieldEx* pid = t->get_Field(String("pid"));
+                if (pid->get_IsNull()) continue;
+                long long key = pid->get_Value()->get_LLong();
+                EXPECT_TRUE(ids.count(key)) << when << ": " << table << " record " << r << " names parent " << key;
+                EXPECT_EQ(RecordWorkload::Find(*parent, "id", key), ids.count(key) ? ids[key] : 0u)
+                    << when << ": " << table << " record " << r;
+            }
+        }
+    }
+
+    // Opens the database and checks it: the last completed flush (or the
+    // one under way when its end was not noted), indexes, pointers,
+    // diagnose. Answers whether the open restored from the journal.
+    bool ReopenAndCheck(std::string const& when) {
+        smart_ptr<I_Database> db = NewDatabase();
+        try {
+            db->Open();
+        } catch (xException const& e) {
+            ADD_FAILURE() << when << ": the open failed with 0x" << std::hex << e.get_ErrorCode() << " "
+                          << e.get_ErrorString().toUtf8();
+            return false;
+        }
+        bool restored = db->get_IsRestored();
+        std::string state = State(*db);
+        bool pending = fs::exists(File("pending")) && state == ReadAll(File("pending"));
+        if (!pending) {
+            EXPECT_EQ(state, ReadAll(File("flushed"))) << when;
+        }
+        ExpectIndexesAgreeWithScans(*db, when);
+        ExpectPointersFindTargets(*db, when);
+        smart_ptr<String_Stream> report(new String_Stream);
+        EXPECT_TRUE(db->Diagnose(smart_ptr<I_OStream>(report.get()), kVerbose_High))
+            << when << "\n" << report->get_String().toUtf8();
+        db->Close();
+        return restored;
+    }
+
+    static std::string Where(char const* what, std::uint64_t n, bool powerCut) {
+        return std::string(what) + " call " + std::to_string(n) + (powerCut ? " (power cut)" : " (kill)");
+    }
+};
+
+// J1, J2, J4, R1: a crash at any step of a flush, its journal syncs, the
+// volume writes, the volume syncs and the commit, comes back to a completed
+// flush. One flush is swept at some 30 points, the others at points spread
+// over them; the points take turns at a kill and a power cut, each cut with
+// a seed of its own.
+TEST_F(RecoveryCrash, KillsAndPowerCutsInsideEveryStepOfAFlushReopenToACompletedFlush) {
+    unsigned const seed = 5;
+    std::vector<std::uint64_t> ends = CountCalls(seed);
+    ASSERT_EQ(ends.size(), static_cast<std::size_t>(kFlushes + 2));
+    int restored = 0;
+    for (int flush = 1; flush <= kFlushes; ++flush) {
+        // Each flush of the workload: from the first call after the changes
+        // before it... its own calls are the last ones before its end. The
+        // changes themselves write nothing until the cache must.
+        std::uint64_t from = ends[flush - 1] + 1, to = ends[flush];
+        std::vector<std::uint64_t> points;
+        std::uint64_t step = std::max<std::uint64_t>(kCrashStride, (to - from) / (flush == 2 ? 30 : 6));
+        for (std::uint64_t n = from; n <= to; n += step) points.push_back(n);
+        points.push_back(to - 1);
+        points.push_back(to);
+        for (std::size_t i = 0; i < points.size(); ++i) {
+            bool powerCut = i % 2;
+            if (!CrashWorkloadAt(points[i], powerCut, seed, ends.back())) continue;
+            restored += ReopenAndCheck(Where("flush", points[i], powerCut));
+            if (HasFailure()) return;
+        }
+    }
+    EXPECT_GT(restored, 0);
+}
+
+// J5, R2: right after a commit the first change (an index made for records
+// already there, then a new table) writes the index volume's bookkeeping
+// directly (a new file, its segments, the files table, the header) while
+// nothing of the journal is on disk: the index mark must be on disk before
+// that, and the next open rebuilds what the mark guards. The first stretch
+// of calls after each commit, by kill and by power cut.
+TEST_F(RecoveryCrash, KillsAndPowerCutsJustAfterACommitRebuildTheIndexesInChange) {
+    for (unsigned seed : {7u, 19u}) {
+        std::vector<std::uint64_t> ends = CountCalls(seed);
+        ASSERT_GE(ends.size(), 3u);
+        // Every call for the first seed, every third for the second; the
+        // calls take turns at a kill and a power cut.
+        std::uint64_t step = (seed == 7 ? 1 : 3) * kCrashStride;
+        for (std::size_t commit = 1; commit <= 3; ++commit) {
+            std::uint64_t last = std::min(ends[commit] + 24, ends[commit + 1]);
+            for (std::uint64_t n = ends[commit] + 1; n <= last; n += step) {
+                bool powerCut = (n / step) % 2;
+                if (!CrashWorkloadAt(n, powerCut, seed, ends.back())) continue;
+                ReopenAndCheck(Where("after a commit", n, powerCut));
+                if (HasFailure()) return;
+            }
+        }
+    }
+}
+
+// R1, R2, R3: a crash inside the open that recovers, and again inside the
+// next one, still leads to the same recovery: the third open holds the last
+// completed flush, with indexes rebuilt and agreeing with the data. The
+// crashed states come from kills and power cuts in the middle of a flush
+// (the journal holds pages to put back) and right after a commit (only the
+// index mark is set).
+TEST_F(RecoveryCrash, KillsAndPowerCutsTwiceInsideTheRecoveringOpenLeadToTheSameRecovery) {
+    unsigned const seed = 23;
+    std::vector<std::uint64_t> ends = CountCalls(seed);
+    ASSERT_EQ(ends.size(), static_cast<std::size_t>(kFlushes + 2));
+    std::mt19937_64 random(seed);
+    struct Start {
+        char const* what;
+        std::uint64_t at;
+        bool powerCut;
+    };
+    std::uint64_t mid = ends[2] + (ends[3] - ends[2]) * 2 / 3;
+    Start const starts[] = {
+        {"a flush cut short", mid, false},
+        {"a flush cut short by power", mid, true},
+        {"the first change after a commit", ends[1] + 2, false},
+    };
+    for (Start const& start : starts) {
+        ASSERT_TRUE(CrashWorkloadAt(start.at, start.powerCut, seed, ends.back()));
+        SaveFiles();
+        // The recovering open's own calls.
+        ASSERT_EQ(CrashOpenAt(0, false, 0), 0) << start.what;
+        std::uint64_t calls = 0;
+        std::ifstream(File("open_calls")) >> calls;
+        ASSERT_GT(calls, 0u) << start.what;
+        std::uint64_t step = std::max<std::uint64_t>(kCrashStride, calls / 12);
+        for (std::uint64_t n = 1; n <= calls; n += step)
+            for (bool powerCut : {false, true}) {
+                RestoreFiles();
+                std::string when = std::string(start.what) + ", then the open: " + Where("", n, powerCut);
+                EXPECT_TRUE(IsCrashExit(CrashOpenAt(n, powerCut, random()), n, calls)) << when;
+                // A second crash, at some call of the next recovering open.
+                // That open may be shorter: it may also end before the crash.
+                std::uint64_t again = 1 + random() % calls;
+                int code = CrashOpenAt(again, !powerCut, random());
+                EXPECT_TRUE(code == 0 || code == FaultPlan{}.exitCode) << when << ", again at " << again;
+                ReopenAndCheck(when + ", again at " + std::to_string(again));
+                if (HasFailure()) return;
+            }
+    }
+}
+
+}  // namespace
+}  // namespace orx::test
