@@ -84,9 +84,10 @@ bool Database_imp::DiagnoseWithExplain_imp(smart_ptr<I_OStream> stream, EVerbose
             if (!t->get_IsTemporary() && !DiagnoseTable(*t, stream, level, child)) ok = false;
         }
         if (!done() && !DiagnoseSchema_(stream)) ok = false;
-        // Without a report the fields may be checked on the worker threads.
+        // Without a report the fields may be checked on the worker threads;
+        // the fuller levels read every value, on this thread.
         if (!done()) {
-            bool tables = !stream && mDiagnoseMT && gTaskManager ? Diagnose_MT_imp()
+            bool tables = !stream && mDiagnoseMT && gTaskManager && level < kVerbose_Normal ? Diagnose_MT_imp()
                                                                  : Diagnose_plain_imp(stream, level, child);
             if (!tables) ok = false;
         }

@@ -3,10 +3,17 @@
 #include "database/i_database_ex.h"
 #include "fields/explain_steps.h"
 #include "fields/field_imp.h"
+#include <algorithm>
+
+#include "fields/i_fld_object_ptr.h"
 #include "indexes/i_index.h"
+#include "indexes/i_index_iterator.h"
 #include "kernel/exceptions.h"
 #include "kernel/logs.h"
 #include "tables/i_table_ex.h"
+#include "zshared/array_set.h"
+#include "zshared/bit_set.h"
+#include "zshared/field_types.h"
 #include "zshared/text_file_stream.h"
 
 namespace orx {
@@ -33,6 +40,14 @@ bool Field_Imp::DiagnoseWithExplain(I_Location const& location, EVerboseLevel le
 }
 
 bool Field_Imp::DiagnoseCommon(smart_ptr<I_OStream> const& stream, EVerboseLevel level, Node_Explain* node) {
+    // From the normal level on, every value is read (the quick levels check structure and counts).
+    bool full = level >= kVerbose_Normal;
+    bool pointersOk = !full || PointersHaveTargets_(stream, level);
+    if (!pointersOk && !stream) return false;
+    return DiagnoseIndex_(stream, level, node, full) && pointersOk;
+}
+
+bool Field_Imp::DiagnoseIndex_(smart_ptr<I_OStream> const& stream, EVerboseLevel level, Node_Explain* node, bool full) {
     if (!get_Indexed() || !mpStorage) return true;
     smart_ptr<I_Index> index = mpStorage->get_IndexFile(true);
     if (!index) return true;
@@ -49,6 +64,7 @@ bool Field_Imp::DiagnoseCommon(smart_ptr<I_OStream> const& stream, EVerboseLevel
         ok = false;
         ReportLine_(stream, level, String("(!) The index does not hold the records with a value.\n"));
     }
+    if (ok && full && !IndexKeysMatchValues_(*index, stream, level)) ok = false;
     EndExplainChild(child, "Diagnose");
     return ok;
 }
@@ -73,6 +89,75 @@ bool Field_Imp::IndexHoldsEveryValue_(I_Index& index) const {
     if (a == 0) return true;
     inIndex->Difference(*withValue);
     return inIndex->get_IsEmpty();
+}
+
+bool Field_Imp::IndexKeysMatchValues_(I_Index& index, smart_ptr<I_OStream> const& stream, EVerboseLevel level) const {
+    if (get_IsMethod() || CheckFlags(kFieldIndexByWords) || CheckFlags(kFieldIndexHashed) || !mpValue) return true;
+    RecID records = PhysicalCount_();
+    std::uint32_t wrong = 0;
+    try {
+        smart_ptr<I_IndexIterator> it = index.MakeNewIndexIterator();
+        if (!it) return true;
+        smart_ptr<I_Value> key = mpValue->Clone(false), value = mpValue->Clone(false);
+        // A damaged index may lead the walk round in a circle: never more steps than pairs.
+        std::uint64_t steps = std::uint64_t(std::max<RecID>(records, index.get_RecordCount())) + 1;
+        bool newKey = true;
+        for (RecID id = it->FirstPair(); id != 0 && steps-- > 0; id = it->NextPair(&newKey)) {
+            if (newKey) it->get_Value(*key);
+            bool same = id <= records;
+            if (same) {
+                ReadValue(id, value.get());
+                same = value->Compare(*key) == 0;
+            }
+            // Keys may keep less than the value (a long text's first
+            // characters): then the index's own search for the value decides.
+            if (!same && id <= records) {
+                smart_ptr<ArraySet> found = index.FindAsArraySet(*value, 0xFFFFFFFF);
+                same = found && found->Contains(id);
+            }
+            if (same) continue;
+            if (++wrong <= 10) {
+                String line("(!) The index holds record ");
+                line << id << " under a key that is not its value.\n";
+                ReportLine_(stream, level, line);
+            }
+            if (!stream) return false;
+        }
+    } catch (xException const&) {
+        ReportLine_(stream, level, String("(!) The index cannot be walked.\n"));
+        return false;
+    }
+    return wrong == 0;
+}
+
+bool Field_Imp::PointersHaveTargets_(smart_ptr<I_OStream> const& stream, EVerboseLevel level) const {
+    if (get_Type() != kTypeObjectPtr || !mpValue) return true;
+    auto* ptr = static_cast<I_FldObjectPtr*>(static_cast<I_FieldEx const*>(this)->QueryInterface(I_FldObjectPtr::kIID));
+    I_TableEx* target = ptr ? ptr->get_Target() : nullptr;
+    I_TableEx* table = get_TableEx();
+    if (!target || !table) return true;
+    std::uint32_t wrong = 0;
+    try {
+        smart_ptr<BitSet> live = target->SelectAllRecords();
+        smart_ptr<BitSet> pointing = FindNotNulls(table->SelectAllRecords(), kSearchScan);
+        if (!pointing) return true;
+        smart_ptr<I_Value> value = mpValue->Clone(false);
+        pointing->ForEach([&](RecID id) {
+            if (wrong && !stream) return;
+            ReadValue(id, value.get());
+            RecID to = value->get_ULong();
+            // 0 is the empty pointer.
+            if (to == 0 || (live && live->Contains(to))) return;
+            if (++wrong <= 10) {
+                String line("(!) Record ");
+                line << id << " points at record " << to << ", which the target table does not hold.\n";
+                ReportLine_(stream, level, line);
+            }
+        });
+    } catch (xException const&) {
+        return false;
+    }
+    return wrong == 0;
 }
 
 void Field_Imp::Compact() {

@@ -313,7 +313,12 @@ protected:
     // The checks every field kind shares; true when no problem was found.
     bool DiagnoseCommon(smart_ptr<I_OStream> const& stream, EVerboseLevel level, Node_Explain* node);
     // Whether the index holds exactly the records whose value is not NULL.
+    bool DiagnoseIndex_(smart_ptr<I_OStream> const& stream, EVerboseLevel level, Node_Explain* node, bool full);
     bool IndexHoldsEveryValue_(I_Index& index) const;
+    // The fuller checks: each pair of the index against the value of its
+    // record, and each pointer against the records of its target table.
+    bool IndexKeysMatchValues_(I_Index& index, smart_ptr<I_OStream> const& stream, EVerboseLevel level) const;
+    bool PointersHaveTargets_(smart_ptr<I_OStream> const& stream, EVerboseLevel level) const;
     void ReportLine_(smart_ptr<I_OStream> const& stream, EVerboseLevel level, String const& line) const;
     // The record's bit in the null-bit file; a record past its end (or a
     // field without one) is not NULL.
