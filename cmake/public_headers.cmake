@@ -7,6 +7,7 @@ set(ZK_PUBLIC_HEADER_ROOTS
     kernel/startup.h               # ZephrineInit, ZephrineShutDown
     kernel/exceptions.h            # the exception classes
     kernel/error_codes.h           # named error codes
+    kernel/log_modes.h             # turning the Warnings log on
     database/create_database.h     # CreateDatabase
     database/i_database.h          # a database: files, tables, links, stores
     tables/i_table_ex.h            # a table: records, navigation, selections
