@@ -7,8 +7,6 @@
 // run on both sides: each is refused by both or by neither, and after every
 // batch, and a reopen of ours, every table holds the same rows, its indexes
 // agree with a scan and its links with themselves.
-#include <sqlite3.h>
-
 #include <algorithm>
 #include <functional>
 #include <memory>
@@ -17,6 +15,7 @@
 #include "links/database_state.h"
 #include "links/link_fixture.h"
 #include "support/file_system_faults.h"
+#include "support/sqlite_peer.h"
 
 namespace orx::test {
 namespace {
@@ -36,33 +35,9 @@ struct Edge {
     long long rule;      // on deletion (and on update for a foreign key)
 };
 
-class Peer {
+class Peer : public SqlitePeer {
 public:
-    explicit Peer(std::string const& path) {
-        sqlite3_open(path.c_str(), &mDb);
-        Exec("PRAGMA foreign_keys = ON; PRAGMA synchronous = OFF");
-    }
-    ~Peer() { sqlite3_close(mDb); }
-    bool Exec(std::string const& sql) { return sqlite3_exec(mDb, sql.c_str(), nullptr, nullptr, nullptr) == SQLITE_OK; }
-    Rows Select(std::string const& sql) {
-        Rows rows;
-        sqlite3_stmt* st = nullptr;
-        sqlite3_prepare_v2(mDb, sql.c_str(), -1, &st, nullptr);
-        while (sqlite3_step(st) == SQLITE_ROW) {
-            std::string row;
-            for (int i = 0; i < sqlite3_column_count(st); ++i) {
-                auto const* text = sqlite3_column_text(st, i);
-                row += (i ? "|" : "") + std::string(text ? reinterpret_cast<char const*>(text) : "<null>");
-            }
-            rows.push_back(row);
-        }
-        sqlite3_finalize(st);
-        std::sort(rows.begin(), rows.end());
-        return rows;
-    }
-
-private:
-    sqlite3* mDb = nullptr;
+    explicit Peer(std::string const& path) : SqlitePeer(path) { Exec("PRAGMA foreign_keys = ON; PRAGMA synchronous = OFF"); }
 };
 
 char const* SqlRule(long long rule) { return rule == 1 ? "SET NULL" : rule == 2 ? "CASCADE" : "RESTRICT"; }

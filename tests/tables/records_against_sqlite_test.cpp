@@ -4,41 +4,15 @@
 // and one whose foreign key restricts. After every batch, and after a close
 // and reopen, every table holds the same rows, and each change was refused
 // by both or by neither.
-#include <sqlite3.h>
-
+#include "support/sqlite_peer.h"
 #include "tables/record_workload.h"
 
 namespace orx::test {
 namespace {
 
-class Peer {
+class Peer : public SqlitePeer {
 public:
-    explicit Peer(std::string const& path) {
-        sqlite3_open(path.c_str(), &mDb);
-        Exec(RecordWorkload::SqliteSchema());
-    }
-    ~Peer() { sqlite3_close(mDb); }
-    // False when SQLite refuses the statement.
-    bool Exec(std::string const& sql) { return sqlite3_exec(mDb, sql.c_str(), nullptr, nullptr, nullptr) == SQLITE_OK; }
-    Rows Select(std::string const& sql) {
-        Rows rows;
-        sqlite3_stmt* st = nullptr;
-        sqlite3_prepare_v2(mDb, sql.c_str(), -1, &st, nullptr);
-        while (sqlite3_step(st) == SQLITE_ROW) {
-            std::string row;
-            for (int i = 0; i < sqlite3_column_count(st); ++i) {
-                auto const* text = sqlite3_column_text(st, i);
-                row += (i ? "|" : "") + std::string(text ? reinterpret_cast<char const*>(text) : "<null>");
-            }
-            rows.push_back(row);
-        }
-        sqlite3_finalize(st);
-        std::sort(rows.begin(), rows.end());
-        return rows;
-    }
-
-private:
-    sqlite3* mDb = nullptr;
+    explicit Peer(std::string const& path) : SqlitePeer(path) { Exec(RecordWorkload::SqliteSchema()); }
 };
 
 class RecordsAgainstSqlite : public DatabaseTest, public ::testing::WithParamInterface<unsigned> {
