@@ -182,7 +182,10 @@ void BM_DeleteRecord_Ours(benchmark::State& state) {
     for (int i = 0; i < kRows; ++i) ours.Add(Ints()[i]);
     std::vector<int> ids = RandomIds(kChanges, kRows, 9);
     for (auto _ : state) {
-        for (int id : ids) ours.t->DeleteRecord(static_cast<RecID>(id));
+        // A RecID drawn twice names no record the second time: ours refuses
+        // it, SQLite's DELETE of a missing rowid changes nothing.
+        for (int id : ids)
+            if (ours.t->get_RecordExists(static_cast<RecID>(id))) ours.t->DeleteRecord(static_cast<RecID>(id));
         ours.db->Flush();
     }
     state.SetItemsProcessed(state.iterations() * kChanges);

@@ -369,6 +369,9 @@ void Link_On_Values::PlanDeletion(RecID id, I_TableEx const* table, DeletionPlan
     if (!table) ORX_THROW_INTERNAL("PlanDeletion", "Link_On_Values::PlanDeletion");
     // The table passes flag true: a pointer record's deletion meets no rule.
     if (mKeyTable != mPtrTable && table != mKeyTable) return;
+    // Rules that neither refuse nor reach a record need no search.
+    bool unlinksOnly = mOnDelete == kOnDelete_SetDefault || (mOnDelete == kOnDelete_SetNull && mPtr->get_Nullable());
+    if (unlinksOnly) return;
     smart_ptr<BitSet> matched = DeletionRuleTargets(id);
     if (matched && mOnDelete == kOnDelete_Cascade) plan.Reach(mPtrTable, *matched);
 }

@@ -1,7 +1,6 @@
 #include "tables/deletion_plan.h"
 
 #include "links/i_link.h"
-#include "zshared/array_set.h"
 #include "tables/i_table_ex.h"
 
 namespace orx {
@@ -17,42 +16,66 @@ StDeletion::StDeletion() : mOutermost(tlsDeletionDepth == 0) { ++tlsDeletionDept
 
 StDeletion::~StDeletion() { --tlsDeletionDepth; }
 
-DeletionPlan::Visit& DeletionPlan::VisitOf(I_TableEx* table) { return mVisits[table]; }
-
-void DeletionPlan::CheckRecord(I_TableEx* table, Visit& visit, RecID id) {
-    if (visit.allChecked || !visit.checked.insert(id).second) return;
-    table->Check_OnDeleteRecord(id);
+bool DeletionPlan::Marks::Insert(RecID id) {
+    for (std::size_t i = 0; i < mListed; ++i)
+        if (mList[i] == id) return false;
+    if (mMany.empty() && mListed < kListed) {
+        mList[mListed++] = id;
+        return true;
+    }
+    return mMany.insert(id).second;
 }
 
-void DeletionPlan::PlanRules(I_TableEx* table, Visit& visit, RecID id) {
-    if (!visit.ruled.insert(id).second) return;
+DeletionPlan::Visit& DeletionPlan::VisitOf(I_TableEx* table) {
+    for (Visit& v : mVisits)
+        if (v.table == table) return v;
+    mVisits.push_back(Visit{table, false, {}});
+    return mVisits.back();
+}
+
+void DeletionPlan::PlanRules(Visit& visit, RecID id) {
     // From the last link to the first, as the deletion applies them.
+    I_TableEx* table = visit.table;
     for (std::uint16_t i = table->get_LinkCount(); i > 0; --i)
         if (smart_ptr<I_Link> link = table->get_Link(i)) link->PlanDeletion(id, table, *this);
 }
 
+void DeletionPlan::Visit_(Visit& visit, RecID id) {
+    if (!visit.ruled.Insert(id)) return;
+    if (!visit.allChecked) visit.table->Check_OnDeleteRecord(id);
+    PlanRules(visit, id);
+}
+
 void DeletionPlan::Reach(I_TableEx* table, Set const& records) {
     if (!table || records.get_IsEmpty()) return;
-    mPending.push_back(Pending{table, records.Clone()});
+    Pending pending{table, {}};
+    pending.records.reserve(records.get_Count());
+    // A forward walk of a bit set reads only the blocks its members are in
+    // (an index search answers a sparse set of the whole table).
+    if (records.get_Kind() == ESetKind::kBitSet) {
+        auto const& bits = static_cast<BitSet const&>(records);
+        for (RecID r = bits.FindFirst(); r != 0; r = bits.FindNext(r)) pending.records.push_back(r);
+    } else {
+        smart_ptr<SetIterator> it = records.MakeNewIterator();
+        for (RecID r = it->First(); r; r = it->Next()) pending.records.push_back(r);
+    }
+    mPending.push_back(std::move(pending));
 }
 
 void DeletionPlan::Reach(I_TableEx* table, RecID id) {
     if (!table || id == 0) return;
-    mPending.push_back(Pending{table, smart_ptr<Set>(new ArraySet(&id, 1))});
+    mPending.push_back(Pending{table, {id}});
 }
 
 void DeletionPlan::Drain() {
-    while (!mPending.empty()) {
-        Pending next = std::move(mPending.front());
-        mPending.pop_front();
-        Visit& visit = VisitOf(next.table);
-        smart_ptr<SetIterator> it = next.records->MakeNewIterator();
-        for (RecID r = it->First(); r; r = it->Next()) {
+    // The list grows while it is walked: entries are taken by position.
+    for (; mNext < mPending.size(); ++mNext) {
+        I_TableEx* table = mPending[mNext].table;
+        std::vector<RecID> records = std::move(mPending[mNext].records);
+        Visit& visit = VisitOf(table);
+        for (RecID r : records)
             // A cascade passes over a record that is gone.
-            if (!next.table->get_RecordExists(r)) continue;
-            CheckRecord(next.table, visit, r);
-            PlanRules(next.table, visit, r);
-        }
+            if (table->get_RecordExists(r)) Visit_(visit, r);
     }
 }
 
@@ -61,11 +84,10 @@ void DeletionPlan::Check(I_TableEx& table, BitSet const& records, bool whole) {
     Visit& visit = plan.VisitOf(&table);
     // Every record's own checks come first, as the deletions make them.
     records.ForEach([&](RecID r) {
-        if (table.get_RecordExists(r)) plan.CheckRecord(&table, visit, r);
+        if (table.get_RecordExists(r)) table.Check_OnDeleteRecord(r);
     });
     if (whole) {
         visit.allChecked = true;
-        visit.checked.clear();
         // The records of an emptied table are not ruled one by one: should a
         // rule reach one of them, its own rules are asked then.
         for (std::uint16_t i = 1; i <= table.get_LinkCount(); ++i)
@@ -73,16 +95,14 @@ void DeletionPlan::Check(I_TableEx& table, BitSet const& records, bool whole) {
     } else {
         // From the highest RecID down, as a deletion of a set runs.
         for (RecID r = records.FindLast(); r != 0; r = records.FindPrev(r))
-            if (table.get_RecordExists(r)) plan.PlanRules(&table, visit, r);
+            if (table.get_RecordExists(r) && visit.ruled.Insert(r)) plan.PlanRules(visit, r);
     }
     plan.Drain();
 }
 
 void DeletionPlan::Check(I_TableEx& table, RecID id) {
     DeletionPlan plan;
-    Visit& visit = plan.VisitOf(&table);
-    plan.CheckRecord(&table, visit, id);
-    plan.PlanRules(&table, visit, id);
+    plan.Visit_(plan.VisitOf(&table), id);
     plan.Drain();
 }
 

@@ -28,9 +28,9 @@
 // where it stands.
 #pragma once
 
-#include <deque>
-#include <unordered_map>
+#include <array>
 #include <unordered_set>
+#include <vector>
 
 #include "zshared/bit_set.h"
 #include "zshared/set.h"
@@ -56,23 +56,43 @@ public:
     void Reach(I_TableEx* table, RecID id);
 
 private:
+    // What is known of one table's records: whether all of them were
+    // checked (an emptied table), and those whose rules were asked (each
+    // checked first).
+    // The records of one table already visited: a short list searched in
+    // place while they are few (a plan mostly is), a hash set beyond.
+    class Marks {
+    public:
+        // False when the record was marked already.
+        bool Insert(RecID id);
+
+    private:
+        static constexpr std::size_t kListed = 16;
+        std::array<RecID, kListed> mList{};
+        std::size_t mListed = 0;
+        std::unordered_set<RecID> mMany;
+    };
     struct Visit {
-        bool allChecked = false;             // every record checked (an emptied table)
-        std::unordered_set<RecID> checked;   // Check_OnDeleteRecord asked
-        std::unordered_set<RecID> ruled;     // the links' rules for the record asked
+        I_TableEx* table;
+        bool allChecked = false;
+        Marks ruled;
     };
     struct Pending {
         I_TableEx* table;
-        smart_ptr<Set> records;
+        std::vector<RecID> records;
     };
 
     Visit& VisitOf(I_TableEx* table);
-    void CheckRecord(I_TableEx* table, Visit& visit, RecID id);
-    void PlanRules(I_TableEx* table, Visit& visit, RecID id);
+    // Checks the record and asks its links' rules, once.
+    void Visit_(Visit& visit, RecID id);
+    void PlanRules(Visit& visit, RecID id);
     void Drain();
 
-    std::unordered_map<I_TableEx*, Visit> mVisits;
-    std::deque<Pending> mPending;
+    // Few tables take part: a list is searched faster than a map. A
+    // reference to an entry lives until the next VisitOf.
+    std::vector<Visit> mVisits;
+    std::vector<Pending> mPending;
+    std::size_t mNext = 0;
 };
 
 // Marks the deletion running on this thread. The outermost one checks its
