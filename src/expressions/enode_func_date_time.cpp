@@ -35,6 +35,23 @@ smart_ptr<I_ENode> ENode_Func_DateTime::Preprocess(Environment* env) {
     return nullptr;
 }
 
+char16_t* ENode_Func_DateTime::str_val(RecID id, char16_t* buffer, int length) {
+    return ENode_DateTime_To_Str(id, buffer, length, *this, &mFormat);
+}
+
+std::unique_ptr<String> ENode_Func_DateTime::str_val(RecID id, int limit) {
+    return ENode_DateTime_To_Str(id, limit, *this, &mFormat);
+}
+
+std::uint32_t ENode_Func_DateTime::define_length(RecID) {
+    switch (get_ResultType()) {
+        case kDate: return kDateTextLength;
+        case kTime: return kTimeTextLength;
+        case kDateTime: return kDateTimeTextLength;
+        default: return 20;
+    }
+}
+
 void ENode_Func_DateTime::InitSelf(I_DatabaseEx const* database) {
     if (database) mFormat = database->get_DTFormat();
     mFirstArgKind = kArgOther;

@@ -47,6 +47,11 @@ public:
     std::uint32_t get_Family() const override { return kFamilyDateTime; }
     long long llong_val(RecID id) override { return static_cast<long long>(long_val(id)); }
     DTFormat const* get_DTFormat() const override { return &mFormat; }
+    // The value's text by the format (ENode_DateTime_To_Str).
+    char16_t* str_val(RecID id, char16_t* buffer, int length) override;
+    std::unique_ptr<String> str_val(RecID id, int limit) override;
+    std::uint32_t setup_length_type() override { return mLengthType = 1; }
+    std::uint32_t define_length(RecID) override;
     smart_ptr<I_ENode> Preprocess(Environment* env) override;
 
     // Takes the database's format and the first argument's kind.

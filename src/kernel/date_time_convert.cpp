@@ -98,6 +98,17 @@ bool AtEndAfterBlanks(Cursor& c) {
 
 bool IsLeapYear(std::int32_t year) { return (year % 4 == 0 && year % 100 != 0) || year % 400 == 0; }
 
+long long DaysFromCivil(long long year, unsigned month, unsigned day) {
+    // Years start in March, so the leap day is the last day of a year.
+    year -= month <= 2 ? 1 : 0;
+    long long era = (year >= 0 ? year : year - 399) / 400;
+    long long yoe = year - era * 400;
+    long long mp = (month + 9) % 12;
+    long long doy = (153 * mp + 2) / 5 + day - 1;
+    long long doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
+    return era * 146097 + doe;
+}
+
 unsigned DaysInMonth(std::int32_t year, unsigned month) {
     static unsigned const kDays[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
     if (month < 1 || month > 12) return 0;

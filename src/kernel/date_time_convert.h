@@ -26,6 +26,9 @@ inline constexpr std::int32_t kMinEncodedYear = -(1 << 22);
 inline constexpr std::int32_t kMaxEncodedYear = (1 << 22) - 1;
 
 bool IsLeapYear(std::int32_t year);
+// Days from 0000-03-01 of the proleptic Gregorian calendar; differences of
+// two give the days between the dates.
+long long DaysFromCivil(long long year, unsigned month, unsigned day);
 // 28 to 31; 0 for a month outside 1 to 12.
 unsigned DaysInMonth(std::int32_t year, unsigned month);
 
