@@ -7,6 +7,8 @@
 #include "kernel/date_time_convert.h"
 #include "kernel/error_codes.h"
 #include "kernel/exceptions.h"
+#include "values/value_numeric.h"
+#include "zshared/number_text.h"
 #include "zshared/type_names.h"
 
 namespace orx {
@@ -102,32 +104,60 @@ long long ENode_Func_Cast::TextAsDateTime(RecID id) {
     return ok ? result : 0;
 }
 
+// Reads convert into the target type first: an integer target reads the
+// expression as an integer whatever is asked of it, a floating-point one as
+// a double, so CAST(4.5 AS INTEGER) is 4 as a number and as a text.
+bool ENode_Func_Cast::TargetIsInteger() const { return mResultType == kInt && Arg(1)->get_ResultType() != kInt; }
+
+bool ENode_Func_Cast::TargetIsReal() const {
+    return (mResultType == kDouble || mResultType == kMoney) && Arg(1)->get_ResultType() != mResultType;
+}
+
 int ENode_Func_Cast::long_val(RecID id) {
     if (ReadsTextAsDateTime()) return static_cast<int>(TextAsDateTime(id));
+    if (TargetIsInteger() || TargetIsReal()) return static_cast<int>(llong_val(id));
     int v = Arg(1)->long_val(id);
     mIsNull = Arg(1)->is_null();
     return v;
 }
 
 long long ENode_Func_Cast::llong_val(RecID id) {
-    if (ReadsTextAsDateTime()) {
-        long long v = TextAsDateTime(id);
-        // A date reads sign-extended, a time as its 32 bits.
-        return v;
-    }
+    if (ReadsTextAsDateTime()) return TextAsDateTime(id);
+    if (TargetIsReal()) return value_detail::FromFloating<long long>(double_val(id));
     long long v = Arg(1)->llong_val(id);
     mIsNull = Arg(1)->is_null();
     return v;
 }
 
 double ENode_Func_Cast::double_val(RecID id) {
+    if (TargetIsInteger()) return static_cast<double>(llong_val(id));
     double v = Arg(1)->double_val(id);
     mIsNull = Arg(1)->is_null();
     return v;
 }
 
+std::unique_ptr<String> ENode_Func_Cast::NumberText(RecID id) {
+    char16_t text[kMaxNumberText];
+    char16_t* end;
+    if (TargetIsInteger()) {
+        long long v = llong_val(id);
+        if (mIsNull) return nullptr;
+        end = u_lltou(v, text);
+    } else {
+        double v = double_val(id);
+        if (mIsNull) return nullptr;
+        end = u_ftos(v, text);
+    }
+    return std::make_unique<String>(text, static_cast<int>(end - text));
+}
+
 char16_t* ENode_Func_Cast::str_val(RecID id, char16_t* buffer, int length) {
     if (ReadsTextAsDateTime()) return ENode_DateTime_To_Str(id, buffer, length, *this, &mFormat);
+    if (TargetIsInteger() || TargetIsReal()) {
+        std::unique_ptr<String> text = NumberText(id);
+        if (!text) return CopyTextToBuffer(nullptr, 0, buffer, length), nullptr;
+        return CopyTextToBuffer(text->c_str(), static_cast<std::uint32_t>(text->length()), buffer, length);
+    }
     char16_t* end = Arg(1)->str_val(id, buffer, length);
     mIsNull = Arg(1)->is_null();
     return end;
@@ -135,6 +165,11 @@ char16_t* ENode_Func_Cast::str_val(RecID id, char16_t* buffer, int length) {
 
 std::unique_ptr<String> ENode_Func_Cast::str_val(RecID id, int limit) {
     if (ReadsTextAsDateTime()) return ENode_DateTime_To_Str(id, limit, *this, &mFormat);
+    if (TargetIsInteger() || TargetIsReal()) {
+        std::unique_ptr<String> text = NumberText(id);
+        if (text && limit >= 0 && text->length() > limit) text->truncate(limit);
+        return text;
+    }
     std::unique_ptr<String> text = Arg(1)->str_val(id, limit);
     mIsNull = Arg(1)->is_null();
     if (mIsNull) return nullptr;

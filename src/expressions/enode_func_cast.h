@@ -38,6 +38,9 @@ private:
     // format; NULL when the text is not one.
     long long TextAsDateTime(RecID id);
     bool ReadsTextAsDateTime() const;
+    bool TargetIsInteger() const;
+    bool TargetIsReal() const;
+    std::unique_ptr<String> NumberText(RecID id);
 
     smart_ptr<ENode_TypeDef> mTypeDef;
     DTFormat mFormat;

@@ -197,6 +197,9 @@ TEST_F(SequenceFunctionThreads, TwoThreadsNeverReceiveOneValueTwice) {
     std::vector<std::thread> threads;
     for (int t = 0; t < 2; ++t) {
         threads.emplace_back([&, t] {
+            struct StThreadEnd {
+                ~StThreadEnd() { FreeCurrentClientContext(); }
+            } end;
             test::ClientKeyScope client(static_cast<std::uintptr_t>(100 + t));
             Environment own(Ex());
             smart_ptr<ENode_Func> next = make_func("nextval", ArgList(new ENode_Str("s")), Ex());
