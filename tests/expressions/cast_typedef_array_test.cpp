@@ -72,8 +72,10 @@ TEST(Cast, HandsEachReadToTheExpression) {
         double dbl;
     };
     Case const cases[] = {
-        {Node(new ENode_Str("12abc")), 10, "12abc", 12, 12.0},
-        {Node(new ENode_Double(1.9)), 10, "1.9", 1, 1.9},
+        // A numeric target reads in its own type in every accessor.
+        {Node(new ENode_Str("12abc")), 10, "12", 12, 12.0},
+        {Node(new ENode_Double(1.9)), 10, "1", 1, 1.0},
+        {Node(new ENode_Str("1e3")), 13, "1000", 1000, 1000.0},
         {Node(new ENode_Double(1.5)), 13, "1.5", 1, 1.5},     // reads as a double, not NULL
         {Node(new ENode_Double(2.25)), 37, "2.25", 2, 2.25},  // money as well
         {Node(new ENode_Int(7)), 24, "7", 7, 7.0},
