@@ -8,7 +8,7 @@
 #include <thread>
 #include <vector>
 
-#include "database/database_fixture.h"
+#include "expressions/iso_database_test.h"
 #include "expressions/constants/enode_date_time.h"
 #include "expressions/constants/enode_numbers.h"
 #include "expressions/constants/enode_text.h"
@@ -27,22 +27,16 @@ using test::Node;
 using test::TextOf;
 using test::ThrownBy;
 
-class SequenceFunctions : public test::DatabaseTest {
+class SequenceFunctions : public test::IsoDatabaseTest {
 protected:
     void SetUp() override {
-        DatabaseTest::SetUp();
-        db = NewDatabase();
-        db->Create();
-        Imp(db).put_DateFormat(kYMD);
-        Imp(db).put_DateSep(u'-');
+        IsoDatabaseTest::SetUp();
         env = std::make_unique<Environment>(Ex());
     }
     void TearDown() override {
         env.reset();
-        db = nullptr;
-        DatabaseTest::TearDown();
+        IsoDatabaseTest::TearDown();
     }
-    I_DatabaseEx* Ex() const { return static_cast<I_DatabaseEx*>(db->QueryInterface(I_DatabaseEx::kIID)); }
     smart_ptr<I_Sequence> MakeSequence(char const* name, long long start = 1, long long increment = 1,
                                        bool temporary = false) {
         return Ex()->CreateSequence(String(name), false, temporary, std::numeric_limits<long long>::min() + 1,
@@ -61,7 +55,6 @@ protected:
         env = std::make_unique<Environment>(Ex());
     }
 
-    smart_ptr<I_Database> db;
     std::unique_ptr<Environment> env;
 };
 

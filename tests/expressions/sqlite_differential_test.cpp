@@ -12,7 +12,7 @@
 #include <string>
 #include <variant>
 
-#include "database/database_fixture.h"
+#include "expressions/iso_database_test.h"
 #include "expressions/constants/enode_numbers.h"
 #include "expressions/constants/enode_text.h"
 #include "expressions/enode_func_case.h"
@@ -232,40 +232,37 @@ struct Generator {
                 smart_ptr<ENode_Func_SimpleCase> c(new ENode_Func_SimpleCase);
                 c->put_CaseValue(value.node);
                 std::string sql = "(CASE " + value.sql;
-                int n = 1 + Pick(3);
-                for (int i = 0; i < n; ++i) {
-                    Expr w = Pick(3) == 0 ? Expr{value.node->CloneORX(), value.sql, false} : Leaf(key);
-                    Expr r = i == 0 ? Make(t, depth - 1) : MaybeNull(t, depth - 1);
-                    c->AddWhen(w.node);
-                    c->AddThen(r.node);
-                    sql += " WHEN " + w.sql + " THEN " + r.sql;
-                }
-                if (Pick(2)) {
-                    Expr e = MaybeNull(t, depth - 1);
-                    c->put_Else(e.node);
-                    sql += " ELSE " + e.sql;
-                }
+                FillCase(*c, sql, t, depth, [&] {
+                    return Pick(3) == 0 ? Expr{value.node->CloneORX(), value.sql, false} : Leaf(key);
+                });
                 return {c, sql + " END)", true};
             }
             case 5: {
                 smart_ptr<ENode_Func_SearchedCase> c(new ENode_Func_SearchedCase);
                 std::string sql = "(CASE";
-                int n = 1 + Pick(3);
-                for (int i = 0; i < n; ++i) {
-                    Expr w = Make(kInt, depth - 1);
-                    Expr r = i == 0 ? Make(t, depth - 1) : MaybeNull(t, depth - 1);
-                    c->AddWhen(w.node);
-                    c->AddThen(r.node);
-                    sql += " WHEN " + w.sql + " THEN " + r.sql;
-                }
-                if (Pick(2)) {
-                    Expr e = MaybeNull(t, depth - 1);
-                    c->put_Else(e.node);
-                    sql += " ELSE " + e.sql;
-                }
+                FillCase(*c, sql, t, depth, [&] { return Make(kInt, depth - 1); });
                 return {c, sql + " END)", true};
             }
             default: return MakeCast(t, depth - 1);
+        }
+    }
+
+    // One to three WHEN / THEN pairs (the first THEN never a literal NULL)
+    // and an ELSE half of the time.
+    template <class MakeWhen>
+    void FillCase(ENode_Func_CaseBase& c, std::string& sql, EType t, int depth, MakeWhen when) {
+        int n = 1 + Pick(3);
+        for (int i = 0; i < n; ++i) {
+            Expr w = when();
+            Expr r = i == 0 ? Make(t, depth - 1) : MaybeNull(t, depth - 1);
+            c.AddWhen(w.node);
+            c.AddThen(r.node);
+            sql += " WHEN " + w.sql + " THEN " + r.sql;
+        }
+        if (Pick(2)) {
+            Expr e = MaybeNull(t, depth - 1);
+            c.put_Else(e.node);
+            sql += " ELSE " + e.sql;
         }
     }
 
@@ -306,22 +303,16 @@ struct Generator {
     }
 };
 
-class SqliteDifferential : public test::DatabaseTest {
+class SqliteDifferential : public test::IsoDatabaseTest {
 protected:
     void SetUp() override {
-        DatabaseTest::SetUp();
-        db = NewDatabase();
-        db->Create();
-        Imp(db).put_DateFormat(kYMD);
-        Imp(db).put_DateSep(u'-');
-        gDatabase = static_cast<I_DatabaseEx*>(db->QueryInterface(I_DatabaseEx::kIID));
+        IsoDatabaseTest::SetUp();
+        gDatabase = Ex();
     }
     void TearDown() override {
         gDatabase = nullptr;
-        db = nullptr;
-        DatabaseTest::TearDown();
+        IsoDatabaseTest::TearDown();
     }
-    smart_ptr<I_Database> db;
 };
 
 TEST_F(SqliteDifferential, ConditionalFormsAndCastsAnswerAsSqlite) {
