@@ -26,7 +26,8 @@ KeyForm FormOf(I_FieldEx const& field) {
         case vcTimeType:
         case vcDateTimeType: return KeyForm::kSigned;  // dates and times hold their encoded integer
         case vcUIntegerType: return KeyForm::kUnsigned;
-        case vcRealType: return KeyForm::kReal;
+        case vcRealType:
+        case vcMoneyType: return KeyForm::kReal;
         default: return KeyForm::kNone;
     }
 }

@@ -246,6 +246,8 @@ template class Value_Approximate<float, kTypeFloat>;
 template class Value_Approximate<double, kTypeDouble>;
 template class Value_Approximate_Null<float, kTypeFloat>;
 template class Value_Approximate_Null<double, kTypeDouble>;
+template class Value_Approximate<double, kTypeMoney>;
+template class Value_Approximate_Null<double, kTypeMoney>;
 
 namespace internal {
 namespace {
@@ -268,12 +270,17 @@ smart_ptr<I_Value> MakeDouble(std::uint32_t t, std::uint32_t f, void* a1, void* 
                                                             gDoubleDefaultScale);
 }
 
+smart_ptr<I_Value> MakeMoney(std::uint32_t t, std::uint32_t f, void* a1, void* a2) {
+    return MakeApproximate<Value_money, Value_money_null>(t, f, a1, a2, gDoubleDefaultPrecision, 2);
+}
+
 }  // namespace
 
 void RegisterApproximateValues() {
     RegisterValueMaker(kTypeFloat, MakeFloat);
     RegisterValueMaker(kTypeDouble, MakeDouble);
     RegisterValueMaker(kTypeDouble2, MakeDouble);
+    RegisterValueMaker(kTypeMoney, MakeMoney);
 }
 
 }  // namespace internal

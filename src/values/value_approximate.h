@@ -1,6 +1,6 @@
-// Value_Approximate: the float (type code 12) and double (13) values, each
-// a number held in place with a precision and a scale; the nullable forms
-// add the NULL flag. Text is the shortest form that reads back to the same
+// Value_Approximate: the float (type code 12), double (13) and money (37)
+// values, each a number held in place with a precision and a scale; the
+// nullable forms add the NULL flag. Money is a double of its own category. Text is the shortest form that reads back to the same
 // number, so precision and scale never lose data.
 #pragma once
 
@@ -46,7 +46,7 @@ public:
     std::uint32_t get_ByteLength() const override { return kWidth; }
     void put_ByteLength(std::uint32_t) override {}
     std::uint32_t get_ByteLengthForIndex() const override { return kWidth; }
-    VALUE_CATEGORY get_Category() const override { return vcRealType; }
+    VALUE_CATEGORY get_Category() const override { return kTypeCode == kTypeMoney ? vcMoneyType : vcRealType; }
     bool get_IsNullable() const override { return false; }
     bool get_IsNull() const override { return false; }
     void put_IsNull(bool inIsNull) override {
@@ -186,11 +186,15 @@ using Value_float = Value_Approximate<float, kTypeFloat>;
 using Value_float_null = Value_Approximate_Null<float, kTypeFloat>;
 using Value_double = Value_Approximate<double, kTypeDouble>;
 using Value_double_null = Value_Approximate_Null<double, kTypeDouble>;
+using Value_money = Value_Approximate<double, kTypeMoney>;
+using Value_money_null = Value_Approximate_Null<double, kTypeMoney>;
 
 extern template class Value_Approximate<float, kTypeFloat>;
 extern template class Value_Approximate<double, kTypeDouble>;
 extern template class Value_Approximate_Null<float, kTypeFloat>;
 extern template class Value_Approximate_Null<double, kTypeDouble>;
+extern template class Value_Approximate<double, kTypeMoney>;
+extern template class Value_Approximate_Null<double, kTypeMoney>;
 
 namespace internal {
 // Registers the float and double makers: arg1 and arg2, when given, point to

@@ -21,6 +21,7 @@ std::vector<DropCase> const kDropCases{
     {"Long", kTypeLong, kFieldIndexed | kFieldUnique, {"-5", "6", "7"}},
     {"LLong", kTypeLLong, 0, {"12", "-1", "0"}},
     {"Double", kTypeDouble, kFieldIndexed, {"1.5", "2", "1.5"}},
+    {"Money", kTypeMoney, kFieldIndexed, {"12.5", "-3.25", "0"}},
     {"Date", kTypeDate, 0, {"2024-02-29", "1999-12-31", "2000-01-01"}},
     {"DateTime", kTypeDateTime, kFieldNullable, {"2001-01-01 00:00:00", "<null>", "2001-01-01 00:00:01"}},
     {"String", kTypeString, kFieldIndexed, {"alpha", "beta", "alpha"}},

@@ -33,10 +33,6 @@
 
 namespace orx::test {
 
-// Money values: a signed 64-bit number under type code 37.
-using Value_money = Value_Numeric<kTypeMoney, vcIntegerType, policy_of<long long>>;
-using Value_money_null = Value_Numeric_Nullable<kTypeMoney, vcIntegerType, policy_of<long long>>;
-
 // The members of a search result; none for a null one.
 inline std::set<RecID> Records(smart_ptr<BitSet> const& s) {
     std::set<RecID> out;
@@ -44,13 +40,7 @@ inline std::set<RecID> Records(smart_ptr<BitSet> const& s) {
     return out;
 }
 
-inline void RegisterTestValues() {
-    internal::RegisterStandardValues();
-    internal::RegisterValueMaker(kTypeMoney, [](std::uint32_t, std::uint32_t flags, void*, void*) {
-        if (flags & internal::kValueNullable) return smart_ptr<I_Value>(new Value_money_null());
-        return smart_ptr<I_Value>(new Value_money());
-    });
-}
+inline void RegisterTestValues() { internal::RegisterStandardValues(); }
 
 // A disk file whose pages go through a page cache, with the cache's traits
 // (cipher pair) and the cipher settings a field gives it.

@@ -30,7 +30,7 @@ IntCase const kCases[] = {
     {kTypeByte, "Byte", Bytes, 1},       {kTypeShort, "Short", Shorts, 2},     {kTypeUShort, "UShort", UShorts, 2},
     {kTypeMedium, "Medium", Mediums, 4}, {kTypeUMedium, "UMedium", ULongs, 4}, {kTypeLong, "Long", Longs, 4},
     {kTypeULong, "ULong", ULongs, 4},    {kTypeLLong, "LLong", LLongs, 8},     {kTypeULLong, "ULLong", LLongs, 8},
-    {kTypeMoney, "Money", LLongs, 8},
+    {kTypeMoney, "Money", Longs, 8},  // a double: whole numbers up to 2^53 exactly
 };
 
 class IntegerFields : public FieldTest, public ::testing::WithParamInterface<std::tuple<IntCase, bool>> {};
