@@ -153,6 +153,7 @@ public:
     bool get_IsDirty() const override;
     void put_IsDirty(bool dirty) override;
     EValueAccess get_ValueMode() const override { return mValueMode; }
+    bool get_NullRequested() const override { return mNullRequested; }
     bool CheckIfNewValueDiffer() const override;
     void SetBlank(EValueAccess access = kValueAccessUpdate) override;
     void AssignDefault() override;
@@ -371,6 +372,7 @@ protected:
     EValueAccess mValueMode = kValueAccessNone;
     std::uint32_t mJoinColumnIndex = 0;
     bool mIsDirty = false;
+    bool mNullRequested = false;
     bool mIsClone = false;
     bool mNullableForOuterJoin = false;
     mutable Field_Statistics mStatistics;

@@ -38,6 +38,7 @@ I_Value* Field_Imp::get_ValuePtr(EValueAccess access) {
         mValueMode = kValueAccessNew;
     }
     put_IsDirty(true);
+    mNullRequested = false;
     return mpValue.get();
 }
 
@@ -45,6 +46,7 @@ void Field_Imp::put_Value(I_Value const& value) { get_ValuePtr(kValueAccessUpdat
 
 void Field_Imp::put_IsNull(bool isNull, EValueAccess access) {
     if (mpValue->get_IsNull() != isNull) get_ValuePtr(access)->put_IsNull(isNull);
+    mNullRequested = isNull && !mpValue->get_IsNullable();
 }
 
 bool Field_Imp::get_IsDirty() const {
@@ -57,7 +59,10 @@ bool Field_Imp::get_IsDirty() const {
 
 void Field_Imp::put_IsDirty(bool dirty) {
     mIsDirty = dirty;
-    if (!dirty) mValueMode = kValueAccessNone;
+    if (!dirty) {
+        mValueMode = kValueAccessNone;
+        mNullRequested = false;
+    }
 }
 
 bool Field_Imp::CheckIfNewValueDiffer() const { return mpValue->Compare(*mpPrevValue, kCompareOwn) != 0; }

@@ -144,6 +144,10 @@ public:
     // The value buffer of the current record.
     virtual bool get_IsNull() const = 0;
     virtual void put_IsNull(bool isNull, EValueAccess access = kValueAccessUpdate) = 0;
+    // A NULL was put into a field whose value cannot hold one (it holds its
+    // empty value instead) and no value or read has replaced it since: a
+    // primary key refuses such a record.
+    virtual bool get_NullRequested() const { return false; }
     virtual smart_ptr<I_Value> get_Value() const = 0;
     virtual smart_ptr<I_Value> get_Value(EValueAccess access) = 0;
     virtual void put_Value(I_Value const& value) = 0;

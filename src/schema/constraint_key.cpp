@@ -41,10 +41,15 @@ I_Value* Constraint_Key_1::CurrentValue(RecID updated) {
     return mField->get_Value().get();
 }
 
+bool Constraint_Key_1::IsNullKey(I_Value const& value) const {
+    // A key field is not nullable, so its value holds 0 for a NULL put into it.
+    return value.get_IsNull() || (IsPrimary() && !mField->get_IsMethod() && mField->get_NullRequested());
+}
+
 void Constraint_Key_1::Check_OnAddRecord() {
     if (!mEnabled || !mField || mField->get_Identity()) return;
     I_Value* value = CurrentValue(0);
-    if (value->get_IsNull()) {
+    if (IsNullKey(*value)) {
         if (IsPrimary()) Refuse();
         return;
     }
@@ -54,7 +59,7 @@ void Constraint_Key_1::Check_OnAddRecord() {
 void Constraint_Key_1::Check_OnUpdateRecord(RecID id) {
     if (!mField) return;
     I_Value* value = CurrentValue(id);
-    if (value->get_IsNull()) {
+    if (IsNullKey(*value)) {
         // A key must have a value; a unique field takes any number of NULLs.
         if (IsPrimary()) Refuse();
         Check_OnUpdateForeignKeys(id);
@@ -84,7 +89,7 @@ RecID Constraint_Key_1::Check_OnUpsertRecord() {
     if (!mEnabled || !mField || mField->get_Identity()) return 0;
     smart_ptr<I_Value const> value(CurrentValue(0));
     if (IsPrimary()) {
-        if (!value->get_IsNull() && !mField->ValueExists(value, nullptr, nullptr)) return 0;
+        if (!IsNullKey(*value) && !mField->ValueExists(value, nullptr, nullptr)) return 0;
     } else if (value->get_IsNull() || !mField->ValueExists(value, nullptr, nullptr)) {
         return 0;
     }

@@ -38,6 +38,7 @@ protected:
     smart_ptr<I_Constraint> FindOtherKey() const;
     // The value to check: the buffer's, computed first for a calculated field.
     I_Value* CurrentValue(RecID updated);
+    bool IsNullKey(I_Value const& value) const;
     // The refusal of this kind (the table's name for a primary key, the
     // qualified field name for a unique key).
     [[noreturn]] void Refuse() const;

@@ -52,6 +52,22 @@ bool IsBooleanTrue(Ch const* p) {
     return static_cast<char16_t>(p[0]) == u'1' || StartsWithTrue(p);
 }
 
+// A record number's text: a whole number between blanks (its sign read by
+// the type's rules), or blanks alone (no record). Letters and fractions are
+// no record numbers.
+template <class Ch>
+bool IsRecordNumberText(Ch const* p) {
+    auto blank = [](Ch c) { return c == Ch(' ') || c == Ch('\t'); };
+    while (blank(*p)) ++p;
+    if (*p == Ch('+') || *p == Ch('-')) {
+        ++p;
+        if (*p < Ch('0') || *p > Ch('9')) return false;
+    }
+    while (*p >= Ch('0') && *p <= Ch('9')) ++p;
+    while (blank(*p)) ++p;
+    return *p == 0;
+}
+
 // Reads a decimal number from zero-terminated text by the reader that the
 // traits name; `current` is answered where the reader finds no number and
 // leaves the value unchanged (the "%llu" scan of 8-bit text).

@@ -17,6 +17,7 @@
 
 #include "values/numeric_text.h"
 #include "zshared/convert_value.h"
+#include "zshared/exception.h"
 #include "zshared/field_types.h"
 #include "zshared/i_serializable.h"
 #include "zshared/i_value.h"
@@ -24,6 +25,9 @@
 #include "zshared/value_policies.h"
 
 namespace orx {
+
+// A text put into an ObjectPtr value that names no record (value, type name).
+inline constexpr std::uint32_t kErrNotARecordNumber = 0x62509;
 
 namespace value_detail {
 
@@ -320,6 +324,10 @@ protected:
     // where the rules leave the value unchanged.
     template <class Ch>
     T ParseText(Ch const* inText, T current) const {
+        // A pointer that is not a record number would silently point at none.
+        if constexpr (kTypeCode == kTypeObjectPtr)
+            if (!numeric_text::IsRecordNumberText(inText))
+                throw xException(kErrNotARecordNumber, String(inText), TypeCode2String(kTypeCode, "en_US"));
         if constexpr (std::is_same_v<T, bool>) {
             return numeric_text::IsBooleanTrue(inText);
         } else {

@@ -161,13 +161,16 @@ TEST_F(ObjectPtrTest, PointersMustNameATargetRecord) {
     struct Case {
         char const* ref;
         std::uint32_t error;
-    } cases[] = {{"3", 0}, {"<null>", 0}, {"9", 0x81521}};
+    } cases[] = {{"3", 0},          {"<null>", 0},     {"9", 0x81521},    {"Ada", 0x62509}, {"2x", 0x62509},
+                 {"-", 0x62509},    {"1.5", 0x62509},  {" 2 ", 0},        {"", 0}};
     Add(o, {{"note", "first"}});
     for (auto const& c : cases) {
         EXPECT_EQ(ErrorOf([&] { Add(o, {{"ref", c.ref}}); }), c.error) << "add " << c.ref;
         EXPECT_EQ(ErrorOf([&] { Update(o, 1, {{"ref", c.ref}}); }), c.error) << "update " << c.ref;
     }
-    EXPECT_EQ(Column(o, "ref"), "1:<null> 2:3 3:<null>");
+    // A text that names no record leaves nothing behind; an empty one names
+    // no record (0).
+    EXPECT_EQ(Column(o, "ref"), "1:0 2:3 3:<null> 4:2 5:0");
 }
 
 TEST_F(ObjectPtrTest, CountsAndSearchesInBothDirections) {

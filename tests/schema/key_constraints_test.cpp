@@ -102,6 +102,9 @@ INSTANTIATE_TEST_SUITE_P(
     Add, KeyRefusals,
     ::testing::Values(RefusalCase{"pk_duplicate", 0, "1", "11", "y", 0x23508},
                       RefusalCase{"pk_new", 0, "3", "10", "x", 0},
+                      // The key field is not nullable: the NULL must not become a key of 0.
+                      RefusalCase{"pk_null", 0, "", "12", "y", 0x23508},
+                      RefusalCase{"pk_not_given", 0, nullptr, "12", "y", 0x23508},
                       RefusalCase{"unique_duplicate", 1, "3", "10", "y", 0x23503},
                       RefusalCase{"unique_null_again", 1, "3", "", "y", 0},
                       RefusalCase{"unique_new", 1, "3", "12", "y", 0},
@@ -124,7 +127,10 @@ TEST_F(KeyConstraints, UpdatesRefuseAnotherRecordsKeyAndKeepTheirOwn) {
         I_FieldEx* f;
         char const* value;
         std::uint32_t error;
-    } const refused[] = {{r2, id, "1", 0x23508}, {r2, code, "10", 0x23503}, {r1, code, "20", 0x23503}};
+    } const refused[] = {{r2, id, "1", 0x23508},
+                         {r2, code, "10", 0x23503},
+                         {r1, code, "20", 0x23503},
+                         {r1, id, "", 0x23508}};
     for (auto const& c : refused) {
         EXPECT_EQ(Update(c.r, c.f, c.value), c.error) << c.f->get_Name().toUtf8() << "=" << c.value;
         EXPECT_EQ(Snapshot(*t), before);
