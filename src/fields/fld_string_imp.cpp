@@ -100,8 +100,14 @@ smart_ptr<BitSet> FldString_Imp::FindText_(ETextSearch how, smart_ptr<I_Value co
     // A fixed-width field never holds a text longer than its own maximum.
     if (f->get_Type() != kTypeText && value->get_Length() > current->get_MaxChars()) return nullptr;
 
-    // Every text starts with, ends with and contains the empty text.
-    if (value->get_Length() == 0) return f->FindNotNulls(std::move(selection), search);
+    // An empty prefix compares whole keys, as a prefix length of 0 does in
+    // the index: it finds the empty texts. Every text ends with and
+    // contains the empty text.
+    if (value->get_Length() == 0) {
+        if (how != ETextSearch::kStartsWith) return f->FindNotNulls(std::move(selection), search);
+        smart_ptr<BitSet> r = f->FindValue(value, selection, search);
+        return (r && r->get_IsEmpty()) ? nullptr : r;
+    }
 
     static char const* const kNames[] = {"FindStartsWith", "FindEndsWith", "FindContains"};
     int which = static_cast<int>(how);

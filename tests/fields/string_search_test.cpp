@@ -74,7 +74,8 @@ protected:
             check("equal", p, [&](ESearch k) { return f->FindValue(v, nullptr, k); },
                   [&](std::u16string const& t) { return t == p; });
             check("starts", p, [&](ESearch k) { return s->FindStartsWith(v, nullptr, k); },
-                  [&](std::u16string const& t) { return t.rfind(p, 0) == 0; });
+                  // The empty prefix finds the empty texts only.
+                  [&](std::u16string const& t) { return p.empty() ? t.empty() : t.rfind(p, 0) == 0; });
             check("ends", p, [&](ESearch k) { return s->FindEndsWith(v, nullptr, k); },
                   [&](std::u16string const& t) {
                       return t.size() >= p.size() && t.compare(t.size() - p.size(), p.size(), p) == 0;
