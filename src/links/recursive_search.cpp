@@ -1,6 +1,7 @@
 #include "links/recursive_search.h"
 
 #include <algorithm>
+#include <unordered_map>
 
 namespace orx {
 
@@ -20,12 +21,6 @@ public:
         return true;
     }
     bool Has(RecID id) const { return id < mBits.size() && mBits[id]; }
-    // True when any id of the set was new.
-    bool MarkAll(Records const& set) {
-        bool fresh = false;
-        for (RecID id : set) fresh = Mark(id) || fresh;
-        return fresh;
-    }
 
 private:
     std::vector<bool> mBits;
@@ -44,6 +39,33 @@ void Remove(Records& set, Records const& gone) {
                              [&](RecID r) { return std::binary_search(sorted.begin(), sorted.end(), r); }),
               set.end());
 }
+
+// The record sets of the levels a walk has met, to tell when a level
+// repeats an earlier one: from there on the levels go round a cycle of the
+// links, so a walk without a limit ends and a walk to a given level can
+// jump to its end. Sets are compared sorted and without repeats.
+class LevelHistory {
+public:
+    // The number of the earlier level (from 0) whose set equals this one,
+    // or -1 after recording it as the next level.
+    long FindOrAdd(Records const& set) {
+        Records key = set;
+        SortUnique(key);
+        std::uint64_t hash = 1469598103934665603ull;
+        for (RecID r : key) hash = (hash ^ r) * 1099511628211ull;
+        auto [from, to] = mByHash.equal_range(hash);
+        for (auto it = from; it != to; ++it)
+            if (mSets[it->second] == key) return static_cast<long>(it->second);
+        mByHash.emplace(hash, mSets.size());
+        mSets.push_back(std::move(key));
+        return -1;
+    }
+    Records const& operator[](std::size_t level) const { return mSets[level]; }
+
+private:
+    std::unordered_multimap<std::uint64_t, std::size_t> mByHash;
+    std::vector<Records> mSets;
+};
 
 smart_ptr<ArraySet> AsSet(Records const& records) {
     if (records.empty()) return nullptr;
@@ -93,18 +115,27 @@ Records RecursiveSearch::OnLevel(RecID start, std::uint32_t level, bool up, std:
     if (level == 0) return {};
     Records current = Step({start}, up, false);
     if (current.empty()) return {};
-    Seen seen(mSize);
-    seen.MarkAll(current);
+    LevelHistory history;  // level n at n - 1
+    history.FindOrAdd(current);
     std::uint32_t at = 1;
     while (at < level) {
         Records next = Step(current, up, false);
         if (next.empty()) {
+            // Without a limit the answer is the last level that has records.
             if (level != kUnlimitedLevel) return {};
             break;
         }
-        // Without a limit, a level of records all seen before is a cycle:
-        // the walk ends at the last level that reached new ones.
-        if (!seen.MarkAll(next) && level == kUnlimitedLevel) break;
+        long earlier = history.FindOrAdd(next);
+        if (earlier >= 0) {
+            // Level at + 1 repeats level earlier + 1: the levels go round.
+            // Without a limit the walk ends before the repeat; a given level
+            // lies at its place in the round.
+            if (level == kUnlimitedLevel) break;
+            std::uint64_t period = at - static_cast<std::uint64_t>(earlier);
+            std::uint64_t offset = (level - 1 - static_cast<std::uint64_t>(earlier)) % period;
+            if (reached) *reached = level;
+            return history[static_cast<std::size_t>(earlier + offset)];
+        }
         current.swap(next);
         ++at;
     }
@@ -136,13 +167,14 @@ std::vector<Records> RecursiveSearch::Levels(RecID start, std::uint32_t level, b
     if (level == 0) return levels;
     Records current = Step({start}, up, keepRepeats);
     if (current.empty()) return levels;
-    Seen seen(mSize);
-    seen.MarkAll(current);
+    LevelHistory history;
+    history.FindOrAdd(current);
     levels.push_back(current);
     for (std::uint32_t at = 1; at < level; ++at) {
         Records next = Step(current, up, keepRepeats);
         if (next.empty()) break;
-        if (!seen.MarkAll(next) && level == kUnlimitedLevel) break;
+        // Without a limit a level that repeats an earlier one ends the walk.
+        if (history.FindOrAdd(next) >= 0 && level == kUnlimitedLevel) break;
         levels.push_back(next);
         current.swap(next);
     }
@@ -151,8 +183,8 @@ std::vector<Records> RecursiveSearch::Levels(RecID start, std::uint32_t level, b
 
 Records RecursiveSearch::Siblings(Records const& set, std::uint32_t level, bool onLevel) const {
     std::vector<Records> climbed{set};
-    Seen seen(mSize);
-    seen.MarkAll(set);
+    LevelHistory history;
+    history.FindOrAdd(set);
     std::uint32_t limit = Limit(level);
     while (climbed.size() - 1 < limit) {
         Records up = Parents(climbed.back(), false);
@@ -160,12 +192,13 @@ Records RecursiveSearch::Siblings(Records const& set, std::uint32_t level, bool 
             if (onLevel && level != kUnlimitedLevel) return {};
             break;
         }
-        bool fresh = seen.MarkAll(up);
-        if (!fresh && level == kUnlimitedLevel) break;
+        // Without a limit, climbing round a cycle ends before the repeat.
+        if (history.FindOrAdd(up) >= 0 && level == kUnlimitedLevel) break;
         climbed.push_back(std::move(up));
     }
     std::size_t climbs = climbed.size() - 1;
-    if (climbs == 0) return onLevel ? set : Records{};
+    // Nothing above: the generation is the set itself.
+    if (climbs == 0) return set;
     Records current = climbed.back();
     for (std::size_t i = 0; i < climbs; ++i) {
         current = Children(current, false);
@@ -266,11 +299,11 @@ smart_ptr<ArraySet> RecursiveSearch::FindBrothersAsJoinArray(RecID start, std::u
         BuildPairs(start, answer, reached, join, levels);
     } else if (level != 0) {
         Seen inAnswer(mSize);
-        Seen ancestorsSeen(mSize);
+        LevelHistory history;
         for (std::uint32_t at = 1, limit = Limit(level); at <= limit; ++at) {
             Records ancestors = OnLevel(start, at, true, nullptr);
             if (ancestors.empty()) break;
-            if (!ancestorsSeen.MarkAll(ancestors) && level == kUnlimitedLevel) break;
+            if (history.FindOrAdd(ancestors) >= 0 && level == kUnlimitedLevel) break;
             Records fresh;
             for (RecID ancestor : ancestors)
                 for (RecID r : OnLevel(ancestor, at, false, nullptr))

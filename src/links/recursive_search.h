@@ -4,10 +4,13 @@
 // brothers of a record, exactly on a level or up to it, as a record set or
 // as a join array (start, found, start, found, ...) with a level per pair.
 //
-// Level 0xFFFFFFFF asks for no limit; a walk without limit ends once a
-// level brings no record it has not seen, so a cycle in the links ends the
-// search instead of looping. Sets are walked level by level, never by
-// recursion, so a deep hierarchy needs no stack.
+// Level 0xFFFFFFFF asks for no limit. A walk without limit ends where the
+// hierarchy ends, or, when the links form a cycle, before the first level
+// whose records are those of an earlier level (from there the levels go
+// round); the answer is then taken as at the last level before it. A walk
+// to a given level on one level jumps round such a cycle instead of walking
+// it. Sets are walked level by level, never by recursion, so a deep
+// hierarchy needs no stack.
 #pragma once
 
 #include <cstdint>
