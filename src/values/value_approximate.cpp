@@ -246,8 +246,6 @@ template class Value_Approximate<float, kTypeFloat>;
 template class Value_Approximate<double, kTypeDouble>;
 template class Value_Approximate_Null<float, kTypeFloat>;
 template class Value_Approximate_Null<double, kTypeDouble>;
-template class Value_Approximate<double, kTypeMoney>;
-template class Value_Approximate_Null<double, kTypeMoney>;
 
 namespace internal {
 namespace {

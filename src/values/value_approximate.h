@@ -1,6 +1,7 @@
-// Value_Approximate: the float (type code 12), double (13) and money (37)
-// values, each a number held in place with a precision and a scale; the
-// nullable forms add the NULL flag. Money is a double of its own category. Text is the shortest form that reads back to the same
+// Value_Approximate: the float (type code 12), double (13) and money (37,
+// values/value_money.h) values, each a number held in place with a precision
+// and a scale; the nullable forms add the NULL flag; money answers a
+// category of its own. Text is the shortest form that reads back to the same
 // number, so precision and scale never lose data.
 #pragma once
 
@@ -186,15 +187,11 @@ using Value_float = Value_Approximate<float, kTypeFloat>;
 using Value_float_null = Value_Approximate_Null<float, kTypeFloat>;
 using Value_double = Value_Approximate<double, kTypeDouble>;
 using Value_double_null = Value_Approximate_Null<double, kTypeDouble>;
-using Value_money = Value_Approximate<double, kTypeMoney>;
-using Value_money_null = Value_Approximate_Null<double, kTypeMoney>;
 
 extern template class Value_Approximate<float, kTypeFloat>;
 extern template class Value_Approximate<double, kTypeDouble>;
 extern template class Value_Approximate_Null<float, kTypeFloat>;
 extern template class Value_Approximate_Null<double, kTypeDouble>;
-extern template class Value_Approximate<double, kTypeMoney>;
-extern template class Value_Approximate_Null<double, kTypeMoney>;
 
 namespace internal {
 // Registers the float and double makers: arg1 and arg2, when given, point to
