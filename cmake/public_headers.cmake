@@ -14,6 +14,9 @@ set(ZK_PUBLIC_HEADER_ROOTS
     fields/i_field_ex.h            # a field: values, searches
     fields/i_fld_string.h          # prefix, suffix and substring searches
     fields/i_fld_blob.h            # BLOB data
+    fields/i_fld_picture.h         # pictures
+    fields/i_fld_array.h           # array and variant fields
+    fields/i_fld_object_ptr.h      # ObjectPtr fields
     links/i_link.h                 # links: linked records
     links/i_link2.h                # binary links: linking and unlinking
     schema/i_key_value_ex.h        # key-value stores
