@@ -374,6 +374,8 @@ smart_ptr<I_ENode> ENode_Func::Preprocess(Environment* env) {
         if (!mArgs[i]) continue;
         if (smart_ptr<I_ENode> replacement = mArgs[i]->Preprocess(env)) mArgs[i] = replacement;
     }
+    // A replaced argument may have another type: settle the type again.
+    mResultType = 0;
     UpdateDepth();
     mUsedFieldKnown = false;
     DefineUsedField();

@@ -90,6 +90,23 @@ TEST(FuncNode, SettlesItsResultTypeFromTheArguments) {
     }
 }
 
+// A leaf that stands for a text until it is prepared (a name that turns
+// into a field, say).
+class BecomesText : public ENode {
+public:
+    BecomesText() : ENode(9) { mResultType = kInt; }
+    smart_ptr<I_ENode> Preprocess(Environment*) override { return smart_ptr<I_ENode>(new ENode_Str("x")); }
+};
+
+TEST(FuncNode, SettlesItsTypeAgainAfterItsArgumentsAreReplaced) {
+    smart_ptr<SumFunc> f(new SumFunc);
+    f->AddChild(Node(new BecomesText));
+    EXPECT_EQ(f->get_ResultType(), I_ENode::kInt);
+    f->Preprocess(nullptr);
+    EXPECT_EQ(f->get_Child(1)->get_Type(), I_ENode::kNodeString);
+    EXPECT_EQ(f->get_ResultType(), I_ENode::kString);
+}
+
 TEST(FuncNode, JoinColumnIsTheOneAllVariableArgumentsShare) {
     struct Case {
         std::vector<std::pair<std::uint32_t, bool>> args;  // column, constant
