@@ -4,6 +4,8 @@
 #include <cstring>
 
 #include "expressions/expression_depth.h"
+#include "kernel/error_codes.h"
+#include "kernel/exceptions.h"
 #include "schema/i_type.h"
 #include "tables/i_table_ex.h"
 #include "fields/i_field_ex.h"
@@ -215,7 +217,10 @@ smart_ptr<Range> ENode::toSingleRange() const {
 smart_ptr<I_ENode> MakePlaceholderNode() { return smart_ptr<I_ENode>(new ENode(I_ENode::kNodeNone)); }
 
 smart_ptr<I_ENode> CopyChild(I_ENode* node) {
-    return CopyThroughRegistry<I_ENode>(node, [node] { return node->CloneORX(); });
+    smart_ptr<I_ENode> copy = CopyThroughRegistry<I_ENode>(node, [node] { return node->CloneORX(); });
+    // A node that cannot copy itself would leave an empty slot in the copy.
+    if (node && !copy) throw xFeatureError(kErrFeatureNotSupported, "Copy of an expression node");
+    return copy;
 }
 
 char16_t* CopyTextToBuffer(char16_t const* text, std::uint32_t textLength, char16_t* buffer, int length) {

@@ -194,7 +194,8 @@ private:
 smart_ptr<I_ENode> MakePlaceholderNode();
 
 // Copies `node` for the tree copy in progress (kept shared through the node
-// registry); an empty node stays empty.
+// registry); an empty node stays empty. A node that cannot copy itself is
+// refused (xFeatureError 0xA000), so a copy never holds an empty slot.
 smart_ptr<I_ENode> CopyChild(I_ENode* node);
 
 // Writes `text` into the caller's buffer of `length` units (terminating zero

@@ -198,6 +198,15 @@ TEST(FuncNode, ACopyKeepsASharedArgumentShared) {
     EXPECT_STREQ(static_cast<ENode_Func*>(named.get())->get_NodeName(), "abs");
 }
 
+// A function class without a copy of its own.
+class NoCopy : public ENode_Func {};
+
+TEST(FuncNode, ACopyOfAnArgumentThatCannotCopyItselfIsRefused) {
+    smart_ptr<SumFunc> f(new SumFunc);
+    f->AddChild(Node(new NoCopy));
+    EXPECT_EQ(ThrownBy([&] { f->CloneORX(); }).code, 0xA000u);
+}
+
 TEST(FuncNode, ValueFollowsTheResultType) {
     smart_ptr<SumFunc> f(new SumFunc);
     f->AddChild(Node(new ENode_Int(2)));
