@@ -29,6 +29,9 @@ bool DeletionPlan::Marks::Insert(RecID id) {
 DeletionPlan::Visit& DeletionPlan::VisitOf(I_TableEx* table) {
     for (Visit& v : mVisits)
         if (v.table == table) return v;
+    // Each table a cascade enters must take a change at all, as its own
+    // deletions will ask.
+    table->CheckRecordChangeHead();
     mVisits.push_back(Visit{table, false, {}});
     return mVisits.back();
 }

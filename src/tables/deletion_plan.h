@@ -6,7 +6,8 @@
 // Invariants:
 // 1. A deletion that is not part of a running one (the outermost on its
 //    thread) checks its whole reach before its first change: for each
-//    record reached, its table's constraint and link checks
+//    table reached the head checks of a change (open, key, writable), for
+//    each record reached its table's constraint and link checks
 //    (Check_OnDeleteRecord) and every deletion rule of its links
 //    (I_Link::PlanDeletion, or PlanDeletionOfAll for a table emptied at
 //    once), each asked of the records as they are before the deletion.

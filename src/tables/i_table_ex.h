@@ -137,6 +137,9 @@ public:
     // The constraints' and links' checks of the record's deletion (0: the
     // current record); throws the first refusal, changes nothing.
     virtual void Check_OnDeleteRecord(RecID) {}
+    // The checks at the head of every record change: the database open,
+    // the encryption key, the storage writable.
+    virtual void CheckRecordChangeHead() const {}
 
     // ---- sets of records (a null set: all records) ----
     virtual void DeleteAllRecords(smart_ptr<Set>) {}

@@ -193,6 +193,9 @@ public:
                                                                       bool skipMethods, bool skipIndexes) override;
     void DeleteRecord(RecID id) override;
     RecID DeleteRecord_(RecID id) override;
+    // The checks at the head of every public record change: the database
+    // open, the encryption key, the storage writable.
+    void CheckRecordChangeHead() const override;
     RecID DoDeleteRecord(RecID id) override;
     RecID DoDeleteRecordFast(RecID id) override;
     // The calculated fields of a record: all of them, or those among the
@@ -434,9 +437,6 @@ protected:
     void MakeCreateLock();
     // Whether the locker's file is still the storage's (forgets it if not).
     bool HasCurrentLockFile();
-    // The checks at the head of every public record change: the database
-    // open, the encryption key, the storage writable.
-    void CheckRecordChangeHead() const;
     // 0x70504 (the RecID, the table's name) unless the record exists: a
     // RecID that names no record is neither changed nor reaches a rule.
     void CheckRecordToChange(RecID id) const;

@@ -9,6 +9,7 @@
 #include <functional>
 
 #include "links/binary_link_fixture.h"
+#include "kernel/encryptable_imp.h"
 #include "links/database_state.h"
 #include "schema/i_key_value_ex.h"
 #include "zshared/value_string.h"
@@ -178,6 +179,21 @@ RefusalCase const kRefusals[] = {
      [](CascadeTest& f) { f.Table("A")->DeleteRecord(1); }, 0x81521},
     {"BinaryCascadeThenRestrict", Binaries, [](CascadeTest& f) { f.Table("L")->DeleteRecord(1); }, 0x81521},
     {"ObjectPtrCascadeThenRestrict", Pointers, [](CascadeTest& f) { f.Table("T")->DeleteRecord(1); }, 0x81521},
+    {"ATableTheCascadeReachesIsLockedByItsKey",
+     [](CascadeTest& f) {
+         // A1's cascades reach B first (the table asks its last link first),
+         // then C, whose records need an encryption key nobody gave.
+         f.KeyTable("A");
+         f.KeyTable("C", {"a"});
+         f.KeyTable("B", {"a"});
+         f.Values("AC", "A", "C", "a", 2);
+         f.Values("AB", "A", "B", "a", 2);
+         f.Row("A", {{"id", "1"}});
+         f.Row("B", {{"id", "1"}, {"a", "1"}});
+         f.Row("C", {{"id", "1"}, {"a", "1"}});
+         dynamic_cast<Encryptable_Imp&>(*f.Table("C")).put_RequiresEncryptionKey(true);
+     },
+     [](CascadeTest& f) { f.Table("A")->DeleteRecord(1); }, 0x61502},
     {"MixedKindsInOneChain",
      [](CascadeTest& f) {
          // L -1:M-> R, R.id <- V.r (values), V <- W.v (ObjectPtr, restrict).
