@@ -8,10 +8,11 @@
 // makes their files and the schema matches them by name at Open; Close keeps
 // them while everything read from the schema goes.
 //
-// Locking: every operation a host can reach holds the database's recursive
-// mutex (get_Mutex) for its length; tables and fields take the same one, so
-// inner calls nest. A threaded open runs under it on its own thread while
-// the caller only polls.
+// Locking: every operation a host can reach holds the serialisation
+// (get_Mutex, kernel/database_serial.h) for its length; tables, fields,
+// links and stores take the same one, so inner calls nest. A threaded open,
+// diagnose or reindex runs under it on its own thread while the caller only
+// polls, or on the caller's thread when the caller already holds it.
 #pragma once
 
 #include <array>
@@ -156,7 +157,8 @@ public:
     // The open itself, on the calling thread.
     void Open_imp();
     // Runs a long operation on a thread of its own that works for the
-    // calling thread's client, while the caller yields (pYieldFunction).
+    // calling thread's client, while the caller yields (pYieldFunction);
+    // on the calling thread when it holds the serialisation.
     void RunForCaller(std::function<void()> const& operation);
     void Flush() override;
     void Close() override;
@@ -615,7 +617,7 @@ private:
 
 // The database object: Database_imp with its reference count.
 class Database final : public Database_imp {
-    ORX_IMPLEMENT_REFCOUNT
+    ORX_IMPLEMENT_REFCOUNT_IN_TURN
 public:
     using Database_imp::Database_imp;
 };

@@ -287,6 +287,13 @@ void Database_imp::CreateStaticObjectsFiles() {
 // ---- Open -------------------------------------------------------------------------------
 
 void Database_imp::RunForCaller(std::function<void()> const& operation) {
+    // A caller that holds the serialisation (several calls in one piece)
+    // would have the worker wait for it while it waits for the worker: the
+    // operation runs here instead, under the caller's hold.
+    if (DatabaseSerial::HeldByThisThread() || DatabaseSerial::LentToThisThread()) {
+        operation();
+        return;
+    }
     // The worker takes the caller's client, so the operation acts for it.
     ClientContext caller = *GetClientContext();
     RunDbOperationWithYield([&operation, caller] {

@@ -72,7 +72,11 @@ Task_Diagnose_Field::Task_Diagnose_Field(smart_ptr<ResourceMonitor> const& monit
 
 void Task_Diagnose_Field::Run() {
     StSerialLentToThisThread lent(mSerial);
-    if (mField && !mField->DiagnoseWithExplain(nullptr, kVerbose_None, nullptr))
+    // The field goes from the task here, under the loan: the task itself
+    // may go later, on a worker that holds the task manager's locks.
+    smart_ptr<I_FieldEx> field = mField;
+    mField = nullptr;
+    if (field && !field->DiagnoseWithExplain(nullptr, kVerbose_None, nullptr))
         ORX_THROW_INTERNAL("Run", "Task_Diagnose_Field::Run");
 }
 

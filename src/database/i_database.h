@@ -2,9 +2,10 @@
 // where its files lie, creating, opening, flushing, closing and deleting
 // them, and its tables, links and types. CreateDatabase makes one.
 //
-// Every operation holds the database's serialisation for its length, so a
-// host may call in from several threads; the objects it hands out (tables,
-// fields) take the same serialisation.
+// Every operation holds the serialisation for its length (one for the
+// process, kernel/database_serial.h), so a host may call in from several
+// threads and use several databases; the objects it hands out (tables,
+// fields, indexes, links, stores) take the same serialisation.
 #pragma once
 
 #include <cstdint>

@@ -87,8 +87,10 @@ public:
     virtual void CheckDbTrigger(I_Trigger* /*trigger*/) {}
     virtual void RegisterDbTrigger(I_Trigger* /*trigger*/) {}
     virtual void UnRegisterDbTrigger(I_Trigger* /*trigger*/) {}
-    // The serialisation of the database: every operation a host can reach
-    // holds it (recursive, so inner calls nest). Null: the caller serialises.
+    // The serialisation of the database (the process's, which every
+    // database shares): every operation a host can reach holds it, and a
+    // host holds it to make several calls in one piece (inner calls nest).
+    // Null: the caller serialises.
     virtual DatabaseSerial* get_Mutex() const { return nullptr; }
 
     // What the schema store asks of its database.

@@ -5,6 +5,7 @@
 
 #include "fields/i_fld_approximate.h"
 #include "fields/numeric_fields.h"
+#include "kernel/database_serial.h"
 #include "zshared/field_types.h"
 #include "zshared/i_value_approximate.h"
 
@@ -50,7 +51,7 @@ public:                                                                         
     std::uint32_t AddRef() const override { return mApproxRefCount.Increment(); }                \
     std::uint32_t Release() const override {                                                     \
         std::uint32_t n = mApproxRefCount.Decrement();                                           \
-        if (n == 0) delete this;                                                                 \
+        if (n == 0) ::orx::DeleteInTurn(this);                                                   \
         return n;                                                                                \
     }                                                                                            \
     void* QueryInterface(unsigned int iid) const override {                                      \

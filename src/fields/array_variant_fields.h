@@ -8,6 +8,7 @@
 
 #include "fields/binary_ex_field.h"
 #include "fields/i_fld_array.h"
+#include "kernel/database_serial.h"
 
 namespace orx {
 
@@ -72,10 +73,10 @@ protected:
 
 // The concrete classes: the reference count over the faces of their bases.
 template <class Base>
-class RefCountedField final : public Base {
+class RefCountedField : public Base {
 public:
     using Base::Base;
-    ORX_IMPLEMENT_REFCOUNT
+    ORX_IMPLEMENT_REFCOUNT_IN_TURN
 };
 
 using ZArray = RefCountedField<FldArray_Imp>;

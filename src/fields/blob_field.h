@@ -12,6 +12,7 @@
 #include <cstdint>
 
 #include "fields/blob_column_field.h"
+#include "kernel/database_serial.h"
 
 namespace orx {
 
@@ -25,7 +26,7 @@ public:
     std::uint32_t AddRef() const override { return mRefCount.Increment(); }
     std::uint32_t Release() const override {
         std::uint32_t n = mRefCount.Decrement();
-        if (n == 0) delete this;
+        if (n == 0) DeleteInTurn(this);
         return n;
     }
     void* QueryInterface(unsigned int iid) const override;

@@ -10,6 +10,7 @@
 #include "fields/numeric_fields.h"
 #include "fields/picture_field.h"
 #include "fields/pseudo_fields.h"
+#include "fields/serialised_field.h"
 #include "fields/string_field.h"
 #include "fields/text_field.h"
 #include "fields/varchar_field.h"
@@ -29,9 +30,10 @@ namespace {
 }
 
 // The name goes into the field without another copy: texts copy deeply.
+// Every field takes its turn in each operation (fields/serialised_field.h).
 template <class C>
 smart_ptr<I_FieldEx> Make(String& name) {
-    return smart_ptr<I_FieldEx>(static_cast<I_FieldEx*>(new C(std::move(name))));
+    return smart_ptr<I_FieldEx>(static_cast<I_FieldEx*>(new Serialised<C>(std::move(name))));
 }
 
 }  // namespace

@@ -13,6 +13,7 @@
 #include "expressions/i_enode.h"
 #include "fields/i_field_ex.h"
 #include "kernel/consumer_imp.h"
+#include "kernel/database_serial.h"
 #include "kernel/encryptable_imp.h"
 #include "schema/i_constraint.h"
 #include "storage/fld_storage.h"
@@ -406,7 +407,7 @@ public:                                                                         
     std::uint32_t AddRef() const override { return mFieldRefCount.Increment(); }  \
     std::uint32_t Release() const override {                                      \
         std::uint32_t n = mFieldRefCount.Decrement();                             \
-        if (n == 0) delete this;                                                  \
+        if (n == 0) ::orx::DeleteInTurn(this);                                    \
         return n;                                                                 \
     }                                                                             \
     void* QueryInterface(unsigned int iid) const override { return ::orx::FieldQueryInterface(this, iid); } \

@@ -17,6 +17,7 @@
 
 #include "fields/field_imp.h"
 #include "fields/fld_string_imp.h"
+#include "kernel/database_serial.h"
 #include "kernel/localizable.h"
 
 namespace orx {
@@ -32,7 +33,7 @@ public:
     std::uint32_t AddRef() const override { return mRefCount.Increment(); }
     std::uint32_t Release() const override {
         std::uint32_t n = mRefCount.Decrement();
-        if (n == 0) delete this;
+        if (n == 0) DeleteInTurn(this);
         return n;
     }
     void* QueryInterface(unsigned int iid) const override;

@@ -1,7 +1,9 @@
 // I_IndexIterator: a walk over the (key, record id) pairs of an index in key
 // order, and within a key in ascending record-id order. Record id 0 ends the
 // walk. Iterators share the index's single page object, so an iterator and
-// other work on the same index are used by one thread at a time.
+// other work on the same index are used by one thread at a time: a walk
+// that other threads' changes must not meet holds the serialisation across
+// it (kernel/database_serial.h).
 #pragma once
 
 #include <cstdint>

@@ -6,6 +6,7 @@
 
 #include "indexes/index_iterator_base.h"
 #include "indexes/page_bytes.h"
+#include "indexes/serialised_index.h"
 #include "kernel/exceptions.h"
 
 namespace orx {
@@ -591,7 +592,7 @@ bool Index_Byte::DiagnoseGroupCounts(smart_ptr<I_OStream> const& stream, EVerbos
 
 smart_ptr<I_Index> CreateIndex_Byte(smart_ptr<I_Value> value, smart_ptr<I_File> file, std::int32_t id,
                                     String name) {
-    return new Index_Byte(std::move(value), std::move(file), id, std::move(name));
+    return new SerialisedIndex<Index_Byte>(std::move(value), std::move(file), id, std::move(name));
 }
 
 }  // namespace orx

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "indexes/index_string_page.h"
+#include "indexes/serialised_index.h"
 #include "kernel/exceptions.h"
 #include "zshared/diagnose_lock.h"
 
@@ -214,7 +215,8 @@ smart_ptr<ArraySet> Index_Compound::DeleteStartWith(smart_ptr<I_ValueCompound> p
 
 smart_ptr<I_Index> CreateIndex_Compound(smart_ptr<I_Value> value, smart_ptr<IndexFields> fields,
                                         smart_ptr<I_File> file, std::int32_t id, String name, bool unique) {
-    return new Index_Compound(std::move(value), std::move(fields), std::move(file), id, std::move(name), unique);
+    return new SerialisedIndex<Index_Compound>(std::move(value), std::move(fields), std::move(file), id,
+                                               std::move(name), unique);
 }
 
 }  // namespace orx

@@ -9,6 +9,7 @@
 
 #include "indexes/hash_any.h"
 #include "indexes/index_not_unique_iterator.h"
+#include "indexes/serialised_index.h"
 #include "kernel/exceptions.h"
 #include "values/value_numeric.h"
 #include "zshared/i_collator.h"
@@ -277,7 +278,7 @@ void Index_Hash::DumpTo(smart_ptr<I_OStream> stream) {
 
 smart_ptr<I_Index> CreateIndex_Hash(smart_ptr<I_Value> value, I_FieldEx* field, smart_ptr<I_File> file,
                                     std::int32_t id, String name, bool unique) {
-    return new Index_Hash(std::move(value), field, std::move(file), id, std::move(name), unique);
+    return new SerialisedIndex<Index_Hash>(std::move(value), field, std::move(file), id, std::move(name), unique);
 }
 
 }  // namespace orx

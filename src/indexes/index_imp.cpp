@@ -624,6 +624,11 @@ bool Index_Imp::PositionAt(I_IndexIterator& it, I_Value const& value, bool inclu
     return false;
 }
 
+smart_ptr<I_IndexIterator> Index_Imp::MakeNewIndexIteratorAt(I_Value const& value, bool included) {
+    smart_ptr<I_IndexIterator> it = MakeNewIndexIterator();
+    return it && PositionAt(*it, value, included) && it->get_RecID() != 0 ? it : nullptr;
+}
+
 void Index_Imp::LoadIterRange(I_IndexIterator& it, I_Value const* right, bool rightIncluded, Set& out,
                               std::uint32_t& limit) {
     smart_ptr<I_Value> key = mBaseValue->Clone(false);

@@ -117,6 +117,10 @@ public:
                    Set& out, std::uint32_t& limit) override;
     smart_ptr<ArraySet> FindFirstN(std::uint32_t n, bool descending) override;
     smart_ptr<BitSet> FindLike(smart_ptr<Predicate_Field const> predicate, RecID size) override;
+    // A new iterator on the first pair whose key is not below the value
+    // (above it when not included), null when no pair lies there: a walk
+    // whose pairs moved under it goes on from the key it stood on.
+    smart_ptr<I_IndexIterator> MakeNewIndexIteratorAt(I_Value const& value, bool included);
     // Fills an empty index from a map set in one pass, sorting it first when
     // it is not sorted. A key type without an image, an index that is not
     // empty and, in a unique index, a repeated key are refused before

@@ -6,6 +6,7 @@
 
 #include "indexes/index_not_unique_iterator.h"
 #include "indexes/page_bytes.h"
+#include "indexes/serialised_index.h"
 #include "kernel/exceptions.h"
 
 namespace orx {
@@ -201,7 +202,7 @@ bool Index_NotUnique::PositionAt(I_IndexIterator& iterator, I_Value const& value
 
 smart_ptr<I_Index> CreateIndex_NotUnique(smart_ptr<I_Value> baseValue, smart_ptr<I_File> file, std::int32_t id,
                                          String name) {
-    return new Index_NotUnique(std::move(baseValue), file, id, std::move(name));
+    return new SerialisedIndex<Index_NotUnique>(std::move(baseValue), file, id, std::move(name));
 }
 
 }  // namespace orx

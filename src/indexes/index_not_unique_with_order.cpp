@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "indexes/index_not_unique_page.h"
+#include "indexes/serialised_index.h"
 #include "zshared/diagnose_lock.h"
 
 namespace orx {
@@ -229,7 +230,7 @@ bool Index_NotUnique_WithOrder::DeletePair_on_locked(I_Value const* value, RecID
 
 smart_ptr<I_Index> CreateIndex_NotUnique_WithOrder(smart_ptr<I_Value> baseValue, smart_ptr<I_File> file,
                                                    std::int32_t id, String name) {
-    return new Index_NotUnique_WithOrder(std::move(baseValue), std::move(file), id, std::move(name));
+    return new SerialisedIndex<Index_NotUnique_WithOrder>(std::move(baseValue), std::move(file), id, std::move(name));
 }
 
 }  // namespace orx

@@ -9,6 +9,7 @@
 #include "fields/string_predicates.h"
 #include "indexes/index_not_unique_iterator.h"
 #include "indexes/index_string_page.h"
+#include "indexes/serialised_index.h"
 #include "kernel/break_iterator_icu.h"
 #include "kernel/exceptions.h"
 #include "zshared/diagnose_lock.h"
@@ -655,7 +656,8 @@ smart_ptr<BitSet> Index_String::FindStartsWith_Rechecked(String const& prefix, s
 smart_ptr<I_Index> CreateIndex_NotUnique_String(smart_ptr<I_Value> value, I_FieldEx* field, smart_ptr<I_File> file,
                                                 std::int32_t id, String name, I_IndexStyle const* style,
                                                 bool unique, I_Converter* converter) {
-    auto* index = new Index_String(std::move(value), std::move(file), id, std::move(name), style, unique, converter);
+    auto* index = new SerialisedIndex<Index_String>(std::move(value), std::move(file), id, std::move(name), style,
+                                                    unique, converter);
     smart_ptr<I_Index> result(index);
     // The field's stored texts settle a prefix search where one key stands
     // for several texts.

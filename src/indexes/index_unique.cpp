@@ -4,6 +4,7 @@
 
 #include "indexes/index_iterator_base.h"
 #include "indexes/page_bytes.h"
+#include "indexes/serialised_index.h"
 #include "kernel/exceptions.h"
 
 namespace orx {
@@ -338,7 +339,7 @@ bool Index_Unique::PositionAt(I_IndexIterator& iterator, I_Value const& value, b
 
 smart_ptr<I_Index> CreateIndex_Unique(smart_ptr<I_Value> baseValue, smart_ptr<I_File> file, std::int32_t id,
                                       String name) {
-    return new Index_Unique(std::move(baseValue), file, id, std::move(name));
+    return new SerialisedIndex<Index_Unique>(std::move(baseValue), file, id, std::move(name));
 }
 
 }  // namespace orx

@@ -1,10 +1,13 @@
 // The maker of binary links, installed into the link factory as the
 // library loads.
+#include <type_traits>
+
 #include "database/i_database_ex.h"
 #include "database/i_schema_storable.h"
 #include "kernel/exceptions.h"
 #include "links/binary_links.h"
 #include "links/link_factory.h"
+#include "links/serialised_link.h"
 #include "storage/i_table_storage.h"
 #include "tables/i_table_ex.h"
 
@@ -72,24 +75,24 @@ smart_ptr<I_Link> CreateLink_Binary(I_DatabaseEx* database, std::int32_t id, Str
         }
     }
     if (leftType == kLinkSide_One && rightType == kLinkSide_One && ordered) throw xLinkError(0x81540, name);
+    // Every link takes its turn in each operation (links/serialised_link.h).
+    auto make = [&](auto kind) -> Binary_Link_Imp* {
+        using Kind = typename decltype(kind)::type;
+        return new SerialisedLink<Kind>(database, id, name, left, right, onDelete, storageType, temporary,
+                                        storageKind);
+    };
     Binary_Link_Imp* link;
     if (leftType == kLinkSide_One && rightType == kLinkSide_One)
-        link = new Binary_Link_11(database, id, name, left, right, onDelete, storageType, temporary, storageKind);
+        link = make(std::type_identity<Binary_Link_11>());
     else if (leftType == kLinkSide_One)
-        link = ordered ? new Binary_Link_1M_WithOrder(database, id, name, left, right, onDelete, storageType,
-                                                      temporary, storageKind)
-                       : new Binary_Link_1M(database, id, name, left, right, onDelete, storageType, temporary,
-                                            storageKind);
+        link = ordered ? make(std::type_identity<Binary_Link_1M_WithOrder>())
+                       : make(std::type_identity<Binary_Link_1M>());
     else if (rightType == kLinkSide_One)
-        link = ordered ? new Binary_Link_M1_WithOrder(database, id, name, left, right, onDelete, storageType,
-                                                      temporary, storageKind)
-                       : new Binary_Link_M1(database, id, name, left, right, onDelete, storageType, temporary,
-                                            storageKind);
+        link = ordered ? make(std::type_identity<Binary_Link_M1_WithOrder>())
+                       : make(std::type_identity<Binary_Link_M1>());
     else
-        link = ordered ? new Binary_Link_MM_WithOrder(database, id, name, left, right, onDelete, storageType,
-                                                      temporary, storageKind)
-                       : new Binary_Link_MM(database, id, name, left, right, onDelete, storageType, temporary,
-                                            storageKind);
+        link = ordered ? make(std::type_identity<Binary_Link_MM_WithOrder>())
+                       : make(std::type_identity<Binary_Link_MM>());
     return smart_ptr<I_Link>(static_cast<I_Link*>(link));
 }
 

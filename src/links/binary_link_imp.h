@@ -24,6 +24,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "kernel/database_serial.h"
 #include "links/link2ex_imp.h"
 #include "links/link_side.h"
 #include "zshared/i_stream.h"
@@ -56,7 +57,7 @@ std::uint32_t DetectRelationType(std::uint16_t leftType, std::uint16_t rightType
 std::uint64_t BinaryLinkFileName(std::int32_t linkID, std::uint16_t part);
 
 class Binary_Link_Imp : public Link2Ex_Imp {
-    ORX_IMPLEMENT_REFCOUNT
+    ORX_IMPLEMENT_REFCOUNT_IN_TURN
 public:
     // The left table becomes the owner; a cascade between two "many" sides
     // is refused (0x81522). The link is static when both tables are.

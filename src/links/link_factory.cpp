@@ -8,6 +8,7 @@
 #include "kernel/exceptions.h"
 #include "kernel/name_checks.h"
 #include "links/link_on_values.h"
+#include "links/serialised_link.h"
 #include "storage/i_fld_storage.h"
 #include "storage/i_table_storage.h"
 #include "tables/i_table_ex.h"
@@ -134,7 +135,8 @@ smart_ptr<I_Link> CreateLinkOnValues(I_DatabaseEx* database, std::int32_t id, St
     }
     if (!key || !ptr) throw xFieldError(0x8050B);
     return smart_ptr<I_Link>(
-        static_cast<I_Link*>(new Link_On_Values(database, id, name, key, ptr, onDelete, onUpdate, flag, temporary)));
+        static_cast<I_Link*>(new SerialisedLink<Link_On_Values>(database, id, name, key, ptr, onDelete, onUpdate, flag,
+                                                                temporary)));
 }
 
 void CheckFieldsForLink(I_FieldEx* key, I_FieldEx* ptr, EOnDeletion onDelete, EOnUpdate onUpdate, bool temporary) {

@@ -12,6 +12,7 @@
 // serialisation sees to that).
 #pragma once
 
+#include "kernel/database_serial.h"
 #include "links/i_link_on_values.h"
 #include "links/link2ex_imp.h"
 #include "zshared/i_value.h"
@@ -21,7 +22,7 @@ namespace orx {
 class I_FieldEx;
 
 class Link_On_Values : public Link2Ex_Imp, public I_LinkOnValues {
-    ORX_IMPLEMENT_REFCOUNT
+    ORX_IMPLEMENT_REFCOUNT_IN_TURN
 public:
     // Registered links add themselves to both tables; the link is static
     // when both tables are. Nothing is checked here (the factory checks).

@@ -1,5 +1,6 @@
 // ZObjectPtr as a field: its settings, how it is made, bound to its target
 // and registered as a link, and the link's item in the schema.
+#include "fields/serialised_field.h"
 #include "links/object_ptr_field.h"
 
 #include "database/i_database_ex.h"
@@ -7,6 +8,7 @@
 #include "kernel/exceptions.h"
 #include "kernel/name_checks.h"
 #include "kernel/process_settings.h"
+#include "links/serialised_link.h"
 #include "storage/i_table_storage.h"
 #include "tables/i_table_ex.h"
 #include "zshared/property_container.h"
@@ -16,7 +18,10 @@ namespace orx {
 namespace {
 
 smart_ptr<I_FieldEx> MakeObjectPtr(String const& name) {
-    return smart_ptr<I_FieldEx>(static_cast<I_FieldEx*>(new ZObjectPtr(name)));
+    // Both layers: the operations the field and the link share by name are
+    // taken by the field's (the link's parts of them ask what is taken).
+    using Made = SerialisedFieldCore<SerialisedLinkCore<SerialisedFldObjectPtr<ZObjectPtr>>>;
+    return smart_ptr<I_FieldEx>(static_cast<I_FieldEx*>(new Made(name)));
 }
 
 // The field factory makes ObjectPtr fields through this maker.

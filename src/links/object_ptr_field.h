@@ -17,12 +17,13 @@
 
 #include "fields/field_imp.h"
 #include "fields/i_fld_object_ptr.h"
+#include "kernel/database_serial.h"
 #include "links/link2ex_imp.h"
 
 namespace orx {
 
 class ZObjectPtr : public I_FldObjectPtr, public Field_Imp, public Link2Ex_Imp {
-    ORX_IMPLEMENT_REFCOUNT
+    ORX_IMPLEMENT_REFCOUNT_IN_TURN
 public:
     explicit ZObjectPtr(String name);
     ~ZObjectPtr() override;

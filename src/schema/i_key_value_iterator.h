@@ -1,7 +1,10 @@
 // I_KeyValueIterator (interface id 0x480): a forward walk over the pairs of
 // a key-value store in key order. The key and value objects it hands out
-// belong to the iterator and change with its next move; changes to the store
-// during a walk are not seen consistently. It must not outlive its store.
+// belong to the iterator and change with its next move. Other calls may
+// change the store between two moves: a move goes on from the key the walk
+// stood on, so no key comes twice in a row and a key that stays in the
+// store all along comes once; keys added or deleted meanwhile may or may
+// not be seen. It must not outlive its store.
 #pragma once
 
 #include "zshared/i_unknown.h"

@@ -190,6 +190,7 @@ void KeyValue_OnIndex_imp::MakeNewIndexFile(smart_ptr<I_Volume> const& volume) {
     key->put_CompareType(kCompareOwn);
     auto id = static_cast<std::int32_t>(mDatabase ? mDatabase->GetNextIndexID(false) : 0);
     I_Converter* converter = localizable ? localizable->get_StorageConverter() : nullptr;
+    ++mIndexChanges;
     mIndex = CreateIndex(kIndexKindStringUnique, nullptr, smart_ptr<I_Value const>(key.get()), file, id,
                          String("KeyValue_UniqueIndex"), nullptr, converter);
     if (!mIndex) throw xKeyValueError(0x69509, mName, String("no index for the store"));
@@ -206,6 +207,7 @@ void KeyValue_OnIndex_imp::ForEachFile(void (*step)(I_Storage&)) const {
 void KeyValue_OnIndex_imp::ReleaseFiles() {
     mSlotMap = nullptr;
     mIndex = nullptr;
+    ++mIndexChanges;
     mRefFile = nullptr;
     mValueFile = nullptr;
     mSegmentFile = nullptr;

@@ -1,6 +1,13 @@
 // KeyValue_OnIndex_Iterator: the walk over a store's pairs in key order,
 // through an iterator of the store's index. The store is not held: the
 // iterator must not outlive it.
+//
+// Between two steps other calls may change the store, splitting and
+// merging the index's pages under the walk. The walk keeps the key it
+// stands on and, when the store's index changed since its last step, finds
+// its place again by that key: the next step gives the first key above it
+// (the previous one the last key below it), so no key comes twice in a row
+// and every key that stays in the store all along comes once.
 #pragma once
 
 #include <cstdint>
@@ -52,11 +59,17 @@ private:
     bool Move(Step step);
     // A move that hands out the key and the value (or the variant) it finds.
     bool MoveAndRead(Step step, I_Value*& key, I_Value** value, Value_Variant** raw);
+    // Places a new index iterator by the kept key after changes; the slot
+    // it stands on, 0 when none lies that way.
+    RecID Refind(Step step);
     void ReadKey();
     void ReadVariant();
 
     KeyValue_OnIndex_imp* mStore;
     smart_ptr<I_IndexIterator> mIndexIterator;
+    // The index and its change count at the last step.
+    I_Index* mIndex = nullptr;
+    std::uint64_t mChanges = 0;
     smart_ptr<I_Value> mKey;
     smart_ptr<I_Value> mValue;
     smart_ptr<Value_Variant> mVariant;

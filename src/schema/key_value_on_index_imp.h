@@ -93,9 +93,18 @@ public:
 
     // ---- I_KeyValueEx ----
     smart_ptr<I_DatabaseEx> get_Database() const override { return smart_ptr<I_DatabaseEx>(mDatabase); }
-    bool get_Compressed() const override { return mCompressor != nullptr; }
-    smart_ptr<KeyStructure> get_KeyStructure() const override { return mKeyStructure; }
-    std::uint32_t get_PairCount() const override { return mPairCount; }
+    bool get_Compressed() const override {
+        auto serial = Serial();
+        return mCompressor != nullptr;
+    }
+    smart_ptr<KeyStructure> get_KeyStructure() const override {
+        auto serial = Serial();
+        return mKeyStructure;
+    }
+    std::uint32_t get_PairCount() const override {
+        auto serial = Serial();
+        return mPairCount;
+    }
 
     smart_ptr<I_Value> MakeNewKeyByStructure() override;
     smart_ptr<I_Value> MakeNewKeyByStructureMaxAllocated() override;
@@ -177,6 +186,9 @@ public:
     std::uint64_t EmbeddedFileName(std::uint32_t number) const;
     // Holds the database's serialisation while it lives.
     std::unique_lock<DatabaseSerial> Serial() const;
+    // Counts the changes of the index's pairs (and new index files): a walk
+    // that finds it moved since its last step finds its place again by key.
+    std::uint64_t get_IndexChanges() const { return mIndexChanges; }
 
 protected:
     // The ID of the table or link that owns the store (0 for the database's).
@@ -230,6 +242,7 @@ protected:
     std::uint32_t mPhysicalCount = 0;
     smart_ptr<FileOfBits> mSlotMap;
     smart_ptr<I_Index> mIndex;
+    std::uint64_t mIndexChanges = 0;
     smart_ptr<Value_Variant> mWorkValue;
     smart_ptr<I_LogicalFile> mRefFile;
     smart_ptr<VarCharFile> mValueFile;

@@ -259,6 +259,7 @@ void KeyValue_OnIndex_imp::Insert_Raw(smart_ptr<I_Value const> key, smart_ptr<Va
     std::uint32_t slot = DefineKeyRecID(*key, appended);
     // The unique index refuses a held key before anything is written.
     mIndex->AddPair(key.get(), slot);
+    ++mIndexChanges;
     try {
         WriteValue(slot, v);
     } catch (...) {
@@ -331,6 +332,7 @@ bool KeyValue_OnIndex_imp::Delete(smart_ptr<I_Value const> key) {
     std::uint32_t slot = FindSlot(*key);
     if (slot == 0) return false;
     mIndex->DeletePair(key.get(), slot);
+    ++mIndexChanges;
     ReleaseSlot(slot);
     return true;
 }

@@ -13,6 +13,7 @@
 
 #include <cstdint>
 
+#include "kernel/database_serial.h"
 #include "schema/i_key_value_for_link.h"
 #include "schema/i_key_value_for_table.h"
 #include "schema/key_value_with_key_imp.h"
@@ -24,7 +25,7 @@ class I_Link;
 class I_TableEx;
 
 class KeyValue_OnIndex : public KeyValue_OnIndex_imp, public ForeignPlugin_imp {
-    ORX_IMPLEMENT_REFCOUNT
+    ORX_IMPLEMENT_REFCOUNT_IN_TURN
 public:
     KeyValue_OnIndex(smart_ptr<I_DatabaseEx> const& database, std::int32_t id, String name, bool inMemory)
         : KeyValue_OnIndex_imp(database, id, std::move(name), inMemory) {}
@@ -32,7 +33,7 @@ public:
 };
 
 class KeyValue_WithKey : public KeyValue_WithKey_imp, public ForeignPlugin_imp {
-    ORX_IMPLEMENT_REFCOUNT
+    ORX_IMPLEMENT_REFCOUNT_IN_TURN
 public:
     KeyValue_WithKey(smart_ptr<I_DatabaseEx> const& database, std::int32_t id, String name, bool inMemory)
         : KeyValue_WithKey_imp(database, id, std::move(name), inMemory) {}
@@ -51,7 +52,7 @@ public:
 // owns the store), and the owner kind's interface beside the store's own.
 template <class OwnerInterface, class Owner>
 class KeyValue_OfOwner : public OwnerInterface, public KeyValue_WithKey_imp, public ForeignPlugin_imp {
-    ORX_IMPLEMENT_REFCOUNT
+    ORX_IMPLEMENT_REFCOUNT_IN_TURN
 public:
     void* QueryInterface(unsigned int iid) const override;
 

@@ -152,6 +152,7 @@ std::uint32_t KeyValue_WithKey_imp::DeleteLike(smart_ptr<I_ValueCompound> mask) 
     }
     CheckKeyPattern(mask);
     smart_ptr<ArraySet> slots = mIndex->DeleteStartWith(mask);
+    ++mIndexChanges;
     if (!slots) return 0;
     std::uint32_t n = slots->get_Count();
     for (std::uint32_t i = 1; i <= n; ++i) {
@@ -227,6 +228,7 @@ void KeyValue_WithKey_imp::MakeNewIndexFile(smart_ptr<I_Volume> const& volume) {
     smart_ptr<I_Value> model = ValueOf(KeyTemplate());
     // The compound kind always, whatever the parts: it finds and deletes
     // the keys under a mask.
+    ++mIndexChanges;
     mIndex = CreateIndex_Compound(model, nullptr, file, id, String("KeyValue_CompoundUniqueIndex"), true);
 }
 

@@ -125,11 +125,13 @@ void Table::put_Name(String const& name) {
 }
 
 void Table::put_IdentsCaseSensitive(bool caseSensitive) {
+    StDatabaseSerial serial(mSerial);
     if (mRecord) mRecord->put_IdentsCaseSensitive(caseSensitive);
     mIdentsCaseSensitive = caseSensitive;
 }
 
 void Table::put_InUse(bool use) {
+    StDatabaseSerial serial(mSerial);
     if (use)
         ++mInUse;
     else if (mInUse)
@@ -137,10 +139,12 @@ void Table::put_InUse(bool use) {
 }
 
 std::uint64_t Table::get_OID() const {
+    StDatabaseSerial serial(mSerial);
     return static_cast<std::uint64_t>(static_cast<std::uint32_t>(mID)) << 32 | get_RecID();
 }
 
 std::uint16_t Table::get_IndexCount() const {
+    StDatabaseSerial serial(mSerial);
     std::uint16_t n = 0, count = get_FieldCount();
     for (std::uint16_t i = 1; i <= count; ++i)
         if (I_FieldEx* f = get_FieldEx_Internal(i); f && f->get_Indexed()) ++n;
@@ -148,6 +152,7 @@ std::uint16_t Table::get_IndexCount() const {
 }
 
 std::uint64_t Table::get_IndexSize() const {
+    StDatabaseSerial serial(mSerial);
     std::uint64_t size = 0;
     std::uint16_t count = get_FieldCount();
     for (std::uint16_t i = 1; i <= count; ++i) {
@@ -221,6 +226,7 @@ void Table::PutPairToKeyValues_(bool rewrite) {
 }
 
 void Table::UseEncryptionKey(smart_ptr<EncryptionKey> const& key) {
+    StDatabaseSerial serial(mSerial);
     bool reopen = mStorage && mStorage->get_IsOpen();
     // The compound indexes and the key-value stores stay as they are (a
     // store whose files were never read without the key opens when the

@@ -59,26 +59,12 @@ public:
     RecID mRecID = 0;
 };
 
-// Holds the database's serialisation for a scope (nothing without one).
-class StDatabaseSerial : noncopyable {
-public:
-    explicit StDatabaseSerial(DatabaseSerial* mutex) : mMutex(mutex) {
-        if (mMutex) mMutex->lock();
-    }
-    ~StDatabaseSerial() {
-        if (mMutex) mMutex->unlock();
-    }
-
-private:
-    DatabaseSerial* mMutex;
-};
-
 class Table : public I_TableEx,
               public I_SchemaStorable,
               public I_Constrainable,
               public Encryptable_Imp,
               noncopyable {
-    ORX_IMPLEMENT_REFCOUNT
+    ORX_IMPLEMENT_REFCOUNT_IN_TURN
 public:
     // A table to be filled from the schema when its database opens.
     explicit Table(I_DatabaseEx* db);
@@ -93,14 +79,20 @@ public:
 
     // ---- identity and flags ----
     std::uint32_t get_ID() const override { return static_cast<std::uint32_t>(mID); }
-    String get_Name() const override { return mName; }
+    String get_Name() const override {
+        StDatabaseSerial serial(mSerial);
+        return mName;
+    }
     void put_Name(String const& name) override;
     I_DatabaseEx* get_DatabaseEx() const override { return mDatabase; }
     smart_ptr<I_TableStorage> get_Storage() const override { return mStorage; }
     virtual void put_Storage(smart_ptr<I_TableStorage> storage) { mStorage = std::move(storage); }
     I_Record* get_Record() const override { return mRecord.get(); }
     bool get_IsTemporary() const override;
-    bool get_IsSystem() const override { return mStorage && mStorage->get_IsSystem(); }
+    bool get_IsSystem() const override {
+        StDatabaseSerial serial(mSerial);
+        return mStorage && mStorage->get_IsSystem();
+    }
     bool get_IsStatic() const override { return mIsStatic; }
     bool get_IsUsualTable() const override { return true; }
     bool get_IsIndirectTable() const override { return false; }
@@ -115,10 +107,16 @@ public:
     void put_InUse(bool use) override;
     std::uint64_t get_OID() const override;
     void put_OID(std::uint64_t) override { put_RecID(0); }
-    std::uint32_t get_MethodCount() const override { return static_cast<std::uint32_t>(mMethods.size()); }
+    std::uint32_t get_MethodCount() const override {
+        StDatabaseSerial serial(mSerial);
+        return static_cast<std::uint32_t>(mMethods.size());
+    }
     std::uint16_t get_IndexCount() const override;
     std::uint64_t get_IndexSize() const override;
-    std::uint64_t get_Size() const { return mStorage ? mStorage->get_Size() : 0; }
+    std::uint64_t get_Size() const {
+        StDatabaseSerial serial(mSerial);
+        return mStorage ? mStorage->get_Size() : 0;
+    }
     std::uint32_t get_MaxRecordCount() const { return 0xFFFFFFFF; }
     std::uint32_t get_ObjectKind() const { return 1; }
     String DescribeSelf() const { return String("table '") << mName << "'"; }
@@ -126,11 +124,24 @@ public:
     void OnDatabaseDestroy() override;
 
     // ---- record counts and navigation ----
-    RecID get_RecordCount() const override { return mStorage ? mStorage->get_RecordCount() : 0; }
-    RecID get_PhysicalRecordCount() const override { return mStorage ? mStorage->get_PhysicalRecordCount() : 0; }
-    bool get_RecordExists(RecID id) const override { return mStorage && mStorage->get_RecordExists(id); }
+    // The counts read the storage: they take their turn as every change does.
+    RecID get_RecordCount() const override {
+        StDatabaseSerial serial(mSerial);
+        return mStorage ? mStorage->get_RecordCount() : 0;
+    }
+    RecID get_PhysicalRecordCount() const override {
+        StDatabaseSerial serial(mSerial);
+        return mStorage ? mStorage->get_PhysicalRecordCount() : 0;
+    }
+    bool get_RecordExists(RecID id) const override {
+        StDatabaseSerial serial(mSerial);
+        return mStorage && mStorage->get_RecordExists(id);
+    }
     void CheckRecordExistsEx(RecID id) const override;
-    RecID get_RecID() const override { return mRecord ? mRecord->get_RecID() : 0; }
+    RecID get_RecID() const override {
+        StDatabaseSerial serial(mSerial);
+        return mRecord ? mRecord->get_RecID() : 0;
+    }
     bool put_RecID(RecID id) override { return put_RecID_ex(id, nullptr); }
     bool get_BOF() const override;
     bool get_EOF() const override;
@@ -238,7 +249,10 @@ public:
     smart_ptr<ArraySet> SortTop(smart_ptr<Set> set, smart_ptr<SortOrder> order, std::uint64_t keep) override;
 
     // ---- links ----
-    std::uint16_t get_LinkCount() const override { return static_cast<std::uint16_t>(mLinks.size()); }
+    std::uint16_t get_LinkCount() const override {
+        StDatabaseSerial serial(mSerial);
+        return static_cast<std::uint16_t>(mLinks.size());
+    }
     smart_ptr<I_Link> get_Link(std::uint16_t position) const override;
     smart_ptr<I_Link> get_Link(String const& name) const override;
     std::vector<smart_ptr<I_Link>> const& get_Links() const { return mLinks; }
@@ -259,7 +273,10 @@ public:
     void CheckUpdateRules(RecID id) const;
 
     // ---- constraints (I_Constrainable and the table's own side) ----
-    std::uint16_t get_ConstraintCount() const override { return static_cast<std::uint16_t>(mConstraints.size()); }
+    std::uint16_t get_ConstraintCount() const override {
+        StDatabaseSerial serial(mSerial);
+        return static_cast<std::uint16_t>(mConstraints.size());
+    }
     smart_ptr<I_Constraint> get_Constraint(std::uint16_t position) const override;
     smart_ptr<I_Constraint> get_Constraint(String const& name) const override;
     void Block_ConstraintsArray(bool block) override { mConstraintsOpen = !block; }
@@ -302,7 +319,10 @@ public:
     RecID Check_OnUpsertRecord() override;
 
     // ---- compound indexes ----
-    std::uint32_t get_CompoundIndexCount() const override { return static_cast<std::uint32_t>(mCompound.size()); }
+    std::uint32_t get_CompoundIndexCount() const override {
+        StDatabaseSerial serial(mSerial);
+        return static_cast<std::uint32_t>(mCompound.size());
+    }
     I_Index* get_CompoundIndex(std::uint32_t i) const override;
     // The compound index of that name, letter case ignored; null when none.
     I_Index* get_CompoundIndex(String const& name) const;
@@ -353,7 +373,10 @@ public:
     bool get_NeedSwap() const;
 
     // ---- key-value stores ----
-    std::uint32_t get_KeyValueCount() const override { return static_cast<std::uint32_t>(mKeyValues.size()); }
+    std::uint32_t get_KeyValueCount() const override {
+        StDatabaseSerial serial(mSerial);
+        return static_cast<std::uint32_t>(mKeyValues.size());
+    }
     I_KeyValue* get_KeyValue(std::uint32_t i) const override;
     I_KeyValue* get_KeyValue(String const& name) const override;
     I_KeyValue* GetKeyValueByID(std::int32_t id) const override;

@@ -28,10 +28,12 @@ I_LogicalFile* FileOf(I_Index& index) { return static_cast<I_LogicalFile*>(index
 }  // namespace
 
 I_Index* Table::get_CompoundIndex(std::uint32_t i) const {
+    StDatabaseSerial serial(mSerial);
     return i >= 1 && i <= mCompound.size() ? mCompound[i - 1].index.get() : nullptr;
 }
 
 I_Index* Table::get_CompoundIndex(String const& name) const {
+    StDatabaseSerial serial(mSerial);
     for (auto const& e : mCompound)
         if (e.index->get_Name().caseCompare(name) == 0) return e.index.get();
     return nullptr;
@@ -270,6 +272,7 @@ void Table::ReindexCompoundIndexes() {
 }
 
 void Table::CloseAllCompoundIndexes() {
+    StDatabaseSerial serial(mSerial);
     for (CompoundEntry& e : mCompound) {
         if (e.index->get_IsOpen()) e.index->Close();
         // The constraint leaves the list only: the schema keeps both.
@@ -324,6 +327,7 @@ void Table::PutPairToCompoundIndexes_(bool rewrite, I_FieldEx const* over) {
 }
 
 void Table::OnFieldCipherPairChanged(I_FieldEx* field, bool rewrite) {
+    StDatabaseSerial serial(mSerial);
     if (!field) return;
     PutPairToCompoundIndexes_(rewrite, field);
     // A field's own key may be the one an index waited for: it is built

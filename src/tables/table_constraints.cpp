@@ -24,20 +24,24 @@ I_SchemaStorable* StorableOf(I_Constraint const& c) {
 // ---- the list -----------------------------------------------------------------
 
 smart_ptr<I_Constraint> Table::get_Constraint(std::uint16_t position) const {
+    StDatabaseSerial serial(mSerial);
     if (position == 0 || position > mConstraints.size()) return nullptr;
     return mConstraints[position - 1];
 }
 
 smart_ptr<I_Constraint> Table::get_Constraint(String const& name) const {
+    StDatabaseSerial serial(mSerial);
     return FindConstraintByName(mConstraints, name);
 }
 
 smart_ptr<I_Constraint> Table::get_PrimaryKey() const {
+    StDatabaseSerial serial(mSerial);
     if (mConstraints.empty() || mConstraints.front()->get_Kind() != kConstraint_PrimaryKey) return nullptr;
     return mConstraints.front();
 }
 
 bool Table::get_IsConstraintNameUnique(String const& name) const {
+    StDatabaseSerial serial(mSerial);
     return !FindConstraintByName(mConstraints, name);
 }
 
@@ -293,6 +297,7 @@ smart_ptr<BitSet> Table::get_FieldsInConstraints(BitSet const* constraints) cons
 }
 
 bool Table::IsAnyConstraintForField(std::uint16_t position) const {
+    StDatabaseSerial serial(mSerial);
     if (position == 0 || position > mFieldConstraints.size()) return false;
     return !mFieldConstraints[position - 1].get_IsEmpty();
 }

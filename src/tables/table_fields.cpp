@@ -42,6 +42,7 @@ void Table::MakeNewField_OID() {
 }
 
 std::uint16_t Table::get_FieldCount() const {
+    StDatabaseSerial serial(mSerial);
     if (!mRecord) return 0;
     std::uint16_t n = mRecord->get_FieldCount();
     return n > mInternalFieldCount ? static_cast<std::uint16_t>(n - mInternalFieldCount) : 0;
@@ -61,11 +62,18 @@ I_FieldEx* Table::get_FieldEx_Internal(String const& name) const {
     return f;
 }
 
-I_FieldEx* Table::get_FieldEx(std::uint16_t position) const { return get_FieldEx_Internal(position); }
+I_FieldEx* Table::get_FieldEx(std::uint16_t position) const {
+    StDatabaseSerial serial(mSerial);
+    return get_FieldEx_Internal(position);
+}
 
-I_FieldEx* Table::get_Field(String const& name) const { return get_FieldEx_Internal(name); }
+I_FieldEx* Table::get_Field(String const& name) const {
+    StDatabaseSerial serial(mSerial);
+    return get_FieldEx_Internal(name);
+}
 
 I_FieldEx* Table::GetFieldByIDEx(std::uint16_t id) const {
+    StDatabaseSerial serial(mSerial);
     std::uint16_t count = get_FieldCount();
     for (std::uint16_t i = 1; i <= count; ++i)
         if (I_FieldEx* f = mRecord->get_FieldEx(static_cast<std::uint16_t>(mInternalFieldCount + i));
@@ -79,6 +87,7 @@ I_FieldEx* Table::GetFieldByIDEx(std::uint16_t id) const {
 }
 
 std::uint16_t Table::GetNextFieldID() {
+    StDatabaseSerial serial(mSerial);
     if (mNextFieldID == 0xFFFF) return 0;
     return mNextFieldID++;
 }
@@ -190,6 +199,7 @@ void Table::DropField(I_FieldEx* field) {
 }
 
 void Table::CopyEncryptorsTo(I_FieldEx* field) {
+    StDatabaseSerial serial(mSerial);
     auto* imp = dynamic_cast<Field_Imp*>(field);
     if (!imp || !get_Encryptor()) return;
     imp->KeepEncryptionAttributes(get_Encryptor(), get_Decryptor());

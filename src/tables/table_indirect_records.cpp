@@ -14,6 +14,7 @@ namespace orx {
 // ---- record id and position ---------------------------------------------------------------
 
 RecID Table_Indirect::get_RecID() const {
+    StDatabaseSerial serial(mSerial);
     if (mIsJoin || !mSelection) return mRecord ? mRecord->get_RecID() : 0;
     RecID position = mSelection->GetPosition();
     return position ? mSelection->GetOriginalRecID(position) : 0;

@@ -20,7 +20,10 @@ void Table_Join::put_Storage(smart_ptr<I_TableStorage> storage) {
     if (auto* record = dynamic_cast<Record_Join*>(mRecord.get())) record->put_JoinStorage(mJoin);
 }
 
-RecID Table_Join::get_PhysicalRecordCount() const { return mStorage ? mStorage->get_PhysicalRecordCount() : 0; }
+RecID Table_Join::get_PhysicalRecordCount() const {
+    StDatabaseSerial serial(mSerial);
+    return mStorage ? mStorage->get_PhysicalRecordCount() : 0;
+}
 
 I_TableEx* Table_Join::ColumnTable(std::uint32_t column) const {
     TableOrAlias* original = mJoin ? mJoin->get_OriginalTable(column) : nullptr;

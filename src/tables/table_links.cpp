@@ -12,16 +12,19 @@
 namespace orx {
 
 smart_ptr<I_Link> Table::get_Link(std::uint16_t position) const {
+    StDatabaseSerial serial(mSerial);
     if (position == 0 || position > mLinks.size()) return nullptr;
     return mLinks[position - 1];
 }
 
 smart_ptr<I_Link> Table::get_Link(String const& name) const {
+    StDatabaseSerial serial(mSerial);
     auto* link = static_cast<I_Link*>(mLinkNames.Find(name));
     return smart_ptr<I_Link>(link);
 }
 
 void Table::AddLink(smart_ptr<I_Link> link) {
+    StDatabaseSerial serial(mSerial);
     if (!link) return;
     if (link->get_Table(1) != this && link->get_Table(2) != this)
         throw xLinkError(0x81505, mName, link->get_LinkName());
@@ -31,6 +34,7 @@ void Table::AddLink(smart_ptr<I_Link> link) {
 }
 
 void Table::RemoveLink(I_Link* link) {
+    StDatabaseSerial serial(mSerial);
     if (!link) return;
     smart_ptr<I_Link> keep(link);
     // The foreign key that rests on a link on values goes with it.
@@ -77,6 +81,7 @@ void Table::RemoveAllLinks() {
 }
 
 void Table::ChangeNameHashOf(I_Link* link, String const& newName) {
+    StDatabaseSerial serial(mSerial);
     if (!mLinkNames.Change(link->get_LinkName(), newName, link)) mLinkNames.Add(newName, link);
 }
 

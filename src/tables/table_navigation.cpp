@@ -8,6 +8,7 @@
 namespace orx {
 
 void Table::CheckRecordExistsEx(RecID id) const {
+    StDatabaseSerial serial(mSerial);
     if (!get_RecordExists(id)) throw xTableError(0x70504, String() << id, mName);
 }
 
@@ -109,6 +110,7 @@ bool Table::put_RecID_ex(RecID id, FieldArray const* fields) {
 }
 
 void Table::SetBlank(std::uint32_t access) {
+    StDatabaseSerial serial(mSerial);
     if (mRecord) mRecord->SetBlank(access);
 }
 
@@ -119,7 +121,10 @@ smart_ptr<BitSet> Table::SelectAllRecords() const {
     return all ? all : smart_ptr<BitSet>(new BitSet(get_PhysicalRecordCount()));
 }
 
-smart_ptr<BitSet> Table::SelectNoneRecords() const { return smart_ptr<BitSet>(new BitSet(get_PhysicalRecordCount())); }
+smart_ptr<BitSet> Table::SelectNoneRecords() const {
+    StDatabaseSerial serial(mSerial);
+    return smart_ptr<BitSet>(new BitSet(get_PhysicalRecordCount()));
+}
 
 smart_ptr<BitSet> Table::InvertSelection_WithExplain(smart_ptr<BitSet> set, Node_Explain* explain) const {
     StDatabaseSerial serial(mSerial);

@@ -19,11 +19,20 @@ CreateKeyValueForTableFn pCreateKeyValue_ForTable = nullptr;
 
 // ---- key-value stores ------------------------------------------------------------
 
-I_KeyValue* Table::get_KeyValue(std::uint32_t i) const { return KeyValueAt(mKeyValues, i); }
+I_KeyValue* Table::get_KeyValue(std::uint32_t i) const {
+    StDatabaseSerial serial(mSerial);
+    return KeyValueAt(mKeyValues, i);
+}
 
-I_KeyValue* Table::get_KeyValue(String const& name) const { return KeyValueNamed(mKeyValues, name); }
+I_KeyValue* Table::get_KeyValue(String const& name) const {
+    StDatabaseSerial serial(mSerial);
+    return KeyValueNamed(mKeyValues, name);
+}
 
-I_KeyValue* Table::GetKeyValueByID(std::int32_t id) const { return KeyValueWithID(mKeyValues, id); }
+I_KeyValue* Table::GetKeyValueByID(std::int32_t id) const {
+    StDatabaseSerial serial(mSerial);
+    return KeyValueWithID(mKeyValues, id);
+}
 
 std::int32_t Table::GetNextKeyValueID(bool temporary) {
     if (temporary) return mNextTmpKeyValueID--;
@@ -101,11 +110,13 @@ int Table::TriggerSlot(std::uint16_t eventBit, std::uint32_t time, bool forEachR
 }
 
 I_Trigger* Table::get_Trigger(std::uint16_t event, std::uint32_t time, bool forEachRow) const {
+    StDatabaseSerial serial(mSerial);
     int slot = TriggerSlot(event, time, forEachRow);
     return slot < 0 ? nullptr : mTriggers[slot];
 }
 
 void Table::CheckTrigger(I_Trigger* trigger) const {
+    StDatabaseSerial serial(mSerial);
     if (!trigger) return;
     std::uint16_t events = trigger->get_TriggerEvents();
     std::uint32_t time = trigger->get_TriggerTime();
@@ -148,6 +159,7 @@ void Table::UnRegisterTrigger(I_Trigger* trigger) {
 }
 
 std::uint32_t Table::get_TriggerCount() const {
+    StDatabaseSerial serial(mSerial);
     std::uint32_t n = 0;
     for (I_Trigger* t : mTriggers)
         if (t) ++n;

@@ -19,6 +19,7 @@
 #include "tables/i_table_ex.h"
 #include "zshared/disk_location.h"
 #include "zshared/field_types.h"
+#include "zshared/property_container.h"
 
 namespace orx::test {
 
@@ -62,6 +63,19 @@ protected:
             f->put_IsNull(false, kValueAccessUpdate);
         }
         f->put_IsDirty(true);
+    }
+
+    // The properties of a binary link on disk between the two tables (one
+    // to one, deletion rule set-null).
+    static smart_ptr<I_PropertyContainer const> BinaryLink(I_TableEx* left, I_TableEx* right) {
+        smart_ptr<PropertyContainer> c = new PropertyContainer;
+        c->Add(new Prop_Simple(String("LeftTable"), smart_ptr<I_Unknown>(left)));
+        c->Add(new Prop_Simple(String("RightTable"), smart_ptr<I_Unknown>(right)));
+        c->Add(new Prop_Simple(String("LeftType"), 0LL));
+        c->Add(new Prop_Simple(String("RightType"), 0LL));
+        c->Add(new Prop_Simple(String("StorageType"), static_cast<long long>(kStorage_Disk)));
+        c->Add(new Prop_Simple(String("OnDeletion"), static_cast<long long>(kOnDelete_SetNull)));
+        return smart_ptr<I_PropertyContainer const>(c.get());
     }
 
     static std::string Get(I_TableEx* t, char const* field) {

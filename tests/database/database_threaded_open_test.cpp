@@ -1,8 +1,10 @@
 // The open on a thread of its own: while it runs the caller calls the
 // host's yield function about every 50 ms, and a failure of the open comes
-// back with its own code. The open is held up by the database's
-// serialisation, which the yield function lets go after a few calls.
+// back with its own code. The open is held up by the serialisation, which
+// another thread holds until the yield function was called a few times.
+#include <atomic>
 #include <chrono>
+#include <thread>
 
 #include "database/database_fixture.h"
 #include "zshared/kernel_mode.h"
@@ -13,14 +15,11 @@ namespace {
 using Clock = std::chrono::steady_clock;
 
 std::vector<Clock::time_point> gYieldTimes;
-DatabaseSerial* gHeld = nullptr;
+std::atomic<std::size_t> gYields{0};
 
 void RecordingYield() {
     gYieldTimes.push_back(Clock::now());
-    if (gYieldTimes.size() == 4 && gHeld) {
-        gHeld->unlock();
-        gHeld = nullptr;
-    }
+    ++gYields;
 }
 
 class DatabaseThreadedOpen : public DatabaseTest {
@@ -40,11 +39,18 @@ TEST_F(DatabaseThreadedOpen, YieldRunsAboutEvery50msWhileTheOpenWaits) {
     }
     smart_ptr<I_Database> db = NewDatabase();
     gYieldTimes.clear();
-    gHeld = Imp(db).get_Mutex();
-    gHeld->lock();
+    gYields = 0;
+    std::atomic<bool> held{false};
+    std::thread holder([&] {
+        std::lock_guard hold(*Imp(db).get_Mutex());
+        held = true;
+        while (gYields.load() < 4) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    });
+    while (!held.load()) std::this_thread::yield();
     pYieldFunction = &RecordingYield;
     db->Open();
     pYieldFunction = nullptr;
+    holder.join();
     EXPECT_TRUE(db->get_IsOpen());
     EXPECT_TRUE(db->get_Table(String("T")));
     ASSERT_GE(gYieldTimes.size(), 4u);

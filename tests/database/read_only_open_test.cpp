@@ -35,17 +35,6 @@ I_KeyValueEx* Store(I_KeyValue* store) {
 I_FldBlob* Blob(I_FieldEx* f) { return static_cast<I_FldBlob*>(f->QueryInterface(I_FldBlob::kIID)); }
 
 // A many-to-many link on disk between the two tables.
-smart_ptr<I_PropertyContainer const> BinaryLink(I_TableEx* left, I_TableEx* right) {
-    smart_ptr<PropertyContainer> c = new PropertyContainer;
-    c->Add(new Prop_Simple(String("LeftTable"), smart_ptr<I_Unknown>(left)));
-    c->Add(new Prop_Simple(String("RightTable"), smart_ptr<I_Unknown>(right)));
-    c->Add(new Prop_Simple(String("LeftType"), 0LL));
-    c->Add(new Prop_Simple(String("RightType"), 0LL));
-    c->Add(new Prop_Simple(String("StorageType"), static_cast<long long>(kStorage_Disk)));
-    c->Add(new Prop_Simple(String("OnDeletion"), static_cast<long long>(kOnDelete_SetNull)));
-    return smart_ptr<I_PropertyContainer const>(c.get());
-}
-
 // T(a unique, s, b BLOB) with three records, U(n, ptr) with two; a binary
 // link T-U holding (1, 1), a link on values T.a -> U.ptr, a key-value store
 // of the database and one of T.

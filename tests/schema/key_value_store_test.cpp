@@ -2,6 +2,9 @@
 // records (inline, segment references, compressed), the refusals of keys and
 // writes, deleting by pattern and all at once, iteration, file names and
 // header, and values that survive closing and reopening.
+#include <map>
+#include <random>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -260,6 +263,79 @@ TEST_F(KeyValueStore, IteratorWalksInKeyOrderOnly) {
     it->GetCurrentValues(key, raw);
     EXPECT_EQ(key->get_String().toUtf8(), "c");
     EXPECT_EQ(raw->get_String().toUtf8(), "vc");
+}
+
+// Between the steps of a walk other pairs come and go, enough to split
+// and merge the index's pages under it: the walk goes on from the key it
+// stood on, so it gives keys in strictly ascending order (descending for
+// Prev), each with the value it holds then, and every key that was there
+// all along exactly once.
+TEST_F(KeyValueStore, AWalkGoesOnByKeyWhileTheStoreChangesUnderIt) {
+    for (unsigned seed = 1; seed <= 6; ++seed) {
+        SCOPED_TRACE(seed);
+        kv->DeleteAll();
+        std::mt19937 rng(seed);
+        std::map<std::string, std::string> model;
+        auto key = [&](unsigned n) {
+            char text[40];
+            std::snprintf(text, sizeof text, "key-%05u-%s", n, std::string(n % 23, 'x').c_str());
+            return std::string(text);
+        };
+        auto upsert = [&](std::string const& k) {
+            std::string v = std::to_string(rng() % 100000);
+            kv->Upsert(String::fromUtf8(k), TextValue(v));
+            model[k] = v;
+        };
+        for (unsigned n = 0; n < 1200; n += 2) upsert(key(n));
+        std::map<std::string, std::string> start = model;
+        std::set<std::string> touched, seen;
+        smart_ptr<I_KeyValueIterator> it = kv->MakeNewIterator();
+        I_Value* k = nullptr;
+        I_Value* v = nullptr;
+        std::string last;
+        int steps = 0;
+        for (bool on = it->First(k, v); on; ++steps) {
+            std::string here = k->get_String().toUtf8();
+            if (steps) {
+                ASSERT_LT(last, here) << "step " << steps;
+            }
+            ASSERT_TRUE(model.count(here)) << here;
+            EXPECT_EQ(v->get_String().toUtf8(), model[here]) << here;
+            seen.insert(here);
+            last = here;
+            // Others change the store: new keys on both sides, old ones go.
+            for (int i = 0, n = static_cast<int>(rng() % 12); i < n; ++i) {
+                std::string other = key(static_cast<unsigned>(rng() % 2400));
+                if (other == here) continue;
+                touched.insert(other);
+                if (rng() % 3 == 0) {
+                    kv->Delete(String::fromUtf8(other));
+                    model.erase(other);
+                } else {
+                    upsert(other);
+                }
+            }
+            if (steps % 97 == 50) {
+                // A few steps back and as many on: the walk stands where it was.
+                int back = 0;
+                for (std::string b = here; back < 3; ++back) {
+                    ASSERT_TRUE(it->Prev(k, v));
+                    ASSERT_LT(k->get_String().toUtf8(), b);
+                    b = k->get_String().toUtf8();
+                }
+                for (int i = 0; i < back; ++i) ASSERT_TRUE(it->Next(k, v));
+                ASSERT_EQ(k->get_String().toUtf8(), here);
+            }
+            on = it->Next(k, v);
+        }
+        for (auto const& [kept, value] : start) {
+            if (!touched.count(kept)) {
+                EXPECT_TRUE(seen.count(kept)) << kept;
+            }
+        }
+        EXPECT_EQ(kv->get_PairCount(), model.size());
+        EXPECT_TRUE(kv->Diagnose(smart_ptr<I_OStream>(), kVerbose_VeryHigh));
+    }
 }
 
 TEST_F(KeyValueStore, FilesCarryTheStoresIDAndOwnerAndTheHeaderItsCounts) {

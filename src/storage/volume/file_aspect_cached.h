@@ -8,6 +8,7 @@
 #include <map>
 #include <memory>
 
+#include "kernel/database_serial.h"
 #include "storage/volume/page_cache.h"
 #include "zshared/i_aspect.h"
 #include "zshared/i_file.h"
@@ -17,7 +18,7 @@ namespace orx {
 class I_PageCacheFile;
 
 class File_Aspect_Cached : public I_Aspect {
-    ORX_IMPLEMENT_REFCOUNT
+    ORX_IMPLEMENT_REFCOUNT_IN_TURN
 public:
     static constexpr unsigned int kSlot = 0;
 

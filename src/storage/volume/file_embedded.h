@@ -8,6 +8,7 @@
 // through I_PageCacheFile.
 #pragma once
 
+#include "kernel/database_serial.h"
 #include "kernel/i_encryptor.h"
 #include "storage/i_encryptable_file.h"
 #include "storage/i_numerically_named_file.h"
@@ -24,7 +25,7 @@ class VolumeOnFile;
 // I_EncryptableFile; the page cache reads it back through I_PageCacheFile.
 class File_Embedded_OnFile : public File, public I_File_Embedded, public I_PageCacheFile,
                              public I_NumericallyNamedFile, public I_EncryptableFile {
-    ORX_IMPLEMENT_REFCOUNT
+    ORX_IMPLEMENT_REFCOUNT_IN_TURN
 public:
     File_Embedded_OnFile(VolumeOnFile* volume, std::uint64_t name, std::uint32_t fileRef);
     ~File_Embedded_OnFile() override;

@@ -10,6 +10,7 @@
 #include <memory>
 #include <vector>
 
+#include "kernel/database_serial.h"
 #include "storage/volume/i_volume.h"
 #include "storage/volume/open_file_list.h"
 #include "storage/volume/volume_header.h"
@@ -21,7 +22,7 @@ class FilesTableEmb;
 class SegmentMap_RBTree;
 
 class VolumeOnFile : public I_Volume {
-    ORX_IMPLEMENT_REFCOUNT
+    ORX_IMPLEMENT_REFCOUNT_IN_TURN
 public:
     VolumeOnFile(std::uint16_t kind, smart_ptr<I_File> file, Cache* cache1, Cache* cache2,
                  Cache* cache3);
