@@ -32,6 +32,15 @@ namespace fs = std::filesystem;
 
 constexpr int kFlushEvery = 12;
 constexpr int kFlushes = 4;
+// Points of the densely swept flush and of each recovering open; fewer
+// under the sanitizers, where every fork costs more.
+#ifdef ZK_SANITIZED
+constexpr std::uint64_t kDensePoints = 12;
+constexpr std::uint64_t kOpenPoints = 6;
+#else
+constexpr std::uint64_t kDensePoints = 30;
+constexpr std::uint64_t kOpenPoints = 12;
+#endif
 
 std::vector<RecID> Members(BitSet const* set) {
     std::vector<RecID> ids;
@@ -128,7 +137,7 @@ protected:
 
     // The workload. The state before each flush goes to "pending"; once the
     // flush is done it becomes "flushed". With `record`, the changing-call
-    // count at the end of each flush goes to "ends".
+    // count at the end of each flush, and of the close, goes to "ends".
     void Workload(FaultPlan const& plan, unsigned seed, bool record) {
         InstallFaultInjection(plan);
         std::ofstream ends;
@@ -150,6 +159,8 @@ protected:
             fs::rename(File("pending"), File("flushed"));
             if (record) ends << GetFaultCallCount() << std::endl;
         }
+        // The close flushes once more and deletes the journal.
+        db->Close();
         if (record) ends << GetFaultCallCount() << std::endl;
         db = nullptr;
         ::_exit(0);
@@ -180,6 +191,9 @@ protected:
         return RunInChild([&] {
             InstallFaultInjection(n ? CrashAtCall(n, powerCut, seed) : CountOnlyFaults());
             smart_ptr<I_Database> db = NewDatabase();
+            // A forked child has none of the parent's worker threads: the
+            // diagnose after a restore runs on this one.
+            Imp(db).put_DiagnoseMTFlag(false);
             db->Open();
             std::ofstream(File("open_calls")) << GetFaultCallCount();
             ::_exit(0);
@@ -278,21 +292,22 @@ protected:
 
 // J1, J2, J4, R1: a crash at any step of a flush, its journal syncs, the
 // volume writes, the volume syncs and the commit, comes back to a completed
-// flush. One flush is swept at some 30 points, the others at points spread
-// over them; the points take turns at a kill and a power cut, each cut with
+// flush; so does one inside the close, which ends with a flush. One flush
+// is swept at some 30 points, the others and the close at 6 points spread
+// over each; the points take turns at a kill and a power cut, each cut with
 // a seed of its own.
 TEST_F(RecoveryCrash, KillsAndPowerCutsInsideEveryStepOfAFlushReopenToACompletedFlush) {
     unsigned const seed = 5;
     std::vector<std::uint64_t> ends = CountCalls(seed);
     ASSERT_EQ(ends.size(), static_cast<std::size_t>(kFlushes + 2));
     int restored = 0;
-    for (int flush = 1; flush <= kFlushes; ++flush) {
+    for (int flush = 1; flush <= kFlushes + 1; ++flush) {
         // Each flush of the workload: from the first call after the changes
         // before it... its own calls are the last ones before its end. The
         // changes themselves write nothing until the cache must.
         std::uint64_t from = ends[flush - 1] + 1, to = ends[flush];
         std::vector<std::uint64_t> points;
-        std::uint64_t step = std::max<std::uint64_t>(kCrashStride, (to - from) / (flush == 2 ? 30 : 6));
+        std::uint64_t step = std::max<std::uint64_t>(1, (to - from) / (flush == 2 ? kDensePoints : 6));
         for (std::uint64_t n = from; n <= to; n += step) points.push_back(n);
         points.push_back(to - 1);
         points.push_back(to);
@@ -361,7 +376,7 @@ TEST_F(RecoveryCrash, KillsAndPowerCutsTwiceInsideTheRecoveringOpenLeadToTheSame
         std::uint64_t calls = 0;
         std::ifstream(File("open_calls")) >> calls;
         ASSERT_GT(calls, 0u) << start.what;
-        std::uint64_t step = std::max<std::uint64_t>(kCrashStride, calls / 12);
+        std::uint64_t step = std::max<std::uint64_t>(1, calls / kOpenPoints);
         for (std::uint64_t n = 1; n <= calls; n += step)
             for (bool powerCut : {false, true}) {
                 RestoreFiles();

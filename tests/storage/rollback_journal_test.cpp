@@ -14,7 +14,10 @@
 #include "storage/journal/rollback_journal_ops.h"
 #include "storage/journal_fixture.h"
 #include "zshared/crc32.h"
+#include "support/crash_points.h"
+#include "support/error_of.h"
 #include "support/file_system_faults.h"
+#include "zshared/file.h"
 
 namespace orx {
 namespace {
@@ -681,6 +684,132 @@ TEST_F(JournalTest, DiagnoseFindsADamagedCopyAndAServiceChainThatLoops) {
     while (j->GetPage() && pages < 100000) ++pages;
     EXPECT_LT(pages, 100000);
     j->Close();
+}
+
+// ---- the index mark ---------------------------------------------------------------
+
+// J5: a file the journal watches (as it watches an index volume with a file
+// of its own) changes only once the mark is on disk, or saved pages are;
+// a change whose mark could not be made durable does not happen, and the
+// next change tries again; a commit clears the mark.
+TEST_F(JournalTest, TheIndexMarkIsOnDiskBeforeAWatchedFileChangesAndACommitClearsIt) {
+    auto j = Create_RB_Journal(*db);
+    smart_ptr<I_File> watched = JournalTestDb::File(tmp.str() + "/db.ind");
+    watched->Create();
+    watched->Flush();
+    auto& file = dynamic_cast<File&>(*watched);
+    file.put_ChangeWatch(j.get());
+    auto mark = [&] { return ReadFileBytes(db->JournalPath()).at(gRBJHeaderIndexMarkOffset); };
+    EXPECT_EQ(mark(), 0);
+    // The mark's header write is call 1, its sync call 2, the change call 3.
+    for (std::uint64_t failing : {1u, 2u, 3u}) {
+        FaultPlan plan;
+        plan.failAt = failing;
+        plan.action = EFaultAction::kError;
+        InstallFaultInjection(plan);
+        EXPECT_NE(test::ErrorOf([&] { watched->Write("x", 0, 1); }), 0u) << failing;
+        RemoveFaultInjection();
+        EXPECT_EQ(ReadFileBytes(tmp.str() + "/db.ind"), "") << "changed before its mark: " << failing;
+        EXPECT_EQ(j->get_IndexesInChange(), failing == 3) << failing;
+    }
+    InstallFaultInjection(test::CountOnlyFaults());
+    watched->Write("y", 0, 1);
+    watched->Write("z", 1, 1);
+    std::uint64_t calls = GetFaultCallCount();
+    RemoveFaultInjection();
+    EXPECT_EQ(calls, 2u) << "the mark is made once a commit interval";
+    EXPECT_EQ(mark(), 1);
+    EXPECT_TRUE(CheckIndexRebuild(*db));
+    Commit_RB_Journal(j.get(), *db);
+    EXPECT_EQ(mark(), 0);
+    EXPECT_FALSE(j->get_IndexesInChange());
+    EXPECT_FALSE(CheckIndexRebuild(*db));
+    // With saved pages on disk the restore rebuilds the indexes anyway: a
+    // change then costs no mark.
+    Change(*j, 1, 4096, 'x');
+    InstallFaultInjection(test::CountOnlyFaults());
+    watched->Write("w", 2, 1);
+    calls = GetFaultCallCount();
+    RemoveFaultInjection();
+    EXPECT_EQ(calls, 1u);
+    EXPECT_EQ(mark(), 0);
+    EXPECT_TRUE(CheckRollback(*db));
+    file.put_ChangeWatch(nullptr);
+}
+
+// J5, R1: an open that finds the mark keeps it set in its fresh journal until
+// a commit; a read-only open refuses while it is set.
+TEST_F(JournalTest, AnOpenThatFindsTheIndexMarkKeepsItUntilACommit) {
+    auto j = Create_RB_Journal(*db);
+    j->MarkIndexesInChange();
+    Abandon(j);
+    EXPECT_FALSE(CheckRollback(*db));
+    EXPECT_TRUE(CheckIndexRebuild(*db));
+    db->mReadOnly = true;
+    RBJ_Recovery found;
+    EXPECT_EQ(test::ErrorOf([&] { Open_RB_Journal(*db, found); }), 0x51503u);
+    db->mReadOnly = false;
+    j = Open_RB_Journal(*db, found);
+    ASSERT_TRUE(j);
+    EXPECT_TRUE(found.indexesInChange);
+    EXPECT_FALSE(found.restored);
+    EXPECT_TRUE(found.NeedsIndexRebuild());
+    EXPECT_TRUE(j->get_IndexesInChange());
+    EXPECT_EQ(ReadFileBytes(db->JournalPath()).at(gRBJHeaderIndexMarkOffset), 1);
+    // Cut short again before its commit: the next open finds it still.
+    Abandon(j);
+    j = Open_RB_Journal(*db, found);
+    EXPECT_TRUE(found.indexesInChange);
+    Commit_RB_Journal(j.get(), *db);
+    Abandon(j);
+    j = Open_RB_Journal(*db, found);
+    EXPECT_FALSE(found.NeedsIndexRebuild());
+    EXPECT_FALSE(j->get_IndexesInChange());
+}
+
+// J5, R1: after a restore the fresh journal carries the mark. It is set on
+// the old header first (only the last sector changes), so a power cut while
+// the fresh header is written, landing any mix of its sectors over the old
+// ones, leaves either the old journal (put back again, to the same bytes)
+// or the fresh one, and the mark set in both.
+TEST_F(JournalTest, TheFreshJournalOfARestoreKeepsTheMarkThroughATornHeader) {
+    auto j = Create_RB_Journal(*db);
+    Change(*j, 1, 4096, 'x');
+    Change(*j, 2, 4096, 'y');
+    Abandon(j);
+    std::string old = ReadFileBytes(db->JournalPath());
+    RBJ_Recovery found;
+    j = Open_RB_Journal(*db, found);
+    ASSERT_TRUE(found.restored);
+    std::string fresh = ReadFileBytes(db->JournalPath()).substr(0, 4096);
+    Abandon(j);
+    ASSERT_EQ(fresh.at(gRBJHeaderIndexMarkOffset), 1);
+    // The old header with the mark set, as the open writes it first.
+    std::string marked = old;
+    marked[gRBJHeaderIndexMarkOffset] = 1;
+    rbj::Put<std::uint64_t>(marked.data() + gRBJHeaderCheckSumOffset, CRC32(marked.data(), 4088), false);
+    std::string committed[3];
+    for (int v = 0; v < 3; ++v) committed[v] = ReadFileBytes(db->VolumePath(v));
+    // Only the first sector (the fields) and the last (mark and checksum)
+    // differ between the two headers.
+    for (int sectors = 0; sectors < 4; ++sectors) {
+        std::string image = marked;
+        if (sectors & 1) image.replace(0, 512, fresh, 0, 512);
+        if (sectors & 2) image.replace(3584, 512, fresh, 3584, 512);
+        test::WriteFileBytes(db->JournalPath(), 0, image);
+        // The volumes as the crashed flush left them.
+        db->Volume(1).Write(Page('x').data(), 4096, 4096);
+        db->Volume(2).Write(Page('y').data(), 4096, 4096);
+        j = Open_RB_Journal(*db, found);
+        ASSERT_TRUE(j) << sectors;
+        bool oldHeader = image.compare(0, 512, marked, 0, 512) == 0;
+        EXPECT_EQ(found.restored, oldHeader) << sectors;
+        EXPECT_TRUE(found.indexesInChange) << sectors;
+        if (oldHeader) {
+            for (int v = 0; v < 3; ++v) EXPECT_TRUE(ReadFileBytes(db->VolumePath(v)) == committed[v]) << sectors;
+        }
+        Abandon(j);
+    }
 }
 
 }  // namespace

@@ -240,10 +240,14 @@ void RollbackJournal::Flush() {
     mFile->Flush();
     mUnflushed = false;
     mPendingPages.clear();
+    if (mHeader->get_ServicePageCount() != 0) mHoldsPages = true;
 }
 
 void RollbackJournal::MarkIndexesInChange() {
     if (mState != ERBJState::kCreated || mHeader->get_IndexesInChange()) return;
+    // A journal with pages on disk is restored, and the indexes rebuilt,
+    // whatever the mark says: the mark is needed only before that.
+    if (mHoldsPages) return;
     mHeader->put_IndexesInChange(true);
     mFileWritten = true;
     try {
@@ -286,6 +290,7 @@ void RollbackJournal::MarkInvalid() {
     }
     mHeader->WriteToJournal();
     mFile->Flush();
+    mHoldsPages = false;
     // J4: the old pages go only after the empty header is durable; a cut
     // that landed first would leave a valid header over missing pages. No
     // later journal reads them anyway: its header covers only its own.
@@ -336,7 +341,9 @@ void RollbackJournal::Create(bool keepIndexMark) {
     mFile->Flush();
     if (overOldHeader) mFile->put_Length(gRBJPageSize, true);
     mUnflushed = false;
-    mFileWritten = false;
+    mHoldsPages = false;
+    // A mark on disk is something the next commit must clear.
+    mFileWritten = keepIndexMark;
     mState = ERBJState::kCreated;
     RegisterRBJournal(this);
 }

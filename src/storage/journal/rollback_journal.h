@@ -20,8 +20,10 @@
 //      the page's mark.
 //  J4. The commit syncs the volumes (the index volume too), then writes and
 //      syncs the empty header; only then is the file cut back.
-//  J5. The index mark is durable before the first change of the index
-//      volume after a commit (MarkIndexesInChange). Only a commit clears it;
+//  J5. Before the first change of the index volume after a commit, the
+//      index mark is durable, or a header covering saved pages is (whose
+//      restore rebuilds the indexes too) (MarkIndexesInChange). Only a
+//      commit clears it;
 //      an open that found it carries it into the fresh journal (Create with
 //      keepIndexMark) until the rebuilt indexes are committed.
 //
@@ -74,8 +76,9 @@ public:
     // Commit: empties the journal and clears the index mark (one header
     // write, synced), then cuts the file back to the header page.
     void MarkInvalid();
-    // Makes the index mark durable (nothing when it is set already), before
-    // the first change of the index volume after a commit (J5).
+    // Makes the index mark durable before the first change of the index
+    // volume after a commit (J5); nothing when it is set already, or when
+    // saved pages are on disk (their restore rebuilds the indexes anyway).
     void MarkIndexesInChange();
     // The index mark as held in memory; after Open, as the file had it.
     bool get_IndexesInChange() const { return mHeader->get_IndexesInChange(); }
@@ -147,6 +150,8 @@ private:
     // durably empty (created or reset); until then a commit has nothing to
     // reset.
     bool mFileWritten = true;
+    // A header that covers saved pages is on disk (since the last commit).
+    bool mHoldsPages = false;
     bool mSwapNeeded = false;
     ERBJState mState = ERBJState::kClosed;
     std::unique_ptr<char[]> mPageBuffer;

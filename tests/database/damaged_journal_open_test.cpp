@@ -1,0 +1,170 @@
+// A pending journal that fails its checks: a flush was cut short at its
+// commit mark, every page of it already written and synced, and the journal
+// it left is damaged (a copy or a service page that is no longer what was
+// synced). Nothing of it is put back, not even the part that still checks
+// out: that part over the rest of the flush would mix the two states, where
+// leaving it gives the whole flush. The open warns whatever the warnings
+// mode, rebuilds the indexes, and the diagnose of the session fails, so a
+// host knows the files may hold part of a flush. Invariants R4 and J1
+// (database/database_recovery.cpp, storage/journal/rollback_journal.h).
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+
+#include "database/database_fixture.h"
+#include "kernel/logs.h"
+#include "support/child_process.h"
+#include "support/crash_points.h"
+#include "support/file_system_faults.h"
+#include "zshared/string_stream.h"
+
+namespace orx::test {
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr int kRecords = 1000;
+
+std::string Value(int round, int r) { return "r" + std::to_string(round) + "_" + std::to_string(r); }
+
+class DamagedJournalOpen : public DatabaseTest {
+protected:
+    std::string File(char const* name) const { return (folder.path() / name).string(); }
+
+    // Two flushes: the records, then every record changed; the calls at the
+    // end of each go to "ends".
+    void Workload(FaultPlan const& plan) {
+        InstallFaultInjection(plan);
+        std::ofstream ends(File("ends"));
+        smart_ptr<I_Database> db = NewDatabase();
+        db->Create();
+        smart_ptr<I_TableEx> t = db->CreateTable(String("T"));
+        AddField(t.get(), "n", kTypeLong, kFieldIndexed);
+        AddField(t.get(), "s", kTypeVarChar, kFieldIndexed);
+        for (int r = 1; r <= kRecords; ++r) {
+            t->SetBlank(kValueAccessNew);
+            Put(t.get(), "n", std::to_string(r));
+            Put(t.get(), "s", Value(1, r));
+            t->AddRecord();
+        }
+        db->Flush();
+        ends << GetFaultCallCount() << std::endl;
+        for (int r = 1; r <= kRecords; ++r) {
+            t->put_RecID(r);
+            Put(t.get(), "n", std::to_string(kRecords + r));
+            Put(t.get(), "s", Value(2, r));
+            t->UpdateRecord(r);
+        }
+        db->Flush();
+        ends << GetFaultCallCount() << std::endl;
+        db = nullptr;
+        ::_exit(0);
+    }
+
+    // The offsets of the saved copies and of the service pages, in the
+    // journal's order.
+    static void ReadLayout(std::string const& j, std::vector<std::uint64_t>& copies,
+                           std::vector<std::uint64_t>& services) {
+        auto u64 = [&](std::size_t at) {
+            std::uint64_t v = 0;
+            std::memcpy(&v, j.data() + at, 8);
+            return v;
+        };
+        for (std::uint64_t sp = 4096; sp && sp + 4096 <= j.size(); sp = u64(sp + 1)) {
+            services.push_back(sp);
+            for (std::size_t d = sp + 36; d + 24 <= sp + 4096; d += 24)
+                if (j[d + 1] == 1 && (copies.empty() || copies.back() != u64(d + 16))) copies.push_back(u64(d + 16));
+            if (services.size() > 1000) break;
+        }
+    }
+
+    static std::string ReadAll(std::string const& path) {
+        std::ifstream in(path, std::ios::binary);
+        return std::string(std::istreambuf_iterator<char>(in), {});
+    }
+};
+
+struct DamageCase {
+    char const* name;
+    int copy;      // the copy to damage, counted from the end when negative
+    bool service;  // damage the first service page instead
+};
+
+constexpr DamageCase kDamage[] = {
+    {"the first copy", 0, false},
+    {"a copy in the middle", 1000, false},
+    {"the last copy", -1, false},
+    {"the first service page", 0, true},
+};
+
+TEST_F(DamagedJournalOpen, NothingIsRestoredAndTheOpenAndTheDiagnoseSaySo) {
+    ASSERT_EQ(RunInChild([&] { Workload(CountOnlyFaults()); }), 0);
+    std::uint64_t first = 0, second = 0;
+    std::ifstream(File("ends")) >> first >> second;
+    ASSERT_GT(second, first + 3);
+    // The commit's last three calls: the empty header, its sync, the cut. A
+    // kill before the first leaves a journal over a flush whose pages are
+    // all written and synced.
+    std::uint64_t at = second - 2;
+    for (DamageCase const& c : kDamage) {
+        SCOPED_TRACE(c.name);
+        for (auto const& e : fs::directory_iterator(folder.path())) fs::remove_all(e);
+        ASSERT_EQ(RunInChild([&] { Workload(CrashAtCall(at, false, 1)); }), FaultPlan{}.exitCode);
+        std::string journal = ReadAll(File("db.journal"));
+        std::vector<std::uint64_t> copies, services;
+        ReadLayout(journal, copies, services);
+        ASSERT_GE(copies.size(), 3u);
+        std::uint64_t where = c.service ? services.front() + 40
+                              : c.copy < 0 ? copies[copies.size() - 1] + 100
+                                           : copies[std::min<std::size_t>(c.copy == 0 ? 0 : copies.size() / 2,
+                                                                          copies.size() - 1)] + 100;
+        {
+            std::fstream f(File("db.journal"), std::ios::in | std::ios::out | std::ios::binary);
+            f.seekp(static_cast<std::streamoff>(where));
+            char flipped = static_cast<char>(journal[where] ^ 0x5A);
+            f.write(&flipped, 1);
+        }
+
+        LogArrayPtr warnings(new LogArray(0, kNotOwnItems));
+        gWarnings = warnings;
+        smart_ptr<I_Database> db = NewDatabase();
+        ASSERT_NO_THROW(db->Open());
+        gWarnings = nullptr;
+        bool warned = false;
+        for (std::uint32_t i = 1; i <= warnings->get_Count(); ++i)
+            warned |= warnings->get_ItemAt(i).toUtf8().find("Rollback journal is damaged (restore is unavailable).") == 0;
+        EXPECT_TRUE(warned);
+        EXPECT_FALSE(db->get_IsRestored());
+        // The whole of the flush, never a part of it put back over the rest.
+        smart_ptr<I_TableEx> t = db->get_Table(String("T"));
+        ASSERT_TRUE(t);
+        ASSERT_EQ(t->get_RecordCount(), static_cast<std::uint32_t>(kRecords));
+        int changed = 0;
+        for (int r = 1; r <= kRecords; ++r) {
+            t->put_RecID(r);
+            changed += Get(t.get(), "s") == Value(2, r);
+        }
+        EXPECT_EQ(changed, kRecords);
+        // The indexes were rebuilt over what the files hold.
+        I_FieldEx* s = t->get_Field(String("s"));
+        for (int r = 1; r <= kRecords; r += 97) {
+            smart_ptr<I_Value> v = s->get_Value()->Clone(false);
+            v->put_String(String::fromUtf8(Value(2, r)));
+            smart_ptr<BitSet> found = s->FindValue(smart_ptr<I_Value const>(v), nullptr);
+            EXPECT_TRUE(found && found->Contains(static_cast<RecID>(r))) << r;
+        }
+        smart_ptr<String_Stream> report(new String_Stream);
+        EXPECT_FALSE(db->Diagnose(smart_ptr<I_OStream>(report.get()), kVerbose_Low));
+        EXPECT_NE(report->get_String().toUtf8().find("Rollback journal is damaged (restore is unavailable)."),
+                  std::string::npos);
+        db->Close();
+        // Once told, the next session holds nothing of it.
+        db = NewDatabase();
+        db->Open();
+        EXPECT_TRUE(db->Diagnose(nullptr, kVerbose_None));
+        db->Close();
+    }
+}
+
+}  // namespace
+}  // namespace orx::test
