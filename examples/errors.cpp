@@ -86,7 +86,7 @@ int main(int argc, char** argv) {
 }
 // Prints:
 // a second start: 0x93504, The kernel is already started.
-// opening what is not there: 0x59504, The file cannot be opened: <db>
+// opening what is not there: 0x59504, The file cannot be opened: <db> (open: No such file or directory)
 // a field name twice: 0x80501, Field name 'email' is already used.
 // a unique value twice: 0x23503, Unique constraint violation: value already present in 'People.Email' (U_People_Email).
 //   argument 1: People.Email

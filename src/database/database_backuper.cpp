@@ -45,7 +45,7 @@ void CopyFile(smart_ptr<I_Disk_Location> const& source, smart_ptr<I_Disk_Locatio
     std::uint64_t size = in->get_Length();
     for (std::uint64_t at = 0; at < size;) {
         auto n = static_cast<std::uint32_t>(std::min<std::uint64_t>(kChunk, size - at));
-        if (in->Read(buffer.data(), at, n) != n) throw xOSFileError(0x59504, source->get_Path());
+        if (in->Read(buffer.data(), at, n) != n) throw xOSFileError(0x59504, source->get_Path(), String("read short"));
         out->Write(buffer.data(), at, n);
         at += n;
     }

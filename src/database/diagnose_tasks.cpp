@@ -47,15 +47,19 @@ void Task_Diagnose_Database::Run() {
         smart_ptr<I_TableEx> table = mDatabase->get_TableEx(i);
         if (!table || !IsDiagnosed(*table)) continue;
         for (std::uint16_t f = 1, n = table->get_FieldCount(); f <= n && !failed(); ++f) {
-            smart_ptr<I_FieldEx> field(table->get_FieldEx(f));
-            if (!field) continue;
-            smart_ptr<I_Task_MT> task(new Task_Diagnose_Field(monitor, field, mSerial));
             {
-                std::lock_guard lock(GetTaskMutex());
-                task->put_Parent(self);
+                smart_ptr<I_FieldEx> field(table->get_FieldEx(f));
+                if (!field) continue;
+                // Held only in `queued`: the wait below lasts until every task
+                // of the monitor is gone, so no other reference may outlive it.
+                smart_ptr<I_Task_MT> task(new Task_Diagnose_Field(monitor, field, mSerial));
+                {
+                    std::lock_guard lock(GetTaskMutex());
+                    task->put_Parent(self);
+                }
+                queued.push_back(task);
+                AddOrLeave(task);
             }
-            queued.push_back(task);
-            AddOrLeave(task);
             if (f % batch == 0) wait();
         }
         wait();

@@ -7,6 +7,7 @@
 #include <unistd.h>
 #include <unicode/ustring.h>
 
+#include <cerrno>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -197,7 +198,8 @@ void LoadErrorResourceFile(String const& path, FindErrorEntryFn find, std::uint3
 
     StFile file(full.c_str());
     struct stat st {};
-    if (file.fd() < 0 || ::fstat(file.fd(), &st) != 0) throw xOSFileError(kErrFileOpen, String::fromUtf8(full));
+    if (file.fd() < 0 || ::fstat(file.fd(), &st) != 0)
+        throw xOSFileError(kErrFileOpen, String::fromUtf8(full), String(std::strerror(errno)));
 
     StParser parser;
     if (!parser.get()) throw std::bad_alloc();
@@ -214,7 +216,7 @@ void LoadErrorResourceFile(String const& path, FindErrorEntryFn find, std::uint3
     while (position < length) {
         std::size_t want = static_cast<std::size_t>(std::min<off_t>(length - position, kReadChunk));
         ssize_t got = ::pread(file.fd(), buffer.get(), want, position);
-        if (got <= 0) throw xOSFileError(kErrFileError, String::fromUtf8(full));
+        if (got <= 0) throw xOSFileError(kErrFileError, String::fromUtf8(full), String(got < 0 ? std::strerror(errno) : "read short"));
         position += got;
         bool final = position >= length;
         if (XML_Parse(parser.get(), buffer.get(), static_cast<int>(got), final) == XML_STATUS_ERROR)

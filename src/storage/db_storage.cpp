@@ -156,7 +156,7 @@ void DbStorage::RequireClosedDescription() const {
     // Creating or opening again must not touch the files in use.
     if (get_IsOpen()) {
         smart_ptr<I_Location> where = get_Location();
-        throw xOSFileError(kErrAlreadyOpen, where ? where->get_String() : String());
+        throw xOSFileError(kErrAlreadyOpen, where ? where->get_String() : String(), String("already open"));
     }
 }
 
@@ -223,10 +223,24 @@ void DbStorage::AssignVolumeLocations() {
     AssignVolumeLocation(kSlotData, folder->get_ChildLocation(names.data));
     AssignVolumeLocation(kSlotBlobs, folder->get_ChildLocation(names.blobs));
     AssignVolumeLocation(kSlotIndexes, folder->get_ChildLocation(names.indexes));
-    // Naming a temporary file reserves it on disk; volumes in memory would
+    // Naming a temporary file reserves it on disk, so a name is reserved only
+    // for a volume that takes it: each create and open reserves the one it
+    // uses (the last one's file went at its close). Volumes in memory would
     // never write or delete it.
-    if (mStorageType != kStorage_RAM)
-        AssignVolumeLocation(kSlotTemporary, disk->GetTempFile(names.temporary));
+    I_Volume* tmp = mVolumes[kSlotTemporary].get();
+    if (mStorageType != kStorage_RAM && tmp && !mAliased[kSlotTemporary] && !tmp->get_IsOpen())
+        tmp->put_Location(smart_ptr<I_Location>(disk->GetTempFile(names.temporary).get()));
+}
+
+void DbStorage::ThrowOutTemporaryFile() {
+    I_Volume* tmp = mVolumes[kSlotTemporary].get();
+    if (!tmp || tmp->get_IsOpen() || mStorageType == kStorage_RAM) return;
+    try {
+        if (tmp->get_Location() && tmp->get_Exists()) tmp->ThrowOut();
+    } catch (...) {
+        // A file that cannot be removed is left; the failure that brought us
+        // here is the one to report.
+    }
 }
 
 void DbStorage::AssignVolumeLocation(std::uint32_t slot, smart_ptr<I_Location> const& location) {
@@ -247,7 +261,18 @@ void DbStorage::Create() {
     RequireClosedDescription();
     MakeNewVolumes();
     AssignVolumeLocations();
-    CreateVolumes(get_Mode(), mSegmentSize, mBigEndian);
+    try {
+        CreateVolumes(get_Mode(), mSegmentSize, mBigEndian);
+    } catch (...) {
+        ForEachOwnVolume(true, [](std::uint32_t, I_Volume& v) {
+            try {
+                if (v.get_IsOpen()) v.Close();
+            } catch (...) {
+            }
+        });
+        ThrowOutTemporaryFile();
+        throw;
+    }
 }
 
 void DbStorage::CreateVolumes(std::uint16_t mode, std::uint32_t segmentSize, bool bigEndian) {
@@ -277,6 +302,7 @@ void DbStorage::Open() {
         } catch (...) {
             // The first failure is the one to report.
         }
+        ThrowOutTemporaryFile();
         throw;
     }
 }
@@ -358,9 +384,7 @@ void DbStorage::Close(bool closeStatic) {
     ForEachOwnVolume(true, [](std::uint32_t, I_Volume& v) {
         if (v.get_IsOpen()) v.Close();
     });
-    if (I_Volume* tmp = mVolumes[kSlotTemporary].get()) {
-        if (tmp->get_Exists()) tmp->ThrowOut();
-    }
+    ThrowOutTemporaryFile();
 }
 
 void DbStorage::CloseStoragesOfDatabase(bool closeStatic) {

@@ -101,6 +101,9 @@ private:
     void ForgetVolumesBesideDescription();
     void AssignVolumeLocations();
     void AssignVolumeLocation(std::uint32_t slot, smart_ptr<I_Location> const& location);
+    // The temporary volume's file goes (and with it the name it reserved)
+    // when the volume is not open: at close and after a failed create or open.
+    void ThrowOutTemporaryFile();
     void CreateVolumes(std::uint16_t mode, std::uint32_t segmentSize, bool bigEndian);
     void OpenVolumes();
     void OpenVolume(I_Volume& volume);

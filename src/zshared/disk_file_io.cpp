@@ -55,7 +55,7 @@ void WriteWholeDiskFile(I_Location const& location, std::vector<char> const& byt
     StCloseFile closer(*file);
     std::uint32_t n = static_cast<std::uint32_t>(bytes.size());
     if (n != 0 && file->Write(bytes.data(), 0, n) != n)
-        RaiseError(EErrorKind::kOSFile, kErrFileWrite, location.get_String());
+        RaiseError(EErrorKind::kOSFile, kErrFileWrite, location.get_String(), String("written short"));
 }
 
 }  // namespace orx

@@ -35,8 +35,16 @@ std::size_t FormatErrorMessage_printf(char16_t* buffer, std::size_t size, char16
     BoundedWriter out(buffer, size);
     if (!text) return out.Finish();
     char16_t const* args[4] = {arg1, arg2, arg3, arg4};
+    auto given = [&](char16_t c) { return args[c - u'1'] && *args[c - u'1']; };
     int next = 0;
     for (char16_t const* p = text; *p; ++p) {
+        // A detail in parentheses, " (%2)", is left out when its argument is
+        // missing or empty (a failure with no reason to tell).
+        if (p[0] == u' ' && p[1] == u'(' && p[2] == u'%' && p[3] >= u'1' && p[3] <= u'4' && p[4] == u')' &&
+            !given(p[3])) {
+            p += 4;
+            continue;
+        }
         if (*p != u'%') {
             out.Put(*p);
             continue;

@@ -1,10 +1,15 @@
 // A fresh temporary folder for one test, removed with everything in it
-// when the object goes.
+// when the object goes. While the first of them lives, the process's
+// temporary folder (TMPDIR, where databases keep their temporary volumes)
+// is a second fresh folder beside it, removed with it: a test leaves
+// nothing in the machine's temporary folder, and one test's databases never
+// meet another's temporary files.
 #pragma once
 
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <string>
 
 namespace orx::test {
@@ -12,12 +17,23 @@ namespace orx::test {
 class TempFolder {
 public:
     TempFolder() {
-        std::string pattern = (std::filesystem::temp_directory_path() / "zk_test_XXXXXX").string();
-        if (char* made = ::mkdtemp(pattern.data())) mPath = made;
+        mPath = MakeFolder_("zk_test_XXXXXX");
+        if (sDepth++ != 0) return;
+        mOwnTmp = MakeFolder_("zk_tmp_XXXXXX");
+        if (mOwnTmp.empty()) return;
+        if (char const* old = std::getenv("TMPDIR")) mOldTmp = std::string(old);
+        ::setenv("TMPDIR", mOwnTmp.c_str(), 1);
     }
     ~TempFolder() {
         std::error_code ec;
         if (!mPath.empty()) std::filesystem::remove_all(mPath, ec);
+        --sDepth;
+        if (mOwnTmp.empty()) return;
+        if (mOldTmp)
+            ::setenv("TMPDIR", mOldTmp->c_str(), 1);
+        else
+            ::unsetenv("TMPDIR");
+        std::filesystem::remove_all(mOwnTmp, ec);
     }
     TempFolder(TempFolder const&) = delete;
     TempFolder& operator=(TempFolder const&) = delete;
@@ -37,8 +53,20 @@ public:
         return mPath / relative;
     }
 
+    // The temporary folder this object set for the process, or empty.
+    std::filesystem::path const& tmp() const { return mOwnTmp; }
+
 private:
+    static std::filesystem::path MakeFolder_(char const* name) {
+        std::string pattern = (std::filesystem::temp_directory_path() / name).string();
+        char* made = ::mkdtemp(pattern.data());
+        return made ? std::filesystem::path(made) : std::filesystem::path();
+    }
+
+    static inline int sDepth = 0;
     std::filesystem::path mPath;
+    std::filesystem::path mOwnTmp;
+    std::optional<std::string> mOldTmp;
 };
 
 }  // namespace orx::test
