@@ -1,0 +1,46 @@
+// MemPool: the lexer's arena. Tokens and unescaped texts of one parse come
+// from it and go back together; a reset keeps the newest chunk, so lexing
+// short texts again and again allocates nothing after the first time.
+// Not thread-safe: a pool belongs to one lexer.
+#pragma once
+
+#include <cstddef>
+
+#include "zshared/noncopyable.h"
+
+namespace orx::zsql {
+
+class MemPool : noncopyable {
+public:
+    static constexpr std::size_t kDefaultChunkSize = 0x40000;
+
+    explicit MemPool(std::size_t chunkSize = kDefaultChunkSize) : mChunkSize(chunkSize) {}
+    ~MemPool() { reset(true); }
+
+    // n bytes, zero-filled when the chunk is new, aligned for any object.
+    // A request larger than the chunk size gets a chunk of its own.
+    void* allocate(std::size_t n);
+
+    // freeAll: every chunk goes. Otherwise all but the newest go and the
+    // newest is reused from its start (its bytes are not cleared).
+    void reset(bool freeAll = false) noexcept;
+
+    std::size_t get_ChunkCount() const noexcept { return mChunkCount; }
+
+private:
+    struct Chunk {
+        Chunk* next;  // the next older chunk
+        std::size_t size;  // bytes of data after the header
+    };
+    static constexpr std::size_t kAlign = alignof(std::max_align_t);
+
+    Chunk* MakeNewChunk(std::size_t n);
+    static char* DataOf(Chunk* c) noexcept { return reinterpret_cast<char*>(c) + sizeof(Chunk); }
+
+    std::size_t mChunkSize;
+    std::size_t mChunkCount = 0;
+    Chunk* mNewest = nullptr;
+    char* mFree = nullptr;  // next free byte of the newest chunk
+};
+
+}  // namespace orx::zsql
