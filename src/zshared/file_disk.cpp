@@ -103,8 +103,16 @@ void File_Disk::DoFlush() {
 }
 
 void File_Disk::DoThrowOut() {
-    if (gpFileSystemOps->unlink(mPathUtf8.c_str()) != 0 && errno != ENOENT)
-        Fail(kErrFile, "delete", errno);
+    // An exclusive-use file another open holds is not deleted under it.
+    int fd = -1;
+    if (mExclusiveUse) {
+        fd = gpFileSystemOps->open(mPathUtf8.c_str(), O_RDONLY | O_CLOEXEC, 0);
+        if (fd >= 0) LockOrFail(fd, true);
+    }
+    int r = gpFileSystemOps->unlink(mPathUtf8.c_str());
+    int err = errno;
+    if (fd >= 0) gpFileSystemOps->close(fd);
+    if (r != 0 && err != ENOENT) Fail(kErrFile, "delete", err);
 }
 
 std::uint64_t File_Disk::DoGetLengthOfClosed() const {

@@ -8,7 +8,7 @@
 // it opens: exclusive for writing, shared for reading. The lock belongs to
 // the open file, so a second open in this process conflicts as one in
 // another process does, and the system drops it on close and on process
-// death. A refused open or create changes nothing on disk.
+// death. A refused open, create or delete changes nothing on disk.
 #pragma once
 
 #include "zshared/file.h"

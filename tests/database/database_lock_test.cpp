@@ -1,6 +1,7 @@
 // Two opens of one database: a writable open holds its files for itself, so
-// a second open, in this process or in another one, is refused with
-// 0x59504 and the path, and leaves every file of the database as it was. A
+// a second open, a create over it or a delete of it, in this process or in
+// another one, is refused with 0x59504 and the path, and leaves every file
+// of the database as it was. A
 // read-only open is refused beside a writer and shares with other readers;
 // the files are free again once the holder closes or its process ends.
 #include <sys/wait.h>
@@ -48,27 +49,29 @@ protected:
 
     // What a second open (in the calling process) answers: the error code
     // and whether its message names the database file.
-    std::pair<std::uint32_t, bool> SecondOpen(bool readOnly, bool create) {
+    std::pair<std::uint32_t, bool> SecondOpen(bool readOnly, int action) {
         smart_ptr<I_Database> other = NewDatabase();
         if (readOnly) other->put_IsReadOnly(true);
         try {
-            if (create)
+            if (action == 1)
                 other->Create();
+            else if (action == 2)
+                other->ThrowOut();
             else
                 other->Open();
         } catch (xException const& e) {
             bool named = e.get_ErrorString().toUtf8().find(Path()) != std::string::npos;
             return {e.get_ErrorCode(), named};
         }
-        other->Close();
+        if (action != 2) other->Close();
         return {0, false};
     }
 
     // The same in a child process: its code, or 0 when it opened, or 1 when
     // the message did not name the file.
-    int SecondOpenInChild(bool readOnly, bool create) {
+    int SecondOpenInChild(bool readOnly, int action) {
         return RunInChild([&] {
-            auto [code, named] = SecondOpen(readOnly, create);
+            auto [code, named] = SecondOpen(readOnly, action);
             ::_exit(code == 0 ? 0 : code != 0x59504 ? 3 : named ? 4 : 1);
         });
     }
@@ -77,13 +80,14 @@ protected:
 struct SecondOpenCase {
     char const* name;
     bool readOnly;
-    bool create;
+    int action;  // 0 open, 1 create, 2 delete
 };
 
 constexpr SecondOpenCase kSecondOpens[] = {
-    {"writable open", false, false},
-    {"read-only open", true, false},
-    {"create over it", false, true},
+    {"writable open", false, 0},
+    {"read-only open", true, 0},
+    {"create over it", false, 1},
+    {"delete", false, 2},
 };
 
 TEST_F(DatabaseLock, ASecondOpenBesideAWriterIsRefusedAndWritesNothing) {
@@ -93,9 +97,9 @@ TEST_F(DatabaseLock, ASecondOpenBesideAWriterIsRefusedAndWritesNothing) {
             SCOPED_TRACE(std::string(c.name) + (inChild ? " in another process" : " in this process"));
             std::map<std::string, std::string> before = Files();
             if (inChild) {
-                EXPECT_EQ(SecondOpenInChild(c.readOnly, c.create), 4);
+                EXPECT_EQ(SecondOpenInChild(c.readOnly, c.action), 4);
             } else {
-                auto [code, named] = SecondOpen(c.readOnly, c.create);
+                auto [code, named] = SecondOpen(c.readOnly, c.action);
                 EXPECT_EQ(code, 0x59504u);
                 EXPECT_TRUE(named);
             }
@@ -121,13 +125,14 @@ TEST_F(DatabaseLock, ReadersShareAndKeepWritersOut) {
     smart_ptr<I_Database> reader = NewDatabase();
     reader->put_IsReadOnly(true);
     reader->Open();
-    EXPECT_EQ(SecondOpenInChild(true, false), 0) << "a second reader";
-    EXPECT_EQ(SecondOpen(true, false).first, 0u) << "a second reader here";
-    EXPECT_EQ(SecondOpenInChild(false, false), 4) << "a writer beside readers";
-    EXPECT_EQ(SecondOpen(false, false).first, 0x59504u);
+    EXPECT_EQ(SecondOpenInChild(true, 0), 0) << "a second reader";
+    EXPECT_EQ(SecondOpen(true, 0).first, 0u) << "a second reader here";
+    EXPECT_EQ(SecondOpenInChild(false, 0), 4) << "a writer beside readers";
+    EXPECT_EQ(SecondOpen(false, 0).first, 0x59504u);
+    EXPECT_EQ(SecondOpen(false, 2).first, 0x59504u) << "a delete beside readers";
     EXPECT_EQ(reader->get_Table(String("T"))->get_RecordCount(), 5u);
     reader->Close();
-    EXPECT_EQ(SecondOpenInChild(false, false), 0) << "the reader closed";
+    EXPECT_EQ(SecondOpenInChild(false, 0), 0) << "the reader closed";
 }
 
 TEST_F(DatabaseLock, TheFilesAreFreeOnceTheHolderClosesOrItsProcessEnds) {
@@ -158,8 +163,8 @@ TEST_F(DatabaseLock, TheFilesAreFreeOnceTheHolderClosesOrItsProcessEnds) {
     char c = 0;
     ASSERT_EQ(::read(toParent[0], &c, 1), 1);
     ASSERT_EQ(c, 'o');
-    EXPECT_EQ(SecondOpen(false, false).first, 0x59504u);
-    EXPECT_EQ(SecondOpen(true, false).first, 0x59504u);
+    EXPECT_EQ(SecondOpen(false, 0).first, 0x59504u);
+    EXPECT_EQ(SecondOpen(true, 0).first, 0x59504u);
     (void)!::write(toChild[1], &c, 1);
     int status = 0;
     ::waitpid(pid, &status, 0);
@@ -169,8 +174,10 @@ TEST_F(DatabaseLock, TheFilesAreFreeOnceTheHolderClosesOrItsProcessEnds) {
     ASSERT_NO_THROW(db->Open());
     EXPECT_EQ(db->get_Table(String("T"))->get_RecordCount(), 4u);
     db->Close();
-    // And after a close in this process.
-    EXPECT_EQ(SecondOpen(false, false).first, 0u);
+    // And after a close in this process; then it can go.
+    EXPECT_EQ(SecondOpen(false, 0).first, 0u);
+    EXPECT_EQ(SecondOpen(false, 2).first, 0u);
+    EXPECT_FALSE(std::filesystem::exists(Path()));
 }
 
 }  // namespace

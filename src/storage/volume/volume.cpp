@@ -289,7 +289,9 @@ void VolumeOnFile::Flush() {
 }
 
 void VolumeOnFile::ThrowOut() {
-    if (!mFile->get_IsOpen()) mFile->ThrowOut();
+    if (mFile->get_IsOpen()) return;
+    ClaimFile();
+    mFile->ThrowOut();
 }
 
 void VolumeOnFile::DoAfterRollback() {
