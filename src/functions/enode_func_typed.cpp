@@ -7,17 +7,6 @@
 namespace orx {
 namespace {
 
-bool StartsWithTrue(String const& text) {
-    if (text.length() < 4) return false;
-    static char16_t const kTrue[] = u"true";
-    for (int i = 0; i < 4; ++i) {
-        char16_t c = text[i];
-        if (c >= u'A' && c <= u'Z') c = static_cast<char16_t>(c - u'A' + u'a');
-        if (c != kTrue[i]) return false;
-    }
-    return true;
-}
-
 std::unique_ptr<String> NumberText(char16_t const* text, char16_t const* end, int limit) {
     int n = static_cast<int>(end - text);
     if (limit >= 0 && n > limit) n = limit;
@@ -56,24 +45,6 @@ std::unique_ptr<String> ENode_Func_Double::str_val(RecID id, int limit) {
     if (mIsNull) return nullptr;
     char16_t text[kMaxNumberText];
     return NumberText(text, u_ftos(v, text), limit);
-}
-
-long long ENode_Func_String::llong_val(RecID id) {
-    std::unique_ptr<String> text = str_val(id, -1);
-    if (!text || mIsNull) return 0;
-    return StartsWithTrue(*text) ? 1 : text->parseLLong();
-}
-
-double ENode_Func_String::double_val(RecID id) {
-    std::unique_ptr<String> text = str_val(id, -1);
-    if (!text || mIsNull) return 0.0;
-    return StartsWithTrue(*text) ? 1.0 : text->parseDouble();
-}
-
-char16_t* ENode_Func_String::str_val(RecID id, char16_t* buffer, int length) {
-    std::unique_ptr<String> text = str_val(id, length > 0 ? length - 1 : 0);
-    if (!text) return CopyTextToBuffer(nullptr, 0, buffer, length);
-    return CopyTextToBuffer(text->c_str(), static_cast<std::uint32_t>(text->length()), buffer, length);
 }
 
 }  // namespace orx

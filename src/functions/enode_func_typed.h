@@ -5,13 +5,14 @@
 //
 // - ENode_Func_Int: overrides llong_val; INT, "Numeric functions".
 // - ENode_Func_Double: overrides double_val; DOUBLE, "Numeric functions".
-// - ENode_Func_String: overrides the String form of str_val and
-//   define_length; STRING, "String functions".
+// - ENode_Func_String (functions/strings/enode_func_string.h): overrides
+//   the two forms of str_val; STRING, "String functions".
 //
 // Threading: see expressions/i_enode.h.
 #pragma once
 
 #include "expressions/enode_func.h"
+#include "functions/strings/enode_func_string.h"
 
 namespace orx {
 
@@ -47,22 +48,6 @@ public:
     std::unique_ptr<String> str_val(RecID id, int limit) override;
     std::uint32_t setup_length_type() override { return mLengthType = 1; }
     std::uint32_t define_length(RecID) override { return 32; }
-};
-
-class ENode_Func_String : public ENode_Func {
-public:
-    using ENode_Func::ENode_Func;
-    ENode_Func_String(ENode_Func_String const& other) = default;
-
-    std::uint32_t SetFuncResultType() override { return mResultType = kString; }
-    std::uint32_t get_Family() const override { return kFamilyString; }
-    // The numbers the text starts with ("true..." reads as 1).
-    int long_val(RecID id) override { return static_cast<int>(llong_val(id)); }
-    long long llong_val(RecID id) override;
-    double double_val(RecID id) override;
-    // The String form copied by the copy rule.
-    char16_t* str_val(RecID id, char16_t* buffer, int length) override;
-    std::unique_ptr<String> str_val(RecID id, int limit) override = 0;
 };
 
 }  // namespace orx

@@ -12,6 +12,8 @@ inline constexpr std::uint32_t kErrFeatureNotSupported = 0x0A000;
 inline constexpr std::uint32_t kErrInvalidParameterValue = 0x22023;
 inline constexpr std::uint32_t kErrDatabaseReadOnly = 0x51503;
 inline constexpr std::uint32_t kErrNoFreeCachePage = 0x53503;
+// A function's text result would pass the bound of function texts.
+inline constexpr std::uint32_t kErrTextTooLong = 0x53504;
 inline constexpr std::uint32_t kErrExternalComponent = 0x54000;
 inline constexpr std::uint32_t kErrFileError = 0x59501;
 inline constexpr std::uint32_t kErrFileNotFound = 0x59502;
