@@ -240,6 +240,7 @@ public:
     bool ChangeNameHashOf(I_Link* link, String const& newName) override;
     std::int32_t GetNextLinkID(bool temporary) override;
     String get_DatabaseName() const override { return get_Name(); }
+    bool get_UsedBefore() const override { return mUsedBefore; }
 
     // ---- indexes ----
     // The database knows the indexes of its tables' fields and their
@@ -503,6 +504,11 @@ private:
     // Empties the four registries (Close).
     void ForgetSchemaObjects();
     bool IsReadOnlyOpen() const { return get_IsOpen() && get_IsReadOnly(); }
+    // A database closed after use takes no new definitions and drops none
+    // (xOSFileError 0x59505): they would not reach its files, and the next
+    // open would not find them there. A database object not opened yet is
+    // given its static objects.
+    void CheckCanDefine() const;
     smart_ptr<I_Trigger> CreateTrigger_(String const& name, I_TableEx* table, I_View* view, bool forEachRow,
                                         String const& text, bool enabled, ETriggerActionTime time,
                                         std::uint16_t events);
@@ -517,6 +523,13 @@ private:
     smart_ptr<I_SchemaStorable> CreateViewInstance_FromSchema(std::uint32_t id);
     smart_ptr<I_SchemaStorable> CreateTriggerInstance_FromSchema(std::uint32_t id);
     bool NamesEqual(String const& a, String const& b) const;
+    // A table of this database still in use (xTableError 0x70503 for one
+    // dropped or of another database; the closed or dropped table's own
+    // error before that).
+    void CheckOwnTable(I_TableEx& table) const;
+    // Every table and field the properties of a new link name is one of this
+    // database's, in use.
+    void CheckLinkObjects(I_PropertyContainer const& properties) const;
     // Writes a database setting to the schema when it is open and not being
     // read; refuses on a read-only schema store.
     bool SettingGoesToSchema() const;

@@ -256,9 +256,15 @@ void Database_imp::InitInstance() {
     FinishConstruction();
 }
 
+void Database_imp::CheckCanDefine() const {
+    if (mUsedBefore && !get_IsOpen()) throw xOSFileError(0x59505, get_Name());
+}
+
 void Database_imp::Create() {
     std::lock_guard lock(mMutex);
-    if (mStorage->get_IsOpen()) Close();
+    // The objects a host holds belong to the open files; a new database
+    // under them would leave them pointing at nothing.
+    if (mStorage->get_IsOpen()) throw xFeatureError(0xA000, String("Create of an open database"));
     if (mUsedBefore) InitInstance();
     FinishConstruction();
     mID = NewUUIDText();
@@ -321,7 +327,7 @@ void Database_imp::Open() {
 
 void Database_imp::Open_imp() {
     FinishConstruction();
-    if (mStorage->get_IsOpen()) return;
+    if (mStorage->get_IsOpen()) throw xFeatureError(0xA000, String("Open of an open database"));
     CreateInternalTypes();
     // A flush cut short can leave a volume that fails its checks until the
     // journal puts it back: those failures wait for the restore.

@@ -12,6 +12,7 @@
 #include "links/link_factory.h"
 #include "storage/i_table_storage.h"
 #include "tables/table.h"
+#include "values/array_forms.h"
 #include "zshared/st_value_changer.h"
 
 namespace orx {
@@ -117,6 +118,7 @@ smart_ptr<I_TableEx> Database_imp::CreateTableInstance() {
 smart_ptr<I_TableEx> Database_imp::CreateTable(String const& inName, std::uint32_t kind, EStorageType storage,
                                                std::uint32_t layout) {
     std::lock_guard lock(mMutex);
+    CheckCanDefine();
     if (kind == kTableKindUser && storage == kStorage_RAM) kind = kTableKindTemporary;
     String name = inName;
     if (name.isEmpty())
@@ -154,7 +156,9 @@ smart_ptr<I_TableEx> Database_imp::CreateTable(String const& inName, std::uint32
 
 void Database_imp::DropTable(smart_ptr<I_TableEx> table) {
     std::lock_guard lock(mMutex);
-    if (!table) return;
+    if (!table) throw xMethodError(0x9050B, "DropTable", "table");
+    table->CheckUsable();
+    CheckCanDefine();
     smart_ptr<I_TableStorage> storage = table->get_Storage();
     bool temporary = table->get_IsTemporary();
     if (!temporary && (!storage || storage->get_StorageType() == kStorage_Disk) && IsReadOnlyOpen())
@@ -182,6 +186,7 @@ void Database_imp::DropTable(smart_ptr<I_TableEx> table) {
     mTableNames.Remove(table->get_Name(), table.get());
     mTables.erase(at);
     if (kind == kTableKindInternalTemporary && mInternalTmpTableCount) --mInternalTmpTableCount;
+    table->OnDropTable();
     table->OnDatabaseDestroy();
     Count(kind == kTableKindSystem ? 16 : (temporary ? 17 : 15));
 }
@@ -265,15 +270,57 @@ smart_ptr<I_Link> Database_imp::CreateLinkInstance(String const& inName, std::ui
     return link;
 }
 
+void Database_imp::CheckOwnTable(I_TableEx& table) const {
+    table.CheckUsable();
+    bool own = table.get_DatabaseEx() == this &&
+               (std::find(mTables.begin(), mTables.end(), smart_ptr<I_TableEx>(&table)) != mTables.end() ||
+                std::find(mSysTables.begin(), mSysTables.end(), smart_ptr<I_TableEx>(&table)) != mSysTables.end());
+    if (!own) throw xTableError(0x70503, table.get_Name());
+}
+
+void Database_imp::CheckLinkObjects(I_PropertyContainer const& properties) const {
+    auto checkField = [this](I_FieldEx* field) {
+        if (!field) return;
+        field->CheckUsable();
+        I_TableEx* table = field->get_TableEx();
+        if (!table) throw xFieldError(0x8050B, field->get_Name());
+        CheckOwnTable(*table);
+    };
+    for (std::uint32_t i = 1; i <= properties.get_Count(); ++i) {
+        smart_ptr<I_Property> p = properties.get_PropertyAt(i);
+        smart_ptr<I_Unknown> object = p ? p->get_Object() : nullptr;
+        if (!object) continue;
+        if (auto* table = static_cast<I_TableEx*>(object->QueryInterface(I_TableEx::kIID)))
+            CheckOwnTable(*table);
+        else if (auto* field = static_cast<I_FieldEx*>(object->QueryInterface(I_FieldEx::kIID)))
+            checkField(field);
+        else if (auto* fields = dynamic_cast<ArrayOfSmartPtrs<smart_ptr<I_FieldEx>>*>(object.get()))
+            for (std::uint32_t k = 1; k <= fields->get_Count(); ++k) checkField(fields->get_ItemAt(k).get());
+    }
+}
+
 smart_ptr<I_Link> Database_imp::CreateLink(String const& name, ELinkKind kind,
                                            smart_ptr<I_PropertyContainer const> properties, bool temporary,
                                            bool flag) {
     std::lock_guard lock(mMutex);
     if (!isWellFormedName(name, false)) throw xLinkError(0x81507, name);
     if (!properties) throw xLinkError(0x99513, String("Database::CreateLink"));
+    CheckCanDefine();
     if (!temporary && IsReadOnlyOpen()) throw xDBError(0x51503);
     CheckLinkNameIsUnique(this, name);
+    CheckLinkObjects(*properties);
     smart_ptr<I_Link> link = CreateLinkInstance(name, kind, properties, flag, temporary);
+    // The factory makes no link of a kind it does not know, nor without the
+    // tables or fields the kind needs: a host is told which.
+    if (!link) {
+        switch (kind) {
+            case kLink_Binary:
+            case kLink_Binary2: throw xConstraintError(0x23507, "LeftTable and(or) RightTable");
+            case kLink_OnValues: throw xConstraintError(0x23507, " Key and Ptr (Keys and Ptrs)");
+            case kLink_ObjectPtr: throw xConstraintError(0x23507, "MainTable");
+            default: throw xConstraintError(0x23507, String("Kind ") << static_cast<unsigned>(kind));
+        }
+    }
     if (link && mStorage->get_IsOpen()) {
         link->Create();
         I_SchemaStorable* storable = link->get_LinkStorable();
@@ -290,7 +337,8 @@ smart_ptr<I_Link> Database_imp::CreateLink(String const& name, ELinkKind kind,
 
 void Database_imp::DropLink(smart_ptr<I_Link> link) {
     std::lock_guard lock(mMutex);
-    if (!link) return;
+    if (!link) throw xMethodError(0x9050B, "DropLink", "link");
+    CheckCanDefine();
     if (!link->get_IsTemporary() && IsReadOnlyOpen()) throw xDBError(0x51503);
     RemoveLink(link.get());
     for (std::uint32_t branch = 1; branch <= link->get_BranchCount(); ++branch)

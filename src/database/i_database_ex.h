@@ -57,6 +57,10 @@ public:
     virtual void DestroyApplicationDomain() = 0;
     virtual bool get_IsReadOnly() const = 0;
     virtual bool get_IsOpen() const = 0;
+    // Whether the database was open once (created or opened). Closed after
+    // that, it takes no new definitions: only a database object not opened
+    // yet is given its static tables, fields and links.
+    virtual bool get_UsedBefore() const { return false; }
     // Whether identifiers compare with letter case.
     virtual bool get_IdentsCaseSensitive() const { return false; }
     // The database's storage: its volumes by slot.

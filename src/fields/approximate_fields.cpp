@@ -37,9 +37,15 @@ std::uint16_t FldApproximate_Imp::get_Precision() const { return mpApproximate ?
 
 std::uint16_t FldApproximate_Imp::get_Scale() const { return mpApproximate ? mpApproximate->get_Scale() : 0; }
 
-std::uint16_t FldApproximate_Imp::put_Precision(std::uint16_t precision) { return PutSetting_(precision, true); }
+std::uint16_t FldApproximate_Imp::put_Precision(std::uint16_t precision) {
+    mGone.Check();
+    return PutSetting_(precision, true);
+}
 
-std::uint16_t FldApproximate_Imp::put_Scale(std::uint16_t scale) { return PutSetting_(scale, false); }
+std::uint16_t FldApproximate_Imp::put_Scale(std::uint16_t scale) {
+    mGone.Check();
+    return PutSetting_(scale, false);
+}
 
 std::uint16_t FldApproximate_Imp::PutSetting_(std::uint16_t value, bool precision) {
     bool write = IsSchemaWritable_();

@@ -107,9 +107,15 @@ void FldArray_Imp::CheckBeforeDoWriteValue(I_Value const& value) const {
         throw xFeatureError(0xA000, "Writing Array-field with an array of another shape ");
 }
 
-void FldArray_Imp::put_DimSize(std::uint32_t count) { ChangeShape_(mItemsType, count, kProp_ItemCount); }
+void FldArray_Imp::put_DimSize(std::uint32_t count) {
+    mGone.Check();
+    ChangeShape_(mItemsType, count, kProp_ItemCount);
+}
 
-void FldArray_Imp::put_ItemsType(std::uint32_t type) { ChangeShape_(type, mDimSize, kProp_ItemType); }
+void FldArray_Imp::put_ItemsType(std::uint32_t type) {
+    mGone.Check();
+    ChangeShape_(type, mDimSize, kProp_ItemType);
+}
 
 void FldArray_Imp::ChangeShape_(std::uint32_t type, std::uint32_t count, SysItemKind kind) {
     CheckSchemaNotReadOnly_();
@@ -154,6 +160,7 @@ void FldArray_Imp::ConvertDataInStorage(std::uint32_t type, std::uint32_t count)
 }
 
 void FldArray_Imp::put_DefaultValue(I_Value const* value) {
+    mGone.Check();
     if (!value || value->get_IsNull()) {
         Field_Imp::put_DefaultValue(value);
         return;

@@ -138,6 +138,7 @@ std::uint32_t FldBinaryEx_Imp::DoReadValue(RecID id, I_Value& value) const {
 }
 
 std::uint32_t FldBinaryEx_Imp::ReadValue(RecID id, I_Value* value) const {
+    mGone.Check();
     if (!value) value = mpValue.get();
     if (get_IsMethod()) {
         if (smart_ptr<I_Method> m = get_Method()) m->Evaluate(id, value);
@@ -151,6 +152,7 @@ std::uint32_t FldBinaryEx_Imp::ReadValue(RecID id, I_Value* value) const {
 }
 
 std::uint32_t FldBinaryEx_Imp::ReadValue(RecID id) {
+    mGone.Check();
     mValueMode = kValueAccessNone;
     return ReadValue(id, mpValue.get());
 }
@@ -189,6 +191,7 @@ std::uint32_t FldBinaryEx_Imp::DoWriteValue(RecID id, I_Value const& value) {
 }
 
 std::uint32_t FldBinaryEx_Imp::WriteValue(RecID id, I_Value const* value) {
+    mGone.Check();
     if (!value) value = mpValue.get();
     CheckEncryptionKey_();
     CheckWritable_();
@@ -199,16 +202,19 @@ std::uint32_t FldBinaryEx_Imp::WriteValue(RecID id, I_Value const* value) {
 }
 
 std::uint32_t FldBinaryEx_Imp::WriteValue(RecID id) {
+    mGone.Check();
     mValueMode = kValueAccessNone;
     return WriteValue(id, mpValue.get());
 }
 
 void FldBinaryEx_Imp::OnDeleteRecord(RecID id) {
+    mGone.Check();
     mpValue->put_IsNull(true);
     if (!get_IsMethod()) DoWriteValue(id, *mpValue);
 }
 
 void FldBinaryEx_Imp::UndoInsert(RecID id) {
+    mGone.Check();
     if (get_IsMethod()) return;
     RecID physical = PhysicalCountOf(get_TableEx());
     if (physical >= id) {
@@ -322,6 +328,7 @@ void FldBinaryEx_Imp::DecompressAllRecords() {
 }
 
 void FldBinaryEx_Imp::PutCompressed(bool on) {
+    mGone.Check();
     CheckSchemaNotReadOnly_();
     if (on == static_cast<bool>(mpCompressor)) return;
     if (on) {
@@ -339,6 +346,7 @@ void FldBinaryEx_Imp::PutCompressed(bool on) {
 // ---- diagnosis and schema ------------------------------------------------------------------
 
 bool FldBinaryEx_Imp::DiagnoseWithExplain(smart_ptr<I_OStream> stream, EVerboseLevel level, Node_Explain* node) {
+    mGone.Check();
     Node_Explain* child = StartExplainChild(node, "Field.BinaryEx", mName);
     String title("Field: ");
     title << mName << " , type " << get_TypeString("en_US");

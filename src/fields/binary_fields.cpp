@@ -55,6 +55,7 @@ smart_ptr<I_PropertyContainer> ZFixedBinary::get_Properties() const {
 }
 
 bool ZFixedBinary::put_MaxLength(std::uint32_t length) {
+    mGone.Check();
     if (length > kMaxCreateLength) throw xFieldError(0x80511, mName);
     bool accepted = Field_Imp::put_MaxLength(length);
     mMaxLength = length;
@@ -88,6 +89,7 @@ void ZFixedBinary::ReadProperties() {
 }
 
 bool ZFixedBinary::DiagnoseWithExplain(smart_ptr<I_OStream> stream, EVerboseLevel level, Node_Explain* node) {
+    mGone.Check();
     Node_Explain* child = StartExplainChild(node, "Field.FixedBinary", mName);
     bool ok;
     {
@@ -172,6 +174,7 @@ smart_ptr<I_PropertyContainer> ZVarBinary::get_Properties() const {
 }
 
 bool ZVarBinary::put_MaxLength(std::uint32_t length) {
+    mGone.Check();
     CheckSchemaNotReadOnly_();
     if (length > kMaxVarBinaryLength) throw xFieldError(0x80511, mName);
     ConvertStorage(length);
@@ -184,11 +187,13 @@ bool ZVarBinary::put_MaxLength(std::uint32_t length) {
 }
 
 std::uint32_t ZVarBinary::ReadValue(RecID id) {
+    mGone.Check();
     mValueMode = kValueAccessNone;
     return ReadValue(id, mpValue.get());
 }
 
 std::uint32_t ZVarBinary::ReadValue(RecID id, I_Value* value) const {
+    mGone.Check();
     if (!value) value = mpValue.get();
     if (get_IsMethod()) {
         if (smart_ptr<I_Method> m = get_Method()) m->Evaluate(id, value);
@@ -211,11 +216,13 @@ std::uint32_t ZVarBinary::ReadValue(RecID id, I_Value* value) const {
 }
 
 std::uint32_t ZVarBinary::WriteValue(RecID id) {
+    mGone.Check();
     mValueMode = kValueAccessNone;
     return WriteValue(id, mpValue.get());
 }
 
 std::uint32_t ZVarBinary::WriteValue(RecID id, I_Value const* value) {
+    mGone.Check();
     if (!value) value = mpValue.get();
     CheckEncryptionKey_();
     CheckWritable_();
@@ -231,6 +238,7 @@ std::uint32_t ZVarBinary::WriteValue(RecID id, I_Value const* value) {
 }
 
 void ZVarBinary::OnDeleteRecord(RecID id) {
+    mGone.Check();
     mpValue->put_IsNull(true);
     // The item keeps no bytes of a deleted record; its null bit stays.
     if (!get_IsMethod())
@@ -238,6 +246,7 @@ void ZVarBinary::OnDeleteRecord(RecID id) {
 }
 
 void ZVarBinary::UndoInsert(RecID id) {
+    mGone.Check();
     if (get_IsMethod()) return;
     I_TableEx* table = get_TableEx();
     RecID count = table ? table->get_PhysicalRecordCount() : 0;
@@ -252,6 +261,7 @@ void ZVarBinary::UndoInsert(RecID id) {
 }
 
 bool ZVarBinary::DiagnoseWithExplain(smart_ptr<I_OStream> stream, EVerboseLevel level, Node_Explain* node) {
+    mGone.Check();
     Node_Explain* child = StartExplainChild(node, "Field.VarBinary", mName);
     bool ok;
     {

@@ -66,6 +66,7 @@ void BlobColumnField<Base>::MakeNewStorage(std::uint16_t flags) {
 
 template <class Base>
 void BlobColumnField<Base>::put_SegmentSize(std::uint32_t size) {
+    this->mGone.Check();
     this->CheckSchemaNotReadOnly_();
     if (get_SegmentFile()) {
         LogWarning("ZBlob::put_SegmentSize", "Do not have affect because SegmentFile already exists", true);
@@ -137,6 +138,7 @@ void BlobColumnField<Base>::WriteCompressedProperty(bool on) {
 
 template <class Base>
 void BlobColumnField<Base>::put_Compressed(bool on) {
+    this->mGone.Check();
     this->CheckSchemaNotReadOnly_();
     if (on == static_cast<bool>(mpCompressor)) return;
     if (on) {
@@ -187,6 +189,7 @@ void BlobColumnField<Base>::DecompressAllRecords() {
 
 template <class Base>
 bool BlobColumnField<Base>::Compact(std::uint32_t steps) {
+    this->mGone.Check();
     if (!get_SegmentFile()) return true;
     this->CheckWritable_();
     return Column().Compact(steps, PhysicalCount_(), [&](std::uint32_t from, std::uint32_t to) {
@@ -211,6 +214,7 @@ smart_ptr<BitSet> BlobColumnField<Base>::FindCells_(smart_ptr<BitSet> const& sel
 template <class Base>
 smart_ptr<BitSet> BlobColumnField<Base>::FindNulls_WithExplain(smart_ptr<BitSet> selection, ESearch kind,
                                                                Node_Explain* node) const {
+    this->mGone.Check();
     if (this->get_IsMethod()) return Base::FindNulls_WithExplain(selection, kind, node);
     return FindCells_(selection, true, node);
 }
@@ -218,6 +222,7 @@ smart_ptr<BitSet> BlobColumnField<Base>::FindNulls_WithExplain(smart_ptr<BitSet>
 template <class Base>
 smart_ptr<BitSet> BlobColumnField<Base>::FindNotNulls_WithExplain(smart_ptr<BitSet> selection, ESearch kind,
                                                                   Node_Explain* node) const {
+    this->mGone.Check();
     if (this->get_IsMethod()) return Base::FindNotNulls_WithExplain(selection, kind, node);
     return FindCells_(selection, false, node);
 }
@@ -236,6 +241,7 @@ bool BlobColumnField<Base>::DiagnoseChains_(smart_ptr<I_OStream> const& stream, 
 
 template <class Base>
 bool BlobColumnField<Base>::DiagnoseWithExplain(smart_ptr<I_OStream> stream, EVerboseLevel level, Node_Explain* node) {
+    this->mGone.Check();
     Node_Explain* child = StartExplainChild(node, "Field.BLOB", this->mName);
     String title("Field: ");
     title << this->mName << " , type " << this->get_TypeString("en_US");

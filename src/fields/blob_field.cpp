@@ -144,6 +144,7 @@ void ZBlob::TakeNewChain(char const* data, std::uint32_t length, bool ignoreComp
 }
 
 std::uint32_t ZBlob::WriteData(char const* data, std::uint32_t size) {
+    mGone.Check();
     if (!data && size != 0) throw xExternalError(0x54501, "1");
     CheckEncryptionKey_();
     TakeNewChain(data, size, false);
@@ -152,6 +153,7 @@ std::uint32_t ZBlob::WriteData(char const* data, std::uint32_t size) {
 
 std::uint32_t ZBlob::WriteData_IgnoreCompression(char const* data, std::uint32_t size,
                                                  std::uint32_t uncompressedSize) {
+    mGone.Check();
     if (!data && size != 0) throw xExternalError(0x54501, "1");
     CheckEncryptionKey_();
     TakeNewChain(data, size, true);
@@ -160,6 +162,7 @@ std::uint32_t ZBlob::WriteData_IgnoreCompression(char const* data, std::uint32_t
 }
 
 void ZBlob::DeleteData() {
+    mGone.Check();
     if (!mIsDirty) {
         CopyValueIntoPrev();
         mIsDirty = true;
@@ -172,6 +175,7 @@ void ZBlob::DeleteData() {
 }
 
 void ZBlob::put_IsNull(bool isNull, EValueAccess access) {
+    mGone.Check();
     if (mpValue->get_IsNull() == isNull || !isNull) {
         // A NULL value cannot become a value without data.
         mValueMode = access;
@@ -188,22 +192,31 @@ void ZBlob::put_IsNull(bool isNull, EValueAccess access) {
 }
 
 void ZBlob::Assign(I_FieldEx const& other) {
+    mGone.Check();
     smart_ptr<I_Value> v = other.get_Value();
     if (!v) return;
     WriteData(v->begin(), v->get_ByteLength());
 }
 
 void ZBlob::put_DataSize(std::uint32_t size) {
+    mGone.Check();
     CheckWritable_();
     std::uint32_t first = mpValue->get_ULong();
     if (SegmentFile* segments = get_SegmentFile(); segments && first != 0) segments->put_RecordSize(first, size);
 }
 
-std::uint32_t ZBlob::get_DataSize() const { return Column().Size(mpValue->get_ULong(), false); }
+std::uint32_t ZBlob::get_DataSize() const {
+    mGone.Check();
+    return Column().Size(mpValue->get_ULong(), false);
+}
 
-std::uint32_t ZBlob::get_DataSize_IgnoreCompression() const { return Column().Size(mpValue->get_ULong(), true); }
+std::uint32_t ZBlob::get_DataSize_IgnoreCompression() const {
+    mGone.Check();
+    return Column().Size(mpValue->get_ULong(), true);
+}
 
 std::uint32_t ZBlob::ReadData(char* buffer, std::uint32_t size) const {
+    mGone.Check();
     std::uint32_t first = mpValue->get_ULong();
     if (first == 0) return 0;
     Column().Read(first, buffer, size, false);
@@ -211,6 +224,7 @@ std::uint32_t ZBlob::ReadData(char* buffer, std::uint32_t size) const {
 }
 
 std::uint32_t ZBlob::ReadData_IgnoreCompression(char* buffer, std::uint32_t size) const {
+    mGone.Check();
     std::uint32_t first = mpValue->get_ULong();
     if (first == 0) return 0;
     Column().Read(first, buffer, size, true);
@@ -228,6 +242,7 @@ void ZBlob::LogOrphan() const {
 // ---- records --------------------------------------------------------------------
 
 std::uint32_t ZBlob::ReadValue(RecID id) {
+    mGone.Check();
     if (mOwnsChain) {
         // An unsaved chain of this edit is left behind: it belongs nowhere.
         LogOrphan();
@@ -242,6 +257,7 @@ std::uint32_t ZBlob::ReadValue(RecID id) {
 }
 
 std::uint32_t ZBlob::ReadValue(RecID id, I_Value* value) const {
+    mGone.Check();
     if (!value) value = mpValue.get();
     std::uint32_t first = Column().ReadCell(id);
     value->put_ULong(first);
@@ -256,6 +272,7 @@ std::uint32_t ZBlob::ReadStartSegmentValue(std::uint32_t recID) {
 }
 
 std::uint32_t ZBlob::WriteValue(RecID id) {
+    mGone.Check();
     CheckEncryptionKey_();
     CheckWritable_();
     BlobColumn column = Column();
@@ -280,12 +297,14 @@ std::uint32_t ZBlob::WriteValue(RecID id) {
 }
 
 std::uint32_t ZBlob::WriteValue(RecID, I_Value const*) {
+    mGone.Check();
     CheckEncryptionKey_();
     CheckWritable_();
     return 0;
 }
 
 void ZBlob::OnDeleteRecord(RecID id) {
+    mGone.Check();
     BlobColumn column = Column();
     std::uint32_t stored = column.ReadCell(id);
     column.Delete(stored);
@@ -301,6 +320,7 @@ void ZBlob::OnDeleteRecord(RecID id) {
 }
 
 void ZBlob::UndoInsert(RecID id) {
+    mGone.Check();
     if (get_IsMethod()) return;
     // The record goes: the chain its insert stored goes with it.
     BlobColumn column = Column();
@@ -312,6 +332,7 @@ void ZBlob::UndoInsert(RecID id) {
 }
 
 void ZBlob::UndoDelete(RecID id) {
+    mGone.Check();
     if (get_IsMethod()) return;
     // The chain went with the record; the cell is left empty.
     mpValue->put_IsNull(true);
@@ -323,6 +344,7 @@ void ZBlob::UndoDelete(RecID id) {
 // ---- files ----------------------------------------------------------------------
 
 void ZBlob::ToFile(I_Location const& location) {
+    mGone.Check();
     std::uint32_t first = mpValue->get_ULong();
     BlobColumn column = Column();
     std::vector<char> bytes(column.Size(first, false));
@@ -331,6 +353,7 @@ void ZBlob::ToFile(I_Location const& location) {
 }
 
 void ZBlob::FromFile(I_Location const& location) {
+    mGone.Check();
     CheckEncryptionKey_();
     std::vector<char> bytes = ReadWholeDiskFile(location);
     TakeNewChain(bytes.data(), static_cast<std::uint32_t>(bytes.size()), false);

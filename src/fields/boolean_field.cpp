@@ -63,17 +63,20 @@ bool ZBoolean::ReadValue_aux(RecID id, I_Value* value) const {
 
 // Boolean reads and writes do not count in the field statistics.
 std::uint32_t ZBoolean::ReadValue(RecID id, I_Value* value) const {
+    mGone.Check();
     ReadValue_aux(id, value);
     return 1;
 }
 
 std::uint32_t ZBoolean::ReadValue(RecID id) {
+    mGone.Check();
     ReadValue_aux(id, mpValue.get());
     mValueMode = kValueAccessNone;
     return 1;
 }
 
 std::uint32_t ZBoolean::WriteValue(RecID id, I_Value const* value) {
+    mGone.Check();
     CheckEncryptionKey_();
     CheckWritable_();
     FileOfBits* bits = BitFile_();
@@ -86,6 +89,7 @@ std::uint32_t ZBoolean::WriteValue(RecID id, I_Value const* value) {
 }
 
 std::uint32_t ZBoolean::WriteValue(RecID id) {
+    mGone.Check();
     WriteValue(id, mpValue.get());
     mValueMode = kValueAccessNone;
     return 1;
@@ -93,6 +97,7 @@ std::uint32_t ZBoolean::WriteValue(RecID id) {
 
 smart_ptr<BitSet> ZBoolean::FindValue(smart_ptr<I_Value const> value, smart_ptr<BitSet> selection,
                                       ESearch kind) const {
+    mGone.Check();
     // A calculated field has no bit file: its values come from a scan.
     if (get_IsMethod()) return Field_Imp::FindValue(value, selection, kind);
     if (!value || value->get_IsNull()) return get_Nullable() ? FindNulls(selection, kind) : nullptr;
@@ -122,6 +127,7 @@ smart_ptr<BitSet> ZBoolean::FindValue(smart_ptr<I_Value const> value, smart_ptr<
 
 smart_ptr<BitSet> ZBoolean::FindNotValue(smart_ptr<I_Value const> value, smart_ptr<BitSet> selection,
                                          ESearch kind) const {
+    mGone.Check();
     if (get_IsMethod()) return Field_Imp::FindNotValue(value, selection, kind);
     if (!value || value->get_IsNull()) return FindNotNulls(selection, kind);
     smart_ptr<I_Value> opposite = value->Clone(true);
@@ -131,6 +137,7 @@ smart_ptr<BitSet> ZBoolean::FindNotValue(smart_ptr<I_Value const> value, smart_p
 
 smart_ptr<ArraySet> ZBoolean::FindValueAsArraySet(smart_ptr<I_Value const> value, smart_ptr<BitSet> selection,
                                                   std::uint32_t limit, ESearch kind) const {
+    mGone.Check();
     if (get_IsMethod()) return Field_Imp::FindValueAsArraySet(value, selection, limit, kind);
     smart_ptr<BitSet> set = FindValue(value, selection, kind);
     if (!set) return nullptr;
@@ -139,6 +146,7 @@ smart_ptr<ArraySet> ZBoolean::FindValueAsArraySet(smart_ptr<I_Value const> value
 
 bool ZBoolean::ValueExists(smart_ptr<I_Value const> value, smart_ptr<BitSet> selection, std::uint32_t* count,
                            ESearch kind) const {
+    mGone.Check();
     if (get_IsMethod()) return Field_Imp::ValueExists(value, selection, count, kind);
     std::uint32_t n = 0;
     if (!value || value->get_IsNull()) {

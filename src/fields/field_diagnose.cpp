@@ -19,6 +19,7 @@
 namespace orx {
 
 bool Field_Imp::DiagnoseWithExplain(smart_ptr<I_OStream> stream, EVerboseLevel level, Node_Explain* node) {
+    mGone.Check();
     Node_Explain* child = StartExplainChild(node, "Field", mName);
     String name("Field: ");
     name << mName << " , type " << get_TypeString("en_US");
@@ -33,6 +34,7 @@ bool Field_Imp::DiagnoseWithExplain(smart_ptr<I_OStream> stream, EVerboseLevel l
 }
 
 bool Field_Imp::DiagnoseWithExplain(I_Location const& location, EVerboseLevel level, Node_Explain* node) {
+    mGone.Check();
     smart_ptr<TextFile_Stream> file(new TextFile_Stream(location.get_String().toUtf8()));
     bool ok = DiagnoseWithExplain(smart_ptr<I_OStream>(file.get()), level, node);
     file->Close();
@@ -161,11 +163,13 @@ bool Field_Imp::PointersHaveTargets_(smart_ptr<I_OStream> const& stream, EVerbos
 }
 
 void Field_Imp::Compact() {
+    mGone.Check();
     // A missing index of an indexed field is made and built on the way.
     if (get_Indexed() && mpStorage) mpStorage->get_IndexFile(true);
 }
 
 void Field_Imp::Reindex() {
+    mGone.Check();
     I_TableEx* table = get_TableEx();
     I_DatabaseEx* db = table ? table->get_DatabaseEx() : nullptr;
     // A table of its own, outside any database, is always open.

@@ -56,6 +56,22 @@ Field_Imp::~Field_Imp() {
     if (mpStorage && !mIsClone) mpStorage->put_Field(nullptr);
 }
 
+void Field_Imp::OnLeaveTable(GoneMark const& why) {
+    mGone.Set(why);
+    // The storage's back pointers name the table's storage and this field:
+    // a clone that shares it must not reach either any more.
+    if (mpStorage && !mIsClone) {
+        if (smart_ptr<I_Index> index = mpStorage->get_IndexFile(false)) index->OnLeaveOwner(mGone);
+        mpStorage->put_Field(nullptr);
+        mpStorage->put_TableStorage(nullptr);
+    }
+    mpStorage = nullptr;
+    mpStorageMaster = nullptr;
+    mpRecord = nullptr;
+    mParent = nullptr;
+    mSchema = nullptr;
+}
+
 // ---- flags -----------------------------------------------------------------
 
 bool Field_Imp::CheckFlags(std::uint16_t mask) const {
@@ -220,6 +236,7 @@ String Field_Imp::get_MethodText() const {
 }
 
 void Field_Imp::put_MethodText(String const& text) {
+    mGone.Check();
     if (smart_ptr<I_Method> m = get_Method()) m->put_Text(text);
 }
 
@@ -238,6 +255,7 @@ String Field_Imp::DescribeSelf() const {
 }
 
 void Field_Imp::put_Name(String const& name) {
+    mGone.Check();
     if (!mIsClone) CheckSchemaNotReadOnly_();
     if (!isWellFormedName(name, false)) throw xFieldError(0x80502, name);
     I_TableEx* table = get_TableEx();
@@ -252,6 +270,7 @@ void Field_Imp::put_Name(String const& name) {
 }
 
 void Field_Imp::put_ColumnIndex(std::uint16_t index) {
+    mGone.Check();
     CheckSchemaNotReadOnly_();
     mColumnIndex = index;
     WriteLongProperty_(kProp_Field_Index, index);
@@ -284,6 +303,7 @@ void Field_Imp::ConvertStorage(std::uint32_t length) {
 }
 
 bool Field_Imp::put_MaxLength(std::uint32_t length) {
+    mGone.Check();
     CheckSchemaNotReadOnly_();
     ConvertStorage(length);
     bool accepted = mpValue->put_Allocated(length) != 0;
@@ -441,6 +461,7 @@ void Field_Imp::MakeNewStorageMaster() {
 }
 
 void Field_Imp::MakeNewFiles(bool flag) {
+    mGone.Check();
     if (!mpStorage) return;
     mpStorage->MakeNewFile();
     mpStorage->MakeNewNullFile();
@@ -502,6 +523,7 @@ void Field_Imp::SetEncryptionAttributes(smart_ptr<I_Encryptor> encryptor, smart_
 }
 
 void Field_Imp::UseEncryptionKey(smart_ptr<EncryptionKey> const& key) {
+    mGone.Check();
     if (mpStorage) mpStorage->Close();
     try {
         Encryptable_Imp::UseEncryptionKey(key);

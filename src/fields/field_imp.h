@@ -15,6 +15,7 @@
 #include "kernel/consumer_imp.h"
 #include "kernel/database_serial.h"
 #include "kernel/encryptable_imp.h"
+#include "kernel/gone_mark.h"
 #include "schema/i_constraint.h"
 #include "storage/fld_storage.h"
 #include "storage/fld_storage_master.h"
@@ -143,6 +144,8 @@ public:
     void OnAfterMakeNewFileStorage(smart_ptr<I_File> file) override;
     Field_Statistics const& get_Statistics() const override { return mStatistics; }
     void OnDatabaseDestroy() { mpStorage = nullptr; }
+    void OnLeaveTable(GoneMark const& why) override;
+    void CheckUsable() const override { mGone.Check(); }
 
     // Values.
     bool get_IsNull() const override { return mpValue->get_IsNull(); }
@@ -310,6 +313,9 @@ protected:
     // Makes the field's own constraint of the kind (unique or index) and
     // adds it to the table; false when the table keeps no constraints.
     bool AddOwnConstraint_(EConstraintKind kind);
+    // Before the field stops taking NULL: a record that holds NULL refuses
+    // it (xConstraintError 0x23504 naming the field and the first record).
+    void RefuseStoredNulls_() const;
     // Logs an "ignored" or "suspended" warning under the warnings mode.
     void WarnSetting_(char const* title, char const* suffix) const;
     // The checks every field kind shares; true when no problem was found.
@@ -340,6 +346,8 @@ protected:
     // An index answer within the selection, cut to the limit (0 for none).
     smart_ptr<ArraySet> IndexArraySet_(smart_ptr<ArraySet> found, smart_ptr<BitSet> const& selection,
                                        std::uint32_t limit) const;
+    // A null range stands for nothing: xMethodError 0x9050B.
+    static void RefuseNullRanges_(RangeList const& ranges, char const* operation);
     // Casts the items in place; answers whether one of them is NULL.
     bool CastValues_(ValueList& values) const;
     // The fast path of a scan over plain cells; false when it does not apply.
@@ -362,6 +370,9 @@ public:
 
 protected:
 
+    // Set once the field has left its table; checked first by every
+    // operation that reaches records, files, indexes or the schema.
+    GoneMark mGone;
     I_Record* mpRecord = nullptr;
     smart_ptr<FldStorage> mpStorage;
     smart_ptr<I_FldStorageMaster> mpStorageMaster;

@@ -45,6 +45,7 @@ bool Field_Imp::AddOwnConstraint_(EConstraintKind kind) {
 }
 
 void Field_Imp::OnCreate_AddConstraints(I_TableEx*) {
+    mGone.Check();
     if (!mpStorage) return;
     if (CheckFlags(kFieldUnique))
         AddOwnConstraint_(kConstraint_Unique);
@@ -53,6 +54,7 @@ void Field_Imp::OnCreate_AddConstraints(I_TableEx*) {
 }
 
 void Field_Imp::put_Nullable(bool nullable) {
+    mGone.Check();
     CheckSchemaNotReadOnly_();
     if (!mpStorage || CheckFlags(kFieldNullable) == nullable) return;
     if (nullable) {
@@ -63,13 +65,26 @@ void Field_Imp::put_Nullable(bool nullable) {
     } else {
         if (get_FlagsAlwaysON() & kFieldNullable)
             return WarnSetting_("Drop nullable ignored", " must be always nullable.");
+        RefuseStoredNulls_();
         mpStorage->DropNullable();
     }
     AdoptValue();
     WriteLongProperty_(kProp_Nullable, nullable ? 1 : 0);
 }
 
+void Field_Imp::RefuseStoredNulls_() const {
+    // A calculated field stores nothing; its values are not NULL by storage.
+    if (get_IsMethod()) return;
+    smart_ptr<BitSet> nulls = FindNulls(nullptr);
+    if (!nulls || nulls->get_IsEmpty()) return;
+    String where;
+    if (I_TableEx* t = get_TableEx()) where << t->get_Name() << ".";
+    where << mName;
+    throw xConstraintError(0x23504, where, String("record ") << static_cast<unsigned>(nulls->FindFirst()));
+}
+
 void Field_Imp::put_StorageIndexed(bool indexed) {
+    mGone.Check();
     CheckSchemaNotReadOnly_();
     if (!mpStorage) return;
     if (indexed)
@@ -80,6 +95,7 @@ void Field_Imp::put_StorageIndexed(bool indexed) {
 }
 
 void Field_Imp::put_Indexed(bool indexed) {
+    mGone.Check();
     CheckSchemaNotReadOnly_();
     if (!mpStorage || CheckFlags(kFieldIndexed) == indexed) return;
     I_TableEx* table = get_TableEx();
@@ -157,6 +173,7 @@ smart_ptr<I_SchemaStorable> Field_Imp::CreateElementInstance(SysItemKind kind, s
 }
 
 void Field_Imp::put_StorageUnique(bool unique) {
+    mGone.Check();
     CheckSchemaNotReadOnly_();
     if (!mpStorage) return;
     if (unique) {
@@ -180,6 +197,7 @@ void Field_Imp::put_StorageUnique(bool unique) {
 }
 
 void Field_Imp::put_Unique(bool unique) {
+    mGone.Check();
     CheckSchemaNotReadOnly_();
     if (!mpStorage || CheckFlags(kFieldUnique) == unique) return;
     I_TableEx* table = get_TableEx();
@@ -218,6 +236,7 @@ void Field_Imp::put_Unique(bool unique) {
 }
 
 void Field_Imp::put_IndexHashed(bool hashed) {
+    mGone.Check();
     if (!mpStorage || CheckFlags(kFieldIndexHashed) == hashed) return;
     if (hashed) {
         if (get_FlagsAlwaysOFF() & kFieldIndexHashed)
@@ -237,12 +256,14 @@ void Field_Imp::put_IndexHashed(bool hashed) {
 }
 
 void Field_Imp::put_ForceIndexed(bool force) {
+    mGone.Check();
     if (!force || get_Indexed() || (get_FlagsAlwaysOFF() & kFieldIndexed)) return;
     put_Indexed(true);
     WriteForceIndexed_();
 }
 
 void Field_Imp::ClearAllIndexedFlags() {
+    mGone.Check();
     put_IndexHashed(false);
     put_Indexed(false);
     put_Unique(false);
@@ -252,6 +273,7 @@ void Field_Imp::ClearAllIndexedFlags() {
 }
 
 void Field_Imp::put_IndexName(String const& name) {
+    mGone.Check();
     CheckSchemaNotReadOnly_();
     mIndexName = name;
     WriteTextProperty_(kProp_IndexName, mIndexName, false);
@@ -269,6 +291,7 @@ void Field_Imp::put_ID_Ex(std::uint16_t id) {
 }
 
 void Field_Imp::AddToIndex(RecID id) {
+    mGone.Check();
     if (!mpStorage) return;
     smart_ptr<I_Index> index = mpStorage->get_IndexFile(false);
     if (!index) {
@@ -283,6 +306,7 @@ void Field_Imp::AddToIndex(RecID id) {
 }
 
 void Field_Imp::DeleteFromIndex(RecID id, bool usePrevious) {
+    mGone.Check();
     if (!mpStorage) return;
     smart_ptr<I_Index> index = mpStorage->get_IndexFile(true);
     I_Value* value = usePrevious ? mpPrevValue.get() : mpValue.get();

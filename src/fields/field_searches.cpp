@@ -10,6 +10,7 @@
 #include "fields/field_scan_split.h"
 #include "fields/field_imp.h"
 #include "fields/formulas.h"
+#include "kernel/exceptions.h"
 #include "indexes/i_index.h"
 #include "kernel/index_usability.h"
 #include "planner/i_node_explain.h"
@@ -271,6 +272,7 @@ smart_ptr<ArraySet> Field_Imp::ScanAsArraySet_(smart_ptr<BitSet> selection, smar
 
 smart_ptr<BitSet> Field_Imp::FindValue(smart_ptr<I_Value const> value, smart_ptr<BitSet> selection,
                                        ESearch kind) const {
+    mGone.Check();
     smart_ptr<I_Value const> v = CastValueType(value);
     if (!v || v->get_IsNull()) return get_Nullable() ? FindNulls(selection) : nullptr;
     if (I_Index* index = SearchIndex_(); IsIndexSearchAvailable(this, index, v.get(), kind))
@@ -281,6 +283,7 @@ smart_ptr<BitSet> Field_Imp::FindValue(smart_ptr<I_Value const> value, smart_ptr
 
 smart_ptr<BitSet> Field_Imp::FindNotValue(smart_ptr<I_Value const> value, smart_ptr<BitSet> selection,
                                           ESearch kind) const {
+    mGone.Check();
     smart_ptr<I_Value const> v = CastValueType(value);
     if (!v || v->get_IsNull()) return FindNotNulls(selection, kind);
     if (I_Index* index = SearchIndex_(); IsIndexSearchAvailable(this, index, v.get(), kind)) {
@@ -299,6 +302,7 @@ smart_ptr<BitSet> Field_Imp::FindNotValue(smart_ptr<I_Value const> value, smart_
 
 smart_ptr<ArraySet> Field_Imp::FindValueAsArraySet(smart_ptr<I_Value const> value, smart_ptr<BitSet> selection,
                                                    std::uint32_t limit, ESearch kind) const {
+    mGone.Check();
     smart_ptr<I_Value const> v = CastValueType(value);
     if (!v || v->get_IsNull()) {
         if (!get_Nullable()) return nullptr;
@@ -312,6 +316,7 @@ smart_ptr<ArraySet> Field_Imp::FindValueAsArraySet(smart_ptr<I_Value const> valu
 }
 
 RecID Field_Imp::FindSingleValue(smart_ptr<I_Value const> value, smart_ptr<BitSet> selection, ESearch kind) const {
+    mGone.Check();
     if (value && value->get_MaxChars() > mpValue->get_MaxChars()) return 0;
     smart_ptr<ArraySet> s = FindValueAsArraySet(value, selection, 1, kind);
     return (s && !s->get_IsEmpty()) ? s->get_ItemAt(1) : 0;
@@ -319,6 +324,7 @@ RecID Field_Imp::FindSingleValue(smart_ptr<I_Value const> value, smart_ptr<BitSe
 
 bool Field_Imp::ValueExists(smart_ptr<I_Value const> value, smart_ptr<BitSet> selection, std::uint32_t* count,
                             ESearch kind) const {
+    mGone.Check();
     smart_ptr<I_Value const> v = CastValueType(value);
     if (v && v->get_MaxChars() > mpValue->get_MaxChars()) {
         if (count) *count = 0;
@@ -352,6 +358,8 @@ bool Field_Imp::ValueExists(smart_ptr<I_Value const> value, smart_ptr<BitSet> se
 
 smart_ptr<BitSet> Field_Imp::FindRange(smart_ptr<Range const> range, smart_ptr<BitSet> selection,
                                        ESearch kind) const {
+    mGone.Check();
+    if (!range) throw xMethodError(0x9050B, "FindRange", "range");
     smart_ptr<Range const> r = CastRangeType(range);
     if (I_Index* index = ListIndex_(kind))
         return FinishIndexResult(index->FindAsBitSet(*r, PhysicalCount_()), selection);
@@ -360,6 +368,8 @@ smart_ptr<BitSet> Field_Imp::FindRange(smart_ptr<Range const> range, smart_ptr<B
 
 smart_ptr<ArraySet> Field_Imp::FindRangeAsArraySet(smart_ptr<Range const> range, smart_ptr<BitSet> selection,
                                                    std::uint32_t limit, ESearch kind) const {
+    mGone.Check();
+    if (!range) throw xMethodError(0x9050B, "FindRangeAsArraySet", "range");
     smart_ptr<Range const> r = CastRangeType(range);
     if (I_Index* index = ListIndex_(kind))
         return IndexArraySet_(index->FindAsArraySet(*r, selection ? kMaxRecID : limit), selection, limit);
@@ -367,6 +377,7 @@ smart_ptr<ArraySet> Field_Imp::FindRangeAsArraySet(smart_ptr<Range const> range,
 }
 
 smart_ptr<BitSet> Field_Imp::FindValues(ValueList& values, smart_ptr<BitSet> selection, ESearch kind) const {
+    mGone.Check();
     bool hasNull = CastValues_(values);
     if (I_Index* index = ListIndex_(kind); index && (get_Nullable() || !hasNull))
         return FinishIndexResult(index->FindAsBitSet(values, PhysicalCount_()), selection);
@@ -375,6 +386,8 @@ smart_ptr<BitSet> Field_Imp::FindValues(ValueList& values, smart_ptr<BitSet> sel
 }
 
 smart_ptr<BitSet> Field_Imp::FindRanges(RangeList& ranges, smart_ptr<BitSet> selection, ESearch kind) const {
+    mGone.Check();
+    RefuseNullRanges_(ranges, "FindRanges");
     for (auto& r : ranges) r = CastRangeType(r);
     if (I_Index* index = ListIndex_(kind))
         return FinishIndexResult(index->FindAsBitSet(ranges, PhysicalCount_()), selection);
@@ -384,6 +397,8 @@ smart_ptr<BitSet> Field_Imp::FindRanges(RangeList& ranges, smart_ptr<BitSet> sel
 
 smart_ptr<BitSet> Field_Imp::FindValuesAndRanges(ValueList& values, RangeList& ranges, smart_ptr<BitSet> selection,
                                                  ESearch kind) const {
+    mGone.Check();
+    RefuseNullRanges_(ranges, "FindValuesAndRanges");
     bool hasNull = CastValues_(values);
     for (auto& r : ranges) r = CastRangeType(r);
     if (I_Index* index = ListIndex_(kind); index && (get_Nullable() || !hasNull))
@@ -410,6 +425,11 @@ I_Index* Field_Imp::ListIndex_(ESearch kind) const {
     return IsIndexSearchAvailable(this, index, nullptr, kind) ? index : nullptr;
 }
 
+void Field_Imp::RefuseNullRanges_(RangeList const& ranges, char const* operation) {
+    for (auto const& r : ranges)
+        if (!r) throw xMethodError(0x9050B, operation, "ranges");
+}
+
 bool Field_Imp::CastValues_(ValueList& values) const {
     bool hasNull = false;
     for (auto& item : values) {
@@ -421,6 +441,7 @@ bool Field_Imp::CastValues_(ValueList& values) const {
 
 smart_ptr<BitSet> Field_Imp::FindNulls_WithExplain(smart_ptr<BitSet> selection, ESearch kind,
                                                    Node_Explain* node) const {
+    mGone.Check();
     smart_ptr<BitSet> r = get_IsMethod() ? FindNulls_WithExplain_OnMethod(selection, kind, node)
                                          : FindNulls_WithExplain_OnField(selection, node);
     mStatistics.Increment(Field_Statistics::kNullSearches);
@@ -470,6 +491,7 @@ smart_ptr<BitSet> Field_Imp::FindNulls_WithExplain_OnMethod(smart_ptr<BitSet> se
 
 smart_ptr<BitSet> Field_Imp::FindNotNulls_WithExplain(smart_ptr<BitSet> selection, ESearch kind,
                                                       Node_Explain* node) const {
+    mGone.Check();
     Node_Explain* child = StartChild(node, "Field", mName);
     smart_ptr<BitSet> n = FindNulls_WithExplain(selection, kind, child);
     smart_ptr<BitSet> result;
@@ -493,6 +515,7 @@ smart_ptr<BitSet> Field_Imp::FindNotNulls_WithExplain(smart_ptr<BitSet> selectio
 }
 
 smart_ptr<BitSet> Field_Imp::InvertSelection_WithExplain(smart_ptr<BitSet> set, Node_Explain* node) const {
+    mGone.Check();
     Node_Explain* child = StartChild(node, "Field", mName);
     I_TableEx* table = get_TableEx();
     smart_ptr<BitSet> inverted = table ? table->InvertSelection_WithExplain(set, child) : nullptr;
@@ -504,6 +527,7 @@ smart_ptr<BitSet> Field_Imp::InvertSelection_WithExplain(smart_ptr<BitSet> set, 
 }
 
 smart_ptr<BitSet> Field_Imp::FindDistinct(smart_ptr<BitSet> selection, ESearch) const {
+    mGone.Check();
     I_TableEx* table = get_TableEx();
     if (!table || table->get_RecordCount() == 0) return nullptr;
     smart_ptr<BitSet> records = SelectionOrAll_(selection);

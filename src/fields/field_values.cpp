@@ -31,6 +31,7 @@ void Field_Imp::AdoptValue() {
 }
 
 I_Value* Field_Imp::get_ValuePtr(EValueAccess access) {
+    mGone.Check();
     if (access == kValueAccessUpdate) {
         if (!mIsDirty) mpPrevValue->Assign(*mpValue);
         mValueMode = kValueAccessUpdate;
@@ -45,6 +46,7 @@ I_Value* Field_Imp::get_ValuePtr(EValueAccess access) {
 void Field_Imp::put_Value(I_Value const& value) { get_ValuePtr(kValueAccessUpdate)->Assign(value); }
 
 void Field_Imp::put_IsNull(bool isNull, EValueAccess access) {
+    mGone.Check();
     if (mpValue->get_IsNull() != isNull) get_ValuePtr(access)->put_IsNull(isNull);
     mNullRequested = isNull && !mpValue->get_IsNullable();
 }
@@ -58,6 +60,7 @@ bool Field_Imp::get_IsDirty() const {
 }
 
 void Field_Imp::put_IsDirty(bool dirty) {
+    mGone.Check();
     mIsDirty = dirty;
     if (!dirty) {
         mValueMode = kValueAccessNone;
@@ -68,6 +71,7 @@ void Field_Imp::put_IsDirty(bool dirty) {
 bool Field_Imp::CheckIfNewValueDiffer() const { return mpValue->Compare(*mpPrevValue, kCompareOwn) != 0; }
 
 std::uint32_t Field_Imp::ReadValue(RecID id) {
+    mGone.Check();
     std::uint32_t n = mpStorageMaster ? mpStorageMaster->ReadValue(id, mpValue.get()) : 0;
     mValueMode = kValueAccessNone;
     mStatistics.Increment(Field_Statistics::kReads);
@@ -75,11 +79,13 @@ std::uint32_t Field_Imp::ReadValue(RecID id) {
 }
 
 std::uint32_t Field_Imp::ReadValue(RecID id, I_Value* value) const {
+    mGone.Check();
     mStatistics.Increment(Field_Statistics::kReads);
     return mpStorageMaster ? mpStorageMaster->ReadValue(id, value) : 0;
 }
 
 std::uint32_t Field_Imp::WriteValue(RecID id) {
+    mGone.Check();
     CheckEncryptionKey_();
     CheckWritable_();
     std::uint32_t n = mpStorageMaster ? mpStorageMaster->WriteValue(id, mpValue.get()) : 0;
@@ -89,6 +95,7 @@ std::uint32_t Field_Imp::WriteValue(RecID id) {
 }
 
 std::uint32_t Field_Imp::WriteValue(RecID id, I_Value const* value) {
+    mGone.Check();
     CheckEncryptionKey_();
     CheckWritable_();
     std::uint32_t n = mpStorageMaster ? mpStorageMaster->WriteValue(id, value) : 0;
@@ -97,12 +104,14 @@ std::uint32_t Field_Imp::WriteValue(RecID id, I_Value const* value) {
 }
 
 std::uint32_t Field_Imp::ReadPrevValue(RecID id) {
+    mGone.Check();
     std::uint32_t n = ReadValue(id, mpPrevValue.get());
     mStatistics.Increment(Field_Statistics::kReads);
     return n;
 }
 
 smart_ptr<I_Value> Field_Imp::LoadOldValue(RecID id) {
+    mGone.Check();
     I_TableEx* table = get_TableEx();
     smart_ptr<I_TableStorage> ts = table ? table->get_Storage() : nullptr;
     if (mIsDirty || id == 0 || !ts || !ts->get_RecordExists(id)) return mpPrevValue;
@@ -123,7 +132,10 @@ smart_ptr<I_Value> Field_Imp::LoadOldValue(RecID id) {
     return mpPrevValue;
 }
 
-void Field_Imp::OnDeleteRecord(RecID) { mpValue->put_IsNull(true); }
+void Field_Imp::OnDeleteRecord(RecID) {
+    mGone.Check();
+    mpValue->put_IsNull(true);
+}
 
 bool Field_Imp::ReadNullBit_(RecID id) const {
     FileOfBits* nf = mpStorage ? mpStorage->get_NullFile() : nullptr;
@@ -135,6 +147,7 @@ bool Field_Imp::ReadNullBit_(RecID id) const {
 }
 
 void Field_Imp::UndoInsert(RecID) {
+    mGone.Check();
     if (get_IsMethod()) return;
     I_TableEx* table = get_TableEx();
     if (mpStorage && table) mpStorage->SetRecordCount(table->get_PhysicalRecordCount());
@@ -142,6 +155,7 @@ void Field_Imp::UndoInsert(RecID) {
 }
 
 void Field_Imp::UndoUpdate(RecID id) {
+    mGone.Check();
     WriteValue(id, mpPrevValue.get());
     mValueMode = kValueAccessUpdate;
 }
@@ -149,6 +163,7 @@ void Field_Imp::UndoUpdate(RecID id) {
 // ---- defaults ---------------------------------------------------------------
 
 void Field_Imp::SetBlank(EValueAccess access) {
+    mGone.Check();
     EValueAccess a = access == kValueAccessNew ? kValueAccessNew : kValueAccessUpdate;
     if (mpDefaultValue) {
         get_ValuePtr(a)->Assign(*mpDefaultValue);
@@ -160,6 +175,7 @@ void Field_Imp::SetBlank(EValueAccess access) {
 }
 
 void Field_Imp::AssignDefault() {
+    mGone.Check();
     if (mpDefaultValue)
         put_Value(*mpDefaultValue);
     else if (!mDefaultExpression.isEmpty())
@@ -167,6 +183,7 @@ void Field_Imp::AssignDefault() {
 }
 
 void Field_Imp::put_DefaultValue(I_Value const* value) {
+    mGone.Check();
     if (!mDefaultExpression.isEmpty()) {
         mDefaultExpression = String();
         if (mSchema) {
@@ -186,6 +203,7 @@ void Field_Imp::put_DefaultValue(I_Value const* value) {
 }
 
 void Field_Imp::put_DefaultExpression(String const& text) {
+    mGone.Check();
     if (mpDefaultValue) {
         mpDefaultValue = nullptr;
         if (mSchema) {
@@ -217,6 +235,7 @@ void Field_Imp::CompileDefaultExpr() {
 }
 
 bool Field_Imp::get_IsDefaultExpressionCorrect() {
+    mGone.Check();
     if (mpDefaultExprTree) return true;
     if (mDefaultExpression.isEmpty()) return false;
     try {

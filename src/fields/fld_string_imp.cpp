@@ -19,6 +19,7 @@ bool FldString_Imp::get_IndexByWords() const {
 }
 
 void FldString_Imp::put_IndexByWords(bool on) {
+    StringField_()->CheckUsable();
     Field_Imp* f = StringField_();
     I_Schema* schema = f->get_Schema();
     bool save = schema && schema->get_IsOpen() && !f->get_DbOpening();
@@ -94,6 +95,7 @@ smart_ptr<BitSet> FldString_Imp::FindContains(smart_ptr<I_Value const> value, sm
 
 smart_ptr<BitSet> FldString_Imp::FindText_(ETextSearch how, smart_ptr<I_Value const> value,
                                            smart_ptr<BitSet> selection, ESearch search) const {
+    StringField_()->CheckUsable();
     Field_Imp* f = StringField_();
     if (!value || value->get_IsNull()) return nullptr;
     smart_ptr<I_Value> current = f->get_Value();

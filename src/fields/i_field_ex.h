@@ -21,6 +21,7 @@
 
 namespace orx {
 
+class GoneMark;
 class I_TableEx;
 class I_Record;
 class I_FldStorage;
@@ -140,6 +141,12 @@ public:
     // The storage made a value or index file: it gets the field's cipher pair.
     virtual void OnAfterMakeNewFileStorage(smart_ptr<I_File> file) = 0;
     virtual Field_Statistics const& get_Statistics() const = 0;
+    // The field left its table for good (dropped, its table dropped, its
+    // database closed): it lets go of what went with the table, and every
+    // later operation answers the coded error of `why`.
+    virtual void OnLeaveTable(GoneMark const& /*why*/) {}
+    // Throws that error once the field has left its table.
+    virtual void CheckUsable() const {}
 
     // The value buffer of the current record.
     virtual bool get_IsNull() const = 0;

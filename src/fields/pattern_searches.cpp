@@ -62,11 +62,13 @@ smart_ptr<BitSet> WithinSelection(smart_ptr<BitSet> result, smart_ptr<BitSet> co
 
 smart_ptr<BitSet> Field_Imp::FindLike(smart_ptr<I_Value> pattern, char16_t escape, smart_ptr<BitSet> selection,
                                       ESearch kind) const {
+    mGone.Check();
     return DoFindLike(std::move(pattern), escape, std::move(selection), kind, false);
 }
 
 smart_ptr<BitSet> Field_Imp::FindILike(smart_ptr<I_Value> pattern, char16_t escape, smart_ptr<BitSet> selection,
                                        ESearch kind) const {
+    mGone.Check();
     return DoFindLike(std::move(pattern), escape, std::move(selection), kind, true);
 }
 
@@ -100,6 +102,7 @@ smart_ptr<BitSet> Field_Imp::DoFindLike(smart_ptr<I_Value> pattern, char16_t esc
 }
 
 smart_ptr<BitSet> Field_Imp::FindRegEx(smart_ptr<I_Value> pattern, smart_ptr<BitSet> selection, ESearch kind) const {
+    mGone.Check();
     if (!pattern || pattern->get_IsNull()) return nullptr;
     smart_ptr<Predicate_Field const> predicate(new Predicate_Field_RegEx_Value(*pattern));
     I_FieldEx const* self = this;

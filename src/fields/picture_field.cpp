@@ -12,6 +12,7 @@ void* ZPicture::QueryInterface(unsigned int iid) const {
 }
 
 std::uint32_t ZPicture::get_PictureType() const {
+    mGone.Check();
     std::uint32_t size = get_DataSize();
     if (size == 0) return kPictNone;
     char head[kPictureSignatureBytes];
@@ -28,12 +29,14 @@ bool ZPicture::ReadAll_(std::vector<char>& bytes) const {
 }
 
 std::unique_ptr<Picture> ZPicture::ReadPicture() const {
+    mGone.Check();
     std::vector<char> bytes;
     if (!ReadAll_(bytes)) return nullptr;
     return ConvertAny2Pict(bytes.data(), static_cast<std::uint32_t>(bytes.size()));
 }
 
 bool ZPicture::ReadPictureAs(std::uint32_t type, std::uint16_t, std::vector<char>& data, std::uint32_t& size) const {
+    mGone.Check();
     switch (type) {
         case kPictPICT:
         case kPictDIB:
@@ -64,15 +67,18 @@ bool ZPicture::Store_(std::vector<char> const& bytes) {
 
 bool ZPicture::WritePictureAsJPEG(Picture const& picture, std::uint16_t quality, std::uint32_t flags,
                                   std::vector<char>& data) {
+    mGone.Check();
     return ConvertPICT2JPEG(picture, quality, data, flags);
 }
 
 bool ZPicture::WritePictureAsTIFF(Picture const& picture, std::uint16_t quality, std::uint32_t flags,
                                   std::vector<char>& data) {
+    mGone.Check();
     return ConvertPICT2TIFF(picture, quality, data, flags);
 }
 
 bool ZPicture::WritePictureAs(Picture const* picture, std::uint32_t type, std::uint16_t quality, std::uint32_t flags) {
+    mGone.Check();
     if (!picture) return false;
     std::vector<char> bytes;
     bool converted = false;
@@ -88,6 +94,7 @@ bool ZPicture::WritePictureAs(Picture const* picture, std::uint32_t type, std::u
 
 bool ZPicture::WritePixMapAs(void const* pixmap, std::uint32_t width, std::uint32_t height, std::uint32_t depth,
                              std::uint32_t type, std::uint16_t quality) {
+    mGone.Check();
     if (!pixmap || type != kPictJPEG) return false;
     std::vector<char> bytes;
     return ConvertPixMap2JPEG(pixmap, width, height, depth, quality, bytes) && Store_(bytes);
@@ -95,6 +102,7 @@ bool ZPicture::WritePixMapAs(void const* pixmap, std::uint32_t width, std::uint3
 
 bool ZPicture::ReadAsPixMap(std::vector<std::uint8_t>& pixmap, std::uint32_t& width, std::uint32_t& height,
                             std::uint32_t& depth) const {
+    mGone.Check();
     std::vector<char> bytes;
     if (!ReadAll_(bytes)) return false;
     return CreatePixMapFromMemory(bytes.data(), static_cast<std::uint32_t>(bytes.size()), pixmap, width, height, depth);

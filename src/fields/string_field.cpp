@@ -133,6 +133,7 @@ smart_ptr<I_Unknown> ZString::get_IndexStyle() const {
 }
 
 void ZString::put_IndexStyle(smart_ptr<I_IndexStyle> style) {
+    mGone.Check();
     CheckSchemaNotReadOnly_();
     mIndexStyle = std::move(style);
     // The by-words choice is the field's, whatever style it uses.
@@ -152,6 +153,7 @@ void ZString::StoreIndexStyleID_() {
 }
 
 bool ZString::put_MaxLength(std::uint32_t length) {
+    mGone.Check();
     CheckSchemaNotReadOnly_();
     if (length == mMaxLength) return true;
     RewriteColumn_([&] {
@@ -210,12 +212,14 @@ void ZString::WriteNullBit_(RecID id, bool isNull) {
 }
 
 std::uint32_t ZString::ReadValue(RecID id) {
+    mGone.Check();
     std::uint32_t n = ReadValue(id, mpValue.get());
     mValueMode = kValueAccessNone;
     return n;
 }
 
 std::uint32_t ZString::ReadValue(RecID id, I_Value* value) const {
+    mGone.Check();
     if (!value) value = mpValue.get();
     mStatistics.Increment(Field_Statistics::kReads);
     if (get_IsMethod()) return mpStorageMaster ? mpStorageMaster->ReadValue(id, value) : 0;
@@ -257,12 +261,14 @@ std::uint32_t ZString::ReadStored_(RecID id, I_Value* value) const {
 }
 
 std::uint32_t ZString::WriteValue(RecID id) {
+    mGone.Check();
     std::uint32_t n = WriteValue(id, mpValue.get());
     mValueMode = kValueAccessNone;
     return n;
 }
 
 std::uint32_t ZString::WriteValue(RecID id, I_Value const* value) {
+    mGone.Check();
     if (!value) value = mpValue.get();
     CheckEncryptionKey_();
     CheckWritable_();

@@ -135,6 +135,7 @@ void ZText::ClearStored_() {
 }
 
 void ZText::OnDeleteRecord(RecID id) {
+    mGone.Check();
     if (id == get_RecID()) mpValue->put_IsNull(true);
     if (get_IsMethod() || !get_SegmentFile() || id == 0) return;
     BlobColumn column = Column();
@@ -145,6 +146,7 @@ void ZText::OnDeleteRecord(RecID id) {
 }
 
 void ZText::UndoInsert(RecID id) {
+    mGone.Check();
     if (get_IsMethod()) return;
     I_TableEx* table = get_TableEx();
     RecID count = table ? table->get_PhysicalRecordCount() : 0;
@@ -160,6 +162,7 @@ void ZText::UndoInsert(RecID id) {
 I_Value* ZText::ValueForChange_() { return get_ValuePtr(kValueAccessUpdate); }
 
 std::uint32_t ZText::get_DataSize() const {
+    mGone.Check();
     if (mpValue->get_IsNull()) return 0;
     return 2 * mpValue->get_Length() + 2;
 }
@@ -167,11 +170,13 @@ std::uint32_t ZText::get_DataSize() const {
 std::uint32_t ZText::get_FirstSegment() const { return Column().ReadCell(get_RecID()); }
 
 void ZText::DeleteData() {
+    mGone.Check();
     if (get_IsMethod()) return;
     ValueForChange_()->put_IsNull(true);
 }
 
 std::uint32_t ZText::ReadData(char* buffer, std::uint32_t size) const {
+    mGone.Check();
     if (!buffer || size == 0 || mpValue->get_IsNull()) return 0;
     Value_string const* text = AsText(mpValue.get());
     std::uint32_t whole = 2 * mpValue->get_Length() + 2;
@@ -184,6 +189,7 @@ std::uint32_t ZText::ReadData(char* buffer, std::uint32_t size) const {
 }
 
 std::uint32_t ZText::WriteData(char const* data, std::uint32_t size) {
+    mGone.Check();
     if (!data && size != 0) throw xExternalError(0x54501, "1");
     CheckEncryptionKey_();
     if (get_IsMethod()) return 0;
@@ -205,9 +211,13 @@ std::vector<char> ZText::StoredBytes_(bool ignoreCompression) const {
     return bytes;
 }
 
-std::uint32_t ZText::get_DataSize_IgnoreCompression() const { return Column().Size(get_FirstSegment(), true); }
+std::uint32_t ZText::get_DataSize_IgnoreCompression() const {
+    mGone.Check();
+    return Column().Size(get_FirstSegment(), true);
+}
 
 std::uint32_t ZText::ReadData_IgnoreCompression(char* buffer, std::uint32_t size) const {
+    mGone.Check();
     if (!buffer) return 0;
     std::vector<char> bytes = StoredBytes_(true);
     std::uint32_t n = std::min<std::uint32_t>(size, static_cast<std::uint32_t>(bytes.size()));
@@ -217,6 +227,7 @@ std::uint32_t ZText::ReadData_IgnoreCompression(char* buffer, std::uint32_t size
 
 std::uint32_t ZText::WriteData_IgnoreCompression(char const* data, std::uint32_t size,
                                                  std::uint32_t uncompressedSize) {
+    mGone.Check();
     if (!data && size != 0) throw xExternalError(0x54501, "1");
     CheckEncryptionKey_();
     std::vector<char> bytes(data, data + size);
@@ -239,12 +250,14 @@ std::uint32_t ZText::WriteData_IgnoreCompression(char const* data, std::uint32_t
 }
 
 void ZText::ToFile(I_Location const& location) {
+    mGone.Check();
     std::vector<char> bytes;
     if (!mpValue->get_IsNull()) bytes = Encode_(*mpValue);
     WriteWholeDiskFile(location, bytes);
 }
 
 void ZText::FromFile(I_Location const& location) {
+    mGone.Check();
     CheckEncryptionKey_();
     std::vector<char> bytes = ReadWholeDiskFile(location);
     Decode_(bytes, ValueForChange_());

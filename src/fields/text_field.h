@@ -31,7 +31,10 @@ public:
     void InitCloned(I_FieldEx* source, I_TableEx* table) override;
 
     std::uint32_t get_MaxLength() const override { return 0xFFFFFFFF; }
-    bool put_MaxLength(std::uint32_t) override { return false; }
+    bool put_MaxLength(std::uint32_t) override {
+        mGone.Check();
+        return false;
+    }
     smart_ptr<I_PropertyContainer> get_Properties() const override;
     std::uint16_t get_FlagsAlwaysON() const override { return kFieldNullable; }
     std::uint16_t get_FlagsAlwaysOFF() const override { return kFieldIdentity | kFieldIndexHashed; }

@@ -30,6 +30,7 @@ VarCharFile* ZVarChar::VarChar_() const {
 }
 
 bool ZVarChar::put_MaxLength(std::uint32_t length) {
+    mGone.Check();
     CheckSchemaNotReadOnly_();
     if (length == mMaxLength) return true;
     if (length > kMaxVarCharLength) throw xFieldError(0x80511, mName);
@@ -64,12 +65,14 @@ std::uint32_t ZVarChar::WriteStored_(RecID id, I_Value const* value) {
 }
 
 void ZVarChar::OnDeleteRecord(RecID id) {
+    mGone.Check();
     mpValue->put_IsNull(true);
     // The item keeps no text of a deleted record; its null bit stays.
     if (!get_IsMethod() && VarChar_()) WriteStored_(id, mpValue.get());
 }
 
 void ZVarChar::UndoInsert(RecID id) {
+    mGone.Check();
     if (get_IsMethod()) return;
     I_TableEx* table = get_TableEx();
     RecID count = table ? table->get_PhysicalRecordCount() : 0;
@@ -84,6 +87,7 @@ void ZVarChar::UndoInsert(RecID id) {
 }
 
 bool ZVarChar::DiagnoseWithExplain(smart_ptr<I_OStream> stream, EVerboseLevel level, Node_Explain* node) {
+    mGone.Check();
     Node_Explain* child = StartExplainChild(node, "Field.VarChar", mName);
     String title("Field: ");
     title << mName << " , type " << get_TypeString("en_US");

@@ -31,9 +31,16 @@ struct Index_Statistics {
     void Increment(int counter) noexcept { ++counters[counter]; }
 };
 
+class GoneMark;
+
 class I_Index : public I_Storage {
 public:
     static constexpr unsigned int kIID = 952;
+
+    // The index left its owner for good (a compound index dropped, or its
+    // table dropped or closed): it closes, and every later operation
+    // answers the coded error of `why`.
+    virtual void OnLeaveOwner(GoneMark const& /*why*/) {}
 
     virtual std::uint32_t get_ID() const = 0;
     virtual String get_Name() const = 0;

@@ -151,6 +151,7 @@ void Index_Compound::ForEachStartWith(I_ValueCompound const& prefix, Visit&& vis
 }
 
 smart_ptr<ArraySet> Index_Compound::FindStartWith(smart_ptr<I_ValueCompound> prefix, smart_ptr<ValueParts> keys) {
+    mGone.Check();
     if (!prefix) return nullptr;
     smart_ptr<ArraySet> result;
     ForEachStartWith(*prefix, [&](Index_NotUnique_Page& page, std::uint32_t i, std::uint32_t list,
@@ -166,6 +167,7 @@ smart_ptr<ArraySet> Index_Compound::FindStartWith(smart_ptr<I_ValueCompound> pre
 }
 
 smart_ptr<ArraySet> Index_Compound::DeleteStartWith(smart_ptr<I_ValueCompound> prefix) {
+    mGone.Check();
     if (!prefix) return nullptr;
     // The run under the prefix, page by page, is found before anything changes.
     struct Stretch {

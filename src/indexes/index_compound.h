@@ -31,6 +31,9 @@ public:
 
 private:
     smart_ptr<IndexFields> mFields;
+
+public:
+    void Clear() { mFields = nullptr; }
 };
 
 // A unique or not-unique index over several fields whose compound key has
@@ -48,6 +51,7 @@ public:
     bool get_DependOn(I_FieldEx const* field) const override { return mFields.Contains(field); }
 
 private:
+    void ForgetFields_() override { mFields.Clear(); }
     IndexFieldList mFields;
 };
 
@@ -85,6 +89,8 @@ private:
     void ForEachStartWith(I_ValueCompound const& prefix, Visit&& visit);
     // A decoded copy of the key of entry i of the current page.
     smart_ptr<I_Value> KeyOf(std::uint32_t i) const;
+
+    void ForgetFields_() override { mFields.Clear(); }
 
     bool mIsUnique;
     IndexFieldList mFields;

@@ -225,6 +225,7 @@ void Index_Imp::DestroyPages() {
 }
 
 void Index_Imp::Create() {
+    mGone.Check();
     StDiagnoseMTLock lock;
     mCatalogPageCount = mRecordCount = mDistinctValuesCount = 0;
     mReserved1 = 0;
@@ -233,7 +234,20 @@ void Index_Imp::Create() {
     OnCreate_CreateCatalogPages();
 }
 
-void Index_Imp::Open() { PageFile::Open(); }
+void Index_Imp::Open() {
+    mGone.Check();
+    PageFile::Open();
+}
+
+void Index_Imp::OnLeaveOwner(GoneMark const& why) {
+    mGone.Set(why);
+    ForgetFields_();
+    try {
+        if (get_IsOpen()) Close();
+    } catch (xException const&) {
+        // A file that will not close is of no use to anyone now either.
+    }
+}
 
 void Index_Imp::Flush() {
     StDiagnoseMTLock lock;
@@ -247,27 +261,32 @@ void Index_Imp::OnCreate_CreateCatalogPages() {
 }
 
 std::uint32_t Index_Imp::get_CatalogPageCount() {
+    mGone.Check();
     EnsureHeader();
     return mCatalogPageCount;
 }
 
 std::uint32_t Index_Imp::get_DataPageCount() {
+    mGone.Check();
     EnsureHeader();
     std::uint32_t n = get_LogicalPageCount();
     return n > mCatalogPageCount ? n - mCatalogPageCount : 0;
 }
 
 std::uint32_t Index_Imp::get_DistinctValuesCount() {
+    mGone.Check();
     EnsureHeader();
     return mDistinctValuesCount;
 }
 
 std::uint32_t Index_Imp::get_RecordCount() {
+    mGone.Check();
     EnsureHeader();
     return mRecordCount;
 }
 
 void Index_Imp::AddNullRecordsCount(std::int32_t count) {
+    mGone.Check();
     EnsureHeader();
     StDiagnoseMTLock lock;
     mRecordCount += static_cast<std::uint32_t>(count < 0 ? -std::int64_t(count) : count);
@@ -349,6 +368,7 @@ void Index_Imp::BinSearchPages(TIndexContext& ctx, bool withKeyPoints) {
 // ---- pair changes -----------------------------------------------------------------------
 
 void Index_Imp::AddPair(I_Value const* value, RecID recID) {
+    mGone.Check();
     if (recID == 0) throw xIndexError(kErrRecID);
     EnsureHeader();
     StDiagnoseMTLock lock;
@@ -359,6 +379,7 @@ void Index_Imp::AddPair(I_Value const* value, RecID recID) {
 }
 
 bool Index_Imp::AddPair_on_locked(I_Value const* value, RecID recID) {
+    mGone.Check();
     if (!value || value->get_IsNull()) {
         // A record that turns NULL loses its position in the sort order.
         Index2_OnPairChange(recID, false, false);
@@ -385,6 +406,7 @@ void Index_Imp::RelearnCurrentKeyPoint() {
 }
 
 void Index_Imp::DeletePair(I_Value const* value, RecID recID) {
+    mGone.Check();
     EnsureHeader();
     if (recID == 0 || mRecordCount == 0) throw xIndexError(kErrRecID);
     StDiagnoseMTLock lock;
@@ -394,6 +416,7 @@ void Index_Imp::DeletePair(I_Value const* value, RecID recID) {
 }
 
 bool Index_Imp::DeletePair_on_locked(I_Value const* value, RecID recID) {
+    mGone.Check();
     mStatistics.Increment(Index_Statistics::kDeletePair);
     TIndexContext ctx;
     ctx.Value = value;
@@ -449,6 +472,7 @@ void Index_Imp::ThrowOutIndex2(I_FieldEx*) {
 }
 
 void Index_Imp::Compact() {
+    mGone.Check();
     EnsureHeader();
     StDiagnoseMTLock lock;
     // Catalog pages hold no pairs: the walk starts at the first data page.
@@ -517,6 +541,7 @@ void Index_Imp::AddToSet(Set& out, RecID id) {
 }
 
 bool Index_Imp::ValueExists(I_Value const& value, std::uint32_t* count) const {
+    mGone.Check();
     // Searches move the one page object: the index is logically unchanged.
     auto* self = const_cast<Index_Imp*>(this);
     return self->ValueExists_(value, count);
@@ -533,6 +558,7 @@ bool Index_Imp::ValueExists_(I_Value const& value, std::uint32_t* count) {
 }
 
 void Index_Imp::FindValue(I_Value const& value, Set& out, std::uint32_t& limit) {
+    mGone.Check();
     EnsureHeader();
     if (limit == 0 || value.get_IsNull() || get_LogicalPageCount() <= mCatalogPageCount) return;
     mDataPage->FindValue(value, out, limit);
@@ -548,6 +574,7 @@ smart_ptr<S> NullWhenEmpty(smart_ptr<S> set) {
 }  // namespace
 
 smart_ptr<BitSet> Index_Imp::FindAsBitSet(I_Value const& value, RecID size) const {
+    mGone.Check();
     // One key's records are few beside the table's: the set clears only
     // the blocks they fall in.
     smart_ptr<BitSet> out = BitSet::MakeSparse(size);
@@ -562,6 +589,7 @@ void Index_Imp::FindRange_(Range const& range, Set& out, std::uint32_t& limit) {
 }
 
 smart_ptr<BitSet> Index_Imp::FindAsBitSet(Range const& range, RecID size) const {
+    mGone.Check();
     smart_ptr<BitSet> out = new BitSet(size);
     std::uint32_t limit = 0xFFFFFFFFu;
     const_cast<Index_Imp*>(this)->FindRange_(range, *out, limit);
@@ -569,14 +597,17 @@ smart_ptr<BitSet> Index_Imp::FindAsBitSet(Range const& range, RecID size) const 
 }
 
 smart_ptr<BitSet> Index_Imp::FindAsBitSet(ValueList const& values, RecID size) const {
+    mGone.Check();
     return FindAsBitSet(values, RangeList(), size);
 }
 
 smart_ptr<BitSet> Index_Imp::FindAsBitSet(RangeList const& ranges, RecID size) const {
+    mGone.Check();
     return FindAsBitSet(ValueList(), ranges, size);
 }
 
 smart_ptr<BitSet> Index_Imp::FindAsBitSet(ValueList const& values, RangeList const& ranges, RecID size) const {
+    mGone.Check();
     auto* self = const_cast<Index_Imp*>(this);
     smart_ptr<BitSet> out = new BitSet(size);
     std::uint32_t limit = 0xFFFFFFFFu;
@@ -589,12 +620,14 @@ smart_ptr<BitSet> Index_Imp::FindAsBitSet(ValueList const& values, RangeList con
 }
 
 smart_ptr<ArraySet> Index_Imp::FindAsArraySet(I_Value const& value, std::uint32_t limit) const {
+    mGone.Check();
     smart_ptr<ArraySet> out = new ArraySet();
     const_cast<Index_Imp*>(this)->FindValue(value, *out, limit);
     return NullWhenEmpty(out);
 }
 
 smart_ptr<ArraySet> Index_Imp::FindAsArraySet(Range const& range, std::uint32_t limit) const {
+    mGone.Check();
     smart_ptr<ArraySet> out = new ArraySet();
     {
         GatherScope gather(out.get());
@@ -648,6 +681,7 @@ void Index_Imp::LoadIterRange(I_IndexIterator& it, I_Value const* right, bool ri
 
 void Index_Imp::FindRange(I_Value const* left, bool leftIncluded, I_Value const* right, bool rightIncluded,
                           Set& out, std::uint32_t& limit) {
+    mGone.Check();
     EnsureHeader();
     mStatistics.Increment(Index_Statistics::kFindRange);
     if (left && left->get_IsNull()) left = nullptr;
@@ -663,6 +697,7 @@ void Index_Imp::FindRange(I_Value const* left, bool leftIncluded, I_Value const*
 }
 
 smart_ptr<ArraySet> Index_Imp::FindFirstN(std::uint32_t n, bool descending) {
+    mGone.Check();
     EnsureHeader();
     smart_ptr<ArraySet> result = new ArraySet(n);
     if (n == 0 || get_LogicalPageCount() <= mCatalogPageCount) return result;
@@ -680,6 +715,7 @@ smart_ptr<ArraySet> Index_Imp::FindFirstN(std::uint32_t n, bool descending) {
 // ---- diagnosis and dump ---------------------------------------------------------------------
 
 bool Index_Imp::Diagnose(smart_ptr<I_OStream> stream, int level) {
+    mGone.Check();
     EVerboseLevel verbose = static_cast<EVerboseLevel>(level);
     bool initialised = get_IsOpen() && get_InventoryPageCount() != 0;
     if (!initialised && get_IsOpen()) {
@@ -822,6 +858,7 @@ bool Index_Imp::Diagnose_Pages(smart_ptr<I_OStream> stream, EVerboseLevel level)
 }
 
 void Index_Imp::DumpTo(smart_ptr<I_OStream> stream) {
+    mGone.Check();
     if (!stream) return;
     EnsureHeader();
     smart_ptr<I_IndexIterator> it = MakeNewIndexIterator();
@@ -870,6 +907,7 @@ smart_ptr<BitSet> Index_Imp::FindByKeyTest(RecID size, std::function<bool(I_Valu
 }
 
 smart_ptr<BitSet> Index_Imp::FindLike(smart_ptr<Predicate_Field const> predicate, RecID size) {
+    mGone.Check();
     if (!predicate) return nullptr;
     return FindByKeyTest(size, [&](I_Value const& key) { return (*predicate)(key); });
 }

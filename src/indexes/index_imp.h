@@ -22,6 +22,7 @@
 #include "indexes/index_page_inventory.h"
 #include "indexes/key_points.h"
 #include "indexes/map_set.h"
+#include "kernel/gone_mark.h"
 #include "storage/page_file.h"
 #include "storage/volume/file_aspect_byte_swapped.h"
 
@@ -89,6 +90,9 @@ public:
     // The indexed field of a single-field index (not owned: the field's
     // storage owns the index); indexes over several fields answer theirs.
     void put_FieldEx(I_FieldEx* field) noexcept { mField = field; }
+    // Closes the index and forgets its fields; every later search, pair
+    // change, count or diagnose answers `why`.
+    void OnLeaveOwner(GoneMark const& why) override;
     std::uint32_t get_FieldCount() const override { return mField ? 1 : 0; }
     I_FieldEx* get_FieldEx(std::uint32_t n) const override { return n == 0 ? nullptr : mField; }
     bool get_DependOn(I_FieldEx const* field) const override { return field && field == mField; }
@@ -303,6 +307,10 @@ protected:
     bool mIsStandalone = false;
     smart_ptr<I_SchemaStorable> mSchemaWorker;
     I_FieldEx* mField = nullptr;
+    // Set once the index has left its owner.
+    GoneMark mGone;
+    // A kind over several fields forgets them too.
+    virtual void ForgetFields_() { mField = nullptr; }
 
 private:
     // After a pair change: keeps the sort map only when it survives it.

@@ -54,6 +54,7 @@ I_Value& Constraint_OnCompoundIndex::FillKey(RecID updated) {
 }
 
 void Constraint_OnCompoundIndex::OnAddToOwner() {
+    mGone.Check();
     if (!mIndex || !mTable || !mKey) return;
     // The index is new and empty: every stored record gets its key.
     try {
@@ -76,6 +77,7 @@ bool Constraint_Unique_Compound::Active() const {
 }
 
 void Constraint_Unique_Compound::Check_OnAddRecord() {
+    mGone.Check();
     if (!Active()) return;
     I_Value& key = FillKey(0);
     if (!key.get_IsNull() && mIndex->ValueExists(key, nullptr))
@@ -83,6 +85,7 @@ void Constraint_Unique_Compound::Check_OnAddRecord() {
 }
 
 void Constraint_Unique_Compound::Check_OnUpdateRecord(RecID id) {
+    mGone.Check();
     if (!Active()) return;
     I_Value& key = FillKey(id);
     if (key.get_IsNull()) return;
@@ -92,6 +95,7 @@ void Constraint_Unique_Compound::Check_OnUpdateRecord(RecID id) {
 }
 
 void Constraint_Unique_Compound::Check_OnUpdateAllRecords(BitSet const& records) {
+    mGone.Check();
     if (!Active()) return;
     RecID count = records.get_Count();
     if (count == 0) return;
@@ -101,6 +105,7 @@ void Constraint_Unique_Compound::Check_OnUpdateAllRecords(BitSet const& records)
 }
 
 RecID Constraint_Unique_Compound::Check_OnUpsertRecord() {
+    mGone.Check();
     if (!Active()) return 0;
     I_Value& key = FillKey(0);
     if (key.get_IsNull() || !mIndex->ValueExists(key, nullptr)) return 0;

@@ -24,6 +24,11 @@ public:
     void OnAddToOwner() override;
     // The table drops the index with the constraint.
     void OnDropFromOwner() override;
+    void OnLeaveTable(GoneMark const& why) override {
+        Constraint_Imp::OnLeaveTable(why);
+        mIndex = nullptr;
+        mTable = nullptr;
+    }
     // The compound index persists for both.
     void WriteToSchema(bool, bool) override {}
     void WriteProperties() override {}

@@ -50,9 +50,15 @@ void Constraint_ForeignKey::CheckPointer() const {
     throw xConstraintError(0x23502, mReferencing ? mReferencing->get_Name() : String(), mName);
 }
 
-void Constraint_ForeignKey::Check_OnAddRecord() { CheckPointer(); }
+void Constraint_ForeignKey::Check_OnAddRecord() {
+    mGone.Check();
+    CheckPointer();
+}
 
-void Constraint_ForeignKey::Check_OnUpdateRecord(RecID) { CheckPointer(); }
+void Constraint_ForeignKey::Check_OnUpdateRecord(RecID) {
+    mGone.Check();
+    CheckPointer();
+}
 
 smart_ptr<I_Index> Constraint_ForeignKey::get_Index() const {
     smart_ptr<I_FldStorage> storage = mField ? mField->get_Storage() : nullptr;
@@ -60,6 +66,7 @@ smart_ptr<I_Index> Constraint_ForeignKey::get_Index() const {
 }
 
 void Constraint_ForeignKey::OnAddToOwner() {
+    mGone.Check();
     // The link of a permanent foreign key was checked against the stored
     // pointers when it was made; a temporary one was not.
     if (!mLink || !mLink->get_IsTemporary() || !mField || !mReferencing) return;
@@ -77,6 +84,7 @@ void Constraint_ForeignKey::OnAddToOwner() {
 }
 
 void Constraint_ForeignKey::FinishInitSelf() {
+    mGone.Check();
     if (mKey && mLink) mKey->AddForeignKey(mLink.get());
 }
 

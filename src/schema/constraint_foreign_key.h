@@ -37,6 +37,10 @@ public:
     void OnAddToOwner() override;
     void OnDropFromOwner() override;
     void FinishInitSelf() override;
+    void OnLeaveTable(GoneMark const& why) override {
+        Constraint_Imp_1::OnLeaveTable(why);
+        mReferencing = nullptr;
+    }
 
 private:
     void CheckPointer() const;

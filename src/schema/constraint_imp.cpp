@@ -35,9 +35,16 @@ void Constraint_Imp::put_ParentObject(I_SchemaStorable* parent) {
     if (parent) mSchema = parent->get_Schema();
 }
 
+void Constraint_Imp::OnLeaveTable(GoneMark const& why) {
+    mGone.Set(why);
+    mParent = nullptr;
+    mSchema = nullptr;
+}
+
 bool Constraint_Imp::IsStoreOpen_() const { return mSchema && mSchema->get_IsOpen() && !get_DbOpening(); }
 
 void Constraint_Imp::put_Name(String const& name) {
+    mGone.Check();
     bool open = IsStoreOpen_();
     if (open && !mTemporary && mSchema->get_IsReadOnly()) throw xDBError(0x51503);
     mName = name;

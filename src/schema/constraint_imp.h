@@ -8,6 +8,7 @@
 
 #include "database/i_schema.h"
 #include "database/i_schema_storable.h"
+#include "kernel/gone_mark.h"
 #include "schema/i_constraint.h"
 #include "values/array_forms.h"
 #include "zshared/noncopyable.h"
@@ -46,6 +47,9 @@ public:
     smart_ptr<I_Link> get_Link() const override;
     smart_ptr<I_Index> get_Index() const override;
     void FinishInitSelf() override {}
+    // Forgets the table's schema (and, in the kinds, its fields and index).
+    void OnLeaveTable(GoneMark const& why) override;
+    void CheckUsable() const override { mGone.Check(); }
 
     // ---- the schema side ----
     I_Schema* get_Schema() const override { return mSchema; }
@@ -72,6 +76,9 @@ protected:
     // be evaluated over the record as it will be.
     void ReadMethodDependedCurrentValues(I_FieldEx* field, RecID id) const;
 
+    // Set once the constraint has left its table; checked first by every
+    // check and change.
+    GoneMark mGone;
     String mName;
     bool mEnabled = true;
     bool mTemporary;
@@ -95,6 +102,10 @@ public:
     bool get_DependOn(I_FieldEx const* field) const override { return field && field == mField; }
     // The common properties and "ConstrFieldID".
     void WriteProperties() override;
+    void OnLeaveTable(GoneMark const& why) override {
+        Constraint_Imp::OnLeaveTable(why);
+        mField = nullptr;
+    }
 
 protected:
     I_FieldEx* mField;  // the table owns its fields
@@ -112,6 +123,10 @@ public:
     I_FieldEx* get_FieldEx(std::uint16_t i) const override;
     std::uint16_t get_FieldCount() const override;
     bool get_DependOn(I_FieldEx const* field) const override;
+    void OnLeaveTable(GoneMark const& why) override {
+        Constraint_Imp::OnLeaveTable(why);
+        mFields = nullptr;
+    }
 
 protected:
     smart_ptr<ConstraintFields> mFields;
@@ -122,11 +137,14 @@ template <class Base>
 class Constraint_NeverRefuses : public Base {
 public:
     using Base::Base;
-    void Check_OnAddRecord() override {}
-    void Check_OnUpdateRecord(RecID) override {}
-    void Check_OnUpdateAllRecords(BitSet const&) override {}
-    void Check_OnDeleteRecord(RecID) override {}
-    RecID Check_OnUpsertRecord() override { return 0; }
+    void Check_OnAddRecord() override { this->mGone.Check(); }
+    void Check_OnUpdateRecord(RecID) override { this->mGone.Check(); }
+    void Check_OnUpdateAllRecords(BitSet const&) override { this->mGone.Check(); }
+    void Check_OnDeleteRecord(RecID) override { this->mGone.Check(); }
+    RecID Check_OnUpsertRecord() override {
+        this->mGone.Check();
+        return 0;
+    }
 };
 
 }  // namespace orx

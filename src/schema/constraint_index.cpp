@@ -14,10 +14,12 @@ smart_ptr<I_Index> Constraint_Index::get_Index() const {
 }
 
 void Constraint_Index::OnAddToOwner() {
+    mGone.Check();
     if (mField) mField->put_StorageIndexed(true);
 }
 
 void Constraint_Index::FinishInitSelf() {
+    mGone.Check();
     I_TableEx* table = mField ? mField->get_TableEx() : nullptr;
     smart_ptr<I_FldStorage> storage = mField ? mField->get_Storage() : nullptr;
     if (!storage || !table || get_DbOpening()) return;

@@ -47,6 +47,7 @@ bool Constraint_Key_1::IsNullKey(I_Value const& value) const {
 }
 
 void Constraint_Key_1::Check_OnAddRecord() {
+    mGone.Check();
     if (!mEnabled || !mField || mField->get_Identity()) return;
     I_Value* value = CurrentValue(0);
     if (IsNullKey(*value)) {
@@ -57,6 +58,7 @@ void Constraint_Key_1::Check_OnAddRecord() {
 }
 
 void Constraint_Key_1::Check_OnUpdateRecord(RecID id) {
+    mGone.Check();
     if (!mField) return;
     I_Value* value = CurrentValue(id);
     if (IsNullKey(*value)) {
@@ -76,6 +78,7 @@ void Constraint_Key_1::Check_OnUpdateRecord(RecID id) {
 }
 
 void Constraint_Key_1::Check_OnUpdateAllRecords(BitSet const& records) {
+    mGone.Check();
     if (!mField) return;
     RecID count = records.get_Count();
     if (count == 0) return;
@@ -86,6 +89,7 @@ void Constraint_Key_1::Check_OnUpdateAllRecords(BitSet const& records) {
 }
 
 RecID Constraint_Key_1::Check_OnUpsertRecord() {
+    mGone.Check();
     if (!mEnabled || !mField || mField->get_Identity()) return 0;
     smart_ptr<I_Value const> value(CurrentValue(0));
     if (IsPrimary()) {
@@ -102,6 +106,7 @@ smart_ptr<I_Index> Constraint_Key_1::get_Index() const {
 }
 
 void Constraint_Key_1::put_Enabled(bool enabled) {
+    mGone.Check();
     if (enabled == mEnabled || !mField) {
         mEnabled = enabled;
         return;
@@ -167,6 +172,7 @@ void Constraint_Key_1::MakeFieldUnique(bool dropNullable) {
 }
 
 void Constraint_PrimaryKey_1::OnAddToOwner() {
+    mGone.Check();
     if (!mField) return;
     // A NULL key refuses the constraint before the field changes.
     if (mField->get_Nullable() && mField->FindNulls(nullptr)) Refuse();
@@ -181,6 +187,7 @@ void Constraint_Key_1::OnDropFromOwner() {
 }
 
 void Constraint_Key_1::FinishInitSelf() {
+    mGone.Check();
     if (!mField || mField->get_Identity()) return;
     smart_ptr<I_FldStorage> storage = mField->get_Storage();
     if (!storage) return;

@@ -31,6 +31,10 @@ public:
     smart_ptr<I_Index> get_Index() const override;
     void OnDropFromOwner() override;
     void FinishInitSelf() override;
+    void OnLeaveTable(GoneMark const& why) override {
+        Constraint_Imp_1::OnLeaveTable(why);
+        ForgetTableAndLinks();
+    }
 
 protected:
     bool IsPrimary() const { return get_Kind() == kConstraint_PrimaryKey; }
@@ -62,7 +66,10 @@ public:
     using Constraint_Key_1::Constraint_Key_1;
     EConstraintKind get_Kind() const override { return kConstraint_Unique; }
     // Repeated values refuse the key; NULLs are allowed.
-    void OnAddToOwner() override { MakeFieldUnique(false); }
+    void OnAddToOwner() override {
+        mGone.Check();
+        MakeFieldUnique(false);
+    }
 };
 
 }  // namespace orx

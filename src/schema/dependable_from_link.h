@@ -36,6 +36,11 @@ public:
     // xConstraintError 0x2350F (the key's name, its table's name and the
     // links' names joined by ", ") while a link refers to the key.
     void Check_OnDrop(String const& name) const;
+    // The key left its table: neither the table nor the links are reached.
+    void ForgetTableAndLinks() {
+        mTable = nullptr;
+        mLinks.clear();
+    }
 
 private:
     I_TableEx* mTable;  // the key's table, not counted

@@ -15,6 +15,7 @@
 
 namespace orx {
 
+class GoneMark;
 class I_FieldEx;
 class I_Index;
 class I_Link;
@@ -79,6 +80,12 @@ public:
     virtual void OnDropFromOwner() = 0;
     // The constraint stands in the table's list (new or read from the schema).
     virtual void FinishInitSelf() = 0;
+
+    // The constraint left its table for good (dropped, its table dropped,
+    // its database closed): it forgets the table's fields and schema, and
+    // every later check or change answers the coded error of `why`.
+    virtual void OnLeaveTable(GoneMark const& /*why*/) {}
+    virtual void CheckUsable() const {}
 };
 
 }  // namespace orx

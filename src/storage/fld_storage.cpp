@@ -7,6 +7,7 @@
 #include "fields/i_field_ex.h"
 #include "indexes/i_index.h"
 #include "kernel/exceptions.h"
+#include "kernel/gone_mark.h"
 #include "kernel/i_encryptable.h"
 #include "kernel/log_modes.h"
 #include "kernel/logs.h"
@@ -152,7 +153,11 @@ void FldStorage::Close() {
     closeOne(mNullFile);
     if (mIndex) {
         if (I_LogicalFile* f = IndexLogicalFile(mIndex.get()); f && f->get_IsOpen()) f->Close();
-        if (I_DatabaseEx* db = Database_()) db->OnDropIndex(mIndex.get());
+        I_DatabaseEx* db = Database_();
+        if (db) db->OnDropIndex(mIndex.get());
+        GoneMark closed;
+        closed.Set(xOSFileError(0x59505, db ? db->get_DatabaseName() : String()));
+        mIndex->OnLeaveOwner(closed);
         mIndex = nullptr;
     }
 }
@@ -304,7 +309,7 @@ void FldStorage::RemakeIndexInstance() {
     bool wasOpen = mIndex->get_IsOpen();
     if (wasOpen) mIndex->Close();
     if (I_DatabaseEx* db = Database_()) db->OnDropIndex(mIndex.get());
-    mIndex = nullptr;
+    LetIndexGo_();
     MakeNewIndexFile(false, 0);
     if (wasOpen && mIndex) mIndex->Open();
 }
@@ -413,7 +418,7 @@ void FldStorage::DropTmpIndexed() {
         if (f->get_IsOpen()) f->Close();
         f->ThrowOut();
     }
-    mIndex = nullptr;
+    LetIndexGo_();
 }
 
 void FldStorage::ThrowOutIndexFile() {
@@ -425,6 +430,14 @@ void FldStorage::ThrowOutIndexFile() {
         // A file that is gone (its volume made anew) has nothing to delete.
         if (f->get_Exists()) f->ThrowOut();
     }
+    LetIndexGo_();
+}
+
+void FldStorage::LetIndexGo_() {
+    // A host may hold the index object: it answers that it went.
+    GoneMark gone;
+    gone.Set(xIndexError(0x83500, String("index '") << mIndex->get_Name() << "' was dropped or made anew"));
+    mIndex->OnLeaveOwner(gone);
     mIndex = nullptr;
 }
 

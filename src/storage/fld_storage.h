@@ -100,6 +100,8 @@ public:
 
 protected:
     smart_ptr<I_File> MakeEmbeddedFile_(EmbededType kind, bool b1);
+    // Lets go of the index object, which answers from then on that it went.
+    void LetIndexGo_();
     void Rename_(I_LogicalFile* file, EmbededType kind);
     bool IsTemporary_() const { return (mFlags & 0x0100) != 0; }
     // The database of the field's table; null when it has none.

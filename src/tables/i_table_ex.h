@@ -253,7 +253,14 @@ public:
     virtual std::uint32_t get_TriggerCount() const { return 0; }
 
     // The database is going: the table lets go of its storage and database.
+    // From then on every call on it, and on the fields, constraints and
+    // compound indexes it made, answers a coded error: the table was dropped
+    // (when OnDropTable came first) or its database closed.
     virtual void OnDatabaseDestroy() {}
+    // The database drops the table; OnDatabaseDestroy follows.
+    virtual void OnDropTable() {}
+    // Throws that error once the table has gone; nothing while it is in use.
+    virtual void CheckUsable() const {}
 };
 
 }  // namespace orx

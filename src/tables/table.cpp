@@ -26,6 +26,10 @@ Table::Table(I_DatabaseEx* db, String const& name, std::int32_t id, std::uint32_
 }
 
 Table::~Table() {
+    // A host may still hold a field, constraint or compound index of the
+    // table: they must not reach it once it is gone.
+    mGone.Set(xTableError(0x70503, mName));
+    LetPartsGo_();
     // Constraints and compound indexes point at fields; fields point back at
     // their record buffer: let them go in that order.
     DeallocateConstrMaps();
@@ -110,6 +114,7 @@ void Table::put_DbOpening(bool opening) {
 
 void Table::put_Name(String const& name) {
     StDatabaseSerial serial(mSerial);
+    CheckCanDefine_();
     I_Schema* schema = get_Schema();
     bool write = schema && schema->get_IsOpen() && !get_DbOpening() && !get_IsTemporary();
     if (write && schema->get_IsReadOnly()) throw xDBError(0x51503);
@@ -164,7 +169,25 @@ std::uint64_t Table::get_IndexSize() const {
     return size;
 }
 
+void Table::OnDropTable() { mGone.Set(xTableError(0x70503, mName)); }
+
+void Table::CheckCanDefine_() const {
+    mGone.Check();
+    if (mDatabase && mDatabase->get_UsedBefore() && !mDatabase->get_IsOpen())
+        throw xOSFileError(0x59505, mDatabase->get_DatabaseName());
+}
+
+void Table::LetPartsGo_() {
+    for (auto const& c : mConstraints) c->OnLeaveTable(mGone);
+    for (auto const& entry : mCompound) entry.index->OnLeaveOwner(mGone);
+    if (!mRecord) return;
+    for (std::uint16_t i = 1, n = mRecord->get_FieldCount(); i <= n; ++i)
+        if (I_FieldEx* f = mRecord->get_FieldEx(i)) f->OnLeaveTable(mGone);
+}
+
 void Table::OnDatabaseDestroy() {
+    mGone.Set(xOSFileError(0x59505, mDatabase ? mDatabase->get_DatabaseName() : String()));
+    LetPartsGo_();
     // The links go with the database; a link keeps no reference on a table.
     mLinkNames.DisposeItems();
     mLinks.clear();

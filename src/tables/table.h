@@ -20,6 +20,7 @@
 #include "database/i_schema_storable.h"
 #include "kernel/database_serial.h"
 #include "kernel/encryptable_imp.h"
+#include "kernel/gone_mark.h"
 #include "storage/i_table_storage.h"
 #include "tables/constraint_list.h"
 #include "tables/i_constrainable.h"
@@ -58,6 +59,10 @@ public:
     void* QueryInterface(unsigned int) const override { return nullptr; }
     RecID mRecID = 0;
 };
+
+// A field just dropped from its table (or replaced by a conversion) learns
+// it: every later call on it answers that it was dropped (0x8050B).
+void LetDroppedFieldGo(I_FieldEx& field);
 
 class Table : public I_TableEx,
               public I_SchemaStorable,
@@ -122,6 +127,8 @@ public:
     String DescribeSelf() const { return String("table '") << mName << "'"; }
     Table_Statistics const& get_Statistics() const;
     void OnDatabaseDestroy() override;
+    void OnDropTable() override;
+    void CheckUsable() const override { mGone.Check(); }
 
     // ---- record counts and navigation ----
     // The counts read the storage: they take their turn as every change does.
@@ -527,7 +534,16 @@ protected:
     // have it.
     void BuildCompoundIndexesAwaitingKey_();
     I_FieldEx* PublicField(std::uint16_t position) const;
+    // A definition (field, constraint, index, store) needs a table in use on
+    // a database that is open, or not opened yet (a static declaration); a
+    // database closed after use takes none (xOSFileError 0x59505).
+    void CheckCanDefine_() const;
+    // The fields, constraints and compound indexes learn why the table went.
+    void LetPartsGo_();
 
+    // Set once the table has gone (dropped, or its database closed); every
+    // operation that reaches storage, schema or database checks it first.
+    GoneMark mGone;
     smart_ptr<I_TableStorage> mStorage;
     smart_ptr<Record_Imp> mRecord;
     RecordLocker mLocker;

@@ -44,6 +44,7 @@ void ForEachDescending(BitSet const& records, F&& f) {
 
 void Table::DeleteAllRecords(smart_ptr<Set> set) {
     StDatabaseSerial serial(mSerial);
+    mGone.Check();
     CheckRecordChangeHead();
     if (HasTrigger(kTriggerDelete, kTriggerBefore, true) || HasTrigger(kTriggerDelete, kTriggerAfter, true))
         DeleteAllRecords_With_Any_Triggers(std::move(set));
@@ -171,6 +172,7 @@ void Table::DeleteAllRecordsFast(BitSet const& records) {
 
 void Table::UpdateAllRecords(smart_ptr<Set> set) {
     StDatabaseSerial serial(mSerial);
+    mGone.Check();
     CheckRecordChangeHead();
     smart_ptr<BitSet> changed = GetDirtyFields(*this, true);
     smart_ptr<BitSet> records = AdoptSet(std::move(set));
@@ -329,6 +331,7 @@ void Table::UpdateAllRecords_RowByRow(BitSet const& records, BitSet const* chang
 
 void Table::Truncate() {
     StDatabaseSerial serial(mSerial);
+    mGone.Check();
     CheckRecordChangeHead();
     for (auto const& link : mLinks)
         if (link && link->get_Count() != 0)
@@ -353,6 +356,7 @@ void Table::Truncate() {
 
 void Table::Flush() {
     StDatabaseSerial serial(mSerial);
+    mGone.Check();
     if (mStorage) mStorage->Flush();
     if (I_DatabaseStorage* storage = mDatabase ? mDatabase->get_Storage() : nullptr)
         for (std::uint32_t slot = kSlotDescription; slot <= kSlotTemporary; ++slot)
@@ -361,17 +365,20 @@ void Table::Flush() {
 }
 
 smart_ptr<ArraySet> Table::Sort(smart_ptr<Set> set, I_FieldEx* field, bool ascending) {
+    mGone.Check();
     smart_ptr<SortOrder> order(new SortOrder);
     order->AddKey(field, ascending ? kOrderAscending : kOrderDescending);
     return Sort(std::move(set), order);
 }
 
 smart_ptr<ArraySet> Table::Sort(smart_ptr<Set> set, smart_ptr<SortOrder> order) {
+    mGone.Check();
     return SortTop(std::move(set), std::move(order), kSortAll);
 }
 
 smart_ptr<ArraySet> Table::SortTop(smart_ptr<Set> set, smart_ptr<SortOrder> order, std::uint64_t keep) {
     StDatabaseSerial serial(mSerial);
+    mGone.Check();
     if (!set) set = smart_ptr<Set>(SelectAllRecords().get());
     Count(9);
     // Numeric keys are read into words and ordered in memory, stopping at

@@ -63,6 +63,7 @@ void Table::CheckCompoundIndexName(String const& name) const {
 smart_ptr<I_Index> Table::CreateCompoundIndex(String const& name, smart_ptr<ArrayOfPtrs<I_FieldEx*>> fields,
                                               bool unique) {
     StDatabaseSerial serial(mSerial);
+    CheckCanDefine_();
     if (!mStorage || !mStorage->get_IsOpen()) throw xOSFileError(0x59505);
     CheckCompoundIndexName(name);
     return MakeCompoundIndex(name, std::move(fields), unique, get_IsTemporary(), 0);
@@ -106,6 +107,7 @@ smart_ptr<I_Index> Table::MakeCompoundIndex(String const& name, smart_ptr<ArrayO
     if (count == 0) throw xMethodError(0x9050B, "CreateCompoundIndex", "inFields");
     for (std::uint32_t i = 1; i <= count; ++i) {
         I_FieldEx* f = fields->get_ItemAt(i);
+        if (f) f->CheckUsable();
         if (!f || f->get_TableEx() != this) throw xMethodError(0x9050B, "CreateCompoundIndex", "inFields");
     }
     // A new index takes the lowest number no other index uses: its file is
@@ -224,6 +226,7 @@ void Table::DropElement_CompoundIndex(CompoundEntry& entry) {
 
 void Table::DropCompoundIndex(I_Index* index) {
     StDatabaseSerial serial(mSerial);
+    CheckCanDefine_();
     if (FindCompound(index) >= mCompound.size()) return;
     // Through its constraint, which drops the index as it goes.
     if (get_Constraint(index->get_Name()))
@@ -245,6 +248,9 @@ void Table::DropCompoundIndex_Algorithm(I_Index* index) {
     mCompound.erase(mCompound.begin() + static_cast<std::ptrdiff_t>(at));
     RemakeCompoundMarks();
     DropElement_CompoundIndex(entry);
+    GoneMark dropped;
+    dropped.Set(xConstraintError(0x2350C, mName, entry.index->get_Name()));
+    entry.index->OnLeaveOwner(dropped);
 }
 
 void Table::ReindexCompoundIndex(I_Index* index) {
@@ -265,6 +271,7 @@ void Table::ReindexCompoundIndex(I_Index* index) {
 
 void Table::ReindexCompoundIndexes() {
     StDatabaseSerial serial(mSerial);
+    mGone.Check();
     // Each rebuild moves the index to the end: every one is rebuilt once
     // and their order stays.
     std::size_t n = mCompound.size();
@@ -273,12 +280,20 @@ void Table::ReindexCompoundIndexes() {
 
 void Table::CloseAllCompoundIndexes() {
     StDatabaseSerial serial(mSerial);
+    // The next open makes both objects anew from the schema: a host that
+    // holds the old ones finds them closed.
+    GoneMark closed;
+    closed.Set(xOSFileError(0x59505, mDatabase ? mDatabase->get_DatabaseName() : String()));
     for (CompoundEntry& e : mCompound) {
         if (e.index->get_IsOpen()) e.index->Close();
         // The constraint leaves the list only: the schema keeps both.
         std::uint16_t position = 0;
-        if (FindConstraintByName(mConstraints, e.index->get_Name(), &position)) RemoveConstraintAt(position);
+        if (smart_ptr<I_Constraint> c = FindConstraintByName(mConstraints, e.index->get_Name(), &position)) {
+            RemoveConstraintAt(position);
+            c->OnLeaveTable(closed);
+        }
         if (mDatabase) mDatabase->OnDropIndex(e.index.get());
+        e.index->OnLeaveOwner(closed);
     }
     mCompound.clear();
     mReservedCompoundNumbers.clear();

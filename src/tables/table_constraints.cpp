@@ -59,6 +59,7 @@ void Table::CheckConstraintName(I_Constraint& constraint) const {
 }
 
 void Table::AppendConstraint(smart_ptr<I_Constraint> constraint) {
+    CheckCanDefine_();
     if (!constraint) return;
     StDatabaseSerial serial(mSerial);
     CheckPrimaryKey(*constraint);
@@ -91,6 +92,7 @@ void Table::CheckSchemaForConstraint(I_Constraint const& constraint) const {
 }
 
 void Table::AddConstraint(smart_ptr<I_Constraint> constraint) {
+    CheckCanDefine_();
     if (!constraint || !mDatabase || !mDatabase->get_IsOpen()) return;
     StDatabaseSerial serial(mSerial);
     auto leaveList = [&] {
@@ -148,6 +150,7 @@ void Table::WriteConstraintToSchema(I_Constraint& constraint) {
 
 void Table::DropConstraint(String const& name) {
     StDatabaseSerial serial(mSerial);
+    CheckCanDefine_();
     std::uint16_t position = 0;
     smart_ptr<I_Constraint> c = FindConstraintByName(mConstraints, name, &position);
     if (!c) throw xConstraintError(0x2350C, mName, name);
@@ -155,8 +158,9 @@ void Table::DropConstraint(String const& name) {
 }
 
 void Table::DropConstraint(smart_ptr<I_Constraint> constraint) {
-    if (!constraint) return;
     StDatabaseSerial serial(mSerial);
+    CheckCanDefine_();
+    if (!constraint) throw xMethodError(0x9050B, "DropConstraint", "constraint");
     for (std::size_t i = 0; i < mConstraints.size(); ++i)
         if (mConstraints[i] == constraint) return DropConstraint(static_cast<std::uint16_t>(i + 1), constraint);
     throw xConstraintError(0x2350C, mName, constraint->get_Name());
@@ -189,14 +193,17 @@ void Table::DropConstraint_Light(std::uint16_t position, smart_ptr<I_Constraint>
             if (mConstraints[i] == constraint) position = static_cast<std::uint16_t>(i + 1);
     }
     RemoveConstraintAt(position);
-    I_Schema* schema = get_Schema();
-    if (!schema) return;
-    I_SchemaStorable* storable = StorableOf(*constraint);
-    if (!constraint->get_IsTemporary() && constraint->get_Kind() != kConstraint_ForeignKey && storable &&
-        storable->get_SchemaObjectID() != 0)
-        schema->DropElement(*storable);
-    else
-        schema->IncreaseObjectsChangesCounter();
+    if (I_Schema* schema = get_Schema()) {
+        I_SchemaStorable* storable = StorableOf(*constraint);
+        if (!constraint->get_IsTemporary() && constraint->get_Kind() != kConstraint_ForeignKey && storable &&
+            storable->get_SchemaObjectID() != 0)
+            schema->DropElement(*storable);
+        else
+            schema->IncreaseObjectsChangesCounter();
+    }
+    GoneMark dropped;
+    dropped.Set(xConstraintError(0x2350C, mName, constraint->get_Name()));
+    constraint->OnLeaveTable(dropped);
 }
 
 void Table::Refresh() { RefreshConstraintDependencies(); }
@@ -204,6 +211,7 @@ void Table::Refresh() { RefreshConstraintDependencies(); }
 smart_ptr<I_Constraint> Table::CreateConstraint(String const& name, EConstraintKind kind, bool temporary,
                                                 smart_ptr<I_PropertyContainer const> properties) {
     StDatabaseSerial serial(mSerial);
+    CheckCanDefine_();
     smart_ptr<I_Constraint> c =
         MakeConstraintThroughHook(this, name, kind, kConstraintLevel_Table, temporary, std::move(properties));
     if (!c) return nullptr;

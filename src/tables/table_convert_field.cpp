@@ -116,8 +116,10 @@ void Table::FinishConvert_Create(I_FieldEx* fresh, I_FieldEx* old) {
 smart_ptr<I_FieldEx> Table::ConvertField(smart_ptr<I_FieldEx> field, std::uint32_t type, std::uint16_t flags,
                                          smart_ptr<I_PropertyContainer> props) {
     StDatabaseSerial serial(mSerial);
+    CheckCanDefine_();
     CheckEncryptionKey_();
     if (!field) return nullptr;
+    if (field->get_TableEx() != this) throw xFieldError(0x8050B, field->get_Name());
     if (auto* imp = dynamic_cast<Field_Imp*>(field.get())) imp->CheckEncryptionKey_();
     if ((type & ~1u) == kTypeRecID) return field;
 
@@ -163,6 +165,9 @@ smart_ptr<I_FieldEx> Table::ConvertField(smart_ptr<I_FieldEx> field, std::uint32
     for (auto& m : mMethods)
         if (m.get() == field.get()) m = fresh;
     RefreshConstraintDependencies();
+    // The old field's files went to the new one; a host holding the old
+    // object finds it dropped.
+    LetDroppedFieldGo(*field);
     return fresh;
 }
 

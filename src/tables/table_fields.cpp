@@ -103,8 +103,12 @@ void Table::CheckReadOnlyForFieldChange() const {
 smart_ptr<I_FieldEx> Table::CreateField(String const& name, std::uint32_t type, std::uint16_t flags,
                                         smart_ptr<I_PropertyContainer> props) {
     StDatabaseSerial serial(mSerial);
-    if (!isWellFormedName(name, false)) throw xFieldError(0x80502, name);
     bool internal = IsInternalType(type);
+    if (internal)
+        mGone.Check();
+    else
+        CheckCanDefine_();
+    if (!isWellFormedName(name, false)) throw xFieldError(0x80502, name);
     if (!internal) CheckReadOnlyForFieldChange();
     // Once the ids are spent a new field would get id 0 like every field
     // after it, and lookups by id would find the wrong one: refuse it.
@@ -158,9 +162,12 @@ bool Table::get_HasDependedMethods(I_FieldEx const* field, bool indexedOnly) con
 }
 
 void Table::DropField(I_FieldEx* field) {
-    if (!field) return;
     StDatabaseSerial serial(mSerial);
+    CheckCanDefine_();
+    if (!field) throw xMethodError(0x9050B, "DropField", "field");
     smart_ptr<I_FieldEx> keep(field);
+    // Only a field of this table goes: another table's, or one that is gone.
+    if (field->get_TableEx() != this) throw xFieldError(0x8050B, field->get_Name());
     if (IsInternalType(field->get_Type())) throw xFieldError(0x80513, field->get_Name());
     CheckReadOnlyForFieldChange();
     if (get_HasDependedMethods(field, false)) throw xFieldError(0x8050C, field->get_Name());
@@ -196,6 +203,13 @@ void Table::DropField(I_FieldEx* field) {
             schema->DropElement(storable->get_SchemaObjectID());
     }
     Count(5);
+    LetDroppedFieldGo(*field);
+}
+
+void LetDroppedFieldGo(I_FieldEx& field) {
+    GoneMark dropped;
+    dropped.Set(xFieldError(0x8050B, field.get_Name()));
+    field.OnLeaveTable(dropped);
 }
 
 void Table::CopyEncryptorsTo(I_FieldEx* field) {

@@ -110,6 +110,7 @@ I_FieldEx* Table::PublicField(std::uint16_t position) const {
 
 void Table::put_IndexChanges(bool on) {
     StDatabaseSerial serial(mSerial);
+    mGone.Check();
     if (mIndexChanges == on) return;
     mIndexChanges = on;
     std::uint16_t count = get_FieldCount();

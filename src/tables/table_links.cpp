@@ -25,6 +25,7 @@ smart_ptr<I_Link> Table::get_Link(String const& name) const {
 
 void Table::AddLink(smart_ptr<I_Link> link) {
     StDatabaseSerial serial(mSerial);
+    mGone.Check();
     if (!link) return;
     if (link->get_Table(1) != this && link->get_Table(2) != this)
         throw xLinkError(0x81505, mName, link->get_LinkName());

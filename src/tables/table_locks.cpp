@@ -33,6 +33,7 @@ void Table::MakeCreateLock() {
 
 LockResult Table::LockRecord(RecID id, std::uint8_t kind, std::uint16_t owner) {
     StDatabaseSerial serial(mSerial);
+    mGone.Check();
     MakeCreateLock();
     Count(7);
     return mLocker.LockRecord(id, kind, owner);
@@ -40,6 +41,7 @@ LockResult Table::LockRecord(RecID id, std::uint8_t kind, std::uint16_t owner) {
 
 bool Table::UnlockRecord(RecID id, std::uint16_t owner) {
     StDatabaseSerial serial(mSerial);
+    mGone.Check();
     MakeCreateLock();
     Count(10);
     return mLocker.UnlockRecord(id, owner);
@@ -47,6 +49,7 @@ bool Table::UnlockRecord(RecID id, std::uint16_t owner) {
 
 LockResult Table::LockSet(smart_ptr<Set> set, std::uint8_t kind, std::uint16_t owner, bool withPointed) {
     StDatabaseSerial serial(mSerial);
+    mGone.Check();
     MakeCreateLock();
     if (!set) set = SelectAllRecords();
     if (!set) return MakeLockFailure(this, 0);
@@ -60,6 +63,7 @@ LockResult Table::LockSet(smart_ptr<Set> set, std::uint8_t kind, std::uint16_t o
 
 bool Table::UnlockSet(smart_ptr<Set> set, std::uint16_t owner, bool withPointed) {
     StDatabaseSerial serial(mSerial);
+    mGone.Check();
     MakeCreateLock();
     if (!set) set = SelectAllRecords();
     bool pointed = !withPointed || Unlock_PointedSet(set, owner);
@@ -99,6 +103,7 @@ bool Table::Unlock_PointedSet(smart_ptr<Set> const& set, std::uint16_t owner) {
 
 LockResult Table::LockSet_Journal(smart_ptr<Set> set, std::uint8_t kind, std::uint16_t owner, LockJournal& journal) {
     StDatabaseSerial serial(mSerial);
+    mGone.Check();
     MakeCreateLock();
     if (!set) set = SelectAllRecords();
     if (!set) return MakeLockFailure(this, 0);
@@ -108,6 +113,7 @@ LockResult Table::LockSet_Journal(smart_ptr<Set> set, std::uint8_t kind, std::ui
 
 void Table::UndoLocks(LockJournal const& journal, std::uint16_t owner, bool restore) {
     StDatabaseSerial serial(mSerial);
+    mGone.Check();
     if (!HasCurrentLockFile()) return;
     if (restore) {
         mLocker.Restore(journal);
@@ -118,29 +124,34 @@ void Table::UndoLocks(LockJournal const& journal, std::uint16_t owner, bool rest
 
 smart_ptr<Set> Table::get_Locked_Set(smart_ptr<Set> set, std::uint8_t kind, std::uint16_t owner) {
     StDatabaseSerial serial(mSerial);
+    mGone.Check();
     if (!HasCurrentLockFile()) return nullptr;
     return mLocker.get_Locked_Set(set.get(), kind, owner);
 }
 
 std::uint8_t Table::get_LockType(RecID id) {
     StDatabaseSerial serial(mSerial);
+    mGone.Check();
     return HasCurrentLockFile() ? mLocker.get_LockType(id) : 0;
 }
 
 bool Table::CanModifyRecord(RecID id) {
     StDatabaseSerial serial(mSerial);
+    mGone.Check();
     MakeCreateLock();
     return mLocker.CanModifyRecord(id, get_IsReadOnlyStorage());
 }
 
 bool Table::CanModifyRecordAs(RecID id, std::uint16_t owner) {
     StDatabaseSerial serial(mSerial);
+    mGone.Check();
     MakeCreateLock();
     return mLocker.CanModifyRecord(id, get_IsReadOnlyStorage(), owner);
 }
 
 bool Table::HasLockedRecords() {
     StDatabaseSerial serial(mSerial);
+    mGone.Check();
     return HasCurrentLockFile() && mLocker.get_LockFile()->HasLockedRecords();
 }
 

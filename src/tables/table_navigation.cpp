@@ -9,6 +9,7 @@ namespace orx {
 
 void Table::CheckRecordExistsEx(RecID id) const {
     StDatabaseSerial serial(mSerial);
+    mGone.Check();
     if (!get_RecordExists(id)) throw xTableError(0x70504, String() << id, mName);
 }
 
@@ -33,12 +34,14 @@ void Table::SyncStorageCursor() {
 }
 
 void Table::ReadRecord(FieldArray const* fields) {
+    mGone.Check();
     CheckEncryptionKey_();
     if (mRecord) mRecord->ReadRecord(fields);
 }
 
 bool Table::FirstRecord_ex(FieldArray const* fields) {
     StDatabaseSerial serial(mSerial);
+    mGone.Check();
     if (get_RecordCount() == 0) {
         if (mRecord) mRecord->put_RecID(0);
         return false;
@@ -53,6 +56,7 @@ bool Table::FirstRecord_ex(FieldArray const* fields) {
 
 bool Table::LastRecord_ex(FieldArray const* fields) {
     StDatabaseSerial serial(mSerial);
+    mGone.Check();
     if (get_RecordCount() == 0) {
         if (mRecord) mRecord->put_RecID(0);
         return false;
@@ -67,6 +71,7 @@ bool Table::LastRecord_ex(FieldArray const* fields) {
 
 bool Table::NextRecord_ex(FieldArray const* fields) {
     StDatabaseSerial serial(mSerial);
+    mGone.Check();
     // Past the last slot the storage finds nothing and the walk stays: the
     // storage answers that from its map, without a read of its header on
     // every step.
@@ -81,6 +86,7 @@ bool Table::NextRecord_ex(FieldArray const* fields) {
 
 bool Table::PrevRecord_ex(FieldArray const* fields) {
     StDatabaseSerial serial(mSerial);
+    mGone.Check();
     if (get_RecID() < 2) return false;
     SyncStorageCursor();
     RecID r = mStorage->Prev();
@@ -92,6 +98,7 @@ bool Table::PrevRecord_ex(FieldArray const* fields) {
 
 bool Table::put_RecID_ex(RecID id, FieldArray const* fields) {
     StDatabaseSerial serial(mSerial);
+    mGone.Check();
     if (!mRecord) return false;
     if (id == 0) {
         mRecord->put_RecID(0);
@@ -111,11 +118,13 @@ bool Table::put_RecID_ex(RecID id, FieldArray const* fields) {
 
 void Table::SetBlank(std::uint32_t access) {
     StDatabaseSerial serial(mSerial);
+    mGone.Check();
     if (mRecord) mRecord->SetBlank(access);
 }
 
 smart_ptr<BitSet> Table::SelectAllRecords() const {
     StDatabaseSerial serial(mSerial);
+    mGone.Check();
     if (!mStorage) return nullptr;
     smart_ptr<BitSet> all = mStorage->SelectAllRecords();
     return all ? all : smart_ptr<BitSet>(new BitSet(get_PhysicalRecordCount()));
@@ -123,11 +132,13 @@ smart_ptr<BitSet> Table::SelectAllRecords() const {
 
 smart_ptr<BitSet> Table::SelectNoneRecords() const {
     StDatabaseSerial serial(mSerial);
+    mGone.Check();
     return smart_ptr<BitSet>(new BitSet(get_PhysicalRecordCount()));
 }
 
 smart_ptr<BitSet> Table::InvertSelection_WithExplain(smart_ptr<BitSet> set, Node_Explain* explain) const {
     StDatabaseSerial serial(mSerial);
+    mGone.Check();
     Node_Explain* child = explain ? explain->MakeNewChild() : nullptr;
     if (child) {
         child->put_Target(String("Table"));

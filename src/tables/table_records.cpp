@@ -24,6 +24,7 @@ namespace orx {
 // ---- the steps the layers share ------------------------------------------------------
 
 void Table::CheckRecordChangeHead() const {
+    mGone.Check();
     if (mDatabase && !mDatabase->get_IsOpen()) throw xOSFileError(0x59505, mDatabase->get_DatabaseName());
     if (!mStorage || !mRecord || !mStorage->get_IsOpen())
         throw xOSFileError(0x59505, mDatabase ? mDatabase->get_DatabaseName() : String());
@@ -81,6 +82,7 @@ RecID Table::AddRecord() {
 
 RecID Table::AddRecord_WithOut_OnEachStatement_Triggers_ex() {
     StDatabaseSerial serial(mSerial);
+    mGone.Check();
     if (!mStorage || !mRecord) throw xOSFileError(0x59505);
     if (mStorage->get_IsReadOnly()) throw xDBError(0x51503);
     FireTrigger(kTriggerInsert, kTriggerBefore, true, 0);
@@ -91,6 +93,7 @@ RecID Table::AddRecord_WithOut_OnEachStatement_Triggers_ex() {
 
 RecID Table::AddRecord_WithOut_Triggers_ex() {
     StDatabaseSerial serial(mSerial);
+    mGone.Check();
     // A refusal comes before anything is allocated.
     Check_OnAddRecord();
     RecID r = mStorage->AllocateFreeRecord();
@@ -149,6 +152,7 @@ void Table::RestoreIndexesAfterFailedWrite(RecID id, BitSet const& changed) {
 
 void Table::UpdateRecord_WithOut_OnEachStatement_Triggers_ex(RecID id) {
     StDatabaseSerial serial(mSerial);
+    mGone.Check();
     if (!mStorage || !mRecord) return;
     if (id == 0) id = get_RecID();
     CheckRecordToChange(id);
@@ -182,6 +186,7 @@ void Table::UpdateRecord_WithOut_OnEachStatement_Triggers_ex(RecID id) {
 void Table::UpdateRecord_SingleField_WithOut_OnEachStatement_Triggers_ex(I_FieldEx* field, bool skipConstraints,
                                                                          bool skipMethods, bool skipIndexes) {
     StDatabaseSerial serial(mSerial);
+    mGone.Check();
     if (!field || !mStorage || !mRecord) return;
     RecID id = get_RecID();
     CheckRecordToChange(id);
@@ -250,6 +255,7 @@ void Table::CheckDeletion(BitSet const& records, bool whole, bool outermost) {
 
 RecID Table::DeleteRecord_(RecID id) {
     StDatabaseSerial serial(mSerial);
+    mGone.Check();
     if (!mStorage || !mRecord) return 0;
     if (id == 0) id = get_RecID();
     CheckRecordToChange(id);
@@ -274,6 +280,7 @@ RecID Table::DeleteRecord_(RecID id) {
 
 RecID Table::DoDeleteRecord(RecID id) {
     StDatabaseSerial serial(mSerial);
+    mGone.Check();
     put_RecID(id);
     // A RecID that holds no record reaches no rule: its cells are stale.
     if (!get_RecordExists(id)) {
@@ -297,6 +304,7 @@ RecID Table::DoDeleteRecord(RecID id) {
 
 RecID Table::DoDeleteRecordFast(RecID id) {
     StDatabaseSerial serial(mSerial);
+    mGone.Check();
     put_RecID(id);
     RecID next = get_RecordExists(id) ? mStorage->OnDeleteRecord(id) : 0;
     if (HasCurrentLockFile()) mLocker.OnDeleteRecord(get_PhysicalRecordCount());

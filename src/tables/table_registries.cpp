@@ -42,6 +42,7 @@ std::int32_t Table::GetNextKeyValueID(bool temporary) {
 
 smart_ptr<I_KeyValue> Table::CreateKeyValue(String const& name, std::uint64_t flags) {
     StDatabaseSerial serial(mSerial);
+    CheckCanDefine_();
     if (!isWellFormedName(name, false)) throw xKeyValueError(0x69501, name);
     if (mDatabase && mDatabase->get_IsOpen() && mDatabase->get_IsReadOnly()) throw xDBError(0x51503);
     {
@@ -70,6 +71,7 @@ smart_ptr<I_KeyValue> Table::CreateKeyValue(String const& name, std::uint64_t fl
 }
 
 void Table::DropKeyValue(I_KeyValue* store) {
+    CheckCanDefine_();
     if (!store) return;
     StDatabaseSerial serial(mSerial);
     if (mDatabase && mDatabase->get_IsOpen() && mDatabase->get_IsReadOnly()) throw xDBError(0x51503);
@@ -142,6 +144,7 @@ void Table::CheckTrigger(I_Trigger* trigger) const {
 }
 
 void Table::RegisterTrigger(I_Trigger* trigger) {
+    mGone.Check();
     if (!trigger) return;
     StDatabaseSerial serial(mSerial);
     for (std::uint16_t bit : {kTriggerInsert, kTriggerUpdate, kTriggerDelete}) {

@@ -4,6 +4,7 @@
 #include "database/database_fixture.h"
 #include "kernel/client_context.h"
 #include "kernel/name_checks.h"
+#include "support/error_of.h"
 #include "support/open_storage.h"
 #include "zshared/property_container.h"
 
@@ -82,8 +83,8 @@ TEST_F(Registries, TablesAndLinksShareOneNameSpace) {
     }
     EXPECT_EQ(db->get_TableCount(), 1u);
     EXPECT_EQ(db->get_LinkCount(), 1u);
-    // No link class makes a link of these kinds: nothing is registered.
-    EXPECT_FALSE(db->CreateLink(String("Free"), kLink_ObjectsPtr, props, false, false));
+    // No link class makes a link of this kind: refused, nothing registered.
+    EXPECT_EQ(ErrorOf([&] { db->CreateLink(String("Free"), kLink_ObjectsPtr, props, false, false); }), 0x23507u);
     EXPECT_EQ(db->get_LinkCount(), 1u);
     EXPECT_TRUE(db->get_Link(String("owns")));
     EXPECT_TRUE(db->GetLinkByID(1));

@@ -19,6 +19,7 @@
 #include "kernel/log_modes.h"
 #include "kernel/logs.h"
 #include "kernel/logs_folder.h"
+#include "support/error_of.h"
 
 namespace orx::test {
 namespace {
@@ -181,8 +182,15 @@ TEST_F(FieldSettings, NullabilityChangesKeepTheIndexRight) {
     // Records stored before stay not NULL.
     EXPECT_EQ(f->FindNulls(nullptr), nullptr);
     m.RandomBatch(300);  // now with NULLs
-    ASSERT_NE(f->FindNulls(nullptr), nullptr);
+    smart_ptr<BitSet> nulls = f->FindNulls(nullptr);
+    ASSERT_NE(nulls, nullptr);
     ASSERT_NO_FATAL_FAILURE(m.VerifySearches(15));
+    // While a record holds NULL the field does not stop taking it, and the
+    // refusal changes nothing.
+    EXPECT_EQ(ErrorOf([&] { f->put_Nullable(false); }), 0x23504u);
+    EXPECT_TRUE(f->get_Nullable());
+    ASSERT_NO_FATAL_FAILURE(m.VerifySearches(15));
+    nulls->ForEach([&](RecID r) { m.Update(r, 7); });
     f->put_Nullable(false);
     EXPECT_FALSE(f->get_Nullable());
     EXPECT_TRUE(f->get_Indexed());

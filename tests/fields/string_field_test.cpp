@@ -14,6 +14,7 @@
 #include "storage/fld_storage.h"
 #include "storage/fld_storage_varchar.h"
 #include "storage/varchar_file.h"
+#include "support/error_of.h"
 
 namespace orx::test {
 namespace {
@@ -376,6 +377,14 @@ TEST_F(StringFieldTest, NullabilityChangesKeepTheTexts) {
         EXPECT_TRUE(f->get_IsNull()) << type;
         f->ReadValue(1);
         EXPECT_EQ(TextOf(f), a) << type;
+        // Record 3 holds NULL: NOT NULL is refused and the texts stay.
+        EXPECT_EQ(ErrorOf([&] { f->put_Nullable(false); }), 0x23504u) << type;
+        EXPECT_TRUE(f->get_Nullable()) << type;
+        f->ReadValue(3);
+        EXPECT_TRUE(f->get_IsNull()) << type;
+        f->get_Value(kValueAccessUpdate)->put_String(a.data(), a.data() + a.size());
+        f->WriteValue(3);
+        f->put_IsDirty(false);
         f->put_Nullable(false);
         f->ReadValue(2);
         EXPECT_FALSE(f->get_IsNull()) << type;

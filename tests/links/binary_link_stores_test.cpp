@@ -230,8 +230,8 @@ INSTANTIATE_TEST_SUITE_P(
         FactoryCase{"OneToMany", 2, {{"LeftType", 1}, {"StorageType", 1}}, true, true, "0", "2 1:0 rule 3"},
         FactoryCase{"OrderedIsKindTwo", 5, {{"LeftType", 1}, {"StorageType", 1}}, true, true, "0",
                     "2 1:0 rule 3 ordered"},
-        FactoryCase{"KindOneMakesNone", 1, {{"StorageType", 1}}, true, true, "0", "null"},
-        FactoryCase{"KindFourMakesNone", 4, {{"StorageType", 1}}, true, true, "0", "null"},
+        FactoryCase{"KindOneMakesNone", 1, {{"StorageType", 1}}, true, true, "0x23507 Kind 1", "null"},
+        FactoryCase{"KindFourMakesNone", 4, {{"StorageType", 1}}, true, true, "0x23507 Kind 4", "null"},
         FactoryCase{"RuleOutsideIsRestrict", 2, {{"OnDeletion", 7}, {"StorageType", 1}}, true, true, "0",
                     "2 0:0 rule 3"},
         FactoryCase{"RuleKept", 2, {{"OnDeletion", 1}, {"RightType", 1}, {"StorageType", 1}}, true, true, "0",
@@ -261,9 +261,14 @@ TEST_F(BinaryLinkTest, FactoryRefusesTemporaryTablesAndSeesNoTableInAField) {
               "0x81536 tl");
     I_FieldEx* field = Table("L")->get_Field(String("n"));
     props = Props({{"LeftTable", field}, {"RightTable", Table("R").get()}}, {{"StorageType", 1}});
-    EXPECT_EQ(db->CreateLink(String("tl"), kLink_Binary, smart_ptr<I_PropertyContainer const>(props.get()), false,
-                             true),
-              nullptr);
+    // The factory makes no link of a field in a table's place; the database
+    // says which property it lacks, and registers nothing.
+    EXPECT_EQ(Failure([&] {
+                  db->CreateLink(String("tl"), kLink_Binary, smart_ptr<I_PropertyContainer const>(props.get()), false,
+                                 true);
+              }),
+              "0x23507 LeftTable and(or) RightTable");
+    EXPECT_EQ(db->get_LinkCount(), 0u);
 }
 
 // ---- files of format 25 ------------------------------------------------------------------------

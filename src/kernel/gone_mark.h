@@ -1,0 +1,37 @@
+// GoneMark: why an object that a host may still hold can no longer be used
+// (it was dropped, or its table was, or its database closed). The object
+// lets go of what went with it and keeps the mark; every later call that
+// would reach storage, schema or database checks the mark first and
+// answers the coded error of why instead. The first reason stays: a field
+// dropped before its table still answers as a dropped field.
+#pragma once
+
+#include <functional>
+#include <utility>
+
+namespace orx {
+
+class GoneMark {
+public:
+    // `why` is thrown (a fresh copy each time) by every later Check.
+    template <class Error>
+    void Set(Error const& why) {
+        if (!mThrow) mThrow = [why] { throw why; };
+    }
+    // Takes another object's reason (an owner's) unless it has one.
+    void Set(GoneMark const& owner) {
+        if (!mThrow) mThrow = owner.mThrow;
+    }
+    // The object is in use again (a database object made anew by Create).
+    void Clear() { mThrow = nullptr; }
+
+    bool get_IsGone() const { return static_cast<bool>(mThrow); }
+    void Check() const {
+        if (mThrow) mThrow();
+    }
+
+private:
+    std::function<void()> mThrow;
+};
+
+}  // namespace orx

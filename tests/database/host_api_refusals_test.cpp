@@ -1,0 +1,259 @@
+// Calls a host makes with arguments that cannot be served: a null object, a
+// field of another table, a database that is open (for Create and Open) or
+// closed (for new definitions), NOT NULL over stored NULLs, links over
+// tables that went. Each is refused with its coded error before anything
+// changes: the held objects still work, and the database opens again with
+// its data and passes diagnose.
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "indexes/i_index.h"
+#include "links/link_fixture.h"
+#include "tables/table.h"
+#include "tables/i_constrainable.h"
+#include "values/array_forms.h"
+#include "zshared/range.h"
+#include "zshared/value_factory.h"
+
+namespace orx::test {
+namespace {
+
+// Public, so that the table of cases below can reach it.
+class HostApiRefusals : public LinkTest {
+public:
+    using LinkTest::db;
+    using LinkTest::LinkOnValues;
+    using LinkTest::NewDatabase;
+    using LinkTest::Props;
+    using LinkTest::Table;
+
+    // T(n indexed, m, u unique, s) and U(n, m), three records each; T's m
+    // and u hold a NULL in record 2.
+    void MakeTables() {
+        smart_ptr<I_TableEx> t = db->CreateTable(String("T"));
+        AddField(t.get(), "n", kTypeLong, kFieldNullable | kFieldIndexed);
+        AddField(t.get(), "m", kTypeLong, kFieldNullable);
+        AddField(t.get(), "u", kTypeLong, kFieldNullable | kFieldUnique);
+        AddField(t.get(), "s", kTypeVarChar, kFieldNullable);
+        Add(t.get(), {{"n", "1"}, {"m", "10"}, {"u", "100"}, {"s", "a"}});
+        Add(t.get(), {{"n", "2"}, {"m", "<null>"}, {"u", "<null>"}, {"s", "b"}});
+        Add(t.get(), {{"n", "3"}, {"m", "30"}, {"u", "300"}, {"s", "c"}});
+        smart_ptr<I_TableEx> u = db->CreateTable(String("U"));
+        AddField(u.get(), "n", kTypeLong, kFieldNullable);
+        AddField(u.get(), "m", kTypeLong, kFieldNullable);
+        for (int i = 1; i <= 3; ++i) Add(u.get(), {{"n", std::to_string(i)}, {"m", std::to_string(i * 7)}});
+    }
+
+    static smart_ptr<I_Value const> Long(long long v) {
+        smart_ptr<I_Value> x = internal::CreateValue(kTypeLong);
+        x->put_Long(v);
+        return x;
+    }
+    I_FieldEx* F(char const* table, char const* field) { return Table(table)->get_Field(String(field)); }
+    static smart_ptr<ArrayOfPtrs<I_FieldEx*>> Fields(std::vector<I_FieldEx*> over) {
+        smart_ptr<ArrayOfPtrs<I_FieldEx*>> fields = new ArrayOfPtrs<I_FieldEx*>(2, kNotOwnItems);
+        for (I_FieldEx* f : over) fields->AddItem(f);
+        return fields;
+    }
+    smart_ptr<I_Link> Binary(char const* name, I_TableEx* left, I_TableEx* right) {
+        smart_ptr<PropertyContainer> c =
+            Props({{"LeftTable", left}, {"RightTable", right}}, {{"LeftType", 0}, {"RightType", 0}, {"StorageType", 1}});
+        return db->CreateLink(String(name), kLink_Binary, smart_ptr<I_PropertyContainer const>(c.get()), false,
+                              true);
+    }
+
+    // What the refusals must leave: both tables with their fields and rows,
+    // T's m and u still nullable, and no link.
+    void ExpectTablesAsMade() {
+        ASSERT_TRUE(Table("T"));
+        ASSERT_TRUE(Table("U"));
+        EXPECT_EQ(Table("T")->get_FieldCount(), 4);
+        EXPECT_EQ(Table("U")->get_FieldCount(), 2);
+        EXPECT_EQ(Column(Table("T").get(), "m"), "1:10 2:<null> 3:30");
+        EXPECT_EQ(Column(Table("T").get(), "u"), "1:100 2:<null> 3:300");
+        EXPECT_EQ(Column(Table("U").get(), "m"), "1:7 2:14 3:21");
+        EXPECT_TRUE(F("T", "m")->get_Nullable());
+        EXPECT_TRUE(F("T", "u")->get_Nullable());
+        EXPECT_EQ(db->get_LinkCount(), 0u);
+        EXPECT_EQ(Table("T")->get_CompoundIndexCount(), 0u);
+    }
+};
+
+struct Refusal {
+    char const* name;
+    std::uint32_t code;
+    // Returns nothing; may change the database before the call it tests
+    // (the call that must be refused is the last one it makes).
+    std::function<void(HostApiRefusals&)> call;
+};
+
+std::ostream& operator<<(std::ostream& out, Refusal const& r) { return out << r.name; }
+
+std::vector<Refusal> const& Refusals() {
+    using T = HostApiRefusals;
+    static std::vector<Refusal> const cases = {
+        {"FindRangeWithoutRangeOnAnIndex", 0x9050B, [](T& f) { f.F("T", "n")->FindRange(nullptr, nullptr); }},
+        {"FindRangeWithoutRangeByScan", 0x9050B, [](T& f) { f.F("T", "m")->FindRange(nullptr, nullptr); }},
+        {"FindRangeAsArraySetWithoutRange", 0x9050B,
+         [](T& f) { f.F("T", "n")->FindRangeAsArraySet(nullptr, nullptr, 5); }},
+        {"FindRangesWithANullRange", 0x9050B,
+         [](T& f) {
+             RangeList ranges{smart_ptr<Range const>(new Range(true, T::Long(1), T::Long(2), true)), nullptr};
+             f.F("T", "m")->FindRanges(ranges, nullptr);
+         }},
+        {"CreateOnAnOpenDatabase", 0xA000, [](T& f) { f.db->Create(); }},
+        {"OpenOnAnOpenDatabase", 0xA000, [](T& f) { f.db->Open(); }},
+        {"DropFieldOfAnotherTable", 0x8050B, [](T& f) { f.Table("T")->DropField(f.F("U", "m")); }},
+        {"DropFieldDroppedBefore", 0x8050B,
+         [](T& f) {
+             smart_ptr<I_FieldEx> z = f.Table("U")->CreateField(String("z"), kTypeLong, 0, nullptr);
+             f.Table("U")->DropField(z.get());
+             f.Table("U")->DropField(z.get());
+         }},
+        {"DropFieldWithoutField", 0x9050B, [](T& f) { f.Table("T")->DropField(nullptr); }},
+        {"ConvertFieldOfAnotherTable", 0x8050B,
+         [](T& f) {
+             dynamic_cast<orx::Table*>(f.Table("T").get())
+                 ->ConvertField(smart_ptr<I_FieldEx>(f.F("U", "m")), kTypeVarChar, kFieldNullable, nullptr);
+         }},
+        {"NotNullOverAStoredNull", 0x23504, [](T& f) { f.F("T", "m")->put_Nullable(false); }},
+        {"NotNullOverAStoredNullOfAUniqueField", 0x23504, [](T& f) { f.F("T", "u")->put_Nullable(false); }},
+        {"DropTableWithoutTable", 0x9050B, [](T& f) { f.db->DropTable(nullptr); }},
+        {"DropTableDroppedBefore", 0x70503,
+         [](T& f) {
+             smart_ptr<I_TableEx> x = f.db->CreateTable(String("X"));
+             f.db->DropTable(x);
+             f.db->DropTable(x);
+         }},
+        {"DropLinkWithoutLink", 0x9050B, [](T& f) { f.db->DropLink(nullptr); }},
+        {"BinaryLinkWithoutTables", 0x23507,
+         [](T& f) {
+             smart_ptr<PropertyContainer> c =
+                 T::Props({{"LeftTable", nullptr}, {"RightTable", nullptr}}, {{"StorageType", 1}});
+             f.db->CreateLink(String("lk"), kLink_Binary, smart_ptr<I_PropertyContainer const>(c.get()), false, true);
+         }},
+        {"LinkOfAnUnknownKind", 0x23507,
+         [](T& f) {
+             smart_ptr<PropertyContainer> c = T::Props({{"LeftTable", f.Table("T").get()}});
+             f.db->CreateLink(String("lk"), static_cast<ELinkKind>(4), smart_ptr<I_PropertyContainer const>(c.get()),
+                              false, true);
+         }},
+        {"BinaryLinkToADroppedTable", 0x70503,
+         [](T& f) {
+             smart_ptr<I_TableEx> x = f.db->CreateTable(String("X"));
+             f.db->DropTable(x);
+             f.Binary("lk", f.Table("T").get(), x.get());
+         }},
+        {"BinaryLinkToATableOfAnotherDatabase", 0x70503,
+         [](T& f) {
+             smart_ptr<I_Database> other = f.NewDatabase("other");
+             other->Create();
+             smart_ptr<I_TableEx> x = other->CreateTable(String("X"));
+             try {
+                 f.Binary("lk", f.Table("T").get(), x.get());
+             } catch (...) {
+                 other->Close();
+                 throw;
+             }
+             other->Close();
+         }},
+        {"LinkOnValuesOverADroppedField", 0x8050B,
+         [](T& f) {
+             smart_ptr<I_FieldEx> z = f.Table("U")->CreateField(String("z"), kTypeLong, kFieldNullable, nullptr);
+             f.Table("U")->DropField(z.get());
+             f.LinkOnValues("lk", f.F("T", "u"), z.get(), kOnDelete_SetNull, kOnUpdate_SetNull);
+         }},
+        {"CompoundIndexOverADroppedField", 0x8050B,
+         [](T& f) {
+             smart_ptr<I_FieldEx> z = f.Table("T")->CreateField(String("z"), kTypeLong, 0, nullptr);
+             f.Table("T")->DropField(z.get());
+             f.Table("T")->CreateCompoundIndex(String("ci"), T::Fields({f.F("T", "n"), z.get()}), false);
+         }},
+        {"CompoundIndexOverAFieldOfAnotherTable", 0x9050B,
+         [](T& f) {
+             f.Table("T")->CreateCompoundIndex(String("ci"), T::Fields({f.F("T", "n"), f.F("U", "n")}), false);
+         }},
+        {"CreateTableOnAClosedDatabase", 0x59505,
+         [](T& f) {
+             f.db->Close();
+             f.db->CreateTable(String("X"));
+         }},
+        {"DropTableOnAClosedDatabase", 0x59505,
+         [](T& f) {
+             smart_ptr<I_TableEx> t = f.Table("T");
+             f.db->Close();
+             f.db->DropTable(t);
+         }},
+        {"CreateLinkOnAClosedDatabase", 0x59505,
+         [](T& f) {
+             smart_ptr<I_TableEx> t = f.Table("T");
+             f.db->Close();
+             f.Binary("lk", t.get(), t.get());
+         }},
+    };
+    return cases;
+}
+
+class HostApiRefusal : public HostApiRefusals, public ::testing::WithParamInterface<Refusal> {};
+
+TEST_P(HostApiRefusal, IsCodedAndLeavesTheDatabaseAsItWas) {
+    MakeTables();
+    // Held across the call: it must stay usable (or, once the database is
+    // closed, answer so).
+    smart_ptr<I_FieldEx> held(F("T", "m"));
+    EXPECT_EQ(ErrorOf([&] { GetParam().call(*this); }), GetParam().code);
+    if (db->get_IsOpen()) {
+        EXPECT_EQ(ErrorOf([&] { held->ReadValue(3); }), 0u);
+        EXPECT_EQ(held->get_Value()->get_String().toUtf8(), "30");
+        ExpectTablesAsMade();
+        EXPECT_TRUE(db->Diagnose(nullptr, kVerbose_None));
+        db->Close();
+    } else {
+        EXPECT_EQ(ErrorOf([&] { held->ReadValue(3); }), 0x59505u);
+    }
+    db = NewDatabase();
+    db->Open();
+    ExpectTablesAsMade();
+    EXPECT_TRUE(db->Diagnose(nullptr, kVerbose_None));
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, HostApiRefusal, ::testing::ValuesIn(Refusals()),
+                         [](auto const& info) { return std::string(info.param.name); });
+
+// A database object not opened yet takes its static declarations: its
+// tables and fields get their files at Create. Once it was open and closed,
+// it takes none: they would reach no file and the next open would miss them.
+TEST_F(HostApiRefusals, DefinitionsWaitForAnOpenOnceTheDatabaseWasUsed) {
+    db->Close();
+    db = NewDatabase("static");
+    smart_ptr<I_TableEx> s = db->CreateTable(String("S"));
+    AddField(s.get(), "a", kTypeLong, kFieldNullable);
+    db->Create();
+    Add(s.get(), {{"a", "5"}});
+    db->Close();
+    EXPECT_EQ(ErrorOf([&] { s->CreateField(String("b"), kTypeLong, 0, nullptr); }), 0x59505u);
+    EXPECT_EQ(ErrorOf([&] { s->DropField(s->get_Field(String("a"))); }), 0x59505u);
+    EXPECT_EQ(ErrorOf([&] { db->CreateTable(String("X")); }), 0x59505u);
+    db->Open();
+    EXPECT_EQ(s->get_FieldCount(), 1);
+    EXPECT_EQ(Column(s.get(), "a"), "1:5");
+    EXPECT_FALSE(Table("X"));
+    EXPECT_TRUE(db->Diagnose(nullptr, kVerbose_None));
+}
+
+// Without stored NULLs the field takes NOT NULL, and then refuses NULL.
+TEST_F(HostApiRefusals, NotNullWithoutStoredNullsIsTaken) {
+    MakeTables();
+    I_FieldEx* n = F("T", "n");
+    n->put_Nullable(false);
+    EXPECT_FALSE(n->get_Nullable());
+    Reopen();
+    EXPECT_FALSE(F("T", "n")->get_Nullable());
+    EXPECT_TRUE(db->Diagnose(nullptr, kVerbose_None));
+}
+
+}  // namespace
+}  // namespace orx::test
