@@ -168,6 +168,9 @@ void Database_imp::DropTable(smart_ptr<I_TableEx> table) {
     if (at == mTables.end()) throw xTableError(0x70503, table->get_Name());
     table->RemoveAllLinks();
     table->RemoveAllKeyValues();
+    // A compound index keeps its file apart from the table's own files:
+    // each is dropped through its constraint, or its file would stay.
+    while (table->get_CompoundIndexCount() != 0) table->DropCompoundIndex(table->get_CompoundIndex(1));
     std::uint32_t kind = storage ? static_cast<std::uint32_t>(storage->get_TableKind()) : kTableKindTemporary;
     if (mSchema) {
         auto* storable = static_cast<I_SchemaStorable*>(table->QueryInterface(I_SchemaStorable::kIID));

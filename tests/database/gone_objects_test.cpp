@@ -16,6 +16,7 @@
 #include "tables/i_constrainable.h"
 #include "values/array_forms.h"
 #include "zshared/range.h"
+#include "zshared/string_stream.h"
 #include "zshared/value_factory.h"
 
 namespace orx::test {
@@ -53,8 +54,9 @@ std::vector<GoneCase> const& Cases() {
         {"FieldIndexOfDroppedTable", Held::kFieldIndex, Cause::kTableDroppedAndReleased, kIndexGone},
         {"FieldIndexOfClosedDatabase", Held::kFieldIndex, Cause::kDatabaseClosed, kClosed},
         {"CompoundIndexDropped", Held::kCompoundIndex, Cause::kCompoundDropped, kNoConstraint},
-        {"CompoundIndexOfDroppedTable", Held::kCompoundIndex, Cause::kTableDropped, kTableGone},
-        {"CompoundIndexOfDroppedReleasedTable", Held::kCompoundIndex, Cause::kTableDroppedAndReleased, kTableGone},
+        // A table's compound indexes are dropped with it.
+        {"CompoundIndexOfDroppedTable", Held::kCompoundIndex, Cause::kTableDropped, kNoConstraint},
+        {"CompoundIndexOfDroppedReleasedTable", Held::kCompoundIndex, Cause::kTableDroppedAndReleased, kNoConstraint},
         {"CompoundIndexOfClosedDatabase", Held::kCompoundIndex, Cause::kDatabaseClosed, kClosed},
         {"CompoundIndexOfReleasedDatabase", Held::kCompoundIndex, Cause::kDatabaseReleased, kClosed},
         {"ConstraintDropped", Held::kConstraint, Cause::kConstraintDropped, kNoConstraint},
@@ -244,7 +246,10 @@ TEST_P(GoneObjects, EveryCallAnswersWhatWentAndTheDatabaseStaysWhole) {
     if (db->get_IsOpen()) db->Close();
     db = NewDatabase();
     db->Open();
-    EXPECT_TRUE(db->Diagnose(nullptr, kVerbose_None));
+    {
+        smart_ptr<String_Stream> report(new String_Stream);
+        EXPECT_TRUE(db->Diagnose(smart_ptr<I_OStream>(report.get()), kVerbose_Low)) << report->get_String().toUtf8();
+    }
     ASSERT_TRUE(Table("K"));
     EXPECT_EQ(Column(Table("K").get(), "id"), "1:10 2:20 3:30 4:40");
     bool tableLeft = c.cause != Cause::kTableDropped && c.cause != Cause::kTableDroppedAndReleased;
