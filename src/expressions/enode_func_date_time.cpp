@@ -52,7 +52,13 @@ std::uint32_t ENode_Func_DateTime::define_length(RecID) {
     }
 }
 
+void ENode_Func_DateTime::InitInner(ENode_Func_DateTime const& outer) {
+    mFormat = outer.mFormat;
+    InitSelf(outer.mDatabase);
+}
+
 void ENode_Func_DateTime::InitSelf(I_DatabaseEx const* database) {
+    mDatabase = database;
     if (database) mFormat = database->get_DTFormat();
     mFirstArgKind = kArgOther;
     if (get_ChildCount() == 0) return;
@@ -68,9 +74,15 @@ void ENode_Func_DateTime::InitSelf(I_DatabaseEx const* database) {
 void ENode_Func_DateTime::Param_CanBe_DateTime(std::uint32_t position) const {
     if (position >= 1 && position <= get_ChildCount()) {
         I_ENode* arg = Arg(position);
-        if (I_FieldEx* field = arg->GetSingleField()) {
-            std::uint32_t type = field->get_Type();
+        // The NULL constant stands for a date or time of any kind.
+        if (arg->get_FuncType() == 5) return;
+        // A field by its type: date, time, date-time or fixed-length text
+        // (a variable-length text field is refused).
+        if (arg->get_Type() == kNodeField) {
+            I_FieldEx* field = arg->GetSingleField();
+            std::uint32_t type = field ? field->get_Type() : 0;
             if (type >= 16 && type <= 19) return;
+            throw xMethodError(0x9050B, get_NodeName(), std::to_string(position).c_str());
         }
         std::uint32_t t = arg->get_ResultType();
         if (t >= kString && t <= kTime) return;

@@ -54,9 +54,15 @@ public:
     std::uint32_t define_length(RecID) override;
     smart_ptr<I_ENode> Preprocess(Environment* env) override;
 
-    // Takes the database's format and the first argument's kind.
-    void InitSelf(I_DatabaseEx const* database);
+    // Takes the database's format and the first argument's kind; a date
+    // function with state of its own (a calendar, inner nodes) extends it.
+    virtual void InitSelf(I_DatabaseEx const* database);
     EArgKind get_FirstArgKind() const { return mFirstArgKind; }
+    // The database the node was prepared against (not owned), or null.
+    I_DatabaseEx const* get_Database() const { return mDatabase; }
+    // Prepares a node that another date function builds over its own
+    // argument: the format and the database of `outer`, then InitSelf.
+    void InitInner(ENode_Func_DateTime const& outer);
 
     // Accepts an argument that can give a date or a time (a field of type
     // 16 to 19, an expression of result type STRING, DATETIME, DATE or
@@ -72,6 +78,7 @@ public:
 protected:
     DTFormat mFormat;
     EArgKind mFirstArgKind = kArgOther;
+    I_DatabaseEx const* mDatabase = nullptr;
 };
 
 // NOW: the current date and time, read from the clock on every call.

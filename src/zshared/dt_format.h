@@ -24,6 +24,9 @@ struct DTFormat {
     std::uint16_t mCenturyBound = 20;
     std::uint32_t mCentury1 = 1900;
     std::uint32_t mCentury2 = 2000;
+    // Non-zero: weeks begin on Monday; zero: on Sunday (the week numbers,
+    // the start of a week of the date functions).
+    std::uint8_t mWeekStart = 0;
 
     // The year a text means by `year` (only 0..99 move).
     std::int32_t ExpandYear(std::int32_t year) const;

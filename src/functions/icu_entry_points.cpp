@@ -1,0 +1,41 @@
+// The built-in lookup of the optional ICU functions.
+#include "functions/icu_entry_points.h"
+
+#include <unicode/ucal.h>
+#include <unicode/unorm.h>
+#include <unicode/unorm2.h>
+
+#include <atomic>
+#include <cstring>
+
+namespace orx {
+namespace {
+
+void* BuiltinLookup(char const* name) {
+    struct Entry {
+        char const* name;
+        void* address;
+    };
+    static Entry const kEntries[] = {
+        {"ucal_getDefaultTimeZone", reinterpret_cast<void*>(&ucal_getDefaultTimeZone)},
+        {"ucal_setMillis", reinterpret_cast<void*>(&ucal_setMillis)},
+        {"ucal_setTimeZone", reinterpret_cast<void*>(&ucal_setTimeZone)},
+        {"unorm2_getInstance", reinterpret_cast<void*>(&unorm2_getInstance)},
+        {"unorm2_isNormalized", reinterpret_cast<void*>(&unorm2_isNormalized)},
+        {"unorm_isNormalized", reinterpret_cast<void*>(&unorm_isNormalized)},
+    };
+    if (!name) return nullptr;
+    for (Entry const& e : kEntries)
+        if (std::strcmp(e.name, name) == 0) return e.address;
+    return nullptr;
+}
+
+std::atomic<IcuLookup> sLookup{&BuiltinLookup};
+
+}  // namespace
+
+void* FindIcuFunction(char const* name) { return sLookup.load()(name); }
+
+void SetIcuLookup(IcuLookup lookup) { sLookup.store(lookup ? lookup : &BuiltinLookup); }
+
+}  // namespace orx
