@@ -5,8 +5,8 @@
 // expression with its values bound (reset, step, read, 10^7 times), and as
 // plain C++ (the limit). The ratios are printed at the end.
 //
-// The arithmetic nodes here are minimal operators over the engine's
-// operator base; the CASE, COALESCE and constant nodes are the engine's.
+// Every node is the engine's own: its arithmetic operators, CASE, COALESCE
+// and constants.
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
 
@@ -19,34 +19,13 @@
 #include "expressions/enode_func_case.h"
 #include "expressions/enode_func_conditional.h"
 #include "expressions/environment.h"
-#include "functions/enode_func_oper.h"
+#include "functions/operators/enode_func_arithmetic.h"
 
 namespace {
 
 using namespace orx;
 
 constexpr std::int64_t kEvaluations = 10'000'000;
-
-// Integer plus, minus and multiply over 64 bits, wrapping.
-class IntOper : public ENode_Func_Oper {
-public:
-    IntOper(std::uint32_t kind, smart_ptr<I_ENode> a, smart_ptr<I_ENode> b) : ENode_Func_Oper(a, b), mKind(kind) {
-        put_Name(kind == kOperPlus ? "+" : kind == kOperMinus ? "-" : "*");
-    }
-    smart_ptr<I_Node> Clone() override { return smart_ptr<I_Node>(new IntOper(*this)); }
-    std::uint32_t get_OperType() const override { return mKind; }
-    long long llong_val(RecID id) override {
-        auto a = static_cast<unsigned long long>(Arg(1)->llong_val(id));
-        bool null = Arg(1)->is_null();
-        auto b = static_cast<unsigned long long>(Arg(2)->llong_val(id));
-        mIsNull = null || Arg(2)->is_null();
-        if (mIsNull) return 0;
-        return static_cast<long long>(mKind == kOperPlus ? a + b : mKind == kOperMinus ? a - b : a * b);
-    }
-
-private:
-    std::uint32_t mKind;
-};
 
 smart_ptr<I_ENode> Int(long long v) { return smart_ptr<I_ENode>(new ENode_Int(v)); }
 
@@ -63,10 +42,10 @@ struct Tree {
         smart_ptr<I_ENode> coalesce(new ENode_Func_Coalesce(args));
         smart_ptr<ENode_Func_SearchedCase> branch(new ENode_Func_SearchedCase);
         branch->AddWhen(smart_ptr<I_ENode>(c.get()));
-        branch->AddThen(smart_ptr<I_ENode>(new IntOper(kOperMinus, smart_ptr<I_ENode>(d.get()), Int(1))));
+        branch->AddThen(smart_ptr<I_ENode>(new ENode_Func_Minus(smart_ptr<I_ENode>(d.get()), Int(1))));
         branch->put_Else(Int(7));
-        smart_ptr<I_ENode> product(new IntOper(kOperMultiply, coalesce, Int(3)));
-        root = new IntOper(kOperPlus, product, smart_ptr<I_ENode>(branch.get()));
+        smart_ptr<I_ENode> product(new ENode_Func_Mult(coalesce, Int(3)));
+        root = new ENode_Func_Plus(product, smart_ptr<I_ENode>(branch.get()));
         Environment env;
         if (smart_ptr<I_ENode> r = root->Preprocess(&env)) root = r;
     }

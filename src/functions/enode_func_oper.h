@@ -1,9 +1,20 @@
 // ENode_Func_Oper: the base of the arithmetic operators (+ - * / %). An
-// operator combines its first argument with each later one in turn (minus:
-// the first less every later one). Its optimisation flattens nested
-// operators of its own kind, then folds: a wholly constant operator becomes
-// one constant, a partly constant one folds its constant arguments (only +
-// and *, whose arguments commute).
+// operator holds two or more operands and combines its first operand with
+// each later one in turn (minus: the first less every later one). Each of
+// the three numeric getters works on the operands' getter of its own kind:
+// 32-bit and 64-bit integers wrap (two's complement), doubles follow IEEE.
+// A NULL operand makes the value NULL; operands after it are not read.
+//
+// Its text is the decimal text of llong_val when the result type is INT,
+// else the text of double_val; it is at most 30 characters long and, like
+// every text getter, never written past the caller's room.
+//
+// Its optimisation flattens nested sums and products (ENode_Func's pull-up;
+// minus, divide and modulo stay nested), optimises its non-constant
+// operands, then folds:
+// a wholly constant operator becomes one constant of its value, a partly
+// constant one folds its constant operands (only + and *, whose operands
+// commute).
 #pragma once
 
 #include "expressions/enode_func.h"
@@ -21,7 +32,12 @@ enum EOperType : std::uint32_t {
 
 class ENode_Func_Oper : public ENode_Func {
 public:
-    using ENode_Func::ENode_Func;
+    // The longest text of an operator's value.
+    static constexpr std::uint32_t kMaxOperText = 30;
+
+    ENode_Func_Oper() = default;
+    ENode_Func_Oper(smart_ptr<I_ENode> a, smart_ptr<I_ENode> b) : ENode_Func(std::move(a), std::move(b)) {}
+    explicit ENode_Func_Oper(smart_ptr<ArgumentList> args) : ENode_Func(std::move(args)) {}
     ENode_Func_Oper(ENode_Func_Oper const& other) = default;
 
     virtual std::uint32_t get_OperType() const = 0;
@@ -31,7 +47,17 @@ public:
     bool get_ArgumentsCommute() const override {
         return get_OperType() == kOperPlus || get_OperType() == kOperMultiply;
     }
+
+    char16_t* str_val(RecID id, char16_t* buffer, int length) override;
+    std::unique_ptr<String> str_val(RecID id, int limit) override;
+    std::uint32_t setup_length_type() override { return mLengthType = 1; }
+    std::uint32_t define_length(RecID) override { return kMaxOperText; }
+
     smart_ptr<I_ENode> OptimiseSelf() override;
+
+private:
+    // The value's text into text (kMaxNumberText units); answers its end.
+    char16_t* ValueText(RecID id, char16_t* text);
 };
 
 }  // namespace orx

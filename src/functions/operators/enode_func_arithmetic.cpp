@@ -1,0 +1,176 @@
+// The arithmetic operators.
+#include "functions/operators/enode_func_arithmetic.h"
+
+#include <cmath>
+#include <limits>
+#include <type_traits>
+
+#include "expressions/func_factory.h"
+
+namespace orx {
+namespace {
+
+char const kOperArgs[] = "arg1, arg2 [, ... ,argN]";
+
+// The getter of one kind, and the arithmetic of that kind: integers go
+// through their unsigned form, which wraps instead of overflowing.
+template <class T>
+T Read(I_ENode& node, RecID id) {
+    if constexpr (std::is_same_v<T, int>) return node.long_val(id);
+    else if constexpr (std::is_same_v<T, long long>) return node.llong_val(id);
+    else return node.double_val(id);
+}
+
+template <class T>
+T Add(T a, T b) {
+    if constexpr (std::is_integral_v<T>) {
+        using U = std::make_unsigned_t<T>;
+        return static_cast<T>(static_cast<U>(a) + static_cast<U>(b));
+    } else {
+        return a + b;
+    }
+}
+
+template <class T>
+T Subtract(T a, T b) {
+    if constexpr (std::is_integral_v<T>) {
+        using U = std::make_unsigned_t<T>;
+        return static_cast<T>(static_cast<U>(a) - static_cast<U>(b));
+    } else {
+        return a - b;
+    }
+}
+
+template <class T>
+T Multiply(T a, T b) {
+    if constexpr (std::is_integral_v<T>) {
+        using U = std::make_unsigned_t<T>;
+        return static_cast<T>(static_cast<U>(a) * static_cast<U>(b));
+    } else {
+        return a * b;
+    }
+}
+
+// b is not 0.
+template <class T>
+T Divide(T a, T b) {
+    if constexpr (std::is_integral_v<T>) {
+        if (b == -1) return Subtract<T>(0, a);  // the smallest integer stays itself
+    }
+    return a / b;
+}
+
+template <class T>
+T Remainder(T a, T b) {
+    if constexpr (std::is_integral_v<T>) {
+        if (b == -1) return 0;
+        return a % b;
+    } else {
+        return std::fmod(a, b);
+    }
+}
+
+// The sum: from 0, each operand added in turn.
+template <class T>
+T Sum(ENode_Func& node, bool& isNull, RecID id) {
+    T sum = 0;
+    for (std::uint32_t i = 1; i <= node.get_ChildCount(); ++i) {
+        I_ENode& operand = *node.Arg(i);
+        T v = Read<T>(operand, id);
+        isNull = operand.is_null();
+        if (isNull) return 0;
+        sum = Add(sum, v);
+    }
+    isNull = false;
+    return sum;
+}
+
+// The first operand combined with each later one by `op`; a dividing
+// operator finds a zero divisor before the divisor's null flag.
+template <class T, T (*Op)(T, T), bool kDivides>
+T Fold(ENode_Func& node, bool& isNull, RecID id) {
+    std::uint32_t count = node.get_ChildCount();
+    if (count == 0) {
+        isNull = true;
+        return 0;
+    }
+    I_ENode& first = *node.Arg(1);
+    T acc = Read<T>(first, id);
+    isNull = first.is_null();
+    if (isNull) return 0;
+    for (std::uint32_t i = 2; i <= count; ++i) {
+        I_ENode& operand = *node.Arg(i);
+        T v = Read<T>(operand, id);
+        if (kDivides && v == 0) {
+            isNull = true;
+            return 0;
+        }
+        isNull = operand.is_null();
+        if (isNull) return 0;
+        acc = Op(acc, v);
+    }
+    return acc;
+}
+
+}  // namespace
+
+#define ORX_ARITHMETIC_OPERATOR(Class, Name, Args, Help, Body)                                   \
+    Class::Class() {                                                                            \
+        put_Name(Name);                                                                         \
+        put_ArgLimits(2, kNoMaxArgs);                                                           \
+        put_Descriptions(Args, Help);                                                           \
+    }                                                                                           \
+    Class::Class(smart_ptr<I_ENode> a, smart_ptr<I_ENode> b) : ENode_Func_Oper(std::move(a), std::move(b)) { \
+        put_Name(Name);                                                                         \
+        put_ArgLimits(2, kNoMaxArgs);                                                           \
+        put_Descriptions(Args, Help);                                                           \
+    }                                                                                           \
+    int Class::long_val(RecID id) { return Body<int>(*this, mIsNull, id); }                     \
+    long long Class::llong_val(RecID id) { return Body<long long>(*this, mIsNull, id); }        \
+    double Class::double_val(RecID id) { return Body<double>(*this, mIsNull, id); }
+
+namespace {
+template <class T>
+T PlusBody(ENode_Func& n, bool& isNull, RecID id) {
+    return Sum<T>(n, isNull, id);
+}
+template <class T>
+T MinusBody(ENode_Func& n, bool& isNull, RecID id) {
+    return Fold<T, Subtract<T>, false>(n, isNull, id);
+}
+template <class T>
+T MultBody(ENode_Func& n, bool& isNull, RecID id) {
+    return Fold<T, Multiply<T>, false>(n, isNull, id);
+}
+template <class T>
+T DivBody(ENode_Func& n, bool& isNull, RecID id) {
+    return Fold<T, Divide<T>, true>(n, isNull, id);
+}
+template <class T>
+T ModBody(ENode_Func& n, bool& isNull, RecID id) {
+    return Fold<T, Remainder<T>, true>(n, isNull, id);
+}
+}  // namespace
+
+ORX_ARITHMETIC_OPERATOR(ENode_Func_Plus, "+", kOperArgs, nullptr, PlusBody)
+ORX_ARITHMETIC_OPERATOR(ENode_Func_Minus, "-", kOperArgs, nullptr, MinusBody)
+ORX_ARITHMETIC_OPERATOR(ENode_Func_Mult, "*", kOperArgs, nullptr, MultBody)
+ORX_ARITHMETIC_OPERATOR(ENode_Func_Div, "/", kOperArgs, nullptr, DivBody)
+ORX_ARITHMETIC_OPERATOR(ENode_Func_Mod, "%", "N, M [, ... ,argN]",
+                        "Modulo (like the % operator in C). Returns the remainder of N divided by M.", ModBody)
+
+#undef ORX_ARITHMETIC_OPERATOR
+
+std::uint32_t ENode_Func_Div::get_ResultType() const {
+    for (std::uint32_t i = 1; i <= get_ChildCount(); ++i)
+        if (Arg(i)->get_ResultType() == kMoney) return mResultType = kMoney;
+    return mResultType = kDouble;
+}
+
+namespace {
+ENode_Func* make_mod() { return new ENode_Func_Mod; }
+}  // namespace
+
+ORX_REGISTER_FUNC("mod", make_mod);
+
+}  // namespace orx
