@@ -93,7 +93,8 @@ protected:
     }
 
     // The first changes after a commit: a new table whose index files are
-    // new files of the index volume, and records in it.
+    // new files of the index volume, and records in it. Its field p points
+    // at records of the table before (of itself at the first step).
     static void AddTableOfStep(I_Database& db, int step) {
         // An index made for records already there: only the index volume
         // changes.
@@ -101,11 +102,19 @@ protected:
         smart_ptr<I_TableEx> t = db.CreateTable(String("step") << step);
         AddField(t.get(), "n", kTypeLong, kFieldIndexed);
         AddField(t.get(), "s", kTypeVarChar);
+        smart_ptr<I_TableEx> target = step > 1 ? db.get_Table(String("step") << (step - 1)) : t;
+        smart_ptr<PropertyContainer> ptr = new PropertyContainer;
+        ptr->Add(new Prop_Simple(String("OnDeletion"), static_cast<long long>(kOnDelete_SetNull)));
+        ptr->Add(new Prop_Simple(String("Target"), smart_ptr<I_Unknown>(target.get())));
+        AddField(t.get(), "p", kTypeObjectPtr, kFieldNullable | kFieldIndexed, smart_ptr<I_PropertyContainer>(ptr.get()));
         AddCompoundIndex(*t, ("sn" + std::to_string(step)).c_str(), {"s", "n"});
         for (int r = 1; r <= 25; ++r) {
             t->SetBlank(kValueAccessNew);
             Put(t.get(), "n", std::to_string(r * step));
             Put(t.get(), "s", "s" + std::to_string(step) + "_" + std::to_string(r));
+            // Records of the table before, or earlier ones of this table.
+            bool none = r % 5 == 0 || (step == 1 && r == 1);
+            Put(t.get(), "p", none ? "<null>" : std::to_string(1 + (r * 7) % (step > 1 ? 25 : r - 1)));
             t->AddRecord();
         }
     }
@@ -233,8 +242,24 @@ protected:
     }
 
     // Every pointer of a child table names a parent that is there, found by
-    // a scan of the parents and through the key's index alike.
+    // a scan of the parents and through the key's index alike; every
+    // ObjectPtr names a record of its target table.
     static void ExpectPointersFindTargets(I_Database& db, std::string const& when) {
+        for (std::uint32_t i = 1; i <= db.get_TableCount(); ++i) {
+            I_TableEx* t = db.get_TableEx(i).get();
+            I_FieldEx* p = t->get_Field(String("p"));
+            if (!p) continue;
+            std::string name = t->get_Name().toUtf8();
+            int step = std::stoi(name.substr(4));
+            I_TableEx* target = step > 1 ? db.get_Table(String("step") << (step - 1)).get() : t;
+            smart_ptr<BitSet> all = t->SelectAllRecords();
+            for (RecID r : Members(all.get())) {
+                t->put_RecID(r);
+                if (p->get_IsNull()) continue;
+                auto to = static_cast<RecID>(p->get_Value()->get_LLong());
+                EXPECT_TRUE(target->get_RecordExists(to)) << when << ": " << name << " record " << r << " points at " << to;
+            }
+        }
         I_TableEx* parent = db.get_Table(String("parent")).get();
         std::map<long long, RecID> ids;
         smart_ptr<BitSet> parents = parent->SelectAllRecords();
