@@ -14,6 +14,8 @@
 
 namespace orx {
 
+class I_TableEx;
+
 class I_View : public I_Unknown {
 public:
     static constexpr unsigned int kIID = 2254;
@@ -37,6 +39,8 @@ public:
     // The parsed query the view keeps. An empty one clears it, so the view
     // parses its text again (an object it reads changed or went).
     virtual void put_Query(smart_ptr<I_Node> /*query*/) {}
+    // The table that holds the view's rows while they are materialised.
+    virtual I_TableEx* get_MaterialView() const { return nullptr; }
 };
 
 }  // namespace orx

@@ -9,9 +9,11 @@
 namespace orx {
 
 void OnClientDestroy(std::uintptr_t clientKey) {
+    std::unique_lock<std::recursive_mutex> variables(SqlVariablesMutex());
     if (gUserVariables)
         for (std::uint32_t i = 1, n = gUserVariables->get_Count(); i <= n; ++i)
             if (auto const& v = gUserVariables->get_ItemAt(i)) v->OnClientDestroy(clientKey);
+    variables.unlock();
     DatabaseManager& manager = DatabaseManager::get_DatabaseManager();
     for (std::uint32_t i = 1, n = manager.get_DatabaseCount(); i <= n; ++i) {
         smart_ptr<I_Unknown> unknown = manager.get_Database(i);

@@ -3,6 +3,8 @@
 // shutdown releases them.
 #pragma once
 
+#include <mutex>
+
 #include "values/array_forms.h"
 #include "zshared/smart_ptr.h"
 
@@ -14,5 +16,9 @@ using VariableList = ArrayOfSmartPtrs<smart_ptr<ENode_ParameterDef>>;
 
 extern smart_ptr<VariableList> gUserVariables;
 extern smart_ptr<VariableList> gSysVariables;
+
+// Guards the two lists: variables are appended on first use from any
+// client thread, and a client's end walks the user variables.
+std::recursive_mutex& SqlVariablesMutex();
 
 }  // namespace orx

@@ -40,6 +40,11 @@ namespace orx {
 smart_ptr<VariableList> gUserVariables;
 smart_ptr<VariableList> gSysVariables;
 
+std::recursive_mutex& SqlVariablesMutex() {
+    static std::recursive_mutex mutex;
+    return mutex;
+}
+
 namespace {
 
 constexpr std::uint32_t kVariableListCapacity = 10;

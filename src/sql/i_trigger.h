@@ -64,6 +64,12 @@ public:
     virtual void put_TriggeringTable(I_TableEx*) {}
     virtual void put_TriggeringView(I_View*) {}
     virtual void put_TriggeringDatabase(I_DatabaseEx*) {}
+    // The table or view the trigger fires on (null for none).
+    virtual I_TableEx* get_TriggeringTable() const { return nullptr; }
+    virtual I_View* get_TriggeringView() const { return nullptr; }
+    // Notes a column its body reads through NEW (kind 1) or OLD (kind 2);
+    // other kinds are ignored.
+    virtual void RegisterDependedField(std::uint16_t /*columnIndex*/, std::uint32_t /*kind*/) {}
 
     // Drops the compiled body (an object it used changed or went) and tells
     // the trigger's own consumers.
