@@ -68,7 +68,7 @@ TEST(NodeBuilders, EachRequestIsAcceptedOnlyWithItsOperandCount) {
         ASSERT_TRUE(m);
         EXPECT_EQ(m->request, r);
         EXPECT_EQ(m->a.get(), a.get()) << "operands are shared, in order";
-        if (n >= 2) EXPECT_EQ(m->b.get(), b.get());
+        if (n >= 2) { EXPECT_EQ(m->b.get(), b.get()); }
     }
     // The unary requests, the SUBSTRING forms.
     EXPECT_TRUE(make_enode(kENode_Neg, a));
@@ -128,7 +128,7 @@ TEST(NodeBuilders, PredicatesGoThroughTheirMakersAndInChecksItsOperandsFirst) {
         SCOPED_TRACE(c.what);
         Thrown e = ThrownBy(c.call);
         EXPECT_EQ(e.code, c.code);
-        if (c.code == 0x90502 || c.code == 0x90503) EXPECT_EQ(e.args[0], "In");
+        if (c.code == 0x90502 || c.code == 0x90503) { EXPECT_EQ(e.args[0], "In"); }
     }
     put_PredicateMakers(saved);
     EXPECT_EQ(calls, (std::vector<std::string>{"in1!", "cmp5"}));

@@ -114,9 +114,9 @@ TEST_F(FieldNodeTypes, EveryTypeReadsItsValueAndItsNullAfterReopen) {
         EXPECT_EQ(node->get_Type(), I_ENode::kNodeField);
         EXPECT_EQ(node->llong_val(1), c.llong);
         EXPECT_FALSE(node->is_null());
-        if (c.type != kTypeLLong && c.type != kTypeULLong) EXPECT_EQ(node->long_val(1), c.lng);
+        if (c.type != kTypeLLong && c.type != kTypeULLong) { EXPECT_EQ(node->long_val(1), c.lng); }
         EXPECT_DOUBLE_EQ(node->double_val(1), c.dbl);
-        if (c.text) EXPECT_EQ(TextOf(*node), "<null>") << "record 0 is the blank buffer";
+        if (c.text) { EXPECT_EQ(TextOf(*node), "<null>") << "record 0 is the blank buffer"; }
         if (c.text) {
             std::unique_ptr<String> text = node->str_val(1, -1);
             ASSERT_TRUE(text);
@@ -195,7 +195,7 @@ TEST_F(FieldNodeTypes, PseudoFieldsPointersAndEnumsAreIntegers) {
         ASSERT_TRUE(node);
         EXPECT_EQ(ClassOf(*node), c.nodeClass);
         EXPECT_EQ(node->get_ResultType(), I_ENode::kInt);
-        if (c.value >= 0) EXPECT_EQ(node->llong_val(1), c.value);
+        if (c.value >= 0) { EXPECT_EQ(node->llong_val(1), c.value); }
     }
     // The OID carries the table's ID in its high word.
     EXPECT_EQ(static_cast<unsigned long long>(NodeOf(b, "OID")->llong_val(1)) & 0xFFFFFFFFu, 1u);
