@@ -74,7 +74,7 @@ int main(int argc, char** argv) {
         smart_ptr<I_Link> wrote = db->get_Link(String("Wrote"));
         for (bool more = books->FirstRecord(); more; more = books->NextRecord()) {
             smart_ptr<ArraySet> by = wrote->FindLinked(books->get_RecID(), books.get(), people.get(),
-                                                       kFromParentToChild);
+                                                       kFromChildToParent);
             people->put_RecID(by ? by->get_ItemAt(1) : 0);
             std::printf("  \"%s\" by %s\n", Get(books.get(), "Title").c_str(), Get(people.get(), "Name").c_str());
         }

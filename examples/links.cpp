@@ -96,12 +96,12 @@ int main(int argc, char** argv) {
                                                                     kFromParentToChild)).c_str());
         std::printf("\"The Unix Programming Environment\" is by: %s\n",
                     List(authors.get(), "Name", byAuthor->FindLinked(environment, books.get(), authors.get(),
-                                                                     kFromParentToChild)).c_str());
+                                                                     kFromChildToParent)).c_str());
         RecID pair[2] = {pike, practice};
         byAuthor->UnlinkRecords(pair);
         std::printf("after unlinking Pike: %s\n",
                     List(authors.get(), "Name", byAuthor->FindLinked(practice, books.get(), authors.get(),
-                                                                     kFromParentToChild)).c_str());
+                                                                     kFromChildToParent)).c_str());
 
         smart_ptr<I_Link> published = db->get_Link(String("PublishedBy"));
         std::printf("Prentice Hall published: %s\n",
@@ -109,7 +109,7 @@ int main(int argc, char** argv) {
                                                                      kFromParentToChild)).c_str());
         std::printf("\"The Practice of Programming\" is published by: %s\n",
                     List(publishers.get(), "Name", published->FindLinked(practice, books.get(), publishers.get(),
-                                                                         kFromParentToChild)).c_str());
+                                                                         kFromChildToParent)).c_str());
 
         byAuthor = published = nullptr;
         authors = publishers = books = nullptr;

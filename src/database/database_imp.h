@@ -38,6 +38,7 @@
 #include "storage/db_storage.h"
 #include "storage/journal/rollback_journal.h"
 #include "storage/journal/volume_journal_owner.h"
+#include "tables/lock_manager.h"
 #include "values/hash_map.h"
 #include "zshared/dt_format.h"
 #include "zshared/noncopyable.h"
@@ -369,6 +370,7 @@ public:
     bool get_IdentsCaseSensitive() const override { return mIdentsCaseSensitive; }
     I_DatabaseStorage* get_Storage() const override { return mStorage.get(); }
     DatabaseSerial* get_Mutex() const override { return &mMutex; }
+    LockManager* get_LockManager() const override { return mLockManager.get(); }
 
     // ---- I_SchemaStorable: the root of the schema ----
     I_Schema* get_Schema() const override { return mSchema.get(); }
@@ -536,6 +538,8 @@ private:
     void DropLocalTmpTables(std::uint64_t clientKey, std::uint32_t const* clientNumber);
 
     mutable DatabaseSerial mMutex;
+    // Made with the database, under its serialisation.
+    std::unique_ptr<LockManager> mLockManager;
     smart_ptr<I_Encryptor> mStructEncryptor;
     smart_ptr<I_Encryptor> mStructDecryptor;
     smart_ptr<DbStorage> mStorage;

@@ -47,6 +47,7 @@ Database_imp::Database_imp(EStorageType storage, bool ownCaches)
       mStorageType(storage == kStorage_Default ? kStorage_Disk : storage),
       mOwnCaches(ownCaches) {
     mStorage = new DbStorage(this, mStorageType);
+    mLockManager = std::make_unique<LockManager>(&mMutex);
 }
 
 Database_imp::~Database_imp() {
@@ -417,6 +418,7 @@ void Database_imp::Close() {
         if (mStorageType != kStorage_RAM && mSchema) mSchema->Close();
         mSchemaObjectID = 0;
         CloseJournal();
+        if (mLockManager) mLockManager->ForgetAll();
         mStorage->Close();
         // Stores are never static: temporary and memory stores end here,
         // the others are read again at the next open, as views and

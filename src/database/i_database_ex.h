@@ -26,6 +26,7 @@
 namespace orx {
 
 class Cache;
+class LockManager;
 class I_TableEx;
 class I_Link;
 class I_KeyValue;
@@ -96,6 +97,9 @@ public:
     // host holds it to make several calls in one piece (inner calls nest).
     // Null: the caller serialises.
     virtual DatabaseSerial* get_Mutex() const { return nullptr; }
+    // The database's one lock manager, which takes the record locks of an
+    // owner over several tables as a unit; null when the database has none.
+    virtual LockManager* get_LockManager() const { return nullptr; }
 
     // What the schema store asks of its database.
 

@@ -184,7 +184,8 @@ public:
     virtual std::uint32_t ReadPrevValue(RecID id) = 0;
     virtual smart_ptr<I_Value> LoadOldValue(RecID id) = 0;
 
-    // Searches. A null set stands for no records.
+    // Searches. A null selection searches every record; a null result is
+    // no record found.
     virtual smart_ptr<BitSet> FindValue(smart_ptr<I_Value const> value, smart_ptr<BitSet> selection,
                                         ESearch kind = kSearchUseIndex) const = 0;
     virtual smart_ptr<BitSet> FindNotValue(smart_ptr<I_Value const> value, smart_ptr<BitSet> selection,

@@ -49,8 +49,10 @@ enum EOnUpdate : std::uint32_t {
 inline bool IsItOnDelete(std::uint32_t rule) { return rule >= 1 && rule <= 4; }
 inline bool IsItOnUpdate(std::uint32_t rule) { return rule >= 1 && rule <= 4; }
 
-// 0 follows a link from its first table to its second (parent to child);
-// every other value the other way.
+// Which way a search goes over a link of a table with itself: 0 from a
+// record to the records it is the parent of (the link's first side to its
+// second), every other value back. Between two tables the tables given
+// decide the way and the direction is not looked at.
 enum ERecursionDirection : std::uint32_t {
     kFromParentToChild = 0,
     kFromChildToParent = 1,

@@ -60,6 +60,11 @@ LockResult LockManager::Lock(smart_ptr<Locking_Command> command) {
     return nullptr;
 }
 
+void LockManager::ForgetAll() {
+    StSerial serial(mSerial);
+    mCommands.clear();
+}
+
 void LockManager::Unlock(Locking_Command* command) {
     StSerial serial(mSerial);
     for (auto it = mCommands.begin(); it != mCommands.end(); ++it) {

@@ -57,6 +57,9 @@ public:
     // Releases every item of a command this manager holds; a command it does
     // not hold is not released, so no other command's locks are touched.
     void Unlock(Locking_Command* command);
+    // Drops every command without touching its tables: their locks went
+    // with the lock files (the database closes), and so may the tables.
+    void ForgetAll();
     std::uint32_t get_CommandCount() const { return static_cast<std::uint32_t>(mCommands.size()); }
 
 private:

@@ -32,7 +32,8 @@ bool ForEachAscending(Set const& set, F&& f) {
 }  // namespace
 
 T RecordLocker::Lock_Shared(std::uint32_t w, std::uint16_t o) {
-    if (!ValidOwner(o)) return {false, w};
+    // A shared lock is counted, not owned: any owner id may take one (and an
+    // id outside 1..32767 matches no exclusive owner below).
     switch (LockEncoded::Kind(w)) {
         case kLockNone: return {true, LockEncoded::Make(kLockShared, 1, 0)};
         case kLockShared: {

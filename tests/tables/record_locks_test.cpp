@@ -41,8 +41,11 @@ INSTANTIATE_TEST_SUITE_P(
         WordCase{"shared on own exclusive", 1, Exclusive(5), 5, true, Exclusive(5)},
         WordCase{"shared on other's exclusive", 1, Exclusive(6), 5, false, Exclusive(6)},
         WordCase{"shared on a full count", 1, Shared(0x7FFF), 5, false, Shared(0x7FFF)},
-        WordCase{"shared by owner 0", 1, 0, 0, false, 0},
-        WordCase{"shared by owner 0x8000", 1, 0, 0x8000, false, 0},
+        // A shared lock keeps no owner: every owner id may take one.
+        WordCase{"shared by owner 0", 1, 0, 0, true, Shared(1)},
+        WordCase{"shared by owner 0 on shared", 1, Shared(2), 0, true, Shared(3)},
+        WordCase{"shared by owner 0 on an exclusive", 1, Exclusive(5), 0, false, Exclusive(5)},
+        WordCase{"shared by owner 0x8000", 1, 0, 0x8000, true, Shared(1)},
         WordCase{"exclusive on free", 2, 0, 5, true, Exclusive(5)},
         WordCase{"exclusive re-entered", 2, Exclusive(5), 5, true, Exclusive(5)},
         WordCase{"exclusive on other's exclusive", 2, Exclusive(6), 5, false, Exclusive(6)},
