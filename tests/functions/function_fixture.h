@@ -181,3 +181,66 @@ inline Answer BufferForm(I_ENode& node, int capacity, RecID id = 0) {
 }
 
 }  // namespace orx::test
+
+namespace orx::test {
+
+// How a read with less room cuts a text: keeping its start, its end, or
+// in no way the generic check knows.
+enum class Cut { kPrefix, kSuffix, kOwn };
+
+inline std::u16string U16(std::string const& utf8) {
+    String s = String::fromUtf8(utf8);
+    return std::u16string(s.c_str(), static_cast<std::size_t>(s.length()));
+}
+
+// The buffer form's units into an exact-size heap buffer; nullopt for NULL.
+inline std::optional<std::u16string> BufferUnits(I_ENode& node, int capacity, RecID id = 0) {
+    std::unique_ptr<char16_t[]> buffer(new char16_t[capacity > 0 ? capacity : 1]);
+    char16_t* end = node.str_val(id, buffer.get(), capacity);
+    if (capacity < 1) {
+        EXPECT_EQ(end, buffer.get());
+        return node.is_null() ? std::nullopt : std::optional<std::u16string>(u"");
+    }
+    EXPECT_GE(end, buffer.get());
+    EXPECT_LE(end, buffer.get() + capacity - 1) << "the answer lies past the room";
+    if (end < buffer.get() || end > buffer.get() + capacity - 1) return u"<overrun>";
+    EXPECT_EQ(*end, 0) << "no terminating zero at the answer";
+    if (node.is_null()) {
+        EXPECT_EQ(end, buffer.get()) << "NULL writes an empty text";
+        return std::nullopt;
+    }
+    return std::u16string(buffer.get(), end);
+}
+
+inline std::optional<std::u16string> StringUnits(I_ENode& node, int limit = -1, RecID id = 0) {
+    std::unique_ptr<String> text = node.str_val(id, limit);
+    if (node.is_null()) return std::nullopt;
+    EXPECT_TRUE(text) << "a value that is not NULL answered no String";
+    if (!text) return u"";
+    return std::u16string(text->c_str(), static_cast<std::size_t>(text->length()));
+}
+
+// The node's text for the record is `expected` (nullopt: NULL) through both
+// getters, and every shorter read (each capacity and each limit up to the
+// text's length) gives the text cut as `cut` says.
+inline void ExpectText(I_ENode& node, std::optional<std::u16string> const& expected, Cut cut = Cut::kPrefix,
+                       RecID id = 0) {
+    EXPECT_EQ(StringUnits(node, -1, id), expected) << "String form";
+    std::size_t n = expected ? expected->size() : 0;
+    EXPECT_EQ(BufferUnits(node, static_cast<int>(n) + 1, id), expected) << "buffer form";
+    EXPECT_EQ(BufferUnits(node, static_cast<int>(n) + 40, id), expected) << "large buffer";
+    if (cut == Cut::kOwn) return;
+    for (std::size_t k = 0; k <= n; ++k) {
+        std::optional<std::u16string> part;
+        if (expected) part = cut == Cut::kPrefix ? expected->substr(0, k) : expected->substr(n - k);
+        EXPECT_EQ(BufferUnits(node, static_cast<int>(k) + 1, id), part) << "capacity " << k + 1;
+        EXPECT_EQ(StringUnits(node, static_cast<int>(k), id), part) << "limit " << k;
+    }
+    EXPECT_EQ(BufferUnits(node, 0, id), expected ? std::optional<std::u16string>(u"") : std::nullopt);
+}
+
+inline void ExpectText(I_ENode& node, char const* expectedUtf8, Cut cut = Cut::kPrefix, RecID id = 0) {
+    ExpectText(node, expectedUtf8 ? std::optional<std::u16string>(U16(expectedUtf8)) : std::nullopt, cut, id);
+}
+
+}  // namespace orx::test

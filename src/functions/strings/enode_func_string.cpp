@@ -54,17 +54,19 @@ double ENode_Func_String::double_val(RecID id) {
 }
 
 char16_t* ENode_Func_String::str_val(RecID id, char16_t* buffer, int length) {
-    if (buffer == nullptr || length < 1) {
-        // No room: the value is still read, so the null flag is right.
-        str_val(id, 0);
-        return buffer;
-    }
+    if (buffer == nullptr || length < 1) return NoRoom(id, buffer);
     std::unique_ptr<String> text = str_val(id, length - 1);
     if (!text || mIsNull) {
         mIsNull = true;
         return CopyTextToBuffer(nullptr, 0, buffer, length);
     }
     return CopyTextToBuffer(text->c_str(), static_cast<std::uint32_t>(text->length()), buffer, length);
+}
+
+char16_t* ENode_Func_String::NoRoom(RecID id, char16_t* buffer) {
+    // The value is still read, so the null flag is right.
+    str_val(id, 0);
+    return buffer;
 }
 
 std::uint32_t ENode_Func_String::define_length(RecID id) {

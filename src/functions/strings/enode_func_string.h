@@ -63,6 +63,9 @@ protected:
     // The captured locale, else the calling thread's system locale (null only
     // when no locale factory is installed).
     I_Locale* LocaleInUse() const;
+    // The buffer form without room (length < 1): settles the null flag
+    // through the String form and leaves the buffer untouched.
+    char16_t* NoRoom(RecID id, char16_t* buffer);
 
     I_Locale* mLocale = nullptr;
 
