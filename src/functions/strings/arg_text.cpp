@@ -41,6 +41,10 @@ bool ArgText::Read(I_ENode& arg, RecID id, std::int64_t limit) {
     return true;
 }
 
+bool ArgText::ReadWhole(I_ENode& arg, RecID id) {
+    return Read(arg, id, arg.max_length(id) < kInline ? kInline - 1 : -1);
+}
+
 std::unique_ptr<String> MakeResult(char16_t const* text, std::int64_t length, int limit, char const* functionName) {
     if (length < 0) length = 0;
     if (limit >= 0 && length > limit) length = limit;

@@ -16,7 +16,7 @@ char const kSubStrHelp[] =
 std::uint32_t LengthTypeOf(I_ENode& arg) { return arg.GetLengthType() == 2 ? 2 : 1; }
 
 // The room of a String form: the limit, or no bound.
-std::int64_t RoomOf(int limit) { return limit < 0 ? INT64_MAX : limit; }
+std::int64_t RoomOf(int limit) { return limit < 0 ? kUnbounded : limit; }
 
 // The length LEFT and RIGHT announce: Len when it is constant and smaller.
 std::uint32_t CutLength(ENode_Func& f, RecID id) {
@@ -90,7 +90,7 @@ ENode_Func_SubStr::Span ENode_Func_SubStr::Evaluate(RecID id) {
     // Counted on the text itself, not on its maximum length: a NULL constant
     // (of length 0) is still NULL, and a child that announces too little is
     // never cut.
-    span.count = INT64_MAX;
+    span.count = kUnbounded;
     if (get_ChildCount() == 3) {
         std::int64_t len = mLen;
         if (mLenIsConst) {

@@ -13,6 +13,10 @@ namespace orx {
 
 inline constexpr std::uint32_t kMaxTextLength = 1u << 29;
 
+// The room of a read without a limit, in 64-bit counts of units: sums of two
+// such rooms (or of a room and a 32-bit position) never overflow.
+inline constexpr std::int64_t kUnbounded = 0x7FFFFFFF;
+
 // n, or kMaxTextLength when n is larger.
 constexpr std::uint32_t SaturatedLength(std::uint64_t n) {
     return n > kMaxTextLength ? kMaxTextLength : static_cast<std::uint32_t>(n);
