@@ -87,6 +87,8 @@ public:
     ENode_Func_Now();
     ENode_Func_Now(ENode_Func_Now const& other) = default;
     smart_ptr<I_Node> Clone() override { return smart_ptr<I_Node>(new ENode_Func_Now(*this)); }
+    // Read at every evaluation, never folded into a constant.
+    bool is_const() const override { return false; }
 
     std::uint32_t SetFuncResultType() override { return mResultType = kDateTime; }
     std::uint32_t get_Family() const override { return kFamilyDateTime; }

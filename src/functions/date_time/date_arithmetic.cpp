@@ -16,7 +16,8 @@ namespace {
 long long const kFirstDayNumber = DayNumberOf(DateParts{kMinEncodedYear, 1, 1});
 long long const kLastDayNumber = DayNumberOf(DateParts{kMaxEncodedYear, 12, 31});
 
-bool IsIntegerArgument(I_ENode* arg) { return arg->get_ResultType() == I_ENode::kInt; }
+// An integer, or the NULL constant (which gives NULL).
+bool IsIntegerArgument(I_ENode* arg) { return arg->get_ResultType() == I_ENode::kInt || arg->get_FuncType() == 5; }
 
 // a / b, moved one further from zero when it is not whole.
 long long DivideAway(long long a, long long b) {

@@ -49,6 +49,10 @@ void DateCalendar::Open(char const* function, std::uint8_t weekStart, bool defau
         throw xInternalError(0x99000, __FILE_NAME__, function, std::to_string(__LINE__).c_str());
     }
     ucal_setAttribute(mCalendar, UCAL_LENIENT, 1);
+    // A wall time a zone repeats is the first of the two instants; one it
+    // skips is read with the offset before the change (an hour later after it).
+    ucal_setAttribute(mCalendar, UCAL_REPEATED_WALL_TIME, UCAL_WALLTIME_FIRST);
+    ucal_setAttribute(mCalendar, UCAL_SKIPPED_WALL_TIME, UCAL_WALLTIME_LAST);
     ucal_setAttribute(mCalendar, UCAL_MINIMAL_DAYS_IN_FIRST_WEEK, 1);
     ucal_setAttribute(mCalendar, UCAL_FIRST_DAY_OF_WEEK, weekStart ? UCAL_MONDAY : UCAL_SUNDAY);
 }
