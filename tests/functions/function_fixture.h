@@ -243,4 +243,20 @@ inline void ExpectText(I_ENode& node, char const* expectedUtf8, Cut cut = Cut::k
     ExpectText(node, expectedUtf8 ? std::optional<std::u16string>(U16(expectedUtf8)) : std::nullopt, cut, id);
 }
 
+// One row of a table of cases: a prepared node and its expected text (null:
+// NULL), checked by ExpectText with the cut named.
+struct TextCase {
+    char const* name;
+    smart_ptr<I_ENode> node;
+    char const* expected;
+    Cut cut = Cut::kPrefix;
+};
+
+inline void RunTextCases(std::initializer_list<TextCase> cases) {
+    for (TextCase const& c : cases) {
+        SCOPED_TRACE(c.name);
+        ExpectText(*c.node, c.expected, c.cut);
+    }
+}
+
 }  // namespace orx::test

@@ -18,25 +18,11 @@ using namespace test;
 constexpr long long kMin32 = std::numeric_limits<int>::min();
 constexpr long long kMax32 = std::numeric_limits<int>::max();
 
-struct Case {
-    char const* name;
-    smart_ptr<I_ENode> node;
-    char const* expected;  // null: NULL
-    Cut cut = Cut::kPrefix;
-};
-
-void RunCases(std::initializer_list<Case> cases) {
-    for (Case const& c : cases) {
-        SCOPED_TRACE(c.name);
-        ExpectText(*c.node, c.expected, c.cut);
-    }
-}
-
 // A pair of UTF-16 units for one character: U+1F600.
 char const kFace[] = "\xF0\x9F\x98\x80";
 
 TEST(SubStr, CutsByPositionAndCount) {
-    RunCases({
+    RunTextCases({
         {"('abcdef', 2, 3)", Call("substr", Str("abcdef"), Int(2), Int(3)), "bcd"},
         {"('abcdef', 4)", Call("substr", Str("abcdef"), Int(4)), "def"},
         {"('abcdef', 1)", Call("substr", Str("abcdef"), Int(1)), "abcdef"},
@@ -117,7 +103,7 @@ TEST(SubStr, AnnouncesItsLength) {
 }
 
 TEST(Concat, JoinsTextsAndNumbersAndIsNullOnANullArgument) {
-    RunCases({
+    RunTextCases({
         {"concat('a')", Call("concat", Str("a")), "a"},
         {"concat('a', 12)", Call("concat", Str("a"), Int(12)), "a12"},
         {"concat('ab', 'cd', 'ef')", Call("concat", Str("ab"), Str("cd"), Str("ef")), "abcdef"},
@@ -154,7 +140,7 @@ TEST(Concat, AnnouncesTheSumOfItsArgumentsLengths) {
 }
 
 TEST(LeftRight, TakeTheEndsOfATextByCount) {
-    RunCases({
+    RunTextCases({
         {"left('abc', 2)", Call("left", Str("abc"), Int(2)), "ab"},
         {"left('abc', 5)", Call("left", Str("abc"), Int(5)), "abc"},
         {"left('abc', 0)", Call("left", Str("abc"), Int(0)), ""},
@@ -185,7 +171,7 @@ TEST(LeftRight, TakeTheEndsOfATextByCount) {
 }
 
 TEST(Insert, ReplacesAStretchByANewTextCutToIt) {
-    RunCases({
+    RunTextCases({
         {"('abcdef', 2, 3, 'XY')", Call("insert", Str("abcdef"), Int(2), Int(3), Str("XY")), "aXYef"},
         {"('abcdef', 2, 3, 'WXYZ')", Call("insert", Str("abcdef"), Int(2), Int(3), Str("WXYZ")), "aWXYef"},
         {"('abcdef', 5, 9, 'XY')", Call("insert", Str("abcdef"), Int(5), Int(9), Str("XY")), "abcdXY"},

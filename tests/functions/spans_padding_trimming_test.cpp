@@ -33,21 +33,8 @@ public:
 
 smart_ptr<I_ENode> Not(smart_ptr<I_ENode> operand) { return smart_ptr<I_ENode>(new TestNot(std::move(operand))); }
 
-struct Case {
-    char const* name;
-    smart_ptr<I_ENode> node;
-    char const* expected;  // null: NULL
-};
-
-void RunCases(std::initializer_list<Case> cases) {
-    for (Case const& c : cases) {
-        SCOPED_TRACE(c.name);
-        ExpectText(*c.node, c.expected);
-    }
-}
-
 TEST(HeadTail, SplitATextAtTheEndOfItsLeadingRun) {
-    RunCases({
+    RunTextCases({
         {"head('aabxa', 'ab')", Call("head", Str("aabxa"), Str("ab")), "aab"},
         {"tail('aabxa', 'ab')", Call("tail", Str("aabxa"), Str("ab")), "xa"},
         {"head('xab', 'ab')", Call("head", Str("xab"), Str("ab")), ""},
@@ -84,7 +71,7 @@ TEST(HeadTail, TestEachUnitAndEndAtTheText) {
 }
 
 TEST(Padding, FillsUpToTheLengthAndNeverShortens) {
-    RunCases({
+    RunTextCases({
         {"lpad('7', 3, '0')", Call("lpad", Str("7"), Int(3), Str("0")), "007"},
         {"rpad('ab', 5, 'xy')", Call("rpad", Str("ab"), Int(5), Str("xy")), "abxyx"},
         {"lpad('abc', 5, 'xyz')", Call("lpad", Str("abc"), Int(5), Str("xyz")), "xyabc"},
@@ -121,7 +108,7 @@ TEST(Padding, CutsToTheRoomAndRefusesAWholeTextPastTheBound) {
 }
 
 TEST(Trimming, RemovesTheTrimSetAndSpacesFromTheEnds) {
-    RunCases({
+    RunTextCases({
         {"trim('  ab  ')", Call("btrim", Str("  ab  ")), "ab"},
         {"ltrim('  ab  ')", Call("ltrim", Str("  ab  ")), "ab  "},
         {"rtrim('  ab  ')", Call("rtrim", Str("  ab  ")), "  ab"},

@@ -104,6 +104,23 @@ I_Locale* ENode_Func_String::LocaleInUse() const {
     return sys ? sys->get_Locale() : nullptr;
 }
 
+char16_t* ENode_Func_StringBuilt::str_val(RecID id, char16_t* buffer, int length) {
+    if (buffer == nullptr || length < 1) return NoRoom(id, buffer);
+    String text;
+    mIsNull = !Build(id, length - 1, text);
+    if (mIsNull) return CopyTextToBuffer(nullptr, 0, buffer, length);
+    return CopyTextToBuffer(text.c_str(), static_cast<std::uint32_t>(text.length()), buffer, length);
+}
+
+std::unique_ptr<String> ENode_Func_StringBuilt::str_val(RecID id, int limit) {
+    auto text = std::make_unique<String>();
+    mIsNull = !Build(id, limit < 0 ? kUnbounded : limit, *text);
+    if (mIsNull) return nullptr;
+    if (limit >= 0 && text->length() > limit) text->truncate(limit);
+    CheckTextLength(static_cast<std::uint64_t>(text->length()), get_NodeName());
+    return text;
+}
+
 bool ConcatResult(String& result, String const& piece, int limit) {
     result << piece;
     return limit == -1 || result.length() <= limit;

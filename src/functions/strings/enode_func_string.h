@@ -73,6 +73,23 @@ private:
     void CaptureLocale();
 };
 
+// A string function that makes its whole value (cut to a room) in one
+// step, so both getters give the same text: the buffer form the first
+// capacity - 1 units, the String form the first `limit` units.
+class ENode_Func_StringBuilt : public ENode_Func_String {
+public:
+    using ENode_Func_String::ENode_Func_String;
+
+    char16_t* str_val(RecID id, char16_t* buffer, int length) override;
+    std::unique_ptr<String> str_val(RecID id, int limit) override;
+
+protected:
+    // The first `room` units of the value into out (empty on entry); false
+    // for NULL. A room of kUnbounded asks for the whole value, which is
+    // refused with 0x53504 past kMaxTextLength.
+    virtual bool Build(RecID id, std::int64_t room, String& out) = 0;
+};
+
 // Appends piece to result; true while the limit is -1 or the result is not
 // longer than the limit. Callers that build a list stop when it answers
 // false; the piece stays appended.

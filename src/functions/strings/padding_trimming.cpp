@@ -11,7 +11,7 @@ namespace orx {
 
 // ---- padding ----------------------------------------------------------------------
 
-bool ENode_Func_Pad::Evaluate(RecID id, std::int64_t room, String& out) {
+bool ENode_Func_Pad::Build(RecID id, std::int64_t room, String& out) {
     std::int64_t len = Arg(2)->long_val(id);
     if (Arg(2)->is_null()) return false;
     if (len < 1) return true;
@@ -36,21 +36,6 @@ bool ENode_Func_Pad::Evaluate(RecID id, std::int64_t room, String& out) {
     if (!PadsLeft()) put_padding();
     out.releaseBuffer(static_cast<int>(total));
     return true;
-}
-
-char16_t* ENode_Func_Pad::str_val(RecID id, char16_t* buffer, int length) {
-    if (buffer == nullptr || length < 1) return NoRoom(id, buffer);
-    String text;
-    mIsNull = !Evaluate(id, length - 1, text);
-    if (mIsNull) return CopyTextToBuffer(nullptr, 0, buffer, length);
-    return CopyTextToBuffer(text.c_str(), static_cast<std::uint32_t>(text.length()), buffer, length);
-}
-
-std::unique_ptr<String> ENode_Func_Pad::str_val(RecID id, int limit) {
-    auto text = std::make_unique<String>();
-    mIsNull = !Evaluate(id, limit < 0 ? kUnbounded : limit, *text);
-    if (mIsNull) return nullptr;
-    return text;
 }
 
 std::uint32_t ENode_Func_Pad::define_length(RecID id) {

@@ -12,12 +12,10 @@
 
 namespace orx {
 
-class ENode_Func_Pad : public ENode_Func_String {
+class ENode_Func_Pad : public ENode_Func_StringBuilt {
 public:
     ENode_Func_Pad(ENode_Func_Pad const& other) = default;
 
-    char16_t* str_val(RecID id, char16_t* buffer, int length) override;
-    std::unique_ptr<String> str_val(RecID id, int limit) override;
     // The larger of Len and Str's maximum length.
     std::uint32_t define_length(RecID id) override;
     std::uint32_t setup_length_type() override;
@@ -25,10 +23,7 @@ public:
 protected:
     ENode_Func_Pad() = default;
     virtual bool PadsLeft() const = 0;
-
-private:
-    // The result cut to `room` units into out; false for NULL.
-    bool Evaluate(RecID id, std::int64_t room, String& out);
+    bool Build(RecID id, std::int64_t room, String& out) override;
 };
 
 class ENode_Func_LPad : public ENode_Func_Pad {
