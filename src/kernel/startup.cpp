@@ -56,7 +56,7 @@ void CreateVariableLists() {
 
 void PlaceHooks() {
     InstallZephrineThreadHooks();
-    zsql::SetCreateDatabaseFunction(&zsql::CreateSqlDatabase);
+    zsql::SetCreateDatabaseFunction(&zsql::CreateSqlDatabaseObject);
     zsql::SetOnZephrineShutDownFunction(&zsql::ZSQL_OnZephrineShutDown);
     SetCreateValueFormaterFunction(&CreateValueFormater);
 }

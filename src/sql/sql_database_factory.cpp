@@ -1,15 +1,13 @@
 // The SQL engine's start-up hooks.
 #include "sql/sql_database_factory.h"
 
-#include "kernel/error_codes.h"
-#include "kernel/exceptions.h"
+#include "sql/sql_database.h"
 
 namespace orx::zsql {
 
-smart_ptr<I_SqlDatabase> CreateSqlDatabase(EStorageType, bool) {
-    throw xFeatureError(kErrFeatureNotSupported, "SQL database");
+smart_ptr<I_Unknown> CreateSqlDatabaseObject(EStorageType storage, bool ownCaches) {
+    smart_ptr<I_SqlDatabase> db = CreateSqlDatabase(storage, ownCaches);
+    return smart_ptr<I_Unknown>(db.get());
 }
-
-void ZSQL_OnZephrineShutDown() {}
 
 }  // namespace orx::zsql

@@ -2,16 +2,18 @@
 // library: making an SQL database, and the engine's part of shutdown.
 #pragma once
 
+#include "zshared/i_unknown.h"
+#include "zshared/smart_ptr.h"
+#include "zshared/storage_type.h"
 #include "zshared/sql_database_hooks.h"
 
 namespace orx::zsql {
 
-// Makes an SQL database of the storage type. Until the SQL engine is part
-// of the build this refuses with xFeatureError 0x0A000.
-smart_ptr<I_SqlDatabase> CreateSqlDatabase(EStorageType storage, bool flag);
+// An SQL database of the storage type as the foundation library's hook
+// answers it: its I_Unknown face (QueryInterface 1905 gives the SQL face).
+smart_ptr<I_Unknown> CreateSqlDatabaseObject(EStorageType storage, bool ownCaches);
 
-// Tells the in-process SQL connection, if there is one, that the kernel
-// stops. There is none until the SQL engine is part of the build.
+// Tells the in-process SQL connection that the kernel stops.
 void ZSQL_OnZephrineShutDown();
 
 }  // namespace orx::zsql

@@ -16,7 +16,7 @@ void SetCreateDatabaseFunction(CreateDatabaseFn fn) { gCreateDatabase = fn; }
 CreateDatabaseFn GetCreateDatabaseFunction() { return gCreateDatabase; }
 void SetOnZephrineShutDownFunction(OnZephrineShutDownFn fn) { gOnShutDown = fn; }
 
-smart_ptr<I_SqlDatabase> CreateDatabase(EStorageType storage, bool flag) {
+smart_ptr<I_Unknown> CreateDatabase(EStorageType storage, bool flag) {
     CreateDatabaseFn fn = gCreateDatabase;
     if (!fn) throw xException(0x0A000, "SQL database");
     return fn(storage, flag);

@@ -9,10 +9,9 @@
 
 namespace orx::zsql {
 
-// The face of an SQL database; its operations arrive with the SQL engine.
-class I_SqlDatabase : public I_Unknown {};
-
-using CreateDatabaseFn = smart_ptr<I_SqlDatabase> (*)(EStorageType storage, bool flag);
+// Answers the new database's I_Unknown face; its SQL face (I_SqlDatabase,
+// interface id 1905) is the SQL engine's and is reached by QueryInterface.
+using CreateDatabaseFn = smart_ptr<I_Unknown> (*)(EStorageType storage, bool flag);
 using OnZephrineShutDownFn = void (*)();
 
 void SetCreateDatabaseFunction(CreateDatabaseFn fn);
@@ -21,7 +20,7 @@ void SetOnZephrineShutDownFunction(OnZephrineShutDownFn fn);
 
 // Makes an SQL database through the installed function; without one,
 // xException 0x0A000 (the feature is not available).
-smart_ptr<I_SqlDatabase> CreateDatabase(EStorageType storage, bool flag);
+smart_ptr<I_Unknown> CreateDatabase(EStorageType storage, bool flag);
 
 // Runs the installed shutdown function, if any.
 void OnZephrineShutDown();

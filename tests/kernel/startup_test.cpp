@@ -117,13 +117,10 @@ TEST_F(KernelStartup, StartMakesTheRegistriesListsAndHooks) {
     EXPECT_NE(pZephrineThreadInitEx, nullptr);
     EXPECT_NE(pZephrineThreadShutDownEx, nullptr);
     EXPECT_NE(gpFormatErrorMessage, nullptr);
-    // Nothing pretends that the SQL engine exists.
-    try {
-        zsql::CreateDatabase(kStorage_RAM, false);
-        FAIL() << "SQL databases are not available";
-    } catch (xFeatureError const& e) {
-        EXPECT_EQ(e.get_ErrorCode(), 0x0A000u);
-    }
+    // The foundation library makes SQL databases through the engine's hook.
+    smart_ptr<I_Unknown> sqlDb = zsql::CreateDatabase(kStorage_RAM, false);
+    ASSERT_TRUE(sqlDb);
+    EXPECT_NE(sqlDb->QueryInterface(1905), nullptr);
 }
 
 TEST_F(KernelStartup, StopBeforeStartDoesNothingAndStopUndoesStart) {

@@ -60,7 +60,7 @@ TEST(AggrFuncInfo, DescriptorsCarryCountsAndTypes) {
               "Returns the greatest inside all field values");
 }
 
-TEST(SqlDatabaseHooks, MakingAnSqlDatabaseIsRefusedAsUnavailable) {
+TEST(SqlDatabaseHooks, TheHookMakesAnSqlDatabaseAndNoHookRefuses) {
     SetCreateDatabaseFunction(nullptr);
     try {
         CreateDatabase(kStorage_Disk, false);
@@ -68,13 +68,11 @@ TEST(SqlDatabaseHooks, MakingAnSqlDatabaseIsRefusedAsUnavailable) {
     } catch (xException const& e) {
         EXPECT_EQ(e.get_ErrorCode(), 0x0A000u);
     }
-    SetCreateDatabaseFunction(&CreateSqlDatabase);
-    try {
-        CreateDatabase(kStorage_RAM, false);
-        FAIL() << "the SQL engine is not in this build";
-    } catch (xFeatureError const& e) {
-        EXPECT_EQ(e.get_ErrorCode(), 0x0A000u);
-    }
+    SetCreateDatabaseFunction(&CreateSqlDatabaseObject);
+    smart_ptr<I_Unknown> db = CreateDatabase(kStorage_RAM, false);
+    ASSERT_TRUE(db);
+    EXPECT_NE(db->QueryInterface(1905), nullptr);
+    EXPECT_NE(db->QueryInterface(451), nullptr);
     SetCreateDatabaseFunction(nullptr);
 }
 

@@ -1,0 +1,28 @@
+#include "planner/dump_explain_header.h"
+
+#include <string>
+
+#include "kernel/logs.h"
+
+namespace orx {
+
+void DumpExplainHeader(String const& text, bool found) {
+    char const* answer = found ? "YES" : "NO";
+    if (LogArrayPtr tunes = gTunes) {
+        String item = text;
+        item << "\n\n" << "FOUND in the QueryPool: " << answer;
+        tunes->AddItem(item);
+    }
+    if (gTunesMode.get_value() & kLogModeToFile) {
+        if (I_OStream* log = GetTunesLog()) {
+            std::string const rule(51, '=');
+            std::string head = "\n" + rule + "\n";
+            std::string tail = std::string("\n\nFOUND in the QueryPool: ") + answer + "\n" + rule + "\n";
+            log->put(head.data(), static_cast<int>(head.size()));
+            log->put(text.c_str(), text.length());
+            log->put(tail.data(), static_cast<int>(tail.size()));
+        }
+    }
+}
+
+}  // namespace orx

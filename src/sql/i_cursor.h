@@ -1,0 +1,68 @@
+// I_Cursor (interface id 2001; its table face also answers 303): the
+// result table the SQL layer hands to its callers. It is a table
+// (I_TableEx) in front of a result table of the kernel, with what a cursor
+// adds: read-only rules, record locks held for its life, a navigation with
+// a 1-based position, and the tables and inner cursors it owns.
+#pragma once
+
+#include <cstdint>
+
+#include "tables/i_table_ex.h"
+#include "zshared/array_set.h"
+#include "zshared/string.h"
+
+namespace orx::zsql {
+
+class I_Cursor : public I_TableEx {
+public:
+    // 2001: the number tables answer with their table face too, so a caller
+    // that asks it of a cursor gets a table (a cursor is one).
+    static constexpr unsigned int kIID = I_TableEx::kIID_Table;
+    static constexpr unsigned int kIID_Table = 303;
+
+    // Whether changes through the cursor are refused.
+    virtual bool get_IsReadOnly() = 0;
+    // Always false.
+    virtual bool CanInsert() const = 0;
+    virtual bool CanUpdate() const = 0;
+    virtual bool CanDelete() const = 0;
+
+    virtual std::uint32_t get_OriginalTablesCount() const = 0;
+    // From 1; xExternalError 0x54501 outside the tables.
+    virtual String get_OriginalTableName(std::uint32_t index) const = 0;
+
+    // The error code of the last Execute; 0 for none.
+    virtual std::uint32_t get_Error() const = 0;
+    virtual smart_ptr<I_TableEx> get_Table() const = 0;
+    virtual void put_Table(smart_ptr<I_TableEx> table) = 0;
+    virtual String get_Query() const = 0;
+    // The id unique among the open cursors of the cursor's database; the
+    // owner of its record locks.
+    virtual std::uint16_t get_CursorID() const = 0;
+
+    // ODBC navigation with a 1-based position (0 before the first record).
+    virtual bool FirstRecord_ODBC() = 0;
+    virtual bool LastRecord_ODBC() = 0;
+    virtual bool NextRecord_ODBC() = 0;
+    virtual bool PrevRecord_ODBC() = 0;
+    virtual std::uint32_t get_Position() const = 0;
+    virtual bool put_Position(std::uint32_t position) = 0;
+
+    // Parses the text's first statement as the cursor's statement; Execute
+    // makes the cursor's table anew and answers the error code (0: none).
+    virtual std::uint32_t Prepare(String const& text) = 0;
+    virtual std::uint32_t Execute() = 0;
+
+    virtual void put_OwnsTable(smart_ptr<I_TableEx> table) = 0;
+    virtual void put_OwnsCursor(smart_ptr<I_Cursor> cursor) = 0;
+    // Takes the current record out of the result.
+    virtual void DropRecord() = 0;
+    virtual void ReduceSelection() = 0;
+    // The record ids of the result in its order; null when the cursor has none of its own.
+    virtual smart_ptr<ArraySet> ToArraySet() const = 0;
+    // Takes the locks and stands on the first record (once).
+    virtual void Init() = 0;
+    virtual void MakeCursorTable() = 0;
+};
+
+}  // namespace orx::zsql

@@ -1,0 +1,229 @@
+// The SQL database: its SQL entry points, statements, cursors and close.
+#include "sql/sql_database.h"
+
+#include <algorithm>
+
+#include "kernel/exceptions.h"
+#include "sql/i_cursor.h"
+#include "sql/local_connection.h"
+#include "sql/query_result.h"
+#include "sql/sql_parser.h"
+#include "sql/sql_parser_pool.h"
+#include "sql/sql_statement.h"
+
+namespace orx::zsql {
+
+std::atomic<bool> gEnableQueryPool{true};
+
+namespace {
+
+I_SqlConnectionEx* ConnectionEx(smart_ptr<I_SqlConnection> const& c) {
+    return static_cast<I_SqlConnectionEx*>(c->QueryInterface(I_SqlConnectionEx::kIID));
+}
+
+}  // namespace
+
+SqlDatabase::SqlDatabase(EStorageType storage, bool ownCaches)
+    : Database_imp(storage, ownCaches), mCursorIDs((kCursorIDs + 63) / 64, 0), mPlansPoolEnabled(gEnableQueryPool.load()) {}
+
+SqlDatabase::~SqlDatabase() {
+    // References taken and dropped while the database goes must not delete it again.
+    mRefCount.Increment();
+    try {
+        ConnectionEx(GetLocalConnection())->OnDatabaseDestroy(this);
+        if (get_IsOpen())
+            Close();
+        else
+            mPlanPool.InvalidateAllPlans();
+    } catch (...) {
+        // A close that fails while the object goes leaves nothing to report to.
+    }
+}
+
+void* SqlDatabase::QueryInterface(unsigned int iid) const {
+    auto* self = const_cast<SqlDatabase*>(this);
+    switch (iid) {
+        case I_SqlDatabase::kIID:
+        case I_SqlDatabaseEx::kIID: return static_cast<I_SqlDatabaseEx*>(self);
+        case IID_I_ForeignPlugin: return static_cast<I_ForeignPlugin*>(self);
+        default: return Database_imp::QueryInterface(iid);
+    }
+}
+
+smart_ptr<I_Database> SqlDatabase::get_BaseDatabase() const {
+    return smart_ptr<I_Database>(static_cast<I_Database*>(const_cast<SqlDatabase*>(this)));
+}
+
+smart_ptr<I_DatabaseEx> SqlDatabase::get_BaseDatabaseEx() const {
+    return smart_ptr<I_DatabaseEx>(static_cast<I_DatabaseEx*>(const_cast<SqlDatabase*>(this)));
+}
+
+// ---- statements ----------------------------------------------------------------
+
+smart_ptr<I_SqlStatement> SqlDatabase::CreateStatement(String const& text) {
+    smart_ptr<I_SqlStatement> statement(new SqlStatement(this, text));
+    std::lock_guard<std::mutex> lock(mObjectsMutex);
+    mStatements.push_back(statement.get());
+    mHasStatements = true;
+    return statement;
+}
+
+void SqlDatabase::RemoveStatement(I_SqlStatement& statement) {
+    std::lock_guard<std::mutex> lock(mObjectsMutex);
+    auto it = std::find(mStatements.begin(), mStatements.end(), &statement);
+    if (it == mStatements.end()) throw xFeatureError(0x0A000, "SqlStatement does not belong to this database.");
+    mStatements.erase(it);
+}
+
+smart_ptr<I_SqlStatement> SqlDatabase::get_Statement(std::uint32_t index) const {
+    std::lock_guard<std::mutex> lock(mObjectsMutex);
+    if (index == 0 || index > mStatements.size()) return nullptr;
+    return smart_ptr<I_SqlStatement>(mStatements[index - 1]);
+}
+
+std::uint32_t SqlDatabase::get_StatementCount() const {
+    std::lock_guard<std::mutex> lock(mObjectsMutex);
+    return static_cast<std::uint32_t>(mStatements.size());
+}
+
+// ---- SQL -------------------------------------------------------------------------
+
+smart_ptr<I_Cursor> SqlDatabase::SqlSelect(String const& text, ECursorLocation location, ELockType lock,
+                                           ECursorDirection direction, smart_ptr<BindValues> bindings) {
+    CheckCursorMode(location, lock);
+    SqlParserPool::Lease parser = SqlParserPool::GetSqlParserPool().Acquire();
+    return parser->SqlSelect(this, text, location, lock, direction, std::move(bindings));
+}
+
+std::uint32_t SqlDatabase::SqlExecute(String const& text, smart_ptr<BindValues> bindings) {
+    SqlParserPool::Lease parser = SqlParserPool::GetSqlParserPool().Acquire();
+    return parser->SqlExecute(this, text, std::move(bindings));
+}
+
+std::uint32_t SqlDatabase::SqlExecute(String const& text, smart_ptr<BindColumns> columns) {
+    if (!columns || columns->get_Count() == 0) return 0;
+    // Every placeholder needs a value for every run: a column shorter or
+    // longer than the first is the caller's error, refused before any run.
+    std::uint32_t const rows = columns->get_ItemAt(1) ? columns->get_ItemAt(1)->get_Count() : 0;
+    for (std::uint32_t p = 2; p <= columns->get_Count(); ++p) {
+        std::uint32_t n = columns->get_ItemAt(p) ? columns->get_ItemAt(p)->get_Count() : 0;
+        if (n < rows) throw xCardinalitySQLError(0x21501);
+        if (n > rows) throw xCardinalitySQLError(0x21502);
+    }
+    std::uint32_t total = 0;
+    for (std::uint32_t r = 1; r <= rows; ++r) {
+        smart_ptr<BindValues> row(new BindValues(10, kOwnItems));
+        for (std::uint32_t p = 1; p <= columns->get_Count(); ++p) row->AddItem(columns->get_ItemAt(p)->get_ItemAt(r));
+        total += SqlExecute(text, row);
+    }
+    return total;
+}
+
+smart_ptr<QueryResult> SqlDatabase::SqlQuery(String const& text, ECursorLocation location, ELockType lock,
+                                             ECursorDirection direction, smart_ptr<BindValues> bindings) {
+    CheckCursorMode(location, lock);
+    SqlParserPool::Lease parser = SqlParserPool::GetSqlParserPool().Acquire();
+    return parser->SqlQuery(this, text, location, lock, direction, std::move(bindings));
+}
+
+smart_ptr<QueryResult> SqlDatabase::SqlQueryEx(String const& text, std::uint16_t flags, ECursorLocation location,
+                                               ELockType lock, ECursorDirection direction,
+                                               smart_ptr<BindValues> bindings) {
+    CheckCursorMode(location, lock);
+    SqlParserPool::Lease parser = SqlParserPool::GetSqlParserPool().Acquire();
+    return parser->SqlQueryEx(this, text, flags, location, lock, direction, std::move(bindings));
+}
+
+// ---- cursors -----------------------------------------------------------------------
+
+void SqlDatabase::AddCursor(I_Cursor& cursor) {
+    std::lock_guard<std::mutex> lock(mObjectsMutex);
+    mCursors.push_back(&cursor);
+}
+
+void SqlDatabase::RemoveCursor(I_Cursor& cursor) {
+    std::lock_guard<std::mutex> lock(mObjectsMutex);
+    auto it = std::find(mCursors.begin(), mCursors.end(), &cursor);
+    if (it != mCursors.end()) mCursors.erase(it);
+}
+
+std::uint32_t SqlDatabase::get_CursorCount() const {
+    std::lock_guard<std::mutex> lock(mObjectsMutex);
+    return static_cast<std::uint32_t>(mCursors.size());
+}
+
+smart_ptr<I_Cursor> SqlDatabase::get_Cursor(std::uint32_t index) const {
+    std::lock_guard<std::mutex> lock(mObjectsMutex);
+    if (index == 0 || index > mCursors.size()) return nullptr;
+    return smart_ptr<I_Cursor>(mCursors[index - 1]);
+}
+
+// The lowest free id: ids above 32767 cannot own record locks, so they are
+// handed out only when that many cursors are open at once.
+std::uint16_t SqlDatabase::GetNextCursorID() {
+    std::lock_guard<std::mutex> lock(mObjectsMutex);
+    for (std::size_t w = 0; w < mCursorIDs.size(); ++w) {
+        std::uint64_t free = ~mCursorIDs[w];
+        if (free == 0) continue;
+        unsigned bit = static_cast<unsigned>(__builtin_ctzll(free));
+        std::size_t id = w * 64 + bit + 1;
+        if (id > kCursorIDs) break;
+        mCursorIDs[w] |= std::uint64_t{1} << bit;
+        return static_cast<std::uint16_t>(id);
+    }
+    throw xCursorError(0x56503, "65535", "GetNextCursorID");
+}
+
+void SqlDatabase::FreeCursorID(std::uint16_t id) {
+    if (id == 0) return;
+    std::lock_guard<std::mutex> lock(mObjectsMutex);
+    mCursorIDs[(id - 1) / 64] &= ~(std::uint64_t{1} << ((id - 1) % 64));
+}
+
+// ---- close -------------------------------------------------------------------------
+
+void SqlDatabase::Close() {
+    // Held across: a cursor or statement whose last reference goes on
+    // another thread waits for it before it is deleted.
+    StDatabaseSerial serial(get_Mutex());
+    mPlanPool.InvalidateAllPlans();
+    // Each object is told outside the lock: it may reach back to the database.
+    while (true) {
+        I_Cursor* cursor = nullptr;
+        {
+            std::lock_guard<std::mutex> lock(mObjectsMutex);
+            if (mCursors.empty()) break;
+            cursor = mCursors.back();
+            mCursors.pop_back();
+        }
+        cursor->OnDatabaseDestroy();
+    }
+    while (true) {
+        I_SqlStatement* statement = nullptr;
+        {
+            std::lock_guard<std::mutex> lock(mObjectsMutex);
+            if (mStatements.empty()) break;
+            statement = mStatements.back();
+            mStatements.pop_back();
+        }
+        static_cast<SqlStatement*>(statement)->Invalidate();
+    }
+    ConnectionEx(GetLocalConnection())->OnDatabaseDestroy(this);
+    Database_imp::Close();
+}
+
+// ---- factories -----------------------------------------------------------------------
+
+smart_ptr<I_SqlDatabase> CreateSqlDatabase(EStorageType storage, bool ownCaches) {
+    smart_ptr<SqlDatabase> db(new SqlDatabase(storage, ownCaches));
+    db->FinishConstruction();
+    return smart_ptr<I_SqlDatabase>(static_cast<I_SqlDatabaseEx*>(db.get()));
+}
+
+smart_ptr<I_DatabaseEx> CreateSqlDatabaseEx(EStorageType storage, bool ownCaches) {
+    smart_ptr<SqlDatabase> db(new SqlDatabase(storage, ownCaches));
+    db->FinishConstruction();
+    return smart_ptr<I_DatabaseEx>(static_cast<I_DatabaseEx*>(db.get()));
+}
+
+}  // namespace orx::zsql

@@ -1,0 +1,84 @@
+// SqlDatabase: a kernel database (Database_imp) that also runs SQL. It
+// hands SQL text to a parser leased from the pool, owns the pool of
+// prepared plans, makes and tracks prepared statements, and tracks the
+// cursors opened on it and their ids. Closing it detaches every cursor and
+// statement, frees the plans and makes the in-process connection forget it.
+//
+// The statement and cursor lists hold no references: their objects add and
+// remove themselves and are told when the database goes. The lists and the
+// id set are guarded by a mutex of their own; the runs hold the database's
+// serialisation.
+#pragma once
+
+#include <atomic>
+#include <mutex>
+#include <vector>
+
+#include "database/database_imp.h"
+#include "kernel/database_serial.h"
+#include "sql/i_sql_database.h"
+#include "sql/sql_plan_pool.h"
+#include "zshared/foreign_plugin.h"
+
+namespace orx::zsql {
+
+// The process-wide switch every new SQL database takes its plan pool's
+// setting from.
+extern std::atomic<bool> gEnableQueryPool;
+
+class SqlDatabase final : public Database_imp, public I_SqlDatabaseEx, public ForeignPlugin_imp {
+    ORX_IMPLEMENT_REFCOUNT_IN_TURN
+public:
+    SqlDatabase(EStorageType storage, bool ownCaches);
+    ~SqlDatabase() override;
+
+    void* QueryInterface(unsigned int iid) const override;
+
+    // ---- I_SqlDatabase ----
+    smart_ptr<I_SqlStatement> CreateStatement(String const& text) override;
+    void RemoveStatement(I_SqlStatement& statement) override;
+    smart_ptr<I_SqlStatement> get_Statement(std::uint32_t index) const override;
+    std::uint32_t get_StatementCount() const override;
+    smart_ptr<I_Cursor> SqlSelect(String const& text, ECursorLocation location, ELockType lock,
+                                  ECursorDirection direction, smart_ptr<BindValues> bindings) override;
+    std::uint32_t SqlExecute(String const& text, smart_ptr<BindValues> bindings) override;
+    std::uint32_t SqlExecute(String const& text, smart_ptr<BindColumns> columns) override;
+    smart_ptr<QueryResult> SqlQuery(String const& text, ECursorLocation location, ELockType lock,
+                                    ECursorDirection direction, smart_ptr<BindValues> bindings) override;
+    smart_ptr<QueryResult> SqlQueryEx(String const& text, std::uint16_t flags, ECursorLocation location,
+                                      ELockType lock, ECursorDirection direction,
+                                      smart_ptr<BindValues> bindings) override;
+    std::uint32_t get_CursorCount() const override;
+    smart_ptr<I_Cursor> get_Cursor(std::uint32_t index) const override;
+    void RemoveCursor(I_Cursor& cursor) override;
+    smart_ptr<I_Database> get_BaseDatabase() const override;
+
+    // ---- I_SqlDatabaseEx ----
+    bool get_PlansPoolEnabled() const override { return mPlansPoolEnabled; }
+    void put_PlansPoolEnabled(bool enabled) override { mPlansPoolEnabled = enabled; }
+    SqlPlanPool& get_PlansPool() override { return mPlanPool; }
+    void AddCursor(I_Cursor& cursor) override;
+    std::uint16_t GetNextCursorID() override;
+    void FreeCursorID(std::uint16_t id) override;
+    smart_ptr<I_DatabaseEx> get_BaseDatabaseEx() const override;
+
+    // ---- replaced operations of the database ----
+    void Close() override;
+
+private:
+    static constexpr std::uint32_t kCursorIDs = 65535;
+
+    mutable std::mutex mObjectsMutex;  // the cursor and statement lists and the ids
+    std::vector<I_Cursor*> mCursors;
+    std::vector<std::uint64_t> mCursorIDs;  // bit i - 1 set: id i taken
+    std::atomic<bool> mPlansPoolEnabled;
+    SqlPlanPool mPlanPool;
+    std::vector<I_SqlStatement*> mStatements;
+    bool mHasStatements = false;
+};
+
+// The exported factories: a new SQL database of the storage type, closed.
+smart_ptr<I_SqlDatabase> CreateSqlDatabase(EStorageType storage, bool ownCaches);
+smart_ptr<I_DatabaseEx> CreateSqlDatabaseEx(EStorageType storage, bool ownCaches);
+
+}  // namespace orx::zsql

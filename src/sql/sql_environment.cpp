@@ -1,0 +1,86 @@
+// The statement environment and the helpers the run shares with prepared
+// statements.
+#include "sql/sql_environment.h"
+
+#include "database/database_imp.h"
+#include "kernel/exceptions.h"
+#include "sql/clone_tree.h"
+#include "sql/i_cursor.h"
+#include "sql/i_sql_database.h"
+#include "sql/local_connection.h"
+
+namespace orx::zsql {
+
+namespace {
+
+// Counters of the database statistics.
+constexpr std::uint32_t kDbStat_Execute = 21;
+constexpr std::uint32_t kDbStat_Select = 25;
+
+I_DatabaseEx* KernelFace(I_SqlDatabaseEx* db) {
+    // The database object keeps its own faces alive; the reference taken
+    // here is only for the call.
+    return db ? db->get_BaseDatabaseEx().get() : nullptr;
+}
+
+}  // namespace
+
+SqlEnvironment::SqlEnvironment(I_SqlDatabaseEx* db, String text, smart_ptr<BindValues> bindings)
+    : Environment(KernelFace(db), std::move(bindings)), mText(std::move(text)), mSqlDatabase(db) {}
+
+SqlEnvironment::SqlEnvironment(SqlEnvironment const& other)
+    : Environment(other),
+      mCursorLocation(other.mCursorLocation),
+      mLockType(other.mLockType),
+      mCursorDirection(other.mCursorDirection),
+      mText(other.mText),
+      mXNode(other.mXNode),
+      mValue64(other.mValue64),
+      mCursorDefs(other.mCursorDefs),
+      mSecondValue64(other.mSecondValue64),
+      mAffectedCount(other.mAffectedCount),
+      mQueryFlags(other.mQueryFlags),
+      mValue32C(other.mValue32C),
+      mActiveDbChanged(other.mActiveDbChanged),
+      mDumpLoad(other.mDumpLoad),
+      mSqlDatabase(other.mSqlDatabase) {}
+
+SqlEnvironment::~SqlEnvironment() = default;
+
+void SqlEnvironment::put_Database(I_SqlDatabaseEx* db) {
+    mSqlDatabase = db;
+    Environment::put_Database(KernelFace(db));
+}
+
+void SqlEnvironment::ParsedInvariant() const {
+    if (!mNode) throw xInternalError(0x99000, "SqlEnvironment::ParsedInvariant");
+}
+
+void Env_CollectQueryStatistic(SqlEnvironment* env) {
+    if (!env) return;
+    auto* db = dynamic_cast<Database_imp*>(env->get_Database());
+    if (!db) return;
+    db->Count(env->mCursor ? kDbStat_Select : kDbStat_Execute);
+}
+
+void Env_PushNewActiveDbToRestEnvs(EnvironmentList& envs, std::uint32_t i) {
+    if (envs.get_Count() <= i) return;
+    smart_ptr<I_SqlDatabase> active = GetLocalConnection()->get_ActiveDatabase();
+    auto* ex = active ? static_cast<I_SqlDatabaseEx*>(active->QueryInterface(I_SqlDatabaseEx::kIID)) : nullptr;
+    for (std::uint32_t k = i + 1; k <= envs.get_Count(); ++k) envs.get_ItemAt(k)->put_Database(ex);
+}
+
+smart_ptr<EnvironmentList> Alg_CopyEnvironments(EnvironmentList const& envs, smart_ptr<BindValues> bindings,
+                                                bool cloneTree, I_SqlDatabaseEx* db) {
+    smart_ptr<EnvironmentList> copies(new EnvironmentList(envs.get_Count(), kOwnItems));
+    for (std::uint32_t k = 1; k <= envs.get_Count(); ++k) {
+        SqlEnvironment const* source = envs.get_ItemAt(k);
+        auto* copy = new SqlEnvironment(db ? db : source->get_SqlDatabase(), source->mText, bindings);
+        copies->AddItem(copy);
+        copy->mPristine = source->mPristine;
+        if (cloneTree) copy->mNode = CloneTree(copy->mPristine);
+    }
+    return copies;
+}
+
+}  // namespace orx::zsql

@@ -1,0 +1,94 @@
+// SqlEnvironment: the context of one SQL statement: the expression
+// environment (database, bound values, parameters, the objects the
+// statement used) with what a statement needs beside it: its SQL database,
+// its text, its node (and the unprepared copy a plan keeps), the cursor
+// settings of the call, the cursor it leaves, its affected-record count and
+// its flags. The run makes one per statement; they belong to the run's
+// thread. The helpers below are what the statement kinds and the run share.
+#pragma once
+
+#include <cstdint>
+
+#include "expressions/environment.h"
+#include "expressions/i_enode.h"
+#include "sql/i_cursor.h"
+#include "sql/i_sql_node.h"
+#include "sql/sql_enums.h"
+#include "values/array_forms.h"
+#include "zshared/string.h"
+
+namespace orx::zsql {
+
+class I_SqlDatabaseEx;
+
+// A declared cursor of procedural SQL.
+class CursorDef {
+public:
+    virtual ~CursorDef() = default;
+    String mName;
+    smart_ptr<I_ENode> mQueryExpr;  // its string value is the query text of a cursor over a variable
+    smart_ptr<I_SqlNode> mQueryNode;
+    smart_ptr<I_Cursor> mCursor;  // null while closed
+};
+using CursorDefList = ArrayOfPtrs<CursorDef*>;
+
+class SqlEnvironment : public Environment {
+public:
+    // The base environment gets db's kernel database face; bindings may be null.
+    SqlEnvironment(I_SqlDatabaseEx* db, String text, smart_ptr<BindValues> bindings);
+    // Copies the settings, text, shared parts and counts; not the nodes, the
+    // cursor or the per-run flags.
+    SqlEnvironment(SqlEnvironment const& other);
+    ~SqlEnvironment() override;
+
+    I_SqlDatabaseEx* get_SqlDatabase() const { return mSqlDatabase; }
+    // Also the base environment's database (db's kernel face).
+    void put_Database(I_SqlDatabaseEx* db);
+
+    // An environment without a statement node: internal error 0x99000.
+    void ParsedInvariant() const;
+
+    ECursorLocation mCursorLocation = kServerSide;
+    ELockType mLockType = kNoLocks;
+    ECursorDirection mCursorDirection = kForwardOnly;
+    String mText;
+    smart_ptr<I_SqlNode> mPristine;  // an unprepared copy of mNode, kept by a plan
+    smart_ptr<I_SqlNode> mNode;
+    smart_ptr<I_Unknown> mXNode;  // shared with copies
+    std::uint64_t mValue64 = 0;
+    smart_ptr<CursorDefList> mCursorDefs;  // shared with copies
+    std::uint64_t mSecondValue64 = 0;
+    std::uint32_t mAffectedCount = 0;
+    smart_ptr<I_Cursor> mCursor;  // the cursor the statement leaves
+    bool mSubqueryFlagA = false;
+    bool mSubqueryFlagB = true;
+    std::uint32_t mValue32A = ~std::uint32_t{0};
+    std::uint32_t mValue32B = 0;
+    EQueryFlags mQueryFlags = kQueryFlagNone;
+    std::uint32_t mValue32C = 0;
+    bool mNested = false;  // an operand of a relational-algebra query
+    bool mActiveDbChanged = false;  // set by USE
+    bool mDumpLoad = false;  // run by the dump loader
+
+private:
+    I_SqlDatabaseEx* mSqlDatabase = nullptr;
+};
+
+using EnvironmentList = ArrayOfPtrs<SqlEnvironment*>;
+
+// The database statistics count "SELECT" for a statement that left a
+// cursor, else "EXECUTE".
+void Env_CollectQueryStatistic(SqlEnvironment* env);
+
+// Moves the environments after the i-th (from 1) to the connection's
+// active database; nothing when there are none.
+void Env_PushNewActiveDbToRestEnvs(EnvironmentList& envs, std::uint32_t i);
+
+// New environments (owned by the new list) over the same statement texts,
+// bound to `bindings`, sharing each source's pristine copy; each gets a
+// fresh copy of it as its node when cloneTree is set. When db is not null
+// the copies run on it, whatever database the sources were moved to.
+smart_ptr<EnvironmentList> Alg_CopyEnvironments(EnvironmentList const& envs, smart_ptr<BindValues> bindings,
+                                                bool cloneTree, I_SqlDatabaseEx* db = nullptr);
+
+}  // namespace orx::zsql

@@ -1,0 +1,354 @@
+// Prepared statements: binds, plans and runs.
+#include "sql/sql_statement.h"
+
+#include "database/database_imp.h"
+#include "kernel/database_serial.h"
+#include "kernel/exceptions.h"
+#include "kernel/logs.h"
+#include "planner/dump_explain_header.h"
+#include "sql/i_cursor.h"
+#include "sql/i_sql_database.h"
+#include "sql/local_connection.h"
+#include "sql/query_result.h"
+#include "sql/sql_parser.h"
+#include "sql/sql_parser_pool.h"
+#include "sql/system_variables.h"
+#include "zshared/field_types.h"
+#include "zshared/value_factory.h"
+
+namespace orx::zsql {
+
+namespace {
+
+constexpr std::uint32_t kRoom = 10;
+
+smart_ptr<I_Value> NewValue(std::uint32_t type) {
+    smart_ptr<I_Value> v = internal::CreateValue(type, internal::kValueNullable);
+    if (!v) throw xFeatureError(0x0A000, "value of this type");
+    return v;
+}
+
+DatabaseSerial* SerialOf(I_SqlDatabaseEx* db) {
+    smart_ptr<I_DatabaseEx> base = db ? db->get_BaseDatabaseEx() : nullptr;
+    return base ? base->get_Mutex() : nullptr;
+}
+
+}  // namespace
+
+SqlStatement::SqlStatement(I_SqlDatabaseEx* db, String text) : mDatabase(db), mQuery(std::move(text)) {}
+
+SqlStatement::~SqlStatement() {
+    if (mDatabase) {
+        try {
+            mDatabase->RemoveStatement(*this);
+        } catch (...) {
+            // Not in the list (any more): nothing to undo.
+        }
+    }
+}
+
+void* SqlStatement::QueryInterface(unsigned int iid) const {
+    auto* self = const_cast<SqlStatement*>(this);
+    switch (iid) {
+        case 1:
+        case I_SqlStatement::kIID: return static_cast<I_SqlStatement*>(self);
+        case IID_I_ForeignPlugin: return static_cast<I_ForeignPlugin*>(self);
+        default: return nullptr;
+    }
+}
+
+smart_ptr<I_SqlDatabase> SqlStatement::get_SqlDatabase() const { return smart_ptr<I_SqlDatabase>(mDatabase); }
+
+void SqlStatement::Invalidate() {
+    mSchemaStamp = 0;
+    mDatabase = nullptr;
+    mPlan = nullptr;
+    mPlanRow = nullptr;
+    mRows = nullptr;
+    mWorkRow = nullptr;
+}
+
+// ---- binds -------------------------------------------------------------------------
+
+smart_ptr<BindValues> SqlStatement::CurrentRow() const {
+    if (!mRows || mRows->get_Count() == 0) return nullptr;
+    return mRows->get_ItemAt(mRows->get_Count());
+}
+
+smart_ptr<I_Value> SqlStatement::GetBindValue(std::uint32_t index) {
+    if (!mRows) {
+        mRows = new BindRows(kRoom, kOwnItems);
+        mRows->AddItem(smart_ptr<BindValues>(new BindValues(kRoom, kOwnItems)));
+        return nullptr;
+    }
+    smart_ptr<BindValues> row = CurrentRow();
+    if (!row || index >= row->get_Count()) return nullptr;
+    return row->get_ItemAt(index + 1);
+}
+
+void SqlStatement::AddBindValue(smart_ptr<I_Value> value) {
+    if (!CurrentRow()) GetBindValue(0);
+    CurrentRow()->AddItem(std::move(value));
+}
+
+smart_ptr<I_Value>& SqlStatement::Slot(std::uint32_t index) {
+    GetBindValue(index);  // makes the row list when there is none
+    smart_ptr<BindValues> row = CurrentRow();
+    if (!row) {
+        mRows->AddItem(smart_ptr<BindValues>(new BindValues(kRoom, kOwnItems)));
+        row = CurrentRow();
+    }
+    if (index >= row->get_Count()) row->SetItemsCount(index + 1);  // the slots between stay missing
+    return row->get_ItemAt(index + 1);
+}
+
+I_Value& SqlStatement::TypedSlot(std::uint32_t index, std::uint32_t type) {
+    smart_ptr<I_Value>& slot = Slot(index);
+    if (!slot) slot = NewValue(type);
+    slot->put_IsNull(false);
+    return *slot;
+}
+
+void SqlStatement::Bind_null(std::uint32_t index) {
+    smart_ptr<I_Value>& slot = Slot(index);
+    if (!slot) slot = NewValue(kTypeString);
+    slot->put_IsNull(true);
+}
+void SqlStatement::Bind_bool(std::uint32_t i, bool v) { TypedSlot(i, kTypeBoolean).put_Boolean(v); }
+void SqlStatement::Bind_uint8(std::uint32_t i, std::uint8_t v) { TypedSlot(i, kTypeByte).put_Byte(v); }
+void SqlStatement::Bind_uint16(std::uint32_t i, std::uint16_t v) { TypedSlot(i, kTypeUShort).put_UShort(v); }
+void SqlStatement::Bind_int16(std::uint32_t i, std::int16_t v) { TypedSlot(i, kTypeShort).put_Short(v); }
+void SqlStatement::Bind_uint32(std::uint32_t i, std::uint32_t v) { TypedSlot(i, kTypeULong).put_ULong(v); }
+void SqlStatement::Bind_int32(std::uint32_t i, std::int32_t v) { TypedSlot(i, kTypeLong).put_Long(v); }
+void SqlStatement::Bind_uint64(std::uint32_t i, std::uint64_t v) { TypedSlot(i, kTypeULLong).put_ULLong(v); }
+void SqlStatement::Bind_int64(std::uint32_t i, std::int64_t v) { TypedSlot(i, kTypeLLong).put_LLong(v); }
+void SqlStatement::Bind_float(std::uint32_t i, float v) { TypedSlot(i, kTypeFloat).put_Float(v); }
+void SqlStatement::Bind_double(std::uint32_t i, double v) { TypedSlot(i, kTypeDouble).put_Double(v); }
+
+void SqlStatement::Bind_string(std::uint32_t index, String const& value) {
+    smart_ptr<I_Value>& slot = Slot(index);
+    if (!slot) slot = NewValue(kTypeString);
+    slot->put_Allocated(2 * static_cast<std::uint32_t>(value.length()) + 2);
+    slot->put_IsNull(false);
+    slot->put_String(value);
+}
+
+void SqlStatement::Bind_binary(std::uint32_t index, void const* bytes, std::uint32_t size) {
+    smart_ptr<I_Value>& slot = Slot(index);
+    if (!slot) {
+        slot = internal::CreateValue_Raw(kTypeFixedBinary, internal::kValueNullable, size);
+        if (!slot) throw xFeatureError(0x0A000, "binary value");
+    }
+    slot->put_Allocated(size);
+    slot->put_IsNull(false);
+    char const* b = static_cast<char const*>(bytes);
+    slot->put_String(b, b + size);
+}
+
+void SqlStatement::Bind_value(std::uint32_t index, smart_ptr<I_Value> value) {
+    if (!value) {
+        Bind_null(index);
+        return;
+    }
+    smart_ptr<I_Value>& slot = Slot(index);
+    if (!slot) {
+        slot = value->Clone(true);
+        return;
+    }
+    slot->Assign(*value);
+}
+
+void SqlStatement::Bind(smart_ptr<BindValues> row) {
+    if (!row) throw xFeatureError(0x0A000, "inBindings == null");
+    if (!mRows) {
+        mRows = new BindRows(kRoom, kOwnItems);
+        mRows->AddItem(row);
+        return;
+    }
+    for (std::uint32_t i = 1; i <= row->get_Count(); ++i) Bind_value(i - 1, row->get_ItemAt(i));
+}
+
+void SqlStatement::Bind(smart_ptr<BindRows> rows) {
+    if (!rows) throw xFeatureError(0x0A000, "inBindings == null");
+    mRows = std::move(rows);
+    mWorkRow = nullptr;
+}
+
+void SqlStatement::AddBindRow() {
+    smart_ptr<BindValues> row(new BindValues(kRoom, kOwnItems));
+    if (!mRows) {
+        mRows = new BindRows(kRoom, kOwnItems);
+    } else if (mRows->get_Count() > 0) {
+        smart_ptr<BindValues> first = mRows->get_ItemAt(1);
+        for (std::uint32_t i = 1; i <= first->get_Count(); ++i) {
+            smart_ptr<I_Value> const& v = first->get_ItemAt(i);
+            row->AddItem(v ? v->Clone(true) : nullptr);
+        }
+    }
+    mRows->AddItem(row);
+}
+
+void SqlStatement::Init() {
+    mRows = nullptr;
+    mWorkRow = nullptr;
+    mPlan = nullptr;
+    mPlanRow = nullptr;
+}
+
+// ---- plans ---------------------------------------------------------------------------
+
+std::uint64_t SqlStatement::SchemaStamp() const {
+    auto* db = dynamic_cast<Database_imp*>(mDatabase->get_BaseDatabaseEx().get());
+    return db ? db->get_SchemaChangesCounter(true) : 0;
+}
+
+void SqlStatement::MakePlanReady(smart_ptr<BindValues> const& row) {
+    bool reusable = mPlan && mPlanSound && mSchemaStamp == SchemaStamp() && mPlanRow == row;
+    if (!reusable) Prepare(row);
+}
+
+void SqlStatement::Prepare(smart_ptr<BindValues> const& row) {
+    ++mPrepareCount;
+    mPlanSound = false;
+    mPlanRow = row;
+    mPlan = new EnvironmentList(kRoom, kOwnItems);
+    SqlParserPool::Lease parser = SqlParserPool::GetSqlParserPool().Acquire();
+    try {
+        parser->ParseCommand(mDatabase, mQuery, row, *mPlan, false);
+        for (std::uint32_t k = 1; k <= mPlan->get_Count(); ++k) PreprocessCommand(*mPlan->get_ItemAt(k));
+        if (gTunesMode.get_value() != 0) DumpExplainHeader(mQuery, false);
+        mSchemaStamp = SchemaStamp();
+        mPlanSound = true;
+    } catch (xException const& e) {
+        if (mPlan->get_Count() > 0) SetErrorInfo(*mPlan->get_ItemAt(1), e);
+        throw;
+    }
+}
+
+// ---- runs ----------------------------------------------------------------------------
+
+void SqlStatement::CheckValid() const {
+    if (!mDatabase) throw xFeatureError(0x0A000, "Using invalid SqlStatement");
+}
+
+void SqlStatement::CheckSingleRow(char const* what) const {
+    if (mRows && mRows->get_Count() > 1) throw xFeatureError(0x0A000, what);
+}
+
+void SqlStatement::SqlQuery_(QueryResult& result, ECursorLocation location, ELockType lock,
+                             ECursorDirection direction) {
+    StDatabaseChanger changer(mDatabase);
+    std::uint32_t total = 0;
+    std::uint32_t const n = mPlan->get_Count();
+    try {
+        for (std::uint32_t k = 1; k <= n; ++k) {
+            SqlEnvironment& env = *mPlan->get_ItemAt(k);
+            env.mAffectedCount = 0;
+            env.mCursorLocation = location;
+            env.mLockType = lock;
+            env.mCursorDirection = direction;
+            ProceedCommand(env);
+            if (env.mActiveDbChanged) Env_PushNewActiveDbToRestEnvs(*mPlan, k);
+            total += env.mAffectedCount;
+            result.SetFlags(env.mQueryFlags);
+            Env_CollectQueryStatistic(&env);
+        }
+    } catch (xException const& e) {
+        if (n > 0) SetErrorInfo(*mPlan->get_ItemAt(1), e);
+        throw;
+    }
+    if (n == 0) return;
+    SqlEnvironment& last = *mPlan->get_ItemAt(n);
+    if (total != 0) result.put_AsULong(total);
+    if (I_DatabaseEx* db = last.get_Database()) result.put_LastRecID(db->get_LastInserted_RecID());
+    if (last.mCursor) {
+        result.put_AsCursor(last.mCursor);
+        last.mCursor = nullptr;
+    }
+}
+
+smart_ptr<I_Cursor> SqlStatement::SqlSelect(ECursorLocation location, ELockType lock, ECursorDirection direction) {
+    CheckValid();
+    CheckSingleRow("Using multi-row binding in SqlSelect()");
+    QueryResult result;
+    StDatabaseSerial serial(SerialOf(mDatabase));
+    MakePlanReady(mRows && mRows->get_Count() ? mRows->get_ItemAt(1) : nullptr);
+    SqlQuery_(result, location, lock, direction);
+    return result.get_AsCursor();
+}
+
+smart_ptr<QueryResult> SqlStatement::SqlQuery(ECursorLocation location, ELockType lock, ECursorDirection direction) {
+    CheckValid();
+    CheckSingleRow("Using multi-row binding in SqlQuery()");
+    smart_ptr<QueryResult> result(new QueryResult);
+    StDatabaseSerial serial(SerialOf(mDatabase));
+    MakePlanReady(mRows && mRows->get_Count() ? mRows->get_ItemAt(1) : nullptr);
+    SqlQuery_(*result, location, lock, direction);
+    return result;
+}
+
+smart_ptr<QueryResult> SqlStatement::SqlQueryEx(std::uint16_t flags, ECursorLocation location, ELockType lock,
+                                                ECursorDirection direction) {
+    CheckValid();
+    CheckSingleRow("Using multi-row binding in SqlQueryEx()");
+    smart_ptr<QueryResult> result(new QueryResult(flags));
+    StDatabaseSerial serial(SerialOf(mDatabase));
+    MakePlanReady(mRows && mRows->get_Count() ? mRows->get_ItemAt(1) : nullptr);
+    InitQueryOptions(result->get_Warnings(), result->get_Tunes(), result->get_Outputs());
+    try {
+        SqlQuery_(*result, location, lock, direction);
+    } catch (...) {
+        InitQueryOptions(nullptr, nullptr, nullptr);
+        throw;
+    }
+    InitQueryOptions(nullptr, nullptr, nullptr);
+    return result;
+}
+
+std::uint32_t SqlStatement::SqlExecute() {
+    CheckValid();
+    if (mRows && mRows->get_Count() == 0) return 0;
+    std::uint32_t const n = mRows ? mRows->get_Count() : 1;
+    StDatabaseSerial serial(SerialOf(mDatabase));
+    std::uint32_t total = 0;
+    for (std::uint32_t i = 1; i <= n; ++i) {
+        smart_ptr<BindValues> used;
+        if (n == 1) {
+            used = mRows ? mRows->get_ItemAt(1) : nullptr;
+        } else {
+            smart_ptr<BindValues> row = mRows->get_ItemAt(i);
+            std::uint32_t count = row ? row->get_Count() : 0;
+            if (!mWorkRow) {
+                mWorkRow = new BindValues(kRoom, kOwnItems);
+                for (std::uint32_t j = 1; j <= count; ++j) {
+                    smart_ptr<I_Value> const& v = row->get_ItemAt(j);
+                    mWorkRow->AddItem(v ? v->Clone(true) : nullptr);
+                }
+            } else {
+                if (count < mWorkRow->get_Count()) throw xCardinalitySQLError(0x21501);
+                if (count > mWorkRow->get_Count()) throw xCardinalitySQLError(0x21502);
+                for (std::uint32_t j = 1; j <= count; ++j) {
+                    smart_ptr<I_Value>& slot = mWorkRow->get_ItemAt(j);
+                    smart_ptr<I_Value> const& v = row->get_ItemAt(j);
+                    if (!v) {
+                        slot = nullptr;
+                    } else if (!slot) {
+                        slot = v->Clone(true);
+                    } else {
+                        slot->put_IsNull(false);
+                        slot->put_Allocated(v->get_Allocated());
+                        slot->Assign(*v);
+                    }
+                }
+            }
+            used = mWorkRow;
+        }
+        MakePlanReady(used);
+        QueryResult result;
+        SqlQuery_(result, kServerSide, kReadOnly, kScrollable);
+        total += result.get_AsULong();
+    }
+    return total;
+}
+
+}  // namespace orx::zsql

@@ -1,0 +1,93 @@
+// SqlStatement: a prepared statement of one SQL database. Its plan (one
+// prepared environment per statement of the text) reads the value objects
+// of the row it was prepared with, so binding a new value into an existing
+// slot is seen by the next run without preparing again. The plan is made
+// anew when the schema changed since, when a run uses other value objects
+// than the plan was prepared with (a single row after several, a row bound
+// later), and after a preparation that failed.
+//
+// Typed binds put their value at the index given; slots left between stay
+// missing, and a run that needs one fails with 0x7001. Used by one thread
+// at a time; runs hold the database's serialisation.
+#pragma once
+
+#include <cstdint>
+
+#include "sql/i_sql_statement.h"
+#include "sql/sql_environment.h"
+#include "zshared/foreign_plugin.h"
+
+namespace orx::zsql {
+
+class I_SqlDatabaseEx;
+
+class SqlStatement final : public I_SqlStatement, public ForeignPlugin_imp {
+    ORX_IMPLEMENT_REFCOUNT
+public:
+    SqlStatement(I_SqlDatabaseEx* db, String text);
+    ~SqlStatement() override;
+
+    void* QueryInterface(unsigned int iid) const override;
+
+    String get_Query() const override { return mQuery; }
+    smart_ptr<I_SqlDatabase> get_SqlDatabase() const override;
+
+    void Bind(smart_ptr<BindValues> row) override;
+    void Bind(smart_ptr<BindRows> rows) override;
+    void Bind_null(std::uint32_t index) override;
+    void Bind_bool(std::uint32_t index, bool value) override;
+    void Bind_uint8(std::uint32_t index, std::uint8_t value) override;
+    void Bind_uint16(std::uint32_t index, std::uint16_t value) override;
+    void Bind_int16(std::uint32_t index, std::int16_t value) override;
+    void Bind_uint32(std::uint32_t index, std::uint32_t value) override;
+    void Bind_int32(std::uint32_t index, std::int32_t value) override;
+    void Bind_uint64(std::uint32_t index, std::uint64_t value) override;
+    void Bind_int64(std::uint32_t index, std::int64_t value) override;
+    void Bind_float(std::uint32_t index, float value) override;
+    void Bind_double(std::uint32_t index, double value) override;
+    void Bind_string(std::uint32_t index, String const& value) override;
+    void Bind_binary(std::uint32_t index, void const* bytes, std::uint32_t size) override;
+    void Bind_value(std::uint32_t index, smart_ptr<I_Value> value) override;
+    void Init() override;
+    void AddBindRow() override;
+
+    smart_ptr<I_Cursor> SqlSelect(ECursorLocation location, ELockType lock, ECursorDirection direction) override;
+    std::uint32_t SqlExecute() override;
+    smart_ptr<QueryResult> SqlQuery(ECursorLocation location, ELockType lock, ECursorDirection direction) override;
+    smart_ptr<QueryResult> SqlQueryEx(std::uint16_t flags, ECursorLocation location, ELockType lock,
+                                      ECursorDirection direction) override;
+
+    // The value at a 0-based index of the current row; null when missing.
+    smart_ptr<I_Value> GetBindValue(std::uint32_t index);
+    void AddBindValue(smart_ptr<I_Value> value);
+    // The database closed: every run is refused from now on.
+    void Invalidate();
+
+    // The number of times the text was parsed and prepared (tests count them).
+    std::uint32_t get_PrepareCount() const { return mPrepareCount; }
+
+private:
+    // The slot of the current row at the index, made (empty) as needed.
+    smart_ptr<I_Value>& Slot(std::uint32_t index);
+    // The slot's value, made by `make` when the slot is empty; its null flag cleared.
+    I_Value& TypedSlot(std::uint32_t index, std::uint32_t type);
+    smart_ptr<BindValues> CurrentRow() const;
+    void CheckValid() const;
+    void CheckSingleRow(char const* what) const;
+    void MakePlanReady(smart_ptr<BindValues> const& row);
+    void Prepare(smart_ptr<BindValues> const& row);
+    void SqlQuery_(QueryResult& result, ECursorLocation location, ELockType lock, ECursorDirection direction);
+    std::uint64_t SchemaStamp() const;
+
+    I_SqlDatabaseEx* mDatabase;
+    String mQuery;
+    smart_ptr<BindRows> mRows;
+    smart_ptr<BindValues> mWorkRow;
+    smart_ptr<EnvironmentList> mPlan;
+    std::uint64_t mSchemaStamp = 0;
+    smart_ptr<BindValues> mPlanRow;  // the row the plan was prepared with (may be none)
+    bool mPlanSound = false;         // prepared without failure
+    std::uint32_t mPrepareCount = 0;
+};
+
+}  // namespace orx::zsql
