@@ -23,6 +23,8 @@ void* BuiltinLookup(char const* name) {
         {"unorm2_getInstance", reinterpret_cast<void*>(&unorm2_getInstance)},
         {"unorm2_isNormalized", reinterpret_cast<void*>(&unorm2_isNormalized)},
         {"unorm_isNormalized", reinterpret_cast<void*>(&unorm_isNormalized)},
+        {"unorm2_normalize", reinterpret_cast<void*>(&unorm2_normalize)},
+        {"unorm_normalize", reinterpret_cast<void*>(&unorm_normalize)},
     };
     if (!name) return nullptr;
     for (Entry const& e : kEntries)

@@ -1,4 +1,4 @@
-// The ICU functions that the UTC conversions and ISNORMALIZED look up at
+// The ICU functions that the UTC conversions, ISNORMALIZED and NORMALIZE look up at
 // run time: a system ICU may lack them, and the functions then refuse with
 // xFeatureError 0xA000 instead of failing later. Here the library is linked
 // with ICU, so the built-in lookup answers the linked functions (their

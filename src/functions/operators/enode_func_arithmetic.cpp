@@ -6,6 +6,7 @@
 #include <type_traits>
 
 #include "expressions/func_factory.h"
+#include "expressions/node_builders.h"
 
 namespace orx {
 namespace {
@@ -172,5 +173,16 @@ ENode_Func* make_mod() { return new ENode_Func_Mod; }
 }  // namespace
 
 ORX_REGISTER_FUNC("mod", make_mod);
+
+// The operator syntax: + - * / %.
+template <class Op>
+ENode* MakeOperator(smart_ptr<I_ENode> a, smart_ptr<I_ENode> b, smart_ptr<I_ENode>) {
+    return new Op(std::move(a), std::move(b));
+}
+ORX_REGISTER_OPERATOR(kENode_Plus, MakeOperator<ENode_Func_Plus>);
+ORX_REGISTER_OPERATOR(kENode_Minus, MakeOperator<ENode_Func_Minus>);
+ORX_REGISTER_OPERATOR(kENode_Mult, MakeOperator<ENode_Func_Mult>);
+ORX_REGISTER_OPERATOR(kENode_Div, MakeOperator<ENode_Func_Div>);
+ORX_REGISTER_OPERATOR(kENode_Mod, MakeOperator<ENode_Func_Mod>);
 
 }  // namespace orx

@@ -4,6 +4,7 @@
 #include <algorithm>
 
 #include "expressions/func_factory.h"
+#include "expressions/node_builders.h"
 #include "functions/strings/arg_text.h"
 
 namespace orx {
@@ -304,5 +305,15 @@ ORX_REGISTER_FUNC("right", make_right);
 ORX_REGISTER_FUNC("substr", make_substr);
 ORX_REGISTER_FUNC("insert", make_insert);
 ORX_REGISTER_FUNC("insert_str", make_insert);
+
+// SUBSTRING(str FROM pos [FOR len]); an empty third operand is the form
+// without a length.
+namespace {
+ENode* make_substr_syntax(smart_ptr<I_ENode> a, smart_ptr<I_ENode> b, smart_ptr<I_ENode> c) {
+    if (!c) return new ENode_Func_SubStr(std::move(a), std::move(b));
+    return new ENode_Func_SubStr(std::move(a), std::move(b), std::move(c));
+}
+}  // namespace
+ORX_REGISTER_OPERATOR(kENode_SubStr, make_substr_syntax);
 
 }  // namespace orx

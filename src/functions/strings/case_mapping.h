@@ -1,0 +1,105 @@
+// Case mapping and normalisation of texts: LOWER, UPPER, INITCAP (title
+// case word by word) and NORMALIZE (Unicode form NFC), all through ICU.
+// The case functions use the locale the string base captured from the
+// argument's field, else the calling thread's system locale.
+//
+// Each makes the whole mapped text, so a mapping that lengthens the text
+// (ß to SS, İ to i and a combining dot) is never cut by the argument's
+// length: the String form gives all of it, the buffer form its first
+// capacity - 1 units, and no answer ever lies past the buffer.
+#pragma once
+
+#include <unicode/ubrk.h>
+
+#include "functions/strings/enode_func_string.h"
+
+namespace orx {
+
+class ENode_Func_CaseMap : public ENode_Func_StringBuilt {
+public:
+    using ENode_Func_StringBuilt::ENode_Func_StringBuilt;
+    std::uint32_t setup_length_type() override;
+
+protected:
+    bool Build(RecID id, std::int64_t room, String& out) override;
+    // Maps n units of src into dest of capacity units the ICU way: answers
+    // the mapped length (the length needed on U_BUFFER_OVERFLOW_ERROR).
+    virtual int Map(char16_t* dest, int capacity, char16_t const* src, int n, UErrorCode* status) = 0;
+    // The mapping of an ASCII text when the locale leaves ASCII alone; false
+    // when the function has none.
+    virtual bool MapAscii(char16_t* text, int n) const = 0;
+};
+
+class ENode_Func_Lower : public ENode_Func_CaseMap {
+public:
+    ENode_Func_Lower();
+    explicit ENode_Func_Lower(smart_ptr<I_ENode> str);
+    ENode_Func_Lower(ENode_Func_Lower const& other) = default;
+    smart_ptr<I_Node> Clone() override { return smart_ptr<I_Node>(new ENode_Func_Lower(*this)); }
+
+protected:
+    int Map(char16_t* dest, int capacity, char16_t const* src, int n, UErrorCode* status) override;
+    bool MapAscii(char16_t* text, int n) const override;
+};
+
+class ENode_Func_Upper : public ENode_Func_CaseMap {
+public:
+    ENode_Func_Upper();
+    explicit ENode_Func_Upper(smart_ptr<I_ENode> str);
+    ENode_Func_Upper(ENode_Func_Upper const& other) = default;
+    smart_ptr<I_Node> Clone() override { return smart_ptr<I_Node>(new ENode_Func_Upper(*this)); }
+    // Twice the argument's, so that lengthening mappings fit.
+    std::uint32_t define_length(RecID id) override;
+    std::uint32_t setup_length_type() override { return mLengthType = 2; }
+
+protected:
+    int Map(char16_t* dest, int capacity, char16_t const* src, int n, UErrorCode* status) override;
+    bool MapAscii(char16_t* text, int n) const override;
+};
+
+// INITCAP: the first cased letter of each word (as the locale's word
+// breaker finds words) in title case, the others in lower case. An ICU
+// failure gives NULL.
+class ENode_Func_INITCAP : public ENode_Func_CaseMap {
+public:
+    ENode_Func_INITCAP();
+    // A copy opens its own word breaker when it is prepared or first used.
+    ENode_Func_INITCAP(ENode_Func_INITCAP const& other);
+    ~ENode_Func_INITCAP() override;
+    smart_ptr<I_Node> Clone() override { return smart_ptr<I_Node>(new ENode_Func_INITCAP(*this)); }
+
+    // The base preparation, then the word breaker of the locale.
+    smart_ptr<I_ENode> Preprocess(Environment* env) override;
+
+protected:
+    int Map(char16_t* dest, int capacity, char16_t const* src, int n, UErrorCode* status) override;
+    bool MapAscii(char16_t*, int) const override { return false; }
+
+private:
+    void OpenBreaker();
+
+    UBreakIterator* mBreaker = nullptr;
+    std::string mLocaleName;
+};
+
+// NORMALIZE: the NFC form, through the normaliser that the ICU library in
+// use offers (refused with 0xA000 when it has none). A form longer than
+// the room of the read is cut, and a warning names the record, the room
+// and the length needed.
+class ENode_Func_Normalize : public ENode_Func_StringBuilt {
+public:
+    ENode_Func_Normalize();
+    ENode_Func_Normalize(ENode_Func_Normalize const& other) = default;
+    smart_ptr<I_Node> Clone() override { return smart_ptr<I_Node>(new ENode_Func_Normalize(*this)); }
+    std::uint32_t setup_length_type() override;
+
+    // Normalises length units of source into destination of capacity units
+    // (the terminating zero counted): answers the length written, at most
+    // capacity - 1, and logs the warning when the form did not fit.
+    int DoNormalize(char16_t const* source, int length, char16_t* destination, int capacity, RecID id);
+
+protected:
+    bool Build(RecID id, std::int64_t room, String& out) override;
+};
+
+}  // namespace orx
