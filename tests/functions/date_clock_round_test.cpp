@@ -44,8 +44,10 @@ TEST_F(DateClock, ClockFunctionsReadTheClockEveryTime) {
     auto today = static_cast<std::uint32_t>(Call("getdate")->long_val(0));
     EXPECT_TRUE(today == b.date.encoded || today == a.date.encoded);
     auto time = static_cast<std::uint32_t>(Call("curtime")->long_val(0));
+    // The time is read after `after`: bound it by a clock read after it.
+    DateTimeEncoded later = DateTimeEncoded::FromValue(GetCurrentDateTime().get_Value());
     EXPECT_LE(b.time.encoded, time);
-    EXPECT_LE(time, a.time.encoded + (a.date.encoded != b.date.encoded ? 0x80000000u : 0));
+    EXPECT_LE(time, later.time.encoded + (later.date.encoded != b.date.encoded ? 0x80000000u : 0));
     EXPECT_EQ(Eval("getdate", {DT("2021-05-17 13:45:30")}), "2021-05-17");
     EXPECT_EQ(Eval("gettime", {DT("2021-05-17 13:45:30.125")}), "13:45:30.125");
     EXPECT_EQ(Eval("gettime", {Date("2021-05-17")}), "00:00:00");
