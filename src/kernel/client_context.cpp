@@ -4,7 +4,13 @@
 
 namespace orx {
 
-TLS_Var tlsClientContext;
+namespace {
+// Any thread that asks for its client makes a record, host threads that never
+// ran the thread hooks included, so the record goes when its thread ends.
+void DeleteClientContext(void* record) { delete static_cast<ClientContext*>(record); }
+}  // namespace
+
+TLS_Var tlsClientContext{&DeleteClientContext};
 EDumpSortOrder gDumpSortOrder = kDumpSortOrder_Creation;
 
 namespace {

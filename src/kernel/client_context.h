@@ -22,14 +22,16 @@ struct ClientContext {
     I_ClientHandler* mClientHandler = nullptr;
 };
 
-// Per-thread value: a ClientContext* made on first use.
+// Per-thread value: a ClientContext* made on first use, freed when its thread
+// ends.
 extern TLS_Var tlsClientContext;
 
 // The calling thread's record, made with both fields 0 on first use.
 ClientContext* GetClientContext();
 // Sets both fields of the calling thread's record to 0 and returns it.
 ClientContext* ClearCurrentClientContext();
-// Frees the calling thread's record (thread end).
+// Frees the calling thread's record now (the thread end hook; a thread that
+// ends without it frees its record as it ends).
 void FreeCurrentClientContext();
 
 // The host server's object of the calling thread's client, or null.

@@ -1,9 +1,12 @@
 // Thread-local variables over POSIX thread-specific keys.
 //
 // A key per variable instance (unlike `thread_local`, which is per
-// declaration), so templates can have many instances. No per-thread
-// destructor runs at thread exit: the owner frees its thread's cell through
-// SafeRelease, which the thread end hooks do for the kernel's variables.
+// declaration), so templates can have many instances. By default no
+// per-thread destructor runs at thread exit: the owner frees its thread's
+// cell through SafeRelease, which the thread end hooks do for the kernel's
+// variables. A variable whose cell any host thread may make (one that never
+// runs the hooks) names a destructor instead, which frees what a thread still
+// holds when it ends.
 #pragma once
 
 #include <pthread.h>
@@ -15,7 +18,10 @@ namespace orx {
 // Owns one thread-specific key for the life of the variable.
 class TLS_Var : noncopyable {
 public:
-    TLS_Var() { mValid = pthread_key_create(&mKey, nullptr) == 0; }
+    TLS_Var() : TLS_Var(nullptr) {}
+    // `atThreadEnd` gets each thread's value that is not null when the
+    // thread ends.
+    explicit TLS_Var(void (*atThreadEnd)(void*)) { mValid = pthread_key_create(&mKey, atThreadEnd) == 0; }
     virtual ~TLS_Var() {
         if (mValid) pthread_key_delete(mKey);
     }

@@ -2,6 +2,7 @@
 // per-thread client context.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <thread>
 
 #include "kernel/client_context.h"
@@ -184,6 +185,39 @@ TEST(TlsGlobalVar, ValueChangerRestoresAlsoWhenAnExceptionLeaves) {
     EXPECT_EQ(after, 3);
 }
 
+// What the thread-end destructor of a variable was given.
+std::atomic<int> gEndedCells{0};
+void CountEndedCell(void* cell) {
+    delete static_cast<int*>(cell);
+    ++gEndedCells;
+}
+
+TEST(TlsVar, AThreadEndFreesWhatTheThreadStillHolds) {
+    TLS_Var v(&CountEndedCell);
+    gEndedCells = 0;
+    struct Case {
+        char const* what;
+        bool put;
+        bool clearFirst;
+        int ended;
+    };
+    for (Case c : {Case{"a cell left in place", true, false, 1}, Case{"a cell taken back first", true, true, 0},
+                   Case{"no cell", false, false, 0}}) {
+        SCOPED_TRACE(c.what);
+        gEndedCells = 0;
+        int* taken = nullptr;
+        OnThread([&] {
+            if (c.put) v.put_raw(new int(3));
+            if (c.clearFirst) {
+                taken = static_cast<int*>(v.get_raw());
+                v.put_raw(nullptr);
+            }
+        });
+        delete taken;
+        EXPECT_EQ(gEndedCells.load(), c.ended);
+    }
+}
+
 TEST(ClientContext, OneRecordPerThread) {
     ClientContext* a = GetClientContext();
     EXPECT_EQ(a, GetClientContext());
@@ -216,6 +250,19 @@ TEST(ClientContext, ShutDownHookFreesTheRecord) {
         freedRecordIsGone = tlsClientContext.get_raw() == nullptr;
     });
     EXPECT_TRUE(freedRecordIsGone);
+}
+
+// A host thread that never ran the thread hooks asks for its client (as a
+// table's add does) and ends: its record goes with it, which the leak checker
+// of the sanitized build sees.
+TEST(ClientContext, AThreadEndedWithoutTheHooksLeavesNoRecord) {
+    ClientContext* made = nullptr;
+    OnThread([&] {
+        made = GetClientContext();
+        made->mClientKey = 7;
+    });
+    EXPECT_NE(made, nullptr);
+    FreeCurrentClientContext();
 }
 
 TEST(ClientContext, DumpSortOrderWithoutServerIsTheGlobal) {
