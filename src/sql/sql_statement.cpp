@@ -15,6 +15,7 @@
 #include "sql/system_variables.h"
 #include "zshared/field_types.h"
 #include "zshared/value_factory.h"
+#include "zshared/value_string.h"
 
 namespace orx::zsql {
 
@@ -23,7 +24,9 @@ namespace {
 constexpr std::uint32_t kRoom = 10;
 
 smart_ptr<I_Value> NewValue(std::uint32_t type) {
-    smart_ptr<I_Value> v = internal::CreateValue(type, internal::kValueNullable);
+    // Texts have a factory of their own (the binds size them afterwards).
+    smart_ptr<I_Value> v = type == kTypeString ? internal::CreateValue_String(internal::kValueNullable, 1, nullptr, false)
+                                               : internal::CreateValue(type, internal::kValueNullable);
     if (!v) throw xFeatureError(0x0A000, "value of this type");
     return v;
 }

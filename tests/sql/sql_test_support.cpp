@@ -7,6 +7,7 @@
 #include "database/i_database_ex.h"
 #include "kernel/exceptions.h"
 #include "sql/clone_tree.h"
+#include "sql/enode_const_bind.h"
 #include "sql/grammar/token_types.h"
 #include "sql/grammar/zlexer_to_antlr.h"
 #include "sql/i_sql_connection.h"
@@ -53,12 +54,21 @@ std::string NameOf(I_SqlDatabaseEx* db) {
 // A node that does what its words say.
 class TestStatement : public SqlNode {
 public:
-    explicit TestStatement(Words words) : mWords(std::move(words)) {}
-    TestStatement(TestStatement const& other) = default;
+    explicit TestStatement(Words words) : mWords(std::move(words)) {
+        if (mWords[0] == "BIND")
+            for (std::size_t i = 1; i < mWords.size(); ++i)
+                mBinds.push_back(smart_ptr<ENode_Const_Bind>(new ENode_Const_Bind(Number(i))));
+    }
+    // A copy has unprepared placeholders of its own, as the tree builder's would.
+    TestStatement(TestStatement const& other) : SqlNode(other), mWords(other.mWords) {
+        for (auto const& b : other.mBinds)
+            mBinds.push_back(smart_ptr<ENode_Const_Bind>(new ENode_Const_Bind(b->get_Number())));
+    }
     smart_ptr<I_Node> Clone() override { return smart_ptr<I_Node>(new TestStatement(*this)); }
 
-    void PreprocessSql(SqlEnvironment&) override {
+    void PreprocessSql(SqlEnvironment& env) override {
         if (mWords[0] == "FAILPREP") throw xException(Number(1));
+        for (auto const& b : mBinds) b->PreprocessSql(env);
     }
 
     void ExecuteSql(SqlEnvironment& env, Node_Explain*) override {
@@ -84,6 +94,15 @@ public:
             if (!t) throw xTableError(0x70503, Arg(1).c_str());
             t->SetBlank(0);
             env.mAffectedCount = t->AddRecord() ? 1 : 0;
+        } else if (w == "BIND") {
+            // "type:text" of each placeholder's value; the count is the first one's number.
+            for (auto const& b : mBinds) {
+                std::unique_ptr<String> text = b->str_val(0, -1);
+                std::uint32_t type = b->get_ResultType();
+                Log().push_back(std::to_string(type) + ":" + (b->is_null() ? "NULL" : text->toUtf8()));
+            }
+            if (!mBinds.empty() && !mBinds[0]->is_null())
+                env.mAffectedCount = static_cast<std::uint32_t>(mBinds[0]->llong_val(0));
         } else if (w == "LEAVE") {
             throw xLeaveIssued(String());
         } else if (w == "ITERATE") {
@@ -101,6 +120,7 @@ private:
     }
 
     Words mWords;
+    std::vector<smart_ptr<ENode_Const_Bind>> mBinds;
 };
 
 class TestGrammar : public I_SqlGrammar {

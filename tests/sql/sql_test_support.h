@@ -11,10 +11,9 @@
 //   DB             appends the name of the database it runs on to the log
 //   USE name       makes the database registered under the name active
 //   ADD table      adds a record to the table
-//   BIND n ...     reads placeholder n ("?" counts from 1 in the statement)
-//   VALUES a b     leaves a cursor over one row of the values
+//   BIND n ...     logs "type:text" of placeholder n's value for each n; affects
+//                  as many records as the first value says
 //   LEAVE, ITERATE throw the control-flow exceptions of procedural SQL
-//   BLOCK          a block with two nested blocks (copies repair their links)
 // "GLUE" between two statements joins them without a ";" (the first has no
 // end of its own); "BAD" is a syntax error; "BADNODE" fails the tree build.
 #pragma once

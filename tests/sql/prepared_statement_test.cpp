@@ -1,0 +1,257 @@
+// Prepared statements: typed binds into their slots, plans reused until the
+// schema or the bound value objects change, runs over rows of values, and
+// what is left of a statement once its database closed.
+#include <gtest/gtest.h>
+
+#include <thread>
+
+#include "database/i_database.h"
+#include "kernel/client_context.h"
+#include "sql/i_sql_statement.h"
+#include "sql/query_result.h"
+#include "sql/sql_statement.h"
+#include "sql/sql_test_support.h"
+#include "support/error_of.h"
+#include "zshared/field_types.h"
+#include "zshared/value_factory.h"
+
+namespace orx::zsql::test {
+namespace {
+
+using orx::test::ErrorOf;
+using Prepared = SqlTest;
+
+SqlStatement& Imp(smart_ptr<I_SqlStatement> const& s) { return *dynamic_cast<SqlStatement*>(s.get()); }
+
+std::string TextOf(smart_ptr<I_Value> const& v) {
+    if (!v) return "<missing>";
+    if (v->get_IsNull()) return "NULL";
+    return v->get_String().toUtf8();
+}
+
+TEST_F(Prepared, TypedBindsMakeValuesOfTheirTypeAndConvertIntoExistingOnes) {
+    struct Case {
+        char const* what;
+        std::function<void(I_SqlStatement&)> bind;
+        std::uint32_t type;
+        std::string text;
+    } const cases[] = {
+        {"bool", [](I_SqlStatement& s) { s.Bind_bool(0, true); }, kTypeBoolean, "1"},
+        {"uint8", [](I_SqlStatement& s) { s.Bind_uint8(0, 200); }, kTypeByte, "200"},
+        {"uint16", [](I_SqlStatement& s) { s.Bind_uint16(0, 65535); }, kTypeUShort, "65535"},
+        {"int16", [](I_SqlStatement& s) { s.Bind_int16(0, -32768); }, kTypeShort, "-32768"},
+        {"uint32", [](I_SqlStatement& s) { s.Bind_uint32(0, 4294967295u); }, kTypeULong, "4294967295"},
+        {"int32", [](I_SqlStatement& s) { s.Bind_int32(0, -5); }, kTypeLong, "-5"},
+        {"uint64", [](I_SqlStatement& s) { s.Bind_uint64(0, 18446744073709551615ull); }, kTypeULLong,
+         "18446744073709551615"},
+        {"int64", [](I_SqlStatement& s) { s.Bind_int64(0, -9000000000ll); }, kTypeLLong, "-9000000000"},
+        {"double", [](I_SqlStatement& s) { s.Bind_double(0, 2.5); }, kTypeDouble, "2.5"},
+        {"float", [](I_SqlStatement& s) { s.Bind_float(0, 0.5f); }, kTypeFloat, "0.5"},
+        {"string", [](I_SqlStatement& s) { s.Bind_string(0, String("d\u00e9j\u00e0 \U0001F600")); }, kTypeString,
+         "d\u00e9j\u00e0 \U0001F600"},
+        {"binary", [](I_SqlStatement& s) { s.Bind_binary(0, "ab\0c", 4); }, kTypeFixedBinary, ""},
+        {"null", [](I_SqlStatement& s) { s.Bind_null(0); }, kTypeString, "NULL"},
+        {"value", [](I_SqlStatement& s) {
+             smart_ptr<I_Value> v = internal::CreateValue(kTypeLong, internal::kValueNullable);
+             v->put_IsNull(false);
+             v->put_Long(77);
+             s.Bind_value(0, v);
+         }, kTypeLong, "77"},
+        {"null value", [](I_SqlStatement& s) { s.Bind_value(0, nullptr); }, kTypeString, "NULL"},
+    };
+    for (Case const& c : cases) {
+        smart_ptr<I_SqlStatement> s = db->CreateStatement(String("BIND 1"));
+        c.bind(*s);
+        smart_ptr<I_Value> v = Imp(s).GetBindValue(0);
+        ASSERT_TRUE(v) << c.what;
+        EXPECT_EQ(v->get_Type(), c.type) << c.what;
+        if (c.type == kTypeFixedBinary)
+            EXPECT_EQ(v->get_Length(), 4u) << c.what;
+        else
+            EXPECT_EQ(TextOf(v), c.text) << c.what;
+    }
+    // A slot keeps its value object and type: a number bound into a text slot is its text.
+    smart_ptr<I_SqlStatement> s = db->CreateStatement(String("BIND 1"));
+    s->Bind_string(0, String("some text"));
+    I_Value* slot = Imp(s).GetBindValue(0).get();
+    s->Bind_int32(0, 5);
+    EXPECT_EQ(Imp(s).GetBindValue(0).get(), slot);
+    EXPECT_EQ(TextOf(Imp(s).GetBindValue(0)), "5");
+    s->Bind_null(0);
+    EXPECT_EQ(Imp(s).GetBindValue(0).get(), slot);
+    EXPECT_EQ(TextOf(Imp(s).GetBindValue(0)), "NULL");
+    EXPECT_EQ(ErrorOf([&] { s->Bind(smart_ptr<BindValues>()); }), 0xA000u);
+    EXPECT_EQ(ErrorOf([&] { s->Bind(smart_ptr<BindRows>()); }), 0xA000u);
+}
+
+TEST_F(Prepared, BindsLandAtTheirIndexWhateverTheOrder) {
+    smart_ptr<I_SqlStatement> s = db->CreateStatement(String("BIND 3 1"));
+    s->Bind_int32(2, 9);
+    EXPECT_EQ(TextOf(Imp(s).GetBindValue(2)), "9");
+    EXPECT_EQ(TextOf(Imp(s).GetBindValue(0)), "<missing>");
+    EXPECT_EQ(TextOf(Imp(s).GetBindValue(7)), "<missing>");
+    // A slot the statement reads but nobody filled is refused at the run.
+    EXPECT_EQ(ErrorOf([&] { s->SqlExecute(); }), 0x7001u);
+    s->Bind_string(0, String("first"));
+    EXPECT_EQ(s->SqlExecute(), 9u);
+    EXPECT_EQ(Log(), (std::vector<std::string>{"1:9", "3:first"}));
+}
+
+TEST_F(Prepared, RunsReuseThePlanUntilTheSchemaChanges) {
+    smart_ptr<I_SqlStatement> s = db->CreateStatement(String("BIND 1"));
+    s->Bind_int32(0, 1);
+    EXPECT_EQ(s->SqlExecute(), 1u);
+    s->Bind_int32(0, 2);
+    EXPECT_EQ(s->SqlExecute(), 2u);
+    // A text into the number slot is converted into it.
+    s->Bind_string(0, String("3"));
+    s->SqlExecute();
+    // A longer text bound in place of a text is read whole by the same plan.
+    smart_ptr<I_SqlStatement> t = db->CreateStatement(String("BIND 1"));
+    t->Bind_string(0, String("ab"));
+    t->SqlExecute();
+    t->Bind_string(0, String("ab and a much longer text"));
+    t->SqlExecute();
+    EXPECT_EQ(ParseCount(), 2);
+    EXPECT_EQ(Imp(s).get_PrepareCount(), 1u);
+    EXPECT_EQ(Imp(t).get_PrepareCount(), 1u);
+    db->get_BaseDatabase()->CreateTable(String("U"));
+    s->Bind_int32(0, 5);
+    EXPECT_EQ(s->SqlExecute(), 5u);
+    EXPECT_EQ(ParseCount(), 3);
+    EXPECT_EQ(Log(), (std::vector<std::string>{"1:1", "1:2", "1:3", "3:ab", "3:ab and a much longer text", "1:5"}));
+    // Init drops the rows and the plan.
+    s->Init();
+    EXPECT_EQ(ErrorOf([&] { s->SqlExecute(); }), 0x7004u);
+    EXPECT_EQ(ParseCount(), 4);
+}
+
+TEST_F(Prepared, OtherValueObjectsOrAFailedPreparationMakeTheNextRunPrepareAgain) {
+    smart_ptr<I_SqlStatement> s = db->CreateStatement(String("BIND 1"));
+    // Prepared without rows, then a row given whole.
+    EXPECT_EQ(ErrorOf([&] { s->SqlExecute(); }), 0x7004u);
+    smart_ptr<BindValues> row(new BindValues(10, kOwnItems));
+    smart_ptr<I_Value> v = internal::CreateValue(kTypeLong, internal::kValueNullable);
+    v->put_IsNull(false);
+    v->put_Long(4);
+    row->AddItem(v);
+    s->Bind(row);
+    EXPECT_EQ(s->SqlExecute(), 4u);
+    // Several rows (the plan reads the work row), then one row again.
+    s->AddBindRow();
+    s->Bind_int32(0, 6);
+    EXPECT_EQ(s->SqlExecute(), 10u);
+    smart_ptr<BindRows> one(new BindRows(10, kOwnItems));
+    one->AddItem(row);
+    s->Bind(one);
+    v->put_Long(7);
+    EXPECT_EQ(s->SqlExecute(), 7u);
+    EXPECT_EQ(Log(), (std::vector<std::string>{"1:4", "1:4", "1:6", "1:7"}));
+    // A preparation that failed is never run.
+    smart_ptr<I_SqlStatement> f = db->CreateStatement(String("LOG a; FAILPREP 0x51508"));
+    EXPECT_EQ(ErrorOf([&] { f->SqlExecute(); }), 0x51508u);
+    EXPECT_EQ(ErrorOf([&] { f->SqlExecute(); }), 0x51508u);
+    EXPECT_EQ(Imp(f).get_PrepareCount(), 2u);
+}
+
+TEST_F(Prepared, RowsRunOnceEachUntilOneHasAnotherCount) {
+    auto rows = [](std::vector<std::vector<int>> const& counts) {
+        smart_ptr<BindRows> r(new BindRows(10, kOwnItems));
+        for (auto const& values : counts) {
+            smart_ptr<BindValues> row(new BindValues(10, kOwnItems));
+            for (int n : values) {
+                smart_ptr<I_Value> v = internal::CreateValue(kTypeLong, internal::kValueNullable);
+                v->put_IsNull(false);
+                v->put_Long(n);
+                row->AddItem(v);
+            }
+            r->AddItem(row);
+        }
+        return r;
+    };
+    smart_ptr<I_SqlStatement> s = db->CreateStatement(String("ADD T; BIND 1 2"));
+    s->Bind(rows({{1, 2}, {3, 4}, {5, 6, 7}}));
+    EXPECT_EQ(ErrorOf([&] { s->SqlExecute(); }), 0x21502u);
+    EXPECT_EQ(RecordCount(db.get()), 2u);  // the rows before it ran
+    EXPECT_EQ(Log(), (std::vector<std::string>{"1:1", "1:2", "1:3", "1:4"}));
+    s->Bind(rows({{1, 2}, {3}}));
+    EXPECT_EQ(ErrorOf([&] { s->SqlExecute(); }), 0x21501u);
+    s->Bind(rows({{1, 2}, {3, 4}, {5, 6}}));
+    EXPECT_EQ(s->SqlExecute(), (1u + 1) + (3 + 1) + (5 + 1));  // a record and the first value, each row
+    s->Bind(rows({}));
+    EXPECT_EQ(s->SqlExecute(), 0u);
+    EXPECT_EQ(RecordCount(db.get()), 6u);
+    // Several rows are for SqlExecute only.
+    smart_ptr<I_SqlStatement> m = db->CreateStatement(String("BIND 1"));
+    m->Bind_int32(0, 1);
+    m->AddBindRow();
+    m->AddBindRow();
+    struct Run {
+        char const* what;
+        std::function<void()> run;
+    } const runs[] = {
+        {"SqlSelect", [&] { m->SqlSelect(); }},
+        {"SqlQuery", [&] { m->SqlQuery(); }},
+        {"SqlQueryEx", [&] { m->SqlQueryEx(1); }},
+    };
+    for (Run const& r : runs) {
+        try {
+            r.run();
+            ADD_FAILURE() << r.what;
+        } catch (xException const& e) {
+            EXPECT_EQ(e.get_ErrorCode(), 0xA000u);
+            EXPECT_NE(e.get_ErrorString().toUtf8().find(std::string("Using multi-row binding in ") + r.what),
+                      std::string::npos)
+                << e.get_ErrorString().toUtf8();
+        }
+    }
+}
+
+TEST_F(Prepared, AfterTheCloseRunsAreRefusedAndBindsStillWork) {
+    smart_ptr<I_SqlStatement> s = db->CreateStatement(String("COUNT 3"));
+    EXPECT_EQ(s->SqlExecute(), 3u);
+    smart_ptr<QueryResult> r = s->SqlQuery();
+    EXPECT_EQ(r->get_AsULong(), 3u);
+    EXPECT_EQ(db->get_StatementCount(), 1u);
+    db->get_BaseDatabase()->Close();
+    EXPECT_FALSE(s->get_SqlDatabase());
+    EXPECT_EQ(db->get_StatementCount(), 0u);
+    s->Bind_bool(0, true);
+    EXPECT_EQ(TextOf(Imp(s).GetBindValue(0)), "1");
+    for (auto const& run : std::vector<std::function<void()>>{
+             [&] { s->SqlExecute(); }, [&] { s->SqlSelect(); }, [&] { s->SqlQuery(); }, [&] { s->SqlQueryEx(0); }}) {
+        try {
+            run();
+            ADD_FAILURE() << "ran after the close";
+        } catch (xException const& e) {
+            EXPECT_EQ(e.get_ErrorCode(), 0xA000u);
+            EXPECT_NE(e.get_ErrorString().toUtf8().find("Using invalid SqlStatement"), std::string::npos);
+        }
+    }
+    s = nullptr;  // a statement outliving its database's close goes quietly
+}
+
+// Two threads, each with prepared statements of its own, on one database.
+TEST_F(Prepared, ThreadsRunTheirOwnStatementsOnOneDatabase) {
+    constexpr int kRuns = 150;
+    auto work = [&](int seed) {
+        smart_ptr<I_SqlStatement> add = db->CreateStatement(String("ADD T; BIND 1"));
+        smart_ptr<I_SqlStatement> count = db->CreateStatement(String("COUNT 1"));
+        for (int i = 0; i < kRuns; ++i) {
+            add->Bind_int32(0, seed);
+            EXPECT_EQ(add->SqlExecute(), static_cast<std::uint32_t>(seed + 1));
+            EXPECT_EQ(count->SqlQuery()->get_AsULong(), 1u);
+        }
+        FreeCurrentClientContext();  // the thread ends
+    };
+    std::thread a(work, 1);
+    std::thread b(work, 2);
+    a.join();
+    b.join();
+    EXPECT_EQ(RecordCount(db.get()), 2u * kRuns);
+    EXPECT_EQ(Log().size(), 2u * kRuns);
+    EXPECT_EQ(db->get_StatementCount(), 0u);
+}
+
+}  // namespace
+}  // namespace orx::zsql::test
