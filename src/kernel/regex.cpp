@@ -99,4 +99,12 @@ void RegEx::ReplaceAll(String const& text, String const& replacement, String& re
     if (out < result.length()) result.truncate(out);
 }
 
+int RegEx::ReplacedLength(String const& text, String const& replacement) {
+    if (!SetText(text)) return -1;
+    UErrorCode status = U_ZERO_ERROR;
+    int out = uregex_replaceAll(mRegex, replacement.c_str(), replacement.length(), nullptr, 0, &status);
+    if (status == U_BUFFER_OVERFLOW_ERROR || status == U_STRING_NOT_TERMINATED_WARNING) status = U_ZERO_ERROR;
+    return U_FAILURE(status) || out < 0 ? -1 : out;
+}
+
 }  // namespace orx

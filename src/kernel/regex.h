@@ -55,6 +55,9 @@ public:
     // growing result is emptied and a fixed-length one is left alone.
     void ReplaceAll(String const& text, String const& replacement, String& result,
                     bool fixedLength);
+    // The length ReplaceAll's whole output would have, without making it;
+    // -1 without a pattern or when ICU refuses.
+    int ReplacedLength(String const& text, String const& replacement);
 
 private:
     void Close() noexcept;
