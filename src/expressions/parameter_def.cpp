@@ -117,6 +117,20 @@ void ENode_ParameterDef::OnClientDestroy(std::uint64_t clientKey) {
     mCurrentClient = 0;
 }
 
+void ENode_ParameterDef::DropValues() {
+    smart_ptr<I_ENode> shared;
+    std::map<std::uint64_t, smart_ptr<I_ENode>> perClient;
+    {
+        std::lock_guard<std::recursive_mutex> lock(mMutex);
+        shared = std::move(mValueNode);
+        mValueNode = nullptr;
+        perClient.swap(mClientValues);
+        mCurrentClient = 0;
+    }
+    // Released outside the lock: a value may hold the last reference to
+    // another definition.
+}
+
 smart_ptr<I_ENode> ENode_ParameterDef::get_Param() {
     smart_ptr<I_ENode> value = Current();
     if (mPerClient) return smart_ptr<I_ENode>(static_cast<I_ENode*>(this));

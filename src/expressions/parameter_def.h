@@ -71,6 +71,10 @@ public:
     void SetCurrentClientData();
     // Drops that client's value.
     virtual void OnClientDestroy(std::uint64_t clientKey);
+    // Drops every value, shared and per client (the process's lists at
+    // shutdown): values of variables assigned from each other hold each
+    // other's definitions, a ring nothing else would undo.
+    void DropValues();
     // The definition itself for a per-client name, else its value node.
     smart_ptr<I_ENode> get_Param();
     // Lets the next assignment start afresh (the call binding arguments).

@@ -54,6 +54,21 @@ void CreateVariableLists() {
     gSysVariables = new VariableList(kVariableListCapacity, kOwnItems);
 }
 
+// The lists go with their values first dropped, so that variables assigned
+// from each other let go of each other.
+void ReleaseVariableLists() {
+    smart_ptr<VariableList> lists[] = {gUserVariables, gSysVariables};
+    {
+        std::lock_guard<std::recursive_mutex> lock(SqlVariablesMutex());
+        gUserVariables = nullptr;
+        gSysVariables = nullptr;
+    }
+    for (auto const& list : lists)
+        if (list)
+            for (std::uint32_t i = 1, n = list->get_Count(); i <= n; ++i)
+                if (auto const& v = list->get_ItemAt(i)) v->DropValues();
+}
+
 void PlaceHooks() {
     InstallZephrineThreadHooks();
     zsql::SetCreateDatabaseFunction(&zsql::CreateSqlDatabaseObject);
@@ -147,8 +162,7 @@ void ShutDown() {
     if (!IsKernelStarted()) return;
     // Workers first, so that no kernel task runs while the rest goes.
     gTaskManager = nullptr;
-    gUserVariables = nullptr;
-    gSysVariables = nullptr;
+    ReleaseVariableLists();
     zsql::OnZephrineShutDown();
     DatabaseManager::get_DatabaseManager().Destroy_Databases(false);
     zsql::ProjectManager::get_ProjectManager().Destroy_Projects(false);

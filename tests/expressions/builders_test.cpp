@@ -76,11 +76,14 @@ TEST(NodeBuilders, EachRequestIsAcceptedOnlyWithItsOperandCount) {
     EXPECT_FALSE(make_enode(kENode_Locate, a));
     EXPECT_FALSE(make_enode(kENode_SubStr, a));
     EXPECT_FALSE(make_enode(kENode_SubStr, a, b));
-    auto* sub2 = dynamic_cast<Made*>(make_enode(kENode_SubStr, a, b, nullptr).get());
+    // The made node is held while it is looked at: the builder hands over its only reference.
+    smart_ptr<I_ENode> sub2Node = make_enode(kENode_SubStr, a, b, nullptr);
+    auto* sub2 = dynamic_cast<Made*>(sub2Node.get());
     ASSERT_TRUE(sub2);
     EXPECT_FALSE(sub2->c) << "the two-operand form";
     // Nothing is computed by the builder: 1 + 2 stays a node over both.
-    auto* plus = dynamic_cast<Made*>(make_enode(kENode_Plus, a, b).get());
+    smart_ptr<I_ENode> plusNode = make_enode(kENode_Plus, a, b);
+    auto* plus = dynamic_cast<Made*>(plusNode.get());
     ASSERT_TRUE(plus);
     EXPECT_EQ(plus->request, 3u);
 }
