@@ -14,6 +14,7 @@
 namespace orx {
 
 class String;
+class I_Unknown;
 class I_Encryptable;
 class I_Database;
 struct DTFormat;
@@ -48,6 +49,10 @@ public:
 
     // The name of the user the client connected as.
     virtual String get_UserName() const;
+
+    // The server administration interface, for a client that may
+    // administer the server; null for any other client.
+    virtual I_Unknown* get_ServerAdmin() { return nullptr; }
 
     // The client's own date and time format for that database; null when
     // the client uses the database's.
