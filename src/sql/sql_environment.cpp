@@ -2,7 +2,13 @@
 // statements.
 #include "sql/sql_environment.h"
 
+#include <atomic>
+
 #include "database/database_imp.h"
+#include "database/i_view.h"
+#include "kernel/log_modes.h"
+#include "kernel/logs.h"
+#include "schema/i_goods.h"
 #include "kernel/exceptions.h"
 #include "sql/clone_tree.h"
 #include "sql/i_cursor.h"
@@ -81,6 +87,56 @@ smart_ptr<EnvironmentList> Alg_CopyEnvironments(EnvironmentList const& envs, sma
         if (cloneTree) copy->mNode = CloneTree(copy->mPristine);
     }
     return copies;
+}
+
+}  // namespace orx::zsql
+
+namespace orx::zsql {
+
+namespace {
+std::atomic<ViewPreparer> gViewPreparer{nullptr};
+
+// Restores the thread's warnings mode, also on failure.
+class StWarningsMode {
+public:
+    explicit StWarningsMode(unsigned short mode) : mOld(gWarningsMode.get_value()) { gWarningsMode.set_value(mode); }
+    ~StWarningsMode() { gWarningsMode.set_value(mOld); }
+    unsigned short get_Old() const { return mOld; }
+
+private:
+    unsigned short mOld;
+};
+}  // namespace
+
+void SetViewPreparer(ViewPreparer preparer) { gViewPreparer = preparer; }
+
+void GetTableOrView(SqlEnvironment& env, String const& name, I_TableEx** table, I_View** view) {
+    *table = nullptr;
+    *view = nullptr;
+    I_DatabaseEx* db = env.get_Database();
+    if (!db) return;
+    I_Unknown* used = nullptr;
+    unsigned short warnings = 0;
+    {
+        StWarningsMode quiet(0);
+        warnings = quiet.get_Old();
+        smart_ptr<I_View> v = db->get_View(name);
+        smart_ptr<I_TableEx> t = db->get_Table(name);
+        if (v && t) throw xDBError(0x51508, name);
+        if (t) {
+            *table = t.get();
+            used = t.get();
+        } else if (v) {
+            if (ViewPreparer prepare = gViewPreparer.load()) prepare(env, *v);
+            *view = v.get();
+            used = v.get();
+        }
+    }
+    if (!used) {
+        if (warnings != 0) LogWarning("Table ( or view) is not found: ", name, true);
+        return;
+    }
+    env.AddGoods(static_cast<I_Goods*>(used->QueryInterface(I_Goods::kIID)));
 }
 
 }  // namespace orx::zsql

@@ -17,6 +17,10 @@
 #include "values/array_forms.h"
 #include "zshared/string.h"
 
+namespace orx {
+class I_View;
+}
+
 namespace orx::zsql {
 
 class I_SqlDatabaseEx;
@@ -90,5 +94,15 @@ void Env_PushNewActiveDbToRestEnvs(EnvironmentList& envs, std::uint32_t i);
 // the copies run on it, whatever database the sources were moved to.
 smart_ptr<EnvironmentList> Alg_CopyEnvironments(EnvironmentList const& envs, smart_ptr<BindValues> bindings,
                                                 bool cloneTree, I_SqlDatabaseEx* db = nullptr);
+
+// Finds the table or the view of the name in the environment's database;
+// the out-values are plain pointers the database keeps alive, each null
+// when there is no such object. A table and a view of one name: xDBError
+// 0x51508. Neither is no error here (a warning when warnings are on). The
+// one found joins the environment's used objects. A view is made ready by
+// the view preparer when one is installed (the view statements do so).
+void GetTableOrView(SqlEnvironment& env, String const& name, I_TableEx** table, I_View** view);
+using ViewPreparer = void (*)(SqlEnvironment& env, I_View& view);
+void SetViewPreparer(ViewPreparer preparer);
 
 }  // namespace orx::zsql
