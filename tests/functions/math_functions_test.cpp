@@ -5,6 +5,7 @@
 #include <cmath>
 #include <set>
 
+#include "expressions/node_builders.h"
 #include "functions/function_test.h"
 #include "functions/numeric/bit_functions.h"
 #include "functions/numeric/math_functions.h"
@@ -156,6 +157,36 @@ TEST_F(MathFunctions, ResultTypesFamiliesAndTexts) {
     EXPECT_STREQ(Call("trunc", {I(1)})->get_FuncDesc().toUtf8().substr(0, 36).c_str(),
                  "Returns the number X, truncated to D");
     EXPECT_EQ(Call("atan", {I(1)})->get_FuncDesc().toUtf8().back(), ' ');
+}
+
+// The operator forms of the SQL syntax make the function nodes of these
+// functions, prepared and read like their named twins.
+TEST_F(MathFunctions, OperatorSyntaxMakesTheFunctionNodes) {
+    struct Case {
+        char const* form;
+        smart_ptr<I_ENode> node;
+        char const* expected;
+    };
+    std::vector<Case> const cases = {
+        {"1 << 3", make_enode(kENode_ShiftLeft, I(1), I(3)), "8"},
+        {"-16 >> 2", make_enode(kENode_ShiftRight, I(-16), I(2)), "-4"},
+        {"1 << NULL", make_enode(kENode_ShiftLeft, I(1), Null()), "<null>"},
+        {"- 2.5", make_enode(kENode_Neg, D(2.5)), "-2.5"},
+        {"- 7", make_enode(kENode_Neg, I(7)), "-7"},
+        {"- NULL", make_enode(kENode_Neg, Null()), "<null>"},
+        {"POSITION ('c' IN 'abc')", make_enode(kENode_Locate, S("c"), S("abc")), "3"},
+        {"POSITION ('x' IN 'abc')", make_enode(kENode_Locate, S("x"), S("abc")), "0"},
+        {"CHAR_LENGTH ('abc')", make_enode(kENode_Length, S("abc")), "3"},
+        {"OCTET_LENGTH ('\xC3\xA9')", make_enode(kENode_OctetLength, S("\xC3\xA9")), "2"},
+        {"BIT_LENGTH ('ab')", make_enode(kENode_BitLength, S("ab")), "16"},
+        {"CHAR_LENGTH (NULL)", make_enode(kENode_Length, Null()), "<null>"},
+    };
+    for (Case const& c : cases) {
+        ASSERT_TRUE(c.node) << c.form;
+        smart_ptr<I_ENode> node = c.node;
+        if (smart_ptr<I_ENode> replaced = node->Preprocess(env.get())) node = replaced;
+        EXPECT_EQ(TextOf(*node), c.expected) << c.form;
+    }
 }
 
 TEST_F(MathFunctions, UnaryMinus) {

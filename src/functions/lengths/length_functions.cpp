@@ -6,6 +6,7 @@
 #include "expressions/func_factory.h"
 #include "fields/convert_data.h"
 #include "fields/i_field_ex.h"
+#include "functions/operator_makers.h"
 #include "zshared/i_value.h"
 
 namespace orx {
@@ -176,5 +177,9 @@ ORX_REGISTER_FUNC("length", Make<ENode_Func_Length>);
 ORX_REGISTER_FUNC("value_size", Make<ENode_Func_Size>);
 ORX_REGISTER_FUNC("binary_length", Make<ENode_Func_BinaryLength>);
 ORX_REGISTER_FUNC("murmurhash", Make<ENode_Func_MurMurHash>);
+// CHAR_LENGTH (a), OCTET_LENGTH (a), BIT_LENGTH (a)
+ORX_REGISTER_OPERATOR(kENode_Length, MakeUnaryOperator<ENode_Func_Length>);
+ORX_REGISTER_OPERATOR(kENode_OctetLength, MakeUnaryOperator<ENode_Func_OctetLength>);
+ORX_REGISTER_OPERATOR(kENode_BitLength, MakeUnaryOperator<ENode_Func_BitLength>);
 
 }  // namespace orx

@@ -4,6 +4,7 @@
 #include <bit>
 
 #include "expressions/func_factory.h"
+#include "functions/operator_makers.h"
 
 namespace orx {
 
@@ -93,5 +94,8 @@ ORX_REGISTER_FUNC("bit_or", Make<ENode_Func_BitOr>);
 ORX_REGISTER_FUNC("bit_xor", Make<ENode_Func_BitXor>);
 ORX_REGISTER_FUNC("bit_not", Make<ENode_Func_BitNot>);
 ORX_REGISTER_FUNC("bit_count", Make<ENode_Func_BitCount>);
+// a << b, a >> b
+ORX_REGISTER_OPERATOR(kENode_ShiftLeft, MakeBinaryOperator<ENode_Func_ShiftLeft>);
+ORX_REGISTER_OPERATOR(kENode_ShiftRight, MakeBinaryOperator<ENode_Func_ShiftRight>);
 
 }  // namespace orx

@@ -6,6 +6,7 @@
 
 #include "expressions/func_factory.h"
 #include "functions/log10.h"
+#include "functions/operator_makers.h"
 #include "values/value_numeric.h"
 
 namespace orx {
@@ -347,5 +348,7 @@ ORX_REGISTER_FUNC("atan", Make<ENode_Func_ATan>);
 ORX_REGISTER_FUNC("sinh", Make<ENode_Func_Sinh>);
 ORX_REGISTER_FUNC("cosh", Make<ENode_Func_Cosh>);
 ORX_REGISTER_FUNC("tanh", Make<ENode_Func_Tanh>);
+// - a
+ORX_REGISTER_OPERATOR(kENode_Neg, MakeUnaryOperator<ENode_Func_Neg>);
 
 }  // namespace orx

@@ -9,6 +9,7 @@
 
 #include "expressions/func_factory.h"
 #include "functions/icu_entry_points.h"
+#include "functions/operator_makers.h"
 #include "kernel/exceptions.h"
 #include "zshared/i_collator.h"
 
@@ -221,5 +222,7 @@ ORX_REGISTER_FUNC("strspn", Make<ENode_Func_StrSpn>);
 ORX_REGISTER_FUNC("strcspn", Make<ENode_Func_StrcSpn>);
 ORX_REGISTER_FUNC("isnormalized", Make<ENode_Func_IsNormalized>);
 ORX_REGISTER_FUNC("list_itemcount", Make<ENode_Func_GetListCount>);
+// POSITION (a IN b)
+ORX_REGISTER_OPERATOR(kENode_Locate, MakeBinaryOperator<ENode_Func_Locate>);
 
 }  // namespace orx
