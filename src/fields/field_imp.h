@@ -316,6 +316,9 @@ protected:
     // Before the field stops taking NULL: a record that holds NULL refuses
     // it (xConstraintError 0x23504 naming the field and the first record).
     void RefuseStoredNulls_() const;
+    // 0x83504 when two records hold one text that a unique index cannot
+    // tell apart from longer texts by its key.
+    void RefuseRepeatedLongTexts_() const;
     // Logs an "ignored" or "suspended" warning under the warnings mode.
     void WarnSetting_(char const* title, char const* suffix) const;
     // The checks every field kind shares; true when no problem was found.

@@ -15,6 +15,7 @@
 #include "tables/i_constrainable.h"
 #include "tables/i_table_ex.h"
 #include "zshared/property_container.h"
+#include "zshared/value_string.h"
 
 namespace orx {
 
@@ -172,12 +173,25 @@ smart_ptr<I_SchemaStorable> Field_Imp::CreateElementInstance(SysItemKind kind, s
     return smart_ptr<I_SchemaStorable>(mForceIndexed.get());
 }
 
+void Field_Imp::RefuseRepeatedLongTexts_() const {
+    // A unique index keeps the records of texts that share a full key
+    // together without comparing the texts: repeats among them are found
+    // by the texts themselves.
+    auto const* text = static_cast<Value_string const*>(mpValue->QueryInterface(IID_Value_string));
+    if (!text || (!text->get_IndexConverter() && text->get_MaxChars() <= Value_string::kIndexKeyMaxUnits)) return;
+    smart_ptr<BitSet> values = FindNotNulls(nullptr);
+    if (!values || values->get_Count() < 2) return;
+    smart_ptr<BitSet> distinct = FindDistinct(values);
+    if (!distinct || distinct->get_Count() != values->get_Count()) throw xIndexError(0x83504, mName);
+}
+
 void Field_Imp::put_StorageUnique(bool unique) {
     mGone.Check();
     CheckSchemaNotReadOnly_();
     if (!mpStorage) return;
     if (unique) {
         mpStorage->MakeUnique();
+        RefuseRepeatedLongTexts_();
     } else {
         if (mIndexDropPending) {
             put_StorageIndexed(false);

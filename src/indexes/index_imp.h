@@ -75,6 +75,8 @@ public:
     bool get_IsEmpty() override { return get_RecordCount() == 0; }
     bool get_IsUnique() const override { return false; }
     bool get_IsUniqueInternally() const override { return get_IsUnique(); }
+    // Whether a page refuses a second record under the key of `key`.
+    virtual bool RefusesSecondRecordOf(I_Value const* /*key*/) const { return get_IsUniqueInternally(); }
     // An index keyed by a compound value is one of several fields.
     bool get_IsCompound() const override { return mBaseValue->get_Category() == vcCompoundType; }
     String get_Name() const override { return mName; }

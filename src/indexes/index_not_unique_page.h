@@ -272,7 +272,7 @@ public:
             return;
         }
         if (mFound) {
-            if (mIndex->get_IsUniqueInternally()) throw xIndexError(kErrDuplicate);
+            if (mIndex->RefusesSecondRecordOf(ctx.Value)) throw xIndexError(kErrDuplicate);
             std::uint32_t L, c;
             ListOf(mPlace, L, c);
             InsertRecID(L, LowerBound(L, c, r), r);
@@ -357,8 +357,8 @@ public:
         return true;
     }
 
-    void RefuseDuplicate(TIndexContext&) override {
-        if (mFound && mIndex->get_IsUniqueInternally()) throw xIndexError(kErrDuplicate);
+    void RefuseDuplicate(TIndexContext& ctx) override {
+        if (mFound && mIndex->RefusesSecondRecordOf(ctx.Value)) throw xIndexError(kErrDuplicate);
     }
 
     bool DontSplitContents(TIndexContext& ctx) override {

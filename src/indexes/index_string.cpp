@@ -269,6 +269,11 @@ bool Index_String::DeletePairByWords(I_Value const* value, RecID recID) {
 
 // ---- one-pass load -----------------------------------------------------------------------
 
+bool Index_String::RefusesSecondRecordOf(I_Value const* key) const {
+    if (!get_IsUniqueInternally()) return false;
+    return !(key && mStringValue && mStringValue->KeyStandsForLongerTexts(*key));
+}
+
 bool Index_String::LoadSortedPairs(std::uint32_t n, SortedPairFn const& pairAt, SortedFormFn const& formAt,
                                    bool formSwap) {
     EnsureHeader();
@@ -309,7 +314,8 @@ bool Index_String::LoadSortedPairs(std::uint32_t n, SortedPairFn const& pairAt, 
         std::uint32_t kb = keyOf(0, key, rec);
         for (std::uint32_t i = 1; i < n; ++i) {
             std::uint32_t nb = keyOf(i, next, rec);
-            if (sameKey(kb, nb)) return false;
+            if (sameKey(kb, nb) && !(mStringValue && mStringValue->StoredKeyStandsForLongerTexts(key.data(), swap)))
+                return false;
             key.swap(next);
             kb = nb;
         }

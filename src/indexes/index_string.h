@@ -32,6 +32,9 @@ public:
     void* QueryInterface(unsigned int iid) const override;
 
     bool get_IsUnique() const override { return mIsUnique; }
+    // A full key is the key of several texts: a unique index takes each of
+    // their records under it, and the key's field keeps the texts apart.
+    bool RefusesSecondRecordOf(I_Value const* key) const override;
     // By words a record has a pair for each of its words.
     bool get_PairsAreRecords() const override { return !mByWords; }
     smart_ptr<I_IndexIterator> MakeNewIndexIterator() override;

@@ -1,8 +1,10 @@
 #include "indexes/sort_map.h"
 
+#include <algorithm>
 #include <vector>
 
 #include "fields/field_imp.h"
+#include "indexes/index_imp.h"
 #include "indexes/map_set.h"
 #include "kernel/exceptions.h"
 #include "storage/i_fld_storage.h"
@@ -10,6 +12,7 @@
 #include "storage/logical_file.h"
 #include "tables/i_table_ex.h"
 #include "zshared/value_category.h"
+#include "zshared/value_string.h"
 
 namespace orx {
 
@@ -349,20 +352,70 @@ smart_ptr<I_SM> Build_SM(I_FieldEx* field) {
     smart_ptr<I_Index> index = IndexOf(field);
     if (!index) return nullptr;
     map->Create();
-    LoadIndexToSM(*index, *map);
+    LoadIndexToSM(*index, *map, field);
     map->Flush();
     return map;
 }
 
-void LoadIndexToSM(I_Index& index, I_SM& map) {
+namespace {
+
+// The records of one key that stands for several texts, ranked by their
+// whole texts from `position` on; answers the next free position.
+std::uint32_t RankByWholeTexts(std::vector<RecID> const& records, I_FieldEx const& field, I_SM& map,
+                               std::uint32_t position) {
+    std::vector<smart_ptr<I_Value>> texts;
+    texts.reserve(records.size());
+    for (RecID r : records) {
+        texts.push_back(field.get_Value()->Clone(false));
+        field.ReadValue(r, texts.back().get());
+    }
+    std::vector<std::size_t> order(records.size());
+    for (std::size_t i = 0; i < order.size(); ++i) order[i] = i;
+    std::stable_sort(order.begin(), order.end(),
+                     [&](std::size_t a, std::size_t b) { return texts[a]->Compare(*texts[b]) < 0; });
+    for (std::size_t i = 0; i < order.size(); ++i) {
+        if (i > 0 && texts[order[i - 1]]->Compare(*texts[order[i]]) != 0) ++position;
+        map.Set(records[order[i]], position);
+    }
+    return position + 1;
+}
+
+}  // namespace
+
+void LoadIndexToSM(I_Index& index, I_SM& map, I_FieldEx const* field) {
     smart_ptr<I_IndexIterator> it = index.MakeNewIndexIterator();
     if (!it) return;
+    // Keys of texts keep only their heads: where a full key holds several
+    // records, their texts decide their order.
+    auto const* text = index.get_BaseValue()
+                           ? static_cast<Value_string const*>(index.get_BaseValue()->QueryInterface(IID_Value_string))
+                           : nullptr;
+    auto const* imp = dynamic_cast<Index_Imp const*>(&index);
+    bool sharedKeys = field && text && imp && imp->get_PairsAreRecords() &&
+                      (text->get_IndexConverter() || text->get_MaxChars() > Value_string::kIndexKeyMaxUnits);
+    smart_ptr<I_Value> key = sharedKeys ? index.get_BaseValue()->Clone(false) : nullptr;
+    std::vector<RecID> run;
     std::uint32_t position = 1;
     bool newValue = false;
     for (RecID id = it->FirstPair(); id != 0;) {
-        map.Set(id, position);
-        id = it->NextPair(&newValue);
-        if (id != 0 && newValue) ++position;
+        if (!key) {
+            map.Set(id, position);
+            id = it->NextPair(&newValue);
+            if (id != 0 && newValue) ++position;
+            continue;
+        }
+        it->get_Value(*key);
+        run.clear();
+        do {
+            run.push_back(id);
+            id = it->NextPair(&newValue);
+        } while (id != 0 && !newValue);
+        if (run.size() > 1 && text->KeyStandsForLongerTexts(*key)) {
+            position = RankByWholeTexts(run, *field, map, position);
+            continue;
+        }
+        for (RecID r : run) map.Set(r, position);
+        ++position;
     }
 }
 

@@ -173,7 +173,8 @@ smart_ptr<I_SM> Get_SM(I_FieldEx* field, bool inBuild);
 // was forced.
 smart_ptr<I_SM> Build_SM(I_FieldEx* field);
 // Fills a created map with the dense ranks of the index's distinct values,
-// from 1 in the index's order.
-void LoadIndexToSM(I_Index& index, I_SM& map);
+// from 1 in the index's order. With the indexed field given, the records of
+// a text key that stands for several texts are ranked by their texts.
+void LoadIndexToSM(I_Index& index, I_SM& map, I_FieldEx const* field = nullptr);
 
 }  // namespace orx

@@ -393,6 +393,10 @@ void Localizable_Imp::put_StorageEncoding(char const* name) {
     mOwnStorageConverter = conv != nullptr;
     OnSetStorageEncoding();
     SchemaContext ctx = GetSchemaContext_();
+    // The texts are stored in the new encoding from now on: the schema
+    // keeps it, so that the next open reads them in it.
+    if (ctx.Notifies() && ctx.schema && !ctx.schema->get_IsReadOnly() && ctx.storable->get_SchemaObjectID() != 0)
+        ctx.schema->SetProperty(ctx.storable->get_SchemaObjectID(), kStorageEncodingKind, get_StorageEncoding(), true);
     if (ctx.storable && (ctx.storable->get_IsStatic() || !ctx.opening))
         FlowStorageConverter_();
     else

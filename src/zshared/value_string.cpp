@@ -110,6 +110,30 @@ std::uint32_t Value_string::KeyUnits(char16_t const* text, std::uint32_t n) cons
     return n;
 }
 
+bool Value_string::KeyStandsForLongerTexts(I_Value const& inTestValue) const {
+    String holder;
+    std::uint32_t n;
+    char16_t const* text = TestUnits(inTestValue, holder, n);
+    std::uint32_t kept = KeyUnits(text, n);
+    if (kept < n) return true;
+    if (n >= mMaxChars) return false;
+    if (!mIndexConverter) return n >= kIndexKeyMaxUnits;
+    char bytes[kIndexKeyMaxBytes + 1];
+    int err = 0;
+    int got = mIndexConverter->fromUChars(bytes, sizeof bytes, text, static_cast<int>(n), &err);
+    int most = std::max(1, mIndexConverter->getMaxCharSize());
+    return err > 0 || got < 0 || static_cast<std::uint32_t>(got + most) > kIndexKeyMaxBytes;
+}
+
+bool Value_string::StoredKeyStandsForLongerTexts(void const* inStored, bool inSwap) const {
+    auto const* p = static_cast<unsigned char const*>(inStored);
+    char16_t units[kDecodedMaxUnits];
+    if (DecodeIndexForm(inStored, inSwap, units) >= mMaxChars) return false;
+    if (!mIndexConverter) return p[0] / 2u >= kIndexKeyMaxUnits;
+    int most = std::max(1, mIndexConverter->getMaxCharSize());
+    return p[0] + static_cast<std::uint32_t>(most) > kIndexKeyMaxBytes;
+}
+
 std::uint32_t Value_string::Encode(char* out) const {
     std::uint32_t n = KeyUnits(mText.data(), get_Length());
     if (n == 0) return 0;

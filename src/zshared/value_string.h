@@ -141,6 +141,13 @@ public:
     I_Converter* get_IndexConverter() const noexcept { return mIndexConverter; }
     // How many of the n units of text this value's index form keeps.
     std::uint32_t KeyUnits(char16_t const* text, std::uint32_t n) const;
+    // Whether the index form of a text (a test value's, or one stored) is
+    // full, so that a longer text of this value's maximum length that
+    // starts with it has the same key: such a key cannot tell its texts
+    // apart, so a unique index takes several records under it and an
+    // order among them comes from the texts themselves.
+    bool KeyStandsForLongerTexts(I_Value const& inTestValue) const;
+    bool StoredKeyStandsForLongerTexts(void const* inStored, bool inSwap) const;
 
     // The units of an index form, decoded into out (room for
     // kDecodedMaxUnits); answers their count.

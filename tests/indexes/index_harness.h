@@ -88,6 +88,10 @@ public:
     smart_ptr<I_Index> Make() { return mFactory(mCodec.make(0), smart_ptr<I_File>(mFile.get())); }
     I_Index& Index() { return *mIndex; }
     void put_Ordered(bool ordered) { mOrdered = ordered; }
+    // Keys that a unique index cannot tell from longer ones (a text key cut
+    // to its head): the index takes a repeat of them, which only the field
+    // can refuse.
+    void put_SharedKey(std::function<bool(long long key)> shared) { mSharedKey = std::move(shared); }
     std::map<long long, std::set<RecID>> const& Model() const { return mModel; }
 
     void Reopen() {
@@ -102,7 +106,7 @@ public:
 
     void Add(long long key, RecID id) {
         smart_ptr<I_Value> v = mCodec.make(key);
-        if (mUnique && mModel.count(key)) {
+        if (mUnique && mModel.count(key) && !(mSharedKey && mSharedKey(key))) {
             std::uint32_t code = 0;
             try {
                 mIndex->AddPair(v.get(), id);
@@ -273,6 +277,7 @@ private:
     std::uint32_t mType;
     bool mUnique;
     std::mt19937_64 mRandom;
+    std::function<bool(long long)> mSharedKey;
     KeyCodec mCodec;
     Cache mCache;
     smart_ptr<TestFile> mFile;

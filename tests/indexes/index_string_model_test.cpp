@@ -82,6 +82,10 @@ TEST_P(StringIndexModel, RandomOperationsMatchTheModel) {
     test::KeyRange(kTypeULong, lo, hi);
     test::IndexHarness h(StringFactory(unique), kTypeULong, swap, unique, 77 + swap + 2 * unique,
                          binary ? BinaryCodec(lo) : TextCodec(lo));
+    if (!binary)
+        h.put_SharedKey([lo](long long k) {
+            return k != lo && 10 + LengthFor(k, kMaxChars - 10) >= Value_string::kIndexKeyMaxUnits;
+        });
     for (int batch = 0; batch < 4; ++batch) {
         h.RandomBatch(binary ? 400 : 1500);
         ASSERT_NO_FATAL_FAILURE(h.Verify()) << "batch " << batch;
