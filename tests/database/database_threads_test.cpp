@@ -291,6 +291,57 @@ TEST_F(DatabaseThreads, DroppedTablesAreReleasedInTurn) {
     EXPECT_TRUE(db->Diagnose(nullptr, kVerbose_None));
 }
 
+// A host that keeps a compound index (as CreateCompoundIndex gave it) past
+// its drop lets go of it later on its own thread: the index's pages leave
+// the shared page cache in turn, beside a thread that makes tables. Either
+// the index alone is dropped, or the table with it.
+TEST_F(DatabaseThreads, DroppedIndexesAreReleasedInTurn) {
+    smart_ptr<I_Database> db = MakeShared("db");
+    std::atomic<bool> stop{false};
+    std::thread maker([&] {
+        for (int i = 0; !stop.load(); ++i) {
+            smart_ptr<I_TableEx> t = db->CreateTable(String::fromUtf8("M" + std::to_string(i)));
+            AddField(t.get(), "x", kTypeLong, kFieldIndexed);
+            auto hold = Hold(db);
+            t->SetBlank(kValueAccessNew);
+            Put(t.get(), "x", std::to_string(i));
+            t->AddRecord();
+        }
+    });
+    for (int i = 0; i < kOps / 2; ++i) {
+        bool wholeTable = i % 2 != 0;
+        SCOPED_TRACE(wholeTable ? "the table dropped" : "the index dropped");
+        smart_ptr<I_TableEx> t = db->CreateTable(String::fromUtf8("D" + std::to_string(i)));
+        AddField(t.get(), "a", kTypeLong, 0);
+        AddField(t.get(), "b", kTypeLong, 0);
+        smart_ptr<ArrayOfPtrs<I_FieldEx*>> parts = new ArrayOfPtrs<I_FieldEx*>(2, kNotOwnItems);
+        for (char const* f : {"a", "b"}) parts->AddItem(t->get_Field(String(f)));
+        smart_ptr<I_Index> index = t->CreateCompoundIndex(String("ab"), parts, false);
+        ASSERT_TRUE(index);
+        {
+            auto hold = Hold(db);
+            for (int r = 0; r < 3; ++r) {
+                t->SetBlank(kValueAccessNew);
+                Put(t.get(), "a", std::to_string(r));
+                Put(t.get(), "b", std::to_string(i));
+                t->AddRecord();
+            }
+        }
+        if (wholeTable)
+            db->DropTable(t);
+        else
+            t->DropCompoundIndex(index.get());
+        t = nullptr;
+        index = nullptr;  // the last reference: its pages go here
+    }
+    stop = true;
+    maker.join();
+    EXPECT_TRUE(db->Diagnose(nullptr, kVerbose_None));
+    db->Close();
+    db->Open();
+    EXPECT_TRUE(db->Diagnose(nullptr, kVerbose_None));
+}
+
 // With a yield function set, open, diagnose and reindex run on a thread of
 // their own; a caller that holds the serialisation (several calls in one
 // piece) gets them on its own thread instead of a worker that would wait
