@@ -4,6 +4,7 @@
 
 #include <unicode/ucol.h>
 
+#include "expressions/enode_field_desc.h"
 #include "functions/function_test.h"
 #include "functions/icu_entry_points.h"
 #include "functions/lengths/length_functions.h"
@@ -261,6 +262,25 @@ TEST_F(RecordFunctions, LastRecIdsAndTheirErrors) {
     EXPECT_EQ(f->llong_val(2), 1);
     column->text = String("gone");
     EXPECT_EQ(test::ThrownBy([&] { f->llong_val(3); }).code, 0x70503u);
+}
+
+TEST_F(RecordFunctions, ValueTypeGivesTheTypeCodeOfTheFieldRead) {
+    smart_ptr<I_TableEx> t = db->CreateTable(String("typed"));
+    AddField(t.get(), "n", kTypeLong);
+    AddField(t.get(), "d", kTypeDouble);
+    Put(t.get(), "n", "5");
+    t->AddRecord();
+    for (auto [name, code] : {std::pair{"n", kTypeLong}, std::pair{"d", kTypeDouble}}) {
+        smart_ptr<I_ENode> field(ENode_Field::Factory(nullptr, t->get_Field(String(name)), kTriggerRefNone));
+        smart_ptr<ENode_Func> f = Call("value_type", {field});
+        EXPECT_EQ(f->llong_val(1), static_cast<long long>(code)) << name;
+        EXPECT_FALSE(f->is_null());
+    }
+    // No field under a constant or an expression.
+    EXPECT_EQ(Eval("value_type", {I(3)}), "<null>");
+    EXPECT_EQ(Eval("value_type", {smart_ptr<I_ENode>(Call("abs", {I(3)}).get())}), "<null>");
+    EXPECT_EQ(Eval("value_type"), "error 0x9050C value_type 1");
+    EXPECT_TRUE(Call("value_type", {I(3)})->is_immutable());
 }
 
 TEST_F(RecordFunctions, CurrentUserAndDiagnose) {

@@ -1,0 +1,19 @@
+// value_type(X): the type code of the value X reads in the current record:
+// the type of the one field under X, or, for a variant field, the type of
+// the value stored in that record. NULL when X reads no single field (a
+// constant, an expression over several fields).
+#pragma once
+
+#include "functions/enode_func_typed.h"
+
+namespace orx {
+
+class ENode_Func_Type : public ENode_Func_Int {
+public:
+    ENode_Func_Type();
+    ENode_Func_Type(ENode_Func_Type const& other) = default;
+    smart_ptr<I_Node> Clone() override { return smart_ptr<I_Node>(new ENode_Func_Type(*this)); }
+    long long llong_val(RecID id) override;
+};
+
+}  // namespace orx
