@@ -1,5 +1,6 @@
 #include "fields/create_method.h"
 
+#include "fields/method_sql_maker.h"
 #include "tables/i_table_ex.h"
 
 namespace orx {
@@ -39,7 +40,7 @@ smart_ptr<I_Method> CreateMethod(I_TableEx* table, I_Property const* property) {
     String text = property->get_StringValue();
     if (text.caseCompare(String("RecID")) == 0) return smart_ptr<I_Method>(new Method_RecID(table, false, text));
     if (text.caseCompare(String("OID")) == 0) return smart_ptr<I_Method>(new Method_RecID(table, true, text));
-    return nullptr;
+    return MakeMethodSqlThroughHook(nullptr, text, table);
 }
 
 }  // namespace orx

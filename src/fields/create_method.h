@@ -1,7 +1,8 @@
 // CreateMethod: the method of a calculated field from its creation
 // property. The methods that the fields themselves need ("RecID" of an
-// identity field and of the pseudo-field clones, "OID") are built in; other
-// SQL texts need the expression compiler and give null until it exists.
+// identity field and of the pseudo-field clones, "OID") are built in; any
+// other SQL text makes the SQL method, compiled against the table (which
+// holds no code when the text does not compile).
 #pragma once
 
 #include "schema/i_method.h"

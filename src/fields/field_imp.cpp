@@ -4,6 +4,7 @@
 
 #include "database/i_database_ex.h"
 #include "database/i_schema.h"
+#include "database/i_schema_storable.h"
 #include "fields/create_method.h"
 #include "fields/field_factory.h"
 #include "fields/convert_data.h"
@@ -115,16 +116,24 @@ void Field_Imp::ConnectToTable(I_TableEx* table) {
 void Field_Imp::RefuseMethodWithoutCode_(I_TableEx* table, I_PropertyContainer const* props) const {
     if (!props) return;
     smart_ptr<I_Property> p;
+    String reason;
     if (props->get_Property(property_names::MethodTree())) {
         if (get_MethodSqlMaker()) return;
         p = props->get_Property(property_names::MethodTree());
     } else {
         p = props->get_Property(property_names::MethodText());
-        if (!p || CreateMethod(table, p.get())) return;
+        if (!p) return;
+        smart_ptr<I_Method> method = CreateMethod(table, p.get());
+        // While the database reads its schema a method compiles when it is
+        // first used: the fields it names may be read after this one.
+        auto* storable = table ? static_cast<I_SchemaStorable*>(table->QueryInterface(I_SchemaStorable::kIID)) : nullptr;
+        if (method && ((storable && storable->get_DbOpening()) || method->get_IsCorrect())) return;
+        if (method) reason = method->get_CompileError();
     }
-    // Only the built-in methods have code until texts are compiled.
     String warning("Method compilation failed - ");
-    warning << p->get_StringValue();
+    if (table) warning << table->get_Name() << ".";
+    warning << mName << " (" << p->get_StringValue() << ")";
+    if (!reason.isEmpty()) warning << ": " << reason;
     LogWarning("Method", warning, true);
     throw xFieldError(0x80514, mName, warning);
 }
@@ -200,7 +209,7 @@ void Field_Imp::ProcessProperties(I_PropertyContainer const* props) {
         // The property carries the expression; the method has no text.
         smart_ptr<I_Unknown> o = p->get_Object();
         smart_ptr<I_ENode> tree(o ? static_cast<I_ENode*>(o->QueryInterface(I_ENode::kIID)) : nullptr);
-        method = MakeMethodSqlThroughHook(tree, String());
+        method = MakeMethodSqlThroughHook(tree, String(), get_TableEx());
     } else if (auto p = props->get_Property(property_names::MethodText())) {
         method = CreateMethod(get_TableEx(), p.get());
     }

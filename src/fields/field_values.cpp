@@ -2,7 +2,12 @@
 // writes through the storage master, undo and defaults.
 #include "database/i_schema.h"
 #include "fields/field_imp.h"
+#include "database/i_database.h"
+#include "database/i_database_ex.h"
 #include "kernel/assign_to_value.h"
+#include "kernel/client_context.h"
+#include "kernel/compile_expression.h"
+#include "kernel/set_dependency.h"
 #include "kernel/exceptions.h"
 #include "kernel/logs.h"
 #include "schema/i_method.h"
@@ -225,13 +230,26 @@ void Field_Imp::put_DefaultExpression(String const& text) {
 }
 
 void Field_Imp::CompileDefaultExpr() {
-    // Default expressions need the expression compiler, which arrives with the
-    // expression engine; until then no expression compiles.
     mpDefaultExprTree = nullptr;
     String warning("Default expression compilation failed - ");
     warning << mDefaultExpression;
-    LogWarning("Default expression", warning, true);
-    throw xFieldError(0x80514, mName);
+    smart_ptr<ArrayOfPtrs<I_Goods*>> goods;
+    smart_ptr<I_ENode> tree;
+    try {
+        tree = CompileExpression(get_TableEx(), mDefaultExpression, goods);
+    } catch (xException const&) {
+        LogWarning("Default expression", warning, true);
+        throw;
+    }
+    // A default may use constants, functions and sequences, no field of
+    // the record it fills.
+    if (!tree || tree->is_fieldDependent()) {
+        LogWarning("Default expression", warning, true);
+        throw xFieldError(0x80514, mName, warning);
+    }
+    RemoveAllGoods(kObjectKind_Sequence);
+    if (goods && goods->get_Count() > 0) SetDependency(this, goods.get());
+    mpDefaultExprTree = tree;
 }
 
 bool Field_Imp::get_IsDefaultExpressionCorrect() {
@@ -264,6 +282,9 @@ void Field_Imp::NotifyAllGoods() {
 
 void Field_Imp::EvaluateDefaultExpr(I_Value* value) {
     if (!mpDefaultExprTree) CompileDefaultExpr();
+    if (I_TableEx* table = get_TableEx())
+        if (I_DatabaseEx* db = table->get_DatabaseEx())
+            SetCurrentDb(static_cast<I_Database*>(db->QueryInterface(I_Database::kIID)));
     AssignToValue(value, mpDefaultExprTree.get(), 0, false);
 }
 

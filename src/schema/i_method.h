@@ -23,9 +23,12 @@ public:
     virtual void UsePrevValues(bool use) = 0;
     // Computes the value of record id into value.
     virtual void Evaluate(RecID id, I_Value* value) = 0;
-    // Whether the method reads the field (none known until methods are
-    // compiled expressions).
+    // Whether the method reads the field.
     virtual bool DependOn(I_FieldEx const* /*field*/) const { return false; }
+    // Whether the method has code to run (a text is compiled now when it has
+    // none yet), and why not when it has none.
+    virtual bool get_IsCorrect() { return true; }
+    virtual String get_CompileError() const { return String(); }
     // Called by the calculated field once it holds the method.
     virtual void FinishCreate(I_FieldEx*) {}
     // Drops what was compiled from the text (an object it named changed or
