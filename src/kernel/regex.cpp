@@ -99,6 +99,12 @@ void RegEx::ReplaceAll(String const& text, String const& replacement, String& re
     if (out < result.length()) result.truncate(out);
 }
 
+void RegEx::put_TimeLimit(int steps) {
+    if (!mRegex) return;
+    UErrorCode status = U_ZERO_ERROR;
+    uregex_setTimeLimit(mRegex, steps, &status);
+}
+
 int RegEx::ReplacedLength(String const& text, String const& replacement) {
     if (!SetText(text)) return -1;
     UErrorCode status = U_ZERO_ERROR;

@@ -40,6 +40,10 @@ public:
     // rejects it; the object then has no pattern.
     bool put_Pattern(String const& pattern, ERegexFlags flags = kRegexNone);
     bool get_HasPattern() const noexcept { return mRegex != nullptr; }
+    // Bounds each match of the compiled pattern to about `steps` steps of
+    // ICU's engine (0: no bound), so a pattern that backtracks without end
+    // fails instead of running on; a new pattern starts without a bound.
+    void put_TimeLimit(int steps);
     // The same, for callers that report a bad pattern: refuses it with
     // zsql::xDataSQLError 0x22023, naming the pattern, ICU's reason and the
     // place where compiling stopped.

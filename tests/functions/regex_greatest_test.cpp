@@ -77,6 +77,17 @@ TEST(RegexReplace, AResultPastTheBoundIsRefusedNotMade) {
     EXPECT_EQ(BufferUnits(*doubled, 4), std::u16string(u"ccc"));
 }
 
+TEST(RegexReplace, APatternThatBacktracksWithoutEndGivesNull) {
+    // 2^60 ways to split the run before the x: the bound ends the match.
+    std::string text(60, 'a');
+    text += 'x';
+    smart_ptr<I_ENode> node = Call("regex_replace", Str(text.c_str()), Str("(a+)+$"), Str("b"));
+    EXPECT_EQ(StringUnits(*node), std::nullopt);
+    EXPECT_EQ(BufferUnits(*node, 10), std::nullopt);
+    // The same pattern on a text it matches at once is replaced.
+    ExpectText(*Call("regex_replace", Str("aaa"), Str("(a+)+$"), Str("b")), "b");
+}
+
 TEST(Greatest, ComparesAsTexts) {
     RunTextCases({
         {"('apple', 'pear', 'banana')", Call("greatest", Str("apple"), Str("pear"), Str("banana")), "pear"},

@@ -33,8 +33,10 @@ bool ENode_Func_RegExReplace::Take(std::uint32_t i, RecID id) {
         return false;
     }
     if (!mTexts[i - 1]) mTexts[i - 1] = std::make_unique<String>();
-    return i != 2 || mRegex.put_Pattern(*mTexts[1]);
+    return i != 2 || Compile();
 }
+
+bool ENode_Func_RegExReplace::Compile() { return mRegex.put_Pattern(*mTexts[1]); }
 
 void ENode_Func_RegExReplace::PrepareConstParams() {
     mPreparedNull = false;
@@ -50,7 +52,7 @@ bool ENode_Func_RegExReplace::Build(RecID id, std::int64_t room, String& out) {
     for (std::uint32_t i = 1; i <= 3; ++i)
         if (!mConst[i - 1] && !Take(i, id)) return false;
     // A node used before it was prepared compiles its pattern now.
-    if (!mRegex.get_HasPattern() && !mRegex.put_Pattern(*mTexts[1])) return false;
+    if (!mRegex.get_HasPattern() && !Compile()) return false;
     String const& source = *mTexts[0];
     String const& replacement = *mTexts[2];
     if (source.length() == 0) return true;
@@ -63,6 +65,9 @@ bool ENode_Func_RegExReplace::Build(RecID id, std::int64_t room, String& out) {
     if (most > std::numeric_limits<int>::max()) CheckTextLength(static_cast<std::uint64_t>(most), get_NodeName());
     // Also for a read without room: a replacement naming a missing group
     // gives NULL whatever the room.
+    // A pattern that backtracks without end gives NULL rather than a hang:
+    // each match has a bound of steps, enough for a scan of the whole text.
+    mRegex.put_TimeLimit(static_cast<int>(std::min<std::int64_t>(kMatchSteps + s / 5000, 1 << 30)));
     int whole = mRegex.ReplacedLength(source, replacement);
     if (whole < 0) return false;
     if (room >= kUnbounded) CheckTextLength(static_cast<std::uint64_t>(whole), get_NodeName());

@@ -1,8 +1,9 @@
 // REGEX_REPLACE(OriginalStr, PatternStr, ReplaceStr): every match of the
 // ICU regular expression replaced by ReplaceStr, which may name capture
 // groups ("$1"). A NULL operand, a pattern ICU cannot compile or a
-// replacement naming a group the pattern lacks gives NULL, never an error;
-// an empty OriginalStr gives the empty text.
+// replacement naming a group the pattern lacks gives NULL, never an error,
+// and so does a match that runs past a bound of steps (a pattern that
+// backtracks without end); an empty OriginalStr gives the empty text.
 //
 // Constant operands are read, and a constant pattern compiled, once when
 // the node is prepared; the others for every record. A whole result past
@@ -37,6 +38,11 @@ private:
     // The text of operand i (1..3) for the record into its slot, the
     // pattern compiled; false for NULL or a pattern that does not compile.
     bool Take(std::uint32_t i, RecID id);
+    bool Compile();
+
+    // The bound on one match over a short text: a fraction of a second of
+    // ICU's engine; a long text adds a step for every 5000 units.
+    static constexpr int kMatchSteps = 1000;
 
     bool mConst[3] = {false, false, false};
     bool mPreparedNull = false;
