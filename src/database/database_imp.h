@@ -511,6 +511,9 @@ private:
     // open would not find them there. A database object not opened yet is
     // given its static objects.
     void CheckCanDefine() const;
+    // The links (the static ones too when asked) leave the registry and
+    // learn that the database closed.
+    void LetLinksGo(bool staticToo);
     smart_ptr<I_Trigger> CreateTrigger_(String const& name, I_TableEx* table, I_View* view, bool forEachRow,
                                         String const& text, bool enabled, ETriggerActionTime time,
                                         std::uint16_t events);

@@ -5,6 +5,8 @@
 #include <algorithm>
 
 #include "database/database_imp.h"
+#include "kernel/gone_mark.h"
+#include "tables/key_value_list.h"
 #include "database/key_value_hooks.h"
 #include "kernel/exceptions.h"
 #include "kernel/name_checks.h"
@@ -49,7 +51,13 @@ void Database_imp::RemoveKeyValue(I_KeyValue* store) {
     mKeyValues.Remove(store);
 }
 
-void Database_imp::ForgetKeyValues() { mKeyValues.Clear(); }
+void Database_imp::ForgetKeyValues() {
+    GoneMark closed;
+    closed.Set(xOSFileError(0x59505, get_Name()));
+    for (std::uint32_t i = 1; i <= mKeyValues.Count(); ++i)
+        if (smart_ptr<I_KeyValue> store = mKeyValues.At(i)) store->OnLeaveOwner(closed);
+    mKeyValues.Clear();
+}
 
 smart_ptr<I_KeyValue> Database_imp::CreateKeyValue(String const& name, std::uint64_t flags) {
     return CreateKeyValue_(name, nullptr, flags);
@@ -107,10 +115,13 @@ smart_ptr<I_KeyValue> Database_imp::CreateKeyValue_(String const& name, smart_pt
 
 void Database_imp::DropKeyValue(smart_ptr<I_KeyValue> store) {
     std::lock_guard lock(mMutex);
-    if (!store) return;
+    if (!store) throw xMethodError(0x9050B, "DropKeyValue", "store");
+    CheckCanDefine();
     if (IsReadOnlyOpen()) throw xDBError(0x51503);
     if (store->get_Kind() == kKeyValue_ForTable) throw xFeatureError(0xA000, String("Drop KeyValue_ForTable"));
     if (store->get_Kind() == kKeyValue_ForLink) throw xFeatureError(0xA000, String("Drop KeyValue_ForLink"));
+    // Only a store of this database goes: another's files are not ours.
+    if (!mKeyValues.Contains(store.get())) throw xKeyValueError(0x69503, store->get_Name());
     RemoveKeyValue(store.get());
     I_SchemaStorable* storable = StorableOf(store.get());
     if (mSchema) {
@@ -123,6 +134,7 @@ void Database_imp::DropKeyValue(smart_ptr<I_KeyValue> store) {
     // it the names of these files.
     store->ThrowOut();
     Count(12);
+    LetDroppedKeyValueGo(*store);
 }
 
 std::int32_t Database_imp::get_MaxKeyValueID() const {

@@ -9,6 +9,7 @@
 #include "database/schema_on_sys_tables.h"
 #include "kernel/client_context.h"
 #include "kernel/exceptions.h"
+#include "kernel/gone_mark.h"
 #include "fields/i_field_ex.h"
 #include "kernel/logs.h"
 #include "storage/i_table_storage.h"
@@ -59,6 +60,7 @@ Database_imp::~Database_imp() {
     } catch (...) {
         // A destructor reports nothing; the files keep their last flush.
     }
+    LetLinksGo(true);
     for (auto& t : mTables) t->OnDatabaseDestroy();
     for (auto& t : mSysTables) t->OnDatabaseDestroy();
     if (mStorage) mStorage->OnDatabaseDestroy();
@@ -232,7 +234,7 @@ void Database_imp::InitInstance() {
     mSysTables.clear();
     mTables.clear();
     mTableNames.DisposeItems();
-    mLinks.clear();
+    LetLinksGo(true);
     mLinkNames.DisposeItems();
     ForgetSchemaObjects();
     ForgetKeyValues();
@@ -464,12 +466,20 @@ void Database_imp::ThrowOut() {
     mStorage->ThrowOut();
 }
 
-void Database_imp::DestroyApplicationDomain() {
+void Database_imp::LetLinksGo(bool staticToo) {
+    GoneMark closed;
+    closed.Set(xOSFileError(0x59505, get_Name()));
     for (std::size_t i = mLinks.size(); i-- > 0;)
-        if (!mLinks[i]->get_IsStatic()) {
-            mLinkNames.Remove(mLinks[i]->get_LinkName(), mLinks[i].get());
+        if (staticToo || !mLinks[i]->get_IsStatic()) {
+            smart_ptr<I_Link> link = mLinks[i];
+            mLinkNames.Remove(link->get_LinkName(), link.get());
             mLinks.erase(mLinks.begin() + static_cast<std::ptrdiff_t>(i));
+            link->OnLeaveDatabase(closed);
         }
+}
+
+void Database_imp::DestroyApplicationDomain() {
+    LetLinksGo(false);
     for (std::size_t i = mTables.size(); i-- > 0;) {
         smart_ptr<I_TableEx> t = mTables[i];
         if (t->get_IsStatic()) continue;

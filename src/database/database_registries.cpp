@@ -6,6 +6,7 @@
 #include "database/database_imp.h"
 #include "indexes/i_index.h"
 #include "kernel/exceptions.h"
+#include "kernel/gone_mark.h"
 #include "kernel/log_modes.h"
 #include "kernel/logs.h"
 #include "kernel/name_checks.h"
@@ -357,6 +358,9 @@ void Database_imp::DropLink(smart_ptr<I_Link> link) {
             mSchema->IncreaseObjectsChangesCounter();
     }
     Count(13);
+    GoneMark dropped;
+    dropped.Set(xLinkError(0x81502, link->get_LinkName()));
+    link->OnLeaveDatabase(dropped);
 }
 
 // ---- indexes ----------------------------------------------------------------------------

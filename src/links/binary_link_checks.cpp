@@ -38,6 +38,7 @@ void Binary_Link_Imp::Write(smart_ptr<I_OStream> const& stream, EVerboseLevel le
 }
 
 bool Binary_Link_Imp::Diagnose(smart_ptr<I_OStream> stream, EVerboseLevel level) {
+    mGone.Check();
     DiagnoseReporter reporter(stream, level, kObject_Table, String("BinaryLink: ") << mName);
     bool ok = true;
     auto step = [&](bool passed) {

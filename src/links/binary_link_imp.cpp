@@ -92,6 +92,7 @@ I_TableEx* Binary_Link_Imp::get_Table(std::uint32_t branch) const {
 }
 
 void Binary_Link_Imp::put_Owner(I_TableEx* table) {
+    mGone.Check();
     bool written = IsSchemaChangeWritten();
     if (written && !mTemporary && get_Schema()->get_IsReadOnly()) throw xDBError(0x51503);
     if (table && table != mLeft && table != mRight) throw xLinkError(0x81506, table->get_Name(), mName);
@@ -100,6 +101,7 @@ void Binary_Link_Imp::put_Owner(I_TableEx* table) {
 }
 
 void Binary_Link_Imp::put_OnDelete(EOnDeletion rule) {
+    mGone.Check();
     if (rule == kOnDelete_Cascade && mLeftType == kLinkSide_Many && mRightType == kLinkSide_Many)
         throw xLinkError(0x81522, mName);
     Link_Imp::put_OnDelete(rule);
@@ -177,12 +179,14 @@ bool Binary_Link_Imp::get_Exists() const { return mLeftSide.get_Exists() && mRig
 bool Binary_Link_Imp::get_IsOpen() const { return mLeftSide.get_IsOpen() && mRightSide.get_IsOpen(); }
 
 void Binary_Link_Imp::Create() {
+    mGone.Check();
     if (!mLeftSide.get_IsMade() || !mRightSide.get_IsMade()) PrepareLink();
     mLeftSide.Create();
     mRightSide.Create();
 }
 
 void Binary_Link_Imp::Open() {
+    mGone.Check();
     if (!mLeftSide.get_IsMade() && !mRightSide.get_IsMade()) PrepareLink();
     mLeftSide.OpenOrCreate();
     mRightSide.OpenOrCreate();
@@ -249,6 +253,7 @@ void Binary_Link_Imp::ExtractRecIDsAndCheck(RecID const* pair, RecID& left, RecI
 }
 
 std::uint32_t Binary_Link_Imp::get_Count() const {
+    mGone.Check();
     if (mLeftSide.get_IsIndex()) return mLeftSide.get_IsOpen() ? mLeftSide.get_PairCount() : 0;
     if (mRightSide.get_IsIndex()) return mRightSide.get_IsOpen() ? mRightSide.get_PairCount() : 0;
     if (!mRight || !mLeftSide.get_IsOpen()) return 0;
@@ -256,6 +261,7 @@ std::uint32_t Binary_Link_Imp::get_Count() const {
 }
 
 bool Binary_Link_Imp::get_IsLinked(RecID const* pair) const {
+    mGone.Check();
     if (!pair || pair[0] == 0 || pair[1] == 0) return false;
     // A column answers with one read where a kind has one; both sides
     // mirror each other.
@@ -267,6 +273,7 @@ bool Binary_Link_Imp::get_IsLinked(RecID const* pair) const {
 }
 
 void Binary_Link_Imp::LinkRecords(RecID const* pair) {
+    mGone.Check();
     RecID l = 0, r = 0;
     ExtractRecIDsAndCheck(pair, l, r);
     if (mLeftSide.get_IsColumn()) ThrowIfPositionIsNotZero(l, mLeftSide);
@@ -292,6 +299,7 @@ void Binary_Link_Imp::LinkRecords(RecID const* pair) {
 }
 
 void Binary_Link_Imp::UnlinkRecords(RecID const* pair) {
+    mGone.Check();
     CheckReadOnly();
     RecID l = pair ? pair[0] : 0, r = pair ? pair[1] : 0;
     if (!get_IsLinked(pair)) throw xLinkError(0x81517, mName, Text(l), Text(r));
@@ -302,6 +310,7 @@ void Binary_Link_Imp::UnlinkRecords(RecID const* pair) {
 }
 
 void Binary_Link_Imp::UnlinkRecords(RecID id, I_TableEx const* table, ERecursionDirection) {
+    mGone.Check();
     if (!table) ORX_THROW_INTERNAL("UnlinkRecords", "Binary_Link::UnlinkRecords");
     bool oneToOne = get_RelationType() == 0;
     if (table == mLeft) {
@@ -333,6 +342,7 @@ void Binary_Link_Imp::UnlinkAllOnSide(RecID id, bool leftSide, smart_ptr<BitSet>
 
 smart_ptr<ArraySet> Binary_Link_Imp::FindExclusivelyLinked(RecID id, I_TableEx const* from, I_TableEx const* to,
                                                            ERecursionDirection recursion) const {
+    mGone.Check();
     if (!from || !to) ORX_THROW_INTERNAL("FindExclusivelyLinked", "Binary_Link::FindExclusivelyLinked");
     if (get_RelationType() != 2) {
         // One-to-many answers from the left table to the right one.
@@ -357,17 +367,35 @@ smart_ptr<ArraySet> Binary_Link_Imp::FindExclusivelyLinked(RecID id, I_TableEx c
     return result->get_IsEmpty() ? nullptr : result;
 }
 
-std::uint32_t Binary_Link_Imp::CountLinkedFrom1ToMany(RecID left) const { return mLeftSide.CountOf(left); }
-std::uint32_t Binary_Link_Imp::CountLinkedFromManyTo1(RecID right) const { return mRightSide.CountOf(right); }
-smart_ptr<ArraySet> Binary_Link_Imp::FindLinkedFrom1ToMany(RecID left) const { return mLeftSide.Find(left); }
-smart_ptr<ArraySet> Binary_Link_Imp::FindLinkedFromManyTo1(RecID right) const { return mRightSide.Find(right); }
+std::uint32_t Binary_Link_Imp::CountLinkedFrom1ToMany(RecID left) const {
+    mGone.Check();
+    return mLeftSide.CountOf(left);
+}
+std::uint32_t Binary_Link_Imp::CountLinkedFromManyTo1(RecID right) const {
+    mGone.Check();
+    return mRightSide.CountOf(right);
+}
+smart_ptr<ArraySet> Binary_Link_Imp::FindLinkedFrom1ToMany(RecID left) const {
+    mGone.Check();
+    return mLeftSide.Find(left);
+}
+smart_ptr<ArraySet> Binary_Link_Imp::FindLinkedFromManyTo1(RecID right) const {
+    mGone.Check();
+    return mRightSide.Find(right);
+}
 
 void Binary_Link_Imp::AppendLinked(RecID id, bool down, std::vector<RecID>& out) const {
     (down ? mLeftSide : mRightSide).AppendTo(id, out);
 }
 
-smart_ptr<BitSet> Binary_Link_Imp::FindAllLinkedInManyTable() const { return mLeftSide.FindAll(SizeOf(mRight)); }
-smart_ptr<BitSet> Binary_Link_Imp::FindAllLinkedIn1Table() const { return mRightSide.FindAll(SizeOf(mLeft)); }
+smart_ptr<BitSet> Binary_Link_Imp::FindAllLinkedInManyTable() const {
+    mGone.Check();
+    return mLeftSide.FindAll(SizeOf(mRight));
+}
+smart_ptr<BitSet> Binary_Link_Imp::FindAllLinkedIn1Table() const {
+    mGone.Check();
+    return mRightSide.FindAll(SizeOf(mLeft));
+}
 
 // ---- ordered lists --------------------------------------------------------------------------
 
@@ -433,6 +461,7 @@ bool Binary_Link_Imp::IsDeletionAllowedFromRightTable(RecID id) const {
 }
 
 bool Binary_Link_Imp::IsDeletionAllowedFor(I_TableEx const* table, RecID id, ERecursionDirection direction) const {
+    mGone.Check();
     if (!table) ORX_THROW_INTERNAL("IsDeletionAllowedFor", "Binary_Link::IsDeletionAllowedFor");
     if (mLeft != mRight) {
         if (table == mLeft) return IsDeletionAllowedFromLeftTable(id);
@@ -444,16 +473,19 @@ bool Binary_Link_Imp::IsDeletionAllowedFor(I_TableEx const* table, RecID id, ERe
 }
 
 bool Binary_Link_Imp::IsUpdateAllowedFor(I_TableEx const* table, RecID, ERecursionDirection) const {
+    mGone.Check();
     if (!table) ORX_THROW_INTERNAL("IsUpdateAllowedFor", "Binary_Link::IsUpdateAllowedFor");
     return true;
 }
 
 void Binary_Link_Imp::UpdateLinkedRecords(RecID, I_TableEx* table, bool, ERecursionDirection) {
+    mGone.Check();
     // Record ids never change, so there is nothing to follow.
     if (!table) ORX_THROW_INTERNAL("UpdateLinkedRecords", "Binary_Link::UpdateLinkedRecords");
 }
 
 void Binary_Link_Imp::DeleteLinkedRecords(RecID id, I_TableEx const* table, bool, ERecursionDirection) {
+    mGone.Check();
     if (!table) ORX_THROW_INTERNAL("DeleteLinkedRecords", "inTable == nullptr");
     if (table == mLeft) {
         DeleteLinked_LeftTable(id);
@@ -548,6 +580,7 @@ smart_ptr<BitSet> Binary_Link_Imp::AllRuleTargets(I_TableEx const* table) const 
 }
 
 void Binary_Link_Imp::DeleteAllLinkedRecords(I_TableEx const* table, bool, ERecursionDirection) {
+    mGone.Check();
     if (!table) ORX_THROW_INTERNAL("DeleteAllLinkedRecords", "inTableA != nullptr");
     if (smart_ptr<BitSet> doomed = AllRuleTargets(table))
         DeleteRecords(smart_ptr<Set>(doomed.get()), OtherTable(table));
@@ -570,6 +603,7 @@ smart_ptr<I_Link> AsLink(I_Link2* link) {
 }  // namespace
 
 void Binary_Link_Imp::CopyLinksFrom(I_Link2* source) {
+    mGone.Check();
     smart_ptr<I_Link> from = AsLink(source);
     if (!from) return;
     smart_ptr<I_Link> self(static_cast<I_Link*>(this));
@@ -578,6 +612,7 @@ void Binary_Link_Imp::CopyLinksFrom(I_Link2* source) {
 }
 
 void Binary_Link_Imp::CopyLinksFrom(I_Link2* first, I_Link2* second) {
+    mGone.Check();
     smart_ptr<I_Link> a = AsLink(first), b = AsLink(second);
     if (!a || !b) return;
     smart_ptr<I_Link> self(static_cast<I_Link*>(this));

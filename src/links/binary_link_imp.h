@@ -217,6 +217,14 @@ private:
     bool ChecksOf(LinkSide const& side, bool leftTable) const;
     void Write(smart_ptr<I_OStream> const& stream, EVerboseLevel level, String const& text) const;
 
+    void ForgetTables_() override { mLeft = mRight = mOwner = nullptr; }
+
+public:
+    // Its stores learn why the link went.
+    void OnLeaveDatabase(GoneMark const& why) override;
+
+private:
+
     I_TableEx* mLeft;   // not counted: the database owns its tables
     I_TableEx* mRight;  // not counted
     I_TableEx* mOwner;  // not counted

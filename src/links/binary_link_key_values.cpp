@@ -43,6 +43,7 @@ std::int32_t Binary_Link_Imp::get_MaxKeyValueID() const {
 }
 
 smart_ptr<I_KeyValue> Binary_Link_Imp::CreateKeyValue(String const& name, std::uint64_t flags) {
+    mGone.Check();
     if (!isWellFormedName(name, false)) throw xKeyValueError(0x69501, name);
     if (mDatabase && mDatabase->get_IsOpen() && mDatabase->get_IsReadOnly()) throw xDBError(0x51503);
     {
@@ -74,6 +75,7 @@ smart_ptr<I_KeyValue> Binary_Link_Imp::CreateKeyValue(String const& name, std::u
 }
 
 void Binary_Link_Imp::DropKeyValue(I_KeyValue* store) {
+    mGone.Check();
     if (!store) return;
     if (mDatabase && mDatabase->get_IsOpen() && mDatabase->get_IsReadOnly()) throw xDBError(0x51503);
     RefuseOtherOwnersKeyValue(store->get_Kind(), kKeyValue_ForLink);
@@ -81,6 +83,7 @@ void Binary_Link_Imp::DropKeyValue(I_KeyValue* store) {
     if (!TakeKeyValue(mKeyValues, store)) return;
     // A store's ThrowOut closes its files first; after a Close it would find none to throw out.
     store->ThrowOut();
+    LetDroppedKeyValueGo(*store);
     if (I_Schema* schema = get_Schema()) {
         I_SchemaStorable* storable = StorableOf(store);
         if (store->get_IsTemporary() || !storable || storable->get_SchemaObjectID() == 0)
@@ -89,6 +92,11 @@ void Binary_Link_Imp::DropKeyValue(I_KeyValue* store) {
             schema->DropElement(storable->get_SchemaObjectID());
     }
     Count(8);
+}
+
+void Binary_Link_Imp::OnLeaveDatabase(GoneMark const& why) {
+    for (auto const& store : mKeyValues) store->OnLeaveOwner(why);
+    Link_Imp::OnLeaveDatabase(why);
 }
 
 void Binary_Link_Imp::RemoveAllKeyValues() {

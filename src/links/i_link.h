@@ -24,6 +24,7 @@
 namespace orx {
 
 class DeletionPlan;
+class GoneMark;
 class I_DatabaseEx;
 class I_KeyValue;
 class I_SchemaStorable;
@@ -187,6 +188,13 @@ public:
     // Turns files of format 25 into those of today (the binary links'
     // columns); nothing for a kind without files.
     virtual void Convert_25_26() {}
+
+    // The link left its database for good (dropped, or the database closed
+    // or gone): it forgets its tables, fields and database, and every later
+    // operation on its pairs, rules or settings answers the coded error of
+    // `why`.
+    virtual void OnLeaveDatabase(GoneMark const& /*why*/) {}
+    virtual void CheckUsable() const {}
 };
 
 }  // namespace orx

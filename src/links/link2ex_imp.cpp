@@ -37,17 +37,20 @@ I_TableEx* Link2Ex_Imp::get_OppositeTable(I_TableEx const* table) const {
 }
 
 void Link2Ex_Imp::LinkRecords2(RecID left, RecID right) {
+    mGone.Check();
     RecID pair[2] = {left, right};
     LinkRecords(pair);
 }
 
 void Link2Ex_Imp::UnlinkRecords2(RecID left, RecID right) {
+    mGone.Check();
     RecID pair[2] = {left, right};
     UnlinkRecords(pair);
 }
 
 smart_ptr<ArraySet> Link2Ex_Imp::FindLinkedWithDirection(RecID id, ELinkDirection direction,
                                                          ERecursionDirection recursion) const {
+    mGone.Check();
     Count(kLinkCount_FindLinked);
     switch (direction) {
         case kLinkDirection_FirstToSecond: return FindLinkedFrom1ToMany(id);
@@ -60,6 +63,7 @@ smart_ptr<ArraySet> Link2Ex_Imp::FindLinkedWithDirection(RecID id, ELinkDirectio
 
 std::uint32_t Link2Ex_Imp::CountLinked(RecID id, I_TableEx const* a, I_TableEx const* b,
                                        ERecursionDirection recursion) const {
+    mGone.Check();
     if (!a || !b) ORX_THROW_INTERNAL("CountLinked", "Link2Ex_Imp::CountLinked");
     switch (DetectLinkDirection(a, b)) {
         case kLinkDirection_FirstToSecond: return CountLinkedFrom1ToMany(id);
@@ -72,18 +76,21 @@ std::uint32_t Link2Ex_Imp::CountLinked(RecID id, I_TableEx const* a, I_TableEx c
 
 smart_ptr<ArraySet> Link2Ex_Imp::FindLinked(RecID id, I_TableEx const* a, I_TableEx const* b,
                                             ERecursionDirection recursion) const {
+    mGone.Check();
     if (!a || !b) ORX_THROW_INTERNAL("FindLinked", "Link2Ex_Imp::FindLinked");
     return FindLinkedWithDirection(id, DetectLinkDirection(a, b), recursion);
 }
 
 smart_ptr<ArraySet> Link2Ex_Imp::FindExclusivelyLinked(RecID id, I_TableEx const* a, I_TableEx const* b,
                                                        ERecursionDirection recursion) const {
+    mGone.Check();
     Count(kLinkCount_FindExclusivelyLinked);
     return Link2Ex_Imp::FindLinked(id, a, b, recursion);
 }
 
 smart_ptr<BitSet> Link2Ex_Imp::FindAllLinked(I_TableEx const* a, I_TableEx const* b,
                                              ERecursionDirection recursion) const {
+    mGone.Check();
     if (!a || !b) ORX_THROW_INTERNAL("FindAllLinked", "Link2Ex_Imp::FindAllLinked");
     Count(kLinkCount_FindAllLinked);
     switch (DetectLinkDirection(a, b)) {
@@ -97,6 +104,7 @@ smart_ptr<BitSet> Link2Ex_Imp::FindAllLinked(I_TableEx const* a, I_TableEx const
 
 smart_ptr<BitSet> Link2Ex_Imp::FindLinkedAsBitSet(smart_ptr<Set> set, I_TableEx const* a, I_TableEx const* b,
                                                   ERecursionDirection) const {
+    mGone.Check();
     if (!set || !b) return nullptr;
     smart_ptr<BitSet> result = b->SelectNoneRecords();
     if (!result) return nullptr;
@@ -109,6 +117,7 @@ smart_ptr<BitSet> Link2Ex_Imp::FindLinkedAsBitSet(smart_ptr<Set> set, I_TableEx 
 }
 
 void Link2Ex_Imp::CopyLinksTo(I_Link2* first, I_Link2* second) {
+    mGone.Check();
     auto asLink = [](I_Link2* l) {
         return smart_ptr<I_Link>(l ? static_cast<I_Link*>(l->QueryInterface(I_Link::kIID)) : nullptr);
     };
@@ -127,6 +136,7 @@ RecID Link2Ex_Imp::HierarchySize() const {
 }
 
 void Link2Ex_Imp::CheckRecursive(I_TableEx const* table) const {
+    mGone.Check();
     if (!get_IsRecursive() || table != get_Table(1)) throw xLinkError(0x81539, mName);
 }
 

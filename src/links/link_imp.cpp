@@ -78,6 +78,13 @@ Link_Imp::Link_Imp(I_DatabaseEx* database, std::int32_t id, String const& name, 
 
 Link_Imp::~Link_Imp() = default;
 
+void Link_Imp::OnLeaveDatabase(GoneMark const& why) {
+    mGone.Set(why);
+    ForgetTables_();
+    mSchemaSide.Forget();
+    mDatabase = nullptr;
+}
+
 Link_Statistics& Link_Imp::get_Statistics() const {
     if (!mStatistics) mStatistics.reset(new Link_Statistics);
     return *mStatistics;
@@ -139,6 +146,7 @@ void Link_Imp::WriteChange(SysItemKind kind, String const& text) {
 }
 
 void Link_Imp::put_LinkName(String const& name) {
+    mGone.Check();
     CheckSchemaForChange();
     if (!isWellFormedName(name, false)) throw xLinkError(0x81507, name);
     if (NamesEqual(name, mName)) return;
@@ -153,6 +161,7 @@ void Link_Imp::put_LinkName_(String const& name) {
 }
 
 void Link_Imp::put_OnDelete(EOnDeletion rule) {
+    mGone.Check();
     CheckSchemaForChange();
     if (!IsItOnDelete(rule)) throw xLinkError(0x81522, mName);
     mOnDelete = rule;
@@ -160,6 +169,7 @@ void Link_Imp::put_OnDelete(EOnDeletion rule) {
 }
 
 void Link_Imp::put_OnUpdate(EOnUpdate rule) {
+    mGone.Check();
     CheckSchemaForChange();
     if (!IsItOnUpdate(rule)) throw xLinkError(0x81523, mName);
     mOnUpdate = rule;
@@ -218,6 +228,7 @@ void Link_Imp::CheckLink_StaticWay() {
 // ---- report ------------------------------------------------------------------------------------
 
 bool Link_Imp::Diagnose(smart_ptr<I_OStream> stream, EVerboseLevel level) {
+    mGone.Check();
     return DiagnoseLink(std::move(stream), level);
 }
 

@@ -16,6 +16,7 @@
 
 #include "database/i_schema.h"
 #include "database/i_schema_storable.h"
+#include "kernel/gone_mark.h"
 #include "links/i_link.h"
 #include "zshared/noncopyable.h"
 #include "zshared/property_container.h"
@@ -67,6 +68,11 @@ public:
     bool get_SkipMe() const override { return mSkipMe; }
     void put_SkipMe(bool skip) override { mSkipMe = skip; }
     I_PropertyContainer* get_CustomProperties() const override { return mCustomProperties.get(); }
+    // The link left its database: no schema or parent is reached any more.
+    void Forget() {
+        mSchema = nullptr;
+        mParent = nullptr;
+    }
 
     void WriteProperties() override;
     void ReadProperties() override;
@@ -127,6 +133,8 @@ public:
     // own renaming and the property "Name".
     void put_LinkName(String const& name) override;
     I_SchemaStorable* get_LinkStorable() override { return &mSchemaSide; }
+    void OnLeaveDatabase(GoneMark const& why) override;
+    void CheckUsable() const override { mGone.Check(); }
 
     // ---- rules (0x81522, 0x81523 outside 1 to 4) ----
     EOnDeletion get_OnDelete() const override { return mOnDelete; }
@@ -172,6 +180,12 @@ protected:
     void WriteChange(SysItemKind kind, String const& text);
     // Unlike identifiers (for the database's case rule).
     bool NamesEqual(String const& a, String const& b) const;
+    // The kind forgets its tables and fields when the link leaves.
+    virtual void ForgetTables_() {}
+
+    // Set once the link has left its database; checked first by every
+    // operation on its pairs, rules and settings.
+    GoneMark mGone;
 
     I_DatabaseEx* mDatabase;  // the owner, not counted
     std::int32_t mID;

@@ -65,6 +65,7 @@ I_TableEx* Link_On_Values::get_Table(std::uint32_t branch) const {
 }
 
 void Link_On_Values::put_Owner(I_TableEx* table) {
+    mGone.Check();
     if (table == mKeyTable) return;
     throw xLinkError(0x81506, table ? table->get_Name() : String(), mName);
 }
@@ -104,26 +105,34 @@ smart_ptr<ArraySet> Link_On_Values::get_MatchedRecordsAsArraySet(RecID id, I_Fie
 }
 
 std::uint32_t Link_On_Values::CountLinkedFrom1ToMany(RecID key) const {
+    mGone.Check();
     smart_ptr<BitSet> found = get_MatchedRecords(key, mKey, mPtr);
     return found ? found->get_Count() : 0;
 }
 
 std::uint32_t Link_On_Values::CountLinkedFromManyTo1(RecID ptr) const {
+    mGone.Check();
     smart_ptr<BitSet> found = get_MatchedRecords(ptr, mPtr, mKey);
     return found ? found->get_Count() : 0;
 }
 
 smart_ptr<ArraySet> Link_On_Values::FindLinkedFrom1ToMany(RecID key) const {
+    mGone.Check();
     return get_MatchedRecordsAsArraySet(key, mKey, mPtr);
 }
 
 smart_ptr<ArraySet> Link_On_Values::FindLinkedFromManyTo1(RecID ptr) const {
+    mGone.Check();
     return get_MatchedRecordsAsArraySet(ptr, mPtr, mKey);
 }
 
-smart_ptr<BitSet> Link_On_Values::FindAllLinkedInManyTable() const { return mPtr->FindNotNulls(nullptr); }
+smart_ptr<BitSet> Link_On_Values::FindAllLinkedInManyTable() const {
+    mGone.Check();
+    return mPtr->FindNotNulls(nullptr);
+}
 
 smart_ptr<BitSet> Link_On_Values::FindAllLinkedIn1Table() const {
+    mGone.Check();
     smart_ptr<BitSet> keys = mKey->FindNotNulls(nullptr);
     if (!keys) return nullptr;
     smart_ptr<BitSet> result;
@@ -137,6 +146,7 @@ smart_ptr<BitSet> Link_On_Values::FindAllLinkedIn1Table() const {
 }
 
 std::uint32_t Link_On_Values::get_Count() const {
+    mGone.Check();
     if (!mPtrTable || !mPtr) return 0;
     smart_ptr<I_FldStorage> storage = mPtr->get_Storage();
     if (!storage) return 0;
@@ -156,6 +166,7 @@ std::uint32_t Link_On_Values::get_Count() const {
 }
 
 bool Link_On_Values::get_IsLinked(RecID const* pair) const {
+    mGone.Check();
     if (!mKeyTable->get_RecordExists(pair[0]) || !mPtrTable->get_RecordExists(pair[1])) return false;
     smart_ptr<I_Value> key = EmptyOf(mKey);
     smart_ptr<I_Value> ptr = EmptyOf(mPtr);
@@ -201,6 +212,7 @@ void Link_On_Values::WritePointer(RecID ptr, I_Value const& value) {
 }
 
 void Link_On_Values::LinkRecords(RecID const* pair) {
+    mGone.Check();
     RecID k = pair[0], p = pair[1];
     // Every check before the first write: a refused call changes nothing.
     CheckReadOnly();
@@ -220,6 +232,7 @@ void Link_On_Values::LinkRecords(RecID const* pair) {
 }
 
 void Link_On_Values::UnlinkRecords(RecID const* pair) {
+    mGone.Check();
     CheckReadOnly();
     if (!get_IsLinked(pair)) throw xLinkError(0x81517, mName, Text(pair[0]), Text(pair[1]));
     if (!mPtr->get_Nullable()) throw xConstraintError(0x23501, mPtr->get_Name(), mPtrTable->get_Name());
@@ -228,6 +241,7 @@ void Link_On_Values::UnlinkRecords(RecID const* pair) {
 }
 
 void Link_On_Values::UnlinkRecords(RecID id, I_TableEx const* table, ERecursionDirection) {
+    mGone.Check();
     if (table != mKeyTable) return;
     smart_ptr<BitSet> matched = get_MatchedRecords(id, mKey, mPtr);
     if (matched && !matched->get_IsEmpty()) {
@@ -246,6 +260,7 @@ void Link_On_Values::UpdateRecordsInManyTable(smart_ptr<Set> records, smart_ptr<
 // ---- the rules -----------------------------------------------------------------------------
 
 bool Link_On_Values::IsUpdateAllowedFor(I_TableEx const* table, RecID id, ERecursionDirection) const {
+    mGone.Check();
     if (!table) ORX_THROW_INTERNAL("IsUpdateAllowedFor", "Link_On_Values::IsUpdateAllowedFor");
     if (!mIntegrityCheck) return true;
     if (table == mKeyTable) {
@@ -293,6 +308,7 @@ smart_ptr<BitSet> Link_On_Values::UpdateRuleTargets(RecID id, I_TableEx const* t
 }
 
 void Link_On_Values::UpdateLinkedRecords(RecID id, I_TableEx* table, bool flag, ERecursionDirection) {
+    mGone.Check();
     if (!mKey->get_IsDirty()) return;
     if (!table) ORX_THROW_INTERNAL("UpdateLinkedRecords", "Link_On_Values::UpdateLinkedRecords");
     if (!flag && !IsUpdateAllowedFor(table, id, kFromParentToChild)) return;
@@ -307,6 +323,7 @@ void Link_On_Values::CheckUpdateRule(RecID id, I_TableEx const* table) const {
 }
 
 bool Link_On_Values::IsDeletionAllowedFor(I_TableEx const* table, RecID id, ERecursionDirection) const {
+    mGone.Check();
     if (!mIntegrityCheck) return true;
     if (id == 0) return false;
     if (table != mKeyTable) return table == mPtrTable;
@@ -318,6 +335,7 @@ bool Link_On_Values::IsDeletionAllowedFor(I_TableEx const* table, RecID id, ERec
 }
 
 void Link_On_Values::DeleteLinkedRecords(RecID id, I_TableEx const* table, bool flag, ERecursionDirection) {
+    mGone.Check();
     if (!table) ORX_THROW_INTERNAL("DeleteLinkedRecords", "Link_On_Values::DeleteLinkedRecords");
     if (mKeyTable != mPtrTable) {
         if (table == mPtrTable) {
@@ -401,6 +419,7 @@ smart_ptr<BitSet> Link_On_Values::AllDeletionRuleTargets() const {
 }
 
 void Link_On_Values::DeleteAllLinkedRecords(I_TableEx const* table, bool, ERecursionDirection) {
+    mGone.Check();
     if (!table) ORX_THROW_INTERNAL("DeleteAllLinkedRecords", "Link_On_Values::DeleteAllLinkedRecords");
     if (mKeyTable != mPtrTable) {
         if (table == mKeyTable) {

@@ -121,6 +121,11 @@ private:
     // 0x23501 unless the pointer field takes NULL.
     void CheckPointerNullable() const;
 
+    void ForgetTables_() override {
+        mKey = mPtr = nullptr;
+        mKeyTable = mPtrTable = nullptr;
+    }
+
     I_FieldEx* mKey;  // not counted
     I_FieldEx* mPtr;  // not counted
     smart_ptr<I_Value> mKeyValue;

@@ -50,6 +50,11 @@ ZObjectPtr::ZObjectPtr(String name)
 
 ZObjectPtr::~ZObjectPtr() = default;
 
+void ZObjectPtr::OnLeaveTable(GoneMark const& why) {
+    Field_Imp::OnLeaveTable(why);
+    Link_Imp::OnLeaveDatabase(why);
+}
+
 void* ZObjectPtr::QueryInterface(unsigned int iid) const {
     auto* self = const_cast<ZObjectPtr*>(this);
     switch (iid) {
@@ -100,11 +105,13 @@ void ZObjectPtr::put_IsStatic(bool isStatic) {
 }
 
 RecID ZObjectPtr::get_TargetValue() const {
+    Field_Imp::mGone.Check();
     smart_ptr<I_Value> v = Field_Imp::get_Value();
     return v && !v->get_IsNull() ? v->get_ULong() : 0;
 }
 
 void ZObjectPtr::put_TargetValue(RecID id) {
+    Field_Imp::mGone.Check();
     if (!mTarget || !mTarget->get_RecordExists(id)) throw xLinkError(0x81521, Link_Imp::mName);
     put_Value(*ValueOf(id));
 }
@@ -161,6 +168,7 @@ bool ZObjectPtr::IsLinkChangeWritten() const {
 }
 
 void ZObjectPtr::put_TargetEx(I_TableEx* target) {
+    Field_Imp::mGone.Check();
     bool written = IsLinkChangeWritten();
     if (written && !Link_Imp::get_IsTemporary() && Link_Imp::get_Schema()->get_IsReadOnly())
         throw xDBError(0x51503);
@@ -179,6 +187,7 @@ void ZObjectPtr::put_TargetEx(I_TableEx* target) {
 }
 
 void ZObjectPtr::put_Target(I_TableEx* target) {
+    Field_Imp::mGone.Check();
     try {
         put_TargetEx(target);
     } catch (xException const&) {
@@ -208,6 +217,7 @@ void ZObjectPtr::ProcessTarget(I_TableEx* target) {
 }
 
 void ZObjectPtr::put_OnDelete(EOnDeletion rule) {
+    CheckUsable_();
     bool written = IsLinkChangeWritten();
     if (written && !Link_Imp::get_IsTemporary() && Link_Imp::get_Schema()->get_IsReadOnly())
         throw xDBError(0x51503);

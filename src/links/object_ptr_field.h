@@ -44,6 +44,13 @@ public:
     void put_IsStatic(bool isStatic) override;
     bool get_IsStatic() const override { return Field_Imp::get_IsStatic(); }
 
+    // The link lives as long as the field: when the field leaves its table
+    // both faces answer why; the database letting go of the link alone (the
+    // field is dropped next, or its table closes) changes nothing yet.
+    void OnLeaveTable(GoneMark const& why) override;
+    void OnLeaveDatabase(GoneMark const&) override {}
+    void CheckUsable() const override { CheckUsable_(); }
+
     // ---- I_FldObjectPtr ----
     void RegisterAsLink(bool check) override;
     I_TableEx* get_Target() const override { return mTarget; }
@@ -121,6 +128,12 @@ private:
     // Writes one cell with its index pairs.
     void WriteCell(RecID owner, I_Value const& value);
     void CheckLinkable() const;
+
+    void CheckUsable_() const {
+        Field_Imp::mGone.Check();
+        Link_Imp::mGone.Check();
+    }
+    void ForgetTables_() override { mTarget = nullptr; }
 
     I_TableEx* mTarget = nullptr;  // not counted
     // Registered with its tables and database (created or read).

@@ -80,12 +80,14 @@ void ZObjectPtr::CheckLinkable() const {
 // ---- pairs ------------------------------------------------------------------------------------
 
 bool ZObjectPtr::get_IsLinked(RecID const* pair) const {
+    CheckUsable_();
     I_TableEx* owner = OwnerTable();
     if (!owner || !owner->get_RecordExists(pair[1])) return false;
     return pair[0] != 0 && ReadTarget(pair[1]) == pair[0];
 }
 
 void ZObjectPtr::LinkRecords(RecID const* pair) {
+    CheckUsable_();
     RecID t = pair[0], o = pair[1];
     // Every check before the first change.
     CheckLinkable();
@@ -105,6 +107,7 @@ void ZObjectPtr::LinkRecords(RecID const* pair) {
 }
 
 void ZObjectPtr::UnlinkRecords(RecID const* pair) {
+    CheckUsable_();
     CheckLinkable();
     if (!get_IsLinked(pair)) throw xLinkError(0x81517, Link_Imp::mName, Text(pair[0]), Text(pair[1]));
     WriteCell(pair[1], *ClearedValue());
@@ -112,6 +115,7 @@ void ZObjectPtr::UnlinkRecords(RecID const* pair) {
 }
 
 void ZObjectPtr::UnlinkRecords(RecID id, I_TableEx const* table, ERecursionDirection) {
+    CheckUsable_();
     if (!table) ORX_THROW_INTERNAL("UnlinkRecords", "ZObjectPtr::UnlinkRecords");
     I_TableEx* owner = OwnerTable();
     if (table != mTarget || !owner || owner->get_RecordCount() == 0) return;
@@ -121,6 +125,7 @@ void ZObjectPtr::UnlinkRecords(RecID id, I_TableEx const* table, ERecursionDirec
 // ---- the rules ----------------------------------------------------------------------------------
 
 bool ZObjectPtr::IsDeletionAllowedFor(I_TableEx const* table, RecID id, ERecursionDirection) const {
+    CheckUsable_();
     if (!table) ORX_THROW_INTERNAL("IsDeletionAllowedFor", "ZObjectPtr::IsDeletionAllowedFor");
     // A field that points nowhere links nothing: no deletion is its concern.
     if (!mTarget) return true;
@@ -133,6 +138,7 @@ bool ZObjectPtr::IsDeletionAllowedFor(I_TableEx const* table, RecID id, ERecursi
 }
 
 bool ZObjectPtr::IsUpdateAllowedFor(I_TableEx const* table, RecID, ERecursionDirection) const {
+    CheckUsable_();
     if (!table) ORX_THROW_INTERNAL("IsUpdateAllowedFor", "ZObjectPtr::IsUpdateAllowedFor");
     if (table != OwnerTable() || !Field_Imp::get_IsDirty() || !mTarget) return true;
     RecID v = get_TargetValue();
@@ -170,6 +176,7 @@ smart_ptr<BitSet> ZObjectPtr::AllDeletionRuleTargets() const {
 }
 
 void ZObjectPtr::DeleteLinkedRecords(RecID id, I_TableEx const* table, bool flag, ERecursionDirection) {
+    CheckUsable_();
     if (!table) ORX_THROW_INTERNAL("DeleteLinkedRecords", "ZObjectPtr::DeleteLinkedRecords");
     I_TableEx* owner = OwnerTable();
     if (table != mTarget) {
@@ -204,6 +211,7 @@ void ZObjectPtr::PlanDeletion(RecID id, I_TableEx const* table, DeletionPlan& pl
 }
 
 void ZObjectPtr::DeleteAllLinkedRecords(I_TableEx const* table, bool flag, ERecursionDirection) {
+    CheckUsable_();
     if (!table) ORX_THROW_INTERNAL("DeleteAllLinkedRecords", "ZObjectPtr::DeleteAllLinkedRecords");
     I_TableEx* owner = OwnerTable();
     if (table != mTarget) {
@@ -232,6 +240,7 @@ void ZObjectPtr::PlanDeletionOfAll(I_TableEx const* table, DeletionPlan& plan) c
 // ---- counts and searches ----------------------------------------------------------------------------
 
 std::uint32_t ZObjectPtr::get_Count() const {
+    CheckUsable_();
     smart_ptr<I_FldStorage> storage = get_Storage();
     if (!storage) return 0;
     if (smart_ptr<I_Index> index = storage->get_IndexFile(true)) {
@@ -249,19 +258,25 @@ std::uint32_t ZObjectPtr::get_Count() const {
 }
 
 std::uint32_t ZObjectPtr::CountLinkedFrom1ToMany(RecID target) const {
+    CheckUsable_();
     if (target == 0) return 0;
     smart_ptr<BitSet> found = FindValue(smart_ptr<I_Value const>(ValueOf(target)), nullptr);
     return found ? found->get_Count() : 0;
 }
 
-std::uint32_t ZObjectPtr::CountLinkedFromManyTo1(RecID owner) const { return ReadTarget(owner) != 0 ? 1 : 0; }
+std::uint32_t ZObjectPtr::CountLinkedFromManyTo1(RecID owner) const {
+    CheckUsable_();
+    return ReadTarget(owner) != 0 ? 1 : 0;
+}
 
 smart_ptr<ArraySet> ZObjectPtr::FindLinkedFrom1ToMany(RecID target) const {
+    CheckUsable_();
     if (!mTarget || !mTarget->get_RecordExists(target)) return nullptr;
     return FindValueAsArraySet(smart_ptr<I_Value const>(ValueOf(target)), nullptr, 0xFFFFFFFF);
 }
 
 smart_ptr<ArraySet> ZObjectPtr::FindLinkedFromManyTo1(RecID owner) const {
+    CheckUsable_();
     I_TableEx* table = OwnerTable();
     if (!table || !table->get_RecordExists(owner)) return nullptr;
     RecID t = ReadTarget(owner);
@@ -272,11 +287,13 @@ smart_ptr<ArraySet> ZObjectPtr::FindLinkedFromManyTo1(RecID owner) const {
 }
 
 smart_ptr<BitSet> ZObjectPtr::FindAllLinkedInManyTable() const {
+    CheckUsable_();
     smart_ptr<Range const> fromOne(new Range(true, smart_ptr<I_Value const>(ValueOf(1)), nullptr, false));
     return FindRange(fromOne, nullptr);
 }
 
 smart_ptr<BitSet> ZObjectPtr::FindAllLinkedIn1Table() const {
+    CheckUsable_();
     if (!mTarget) return nullptr;
     smart_ptr<BitSet> result = mTarget->SelectNoneRecords();
     smart_ptr<I_FldStorage> storage = get_Storage();

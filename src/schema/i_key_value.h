@@ -32,9 +32,16 @@ enum : std::uint64_t {
     kKeyValueFlag_InMemory = 0x8,
 };
 
+class GoneMark;
+
 class I_KeyValue : public I_Storage {
 public:
     static constexpr unsigned int kIID = 0x44D;
+
+    // The store left its owner for good (dropped, or its table, link or
+    // database went): it lets go of its files and database, and every
+    // later operation answers the coded error of `why`.
+    virtual void OnLeaveOwner(GoneMark const& /*why*/) {}
 
     // Positive for a persistent store, negative for a temporary one.
     virtual std::int32_t get_ID() const { return 0; }

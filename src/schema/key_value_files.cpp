@@ -43,7 +43,28 @@ KeyValue_OnIndex_imp::KeyValue_OnIndex_imp(smart_ptr<I_DatabaseEx> const& databa
 
 KeyValue_OnIndex_imp::~KeyValue_OnIndex_imp() = default;
 
+void KeyValue_OnIndex_imp::OnLeaveOwner(GoneMark const& why) {
+    // Only the first leave counts: a dropped store of a table that goes
+    // later still answers that it was dropped.
+    if (mGone.get_IsGone()) return;
+    {
+        DatabaseSerial* mutex = mDatabase ? mDatabase->get_Mutex() : nullptr;
+        auto serial = mutex ? std::unique_lock<DatabaseSerial>(*mutex) : std::unique_lock<DatabaseSerial>();
+        mGone.Set(why);
+        try {
+            ForEachFile([](I_Storage& f) {
+                if (f.get_IsOpen()) f.Close();
+            });
+        } catch (xException const&) {
+            // Files that will not close are of no use to anyone now either.
+        }
+        ReleaseFiles();
+    }
+    mDatabase = nullptr;
+}
+
 std::unique_lock<DatabaseSerial> KeyValue_OnIndex_imp::Serial() const {
+    mGone.Check();
     DatabaseSerial* mutex = mDatabase ? mDatabase->get_Mutex() : nullptr;
     return mutex ? std::unique_lock<DatabaseSerial>(*mutex) : std::unique_lock<DatabaseSerial>();
 }

@@ -9,6 +9,7 @@ namespace orx {
 
 KeyValue_OnIndex_Iterator::KeyValue_OnIndex_Iterator(KeyValue_OnIndex_imp* store)
     : mStore(store),
+      mHeld(store),
       mKey(store->MakeNewKeyByStructureMaxAllocated()),
       mVariant(new Value_Variant(store->get_Localizable())) {}
 

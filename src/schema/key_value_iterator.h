@@ -13,6 +13,7 @@
 #include <cstdint>
 
 #include "indexes/i_index_iterator.h"
+#include "schema/i_key_value_ex.h"
 #include "schema/i_key_value_iterator.h"
 #include "zshared/noncopyable.h"
 #include "zshared/value_variant.h"
@@ -66,6 +67,9 @@ private:
     void ReadVariant();
 
     KeyValue_OnIndex_imp* mStore;
+    // Held: a host may let go of the store before its walk, and a walk of
+    // a store that went answers why (every move asks the store first).
+    smart_ptr<I_KeyValueEx> mHeld;
     smart_ptr<I_IndexIterator> mIndexIterator;
     // The index and its change count at the last step.
     I_Index* mIndex = nullptr;

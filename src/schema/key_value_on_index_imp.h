@@ -35,6 +35,7 @@
 
 #include "database/i_database_ex.h"
 #include "database/schema_storable_impl.h"
+#include "kernel/gone_mark.h"
 #include "indexes/i_index.h"
 #include "schema/i_key_value_ex.h"
 #include "storage/file_of_bits.h"
@@ -70,6 +71,7 @@ public:
     // The database is not held: it outlives its stores.
     KeyValue_OnIndex_imp(smart_ptr<I_DatabaseEx> const& database, std::int32_t id, String name, bool inMemory);
     ~KeyValue_OnIndex_imp() override;
+    void OnLeaveOwner(GoneMark const& why) override;
 
     // ---- I_Storage ----
     bool get_Exists() const override;
@@ -233,6 +235,9 @@ protected:
     bool DiagnoseSegments(smart_ptr<I_OStream> const& stream, EVerboseLevel level, bool& unique);
 
     I_DatabaseEx* mDatabase;
+    // Set once the store has left its owner; Serial, which every operation
+    // takes first, answers it.
+    GoneMark mGone;
     String mName;
     std::int32_t mID;
     std::uint32_t mOwnerCode = kOwnerDatabase;

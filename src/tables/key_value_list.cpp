@@ -5,6 +5,7 @@
 #include "database/i_schema.h"
 #include "database/i_schema_storable.h"
 #include "kernel/exceptions.h"
+#include "kernel/gone_mark.h"
 #include "kernel/log_modes.h"
 #include "kernel/logs.h"
 
@@ -75,6 +76,12 @@ bool TakeKeyValue(KeyValueList& stores, I_KeyValue const* store) {
     if (at == stores.end()) return false;
     stores.erase(at);
     return true;
+}
+
+void LetDroppedKeyValueGo(I_KeyValue& store) {
+    GoneMark dropped;
+    dropped.Set(xKeyValueError(0x69503, store.get_Name()));
+    store.OnLeaveOwner(dropped);
 }
 
 }  // namespace orx

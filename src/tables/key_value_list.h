@@ -37,4 +37,8 @@ void RefuseOtherOwnersKeyValue(EKeyValueKind kind, EKeyValueKind own);
 // Takes the store out of the list; false when it was not listed.
 bool TakeKeyValue(KeyValueList& stores, I_KeyValue const* store);
 
+// A store just dropped learns it: every later call on it answers that it
+// was dropped (xKeyValueError 0x69503 with its name).
+void LetDroppedKeyValueGo(I_KeyValue& store);
+
 }  // namespace orx

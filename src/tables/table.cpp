@@ -179,6 +179,7 @@ void Table::CheckCanDefine_() const {
 
 void Table::LetPartsGo_() {
     for (auto const& c : mConstraints) c->OnLeaveTable(mGone);
+    for (auto const& store : mKeyValues) store->OnLeaveOwner(mGone);
     for (auto const& entry : mCompound) entry.index->OnLeaveOwner(mGone);
     if (!mRecord) return;
     for (std::uint16_t i = 1, n = mRecord->get_FieldCount(); i <= n; ++i)

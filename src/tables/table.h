@@ -538,6 +538,9 @@ protected:
     // a database that is open, or not opened yet (a static declaration); a
     // database closed after use takes none (xOSFileError 0x59505).
     void CheckCanDefine_() const;
+    // A field made but refused before its making ended (its files, its
+    // item, its constraints): every trace of it goes.
+    void TakeBackNewField_(I_FieldEx* field);
     // The fields, constraints and compound indexes learn why the table went.
     void LetPartsGo_();
 

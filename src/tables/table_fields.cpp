@@ -14,12 +14,18 @@
 #include "tables/table.h"
 #include "zshared/st_value_changer.h"
 #include "zshared/field_types.h"
+#include "zshared/property_container.h"
+#include "zshared/type_names.h"
 
 namespace orx {
 
 namespace {
 
 bool IsInternalType(std::uint32_t type) { return (type & ~1u) == kTypeRecID; }
+
+constexpr std::uint16_t kFieldFlagsOfAHost = kFieldNullable | kFieldIndexed | kFieldUnique | kFieldIndexByWords |
+                                             kFieldCompressed | kFieldMethod | kFieldIdentity | kFieldTemporary |
+                                             kFieldIndexHashed;
 
 }  // namespace
 
@@ -110,6 +116,21 @@ smart_ptr<I_FieldEx> Table::CreateField(String const& name, std::uint32_t type, 
         CheckCanDefine_();
     if (!isWellFormedName(name, false)) throw xFieldError(0x80502, name);
     if (!internal) CheckReadOnlyForFieldChange();
+    // The table makes its RecID and OID fields itself, once.
+    if (internal && mRecord && mRecord->get_FieldCount() >= 2) throw xFieldError(0x8050A, name, TypeCode2String(type, "en_US"));
+    if (!internal) {
+        // A calculated field is made from its method (an identity field
+        // gets its own): the flag alone would make one that reads nothing
+        // and that no open finds again.
+        bool method = (flags & kFieldIdentity) ||
+                      (props && (props->get_Property(property_names::MethodText()) ||
+                                 props->get_Property(property_names::MethodTree())));
+        if ((flags & kFieldMethod) && !method)
+            throw xFieldError(0x80514, name, String("a calculated field needs its method"));
+        // Only the columns of result tables carry the RecID clone mark, and
+        // no other bit means anything.
+        flags &= kFieldFlagsOfAHost;
+    }
     // Once the ids are spent a new field would get id 0 like every field
     // after it, and lookups by id would find the wrong one: refuse it.
     if (mNextFieldID == 0xFFFF) throw xFieldError(0x80514, name, String("no field id is left in the table"));
@@ -133,22 +154,30 @@ smart_ptr<I_FieldEx> Table::CreateField(String const& name, std::uint32_t type, 
     auto* storable = static_cast<I_SchemaStorable*>(field->QueryInterface(I_SchemaStorable::kIID));
     if (storable && !storable->get_Schema()) storable->put_Schema(get_Schema());
     if (!internal && IsCustomerMethod(field.get())) mMethods.push_back(field);
-    if (mStorage && mStorage->get_IsOpen()) {
-        if (smart_ptr<I_FldStorage> s = field->get_Storage()) s->Create();
-        I_Schema* schema = get_Schema();
-        if (internal) {
-            // The internal fields are never written to the schema.
-        } else if (get_IsTemporary() || field->get_IsTemporary()) {
-            if (schema && mStorage->get_TableKind() != kTableKind_Indirect) schema->IncreaseObjectsChangesCounter();
-        } else if (storable) {
-            // The field's own item under the table's, then its properties.
-            storable->put_ParentObject(this);
-            storable->WriteToSchema(true, false);
+    try {
+        if (mStorage && mStorage->get_IsOpen()) {
+            if (smart_ptr<I_FldStorage> s = field->get_Storage()) s->Create();
+            I_Schema* schema = get_Schema();
+            if (internal) {
+                // The internal fields are never written to the schema.
+            } else if (get_IsTemporary() || field->get_IsTemporary()) {
+                if (schema && mStorage->get_TableKind() != kTableKind_Indirect)
+                    schema->IncreaseObjectsChangesCounter();
+            } else if (storable) {
+                // The field's own item under the table's, then its properties.
+                storable->put_ParentObject(this);
+                storable->WriteToSchema(true, false);
+            }
+            Count(2);
         }
-        Count(2);
+        // The field's flags become its constraints (unique, index).
+        if (!internal) field->OnCreate_AddConstraints(this);
+    } catch (...) {
+        // Its files could not be made, or a unique index over the stored
+        // records refused them: the field leaves nothing behind.
+        TakeBackNewField_(field.get());
+        throw;
     }
-    // The field's flags become its constraints (unique, index).
-    if (!internal) field->OnCreate_AddConstraints(this);
     return field;
 }
 
@@ -210,6 +239,46 @@ void LetDroppedFieldGo(I_FieldEx& field) {
     GoneMark dropped;
     dropped.Set(xFieldError(0x8050B, field.get_Name()));
     field.OnLeaveTable(dropped);
+}
+
+void Table::TakeBackNewField_(I_FieldEx* field) {
+    auto quietly = [](auto const& step) {
+        try {
+            step();
+        } catch (...) {
+            // The failure that brought the field back is the one to report.
+        }
+    };
+    for (std::size_t i = 0; i < mConstraints.size();) {
+        smart_ptr<I_Constraint> c = mConstraints[i];
+        if (!c->get_DependOn(field)) {
+            ++i;
+            continue;
+        }
+        std::size_t before = mConstraints.size();
+        quietly([&] { DropConstraint_Light(static_cast<std::uint16_t>(i + 1), c); });
+        if (mConstraints.size() == before) RemoveConstraintAt(static_cast<std::uint16_t>(i + 1));
+    }
+    quietly([&] {
+        if (smart_ptr<I_FldStorage> s = field->get_Storage()) s->OnDropField();
+    });
+    quietly([&] {
+        if (auto* link = static_cast<I_Link*>(field->QueryInterface(I_Link::kIID)); link && mDatabase)
+            mDatabase->DropLink(smart_ptr<I_Link>(link));
+    });
+    if (mRecord) mRecord->RemoveField(field);
+    for (auto it = mMethods.begin(); it != mMethods.end(); ++it)
+        if (it->get() == field) {
+            mMethods.erase(it);
+            break;
+        }
+    if (!get_DbOpening()) RefreshConstraintDependencies();
+    quietly([&] {
+        auto* storable = static_cast<I_SchemaStorable*>(field->QueryInterface(I_SchemaStorable::kIID));
+        if (I_Schema* schema = get_Schema(); schema && storable && storable->get_SchemaObjectID() != 0)
+            schema->DropElement(storable->get_SchemaObjectID());
+    });
+    LetDroppedFieldGo(*field);
 }
 
 void Table::CopyEncryptorsTo(I_FieldEx* field) {

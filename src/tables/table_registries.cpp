@@ -72,12 +72,13 @@ smart_ptr<I_KeyValue> Table::CreateKeyValue(String const& name, std::uint64_t fl
 
 void Table::DropKeyValue(I_KeyValue* store) {
     CheckCanDefine_();
-    if (!store) return;
+    if (!store) throw xMethodError(0x9050B, "DropKeyValue", "store");
     StDatabaseSerial serial(mSerial);
     if (mDatabase && mDatabase->get_IsOpen() && mDatabase->get_IsReadOnly()) throw xDBError(0x51503);
     RefuseOtherOwnersKeyValue(store->get_Kind(), kKeyValue_ForTable);
     smart_ptr<I_KeyValue> keep(store);
-    TakeKeyValue(mKeyValues, store);
+    // Only a store of this table goes: another's files are not ours.
+    if (!TakeKeyValue(mKeyValues, store)) throw xKeyValueError(0x69503, store->get_Name());
     if (I_Schema* schema = get_Schema()) {
         auto* storable = static_cast<I_SchemaStorable*>(store->QueryInterface(I_SchemaStorable::kIID));
         if (store->get_IsTemporary() || !storable)
@@ -88,6 +89,7 @@ void Table::DropKeyValue(I_KeyValue* store) {
     // The files go with the store: a later store may take its ID, and with it their names.
     store->ThrowOut();
     Count(14);
+    LetDroppedKeyValueGo(*store);
 }
 
 void Table::RemoveAllKeyValues() {

@@ -11,6 +11,8 @@
 #include <vector>
 
 #include "indexes/i_index.h"
+#include "schema/i_key_value_ex.h"
+#include "schema/i_key_value_iterator.h"
 #include "storage/i_fld_storage.h"
 #include "links/link_fixture.h"
 #include "tables/i_constrainable.h"
@@ -23,10 +25,11 @@ namespace orx::test {
 namespace {
 
 // What the held object is.
-enum class Held { kField, kTextField, kFieldIndex, kCompoundIndex, kConstraint, kTable };
+enum class Held { kField, kTextField, kFieldIndex, kCompoundIndex, kConstraint, kTable, kLink, kPointerLink, kTableStore,
+                  kDatabaseStore, kStoreWalk };
 // What happened to it (or to what owns it).
 enum class Cause { kFieldDropped, kTableDropped, kTableDroppedAndReleased, kDatabaseClosed, kCompoundDropped,
-                   kConstraintDropped, kDatabaseReleased };
+                   kConstraintDropped, kDatabaseReleased, kLinkDropped, kStoreDropped };
 
 struct GoneCase {
     char const* name;
@@ -38,7 +41,7 @@ struct GoneCase {
 std::ostream& operator<<(std::ostream& out, GoneCase const& c) { return out << c.name; }
 
 constexpr std::uint32_t kFieldGone = 0x8050B, kTableGone = 0x70503, kClosed = 0x59505, kNoConstraint = 0x2350C,
-                        kIndexGone = 0x83500;
+                        kIndexGone = 0x83500, kLinkGone = 0x81502, kStoreGone = 0x69503;
 
 std::vector<GoneCase> const& Cases() {
     static std::vector<GoneCase> const cases = {
@@ -66,6 +69,27 @@ std::vector<GoneCase> const& Cases() {
         {"TableDropped", Held::kTable, Cause::kTableDropped, kTableGone},
         {"TableOfClosedDatabase", Held::kTable, Cause::kDatabaseClosed, kClosed},
         {"TableOfReleasedDatabase", Held::kTable, Cause::kDatabaseReleased, kClosed},
+        {"LinkDropped", Held::kLink, Cause::kLinkDropped, kLinkGone},
+        {"LinkOfDroppedTable", Held::kLink, Cause::kTableDroppedAndReleased, kLinkGone},
+        {"LinkOfClosedDatabase", Held::kLink, Cause::kDatabaseClosed, kClosed},
+        {"LinkOfReleasedDatabase", Held::kLink, Cause::kDatabaseReleased, kClosed},
+        // The link of a pointer field of T: the field and the link at once.
+        {"PointerLinkOfDroppedField", Held::kPointerLink, Cause::kFieldDropped, kFieldGone},
+        {"PointerLinkOfDroppedTable", Held::kPointerLink, Cause::kTableDroppedAndReleased, kTableGone},
+        {"PointerLinkOfClosedDatabase", Held::kPointerLink, Cause::kDatabaseClosed, kClosed},
+        {"TableStoreDropped", Held::kTableStore, Cause::kStoreDropped, kStoreGone},
+        {"TableStoreOfDroppedTable", Held::kTableStore, Cause::kTableDropped, kStoreGone},
+        {"TableStoreOfDroppedReleasedTable", Held::kTableStore, Cause::kTableDroppedAndReleased, kStoreGone},
+        {"TableStoreOfClosedDatabase", Held::kTableStore, Cause::kDatabaseClosed, kClosed},
+        {"TableStoreOfReleasedDatabase", Held::kTableStore, Cause::kDatabaseReleased, kClosed},
+        {"DatabaseStoreDropped", Held::kDatabaseStore, Cause::kStoreDropped, kStoreGone},
+        {"DatabaseStoreOfClosedDatabase", Held::kDatabaseStore, Cause::kDatabaseClosed, kClosed},
+        {"DatabaseStoreOfReleasedDatabase", Held::kDatabaseStore, Cause::kDatabaseReleased, kClosed},
+        // A walk over a store the host let go of before.
+        {"WalkOfADroppedStore", Held::kStoreWalk, Cause::kStoreDropped, kStoreGone},
+        {"WalkOfAStoreOfADroppedTable", Held::kStoreWalk, Cause::kTableDroppedAndReleased, kStoreGone},
+        {"WalkOfAStoreOfAClosedDatabase", Held::kStoreWalk, Cause::kDatabaseClosed, kClosed},
+        {"WalkOfAStoreOfAReleasedDatabase", Held::kStoreWalk, Cause::kDatabaseReleased, kClosed},
     };
     return cases;
 }
@@ -100,6 +124,63 @@ protected:
         smart_ptr<I_TableEx> k = db->CreateTable(String("K"));
         AddField(k.get(), "id", kTypeLong, kFieldNullable | kFieldIndexed);
         for (int i = 1; i <= 4; ++i) Add(k.get(), {{"id", std::to_string(i * 10)}});
+        smart_ptr<PropertyContainer> c =
+            Props({{"LeftTable", t.get()}, {"RightTable", k.get()}}, {{"StorageType", 1}, {"OnDeletion", 1}});
+        smart_ptr<I_Link> link =
+            db->CreateLink(String("tk"), kLink_Binary, smart_ptr<I_PropertyContainer const>(c.get()), false, true);
+        RecID pair[2] = {2, 3};
+        link->LinkRecords(pair);
+        smart_ptr<PropertyContainer> target = Props({{"Target", k.get()}}, {{"OnDeletion", 1}});
+        AddField(t.get(), "p", kTypeObjectPtr, kFieldNullable | kFieldIndexed,
+                 smart_ptr<I_PropertyContainer>(target.get()));
+        for (I_KeyValue* store : {t->CreateKeyValue(String("tkv"), 0).get(), db->CreateKeyValue(String("dkv"), 0).get()})
+            Store(store)->Insert(String("1.a"), Long(1));
+    }
+
+    static I_KeyValueEx* Store(I_KeyValue* store) {
+        return static_cast<I_KeyValueEx*>(store->QueryInterface(I_KeyValueEx::kIID));
+    }
+
+    static std::vector<Call> WalkCalls(smart_ptr<I_KeyValueIterator> walk) {
+        return {
+            {"First", [=] { walk->First(); }},
+            {"Next", [=] { walk->Next(); }},
+            {"Prev", [=] { walk->Prev(); }},
+            {"GetCurrentValue", [=] {
+                 Value_Variant* value = nullptr;
+                 walk->GetCurrentValue(value);
+             }},
+        };
+    }
+
+    std::vector<Call> StoreCalls(smart_ptr<I_KeyValue> store) {
+        I_KeyValueEx* kv = Store(store.get());
+        return {
+            {"Get", [=] { kv->Get(String("1.a")); }},
+            {"Insert", [=] { kv->Insert(String("2.a"), Long(2)); }},
+            {"Upsert", [=] { kv->Upsert(String("1.a"), Long(3)); }},
+            {"Delete", [=] { kv->Delete(String("1.a")); }},
+            {"DeleteAll", [=] { kv->DeleteAll(); }},
+            {"get_PairCount", [=] { kv->get_PairCount(); }},
+            {"MakeNewIterator", [=] { kv->MakeNewIterator(); }},
+            {"Diagnose", [=] { kv->Diagnose(smart_ptr<I_OStream>(), kVerbose_None); }},
+        };
+    }
+
+    std::vector<Call> LinkCalls(smart_ptr<I_Link> l, I_TableEx* a, I_TableEx* b) {
+        return {
+            {"LinkRecords", [=] { RecID pair[2] = {1, 1}; l->LinkRecords(pair); }},
+            {"UnlinkRecords", [=] { RecID pair[2] = {2, 3}; l->UnlinkRecords(pair); }},
+            {"get_IsLinked", [=] { RecID pair[2] = {2, 3}; l->get_IsLinked(pair); }},
+            {"get_Count", [=] { l->get_Count(); }},
+            {"FindLinked", [=] { l->FindLinked(2, a, b, kFromParentToChild); }},
+            {"CountLinked", [=] { l->CountLinked(2, a, b, kFromParentToChild); }},
+            {"FindAllLinked", [=] { l->FindAllLinked(a, b, kFromParentToChild); }},
+            {"IsDeletionAllowedFor", [=] { l->IsDeletionAllowedFor(a, 2, kFromParentToChild); }},
+            {"put_LinkName", [=] { l->put_LinkName(String("renamed")); }},
+            {"put_OnDelete", [=] { l->put_OnDelete(kOnDelete_Cascade); }},
+            {"Diagnose", [=] { l->Diagnose(nullptr, kVerbose_None); }},
+        };
     }
 
     // The constraint of the unique field u.
@@ -201,15 +282,42 @@ TEST_P(GoneObjects, EveryCallAnswersWhatWentAndTheDatabaseStaysWhole) {
     smart_ptr<I_FieldEx> field(t->get_Field(String(fieldName)));
     smart_ptr<I_Index> index;
     smart_ptr<I_Constraint> constraint;
+    smart_ptr<I_Link> link;
+    smart_ptr<I_KeyValue> store;
+    smart_ptr<I_KeyValueIterator> walk;
+    // Plain pointers, as a host gets them from a link: only compared, never
+    // followed, once the tables went.
+    I_TableEx* left = nullptr;
+    I_TableEx* right = nullptr;
     switch (c.held) {
+        case Held::kLink:
+            link = db->get_Link(String("tk"));
+            left = link->get_Table(1);
+            right = link->get_Table(2);
+            break;
+        case Held::kPointerLink:
+            field = t->get_Field(String("p"));
+            link = smart_ptr<I_Link>(static_cast<I_Link*>(field->QueryInterface(I_Link::kIID)));
+            left = link->get_Table(1);
+            right = link->get_Table(2);
+            break;
         case Held::kFieldIndex: index = field->get_Storage()->get_IndexFile(true); break;
         case Held::kCompoundIndex: index = smart_ptr<I_Index>(t->get_CompoundIndex(1)); break;
         case Held::kConstraint: constraint = UniqueOfU(t.get()); break;
+        case Held::kTableStore: store = smart_ptr<I_KeyValue>(t->get_KeyValue(String("tkv"))); break;
+        case Held::kStoreWalk:
+            store = smart_ptr<I_KeyValue>(t->get_KeyValue(String("tkv")));
+            walk = Store(store.get())->MakeNewIterator();
+            ASSERT_TRUE(walk->First());
+            break;
+        case Held::kDatabaseStore: store = db->get_KeyValue(String("dkv")); break;
         default: break;
     }
     ASSERT_TRUE(c.held != Held::kFieldIndex || index);
     ASSERT_TRUE(c.held != Held::kCompoundIndex || index);
     ASSERT_TRUE(c.held != Held::kConstraint || constraint);
+    ASSERT_TRUE((c.held != Held::kLink && c.held != Held::kPointerLink) || link);
+    ASSERT_TRUE((c.held != Held::kTableStore && c.held != Held::kDatabaseStore) || store);
 
     switch (c.cause) {
         case Cause::kFieldDropped:
@@ -227,8 +335,16 @@ TEST_P(GoneObjects, EveryCallAnswersWhatWentAndTheDatabaseStaysWhole) {
             break;
         case Cause::kCompoundDropped: t->DropCompoundIndex(index.get()); break;
         case Cause::kConstraintDropped: Constraints(t.get())->DropConstraint(constraint); break;
+        case Cause::kLinkDropped: db->DropLink(link); break;
+        case Cause::kStoreDropped:
+            if (c.held != Held::kDatabaseStore)
+                t->DropKeyValue(store.get());
+            else
+                db->DropKeyValue(store);
+            break;
     }
     if (c.held != Held::kTable && c.cause != Cause::kTableDropped) t = nullptr;
+    if (c.held == Held::kStoreWalk) store = nullptr;
 
     std::vector<Call> calls;
     switch (c.held) {
@@ -238,6 +354,11 @@ TEST_P(GoneObjects, EveryCallAnswersWhatWentAndTheDatabaseStaysWhole) {
         case Held::kCompoundIndex: calls = IndexCalls(index); break;
         case Held::kConstraint: calls = ConstraintCalls(constraint); break;
         case Held::kTable: calls = TableCalls(t); break;
+        case Held::kLink:
+        case Held::kPointerLink: calls = LinkCalls(link, left, right); break;
+        case Held::kTableStore:
+        case Held::kDatabaseStore: calls = StoreCalls(store); break;
+        case Held::kStoreWalk: calls = WalkCalls(walk); break;
     }
     for (auto const& [name, call] : calls) EXPECT_EQ(ErrorOf(call), c.code) << name;
 

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "indexes/i_index.h"
+#include "storage/i_fld_storage.h"
 #include "links/link_fixture.h"
 #include "tables/table.h"
 #include "tables/i_constrainable.h"
@@ -176,6 +177,36 @@ std::vector<Refusal> const& Refusals() {
          [](T& f) {
              f.Table("T")->CreateCompoundIndex(String("ci"), T::Fields({f.F("T", "n"), f.F("U", "n")}), false);
          }},
+        {"CalculatedFieldWithoutItsMethod", 0x80514,
+         [](T& f) { f.Table("T")->CreateField(String("z"), kTypeLong, kFieldMethod, nullptr); }},
+        {"RecIDFieldMadeByAHost", 0x8050A,
+         [](T& f) { f.Table("T")->CreateField(String("z"), kTypeRecID, kFieldNullable, nullptr); }},
+        // The records hold 0 in the new field: a unique index over them
+        // refuses, and the field must leave no file, item or constraint.
+        {"UniqueFieldOverStoredRecords", 0x83504,
+         [](T& f) { f.Table("T")->CreateField(String("z"), kTypeLong, kFieldUnique, nullptr); }},
+        {"DropKeyValueOfAnotherTable", 0x69503,
+         [](T& f) {
+             smart_ptr<I_KeyValue> store = f.Table("U")->CreateKeyValue(String("kv"), 0);
+             f.Table("T")->DropKeyValue(store.get());
+         }},
+        {"DropKeyValueOfATableFromTheDatabase", 0xA000,
+         [](T& f) { f.db->DropKeyValue(f.Table("U")->CreateKeyValue(String("kv"), 0)); }},
+        {"DropKeyValueOfAnotherDatabase", 0x69503,
+         [](T& f) {
+             smart_ptr<I_Database> other = f.NewDatabase("other");
+             other->Create();
+             smart_ptr<I_KeyValue> store = other->CreateKeyValue(String("kv"), 0);
+             try {
+                 f.db->DropKeyValue(store);
+             } catch (...) {
+                 store = nullptr;
+                 other->Close();
+                 throw;
+             }
+         }},
+        {"DropKeyValueWithoutStoreOfATable", 0x9050B, [](T& f) { f.Table("T")->DropKeyValue(nullptr); }},
+        {"DropKeyValueWithoutStoreOfTheDatabase", 0x9050B, [](T& f) { f.db->DropKeyValue(nullptr); }},
         {"CreateTableOnAClosedDatabase", 0x59505,
          [](T& f) {
              f.db->Close();
@@ -252,6 +283,22 @@ TEST_F(HostApiRefusals, NotNullWithoutStoredNullsIsTaken) {
     EXPECT_FALSE(n->get_Nullable());
     Reopen();
     EXPECT_FALSE(F("T", "n")->get_Nullable());
+    EXPECT_TRUE(db->Diagnose(nullptr, kVerbose_None));
+}
+
+// Flag bits that mean nothing to a host (the RecID clone mark of result
+// columns, bits past the last flag) are not taken: the field is made with
+// the others and reads back the same after a reopen.
+TEST_F(HostApiRefusals, FlagsOfNoMeaningToAHostAreNotTaken) {
+    MakeTables();
+    smart_ptr<I_FieldEx> z =
+        Table("U")->CreateField(String("z"), kTypeLong, kFieldNullable | kFieldRecIDClone | 0xF000, nullptr);
+    EXPECT_EQ(z->get_Storage()->get_Flags(), kFieldNullable);
+    Add(Table("U").get(), {{"n", "4"}, {"z", "8"}});
+    z = nullptr;
+    Reopen();
+    EXPECT_EQ(F("U", "z")->get_Storage()->get_Flags(), kFieldNullable);
+    EXPECT_EQ(Column(Table("U").get(), "z"), "1:<null> 2:<null> 3:<null> 4:8");
     EXPECT_TRUE(db->Diagnose(nullptr, kVerbose_None));
 }
 
