@@ -1,0 +1,444 @@
+// The result cursor.
+#include "sql/cursor.h"
+
+#include "database/i_database.h"
+#include "database/i_database_ex.h"
+#include "fields/i_field_ex.h"
+#include "kernel/exceptions.h"
+#include "kernel/logs.h"
+#include "planner/i_node_explain.h"
+#include "storage/i_table_storage.h"
+#include "sql/i_sql_database.h"
+#include "sql/sql_parser.h"
+#include "sql/sql_parser_pool.h"
+#include "tables/lock_manager.h"
+#include "tables/table_indirect.h"
+#include "zshared/bit_set.h"
+
+namespace orx::zsql {
+
+namespace {
+
+std::uint8_t LockKindOf(ELockType lock) {
+    switch (lock) {
+        case kReadOnly: return 1;
+        case kReadWrite: return 2;
+        default: return 0;
+    }
+}
+
+String Decimal(std::uint64_t n) {
+    String s;
+    s << static_cast<unsigned long long>(n);
+    return s;
+}
+
+[[noreturn]] void ThrowConflict(LockFailure const& failure) {
+    throw xTableError(0x70505, Decimal(failure.recID), failure.table ? failure.table->get_Name() : String());
+}
+
+}  // namespace
+
+Cursor::Cursor(I_SqlDatabaseEx* db, ECursorLocation location, ELockType lock, ECursorDirection direction,
+               String query)
+    : mDatabase(db), mQuery(std::move(query)), mLocation(location), mLockType(lock), mDirection(direction),
+      mInitialised(true) {
+    Register();
+}
+
+Cursor::Cursor(I_SqlDatabaseEx* db, smart_ptr<I_TableEx> table, ECursorLocation location, ELockType lock,
+               ECursorDirection direction, String query, Node_Explain* explain)
+    : mDatabase(db), mQuery(std::move(query)), mLocation(location), mLockType(lock), mDirection(direction),
+      mTable(std::move(table)), mExplain(explain), mInitialised(false) {
+    mIndirect = dynamic_cast<Table_Indirect*>(mTable.get());
+    Register();
+}
+
+void Cursor::Register() {
+    if (mLocation == kClientSide && mLockType == kReadWrite) mLockType = kReadOnly;
+    mLockKind = LockKindOf(mLockType);
+    if (!mDatabase) return;
+    if (smart_ptr<I_DatabaseEx> base = mDatabase->get_BaseDatabaseEx()) mLockManager = base->get_LockManager();
+    mCursorID = mDatabase->GetNextCursorID();
+    mDatabase->AddCursor(*this);
+}
+
+Cursor::~Cursor() {
+    try {
+        OnDestroy();
+    } catch (...) {
+        // A cursor that goes cannot report; what it held is released as far as it could be.
+    }
+}
+
+void* Cursor::QueryInterface(unsigned int iid) const {
+    auto* self = const_cast<Cursor*>(this);
+    switch (iid) {
+        case 1:
+        case I_Cursor::kIID:
+        case I_Cursor::kIID_Table:
+        case I_TableEx::kIID: return static_cast<I_Cursor*>(self);
+        case IID_I_ForeignPlugin: return static_cast<I_ForeignPlugin*>(self);
+        default: return nullptr;
+    }
+}
+
+// ---- life ------------------------------------------------------------------------------
+
+void Cursor::Init() {
+    if (mInitialised) return;
+    Node_Explain* child = nullptr;
+    if (mExplain) {
+        child = mExplain->MakeNewChild();
+        child->put_StartTime(GetMiliseconds());
+    }
+    if (mLockKind != 0) PrepareLock(child);
+    try {
+        FirstRecord();
+    } catch (...) {
+        OnDestroy();
+        mDatabase = nullptr;
+        throw;
+    }
+    mInitialised = true;
+    if (child) {
+        child->put_EndTime(GetMiliseconds());
+        child->put_Action(String("Cursor Creation"));
+    }
+}
+
+void Cursor::PrepareLock(Node_Explain* explain) {
+    if (mLockCommand || mLockKind == 0 || !mLockManager || !mTable) return;
+    smart_ptr<Locking_Command> command(new Locking_Command(mCursorID));
+    bool any = false;
+    if (mIndirect && mIndirect->get_IsOverSingleTable()) {
+        // The records of the result's selection, locked in the original table
+        // they belong to.
+        smart_ptr<I_TableStorage> storage = mIndirect->get_Storage();
+        smart_ptr<BitSet> selection = storage ? storage->SelectAllRecords() : nullptr;
+        if (selection) {
+            command->Append(mLockKind, mIndirect->get_Original(), smart_ptr<Set>(selection.get()));
+            any = selection->get_Count() > 0;
+        }
+    } else if (mTable->get_RecordCount() > 0) {
+        smart_ptr<BitSet> all = mTable->SelectAllRecords();
+        command->Append(mLockKind, mTable.get(), smart_ptr<Set>(all.get()));
+        any = all && all->get_Count() > 0;
+    }
+    mLockCommand = command;
+    if (!any) return;
+    Node_Explain* child = nullptr;
+    if (explain) {
+        child = explain->MakeNewChild();
+        child->put_StartTime(GetMiliseconds());
+    }
+    if (LockResult failure = mLockManager->Lock(command)) {
+        mLockCommand = nullptr;
+        ThrowConflict(*failure);
+    }
+    if (child) {
+        child->put_EndTime(GetMiliseconds());
+        child->put_Action(String("Record Locks"));
+    }
+}
+
+void Cursor::ReleaseLocks() {
+    if (mLockCommand && mLockKind != 0 && mLockManager) mLockManager->Unlock(mLockCommand.get());
+    mLockCommand = nullptr;
+    // Records the cursor added hold locks of their own: they go with the cursor too.
+    if (mTable)
+        for (RecID id : mAddedLocked) mTable->UnlockRecord(id, mCursorID);
+    mAddedLocked.clear();
+}
+
+void Cursor::OnDestroy() {
+    if (!mDatabase) return;
+    ReleaseLocks();
+    mLockManager = nullptr;
+    mDatabase->FreeCursorID(mCursorID);
+    DropOwnTables();
+    I_SqlDatabaseEx* db = mDatabase;
+    mDatabase = nullptr;
+    db->RemoveCursor(*this);
+}
+
+void Cursor::OnDatabaseDestroy() {
+    ReleaseLocks();
+    mLockManager = nullptr;
+    mStatement = nullptr;
+    DropOwnTables();
+    mIndirect = nullptr;
+    if (mTable) mTable->OnDatabaseDestroy();
+    mTable = nullptr;
+    mOwnedTables = nullptr;
+    mOwnedCursors = nullptr;
+    mDatabase = nullptr;
+}
+
+void Cursor::DropOwnTables() {
+    if (!mOwnedTables || !mDatabase) return;
+    smart_ptr<I_Database> base = mDatabase->get_BaseDatabase();
+    if (!base || !base->get_IsOpen() || !mTable || !mTable->get_IsTemporary() || !mTable->get_Storage()) return;
+    while (mOwnedTables->get_Count() > 0) {
+        std::uint32_t last = mOwnedTables->get_Count();
+        smart_ptr<I_TableEx> owned = mOwnedTables->get_ItemAt(last);
+        mOwnedTables->RemoveItemAt(last, false);
+        if (!owned) continue;
+        if (auto* indirect = dynamic_cast<Table_Indirect*>(owned.get())) {
+            indirect->DropOriginalTable();
+        } else if (!mIndirect || mIndirect->get_Original() != owned.get()) {
+            owned->put_InUse(false);
+            base->DropTable(owned);
+        } else {
+            mIndirect->DropOriginalTable();
+        }
+    }
+}
+
+// ---- the cursor's own ----------------------------------------------------------------------
+
+bool Cursor::get_IsReadOnlyEx(ActionType action) {
+    if ((mAnswered & action) == 0) {
+        bool readOnly = mLockType == kReadOnly || (mIndirect && mIndirect->get_IsJoin() && action != kUpdate);
+        if (!readOnly) mReadOnly = static_cast<std::uint16_t>(mReadOnly & ~action);
+        mAnswered = static_cast<std::uint16_t>(mAnswered | action);
+    }
+    return (mReadOnly & action) != 0;
+}
+
+void Cursor::RefuseReadOnly(ActionType action, char const* message) {
+    if (!get_IsReadOnlyEx(action)) return;
+    LogWarning("RO cursor", message, true);
+    throw xCursorError(0x56500, Decimal(mCursorID));
+}
+
+std::uint32_t Cursor::get_OriginalTablesCount() const { return mIndirect ? mIndirect->get_OriginalTablesCount() : 1; }
+
+String Cursor::get_OriginalTableName(std::uint32_t index) const {
+    if (mIndirect) {
+        if (index >= 1 && index <= mIndirect->get_OriginalTablesCount()) return mIndirect->get_OriginalTableName(index);
+    } else if (index == 1) {
+        return get_Name();
+    }
+    throw xExternalError(0x54501, "1");
+}
+
+void Cursor::put_Table(smart_ptr<I_TableEx> table) {
+    I_TableEx* face = table ? static_cast<I_TableEx*>(table->QueryInterface(I_TableEx::kIID)) : nullptr;
+    mTable = smart_ptr<I_TableEx>(face);
+    mIndirect = dynamic_cast<Table_Indirect*>(face);
+    mAnswered = 0;
+    mReadOnly = 0xFFFF;
+    if (mLockKind != 0) {
+        ReleaseLocks();
+        PrepareLock(nullptr);
+    }
+    if (mLocation == kClientSide && mLockType == kReadWrite) mLockType = kReadOnly;
+}
+
+void Cursor::put_OwnsTable(smart_ptr<I_TableEx> table) {
+    if (!mOwnedTables) mOwnedTables = new ArrayOfSmartPtrs<smart_ptr<I_TableEx>>(10, kOwnItems);
+    mOwnedTables->AddItem(std::move(table));
+}
+
+void Cursor::put_OwnsCursor(smart_ptr<I_Cursor> cursor) {
+    if (!mOwnedCursors) mOwnedCursors = new ArrayOfSmartPtrs<smart_ptr<I_Cursor>>(10, kOwnItems);
+    mOwnedCursors->AddItem(std::move(cursor));
+}
+
+void Cursor::RemoveTableOwnership(I_TableEx* table) {
+    if (!mOwnedTables) return;
+    for (std::uint32_t i = 1; i <= mOwnedTables->get_Count(); ++i) {
+        if (mOwnedTables->get_ItemAt(i).get() == table) {
+            mOwnedTables->RemoveItemAt(i, false);
+            return;
+        }
+    }
+}
+
+bool Cursor::IsOwnerOfTable(I_TableEx* table) const {
+    if (!mOwnedTables) return false;
+    for (std::uint32_t i = 1; i <= mOwnedTables->get_Count(); ++i)
+        if (mOwnedTables->get_ItemAt(i).get() == table) return true;
+    return false;
+}
+
+void Cursor::DropRecord() {
+    if (mIndirect) mIndirect->DropRecord(mCursorID);
+}
+
+smart_ptr<ArraySet> Cursor::ToArraySet() const {
+    if (mOwnedCursors && mOwnedCursors->get_Count() > 0) return nullptr;
+    return mIndirect ? mIndirect->ToArraySet() : nullptr;
+}
+
+std::uint32_t Cursor::Prepare(String const& text) {
+    mError = 0;
+    mStatement = nullptr;
+    put_Table(nullptr);
+    mQuery = text;
+    // The parser reads the text as UTF-8, so names and literals keep every character.
+    SqlParserPool::Lease parser = SqlParserPool::GetSqlParserPool().Acquire();
+    mStatement = parser->ParseSingleCommand(mDatabase, text);
+    return mError;
+}
+
+std::uint32_t Cursor::Execute() {
+    if (mError != 0) return mError;
+    try {
+        MakeCursorTable();
+        if (mTable) mTable->FirstRecord();
+    } catch (xException const& e) {
+        mError = e.get_ErrorCode();
+    }
+    return mError;
+}
+
+// ---- ODBC navigation --------------------------------------------------------------------
+
+bool Cursor::FirstRecord_ODBC() {
+    if (!FirstRecord()) return false;
+    mODBCPosition = 1;
+    return true;
+}
+
+bool Cursor::LastRecord_ODBC() {
+    if (!LastRecord()) return false;
+    mODBCPosition = static_cast<std::uint32_t>(get_RecordCount());
+    return true;
+}
+
+bool Cursor::NextRecord_ODBC() {
+    if (!mTable) return false;
+    if (mODBCPosition == 0) return FirstRecord_ODBC();
+    std::uint32_t n = static_cast<std::uint32_t>(get_RecordCount());
+    if (mODBCPosition > n) return false;
+    std::uint32_t old = mODBCPosition++;
+    if (old == n) return false;  // now after the last record
+    return mTable->NextRecord();
+}
+
+bool Cursor::PrevRecord_ODBC() {
+    if (!mTable || mODBCPosition == 0) return false;
+    std::uint32_t n = static_cast<std::uint32_t>(get_RecordCount());
+    if (mODBCPosition > n) return LastRecord_ODBC();
+    --mODBCPosition;
+    return mTable->PrevRecord();
+}
+
+bool Cursor::get_EOF() const {
+    RecID n = get_RecordCount();
+    return n == 0 || n < mODBCPosition;
+}
+
+std::uint32_t Cursor::get_Position() const {
+    if (mIndirect) return static_cast<std::uint32_t>(mIndirect->get_Position());
+    return static_cast<std::uint32_t>(get_RecID());
+}
+
+bool Cursor::put_Position(std::uint32_t position) {
+    bool ok = mIndirect ? mIndirect->put_Position(position) : put_RecID(position);
+    mODBCPosition = ok ? position : 0;
+    return ok;
+}
+
+// ---- changes -------------------------------------------------------------------------
+
+RecID Cursor::AddRecord() {
+    RefuseReadOnly(kAdd, "Trying to add record.");
+    if (!mTable) return 0;
+    RecID id = mTable->AddRecord();
+    if (id != 0 && mLockKind != 0) {
+        if (LockResult failure = mTable->LockRecord(id, mLockKind, mCursorID)) ThrowConflict(*failure);
+        mAddedLocked.push_back(id);
+    }
+    return id;
+}
+
+void Cursor::UpdateRecord(RecID id) {
+    RefuseReadOnly(kUpdate, "Trying to update record.");
+    if (mTable) mTable->UpdateRecord(id);
+}
+
+void Cursor::DeleteRecord(RecID id) {
+    RefuseReadOnly(kDelete, "Trying to delete record.");
+    if (mTable) mTable->DeleteRecord(id);
+}
+
+void Cursor::DeleteAllRecords(smart_ptr<Set> set) {
+    RefuseReadOnly(kDeleteAll, "Trying to delete all records.");
+    if (mTable) mTable->DeleteAllRecords(std::move(set));
+}
+
+void Cursor::UpdateAllRecords(smart_ptr<Set> set) {
+    RefuseReadOnly(kUpdateAll, "Trying to update all records.");
+    if (mTable) mTable->UpdateAllRecords(std::move(set));
+}
+
+void Cursor::Truncate() { throw xFeatureError(0x0A000, "Truncate for cursor"); }
+
+smart_ptr<I_KeyValue> Cursor::CreateKeyValue(String const&, std::uint64_t) {
+    throw xFeatureError(0x0A000, "KeyValue_ForTable for cursor");
+}
+
+void Cursor::DropKeyValue(I_KeyValue*) { throw xFeatureError(0x0A000, "KeyValue_ForTable for cursor"); }
+
+// ---- forwarded ---------------------------------------------------------------------------
+
+smart_ptr<I_TableStorage> Cursor::get_Storage() const { return mTable ? mTable->get_Storage() : nullptr; }
+std::uint32_t Cursor::get_ID() const { return mTable ? mTable->get_ID() : 0; }
+String Cursor::get_Name() const { return mTable ? mTable->get_Name() : String(); }
+void Cursor::put_Name(String const& name) {
+    if (mTable) mTable->put_Name(name);
+}
+I_DatabaseEx* Cursor::get_DatabaseEx() const { return mDatabase ? mDatabase->get_BaseDatabaseEx().get() : nullptr; }
+bool Cursor::get_ForceRead() const { return mTable && mTable->get_ForceRead(); }
+void Cursor::put_ForceRead(bool on) {
+    if (mTable) mTable->put_ForceRead(on);
+}
+std::uint64_t Cursor::get_OID() const { return mTable ? mTable->get_OID() : 0; }
+void Cursor::put_OID(std::uint64_t oid) {
+    if (mTable) mTable->put_OID(oid);
+}
+RecID Cursor::get_RecordCount() const { return mTable ? mTable->get_RecordCount() : 0; }
+RecID Cursor::get_PhysicalRecordCount() const { return mTable ? mTable->get_PhysicalRecordCount() : 0; }
+bool Cursor::get_RecordExists(RecID id) const { return mTable && mTable->get_RecordExists(id); }
+std::uint16_t Cursor::get_FieldCount() const { return mTable ? mTable->get_FieldCount() : 0; }
+I_FieldEx* Cursor::get_FieldEx(std::uint16_t position) const { return mTable ? mTable->get_FieldEx(position) : nullptr; }
+I_FieldEx* Cursor::get_Field(String const& name) const { return mTable ? mTable->get_Field(name) : nullptr; }
+I_FieldEx* Cursor::GetFieldByIDEx(std::uint16_t id) const { return mTable ? mTable->GetFieldByIDEx(id) : nullptr; }
+I_Record* Cursor::get_Record() const { return mTable ? mTable->get_Record() : nullptr; }
+RecID Cursor::get_RecID() const { return mTable ? mTable->get_RecID() : 0; }
+bool Cursor::put_RecID(RecID id) { return mTable && mTable->put_RecID(id); }
+bool Cursor::FirstRecord() { return mTable && mTable->FirstRecord(); }
+bool Cursor::LastRecord() { return mTable && mTable->LastRecord(); }
+bool Cursor::NextRecord() { return mTable && mTable->NextRecord(); }
+bool Cursor::PrevRecord() { return mTable && mTable->PrevRecord(); }
+void Cursor::SetBlank(std::uint32_t access) {
+    if (mTable) mTable->SetBlank(access);
+}
+smart_ptr<BitSet> Cursor::SelectAllRecords() const { return mTable ? mTable->SelectAllRecords() : nullptr; }
+smart_ptr<BitSet> Cursor::SelectNoneRecords() const { return mTable ? mTable->SelectNoneRecords() : nullptr; }
+smart_ptr<BitSet> Cursor::InvertSelection(smart_ptr<BitSet> set) const {
+    return mTable ? mTable->InvertSelection(std::move(set)) : nullptr;
+}
+void Cursor::Flush() {
+    if (mTable) mTable->Flush();
+}
+smart_ptr<ArraySet> Cursor::Sort(smart_ptr<Set> set, smart_ptr<SortOrder> order) {
+    return mTable ? mTable->Sort(std::move(set), std::move(order)) : nullptr;
+}
+std::uint16_t Cursor::get_LinkCount() const { return mTable ? mTable->get_LinkCount() : 0; }
+smart_ptr<I_Link> Cursor::get_Link(std::uint16_t position) const { return mTable ? mTable->get_Link(position) : nullptr; }
+smart_ptr<I_Link> Cursor::get_Link(String const& name) const { return mTable ? mTable->get_Link(name) : nullptr; }
+void Cursor::AddLink(smart_ptr<I_Link> link) {
+    if (mTable) mTable->AddLink(std::move(link));
+}
+void Cursor::RemoveLink(I_Link* link) {
+    if (mTable) mTable->RemoveLink(link);
+}
+void Cursor::RemoveAllLinks() {
+    if (mTable) mTable->RemoveAllLinks();
+}
+
+}  // namespace orx::zsql

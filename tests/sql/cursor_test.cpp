@@ -1,0 +1,244 @@
+// The result cursor: its modes and read-only rules, the record locks it
+// holds under its id, the ODBC navigation, the original tables, the
+// refusals and fixed answers, and its life beside its database's.
+#include <gtest/gtest.h>
+
+#include "database/i_database.h"
+#include "fields/i_field_ex.h"
+#include "sql/cursor.h"
+#include "sql/i_sql_database.h"
+#include "sql/sql_test_support.h"
+#include "support/error_of.h"
+#include "tables/table_indirect.h"
+
+namespace orx::zsql::test {
+namespace {
+
+using orx::test::ErrorOf;
+
+struct Refusal {
+    std::uint32_t code = 0;
+    std::string arg;
+};
+
+Refusal RefusalOf(std::function<void()> const& f) {
+    try {
+        f();
+    } catch (xException const& e) {
+        char16_t const* a = e.get_ArgCount() > 0 ? e.get_Arg(0) : nullptr;
+        return {e.get_ErrorCode(), a ? String(a).toUtf8() : std::string()};
+    }
+    return {};
+}
+
+constexpr std::uint16_t kOtherOwner = 30000;  // owners are 1..32767
+
+class CursorTest : public SqlTest {
+protected:
+    void SetUp() override {
+        SqlTest::SetUp();
+        ex = static_cast<I_SqlDatabaseEx*>(db->QueryInterface(I_SqlDatabaseEx::kIID));
+        t = db->get_BaseDatabase()->get_Table(String("T"));
+        for (int v : {1, 2, 3}) Add(v);
+    }
+    void TearDown() override {
+        t = nullptr;
+        SqlTest::TearDown();
+    }
+
+    RecID Add(int v) {
+        t->SetBlank(kValueAccessNew);
+        I_FieldEx* f = t->get_Field(String("f"));
+        f->get_Value(kValueAccessUpdate)->put_LLong(v);
+        f->put_IsNull(false, kValueAccessUpdate);
+        f->put_IsDirty(true);
+        return t->AddRecord();
+    }
+    // A result over all records of T.
+    smart_ptr<I_TableEx> Result() {
+        smart_ptr<Table_Indirect> r(new Table_Indirect(t, String("R"), -100, 4));
+        r->AppendAllOriginalFields();
+        r->put_Where(nullptr);
+        return smart_ptr<I_TableEx>(r.get());
+    }
+    smart_ptr<Cursor> Over(ECursorLocation location, ELockType lock, smart_ptr<I_TableEx> table = nullptr) {
+        smart_ptr<Cursor> c(new Cursor(ex, table ? table : Result(), location, lock, kScrollable, String("q")));
+        c->Init();
+        return c;
+    }
+    // Whether another owner may take a lock of the kind on the record.
+    bool OthersMayLock(RecID id, std::uint8_t kind) {
+        if (t->LockRecord(id, kind, kOtherOwner)) return false;
+        t->UnlockRecord(id, kOtherOwner);
+        return true;
+    }
+
+    I_SqlDatabaseEx* ex = nullptr;
+    smart_ptr<I_TableEx> t;
+};
+
+TEST_F(CursorTest, TheLockTypeDecidesTheLocksAndTheChanges) {
+    struct Case {
+        char const* what;
+        ECursorLocation location;
+        ELockType lock;
+        ELockType effective;
+        bool othersRead;   // another owner may lock shared
+        bool othersWrite;  // another owner may lock exclusive
+        std::uint32_t addRefused;
+    } const cases[] = {
+        {"server, no locks", kServerSide, kNoLocks, kNoLocks, true, true, 0},
+        {"server, read-only", kServerSide, kReadOnly, kReadOnly, true, false, 0x56500},
+        {"server, read-write", kServerSide, kReadWrite, kReadWrite, false, false, 0},
+        {"client, read-write", kClientSide, kReadWrite, kReadOnly, true, false, 0x56500},
+    };
+    for (Case const& c : cases) {
+        smart_ptr<Cursor> cursor = Over(c.location, c.lock);
+        EXPECT_EQ(cursor->get_LockType(), c.effective) << c.what;
+        for (RecID id = 1; id <= 3; ++id) {
+            EXPECT_EQ(OthersMayLock(id, 1), c.othersRead) << c.what << " record " << id;
+            EXPECT_EQ(OthersMayLock(id, 2), c.othersWrite) << c.what << " record " << id;
+        }
+        Refusal r = RefusalOf([&] { cursor->AddRecord(); });
+        EXPECT_EQ(r.code, c.addRefused) << c.what;
+        if (r.code) {
+            EXPECT_EQ(r.arg, std::to_string(cursor->get_CursorID())) << c.what;
+        }
+        EXPECT_EQ(cursor->get_IsReadOnly(), c.effective == kReadOnly) << c.what;
+        cursor = nullptr;
+        // The cursor's locks went with it.
+        for (RecID id = 1; id <= 3; ++id) EXPECT_TRUE(OthersMayLock(id, 2)) << c.what << " after, record " << id;
+    }
+    EXPECT_EQ(db->get_CursorCount(), 0u);
+}
+
+TEST_F(CursorTest, AddedRecordsAreLockedAndConflictsAreCodedErrors) {
+    smart_ptr<Cursor> writer = Over(kServerSide, kReadWrite);
+    RecID added = writer->AddRecord();
+    ASSERT_NE(added, 0u);
+    EXPECT_FALSE(OthersMayLock(added, 1));
+    writer->UpdateRecord(1);
+    writer->DeleteRecord(2);  // a position of the result
+    // A second cursor meets the first one's locks.
+    smart_ptr<Cursor> reader(new Cursor(ex, Result(), kServerSide, kReadOnly, kForwardOnly, String("q2")));
+    Refusal r = RefusalOf([&] { reader->Init(); });
+    EXPECT_EQ(r.code, 0x70505u);
+    EXPECT_FALSE(r.arg.empty());
+    writer = nullptr;
+    reader = nullptr;
+    EXPECT_TRUE(OthersMayLock(added, 2));
+}
+
+TEST_F(CursorTest, TheReadOnlyAnswerIsKeptPerActionKind) {
+    smart_ptr<Cursor> cursor = Over(kServerSide, kNoLocks);
+    EXPECT_FALSE(cursor->get_IsReadOnly());
+    EXPECT_FALSE(cursor->get_IsReadOnlyEx(Cursor::kDeleteAll));
+    cursor->put_Table(Result());  // a new table is asked afresh
+    EXPECT_FALSE(cursor->get_IsReadOnlyEx(Cursor::kAdd));
+    EXPECT_NE(cursor->AddRecord(), 0u);
+    EXPECT_FALSE(cursor->CanInsert());
+    EXPECT_FALSE(cursor->CanUpdate());
+    EXPECT_FALSE(cursor->CanDelete());
+}
+
+TEST_F(CursorTest, TheOdbcMovesKeepAOneBasedPosition) {
+    smart_ptr<Cursor> c = Over(kServerSide, kNoLocks);
+    EXPECT_TRUE(c->get_BOF());
+    EXPECT_TRUE(c->FirstRecord_ODBC());
+    EXPECT_EQ(c->get_Position(), 1u);
+    std::vector<bool> moves;
+    for (int i = 0; i < 3; ++i) moves.push_back(c->NextRecord_ODBC());
+    EXPECT_EQ(moves, (std::vector<bool>{true, true, false}));
+    EXPECT_TRUE(c->get_EOF());
+    EXPECT_FALSE(c->NextRecord_ODBC());
+    EXPECT_TRUE(c->PrevRecord_ODBC());  // back on the last record
+    EXPECT_FALSE(c->get_EOF());
+    EXPECT_EQ(c->get_Position(), 3u);
+    EXPECT_TRUE(c->PrevRecord_ODBC());
+    EXPECT_EQ(c->get_Position(), 2u);
+    EXPECT_TRUE(c->put_Position(3));
+    EXPECT_FALSE(c->put_Position(9));
+    EXPECT_TRUE(c->get_BOF());
+    EXPECT_TRUE(c->LastRecord_ODBC());
+    EXPECT_EQ(c->get_Position(), 3u);
+    // An empty result.
+    t->DeleteAllRecords(nullptr);
+    smart_ptr<Cursor> empty = Over(kServerSide, kNoLocks);
+    EXPECT_TRUE(empty->get_EOF());
+    EXPECT_FALSE(empty->NextRecord_ODBC());
+    EXPECT_FALSE(empty->FirstRecord_ODBC());
+}
+
+TEST_F(CursorTest, OriginalTablesRefusalsAndFixedAnswers) {
+    smart_ptr<Cursor> c = Over(kServerSide, kNoLocks);
+    EXPECT_EQ(c->get_OriginalTablesCount(), 1u);
+    EXPECT_EQ(c->get_OriginalTableName(1).toUtf8(), "T");
+    for (std::uint32_t bad : {0u, 2u}) {
+        Refusal r = RefusalOf([&] { c->get_OriginalTableName(bad); });
+        EXPECT_EQ(r.code, 0x54501u);
+        EXPECT_EQ(r.arg, "1");
+    }
+    EXPECT_EQ(RefusalOf([&] { c->Truncate(); }).arg, "Truncate for cursor");
+    EXPECT_EQ(RefusalOf([&] { c->CreateKeyValue(String("k"), 0); }).arg, "KeyValue_ForTable for cursor");
+    EXPECT_EQ(ErrorOf([&] { c->DropKeyValue(nullptr); }), 0xA000u);
+    EXPECT_TRUE(c->get_IsTemporary());
+    EXPECT_FALSE(c->get_IsSystem());
+    EXPECT_TRUE(c->get_IndexChanges());
+    EXPECT_EQ(c->get_KeyValueCount(), 0u);
+    EXPECT_FALSE(c->CreateField(String("g"), 8, 0, nullptr));
+    EXPECT_EQ(c->get_FieldCount(), 1u);
+    EXPECT_NE(c->get_Field(String("f")), nullptr);
+    EXPECT_EQ(c->get_RecordCount(), 3u);
+    EXPECT_EQ(c->get_Query().toUtf8(), "q");
+    EXPECT_NE(c->QueryInterface(I_Cursor::kIID), nullptr);
+    EXPECT_NE(c->QueryInterface(I_Cursor::kIID_Table), nullptr);
+    EXPECT_NE(c->ToArraySet(), nullptr);
+    // Without a table the cursor is its own one original table, and empty.
+    smart_ptr<Cursor> bare(new Cursor(ex, kClientSide, kNoLocks, kScrollable, String()));
+    EXPECT_EQ(bare->get_OriginalTablesCount(), 1u);
+    EXPECT_EQ(bare->get_OriginalTableName(1).toUtf8(), "");
+    EXPECT_EQ(bare->get_RecordCount(), 0u);
+    EXPECT_TRUE(bare->get_EOF());
+    EXPECT_FALSE(bare->NextRecord_ODBC());
+    EXPECT_EQ(bare->AddRecord(), 0u);
+    EXPECT_EQ(bare->ToArraySet(), nullptr);
+    EXPECT_NE(bare->get_CursorID(), c->get_CursorID());
+    EXPECT_EQ(db->get_CursorCount(), 2u);
+}
+
+TEST_F(CursorTest, ACursorOutlivingItsDatabaseAnswersAsOneWithoutATable) {
+    smart_ptr<Cursor> c = Over(kServerSide, kReadOnly);
+    std::uint16_t id = c->get_CursorID();
+    db->get_BaseDatabase()->Close();
+    EXPECT_EQ(c->get_RecordCount(), 0u);
+    EXPECT_EQ(c->get_DatabaseEx(), nullptr);
+    EXPECT_FALSE(c->get_Table());
+    EXPECT_FALSE(c->FirstRecord_ODBC());
+    EXPECT_EQ(c->get_CursorID(), id);
+    EXPECT_EQ(db->get_CursorCount(), 0u);
+    c = nullptr;  // goes quietly
+}
+
+TEST_F(CursorTest, ReleasedCursorsGiveTheirIdsBack) {
+    smart_ptr<Cursor> first = Over(kServerSide, kNoLocks);
+    std::uint16_t id = first->get_CursorID();
+    first = nullptr;
+    EXPECT_EQ(db->get_CursorCount(), 0u);
+    smart_ptr<Cursor> again = Over(kServerSide, kNoLocks);
+    EXPECT_EQ(again->get_CursorID(), id);
+    // A cursor the database hands out is the cursor itself.
+    EXPECT_EQ(db->get_Cursor(1).get(), static_cast<I_Cursor*>(again.get()));
+}
+
+TEST_F(CursorTest, PrepareKeepsTheTextsFirstStatement) {
+    smart_ptr<Cursor> c(new Cursor(ex, kServerSide, kNoLocks, kForwardOnly, String()));
+    EXPECT_EQ(c->Prepare(String("LOG caf\u00e9; LOG b")), 0u);
+    EXPECT_TRUE(c->get_StatementNode());
+    EXPECT_EQ(c->get_Query().toUtf8(), "LOG caf\u00e9; LOG b");
+    EXPECT_EQ(c->Execute(), 0u);
+    EXPECT_FALSE(c->get_Table());  // a plain cursor makes no table of its own
+    EXPECT_NE(ErrorOf([&] { c->Prepare(String("BAD")); }), 0u);
+}
+
+}  // namespace
+}  // namespace orx::zsql::test
