@@ -298,6 +298,13 @@ TEST_F(LinkedAggregates, FollowALinkOfATableWithItselfEitherWay) {
     person->CreateField(String("age"), kTypeLong, kFieldNullable, nullptr);
     person->CreateField(String("parent"), kTypeObjectPtr, kFieldNullable | kFieldIndexed,
                         Named(Props({}, {{"Target", person}}), "parent_of"));
+    // The same tree as a binary link of the table with itself, parent first.
+    smart_ptr<PropertyContainer> binary =
+        Props({{"LeftType", 0}, {"RightType", 0}, {"StorageType", 0}, {"OnDeletion", kOnDelete_SetNull}},
+              {{"LeftTable", person}, {"RightTable", person}});
+    smart_ptr<I_Link> family = db->CreateLink(String("family"), kLink_Binary,
+                                              smart_ptr<I_PropertyContainer const>(binary.get()), false, true);
+    ASSERT_TRUE(family);
     // 1 is the parent of 2 and 3, 3 of 4; the ages are 10 times the id.
     RecID parents[] = {0, 1, 1, 3};
     for (RecID r = 1; r <= 4; ++r)
@@ -305,26 +312,31 @@ TEST_F(LinkedAggregates, FollowALinkOfATableWithItselfEitherWay) {
             SetNumber(person, "age", 10 * static_cast<long long>(r));
             if (parents[r - 1]) SetNumber(person, "parent", parents[r - 1]);
         });
+    for (RecID r = 1; r <= 4; ++r)
+        if (parents[r - 1]) static_cast<I_Link2*>(family->QueryInterface(I_Link2::kIID))->LinkRecords2(parents[r - 1], r);
     Reopen();
     auto scope = std::vector<std::pair<char const*, char const*>>{{"Person", nullptr}};
-    smart_ptr<ENode_Func> children = Call("count_linked", {N("Person"), N("parent_of")}, scope);
-    smart_ptr<ENode_Func> named = Call("count_linked", {N("Person"), N("parent_of"), N("TOCHILD")}, scope);
-    smart_ptr<ENode_Func> up = Call("count_linked", {N("Person"), N("parent_of"), N("toParent")}, scope);
-    smart_ptr<ENode_Func> childAges = Call("sum_linked", {N("Person"), N("parent_of"), N("age")}, scope);
-    smart_ptr<ENode_Func> parentAge =
-        Call("max_linked", {N("Person"), N("parent_of"), Q("Person", "age"), N("TOPARENT")}, scope);
-    struct Row {
-        RecID id;
-        int children, parents;
-        std::string childAges, parentAge;
-    } const rows[] = {{1, 2, 0, "50", "<null>"}, {2, 0, 1, "<null>", "10"}, {3, 1, 1, "40", "10"},
-                      {4, 0, 1, "<null>", "30"}};
-    for (Row const& r : rows) {
-        EXPECT_EQ(children->long_val(r.id), r.children) << r.id;
-        EXPECT_EQ(named->long_val(r.id), r.children) << r.id;
-        EXPECT_EQ(up->long_val(r.id), r.parents) << r.id;
-        EXPECT_EQ(TextOf(*childAges, r.id), r.childAges) << r.id;
-        EXPECT_EQ(TextOf(*parentAge, r.id), r.parentAge) << r.id;
+    for (char const* link : {"parent_of", "family"}) {
+        SCOPED_TRACE(link);
+        smart_ptr<ENode_Func> children = Call("count_linked", {N("Person"), N(link)}, scope);
+        smart_ptr<ENode_Func> named = Call("count_linked", {N("Person"), N(link), N("TOCHILD")}, scope);
+        smart_ptr<ENode_Func> up = Call("count_linked", {N("Person"), N(link), N("toParent")}, scope);
+        smart_ptr<ENode_Func> childAges = Call("sum_linked", {N("Person"), N(link), N("age")}, scope);
+        smart_ptr<ENode_Func> parentAge =
+            Call("max_linked", {N("Person"), N(link), Q("Person", "age"), N("TOPARENT")}, scope);
+        struct Row {
+            RecID id;
+            int children, parents;
+            std::string childAges, parentAge;
+        } const rows[] = {{1, 2, 0, "50", "<null>"}, {2, 0, 1, "<null>", "10"}, {3, 1, 1, "40", "10"},
+                          {4, 0, 1, "<null>", "30"}};
+        for (Row const& r : rows) {
+            EXPECT_EQ(children->long_val(r.id), r.children) << r.id;
+            EXPECT_EQ(named->long_val(r.id), r.children) << r.id;
+            EXPECT_EQ(up->long_val(r.id), r.parents) << r.id;
+            EXPECT_EQ(TextOf(*childAges, r.id), r.childAges) << r.id;
+            EXPECT_EQ(TextOf(*parentAge, r.id), r.parentAge) << r.id;
+        }
     }
 }
 
