@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "fields/string_predicates.h"
+#include "indexes/index_hash.h"
 #include "indexes/index_not_unique_iterator.h"
 #include "indexes/index_string_page.h"
 #include "indexes/serialised_index.h"
@@ -268,6 +269,19 @@ bool Index_String::DeletePairByWords(I_Value const* value, RecID recID) {
 }
 
 // ---- one-pass load -----------------------------------------------------------------------
+
+void Index_String::Create() {
+    Index_NotUnique::Create();
+    mReserved1 = Index_Hash::HashFingerprint(mLocalizable ? mLocalizable->get_Collator() : nullptr);
+    mReserved2 = kTextRulesMark;
+    put_HeaderChanged(true);
+}
+
+bool Index_String::get_IsGood() {
+    EnsureHeader();
+    return mReserved2 == kTextRulesMark &&
+           mReserved1 == Index_Hash::HashFingerprint(mLocalizable ? mLocalizable->get_Collator() : nullptr);
+}
 
 bool Index_String::RefusesSecondRecordOf(I_Value const* key) const {
     if (!get_IsUniqueInternally()) return false;

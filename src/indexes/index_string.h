@@ -32,6 +32,12 @@ public:
     void* QueryInterface(unsigned int iid) const override;
 
     bool get_IsUnique() const override { return mIsUnique; }
+    // The header records the collation the keys were ordered by; an index
+    // ordered by another one (or made before the header kept it) is not
+    // good and its owner builds it again.
+    void Create() override;
+    bool get_IsGood() override;
+    static constexpr std::uint32_t kTextRulesMark = 0x54585231;  // "TXR1"
     // A full key is the key of several texts: a unique index takes each of
     // their records under it, and the key's field keeps the texts apart.
     bool RefusesSecondRecordOf(I_Value const* key) const override;

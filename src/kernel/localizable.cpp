@@ -481,7 +481,11 @@ void Localizable_Imp::ReadProperties(smart_ptr<I_Schema> schema) {
     auto* storable = static_cast<I_SchemaStorable*>(QueryInterface(I_SchemaStorable::kIID));
     if (!storable || !schema) return;
     std::uint32_t id = storable->get_SchemaObjectID();
-    put_LocaleName(schema->GetProperty(id, kLocaleNameKind).getBufferA());
+    // Only a locale the object was given is stored: without one it keeps
+    // what it had when it was made (its parent's, or none), so that its
+    // texts compare by the same rule after the open as before it.
+    String locale = schema->GetProperty(id, kLocaleNameKind);
+    if (!locale.isEmpty()) put_LocaleName(locale.getBufferA());
 
     bool found = false;
     schema->GetPropertyAsLong(id, kStorageEncodingKind, &found);
