@@ -100,8 +100,9 @@ TEST_P(TextRules, OneRuleBeforeAndAfterReopen) {
         // locale's collation the two texts are one.
         bool collated = setting.locale != nullptr;
         EXPECT_EQ(secondTaken, !collated || !(setting.flags & kFieldUnique));
-        if (!(setting.flags & kFieldUnique))
+        if (!(setting.flags & kFieldUnique)) {
             EXPECT_EQ(before.substr(0, before.find("sorted")), collated ? "found 2,3,; found 2,3,; " : "found 2,; found 3,; ");
+        }
         db->Close();
     }
     for (int reopen = 0; reopen < 2; ++reopen) {
