@@ -9,8 +9,12 @@
 
 namespace orx {
 
+// Copies and items share the document they came from: a document is
+// read in place, never copied to look into it.
 struct Json::Doc {
-    nlohmann::ordered_json value;
+    std::shared_ptr<nlohmann::ordered_json> root;
+    nlohmann::ordered_json* at = nullptr;
+    nlohmann::ordered_json& value() const { return *at; }
 };
 
 namespace {
@@ -53,6 +57,12 @@ std::string Dump(nj const& value, int indent) {
     return value.dump(indent, ' ', false, nj::error_handler_t::replace);
 }
 
+std::unique_ptr<Json::Doc> NewDoc(nj value) {
+    auto root = std::make_shared<nj>(std::move(value));
+    nj* at = root.get();
+    return std::make_unique<Json::Doc>(Json::Doc{std::move(root), at});
+}
+
 }  // namespace
 
 bool JsonDepthWithin(std::string_view utf8, std::uint32_t limit) {
@@ -83,7 +93,7 @@ Json::Json(std::string_view utf8) {
     if (!JsonDepthWithin(utf8, kMaxDepth)) return;
     nj parsed = nj::parse(utf8.begin(), utf8.end(), nullptr, false);
     if (parsed.is_discarded()) return;
-    mDoc = std::make_unique<Doc>(Doc{std::move(parsed)});
+    mDoc = NewDoc(std::move(parsed));
 }
 
 Json::Json(Json const& other) : mDoc(other.mDoc ? std::make_unique<Doc>(*other.mDoc) : nullptr) {}
@@ -95,22 +105,22 @@ Json& Json::operator=(Json const& other) {
 Json& Json::operator=(Json&& other) noexcept = default;
 Json::~Json() = default;
 
-Json Json::Null() { return Json(std::make_unique<Doc>(Doc{nj(nullptr)})); }
-Json Json::Boolean(bool value) { return Json(std::make_unique<Doc>(Doc{nj(value)})); }
-Json Json::Number(long long value) { return Json(std::make_unique<Doc>(Doc{nj(value)})); }
+Json Json::Null() { return Json(NewDoc(nj(nullptr))); }
+Json Json::Boolean(bool value) { return Json(NewDoc(nj(value))); }
+Json Json::Number(long long value) { return Json(NewDoc(nj(value))); }
 Json Json::Number(double value) {
     if (!std::isfinite(value)) return Null();
-    return Json(std::make_unique<Doc>(Doc{nj(value)}));
+    return Json(NewDoc(nj(value)));
 }
-Json Json::Text(String const& value) { return Json(std::make_unique<Doc>(Doc{nj(value.toUtf8())})); }
-Json Json::CreateObject() { return Json(std::make_unique<Doc>(Doc{nj::object()})); }
-Json Json::CreateArray() { return Json(std::make_unique<Doc>(Doc{nj::array()})); }
+Json Json::Text(String const& value) { return Json(NewDoc(nj(value.toUtf8()))); }
+Json Json::CreateObject() { return Json(NewDoc(nj::object())); }
+Json Json::CreateArray() { return Json(NewDoc(nj::array())); }
 
 bool Json::isValid() const { return mDoc != nullptr; }
 
 int Json::get_Type() const {
     if (!mDoc) return kInvalid;
-    nj const& v = mDoc->value;
+    nj const& v = mDoc->value();
     if (v.is_boolean()) return v.get<bool>() ? kTrue : kFalse;
     if (v.is_null()) return kNull;
     if (v.is_number()) return kNumber;
@@ -121,25 +131,25 @@ int Json::get_Type() const {
 }
 
 std::uint32_t Json::get_ArraySize() const {
-    if (!mDoc || !(mDoc->value.is_array() || mDoc->value.is_object())) return 0;
-    return static_cast<std::uint32_t>(mDoc->value.size());
+    if (!mDoc || !(mDoc->value().is_array() || mDoc->value().is_object())) return 0;
+    return static_cast<std::uint32_t>(mDoc->value().size());
 }
 
 Json Json::get_ArrayItem(std::uint32_t position) const {
-    if (!mDoc || !mDoc->value.is_array() || position >= mDoc->value.size()) return Json();
-    return Json(std::make_unique<Doc>(Doc{mDoc->value[position]}));
+    if (!mDoc || !mDoc->value().is_array() || position >= mDoc->value().size()) return Json();
+    return Json(std::make_unique<Doc>(Doc{mDoc->root, &mDoc->value()[position]}));
 }
 
 Json Json::get_ObjectItem(String const& name) const {
-    if (!mDoc || !mDoc->value.is_object()) return Json();
-    auto it = mDoc->value.find(name.toUtf8());
-    if (it == mDoc->value.end()) return Json();
-    return Json(std::make_unique<Doc>(Doc{*it}));
+    if (!mDoc || !mDoc->value().is_object()) return Json();
+    auto it = mDoc->value().find(name.toUtf8());
+    if (it == mDoc->value().end()) return Json();
+    return Json(std::make_unique<Doc>(Doc{mDoc->root, &*it}));
 }
 
 bool Json::get_Integer(long long& out) const {
     if (!mDoc) return false;
-    nj const& v = mDoc->value;
+    nj const& v = mDoc->value();
     if (v.is_number_unsigned()) {
         unsigned long long u = v.get<unsigned long long>();
         if (u > 0x7FFFFFFFFFFFFFFFull) return false;
@@ -151,57 +161,61 @@ bool Json::get_Integer(long long& out) const {
     return true;
 }
 
-double Json::get_Double() const { return mDoc && mDoc->value.is_number() ? mDoc->value.get<double>() : 0.0; }
+double Json::get_Double() const { return mDoc && mDoc->value().is_number() ? mDoc->value().get<double>() : 0.0; }
 
 String Json::get_String() const {
-    return mDoc && mDoc->value.is_string() ? String::fromUtf8(mDoc->value.get_ref<std::string const&>()) : String();
+    return mDoc && mDoc->value().is_string() ? String::fromUtf8(mDoc->value().get_ref<std::string const&>()) : String();
 }
 
 void Json::AddItemToObject(String const& name, Json const& item) {
-    if (!mDoc || !mDoc->value.is_object()) return;
-    mDoc->value[name.toUtf8()] = item.mDoc ? item.mDoc->value : nj(nullptr);
+    if (!mDoc || !mDoc->value().is_object()) return;
+    nj copy = item.mDoc ? item.mDoc->value() : nj(nullptr);
+    mDoc->value()[name.toUtf8()] = std::move(copy);
 }
 
 void Json::AddItemToArray(Json const& item) {
-    if (!mDoc || !mDoc->value.is_array()) return;
-    mDoc->value.push_back(item.mDoc ? item.mDoc->value : nj(nullptr));
+    if (!mDoc || !mDoc->value().is_array()) return;
+    nj copy = item.mDoc ? item.mDoc->value() : nj(nullptr);
+    mDoc->value().push_back(std::move(copy));
 }
 
 void Json::InsertValue(Json const& value, std::vector<String> const& path) {
     if (!mDoc || !value.mDoc || path.empty()) return;
-    nj* parent = Parent(mDoc->value, path);
+    nj const copy = value.mDoc->value();  // the value may lie inside this document
+    nj* parent = Parent(mDoc->value(), path);
     if (!parent) return;
     String const& last = path.back();
     if (parent->is_object()) {
         std::string name = last.toUtf8();
-        if (parent->find(name) == parent->end()) (*parent)[name] = value.mDoc->value;
+        if (parent->find(name) == parent->end()) (*parent)[name] = copy;
     } else if (parent->is_array()) {
         std::size_t p = PositionOf(last);
         if (p < 1) return;
-        if (p > parent->size()) parent->push_back(value.mDoc->value);
-        else parent->insert(parent->begin() + static_cast<std::ptrdiff_t>(p - 1), value.mDoc->value);
+        if (p > parent->size()) parent->push_back(copy);
+        else parent->insert(parent->begin() + static_cast<std::ptrdiff_t>(p - 1), copy);
     }
 }
 
 void Json::SetValue(Json const& value, std::vector<String> const& path, bool createMissing) {
     if (!mDoc || !value.mDoc || path.empty()) return;
-    nj* parent = Parent(mDoc->value, path);
+    nj const copy = value.mDoc->value();  // the value may lie inside this document
+    nj* parent = Parent(mDoc->value(), path);
     if (!parent) return;
     String const& last = path.back();
     if (parent->is_object()) {
         std::string name = last.toUtf8();
         auto it = parent->find(name);
-        if (it != parent->end()) *it = value.mDoc->value;
-        else if (createMissing) (*parent)[name] = value.mDoc->value;
+        if (it != parent->end()) *it = copy;
+        else if (createMissing) (*parent)[name] = copy;
     } else if (parent->is_array()) {
         std::size_t p = PositionOf(last);
         if (p < 1) return;
-        if (p <= parent->size()) (*parent)[p - 1] = value.mDoc->value;
-        else if (createMissing) parent->push_back(value.mDoc->value);
+        if (p <= parent->size()) (*parent)[p - 1] = copy;
+        else if (createMissing) parent->push_back(copy);
     }
 }
 
-std::string Json::PrintUnformatted() const { return mDoc ? Dump(mDoc->value, -1) : std::string(); }
-std::string Json::Print() const { return mDoc ? Dump(mDoc->value, 4) : std::string(); }
+std::string Json::PrintUnformatted() const { return mDoc ? Dump(mDoc->value(), -1) : std::string(); }
+std::string Json::Print() const { return mDoc ? Dump(mDoc->value(), 4) : std::string(); }
 
 }  // namespace orx

@@ -3,6 +3,10 @@
 // from values, never by printing and re-reading text, so no text a caller
 // puts into a member can change the document's structure.
 //
+// A copy of a document, and an item or member taken from one, share that
+// document: a change made through one is seen through the others, and
+// looking into a document never copies it.
+//
 // Reading is safe on any input: text that is not JSON (or that nests
 // deeper than kMaxDepth) gives an invalid document; no call raises an
 // error or recurses without bound.
@@ -87,8 +91,10 @@ public:
     std::string PrintUnformatted() const;
     std::string Print() const;
 
-private:
+    // The library's document behind the face (opaque here).
     struct Doc;
+
+private:
     explicit Json(std::unique_ptr<Doc> doc);
     std::unique_ptr<Doc> mDoc;
 };

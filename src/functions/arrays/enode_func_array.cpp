@@ -46,12 +46,12 @@ std::uint32_t GetIndex(I_ENode& node, std::uint32_t& stored, RecID id) {
 bool ItemMatches(I_ENode& item, I_ENode& value, RecID id) {
     if (item.get_ResultType() != value.get_ResultType()) return false;
     if (item.get_ResultType() == I_ENode::kNull) return true;
-    std::unique_ptr<String> a = item.str_val(id, -1);
-    bool aNull = item.is_null() || !a;
-    std::unique_ptr<String> b = value.str_val(id, -1);
-    bool bNull = value.is_null() || !b;
+    ArgText a, b;
+    bool aNull = !a.ReadWhole(item, id);
+    bool bNull = !b.ReadWhole(value, id);
     if (aNull || bNull) return aNull && bNull;
-    return *a == *b;
+    return std::u16string_view(a.data(), static_cast<std::size_t>(a.size())) ==
+           std::u16string_view(b.data(), static_cast<std::size_t>(b.size()));
 }
 
 namespace {
@@ -74,13 +74,14 @@ int CompareItems(I_ENode& a, I_ENode& b, RecID id, std::uint32_t type) {
         default: return 4;
     }
     if (type == I_ENode::kString) {
-        std::unique_ptr<String> x = a.str_val(id, -1);
-        bool xNull = a.is_null() || !x;
-        std::unique_ptr<String> y = b.str_val(id, -1);
-        bool yNull = b.is_null() || !y;
+        // Texts read into inline rooms: a comparison allocates nothing for
+        // short items.
+        ArgText x, y;
+        bool xNull = !x.ReadWhole(a, id);
+        bool yNull = !y.ReadWhole(b, id);
         if (xNull || yNull) return xNull && yNull ? 0 : (xNull ? 1 : 2);
-        std::u16string_view u(x->c_str(), static_cast<std::size_t>(x->length()));
-        std::u16string_view v(y->c_str(), static_cast<std::size_t>(y->length()));
+        std::u16string_view u(x.data(), static_cast<std::size_t>(x.size()));
+        std::u16string_view v(y.data(), static_cast<std::size_t>(y.size()));
         return Order(u, v);
     }
     if (type == I_ENode::kDouble || type == I_ENode::kMoney) {

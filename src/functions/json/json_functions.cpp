@@ -104,25 +104,30 @@ bool ENode_Func_JSON_Extract_Path::Build(RecID id, std::int64_t room, String& ou
     std::vector<String> const* steps = nullptr;
     Steps(id, steps);
     if (text->isEmpty() || steps->empty()) return true;
-    std::string current = text->toUtf8();
+    // One reading of the document serves every step: each step's item is
+    // what reading that item's compact text again would give.
+    std::string utf8 = text->toUtf8();
+    Json current(utf8);
+    if (!current.isValid()) return false;
+    bool moved = false;
     for (String const& step : *steps) {
-        Json document(current);
-        if (!document.isValid()) return false;
         Json item;
-        if (document.get_Type() == Json::kArray) {
+        if (current.get_Type() == Json::kArray) {
             std::string s = step.toUtf8();
             long long position = std::strtoll(s.c_str(), nullptr, 10);
             if (position < 1 || position > 0xFFFFFFFFLL) return false;
-            item = document.get_ArrayItem(static_cast<std::uint32_t>(position - 1));
-        } else if (document.get_Type() == Json::kObject) {
-            item = document.get_ObjectItem(step);
+            item = current.get_ArrayItem(static_cast<std::uint32_t>(position - 1));
+        } else if (current.get_Type() == Json::kObject) {
+            item = current.get_ObjectItem(step);
         } else {
             break;  // a scalar: the walk ends on it
         }
         if (!item.isValid()) return false;
-        current = item.PrintUnformatted();
+        current = std::move(item);
+        moved = true;
     }
-    return Put(current, room, out);
+    // A scalar document with steps left is its own text.
+    return Put(moved ? current.PrintUnformatted() : utf8, room, out);
 }
 
 // ---- JSON_TYPEOF and JSON_FORMAT -----------------------------------------------------
