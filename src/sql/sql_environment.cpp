@@ -8,6 +8,7 @@
 #include "database/i_view.h"
 #include "kernel/log_modes.h"
 #include "kernel/logs.h"
+#include "schema/i_consumer.h"
 #include "schema/i_goods.h"
 #include "kernel/exceptions.h"
 #include "sql/clone_tree.h"
@@ -109,6 +110,12 @@ private:
 }  // namespace
 
 void SetViewPreparer(ViewPreparer preparer) { gViewPreparer = preparer; }
+
+void SetDependency(SqlEnvironment& env, I_Consumer& consumer) {
+    smart_ptr<Environment::GoodsList> const& goods = env.get_Goods();
+    if (!goods) return;
+    for (std::uint32_t i = 1; i <= goods->get_Count(); ++i) consumer.AddGoods(goods->get_ItemAt(i));
+}
 
 void GetTableOrView(SqlEnvironment& env, String const& name, I_TableEx** table, I_View** view) {
     *table = nullptr;

@@ -18,6 +18,7 @@
 #include "zshared/string.h"
 
 namespace orx {
+class I_Consumer;
 class I_View;
 }
 
@@ -103,6 +104,10 @@ smart_ptr<EnvironmentList> Alg_CopyEnvironments(EnvironmentList const& envs, sma
 // the view preparer when one is installed (the view statements do so).
 void GetTableOrView(SqlEnvironment& env, String const& name, I_TableEx** table, I_View** view);
 using ViewPreparer = void (*)(SqlEnvironment& env, I_View& view);
+
+// The consumer (a view, procedure, trigger or check constraint being made)
+// learns it depends on every object the environment's statement used.
+void SetDependency(SqlEnvironment& env, I_Consumer& consumer);
 void SetViewPreparer(ViewPreparer preparer);
 
 }  // namespace orx::zsql

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <random>
 
 #include "expressions/environment.h"
 #include "kernel/startup.h"
@@ -13,6 +14,7 @@
 #include "support/error_of.h"
 #include "zshared/field_types.h"
 #include "zshared/string_stream.h"
+#include "zshared/value_category.h"
 #include "zshared/value_factory.h"
 #include "zshared/value_string.h"
 
@@ -172,6 +174,53 @@ TEST_F(BindNode, ACopyIsUnpreparedAndAnswersBothFaces) {
     std::string dump = out->get_String().toUtf8();
     EXPECT_NE(dump.find("ENode_Const_Bind"), std::string::npos) << dump;
     EXPECT_NE(dump.find('2'), std::string::npos) << dump;
+}
+
+// Random rows: missing entries, rows too short, categories that cannot be
+// bound, and the same text object rebound longer. Each read either answers
+// what is bound now or refuses with the code the row deserves.
+TEST_F(BindNode, RandomRowsAnswerWhatIsBoundOrACodedError) {
+    for (unsigned seed = 1; seed <= 200; ++seed) {
+        std::mt19937 rng(seed);
+        std::uint32_t const count = rng() % 4;
+        smart_ptr<BindValues> row = count == 0 && rng() % 2 ? nullptr : Row({});
+        std::vector<std::string> texts;  // what each slot should read ("" for a number)
+        for (std::uint32_t i = 0; row && i < count; ++i) {
+            switch (rng() % 5) {
+                case 0: row->AddItem(nullptr); break;
+                case 1: row->AddItem(Number(static_cast<long long>(rng() % 1000))); break;
+                case 2: row->AddItem(Text(std::string(rng() % 40, 'a').c_str())); break;
+                case 3: row->AddItem(CreateEnumValue(nullptr, false, true)); break;
+                default: row->AddItem(NewValue(kTypeVariant)); break;
+            }
+        }
+        std::uint32_t number = 1 + rng() % 4;
+        smart_ptr<ENode_Const_Bind> node(new ENode_Const_Bind(number));
+        Environment env(nullptr, row);
+        auto expected = [&]() -> std::uint32_t {
+            if (!row || row->get_Count() == 0) return 0x7004;
+            if (number > row->get_Count() || !row->get_ItemAt(number)) return 0x7001;
+            std::uint32_t category = row->get_ItemAt(number)->get_Category();
+            return category == vcEnumType || category == vcVariantType ? 0x7001 : 0;
+        };
+        std::uint32_t want = expected();
+        ASSERT_EQ(ErrorOf([&] { node->Preprocess(&env); }), want) << "seed " << seed;
+        if (want != 0) continue;
+        smart_ptr<I_Value> value = row->get_ItemAt(number);
+        for (int round = 0; round < 3; ++round) {
+            if (value->get_Category() == vcStringType) {
+                std::string longer(rng() % 200, 'b');
+                value->put_Allocated(2 * static_cast<std::uint32_t>(longer.size()) + 2);
+                value->put_String(String(longer.c_str()));
+                EXPECT_EQ(node->max_length(0), longer.size()) << "seed " << seed;
+                EXPECT_EQ(node->str_val(0, -1)->toUtf8(), longer) << "seed " << seed;
+            } else {
+                long long n = static_cast<long long>(rng() % 100000);
+                value->put_LLong(n);
+                EXPECT_EQ(node->llong_val(0), n) << "seed " << seed;
+            }
+        }
+    }
 }
 
 using BoundRuns = SqlTest;

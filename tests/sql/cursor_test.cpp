@@ -5,7 +5,11 @@
 
 #include "database/i_database.h"
 #include "fields/i_field_ex.h"
+#include "expressions/parameter_def.h"
 #include "sql/cursor.h"
+#include "sql/cursor_variables.h"
+#include "sql/sql_environment.h"
+#include "sql/string_dumper.h"
 #include "sql/i_sql_database.h"
 #include "sql/sql_test_support.h"
 #include "support/error_of.h"
@@ -233,11 +237,54 @@ TEST_F(CursorTest, ReleasedCursorsGiveTheirIdsBack) {
 TEST_F(CursorTest, PrepareKeepsTheTextsFirstStatement) {
     smart_ptr<Cursor> c(new Cursor(ex, kServerSide, kNoLocks, kForwardOnly, String()));
     EXPECT_EQ(c->Prepare(String("LOG caf\u00e9; LOG b")), 0u);
-    EXPECT_TRUE(c->get_StatementNode());
+    ASSERT_TRUE(c->get_StatementNode());
     EXPECT_EQ(c->get_Query().toUtf8(), "LOG caf\u00e9; LOG b");
+    // The node holds the word as written: the text reached the lexer as UTF-8.
+    SqlEnvironment env(ex, String("x"), nullptr);
+    c->get_StatementNode()->ExecuteSql(env, nullptr);
+    EXPECT_EQ(Log(), (std::vector<std::string>{"caf\u00e9"}));
     EXPECT_EQ(c->Execute(), 0u);
     EXPECT_FALSE(c->get_Table());  // a plain cursor makes no table of its own
     EXPECT_NE(ErrorOf([&] { c->Prepare(String("BAD")); }), 0u);
+}
+
+}  // namespace
+}  // namespace orx::zsql::test
+
+namespace orx::zsql::test {
+namespace {
+
+TEST_F(CursorTest, RowsMoveIntoVariablesOfTheRightCount) {
+    smart_ptr<Cursor> c = Over(kServerSide, kNoLocks);
+    SqlEnvironment env(ex, String("x"), nullptr);
+    auto variables = [&](int n) {
+        VariableList list(10, kOwnItems);
+        for (int i = 1; i <= n; ++i) list.AddItem(GetUserVariable(&env, String("@v") << i));
+        return list;
+    };
+    EXPECT_EQ(ErrorOf([&] { CheckCursorForVariable(*c, variables(0), false); }), 0x21501u);
+    EXPECT_EQ(ErrorOf([&] { CheckCursorForVariable(*c, variables(2), false); }), 0x21502u);
+    EXPECT_EQ(ErrorOf([&] { CheckCursorForVariable(*c, variables(1), true); }), 0x21502u);  // 3 rows for one
+    EXPECT_EQ(ErrorOf([&] { CheckCursorForVariable(*c, variables(1), false); }), 0u);
+    VariableList one = variables(1);
+    c->put_Position(2);
+    FetchCursorRowToVariables(*c, one);
+    EXPECT_EQ(one.get_ItemAt(1)->llong_val(0), 2);
+    // An empty result makes every variable NULL.
+    t->DeleteAllRecords(nullptr);
+    smart_ptr<Cursor> empty = Over(kServerSide, kNoLocks);
+    EXPECT_EQ(ErrorOf([&] { CheckCursorForVariable(*empty, one, true); }), 0u);
+    FetchCursorRowToVariables(*empty, one);
+    EXPECT_TRUE(one.get_ItemAt(1)->is_null());
+}
+
+TEST(StringDumperTest, LinesAndIndentation) {
+    StringDumper d;
+    d.mText << StringDumper::kTabs[2] << "<row>";
+    d.WriteNewLine();
+    EXPECT_EQ(d.mText.toUtf8(), "\t\t<row>\n");
+    EXPECT_EQ(std::string(StringDumper::kTabs[StringDumper::kMaxLevel]), std::string(10, '\t'));
+    EXPECT_EQ(d.mLevel, 0u);
 }
 
 }  // namespace
