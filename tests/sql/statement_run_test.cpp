@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "database/database_imp.h"
+#include "kernel/client_context.h"
 #include "kernel/exceptions.h"
 #include "kernel/statistics.h"
 #include "sql/i_sql_connection.h"
@@ -24,6 +25,7 @@
 #include "zshared/value_factory.h"
 
 #include <set>
+#include <thread>
 
 namespace orx::zsql::test {
 namespace {
@@ -388,6 +390,34 @@ TEST_F(StatementRun, TheDatabaseAnswersItsFaces) {
     smart_ptr<I_DatabaseEx> ex = CreateSqlDatabaseEx(kStorage_RAM, false);
     EXPECT_NE(ex->QueryInterface(1905), nullptr);
     EXPECT_EQ(Ex(db)->get_BaseDatabaseEx().get(), db->QueryInterface(451));
+}
+
+}  // namespace
+}  // namespace orx::zsql::test
+
+namespace orx::zsql::test {
+namespace {
+
+// Two clients on two threads run scripts on one database: the runs take
+// their turns, and each client reads its own last error.
+using StatementRunThreads = SqlTest;
+
+TEST_F(StatementRunThreads, TwoClientsKeepTheirOwnLastError) {
+    constexpr int kRuns = 100;
+    auto client = [&](std::uintptr_t key, std::uint32_t code) {
+        GetClientContext()->mClientKey = key;
+        for (int i = 0; i < kRuns; ++i) {
+            EXPECT_EQ(ErrorOf([&] { db->SqlExecute(String("ADD T; FAIL ") << static_cast<int>(code)); }), code);
+            EXPECT_EQ(Variable("@@LastErrorNumber"), std::to_string(code));
+            EXPECT_EQ(db->SqlExecute(String("COUNT 2"), Values({1})), 2u);
+        }
+        FreeCurrentClientContext();
+    };
+    std::thread a(client, 101, 0x70503);
+    std::thread b(client, 202, 0x51508);
+    a.join();
+    b.join();
+    EXPECT_EQ(RecordCount(db.get()), 2u * kRuns);
 }
 
 }  // namespace
