@@ -17,6 +17,7 @@
 #include <string>
 #include <vector>
 
+#include "bench_ratio_reporter.h"
 #include "expressions/constants/enode_text.h"
 #include "expressions/enode_array.h"
 #include "expressions/enode_func.h"
@@ -189,23 +190,12 @@ BENCHMARK(BM_SqliteJsonExtract)->Iterations(3)->Repetitions(3)->Unit(benchmark::
 BENCHMARK(BM_EngineArrayContains)->Iterations(3)->Repetitions(3)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SqliteLikeOverTags)->Iterations(3)->Repetitions(3)->Unit(benchmark::kMillisecond);
 
-class RatioReporter : public benchmark::ConsoleReporter {
-public:
-    void ReportRuns(std::vector<Run> const& runs) override {
-        for (Run const& r : runs)
-            if (r.run_type == Run::RT_Aggregate && r.aggregate_name == "median")
-                medians[r.run_name.function_name] = r.GetAdjustedRealTime();
-        ConsoleReporter::ReportRuns(runs);
-    }
-    std::map<std::string, double> medians;
-};
-
 }  // namespace
 
 int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);
     (void)TheData();
-    RatioReporter reporter;
+    orx::bench::MedianReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     auto& m = reporter.medians;
     double jp = m["BM_EngineJsonPath"], je = m["BM_SqliteJsonExtract"];

@@ -97,6 +97,23 @@ TEST(ArraySearch, PositionWithAStartFromAColumn) {
     EXPECT_EQ(got, "1 3 0 1 1 ");
 }
 
+// An item or a value that is NULL on one record while its type is not NULL:
+// two NULLs match, a NULL and a value do not, and no absent text is read.
+TEST(ArraySearch, ValueMatchOfItemsNullOnARecord) {
+    smart_ptr<I_ENode> items(new IntColumn({std::nullopt, 5}));
+    smart_ptr<I_ENode> values(new IntColumn({std::nullopt, 5}));
+    smart_ptr<I_ENode> same = Call("array_position", Arr({items, Int(7)}), values.get());
+    EXPECT_EQ(same->llong_val(0), 1);
+    EXPECT_EQ(same->llong_val(1), 1);
+    smart_ptr<I_ENode> five = Call("array_position", Arr({items, Int(7)}), Int(5));
+    EXPECT_EQ(five->llong_val(0), 0);
+    EXPECT_FALSE(five->is_null());
+    EXPECT_EQ(five->llong_val(1), 1);
+    smart_ptr<I_ENode> removed = Call("array_remove", Arr({items, Int(7)}), Int(5));
+    EXPECT_EQ(ItemsOf(*removed, 0), "NULL,7");
+    EXPECT_EQ(ItemsOf(*removed, 1), "7");
+}
+
 TEST(ArraySearch, ContainsAndOverlapCompareInTheElementType) {
     struct Case {
         char const* name;

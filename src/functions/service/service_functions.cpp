@@ -59,6 +59,19 @@ String Decimal(unsigned value) { return String(std::to_string(value).c_str()); }
 
 }  // namespace
 
+smart_ptr<I_ENode> ENode_Func_DbVersionText::Preprocess(Environment* env) {
+    std::uint16_t version = 0;
+    I_DatabaseEx* database = env ? env->get_Database() : nullptr;
+    mKnown = database && Read(*database, version);
+    mText = mKnown ? Decimal(version) : String();
+    return nullptr;
+}
+
+bool ENode_Func_DbVersionText::Value(String& out) {
+    out = mText;
+    return mKnown;
+}
+
 ENode_Func_DatabaseVersion::ENode_Func_DatabaseVersion() {
     put_Name("databaseVersion");
     put_ArgLimits(0, 0);
@@ -66,20 +79,11 @@ ENode_Func_DatabaseVersion::ENode_Func_DatabaseVersion() {
     put_Volatility(kStable);
 }
 
-smart_ptr<I_ENode> ENode_Func_DatabaseVersion::Preprocess(Environment* env) {
-    mKnown = false;
-    I_DatabaseEx* database = env ? env->get_Database() : nullptr;
-    auto* storage = database ? dynamic_cast<DbStorage*>(database->get_Storage()) : nullptr;
-    if (storage) {
-        mText = Decimal(storage->get_Header().get_FormatVersion());
-        mKnown = true;
-    }
-    return nullptr;
-}
-
-bool ENode_Func_DatabaseVersion::Value(String& out) {
-    out = mText;
-    return mKnown;
+bool ENode_Func_DatabaseVersion::Read(I_DatabaseEx& database, std::uint16_t& version) const {
+    auto* storage = dynamic_cast<DbStorage*>(database.get_Storage());
+    if (!storage) return false;
+    version = storage->get_Header().get_FormatVersion();
+    return true;
 }
 
 ENode_Func_SchemaVersion::ENode_Func_SchemaVersion() {
@@ -89,19 +93,11 @@ ENode_Func_SchemaVersion::ENode_Func_SchemaVersion() {
     put_Volatility(kStable);
 }
 
-smart_ptr<I_ENode> ENode_Func_SchemaVersion::Preprocess(Environment* env) {
-    mKnown = false;
-    auto* database = dynamic_cast<Database_imp*>(env ? env->get_Database() : nullptr);
-    if (database && database->get_Storage()) {
-        mText = Decimal(database->get_SchemaVersion());
-        mKnown = true;
-    }
-    return nullptr;
-}
-
-bool ENode_Func_SchemaVersion::Value(String& out) {
-    out = mText;
-    return mKnown;
+bool ENode_Func_SchemaVersion::Read(I_DatabaseEx& database, std::uint16_t& version) const {
+    auto* imp = dynamic_cast<Database_imp*>(&database);
+    if (!imp || !imp->get_Storage()) return false;
+    version = imp->get_SchemaVersion();
+    return true;
 }
 
 // ---- CURRENT_USER_NAME ---------------------------------------------------------------

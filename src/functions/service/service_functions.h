@@ -8,6 +8,8 @@
 
 namespace orx {
 
+class I_DatabaseEx;
+
 // A service function whose value is a text kept in the node.
 class ENode_Func_ServiceText : public ENode_Func_StringBuilt {
 public:
@@ -55,40 +57,44 @@ private:
 };
 
 // DATABASEVERSION() and SCHEMAVERSION(): the file-format and the schema
-// version of the database the call is prepared against, in decimal. Their
-// preparation reads only that number: arguments are neither checked nor
-// prepared. Without a database (or one without a file header) the value is
-// NULL.
-class ENode_Func_DatabaseVersion : public ENode_Func_ServiceText {
+// version of the database the call is prepared against, in decimal, read
+// at preparation (which reads only that number). Without a database (or
+// one without a file header) the value is NULL.
+class ENode_Func_DbVersionText : public ENode_Func_ServiceText {
 public:
-    ENode_Func_DatabaseVersion();
-    ENode_Func_DatabaseVersion(ENode_Func_DatabaseVersion const& other) = default;
-    smart_ptr<I_Node> Clone() override { return smart_ptr<I_Node>(new ENode_Func_DatabaseVersion(*this)); }
     std::uint32_t define_length(RecID) override { return 10; }
     smart_ptr<I_ENode> Preprocess(Environment* env) override;
 
 protected:
+    ENode_Func_DbVersionText() = default;
+    ENode_Func_DbVersionText(ENode_Func_DbVersionText const& other) = default;
     bool Value(String& out) override;
+    // The version of the database; false when it has none.
+    virtual bool Read(I_DatabaseEx& database, std::uint16_t& version) const = 0;
 
 private:
     String mText;
     bool mKnown = false;
 };
 
-class ENode_Func_SchemaVersion : public ENode_Func_ServiceText {
+class ENode_Func_DatabaseVersion : public ENode_Func_DbVersionText {
+public:
+    ENode_Func_DatabaseVersion();
+    ENode_Func_DatabaseVersion(ENode_Func_DatabaseVersion const& other) = default;
+    smart_ptr<I_Node> Clone() override { return smart_ptr<I_Node>(new ENode_Func_DatabaseVersion(*this)); }
+
+protected:
+    bool Read(I_DatabaseEx& database, std::uint16_t& version) const override;
+};
+
+class ENode_Func_SchemaVersion : public ENode_Func_DbVersionText {
 public:
     ENode_Func_SchemaVersion();
     ENode_Func_SchemaVersion(ENode_Func_SchemaVersion const& other) = default;
     smart_ptr<I_Node> Clone() override { return smart_ptr<I_Node>(new ENode_Func_SchemaVersion(*this)); }
-    std::uint32_t define_length(RecID) override { return 10; }
-    smart_ptr<I_ENode> Preprocess(Environment* env) override;
 
 protected:
-    bool Value(String& out) override;
-
-private:
-    String mText;
-    bool mKnown = false;
+    bool Read(I_DatabaseEx& database, std::uint16_t& version) const override;
 };
 
 // CURRENT_USER_NAME(): the login name of the calling thread's client from
