@@ -13,7 +13,12 @@
 #include "sql/i_sql_database.h"
 #include "sql/sql_test_support.h"
 #include "support/error_of.h"
+#include "fields/field_factory.h"
+#include "fields/field_imp.h"
+#include "storage/table_storage_join.h"
 #include "tables/table_indirect.h"
+#include "tables/table_join.h"
+#include "database/i_database_ex.h"
 
 namespace orx::zsql::test {
 namespace {
@@ -285,6 +290,58 @@ TEST(StringDumperTest, LinesAndIndentation) {
     EXPECT_EQ(d.mText.toUtf8(), "\t\t<row>\n");
     EXPECT_EQ(std::string(StringDumper::kTabs[StringDumper::kMaxLevel]), std::string(10, '\t'));
     EXPECT_EQ(d.mLevel, 0u);
+}
+
+}  // namespace
+}  // namespace orx::zsql::test
+
+namespace orx::zsql::test {
+namespace {
+
+// A cursor over a join result refuses what would change its rows and
+// updates the current row through the join.
+TEST_F(CursorTest, OverAJoinOnlyTheCurrentRowMayBeUpdated) {
+    smart_ptr<I_Database> base = db->get_BaseDatabase();
+    smart_ptr<I_TableEx> r = base->CreateTable(String("R"));
+    r->CreateField(String("y"), kTypeLong, 0, nullptr);
+    for (int i = 0; i < 3; ++i) {
+        r->SetBlank(kValueAccessNew);
+        r->AddRecord();
+    }
+    auto* dbx = static_cast<I_DatabaseEx*>(base->QueryInterface(I_DatabaseEx::kIID));
+    smart_ptr<Table_Join> join(new Table_Join(dbx, String("J"), -50));
+    smart_ptr<TableStorage_Join_Array> rows(new TableStorage_Join_Array(join.get(), 2));
+    rows->AppendOriginalTable(new TableOrAlias(t));
+    rows->AppendOriginalTable(new TableOrAlias(r));
+    for (auto [p, q] : std::vector<std::pair<RecID, RecID>>{{1, 1}, {2, 2}, {3, 3}}) rows->AddPair(p, q);
+    join->put_Storage(smart_ptr<I_TableStorage>(rows.get()));
+    std::uint32_t column = 1;
+    for (I_TableEx* table : {t.get(), r.get()}) {
+        smart_ptr<I_FieldEx> clone = CloneField(table->get_FieldEx(1), join.get());
+        dynamic_cast<Field_Imp*>(clone.get())->put_JoinColumnIndex(column++);
+    }
+    smart_ptr<Table_Indirect> result(new Table_Indirect(smart_ptr<I_TableEx>(join.get()), String("JR"), -51, 5));
+    result->AppendAllOriginalFields();
+    smart_ptr<Cursor> c = Over(kServerSide, kNoLocks, smart_ptr<I_TableEx>(result.get()));
+    EXPECT_TRUE(c->get_IsReadOnly());
+    EXPECT_FALSE(c->get_IsReadOnlyEx(Cursor::kUpdate));
+    struct Refused {
+        char const* what;
+        std::function<void()> change;
+    } const refused[] = {
+        {"add", [&] { c->AddRecord(); }},
+        {"delete", [&] { c->DeleteRecord(1); }},
+        {"delete all", [&] { c->DeleteAllRecords(nullptr); }},
+        {"update all", [&] { c->UpdateAllRecords(nullptr); }},
+    };
+    for (Refused const& x : refused) EXPECT_EQ(ErrorOf(x.change), 0x56500u) << x.what;
+    EXPECT_EQ(ErrorOf([&] { c->UpdateRecord(1); }), 0u);
+    EXPECT_EQ(c->get_OriginalTablesCount(), 2u);
+    EXPECT_EQ(c->get_OriginalTableName(2).toUtf8(), "R");
+    EXPECT_EQ(RecordCount(db.get()), 3u);
+    c = nullptr;
+    result = nullptr;
+    join = nullptr;
 }
 
 }  // namespace
