@@ -121,6 +121,12 @@ std::unique_ptr<String> ENode_Func_StringBuilt::str_val(RecID id, int limit) {
     return text;
 }
 
+std::uint32_t ENode_Func_StringBuilt::WholeLength(RecID id) {
+    String whole;
+    if (!Build(id, kUnbounded, whole)) return 0;
+    return static_cast<std::uint32_t>(whole.length());
+}
+
 bool ConcatResult(String& result, String const& piece, int limit) {
     result << piece;
     return limit == -1 || result.length() <= limit;

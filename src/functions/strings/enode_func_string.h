@@ -88,6 +88,9 @@ protected:
     // for NULL. A room of kUnbounded asks for the whole value, which is
     // refused with 0x53504 past kMaxTextLength.
     virtual bool Build(RecID id, std::int64_t room, String& out) = 0;
+    // The length of the whole value for the record, made to be measured
+    // (0 for NULL): the maximum length of functions that know no better.
+    std::uint32_t WholeLength(RecID id);
 };
 
 // Appends piece to result; true while the limit is -1 or the result is not

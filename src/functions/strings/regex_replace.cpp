@@ -79,11 +79,7 @@ bool ENode_Func_RegExReplace::Build(RecID id, std::int64_t room, String& out) {
     return true;
 }
 
-std::uint32_t ENode_Func_RegExReplace::define_length(RecID id) {
-    String whole;
-    if (!Build(id, kUnbounded, whole)) return 0;
-    return static_cast<std::uint32_t>(whole.length());
-}
+std::uint32_t ENode_Func_RegExReplace::define_length(RecID id) { return WholeLength(id); }
 
 namespace {
 ENode_Func* make_regex_replace() { return new ENode_Func_RegExReplace; }
