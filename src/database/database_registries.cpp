@@ -12,6 +12,7 @@
 #include "kernel/name_checks.h"
 #include "links/link_factory.h"
 #include "storage/i_table_storage.h"
+#include "storage/lock_file.h"
 #include "tables/table.h"
 #include "values/array_forms.h"
 #include "zshared/st_value_changer.h"
@@ -186,6 +187,10 @@ void Database_imp::DropTable(smart_ptr<I_TableEx> table) {
         // once closed it no longer knows them, and a dropped table's room
         // would stay taken for good.
         if (storage->get_IsOpen() || storage->get_Exists()) storage->ThrowOut();
+        // Its locks go too: the file left open would be written to its
+        // volume when the host lets go of the table, perhaps after the
+        // volume went.
+        if (smart_ptr<Lock_File> lock = storage->get_LockFile(false)) lock->End();
     }
     mTableNames.Remove(table->get_Name(), table.get());
     mTables.erase(at);
@@ -343,6 +348,11 @@ void Database_imp::DropLink(smart_ptr<I_Link> link) {
     std::lock_guard lock(mMutex);
     if (!link) throw xMethodError(0x9050B, "DropLink", "link");
     CheckCanDefine();
+    // A link that went answers why; one of another database object would
+    // take the schema item of ours that has its ID.
+    link->CheckUsable();
+    if (I_DatabaseEx* owner = link->get_DatabaseEx(); owner && owner != this)
+        throw xLinkError(0x81502, link->get_LinkName());
     if (!link->get_IsTemporary() && IsReadOnlyOpen()) throw xDBError(0x51503);
     RemoveLink(link.get());
     for (std::uint32_t branch = 1; branch <= link->get_BranchCount(); ++branch)

@@ -34,4 +34,9 @@ bool Lock_File::HasLockedRecords() {
     return false;
 }
 
+void Lock_File::End() {
+    if (get_IsOpen()) Close();
+    if (get_Exists()) ThrowOut();
+}
+
 }  // namespace orx

@@ -21,6 +21,8 @@ public:
     void put_Value(RecID id, std::uint32_t word);
     // True at the first word whose lock-kind bits are not 0.
     bool HasLockedRecords();
+    // Closes and throws the file out: it never outlives the open table.
+    void End();
 };
 
 }  // namespace orx

@@ -89,10 +89,7 @@ void TableStorage_Imp::Close() {
     ForEachKeyValue([](I_Storage& kv) { kv.Close(); });
     OnClose();
     // Lock files never outlive an open table.
-    if (smart_ptr<Lock_File> lock = get_LockFile(false)) {
-        if (lock->get_IsOpen()) lock->Close();
-        if (lock->get_Exists()) lock->ThrowOut();
-    }
+    if (smart_ptr<Lock_File> lock = get_LockFile(false)) lock->End();
 }
 
 void TableStorage_Imp::Flush() {

@@ -101,6 +101,56 @@ TEST_P(FieldDrop, TheFieldGoesAndTheRestStays) {
     db->Close();
 }
 
+// The field is made with a link target (which only an ObjectPtr field
+// takes), its table gets a binary link and a pointer field to X, and X is
+// dropped with every link to it: the field still drops (no other field or
+// link is taken for one), and the table opens again whole.
+TEST_P(FieldDrop, GoesAfterTheLinksOfItsTableWentWithAnotherTable) {
+    DropCase const& c = GetParam();
+    {
+        smart_ptr<I_Database> db = NewDatabase();
+        db->Create();
+        smart_ptr<I_TableEx> x = db->CreateTable(String("X"));
+        AddField(x.get(), "a", kTypeLong);
+        for (int i = 1; i <= 3; ++i) {
+            Put(x.get(), "a", std::to_string(i));
+            x->AddRecord();
+        }
+        smart_ptr<I_TableEx> t = db->CreateTable(String("T"));
+        AddField(t.get(), "k", kTypeLong, kFieldIndexed);
+        smart_ptr<PropertyContainer> target = new PropertyContainer;
+        target->Add(new Prop_Simple(String("Target"), smart_ptr<I_Unknown>(x.get())));
+        AddField(t.get(), "f", c.type, c.flags, smart_ptr<I_PropertyContainer>(target.get()));
+        AddField(t.get(), "p", kTypeObjectPtr, kFieldIndexed | kFieldNullable,
+                 smart_ptr<I_PropertyContainer>(target.get()));
+        for (int i = 1; i <= 3; ++i) {
+            Put(t.get(), "k", std::to_string(i));
+            if (!c.values.empty()) PutValue(t.get(), c, c.values[i - 1]);
+            t->AddRecord();
+        }
+        db->CreateLink(String("tx"), kLink_Binary, BinaryLink(t.get(), x.get()), false, true);
+        db->DropTable(x);
+        x = nullptr;
+        EXPECT_EQ(db->get_Link(String("tx")), nullptr);
+        t->DropField(t->get_Field(String("f")));
+        EXPECT_EQ(t->get_Field(String("f")), nullptr);
+        db->Close();
+    }
+    smart_ptr<I_Database> db = NewDatabase();
+    db->Open();
+    EXPECT_TRUE(db->Diagnose(nullptr, kVerbose_None));
+    smart_ptr<I_TableEx> t = db->get_Table(String("T"));
+    ASSERT_NE(t, nullptr);
+    EXPECT_EQ(t->get_Field(String("f")), nullptr);
+    EXPECT_EQ(db->get_Link(String("tx")), nullptr);
+    ASSERT_EQ(t->get_RecordCount(), 3u);
+    for (std::uint32_t r = 1; r <= 3; ++r) {
+        ASSERT_TRUE(t->put_RecID(r));
+        EXPECT_EQ(Get(t.get(), "k"), std::to_string(r));
+    }
+    db->Close();
+}
+
 INSTANTIATE_TEST_SUITE_P(Types, FieldDrop, ::testing::ValuesIn(kDropCases),
                          [](auto const& info) { return std::string(info.param.name); });
 

@@ -381,6 +381,29 @@ TEST_P(GoneObjects, EveryCallAnswersWhatWentAndTheDatabaseStaysWhole) {
     db = nullptr;
 }
 
+// A table with record locks, dropped and held past its database: its lock
+// file goes with the drop, not when the host lets go of the table (when
+// the volume it was on is gone; the sanitizers see that write).
+TEST_F(GoneObjects, ALockedTableDroppedAndHeldPastItsDatabaseWritesNothingLater) {
+    for (bool emptied : {false, true}) {
+        SCOPED_TRACE(emptied ? "emptied after the lock" : "locked");
+        if (!db) {
+            db = NewDatabase(emptied ? "second" : "db");
+            db->Create();
+        }
+        smart_ptr<I_TableEx> t = db->CreateTable(String("L"));
+        AddField(t.get(), "n", kTypeLong, kFieldNullable);
+        for (int i = 1; i <= 3; ++i) Add(t.get(), {{"n", std::to_string(i)}});
+        t->LockRecord(2, 1, 5);
+        if (emptied) t->Truncate();
+        db->DropTable(t);
+        EXPECT_EQ(ErrorOf([&] { t->LockRecord(1, 1, 5); }), kTableGone);
+        db->Close();
+        db = nullptr;
+        t = nullptr;
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(Cases, GoneObjects, ::testing::ValuesIn(Cases()),
                          [](auto const& info) { return std::string(info.param.name); });
 

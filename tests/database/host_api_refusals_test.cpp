@@ -286,6 +286,34 @@ TEST_F(HostApiRefusals, NotNullWithoutStoredNullsIsTaken) {
     EXPECT_TRUE(db->Diagnose(nullptr, kVerbose_None));
 }
 
+// A link of another database object (the same files opened anew, or
+// another database) is not dropped: its schema item ID would name a link
+// of this one, whose files would stay behind without it.
+TEST_F(HostApiRefusals, ALinkOfAnotherDatabaseObjectIsNotDropped) {
+    MakeTables();
+    smart_ptr<I_Link> before = Binary("lk", Table("T").get(), Table("U").get());
+    db->Close();
+    db = NewDatabase();
+    db->Open();
+    EXPECT_EQ(ErrorOf([&] { db->DropLink(before); }), 0x59505u);
+    smart_ptr<I_Database> other = NewDatabase("other");
+    other->Create();
+    smart_ptr<I_TableEx> x = other->CreateTable(String("X"));
+    smart_ptr<PropertyContainer> c =
+        Props({{"LeftTable", x.get()}, {"RightTable", x.get()}}, {{"LeftType", 0}, {"RightType", 0}, {"StorageType", 1}});
+    smart_ptr<I_Link> foreign =
+        other->CreateLink(String("lk"), kLink_Binary, smart_ptr<I_PropertyContainer const>(c.get()), false, true);
+    EXPECT_EQ(ErrorOf([&] { db->DropLink(foreign); }), 0x81502u);
+    EXPECT_EQ(other->get_LinkCount(), 1u);
+    foreign = nullptr;
+    x = nullptr;
+    other->Close();
+    ASSERT_TRUE(db->get_Link(String("lk")));
+    Reopen();
+    EXPECT_EQ(db->get_LinkCount(), 1u);
+    EXPECT_TRUE(db->Diagnose(nullptr, kVerbose_None));
+}
+
 // Flag bits that mean nothing to a host (the RecID clone mark of result
 // columns, bits past the last flag) are not taken: the field is made with
 // the others and reads back the same after a reopen.
