@@ -220,6 +220,21 @@ protected:
                 return na != nb ? na : (!na && a < b);
             });
             EXPECT_TRUE(ours == sortedTheirs) << "sort: " << FirstDifference(ours, sortedTheirs);
+            // Descending, the same texts come the other way round.
+            smart_ptr<SortOrder> down(new SortOrder);
+            down->AddKey(f, kOrderDescending);
+            smart_ptr<ArraySet> downward = t->Sort(nullptr, down);
+            std::vector<std::string> oursDown;
+            for (std::uint32_t i = 1; downward && i <= downward->get_Count(); ++i) {
+                t->put_RecID(downward->get_ItemAt(i));
+                oursDown.push_back(Get(t, name));
+            }
+            std::reverse(oursDown.begin(), oursDown.end());
+            EXPECT_TRUE(oursDown == sortedTheirs) << "descending sort: " << FirstDifference(oursDown, sortedTheirs);
+            // One record for each distinct text.
+            smart_ptr<BitSet> distinct = f->FindDistinct(f->FindNotNulls(nullptr));
+            std::vector<std::string> count = peer->Select("SELECT count(DISTINCT " + column + ") FROM T");
+            EXPECT_EQ(std::to_string(distinct ? distinct->get_Count() : 0), count.at(0)) << "distinct";
         }
     }
 
