@@ -52,6 +52,8 @@ Database_imp::Database_imp(EStorageType storage, bool ownCaches)
 }
 
 Database_imp::~Database_imp() {
+    // A process-wide current database that is this one would be read after it went.
+    ForgetCurrentDb(static_cast<I_Database*>(QueryInterface(I_Database::kIID)));
     try {
         if (mStorage && mStorage->get_IsOpen())
             Close();

@@ -49,6 +49,10 @@ I_Database* GetCurrentDb() { return gCurrentDb.load(std::memory_order_acquire); 
 
 void SetCurrentDb(I_Database* db) { gCurrentDb.store(db, std::memory_order_release); }
 
+void ForgetCurrentDb(I_Database* db) {
+    if (db) gCurrentDb.compare_exchange_strong(db, nullptr, std::memory_order_acq_rel);
+}
+
 EDumpSortOrder GetDumpSortOrder() {
     if (I_ClientHandler* handler = GetCurrentClientHandler()) return handler->get_DumpSortOrder();
     return gDumpSortOrder;

@@ -40,6 +40,8 @@ I_ClientHandler* GetCurrentClientHandler();
 // The process-wide current database; not reference counted.
 I_Database* GetCurrentDb();
 void SetCurrentDb(I_Database* db);
+// Clears the current database when it is `db` (a database that goes).
+void ForgetCurrentDb(I_Database* db);
 
 // Dump order when there is no host server object.
 extern EDumpSortOrder gDumpSortOrder;

@@ -5,6 +5,7 @@
 #include "fields/i_field_ex.h"
 #include "indexes/i_index.h"
 #include "kernel/exceptions.h"
+#include "schema/constraint_check.h"
 #include "schema/constraint_compound.h"
 #include "schema/constraint_foreign_key.h"
 #include "schema/constraint_index.h"
@@ -134,13 +135,9 @@ smart_ptr<I_Constraint> CreateConstraint(smart_ptr<I_TableEx> table, String cons
         case kConstraint_Index:
             c = CreateConstraint_Index_Instance(table.get(), name, level, temporary, *properties);
             break;
-        case kConstraint_Check: {
-            smart_ptr<I_Property> text = properties->get_Property(String("METHOD_TEXT"));
-            if (!text) throw xConstraintError(0x23507, "METHOD_TEXT");
-            if (text->get_StringValue().isEmpty()) throw xConstraintError(0x2350D, "Text", "String");
-            // A check needs its expression compiled against the table.
-            throw xFeatureError(0xA000, "Check constraint");
-        }
+        case kConstraint_Check:
+            c = CreateConstraint_Check_Instance(table.get(), name, level, temporary, *properties);
+            break;
         case kConstraint_ForeignKey: {
             smart_ptr<I_Property> key = properties->get_Property(String("Key"));
             smart_ptr<I_Property> ptr = properties->get_Property(String("Ptr"));

@@ -242,9 +242,13 @@ smart_ptr<I_Constraint> Table::CreateConstraintInstance(std::uint32_t id, String
                 props->Add(new Prop_Indexed(object));
             break;
         }
-        case kConstraint_Check:
-            props->Add(new Prop_Simple(String("METHOD_TEXT"), schema->GetPropertyText(id, kProp_ConstrExpression)));
+        case kConstraint_Check: {
+            // A short text is a plain property, a long one is kept apart.
+            String text = schema->GetProperty(id, kProp_ConstrExpression);
+            if (text.isEmpty()) text = schema->GetPropertyText(id, kProp_ConstrExpression);
+            props->Add(new Prop_Simple(String("METHOD_TEXT"), text));
             break;
+        }
         case kConstraint_ForeignKey: return nullptr;
         default: break;
     }

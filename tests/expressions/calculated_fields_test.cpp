@@ -6,6 +6,7 @@
 #include "expressions/enode_field_desc.h"
 #include "expressions/expression_fixture.h"
 #include "expressions/table_fixture.h"
+#include "kernel/client_context.h"
 #include "kernel/exceptions.h"
 #include "support/test_expression_parser.h"
 #include "zshared/bit_set.h"
@@ -103,7 +104,9 @@ TEST_P(CalculatedFieldsIndexed, SearchesFindTheComputedValuesAndTheFieldComesBac
     };
     EXPECT_EQ(find(0), (std::vector<RecID>{2, 4}));
     EXPECT_EQ(find(12), (std::vector<RecID>{1}));
+    EXPECT_EQ(GetCurrentDb(), db.get()) << "evaluating made the table's database current";
     Reopen();
+    EXPECT_TRUE(GetCurrentDb() == nullptr || GetCurrentDb() == db.get()) << "the released one is not current";
     ASSERT_TRUE(Field(Table("items"), "total"));
     EXPECT_TRUE(Field(Table("items"), "total")->get_IsMethod());
     EXPECT_EQ(Column("total"), (std::vector<std::string>{"12", "0", "-10", "0", "NULL"}));
