@@ -13,6 +13,7 @@
 #include <random>
 
 #include "functions/array_test_helpers.h"
+#include "expressions/expression_depth.h"
 #include "zshared/json.h"
 
 namespace orx {
@@ -211,6 +212,28 @@ TEST(ArrayJson, ToJsonAndBack) {
     // Around the trip, the same array.
     std::string again = Out(Call("array_to_json", Call("json_to_array", Str(R"([1,"a",[2,null]])")).get()));
     EXPECT_EQ(nlohmann::json::parse(again), nlohmann::json::parse(R"([1,"a",[2,null]])"));
+}
+
+// Arrays nested to the expression depth limit render and read back; past
+// the JSON nesting bound the text reads as NULL, never a crash.
+TEST(ArrayJson, ArraysNestedToTheDepthLimit) {
+    for (std::uint32_t levels : {2u, Json::kMaxDepth, kMaxExpressionDepth - 2}) {
+        SCOPED_TRACE(levels);
+        smart_ptr<I_ENode> a = Arr({Int(1)});
+        for (std::uint32_t i = 1; i < levels; ++i) a = Arr({a, Int(static_cast<long long>(i))});
+        std::string json = Out(Call("array_to_json", a.get()));
+        ASSERT_FALSE(json.empty());
+        EXPECT_EQ(json.front(), '[');
+        std::string nested = std::string(levels, '[') + "1";
+        EXPECT_EQ(json.substr(0, nested.size()), nested);
+        smart_ptr<I_ENode> back = Call("json_to_array", Str(json.c_str()));
+        if (levels <= Json::kMaxDepth) {
+            EXPECT_EQ(Out(Call("array_to_json", back.get())), json);
+        } else {
+            EXPECT_EQ(Out(back), "<null>");
+        }
+        EXPECT_EQ(Out(Call("json_length", Str(json.c_str()))), levels <= Json::kMaxDepth ? "2" : "<null>");
+    }
 }
 
 // ---- agreement with SQLite ------------------------------------------------------------
