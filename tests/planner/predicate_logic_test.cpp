@@ -1,0 +1,490 @@
+// The connectives of search conditions in SQL's three-valued logic: NOT, OR,
+// the IS tests, the truth-value constants and a value used as a condition;
+// their optimisation, names and copies; and seeded random conditions
+// checked against SQLite's answer for the same rows.
+#include <gtest/gtest.h>
+#include <sqlite3.h>
+
+#include <array>
+#include <functional>
+#include <optional>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "expressions/constants/enode_const.h"
+#include "expressions/constants/enode_numbers.h"
+#include "expressions/expression_fixture.h"
+#include "expressions/node_builders.h"
+#include "expressions/test_operators.h"
+#include "kernel/exceptions.h"
+#include "planner/enode_pred_expr.h"
+#include "planner/enode_pred_not.h"
+#include "planner/enode_pred_or.h"
+#include "planner/enode_pred_primary.h"
+#include "planner/enode_pred_test.h"
+#include "planner/enode_truth_value.h"
+
+namespace orx {
+namespace {
+
+using test::ArgList;
+using test::Node;
+using test::Probe;
+
+constexpr ETruthValue T = kTruthTrue, F = kTruthFalse, U = kTruthUnknown;
+constexpr std::array<ETruthValue, 3> kAll = {T, F, U};
+
+char const* Name(ETruthValue v) { return v == T ? "TRUE" : v == F ? "FALSE" : "UNKNOWN"; }
+
+// A leaf predicate with the given truth value.
+smart_ptr<I_ENode> Leaf(ETruthValue v) { return Node(new ENode_Pred_TruthValue(Node(new ENode_Truth_Value(v)))); }
+// A non-constant leaf answering v (a probe, so that it is not folded).
+smart_ptr<I_ENode> Var(ETruthValue v, Probe** probe = nullptr) {
+    auto* p = new Probe(I_ENode::kInt, v == T ? 1 : 0, v == U);
+    if (probe) *probe = p;
+    return Node(p);
+}
+smart_ptr<I_ENode> Not(smart_ptr<I_ENode> p) { return Node(new ENode_Pred_Not(std::move(p))); }
+smart_ptr<I_ENode> Truth(ETruthValue v) { return Node(new ENode_Truth_Value(v)); }
+// p IS [NOT] v, as the SQL tree builder makes it.
+smart_ptr<I_ENode> Is(smart_ptr<I_ENode> p, ETruthValue v, bool negated) {
+    smart_ptr<I_ENode> test(new ENode_Pred_Test(std::move(p), negated ? Not(Truth(v)) : Truth(v)));
+    test->Preprocess(nullptr);
+    return test;
+}
+
+ETruthValue Eval(I_ENode& node, RecID id = 1) { return TruthOf(node, id); }
+
+// ---- the truth tables ----------------------------------------------------------------
+
+// Written from SQL's rules: NOT swaps true and false, OR is true with one
+// true operand and false only with all false; IS never answers unknown.
+ETruthValue SqlNot(ETruthValue a) { return a == U ? U : a == T ? F : T; }
+ETruthValue SqlOr(ETruthValue a, ETruthValue b) {
+    if (a == T || b == T) return T;
+    return a == U || b == U ? U : F;
+}
+
+TEST(PredicateTruthTables, NotSwapsTrueAndFalseAndKeepsUnknown) {
+    for (ETruthValue a : kAll) {
+        auto n = Not(Var(a));
+        EXPECT_EQ(Eval(*n), SqlNot(a)) << "NOT " << Name(a);
+    }
+    // Any value other than 0 is true.
+    auto five = Not(Node(new Probe(I_ENode::kInt, 5)));
+    EXPECT_EQ(five->long_val(1), 0);
+    EXPECT_FALSE(five->is_null());
+}
+
+TEST(PredicateTruthTables, OrOfTwoAndThreeOperandsFollowsSql) {
+    for (ETruthValue a : kAll)
+        for (ETruthValue b : kAll) {
+            smart_ptr<I_ENode> o(new ENode_Pred_Or(ArgList(Var(a).get(), Var(b).get())));
+            EXPECT_EQ(Eval(*o), SqlOr(a, b)) << Name(a) << " OR " << Name(b);
+            // NOT over the OR must exclude the rows the OR leaves unknown.
+            auto n = Not(o);
+            EXPECT_EQ(Eval(*n), SqlNot(SqlOr(a, b))) << "NOT (" << Name(a) << " OR " << Name(b) << ")";
+            for (ETruthValue c : kAll) {
+                smart_ptr<I_ENode> o3(new ENode_Pred_Or(ArgList(Var(a).get(), Var(b).get(), Var(c).get())));
+                EXPECT_EQ(Eval(*o3), SqlOr(SqlOr(a, b), c)) << Name(a) << " OR " << Name(b) << " OR " << Name(c);
+            }
+        }
+}
+
+TEST(PredicateTruthTables, IsTestsAnswerTrueOrFalseNeverUnknown) {
+    for (ETruthValue p : kAll)
+        for (ETruthValue v : kAll)
+            for (bool negated : {false, true}) {
+                auto t = Is(Var(p), v, negated);
+                ETruthValue expected = (p == v) != negated ? T : F;
+                EXPECT_EQ(Eval(*t), expected) << Name(p) << " IS " << (negated ? "NOT " : "") << Name(v);
+            }
+}
+
+TEST(PredicateTruthTables, TruthValueConstantsAndTheirPredicate) {
+    struct Case {
+        ETruthValue v;
+        int value;
+        bool null;
+    } const cases[] = {{T, 1, false}, {F, 0, false}, {U, 0, true}};
+    for (Case const& c : cases) {
+        auto constant = Truth(c.v);
+        EXPECT_EQ(constant->long_val(0), c.value) << Name(c.v);
+        EXPECT_EQ(constant->is_null(), c.null) << Name(c.v);
+        EXPECT_TRUE(constant->is_const());
+        auto pred = Leaf(c.v);
+        EXPECT_EQ(pred->long_val(7), c.value) << Name(c.v);
+        EXPECT_EQ(pred->is_null(), c.null) << Name(c.v);
+        EXPECT_EQ(pred->llong_val(7), c.value);
+    }
+}
+
+// ---- evaluation order ------------------------------------------------------------------
+
+TEST(PredicateEvaluation, OrStopsAtTheFirstTrueOperandOnly) {
+    struct Case {
+        ETruthValue first, second;
+        int secondReads;
+    } const cases[] = {{T, F, 0}, {F, T, 1}, {U, T, 1}, {U, F, 1}, {F, F, 1}};
+    for (Case const& c : cases) {
+        Probe* second = nullptr;
+        smart_ptr<I_ENode> o(new ENode_Pred_Or(ArgList(Var(c.first).get(), Var(c.second, &second).get())));
+        o->long_val(1);
+        EXPECT_EQ(second->reads, c.secondReads) << Name(c.first) << " OR " << Name(c.second);
+    }
+}
+
+TEST(PredicateEvaluation, IsAgainstAVaryingPredicateReadsItForEveryRecord) {
+    // p IS q with q not constant: the truth values of both sides compared.
+    test::TestTable table{{{1.0, 0.0, std::nullopt, 1.0}, {1.0, 1.0, std::nullopt, std::nullopt}}};
+    smart_ptr<I_ENode> p(new test::TestColumn(&table, 0, I_ENode::kInt));
+    smart_ptr<I_ENode> q(new test::TestColumn(&table, 1, I_ENode::kInt));
+    smart_ptr<I_ENode> t(new ENode_Pred_Test(p, q));
+    t->Preprocess(nullptr);
+    int const expected[] = {1, 0, 1, 0};
+    for (RecID id = 0; id < 4; ++id) {
+        EXPECT_EQ(t->long_val(id), expected[id]) << "record " << id;
+        EXPECT_FALSE(t->is_null());
+    }
+    EXPECT_FALSE(t->is_const());
+    EXPECT_TRUE(Is(Leaf(T), F, false)->is_const());
+}
+
+TEST(PredicateEvaluation, ValueUsedAsConditionAnswersTheValueAndGivesWayOnOptimisation) {
+    auto* probe = new Probe(I_ENode::kInt, 7);
+    smart_ptr<I_ENode> inner(probe);
+    smart_ptr<I_ENode> e(new ENode_Pred_Expr(inner));
+    EXPECT_EQ(e->long_val(3), 7);
+    EXPECT_FALSE(e->is_null());
+    probe->null = true;
+    EXPECT_EQ(e->long_val(3), 0);
+    EXPECT_TRUE(e->is_null());
+    EXPECT_EQ(e->OptimiseSelf().get(), inner.get());
+    // The builders now make this class.
+    smart_ptr<I_ENode> built = make_enode_pred_expr(inner);
+    ASSERT_NE(dynamic_cast<ENode_Pred_Expr*>(built.get()), nullptr);
+    EXPECT_EQ(built->get_Child(1).get(), inner.get());
+}
+
+// ---- optimisation ------------------------------------------------------------------------
+
+// The operands of an OR by the values their probes answer.
+std::vector<long long> ProbeValues(I_ENode& node) {
+    std::vector<long long> out;
+    for (std::uint32_t i = 1; i <= node.get_ChildCount(); ++i) {
+        auto* p = dynamic_cast<Probe*>(node.get_Child(i).get());
+        out.push_back(p ? p->value : -1);
+    }
+    return out;
+}
+
+smart_ptr<I_ENode> P(long long v) { return Node(new Probe(I_ENode::kInt, v)); }
+smart_ptr<I_ENode> Or(std::vector<smart_ptr<I_ENode>> const& operands) {
+    smart_ptr<ArgumentList> list(new ArgumentList(10, kOwnItems));
+    for (auto const& o : operands) list->AddItem(o);
+    return zsql::make_enode_pred_or(list);
+}
+
+TEST(OrOptimisation, ConstantOperandsFold) {
+    struct Case {
+        char const* what;
+        std::function<smart_ptr<I_ENode>()> make;
+        // -1: stays an OR; 0 / 1: that integer constant; 2: the probe operand.
+        int outcome;
+    } const cases[] = {
+        {"x OR TRUE", [] { return Or({P(10), Leaf(T)}); }, 1},
+        {"x OR 1", [] { return Or({P(10), Node(new ENode_Int(1))}); }, 1},
+        {"x OR FALSE", [] { return Or({P(10), Leaf(F)}); }, 2},
+        {"FALSE OR 0", [] { return Or({Leaf(F), Node(new ENode_Int(0))}); }, 0},
+        {"x OR NULL keeps the NULL", [] { return Or({P(10), Node(new ENode_Null)}); }, -1},
+        {"x OR UNKNOWN OR UNKNOWN keeps one", [] { return Or({P(10), Leaf(U), Leaf(U)}); }, -1},
+    };
+    for (Case const& c : cases) {
+        smart_ptr<I_ENode> o = c.make();
+        smart_ptr<I_ENode> r = o->OptimiseSelf();
+        switch (c.outcome) {
+            case -1:
+                EXPECT_FALSE(r) << c.what;
+                EXPECT_EQ(o->get_ChildCount(), 2u) << c.what;
+                break;
+            case 2:
+                ASSERT_TRUE(r) << c.what;
+                EXPECT_NE(dynamic_cast<Probe*>(r.get()), nullptr) << c.what;
+                break;
+            default:
+                ASSERT_TRUE(r) << c.what;
+                EXPECT_TRUE(r->is_const()) << c.what;
+                EXPECT_EQ(r->long_val(0), c.outcome) << c.what;
+                EXPECT_FALSE(r->is_null()) << c.what;
+        }
+    }
+}
+
+TEST(OrOptimisation, UnknownOperandStillMakesTheOrUnknownAfterFolding) {
+    // FALSE-valued x OR NULL is unknown, before and after optimisation.
+    smart_ptr<I_ENode> o = Or({Var(F), Node(new ENode_Null), Leaf(F)});
+    EXPECT_EQ(Eval(*o), U);
+    EXPECT_FALSE(o->OptimiseSelf());
+    EXPECT_EQ(Eval(*o), U);
+    // NULL OR FALSE alone optimises to the NULL.
+    smart_ptr<I_ENode> c = Or({Leaf(U), Leaf(F)});
+    smart_ptr<I_ENode> r = c->OptimiseSelf();
+    ASSERT_TRUE(r);
+    EXPECT_EQ(Eval(*r), U);
+}
+
+TEST(OrOptimisation, NestedOrsMoveUpInOrder) {
+    struct Case {
+        char const* what;
+        std::function<smart_ptr<I_ENode>()> make;
+        std::vector<long long> operands;
+    } const cases[] = {
+        {"a OR (b OR FALSE)", [] { return Or({P(1), Or({P(2), Leaf(F)})}); }, {1, 2}},
+        {"a OR (b OR c) OR (d OR (e OR f))",
+         [] { return Or({P(1), Or({P(2), P(3)}), Or({P(4), Or({P(5), P(6)})})}); },
+         {1, 2, 3, 4, 5, 6}},
+        {"(a OR b) OR (c OR d)", [] { return Or({Or({P(1), P(2)}), Or({P(3), P(4)})}); }, {1, 2, 3, 4}},
+    };
+    for (Case const& c : cases) {
+        smart_ptr<I_ENode> o = c.make();
+        EXPECT_FALSE(o->OptimiseSelf()) << c.what;
+        EXPECT_EQ(ProbeValues(*o), c.operands) << c.what;
+    }
+}
+
+TEST(OrOptimisation, OrOfOneOperandIsRefusedOnPreparation) {
+    smart_ptr<I_ENode> o = Or({P(1)});
+    auto t = test::ThrownBy([&] { o->Preprocess(nullptr); });
+    EXPECT_EQ(t.code, 0x9050Cu);
+    EXPECT_EQ(t.args[0], "Or");
+}
+
+// ---- kinds, names, comparisons with NULL --------------------------------------------------
+
+// A comparison stand-in of a given kind over two operands.
+class KindPred : public ENode_Pred_Primary {
+public:
+    KindPred(std::uint32_t kind, smart_ptr<I_ENode> a, smart_ptr<I_ENode> b)
+        : ENode_Pred_Primary(std::move(a), std::move(b)), mKind(kind) {}
+    std::uint32_t get_PredType() const override { return mKind; }
+
+private:
+    std::uint32_t mKind;
+};
+
+TEST(PredicateKinds, CompareToNullByKind) {
+    auto null = [] { return Node(new ENode_Null); };
+    struct Case {
+        char const* what;
+        std::uint32_t kind;
+        smart_ptr<I_ENode> a, b;
+        bool expected;
+    } const cases[] = {
+        {"x = NULL", kPredEqual, P(1), null(), true},
+        {"NULL = x", kPredEqual, null(), P(1), true},
+        {"NULL = NULL", kPredEqual, null(), null(), false},
+        {"x = y", kPredEqual, P(1), P(2), false},
+        {"x < NULL", kPredLess, P(1), null(), true},
+        {"NULL <> NULL", kPredNotEqual, null(), null(), true},
+        {"x > y", kPredGreater, P(1), P(2), false},
+    };
+    for (Case const& c : cases) {
+        KindPred pred(c.kind, c.a, c.b);
+        EXPECT_EQ(pred.is_CompareToNull(), c.expected) << c.what;
+    }
+}
+
+TEST(PredicateKinds, NamesKindsAndFamilies) {
+    struct Case {
+        smart_ptr<I_ENode> node;
+        char const* name;
+        std::uint32_t kind;
+        std::uint16_t minArgs, maxArgs;
+        char const* arguments;
+    } const cases[] = {
+        {Node(new ENode_Pred), "PREDICATE", kPredNone, 0, 0xFFFF, "[arg1 [, ... , argN]]"},
+        {Not(P(1)), "NOT", kPredNot, 1, 1, "arg1"},
+        {Node(new ENode_Pred_Test(P(1), Truth(T))), "IS", kPredNone, 0, 0, ""},
+        {Node(new ENode_Pred_Expr(P(1))), "Pred_Expr", kPredNone, 1, 1, "arg1"},
+        {Leaf(T), "TruthValue", kPredTruthValue, 1, 1, "arg1"},
+        {Truth(T), "truth_value", kPredNone, 0, 0, ""},
+        {Or({P(1), P(2)}), "Or", kPredOr, 2, 0xFFFF, "arg1, arg2 [, ... , argN]"},
+        {Node(new ENode_Pred_Primary(P(1))), "PREDICATE", kPredNone, 0, 0xFFFF, "[arg1 [, ... , argN]]"},
+    };
+    for (Case const& c : cases) {
+        auto* pred = dynamic_cast<ENode_Pred*>(c.node.get());
+        ASSERT_NE(pred, nullptr) << c.name;
+        EXPECT_STREQ(pred->get_NodeName(), c.name);
+        EXPECT_EQ(pred->get_PredType(), c.kind) << c.name;
+        EXPECT_EQ(pred->get_Family(), 9u) << c.name;
+        EXPECT_EQ(pred->get_RewriteFamily(), 1u) << c.name;
+        EXPECT_EQ(pred->get_MinArgsCount(), c.minArgs) << c.name;
+        EXPECT_EQ(pred->get_MaxArgsCount(), c.maxArgs) << c.name;
+        EXPECT_EQ(pred->get_ArgumentsDesc().toUtf8(), c.arguments) << c.name;
+        EXPECT_EQ(pred->get_ResultType(), static_cast<std::uint32_t>(I_ENode::kInt)) << c.name;
+    }
+    EXPECT_EQ(dynamic_cast<ENode_Func*>(Not(P(1)).get())->get_FuncDesc().toUtf8(), "Predicate 'NOT'");
+}
+
+TEST(PredicateCopies, CopiesEvaluateAlikeAndShareWhatTheOriginalShared) {
+    Probe* shared = nullptr;
+    smart_ptr<I_ENode> p = Var(U, &shared);
+    // p OR (p IS UNKNOWN): one operand reached twice.
+    smart_ptr<I_ENode> o = Or({p, Is(p, U, false)});
+    smart_ptr<I_ENode> copy = o->CloneORX();
+    ASSERT_TRUE(copy);
+    EXPECT_NE(copy.get(), o.get());
+    EXPECT_EQ(Eval(*copy), T);
+    auto* test = dynamic_cast<ENode_Pred_Test*>(copy->get_Child(2).get());
+    ASSERT_NE(test, nullptr);
+    EXPECT_EQ(test->get_Left().get(), copy->get_Child(1).get());
+    EXPECT_NE(test->get_Left().get(), static_cast<I_ENode*>(shared));
+}
+
+TEST(PredicateCopies, IsTestDumpsBothSidesOneLevelDeeper) {
+    smart_ptr<I_ENode> t(new ENode_Pred_Test(Leaf(T), Not(Truth(F))));
+    std::string dump = test::DumpOf(t);
+    EXPECT_EQ(dump,
+              "IS {join_index = 0}\n"
+              "\tTruthValue {join_index = 0}\n"
+              "\t\ttruth_value {join_index = 0}\n"
+              "\tNOT {join_index = 0}\n"
+              "\t\ttruth_value {join_index = 0}\n");
+}
+
+// ---- against SQLite ------------------------------------------------------------------------
+
+// Rows of three columns over 0, 1, 5 and NULL, every combination.
+struct Rows {
+    test::TestTable table;
+    Rows() {
+        table.columns.resize(3);
+        std::optional<double> const values[] = {0.0, 1.0, 5.0, std::nullopt};
+        for (auto a : values)
+            for (auto b : values)
+                for (auto c : values) {
+                    table.columns[0].push_back(a);
+                    table.columns[1].push_back(b);
+                    table.columns[2].push_back(c);
+                }
+    }
+    std::size_t size() const { return table.columns[0].size(); }
+};
+
+struct Condition {
+    smart_ptr<I_ENode> node;
+    std::string sql;
+};
+
+// A random condition over the columns: NOT, OR, the IS tests, truth-value
+// constants and bare columns, nested up to `depth`.
+Condition Random(std::mt19937& rng, Rows const& rows, int depth) {
+    int pick = depth <= 0 ? static_cast<int>(rng() % 2) : static_cast<int>(rng() % 6);
+    switch (pick) {
+        case 0: {
+            std::size_t column = rng() % 3;
+            smart_ptr<I_ENode> leaf(new test::TestColumn(&rows.table, column, I_ENode::kInt));
+            return {Node(new ENode_Pred_Expr(leaf)), std::string(1, static_cast<char>('a' + column))};
+        }
+        case 1: {
+            ETruthValue v = kAll[rng() % 3];
+            return {Leaf(v), v == T ? "TRUE" : v == F ? "FALSE" : "NULL"};
+        }
+        case 2: {
+            Condition p = Random(rng, rows, depth - 1);
+            return {Not(p.node), "(NOT " + p.sql + ")"};
+        }
+        case 3:
+        case 4: {
+            int n = 2 + static_cast<int>(rng() % 2);
+            std::vector<smart_ptr<I_ENode>> operands;
+            std::string sql = "(";
+            for (int i = 0; i < n; ++i) {
+                Condition p = Random(rng, rows, depth - 1);
+                operands.push_back(p.node);
+                sql += (i ? " OR " : "") + p.sql;
+            }
+            return {Or(operands), sql + ")"};
+        }
+        default: {
+            Condition p = Random(rng, rows, depth - 1);
+            ETruthValue v = kAll[rng() % 3];
+            bool negated = rng() % 2;
+            std::string test = v == T ? "TRUE" : v == F ? "FALSE" : "NULL";
+            return {Is(p.node, v, negated), "(" + p.sql + " IS " + (negated ? "NOT " : "") + test + ")"};
+        }
+    }
+}
+
+class Sqlite {
+public:
+    explicit Sqlite(Rows const& rows) {
+        sqlite3_open(":memory:", &mDb);
+        Exec("CREATE TABLE t(a INTEGER, b INTEGER, c INTEGER)");
+        for (std::size_t r = 0; r < rows.size(); ++r) {
+            std::string sql = "INSERT INTO t(rowid, a, b, c) VALUES(" + std::to_string(r);
+            for (auto const& col : rows.table.columns)
+                sql += ", " + (col[r] ? std::to_string(static_cast<int>(*col[r])) : std::string("NULL"));
+            Exec(sql + ")");
+        }
+    }
+    ~Sqlite() { sqlite3_close(mDb); }
+    void Exec(std::string const& sql) { ASSERT_EQ(sqlite3_exec(mDb, sql.c_str(), nullptr, nullptr, nullptr), SQLITE_OK) << sql; }
+
+    // The condition's truth value on every row, by rowid.
+    std::vector<ETruthValue> Truths(std::string const& condition, std::size_t count) {
+        std::vector<ETruthValue> out(count, F);
+        std::string sql = "SELECT rowid, " + condition + " FROM t";
+        sqlite3_stmt* st = nullptr;
+        EXPECT_EQ(sqlite3_prepare_v2(mDb, sql.c_str(), -1, &st, nullptr), SQLITE_OK) << sql;
+        while (st && sqlite3_step(st) == SQLITE_ROW) {
+            auto id = static_cast<std::size_t>(sqlite3_column_int64(st, 0));
+            out[id] = sqlite3_column_type(st, 1) == SQLITE_NULL ? U : sqlite3_column_int64(st, 1) != 0 ? T : F;
+        }
+        sqlite3_finalize(st);
+        return out;
+    }
+    // The rowids the WHERE selects.
+    std::vector<RecID> Where(std::string const& condition) {
+        std::vector<RecID> out;
+        std::string sql = "SELECT rowid FROM t WHERE " + condition + " ORDER BY rowid";
+        sqlite3_stmt* st = nullptr;
+        EXPECT_EQ(sqlite3_prepare_v2(mDb, sql.c_str(), -1, &st, nullptr), SQLITE_OK) << sql;
+        while (st && sqlite3_step(st) == SQLITE_ROW) out.push_back(static_cast<RecID>(sqlite3_column_int64(st, 0)));
+        sqlite3_finalize(st);
+        return out;
+    }
+
+private:
+    sqlite3* mDb = nullptr;
+};
+
+class RandomConditions : public ::testing::TestWithParam<unsigned> {};
+
+TEST_P(RandomConditions, AgreeWithSqliteRowByRowAndAfterOptimisation) {
+    Rows rows;
+    Sqlite sqlite(rows);
+    std::mt19937 rng(GetParam());
+    for (int round = 0; round < 60; ++round) {
+        Condition c = Random(rng, rows, 1 + static_cast<int>(rng() % 4));
+        std::vector<ETruthValue> expected = sqlite.Truths(c.sql, rows.size());
+        std::vector<RecID> where = sqlite.Where(c.sql);
+        std::vector<RecID> selected;
+        for (RecID id = 0; id < rows.size(); ++id) {
+            ETruthValue ours = Eval(*c.node, id);
+            ASSERT_EQ(ours, expected[id]) << c.sql << " on row " << id;
+            if (ours == T) selected.push_back(id);
+        }
+        ASSERT_EQ(selected, where) << c.sql;
+        // The optimised condition answers the same.
+        if (smart_ptr<I_ENode> r = c.node->OptimiseSelf()) c.node = r;
+        for (RecID id = 0; id < rows.size(); ++id)
+            ASSERT_EQ(Eval(*c.node, id), expected[id]) << "optimised " << c.sql << " on row " << id;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Seeds, RandomConditions, ::testing::Range(1u, 21u));
+
+}  // namespace
+}  // namespace orx
