@@ -1,19 +1,46 @@
 // ENode_Func_UDF: the node of a call of an SQL function defined in a
 // database (CREATE FUNCTION). It is made with its declared result type by
-// one of the make_user_defined_func_* makers, which CREATE FUNCTION enters
-// into the database's own function map; the procedural SQL layer runs the
-// body. Unlike every built-in function it answers false to get_IsStandard,
-// so DROP FUNCTION may remove it.
+// one of the make_user_defined_func_* makers, which the database's own
+// function map holds; the procedural SQL layer runs the body. Unlike every
+// built-in function it answers false to get_IsStandard, so DROP FUNCTION
+// may remove it.
+//
+// The expression engine does not know the SQL layer: a call goes through
+// the process-wide hook pUDF_Execute, which the SQL layer sets when it
+// starts (pUDF_Prepare is its hook for preparing a database's procedures).
+// Each accessor is one call: the arguments are positioned on the record,
+// the hook runs the function of the node's name over them and answers its
+// RETURN expression (none for a body that ends without one); the accessor
+// reads that expression and takes its NULL flag. Nothing is kept between
+// calls. Without the hook every call answers NULL.
+//
+// A node is prepared (Preprocess) against the database it runs in; copies
+// start unprepared and keep the result length already looked up.
 #pragma once
 
 #include "expressions/enode_func.h"
+#include "values/array_forms.h"
 
 namespace orx {
+
+class I_DatabaseEx;
+class I_StoredProcedure;
+
+using UDFArguments = ArrayOfSmartPtrs<smart_ptr<I_ENode>>;
+// Runs the database's function `name` over the argument nodes and answers
+// its RETURN expression, or none.
+using UDF_ExecuteFn = smart_ptr<I_ENode> (*)(I_DatabaseEx* db, String& name, smart_ptr<UDFArguments> args);
+// Prepares a stored procedure of the database (when it has read its schema).
+using UDF_PrepareFn = void (*)(I_DatabaseEx* db, I_StoredProcedure* procedure);
+
+extern UDF_ExecuteFn pUDF_Execute;
+extern UDF_PrepareFn pUDF_Prepare;
 
 class ENode_Func_UDF : public ENode_Func {
 public:
     explicit ENode_Func_UDF(std::uint32_t resultType);
-    ENode_Func_UDF(ENode_Func_UDF const& other) = default;
+    // A copy is prepared again: no database, no arguments.
+    ENode_Func_UDF(ENode_Func_UDF const& other);
     smart_ptr<I_Node> Clone() override { return smart_ptr<I_Node>(new ENode_Func_UDF(*this)); }
 
     bool get_IsStandard() const override { return false; }
@@ -22,8 +49,33 @@ public:
     // Functions run their body; the call may differ from one read to the next.
     bool is_const() const override { return false; }
 
+    // Prepares the arguments and takes the environment's database.
+    smart_ptr<I_ENode> Preprocess(Environment* env) override;
+    // The arguments answer for the record.
+    void put_CurrentRecID(RecID id) override { SetCurrentRecID(id); }
+    void SetCurrentRecID(RecID id);
+    // The function's declared result length, looked up once; 0 before the
+    // node is prepared. A name the database does not know is refused with
+    // xStoredProcedureError 0x92501.
+    std::uint32_t define_length(RecID id) override;
+
+    int long_val(RecID id) override;
+    long long llong_val(RecID id) override;
+    double double_val(RecID id) override;
+    using ENode_Func::str_val;
+    char16_t* str_val(RecID id, char16_t* buffer, int length) override;
+    std::unique_ptr<String> str_val(RecID id, int limit) override;
+    smart_ptr<I_ENode> array_val(RecID id) override;
+    smart_ptr<I_ValueVariant> variant_val(RecID id) override;
+
 private:
+    // The call for record id: its RETURN expression, or none (NULL).
+    smart_ptr<I_ENode> Call(RecID id);
+
     std::uint32_t mDeclaredType;
+    I_DatabaseEx* mDatabase = nullptr;  // not held: the node runs inside it
+    smart_ptr<UDFArguments> mArguments;
+    std::uint32_t mReturnLength = 0;
 };
 
 ENode_Func* make_user_defined_func_null();
