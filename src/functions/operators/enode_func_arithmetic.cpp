@@ -6,7 +6,7 @@
 #include <type_traits>
 
 #include "expressions/func_factory.h"
-#include "expressions/node_builders.h"
+#include "functions/operator_makers.h"
 
 namespace orx {
 namespace {
@@ -175,14 +175,10 @@ ENode_Func* make_mod() { return new ENode_Func_Mod; }
 ORX_REGISTER_FUNC("mod", make_mod);
 
 // The operator syntax: + - * / %.
-template <class Op>
-ENode* MakeOperator(smart_ptr<I_ENode> a, smart_ptr<I_ENode> b, smart_ptr<I_ENode>) {
-    return new Op(std::move(a), std::move(b));
-}
-ORX_REGISTER_OPERATOR(kENode_Plus, MakeOperator<ENode_Func_Plus>);
-ORX_REGISTER_OPERATOR(kENode_Minus, MakeOperator<ENode_Func_Minus>);
-ORX_REGISTER_OPERATOR(kENode_Mult, MakeOperator<ENode_Func_Mult>);
-ORX_REGISTER_OPERATOR(kENode_Div, MakeOperator<ENode_Func_Div>);
-ORX_REGISTER_OPERATOR(kENode_Mod, MakeOperator<ENode_Func_Mod>);
+ORX_REGISTER_OPERATOR(kENode_Plus, MakeBinaryOperator<ENode_Func_Plus>);
+ORX_REGISTER_OPERATOR(kENode_Minus, MakeBinaryOperator<ENode_Func_Minus>);
+ORX_REGISTER_OPERATOR(kENode_Mult, MakeBinaryOperator<ENode_Func_Mult>);
+ORX_REGISTER_OPERATOR(kENode_Div, MakeBinaryOperator<ENode_Func_Div>);
+ORX_REGISTER_OPERATOR(kENode_Mod, MakeBinaryOperator<ENode_Func_Mod>);
 
 }  // namespace orx

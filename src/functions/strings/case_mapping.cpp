@@ -11,7 +11,7 @@
 #include <string>
 
 #include "expressions/func_factory.h"
-#include "expressions/node_builders.h"
+#include "functions/operator_makers.h"
 #include "functions/icu_entry_points.h"
 #include "functions/strings/arg_text.h"
 #include "kernel/exceptions.h"
@@ -294,16 +294,7 @@ ORX_REGISTER_FUNC("normalize", make_normalize);
 ORX_REGISTER_FUNC("initcap", make_initcap);
 
 // The UPPER and LOWER keyword forms.
-namespace {
-ENode* make_upper_syntax(smart_ptr<I_ENode> a, smart_ptr<I_ENode>, smart_ptr<I_ENode>) {
-    return new ENode_Func_Upper(std::move(a));
-}
-ENode* make_lower_syntax(smart_ptr<I_ENode> a, smart_ptr<I_ENode>, smart_ptr<I_ENode>) {
-    return new ENode_Func_Lower(std::move(a));
-}
-}  // namespace
-
-ORX_REGISTER_OPERATOR(kENode_Upper, make_upper_syntax);
-ORX_REGISTER_OPERATOR(kENode_Lower, make_lower_syntax);
+ORX_REGISTER_OPERATOR(kENode_Upper, MakeUnaryOperator<ENode_Func_Upper>);
+ORX_REGISTER_OPERATOR(kENode_Lower, MakeUnaryOperator<ENode_Func_Lower>);
 
 }  // namespace orx

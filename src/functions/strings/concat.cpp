@@ -2,7 +2,7 @@
 #include "functions/strings/concat.h"
 
 #include "expressions/func_factory.h"
-#include "expressions/node_builders.h"
+#include "functions/operator_makers.h"
 
 namespace orx {
 namespace {
@@ -103,11 +103,6 @@ ENode_Func* make_concat() { return new ENode_Func_Concat; }
 ORX_REGISTER_FUNC("concat", make_concat);
 
 // The || operator.
-namespace {
-ENode* make_concat_syntax(smart_ptr<I_ENode> a, smart_ptr<I_ENode> b, smart_ptr<I_ENode>) {
-    return new ENode_Func_Concat(std::move(a), std::move(b));
-}
-}  // namespace
-ORX_REGISTER_OPERATOR(kENode_Concat, make_concat_syntax);
+ORX_REGISTER_OPERATOR(kENode_Concat, MakeBinaryOperator<ENode_Func_Concat>);
 
 }  // namespace orx

@@ -4,7 +4,7 @@
 #include <algorithm>
 
 #include "expressions/func_factory.h"
-#include "expressions/node_builders.h"
+#include "functions/operator_makers.h"
 #include "functions/strings/arg_text.h"
 #include "functions/strings/unit_set.h"
 
@@ -186,20 +186,8 @@ ORX_REGISTER_FUNC("lpad", make_lpad);
 ORX_REGISTER_FUNC("rpad", make_rpad);
 
 // The TRIM syntax: BOTH, LEADING and TRAILING.
-namespace {
-ENode* make_trim_syntax(smart_ptr<I_ENode> a, smart_ptr<I_ENode> b, smart_ptr<I_ENode>) {
-    return new ENode_Func_Trim(std::move(a), std::move(b));
-}
-ENode* make_ltrim_syntax(smart_ptr<I_ENode> a, smart_ptr<I_ENode> b, smart_ptr<I_ENode>) {
-    return new ENode_Func_LTrim(std::move(a), std::move(b));
-}
-ENode* make_rtrim_syntax(smart_ptr<I_ENode> a, smart_ptr<I_ENode> b, smart_ptr<I_ENode>) {
-    return new ENode_Func_RTrim(std::move(a), std::move(b));
-}
-}  // namespace
-
-ORX_REGISTER_OPERATOR(kENode_Trim, make_trim_syntax);
-ORX_REGISTER_OPERATOR(kENode_LTrim, make_ltrim_syntax);
-ORX_REGISTER_OPERATOR(kENode_RTrim, make_rtrim_syntax);
+ORX_REGISTER_OPERATOR(kENode_Trim, MakeBinaryOperator<ENode_Func_Trim>);
+ORX_REGISTER_OPERATOR(kENode_LTrim, MakeBinaryOperator<ENode_Func_LTrim>);
+ORX_REGISTER_OPERATOR(kENode_RTrim, MakeBinaryOperator<ENode_Func_RTrim>);
 
 }  // namespace orx
