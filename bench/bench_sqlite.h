@@ -38,6 +38,12 @@ struct SqlitePeer {
         return statement;
     }
     sqlite3_stmt* Prepare(std::string const& sql) const { return Prepare(sql.c_str()); }
+    long long CountRows(char const* table) const {
+        sqlite3_stmt* statement = Prepare(std::string("SELECT count(*) FROM ") + table);
+        long long rows = sqlite3_step(statement) == SQLITE_ROW ? sqlite3_column_int64(statement, 0) : -1;
+        sqlite3_finalize(statement);
+        return rows;
+    }
 
     std::string const path;
     sqlite3* db = nullptr;

@@ -11,11 +11,11 @@
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
-#include <fstream>
 #include <string>
 #include <vector>
 
 #include "bench_database.h"
+#include "bench_host_report.h"
 #include "zshared/field_types.h"
 #include "zshared/property_container.h"
 
@@ -117,13 +117,6 @@ double MedianMilliseconds(Read read, std::string const& path, int& failures) {
     return times[times.size() / 2];
 }
 
-std::string Load() {
-    std::ifstream in("/proc/loadavg");
-    std::string one, five, fifteen;
-    in >> one >> five >> fifteen;
-    return one + " " + five + " " + fifteen;
-}
-
 int Run() {
     ScopedKernel kernel(kCacheBytes);
     std::string oursDir = TempDir() + "/ours", peerDir = TempDir() + "/sqlite";
@@ -135,13 +128,12 @@ int Run() {
     int failures = 0;
     double ours = MedianMilliseconds(ReadOurs, oursPath, failures);
     double peer = MedianMilliseconds(ReadSQLite, peerPath, failures);
-    std::printf("open + read one record + close, %d tables x %d fields   ours %9.2f ms  SQLite %7.2f ms  ratio %6.2f"
-                "  (load %s)\n",
-                kTables, kFields, ours, peer, ours / peer, Load().c_str());
+    PrintRatio("open + read one record + close, " + std::to_string(kTables) + " tables x " + std::to_string(kFields) +
+                   " fields",
+               "ms", ours, peer);
     double oursBytes = static_cast<double>(FolderBytes(oursDir)), peerBytes = static_cast<double>(FolderBytes(peerDir));
-    std::printf("size on disk of that schema                            ours %9.1f MB  SQLite %7.1f MB  ratio %6.1f"
-                "  (%.1f KB a field)\n",
-                oursBytes / 1e6, peerBytes / 1e6, oursBytes / peerBytes, oursBytes / 1e3 / (kTables * kFields));
+    PrintRatio("size on disk of that schema", "MB", oursBytes / 1e6, peerBytes / 1e6);
+    std::printf("  (%.1f KB a field on our side)\n", oursBytes / 1e3 / (kTables * kFields));
     if (failures) std::printf("%d reads did not find the record\n", failures);
     std::filesystem::remove_all(TempDir());
     return failures;

@@ -9,14 +9,14 @@
 // of the machine, which is shared.
 #include <sqlite3.h>
 
-#include <chrono>
 #include <cstdio>
-#include <fstream>
+#include <filesystem>
 #include <random>
 #include <string>
 #include <vector>
 
 #include "bench_database.h"
+#include "bench_host_report.h"
 #include "bench_sqlite.h"
 #include "zshared/field_types.h"
 #include "zshared/property_container.h"
@@ -127,13 +127,7 @@ struct Peer : SqlitePeer {
         sqlite3_finalize(st);
         Exec("COMMIT");
     }
-    long long Count() const {
-        sqlite3_stmt* st = Prepare("SELECT count(*) FROM t");
-        sqlite3_step(st);
-        long long n = sqlite3_column_int64(st, 0);
-        sqlite3_finalize(st);
-        return n;
-    }
+    long long Count() const { return CountRows("t"); }
 };
 
 std::vector<int> RandomIds(int n, int rows, unsigned seed) {
@@ -141,26 +135,6 @@ std::vector<int> RandomIds(int n, int rows, unsigned seed) {
     std::vector<int> ids(static_cast<std::size_t>(n));
     for (int& id : ids) id = 1 + static_cast<int>(random() % static_cast<unsigned>(rows));
     return ids;
-}
-
-std::string Load() {
-    std::ifstream in("/proc/loadavg");
-    std::string one, five, fifteen;
-    in >> one >> five >> fifteen;
-    return one + " " + five + " " + fifteen;
-}
-
-template <class Work>
-double Seconds(Work work) {
-    auto start = std::chrono::steady_clock::now();
-    work();
-    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-}
-
-void Report(char const* phase, double ours, double peer) {
-    std::printf("%-44s ours %9.3f s  SQLite %9.3f s  ratio %5.2f  (load %s)\n", phase, ours, peer, ours / peer,
-                Load().c_str());
-    std::fflush(stdout);
 }
 
 int Run() {
@@ -172,16 +146,13 @@ int Run() {
     {
         Ours ours;
         Peer peer;
-        std::string add = "add " + std::to_string(kRows) + " records, flush";
-        Report(add.c_str(), Seconds([&] { ours.Add(values); }), Seconds([&] { peer.Add(values); }));
-        std::string update = "update " + std::to_string(kChanges) + " random records by id, flush";
-        Report(update.c_str(), Seconds([&] { ours.Update(updated); }), Seconds([&] { peer.Update(updated); }));
-        std::string remove = "delete " + std::to_string(kChanges) + " random records by id, flush";
-        Report(remove.c_str(), Seconds([&] { ours.Delete(deleted); }), Seconds([&] { peer.Delete(deleted); }));
-        if (static_cast<long long>(ours.Count()) != peer.Count()) {
-            std::printf("record counts differ: ours %u, SQLite %lld\n", ours.Count(), peer.Count());
-            ++failures;
-        }
+        PrintRatio("add " + std::to_string(kRows) + " records, flush", "s", SecondsOf([&] { ours.Add(values); }),
+                   SecondsOf([&] { peer.Add(values); }));
+        PrintRatio("update " + std::to_string(kChanges) + " random records by id, flush", "s",
+                   SecondsOf([&] { ours.Update(updated); }), SecondsOf([&] { peer.Update(updated); }));
+        PrintRatio("delete " + std::to_string(kChanges) + " random records by id, flush", "s",
+                   SecondsOf([&] { ours.Delete(deleted); }), SecondsOf([&] { peer.Delete(deleted); }));
+        failures += CountsDiffer("record counts", static_cast<long long>(ours.Count()), peer.Count());
     }
     std::filesystem::remove_all(TempDir());
     return failures;
