@@ -1,0 +1,92 @@
+// The SQL parser's script rules over arbitrary texts, with DoAllCommands on
+// and off, as the statement run and the dump loader parse them. A parse
+// either ends with statement bounds in order inside the text, or with the
+// runtime's recognition (or token stream) error; anything else escapes and
+// is a fault. A broken invariant aborts.
+//
+// Input: the first byte's low bit turns DoAllCommands off; its second bit
+// makes the rest no text but a splice of SQL tokens, one a byte, so that the
+// fuzzer reaches statement sequences a byte-level mutation rarely makes.
+#include <antlr/ANTLRException.hpp>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+#include <string>
+
+#include "fuzz/support/fuzz_target.h"
+#include "sql/grammar/sql_grammar.h"
+#include "sql/grammar/zlexer_to_antlr.h"
+
+namespace orx::fuzz {
+namespace {
+
+void Check(bool ok, char const* what) {
+    if (ok) return;
+    std::fprintf(stderr, "parser_fuzz: invariant broken: %s\n", what);
+    std::abort();
+}
+
+char const* const kPieces[] = {
+    "select", ";", "1", "x", "'ü'", "\"q😀\"", "-- c\n", "/* c */", "(", ")", "'open", "{", "\n", " ",
+    "set",    "begin", "?", "12.5e3", "X'0A'", "->", ",", ".", ":=", "=", "é", "\t", "select 1", ";;",
+};
+
+void CheckBounds(zsql::SqlGrammar const& grammar, std::size_t size) {
+    std::uint32_t after = 1;  // no statement starts before the end of the one before it
+    for (zsql::StatementBounds const& b : grammar.get_Statements()) {
+        Check(b.start >= 1 && b.startByte >= 1, "starts count from 1");
+        Check(b.start <= b.startByte, "units no further than bytes");
+        Check(b.startByte >= after, "statements in order");
+        Check(b.startByte <= size, "a statement starts inside the text");
+        if (b.end) {
+            Check(b.end > b.start && b.endByte > b.startByte, "an end after its start");
+            Check(b.endByte <= size + 1, "an end inside the text");
+            Check(b.end <= b.endByte, "units no further than bytes");
+            after = b.endByte;
+        } else {
+            after = b.startByte + 1;
+        }
+    }
+    auto starts = grammar.get_StartsArray();
+    Check(starts.size() >= grammar.get_Statements().size(), "every statement has its start offset");
+    for (std::size_t i = 1; i < starts.size(); ++i) Check(starts[i] >= starts[i - 1], "offsets grow");
+}
+
+ZK_FUZZ_TARGET(parser_fuzz) {
+    if (size == 0) return 0;
+    bool const all = (data[0] & 1) == 0;
+    std::string text;
+    if (data[0] & 2) {
+        for (std::size_t i = 1; i < size; ++i) {
+            if (i > 1) text += ' ';
+            text += kPieces[data[i] % (sizeof kPieces / sizeof kPieces[0])];
+        }
+    } else {
+        text.assign(reinterpret_cast<char const*>(data) + 1, size - 1);
+    }
+    // An exact copy, so that a read past the end is a sanitizer report.
+    std::unique_ptr<char[]> copy(new char[text.size() ? text.size() : 1]);
+    std::memcpy(copy.get(), text.data(), text.size());
+    zsql::ZLexerToAntlr lexer(copy.get(), copy.get() + text.size());
+    zsql::SqlGrammar grammar;
+    grammar.put_DoAllCommands(all);
+    bool parsed = false;
+    try {
+        grammar.Parse(lexer, copy.get());
+        parsed = true;
+    } catch (antlr::ANTLRException const&) {
+        // A recognition error or an invalid token: 0x71000 for the caller.
+    }
+    CheckBounds(grammar, text.size());
+    if (parsed) {
+        // The last statement read is closed; one at a time, there is one.
+        auto const& s = grammar.get_Statements();
+        Check(all || !s.empty(), "one at a time a parse reads a statement");
+        Check(s.empty() || s.back().end != 0, "the last statement has its end");
+    }
+    return 0;
+}
+
+}  // namespace
+}  // namespace orx::fuzz
