@@ -65,7 +65,11 @@ public:
 
     // long_val sign-extended; predicates compute long_val.
     long long llong_val(RecID id) override { return long_val(id); }
-    int long_val(RecID) override { return 0; }
+    // A bare predicate is unknown.
+    int long_val(RecID) override {
+        mIsNull = true;
+        return 0;
+    }
     smart_ptr<I_Node> Clone() override { return smart_ptr<I_Node>(new ENode_Pred(*this)); }
     std::uint32_t get_Family() const override { return kFamilyPredicates; }
     std::uint32_t get_RewriteFamily() const override { return 1; }

@@ -361,12 +361,14 @@ struct Rows {
     Rows() {
         table.columns.resize(3);
         std::optional<double> const values[] = {0.0, 1.0, 5.0, std::nullopt};
+        // Doubles between the integers for c.
+        std::optional<double> const reals[] = {0.0, 1.5, 5.0, std::nullopt};
         for (auto a : values)
             for (auto b : values)
                 for (auto c : values) {
                     table.columns[0].push_back(a);
                     table.columns[1].push_back(b);
-                    table.columns[2].push_back(c);
+                    table.columns[2].push_back(c == 1.0 ? reals[1] : c);
                 }
     }
     std::size_t size() const { return table.columns[0].size(); }
@@ -377,25 +379,69 @@ struct Condition {
     std::string sql;
 };
 
+// Columns a and b are integers, c doubles.
+std::uint32_t ColumnType(std::size_t column) { return column == 2 ? I_ENode::kDouble : I_ENode::kInt; }
+
+// A comparison of a column with a column or a constant, through the builders.
+Condition Comparison(std::mt19937& rng, Rows const& rows) {
+    static char const* const kOps[] = {"<", "<=", "<>", ">=", ">", "="};
+    std::uint32_t kind = 1 + rng() % 6;
+    std::size_t column = rng() % 3;
+    smart_ptr<I_ENode> left(new test::TestColumn(&rows.table, column, ColumnType(column)));
+    std::string sql = std::string(1, static_cast<char>('a' + column)) + " " + kOps[kind - 1] + " ";
+    smart_ptr<I_ENode> right;
+    switch (rng() % 3) {
+        case 0: {
+            std::size_t other = rng() % 3;
+            right = smart_ptr<I_ENode>(new test::TestColumn(&rows.table, other, ColumnType(other)));
+            sql += std::string(1, static_cast<char>('a' + other));
+            break;
+        }
+        case 1: {
+            long long const values[] = {-1, 0, 1, 2, 5};
+            long long v = values[rng() % 5];
+            right = Node(new ENode_Int(v));
+            sql += std::to_string(v);
+            break;
+        }
+        default: {
+            double const values[] = {0.5, 1.0, 1.5, 4.75};
+            double v = values[rng() % 4];
+            right = Node(new ENode_Double(v));
+            sql += std::to_string(v);
+        }
+    }
+    if (rng() % 2) {
+        // The other way round.
+        std::size_t at = sql.find(' ');
+        std::string op = kOps[kind - 1];
+        std::string leftText = sql.substr(0, at), rightText = sql.substr(at + op.size() + 2);
+        sql = rightText + " " + op + " " + leftText;
+        std::swap(left, right);
+    }
+    return {make_enode_pred_cmp(left, kind, right), "(" + sql + ")"};
+}
+
 // A random condition over the columns: NOT, OR, the IS tests, truth-value
-// constants and bare columns, nested up to `depth`.
+// constants, comparisons and bare columns, nested up to `depth`.
 Condition Random(std::mt19937& rng, Rows const& rows, int depth) {
-    int pick = depth <= 0 ? static_cast<int>(rng() % 2) : static_cast<int>(rng() % 6);
+    int pick = depth <= 0 ? static_cast<int>(rng() % 3) : static_cast<int>(rng() % 7);
+    if (pick == 2) return Comparison(rng, rows);
+    if (pick == 6) pick = 5;
     switch (pick) {
         case 0: {
             std::size_t column = rng() % 3;
-            smart_ptr<I_ENode> leaf(new test::TestColumn(&rows.table, column, I_ENode::kInt));
+            smart_ptr<I_ENode> leaf(new test::TestColumn(&rows.table, column, ColumnType(column)));
             return {Node(new ENode_Pred_Expr(leaf)), std::string(1, static_cast<char>('a' + column))};
         }
         case 1: {
             ETruthValue v = kAll[rng() % 3];
             return {Leaf(v), v == T ? "TRUE" : v == F ? "FALSE" : "NULL"};
         }
-        case 2: {
+        case 3: {
             Condition p = Random(rng, rows, depth - 1);
             return {Not(p.node), "(NOT " + p.sql + ")"};
         }
-        case 3:
         case 4: {
             int n = 2 + static_cast<int>(rng() % 2);
             std::vector<smart_ptr<I_ENode>> operands;
@@ -421,11 +467,11 @@ class Sqlite {
 public:
     explicit Sqlite(Rows const& rows) {
         sqlite3_open(":memory:", &mDb);
-        Exec("CREATE TABLE t(a INTEGER, b INTEGER, c INTEGER)");
+        Exec("CREATE TABLE t(a INTEGER, b INTEGER, c REAL)");
         for (std::size_t r = 0; r < rows.size(); ++r) {
             std::string sql = "INSERT INTO t(rowid, a, b, c) VALUES(" + std::to_string(r);
             for (auto const& col : rows.table.columns)
-                sql += ", " + (col[r] ? std::to_string(static_cast<int>(*col[r])) : std::string("NULL"));
+                sql += ", " + (col[r] ? std::to_string(*col[r]) : std::string("NULL"));
             Exec(sql + ")");
         }
     }

@@ -1,0 +1,177 @@
+#include "planner/enode_pred_cmp_op.h"
+
+#include <string>
+
+#include "expressions/node_builders.h"
+#include "kernel/error_codes.h"
+#include "kernel/exceptions.h"
+#include "planner/enode_pred_typed.h"
+
+namespace orx {
+
+long long datetime_val(I_ENode* node, RecID id) {
+    std::uint32_t type = node->get_ResultType();
+    long long v = node->llong_val(id);
+    switch (type) {
+        case I_ENode::kDateTime: return v;
+        case I_ENode::kTime: return static_cast<long long>(static_cast<std::uint32_t>(v));
+        case I_ENode::kDate:
+            return static_cast<long long>(static_cast<unsigned long long>(static_cast<std::uint32_t>(v)) << 32);
+        default: return 0;
+    }
+}
+
+namespace {
+
+template <class T>
+std::uint32_t ThreeWay(T l, bool lNull, T r, bool rNull) {
+    if (lNull) return rNull ? kCmpEqual : kCmpGreater;
+    if (rNull) return kCmpLess;
+    return l > r ? kCmpGreater : l < r ? kCmpLess : kCmpEqual;
+}
+
+}  // namespace
+
+std::uint32_t cmp_int_val(RecID id, I_ENode* left, I_ENode* right) {
+    long long l = left->llong_val(id);
+    long long r = right->llong_val(id);
+    return ThreeWay(l, left->is_null(), r, right->is_null());
+}
+
+std::uint32_t cmp_double_val(RecID id, I_ENode* left, I_ENode* right) {
+    double l = left->double_val(id);
+    double r = right->double_val(id);
+    return ThreeWay(l, left->is_null(), r, right->is_null());
+}
+
+std::uint32_t cmp_datetime_val(RecID id, I_ENode* left, I_ENode* right) {
+    long long l = datetime_val(left, id);
+    long long r = datetime_val(right, id);
+    return ThreeWay(l, left->is_null(), r, right->is_null());
+}
+
+std::uint32_t cmp_val(RecID id, std::uint32_t resultType, I_ENode* left, I_ENode* right) {
+    switch (resultType) {
+        case 1: return cmp_int_val(id, left, right);
+        case 2:
+        case 9: return cmp_double_val(id, left, right);
+        case 4: return cmp_datetime_val(id, left, right);
+        default: return kCmpNotComparable;
+    }
+}
+
+char const* TypedComparisonName(std::uint32_t kind, std::uint32_t reading) {
+    static char const* const kNames[6][3] = {
+        {"Less_Int", "Less_Double", "Less_DateTime"},
+        {"LessEqual_Int", "LessEqual_Double", "LessEqual_DateTime"},
+        {"NotEqual_Int", "NotEqual_Double", "NotEqual_DateTime"},
+        {"GreaterEqual_Int", "GreaterEqual_Double", "GreaterEqual_DateTime"},
+        {"Greater_Int", "Greater_Double", "Greater_DateTime"},
+        {"Equal_Int", "Equal_Double", "Equal_DateTime"},
+    };
+    std::uint32_t column = reading == kReadInt ? 0 : reading == kReadDouble ? 1 : 2;
+    return kind >= 1 && kind <= 6 ? kNames[kind - 1][column] : "PREDICATE";
+}
+
+namespace {
+
+template <std::uint32_t Kind>
+ENode* MakeTyped(std::uint32_t cmp, smart_ptr<I_ENode> left, smart_ptr<I_ENode> right) {
+    switch (cmp) {
+        case 1: return new ENode_Pred_Typed<Kind, kReadInt>(std::move(left), std::move(right));
+        case 2:
+        case 9: return new ENode_Pred_Typed<Kind, kReadDouble>(std::move(left), std::move(right));
+        case 4: return new ENode_Pred_Typed<Kind, kReadDateTime>(std::move(left), std::move(right));
+        default: {
+            static char const* const kFamilies[] = {"Less", "LessEqual", "NotEqual", "GreaterEqual", "Greater", "Equal"};
+            char const* suffix = cmp == 3 ? "_Str" : cmp == 8 ? "_Enum" : "_Array";
+            std::string name = std::string("ENode_Pred_") + kFamilies[Kind - 1] + suffix;
+            throw xFeatureError(kErrFeatureNotSupported, name.c_str());
+        }
+    }
+}
+
+// A new node (no reference taken yet), or null.
+ENode* NewComparison(smart_ptr<I_ENode> left, smart_ptr<I_ENode> right, std::uint32_t kind, bool nullWhenUnresolved) {
+    std::uint32_t cmp = left && right ? CmpType(left.get(), right.get()) : 0;
+    if (cmp == 0) {
+        if (nullWhenUnresolved) return nullptr;
+        return new ENode_Pred_CmpOp_Desc(std::move(left), std::move(right), kind);
+    }
+    switch (kind) {
+        case kPredLess: return MakeTyped<kPredLess>(cmp, std::move(left), std::move(right));
+        case kPredLessEqual: return MakeTyped<kPredLessEqual>(cmp, std::move(left), std::move(right));
+        case kPredNotEqual: return MakeTyped<kPredNotEqual>(cmp, std::move(left), std::move(right));
+        case kPredGreaterEqual: return MakeTyped<kPredGreaterEqual>(cmp, std::move(left), std::move(right));
+        case kPredGreater: return MakeTyped<kPredGreater>(cmp, std::move(left), std::move(right));
+        case kPredEqual: return MakeTyped<kPredEqual>(cmp, std::move(left), std::move(right));
+        case kPredStarEqual:
+        case kPredEqualStar:
+        case kPredStarEqualStar:
+            return new ENode_Pred_JoinMarker(std::move(left), std::move(right), kind);
+        default: return new ENode_Pred;
+    }
+}
+
+}  // namespace
+
+smart_ptr<I_ENode> ENode_Pred_CmpOp::New_Pred_CmpOp(smart_ptr<I_ENode> left, smart_ptr<I_ENode> right,
+                                                     std::uint32_t kind, bool nullWhenUnresolved) {
+    return smart_ptr<I_ENode>(
+        static_cast<I_ENode*>(NewComparison(std::move(left), std::move(right), kind, nullWhenUnresolved)));
+}
+
+ENode_Pred_CmpOp_Desc::ENode_Pred_CmpOp_Desc(smart_ptr<I_ENode> left, smart_ptr<I_ENode> right, std::uint32_t kind)
+    : ENode_Pred_CmpOp(std::move(left), std::move(right)), mKind(kind) {
+    put_Name("CmpOp_Desc");
+    put_ArgLimits(3, 3);
+    put_Descriptions("arg1, arg2, arg3", nullptr);
+}
+
+smart_ptr<I_ENode> ENode_Pred_CmpOp_Desc::PreprocessLite() {
+    return New_Pred_CmpOp(get_Child(1), get_Child(2), mKind, true);
+}
+
+int ENode_Pred_CmpOp_Desc::long_val(RecID id) {
+    smart_ptr<I_ENode> typed = PreprocessLite();
+    if (!typed) return 0;
+    int v = typed->long_val(id);
+    mIsNull = typed->is_null();
+    return v;
+}
+
+long long ENode_Pred_CmpOp_Desc::llong_val(RecID id) { return long_val(id); }
+double ENode_Pred_CmpOp_Desc::double_val(RecID id) { return long_val(id); }
+
+smart_ptr<I_ENode> ENode_Pred_CmpOp_Desc::Preprocess(Environment* env) {
+    if (is_CompareToNull()) throw xWarning(0x1501);
+    for (std::uint32_t i = 1; i <= 2 && i <= get_ChildCount(); ++i)
+        if (smart_ptr<I_ENode> r = Arg(i)->Preprocess(env)) ReplaceChild(i, r);
+    return New_Pred_CmpOp(get_Child(1), get_Child(2), mKind, false);
+}
+
+ENode_Pred_JoinMarker::ENode_Pred_JoinMarker(smart_ptr<I_ENode> left, smart_ptr<I_ENode> right, std::uint32_t kind)
+    : ENode_Pred_CmpOp(std::move(left), std::move(right)), mKind(kind) {
+    put_Name(kind == kPredStarEqualStar ? "*=*" : "*=");
+    put_ArgLimits(2, 2);
+    put_Descriptions("arg1, arg2", nullptr);
+}
+
+namespace {
+
+ENode* MakeComparison(smart_ptr<I_ENode> left, smart_ptr<I_ENode> right, std::uint32_t kind, bool flag) {
+    return NewComparison(std::move(left), std::move(right), kind, flag);
+}
+
+// The builders make the typed comparisons for make_enode_pred_cmp.
+struct ComparisonRegistrar {
+    ComparisonRegistrar() {
+        PredicateMakers makers = get_PredicateMakers();
+        makers.mCmp = MakeComparison;
+        put_PredicateMakers(makers);
+    }
+} sComparisonRegistrar;
+
+}  // namespace
+
+}  // namespace orx

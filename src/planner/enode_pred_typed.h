@@ -1,0 +1,94 @@
+// The typed comparisons: one family a relation (ENode_Pred_Equal ...
+// ENode_Pred_NotEqual), one member a comparison type (_Int, _Double,
+// _DateTime). A member reads the left operand in its type, answers 0 with
+// the NULL flag when it is NULL (the right operand is not read), then the
+// same for the right operand, else 1 or 0 by the relation. With a NaN
+// operand every relation is false except <>.
+#pragma once
+
+#include "planner/enode_pred_cmp_op.h"
+
+namespace orx {
+
+// The family of a relation.
+template <std::uint32_t Kind>
+class ENode_Pred_Relation : public ENode_Pred_CmpOp {
+public:
+    ENode_Pred_Relation(smart_ptr<I_ENode> left, smart_ptr<I_ENode> right)
+        : ENode_Pred_CmpOp(std::move(left), std::move(right)) {
+        put_ArgLimits(2, 2);
+        put_Descriptions("arg1, arg2", nullptr);
+    }
+    std::uint32_t get_PredType() const override { return Kind; }
+
+protected:
+    // The relation on a three-way result (0 equal, 1 greater, 2 less).
+    static bool Holds(std::uint32_t cmp) {
+        switch (Kind) {
+            case kPredLess: return cmp == kCmpLess;
+            case kPredLessEqual: return cmp != kCmpGreater;
+            case kPredNotEqual: return cmp != kCmpEqual;
+            case kPredGreaterEqual: return cmp != kCmpLess;
+            case kPredGreater: return cmp == kCmpGreater;
+            default: return cmp == kCmpEqual;
+        }
+    }
+};
+
+using ENode_Pred_Less = ENode_Pred_Relation<kPredLess>;
+using ENode_Pred_LessEqual = ENode_Pred_Relation<kPredLessEqual>;
+using ENode_Pred_NotEqual = ENode_Pred_Relation<kPredNotEqual>;
+using ENode_Pred_GreaterEqual = ENode_Pred_Relation<kPredGreaterEqual>;
+using ENode_Pred_Greater = ENode_Pred_Relation<kPredGreater>;
+using ENode_Pred_Equal = ENode_Pred_Relation<kPredEqual>;
+
+// The comparison types the members read in.
+enum ECmpReading : std::uint32_t { kReadInt = 1, kReadDouble = 2, kReadDateTime = 4 };
+
+// "Equal_Int" and its sisters.
+char const* TypedComparisonName(std::uint32_t kind, std::uint32_t reading);
+
+template <std::uint32_t Kind, std::uint32_t Reading>
+class ENode_Pred_Typed : public ENode_Pred_Relation<Kind> {
+    using Base = ENode_Pred_Relation<Kind>;
+
+public:
+    ENode_Pred_Typed(smart_ptr<I_ENode> left, smart_ptr<I_ENode> right) : Base(std::move(left), std::move(right)) {
+        this->put_Name(TypedComparisonName(Kind, Reading));
+    }
+    ENode_Pred_Typed(ENode_Pred_Typed const& other) = default;
+    smart_ptr<I_Node> Clone() override { return smart_ptr<I_Node>(new ENode_Pred_Typed(*this)); }
+
+    int long_val(RecID id) override {
+        I_ENode* left = this->Arg(1);
+        I_ENode* right = this->Arg(2);
+        if constexpr (Reading == kReadDouble) {
+            double l = left->double_val(id);
+            if ((this->mIsNull = left->is_null())) return 0;
+            double r = right->double_val(id);
+            if ((this->mIsNull = right->is_null())) return 0;
+            if (l != l || r != r) return Kind == kPredNotEqual ? 1 : 0;
+            return Base::Holds(l > r ? kCmpGreater : l < r ? kCmpLess : kCmpEqual) ? 1 : 0;
+        } else {
+            long long l = Reading == kReadInt ? left->llong_val(id) : datetime_val(left, id);
+            if ((this->mIsNull = left->is_null())) return 0;
+            long long r = Reading == kReadInt ? right->llong_val(id) : datetime_val(right, id);
+            if ((this->mIsNull = right->is_null())) return 0;
+            return Base::Holds(l > r ? kCmpGreater : l < r ? kCmpLess : kCmpEqual) ? 1 : 0;
+        }
+    }
+};
+
+#define ORX_TYPED_COMPARISONS(Family, Kind)                                      \
+    using ENode_Pred_##Family##_Int = ENode_Pred_Typed<Kind, kReadInt>;         \
+    using ENode_Pred_##Family##_Double = ENode_Pred_Typed<Kind, kReadDouble>;   \
+    using ENode_Pred_##Family##_DateTime = ENode_Pred_Typed<Kind, kReadDateTime>;
+ORX_TYPED_COMPARISONS(Less, kPredLess)
+ORX_TYPED_COMPARISONS(LessEqual, kPredLessEqual)
+ORX_TYPED_COMPARISONS(NotEqual, kPredNotEqual)
+ORX_TYPED_COMPARISONS(GreaterEqual, kPredGreaterEqual)
+ORX_TYPED_COMPARISONS(Greater, kPredGreater)
+ORX_TYPED_COMPARISONS(Equal, kPredEqual)
+#undef ORX_TYPED_COMPARISONS
+
+}  // namespace orx
