@@ -9,6 +9,7 @@ header "pre_include_hpp" {
 }
 
 header "post_include_hpp" {
+#include "sql/grammar/parser_error_stream.h"
 #include "sql/grammar/zlexer_to_antlr.h"
 }
 
@@ -76,6 +77,14 @@ public:
     std::vector<Bounds> const& get_Statements() const { return mStatements; }
     char const* get_Text() const { return mText; }
 
+    // Where reportError writes; none (the default) makes it do nothing.
+    void put_ErrorStream(ParserErrorStream* stream) { mErrorStream = stream; }
+    // The error as the runtime renders it ("line L:C: message") and a line
+    // feed. The generated rules never call it: errors end the parse.
+    void reportError(antlr::RecognitionException const& e) override {
+        if (mErrorStream) WriteParserError(*mErrorStream, e.toString());
+    }
+
     void consume() override {
         mLastConsumed = LT(1);
         antlr::LLkParser::consume();
@@ -116,4 +125,5 @@ private:
     std::vector<Bounds> mStatements;
     antlr::RefToken mLastConsumed;
     char const* mText = nullptr;
+    ParserErrorStream* mErrorStream = nullptr;
 }
