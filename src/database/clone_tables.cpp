@@ -7,6 +7,7 @@
 #include "fields/i_fld_object_ptr.h"
 #include "indexes/i_index.h"
 #include "kernel/exceptions.h"
+#include "schema/constraint_check.h"
 #include "schema/i_key_value_ex.h"
 #include "schema/i_type.h"
 #include "storage/i_table_storage.h"
@@ -139,7 +140,17 @@ void CloneConstraints(smart_ptr<I_TableEx> source, smart_ptr<I_TableEx> target) 
     for (std::uint16_t i = 1, n = from->get_ConstraintCount(); i <= n; ++i) {
         smart_ptr<I_Constraint> c = from->get_Constraint(i);
         // Unique, index and foreign-key constraints come with the fields'
-        // flags and the links; check constraints are not built yet.
+        // flags and the links.
+        if (c && c->get_Kind() == kConstraint_Check) {
+            // A check compiles its text again over the target's fields.
+            if (auto const* check = dynamic_cast<Constraint_Check_Imp const*>(c.get())) {
+                smart_ptr<PropertyContainer> props = new PropertyContainer;
+                props->Add(new Prop_Simple(String("METHOD_TEXT"), check->get_Text()));
+                target->CreateConstraint(c->get_Name(), c->get_Kind(), c->get_IsTemporary(),
+                                         smart_ptr<I_PropertyContainer const>(props.get()));
+            }
+            continue;
+        }
         if (!c || c->get_Kind() != kConstraint_PrimaryKey) continue;
         I_FieldEx* key = c->get_FieldEx(1);
         I_FieldEx* mine = key ? target->get_Field(key->get_Name()) : nullptr;

@@ -16,6 +16,7 @@
 #include "schema/i_consumer.h"
 #include "tables/i_constrainable.h"
 #include "zshared/bit_set.h"
+#include "zshared/disk_location.h"
 #include "zshared/field_types.h"
 
 namespace orx::test {
@@ -261,6 +262,38 @@ TEST_F(CheckConstraints, AddingACheckVerifiesTheStoredRecords) {
     ASSERT_TRUE(Owner()->get_Constraint(String("two")));
     EXPECT_EQ(Owner()->get_Constraint(String("two"))->get_FieldCount(), 2u) << "the fields are found again";
     EXPECT_FALSE(Add({-200, 0, nullptr}, code));
+}
+
+TEST_F(CheckConstraints, AClonedDatabaseKeepsItsChecks) {
+    ASSERT_TRUE(AddCheck("positive", "a > 0"));
+    ASSERT_TRUE(AddCheck("pair", "a + b < 10"));
+    std::uint32_t code = 0;
+    ASSERT_TRUE(Add({1, 2, "x"}, code));
+    for (bool withData : {true, false}) {
+        SCOPED_TRACE(withData);
+        char const* name = withData ? "copy" : "shape";
+        db->CloneDB(smart_ptr<I_Location>(CreateDiskLocation(String::fromUtf8(Path(name))).get()), withData);
+        smart_ptr<I_Database> copy = NewDatabase(name);
+        copy->Open();
+        I_TableEx* t = copy->get_Table(String("t")).get();
+        ASSERT_TRUE(t);
+        auto* owner = static_cast<I_Constrainable*>(t->QueryInterface(I_Constrainable::kIID));
+        ASSERT_TRUE(owner->get_Constraint(String("positive")));
+        ASSERT_TRUE(owner->get_Constraint(String("pair")));
+        EXPECT_EQ(owner->get_Constraint(String("pair"))->get_FieldCount(), 2u);
+        EXPECT_EQ(t->get_RecordCount(), withData ? 1u : 0u);
+        Thrown refused = ThrownBy([&] { AddRecord(t, [&] { SetNumber(t, "a", -5); }); });
+        EXPECT_EQ(refused.code, 0x23504u);
+        EXPECT_EQ(refused.args[1], "positive");
+        Thrown pair = ThrownBy([&] {
+            AddRecord(t, [&] {
+                SetNumber(t, "a", 5);
+                SetNumber(t, "b", 5);
+            });
+        });
+        EXPECT_EQ(pair.args[1], "pair");
+        copy->Close();
+    }
 }
 
 TEST_F(CheckConstraints, TextsThatDoNotCompileAreRefused) {
