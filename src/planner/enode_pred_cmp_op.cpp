@@ -6,6 +6,7 @@
 #include "kernel/error_codes.h"
 #include "kernel/exceptions.h"
 #include "planner/enode_pred_typed.h"
+#include "zshared/string_routines.h"
 
 namespace orx {
 
@@ -60,16 +61,20 @@ std::uint32_t cmp_val(RecID id, std::uint32_t resultType, I_ENode* left, I_ENode
     }
 }
 
+int CollateTexts(String const& left, String const& right, I_Collator* collator) {
+    return zu_strcoll(left, right, collator);
+}
+
 char const* TypedComparisonName(std::uint32_t kind, std::uint32_t reading) {
-    static char const* const kNames[6][3] = {
-        {"Less_Int", "Less_Double", "Less_DateTime"},
-        {"LessEqual_Int", "LessEqual_Double", "LessEqual_DateTime"},
-        {"NotEqual_Int", "NotEqual_Double", "NotEqual_DateTime"},
-        {"GreaterEqual_Int", "GreaterEqual_Double", "GreaterEqual_DateTime"},
-        {"Greater_Int", "Greater_Double", "Greater_DateTime"},
-        {"Equal_Int", "Equal_Double", "Equal_DateTime"},
+    static char const* const kNames[6][4] = {
+        {"Less_Int", "Less_Double", "Less_DateTime", "Less_Text"},
+        {"LessEqual_Int", "LessEqual_Double", "LessEqual_DateTime", "LessEqual_Text"},
+        {"NotEqual_Int", "NotEqual_Double", "NotEqual_DateTime", "NotEqual_Text"},
+        {"GreaterEqual_Int", "GreaterEqual_Double", "GreaterEqual_DateTime", "GreaterEqual_Text"},
+        {"Greater_Int", "Greater_Double", "Greater_DateTime", "Greater_Text"},
+        {"Equal_Int", "Equal_Double", "Equal_DateTime", "Equal_Text"},
     };
-    std::uint32_t column = reading == kReadInt ? 0 : reading == kReadDouble ? 1 : 2;
+    std::uint32_t column = reading == kReadInt ? 0 : reading == kReadDouble ? 1 : reading == kReadDateTime ? 2 : 3;
     return kind >= 1 && kind <= 6 ? kNames[kind - 1][column] : "PREDICATE";
 }
 
@@ -82,9 +87,11 @@ ENode* MakeTyped(std::uint32_t cmp, smart_ptr<I_ENode> left, smart_ptr<I_ENode> 
         case 2:
         case 9: return new ENode_Pred_Typed<Kind, kReadDouble>(std::move(left), std::move(right));
         case 4: return new ENode_Pred_Typed<Kind, kReadDateTime>(std::move(left), std::move(right));
+        // Texts compare in full whatever their lengths.
+        case 3: return new ENode_Pred_Typed<Kind, kReadText>(std::move(left), std::move(right));
         default: {
             static char const* const kFamilies[] = {"Less", "LessEqual", "NotEqual", "GreaterEqual", "Greater", "Equal"};
-            char const* suffix = cmp == 3 ? "_Str" : cmp == 8 ? "_Enum" : "_Array";
+            char const* suffix = cmp == 8 ? "_Enum" : "_Array";
             std::string name = std::string("ENode_Pred_") + kFamilies[Kind - 1] + suffix;
             throw xFeatureError(kErrFeatureNotSupported, name.c_str());
         }

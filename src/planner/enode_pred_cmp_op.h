@@ -42,8 +42,8 @@ public:
     // outer-join markers) over left and right, typed by CmpType. Operands
     // of no comparable types give nothing when nullWhenUnresolved is set,
     // else a deferred comparison; other kinds a bare predicate (unknown).
-    // Comparison types whose forms are not built yet are refused with
-    // xFeatureError 0xA000 and the class name.
+    // Enumerations and arrays, whose forms are not built yet, are refused
+    // with xFeatureError 0xA000 and the class name.
     static smart_ptr<I_ENode> New_Pred_CmpOp(smart_ptr<I_ENode> left, smart_ptr<I_ENode> right, std::uint32_t kind,
                                             bool nullWhenUnresolved);
 };

@@ -1,12 +1,15 @@
 // The typed comparisons: one family a relation (ENode_Pred_Equal ...
 // ENode_Pred_NotEqual), one member a comparison type (_Int, _Double,
-// _DateTime). A member reads the left operand in its type, answers 0 with
+// _DateTime, _Text). A member reads the left operand in its type, answers 0 with
 // the NULL flag when it is NULL (the right operand is not read), then the
 // same for the right operand, else 1 or 0 by the relation. With a NaN
 // operand every relation is false except <>.
 #pragma once
 
+#include <memory>
+
 #include "planner/enode_pred_cmp_op.h"
+#include "zshared/string.h"
 
 namespace orx {
 
@@ -43,7 +46,10 @@ using ENode_Pred_Greater = ENode_Pred_Relation<kPredGreater>;
 using ENode_Pred_Equal = ENode_Pred_Relation<kPredEqual>;
 
 // The comparison types the members read in.
-enum ECmpReading : std::uint32_t { kReadInt = 1, kReadDouble = 2, kReadDateTime = 4 };
+enum ECmpReading : std::uint32_t { kReadInt = 1, kReadDouble = 2, kReadText = 3, kReadDateTime = 4 };
+
+// The collation of two texts by the collator (the system's when null).
+int CollateTexts(String const& left, String const& right, I_Collator* collator);
 
 // "Equal_Int" and its sisters.
 char const* TypedComparisonName(std::uint32_t kind, std::uint32_t reading);
@@ -53,8 +59,10 @@ class ENode_Pred_Typed : public ENode_Pred_Relation<Kind> {
     using Base = ENode_Pred_Relation<Kind>;
 
 public:
-    ENode_Pred_Typed(smart_ptr<I_ENode> left, smart_ptr<I_ENode> right) : Base(std::move(left), std::move(right)) {
+    ENode_Pred_Typed(smart_ptr<I_ENode> left, smart_ptr<I_ENode> right, I_Collator* collator = nullptr)
+        : Base(std::move(left), std::move(right)) {
         this->put_Name(TypedComparisonName(Kind, Reading));
+        if (collator) this->put_Collator(collator);
     }
     ENode_Pred_Typed(ENode_Pred_Typed const& other) = default;
     smart_ptr<I_Node> Clone() override { return smart_ptr<I_Node>(new ENode_Pred_Typed(*this)); }
@@ -62,7 +70,14 @@ public:
     int long_val(RecID id) override {
         I_ENode* left = this->Arg(1);
         I_ENode* right = this->Arg(2);
-        if constexpr (Reading == kReadDouble) {
+        if constexpr (Reading == kReadText) {
+            std::unique_ptr<String> l = left->str_val(id, -1);
+            if ((this->mIsNull = !l || left->is_null())) return 0;
+            std::unique_ptr<String> r = right->str_val(id, -1);
+            if ((this->mIsNull = !r || right->is_null())) return 0;
+            int c = CollateTexts(*l, *r, this->get_Collator());
+            return Base::Holds(c > 0 ? kCmpGreater : c < 0 ? kCmpLess : kCmpEqual) ? 1 : 0;
+        } else if constexpr (Reading == kReadDouble) {
             double l = left->double_val(id);
             if ((this->mIsNull = left->is_null())) return 0;
             double r = right->double_val(id);
@@ -82,7 +97,8 @@ public:
 #define ORX_TYPED_COMPARISONS(Family, Kind)                                      \
     using ENode_Pred_##Family##_Int = ENode_Pred_Typed<Kind, kReadInt>;         \
     using ENode_Pred_##Family##_Double = ENode_Pred_Typed<Kind, kReadDouble>;   \
-    using ENode_Pred_##Family##_DateTime = ENode_Pred_Typed<Kind, kReadDateTime>;
+    using ENode_Pred_##Family##_DateTime = ENode_Pred_Typed<Kind, kReadDateTime>; \
+    using ENode_Pred_##Family##_Text = ENode_Pred_Typed<Kind, kReadText>;
 ORX_TYPED_COMPARISONS(Less, kPredLess)
 ORX_TYPED_COMPARISONS(LessEqual, kPredLessEqual)
 ORX_TYPED_COMPARISONS(NotEqual, kPredNotEqual)

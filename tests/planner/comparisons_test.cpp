@@ -12,6 +12,7 @@
 #include "expressions/expression_fixture.h"
 #include "expressions/node_builders.h"
 #include "kernel/error_codes.h"
+#include "kernel/string_routines_icu.h"
 #include "planner/enode_pred_typed.h"
 
 namespace orx {
@@ -72,7 +73,6 @@ TEST(ComparisonFactory, FormsNotBuiltYetAreRefusedWithTheirClassName) {
         std::uint32_t left, right;
         char const* name;
     } const cases[] = {
-        {I_ENode::kString, I_ENode::kString, "ENode_Pred_Equal_Str"},
         {I_ENode::kString, 8, "ENode_Pred_Equal_Enum"},
         {10, 10, "ENode_Pred_Equal_Array"},
     };
@@ -120,6 +120,41 @@ TEST(ComparisonEvaluation, RelationsOverIntegersDoublesAndNulls) {
             EXPECT_EQ(cmp->llong_val(1), v);
             EXPECT_EQ(cmp->double_val(1), static_cast<double>(v));
         }
+}
+
+TEST(ComparisonEvaluation, TextsCompareByCollationWithNullsUnknown) {
+    init_ustdio_pointers();
+    auto text = [](char const* t) {
+        auto* p = new Probe(I_ENode::kString, 0, t == nullptr);
+        if (t) p->text = String(t);
+        return Node(p);
+    };
+    struct Case {
+        char const* l;
+        char const* r;
+        // <, <=, <>, >=, >, = ; -1 unknown.
+        int expected[6];
+    } const cases[] = {
+        {"apple", "banana", {1, 1, 1, 0, 0, 0}},
+        {"banana", "apple", {0, 0, 1, 1, 1, 0}},
+        {"same", "same", {0, 1, 0, 1, 0, 1}},
+        {"", "a", {1, 1, 1, 0, 0, 0}},
+        // Longer than any short buffer: compared in full.
+        {"xxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxa",
+         "xxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxb", {1, 1, 1, 0, 0, 0}},
+        {nullptr, "a", {-1, -1, -1, -1, -1, -1}},
+        {"a", nullptr, {-1, -1, -1, -1, -1, -1}},
+    };
+    for (Case const& c : cases)
+        for (std::uint32_t kind = 1; kind <= 6; ++kind) {
+            smart_ptr<I_ENode> cmp = make_enode_pred_cmp(text(c.l), kind, text(c.r));
+            ASSERT_EQ(NameOf(cmp).substr(NameOf(cmp).size() - 5), "_Text");
+            int v = cmp->long_val(1);
+            EXPECT_EQ(cmp->is_null() ? -1 : v, c.expected[kind - 1])
+                << (c.l ? c.l : "NULL") << " vs " << (c.r ? c.r : "NULL") << " kind " << kind;
+        }
+    // A number against a text compares as doubles.
+    EXPECT_EQ(NameOf(make_enode_pred_cmp(Typed(I_ENode::kInt), kPredEqual, text("1"))), "Equal_Double");
 }
 
 TEST(ComparisonEvaluation, ANullLeftOperandLeavesTheRightUnread) {
