@@ -32,6 +32,7 @@
 #include "database/i_schema_storable.h"
 #include "database/object_registry.h"
 #include "kernel/encryptable_imp.h"
+#include "kernel/localizable.h"
 #include "links/i_link.h"
 #include "schema/i_key_value.h"
 #include "schema/i_type.h"
@@ -66,7 +67,7 @@ struct TypeNameOf {
 };
 
 class Database_imp : public I_Database, public I_DatabaseEx, public Encryptable_Imp, public I_SchemaStorable,
-                     noncopyable {
+                     public Localizable_Imp, noncopyable {
 public:
     Database_imp(EStorageType storage, bool ownCaches);
     ~Database_imp() override;
@@ -109,7 +110,13 @@ public:
     std::uint32_t get_Century2() const { return get_DTFormat().mCentury2; }
     void put_Century2(std::uint32_t c) { get_DTFormat().mCentury2 = c; }
     // Whether the files' byte order is not the machine's.
-    bool get_NeedSwap() const;
+    bool get_NeedSwap() const override;
+    // The text rule of the new fields and of the key-value stores. A store
+    // keys its index by the rule of its database: the rule is refused while
+    // the database has stores, whose order it would change.
+    using Localizable_Imp::put_LocaleName;
+    void put_LocaleName(char const* name) override;
+    void put_CollationAttribute(UColAttribute attr, UColAttributeValue value) override;
     bool get_IsRemote() const { return false; }
     smart_ptr<I_Location> get_RBJournalFolder() const;
     void put_RBJournalFolder(smart_ptr<I_Location> folder);

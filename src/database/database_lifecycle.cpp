@@ -44,7 +44,10 @@ constexpr TYPE_CATEGORY kBuiltInTypes[] = {tcIntegerType, tcUIntegerType, tcReal
 }  // namespace
 
 Database_imp::Database_imp(EStorageType storage, bool ownCaches)
-    : mStatistics(NewDbStatistics()),
+    // No locale until the host gives one: texts compare by their units,
+    // and so do the key-value stores, which take the database's settings.
+    : Localizable_Imp(false, false),
+      mStatistics(NewDbStatistics()),
       mStorageType(storage == kStorage_Default ? kStorage_Disk : storage),
       mOwnCaches(ownCaches) {
     mStorage = new DbStorage(this, mStorageType);
@@ -76,6 +79,7 @@ void* Database_imp::QueryInterface(unsigned int iid) const {
         case I_SchemaStorable::kIID: return static_cast<I_SchemaStorable*>(self);
         case I_Encryptable::kIID: return static_cast<I_Encryptable*>(static_cast<Encryptable_Imp*>(self));
         case I_EncryptableEx::kIID: return static_cast<I_EncryptableEx*>(static_cast<Encryptable_Imp*>(self));
+        case IID_I_Localizable: return static_cast<I_Localizable*>(static_cast<Localizable_Imp*>(self));
         default: return nullptr;
     }
 }

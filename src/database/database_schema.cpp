@@ -35,6 +35,7 @@ void Database_imp::WriteProperties() {
     schema->SetProperty(mSchemaObjectID, kProp_DbID, mID, true);
     schema->SetProperty(mSchemaObjectID, kProp_DbIdentsCaseSensitive, mIdentsCaseSensitive ? 1LL : 0LL, true);
     schema->SetProperty(mSchemaObjectID, kProp_DbKeyDelimiter, static_cast<long long>(mKeyDelimiter), true);
+    Localizable_Imp::WriteProperties(smart_ptr<I_Schema>(schema));
 }
 
 void Database_imp::WriteElements() {
@@ -69,6 +70,7 @@ void Database_imp::ReadProperties() {
     long long delimiter = schema->GetPropertyAsLong(mSchemaObjectID, kProp_DbKeyDelimiter, &found);
     mKeyDelimiter = found && delimiter > 0 && delimiter <= 0xFFFF ? static_cast<char16_t>(delimiter) : u'.';
     ProcessEncryptedProperty();
+    Localizable_Imp::ReadProperties(smart_ptr<I_Schema>(schema));
 }
 
 void Database_imp::ReadElements() {

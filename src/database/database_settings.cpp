@@ -1,8 +1,10 @@
 // Database_imp: the settings a host reads and writes: date-time format,
 // byte order, the rollback journal switch and folder, the identifier case
 // rule and the key delimiter (both kept in the schema), the schema version
-// in the header, the change counter and the counts of schema objects.
+// in the header, the change counter and the counts of schema objects, and
+// the text rule that new fields and the key-value stores take.
 #include <algorithm>
+#include <cstring>
 #include <vector>
 
 #include "database/database_imp.h"
@@ -29,6 +31,18 @@ bool Database_imp::get_NeedSwap() const {
     std::lock_guard lock(mMutex);
     smart_ptr<I_Volume> first = mStorage->get_IsOpen() ? mStorage->get_Volume(0) : nullptr;
     return first && first->get_NeedSwap();
+}
+
+void Database_imp::put_LocaleName(char const* name) {
+    if (!mDbOpening && get_KeyValueCount() > 0 && !(name && std::strcmp(name, get_LocaleName().getBufferA()) == 0))
+        throw xFeatureError(0xA000, String("Locale of a database with key-value stores"));
+    Localizable_Imp::put_LocaleName(name);
+}
+
+void Database_imp::put_CollationAttribute(UColAttribute attr, UColAttributeValue value) {
+    if (!mDbOpening && get_KeyValueCount() > 0 && get_CollationAttribute(attr) != value)
+        throw xFeatureError(0xA000, String("Collation of a database with key-value stores"));
+    Localizable_Imp::put_CollationAttribute(attr, value);
 }
 
 smart_ptr<I_Location> Database_imp::get_RBJournalFolder() const {

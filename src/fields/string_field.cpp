@@ -41,6 +41,13 @@ void ZString::FinishCreate(I_TableEx* table, std::uint32_t type, std::uint16_t f
                            smart_ptr<I_PropertyContainer> props) {
     Field_Imp::FinishCreate(table, type, flags, props);
     if (props) Localizable_Imp::ProcessProperties(smart_ptr<I_PropertyContainer const>(props.get()));
+    // A new field without a locale of its own takes its database's rule as
+    // its own, so that it keeps that rule whatever the database is given
+    // later; a database without a locale leaves it comparing by units.
+    if (!mReadingSchema && !get_HasOwnLocale() && table)
+        if (I_DatabaseEx* db = table->get_DatabaseEx())
+            if (auto* rule = static_cast<I_Localizable*>(db->QueryInterface(IID_I_Localizable)))
+                TakeLocaleOf(*rule);
 }
 
 void ZString::FinishConvert(I_TableEx* table, std::uint32_t type, std::uint16_t flags,
@@ -352,7 +359,14 @@ void ZString::Check_AllFlags_Presented_In_Schema() {
 
 void ZString::ReadProperties() {
     if (!mSchema) return;
-    Field_Imp::ReadProperties();
+    mReadingSchema = true;
+    try {
+        Field_Imp::ReadProperties();
+    } catch (...) {
+        mReadingSchema = false;
+        throw;
+    }
+    mReadingSchema = false;
     Localizable_Imp::ReadProperties(smart_ptr<I_Schema>(mSchema));
     MakeConvertValue();
     if (mpStorage && mpStorage->get_IndexFile(false)) mpStorage->RemakeIndexInstance();

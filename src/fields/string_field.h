@@ -122,6 +122,8 @@ protected:
     // The bytes of the record being read or written.
     mutable std::vector<char> mScratch;
     bool mCloning = false;
+    // A field read from the schema is no new field: its stored settings stand.
+    bool mReadingSchema = false;
 };
 
 }  // namespace orx

@@ -516,6 +516,16 @@ void Localizable_Imp::WriteProperties(smart_ptr<I_Schema> schema) {
     }
 }
 
+void Localizable_Imp::TakeLocaleOf(I_Localizable const& from) {
+    if (&from == this || !from.get_HasOwnLocale()) return;
+    put_LocaleName(from.get_LocaleName());
+    if (!from.get_HasOwnCollationAttributes()) return;
+    for (int attr = 0; attr < kCollationAttributeCount; ++attr) {
+        auto a = static_cast<UColAttribute>(attr);
+        if (from.get_HasOwnCollationAttribute(a)) put_CollationAttribute(a, from.get_CollationAttribute(a));
+    }
+}
+
 void Localizable_Imp::ProcessProperties(smart_ptr<I_PropertyContainer const> props) {
     if (!props) return;
     if (smart_ptr<I_Property> p = props->get_Property(property_names::LocaleName())) put_LocaleName(p->get_StringValue());

@@ -80,6 +80,9 @@ public:
     void WriteProperties(smart_ptr<I_Schema> schema);
     // Creation properties: "LocaleName".
     void ProcessProperties(smart_ptr<I_PropertyContainer const> props);
+    // Makes the locale and the collation attributes that `from` owns this
+    // object's own; nothing when `from` owns no locale.
+    void TakeLocaleOf(I_Localizable const& from);
     // A clone shares the source's settings and children and owns none.
     void InitCloned(Localizable_Imp const* source);
 

@@ -3,7 +3,8 @@
 // character a collation ignores) are told apart, or taken as one, alike in
 // a new database and after a close and open, through the index and by
 // scan, in value searches, unique refusals and sorts. A field with no
-// language settings of its own, and one with a locale, each keep theirs.
+// language settings of its own, and one with a locale, each keep theirs; a
+// new field of a database given a locale takes the database's rule.
 #include "database/database_fixture.h"
 #include "support/error_of.h"
 #include "values/sort_order.h"
@@ -26,6 +27,8 @@ struct Setting {
     char const* name;
     char const* locale;  // null: the field has no language settings of its own
     std::uint16_t flags;
+    char const* databaseLocale = nullptr;  // null: the database is given none
+    bool localeWhileOpen = false;          // the database's locale comes after its Create
 };
 
 Setting const kSettings[] = {
@@ -34,7 +37,16 @@ Setting const kSettings[] = {
     {"Unique", nullptr, kFieldIndexed | kFieldUnique},
     {"IndexedWithLocale", "en_US", kFieldIndexed},
     {"UniqueWithLocale", "en_US", kFieldIndexed | kFieldUnique},
+    {"PlainOfDatabaseWithLocale", nullptr, 0, "en_US"},
+    {"IndexedOfDatabaseWithLocale", nullptr, kFieldIndexed, "en_US"},
+    {"UniqueOfDatabaseWithLocale", nullptr, kFieldIndexed | kFieldUnique, "en_US"},
+    {"UniqueOfDatabaseGivenLocaleOpen", nullptr, kFieldIndexed | kFieldUnique, "en_US", true},
+    {"IndexedOwnLocaleOfDatabaseWithLocale", "fr_FR", kFieldIndexed, "en_US", true},
 };
+
+I_Localizable* RuleOf(I_Unknown* object) {
+    return static_cast<I_Localizable*>(object->QueryInterface(IID_I_Localizable));
+}
 
 class TextRules : public DatabaseTest, public ::testing::WithParamInterface<std::tuple<Setting, TextPair>> {
 protected:
@@ -85,7 +97,9 @@ TEST_P(TextRules, OneRuleBeforeAndAfterReopen) {
     bool secondTaken = false, secondTakenAgain = false;
     {
         smart_ptr<I_Database> db = NewDatabase();
+        if (setting.databaseLocale && !setting.localeWhileOpen) RuleOf(db.get())->put_LocaleName(setting.databaseLocale);
         db->Create();
+        if (setting.databaseLocale && setting.localeWhileOpen) RuleOf(db.get())->put_LocaleName(setting.databaseLocale);
         smart_ptr<I_TableEx> t = db->CreateTable(String("T"));
         smart_ptr<PropertyContainer> props = new PropertyContainer;
         props->Add(new Prop_Simple(String("MaxLen"), 40LL));
@@ -98,7 +112,7 @@ TEST_P(TextRules, OneRuleBeforeAndAfterReopen) {
         before = Answers(t.get());
         // Without language settings texts compare unit by unit; under a
         // locale's collation the two texts are one.
-        bool collated = setting.locale != nullptr;
+        bool collated = setting.locale || setting.databaseLocale;
         EXPECT_EQ(secondTaken, !collated || !(setting.flags & kFieldUnique));
         if (!(setting.flags & kFieldUnique)) {
             EXPECT_EQ(before.substr(0, before.find("sorted")), collated ? "found 2,3,; found 2,3,; " : "found 2,; found 3,; ");
@@ -110,6 +124,19 @@ TEST_P(TextRules, OneRuleBeforeAndAfterReopen) {
         db->Open();
         smart_ptr<I_TableEx> t = db->get_Table(String("T"));
         EXPECT_EQ(Answers(t.get()), before) << "reopen " << reopen;
+        // The database keeps its own rule; one never given a locale answers
+        // no collation.
+        I_Localizable* rule = RuleOf(db.get());
+        ASSERT_NE(rule, nullptr);
+        EXPECT_EQ(rule->get_HasOwnLocale(), setting.databaseLocale != nullptr);
+        if (setting.databaseLocale)
+            EXPECT_EQ(rule->get_LocaleName().toUtf8(), setting.databaseLocale);
+        else
+            EXPECT_EQ(rule->get_Collator(), nullptr);
+        // A field's own locale stays its own.
+        I_Localizable* fieldRule = RuleOf(t->get_Field(String("s")));
+        EXPECT_EQ(fieldRule->get_LocaleName().toUtf8(),
+                  setting.locale ? setting.locale : setting.databaseLocale ? setting.databaseLocale : "");
         if (reopen == 1) {
             // A unique field judges a new text by the same rule.
             secondTakenAgain = Add(t.get(), Pair().second);
@@ -118,6 +145,63 @@ TEST_P(TextRules, OneRuleBeforeAndAfterReopen) {
                 EXPECT_FALSE(Add(t.get(), Pair().first));
             }
         }
+        db->Close();
+    }
+}
+
+// The records that hold text, through the index and by scan (which agree).
+std::string Found(I_FieldEx* f, std::u16string const& text) {
+    smart_ptr<I_Value> v = f->get_Value()->Clone(false);
+    v->put_String(String(std::u16string_view(text)));
+    v->put_IsNull(false);
+    std::string answers[2];
+    int i = 0;
+    for (ESearch kind : {kSearchUseIndex, kSearchScan}) {
+        smart_ptr<BitSet> found = f->FindValue(smart_ptr<I_Value const>(v.get()), nullptr, kind);
+        if (found) found->ForEach([&](RecID r) { answers[i] += std::to_string(r) + ","; });
+        ++i;
+    }
+    EXPECT_EQ(answers[0], answers[1]) << "index and scan differ";
+    return answers[0];
+}
+
+class DatabaseTextRule : public DatabaseTest {};
+
+TEST_F(DatabaseTextRule, AFieldKeepsTheDatabaseRuleItWasMadeWith) {
+    auto addField = [&](I_TableEx* t, char const* name) {
+        smart_ptr<PropertyContainer> props = new PropertyContainer;
+        props->Add(new Prop_Simple(String("MaxLen"), 40LL));
+        ASSERT_NE(AddField(t, name, kTypeVarChar, kFieldIndexed, props), nullptr);
+    };
+    {
+        smart_ptr<I_Database> db = NewDatabase();
+        db->Create();
+        smart_ptr<I_TableEx> t = db->CreateTable(String("T"));
+        addField(t.get(), "before");
+        RuleOf(db.get())->put_LocaleName("en_US");
+        addField(t.get(), "after");
+        for (std::u16string text : {u"E\u0301", u"\u00C9"}) {
+            t->SetBlank(kValueAccessNew);
+            for (char const* name : {"before", "after"}) {
+                I_FieldEx* f = t->get_Field(String(name));
+                f->get_Value(kValueAccessNew)->put_String(String(std::u16string_view(text)));
+                f->put_IsNull(false, kValueAccessNew);
+                f->put_IsDirty(true);
+            }
+            t->AddRecord();
+        }
+        EXPECT_EQ(Found(t->get_Field(String("before")), u"\u00C9"), "2,") << "before the close";
+        EXPECT_EQ(Found(t->get_Field(String("after")), u"\u00C9"), "1,2,") << "before the close";
+        db->Close();
+    }
+    for (int reopen = 0; reopen < 2; ++reopen) {
+        smart_ptr<I_Database> db = NewDatabase();
+        db->Open();
+        smart_ptr<I_TableEx> t = db->get_Table(String("T"));
+        // Made without a rule: units; made after the database's locale: its collation.
+        EXPECT_EQ(Found(t->get_Field(String("before")), u"\u00C9"), "2,") << "reopen " << reopen;
+        EXPECT_EQ(Found(t->get_Field(String("after")), u"\u00C9"), "1,2,") << "reopen " << reopen;
+        EXPECT_EQ(RuleOf(t->get_Field(String("before")))->get_Collator(), nullptr);
         db->Close();
     }
 }

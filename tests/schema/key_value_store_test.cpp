@@ -265,6 +265,65 @@ TEST_F(KeyValueStore, IteratorWalksInKeyOrderOnly) {
     EXPECT_EQ(raw->get_String().toUtf8(), "vc");
 }
 
+// A store orders its keys by its database's text rule: by UTF-16 units in
+// a database never given a locale, by the locale's collation in one given
+// it before the store was made; the same after reopens. A locale is refused
+// while the database has stores, whose order it would change.
+struct StoreRuleCase {
+    char const* name;
+    char const* databaseLocale;
+    char const* order;
+};
+
+class KeyValueTextRule : public KeyValueTest, public ::testing::WithParamInterface<StoreRuleCase> {
+protected:
+    std::string Walk(char const* name) {
+        smart_ptr<I_KeyValue> s = db->get_KeyValue(String(name));
+        smart_ptr<I_KeyValueIterator> it = Ex(s.get())->MakeNewIterator();
+        I_Value* key = nullptr;
+        I_Value* value = nullptr;
+        std::string walked;
+        for (bool more = it->First(key, value); more; more = it->Next(key, value))
+            walked += key->get_String().toUtf8() + " ";
+        return walked;
+    }
+    static I_Localizable* RuleOf(I_Database* d) {
+        return static_cast<I_Localizable*>(d->QueryInterface(IID_I_Localizable));
+    }
+};
+
+TEST_P(KeyValueTextRule, KeysKeepTheirOrderAcrossReopen) {
+    db = CreateDatabase(kStorage_Default);
+    db->put_Location(CreateDiskLocation(String::fromUtf8(Path("db"))));
+    if (GetParam().databaseLocale) RuleOf(db.get())->put_LocaleName(GetParam().databaseLocale);
+    db->Create();
+    {
+        smart_ptr<I_KeyValue> s = db->CreateKeyValue(String("kv"), 0);
+        for (char const* k : {"b", "B", "a", "A", "ab"}) Ex(s.get())->Upsert(String(k), TextValue(k));
+    }
+    EXPECT_EQ(Walk("kv"), GetParam().order);
+    std::string const locale = RuleOf(db.get())->get_LocaleName().toUtf8();
+    EXPECT_EQ(KvErrorOf([&] { RuleOf(db.get())->put_LocaleName("sv_SE"); }), 0xA000u);
+    EXPECT_EQ(RuleOf(db.get())->get_LocaleName().toUtf8(), locale) << "a refused locale was kept";
+    for (int reopen = 0; reopen < 2; ++reopen) {
+        db->Close();
+        db = CreateDatabase(kStorage_Default);
+        db->put_Location(CreateDiskLocation(String::fromUtf8(Path("db"))));
+        db->Open();
+        EXPECT_EQ(Walk("kv"), GetParam().order) << "reopen " << reopen;
+        EXPECT_EQ(RuleOf(db.get())->get_LocaleName().toUtf8(), locale) << "reopen " << reopen;
+        EXPECT_EQ(TextOf(Ex(db->get_KeyValue(String("kv")).get())->Get(String("A"))), "A");
+    }
+}
+
+StoreRuleCase const kStoreRuleCases[] = {
+    {"WithoutLocale", nullptr, "A B a ab b "},
+    {"WithLocale", "en_US", "a A ab b B "},
+};
+
+INSTANTIATE_TEST_SUITE_P(Stores, KeyValueTextRule, ::testing::ValuesIn(kStoreRuleCases),
+                         [](auto const& info) { return std::string(info.param.name); });
+
 // Between the steps of a walk other pairs come and go, enough to split
 // and merge the index's pages under it: the walk goes on from the key it
 // stood on, so it gives keys in strictly ascending order (descending for
