@@ -450,6 +450,11 @@ private:
     void DoStructureDecrypt();
     void RecordStructureEncryption();
     void InitInstance();
+    // What an open that failed part-way read (the file's objects, IDs and
+    // settings) goes before a Create; the objects declared before it stay,
+    // as on an object never opened. Refused (0xA000) when the open found a
+    // declared object in the files: it holds their items.
+    void ForgetFailedOpen();
     void ResetCounters();
     void CreateInternalTypes();
     void CreateStaticObjectsFiles();
@@ -618,6 +623,8 @@ private:
     // may hold part of an unfinished flush, and the diagnose says so.
     bool mJournalDamaged = false;
     bool mUsedBefore = false;
+    // An open failed once it had begun to read the files.
+    bool mOpenFailed = false;
     bool mReindexMT = true;
     bool mDiagnoseMT = true;
     mutable DTFormat mDTFormat = GetCurrentDateTimeFormat();

@@ -1,6 +1,7 @@
 // Database_imp: construction, Create, Open (on a thread of its own when the
 // host has a yield function), Flush, Close and ThrowOut, with the rollback
 // journal that guards every flush.
+#include <algorithm>
 #include <exception>
 
 #include "database/database_imp.h"
@@ -265,6 +266,54 @@ void Database_imp::InitInstance() {
     FinishConstruction();
 }
 
+void Database_imp::ForgetFailedOpen() {
+    // A declared object the open found in the files took their items and
+    // files: a new database under it would write to neither.
+    auto read = [](I_SchemaStorable const* s) { return s && s->get_SchemaObjectID() != 0; };
+    for (auto const& t : mTables)
+        if (read(static_cast<I_SchemaStorable*>(t->QueryInterface(I_SchemaStorable::kIID))))
+            throw xFeatureError(0xA000, String("Create after a failed open that read the declared table ")
+                                            << t->get_Name());
+    for (auto const& l : mLinks)
+        if (read(l->get_LinkStorable()))
+            throw xFeatureError(0xA000, String("Create after a failed open that read the declared link ")
+                                            << l->get_LinkName());
+    mOpenFailed = false;
+    // Nothing of the files stays open; their own objects went at the failure.
+    mStorage->Close();
+    mTableNames.DisposeItems();
+    mLinkNames.DisposeItems();
+    mIndexNames.DisposeItems();
+    mIndexes.clear();
+    ForgetSchemaObjects();
+    ForgetKeyValues();
+    ForgetTriggers();
+    ForgetViews();
+    mID = String();
+    mIdentsCaseSensitive = false;
+    mTableNames.mCaseSensitive = mLinkNames.mCaseSensitive = false;
+    mViews.Names().mCaseSensitive = mTriggers.Names().mCaseSensitive = false;
+    mKeyDelimiter = u'.';
+    mIsRestored = false;
+    ResetCounters();
+    smart_ptr<I_Location> location = mStorage->get_Location();
+    mStorage = new DbStorage(this, mStorageType);
+    if (location) mStorage->put_Location(location);
+    CloseJournal();
+    mJournalOwner = nullptr;
+    // The schema and its system tables stay, as after a Close: a Create
+    // makes their files anew. The next object made goes after the declared
+    // ones.
+    AddSysAndStaticObjectsIntoHashMaps();
+    for (auto const& t : mTables)
+        if (t->get_ID() > 0) mNextTableID = std::max(mNextTableID, static_cast<std::int32_t>(t->get_ID()) + 1);
+    for (auto const& l : mLinks) {
+        if (l->get_ID() > 0) mNextLinkID = std::max(mNextLinkID, l->get_ID() + 1);
+        String const& name = l->get_LinkName();
+        if (!name.isEmpty() && !mLinkNames.Find(name)) mLinkNames.Add(name, l.get());
+    }
+}
+
 void Database_imp::CheckCanDefine() const {
     if (mUsedBefore && !get_IsOpen()) throw xOSFileError(0x59505, get_Name());
 }
@@ -274,7 +323,10 @@ void Database_imp::Create() {
     // The objects a host holds belong to the open files; a new database
     // under them would leave them pointing at nothing.
     if (mStorage->get_IsOpen()) throw xFeatureError(0xA000, String("Create of an open database"));
-    if (mUsedBefore) InitInstance();
+    if (mUsedBefore)
+        InitInstance();
+    else if (mOpenFailed)
+        ForgetFailedOpen();
     FinishConstruction();
     mID = NewUUIDText();
     CreateInternalTypes();
@@ -354,6 +406,7 @@ void Database_imp::Open_imp() {
             FinishRecoveryAtOpen(recovery);
         }
     } catch (...) {
+        mOpenFailed = true;
         try {
             CloseNonStatic();
         } catch (...) {
@@ -369,6 +422,7 @@ void Database_imp::Open_imp() {
     }
     DatabaseManager::get_DatabaseManager().Register(static_cast<I_Database*>(this));
     mUsedBefore = true;
+    mOpenFailed = false;
     // Under a host server the server runs log-on for each of its clients.
     RunDbTrigger(kSlotStartUp);
     if (!GetCurrentClientHandler()) OnClientLogOn();

@@ -330,5 +330,48 @@ TEST_F(HostApiRefusals, FlagsOfNoMeaningToAHostAreNotTaken) {
     EXPECT_TRUE(db->Diagnose(nullptr, kVerbose_None));
 }
 
+// An open that fails part-way (a declared table the file lacks) leaves
+// nothing of what it read behind: a Create on the same object then makes a
+// whole new database with the declared table, which opens again, passes
+// diagnose and holds the record added after the Create.
+TEST_F(HostApiRefusals, CreateAfterAFailedOpenMakesASoundDatabase) {
+    MakeTables();
+    db->Close();
+    db = NewDatabase();
+    smart_ptr<I_TableEx> s = db->CreateTable(String("S"));
+    AddField(s.get(), "a", kTypeLong, kFieldNullable);
+    // Twice: the second open starts from what the first one left.
+    EXPECT_EQ(ErrorOf([&] { db->Open(); }), 0x70503u);
+    EXPECT_EQ(ErrorOf([&] { db->Open(); }), 0x70503u);
+    EXPECT_FALSE(db->get_IsOpen());
+    db->Create();
+    EXPECT_EQ(db->get_TableCount(), 1u);
+    Add(s.get(), {{"a", "5"}});
+    db->Close();
+    s = nullptr;
+    db = NewDatabase();
+    db->Open();
+    EXPECT_TRUE(db->Diagnose(nullptr, kVerbose_None));
+    ASSERT_TRUE(Table("S"));
+    EXPECT_EQ(Column(Table("S").get(), "a"), "1:5");
+    EXPECT_FALSE(Table("T"));
+    // A declared table the failed open found in the files (S) took their
+    // items: the Create is refused and leaves the files as they were.
+    db->Close();
+    db = NewDatabase();
+    smart_ptr<I_TableEx> s2 = db->CreateTable(String("S"));
+    AddField(s2.get(), "a", kTypeLong, kFieldNullable);
+    smart_ptr<I_TableEx> v = db->CreateTable(String("V"));
+    AddField(v.get(), "b", kTypeLong, kFieldNullable);
+    EXPECT_EQ(ErrorOf([&] { db->Open(); }), 0x70503u);
+    EXPECT_EQ(ErrorOf([&] { db->Create(); }), 0xA000u);
+    EXPECT_FALSE(db->get_IsOpen());
+    s2 = v = nullptr;
+    Reopen();
+    EXPECT_TRUE(db->Diagnose(nullptr, kVerbose_None));
+    EXPECT_EQ(db->get_TableCount(), 1u);
+    EXPECT_EQ(Column(Table("S").get(), "a"), "1:5");
+}
+
 }  // namespace
 }  // namespace orx::test
