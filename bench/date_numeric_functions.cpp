@@ -8,6 +8,8 @@
 // Both sides sum what they read, and the sums must agree. The ratios
 // ours / SQLite are printed at the end.
 #include <benchmark/benchmark.h>
+
+#include "bench_ratio_reporter.h"
 #include <sqlite3.h>
 
 #include <cstdio>
@@ -214,16 +216,7 @@ BENCHMARK(BM_Ours_Abs)->Iterations(1)->Repetitions(3)->Unit(benchmark::kMillisec
 BENCHMARK(BM_Sqlite_Abs)->Iterations(1)->Repetitions(3)->Unit(benchmark::kMillisecond);
 
 // Keeps the median time of each benchmark for the ratios.
-class RatioReporter : public benchmark::ConsoleReporter {
-public:
-    void ReportRuns(std::vector<Run> const& runs) override {
-        for (Run const& r : runs)
-            if (r.run_type == Run::RT_Aggregate && r.aggregate_name == "median")
-                medians[r.run_name.function_name] = r.GetAdjustedRealTime();
-        ConsoleReporter::ReportRuns(runs);
-    }
-    std::map<std::string, double> medians;
-};
+using RatioReporter = orx::bench::MedianReporter;
 
 }  // namespace
 

@@ -8,6 +8,8 @@
 // Every node is the engine's own: its arithmetic operators, CASE, COALESCE
 // and constants.
 #include <benchmark/benchmark.h>
+
+#include "bench_ratio_reporter.h"
 #include <sqlite3.h>
 
 #include <cstdio>
@@ -114,16 +116,7 @@ BENCHMARK(BM_SqlitePreparedSelect)->Iterations(1)->Repetitions(3)->Unit(benchmar
 BENCHMARK(BM_PlainCpp)->Iterations(1)->Repetitions(3)->Unit(benchmark::kMillisecond);
 
 // Keeps the median time of each benchmark for the ratios.
-class RatioReporter : public benchmark::ConsoleReporter {
-public:
-    void ReportRuns(std::vector<Run> const& runs) override {
-        for (Run const& r : runs)
-            if (r.run_type == Run::RT_Aggregate && r.aggregate_name == "median")
-                medians[r.run_name.function_name] = r.GetAdjustedRealTime();
-        ConsoleReporter::ReportRuns(runs);
-    }
-    std::map<std::string, double> medians;
-};
+using RatioReporter = orx::bench::MedianReporter;
 
 }  // namespace
 

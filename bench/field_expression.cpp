@@ -6,6 +6,8 @@
 // tables are written before the timing and read warm (their pages in the
 // caches). The ratios are printed at the end.
 #include <benchmark/benchmark.h>
+
+#include "bench_ratio_reporter.h"
 #include <sqlite3.h>
 
 #include <cstdio>
@@ -149,16 +151,7 @@ BENCHMARK(BM_Sqlite_Arithmetic)->Iterations(1)->Repetitions(3)->Unit(benchmark::
 BENCHMARK(BM_Ours_CaseOnText)->Iterations(1)->Repetitions(3)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Sqlite_CaseOnText)->Iterations(1)->Repetitions(3)->Unit(benchmark::kMillisecond);
 
-class RatioReporter : public benchmark::ConsoleReporter {
-public:
-    void ReportRuns(std::vector<Run> const& runs) override {
-        for (Run const& r : runs)
-            if (r.run_type == Run::RT_Aggregate && r.aggregate_name == "median")
-                medians[r.run_name.function_name] = r.GetAdjustedRealTime();
-        ConsoleReporter::ReportRuns(runs);
-    }
-    std::map<std::string, double> medians;
-};
+using RatioReporter = orx::bench::MedianReporter;
 
 }  // namespace
 

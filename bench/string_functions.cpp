@@ -5,6 +5,8 @@
 // sum the lengths of their results, which must agree. The ratios engine /
 // SQLite are printed at the end (goal: at most 0.7).
 #include <benchmark/benchmark.h>
+
+#include "bench_ratio_reporter.h"
 #include <sqlite3.h>
 
 #include <cstdio>
@@ -153,16 +155,7 @@ void BM_Sqlite(benchmark::State& state, Function const& f, std::size_t n) {
     state.SetItemsProcessed(state.iterations() * static_cast<std::int64_t>(n));
 }
 
-class RatioReporter : public benchmark::ConsoleReporter {
-public:
-    void ReportRuns(std::vector<Run> const& runs) override {
-        for (Run const& r : runs)
-            if (r.run_type == Run::RT_Aggregate && r.aggregate_name == "median")
-                medians[r.run_name.function_name] = r.GetAdjustedRealTime();
-        ConsoleReporter::ReportRuns(runs);
-    }
-    std::map<std::string, double> medians;
-};
+using RatioReporter = orx::bench::MedianReporter;
 
 }  // namespace
 
