@@ -4,10 +4,13 @@
 // reason.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include "support/temp_folder.h"
 
@@ -15,6 +18,20 @@ namespace orx::zsql {
 namespace {
 
 std::string const kGrammarDir = std::string(ZK_SOURCE_DIR) + "/src/sql/grammar/";
+
+// The real rules files in the order the build joins them (sorted, the
+// stand-ins last), separated by ";" and ending with one.
+std::string RealRules() {
+    std::vector<std::string> files;
+    for (auto const& e : std::filesystem::directory_iterator(kGrammarDir)) {
+        std::string n = e.path().filename().string();
+        if (n.starts_with("zsql_rules_") && n.ends_with(".g")) files.push_back(e.path().string());
+    }
+    std::sort(files.begin(), files.end());
+    std::string joined;
+    for (std::string const& f : files) joined += f + ";";
+    return joined;
+}
 
 // Runs the build step over the real head and the given rules files; answers
 // the exit status and leaves the step's output in `log`.
@@ -34,7 +51,7 @@ int RunStep(test::TempFolder& dir, std::string const& rules, std::string& log) {
 TEST(GrammarBuild, TheRulesFilesBuildAndEachFaultStopsTheStepWithItsReason) {
     test::TempFolder dir;
     std::string log;
-    ASSERT_EQ(RunStep(dir, kGrammarDir + "zsql_rules_statements.g;" + kGrammarDir + "zsql_rule_stubs.g", log), 0) << log;
+    ASSERT_EQ(RunStep(dir, RealRules() + kGrammarDir + "zsql_rule_stubs.g", log), 0) << log;
     EXPECT_TRUE(std::ifstream(dir.path() / "out" / "ZSQL_Parser.cpp").good());
 
     struct Case {
@@ -49,8 +66,7 @@ TEST(GrammarBuild, TheRulesFilesBuildAndEachFaultStopsTheStepWithItsReason) {
     for (Case const& c : cases) {
         test::TempFolder step;
         step.Write("zsql_rules_extra.g", c.extra);
-        std::string rules =
-            kGrammarDir + "zsql_rules_statements.g;" + step.str() + "/zsql_rules_extra.g;" + kGrammarDir + "zsql_rule_stubs.g";
+        std::string rules = RealRules() + step.str() + "/zsql_rules_extra.g;" + kGrammarDir + "zsql_rule_stubs.g";
         EXPECT_NE(RunStep(step, rules, log), 0) << c.extra;
         EXPECT_NE(log.find(c.reason), std::string::npos) << c.extra << log;
     }

@@ -1,8 +1,250 @@
 // Stand-ins for rules not written yet. Each real rule replaces its stand-in
 // here: the build refuses a rule defined twice or used and not defined.
+// A stand-in recognises the least of its rule (its first words) so that the
+// rules calling it can be written and tested; who writes which rule is kept
+// in the team's coordination notes.
 
-// The statement dispatch: until it exists a statement is "select" and one
-// name or literal.
+// ---- statement dispatch
+// Until it exists a statement is a query, a data change or a transaction
+// statement picked by its first word.
 sql_statement
+    : direct_select_statement_multiple_rows
+    ;
+sql_statement_std
+    : direct_select_statement_multiple_rows
+    ;
+sql_schema_statement : "create" "table" table_name ;
+sql_schema_definition_statement : "create" "table" table_name ;
+sql_schema_manipulation_statement : "drop" "table" table_name ;
+sql_data_statement : direct_select_statement_multiple_rows ;
+sql_data_change_statement : insert_statement ;
+direct_select_statement_multiple_rows : query_expression ;
+with_common_table_expression : "with"^ common_table_expression ;
+sql_transaction_statement : commit_statement ;
+zephrine_extensions : zext_print_expr ;
+
+// ---- transactions, blocks, exception handlers
+set_transaction_statement : "set" "transaction" transaction_mode ;
+begin_transaction_statement : "begin" "transaction" ;
+commit_statement : "commit" ;
+rollback_statement : "rollback" ;
+compound_statement : "begin" ( statement_in_cs )* "end" ;
+statement_list : ( statement_in_cs )+ ;
+exception_statement : "exception" ( exception_part )+ ;
+
+// ---- extension statements
+zext_links : zext_copy_links ;
+zext_print_expr : "print" expr ;
+zext_utilities : zext_compact ;
+zext_database : zext_database_use ;
+zext_zserver : zext_zsrv_admin ;
+zext_mail : "__mail" character_string_literal_or_var ;
+zext_channels : "notify" identifier ;
+zext_report : "report" zext_project_name ;
+
+// ---- query expression and result forms
+query_expression
     : "select" ( IDENTIFIER | DELIMITED | UINT | STRING_LITERAL )
     ;
+zext_for_xml : "for" "xml" ;
+zext_for_json : "for" "json" ;
+zext_for_report : "for" "report" ;
+
+// ---- data changes
+insert_statement : "insert" "into" table_name from_default ;
+insert_columns_and_source : from_subquery_or_constructor ;
+values_list : value_elem ( COMMA! value_elem )* ;
+update_statement_searched : "update" table_name "set" set_clause_list ;
+delete_statement_searched : "delete" "from" table_name ;
+set_clause_list : set_clause ( COMMA! set_clause )* ;
+merge_statement : "merge" "into" table_name "using" table_name join_specification merge_operation_spec ;
+join_specification : "on"^ search_condition ;
+merge_operation_spec : ( merge_when_clause )+ ;
+call_statement : "call" proc_name ;
+zext_truncate_statement : "truncate" table_name ;
+zext_link_records : "link" "records" zext_link_list_of_records "to" zext_link_list_of_records ;
+zext_unlink_records : "unlink" "records" zext_link_list_of_records "from" zext_link_list_of_records ;
+zext_link_list_of_records : LEFT_PAREN! zext_link_value ( COMMA! zext_link_value )* RIGHT_PAREN! ;
+zext_keyvalue_action : "keyvalue" keyvalue_name "insert" zext_keyvalue_list ;
+zext_keyvalue_list : zext_keyvalue ( COMMA! zext_keyvalue )* ;
+zext_key_list : zext_key ( COMMA! zext_key )* ;
+zext_link_list_of_recids : LEFT_PAREN! zext_link_value ( COMMA! zext_link_value )* RIGHT_PAREN! ;
+assign_statement : "set" variable_name EQUALS_OP expr ;
+zext_set_property : "set" "property" props_name_list "of" props_of_list "to" expr ;
+props_name_list : property_name ( COMMA! property_name )* ;
+props_of_list : "table" identifier ;
+
+// ---- shared clauses
+table_name : identifier ;
+link_name : identifier ;
+keyvalue_name : identifier ;
+proc_name : identifier ;
+table_alias : identifier ;
+search_condition : boolean_value_expression ;
+column_reference : identifier ;
+expr : expr2 ;
+call_arg : expr ;
+variable_name_list : variable_name ( COMMA! variable_name )* ;
+common_table_expression : expression_name column_name_list "as" cte_query_definition direct_select_statement_multiple_rows ;
+zext_select_limit : "limit"^ UINT ;
+
+// ---- identifiers, names and name lists
+regular_identifier : IDENTIFIER ;
+delimited_identifier : DELIMITED ;
+actual_identifier : regular_identifier | delimited_identifier ;
+identifier : actual_identifier ;
+variable_name : identifier ;
+attribute_name : identifier ;
+authorization_identifier : role_name ;
+collation_name : identifier ;
+column_name : identifier ;
+constraint_name : identifier ;
+correlation_name : identifier ;
+cursor_name : identifier ;
+db_name : identifier ;
+domain_name : identifier ;
+event_name : identifier ;
+expression_name : identifier ;
+field_name : identifier ;
+index_name : identifier ;
+label_name : identifier ;
+method_name : identifier ;
+name : identifier ;
+new_row_name : identifier ;
+old_col_name : identifier ;
+old_row_name : identifier ;
+param_name : identifier ;
+project_name : identifier ;
+property_name : identifier ;
+qualified_identifier : identifier ;
+role_name : identifier ;
+schema_name : identifier ;
+secuence_name : identifier ;
+table_or_view_name : identifier ;
+trigger_name : identifier ;
+user_identifier : identifier ;
+view_name : identifier ;
+zext_project_name : identifier ;
+zext_report_name : identifier ;
+schema_qualified_type_name : qualified_identifier ;
+user_defined_type_name : schema_qualified_type_name ;
+schema_resolved_user_defined_type_name : user_defined_type_name ;
+column_name_list : column_name ( COMMA! column_name )* ;
+view_name_list : name ( COMMA! name )* ;
+table_name_list : table_name ( COMMA! table_name )* ;
+link_name_list : link_name ( COMMA! link_name )* ;
+table_dot_column_list : table_dot_column ( COMMA! table_dot_column )* ;
+table_dot_column : table_name DOT! column_name ;
+
+// ---- literals
+literal : general_literal | signed_numeric_literal ;
+unsigned_literal : general_literal | unsigned_numeric_literal ;
+general_literal : character_string_literal | hex_string_literal | datetime_literal | type_init_literals ;
+unsigned_numeric_literal : UINT | NUM_FLOAT | NUM_HEX ;
+signed_numeric_literal : ( PLUS! )? unsigned_numeric_literal | MINUS! ( UINT | NUM_FLOAT ) ;
+signed_integer_literal : ( PLUS! )? UINT | MINUS! UINT ;
+character_string_literal : STRING_LITERAL ;
+hex_string_literal : STRING_LITERAL_HEX ;
+datetime_literal : date_literal | time_literal | date_time_literal | timestamp_literal ;
+date_literal : "date"! STRING_LITERAL ;
+time_literal : "time"! STRING_LITERAL ;
+date_time_literal : "datetime"! STRING_LITERAL ;
+timestamp_literal : "timestamp"! STRING_LITERAL ;
+character_string_literal_or_var : character_string_literal | variable_name ;
+uint_or_var : UINT | variable_name ;
+locale_name : character_string_literal ;
+log_name : character_string_literal ;
+path_name : character_string_literal ;
+
+// ---- typed initialisation literals
+type_init_literals : exact_numeric_init_literal | real_init_literal | blob_init_literal ;
+exact_numeric_init_literal : "int"! STRING_LITERAL ;
+real_init_literal : "double"! STRING_LITERAL ;
+blob_init_literal : "text"! STRING_LITERAL ;
+
+// ---- what the statements need of the expression and query grammar
+dynamic_parameter_specification : QUESTION_MARK | COLON UINT ;
+query_core : query_primary ;
+query_primary : "select" ( IDENTIFIER | DELIMITED | UINT | STRING_LITERAL ) ;
+order_by_clause : "order"^ "by" column_reference ;
+truth_value_or_var : "true" | "false" | variable_name ;
+null_order : IDENTIFIER ;
+expr2 : term ;
+term : column_reference | unsigned_literal | dynamic_parameter_specification ;
+boolean_value_expression : expr ( EQUALS_OP expr )? ;
+subquery : LEFT_PAREN! query_expression RIGHT_PAREN! ;
+contextually_typed_table_value_constructor : "values"^ LEFT_PAREN! values_list RIGHT_PAREN! ;
+
+// ---- what the statements need of the definition, privilege, procedure
+// and administration grammar
+schema_definition : "create" "schema" schema_name ;
+drop_schema : "drop" "schema" schema_name ;
+alter_schema_statement : "alter" "schema" schema_name ;
+table_definition : "create" "table" table_name ;
+alter_table_statement : "alter" "table" table_name ;
+drop_table_statement : "drop" "table" table_name ;
+view_definition : "create" "view" view_name ;
+drop_view_statement : "drop" "view" view_name_list ;
+alter_view_statement : "alter" "view" view_name ;
+domain_definition : "create" "domain" domain_name ;
+alter_domain : "alter" "domain" domain_name ;
+drop_domain_statement : "drop" "domain" domain_name ;
+trigger_definition : "create" "trigger" trigger_name ;
+drop_trigger_statement : "drop" "trigger" trigger_name ;
+alter_trigger_statement : "alter" "trigger" trigger_name ;
+user_defined_type_definition : "create" "type" user_defined_type_name ;
+alter_type_statement : "alter" "type" user_defined_type_name ;
+drop_data_type_statement : "drop" "type" user_defined_type_name ;
+procedure_definition : "create" "procedure" proc_name ;
+function_definition : "create" "function" proc_name ;
+drop_procedure_statement : "drop" ( "function" | "procedure" ) proc_name ;
+sequence_definition : "create" "sequence" secuence_name ;
+drop_sequence : "drop" "sequence" secuence_name ;
+zext_create_binary_link : "create" "binary" "link" link_name ;
+zext_alter_link_statement : "alter" "link" link_name ;
+zext_drop_link_statement : "drop" "link" link_name ;
+zext_keyvalue_definition : "create" "keyvalue" keyvalue_name ;
+zext_drop_keyvalue_statement : "drop" "keyvalue" keyvalue_name ;
+create_index : "create" "index" index_name ;
+drop_index : "drop" "index" index_name ;
+privilege_def : "grant" "all" ;
+revoke_privilege_statement : "revoke" "all" ;
+create_user_statement : "create" "user" user_identifier ;
+drop_user_statement : "drop" "user" user_identifier ;
+transaction_mode : "read" ( "only" | "write" ) ;
+statement_in_cs : routine_statement SEMICOLON! ;
+routine_statement : sql_statement_std ;
+exception_part : "when" UINT "then" statement_list ;
+zext_zsrv_event_def_do_part : "do" sql_statement ;
+zext_convertRDBLink : "convert" "rdblink" table_dot_column ;
+zext_copy_links : "copy" "links" link_name ;
+zext_diagnose : "diagnose" "database" ;
+zext_compact : "compact" "database" ;
+zext_defragment : "defragment" "database" ;
+zext_repair : "repair" "database" ;
+zext_reindex : "reindex" "database" ;
+zext_database_create : "create" "database" db_name ;
+zext_database_drop : "drop" "database" db_name ;
+zext_database_use : "use" "database" db_name ;
+zext_database_backup : "backup" "database" ;
+zext_database_clone : "clone" "database" ;
+zext_zsrv_admin : "register" "database" db_name ;
+zext_zsrv_events : "drop" "event" event_name ;
+zext_attach_list : character_string_literal_or_var ;
+data_source : character_string_literal_or_var ;
+data_source_query : character_string_literal_or_var ;
+from_default : "default" "values"! ;
+from_subquery_or_constructor : contextually_typed_table_value_constructor | query_expression ;
+insert_column_list : column_name_list ;
+set_clause : update_target EQUALS_OP^ update_source ;
+update_target : column_name ;
+update_source : "default" | "null" | expr ;
+merge_when_clause : "when"! "matched" "then"! merge_matched ;
+merge_matched : "delete" | "update" "set"! set_clause_list ;
+merge_not_matched : "insert" "default" ;
+value_elem : variable_name | signed_numeric_literal | "null" | character_string_literal | "default" ;
+zext_link_value : UINT | "last" | dynamic_parameter_specification ;
+zext_keyvalue : zext_key COLON! zext_value ;
+zext_key : dynamic_parameter_specification | character_string_literal | variable_name ;
+zext_value : variable_name | literal | dynamic_parameter_specification ;
+cte_query_definition : query_expression ;
