@@ -1,13 +1,18 @@
 #include "planner/dump_explain_header.h"
 
+#include <mutex>
 #include <string>
 
 #include "kernel/logs.h"
+#include "zshared/log_locks.h"
 
 namespace orx {
 
 void DumpExplainHeader(String const& text, bool found) {
     char const* answer = found ? "YES" : "NO";
+    // gTunes is process-wide and every statement run may head its EXPLAIN at
+    // once: the Tunes lock keeps both the array and the log whole.
+    std::lock_guard<std::recursive_mutex> lock(GetTunesLogLock());
     if (LogArrayPtr tunes = gTunes) {
         String item = text;
         item << "\n\n" << "FOUND in the QueryPool: " << answer;
