@@ -48,7 +48,7 @@ std::string Show(std::vector<StatementBounds> const& v) {
 }
 
 TEST(ScriptRules, EachStatementGetsItsTreeAndItsOffsets) {
-    std::string const one = "(SQL_STATEMENT \"select\" UINT=1)";
+    std::string const one = "(SQL_STATEMENT (QUERY_EXPRESSION \"select\" UINT=1))";
     struct Case {
         char const* text;
         std::string tree;
@@ -64,22 +64,41 @@ TEST(ScriptRules, EachStatementGetsItsTreeAndItsOffsets) {
         {"select 1 ;  ", one, {1, 11}, "[1,11 b1,11]"},
         {"select 1;;", one + " SQL_STATEMENT_EMPTY", {1, 10, 10, 11}, "[1,10 b1,10][10,11 b10,11]"},
         // A statement followed directly by the next has no end of its own.
-        {"select a select b", "(SQL_STATEMENT \"select\" identifier=a) (SQL_STATEMENT \"select\" identifier=b)",
-         {1, 10, 18}, "[1,0 b1,0][10,18 b10,18]"},
-        {"select a; select b;", "(SQL_STATEMENT \"select\" identifier=a) (SQL_STATEMENT \"select\" identifier=b)",
-         {1, 10, 11, 20}, "[1,10 b1,10][11,20 b11,20]"},
-        {"select a select b;", "(SQL_STATEMENT \"select\" identifier=a) (SQL_STATEMENT \"select\" identifier=b)",
-         {1, 10, 19}, "[1,0 b1,0][10,19 b10,19]"},
+        {"select a select b",
+         "(SQL_STATEMENT (QUERY_EXPRESSION \"select\" identifier=a)) (SQL_STATEMENT (QUERY_EXPRESSION \"select\" "
+         "identifier=b))",
+         {1, 10, 18},
+         "[1,0 b1,0][10,18 b10,18]"},
+        {"select a; select b;",
+         "(SQL_STATEMENT (QUERY_EXPRESSION \"select\" identifier=a)) (SQL_STATEMENT (QUERY_EXPRESSION \"select\" "
+         "identifier=b))",
+         {1, 10, 11, 20},
+         "[1,10 b1,10][11,20 b11,20]"},
+        {"select a select b;",
+         "(SQL_STATEMENT (QUERY_EXPRESSION \"select\" identifier=a)) (SQL_STATEMENT (QUERY_EXPRESSION \"select\" "
+         "identifier=b))",
+         {1, 10, 19},
+         "[1,0 b1,0][10,19 b10,19]"},
         // Comments lie outside the statements: before, between and after.
-        {"/* lead */ select 1 -- tail\n; select 2 /* end */", one + " (SQL_STATEMENT \"select\" UINT=2)",
-         {12, 30, 31, 39}, "[12,30 b12,30][31,39 b31,39]"},
-        {"select 1\n--;\nselect 2", one + " (SQL_STATEMENT \"select\" UINT=2)", {1, 14, 22},
+        {"/* lead */ select 1 -- tail\n; select 2 /* end */",
+         one + " (SQL_STATEMENT (QUERY_EXPRESSION \"select\" UINT=2))",
+         {12, 30, 31, 39},
+         "[12,30 b12,30][31,39 b31,39]"},
+        {"select 1\n--;\nselect 2",
+         one + " (SQL_STATEMENT (QUERY_EXPRESSION \"select\" UINT=2))",
+         {1, 14, 22},
          "[1,0 b1,0][14,22 b14,22]"},
         // "ü" is one UTF-16 unit and two bytes, the emoji two units and four bytes.
-        {"select 'ü'; select 2", "(SQL_STATEMENT \"select\" STRING_LITERAL=ü) (SQL_STATEMENT \"select\" UINT=2)",
-         {1, 12, 13, 21}, "[1,12 b1,13][13,21 b14,22]"},
-        {"select \"t😀\" ;select 3;", "(SQL_STATEMENT \"select\" identifier=t😀) (SQL_STATEMENT \"select\" UINT=3)",
-         {1, 15, 15, 24}, "[1,15 b1,17][15,24 b17,26]"},
+        {"select 'ü'; select 2",
+         "(SQL_STATEMENT (QUERY_EXPRESSION \"select\" STRING_LITERAL=ü)) (SQL_STATEMENT (QUERY_EXPRESSION \"select\" "
+         "UINT=2))",
+         {1, 12, 13, 21},
+         "[1,12 b1,13][13,21 b14,22]"},
+        {"select \"t😀\" ;select 3;",
+         "(SQL_STATEMENT (QUERY_EXPRESSION \"select\" identifier=t😀)) (SQL_STATEMENT (QUERY_EXPRESSION \"select\" "
+         "UINT=3))",
+         {1, 15, 15, 24},
+         "[1,15 b1,17][15,24 b17,26]"},
         {"/* é */select 1", one, {8, 16}, "[8,16 b9,17]"},
     };
     for (Case const& c : cases) {
@@ -96,11 +115,11 @@ TEST(ScriptRules, OneStatementAtATimeWhenNotParsingTheWholeText) {
         std::string tree;
         std::vector<std::uint32_t> starts;
     } const cases[] = {
-        {"select 1; select 2;", "(SQL_STATEMENT \"select\" UINT=1)", {1, 10}},
-        {"select 1;; select 2", "(SQL_STATEMENT \"select\" UINT=1)", {1, 10}},
+        {"select 1; select 2;", "(SQL_STATEMENT (QUERY_EXPRESSION \"select\" UINT=1))", {1, 10}},
+        {"select 1;; select 2", "(SQL_STATEMENT (QUERY_EXPRESSION \"select\" UINT=1))", {1, 10}},
         {"; select 2", "SQL_STATEMENT_EMPTY", {1, 2}},
         // The rest of the text is never read: a fault after the first ";" waits.
-        {"select 1; select select", "(SQL_STATEMENT \"select\" UINT=1)", {1, 10}},
+        {"select 1; select select", "(SQL_STATEMENT (QUERY_EXPRESSION \"select\" UINT=1))", {1, 10}},
     };
     for (Case const& c : cases) {
         Parsed p = ParseText(c.text, false);
@@ -131,7 +150,8 @@ TEST(ScriptRules, OneParserParsesTextAfterTextAfterAnError) {
     EXPECT_EQ(grammar.get_StartsArray(), (std::vector<std::uint32_t>{1}));
     lexer.reset(texts[2].data(), texts[2].data() + texts[2].size());
     grammar.Parse(lexer, texts[2].data());
-    EXPECT_EQ(DumpTree(grammar.get_Tree()), "SQL_STATEMENT_EMPTY (SQL_STATEMENT \"select\" identifier=x)");
+    EXPECT_EQ(DumpTree(grammar.get_Tree()),
+              "SQL_STATEMENT_EMPTY (SQL_STATEMENT (QUERY_EXPRESSION \"select\" identifier=x))");
     EXPECT_EQ(grammar.get_StartsArray(), (std::vector<std::uint32_t>{1, 2, 3, 11}));
 }
 

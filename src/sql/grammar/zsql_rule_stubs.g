@@ -23,57 +23,6 @@ with_common_table_expression : "with"^ common_table_expression ;
 sql_transaction_statement : commit_statement ;
 zephrine_extensions : zext_print_expr ;
 
-// ---- transactions, blocks, exception handlers
-set_transaction_statement : "set" "transaction" transaction_mode ;
-begin_transaction_statement : "begin" "transaction" ;
-commit_statement : "commit" ;
-rollback_statement : "rollback" ;
-compound_statement : "begin" ( statement_in_cs )* "end" ;
-statement_list : ( statement_in_cs )+ ;
-exception_statement : "exception" ( exception_part )+ ;
-
-// ---- extension statements
-zext_links : zext_copy_links ;
-zext_print_expr : "print" expr ;
-zext_utilities : zext_compact ;
-zext_database : zext_database_use ;
-zext_zserver : zext_zsrv_admin ;
-zext_mail : "__mail" character_string_literal_or_var ;
-zext_channels : "notify" identifier ;
-zext_report : "report" zext_project_name ;
-
-// ---- query expression and result forms
-query_expression
-    : "select" ( IDENTIFIER | DELIMITED | UINT | STRING_LITERAL )
-    ;
-zext_for_xml : "for" "xml" ;
-zext_for_json : "for" "json" ;
-zext_for_report : "for" "report" ;
-
-// ---- data changes
-insert_statement : "insert" "into" table_name from_default ;
-insert_columns_and_source : from_subquery_or_constructor ;
-values_list : value_elem ( COMMA! value_elem )* ;
-update_statement_searched : "update" table_name "set" set_clause_list ;
-delete_statement_searched : "delete" "from" table_name ;
-set_clause_list : set_clause ( COMMA! set_clause )* ;
-merge_statement : "merge" "into" table_name "using" table_name join_specification merge_operation_spec ;
-join_specification : "on"^ search_condition ;
-merge_operation_spec : ( merge_when_clause )+ ;
-call_statement : "call" proc_name ;
-zext_truncate_statement : "truncate" table_name ;
-zext_link_records : "link" "records" zext_link_list_of_records "to" zext_link_list_of_records ;
-zext_unlink_records : "unlink" "records" zext_link_list_of_records "from" zext_link_list_of_records ;
-zext_link_list_of_records : LEFT_PAREN! zext_link_value ( COMMA! zext_link_value )* RIGHT_PAREN! ;
-zext_keyvalue_action : "keyvalue" keyvalue_name "insert" zext_keyvalue_list ;
-zext_keyvalue_list : zext_keyvalue ( COMMA! zext_keyvalue )* ;
-zext_key_list : zext_key ( COMMA! zext_key )* ;
-zext_link_list_of_recids : LEFT_PAREN! zext_link_value ( COMMA! zext_link_value )* RIGHT_PAREN! ;
-assign_statement : "set" variable_name EQUALS_OP expr ;
-zext_set_property : "set" "property" props_name_list "of" props_of_list "to" expr ;
-props_name_list : property_name ( COMMA! property_name )* ;
-props_of_list : "table" identifier ;
-
 // ---- shared clauses
 table_name : identifier ;
 link_name : identifier ;
@@ -233,18 +182,4 @@ zext_zsrv_events : "drop" "event" event_name ;
 zext_attach_list : character_string_literal_or_var ;
 data_source : character_string_literal_or_var ;
 data_source_query : character_string_literal_or_var ;
-from_default : "default" "values"! ;
-from_subquery_or_constructor : contextually_typed_table_value_constructor | query_expression ;
-insert_column_list : column_name_list ;
-set_clause : update_target EQUALS_OP^ update_source ;
-update_target : column_name ;
-update_source : "default" | "null" | expr ;
-merge_when_clause : "when"! "matched" "then"! merge_matched ;
-merge_matched : "delete" | "update" "set"! set_clause_list ;
-merge_not_matched : "insert" "default" ;
-value_elem : variable_name | signed_numeric_literal | "null" | character_string_literal | "default" ;
-zext_link_value : UINT | "last" | dynamic_parameter_specification ;
-zext_keyvalue : zext_key COLON! zext_value ;
-zext_key : dynamic_parameter_specification | character_string_literal | variable_name ;
-zext_value : variable_name | literal | dynamic_parameter_specification ;
 cte_query_definition : query_expression ;

@@ -1,0 +1,44 @@
+// Rules of the statements share: MERGE, its join specification and its
+// WHEN clauses.
+
+// No root: the "using" node tells the target's alias from the source's.
+merge_statement
+    : "merge" ( "into"! )? table_name ( ( "as"! )? table_alias )?
+      "using" table_name ( ( "as"! )? table_alias )?
+      join_specification merge_operation_spec
+    ;
+
+// A lone name after ON is the name of a link, never a one-column condition.
+join_specification
+    : "on"^
+      (   ( link_name )=> link_name ( "to"! ( "ChildDirection" | "ParentDirection" ) )?
+      |   search_condition
+      )
+    | "using"^ LEFT_PAREN! column_name_list RIGHT_PAREN!
+    ;
+
+merge_operation_spec
+    : ( merge_when_clause )+
+    ;
+
+merge_when_clause
+    : "when"!
+      (   "matched" "then"! merge_matched
+      |   "not" "matched"!
+          (   "by"! ( "source" "then"! merge_matched | "target"! "then"! merge_not_matched )
+          |   "then"! merge_not_matched
+          )
+      )
+    ;
+
+merge_matched
+    : "delete"
+    | "update" "set"! set_clause_list
+    ;
+
+merge_not_matched
+    : "insert" ( LEFT_PAREN! column_name_list RIGHT_PAREN! )?
+      (   "values"! LEFT_PAREN! values_list RIGHT_PAREN!
+      |   "default" "values"!
+      )
+    ;

@@ -1,0 +1,85 @@
+#include "grammar_rule_support.h"
+
+#include <gtest/gtest.h>
+
+#include <antlr/ASTFactory.hpp>
+#include <antlr/RecognitionException.hpp>
+#include <map>
+
+#include "sql/grammar/ast_dump.h"
+#include "sql/grammar/zlexer_to_antlr.h"
+
+namespace orx::zsql::test {
+
+std::string ParseRule(GrammarRule rule, std::string const& text) {
+    ZLexerToAntlr lexer(text.data(), text.data() + text.size());
+    antlr::ASTFactory factory;
+    ZSQL_Parser parser(lexer);
+    parser.initializeASTFactory(factory);
+    parser.setASTFactory(&factory);
+    parser.DoAllCommands = true;
+    parser.Reset(text.data());
+    try {
+        (parser.*rule)();
+        if (parser.LA(1) != antlr::Token::EOF_TYPE) return "rest: " + parser.LT(1)->getText();
+        return DumpTree(parser.getAST());
+    } catch (antlr::RecognitionException const& e) {
+        return "error: " + e.toString();
+    }
+}
+
+std::string ExpandExpected(std::string const& expected) {
+    static std::map<std::string, GrammarRule> const rules = {
+        {"expr", &ZSQL_Parser::expr},
+        {"search_condition", &ZSQL_Parser::search_condition},
+        {"column_reference", &ZSQL_Parser::column_reference},
+        {"query_expression", &ZSQL_Parser::query_expression},
+        {"literal", &ZSQL_Parser::literal},
+        {"character_string_literal", &ZSQL_Parser::character_string_literal},
+        {"signed_numeric_literal", &ZSQL_Parser::signed_numeric_literal},
+        {"dynamic_parameter_specification", &ZSQL_Parser::dynamic_parameter_specification},
+        {"column_name_list", &ZSQL_Parser::column_name_list},
+        {"variable_name_list", &ZSQL_Parser::variable_name_list},
+        {"zext_select_limit", &ZSQL_Parser::zext_select_limit},
+        {"order_by_clause", &ZSQL_Parser::order_by_clause},
+        {"transaction_mode", &ZSQL_Parser::transaction_mode},
+        {"statement_in_cs", &ZSQL_Parser::statement_in_cs},
+        {"exception_part", &ZSQL_Parser::exception_part},
+        {"contextually_typed_table_value_constructor", &ZSQL_Parser::contextually_typed_table_value_constructor},
+        {"zext_attach_list", &ZSQL_Parser::zext_attach_list},
+        {"truth_value_or_var", &ZSQL_Parser::truth_value_or_var},
+        {"uint_or_var", &ZSQL_Parser::uint_or_var},
+        {"character_string_literal_or_var", &ZSQL_Parser::character_string_literal_or_var},
+        {"zext_copy_links", &ZSQL_Parser::zext_copy_links},
+        {"zext_compact", &ZSQL_Parser::zext_compact},
+        {"zext_database_use", &ZSQL_Parser::zext_database_use},
+        {"zext_database_create", &ZSQL_Parser::zext_database_create},
+        {"zext_zsrv_admin", &ZSQL_Parser::zext_zsrv_admin},
+        {"zext_zsrv_events", &ZSQL_Parser::zext_zsrv_events},
+    };
+    std::string out;
+    std::size_t at = 0;
+    for (;;) {
+        std::size_t open = expected.find('{', at);
+        if (open == std::string::npos) break;
+        std::size_t colon = expected.find(':', open);
+        std::size_t close = expected.find('}', open);
+        auto rule = colon < close ? rules.find(expected.substr(open + 1, colon - open - 1)) : rules.end();
+        if (rule == rules.end()) {
+            out += expected.substr(at, open + 1 - at);
+            at = open + 1;
+            continue;
+        }
+        out += expected.substr(at, open - at);
+        out += ParseRule(rule->second, expected.substr(colon + 1, close - colon - 1));
+        at = close + 1;
+    }
+    return out + expected.substr(at);
+}
+
+void ExpectRuleResults(GrammarRule rule, RuleCase const* begin, RuleCase const* end) {
+    for (RuleCase const* c = begin; c != end; ++c)
+        EXPECT_EQ(ParseRule(rule, c->text), ExpandExpected(c->result)) << c->text;
+}
+
+}  // namespace orx::zsql::test

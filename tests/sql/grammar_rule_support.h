@@ -1,0 +1,37 @@
+// What the grammar's rule tests share: one rule of the generated parser run
+// over a whole text, its tree as DumpTree writes it, or the recognition
+// error as the runtime renders it.
+#pragma once
+
+#include <string>
+
+#include "ZSQL_Parser.hpp"
+
+namespace orx::zsql::test {
+
+using GrammarRule = void (ZSQL_Parser::*)();
+
+// The rule's tree; "error: line L:C: message" when the rule fails;
+// "rest: <token>" when it succeeds before the end of the text.
+std::string ParseRule(GrammarRule rule, std::string const& text);
+
+// The expected result with each "{rule:text}" replaced by what the rule
+// gives for the text, so that a case states the shape its own rule builds
+// and takes the trees of the rules it calls as they are.
+std::string ExpandExpected(std::string const& expected);
+
+// A table of texts and what ParseRule must give for each (after
+// ExpandExpected).
+struct RuleCase {
+    std::string text;
+    std::string result;
+};
+
+void ExpectRuleResults(GrammarRule rule, RuleCase const* begin, RuleCase const* end);
+
+template <std::size_t N>
+void ExpectRuleResults(GrammarRule rule, RuleCase const (&cases)[N]) {
+    ExpectRuleResults(rule, cases, cases + N);
+}
+
+}  // namespace orx::zsql::test
