@@ -1,17 +1,30 @@
 #include "planner/enode_pred_cmp_op.h"
 
-#include <string>
 
+#include "expressions/constants/enode_enum.h"
+#include "expressions/enode_func_date_time.h"
 #include "expressions/node_builders.h"
-#include "kernel/error_codes.h"
+#include "kernel/date_time_convert.h"
 #include "kernel/exceptions.h"
+#include "planner/enode_pred_cmp_array.h"
+#include "planner/enode_pred_cmp_enum.h"
+#include "planner/enode_pred_cmp_str.h"
 #include "planner/enode_pred_typed.h"
+#include "zshared/range.h"
 #include "zshared/string_routines.h"
 
 namespace orx {
 
 long long datetime_val(I_ENode* node, RecID id) {
     std::uint32_t type = node->get_ResultType();
+    if (type == I_ENode::kString) {
+        std::unique_ptr<String> text = node->str_val(id, -1);
+        if (!text) return 0;
+        std::int64_t encoded = 0;
+        ConvertTextToDateTime(std::u16string_view(text->c_str(), static_cast<std::size_t>(text->length())),
+                              CurrentDateTimeFormat(), encoded);
+        return encoded;
+    }
     long long v = node->llong_val(id);
     switch (type) {
         case I_ENode::kDateTime: return v;
@@ -45,6 +58,22 @@ std::uint32_t cmp_double_val(RecID id, I_ENode* left, I_ENode* right) {
     return ThreeWay(l, left->is_null(), r, right->is_null());
 }
 
+std::uint32_t cmp_str_val(RecID id, I_ENode* left, I_ENode* right) {
+    std::unique_ptr<String> l = left->str_val(id, -1);
+    bool const lNull = !l || left->is_null();
+    std::unique_ptr<String> r = right->str_val(id, -1);
+    bool const rNull = !r || right->is_null();
+    if (lNull || rNull) return ThreeWay(0, lNull, 0, rNull);
+    int c = zu_strcoll(*l, *r, nullptr);
+    return c > 0 ? kCmpGreater : c < 0 ? kCmpLess : kCmpEqual;
+}
+
+std::uint32_t cmp_enum_val(RecID id, I_ENode* left, I_ENode* right, smart_ptr<I_Type_Enumerated> type) {
+    std::uint32_t l = enum_val(*left, type, id);
+    std::uint32_t r = enum_val(*right, type, id);
+    return ThreeWay(l, left->is_null(), r, right->is_null());
+}
+
 std::uint32_t cmp_datetime_val(RecID id, I_ENode* left, I_ENode* right) {
     long long l = datetime_val(left, id);
     long long r = datetime_val(right, id);
@@ -56,7 +85,9 @@ std::uint32_t cmp_val(RecID id, std::uint32_t resultType, I_ENode* left, I_ENode
         case 1: return cmp_int_val(id, left, right);
         case 2:
         case 9: return cmp_double_val(id, left, right);
+        case 3: return cmp_str_val(id, left, right);
         case 4: return cmp_datetime_val(id, left, right);
+        case 8: return cmp_enum_val(id, left, right, EnumTypeOf(left, right));
         default: return kCmpNotComparable;
     }
 }
@@ -66,16 +97,53 @@ int CollateTexts(String const& left, String const& right, I_Collator* collator) 
 }
 
 char const* TypedComparisonName(std::uint32_t kind, std::uint32_t reading) {
-    static char const* const kNames[6][4] = {
-        {"Less_Int", "Less_Double", "Less_DateTime", "Less_Text"},
-        {"LessEqual_Int", "LessEqual_Double", "LessEqual_DateTime", "LessEqual_Text"},
-        {"NotEqual_Int", "NotEqual_Double", "NotEqual_DateTime", "NotEqual_Text"},
-        {"GreaterEqual_Int", "GreaterEqual_Double", "GreaterEqual_DateTime", "GreaterEqual_Text"},
-        {"Greater_Int", "Greater_Double", "Greater_DateTime", "Greater_Text"},
-        {"Equal_Int", "Equal_Double", "Equal_DateTime", "Equal_Text"},
+    static char const* const kNames[6][7] = {
+        {"Less_Int", "Less_Double", "Less_DateTime", "Less_Text", "Less_Str", "Less_Enum", "Less_Array"},
+        {"LessEqual_Int", "LessEqual_Double", "LessEqual_DateTime", "LessEqual_Text", "LessEqual_Str",
+         "LessEqual_Enum", "LessEqual_Array"},
+        {"NotEqual_Int", "NotEqual_Double", "NotEqual_DateTime", "NotEqual_Text", "NotEqual_Str", "NotEqual_Enum",
+         "NotEqual_Array"},
+        {"GreaterEqual_Int", "GreaterEqual_Double", "GreaterEqual_DateTime", "GreaterEqual_Text",
+         "GreaterEqual_Str", "GreaterEqual_Enum", "GreaterEqual_Array"},
+        {"Greater_Int", "Greater_Double", "Greater_DateTime", "Greater_Text", "Greater_Str", "Greater_Enum",
+         "Greater_Array"},
+        {"Equal_Int", "Equal_Double", "Equal_DateTime", "Equal_Text", "Equal_Str", "Equal_Enum", "Equal_Array"},
     };
-    std::uint32_t column = reading == kReadInt ? 0 : reading == kReadDouble ? 1 : reading == kReadDateTime ? 2 : 3;
+    std::uint32_t column = 0;
+    switch (reading) {
+        case kReadInt: column = 0; break;
+        case kReadDouble: column = 1; break;
+        case kReadDateTime: column = 2; break;
+        case kReadText: column = 3; break;
+        case kReadStr: column = 4; break;
+        case kReadEnum: column = 5; break;
+        default: column = 6; break;
+    }
     return kind >= 1 && kind <= 6 ? kNames[kind - 1][column] : "PREDICATE";
+}
+
+smart_ptr<I_ENode::RangeList> RangesOfRelation(std::uint32_t kind, smart_ptr<I_Value> value) {
+    if (!value) return nullptr;
+    smart_ptr<I_Value const> v(value.get());
+    smart_ptr<I_Value const> const none;
+    smart_ptr<I_ENode::RangeList> ranges(new I_ENode::RangeList(10, kOwnItems));
+    auto add = [&ranges](bool leftIncluded, smart_ptr<I_Value const> const& low, smart_ptr<I_Value const> const& high,
+                         bool rightIncluded) {
+        ranges->AddItem(smart_ptr<Range>(new Range(leftIncluded, low, high, rightIncluded)));
+    };
+    switch (kind) {
+        case kPredEqual: add(true, v, v, true); break;
+        case kPredGreater: add(false, v, none, false); break;
+        case kPredGreaterEqual: add(true, v, none, false); break;
+        case kPredLess: add(false, none, v, false); break;
+        case kPredLessEqual: add(false, none, v, true); break;
+        case kPredNotEqual:
+            add(false, none, v, false);
+            add(false, v, none, false);
+            break;
+        default: return nullptr;
+    }
+    return ranges;
 }
 
 namespace {
@@ -87,14 +155,13 @@ ENode* MakeTyped(std::uint32_t cmp, smart_ptr<I_ENode> left, smart_ptr<I_ENode> 
         case 2:
         case 9: return new ENode_Pred_Typed<Kind, kReadDouble>(std::move(left), std::move(right));
         case 4: return new ENode_Pred_Typed<Kind, kReadDateTime>(std::move(left), std::move(right));
-        // Texts compare in full whatever their lengths.
-        case 3: return new ENode_Pred_Typed<Kind, kReadText>(std::move(left), std::move(right));
-        default: {
-            static char const* const kFamilies[] = {"Less", "LessEqual", "NotEqual", "GreaterEqual", "Greater", "Equal"};
-            char const* suffix = cmp == 8 ? "_Enum" : "_Array";
-            std::string name = std::string("ENode_Pred_") + kFamilies[Kind - 1] + suffix;
-            throw xFeatureError(kErrFeatureNotSupported, name.c_str());
-        }
+        case 3:
+            if (left->GetLengthType() == 2 || right->GetLengthType() == 2 ||
+                !ENode_Pred_CmpOp_Str::FitsBuffers(left.get(), right.get()))
+                return new ENode_Pred_Typed<Kind, kReadText>(std::move(left), std::move(right));
+            return new ENode_Pred_Str_T<Kind>(std::move(left), std::move(right));
+        case 8: return new ENode_Pred_Enum_T<Kind>(std::move(left), std::move(right));
+        default: return new ENode_Pred_Array_T<Kind>(std::move(left), std::move(right));
     }
 }
 

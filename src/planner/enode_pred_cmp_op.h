@@ -19,15 +19,22 @@ namespace orx {
 // Three-way results.
 inline constexpr std::uint32_t kCmpEqual = 0, kCmpGreater = 1, kCmpLess = 2, kCmpNotComparable = 4;
 
+class I_Type_Enumerated;
+
 // The 64-bit date-time of an operand: DATETIME whole, a DATE in the high
-// half, a TIME in the low half; other kinds (texts among them, until the
-// conversion by the database's format is here) give 0.
+// half, a TIME in the low half, a text read by the current database's
+// date-time format (0 when it holds none); other kinds give 0.
 long long datetime_val(I_ENode* node, RecID id);
 
 std::uint32_t cmp_int_val(RecID id, I_ENode* left, I_ENode* right);
 std::uint32_t cmp_double_val(RecID id, I_ENode* left, I_ENode* right);
+// Texts by the system collator; no text counts as NULL.
+std::uint32_t cmp_str_val(RecID id, I_ENode* left, I_ENode* right);
 std::uint32_t cmp_datetime_val(RecID id, I_ENode* left, I_ENode* right);
-// By result type: 1 integers, 2 and 9 doubles, 4 date-times; 4 for the rest.
+// Numbers of the enumeration type, unsigned.
+std::uint32_t cmp_enum_val(RecID id, I_ENode* left, I_ENode* right, smart_ptr<I_Type_Enumerated> type);
+// By result type: 1 integers, 2 and 9 doubles, 3 texts, 4 date-times, 8
+// enumerations (the type of the operands); 4 for the rest.
 std::uint32_t cmp_val(RecID id, std::uint32_t resultType, I_ENode* left, I_ENode* right);
 
 class ENode_Pred_CmpOp : public ENode_Pred_Primary {
@@ -42,8 +49,8 @@ public:
     // outer-join markers) over left and right, typed by CmpType. Operands
     // of no comparable types give nothing when nullWhenUnresolved is set,
     // else a deferred comparison; other kinds a bare predicate (unknown).
-    // Enumerations and arrays, whose forms are not built yet, are refused
-    // with xFeatureError 0xA000 and the class name.
+    // Two texts of bounded length get the buffered form, others the whole
+    // texts.
     static smart_ptr<I_ENode> New_Pred_CmpOp(smart_ptr<I_ENode> left, smart_ptr<I_ENode> right, std::uint32_t kind,
                                             bool nullWhenUnresolved);
 };

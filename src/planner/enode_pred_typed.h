@@ -1,6 +1,9 @@
 // The typed comparisons: one family a relation (ENode_Pred_Equal ...
 // ENode_Pred_NotEqual), one member a comparison type (_Int, _Double,
-// _DateTime, _Text). A member reads the left operand in its type, answers 0 with
+// _DateTime, _Text here; _Str, _Enum and _Array in files of their own). A
+// family also answers the planner the key ranges it selects for the right
+// operand's value (toRange) and, for equality, that value (toValue).
+// A member reads the left operand in its type, answers 0 with
 // the NULL flag when it is NULL (the right operand is not read), then the
 // same for the right operand, else 1 or 0 by the relation. With a NaN
 // operand every relation is false except <>.
@@ -13,6 +16,10 @@
 
 namespace orx {
 
+// The ranges a relation of the kind selects around v, in the order the
+// planner takes them; null without a value.
+smart_ptr<I_ENode::RangeList> RangesOfRelation(std::uint32_t kind, smart_ptr<I_Value> v);
+
 // The family of a relation.
 template <std::uint32_t Kind>
 class ENode_Pred_Relation : public ENode_Pred_CmpOp {
@@ -23,6 +30,18 @@ public:
         put_Descriptions("arg1, arg2", nullptr);
     }
     std::uint32_t get_PredType() const override { return Kind; }
+    smart_ptr<I_ENode::RangeList> toRange() const override {
+        I_ENode* right = this->get_ChildCount() >= 2 ? this->Arg(2) : nullptr;
+        return RangesOfRelation(Kind, right ? right->toValue() : nullptr);
+    }
+    smart_ptr<I_Value> toValue() override {
+        if constexpr (Kind == kPredEqual) {
+            I_ENode* right = this->get_ChildCount() >= 2 ? this->Arg(2) : nullptr;
+            return right ? right->toValue() : nullptr;
+        } else {
+            return ENode_Pred_CmpOp::toValue();
+        }
+    }
 
 protected:
     // The relation on a three-way result (0 equal, 1 greater, 2 less).
@@ -46,7 +65,15 @@ using ENode_Pred_Greater = ENode_Pred_Relation<kPredGreater>;
 using ENode_Pred_Equal = ENode_Pred_Relation<kPredEqual>;
 
 // The comparison types the members read in.
-enum ECmpReading : std::uint32_t { kReadInt = 1, kReadDouble = 2, kReadText = 3, kReadDateTime = 4 };
+enum ECmpReading : std::uint32_t {
+    kReadInt = 1,
+    kReadDouble = 2,
+    kReadText = 3,
+    kReadDateTime = 4,
+    kReadStr = 5,
+    kReadEnum = 8,
+    kReadArray = 10,
+};
 
 // The collation of two texts by the collator (the system's when null).
 int CollateTexts(String const& left, String const& right, I_Collator* collator);

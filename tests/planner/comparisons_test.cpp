@@ -56,6 +56,14 @@ TEST(ComparisonFactory, PicksTheClassByTheOperandsTypes) {
         {I_ENode::kInt, I_ENode::kInt, kPredEqualStar, "*="},
         {I_ENode::kInt, I_ENode::kInt, kPredStarEqualStar, "*=*"},
         {I_ENode::kInt, I_ENode::kInt, kPredIn, "PREDICATE"},
+        {I_ENode::kString, 8, kPredEqual, "Equal_Enum"},
+        {8, I_ENode::kString, kPredGreater, "Greater_Enum"},
+        {8, 8, kPredLess, "Less_Int"},
+        {10, 10, kPredEqual, "Equal_Array"},
+        {10, 10, kPredLessEqual, "LessEqual_Array"},
+        {10, I_ENode::kInt, kPredEqual, "CmpOp_Desc"},
+        {I_ENode::kInt, 10, kPredEqual, "CmpOp_Desc"},
+        {I_ENode::kString, I_ENode::kDate, kPredEqual, "Equal_DateTime"},
     };
     for (Case const& c : cases) {
         smart_ptr<I_ENode> made = make_enode_pred_cmp(Typed(c.left), c.kind, Typed(c.right));
@@ -66,21 +74,6 @@ TEST(ComparisonFactory, PicksTheClassByTheOperandsTypes) {
     }
     // Unresolved types give nothing when the caller asks so.
     EXPECT_FALSE(ENode_Pred_CmpOp::New_Pred_CmpOp(Typed(7), Typed(I_ENode::kInt), kPredEqual, true));
-}
-
-TEST(ComparisonFactory, FormsNotBuiltYetAreRefusedWithTheirClassName) {
-    struct Case {
-        std::uint32_t left, right;
-        char const* name;
-    } const cases[] = {
-        {I_ENode::kString, 8, "ENode_Pred_Equal_Enum"},
-        {10, 10, "ENode_Pred_Equal_Array"},
-    };
-    for (Case const& c : cases) {
-        auto t = test::ThrownBy([&] { make_enode_pred_cmp(Typed(c.left), kPredEqual, Typed(c.right)); });
-        EXPECT_EQ(t.code, kErrFeatureNotSupported) << c.name;
-        EXPECT_EQ(t.args[0], c.name);
-    }
 }
 
 TEST(ComparisonEvaluation, RelationsOverIntegersDoublesAndNulls) {
@@ -124,9 +117,15 @@ TEST(ComparisonEvaluation, RelationsOverIntegersDoublesAndNulls) {
 
 TEST(ComparisonEvaluation, TextsCompareByCollationWithNullsUnknown) {
     init_ustdio_pointers();
-    auto text = [](char const* t) {
+    // Bounded operands (each as long as its text) get the buffered form,
+    // operands whose length varies per record the whole-text form: the two
+    // answer alike.
+    bool perRecord = false;
+    auto text = [&perRecord](char const* t) {
         auto* p = new Probe(I_ENode::kString, 0, t == nullptr);
         if (t) p->text = String(t);
+        p->length = static_cast<std::uint32_t>(p->text.length());
+        p->perRecord = perRecord;
         return Node(p);
     };
     struct Case {
@@ -145,14 +144,21 @@ TEST(ComparisonEvaluation, TextsCompareByCollationWithNullsUnknown) {
         {nullptr, "a", {-1, -1, -1, -1, -1, -1}},
         {"a", nullptr, {-1, -1, -1, -1, -1, -1}},
     };
-    for (Case const& c : cases)
-        for (std::uint32_t kind = 1; kind <= 6; ++kind) {
-            smart_ptr<I_ENode> cmp = make_enode_pred_cmp(text(c.l), kind, text(c.r));
-            ASSERT_EQ(NameOf(cmp).substr(NameOf(cmp).size() - 5), "_Text");
-            int v = cmp->long_val(1);
-            EXPECT_EQ(cmp->is_null() ? -1 : v, c.expected[kind - 1])
-                << (c.l ? c.l : "NULL") << " vs " << (c.r ? c.r : "NULL") << " kind " << kind;
-        }
+    for (bool varying : {false, true}) {
+        perRecord = varying;
+        std::string const suffix = varying ? "_Text" : "_Str";
+        for (Case const& c : cases)
+            for (std::uint32_t kind = 1; kind <= 6; ++kind) {
+                smart_ptr<I_ENode> cmp = make_enode_pred_cmp(text(c.l), kind, text(c.r));
+                std::string const name = NameOf(cmp);
+                ASSERT_EQ(name.substr(name.size() - suffix.size()), suffix);
+                for (int round = 0; round < 2; ++round) {
+                    int v = cmp->long_val(1);
+                    EXPECT_EQ(cmp->is_null() ? -1 : v, c.expected[kind - 1])
+                        << (c.l ? c.l : "NULL") << " vs " << (c.r ? c.r : "NULL") << " kind " << kind << " " << name;
+                }
+            }
+    }
     // A number against a text compares as doubles.
     EXPECT_EQ(NameOf(make_enode_pred_cmp(Typed(I_ENode::kInt), kPredEqual, text("1"))), "Equal_Double");
 }
