@@ -493,8 +493,10 @@ LockResult Table_Indirect::LockSet(smart_ptr<Set> set, std::uint8_t kind, std::u
     if (!set && !mIsJoin) set = smart_ptr<Set>(SelectionBits().get());
     // The calculated columns lock what they reach in other tables first.
     if (LockResult failure = Lock_PointedSet(set, kind, owner)) return failure;
-    if (!mOriginal) return MakeLockFailure(this, 0);
-    return mOriginal->LockSet(set, kind, owner, false);
+    LockResult failure = mOriginal ? mOriginal->LockSet(set, kind, owner, false) : MakeLockFailure(this, 0);
+    // A refusal of the original's records gives back what the columns took.
+    if (failure) Unlock_PointedSet(set, owner);
+    return failure;
 }
 
 bool Table_Indirect::UnlockSet(smart_ptr<Set> set, std::uint16_t owner, bool) {

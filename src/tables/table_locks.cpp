@@ -54,11 +54,13 @@ LockResult Table::LockSet(smart_ptr<Set> set, std::uint8_t kind, std::uint16_t o
     if (!set) set = SelectAllRecords();
     if (!set) return MakeLockFailure(this, 0);
     // The pointed records come first; a refusal of this table's own records
-    // leaves them locked, for the caller to release with UnlockSet.
+    // gives them back, so that a refused request leaves nothing locked.
     if (withPointed)
         if (LockResult failure = Lock_PointedSet(set, kind, owner)) return failure;
     Count(8);
-    return mLocker.LockSet(*set, kind, owner);
+    LockResult failure = mLocker.LockSet(*set, kind, owner);
+    if (failure && withPointed) Unlock_PointedSet(set, owner);
+    return failure;
 }
 
 bool Table::UnlockSet(smart_ptr<Set> set, std::uint16_t owner, bool withPointed) {

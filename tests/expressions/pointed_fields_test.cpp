@@ -207,6 +207,81 @@ TEST_F(PointedFields, ThePointedRecordsAreLockedAndUnlocked) {
     EXPECT_TRUE(node->Unlock_PointedSet(smart_ptr<orx::Set>(none.get()), 7));
 }
 
+// A calculated field over a pointed field: a table locking its records
+// with the pointed ones locks what the field reaches as well, and a refused
+// request, where the field points or in the table's own records, leaves
+// nothing of itself locked.
+TEST_F(PointedFields, ACalculatedFieldLocksWhatItPointsToWithTheTablesRecords) {
+    I_TableEx* book = Table("Book");
+    I_TableEx* author = Table("Author");
+    smart_ptr<I_ENode> tree = Pointed("Book", "author", {"name"});
+    I_FieldEx* writer = book->CreateField(String("writer"), kTypeVarChar, kFieldNullable,
+                                          Props({{"MaxLen", 40}}, {{"METHOD_TREE", static_cast<I_Unknown*>(tree.get())}}))
+                            .get();
+    ASSERT_NE(writer, nullptr);
+    ASSERT_TRUE(writer->get_IsMethod());
+    smart_ptr<BitSet> books(new BitSet(4));
+    books->Include(1);
+    books->Include(3);
+    smart_ptr<orx::Set> set(books.get());
+    auto kinds = [&](I_TableEx* t) {
+        std::vector<int> out;
+        for (RecID r = 1; r <= t->get_PhysicalRecordCount(); ++r) out.push_back(t->get_LockType(r));
+        return out;
+    };
+
+    EXPECT_EQ(book->LockSet(set, kLockExclusive, 7, false), nullptr);
+    EXPECT_EQ(kinds(author), (std::vector<int>{0, 0, 0}));
+    EXPECT_TRUE(book->UnlockSet(set, 7, false));
+
+    EXPECT_EQ(book->LockSet(set, kLockExclusive, 7, true), nullptr);
+    EXPECT_EQ(kinds(book), (std::vector<int>{2, 0, 2, 0}));
+    EXPECT_EQ(kinds(author), (std::vector<int>{2, 0, 2}));
+    EXPECT_TRUE(book->UnlockSet(set, 7, true));
+    EXPECT_FALSE(book->HasLockedRecords());
+    EXPECT_FALSE(author->HasLockedRecords());
+
+    // Refused where the field points: the book records stay free.
+    ASSERT_EQ(author->LockRecord(3, kLockExclusive, 8), nullptr);
+    LockResult refused = book->LockSet(set, kLockExclusive, 7, true);
+    ASSERT_NE(refused, nullptr);
+    EXPECT_EQ(refused->table, author);
+    EXPECT_EQ(refused->recID, 3u);
+    EXPECT_EQ(kinds(book), (std::vector<int>{0, 0, 0, 0}));
+    EXPECT_EQ(kinds(author), (std::vector<int>{0, 0, 2}));
+    ASSERT_TRUE(author->UnlockRecord(3, 8));
+
+    // Refused in the book's own records: the authors it took go back.
+    ASSERT_EQ(book->LockRecord(3, kLockExclusive, 8), nullptr);
+    refused = book->LockSet(set, kLockExclusive, 7, true);
+    ASSERT_NE(refused, nullptr);
+    EXPECT_EQ(refused->table, book);
+    EXPECT_EQ(refused->recID, 3u);
+    EXPECT_EQ(kinds(author), (std::vector<int>{0, 0, 0}));
+    EXPECT_EQ(kinds(book), (std::vector<int>{0, 0, 2, 0}));
+    ASSERT_TRUE(book->UnlockRecord(3, 8));
+}
+
+// A table whose calculated field points into the table itself, through a
+// cycle of pointers, locks each record through the field once and ends.
+TEST_F(PointedFields, ACalculatedFieldPointingIntoItsOwnTableLocksAndEnds) {
+    I_TableEx* person = Table("Person");
+    smart_ptr<I_ENode> tree = Pointed("Person", "friend", {"name"});
+    ASSERT_NE(person->CreateField(String("friend_name"), kTypeVarChar, kFieldNullable,
+                                  Props({{"MaxLen", 40}}, {{"METHOD_TREE", static_cast<I_Unknown*>(tree.get())}})),
+              nullptr);
+    EXPECT_EQ(person->LockSet(nullptr, kLockShared, 7, true), nullptr);
+    for (RecID r = 1; r <= 3; ++r) EXPECT_EQ(person->get_LockType(r), kLockShared) << r;
+    EXPECT_TRUE(person->UnlockSet(nullptr, 7, true));
+    EXPECT_FALSE(person->HasLockedRecords());
+    // An exclusive request of another owner on a record the field reaches.
+    ASSERT_EQ(person->LockRecord(2, kLockExclusive, 8), nullptr);
+    EXPECT_NE(person->LockSet(nullptr, kLockExclusive, 7, true), nullptr);
+    for (RecID r : {1u, 3u}) EXPECT_EQ(person->get_LockType(r), kLockNone) << r;
+    EXPECT_TRUE(person->UnlockRecord(2, 8));
+    EXPECT_FALSE(person->HasLockedRecords());
+}
+
 TEST_F(PointedFields, ARecordLinkedToTwoIsRefusedThroughALinkStep) {
     I_TableEx* book = Table("Book");
     I_TableEx* author = Table("Author");

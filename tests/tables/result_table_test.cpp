@@ -389,6 +389,17 @@ TEST_F(ResultTableTest, CalculatedColumnsLockWhatTheyPointToFirst) {
     EXPECT_EQ(t->get_LockType(2), kLockNone);
     EXPECT_TRUE(p->UnlockRecord(2, 2));
     p->UnlockSet(nullptr, 1, true);
+
+    // A refusal of the original's records gives back what the column took.
+    ASSERT_EQ(t->LockRecord(2, kLockExclusive, 2), nullptr);
+    refused = r->LockSet(nullptr, kLockExclusive, 1, false);
+    ASSERT_NE(refused, nullptr);
+    EXPECT_EQ(refused->table, t.get());
+    EXPECT_EQ(refused->recID, 2u);
+    EXPECT_EQ(p->get_LockType(1), kLockNone);
+    EXPECT_EQ(p->get_LockType(2), kLockNone);
+    EXPECT_EQ(t->get_LockType(1), kLockNone);
+    EXPECT_TRUE(t->UnlockRecord(2, 2));
 }
 
 TEST_F(ResultTableTest, ATableLocksThroughItsCalculatedFieldsOnlyWhenAsked) {
