@@ -1,0 +1,39 @@
+#include "sql/cursor_on_values.h"
+
+namespace orx::zsql {
+
+CursorOnValues::CursorOnValues(I_SqlDatabaseEx* db, smart_ptr<ExpressionRows> rows, String query,
+                               smart_ptr<ColumnNames> names)
+    : Cursor(db, kClientSide, kNoLocks, kScrollable, std::move(query)), mExpressionRows(std::move(rows)),
+      mColumnNames(std::move(names)) {
+    MakeCursorTable();
+    FirstRecord();
+}
+
+CursorOnValues::CursorOnValues(I_SqlDatabaseEx* db, smart_ptr<ValueRows> rows, String query,
+                               smart_ptr<ColumnNames> names)
+    : Cursor(db, kClientSide, kNoLocks, kScrollable, std::move(query)), mValueRows(std::move(rows)),
+      mColumnNames(std::move(names)) {
+    MakeCursorTable();
+    FirstRecord();
+}
+
+CursorOnValues::~CursorOnValues() {
+    // The table's columns go before the rows they were made from.
+    put_Table(nullptr);
+    mColumnNames = nullptr;
+    mExpressionRows = nullptr;
+    mValueRows = nullptr;
+}
+
+void CursorOnValues::MakeCursorTable() {
+    I_DatabaseEx* base = get_DatabaseEx();
+    smart_ptr<I_TableEx> table;
+    if (mValueRows)
+        table = smart_ptr<I_TableEx>(new TableOnValues(base, mValueRows, String(), mColumnNames));
+    else
+        table = smart_ptr<I_TableEx>(new TableOnENodes(base, mExpressionRows, String(), mColumnNames));
+    put_Table(table);
+}
+
+}  // namespace orx::zsql
