@@ -4,16 +4,16 @@ namespace orx::zsql {
 
 CursorOnValues::CursorOnValues(I_SqlDatabaseEx* db, smart_ptr<ExpressionRows> rows, String query,
                                smart_ptr<ColumnNames> names)
-    : Cursor(db, kClientSide, kNoLocks, kScrollable, std::move(query)), mExpressionRows(std::move(rows)),
-      mColumnNames(std::move(names)) {
-    MakeCursorTable();
-    FirstRecord();
-}
+    : CursorOnValues(db, std::move(rows), nullptr, std::move(query), std::move(names)) {}
 
 CursorOnValues::CursorOnValues(I_SqlDatabaseEx* db, smart_ptr<ValueRows> rows, String query,
                                smart_ptr<ColumnNames> names)
-    : Cursor(db, kClientSide, kNoLocks, kScrollable, std::move(query)), mValueRows(std::move(rows)),
-      mColumnNames(std::move(names)) {
+    : CursorOnValues(db, nullptr, std::move(rows), std::move(query), std::move(names)) {}
+
+CursorOnValues::CursorOnValues(I_SqlDatabaseEx* db, smart_ptr<ExpressionRows> expressions, smart_ptr<ValueRows> values,
+                               String query, smart_ptr<ColumnNames> names)
+    : Cursor(db, kClientSide, kNoLocks, kScrollable, std::move(query)), mExpressionRows(std::move(expressions)),
+      mValueRows(std::move(values)), mColumnNames(std::move(names)) {
     MakeCursorTable();
     FirstRecord();
 }

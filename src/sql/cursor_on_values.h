@@ -31,6 +31,9 @@ public:
     void MakeCursorTable() override;
 
 private:
+    CursorOnValues(I_SqlDatabaseEx* db, smart_ptr<ExpressionRows> expressions, smart_ptr<ValueRows> values,
+                   String query, smart_ptr<ColumnNames> names);
+
     smart_ptr<ExpressionRows> mExpressionRows;
     smart_ptr<ValueRows> mValueRows;
     smart_ptr<ColumnNames> mColumnNames;

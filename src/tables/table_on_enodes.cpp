@@ -18,21 +18,6 @@ TableOnENodes::TableOnENodes(I_DatabaseEx* db, smart_ptr<Rows> rows, String name
 
 TableOnENodes::~TableOnENodes() { mRecord = nullptr; }
 
-void TableOnENodes::HoldSelf(bool hold) {
-    if (hold)
-        mRefCount.Increment();
-    else
-        mRefCount.Decrement();
-}
-
-I_ENode* TableOnENodes::NodeOf(std::uint32_t column) const {
-    if (!mRows || mCurrentRow == 0 || mCurrentRow > mRows->get_Count() || column == 0 || column > mSources.size())
-        return nullptr;
-    Row const* row = mRows->get_ItemAt(mCurrentRow).get();
-    std::uint32_t source = mSources[column - 1];
-    return row && source <= row->get_Count() ? row->get_ItemAt(source).get() : nullptr;
-}
-
 void TableOnENodes::MakeFields() {
     if (mRowCount == 0) return;
     Row const* first = mRows->get_ItemAt(1).get();
@@ -93,7 +78,7 @@ void TableOnENodes::LoadRecord() {
         I_FieldEx* field = get_FieldEx(c);
         smart_ptr<I_Value> target = field ? field->get_Value() : nullptr;
         if (!target) continue;
-        I_ENode* node = NodeOf(c);
+        I_ENode* node = ItemOf(mRows.get(), mCurrentRow, SourceOf(c));
         if (!node) {
             target->put_IsNull(true);
             continue;

@@ -12,7 +12,6 @@
 namespace orx {
 
 class TableOnENodes : public TableOnValues_imp {
-    ORX_IMPLEMENT_REFCOUNT
 public:
     using Row = ArrayOfSmartPtrs<smart_ptr<I_ENode>>;
     using Rows = ArrayOfSmartPtrs<smart_ptr<Row>>;
@@ -26,14 +25,9 @@ public:
 protected:
     void MakeFields() override;
     void LoadRecord() override;
-    void HoldSelf(bool hold) override;
 
 private:
-    I_ENode* NodeOf(std::uint32_t column) const;
-
     smart_ptr<Rows> mRows;
-    // For each column, the position of the expression it shows.
-    std::vector<std::uint32_t> mSources;
 };
 
 }  // namespace orx

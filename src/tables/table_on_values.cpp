@@ -39,21 +39,6 @@ TableOnValues::~TableOnValues() {
     mRecord = nullptr;
 }
 
-void TableOnValues::HoldSelf(bool hold) {
-    if (hold)
-        mRefCount.Increment();
-    else
-        mRefCount.Decrement();
-}
-
-I_Value* TableOnValues::ValueOf(std::uint32_t column) const {
-    if (!mRows || mCurrentRow == 0 || mCurrentRow > mRows->get_Count() || column == 0 || column > mSources.size())
-        return nullptr;
-    Row const* row = mRows->get_ItemAt(mCurrentRow).get();
-    std::uint32_t source = mSources[column - 1];
-    return row && source <= row->get_Count() ? row->get_ItemAt(source).get() : nullptr;
-}
-
 void TableOnValues::MakeFields() {
     if (mRowCount == 0) return;
     Row const* first = mRows->get_ItemAt(1).get();
@@ -98,7 +83,7 @@ void TableOnValues::LoadRecord() {
         I_FieldEx* field = get_FieldEx(c);
         smart_ptr<I_Value> target = field ? field->get_Value() : nullptr;
         if (!target) continue;
-        I_Value const* value = ValueOf(c);
+        I_Value const* value = ItemOf(mRows.get(), mCurrentRow, SourceOf(c));
         I_ValueCompound const* key = AsCompound(value);
         if (!value || (key && value->get_IsNull())) {
             target->put_IsNull(true);

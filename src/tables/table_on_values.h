@@ -12,7 +12,6 @@
 namespace orx {
 
 class TableOnValues : public TableOnValues_imp {
-    ORX_IMPLEMENT_REFCOUNT
 public:
     using Row = ArrayOfSmartPtrs<smart_ptr<I_Value>>;
     using Rows = ArrayOfSmartPtrs<smart_ptr<Row>>;
@@ -24,17 +23,9 @@ public:
 protected:
     void MakeFields() override;
     void LoadRecord() override;
-    void HoldSelf(bool hold) override;
 
 private:
-    // The value that column i (from 1) shows in the current row, null when
-    // the row has none.
-    I_Value* ValueOf(std::uint32_t column) const;
-
     smart_ptr<Rows> mRows;
-    // For each column, the position of the value it shows: a value of the
-    // first row that makes no column leaves no gap.
-    std::vector<std::uint32_t> mSources;
 };
 
 }  // namespace orx

@@ -49,14 +49,14 @@ void TableOnValues_imp::Populate(std::uint32_t rowCount) {
     mCurrentRow = rowCount > 0 ? 1 : 0;
     // References taken on the table while its columns are made must not
     // destroy it when they are given back.
-    HoldSelf(true);
+    mRefCount.Increment();
     try {
         MakeFields();
     } catch (...) {
-        HoldSelf(false);
+        mRefCount.Decrement();
         throw;
     }
-    HoldSelf(false);
+    mRefCount.Decrement();
 }
 
 I_FieldEx* TableOnValues_imp::MakeColumn(std::uint32_t i, std::uint32_t type, smart_ptr<I_PropertyContainer> props) {

@@ -32,6 +32,7 @@ namespace orx {
 class I_DatabaseEx;
 
 class TableOnValues_imp : public I_TableEx, public Localizable_Imp, noncopyable {
+    ORX_IMPLEMENT_REFCOUNT
 public:
     // The names of the columns, one a value of a row; the list and any of
     // its entries may be missing.
@@ -123,9 +124,17 @@ protected:
     virtual void MakeFields() = 0;
     // Reads the current row into the columns.
     virtual void LoadRecord() = 0;
-    // Holds or gives back a reference without ever destroying the table
-    // (while its columns are made in the constructor).
-    virtual void HoldSelf(bool hold) = 0;
+
+    // Item `source` of a row (both from 1), null when there is none.
+    template <class Rows>
+    static auto ItemOf(Rows const* rows, RecID row, std::uint32_t source) {
+        auto const* items = rows && row >= 1 && row <= rows->get_Count() ? rows->get_ItemAt(row).get() : nullptr;
+        return items && source >= 1 && source <= items->get_Count() ? items->get_ItemAt(source).get() : nullptr;
+    }
+    // The position in a row of the item column c (from 1) shows; 0 for none.
+    std::uint32_t SourceOf(std::uint32_t column) const {
+        return column >= 1 && column <= mSources.size() ? mSources[column - 1] : 0;
+    }
 
     I_DatabaseEx* mDatabase;  // not counted
     String mName;
@@ -133,6 +142,9 @@ protected:
     smart_ptr<Record_Imp> mRecord;
     RecID mCurrentRow = 0;
     RecID mRowCount = 0;
+    // For each column, the position of the item of a row it shows: an item
+    // of the first row that makes no column leaves no gap.
+    std::vector<std::uint32_t> mSources;
 
 private:
     void MakeLockFile();
