@@ -3,15 +3,30 @@
 #include <gtest/gtest.h>
 
 #include <antlr/ASTFactory.hpp>
+#include <antlr/MismatchedTokenException.hpp>
+#include <antlr/NoViableAltException.hpp>
 #include <antlr/RecognitionException.hpp>
 #include <map>
 
 #include "sql/grammar/ast_dump.h"
+#include "sql/grammar/token_types.h"
 #include "sql/grammar/zlexer_to_antlr.h"
 
 namespace orx::zsql::test {
 
-std::string ParseRule(GrammarRule rule, std::string const& text) {
+namespace {
+
+// What a rule did over a whole text: its tree and the token it left, or
+// the error it raised.
+struct Outcome {
+    std::string tree;
+    int nextType = antlr::Token::EOF_TYPE;
+    std::string nextText;
+    std::string error;  // "" when the rule succeeded
+    std::string errorKind;
+};
+
+Outcome Run(GrammarRule rule, std::string const& text) {
     ZLexerToAntlr lexer(text.data(), text.data() + text.size());
     antlr::ASTFactory factory;
     ZSQL_Parser parser(lexer);
@@ -19,13 +34,39 @@ std::string ParseRule(GrammarRule rule, std::string const& text) {
     parser.setASTFactory(&factory);
     parser.DoAllCommands = true;
     parser.Reset(text.data());
+    Outcome out;
     try {
         (parser.*rule)();
-        if (parser.LA(1) != antlr::Token::EOF_TYPE) return "rest: " + parser.LT(1)->getText();
-        return DumpTree(parser.getAST());
+        out.tree = DumpTree(parser.getAST());
+        out.nextType = parser.LA(1);
+        out.nextText = parser.LT(1)->getText();
+    } catch (antlr::NoViableAltException const& e) {
+        out.error = e.toString();
+        out.errorKind = "NoViableAlt";
+    } catch (antlr::MismatchedTokenException const& e) {
+        out.error = e.toString();
+        out.errorKind = "Mismatched";
     } catch (antlr::RecognitionException const& e) {
-        return "error: " + e.toString();
+        out.error = e.toString();
+        out.errorKind = "Recognition";
     }
+    return out;
+}
+
+}  // namespace
+
+std::string ParseRule(GrammarRule rule, std::string const& text) {
+    Outcome out = Run(rule, text);
+    if (!out.errorKind.empty()) return "error: " + out.error;
+    if (out.nextType != antlr::Token::EOF_TYPE) return "rest: " + out.nextText;
+    return out.tree;
+}
+
+std::string ParseRuleInDetail(GrammarRule rule, std::string const& text) {
+    Outcome out = Run(rule, text);
+    if (!out.errorKind.empty()) return out.errorKind + ": " + out.error;
+    if (out.nextType != antlr::Token::EOF_TYPE) return out.tree + " | " + kParserTokenNames[out.nextType];
+    return out.tree;
 }
 
 std::string ExpandExpected(std::string const& expected) {

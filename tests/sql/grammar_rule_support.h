@@ -15,6 +15,12 @@ using GrammarRule = void (ZSQL_Parser::*)();
 // "rest: <token>" when it succeeds before the end of the text.
 std::string ParseRule(GrammarRule rule, std::string const& text);
 
+// The same with more detail, for rules whose cases are about what they
+// leave and how they fail: the tree, then " | " and the display name of the
+// token left unread (unless that is the end of the text); an error as
+// "NoViableAlt: ", "Mismatched: " or "Recognition: " and its text.
+std::string ParseRuleInDetail(GrammarRule rule, std::string const& text);
+
 // The expected result with each "{rule:text}" replaced by what the rule
 // gives for the text, so that a case states the shape its own rule builds
 // and takes the trees of the rules it calls as they are.

@@ -5,11 +5,13 @@
 
 header "pre_include_hpp" {
 #include <cstdint>
+#include <string>
 #include <vector>
 }
 
 header "post_include_hpp" {
 #include "sql/grammar/parser_error_stream.h"
+#include "sql/grammar/token_sets.h"
 #include "sql/grammar/zlexer_to_antlr.h"
 }
 

@@ -1,0 +1,224 @@
+#include "sql/grammar/token_sets.h"
+
+#include <bitset>
+#include <initializer_list>
+
+#include "sql/grammar/token_types.h"
+
+namespace orx::zsql {
+namespace {
+
+constexpr int kTypes = 717;
+using TypeSet = std::bitset<kTypes>;
+
+TypeSet Make(std::initializer_list<int> types, TypeSet set = {}) {
+    for (int t : types) set.set(static_cast<std::size_t>(t));
+    return set;
+}
+
+bool In(TypeSet const& set, int type) { return type >= 0 && type < kTypes && set.test(static_cast<std::size_t>(type)); }
+
+TypeSet const& StartSet() {
+    static TypeSet const set =
+        Make({tok::LITERAL_set,         tok::LITERAL_begin,      tok::LITERAL_commit,     tok::LITERAL_rollback,
+              tok::IDENTIFIER,          tok::DELIMITED,          tok::LEFT_PAREN,         tok::LITERAL_with,
+              tok::LITERAL_new,         tok::LITERAL_old,        tok::LITERAL_insert,     tok::LITERAL_truncate,
+              tok::LITERAL_values,      tok::LITERAL_select,     tok::LITERAL_table,      tok::LITERAL_link,
+              tok::LITERAL_descendants, tok::LITERAL_ascendants, tok::LITERAL_ancestors,  tok::LITERAL_brothers,
+              tok::LITERAL_create,      tok::LITERAL_drop,       tok::LITERAL_alter,      tok::LITERAL_delete,
+              tok::LITERAL_update,      tok::LITERAL_grant,      tok::LITERAL_keyvalue,   tok::LITERAL_revoke,
+              tok::LITERAL_get,         tok::LITERAL_merge,      tok::LITERAL_unlink,     tok::LITERAL_call,
+              tok::LITERAL_use,         tok::LITERAL_report,     tok::LITERAL_backup,     tok::LITERAL_diagnose,
+              tok::LITERAL_clone,       tok::LITERAL_convert,    tok::LITERAL_copy,       tok::LITERAL_print,
+              tok::LITERAL_show,        tok::LITERAL_compact,    tok::LITERAL_defragment, tok::LITERAL_repair,
+              tok::LITERAL_reindex,     tok::LITERAL___mail,     tok::LITERAL_subscribe,  tok::LITERAL_unsubscribe,
+              tok::LITERAL_notify,      tok::LITERAL_register,   tok::LITERAL_unregister});
+    return set;
+}
+
+TypeSet const& EndSet() {
+    static TypeSet const set = Make({tok::EOF_, tok::SEMICOLON}, StartSet());
+    return set;
+}
+
+TypeSet const& StringFollowers() {
+    static TypeSet const set = Make({tok::EOF_,
+                                     tok::SEMICOLON,
+                                     tok::LITERAL_set,
+                                     tok::LITERAL_begin,
+                                     tok::LITERAL_commit,
+                                     tok::LITERAL_rollback,
+                                     tok::IDENTIFIER,
+                                     tok::DELIMITED,
+                                     tok::LITERAL_like_regex,
+                                     tok::LITERAL_member,
+                                     tok::LITERAL_similar,
+                                     tok::LITERAL_submultiset,
+                                     tok::STRING_LITERAL,
+                                     tok::PLUS,
+                                     tok::MINUS,
+                                     tok::DOT,
+                                     tok::COMMA,
+                                     tok::LEFT_PAREN,
+                                     tok::RIGHT_PAREN,
+                                     tok::LITERAL_with,
+                                     tok::LEFT_BRACKET,
+                                     tok::RIGHT_BRACKET,
+                                     tok::COLON,
+                                     tok::LITERAL_null,
+                                     tok::LITERAL_default,
+                                     tok::ASTERISK,
+                                     tok::LITERAL_new,
+                                     tok::LITERAL_old,
+                                     tok::LITERAL_end,
+                                     tok::LITERAL_when,
+                                     tok::LITERAL_then,
+                                     tok::LITERAL_else,
+                                     tok::LITERAL_as,
+                                     tok::DOUBLE_COLON,
+                                     tok::SHIFT_LEFT,
+                                     tok::SHIFT_RIGHT,
+                                     tok::CONCAT_OP,
+                                     tok::SOLIDUS,
+                                     tok::PERCENT,
+                                     tok::LITERAL_left,
+                                     tok::LITERAL_right,
+                                     tok::LITERAL_not,
+                                     tok::LITERAL_insert,
+                                     tok::LITERAL_truncate,
+                                     tok::LITERAL_in,
+                                     tok::LITERAL_from,
+                                     tok::LITERAL_for,
+                                     tok::LITERAL_or,
+                                     tok::LITERAL_and,
+                                     tok::LITERAL_is,
+                                     tok::LITERAL_values,
+                                     tok::LITERAL_natural,
+                                     tok::LITERAL_join,
+                                     tok::LITERAL_on,
+                                     tok::LITERAL_using,
+                                     tok::LITERAL_pivot,
+                                     tok::LITERAL_to,
+                                     tok::LITERAL_full,
+                                     tok::LITERAL_inner,
+                                     tok::LITERAL_cross,
+                                     tok::LITERAL_where,
+                                     tok::LITERAL_group,
+                                     tok::LITERAL_having,
+                                     tok::LITERAL_select,
+                                     tok::LITERAL_into,
+                                     tok::LITERAL_order,
+                                     tok::LITERAL_union,
+                                     tok::LITERAL_except,
+                                     tok::LITERAL_intersect,
+                                     tok::LITERAL_table,
+                                     tok::LITERAL_link,
+                                     tok::LITERAL_descendants,
+                                     tok::LITERAL_ascendants,
+                                     tok::LITERAL_ancestors,
+                                     tok::LITERAL_brothers,
+                                     tok::EQUALS_OP,
+                                     tok::NOT_EQUALS_OP,
+                                     tok::NOT_EQUALS_OP_2,
+                                     tok::LESS_THAN_OP,
+                                     tok::GREATER_THAN_OP,
+                                     tok::LESS_OR_EQUALS_OP,
+                                     tok::GREATER_OR_EQUALS_OP,
+                                     tok::LEFT_OUTER_JOIN_OP,
+                                     tok::RIGHT_OUTER_JOIN_OP,
+                                     tok::FULL_OUTER_JOIN_OP,
+                                     tok::LITERAL_between,
+                                     tok::LITERAL_like,
+                                     tok::LITERAL_escape,
+                                     tok::LITERAL_ilike,
+                                     tok::LITERAL_regex,
+                                     tok::LITERAL_regexp,
+                                     tok::LITERAL_flag,
+                                     tok::LITERAL_unique,
+                                     tok::LITERAL_match,
+                                     tok::LITERAL_overlaps,
+                                     tok::LITERAL_method,
+                                     tok::LITERAL_constraint,
+                                     tok::LITERAL_separator,
+                                     tok::LITERAL_max_length,
+                                     tok::LITERAL_create,
+                                     tok::LITERAL_drop,
+                                     tok::LITERAL_alter,
+                                     tok::LITERAL_temporary,
+                                     tok::LITERAL_delete,
+                                     tok::LITERAL_indexed,
+                                     tok::LITERAL_words,
+                                     tok::LITERAL_hash,
+                                     tok::LITERAL_compressed,
+                                     tok::LITERAL_autoincrement,
+                                     tok::LITERAL_auto_increment,
+                                     tok::LITERAL_identity,
+                                     tok::LITERAL_collate,
+                                     tok::LITERAL_update,
+                                     tok::LITERAL_primary,
+                                     tok::LITERAL_references,
+                                     tok::LITERAL_check,
+                                     tok::LITERAL_grant,
+                                     tok::LITERAL_keyvalue,
+                                     tok::LITERAL_revoke,
+                                     tok::LITERAL_get,
+                                     tok::LITERAL_do,
+                                     tok::LITERAL_merge,
+                                     tok::LITERAL_unlink,
+                                     tok::LITERAL_call,
+                                     tok::LITERAL_limit,
+                                     tok::LITERAL_use,
+                                     tok::LITERAL_report,
+                                     tok::LITERAL_pages,
+                                     tok::LITERAL_encode,
+                                     tok::LITERAL_backup,
+                                     tok::LITERAL_diagnose,
+                                     tok::LITERAL_clone,
+                                     tok::LITERAL_convert,
+                                     tok::LITERAL_copy,
+                                     tok::LITERAL_print,
+                                     tok::LITERAL_show,
+                                     tok::LITERAL_compact,
+                                     tok::LITERAL_defragment,
+                                     tok::LITERAL_repair,
+                                     tok::LITERAL_reindex,
+                                     tok::LITERAL___mail,
+                                     tok::LITERAL___to,
+                                     tok::LITERAL___subject,
+                                     tok::LITERAL___body,
+                                     tok::LITERAL___attach,
+                                     tok::LITERAL___smtp,
+                                     tok::LITERAL___port,
+                                     tok::LITERAL___password,
+                                     tok::LITERAL___ssl,
+                                     tok::LITERAL_subscribe,
+                                     tok::LITERAL_unsubscribe,
+                                     tok::LITERAL_notify,
+                                     tok::LITERAL_register,
+                                     tok::LITERAL_unregister,
+                                     tok::LITERAL_enabled,
+                                     tok::LITERAL_disabled});
+    return set;
+}
+
+TypeSet const& HexFollowers() {
+    static TypeSet const set = [] {
+        TypeSet s = StringFollowers();
+        for (int t : {tok::LITERAL_using, tok::LITERAL_to, tok::LITERAL_pages, tok::LITERAL_encode, tok::LITERAL___to,
+                      tok::LITERAL___subject, tok::LITERAL___body, tok::LITERAL___attach, tok::LITERAL___smtp,
+                      tok::LITERAL___port, tok::LITERAL___password, tok::LITERAL___ssl, tok::LITERAL_enabled,
+                      tok::LITERAL_disabled})
+            s.reset(static_cast<std::size_t>(t));
+        return s;
+    }();
+    return set;
+}
+
+}  // namespace
+
+bool IsStatementStart(int type) { return In(StartSet(), type); }
+bool IsStatementEnd(int type) { return In(EndSet(), type); }
+bool IsStringLiteralFollower(int type) { return In(StringFollowers(), type); }
+bool IsHexStringFollower(int type) { return In(HexFollowers(), type); }
+
+}  // namespace orx::zsql
