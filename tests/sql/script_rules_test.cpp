@@ -174,17 +174,21 @@ TEST_F(ScriptErrors, AMalformedTextIsParserErrorWithLineAndColumn) {
         char const* message;
     } const cases[] = {
         {"x", "line 1:1: unexpected token: x"},
-        {"select", "line 1:7: unexpected end of file"},
+        // The dispatch sees the first two tokens: no statement is "select" and
+        // nothing, so the error is at the statement's first token.
+        {"select", "line 1:1: unexpected token: select"},
         {"select 1 2", "line 1:10: unexpected token: 2"},
-        {"select 1;\n  select ;", "line 2:10: unexpected token: ;"},
-        {"select 1 select", "line 1:16: unexpected end of file"},
+        {"select 1;\n  select ;", "line 2:3: unexpected token: select"},
+        {"select 1 select", "line 1:10: unexpected token: select"},
         // A ";" before a token that cannot start a statement is an empty one.
-        {"select 1; x", "line 1:11: expecting EOF, found 'x'"},
+        {"select 1; 5", "line 1:11: expecting EOF, found '5'"},
+        // A name begins a statement, and no statement is a name alone.
+        {"select 1; x", "line 1:11: unexpected token: x"},
         // After an empty statement the list ends and EOF is missing.
         {";;\n\n   1", "line 3:4: expecting EOF, found '1'"},
         {"select 'ü' 'ü'", "line 1:12: unexpected token: ü"},
-        // The lexer ends the text at an open string.
-        {"select 'open", "line 1:8: unexpected end of file"},
+        // The lexer ends the text at an open string: "select" and nothing.
+        {"select 'open", "line 1:1: unexpected token: select"},
         {"select 1; select {", ""},
     };
     for (Case const& c : cases) {

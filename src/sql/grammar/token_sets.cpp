@@ -214,7 +214,82 @@ TypeSet const& HexFollowers() {
     return set;
 }
 
+TypeSet const& SchemaSecond() {
+    static TypeSet const set =
+        Make({tok::LITERAL_user,      tok::LITERAL_insert,     tok::LITERAL_or,       tok::LITERAL_all,
+              tok::LITERAL_table,     tok::LITERAL_link,       tok::LITERAL_unique,   tok::LITERAL_function,
+              tok::LITERAL_procedure, tok::LITERAL_schema,     tok::LITERAL_alter,    tok::LITERAL_global,
+              tok::LITERAL_local,     tok::LITERAL_temporary,  tok::LITERAL_ram,      tok::LITERAL_system,
+              tok::LITERAL_delete,    tok::LITERAL_compressed, tok::LITERAL_update,   tok::LITERAL_index,
+              tok::LITERAL_view,      tok::LITERAL_domain,     tok::LITERAL_trigger,  tok::LITERAL_type,
+              tok::LITERAL_sequence,  tok::LITERAL_binary,     tok::LITERAL_keyvalue, tok::LITERAL_none,
+              tok::LITERAL_read});
+    return set;
+}
+
+TypeSet const& DataChangeSecond() {
+    static TypeSet const set =
+        Make({tok::IDENTIFIER, tok::DELIMITED, tok::DOT, tok::COMMA, tok::ARROW, tok::LITERAL_new, tok::LITERAL_old,
+              tok::LITERAL_from, tok::LITERAL_into, tok::LITERAL_table, tok::EQUALS_OP, tok::ASSIGN_OP,
+              tok::LITERAL_record, tok::LITERAL_records, tok::LITERAL_property});
+    return set;
+}
+
+TypeSet const& TransactionSecondInBody() {
+    static TypeSet const set = Make({tok::SEMICOLON, tok::LITERAL_transaction, tok::LITERAL_tran, tok::LITERAL_work});
+    return set;
+}
+
+TypeSet const& TransactionSecond() {
+    static TypeSet const set = Make({tok::EOF_}, TransactionSecondInBody() | StartSet());
+    return set;
+}
+
+TypeSet const& BlockStatementStart() {
+    static TypeSet const set =
+        Make({tok::LITERAL_case, tok::LITERAL_end, tok::LITERAL_if, tok::LITERAL_repeat, tok::LITERAL_execute,
+              tok::LITERAL_declare, tok::LITERAL_raise, tok::LITERAL_raiseerror, tok::LITERAL_exception,
+              tok::LITERAL_while, tok::LITERAL_loop, tok::LITERAL_iterate, tok::LITERAL_leave, tok::LITERAL_open,
+              tok::LITERAL_fetch, tok::LITERAL_close, tok::LITERAL_return},
+             StartSet());
+    return set;
+}
+
+TypeSet const& DatabaseStatementSecond() {
+    static TypeSet const set = Make({tok::EOF_, tok::SEMICOLON, tok::LITERAL_to, tok::LITERAL_database}, StartSet());
+    return set;
+}
+
+TypeSet const& ServerStatementSecond() {
+    static TypeSet const set = Make({tok::LITERAL_log, tok::LITERAL_or, tok::LITERAL_database, tok::LITERAL_project,
+                                     tok::LITERAL_connections, tok::LITERAL_event});
+    return set;
+}
+
+TypeSet const& NullArgumentSecond() {
+    static TypeSet const set =
+        Make({tok::COMMA, tok::RIGHT_PAREN, tok::LITERAL_null, tok::LITERAL_in, tok::LITERAL_from, tok::LITERAL_for,
+              tok::LITERAL_order, tok::LITERAL_separator, tok::LITERAL_max_length});
+    return set;
+}
+
+TypeSet const& LimitFollowers() {
+    static TypeSet const set =
+        Make({tok::RIGHT_PAREN, tok::LITERAL_for, tok::LITERAL_on, tok::LITERAL_order}, EndSet());
+    return set;
+}
+
 }  // namespace
+
+bool IsSchemaStatementSecond(int type) { return In(SchemaSecond(), type); }
+bool IsDataChangeSecond(int type) { return In(DataChangeSecond(), type); }
+bool IsTransactionSecond(int type) { return In(TransactionSecond(), type); }
+bool IsTransactionSecondInBody(int type) { return In(TransactionSecondInBody(), type); }
+bool IsBlockStatementStart(int type) { return In(BlockStatementStart(), type); }
+bool IsDatabaseStatementSecond(int type) { return In(DatabaseStatementSecond(), type); }
+bool IsServerStatementSecond(int type) { return In(ServerStatementSecond(), type); }
+bool IsNullArgumentSecond(int type) { return In(NullArgumentSecond(), type); }
+bool IsLimitFollower(int type) { return In(LimitFollowers(), type); }
 
 bool IsStatementStart(int type) { return In(StartSet(), type); }
 bool IsStatementEnd(int type) { return In(EndSet(), type); }

@@ -17,4 +17,29 @@ bool IsStringLiteralFollower(int type);
 // "to", the mail clause words ...): what may follow a hex string literal.
 bool IsHexStringFollower(int type);
 
+// The second tokens the statement dispatch tests.
+// "create", "drop", "alter", "grant", "revoke" then one of these: a schema
+// statement (otherwise an extension statement such as CREATE DATABASE).
+bool IsSchemaStatementSecond(int type);
+// What may come second in a data change (not a query).
+bool IsDataChangeSecond(int type);
+// After "set", "begin", "commit", "rollback": the end of the input, ";",
+// "transaction", "tran", "work" or a statement-start token.
+bool IsTransactionSecond(int type);
+// The same inside a procedure or block body: ";", "transaction", "tran",
+// "work" only.
+bool IsTransactionSecondInBody(int type);
+// After "begin": a token that can begin a statement inside a block.
+bool IsBlockStatementStart(int type);
+// After "create", "drop", "use", "backup", "clone": a database statement.
+bool IsDatabaseStatementSecond(int type);
+// After "create", "drop", "alter", "register", "unregister": a server
+// administration statement.
+bool IsServerStatementSecond(int type);
+
+// After "null" or "not" in an argument: NULL (or NOT NULL) alone.
+bool IsNullArgumentSecond(int type);
+// What may follow the LIMIT clause of a query.
+bool IsLimitFollower(int type);
+
 }  // namespace orx::zsql

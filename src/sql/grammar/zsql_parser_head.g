@@ -68,6 +68,7 @@ public:
         StatementOpen = false;
         TerminatorSeen = false;
         StopParsing = false;
+        mNesting = 0;
         mText = text;
     }
 
@@ -86,6 +87,29 @@ public:
     void reportError(antlr::RecognitionException const& e) override {
         if (mErrorStream) WriteParserError(*mErrorStream, e.toString());
     }
+
+    // Nesting deeper than this (parentheses, NOT, blocks in blocks) ends in
+    // a recognition error at the token that passes it, not in a stack
+    // overflow. Each guarded rule holds a guard while it runs, also during
+    // a trial parse.
+    static constexpr int kMaxNesting = 200;
+    class NestingGuard {
+    public:
+        explicit NestingGuard(ZSQL_Parser& parser) : mParser(parser) {
+            if (++mParser.mNesting > kMaxNesting) {
+                --mParser.mNesting;
+                antlr::RefToken t = mParser.LT(1);
+                throw antlr::RecognitionException("statement nested too deeply", mParser.getFilename(), t->getLine(),
+                                                  t->getColumn());
+            }
+        }
+        ~NestingGuard() { --mParser.mNesting; }
+        NestingGuard(NestingGuard const&) = delete;
+        NestingGuard& operator=(NestingGuard const&) = delete;
+
+    private:
+        ZSQL_Parser& mParser;
+    };
 
     void consume() override {
         mLastConsumed = LT(1);
@@ -128,4 +152,5 @@ private:
     antlr::RefToken mLastConsumed;
     char const* mText = nullptr;
     ParserErrorStream* mErrorStream = nullptr;
+    int mNesting = 0;
 }

@@ -1,0 +1,157 @@
+// The statement dispatch: the first two tokens (and for CREATE a trial
+// parse of the prefix) pick the statement's rule; a failed trial leaves no
+// trace, and an error inside the chosen rule is that rule's.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "grammar_rule_support.h"
+
+namespace orx::zsql {
+namespace {
+
+using test::ParseRuleInDetail;
+
+struct Case {
+    char const* text;
+    char const* tree;  // or the error
+};
+
+void CheckScripts(Case const* begin, Case const* end) {
+    for (Case const* c = begin; c != end; ++c) EXPECT_EQ(ParseRuleInDetail(&ZSQL_Parser::sql, c->text), c->tree) << c->text;
+}
+
+TEST(StatementDispatch, CreateFormsSharingAPrefixAreToldApartByTrials) {
+    Case const cases[] = {
+        // Tried as a table, a binary link, a function, a procedure, a
+        // trigger, a type and a key-value store before the view.
+        {"create or replace view v", "(SQL_STATEMENT \"create\" \"or\" \"replace\" \"view\" identifier=v)"},
+        {"create temporary view v", "(SQL_STATEMENT \"create\" \"temporary\" \"view\" identifier=v)"},
+        {"create view v", "(SQL_STATEMENT \"create\" \"view\" identifier=v)"},
+        {"create global temporary ram table t",
+         "(SQL_STATEMENT \"create\" \"global\" \"temporary\" \"ram\" \"table\" identifier=t)"},
+        {"create or replace local temporary system binary link l",
+         "(SQL_STATEMENT \"create\" \"or\" \"replace\" \"local\" \"temporary\" \"system\" \"binary\" \"link\" "
+         "identifier=l)"},
+        {"create or replace function f", "(SQL_STATEMENT \"create\" \"or\" \"replace\" \"function\" identifier=f)"},
+        {"create procedure p", "(SQL_STATEMENT \"create\" \"procedure\" identifier=p)"},
+        {"create or replace trigger tr", "(SQL_STATEMENT \"create\" \"or\" \"replace\" \"trigger\" identifier=tr)"},
+        {"create type s.t", "(SQL_STATEMENT \"create\" \"type\" identifier=s identifier=t)"},
+        {"create temporary sequence q", "(SQL_STATEMENT \"create\" \"temporary\" \"sequence\" identifier=q)"},
+        {"create or replace temporary ram compressed keyvalue kv",
+         "(SQL_STATEMENT \"create\" \"or\" \"replace\" \"temporary\" \"ram\" \"compressed\" \"keyvalue\" identifier=kv)"},
+        {"create schema s", "(SQL_STATEMENT \"create\" \"schema\" identifier=s)"},
+        {"create domain d", "(SQL_STATEMENT \"create\" \"domain\" identifier=d)"},
+        {"create unique index i", "(SQL_STATEMENT \"create\" \"unique\" \"index\" identifier=i)"},
+        {"create user u", "(SQL_STATEMENT \"create\" \"user\" identifier=u)"},
+        {"grant all to u", "(SQL_STATEMENT \"grant\" \"all\" \"to\" identifier=u)"},
+        // Every trial failed and the view's rule reports where the text
+        // went wrong.
+        {"create or replace thing v", "NoViableAlt: line 1:19: unexpected token: thing"},
+        // No row applies: the error is at the first token.
+        {"create 5", "NoViableAlt: line 1:1: unexpected token: create"},
+        {"drop 5", "NoViableAlt: line 1:1: unexpected token: drop"},
+    };
+    CheckScripts(std::begin(cases), std::end(cases));
+}
+
+TEST(StatementDispatch, TheFirstTwoTokensPickTheStatement) {
+    Case const cases[] = {
+        {"drop function f", "(SQL_STATEMENT \"drop\" \"function\" identifier=f)"},
+        {"drop procedure p", "(SQL_STATEMENT \"drop\" \"procedure\" identifier=p)"},
+        {"drop view a, b", "(SQL_STATEMENT \"drop\" \"view\" (VIEW_NAME_LIST identifier=a identifier=b))"},
+        {"drop keyvalue kv", "(SQL_STATEMENT \"drop\" \"keyvalue\" identifier=kv)"},
+        {"alter type t", "(SQL_STATEMENT \"alter\" \"type\" identifier=t)"},
+        {"alter link l", "(SQL_STATEMENT \"alter\" \"link\" identifier=l)"},
+        {"revoke all from u", "(SQL_STATEMENT \"revoke\" \"all\" \"from\" identifier=u)"},
+        // BEGIN TRANSACTION starts a transaction, BEGIN and a statement a block.
+        {"begin transaction", "(SQL_STATEMENT BEGIN_TRAN)"},
+        {"begin select 1; end", "(SQL_STATEMENT (\"begin\" (QUERY_EXPRESSION \"select\" UINT=1)))"},
+        {"commit", "(SQL_STATEMENT \"commit\")"},
+        {"commit; rollback", "(SQL_STATEMENT \"commit\") (SQL_STATEMENT \"rollback\")"},
+        {"rollback select 1", "(SQL_STATEMENT \"rollback\") (SQL_STATEMENT (QUERY_EXPRESSION \"select\" UINT=1))"},
+        {"commit 5", "NoViableAlt: line 1:1: unexpected token: commit"},
+        // SET TRANSACTION, SET PROPERTY and SET of a variable.
+        {"set transaction read only", "(SQL_STATEMENT (\"set\" \"read\" \"only\"))"},
+        {"set property p of table t to 1",
+         "(SQL_STATEMENT (SET_PROPERTY (PROPERTY_NAME_LIST identifier=p) \"table\" identifier=t \"to\" CONST_UINT=1))"},
+        {"set @v = 5", "(SQL_STATEMENT (COLUMN_REFERENCE identifier=@v) (EXPR CONST_UINT=5))"},
+        {"set 5", "NoViableAlt: line 1:1: unexpected token: set"},
+        // CREATE and DROP DATABASE are extensions, REGISTER DATABASE a
+        // server statement.
+        {"use database d", "(SQL_STATEMENT \"use\" \"database\" identifier=d)"},
+        {"register database d", "(SQL_STATEMENT \"register\" \"database\" identifier=d)"},
+        {"print 1 + ?", "(SQL_STATEMENT (\"print\" (EXPR ('+' CONST_UINT=1 BINDING=1))))"},
+        {"use 5", "NoViableAlt: line 1:1: unexpected token: use"},
+        {"register 5", "NoViableAlt: line 1:1: unexpected token: register"},
+        {"with q (a) as (select 1) select 2",
+         "(SQL_STATEMENT (\"with\" identifier=q (COLUMN_NAME_LIST identifier=a) (QUERY_EXPRESSION \"select\" UINT=1) "
+         "(QUERY_EXPRESSION \"select\" UINT=2)))"},
+        // A data change and the next statement without ";" between them.
+        {"insert into t default values update t set a = 1",
+         "(SQL_STATEMENT (INSERT_INTO_TABLE identifier=t \"default\")) "
+         "(SQL_STATEMENT (\"update\" identifier=t (SET_CLAUSE_LIST ('=' identifier=a (EXPR CONST_UINT=1)))))"},
+        {"delete from t", "(SQL_STATEMENT (\"delete\" identifier=t))"},
+        {"truncate t", "(SQL_STATEMENT (\"truncate\" identifier=t))"},
+        // "?" placeholders are numbered from 1 in every statement.
+        {"print ? + ?; print ?",
+         "(SQL_STATEMENT (\"print\" (EXPR ('+' BINDING=1 BINDING=2)))) (SQL_STATEMENT (\"print\" (EXPR BINDING=1)))"},
+    };
+    CheckScripts(std::begin(cases), std::end(cases));
+}
+
+TEST(StatementDispatch, AQueryEndsAfterItsResultFormsInTheirOrder) {
+    std::string const q = "(SQL_STATEMENT (QUERY_EXPRESSION \"select\" UINT=1) ";
+    std::string const report = "\"report\" identifier=p identifier=r";
+    struct Form {
+        std::string text;
+        std::string tree;
+    } const cases[] = {
+        {"select 1 for json for report p.r", q + "\"json\" " + report + ")"},
+        {"select 1 for xml raw", q + "\"xml\" \"raw\")"},
+        {"select 1 for xml raw with cdata for json for report p.r",
+         q + "\"xml\" \"raw\" \"cdata\" \"json\" " + report + ")"},
+        {"select 1 for xml raw for json", "NoViableAlt: line 1:22: unexpected token: for"},
+        {"select 1 for json for xml raw", "NoViableAlt: line 1:19: unexpected token: for"},
+        {"select 1 for report p.r for json", "NoViableAlt: line 1:25: unexpected token: for"},
+        {"select 1 2", "NoViableAlt: line 1:10: unexpected token: 2"},
+        // A query directly followed by the next statement.
+        {"select 1 select 2", q.substr(0, q.size() - 1) + ") (SQL_STATEMENT (QUERY_EXPRESSION \"select\" UINT=2))"},
+    };
+    for (Form const& c : cases) EXPECT_EQ(ParseRuleInDetail(&ZSQL_Parser::sql, c.text), c.tree) << c.text;
+}
+
+TEST(StatementDispatch, DeepNestingEndsInARecognitionError) {
+    auto nested = [](int depth, char const* open, char const* inner, char const* close) {
+        std::string s;
+        for (int i = 0; i < depth; ++i) s += open;
+        s += inner;
+        for (int i = 0; i < depth; ++i) s += close;
+        return s;
+    };
+    int const fine = ZSQL_Parser::kMaxNesting / 2;
+    int const deep = ZSQL_Parser::kMaxNesting * 50;
+    struct Form {
+        char const* open;
+        char const* inner;
+        char const* close;
+    } const forms[] = {
+        {"(1+", "1", ")"},
+        {"- ", "1", ""},
+        {"not ", "a = 1", ""},
+    };
+    for (Form const& f : forms) {
+        std::string ok = ParseRuleInDetail(&ZSQL_Parser::sql, "print " + nested(fine, f.open, f.inner, f.close));
+        std::string bad = ParseRuleInDetail(&ZSQL_Parser::sql, "print " + nested(deep, f.open, f.inner, f.close));
+        if (std::string(f.open) == "not ") {
+            ok = ParseRuleInDetail(&ZSQL_Parser::search_condition, nested(fine, f.open, f.inner, f.close));
+            bad = ParseRuleInDetail(&ZSQL_Parser::search_condition, nested(deep, f.open, f.inner, f.close));
+        }
+        EXPECT_EQ(ok.find("Recognition"), std::string::npos) << f.open << ok.substr(0, 200);
+        EXPECT_EQ(bad.rfind("Recognition: line 1:", 0), 0u) << f.open << bad.substr(0, 200);
+        EXPECT_NE(bad.find("statement nested too deeply"), std::string::npos) << f.open;
+    }
+}
+
+}  // namespace
+}  // namespace orx::zsql
