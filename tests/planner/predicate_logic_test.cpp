@@ -4,6 +4,7 @@
 // checked against SQLite's answer for the same rows.
 #include <gtest/gtest.h>
 #include <sqlite3.h>
+#include <unicode/ucol.h>
 
 #include <array>
 #include <functional>
@@ -17,7 +18,9 @@
 #include "expressions/expression_fixture.h"
 #include "expressions/node_builders.h"
 #include "expressions/test_operators.h"
+#include "kernel/collator_icu.h"
 #include "kernel/exceptions.h"
+#include "kernel/string_routines_icu.h"
 #include "planner/enode_pred_expr.h"
 #include "planner/enode_pred_not.h"
 #include "planner/enode_pred_or.h"
@@ -355,9 +358,59 @@ TEST(PredicateCopies, IsTestDumpsBothSidesOneLevelDeeper) {
 
 // ---- against SQLite ------------------------------------------------------------------------
 
-// Rows of three columns over 0, 1, 5 and NULL, every combination.
+// Texts in case variants, with accents, a canonical equivalent (e and a
+// combining accent for the precomposed letter) and NULL.
+std::optional<std::string> const kTexts[] = {"abc", "ABC", "caf\xc3\xa9", "cafe\xcc\x81",
+                                             "Cafe", "", "b", std::nullopt};
+char const* const kTextConstants[] = {"abc", "CAF\xc3\x89", "cafe", "", "a", "\xc3\x85ngstr\xc3\xb6m", "B"};
+
+// The collation both sides compare texts by: case-blind, accents count,
+// canonical equivalents equal.
+UCollator* OpenTextCollation() {
+    UErrorCode status = U_ZERO_ERROR;
+    UCollator* c = ucol_open("en", &status);
+    ucol_setStrength(c, UCOL_SECONDARY);
+    ucol_setAttribute(c, UCOL_NORMALIZATION_MODE, UCOL_ON, &status);
+    return c;
+}
+
+I_Collator* TextCollator() {
+    static Collator_ICU collator(OpenTextCollation());
+    return &collator;
+}
+
+// A text column: bounded columns report their longest text as their
+// length, so comparisons between two of them take the buffered form.
+class TextColumn : public ENode {
+public:
+    TextColumn(std::vector<std::optional<std::string>> const* texts, bool bounded)
+        : ENode(5), mTexts(texts), mBounded(bounded) {
+        mResultType = kString;
+    }
+    smart_ptr<I_Node> Clone() override { return smart_ptr<I_Node>(new TextColumn(*this)); }
+    bool is_fieldDependent() const override { return true; }
+    char16_t* str_val(RecID id, char16_t* buffer, int length) override {
+        std::unique_ptr<String> t = str_val(id, -1);
+        return CopyTextToBuffer(t ? t->c_str() : u"", t ? static_cast<std::uint32_t>(t->length()) : 0, buffer, length);
+    }
+    std::unique_ptr<String> str_val(RecID id, int) override {
+        auto const& v = (*mTexts)[id];
+        mIsNull = !v;
+        return v ? std::make_unique<String>(String::fromUtf8(v->c_str())) : nullptr;
+    }
+    std::uint32_t setup_length_type() override { return mLengthType = mBounded ? 1 : 2; }
+    std::uint32_t define_length(RecID) override { return 8; }
+
+private:
+    std::vector<std::optional<std::string>> const* mTexts;
+    bool mBounded;
+};
+
+// Rows of three number columns over 0, 1, 5 and NULL, every combination,
+// and two text columns: d bounded, e of varying length.
 struct Rows {
     test::TestTable table;
+    std::vector<std::optional<std::string>> d, e;
     Rows() {
         table.columns.resize(3);
         std::optional<double> const values[] = {0.0, 1.0, 5.0, std::nullopt};
@@ -370,6 +423,10 @@ struct Rows {
                     table.columns[1].push_back(b);
                     table.columns[2].push_back(c == 1.0 ? reals[1] : c);
                 }
+        for (std::size_t r = 0; r < size(); ++r) {
+            d.push_back(kTexts[(r * 5 + r / 8) % 8]);
+            e.push_back(kTexts[(r * 3 + 1) % 8]);
+        }
     }
     std::size_t size() const { return table.columns[0].size(); }
 };
@@ -422,11 +479,43 @@ Condition Comparison(std::mt19937& rng, Rows const& rows) {
     return {make_enode_pred_cmp(left, kind, right), "(" + sql + ")"};
 }
 
+std::string SqlText(std::string const& t) {
+    std::string out = "'";
+    for (char ch : t) out += ch == '\'' ? std::string("''") : std::string(1, ch);
+    return out + "'";
+}
+
+// A comparison of a text column with a text column or a constant, by the
+// shared collation; a bounded constant against d takes the buffered form.
+Condition TextComparison(std::mt19937& rng, Rows const& rows) {
+    static char const* const kOps[] = {"<", "<=", "<>", ">=", ">", "="};
+    std::uint32_t kind = 1 + rng() % 6;
+    auto column = [&rows](bool d) -> std::pair<smart_ptr<I_ENode>, std::string> {
+        return {smart_ptr<I_ENode>(new TextColumn(d ? &rows.d : &rows.e, d)), d ? "d" : "e"};
+    };
+    auto left = column(rng() % 2 == 0);
+    std::pair<smart_ptr<I_ENode>, std::string> right;
+    if (rng() % 3 == 0) {
+        right = column(rng() % 2 == 0);
+    } else {
+        std::string t = kTextConstants[rng() % std::size(kTextConstants)];
+        auto* constant = new Probe(I_ENode::kString);
+        constant->text = String::fromUtf8(t.c_str());
+        constant->length = static_cast<std::uint32_t>(constant->text.length());
+        constant->perRecord = rng() % 2 == 0;
+        right = {Node(constant), SqlText(t)};
+    }
+    if (rng() % 2) std::swap(left, right);
+    smart_ptr<I_ENode> node = make_enode_pred_cmp(left.first, kind, right.first);
+    dynamic_cast<ENode*>(node.get())->put_Collator(TextCollator());
+    return {node, "(" + left.second + " " + kOps[kind - 1] + " " + right.second + " COLLATE ZK)"};
+}
+
 // A random condition over the columns: NOT, OR, the IS tests, truth-value
 // constants, comparisons and bare columns, nested up to `depth`.
 Condition Random(std::mt19937& rng, Rows const& rows, int depth) {
     int pick = depth <= 0 ? static_cast<int>(rng() % 3) : static_cast<int>(rng() % 7);
-    if (pick == 2) return Comparison(rng, rows);
+    if (pick == 2) return rng() % 3 == 0 ? TextComparison(rng, rows) : Comparison(rng, rows);
     if (pick == 6) pick = 5;
     switch (pick) {
         case 0: {
@@ -467,15 +556,26 @@ class Sqlite {
 public:
     explicit Sqlite(Rows const& rows) {
         sqlite3_open(":memory:", &mDb);
-        Exec("CREATE TABLE t(a INTEGER, b INTEGER, c REAL)");
+        mCollation = OpenTextCollation();
+        sqlite3_create_collation(mDb, "ZK", SQLITE_UTF8, mCollation, &Collate);
+        Exec("CREATE TABLE t(a INTEGER, b INTEGER, c REAL, d TEXT, e TEXT)");
+        auto text = [](std::optional<std::string> const& t) { return t ? SqlText(*t) : std::string("NULL"); };
         for (std::size_t r = 0; r < rows.size(); ++r) {
-            std::string sql = "INSERT INTO t(rowid, a, b, c) VALUES(" + std::to_string(r);
+            std::string sql = "INSERT INTO t(rowid, a, b, c, d, e) VALUES(" + std::to_string(r);
             for (auto const& col : rows.table.columns)
                 sql += ", " + (col[r] ? std::to_string(*col[r]) : std::string("NULL"));
-            Exec(sql + ")");
+            Exec(sql + ", " + text(rows.d[r]) + ", " + text(rows.e[r]) + ")");
         }
     }
-    ~Sqlite() { sqlite3_close(mDb); }
+    ~Sqlite() {
+        sqlite3_close(mDb);
+        ucol_close(mCollation);
+    }
+    static int Collate(void* collation, int n1, void const* s1, int n2, void const* s2) {
+        UErrorCode status = U_ZERO_ERROR;
+        return ucol_strcollUTF8(static_cast<UCollator*>(collation), static_cast<char const*>(s1), n1,
+                                static_cast<char const*>(s2), n2, &status);
+    }
     void Exec(std::string const& sql) { ASSERT_EQ(sqlite3_exec(mDb, sql.c_str(), nullptr, nullptr, nullptr), SQLITE_OK) << sql; }
 
     // The condition's truth value on every row, by rowid.
@@ -504,11 +604,13 @@ public:
 
 private:
     sqlite3* mDb = nullptr;
+    UCollator* mCollation = nullptr;
 };
 
 class RandomConditions : public ::testing::TestWithParam<unsigned> {};
 
 TEST_P(RandomConditions, AgreeWithSqliteRowByRowAndAfterOptimisation) {
+    init_ustdio_pointers();
     Rows rows;
     Sqlite sqlite(rows);
     std::mt19937 rng(GetParam());
