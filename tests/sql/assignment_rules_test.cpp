@@ -14,6 +14,10 @@ TEST(AssignmentRules, EachFormGivesItsTwoSiblings) {
         {"SET a = NULL", "{column_reference:a} \"null\""},
         {"SET a, b = SELECT x", "{variable_name_list:a, b} {query_expression:SELECT x}"},
         {"a := SELECT x", "{variable_name_list:a} {query_expression:SELECT x}"},
+        {"SET a, b = SELECT x, y FROM t", "{variable_name_list:a, b} {query_expression:SELECT x, y FROM t}"},
+        {"SET new.f = NULL", "(COLUMN_REFERENCE \"new\" identifier=f) \"null\""},
+        {"SET t.f = 1", "(COLUMN_REFERENCE identifier=t identifier=f) {expr:1}"},
+        {"SET old.f := a + 1", "(COLUMN_REFERENCE \"old\" identifier=f) {expr:a + 1}"},
         // More than one variable needs a query.
         {"SET a, b = 1", "error: line 1:5: unexpected token: a"},
         {"SET a = ", "error: line 1:9: unexpected end of file"},
@@ -40,6 +44,7 @@ TEST(AssignmentRules, SetPropertyNamesItsObject) {
         {"SET PROPERTY p OF CONNECTION 3 TO 1", p1 + "\"connection\" UINT=3 " + to1},
         {"SET PROPERTY p OF DATABASE d TO 1", p1 + "\"database\" identifier=d " + to1},
         {"SET PROPERTY p OF FIELD f TO NULL", p1 + "\"field\" {column_reference:f} \"to\" \"null\")"},
+        {"SET PROPERTY p OF FIELD t.f TO 1", p1 + "\"field\" (COLUMN_REFERENCE identifier=t identifier=f) " + to1},
         {"SET PROPERTY p OF SERVER TO 'on'", p1 + "\"server\" \"to\" {character_string_literal:'on'})"},
         {"SET PROPERTY p OF LINK l TO 1", p1 + "\"link\" identifier=l " + to1},
         {"SET PROPERTY p OF PROCEDURE x TO 1", p1 + "\"procedure\" identifier=x " + to1},

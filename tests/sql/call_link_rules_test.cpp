@@ -11,6 +11,9 @@ TEST(CallLinkRules, CallAndTruncate) {
     RuleCase const calls[] = {
         {"CALL p()", "(\"call\" identifier=p)"},
         {"CALL p(1, a, ?)", "(\"call\" identifier=p {expr:1} {expr:a} {expr:?})"},
+        // NULL and NOT NULL give the same "null" node; NULL cannot begin a value.
+        {"CALL p(1, NULL, a + b, NOT NULL)", "(\"call\" identifier=p {expr:1} \"null\" {expr:a + b} \"null\")"},
+        {"CALL p(NULL + 1)", "error: line 1:8: unexpected token: NULL"},
         {"CALL p", "error: line 1:7: expecting '(', found ''"},
         {"CALL p(1,)", "error: line 1:10: unexpected token: )"},
         {"CALL p(1", "error: line 1:9: expecting ')', found ''"},
@@ -37,6 +40,9 @@ TEST(CallLinkRules, LinkRecords) {
          "(\"link\" \"last\" identifier=a {dynamic_parameter_specification::1} identifier=b)"},
         {"LINK RECORD (?) OF a WITH RECORD (v) OF b",
          "(\"link\" {dynamic_parameter_specification:?} identifier=a {column_reference:v} identifier=b)"},
+        {"LINK RECORD (t.f) OF a WITH RECORD (new.f) OF b",
+         "(\"link\" (COLUMN_REFERENCE identifier=t identifier=f) identifier=a (COLUMN_REFERENCE \"new\" identifier=f) "
+         "identifier=b)"},
         // LINK needs its second list.
         {"LINK RECORDS (1) OF t1 WITH RECORDS OF t2", "error: line 1:37: unexpected token: OF"},
         {"LINK RECORDS (1) OF t1 WITH RECORDS (2) OF t2 IF EXISTS",

@@ -36,7 +36,8 @@ TEST(ExtensionRules, MailPartsComeInTheirOrder) {
         {"__SMTP 'h' __PORT 25", "(" + tree + smtp + ")"},
         {"__ATTACH 'a' AS 'b' __SMTP h __PORT p __TIMEOUT 10 __USER 'u' __PASSWORD 'pw' __SSL TRUE",
          "(" + tree +
-             "\"__attach\" {zext_attach_list:'a' AS 'b'} identifier=h identifier=p \"__timeout\" {uint_or_var:10} \"__user\" "
+             "\"__attach\" {zext_attach_list:'a' AS 'b'} identifier=h identifier=p \"__timeout\" {uint_or_var:10} "
+             "\"__user\" "
              "{character_string_literal_or_var:'u'} {character_string_literal_or_var:'pw'} \"__ssl\" "
              "{truth_value_or_var:TRUE})"},
         // SSL without a user is allowed.

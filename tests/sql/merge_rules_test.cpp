@@ -11,6 +11,9 @@ TEST(MergeRules, EachFormGivesItsTree) {
     RuleCase const cases[] = {
         {"MERGE INTO t USING s ON a = b WHEN MATCHED THEN DELETE",
          "\"merge\" identifier=t \"using\" identifier=s (\"on\" {search_condition:a = b}) \"matched\" \"delete\""},
+        {"MERGE INTO t USING s ON t.id = s.id WHEN MATCHED THEN DELETE",
+         "\"merge\" identifier=t \"using\" identifier=s (\"on\" {search_condition:t.id = s.id}) \"matched\" "
+         "\"delete\""},
         {"MERGE t AS x USING s y ON l WHEN NOT MATCHED THEN INSERT DEFAULT VALUES",
          "\"merge\" identifier=t identifier=x \"using\" identifier=s identifier=y (\"on\" identifier=l) \"not\" "
          "\"insert\" \"default\""},

@@ -41,6 +41,7 @@ TEST(TransactionRules, BlocksAndTheirExceptionSections) {
         // After OTHERS only END may follow.
         {"BEGIN EXCEPTION WHEN OTHERS THEN WHEN 5 THEN END", "error: line 1:34: expecting \"end\", found 'WHEN'"},
         {"BEGIN SELECT 1;", "error: line 1:16: unexpected end of file"},
+        {"BEGIN EXCEPTION WHEN 'x' THEN END", "error: line 1:22: expecting \"others\", found 'x'"},
         {"BEGIN EXCEPTION WHEN OTHERS SELECT 1; END", "error: line 1:29: expecting \"then\", found 'SELECT'"},
         {"BEGIN EXCEPTION WHEN 5 THEN END END", "rest: END"},
     };

@@ -20,6 +20,10 @@ TEST(UpdateDeleteRules, EachFormGivesItsTree) {
         {"UPDATE t SET a = VALUES(b), c = VALUE(d)",
          "(\"update\" identifier=t (SET_CLAUSE_LIST ('=' identifier=a \"values\" identifier=b) ('=' identifier=c "
          "\"value\" identifier=d)))"},
+        {"UPDATE t SET a = 1, b = NULL WHERE c > 0",
+         "(\"update\" identifier=t (SET_CLAUSE_LIST ('=' identifier=a (EXPR CONST_UINT=1)) ('=' identifier=b "
+         "\"null\")) "
+         "(PRED_BOOL_OR ('>' (EXPR (COLUMN_REFERENCE identifier=c)) (EXPR CONST_UINT=0))))"},
         {"UPDATE t SET a = b", "(\"update\" identifier=t (SET_CLAUSE_LIST ('=' identifier=a {expr:b})))"},
         // Neither WHERE nor the end of the statement.
         {"UPDATE t SET a = 1 LIMIT 5", "error: line 1:20: unexpected token: LIMIT"},
