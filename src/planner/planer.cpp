@@ -1,0 +1,115 @@
+#include "planner/planer.h"
+
+#include "expressions/func_factory.h"
+#include "planner/enode_pred.h"
+#include "planner/enode_pred_not.h"
+#include "planner/pnode_field.h"
+#include "planner/pnode_not.h"
+#include "planner/pnode_pred.h"
+#include "planner/pnode_scan.h"
+
+namespace orx {
+
+namespace {
+
+ENode_Pred* AsPred(I_ENode* e) { return dynamic_cast<ENode_Pred*>(e); }
+
+smart_ptr<PNode> AsPNode(PNode* node) { return smart_ptr<PNode>(node); }
+
+}  // namespace
+
+smart_ptr<Plan> Planer::Build() {
+    if (!mCondition) return nullptr;
+    mPlan = new Plan(mTable);
+    mPlan->put_Root(ScanQueryTree(mCondition));
+    return mPlan;
+}
+
+smart_ptr<PNode> Planer::ScanQueryTree(smart_ptr<I_ENode> e) {
+    if (!e) return nullptr;
+    ENode_Pred* p = AsPred(e.get());
+    if (p) p->PrepareBeforeExecute();
+    if (e->is_const()) return BuildConstant(e);
+    // A value used as a condition (a bare field, a function) is tested
+    // record by record: dropping it would drop its condition.
+    if (!p || mTable->get_IsIndirectTable()) return ScanFallback(e);
+
+    switch (p->get_PredType()) {
+    case kPredNotEqual: return Process_NotEqual(p);
+    case kPredEqual: return Process_Equal(p);
+    case kPredAnd: return Process_And(p);
+    case kPredOr: return Process_Or(p);
+    case kPredNot: return Process_Not(p);
+    default: return ScanFallback(e);
+    }
+}
+
+smart_ptr<PNode> Planer::ScanQueryTreeNot(smart_ptr<I_ENode> e) {
+    if (!e) return nullptr;
+    ENode_Pred* p = AsPred(e.get());
+    if (p) p->PrepareBeforeExecute();
+    if (e->is_const()) {
+        // NOT of unknown is unknown: no record.
+        long long v = e->llong_val(0);
+        bool none = e->is_null() || v != 0;
+        return none ? AsPNode(new PNode_Select_None(mPlan)) : AsPNode(new PNode_Select_All(mPlan));
+    }
+    smart_ptr<I_ENode> negated(new ENode_Pred_Not(e));
+    negated->DefineUsedField();
+    if (!p || mTable->get_IsIndirectTable()) return ScanFallback(negated);
+
+    switch (p->get_PredType()) {
+    case kPredNot: return ScanQueryTree(p->get_Child(1));
+    case kPredAnd:
+    case kPredOr: {
+        // De Morgan: NOT (a AND b) = NOT a OR NOT b, and the other way.
+        smart_ptr<PNode_Pred> node = p->get_PredType() == kPredAnd
+                                         ? smart_ptr<PNode_Pred>(new PNode_Pred_Or(mPlan))
+                                         : smart_ptr<PNode_Pred>(new PNode_Pred_And(mPlan));
+        for (std::uint32_t i = 1; i <= p->get_ChildCount(); ++i) node->AppendPNode(ScanQueryTreeNot(p->get_Child(i)));
+        return node;
+    }
+    default: break;
+    }
+    smart_ptr<PNode> plan = ScanQueryTree(e);
+    if (auto* isNull = dynamic_cast<PNode_Field_IsNull*>(plan.get())) {
+        // IS [NOT] NULL is never unknown: its negation is the other test.
+        return AsPNode(new PNode_Field_IsNull(mPlan, smart_ptr<I_FieldEx>(isNull->get_Field()), !isNull->get_Not()));
+    }
+    // The complement of a field search through the field leaves out the
+    // field's NULLs, where the condition is unknown.
+    if (dynamic_cast<PNode_Field*>(plan.get())) return AsPNode(new PNode_Not(mPlan, plan));
+    return ScanFallback(negated);
+}
+
+smart_ptr<PNode> Planer::BuildConstant(smart_ptr<I_ENode> e) {
+    long long v = e->llong_val(0);
+    if (!e->is_null() && v != 0) return AsPNode(new PNode_Select_All(mPlan));
+    return AsPNode(new PNode_Select_None(mPlan));
+}
+
+smart_ptr<PNode> Planer::ScanFallback(smart_ptr<I_ENode> e) { return AsPNode(new PNode_Scan(mPlan, e, false)); }
+
+smart_ptr<PNode> Planer::Process_And(ENode_Pred* p) {
+    smart_ptr<PNode_Pred_And> node(new PNode_Pred_And(mPlan));
+    for (std::uint32_t i = 1; i <= p->get_ChildCount(); ++i) node->AppendPNode(ScanQueryTree(p->get_Child(i)));
+    return node;
+}
+
+// Every operand planned on its own: the indexed ones run first over the
+// whole table, the others only over the records still unmatched.
+smart_ptr<PNode> Planer::Process_Or(ENode_Pred* p) {
+    smart_ptr<PNode_Pred_Or> node(new PNode_Pred_Or(mPlan));
+    for (std::uint32_t i = 1; i <= p->get_ChildCount(); ++i) node->AppendPNode(ScanQueryTree(p->get_Child(i)));
+    return node;
+}
+
+smart_ptr<PNode> Planer::Process_Not(ENode_Pred* p) { return ScanQueryTreeNot(p->get_Child(1)); }
+
+I_FieldEx* Planer::SingleField(ENode_Pred* p) const {
+    I_FieldEx* f = p->GetSingleField();
+    if (!f || f->get_TableEx() != mTable.get()) return nullptr;
+    return f;
+}
+
+}  // namespace orx

@@ -1,0 +1,68 @@
+// Planer: turns the search condition of one table into a plan. It walks the
+// condition from the root: AND, OR and NOT become set-operator nodes over
+// the plans of their operands; a comparison of a field with a constant in a
+// form a field can search by itself becomes a field search node; a constant
+// condition becomes all or no records; everything else becomes a scan that
+// evaluates it record by record.
+//
+// NOT is pushed down through AND and OR (and NOT NOT p is p) until it
+// stands over a field search, whose complement is taken through the field
+// so that the records where the condition is unknown stay out, or over a
+// scan of the negated condition. A complement of a whole sub-plan through
+// the table would take those records in.
+//
+// Made for one planning and discarded; one thread.
+#pragma once
+
+#include "expressions/i_enode.h"
+#include "planner/plan.h"
+#include "tables/i_table_ex.h"
+
+namespace orx {
+
+class ENode_Pred;
+
+class Planer {
+public:
+    Planer(smart_ptr<I_TableEx> table, smart_ptr<I_ENode> condition)
+        : mTable(std::move(table)), mCondition(std::move(condition)) {}
+    virtual ~Planer() = default;
+
+    // The plan of the condition; null without a condition.
+    smart_ptr<Plan> Build();
+    // The plan of an expression; null only for a null expression.
+    smart_ptr<PNode> ScanQueryTree(smart_ptr<I_ENode> e);
+    // The plan of NOT e.
+    smart_ptr<PNode> ScanQueryTreeNot(smart_ptr<I_ENode> e);
+    smart_ptr<PNode> BuildConstant(smart_ptr<I_ENode> e);
+
+    smart_ptr<PNode> Process_And(ENode_Pred* p);
+    smart_ptr<PNode> Process_Or(ENode_Pred* p);
+    smart_ptr<PNode> Process_Not(ENode_Pred* p);
+    smart_ptr<PNode> Process_Equal(ENode_Pred* p);
+    smart_ptr<PNode> Process_NotEqual(ENode_Pred* p);
+    smart_ptr<PNode> Process_Equal_Left(ENode_Pred* p, I_FieldEx* f, smart_ptr<I_ENode> func,
+                                        smart_ptr<I_ENode> constant);
+    smart_ptr<PNode> Process_Equal_Right(ENode_Pred* p, I_FieldEx* f, smart_ptr<I_ENode> func,
+                                         smart_ptr<I_ENode> constant);
+    smart_ptr<PNode> Process_NotEqual_Contains(ENode_Pred* p, I_FieldEx* f, smart_ptr<I_ENode> func,
+                                               smart_ptr<I_ENode> constant);
+    smart_ptr<PNode> Process_Field(I_FieldEx* f, smart_ptr<I_ENode> value);
+    smart_ptr<PNode> Process_NotEqual_Field(I_FieldEx* f, smart_ptr<I_ENode> value);
+
+    // A scan that evaluates the expression for each record of its input.
+    smart_ptr<PNode> ScanFallback(smart_ptr<I_ENode> e);
+
+private:
+    // The field the predicate's non-constant operands read, when it is a
+    // field of the searched table; null otherwise.
+    I_FieldEx* SingleField(ENode_Pred* p) const;
+    smart_ptr<PNode> Process_Equal_Cut(ENode_Pred* p, I_FieldEx* f, smart_ptr<I_ENode> func,
+                                       smart_ptr<I_ENode> constant, bool left);
+
+    smart_ptr<I_TableEx> mTable;
+    smart_ptr<I_ENode> mCondition;
+    smart_ptr<Plan> mPlan;
+};
+
+}  // namespace orx

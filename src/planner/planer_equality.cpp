@@ -1,0 +1,150 @@
+// The planning of equality and inequality: field = constant and
+// field <> constant become value and not-value searches of the field;
+// LEFT(field, n) = text and RIGHT(field, n) = text with a text of n
+// characters become starts-with and ends-with searches, and
+// LOCATE(text, field) <> 0 a contains search. Every other shape, and every
+// comparison whose search would answer otherwise than the comparison does,
+// is scanned.
+#include "expressions/i_enode.h"
+#include "fields/i_fld_string.h"
+#include "planner/enode_pred.h"
+#include "planner/planer.h"
+#include "planner/pnode_field.h"
+#include "zshared/convert_value.h"
+
+namespace orx {
+
+namespace {
+
+bool IsFieldRef(I_ENode const& e) { return e.get_Type() == I_ENode::kNodeField; }
+
+// The constant's value; null when it is NULL (a comparison with NULL is
+// unknown, while a field search for a NULL value finds the NULLs).
+smart_ptr<I_Value> ConstantValue(I_ENode& e) {
+    if (!e.is_const()) return nullptr;
+    smart_ptr<I_Value> v = e.toValue();
+    if (!v || v->get_IsNull()) return nullptr;
+    return v;
+}
+
+// Whether the field's search for the value asks what the comparison asks:
+// the field converts the value into its own type first, so a value that
+// does not survive the trip there and back (2.5 for an integer field)
+// would be searched as another value.
+bool SurvivesFieldType(I_FieldEx& f, I_Value const& v) {
+    smart_ptr<I_Value> own = f.get_Value();
+    if (!own) return false;
+    if (own->get_Type() == v.get_Type()) return true;
+    smart_ptr<I_Value> inField = own->Clone(false);
+    if (!ConvertValue(v, *inField) || inField->get_IsNull()) return false;
+    smart_ptr<I_Value> back = v.Clone(false);
+    if (!ConvertValue(*inField, *back)) return false;
+    return back->get_String() == v.get_String();
+}
+
+bool IsStringField(I_FieldEx& f) { return f.QueryInterface(I_FldString::kIID) != nullptr; }
+
+// A value of the field's own type holding the text.
+smart_ptr<I_Value> FieldValueWithText(I_FieldEx& f, String const& text) {
+    smart_ptr<I_Value> own = f.get_Value();
+    if (!own) return nullptr;
+    smart_ptr<I_Value> v = own->Clone(true);
+    v->put_String(text);
+    return v;
+}
+
+}  // namespace
+
+smart_ptr<PNode> Planer::Process_Field(I_FieldEx* f, smart_ptr<I_ENode> value) {
+    smart_ptr<I_Value> v = ConstantValue(*value);
+    if (!v || !SurvivesFieldType(*f, *v)) return nullptr;
+    return smart_ptr<PNode>(new PNode_Field_Value(mPlan, smart_ptr<I_FieldEx>(f), v));
+}
+
+smart_ptr<PNode> Planer::Process_NotEqual_Field(I_FieldEx* f, smart_ptr<I_ENode> value) {
+    smart_ptr<I_Value> v = ConstantValue(*value);
+    if (!v || !SurvivesFieldType(*f, *v)) return nullptr;
+    return smart_ptr<PNode>(new PNode_Field_NotValue(mPlan, smart_ptr<I_FieldEx>(f), v));
+}
+
+smart_ptr<PNode> Planer::Process_Equal(ENode_Pred* p) {
+    I_FieldEx* f = SingleField(p);
+    smart_ptr<I_ENode> left = p->get_Child(1);
+    smart_ptr<I_ENode> right = p->get_Child(2);
+    smart_ptr<PNode> node;
+    if (f && left && right && right->is_const()) {
+        if (IsFieldRef(*left)) {
+            node = Process_Field(f, right);
+        } else if (left->get_Type() == I_ENode::kNodeFunc && IsStringField(*f)) {
+            if (left->get_FuncType() == 1) node = Process_Equal_Left(p, f, left, right);
+            if (left->get_FuncType() == 2) node = Process_Equal_Right(p, f, left, right);
+        }
+    }
+    return node ? node : ScanFallback(smart_ptr<I_ENode>(p));
+}
+
+smart_ptr<PNode> Planer::Process_NotEqual(ENode_Pred* p) {
+    I_FieldEx* f = SingleField(p);
+    smart_ptr<I_ENode> left = p->get_Child(1);
+    smart_ptr<I_ENode> right = p->get_Child(2);
+    smart_ptr<PNode> node;
+    if (f && left && right && right->is_const()) {
+        if (IsFieldRef(*left)) {
+            node = Process_NotEqual_Field(f, right);
+        } else if (left->get_Type() == I_ENode::kNodeFunc && left->get_FuncType() == 3) {
+            node = Process_NotEqual_Contains(p, f, left, right);
+        }
+    }
+    return node ? node : ScanFallback(smart_ptr<I_ENode>(p));
+}
+
+smart_ptr<PNode> Planer::Process_Equal_Left(ENode_Pred* p, I_FieldEx* f, smart_ptr<I_ENode> func,
+                                            smart_ptr<I_ENode> constant) {
+    return Process_Equal_Cut(p, f, std::move(func), std::move(constant), true);
+}
+
+smart_ptr<PNode> Planer::Process_Equal_Right(ENode_Pred* p, I_FieldEx* f, smart_ptr<I_ENode> func,
+                                             smart_ptr<I_ENode> constant) {
+    return Process_Equal_Cut(p, f, std::move(func), std::move(constant), false);
+}
+
+// LEFT(f, n) = c is "f starts with c" only when c has exactly n characters:
+// a shorter c is never equal to the n first characters of a longer value,
+// and a longer one never equal to any cut.
+smart_ptr<PNode> Planer::Process_Equal_Cut(ENode_Pred*, I_FieldEx* f, smart_ptr<I_ENode> func,
+                                           smart_ptr<I_ENode> constant, bool left) {
+    smart_ptr<I_ENode> a = func->get_Child(1);
+    smart_ptr<I_ENode> n = func->get_Child(2);
+    if (!a || !n || !IsFieldRef(*a) || a->GetSingleField() != f || !n->is_const()) return nullptr;
+    smart_ptr<I_Value> c = ConstantValue(*constant);
+    smart_ptr<I_Value> count = ConstantValue(*n);
+    if (!c || !count || constant->get_ResultType() != I_ENode::kString) return nullptr;
+    String text = c->get_String();
+    int chars = count->get_Long();
+    if (chars <= 0 || static_cast<long long>(text.length()) != chars) return nullptr;
+    smart_ptr<I_Value> v = FieldValueWithText(*f, text);
+    if (!v) return nullptr;
+    smart_ptr<I_FieldEx> field(f);
+    if (left) return smart_ptr<PNode>(new PNode_Field_Left(mPlan, field, v));
+    return smart_ptr<PNode>(new PNode_Field_Right(mPlan, field, v));
+}
+
+// LOCATE(s, f) <> 0 is "f contains s", for a text field and a non-empty s
+// (LOCATE finds an empty s in every value).
+smart_ptr<PNode> Planer::Process_NotEqual_Contains(ENode_Pred*, I_FieldEx* f, smart_ptr<I_ENode> func,
+                                                   smart_ptr<I_ENode> constant) {
+    smart_ptr<I_Value> c = ConstantValue(*constant);
+    smart_ptr<I_ENode> s = func->get_Child(1);
+    smart_ptr<I_ENode> t = func->get_Child(2);
+    if (!c || !s || !t || func->get_ChildCount() != 2) return nullptr;
+    if (!IsFieldRef(*t) || t->GetSingleField() != f || !IsStringField(*f)) return nullptr;
+    smart_ptr<I_Value> sub = ConstantValue(*s);
+    if (!sub || c->get_Long() != 0 || s->get_ResultType() != I_ENode::kString) return nullptr;
+    String text = sub->get_String();
+    if (text.isEmpty()) return nullptr;
+    smart_ptr<I_Value> v = FieldValueWithText(*f, text);
+    if (!v) return nullptr;
+    return smart_ptr<PNode>(new PNode_Field_Contains(mPlan, smart_ptr<I_FieldEx>(f), v));
+}
+
+}  // namespace orx

@@ -1,0 +1,418 @@
+// The search of one table against SQLite's SELECT rowid ... WHERE on the
+// same rows: seeded random conditions (comparisons with constants of each
+// field's type and NULL, LEFT/RIGHT(f, n) = c, LOCATE(c, f) <> 0, a bare
+// field, NOT, AND, OR, IS tests, nested a few levels) over indexed and
+// unindexed twins of each field, with NULLs, duplicates and texts with
+// accents and case variants. The database is closed and opened again
+// between the writes and the searches that check them, and records are
+// changed and deleted between rounds.
+//
+// Texts compare under the field's collation in the kernel; the peer gets a
+// collation and a LOCATE of the same collator, so both engines ask the
+// same question.
+#include <gtest/gtest.h>
+#include <sqlite3.h>
+
+#include <cmath>
+#include <limits>
+#include <random>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "expressions/constants/enode_const.h"
+#include "expressions/constants/enode_numbers.h"
+#include "expressions/constants/enode_text.h"
+#include "expressions/enode_field_desc.h"
+#include "expressions/func_factory.h"
+#include "expressions/node_builders.h"
+#include "expressions/table_fixture.h"
+#include "planner/enode_pred_and.h"
+#include "planner/enode_pred_not.h"
+#include "planner/enode_pred_or.h"
+#include "planner/enode_pred_test.h"
+#include "planner/enode_truth_value.h"
+#include "planner/query.h"
+#include "functions/string_search/string_search.h"
+#include "kernel/string_routines_icu.h"
+#include "zshared/i_collator.h"
+#include "zshared/i_localizable.h"
+#include "zshared/language_factories.h"
+#include "zshared/value_string.h"
+
+namespace orx {
+namespace {
+
+constexpr int kMaxLen = 12;
+char const* const kTexts[] = {"abc", "ABC", "Abc", "àbc", "abcd", "ab", "b", "", "école", "Ecole", "ecole",
+                              "zz", "straße", "STRASSE", "bab", "abab", "aaaaaaaaaaa", "aaaaaaaaaaaa"};
+long long const kInts[] = {-3, -2, -1, 0, 1, 2, 3, 7, std::numeric_limits<int>::min(), std::numeric_limits<int>::max()};
+double const kDoubles[] = {-1.5, 0.0, 0.1, 2.5, 3.0, 1e300, -2.0, 7.0};
+
+enum EKind { kInt, kDouble, kText };
+struct FieldDef {
+    char const* name;
+    EKind kind;
+    bool indexed;
+};
+FieldDef const kFields[] = {{"i", kInt, false},     {"ix", kInt, true},  {"d", kDouble, false},
+                            {"dx", kDouble, true},  {"s", kText, false}, {"sx", kText, true}};
+
+std::string Quote(std::string const& s) {
+    std::string q = "'";
+    for (char c : s) q += c == '\'' ? std::string("''") : std::string(1, c);
+    return q + "'";
+}
+std::string Real(double d) {
+    char buf[40];
+    std::snprintf(buf, sizeof buf, "%.17g", d);
+    std::string s = buf;
+    if (s.find_first_of(".e") == std::string::npos) s += ".0";
+    return s;
+}
+
+I_Collator* gCollator = nullptr;
+
+std::u16string Utf16(unsigned char const* text, int bytes) {
+    String s = String::fromUtf8(std::string(reinterpret_cast<char const*>(text), bytes));
+    return std::u16string(s.c_str(), static_cast<std::size_t>(s.length()));
+}
+
+int CollateWithKernel(void*, int an, void const* a, int bn, void const* b) {
+    std::u16string x = Utf16(static_cast<unsigned char const*>(a), an);
+    std::u16string y = Utf16(static_cast<unsigned char const*>(b), bn);
+    return zu_strcoll_uu_icu(x.data(), static_cast<int>(x.size()), y.data(), static_cast<int>(y.size()), gCollator);
+}
+
+// LOCATE(sub, str) as the kernel's LOCATE answers it over two texts.
+void LocateWithKernel(sqlite3_context* ctx, int, sqlite3_value** argv) {
+    if (sqlite3_value_type(argv[0]) == SQLITE_NULL || sqlite3_value_type(argv[1]) == SQLITE_NULL) {
+        sqlite3_result_null(ctx);
+        return;
+    }
+    auto text = [](sqlite3_value* v) {
+        return smart_ptr<I_ENode>(new ENode_Str(reinterpret_cast<char const*>(sqlite3_value_text(v))));
+    };
+    smart_ptr<I_ENode> locate(new ENode_Func_Locate(text(argv[0]), text(argv[1])));
+    if (smart_ptr<I_ENode> r = locate->Preprocess(nullptr)) locate = r;
+    sqlite3_result_int64(ctx, locate->llong_val(0));
+}
+
+class Peer {
+public:
+    Peer() {
+        sqlite3_open(":memory:", &mDb);
+        sqlite3_create_collation(mDb, "zk", SQLITE_UTF8, nullptr, CollateWithKernel);
+        sqlite3_create_function(mDb, "zlocate", 2, SQLITE_UTF8, nullptr, LocateWithKernel, nullptr, nullptr);
+        Exec("CREATE TABLE t(i INTEGER, ix INTEGER, d REAL, dx REAL, s TEXT COLLATE zk, sx TEXT COLLATE zk)");
+        Exec("CREATE INDEX t_ix ON t(ix)");
+        Exec("CREATE INDEX t_dx ON t(dx)");
+        Exec("CREATE INDEX t_sx ON t(sx)");
+    }
+    ~Peer() { sqlite3_close(mDb); }
+    void Exec(std::string const& sql) {
+        char* err = nullptr;
+        if (sqlite3_exec(mDb, sql.c_str(), nullptr, nullptr, &err) != SQLITE_OK) {
+            ADD_FAILURE() << sql << ": " << (err ? err : "?");
+            sqlite3_free(err);
+        }
+    }
+    std::set<RecID> Select(std::string const& where) {
+        std::set<RecID> ids;
+        sqlite3_stmt* st = nullptr;
+        std::string sql = "SELECT rowid FROM t WHERE " + where;
+        if (sqlite3_prepare_v2(mDb, sql.c_str(), -1, &st, nullptr) != SQLITE_OK) {
+            ADD_FAILURE() << sql << ": " << sqlite3_errmsg(mDb);
+            return ids;
+        }
+        while (sqlite3_step(st) == SQLITE_ROW) ids.insert(static_cast<RecID>(sqlite3_column_int64(st, 0)));
+        sqlite3_finalize(st);
+        return ids;
+    }
+
+private:
+    sqlite3* mDb = nullptr;
+};
+
+struct Cond {
+    smart_ptr<I_ENode> node;
+    std::string sql;
+};
+
+class TableSearchAgainstSqlite : public test::ExpressionTableTest, public ::testing::WithParamInterface<unsigned> {
+protected:
+    void SetUp() override {
+        ExpressionTableTest::SetUp();
+        I_TableEx* t = NewTable("t");
+        for (FieldDef const& f : kFields) {
+            std::uint16_t flags = kFieldNullable | (f.indexed ? kFieldIndexed : 0);
+            if (f.kind == kText)
+                t->CreateField(String(f.name), kTypeVarChar, flags, Props({{"MAX_LEN", kMaxLen}}));
+            else
+                t->CreateField(String(f.name), f.kind == kInt ? kTypeLong : kTypeDouble, flags, nullptr);
+        }
+        rng.seed(GetParam());
+        UseCollatorOf(t);
+    }
+    void TearDown() override {
+        collatorNode = nullptr;
+        gCollator = nullptr;
+        ExpressionTableTest::TearDown();
+    }
+    // The collator of the text fields, kept alive by a node over one.
+    void UseCollatorOf(I_TableEx* t) {
+        collatorNode = NodeOf(t, "s");
+        auto* value = dynamic_cast<Value_string*>(t->get_Field(String("s"))->get_Value().get());
+        I_Localizable* localizable = value ? value->get_Localizable() : nullptr;
+        // A field without a collation of its own compares under the system's.
+        if (!localizable) {
+            system = GetLocalizableSys();
+            localizable = system.get();
+        }
+        gCollator = localizable ? localizable->get_Collator() : nullptr;
+    }
+
+    // A random value of the kind as the kernel's setter and as SQL text
+    // ("NULL" for none).
+    std::string RandomValue(EKind kind, bool allowNull) {
+        if (allowNull && rng() % 7 == 0) return "NULL";
+        switch (kind) {
+        case kInt: return std::to_string(kInts[rng() % std::size(kInts)]);
+        case kDouble: return Real(kDoubles[rng() % std::size(kDoubles)]);
+        case kText: return Quote(kTexts[rng() % std::size(kTexts)]);
+        }
+        return "NULL";
+    }
+    static std::string Unquote(std::string const& q) {
+        std::string s;
+        for (std::size_t i = 1; i + 1 < q.size(); ++i) {
+            s += q[i];
+            if (q[i] == '\'') ++i;
+        }
+        return s;
+    }
+
+    // Writes a random row into the record buffer of t, and the same as a
+    // column list for SQLite.
+    std::string FillRow(I_TableEx* t, std::string& values) {
+        std::string sets;
+        values.clear();
+        // Twins hold the same value, so that indexed and unindexed searches
+        // of one condition must agree too.
+        for (std::size_t k = 0; k < std::size(kFields); k += 2) {
+            std::string v = RandomValue(kFields[k].kind, true);
+            for (std::size_t twin = k; twin < k + 2; ++twin) {
+                char const* name = kFields[twin].name;
+                if (v == "NULL") {
+                    SetNullOn(t, name);
+                } else if (kFields[twin].kind == kText) {
+                    SetTextOn(t, name, Unquote(v));
+                } else if (kFields[twin].kind == kInt) {
+                    SetNumberOn(t, name, std::stoll(v));
+                } else {
+                    double d = std::stod(v);
+                    PutOn(t, name, [&](I_Value& value) { value.put_Double(d); });
+                }
+                values += (values.empty() ? "" : ", ") + v;
+                sets += std::string(sets.empty() ? "" : ", ") + name + " = " + v;
+            }
+        }
+        return sets;
+    }
+    void PutOn(I_TableEx* t, char const* field, std::function<void(I_Value&)> const& put) {
+        I_FieldEx* f = t->get_Field(String(field));
+        put(*f->get_Value(access));
+        f->put_IsNull(false, access);
+        f->put_IsDirty(true);
+    }
+    void SetTextOn(I_TableEx* t, char const* f, std::string const& s) {
+        PutOn(t, f, [&](I_Value& v) { v.put_String(String::fromUtf8(s)); });
+    }
+    void SetNumberOn(I_TableEx* t, char const* f, long long n) {
+        PutOn(t, f, [&](I_Value& v) { v.put_LLong(n); });
+    }
+    void SetNullOn(I_TableEx* t, char const* field) {
+        I_FieldEx* f = t->get_Field(String(field));
+        f->put_IsNull(true, access);
+        f->put_IsDirty(true);
+    }
+
+    smart_ptr<I_ENode> Constant(EKind kind, std::string const& sql) {
+        if (sql == "NULL") return smart_ptr<I_ENode>(new ENode_Null());
+        if (kind == kInt) return smart_ptr<I_ENode>(new ENode_Int(std::stoll(sql)));
+        if (kind == kDouble) return smart_ptr<I_ENode>(new ENode_Double(std::stod(sql)));
+        return smart_ptr<I_ENode>(new ENode_Str(Unquote(sql).c_str()));
+    }
+    static std::string ConstantSql(EKind kind, std::string const& sql) {
+        return kind == kText && sql != "NULL" ? sql + " COLLATE zk" : sql;
+    }
+
+    smart_ptr<ArgumentList> Args(std::vector<smart_ptr<I_ENode>> const& nodes) {
+        smart_ptr<ArgumentList> list(new ArgumentList(4, kOwnItems));
+        for (auto const& n : nodes) list->AddItem(n);
+        return list;
+    }
+    smart_ptr<I_ENode> Func(char const* name, std::vector<smart_ptr<I_ENode>> const& args) {
+        return smart_ptr<I_ENode>(make_func(name, Args(args), Ex()).get());
+    }
+
+    Cond Leaf() {
+        I_TableEx* t = Table("t");
+        FieldDef const& f = kFields[rng() % std::size(kFields)];
+        smart_ptr<I_ENode> field(NodeOf(t, f.name).get());
+        static char const* const kOps[] = {"<", "<=", "<>", ">=", ">", "="};
+        std::uint32_t shape = rng() % 10;
+        if (f.kind == kText && shape >= 6) {
+            if (shape == 9) {
+                // LOCATE(c, f) <> 0, also with a constant that is not 0.
+                std::string sub = Quote(std::string(kTexts[rng() % std::size(kTexts)]).substr(0, 1 + rng() % 3));
+                int against = rng() % 4 == 0 ? 1 : 0;
+                smart_ptr<I_ENode> locate = Func("locate", {Constant(kText, sub), field});
+                return {make_enode_pred_cmp(locate, kPredNotEqual, smart_ptr<I_ENode>(new ENode_Int(against))),
+                        "zlocate(" + sub + ", " + f.name + ") <> " + std::to_string(against)};
+            }
+            bool left = shape != 8;
+            int n = 1 + static_cast<int>(rng() % 4);
+            std::string c = kTexts[rng() % std::size(kTexts)];
+            // Mostly a text of n characters, sometimes one shorter or longer.
+            String text = String::fromUtf8(c);
+            int want = n + static_cast<int>(rng() % 5 == 0 ? (rng() % 2 ? 1 : -1) : 0);
+            while (text.length() < want) text << u'b';
+            if (text.length() > want && want >= 0) text = String(text.c_str(), want);
+            std::string cq = Quote(text.toUtf8());
+            smart_ptr<I_ENode> cut = Func(left ? "left" : "right", {field, smart_ptr<I_ENode>(new ENode_Int(n))});
+            std::string sqlCut = left ? "substr(" + std::string(f.name) + ", 1, " + std::to_string(n) + ")"
+                                      : "substr(" + std::string(f.name) + ", -" + std::to_string(n) + ")";
+            return {make_enode_pred_cmp(cut, kPredEqual, Constant(kText, cq)), sqlCut + " = " + cq + " COLLATE zk"};
+        }
+        if (shape == 7 && f.kind == kInt) return {field, f.name};  // a bare field as a condition
+        std::uint32_t op = rng() % 6;
+        EKind ck = f.kind == kInt && rng() % 5 == 0 ? kDouble : f.kind;  // 2.5 against an integer field
+        // A comparison with the NULL constant is refused when prepared; NULLs
+        // come from the rows.
+        std::string v = RandomValue(ck, false);
+        static std::uint32_t const kKinds[] = {kPredLess, kPredLessEqual, kPredNotEqual, kPredGreaterEqual,
+                                               kPredGreater, kPredEqual};
+        // Equality and inequality are what the planner searches; they come
+        // more often.
+        if (rng() % 2) op = rng() % 2 ? 2 : 5;
+        return {make_enode_pred_cmp(field, kKinds[op], Constant(ck, v)),
+                std::string(f.name) + " " + kOps[op] + " " + ConstantSql(ck, v)};
+    }
+
+    Cond Random(int depth) {
+        std::uint32_t r = depth <= 0 ? 0 : rng() % 7;
+        switch (r) {
+        case 1: {
+            Cond a = Random(depth - 1);
+            return {smart_ptr<I_ENode>(new ENode_Pred_Not(a.node)), "NOT (" + a.sql + ")"};
+        }
+        case 2:
+        case 3: {
+            bool isAnd = r == 2;
+            int n = 2 + static_cast<int>(rng() % 2);
+            std::vector<smart_ptr<I_ENode>> ops;
+            std::string sql;
+            for (int k = 0; k < n; ++k) {
+                Cond c = Random(depth - 1);
+                ops.push_back(c.node);
+                sql += (k ? (isAnd ? " AND " : " OR ") : "") + ("(" + c.sql + ")");
+            }
+            smart_ptr<I_ENode> node = isAnd ? smart_ptr<I_ENode>(new ENode_Pred_And(Args(ops)))
+                                            : smart_ptr<I_ENode>(new ENode_Pred_Or(Args(ops)));
+            return {node, sql};
+        }
+        case 4: {
+            Cond a = Random(depth - 1);
+            ETruthValue v = static_cast<ETruthValue>(rng() % 3);
+            bool negated = rng() % 2;
+            smart_ptr<I_ENode> truth(new ENode_Truth_Value(v));
+            if (negated) truth = new ENode_Pred_Not(truth);
+            static char const* const kNames[] = {"FALSE", "TRUE", "NULL"};
+            std::string sql = "(" + a.sql + ") IS " + (negated ? "NOT " : "") + kNames[v];
+            return {smart_ptr<I_ENode>(new ENode_Pred_Test(a.node, truth)), sql};
+        }
+        default: return Leaf();
+        }
+    }
+
+    // Our answer: the condition prepared against the table, then searched.
+    std::set<RecID> Search(Cond const& c, Query* reuse = nullptr) {
+        auto env = EnvOver({{"t", nullptr}});
+        smart_ptr<I_ENode> node = c.node;
+        if (smart_ptr<I_ENode> r = node->Preprocess(env.get())) node = r;
+        smart_ptr<Query> q = reuse ? smart_ptr<Query>(reuse) : smart_ptr<Query>(new Query(smart_ptr<I_TableEx>(Table("t")), node, false));
+        if (reuse) q->Assign(node);
+        std::set<RecID> ids;
+        if (smart_ptr<BitSet> found = q->Execute(nullptr)) found->ForEach([&](RecID id) { ids.insert(id); });
+        // Planned once and kept: a second run gives the same records.
+        std::set<RecID> again;
+        if (smart_ptr<BitSet> found = q->Execute(nullptr)) found->ForEach([&](RecID id) { again.insert(id); });
+        EXPECT_EQ(ids, again) << c.sql;
+        return ids;
+    }
+
+    void CheckRound(Peer& peer, int conditions) {
+        I_TableEx* t = Table("t");
+        UseCollatorOf(t);
+        for (int k = 0; k < conditions; ++k) {
+            Cond c = Random(1 + static_cast<int>(rng() % 3));
+            std::set<RecID> expected = peer.Select(c.sql);
+            std::set<RecID> ours;
+            try {
+                ours = Search(c);
+            } catch (xException const& e) {
+                ADD_FAILURE() << c.sql << ": refused with " << std::hex << e.get_ErrorCode();
+                continue;
+            }
+            EXPECT_EQ(ours, expected) << "seed " << GetParam() << ": WHERE " << c.sql;
+        }
+    }
+
+    std::mt19937 rng;
+    smart_ptr<ENode_Field> collatorNode;
+    smart_ptr<I_Localizable> system;
+    EValueAccess access = kValueAccessNew;
+};
+
+TEST_P(TableSearchAgainstSqlite, AgreesOnEveryConditionAcrossReopensChangesAndDeletions) {
+    Peer peer;
+    I_TableEx* t = Table("t");
+    int const rows = 60 + static_cast<int>(rng() % 60);
+    for (int k = 0; k < rows; ++k) {
+        std::string values;
+        access = kValueAccessNew;
+        t->SetBlank(kValueAccessNew);
+        FillRow(t, values);
+        RecID id = t->AddRecord();
+        peer.Exec("INSERT INTO t(rowid, i, ix, d, dx, s, sx) VALUES (" + std::to_string(id) + ", " + values + ")");
+    }
+    collatorNode = nullptr;
+    Reopen();
+    CheckRound(peer, 40);
+
+    // Changes and deletions, then a reopen before the next round.
+    t = Table("t");
+    for (int k = 0; k < rows / 4; ++k) {
+        RecID id = 1 + static_cast<RecID>(rng() % rows);
+        if (!t->put_RecID(id)) continue;
+        if (rng() % 2) {
+            t->DeleteRecord(id);
+            peer.Exec("DELETE FROM t WHERE rowid = " + std::to_string(id));
+        } else {
+            std::string values;
+            access = kValueAccessUpdate;
+            std::string sets = FillRow(t, values);
+            t->UpdateRecord(id);
+            peer.Exec("UPDATE t SET " + sets + " WHERE rowid = " + std::to_string(id));
+        }
+    }
+    collatorNode = nullptr;
+    Reopen();
+    CheckRound(peer, 40);
+}
+
+INSTANTIATE_TEST_SUITE_P(Seeds, TableSearchAgainstSqlite, ::testing::Range(1u, 31u));
+
+}  // namespace
+}  // namespace orx

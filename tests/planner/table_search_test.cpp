@@ -1,0 +1,350 @@
+// The search of one table: the plan a condition gets (field searches for
+// what a field can search, scans for the rest, NOT pushed down to where its
+// complement leaves the unknown records out), the order in which AND and
+// OR run their operands, the plan kept between runs, and the EXPLAIN
+// entries of the steps.
+#include <gtest/gtest.h>
+
+#include <set>
+#include <string>
+#include <vector>
+
+#include "expressions/constants/enode_const.h"
+#include "expressions/constants/enode_numbers.h"
+#include "expressions/constants/enode_text.h"
+#include "expressions/enode_field_desc.h"
+#include "expressions/expression_fixture.h"
+#include "expressions/func_factory.h"
+#include "expressions/node_builders.h"
+#include "expressions/table_fixture.h"
+#include "fields/explain_spy.h"
+#include "kernel/exceptions.h"
+#include "planner/enode_pred_and.h"
+#include "planner/enode_pred_not.h"
+#include "planner/enode_pred_or.h"
+#include "planner/planer.h"
+#include "planner/pnode_field.h"
+#include "planner/pnode_not.h"
+#include "planner/pnode_pred.h"
+#include "planner/pnode_scan.h"
+#include "planner/query.h"
+
+namespace orx {
+namespace {
+
+using E = smart_ptr<I_ENode>;
+
+// Records 1..10: ix = id (indexed), i = id % 3 (NULL for 5), s a text.
+class TableSearch : public test::ExpressionTableTest {
+protected:
+    void SetUp() override {
+        ExpressionTableTest::SetUp();
+        t = NewTable("t");
+        t->CreateField(String("ix"), kTypeLong, kFieldNullable | kFieldIndexed, nullptr);
+        t->CreateField(String("i"), kTypeLong, kFieldNullable, nullptr);
+        t->CreateField(String("s"), kTypeVarChar, kFieldNullable, Props({{"MAX_LEN", 20}}));
+        char const* const texts[] = {"abc", "abcd", "xabc", "ab", "b", "zabcz", "abc", "q", "ba", "cab"};
+        for (int id = 1; id <= 10; ++id)
+            AddRecord(t, [&] {
+                SetNumber(t, "ix", id);
+                if (id == 5)
+                    SetNull(t, "i");
+                else
+                    SetNumber(t, "i", id % 3);
+                SetText(t, "s", texts[id - 1]);
+            });
+    }
+
+    E F(char const* name) { return E(NodeOf(t, name).get()); }
+    static E Int(long long v) { return E(new ENode_Int(v)); }
+    static E Str(char const* v) { return E(new ENode_Str(v)); }
+    static E Cmp(E a, std::uint32_t kind, E b) { return make_enode_pred_cmp(std::move(a), kind, std::move(b)); }
+    static E Not(E a) { return E(new ENode_Pred_Not(std::move(a))); }
+    static smart_ptr<ArgumentList> Args(std::vector<E> const& nodes) {
+        smart_ptr<ArgumentList> list(new ArgumentList(4, kOwnItems));
+        for (auto const& n : nodes) list->AddItem(n);
+        return list;
+    }
+    static E And(std::vector<E> const& ops) { return E(new ENode_Pred_And(Args(ops))); }
+    static E Or(std::vector<E> const& ops) { return E(new ENode_Pred_Or(Args(ops))); }
+    E Func(char const* name, std::vector<E> const& args) { return E(make_func(name, Args(args), Ex()).get()); }
+
+    // The condition as a search receives it: prepared, every node knowing
+    // the field it reads.
+    E Prepared(E c) {
+        auto env = EnvOver({{"t", nullptr}});
+        if (E r = c->Preprocess(env.get())) c = r;
+        c->DefineUsedField();
+        return c;
+    }
+    smart_ptr<Plan> PlanOf(E c) { return Planer(smart_ptr<I_TableEx>(t), Prepared(c)).Build(); }
+
+    // The plan as class names: "PNode_Pred_And(PNode_Field_Value,PNode_Scan)".
+    static std::string Shape(PNode* node) {
+        if (!node) return "<none>";
+        smart_ptr<String_Stream> stream(new String_Stream);
+        node->DumpSelf(*stream);
+        std::string name = stream->get_String().toUtf8();
+        name = name.substr(0, name.find('\n'));
+        if (auto* pred = dynamic_cast<PNode_Pred*>(node)) {
+            name += "(";
+            for (std::size_t k = 0; k < pred->get_Children().size(); ++k)
+                name += (k ? "," : "") + Shape(pred->get_Children()[k].get());
+            name += ")";
+        } else if (auto* n = dynamic_cast<PNode_Not*>(node)) {
+            name += "(" + Shape(n->get_Child().get()) + ")";
+        }
+        return name;
+    }
+
+    std::set<RecID> Run(E c) {
+        smart_ptr<Query> q(new Query(smart_ptr<I_TableEx>(t), Prepared(c), false));
+        std::set<RecID> ids;
+        if (smart_ptr<BitSet> r = q->Execute(nullptr)) r->ForEach([&](RecID id) { ids.insert(id); });
+        return ids;
+    }
+
+    I_TableEx* t = nullptr;
+};
+
+TEST_F(TableSearch, EachConditionGetsItsPlan) {
+    struct Case {
+        char const* what;
+        E condition;
+        char const* shape;
+    } const cases[] = {
+        {"field = constant", Cmp(F("ix"), kPredEqual, Int(5)), "PNode_Field_Value"},
+        {"constant = field", Cmp(Int(5), kPredEqual, F("ix")), "PNode_Scan"},
+        {"field = field", Cmp(F("ix"), kPredEqual, F("i")), "PNode_Scan"},
+        {"integer field = 2.5", Cmp(F("ix"), kPredEqual, E(new ENode_Double(2.5))), "PNode_Scan"},
+        {"integer field = 2.0", Cmp(F("ix"), kPredEqual, E(new ENode_Double(2.0))), "PNode_Field_Value"},
+        {"field <> constant", Cmp(F("i"), kPredNotEqual, Int(1)), "PNode_Field_NotValue"},
+        {"an order comparison", Cmp(F("ix"), kPredLess, Int(3)), "PNode_Scan"},
+        {"NOT field = constant", Not(Cmp(F("ix"), kPredEqual, Int(5))), "PNode_Not(PNode_Field_Value)"},
+        {"NOT NOT", Not(Not(Cmp(F("ix"), kPredEqual, Int(5)))), "PNode_Field_Value"},
+        {"NOT over AND", Not(And({Cmp(F("ix"), kPredEqual, Int(5)), Cmp(F("i"), kPredLess, Int(1))})),
+         "PNode_Pred_Or(PNode_Not(PNode_Field_Value),PNode_Scan)"},
+        {"NOT over OR", Not(Or({Cmp(F("ix"), kPredEqual, Int(5)), Cmp(F("i"), kPredEqual, Int(1))})),
+         "PNode_Pred_And(PNode_Not(PNode_Field_Value),PNode_Not(PNode_Field_Value))"},
+        {"NOT over a scan", Not(Cmp(F("i"), kPredLess, Int(1))), "PNode_Scan"},
+        {"AND of three", And({Cmp(F("ix"), kPredEqual, Int(5)), Cmp(F("i"), kPredLess, Int(1)), F("i")}),
+         "PNode_Pred_And(PNode_Field_Value,PNode_Scan,PNode_Scan)"},
+        {"a bare field", F("i"), "PNode_Scan"},
+        {"LEFT with a text of n", Cmp(Func("left", {F("s"), Int(3)}), kPredEqual, Str("abc")), "PNode_Field_Left"},
+        {"LEFT with a shorter text", Cmp(Func("left", {F("s"), Int(3)}), kPredEqual, Str("ab")), "PNode_Scan"},
+        {"LEFT with a longer text", Cmp(Func("left", {F("s"), Int(2)}), kPredEqual, Str("abc")), "PNode_Scan"},
+        {"LEFT of an integer field", Cmp(Func("left", {F("i"), Int(1)}), kPredEqual, Str("1")), "PNode_Scan"},
+        {"RIGHT with a text of n", Cmp(Func("right", {F("s"), Int(2)}), kPredEqual, Str("bc")),
+         "PNode_Field_Right"},
+        {"LOCATE <> 0", Cmp(Func("locate", {Str("ab"), F("s")}), kPredNotEqual, Int(0)), "PNode_Field_Contains"},
+        {"LOCATE <> 1", Cmp(Func("locate", {Str("ab"), F("s")}), kPredNotEqual, Int(1)), "PNode_Scan"},
+        {"LOCATE of a field", Cmp(Func("locate", {F("s"), F("s")}), kPredNotEqual, Int(0)), "PNode_Scan"},
+        {"LOCATE in an integer field", Cmp(Func("locate", {Str("1"), F("i")}), kPredNotEqual, Int(0)), "PNode_Scan"},
+        {"a true constant", Int(1), "PNode_Select_All"},
+        {"a false constant", Int(0), "PNode_Select_None"},
+        {"NOT of a false constant", Not(Int(0)), "PNode_Select_All"},
+    };
+    for (Case const& c : cases) {
+        smart_ptr<Plan> plan = PlanOf(c.condition);
+        EXPECT_EQ(Shape(plan->get_Root().get()), c.shape) << c.what;
+    }
+}
+
+TEST_F(TableSearch, AnswersTheRecordsOfEachFormWithUnknownOnesLeftOut) {
+    struct Case {
+        char const* what;
+        E condition;
+        std::set<RecID> ids;
+    } const cases[] = {
+        {"ix = 5", Cmp(F("ix"), kPredEqual, Int(5)), {5}},
+        {"i <> 1 leaves the NULL out", Cmp(F("i"), kPredNotEqual, Int(1)), {2, 3, 6, 8, 9}},
+        {"NOT i = 1 leaves the NULL out", Not(Cmp(F("i"), kPredEqual, Int(1))), {2, 3, 6, 8, 9}},
+        {"NOT (i = 1 AND ix > 0)", Not(And({Cmp(F("i"), kPredEqual, Int(1)), Cmp(F("ix"), kPredGreater, Int(0))})),
+         {2, 3, 6, 8, 9}},
+        {"NOT (i < 1 OR ix = 4)", Not(Or({Cmp(F("i"), kPredLess, Int(1)), Cmp(F("ix"), kPredEqual, Int(4))})),
+         {1, 2, 7, 8, 10}},
+        {"i alone", F("i"), {1, 2, 4, 7, 8, 10}},
+        {"ix < 4 AND i", And({Cmp(F("ix"), kPredLess, Int(4)), F("i")}), {1, 2}},
+        {"LEFT(s, 3) = 'abc'", Cmp(Func("left", {F("s"), Int(3)}), kPredEqual, Str("abc")), {1, 2, 7}},
+        {"RIGHT(s, 2) = 'bc'", Cmp(Func("right", {F("s"), Int(2)}), kPredEqual, Str("bc")), {1, 3, 7}},
+        {"LOCATE('ab', s) <> 0", Cmp(Func("locate", {Str("ab"), F("s")}), kPredNotEqual, Int(0)),
+         {1, 2, 3, 4, 6, 7, 10}},
+        {"NOT LOCATE('ab', s) <> 0", Not(Cmp(Func("locate", {Str("ab"), F("s")}), kPredNotEqual, Int(0))),
+         {5, 8, 9}},
+    };
+    for (Case const& c : cases) EXPECT_EQ(Run(c.condition), c.ids) << c.what;
+}
+
+TEST_F(TableSearch, AndRunsTheIndexedOperandFirstAndScansOnlyWhatItFound) {
+    // The scan stands first in the condition; the index search still runs first.
+    E c = And({Cmp(F("i"), kPredLess, Int(2)), Cmp(F("ix"), kPredEqual, Int(4))});
+    smart_ptr<Query> q(new Query(smart_ptr<I_TableEx>(t), Prepared(c), false));
+    test::ExplainSpy root;
+    smart_ptr<BitSet> r = q->Execute(&root);
+    ASSERT_TRUE(r);
+    EXPECT_EQ(r->get_Count(), 1u);
+
+    ASSERT_EQ(root.children.size(), 1u);
+    test::ExplainSpy& table = *root.children[0];
+    EXPECT_EQ(table.target, "Table");
+    EXPECT_EQ(table.detail, "t");
+    EXPECT_EQ(table.action, "resolve WHERE statement");
+    EXPECT_EQ(table.rows, 1u);
+    ASSERT_EQ(table.children.size(), 1u);
+    test::ExplainSpy& andEntry = *table.children[0];
+    EXPECT_EQ(andEntry.target, "Predicate");
+    EXPECT_EQ(andEntry.detail, "AND");
+    ASSERT_EQ(andEntry.children.size(), 2u);
+    EXPECT_EQ(andEntry.children[0]->action, "AND Indexed operands");
+    ASSERT_EQ(andEntry.children[0]->children.size(), 1u);
+    EXPECT_EQ(andEntry.children[0]->children[0]->action, "FindValue(4)");
+    EXPECT_EQ(andEntry.children[0]->children[0]->detail, "ix");
+    test::ExplainSpy& rest = *andEntry.children[1];
+    EXPECT_EQ(rest.action, "AND Non-Indexed operands");
+    ASSERT_EQ(rest.children.size(), 1u);
+    EXPECT_EQ(rest.children[0]->target, "EXPR");
+    EXPECT_EQ(rest.children[0]->action, "Scan of column");
+    EXPECT_EQ(rest.children[0]->rowsToScan, 1u);
+    EXPECT_EQ(rest.children[0]->rows, 1u);
+}
+
+TEST_F(TableSearch, AnAndWhoseIndexedOperandFindsNothingRunsNoOtherOperand) {
+    E c = And({Cmp(F("i"), kPredLess, Int(2)), Cmp(F("ix"), kPredEqual, Int(40))});
+    smart_ptr<Query> q(new Query(smart_ptr<I_TableEx>(t), Prepared(c), false));
+    test::ExplainSpy root;
+    EXPECT_FALSE(q->Execute(&root));
+    test::ExplainSpy& andEntry = *root.children[0]->children[0];
+    ASSERT_EQ(andEntry.children.size(), 1u);
+    EXPECT_EQ(andEntry.children[0]->action, "AND Indexed operands");
+    EXPECT_EQ(andEntry.rows, 0u);
+}
+
+TEST_F(TableSearch, OrTestsTheOtherOperandsOnlyOnWhatTheIndexedOnesLeftAndMergesScansOfOneField) {
+    E c = Or({Cmp(F("i"), kPredLess, Int(1)), Cmp(F("ix"), kPredEqual, Int(4)), Cmp(F("i"), kPredGreater, Int(1)),
+              Cmp(F("i"), kPredEqual, Int(7))});
+    smart_ptr<Query> q(new Query(smart_ptr<I_TableEx>(t), Prepared(c), false));
+    test::ExplainSpy root;
+    std::set<RecID> ids;
+    q->Execute(&root)->ForEach([&](RecID id) { ids.insert(id); });
+    EXPECT_EQ(ids, (std::set<RecID>{2, 3, 4, 6, 8, 9}));
+    // i = 7 searches its field (unindexed); the two scans of i became one.
+    auto* node = dynamic_cast<PNode_Pred_Or*>(q->get_Plan()->get_Root().get());
+    ASSERT_NE(node, nullptr);
+    EXPECT_EQ(node->get_Children().size(), 3u);
+    test::ExplainSpy& rest = *root.children[0]->children[0]->children[1];
+    EXPECT_EQ(rest.action, "OR Non-Indexed operands");
+    for (auto const& step : rest.children) {
+        // All but the record the indexed operand matched.
+        if (step->target == "EXPR") {
+            EXPECT_EQ(step->rowsToScan, 9u);
+        }
+    }
+    // Running the changed plan again gives the same records.
+    std::set<RecID> again;
+    q->Execute(nullptr)->ForEach([&](RecID id) { again.insert(id); });
+    EXPECT_EQ(again, ids);
+}
+
+TEST_F(TableSearch, PlansOnceUntilTheConditionIsReplaced) {
+    smart_ptr<Query> q(new Query(smart_ptr<I_TableEx>(t), Prepared(Cmp(F("ix"), kPredEqual, Int(3))), false));
+    EXPECT_FALSE(q->get_Plan());
+    q->Execute(nullptr);
+    smart_ptr<Plan> first = q->get_Plan();
+    ASSERT_TRUE(first);
+    q->Execute(nullptr);
+    EXPECT_EQ(q->get_Plan(), first);
+    q->Assign(Prepared(Cmp(F("ix"), kPredEqual, Int(4))));
+    EXPECT_FALSE(q->get_Plan());
+    smart_ptr<BitSet> r = q->Execute(nullptr);
+    ASSERT_TRUE(r);
+    EXPECT_TRUE(r->Contains(4));
+    EXPECT_NE(q->get_Plan(), first);
+}
+
+TEST_F(TableSearch, NoConditionFindsNothingAndStillRecordsItsStep) {
+    smart_ptr<Query> q(new Query(smart_ptr<I_TableEx>(t), nullptr, false));
+    test::ExplainSpy root;
+    EXPECT_FALSE(q->Execute(&root));
+    EXPECT_FALSE(q->get_Plan());
+    ASSERT_EQ(root.children.size(), 1u);
+    EXPECT_EQ(root.children[0]->target, "Table");
+    EXPECT_EQ(root.children[0]->action, "resolve WHERE statement");
+    EXPECT_EQ(root.children[0]->rows, 0u);
+}
+
+TEST_F(TableSearch, ComplementOfAFieldSearchLeavesTheFieldsNullsOutAndOfATableSearchKeepsThem) {
+    smart_ptr<Plan> plan(new Plan(smart_ptr<I_TableEx>(t)));
+    smart_ptr<PNode> value(new PNode_Field_Value(plan, smart_ptr<I_FieldEx>(Field(t, "i")), Int(1)->toValue()));
+    smart_ptr<PNode> none(new PNode_Select_None(plan));
+    std::set<RecID> viaField, viaTable;
+    PNode_Not(plan, value).Execute(nullptr, nullptr)->ForEach([&](RecID id) { viaField.insert(id); });
+    PNode_Not(plan, none).Execute(nullptr, nullptr)->ForEach([&](RecID id) { viaTable.insert(id); });
+    EXPECT_EQ(viaField, (std::set<RecID>{2, 3, 6, 8, 9}));
+    EXPECT_EQ(viaTable.size(), 10u);
+    // With an input set, only records of it.
+    smart_ptr<BitSet> input(new BitSet(10));
+    input->Include(2);
+    input->Include(4);
+    input->Include(5);
+    std::set<RecID> within;
+    PNode_Not(plan, value).Execute(input, nullptr)->ForEach([&](RecID id) { within.insert(id); });
+    EXPECT_EQ(within, (std::set<RecID>{2}));
+}
+
+TEST_F(TableSearch, SortingPutsTheIndexedOperandsFirst) {
+    smart_ptr<Plan> plan(new Plan(smart_ptr<I_TableEx>(t)));
+    auto field = [&](char const* name) {
+        return smart_ptr<PNode>(new PNode_Field_Value(plan, smart_ptr<I_FieldEx>(Field(t, name)), Int(1)->toValue()));
+    };
+    PNode_Pred_And node(plan);
+    for (char const* name : {"ix", "i", "ix", "i"}) node.AppendPNode(field(name));
+    node.AppendPNode(nullptr);
+    node.SortArrayByIndexed();
+    ASSERT_EQ(node.get_Children().size(), 4u);
+    EXPECT_EQ(node.get_IndexedCount(), 2u);
+    EXPECT_TRUE(node.get_Children()[0]->CanDoIndexedSearch());
+    EXPECT_TRUE(node.get_Children()[1]->CanDoIndexedSearch());
+    EXPECT_FALSE(node.get_Children()[2]->CanDoIndexedSearch());
+    PNode_Pred_Or empty(plan);
+    EXPECT_FALSE(empty.Execute(nullptr, nullptr));
+}
+
+TEST_F(TableSearch, RecordIdsInAListAreOnlyExistingRecords) {
+    t->DeleteRecord(9);
+    smart_ptr<Plan> plan(new Plan(smart_ptr<I_TableEx>(t)));
+    ValueList values;
+    for (long long id : {3, 5, 9, 40}) values.push_back(Int(id)->toValue());
+    smart_ptr<BitSet> input(new BitSet(10));
+    for (RecID id : {1, 3, 4, 9}) input->Include(id);
+    struct Case {
+        bool isNot;
+        bool withInput;
+        std::set<RecID> ids;
+    } const cases[] = {
+        {false, false, {3, 5}},
+        {false, true, {3}},
+        {true, false, {1, 2, 4, 6, 7, 8, 10}},
+        {true, true, {1, 4}},
+    };
+    for (Case const& c : cases) {
+        PNode_RecIDField_In node(plan, smart_ptr<I_FieldEx>(Field(t, "RecID")), values, c.isNot);
+        std::set<RecID> ids;
+        if (smart_ptr<BitSet> r = node.Execute(c.withInput ? input : nullptr, nullptr))
+            r->ForEach([&](RecID id) { ids.insert(id); });
+        EXPECT_EQ(ids, c.ids) << (c.isNot ? "NOT IN" : "IN") << (c.withInput ? " within the input" : "");
+    }
+}
+
+TEST_F(TableSearch, TextSearchOfAFieldThatIsNoTextIsRefusedWithACode) {
+    smart_ptr<Plan> plan(new Plan(smart_ptr<I_TableEx>(t)));
+    PNode_Field_Left node(plan, smart_ptr<I_FieldEx>(Field(t, "i")), Str("1")->toValue());
+    try {
+        node.Execute(nullptr, nullptr);
+        ADD_FAILURE() << "no error";
+    } catch (xFieldError const& e) {
+        EXPECT_EQ(e.get_ErrorCode(), 0x8050Au);
+    }
+}
+
+}  // namespace
+}  // namespace orx
