@@ -34,6 +34,9 @@ TEST(KeyValueRules, EachActionGivesItsTree) {
          "identifier=v)"},
         {"KEYVALUE kv GET RLIKE ('^a') LIMIT 10",
          "(\"keyvalue\" identifier=kv \"get\" \"rlike\" {character_string_literal:'^a'} {zext_select_limit:LIMIT 10})"},
+        {"KEYVALUE kv GET RLIKE ('^a') LIMIT 10 OFFSET 20",
+         "(\"keyvalue\" identifier=kv \"get\" \"rlike\" {character_string_literal:'^a'} (\"limit\" UINT=10 \"offset\" "
+         "UINT=20))"},
         {"KEYVALUE kv GET (ALL)", "(\"keyvalue\" identifier=kv \"get\" \"all\")"},
     };
     ExpectRuleResults(&ZSQL_Parser::zext_keyvalue_action, cases);

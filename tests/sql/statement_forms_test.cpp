@@ -98,6 +98,10 @@ TEST_F(StatementErrors, AMalformedStatementIsTheParserErrorAtItsFaultyWord) {
          "__TIMEOUT 5",
          "line 1:96: unexpected token: p"},
         {"ALTER DATABASE d", "line 1:1: unexpected token: ALTER"},
+        // ORDER without BY is left to what encloses the query: here nothing.
+        {"SELECT 1 ORDER", "line 1:10: unexpected token: ORDER"},
+        {"SELECT 1 FOR XML", "line 1:17: unexpected end of file"},
+        {"COMMIT TRAN", "line 1:8: unexpected token: TRAN"},
         {"MERGE t USING s ON a = b", "line 1:25: unexpected end of file"},
     };
     for (RuleCase const& c : cases) {
