@@ -30,6 +30,13 @@ void Check(bool ok, char const* what) {
 char const* const kPieces[] = {
     "select", ";", "1", "x", "'ü'", "\"q😀\"", "-- c\n", "/* c */", "(", ")", "'open", "{", "\n", " ",
     "set",    "begin", "?", "12.5e3", "X'0A'", "->", ",", ".", ":=", "=", "é", "\t", "select 1", ";;",
+    // The words of the statements, the clauses and the literals.
+    "create", "or", "replace", "view", "table", "temporary", "binary", "link", "drop", "alter", "insert", "into",
+    "values", "update", "delete", "from", "where", "merge", "using", "on", "when", "matched", "then", "call",
+    "records", "to", "unlink", "keyvalue", "truncate", "commit", "rollback", "transaction", "end", "exception",
+    "for", "xml", "json", "report", "raw", "cdata", "with", "as", "limit", "offset", "order", "by", "not", "null",
+    "and", "+", "-", "*", "<<", "||", "new", "old", "date '2001-02-03'", "int '5'", "'a' 'b'", "print", "__mail",
+    "use", "database", "property", "of", ":1", "0x1F", "true", "default", "(1+", "not not", "begin select 1;",
 };
 
 void CheckBounds(zsql::SqlGrammar const& grammar, std::size_t size) {

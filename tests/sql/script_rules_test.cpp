@@ -205,6 +205,29 @@ TEST_F(ScriptErrors, AMalformedTextIsParserErrorWithLineAndColumn) {
     }
 }
 
+TEST_F(ScriptErrors, DeepNestingIsAParserErrorNotAStackOverflow) {
+    std::string deep = "print ";
+    for (int i = 0; i < 20000; ++i) deep += "(1+";
+    deep += "1";
+    for (int i = 0; i < 20000; ++i) deep += ")";
+    std::string nots = "print 1; update t set a = 1 where ";
+    for (int i = 0; i < 20000; ++i) nots += "not ";
+    nots += "a = 1";
+    for (std::string const& t : {deep, nots}) {
+        SqlParser parser;
+        String text(t.c_str());
+        try {
+            parser.Parse_UTF16(nullptr, text.c_str(), text.c_str() + text.length());
+            ADD_FAILURE() << "parsed";
+        } catch (xZSQLException const& e) {
+            EXPECT_EQ(e.get_ErrorCode(), 0x71000u);
+            std::string arg = e.get_Arg(0) ? String(e.get_Arg(0)).toUtf8() : std::string();
+            EXPECT_EQ(arg.rfind("line 1:", 0), 0u) << arg;
+            EXPECT_NE(arg.find(": statement nested too deeply"), std::string::npos) << arg;
+        }
+    }
+}
+
 TEST_F(ScriptErrors, WithoutDoAllCommandsTheRecognitionErrorReachesTheCaller) {
     SqlParser parser;
     parser.put_DoAllCommands(false);

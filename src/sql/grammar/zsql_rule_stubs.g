@@ -118,8 +118,11 @@ zext_database_drop : "drop" "database" db_name ;
 zext_database_use : "use" "database" db_name ;
 zext_database_backup : "backup" ( "database" )? "to" path_name ;
 zext_database_clone : "clone" ( "database" )? "to" path_name ;
-zext_zsrv_admin : ( "register" | "unregister" ) ( "database" db_name | "project" project_name ) ;
-zext_zsrv_events : "drop" "event" event_name ;
+zext_zsrv_admin
+    : ( "register" | "unregister" ) ( "database" db_name | "project" project_name )
+    | "drop" ( "log" log_name | "connections" db_name )
+    ;
+zext_zsrv_events : ( "create" ( "or" "replace" )? | "alter" | "drop" ) "event" event_name ;
 zext_attach_list
     : character_string_literal_or_var "as"! character_string_literal_or_var
       ( options { greedy = true; } : COMMA! character_string_literal_or_var "as"! character_string_literal_or_var )*
