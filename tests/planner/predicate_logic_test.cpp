@@ -21,6 +21,7 @@
 #include "kernel/collator_icu.h"
 #include "kernel/exceptions.h"
 #include "kernel/string_routines_icu.h"
+#include "planner/enode_pred_and.h"
 #include "planner/enode_pred_expr.h"
 #include "planner/enode_pred_not.h"
 #include "planner/enode_pred_or.h"
@@ -511,7 +512,7 @@ Condition TextComparison(std::mt19937& rng, Rows const& rows) {
     return {node, "(" + left.second + " " + kOps[kind - 1] + " " + right.second + " COLLATE ZK)"};
 }
 
-// A random condition over the columns: NOT, OR, the IS tests, truth-value
+// A random condition over the columns: NOT, AND, OR, the IS tests, truth-value
 // constants, comparisons and bare columns, nested up to `depth`.
 Condition Random(std::mt19937& rng, Rows const& rows, int depth) {
     int pick = depth <= 0 ? static_cast<int>(rng() % 3) : static_cast<int>(rng() % 7);
@@ -533,14 +534,18 @@ Condition Random(std::mt19937& rng, Rows const& rows, int depth) {
         }
         case 4: {
             int n = 2 + static_cast<int>(rng() % 2);
+            bool const conjunction = rng() % 2 == 0;
             std::vector<smart_ptr<I_ENode>> operands;
             std::string sql = "(";
             for (int i = 0; i < n; ++i) {
                 Condition p = Random(rng, rows, depth - 1);
                 operands.push_back(p.node);
-                sql += (i ? " OR " : "") + p.sql;
+                sql += (i ? (conjunction ? " AND " : " OR ") : "") + p.sql;
             }
-            return {Or(operands), sql + ")"};
+            if (!conjunction) return {Or(operands), sql + ")"};
+            smart_ptr<ArgumentList> list(new ArgumentList(10, kOwnItems));
+            for (auto const& o : operands) list->AddItem(o);
+            return {zsql::make_enode_pred_and(list), sql + ")"};
         }
         default: {
             Condition p = Random(rng, rows, depth - 1);
