@@ -20,6 +20,31 @@ void ENode_Pred::InitInfo() {
     put_Family(kFamilyPredicates);
 }
 
+void ENode_Pred::OptimiseOperands() {
+    for (std::uint32_t i = 1; i <= get_ChildCount(); ++i)
+        if (smart_ptr<I_ENode> r = Arg(i)->OptimiseSelf()) ReplaceChild(i, r);
+}
+
+bool ENode_Pred::FoldConstantOperands(ETruthValue deciding) {
+    bool keptUnknown = false;
+    for (std::uint32_t i = 1; i <= get_ChildCount();) {
+        I_ENode* operand = Arg(i);
+        if (!operand->is_const()) {
+            ++i;
+            continue;
+        }
+        ETruthValue v = TruthOf(*operand, 0);
+        if (v == deciding) return true;
+        if (v == kTruthUnknown && !keptUnknown) {
+            keptUnknown = true;
+            ++i;
+            continue;
+        }
+        RemoveChild(i);
+    }
+    return false;
+}
+
 namespace {
 bool IsNullConstant(I_ENode* node) { return node && node->get_FuncType() == 5; }
 }  // namespace

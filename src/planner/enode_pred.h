@@ -85,6 +85,28 @@ public:
 protected:
     // The base's display name, argument limits and argument text.
     void InitInfo();
+    // Each operand's OptimiseSelf answer takes the operand's place.
+    void OptimiseOperands();
+    // For AND and OR over constant operands: true when one has the deciding
+    // value (false for AND, true for OR); else the constants of the other
+    // value are dropped and one unknown constant is kept, since it can make
+    // the whole unknown.
+    bool FoldConstantOperands(ETruthValue deciding);
+    // The operands of nested T nodes (AND in AND, OR in OR) move to the end
+    // of this node's operands in their order; moved ones are looked at in
+    // their turn, so nesting of any depth flattens.
+    template <class T>
+    void MoveUpNested() {
+        for (std::uint32_t i = 1; i <= get_ChildCount(); ++i) {
+            while (i <= get_ChildCount()) {
+                auto* nested = dynamic_cast<T*>(Arg(i));
+                if (!nested) break;
+                smart_ptr<I_ENode> keep = get_Child(i);
+                RemoveChild(i);
+                for (std::uint32_t k = 1; k <= nested->get_ChildCount(); ++k) AddChild(nested->get_Child(k));
+            }
+        }
+    }
 };
 
 }  // namespace orx

@@ -39,51 +39,11 @@ int ENode_Pred_And::long_val(RecID id) {
     return unknown ? 0 : 1;
 }
 
-void ENode_Pred_And::OptimiseChilds() {
-    for (std::uint32_t i = 1; i <= get_ChildCount(); ++i)
-        if (smart_ptr<I_ENode> r = Arg(i)->OptimiseSelf()) ReplaceChild(i, r);
-}
+void ENode_Pred_And::OptimiseChilds() { OptimiseOperands(); }
 
-bool ENode_Pred_And::ProceedChildConsts() {
-    bool keptUnknown = false;
-    for (std::uint32_t i = 1; i <= get_ChildCount();) {
-        I_ENode* operand = Arg(i);
-        if (!operand->is_const()) {
-            ++i;
-            continue;
-        }
-        switch (TruthOf(*operand, 0)) {
-        case kTruthFalse:
-            return false;
-        case kTruthUnknown:
-            // One unknown constant stays: it makes the AND unknown where
-            // the rest holds.
-            if (!keptUnknown) {
-                keptUnknown = true;
-                ++i;
-                continue;
-            }
-            RemoveChild(i);
-            break;
-        case kTruthTrue:
-            RemoveChild(i);
-            break;
-        }
-    }
-    return true;
-}
+bool ENode_Pred_And::ProceedChildConsts() { return !FoldConstantOperands(kTruthFalse); }
 
-void ENode_Pred_And::MoveUpAndNodes() {
-    for (std::uint32_t i = 1; i <= get_ChildCount(); ++i) {
-        while (i <= get_ChildCount()) {
-            auto* nested = dynamic_cast<ENode_Pred_And*>(Arg(i));
-            if (!nested) break;
-            smart_ptr<I_ENode> keep = get_Child(i);
-            RemoveChild(i);
-            for (std::uint32_t k = 1; k <= nested->get_ChildCount(); ++k) AddChild(nested->get_Child(k));
-        }
-    }
-}
+void ENode_Pred_And::MoveUpAndNodes() { MoveUpNested<ENode_Pred_And>(); }
 
 namespace {
 

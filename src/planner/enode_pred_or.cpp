@@ -29,46 +29,15 @@ int ENode_Pred_Or::long_val(RecID id) {
 }
 
 smart_ptr<I_ENode> ENode_Pred_Or::OptimiseSelf() {
-    for (std::uint32_t i = 1; i <= get_ChildCount(); ++i)
-        if (smart_ptr<I_ENode> r = Arg(i)->OptimiseSelf()) ReplaceChild(i, r);
+    OptimiseOperands();
 
-    // Constant operands: a true one decides, a false one says nothing. Of
-    // the unknown ones one is kept.
-    bool keptUnknown = false;
-    for (std::uint32_t i = 1; i <= get_ChildCount();) {
-        I_ENode* operand = Arg(i);
-        if (!operand->is_const()) {
-            ++i;
-            continue;
-        }
-        switch (TruthOf(*operand, 0)) {
-        case kTruthTrue:
-            return smart_ptr<I_ENode>(new ENode_Int(1));
-        case kTruthUnknown:
-            if (!keptUnknown) {
-                keptUnknown = true;
-                ++i;
-                continue;
-            }
-            [[fallthrough]];
-        case kTruthFalse:
-            RemoveChild(i);
-            break;
-        }
-    }
+    // Constant operands: a true one decides, a false one says nothing.
+    if (FoldConstantOperands(kTruthTrue)) return smart_ptr<I_ENode>(new ENode_Int(1));
 
     if (get_ChildCount() == 0) return smart_ptr<I_ENode>(new ENode_Int(0));
     if (get_ChildCount() == 1) return get_Child(1);
 
-    for (std::uint32_t i = 1; i <= get_ChildCount(); ++i) {
-        while (i <= get_ChildCount()) {
-            auto* nested = dynamic_cast<ENode_Pred_Or*>(Arg(i));
-            if (!nested) break;
-            smart_ptr<I_ENode> keep = get_Child(i);
-            RemoveChild(i);
-            for (std::uint32_t k = 1; k <= nested->get_ChildCount(); ++k) AddChild(nested->get_Child(k));
-        }
-    }
+    MoveUpNested<ENode_Pred_Or>();
     return nullptr;
 }
 
