@@ -3,8 +3,11 @@
 
 #include <algorithm>
 #include <string>
+#include <typeinfo>
 
+#include "expressions/constants/enode_text.h"
 #include "expressions/dump_helpers.h"
+#include "expressions/enode_field.h"
 #include "fields/i_field_ex.h"
 #include "storage/i_table_storage_join.h"
 #include "zshared/array_set.h"
@@ -335,8 +338,36 @@ smart_ptr<I_ENode> ENode_Func_SimpleCase::Preprocess(Environment* env) {
     return nullptr;
 }
 
+namespace {
+
+// The text of a plain text constant (not a node that only derives from one,
+// whose text may come from elsewhere); null for any other node.
+String const* ConstantText(I_ENode* node) {
+    if (typeid(*node) != typeid(ENode_Str)) return nullptr;
+    return &dynamic_cast<ENode_Str&>(*node).get_Text();
+}
+
+}  // namespace
+
+std::int64_t ENode_Func_SimpleCase::ReadCaseText(RecID id) {
+    if (mCaseChecked != mCaseValue.get()) {
+        mCaseChecked = mCaseValue.get();
+        mCaseTextField = dynamic_cast<ENode_StringField*>(mCaseChecked);
+    }
+    if (!mCaseTextField) return -1;
+    std::size_t room = static_cast<std::size_t>(mCaseTextField->max_length(id)) + 1;
+    if (room > 0x10000000) return -1;
+    if (mCaseText.size() < room) mCaseText.resize(room);
+    // A NULL reads as the empty text, as the String form compares it.
+    char16_t* end = mCaseTextField->str_val(id, mCaseText.data(), static_cast<int>(room));
+    return end && end >= mCaseText.data() ? end - mCaseText.data() : 0;
+}
+
 I_ENode* ENode_Func_SimpleCase::FindBranch(RecID id) {
     if (!mCaseValue) return mElse.get();
+    // A text field against text constants: the field is read once into the
+    // node's buffer and compared in place, without a String per record.
+    std::int64_t textLength = -2;  // -2: not read yet, -1: not this form
     for (std::uint32_t i = 1; i <= mWhen->get_Count(); ++i) {
         I_ENode* when = mWhen->get_ItemAt(i).get();
         bool equal = false;
@@ -357,6 +388,14 @@ I_ENode* ENode_Func_SimpleCase::FindBranch(RecID id) {
                 break;
             }
             case kString: {
+                if (String const* constant = ConstantText(when)) {
+                    if (textLength == -2) textLength = ReadCaseText(id);
+                    if (textLength >= 0) {
+                        equal = constant->length() == textLength &&
+                                std::equal(mCaseText.data(), mCaseText.data() + textLength, constant->c_str());
+                        break;
+                    }
+                }
                 std::unique_ptr<String> w = when->str_val(id, -1);
                 std::unique_ptr<String> v = mCaseValue->str_val(id, -1);
                 equal = (w ? *w : String::sEmpty).compare(v ? *v : String::sEmpty) == 0;

@@ -16,6 +16,8 @@
 // values the case value's (0x9050B with the position, or "Else").
 #pragma once
 
+#include <vector>
+
 #include "expressions/enode_func.h"
 
 namespace orx {
@@ -85,6 +87,8 @@ protected:
     smart_ptr<I_ENode> mElse;
 };
 
+class ENode_StringField;
+
 class ENode_Func_SimpleCase : public ENode_Func_CaseBase {
 public:
     ENode_Func_SimpleCase();
@@ -103,7 +107,14 @@ protected:
     void DumpCaseValue(I_OStream& stream) override;
 
 private:
+    // The case value's text of the record into mCaseText, its length; -1
+    // when the case value is not a text field.
+    std::int64_t ReadCaseText(RecID id);
+
     smart_ptr<I_ENode> mCaseValue;
+    I_ENode* mCaseChecked = nullptr;  // the case value mCaseTextField was found for
+    ENode_StringField* mCaseTextField = nullptr;
+    std::vector<char16_t> mCaseText;
 };
 
 class ENode_Func_SearchedCase : public ENode_Func_CaseBase {

@@ -5,6 +5,7 @@
 // trees.
 #include <cmath>
 #include <limits>
+#include <optional>
 #include <typeinfo>
 
 #include "expressions/enode_field_desc.h"
@@ -12,6 +13,7 @@
 #include "expressions/expression_fixture.h"
 #include "expressions/constants/enode_numbers.h"
 #include "expressions/constants/enode_text.h"
+#include "expressions/enode_func_case.h"
 #include "expressions/table_fixture.h"
 #include "kernel/error_codes.h"
 #include "schema/i_type.h"
@@ -441,6 +443,72 @@ TEST_F(FieldNodeLoads, ACopyOfAPreparedTreeEvaluatesAndPreparesAgain) {
     smart_ptr<I_ENode> again = copy->Preprocess(env.get());
     ASSERT_TRUE(again);
     EXPECT_EQ(again->long_val(5), 50);
+}
+
+}  // namespace
+}  // namespace orx::test
+
+namespace orx::test {
+namespace {
+
+// A text constant the simple CASE does not take for a plain one: it is
+// compared through Strings, as any text node is.
+class OtherText : public ENode_Str {
+public:
+    using ENode_Str::ENode_Str;
+};
+
+// A simple CASE over a text field against text constants compares in the
+// field's buffer; it must choose as the comparison of Strings does, for
+// NULLs, empty and long texts, prefixes, letter case and characters beyond
+// 16 bits, on a field of variable and of unlimited length.
+TEST_F(FieldNodeTypes, ASimpleCaseOnATextFieldChoosesAsTheStringComparisonDoes) {
+    std::string const longText(300, 'x');
+    std::vector<std::string> const whens = {"x", "", longText, "\xC3\xA9\xE2\x82\xAC\xF0\x9D\x84\x9E", "xy"};
+    struct Row {
+        char const* what;
+        std::optional<std::string> text;
+        long long chosen;  // 1 + the matching WHEN, 0 for none
+    };
+    std::vector<Row> const rows = {
+        {"null", std::nullopt, 2}, {"empty", "", 2},         {"x", "x", 1},
+        {"X", "X", 0},             {"prefix", "xyz", 0},     {"xy", "xy", 5},
+        {"long", longText, 3},     {"long + 1", longText + "x", 0},
+        {"astral", whens[3], 4},   {"astral cut", "\xC3\xA9\xE2\x82\xAC", 0},
+    };
+    I_TableEx* t = NewTable("Texts");
+    t->CreateField(String("v"), kTypeVarChar, kFieldNullable, Props({{"MaxLen", 400}}));
+    t->CreateField(String("t"), kTypeText, kFieldNullable, nullptr);
+    for (Row const& r : rows) AddRecord(t, [&] {
+            for (char const* f : {"v", "t"}) {
+                if (r.text)
+                    SetText(t, f, *r.text);
+                else
+                    SetNull(t, f);
+            }
+        });
+    Reopen();
+    t = Table("Texts");
+    for (char const* field : {"v", "t"}) {
+        auto make = [&](bool plain) {
+            smart_ptr<ENode_Func_SimpleCase> c(new ENode_Func_SimpleCase);
+            c->put_CaseValue(smart_ptr<I_ENode>(NodeOf(t, field).get()));
+            for (std::size_t i = 0; i < whens.size(); ++i) {
+                String w = String::fromUtf8(whens[i]);
+                c->AddWhen(plain ? smart_ptr<I_ENode>(new ENode_Str(w)) : smart_ptr<I_ENode>(new OtherText(w)));
+                c->AddThen(smart_ptr<I_ENode>(new ENode_Int(static_cast<long long>(i + 1))));
+            }
+            c->put_Else(smart_ptr<I_ENode>(new ENode_Int(0LL)));
+            c->Preprocess(nullptr);
+            return c;
+        };
+        smart_ptr<ENode_Func_SimpleCase> inBuffer = make(true), throughStrings = make(false);
+        for (RecID id = 1; id <= rows.size(); ++id) {
+            Row const& r = rows[id - 1];
+            EXPECT_EQ(inBuffer->llong_val(id), r.chosen) << field << " " << r.what;
+            EXPECT_EQ(throughStrings->llong_val(id), r.chosen) << field << " " << r.what;
+        }
+    }
 }
 
 }  // namespace
