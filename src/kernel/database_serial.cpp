@@ -14,9 +14,15 @@ std::mutex& ProcessMutex() {
 }
 
 // How often the thread holds the process's lock, and the serialisation lent
-// to it (null when none).
-thread_local unsigned tlsDepth = 0;
-thread_local DatabaseSerial const* tlsLent = nullptr;
+// to it (null when none). Every call on a database reads both, so they live
+// in the initial thread-local block, read without a call into the loader.
+#if defined(__GNUC__)
+#define ORX_FAST_TLS __attribute__((tls_model("initial-exec")))
+#else
+#define ORX_FAST_TLS
+#endif
+ORX_FAST_TLS thread_local unsigned tlsDepth = 0;
+ORX_FAST_TLS thread_local DatabaseSerial const* tlsLent = nullptr;
 
 void LockProcess() {
     if (tlsDepth == 0) ProcessMutex().lock();
