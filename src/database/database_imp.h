@@ -225,7 +225,7 @@ public:
     smart_ptr<I_TableEx> CreateTableInstance();
     void AddNameToHashOf(I_TableEx* table) override;
     void ChangeNameHashOf(I_TableEx* table, String const& newName) override;
-    std::int32_t GetNextTableID(bool temporary);
+    std::int32_t GetNextTableID(bool temporary) override;
     std::int32_t PeekNextTableID(bool temporary) const;
     std::uint32_t get_SysTableCount() const { return static_cast<std::uint32_t>(mSysTables.size()); }
     smart_ptr<I_TableEx> get_SysTable(std::uint32_t position) const;

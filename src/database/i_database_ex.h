@@ -141,6 +141,9 @@ public:
     // Re-keys the link in the name index before it takes the new name.
     virtual bool ChangeNameHashOf(I_Link* /*link*/, String const& /*newName*/) { return false; }
     virtual std::int32_t GetNextLinkID(bool /*temporary*/) { return 0; }
+    // Takes the next table id (temporary ids count down from -1); 0 from a
+    // database that hands out none.
+    virtual std::int32_t GetNextTableID(bool /*temporary*/) { return 0; }
     // Makes and registers a link with no check, no files and no schema item
     // (note the flags: registration first); null when no class makes it.
     virtual smart_ptr<I_Link> CreateLinkInstance(String const& /*name*/, std::uint32_t /*kind*/,

@@ -78,6 +78,9 @@ public:
     void put_JoinColumnIndex(std::uint32_t index) { mJoinColumnIndex = index; }
     bool get_NullableForOuterJoin() const override { return mNullableForOuterJoin; }
     void put_NullableForOuterJoin(bool value) { mNullableForOuterJoin = value; }
+    // A clone in a join table that shows NULL where an outer join found no
+    // record: its value object is made again nullable.
+    void MakeNullableForOuterJoin();
     // A field is a consumer of the types and sequences it uses.
     String DescribeSelf() const override;
     EObjectKind get_ObjectKind() const override { return kObjectKind_Field; }

@@ -25,6 +25,13 @@ void Field_Imp::MakeValue(std::uint32_t type, std::uint16_t flags, I_PropertyCon
     mpPrevValue = mpValue->Clone(false);
 }
 
+void Field_Imp::MakeNullableForOuterJoin() {
+    auto flags = static_cast<std::uint16_t>((mpStorage ? mpStorage->get_FlagWord() : 0) | kFieldNullable);
+    MakeValue(get_Type(), flags, get_Properties().get());
+    MakeNewStorageMaster();
+    put_NullableForOuterJoin(true);
+}
+
 void Field_Imp::AdoptValue() {
     smart_ptr<I_Value> oldDefault = mpDefaultValue;
     MakeValue(get_Type(), mpStorage ? mpStorage->get_FlagWord() : 0, get_Properties().get());

@@ -6,6 +6,7 @@
 // the kind's (get_Table 1 and 2).
 #pragma once
 
+#include "indexes/i_index_iterator.h"
 #include "links/i_link2.h"
 #include "links/link_imp.h"
 
@@ -42,6 +43,14 @@ public:
     I_TableEx* get_OppositeTable(I_TableEx const* table) const override;
     smart_ptr<ArraySet> FindLinkedWithDirection(RecID id, ELinkDirection direction,
                                                 ERecursionDirection recursion) const override;
+
+    // The iterator in key order over the link's keys on the side of the
+    // table (`which` chooses the side when both tables are the same, 1 the
+    // first): entries of a key and a record of that table; null where the
+    // kind keeps no such index. The two-table joins merge two of them.
+    virtual smart_ptr<I_IndexIterator> get_IndexIterator(I_TableEx const* /*table*/, std::uint16_t /*which*/) const {
+        return nullptr;
+    }
 
     // Fills the link from another link's pairs (a link of another kind
     // over the same tables), or from two links into one shared table;

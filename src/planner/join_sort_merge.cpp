@@ -1,0 +1,139 @@
+// The inner join of two tables by merging the link's two index iterators,
+// both walked forward once in ascending key order: the side that reads
+// keys copies each entry's key, the other side searches forward to it.
+// Remaining counters end a walk once every record of the driving
+// selection has been met. A NULL key matches nothing.
+#include "indexes/i_index.h"
+#include "planner/join_builder_2.h"
+#include "planner/join_explain_step.h"
+
+namespace orx {
+
+void Join_Builder_2::PrepareKeys(I_IndexIterator& reader, I_IndexIterator& searcher) {
+    mReadKey = reader.get_BaseValue();
+    smart_ptr<I_Value> other = searcher.get_BaseValue();
+    mSearchKey = other->get_Type() == mReadKey->get_Type() ? mReadKey : other->Clone(false);
+}
+
+I_Value const& Join_Builder_2::ReadKey(I_IndexIterator& reader) {
+    reader.get_Value(*mReadKey);
+    if (mSearchKey.get() != mReadKey.get()) mSearchKey->Assign(*mReadKey);
+    return *mSearchKey;
+}
+
+void Join_Builder_2::DoInnerJoin_IndexedSortMerge(Node_Explain* explain) {
+    JoinExplainStep step(explain);
+    mCurLeft = mLeftIterator->FirstPair();
+    if (mCurLeft != 0) mCurRight = mRightIterator->FirstPair();
+    if (mCurLeft != 0 && mCurRight != 0) {
+        mLeftUnique = mLeftIterator->get_IsUnique();
+        mRightUnique = mRightIterator->get_IsUnique();
+        // Binary links give no iterators, so the forms over a binary
+        // link's own pairs are never reached here.
+        if (mLeftUnique && (mRightUnique || !mLeftWithoutIndex))
+            DoInnerJoin_IndexedSortMerge_UN();
+        else if (mLeftUnique)
+            DoInnerJoin_IndexedSortMerge_UN_RecID_Index();
+        else if (mRightUnique)
+            DoInnerJoin_IndexedSortMerge_NU();
+        else
+            DoInnerJoin_IndexedSortMerge_NN();
+    }
+    step.Finish(Explain("(Sort Merge)"), mResult->get_RecordCount());
+}
+
+void Join_Builder_2::DoInnerJoin_IndexedSortMerge_UN() {
+    PrepareKeys(*mLeftIterator, *mRightIterator);
+    mLeftRemaining = mLeftSelection->get_Count();
+    for (RecID l = mCurLeft; l != 0 && mLeftRemaining != 0; l = mCurLeft = mLeftIterator->NextDistinctValue()) {
+        if (!mLeftSelection->Contains(l)) continue;
+        --mLeftRemaining;
+        I_Value const& key = ReadKey(*mLeftIterator);
+        if (key.get_IsNull()) continue;
+        bool atEnd = false;
+        RecID r = mCurRight = mRightIterator->FindForward(key, &atEnd);
+        if (r == 0) {
+            if (atEnd) return;
+            continue;
+        }
+        for (bool newKey = false; !newKey;) {
+            if (mRightSelection->Contains(r)) Add(l, r);
+            r = mRightIterator->NextPair(&newKey);
+            if (r == 0) return;
+        }
+    }
+}
+
+void Join_Builder_2::DoInnerJoin_IndexedSortMerge_UN_RecID_Index() {
+    PrepareKeys(*mLeftIterator, *mRightIterator);
+    smart_ptr<SetIterator> it = mLeftSelection->MakeNewIterator();
+    for (RecID l = it->First(); l != 0; l = it->Next()) {
+        mCurLeft = l;
+        mReadKey->put_ULong(l);
+        if (mSearchKey.get() != mReadKey.get()) mSearchKey->Assign(*mReadKey);
+        bool atEnd = false;
+        RecID r = mRightIterator->FindForward(*mSearchKey, &atEnd);
+        if (r == 0) {
+            if (atEnd) return;
+            continue;
+        }
+        for (bool newKey = false; !newKey;) {
+            if (mRightSelection->Contains(r)) Add(l, r);
+            r = mRightIterator->NextPair(&newKey);
+            if (r == 0) return;
+        }
+    }
+}
+
+void Join_Builder_2::DoInnerJoin_IndexedSortMerge_NU() {
+    PrepareKeys(*mRightIterator, *mLeftIterator);
+    mRightRemaining = mRightSelection->get_Count();
+    for (RecID r = mCurRight; r != 0 && mRightRemaining != 0;
+         r = mCurRight = mRightIterator->NextDistinctValue()) {
+        if (!mRightSelection->Contains(r)) continue;
+        --mRightRemaining;
+        I_Value const& key = ReadKey(*mRightIterator);
+        if (key.get_IsNull()) continue;
+        bool atEnd = false;
+        RecID l = mLeftIterator->FindForward(key, &atEnd);
+        if (l == 0) {
+            if (atEnd) return;
+            continue;
+        }
+        for (bool newKey = false; !newKey;) {
+            if (mLeftSelection->Contains(l)) Add(l, r);
+            l = mLeftIterator->NextPair(&newKey);
+            if (l == 0) return;
+        }
+    }
+}
+
+void Join_Builder_2::DoInnerJoin_IndexedSortMerge_NN() {
+    PrepareKeys(*mLeftIterator, *mRightIterator);
+    mLeftRemaining = mLeftSelection->get_Count();
+    mRightRemaining = mRightSelection->get_Count();
+    smart_ptr<I_IndexIterator> saved = mRightIterator->Clone();
+    RecID l = mCurLeft;
+    while (l != 0 && mLeftRemaining != 0) {
+        if (mLeftSelection->Contains(l)) {
+            --mLeftRemaining;
+            I_Value const& key = ReadKey(*mLeftIterator);
+            if (!key.get_IsNull()) {
+                bool atEnd = false;
+                RecID r = mCurRight = mRightIterator->FindForward(key, &atEnd);
+                if (atEnd) return;
+                saved->Assign(*mRightIterator);
+                for (bool newKey = false; r != 0 && !newKey;) {
+                    if (mRightSelection->Contains(r)) Add(l, r);
+                    r = mRightIterator->NextPair(&newKey);
+                }
+            }
+        }
+        bool newLeftKey = false;
+        l = mCurLeft = mLeftIterator->NextPair(&newLeftKey);
+        // The next left record of the same key meets the same right group.
+        if (l != 0 && !newLeftKey) mRightIterator->Assign(*saved);
+    }
+}
+
+}  // namespace orx

@@ -1,0 +1,160 @@
+// Joins of 2, 3 and 4 seeded random tables against SQLite's joins of the
+// same rows: every step inner, left, right or full outer, each over a link
+// on values (keys with NULLs, pointers with repeats and NULLs), an
+// ObjectPtr field or a many-to-many binary link, with a condition on every
+// table. The condition narrows each table's selection and stands in the ON
+// clause on SQLite's side, so the records it takes out come back in the
+// outer joins. Ours runs after a reopen, under each algorithm the builder
+// can take; the rows, as record ids and the values the join table's
+// cloned fields show, must be the same multiset.
+#include <random>
+
+#include "planner/join_fixture.h"
+#include "support/sqlite_peer.h"
+
+namespace orx::test {
+namespace {
+
+char const* const kSqlJoin[] = {"LEFT JOIN", "RIGHT JOIN", "FULL JOIN", "JOIN"};
+
+class JoinsAgainstSqlite : public JoinTest, public ::testing::WithParamInterface<int> {
+protected:
+    void Fill(std::mt19937& random, SqlitePeer& peer) {
+        std::size_t n = kinds.size() + 1;
+        counts.assign(n + 1, 0);
+        keys.assign(n + 1, {});
+        for (std::size_t i = 1; i <= n; ++i) {
+            ASSERT_TRUE(peer.Exec("CREATE TABLE T" + std::to_string(i) +
+                                  "(rid INTEGER PRIMARY KEY, id INTEGER, v INTEGER, p INTEGER, op INTEGER)"));
+            if (i < n) {
+                ASSERT_TRUE(peer.Exec("CREATE TABLE L" + std::to_string(i) + "(a INTEGER, b INTEGER)"));
+            }
+            RecID count = 3 + random() % 30;
+            counts[i] = count;
+            for (RecID r = 1; r <= count; ++r) {
+                std::string id = random() % 6 == 0 ? "<null>" : std::to_string(r * 3 + i);
+                std::string v = random() % 6 == 0 ? "<null>" : std::to_string(random() % 10);
+                std::string p = "<null>", op = "<null>";
+                if (i > 1 && kinds[i - 2] == kOnValues && random() % 5 != 0 && !keys[i - 1].empty())
+                    p = keys[i - 1][random() % keys[i - 1].size()];
+                if (i > 1 && kinds[i - 2] == kPointer && random() % 5 != 0)
+                    op = std::to_string(1 + random() % counts[i - 1]);
+                ASSERT_EQ(AddRow(i, {{"id", id}, {"v", v}, {"p", p}, {"op", op}}), r);
+                if (id != "<null>") keys[i].push_back(id);
+                auto sql = [](std::string const& t) { return t == "<null>" ? std::string("NULL") : t; };
+                ASSERT_TRUE(peer.Exec("INSERT INTO T" + std::to_string(i) + " VALUES(" + std::to_string(r) + "," +
+                                      sql(id) + "," + sql(v) + "," + sql(p) + "," + sql(op) + ")"));
+                if (i > 1 && kinds[i - 2] == kBinary)
+                    for (int k = static_cast<int>(random() % 3); k > 0; --k) {
+                        RecID pair[2] = {static_cast<RecID>(1 + random() % counts[i - 1]), r};
+                        if (links[i - 2]->get_IsLinked(pair)) continue;
+                        links[i - 2]->LinkRecords(pair);
+                        ASSERT_TRUE(peer.Exec("INSERT INTO L" + std::to_string(i - 1) + " VALUES(" +
+                                              std::to_string(pair[0]) + "," + std::to_string(r) + ")"));
+                    }
+            }
+        }
+    }
+
+    static std::string Edge(std::size_t i, EdgeKind kind) {
+        std::string a = "T" + std::to_string(i), b = "T" + std::to_string(i + 1);
+        if (kind == kOnValues) return a + ".id = " + b + ".p";
+        if (kind == kPointer) return a + ".rid = " + b + ".op";
+        return "EXISTS (SELECT 1 FROM L" + std::to_string(i) + " WHERE a = " + a + ".rid AND b = " + b + ".rid)";
+    }
+
+    // The records of table i whose v is below the bound.
+    smart_ptr<Set> Selection(std::size_t i, int bound) {
+        smart_ptr<BitSet> set(new BitSet(counts[i]));
+        I_FieldEx* v = tables[i - 1]->get_Field(String("v"));
+        smart_ptr<I_Value> value = v->get_Value()->Clone(false);
+        for (RecID r = 1; r <= counts[i]; ++r) {
+            v->ReadValue(r, value.get());
+            if (!value->get_IsNull() && value->get_LLong() < bound) set->Include(r);
+        }
+        return smart_ptr<Set>(set.get());
+    }
+
+    // "rid|v" per table of every row of the join table, sorted.
+    static std::vector<std::string> Values(I_TableEx* join, std::size_t n) {
+        std::vector<std::string> out;
+        auto* table = dynamic_cast<Table_Join*>(join);
+        I_TableStorage_Join* s = table->get_JoinStorage();
+        I_Record* record = join->get_Record();
+        EXPECT_EQ(record->get_FieldCount(), n);
+        for (RecID row = 1; row <= join->get_RecordCount(); ++row) {
+            join->put_RecID(row);
+            std::string text;
+            for (std::uint32_t c = 1; c <= n; ++c) {
+                RecID r = s->GetRowColumn(row - 1, c - 1);
+                I_FieldEx* f = record->get_FieldEx(static_cast<std::uint16_t>(c));
+                EXPECT_EQ(f->get_JoinColumnIndex(), c);
+                std::string v = f->get_IsNull() ? "<null>" : f->get_Value()->get_String().toUtf8();
+                text += (c == 1 ? "" : "|") + (r ? std::to_string(r) : std::string("<null>")) + "|" + v;
+            }
+            out.push_back(text);
+        }
+        std::sort(out.begin(), out.end());
+        return out;
+    }
+
+    std::vector<RecID> counts;
+    std::vector<std::vector<std::string>> keys;
+};
+
+TEST_P(JoinsAgainstSqlite, GiveTheRowsOfSqlite) {
+    int const seed = GetParam();
+    std::mt19937 random(static_cast<unsigned>(seed));
+    std::size_t const n = 2 + static_cast<std::size_t>(seed % 3);
+    std::vector<EdgeKind> edgeKinds;
+    for (std::size_t i = 1; i < n; ++i) edgeKinds.push_back(static_cast<EdgeKind>(random() % 3));
+    MakeChain(edgeKinds);
+    SqlitePeer peer(Path("peer"));
+    Fill(random, peer);
+    if (HasFatalFailure()) return;
+    Reopen();
+
+    for (int round = 0; round < 6; ++round) {
+        std::vector<EJoinType> types;
+        std::vector<int> bounds(n + 1);
+        for (std::size_t i = 1; i < n; ++i) types.push_back(static_cast<EJoinType>(random() % 4));
+        for (std::size_t i = 1; i <= n; ++i) bounds[i] = static_cast<int>(random() % 12);
+        std::string sql = "SELECT ";
+        for (std::size_t i = 1; i <= n; ++i)
+            sql += (i > 1 ? ", " : "") + std::string("T") + std::to_string(i) + ".rid, T" + std::to_string(i) + ".v";
+        sql += " FROM T1";
+        for (std::size_t i = 1; i < n; ++i) {
+            sql += std::string(" ") + kSqlJoin[types[i - 1]] + " T" + std::to_string(i + 1) + " ON " +
+                   Edge(i, kinds[i - 1]);
+            if (i == 1) sql += " AND T1.v < " + std::to_string(bounds[1]);
+            sql += " AND T" + std::to_string(i + 1) + ".v < " + std::to_string(bounds[i + 1]);
+        }
+        std::vector<std::string> expected = peer.Select(sql);
+
+        for (EJoinAlgorithm alg : {EJoinAlgorithm::kChoose, EJoinAlgorithm::kNestedLoops, EJoinAlgorithm::kSortMerge}) {
+            put_ForcedJoinAlgorithm(alg);
+            refs.clear();
+            smart_ptr<JoinPairArray> pairs(new JoinPairArray(4, kOwnItems));
+            smart_ptr<JoinFieldArray> fields(new JoinFieldArray(4, kOwnItems));
+            smart_ptr<TableOrAliasArray> order(new TableOrAliasArray(4, kOwnItems));
+            for (std::size_t i = 1; i <= n; ++i) {
+                MarkFiltered(i);
+                order->AddItem(Ref(i));
+                fields->AddItem(smart_ptr<I_FieldEx>(tables[i - 1]->get_Field(String("v"))));
+            }
+            std::vector<smart_ptr<Set>> selections(n + 1);
+            for (std::size_t i = 1; i <= n; ++i) selections[i] = Selection(i, bounds[i]);
+            for (std::size_t i = 1; i < n; ++i)
+                pairs->AddItem(Pair(i, i + 1, types[i - 1], selections[i], selections[i + 1], i));
+            smart_ptr<I_TableEx> join = Join(pairs, false, fields, order, nullptr);
+            ASSERT_TRUE(join);
+            EXPECT_EQ(Values(join.get(), n), expected)
+                << "seed " << seed << " round " << round << " algorithm " << static_cast<int>(alg) << "\n" << sql;
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Seeds, JoinsAgainstSqlite, ::testing::Range(1, 31));
+
+}  // namespace
+}  // namespace orx::test
