@@ -1,9 +1,12 @@
 #include "links/link2ex_imp.h"
 
+#include "indexes/i_index.h"
+#include "indexes/index_iterator_recid.h"
 #include "kernel/exceptions.h"
 #include "kernel/internal_error.h"
 #include "links/link_conversion.h"
 #include "links/recursive_search.h"
+#include "storage/i_fld_storage.h"
 #include "tables/i_table_ex.h"
 
 namespace orx {
@@ -182,6 +185,22 @@ smart_ptr<ArraySet> Link2Ex_Imp::ForEachOfSet(smart_ptr<Set> const& set, Search 
         merged->Union(*found);
     }
     return merged;
+}
+
+}  // namespace orx
+
+namespace orx {
+
+smart_ptr<I_IndexIterator> Link2Ex_Imp::FieldIndexIterator(I_FieldEx* field) {
+    if (!field) return nullptr;
+    if (field->get_Type() == 28) {
+        I_TableEx* table = field->get_TableEx();
+        return table ? smart_ptr<I_IndexIterator>(new IndexIterator_RecID(table->SelectAllRecords())) : nullptr;
+    }
+    if (!field->get_Indexed()) return nullptr;
+    smart_ptr<I_FldStorage> storage = field->get_Storage();
+    smart_ptr<I_Index> index = storage ? storage->get_IndexFile(true) : nullptr;
+    return index ? index->MakeNewIndexIterator() : nullptr;
 }
 
 }  // namespace orx

@@ -12,6 +12,8 @@
 
 namespace orx {
 
+class I_FieldEx;
+
 class Link2Ex_Imp : public Link_Imp, public I_Link2 {
 public:
     Link2Ex_Imp(I_DatabaseEx* database, std::int32_t id, String const& name, EOnDeletion onDelete,
@@ -51,6 +53,10 @@ public:
     virtual smart_ptr<I_IndexIterator> get_IndexIterator(I_TableEx const* /*table*/, std::uint16_t /*which*/) const {
         return nullptr;
     }
+
+    // The iterator over a field's index, or over the table's records when
+    // the field is the RecID; null for a field without index.
+    static smart_ptr<I_IndexIterator> FieldIndexIterator(I_FieldEx* field);
 
     // Fills the link from another link's pairs (a link of another kind
     // over the same tables), or from two links into one shared table;

@@ -493,3 +493,14 @@ void Link_On_Values::ReadLinkProperties() {
 }
 
 }  // namespace orx
+
+namespace orx {
+
+smart_ptr<I_IndexIterator> Link_On_Values::get_IndexIterator(I_TableEx const* table, std::uint16_t which) const {
+    bool self = mKeyTable == mPtrTable;
+    if (table == mKeyTable && (!self || which == 1)) return FieldIndexIterator(mKey);
+    if (table == mPtrTable) return FieldIndexIterator(mPtr);
+    return nullptr;
+}
+
+}  // namespace orx

@@ -40,6 +40,9 @@ public:
     // Only the key table is accepted (0x81506 otherwise).
     void put_Owner(I_TableEx* table) override;
     std::uint16_t get_LeftType() const override { return kLinkSide_One; }
+    // The index of the key or the pointer field on that table (null when
+    // the field has none).
+    smart_ptr<I_IndexIterator> get_IndexIterator(I_TableEx const* table, std::uint16_t which) const override;
     std::uint16_t get_RightType() const override;
     std::uint16_t get_FieldCount() const override { return 1; }
     I_FieldEx* get_PrimaryKeyField(std::uint16_t) const override { return mKey; }

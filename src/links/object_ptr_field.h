@@ -72,6 +72,8 @@ public:
     // Only the current target is accepted (0x81506 otherwise).
     void put_Owner(I_TableEx* table) override;
     std::uint16_t get_LeftType() const override { return kLinkSide_One; }
+    // The target's records by their ids; the pointers by this field's index.
+    smart_ptr<I_IndexIterator> get_IndexIterator(I_TableEx const* table, std::uint16_t which) const override;
     std::uint16_t get_RightType() const override { return get_Unique() ? kLinkSide_One : kLinkSide_Many; }
     std::uint32_t get_Count() const override;
     bool get_IsLinked(RecID const* pair) const override;

@@ -7,6 +7,7 @@
 #include "fields/formulas.h"
 #include "indexes/i_index.h"
 #include "indexes/i_index_iterator.h"
+#include "indexes/index_iterator_recid.h"
 #include "kernel/exceptions.h"
 #include "kernel/internal_error.h"
 #include "links/cascade_deletion.h"
@@ -334,6 +335,18 @@ bool ZObjectPtr::DiagnoseLink(smart_ptr<I_OStream> stream, EVerboseLevel level) 
     }
     reporter.put_Result(ok);
     return ok;
+}
+
+}  // namespace orx
+
+namespace orx {
+
+smart_ptr<I_IndexIterator> ZObjectPtr::get_IndexIterator(I_TableEx const* table, std::uint16_t which) const {
+    bool self = mTarget == OwnerTable();
+    if (table == mTarget && (!self || which == 1))
+        return smart_ptr<I_IndexIterator>(new IndexIterator_RecID(mTarget->SelectAllRecords()));
+    if (table == OwnerTable()) return FieldIndexIterator(const_cast<ZObjectPtr*>(this));
+    return nullptr;
 }
 
 }  // namespace orx

@@ -117,6 +117,9 @@ private:
     bool mRightUnique = false;
     RecID mCurLeft = 0;
     RecID mCurRight = 0;
+    // The left records a left outer merge has written: the rest, whose key
+    // no index holds (NULL), are added without partner afterwards.
+    smart_ptr<Set> mMetLeft;
 };
 
 }  // namespace orx

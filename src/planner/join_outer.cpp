@@ -154,10 +154,14 @@ void Join_Builder_2::DoLeftOuterJoin_IndexedSortMerge(Node_Explain* explain) {
     } else {
         mLeftUnique = mLeftIterator->get_IsUnique();
         mRightUnique = mRightIterator->get_IsUnique();
-        if (mLeftUnique && !mRightUnique && mLeftWithoutIndex)
+        if (mLeftUnique && !mRightUnique && mLeftWithoutIndex) {
             DoLeftOuterJoin_IndexedSortMerge_UN_RecID_Index();
-        else
+        } else {
+            mMetLeft = mLeftSelection->MakeNewEmpty();
             DoLeftOuterJoin_IndexedSortMerge_NN();
+            smart_ptr<Set> unmet = Difference(*mLeftSelection, *mMetLeft);
+            AppendLeftSelection(unmet.get());
+        }
     }
     step.Finish(Explain("(Sort Merge)"), mResult->get_RecordCount());
 }
@@ -193,6 +197,7 @@ void Join_Builder_2::DoLeftOuterJoin_IndexedSortMerge_NN() {
     while (l != 0 && mLeftRemaining != 0) {
         if (mLeftSelection->Contains(l)) {
             --mLeftRemaining;
+            mMetLeft->Include(l);
             I_Value const& key = ReadKey(*mLeftIterator);
             bool added = false;
             if (!key.get_IsNull()) {
@@ -200,8 +205,9 @@ void Join_Builder_2::DoLeftOuterJoin_IndexedSortMerge_NN() {
                 RecID r = mCurRight = mRightIterator->FindForward(key, &atEnd);
                 if (r == 0 && atEnd) {
                     // No right key is left: every further left record is without partner.
-                    for (; l != 0; l = mLeftIterator->NextPair())
-                        if (mLeftSelection->Contains(l)) Add(l, 0);
+                    Add(l, 0);
+                    for (l = mLeftIterator->NextPair(); l != 0; l = mLeftIterator->NextPair())
+                        if (mLeftSelection->Contains(l) && mMetLeft->Include(l)) Add(l, 0);
                     return;
                 }
                 saved->Assign(*mRightIterator);

@@ -12,8 +12,11 @@ namespace {
 class JoinSteps : public JoinTest {
 protected:
     // T1: 1..3; T2: 1->1, 2->1, 3->2, 4 none; T3: 1->2, 2->3, 3->4.
+    // The explain texts below name the nested loops; the choice of the
+    // merge is tested on its own.
     void SetUp() override {
         JoinTest::SetUp();
+        put_ForcedJoinAlgorithm(EJoinAlgorithm::kNestedLoops);
         MakeChain({kPointer, kPointer});
         // A field that may not hold NULL shows NULL where an outer join found no record.
         AddField(tables[0].get(), "n", kTypeLong, 0);

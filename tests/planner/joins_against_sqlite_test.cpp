@@ -146,8 +146,22 @@ TEST_P(JoinsAgainstSqlite, GiveTheRowsOfSqlite) {
             for (std::size_t i = 1; i <= n; ++i) selections[i] = Selection(i, bounds[i]);
             for (std::size_t i = 1; i < n; ++i)
                 pairs->AddItem(Pair(i, i + 1, types[i - 1], selections[i], selections[i + 1], i));
-            smart_ptr<I_TableEx> join = Join(pairs, false, fields, order, nullptr);
+            RecordingExplain explain;
+            smart_ptr<I_TableEx> join = Join(pairs, false, fields, order, &explain);
             ASSERT_TRUE(join);
+            // A forced merge runs wherever the link has index iterators:
+            // the first step of an inner, left or right join not over a binary link.
+            ASSERT_EQ(explain.children.size(), 1u);
+            auto const& steps = explain.children[0]->children;
+            std::string first = steps.empty() ? std::string() : steps[0]->action;
+            bool merged = first.size() >= 12 && first.compare(first.size() - 12, 12, "(Sort Merge)") == 0;
+            bool mergeable = n == 2 && kinds[0] != kBinary && types[0] != kJoin_FullOuter;
+            if (alg == EJoinAlgorithm::kSortMerge && mergeable) {
+                EXPECT_TRUE(merged) << first;
+            }
+            if (alg == EJoinAlgorithm::kNestedLoops) {
+                EXPECT_FALSE(merged) << first;
+            }
             EXPECT_EQ(Values(join.get(), n), expected)
                 << "seed " << seed << " round " << round << " algorithm " << static_cast<int>(alg) << "\n" << sql;
         }

@@ -1,0 +1,125 @@
+// The two-table merges over index iterators against the nested loops, on
+// the shapes where they differ from a plain walk: keys repeated on both
+// sides, keys only one side has, NULL keys (no index holds them), an empty
+// index; and the choice between the two.
+#include "planner/join_fixture.h"
+
+namespace orx::test {
+namespace {
+
+class JoinMerge : public JoinTest {
+protected:
+    // K(k) -> P(p) over a link on values (the key is unique, the pointers repeat).
+    void MakeValuesLink(std::vector<std::string> const& keys, std::vector<std::string> const& pointers, int n = 0) {
+        smart_ptr<I_TableEx> k = db->CreateTable(Name("K", n));
+        AddField(k.get(), "k", kTypeLong, kFieldNullable | kFieldIndexed | kFieldUnique);
+        smart_ptr<I_TableEx> p = db->CreateTable(Name("P", n));
+        AddField(p.get(), "p", kTypeLong, kFieldNullable | kFieldIndexed);
+        smart_ptr<PropertyContainer> c = new PropertyContainer;
+        c->Add(new Prop_Simple(String("Key"), smart_ptr<I_Unknown>(k->get_Field(String("k")))));
+        c->Add(new Prop_Simple(String("Ptr"), smart_ptr<I_Unknown>(p->get_Field(String("p")))));
+        c->Add(new Prop_Simple(String("OnDeletion"), 1LL));
+        c->Add(new Prop_Simple(String("OnUpdate"), 1LL));
+        valuesLink = db->CreateLink(Name("KP", n), kLink_OnValues, smart_ptr<I_PropertyContainer const>(c.get()), false,
+                                    true);
+        for (auto const& v : keys) {
+            k->SetBlank(kValueAccessNew);
+            Put(k.get(), "k", v);
+            k->AddRecord();
+        }
+        for (auto const& v : pointers) {
+            p->SetBlank(kValueAccessNew);
+            Put(p.get(), "p", v);
+            p->AddRecord();
+        }
+        kTable = k;
+        pTable = p;
+    }
+    std::vector<std::string> Run(EJoinType type, EJoinAlgorithm alg, std::vector<RecID> const& left,
+                                 std::vector<RecID> const& right, std::string* action = nullptr) {
+        put_ForcedJoinAlgorithm(alg);
+        smart_ptr<TableOrAlias> kr(new TableOrAlias(kTable)), pr(new TableOrAlias(pTable));
+        smart_ptr<JoinPair> pair(new JoinPair(new JoinOperand(kr, Ids(left)), new JoinOperand(pr, Ids(right)),
+                                              valuesLink, type, kFromParentToChild));
+        RecordingExplain explain;
+        std::vector<std::string> rows = Rows(Join(pair, false, nullptr, nullptr, &explain).get());
+        if (action && !explain.children.empty() && !explain.children[0]->children.empty())
+            *action = explain.children[0]->children[0]->action;
+        std::sort(rows.begin(), rows.end());
+        return rows;
+    }
+
+    smart_ptr<I_Link> valuesLink;
+    smart_ptr<I_TableEx> kTable, pTable;
+};
+
+TEST_F(JoinMerge, MergesGiveTheRowsOfTheNestedLoops) {
+    struct Case {
+        char const* name;
+        std::vector<std::string> keys, pointers;
+        std::vector<RecID> left, right;
+        std::size_t innerRows;
+    };
+    Case const cases[] = {
+        // The key side drives (unique keys, repeated pointers) ...
+        {"repeats", {"5", "7"}, {"5", "5", "5", "<null>"}, {1, 2}, {1, 2, 3, 4}, 3},
+        // ... and the pointer side, when its selection is the smaller one.
+        {"pointers drive", {"5", "7", "9", "11"}, {"9", "5", "9"}, {1, 2, 3, 4}, {1, 3}, 2},
+                // Keys no pointer names, between and after the others.
+        {"gaps", {"1", "3", "5", "7", "9"}, {"3", "7", "7", "3"}, {1, 2, 3, 4, 5}, {1, 2, 3}, 3},
+        {"nulls", {"<null>", "4", "<null>"}, {"<null>", "4", "<null>", "4"}, {1, 2, 3}, {1, 2, 3, 4}, 2},
+        {"outside the selections", {"5", "6"}, {"5", "6", "6"}, {2}, {1, 3}, 1},
+        {"empty right", {"1", "2"}, {}, {1, 2}, {}, 0},
+        {"empty left", {}, {"<null>", "<null>"}, {}, {1, 2}, 0},
+    };
+    int n = 0;
+    for (Case const& c : cases) {
+        SCOPED_TRACE(c.name);
+        MakeValuesLink(c.keys, c.pointers, ++n);
+        for (EJoinType type : {kJoin_Inner, kJoin_LeftOuter, kJoin_RightOuter}) {
+            std::string action;
+            std::vector<std::string> loops = Run(type, EJoinAlgorithm::kNestedLoops, c.left, c.right);
+            std::vector<std::string> merged = Run(type, EJoinAlgorithm::kSortMerge, c.left, c.right, &action);
+            EXPECT_EQ(merged, loops) << type;
+            if (type == kJoin_Inner) {
+                EXPECT_EQ(loops.size(), c.innerRows);
+            }
+            if (type == kJoin_Inner && !c.left.empty() && !c.right.empty()) {
+                EXPECT_NE(action.find("(Sort Merge)"), std::string::npos) << action;
+            }
+        }
+    }
+}
+
+TEST_F(JoinMerge, TheChoiceWeighsTheIndexAgainstTheDrivingSelection) {
+    MakeValuesLink({"1", "2", "3"}, {"1", "2", "3"});
+    std::string action;
+    // Small indexes against selections of several records: the merge.
+    Run(kJoin_Inner, EJoinAlgorithm::kChoose, {1, 2, 3}, {1, 2, 3}, &action);
+    EXPECT_NE(action.find("(Sort Merge)"), std::string::npos) << action;
+
+    // A link of a table with itself and a binary link always take the loops.
+    refs.clear();
+    put_ForcedJoinAlgorithm(EJoinAlgorithm::kSortMerge);
+    smart_ptr<TableOrAlias> a(new TableOrAlias(kTable, u"a")), b(new TableOrAlias(kTable, u"b"));
+    smart_ptr<PropertyContainer> c = new PropertyContainer;
+    c->Add(new Prop_Simple(String("LeftTable"), smart_ptr<I_Unknown>(kTable.get())));
+    c->Add(new Prop_Simple(String("RightTable"), smart_ptr<I_Unknown>(pTable.get())));
+    c->Add(new Prop_Simple(String("LeftType"), 1LL));
+    c->Add(new Prop_Simple(String("RightType"), 1LL));
+    c->Add(new Prop_Simple(String("OnDeletion"), 1LL));
+    c->Add(new Prop_Simple(String("StorageType"), static_cast<long long>(kStorage_Disk)));
+    smart_ptr<I_Link> binary =
+        db->CreateLink(String("KPB"), kLink_Binary, smart_ptr<I_PropertyContainer const>(c.get()), false, true);
+    for (auto [link, right] : std::vector<std::pair<smart_ptr<I_Link>, smart_ptr<TableOrAlias>>>{
+             {binary, smart_ptr<TableOrAlias>(new TableOrAlias(pTable))}, {valuesLink, b}}) {
+        RecordingExplain explain;
+        smart_ptr<JoinPair> pair(new JoinPair(new JoinOperand(a, Ids({1, 2})), new JoinOperand(right, Ids({1, 2})),
+                                              link, kJoin_Inner, kFromParentToChild));
+        Join(pair, false, nullptr, nullptr, &explain);
+        EXPECT_NE(explain.children[0]->children[0]->action.find("(Nested Loops)"), std::string::npos);
+    }
+}
+
+}  // namespace
+}  // namespace orx::test
