@@ -70,6 +70,19 @@ private:
     // side takes (the same object when the types agree).
     void PrepareKeys(I_IndexIterator& reader, I_IndexIterator& searcher);
     I_Value const& ReadKey(I_IndexIterator& reader);
+    // The key of a side walked by record ids, for the searching side.
+    I_Value const& RecIDKey(RecID id);
+    // Calls f for `first` and each following entry of its key; false when
+    // the index ended on the way.
+    template <class F>
+    static bool ForKeyGroup(I_IndexIterator& it, RecID first, F&& f) {
+        for (bool newKey = false; !newKey;) {
+            f(first);
+            first = it.NextPair(&newKey);
+            if (first == 0) return false;
+        }
+        return true;
+    }
 
     // Outer joins.
     void DoLeftOuterJoin(Node_Explain* explain);

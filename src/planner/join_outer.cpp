@@ -171,20 +171,19 @@ void Join_Builder_2::DoLeftOuterJoin_IndexedSortMerge_UN_RecID_Index() {
     smart_ptr<SetIterator> it = mLeftSelection->MakeNewIterator();
     for (RecID l = it->First(); l != 0; l = it->Next()) {
         mCurLeft = l;
-        mReadKey->put_ULong(l);
-        if (mSearchKey.get() != mReadKey.get()) mSearchKey->Assign(*mReadKey);
         bool atEnd = false;
-        RecID r = mRightIterator->FindForward(*mSearchKey, &atEnd);
+        RecID r = mRightIterator->FindForward(RecIDKey(l), &atEnd);
         if (r == 0 && atEnd) {
             for (; l != 0; l = it->Next()) Add(l, 0);
             return;
         }
         bool added = false;
-        for (bool newKey = false; r != 0 && !newKey; r = mRightIterator->NextPair(&newKey)) {
-            if (!mRightSelection->Contains(r)) continue;
-            Add(l, r);
-            added = true;
-        }
+        if (r != 0)
+            ForKeyGroup(*mRightIterator, r, [&](RecID x) {
+                if (!mRightSelection->Contains(x)) return;
+                Add(l, x);
+                added = true;
+            });
         if (!added) Add(l, 0);
     }
 }
@@ -211,11 +210,12 @@ void Join_Builder_2::DoLeftOuterJoin_IndexedSortMerge_NN() {
                     return;
                 }
                 saved->Assign(*mRightIterator);
-                for (bool newKey = false; r != 0 && !newKey; r = mRightIterator->NextPair(&newKey)) {
-                    if (!mRightSelection->Contains(r)) continue;
-                    Add(l, r);
-                    added = true;
-                }
+                if (r != 0)
+                    ForKeyGroup(*mRightIterator, r, [&](RecID x) {
+                        if (!mRightSelection->Contains(x)) return;
+                        Add(l, x);
+                        added = true;
+                    });
             }
             if (!added) Add(l, 0);
         }
@@ -247,16 +247,15 @@ void Join_Builder_2::DoRightOuterJoin_IndexedSortMerge_UN_RecID_Index() {
     smart_ptr<Set> matched = mRightSelection->MakeNewEmpty();
     smart_ptr<SetIterator> it = mLeftSelection->MakeNewIterator();
     for (RecID l = it->First(); l != 0; l = it->Next()) {
-        mReadKey->put_ULong(l);
-        if (mSearchKey.get() != mReadKey.get()) mSearchKey->Assign(*mReadKey);
         bool atEnd = false;
-        RecID r = mRightIterator->FindForward(*mSearchKey, &atEnd);
+        RecID r = mRightIterator->FindForward(RecIDKey(l), &atEnd);
         if (r == 0 && atEnd) break;
-        for (bool newKey = false; r != 0 && !newKey; r = mRightIterator->NextPair(&newKey)) {
-            if (!mRightSelection->Contains(r)) continue;
-            Add(l, r);
-            matched->Include(r);
-        }
+        if (r != 0)
+            ForKeyGroup(*mRightIterator, r, [&](RecID x) {
+                if (!mRightSelection->Contains(x)) return;
+                Add(l, x);
+                matched->Include(x);
+            });
     }
     AppendUnmatchedRight(*matched);
 }

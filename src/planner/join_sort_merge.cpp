@@ -21,6 +21,12 @@ I_Value const& Join_Builder_2::ReadKey(I_IndexIterator& reader) {
     return *mSearchKey;
 }
 
+I_Value const& Join_Builder_2::RecIDKey(RecID id) {
+    mReadKey->put_ULong(id);
+    if (mSearchKey.get() != mReadKey.get()) mSearchKey->Assign(*mReadKey);
+    return *mSearchKey;
+}
+
 void Join_Builder_2::DoInnerJoin_IndexedSortMerge(Node_Explain* explain) {
     JoinExplainStep step(explain);
     mCurLeft = mLeftIterator->FirstPair();
@@ -56,11 +62,10 @@ void Join_Builder_2::DoInnerJoin_IndexedSortMerge_UN() {
             if (atEnd) return;
             continue;
         }
-        for (bool newKey = false; !newKey;) {
-            if (mRightSelection->Contains(r)) Add(l, r);
-            r = mRightIterator->NextPair(&newKey);
-            if (r == 0) return;
-        }
+        if (!ForKeyGroup(*mRightIterator, r, [&](RecID x) {
+                if (mRightSelection->Contains(x)) Add(l, x);
+            }))
+            return;
     }
 }
 
@@ -69,19 +74,16 @@ void Join_Builder_2::DoInnerJoin_IndexedSortMerge_UN_RecID_Index() {
     smart_ptr<SetIterator> it = mLeftSelection->MakeNewIterator();
     for (RecID l = it->First(); l != 0; l = it->Next()) {
         mCurLeft = l;
-        mReadKey->put_ULong(l);
-        if (mSearchKey.get() != mReadKey.get()) mSearchKey->Assign(*mReadKey);
         bool atEnd = false;
-        RecID r = mRightIterator->FindForward(*mSearchKey, &atEnd);
+        RecID r = mRightIterator->FindForward(RecIDKey(l), &atEnd);
         if (r == 0) {
             if (atEnd) return;
             continue;
         }
-        for (bool newKey = false; !newKey;) {
-            if (mRightSelection->Contains(r)) Add(l, r);
-            r = mRightIterator->NextPair(&newKey);
-            if (r == 0) return;
-        }
+        if (!ForKeyGroup(*mRightIterator, r, [&](RecID x) {
+                if (mRightSelection->Contains(x)) Add(l, x);
+            }))
+            return;
     }
 }
 
@@ -100,11 +102,10 @@ void Join_Builder_2::DoInnerJoin_IndexedSortMerge_NU() {
             if (atEnd) return;
             continue;
         }
-        for (bool newKey = false; !newKey;) {
-            if (mLeftSelection->Contains(l)) Add(l, r);
-            l = mLeftIterator->NextPair(&newKey);
-            if (l == 0) return;
-        }
+        if (!ForKeyGroup(*mLeftIterator, l, [&](RecID x) {
+                if (mLeftSelection->Contains(x)) Add(x, r);
+            }))
+            return;
     }
 }
 
@@ -123,10 +124,10 @@ void Join_Builder_2::DoInnerJoin_IndexedSortMerge_NN() {
                 RecID r = mCurRight = mRightIterator->FindForward(key, &atEnd);
                 if (atEnd) return;
                 saved->Assign(*mRightIterator);
-                for (bool newKey = false; r != 0 && !newKey;) {
-                    if (mRightSelection->Contains(r)) Add(l, r);
-                    r = mRightIterator->NextPair(&newKey);
-                }
+                if (r != 0)
+                    ForKeyGroup(*mRightIterator, r, [&](RecID x) {
+                        if (mRightSelection->Contains(x)) Add(l, x);
+                    });
             }
         }
         bool newLeftKey = false;
