@@ -18,7 +18,12 @@
 namespace orx::test {
 
 class RecordingExplain : public Node_Explain {
+    ORX_IMPLEMENT_REFCOUNT
 public:
+    void* QueryInterface(unsigned int) const override { return nullptr; }
+    void put_UsesIndex(bool) override {}
+    void Dump(I_OStream&) override {}
+    void DumpChilds(I_OStream&) override {}
     Node_Explain* MakeNewChild() override {
         children.push_back(std::make_unique<RecordingExplain>());
         return children.back().get();
