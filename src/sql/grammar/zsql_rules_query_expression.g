@@ -1,8 +1,10 @@
 // Rules of the statements share: the query expression and the result forms
 // that may follow a query statement (FOR XML, FOR JSON, FOR REPORT).
 
-// An ORDER not followed by BY is left to the enclosing construct.
+// An ORDER not followed by BY is left to the enclosing construct. Queries
+// nest in queries: deep nesting ends in a recognition error.
 query_expression
+    { NestingGuard nesting(*this); }
     : query_core
       ( { LA(2) == LITERAL_by }? order_by_clause )?
       ( zext_select_limit )?

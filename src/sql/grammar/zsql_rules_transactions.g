@@ -21,7 +21,9 @@ rollback_statement
     : "rollback" ( "work"! )?
     ;
 
+// Blocks nest in blocks: deep nesting ends in a recognition error.
 compound_statement
+    { NestingGuard nesting(*this); }
     : "begin"^ statement_list ( exception_statement )? "end"!
     ;
 
