@@ -35,6 +35,10 @@ smart_ptr<PNode> Planer::ScanQueryTree(smart_ptr<I_ENode> e) {
     if (!p || mTable->get_IsIndirectTable()) return ScanFallback(e);
 
     switch (p->get_PredType()) {
+    case kPredLess:
+    case kPredLessEqual:
+    case kPredGreaterEqual:
+    case kPredGreater: return Process_SingleRange(p);
     case kPredNotEqual: return Process_NotEqual(p);
     case kPredEqual: return Process_Equal(p);
     case kPredAnd: return Process_And(p);

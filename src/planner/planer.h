@@ -39,6 +39,7 @@ public:
     smart_ptr<PNode> Process_And(ENode_Pred* p);
     smart_ptr<PNode> Process_Or(ENode_Pred* p);
     smart_ptr<PNode> Process_Not(ENode_Pred* p);
+    smart_ptr<PNode> Process_SingleRange(ENode_Pred* p);
     smart_ptr<PNode> Process_Equal(ENode_Pred* p);
     smart_ptr<PNode> Process_NotEqual(ENode_Pred* p);
     smart_ptr<PNode> Process_Equal_Left(ENode_Pred* p, I_FieldEx* f, smart_ptr<I_ENode> func,

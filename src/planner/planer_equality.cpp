@@ -6,54 +6,13 @@
 // comparison whose search would answer otherwise than the comparison does,
 // is scanned.
 #include "expressions/i_enode.h"
-#include "fields/i_fld_string.h"
 #include "planner/enode_pred.h"
 #include "planner/planer.h"
+#include "planner/planer_constants.h"
 #include "planner/pnode_field.h"
-#include "zshared/convert_value.h"
 
 namespace orx {
 
-namespace {
-
-bool IsFieldRef(I_ENode const& e) { return e.get_Type() == I_ENode::kNodeField; }
-
-// The constant's value; null when it is NULL (a comparison with NULL is
-// unknown, while a field search for a NULL value finds the NULLs).
-smart_ptr<I_Value> ConstantValue(I_ENode& e) {
-    if (!e.is_const()) return nullptr;
-    smart_ptr<I_Value> v = e.toValue();
-    if (!v || v->get_IsNull()) return nullptr;
-    return v;
-}
-
-// Whether the field's search for the value asks what the comparison asks:
-// the field converts the value into its own type first, so a value that
-// does not survive the trip there and back (2.5 for an integer field)
-// would be searched as another value.
-bool SurvivesFieldType(I_FieldEx& f, I_Value const& v) {
-    smart_ptr<I_Value> own = f.get_Value();
-    if (!own) return false;
-    if (own->get_Type() == v.get_Type()) return true;
-    smart_ptr<I_Value> inField = own->Clone(false);
-    if (!ConvertValue(v, *inField) || inField->get_IsNull()) return false;
-    smart_ptr<I_Value> back = v.Clone(false);
-    if (!ConvertValue(*inField, *back)) return false;
-    return back->get_String() == v.get_String();
-}
-
-bool IsStringField(I_FieldEx& f) { return f.QueryInterface(I_FldString::kIID) != nullptr; }
-
-// A value of the field's own type holding the text.
-smart_ptr<I_Value> FieldValueWithText(I_FieldEx& f, String const& text) {
-    smart_ptr<I_Value> own = f.get_Value();
-    if (!own) return nullptr;
-    smart_ptr<I_Value> v = own->Clone(true);
-    v->put_String(text);
-    return v;
-}
-
-}  // namespace
 
 smart_ptr<PNode> Planer::Process_Field(I_FieldEx* f, smart_ptr<I_ENode> value) {
     smart_ptr<I_Value> v = ConstantValue(*value);

@@ -7,14 +7,6 @@
 
 namespace orx {
 
-namespace {
-
-// Whether the field had an index at the time of the search. The entry shows
-// it once the EXPLAIN entries carry the flag.
-void NoteUsesIndex(Node_Explain*, bool) {}
-
-}  // namespace
-
 Node_Explain* PNode_Field::StartEntry(Node_Explain* explain) const {
     Node_Explain* entry = explain ? explain->MakeNewChild() : nullptr;
     if (entry) {
@@ -30,7 +22,9 @@ void PNode_Field::FinishEntry(Node_Explain* entry, String const& action, bool sh
     if (!entry) return;
     entry->put_EndTime(GetMiliseconds());
     entry->put_Action(action);
-    if (showUsesIndex) NoteUsesIndex(entry, mField && mField->get_Indexed());
+    // Whether the field had an index at the time of the search; the field
+    // alone decides whether it used it.
+    if (showUsesIndex) entry->put_UsesIndex(mField && mField->get_Indexed());
     entry->put_Rows(CountOf(result), true);
 }
 

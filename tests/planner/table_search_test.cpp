@@ -5,6 +5,7 @@
 // entries of the steps.
 #include <gtest/gtest.h>
 
+#include <regex>
 #include <set>
 #include <string>
 #include <vector>
@@ -22,6 +23,7 @@
 #include "planner/enode_pred_and.h"
 #include "planner/enode_pred_not.h"
 #include "planner/enode_pred_or.h"
+#include "planner/node_explain_imp.h"
 #include "planner/planer.h"
 #include "planner/pnode_field.h"
 #include "planner/pnode_not.h"
@@ -119,15 +121,20 @@ TEST_F(TableSearch, EachConditionGetsItsPlan) {
         {"integer field = 2.5", Cmp(F("ix"), kPredEqual, E(new ENode_Double(2.5))), "PNode_Scan"},
         {"integer field = 2.0", Cmp(F("ix"), kPredEqual, E(new ENode_Double(2.0))), "PNode_Field_Value"},
         {"field <> constant", Cmp(F("i"), kPredNotEqual, Int(1)), "PNode_Field_NotValue"},
-        {"an order comparison", Cmp(F("ix"), kPredLess, Int(3)), "PNode_Scan"},
+        {"an order comparison", Cmp(F("ix"), kPredLess, Int(3)), "PNode_Field_Range"},
+        {"an order comparison with 2.5", Cmp(F("ix"), kPredLess, E(new ENode_Double(2.5))), "PNode_Scan"},
+        {"an order comparison of texts", Cmp(F("s"), kPredLess, Str("b")), "PNode_Scan"},
+        {"LOCATE > 0", Cmp(Func("locate", {Str("ab"), F("s")}), kPredGreater, Int(0)), "PNode_Field_Contains"},
+        {"LOCATE >= 1", Cmp(Func("locate", {Str("ab"), F("s")}), kPredGreaterEqual, Int(1)), "PNode_Scan"},
         {"NOT field = constant", Not(Cmp(F("ix"), kPredEqual, Int(5))), "PNode_Not(PNode_Field_Value)"},
         {"NOT NOT", Not(Not(Cmp(F("ix"), kPredEqual, Int(5)))), "PNode_Field_Value"},
-        {"NOT over AND", Not(And({Cmp(F("ix"), kPredEqual, Int(5)), Cmp(F("i"), kPredLess, Int(1))})),
+        {"NOT over AND", Not(And({Cmp(F("ix"), kPredEqual, Int(5)), Cmp(F("s"), kPredLess, Str("b"))})),
          "PNode_Pred_Or(PNode_Not(PNode_Field_Value),PNode_Scan)"},
         {"NOT over OR", Not(Or({Cmp(F("ix"), kPredEqual, Int(5)), Cmp(F("i"), kPredEqual, Int(1))})),
          "PNode_Pred_And(PNode_Not(PNode_Field_Value),PNode_Not(PNode_Field_Value))"},
-        {"NOT over a scan", Not(Cmp(F("i"), kPredLess, Int(1))), "PNode_Scan"},
-        {"AND of three", And({Cmp(F("ix"), kPredEqual, Int(5)), Cmp(F("i"), kPredLess, Int(1)), F("i")}),
+        {"NOT over a scan", Not(Cmp(F("s"), kPredLess, Str("b"))), "PNode_Scan"},
+        {"NOT over a range", Not(Cmp(F("i"), kPredLess, Int(1))), "PNode_Not(PNode_Field_Range)"},
+        {"AND of three", And({Cmp(F("ix"), kPredEqual, Int(5)), Cmp(F("s"), kPredLess, Str("b")), F("i")}),
          "PNode_Pred_And(PNode_Field_Value,PNode_Scan,PNode_Scan)"},
         {"a bare field", F("i"), "PNode_Scan"},
         {"LEFT with a text of n", Cmp(Func("left", {F("s"), Int(3)}), kPredEqual, Str("abc")), "PNode_Field_Left"},
@@ -163,6 +170,8 @@ TEST_F(TableSearch, AnswersTheRecordsOfEachFormWithUnknownOnesLeftOut) {
          {2, 3, 6, 8, 9}},
         {"NOT (i < 1 OR ix = 4)", Not(Or({Cmp(F("i"), kPredLess, Int(1)), Cmp(F("ix"), kPredEqual, Int(4))})),
          {1, 2, 7, 8, 10}},
+        {"i >= 1 leaves the NULL out", Cmp(F("i"), kPredGreaterEqual, Int(1)), {1, 2, 4, 7, 8, 10}},
+        {"NOT i >= 1 leaves the NULL out", Not(Cmp(F("i"), kPredGreaterEqual, Int(1))), {3, 6, 9}},
         {"i alone", F("i"), {1, 2, 4, 7, 8, 10}},
         {"ix < 4 AND i", And({Cmp(F("ix"), kPredLess, Int(4)), F("i")}), {1, 2}},
         {"LEFT(s, 3) = 'abc'", Cmp(Func("left", {F("s"), Int(3)}), kPredEqual, Str("abc")), {1, 2, 7}},
@@ -177,7 +186,7 @@ TEST_F(TableSearch, AnswersTheRecordsOfEachFormWithUnknownOnesLeftOut) {
 
 TEST_F(TableSearch, AndRunsTheIndexedOperandFirstAndScansOnlyWhatItFound) {
     // The scan stands first in the condition; the index search still runs first.
-    E c = And({Cmp(F("i"), kPredLess, Int(2)), Cmp(F("ix"), kPredEqual, Int(4))});
+    E c = And({Cmp(F("s"), kPredLess, Str("b")), Cmp(F("ix"), kPredEqual, Int(4))});
     smart_ptr<Query> q(new Query(smart_ptr<I_TableEx>(t), Prepared(c), false));
     test::ExplainSpy root;
     smart_ptr<BitSet> r = q->Execute(&root);
@@ -208,6 +217,49 @@ TEST_F(TableSearch, AndRunsTheIndexedOperandFirstAndScansOnlyWhatItFound) {
     EXPECT_EQ(rest.children[0]->rows, 1u);
 }
 
+// The EXPLAIN dump of a search, line by line. The times are sixtieths of a
+// second and may tick under load, so they are read as 0.
+TEST_F(TableSearch, ExplainDumpsEveryStepInItsLineFormat) {
+    struct Case {
+        char const* what;
+        E condition;
+        char const* dump;
+    } const cases[] = {
+        {"an indexed equality and a scan", And({Cmp(F("s"), kPredLess, Str("b")), Cmp(F("ix"), kPredEqual, Int(4))}),
+         "TIME = 0 : \n"
+         "\tFOR Table [t]  DO resolve WHERE statement : TIME = 0 : ROWS = 1\n"
+         "\t\tFOR Predicate [AND] TIME = 0 : ROWS = 1\n"
+         "\t\t\t DO AND Indexed operands : TIME = 0 : ROWS = 1\n"
+         "\t\t\t\tFOR Field [ix]  DO FindValue(4) :  USES INDEX = TRUE : TIME = 0 : ROWS = 1\n"
+         "\t\t\t DO AND Non-Indexed operands : TIME = 0 : ROWS = 1\n"
+         "\t\t\t\tFOR EXPR  DO Scan of column : ROWS TO SCAN = 1 : TIME = 0 : ROWS = 1\n"},
+        {"an indexed equality or a scan", Or({Cmp(F("ix"), kPredEqual, Int(4)), Cmp(F("s"), kPredGreater, Str("x"))}),
+         "TIME = 0 : \n"
+         "\tFOR Table [t]  DO resolve WHERE statement : TIME = 0 : ROWS = 3\n"
+         "\t\tFOR Predicate [OR] TIME = 0 : ROWS = 3\n"
+         "\t\t\t DO OR Indexed operands : TIME = 0 : ROWS = 1\n"
+         "\t\t\t\tFOR Field [ix]  DO FindValue(4) :  USES INDEX = TRUE : TIME = 0 : ROWS = 1\n"
+         "\t\t\t DO OR Non-Indexed operands : TIME = 0 : ROWS = 3\n"
+         "\t\t\t\tFOR EXPR  DO Scan of column : ROWS TO SCAN = 9 : TIME = 0 : ROWS = 2\n"},
+        {"a range of an unindexed field", Cmp(F("i"), kPredGreaterEqual, Int(1)),
+         "TIME = 0 : \n"
+         "\tFOR Table [t]  DO resolve WHERE statement : TIME = 0 : ROWS = 6\n"
+         "\t\tFOR Field [i]  DO FindRange [1, +inf) :  USES INDEX = FALSE : TIME = 0 : ROWS = 6\n"},
+        {"no condition", nullptr,
+         "TIME = 0 : \n"
+         "\tFOR Table [t]  DO resolve WHERE statement : TIME = 0 : ROWS = 0\n"},
+    };
+    for (Case const& c : cases) {
+        smart_ptr<Query> q(new Query(smart_ptr<I_TableEx>(t), c.condition ? Prepared(c.condition) : nullptr, false));
+        smart_ptr<Node_Explain_Imp> root(new Node_Explain_Imp);
+        q->Execute(root.get());
+        smart_ptr<String_Stream> stream(new String_Stream);
+        root->Dump(*stream);
+        std::string dump = std::regex_replace(stream->get_String().toUtf8(), std::regex("TIME = [0-9]+"), "TIME = 0");
+        EXPECT_EQ(dump, c.dump) << c.what;
+    }
+}
+
 TEST_F(TableSearch, AnAndWhoseIndexedOperandFindsNothingRunsNoOtherOperand) {
     E c = And({Cmp(F("i"), kPredLess, Int(2)), Cmp(F("ix"), kPredEqual, Int(40))});
     smart_ptr<Query> q(new Query(smart_ptr<I_TableEx>(t), Prepared(c), false));
@@ -220,14 +272,14 @@ TEST_F(TableSearch, AnAndWhoseIndexedOperandFindsNothingRunsNoOtherOperand) {
 }
 
 TEST_F(TableSearch, OrTestsTheOtherOperandsOnlyOnWhatTheIndexedOnesLeftAndMergesScansOfOneField) {
-    E c = Or({Cmp(F("i"), kPredLess, Int(1)), Cmp(F("ix"), kPredEqual, Int(4)), Cmp(F("i"), kPredGreater, Int(1)),
+    E c = Or({Cmp(F("s"), kPredLess, Str("ab")), Cmp(F("ix"), kPredEqual, Int(4)), Cmp(F("s"), kPredGreater, Str("x")),
               Cmp(F("i"), kPredEqual, Int(7))});
     smart_ptr<Query> q(new Query(smart_ptr<I_TableEx>(t), Prepared(c), false));
     test::ExplainSpy root;
     std::set<RecID> ids;
     q->Execute(&root)->ForEach([&](RecID id) { ids.insert(id); });
-    EXPECT_EQ(ids, (std::set<RecID>{2, 3, 4, 6, 8, 9}));
-    // i = 7 searches its field (unindexed); the two scans of i became one.
+    EXPECT_EQ(ids, (std::set<RecID>{3, 4, 6}));
+    // i = 7 searches its field (unindexed); the two scans of s became one.
     auto* node = dynamic_cast<PNode_Pred_Or*>(q->get_Plan()->get_Root().get());
     ASSERT_NE(node, nullptr);
     EXPECT_EQ(node->get_Children().size(), 3u);

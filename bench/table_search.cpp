@@ -1,0 +1,204 @@
+// The search of one table beside SQLite on the same data: 10^6 records in a
+// memory database against SQLite ":memory:" with the same indexes. Each
+// benchmark answers the set of matching record ids (ours: the bit set of
+// the search, SQLite: every rowid of SELECT rowid ... WHERE stepped), with
+// the plan (ours) and the statement (SQLite) made once.
+//
+// - an indexed equality and an indexed range (1 % of the records each);
+// - an unindexed equality and an unindexed order comparison (searches of
+//   the field's values);
+// - a = ? AND b > ? with only a indexed, the selectivity of a from 0.01 %
+//   to 50 % and b > ? keeping half: the index search runs first and the
+//   scan of b tests only what it found.
+//
+// The ratios ours / SQLite are printed at the end (medians of 5).
+#include <benchmark/benchmark.h>
+#include <sqlite3.h>
+
+#include <cstdio>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "bench_database.h"
+#include "bench_ratio_reporter.h"
+#include "database/i_database_ex.h"
+#include "expressions/constants/enode_numbers.h"
+#include "expressions/enode_field.h"
+#include "expressions/enode_field_desc.h"
+#include "expressions/environment.h"
+#include "expressions/node_builders.h"
+#include "planner/enode_pred_and.h"
+#include "planner/enode_pred.h"
+#include "planner/query.h"
+#include "storage/table_or_alias.h"
+
+namespace {
+
+using namespace orx;
+
+constexpr RecID kRows = 1'000'000;
+// The distinct counts of the indexed fields a<N>: 1/N of the records each.
+constexpr int kDistincts[] = {10000, 100, 10, 2};
+constexpr int kB = 1000;  // b: 0..999, b > 499 keeps half
+
+std::vector<int> const& ValuesOf(int distinct) {
+    static std::map<int, std::vector<int>> made;
+    auto& v = made[distinct];
+    if (v.empty()) v = bench::SeededInts(kRows, distinct, 7 + static_cast<unsigned>(distinct));
+    return v;
+}
+
+std::string AName(int distinct) { return "a" + std::to_string(distinct); }
+
+struct Ours {
+    bench::BenchTable table{kRows};
+    std::map<std::string, smart_ptr<I_FieldEx>> fields;
+    Ours() {
+        for (int d : kDistincts) {
+            auto f = table.AddField(AName(d).c_str(), kTypeLong);
+            bench::WriteLongs(*f, ValuesOf(d), kRows);
+            f->put_Indexed(true);
+            fields[AName(d)] = f;
+        }
+        auto b = table.AddField("b", kTypeLong);
+        bench::WriteLongs(*b, ValuesOf(kB), kRows);
+        fields["b"] = b;
+    }
+    smart_ptr<I_ENode> Cmp(char const* field, std::uint32_t kind, long long value) {
+        smart_ptr<I_ENode> f(ENode_Field::Factory(nullptr, fields[field].get(), kTriggerRefNone).get());
+        return make_enode_pred_cmp(f, kind, smart_ptr<I_ENode>(new ENode_Int(value)));
+    }
+    // A search of the condition, prepared as a WHERE of the table is.
+    smart_ptr<Query> QueryOf(smart_ptr<I_ENode> condition) {
+        auto* ex = static_cast<I_DatabaseEx*>(bench::MemoryDatabase::Get().QueryInterface(I_DatabaseEx::kIID));
+        Environment env(ex);
+        env.get_Tables()->AddItem(smart_ptr<TableOrAlias>(new TableOrAlias(table.get(), String())));
+        if (smart_ptr<I_ENode> r = condition->Preprocess(&env)) condition = r;
+        return smart_ptr<Query>(new Query(table.get(), condition, false));
+    }
+};
+
+Ours& TheOurs() {
+    static Ours ours;
+    return ours;
+}
+
+struct Peer {
+    sqlite3* db = nullptr;
+    Peer() {
+        sqlite3_open(":memory:", &db);
+        std::string create = "CREATE TABLE t(";
+        for (int d : kDistincts) create += AName(d) + " INTEGER, ";
+        create += "b INTEGER)";
+        sqlite3_exec(db, create.c_str(), nullptr, nullptr, nullptr);
+        for (int d : kDistincts) {
+            std::string index = "CREATE INDEX i_" + AName(d) + " ON t(" + AName(d) + ")";
+            sqlite3_exec(db, index.c_str(), nullptr, nullptr, nullptr);
+        }
+        sqlite3_exec(db, "BEGIN", nullptr, nullptr, nullptr);
+        sqlite3_stmt* st = nullptr;
+        sqlite3_prepare_v2(db, "INSERT INTO t VALUES(?, ?, ?, ?, ?)", -1, &st, nullptr);
+        for (RecID r = 0; r < kRows; ++r) {
+            int column = 1;
+            for (int d : kDistincts) sqlite3_bind_int(st, column++, ValuesOf(d)[r]);
+            sqlite3_bind_int(st, column, ValuesOf(kB)[r]);
+            sqlite3_step(st);
+            sqlite3_reset(st);
+        }
+        sqlite3_finalize(st);
+        sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr);
+    }
+    ~Peer() { sqlite3_close(db); }
+    // The rowids of the statement, stepped, and their count.
+    long long Rowids(sqlite3_stmt* st) const {
+        long long n = 0;
+        while (sqlite3_step(st) == SQLITE_ROW) {
+            benchmark::DoNotOptimize(sqlite3_column_int64(st, 0));
+            ++n;
+        }
+        sqlite3_reset(st);
+        return n;
+    }
+};
+
+Peer& ThePeer() {
+    static Peer peer;
+    return peer;
+}
+
+void RunOurs(benchmark::State& state, smart_ptr<I_ENode> condition) {
+    smart_ptr<Query> q = TheOurs().QueryOf(condition);
+    long long found = 0;
+    for (auto _ : state) {
+        smart_ptr<BitSet> r = q->Execute(nullptr);
+        found = r ? r->get_Count() : 0;
+        benchmark::DoNotOptimize(found);
+    }
+    state.counters["rows"] = static_cast<double>(found);
+}
+
+void RunPeer(benchmark::State& state, std::string const& where) {
+    Peer& p = ThePeer();
+    sqlite3_stmt* st = nullptr;
+    sqlite3_prepare_v2(p.db, ("SELECT rowid FROM t WHERE " + where).c_str(), -1, &st, nullptr);
+    long long found = 0;
+    for (auto _ : state) found = p.Rowids(st);
+    sqlite3_finalize(st);
+    state.counters["rows"] = static_cast<double>(found);
+}
+
+void BM_Ours_IndexedEqual(benchmark::State& state) { RunOurs(state, TheOurs().Cmp("a100", kPredEqual, 42)); }
+void BM_Sqlite_IndexedEqual(benchmark::State& state) { RunPeer(state, "a100 = 42"); }
+void BM_Ours_IndexedRange(benchmark::State& state) { RunOurs(state, TheOurs().Cmp("a10000", kPredLess, 100)); }
+void BM_Sqlite_IndexedRange(benchmark::State& state) { RunPeer(state, "a10000 < 100"); }
+void BM_Ours_UnindexedEqual(benchmark::State& state) { RunOurs(state, TheOurs().Cmp("b", kPredEqual, 42)); }
+void BM_Sqlite_UnindexedEqual(benchmark::State& state) { RunPeer(state, "b = 42"); }
+void BM_Ours_UnindexedGreater(benchmark::State& state) { RunOurs(state, TheOurs().Cmp("b", kPredGreater, 499)); }
+void BM_Sqlite_UnindexedGreater(benchmark::State& state) { RunPeer(state, "b > 499"); }
+
+// a<N> = 1 AND b > 499, N from the argument.
+void BM_Ours_IndexedAndScan(benchmark::State& state) {
+    int d = static_cast<int>(state.range(0));
+    Ours& o = TheOurs();
+    smart_ptr<ArgumentList> ops(new ArgumentList(2, kOwnItems));
+    ops->AddItem(o.Cmp(AName(d).c_str(), kPredEqual, 1));
+    ops->AddItem(o.Cmp("b", kPredGreater, 499));
+    RunOurs(state, smart_ptr<I_ENode>(new ENode_Pred_And(ops)));
+}
+void BM_Sqlite_IndexedAndScan(benchmark::State& state) {
+    int d = static_cast<int>(state.range(0));
+    RunPeer(state, AName(d) + " = 1 AND b > 499");
+}
+
+#define ZK_PAIR(name)                                                                             \
+    BENCHMARK(BM_Ours_##name)->Repetitions(5)->ReportAggregatesOnly(true)->Unit(benchmark::kMicrosecond); \
+    BENCHMARK(BM_Sqlite_##name)->Repetitions(5)->ReportAggregatesOnly(true)->Unit(benchmark::kMicrosecond)
+ZK_PAIR(IndexedEqual);
+ZK_PAIR(IndexedRange);
+ZK_PAIR(UnindexedEqual);
+ZK_PAIR(UnindexedGreater);
+BENCHMARK(BM_Ours_IndexedAndScan)
+    ->Arg(10000)->Arg(100)->Arg(10)->Arg(2)->Repetitions(5)->ReportAggregatesOnly(true)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_Sqlite_IndexedAndScan)
+    ->Arg(10000)->Arg(100)->Arg(10)->Arg(2)->Repetitions(5)->ReportAggregatesOnly(true)->Unit(benchmark::kMicrosecond);
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    benchmark::Initialize(&argc, argv);
+    orx::bench::MedianReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    std::vector<std::string> forms = {"IndexedEqual", "IndexedRange", "UnindexedEqual", "UnindexedGreater"};
+    for (int d : kDistincts) forms.push_back("IndexedAndScan/" + std::to_string(d));
+    std::printf("Search of 10^6 records in memory (median): ours / SQLite\n");
+    for (std::string const& form : forms) {
+        double ours = reporter.medians["BM_Ours_" + form];
+        double sqlite = reporter.medians["BM_Sqlite_" + form];
+        if (ours > 0 && sqlite > 0)
+            std::printf("  %-26s ours %10.1f us, SQLite %10.1f us, ratio %.3f\n", form.c_str(), ours, sqlite,
+                        ours / sqlite);
+    }
+    benchmark::Shutdown();
+    return 0;
+}
