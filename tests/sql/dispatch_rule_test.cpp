@@ -3,9 +3,13 @@
 // trace, and an error inside the chosen rule is that rule's.
 #include <gtest/gtest.h>
 
+#include <antlr/ANTLRException.hpp>
 #include <string>
 
 #include "grammar_rule_support.h"
+#include "sql/grammar/token_sets.h"
+#include "sql/grammar/token_types.h"
+#include "sql/grammar/zlexer_to_antlr.h"
 
 namespace orx::zsql {
 namespace {
@@ -119,6 +123,55 @@ TEST(StatementDispatch, AQueryEndsAfterItsResultFormsInTheirOrder) {
         {"select 1 select 2", q.substr(0, q.size() - 1) + ") (SQL_STATEMENT (QUERY_EXPRESSION \"select\" UINT=2))"},
     };
     for (Form const& c : cases) EXPECT_EQ(ParseRuleInDetail(&ZSQL_Parser::sql, c.text), c.tree) << c.text;
+}
+
+// A sample text of each token type the lexer can produce: a keyword's word,
+// punctuation's own text, a sample literal; "" for the rest.
+std::string SampleText(int type) {
+    std::string name = kParserTokenNames[type];
+    if (name.size() >= 2 && (name.front() == '"' || name.front() == '\'') && name.back() == name.front())
+        return name.substr(1, name.size() - 2);
+    switch (type) {
+        case tok::IDENTIFIER: return "x";
+        case tok::STRING_LITERAL: return "'s'";
+        case tok::STRING_LITERAL_HEX: return "X'0A'";
+        case tok::UINT: return "5";
+        case tok::NUM_FLOAT: return "1.5";
+        case tok::NUM_HEX: return "0x1F";
+        default: return "";
+    }
+}
+
+// After ";" the script goes on with a statement exactly at the tokens that
+// can begin one; before any other token the script has ended.
+TEST(StatementDispatch, AStatementBeginsExactlyAtTheStatementStartTokens) {
+    int checked = 0, starts = 0;
+    for (int type = 4; type < kParserTokenCount; ++type) {
+        std::string word = SampleText(type);
+        if (word.empty() || type == tok::SEMICOLON) continue;  // ";" is the empty statement
+        try {
+            ZLexerToAntlr lexer(word.data(), word.data() + word.size());
+            if (lexer.nextToken()->getType() != type) continue;  // not a token of its own (never produced)
+        } catch (antlr::ANTLRException const&) {
+            continue;  // a character the lexer refuses
+        }
+        std::string text = "select 1; " + word + " " + word;
+        std::string result = ParseRuleInDetail(&ZSQL_Parser::sql, text);
+        // The ";" is not taken as an end before such a token (the error is
+        // at the ";"), or it is and the list ends there (EOF is missing).
+        bool endedScript = result.find(": line 1:9: unexpected token: ;") != std::string::npos ||
+                           result.find(": expecting EOF, found") != std::string::npos;
+        // Queries that begin so come with the query grammar; until then no
+        // statement begins with these.
+        bool queryToCome = type == tok::LEFT_PAREN || type == tok::LITERAL_values || type == tok::LITERAL_descendants ||
+                           type == tok::LITERAL_ascendants || type == tok::LITERAL_ancestors ||
+                           type == tok::LITERAL_brothers || type == tok::LITERAL_get || type == tok::LITERAL_show;
+        if (!queryToCome) EXPECT_EQ(!endedScript, IsStatementStart(type)) << word << ": " << result;
+        ++checked;
+    }
+    for (int type = 0; type < kParserTokenCount; ++type) starts += IsStatementStart(type);
+    EXPECT_EQ(starts, 51);
+    EXPECT_GT(checked, 500);
 }
 
 TEST(StatementDispatch, DeepNestingEndsInARecognitionError) {

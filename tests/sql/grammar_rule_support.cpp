@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <antlr/ANTLRException.hpp>
 #include <antlr/ASTFactory.hpp>
 #include <antlr/MismatchedTokenException.hpp>
 #include <antlr/NoViableAltException.hpp>
@@ -49,6 +50,10 @@ Outcome Run(GrammarRule rule, std::string const& text) {
     } catch (antlr::RecognitionException const& e) {
         out.error = e.toString();
         out.errorKind = "Recognition";
+    } catch (antlr::ANTLRException const& e) {
+        // An invalid token from the lexer.
+        out.error = e.toString();
+        out.errorKind = "TokenStream";
     }
     return out;
 }

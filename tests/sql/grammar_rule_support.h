@@ -18,7 +18,8 @@ std::string ParseRule(GrammarRule rule, std::string const& text);
 // The same with more detail, for rules whose cases are about what they
 // leave and how they fail: the tree, then " | " and the display name of the
 // token left unread (unless that is the end of the text); an error as
-// "NoViableAlt: ", "Mismatched: " or "Recognition: " and its text.
+// "NoViableAlt: ", "Mismatched: " or "Recognition: " and its text, an
+// invalid token as "TokenStream: ".
 std::string ParseRuleInDetail(GrammarRule rule, std::string const& text);
 
 // The expected result with each "{rule:text}" replaced by what the rule

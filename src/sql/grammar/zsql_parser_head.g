@@ -111,6 +111,16 @@ public:
         ZSQL_Parser& mParser;
     };
 
+    // For clauses that may each come once, in a fixed order: whether the
+    // clause numbered `next` may come after the one numbered `last`; if so,
+    // it becomes the last. Called from predicates, so that it holds during
+    // trial parses too.
+    static bool Advance(int& last, int next) {
+        if (next <= last) return false;
+        last = next;
+        return true;
+    }
+
     void consume() override {
         mLastConsumed = LT(1);
         antlr::LLkParser::consume();

@@ -111,14 +111,19 @@ sql_data_change_statement
       )
     ;
 
-// A query and its result forms, in this order only; then the statement
-// must end.
+// A query and its result forms, each at most once and in this order only;
+// then the statement must end. The clauses are a loop rather than three
+// optional parts so that leaving them is decided by the next token alone:
+// the tool's two-token test would report a ";" before a token that cannot
+// begin a statement instead of that token.
 direct_select_statement_multiple_rows
+    { int clause = 0; }
     : query_expression
-      ( options { generateAmbigWarnings = false; } : { LA(1) == LITERAL_for && LA(2) == LITERAL_xml }? zext_for_xml )?
-      ( options { generateAmbigWarnings = false; } : { LA(1) == LITERAL_for && LA(2) == LITERAL_json }? zext_for_json )?
-      ( options { generateAmbigWarnings = false; } :
-        { LA(1) == LITERAL_for && LA(2) == LITERAL_report }? zext_for_report )?
+      ( options { greedy = true; } :
+        { LA(1) == LITERAL_for && LA(2) == LITERAL_xml && Advance(clause, 1) }? zext_for_xml
+      | { LA(1) == LITERAL_for && LA(2) == LITERAL_json && Advance(clause, 2) }? zext_for_json
+      | { LA(1) == LITERAL_for && LA(2) == LITERAL_report && Advance(clause, 3) }? zext_for_report
+      )*
       { if (!IsStatementEnd(LA(1))) throw antlr::NoViableAltException(LT(1), getFilename()); }
     ;
 
