@@ -166,7 +166,9 @@ TEST(StatementDispatch, AStatementBeginsExactlyAtTheStatementStartTokens) {
         bool queryToCome = type == tok::LEFT_PAREN || type == tok::LITERAL_values || type == tok::LITERAL_descendants ||
                            type == tok::LITERAL_ascendants || type == tok::LITERAL_ancestors ||
                            type == tok::LITERAL_brothers || type == tok::LITERAL_get || type == tok::LITERAL_show;
-        if (!queryToCome) EXPECT_EQ(!endedScript, IsStatementStart(type)) << word << ": " << result;
+        if (!queryToCome) {
+            EXPECT_EQ(!endedScript, IsStatementStart(type)) << word << ": " << result;
+        }
         ++checked;
     }
     for (int type = 0; type < kParserTokenCount; ++type) starts += IsStatementStart(type);
