@@ -1,5 +1,7 @@
 #include "planner/enode_pred.h"
 
+#include "fields/i_field_ex.h"
+
 namespace orx {
 
 ENode_Pred::ENode_Pred() { InitInfo(); }
@@ -18,6 +20,12 @@ void ENode_Pred::InitInfo() {
     put_ArgLimits(0, kNoMaxArgs);
     put_Descriptions("[arg1 [, ... , argN]]", nullptr);
     put_Family(kFamilyPredicates);
+}
+
+bool IsFieldWithoutNulls(I_ENode const* e) {
+    if (!e || e->get_Type() != I_ENode::kNodeField) return false;
+    I_FieldEx* field = e->GetSingleField();
+    return field && !field->get_Nullable();
 }
 
 void ENode_Pred::OptimiseOperands() {

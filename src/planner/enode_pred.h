@@ -54,6 +54,10 @@ inline ETruthValue TruthOf(I_ENode& node, RecID id) {
     return v != 0 ? kTruthTrue : kTruthFalse;
 }
 
+// Whether the expression is a reference to a field that holds no NULLs:
+// only then may a fold ignore what a NULL would answer.
+bool IsFieldWithoutNulls(I_ENode const* e);
+
 class ENode_Pred : public ENode_Func_Int {
 public:
     ENode_Pred();

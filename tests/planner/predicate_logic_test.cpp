@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 #include <unicode/ucol.h>
+#include <unicode/uregex.h>
 
 #include <array>
 #include <functional>
@@ -15,6 +16,7 @@
 
 #include "expressions/constants/enode_const.h"
 #include "expressions/constants/enode_numbers.h"
+#include "expressions/constants/enode_text.h"
 #include "expressions/expression_fixture.h"
 #include "expressions/node_builders.h"
 #include "expressions/test_operators.h"
@@ -22,10 +24,12 @@
 #include "kernel/exceptions.h"
 #include "kernel/string_routines_icu.h"
 #include "planner/enode_pred_and.h"
+#include "planner/enode_pred_between.h"
 #include "planner/enode_pred_expr.h"
 #include "planner/enode_pred_not.h"
 #include "planner/enode_pred_or.h"
 #include "planner/enode_pred_primary.h"
+#include "planner/enode_pred_regex.h"
 #include "planner/enode_pred_test.h"
 #include "planner/enode_truth_value.h"
 
@@ -512,11 +516,82 @@ Condition TextComparison(std::mt19937& rng, Rows const& rows) {
     return {node, "(" + left.second + " " + kOps[kind - 1] + " " + right.second + " COLLATE ZK)"};
 }
 
+// A column or a constant of the column's kind, as a node and as SQL.
+std::pair<smart_ptr<I_ENode>, std::string> Operand(std::mt19937& rng, Rows const& rows, bool text) {
+    if (text) {
+        if (rng() % 3 == 0) {
+            bool d = rng() % 2 == 0;
+            return {smart_ptr<I_ENode>(new TextColumn(d ? &rows.d : &rows.e, d)), d ? "d" : "e"};
+        }
+        std::string t = kTextConstants[rng() % std::size(kTextConstants)];
+        return {Node(new ENode_Str(String::fromUtf8(t.c_str()))), SqlText(t)};
+    }
+    switch (rng() % 4) {
+        case 0: {
+            std::size_t column = rng() % 3;
+            return {smart_ptr<I_ENode>(new test::TestColumn(&rows.table, column, ColumnType(column))),
+                    std::string(1, static_cast<char>('a' + column))};
+        }
+        case 1: {
+            double const values[] = {0.5, 1.0, 4.75};
+            double v = values[rng() % 3];
+            return {Node(new ENode_Double(v)), std::to_string(v)};
+        }
+        default: {
+            long long const values[] = {-1, 0, 1, 2, 5};
+            long long v = values[rng() % 5];
+            return {Node(new ENode_Int(v)), std::to_string(v)};
+        }
+    }
+}
+
+// IS [NOT] NULL, [NOT] BETWEEN and [NOT] REGEX over the columns.
+Condition ValueTest(std::mt19937& rng, Rows const& rows) {
+    bool const negated = rng() % 2 == 0;
+    std::string const no = negated ? "NOT " : "";
+    switch (rng() % 4) {
+        case 0: {
+            auto e = Operand(rng, rows, rng() % 2 == 0);
+            if (e.first->is_const()) e = Operand(rng, rows, false);
+            return {make_enode_pred_isnull(e.first, negated), "(" + e.second + " IS " + no + "NULL)"};
+        }
+        case 1: {
+            auto e = Operand(rng, rows, false);
+            auto low = Operand(rng, rows, false);
+            auto high = Operand(rng, rows, false);
+            return {make_enode_pred_between(e.first, low.first, high.first, negated),
+                    "(" + e.second + " " + no + "BETWEEN " + low.second + " AND " + high.second + ")"};
+        }
+        case 2: {
+            auto e = Operand(rng, rows, true);
+            auto low = Operand(rng, rows, true);
+            auto high = Operand(rng, rows, true);
+            smart_ptr<I_ENode> node = make_enode_pred_between(e.first, low.first, high.first, negated);
+            dynamic_cast<ENode*>(node.get())->put_Collator(TextCollator());
+            return {node, "(" + e.second + " COLLATE ZK " + no + "BETWEEN " + low.second + " AND " + high.second + ")"};
+        }
+        default: {
+            static char const* const kPatterns[] = {"b", "^a", "(?i)caf", "e\\u0301", "^$", "[", "A|c$"};
+            bool d = rng() % 2 == 0;
+            smart_ptr<I_ENode> column(new TextColumn(d ? &rows.d : &rows.e, d));
+            std::string pattern = kPatterns[rng() % std::size(kPatterns)];
+            smart_ptr<I_ENode> node(new ENode_Pred_RegEx(column, Node(new ENode_Str(String::fromUtf8(pattern.c_str()))), negated));
+            return {node, std::string("(") + (d ? "d" : "e") + " " + no + "REGEXP " + SqlText(pattern) + ")"};
+        }
+    }
+}
+
 // A random condition over the columns: NOT, AND, OR, the IS tests, truth-value
 // constants, comparisons and bare columns, nested up to `depth`.
 Condition Random(std::mt19937& rng, Rows const& rows, int depth) {
     int pick = depth <= 0 ? static_cast<int>(rng() % 3) : static_cast<int>(rng() % 7);
-    if (pick == 2) return rng() % 3 == 0 ? TextComparison(rng, rows) : Comparison(rng, rows);
+    if (pick == 2) {
+        switch (rng() % 4) {
+            case 0: return TextComparison(rng, rows);
+            case 1: return ValueTest(rng, rows);
+            default: return Comparison(rng, rows);
+        }
+    }
     if (pick == 6) pick = 5;
     switch (pick) {
         case 0: {
@@ -563,6 +638,8 @@ public:
         sqlite3_open(":memory:", &mDb);
         mCollation = OpenTextCollation();
         sqlite3_create_collation(mDb, "ZK", SQLITE_UTF8, mCollation, &Collate);
+        sqlite3_create_function(mDb, "regexp", 2, SQLITE_UTF8 | SQLITE_DETERMINISTIC, nullptr, &RegexpOfIcu, nullptr,
+                                nullptr);
         Exec("CREATE TABLE t(a INTEGER, b INTEGER, c REAL, d TEXT, e TEXT)");
         auto text = [](std::optional<std::string> const& t) { return t ? SqlText(*t) : std::string("NULL"); };
         for (std::size_t r = 0; r < rows.size(); ++r) {
@@ -575,6 +652,28 @@ public:
     ~Sqlite() {
         sqlite3_close(mDb);
         ucol_close(mCollation);
+    }
+    // X REGEXP Y by ICU's own engine: a search anywhere in X; NULL for a NULL
+    // operand and for a pattern ICU refuses.
+    static void RegexpOfIcu(sqlite3_context* context, int, sqlite3_value** args) {
+        if (sqlite3_value_type(args[0]) == SQLITE_NULL || sqlite3_value_type(args[1]) == SQLITE_NULL) {
+            sqlite3_result_null(context);
+            return;
+        }
+        auto const* pattern = static_cast<UChar const*>(sqlite3_value_text16(args[0]));
+        int patternLength = sqlite3_value_bytes16(args[0]) / 2;
+        auto const* text = static_cast<UChar const*>(sqlite3_value_text16(args[1]));
+        int textLength = sqlite3_value_bytes16(args[1]) / 2;
+        UErrorCode status = U_ZERO_ERROR;
+        URegularExpression* re = uregex_open(pattern, patternLength, 0, nullptr, &status);
+        if (U_FAILURE(status)) {
+            sqlite3_result_null(context);
+            return;
+        }
+        uregex_setText(re, text, textLength, &status);
+        int found = uregex_find(re, 0, &status) ? 1 : 0;
+        uregex_close(re);
+        sqlite3_result_int(context, found);
     }
     static int Collate(void* collation, int n1, void const* s1, int n2, void const* s2) {
         UErrorCode status = U_ZERO_ERROR;

@@ -1,0 +1,204 @@
+// IS NULL, BETWEEN and REGEX: names and kinds, answers on NULLs and bad
+// patterns, and their optimisation, which folds only where no record's
+// answer changes (a field that holds NULLs keeps its tests).
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "expressions/constants/enode_numbers.h"
+#include "expressions/constants/enode_text.h"
+#include "expressions/enode_field_desc.h"
+#include "expressions/expression_fixture.h"
+#include "expressions/node_builders.h"
+#include "expressions/table_fixture.h"
+#include "planner/enode_pred_between.h"
+#include "planner/enode_pred_is_null.h"
+#include "planner/enode_pred_not.h"
+#include "planner/enode_pred_regex.h"
+#include "zshared/field_types.h"
+
+namespace orx {
+namespace {
+
+using test::Node;
+using test::Probe;
+
+std::string NameOf(I_ENode* node) {
+    auto* f = dynamic_cast<ENode_Func*>(node);
+    return f ? f->get_NodeName() : "<none>";
+}
+int Answer(I_ENode& p, RecID id = 1) {
+    int v = p.long_val(id);
+    return p.is_null() ? -1 : v;
+}
+smart_ptr<I_ENode> Int(long long v) { return Node(new ENode_Int(v)); }
+smart_ptr<I_ENode> Dbl(double v) { return Node(new ENode_Double(v)); }
+smart_ptr<I_ENode> Str(char const* t) { return Node(new ENode_Str(String::fromUtf8(t))); }
+smart_ptr<I_ENode> Null(std::uint32_t type = I_ENode::kInt) { return Node(new Probe(type, 0, true)); }
+
+TEST(ValuePredicates, NamesAndKinds) {
+    struct Case {
+        smart_ptr<I_ENode> node;
+        char const* name;
+        std::uint32_t kind;
+    } const cases[] = {
+        {make_enode_pred_isnull(Int(1), false), "IS NULL", kPredIsNull},
+        {make_enode_pred_isnull(Int(1), true), "IS NOT NUL", kPredIsNull},
+        {make_enode_pred_between(Int(1), Int(0), Int(2), false), "BETWEEN", kPredBetween},
+        {make_enode_pred_between(Int(1), Int(0), Int(2), true), "NOT BETWEEN", kPredBetween},
+        {Node(new ENode_Pred_RegEx(Str("a"), Str("b"), false)), "REGEX", kPredRegEx},
+        {Node(new ENode_Pred_RegEx(Str("a"), Str("b"), true)), "NOT REGEX", kPredRegEx},
+    };
+    for (Case const& c : cases) {
+        EXPECT_EQ(NameOf(c.node.get()), c.name);
+        EXPECT_EQ(dynamic_cast<ENode_Pred*>(c.node.get())->get_PredType(), c.kind) << c.name;
+    }
+}
+
+TEST(ValuePredicates, IsNullIsNeverUnknown) {
+    struct Case {
+        smart_ptr<I_ENode> tested;
+        int isNull;
+    } const cases[] = {
+        {Null(), 1}, {Int(0), 0}, {Null(I_ENode::kString), 1}, {Str(""), 0}, {Null(I_ENode::kDouble), 1}, {Dbl(0), 0},
+    };
+    for (Case const& c : cases) {
+        EXPECT_EQ(Answer(*make_enode_pred_isnull(c.tested, false)), c.isNull);
+        EXPECT_EQ(Answer(*make_enode_pred_isnull(c.tested, true)), 1 - c.isNull);
+    }
+}
+
+TEST(ValuePredicates, BetweenIsBothHalvesInTheOperandsSharedType) {
+    auto date = [](int y, int m, int d) { return Node(new Probe(I_ENode::kDate, (static_cast<long long>(y) << 9) | (m << 5) | d)); };
+    struct Case {
+        char const* what;
+        smart_ptr<I_ENode> e, low, high;
+        int between;  // -1 unknown; NOT BETWEEN is its negation
+    } const cases[] = {
+        {"inside", Int(5), Int(1), Int(10), 1},
+        {"at the high bound", Int(10), Int(1), Int(10), 1},
+        {"below", Int(0), Int(1), Int(10), 0},
+        {"double bounds around an integer", Int(2), Dbl(1.5), Dbl(2.5), 1},
+        {"integer between doubles, truncation would include it", Int(1), Dbl(1.5), Dbl(3), 0},
+        {"texts", Str("b"), Str("a"), Str("c"), 1},
+        {"dates", date(2020, 5, 5), date(2020, 1, 1), date(2020, 12, 31), 1},
+        {"date after", date(2021, 5, 5), date(2020, 1, 1), date(2020, 12, 31), 0},
+        {"NULL tested value", Null(), Int(1), Int(10), -1},
+        {"NULL low bound", Int(5), Null(), Int(10), -1},
+        {"NULL high bound, low half false", Int(0), Int(1), Null(), 0},
+        {"NULL low bound, high half false", Int(20), Null(), Int(10), 0},
+    };
+    for (Case const& c : cases) {
+        EXPECT_EQ(Answer(*make_enode_pred_between(c.e, c.low, c.high, false)), c.between) << c.what;
+        EXPECT_EQ(Answer(*make_enode_pred_between(c.e, c.low, c.high, true)), c.between < 0 ? -1 : 1 - c.between)
+            << c.what;
+    }
+}
+
+TEST(ValuePredicates, RegexSearchesAnywhereAndIsUnknownWithoutAnswer) {
+    struct Case {
+        smart_ptr<I_ENode> text, pattern;
+        int found;
+    } const cases[] = {
+        {Str("abc"), Str("b"), 1},   {Str("abc"), Str("^b"), 0},     {Str("abc"), Str("^a"), 1},
+        {Str("caf\xc3\xa9"), Str("\xc3\xa9$"), 1}, {Null(I_ENode::kString), Str("a"), -1},
+        {Str("a"), Null(I_ENode::kString), -1},     {Str("abc"), Str("("), -1},
+    };
+    for (Case const& c : cases) {
+        smart_ptr<I_ENode> regex(new ENode_Pred_RegEx(c.text, c.pattern, false));
+        smart_ptr<I_ENode> notRegex(new ENode_Pred_RegEx(c.text, c.pattern, true));
+        EXPECT_EQ(Answer(*regex), c.found);
+        EXPECT_EQ(Answer(*notRegex), c.found < 0 ? -1 : 1 - c.found);
+        // Evaluated again with the pattern compiled once.
+        EXPECT_EQ(Answer(*regex), c.found);
+    }
+    // A pattern that backtracks without end ends as a no-match, not a hang.
+    std::string longText(40, 'a');
+    smart_ptr<I_ENode> runaway(new ENode_Pred_RegEx(Str((longText + "b").c_str()), Str("^(a+)+$"), false));
+    EXPECT_EQ(Answer(*runaway), 0);
+}
+
+TEST(ValuePredicates, ConstantOperandsFoldToKnownAnswersOnly) {
+    struct Case {
+        char const* what;
+        smart_ptr<I_ENode> node;
+        int folded;  // -1: not folded
+    } const cases[] = {
+        {"1 BETWEEN 0 AND 2", make_enode_pred_between(Int(1), Int(0), Int(2), false), 1},
+        {"1 NOT BETWEEN 0 AND 2", make_enode_pred_between(Int(1), Int(0), Int(2), true), 0},
+        {"0 BETWEEN 0 AND 2", make_enode_pred_between(Int(0), Int(0), Int(2), false), 1},
+        {"'abc' REGEX '^a'", Node(new ENode_Pred_RegEx(Str("abc"), Str("^a"), false)), 1},
+        {"'abc' REGEX '('", Node(new ENode_Pred_RegEx(Str("abc"), Str("("), false)), -1},
+        {"5 BETWEEN x AND 3", make_enode_pred_between(Int(5), Node(new Probe), Int(3), false), 0},
+        {"5 NOT BETWEEN 7 AND x", make_enode_pred_between(Int(5), Int(7), Node(new Probe), true), 1},
+        {"5 BETWEEN x AND 9", make_enode_pred_between(Int(5), Node(new Probe), Int(9), false), -1},
+    };
+    for (Case const& c : cases) {
+        smart_ptr<I_ENode> r = c.node->OptimiseSelf();
+        if (c.folded < 0) {
+            EXPECT_FALSE(r && dynamic_cast<ENode_Int*>(r.get())) << c.what;
+        } else {
+            ASSERT_TRUE(r && dynamic_cast<ENode_Int*>(r.get())) << c.what;
+            EXPECT_EQ(r->long_val(0), c.folded) << c.what;
+        }
+    }
+}
+
+class ValuePredicatesOnFields : public test::ExpressionTableTest {
+protected:
+    void SetUp() override {
+        ExpressionTableTest::SetUp();
+        t = NewTable("t");
+        t->CreateField(String("x"), kTypeLLong, kFieldNullable, nullptr);
+        t->CreateField(String("n"), kTypeLLong, 0, nullptr);
+        AddRecord(t, [&] { SetNumber(t, "x", 5), SetNumber(t, "n", 5); });
+        AddRecord(t, [&] { SetNumber(t, "n", 7); });
+    }
+    smart_ptr<I_ENode> F(char const* name) { return smart_ptr<I_ENode>(NodeOf(t, name).get()); }
+
+    // The answers on both records, and of the NOT of the predicate.
+    std::vector<int> Answers(smart_ptr<I_ENode> const& p) {
+        smart_ptr<I_ENode> negated(new ENode_Pred_Not(p));
+        return {Answer(*p, 1), Answer(*p, 2), Answer(*negated, 1), Answer(*negated, 2)};
+    }
+    I_TableEx* t = nullptr;
+};
+
+TEST_F(ValuePredicatesOnFields, FoldsKeepEveryRecordsAnswer) {
+    struct Case {
+        char const* what;
+        std::function<smart_ptr<I_ENode>()> make;
+        bool toConstant;
+    } const cases[] = {
+        {"n IS NULL", [&] { return make_enode_pred_isnull(F("n"), false); }, true},
+        {"n IS NOT NULL", [&] { return make_enode_pred_isnull(F("n"), true); }, true},
+        {"x IS NULL", [&] { return make_enode_pred_isnull(F("x"), false); }, false},
+        {"n BETWEEN n AND n", [&] { return make_enode_pred_between(F("n"), F("n"), F("n"), false); }, true},
+        {"x BETWEEN x AND x", [&] { return make_enode_pred_between(F("x"), F("x"), F("x"), false); }, false},
+        {"x NOT BETWEEN x AND x", [&] { return make_enode_pred_between(F("x"), F("x"), F("x"), true); }, false},
+        {"n BETWEEN 10 AND 5", [&] { return make_enode_pred_between(F("n"), Int(10), Int(5), false); }, true},
+        {"x BETWEEN 10 AND 5", [&] { return make_enode_pred_between(F("x"), Int(10), Int(5), false); }, false},
+        {"x NOT BETWEEN 10 AND 5", [&] { return make_enode_pred_between(F("x"), Int(10), Int(5), true); }, false},
+        {"x BETWEEN 5 AND 5", [&] { return make_enode_pred_between(F("x"), Int(5), Int(5), false); }, false},
+        {"x NOT BETWEEN 5 AND 5", [&] { return make_enode_pred_between(F("x"), Int(5), Int(5), true); }, false},
+    };
+    for (Case const& c : cases) {
+        smart_ptr<I_ENode> written = c.make();
+        smart_ptr<I_ENode> folded = c.make();
+        if (smart_ptr<I_ENode> r = folded->OptimiseSelf()) folded = r;
+        EXPECT_EQ(dynamic_cast<ENode_Int*>(folded.get()) != nullptr, c.toConstant) << c.what;
+        if (!dynamic_cast<ENode_Int*>(folded.get())) EXPECT_EQ(Answers(folded), Answers(written)) << c.what;
+        else
+            for (RecID id = 1; id <= 2; ++id) EXPECT_EQ(folded->long_val(id), Answer(*written, id)) << c.what;
+    }
+    // One point becomes the equality (or inequality) of the types of x and 5.
+    smart_ptr<I_ENode> point = make_enode_pred_between(F("x"), Int(5), Int(5), false)->OptimiseSelf();
+    ASSERT_TRUE(point);
+    EXPECT_EQ(NameOf(point.get()), "Equal_Int");
+    smart_ptr<I_ENode> notPoint = make_enode_pred_between(F("x"), Int(5), Int(5), true)->OptimiseSelf();
+    ASSERT_TRUE(notPoint);
+    EXPECT_EQ(NameOf(notPoint.get()), "NotEqual_Int");
+}
+
+}  // namespace
+}  // namespace orx
