@@ -84,6 +84,7 @@ void File_Aspect_Cached::NoteRun(PageHeader* const* pages, unsigned int count) {
 void File_Aspect_Cached::RegisterPage(PageHeader* page) {
     if (std::uint64_t i = (page->mPosition - mRunStart) / kPageSize; i < mRunCount) mRun[i] = page;
     mPages[page->mPosition] = page;
+    mByPosition.Put(page->mPosition, page);
     ++mRegistered;
     if (!mLastPage || page->mPosition > mLastPage->mPosition) mLastPage = page;
 }
@@ -94,12 +95,15 @@ void File_Aspect_Cached::UnregisterPage(PageHeader* page) {
     auto it = mPages.find(page->mPosition);
     if (it == mPages.end() || it->second != page) return;
     if (page == mLastPage) mLastPage = it == mPages.begin() ? nullptr : std::prev(it)->second;
+    mByPosition.Remove(it->first, page);
     mPages.erase(it);
     --mRegistered;
 }
 
 PageHeader* File_Aspect_Cached::GetNextCachedPage(PageHeader* page) const {
     if (!page) return nullptr;
+    // Pages of a file are mostly cached side by side.
+    if (PageHeader* next = mByPosition.Find(page->mPosition + kPageSize)) return next;
     auto it = mPages.upper_bound(page->mPosition);
     return it == mPages.end() ? nullptr : it->second;
 }
@@ -116,6 +120,7 @@ unsigned int File_Aspect_Cached::OnSetPageDirty(bool dirty) {
 void File_Aspect_Cached::OnFinalize_UnregisterAllCachedPages() {
     mRunCount = 0;
     mPages.clear();
+    mByPosition.Clear();
     mRegistered = 0;
     mLastPage = nullptr;
 }
@@ -123,6 +128,8 @@ void File_Aspect_Cached::OnFinalize_UnregisterAllCachedPages() {
 void File_Aspect_Cached::RemoveEntry_(std::map<std::uint64_t, PageHeader*>::iterator it) {
     PageHeader* page = it->second;
     mRunCount = 0;
+    // The page may be cleared already: its entry's key is its old position.
+    mByPosition.Remove(it->first, page);
     mPages.erase(it);
     if (mRegistered > 0) --mRegistered;
     if (mCache && mCache->IsPageDirty(mCache->IndexOf_(page)) && mDirtyCount > 0) --mDirtyCount;
@@ -158,7 +165,7 @@ unsigned int File_Aspect_Cached::LockPages_(PageHeader* page, unsigned int count
         } else {
             mCache->SetPageNotLocked_(index);
         }
-        ++done;
+        if (++done == count) break;
         page = GetNextCachedPage(page);
     }
     return done;

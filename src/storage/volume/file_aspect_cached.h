@@ -10,6 +10,7 @@
 
 #include "kernel/database_serial.h"
 #include "storage/volume/page_cache.h"
+#include "storage/volume/page_position_index.h"
 #include "zshared/i_aspect.h"
 #include "zshared/i_file.h"
 
@@ -51,8 +52,7 @@ public:
         std::uint64_t pos = position & ~std::uint64_t(kPageSize - 1);
         if (mLastPage && mLastPage->mPosition == pos) return mLastPage;
         if (std::uint64_t i = (pos - mRunStart) / kPageSize; i < mRunCount && mRun[i]) return mRun[i];
-        auto it = mPages.find(pos);
-        return it == mPages.end() ? nullptr : it->second;
+        return mByPosition.Find(pos);
     }
     // Remembers the pages of a read-ahead run (registered, side by side in
     // the file), so the reads that follow find them without a search.
@@ -86,6 +86,8 @@ private:
     unsigned int mDirtyCount = 0;
     unsigned int mOrphanedPages = 0;
     std::map<std::uint64_t, PageHeader*> mPages;
+    // The same pages for look-ups by position.
+    PagePositionIndex mByPosition;
     PageHeader* mLastPage = nullptr;
     // The last read-ahead run; an entry is cleared when its page goes.
     static constexpr unsigned int kRunSize = 32;
