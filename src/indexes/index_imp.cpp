@@ -121,14 +121,24 @@ bool Index_Imp::ValueKeyWord(I_Value const& value, std::uint64_t& word) const {
 }
 
 Index_Imp::StProbe::StProbe(Index_Imp& index, I_Value const* value) : mIndex(index) {
-    if (!value || !index.mCompoundKey || index.mProbeValue) return;
-    index.mCompoundKey->Prepare(*value, *index.mProbe);
+    if (!value || index.mProbeValue) return;
+    if (index.mCompoundKey) {
+        index.mCompoundKey->Prepare(*value, *index.mProbe);
+    } else if (index.mTextKey && index.mTextKey->get_OrdersStoredUnits()) {
+        std::uint32_t n = 0;
+        char16_t const* units = Value_string::TestUnits(*value, index.mTextProbeHolder, n);
+        index.mTextProbeUnits = units;
+        index.mTextProbeCount = index.mTextKey->KeyUnits(units, n);
+    } else {
+        return;
+    }
     index.mProbeValue = value;
     mOwn = true;
 }
 
 int Index_Imp::CompareToProbe(char const* key) const {
-    return mCompoundKey->CompareToProbe(*mProbe, key, get_NeedByteSwap());
+    if (mCompoundKey) return mCompoundKey->CompareToProbe(*mProbe, key, get_NeedByteSwap());
+    return Value_string::CompareUnitsToStored(mTextProbeUnits, mTextProbeCount, key, get_NeedByteSwap());
 }
 
 Index_Imp::~Index_Imp() {

@@ -319,12 +319,17 @@ private:
     void Index2_OnPairChange(RecID recID, bool added, bool newValue);
     int CompareToProbe(char const* key) const;
 
-    // Compound keys: the value of the add or delete under way, read once
-    // for its comparisons (StProbe), or null.
+    // Compound keys and text keys: the value of the add or delete under
+    // way, read once for its comparisons (StProbe), or null.
     Value_Compound const* mCompoundKey = nullptr;
     // Text keys: the base value, for its leading words.
     Value_string const* mTextKey = nullptr;
     std::unique_ptr<CompoundProbe> mProbe;
+    // Text keys that order their stored units: the probe's units, cut as
+    // its key would be.
+    String mTextProbeHolder;
+    char16_t const* mTextProbeUnits = nullptr;
+    std::uint32_t mTextProbeCount = 0;
     I_Value const* mProbeValue = nullptr;
 
     // Prepares the probe for one operation's value unless one is in use.

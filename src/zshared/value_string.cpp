@@ -215,13 +215,27 @@ std::uint32_t Value_string::RecodeIndexForm(void const* inSource, bool inSwap, v
     return 1 + 2 * n;
 }
 
+namespace {
+constexpr std::uint32_t kWordUnits = 9;
+}  // namespace
+
 bool Value_string::LeadingWordOfUnits(char16_t const* units, std::uint32_t n, std::uint64_t& outWord) const {
     if (I_Collator* collator = mLocalizable ? mLocalizable->get_Collator() : nullptr)
         return collator->SortKeyPrefix(units, static_cast<int>(n), outWord);
-    // Unit order: a shorter text orders before one it starts, as a zero
-    // unit before any other.
+    // Unit order: a shorter text orders before one it starts, so the end
+    // is code 0 and a unit u below 0x7E is u + 1. Any greater unit is code
+    // 0x7F and ends the word (the rest stays 0): such texts tie, which the
+    // word allows, while plain text keeps nine units apart, not four.
     outWord = 0;
-    for (std::uint32_t i = 0; i < 4; ++i) outWord = outWord << 16 | (i < n ? units[i] : 0u);
+    bool ended = false;
+    for (std::uint32_t i = 0; i < kWordUnits; ++i) {
+        std::uint64_t code = 0;
+        if (!ended && i < n) {
+            code = units[i] < 0x7E ? units[i] + 1u : 0x7Fu;
+            ended = code == 0x7F;
+        }
+        outWord = outWord << 7 | code;
+    }
     return true;
 }
 
@@ -272,13 +286,14 @@ int Value_string::Compare(I_Value const& inOther, COMPARE_TYPE) const {
 
 int Value_string::CompareToIndexValue(I_Value const& inTestValue, void const* inStored, std::uint32_t inLength,
                                       bool inSwap) const {
-    char16_t stored[kDecodedMaxUnits];
-    std::uint32_t m = DecodeIndexForm(inStored, inSwap, stored);
     String holder;
     std::uint32_t n;
     char16_t const* test = TestUnits(inTestValue, holder, n);
     // The test text is seen as the index sees it: cut as its key would be.
     n = KeyUnits(test, n);
+    if (inLength == 0 && get_OrdersStoredUnits()) return CompareUnitsToStored(test, n, inStored, inSwap);
+    char16_t stored[kDecodedMaxUnits];
+    std::uint32_t m = DecodeIndexForm(inStored, inSwap, stored);
     if (inLength != 0) {
         n = std::min(n, inLength);
         m = std::min(m, inLength);
@@ -301,6 +316,17 @@ int CompareStoredUnits(unsigned char const* a, unsigned char const* b, bool swap
 }
 
 }  // namespace
+
+int Value_string::CompareUnitsToStored(char16_t const* units, std::uint32_t n, void const* inStored, bool inSwap) {
+    auto const* p = static_cast<unsigned char const*>(inStored);
+    std::uint32_t m = std::min<std::uint32_t>(p[0] / 2, kIndexKeyMaxUnits);
+    std::uint32_t k = std::min(n, m);
+    for (std::uint32_t i = 0; i < k; ++i) {
+        char16_t s = LoadUnit(p + 1 + 2 * i, inSwap);
+        if (units[i] != s) return units[i] < s ? -1 : 1;
+    }
+    return n == m ? 0 : (n < m ? -1 : 1);
+}
 
 int Value_string::CompareIndexValues(void const* inLeft, void const* inRight, bool inSwap) const {
     // Without a collator or a converter the keys compare unit by unit where

@@ -155,12 +155,17 @@ public:
     // Whether stored keys order unit by unit where they lie: no converter
     // and no collator.
     bool get_OrdersStoredUnits() const;
+    // Code-unit order of a test's units (cut as its key would be, see
+    // KeyUnits) against a stored key read where it lies: what
+    // CompareToIndexValue (no length) answers when stored units order.
+    static int CompareUnitsToStored(char16_t const* units, std::uint32_t n, void const* inStored, bool inSwap);
     // Writes at outDest the index form that CopyFromIndex(inSource, inSwap)
     // and then CopyToIndex(outDest, outSwap) would, without the text in
     // between, and answers its bytes; for keys without a converter only.
     std::uint32_t RecodeIndexForm(void const* inSource, bool inSwap, void* outDest, bool outSwap) const;
     // Leading words of keys (for searches that halve over many stored
-    // keys): the first four units, or under a collator the first bytes of
+    // keys): the first nine units packed seven bits each (a unit past
+    // 0x7D ends the word), or under a collator the first bytes of
     // the sort key, as a number. Where a test's word and a stored key's
     // differ they order as CompareToIndexValue (no length) does; false
     // when there is none.

@@ -201,7 +201,10 @@ TEST(ValueString, LeadingWordsOrderAsTheIndexComparisonWhereTheyDiffer) {
     std::vector<std::u16string> const texts = {
         u"", u"a", u"A", u"ab", u"abc", u"abcd", u"abcde", u"abcdf", u"Abcd", u"abcD", u"\u00e9", u"e\u0301",
         u"e", u"f", u"\u0001a", u"zz", u"\U0001F600", u"r\u00e9sum\u00e9", u"resume", u"RESUME", u"\u00df", u"ss",
-        u"42", longText, longText + u"r", u"\uffff"};
+        u"42", longText, longText + u"r", u"\uffff",
+        // Past the first nine units, and units at and past where a word ends.
+        u"name 1234a", u"name 1234b", u"name 12", u"abcdefghi", u"abcdefghij", u"abcdefgh\u00e9", u"abcdefgh~",
+        u"abcdefgh}", u"abcdefgh\u007f", u"~", u"}", u"\u007f", u"\u007e\u0001", u"\u0000", u"\u0000a"};
     smart_ptr<StandaloneLocalizable> tertiary = new StandaloneLocalizable("en_US", UCOL_TERTIARY);
     smart_ptr<StandaloneLocalizable> secondary = new StandaloneLocalizable("en_US", UCOL_SECONDARY);
     for (I_Localizable* locale : {static_cast<I_Localizable*>(nullptr), static_cast<I_Localizable*>(tertiary.get()),
