@@ -1,5 +1,7 @@
 #include "indexes/index_string_page.h"
 
+#include <cstddef>
+
 #include "storage/volume/file_iterator_ram.h"
 #include "zshared/varint.h"
 
@@ -10,9 +12,13 @@ using namespace index_bytes;
 namespace {
 constexpr std::uint32_t kBeyondPage = Index_NotUnique_Page::P + 1;
 constexpr std::uint32_t kErrKeyTooBig = 0x83500;
-// Pages whose offsets one index keeps; past it they all go and the
-// keeping starts again (a few MiB at the most).
-constexpr std::size_t kMaxKeptPages = 2048;
+// Bytes of kept offsets one index holds at most. An index whose pages
+// fit it is never read again entry by entry while its pages stay cached
+// (16 MiB keeps the offsets of some 80,000 pages of 70 keys); past it the
+// offsets of pages taken at random make room.
+constexpr std::size_t kMaxKeptBytes = std::size_t(16) << 20;
+// What a kept entry costs beside its offsets (map node, vector).
+constexpr std::size_t kKeptEntryBytes = 64;
 static_assert(Index_NotUnique_Page::P <= 0xFFFF, "kept offsets are 16 bits");
 
 Index_String_Page::KeyPrefix PrefixOf(I_Value const* key) {
@@ -98,7 +104,7 @@ bool Index_String_Page::TakeKeptOffsets() const {
                KeyBytes(mData + 4 + last, mPrefix, mIndex->get_NeedByteSwap(), P - 4 - last) + 4 == end - last;
     }
     if (!fits) {
-        mKept.erase(it);
+        EraseKept_(it);
         return false;
     }
     mOffsets.assign(kept.begin(), kept.end());
@@ -113,11 +119,35 @@ bool Index_String_Page::TakeKeptOffsets() const {
 void Index_String_Page::KeepOffsets() {
     if (!mMayKeepOffsets || !mData || mPhysicalIndex == 0 || mDamaged || mOffsetsKept) return;
     if (mOffsetsData != mData || mOffsetsCount != VC() || mOffsets.size() != mOffsetsCount + std::size_t(1)) return;
-    if (mKept.size() >= kMaxKeptPages && mKept.find(mPhysicalIndex) == mKept.end()) mKept.clear();
     KeptOffsets& kept = mKept[mPhysicalIndex];
+    mKeptBytes -= KeptBytesOf(kept);
     kept.data = mData;
     kept.offsets.assign(mOffsets.begin(), mOffsets.end());
+    mKeptBytes += KeptBytesOf(kept);
     mOffsetsKept = true;
+    while (mKeptBytes > kMaxKeptBytes && mKept.size() > 1) {
+        auto victim = mKept.begin();
+        if (victim->first == mPhysicalIndex) ++victim;
+        EraseKept_(victim);
+    }
+}
+
+std::size_t Index_String_Page::KeptBytesOf(KeptOffsets const& kept) {
+    return kKeptEntryBytes + kept.offsets.capacity() * sizeof(std::uint16_t);
+}
+
+void Index_String_Page::EraseKept_(std::unordered_map<std::uint32_t, KeptOffsets>::iterator it) const {
+    mKeptBytes -= KeptBytesOf(it->second);
+    mKept.erase(it);
+}
+
+void Index_String_Page::EraseKept_(std::uint32_t physical) const {
+    if (auto it = mKept.find(physical); it != mKept.end()) EraseKept_(it);
+}
+
+void Index_String_Page::ForgetAllPages() {
+    mKept.clear();
+    mKeptBytes = 0;
 }
 
 void Index_String_Page::OnEntryInserted(std::uint32_t i, std::uint32_t bytes) {
@@ -143,13 +173,13 @@ void Index_String_Page::Unlock() {
 void Index_String_Page::UpgradeLockToWrite() {
     // The page is about to change: whatever was kept for it goes; the
     // offsets in hand follow the change and are kept when the page is left.
-    if (get_IsLocked()) mKept.erase(mPhysicalIndex);
+    if (get_IsLocked()) EraseKept_(mPhysicalIndex);
     mOffsetsKept = false;
     Index_NotUnique_Page::UpgradeLockToWrite();
 }
 
 void Index_String_Page::ForgetPhysicalPage(std::uint32_t physical) {
-    mKept.erase(physical);
+    EraseKept_(physical);
     if (physical == mPhysicalIndex) mOffsetsData = nullptr;
 }
 

@@ -52,7 +52,7 @@ public:
     void Unlock() override;
     void UpgradeLockToWrite() override;
     void ForgetPhysicalPage(std::uint32_t physical) override;
-    void ForgetAllPages() override { mKept.clear(); }
+    void ForgetAllPages() override;
     // Pages whose offsets are kept; for tests.
     std::size_t get_KeptPageCount() const noexcept { return mKept.size(); }
 
@@ -92,6 +92,11 @@ private:
         std::vector<std::uint16_t> offsets;
     };
     mutable std::unordered_map<std::uint32_t, KeptOffsets> mKept;
+    // What the kept entries take, as KeptBytesOf counts it.
+    mutable std::size_t mKeptBytes = 0;
+    static std::size_t KeptBytesOf(KeptOffsets const& kept);
+    void EraseKept_(std::unordered_map<std::uint32_t, KeptOffsets>::iterator it) const;
+    void EraseKept_(std::uint32_t physical) const;
 };
 
 }  // namespace orx
