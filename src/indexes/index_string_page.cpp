@@ -119,8 +119,9 @@ bool Index_String_Page::TakeKeptOffsets() const {
 void Index_String_Page::KeepOffsets() {
     if (!mMayKeepOffsets || !mData || mPhysicalIndex == 0 || mDamaged || mOffsetsKept) return;
     if (mOffsetsData != mData || mOffsetsCount != VC() || mOffsets.size() != mOffsetsCount + std::size_t(1)) return;
-    KeptOffsets& kept = mKept[mPhysicalIndex];
-    mKeptBytes -= KeptBytesOf(kept);
+    auto [at, added] = mKept.try_emplace(mPhysicalIndex);
+    KeptOffsets& kept = at->second;
+    if (!added) mKeptBytes -= KeptBytesOf(kept);
     kept.data = mData;
     kept.offsets.assign(mOffsets.begin(), mOffsets.end());
     mKeptBytes += KeptBytesOf(kept);

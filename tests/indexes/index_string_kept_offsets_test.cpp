@@ -64,6 +64,9 @@ TEST_P(KeptOffsets, SearchesFollowEveryChangeOfThePages) {
         for (long long k : keys) ASSERT_NO_FATAL_FAILURE(h.Add(k, h.NewRecID()));
     ASSERT_NO_FATAL_FAILURE(h.Verify());
     EXPECT_GT(KeptPages(h.Index()), 0u);
+    // While every page stays cached, a page changed again and again keeps
+    // its offsets between visits: most pages have theirs kept.
+    if (c.cachePages >= 4096) EXPECT_GE(2 * KeptPages(h.Index()), h.Index().get_DataPageCount());
 
     // Every pair of the middle third goes: its pages empty and leave the
     // file, which moves its last pages into their places.
