@@ -66,7 +66,9 @@ TEST_P(KeptOffsets, SearchesFollowEveryChangeOfThePages) {
     EXPECT_GT(KeptPages(h.Index()), 0u);
     // While every page stays cached, a page changed again and again keeps
     // its offsets between visits: most pages have theirs kept.
-    if (c.cachePages >= 4096) EXPECT_GE(2 * KeptPages(h.Index()), h.Index().get_DataPageCount());
+    if (c.cachePages >= 4096) {
+        EXPECT_GE(2 * KeptPages(h.Index()), h.Index().get_DataPageCount());
+    }
 
     // Every pair of the middle third goes: its pages empty and leave the
     // file, which moves its last pages into their places.
