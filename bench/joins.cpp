@@ -8,15 +8,21 @@
 // each) whose last table has a selection of 10 records, in the order the
 // join order chooses and in the caller's order, against SQLite. Each side
 // walks every row of its result; the ratios ours / SQLite are printed at
-// the end (goal: at most 0.7).
+// the end (goal: at most 0.7). DuckDB (bench/peers/join.mjs, when node and
+// its package are there) runs the same joins as a hash join on one thread
+// and on all, summing the pairs (goal: ours at most 1.0 of it).
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cstdio>
+#include <map>
+#include <thread>
 #include <random>
 #include <string>
 #include <vector>
 
 #include "bench_database.h"
+#include "bench_peer.h"
 #include "bench_ratio_reporter.h"
 #include "bench_sqlite.h"
 #include "links/i_link.h"
@@ -34,9 +40,15 @@ constexpr RecID kParents = 1'000, kChildren = 10'000, kChain = 1'000;
 constexpr RecID kParents = 100'000, kChildren = 1'000'000, kChain = 10'000;
 #endif
 
-// Child i (from 0) points to parent Pointers()[i] + 1.
+// Child i (from 0) points to parent Pointers()[i] + 1, a spread the DuckDB
+// peer (bench/peers/join.mjs) computes alike.
 std::vector<int> const& Pointers() {
-    static std::vector<int> const values = SeededInts(kChildren, static_cast<int>(kParents), 41);
+    static std::vector<int> const values = [] {
+        std::vector<int> v(kChildren);
+        for (std::uint64_t i = 0; i < kChildren; ++i)
+            v[i] = static_cast<int>(((i * 2654435761u) % 4294967296u) % kParents);
+        return v;
+    }();
     return values;
 }
 std::vector<int> const& ChainPointers() {
@@ -279,6 +291,30 @@ int main(int argc, char** argv) {
                                 ours, peer, ours / peer);
             }
         }
+    unsigned cores = std::max(1u, std::thread::hardware_concurrency());
+    std::string bounds;
+    for (long s : kSelections) bounds += (bounds.empty() ? "" : ",") + std::to_string(kParents * s / 1000);
+    std::map<std::string, std::vector<double>> duck;
+    for (std::string const& line : RunPeerScript("join.mjs", std::to_string(kParents) + " " + std::to_string(kChildren) +
+                                                                 " 1," + std::to_string(cores) + " " + bounds + " 5")) {
+        double threads = PeerField(line, "threads"), bound = PeerField(line, "bound"), ns = PeerField(line, "ns");
+        std::string join = line.find("join=inner") != std::string::npos ? "inner" : "left";
+        if (threads > 0 && ns > 0)
+            duck[join + "/" + std::to_string(static_cast<long>(bound)) + "/" + std::to_string(static_cast<long>(threads))]
+                .push_back(ns * 1e-6);
+    }
+    if (!duck.empty()) std::printf("\nmedian ms, ours (chosen) / DuckDB (goal <= 1.0):\n");
+    for (char const* join : {"inner", "left"})
+        for (long s : kSelections)
+            for (unsigned threads : {1u, cores}) {
+                auto it = duck.find(std::string(join) + "/" + std::to_string(kParents * s / 1000) + "/" +
+                                    std::to_string(threads));
+                double ours = median(std::string(join) + "/ours/" + std::to_string(s) + "/chosen");
+                if (it == duck.end() || ours <= 0) continue;
+                double peer = Median(it->second);
+                std::printf("  %-5s %5.1f %% of P, DuckDB %2u threads: ours %9.3f  DuckDB %9.3f  ratio %.3f\n", join,
+                            s / 10.0, threads, ours, peer, ours / peer);
+            }
     double peer = median("chain/sqlite");
     for (char const* on : {"on", "off"}) {
         double ours = median(std::string("chain/ours/") + on);

@@ -19,6 +19,12 @@ Join_Builder::Join_Builder(smart_ptr<JoinPairArray> pairs, smart_ptr<TableOrAlia
 
 void Join_Builder::Build(Node_Explain* explain) {
     if (!mPairs || mPairs->get_Count() == 0) return;
+    // Every step needs its two sides with their tables.
+    for (std::uint32_t i = 1; i <= mPairs->get_Count(); ++i) {
+        JoinPair const* pair = mPairs->get_ItemAt(i).get();
+        for (JoinOperand const* side : {pair ? pair->mLeft.get() : nullptr, pair ? pair->mRight.get() : nullptr})
+            if (!side || !side->mTableRef || !side->mTable) throw xMethodError(0x9050B, "Join", "pairs");
+    }
     bool given = mTables && mTables->get_Count() != 0;
     if (!given) StoreOriginalTableOrder();
     if (mPairs->get_Count() == 1)

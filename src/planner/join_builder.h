@@ -27,6 +27,7 @@ public:
     Join_Builder(smart_ptr<JoinPairArray> pairs, smart_ptr<TableOrAliasArray> tables);
     void* QueryInterface(unsigned int) const override { return nullptr; }
 
+    // xMethodError 0x9050B for a step without its two sides and tables.
     void Build(Node_Explain* explain);
     // Null when there is no result or its tables have no database.
     smart_ptr<I_TableEx> CreateTableFromJoinResult(smart_ptr<JoinFieldArray> fields);

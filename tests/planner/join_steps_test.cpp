@@ -238,6 +238,14 @@ TEST_F(JoinSteps, ThePlanPlacesEveryPairOnceAndFiltersACycle) {
                                                                              new JoinOperand(Ref(3), Ids({1})),
                                                                              links[1], kJoin_Inner, kFromParentToChild))});
     EXPECT_EQ(ErrorOf([&] { Join(apart, false, nullptr, nullptr, nullptr); }), 0x9050Bu);
+
+    // A step without a side, or a side without a table, is refused too.
+    smart_ptr<JoinPair> oneSided(new JoinPair(new JoinOperand(Ref(1), Ids({1})), nullptr, links[0], kJoin_Inner,
+                                              kFromParentToChild));
+    smart_ptr<JoinPair> noTable(new JoinPair(new JoinOperand(Ref(1), Ids({1})), new JoinOperand(nullptr, Ids({1})),
+                                             links[0], kJoin_Inner, kFromParentToChild));
+    for (auto const& bad : {oneSided, noTable, smart_ptr<JoinPair>()})
+        EXPECT_EQ(ErrorOf([&] { Join(Pairs({bad}), false, nullptr, nullptr, nullptr); }), 0x9050Bu);
 }
 
 TEST_F(JoinSteps, StepsAfterTheFirstExtendEveryRowByTheirRule) {
