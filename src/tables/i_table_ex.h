@@ -192,6 +192,13 @@ public:
     // restore: puts back the words as they were before (no other change
     // came between); otherwise gives back the lock each noted record took.
     virtual void UndoLocks(LockJournal const& /*journal*/, std::uint16_t /*owner*/, bool /*restore*/) {}
+    // Locks and unlocks, through the expressions of the table's calculated
+    // fields, the records of other tables those fields reach from the set
+    // (a set is given; the table's own records are not touched).
+    virtual LockResult Lock_PointedSet(smart_ptr<Set> const& /*set*/, std::uint8_t /*kind*/, std::uint16_t /*owner*/) {
+        return nullptr;
+    }
+    virtual bool Unlock_PointedSet(smart_ptr<Set> const& /*set*/, std::uint16_t /*owner*/) { return true; }
     // The records of the set that cannot be locked so, null when all can.
     virtual smart_ptr<Set> get_Locked_Set(smart_ptr<Set>, std::uint8_t /*kind*/, std::uint16_t /*owner*/) {
         return nullptr;

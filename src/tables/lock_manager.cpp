@@ -19,10 +19,12 @@ private:
     DatabaseSerial* mMutex;
 };
 
-// The words one item of a command changed.
+// The words one item of a command changed, and the set it locked, through
+// which the records its calculated fields reach are given back.
 struct ItemJournal {
     I_TableEx* table;
     LockJournal words;
+    smart_ptr<Set> set;
 };
 
 }  // namespace
@@ -45,12 +47,21 @@ LockResult LockManager::Lock(smart_ptr<Locking_Command> command) {
     for (std::uint32_t i = 1; i <= command->get_Count(); ++i) {
         Locking_Command::LockingItem const* item = command->get_Item(i);
         if (!item->table) continue;
-        ItemJournal entry{item->table, {}};
-        LockResult failure = item->table->LockSet_Journal(item->set, item->kind, owner, entry.words);
+        smart_ptr<Set> set = item->set ? item->set : smart_ptr<Set>(item->table->SelectAllRecords().get());
+        ItemJournal entry{item->table, {}, set};
+        // What the table's calculated fields reach comes first, as a table
+        // locking with its pointed records does.
+        LockResult failure = set ? item->table->Lock_PointedSet(set, item->kind, owner) : nullptr;
+        if (!failure) {
+            failure = item->table->LockSet_Journal(item->set, item->kind, owner, entry.words);
+            if (failure && set) item->table->Unlock_PointedSet(set, owner);
+        }
         if (failure) {
             // The failing item undid itself; put back the earlier ones.
-            for (auto it = journal->items.rbegin(); it != journal->items.rend(); ++it)
+            for (auto it = journal->items.rbegin(); it != journal->items.rend(); ++it) {
                 it->table->UndoLocks(it->words, owner, true);
+                if (it->set) it->table->Unlock_PointedSet(it->set, owner);
+            }
             return failure;
         }
         journal->items.push_back(std::move(entry));
@@ -70,7 +81,10 @@ void LockManager::Unlock(Locking_Command* command) {
     for (auto it = mCommands.begin(); it != mCommands.end(); ++it) {
         if ((*it)->command.get() != command) continue;
         std::uint16_t owner = command->get_OwnerID();
-        for (auto const& item : (*it)->journal->items) item.table->UndoLocks(item.words, owner, false);
+        for (auto const& item : (*it)->journal->items) {
+            item.table->UndoLocks(item.words, owner, false);
+            if (item.set) item.table->Unlock_PointedSet(item.set, owner);
+        }
         mCommands.erase(it);
         return;
     }

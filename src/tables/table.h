@@ -365,8 +365,8 @@ public:
     bool UnlockSet(smart_ptr<Set> set, std::uint16_t owner, bool withPointed) override;
     // Locks and unlocks, through the expressions of the SQL method fields,
     // the records of other tables those fields reach from the set.
-    LockResult Lock_PointedSet(smart_ptr<Set> const& set, std::uint8_t kind, std::uint16_t owner);
-    bool Unlock_PointedSet(smart_ptr<Set> const& set, std::uint16_t owner);
+    LockResult Lock_PointedSet(smart_ptr<Set> const& set, std::uint8_t kind, std::uint16_t owner) override;
+    bool Unlock_PointedSet(smart_ptr<Set> const& set, std::uint16_t owner) override;
     LockResult LockSet_Journal(smart_ptr<Set> set, std::uint8_t kind, std::uint16_t owner,
                                LockJournal& journal) override;
     void UndoLocks(LockJournal const& journal, std::uint16_t owner, bool restore) override;

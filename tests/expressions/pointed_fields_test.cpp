@@ -8,6 +8,7 @@
 #include "expressions/node_builders.h"
 #include "expressions/table_fixture.h"
 #include "links/i_link2.h"
+#include "tables/lock_manager.h"
 #include "zshared/bit_set.h"
 
 namespace orx::test {
@@ -311,6 +312,66 @@ TEST_F(PointedFields, ACopyOfAPointedFieldReadsTheSameChain) {
     ASSERT_TRUE(copy);
     EXPECT_EQ(Text(*copy, 1), "Norway");
     EXPECT_EQ(Text(*copy, 2), "<null>");
+}
+
+}  // namespace
+}  // namespace orx::test
+
+namespace orx::test {
+namespace {
+
+// A lock command over a table with a calculated field over a pointed field
+// locks what the field reaches with the table's records and gives both back
+// when released, or when a later item of the command is refused.
+TEST_F(PointedFields, ALockCommandTakesAndGivesBackWhatCalculatedFieldsReach) {
+    I_TableEx* book = Table("Book");
+    I_TableEx* author = Table("Author");
+    I_TableEx* country = Table("Country");
+    smart_ptr<I_ENode> tree = Pointed("Book", "author", {"name"});
+    ASSERT_NE(book->CreateField(String("writer"), kTypeVarChar, kFieldNullable,
+                                Props({{"MaxLen", 40}}, {{"METHOD_TREE", static_cast<I_Unknown*>(tree.get())}})),
+              nullptr);
+    LockManager* manager = Ex()->get_LockManager();
+    ASSERT_NE(manager, nullptr);
+    auto kinds = [](I_TableEx* t) {
+        std::vector<int> out;
+        for (RecID r = 1; r <= t->get_PhysicalRecordCount(); ++r) out.push_back(t->get_LockType(r));
+        return out;
+    };
+    smart_ptr<BitSet> two(new BitSet(4));
+    two->Include(1);
+    two->Include(2);
+
+    smart_ptr<Locking_Command> command(new Locking_Command(7));
+    command->Append(kLockShared, book, smart_ptr<orx::Set>(two.get()));
+    ASSERT_EQ(manager->Lock(command), nullptr);
+    EXPECT_EQ(kinds(book), (std::vector<int>{1, 1, 0, 0}));
+    EXPECT_EQ(kinds(author), (std::vector<int>{1, 1, 0}));
+    manager->Unlock(command.get());
+    EXPECT_FALSE(book->HasLockedRecords());
+    EXPECT_FALSE(author->HasLockedRecords());
+
+    // A later item refused: the books and the authors they reach go back.
+    ASSERT_EQ(country->LockRecord(1, kLockExclusive, 8), nullptr);
+    smart_ptr<Locking_Command> refused(new Locking_Command(7));
+    refused->Append(kLockExclusive, book, nullptr);
+    refused->Append(kLockExclusive, country, nullptr);
+    LockResult failure = manager->Lock(refused);
+    ASSERT_NE(failure, nullptr);
+    EXPECT_EQ(failure->table, country);
+    EXPECT_EQ(kinds(book), (std::vector<int>{0, 0, 0, 0}));
+    EXPECT_EQ(kinds(author), (std::vector<int>{0, 0, 0}));
+    // The table's own records refused: what the field took goes back too.
+    ASSERT_EQ(country->UnlockRecord(1, 8), true);
+    ASSERT_EQ(book->LockRecord(4, kLockExclusive, 8), nullptr);
+    smart_ptr<Locking_Command> own(new Locking_Command(7));
+    own->Append(kLockExclusive, book, nullptr);
+    failure = manager->Lock(own);
+    ASSERT_NE(failure, nullptr);
+    EXPECT_EQ(failure->recID, 4u);
+    EXPECT_EQ(kinds(author), (std::vector<int>{0, 0, 0}));
+    EXPECT_EQ(manager->get_CommandCount(), 0u);
+    EXPECT_TRUE(book->UnlockRecord(4, 8));
 }
 
 }  // namespace
