@@ -114,7 +114,8 @@ std::uint32_t FldBinaryEx_Imp::DoReadValue(RecID id, I_Value& value) const {
     if (!binary) throw xFeatureError(0xA000, "Reading BinaryEx-field into not BinaryEx-type value ");
     BinaryExStorage* storage = BinaryStorage_();
     VarCharFile* cells = storage ? storage->get_VarCharFile() : nullptr;
-    if (!cells || id == 0) throw xInternalError(0x99517, TableDotFieldName(this));
+    if (id == 0) ThrowNoRecord_(0);
+    if (!cells) throw xInternalError(0x99517, TableDotFieldName(this));
     std::vector<char> cell(kCellBuffer);
     std::uint32_t n = cells->ReadRecord(id, cell.data(), kCellBuffer);
     std::uint32_t first = GetFirstSegmentNumber(reinterpret_cast<std::uint8_t const*>(cell.data()), n);
@@ -195,6 +196,7 @@ std::uint32_t FldBinaryEx_Imp::WriteValue(RecID id, I_Value const* value) {
     if (!value) value = mpValue.get();
     CheckEncryptionKey_();
     CheckWritable_();
+    CheckCellToWrite_(id);
     if (FileOfBits* nf = mpStorage ? mpStorage->get_NullFile() : nullptr; nf && get_Nullable())
         nf->Set(id, value->get_IsNull());
     if (get_IsMethod()) return 0;

@@ -204,7 +204,8 @@ std::uint32_t ZVarBinary::ReadValue(RecID id, I_Value* value) const {
         return 0;
     }
     VarCharFile* file = VarChar_();
-    if (!file || id == 0) throw xInternalError(0x99000, mName, String("no item for record ") << id);
+    if (id == 0) ThrowNoRecord_(0);
+    if (!file) throw xInternalError(0x99000, String("no VarChar file of field '") << mName << "' for record " << id);
     // The value's length is set before the bytes come: a longer length
     // zero-fills what lies past the old one.
     std::uint32_t capacity = value->get_Allocated();
@@ -226,11 +227,13 @@ std::uint32_t ZVarBinary::WriteValue(RecID id, I_Value const* value) {
     if (!value) value = mpValue.get();
     CheckEncryptionKey_();
     CheckWritable_();
+    CheckCellToWrite_(id);
     if (FileOfBits* nf = mpStorage ? mpStorage->get_NullFile() : nullptr; nf && get_Nullable())
         nf->Set(id, value->get_IsNull());
     if (get_IsMethod()) return 0;
     VarCharFile* file = VarChar_();
-    if (!file || id == 0) throw xInternalError(0x99000, mName, String("no item for record ") << id);
+    if (id == 0) ThrowNoRecord_(0);
+    if (!file) throw xInternalError(0x99000, String("no VarChar file of field '") << mName << "' for record " << id);
     std::uint32_t n = value->get_IsNull() ? 0 : std::min(value->get_ByteLength(), mMaxLength);
     file->WriteRecord(id, value->begin(), n);
     mStatistics.Increment(Field_Statistics::kWrites);

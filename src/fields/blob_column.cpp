@@ -38,7 +38,7 @@ std::uint32_t BlobColumn::ReadCell(RecID id) const {
 }
 
 void BlobColumn::WriteCell(RecID id, std::uint32_t first) {
-    if (id == 0) throw xInternalError(0x99000, Name(), String("no cell for record 0"));
+    if (id == 0) throw xInternalError(0x99000, String("no cell for record 0 in field '") << Name() << "'");
     I_LogicalFile& cells = Cells();
     std::uint64_t at = std::uint64_t(id - 1) * kCellWidth;
     std::uint64_t length = cells.get_Length();

@@ -275,6 +275,7 @@ std::uint32_t ZBlob::WriteValue(RecID id) {
     mGone.Check();
     CheckEncryptionKey_();
     CheckWritable_();
+    CheckCellToWrite_(id);
     BlobColumn column = Column();
     std::uint32_t old = column.ReadCell(id);
     std::uint32_t first = mpValue->get_ULong();
@@ -296,10 +297,11 @@ std::uint32_t ZBlob::WriteValue(RecID id) {
     return column.Size(first, false);
 }
 
-std::uint32_t ZBlob::WriteValue(RecID, I_Value const*) {
+std::uint32_t ZBlob::WriteValue(RecID id, I_Value const*) {
     mGone.Check();
     CheckEncryptionKey_();
     CheckWritable_();
+    CheckCellToWrite_(id);
     return 0;
 }
 

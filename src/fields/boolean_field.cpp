@@ -79,6 +79,7 @@ std::uint32_t ZBoolean::WriteValue(RecID id, I_Value const* value) {
     mGone.Check();
     CheckEncryptionKey_();
     CheckWritable_();
+    CheckCellToWrite_(id);
     FileOfBits* bits = BitFile_();
     if (!bits) return 1;
     if (get_Nullable()) {

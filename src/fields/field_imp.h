@@ -306,6 +306,13 @@ protected:
     void CheckWritable_() const {
         if (mpStorage) mpStorage->CheckWritable();
     }
+    // A cell is written only for a record its table counts: record 0 has
+    // none, and a write past the last record would grow the field's files up
+    // to that RecID (for 0xFFFFFFFF, gigabytes) for a record that is not
+    // there. xTableError 0x70504 names the record and the table.
+    void CheckCellToWrite_(RecID id) const;
+    // xTableError 0x70504: record `id` of the field's table does not exist.
+    [[noreturn]] void ThrowNoRecord_(RecID id) const;
     void WriteLongProperty_(SysItemKind kind, long long value);
     void WriteTextProperty_(SysItemKind kind, String const& text, bool allowLong);
     String ReadTextProperty_(SysItemKind kind) const;

@@ -96,10 +96,24 @@ std::uint32_t Field_Imp::ReadValue(RecID id, I_Value* value) const {
     return mpStorageMaster ? mpStorageMaster->ReadValue(id, value) : 0;
 }
 
+void Field_Imp::CheckCellToWrite_(RecID id) const {
+    // A calculated field stores nothing; a field of no table has no records to check.
+    if (get_IsMethod()) return;
+    I_TableEx const* table = get_TableEx();
+    if (!table || (id != 0 && id <= table->get_PhysicalRecordCount())) return;
+    ThrowNoRecord_(id);
+}
+
+void Field_Imp::ThrowNoRecord_(RecID id) const {
+    I_TableEx const* table = get_TableEx();
+    throw xTableError(0x70504, String() << static_cast<unsigned int>(id), table ? table->get_Name() : String());
+}
+
 std::uint32_t Field_Imp::WriteValue(RecID id) {
     mGone.Check();
     CheckEncryptionKey_();
     CheckWritable_();
+    CheckCellToWrite_(id);
     std::uint32_t n = mpStorageMaster ? mpStorageMaster->WriteValue(id, mpValue.get()) : 0;
     mValueMode = kValueAccessNone;
     mStatistics.Increment(Field_Statistics::kWrites);
@@ -110,6 +124,7 @@ std::uint32_t Field_Imp::WriteValue(RecID id, I_Value const* value) {
     mGone.Check();
     CheckEncryptionKey_();
     CheckWritable_();
+    CheckCellToWrite_(id);
     std::uint32_t n = mpStorageMaster ? mpStorageMaster->WriteValue(id, value) : 0;
     mStatistics.Increment(Field_Statistics::kWrites);
     return n;

@@ -245,7 +245,7 @@ std::uint32_t ZString::ReadValue(RecID id, I_Value* value) const {
 
 std::uint32_t ZString::ReadStored_(RecID id, I_Value* value) const {
     I_LogicalFile* file = mpStorage ? mpStorage->get_File() : nullptr;
-    if (!file) throw xInternalError(0x99000, mName, String("no cell for record ") << id);
+    if (!file) throw xInternalError(0x99000, String("no value file of field '") << mName << "' for record " << id);
     std::uint32_t w = mStorageForm.CellWidth(mMaxLength);
     std::vector<char>& cell = mScratch;
     if (cell.size() < w) cell.resize(w);
@@ -279,16 +279,17 @@ std::uint32_t ZString::WriteValue(RecID id, I_Value const* value) {
     if (!value) value = mpValue.get();
     CheckEncryptionKey_();
     CheckWritable_();
+    CheckCellToWrite_(id);
     mStatistics.Increment(Field_Statistics::kWrites);
     if (get_IsMethod()) return value->get_StorageSize();
-    if (id == 0) throw xInternalError(0x99000, mName, String("no cell for record 0"));
+    if (id == 0) ThrowNoRecord_(0);
     if (get_Nullable()) WriteNullBit_(id, value->get_IsNull());
     return WriteStored_(id, value);
 }
 
 std::uint32_t ZString::WriteStored_(RecID id, I_Value const* value) {
     I_LogicalFile* file = mpStorage ? mpStorage->get_File() : nullptr;
-    if (!file) throw xInternalError(0x99000, mName, String("no cell for record ") << id);
+    if (!file) throw xInternalError(0x99000, String("no value file of field '") << mName << "' for record " << id);
     std::uint32_t w = mStorageForm.CellWidth(mMaxLength);
     std::uint32_t unit = mStorageForm.get_IsEightBit() ? 1 : 2;
     std::vector<char>& cell = mScratch;

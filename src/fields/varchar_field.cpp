@@ -39,7 +39,7 @@ bool ZVarChar::put_MaxLength(std::uint32_t length) {
 
 std::uint32_t ZVarChar::ReadStored_(RecID id, I_Value* value) const {
     VarCharFile* file = VarChar_();
-    if (!file) throw xInternalError(0x99000, mName, String("no VarChar file for record ") << id);
+    if (!file) throw xInternalError(0x99000, String("no VarChar file of field '") << mName << "' for record " << id);
     std::uint32_t capacity = mStorageForm.ItemCapacity(mMaxLength);
     std::vector<char>& bytes = mScratch;
     if (bytes.size() < capacity) bytes.resize(capacity);
@@ -53,7 +53,7 @@ std::uint32_t ZVarChar::ReadStored_(RecID id, I_Value* value) const {
 
 std::uint32_t ZVarChar::WriteStored_(RecID id, I_Value const* value) {
     VarCharFile* file = VarChar_();
-    if (!file) throw xInternalError(0x99000, mName, String("no VarChar file for record ") << id);
+    if (!file) throw xInternalError(0x99000, String("no VarChar file of field '") << mName << "' for record " << id);
     if (value->get_IsNull()) return file->WriteRecord(id, nullptr, 0);
     std::string const& bytes = ConvertToStorageEncoding(*value, mStorageForm.ItemCapacity(mMaxLength));
     if (!mStorageForm.get_IsEightBit() && file->get_NeedByteSwap()) {

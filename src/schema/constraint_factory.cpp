@@ -31,7 +31,7 @@ KeyKind const kUnique{"Unique", "CreateConstraint_Unique", "I_FieldEx_Ptr or Arr
 KeyKind const kIndex{"Index", "CreateConstraint_Index", "I_FieldEx_Ptr or ArrayOfFields_Ptr"};
 
 // The field the key property carries: the field itself or an array of one.
-I_FieldEx* KeyField(I_PropertyContainer const& properties, KeyKind const& kind) {
+I_FieldEx* KeyFieldOf(I_PropertyContainer const& properties, KeyKind const& kind) {
     smart_ptr<I_Property> p = properties.get_Property(String(kind.property));
     if (!p) throw xConstraintError(0x23507, kind.property);
     smart_ptr<I_Unknown> object = p->get_Object();
@@ -43,6 +43,14 @@ I_FieldEx* KeyField(I_PropertyContainer const& properties, KeyKind const& kind) 
         if (I_FieldEx* field = array->get_ItemAt(1).get()) return field;
     }
     throw xConstraintError(0x2350D, kind.property, kind.form);
+}
+
+// The key field must be one of the table's own: a key over another table's
+// field would be stored under a field the table does not have.
+I_FieldEx* KeyField(I_TableEx const* table, I_PropertyContainer const& properties, KeyKind const& kind) {
+    I_FieldEx* field = KeyFieldOf(properties, kind);
+    if (table && field->get_TableEx() != table) throw xFieldError(0x8050B, field->get_Name());
+    return field;
 }
 
 void ApplyIndexType(I_FieldEx& field, I_PropertyContainer const& properties) {
@@ -82,9 +90,10 @@ struct ConstraintMakerRegistration {
 
 }  // namespace
 
-smart_ptr<I_Constraint> CreateConstraint_PrimaryKey_Instance(String const& name, EConstraintLevel level,
-                                                             bool temporary, I_PropertyContainer const& properties) {
-    I_FieldEx* field = KeyField(properties, kPrimaryKey);
+smart_ptr<I_Constraint> CreateConstraint_PrimaryKey_Instance(I_TableEx const* table, String const& name,
+                                                             EConstraintLevel level, bool temporary,
+                                                             I_PropertyContainer const& properties) {
+    I_FieldEx* field = KeyField(table, properties, kPrimaryKey);
     ApplyIndexType(*field, properties);
     return new Constraint_PrimaryKey_1(name, level, field, temporary);
 }
@@ -94,7 +103,7 @@ smart_ptr<I_Constraint> CreateConstraint_Unique_Instance(I_TableEx* table, Strin
                                                          I_PropertyContainer const& properties) {
     if (I_Index* index = NamedCompoundIndex(table, properties))
         return new Constraint_Unique_Compound(name, index, temporary);
-    I_FieldEx* field = KeyField(properties, kUnique);
+    I_FieldEx* field = KeyField(table, properties, kUnique);
     ApplyIndexType(*field, properties);
     return new Constraint_Unique(name, level, field, temporary);
 }
@@ -103,7 +112,7 @@ smart_ptr<I_Constraint> CreateConstraint_Index_Instance(I_TableEx* table, String
                                                         bool temporary, I_PropertyContainer const& properties) {
     if (I_Index* index = NamedCompoundIndex(table, properties))
         return new Constraint_Index_Compound(name, index, temporary);
-    I_FieldEx* field = KeyField(properties, kIndex);
+    I_FieldEx* field = KeyField(table, properties, kIndex);
     ApplyIndexType(*field, properties);
     return new Constraint_Index(name, level, field, temporary);
 }
@@ -122,7 +131,7 @@ smart_ptr<I_Constraint> CreateConstraint(smart_ptr<I_TableEx> table, String cons
             // kind, say) would make constraints of their own: none enters.
             owner->Block_ConstraintsArray(true);
             try {
-                c = CreateConstraint_PrimaryKey_Instance(name, level, temporary, *properties);
+                c = CreateConstraint_PrimaryKey_Instance(table.get(), name, level, temporary, *properties);
             } catch (...) {
                 owner->Block_ConstraintsArray(false);
                 throw;

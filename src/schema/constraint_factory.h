@@ -21,16 +21,17 @@ class I_TableEx;
 
 // Null for a kind outside 0..4. Refusals are xConstraintError 0x23507 (a
 // required property is missing), 0x2350D (a property of the wrong form),
-// xMethodError 0x9050B (no table or properties, an empty field array) and
-// xFeatureError 0xA000 (a key over several fields; the check and foreign
+// xMethodError 0x9050B (no table or properties, an empty field array),
+// xFieldError 0x8050B (a key field of another table) and xFeatureError 0xA000 (a key over several fields; the check and foreign
 // key kinds, which this build does not make).
 ORX_EXPORT smart_ptr<I_Constraint> CreateConstraint(smart_ptr<I_TableEx> table, String const& name,
                                                     EConstraintKind kind, EConstraintLevel level, bool temporary,
                                                     smart_ptr<I_PropertyContainer const> properties);
 
 // The instances of each kind, not yet in any list.
-smart_ptr<I_Constraint> CreateConstraint_PrimaryKey_Instance(String const& name, EConstraintLevel level,
-                                                             bool temporary, I_PropertyContainer const& properties);
+smart_ptr<I_Constraint> CreateConstraint_PrimaryKey_Instance(I_TableEx const* table, String const& name,
+                                                             EConstraintLevel level, bool temporary,
+                                                             I_PropertyContainer const& properties);
 smart_ptr<I_Constraint> CreateConstraint_Unique_Instance(I_TableEx* table, String const& name,
                                                          EConstraintLevel level, bool temporary,
                                                          I_PropertyContainer const& properties);

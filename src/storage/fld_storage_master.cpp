@@ -14,14 +14,18 @@ namespace {
 
 std::uint64_t CellOffset(std::uint32_t width, RecID id) { return std::uint64_t(width) * (id - 1); }
 
-// The value file of a storage that has cells; a closed storage has none,
-// and record 0 has no cell.
+// The value file of a storage that has cells. Record 0 names no record; a
+// storage without its file (closed under the field) is a fault of ours.
 I_LogicalFile* CellFile(FldStorage* s, RecID id) {
-    I_LogicalFile* f = s ? s->get_File() : nullptr;
-    if (!f || id == 0) {
-        String name = s && s->get_FieldEx() ? s->get_FieldEx()->get_Name() : String();
-        throw xInternalError(0x99000, name, String("no cell for record ") << static_cast<unsigned int>(id));
+    I_FieldEx* field = s ? s->get_FieldEx() : nullptr;
+    if (id == 0) {
+        I_TableEx* table = field ? field->get_TableEx() : nullptr;
+        throw xTableError(0x70504, String("0"), table ? table->get_Name() : String());
     }
+    I_LogicalFile* f = s ? s->get_File() : nullptr;
+    if (!f)
+        throw xInternalError(0x99000, String("no value file of field '") << (field ? field->get_Name() : String())
+                                          << "' for record " << static_cast<unsigned int>(id));
     return f;
 }
 
@@ -128,14 +132,14 @@ public:
         return iid == kIID ? const_cast<FldStorageMaster_T*>(this) : nullptr;
     }
     std::uint32_t ReadValue(RecID id, I_Value* value) override {
-        if (id == 0) CellFile(nullptr, 0);
+        if (id == 0) CellFile(mStorage, 0);
         std::uint32_t w = value->get_StorageSize();
         if (NullP::ReadNull(mStorage, id, value)) return w;
         FileP::Read(mStorage, id, value, w);
         return w;
     }
     std::uint32_t WriteValue(RecID id, I_Value const* value) override {
-        if (id == 0) CellFile(nullptr, 0);
+        if (id == 0) CellFile(mStorage, 0);
         std::uint32_t w = value->get_StorageSize();
         NullP::WriteNull(mStorage, id, value);
         FileP::Write(mStorage, id, value, w);

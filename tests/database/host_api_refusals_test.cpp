@@ -6,6 +6,7 @@
 // its data and passes diagnose.
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <functional>
 #include <string>
 #include <vector>
@@ -64,6 +65,11 @@ public:
             Props({{"LeftTable", left}, {"RightTable", right}}, {{"LeftType", 0}, {"RightType", 0}, {"StorageType", 1}});
         return db->CreateLink(String(name), kLink_Binary, smart_ptr<I_PropertyContainer const>(c.get()), false,
                               true);
+    }
+
+    void KeyOver(char const* property, EConstraintKind kind, I_FieldEx* field) {
+        smart_ptr<PropertyContainer> c = Props({{property, field}}, {});
+        Table("T")->CreateConstraint(String("key"), kind, false, smart_ptr<I_PropertyContainer const>(c.get()));
     }
 
     // What the refusals must leave: both tables with their fields and rows,
@@ -177,6 +183,14 @@ std::vector<Refusal> const& Refusals() {
          [](T& f) {
              f.Table("T")->CreateCompoundIndex(String("ci"), T::Fields({f.F("T", "n"), f.F("U", "n")}), false);
          }},
+        // A key over a field of another table would hang in the schema
+        // under a field its table does not have.
+        {"PrimaryKeyOverAFieldOfAnotherTable", 0x8050B,
+         [](T& f) { f.KeyOver("PrimaryKey", kConstraint_PrimaryKey, f.F("U", "m")); }},
+        {"UniqueKeyOverAFieldOfAnotherTable", 0x8050B,
+         [](T& f) { f.KeyOver("Unique", kConstraint_Unique, f.F("U", "m")); }},
+        {"IndexKeyOverAFieldOfAnotherTable", 0x8050B,
+         [](T& f) { f.KeyOver("Index", kConstraint_Index, f.F("U", "m")); }},
         {"CalculatedFieldWithoutItsMethod", 0x80514,
          [](T& f) { f.Table("T")->CreateField(String("z"), kTypeLong, kFieldMethod, nullptr); }},
         {"RecIDFieldMadeByAHost", 0x8050A,
@@ -327,6 +341,63 @@ TEST_F(HostApiRefusals, FlagsOfNoMeaningToAHostAreNotTaken) {
     Reopen();
     EXPECT_EQ(F("U", "z")->get_Storage()->get_Flags(), kFieldNullable);
     EXPECT_EQ(Column(Table("U").get(), "z"), "1:<null> 2:<null> 3:<null> 4:8");
+    EXPECT_TRUE(db->Diagnose(nullptr, kVerbose_None));
+}
+
+// A cell is written through a field only for a record its table holds:
+// record 0, one past the last and 0xFFFFFFFF are refused as records that do
+// not exist, with the record and the table named, and the file does not
+// grow (a write at 0xFFFFFFFF used to make the field's files gigabytes
+// long). Reading record 0 is refused the same way where a read takes a cell.
+TEST_F(HostApiRefusals, CellsOfRecordsTheTableDoesNotHoldAreRefused) {
+    smart_ptr<I_TableEx> k = db->CreateTable(String("K"));
+    struct Kind {
+        char const* name;
+        std::uint32_t type;
+        long long maxLength;  // 0: none
+    } const kinds[] = {{"bool", kTypeBoolean, 0},     {"byte", kTypeByte, 0},         {"long", kTypeLong, 0},
+                       {"llong", kTypeLLong, 0},      {"double", kTypeDouble, 0},     {"date", kTypeDate, 0},
+                       {"str", kTypeString, 10},      {"vchar", kTypeVarChar, 40},    {"text", kTypeText, 0},
+                       {"blob", kTypeBLOB, 0},        {"fbin", kTypeFixedBinary, 8},  {"vbin", kTypeVarBinary, 8},
+                       {"money", kTypeMoney, 0},      {"variant", kTypeVariant, 0}};
+    for (Kind const& kind : kinds)
+        AddField(k.get(), kind.name, kind.type, kFieldNullable, kind.maxLength ? MaxLength(kind.maxLength) : nullptr);
+    for (int i = 0; i < 2; ++i) {
+        k->SetBlank(kValueAccessNew);
+        k->AddRecord();
+    }
+    db->Flush();
+    auto const size = std::filesystem::file_size(Path());
+    for (Kind const& kind : kinds) {
+        I_FieldEx* f = k->get_Field(String(kind.name));
+        for (RecID id : {RecID(0), RecID(3), RecID(0xFFFFFFFF)}) {
+            SCOPED_TRACE(std::string(kind.name) + " record " + std::to_string(id));
+            try {
+                f->WriteValue(id);
+                ADD_FAILURE() << "written";
+            } catch (xException const& e) {
+                EXPECT_EQ(e.get_ErrorCode(), 0x70504u);
+                EXPECT_NE(std::string(e.what()).find(std::to_string(id)), std::string::npos) << e.what();
+                EXPECT_NE(std::string(e.what()).find("K"), std::string::npos) << e.what();
+            }
+            smart_ptr<I_Value> v = f->get_Value()->Clone(false);
+            EXPECT_EQ(ErrorOf([&] { f->WriteValue(id, v.get()); }), 0x70504u);
+        }
+        EXPECT_EQ(ErrorOf([&] { f->WriteValue(2); }), 0u);
+        // A read past the last record takes nothing from the files.
+        for (RecID id : {RecID(3), RecID(0xFFFFFFFF)}) {
+            std::uint32_t const read = ErrorOf([&] { f->ReadValue(id); });
+            EXPECT_TRUE(read == 0 || read == 0x70504u) << std::hex << read << " " << kind.name << " " << id;
+        }
+        std::uint32_t const read0 = ErrorOf([&] { f->ReadValue(0); });
+        EXPECT_TRUE(read0 == 0 || read0 == 0x70504u) << std::hex << read0 << " " << kind.name;
+    }
+    db->Flush();
+    EXPECT_EQ(std::filesystem::file_size(Path()), size);
+    EXPECT_EQ(k->get_PhysicalRecordCount(), 2u);
+    k = nullptr;
+    Reopen();
+    EXPECT_EQ(Table("K")->get_PhysicalRecordCount(), 2u);
     EXPECT_TRUE(db->Diagnose(nullptr, kVerbose_None));
 }
 

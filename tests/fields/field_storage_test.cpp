@@ -56,6 +56,8 @@ TEST_F(FieldTest, MakingAFieldNullableLeavesExistingRecordsNotNull) {
 
 TEST_F(FieldTest, NullableCellsKeepTheirBitAndARecordPastTheBitsIsNotNull) {
     I_FieldEx* f = NewField("f", kTypeLong, kFieldNullable);
+    table->AddRecord();
+    table->AddRecord();
     smart_ptr<I_Value> v = internal::CreateValue(kTypeLong, internal::kValueNullable);
     v->put_Long(9);
     f->WriteValue(1, v.get());
@@ -248,11 +250,21 @@ TEST_F(FieldTest, AKeyForAFieldThatIsNotEncryptedIsRefusedAndTheFieldStaysUsable
     EXPECT_EQ(f->get_Value()->get_Long(), 5);
 }
 
+// Record 0 is no record of the table (0x70504); a storage closed under its
+// field is our own fault (0x99000), and the error says which field.
 TEST_F(FieldTest, RecordZeroAndAClosedStorageHaveNoCells) {
     I_FieldEx* f = NewField("f", kTypeLong, kFieldNullable);
-    EXPECT_EQ(ErrorOf([&] { f->ReadValue(0); }), 0x99000u);
-    EXPECT_EQ(ErrorOf([&] { f->WriteValue(0); }), 0x99000u);
+    EXPECT_EQ(ErrorOf([&] { f->ReadValue(0); }), 0x70504u);
+    EXPECT_EQ(ErrorOf([&] { f->WriteValue(0); }), 0x70504u);
+    table->AddRecord();
     f->get_Storage()->Close();
+    try {
+        f->ReadValue(1);
+        ADD_FAILURE() << "a closed storage read";
+    } catch (xException const& e) {
+        EXPECT_EQ(e.get_ErrorCode(), 0x99000u);
+        EXPECT_NE(std::string(e.what()).find("field 'f'"), std::string::npos) << e.what();
+    }
     EXPECT_EQ(ErrorOf([&] { f->ReadValue(1); }), 0x99000u);
     f->get_Storage()->Open();
     EXPECT_EQ(ErrorOf([&] { f->ReadValue(1); }), 0u);

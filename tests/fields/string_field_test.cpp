@@ -94,7 +94,8 @@ INSTANTIATE_TEST_SUITE_P(Encodings, StringFieldEncodings,
                                          EncodingCase{"windows-1252", 11}, EncodingCase{"UTF-16LE", 22}));
 
 // Record 0 is no record: reading it gives an empty text of 0 bytes, as an
-// item past the end of the file does; writing it is refused.
+// item past the end of the file does; writing it is refused as a record
+// that does not exist.
 TEST_F(StringFieldTest, RecordZeroReadsAnEmptyText) {
     for (std::uint32_t type : {kTypeString, kTypeVarChar}) {
         SCOPED_TRACE(type);
@@ -114,7 +115,7 @@ TEST_F(StringFieldTest, RecordZeroReadsAnEmptyText) {
             f->WriteValue(0);
             ADD_FAILURE() << "record 0 written";
         } catch (xException const& e) {
-            EXPECT_EQ(e.get_ErrorCode(), 0x99000u);
+            EXPECT_EQ(e.get_ErrorCode(), 0x70504u);
         }
     }
 }
