@@ -33,6 +33,10 @@ TEST(ClauseRules, EachClauseBuildsItsTree) {
         {&P::column_reference, "new.f", "(COLUMN_REFERENCE \"new\" identifier=f)"},
         {&P::column_reference, "old.\"f g\"", "(COLUMN_REFERENCE \"old\" identifier=f g)"},
         {&P::column_reference, "new.f->g", "(COLUMN_REFERENCE \"new\" identifier=f) | '->'"},
+        // DOT and "*" after a name are the select list's.
+        {&P::column_reference, "t.*", "(COLUMN_REFERENCE identifier=t) | DOT"},
+        {&P::query_expression, "select t.*, a",
+         "(QUERY_EXPRESSION \"select\" (COLUMN_REFERENCE identifier=t) DOT=. '*' identifier=a)"},
         {&P::column_reference, "f->5", "NoViableAlt: line 1:4: unexpected token: 5"},
         {&P::column_reference, "new f", "Mismatched: line 1:5: expecting DOT, found 'f'"},
         {&P::column_reference, "5", "NoViableAlt: line 1:1: unexpected token: 5"},

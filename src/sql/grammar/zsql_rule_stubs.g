@@ -24,7 +24,11 @@ query_primary
     | "table"^ table_name
     | call_statement
     ;
-select_stand_in_item : IDENTIFIER | DELIMITED | UINT | STRING_LITERAL | ASTERISK ;
+// t.* leaves DOT and "*" to the select list after the column reference t.
+select_stand_in_item
+    : ( ( IDENTIFIER | DELIMITED ) DOT ) => column_reference DOT ASTERISK
+    | IDENTIFIER | DELIMITED | UINT | STRING_LITERAL | ASTERISK
+    ;
 order_by_clause : "order"^ "by"! column_reference ( COMMA! column_reference )* ;
 truth_value_or_var : "true" | "false" | variable_name ;
 null_order : IDENTIFIER ;
