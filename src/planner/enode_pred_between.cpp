@@ -1,58 +1,9 @@
 #include "planner/enode_pred_between.h"
 
 #include "expressions/constants/enode_numbers.h"
-#include "planner/enode_pred_cmp_enum.h"
 #include "expressions/node_builders.h"
-#include "zshared/string_routines.h"
 
 namespace orx {
-
-std::uint32_t CompareInSharedType(RecID id, I_ENode* left, I_ENode* right, I_Collator* collator, bool& isNull) {
-    auto threeWay = [](auto l, auto r) { return l > r ? kCmpGreater : l < r ? kCmpLess : kCmpEqual; };
-    switch (CmpType(left, right)) {
-        case 1: {
-            long long l = left->llong_val(id);
-            if ((isNull = left->is_null())) return kCmpNotComparable;
-            long long r = right->llong_val(id);
-            if ((isNull = right->is_null())) return kCmpNotComparable;
-            return threeWay(l, r);
-        }
-        case 2:
-        case 9: {
-            double l = left->double_val(id);
-            if ((isNull = left->is_null())) return kCmpNotComparable;
-            double r = right->double_val(id);
-            if ((isNull = right->is_null())) return kCmpNotComparable;
-            if (l != l || r != r) return kCmpNotComparable;
-            return threeWay(l, r);
-        }
-        case 3: {
-            std::unique_ptr<String> l = left->str_val(id, -1);
-            if ((isNull = !l || left->is_null())) return kCmpNotComparable;
-            std::unique_ptr<String> r = right->str_val(id, -1);
-            if ((isNull = !r || right->is_null())) return kCmpNotComparable;
-            return threeWay(zu_strcoll(*l, *r, collator), 0);
-        }
-        case 4: {
-            long long l = datetime_val(left, id);
-            if ((isNull = left->is_null())) return kCmpNotComparable;
-            long long r = datetime_val(right, id);
-            if ((isNull = right->is_null())) return kCmpNotComparable;
-            return threeWay(l, r);
-        }
-        case 8: {
-            smart_ptr<I_Type_Enumerated> type = EnumTypeOf(left, right);
-            std::uint32_t l = enum_val(*left, type, id);
-            if ((isNull = left->is_null())) return kCmpNotComparable;
-            std::uint32_t r = enum_val(*right, type, id);
-            if ((isNull = right->is_null())) return kCmpNotComparable;
-            return threeWay(l, r);
-        }
-        default:
-            isNull = false;
-            return kCmpNotComparable;
-    }
-}
 
 ENode_Pred_Between::ENode_Pred_Between(smart_ptr<I_ENode> tested, smart_ptr<I_ENode> low, smart_ptr<I_ENode> high,
                                        bool negated)

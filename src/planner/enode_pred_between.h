@@ -36,9 +36,4 @@ private:
     bool mNot;
 };
 
-// Three ways in the comparison type of the two operands (CmpType), with
-// `isNull` set when either is NULL (then the answer means nothing). Types
-// that do not compare answer kCmpNotComparable.
-std::uint32_t CompareInSharedType(RecID id, I_ENode* left, I_ENode* right, I_Collator* collator, bool& isNull);
-
 }  // namespace orx

@@ -37,6 +37,13 @@ std::uint32_t cmp_enum_val(RecID id, I_ENode* left, I_ENode* right, smart_ptr<I_
 // enumerations (the type of the operands); 4 for the rest.
 std::uint32_t cmp_val(RecID id, std::uint32_t resultType, I_ENode* left, I_ENode* right);
 
+// Three ways in the comparison type of the two operands (CmpType): texts by
+// the collator, dates as date-times, enumerations by item. `isNull` is set
+// when either is NULL (the right one is then not read if the left is), and
+// the answer means nothing; types that do not compare answer
+// kCmpNotComparable.
+std::uint32_t CompareInSharedType(RecID id, I_ENode* left, I_ENode* right, I_Collator* collator, bool& isNull);
+
 class ENode_Pred_CmpOp : public ENode_Pred_Primary {
 public:
     using ENode_Pred_Primary::ENode_Pred_Primary;

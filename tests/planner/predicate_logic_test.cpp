@@ -26,6 +26,7 @@
 #include "planner/enode_pred_and.h"
 #include "planner/enode_pred_between.h"
 #include "planner/enode_pred_expr.h"
+#include "planner/enode_pred_in.h"
 #include "planner/enode_pred_not.h"
 #include "planner/enode_pred_or.h"
 #include "planner/enode_pred_primary.h"
@@ -545,11 +546,32 @@ std::pair<smart_ptr<I_ENode>, std::string> Operand(std::mt19937& rng, Rows const
     }
 }
 
-// IS [NOT] NULL, [NOT] BETWEEN and [NOT] REGEX over the columns.
+// IS [NOT] NULL, [NOT] BETWEEN, [NOT] IN and [NOT] REGEX over the columns.
 Condition ValueTest(std::mt19937& rng, Rows const& rows) {
     bool const negated = rng() % 2 == 0;
     std::string const no = negated ? "NOT " : "";
-    switch (rng() % 4) {
+    switch (rng() % 6) {
+        case 4:
+        case 5: {
+            // IN over lists of 1 to 500 items, with duplicates and NULLs.
+            bool const text = rng() % 3 == 0;
+            auto e = Operand(rng, rows, text);
+            std::size_t const n = rng() % 4 == 0 ? 1 + rng() % 500 : 1 + rng() % 5;
+            smart_ptr<ArgumentList> items(new ArgumentList(10, kOwnItems));
+            std::string list;
+            for (std::size_t i = 0; i < n; ++i) {
+                std::pair<smart_ptr<I_ENode>, std::string> item;
+                if (rng() % 8 == 0) item = {Node(new Probe(text ? I_ENode::kString : I_ENode::kInt, 0, true)), "NULL"};
+                else if (n > 5 && !text) item = {Node(new ENode_Int(static_cast<long long>(rng() % 700) - 100)), ""};
+                else item = Operand(rng, rows, text);
+                if (item.second.empty()) item.second = std::to_string(item.first->llong_val(0));
+                items->AddItem(item.first);
+                list += (i ? ", " : "") + item.second;
+            }
+            smart_ptr<I_ENode> node = make_enode_pred_in(e.first, items, negated);
+            if (text) dynamic_cast<ENode*>(node.get())->put_Collator(TextCollator());
+            return {node, "(" + e.second + (text ? " COLLATE ZK " : " ") + no + "IN (" + list + "))"};
+        }
         case 0: {
             auto e = Operand(rng, rows, rng() % 2 == 0);
             if (e.first->is_const()) e = Operand(rng, rows, false);

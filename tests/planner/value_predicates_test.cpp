@@ -3,7 +3,9 @@
 // answer changes (a field that holds NULLs keeps its tests).
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <string>
+#include <vector>
 
 #include "expressions/constants/enode_numbers.h"
 #include "expressions/constants/enode_text.h"
@@ -12,6 +14,7 @@
 #include "expressions/node_builders.h"
 #include "expressions/table_fixture.h"
 #include "planner/enode_pred_between.h"
+#include "planner/enode_pred_in.h"
 #include "planner/enode_pred_is_null.h"
 #include "planner/enode_pred_not.h"
 #include "planner/enode_pred_regex.h"
@@ -144,6 +147,82 @@ TEST(ValuePredicates, ConstantOperandsFoldToKnownAnswersOnly) {
     }
 }
 
+smart_ptr<I_ENode> In(smart_ptr<I_ENode> e, std::vector<smart_ptr<I_ENode>> const& items, bool negated) {
+    smart_ptr<ArgumentList> list(new ArgumentList(10, kOwnItems));
+    for (auto const& i : items) list->AddItem(i);
+    return make_enode_pred_in(std::move(e), list, negated);
+}
+
+TEST(InPredicate, AnItemEqualDecidesAndNullsLeaveItUnknown) {
+    auto date = [](int d) { return Node(new Probe(I_ENode::kDate, (2020LL << 9) | (1 << 5) | d)); };
+    struct Case {
+        char const* what;
+        smart_ptr<I_ENode> e;
+        std::vector<smart_ptr<I_ENode>> items;
+        int in;  // -1 unknown; NOT IN is its negation
+    } const cases[] = {
+        {"3 IN (1, 2, 3)", Int(3), {Int(1), Int(2), Int(3)}, 1},
+        {"4 IN (1, 2, 3)", Int(4), {Int(1), Int(2), Int(3)}, 0},
+        {"5 IN (1, NULL)", Int(5), {Int(1), Null()}, -1},
+        {"1 IN (NULL, 1)", Int(1), {Null(), Int(1)}, 1},
+        {"NULL IN (1, 2)", Null(), {Int(1), Int(2)}, -1},
+        {"dates", date(5), {date(4), date(5)}, 1},
+        {"dates, none equal", date(6), {date(4), date(5)}, 0},
+        {"an integer among doubles", Int(2), {Dbl(1.5), Dbl(2.0)}, 1},
+        {"texts", Str("b"), {Str("a"), Str("b")}, 1},
+        {"an integer against texts", Int(2), {Str("1"), Str("2")}, 1},
+        {"a NaN equals nothing", Dbl(std::nan("")), {Dbl(std::nan(""))}, -1},
+    };
+    for (Case const& c : cases) {
+        EXPECT_EQ(Answer(*In(c.e, c.items, false)), c.in) << c.what;
+        EXPECT_EQ(Answer(*In(c.e, c.items, true)), c.in < 0 ? -1 : 1 - c.in) << c.what;
+    }
+    smart_ptr<I_ENode> in = In(Int(1), {Int(1)}, false);
+    EXPECT_EQ(NameOf(in.get()), "IN");
+    EXPECT_EQ(dynamic_cast<ENode_Pred*>(in.get())->get_PredType(), kPredIn);
+}
+
+TEST(InPredicate, DuplicatesGoAndTheFirstOccurrenceStays) {
+    struct Case {
+        std::vector<smart_ptr<I_ENode>> items;
+        std::vector<std::string> kept;
+    } const cases[] = {
+        {{Int(1), Int(2), Int(1), Int(3), Int(2)}, {"1", "2", "3"}},
+        {{Dbl(1.5), Dbl(2.5), Dbl(1.5)}, {"1.5", "2.5"}},
+        {{Str("a"), Str("b"), Str("a")}, {"a", "b"}},
+        // NULL items are no duplicates of each other: each is unknown.
+        {{Null(), Int(1), Null()}, {"", "1", ""}},
+    };
+    for (Case const& c : cases) {
+        smart_ptr<I_ENode> in = In(Node(new Probe), c.items, false);
+        EXPECT_FALSE(in->OptimiseSelf());
+        std::vector<std::string> kept;
+        for (std::uint32_t i = 1; i <= in->get_ChildCount(); ++i) {
+            std::unique_ptr<String> t = in->get_Child(i)->str_val(0, -1);
+            kept.push_back(t && !in->get_Child(i)->is_null() ? t->toUtf8() : "");
+        }
+        EXPECT_EQ(kept, c.kept);
+    }
+    // A constant tested value found in the list folds.
+    smart_ptr<I_ENode> found = In(Int(5), {Int(5), Int(6)}, false)->OptimiseSelf();
+    ASSERT_TRUE(found && dynamic_cast<ENode_Int*>(found.get()));
+    EXPECT_EQ(found->long_val(0), 1);
+}
+
+TEST(InPredicate, CopiesTakeTheirOwnTestedExpressionAndDump) {
+    smart_ptr<I_ENode> in = In(Int(7), {Int(1), Int(7)}, true);
+    smart_ptr<I_ENode> copy = in->CloneORX();
+    auto* a = dynamic_cast<ENode_Pred_In*>(in.get());
+    auto* b = dynamic_cast<ENode_Pred_In*>(copy.get());
+    ASSERT_NE(b, nullptr);
+    EXPECT_NE(a->get_Tested().get(), b->get_Tested().get());
+    EXPECT_TRUE(b->get_Not());
+    EXPECT_EQ(Answer(*copy), 0);
+    std::string dump = test::DumpOf(in);
+    EXPECT_NE(dump.find("mIsNot = 1"), std::string::npos) << dump;
+    EXPECT_NE(dump.find("[Left Expression]"), std::string::npos) << dump;
+}
+
 class ValuePredicatesOnFields : public test::ExpressionTableTest {
 protected:
     void SetUp() override {
@@ -181,6 +260,10 @@ TEST_F(ValuePredicatesOnFields, FoldsKeepEveryRecordsAnswer) {
         {"x NOT BETWEEN 10 AND 5", [&] { return make_enode_pred_between(F("x"), Int(10), Int(5), true); }, false},
         {"x BETWEEN 5 AND 5", [&] { return make_enode_pred_between(F("x"), Int(5), Int(5), false); }, false},
         {"x NOT BETWEEN 5 AND 5", [&] { return make_enode_pred_between(F("x"), Int(5), Int(5), true); }, false},
+        {"n IN (3, n)", [&] { return In(F("n"), {Int(3), F("n")}, false); }, true},
+        {"n NOT IN (3, n)", [&] { return In(F("n"), {Int(3), F("n")}, true); }, true},
+        {"x IN (3, x)", [&] { return In(F("x"), {Int(3), F("x")}, false); }, false},
+        {"x NOT IN (3, x)", [&] { return In(F("x"), {Int(3), F("x")}, true); }, false},
     };
     for (Case const& c : cases) {
         smart_ptr<I_ENode> written = c.make();
@@ -191,6 +274,13 @@ TEST_F(ValuePredicatesOnFields, FoldsKeepEveryRecordsAnswer) {
         else
             for (RecID id = 1; id <= 2; ++id) EXPECT_EQ(folded->long_val(id), Answer(*written, id)) << c.what;
     }
+    // The planner finds the field only when every item is constant.
+    smart_ptr<I_ENode> constants = In(F("x"), {Int(1), Int(2)}, false);
+    EXPECT_EQ(constants->DefineUsedField(), Field(t, "x"));
+    EXPECT_EQ(constants->GetSingleField(), Field(t, "x"));
+    smart_ptr<I_ENode> mixed = In(F("x"), {Int(1), F("n")}, false);
+    EXPECT_EQ(mixed->DefineUsedField(), nullptr);
+    EXPECT_EQ(mixed->GetSingleField(), nullptr);
     // One point becomes the equality (or inequality) of the types of x and 5.
     smart_ptr<I_ENode> point = make_enode_pred_between(F("x"), Int(5), Int(5), false)->OptimiseSelf();
     ASSERT_TRUE(point);
