@@ -8,6 +8,7 @@
 #include "database/i_database_ex.h"
 #include "database/i_schema.h"
 #include "indexes/index_factory.h"
+#include "indexes/index_iterator_recid.h"
 #include "kernel/exceptions.h"
 #include "kernel/internal_error.h"
 #include "links/cascade_deletion.h"
@@ -685,6 +686,17 @@ void Binary_Link_Imp::ReadLinkProperties() {
     if (get_IsStatic()) CheckLink_StaticWay();
     put_LinkName_(mName);
     Open();
+}
+
+}  // namespace orx
+
+namespace orx {
+
+smart_ptr<I_IndexIterator> Binary_Link_Imp::get_IndexIterator(I_TableEx const* table, std::uint16_t) const {
+    if (mOrdered || mLeft == mRight || !mLeftSide.get_IsIndex()) return nullptr;
+    if (table == mLeft) return smart_ptr<I_IndexIterator>(new IndexIterator_RecID(mLeft->SelectAllRecords()));
+    if (table == mRight) return mLeftSide.get_Index()->MakeNewIndexIterator();
+    return nullptr;
 }
 
 }  // namespace orx

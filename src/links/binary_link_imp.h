@@ -97,6 +97,11 @@ public:
     void put_OnDelete(EOnDeletion rule) override;
     std::uint16_t get_LeftType() const override { return mLeftType; }
     std::uint16_t get_RightType() const override { return mRightType; }
+    // The left table's records by their ids, and for the right table the
+    // left side's index (keys: left records; entries: their right records).
+    // Null where the left side is a column, for an ordered link and for a
+    // link of a table with itself.
+    smart_ptr<I_IndexIterator> get_IndexIterator(I_TableEx const* table, std::uint16_t which) const override;
     std::uint32_t get_RelationType() const { return DetectRelationType(mLeftType, mRightType); }
 
     // ---- pairs (pair[0] the left record) ----

@@ -119,6 +119,29 @@ TEST_F(JoinMerge, TheChoiceWeighsTheIndexAgainstTheDrivingSelection) {
         Join(pair, false, nullptr, nullptr, &explain);
         EXPECT_NE(explain.children[0]->children[0]->action.find("(Nested Loops)"), std::string::npos);
     }
+
+    // A many-to-many binary link merges its left side's index with the left
+    // table's records, from either side; the rows are those of the loops.
+    c = new PropertyContainer;
+    c->Add(new Prop_Simple(String("LeftTable"), smart_ptr<I_Unknown>(kTable.get())));
+    c->Add(new Prop_Simple(String("RightTable"), smart_ptr<I_Unknown>(pTable.get())));
+    c->Add(new Prop_Simple(String("LeftType"), 0LL));
+    c->Add(new Prop_Simple(String("RightType"), 0LL));
+    c->Add(new Prop_Simple(String("OnDeletion"), 1LL));
+    c->Add(new Prop_Simple(String("StorageType"), static_cast<long long>(kStorage_Disk)));
+    valuesLink = db->CreateLink(String("KPM"), kLink_Binary, smart_ptr<I_PropertyContainer const>(c.get()), false, true);
+    for (auto [k, p] : std::vector<std::pair<RecID, RecID>>{{1, 1}, {1, 3}, {3, 1}, {3, 2}, {3, 3}}) {
+        RecID pair[2] = {k, p};
+        valuesLink->LinkRecords(pair);
+    }
+    for (auto const& [left, right] : std::vector<std::pair<std::vector<RecID>, std::vector<RecID>>>{
+             {{1, 3}, {1, 2, 3}}, {{1, 2, 3}, {1, 3}}}) {
+        std::string merged;
+        std::vector<std::string> loops = Run(kJoin_Inner, EJoinAlgorithm::kNestedLoops, left, right);
+        EXPECT_EQ(Run(kJoin_Inner, EJoinAlgorithm::kSortMerge, left, right, &merged), loops);
+        EXPECT_NE(merged.find("(Sort Merge)"), std::string::npos) << merged;
+        EXPECT_FALSE(loops.empty());
+    }
 }
 
 }  // namespace

@@ -150,12 +150,13 @@ TEST_P(JoinsAgainstSqlite, GiveTheRowsOfSqlite) {
             smart_ptr<I_TableEx> join = Join(pairs, false, fields, order, &explain);
             ASSERT_TRUE(join);
             // A forced merge runs wherever the link has index iterators:
-            // the first step of an inner, left or right join not over a binary link.
+            // the first step of an inner, left or right join (an inner one
+            // over a binary link, whose outer joins take the loops).
             ASSERT_EQ(explain.children.size(), 1u);
             auto const& steps = explain.children[0]->children;
             std::string first = steps.empty() ? std::string() : steps[0]->action;
             bool merged = first.size() >= 12 && first.compare(first.size() - 12, 12, "(Sort Merge)") == 0;
-            bool mergeable = n == 2 && kinds[0] != kBinary && types[0] != kJoin_FullOuter;
+            bool mergeable = n == 2 && types[0] != kJoin_FullOuter && (kinds[0] != kBinary || types[0] == kJoin_Inner);
             if (alg == EJoinAlgorithm::kSortMerge && mergeable) {
                 EXPECT_TRUE(merged) << first;
             }
