@@ -35,6 +35,13 @@ smart_ptr<BitSet> PNode_Scan::Execute(smart_ptr<BitSet> input, Node_Explain* exp
     return result;
 }
 
+// Read as 64 bits: a value used as a condition (a 64-bit field) is true
+// for 2^40 as well; a NULL is never true.
+bool PNode_Scan::Holds(RecID id) {
+    long long v = mExpression->llong_val(id);
+    return v != 0 && !mExpression->is_null();
+}
+
 smart_ptr<BitSet> PNode_Scan::ScanAlgorithm(smart_ptr<BitSet> input, Node_Explain* entry) {
     I_TableEx* table = get_Table();
     smart_ptr<BitSet> scan = input ? input : (table ? table->SelectAllRecords() : nullptr);
@@ -57,8 +64,8 @@ smart_ptr<BitSet> PNode_Scan::ScanAlgorithm(smart_ptr<BitSet> input, Node_Explai
             MemPtr<unsigned int> row(columns);
             if (columns) join->Read(row.get());
             mExpression->Set_JoinMixedFields_Values(&row);
-            if (mExpression->long_val(0) != 0) result->Include(id);
-        } else if (mExpression->long_val(id) != 0) {
+            if (Holds(0)) result->Include(id);
+        } else if (Holds(id)) {
             result->Include(id);
         }
     }

@@ -29,6 +29,9 @@ public:
     void put_Expression(smart_ptr<I_ENode> expression) { mExpression = std::move(expression); }
 
 private:
+    // Whether the condition is true for the record.
+    bool Holds(RecID id);
+
     bool mJoinTableMode;
     smart_ptr<I_ENode> mExpression;
 };

@@ -1,6 +1,6 @@
 // The search of one table against SQLite's SELECT rowid ... WHERE on the
 // same rows: seeded random conditions (comparisons with constants of each
-// field's type and NULL, LEFT/RIGHT(f, n) = c, LOCATE(c, f) <> 0, a bare
+// field's type, LEFT/RIGHT(f, n) = c, LOCATE(c, f) <> 0, a bare
 // field, NOT, AND, OR, IS tests, nested a few levels) over indexed and
 // unindexed twins of each field, with NULLs, duplicates and texts with
 // accents and case variants. The database is closed and opened again
@@ -21,6 +21,7 @@
 #include <vector>
 
 #include "expressions/constants/enode_const.h"
+#include "expressions/constants/enode_date_time.h"
 #include "expressions/constants/enode_numbers.h"
 #include "expressions/constants/enode_text.h"
 #include "expressions/enode_field_desc.h"
@@ -49,14 +50,37 @@ char const* const kTexts[] = {"abc", "ABC", "Abc", "àbc", "abcd", "ab", "b", ""
 long long const kInts[] = {-3, -2, -1, 0, 1, 2, 3, 7, std::numeric_limits<int>::min(), std::numeric_limits<int>::max()};
 double const kDoubles[] = {-1.5, 0.0, 0.1, 2.5, 3.0, 1e300, -2.0, 7.0};
 
-enum EKind { kInt, kDouble, kText };
+long long const kLLongs[] = {-1, 0, 1, 1LL << 40, -(1LL << 40), 9007199254740993LL,
+                             std::numeric_limits<long long>::max(), std::numeric_limits<long long>::min() + 1};
+char const* const kDates[] = {"2020-01-05", "2020-01-06", "1999-12-31", "2020-02-29", "2001-10-10", "1970-01-01"};
+
+// Integers of 32 and 64 bits, doubles, texts of variable and of fixed
+// length, dates.
+enum EKind { kInt, kLLong, kDouble, kText, kFixed, kDate };
 struct FieldDef {
     char const* name;
     EKind kind;
+    std::uint32_t type;
+    char const* sqlType;
     bool indexed;
 };
-FieldDef const kFields[] = {{"i", kInt, false},     {"ix", kInt, true},  {"d", kDouble, false},
-                            {"dx", kDouble, true},  {"s", kText, false}, {"sx", kText, true}};
+FieldDef const kFields[] = {
+    {"i", kInt, kTypeLong, "INTEGER", false},           {"ix", kInt, kTypeLong, "INTEGER", true},
+    {"l", kLLong, kTypeLLong, "INTEGER", false},        {"lx", kLLong, kTypeLLong, "INTEGER", true},
+    {"d", kDouble, kTypeDouble, "REAL", false},         {"dx", kDouble, kTypeDouble, "REAL", true},
+    {"s", kText, kTypeVarChar, "TEXT COLLATE zk", false}, {"sx", kText, kTypeVarChar, "TEXT COLLATE zk", true},
+    {"f", kFixed, kTypeString, "TEXT COLLATE zk", false}, {"fx", kFixed, kTypeString, "TEXT COLLATE zk", true},
+    {"t", kDate, kTypeDate, "TEXT", false},             {"tx", kDate, kTypeDate, "TEXT", true},
+};
+
+bool IsText(EKind k) { return k == kText || k == kFixed; }
+bool IsInteger(EKind k) { return k == kInt || k == kLLong; }
+
+std::string ColumnList() {
+    std::string list;
+    for (FieldDef const& f : kFields) list += std::string(list.empty() ? "" : ", ") + f.name;
+    return list;
+}
 
 std::string Quote(std::string const& s) {
     std::string q = "'";
@@ -104,10 +128,11 @@ public:
         sqlite3_open(":memory:", &mDb);
         sqlite3_create_collation(mDb, "zk", SQLITE_UTF8, nullptr, CollateWithKernel);
         sqlite3_create_function(mDb, "zlocate", 2, SQLITE_UTF8, nullptr, LocateWithKernel, nullptr, nullptr);
-        Exec("CREATE TABLE t(i INTEGER, ix INTEGER, d REAL, dx REAL, s TEXT COLLATE zk, sx TEXT COLLATE zk)");
-        Exec("CREATE INDEX t_ix ON t(ix)");
-        Exec("CREATE INDEX t_dx ON t(dx)");
-        Exec("CREATE INDEX t_sx ON t(sx)");
+        std::string create;
+        for (FieldDef const& f : kFields) create += std::string(create.empty() ? "" : ", ") + f.name + " " + f.sqlType;
+        Exec("CREATE TABLE t(" + create + ")");
+        for (FieldDef const& f : kFields)
+            if (f.indexed) Exec(std::string("CREATE INDEX t_") + f.name + " ON t(" + f.name + ")");
     }
     ~Peer() { sqlite3_close(mDb); }
     void Exec(std::string const& sql) {
@@ -146,11 +171,9 @@ protected:
         I_TableEx* t = NewTable("t");
         for (FieldDef const& f : kFields) {
             std::uint16_t flags = kFieldNullable | (f.indexed ? kFieldIndexed : 0);
-            if (f.kind == kText)
-                t->CreateField(String(f.name), kTypeVarChar, flags, Props({{"MAX_LEN", kMaxLen}}));
-            else
-                t->CreateField(String(f.name), f.kind == kInt ? kTypeLong : kTypeDouble, flags, nullptr);
+            t->CreateField(String(f.name), f.type, flags, IsText(f.kind) ? Props({{"MAX_LEN", kMaxLen}}) : nullptr);
         }
+        UseIsoDates();
         rng.seed(GetParam());
         UseCollatorOf(t);
     }
@@ -159,6 +182,18 @@ protected:
         gCollator = nullptr;
         ExpressionTableTest::TearDown();
     }
+    // Dates are written and read as the peer keeps them: year, month, day
+    // joined by "-".
+    void UseIsoDates() {
+        Imp(db).put_DateFormat(kYMD);
+        Imp(db).put_DateSep(u'-');
+    }
+    void ReopenIso() {
+        collatorNode = nullptr;
+        Reopen();
+        UseIsoDates();
+    }
+
     // The collator of the text fields, kept alive by a node over one.
     void UseCollatorOf(I_TableEx* t) {
         collatorNode = NodeOf(t, "s");
@@ -178,8 +213,11 @@ protected:
         if (allowNull && rng() % 7 == 0) return "NULL";
         switch (kind) {
         case kInt: return std::to_string(kInts[rng() % std::size(kInts)]);
+        case kLLong: return std::to_string(kLLongs[rng() % std::size(kLLongs)]);
         case kDouble: return Real(kDoubles[rng() % std::size(kDoubles)]);
-        case kText: return Quote(kTexts[rng() % std::size(kTexts)]);
+        case kText:
+        case kFixed: return Quote(kTexts[rng() % std::size(kTexts)]);
+        case kDate: return Quote(kDates[rng() % std::size(kDates)]);
         }
         return "NULL";
     }
@@ -205,9 +243,9 @@ protected:
                 char const* name = kFields[twin].name;
                 if (v == "NULL") {
                     SetNullOn(t, name);
-                } else if (kFields[twin].kind == kText) {
+                } else if (IsText(kFields[twin].kind) || kFields[twin].kind == kDate) {
                     SetTextOn(t, name, Unquote(v));
-                } else if (kFields[twin].kind == kInt) {
+                } else if (IsInteger(kFields[twin].kind)) {
                     SetNumberOn(t, name, std::stoll(v));
                 } else {
                     double d = std::stod(v);
@@ -239,12 +277,13 @@ protected:
 
     smart_ptr<I_ENode> Constant(EKind kind, std::string const& sql) {
         if (sql == "NULL") return smart_ptr<I_ENode>(new ENode_Null());
-        if (kind == kInt) return smart_ptr<I_ENode>(new ENode_Int(std::stoll(sql)));
+        if (IsInteger(kind)) return smart_ptr<I_ENode>(new ENode_Int(std::stoll(sql)));
+        if (kind == kDate) return smart_ptr<I_ENode>(new ENode_Date(Unquote(sql).c_str(), Ex()));
         if (kind == kDouble) return smart_ptr<I_ENode>(new ENode_Double(std::stod(sql)));
         return smart_ptr<I_ENode>(new ENode_Str(Unquote(sql).c_str()));
     }
     static std::string ConstantSql(EKind kind, std::string const& sql) {
-        return kind == kText && sql != "NULL" ? sql + " COLLATE zk" : sql;
+        return IsText(kind) && sql != "NULL" ? sql + " COLLATE zk" : sql;
     }
 
     smart_ptr<ArgumentList> Args(std::vector<smart_ptr<I_ENode>> const& nodes) {
@@ -262,7 +301,7 @@ protected:
         smart_ptr<I_ENode> field(NodeOf(t, f.name).get());
         static char const* const kOps[] = {"<", "<=", "<>", ">=", ">", "="};
         std::uint32_t shape = rng() % 10;
-        if (f.kind == kText && shape >= 6) {
+        if (IsText(f.kind) && shape >= 6) {
             if (shape == 9) {
                 // LOCATE(c, f) <> 0, also with a constant that is not 0.
                 std::string sub = Quote(std::string(kTexts[rng() % std::size(kTexts)]).substr(0, 1 + rng() % 3));
@@ -285,9 +324,9 @@ protected:
                                       : "substr(" + std::string(f.name) + ", -" + std::to_string(n) + ")";
             return {make_enode_pred_cmp(cut, kPredEqual, Constant(kText, cq)), sqlCut + " = " + cq + " COLLATE zk"};
         }
-        if (shape == 7 && f.kind == kInt) return {field, f.name};  // a bare field as a condition
+        if (shape == 7 && IsInteger(f.kind)) return {field, f.name};  // a bare field as a condition
         std::uint32_t op = rng() % 6;
-        EKind ck = f.kind == kInt && rng() % 5 == 0 ? kDouble : f.kind;  // 2.5 against an integer field
+        EKind ck = IsInteger(f.kind) && rng() % 5 == 0 ? kDouble : f.kind;  // 2.5 against an integer field
         // A comparison with the NULL constant is refused when prepared; NULLs
         // come from the rows.
         std::string v = RandomValue(ck, false);
@@ -385,10 +424,9 @@ TEST_P(TableSearchAgainstSqlite, AgreesOnEveryConditionAcrossReopensChangesAndDe
         t->SetBlank(kValueAccessNew);
         FillRow(t, values);
         RecID id = t->AddRecord();
-        peer.Exec("INSERT INTO t(rowid, i, ix, d, dx, s, sx) VALUES (" + std::to_string(id) + ", " + values + ")");
+        peer.Exec("INSERT INTO t(rowid, " + ColumnList() + ") VALUES (" + std::to_string(id) + ", " + values + ")");
     }
-    collatorNode = nullptr;
-    Reopen();
+    ReopenIso();
     CheckRound(peer, 40);
 
     // Changes and deletions, then a reopen before the next round.
@@ -407,8 +445,7 @@ TEST_P(TableSearchAgainstSqlite, AgreesOnEveryConditionAcrossReopensChangesAndDe
             peer.Exec("UPDATE t SET " + sets + " WHERE rowid = " + std::to_string(id));
         }
     }
-    collatorNode = nullptr;
-    Reopen();
+    ReopenIso();
     CheckRound(peer, 40);
 }
 
