@@ -1,5 +1,6 @@
 #include "planner/planer.h"
 
+#include "expressions/enode_pointed_field.h"
 #include "expressions/func_factory.h"
 #include "planner/enode_pred.h"
 #include "planner/enode_pred_not.h"
@@ -75,15 +76,26 @@ smart_ptr<PNode> Planer::ScanQueryTreeNot(smart_ptr<I_ENode> e) {
     }
     default: break;
     }
-    smart_ptr<PNode> plan = ScanQueryTree(e);
+    if (smart_ptr<PNode> plan = NegatedFieldSearch(ScanQueryTree(e))) return plan;
+    return ScanFallback(negated);
+}
+
+smart_ptr<PNode> Planer::NegatedFieldSearch(smart_ptr<PNode> const& plan) {
     if (auto* isNull = dynamic_cast<PNode_Field_IsNull*>(plan.get())) {
         // IS [NOT] NULL is never unknown: its negation is the other test.
         return AsPNode(new PNode_Field_IsNull(mPlan, smart_ptr<I_FieldEx>(isNull->get_Field()), !isNull->get_Not()));
     }
+    if (auto* point = dynamic_cast<PNode_Field_Point*>(plan.get())) {
+        // Negated in the far table: a record whose chain breaks stays out.
+        smart_ptr<PNode> child = NegatedFieldSearch(point->get_Child());
+        if (!child) return nullptr;
+        return AsPNode(new PNode_Field_Point(mPlan, smart_ptr<I_FieldEx>(point->get_Field()), point->get_Operations(),
+                                             child));
+    }
     // The complement of a field search through the field leaves out the
     // field's NULLs, where the condition is unknown.
     if (dynamic_cast<PNode_Field*>(plan.get())) return AsPNode(new PNode_Not(mPlan, plan));
-    return ScanFallback(negated);
+    return nullptr;
 }
 
 smart_ptr<PNode> Planer::BuildConstant(smart_ptr<I_ENode> e) {
@@ -110,10 +122,24 @@ smart_ptr<PNode> Planer::Process_Or(ENode_Pred* p) {
 
 smart_ptr<PNode> Planer::Process_Not(ENode_Pred* p) { return ScanQueryTreeNot(p->get_Child(1)); }
 
-I_FieldEx* Planer::SingleField(ENode_Pred* p) const {
-    I_FieldEx* f = p->GetSingleField();
-    if (!f || f->get_TableEx() != mTable.get()) return nullptr;
-    return f;
+I_FieldEx* Planer::SingleField(ENode_Pred* p) const { return p->GetSingleField(); }
+
+bool Planer::IsFieldOperand(I_ENode const& operand, I_FieldEx* f) const {
+    if (!f || operand.GetSingleField() != f) return false;
+    if (operand.get_Type() == I_ENode::kNodeField) return f->get_TableEx() == mTable.get();
+    return operand.get_Type() == I_ENode::kNodeFunc && operand.get_FuncType() == 4 &&
+           dynamic_cast<ENode_Pointed_Field const*>(&operand) != nullptr;
+}
+
+smart_ptr<PNode> Planer::ThroughPointers(smart_ptr<PNode> search, I_FieldEx* f, smart_ptr<I_ENode> const& operand) {
+    if (!search || operand->get_Type() == I_ENode::kNodeField) return search;
+    return Process_PointedField(std::move(search), f, operand);
+}
+
+smart_ptr<PNode> Planer::Process_PointedField(smart_ptr<PNode> sub, I_FieldEx* f, smart_ptr<I_ENode> e) {
+    auto* pointed = dynamic_cast<ENode_Pointed_Field*>(e.get());
+    if (!pointed || !sub) return nullptr;
+    return AsPNode(new PNode_Field_Point(mPlan, smart_ptr<I_FieldEx>(f), pointed->get_Steps(), std::move(sub)));
 }
 
 }  // namespace orx

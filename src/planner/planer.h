@@ -49,15 +49,26 @@ public:
     smart_ptr<PNode> Process_NotEqual_Contains(ENode_Pred* p, I_FieldEx* f, smart_ptr<I_ENode> func,
                                                smart_ptr<I_ENode> constant);
     smart_ptr<PNode> Process_Field(I_FieldEx* f, smart_ptr<I_ENode> value);
+    // The search of the far field carried back along the pointed field's chain.
+    smart_ptr<PNode> Process_PointedField(smart_ptr<PNode> sub, I_FieldEx* f, smart_ptr<I_ENode> e);
     smart_ptr<PNode> Process_NotEqual_Field(I_FieldEx* f, smart_ptr<I_ENode> value);
 
     // A scan that evaluates the expression for each record of its input.
     smart_ptr<PNode> ScanFallback(smart_ptr<I_ENode> e);
 
 private:
-    // The field the predicate's non-constant operands read, when it is a
-    // field of the searched table; null otherwise.
+    // The one field the predicate's non-constant operands read, or null.
     I_FieldEx* SingleField(ENode_Pred* p) const;
+    // Whether the operand is a reference to f in the searched table, or a
+    // pointed field whose chain ends at f.
+    bool IsFieldOperand(I_ENode const& operand, I_FieldEx* f) const;
+    // The search, carried back along the operand's chain when the operand is
+    // a pointed field; null stays null.
+    smart_ptr<PNode> ThroughPointers(smart_ptr<PNode> search, I_FieldEx* f, smart_ptr<I_ENode> const& operand);
+    // The plan of NOT over a field search: its complement through the
+    // field, IS NULL turned into IS NOT NULL and back, the negation inside
+    // a pointed search; null for any other plan.
+    smart_ptr<PNode> NegatedFieldSearch(smart_ptr<PNode> const& plan);
     smart_ptr<PNode> Process_Equal_Cut(ENode_Pred* p, I_FieldEx* f, smart_ptr<I_ENode> func,
                                        smart_ptr<I_ENode> constant, bool left);
 

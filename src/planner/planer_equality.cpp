@@ -32,8 +32,8 @@ smart_ptr<PNode> Planer::Process_Equal(ENode_Pred* p) {
     smart_ptr<I_ENode> right = p->get_Child(2);
     smart_ptr<PNode> node;
     if (f && left && right && right->is_const()) {
-        if (IsFieldRef(*left)) {
-            node = Process_Field(f, right);
+        if (IsFieldOperand(*left, f)) {
+            node = ThroughPointers(Process_Field(f, right), f, left);
         } else if (left->get_Type() == I_ENode::kNodeFunc && IsStringField(*f)) {
             if (left->get_FuncType() == 1) node = Process_Equal_Left(p, f, left, right);
             if (left->get_FuncType() == 2) node = Process_Equal_Right(p, f, left, right);
@@ -48,8 +48,8 @@ smart_ptr<PNode> Planer::Process_NotEqual(ENode_Pred* p) {
     smart_ptr<I_ENode> right = p->get_Child(2);
     smart_ptr<PNode> node;
     if (f && left && right && right->is_const()) {
-        if (IsFieldRef(*left)) {
-            node = Process_NotEqual_Field(f, right);
+        if (IsFieldOperand(*left, f)) {
+            node = ThroughPointers(Process_NotEqual_Field(f, right), f, left);
         } else if (left->get_Type() == I_ENode::kNodeFunc && left->get_FuncType() == 3) {
             node = Process_NotEqual_Contains(p, f, left, right);
         }
@@ -74,7 +74,7 @@ smart_ptr<PNode> Planer::Process_Equal_Cut(ENode_Pred*, I_FieldEx* f, smart_ptr<
                                            smart_ptr<I_ENode> constant, bool left) {
     smart_ptr<I_ENode> a = func->get_Child(1);
     smart_ptr<I_ENode> n = func->get_Child(2);
-    if (!a || !n || !IsFieldRef(*a) || a->GetSingleField() != f || !n->is_const()) return nullptr;
+    if (!a || !n || !IsFieldOperand(*a, f) || !n->is_const()) return nullptr;
     smart_ptr<I_Value> c = ConstantValue(*constant);
     smart_ptr<I_Value> count = ConstantValue(*n);
     if (!c || !count || constant->get_ResultType() != I_ENode::kString) return nullptr;
@@ -84,8 +84,9 @@ smart_ptr<PNode> Planer::Process_Equal_Cut(ENode_Pred*, I_FieldEx* f, smart_ptr<
     smart_ptr<I_Value> v = FieldValueWithText(*f, text);
     if (!v) return nullptr;
     smart_ptr<I_FieldEx> field(f);
-    if (left) return smart_ptr<PNode>(new PNode_Field_Left(mPlan, field, v));
-    return smart_ptr<PNode>(new PNode_Field_Right(mPlan, field, v));
+    smart_ptr<PNode> search = left ? smart_ptr<PNode>(new PNode_Field_Left(mPlan, field, v))
+                                   : smart_ptr<PNode>(new PNode_Field_Right(mPlan, field, v));
+    return ThroughPointers(search, f, a);
 }
 
 // LOCATE(s, f) <> 0 is "f contains s", for a text field and a non-empty s
@@ -96,14 +97,14 @@ smart_ptr<PNode> Planer::Process_NotEqual_Contains(ENode_Pred*, I_FieldEx* f, sm
     smart_ptr<I_ENode> s = func->get_Child(1);
     smart_ptr<I_ENode> t = func->get_Child(2);
     if (!c || !s || !t || func->get_ChildCount() != 2) return nullptr;
-    if (!IsFieldRef(*t) || t->GetSingleField() != f || !IsStringField(*f)) return nullptr;
+    if (!IsFieldOperand(*t, f) || !IsStringField(*f)) return nullptr;
     smart_ptr<I_Value> sub = ConstantValue(*s);
     if (!sub || c->get_Long() != 0 || s->get_ResultType() != I_ENode::kString) return nullptr;
     String text = sub->get_String();
     if (text.isEmpty()) return nullptr;
     smart_ptr<I_Value> v = FieldValueWithText(*f, text);
     if (!v) return nullptr;
-    return smart_ptr<PNode>(new PNode_Field_Contains(mPlan, smart_ptr<I_FieldEx>(f), v));
+    return ThroughPointers(smart_ptr<PNode>(new PNode_Field_Contains(mPlan, smart_ptr<I_FieldEx>(f), v)), f, t);
 }
 
 }  // namespace orx

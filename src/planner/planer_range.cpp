@@ -18,10 +18,13 @@ smart_ptr<PNode> Planer::Process_SingleRange(ENode_Pred* p) {
     smart_ptr<I_ENode> right = p->get_Child(2);
     smart_ptr<PNode> node;
     if (f && left && right && right->is_const()) {
-        if (left->get_Type() == I_ENode::kNodeField && !IsStringField(*f)) {
+        if (IsFieldOperand(*left, f) && !IsStringField(*f)) {
             smart_ptr<I_Value> v = ConstantValue(*right);
             smart_ptr<Range> range = v && SurvivesFieldType(*f, *v) ? p->toSingleRange() : nullptr;
-            if (range) node = new PNode_Field_Range(mPlan, smart_ptr<I_FieldEx>(f), smart_ptr<Range const>(range));
+            if (range)
+                node = ThroughPointers(
+                    smart_ptr<PNode>(new PNode_Field_Range(mPlan, smart_ptr<I_FieldEx>(f), smart_ptr<Range const>(range))),
+                    f, left);
         } else if (left->get_Type() == I_ENode::kNodeFunc && left->get_FuncType() == 3 &&
                    p->get_PredType() == kPredGreater) {
             node = Process_NotEqual_Contains(p, f, left, right);

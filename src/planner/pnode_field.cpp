@@ -151,4 +151,20 @@ smart_ptr<BitSet> PNode_RecIDField_In::Select(smart_ptr<BitSet> const& input) co
     return result;
 }
 
+// ---- conditions through pointers ---------------------------------------------------
+
+void PNode_Field_Point::DumpSelf(I_OStream& stream) { print(stream, "PNode_Field_Point"); }
+
+smart_ptr<BitSet> PNode_Field_Point::Execute(smart_ptr<BitSet> input, Node_Explain* explain) {
+    return Run(explain, String("Search through pointers"), false, [&]() -> smart_ptr<BitSet> {
+        // The far table is searched whole; only the carried-back set meets the input.
+        smart_ptr<BitSet> far = mChild ? mChild->Execute(nullptr, nullptr) : nullptr;
+        if (!far) return nullptr;
+        smart_ptr<Set> back = GetOpposite_Set(smart_ptr<Set>(far.get()), mOperations, kFromParentToChild);
+        smart_ptr<BitSet> result(dynamic_cast<BitSet*>(back.get()));
+        if (result && input) result->Intersection(*input);
+        return result;
+    });
+}
+
 }  // namespace orx

@@ -12,6 +12,7 @@
 
 #include <vector>
 
+#include "expressions/enode_pointed_field.h"
 #include "fields/i_field_ex.h"
 #include "planner/pnode.h"
 #include "zshared/i_value.h"
@@ -205,6 +206,26 @@ private:
 
     ValueList mValues;
     bool mNot;
+};
+
+// A condition on a field of another table reached from this one through
+// pointers and links: the child searches the far table, and its records are
+// carried back along the chain to the records of this table that reach
+// them. A record whose chain breaks reaches none. The node's field is the
+// far field.
+class PNode_Field_Point : public PNode_Field {
+public:
+    PNode_Field_Point(smart_ptr<Plan> const& plan, smart_ptr<I_FieldEx> field, smart_ptr<PointedSteps> operations,
+                      smart_ptr<PNode> child)
+        : PNode_Field(plan, std::move(field)), mOperations(std::move(operations)), mChild(std::move(child)) {}
+    void DumpSelf(I_OStream& stream) override;
+    smart_ptr<BitSet> Execute(smart_ptr<BitSet> input, Node_Explain* explain) override;
+    smart_ptr<PointedSteps> const& get_Operations() const { return mOperations; }
+    smart_ptr<PNode> const& get_Child() const { return mChild; }
+
+private:
+    smart_ptr<PointedSteps> mOperations;
+    smart_ptr<PNode> mChild;
 };
 
 }  // namespace orx

@@ -20,7 +20,7 @@ smart_ptr<BitSet> PNode_Not::Execute(smart_ptr<BitSet> input, Node_Explain* expl
     // the input set: the child may have answered from its index over more.
     smart_ptr<BitSet> result;
     auto* field = dynamic_cast<PNode_Field*>(mChild.get());
-    if (field && field->get_Field()) {
+    if (field && field->get_Field() && !dynamic_cast<PNode_Field_Point*>(field)) {
         I_FieldEx* f = field->get_Field();
         result = f->InvertSelection_WithExplain(found, entry);
         if (entry) {

@@ -400,3 +400,95 @@ TEST_F(TableSearch, TextSearchOfAFieldThatIsNoTextIsRefusedWithACode) {
 
 }  // namespace
 }  // namespace orx
+
+namespace orx {
+namespace {
+
+// Conditions on a field reached through a pointer: Author -> country ->
+// code and name. Author 2 points nowhere, author 3 at a country whose code
+// and name are NULL: for both every such condition is unknown, and so is
+// its negation.
+class PointedSearch : public test::ExpressionTableTest {
+protected:
+    void SetUp() override {
+        ExpressionTableTest::SetUp();
+        I_TableEx* country = NewTable("Country");
+        country->CreateField(String("code"), kTypeShort, kFieldNullable | kFieldIndexed, nullptr);
+        country->CreateField(String("name"), kTypeVarChar, kFieldNullable, Props({{"MAX_LEN", 20}}));
+        I_TableEx* author = NewTable("Author");
+        author->CreateField(String("name"), kTypeVarChar, kFieldNullable, Props({{"MAX_LEN", 20}}));
+        author->CreateField(String("country"), kTypeObjectPtr, kFieldNullable | kFieldIndexed,
+                            Props({}, {{"Target", country}}));
+        struct Row {
+            int code;
+            char const* name;
+        } const countries[] = {{47, "Norway"}, {0, nullptr}, {46, "Sweden"}};
+        for (Row const& r : countries)
+            AddRecord(country, [&] {
+                if (r.name) {
+                    SetNumber(country, "code", r.code);
+                    SetText(country, "name", r.name);
+                }
+            });
+        for (int c : {1, 0, 2, 3, 1})
+            AddRecord(author, [&] {
+                SetText(author, "name", "a" + std::to_string(c));
+                if (c) SetNumber(author, "country", c);
+            });
+    }
+
+    E Pointed(char const* last) {
+        smart_ptr<ArrayOfPtrs<String*>> chain(new ArrayOfPtrs<String*>(2, kOwnItems));
+        chain->AddItem(new String(last));
+        auto env = EnvOver({{"Author", nullptr}});
+        return make_field_pointed(String("country"), chain, 0)->Preprocess(env.get());
+    }
+    E Prepared(E c) {
+        auto env = EnvOver({{"Author", nullptr}});
+        if (E r = c->Preprocess(env.get())) c = r;
+        c->DefineUsedField();
+        return c;
+    }
+    static E Int(long long v) { return E(new ENode_Int(v)); }
+    static E Cmp(E a, std::uint32_t kind, E b) { return make_enode_pred_cmp(std::move(a), kind, std::move(b)); }
+    static E Not(E a) { return E(new ENode_Pred_Not(std::move(a))); }
+};
+
+TEST_F(PointedSearch, SearchesTheFarFieldAndCarriesTheRecordsBackLeavingUnknownOnesOut) {
+    I_TableEx* author = Table("Author");
+    smart_ptr<ArgumentList> args(new ArgumentList(2, kOwnItems));
+    args->AddItem(Pointed("name"));
+    args->AddItem(Int(2));
+    E right(make_func("right", args, Ex()).get());
+    struct Case {
+        char const* what;
+        E condition;
+        char const* shape;
+        std::set<RecID> ids;
+    } const cases[] = {
+        {"code = 47", Cmp(Pointed("code"), kPredEqual, Int(47)), "PNode_Field_Point", {1, 5}},
+        {"NOT code = 47", Not(Cmp(Pointed("code"), kPredEqual, Int(47))), "PNode_Field_Point", {4}},
+        {"code <> 47", Cmp(Pointed("code"), kPredNotEqual, Int(47)), "PNode_Field_Point", {4}},
+        {"code > 46", Cmp(Pointed("code"), kPredGreater, Int(46)), "PNode_Field_Point", {1, 5}},
+        {"NOT code > 46", Not(Cmp(Pointed("code"), kPredGreater, Int(46))), "PNode_Field_Point", {4}},
+        {"RIGHT(name, 2) = 'ay'", Cmp(right, kPredEqual, E(new ENode_Str("ay"))), "PNode_Field_Point", {1, 5}},
+    };
+    for (Case const& c : cases) {
+        E condition = Prepared(c.condition);
+        smart_ptr<Query> q(new Query(smart_ptr<I_TableEx>(author), condition, false));
+        std::set<RecID> ids;
+        if (smart_ptr<BitSet> r = q->Execute(nullptr)) r->ForEach([&](RecID id) { ids.insert(id); });
+        EXPECT_EQ(ids, c.ids) << c.what;
+        smart_ptr<String_Stream> stream(new String_Stream);
+        q->get_Plan()->get_Root()->DumpSelf(*stream);
+        EXPECT_EQ(stream->get_String().toUtf8(), std::string(c.shape) + "\n") << c.what;
+        // The records where the condition itself is true.
+        std::set<RecID> evaluated;
+        for (RecID id = 1; id <= 5; ++id)
+            if (TruthOf(*condition, id) == kTruthTrue) evaluated.insert(id);
+        EXPECT_EQ(ids, evaluated) << c.what;
+    }
+}
+
+}  // namespace
+}  // namespace orx
