@@ -13,6 +13,8 @@
 namespace orx {
 namespace {
 
+constexpr std::uint32_t kLongestVarChar = 2044;
+
 // The column type a value of the first row makes; 0 for none.
 std::uint32_t ColumnTypeOf(std::uint32_t code) {
     if (code == 1 || (code >= 28 && code <= 36)) return kTypeLLong;
@@ -64,8 +66,14 @@ void TableOnValues::MakeFields() {
         // A compound key shows as its text.
         std::uint32_t type = AsCompound(value) ? kTypeVarChar : ColumnTypeOf(code);
         if (type == 0) continue;
-        if (type == kTypeVarChar || type == kTypeVarBinary)
-            props->Add(new Prop_MaxLen(code == 99 ? 2044 : longest(i)));
+        if (type == kTypeVarChar || type == kTypeVarBinary) {
+            std::uint32_t length = code == 99 ? kLongestVarChar : longest(i);
+            // A text no VarChar holds shows in a text column of any length.
+            if (type == kTypeVarChar && length > kLongestVarChar)
+                type = kTypeText;
+            else
+                props->Add(new Prop_MaxLen(length));
+        }
         if (type == kTypeArray)
             if (auto* array = static_cast<I_ValueArray*>(value->QueryInterface(IID_I_ValueArray))) {
                 props->Add(new Prop_ArrayItemType(array->get_ItemsType()));

@@ -1,8 +1,8 @@
 // TableOnValues: an in-memory table over rows of values, which it keeps
 // alive. The first row gives the columns: number values become 64-bit
 // integer columns, texts variable-length strings and bytes variable-length
-// binaries as long as the longest value of their column, the other kinds
-// columns of their own type. Column i shows value i of the current row; a
+// binaries as long as the longest value of their column (texts longer than a
+// VarChar holds: a text column), the other kinds columns of their own type. Column i shows value i of the current row; a
 // row shorter than the first shows NULL past its end.
 #pragma once
 

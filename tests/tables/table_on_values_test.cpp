@@ -221,6 +221,23 @@ TEST_F(InMemoryTables, NullsMissingValuesAndValuesWithoutAColumnKeepEveryColumnO
     EXPECT_EQ(Shown(table.get()), (std::vector<std::string>{"7.x", "abc", "3"}));
 }
 
+TEST_F(InMemoryTables, TextsLongerThanAVarCharHoldsShowWholeInATextColumn) {
+    struct Case {
+        std::size_t longest;
+        std::uint32_t type;
+    };
+    for (Case c : {Case{2044, kTypeVarChar}, Case{2045, kTypeText}, Case{70000, kTypeText}}) {
+        std::string const longText(c.longest, 'q');
+        smart_ptr<TableOnValues> table = Values(Rows({Row({Text("short")}), Row({Text(longText.c_str())})}));
+        ASSERT_EQ(table->get_FieldCount(), 1) << c.longest;
+        EXPECT_EQ(table->get_FieldEx(1)->get_Type(), c.type) << c.longest;
+        ASSERT_TRUE(table->LastRecord());
+        EXPECT_EQ(Get(table.get(), "No_name1"), longText) << c.longest;
+        ASSERT_TRUE(table->FirstRecord());
+        EXPECT_EQ(Get(table.get(), "No_name1"), "short") << c.longest;
+    }
+}
+
 TEST_F(InMemoryTables, RowsAreWalkedByNumberFromOne) {
     smart_ptr<TableOnValues> table =
         Values(Rows({Row({Number(kTypeLong, 1)}), Row({Number(kTypeLong, 2)}), Row({Number(kTypeLong, 3)})}));
