@@ -14,11 +14,9 @@ constexpr std::uint32_t kBeyondPage = Index_NotUnique_Page::P + 1;
 constexpr std::uint32_t kErrKeyTooBig = 0x83500;
 // Bytes of kept offsets one index holds at most. An index whose pages
 // fit it is never read again entry by entry while its pages stay cached
-// (16 MiB keeps the offsets of some 80,000 pages of 70 keys); past it the
-// offsets of pages taken at random make room.
+// (16 MiB keeps the offsets of some 60,000 pages of 70 keys); past it the
+// buffers of the pages in turn are freed until half of it is left.
 constexpr std::size_t kMaxKeptBytes = std::size_t(16) << 20;
-// What a kept entry costs beside its offsets (map node, vector).
-constexpr std::size_t kKeptEntryBytes = 64;
 static_assert(Index_NotUnique_Page::P <= 0xFFFF, "kept offsets are 16 bits");
 
 Index_String_Page::KeyPrefix PrefixOf(I_Value const* key) {
@@ -91,64 +89,84 @@ void Index_String_Page::EnsureOffsets() const {
 }
 
 bool Index_String_Page::TakeKeptOffsets() const {
-    auto it = mKept.find(mPhysicalIndex);
-    if (it == mKept.end()) return false;
-    std::vector<std::uint16_t> const& kept = it->second.offsets;
+    if (mPhysicalIndex == 0 || mPhysicalIndex > mKept.size()) return false;
+    KeptOffsets& kept = mKept[mPhysicalIndex - 1];
+    if (!kept.data) return false;
     std::uint32_t n = VC();
-    bool fits = it->second.data == mData && kept.size() == n + 1;
+    bool fits = kept.data == mData && kept.offsets.size() == n + std::size_t(1);
     if (fits && n != 0) {
         // The last entry still ends where the offsets say: a cheap guard
         // that the bytes are those the offsets were made for.
-        std::uint32_t last = kept[n - 1], end = kept[n];
+        std::uint32_t last = kept.offsets[n - 1], end = kept.offsets[n];
         fits = last < end && end <= P - 4 &&
                KeyBytes(mData + 4 + last, mPrefix, mIndex->get_NeedByteSwap(), P - 4 - last) + 4 == end - last;
     }
     if (!fits) {
-        EraseKept_(it);
+        DropKept_(mPhysicalIndex);
         return false;
     }
-    mOffsets.assign(kept.begin(), kept.end());
+    // The offsets change hands: the slot keeps the buffer they leave.
+    mKeptBytes -= KeptBytesOf(kept);
+    mOffsets.swap(kept.offsets);
+    mKeptBytes += KeptBytesOf(kept);
+    kept.data = nullptr;
+    --mKeptCount;
     mDamaged = false;
     mOffsetsData = mData;
     mOffsetsPage = mLogicalIndex;
     mOffsetsCount = n;
-    mOffsetsKept = true;
     return true;
 }
 
 void Index_String_Page::KeepOffsets() {
-    if (!mMayKeepOffsets || !mData || mPhysicalIndex == 0 || mDamaged || mOffsetsKept) return;
+    if (!mMayKeepOffsets || !mData || mPhysicalIndex == 0 || mDamaged) return;
     if (mOffsetsData != mData || mOffsetsCount != VC() || mOffsets.size() != mOffsetsCount + std::size_t(1)) return;
-    auto [at, added] = mKept.try_emplace(mPhysicalIndex);
-    KeptOffsets& kept = at->second;
-    if (!added) mKeptBytes -= KeptBytesOf(kept);
-    kept.data = mData;
-    kept.offsets.assign(mOffsets.begin(), mOffsets.end());
+    // The slots themselves stay a small part of what may be kept.
+    if (mPhysicalIndex > kMaxKeptBytes / 4 / sizeof(KeptOffsets)) return;
+    if (mPhysicalIndex > mKept.size()) mKept.resize(mPhysicalIndex);
+    KeptOffsets& kept = mKept[mPhysicalIndex - 1];
+    if (!kept.data) ++mKeptCount;
+    // The offsets go to the slot and leave this object's hands.
+    mKeptBytes -= KeptBytesOf(kept);
+    mOffsets.swap(kept.offsets);
     mKeptBytes += KeptBytesOf(kept);
-    mOffsetsKept = true;
-    while (mKeptBytes > kMaxKeptBytes && mKept.size() > 1) {
-        auto victim = mKept.begin();
-        if (victim->first == mPhysicalIndex) ++victim;
-        EraseKept_(victim);
-    }
+    kept.data = mData;
+    mOffsetsData = nullptr;
+    if (mKeptBytes > kMaxKeptBytes) FreeKeptBuffers_();
 }
 
 std::size_t Index_String_Page::KeptBytesOf(KeptOffsets const& kept) {
-    return kKeptEntryBytes + kept.offsets.capacity() * sizeof(std::uint16_t);
+    return kept.offsets.capacity() * sizeof(std::uint16_t);
 }
 
-void Index_String_Page::EraseKept_(std::unordered_map<std::uint32_t, KeptOffsets>::iterator it) const {
-    mKeptBytes -= KeptBytesOf(it->second);
-    mKept.erase(it);
+void Index_String_Page::DropKept_(std::uint32_t physical) const {
+    if (physical == 0 || physical > mKept.size()) return;
+    KeptOffsets& kept = mKept[physical - 1];
+    if (!kept.data) return;
+    kept.data = nullptr;
+    --mKeptCount;
 }
 
-void Index_String_Page::EraseKept_(std::uint32_t physical) const {
-    if (auto it = mKept.find(physical); it != mKept.end()) EraseKept_(it);
+void Index_String_Page::FreeKeptBuffers_() const {
+    // Frees buffers in turn through the slots until half the bound is
+    // left, the current page's last.
+    std::size_t n = mKept.size();
+    for (std::size_t step = 0; step < n && mKeptBytes > kMaxKeptBytes / 2; ++step) {
+        std::size_t i = mFreeAt++ % n;
+        if (i + 1 == mPhysicalIndex) continue;
+        KeptOffsets& kept = mKept[i];
+        if (kept.data) --mKeptCount;
+        kept.data = nullptr;
+        mKeptBytes -= KeptBytesOf(kept);
+        std::vector<std::uint16_t>().swap(kept.offsets);
+    }
 }
 
 void Index_String_Page::ForgetAllPages() {
     mKept.clear();
+    mKeptCount = 0;
     mKeptBytes = 0;
+    mFreeAt = 0;
 }
 
 void Index_String_Page::OnEntryInserted(std::uint32_t i, std::uint32_t bytes) {
@@ -163,7 +181,6 @@ void Index_String_Page::OnEntryInserted(std::uint32_t i, std::uint32_t bytes) {
     mOffsets.insert(mOffsets.begin() + i, mOffsets[i]);
     for (std::size_t k = i + 1; k < mOffsets.size(); ++k) mOffsets[k] += bytes;
     mOffsetsCount = n + 1;
-    mOffsetsKept = false;
 }
 
 void Index_String_Page::Unlock() {
@@ -174,13 +191,12 @@ void Index_String_Page::Unlock() {
 void Index_String_Page::UpgradeLockToWrite() {
     // The page is about to change: whatever was kept for it goes; the
     // offsets in hand follow the change and are kept when the page is left.
-    if (get_IsLocked()) EraseKept_(mPhysicalIndex);
-    mOffsetsKept = false;
+    if (get_IsLocked()) DropKept_(mPhysicalIndex);
     Index_NotUnique_Page::UpgradeLockToWrite();
 }
 
 void Index_String_Page::ForgetPhysicalPage(std::uint32_t physical) {
-    EraseKept_(physical);
+    DropKept_(physical);
     if (physical == mPhysicalIndex) mOffsetsData = nullptr;
 }
 
@@ -188,10 +204,9 @@ void Index_String_Page::BuildOffsetsArray() const {
     std::uint32_t n = VC();
     mOffsets.assign(n + 1, 0);
     mDamaged = false;
-    mOffsetsKept = false;
     std::uint32_t off = 0;
     for (std::uint32_t i = 0; i < n; ++i) {
-        mOffsets[i] = off;
+        mOffsets[i] = static_cast<std::uint16_t>(off);
         std::uint32_t room = P - 4 - off;
         std::uint32_t size = KeyBytes(mData + 4 + off, mPrefix, mIndex->get_NeedByteSwap(), room);
         if (size > room || size + 4 > room) {
@@ -203,7 +218,7 @@ void Index_String_Page::BuildOffsetsArray() const {
         }
         off += size + 4;
     }
-    if (!mDamaged) mOffsets[n] = off;
+    if (!mDamaged) mOffsets[n] = static_cast<std::uint16_t>(off);
     mOffsetsData = mData;
     mOffsetsPage = mLogicalIndex;
     mOffsetsCount = n;

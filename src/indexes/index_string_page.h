@@ -14,7 +14,6 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <unordered_map>
 #include <vector>
 
 #include "indexes/index_not_unique_page.h"
@@ -54,7 +53,7 @@ public:
     void ForgetPhysicalPage(std::uint32_t physical) override;
     void ForgetAllPages() override;
     // Pages whose offsets are kept; for tests.
-    std::size_t get_KeptPageCount() const noexcept { return mKept.size(); }
+    std::size_t get_KeptPageCount() const noexcept { return mKeptCount; }
 
     bool get_IsBinary() const noexcept { return mPrefix == KeyPrefix::kVarInt; }
 
@@ -77,26 +76,29 @@ private:
     smart_ptr<I_Value> mKeyForm;
     // Offsets of the entries and, last, of their end; valid for the bytes
     // at mOffsetsData of logical page mOffsetsPage with mOffsetsCount entries.
-    mutable std::vector<std::uint32_t> mOffsets;
+    mutable std::vector<std::uint16_t> mOffsets;
     mutable char const* mOffsetsData = nullptr;
     mutable std::uint32_t mOffsetsPage = 0;
     mutable std::uint32_t mOffsetsCount = 0;
     mutable bool mDamaged = false;
-    // The offsets in hand are those kept for the page (nothing to keep).
-    mutable bool mOffsetsKept = false;
 
-    // Offsets of pages left, by physical page, with where the page's bytes
-    // stood in the cache: a page read again elsewhere builds them anew.
+    // Offsets of pages left, by physical page (slot physical - 1), with
+    // where the page's bytes stood in the cache: a page read again
+    // elsewhere builds them anew. A slot without data keeps only its
+    // buffer, for the next time the page is left.
     struct KeptOffsets {
         char const* data = nullptr;
         std::vector<std::uint16_t> offsets;
     };
-    mutable std::unordered_map<std::uint32_t, KeptOffsets> mKept;
-    // What the kept entries take, as KeptBytesOf counts it.
+    mutable std::vector<KeptOffsets> mKept;
+    // Slots with data, and the buffers' bytes as KeptBytesOf counts them.
+    mutable std::size_t mKeptCount = 0;
     mutable std::size_t mKeptBytes = 0;
+    // Where the search for buffers to free goes on.
+    mutable std::size_t mFreeAt = 0;
     static std::size_t KeptBytesOf(KeptOffsets const& kept);
-    void EraseKept_(std::unordered_map<std::uint32_t, KeptOffsets>::iterator it) const;
-    void EraseKept_(std::uint32_t physical) const;
+    void DropKept_(std::uint32_t physical) const;
+    void FreeKeptBuffers_() const;
 };
 
 }  // namespace orx
