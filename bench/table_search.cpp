@@ -1,5 +1,6 @@
 // The search of one table beside SQLite on the same data: 10^6 records in a
-// memory database against SQLite ":memory:" with the same indexes. Each
+// memory database against SQLite ":memory:", and in a disk database against
+// a SQLite file (the "Disk" forms), with the same indexes. Each
 // benchmark answers the set of matching record ids (ours: the bit set of
 // the search, SQLite: every rowid of SELECT rowid ... WHERE stepped), with
 // the plan (ours) and the statement (SQLite) made once.
@@ -52,9 +53,14 @@ std::vector<int> const& ValuesOf(int distinct) {
 std::string AName(int distinct) { return "a" + std::to_string(distinct); }
 
 struct Ours {
-    bench::BenchTable table{kRows};
+    std::unique_ptr<bench::DiskDatabase> disk;
+    std::unique_ptr<bench::BenchTable> owned;
+    bench::BenchTable& table;
     std::map<std::string, smart_ptr<I_FieldEx>> fields;
-    Ours() {
+    explicit Ours(bool onDisk)
+        : disk(onDisk ? std::make_unique<bench::DiskDatabase>(bench::TempDir() + "/table_search_db") : nullptr),
+          owned(disk ? std::make_unique<bench::BenchTable>(**disk, kRows) : std::make_unique<bench::BenchTable>(kRows)),
+          table(*owned) {
         for (int d : kDistincts) {
             auto f = table.AddField(AName(d).c_str(), kTypeLong);
             bench::WriteLongs(*f, ValuesOf(d), kRows);
@@ -71,23 +77,29 @@ struct Ours {
     }
     // A search of the condition, prepared as a WHERE of the table is.
     smart_ptr<Query> QueryOf(smart_ptr<I_ENode> condition) {
-        auto* ex = static_cast<I_DatabaseEx*>(bench::MemoryDatabase::Get().QueryInterface(I_DatabaseEx::kIID));
-        Environment env(ex);
+        I_Database& db = disk ? **disk : bench::MemoryDatabase::Get();
+        Environment env(static_cast<I_DatabaseEx*>(db.QueryInterface(I_DatabaseEx::kIID)));
         env.get_Tables()->AddItem(smart_ptr<TableOrAlias>(new TableOrAlias(table.get(), String())));
         if (smart_ptr<I_ENode> r = condition->Preprocess(&env)) condition = r;
         return smart_ptr<Query>(new Query(table.get(), condition, false));
     }
 };
 
-Ours& TheOurs() {
-    static Ours ours;
-    return ours;
+// Made on first use; the disk ones are ended before the kernel stops.
+Ours& TheOurs(bool onDisk = false) {
+    static Ours memory(false);
+    if (!onDisk) return memory;
+    static std::unique_ptr<Ours> disk;
+    if (!disk) disk = std::make_unique<Ours>(true);
+    return *disk;
 }
 
 struct Peer {
     sqlite3* db = nullptr;
-    Peer() {
-        sqlite3_open(":memory:", &db);
+    std::string path;
+    explicit Peer(bool onDisk) : path(onDisk ? bench::TempDir() + "/table_search.sqlite" : ":memory:") {
+        if (onDisk) bench::RemoveDatabaseFiles(path);
+        sqlite3_open(path.c_str(), &db);
         std::string create = "CREATE TABLE t(";
         for (int d : kDistincts) create += AName(d) + " INTEGER, ";
         create += "b INTEGER)";
@@ -109,7 +121,10 @@ struct Peer {
         sqlite3_finalize(st);
         sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr);
     }
-    ~Peer() { sqlite3_close(db); }
+    ~Peer() {
+        sqlite3_close(db);
+        if (path != ":memory:") bench::RemoveDatabaseFiles(path);
+    }
     // The rowids of the statement, stepped, and their count.
     long long Rowids(sqlite3_stmt* st) const {
         long long n = 0;
@@ -122,13 +137,14 @@ struct Peer {
     }
 };
 
-Peer& ThePeer() {
-    static Peer peer;
-    return peer;
+Peer& ThePeer(bool onDisk = false) {
+    static Peer memory(false);
+    static Peer disk(true);
+    return onDisk ? disk : memory;
 }
 
-void RunOurs(benchmark::State& state, smart_ptr<I_ENode> condition) {
-    smart_ptr<Query> q = TheOurs().QueryOf(condition);
+void RunOurs(benchmark::State& state, smart_ptr<I_ENode> condition, bool onDisk = false) {
+    smart_ptr<Query> q = TheOurs(onDisk).QueryOf(condition);
     long long found = 0;
     for (auto _ : state) {
         smart_ptr<BitSet> r = q->Execute(nullptr);
@@ -138,8 +154,8 @@ void RunOurs(benchmark::State& state, smart_ptr<I_ENode> condition) {
     state.counters["rows"] = static_cast<double>(found);
 }
 
-void RunPeer(benchmark::State& state, std::string const& where) {
-    Peer& p = ThePeer();
+void RunPeer(benchmark::State& state, std::string const& where, bool onDisk = false) {
+    Peer& p = ThePeer(onDisk);
     sqlite3_stmt* st = nullptr;
     sqlite3_prepare_v2(p.db, ("SELECT rowid FROM t WHERE " + where).c_str(), -1, &st, nullptr);
     long long found = 0;
@@ -150,6 +166,23 @@ void RunPeer(benchmark::State& state, std::string const& where) {
 
 void BM_Ours_IndexedEqual(benchmark::State& state) { RunOurs(state, TheOurs().Cmp("a100", kPredEqual, 42)); }
 void BM_Sqlite_IndexedEqual(benchmark::State& state) { RunPeer(state, "a100 = 42"); }
+void BM_Ours_DiskIndexedEqual(benchmark::State& state) {
+    RunOurs(state, TheOurs(true).Cmp("a100", kPredEqual, 42), true);
+}
+void BM_Sqlite_DiskIndexedEqual(benchmark::State& state) { RunPeer(state, "a100 = 42", true); }
+void BM_Ours_DiskUnindexedGreater(benchmark::State& state) {
+    RunOurs(state, TheOurs(true).Cmp("b", kPredGreater, 499), true);
+}
+void BM_Sqlite_DiskUnindexedGreater(benchmark::State& state) { RunPeer(state, "b > 499", true); }
+void BM_Ours_DiskIndexedAndScan(benchmark::State& state) {
+    Ours& o = TheOurs(true);
+    smart_ptr<ArgumentList> ops(new ArgumentList(2, kOwnItems));
+    ops->AddItem(o.Cmp("a100", kPredEqual, 1));
+    ops->AddItem(o.Cmp("b", kPredGreater, 499));
+    RunOurs(state, smart_ptr<I_ENode>(new ENode_Pred_And(ops)), true);
+}
+void BM_Sqlite_DiskIndexedAndScan(benchmark::State& state) { RunPeer(state, "a100 = 1 AND b > 499", true); }
+
 void BM_Ours_IndexedRange(benchmark::State& state) { RunOurs(state, TheOurs().Cmp("a10000", kPredLess, 100)); }
 void BM_Sqlite_IndexedRange(benchmark::State& state) { RunPeer(state, "a10000 < 100"); }
 void BM_Ours_UnindexedEqual(benchmark::State& state) { RunOurs(state, TheOurs().Cmp("b", kPredEqual, 42)); }
@@ -178,6 +211,9 @@ ZK_PAIR(IndexedEqual);
 ZK_PAIR(IndexedRange);
 ZK_PAIR(UnindexedEqual);
 ZK_PAIR(UnindexedGreater);
+ZK_PAIR(DiskIndexedEqual);
+ZK_PAIR(DiskUnindexedGreater);
+ZK_PAIR(DiskIndexedAndScan);
 BENCHMARK(BM_Ours_IndexedAndScan)
     ->Arg(10000)->Arg(100)->Arg(10)->Arg(2)->Repetitions(5)->ReportAggregatesOnly(true)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_Sqlite_IndexedAndScan)
@@ -189,9 +225,11 @@ int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);
     orx::bench::MedianReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
-    std::vector<std::string> forms = {"IndexedEqual", "IndexedRange", "UnindexedEqual", "UnindexedGreater"};
+    std::vector<std::string> forms = {"IndexedEqual",     "IndexedRange",         "UnindexedEqual",
+                                      "UnindexedGreater", "DiskIndexedEqual",     "DiskUnindexedGreater",
+                                      "DiskIndexedAndScan"};
     for (int d : kDistincts) forms.push_back("IndexedAndScan/" + std::to_string(d));
-    std::printf("Search of 10^6 records in memory (median): ours / SQLite\n");
+    std::printf("Search of 10^6 records (median; Disk: both on disk, else both in memory): ours / SQLite\n");
     for (std::string const& form : forms) {
         double ours = reporter.medians["BM_Ours_" + form];
         double sqlite = reporter.medians["BM_Sqlite_" + form];
