@@ -27,6 +27,7 @@
 #include "planner/enode_pred_between.h"
 #include "planner/enode_pred_expr.h"
 #include "planner/enode_pred_in.h"
+#include "planner/enode_pred_like.h"
 #include "planner/enode_pred_not.h"
 #include "planner/enode_pred_or.h"
 #include "planner/enode_pred_primary.h"
@@ -546,11 +547,26 @@ std::pair<smart_ptr<I_ENode>, std::string> Operand(std::mt19937& rng, Rows const
     }
 }
 
-// IS [NOT] NULL, [NOT] BETWEEN, [NOT] IN and [NOT] REGEX over the columns.
+// IS [NOT] NULL, [NOT] BETWEEN, [NOT] IN, [NOT] LIKE and [NOT] REGEX over
+// the columns.
 Condition ValueTest(std::mt19937& rng, Rows const& rows) {
     bool const negated = rng() % 2 == 0;
     std::string const no = negated ? "NOT " : "";
-    switch (rng() % 6) {
+    switch (rng() % 7) {
+        case 6: {
+            // LIKE is exact on code units; SQLite is told so by its pragma.
+            static char const* const kLikePatterns[] = {"a%", "%c", "_b_", "caf%", "%e\xcc\x81", "A%", "%", "",
+                                                        "%%", "_", "c_f\xc3\xa9", "a!%", "\\_"};
+            bool d = rng() % 2 == 0;
+            smart_ptr<I_ENode> column(new TextColumn(d ? &rows.d : &rows.e, d));
+            std::string pattern = kLikePatterns[rng() % std::size(kLikePatterns)];
+            std::string escape = rng() % 2 ? "!" : "\\";
+            smart_ptr<I_ENode> node = zsql::make_enode_pred_like(
+                column, Node(new ENode_Str(String::fromUtf8(pattern.c_str()))),
+                Node(new ENode_Str(String::fromUtf8(escape.c_str()))), negated);
+            return {node, std::string("(") + (d ? "d" : "e") + " " + no + "LIKE " + SqlText(pattern) + " ESCAPE " +
+                              SqlText(escape) + ")"};
+        }
         case 4:
         case 5: {
             // IN over lists of 1 to 500 items, with duplicates and NULLs.
@@ -662,6 +678,7 @@ public:
         sqlite3_create_collation(mDb, "ZK", SQLITE_UTF8, mCollation, &Collate);
         sqlite3_create_function(mDb, "regexp", 2, SQLITE_UTF8 | SQLITE_DETERMINISTIC, nullptr, &RegexpOfIcu, nullptr,
                                 nullptr);
+        Exec("PRAGMA case_sensitive_like = ON");
         Exec("CREATE TABLE t(a INTEGER, b INTEGER, c REAL, d TEXT, e TEXT)");
         auto text = [](std::optional<std::string> const& t) { return t ? SqlText(*t) : std::string("NULL"); };
         for (std::size_t r = 0; r < rows.size(); ++r) {

@@ -15,6 +15,7 @@
 #include "expressions/table_fixture.h"
 #include "planner/enode_pred_between.h"
 #include "planner/enode_pred_in.h"
+#include "planner/enode_pred_like.h"
 #include "planner/enode_pred_is_null.h"
 #include "planner/enode_pred_not.h"
 #include "planner/enode_pred_regex.h"
@@ -221,6 +222,59 @@ TEST(InPredicate, CopiesTakeTheirOwnTestedExpressionAndDump) {
     std::string dump = test::DumpOf(in);
     EXPECT_NE(dump.find("mIsNot = 1"), std::string::npos) << dump;
     EXPECT_NE(dump.find("[Left Expression]"), std::string::npos) << dump;
+}
+
+TEST(LikePredicate, PatternsMatchCodeUnitsWithTheirEscape) {
+    struct Case {
+        char const* text;
+        char const* pattern;
+        char const* escape;  // null: no ESCAPE
+        int like;
+    } const cases[] = {
+        {"abc", "a%", nullptr, 1},     {"abc", "a_c", nullptr, 1},     {"ac", "a_c", nullptr, 0},
+        {"abc", "%c", nullptr, 1},     {"", "%", nullptr, 1},          {"", "", nullptr, 1},
+        {"a", "", nullptr, 0},         {"", "_", nullptr, 0},          {"", "%%", nullptr, 1},
+        {"a%c", "a\\%c", nullptr, 1}, {"abc", "a\\%c", nullptr, 0}, {"a\\", "a\\", nullptr, 0},
+        {"a_b", "a!_b", "!", 1},       {"axb", "a!_b", "!", 0},        {"ABC", "abc", nullptr, 0},
+        {"a%c", "a\\%c", "", 1},      {"caf\xc3\xa9", "caf_", nullptr, 1},
+    };
+    for (Case const& c : cases) {
+        smart_ptr<I_ENode> escape = c.escape ? Str(c.escape) : nullptr;
+        EXPECT_EQ(Answer(*zsql::make_enode_pred_like(Str(c.text), Str(c.pattern), escape, false)), c.like)
+            << c.text << " LIKE " << c.pattern;
+        EXPECT_EQ(Answer(*zsql::make_enode_pred_like(Str(c.text), Str(c.pattern), escape, true)), 1 - c.like)
+            << c.text << " NOT LIKE " << c.pattern;
+    }
+    // A NULL escape leaves the backslash.
+    EXPECT_EQ(Answer(*zsql::make_enode_pred_like(Str("a%c"), Str("a\\%c"), Null(I_ENode::kString), false)), 1);
+    // NULL value or pattern: unknown for both forms.
+    for (bool negated : {false, true}) {
+        EXPECT_EQ(Answer(*zsql::make_enode_pred_like(Null(I_ENode::kString), Str("a%"), nullptr, negated)), -1);
+        EXPECT_EQ(Answer(*zsql::make_enode_pred_like(Str("a"), Null(I_ENode::kString), nullptr, negated)), -1);
+    }
+}
+
+TEST(LikePredicate, NamesKindsAndConstantFolding) {
+    struct Case {
+        smart_ptr<I_ENode> node;
+        char const* name;
+        std::uint32_t kind;
+        int folded;
+    } const cases[] = {
+        {zsql::make_enode_pred_like(Str("abc"), Str("a%"), nullptr, false), "LIKE", kPredLike, 1},
+        {zsql::make_enode_pred_like(Str("abc"), Str("a%"), nullptr, true), "NOT LIKE", kPredLike, 0},
+        {zsql::make_enode_pred_ilike(Str("abc"), Str("x%"), Str("!"), false), "ILIKE", kPredILike, 0},
+        {zsql::make_enode_pred_ilike(Str("abc"), Str("x%"), nullptr, true), "NOT ILIKE", kPredILike, 1},
+    };
+    for (Case const& c : cases) {
+        EXPECT_EQ(NameOf(c.node.get()), c.name);
+        EXPECT_EQ(dynamic_cast<ENode_Pred*>(c.node.get())->get_PredType(), c.kind);
+        smart_ptr<I_ENode> r = c.node->OptimiseSelf();
+        ASSERT_TRUE(r && dynamic_cast<ENode_Int*>(r.get())) << c.name;
+        EXPECT_EQ(r->long_val(0), c.folded) << c.name;
+    }
+    // Not constant: stays.
+    EXPECT_FALSE(zsql::make_enode_pred_like(Node(new Probe(I_ENode::kString)), Str("a%"), nullptr, false)->OptimiseSelf());
 }
 
 class ValuePredicatesOnFields : public test::ExpressionTableTest {
