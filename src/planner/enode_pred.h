@@ -83,7 +83,8 @@ public:
     // equality exactly one of its two operands is it, for the others any.
     virtual bool is_CompareToNull() const;
     virtual std::uint32_t get_PredType() const { return kPredNone; }
-    // Called by the planner on a predicate before it plans it.
+    // Called by the planner on a predicate before it plans it, and by a
+    // scan before each run of a kept plan.
     virtual void PrepareBeforeExecute() {}
 
 protected:

@@ -2,12 +2,26 @@
 
 #include "expressions/dump_helpers.h"
 #include "expressions/i_node.h"
+#include "planner/enode_pred.h"
 #include "planner/plan.h"
 #include "storage/i_table_storage_join.h"
 #include "tables/i_table_ex.h"
 #include "zshared/mem_ptr.h"
 
 namespace orx {
+
+namespace {
+
+// A predicate whose answer depends on a search of its own (IN of a
+// subquery) takes a fresh one here: a kept plan runs again after the
+// tables it reads have changed.
+void PrepareEachPredicate(I_ENode* e) {
+    if (!e) return;
+    if (auto* p = dynamic_cast<ENode_Pred*>(e)) p->PrepareBeforeExecute();
+    for (std::uint32_t i = 1; i <= e->get_ChildCount(); ++i) PrepareEachPredicate(e->get_Child(i).get());
+}
+
+}  // namespace
 
 void PNode_Scan::DumpSelf(I_OStream& stream) {
     print(stream, "PNode_Scan");
@@ -27,6 +41,7 @@ smart_ptr<BitSet> PNode_Scan::Execute(smart_ptr<BitSet> input, Node_Explain* exp
         entry->put_Target(String("EXPR"));
         entry->put_StartTime(GetMiliseconds());
     }
+    PrepareEachPredicate(mExpression.get());
     smart_ptr<BitSet> result = ScanAlgorithm(std::move(input), entry);
     FinishExplainStep(entry,
                       mJoinTableMode ? "Scan of Join Table on condition(s), which could not be resolved before join"

@@ -5,6 +5,7 @@
 // entries of the steps.
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <regex>
 #include <set>
 #include <string>
@@ -311,6 +312,53 @@ TEST_F(TableSearch, PlansOnceUntilTheConditionIsReplaced) {
     ASSERT_TRUE(r);
     EXPECT_TRUE(r->Contains(4));
     EXPECT_NE(q->get_Plan(), first);
+}
+
+// A predicate that answers from a snapshot it takes when prepared, as IN
+// of a subquery answers from the subquery's rows.
+class SnapshotIn : public ENode_Pred {
+public:
+    SnapshotIn(smart_ptr<I_ENode> field, std::set<long long> const* source) : ENode_Pred(std::move(field)), mSource(source) {}
+    void PrepareBeforeExecute() override { mSnapshot = *mSource; }
+    int long_val(RecID id) override {
+        long long v = get_Child(1)->llong_val(id);
+        mIsNull = get_Child(1)->is_null();
+        return !mIsNull && mSnapshot.count(v) ? 1 : 0;
+    }
+    smart_ptr<I_Node> Clone() override { return smart_ptr<I_Node>(new SnapshotIn(*this)); }
+
+private:
+    std::set<long long> const* mSource;
+    std::set<long long> mSnapshot;
+};
+
+TEST_F(TableSearch, AKeptPlanRunAgainPreparesItsScannedPredicatesAgain) {
+    std::set<long long> source;
+    struct Case {
+        char const* name;
+        std::function<E(E)> condition;
+        std::set<RecID> first, second;
+    };
+    std::vector<Case> const cases = {
+        {"alone", [](E in) { return in; }, {3}, {4, 7}},
+        {"under an indexed AND", [&](E in) { return And({Cmp(F("ix"), kPredGreater, Int(3)), in}); }, {}, {4, 7}},
+        {"under NOT", [](E in) { return Not(in); }, {1, 2, 4, 5, 6, 7, 8, 9, 10}, {1, 2, 3, 5, 6, 8, 9, 10}},
+    };
+    for (Case const& c : cases) {
+        SCOPED_TRACE(c.name);
+        source = {3};
+        smart_ptr<Query> q(new Query(smart_ptr<I_TableEx>(t), Prepared(c.condition(E(new SnapshotIn(F("ix"), &source)))), false));
+        auto ids = [&] {
+            std::set<RecID> out;
+            if (smart_ptr<BitSet> r = q->Execute(nullptr)) r->ForEach([&](RecID id) { out.insert(id); });
+            return out;
+        };
+        EXPECT_EQ(ids(), c.first);
+        smart_ptr<Plan> kept = q->get_Plan();
+        source = {4, 7};
+        EXPECT_EQ(ids(), c.second);
+        EXPECT_EQ(q->get_Plan(), kept);
+    }
 }
 
 TEST_F(TableSearch, NoConditionFindsNothingAndStillRecordsItsStep) {
