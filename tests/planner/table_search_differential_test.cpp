@@ -54,9 +54,21 @@ long long const kLLongs[] = {-1, 0, 1, 1LL << 40, -(1LL << 40), 9007199254740993
                              std::numeric_limits<long long>::max(), std::numeric_limits<long long>::min() + 1};
 char const* const kDates[] = {"2020-01-05", "2020-01-06", "1999-12-31", "2020-02-29", "2001-10-10", "1970-01-01"};
 
-// Integers of 32 and 64 bits, doubles, texts of variable and of fixed
-// length, dates.
-enum EKind { kInt, kLLong, kDouble, kText, kFixed, kDate };
+// Values at and past the ends of the narrow types; reals a float holds
+// exactly, so that the peer's double compares as the field's float does.
+long long const kBools[] = {0, 1};
+long long const kBytes[] = {0, 1, 2, 7, 127, 128, 255};
+long long const kShorts[] = {-32768, -1, 0, 1, 2, 7, 32767};
+double const kFloats[] = {-1.5, 0.0, 0.25, 2.5, 3.0, -2.0, 7.0, 1.2676506002282294e30};
+double const kMoneys[] = {-1.5, 0.0, 2.5, 3.25, 100.75, -7.0};
+char const* const kTimes[] = {"00:00:00", "10:05:00", "10:05:01", "23:59:59", "12:00:00"};
+char const* const kDateTimes[] = {"2020-01-05 10:05:00", "2020-01-05 10:05:01", "1999-12-31 23:59:59",
+                                  "2020-02-29 00:00:00", "1970-01-01 00:00:00"};
+
+// Every scalar kind of field: integers of 1, 8, 16, 32 and 64 bits, reals
+// of 32 and 64 bits and money, texts of variable and of fixed length,
+// dates, times and date-times.
+enum EKind { kInt, kLLong, kDouble, kText, kFixed, kDate, kBool, kByte, kShort, kFloat, kMoney, kTime, kDateTime };
 struct FieldDef {
     char const* name;
     EKind kind;
@@ -71,10 +83,19 @@ FieldDef const kFields[] = {
     {"s", kText, kTypeVarChar, "TEXT COLLATE zk", false}, {"sx", kText, kTypeVarChar, "TEXT COLLATE zk", true},
     {"f", kFixed, kTypeString, "TEXT COLLATE zk", false}, {"fx", kFixed, kTypeString, "TEXT COLLATE zk", true},
     {"t", kDate, kTypeDate, "TEXT", false},             {"tx", kDate, kTypeDate, "TEXT", true},
+    {"o", kBool, kTypeBoolean, "INTEGER", false},       {"ox", kBool, kTypeBoolean, "INTEGER", true},
+    {"y", kByte, kTypeByte, "INTEGER", false},          {"yx", kByte, kTypeByte, "INTEGER", true},
+    {"h", kShort, kTypeShort, "INTEGER", false},        {"hx", kShort, kTypeShort, "INTEGER", true},
+    {"r", kFloat, kTypeFloat, "REAL", false},           {"rx", kFloat, kTypeFloat, "REAL", true},
+    {"m", kMoney, kTypeMoney, "REAL", false},           {"mx", kMoney, kTypeMoney, "REAL", true},
+    {"c", kTime, kTypeTime, "TEXT", false},             {"cx", kTime, kTypeTime, "TEXT", true},
+    {"e", kDateTime, kTypeDateTime, "TEXT", false},     {"ex", kDateTime, kTypeDateTime, "TEXT", true},
 };
 
 bool IsText(EKind k) { return k == kText || k == kFixed; }
-bool IsInteger(EKind k) { return k == kInt || k == kLLong; }
+bool IsInteger(EKind k) { return k == kInt || k == kLLong || k == kBool || k == kByte || k == kShort; }
+bool IsReal(EKind k) { return k == kDouble || k == kFloat || k == kMoney; }
+bool IsMoment(EKind k) { return k == kDate || k == kTime || k == kDateTime; }
 
 std::string ColumnList() {
     std::string list;
@@ -218,6 +239,13 @@ protected:
         case kText:
         case kFixed: return Quote(kTexts[rng() % std::size(kTexts)]);
         case kDate: return Quote(kDates[rng() % std::size(kDates)]);
+        case kBool: return std::to_string(kBools[rng() % std::size(kBools)]);
+        case kByte: return std::to_string(kBytes[rng() % std::size(kBytes)]);
+        case kShort: return std::to_string(kShorts[rng() % std::size(kShorts)]);
+        case kFloat: return Real(kFloats[rng() % std::size(kFloats)]);
+        case kMoney: return Real(kMoneys[rng() % std::size(kMoneys)]);
+        case kTime: return Quote(kTimes[rng() % std::size(kTimes)]);
+        case kDateTime: return Quote(kDateTimes[rng() % std::size(kDateTimes)]);
         }
         return "NULL";
     }
@@ -243,7 +271,7 @@ protected:
                 char const* name = kFields[twin].name;
                 if (v == "NULL") {
                     SetNullOn(t, name);
-                } else if (IsText(kFields[twin].kind) || kFields[twin].kind == kDate) {
+                } else if (IsText(kFields[twin].kind) || IsMoment(kFields[twin].kind)) {
                     SetTextOn(t, name, Unquote(v));
                 } else if (IsInteger(kFields[twin].kind)) {
                     SetNumberOn(t, name, std::stoll(v));
@@ -279,7 +307,9 @@ protected:
         if (sql == "NULL") return smart_ptr<I_ENode>(new ENode_Null());
         if (IsInteger(kind)) return smart_ptr<I_ENode>(new ENode_Int(std::stoll(sql)));
         if (kind == kDate) return smart_ptr<I_ENode>(new ENode_Date(Unquote(sql).c_str(), Ex()));
-        if (kind == kDouble) return smart_ptr<I_ENode>(new ENode_Double(std::stod(sql)));
+        if (kind == kTime) return smart_ptr<I_ENode>(new ENode_Time(Unquote(sql).c_str(), Ex()));
+        if (kind == kDateTime) return smart_ptr<I_ENode>(new ENode_DateTime(Unquote(sql).c_str(), Ex()));
+        if (IsReal(kind)) return smart_ptr<I_ENode>(new ENode_Double(std::stod(sql)));
         return smart_ptr<I_ENode>(new ENode_Str(Unquote(sql).c_str()));
     }
     static std::string ConstantSql(EKind kind, std::string const& sql) {
@@ -326,7 +356,7 @@ protected:
         }
         if (shape == 7 && IsInteger(f.kind)) return {field, f.name};  // a bare field as a condition
         std::uint32_t op = rng() % 6;
-        EKind ck = IsInteger(f.kind) && rng() % 5 == 0 ? kDouble : f.kind;  // 2.5 against an integer field
+        EKind ck = (f.kind == kInt || f.kind == kLLong) && rng() % 5 == 0 ? kDouble : f.kind;  // 2.5 against an integer field
         // A comparison with the NULL constant is refused when prepared; NULLs
         // come from the rows.
         std::string v = RandomValue(ck, false);
