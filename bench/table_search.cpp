@@ -12,16 +12,24 @@
 //   to 50 % and b > ? keeping half: the index search runs first and the
 //   scan of b tests only what it found.
 //
-// The ratios ours / SQLite are printed at the end (medians of 5).
+// - the unindexed comparisons b > 499 and b = 42 over 10^6 and 10^7
+//   records of one field, beside SQLite and beside DuckDB on 1 and on all
+//   threads (bench/peers/search_where.mjs, when node and its package are
+//   there; it makes the same rows and answers count(*)).
+//
+// The ratios ours / SQLite and ours / DuckDB are printed at the end
+// (medians of 5; DuckDB: of 10 runs).
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
 
 #include <cstdio>
 #include <map>
+#include <thread>
 #include <string>
 #include <vector>
 
 #include "bench_database.h"
+#include "bench_peer.h"
 #include "bench_ratio_reporter.h"
 #include "database/i_database_ex.h"
 #include "expressions/constants/enode_numbers.h"
@@ -52,6 +60,19 @@ std::vector<int> const& ValuesOf(int distinct) {
 
 std::string AName(int distinct) { return "a" + std::to_string(distinct); }
 
+smart_ptr<I_ENode> CmpOn(I_FieldEx* field, std::uint32_t kind, long long value) {
+    smart_ptr<I_ENode> f(ENode_Field::Factory(nullptr, field, kTriggerRefNone).get());
+    return make_enode_pred_cmp(f, kind, smart_ptr<I_ENode>(new ENode_Int(value)));
+}
+
+// A search of the condition, prepared as a WHERE of the table is.
+smart_ptr<Query> QueryOn(I_Database& db, bench::BenchTable& table, smart_ptr<I_ENode> condition) {
+    Environment env(static_cast<I_DatabaseEx*>(db.QueryInterface(I_DatabaseEx::kIID)));
+    env.get_Tables()->AddItem(smart_ptr<TableOrAlias>(new TableOrAlias(table.get(), String())));
+    if (smart_ptr<I_ENode> r = condition->Preprocess(&env)) condition = r;
+    return smart_ptr<Query>(new Query(table.get(), condition, false));
+}
+
 struct Ours {
     std::unique_ptr<bench::DiskDatabase> disk;
     std::unique_ptr<bench::BenchTable> owned;
@@ -72,16 +93,10 @@ struct Ours {
         fields["b"] = b;
     }
     smart_ptr<I_ENode> Cmp(char const* field, std::uint32_t kind, long long value) {
-        smart_ptr<I_ENode> f(ENode_Field::Factory(nullptr, fields[field].get(), kTriggerRefNone).get());
-        return make_enode_pred_cmp(f, kind, smart_ptr<I_ENode>(new ENode_Int(value)));
+        return CmpOn(fields[field].get(), kind, value);
     }
-    // A search of the condition, prepared as a WHERE of the table is.
     smart_ptr<Query> QueryOf(smart_ptr<I_ENode> condition) {
-        I_Database& db = disk ? **disk : bench::MemoryDatabase::Get();
-        Environment env(static_cast<I_DatabaseEx*>(db.QueryInterface(I_DatabaseEx::kIID)));
-        env.get_Tables()->AddItem(smart_ptr<TableOrAlias>(new TableOrAlias(table.get(), String())));
-        if (smart_ptr<I_ENode> r = condition->Preprocess(&env)) condition = r;
-        return smart_ptr<Query>(new Query(table.get(), condition, false));
+        return QueryOn(disk ? **disk : bench::MemoryDatabase::Get(), table, condition);
     }
 };
 
@@ -142,6 +157,85 @@ Peer& ThePeer(bool onDisk = false) {
     static Peer disk(true);
     return onDisk ? disk : memory;
 }
+
+// One field b of `rows` records, the rows the DuckDB script makes, in
+// ours (memory) and in a SQLite ":memory:".
+struct ScanData {
+    static constexpr int kDistinct = 1000;
+    bench::BenchTable table;
+    smart_ptr<I_FieldEx> b;
+    sqlite3* db = nullptr;
+    explicit ScanData(RecID rows) : table(rows) {
+        std::vector<int> values(rows);
+        for (RecID i = 0; i < rows; ++i)
+            values[i] = static_cast<int>(((std::uint64_t(i) * 2654435761u) % 4294967296u) % kDistinct);
+        b = table.AddField("b", kTypeLong);
+        bench::WriteLongs(*b, values, rows);
+        sqlite3_open(":memory:", &db);
+        sqlite3_exec(db, "CREATE TABLE t(b INTEGER)", nullptr, nullptr, nullptr);
+        sqlite3_exec(db, "BEGIN", nullptr, nullptr, nullptr);
+        sqlite3_stmt* st = nullptr;
+        sqlite3_prepare_v2(db, "INSERT INTO t VALUES(?)", -1, &st, nullptr);
+        for (int v : values) {
+            sqlite3_bind_int(st, 1, v);
+            sqlite3_step(st);
+            sqlite3_reset(st);
+        }
+        sqlite3_finalize(st);
+        sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr);
+    }
+    ~ScanData() { sqlite3_close(db); }
+    static ScanData& Of(RecID rows) {
+        static std::map<RecID, std::unique_ptr<ScanData>> made;
+        auto& d = made[rows];
+        if (!d) d = std::make_unique<ScanData>(rows);
+        return *d;
+    }
+};
+
+// The unindexed comparisons measured beside DuckDB, in its syntax.
+struct ScanForm {
+    char const* name;
+    std::uint32_t kind;
+    long long value;
+    char const* where;
+};
+ScanForm const kScanForms[] = {{"ScanGreater", kPredGreater, 499, "b > 499"}, {"ScanEqual", kPredEqual, 42, "b = 42"}};
+constexpr RecID kScanRows[] = {1'000'000, 10'000'000};
+
+void RunOursScan(benchmark::State& state, ScanForm const& form) {
+    ScanData& d = ScanData::Of(static_cast<RecID>(state.range(0)));
+    smart_ptr<Query> q = QueryOn(bench::MemoryDatabase::Get(), d.table, CmpOn(d.b.get(), form.kind, form.value));
+    long long found = 0;
+    for (auto _ : state) {
+        smart_ptr<BitSet> r = q->Execute(nullptr);
+        found = r ? r->get_Count() : 0;
+        benchmark::DoNotOptimize(found);
+    }
+    state.counters["rows"] = static_cast<double>(found);
+}
+
+void RunSqliteScan(benchmark::State& state, ScanForm const& form) {
+    ScanData& d = ScanData::Of(static_cast<RecID>(state.range(0)));
+    sqlite3_stmt* st = nullptr;
+    sqlite3_prepare_v2(d.db, (std::string("SELECT rowid FROM t WHERE ") + form.where).c_str(), -1, &st, nullptr);
+    long long found = 0;
+    for (auto _ : state) {
+        found = 0;
+        while (sqlite3_step(st) == SQLITE_ROW) {
+            benchmark::DoNotOptimize(sqlite3_column_int64(st, 0));
+            ++found;
+        }
+        sqlite3_reset(st);
+    }
+    sqlite3_finalize(st);
+    state.counters["rows"] = static_cast<double>(found);
+}
+
+void BM_Ours_ScanGreater(benchmark::State& state) { RunOursScan(state, kScanForms[0]); }
+void BM_Sqlite_ScanGreater(benchmark::State& state) { RunSqliteScan(state, kScanForms[0]); }
+void BM_Ours_ScanEqual(benchmark::State& state) { RunOursScan(state, kScanForms[1]); }
+void BM_Sqlite_ScanEqual(benchmark::State& state) { RunSqliteScan(state, kScanForms[1]); }
 
 void RunOurs(benchmark::State& state, smart_ptr<I_ENode> condition, bool onDisk = false) {
     smart_ptr<Query> q = TheOurs(onDisk).QueryOf(condition);
@@ -214,6 +308,11 @@ ZK_PAIR(UnindexedGreater);
 ZK_PAIR(DiskIndexedEqual);
 ZK_PAIR(DiskUnindexedGreater);
 ZK_PAIR(DiskIndexedAndScan);
+#define ZK_SCAN(name)                                                                                        \
+    BENCHMARK(BM_Ours_##name)->Arg(1'000'000)->Arg(10'000'000)->Repetitions(5)->ReportAggregatesOnly(true)->Unit(benchmark::kMicrosecond); \
+    BENCHMARK(BM_Sqlite_##name)->Arg(1'000'000)->Arg(10'000'000)->Repetitions(5)->ReportAggregatesOnly(true)->Unit(benchmark::kMicrosecond)
+ZK_SCAN(ScanGreater);
+ZK_SCAN(ScanEqual);
 BENCHMARK(BM_Ours_IndexedAndScan)
     ->Arg(10000)->Arg(100)->Arg(10)->Arg(2)->Repetitions(5)->ReportAggregatesOnly(true)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_Sqlite_IndexedAndScan)
@@ -229,7 +328,9 @@ int main(int argc, char** argv) {
                                       "UnindexedGreater", "DiskIndexedEqual",     "DiskUnindexedGreater",
                                       "DiskIndexedAndScan"};
     for (int d : kDistincts) forms.push_back("IndexedAndScan/" + std::to_string(d));
-    std::printf("Search of 10^6 records (median; Disk: both on disk, else both in memory): ours / SQLite\n");
+    for (ScanForm const& f : kScanForms)
+        for (RecID rows : kScanRows) forms.push_back(std::string(f.name) + "/" + std::to_string(rows));
+    std::printf("Search of 10^6 records unless /N says (median; Disk: both on disk, else both in memory): ours / SQLite\n");
     for (std::string const& form : forms) {
         double ours = reporter.medians["BM_Ours_" + form];
         double sqlite = reporter.medians["BM_Sqlite_" + form];
@@ -237,6 +338,36 @@ int main(int argc, char** argv) {
             std::printf("  %-26s ours %10.1f us, SQLite %10.1f us, ratio %.3f\n", form.c_str(), ours, sqlite,
                         ours / sqlite);
     }
+
+    // DuckDB on the same rows, on one thread and on all of them.
+    unsigned const all = std::max(1u, std::thread::hardware_concurrency());
+    std::string conditions;
+    for (ScanForm const& f : kScanForms) conditions += std::string(conditions.empty() ? "" : ";") + f.where;
+    bool duckdb = false;
+    for (RecID rows : kScanRows) {
+        std::map<std::pair<unsigned, int>, std::vector<double>> times;
+        for (std::string const& line :
+             bench::RunPeerScript("search_where.mjs", std::to_string(rows) + " " + std::to_string(ScanData::kDistinct) +
+                                                          " 1," + std::to_string(all) + " 10 '" + conditions + "'")) {
+            double threads = bench::PeerField(line, "threads"), c = bench::PeerField(line, "condition"),
+                   ns = bench::PeerField(line, "ns");
+            if (threads > 0 && c >= 0 && ns > 0)
+                times[{static_cast<unsigned>(threads), static_cast<int>(c)}].push_back(ns * 1e-3);
+        }
+        if (times.empty()) continue;
+        if (!duckdb) std::printf("Unindexed comparisons, ours / DuckDB (goal <= 1.0 on all threads):\n");
+        duckdb = true;
+        for (int c = 0; c < static_cast<int>(std::size(kScanForms)); ++c) {
+            std::string form = std::string(kScanForms[c].name) + "/" + std::to_string(rows);
+            double ours = reporter.medians["BM_Ours_" + form];
+            double one = bench::Median(times[{1u, c}]), many = bench::Median(times[{all, c}]);
+            if (ours > 0 && one > 0 && many > 0)
+                std::printf("  %-26s ours %10.1f us, DuckDB 1 thread %10.1f us (ratio %.3f), %u threads %10.1f us "
+                            "(ratio %.3f)\n",
+                            form.c_str(), ours, one, ours / one, all, many, ours / many);
+        }
+    }
+    if (!duckdb) std::printf("DuckDB peer not installed (node or bench/peers/node_modules missing): not measured\n");
     benchmark::Shutdown();
     return 0;
 }
