@@ -109,6 +109,17 @@ Ours& TheOurs(bool onDisk = false) {
     return *disk;
 }
 
+// The rowids of the statement, stepped, and their count.
+long long StepRowids(sqlite3_stmt* st) {
+    long long n = 0;
+    while (sqlite3_step(st) == SQLITE_ROW) {
+        benchmark::DoNotOptimize(sqlite3_column_int64(st, 0));
+        ++n;
+    }
+    sqlite3_reset(st);
+    return n;
+}
+
 struct Peer {
     sqlite3* db = nullptr;
     std::string path;
@@ -139,16 +150,6 @@ struct Peer {
     ~Peer() {
         sqlite3_close(db);
         if (path != ":memory:") bench::RemoveDatabaseFiles(path);
-    }
-    // The rowids of the statement, stepped, and their count.
-    long long Rowids(sqlite3_stmt* st) const {
-        long long n = 0;
-        while (sqlite3_step(st) == SQLITE_ROW) {
-            benchmark::DoNotOptimize(sqlite3_column_int64(st, 0));
-            ++n;
-        }
-        sqlite3_reset(st);
-        return n;
     }
 };
 
@@ -203,9 +204,8 @@ struct ScanForm {
 ScanForm const kScanForms[] = {{"ScanGreater", kPredGreater, 499, "b > 499"}, {"ScanEqual", kPredEqual, 42, "b = 42"}};
 constexpr RecID kScanRows[] = {1'000'000, 10'000'000};
 
-void RunOursScan(benchmark::State& state, ScanForm const& form) {
-    ScanData& d = ScanData::Of(static_cast<RecID>(state.range(0)));
-    smart_ptr<Query> q = QueryOn(bench::MemoryDatabase::Get(), d.table, CmpOn(d.b.get(), form.kind, form.value));
+// Runs the kept plan of the search over and over.
+void RunQuery(benchmark::State& state, smart_ptr<Query> q) {
     long long found = 0;
     for (auto _ : state) {
         smart_ptr<BitSet> r = q->Execute(nullptr);
@@ -215,19 +215,17 @@ void RunOursScan(benchmark::State& state, ScanForm const& form) {
     state.counters["rows"] = static_cast<double>(found);
 }
 
+void RunOursScan(benchmark::State& state, ScanForm const& form) {
+    ScanData& d = ScanData::Of(static_cast<RecID>(state.range(0)));
+    RunQuery(state, QueryOn(bench::MemoryDatabase::Get(), d.table, CmpOn(d.b.get(), form.kind, form.value)));
+}
+
 void RunSqliteScan(benchmark::State& state, ScanForm const& form) {
     ScanData& d = ScanData::Of(static_cast<RecID>(state.range(0)));
     sqlite3_stmt* st = nullptr;
     sqlite3_prepare_v2(d.db, (std::string("SELECT rowid FROM t WHERE ") + form.where).c_str(), -1, &st, nullptr);
     long long found = 0;
-    for (auto _ : state) {
-        found = 0;
-        while (sqlite3_step(st) == SQLITE_ROW) {
-            benchmark::DoNotOptimize(sqlite3_column_int64(st, 0));
-            ++found;
-        }
-        sqlite3_reset(st);
-    }
+    for (auto _ : state) found = StepRowids(st);
     sqlite3_finalize(st);
     state.counters["rows"] = static_cast<double>(found);
 }
@@ -238,14 +236,7 @@ void BM_Ours_ScanEqual(benchmark::State& state) { RunOursScan(state, kScanForms[
 void BM_Sqlite_ScanEqual(benchmark::State& state) { RunSqliteScan(state, kScanForms[1]); }
 
 void RunOurs(benchmark::State& state, smart_ptr<I_ENode> condition, bool onDisk = false) {
-    smart_ptr<Query> q = TheOurs(onDisk).QueryOf(condition);
-    long long found = 0;
-    for (auto _ : state) {
-        smart_ptr<BitSet> r = q->Execute(nullptr);
-        found = r ? r->get_Count() : 0;
-        benchmark::DoNotOptimize(found);
-    }
-    state.counters["rows"] = static_cast<double>(found);
+    RunQuery(state, TheOurs(onDisk).QueryOf(condition));
 }
 
 void RunPeer(benchmark::State& state, std::string const& where, bool onDisk = false) {
@@ -253,7 +244,7 @@ void RunPeer(benchmark::State& state, std::string const& where, bool onDisk = fa
     sqlite3_stmt* st = nullptr;
     sqlite3_prepare_v2(p.db, ("SELECT rowid FROM t WHERE " + where).c_str(), -1, &st, nullptr);
     long long found = 0;
-    for (auto _ : state) found = p.Rowids(st);
+    for (auto _ : state) found = StepRowids(st);
     sqlite3_finalize(st);
     state.counters["rows"] = static_cast<double>(found);
 }
