@@ -81,18 +81,20 @@ std::uint32_t FilesTableEmb::GetFreeFileRef() {
 
 void FilesTableEmb::LoadFromDiskToMap() {
     mNames.clear();
+    ForEachRecord(0, [this](std::uint32_t index, FileRecord const& r) { mNames[r.Name] = {index, r}; });
+}
+
+void FilesTableEmb::ForEachRecord(std::uint32_t from, std::function<void(std::uint32_t, FileRecord const&)> const& fn) {
     std::uint32_t n = get_RecordCount();
     bool big = mVolume->get_IsBigEndianVolume();
     std::vector<unsigned char> chunk;
-    for (std::uint32_t first = 0; first < n;) {
+    for (std::uint32_t first = from; first < n;) {
         std::uint32_t count = std::min(kLoadChunkRecords, n - first);
         chunk.resize(std::size_t(count) * kFileRecordSize);
         mVolume->ReadFile(*this, reinterpret_cast<char*>(chunk.data()), std::uint64_t(first) * kFileRecordSize,
                           count * kFileRecordSize);
-        for (std::uint32_t i = 0; i < count; ++i) {
-            FileRecord r = FileRecord::Decode(chunk.data() + std::size_t(i) * kFileRecordSize, big);
-            mNames[r.Name] = {first + i, r};
-        }
+        for (std::uint32_t i = 0; i < count; ++i)
+            fn(first + i, FileRecord::Decode(chunk.data() + std::size_t(i) * kFileRecordSize, big));
         first += count;
     }
 }

@@ -4,6 +4,7 @@
 // record read back is checked before the volume trusts it.
 #pragma once
 
+#include <functional>
 #include <map>
 #include <utility>
 
@@ -22,6 +23,9 @@ public:
     void DeleteFile(std::uint32_t index);
     std::uint32_t GetFreeFileRef();
     void LoadFromDiskToMap();
+    // Every record from index `first` on, in index order, read in large
+    // chunks rather than one record a read.
+    void ForEachRecord(std::uint32_t first, std::function<void(std::uint32_t, FileRecord const&)> const& fn);
     void DoAfterRollback();
     bool MoveSegment(std::uint32_t from, std::uint32_t to);
     std::uint32_t get_RecordCount() const {

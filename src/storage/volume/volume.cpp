@@ -619,12 +619,9 @@ void VolumeOnFile::ForEachEmbeddedFile(EmbeddedFileCallback const& callback) {
 std::vector<std::uint64_t> VolumeOnFile::get_EmbeddedFileNames() const {
     std::vector<std::uint64_t> names;
     if (!mFilesTable) return names;
-    std::uint32_t n = mFilesTable->get_RecordCount();
-    for (std::uint32_t i = 1; i < n; ++i) {
-        FileRecord rec;
-        mFilesTable->ReadFileRecord(i, rec);
+    mFilesTable->ForEachRecord(1, [&names](std::uint32_t, FileRecord const& rec) {
         if (rec.Name != 0) names.push_back(rec.Name);
-    }
+    });
     return names;
 }
 
