@@ -18,6 +18,8 @@
 
 #include "bench_peer.h"
 #include "bench_database.h"
+#include "bench_host_report.h"
+#include "indexes/map_set.h"
 #include "indexes/record_sorter.h"
 #include "storage/i_fld_storage.h"
 #include "tasks/task_manager.h"
@@ -74,6 +76,7 @@ Table& Filled() {
 void UseThreads(bool threads) {
     if (threads && !gTaskManager) gTaskManager = new Task_Manager;
     gQSort_ItemsToUseThreads = threads ? 65536 : std::uint64_t{1} << 40;
+    gRadixSort_ItemsPerTask = threads ? std::size_t{1} << 16 : std::size_t{1} << 40;
 }
 
 void RunSorter(benchmark::State& state, bool twoKeys) {
@@ -187,6 +190,49 @@ BENCHMARK(BM_SqliteOrderBy_OneKey)->Unit(benchmark::kMillisecond);
 
 void BM_SqliteOrderBy_TwoKeys(benchmark::State& state) { RunSQLite(state, "SELECT rowid FROM t ORDER BY n, w"); }
 BENCHMARK(BM_SqliteOrderBy_TwoKeys)->Unit(benchmark::kMillisecond);
+
+// The sort a host asks for, I_TableEx::Sort by the wide field, on the
+// calling thread (0) or on the workers (1), beside SQLite's ORDER BY of the
+// same rows and DuckDB's on as many threads when its package is there:
+// medians of ten, and their ratios.
+void BM_HostSort_OneKey(benchmark::State& state) {
+    Table& t = Filled();
+    UseThreads(state.range(0) != 0);
+    smart_ptr<Set> all(t.table->SelectAllRecords().get());
+    smart_ptr<SortOrder> order(new SortOrder);
+    order->AddKey(t.wide.get(), kOrderAscending);
+    std::vector<double> ours;
+    for (auto _ : state) {
+        double seconds = bench::SecondsOf([&] { benchmark::DoNotOptimize(t.table->Sort(all, order)); });
+        state.SetIterationTime(seconds);
+        ours.push_back(seconds);
+    }
+    static double const sqlite = [] {
+        sqlite3* db = FilledSQLite();
+        std::vector<double> times;
+        for (int q = 0; q < 10; ++q)
+            times.push_back(bench::SecondsOf([&] {
+                sqlite3_stmt* st = nullptr;
+                sqlite3_prepare_v2(db, "SELECT rowid FROM t ORDER BY w", -1, &st, nullptr);
+                std::int64_t sum = 0;
+                while (sqlite3_step(st) == SQLITE_ROW) sum += sqlite3_column_int64(st, 0);
+                sqlite3_finalize(st);
+                benchmark::DoNotOptimize(sum);
+            }));
+        return Median(times);
+    }();
+    state.counters["zk_ms"] = Median(ours) * 1e3;
+    state.counters["sqlite_ms"] = sqlite * 1e3;
+    state.counters["zk_over_sqlite"] = Median(ours) / sqlite;
+    unsigned threads = state.range(0) ? std::max(1u, std::thread::hardware_concurrency()) : 1;
+    auto found = DuckDBSortTimes().find(threads);
+    if (found != DuckDBSortTimes().end() && !found->second.empty()) {
+        state.counters["duckdb_ms"] = Median(found->second) * 1e3;
+        state.counters["zk_over_duckdb"] = Median(ours) / Median(found->second);
+    }
+    state.SetLabel("load " + bench::LoadAverage());
+}
+BENCHMARK(BM_HostSort_OneKey)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(10);
 
 }  // namespace
 

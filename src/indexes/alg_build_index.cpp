@@ -140,7 +140,9 @@ bool ReadCells(I_FieldEx* field, BitSet const& records, Pairs& pairs) {
     }
 }
 
-void ReadPairs(I_FieldEx* field, BitSet const& records, Pairs& pairs) {
+}  // namespace
+
+void ReadKeyImages(I_FieldEx* field, BitSet const& records, std::vector<MapSet::Item>& pairs) {
     if (ReadCells(field, records, pairs)) return;
     smart_ptr<I_Value> work = WorkValueOf(field);
     records.ForEach([&](RecID id) {
@@ -148,8 +150,6 @@ void ReadPairs(I_FieldEx* field, BitSet const& records, Pairs& pairs) {
         pairs.push_back(MapSet::Item{MapSet::ImageOf(*work), id});
     });
 }
-
-}  // namespace
 
 void Alg_BuildIndex(I_FieldEx* field, smart_ptr<I_Index> index, smart_ptr<BitSet> records) {
     if (!field || !index) return;
@@ -203,7 +203,7 @@ void BuildIndex_Numeric(I_FieldEx* field, smart_ptr<I_Index> index, smart_ptr<Bi
     if (!target || IsEmpty(records)) return;
     Pairs pairs;
     pairs.reserve(records->get_Count());
-    ReadPairs(field, *records, pairs);
+    ReadKeyImages(field, *records, pairs);
     // By key, equal keys by record id (the order they were read in): the
     // order the pages hold.
     MapSet::RadixSortByKey(pairs);

@@ -12,9 +12,11 @@
 
 #include <atomic>
 #include <cstdint>
+#include <vector>
 
 #include "fields/i_field_ex.h"
 #include "indexes/i_index.h"
+#include "indexes/map_set.h"
 #include "storage/i_table_storage_join.h"
 #include "zshared/bit_set.h"
 #include "zshared/smart_ptr.h"
@@ -30,6 +32,11 @@ std::uint64_t BuildIndexNumericMemoryBudget();
 // Whether keys of the type are loaded in one pass of sorted pairs (integer
 // keys of at most 32 bits).
 bool HasSmallKeys(std::uint32_t type);
+
+// Appends (key image, record) for each record of the set, in record order,
+// straight from the field's value file a run of cells at a time where its
+// cells are plain integers, else value by value. The records hold no NULLs.
+void ReadKeyImages(I_FieldEx* field, BitSet const& records, std::vector<MapSet::Item>& pairs);
 
 // The main entry: makes the index file empty, fills it from the records
 // (all existing records when null) and flushes it.

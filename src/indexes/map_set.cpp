@@ -5,6 +5,7 @@
 
 #include "indexes/i_sort_map.h"
 #include "indexes/sort_map.h"
+#include "tasks/parallel_parts.h"
 #include "tasks/task_qsort_mt.h"
 #include "zshared/field_types.h"
 
@@ -89,21 +90,40 @@ bool RecordsAscending(std::vector<MapSet::Item> const& items) {
 
 }  // namespace
 
+std::atomic<std::size_t> gRadixSort_ItemsPerTask{1u << 16};
+
 void MapSet::RadixSortByKey(std::vector<Item>& items, bool descending) {
     if (items.size() < 2) return;
     constexpr int kBits = 11;
     constexpr std::uint32_t kBuckets = 1u << kBits;
     std::uint32_t const flip = descending ? ~std::uint32_t(0) : 0;
-    std::vector<Item> other(items.size());
-    std::vector<std::size_t> count(kBuckets);
+    std::size_t const n = items.size();
+    // Each pass counts and scatters contiguous slices on the workers; a
+    // slice's items land after those of every earlier slice in a bucket, so
+    // the sort stays stable and gives the same order on any thread count.
+    std::size_t const parts = ParallelPartsFor(n, gRadixSort_ItemsPerTask.load());
+    std::size_t const slice = (n + parts - 1) / parts;
+    std::vector<Item> other(n);
+    std::vector<std::size_t> count(parts * kBuckets);
+    auto digit = [flip](Item const& p, int shift) { return ((p.key ^ flip) >> shift) & (kBuckets - 1); };
     for (int shift = 0; shift < 32; shift += kBits) {
         std::fill(count.begin(), count.end(), 0);
-        for (auto const& p : items) ++count[((p.key ^ flip) >> shift) & (kBuckets - 1)];
+        RunParallelParts(parts, [&](std::size_t part) {
+            std::size_t* c = &count[part * kBuckets];
+            for (std::size_t i = part * slice, e = std::min(n, i + slice); i < e; ++i) ++c[digit(items[i], shift)];
+        });
         // A digit that every key shares leaves the order as it is.
-        if (count[((items.front().key ^ flip) >> shift) & (kBuckets - 1)] == items.size()) continue;
+        std::size_t first = digit(items.front(), shift), same = 0;
+        for (std::size_t part = 0; part < parts; ++part) same += count[part * kBuckets + first];
+        if (same == n) continue;
         std::size_t sum = 0;
-        for (auto& c : count) sum += std::exchange(c, sum);
-        for (auto const& p : items) other[count[((p.key ^ flip) >> shift) & (kBuckets - 1)]++] = p;
+        for (std::uint32_t b = 0; b < kBuckets; ++b)
+            for (std::size_t part = 0; part < parts; ++part) sum += std::exchange(count[part * kBuckets + b], sum);
+        RunParallelParts(parts, [&](std::size_t part) {
+            std::size_t* c = &count[part * kBuckets];
+            for (std::size_t i = part * slice, e = std::min(n, i + slice); i < e; ++i)
+                other[c[digit(items[i], shift)]++] = items[i];
+        });
         items.swap(other);
     }
 }

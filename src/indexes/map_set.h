@@ -5,6 +5,8 @@
 // comes first.
 #pragma once
 
+#include <atomic>
+#include <cstddef>
 #include <cstdint>
 #include <vector>
 
@@ -17,6 +19,8 @@
 namespace orx {
 
 class I_SM;
+
+extern std::atomic<std::size_t> gRadixSort_ItemsPerTask;
 
 class MapSet : public I_Unknown {
     ORX_IMPLEMENT_REFCOUNT
@@ -47,7 +51,8 @@ public:
     // By key descending, record ids ascending within a key.
     void qsort_desc();
     // Items sorted by key (descending when asked), equal keys keeping their
-    // order: stable counting passes over 11-bit digits of the key.
+    // order: stable counting passes over 11-bit digits of the key, split
+    // into slices of gRadixSort_ItemsPerTask items on the workers.
     static void RadixSortByKey(std::vector<Item>& items, bool descending = false);
     bool get_IsSorted() const;
     // Whether two items share a key (after a sort by key).

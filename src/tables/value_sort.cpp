@@ -9,6 +9,8 @@
 
 #include "fields/i_field_ex.h"
 #include "indexes/alg_build_index.h"
+#include "indexes/map_set.h"
+#include "tasks/task_qsort_mt.h"
 #include "zshared/set_algebra.h"
 #include "zshared/value_category.h"
 
@@ -82,8 +84,50 @@ void OrderRows(std::vector<Row>& rows, std::uint64_t keep, Less less) {
         std::partial_sort(rows.begin(), rows.begin() + static_cast<std::ptrdiff_t>(keep), rows.end(), less);
         rows.resize(static_cast<std::size_t>(keep));
     } else {
-        std::sort(rows.begin(), rows.end(), less);
+        qsort_threaded_mt(rows.data(), rows.data() + rows.size(), less);
     }
+}
+
+// One key of at most 32 bits over the whole set: its images come from the
+// field's value file a run of cells at a time and go through the stable
+// radix sort on the workers, so that equal keys keep ascending record ids.
+// Null when the set is not a plain set of distinct ids.
+smart_ptr<ArraySet> SortByImages(Set const& records, SortItem const& item, std::uint64_t keep) {
+    I_FieldEx* field = item.mField;
+    bool descending = item.mOrder != kOrderAscending;
+    smart_ptr<BitSet> bits;
+    if (records.get_Kind() == ESetKind::kBitSet) {
+        bits = smart_ptr<BitSet>(static_cast<BitSet*>(records.Clone().get()));
+    } else {
+        RecID top = 0;
+        smart_ptr<SetIterator> it = records.MakeNewIterator();
+        for (RecID id = it->First(); id; id = it->Next()) top = std::max(top, id);
+        bits = ToBitSet(records, top);
+        if (bits->get_Count() != records.get_Count()) return nullptr;
+    }
+    smart_ptr<BitSet> nulls;
+    if (field->get_Nullable() && !bits->get_IsEmpty()) {
+        nulls = field->FindNulls(bits, kSearchScan);
+        if (nulls && nulls->get_IsEmpty()) nulls = nullptr;
+        if (nulls) bits->Difference(*nulls);
+    }
+    std::vector<MapSet::Item> pairs;
+    pairs.reserve(static_cast<std::size_t>(bits->get_Count()));
+    ReadKeyImages(field, *bits, pairs);
+    MapSet::RadixSortByKey(pairs, descending);
+    std::uint64_t total = std::uint64_t(pairs.size()) + (nulls ? nulls->get_Count() : 0);
+    smart_ptr<ArraySet> sorted(new ArraySet(static_cast<RecID>(std::min(total, keep))));
+    std::uint64_t left = keep;
+    // NULL comes first ascending and last descending, by ascending id.
+    auto appendNulls = [&] {
+        if (nulls) nulls->ForEach([&](RecID id) {
+                if (left) --left, sorted->Append(id);
+            });
+    };
+    if (!descending) appendNulls();
+    for (std::size_t i = 0; i < pairs.size() && left; ++i, --left) sorted->Append(pairs[i].rec);
+    if (descending) appendNulls();
+    return sorted;
 }
 
 }  // namespace
@@ -114,6 +158,8 @@ smart_ptr<ArraySet> SortByValues(Set const& records, SortOrder const& order, std
     // order it within their own budget.
     std::uint64_t bytes = std::uint64_t(n) * (keys == 1 ? 16 : 8 + keys * sizeof(KeyWord));
     if (bytes > BuildIndexNumericMemoryBudget()) return nullptr;
+    if (keys == 1 && HasSmallKeys(readers[0].field->get_Type()))
+        if (smart_ptr<ArraySet> sorted = SortByImages(records, *order.get_ItemAt(1), keep)) return sorted;
     smart_ptr<ArraySet> sorted(new ArraySet(static_cast<RecID>(std::min<std::uint64_t>(n, keep))));
     // Ties go by ascending record id, as the sort maps order them. One key
     // and the record id make a single number: rank, word, id from the top.

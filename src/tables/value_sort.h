@@ -1,5 +1,7 @@
-// Ordering a record set by the values of its key fields, read record by
-// record into words that compare as the values do. Keys of numeric, date
+// Ordering a record set by the values of its key fields, read into words
+// that compare as the values do: a single key of at most 32 bits from the
+// field's cells a run at a time, radix-sorted on the workers; other keys
+// record by record, sorted on the workers. Keys of numeric, date
 // and time fields only: text keys follow their collation through the sort
 // maps. Only the rows a LIMIT shows need to be in order, so the sort can
 // stop at the first `keep` of them.
