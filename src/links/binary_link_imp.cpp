@@ -9,6 +9,7 @@
 #include "database/i_schema.h"
 #include "indexes/index_factory.h"
 #include "indexes/index_iterator_recid.h"
+#include "indexes/index_iterator_ulong.h"
 #include "kernel/exceptions.h"
 #include "kernel/internal_error.h"
 #include "links/cascade_deletion.h"
@@ -693,7 +694,14 @@ void Binary_Link_Imp::ReadLinkProperties() {
 namespace orx {
 
 smart_ptr<I_IndexIterator> Binary_Link_Imp::get_IndexIterator(I_TableEx const* table, std::uint16_t) const {
-    if (mOrdered || mLeft == mRight || !mLeftSide.get_IsIndex()) return nullptr;
+    if (mOrdered || mLeft == mRight) return nullptr;
+    if (mLeftSide.get_IsColumn()) {
+        if (!mLeftSide.get_IsOpen()) return nullptr;
+        if (table == mLeft) return smart_ptr<I_IndexIterator>(new IndexIterator_RecID(mLeft->SelectAllRecords()));
+        if (table == mRight) return MakeNewIndexIterator_Ulong(smart_ptr<I_LogicalFile>(mLeftSide.get_Column()));
+        return nullptr;
+    }
+    if (!mLeftSide.get_IsIndex()) return nullptr;
     if (table == mLeft) return smart_ptr<I_IndexIterator>(new IndexIterator_RecID(mLeft->SelectAllRecords()));
     if (table == mRight) return mLeftSide.get_Index()->MakeNewIndexIterator();
     return nullptr;

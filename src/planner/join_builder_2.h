@@ -66,6 +66,12 @@ private:
     void DoInnerJoin_IndexedSortMerge_UN_RecID_Index();
     void DoInnerJoin_IndexedSortMerge_NU();
     void DoInnerJoin_IndexedSortMerge_NN();
+    void DoInnerJoin_IndexedSortMerge_UU_BLink();
+    void DoInnerJoin_IndexedSortMerge_NN_BLink();
+    // The pairs of a binary link read from one iterator, from entry
+    // `first` to its end; `countLeft` ends the walk once every record of
+    // the left selection has been met (only when the entries are them).
+    void AddBinaryLinkPairs(I_IndexIterator& it, RecID first, bool countLeft);
     // The key objects: the reading side's own, and the one the searching
     // side takes (the same object when the types agree).
     void PrepareKeys(I_IndexIterator& reader, I_IndexIterator& searcher);

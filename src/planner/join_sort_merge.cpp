@@ -34,14 +34,17 @@ void Join_Builder_2::DoInnerJoin_IndexedSortMerge(Node_Explain* explain) {
     if (mCurLeft != 0 && mCurRight != 0) {
         mLeftUnique = mLeftIterator->get_IsUnique();
         mRightUnique = mRightIterator->get_IsUnique();
-        // Binary links give no iterators, so the forms over a binary
-        // link's own pairs are never reached here.
-        if (mLeftUnique && (mRightUnique || !mLeftWithoutIndex))
+        bool binary = mLink->get_Kind() == 2;
+        if (mLeftUnique && mRightUnique && binary)
+            DoInnerJoin_IndexedSortMerge_UU_BLink();
+        else if (mLeftUnique && (mRightUnique || !mLeftWithoutIndex))
             DoInnerJoin_IndexedSortMerge_UN();
         else if (mLeftUnique)
             DoInnerJoin_IndexedSortMerge_UN_RecID_Index();
         else if (mRightUnique)
             DoInnerJoin_IndexedSortMerge_NU();
+        else if (binary)
+            DoInnerJoin_IndexedSortMerge_NN_BLink();
         else
             DoInnerJoin_IndexedSortMerge_NN();
     }
@@ -134,6 +137,38 @@ void Join_Builder_2::DoInnerJoin_IndexedSortMerge_NN() {
         l = mCurLeft = mLeftIterator->NextPair(&newLeftKey);
         // The next left record of the same key meets the same right group.
         if (l != 0 && !newLeftKey) mRightIterator->Assign(*saved);
+    }
+}
+
+// A binary link's column side walks the link-left records in record order
+// with their linked link-right records as keys: the pairs come from that
+// one iterator. It is the right iterator when the join's left table is the
+// link's left table, else the left one; in that second case its records
+// belong to the join's right table, so each entry is read the other way
+// round, and the left remaining count (which counts the join's left
+// records) is not used.
+void Join_Builder_2::DoInnerJoin_IndexedSortMerge_UU_BLink() {
+    bool leftIsLinkLeft = mLink->get_Table(1) == mLeft->mTable.get();
+    I_IndexIterator& it = leftIsLinkLeft ? *mRightIterator : *mLeftIterator;
+    AddBinaryLinkPairs(it, it.FirstPair(), leftIsLinkLeft);
+}
+
+void Join_Builder_2::DoInnerJoin_IndexedSortMerge_NN_BLink() { AddBinaryLinkPairs(*mLeftIterator, mCurLeft, false); }
+
+void Join_Builder_2::AddBinaryLinkPairs(I_IndexIterator& it, RecID first, bool countLeft) {
+    bool entriesAreLeft = it.get_Index() != nullptr || mLink->get_Table(1) == mLeft->mTable.get();
+    smart_ptr<I_Value> key = it.get_BaseValue();
+    mLeftRemaining = mLeftSelection->get_Count();
+    for (RecID e = first; e != 0 && (!countLeft || mLeftRemaining != 0); e = it.NextPair()) {
+        it.get_Value(*key);
+        RecID k = key->get_IsNull() ? 0 : key->get_ULong();
+        RecID l = entriesAreLeft ? e : k;
+        RecID r = entriesAreLeft ? k : e;
+        if (!mLeftSelection->Contains(l)) continue;
+        if (countLeft) --mLeftRemaining;
+        mCurLeft = l;
+        mCurRight = r;
+        if (r != 0 && mRightSelection->Contains(r)) Add(l, r);
     }
 }
 

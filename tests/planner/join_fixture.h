@@ -45,7 +45,10 @@ public:
     std::vector<std::unique_ptr<RecordingExplain>> children;
 };
 
-enum EdgeKind { kOnValues = 0, kPointer = 1, kBinary = 2 };
+// The binary links: many-to-many (two indexes), many-to-one (a left column)
+// and one-to-one (two columns).
+enum EdgeKind { kOnValues = 0, kPointer = 1, kBinary = 2, kBinaryManyToOne = 3, kBinaryOneToOne = 4 };
+inline bool IsBinary(EdgeKind kind) { return kind >= kBinary; }
 
 class JoinTest : public DatabaseTest {
 protected:
@@ -101,12 +104,12 @@ protected:
                 c->Add(new Prop_Simple(String("OnUpdate"), 1LL));
                 db->CreateLink(Name("L", i - 1), kLink_OnValues, smart_ptr<I_PropertyContainer const>(c.get()), false,
                                true);
-            } else if (kinds[i - 2] == kBinary) {
+            } else if (IsBinary(kinds[i - 2])) {
                 smart_ptr<PropertyContainer> c = new PropertyContainer;
                 c->Add(new Prop_Simple(String("LeftTable"), smart_ptr<I_Unknown>(left)));
                 c->Add(new Prop_Simple(String("RightTable"), smart_ptr<I_Unknown>(t.get())));
-                c->Add(new Prop_Simple(String("LeftType"), 0LL));
-                c->Add(new Prop_Simple(String("RightType"), 0LL));
+                c->Add(new Prop_Simple(String("LeftType"), kinds[i - 2] == kBinaryOneToOne ? 1LL : 0LL));
+                c->Add(new Prop_Simple(String("RightType"), kinds[i - 2] == kBinary ? 0LL : 1LL));
                 c->Add(new Prop_Simple(String("OnDeletion"), 1LL));
                 c->Add(new Prop_Simple(String("StorageType"), static_cast<long long>(kStorage_Disk)));
                 db->CreateLink(Name("L", i - 1), kLink_Binary, smart_ptr<I_PropertyContainer const>(c.get()), false,

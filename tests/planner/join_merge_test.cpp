@@ -98,49 +98,59 @@ TEST_F(JoinMerge, TheChoiceWeighsTheIndexAgainstTheDrivingSelection) {
     Run(kJoin_Inner, EJoinAlgorithm::kChoose, {1, 2, 3}, {1, 2, 3}, &action);
     EXPECT_NE(action.find("(Sort Merge)"), std::string::npos) << action;
 
-    // A link of a table with itself and a binary link always take the loops.
+    // A link of a table with itself always takes the loops.
     refs.clear();
     put_ForcedJoinAlgorithm(EJoinAlgorithm::kSortMerge);
-    smart_ptr<TableOrAlias> a(new TableOrAlias(kTable, u"a")), b(new TableOrAlias(kTable, u"b"));
-    smart_ptr<PropertyContainer> c = new PropertyContainer;
-    c->Add(new Prop_Simple(String("LeftTable"), smart_ptr<I_Unknown>(kTable.get())));
-    c->Add(new Prop_Simple(String("RightTable"), smart_ptr<I_Unknown>(pTable.get())));
-    c->Add(new Prop_Simple(String("LeftType"), 1LL));
-    c->Add(new Prop_Simple(String("RightType"), 1LL));
-    c->Add(new Prop_Simple(String("OnDeletion"), 1LL));
-    c->Add(new Prop_Simple(String("StorageType"), static_cast<long long>(kStorage_Disk)));
-    smart_ptr<I_Link> binary =
-        db->CreateLink(String("KPB"), kLink_Binary, smart_ptr<I_PropertyContainer const>(c.get()), false, true);
-    for (auto [link, right] : std::vector<std::pair<smart_ptr<I_Link>, smart_ptr<TableOrAlias>>>{
-             {binary, smart_ptr<TableOrAlias>(new TableOrAlias(pTable))}, {valuesLink, b}}) {
+    {
+        smart_ptr<TableOrAlias> a(new TableOrAlias(kTable, u"a")), b(new TableOrAlias(kTable, u"b"));
         RecordingExplain explain;
-        smart_ptr<JoinPair> pair(new JoinPair(new JoinOperand(a, Ids({1, 2})), new JoinOperand(right, Ids({1, 2})),
-                                              link, kJoin_Inner, kFromParentToChild));
+        smart_ptr<JoinPair> pair(new JoinPair(new JoinOperand(a, Ids({1, 2})), new JoinOperand(b, Ids({1, 2})),
+                                              valuesLink, kJoin_Inner, kFromParentToChild));
         Join(pair, false, nullptr, nullptr, &explain);
         EXPECT_NE(explain.children[0]->children[0]->action.find("(Nested Loops)"), std::string::npos);
     }
 
-    // A many-to-many binary link merges its left side's index with the left
-    // table's records, from either side; the rows are those of the loops.
-    c = new PropertyContainer;
-    c->Add(new Prop_Simple(String("LeftTable"), smart_ptr<I_Unknown>(kTable.get())));
-    c->Add(new Prop_Simple(String("RightTable"), smart_ptr<I_Unknown>(pTable.get())));
-    c->Add(new Prop_Simple(String("LeftType"), 0LL));
-    c->Add(new Prop_Simple(String("RightType"), 0LL));
-    c->Add(new Prop_Simple(String("OnDeletion"), 1LL));
-    c->Add(new Prop_Simple(String("StorageType"), static_cast<long long>(kStorage_Disk)));
-    valuesLink = db->CreateLink(String("KPM"), kLink_Binary, smart_ptr<I_PropertyContainer const>(c.get()), false, true);
-    for (auto [k, p] : std::vector<std::pair<RecID, RecID>>{{1, 1}, {1, 3}, {3, 1}, {3, 2}, {3, 3}}) {
-        RecID pair[2] = {k, p};
-        valuesLink->LinkRecords(pair);
-    }
-    for (auto const& [left, right] : std::vector<std::pair<std::vector<RecID>, std::vector<RecID>>>{
-             {{1, 3}, {1, 2, 3}}, {{1, 2, 3}, {1, 3}}}) {
-        std::string merged;
-        std::vector<std::string> loops = Run(kJoin_Inner, EJoinAlgorithm::kNestedLoops, left, right);
-        EXPECT_EQ(Run(kJoin_Inner, EJoinAlgorithm::kSortMerge, left, right, &merged), loops);
-        EXPECT_NE(merged.find("(Sort Merge)"), std::string::npos) << merged;
-        EXPECT_FALSE(loops.empty());
+    // A binary link merges from its own pairs: a many-to-many one its left
+    // index with the left table's records, one with a left column (one
+    // partner a left record) that column alone; from either side (the
+    // smaller selection drives), with partners outside the selections.
+    struct BinaryCase {
+        char const* name;
+        long long leftType, rightType;
+        std::vector<std::pair<RecID, RecID>> pairs;
+    };
+    BinaryCase const binaryCases[] = {
+        {"many-to-many", 0, 0, {{1, 1}, {1, 3}, {3, 1}, {3, 2}, {3, 3}}},
+        {"many-to-one", 0, 1, {{1, 3}, {2, 1}, {3, 3}}},
+        {"one-to-one", 1, 1, {{1, 2}, {3, 1}, {2, 3}}},
+    };
+    int linkNo = 0;
+    for (BinaryCase const& bc : binaryCases) {
+        SCOPED_TRACE(bc.name);
+        smart_ptr<PropertyContainer> c = new PropertyContainer;
+        c->Add(new Prop_Simple(String("LeftTable"), smart_ptr<I_Unknown>(kTable.get())));
+        c->Add(new Prop_Simple(String("RightTable"), smart_ptr<I_Unknown>(pTable.get())));
+        c->Add(new Prop_Simple(String("LeftType"), bc.leftType));
+        c->Add(new Prop_Simple(String("RightType"), bc.rightType));
+        c->Add(new Prop_Simple(String("OnDeletion"), 1LL));
+        c->Add(new Prop_Simple(String("StorageType"), static_cast<long long>(kStorage_Disk)));
+        valuesLink = db->CreateLink(Name("KPB", linkNo++), kLink_Binary, smart_ptr<I_PropertyContainer const>(c.get()),
+                                    false, true);
+        ASSERT_TRUE(valuesLink);
+        for (auto [k, p] : bc.pairs) {
+            RecID pair[2] = {k, p};
+            valuesLink->LinkRecords(pair);
+        }
+        std::size_t rows = 0;
+        for (auto const& [left, right] : std::vector<std::pair<std::vector<RecID>, std::vector<RecID>>>{
+                 {{1, 3}, {1, 2, 3}}, {{1, 2, 3}, {1, 3}}, {{2}, {1, 2, 3}}, {{1, 2, 3}, {2}}}) {
+            std::string merged;
+            std::vector<std::string> loops = Run(kJoin_Inner, EJoinAlgorithm::kNestedLoops, left, right);
+            EXPECT_EQ(Run(kJoin_Inner, EJoinAlgorithm::kSortMerge, left, right, &merged), loops);
+            EXPECT_NE(merged.find("(Sort Merge)"), std::string::npos) << merged;
+            rows += loops.size();
+        }
+        EXPECT_GT(rows, bc.pairs.size());
     }
 }
 

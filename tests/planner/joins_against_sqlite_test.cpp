@@ -1,13 +1,14 @@
 // Joins of 2, 3 and 4 seeded random tables against SQLite's joins of the
 // same rows: every step inner, left, right or full outer, each over a link
 // on values (keys with NULLs, pointers with repeats and NULLs), an
-// ObjectPtr field or a many-to-many binary link, with a condition on every
+// ObjectPtr field or a binary link (many-to-many, many-to-one, one-to-one), with a condition on every
 // table. The condition narrows each table's selection and stands in the ON
 // clause on SQLite's side, so the records it takes out come back in the
 // outer joins. Ours runs after a reopen, under each algorithm the builder
 // can take; the rows, as record ids and the values the join table's
 // cloned fields show, must be the same multiset.
 #include <random>
+#include <set>
 
 #include "planner/join_fixture.h"
 #include "support/sqlite_peer.h"
@@ -24,6 +25,7 @@ protected:
         counts.assign(n + 1, 0);
         keys.assign(n + 1, {});
         for (std::size_t i = 1; i <= n; ++i) {
+            std::set<RecID> linkedLeft;
             ASSERT_TRUE(peer.Exec("CREATE TABLE T" + std::to_string(i) +
                                   "(rid INTEGER PRIMARY KEY, id INTEGER, v INTEGER, p INTEGER, op INTEGER)"));
             if (i < n) {
@@ -44,10 +46,14 @@ protected:
                 auto sql = [](std::string const& t) { return t == "<null>" ? std::string("NULL") : t; };
                 ASSERT_TRUE(peer.Exec("INSERT INTO T" + std::to_string(i) + " VALUES(" + std::to_string(r) + "," +
                                       sql(id) + "," + sql(v) + "," + sql(p) + "," + sql(op) + ")"));
-                if (i > 1 && kinds[i - 2] == kBinary)
+                if (i > 1 && IsBinary(kinds[i - 2]))
                     for (int k = static_cast<int>(random() % 3); k > 0; --k) {
                         RecID pair[2] = {static_cast<RecID>(1 + random() % counts[i - 1]), r};
                         if (links[i - 2]->get_IsLinked(pair)) continue;
+                        // A left column holds one partner a left record, a
+                        // right column one a right record.
+                        if (kinds[i - 2] != kBinary && !linkedLeft.insert(pair[0]).second) continue;
+                        if (kinds[i - 2] == kBinaryOneToOne) k = 0;
                         links[i - 2]->LinkRecords(pair);
                         ASSERT_TRUE(peer.Exec("INSERT INTO L" + std::to_string(i - 1) + " VALUES(" +
                                               std::to_string(pair[0]) + "," + std::to_string(r) + ")"));
@@ -107,7 +113,7 @@ TEST_P(JoinsAgainstSqlite, GiveTheRowsOfSqlite) {
     std::mt19937 random(static_cast<unsigned>(seed));
     std::size_t const n = 2 + static_cast<std::size_t>(seed % 3);
     std::vector<EdgeKind> edgeKinds;
-    for (std::size_t i = 1; i < n; ++i) edgeKinds.push_back(static_cast<EdgeKind>(random() % 3));
+    for (std::size_t i = 1; i < n; ++i) edgeKinds.push_back(static_cast<EdgeKind>(random() % 5));
     MakeChain(edgeKinds);
     SqlitePeer peer(Path("peer"));
     Fill(random, peer);
@@ -156,7 +162,7 @@ TEST_P(JoinsAgainstSqlite, GiveTheRowsOfSqlite) {
             auto const& steps = explain.children[0]->children;
             std::string first = steps.empty() ? std::string() : steps[0]->action;
             bool merged = first.size() >= 12 && first.compare(first.size() - 12, 12, "(Sort Merge)") == 0;
-            bool mergeable = n == 2 && types[0] != kJoin_FullOuter && (kinds[0] != kBinary || types[0] == kJoin_Inner);
+            bool mergeable = n == 2 && types[0] != kJoin_FullOuter && (!IsBinary(kinds[0]) || types[0] == kJoin_Inner);
             if (alg == EJoinAlgorithm::kSortMerge && mergeable) {
                 EXPECT_TRUE(merged) << first;
             }
