@@ -4,6 +4,8 @@
 #include <algorithm>
 
 #include "kernel/exceptions.h"
+#include "fields/i_field_ex.h"
+#include "sql/cursor.h"
 #include "sql/i_cursor.h"
 #include "sql/local_connection.h"
 #include "sql/query_result.h"
@@ -58,19 +60,37 @@ smart_ptr<I_DatabaseEx> SqlDatabase::get_BaseDatabaseEx() const {
     return smart_ptr<I_DatabaseEx>(static_cast<I_DatabaseEx*>(const_cast<SqlDatabase*>(this)));
 }
 
+namespace {
+
+// A new reference to a listed object, or null when its last reference is
+// being let go on another thread: its count reached 0 and its destructor
+// waits for the list's lock to take it out. Called under that lock. An
+// object of an unknown class (null) is taken as it is.
+template <class I, class Object>
+smart_ptr<I> TakeIfAlive(I* face, Object const* object) {
+    if (object && !object->AddRefIfAlive()) return nullptr;
+    smart_ptr<I> taken(face);
+    if (object) object->Release();
+    return taken;
+}
+
+}  // namespace
+
 // ---- statements ----------------------------------------------------------------
 
 smart_ptr<I_SqlStatement> SqlDatabase::CreateStatement(String const& text) {
-    smart_ptr<I_SqlStatement> statement(new SqlStatement(this, text));
+    auto* made = new SqlStatement(this, text);
+    smart_ptr<I_SqlStatement> statement(made);
     std::lock_guard<std::mutex> lock(mObjectsMutex);
-    mStatements.push_back(statement.get());
+    mStatements.push_back(made);
     mHasStatements = true;
     return statement;
 }
 
 void SqlDatabase::RemoveStatement(I_SqlStatement& statement) {
     std::lock_guard<std::mutex> lock(mObjectsMutex);
-    auto it = std::find(mStatements.begin(), mStatements.end(), &statement);
+    auto it = std::find_if(mStatements.begin(), mStatements.end(),
+                           [&](SqlStatement* s) { return static_cast<I_SqlStatement*>(s) == &statement; });
     if (it == mStatements.end()) throw xFeatureError(0x0A000, "SqlStatement does not belong to this database.");
     mStatements.erase(it);
 }
@@ -78,7 +98,8 @@ void SqlDatabase::RemoveStatement(I_SqlStatement& statement) {
 smart_ptr<I_SqlStatement> SqlDatabase::get_Statement(std::uint32_t index) const {
     std::lock_guard<std::mutex> lock(mObjectsMutex);
     if (index == 0 || index > mStatements.size()) return nullptr;
-    return smart_ptr<I_SqlStatement>(mStatements[index - 1]);
+    SqlStatement* s = mStatements[index - 1];
+    return TakeIfAlive<I_SqlStatement>(s, s);
 }
 
 std::uint32_t SqlDatabase::get_StatementCount() const {
@@ -138,12 +159,13 @@ smart_ptr<QueryResult> SqlDatabase::SqlQueryEx(String const& text, std::uint16_t
 
 void SqlDatabase::AddCursor(I_Cursor& cursor) {
     std::lock_guard<std::mutex> lock(mObjectsMutex);
-    mCursors.push_back(&cursor);
+    // Told once, while the cursor is made: no other thread can hold it yet.
+    mCursors.emplace_back(&cursor, dynamic_cast<Cursor const*>(&cursor));
 }
 
 void SqlDatabase::RemoveCursor(I_Cursor& cursor) {
     std::lock_guard<std::mutex> lock(mObjectsMutex);
-    auto it = std::find(mCursors.begin(), mCursors.end(), &cursor);
+    auto it = std::find_if(mCursors.begin(), mCursors.end(), [&](auto const& c) { return c.first == &cursor; });
     if (it != mCursors.end()) mCursors.erase(it);
 }
 
@@ -155,7 +177,8 @@ std::uint32_t SqlDatabase::get_CursorCount() const {
 smart_ptr<I_Cursor> SqlDatabase::get_Cursor(std::uint32_t index) const {
     std::lock_guard<std::mutex> lock(mObjectsMutex);
     if (index == 0 || index > mCursors.size()) return nullptr;
-    return smart_ptr<I_Cursor>(mCursors[index - 1]);
+    auto const& [face, object] = mCursors[index - 1];
+    return TakeIfAlive<I_Cursor>(face, object);
 }
 
 // The lowest free id: ids above 32767 cannot own record locks, so they are
@@ -189,24 +212,27 @@ void SqlDatabase::Close() {
     mPlanPool.InvalidateAllPlans();
     // Each object is told outside the lock: it may reach back to the database.
     while (true) {
-        I_Cursor* cursor = nullptr;
+        smart_ptr<I_Cursor> cursor;
         {
             std::lock_guard<std::mutex> lock(mObjectsMutex);
             if (mCursors.empty()) break;
-            cursor = mCursors.back();
+            cursor = TakeIfAlive<I_Cursor>(mCursors.back().first, mCursors.back().second);
             mCursors.pop_back();
         }
-        cursor->OnDatabaseDestroy();
+        // One being deleted on another thread is left to its destructor.
+        if (cursor) cursor->OnDatabaseDestroy();
     }
     while (true) {
-        I_SqlStatement* statement = nullptr;
+        smart_ptr<I_SqlStatement> taken;
+        SqlStatement* statement = nullptr;
         {
             std::lock_guard<std::mutex> lock(mObjectsMutex);
             if (mStatements.empty()) break;
             statement = mStatements.back();
+            taken = TakeIfAlive<I_SqlStatement>(statement, statement);
             mStatements.pop_back();
         }
-        static_cast<SqlStatement*>(statement)->Invalidate();
+        if (taken) statement->Invalidate();
     }
     ConnectionEx(GetLocalConnection())->OnDatabaseDestroy(this);
     Database_imp::Close();

@@ -12,6 +12,7 @@
 
 #include <atomic>
 #include <mutex>
+#include <utility>
 #include <vector>
 
 #include "database/database_imp.h"
@@ -25,6 +26,9 @@ namespace orx::zsql {
 // The process-wide switch every new SQL database takes its plan pool's
 // setting from.
 extern std::atomic<bool> gEnableQueryPool;
+
+class Cursor;
+class SqlStatement;
 
 class SqlDatabase final : public Database_imp, public I_SqlDatabaseEx, public ForeignPlugin_imp {
     ORX_IMPLEMENT_REFCOUNT_IN_TURN
@@ -69,11 +73,14 @@ private:
     static constexpr std::uint32_t kCursorIDs = 65535;
 
     mutable std::mutex mObjectsMutex;  // the cursor and statement lists and the ids
-    std::vector<I_Cursor*> mCursors;
+    // Each listed cursor with its own object (null for a cursor of another
+    // class): the list does not own them, so one is handed out only while a
+    // reference to it lives.
+    std::vector<std::pair<I_Cursor*, Cursor const*>> mCursors;
     std::vector<std::uint64_t> mCursorIDs;  // bit i - 1 set: id i taken
     std::atomic<bool> mPlansPoolEnabled;
     SqlPlanPool mPlanPool;
-    std::vector<I_SqlStatement*> mStatements;
+    std::vector<SqlStatement*> mStatements;
     bool mHasStatements = false;
 };
 

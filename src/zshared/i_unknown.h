@@ -47,6 +47,15 @@ public:
     std::uint32_t Increment() const { return mCount.fetch_add(1, std::memory_order_seq_cst) + 1; }
     std::uint32_t Decrement() const { return mCount.fetch_sub(1, std::memory_order_seq_cst) - 1; }
     std::uint32_t get() const { return mCount.load(std::memory_order_seq_cst); }
+    // Takes a reference unless the count already reached 0 (the object is
+    // being deleted on another thread): what a list of objects that do not
+    // own their entries hands out.
+    bool IncrementIfAlive() const {
+        std::uint32_t n = mCount.load(std::memory_order_seq_cst);
+        while (n != 0)
+            if (mCount.compare_exchange_weak(n, n + 1, std::memory_order_seq_cst)) return true;
+        return false;
+    }
 
 private:
     mutable std::atomic<std::uint32_t> mCount{0};
@@ -63,6 +72,7 @@ public:                                                                 \
         if (n == 0) delete this;                                        \
         return n;                                                       \
     }                                                                   \
+    bool AddRefIfAlive() const { return mRefCount.IncrementIfAlive(); } \
                                                                         \
 private:                                                                \
     ::orx::RefCount mRefCount;                                          \

@@ -7,6 +7,8 @@
 #include "kernel/client_context.h"
 #include "kernel/exceptions.h"
 #include "kernel/statistics.h"
+#include "fields/i_field_ex.h"
+#include "sql/cursor.h"
 #include "sql/i_sql_connection.h"
 #include "sql/local_connection.h"
 #include "sql/query_result.h"
@@ -24,6 +26,7 @@
 #include "zshared/field_types.h"
 #include "zshared/value_factory.h"
 
+#include <atomic>
 #include <set>
 #include <thread>
 
@@ -418,6 +421,35 @@ TEST_F(StatementRunThreads, TwoClientsKeepTheirOwnLastError) {
     a.join();
     b.join();
     EXPECT_EQ(RecordCount(db.get()), 2u * kRuns);
+}
+
+// Statements and cursors let go on one thread while another lists them:
+// the lister gets a live object or none, never one being deleted (its
+// count already 0, its destructor waiting for the list), and the lists end
+// empty.
+TEST_F(StatementRunThreads, ObjectsLetGoOnAnotherThreadAreNeverHandedOut) {
+    constexpr int kObjects = 3000;
+    I_SqlDatabaseEx* ex = Ex(db);
+    std::atomic<bool> done{false};
+    std::thread maker([&] {
+        for (int i = 0; i < kObjects; ++i) {
+            smart_ptr<I_SqlStatement> s = db->CreateStatement(String("COUNT 1"));
+            smart_ptr<Cursor> c(new Cursor(ex, kClientSide, kNoLocks, kForwardOnly, String()));
+        }
+        done = true;
+        FreeCurrentClientContext();
+    });
+    while (!done) {
+        if (smart_ptr<I_SqlStatement> s = db->get_Statement(1)) {
+            EXPECT_EQ(s->get_Query().toUtf8(), "COUNT 1");
+        }
+        if (smart_ptr<I_Cursor> c = db->get_Cursor(1)) {
+            EXPECT_NE(c->get_CursorID(), 0u);
+        }
+    }
+    maker.join();
+    EXPECT_EQ(db->get_StatementCount(), 0u);
+    EXPECT_EQ(db->get_CursorCount(), 0u);
 }
 
 }  // namespace
