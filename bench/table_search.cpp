@@ -187,6 +187,8 @@ struct ScanData {
     }
     ~ScanData() { sqlite3_close(db); }
     static ScanData& Of(RecID rows) {
+        // The database is made first, so that it ends after the tables in it.
+        bench::MemoryDatabase::Get();
         static std::map<RecID, std::unique_ptr<ScanData>> made;
         auto& d = made[rows];
         if (!d) d = std::make_unique<ScanData>(rows);
