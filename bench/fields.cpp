@@ -5,7 +5,8 @@
 // field's WriteValue against INSERT in one transaction). DuckDB runs in node
 // (bench/peers/count_where.mjs) when node and its package are there; its
 // benchmark times our scan on the same probes and thread count, and prints
-// the ratio of our time over DuckDB's.
+// the ratio of our time over DuckDB's. The scan also runs over a disk
+// database's field, its pages in the page cache, beside SQLite's count.
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
 
@@ -17,6 +18,7 @@
 #include <thread>
 #include <vector>
 
+#include "bench_host_report.h"
 #include "bench_peer.h"
 #include "bench_database.h"
 #include "bench_sqlite.h"
@@ -49,9 +51,9 @@ std::vector<int> const& Values() {
 using bench::BenchTable;
 
 struct FilledField {
-    BenchTable table{kRows};
+    BenchTable table;
     smart_ptr<I_FieldEx> field;
-    FilledField() {
+    explicit FilledField(I_Database& db = bench::MemoryDatabase::Get()) : table(db, kRows) {
         field = table.AddField("f", kTypeLong);
         bench::WriteLongs(*field, Values(), kRows);
     }
@@ -97,6 +99,36 @@ void BM_FieldFindValue(benchmark::State& state) {
     state.SetItemsProcessed(static_cast<int64_t>(state.iterations()) * kRows);
 }
 BENCHMARK(BM_FieldFindValue)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+double SqliteCountWhereSeconds();
+
+// The same scan of a disk database's field, its pages in the page cache.
+// Arg: 0 on the calling thread, 1 on all cores; the counters hold ours
+// beside SQLite's count in memory on one run.
+void BM_FieldFindValue_Disk(benchmark::State& state) {
+    static std::string const path = [] {
+        std::string p = bench::TempDir() + "/fields_scan_db";
+        bench::RemoveDatabaseFiles(p);
+        return p;
+    }();
+    static bench::DiskDatabase disk(path);
+    static FilledField f(*disk);
+    Workers workers(state.range(0) ? AllCores() : 1);
+    smart_ptr<I_Value> v = internal::CreateValue(kTypeLong);
+    int probe = 0;
+    std::vector<double> ours;
+    for (auto _ : state) {
+        auto t0 = std::chrono::steady_clock::now();
+        benchmark::DoNotOptimize(ScanOnce(f, v.get(), probe++));
+        ours.push_back(std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count());
+    }
+    double sqlite = SqliteCountWhereSeconds();
+    state.counters["zk_ms"] = bench::Median(ours) * 1e3;
+    state.counters["sqlite_ms"] = sqlite * 1e3;
+    state.counters["zk_over_sqlite"] = bench::Median(ours) / sqlite;
+    state.SetLabel("load " + bench::LoadAverage());
+}
+BENCHMARK(BM_FieldFindValue_Disk)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(30);
 
 // DuckDB's query times by thread count, read once from the peer script.
 std::map<unsigned, std::vector<double>> const& DuckDBTimes() {
@@ -165,6 +197,26 @@ void BM_SqliteCountWhere(benchmark::State& state) {
     state.SetItemsProcessed(static_cast<int64_t>(state.iterations()) * kRows);
 }
 BENCHMARK(BM_SqliteCountWhere)->Unit(benchmark::kMillisecond);
+
+double SqliteCountWhereSeconds() {
+    static double const seconds = [] {
+        SqliteTable& t = Sqlite();
+        sqlite3_stmt* st = nullptr;
+        sqlite3_prepare_v2(t.db, "SELECT count(*) FROM t WHERE f = ?", -1, &st, nullptr);
+        std::vector<double> times;
+        for (int probe = 0; probe < 10; ++probe) {
+            auto t0 = std::chrono::steady_clock::now();
+            sqlite3_bind_int(st, 1, probe);
+            sqlite3_step(st);
+            benchmark::DoNotOptimize(sqlite3_column_int(st, 0));
+            sqlite3_reset(st);
+            times.push_back(std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count());
+        }
+        sqlite3_finalize(st);
+        return bench::Median(times);
+    }();
+    return seconds;
+}
 
 void BM_FieldWriteValues(benchmark::State& state) {
     auto const& values = Values();
