@@ -3,6 +3,8 @@
 // items (matching the ones the host declared in code by name), the checks
 // that every declared object was found, and the ID counters after a read.
 #include <algorithm>
+#include <string>
+#include <vector>
 
 #include "database/database_imp.h"
 #include "kernel/exceptions.h"
@@ -188,6 +190,32 @@ smart_ptr<I_SchemaStorable> Database_imp::CreateElementInstance(SysItemKind kind
     }
 }
 
+namespace {
+
+// The fields of the table named by a list "id,id,..." of field IDs; empty
+// when one is missing or the list is malformed.
+std::vector<I_FieldEx*> FieldsByIDs(I_TableEx& table, std::string const& list) {
+    std::vector<I_FieldEx*> out;
+    std::size_t at = 0;
+    while (at <= list.size()) {
+        std::size_t end = list.find(',', at);
+        if (end == std::string::npos) end = list.size();
+        std::string item = list.substr(at, end - at);
+        if (item.empty() || item.size() > 5 || item.find_first_not_of("0123456789") != std::string::npos) return {};
+        I_FieldEx* field;
+        {
+            Quiet silent(gWarningsMode, 0);
+            field = table.GetFieldByIDEx(static_cast<std::uint16_t>(std::stoul(item)));
+        }
+        if (!field) return {};
+        out.push_back(field);
+        at = end + 1;
+    }
+    return out;
+}
+
+}  // namespace
+
 smart_ptr<I_Link> Database_imp::CreateLinkInstance_FromSchema(std::uint32_t id, String const& name) {
     I_Schema* schema = get_Schema();
     auto type = static_cast<std::uint32_t>(schema->GetPropertyAsLong(id, kProp_LinkType));
@@ -228,6 +256,19 @@ smart_ptr<I_Link> Database_imp::CreateLinkInstance_FromSchema(std::uint32_t id, 
         return link;
     }
     if (type != kLink_OnValues) return nullptr;
+    // A link on several pairs keeps its fields as lists of IDs.
+    std::string keyIDs = schema->GetProperty(id, kProp_LinkLeftField).toUtf8();
+    if (keyIDs.find(',') != std::string::npos) {
+        std::vector<I_FieldEx*> keys = FieldsByIDs(*left, keyIDs);
+        std::vector<I_FieldEx*> ptrs = FieldsByIDs(*right, schema->GetProperty(id, kProp_LinkRightField).toUtf8());
+        if (keys.empty() || keys.size() != ptrs.size()) throw xFieldError(0x8050B, name);
+        auto linkID = static_cast<std::int32_t>(schema->GetPropertyAsLong(id, kProp_LinkID));
+        smart_ptr<I_Link> link = CreateLinkOnValues_N(
+            this, linkID, name, keys, ptrs, static_cast<EOnDeletion>(onDelete),
+            static_cast<EOnUpdate>(schema->GetPropertyAsLong(id, kProp_LinkUpdateControl)), true, false);
+        if (link) AddLink(link);
+        return link;
+    }
     // A link on values is a foreign key of the pointer table: the
     // constraint, made again from the stored fields and rules, makes it.
     long long onUpdate = schema->GetPropertyAsLong(id, kProp_LinkUpdateControl);

@@ -8,6 +8,7 @@
 #include "kernel/exceptions.h"
 #include "kernel/name_checks.h"
 #include "links/link_on_values.h"
+#include "links/link_on_values_n.h"
 #include "links/serialised_link.h"
 #include "storage/i_fld_storage.h"
 #include "storage/i_table_storage.h"
@@ -121,7 +122,35 @@ smart_ptr<I_Link> CreateLink_Rdb(I_DatabaseEx* database, std::int32_t id, String
     if (n == 1)
         return CreateLinkOnValues(database, id, name, keyFields->get_ItemAt(1).get(), ptrFields->get_ItemAt(1).get(),
                                   onDelete, onUpdate, flag, temporary);
-    throw xFeatureError(0xA000, "Link on several key and pointer field pairs");
+    std::vector<I_FieldEx*> keyList, ptrList;
+    for (std::uint32_t i = 1; i <= n; ++i) {
+        keyList.push_back(keyFields->get_ItemAt(i).get());
+        ptrList.push_back(ptrFields->get_ItemAt(i).get());
+    }
+    return CreateLinkOnValues_N(database, id, name, keyList, ptrList, onDelete, onUpdate, flag, temporary);
+}
+
+smart_ptr<I_Link> CreateLinkOnValues_N(I_DatabaseEx* database, std::int32_t id, String const& name,
+                                       std::vector<I_FieldEx*> const& keys, std::vector<I_FieldEx*> const& ptrs,
+                                       EOnDeletion onDelete, EOnUpdate onUpdate, bool flag, bool temporary) {
+    if (keys.empty() || keys.size() != ptrs.size()) throw xConstraintError(0x23507, " Key and Ptr (Keys and Ptrs)");
+    for (std::size_t i = 0; i < keys.size(); ++i)
+        if (!keys[i] || !ptrs[i]) throw xFieldError(0x8050B);
+    I_TableEx* keyTable = keys.front()->get_TableEx();
+    I_TableEx* ptrTable = ptrs.front()->get_TableEx();
+    for (std::size_t i = 0; i < keys.size(); ++i)
+        if (keys[i]->get_TableEx() != keyTable || ptrs[i]->get_TableEx() != ptrTable) throw xLinkError(0x81503);
+    // Checked when the link is made, not when the schema is read: the
+    // stored records were accepted under the link.
+    if (ChecksApply(database) && !temporary) {
+        for (std::size_t i = 0; i < keys.size(); ++i) CheckFieldPairForLink(keys[i], ptrs[i], onDelete, onUpdate);
+        // Every pointer record without NULLs names a key, as the whole
+        // pairs (each field alone may hold values no key field does).
+        if (RecID orphan = Link_On_Values_N::FirstPointerWithoutKey(keys, ptrs))
+            throw xLinkError(0x81524, ptrs.front()->get_Name(), Text(orphan), keys.front()->get_Name());
+    }
+    return smart_ptr<I_Link>(static_cast<I_Link*>(new SerialisedLink<Link_On_Values_N>(
+        database, id, name, keys, ptrs, onDelete, onUpdate, flag, temporary)));
 }
 
 smart_ptr<I_Link> CreateLinkOnValues(I_DatabaseEx* database, std::int32_t id, String const& name, I_FieldEx* key,
@@ -139,9 +168,7 @@ smart_ptr<I_Link> CreateLinkOnValues(I_DatabaseEx* database, std::int32_t id, St
                                                                 temporary)));
 }
 
-void CheckFieldsForLink(I_FieldEx* key, I_FieldEx* ptr, EOnDeletion onDelete, EOnUpdate onUpdate, bool temporary) {
-    if (!key || !ptr) throw xFieldError(0x8050B);
-    if (temporary) return;
+void CheckFieldPairForLink(I_FieldEx* key, I_FieldEx* ptr, EOnDeletion onDelete, EOnUpdate onUpdate) {
     std::uint32_t ptrType = ptr->get_Type();
     if (key->get_Value()->get_Category() != ptr->get_Value()->get_Category() || ptrType == kTypeObjectPtr ||
         ptrType == 31)
@@ -154,6 +181,12 @@ void CheckFieldsForLink(I_FieldEx* key, I_FieldEx* ptr, EOnDeletion onDelete, EO
         if (!key->get_Indexed()) throw xLinkError(0x81512, key->get_Name());
     }
     if (!ptr->get_Indexed()) throw xLinkError(0x81513, ptr->get_Name());
+}
+
+void CheckFieldsForLink(I_FieldEx* key, I_FieldEx* ptr, EOnDeletion onDelete, EOnUpdate onUpdate, bool temporary) {
+    if (!key || !ptr) throw xFieldError(0x8050B);
+    if (temporary) return;
+    CheckFieldPairForLink(key, ptr, onDelete, onUpdate);
     I_TableEx* ptrTable = ptr->get_TableEx();
     I_TableEx* keyTable = key->get_TableEx();
     smart_ptr<I_TableStorage> storage = ptrTable ? ptrTable->get_Storage() : nullptr;

@@ -1,0 +1,503 @@
+#include "links/link_on_values_n.h"
+
+#include "database/i_database_ex.h"
+#include "expressions/enode_field.h"
+#include "expressions/enode_field_desc.h"
+#include "expressions/make_enode_const.h"
+#include "fields/field_imp.h"
+#include "indexes/i_index.h"
+#include "kernel/exceptions.h"
+#include "kernel/internal_error.h"
+#include "links/cascade_deletion.h"
+#include "planner/enode_pred.h"
+#include "planner/enode_pred_and.h"
+#include "planner/enode_pred_cmp_op.h"
+#include "planner/query.h"
+#include "storage/i_fld_storage.h"
+#include "tables/deletion_plan.h"
+#include "tables/i_constrainable.h"
+#include "tables/i_table_ex.h"
+
+namespace orx {
+
+namespace {
+
+using Values = std::vector<smart_ptr<I_Value>>;
+
+String Text(RecID id) { return String() << static_cast<unsigned int>(id); }
+
+smart_ptr<I_Value> EmptyOf(I_FieldEx const* field) { return field->get_Value()->Clone(false); }
+
+// The IDs of the fields as "id,id,...", the form the schema keeps them in.
+String IdList(std::vector<I_FieldEx*> const& fields) {
+    String out;
+    for (std::size_t i = 0; i < fields.size(); ++i) {
+        if (i) out << ",";
+        out << static_cast<unsigned int>(fields[i]->get_ID());
+    }
+    return out;
+}
+
+// The values of the fields for the record: stored ones, or the buffer's for
+// record 0; empty when any is NULL (a NULL links nothing).
+Values ValuesOf(std::vector<I_FieldEx*> const& fields, RecID id) {
+    Values out;
+    for (I_FieldEx* f : fields) {
+        smart_ptr<I_Value> v;
+        if (id != 0) {
+            v = EmptyOf(f);
+            f->ReadValue(id, v.get());
+        } else {
+            v = f->get_Value()->Clone(true);
+        }
+        if (v->get_IsNull()) return {};
+        out.push_back(v);
+    }
+    return out;
+}
+
+}  // namespace
+
+Link_On_Values_N::Link_On_Values_N(I_DatabaseEx* database, std::int32_t id, String const& name, Fields keys,
+                                   Fields ptrs, EOnDeletion onDelete, EOnUpdate onUpdate, bool registration,
+                                   bool temporary)
+    : Link2Ex_Imp(database, id, name, onDelete, onUpdate, registration, temporary),
+      mKeys(std::move(keys)),
+      mPtrs(std::move(ptrs)),
+      mKeyTable(mKeys.empty() ? nullptr : mKeys.front()->get_TableEx()),
+      mPtrTable(mPtrs.empty() ? nullptr : mPtrs.front()->get_TableEx()) {
+    if (registration) {
+        // Held while the tables take it, as the single-pair link does.
+        mRefCount.Increment();
+        if (mKeyTable) mKeyTable->AddLink(smart_ptr<I_Link>(static_cast<I_Link*>(this)));
+        if (mPtrTable) mPtrTable->AddLink(smart_ptr<I_Link>(static_cast<I_Link*>(this)));
+        mRefCount.Decrement();
+    }
+    put_IsStatic(mKeyTable && mPtrTable && mKeyTable->get_IsStatic() && mPtrTable->get_IsStatic());
+}
+
+Link_On_Values_N::~Link_On_Values_N() = default;
+
+void* Link_On_Values_N::QueryInterface(unsigned int iid) const {
+    auto* self = const_cast<Link_On_Values_N*>(this);
+    switch (iid) {
+        case I_Link::kIID: return static_cast<I_Link*>(self);
+        case I_LinkOnValues::kIID: return static_cast<I_LinkOnValues*>(self);
+        case I_SchemaStorable::kIID: return self->get_LinkStorable();
+        default: return nullptr;
+    }
+}
+
+I_TableEx* Link_On_Values_N::get_Table(std::uint32_t branch) const {
+    if (branch == 1) return mKeyTable;
+    if (branch == 2) return mPtrTable;
+    return nullptr;
+}
+
+void Link_On_Values_N::put_Owner(I_TableEx* table) {
+    mGone.Check();
+    if (table == mKeyTable) return;
+    throw xLinkError(0x81506, table ? table->get_Name() : String(), mName);
+}
+
+I_FieldEx* Link_On_Values_N::get_PrimaryKeyField(std::uint16_t pair) const {
+    return pair >= 1 && pair <= mKeys.size() ? mKeys[pair - 1] : nullptr;
+}
+
+I_FieldEx* Link_On_Values_N::get_ForeignKeyField(std::uint16_t pair) const {
+    return pair >= 1 && pair <= mPtrs.size() ? mPtrs[pair - 1] : nullptr;
+}
+
+// ---- matching ----------------------------------------------------------------------------
+
+smart_ptr<BitSet> Link_On_Values_N::SearchMatchedRecords(RecID id, Fields const& from, Fields const& to) {
+    if (from.empty() || to.size() != from.size()) return nullptr;
+    I_TableEx* fromTable = from.front()->get_TableEx();
+    I_TableEx* toTable = to.front()->get_TableEx();
+    if (!fromTable || !toTable) return nullptr;
+    // The cells of a deleted record, or of one past the end, match nothing.
+    if (id != 0 && !fromTable->get_RecordExists(id)) return nullptr;
+    Values values = ValuesOf(from, id);
+    if (values.empty()) return nullptr;
+    smart_ptr<ArgumentList> operands(new ArgumentList(10, kOwnItems));
+    for (std::size_t i = 0; i < to.size(); ++i) {
+        // The constant in the searched field's type, so the two compare as
+        // that field's values do.
+        smart_ptr<I_Value> v = EmptyOf(to[i]);
+        v->Assign(*values[i]);
+        smart_ptr<I_ENode> constant = make_enode_const(smart_ptr<I_Value const>(v.get()));
+        if (!constant) throw xFieldError(0x8050a, to[i]->get_Name(), to[i]->get_TypeString("en_US"));
+        smart_ptr<I_ENode> field(ENode_Field::Factory(nullptr, to[i], kTriggerRefNone).get());
+        operands->AddItem(ENode_Pred_CmpOp::New_Pred_CmpOp(field, constant, kPredEqual, false));
+    }
+    smart_ptr<I_ENode> where =
+        operands->get_Count() == 1 ? operands->get_ItemAt(1) : smart_ptr<I_ENode>(new ENode_Pred_And(operands));
+    smart_ptr<Query> query(new Query(smart_ptr<I_TableEx>(toTable), where, false));
+    smart_ptr<BitSet> found = query->Execute(nullptr);
+    if (found && found->get_IsEmpty()) return nullptr;
+    return found;
+}
+
+std::uint32_t Link_On_Values_N::CountLinkedFrom1ToMany(RecID key) const {
+    mGone.Check();
+    smart_ptr<BitSet> found = SearchMatchedRecords(key, mKeys, mPtrs);
+    return found ? found->get_Count() : 0;
+}
+
+std::uint32_t Link_On_Values_N::CountLinkedFromManyTo1(RecID ptr) const {
+    mGone.Check();
+    smart_ptr<BitSet> found = SearchMatchedRecords(ptr, mPtrs, mKeys);
+    return found ? found->get_Count() : 0;
+}
+
+smart_ptr<ArraySet> Link_On_Values_N::FindLinkedFrom1ToMany(RecID key) const {
+    mGone.Check();
+    smart_ptr<BitSet> found = SearchMatchedRecords(key, mKeys, mPtrs);
+    return found ? smart_ptr<ArraySet>(new ArraySet(*found)) : smart_ptr<ArraySet>(new ArraySet());
+}
+
+smart_ptr<ArraySet> Link_On_Values_N::FindLinkedFromManyTo1(RecID ptr) const {
+    mGone.Check();
+    smart_ptr<BitSet> found = SearchMatchedRecords(ptr, mPtrs, mKeys);
+    return found ? smart_ptr<ArraySet>(new ArraySet(*found)) : smart_ptr<ArraySet>(new ArraySet());
+}
+
+smart_ptr<BitSet> Link_On_Values_N::SearchNotNulls(Fields const& fields) {
+    smart_ptr<BitSet> all;
+    for (I_FieldEx* f : fields) {
+        smart_ptr<BitSet> notNull = f->FindNotNulls(nullptr);
+        if (!notNull || notNull->get_IsEmpty()) return nullptr;
+        if (all)
+            all->Intersection(*notNull);
+        else
+            all = notNull;
+    }
+    if (all && all->get_IsEmpty()) return nullptr;
+    return all;
+}
+
+RecID Link_On_Values_N::FirstPointerWithoutKey(Fields const& keys, Fields const& ptrs) {
+    smart_ptr<BitSet> candidates = SearchNotNulls(ptrs);
+    RecID orphan = 0;
+    if (candidates)
+        candidates->ForEach([&](RecID p) {
+            if (!orphan && !SearchMatchedRecords(p, ptrs, keys)) orphan = p;
+        });
+    return orphan;
+}
+
+smart_ptr<BitSet> Link_On_Values_N::FindAllLinkedInManyTable() const {
+    mGone.Check();
+    return SearchNotNulls(mPtrs);
+}
+
+smart_ptr<BitSet> Link_On_Values_N::FindAllLinkedIn1Table() const {
+    mGone.Check();
+    smart_ptr<BitSet> keys = SearchNotNulls(mKeys);
+    if (!keys) return nullptr;
+    smart_ptr<BitSet> result;
+    keys->ForEach([&](RecID k) {
+        if (!SearchMatchedRecords(k, mKeys, mPtrs)) return;
+        if (!result) result = mKeyTable->SelectNoneRecords();
+        if (result) result->Include(k);
+    });
+    return result;
+}
+
+std::uint32_t Link_On_Values_N::get_Count() const {
+    mGone.Check();
+    std::uint32_t n = 0;
+    if (smart_ptr<BitSet> ptrs = FindAllLinkedInManyTable())
+        ptrs->ForEach([&](RecID p) {
+            if (SearchMatchedRecords(p, mPtrs, mKeys)) ++n;
+        });
+    return n;
+}
+
+bool Link_On_Values_N::get_IsLinked(RecID const* pair) const {
+    mGone.Check();
+    if (!mKeyTable || !mPtrTable) return false;
+    if (!mKeyTable->get_RecordExists(pair[0]) || !mPtrTable->get_RecordExists(pair[1])) return false;
+    Values keys = ValuesOf(mKeys, pair[0]);
+    Values ptrs = ValuesOf(mPtrs, pair[1]);
+    if (keys.empty() || ptrs.empty()) return false;
+    for (std::size_t i = 0; i < keys.size(); ++i) {
+        smart_ptr<I_Value> asPtr = EmptyOf(mPtrs[i]);
+        asPtr->Assign(*keys[i]);
+        if (ptrs[i]->Compare(*asPtr) != 0) return false;
+    }
+    return true;
+}
+
+// ---- changing pairs ------------------------------------------------------------------------
+
+void Link_On_Values_N::CheckReadOnly() const {
+    I_DatabaseEx* db = mKeyTable ? mKeyTable->get_DatabaseEx() : nullptr;
+    if (db && db->get_IsReadOnly()) throw xDBError(0x51503);
+}
+
+void Link_On_Values_N::CheckPointersNullable() const {
+    for (I_FieldEx* f : mPtrs)
+        if (!f->get_Nullable()) throw xConstraintError(0x23501, f->get_Name(), mPtrTable->get_Name());
+}
+
+bool Link_On_Values_N::AnyKeyDirty() const {
+    for (I_FieldEx* f : mKeys)
+        if (f->get_IsDirty()) return true;
+    return false;
+}
+
+Values Link_On_Values_N::NullPointers() const {
+    Values out;
+    for (I_FieldEx* f : mPtrs) {
+        smart_ptr<I_Value> v = EmptyOf(f);
+        v->put_IsNull(true);
+        out.push_back(v);
+    }
+    return out;
+}
+
+Values Link_On_Values_N::DefaultPointers() const {
+    Values out;
+    for (I_FieldEx* f : mPtrs) {
+        auto* imp = dynamic_cast<Field_Imp*>(f);
+        smart_ptr<I_Value> def = imp ? imp->get_DefaultValueEx() : f->get_DefaultValue();
+        smart_ptr<I_Value> v = EmptyOf(f);
+        if (def && !def->get_IsNull())
+            v->Assign(*def);
+        else
+            v->put_IsNull(true);
+        out.push_back(v);
+    }
+    return out;
+}
+
+void Link_On_Values_N::WritePointers(RecID ptr, Values const& values) {
+    for (std::size_t i = 0; i < mPtrs.size(); ++i) {
+        I_FieldEx* f = mPtrs[i];
+        smart_ptr<I_FldStorage> storage = f->get_Storage();
+        smart_ptr<I_Index> index = storage ? storage->get_IndexFile(true) : nullptr;
+        if (index) {
+            smart_ptr<I_Value> old = EmptyOf(f);
+            f->ReadValue(ptr, old.get());
+            index->DeletePair(old.get(), ptr);
+        }
+        f->WriteValue(ptr, values[i].get());
+        if (index) index->AddPair(values[i].get(), ptr);
+    }
+}
+
+void Link_On_Values_N::WritePointers(BitSet const& records, Values const& values) {
+    records.ForEach([&](RecID p) { WritePointers(p, values); });
+}
+
+void Link_On_Values_N::LinkRecords(RecID const* pair) {
+    mGone.Check();
+    RecID k = pair[0], p = pair[1];
+    // Every check before the first write: a refused call changes nothing.
+    CheckReadOnly();
+    if (k != 0 && !mKeyTable->get_RecordExists(k)) throw xTableError(0x70504, Text(k), mKeyTable->get_Name());
+    Values keys = ValuesOf(mKeys, k);
+    if (keys.empty()) throw xLinkError(0x81520, mName, Text(k), Text(p));
+    if (!mPtrTable->get_RecordExists(p)) throw xTableError(0x70504, Text(p), mPtrTable->get_Name());
+    Values ptrs;
+    for (std::size_t i = 0; i < mPtrs.size(); ++i) {
+        smart_ptr<I_Value> v = EmptyOf(mPtrs[i]);
+        v->Assign(*keys[i]);
+        ptrs.push_back(v);
+    }
+    WritePointers(p, ptrs);
+    Count(kLinkCount_Link);
+}
+
+void Link_On_Values_N::UnlinkRecords(RecID const* pair) {
+    mGone.Check();
+    CheckReadOnly();
+    if (!get_IsLinked(pair)) throw xLinkError(0x81517, mName, Text(pair[0]), Text(pair[1]));
+    CheckPointersNullable();
+    WritePointers(pair[1], NullPointers());
+    Count(kLinkCount_Unlink);
+}
+
+void Link_On_Values_N::UnlinkRecords(RecID id, I_TableEx const* table, ERecursionDirection) {
+    mGone.Check();
+    if (table != mKeyTable) return;
+    smart_ptr<BitSet> matched = SearchMatchedRecords(id, mKeys, mPtrs);
+    if (matched) {
+        CheckPointersNullable();
+        WritePointers(*matched, NullPointers());
+    }
+    Count(kLinkCount_Unlink);
+}
+
+// ---- the rules -----------------------------------------------------------------------------
+
+bool Link_On_Values_N::IsUpdateAllowedFor(I_TableEx const* table, RecID id, ERecursionDirection) const {
+    mGone.Check();
+    if (!table) return false;
+    if (table == mKeyTable) {
+        // RESTRICT refuses only a change of the key of a record with links.
+        if (mOnUpdate == kOnUpdate_Restrict && AnyKeyDirty() && CountLinkedFrom1ToMany(id) != 0) return false;
+        if (table != mPtrTable) return true;
+    }
+    if (table == mPtrTable) {
+        for (I_FieldEx* f : mPtrs)
+            if (f->get_IsNull()) return true;
+        // A record of a table linked to itself may point to its own new key.
+        if (mKeyTable == mPtrTable) {
+            bool own = true;
+            for (std::size_t i = 0; i < mPtrs.size() && own; ++i) {
+                smart_ptr<I_Value> asPtr = EmptyOf(mPtrs[i]);
+                asPtr->Assign(*mKeys[i]->get_Value());
+                own = !mKeys[i]->get_IsNull() && mPtrs[i]->get_Value()->Compare(*asPtr) == 0;
+            }
+            if (own) return true;
+        }
+        return SearchMatchedRecords(0, mPtrs, mKeys) != nullptr;
+    }
+    return false;
+}
+
+smart_ptr<BitSet> Link_On_Values_N::UpdateRuleTargets(RecID id, I_TableEx const* table, Values& values) const {
+    if (table != mKeyTable || !AnyKeyDirty()) return nullptr;
+    if (id == 0) id = mKeyTable->get_RecID();
+    if (!mKeyTable->get_RecordExists(id)) return nullptr;
+    // The old key, still in storage.
+    smart_ptr<BitSet> matched = SearchMatchedRecords(id, mKeys, mPtrs);
+    if (!matched) return nullptr;
+    switch (mOnUpdate) {
+        case kOnUpdate_SetNull:
+            CheckPointersNullable();
+            values = NullPointers();
+            break;
+        case kOnUpdate_Cascade: {
+            Values keys = ValuesOf(mKeys, 0);
+            if (keys.empty()) {
+                // A new key with a NULL leaves the pointers with no key.
+                CheckPointersNullable();
+                values = NullPointers();
+                break;
+            }
+            for (std::size_t i = 0; i < mPtrs.size(); ++i) {
+                smart_ptr<I_Value> v = EmptyOf(mPtrs[i]);
+                v->Assign(*keys[i]);
+                values.push_back(v);
+            }
+            break;
+        }
+        case kOnUpdate_SetDefault: values = DefaultPointers(); break;
+        default: throw xConstraintError(0x23506);
+    }
+    return matched;
+}
+
+void Link_On_Values_N::UpdateLinkedRecords(RecID id, I_TableEx* table, bool flag, ERecursionDirection) {
+    mGone.Check();
+    if (!table) return;
+    if (!flag && !IsUpdateAllowedFor(table, id, kFromParentToChild)) return;
+    Values values;
+    if (smart_ptr<BitSet> matched = UpdateRuleTargets(id, table, values)) WritePointers(*matched, values);
+}
+
+void Link_On_Values_N::CheckUpdateRule(RecID id, I_TableEx const* table) const {
+    Values values;
+    UpdateRuleTargets(id, table, values);
+}
+
+bool Link_On_Values_N::IsDeletionAllowedFor(I_TableEx const* table, RecID id, ERecursionDirection) const {
+    mGone.Check();
+    if (table != mKeyTable) return table == mPtrTable;
+    if (mOnDelete != kOnDelete_Restrict) return true;
+    smart_ptr<BitSet> matched = SearchMatchedRecords(id, mKeys, mPtrs);
+    // A record of a table linked to itself that points only to itself.
+    if (matched && mKeyTable == mPtrTable) matched->Exclude(id);
+    return !matched || matched->get_IsEmpty();
+}
+
+smart_ptr<BitSet> Link_On_Values_N::DeletionRuleTargets(RecID id) const {
+    smart_ptr<BitSet> matched = SearchMatchedRecords(id, mKeys, mPtrs);
+    if (matched && mKeyTable == mPtrTable) matched->Exclude(id);
+    if (!matched || matched->get_IsEmpty()) return nullptr;
+    switch (mOnDelete) {
+        case kOnDelete_SetNull: CheckPointersNullable(); break;
+        case kOnDelete_Cascade:
+        case kOnDelete_SetDefault: break;
+        case kOnDelete_Restrict: throw xLinkError(0x81521, mName);
+        default: throw xLinkError(0x81522, mName);
+    }
+    return matched;
+}
+
+void Link_On_Values_N::DeleteLinkedRecords(RecID id, I_TableEx const* table, bool flag, ERecursionDirection) {
+    mGone.Check();
+    if (!table) return;
+    if (table != mKeyTable) {
+        // The pointer record itself goes when the caller asks for it.
+        if (table == mPtrTable && !flag) mPtrTable->DeleteRecord(id);
+        return;
+    }
+    smart_ptr<BitSet> matched = DeletionRuleTargets(id);
+    if (!matched) return;
+    switch (mOnDelete) {
+        case kOnDelete_SetNull: WritePointers(*matched, NullPointers()); return;
+        case kOnDelete_SetDefault: WritePointers(*matched, DefaultPointers()); return;
+        case kOnDelete_Cascade: DeleteRecords(matched, mPtrTable); return;
+        default: return;
+    }
+}
+
+void Link_On_Values_N::PlanDeletion(RecID id, I_TableEx const* table, DeletionPlan& plan) const {
+    if (table != mKeyTable) return;
+    smart_ptr<BitSet> matched = DeletionRuleTargets(id);
+    if (matched && mOnDelete == kOnDelete_Cascade) plan.Reach(mPtrTable, *matched);
+}
+
+void Link_On_Values_N::DeleteAllLinkedRecords(I_TableEx const* table, bool, ERecursionDirection) {
+    mGone.Check();
+    if (table != mKeyTable) return;
+    if (smart_ptr<BitSet> keys = FindAllLinkedIn1Table())
+        keys->ForEach([&](RecID k) { DeleteLinkedRecords(k, mKeyTable, false, kFromParentToChild); });
+}
+
+void Link_On_Values_N::PlanDeletionOfAll(I_TableEx const* table, DeletionPlan& plan) const {
+    if (table != mKeyTable) return;
+    if (smart_ptr<BitSet> keys = FindAllLinkedIn1Table())
+        keys->ForEach([&](RecID k) {
+            smart_ptr<BitSet> matched = DeletionRuleTargets(k);
+            if (matched && mOnDelete == kOnDelete_Cascade) plan.Reach(mPtrTable, *matched);
+        });
+}
+
+// ---- schema -------------------------------------------------------------------------------
+
+void Link_On_Values_N::put_LinkName_(String const& name) {
+    if (mRegistered) {
+        if (mKeyTable) mKeyTable->ChangeNameHashOf(this, name);
+        if (mPtrTable && mPtrTable != mKeyTable) mPtrTable->ChangeNameHashOf(this, name);
+    }
+    Link_Imp::put_LinkName_(name);
+}
+
+void Link_On_Values_N::WriteLinkProperties() {
+    I_Schema* schema = get_Schema();
+    if (!schema) return;
+    if (mTemporary) {
+        schema->IncreaseObjectsChangesCounter();
+        return;
+    }
+    Link_Imp::WriteLinkProperties();
+    // The tables and fields are kept so the link is made again on open.
+    std::uint32_t item = get_SchemaObjectID();
+    schema->SetProperty(item, kProp_LinkLeftTable, static_cast<long long>(mKeyTable->get_ID()), true);
+    schema->SetProperty(item, kProp_LinkRightTable, static_cast<long long>(mPtrTable->get_ID()), true);
+    schema->SetProperty(item, kProp_LinkLeftField, IdList(mKeys), true);
+    schema->SetProperty(item, kProp_LinkRightField, IdList(mPtrs), true);
+}
+
+void Link_On_Values_N::ReadLinkProperties() {
+    Link_Imp::ReadLinkProperties();
+    if (get_IsStatic()) CheckLink_StaticWay();
+    put_LinkName_(mName);
+}
+
+}  // namespace orx
