@@ -288,6 +288,41 @@ TEST_F(LinkOnValuesN, RulesActOnlyOnLinkedRecordsAndChangedKeys) {
     }
 }
 
+TEST_F(LinkOnValuesN, TableLinkedToItselfCascadesAndMayPointToItself) {
+    for (long long rule : {kOnDelete_Cascade, kOnDelete_Restrict}) {
+        SCOPED_TRACE(rule);
+        TearDown();
+        SetUp();
+        smart_ptr<I_TableEx> e = db->CreateTable(String("E"));
+        AddField(e.get(), "a", kTypeLong, kFieldNullable | kFieldIndexed | kFieldUnique);
+        AddField(e.get(), "b", kTypeLong, kFieldNullable | kFieldIndexed | kFieldUnique);
+        AddField(e.get(), "x", kTypeLong, kFieldNullable | kFieldIndexed);
+        AddField(e.get(), "y", kTypeLong, kFieldNullable | kFieldIndexed);
+        AddField(e.get(), "t", kTypeLong, kFieldIndexed);
+        ASSERT_NE(LinkN("L", {F("E", "a"), F("E", "b")}, {F("E", "x"), F("E", "y")}, rule, kOnUpdate_Cascade),
+                  nullptr);
+        RecID root = Add(e.get(), {{"a", "1"}, {"b", "1"}, {"t", "1"}});
+        Add(e.get(), {{"a", "2"}, {"b", "2"}, {"x", "1"}, {"y", "1"}, {"t", "2"}});
+        Add(e.get(), {{"a", "3"}, {"b", "3"}, {"x", "2"}, {"y", "2"}, {"t", "3"}});
+        RecID self = Add(e.get(), {{"a", "4"}, {"b", "4"}, {"x", "4"}, {"y", "4"}, {"t", "4"}});
+        // A pointer to no key of its own table is refused.
+        EXPECT_EQ(ErrorOf([&] { Add(e.get(), {{"a", "5"}, {"b", "5"}, {"x", "5"}, {"y", "6"}, {"t", "5"}}); }),
+                  0x81521u);
+        // Pointing only to itself restricts nothing.
+        EXPECT_EQ(ErrorOf([&] { e->DeleteRecord(self); }), 0u);
+        Reopen();
+        e = Table("E");
+        std::uint32_t code = ErrorOf([&] { e->DeleteRecord(root); });
+        if (rule == kOnDelete_Cascade) {
+            EXPECT_EQ(code, 0u);
+            EXPECT_EQ(Rows("E", {"t"}), std::vector<std::string>{});
+        } else {
+            EXPECT_NE(code, 0u);
+            EXPECT_EQ(Rows("E", {"t"}), (std::vector<std::string>{"1", "2", "3"}));
+        }
+    }
+}
+
 // ---- against SQLite ----------------------------------------------------------------------
 
 char const* SqlRule(long long rule) { return rule == 1 ? "SET NULL" : rule == 2 ? "CASCADE" : "RESTRICT"; }
