@@ -694,7 +694,9 @@ void Binary_Link_Imp::ReadLinkProperties() {
 namespace orx {
 
 smart_ptr<I_IndexIterator> Binary_Link_Imp::get_IndexIterator(I_TableEx const* table, std::uint16_t) const {
-    if (mOrdered || mLeft == mRight) return nullptr;
+    // A link of a table with itself is joined by searches; an ordered link
+    // merges like the others (its lists keep the caller's order within a key).
+    if (mLeft == mRight) return nullptr;
     if (mLeftSide.get_IsColumn()) {
         if (!mLeftSide.get_IsOpen()) return nullptr;
         if (table == mLeft) return smart_ptr<I_IndexIterator>(new IndexIterator_RecID(mLeft->SelectAllRecords()));

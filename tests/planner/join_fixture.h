@@ -45,9 +45,16 @@ public:
     std::vector<std::unique_ptr<RecordingExplain>> children;
 };
 
-// The binary links: many-to-many (two indexes), many-to-one (a left column)
-// and one-to-one (two columns).
-enum EdgeKind { kOnValues = 0, kPointer = 1, kBinary = 2, kBinaryManyToOne = 3, kBinaryOneToOne = 4 };
+// The binary links: many-to-many (two indexes), many-to-one (a left column),
+// one-to-one (two columns), and many-to-one keeping the caller's order.
+enum EdgeKind {
+    kOnValues = 0,
+    kPointer = 1,
+    kBinary = 2,
+    kBinaryManyToOne = 3,
+    kBinaryOneToOne = 4,
+    kBinaryOrderedManyToOne = 5
+};
 inline bool IsBinary(EdgeKind kind) { return kind >= kBinary; }
 
 class JoinTest : public DatabaseTest {
@@ -112,8 +119,8 @@ protected:
                 c->Add(new Prop_Simple(String("RightType"), kinds[i - 2] == kBinary ? 0LL : 1LL));
                 c->Add(new Prop_Simple(String("OnDeletion"), 1LL));
                 c->Add(new Prop_Simple(String("StorageType"), static_cast<long long>(kStorage_Disk)));
-                db->CreateLink(Name("L", i - 1), kLink_Binary, smart_ptr<I_PropertyContainer const>(c.get()), false,
-                               true);
+                ELinkKind kind = kinds[i - 2] == kBinaryOrderedManyToOne ? kLink_Binary2 : kLink_Binary;
+                db->CreateLink(Name("L", i - 1), kind, smart_ptr<I_PropertyContainer const>(c.get()), false, true);
             }
             links.push_back(db->get_Link(Name("L", i - 1)));
         }

@@ -116,13 +116,18 @@ TEST_F(JoinMerge, TheChoiceWeighsTheIndexAgainstTheDrivingSelection) {
     // smaller selection drives), with partners outside the selections.
     struct BinaryCase {
         char const* name;
+        ELinkKind kind;
         long long leftType, rightType;
         std::vector<std::pair<RecID, RecID>> pairs;
     };
     BinaryCase const binaryCases[] = {
-        {"many-to-many", 0, 0, {{1, 1}, {1, 3}, {3, 1}, {3, 2}, {3, 3}}},
-        {"many-to-one", 0, 1, {{1, 3}, {2, 1}, {3, 3}}},
-        {"one-to-one", 1, 1, {{1, 2}, {3, 1}, {2, 3}}},
+        {"many-to-many", kLink_Binary, 0, 0, {{1, 1}, {1, 3}, {3, 1}, {3, 2}, {3, 3}}},
+        {"many-to-one", kLink_Binary, 0, 1, {{1, 3}, {2, 1}, {3, 3}}},
+        {"one-to-many", kLink_Binary, 1, 0, {{1, 3}, {1, 1}, {3, 2}}},
+        {"one-to-one", kLink_Binary, 1, 1, {{1, 2}, {3, 1}, {2, 3}}},
+        {"ordered many-to-many", kLink_Binary2, 0, 0, {{3, 3}, {1, 3}, {3, 1}, {1, 1}, {3, 2}}},
+        {"ordered many-to-one", kLink_Binary2, 0, 1, {{3, 3}, {2, 1}, {1, 3}}},
+        {"ordered one-to-many", kLink_Binary2, 1, 0, {{1, 3}, {3, 2}, {1, 1}}},
     };
     int linkNo = 0;
     for (BinaryCase const& bc : binaryCases) {
@@ -134,7 +139,7 @@ TEST_F(JoinMerge, TheChoiceWeighsTheIndexAgainstTheDrivingSelection) {
         c->Add(new Prop_Simple(String("RightType"), bc.rightType));
         c->Add(new Prop_Simple(String("OnDeletion"), 1LL));
         c->Add(new Prop_Simple(String("StorageType"), static_cast<long long>(kStorage_Disk)));
-        valuesLink = db->CreateLink(Name("KPB", linkNo++), kLink_Binary, smart_ptr<I_PropertyContainer const>(c.get()),
+        valuesLink = db->CreateLink(Name("KPB", linkNo++), bc.kind, smart_ptr<I_PropertyContainer const>(c.get()),
                                     false, true);
         ASSERT_TRUE(valuesLink);
         for (auto [k, p] : bc.pairs) {

@@ -1,7 +1,7 @@
 // Joins of 2, 3 and 4 seeded random tables against SQLite's joins of the
 // same rows: every step inner, left, right or full outer, each over a link
 // on values (keys with NULLs, pointers with repeats and NULLs), an
-// ObjectPtr field or a binary link (many-to-many, many-to-one, one-to-one), with a condition on every
+// ObjectPtr field or a binary link (many-to-many, many-to-one plain and ordered, one-to-one), with a condition on every
 // table. The condition narrows each table's selection and stands in the ON
 // clause on SQLite's side, so the records it takes out come back in the
 // outer joins. Ours runs after a reopen, under each algorithm the builder
@@ -113,7 +113,10 @@ TEST_P(JoinsAgainstSqlite, GiveTheRowsOfSqlite) {
     std::mt19937 random(static_cast<unsigned>(seed));
     std::size_t const n = 2 + static_cast<std::size_t>(seed % 3);
     std::vector<EdgeKind> edgeKinds;
-    for (std::size_t i = 1; i < n; ++i) edgeKinds.push_back(static_cast<EdgeKind>(random() % 5));
+    // The first edge takes every kind in turn, so that each meets the
+    // two-table joins a merge can run.
+    for (std::size_t i = 1; i < n; ++i)
+        edgeKinds.push_back(static_cast<EdgeKind>(i == 1 ? seed / 3 % 6 : random() % 6));
     MakeChain(edgeKinds);
     SqlitePeer peer(Path("peer"));
     Fill(random, peer);
@@ -175,7 +178,7 @@ TEST_P(JoinsAgainstSqlite, GiveTheRowsOfSqlite) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Seeds, JoinsAgainstSqlite, ::testing::Range(1, 31));
+INSTANTIATE_TEST_SUITE_P(Seeds, JoinsAgainstSqlite, ::testing::Range(1, 49));
 
 }  // namespace
 }  // namespace orx::test
