@@ -251,4 +251,24 @@ I_Link* FindLink(std::vector<smart_ptr<I_Link>> const& links, String const& name
     return nullptr;
 }
 
+void Link_Imp::RenameInTables(I_TableEx* first, I_TableEx* second, String const& name) {
+    if (!mRegistered) return;
+    if (first) first->ChangeNameHashOf(this, name);
+    if (second && second != first) second->ChangeNameHashOf(this, name);
+}
+
+bool Link_Imp::WriteTablesOfLink(I_TableEx const* first, I_TableEx const* second) {
+    I_Schema* schema = get_Schema();
+    if (!schema) return false;
+    if (mTemporary) {
+        schema->IncreaseObjectsChangesCounter();
+        return false;
+    }
+    Link_Imp::WriteLinkProperties();
+    std::uint32_t item = get_SchemaObjectID();
+    schema->SetProperty(item, kProp_LinkLeftTable, static_cast<long long>(first->get_ID()), true);
+    schema->SetProperty(item, kProp_LinkRightTable, static_cast<long long>(second->get_ID()), true);
+    return true;
+}
+
 }  // namespace orx

@@ -27,6 +27,7 @@ namespace orx {
 
 class Link_Imp;
 class I_DatabaseEx;
+class I_TableEx;
 // Kept apart from the field headers, whose counters share its names.
 class Link_Statistics;
 struct LinkStatisticsDeleter {
@@ -182,6 +183,12 @@ protected:
     bool NamesEqual(String const& a, String const& b) const;
     // The kind forgets its tables and fields when the link leaves.
     virtual void ForgetTables_() {}
+    // A registered link of two tables tells both of its new name.
+    void RenameInTables(I_TableEx* first, I_TableEx* second, String const& name);
+    // The common properties and the two tables' IDs of a link on values;
+    // false when the kind writes nothing more (no schema, or a temporary
+    // link that only counts a change).
+    bool WriteTablesOfLink(I_TableEx const* first, I_TableEx const* second);
 
     // Set once the link has left its database; checked first by every
     // operation on its pairs, rules and settings.

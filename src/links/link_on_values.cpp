@@ -460,24 +460,14 @@ void Link_On_Values::PlanDeletionOfAll(I_TableEx const* table, DeletionPlan& pla
 // ---- schema -------------------------------------------------------------------------------
 
 void Link_On_Values::put_LinkName_(String const& name) {
-    if (mRegistered) {
-        if (mKeyTable) mKeyTable->ChangeNameHashOf(this, name);
-        if (mPtrTable && mPtrTable != mKeyTable) mPtrTable->ChangeNameHashOf(this, name);
-    }
+    RenameInTables(mKeyTable, mPtrTable, name);
     Link_Imp::put_LinkName_(name);
 }
 
 void Link_On_Values::WriteLinkProperties() {
+    if (!WriteTablesOfLink(mKeyTable, mPtrTable)) return;
     I_Schema* schema = get_Schema();
-    if (!schema) return;
-    if (mTemporary) {
-        schema->IncreaseObjectsChangesCounter();
-        return;
-    }
-    Link_Imp::WriteLinkProperties();
     std::uint32_t item = get_SchemaObjectID();
-    schema->SetProperty(item, kProp_LinkLeftTable, static_cast<long long>(mKeyTable->get_ID()), true);
-    schema->SetProperty(item, kProp_LinkRightTable, static_cast<long long>(mPtrTable->get_ID()), true);
     schema->SetProperty(item, kProp_LinkLeftField, static_cast<long long>(mKey->get_ID()), true);
     schema->SetProperty(item, kProp_LinkRightField, static_cast<long long>(mPtr->get_ID()), true);
 }

@@ -471,25 +471,14 @@ void Link_On_Values_N::PlanDeletionOfAll(I_TableEx const* table, DeletionPlan& p
 // ---- schema -------------------------------------------------------------------------------
 
 void Link_On_Values_N::put_LinkName_(String const& name) {
-    if (mRegistered) {
-        if (mKeyTable) mKeyTable->ChangeNameHashOf(this, name);
-        if (mPtrTable && mPtrTable != mKeyTable) mPtrTable->ChangeNameHashOf(this, name);
-    }
+    RenameInTables(mKeyTable, mPtrTable, name);
     Link_Imp::put_LinkName_(name);
 }
 
 void Link_On_Values_N::WriteLinkProperties() {
+    if (!WriteTablesOfLink(mKeyTable, mPtrTable)) return;
     I_Schema* schema = get_Schema();
-    if (!schema) return;
-    if (mTemporary) {
-        schema->IncreaseObjectsChangesCounter();
-        return;
-    }
-    Link_Imp::WriteLinkProperties();
-    // The tables and fields are kept so the link is made again on open.
     std::uint32_t item = get_SchemaObjectID();
-    schema->SetProperty(item, kProp_LinkLeftTable, static_cast<long long>(mKeyTable->get_ID()), true);
-    schema->SetProperty(item, kProp_LinkRightTable, static_cast<long long>(mPtrTable->get_ID()), true);
     schema->SetProperty(item, kProp_LinkLeftField, IdList(mKeys), true);
     schema->SetProperty(item, kProp_LinkRightField, IdList(mPtrs), true);
 }
