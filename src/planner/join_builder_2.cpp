@@ -103,22 +103,21 @@ void Join_Builder_2::DoInnerJoin(Node_Explain* explain) {
 
 void Join_Builder_2::DoInnerJoin_IndexSearch(Node_Explain* explain) {
     JoinExplainStep step(explain);
-    ForEachInSet(*mLeftSelection, [&](RecID l) {
-        smart_ptr<ArraySet> linked = FindLinked(l);
-        if (linked) AddLinkedPairs(l, linked.get());
-    });
+    ForEachInSet(*mLeftSelection, [&](RecID l) { AddLinkedPairs(l); });
     step.Finish(Explain("(Nested Loops)"), mResult->get_RecordCount());
 }
 
-void Join_Builder_2::AddLinkedPairs(RecID left, ArraySet const* linked) {
-    if (!linked) return;
+bool Join_Builder_2::AddLinkedPairs(RecID left, Set* matched) {
+    smart_ptr<ArraySet> linked = FindLinked(left);
+    if (!linked) return false;
     bool added = false;
     for (RecID r : *linked) {
         if (!mRightSelection->Contains(r)) continue;
         Add(left, r);
+        if (matched) matched->Include(r);
         added = true;
     }
-    if (!added && mJoinType != kJoin_Inner) Add(left, 0);
+    return added;
 }
 
 std::uint32_t Join_Builder_2::ChooseInnerJoinAlg() {

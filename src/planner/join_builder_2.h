@@ -52,7 +52,9 @@ private:
         else
             mResult->AddPair(driving, other);
     }
-    void AddLinkedPairs(RecID left, ArraySet const* linked);
+    // Adds (left, r) for each record r linked to `left` that is in the right
+    // selection, noting r in `matched` when given; true when it added any.
+    bool AddLinkedPairs(RecID left, Set* matched = nullptr);
     smart_ptr<ArraySet> FindLinked(RecID left) const;
     String Explain(char const* algorithm) const;
 

@@ -96,11 +96,7 @@ void Join_Builder_2::DoFullOuterJoin(Node_Explain* explain) {
 void Join_Builder_2::DoLeftOuterJoin_IndexedSearch(Node_Explain* explain) {
     JoinExplainStep step(explain);
     ForEachInSet(*mLeftSelection, [&](RecID l) {
-        smart_ptr<ArraySet> linked = FindLinked(l);
-        if (!linked)
-            Add(l, 0);
-        else
-            AddLinkedPairs(l, linked.get());
+        if (!AddLinkedPairs(l)) Add(l, 0);
     });
     step.Finish(Explain("(Nested Loops)"), mResult->get_RecordCount());
 }
@@ -108,15 +104,7 @@ void Join_Builder_2::DoLeftOuterJoin_IndexedSearch(Node_Explain* explain) {
 void Join_Builder_2::DoRightOuterJoin_IndexedSearch(Node_Explain* explain) {
     JoinExplainStep step(explain);
     smart_ptr<Set> matched = mRightSelection->MakeNewEmpty();
-    ForEachInSet(*mLeftSelection, [&](RecID l) {
-        smart_ptr<ArraySet> linked = FindLinked(l);
-        if (!linked) return;
-        for (RecID r : *linked) {
-            if (!mRightSelection->Contains(r)) continue;
-            Add(l, r);
-            matched->Include(r);
-        }
-    });
+    ForEachInSet(*mLeftSelection, [&](RecID l) { AddLinkedPairs(l, matched.get()); });
     AppendUnmatchedRight(*matched);
     step.Finish(Explain("(Nested Loops)"), mResult->get_RecordCount());
 }
@@ -125,18 +113,9 @@ void Join_Builder_2::DoFullOuterJoin_IndexedSearch(Node_Explain* explain) {
     JoinExplainStep step(explain);
     smart_ptr<Set> matched = mRightSelection->MakeNewEmpty();
     ForEachInSet(*mLeftSelection, [&](RecID l) {
-        smart_ptr<ArraySet> linked = FindLinked(l);
-        bool added = false;
-        if (linked)
-            for (RecID r : *linked) {
-                if (!mRightSelection->Contains(r)) continue;
-                Add(l, r);
-                matched->Include(r);
-                added = true;
-            }
         // A left record without partner in the right selection stays, as
         // in the left outer join.
-        if (!added) Add(l, 0);
+        if (!AddLinkedPairs(l, matched.get())) Add(l, 0);
     });
     AppendUnmatchedRight(*matched);
     step.Finish(Explain("(Nested Loops)"), mResult->get_RecordCount());
