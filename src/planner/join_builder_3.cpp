@@ -48,6 +48,19 @@ smart_ptr<ArraySet> Join_Builder_3::Linked(RecID left) const {
     return linked && !linked->get_IsEmpty() ? linked : nullptr;
 }
 
+bool Join_Builder_3::WriteLinked(RecID left, Set const& right, Set* matched) {
+    smart_ptr<ArraySet> linked = Linked(left);
+    if (!linked) return false;
+    bool written = false;
+    for (RecID r : *linked)
+        if (right.Contains(r)) {
+            WriteWith(r);
+            if (matched) matched->Include(r);
+            written = true;
+        }
+    return written;
+}
+
 void Join_Builder_3::WriteUnmatched(Set const& matched) {
     std::fill(mRow.begin(), mRow.end(), 0);
     smart_ptr<Set> rest = Difference(*mRightOperand->mSelection, matched);
@@ -57,11 +70,7 @@ void Join_Builder_3::WriteUnmatched(Set const& matched) {
 void Join_Builder_3::DoInnerJoin_NestedLoops(Node_Explain* explain) {
     JoinExplainStep step(explain);
     if (Set const* right = mRightOperand->mSelection.get())
-        ForEachRow([&](RecID l) {
-            if (smart_ptr<ArraySet> linked = Linked(l))
-                for (RecID r : *linked)
-                    if (right->Contains(r)) WriteWith(r);
-        });
+        ForEachRow([&](RecID l) { WriteLinked(l, *right); });
     String action = mPair->BuildExplainString();
     action << "(Nested Loops)";
     step.Finish(action, mInput->get_RecordCount());
@@ -74,16 +83,9 @@ void Join_Builder_3::DoLeftOuterJoin(Node_Explain* explain) {
         AppendLeftSelection();
     } else {
         ForEachRow([&](RecID l) {
-            bool written = false;
-            if (smart_ptr<ArraySet> linked = Linked(l))
-                for (RecID r : *linked)
-                    if (right->Contains(r)) {
-                        WriteWith(r);
-                        written = true;
-                    }
             // A left join keeps every row: without a partner in the right
             // selection the row goes on with no record of the new table.
-            if (!written) WriteWith(0);
+            if (!WriteLinked(l, *right)) WriteWith(0);
         });
     }
     step.Finish(mPair->BuildExplainString(), mInput->get_RecordCount());
@@ -93,14 +95,7 @@ void Join_Builder_3::DoRightOuterJoin(Node_Explain* explain) {
     JoinExplainStep step(explain);
     if (Set const* right = mRightOperand->mSelection.get()) {
         smart_ptr<Set> matched = right->MakeNewEmpty();
-        ForEachRow([&](RecID l) {
-            if (smart_ptr<ArraySet> linked = Linked(l))
-                for (RecID r : *linked)
-                    if (right->Contains(r)) {
-                        WriteWith(r);
-                        matched->Include(r);
-                    }
-        });
+        ForEachRow([&](RecID l) { WriteLinked(l, *right, matched.get()); });
         WriteUnmatched(*matched);
     }
     AppendRightFilteredOutRecords();
@@ -115,15 +110,7 @@ void Join_Builder_3::DoFullOuterJoin(Node_Explain* explain) {
     } else {
         smart_ptr<Set> matched = right->MakeNewEmpty();
         ForEachRow([&](RecID l) {
-            bool written = false;
-            if (smart_ptr<ArraySet> linked = Linked(l))
-                for (RecID r : *linked)
-                    if (right->Contains(r)) {
-                        WriteWith(r);
-                        matched->Include(r);
-                        written = true;
-                    }
-            if (!written) WriteWith(0);
+            if (!WriteLinked(l, *right, matched.get())) WriteWith(0);
         });
         WriteUnmatched(*matched);
     }

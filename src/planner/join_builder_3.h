@@ -41,6 +41,9 @@ private:
     template <class F>
     void ForEachRow(F&& f);
     smart_ptr<ArraySet> Linked(RecID left) const;
+    // Writes the row with each record linked to `left` that is in `right`,
+    // noting it in `matched` when given; true when it wrote any.
+    bool WriteLinked(RecID left, Set const& right, Set* matched = nullptr);
     void WriteWith(RecID right) {
         mRow.back() = right;
         mOutput->Write(mRow.data());
