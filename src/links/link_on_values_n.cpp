@@ -56,6 +56,17 @@ Values ValuesOf(std::vector<I_FieldEx*> const& fields, RecID id) {
     return out;
 }
 
+// The key values in the types of the pointer fields, pair by pair.
+Values AsPointers(std::vector<I_FieldEx*> const& ptrs, Values const& keys) {
+    Values out;
+    for (std::size_t i = 0; i < ptrs.size(); ++i) {
+        smart_ptr<I_Value> v = EmptyOf(ptrs[i]);
+        v->Assign(*keys[i]);
+        out.push_back(v);
+    }
+    return out;
+}
+
 }  // namespace
 
 Link_On_Values_N::Link_On_Values_N(I_DatabaseEx* database, std::int32_t id, String const& name, Fields keys,
@@ -221,11 +232,9 @@ bool Link_On_Values_N::get_IsLinked(RecID const* pair) const {
     Values keys = ValuesOf(mKeys, pair[0]);
     Values ptrs = ValuesOf(mPtrs, pair[1]);
     if (keys.empty() || ptrs.empty()) return false;
-    for (std::size_t i = 0; i < keys.size(); ++i) {
-        smart_ptr<I_Value> asPtr = EmptyOf(mPtrs[i]);
-        asPtr->Assign(*keys[i]);
-        if (ptrs[i]->Compare(*asPtr) != 0) return false;
-    }
+    Values asPtrs = AsPointers(mPtrs, keys);
+    for (std::size_t i = 0; i < ptrs.size(); ++i)
+        if (ptrs[i]->Compare(*asPtrs[i]) != 0) return false;
     return true;
 }
 
@@ -300,13 +309,7 @@ void Link_On_Values_N::LinkRecords(RecID const* pair) {
     Values keys = ValuesOf(mKeys, k);
     if (keys.empty()) throw xLinkError(0x81520, mName, Text(k), Text(p));
     if (!mPtrTable->get_RecordExists(p)) throw xTableError(0x70504, Text(p), mPtrTable->get_Name());
-    Values ptrs;
-    for (std::size_t i = 0; i < mPtrs.size(); ++i) {
-        smart_ptr<I_Value> v = EmptyOf(mPtrs[i]);
-        v->Assign(*keys[i]);
-        ptrs.push_back(v);
-    }
-    WritePointers(p, ptrs);
+    WritePointers(p, AsPointers(mPtrs, keys));
     Count(kLinkCount_Link);
 }
 
@@ -378,11 +381,7 @@ smart_ptr<BitSet> Link_On_Values_N::UpdateRuleTargets(RecID id, I_TableEx const*
                 values = NullPointers();
                 break;
             }
-            for (std::size_t i = 0; i < mPtrs.size(); ++i) {
-                smart_ptr<I_Value> v = EmptyOf(mPtrs[i]);
-                v->Assign(*keys[i]);
-                values.push_back(v);
-            }
+            values = AsPointers(mPtrs, keys);
             break;
         }
         case kOnUpdate_SetDefault: values = DefaultPointers(); break;
