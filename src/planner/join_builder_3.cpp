@@ -149,12 +149,9 @@ void Join_Builder_3::AppendLeftSelection() {
 }
 
 void Join_Builder_3::AppendRightFilteredOutRecords() {
-    TableOrAlias* ref = mRightRef.get();
-    Set const* right = mRightOperand->mSelection.get();
-    if (ref->get_NoRestore() || !ref->get_NarrowingCondition() || !right || !mRightOperand->mTable) return;
-    smart_ptr<BitSet> all = mRightOperand->mTable->SelectAllRecords();
+    smart_ptr<BitSet> all =
+        FilteredOutRecords(mRightRef.get(), mRightOperand->mSelection.get(), mRightOperand->mTable.get());
     if (!all) return;
-    all->Difference(*right);
     std::fill(mRow.begin(), mRow.end(), 0);
     ForEachInSet(*all, [&](RecID r) { WriteWith(r); });
 }

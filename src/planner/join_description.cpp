@@ -10,6 +10,13 @@ JoinOperand::JoinOperand(smart_ptr<TableOrAlias> table, smart_ptr<Set> selection
     }
 }
 
+smart_ptr<BitSet> FilteredOutRecords(TableOrAlias const* ref, Set const* selection, I_TableEx* table) {
+    if (!ref || ref->get_NoRestore() || !ref->get_NarrowingCondition() || !selection || !table) return nullptr;
+    smart_ptr<BitSet> all = table->SelectAllRecords();
+    if (all) all->Difference(*selection);
+    return all;
+}
+
 JoinPair::JoinPair(smart_ptr<JoinOperand> left, smart_ptr<JoinOperand> right, smart_ptr<I_Link> link,
                    EJoinType type, ERecursionDirection recursion)
     : mLeft(std::move(left)), mRight(std::move(right)), mLink(std::move(link)), mJoinType(type),

@@ -11,6 +11,7 @@
 
 #include "links/i_link.h"
 #include "storage/table_or_alias.h"
+#include "zshared/bit_set.h"
 #include "zshared/i_unknown.h"
 #include "zshared/set.h"
 #include "zshared/smart_ptr.h"
@@ -42,6 +43,10 @@ public:
     smart_ptr<Set> mSelection;
     smart_ptr<I_TableEx> mTable;
 };
+
+// The records of a side's table its narrowing condition took out, when they
+// are to come back (the reference is not marked no-restore); null otherwise.
+smart_ptr<BitSet> FilteredOutRecords(TableOrAlias const* ref, Set const* selection, I_TableEx* table);
 
 class JoinPair : public I_Unknown {
     ORX_IMPLEMENT_REFCOUNT

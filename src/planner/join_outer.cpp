@@ -21,13 +21,8 @@ void Join_Builder_2::AppendRightSelection(Set const* set) {
 }
 
 smart_ptr<Set> Join_Builder_2::FilteredOut(JoinOperand const& side) {
-    TableOrAlias const* ref = side.mTableRef.get();
-    if (!ref || ref->get_NoRestore() || !ref->get_NarrowingCondition() || !side.mSelection || !side.mTable)
-        return nullptr;
-    smart_ptr<BitSet> all = side.mTable->SelectAllRecords();
-    if (!all) return nullptr;
-    all->Difference(*side.mSelection);
-    return smart_ptr<Set>(all.get());
+    smart_ptr<BitSet> out = FilteredOutRecords(side.mTableRef.get(), side.mSelection.get(), side.mTable.get());
+    return smart_ptr<Set>(out.get());
 }
 
 void Join_Builder_2::AppendLeftFilteredOutRecords() { AppendLeftSelection(FilteredOut(*mLeft).get()); }
