@@ -8,7 +8,6 @@
 #include "database/i_database_ex.h"
 #include "database/i_schema.h"
 #include "indexes/index_factory.h"
-#include "indexes/index_iterator_recid.h"
 #include "indexes/index_iterator_ulong.h"
 #include "kernel/exceptions.h"
 #include "kernel/internal_error.h"
@@ -699,12 +698,12 @@ smart_ptr<I_IndexIterator> Binary_Link_Imp::get_IndexIterator(I_TableEx const* t
     if (mLeft == mRight) return nullptr;
     if (mLeftSide.get_IsColumn()) {
         if (!mLeftSide.get_IsOpen()) return nullptr;
-        if (table == mLeft) return smart_ptr<I_IndexIterator>(new IndexIterator_RecID(mLeft->SelectAllRecords()));
+        if (table == mLeft) return RecordsIterator(mLeft);
         if (table == mRight) return MakeNewIndexIterator_Ulong(smart_ptr<I_LogicalFile>(mLeftSide.get_Column()));
         return nullptr;
     }
     if (!mLeftSide.get_IsIndex()) return nullptr;
-    if (table == mLeft) return smart_ptr<I_IndexIterator>(new IndexIterator_RecID(mLeft->SelectAllRecords()));
+    if (table == mLeft) return RecordsIterator(mLeft);
     if (table == mRight) return mLeftSide.get_Index()->MakeNewIndexIterator();
     return nullptr;
 }

@@ -193,14 +193,15 @@ namespace orx {
 
 smart_ptr<I_IndexIterator> Link2Ex_Imp::FieldIndexIterator(I_FieldEx* field) {
     if (!field) return nullptr;
-    if (field->get_Type() == 28) {
-        I_TableEx* table = field->get_TableEx();
-        return table ? smart_ptr<I_IndexIterator>(new IndexIterator_RecID(table->SelectAllRecords())) : nullptr;
-    }
+    if (field->get_Type() == 28) return RecordsIterator(field->get_TableEx());
     if (!field->get_Indexed()) return nullptr;
     smart_ptr<I_FldStorage> storage = field->get_Storage();
     smart_ptr<I_Index> index = storage ? storage->get_IndexFile(true) : nullptr;
     return index ? index->MakeNewIndexIterator() : nullptr;
+}
+
+smart_ptr<I_IndexIterator> Link2Ex_Imp::RecordsIterator(I_TableEx const* table) {
+    return table ? smart_ptr<I_IndexIterator>(new IndexIterator_RecID(table->SelectAllRecords())) : nullptr;
 }
 
 }  // namespace orx

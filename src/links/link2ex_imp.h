@@ -57,6 +57,9 @@ public:
     // The iterator over a field's index, or over the table's records when
     // the field is the RecID; null for a field without index.
     static smart_ptr<I_IndexIterator> FieldIndexIterator(I_FieldEx* field);
+    // The iterator over the table's records, each its own key: the side of a
+    // link whose key is the record's id. Null for no table.
+    static smart_ptr<I_IndexIterator> RecordsIterator(I_TableEx const* table);
 
     // Fills the link from another link's pairs (a link of another kind
     // over the same tables), or from two links into one shared table;

@@ -7,7 +7,6 @@
 #include "fields/formulas.h"
 #include "indexes/i_index.h"
 #include "indexes/i_index_iterator.h"
-#include "indexes/index_iterator_recid.h"
 #include "kernel/exceptions.h"
 #include "kernel/internal_error.h"
 #include "links/cascade_deletion.h"
@@ -344,7 +343,7 @@ namespace orx {
 smart_ptr<I_IndexIterator> ZObjectPtr::get_IndexIterator(I_TableEx const* table, std::uint16_t which) const {
     bool self = mTarget == OwnerTable();
     if (table == mTarget && (!self || which == 1))
-        return smart_ptr<I_IndexIterator>(new IndexIterator_RecID(mTarget->SelectAllRecords()));
+        return RecordsIterator(mTarget);
     if (table == OwnerTable()) return FieldIndexIterator(const_cast<ZObjectPtr*>(this));
     return nullptr;
 }
