@@ -8,14 +8,7 @@
 namespace orx::zsql {
 namespace {
 
-using test::GrammarRule;
-using test::ParseRuleInDetail;
-
-struct Case {
-    GrammarRule rule;
-    char const* text;
-    char const* tree;  // or the error
-};
+using Case = test::DetailCase;
 
 TEST(ClauseRules, EachClauseBuildsItsTree) {
     using P = ZSQL_Parser;
@@ -83,7 +76,7 @@ TEST(ClauseRules, EachClauseBuildsItsTree) {
         {&P::table_alias, "x", "identifier=x"},
         {&P::link_name, "l", "identifier=l"},
     };
-    for (Case const& c : cases) EXPECT_EQ(ParseRuleInDetail(c.rule, c.text), c.tree) << c.text;
+    test::ExpectDetailResults(cases);
 }
 
 }  // namespace

@@ -151,4 +151,8 @@ void ExpectRuleResults(GrammarRule rule, RuleCase const* begin, RuleCase const* 
         EXPECT_EQ(ParseRule(rule, c->text), ExpandExpected(c->result)) << c->text;
 }
 
+void ExpectDetailResults(DetailCase const* begin, DetailCase const* end) {
+    for (DetailCase const* c = begin; c != end; ++c) EXPECT_EQ(ParseRuleInDetail(c->rule, c->text), c->tree) << c->text;
+}
+
 }  // namespace orx::zsql::test

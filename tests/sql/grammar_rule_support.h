@@ -41,4 +41,18 @@ void ExpectRuleResults(GrammarRule rule, RuleCase const (&cases)[N]) {
     ExpectRuleResults(rule, cases, cases + N);
 }
 
+// A text, the rule to run over it and what ParseRuleInDetail must give.
+struct DetailCase {
+    GrammarRule rule;
+    char const* text;
+    char const* tree;  // or the error
+};
+
+void ExpectDetailResults(DetailCase const* begin, DetailCase const* end);
+
+template <std::size_t N>
+void ExpectDetailResults(DetailCase const (&cases)[N]) {
+    ExpectDetailResults(cases, cases + N);
+}
+
 }  // namespace orx::zsql::test

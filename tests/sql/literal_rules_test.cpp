@@ -10,14 +10,9 @@
 namespace orx::zsql {
 namespace {
 
-using test::GrammarRule;
 using test::ParseRuleInDetail;
 
-struct Case {
-    GrammarRule rule;
-    char const* text;
-    char const* tree;  // or the error
-};
+using Case = test::DetailCase;
 
 TEST(LiteralRules, EachLiteralIsOneNodeOfItsKind) {
     using P = ZSQL_Parser;
@@ -81,7 +76,7 @@ TEST(LiteralRules, EachLiteralIsOneNodeOfItsKind) {
         {&P::path_name, "'/tmp/' 'a.zdb'", "CONST_STR=/tmp/a.zdb"},
         {&P::path_name, "tmp", "NoViableAlt: line 1:1: unexpected token: tmp"},
     };
-    for (Case const& c : cases) EXPECT_EQ(ParseRuleInDetail(c.rule, c.text), c.tree) << c.text;
+    test::ExpectDetailResults(cases);
 }
 
 TEST(LiteralRules, ATypeKeywordTagsOneStringWithItsConstantType) {
@@ -121,7 +116,7 @@ TEST(LiteralRules, ATypeKeywordTagsOneStringWithItsConstantType) {
         {&ZSQL_Parser::type_init_literals, "date '1'", "NoViableAlt: line 1:1: unexpected token: date"},
         {&ZSQL_Parser::type_init_literals, "int int '1'", "Mismatched: line 1:5: expecting STRING_LITERAL, found 'int'"},
     };
-    for (Case const& c : others) EXPECT_EQ(ParseRuleInDetail(c.rule, c.text), c.tree) << c.text;
+    test::ExpectDetailResults(others);
 }
 
 }  // namespace

@@ -8,18 +8,7 @@
 namespace orx::zsql {
 namespace {
 
-using test::GrammarRule;
-using test::ParseRuleInDetail;
-
-struct Case {
-    GrammarRule rule;
-    char const* text;
-    char const* tree;  // or the error
-};
-
-void Check(Case const* begin, Case const* end) {
-    for (Case const* c = begin; c != end; ++c) EXPECT_EQ(ParseRuleInDetail(c->rule, c->text), c->tree) << c->text;
-}
+using Case = test::DetailCase;
 
 TEST(NameRules, ANameIsItsIdentifierAndAKeywordIsNoName) {
     using P = ZSQL_Parser;
@@ -42,7 +31,7 @@ TEST(NameRules, ANameIsItsIdentifierAndAKeywordIsNoName) {
         {&P::authorization_identifier, "sales", "identifier=sales"},
         {&P::qualified_identifier, "a.b", "identifier=a | DOT"},
     };
-    Check(std::begin(cases), std::end(cases));
+    test::ExpectDetailResults(cases);
 }
 
 TEST(NameRules, TypeNamesTakeTheSchemaOnlyBeforeADot) {
@@ -56,7 +45,7 @@ TEST(NameRules, TypeNamesTakeTheSchemaOnlyBeforeADot) {
         {&P::schema_qualified_type_name, "s.\"t\"", "identifier=s identifier=t"},
         {&P::schema_qualified_type_name, "select", "NoViableAlt: line 1:1: unexpected token: select"},
     };
-    Check(std::begin(cases), std::end(cases));
+    test::ExpectDetailResults(cases);
 }
 
 TEST(NameRules, ListsWrapTheirNamesAndLeaveTheRest) {
@@ -81,7 +70,7 @@ TEST(NameRules, ListsWrapTheirNamesAndLeaveTheRest) {
          "(TABLE_DOT_COLUMN_LIST (TABLE_DOT_COLUMN identifier=t identifier=a) (TABLE_DOT_COLUMN identifier=u identifier=b))"},
         {&P::table_dot_column_list, "t.a, u", "Mismatched: line 1:7: expecting DOT, found ''"},
     };
-    Check(std::begin(cases), std::end(cases));
+    test::ExpectDetailResults(cases);
 }
 
 }  // namespace
