@@ -200,6 +200,18 @@ smart_ptr<I_IndexIterator> Link2Ex_Imp::FieldIndexIterator(I_FieldEx* field) {
     return index ? index->MakeNewIndexIterator() : nullptr;
 }
 
+void Link2Ex_Imp::WriteIndexedValue(I_FieldEx* field, RecID id, I_Value const& value) {
+    smart_ptr<I_FldStorage> storage = field->get_Storage();
+    smart_ptr<I_Index> index = storage ? storage->get_IndexFile(true) : nullptr;
+    if (index) {
+        smart_ptr<I_Value> old = field->get_Value()->Clone(false);
+        field->ReadValue(id, old.get());
+        index->DeletePair(old.get(), id);
+    }
+    field->WriteValue(id, &value);
+    if (index) index->AddPair(&value, id);
+}
+
 smart_ptr<I_IndexIterator> Link2Ex_Imp::RecordsIterator(I_TableEx const* table) {
     return table ? smart_ptr<I_IndexIterator>(new IndexIterator_RecID(table->SelectAllRecords())) : nullptr;
 }

@@ -60,6 +60,9 @@ public:
     // The iterator over the table's records, each its own key: the side of a
     // link whose key is the record's id. Null for no table.
     static smart_ptr<I_IndexIterator> RecordsIterator(I_TableEx const* table);
+    // Writes the value into the field's cell of the record and moves the
+    // record's pair in the field's index from the old value to the new.
+    static void WriteIndexedValue(I_FieldEx* field, RecID id, I_Value const& value);
 
     // Fills the link from another link's pairs (a link of another kind
     // over the same tables), or from two links into one shared table;

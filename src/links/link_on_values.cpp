@@ -199,17 +199,7 @@ void Link_On_Values::CheckReadOnly() const {
     if (db && db->get_IsReadOnly()) throw xDBError(0x51503);
 }
 
-void Link_On_Values::WritePointer(RecID ptr, I_Value const& value) {
-    smart_ptr<I_FldStorage> storage = mPtr->get_Storage();
-    smart_ptr<I_Index> index = storage ? storage->get_IndexFile(true) : nullptr;
-    if (index) {
-        smart_ptr<I_Value> old = EmptyOf(mPtr);
-        mPtr->ReadValue(ptr, old.get());
-        index->DeletePair(old.get(), ptr);
-    }
-    mPtr->WriteValue(ptr, &value);
-    if (index) index->AddPair(&value, ptr);
-}
+void Link_On_Values::WritePointer(RecID ptr, I_Value const& value) { WriteIndexedValue(mPtr, ptr, value); }
 
 void Link_On_Values::LinkRecords(RecID const* pair) {
     mGone.Check();

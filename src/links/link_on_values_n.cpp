@@ -5,7 +5,6 @@
 #include "expressions/enode_field_desc.h"
 #include "expressions/make_enode_const.h"
 #include "fields/field_imp.h"
-#include "indexes/i_index.h"
 #include "kernel/exceptions.h"
 #include "kernel/internal_error.h"
 #include "links/cascade_deletion.h"
@@ -13,7 +12,6 @@
 #include "planner/enode_pred_and.h"
 #include "planner/enode_pred_cmp_op.h"
 #include "planner/query.h"
-#include "storage/i_fld_storage.h"
 #include "tables/deletion_plan.h"
 #include "tables/i_constrainable.h"
 #include "tables/i_table_ex.h"
@@ -282,18 +280,7 @@ Values Link_On_Values_N::DefaultPointers() const {
 }
 
 void Link_On_Values_N::WritePointers(RecID ptr, Values const& values) {
-    for (std::size_t i = 0; i < mPtrs.size(); ++i) {
-        I_FieldEx* f = mPtrs[i];
-        smart_ptr<I_FldStorage> storage = f->get_Storage();
-        smart_ptr<I_Index> index = storage ? storage->get_IndexFile(true) : nullptr;
-        if (index) {
-            smart_ptr<I_Value> old = EmptyOf(f);
-            f->ReadValue(ptr, old.get());
-            index->DeletePair(old.get(), ptr);
-        }
-        f->WriteValue(ptr, values[i].get());
-        if (index) index->AddPair(values[i].get(), ptr);
-    }
+    for (std::size_t i = 0; i < mPtrs.size(); ++i) WriteIndexedValue(mPtrs[i], ptr, *values[i]);
 }
 
 void Link_On_Values_N::WritePointers(BitSet const& records, Values const& values) {
