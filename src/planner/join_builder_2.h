@@ -91,6 +91,16 @@ private:
         }
         return true;
     }
+    // Searches `searcher` forward to `key` and calls f for each entry of the
+    // key group it lands on; false once the searcher has ended, when no later
+    // key can match.
+    template <class F>
+    static bool MergeKeyGroup(I_IndexIterator& searcher, I_Value const& key, F&& f) {
+        bool atEnd = false;
+        RecID first = searcher.FindForward(key, &atEnd);
+        if (first == 0) return !atEnd;
+        return ForKeyGroup(searcher, first, f);
+    }
 
     // Outer joins.
     void DoLeftOuterJoin(Node_Explain* explain);

@@ -59,13 +59,7 @@ void Join_Builder_2::DoInnerJoin_IndexedSortMerge_UN() {
         --mLeftRemaining;
         I_Value const& key = ReadKey(*mLeftIterator);
         if (key.get_IsNull()) continue;
-        bool atEnd = false;
-        RecID r = mCurRight = mRightIterator->FindForward(key, &atEnd);
-        if (r == 0) {
-            if (atEnd) return;
-            continue;
-        }
-        if (!ForKeyGroup(*mRightIterator, r, [&](RecID x) {
+        if (!MergeKeyGroup(*mRightIterator, key, [&](RecID x) {
                 if (mRightSelection->Contains(x)) Add(l, x);
             }))
             return;
@@ -76,14 +70,7 @@ void Join_Builder_2::DoInnerJoin_IndexedSortMerge_UN_RecID_Index() {
     PrepareKeys(*mLeftIterator, *mRightIterator);
     smart_ptr<SetIterator> it = mLeftSelection->MakeNewIterator();
     for (RecID l = it->First(); l != 0; l = it->Next()) {
-        mCurLeft = l;
-        bool atEnd = false;
-        RecID r = mRightIterator->FindForward(RecIDKey(l), &atEnd);
-        if (r == 0) {
-            if (atEnd) return;
-            continue;
-        }
-        if (!ForKeyGroup(*mRightIterator, r, [&](RecID x) {
+        if (!MergeKeyGroup(*mRightIterator, RecIDKey(l), [&](RecID x) {
                 if (mRightSelection->Contains(x)) Add(l, x);
             }))
             return;
@@ -99,13 +86,7 @@ void Join_Builder_2::DoInnerJoin_IndexedSortMerge_NU() {
         --mRightRemaining;
         I_Value const& key = ReadKey(*mRightIterator);
         if (key.get_IsNull()) continue;
-        bool atEnd = false;
-        RecID l = mLeftIterator->FindForward(key, &atEnd);
-        if (l == 0) {
-            if (atEnd) return;
-            continue;
-        }
-        if (!ForKeyGroup(*mLeftIterator, l, [&](RecID x) {
+        if (!MergeKeyGroup(*mLeftIterator, key, [&](RecID x) {
                 if (mLeftSelection->Contains(x)) Add(x, r);
             }))
             return;
