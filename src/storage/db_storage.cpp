@@ -53,6 +53,7 @@ DbStorage::~DbStorage() {
     } catch (...) {
         // A destructor must not throw; the files stay as the failure left them.
     }
+    GiveBackTemporaryFile();
     for (auto& v : mVolumes) v = nullptr;
 }
 
@@ -232,6 +233,18 @@ void DbStorage::AssignVolumeLocations() {
         tmp->put_Location(smart_ptr<I_Location>(disk->GetTempFile(names.temporary).get()));
 }
 
+// The temporary volume is this process's scratch space: nothing in it
+// outlives the storage, so even a close that failed gives its file back.
+void DbStorage::GiveBackTemporaryFile() {
+    I_Volume* tmp = mVolumes[kSlotTemporary].get();
+    if (!tmp || mAliased[kSlotTemporary] || mStorageType == kStorage_RAM) return;
+    try {
+        if (tmp->get_IsOpen()) tmp->Close();
+    } catch (...) {
+    }
+    ThrowOutTemporaryFile();
+}
+
 void DbStorage::ThrowOutTemporaryFile() {
     I_Volume* tmp = mVolumes[kSlotTemporary].get();
     if (!tmp || tmp->get_IsOpen() || mStorageType == kStorage_RAM) return;
@@ -380,10 +393,15 @@ void DbStorage::FlushVolumes() {
 
 void DbStorage::Close(bool closeStatic) {
     if (!get_IsOpen()) return;
-    if (mStorageType != kStorage_RAM) CloseStoragesOfDatabase(closeStatic);
-    ForEachOwnVolume(true, [](std::uint32_t, I_Volume& v) {
-        if (v.get_IsOpen()) v.Close();
-    });
+    try {
+        if (mStorageType != kStorage_RAM) CloseStoragesOfDatabase(closeStatic);
+        ForEachOwnVolume(true, [](std::uint32_t, I_Volume& v) {
+            if (v.get_IsOpen()) v.Close();
+        });
+    } catch (...) {
+        GiveBackTemporaryFile();
+        throw;
+    }
     ThrowOutTemporaryFile();
 }
 

@@ -104,6 +104,7 @@ private:
     // The temporary volume's file goes (and with it the name it reserved)
     // when the volume is not open: at close and after a failed create or open.
     void ThrowOutTemporaryFile();
+    void GiveBackTemporaryFile();
     void CreateVolumes(std::uint16_t mode, std::uint32_t segmentSize, bool bigEndian);
     void OpenVolumes();
     void OpenVolume(I_Volume& volume);

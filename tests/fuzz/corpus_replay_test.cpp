@@ -13,6 +13,7 @@
 
 #include "fuzz/support/fuzz_target.h"
 #include "kernel/startup.h"
+#include "support/temp_folder.h"
 
 namespace orx::fuzz {
 namespace {
@@ -91,6 +92,13 @@ std::string Mutate(std::string bytes, std::uint32_t seed) {
     return bytes;
 }
 
+std::size_t FileCount(std::filesystem::path const& folder) {
+    std::error_code ec;
+    std::size_t n = 0;
+    for (auto it = std::filesystem::directory_iterator(folder, ec); !ec && it != std::filesystem::directory_iterator(); ++it) ++n;
+    return n;
+}
+
 class FuzzCorpus : public ::testing::TestWithParam<Input> {
 protected:
     static void TearDownTestSuite() { ZephrineShutDown(); }
@@ -113,9 +121,15 @@ TEST_P(FuzzCorpus, TheInputAndItsMutationsRunClean) {
     ASSERT_TRUE(std::filesystem::is_regular_file(input.file)) << "no seed corpus at " << input.file.parent_path();
     std::string bytes = ReadBytes(input.file);
     std::string name = input.file.filename().string();
+    test::TempFolder folder;  // the process's temporary folder, of this test alone
+    std::size_t before = FileCount(folder.tmp());
     Run(*it, bytes, name);
     for (int seed = 1; seed <= kMutationsPerInput; ++seed)
         Run(*it, Mutate(bytes, static_cast<std::uint32_t>(seed)), name + " mutated with seed " + std::to_string(seed));
+    // A database whose open or close failed still gives back its temporary volume.
+    if (!folder.tmp().empty()) {
+        EXPECT_EQ(FileCount(folder.tmp()), before) << name << " left files in the temporary folder";
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Corpus, FuzzCorpus, ::testing::ValuesIn(Inputs()), TestName);

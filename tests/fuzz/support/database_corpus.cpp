@@ -19,6 +19,7 @@
 #include "links/i_link2_with_order.h"
 #include "links/binary_link_imp.h"
 #include "schema/i_key_value_ex.h"
+#include "support/child_process.h"
 #include "support/file_system_faults.h"
 #include "support/temp_folder.h"
 #include "tables/i_table_ex.h"
@@ -188,21 +189,6 @@ void WriteMore(I_Database& db) {
     db.Flush();
 }
 
-int RunInChild(std::function<void()> const& work) {
-    pid_t pid = ::fork();
-    if (pid == 0) {
-        try {
-            work();
-        } catch (...) {
-            ::_exit(2);
-        }
-        ::_exit(0);
-    }
-    int status = 0;
-    ::waitpid(pid, &status, 0);
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-}
-
 // A process that dies part-way through a flush leaves its journal behind;
 // the first changing call that leaves one (counted from the flush's start)
 // gives the base.
@@ -219,13 +205,13 @@ void MakeJournal(std::string const& path) {
     };
     FaultPlan count;
     count.fakeSync = true;
-    if (RunInChild([&] { work(count); }) != 0) return;
+    if (test::RunInChild([&] { work(count); }) != 0) return;
     std::uint64_t total = 0;
     std::ifstream(counts) >> total;
     for (std::uint64_t n = total / 2; n < total; ++n) {
         FaultPlan crash = count;
         crash.failAt = n;
-        RunInChild([&] { work(crash); });
+        test::RunInChild([&] { work(crash); });
         std::error_code ec;
         if (std::filesystem::file_size(path + ".journal", ec) > 0 && !ec) return;
     }
