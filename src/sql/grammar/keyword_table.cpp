@@ -7,6 +7,36 @@
 
 namespace orx::zsql {
 
+namespace {
+
+using Key = LexerKeyWords::Key;
+
+inline char FoldAscii(char c) noexcept { return c >= 'A' && c <= 'Z' ? static_cast<char>(c + ('a' - 'A')) : c; }
+
+// The key of [begin, end) (at most 32 bytes), with ASCII capitals folded
+// when asked. Like strcmp, a NUL ends the word; length answers where.
+inline Key KeyOf(char const* begin, char const* end, bool fold, std::size_t& length) noexcept {
+    Key key{};
+    std::size_t n = static_cast<std::size_t>(end - begin);
+    std::size_t i = 0;
+    for (; i < n; ++i) {
+        unsigned c = static_cast<unsigned char>(begin[i]);
+        if (c == 0) break;
+        if (fold) c = static_cast<unsigned char>(FoldAscii(static_cast<char>(c)));
+        key.words[i >> 3] |= static_cast<std::uint64_t>(c) << (56 - 8 * (i & 7));
+    }
+    length = i;
+    return key;
+}
+
+inline int Compare(Key const& a, Key const& b, std::uint32_t words) noexcept {
+    for (std::uint32_t i = 0; i < words; ++i)
+        if (a.words[i] != b.words[i]) return a.words[i] < b.words[i] ? -1 : 1;
+    return 0;
+}
+
+}  // namespace
+
 LexerKeyWords::LexerKeyWords(ScanKeyword const* table, std::uint32_t count) : mTable(table), mCount(count) {
     for (std::int32_t& i : mIndex) i = -1;
     BuildIndexOfKeyWordArray();
@@ -20,6 +50,7 @@ void LexerKeyWords::BuildIndexOfKeyWordArray() {
         Bucket& b = mBuckets[mBucketCount];
         b.first = entry->keyword[0];
         b.firstEntry = entry;
+        b.lengths = 0;
         mIndex[static_cast<unsigned char>(b.first)] = static_cast<std::int32_t>(mBucketCount);
         ++mBucketCount;
     };
@@ -31,30 +62,35 @@ void LexerKeyWords::BuildIndexOfKeyWordArray() {
             mBuckets[mBucketCount - 1].lastEntry = &mTable[i - 1];
             open(&e);
         }
+        std::size_t length = strnlen(e.keyword, kMaxKeywordLength);
+        if (length < kMaxKeywordLength) mBuckets[mBucketCount - 1].lengths |= std::uint32_t{1} << length;
     }
     mBuckets[mBucketCount - 1].lastEntry = &mTable[mCount - 1];
     if (mLongest >= kMaxKeywordLength)
         throw xInternalError(0x71000,
                              "Found token with length > 32 char. The size of NAMEDATALEN variable must be extended.");
+    mKeyWords = (mLongest + 7) / 8;
+    mKeys = std::make_unique<Key[]>(mCount);
+    for (std::uint32_t i = 0; i < mCount; ++i) {
+        char const* k = mTable[i].keyword;
+        std::size_t length = 0;
+        mKeys[i] = KeyOf(k, k + strnlen(k, kMaxKeywordLength), false, length);
+    }
 }
 
 ScanKeyword const* LexerKeyWords::ScanKeywordLookup(char const* begin, char const* end) const noexcept {
     std::size_t length = static_cast<std::size_t>(end - begin);
     if (length == 0 || length > mLongest) return nullptr;
-    char word[kMaxKeywordLength];
-    for (std::size_t i = 0; i < length; ++i) {
-        char c = begin[i];
-        word[i] = (c >= 'A' && c <= 'Z') ? static_cast<char>(c + ('a' - 'A')) : c;
-    }
-    word[length] = 0;
-    std::int32_t bucket = mIndex[static_cast<unsigned char>(word[0])];
-    if (bucket < 0) return nullptr;
+    Key word = KeyOf(begin, end, true, length);
+    std::int32_t bucket = mIndex[static_cast<unsigned char>(FoldAscii(*begin))];
+    // No keyword of the bucket has the word's length: nothing to compare.
+    if (bucket < 0 || !(mBuckets[bucket].lengths >> length & 1)) return nullptr;
     // Bisection over [low, high), both taken from the bucket.
     std::size_t low = static_cast<std::size_t>(mBuckets[bucket].firstEntry - mTable);
     std::size_t high = static_cast<std::size_t>(mBuckets[bucket].lastEntry - mTable) + 1;
     while (low < high) {
         std::size_t middle = low + (high - low - 1) / 2;  // the lower middle
-        int c = std::strcmp(mTable[middle].keyword, word);
+        int c = Compare(mKeys[middle], word, mKeyWords);
         if (c == 0) return &mTable[middle];
         if (c < 0)
             low = middle + 1;

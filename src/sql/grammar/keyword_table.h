@@ -9,6 +9,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 
 namespace orx::zsql {
 
@@ -39,14 +40,23 @@ public:
     std::uint32_t get_Longest() const noexcept { return mLongest; }
     std::uint32_t get_BucketCount() const noexcept { return mBucketCount; }
 
+    // A word as the bisection compares it: its bytes zero-padded to the
+    // longest keyword, read big-endian eight at a time, so that comparing
+    // the words in order ranks two words as strcmp ranks them.
+    struct Key {
+        std::uint64_t words[4];
+    };
+
 private:
     struct Bucket {
         char first;
         ScanKeyword const* firstEntry;
         ScanKeyword const* lastEntry;
+        std::uint32_t lengths;  // bit n: a keyword of n characters is in the bucket
     };
 
     void BuildIndexOfKeyWordArray();
+
 
     // A keyword table's words are shorter than this (the copy of a looked-up
     // word lives on the stack).
@@ -58,6 +68,8 @@ private:
     Bucket mBuckets[256] = {};
     std::uint32_t mBucketCount = 0;
     std::int32_t mIndex[256];
+    std::uint32_t mKeyWords = 0;  // words of a key that are compared
+    std::unique_ptr<Key[]> mKeys;  // one per table entry, in table order
 };
 
 // The process's index over ScanKeywords_ZDB, made on the first call.

@@ -1,31 +1,25 @@
 // The lexer's arena.
 #include "sql/grammar/mem_pool.h"
 
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <new>
 
 namespace orx::zsql {
 
-void* MemPool::allocate(std::size_t n) {
-    std::size_t rounded = (n + kAlign - 1) & ~(kAlign - 1);
-    if (rounded < n) throw std::bad_alloc();
-    if (mNewest) {
-        std::size_t used = static_cast<std::size_t>(mFree - DataOf(mNewest));
-        if (mNewest->size - used >= rounded) {
-            void* p = mFree;
-            mFree += rounded;
-            return p;
-        }
-    }
-    // A large request takes a chunk of its own size; it still becomes the newest.
-    Chunk* c = MakeNewChunk(rounded > mChunkSize ? rounded : mChunkSize);
-    mFree = DataOf(c) + rounded;
+void* MemPool::AllocateInNewChunk(std::size_t n) {
+    // A large request takes a chunk of its own size; it still becomes the
+    // newest. A chunk's data is aligned for any object.
+    Chunk* c = MakeNewChunk(n > mChunkSize ? n : mChunkSize);
+    mFree = DataOf(c) + n;
+    mLimit = DataOf(c) + c->size;
     return DataOf(c);
 }
 
 MemPool::Chunk* MemPool::MakeNewChunk(std::size_t n) {
     static_assert(sizeof(Chunk) % alignof(std::max_align_t) == 0);
+    if (n > SIZE_MAX - sizeof(Chunk)) throw std::bad_alloc();
     void* raw = std::calloc(1, sizeof(Chunk) + n);
     if (!raw) throw std::bad_alloc();
     Chunk* c = static_cast<Chunk*>(raw);
@@ -48,6 +42,7 @@ void MemPool::reset(bool freeAll) noexcept {
     mChunkCount = keep ? 1 : 0;
     if (keep) keep->next = nullptr;
     mFree = keep ? DataOf(keep) : nullptr;
+    mLimit = keep ? DataOf(keep) + keep->size : nullptr;
 }
 
 }  // namespace orx::zsql

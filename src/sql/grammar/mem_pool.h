@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 
 #include "zshared/noncopyable.h"
 
@@ -13,13 +14,26 @@ namespace orx::zsql {
 class MemPool : noncopyable {
 public:
     static constexpr std::size_t kDefaultChunkSize = 0x40000;
+    static constexpr std::size_t kAlign = alignof(std::max_align_t);
 
     explicit MemPool(std::size_t chunkSize = kDefaultChunkSize) : mChunkSize(chunkSize) {}
     ~MemPool() { reset(true); }
 
-    // n bytes, zero-filled when the chunk is new, aligned for any object.
-    // A request larger than the chunk size gets a chunk of its own.
-    void* allocate(std::size_t n);
+    // n bytes, zero-filled when the chunk is new, aligned for any object
+    // (or to align, a power of two up to that). A request larger than the
+    // chunk size gets a chunk of its own.
+    void* allocate(std::size_t n, std::size_t align = kAlign) {
+        // A token a call: the common case is a bump of the free pointer.
+        if (mNewest) {
+            std::uintptr_t at = (reinterpret_cast<std::uintptr_t>(mFree) + align - 1) & ~(align - 1);
+            std::uintptr_t limit = reinterpret_cast<std::uintptr_t>(mLimit);
+            if (at <= limit && n <= limit - at) {
+                mFree = reinterpret_cast<char*>(at) + n;
+                return reinterpret_cast<char*>(at);
+            }
+        }
+        return AllocateInNewChunk(n);
+    }
 
     // freeAll: every chunk goes. Otherwise all but the newest go and the
     // newest is reused from its start (its bytes are not cleared).
@@ -32,8 +46,7 @@ private:
         Chunk* next;  // the next older chunk
         std::size_t size;  // bytes of data after the header
     };
-    static constexpr std::size_t kAlign = alignof(std::max_align_t);
-
+    void* AllocateInNewChunk(std::size_t n);
     Chunk* MakeNewChunk(std::size_t n);
     static char* DataOf(Chunk* c) noexcept { return reinterpret_cast<char*>(c) + sizeof(Chunk); }
 
@@ -41,6 +54,7 @@ private:
     std::size_t mChunkCount = 0;
     Chunk* mNewest = nullptr;
     char* mFree = nullptr;  // next free byte of the newest chunk
+    char* mLimit = nullptr;  // the end of the newest chunk
 };
 
 }  // namespace orx::zsql

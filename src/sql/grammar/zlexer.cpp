@@ -72,6 +72,8 @@ inline bool Has(char c, std::uint8_t prop) { return kTables.props[static_cast<un
 
 }  // namespace
 
+static_assert(sizeof(ZLexer::Token) <= 88, "every token of a text is kept: keep the record small");
+
 ZLexer::ZLexer() : mKeywords(MakeLexerKeywords_ZDB()) {}
 
 void ZLexer::put_SqlString(char const* begin, char const* end) {
@@ -92,9 +94,19 @@ char const* ZLexer::SkipIdentifierChars(char const* p) const noexcept {
 
 void ZLexer::GetNextToken(Token* token) const {
     Token& t = *token;
-    std::memset(&t, 0, sizeof t);
-    t.line = 1;
-    t.column = 1;
+    // Field by field rather than a clearing of the whole record: the
+    // scanners set type and end, the rest is set below.
+    t.skip = 0;
+    t.delimited = 0;
+    t.escapes = 0;
+    t.significantIndex = 0;
+    t.partnerOfClose = 0;
+    t.partnerOfOpen = 0;
+    t.listIndexOfOpen = 0;
+    t.listIndexOfClose = 0;
+    t.unescapedLength = 0;
+    t.keyword = nullptr;
+    t.unescaped = nullptr;
     char const* p = mCurrent;
     char const* start = p;
     if (p >= mEnd || *p == 0) {
@@ -103,65 +115,64 @@ void ZLexer::GetNextToken(Token* token) const {
     } else {
         char c = *p;
         char next = p + 1 < mEnd ? p[1] : 0;
-        if (Has(c, kBlankRun)) {
-            char const* q = p + 1;
-            while (q < mEnd && Has(*q, kBlankRun)) ++q;
-            t.type = tok::WS;
-            t.end = q;
-        } else if (c == '\n') {
-            t.type = tok::WS;
-            t.end = p + 1;
-        } else if (c == '\r') {
-            t.type = tok::WS;
-            t.end = next == '\n' ? p + 2 : p + 1;
-        } else if ((c == '-' && next == '-') || (c == '/' && next == '/')) {
-            char const* q = p + 2;
-            while (q < mEnd && *q != '\n' && *q != '\r' && *q != 0) ++q;
-            t.type = tok::SL_COMMENT;
-            t.end = q;
-        } else if (c == '/' && next == '*') {
-            char const* q = p + 2;
-            while (q + 1 < mEnd && !(q[0] == '*' && q[1] == '/')) ++q;
-            if (q + 1 < mEnd) {
-                t.type = tok::ML_COMMENT;
-                t.end = q + 2;
-            } else {
-                t.type = tok::EOF_;  // unterminated: covers the rest
-                t.end = mEnd;
+        switch (ClassOf(c)) {
+            case kBlank: {
+                char const* q = p + 1;
+                while (q < mEnd && Has(*q, kBlankRun)) ++q;
+                t.type = tok::WS;
+                t.end = q;
+                break;
             }
-        } else {
-            switch (ClassOf(c)) {
-                case kLetter:
-                    if ((c == 'X' || c == 'x') && next == '\'') {
-                        // The hex string starts at its quote; the letter belongs to no token.
-                        start = p + 1;
-                        ScanQuoted(start, '\'', tok::STRING_LITERAL_HEX, t);
-                    } else {
-                        ScanWord(p, t);
-                    }
-                    break;
-                case kWordStart:
-                    t.type = tok::IDENTIFIER;
-                    t.end = SkipIdentifierChars(p + 1);
-                    break;
-                case kDigit:
+            case kLineFeed:
+                t.type = tok::WS;
+                t.end = p + 1;
+                break;
+            case kReturn:
+                t.type = tok::WS;
+                t.end = next == '\n' ? p + 2 : p + 1;
+                break;
+            case kLetter:
+                if ((c == 'X' || c == 'x') && next == '\'') {
+                    // The hex string starts at its quote; the letter belongs to no token.
+                    start = p + 1;
+                    ScanQuoted(start, '\'', tok::STRING_LITERAL_HEX, t);
+                } else {
+                    ScanWord(p, t);
+                }
+                break;
+            case kWordStart:
+                t.type = tok::IDENTIFIER;
+                t.end = SkipIdentifierChars(p + 1);
+                break;
+            case kDigit:
+                ScanNumber(p, t);
+                break;
+            case kPunct:
+                // Comments are tried before the punctuation they begin with.
+                if ((c == '-' && next == '-') || (c == '/' && next == '/'))
+                    ScanLineComment(p, t);
+                else if (c == '/' && next == '*')
+                    ScanBlockComment(p, t);
+                else if (c == '"' || c == '`')
+                    ScanQuoted(p, c, tok::IDENTIFIER, t);
+                else if (c == '\'')
+                    ScanStringLiteral(p, t);
+                else if (c == '.' && next >= '0' && next <= '9')
                     ScanNumber(p, t);
-                    break;
-                case kPunct:
-                    if (c == '"' || c == '`')
-                        ScanQuoted(p, c, tok::IDENTIFIER, t);
-                    else if (c == '\'')
-                        ScanStringLiteral(p, t);
-                    else if (c == '.' && next >= '0' && next <= '9')
-                        ScanNumber(p, t);
-                    else
-                        ScanPunctuation(p, t);
-                    break;
-                default:  // invalid characters, and NUL inside the range
+                else
+                    ScanPunctuation(p, t);
+                break;
+            default:
+                if (Has(c, kBlankRun)) {  // the vertical tab, blank though of no class
+                    char const* q = p + 1;
+                    while (q < mEnd && Has(*q, kBlankRun)) ++q;
+                    t.type = tok::WS;
+                    t.end = q;
+                } else {  // invalid characters, and NUL inside the range
                     t.type = tok::INVALID_TYPE;
                     t.end = p + 1;
-                    break;
-            }
+                }
+                break;
         }
     }
     t.start = start;
@@ -173,6 +184,30 @@ void ZLexer::GetNextToken(Token* token) const {
     t.afterLast = t.position;  // set by Advance
     t.line = mLine;
     t.column = units - mLineStartUnits + 1;
+}
+
+void ZLexer::ScanLineComment(char const* p, Token& t) const {
+    char const* q = p + 2;
+    while (q < mEnd && *q != '\n' && *q != '\r' && *q != 0) ++q;
+    t.type = tok::SL_COMMENT;
+    t.end = q;
+}
+
+void ZLexer::ScanBlockComment(char const* p, Token& t) const {
+    // From one "*" to the next until a "/" follows one.
+    char const* q = p + 2;
+    while (q + 1 < mEnd) {
+        char const* star = static_cast<char const*>(std::memchr(q, '*', static_cast<std::size_t>(mEnd - 1 - q)));
+        if (!star) break;
+        if (star[1] == '/') {
+            t.type = tok::ML_COMMENT;
+            t.end = star + 2;
+            return;
+        }
+        q = star + 1;
+    }
+    t.type = tok::EOF_;  // unterminated: covers the rest
+    t.end = mEnd;
 }
 
 void ZLexer::ScanWord(char const* p, Token& t) const {
@@ -349,11 +384,21 @@ void ZLexer::ScanPunctuation(char const* p, Token& t) const {
     t.end = p + len;
 }
 
-void ZLexer::Advance(Token& token) noexcept {
-    char const* p = mCurrent;
-    char const* to = token.end;
-    if (to > mEnd) to = mEnd;
-    for (; p < to; ++p) {
+void ZLexer::CountUnitsAndLines(char const* p, char const* to) noexcept {
+    constexpr std::uint64_t kOnes = 0x0101010101010101ull, kHigh = 0x8080808080808080ull;
+    // A word has a zero byte when a borrow reaches that byte's top bit.
+    auto hasZeroByte = [](std::uint64_t w) { return ((w - kOnes) & ~w & kHigh) != 0; };
+    while (p < to) {
+        // Eight ASCII bytes without a line break are eight units at once.
+        if (to - p >= 8) {
+            std::uint64_t w;
+            std::memcpy(&w, p, sizeof w);
+            if (!(w & kHigh) && !hasZeroByte(w ^ (kOnes * '\n')) && !hasZeroByte(w ^ (kOnes * '\r'))) {
+                mUnits += 8;
+                p += 8;
+                continue;
+            }
+        }
         unsigned char b = static_cast<unsigned char>(*p);
         // A unit starts at every byte that continues no sequence; a 4-byte
         // sequence is two units (a broken one never more units than bytes).
@@ -363,9 +408,8 @@ void ZLexer::Advance(Token& token) noexcept {
             ++mLine;
             mLineStartUnits = mUnits;
         }
+        ++p;
     }
-    mCurrent = to;
-    token.afterLast = mUnits + 1;
 }
 
 void ZLexer::GetAllTokens(std::ostream& out) {

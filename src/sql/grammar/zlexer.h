@@ -25,27 +25,29 @@ namespace orx::zsql {
 
 class ZLexer : noncopyable {
 public:
+    // Every token of a text is kept by the whole-text lexer, so the record
+    // is kept small: the flags and the type share one word.
     struct Token {
         std::uint8_t skip;  // hidden from the parser (a redundant pair of parentheses)
-        std::uint32_t type;  // token type (tok::...); 0 for an invalid token
+        std::uint8_t delimited;  // a delimiter at each end that is not part of the value
+        std::uint16_t type;  // token type (tok::...); 0 for an invalid token
         std::uint32_t length;  // bytes
         std::uint32_t position;  // first character, UTF-16 units from 1
         std::uint32_t afterLast;  // just after the last character, UTF-16 units from 1
         std::uint32_t bytePosition;  // first byte, from 1
         std::uint32_t line;  // from 1
         std::uint32_t column;  // UTF-16 units from the start of the line, from 1
-        std::uint32_t delimited;  // a delimiter at each end that is not part of the value
         std::uint32_t escapes;  // escape sequences of a string literal
         std::uint32_t significantIndex;  // among the tokens that are not white space or comments, from 1
         std::uint32_t partnerOfClose;  // for ")": significant index of its "("
         std::uint32_t partnerOfOpen;  // for "(": significant index of its ")"
         std::uint32_t listIndexOfOpen;  // for ")": index of its "(" among the parentheses, from 1
         std::uint32_t listIndexOfClose;  // for "(": index of its ")" among the parentheses, from 1
+        std::uint32_t unescapedLength;
         char const* start;
         char const* end;
         ScanKeyword const* keyword;  // the keyword's entry, null for other tokens
         char const* unescaped;  // value of a string literal with escapes, once asked for
-        std::uint32_t unescapedLength;
 
         std::uint32_t get_AfterLastByte() const noexcept { return bytePosition + length; }
     };
@@ -61,7 +63,16 @@ public:
 
     // Moves the current place to the token's end, counting the lines and
     // UTF-16 units on the way, and sets the token's afterLast.
-    void Advance(Token& token) noexcept;
+    void Advance(Token& token) noexcept {
+        char const* to = token.end < mEnd ? token.end : mEnd;
+        char const* p = mCurrent;
+        // ASCII without line breaks (most tokens) is one unit a byte.
+        while (p < to && static_cast<unsigned char>(*p) < 0x80 && *p != '\n' && *p != '\r') ++p;
+        mUnits += static_cast<std::uint32_t>(p - mCurrent);
+        if (p < to) CountUnitsAndLines(p, to);
+        mCurrent = to;
+        token.afterLast = mUnits + 1;
+    }
 
     bool AtEnd() const noexcept { return mCurrent >= mEnd; }
     char const* get_TextBegin() const noexcept { return mBegin; }
@@ -85,12 +96,16 @@ protected:
 private:
     // Each scanner gets the first byte p (< mEnd) and answers the token's
     // type and end.
+    void ScanLineComment(char const* p, Token& t) const;
+    void ScanBlockComment(char const* p, Token& t) const;
     void ScanWord(char const* p, Token& t) const;
     void ScanNumber(char const* p, Token& t) const;
     void ScanStringLiteral(char const* p, Token& t) const;
     void ScanQuoted(char const* p, char quote, std::uint32_t type, Token& t) const;
     void ScanPunctuation(char const* p, Token& t) const;
     char const* SkipIdentifierChars(char const* p) const noexcept;
+    // Advance's count over [p, to) of UTF-16 units and line breaks.
+    void CountUnitsAndLines(char const* p, char const* to) noexcept;
 };
 
 }  // namespace orx::zsql
