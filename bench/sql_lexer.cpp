@@ -2,16 +2,19 @@
 // (the lexer with its token lists, as the parser gets them) against
 // SQLite's sqlite3_complete over the same text, which also walks every
 // token to find where statements end; and one short statement lexed again
-// and again, which must allocate nothing after the first pass.
+// and again, which must allocate nothing after the first pass. Each runs
+// five times; the ratios of the medians are printed at the end.
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
 
 #include <atomic>
+#include <cstdio>
 #include <cstdlib>
 #include <new>
 #include <random>
 #include <string>
 
+#include "bench_ratio_reporter.h"
 #include "sql/grammar/token_types.h"
 #include "sql/grammar/zlexer_with_allocator.h"
 
@@ -69,6 +72,10 @@ constexpr char kShort[] = "SELECT name, price * 1.2 FROM goods WHERE id = ? AND 
 void BM_LexScript_Ours(benchmark::State& state) {
     std::string const& text = Script();
     orx::zsql::ZLexerWithAllocator lexer;
+    // A parser's lexer is used again and again: the lists have their room
+    // from an earlier text (the pool gives back all chunks but one each time).
+    lexer.put_SqlString(text.data(), text.data() + text.size());
+    lexer.GetAllTokens();
     for (auto _ : state) {
         lexer.Reset();
         lexer.put_SqlString(text.data(), text.data() + text.size());
@@ -78,7 +85,7 @@ void BM_LexScript_Ours(benchmark::State& state) {
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * text.size()));
     state.counters["tokens"] = static_cast<double>(lexer.get_AllTokens().size());
 }
-BENCHMARK(BM_LexScript_Ours)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_LexScript_Ours)->Repetitions(5)->Unit(benchmark::kMillisecond);
 
 // The scanner alone, one token at a time and nothing kept: what
 // sqlite3_complete does, without the lists the parser reads.
@@ -100,14 +107,14 @@ void BM_ScanScript_Ours(benchmark::State& state) {
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * text.size()));
     state.counters["tokens"] = static_cast<double>(tokens);
 }
-BENCHMARK(BM_ScanScript_Ours)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ScanScript_Ours)->Repetitions(5)->Unit(benchmark::kMillisecond);
 
 void BM_LexScript_SQLite(benchmark::State& state) {
     std::string const& text = Script();
     for (auto _ : state) benchmark::DoNotOptimize(sqlite3_complete(text.c_str()));
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * text.size()));
 }
-BENCHMARK(BM_LexScript_SQLite)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_LexScript_SQLite)->Repetitions(5)->Unit(benchmark::kMillisecond);
 
 void BM_RelexShortStatement_Ours(benchmark::State& state) {
     orx::zsql::ZLexerWithAllocator lexer;
@@ -127,7 +134,7 @@ void BM_RelexShortStatement_Ours(benchmark::State& state) {
     state.SetItemsProcessed(static_cast<int64_t>(state.iterations()) * 1000);
     state.counters["allocations"] = static_cast<double>(allocations);
 }
-BENCHMARK(BM_RelexShortStatement_Ours)->Iterations(1000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_RelexShortStatement_Ours)->Iterations(1000)->Repetitions(5)->Unit(benchmark::kMillisecond);
 
 void BM_RelexShortStatement_SQLite(benchmark::State& state) {
     for (auto _ : state) {
@@ -137,8 +144,29 @@ void BM_RelexShortStatement_SQLite(benchmark::State& state) {
     }
     state.SetItemsProcessed(static_cast<int64_t>(state.iterations()) * 1000);
 }
-BENCHMARK(BM_RelexShortStatement_SQLite)->Iterations(1000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_RelexShortStatement_SQLite)->Iterations(1000)->Repetitions(5)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+    benchmark::Initialize(&argc, argv);
+    orx::bench::MedianReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    struct Pair {
+        char const* what;
+        char const* ours;
+        char const* peer;
+    } const pairs[] = {
+        {"10 MB script into token lists / sqlite3_complete", "BM_LexScript_Ours", "BM_LexScript_SQLite"},
+        {"10 MB script scanned alone / sqlite3_complete", "BM_ScanScript_Ours", "BM_LexScript_SQLite"},
+        {"short statement x 1000 / sqlite3_complete", "BM_RelexShortStatement_Ours",
+         "BM_RelexShortStatement_SQLite"},
+    };
+    std::printf("\nMedian ms, ours / SQLite (times slower):\n");
+    for (Pair const& p : pairs) {
+        double ours = reporter.medians[p.ours], peer = reporter.medians[p.peer];
+        if (ours > 0 && peer > 0) std::printf("  %-52s %9.3f %9.3f   %.2f\n", p.what, ours, peer, ours / peer);
+    }
+    benchmark::Shutdown();
+    return 0;
+}

@@ -20,12 +20,13 @@ void* MemPool::AllocateInNewChunk(std::size_t n) {
 MemPool::Chunk* MemPool::MakeNewChunk(std::size_t n) {
     static_assert(sizeof(Chunk) % alignof(std::max_align_t) == 0);
     if (n > SIZE_MAX - sizeof(Chunk)) throw std::bad_alloc();
-    void* raw = std::calloc(1, sizeof(Chunk) + n);
+    void* raw = std::malloc(sizeof(Chunk) + n);
     if (!raw) throw std::bad_alloc();
     Chunk* c = static_cast<Chunk*>(raw);
     c->next = mNewest;
     c->size = n;
     mNewest = c;
+    mNewestFresh = true;
     ++mChunkCount;
     return c;
 }
@@ -43,6 +44,7 @@ void MemPool::reset(bool freeAll) noexcept {
     if (keep) keep->next = nullptr;
     mFree = keep ? DataOf(keep) : nullptr;
     mLimit = keep ? DataOf(keep) + keep->size : nullptr;
+    mNewestFresh = false;
 }
 
 }  // namespace orx::zsql

@@ -6,6 +6,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 
 #include "zshared/noncopyable.h"
 
@@ -23,7 +24,14 @@ public:
     // (or to align, a power of two up to that). A request larger than the
     // chunk size gets a chunk of its own.
     void* allocate(std::size_t n, std::size_t align = kAlign) {
-        // A token a call: the common case is a bump of the free pointer.
+        void* p = allocateRaw(n, align);
+        if (mNewestFresh) std::memset(p, 0, n);
+        return p;
+    }
+
+    // The same without the zero fill, for blocks the caller writes whole
+    // (a token a call: the common case is a bump of the free pointer).
+    void* allocateRaw(std::size_t n, std::size_t align = kAlign) {
         if (mNewest) {
             std::uintptr_t at = (reinterpret_cast<std::uintptr_t>(mFree) + align - 1) & ~(align - 1);
             std::uintptr_t limit = reinterpret_cast<std::uintptr_t>(mLimit);
@@ -55,6 +63,10 @@ private:
     Chunk* mNewest = nullptr;
     char* mFree = nullptr;  // next free byte of the newest chunk
     char* mLimit = nullptr;  // the end of the newest chunk
+    // The newest chunk has not been reused since it was made: its bytes are
+    // cleared as they are handed out, which spares clearing what
+    // allocateRaw's callers overwrite anyway.
+    bool mNewestFresh = false;
 };
 
 }  // namespace orx::zsql

@@ -19,7 +19,7 @@ void ZLexerWithAllocator::Reset() noexcept {
 
 void ZLexerWithAllocator::GetAllTokens() {
     while (true) {
-        Token* t = new (mPool.allocate(sizeof(Token), alignof(Token))) Token;
+        Token* t = new (mPool.allocateRaw(sizeof(Token), alignof(Token))) Token;
         GetNextToken(t);
         Advance(*t);
         mAll.push_back(t);
