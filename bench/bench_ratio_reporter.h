@@ -6,6 +6,8 @@
 
 #include <benchmark/benchmark.h>
 
+#include <cstdio>
+#include <initializer_list>
 #include <map>
 #include <string>
 #include <vector>
@@ -22,6 +24,21 @@ public:
         ConsoleReporter::ReportRuns(runs);
     }
     std::map<std::string, double> medians;
+
+    // Ours against the peer's median, one line a pair: both medians and
+    // their ratio.
+    struct Pair {
+        char const* what;
+        char const* ours;
+        char const* peer;
+    };
+    void PrintRatios(char const* title, std::initializer_list<Pair> pairs) {
+        std::printf("\n%s\n", title);
+        for (Pair const& p : pairs) {
+            double ours = medians[p.ours], peer = medians[p.peer];
+            if (ours > 0 && peer > 0) std::printf("  %-52s %9.3f %9.3f   %.2f\n", p.what, ours, peer, ours / peer);
+        }
+    }
 };
 
 }  // namespace orx::bench

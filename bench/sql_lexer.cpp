@@ -8,7 +8,6 @@
 #include <sqlite3.h>
 
 #include <atomic>
-#include <cstdio>
 #include <cstdlib>
 #include <new>
 #include <random>
@@ -152,21 +151,11 @@ int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);
     orx::bench::MedianReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
-    struct Pair {
-        char const* what;
-        char const* ours;
-        char const* peer;
-    } const pairs[] = {
-        {"10 MB script into token lists / sqlite3_complete", "BM_LexScript_Ours", "BM_LexScript_SQLite"},
-        {"10 MB script scanned alone / sqlite3_complete", "BM_ScanScript_Ours", "BM_LexScript_SQLite"},
-        {"short statement x 1000 / sqlite3_complete", "BM_RelexShortStatement_Ours",
-         "BM_RelexShortStatement_SQLite"},
-    };
-    std::printf("\nMedian ms, ours / SQLite (times slower):\n");
-    for (Pair const& p : pairs) {
-        double ours = reporter.medians[p.ours], peer = reporter.medians[p.peer];
-        if (ours > 0 && peer > 0) std::printf("  %-52s %9.3f %9.3f   %.2f\n", p.what, ours, peer, ours / peer);
-    }
+    reporter.PrintRatios(
+        "Median ms, ours / SQLite (times slower):",
+        {{"10 MB script into token lists / sqlite3_complete", "BM_LexScript_Ours", "BM_LexScript_SQLite"},
+         {"10 MB script scanned alone / sqlite3_complete", "BM_ScanScript_Ours", "BM_LexScript_SQLite"},
+         {"short statement x 1000 / sqlite3_complete", "BM_RelexShortStatement_Ours", "BM_RelexShortStatement_SQLite"}});
     benchmark::Shutdown();
     return 0;
 }
