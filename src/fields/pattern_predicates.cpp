@@ -59,7 +59,12 @@ Predicate_Field_RegEx_Value::Predicate_Field_RegEx_Value(I_Value const& pattern)
 
 bool Predicate_Field_RegEx_Value::operator()(I_Value const& v) const {
     std::lock_guard<std::mutex> guard(mMutex);
-    return mRegex.get_HasPattern() && mRegex.Is_Match(v.get_String(-1));
+    if (!mRegex.get_HasPattern()) return false;
+    // Bounded as the predicate's own match is, so that a pattern that
+    // backtracks without end fails here too instead of hanging the search.
+    String text = v.get_String(-1);
+    mRegex.put_TimeLimitFor(text.length());
+    return mRegex.Is_Match(text);
 }
 
 }  // namespace orx

@@ -1,5 +1,6 @@
 #include "kernel/regex.h"
 
+#include <algorithm>
 #include <string>
 
 #include "kernel/error_codes.h"
@@ -103,6 +104,13 @@ void RegEx::put_TimeLimit(int steps) {
     if (!mRegex) return;
     UErrorCode status = U_ZERO_ERROR;
     uregex_setTimeLimit(mRegex, steps, &status);
+}
+
+void RegEx::put_TimeLimitFor(std::int64_t length) {
+    // A fraction of a second of ICU's engine for a short text; a long one
+    // adds a step for every 5000 units.
+    constexpr std::int64_t kMatchSteps = 1000;
+    put_TimeLimit(static_cast<int>(std::min<std::int64_t>(kMatchSteps + length / 5000, 1 << 30)));
 }
 
 int RegEx::ReplacedLength(String const& text, String const& replacement) {

@@ -44,6 +44,9 @@ public:
     // ICU's engine (0: no bound), so a pattern that backtracks without end
     // fails instead of running on; a new pattern starts without a bound.
     void put_TimeLimit(int steps);
+    // The bound for one match over a text of `length` units: enough for a
+    // scan of the whole text, a bound for patterns that backtrack without end.
+    void put_TimeLimitFor(std::int64_t length);
     // The same, for callers that report a bad pattern: refuses it with
     // zsql::xDataSQLError 0x22023, naming the pattern, ICU's reason and the
     // place where compiling stopped.

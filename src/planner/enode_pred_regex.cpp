@@ -1,18 +1,8 @@
 #include "planner/enode_pred_regex.h"
 
-#include <algorithm>
-
 #include "expressions/constants/enode_numbers.h"
 
 namespace orx {
-
-namespace {
-
-// Steps of the match engine a match may take: enough for a scan of long
-// texts, a bound for patterns that backtrack without end.
-constexpr int kMatchSteps = 1000;
-
-}  // namespace
 
 ENode_Pred_RegEx::ENode_Pred_RegEx(smart_ptr<I_ENode> tested, smart_ptr<I_ENode> pattern, bool negated)
     : ENode_Pred_CmpOp(std::move(tested), std::move(pattern)), mNot(negated) {
@@ -41,7 +31,7 @@ int ENode_Pred_RegEx::long_val(RecID id) {
             return 0;
         }
     }
-    mRegex.put_TimeLimit(static_cast<int>(std::min<std::int64_t>(kMatchSteps + text->length() / 5000, 1 << 30)));
+    mRegex.put_TimeLimitFor(text->length());
     return mRegex.Is_Match(*text) != mNot ? 1 : 0;
 }
 

@@ -45,6 +45,12 @@ smart_ptr<PNode> Planer::ScanQueryTree(smart_ptr<I_ENode> e) {
     case kPredAnd: return Process_And(p);
     case kPredOr: return Process_Or(p);
     case kPredNot: return Process_Not(p);
+    case kPredIsNull: return Process_IsNull(p);
+    case kPredBetween: return Process_Between(p);
+    case kPredIn: return Process_In(p);
+    case kPredLike: return Process_Like(p, false);
+    case kPredILike: return Process_Like(p, true);
+    case kPredRegEx: return Process_RegEx(p);
     default: return ScanFallback(e);
     }
 }
@@ -85,17 +91,34 @@ smart_ptr<PNode> Planer::NegatedFieldSearch(smart_ptr<PNode> const& plan) {
         // IS [NOT] NULL is never unknown: its negation is the other test.
         return AsPNode(new PNode_Field_IsNull(mPlan, smart_ptr<I_FieldEx>(isNull->get_Field()), !isNull->get_Not()));
     }
+    if (auto* ids = dynamic_cast<PNode_RecIDField_In*>(plan.get())) {
+        // Record ids are never NULL: the other list test is the negation.
+        return AsPNode(new PNode_RecIDField_In(mPlan, smart_ptr<I_FieldEx>(ids->get_Field()), ids->get_Values(),
+                                               !ids->get_Not()));
+    }
     if (auto* point = dynamic_cast<PNode_Field_Point*>(plan.get())) {
-        // Negated in the far table: a record whose chain breaks stays out.
+        // Negated in the far table: a record whose chain breaks stays out,
+        // which IS NULL would have to take in.
+        auto* isNull = dynamic_cast<PNode_Field_IsNull*>(point->get_Child().get());
+        if (isNull && isNull->get_Not()) return nullptr;
         smart_ptr<PNode> child = NegatedFieldSearch(point->get_Child());
         if (!child) return nullptr;
         return AsPNode(new PNode_Field_Point(mPlan, smart_ptr<I_FieldEx>(point->get_Field()), point->get_Operations(),
                                              child));
     }
     // The complement of a field search through the field leaves out the
-    // field's NULLs, where the condition is unknown.
+    // field's NULLs, where the condition is unknown; so the complement of
+    // that complement is the search itself.
     if (dynamic_cast<PNode_Field*>(plan.get())) return AsPNode(new PNode_Not(mPlan, plan));
+    if (auto* complement = dynamic_cast<PNode_Not*>(plan.get()))
+        if (dynamic_cast<PNode_Field*>(complement->get_Child().get()) &&
+            !dynamic_cast<PNode_Field_Point*>(complement->get_Child().get()))
+            return complement->get_Child();
     return nullptr;
+}
+
+smart_ptr<PNode> Planer::NegatedIf(bool isNot, smart_ptr<PNode> search) {
+    return isNot ? AsPNode(new PNode_Not(mPlan, std::move(search))) : search;
 }
 
 smart_ptr<PNode> Planer::BuildConstant(smart_ptr<I_ENode> e) {
@@ -106,9 +129,16 @@ smart_ptr<PNode> Planer::BuildConstant(smart_ptr<I_ENode> e) {
 
 smart_ptr<PNode> Planer::ScanFallback(smart_ptr<I_ENode> e) { return AsPNode(new PNode_Scan(mPlan, e, false)); }
 
+// The order comparisons and BETWEENs of one field become one range search
+// of their intersection; every other operand is planned on its own. An AND
+// left with one plan is that plan.
 smart_ptr<PNode> Planer::Process_And(ENode_Pred* p) {
+    std::vector<smart_ptr<I_ENode>> operands;
+    for (std::uint32_t i = 1; i <= p->get_ChildCount(); ++i) operands.push_back(p->get_Child(i));
     smart_ptr<PNode_Pred_And> node(new PNode_Pred_And(mPlan));
-    for (std::uint32_t i = 1; i <= p->get_ChildCount(); ++i) node->AppendPNode(ScanQueryTree(p->get_Child(i)));
+    while (smart_ptr<PNode> range = FoldFieldRanges(operands)) node->AppendPNode(range);
+    for (auto const& operand : operands) node->AppendPNode(ScanQueryTree(operand));
+    if (node->get_Children().size() == 1) return node->get_Children()[0];
     return node;
 }
 

@@ -15,7 +15,10 @@
 #pragma once
 
 #include "expressions/i_enode.h"
+#include <vector>
+
 #include "planner/plan.h"
+#include "zshared/range.h"
 #include "tables/i_table_ex.h"
 
 namespace orx {
@@ -40,6 +43,12 @@ public:
     smart_ptr<PNode> Process_Or(ENode_Pred* p);
     smart_ptr<PNode> Process_Not(ENode_Pred* p);
     smart_ptr<PNode> Process_SingleRange(ENode_Pred* p);
+    smart_ptr<PNode> Process_Between(ENode_Pred* p);
+    smart_ptr<PNode> Process_IsNull(ENode_Pred* p);
+    smart_ptr<PNode> Process_In(ENode_Pred* p);
+    // LIKE, or ILIKE when caseInsensitive.
+    smart_ptr<PNode> Process_Like(ENode_Pred* p, bool caseInsensitive);
+    smart_ptr<PNode> Process_RegEx(ENode_Pred* p);
     smart_ptr<PNode> Process_Equal(ENode_Pred* p);
     smart_ptr<PNode> Process_NotEqual(ENode_Pred* p);
     smart_ptr<PNode> Process_Equal_Left(ENode_Pred* p, I_FieldEx* f, smart_ptr<I_ENode> func,
@@ -69,6 +78,18 @@ private:
     // field, IS NULL turned into IS NOT NULL and back, the negation inside
     // a pointed search; null for any other plan.
     smart_ptr<PNode> NegatedFieldSearch(smart_ptr<PNode> const& plan);
+    // The one range search that stands for the order comparisons and
+    // BETWEENs of one field among the AND's operands, which leave `operands`;
+    // null when fewer than two of them meet.
+    smart_ptr<PNode> FoldFieldRanges(std::vector<smart_ptr<I_ENode>>& operands);
+    // The range a comparison of a field of this table with constants asks
+    // for, when its field's range search answers as the comparison does.
+    smart_ptr<Range const> FieldRangeOf(ENode_Pred* p, I_FieldEx*& f) const;
+    // The field and the constant pattern of a LIKE, ILIKE or REGEX that the
+    // field's pattern search answers as the predicate does.
+    bool PatternOperands(ENode_Pred* p, I_FieldEx*& f, smart_ptr<I_Value>& pattern) const;
+    // The search, negated inside a pointed search, or wrapped in PNode_Not.
+    smart_ptr<PNode> NegatedIf(bool isNot, smart_ptr<PNode> search);
     smart_ptr<PNode> Process_Equal_Cut(ENode_Pred* p, I_FieldEx* f, smart_ptr<I_ENode> func,
                                        smart_ptr<I_ENode> constant, bool left);
 

@@ -200,6 +200,8 @@ public:
         : PNode_Field(plan, std::move(field)), mValues(std::move(values)), mNot(isNot) {}
     void DumpSelf(I_OStream& stream) override;
     smart_ptr<BitSet> Execute(smart_ptr<BitSet> input, Node_Explain* explain) override;
+    ValueList const& get_Values() const { return mValues; }
+    bool get_Not() const { return mNot; }
 
 private:
     smart_ptr<BitSet> Select(smart_ptr<BitSet> const& input) const;

@@ -22,6 +22,11 @@
 #include "fields/explain_spy.h"
 #include "kernel/exceptions.h"
 #include "planner/enode_pred_and.h"
+#include "planner/enode_pred_between.h"
+#include "planner/enode_pred_in.h"
+#include "planner/enode_pred_is_null.h"
+#include "planner/enode_pred_like.h"
+#include "planner/enode_pred_regex.h"
 #include "planner/enode_pred_not.h"
 #include "planner/enode_pred_or.h"
 #include "planner/node_explain_imp.h"
@@ -69,6 +74,23 @@ protected:
         return list;
     }
     static E And(std::vector<E> const& ops) { return E(new ENode_Pred_And(Args(ops))); }
+    static E Between(E a, long long low, long long high, bool isNot = false) {
+        return E(new ENode_Pred_Between(std::move(a), Int(low), Int(high), isNot));
+    }
+    static E IsNull(E a, bool isNot = false) { return E(new ENode_Pred_IsNull(std::move(a), isNot)); }
+    static E In(E a, std::vector<E> const& items, bool isNot = false) {
+        return E(new ENode_Pred_In(std::move(a), Args(items), isNot));
+    }
+    static E Like(E a, char const* pattern, bool isNot = false, E escape = nullptr) {
+        return E(new ENode_Pred_Like(std::move(a), Str(pattern), std::move(escape), isNot));
+    }
+    static E ILike(E a, char const* pattern, bool isNot = false) {
+        return E(new ENode_Pred_ILike(std::move(a), Str(pattern), nullptr, isNot));
+    }
+    static E RegEx(E a, char const* pattern, bool isNot = false) {
+        return E(new ENode_Pred_RegEx(std::move(a), Str(pattern), isNot));
+    }
+    static E Null() { return E(new ENode_Null()); }
     static E Or(std::vector<E> const& ops) { return E(new ENode_Pred_Or(Args(ops))); }
     E Func(char const* name, std::vector<E> const& args) { return E(make_func(name, Args(args), Ex()).get()); }
 
@@ -100,10 +122,13 @@ protected:
         return name;
     }
 
+    // The records found, also by a second run of the kept plan.
     std::set<RecID> Run(E c) {
         smart_ptr<Query> q(new Query(smart_ptr<I_TableEx>(t), Prepared(c), false));
-        std::set<RecID> ids;
+        std::set<RecID> ids, again;
         if (smart_ptr<BitSet> r = q->Execute(nullptr)) r->ForEach([&](RecID id) { ids.insert(id); });
+        if (smart_ptr<BitSet> r = q->Execute(nullptr)) r->ForEach([&](RecID id) { again.insert(id); });
+        EXPECT_EQ(ids, again) << "the kept plan";
         return ids;
     }
 
@@ -148,6 +173,48 @@ TEST_F(TableSearch, EachConditionGetsItsPlan) {
         {"LOCATE <> 1", Cmp(Func("locate", {Str("ab"), F("s")}), kPredNotEqual, Int(1)), "PNode_Scan"},
         {"LOCATE of a field", Cmp(Func("locate", {F("s"), F("s")}), kPredNotEqual, Int(0)), "PNode_Scan"},
         {"LOCATE in an integer field", Cmp(Func("locate", {Str("1"), F("i")}), kPredNotEqual, Int(0)), "PNode_Scan"},
+        {"BETWEEN constants", Between(F("ix"), 1, 5), "PNode_Field_Range"},
+        {"NOT BETWEEN", Between(F("ix"), 1, 5, true), "PNode_Not(PNode_Field_Range)"},
+        {"NOT of NOT BETWEEN", Not(Between(F("i"), 1, 5, true)), "PNode_Field_Range"},
+        {"BETWEEN a constant and a field", E(new ENode_Pred_Between(F("ix"), Int(1), F("i"), false)), "PNode_Scan"},
+        {"BETWEEN texts", E(new ENode_Pred_Between(F("s"), Str("a"), Str("b"), false)), "PNode_Scan"},
+        {"BETWEEN 1.5 AND 3 of integers", E(new ENode_Pred_Between(F("ix"), E(new ENode_Double(1.5)), Int(3), false)),
+         "PNode_Scan"},
+        {"IS NULL", IsNull(F("i")), "PNode_Field_IsNull"},
+        {"IS NOT NULL", IsNull(F("i"), true), "PNode_Field_IsNull"},
+        {"NOT IS NULL", Not(IsNull(F("i"))), "PNode_Field_IsNull"},
+        {"IS NULL of an expression", IsNull(Func("left", {F("s"), Int(1)})), "PNode_Scan"},
+        {"IN constants", In(F("ix"), {Int(1), Int(2), Int(3)}), "PNode_Field_AV"},
+        {"IN one constant", In(F("ix"), {Int(3)}), "PNode_Field_AV"},
+        {"NOT IN", In(F("ix"), {Int(1), Int(2)}, true), "PNode_Not(PNode_Field_AV)"},
+        {"NOT of NOT IN", Not(In(F("ix"), {Int(1), Int(2)}, true)), "PNode_Field_AV"},
+        {"IN with a field", In(F("ix"), {Int(1), F("i")}), "PNode_Scan"},
+        {"IN with NULL", In(F("ix"), {Int(1), Null()}), "PNode_Scan"},
+        {"IN with 2.5 for integers", In(F("ix"), {Int(1), E(new ENode_Double(2.5))}), "PNode_Scan"},
+        {"IN of texts", In(F("s"), {Str("ab"), Str("q")}), "PNode_Field_AV"},
+        {"record ids IN", In(F("RecID"), {Int(5), Int(9)}), "PNode_RecIDField_In"},
+        {"record ids NOT IN", In(F("RecID"), {Int(5), Int(9)}, true), "PNode_RecIDField_In"},
+        {"NOT record ids IN", Not(In(F("RecID"), {Int(5), Int(9)})), "PNode_RecIDField_In"},
+        {"LIKE", Like(F("s"), "ab%"), "PNode_Field_Like"},
+        {"NOT LIKE", Like(F("s"), "ab%", true), "PNode_Not(PNode_Field_Like)"},
+        {"ILIKE", ILike(F("s"), "ab%"), "PNode_Field_ILike"},
+        {"NOT ILIKE", ILike(F("s"), "ab%", true), "PNode_Not(PNode_Field_ILike)"},
+        {"LIKE a field", E(new ENode_Pred_Like(F("s"), F("s"), nullptr, false)), "PNode_Scan"},
+        {"LIKE of an expression", Like(Func("upper", {F("s")}), "A%"), "PNode_Scan"},
+        {"LIKE of an integer field", Like(F("i"), "1%"), "PNode_Scan"},
+        {"REGEX", RegEx(F("s"), "^a"), "PNode_Field_RegEx"},
+        {"NOT REGEX", RegEx(F("s"), "^a", true), "PNode_Not(PNode_Field_RegEx)"},
+        {"REGEX that does not compile", RegEx(F("s"), "(", true), "PNode_Scan"},
+        {"two ranges of one field", And({Cmp(F("ix"), kPredGreater, Int(1)), Cmp(F("ix"), kPredLess, Int(5))}),
+         "PNode_Field_Range"},
+        {"ranges and BETWEEN of one field beside another",
+         And({Cmp(F("ix"), kPredGreater, Int(1)), Cmp(F("i"), kPredEqual, Int(1)), Between(F("ix"), 0, 4)}),
+         "PNode_Pred_And(PNode_Field_Range,PNode_Field_Value)"},
+        {"ranges of two fields", And({Cmp(F("ix"), kPredGreater, Int(1)), Cmp(F("i"), kPredLess, Int(2)),
+                                      Cmp(F("i"), kPredGreater, Int(0)), Cmp(F("ix"), kPredLess, Int(9))}),
+         "PNode_Pred_And(PNode_Field_Range,PNode_Field_Range)"},
+        {"ranges that meet nowhere", And({Cmp(F("i"), kPredGreater, Int(5)), Cmp(F("i"), kPredLess, Int(3))}),
+         "PNode_Select_None"},
         {"a true constant", Int(1), "PNode_Select_All"},
         {"a false constant", Int(0), "PNode_Select_None"},
         {"NOT of a false constant", Not(Int(0)), "PNode_Select_All"},
@@ -181,6 +248,35 @@ TEST_F(TableSearch, AnswersTheRecordsOfEachFormWithUnknownOnesLeftOut) {
          {1, 2, 3, 4, 6, 7, 10}},
         {"NOT LOCATE('ab', s) <> 0", Not(Cmp(Func("locate", {Str("ab"), F("s")}), kPredNotEqual, Int(0))),
          {5, 8, 9}},
+        {"i BETWEEN 1 AND 2", Between(F("i"), 1, 2), {1, 2, 4, 7, 8, 10}},
+        {"i NOT BETWEEN 1 AND 2 leaves the NULL out", Between(F("i"), 1, 2, true), {3, 6, 9}},
+        {"NOT i NOT BETWEEN 1 AND 2", Not(Between(F("i"), 1, 2, true)), {1, 2, 4, 7, 8, 10}},
+        {"i BETWEEN 2 AND 1", Between(F("i"), 2, 1), {}},
+        {"i NOT BETWEEN 2 AND 1", Between(F("i"), 2, 1, true), {1, 2, 3, 4, 6, 7, 8, 9, 10}},
+        {"i IS NULL", IsNull(F("i")), {5}},
+        {"NOT i IS NULL", Not(IsNull(F("i"))), {1, 2, 3, 4, 6, 7, 8, 9, 10}},
+        {"i IN (0, 2)", In(F("i"), {Int(0), Int(2)}), {2, 3, 6, 8, 9}},
+        {"i NOT IN (0, 2) leaves the NULL out", In(F("i"), {Int(0), Int(2)}, true), {1, 4, 7, 10}},
+        {"NOT i NOT IN (0, 2)", Not(In(F("i"), {Int(0), Int(2)}, true)), {2, 3, 6, 8, 9}},
+        {"i IN (0, NULL)", In(F("i"), {Int(0), Null()}), {3, 6, 9}},
+        {"i NOT IN (0, NULL) is never true", In(F("i"), {Int(0), Null()}, true), {}},
+        {"RecID IN (3, 5, 40)", In(F("RecID"), {Int(3), Int(5), Int(40)}), {3, 5}},
+        {"NOT RecID IN (3, 5)", Not(In(F("RecID"), {Int(3), Int(5)})), {1, 2, 4, 6, 7, 8, 9, 10}},
+        {"s IN ('ab', 'q', 'ab')", In(F("s"), {Str("ab"), Str("q"), Str("ab")}), {4, 8}},
+        {"s LIKE 'ab%'", Like(F("s"), "ab%"), {1, 2, 4, 7}},
+        {"NOT s LIKE 'ab%'", Not(Like(F("s"), "ab%")), {3, 5, 6, 8, 9, 10}},
+        {"s LIKE '%b_'", Like(F("s"), "%b_"), {1, 3, 7, 9}},
+        {"s LIKE 'ab!%' ESCAPE '!'", Like(F("s"), "ab!%", false, Str("!")), {}},
+        {"s ILIKE 'AB%' matches units without a collation", ILike(F("s"), "AB%"), {}},
+        {"s REGEX '^ab'", RegEx(F("s"), "^ab"), {1, 2, 4, 7}},
+        {"s NOT REGEX 'c$'", RegEx(F("s"), "c$", true), {2, 4, 5, 6, 8, 9, 10}},
+        {"s NOT REGEX '(' is unknown", RegEx(F("s"), "(", true), {}},
+        {"ix > 3 AND ix <= 6", And({Cmp(F("ix"), kPredGreater, Int(3)), Cmp(F("ix"), kPredLessEqual, Int(6))}),
+         {4, 5, 6}},
+        {"i >= 1 AND i < 2 AND ix BETWEEN 2 AND 9",
+         And({Cmp(F("i"), kPredGreaterEqual, Int(1)), Cmp(F("i"), kPredLess, Int(2)), Between(F("ix"), 2, 9)}),
+         {4, 7}},
+        {"ix > 5 AND ix < 3", And({Cmp(F("ix"), kPredGreater, Int(5)), Cmp(F("ix"), kPredLess, Int(3))}), {}},
     };
     for (Case const& c : cases) EXPECT_EQ(Run(c.condition), c.ids) << c.what;
 }
@@ -246,6 +342,20 @@ TEST_F(TableSearch, ExplainDumpsEveryStepInItsLineFormat) {
          "TIME = 0 : \n"
          "\tFOR Table [t]  DO resolve WHERE statement : TIME = 0 : ROWS = 6\n"
          "\t\tFOR Field [i]  DO FindRange [1, +inf) :  USES INDEX = FALSE : TIME = 0 : ROWS = 6\n"},
+        {"two ranges of one field folded into one search",
+         And({Cmp(F("ix"), kPredGreater, Int(1)), Cmp(F("ix"), kPredLess, Int(5))}),
+         "TIME = 0 : \n"
+         "\tFOR Table [t]  DO resolve WHERE statement : TIME = 0 : ROWS = 3\n"
+         "\t\tFOR Field [ix]  DO FindRange (1, 5) :  USES INDEX = TRUE : TIME = 0 : ROWS = 3\n"},
+        {"a range and BETWEEN folded beside an equality of another field",
+         And({Cmp(F("ix"), kPredGreaterEqual, Int(2)), Cmp(F("i"), kPredEqual, Int(1)), Between(F("ix"), 0, 7)}),
+         "TIME = 0 : \n"
+         "\tFOR Table [t]  DO resolve WHERE statement : TIME = 0 : ROWS = 2\n"
+         "\t\tFOR Predicate [AND] TIME = 0 : ROWS = 2\n"
+         "\t\t\t DO AND Indexed operands : TIME = 0 : ROWS = 6\n"
+         "\t\t\t\tFOR Field [ix]  DO FindRange [2, 7] :  USES INDEX = TRUE : TIME = 0 : ROWS = 6\n"
+         "\t\t\t DO AND Non-Indexed operands : TIME = 0 : ROWS = 2\n"
+         "\t\t\t\tFOR Field [i]  DO FindValue(1) :  USES INDEX = FALSE : TIME = 0 : ROWS = 2\n"},
         {"no condition", nullptr,
          "TIME = 0 : \n"
          "\tFOR Table [t]  DO resolve WHERE statement : TIME = 0 : ROWS = 0\n"},

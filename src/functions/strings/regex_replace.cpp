@@ -67,7 +67,7 @@ bool ENode_Func_RegExReplace::Build(RecID id, std::int64_t room, String& out) {
     // gives NULL whatever the room.
     // A pattern that backtracks without end gives NULL rather than a hang:
     // each match has a bound of steps, enough for a scan of the whole text.
-    mRegex.put_TimeLimit(static_cast<int>(std::min<std::int64_t>(kMatchSteps + s / 5000, 1 << 30)));
+    mRegex.put_TimeLimitFor(s);
     int whole = mRegex.ReplacedLength(source, replacement);
     if (whole < 0) return false;
     if (room >= kUnbounded) CheckTextLength(static_cast<std::uint64_t>(whole), get_NodeName());

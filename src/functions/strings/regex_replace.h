@@ -40,10 +40,6 @@ private:
     bool Take(std::uint32_t i, RecID id);
     bool Compile();
 
-    // The bound on one match over a short text: a fraction of a second of
-    // ICU's engine; a long text adds a step for every 5000 units.
-    static constexpr int kMatchSteps = 1000;
-
     bool mConst[3] = {false, false, false};
     bool mPreparedNull = false;
     RegEx mRegex;
