@@ -1,6 +1,7 @@
 #include "planner/planer_constants.h"
 
 #include "fields/i_fld_string.h"
+#include "zshared/i_localizable.h"
 #include "zshared/convert_value.h"
 
 namespace orx {
@@ -24,6 +25,12 @@ bool SurvivesFieldType(I_FieldEx& f, I_Value const& v) {
 }
 
 bool IsStringField(I_FieldEx& f) { return f.QueryInterface(I_FldString::kIID) != nullptr; }
+
+bool SearchesTextsAsComparisons(I_FieldEx& f) {
+    if (!IsStringField(f)) return true;
+    auto* language = static_cast<I_Localizable*>(f.QueryInterface(IID_I_Localizable));
+    return language && language->get_Collator();
+}
 
 smart_ptr<I_Value> FieldValueWithText(I_FieldEx& f, String const& text) {
     smart_ptr<I_Value> own = f.get_Value();

@@ -17,17 +17,12 @@
 #include "planner/planer.h"
 #include "planner/planer_constants.h"
 #include "planner/pnode_field.h"
-#include "zshared/i_localizable.h"
 
 namespace orx {
 
 namespace {
 
-bool IsTextFieldWithoutCollation(I_FieldEx& f) {
-    if (!IsStringField(f)) return false;
-    auto* language = static_cast<I_Localizable*>(f.QueryInterface(IID_I_Localizable));
-    return !language || !language->get_Collator();
-}
+bool IsTextFieldWithoutCollation(I_FieldEx& f) { return IsStringField(f) && !SearchesTextsAsComparisons(f); }
 
 }  // namespace
 

@@ -5,7 +5,6 @@
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 #include <unicode/ucol.h>
-#include <unicode/uregex.h>
 
 #include <array>
 #include <functional>
@@ -34,6 +33,7 @@
 #include "planner/enode_pred_regex.h"
 #include "planner/enode_pred_test.h"
 #include "planner/enode_truth_value.h"
+#include "planner/icu_regexp_peer.h"
 
 namespace orx {
 namespace {
@@ -676,7 +676,7 @@ public:
         sqlite3_open(":memory:", &mDb);
         mCollation = OpenTextCollation();
         sqlite3_create_collation(mDb, "ZK", SQLITE_UTF8, mCollation, &Collate);
-        sqlite3_create_function(mDb, "regexp", 2, SQLITE_UTF8 | SQLITE_DETERMINISTIC, nullptr, &RegexpOfIcu, nullptr,
+        sqlite3_create_function(mDb, "regexp", 2, SQLITE_UTF8 | SQLITE_DETERMINISTIC, nullptr, &test::RegexpOfIcu, nullptr,
                                 nullptr);
         Exec("PRAGMA case_sensitive_like = ON");
         Exec("CREATE TABLE t(a INTEGER, b INTEGER, c REAL, d TEXT, e TEXT)");
@@ -691,28 +691,6 @@ public:
     ~Sqlite() {
         sqlite3_close(mDb);
         ucol_close(mCollation);
-    }
-    // X REGEXP Y by ICU's own engine: a search anywhere in X; NULL for a NULL
-    // operand and for a pattern ICU refuses.
-    static void RegexpOfIcu(sqlite3_context* context, int, sqlite3_value** args) {
-        if (sqlite3_value_type(args[0]) == SQLITE_NULL || sqlite3_value_type(args[1]) == SQLITE_NULL) {
-            sqlite3_result_null(context);
-            return;
-        }
-        auto const* pattern = static_cast<UChar const*>(sqlite3_value_text16(args[0]));
-        int patternLength = sqlite3_value_bytes16(args[0]) / 2;
-        auto const* text = static_cast<UChar const*>(sqlite3_value_text16(args[1]));
-        int textLength = sqlite3_value_bytes16(args[1]) / 2;
-        UErrorCode status = U_ZERO_ERROR;
-        URegularExpression* re = uregex_open(pattern, patternLength, 0, nullptr, &status);
-        if (U_FAILURE(status)) {
-            sqlite3_result_null(context);
-            return;
-        }
-        uregex_setText(re, text, textLength, &status);
-        int found = uregex_find(re, 0, &status) ? 1 : 0;
-        uregex_close(re);
-        sqlite3_result_int(context, found);
     }
     static int Collate(void* collation, int n1, void const* s1, int n2, void const* s2) {
         UErrorCode status = U_ZERO_ERROR;

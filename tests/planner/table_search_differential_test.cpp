@@ -1,15 +1,20 @@
 // The search of one table against SQLite's SELECT rowid ... WHERE on the
 // same rows: seeded random conditions (comparisons with constants of each
-// field's type, LEFT/RIGHT(f, n) = c, LOCATE(c, f) <> 0, a bare
-// field, NOT, AND, OR, IS tests, nested a few levels) over indexed and
-// unindexed twins of each field, with NULLs, duplicates and texts with
-// accents and case variants. The database is closed and opened again
+// field's type, LEFT/RIGHT(f, n) = c, LOCATE(c, f) <> 0, a bare field,
+// [NOT] BETWEEN, IS [NOT] NULL, [NOT] IN lists of 1 to 500 items with
+// NULLs and duplicates, [NOT] LIKE and ILIKE with "%", "_" and escapes,
+// [NOT] REGEX, several ranges of one field under AND, NOT, AND, OR, IS
+// tests, nested a few levels) over indexed and unindexed twins of each
+// field, with NULLs, duplicates and texts with accents, case variants and
+// canonical equivalents. The database is closed and opened again
 // between the writes and the searches that check them, and records are
 // changed and deleted between rounds.
 //
 // Texts compare under the field's collation in the kernel; the peer gets a
 // collation and a LOCATE of the same collator, so both engines ask the
-// same question.
+// same question. LIKE matches code units (SQLite is told so), and so does
+// ILIKE on these fields, which have no collation of their own; REGEX is
+// answered on the peer's side by ICU's own regular expressions.
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 
@@ -29,10 +34,16 @@
 #include "expressions/node_builders.h"
 #include "expressions/table_fixture.h"
 #include "planner/enode_pred_and.h"
+#include "planner/enode_pred_between.h"
+#include "planner/enode_pred_in.h"
+#include "planner/enode_pred_is_null.h"
+#include "planner/enode_pred_like.h"
+#include "planner/enode_pred_regex.h"
 #include "planner/enode_pred_not.h"
 #include "planner/enode_pred_or.h"
 #include "planner/enode_pred_test.h"
 #include "planner/enode_truth_value.h"
+#include "planner/icu_regexp_peer.h"
 #include "planner/query.h"
 #include "functions/string_search/string_search.h"
 #include "kernel/string_routines_icu.h"
@@ -46,7 +57,15 @@ namespace {
 
 constexpr int kMaxLen = 12;
 char const* const kTexts[] = {"abc", "ABC", "Abc", "àbc", "abcd", "ab", "b", "", "école", "Ecole", "ecole",
-                              "zz", "straße", "STRASSE", "bab", "abab", "aaaaaaaaaaa", "aaaaaaaaaaaa"};
+                              "zz", "straße", "STRASSE", "bab", "abab", "aaaaaaaaaaa", "aaaaaaaaaaaa",
+                              "e\xcc\x81" "cole", "a\xcc\x80" "bc", "a%b", "a_b", "a\\b", "a!b"};
+// LIKE patterns beside those cut from the texts: wildcards, escapes of
+// each escape form, accents written whole and as a letter and its mark.
+char const* const kLikePatterns[] = {"%", "", "%%", "_", "ab%", "%c", "_b_", "a%b", "A%", "a!%b", "a\\%b",
+                                     "a\\_b", "a!_b", "a!!b", "a\\\\b", "é%", "e\xcc\x81%", "%\xcc\x81%",
+                                     "straße", "%ß%", "aaaaaaaaaaa_", "aaaaaaaaaaaa%", "___"};
+char const* const kRegexPatterns[] = {"^a", "c$", "b", "^$", "[àé]", "(ab)+", "^.{3}$", "ß", "(", "e\xcc\x81",
+                                      "A", "(?i)abc", "a.b", "\\d", "^[a-z]+$"};
 long long const kInts[] = {-3, -2, -1, 0, 1, 2, 3, 7, std::numeric_limits<int>::min(), std::numeric_limits<int>::max()};
 double const kDoubles[] = {-1.5, 0.0, 0.1, 2.5, 3.0, 1e300, -2.0, 7.0};
 
@@ -149,6 +168,9 @@ public:
         sqlite3_open(":memory:", &mDb);
         sqlite3_create_collation(mDb, "zk", SQLITE_UTF8, nullptr, CollateWithKernel);
         sqlite3_create_function(mDb, "zlocate", 2, SQLITE_UTF8, nullptr, LocateWithKernel, nullptr, nullptr);
+        sqlite3_create_function(mDb, "regexp", 2, SQLITE_UTF8 | SQLITE_DETERMINISTIC, nullptr, &test::RegexpOfIcu,
+                                nullptr, nullptr);
+        Exec("PRAGMA case_sensitive_like = ON");
         std::string create;
         for (FieldDef const& f : kFields) create += std::string(create.empty() ? "" : ", ") + f.name + " " + f.sqlType;
         Exec("CREATE TABLE t(" + create + ")");
@@ -325,9 +347,120 @@ protected:
         return smart_ptr<I_ENode>(make_func(name, Args(args), Ex()).get());
     }
 
+    // A constant of the field's kind, mostly of its own type, sometimes a
+    // real against an integer field (2.5 never equals one).
+    std::pair<smart_ptr<I_ENode>, std::string> Item(EKind kind, bool allowNull) {
+        EKind ck = (kind == kInt || kind == kLLong) && rng() % 5 == 0 ? kDouble : kind;
+        std::string v = RandomValue(ck, allowNull);
+        return {Constant(ck, v), ConstantSql(ck, v)};
+    }
+
+    // A LIKE pattern: one of the list, or a text with some units turned
+    // into wildcards or escaped.
+    std::string LikePattern(std::string const& escape) {
+        if (rng() % 2) return kLikePatterns[rng() % std::size(kLikePatterns)];
+        String text = String::fromUtf8(kTexts[rng() % std::size(kTexts)]);
+        std::u16string out;
+        for (int k = 0; k < text.length(); ++k) {
+            char16_t c = text.c_str()[k];
+            switch (rng() % 8) {
+            case 0: out += u'_'; break;
+            case 1: out += u'%'; break;
+            case 2:
+                out += c;
+                out += u'%';
+                break;
+            case 3:
+                if (!escape.empty()) out += static_cast<char16_t>(escape[0]);
+                out += c;
+                break;
+            default: out += c;
+            }
+        }
+        // An escape at the very end matches nothing on either side; keep
+        // the patterns where both engines are defined.
+        if (!out.empty() && !escape.empty() && out.back() == static_cast<char16_t>(escape[0])) out += u'x';
+        return String(out.c_str(), static_cast<int>(out.size())).toUtf8();
+    }
+
+    // [NOT] BETWEEN, IS [NOT] NULL, [NOT] IN, [NOT] LIKE, ILIKE, REGEX, and
+    // ranges of one field under AND.
+    Cond ValueLeaf(FieldDef const& f, smart_ptr<I_ENode> const& field) {
+        bool isNot = rng() % 2;
+        std::string no = isNot ? "NOT " : "";
+        std::string name = f.name;
+        std::uint32_t shape = rng() % 8;
+        if (!IsText(f.kind) && shape >= 5 && shape <= 7) shape = rng() % 5;
+        switch (shape) {
+        case 1: {
+            auto low = Item(f.kind, false);
+            auto high = Item(f.kind, false);
+            return {smart_ptr<I_ENode>(new ENode_Pred_Between(field, low.first, high.first, isNot)),
+                    name + " " + no + "BETWEEN " + low.second + " AND " + high.second};
+        }
+        case 2:
+        case 3: {
+            std::size_t n = rng() % 4 == 0 ? 1 + rng() % 500 : 1 + rng() % 5;
+            smart_ptr<ArgumentList> items(new ArgumentList(10, kOwnItems));
+            std::string list;
+            for (std::size_t k = 0; k < n; ++k) {
+                auto item = Item(f.kind, rng() % 6 == 0);
+                items->AddItem(item.first);
+                list += (k ? ", " : "") + item.second;
+            }
+            return {smart_ptr<I_ENode>(new ENode_Pred_In(field, items, isNot)), name + " " + no + "IN (" + list + ")"};
+        }
+        case 4: {
+            // Two or three ranges (or BETWEENs) of one field, folded into one.
+            int n = 2 + static_cast<int>(rng() % 2);
+            std::vector<smart_ptr<I_ENode>> ops;
+            std::string sql;
+            static char const* const kOps[] = {"<", "<=", ">=", ">"};
+            static std::uint32_t const kKinds[] = {kPredLess, kPredLessEqual, kPredGreaterEqual, kPredGreater};
+            for (int k = 0; k < n; ++k) {
+                std::uint32_t op = rng() % 5;
+                auto bound = Item(f.kind, false);
+                if (op == 4) {
+                    auto high = Item(f.kind, false);
+                    ops.push_back(smart_ptr<I_ENode>(new ENode_Pred_Between(field, bound.first, high.first, false)));
+                    sql += (k ? " AND " : "") + name + " BETWEEN " + bound.second + " AND " + high.second;
+                } else {
+                    ops.push_back(make_enode_pred_cmp(field, kKinds[op], bound.first));
+                    sql += (k ? " AND " : "") + name + " " + kOps[op] + " " + bound.second;
+                }
+            }
+            return {smart_ptr<I_ENode>(new ENode_Pred_And(Args(ops))), sql};
+        }
+        case 5:
+        case 6: {
+            // No ESCAPE is the backslash, and so is ESCAPE ''; the peer is
+            // always told which unit escapes.
+            static char const* const kEscapes[] = {nullptr, "", "!", "\\"};
+            char const* escape = kEscapes[rng() % std::size(kEscapes)];
+            std::string unit = escape && *escape ? escape : "\\";
+            std::string pattern = LikePattern(unit);
+            smart_ptr<I_ENode> escapeNode = escape ? Constant(kText, Quote(escape)) : nullptr;
+            bool insensitive = shape == 6;
+            smart_ptr<I_ENode> patternNode = Constant(kText, Quote(pattern));
+            smart_ptr<I_ENode> node =
+                insensitive ? zsql::make_enode_pred_ilike(field, patternNode, escapeNode, isNot)
+                            : zsql::make_enode_pred_like(field, patternNode, escapeNode, isNot);
+            return {node, name + " " + no + "LIKE " + Quote(pattern) + " ESCAPE " + Quote(unit)};
+        }
+        case 7: {
+            std::string pattern = kRegexPatterns[rng() % std::size(kRegexPatterns)];
+            return {smart_ptr<I_ENode>(new ENode_Pred_RegEx(field, Constant(kText, Quote(pattern)), isNot)),
+                    no + "(" + name + " REGEXP " + Quote(pattern) + ")"};
+        }
+        default:
+            return {smart_ptr<I_ENode>(new ENode_Pred_IsNull(field, isNot)), name + " IS " + no + "NULL"};
+        }
+    }
+
     Cond Leaf() {
         I_TableEx* t = Table("t");
         FieldDef const& f = kFields[rng() % std::size(kFields)];
+        if (rng() % 5 < 2) return ValueLeaf(f, smart_ptr<I_ENode>(NodeOf(t, f.name).get()));
         smart_ptr<I_ENode> field(NodeOf(t, f.name).get());
         static char const* const kOps[] = {"<", "<=", "<>", ">=", ">", "="};
         std::uint32_t shape = rng() % 10;
