@@ -76,9 +76,6 @@ smart_ptr<BitSet> Field_Imp::DoFindLike(smart_ptr<I_Value> pattern, char16_t esc
                                         ESearch kind, bool caseInsensitive) const {
     // A NULL pattern matches no value (its text would be the empty one).
     if (!pattern || pattern->get_IsNull()) return nullptr;
-    // The prefix form is cut from a copy: the caller's pattern (a kept
-    // plan's) must still be the whole pattern next time.
-    pattern = pattern->Clone(true);
     I_FieldEx const* self = this;
     auto* text = static_cast<I_FldString*>(self->QueryInterface(I_FldString::kIID));
     I_Localizable* loc = LocalizableOf(self, text != nullptr);

@@ -86,16 +86,18 @@ smart_ptr<BitSet> PNode_Field_IsNull::Execute(smart_ptr<BitSet> input, Node_Expl
 
 void PNode_Field_Like::DumpSelf(I_OStream& stream) { print(stream, "PNode_Field_Like"); }
 
+// The field cuts a prefix pattern down to its prefix in place; a kept plan
+// hands it a copy, so that its next run still searches the whole pattern.
 smart_ptr<BitSet> PNode_Field_Like::Execute(smart_ptr<BitSet> input, Node_Explain* explain) {
     return Run(explain, String("FindLike"), false,
-               [&] { return mField->FindLike(mPattern, mEscape, input, kSearchUseIndex); });
+               [&] { return mField->FindLike(mPattern->Clone(true), mEscape, input, kSearchUseIndex); });
 }
 
 void PNode_Field_ILike::DumpSelf(I_OStream& stream) { print(stream, "PNode_Field_ILike"); }
 
 smart_ptr<BitSet> PNode_Field_ILike::Execute(smart_ptr<BitSet> input, Node_Explain* explain) {
     return Run(explain, String("FindILike"), false,
-               [&] { return mField->FindILike(mPattern, mEscape, input, kSearchUseIndex); });
+               [&] { return mField->FindILike(mPattern->Clone(true), mEscape, input, kSearchUseIndex); });
 }
 
 void PNode_Field_RegEx::DumpSelf(I_OStream& stream) { print(stream, "PNode_Field_RegEx"); }
