@@ -18,12 +18,21 @@ inline char FoldAscii(char c) noexcept { return c >= 'A' && c <= 'Z' ? static_ca
 inline Key KeyOf(char const* begin, char const* end, bool fold, std::size_t& length) noexcept {
     Key key{};
     std::size_t n = static_cast<std::size_t>(end - begin);
+    if (n > 32) n = 32;
     std::size_t i = 0;
-    for (; i < n; ++i) {
-        unsigned c = static_cast<unsigned char>(begin[i]);
-        if (c == 0) break;
-        if (fold) c = static_cast<unsigned char>(FoldAscii(static_cast<char>(c)));
-        key.words[i >> 3] |= static_cast<std::uint64_t>(c) << (56 - 8 * (i & 7));
+    // Word by word, each gathered in a register.
+    for (std::size_t w = 0; w < 4 && i < n; ++w) {
+        std::uint64_t v = 0;
+        std::size_t stop = i + 8 < n ? i + 8 : n;
+        std::size_t from = i;
+        for (; i < stop; ++i) {
+            unsigned c = static_cast<unsigned char>(begin[i]);
+            if (c == 0) break;
+            if (fold) c = static_cast<unsigned char>(FoldAscii(static_cast<char>(c)));
+            v = v << 8 | c;
+        }
+        key.words[w] = v << ((8 * (8 - (i - from))) & 63);
+        if (i < stop) break;  // a NUL
     }
     length = i;
     return key;

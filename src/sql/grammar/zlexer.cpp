@@ -385,15 +385,12 @@ void ZLexer::ScanPunctuation(char const* p, Token& t) const {
 }
 
 void ZLexer::CountUnitsAndLines(char const* p, char const* to) noexcept {
-    constexpr std::uint64_t kOnes = 0x0101010101010101ull, kHigh = 0x8080808080808080ull;
-    // A word has a zero byte when a borrow reaches that byte's top bit.
-    auto hasZeroByte = [](std::uint64_t w) { return ((w - kOnes) & ~w & kHigh) != 0; };
     while (p < to) {
         // Eight ASCII bytes without a line break are eight units at once.
         if (to - p >= 8) {
             std::uint64_t w;
             std::memcpy(&w, p, sizeof w);
-            if (!(w & kHigh) && !hasZeroByte(w ^ (kOnes * '\n')) && !hasZeroByte(w ^ (kOnes * '\r'))) {
+            if (!NotPlainBytes(w)) {
                 mUnits += 8;
                 p += 8;
                 continue;

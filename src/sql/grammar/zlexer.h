@@ -15,7 +15,10 @@
 // scanned in place. A lexer is used by one thread at a time.
 #pragma once
 
+#include <bit>
+#include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <ostream>
 
 #include "sql/grammar/keyword_table.h"
@@ -66,10 +69,23 @@ public:
     void Advance(Token& token) noexcept {
         char const* to = token.end < mEnd ? token.end : mEnd;
         char const* p = mCurrent;
-        // ASCII without line breaks (most tokens) is one unit a byte.
-        while (p < to && static_cast<unsigned char>(*p) < 0x80 && *p != '\n' && *p != '\r') ++p;
-        mUnits += static_cast<std::uint32_t>(p - mCurrent);
-        if (p < to) CountUnitsAndLines(p, to);
+        std::size_t n = static_cast<std::size_t>(to - p);
+        // ASCII without line breaks (most tokens) is one unit a byte. A
+        // token of up to eight bytes is tested in one word read from the text.
+        if constexpr (std::endian::native == std::endian::little) {
+            if (n <= 8 && mEnd - p >= 8) {
+                std::uint64_t w;
+                std::memcpy(&w, p, sizeof w);
+                std::uint64_t inToken = n == 8 ? ~std::uint64_t{0} : (std::uint64_t{1} << (8 * n)) - 1;
+                if (!(NotPlainBytes(w) & inToken)) {
+                    mUnits += static_cast<std::uint32_t>(n);
+                    mCurrent = to;
+                    token.afterLast = mUnits + 1;
+                    return;
+                }
+            }
+        }
+        CountUnitsAndLines(p, to);
         mCurrent = to;
         token.afterLast = mUnits + 1;
     }
@@ -106,6 +122,14 @@ private:
     char const* SkipIdentifierChars(char const* p) const noexcept;
     // Advance's count over [p, to) of UTF-16 units and line breaks.
     void CountUnitsAndLines(char const* p, char const* to) noexcept;
+
+    // The top bit of each byte of w that is not ASCII or is a line break
+    // (a byte above such a byte may be marked too).
+    static std::uint64_t NotPlainBytes(std::uint64_t w) noexcept {
+        constexpr std::uint64_t kOnes = 0x0101010101010101ull, kHigh = 0x8080808080808080ull;
+        auto zeroBytes = [](std::uint64_t x) { return (x - kOnes) & ~x & kHigh; };
+        return (w & kHigh) | zeroBytes(w ^ (kOnes * '\n')) | zeroBytes(w ^ (kOnes * '\r'));
+    }
 };
 
 }  // namespace orx::zsql
