@@ -181,6 +181,14 @@ public:
     bool Diagnose(smart_ptr<I_OStream> stream, EVerboseLevel level) override;
     void CloneDB(smart_ptr<I_Location> location, bool withData) override;
     void CloneDB(smart_ptr<I_Database> target, bool withData) override;
+    void Dump(smart_ptr<I_Location> location, std::uint8_t kind, EDumpData data, bool formatted, OS_Type os,
+              char const* encoding) override;
+    void DumpTable(smart_ptr<I_TableEx> table, smart_ptr<I_Location> location, std::uint8_t kind, EDumpData data,
+                   bool formatted, OS_Type os, char const* encoding) override;
+    void LoadDump(smart_ptr<I_Location> dump, smart_ptr<I_Location> databaseLocation, std::uint8_t kind,
+                  char const* encoding) override;
+    void LoadDumpTable(smart_ptr<I_TableEx> table, smart_ptr<I_Location> dump, std::uint8_t kind,
+                       char const* encoding) override;
     bool Diagnose(I_Location const& report, EVerboseLevel level);
     bool DiagnoseWithExplain(smart_ptr<I_OStream> stream, EVerboseLevel level, Node_Explain* node);
     bool DiagnoseWithExplain_imp(smart_ptr<I_OStream> stream, EVerboseLevel level, Node_Explain* node);

@@ -12,6 +12,7 @@
 
 #include "database/i_diagnose_reporter.h"
 #include "database/i_view.h"
+#include "features/dump_kinds.h"
 #include "links/i_link.h"
 #include "schema/i_key_value.h"
 #include "schema/i_type.h"
@@ -93,6 +94,20 @@ public:
     // the clone and closed again.
     virtual void CloneDB(smart_ptr<I_Location> location, bool withData) = 0;
     virtual void CloneDB(smart_ptr<I_Database> target, bool withData) = 0;
+
+    // ---- dumps (kind 1 an SQL dump, 2 an XML dump) ----
+    // The database, or one table, written to the dump file at the location;
+    // `formatted` and `os` shape XML text only.
+    virtual void Dump(smart_ptr<I_Location> location, std::uint8_t kind, EDumpData data, bool formatted,
+                      OS_Type os, char const* encoding) = 0;
+    virtual void DumpTable(smart_ptr<I_TableEx> table, smart_ptr<I_Location> location, std::uint8_t kind,
+                           EDumpData data, bool formatted, OS_Type os, char const* encoding) = 0;
+    // A dump replayed into this database, which is created at the database
+    // location when it does not exist and opened when it is closed.
+    virtual void LoadDump(smart_ptr<I_Location> dump, smart_ptr<I_Location> databaseLocation, std::uint8_t kind,
+                          char const* encoding) = 0;
+    virtual void LoadDumpTable(smart_ptr<I_TableEx> table, smart_ptr<I_Location> dump, std::uint8_t kind,
+                               char const* encoding) = 0;
 
     // ---- tables (from 1; system tables are not counted) ----
     virtual std::uint32_t get_TableCount() const = 0;

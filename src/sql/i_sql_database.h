@@ -15,7 +15,9 @@
 #include "zshared/string.h"
 
 namespace orx {
+class DumpResult;
 class I_Database;
+class I_Location;
 class I_DatabaseEx;
 }  // namespace orx
 
@@ -63,6 +65,13 @@ public:
 
     // The kernel database face of this object.
     virtual smart_ptr<I_Database> get_BaseDatabase() const = 0;
+
+    // Loads an SQL dump (kind 1) as the database's LoadDump does, and
+    // answers what it collected: the warnings and outputs and the counts of
+    // statements that ran and failed. Other kinds: xFeatureError 0xA000.
+    virtual smart_ptr<DumpResult> LoadDump(std::uint16_t flags, smart_ptr<I_Location> dump,
+                                           smart_ptr<I_Location> databaseLocation, std::uint8_t kind,
+                                           char const* encoding) = 0;
 };
 
 class I_SqlDatabaseEx : public I_SqlDatabase {

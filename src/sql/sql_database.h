@@ -66,10 +66,29 @@ public:
     void FreeCursorID(std::uint16_t id) override;
     smart_ptr<I_DatabaseEx> get_BaseDatabaseEx() const override;
 
+    smart_ptr<DumpResult> LoadDump(std::uint16_t flags, smart_ptr<I_Location> dump,
+                                   smart_ptr<I_Location> databaseLocation, std::uint8_t kind,
+                                   char const* encoding) override;
+
     // ---- replaced operations of the database ----
     void Close() override;
+    // Kind 1 is the SQL dump; other kinds are the kernel database's.
+    void Dump(smart_ptr<I_Location> location, std::uint8_t kind, EDumpData data, bool formatted, OS_Type os,
+              char const* encoding) override;
+    void DumpTable(smart_ptr<I_TableEx> table, smart_ptr<I_Location> location, std::uint8_t kind, EDumpData data,
+                   bool formatted, OS_Type os, char const* encoding) override;
+    void LoadDump(smart_ptr<I_Location> dump, smart_ptr<I_Location> databaseLocation, std::uint8_t kind,
+                  char const* encoding) override;
+    void LoadDumpTable(smart_ptr<I_TableEx> table, smart_ptr<I_Location> dump, std::uint8_t kind,
+                       char const* encoding) override;
 
 private:
+    smart_ptr<DumpResult> LoadDump_imp(bool withResult, std::uint16_t flags, smart_ptr<I_Location> dump,
+                                       smart_ptr<I_Location> databaseLocation, std::uint8_t kind,
+                                       char const* encoding);
+    // Creates or opens the database, replays the SQL dump and flushes.
+    std::uint32_t RunSqlLoader(smart_ptr<I_Location> dump, char const* encoding, std::uint32_t* failed);
+
     static constexpr std::uint32_t kCursorIDs = 65535;
 
     mutable std::mutex mObjectsMutex;  // the cursor and statement lists and the ids

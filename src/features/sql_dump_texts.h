@@ -1,0 +1,36 @@
+// The texts an SQL dump writes and its statements read back: quoted texts
+// escaped for the SQL lexer, the SQL names of the value types and the words
+// of the database settings.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "zshared/dt_format.h"
+#include "zshared/string.h"
+
+namespace orx {
+
+// The text with every backslash and every single quote escaped, so that the
+// SQL lexer reads it back unchanged between single quotes.
+std::u16string EscapeStringU(char16_t const* text, std::size_t length);
+inline std::u16string EscapeStringU(String const& text) {
+    return EscapeStringU(text.c_str(), static_cast<std::size_t>(text.length()));
+}
+
+// The SQL type keyword of a value type code ("LONG", "VARCHAR", ...); empty
+// for a code that has none.
+char const* GetInternalTypeCodeString(std::uint32_t code);
+// The code of an SQL type keyword (any case); 0 when it names none.
+std::uint32_t SqlTypeNameToCode(std::string const& name);
+
+// "MDY", "DMY", "YMD"; null for a value without a text.
+char const* DateFormat2String(EDateFormat format);
+// "true" / "false".
+char const* Bool2String(bool value);
+// A database mode (1 to 8) as its decimal text.
+std::string DatabaseMode2String(std::uint16_t mode);
+// A collation attribute value's word ("default", "on", "primary", ...).
+char const* ColAttribValue2String(int value);
+
+}  // namespace orx

@@ -1,0 +1,436 @@
+// SQL dumps of a database and of a table: the file's encoding and mark, the
+// statements the writer makes, the loader's reading of chunks, encodings and
+// long statements, and a dump of every stored value type loaded back into a
+// new database across a close and reopen.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+
+#include "database/i_database.h"
+#include "features/dump_result.h"
+#include "features/dumper_sql.h"
+#include "features/loader_sql.h"
+#include "fields/i_field_ex.h"
+#include "fields/i_fld_blob.h"
+#include "kernel/logs.h"
+#include "kernel/process_settings.h"
+#include "sql/dump_replay_grammar.h"
+#include "sql/sql_database.h"
+#include "sql/sql_test_support.h"
+#include "support/error_of.h"
+#include "support/temp_folder.h"
+#include "tables/i_table_ex.h"
+#include "zshared/disk_location.h"
+#include "zshared/field_types.h"
+#include "zshared/i_value.h"
+#include "zshared/i_value_binary.h"
+
+namespace orx::zsql::test {
+namespace {
+
+using orx::test::ErrorOf;
+using orx::test::TempFolder;
+
+smart_ptr<I_Location> At(std::filesystem::path const& p) {
+    return smart_ptr<I_Location>(CreateDiskLocation(String::fromUtf8(p.string())).get());
+}
+
+std::string ReadFile(std::filesystem::path const& p) {
+    std::ifstream in(p, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+I_ValueBinary& Binary(I_Value const& v) {
+    return *static_cast<I_ValueBinary*>(v.QueryInterface(IID_I_ValueBinary));
+}
+
+// The UTF-16 little-endian bytes of ASCII text.
+std::string Utf16Le(std::string const& ascii) {
+    std::string out;
+    for (char c : ascii) {
+        out += c;
+        out += '\0';
+    }
+    return out;
+}
+
+class SqlDumpTest : public SqlTest {
+protected:
+    // A table of a few kinds of values and three records, the second deleted.
+    void FillSample(I_Database& base) {
+        smart_ptr<I_TableEx> t = base.CreateTable(String("People"));
+        I_FieldEx* name = t->CreateField(String("name"), kTypeVarChar, kFieldNullable, nullptr).get();
+        I_FieldEx* ok = t->CreateField(String("ok"), kTypeBoolean, 0, nullptr).get();
+        I_FieldEx* data = t->CreateField(String("data"), kTypeVarBinary, kFieldNullable, nullptr).get();
+        data->put_MaxLength(8);
+        auto add = [&](char const* n, bool b, char const* bytes, std::uint32_t len) {
+            t->SetBlank(kValueAccessNew);
+            if (n) name->get_Value(kValueAccessNew)->put_String(String::fromUtf8(n));
+            else name->put_IsNull(true, kValueAccessNew);
+            ok->get_Value(kValueAccessNew)->put_Boolean(b);
+            smart_ptr<I_Value> v = data->get_Value(kValueAccessNew);
+            Binary(*v).put_Data(reinterpret_cast<std::uint8_t const*>(bytes), len);
+            v->put_IsNull(false);
+            t->AddRecord();
+        };
+        add("O'Brien \\ x", true, "\x01\xFF", 2);
+        add("gone", false, "", 0);
+        add(nullptr, false, "\xAB", 1);
+        t->DeleteRecord(2);
+    }
+
+    TempFolder folder;
+};
+
+TEST_F(SqlDumpTest, TheEncodingDecidesTheMarkAndTheTextForm) {
+    struct Case {
+        char const* encoding;
+        std::string head;  // the file's first bytes
+    };
+    Case const cases[] = {
+        {"", "\xFF\xFE" + Utf16Le("-- Zephrine 8 SQL dump --\n")},
+        {"UTF-16", "\xFF\xFE" + Utf16Le("-- Zephrine")},
+        {"UTF-8", "\xEF\xBB\xBF-- Zephrine 8 SQL dump --\n" + std::string(52, '-') + "\n;\n\n"},
+        {"utf-16le", Utf16Le("-- Zephrine 8 SQL dump --")},
+        {"ISO-8859-1", "-- Zephrine 8 SQL dump --\n"},
+    };
+    for (Case const& c : cases) {
+        std::filesystem::path file = folder.path() / (std::string("d_") + c.encoding + ".sql");
+        db->get_BaseDatabase()->Dump(At(file), kDumpKindSql, kDumpStructure, true, kOsWindows, c.encoding);
+        std::string bytes = ReadFile(file);
+        EXPECT_EQ(bytes.substr(0, c.head.size()), c.head) << c.encoding;
+        // Every line ends with LF alone, whatever line end was asked for.
+        EXPECT_EQ(bytes.find('\r'), std::string::npos) << c.encoding;
+    }
+}
+
+TEST_F(SqlDumpTest, RecordsAreWrittenAsTypedLiteralsInRecIDOrder) {
+    FillSample(*db->get_BaseDatabase());
+    std::filesystem::path file = folder.path() / "all.sql";
+    db->get_BaseDatabase()->Dump(At(file), kDumpKindSql, kDumpStructureAndRecords, false, kOsDefault, "UTF-8");
+    std::string text = ReadFile(file);
+    for (char const* expected : {
+             "CREATE DATABASE IF NOT EXISTS \"main\" WITH \n",
+             "of DATABASE  TO \n",
+             "USE \"main\";\n",
+             "-- Dump for 'People' table\n",
+             "CREATE TABLE \"People\" (\n\t\"name\" VARCHAR (",
+             "\t\"ok\" BOOLEAN  NOT NULL",
+             "\t\"data\" VARBINARY (8) ",
+             "-- Dump for 'People' table data\n",
+             "\nINSERT INTO \"People\" (\"name\", \"ok\", \"data\") VALUES (" "'O''Brien \\\\ x', BOOLEAN'true', VARBINARY'01FF'); ",
+             "\nINSERT INTO \"People\" (\"name\", \"ok\", \"data\") VALUES (NULL, BOOLEAN'false', VARBINARY'AB'); ",
+             "-- Field indexes --\n",
+             "-- Compound indexes --\n",
+         })
+        EXPECT_NE(text.find(expected), std::string::npos) << expected << "\n---\n" << text;
+    EXPECT_EQ(text.find("gone"), std::string::npos);  // the deleted record
+    // Structure first, then records, then the late structure.
+    EXPECT_LT(text.find("CREATE TABLE \"People\""), text.find("INSERT INTO \"People\""));
+    EXPECT_LT(text.find("INSERT INTO \"People\""), text.find("-- Field indexes --"));
+}
+
+TEST_F(SqlDumpTest, ARecordsOnlyDumpCreatesNothing) {
+    FillSample(*db->get_BaseDatabase());
+    std::filesystem::path file = folder.path() / "records.sql";
+    db->get_BaseDatabase()->Dump(At(file), kDumpKindSql, kDumpRecords, false, kOsDefault, "UTF-8");
+    std::string text = ReadFile(file);
+    EXPECT_EQ(text.find("CREATE"), std::string::npos) << text;
+    EXPECT_NE(text.find("INSERT INTO \"People\""), std::string::npos);
+}
+
+TEST_F(SqlDumpTest, ATableDumpSavesAndRestoresTheDatabaseSettings) {
+    FillSample(*db->get_BaseDatabase());
+    smart_ptr<I_TableEx> t = db->get_BaseDatabase()->get_Table(String("People"));
+    std::filesystem::path file = folder.path() / "table.sql";
+    db->get_BaseDatabase()->DumpTable(t, At(file), kDumpKindSql, kDumpStructureAndRecords, false, kOsDefault, "UTF-8");
+    std::string text = ReadFile(file);
+    std::size_t create = text.find("CREATE TABLE \"People\"");
+    std::size_t indexes = text.find("-- Field indexes --");
+    std::size_t save = text.find("SET @__DateTimeFormat = GET PROPERTY DateTimeFormat OF DATABASE;\n");
+    std::size_t insert = text.find("INSERT INTO \"People\"");
+    std::size_t restore = text.find("SET PROPERTY KeyDelimiter OF DATABASE TO @__KeyDelimiter;\n");
+    ASSERT_NE(create, std::string::npos);
+    ASSERT_NE(restore, std::string::npos);
+    // In a table dump the indexes follow the table at once.
+    EXPECT_LT(create, indexes);
+    EXPECT_LT(indexes, save);
+    EXPECT_LT(save, insert);
+    EXPECT_LT(insert, restore);
+    EXPECT_EQ(text.find("CREATE DATABASE"), std::string::npos);
+}
+
+TEST_F(SqlDumpTest, OtherKindsAndBadArgumentsAreRefusedWithCodes) {
+    smart_ptr<I_Database> base = db->get_BaseDatabase();
+    std::filesystem::path file = folder.path() / "x.xml";
+    EXPECT_EQ(ErrorOf([&] { base->Dump(At(file), kDumpKindXml, kDumpStructure, true, kOsDefault, ""); }), 0xA000u);
+    EXPECT_FALSE(std::filesystem::exists(file));
+    EXPECT_EQ(ErrorOf([&] { db->LoadDump(0, At(file), nullptr, kDumpKindXml, ""); }), 0xA000u);
+    EXPECT_EQ(ErrorOf([&] { base->DumpTable(nullptr, At(file), kDumpKindSql, kDumpStructure, true, kOsDefault, ""); }),
+              0x99513u);
+    EXPECT_EQ(ErrorOf([&] { base->Dump(At(file), kDumpKindSql, kDumpStructure, true, kOsDefault, "no-such-encoding"); }),
+              0xA000u);
+    // A missing dump file fails before anything runs.
+    EXPECT_NE(ErrorOf([&] { db->LoadDump(0, At(folder.path() / "missing.sql"), nullptr, kDumpKindSql, ""); }), 0u);
+}
+
+// ---- the loader, with the grammar double of the engine's tests ----
+
+class DumpLoaderTest : public SqlDumpTest {
+protected:
+    // Loads the bytes as a dump file; the statements logged by the double.
+    smart_ptr<DumpResult> LoadBytes(std::string const& bytes, char const* encoding = "") {
+        std::filesystem::path file = folder.Write("dump.sql", bytes);
+        return db->LoadDump(0, At(file), nullptr, kDumpKindSql, encoding);
+    }
+};
+
+TEST_F(DumpLoaderTest, StatementsRunInOrderAcrossChunksAndEncodings) {
+    // Texts of 1- to 4-byte UTF-8 characters, long enough that chunks of
+    // 4096 bytes end inside characters and inside statements.
+    std::vector<std::string> words;
+    std::string script;
+    for (int i = 0; i < 400; ++i) {
+        std::string w = "w" + std::to_string(i) + std::string(i % 7, 'a') + "\xC3\xA9\xE4\xB8\xAD\xF0\x9F\x98\x80";
+        words.push_back(w);
+        script += "LOG " + w + ";\n";
+    }
+    struct Case {
+        std::string bytes;
+        char const* encoding;
+    };
+    // UTF-16 little-endian with its mark, from the UTF-8 text.
+    std::u16string u16 = String::fromUtf8(script).c_str();
+    std::string le = "\xFF\xFE";
+    for (char16_t c : u16) {
+        le += static_cast<char>(c & 0xFF);
+        le += static_cast<char>(c >> 8);
+    }
+    std::string be = "\xFE\xFF";
+    for (char16_t c : u16) {
+        be += static_cast<char>(c >> 8);
+        be += static_cast<char>(c & 0xFF);
+    }
+    std::string leNoMark = le.substr(2);
+    Case const cases[] = {{script, ""}, {"\xEF\xBB\xBF" + script, ""}, {le, ""}, {be, ""}, {leNoMark, "utf-16le"}};
+    for (Case const& c : cases) {
+        Log().clear();
+        smart_ptr<DumpResult> r = LoadBytes(c.bytes, c.encoding);
+        EXPECT_EQ(Log(), words) << c.encoding << " " << c.bytes.size();
+        EXPECT_EQ(r->get_SuccessfulCount(), 400u);
+        EXPECT_EQ(r->get_FailedCount(), 0u);
+    }
+}
+
+TEST_F(DumpLoaderTest, ASingleByteEncodingNamedByTheCallerIsConverted) {
+    Log().clear();
+    LoadBytes("LOG caf\xE9;\nLOG na\xEFve;", "ISO-8859-1");
+    EXPECT_EQ(Log(), (std::vector<std::string>{"caf\xC3\xA9", "na\xC3\xAFve"}));
+}
+
+TEST_F(DumpLoaderTest, AStatementLongerThanTheBufferLoadsAfterItGrows) {
+    std::string big(20000, 'x');
+    Log().clear();
+    std::filesystem::path file = folder.Write("big.sql", "LOG a;\nLOG " + big + ";\nLOG b;\n");
+    smart_ptr<Loader_SQL> loader(new Loader_SQL(At(file), db, String()));
+    EXPECT_EQ(loader->Load(), 3u);
+    EXPECT_EQ(Log(), (std::vector<std::string>{"a", big, "b"}));
+    EXPECT_GE(loader->get_Capacity(), 20000u);
+}
+
+TEST_F(DumpLoaderTest, AStatementThatIsNoSqlEndsTheLoadThere) {
+    Log().clear();
+    smart_ptr<DumpResult> r = LoadBytes("LOG 1; LOG 2; LOG 3; LOG 4; BAD 5; LOG 6;");
+    EXPECT_EQ(Log(), (std::vector<std::string>{"1", "2", "3", "4"}));
+    EXPECT_EQ(r->get_SuccessfulCount(), 4u);
+    EXPECT_EQ(r->get_FailedCount(), 0u);
+}
+
+TEST_F(DumpLoaderTest, AFailingStatementIsAWarningAndCountsAsHandled) {
+    smart_ptr<DumpResult> r = LoadBytes("LOG a; ADD Missing; LOG b;");
+    EXPECT_EQ(Log(), (std::vector<std::string>{"a", "b"}));
+    EXPECT_EQ(r->get_SuccessfulCount(), 3u);
+    bool found = false;
+    for (std::uint32_t i = 1; i <= r->get_Warnings()->get_Count(); ++i)
+        found |= r->get_Warnings()->get_ItemAt(i).toUtf8().find(" ADD Missing; :: ") != std::string::npos;
+    EXPECT_TRUE(found);
+}
+
+TEST_F(DumpLoaderTest, AnEmptyFileRunsNothingAndTheSettingComesBack) {
+    gOnChangeTypeZeroedObjectPtr = true;
+    smart_ptr<DumpResult> r = LoadBytes("");
+    EXPECT_EQ(r->get_SuccessfulCount(), 0u);
+    EXPECT_TRUE(gOnChangeTypeZeroedObjectPtr.load());
+    {
+        smart_ptr<Loader_SQL> loader(new Loader_SQL(At(folder.path() / "dump.sql"), db, String()));
+        EXPECT_FALSE(gOnChangeTypeZeroedObjectPtr.load());
+    }
+    EXPECT_TRUE(gOnChangeTypeZeroedObjectPtr.load());
+}
+
+TEST_F(DumpLoaderTest, TriggersAreOnAgainAfterAFailedLoad) {
+    // The missing file fails; a later load still runs its statements.
+    EXPECT_NE(ErrorOf([&] { db->LoadDump(0, At(folder.path() / "none.sql"), nullptr, kDumpKindSql, ""); }), 0u);
+    Log().clear();
+    LoadBytes("LOG again;");
+    EXPECT_EQ(Log(), (std::vector<std::string>{"again"}));
+}
+
+// ---- a round trip of every stored value type ----
+
+class DumpRoundTrip : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ZephrineInit(8 << 20);
+        SetSqlGrammarMaker(&MakeDumpReplayGrammar);
+    }
+    void TearDown() override { ZephrineShutDown(); }
+
+    smart_ptr<I_SqlDatabase> Open(std::filesystem::path const& p, bool create) {
+        smart_ptr<I_SqlDatabase> d = CreateSqlDatabase(kStorage_Default, false);
+        d->get_BaseDatabase()->put_Location(At(p));
+        if (create) d->get_BaseDatabase()->Create();
+        else d->get_BaseDatabase()->Open();
+        return d;
+    }
+
+    TempFolder folder;
+};
+
+struct Column {
+    char const* name;
+    std::uint32_t type;
+};
+
+constexpr Column kColumns[] = {
+    {"b", kTypeBoolean},   {"i8", kTypeByte},     {"i16", kTypeShort},        {"u16", kTypeUShort},
+    {"i24", kTypeMedium},  {"u24", kTypeUMedium}, {"i32", kTypeLong},         {"u32", kTypeULong},
+    {"i64", kTypeLLong},   {"u64", kTypeULLong},  {"f", kTypeFloat},          {"d", kTypeDouble},
+    {"day", kTypeDate},    {"t", kTypeTime},      {"dt", kTypeDateTime},      {"s", kTypeString},
+    {"vc", kTypeVarChar},  {"txt", kTypeText},    {"fb", kTypeFixedBinary},   {"vb", kTypeVarBinary},
+    {"blob", kTypeBLOB},   {"m", kTypeMoney},
+};
+
+// Texts at and past the lengths where the stored form of a text changes.
+std::string LongText(std::size_t n) {
+    std::string s;
+    char const* pieces[] = {"a", "\xC3\xA9", "\xE4\xB8\xAD", "\xF0\x9F\x98\x80", "'", "\\"};
+    for (std::size_t i = 0; s.size() < n; ++i) s += pieces[i % 6];
+    return s;
+}
+
+TEST_F(DumpRoundTrip, EveryValueTypeLoadsBackUnchangedAfterCloseAndReopen) {
+    std::filesystem::path source = folder.path() / "source.zdb";
+    std::vector<std::vector<std::string>> expected;  // per record, per column; "<null>" for NULL
+    {
+        smart_ptr<I_SqlDatabase> d = Open(source, true);
+        smart_ptr<I_TableEx> t = d->get_BaseDatabase()->CreateTable(String("All"));
+        for (Column const& c : kColumns) {
+            smart_ptr<I_FieldEx> f = t->CreateField(String(c.name), c.type, kFieldNullable, nullptr);
+            if (c.type == kTypeVarChar || c.type == kTypeString) f->put_MaxLength(2040);
+            if (c.type == kTypeFixedBinary || c.type == kTypeVarBinary) f->put_MaxLength(16);
+        }
+        std::vector<std::string> texts = {"", "O'Neil \\ back", "caf\xC3\xA9 \xE4\xB8\xAD \xF0\x9F\x98\x80",
+                                          LongText(255), LongText(1500), LongText(2040)};
+        for (std::size_t r = 0; r < texts.size() + 1; ++r) {
+            t->SetBlank(kValueAccessNew);
+            bool nulls = r == texts.size();
+            for (Column const& c : kColumns) {
+                I_FieldEx* f = t->get_Field(String(c.name));
+                if (nulls) {
+                    f->put_IsNull(true, kValueAccessNew);
+                    continue;
+                }
+                std::string const& text = texts[r];
+                if (c.type == kTypeBLOB) {
+                    std::string bytes = text + std::string(r * 700, '\x07');
+                    static_cast<I_FldBlob*>(f->QueryInterface(I_FldBlob::kIID))
+                        ->WriteData(bytes.data(), static_cast<std::uint32_t>(bytes.size()));
+                    continue;
+                }
+                smart_ptr<I_Value> v = f->get_Value(kValueAccessNew);
+                if (c.type == kTypeFixedBinary || c.type == kTypeVarBinary) {
+                    std::string bytes = std::string("\x00\xFF", 2) + std::to_string(r);
+                    Binary(*v).put_Data(reinterpret_cast<std::uint8_t const*>(bytes.data()),
+                                        static_cast<std::uint32_t>(bytes.size()));
+                    v->put_IsNull(false);
+                } else if (c.type == kTypeString || c.type == kTypeVarChar || c.type == kTypeText) {
+                    v->put_String(String::fromUtf8(text));
+                } else if (c.type == kTypeDate) {
+                    v->put_String(String("2024-02-29"));
+                } else if (c.type == kTypeTime) {
+                    v->put_String(String("23:59:58"));
+                } else if (c.type == kTypeDateTime) {
+                    v->put_String(String("1999-12-31 23:59:59"));
+                } else if (c.type == kTypeBoolean) {
+                    v->put_Boolean(r % 2 == 1);
+                } else if (c.type == kTypeFloat || c.type == kTypeDouble || c.type == kTypeMoney) {
+                    v->put_Double(r % 2 ? -1234.5 * static_cast<double>(r) : 0.25);
+                } else {
+                    v->put_LLong(r % 2 ? -static_cast<long long>(r) * 100 : static_cast<long long>(r) * 1000);
+                }
+            }
+            t->AddRecord();
+        }
+        d->get_BaseDatabase()->Close();
+    }
+    auto snapshot = [](I_TableEx& t) {
+        std::vector<std::vector<std::string>> rows;
+        for (bool more = t.FirstRecord(); more; more = t.NextRecord()) {
+            std::vector<std::string> row;
+            for (Column const& c : kColumns) {
+                I_FieldEx* f = t.get_Field(String(c.name));
+                smart_ptr<I_Value> v = f->get_Value();
+                if (f->get_IsNull()) {
+                    row.push_back("<null>");
+                } else if (c.type == kTypeBLOB) {
+                    auto* b = static_cast<I_FldBlob*>(f->QueryInterface(I_FldBlob::kIID));
+                    std::string bytes(b->get_DataSize(), '\0');
+                    bytes.resize(b->ReadData(bytes.data(), static_cast<std::uint32_t>(bytes.size())));
+                    row.push_back(bytes);
+                } else if (c.type == kTypeFixedBinary || c.type == kTypeVarBinary) {
+                    std::string bytes(64, '\0');
+                    bytes.resize(Binary(*v).get_Data(reinterpret_cast<std::uint8_t*>(bytes.data()), 64));
+                    row.push_back(bytes);
+                } else {
+                    row.push_back(v->get_String().toUtf8());
+                }
+            }
+            rows.push_back(row);
+        }
+        return rows;
+    };
+    std::filesystem::path dump = folder.path() / "dump.sql";
+    {
+        smart_ptr<I_SqlDatabase> d = Open(source, false);
+        smart_ptr<I_TableEx> t = d->get_BaseDatabase()->get_Table(String("All"));
+        expected = snapshot(*t);
+        ASSERT_EQ(expected.size(), 7u);
+        d->get_BaseDatabase()->Dump(At(dump), kDumpKindSql, kDumpStructureAndRecords, false, kOsDefault, "");
+        d->get_BaseDatabase()->Close();
+    }
+    std::filesystem::path target = folder.path() / "target.zdb";
+    {
+        smart_ptr<I_SqlDatabase> d = CreateSqlDatabase(kStorage_Default, false);
+        smart_ptr<DumpResult> r = d->LoadDump(1, At(dump), At(target), kDumpKindSql, "");
+        EXPECT_EQ(r->get_FailedCount(), 0u);
+        for (std::uint32_t i = 1; i <= r->get_Warnings()->get_Count(); ++i)
+            ADD_FAILURE() << r->get_Warnings()->get_ItemAt(i).toUtf8();
+        d->get_BaseDatabase()->Close();
+    }
+    smart_ptr<I_SqlDatabase> d = Open(target, false);
+    smart_ptr<I_TableEx> t = d->get_BaseDatabase()->get_Table(String("All"));
+    ASSERT_TRUE(t);
+    std::vector<std::vector<std::string>> got = snapshot(*t);
+    ASSERT_EQ(got.size(), expected.size());
+    for (std::size_t r = 0; r < got.size(); ++r)
+        for (std::size_t c = 0; c < std::size(kColumns); ++c)
+            EXPECT_EQ(got[r][c], expected[r][c]) << "record " << r + 1 << " column " << kColumns[c].name;
+    d->get_BaseDatabase()->Close();
+}
+
+}  // namespace
+}  // namespace orx::zsql::test
