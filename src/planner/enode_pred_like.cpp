@@ -1,6 +1,8 @@
 #include "planner/enode_pred_like.h"
 
+#include "expressions/constants/enode_markers.h"
 #include "expressions/constants/enode_numbers.h"
+#include "kernel/exceptions.h"
 #include "kernel/like.h"
 
 namespace orx {
@@ -53,6 +55,11 @@ int ENode_Pred_Like::long_val(RecID id) {
     int r = collator ? Like_Collator(text->c_str(), textLength, p->c_str(), patternLength, escape, collator)
                      : Like(text->c_str(), textLength, p->c_str(), patternLength, escape);
     return (r == 1) != mNot ? 1 : 0;
+}
+
+smart_ptr<I_ENode> ENode_Pred_Like::Preprocess(Environment* env) {
+    if (get_ChildCount() >= 1 && dynamic_cast<ENode_Value*>(Arg(1))) throw xFieldError(0x80502);
+    return ENode_Pred_Primary::Preprocess(env);
 }
 
 smart_ptr<I_ENode> ENode_Pred_Like::OptimiseSelf() {

@@ -20,6 +20,8 @@ public:
 
     bool is_const() const override;
     int long_val(RecID id) override;
+    // The VALUE keyword is no value to match: xFieldError 0x80502.
+    smart_ptr<I_ENode> Preprocess(Environment* env) override;
     smart_ptr<I_ENode> OptimiseSelf() override;
     smart_ptr<I_Node> Clone() override { return smart_ptr<I_Node>(new ENode_Pred_Like(*this)); }
     std::uint32_t get_PredType() const override { return kPredLike; }

@@ -26,11 +26,12 @@ bool SurvivesFieldType(I_FieldEx& f, I_Value const& v) {
 
 bool IsStringField(I_FieldEx& f) { return f.QueryInterface(I_FldString::kIID) != nullptr; }
 
-bool SearchesTextsAsComparisons(I_FieldEx& f) {
-    if (!IsStringField(f)) return true;
+bool HasCollation(I_FieldEx& f) {
     auto* language = static_cast<I_Localizable*>(f.QueryInterface(IID_I_Localizable));
     return language && language->get_Collator();
 }
+
+bool SearchesTextsAsComparisons(I_FieldEx& f) { return !IsStringField(f) || HasCollation(f); }
 
 smart_ptr<I_Value> FieldValueWithText(I_FieldEx& f, String const& text) {
     smart_ptr<I_Value> own = f.get_Value();

@@ -22,6 +22,10 @@ bool SurvivesFieldType(I_FieldEx& f, I_Value const& v);
 
 bool IsStringField(I_FieldEx& f);
 
+// Whether the text field compares by a collation of its own rather than by
+// units.
+bool HasCollation(I_FieldEx& f);
+
 // Whether the field's value searches take texts as equal where the
 // comparisons do. A text field without a collation searches by units, while
 // a comparison with it falls back to the system's collation, which takes

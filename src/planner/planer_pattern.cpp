@@ -3,12 +3,12 @@
 // 'abc%' its prefix search, through the index where there is one), under a
 // complement through the field for the NOT forms.
 //
-// Only text fields without a collation are searched so. Under a collation
-// the field's prefix search compares whole prefixes by the collation, while
-// LIKE compares units and ILIKE one character at a time: their answers
-// differ ("é%" and "e" U+0301), so such fields are scanned, as are other
-// kinds of fields, whose text the field and the expression may write
-// otherwise. A REGEX pattern that does not compile is scanned too: it is
+// Only text fields are searched so: the text of other kinds of fields may
+// be written otherwise by the field and by the expression. LIKE and ILIKE
+// only on text fields without a collation: under one, the field's prefix
+// search compares whole prefixes by the collation, while LIKE compares
+// units and ILIKE one character at a time, and their answers differ ("é%"
+// and "e" U+0301). A REGEX pattern that does not compile is scanned: it is
 // unknown, and a complement would take every record in.
 #include "fields/i_field_ex.h"
 #include "kernel/regex.h"
@@ -20,17 +20,11 @@
 
 namespace orx {
 
-namespace {
-
-bool IsTextFieldWithoutCollation(I_FieldEx& f) { return IsStringField(f) && !SearchesTextsAsComparisons(f); }
-
-}  // namespace
-
 bool Planer::PatternOperands(ENode_Pred* p, I_FieldEx*& f, smart_ptr<I_Value>& pattern) const {
     f = SingleField(p);
     smart_ptr<I_ENode> tested = p->get_Child(1);
     smart_ptr<I_ENode> given = p->get_Child(2);
-    if (!f || !tested || !given || !IsFieldOperand(*tested, f) || !IsTextFieldWithoutCollation(*f)) return false;
+    if (!f || !tested || !given || !IsFieldOperand(*tested, f) || !IsStringField(*f)) return false;
     pattern = ConstantValue(*given);
     return pattern != nullptr;
 }
@@ -39,7 +33,7 @@ smart_ptr<PNode> Planer::Process_Like(ENode_Pred* p, bool caseInsensitive) {
     I_FieldEx* f = nullptr;
     smart_ptr<I_Value> pattern;
     auto* like = dynamic_cast<ENode_Pred_Like*>(p);
-    if (!like || !PatternOperands(p, f, pattern)) return ScanFallback(smart_ptr<I_ENode>(p));
+    if (!like || !PatternOperands(p, f, pattern) || HasCollation(*f)) return ScanFallback(smart_ptr<I_ENode>(p));
     // The escape is read once, so it must be the same for every record.
     if (p->get_ChildCount() >= 3) {
         smart_ptr<I_ENode> escape = p->get_Child(3);

@@ -36,6 +36,7 @@
 #include "planner/pnode_pred.h"
 #include "planner/pnode_scan.h"
 #include "planner/query.h"
+#include "zshared/i_localizable.h"
 
 namespace orx {
 namespace {
@@ -544,6 +545,77 @@ TEST_F(TableSearch, RecordIdsInAListAreOnlyExistingRecords) {
             r->ForEach([&](RecID id) { ids.insert(id); });
         EXPECT_EQ(ids, c.ids) << (c.isNot ? "NOT IN" : "IN") << (c.withInput ? " within the input" : "");
     }
+}
+
+// Texts under a collation that ignores case (the database's locale and
+// strength, which its new fields take): s unindexed, sx indexed, the same
+// text in both. Records: 1 "abc", 2 "ABC", 3 "Abc", 4 "àbc", 5 "a" U+0300
+// "bc" (4's canonical equivalent), 6 "abd", 7 NULL.
+class CollatedTextSearch : public TableSearch {
+protected:
+    void SetUp() override {
+        test::ExpressionTableTest::SetUp();
+        auto* language = static_cast<I_Localizable*>(db->QueryInterface(IID_I_Localizable));
+        language->put_LocaleName("en_US");
+        language->put_CollationAttribute(UCOL_STRENGTH, UCOL_SECONDARY);
+        t = NewTable("t");
+        for (char const* name : {"s", "sx"})
+            t->CreateField(String(name), kTypeVarChar, kFieldNullable | (name[1] ? kFieldIndexed : 0),
+                           Props({{"MAX_LEN", 20}}));
+        char const* const texts[] = {"abc", "ABC", "Abc", "àbc", "a\xcc\x80" "bc", "abd", nullptr};
+        for (char const* text : texts)
+            AddRecord(t, [&] {
+                for (char const* name : {"s", "sx"}) {
+                    if (text)
+                        SetText(t, name, text);
+                    else
+                        SetNull(t, name);
+                }
+            });
+        Reopen();
+        t = Table("t");
+    }
+};
+
+TEST_F(CollatedTextSearch, ValuesFollowTheCollationLikeMatchesUnitsAndILikeTheCollationPerCharacter) {
+    struct Case {
+        char const* what;
+        std::function<E(E)> condition;
+        std::set<RecID> ids;
+    } const cases[] = {
+        {"= 'abc' takes every case", [](E f) { return Cmp(f, kPredEqual, Str("abc")); }, {1, 2, 3}},
+        {"= 'àbc' takes its canonical equivalent", [](E f) { return Cmp(f, kPredEqual, Str("àbc")); }, {4, 5}},
+        {"<> 'abc'", [](E f) { return Cmp(f, kPredNotEqual, Str("abc")); }, {4, 5, 6}},
+        {"IN ('ABC', 'abd')", [](E f) { return In(f, {Str("ABC"), Str("abd")}); }, {1, 2, 3, 6}},
+        {"NOT IN ('ABC')", [](E f) { return In(f, {Str("ABC")}, true); }, {4, 5, 6}},
+        {"LIKE 'abc' is exact", [](E f) { return Like(f, "abc"); }, {1}},
+        {"LIKE 'a%' matches the first unit", [](E f) { return Like(f, "a%"); }, {1, 5, 6}},
+        {"LIKE 'A%'", [](E f) { return Like(f, "A%"); }, {2, 3}},
+        {"NOT LIKE 'a%'", [](E f) { return Like(f, "a%", true); }, {2, 3, 4}},
+        {"ILIKE 'abc' ignores case", [](E f) { return ILike(f, "abc"); }, {1, 2, 3}},
+        {"ILIKE 'a%'", [](E f) { return ILike(f, "a%"); }, {1, 2, 3, 5, 6}},
+        {"ILIKE 'àbc' keeps the accent", [](E f) { return ILike(f, "àbc"); }, {4}},
+        {"NOT ILIKE 'abc'", [](E f) { return ILike(f, "abc", true); }, {4, 5, 6}},
+        {"NOT (ILIKE 'ab_')", [](E f) { return Not(ILike(f, "ab_")); }, {4, 5}},
+        {"REGEX '^a' reads units", [](E f) { return RegEx(f, "^a"); }, {1, 5, 6}},
+        {"NOT REGEX 'c$' reads units", [](E f) { return RegEx(f, "c$", true); }, {2, 6}},
+    };
+    for (char const* field : {"s", "sx"})
+        for (Case const& c : cases) EXPECT_EQ(Run(c.condition(F(field))), c.ids) << field << " " << c.what;
+}
+
+TEST_F(CollatedTextSearch, ValuesAreSearchedThroughTheFieldAndPatternsScanned) {
+    struct Case {
+        E condition;
+        char const* shape;
+    } const cases[] = {
+        {Cmp(F("sx"), kPredEqual, Str("abc")), "PNode_Field_Value"},
+        {In(F("sx"), {Str("ABC"), Str("abd")}), "PNode_Field_AV"},
+        {Like(F("sx"), "ab%"), "PNode_Scan"},
+        {ILike(F("sx"), "ab%"), "PNode_Scan"},
+        {RegEx(F("sx"), "^a"), "PNode_Field_RegEx"},
+    };
+    for (Case const& c : cases) EXPECT_EQ(Shape(PlanOf(c.condition)->get_Root().get()), c.shape) << c.shape;
 }
 
 TEST_F(TableSearch, TextSearchOfAFieldThatIsNoTextIsRefusedWithACode) {

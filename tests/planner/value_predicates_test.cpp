@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "expressions/constants/enode_markers.h"
 #include "expressions/constants/enode_numbers.h"
 #include "expressions/constants/enode_text.h"
 #include "expressions/enode_field_desc.h"
@@ -19,6 +20,7 @@
 #include "planner/enode_pred_is_null.h"
 #include "planner/enode_pred_not.h"
 #include "planner/enode_pred_regex.h"
+#include "support/error_of.h"
 #include "zshared/field_types.h"
 
 namespace orx {
@@ -275,6 +277,18 @@ TEST(LikePredicate, NamesKindsAndConstantFolding) {
     }
     // Not constant: stays.
     EXPECT_FALSE(zsql::make_enode_pred_like(Node(new Probe(I_ENode::kString)), Str("a%"), nullptr, false)->OptimiseSelf());
+}
+
+TEST(LikePredicate, TheValueKeywordIsRefusedWhenPrepared) {
+    for (bool insensitive : {false, true}) {
+        smart_ptr<I_ENode> value(new ENode_Value());
+        smart_ptr<I_ENode> p = insensitive ? zsql::make_enode_pred_ilike(value, Str("a%"), nullptr, false)
+                                           : zsql::make_enode_pred_like(value, Str("a%"), Str("!"), true);
+        EXPECT_EQ(test::ErrorOf([&] { p->Preprocess(nullptr); }), 0x80502u) << insensitive;
+    }
+    // A value in its place is prepared.
+    smart_ptr<I_ENode> p = zsql::make_enode_pred_like(Str("abc"), Str("a%"), nullptr, false);
+    EXPECT_EQ(test::ErrorOf([&] { p->Preprocess(nullptr); }), 0u);
 }
 
 class ValuePredicatesOnFields : public test::ExpressionTableTest {
