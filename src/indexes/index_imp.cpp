@@ -791,7 +791,7 @@ public:
     bool Finish(std::uint32_t distinct, std::uint32_t records, bool pairsAreRecords, smart_ptr<I_OStream> const& stream,
                 EVerboseLevel level) {
         EndGroup();
-        bool counts = mDistinct == distinct;
+        bool counts = mIndex.ValuesOfKeys(mDistinct) == distinct;
         bool recordCount = !pairsAreRecords || mPairs <= records;
         if (stream && level > kVerbose_Normal) {
             if (mEmptyPage) stream->put("Data page without pairs. ", -1);

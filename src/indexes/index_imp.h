@@ -226,6 +226,9 @@ public:
         }
         return lo;
     }
+    // The distinct values of an index whose pages hold `keys` keys: one a
+    // key, unless a kind keeps several keys for one value.
+    virtual std::uint64_t ValuesOfKeys(std::uint64_t keys) { return keys; }
     int CompareKeys(char const* a, char const* b) const {
         if (mKeyOrder != IntegerKeyOrder::kAny)
             return CompareIntegerKeys(mKeyOrder, a, get_NeedByteSwap(), b, get_NeedByteSwap());

@@ -150,6 +150,7 @@ Index_String::Index_String(smart_ptr<I_Value> baseValue, smart_ptr<I_File> file,
     mLocalizable = mStringValue ? mStringValue->get_Localizable() : nullptr;
     if (mStringValue && converter) mStringValue->put_IndexConverter(converter);
     ProceedStyle(style);
+    ChooseKeyForm();
     RefreshPageSwapFn();
 }
 
@@ -200,7 +201,9 @@ void Index_String::WordsOf(I_Value const& value, std::vector<std::u16string>& wo
 }
 
 void Index_String::AddPair(I_Value const* value, RecID recID) {
-    if (!mByWords) {
+    if (mExactKeys) {
+        AddPair_Exact(value, recID);
+    } else if (!mByWords) {
         Index_NotUnique::AddPair(value, recID);
     } else {
         if (recID == 0) throw xIndexError(kErrRecID);
@@ -215,7 +218,9 @@ void Index_String::AddPair(I_Value const* value, RecID recID) {
 }
 
 void Index_String::DeletePair(I_Value const* value, RecID recID) {
-    if (!mByWords) {
+    if (mExactKeys) {
+        DeletePair_Exact(value, recID);
+    } else if (!mByWords) {
         Index_NotUnique::DeletePair(value, recID);
     } else {
         EnsureHeader();
@@ -272,14 +277,16 @@ bool Index_String::DeletePairByWords(I_Value const* value, RecID recID) {
 
 void Index_String::Create() {
     Index_NotUnique::Create();
+    ChooseKeyForm();
     mReserved1 = Index_Hash::HashFingerprint(mLocalizable ? mLocalizable->get_Collator() : nullptr);
-    mReserved2 = kTextRulesMark;
+    mReserved2 = KeyFormMark();
     put_HeaderChanged(true);
 }
 
 bool Index_String::get_IsGood() {
     EnsureHeader();
-    return mReserved2 == kTextRulesMark &&
+    ChooseKeyForm();
+    return mReserved2 == KeyFormMark() &&
            mReserved1 == Index_Hash::HashFingerprint(mLocalizable ? mLocalizable->get_Collator() : nullptr);
 }
 
@@ -328,7 +335,8 @@ bool Index_String::LoadSortedPairs(std::uint32_t n, SortedPairFn const& pairAt, 
         std::uint32_t kb = keyOf(0, key, rec);
         for (std::uint32_t i = 1; i < n; ++i) {
             std::uint32_t nb = keyOf(i, next, rec);
-            if (sameKey(kb, nb) && !(mStringValue && mStringValue->StoredKeyStandsForLongerTexts(key.data(), swap)))
+            bool same = sameKey(kb, nb) || (mExactKeys && SameUnderCollation(key.data(), next.data()));
+            if (same && !(mStringValue && mStringValue->StoredKeyStandsForLongerTexts(key.data(), swap)))
                 return false;
             key.swap(next);
             kb = nb;
@@ -344,11 +352,13 @@ bool Index_String::LoadSortedPairs(std::uint32_t n, SortedPairFn const& pairAt, 
             recs.push_back(rec);
             continue;
         }
+        // Exact keys the collation takes as equal are one distinct value.
+        bool twin = !recs.empty() && mExactKeys && SameUnderCollation(key.data(), next.data());
         if (!recs.empty()) AppendKeyRun(key.data(), kb, recs.data(), static_cast<std::uint32_t>(recs.size()), at);
         key.swap(next);
         kb = nb;
         recs.assign(1, rec);
-        ++distinct;
+        if (!twin) ++distinct;
     }
     AppendKeyRun(key.data(), kb, recs.data(), static_cast<std::uint32_t>(recs.size()), at);
     mRecordCount = n;
@@ -544,19 +554,26 @@ smart_ptr<BitSet> Index_String::FindStartsWith(I_Value const& value, RecID maxRe
 
 namespace {
 
-// The sort key of a text under a collator, zero-terminated.
-std::vector<std::uint8_t> SortKeyOf(UCollator const* coll, char16_t const* text, std::uint32_t n) {
-    std::vector<std::uint8_t> key(64);
+// The sort key of a text under a collator, zero-terminated, into key.
+void SortKeyInto(UCollator const* coll, char16_t const* text, std::uint32_t n, std::vector<std::uint8_t>& key) {
+    key.resize(std::max<std::size_t>(key.capacity(), 64));
     for (;;) {
         std::int32_t need = ucol_getSortKey(coll, text, static_cast<std::int32_t>(n), key.data(),
                                             static_cast<std::int32_t>(key.size()));
-        if (need <= 0) return std::vector<std::uint8_t>(1, 0);
-        if (static_cast<std::size_t>(need) <= key.size()) {
-            key.resize(static_cast<std::size_t>(need));
-            return key;
+        if (need <= 0) {
+            key.assign(1, 0);
+            return;
         }
+        bool fits = static_cast<std::size_t>(need) <= key.size();
         key.resize(static_cast<std::size_t>(need));
+        if (fits) return;
     }
+}
+
+std::vector<std::uint8_t> SortKeyOf(UCollator const* coll, char16_t const* text, std::uint32_t n) {
+    std::vector<std::uint8_t> key;
+    SortKeyInto(coll, text, n, key);
+    return key;
 }
 
 // A bound of the sort keys at primary strength around a sort key.
@@ -642,23 +659,40 @@ smart_ptr<BitSet> Index_String::FindStartsWith_Rechecked(String const& prefix, s
     smart_ptr<I_Value> stored = mField->get_Value() ? mField->get_Value()->Clone(false) : nullptr;
     if (!stored) return nullptr;
     smart_ptr<I_Value> keyValue = mBaseValue->Clone(false);
-    smart_ptr<BitSet> set(new BitSet(maxRecID));
+    // A prefix's records are mostly few beside the table's: the set clears
+    // only the blocks they fall in.
+    smart_ptr<BitSet> set = BitSet::MakeSparse(maxRecID);
     bool any = false;
     String holder;
     SeenText seen;
+    std::vector<std::uint8_t> k;
     RecID r = it->get_RecID();
     while (r != 0) {
-        if (!everyKey) {
-            it->get_Value(*keyValue);
-            std::u16string_view keyText = TextOf(*keyValue, holder);
-            std::vector<std::uint8_t> k = SortKeyOf(coll, keyText.data(), static_cast<std::uint32_t>(keyText.size()));
-            if (CompareSortKeys(k, upper) > 0) break;
-            if (CompareSortKeys(k, lower) < 0) {
-                r = it->NextDistinctValue();
-                continue;
-            }
-        }
+        if (!everyKey || mExactKeys) it->get_Value(*keyValue);
+        // An exact key is the text of each of its records: tested once, and
+        // a key that starts with the prefix lies within the bounds.
+        bool whole = mExactKeys && KeyIsWholeText(*keyValue);
         bool newKey = false;
+        if (whole && startsWith(*keyValue)) {
+            do {
+                if (r <= maxRecID) {
+                    AddToSet(*set, r);
+                    any = true;
+                }
+                r = it->NextPair(&newKey);
+            } while (r != 0 && !newKey);
+            continue;
+        }
+        if (!everyKey) {
+            std::u16string_view keyText = TextOf(*keyValue, holder);
+            SortKeyInto(coll, keyText.data(), static_cast<std::uint32_t>(keyText.size()), k);
+            if (CompareSortKeys(k, upper) > 0) break;
+            if (CompareSortKeys(k, lower) < 0) whole = true;
+        }
+        if (whole) {
+            r = it->NextDistinctValue();
+            continue;
+        }
         do {
             if (r <= maxRecID) {
                 mField->ReadValue(r, stored.get());

@@ -8,9 +8,11 @@
 // Not thread-safe: callers hold LockMutex around calls, as for every index.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <vector>
 
 #include "indexes/index_not_unique.h"
 #include "indexes/value_sorter_str.h"
@@ -19,6 +21,11 @@
 #include "zshared/value_string.h"
 
 namespace orx {
+
+// Whether collated indexes of whole texts are made with exact keys (on;
+// off makes them as they were before, which only tests of the upgrade
+// need).
+extern std::atomic<bool> gIndex_ExactTextKeys;
 
 class Index_String : public Index_NotUnique, public I_IndexByWords {
 public:
@@ -38,6 +45,11 @@ public:
     void Create() override;
     bool get_IsGood() override;
     static constexpr std::uint32_t kTextRulesMark = 0x54585231;  // "TXR1"
+    // Keys of a collated index of whole texts are exact: texts the
+    // collation takes as equal are keys of their own, next to each other,
+    // ordered by their units.
+    static constexpr std::uint32_t kExactTextMark = 0x54585232;  // "TXR2"
+    bool get_HasExactKeys() const noexcept { return mExactKeys; }
     // A full key is the key of several texts: a unique index takes each of
     // their records under it, and the key's field keeps the texts apart.
     bool RefusesSecondRecordOf(I_Value const* key) const override;
@@ -46,6 +58,13 @@ public:
     smart_ptr<I_IndexIterator> MakeNewIndexIterator() override;
     void AddPair(I_Value const* value, RecID recID) override;
     void DeletePair(I_Value const* value, RecID recID) override;
+
+    // With exact keys a value finds the records of every key its collation
+    // takes as equal to it.
+    void FindValue(I_Value const& value, Set& out, std::uint32_t& limit) override;
+    bool ValueExists(I_Value const& value, std::uint32_t* count) const override;
+    // Exact keys the collation takes as equal are one value.
+    std::uint64_t ValuesOfKeys(std::uint64_t keys) override;
 
     smart_ptr<BitSet> FindStartsWith(I_Value const& value, RecID maxRecID) override;
     smart_ptr<BitSet> FindEndsWith(I_Value const& value, RecID maxRecID) override;
@@ -91,8 +110,30 @@ protected:
     smart_ptr<Index_Page_imp> MakeNewDataPage() override;
     int CompareValueToKey(I_Value const& value, I_Value const& key) const override;
     PageSwapFn get_PageSwapFn() const override;
+    // With exact keys the iterator stands on the first (or past the last)
+    // of the keys the collation takes as equal to value.
+    bool PositionAt(I_IndexIterator& it, I_Value const& value, bool included) override;
 
 private:
+    // ---- exact keys (index_string_exact.cpp) ----
+    void ChooseKeyForm();
+    std::uint32_t KeyFormMark() const noexcept { return mExactKeys ? kExactTextMark : kTextRulesMark; }
+    // How many keys (up to atMost) the collation takes as equal to value;
+    // with recs, their records too, key by key.
+    std::uint32_t EqualKeys(I_Value const& value, std::uint32_t atMost, std::vector<RecID>* recs = nullptr);
+    // The place on the current page of the one key the collation takes as
+    // equal to value, when the page shows it is the only one.
+    static constexpr int kKeysUnknown = -1, kNoKey = -2;
+    int OnlyEqualKey(I_Value const& value);
+    // Whether two stored keys are equal under the collation alone.
+    bool SameUnderCollation(char const* a, char const* b) const;
+    // The unique refusal and the distinct count around one exact add or
+    // delete of a whole text.
+    bool AddPair_Exact(I_Value const* value, RecID recID);
+    bool DeletePair_Exact(I_Value const* value, RecID recID);
+    // Whether a key of a prefix search is tested by its own text.
+    bool KeyIsWholeText(I_Value const& key) const;
+
     void ProceedStyle(I_IndexStyle const* style);
     // The words a by-words index stores for the text.
     void WordsOf(I_Value const& value, std::vector<std::u16string>& words) const;
@@ -108,6 +149,7 @@ private:
 
     bool mIsUnique;
     bool mByWords = false;
+    bool mExactKeys = false;
     I_Converter* mConverter;
     Value_string* mStringValue = nullptr;
     I_Localizable* mLocalizable = nullptr;

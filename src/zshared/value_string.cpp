@@ -26,6 +26,13 @@ char16_t LoadUnit(unsigned char const* p, bool swap) {
 
 int Sign(int v) { return v < 0 ? -1 : (v > 0 ? 1 : 0); }
 
+int CompareUnitRuns(char16_t const* a, std::uint32_t na, char16_t const* b, std::uint32_t nb) {
+    std::uint32_t n = std::min(na, nb);
+    for (std::uint32_t i = 0; i < n; ++i)
+        if (a[i] != b[i]) return a[i] < b[i] ? -1 : 1;
+    return na == nb ? 0 : (na < nb ? -1 : 1);
+}
+
 }  // namespace
 
 Value_string::Value_string(std::uint32_t type, std::uint32_t maxChars, I_Localizable* localizable, bool nullable)
@@ -42,6 +49,7 @@ smart_ptr<I_Value> Value_string::Clone(bool inCopyData) const {
     copy->mIsRemote = mIsRemote;
     copy->mCompareType = mCompareType;
     copy->mIndexConverter = mIndexConverter;
+    copy->mKeyTies = mKeyTies;
     copy->mByteCells = mByteCells;
     if (inCopyData) {
         copy->mText = mText;
@@ -269,10 +277,7 @@ int Value_string::CompareTexts(char16_t const* a, std::uint32_t na, char16_t con
         int err = 0;
         return Sign(collator->compare(a, static_cast<int>(na), b, static_cast<int>(nb), err));
     }
-    std::uint32_t n = std::min(na, nb);
-    for (std::uint32_t i = 0; i < n; ++i)
-        if (a[i] != b[i]) return a[i] < b[i] ? -1 : 1;
-    return na == nb ? 0 : (na < nb ? -1 : 1);
+    return CompareUnitRuns(a, na, b, nb);
 }
 
 int Value_string::Compare(I_Value const& inOther, COMPARE_TYPE) const {
@@ -297,8 +302,20 @@ int Value_string::CompareToIndexValue(I_Value const& inTestValue, void const* in
     if (inLength != 0) {
         n = std::min(n, inLength);
         m = std::min(m, inLength);
+        return CompareTexts(test, n, stored, m);
     }
-    return CompareTexts(test, n, stored, m);
+    int c = CompareTexts(test, n, stored, m);
+    return c != 0 ? c : SettleKeyTie(test, n, stored, m);
+}
+
+int Value_string::SettleKeyTie(char16_t const* a, std::uint32_t na, char16_t const* b, std::uint32_t nb) const {
+    switch (mKeyTies) {
+        case KeyTies::kEqual: return 0;
+        case KeyTies::kProbeBelow: return -1;
+        case KeyTies::kProbeAbove: return 1;
+        case KeyTies::kUnits: break;
+    }
+    return CompareUnitRuns(a, na, b, nb);
 }
 
 namespace {
@@ -337,7 +354,9 @@ int Value_string::CompareIndexValues(void const* inLeft, void const* inRight, bo
     char16_t a[kDecodedMaxUnits], b[kDecodedMaxUnits];
     std::uint32_t na = DecodeIndexForm(inLeft, inSwap, a);
     std::uint32_t nb = DecodeIndexForm(inRight, inSwap, b);
-    return CompareTexts(a, na, b, nb);
+    int c = CompareTexts(a, na, b, nb);
+    // Two stored keys are never a probe: only the units can part them.
+    return c != 0 || mKeyTies == KeyTies::kEqual ? c : CompareUnitRuns(a, na, b, nb);
 }
 
 // ---- text forms --------------------------------------------------------------------------

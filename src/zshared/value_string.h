@@ -172,11 +172,20 @@ public:
     bool LeadingWordOfStored(void const* inStored, bool inSwap, std::uint64_t& outWord) const;
     bool LeadingWordOfTest(I_Value const& inTestValue, std::uint64_t& outWord) const;
 
+    // What a key comparison answers when the collation takes two texts as
+    // equal: equal (one key for all of them), their units' order (one key
+    // a text), or, for a search's probe, below or above every such key.
+    enum class KeyTies : std::uint8_t { kEqual, kUnits, kProbeBelow, kProbeAbove };
+    void put_KeyTies(KeyTies ties) noexcept { mKeyTies = ties; }
+    KeyTies get_KeyTies() const noexcept { return mKeyTies; }
+
 private:
     // The converted bytes of the kept units into out (room for
     // kIndexKeyMaxBytes + 1); answers their count.
     std::uint32_t Encode(char* out) const;
     bool LeadingWordOfUnits(char16_t const* units, std::uint32_t n, std::uint64_t& outWord) const;
+    // A collation tie of a test (left) and a key, settled as mKeyTies says.
+    int SettleKeyTie(char16_t const* a, std::uint32_t na, char16_t const* b, std::uint32_t nb) const;
     void SetText(char16_t const* p, std::size_t n);
 
     std::uint32_t mType;
@@ -187,6 +196,7 @@ private:
     bool mIsRemote = false;
     COMPARE_TYPE mCompareType = kCompareDefault;
     I_Converter* mIndexConverter = nullptr;
+    KeyTies mKeyTies = KeyTies::kEqual;
     bool mByteCells = false;
     std::u16string mText;
 };

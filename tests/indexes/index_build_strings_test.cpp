@@ -232,8 +232,9 @@ TEST_F(IndexBuildText, LongWordsSharingTheirKeyGiveTheSameIndex) {
 }
 
 // Under a collator that does not tell cases apart, texts that differ only
-// in case are one key: the load groups them as adding them one by one does.
-TEST_F(IndexBuildText, TextsEqualUnderTheCollatorLoadAsOneKey) {
+// in case are one value (each its own key): the load groups and counts them
+// as adding them one by one does.
+TEST_F(IndexBuildText, TextsEqualUnderTheCollatorLoadAsOneValue) {
     smart_ptr<StandaloneLocalizable> locale = new StandaloneLocalizable("en_US", UCOL_SECONDARY);
     maker = [this, &locale](I_FieldEx*, smart_ptr<I_File> file) {
         smart_ptr<I_Value> key = internal::CreateValue_String(internal::kValueNullable, 200, locale.get(), false);
