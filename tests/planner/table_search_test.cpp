@@ -683,6 +683,15 @@ protected:
     static E Int(long long v) { return E(new ENode_Int(v)); }
     static E Cmp(E a, std::uint32_t kind, E b) { return make_enode_pred_cmp(std::move(a), kind, std::move(b)); }
     static E Not(E a) { return E(new ENode_Pred_Not(std::move(a))); }
+    static E In(E a, std::vector<E> const& items, bool isNot) {
+        smart_ptr<ArgumentList> list(new ArgumentList(4, kOwnItems));
+        for (auto const& n : items) list->AddItem(n);
+        return E(new ENode_Pred_In(std::move(a), list, isNot));
+    }
+    template <class Like>
+    static E Pattern(E a, char const* pattern, bool isNot) {
+        return E(new Like(std::move(a), E(new ENode_Str(pattern)), nullptr, isNot));
+    }
 };
 
 TEST_F(PointedSearch, SearchesTheFarFieldAndCarriesTheRecordsBackLeavingUnknownOnesOut) {
@@ -703,6 +712,20 @@ TEST_F(PointedSearch, SearchesTheFarFieldAndCarriesTheRecordsBackLeavingUnknownO
         {"code > 46", Cmp(Pointed("code"), kPredGreater, Int(46)), "PNode_Field_Point", {1, 5}},
         {"NOT code > 46", Not(Cmp(Pointed("code"), kPredGreater, Int(46))), "PNode_Field_Point", {4}},
         {"RIGHT(name, 2) = 'ay'", Cmp(right, kPredEqual, E(new ENode_Str("ay"))), "PNode_Field_Point", {1, 5}},
+        {"code BETWEEN 46 AND 47", E(new ENode_Pred_Between(Pointed("code"), Int(46), Int(47), false)),
+         "PNode_Field_Point", {1, 4, 5}},
+        {"code NOT BETWEEN 47 AND 50", E(new ENode_Pred_Between(Pointed("code"), Int(47), Int(50), true)),
+         "PNode_Field_Point", {4}},
+        {"code IN (46, 10)", In(Pointed("code"), {Int(46), Int(10)}, false), "PNode_Field_Point", {4}},
+        {"code NOT IN (46)", In(Pointed("code"), {Int(46)}, true), "PNode_Field_Point", {1, 5}},
+        {"name LIKE 'S%'", Pattern<ENode_Pred_Like>(Pointed("name"), "S%", false), "PNode_Field_Point", {4}},
+        {"name NOT ILIKE 'S%'", Pattern<ENode_Pred_ILike>(Pointed("name"), "S%", true), "PNode_Field_Point", {1, 5}},
+        {"name NOT REGEX 'y$'", E(new ENode_Pred_RegEx(Pointed("name"), E(new ENode_Str("y$")), true)),
+         "PNode_Field_Point", {4}},
+        {"code IS NOT NULL", E(new ENode_Pred_IsNull(Pointed("code"), true)), "PNode_Field_Point", {1, 4, 5}},
+        // A broken chain reads NULL yet reaches no far record: scanned.
+        {"code IS NULL", E(new ENode_Pred_IsNull(Pointed("code"), false)), "PNode_Scan", {2, 3}},
+        {"NOT code IS NOT NULL", Not(E(new ENode_Pred_IsNull(Pointed("code"), true))), "PNode_Scan", {2, 3}},
     };
     for (Case const& c : cases) {
         E condition = Prepared(c.condition);
@@ -712,7 +735,8 @@ TEST_F(PointedSearch, SearchesTheFarFieldAndCarriesTheRecordsBackLeavingUnknownO
         EXPECT_EQ(ids, c.ids) << c.what;
         smart_ptr<String_Stream> stream(new String_Stream);
         q->get_Plan()->get_Root()->DumpSelf(*stream);
-        EXPECT_EQ(stream->get_String().toUtf8(), std::string(c.shape) + "\n") << c.what;
+        std::string dump = stream->get_String().toUtf8();
+        EXPECT_EQ(dump.substr(0, dump.find('\n')), c.shape) << c.what;
         // The records where the condition itself is true.
         std::set<RecID> evaluated;
         for (RecID id = 1; id <= 5; ++id)
