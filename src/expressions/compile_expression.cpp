@@ -15,7 +15,7 @@
 namespace orx {
 namespace {
 
-std::atomic<ParseCommandAlg> sParser{nullptr};
+std::atomic<ParseCommandAlg> sParser{&ParseCommand_Alg};
 
 // The wrapper that makes a value expression a condition.
 bool IsExpressionCondition(I_ENode const* node) {
@@ -25,7 +25,7 @@ bool IsExpressionCondition(I_ENode const* node) {
 
 }  // namespace
 
-void put_ParseCommand_Alg(ParseCommandAlg parser) { sParser.store(parser); }
+void put_ParseCommand_Alg(ParseCommandAlg parser) { sParser.store(parser ? parser : &ParseCommand_Alg); }
 
 ParseCommandAlg get_ParseCommand_Alg() { return sParser.load(); }
 

@@ -2,13 +2,13 @@
 // expression as text (a field's default expression, a calculated field's
 // formula, a check constraint) turn it into a tree bound to a table.
 //
-// The text is parsed as a search condition of the SQL grammar, which the
-// SQL layer provides: it installs its parser with put_ParseCommand_Alg when
-// it starts. Until a parser is installed no text parses (ParseCommand
-// answers none), so no text compiles.
+// The text is parsed as a search condition of the SQL grammar
+// (ParseCommand_Alg). put_ParseCommand_Alg replaces that parser for a scope
+// (tests compile through a parser of their own); null puts the grammar's
+// back.
 //
-// Threading: the parser is installed once, before texts are compiled, and
-// read without a lock after.
+// Threading: a parser is replaced only while no text is compiled, and read
+// without a lock.
 #pragma once
 
 #include "expressions/i_enode.h"
@@ -29,8 +29,14 @@ using ParseCommandAlg = smart_ptr<I_ENode> (*)(I_DatabaseEx* db, char16_t const*
 void put_ParseCommand_Alg(ParseCommandAlg parser);
 ParseCommandAlg get_ParseCommand_Alg();
 
-// The tree of the text, or none when it does not parse (or no parser is
-// installed).
+// The grammar's parser: the search condition of the whole text as a
+// predicate tree (not prepared), or none when the text is not one
+// condition (a syntax error, words after it, a form the tree builder does
+// not make).
+smart_ptr<I_ENode> ParseCommand_Alg(I_DatabaseEx* db, char16_t const* text);
+
+// The tree of the text through the current parser, or none when it does
+// not parse.
 smart_ptr<I_ENode> ParseCommand(I_DatabaseEx* db, char16_t const* text);
 
 // The tree of the text prepared against the table (names bound to its

@@ -182,13 +182,13 @@ TEST_F(FieldTest, AMethodTreeBecomesAnSqlMethod) {
     EXPECT_TRUE(none->get_IsNull());
 }
 
-// A method text other than the built-in ones has no code until texts are
-// compiled: the field is refused with a coded error and its table keeps
-// only the fields it had.
+// A method text that gives no code (it does not parse, is empty, or names
+// no field) is refused with a coded error and its table keeps only the
+// fields it had.
 TEST_F(FieldTest, AMethodTextWithoutCodeIsRefused) {
     NewField("a", kTypeLong);
     std::uint16_t fields = table->record->get_FieldCount();
-    for (char const* text : {"a + 1", "", "recid2"}) {
+    for (char const* text : {"a +", "", "recid2", "a + 1 a"}) {
         SCOPED_TRACE(text);
         smart_ptr<I_PropertyContainer> props(new PropertyContainer);
         props->Add(smart_ptr<I_Property>(new Prop_MethodSql(String(text))));
@@ -249,12 +249,12 @@ TEST_F(FieldTest, TemporaryTablesCountChangesInsteadOfWriting) {
     EXPECT_TRUE(schema->plain.empty());
     EXPECT_EQ(schema->changes, 2);
     // Replacing a default value by an expression counts the cleared value
-    // too; the expression itself fails to compile and counts nothing.
+    // too; an expression that does not parse counts nothing.
     smart_ptr<I_Value> d = internal::CreateValue(kTypeLong);
     d->put_Long(4);
     f->put_DefaultValue(d.get());
     EXPECT_EQ(schema->changes, 3);
-    EXPECT_EQ(ErrorOf([&] { f->put_DefaultExpression(String("1 + 1")); }), 0x80514u);
+    EXPECT_EQ(ErrorOf([&] { f->put_DefaultExpression(String("1 +")); }), 0x80514u);
     EXPECT_EQ(schema->changes, 4);
     EXPECT_FALSE(f->get_DefaultValue());
     EXPECT_TRUE(schema->plain.empty());

@@ -134,19 +134,19 @@ TEST_F(FieldTest, SetBlankWithoutDefaultMakesNull) {
     EXPECT_TRUE(f->get_IsNull());
 }
 
-TEST_F(FieldTest, DefaultExpressionNeedsTheCompilerAndFailsWithItsCode) {
+TEST_F(FieldTest, ADefaultExpressionThatDoesNotParseFailsWithItsCode) {
     auto* f = dynamic_cast<Field_Imp*>(NewField("f", kTypeLong));
     try {
-        f->put_DefaultExpression(String("1 + 1"));
+        f->put_DefaultExpression(String("1 +"));
         FAIL() << "no error";
     } catch (xException const& e) {
         EXPECT_EQ(e.get_ErrorCode(), 0x80514u);
     }
     // The text stays; asking whether it compiles only answers.
-    EXPECT_EQ(f->get_DefaultExpression(), String("1 + 1"));
+    EXPECT_EQ(f->get_DefaultExpression(), String("1 +"));
     EXPECT_FALSE(f->get_IsDefaultExpressionCorrect());
     f->EraseDefaultExprTree();
-    EXPECT_EQ(f->get_DefaultExpression(), String("1 + 1"));
+    EXPECT_EQ(f->get_DefaultExpression(), String("1 +"));
     f->put_DefaultValue(nullptr);
     EXPECT_TRUE(f->get_DefaultExpression().isEmpty());
     EXPECT_FALSE(f->get_IsDefaultExpressionCorrect());
