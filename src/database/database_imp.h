@@ -404,6 +404,9 @@ public:
     void WriteElements() override;
     void ReadProperties() override;
     void ReadElements() override;
+    // Registers the stored SQL functions' names and prepares every stored
+    // procedure through the SQL layer's hook (nothing without it).
+    void FinishReadFromSchema() override;
     smart_ptr<I_SchemaStorable> CreateElementInstance(SysItemKind kind, std::uint32_t id) override;
     void ForgetFailedChild(I_SchemaStorable* child) override;
 

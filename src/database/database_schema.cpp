@@ -10,6 +10,9 @@
 #include "kernel/exceptions.h"
 #include "kernel/log_modes.h"
 #include "database/key_value_hooks.h"
+#include "expressions/enode_func_udf.h"
+#include "expressions/func_factory.h"
+#include "schema/i_stored_procedure.h"
 #include "kernel/logs.h"
 #include "links/link_factory.h"
 #include "fields/constraint_maker.h"
@@ -73,6 +76,28 @@ void Database_imp::ReadProperties() {
     mKeyDelimiter = found && delimiter > 0 && delimiter <= 0xFFFF ? static_cast<char16_t>(delimiter) : u'.';
     ProcessEncryptedProperty();
     Localizable_Imp::ReadProperties(smart_ptr<I_Schema>(schema));
+}
+
+void Database_imp::FinishReadFromSchema() {
+    UDF_PrepareFn prepare = pUDF_Prepare;
+    if (!prepare) return;
+    std::uint32_t n = get_StoredProcedureCount();
+    // Every function name first, so that a body may call a function whose
+    // own preparation comes later; its preparation registers it again with
+    // its result type.
+    for (std::uint32_t i = 1; i <= n; ++i)
+        if (smart_ptr<I_StoredProcedure> p = get_StoredProcedure(i); p && p->get_IsUDF())
+            RegisterFunc(p->get_Name(), &make_user_defined_func_null, mFuncFactory, 0, 0);
+    for (std::uint32_t i = 1; i <= n; ++i) {
+        smart_ptr<I_StoredProcedure> p = get_StoredProcedure(i);
+        if (!p) continue;
+        try {
+            prepare(this, p.get());
+        } catch (...) {
+            // A procedure that does not prepare stays, and the open goes on.
+            LogWarning("Stored procedure", String() << p->get_Name() << " - not valid.");
+        }
+    }
 }
 
 void Database_imp::ReadElements() {

@@ -12,6 +12,7 @@
 #include "sql/sql_parser.h"
 #include "sql/sql_parser_pool.h"
 #include "sql/sql_statement.h"
+#include "sql/udf_hooks.h"
 
 namespace orx::zsql {
 
@@ -26,7 +27,10 @@ I_SqlConnectionEx* ConnectionEx(smart_ptr<I_SqlConnection> const& c) {
 }  // namespace
 
 SqlDatabase::SqlDatabase(EStorageType storage, bool ownCaches)
-    : Database_imp(storage, ownCaches), mCursorIDs((kCursorIDs + 63) / 64, 0), mPlansPoolEnabled(gEnableQueryPool.load()) {}
+    : Database_imp(storage, ownCaches), mCursorIDs((kCursorIDs + 63) / 64, 0), mPlansPoolEnabled(gEnableQueryPool.load()) {
+    // The expression engine runs SQL functions through the SQL layer.
+    InstallUDFHooks();
+}
 
 SqlDatabase::~SqlDatabase() {
     // References taken and dropped while the database goes must not delete it again.
