@@ -13,6 +13,7 @@
 #include "database/i_view.h"
 #include "features/position_calculator.h"
 #include "features/sql_dump_texts.h"
+#include "features/text_encoder.h"
 #include "fields/field_imp.h"
 #include "fields/i_field_ex.h"
 #include "fields/i_fld_approximate.h"
@@ -44,7 +45,6 @@
 #include "zshared/field_types.h"
 #include "zshared/file_disk.h"
 #include "zshared/hex_string.h"
-#include "zshared/i_converter.h"
 #include "zshared/i_localizable.h"
 #include "zshared/i_property_container.h"
 #include "zshared/i_value.h"
@@ -52,7 +52,6 @@
 #include "zshared/i_value_binary.h"
 #include "zshared/i_value_compound.h"
 #include "zshared/i_value_variant.h"
-#include "zshared/language_factories.h"
 
 namespace orx::zsql {
 
@@ -134,14 +133,9 @@ Dumper_SQL::Dumper_SQL(smart_ptr<I_Location> location, smart_ptr<I_TableEx> tabl
 Dumper_SQL::~Dumper_SQL() = default;
 
 void Dumper_SQL::SetupConverter(String const& encoding) {
-    if (IsUtf16LeName(encoding)) return;
-    mConverter.reset(CreateConverter(encoding.toUtf8().c_str()));
-    // An encoding the converters do not know would write the text as
-    // something it is not: refuse it before the file is made.
-    if (!mConverter || mConverter->getType() < 0) {
-        mConverter.reset();
-        throw xFeatureError(0xA000, (String("Dump encoding ") << encoding).toUtf8().c_str());
-    }
+    mEncoder = std::make_unique<TextEncoder>(IsUtf16LeName(encoding) ? TextEncoder::kUtf16LittleEndian
+                                                                     : TextEncoder::kNamed,
+                                             encoding, "Dump encoding");
 }
 
 // ---- the file ---------------------------------------------------------------------
@@ -222,29 +216,9 @@ void Dumper_SQL::WriteBanner(String const& name, char const* kind) {
 }
 
 void Dumper_SQL::Flush() {
-    if (mBuffer.empty() || !mIterator) {
-        mBuffer.clear();
-        return;
-    }
-    if (!mConverter) {
-        // UTF-16 little-endian, the byte order of the supported machines.
-        std::string bytes(mBuffer.size() * 2, '\0');
-        for (std::size_t i = 0; i < mBuffer.size(); ++i) {
-            bytes[2 * i] = static_cast<char>(mBuffer[i] & 0xFF);
-            bytes[2 * i + 1] = static_cast<char>(mBuffer[i] >> 8);
-        }
+    if (!mBuffer.empty() && mIterator) {
+        std::string bytes = mEncoder->Encode(mBuffer);
         mIterator->Write(bytes.data(), static_cast<std::uint32_t>(bytes.size()));
-    } else {
-        int capacity = static_cast<int>(mBuffer.size()) * mConverter->getMaxCharSize() + 16;
-        std::string bytes(static_cast<std::size_t>(capacity), '\0');
-        int err = 0;
-        int n = mConverter->fromUChars(bytes.data(), capacity, mBuffer.data(), static_cast<int>(mBuffer.size()), &err);
-        if (n > capacity) {
-            bytes.resize(static_cast<std::size_t>(n));
-            err = 0;
-            n = mConverter->fromUChars(bytes.data(), n, mBuffer.data(), static_cast<int>(mBuffer.size()), &err);
-        }
-        mIterator->Write(bytes.data(), static_cast<std::uint32_t>(std::min(n, static_cast<int>(bytes.size()))));
     }
     mBuffer.clear();
 }

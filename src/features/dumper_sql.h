@@ -17,7 +17,7 @@
 #include "zshared/string.h"
 
 namespace orx {
-class I_Converter;
+class TextEncoder;
 class I_DatabaseEx;
 class I_FieldEx;
 class I_FileIterator;
@@ -123,7 +123,7 @@ private:
     std::uint32_t mLineEnd = 0;
     String mEncoding;
     std::u16string mBuffer;
-    std::unique_ptr<I_Converter> mConverter;
+    std::unique_ptr<TextEncoder> mEncoder;
 };
 
 class Task_SqlDumper : public Task {

@@ -83,6 +83,12 @@ public:
     smart_ptr<ArraySet> ToArraySet() const override;
     void Init() override;
     void MakeCursorTable() override {}
+    std::uint32_t Import(std::uint32_t format, smart_ptr<I_Location> location,
+                         smart_ptr<I_PropertyContainer const> properties, std::uint32_t maxRecords) override;
+    smart_ptr<ImportResult> Import(std::uint16_t flags, std::uint32_t format, smart_ptr<I_Location> location,
+                                   smart_ptr<I_PropertyContainer const> properties, std::uint32_t maxRecords) override;
+    std::uint32_t Export(std::uint32_t format, smart_ptr<I_Location> location,
+                         smart_ptr<I_PropertyContainer const> properties) override;
 
     bool get_IsReadOnlyEx(ActionType action);
     void RemoveTableOwnership(I_TableEx* table);

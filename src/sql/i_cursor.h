@@ -11,6 +11,12 @@
 #include "zshared/array_set.h"
 #include "zshared/string.h"
 
+namespace orx {
+class I_Location;
+class I_PropertyContainer;
+class ImportResult;
+}  // namespace orx
+
 namespace orx::zsql {
 
 class I_Cursor : public I_TableEx {
@@ -63,6 +69,18 @@ public:
     // Takes the locks and stands on the first record (once).
     virtual void Init() = 0;
     virtual void MakeCursorTable() = 0;
+
+    // Reads at most maxRecords records of the file in the format into this
+    // cursor (its read-only and lock rules apply); answers how many it added.
+    virtual std::uint32_t Import(std::uint32_t format, smart_ptr<I_Location> location,
+                                 smart_ptr<I_PropertyContainer const> properties, std::uint32_t maxRecords) = 0;
+    // The same, answering the count with the warnings and outputs written meanwhile.
+    virtual smart_ptr<ImportResult> Import(std::uint16_t flags, std::uint32_t format, smart_ptr<I_Location> location,
+                                           smart_ptr<I_PropertyContainer const> properties,
+                                           std::uint32_t maxRecords) = 0;
+    // Writes the cursor's records to the file in the format; answers how many.
+    virtual std::uint32_t Export(std::uint32_t format, smart_ptr<I_Location> location,
+                                 smart_ptr<I_PropertyContainer const> properties) = 0;
 };
 
 }  // namespace orx::zsql

@@ -4,6 +4,7 @@
 // new database across a close and reopen.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -27,6 +28,8 @@
 #include "zshared/field_types.h"
 #include "zshared/i_value.h"
 #include "zshared/i_value_binary.h"
+#include "zshared/property_container.h"
+#include "links/i_link.h"
 
 namespace orx::zsql::test {
 namespace {
@@ -175,6 +178,74 @@ TEST_F(SqlDumpTest, OtherKindsAndBadArgumentsAreRefusedWithCodes) {
               0xA000u);
     // A missing dump file fails before anything runs.
     EXPECT_NE(ErrorOf([&] { db->LoadDump(0, At(folder.path() / "missing.sql"), nullptr, kDumpKindSql, ""); }), 0u);
+}
+
+// References are written as ranks among the existing records: the records
+// get those RecIDs when the dump is loaded into empty tables.
+TEST_F(SqlDumpTest, ReferencesAreWrittenAsPositionsAndLinkRecordsInChunks) {
+    smart_ptr<I_Database> base = db->get_BaseDatabase();
+    smart_ptr<I_TableEx> a = base->CreateTable(String("A"));
+    a->CreateField(String("v"), kTypeLong, kFieldNullable, nullptr);
+    for (int i = 1; i <= 7; ++i) {
+        a->SetBlank(kValueAccessNew);
+        a->get_Field(String("v"))->get_Value(kValueAccessNew)->put_Long(i);
+        a->AddRecord();
+    }
+    for (RecID gone : {2u, 4u, 5u, 6u}) a->DeleteRecord(gone);  // left: 1, 3, 7
+    smart_ptr<I_TableEx> b = base->CreateTable(String("B"));
+    smart_ptr<PropertyContainer> target(new PropertyContainer);
+    target->Add(smart_ptr<I_Property>(new Prop_Simple(String("Target"), smart_ptr<I_Unknown>(a.get()))));
+    target->Add(smart_ptr<I_Property>(new Prop_Simple(String("OnDeletion"), 1LL)));
+    target->Add(smart_ptr<I_Property>(new Prop_Simple(String("LINK_NAME"), String("ptr"))));
+    I_FieldEx* ptr = b->CreateField(String("p"), kTypeObjectPtr, kFieldNullable, target).get();
+    for (RecID to : {7u, 0u, 3u}) {
+        b->SetBlank(kValueAccessNew);
+        if (to) ptr->get_Value(kValueAccessNew)->put_ULong(to);
+        else ptr->put_IsNull(true, kValueAccessNew);
+        b->AddRecord();
+    }
+    // 250 pairs of a binary link: every record of A with 250 / 3 records of C.
+    smart_ptr<I_TableEx> c = base->CreateTable(String("C"));
+    c->CreateField(String("w"), kTypeLong, kFieldNullable, nullptr);
+    for (int i = 0; i < 90; ++i) {
+        c->SetBlank(kValueAccessNew);
+        c->AddRecord();
+    }
+    smart_ptr<PropertyContainer> sides(new PropertyContainer);
+    sides->Add(smart_ptr<I_Property>(new Prop_Simple(String("LeftTable"), smart_ptr<I_Unknown>(a.get()))));
+    sides->Add(smart_ptr<I_Property>(new Prop_Simple(String("RightTable"), smart_ptr<I_Unknown>(c.get()))));
+    sides->Add(smart_ptr<I_Property>(new Prop_Simple(String("LeftType"), 0LL)));
+    sides->Add(smart_ptr<I_Property>(new Prop_Simple(String("RightType"), 0LL)));
+    sides->Add(smart_ptr<I_Property>(new Prop_Simple(String("StorageType"), static_cast<long long>(kStorage_RAM))));
+    smart_ptr<I_Link> link = base->CreateLink(String("AC"), kLink_Binary, smart_ptr<I_PropertyContainer const>(sides.get()),
+                                              false, true);
+    ASSERT_TRUE(link);
+    int pairs = 0;
+    for (RecID from : {1u, 3u, 7u})
+        for (RecID to = 1; to <= 90 && pairs < 250; ++to, ++pairs) {
+            RecID pair[2] = {from, to};
+            link->LinkRecords(pair);
+        }
+    std::filesystem::path file = folder.path() / "refs.sql";
+    base->Dump(At(file), kDumpKindSql, kDumpStructureAndRecords, false, kOsDefault, "UTF-8");
+    std::string text = ReadFile(file);
+    for (char const* expected : {"INSERT INTO \"B\" (\"p\") VALUES (3); ", "INSERT INTO \"B\" (\"p\") VALUES (NULL); ",
+                                 "INSERT INTO \"B\" (\"p\") VALUES (2); ", "\t\"p\" ULONG ",
+                                 "ALTER TABLE \"B\" MODIFY p OBJECTPTR CONSTRAINT \"ptr\" REFERENCES \"A\" ON DELETE SET NULL",
+                                 "CREATE BINARY LINK \"AC\" ON TABLES (\"A\", \"C\") AS 0 TO 0 ON DELETE "})
+        EXPECT_NE(text.find(expected), std::string::npos) << expected;
+    // 100, 100 and 50 pairs; A's records at positions 1, 2 and 3.
+    std::vector<std::size_t> counts;
+    for (std::size_t at = text.find("LINK RECORDS("); at != std::string::npos; at = text.find("LINK RECORDS(", at + 1)) {
+        std::size_t close = text.find(')', at);
+        std::string list = text.substr(at + 13, close - at - 13);
+        counts.push_back(static_cast<std::size_t>(std::count(list.begin(), list.end(), ',')) + 1);
+        EXPECT_EQ(list.find_first_not_of("123,"), std::string::npos) << list;
+        EXPECT_NE(text.find(" OF A WITH RECORDS(", close), std::string::npos);
+    }
+    EXPECT_EQ(counts, (std::vector<std::size_t>{100, 100, 50}));
+    // The link records come last, after the link is made.
+    EXPECT_LT(text.find("CREATE BINARY LINK"), text.find("LINK RECORDS("));
 }
 
 // ---- the loader, with the grammar double of the engine's tests ----

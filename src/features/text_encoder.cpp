@@ -1,0 +1,61 @@
+// UTF-16 text into a file's encoding.
+#include "features/text_encoder.h"
+
+#include "kernel/exceptions.h"
+#include "zshared/i_converter.h"
+#include "zshared/language_factories.h"
+#include "zshared/text_conversion.h"
+
+namespace orx {
+
+TextEncoder::TextEncoder(Form form, String const& name, char const* what) : mForm(form) {
+    if (mForm != kNamed) return;
+    mConverter.reset(CreateConverter(name.toUtf8().c_str()));
+    if (!mConverter || mConverter->getType() < 0) {
+        mConverter.reset();
+        throw xFeatureError(0xA000, (String(what) << " " << name).toUtf8().c_str());
+    }
+    // One character converted alone and twice over shows what each
+    // conversion puts before its text.
+    std::size_t one = Convert(u"a").size(), two = Convert(u"aa").size();
+    if (2 * one > two) mMarkLength = 2 * one - two;
+}
+
+TextEncoder::~TextEncoder() = default;
+
+std::string TextEncoder::Convert(std::u16string_view text) const {
+    int room = static_cast<int>(text.size()) * mConverter->getMaxCharSize() + 16;
+    std::string bytes(static_cast<std::size_t>(room), '\0');
+    int err = 0;
+    int n = mConverter->fromUChars(bytes.data(), room, text.data(), static_cast<int>(text.size()), &err);
+    if (n > room) {
+        bytes.resize(static_cast<std::size_t>(n) + 16);
+        err = 0;
+        n = mConverter->fromUChars(bytes.data(), n + 16, text.data(), static_cast<int>(text.size()), &err);
+    }
+    bytes.resize(static_cast<std::size_t>(std::max(0, std::min(n, static_cast<int>(bytes.size())))));
+    return bytes;
+}
+
+std::string TextEncoder::Encode(std::u16string_view text) const {
+    if (text.empty()) return std::string();
+    switch (mForm) {
+        case kUtf16LittleEndian: {
+            std::string bytes(text.size() * 2, '\0');
+            for (std::size_t i = 0; i < text.size(); ++i) {
+                bytes[2 * i] = static_cast<char>(text[i] & 0xFF);
+                bytes[2 * i + 1] = static_cast<char>(text[i] >> 8);
+            }
+            return bytes;
+        }
+        case kUtf8: {
+            StFromUTF16 utf8(text.data(), static_cast<int>(text.size()));
+            return std::string(utf8.c_str(), static_cast<std::size_t>(utf8.length()));
+        }
+        case kNamed: break;
+    }
+    std::string bytes = Convert(text);
+    return bytes.size() >= mMarkLength ? bytes.substr(mMarkLength) : bytes;
+}
+
+}  // namespace orx
