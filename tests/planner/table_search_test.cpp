@@ -358,6 +358,19 @@ TEST_F(TableSearch, ExplainDumpsEveryStepInItsLineFormat) {
          "\t\t\t\tFOR Field [ix]  DO FindRange [2, 7] :  USES INDEX = TRUE : TIME = 0 : ROWS = 6\n"
          "\t\t\t DO AND Non-Indexed operands : TIME = 0 : ROWS = 2\n"
          "\t\t\t\tFOR Field [i]  DO FindValue(1) :  USES INDEX = FALSE : TIME = 0 : ROWS = 2\n"},
+        {"an IN list of an indexed field", In(F("ix"), {Int(2), Int(4), Int(40)}),
+         "TIME = 0 : \n"
+         "\tFOR Table [t]  DO resolve WHERE statement : TIME = 0 : ROWS = 2\n"
+         "\t\tFOR Field [ix]  DO FindValues :  USES INDEX = TRUE : TIME = 0 : ROWS = 2\n"},
+        {"NOT LIKE of a text field", Like(F("s"), "ab%", true),
+         "TIME = 0 : \n"
+         "\tFOR Table [t]  DO resolve WHERE statement : TIME = 0 : ROWS = 6\n"
+         "\t\tFOR Field [s]  DO Not : TIME = 0 : ROWS = 6\n"
+         "\t\t\tFOR Field [s]  DO FindLike : TIME = 0 : ROWS = 4\n"
+         "\t\t\tFOR Field [s]  DO InvertSelection : TIME = 0 : ROWS = 6\n"
+         "\t\t\t\tFOR Table [t]  DO InvertSelection : TIME = 0 : ROWS = 6\n"
+         "\t\t\t\tFOR Field [s]  DO FindNotNulls : TIME = 0 : ROWS = 6\n"
+         "\t\t\t\t\tFOR Field [s]  DO FindNulls using BitSet file : TIME = 0 : ROWS = 0\n"},
         {"no condition", nullptr,
          "TIME = 0 : \n"
          "\tFOR Table [t]  DO resolve WHERE statement : TIME = 0 : ROWS = 0\n"},
