@@ -40,25 +40,26 @@ void ThrowOutFieldIndex(I_FieldEx& field) {
 
 // Runs one record's change of one index and eats what it throws. A damaged
 // index is always logged (under `corrupted`) and handed to onDamaged; other
-// errors are logged under the warnings mode only.
-template <class Op, class OnDamaged>
-void EatIndexErrors(bool adding, String const& name, RecID id, char const* corrupted, Op&& op,
+// errors are logged under the warnings mode only. The index's name is taken
+// only for a log line, not on every change.
+template <class Named, class Op, class OnDamaged>
+void EatIndexErrors(bool adding, Named const& named, RecID id, char const* corrupted, Op&& op,
                     OnDamaged&& onDamaged) {
     try {
         op();
     } catch (xException const& e) {
         if (e.get_ErrorCode() == kIndexCorrupted) {
             onDamaged();
-            Table_LogWarngMsg(corrupted, name, id, &e);
+            Table_LogWarngMsg(corrupted, named.get_Name(), id, &e);
         } else if (WarningsOn()) {
             Table_LogWarngMsg(adding ? "Eat throw from AddRecordToIndex()" : "Eat throw from DeleteRecordFromIndex()",
-                              name, id, &e);
+                              named.get_Name(), id, &e);
         }
     } catch (...) {
         if (WarningsOn())
             Table_LogWarngMsg(
                 adding ? "Eat unknown throw from AddRecordToIndex()" : "Eat unknown throw from DeleteRecordFromIndex()",
-                name, id, nullptr);
+                named.get_Name(), id, nullptr);
     }
 }
 
@@ -69,13 +70,13 @@ void AddRecordToIndex_OneField(I_FieldEx* field, RecID id, bool indexChanges) {
     if (!field || !KeepsIndex(*field, indexChanges)) return;
     // A damaged index must not answer searches: it goes, and the next use
     // builds it from the stored values.
-    EatIndexErrors(true, field->get_Name(), id, kFieldIndexDamaged, [&] { field->AddToIndex(id); },
+    EatIndexErrors(true, *field, id, kFieldIndexDamaged, [&] { field->AddToIndex(id); },
                    [&] { ThrowOutFieldIndex(*field); });
 }
 
 void DeleteRecordFromIndex_OneField(I_FieldEx* field, RecID id, bool useOldValues, bool indexChanges) {
     if (!field || !KeepsIndex(*field, indexChanges)) return;
-    EatIndexErrors(false, field->get_Name(), id, kFieldIndexDamaged,
+    EatIndexErrors(false, *field, id, kFieldIndexDamaged,
                    [&] { field->DeleteFromIndex(id, useOldValues); }, [&] { ThrowOutFieldIndex(*field); });
 }
 
@@ -203,7 +204,7 @@ void Table::AddRecordToCompoundIndex(CompoundEntry& entry, RecID id) {
     if (entry.damaged || entry.awaitingKey) return;
     I_Index& index = *entry.index;
     EatIndexErrors(
-        true, index.get_Name(), id, kCompoundIndexDamaged,
+        true, index, id, kCompoundIndexDamaged,
         [&] {
             if (I_Value* key = FillCompoundKey(index, entry.key, id, false)) index.AddPair(key, id);
         },
@@ -214,7 +215,7 @@ void Table::DeleteRecordFromCompoundIndex(CompoundEntry& entry, RecID id, bool u
     if (entry.damaged || entry.awaitingKey) return;
     I_Index& index = *entry.index;
     EatIndexErrors(
-        false, index.get_Name(), id, kCompoundIndexDamaged,
+        false, index, id, kCompoundIndexDamaged,
         [&] {
             if (I_Value* key = FillCompoundKey(index, entry.key, id, useOldValues)) index.DeletePair(key, id);
         },
