@@ -631,6 +631,29 @@ TEST_F(CollatedTextSearch, ValuesAreSearchedThroughTheFieldAndPatternsScanned) {
     for (Case const& c : cases) EXPECT_EQ(Shape(PlanOf(c.condition)->get_Root().get()), c.shape) << c.shape;
 }
 
+// A pattern that backtracks without end is bounded in the field's search as
+// in the predicate: both forms end, and the planned answer is the scanned one.
+TEST_F(TableSearch, ARunawayPatternEndsInTheFieldsSearchAsInTheScan) {
+    I_TableEx* r = NewTable("r");
+    r->CreateField(String("v"), kTypeVarChar, kFieldNullable | kFieldIndexed, Props({{"MAX_LEN", 100}}));
+    AddRecord(r, [&] { SetText(r, "v", std::string(60, 'a') + "b"); });
+    AddRecord(r, [&] { SetText(r, "v", "aaa"); });
+    auto env = EnvOver({{"r", nullptr}});
+    for (bool isNot : {false, true}) {
+        E c(new ENode_Pred_RegEx(E(NodeOf(r, "v").get()), Str("(a+)+$"), isNot));
+        if (E p = c->Preprocess(env.get())) c = p;
+        smart_ptr<Query> q(new Query(smart_ptr<I_TableEx>(r), c, false));
+        std::set<RecID> ids, scanned;
+        if (smart_ptr<BitSet> found = q->Execute(nullptr)) found->ForEach([&](RecID id) { ids.insert(id); });
+        EXPECT_TRUE(dynamic_cast<PNode_Field*>(q->get_Plan()->get_Root().get()) ||
+                    dynamic_cast<PNode_Not*>(q->get_Plan()->get_Root().get()));
+        for (RecID id : {1u, 2u})
+            if (TruthOf(*c, id) == kTruthTrue) scanned.insert(id);
+        EXPECT_EQ(ids, scanned) << isNot;
+        EXPECT_EQ(ids, isNot ? std::set<RecID>{1} : std::set<RecID>{2}) << isNot;
+    }
+}
+
 TEST_F(TableSearch, TextSearchOfAFieldThatIsNoTextIsRefusedWithACode) {
     smart_ptr<Plan> plan(new Plan(smart_ptr<I_TableEx>(t)));
     PNode_Field_Left node(plan, smart_ptr<I_FieldEx>(Field(t, "i")), Str("1")->toValue());
