@@ -368,9 +368,11 @@ void ZString::ReadProperties() {
         throw;
     }
     mReadingSchema = false;
-    Localizable_Imp::ReadProperties(smart_ptr<I_Schema>(mSchema));
+    bool ownSettings = Localizable_Imp::ReadProperties(smart_ptr<I_Schema>(mSchema));
     MakeConvertValue();
-    if (mpStorage && mpStorage->get_IndexFile(false)) mpStorage->RemakeIndexInstance();
+    // The index was made with the settings the field had before; only a
+    // locale, encoding or collation of its own calls for another.
+    if (ownSettings && mpStorage && mpStorage->get_IndexFile(false)) mpStorage->RemakeIndexInstance();
     long long styleID = mSchema->GetPropertyAsLong(mSchemaObjectID, kProp_IndexStyleID);
     if (get_Indexed() && styleID != 0) {
         I_TableEx* table = get_TableEx();

@@ -4,9 +4,12 @@
 // would reach storage, schema or database checks the mark first and
 // answers the coded error of why instead. The first reason stays: a field
 // dropped before its table still answers as a dropped field.
+//
+// The reason is shared, not copied: a closing database hands its mark to
+// every table, field and index it held, tens of thousands of them.
 #pragma once
 
-#include <functional>
+#include <memory>
 #include <utility>
 
 namespace orx {
@@ -16,7 +19,7 @@ public:
     // `why` is thrown (a fresh copy each time) by every later Check.
     template <class Error>
     void Set(Error const& why) {
-        if (!mThrow) mThrow = [why] { throw why; };
+        if (!mThrow) mThrow = std::make_shared<Thrower<Error>>(why);
     }
     // Takes another object's reason (an owner's) unless it has one.
     void Set(GoneMark const& owner) {
@@ -27,11 +30,22 @@ public:
 
     bool get_IsGone() const { return static_cast<bool>(mThrow); }
     void Check() const {
-        if (mThrow) mThrow();
+        if (mThrow) mThrow->Throw();
     }
 
 private:
-    std::function<void()> mThrow;
+    struct Reason {
+        virtual ~Reason() = default;
+        [[noreturn]] virtual void Throw() const = 0;
+    };
+    template <class Error>
+    struct Thrower final : Reason {
+        explicit Thrower(Error const& e) : error(e) {}
+        [[noreturn]] void Throw() const override { throw error; }
+        Error error;
+    };
+
+    std::shared_ptr<Reason const> mThrow;
 };
 
 }  // namespace orx

@@ -477,28 +477,33 @@ char* Localizable_Imp::ConvertFromUnicode(char16_t const* src, int srcLen, char*
 
 // ---- schema properties -----------------------------------------------------------------------------------
 
-void Localizable_Imp::ReadProperties(smart_ptr<I_Schema> schema) {
+bool Localizable_Imp::ReadProperties(smart_ptr<I_Schema> schema) {
     auto* storable = static_cast<I_SchemaStorable*>(QueryInterface(I_SchemaStorable::kIID));
-    if (!storable || !schema) return;
+    if (!storable || !schema) return false;
     std::uint32_t id = storable->get_SchemaObjectID();
     // Only a locale the object was given is stored: without one it keeps
     // what it had when it was made (its parent's, or none), so that its
     // texts compare by the same rule after the open as before it.
     String locale = schema->GetProperty(id, kLocaleNameKind);
-    if (!locale.isEmpty()) put_LocaleName(locale.getBufferA());
+    bool given = !locale.isEmpty();
+    if (given) put_LocaleName(locale.getBufferA());
 
     bool found = false;
     schema->GetPropertyAsLong(id, kStorageEncodingKind, &found);
     if (found || !mParent) {
+        given = true;
         String enc = schema->GetProperty(id, kStorageEncodingKind);
         put_StorageEncoding(enc.isEmpty() ? "UTF-16" : enc.getBufferA());
     }
     for (int kind = kFirstAttributeKind; kind < kFirstAttributeKind + kCollationAttributeCount; ++kind) {
         long long v = schema->GetPropertyAsLong(id, static_cast<SysItemKind>(kind), &found);
-        if (found)
+        if (found) {
+            given = true;
             put_CollationAttribute(static_cast<UColAttribute>(kind - kFirstAttributeKind),
                                    static_cast<UColAttributeValue>(v));
+        }
     }
+    return given;
 }
 
 void Localizable_Imp::WriteProperties(smart_ptr<I_Schema> schema) {

@@ -76,7 +76,8 @@ public:
 
     // Own settings to and from the schema; the owner calls these from its
     // own property reading (while its database opens) and writing.
-    void ReadProperties(smart_ptr<I_Schema> schema);
+    // True when the schema gave the object a setting of its own.
+    bool ReadProperties(smart_ptr<I_Schema> schema);
     void WriteProperties(smart_ptr<I_Schema> schema);
     // Creation properties: "LocaleName".
     void ProcessProperties(smart_ptr<I_PropertyContainer const> props);

@@ -3,8 +3,8 @@
 namespace orx {
 
 smart_ptr<I_Property> PropertyContainer::get_Property(String const& name) const {
-    for (auto const& p : mItems)
-        if (p->get_Name().caseCompare(name) == 0) return p;
+    for (std::size_t i = 0; i < mNames.size(); ++i)
+        if (mNames[i].caseCompare(name) == 0) return mItems[i];
     return nullptr;
 }
 
@@ -14,13 +14,16 @@ smart_ptr<I_Property> PropertyContainer::get_PropertyAt(std::uint32_t index) con
 }
 
 void PropertyContainer::Add(smart_ptr<I_Property> property) {
-    if (property) mItems.push_back(std::move(property));
+    if (!property) return;
+    mNames.push_back(property->get_Name());
+    mItems.push_back(std::move(property));
 }
 
 bool PropertyContainer::Remove(String const& name) {
-    for (auto it = mItems.begin(); it != mItems.end(); ++it) {
-        if ((*it)->get_Name().caseCompare(name) == 0) {
-            mItems.erase(it);
+    for (std::size_t i = 0; i < mNames.size(); ++i) {
+        if (mNames[i].caseCompare(name) == 0) {
+            mItems.erase(mItems.begin() + static_cast<std::ptrdiff_t>(i));
+            mNames.erase(mNames.begin() + static_cast<std::ptrdiff_t>(i));
             return true;
         }
     }

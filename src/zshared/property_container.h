@@ -125,6 +125,9 @@ public:
 
 private:
     std::vector<smart_ptr<I_Property>> mItems;
+    // Each item's name, taken when it was added (a property's name never
+    // changes): a look-up then copies no name.
+    std::vector<String> mNames;
 };
 
 // The custom properties of a schema object, made when first asked for: most

@@ -139,6 +139,18 @@ int String::caseCompare(String const& other, unsigned int options) const {
     int n = length(), m = other.length();
     if (n == 0) return m != 0 ? -1 : 0;
     if (m == 0) return 1;
+    // Names and keywords are mostly ASCII, where folding is lowering: no
+    // call into the library while both texts stay in it. The first other
+    // unit hands the whole comparison over (folding may change lengths).
+    if (options == 0) {
+        char16_t const* a = c_str();
+        char16_t const* b = other.c_str();
+        auto lower = [](char16_t c) { return c >= u'A' && c <= u'Z' ? char16_t(c + 32) : c; };
+        int i = 0;
+        for (int common = n < m ? n : m; i < common && a[i] < 0x80 && b[i] < 0x80; ++i)
+            if (lower(a[i]) != lower(b[i])) return int(lower(a[i])) - int(lower(b[i]));
+        if (i == (n < m ? n : m)) return n == m ? 0 : (n < m ? -1 : 1);
+    }
     return mBody->CaseCompare(other.mBody.get(), options);
 }
 

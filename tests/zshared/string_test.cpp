@@ -2,6 +2,7 @@
 // comparison and the UTF-8 bridge.
 #include <gtest/gtest.h>
 
+#include <unicode/uchar.h>
 #include <unicode/ustring.h>
 
 #include <iterator>
@@ -174,6 +175,38 @@ TEST(String, Comparison) {
     EXPECT_TRUE(String(u"x") == String(u"x"));
     EXPECT_TRUE(String(u"x") != String(u"y"));
     EXPECT_TRUE(String(u"a") < String(u"b"));
+}
+
+// The case-insensitive comparison answers ASCII texts itself and hands
+// anything else to ICU: its verdict must be ICU's for texts that are ASCII,
+// that leave ASCII at any place, that fold to another length ("ß", "ﬁ") or
+// are prefixes of each other, with the options passed through.
+TEST(String, CaseCompareAgreesWithIcu) {
+    std::u16string const units[] = {u"a", u"A", u"z", u"Z", u"[", u"`", u"@", u"_", u"0", u"~",
+                                    u"\u00DF", u"ss", u"SS", u"\uFB01", u"fi", u"\u0130", u"i", u"I", u"\u0131",
+                                    u"\u00E9", u"\u00C9", u"\U0001F600"};
+    std::mt19937 random(47);
+    auto sign = [](int v) { return (v > 0) - (v < 0); };
+    for (int round = 0; round < 4000; ++round) {
+        std::u16string a, b;
+        for (int i = 0, n = int(random() % 5); i < n; ++i) a += units[random() % std::size(units)];
+        // Often the same text, or one in another case, so that the loop runs to the end.
+        if (random() % 3 == 0) {
+            b = a;
+            for (char16_t& c : b)
+                if (c < 0x80 && random() % 2) c = (c >= u'a' && c <= u'z') ? char16_t(c - 32) : c;
+            if (random() % 2) b += units[random() % std::size(units)];
+        } else {
+            for (int i = 0, n = int(random() % 5); i < n; ++i) b += units[random() % std::size(units)];
+        }
+        for (unsigned options : {0u, unsigned(U_FOLD_CASE_EXCLUDE_SPECIAL_I)}) {
+            UErrorCode err = U_ZERO_ERROR;
+            int icu = u_strCaseCompare(a.data(), int(a.size()), b.data(), int(b.size()), options, &err);
+            ASSERT_TRUE(U_SUCCESS(err));
+            EXPECT_EQ(sign(String(a.c_str()).caseCompare(String(b.c_str()), options)), sign(icu))
+                << String(a.c_str()).toUtf8() << " vs " << String(b.c_str()).toUtf8() << " options " << options;
+        }
+    }
 }
 
 // The facade's own comparison loop must order like ICU's code point order,

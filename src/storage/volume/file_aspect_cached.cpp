@@ -172,8 +172,8 @@ unsigned int File_Aspect_Cached::LockPages_(PageHeader* page, unsigned int count
 }
 
 File_Aspect_Cached* Peek_Aspect_Cached(I_File* file) {
-    auto* file_ = dynamic_cast<File*>(file);
-    if (file_) return dynamic_cast<File_Aspect_Cached*>(file_->PeekAspect(File_Aspect_Cached::kSlot));
+    // The host by the file's own answer: a cast to File across the many
+    // bases of an embedded file costs more than the rest of a cached read.
     I_AspectHost* host = HostOf(file);
     if (!host || host->get_KnownAspectCount() <= File_Aspect_Cached::kSlot) return nullptr;
     return dynamic_cast<File_Aspect_Cached*>(host->get_Aspect(File_Aspect_Cached::kSlot).get());
