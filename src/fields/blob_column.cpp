@@ -48,8 +48,30 @@ void BlobColumn::WriteCell(RecID id, std::uint32_t first) {
 
 smart_ptr<BitSet> BlobColumn::FindCells(BitSet const& records, bool nulls, RecID maxValue) const {
     smart_ptr<BitSet> result(new BitSet(maxValue));
-    for (RecID r = records.FindFirst(); r != 0 && r <= maxValue; r = records.FindNext(r))
-        if ((ReadCell(r) == 0) == nulls) result->Include(r);
+    // The cells are read a block at a time, not one call each: a cell says
+    // "no value" by being 0, which it is in either byte order. Records past
+    // the cell file have no value, as ReadCell answers.
+    constexpr std::uint32_t kBlockCells = 4096;
+    std::uint64_t stored = mCells ? mCells->get_Length() / kCellWidth : 0;
+    std::vector<unsigned char> block;
+    std::uint64_t blockFirst = 0, blockEnd = 0;
+    for (RecID r = records.FindFirst(); r != 0 && r <= maxValue; r = records.FindNext(r)) {
+        bool empty = true;
+        if (r <= stored) {
+            if (r < blockFirst || r >= blockEnd) {
+                blockFirst = r;
+                blockEnd = std::min<std::uint64_t>(stored + 1, std::uint64_t(r) + kBlockCells);
+                auto bytes = static_cast<std::uint32_t>((blockEnd - blockFirst) * kCellWidth);
+                block.resize(bytes);
+                std::uint32_t got = mCells->Read(reinterpret_cast<char*>(block.data()), (blockFirst - 1) * kCellWidth, bytes);
+                // Bytes a read could not give count as 0, as in a cell's own read.
+                std::fill(block.begin() + std::min(got, bytes), block.end(), 0);
+            }
+            unsigned char const* cell = block.data() + (r - blockFirst) * kCellWidth;
+            empty = (cell[0] | cell[1] | cell[2] | cell[3]) == 0;
+        }
+        if (empty == nulls) result->Include(r);
+    }
     if (result->get_IsEmpty()) return nullptr;
     return result;
 }

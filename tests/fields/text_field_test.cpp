@@ -127,6 +127,34 @@ TEST_F(TextFieldTest, LikeWithoutAnIndexTestsTheTextsThemselves) {
     EXPECT_EQ(Records(f->FindLike(Probe(f, u"a_"), u'\\', nullptr)), (std::set<RecID>{5}));
 }
 
+// The NULL searches read the cells in blocks: records on both sides of a
+// block's edge, a selection that skips about, and records added after the
+// cells were written (past the cell file, so without a value) must answer
+// as each cell would.
+TEST_F(TextFieldTest, NullSearchesAnswerForEveryCellAcrossBlocksAndPastTheFile) {
+    ZText* f = NewText("t");
+    constexpr RecID kWritten = 9001, kAll = 9010;
+    auto isNull = [&](RecID r) { return r > kWritten || r % 7 == 0 || r == 4096 || r == 4097; };
+    for (RecID r = 1; r <= kWritten; ++r) {
+        RecID added = table->AddRecord();
+        Text t = isNull(added) ? Text() : Text(u"v" + std::u16string(r % 3, u'x'));
+        Put(f, added, t);
+    }
+    while (table->AddRecord() < kAll) {
+    }
+    smart_ptr<BitSet> every(new BitSet(kAll)), some(new BitSet(kAll));
+    for (RecID r = 1; r <= kAll; ++r) {
+        every->Include(r);
+        if (r % 5 == 0 || (r >= 4090 && r <= 4100) || r > 9000) some->Include(r);
+    }
+    for (auto const& selection : {every, some}) {
+        std::set<RecID> nulls, values;
+        selection->ForEach([&](RecID r) { (isNull(r) ? nulls : values).insert(r); });
+        EXPECT_EQ(Records(f->FindNulls(selection)), nulls);
+        EXPECT_EQ(Records(f->FindNotNulls(selection)), values);
+    }
+}
+
 TEST_F(TextFieldTest, AnIndexOfWordsFindsEveryRecordHoldingTheWord) {
     ZText* f = NewText("t", kFieldIndexed | kFieldIndexByWords);
     ASSERT_TRUE(Str(f)->get_IndexByWords());
