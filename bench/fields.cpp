@@ -102,10 +102,8 @@ BENCHMARK(BM_FieldFindValue)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Use
 
 double SqliteCountWhereSeconds();
 
-// The same scan of a disk database's field, its pages in the page cache.
-// Arg: 0 on the calling thread, 1 on all cores; the counters hold ours
-// beside SQLite's count in memory on one run.
-void BM_FieldFindValue_Disk(benchmark::State& state) {
+// The field in a disk database, its pages in the page cache.
+FilledField& DiskFilled() {
     static std::string const path = [] {
         std::string p = bench::TempDir() + "/fields_scan_db";
         bench::RemoveDatabaseFiles(p);
@@ -113,6 +111,14 @@ void BM_FieldFindValue_Disk(benchmark::State& state) {
     }();
     static bench::DiskDatabase disk(path);
     static FilledField f(*disk);
+    return f;
+}
+
+// The same scan of a disk database's field, its pages in the page cache.
+// Arg: 0 on the calling thread, 1 on all cores; the counters hold ours
+// beside SQLite's count in memory on one run.
+void BM_FieldFindValue_Disk(benchmark::State& state) {
+    FilledField& f = DiskFilled();
     Workers workers(state.range(0) ? AllCores() : 1);
     smart_ptr<I_Value> v = internal::CreateValue(kTypeLong);
     int probe = 0;
@@ -140,7 +146,8 @@ std::map<unsigned, std::vector<double>> const& DuckDBTimes() {
 
 using bench::Median;
 
-// Arg: 0 for one thread, 1 for all cores. Manual time: DuckDB's own.
+// Args: 0 for one thread, 1 for all cores; ours in a memory (0) or a disk
+// (1) database. Manual time: DuckDB's own.
 void BM_DuckDBCountWhere(benchmark::State& state) {
     unsigned threads = state.range(0) ? AllCores() : 1;
     auto found = DuckDBTimes().find(threads);
@@ -152,7 +159,7 @@ void BM_DuckDBCountWhere(benchmark::State& state) {
     std::size_t i = 0;
     for (auto _ : state) state.SetIterationTime(duck[i++ % duck.size()]);
     // Ours on the same probes and threads, right after, for the ratio.
-    FilledField& f = Filled();
+    FilledField& f = state.range(1) ? DiskFilled() : Filled();
     Workers workers(threads);
     smart_ptr<I_Value> v = internal::CreateValue(kTypeLong);
     std::vector<double> ours;
@@ -164,9 +171,17 @@ void BM_DuckDBCountWhere(benchmark::State& state) {
     state.counters["zk_ms"] = Median(ours) * 1e3;
     state.counters["duckdb_ms"] = Median(duck) * 1e3;
     state.counters["zk_over_duckdb"] = Median(ours) / Median(duck);
+    state.SetLabel("load " + bench::LoadAverage());
     state.SetItemsProcessed(static_cast<int64_t>(state.iterations()) * kRows);
 }
-BENCHMARK(BM_DuckDBCountWhere)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(30);
+BENCHMARK(BM_DuckDBCountWhere)
+    ->Args({0, 0})
+    ->Args({1, 0})
+    ->Args({0, 1})
+    ->Args({1, 1})
+    ->Unit(benchmark::kMillisecond)
+    ->UseManualTime()
+    ->Iterations(30);
 struct SqliteTable {
     sqlite3* db = nullptr;
     SqliteTable() {

@@ -86,19 +86,12 @@ std::uint64_t LoadCell(char const* bytes) {
 }
 
 
-// A run of whole result words whose cells lie in memory.
-struct CellPiece {
-    char const* cells;
-    std::size_t firstWord;
-    std::size_t words;
-};
-
 // Marks in `out` the records of `records` less the NULL ones whose cell
 // equals the key; answers the number marked. The cells are compared where
-// they lie (a memory file's bytes or the cache's pages), batch by batch, and
-// large batches are split by whole result words across worker tasks, each
-// writing words of its own. Cells past the file's end read as zero bytes,
-// as new cells are.
+// they lie (a memory file's bytes or the cache's pages). A large scan is
+// cut into page-aligned ranges of the file, one a worker task: a page holds
+// whole result words, so each task writes words of its own. Cells past the
+// file's end read as zero bytes, as new cells are.
 RecID ScanEqualCells(I_LogicalFile& file, unsigned width, std::uint64_t key, BitSet const& records,
                      BitSet const* nulls, std::uint64_t* out) {
     std::uint64_t const* sel = records.get_Words();
@@ -111,61 +104,33 @@ RecID ScanEqualCells(I_LogicalFile& file, unsigned width, std::uint64_t key, Bit
     while (last > first && sel[last - 1] == 0) --last;
     if (first == last) return 0;
     std::uint64_t wordBytes = 64 * std::uint64_t(width);
-    auto match = [&](CellPiece const& p) -> std::uint64_t {
-        std::size_t nullsLeft = p.firstWord < nullCount ? nullCount - p.firstWord : 0;
-        return cellmatch::MatchEqual(p.cells, width, key, p.words, sel + p.firstWord,
-                                     nullWords ? nullWords + p.firstWord : nullptr, nullsLeft,
-                                     out + p.firstWord);
+    auto match = [&](char const* cells, std::size_t firstWord, std::size_t words) -> std::uint64_t {
+        std::size_t nullsLeft = firstWord < nullCount ? nullCount - firstWord : 0;
+        return cellmatch::MatchEqual(cells, width, key, words, sel + firstWord,
+                                     nullWords ? nullWords + firstWord : nullptr, nullsLeft, out + firstWord);
     };
+    std::size_t parts = ParallelPartsFor((last - first) * 64, gFieldScan_CellsPerTask.load());
+    std::vector<std::uint64_t> counts(parts, 0);
+    std::vector<std::size_t> ends(parts, first);  // words whose cells each part visited
+    VisitFileBytesInParts(file, first * wordBytes, (last - first) * wordBytes, parts,
+                          [&](std::size_t part, FileSpan const* spans, std::size_t n) {
+                              for (std::size_t i = 0; i < n; ++i) {
+                                  std::size_t word = static_cast<std::size_t>(spans[i].offset / wordBytes);
+                                  std::size_t whole = static_cast<std::size_t>(spans[i].length / wordBytes);
+                                  if (whole) counts[part] += match(spans[i].data, word, whole);
+                                  ends[part] = word + whole;
+                                  if (auto rest = static_cast<std::uint32_t>(spans[i].length % wordBytes)) {
+                                      // The file ends inside this word: the missing cells are zeros.
+                                      alignas(64) char tail[512] = {};
+                                      std::memcpy(tail, spans[i].data + whole * wordBytes, rest);
+                                      counts[part] += match(tail, word + whole, 1);
+                                      ends[part] = word + whole + 1;
+                                  }
+                              }
+                          });
     std::uint64_t found = 0;
-    std::size_t done = first;  // words whose cells were visited
-    alignas(64) char tail[512];
-    std::vector<CellPiece> pieces;
-    VisitFileBytes(file, first * wordBytes, (last - first) * wordBytes, [&](FileSpan const* spans, std::size_t n) {
-        pieces.clear();
-        std::size_t batchWords = 0;
-        for (std::size_t i = 0; i < n; ++i) {
-            std::size_t word = static_cast<std::size_t>(spans[i].offset / wordBytes);
-            std::size_t whole = static_cast<std::size_t>(spans[i].length / wordBytes);
-            if (whole) pieces.push_back({spans[i].data, word, whole});
-            batchWords += whole;
-            done = word + whole;
-            if (std::uint32_t rest = static_cast<std::uint32_t>(spans[i].length % wordBytes)) {
-                // The file ends inside this word: the missing cells are zeros.
-                std::memset(tail, 0, sizeof tail);
-                std::memcpy(tail, spans[i].data + whole * wordBytes, rest);
-                found += match({tail, word + whole, 1});
-                done = word + whole + 1;
-            }
-        }
-        std::size_t parts = ParallelPartsFor(batchWords * 64, gFieldScan_CellsPerTask.load());
-        if (parts < 2) {
-            for (CellPiece const& p : pieces) found += match(p);
-            return;
-        }
-        // Cut the pieces into runs of about the same number of words.
-        std::vector<std::vector<CellPiece>> runs(parts);
-        std::size_t share = (batchWords + parts - 1) / parts, part = 0, inPart = 0;
-        for (CellPiece p : pieces) {
-            while (p.words > 0) {
-                std::size_t take = std::min(p.words, share - inPart);
-                runs[part].push_back({p.cells, p.firstWord, take});
-                p.cells += take * wordBytes;
-                p.firstWord += take;
-                p.words -= take;
-                inPart += take;
-                if (inPart == share && part + 1 < parts) {
-                    ++part;
-                    inPart = 0;
-                }
-            }
-        }
-        std::vector<std::uint64_t> counts(parts, 0);
-        RunParallelParts(parts, [&](std::size_t i) {
-            for (CellPiece const& p : runs[i]) counts[i] += match(p);
-        });
-        for (std::uint64_t c : counts) found += c;
-    });
+    for (std::uint64_t c : counts) found += c;
+    std::size_t done = *std::max_element(ends.begin(), ends.end());
     // Words past the file's end: every cell is zero.
     if (key == 0) {
         for (std::size_t w = done; w < last; ++w) {

@@ -28,4 +28,15 @@ struct FileSpan {
 void VisitFileBytes(I_LogicalFile& file, std::uint64_t offset, std::uint64_t length,
                     std::function<void(FileSpan const* spans, std::size_t count)> const& visit);
 
+// The same range cut at 4096-byte boundaries into `parts` ranges of about
+// the same length, each visited on a worker task of its own, so that no
+// page lies in two parts: visit(part, spans, count) is called for the
+// batches of each part in file order. Only memory files and files of a
+// page cache are split (the cache is entered under one lock, the pinned
+// pages are read without it); any other file is visited as one part, on
+// the calling thread. Answers the number of parts visited.
+std::size_t VisitFileBytesInParts(
+    I_LogicalFile& file, std::uint64_t offset, std::uint64_t length, std::size_t parts,
+    std::function<void(std::size_t part, FileSpan const* spans, std::size_t count)> const& visit);
+
 }  // namespace orx

@@ -1,11 +1,14 @@
 // A scan of plain integer cells split across worker tasks gives the set one
 // thread gives, and the record-by-record scan gives: for every cell width,
 // with NULLs, a selection, deleted records and cells past the file's end, on
-// cached disk files and on memory files.
+// cached disk files and on memory files, with fewer workers than the
+// machine's cores and with more.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <set>
 #include <string>
+#include <thread>
 
 #include "fields/field_fixture.h"
 #include "fields/field_scan_split.h"
@@ -46,16 +49,17 @@ TEST_P(FieldScanTasks, SplitScanFindsWhatOneThreadFinds) {
             ValueList list{v->Clone(true)};
             for (smart_ptr<BitSet> s : {smart_ptr<BitSet>(), sel}) {
                 std::set<RecID> one = Records(f->FindValue(v, s));
-                smart_ptr<BitSet> split;
-                {
-                    ScanWorkers workers(gFieldScan_CellsPerTask, 1024);  // small parts, so that this table splits
-                    split = f->FindValue(v, s);
-                }
                 std::set<RecID> record = Records(f->FindValues(list, s));
-                EXPECT_EQ(Records(split), one) << type << " key " << key;
                 EXPECT_EQ(one, record) << type << " key " << key;
-                EXPECT_EQ(split ? split->get_Count() : 0, one.size());
                 EXPECT_FALSE(one.count(64) || one.count(9000));
+                unsigned cores = std::max(1u, std::thread::hardware_concurrency());
+                for (unsigned threads : {2u, 2 * cores + 1}) {
+                    // Small parts, so that this table splits into ranges of a few pages.
+                    ScanWorkers workers(gFieldScan_CellsPerTask, 1024, threads);
+                    smart_ptr<BitSet> split = f->FindValue(v, s);
+                    EXPECT_EQ(Records(split), one) << type << " key " << key << " threads " << threads;
+                    EXPECT_EQ(split ? split->get_Count() : 0, one.size());
+                }
             }
         }
     }

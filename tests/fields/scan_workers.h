@@ -1,6 +1,7 @@
 // Worker tasks for the split-scan tests: while one lives, a task manager of
-// four workers runs and a scan's part size is made small, so that test
-// tables split; both are put back as they were when it goes.
+// four workers (or the count given) runs and a scan's part size is made
+// small, so that test tables split; both are put back as they were when it
+// goes.
 #pragma once
 
 #include <atomic>
@@ -13,8 +14,9 @@ namespace orx::test {
 
 class ScanWorkers {
 public:
-    ScanWorkers(std::atomic<std::size_t>& partSize, std::size_t smallSize) : mPartSize(partSize), mWas(partSize.load()) {
-        SetOptimalThreadCountOverride(4);
+    ScanWorkers(std::atomic<std::size_t>& partSize, std::size_t smallSize, unsigned threads = 4)
+        : mPartSize(partSize), mWas(partSize.load()) {
+        SetOptimalThreadCountOverride(threads);
         gTaskManager = new Task_Manager;
         mPartSize = smallSize;
     }
