@@ -59,7 +59,6 @@ void LexerKeyWords::BuildIndexOfKeyWordArray() {
         Bucket& b = mBuckets[mBucketCount];
         b.first = entry->keyword[0];
         b.firstEntry = entry;
-        b.lengths = 0;
         mIndex[static_cast<unsigned char>(b.first)] = static_cast<std::int32_t>(mBucketCount);
         ++mBucketCount;
     };
@@ -71,8 +70,6 @@ void LexerKeyWords::BuildIndexOfKeyWordArray() {
             mBuckets[mBucketCount - 1].lastEntry = &mTable[i - 1];
             open(&e);
         }
-        std::size_t length = strnlen(e.keyword, kMaxKeywordLength);
-        if (length < kMaxKeywordLength) mBuckets[mBucketCount - 1].lengths |= std::uint32_t{1} << length;
     }
     mBuckets[mBucketCount - 1].lastEntry = &mTable[mCount - 1];
     if (mLongest >= kMaxKeywordLength)
@@ -85,6 +82,35 @@ void LexerKeyWords::BuildIndexOfKeyWordArray() {
         std::size_t length = 0;
         mKeys[i] = KeyOf(k, k + strnlen(k, kMaxKeywordLength), false, length);
     }
+    BuildLengthRuns();
+}
+
+void LexerKeyWords::BuildLengthRuns() {
+    mRuns = std::make_unique<LengthRun[]>(std::size_t{mBucketCount} * kMaxKeywordLength);
+    mByLength = std::make_unique<std::uint32_t[]>(mCount);
+    // Each entry's run: its bucket as BuildIndexOfKeyWordArray numbers them,
+    // and the length a strcmp sees.
+    auto runOf = [this](std::uint32_t i, std::uint32_t bucket) -> LengthRun& {
+        return mRuns[std::size_t{bucket} * kMaxKeywordLength + strnlen(mTable[i].keyword, kMaxKeywordLength - 1)];
+    };
+    auto forEach = [this](auto&& visit) {
+        std::uint32_t bucket = 0;
+        for (std::uint32_t i = 0; i < mCount; ++i) {
+            if (i > 0 && mTable[i].keyword[0] != mTable[i - 1].keyword[0]) ++bucket;
+            visit(i, bucket);
+        }
+    };
+    forEach([&](std::uint32_t i, std::uint32_t bucket) { ++runOf(i, bucket).count; });
+    std::uint32_t at = 0;
+    for (std::size_t r = 0; r < std::size_t{mBucketCount} * kMaxKeywordLength; ++r) {
+        mRuns[r].first = at;
+        at += mRuns[r].count;
+        mRuns[r].count = 0;
+    }
+    forEach([&](std::uint32_t i, std::uint32_t bucket) {
+        LengthRun& run = runOf(i, bucket);
+        mByLength[run.first + run.count++] = i;
+    });
 }
 
 ScanKeyword const* LexerKeyWords::ScanKeywordLookup(char const* begin, char const* end) const noexcept {
@@ -92,15 +118,16 @@ ScanKeyword const* LexerKeyWords::ScanKeywordLookup(char const* begin, char cons
     if (length == 0 || length > mLongest) return nullptr;
     Key word = KeyOf(begin, end, true, length);
     std::int32_t bucket = mIndex[static_cast<unsigned char>(FoldAscii(*begin))];
-    // No keyword of the bucket has the word's length: nothing to compare.
-    if (bucket < 0 || !(mBuckets[bucket].lengths >> length & 1)) return nullptr;
-    // Bisection over [low, high), both taken from the bucket.
-    std::size_t low = static_cast<std::size_t>(mBuckets[bucket].firstEntry - mTable);
-    std::size_t high = static_cast<std::size_t>(mBuckets[bucket].lastEntry - mTable) + 1;
+    if (bucket < 0) return nullptr;
+    // Bisection of the bucket's keywords of the word's length.
+    LengthRun const& run = mRuns[static_cast<std::size_t>(bucket) * kMaxKeywordLength + length];
+    std::size_t low = run.first;
+    std::size_t high = low + run.count;
     while (low < high) {
         std::size_t middle = low + (high - low - 1) / 2;  // the lower middle
-        int c = Compare(mKeys[middle], word, mKeyWords);
-        if (c == 0) return &mTable[middle];
+        std::uint32_t entry = mByLength[middle];
+        int c = Compare(mKeys[entry], word, mKeyWords);
+        if (c == 0) return &mTable[entry];
         if (c < 0)
             low = middle + 1;
         else

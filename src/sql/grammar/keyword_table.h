@@ -24,7 +24,7 @@ extern ScanKeyword const ScanKeywords_ZDB[];
 extern std::uint32_t const NumScanKeywords;
 
 // An index by first byte over a sorted keyword table: a lookup is one
-// bucket and a bisection of it.
+// bucket and a bisection of its keywords as long as the word.
 class LexerKeyWords {
 public:
     // Builds the index at once (BuildIndexOfKeyWordArray). A keyword of 32
@@ -52,11 +52,15 @@ private:
         char first;
         ScanKeyword const* firstEntry;
         ScanKeyword const* lastEntry;
-        std::uint32_t lengths;  // bit n: a keyword of n characters is in the bucket
+    };
+    // The keywords of one length in one bucket: a run of mByLength.
+    struct LengthRun {
+        std::uint32_t first;
+        std::uint32_t count;
     };
 
     void BuildIndexOfKeyWordArray();
-
+    void BuildLengthRuns();
 
     // A keyword table's words are shorter than this (the copy of a looked-up
     // word lives on the stack).
@@ -70,6 +74,11 @@ private:
     std::int32_t mIndex[256];
     std::uint32_t mKeyWords = 0;  // words of a key that are compared
     std::unique_ptr<Key[]> mKeys;  // one per table entry, in table order
+    // A bucket's entries split by length (a word of another length is no
+    // keyword of it), each part in table order: the bisection of a bucket
+    // runs over the part of the word's length.
+    std::unique_ptr<LengthRun[]> mRuns;  // kMaxKeywordLength per bucket
+    std::unique_ptr<std::uint32_t[]> mByLength;  // table indexes
 };
 
 // The process's index over ScanKeywords_ZDB, made on the first call.
