@@ -4,7 +4,9 @@
 // evaluated by the expression engine through field nodes, beside SQLite
 // stepping "SELECT <expr> FROM t" over a file table of the same data. Both
 // tables are written before the timing and read warm (their pages in the
-// caches). The ratios are printed at the end.
+// caches). Ours runs twice: value by value, and with the fields read in
+// runs of cells (StFieldRuns), as an evaluation over a table's records
+// reads them. The ratios are printed at the end.
 #include <benchmark/benchmark.h>
 
 #include "bench_ratio_reporter.h"
@@ -12,6 +14,7 @@
 
 #include <cstdio>
 #include <map>
+#include <optional>
 #include <string>
 
 #include "bench_database.h"
@@ -21,6 +24,7 @@
 #include "expressions/enode_field_desc.h"
 #include "expressions/enode_func_case.h"
 #include "expressions/environment.h"
+#include "expressions/field_cell_run.h"
 #include "functions/operators/enode_func_arithmetic.h"
 #include "storage/table_or_alias.h"
 #include "zshared/property_container.h"
@@ -114,12 +118,14 @@ long long Expected(bool caseForm) {
     return sum;
 }
 
-void Ours_Run(benchmark::State& state, bool caseForm) {
+void Ours_Run(benchmark::State& state, bool caseForm, bool inRuns) {
     Ours& ours = OurTable();
     I_ENode& e = caseForm ? *ours.branch : *ours.product;
     long long want = Expected(caseForm), sum = 0;
     for (auto _ : state) {
         sum = 0;
+        std::optional<StFieldRuns> runs;
+        if (inRuns) runs.emplace(&e);
         for (RecID r = 1; r <= kRecords; ++r) sum += e.llong_val(r);
     }
     if (sum != want) state.SkipWithError("wrong sum");
@@ -141,14 +147,18 @@ void Peer_Run(benchmark::State& state, bool caseForm) {
     state.SetItemsProcessed(state.iterations() * kRecords);
 }
 
-void BM_Ours_Arithmetic(benchmark::State& state) { Ours_Run(state, false); }
+void BM_Ours_Arithmetic(benchmark::State& state) { Ours_Run(state, false, false); }
+void BM_OursInRuns_Arithmetic(benchmark::State& state) { Ours_Run(state, false, true); }
 void BM_Sqlite_Arithmetic(benchmark::State& state) { Peer_Run(state, false); }
-void BM_Ours_CaseOnText(benchmark::State& state) { Ours_Run(state, true); }
+void BM_Ours_CaseOnText(benchmark::State& state) { Ours_Run(state, true, false); }
+void BM_OursInRuns_CaseOnText(benchmark::State& state) { Ours_Run(state, true, true); }
 void BM_Sqlite_CaseOnText(benchmark::State& state) { Peer_Run(state, true); }
 
 BENCHMARK(BM_Ours_Arithmetic)->Iterations(1)->Repetitions(3)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_OursInRuns_Arithmetic)->Iterations(1)->Repetitions(3)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Sqlite_Arithmetic)->Iterations(1)->Repetitions(3)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Ours_CaseOnText)->Iterations(1)->Repetitions(3)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_OursInRuns_CaseOnText)->Iterations(1)->Repetitions(3)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Sqlite_CaseOnText)->Iterations(1)->Repetitions(3)->Unit(benchmark::kMillisecond);
 
 using RatioReporter = orx::bench::MedianReporter;
@@ -159,13 +169,14 @@ int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);
     RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
-    for (char const* form : {"Arithmetic", "CaseOnText"}) {
-        double ours = reporter.medians[std::string("BM_Ours_") + form];
-        double sqlite = reporter.medians[std::string("BM_Sqlite_") + form];
-        if (ours > 0 && sqlite > 0)
-            std::printf("%s over 10^6 disk records (median, ms): ours %.1f, SQLite %.1f, ours / SQLite = %.3f\n", form,
-                        ours, sqlite, ours / sqlite);
-    }
+    for (char const* form : {"Arithmetic", "CaseOnText"})
+        for (char const* way : {"Ours", "OursInRuns"}) {
+            double ours = reporter.medians[std::string("BM_") + way + "_" + form];
+            double sqlite = reporter.medians[std::string("BM_Sqlite_") + form];
+            if (ours > 0 && sqlite > 0)
+                std::printf("%s over 10^6 disk records (median, ms): %s %.1f, SQLite %.1f, ours / SQLite = %.3f\n",
+                            form, way, ours, sqlite, ours / sqlite);
+        }
     benchmark::Shutdown();
     return 0;
 }

@@ -7,6 +7,7 @@
 #include "expressions/enode_array.h"
 #include "expressions/enode_field_desc.h"
 #include "expressions/environment.h"
+#include "expressions/field_cell_run.h"
 #include "fields/i_fld_array.h"
 #include "kernel/error_codes.h"
 #include "kernel/exceptions.h"
@@ -77,6 +78,18 @@ ENode_Field::ENode_Field(ENode_Field const& other)
 
 ENode_Field::~ENode_Field() = default;
 
+bool ENode_Field::BeginCellRun() {
+    if (mRun) return true;
+    // Trigger references and values of its own read no records.
+    if (!mField || !mValue || mOwnValue || mUsePrevValues || mTriggerReferencing != kTriggerRefNone) return false;
+    std::unique_ptr<FieldCellRun> run = FieldCellRun::Make(mField);
+    if (!run || mValue->get_StorageSize() != mField->get_Value()->get_StorageSize()) return false;
+    mRun = std::move(run);
+    return true;
+}
+
+void ENode_Field::EndCellRun() { mRun.reset(); }
+
 void ENode_Field::Bind(I_FieldEx* field) {
     mField = field;
     smart_ptr<I_Value> v = field ? field->get_Value() : nullptr;
@@ -137,6 +150,8 @@ void ENode_Field::LoadValueFromField(RecID id) {
                 if (smart_ptr<I_Value> v = mField->get_Value()) mValue->Assign(*v);
         } else if (mTriggerReferencing == kTriggerRefNew) {
             if (smart_ptr<I_Value> v = mField->get_Value()) mValue->Assign(*v);
+        } else if (mRun) {
+            mRun->Read(id, *mValue);
         } else {
             mField->ReadValue(id, mValue.get());
         }

@@ -24,6 +24,7 @@
 #include <cstdint>
 #include <cstring>
 #include <limits>
+#include <memory>
 #include <string>
 
 #include "expressions/enode.h"
@@ -33,6 +34,7 @@
 namespace orx {
 
 class ENode_Field_Desc;
+class FieldCellRun;
 class I_Field;
 
 // 1 NEW (the row as it will be written), 2 OLD (the row as it was), any
@@ -129,6 +131,12 @@ public:
     RecID get_CurrentRecID() const { return mCurrentRecID; }
     I_Value* get_ValueBuffer() const { return mValue.get(); }
 
+    // Until EndCellRun the node reads its field's records a run of cells at
+    // a time (StFieldRuns); false, and nothing changed, when the field or
+    // the reference (OLD, NEW, its own value) does not allow it.
+    bool BeginCellRun();
+    void EndCellRun();
+
 protected:
     // A copy of the same class over the same field (the Clone of subclasses).
     virtual ENode_Field* CopySelf() const { return new ENode_Field(*this); }
@@ -152,6 +160,7 @@ protected:
     bool mLoading = false;
     smart_ptr<ENode_Field_Desc> mDescription;
     std::uint32_t mRollupIndex = 0;
+    std::unique_ptr<FieldCellRun> mRun;  // not copied
 
 private:
     void Bind(I_FieldEx* field);

@@ -89,6 +89,8 @@ void ENode_Func_CaseBase::ForEachPart(F f) const {
     if (mElse) f(mElse.get());
 }
 
+void ENode_Func_CaseBase::VisitParts(std::function<void(I_ENode*)> const& f) const { ForEachPart(f); }
+
 void ENode_Func_CaseBase::GrowDepth(I_ENode* part) {
     if (part) mDepth = std::max(mDepth, CheckExpressionDepth(part->get_Depth() + 1, get_NodeName()));
 }

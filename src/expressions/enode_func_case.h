@@ -16,6 +16,8 @@
 // values the case value's (0x9050B with the position, or "Else").
 #pragma once
 
+#include <functional>
+
 #include <vector>
 
 #include "expressions/enode_func.h"
@@ -66,6 +68,9 @@ public:
 
     // The branch that applies to the record: a THEN result, the ELSE, or null.
     virtual I_ENode* FindBranch(RecID id) = 0;
+    // Every part that is set (case value, each WHEN and THEN, ELSE), for
+    // walks over the tree: the parts are not the node's children.
+    void VisitParts(std::function<void(I_ENode*)> const& f) const;
 
 protected:
     ENode_Func_CaseBase();

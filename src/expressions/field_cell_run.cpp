@@ -1,0 +1,97 @@
+#include "expressions/field_cell_run.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "expressions/enode_field.h"
+#include "expressions/enode_func_case.h"
+#include "fields/i_field_ex.h"
+#include "kernel/database_serial.h"
+#include "storage/file_of_bits.h"
+#include "storage/i_fld_storage.h"
+#include "storage/i_logical_file.h"
+#include "zshared/field_types.h"
+#include "zshared/i_value.h"
+
+namespace orx {
+namespace {
+
+// The fixed-width types whose cells are the value's bytes.
+bool HasPlainCells(std::uint32_t type) {
+    switch (type) {
+        case kTypeByte: case kTypeShort: case kTypeUShort: case kTypeMedium: case kTypeUMedium: case kTypeLong:
+        case kTypeULong: case kTypeLLong: case kTypeULLong: case kTypeFloat: case kTypeDouble: case kTypeDouble2:
+        case kTypeDate: case kTypeTime: case kTypeDateTime:
+            return true;
+        default:
+            return false;
+    }
+}
+
+}  // namespace
+
+std::unique_ptr<FieldCellRun> FieldCellRun::Make(I_FieldEx* field) {
+    if (!field || field->get_IsMethod() || field->get_JoinColumnIndex() != 0 || !HasPlainCells(field->get_Type()))
+        return nullptr;
+    smart_ptr<I_FldStorage> storage = field->get_Storage();
+    if (!storage || (storage->get_Flags() & kFieldCompressed)) return nullptr;
+    I_LogicalFile* file = storage->get_File();
+    smart_ptr<I_Value> value = field->get_Value();
+    if (!file || file->get_NeedByteSwap() || !value || value->get_StorageSize() == 0) return nullptr;
+    FileOfBits* nulls = field->get_Nullable() ? storage->get_NullFile() : nullptr;
+    if (nulls && nulls->get_NeedByteSwap()) return nullptr;
+    return std::unique_ptr<FieldCellRun>(new FieldCellRun(file, nulls, value->get_StorageSize()));
+}
+
+FieldCellRun::FieldCellRun(I_LogicalFile* file, FileOfBits* nulls, std::uint32_t width)
+    : mFile(file), mNulls(nulls), mWidth(width), mCells(std::size_t(kChunk) * width), mNullBits(kChunk / 8) {}
+
+void FieldCellRun::Load(RecID id) {
+    // Chunks start at a multiple of kChunk (+1), so their NULL bits start
+    // on a byte.
+    mFirst = (id - 1) / kChunk * kChunk + 1;
+    StEntrySerial serial;
+    std::uint64_t offset = std::uint64_t(mFirst - 1) * mWidth, want = std::uint64_t(kChunk) * mWidth;
+    std::uint64_t length = mFile->get_Length();
+    std::uint64_t have = offset < length ? std::min(want, length - offset) : 0;
+    // Cells past the file's end read as zero bytes, as new cells are.
+    if (have < want) std::memset(mCells.data() + have, 0, want - have);
+    if (have) mFile->Read(mCells.data(), offset, static_cast<std::uint32_t>(have));
+    std::fill(mNullBits.begin(), mNullBits.end(), 0);
+    if (mNulls) {
+        std::uint64_t header = mNulls->get_HeaderSize(), bytes = mNulls->get_Length();
+        std::uint64_t at = header + (mFirst - 1) / 8;
+        std::uint64_t n = at < bytes ? std::min<std::uint64_t>(mNullBits.size(), bytes - at) : 0;
+        if (n) mNulls->Read(reinterpret_cast<char*>(mNullBits.data()), at, static_cast<std::uint32_t>(n));
+    }
+}
+
+void FieldCellRun::Read(RecID id, I_Value& value) {
+    if (mFirst == 0 || id < mFirst || id - mFirst >= kChunk) Load(id);
+    RecID i = id - mFirst;
+    bool isNull = (mNullBits[i / 8] >> (i % 8)) & 1;
+    value.put_IsNull(isNull);
+    if (!isNull) std::memcpy(value.begin(), mCells.data() + std::size_t(i) * mWidth, mWidth);
+}
+
+StFieldRuns::StFieldRuns(I_ENode* root) {
+    std::vector<I_ENode*> todo;
+    if (root) todo.push_back(root);
+    while (!todo.empty()) {
+        I_ENode* n = todo.back();
+        todo.pop_back();
+        if (auto* f = dynamic_cast<ENode_Field*>(n)) {
+            if (f->BeginCellRun()) mFields.push_back(f);
+            continue;
+        }
+        if (auto* choice = dynamic_cast<ENode_Func_CaseBase*>(n)) choice->VisitParts([&](I_ENode* p) { todo.push_back(p); });
+        for (std::uint32_t i = 1, c = n->get_ChildCount(); i <= c; ++i)
+            if (smart_ptr<I_ENode> child = n->get_Child(i)) todo.push_back(child.get());
+    }
+}
+
+StFieldRuns::~StFieldRuns() {
+    for (ENode_Field* f : mFields) f->EndCellRun();
+}
+
+}  // namespace orx

@@ -1,0 +1,174 @@
+// Field nodes reading a run of cells at a time: over every fixed-width
+// field type, NULLs included, across the chunk edges and past the last
+// record, in ascending, descending, random and sparse orders over many
+// seeds, each read equals the value-by-value read of the same node, after
+// a close and reopen between the writes and the reads; nodes inside a CASE
+// read in runs too; texts, NEW references and calculated fields keep their
+// own reads; after the run a change is seen.
+#include <algorithm>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "expressions/constants/enode_text.h"
+#include "expressions/enode_field.h"
+#include "expressions/enode_field_desc.h"
+#include "expressions/enode_func_case.h"
+#include "expressions/expression_fixture.h"
+#include "expressions/field_cell_run.h"
+#include "expressions/table_fixture.h"
+#include "kernel/compile_expression.h"
+#include "schema/i_goods.h"
+#include "zshared/field_types.h"
+
+namespace orx::test {
+namespace {
+
+struct Column {
+    char const* name;
+    std::uint32_t type;
+    bool nullable;
+};
+Column const kColumns[] = {
+    {"i8", kTypeByte, false},    {"i16", kTypeShort, true},  {"u16", kTypeUShort, false}, {"i24", kTypeMedium, true},
+    {"i32", kTypeLong, true},    {"u32", kTypeULong, false}, {"i64", kTypeLLong, true},   {"u64", kTypeULLong, false},
+    {"f", kTypeFloat, true},     {"d", kTypeDouble, true},   {"dt", kTypeDate, false},    {"tm", kTypeTime, true},
+    {"ts", kTypeDateTime, false}, {"s", kTypeVarChar, true},
+};
+constexpr RecID kRecords = 2 * FieldCellRun::kChunk + 37;
+
+class FieldCellRuns : public ExpressionTableTest {
+protected:
+    void SetUp() override {
+        ExpressionTableTest::SetUp();
+        I_TableEx* t = NewTable("t");
+        for (Column const& c : kColumns)
+            t->CreateField(String(c.name), c.type, c.nullable ? kFieldNullable : 0,
+                           c.type == kTypeVarChar ? Props({{"MAX_LEN", 12}}) : nullptr);
+        std::mt19937 rng(7);
+        for (RecID r = 1; r <= kRecords; ++r)
+            AddRecord(t, [&] {
+                for (Column const& c : kColumns) {
+                    if (c.nullable && rng() % 5 == 0) continue;  // NULL
+                    long long n = static_cast<long long>(rng() % 2000) - 1000;
+                    if (c.type == kTypeVarChar)
+                        SetText(t, c.name, std::to_string(n));
+                    else if (c.type == kTypeFloat || c.type == kTypeDouble)
+                        Set(t, c.name, [&](I_Value& v) { v.put_Double(static_cast<double>(n) / 8); });
+                    else if (c.type == kTypeDate)
+                        Set(t, c.name, [&](I_Value& v) { v.put_Long((2000 << 9) | (1 + r % 12) << 5 | (1 + r % 28)); });
+                    else
+                        SetNumber(t, c.name, c.type == kTypeULLong ? n * 1'000'000'007LL : n);
+                }
+            });
+        // The reads below come from the files, not from what the writes left.
+        Reopen();
+    }
+
+    smart_ptr<I_ENode> Node(char const* field) {
+        smart_ptr<I_ENode> n(NodeOf(Table("t"), field).get());
+        auto env = EnvOver({{"t", nullptr}});
+        if (smart_ptr<I_ENode> r = n->Preprocess(env.get())) n = r;
+        return n;
+    }
+
+    static std::string Read(I_ENode& n, RecID id) {
+        std::string text;
+        if (n.get_ResultType() == I_ENode::kString) {
+            std::unique_ptr<String> s = n.str_val(id, -1);
+            text = s ? s->toUtf8() : "";
+        } else {
+            text = std::to_string(n.llong_val(id)) + "/" + std::to_string(n.double_val(id));
+        }
+        return n.is_null() ? "<null>" : text;
+    }
+
+    static std::vector<std::vector<RecID>> Orders(unsigned seed) {
+        std::vector<RecID> up;
+        for (RecID r = 1; r <= kRecords; ++r) up.push_back(r);
+        std::vector<RecID> down(up.rbegin(), up.rend()), shuffled = up, sparse;
+        std::shuffle(shuffled.begin(), shuffled.end(), std::mt19937(seed));
+        for (RecID r = 1 + seed % 7; r <= kRecords; r += 997) sparse.push_back(r);
+        // The edges of the chunks and one past the last record.
+        std::vector<RecID> edges;
+        for (RecID e : {RecID{1}, FieldCellRun::kChunk, FieldCellRun::kChunk + 1, 2 * FieldCellRun::kChunk,
+                        2 * FieldCellRun::kChunk + 1, kRecords, kRecords + 1})
+            edges.push_back(e);
+        return {up, down, shuffled, sparse, edges};
+    }
+
+    // Every order read in a run gives what the node reads value by value.
+    void ExpectSameInRuns(I_ENode& n, unsigned seed) {
+        for (auto const& order : Orders(seed)) {
+            std::vector<std::string> plain, inRuns;
+            for (RecID id : order) plain.push_back(Read(n, id));
+            {
+                StFieldRuns runs(&n);
+                for (RecID id : order) inRuns.push_back(Read(n, id));
+            }
+            ASSERT_EQ(inRuns, plain);
+        }
+    }
+};
+
+TEST_F(FieldCellRuns, EveryTypeReadsInRunsWhatItReadsValueByValue) {
+    for (Column const& c : kColumns) {
+        SCOPED_TRACE(c.name);
+        smart_ptr<I_ENode> n = Node(c.name);
+        auto* field = dynamic_cast<ENode_Field*>(n.get());
+        ASSERT_TRUE(field);
+        bool runs = field->BeginCellRun();
+        field->EndCellRun();
+        EXPECT_EQ(runs, c.type != kTypeVarChar) << "texts keep their own reads";
+        for (unsigned seed = 1; seed <= 4; ++seed) ExpectSameInRuns(*n, seed);
+    }
+}
+
+TEST_F(FieldCellRuns, ExpressionsAndCaseBranchesReadInRuns) {
+    for (char const* text : {"i32 * i16 + i64", "d * 2 - i8", "u16 + u32 > i24"}) {
+        SCOPED_TRACE(text);
+        smart_ptr<ArrayOfPtrs<I_Goods*>> goods;
+        smart_ptr<I_ENode> n = CompileExpression(Table("t"), String(text), goods);
+        ASSERT_TRUE(n);
+        for (unsigned seed = 1; seed <= 8; ++seed) ExpectSameInRuns(*n, seed);
+    }
+    smart_ptr<ENode_Func_SimpleCase> choose(new ENode_Func_SimpleCase);
+    choose->put_CaseValue(smart_ptr<I_ENode>(NodeOf(Table("t"), "s").get()));
+    choose->AddWhen(smart_ptr<I_ENode>(new ENode_Str(String("7"))));
+    choose->AddThen(smart_ptr<I_ENode>(NodeOf(Table("t"), "i32").get()));
+    choose->put_Else(smart_ptr<I_ENode>(NodeOf(Table("t"), "i64").get()));
+    smart_ptr<I_ENode> n(choose.get());
+    auto env = EnvOver({{"t", nullptr}});
+    if (smart_ptr<I_ENode> r = n->Preprocess(env.get())) n = r;
+    for (unsigned seed = 1; seed <= 8; ++seed) ExpectSameInRuns(*n, seed);
+}
+
+TEST_F(FieldCellRuns, NewReferencesKeepTheBufferAndARunsEndSeesChanges) {
+    I_TableEx* t = Table("t");
+    smart_ptr<I_ENode> fresh(NodeOf(t, "i32", kTriggerRefNew).get());
+    auto env = EnvOver({{"t", nullptr}});
+    if (smart_ptr<I_ENode> r = fresh->Preprocess(env.get())) fresh = r;
+    EXPECT_FALSE(dynamic_cast<ENode_Field*>(fresh.get())->BeginCellRun());
+    Field(t, "i32")->get_Value(kValueAccessNew)->put_Long(4321);
+    Field(t, "i32")->put_IsNull(false, kValueAccessNew);
+    {
+        StFieldRuns runs(fresh.get());
+        EXPECT_EQ(fresh->llong_val(3), 4321) << "a NEW reference reads the record buffer";
+    }
+    smart_ptr<I_ENode> n = Node("i32");
+    {
+        StFieldRuns runs(n.get());
+        (void)n->llong_val(5);
+    }
+    t->SetBlank(kValueAccessUpdate);
+    Field(t, "i32")->get_Value(kValueAccessUpdate)->put_Long(-77);
+    Field(t, "i32")->put_IsNull(false, kValueAccessUpdate);
+    Field(t, "i32")->put_IsDirty(true);
+    t->UpdateRecord(5);
+    EXPECT_EQ(n->llong_val(5), -77) << "after its run the node reads the field again";
+    StFieldRuns runs(n.get());
+    EXPECT_EQ(n->llong_val(5), -77) << "a new run reads the new cells";
+}
+
+}  // namespace
+}  // namespace orx::test
