@@ -133,6 +133,12 @@ void ENode_Field::LoadValueFromField(RecID id) {
         mIsNull = true;
         return;
     }
+    if (mRun && id != 0) {
+        // Set up by BeginCellRun only for plain reads of a record.
+        mCurrentRecID = id;
+        mIsNull = mRun->Read(id, *mValue);
+        return;
+    }
     mLoading = true;
     mCurrentRecID = id;
     try {
@@ -150,8 +156,6 @@ void ENode_Field::LoadValueFromField(RecID id) {
                 if (smart_ptr<I_Value> v = mField->get_Value()) mValue->Assign(*v);
         } else if (mTriggerReferencing == kTriggerRefNew) {
             if (smart_ptr<I_Value> v = mField->get_Value()) mValue->Assign(*v);
-        } else if (mRun) {
-            mRun->Read(id, *mValue);
         } else {
             mField->ReadValue(id, mValue.get());
         }

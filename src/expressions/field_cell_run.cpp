@@ -66,12 +66,23 @@ void FieldCellRun::Load(RecID id) {
     }
 }
 
-void FieldCellRun::Read(RecID id, I_Value& value) {
+bool FieldCellRun::Read(RecID id, I_Value& value) {
     if (mFirst == 0 || id < mFirst || id - mFirst >= kChunk) Load(id);
     RecID i = id - mFirst;
     bool isNull = (mNullBits[i / 8] >> (i % 8)) & 1;
     value.put_IsNull(isNull);
-    if (!isNull) std::memcpy(value.begin(), mCells.data() + std::size_t(i) * mWidth, mWidth);
+    if (isNull) return true;
+    char const* cell = mCells.data() + std::size_t(i) * mWidth;
+    char* to = value.begin();
+    // The common widths as fixed-size copies.
+    switch (mWidth) {
+        case 1: std::memcpy(to, cell, 1); break;
+        case 2: std::memcpy(to, cell, 2); break;
+        case 4: std::memcpy(to, cell, 4); break;
+        case 8: std::memcpy(to, cell, 8); break;
+        default: std::memcpy(to, cell, mWidth);
+    }
+    return false;
 }
 
 StFieldRuns::StFieldRuns(I_ENode* root) {

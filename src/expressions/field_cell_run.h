@@ -37,8 +37,8 @@ public:
     static std::unique_ptr<FieldCellRun> Make(I_FieldEx* field);
 
     // Puts record id's cell (id >= 1) into the value, bytes and NULL flag,
-    // as the field's own read does.
-    void Read(RecID id, I_Value& value);
+    // as the field's own read does; answers whether it is NULL.
+    bool Read(RecID id, I_Value& value);
 
 private:
     FieldCellRun(I_LogicalFile* file, FileOfBits* nulls, std::uint32_t width);
