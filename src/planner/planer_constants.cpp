@@ -31,8 +31,6 @@ bool HasCollation(I_FieldEx& f) {
     return language && language->get_Collator();
 }
 
-bool SearchesTextsAsComparisons(I_FieldEx& f) { return !IsStringField(f) || HasCollation(f); }
-
 smart_ptr<I_Value> FieldValueWithText(I_FieldEx& f, String const& text) {
     smart_ptr<I_Value> own = f.get_Value();
     if (!own) return nullptr;

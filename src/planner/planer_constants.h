@@ -26,13 +26,6 @@ bool IsStringField(I_FieldEx& f);
 // units.
 bool HasCollation(I_FieldEx& f);
 
-// Whether the field's value searches take texts as equal where the
-// comparisons do. A text field without a collation searches by units, while
-// a comparison with it falls back to the system's collation, which takes
-// canonical equivalents ("é" and "e" U+0301) as equal: such value searches
-// are scanned instead.
-bool SearchesTextsAsComparisons(I_FieldEx& f);
-
 // A value of the field's own type holding the text.
 smart_ptr<I_Value> FieldValueWithText(I_FieldEx& f, String const& text);
 

@@ -16,13 +16,13 @@ namespace orx {
 
 smart_ptr<PNode> Planer::Process_Field(I_FieldEx* f, smart_ptr<I_ENode> value) {
     smart_ptr<I_Value> v = ConstantValue(*value);
-    if (!v || !SurvivesFieldType(*f, *v) || !SearchesTextsAsComparisons(*f)) return nullptr;
+    if (!v || !SurvivesFieldType(*f, *v)) return nullptr;
     return smart_ptr<PNode>(new PNode_Field_Value(mPlan, smart_ptr<I_FieldEx>(f), v));
 }
 
 smart_ptr<PNode> Planer::Process_NotEqual_Field(I_FieldEx* f, smart_ptr<I_ENode> value) {
     smart_ptr<I_Value> v = ConstantValue(*value);
-    if (!v || !SurvivesFieldType(*f, *v) || !SearchesTextsAsComparisons(*f)) return nullptr;
+    if (!v || !SurvivesFieldType(*f, *v)) return nullptr;
     return smart_ptr<PNode>(new PNode_Field_NotValue(mPlan, smart_ptr<I_FieldEx>(f), v));
 }
 

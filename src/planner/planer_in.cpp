@@ -4,8 +4,7 @@
 // the negation itself. A list with a NULL item is scanned: such an IN is
 // unknown, not false, for the values it lacks, and a complement would take
 // them in. So are items the field's type would change (2.5 for an integer
-// field), texts of a field that searches them otherwise than IN compares
-// them, and lists over a subquery.
+// field) and lists over a subquery.
 #include "planner/enode_pred_in.h"
 #include "planner/planer.h"
 #include "planner/planer_constants.h"
@@ -20,7 +19,7 @@ smart_ptr<PNode> Planer::Process_In(ENode_Pred* p) {
     smart_ptr<PNode> fallback = ScanFallback(smart_ptr<I_ENode>(p));
     if (!f || !in) return fallback;
     smart_ptr<I_ENode> const& tested = in->get_Tested();
-    if (!tested || !IsFieldOperand(*tested, f) || !SearchesTextsAsComparisons(*f)) return fallback;
+    if (!tested || !IsFieldOperand(*tested, f)) return fallback;
     ValueList values;
     values.reserve(p->get_ChildCount());
     for (std::uint32_t i = 1; i <= p->get_ChildCount(); ++i) {

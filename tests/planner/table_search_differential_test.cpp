@@ -5,8 +5,9 @@
 // NULLs and duplicates, [NOT] LIKE and ILIKE with "%", "_" and escapes,
 // [NOT] REGEX, several ranges of one field under AND, NOT, AND, OR, IS
 // tests, nested a few levels) over indexed and unindexed twins of each
-// field, with NULLs, duplicates and texts with accents, case variants and
-// canonical equivalents. The database is closed and opened again
+// field, with NULLs, duplicates and texts with accents and case variants;
+// in a second set of seeds the database has a locale, the text fields its
+// collation, and the texts canonical equivalents too. The database is closed and opened again
 // between the writes and the searches that check them, and records are
 // changed and deleted between rounds.
 //
@@ -58,7 +59,11 @@ namespace {
 constexpr int kMaxLen = 12;
 char const* const kTexts[] = {"abc", "ABC", "Abc", "àbc", "abcd", "ab", "b", "", "école", "Ecole", "ecole",
                               "zz", "straße", "STRASSE", "bab", "abab", "aaaaaaaaaaa", "aaaaaaaaaaaa",
-                              "e\xcc\x81" "cole", "a\xcc\x80" "bc", "a%b", "a_b", "a\\b", "a!b"};
+                              "a%b", "a_b", "a\\b", "a!b"};
+// Canonical equivalents of "école" and "àbc", written as a letter and its
+// mark: only where the fields have a collation, which takes them as equal
+// in its searches as the comparisons do.
+char const* const kEquivalents[] = {"e\xcc\x81" "cole", "a\xcc\x80" "bc"};
 // LIKE patterns beside those cut from the texts: wildcards, escapes of
 // each escape form, accents written whole and as a letter and its mark.
 char const* const kLikePatterns[] = {"%", "", "%%", "_", "ab%", "%c", "_b_", "a%b", "A%", "a!%b", "a\\%b",
@@ -211,6 +216,10 @@ class TableSearchAgainstSqlite : public test::ExpressionTableTest, public ::test
 protected:
     void SetUp() override {
         ExpressionTableTest::SetUp();
+        // Seeds past 100 run in a database with a locale, whose text fields
+        // take its collation; the others compare texts by units.
+        collated = GetParam() > 100;
+        if (collated) static_cast<I_Localizable*>(db->QueryInterface(IID_I_Localizable))->put_LocaleName("en_US");
         I_TableEx* t = NewTable("t");
         for (FieldDef const& f : kFields) {
             std::uint16_t flags = kFieldNullable | (f.indexed ? kFieldIndexed : 0);
@@ -250,6 +259,11 @@ protected:
         gCollator = localizable ? localizable->get_Collator() : nullptr;
     }
 
+    char const* AnyText() {
+        if (collated && rng() % 6 == 0) return kEquivalents[rng() % std::size(kEquivalents)];
+        return kTexts[rng() % std::size(kTexts)];
+    }
+
     // A random value of the kind as the kernel's setter and as SQL text
     // ("NULL" for none).
     std::string RandomValue(EKind kind, bool allowNull) {
@@ -259,7 +273,7 @@ protected:
         case kLLong: return std::to_string(kLLongs[rng() % std::size(kLLongs)]);
         case kDouble: return Real(kDoubles[rng() % std::size(kDoubles)]);
         case kText:
-        case kFixed: return Quote(kTexts[rng() % std::size(kTexts)]);
+        case kFixed: return Quote(AnyText());
         case kDate: return Quote(kDates[rng() % std::size(kDates)]);
         case kBool: return std::to_string(kBools[rng() % std::size(kBools)]);
         case kByte: return std::to_string(kBytes[rng() % std::size(kBytes)]);
@@ -359,7 +373,7 @@ protected:
     // into wildcards or escaped.
     std::string LikePattern(std::string const& escape) {
         if (rng() % 2) return kLikePatterns[rng() % std::size(kLikePatterns)];
-        String text = String::fromUtf8(kTexts[rng() % std::size(kTexts)]);
+        String text = String::fromUtf8(AnyText());
         std::u16string out;
         for (int k = 0; k < text.length(); ++k) {
             char16_t c = text.c_str()[k];
@@ -440,7 +454,9 @@ protected:
             std::string unit = escape && *escape ? escape : "\\";
             std::string pattern = LikePattern(unit);
             smart_ptr<I_ENode> escapeNode = escape ? Constant(kText, Quote(escape)) : nullptr;
-            bool insensitive = shape == 6;
+            // ILIKE matches exactly only without a collation; over one it is
+            // the collation's, which the peer has no matcher for.
+            bool insensitive = shape == 6 && !collated;
             smart_ptr<I_ENode> patternNode = Constant(kText, Quote(pattern));
             smart_ptr<I_ENode> node =
                 insensitive ? zsql::make_enode_pred_ilike(field, patternNode, escapeNode, isNot)
@@ -464,10 +480,12 @@ protected:
         smart_ptr<I_ENode> field(NodeOf(t, f.name).get());
         static char const* const kOps[] = {"<", "<=", "<>", ">=", ">", "="};
         std::uint32_t shape = rng() % 10;
-        if (IsText(f.kind) && shape >= 6) {
+        // The text functions under a collation are left to their own tests:
+        // the peer's substr and LOCATE count and collate otherwise there.
+        if (IsText(f.kind) && shape >= 6 && !collated) {
             if (shape == 9) {
                 // LOCATE(c, f) <> 0, also with a constant that is not 0.
-                std::string sub = Quote(std::string(kTexts[rng() % std::size(kTexts)]).substr(0, 1 + rng() % 3));
+                std::string sub = Quote(std::string(AnyText()).substr(0, 1 + rng() % 3));
                 int against = rng() % 4 == 0 ? 1 : 0;
                 smart_ptr<I_ENode> locate = Func("locate", {Constant(kText, sub), field});
                 return {make_enode_pred_cmp(locate, kPredNotEqual, smart_ptr<I_ENode>(new ENode_Int(against))),
@@ -475,7 +493,7 @@ protected:
             }
             bool left = shape != 8;
             int n = 1 + static_cast<int>(rng() % 4);
-            std::string c = kTexts[rng() % std::size(kTexts)];
+            std::string c = AnyText();
             // Mostly a text of n characters, sometimes one shorter or longer.
             String text = String::fromUtf8(c);
             int want = n + static_cast<int>(rng() % 5 == 0 ? (rng() % 2 ? 1 : -1) : 0);
@@ -572,6 +590,7 @@ protected:
     }
 
     std::mt19937 rng;
+    bool collated = false;
     smart_ptr<ENode_Field> collatorNode;
     smart_ptr<I_Localizable> system;
     EValueAccess access = kValueAccessNew;
@@ -613,6 +632,7 @@ TEST_P(TableSearchAgainstSqlite, AgreesOnEveryConditionAcrossReopensChangesAndDe
 }
 
 INSTANTIATE_TEST_SUITE_P(Seeds, TableSearchAgainstSqlite, ::testing::Range(1u, 31u));
+INSTANTIATE_TEST_SUITE_P(CollatedSeeds, TableSearchAgainstSqlite, ::testing::Range(101u, 116u));
 
 }  // namespace
 }  // namespace orx
