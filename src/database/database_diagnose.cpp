@@ -7,6 +7,7 @@
 #include "database/table_diagnose.h"
 #include "fields/explain_steps.h"
 #include "fields/i_field_ex.h"
+#include "indexes/pending_key_adds.h"
 #include "kernel/client_context.h"
 #include "kernel/exceptions.h"
 #include "links/i_link.h"
@@ -31,6 +32,11 @@ bool Database_imp::Diagnose(I_Location const& report, EVerboseLevel level) {
 }
 
 bool Database_imp::DiagnoseWithExplain(smart_ptr<I_OStream> stream, EVerboseLevel level, Node_Explain* node) {
+    // Worker tasks only read: the pairs held back are placed here first.
+    {
+        std::lock_guard lock(mMutex);
+        ApplyAllPendingIndexAdds();
+    }
     if (!pYieldFunction) return DiagnoseWithExplain_imp(stream, level, node);
     bool ok = false;
     RunForCaller([&] { ok = DiagnoseWithExplain_imp(stream, level, node); });

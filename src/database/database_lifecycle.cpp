@@ -8,6 +8,7 @@
 #include "database/schema_file_owners.h"
 #include "database/schema_object_hooks.h"
 #include "database/schema_on_sys_tables.h"
+#include "indexes/pending_key_adds.h"
 #include "kernel/client_context.h"
 #include "kernel/exceptions.h"
 #include "kernel/gone_mark.h"
@@ -451,6 +452,8 @@ void Database_imp::Flush() {
     std::lock_guard lock(mMutex);
     if (!mStorage->get_IsOpen() || mStorage->get_IsReadOnly()) return;
     if (mStorageType != kStorage_RAM && mSchema) mSchema->Flush();
+    // A commit writes every pair the indexes took, also those held back.
+    ApplyAllPendingIndexAdds();
     if (mJournalOwner)
         CommitDbStorage(*mStorage, mJournal.get(), *mJournalOwner);
     else

@@ -10,6 +10,7 @@
 #include "database/database_imp.h"
 #include "database/i_view.h"
 #include "fields/i_field_ex.h"
+#include "indexes/pending_key_adds.h"
 #include "kernel/client_context.h"
 #include "kernel/exceptions.h"
 #include "kernel/logs.h"
@@ -70,6 +71,7 @@ void Database_imp::put_Journaled(bool on) {
     if (mStorageType == kStorage_RAM || mStorage->get_IsReadOnly()) return;
     if (mSchema) mSchema->Flush();
     if (!mJournalOwner) AttachJournalOwner();
+    ApplyAllPendingIndexAdds();
     Put_Journaled(*mStorage, *mJournalOwner, mJournal, on);
 }
 

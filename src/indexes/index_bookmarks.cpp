@@ -38,6 +38,7 @@ smart_ptr<BookMark> Index_Imp::SetRightBookMark(I_Value const& value, bool inclu
 }
 
 void Index_Imp::SetBookmarks(Range const& range, TIndexSearchContext& sctx) {
+    ApplyPendingAdds();
     EnsureHeader();
     sctx = TIndexSearchContext();
     I_Value const* left = range.get_Left().get();

@@ -213,6 +213,8 @@ void Index_Imp::InitOnOpen() {
 }
 
 void Index_Imp::OnRollBack() {
+    // Pairs held back belong to the changes rolled back.
+    DropPendingAdds();
     mKeyPoints->Clear();
     PageFile::OnRollBack();
     mCurrentPageValid = false;
@@ -260,8 +262,19 @@ void Index_Imp::OnLeaveOwner(GoneMark const& why) {
 }
 
 void Index_Imp::Flush() {
+    ApplyPendingAdds();
     StDiagnoseMTLock lock;
     PageFile::Flush();
+}
+
+void Index_Imp::Close() {
+    if (get_IsOpen()) ApplyPendingAdds();
+    PageFile::Close();
+}
+
+void Index_Imp::ThrowOut() {
+    DropPendingAdds();
+    PageFile::ThrowOut();
 }
 
 void Index_Imp::OnCreate_CreateCatalogPages() {
@@ -668,6 +681,7 @@ bool Index_Imp::PositionAt(I_IndexIterator& it, I_Value const& value, bool inclu
 }
 
 smart_ptr<I_IndexIterator> Index_Imp::MakeNewIndexIteratorAt(I_Value const& value, bool included) {
+    ApplyPendingAdds();
     smart_ptr<I_IndexIterator> it = MakeNewIndexIterator();
     return it && PositionAt(*it, value, included) && it->get_RecID() != 0 ? it : nullptr;
 }

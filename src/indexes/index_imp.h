@@ -10,6 +10,7 @@
 // Not thread-safe: callers sharing an index hold LockMutex around calls.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -61,9 +62,10 @@ public:
     std::uint64_t get_Size() const override;
     void Create() override;
     void Open() override;
-    void Close() override { PageFile::Close(); }
+    // A close places the pairs held back; a throw-out forgets them.
+    void Close() override;
     void Flush() override;
-    void ThrowOut() override { PageFile::ThrowOut(); }
+    void ThrowOut() override;
 
     // I_Index
     std::uint32_t get_ID() const override { return static_cast<std::uint32_t>(mID); }
@@ -191,6 +193,16 @@ public:
     void ForgetKeyPoint(std::uint32_t logical) { mKeyPoints->Forget(logical); }
     void RelearnCurrentKeyPoint();
 
+    // Pairs taken but not yet placed on the pages (kinds that hold adds
+    // back): placed before any other use of the index.
+    virtual void ApplyPendingAdds() {}
+    virtual void DropPendingAdds() {}
+    // Walks standing on the index: while one lives, adds go to the pages
+    // at once, so that it meets them as it did.
+    void OnIteratorMade() noexcept { mLiveIterators.fetch_add(1, std::memory_order_relaxed); }
+    void OnIteratorGone() noexcept { mLiveIterators.fetch_sub(1, std::memory_order_relaxed); }
+    bool get_HasLiveIterators() const noexcept { return mLiveIterators.load(std::memory_order_relaxed) != 0; }
+
     // ---- for the pages and iterators of the kinds -----------------------------------
     bool get_NeedByteSwap() const noexcept { return mSwapper != nullptr; }
     Index_Page_imp* get_DataPage() const noexcept { return mDataPage.get(); }
@@ -314,6 +326,7 @@ protected:
     I_FieldEx* mField = nullptr;
     // Set once the index has left its owner.
     GoneMark mGone;
+    std::atomic<std::uint32_t> mLiveIterators{0};
     // A kind over several fields forgets them too.
     virtual void ForgetFields_() { mField = nullptr; }
 

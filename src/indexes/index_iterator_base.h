@@ -12,7 +12,10 @@ template <class IndexT, class PageT>
 class IndexIterator_Base : public I_IndexIterator {
     ORX_IMPLEMENT_REFCOUNT
 public:
-    explicit IndexIterator_Base(IndexT* index) : mIndex(index), mPage(index->get_TypedPage()) {}
+    explicit IndexIterator_Base(IndexT* index) : mIndex(index), mPage(index->get_TypedPage()) {
+        mIndex->OnIteratorMade();
+    }
+    ~IndexIterator_Base() override { mIndex->OnIteratorGone(); }
 
     void* QueryInterface(unsigned int iid) const override {
         return iid == kIID ? const_cast<IndexIterator_Base*>(this) : nullptr;
@@ -42,7 +45,9 @@ public:
 protected:
     // A copy walks the same index from the same page; its count starts at 0.
     IndexIterator_Base(IndexIterator_Base const& o)
-        : I_IndexIterator(), mIndex(o.mIndex), mPage(o.mPage), mBase(o.mBase) {}
+        : I_IndexIterator(), mIndex(o.mIndex), mPage(o.mPage), mBase(o.mBase) {
+        mIndex->OnIteratorMade();
+    }
 
     // Loads the nearest data page from `page` on (towards the end when
     // `first`, else towards the start) whose `entries` are not 0 and gives

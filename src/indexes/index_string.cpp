@@ -177,7 +177,18 @@ Index_Imp::PageSwapFn Index_String::get_PageSwapFn() const {
                                                       : &Index_String_Page::SwapTextPage;
 }
 
+Index_String::~Index_String() {
+    // An index let go of while its file is open still owes its pairs to
+    // the pages, which the next commit writes.
+    try {
+        if (!mPending.empty() && get_IsOpen()) ApplyPendingAdds();
+    } catch (...) {
+    }
+    LeavePendingIndexAdds(this);
+}
+
 smart_ptr<I_IndexIterator> Index_String::MakeNewIndexIterator() {
+    ApplyPendingAdds();
     if (!get_HasConverter()) return Index_NotUnique::MakeNewIndexIterator();
     EnsureHeader();
     return new Index_String_Iterator(this);
@@ -200,7 +211,30 @@ void Index_String::WordsOf(I_Value const& value, std::vector<std::u16string>& wo
     mRules->Split(text.c_str(), text.c_str() + text.length(), words);
 }
 
+bool Index_String::MayHoldBack(I_Value const* value, std::uint64_t& word) const {
+    if (mByWords || mIsUnique || mExactKeys || !mStringValue || mIndex2 || get_HasConverter() || get_HasLiveIterators())
+        return false;
+    if (!value || value->get_IsNull() || !value->QueryInterface(IID_Value_string)) return false;
+    if (!mStringValue->get_OrdersStoredUnits() || mKeySize + 12 > kIndexPageSize) return false;
+    if (mGone.get_IsGone() || !get_IsOpen() || get_IsReadOnly()) return false;
+    return mStringValue->LeadingWordOfTest(*value, word);
+}
+
 void Index_String::AddPair(I_Value const* value, RecID recID) {
+    std::uint64_t word = 0;
+    if (recID != 0 && MayHoldBack(value, word)) {
+        char key[1 + 2 * Value_string::kIndexKeyMaxUnits + 16];
+        std::uint32_t kb = value->get_ByteLengthForIndex();
+        if (kb > sizeof key) throw xIndexError(0x83500, "the key is too long for an index page");
+        value->CopyToIndex(key, get_NeedByteSwap());
+        if (mPending.empty()) EnlistPendingIndexAdds(this);
+        mPending.Add(key, kb, word, recID);
+        // Counted once here and once as it is placed, as an add at once is.
+        mStatistics.Increment(Index_Statistics::kAddPair);
+        if (PendingKeyAdds::get_TotalBytes() > PendingKeyAdds::kMaxBytes) ApplyAllPendingIndexAdds();
+        return;
+    }
+    ApplyPendingAdds();
     if (mExactKeys) {
         AddPair_Exact(value, recID);
     } else if (!mByWords) {
@@ -217,7 +251,62 @@ void Index_String::AddPair(I_Value const* value, RecID recID) {
     mStatistics.Increment(Index_Statistics::kAddPair);
 }
 
+void Index_String::ApplyPendingAdds() {
+    // The placing itself goes through the operations that place first.
+    if (mPending.empty() || mApplying) return;
+    if (mGone.get_IsGone() || !get_IsOpen()) {
+        // An index that left its owner or closed keeps nothing to place.
+        DropPendingAdds();
+        return;
+    }
+    bool swap = get_NeedByteSwap();
+    mApplying = true;
+    struct Done {
+        bool& flag;
+        ~Done() { flag = false; }
+    } done{mApplying};
+    mPending.Sort([this](char const* a, char const* b) { return CompareKeys(a, b); });
+    std::uint32_t n = mPending.size();
+    // Into an empty index the pairs go as one load of full pages.
+    bool loaded = false;
+    try {
+        loaded = LoadSortedPairs(n, nullptr, [this](std::uint32_t i, RecID& rec) {
+            rec = mPending[i].rec;
+            return mPending.KeyOf(mPending[i]);
+        }, swap);
+    } catch (...) {
+        DropPendingAdds();
+        throw;
+    }
+    if (loaded) {
+        for (std::uint32_t i = 0; i < n; ++i) mStatistics.Increment(Index_Statistics::kAddPair);
+        DropPendingAdds();
+        return;
+    }
+    smart_ptr<I_Value> key = mBaseValue->Clone(false);
+    std::uint32_t placed = 0;
+    try {
+        for (; placed < n; ++placed) {
+            PendingKeyAdds::Pair const& pair = mPending[placed];
+            key->CopyFromIndex(mPending.KeyOf(pair), swap);
+            Index_NotUnique::AddPair(key.get(), pair.rec);
+        }
+    } catch (...) {
+        // The pairs placed go from the list; the rest wait for the next try.
+        mPending.DropFirst(placed);
+        throw;
+    }
+    DropPendingAdds();
+}
+
+void Index_String::DropPendingAdds() {
+    if (mPending.empty()) return;
+    mPending.Clear();
+    LeavePendingIndexAdds(this);
+}
+
 void Index_String::DeletePair(I_Value const* value, RecID recID) {
+    ApplyPendingAdds();
     if (mExactKeys) {
         DeletePair_Exact(value, recID);
     } else if (!mByWords) {

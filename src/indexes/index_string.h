@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "indexes/index_not_unique.h"
+#include "indexes/pending_key_adds.h"
 #include "indexes/value_sorter_str.h"
 #include "zshared/i_converter.h"
 #include "zshared/i_index_style.h"
@@ -55,9 +56,17 @@ public:
     bool RefusesSecondRecordOf(I_Value const* key) const override;
     // By words a record has a pair for each of its words.
     bool get_PairsAreRecords() const override { return !mByWords; }
+    ~Index_String() override;
+
     smart_ptr<I_IndexIterator> MakeNewIndexIterator() override;
+    // Adds of whole texts ordered by their units are held back and placed
+    // in key order (indexes/pending_key_adds.h) when nothing stands in the
+    // way: a unique index must refuse a key at once, a sort map or a walk
+    // on the index must see each pair as it comes.
     void AddPair(I_Value const* value, RecID recID) override;
     void DeletePair(I_Value const* value, RecID recID) override;
+    void ApplyPendingAdds() override;
+    void DropPendingAdds() override;
 
     // With exact keys a value finds the records of every key its collation
     // takes as equal to it.
@@ -138,6 +147,8 @@ private:
     // The words a by-words index stores for the text.
     void WordsOf(I_Value const& value, std::vector<std::u16string>& words) const;
     bool AddPairByWords(I_Value const* value, RecID recID);
+    // Whether an add of value may be held back; its leading word if so.
+    bool MayHoldBack(I_Value const* value, std::uint64_t& word) const;
     bool DeletePairByWords(I_Value const* value, RecID recID);
     // Every key that passes the test, with all its records; counted.
     smart_ptr<BitSet> ScanKeys(RecID maxRecID, std::function<bool(I_Value const&)> const& test);
@@ -154,6 +165,8 @@ private:
     Value_string* mStringValue = nullptr;
     I_Localizable* mLocalizable = nullptr;
     std::unique_ptr<IndexWordRules> mRules;
+    PendingKeyAdds mPending;
+    bool mApplying = false;
 };
 
 // Kinds 4 (not unique) and 5 (unique) of the index factory.
