@@ -206,29 +206,56 @@ int Index_String::CompareValueToKey(I_Value const& value, I_Value const& key) co
 
 // ---- pairs -------------------------------------------------------------------------------
 
+namespace {
+// Two numbers from the first 18 units of a stored text key that order as
+// the keys do where they differ: seven bits a unit, the end 0, a unit
+// below 0x7E one above itself; any greater unit is 0x7F and ends both, so
+// such keys tie and their bytes decide.
+void UnitWords(unsigned char const* key, bool swap, std::uint64_t& word, std::uint64_t& word2) {
+    std::uint32_t n = std::min<std::uint32_t>(key[0] / 2, Value_string::kIndexKeyMaxUnits);
+    std::uint64_t words[2] = {0, 0};
+    bool ended = false;
+    for (std::uint32_t i = 0; i < 18; ++i) {
+        std::uint64_t code = 0;
+        if (!ended && i < n) {
+            std::uint16_t u;
+            std::memcpy(&u, key + 1 + 2 * i, 2);
+            if (swap) u = __builtin_bswap16(u);
+            code = u < 0x7E ? u + 1u : 0x7Fu;
+            ended = code == 0x7F;
+        }
+        words[i / 9] = words[i / 9] << 7 | code;
+    }
+    word = words[0];
+    word2 = words[1];
+}
+}  // namespace
+
 void Index_String::WordsOf(I_Value const& value, std::vector<std::u16string>& words) const {
     String text = value.get_String();
     mRules->Split(text.c_str(), text.c_str() + text.length(), words);
 }
 
-bool Index_String::MayHoldBack(I_Value const* value, std::uint64_t& word) const {
+bool Index_String::MayHoldBack(I_Value const* value) const {
     if (mByWords || mIsUnique || mExactKeys || !mStringValue || mIndex2 || get_HasConverter() || get_HasLiveIterators())
         return false;
     if (!value || value->get_IsNull() || !value->QueryInterface(IID_Value_string)) return false;
     if (!mStringValue->get_OrdersStoredUnits() || mKeySize + 12 > kIndexPageSize) return false;
-    if (mGone.get_IsGone() || !get_IsOpen() || get_IsReadOnly()) return false;
-    return mStringValue->LeadingWordOfTest(*value, word);
+    return !mGone.get_IsGone() && get_IsOpen() && !get_IsReadOnly();
 }
 
 void Index_String::AddPair(I_Value const* value, RecID recID) {
-    std::uint64_t word = 0;
-    if (recID != 0 && MayHoldBack(value, word)) {
-        char key[1 + 2 * Value_string::kIndexKeyMaxUnits + 16];
+    if (recID != 0 && MayHoldBack(value)) {
+        char key[PendingKeyAdds::kMaxKeyBytes];
         std::uint32_t kb = value->get_ByteLengthForIndex();
-        if (kb > sizeof key) throw xIndexError(0x83500, "the key is too long for an index page");
-        value->CopyToIndex(key, get_NeedByteSwap());
+        if (kb > sizeof key || kb + 12 > kIndexPageSize)
+            throw xIndexError(0x83500, "the key is too long for an index page");
+        bool swap = get_NeedByteSwap();
+        value->CopyToIndex(key, swap);
+        std::uint64_t word = 0, word2 = 0;
+        UnitWords(reinterpret_cast<unsigned char const*>(key), swap, word, word2);
         if (mPending.empty()) EnlistPendingIndexAdds(this);
-        mPending.Add(key, kb, word, recID);
+        mPending.Add(key, kb, word, word2, recID);
         // Counted once here and once as it is placed, as an add at once is.
         mStatistics.Increment(Index_Statistics::kAddPair);
         if (PendingKeyAdds::get_TotalBytes() > PendingKeyAdds::kMaxBytes) ApplyAllPendingIndexAdds();

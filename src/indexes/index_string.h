@@ -147,8 +147,8 @@ private:
     // The words a by-words index stores for the text.
     void WordsOf(I_Value const& value, std::vector<std::u16string>& words) const;
     bool AddPairByWords(I_Value const* value, RecID recID);
-    // Whether an add of value may be held back; its leading word if so.
-    bool MayHoldBack(I_Value const* value, std::uint64_t& word) const;
+    // Whether an add of value may be held back.
+    bool MayHoldBack(I_Value const* value) const;
     bool DeletePairByWords(I_Value const* value, RecID recID);
     // Every key that passes the test, with all its records; counted.
     smart_ptr<BitSet> ScanKeys(RecID maxRecID, std::function<bool(I_Value const&)> const& test);

@@ -1,6 +1,7 @@
 #include "indexes/pending_key_adds.h"
 
 #include <atomic>
+#include <cstring>
 #include <mutex>
 
 #include "indexes/index_imp.h"
@@ -20,12 +21,17 @@ std::vector<Index_Imp*>& Registry() {
 }
 }  // namespace
 
-void PendingKeyAdds::Add(char const* key, std::uint32_t bytes, std::uint64_t word, RecID rec) {
-    std::size_t before = get_Bytes();
-    auto at = static_cast<std::uint32_t>(mKeys.size());
-    mKeys.insert(mKeys.end(), key, key + bytes);
-    mPairs.push_back(Pair{word, at, rec});
-    Count(static_cast<std::ptrdiff_t>(get_Bytes() - before));
+void PendingKeyAdds::Add(char const* key, std::uint32_t bytes, std::uint64_t word, std::uint64_t word2, RecID rec) {
+    if (mUsed + bytes > kBlockBytes) {
+        mBlocks.emplace_back(new char[kBlockBytes]);
+        mUsed = 0;
+    }
+    auto at = static_cast<std::uint32_t>(((mBlocks.size() - 1) << kBlockBits) | mUsed);
+    std::memcpy(mBlocks.back().get() + mUsed, key, bytes);
+    mUsed += bytes;
+    std::size_t capacity = mPairs.capacity();
+    mPairs.push_back(Pair{word, word2, at, rec});
+    if (mUsed == bytes || mPairs.capacity() != capacity) Recount();
 }
 
 void PendingKeyAdds::DropFirst(std::uint32_t n) {
@@ -33,21 +39,21 @@ void PendingKeyAdds::DropFirst(std::uint32_t n) {
         Clear();
         return;
     }
-    std::size_t before = get_Bytes();
     // The keys stay where they are: only the pairs that name them go.
     mPairs.erase(mPairs.begin(), mPairs.begin() + n);
-    Count(static_cast<std::ptrdiff_t>(get_Bytes()) - static_cast<std::ptrdiff_t>(before));
 }
 
 void PendingKeyAdds::Clear() {
-    std::vector<char>().swap(mKeys);
+    mBlocks.clear();
+    mUsed = kBlockBytes;
     std::vector<Pair>().swap(mPairs);
-    Count(-static_cast<std::ptrdiff_t>(mCounted));
+    Recount();
 }
 
-void PendingKeyAdds::Count(std::ptrdiff_t delta) noexcept {
-    mCounted = static_cast<std::size_t>(static_cast<std::ptrdiff_t>(mCounted) + delta);
-    gPendingBytes.fetch_add(static_cast<std::size_t>(delta), std::memory_order_relaxed);
+void PendingKeyAdds::Recount() noexcept {
+    std::size_t now = get_Bytes();
+    gPendingBytes.fetch_add(now - mCounted, std::memory_order_relaxed);
+    mCounted = now;
 }
 
 std::size_t PendingKeyAdds::get_TotalBytes() noexcept { return gPendingBytes.load(std::memory_order_relaxed); }
