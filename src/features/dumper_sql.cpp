@@ -167,10 +167,14 @@ int Dumper_SQL::Dump() {
         }
         Flush();
     } catch (...) {
+        // What was written stays; the first failure is the one to report.
         mBuffer.clear();
-        smart_ptr<I_File> file = mIterator->get_File();
-        mIterator->Flush();
-        file->Close();
+        try {
+            smart_ptr<I_File> file = mIterator->get_File();
+            mIterator->Flush();
+            file->Close();
+        } catch (...) {
+        }
         mIterator = nullptr;
         throw;
     }

@@ -19,11 +19,16 @@ constexpr int kUtf16Type = 29;
 
 ImporterText_Lexer::ImporterText_Lexer() = default;
 
-ImporterText_Lexer::~ImporterText_Lexer() {
-    if (mIterator) {
-        smart_ptr<I_File> file = mIterator->get_File();
-        mIterator = nullptr;
+ImporterText_Lexer::~ImporterText_Lexer() { CloseFile(); }
+
+void ImporterText_Lexer::CloseFile() noexcept {
+    if (!mIterator) return;
+    smart_ptr<I_File> file = mIterator->get_File();
+    mIterator = nullptr;
+    // A file only read has nothing to lose when its close fails.
+    try {
         if (file && file->get_IsOpen()) file->Close();
+    } catch (...) {
     }
 }
 
@@ -45,11 +50,7 @@ void ImporterText_Lexer::put_Encoding(String const& name) {
 }
 
 void ImporterText_Lexer::put_Location(smart_ptr<I_Location> location) {
-    if (mIterator) {
-        smart_ptr<I_File> old = mIterator->get_File();
-        mIterator = nullptr;
-        if (old && old->get_IsOpen()) old->Close();
-    }
+    CloseFile();
     smart_ptr<I_File> file = CreateFile(std::move(location));
     file->Open();
     mIterator = MakeNewFileIterator(file, 1);

@@ -43,6 +43,7 @@ public:
     bool get_TokenIsNull() const { return mNull; }
 
 private:
+    void CloseFile() noexcept;
     // Decodes the next chunk behind the text not yet read; false at the end.
     bool ReadNextChuck();
     // The unit `ahead` units after the current one; -1 past the end.

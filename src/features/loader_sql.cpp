@@ -95,11 +95,15 @@ void Loader_SQL::OpenFile() {
     mIterator = MakeNewFileIterator(file, 1);
 }
 
-void Loader_SQL::CloseFile() {
+void Loader_SQL::CloseFile() noexcept {
     if (!mIterator) return;
     smart_ptr<I_File> file = mIterator->get_File();
     mIterator = nullptr;
-    if (file && file->get_IsOpen()) file->Close();
+    // A file only read has nothing to lose when its close fails.
+    try {
+        if (file && file->get_IsOpen()) file->Close();
+    } catch (...) {
+    }
 }
 
 void Loader_SQL::CreateConverterIfNeeded(String const& encoding) {

@@ -44,7 +44,7 @@ public:
 
 private:
     void OpenFile();
-    void CloseFile();
+    void CloseFile() noexcept;
     void SetupConverter();
     void CreateConverterIfNeeded(String const& encoding);
     void ReadNextChuck(bool append);

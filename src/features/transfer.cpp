@@ -29,27 +29,29 @@ namespace {
 std::uint32_t Export(std::uint32_t format, smart_ptr<I_TableEx> table, smart_ptr<I_Location> location,
                      smart_ptr<I_PropertyContainer const> properties) {
     if (!table) throw xInternalError(0x99513, "Export");
-    smart_ptr<I_Exporter> exporter;
-    smart_ptr<I_File> file;
-    smart_ptr<I_FileIterator> iterator;
     // A format without an exporter is refused before the file is made.
     if (gExporterFactory.find(format) == gExporterFactory.end()) NoFormat(format);
-    file = CreateFile(location);
+    smart_ptr<I_File> file = CreateFile(location);
     file->Create();
-    iterator = MakeNewFileIterator(file, 1);
-    struct StClose {
-        smart_ptr<I_FileIterator>& iterator;
-        smart_ptr<I_File>& file;
-        ~StClose() {
+    smart_ptr<I_FileIterator> iterator = MakeNewFileIterator(file, 1);
+    smart_ptr<Set> done;
+    try {
+        smart_ptr<I_Exporter> exporter = CreateExporter(format, table, iterator, properties);
+        if (!exporter) NoFormat(format);
+        smart_ptr<Task_Exporter> task(new Task_Exporter(exporter, table, String("Export")));
+        task->Run();
+        done = task->get_AffectedRecords();
+    } catch (...) {
+        // The first failure is the one to report; the file is closed anyway.
+        try {
             iterator->Flush();
             file->Close();
+        } catch (...) {
         }
-    } closing{iterator, file};
-    exporter = CreateExporter(format, table, iterator, properties);
-    if (!exporter) NoFormat(format);
-    smart_ptr<Task_Exporter> task(new Task_Exporter(exporter, table, String("Export")));
-    task->Run();
-    smart_ptr<Set> done = task->get_AffectedRecords();
+        throw;
+    }
+    iterator->Flush();
+    file->Close();
     return done ? static_cast<std::uint32_t>(done->get_Count()) : 0;
 }
 

@@ -126,6 +126,9 @@ TEST_F(TextTransfer, FormatsWithoutAWriterOrReaderAreRefusedWithTheirNumber) {
         EXPECT_EQ(ErrorOf([&] { Import(format, t, At(File("1\n")), nullptr); }), 0xA501u) << format;
     }
     EXPECT_EQ(ErrorOf([&] { Export(0, nullptr, At(file), nullptr); }), 0x99513u);
+    // Files that cannot be made or opened are coded errors.
+    EXPECT_NE(ErrorOf([&] { Export(0, t, At(folder.path() / "no" / "out.txt"), nullptr); }), 0u);
+    EXPECT_NE(ErrorOf([&] { Import(0, t, At(folder.path() / "missing.txt"), nullptr); }), 0u);
     EXPECT_EQ(ErrorOf([&] { Import(0, nullptr, At(file), nullptr); }), 0x99513u);
     // A second registration keeps the first.
     EXPECT_FALSE(RegisterExporter(0, [](smart_ptr<I_TableEx> const&, smart_ptr<I_FileIterator> const&,

@@ -176,6 +176,12 @@ TEST_F(SqlDumpTest, OtherKindsAndBadArgumentsAreRefusedWithCodes) {
               0x99513u);
     EXPECT_EQ(ErrorOf([&] { base->Dump(At(file), kDumpKindSql, kDumpStructure, true, kOsDefault, "no-such-encoding"); }),
               0xA000u);
+    // A file that cannot be made is a coded error.
+    EXPECT_NE(ErrorOf([&] {
+                  base->Dump(At(folder.path() / "no" / "such" / "x.sql"), kDumpKindSql, kDumpStructure, true,
+                             kOsDefault, "");
+              }),
+              0u);
     // A missing dump file fails before anything runs.
     EXPECT_NE(ErrorOf([&] { db->LoadDump(0, At(folder.path() / "missing.sql"), nullptr, kDumpKindSql, ""); }), 0u);
 }
@@ -500,6 +506,34 @@ TEST_F(DumpRoundTrip, EveryValueTypeLoadsBackUnchangedAfterCloseAndReopen) {
     for (std::size_t r = 0; r < got.size(); ++r)
         for (std::size_t c = 0; c < std::size(kColumns); ++c)
             EXPECT_EQ(got[r][c], expected[r][c]) << "record " << r + 1 << " column " << kColumns[c].name;
+    d->get_BaseDatabase()->Close();
+}
+
+TEST_F(DumpRoundTrip, ATableDumpLoadsIntoAnotherDatabase) {
+    std::filesystem::path dump = folder.path() / "table.sql";
+    {
+        smart_ptr<I_SqlDatabase> d = Open(folder.path() / "a.zdb", true);
+        smart_ptr<I_TableEx> t = d->get_BaseDatabase()->CreateTable(String("Notes"));
+        I_FieldEx* text = t->CreateField(String("text"), kTypeText, kFieldNullable, nullptr).get();
+        for (char const* v : {"first", "sec'ond", "\xF0\x9F\x98\x80 third"}) {
+            t->SetBlank(kValueAccessNew);
+            text->get_Value(kValueAccessNew)->put_String(String::fromUtf8(v));
+            t->AddRecord();
+        }
+        d->get_BaseDatabase()->DumpTable(t, At(dump), kDumpKindSql, kDumpStructureAndRecords, false, kOsDefault,
+                                         "UTF-8");
+        d->get_BaseDatabase()->Close();
+    }
+    smart_ptr<I_SqlDatabase> d = Open(folder.path() / "b.zdb", true);
+    d->get_BaseDatabase()->LoadDumpTable(nullptr, At(dump), kDumpKindSql, "");
+    d->get_BaseDatabase()->Close();
+    d->get_BaseDatabase()->Open();
+    smart_ptr<I_TableEx> t = d->get_BaseDatabase()->get_Table(String("Notes"));
+    ASSERT_TRUE(t);
+    std::vector<std::string> got;
+    for (bool more = t->FirstRecord(); more; more = t->NextRecord())
+        got.push_back(t->get_Field(String("text"))->get_Value()->get_String().toUtf8());
+    EXPECT_EQ(got, (std::vector<std::string>{"first", "sec'ond", "\xF0\x9F\x98\x80 third"}));
     d->get_BaseDatabase()->Close();
 }
 
