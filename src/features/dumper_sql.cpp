@@ -1126,6 +1126,9 @@ void Dumper_SQL::WriteValue(std::uint32_t type, I_Value const& value, PositionCa
 }
 
 void Dumper_SQL::WriteKeyValueData(I_KeyValue& store, String const& ownerName) {
+    // A store whose definition the dump leaves out gets no pairs either:
+    // they would only fail when the dump is loaded.
+    if (store.get_IsTemporary()) return;
     WriteNewLine(2);
     WriteBanner(store.get_Name(), "KeyValue data");
     WriteNewLine();

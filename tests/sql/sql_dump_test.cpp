@@ -30,6 +30,9 @@
 #include "zshared/i_value_binary.h"
 #include "zshared/property_container.h"
 #include "links/i_link.h"
+#include "database/i_database_ex.h"
+#include "schema/i_key_value_ex.h"
+#include "zshared/value_string.h"
 
 namespace orx::zsql::test {
 namespace {
@@ -252,6 +255,34 @@ TEST_F(SqlDumpTest, ReferencesAreWrittenAsPositionsAndLinkRecordsInChunks) {
     EXPECT_EQ(counts, (std::vector<std::size_t>{100, 100, 50}));
     // The link records come last, after the link is made.
     EXPECT_LT(text.find("CREATE BINARY LINK"), text.find("LINK RECORDS("));
+}
+
+TEST_F(SqlDumpTest, StoresAndSequencesOfTheDatabaseAreWritten) {
+    // Stores of a database in memory are temporary: this one is on disk.
+    smart_ptr<I_SqlDatabase> disk = CreateSqlDatabase(kStorage_Default, false);
+    smart_ptr<I_Database> base = disk->get_BaseDatabase();
+    base->put_Location(At(folder.path() / "kv.zdb"));
+    base->Create();
+    auto* ex = static_cast<I_DatabaseEx*>(base->QueryInterface(I_DatabaseEx::kIID));
+    smart_ptr<I_KeyValue> kv = base->CreateKeyValue(String("kv"), kKeyValueFlag_Compressed);
+    smart_ptr<I_Value> v(new Value_string(kTypeVarChar, 16, nullptr, true));
+    v->put_String(String("it's"));
+    static_cast<I_KeyValueEx*>(kv->QueryInterface(I_KeyValueEx::kIID))->Insert(String("k1"), v);
+    base->CreateKeyValue(String("gone"), kKeyValueFlag_Temporary);
+    ex->CreateSequence(String("seq"), false, false, 1, 100, 2, true, 5);
+    std::filesystem::path file = folder.path() / "db.sql";
+    base->Dump(At(file), kDumpKindSql, kDumpStructureAndRecords, false, kOsDefault, "UTF-8");
+    std::string text = ReadFile(file);
+    for (char const* expected : {
+             "-- Create KeyValues\nCREATE COMPRESSED KEYVALUE kv;\n",
+             "-- Create types\nCREATE SEQUENCE seq INCREMENT 2 MINVALUE 1 MAXVALUE 100 START 5 CYCLE ;\n",
+             "SELECT setval( 'seq', ",
+             "-- Dump for 'kv' KeyValue data\n",
+             "KEYVALUE \"kv\" INSERT ( 'k1': 'it''s' );\n",
+         })
+        EXPECT_NE(text.find(expected), std::string::npos) << expected << "\n---\n" << text.substr(0, 3000);
+    EXPECT_EQ(text.find("gone"), std::string::npos);  // temporary stores are not written
+    base->Close();
 }
 
 // ---- the loader, with the grammar double of the engine's tests ----
