@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <antlr/TokenStreamIOException.hpp>
+#include <cstring>
 #include <random>
 #include <string>
 #include <vector>
@@ -441,6 +442,29 @@ TEST(MemPool, ResetKeepsOneChunkAndLargeRequestsGetTheirOwn) {
     char* b = static_cast<char*>(p2.allocate(3));
     EXPECT_EQ(reinterpret_cast<std::uintptr_t>(b) % alignof(std::max_align_t), 0u);
     EXPECT_GE(b - a, 3);
+}
+
+TEST(MemPool, RawBlocksPackTightlyAndNewChunksStillHandOutZeroedBlocks) {
+    // Raw blocks (the tokens) follow one another at their own alignment.
+    MemPool pool(1024);
+    char* a = static_cast<char*>(pool.allocateRaw(88, 8));
+    char* b = static_cast<char*>(pool.allocateRaw(88, 8));
+    EXPECT_EQ(b - a, 88);
+    EXPECT_EQ(reinterpret_cast<std::uintptr_t>(b) % 8, 0u);
+    // A zero-filled block after raw ones is aligned for any object.
+    char* c = static_cast<char*>(pool.allocate(5));
+    EXPECT_EQ(reinterpret_cast<std::uintptr_t>(c) % alignof(std::max_align_t), 0u);
+    EXPECT_GE(c - b, 88);
+    // Memory given back and taken again is dirty; a new chunk's blocks are
+    // zero-filled all the same, raw ones before them or not.
+    for (int round = 0; round < 3; ++round) {
+        std::memset(pool.allocateRaw(900, 8), 0xAB, 900);
+        pool.reset(true);
+        if (round == 1) pool.allocateRaw(16, 8);
+        char* fresh = static_cast<char*>(pool.allocate(600));
+        for (int i = 0; i < 600; ++i) ASSERT_EQ(fresh[i], 0) << "round " << round << " byte " << i;
+        pool.reset(true);
+    }
 }
 
 TEST(Lexer, DiagnosticListingsNameEveryToken) {
