@@ -283,8 +283,10 @@ void Table::TakeBackNewField_(I_FieldEx* field) {
 
 void Table::CopyEncryptorsTo(I_FieldEx* field) {
     StDatabaseSerial serial(mSerial);
+    // Most tables have no encryptor: asked first, it spares every field's cast.
+    if (!get_Encryptor()) return;
     auto* imp = dynamic_cast<Field_Imp*>(field);
-    if (!imp || !get_Encryptor()) return;
+    if (!imp) return;
     imp->KeepEncryptionAttributes(get_Encryptor(), get_Decryptor());
 }
 
