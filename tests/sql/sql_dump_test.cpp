@@ -16,6 +16,7 @@
 #include "features/loader_sql.h"
 #include "fields/i_field_ex.h"
 #include "fields/i_fld_blob.h"
+#include "kernel/client_context.h"
 #include "kernel/logs.h"
 #include "kernel/process_settings.h"
 #include "sql/dump_replay_grammar.h"
@@ -283,6 +284,36 @@ TEST_F(SqlDumpTest, StoresAndSequencesOfTheDatabaseAreWritten) {
         EXPECT_NE(text.find(expected), std::string::npos) << expected << "\n---\n" << text.substr(0, 3000);
     EXPECT_EQ(text.find("gone"), std::string::npos);  // temporary stores are not written
     base->Close();
+}
+
+TEST_F(SqlDumpTest, TheDumpOrderAndATableWithoutFields) {
+    smart_ptr<I_Database> base = db->get_BaseDatabase();
+    smart_ptr<I_TableEx> zeta = base->CreateTable(String("Zeta"));
+    zeta->CreateField(String("z2"), kTypeLong, kFieldNullable, nullptr);
+    zeta->CreateField(String("z1"), kTypeLong, kFieldNullable, nullptr);
+    base->CreateTable(String("Alpha"));  // no fields
+    struct Case {
+        EDumpSortOrder order;
+        char const* first;
+        char const* second;
+    } const cases[] = {
+        {kDumpSortOrder_Creation, "CREATE TABLE \"Zeta\"", "CREATE TABLE \"Alpha\""},
+        {kDumpSortOrder_Name, "CREATE TABLE \"Alpha\"", "CREATE TABLE \"Zeta\""},
+        {kDumpSortOrder_Creation, "\"z2\" LONG", "\"z1\" LONG"},
+        {kDumpSortOrder_Name, "\"z1\" LONG", "\"z2\" LONG"},
+    };
+    for (Case const& c : cases) {
+        gDumpSortOrder = c.order;
+        std::filesystem::path file = folder.path() / "order.sql";
+        base->Dump(At(file), kDumpKindSql, kDumpStructure, false, kOsDefault, "UTF-8");
+        std::string text = ReadFile(file);
+        ASSERT_NE(text.find(c.first), std::string::npos) << c.first;
+        EXPECT_LT(text.find(c.first), text.find(c.second)) << c.order << " " << c.first;
+        // A table without fields is made with a column the next statement drops.
+        EXPECT_NE(text.find("CREATE TABLE \"Alpha\" (\n \"dumb\" boolean NOT NULL); "), std::string::npos);
+        EXPECT_NE(text.find("ALTER TABLE \"Alpha\" DROP \"dumb\"; "), std::string::npos);
+    }
+    gDumpSortOrder = kDumpSortOrder_Creation;
 }
 
 // ---- the loader, with the grammar double of the engine's tests ----
