@@ -4,7 +4,7 @@
 // characters become starts-with and ends-with searches, and
 // LOCATE(text, field) <> 0 a contains search. Every other shape, and every
 // comparison whose search would answer otherwise than the comparison does,
-// is scanned.
+// is scanned, as are these text searches of a field with a collation.
 #include "expressions/i_enode.h"
 #include "planner/enode_pred.h"
 #include "planner/planer.h"
@@ -78,6 +78,11 @@ smart_ptr<PNode> Planer::Process_Equal_Cut(ENode_Pred*, I_FieldEx* f, smart_ptr<
     smart_ptr<I_Value> c = ConstantValue(*constant);
     smart_ptr<I_Value> count = ConstantValue(*n);
     if (!c || !count || constant->get_ResultType() != I_ENode::kString) return nullptr;
+    // Under a collation the field's starts-with and ends-with searches
+    // collate the whole cut, the comparison the text of n units: they differ
+    // ("e" U+0301 "cole" starts with "éc" by the collation, its two first
+    // units are not "éc").
+    if (HasCollation(*f)) return nullptr;
     String text = c->get_String();
     int chars = count->get_Long();
     if (chars <= 0 || static_cast<long long>(text.length()) != chars) return nullptr;
@@ -97,7 +102,7 @@ smart_ptr<PNode> Planer::Process_NotEqual_Contains(ENode_Pred*, I_FieldEx* f, sm
     smart_ptr<I_ENode> s = func->get_Child(1);
     smart_ptr<I_ENode> t = func->get_Child(2);
     if (!c || !s || !t || func->get_ChildCount() != 2) return nullptr;
-    if (!IsFieldOperand(*t, f) || !IsStringField(*f)) return nullptr;
+    if (!IsFieldOperand(*t, f) || !IsStringField(*f) || HasCollation(*f)) return nullptr;
     smart_ptr<I_Value> sub = ConstantValue(*s);
     if (!sub || c->get_Long() != 0 || s->get_ResultType() != I_ENode::kString) return nullptr;
     String text = sub->get_String();

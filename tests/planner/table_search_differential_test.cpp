@@ -162,7 +162,10 @@ void LocateWithKernel(sqlite3_context* ctx, int, sqlite3_value** argv) {
     auto text = [](sqlite3_value* v) {
         return smart_ptr<I_ENode>(new ENode_Str(reinterpret_cast<char const*>(sqlite3_value_text(v))));
     };
-    smart_ptr<I_ENode> locate(new ENode_Func_Locate(text(argv[0]), text(argv[1])));
+    // Under the field's collator, as LOCATE over the field searches.
+    auto* node = new ENode_Func_Locate(text(argv[0]), text(argv[1]));
+    smart_ptr<I_ENode> locate(node);
+    if (gCollator) node->put_Collator(gCollator);
     if (smart_ptr<I_ENode> r = locate->Preprocess(nullptr)) locate = r;
     sqlite3_result_int64(ctx, locate->llong_val(0));
 }
@@ -480,9 +483,7 @@ protected:
         smart_ptr<I_ENode> field(NodeOf(t, f.name).get());
         static char const* const kOps[] = {"<", "<=", "<>", ">=", ">", "="};
         std::uint32_t shape = rng() % 10;
-        // The text functions under a collation are left to their own tests:
-        // the peer's substr and LOCATE count and collate otherwise there.
-        if (IsText(f.kind) && shape >= 6 && !collated) {
+        if (IsText(f.kind) && shape >= 6) {
             if (shape == 9) {
                 // LOCATE(c, f) <> 0, also with a constant that is not 0.
                 std::string sub = Quote(std::string(AnyText()).substr(0, 1 + rng() % 3));

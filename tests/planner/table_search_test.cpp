@@ -609,6 +609,10 @@ TEST_F(CollatedTextSearch, ValuesFollowTheCollationLikeMatchesUnitsAndILikeTheCo
         {"ILIKE 'àbc' keeps the accent", [](E f) { return ILike(f, "àbc"); }, {4}},
         {"NOT ILIKE 'abc'", [](E f) { return ILike(f, "abc", true); }, {4, 5, 6}},
         {"NOT (ILIKE 'ab_')", [](E f) { return Not(ILike(f, "ab_")); }, {4, 5}},
+        {"LEFT(f, 2) = 'àb' cuts two units", [this](E f) { return Cmp(Func("left", {f, Int(2)}), kPredEqual, Str("àb")); },
+         {4}},
+        {"LOCATE('bc', f) <> 0", [this](E f) { return Cmp(Func("locate", {Str("bc"), f}), kPredNotEqual, Int(0)); },
+         {1, 2, 3, 4, 5}},
         {"REGEX '^a' reads units", [](E f) { return RegEx(f, "^a"); }, {1, 5, 6}},
         {"NOT REGEX 'c$' reads units", [](E f) { return RegEx(f, "c$", true); }, {2, 6}},
     };
@@ -626,6 +630,8 @@ TEST_F(CollatedTextSearch, ValuesAreSearchedThroughTheFieldAndPatternsScanned) {
         {Like(F("sx"), "ab%"), "PNode_Scan"},
         {ILike(F("sx"), "ab%"), "PNode_Scan"},
         {RegEx(F("sx"), "^a"), "PNode_Field_RegEx"},
+        {Cmp(Func("left", {F("sx"), Int(2)}), kPredEqual, Str("àb")), "PNode_Scan"},
+        {Cmp(Func("locate", {Str("bc"), F("sx")}), kPredNotEqual, Int(0)), "PNode_Scan"},
     };
     for (Case const& c : cases) EXPECT_EQ(Shape(PlanOf(c.condition)->get_Root().get()), c.shape) << c.shape;
 }
