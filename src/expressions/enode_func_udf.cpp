@@ -9,8 +9,8 @@
 
 namespace orx {
 
-UDF_ExecuteFn pUDF_Execute = nullptr;
-UDF_PrepareFn pUDF_Prepare = nullptr;
+std::atomic<UDF_ExecuteFn> pUDF_Execute{nullptr};
+std::atomic<UDF_PrepareFn> pUDF_Prepare{nullptr};
 
 ENode_Func_UDF::ENode_Func_UDF(std::uint32_t resultType) : mDeclaredType(resultType) {
     mResultType = resultType;

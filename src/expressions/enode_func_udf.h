@@ -18,6 +18,8 @@
 // start unprepared and keep the result length already looked up.
 #pragma once
 
+#include <atomic>
+
 #include "expressions/enode_func.h"
 #include "values/array_forms.h"
 
@@ -33,8 +35,10 @@ using UDF_ExecuteFn = smart_ptr<I_ENode> (*)(I_DatabaseEx* db, String& name, sma
 // Prepares a stored procedure of the database (when it has read its schema).
 using UDF_PrepareFn = void (*)(I_DatabaseEx* db, I_StoredProcedure* procedure);
 
-extern UDF_ExecuteFn pUDF_Execute;
-extern UDF_PrepareFn pUDF_Prepare;
+// Atomic: any thread may make an SQL database (which sets them) while
+// another evaluates a function.
+extern std::atomic<UDF_ExecuteFn> pUDF_Execute;
+extern std::atomic<UDF_PrepareFn> pUDF_Prepare;
 
 class ENode_Func_UDF : public ENode_Func {
 public:

@@ -155,8 +155,8 @@ TEST_F(SqlFunctions, PreparingACachedBodyPreparesACopyAndTextsWithoutOneAreRefus
 }
 
 TEST_F(SqlFunctions, TheFunctionNodeRunsTheBodyThroughTheHooksOfTheSqlDatabase) {
-    EXPECT_EQ(pUDF_Execute, &UDF_Execute);
-    EXPECT_EQ(pUDF_Prepare, &UDF_Prepare);
+    EXPECT_EQ(pUDF_Execute.load(), &UDF_Execute);
+    EXPECT_EQ(pUDF_Prepare.load(), &UDF_Prepare);
     Function("f", Body::kReturnValue);
     Function("bad", Body::kFail);
     ASSERT_TRUE(RegisterFunc(String("f"), &make_user_defined_func_int, *DbEx()->get_FuncFactory()));
