@@ -32,7 +32,9 @@
 #include "schema/i_sequence.h"
 #include "schema/i_stored_procedure.h"
 #include "schema/key_texts.h"
+#include "sql/grammar/keyword_table.h"
 #include "sql/i_sql_database.h"
+#include "kernel/exceptions.h"
 #include "sql/i_trigger.h"
 #include "storage/i_table_storage.h"
 #include "storage/volume/make_file_iterator.h"
@@ -68,6 +70,21 @@ bool IsUtf16LeName(String const& e) {
 }
 
 std::string Decimal(long long v) { return std::to_string(v); }
+
+// A name the SQL lexer reads as one identifier and no keyword: written bare.
+bool IsPlainName(String const& name) {
+    int n = name.length();
+    if (n == 0 || n > 128) return false;
+    std::string lower;
+    for (int i = 0; i < n; ++i) {
+        char16_t c = name[i];
+        bool letter = (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z') || c == u'_';
+        bool digit = c >= u'0' && c <= u'9';
+        if (!letter && !(digit && i > 0)) return false;
+        lower += static_cast<char>(c >= u'A' && c <= u'Z' ? c + 32 : c);
+    }
+    return zsql::MakeLexerKeywords_ZDB().ScanKeywordLookup(lower.data(), lower.data() + lower.size()) == nullptr;
+}
 
 // The part of a database name before its first full stop.
 String CutName(String const& name) {
@@ -193,10 +210,39 @@ void Dumper_SQL::Write(char const* text) {
 
 void Dumper_SQL::Write(String const& text) { mBuffer.append(text.c_str(), static_cast<std::size_t>(text.length())); }
 
-void Dumper_SQL::WriteQuoted(String const& name) {
-    mBuffer += u'"';
-    Write(name);
-    mBuffer += u'"';
+// Names come from the database's contents: one that holds the quote
+// character goes between back quotes, and one that holds both quote
+// characters cannot be written so that it reads back as itself, so the dump
+// refuses it rather than write SQL that does something else.
+std::u16string Dumper_SQL::Quoted(String const& name) {
+    std::u16string_view n(name.c_str(), static_cast<std::size_t>(name.length()));
+    char16_t quote = u'"';
+    if (n.find(u'"') != std::u16string_view::npos) {
+        if (n.find(u'`') != std::u16string_view::npos)
+            throw xFeatureError(0xA000, (String("A name with both quote characters in an SQL dump: ") << name).toUtf8().c_str());
+        quote = u'`';
+    }
+    std::u16string out;
+    out.reserve(n.size() + 2);
+    out += quote;
+    out += n;
+    out += quote;
+    return out;
+}
+
+void Dumper_SQL::WriteQuoted(String const& name) { mBuffer += Quoted(name); }
+
+void Dumper_SQL::WriteName(String const& name) {
+    if (IsPlainName(name)) Write(name);
+    else WriteQuoted(name);
+}
+
+void Dumper_SQL::WriteCommentText(String const& text) {
+    // A line end would end the comment and make the rest a statement.
+    for (int i = 0; i < text.length(); ++i) {
+        char16_t c = text[i];
+        mBuffer += (c == u'\n' || c == u'\r' || c == 0x2028 || c == 0x2029) ? u' ' : c;
+    }
 }
 
 void Dumper_SQL::WriteEscaped(String const& text) {
@@ -209,7 +255,7 @@ void Dumper_SQL::WriteRule() { Write(kRule); }
 
 void Dumper_SQL::WriteBanner(String const& name, char const* kind) {
     Write("-- Dump for '");
-    Write(name);
+    WriteCommentText(name);
     Write("' ");
     Write(kind);
     WriteNewLine();
@@ -441,16 +487,16 @@ void Dumper_SQL::WriteSequences() {
         smart_ptr<I_Sequence> s = mDatabase->get_Sequence(i);
         if (!s || s->get_IsTemporary()) continue;
         Write("CREATE SEQUENCE ");
-        Write(s->get_Name());
+        WriteName(s->get_Name());
         Write(" INCREMENT " + Decimal(s->get_IncrementValue()) + " MINVALUE " + Decimal(s->get_MinValue()) +
               " MAXVALUE " + Decimal(s->get_MaxValue()) + " START " + Decimal(s->get_StartValue()));
         if (s->get_IsCycled()) Write(" CYCLE ");
         if (s->get_IsAutoDropped()) Write(" WITH AUTO DROP ");
         Write(";");
         WriteNewLine();
-        Write("SELECT setval( '");
-        Write(s->get_Name());
-        Write("', " + Decimal(s->get_CurrentValue_Simple()) + " ) ;");
+        Write("SELECT setval( ");
+        WriteEscaped(s->get_Name());
+        Write(", " + Decimal(s->get_CurrentValue_Simple()) + " ) ;");
         WriteNewLine(2);
         Flush();
     }
@@ -476,7 +522,7 @@ void Dumper_SQL::WriteTypes() {
         auto* e = static_cast<I_Type_Enumerated*>(type->QueryInterface(IID_I_Type_Enumerated));
         if (!e) continue;
         Write("CREATE TYPE ");
-        Write(type->get_TypeName());
+        WriteName(type->get_TypeName());
         Write(" AS ENUM");
         if (e->get_MaxIdentCount() == 255) Write("8");
         else if (e->get_MaxIdentCount() == 65535) Write("16");
@@ -504,7 +550,7 @@ void Dumper_SQL::WriteStoredProcedureDumbs() {
         if (!p->get_IsUDF()) continue;
         WriteNewLine();
         Write("-- Dump with empty body for '");
-        Write(p->get_Name());
+        WriteCommentText(p->get_Name());
         Write("' UDF");
         WriteNewLine();
         WriteRule();
@@ -512,7 +558,7 @@ void Dumper_SQL::WriteStoredProcedureDumbs() {
         Write(";");
         WriteNewLine(2);
         Write("CREATE FUNCTION ");
-        Write(p->get_Name());
+        WriteName(p->get_Name());
         Write("() RETURNS LONG BEGIN END; ");
         WriteNewLine();
         Flush();
@@ -623,7 +669,7 @@ void Dumper_SQL::WriteField(I_TableEx&, I_FieldEx* field) {
         if (smart_ptr<I_Property> p = prop("EnumType")) {
             smart_ptr<I_Unknown> object = p->get_Object();
             if (object)
-                if (auto* t = static_cast<I_Type*>(object->QueryInterface(IID_I_Type))) Write(t->get_TypeName());
+                if (auto* t = static_cast<I_Type*>(object->QueryInterface(IID_I_Type))) WriteName(t->get_TypeName());
         }
     } else if (type == kTypeArray) {
         if (smart_ptr<I_Property> p = prop("arrayitemtype"))
@@ -723,13 +769,13 @@ void Dumper_SQL::WriteTableProperties(I_TableEx& table) {
         Flush();
         WriteNewLine();
     }
-    std::u16string tableName = u"\"" + std::u16string(table.get_Name().c_str()) + u"\"";
+    std::u16string tableName = Quoted(table.get_Name());
     if (I_PropertyContainer* props = CustomProperties(&table)) WriteCustomProperties(*props, "TABLE", tableName);
     std::vector<I_FieldEx*> fields = GetPermanentFieldPointers(table);
     for (std::size_t i = 0; i < fields.size(); ++i) {
         if (i > 0) WriteNewLine();
         I_FieldEx* f = fields[i];
-        std::u16string fieldName = tableName + u".\"" + std::u16string(f->get_Name().c_str()) + u"\"";
+        std::u16string fieldName = tableName + u"." + Quoted(f->get_Name());
         I_Localizable* floc = Localizable(f);
         if (floc && floc->get_HasOwnSettings()) {
             Write("-- Field properties");
@@ -841,10 +887,10 @@ void Dumper_SQL::WriteKeyValueDefinitions(I_KeyValue* (*at)(void const*, std::ui
         Write("CREATE ");
         if (ex && ex->get_Compressed()) Write("COMPRESSED ");
         Write("KEYVALUE ");
-        Write(store->get_Name());
+        WriteName(store->get_Name());
         if (clause) {
             Write(clause);
-            Write(ownerName);
+            WriteName(ownerName);
         } else if (store->get_Kind() == kKeyValue_ForDatabase_WithKey && ex) {
             if (smart_ptr<KeyStructure> key = ex->get_KeyStructure()) {
                 Write(" WITH KEY( ");
@@ -890,7 +936,7 @@ void Dumper_SQL::WriteLink(I_Link& link) {
     }
     WriteNewLine(3);
     if (I_PropertyContainer* props = CustomProperties(&link))
-        WriteCustomProperties(*props, "LINK", u"\"" + std::u16string(link.get_LinkName().c_str()) + u"\"");
+        WriteCustomProperties(*props, "LINK", Quoted(link.get_LinkName()));
     WriteKeyValuesLink(link);
 }
 
@@ -925,7 +971,7 @@ void Dumper_SQL::WriteObjectPtrRelation(I_Link& link) {
     Write("ALTER TABLE ");
     WriteQuoted(second->get_Name());
     Write(" MODIFY ");
-    Write(field->get_Name());
+    WriteName(field->get_Name());
     Write(" OBJECTPTR CONSTRAINT ");
     WriteQuoted(link.get_LinkName());
     Write(" REFERENCES ");
@@ -963,7 +1009,7 @@ void Dumper_SQL::WriteRdbRelation(I_Link& link) {
     Write("ALTER TABLE ");
     WriteQuoted(link.get_Table(2)->get_Name());
     Write(" ADD CONSTRAINT ");
-    Write(link.get_LinkName());
+    WriteName(link.get_LinkName());
     Write(" FOREIGN KEY (");
     WriteQuoted(onValues->get_PTRField()->get_Name());
     Write(") REFERENCES ");
@@ -1002,10 +1048,10 @@ void Dumper_SQL::WriteTableData(I_TableEx& table) {
                     positions[i].Init(target);
         }
         Flush();
-        std::u16string prefix = u"\nINSERT INTO \"" + std::u16string(table.get_Name().c_str()) + u"\" (";
+        std::u16string prefix = u"\nINSERT INTO " + Quoted(table.get_Name()) + u" (";
         for (std::size_t i = 0; i < columns.size(); ++i) {
             if (i > 0) prefix += u", ";
-            prefix += u"\"" + std::u16string(columns[i]->get_Name().c_str()) + u"\"";
+            prefix += Quoted(columns[i]->get_Name());
         }
         prefix += u") VALUES";
         for (bool more = table.FirstRecord(); more; more = table.NextRecord()) {
@@ -1134,11 +1180,11 @@ void Dumper_SQL::WriteKeyValueData(I_KeyValue& store, String const& ownerName) {
     WriteNewLine();
     I_KeyValueEx* ex = KeyValueEx(&store);
     if (!ex || ex->get_PairCount() == 0) return;
-    std::u16string prefix = u"KEYVALUE \"" + std::u16string(store.get_Name().c_str()) + u"\"";
+    std::u16string prefix = u"KEYVALUE " + Quoted(store.get_Name());
     if (store.get_Kind() == kKeyValue_ForTable)
-        prefix += u" OF TABLE \"" + std::u16string(ownerName.c_str()) + u"\"";
+        prefix += u" OF TABLE " + Quoted(ownerName);
     else if (store.get_Kind() == kKeyValue_ForLink)
-        prefix += u" OF LINK \"" + std::u16string(ownerName.c_str()) + u"\"";
+        prefix += u" OF LINK " + Quoted(ownerName);
     prefix += u" INSERT ( ";
     PositionCalculator none;
     smart_ptr<I_KeyValueIterator> it = ex->MakeNewIterator();
@@ -1205,11 +1251,11 @@ void Dumper_SQL::WriteLinkRecords_Statement(I_Link& link, std::vector<std::uint3
         return s;
     };
     Write("LINK RECORDS(" + join(first) + ") OF ");
-    Write(link.get_Table(1)->get_Name());
+    WriteName(link.get_Table(1)->get_Name());
     Write(" WITH RECORDS(" + join(second) + ") OF ");
-    Write(link.get_Table(2)->get_Name());
+    WriteName(link.get_Table(2)->get_Name());
     Write(" USING ");
-    Write(link.get_LinkName());
+    WriteName(link.get_LinkName());
     Write("; ");
     Flush();
     WriteNewLine();

@@ -107,7 +107,10 @@ private:
     void Write(std::string const& text) { Write(text.c_str()); }
     void Write(String const& text);
     void Write(std::u16string const& text) { mBuffer += text; }
-    void WriteQuoted(String const& name);    // between double quotes
+    static std::u16string Quoted(String const& name);
+    void WriteQuoted(String const& name);    // between double quotes (back quotes when it holds one)
+    void WriteName(String const& name);      // bare when it is a plain identifier, else quoted
+    void WriteCommentText(String const& text);
     void WriteEscaped(String const& text);   // between single quotes, escaped
     void WriteBanner(String const& name, char const* kind);
     void WriteRule();

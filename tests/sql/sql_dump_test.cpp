@@ -571,6 +571,41 @@ TEST_F(DumpRoundTrip, EveryValueTypeLoadsBackUnchangedAfterCloseAndReopen) {
     d->get_BaseDatabase()->Close();
 }
 
+// Names are the database's contents: whatever they hold, the dump reads
+// back as the same names and runs no statement hidden in one.
+TEST_F(DumpRoundTrip, NamesWithQuotesAndLineEndsLoadBackAsThemselves) {
+    std::string const table = "we\"ird\n-- name); DROP TABLE x; --";
+    std::string const field = "a`b'c";
+    std::filesystem::path dump = folder.path() / "names.sql";
+    {
+        smart_ptr<I_SqlDatabase> d = Open(folder.path() / "a.zdb", true);
+        smart_ptr<I_TableEx> t = d->get_BaseDatabase()->CreateTable(String::fromUtf8(table));
+        I_FieldEx* f = t->CreateField(String::fromUtf8(field), kTypeLong, kFieldNullable, nullptr).get();
+        t->SetBlank(kValueAccessNew);
+        f->get_Value(kValueAccessNew)->put_Long(42);
+        t->AddRecord();
+        d->get_BaseDatabase()->Dump(At(dump), kDumpKindSql, kDumpStructureAndRecords, false, kOsDefault, "UTF-8");
+        // A name with both quote characters has no form that reads back.
+        smart_ptr<I_TableEx> both = d->get_BaseDatabase()->CreateTable(String("q\"`q"));
+        EXPECT_EQ(orx::test::ErrorOf([&] {
+                      d->get_BaseDatabase()->Dump(At(folder.path() / "both.sql"), kDumpKindSql, kDumpStructure, false,
+                                                  kOsDefault, "UTF-8");
+                  }),
+                  0xA000u);
+        d->get_BaseDatabase()->Close();
+    }
+    smart_ptr<I_SqlDatabase> d = CreateSqlDatabase(kStorage_Default, false);
+    smart_ptr<DumpResult> r = d->LoadDump(1, At(dump), At(folder.path() / "b.zdb"), kDumpKindSql, "");
+    for (std::uint32_t i = 1; i <= r->get_Warnings()->get_Count(); ++i)
+        ADD_FAILURE() << r->get_Warnings()->get_ItemAt(i).toUtf8();
+    smart_ptr<I_TableEx> t = d->get_BaseDatabase()->get_Table(String::fromUtf8(table));
+    ASSERT_TRUE(t);
+    EXPECT_EQ(d->get_BaseDatabase()->get_TableCount(), 1u);
+    ASSERT_TRUE(t->FirstRecord());
+    EXPECT_EQ(t->get_Field(String::fromUtf8(field))->get_Value()->get_Long(), 42);
+    d->get_BaseDatabase()->Close();
+}
+
 TEST_F(DumpRoundTrip, ATableDumpLoadsIntoAnotherDatabase) {
     std::filesystem::path dump = folder.path() / "table.sql";
     {
