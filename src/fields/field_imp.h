@@ -380,6 +380,11 @@ public:
     // integer cells in the machine's byte order.
     bool ReadCellImages32(std::uint32_t const* ids, std::uint32_t* out, std::size_t stride, std::size_t count,
                           std::uint32_t bias, std::uint32_t nullImage) const;
+    // The 8-byte cells of the records ids[i] (ascending, i < count) into
+    // out[i] as the machine reads them, NULL or not; false, with nothing
+    // written, unless the field keeps plain LLong, ULLong or Double cells
+    // in the machine's byte order.
+    bool ReadCells64(std::uint32_t const* ids, std::uint64_t* out, std::size_t count) const;
 
 protected:
 

@@ -172,34 +172,71 @@ bool Field_Imp::ScanCells_(BitSet const& records, Predicate_Field const& predica
     return true;
 }
 
+namespace {
+
+// Calls put(i, cell bytes) for the records ids[i * stride] (ascending,
+// non-zero, i < count) whose `width`-byte cells the file holds, in order,
+// the cells read where they lie; answers how many it reached (the rest lie
+// past the file's end). False when the ids are not ascending.
+template <class Put>
+bool VisitCellsOf(I_LogicalFile& file, std::uint32_t const* ids, std::size_t stride, std::size_t count,
+                  unsigned width, std::size_t& reached, Put put) {
+    reached = 0;
+    for (std::size_t i = 1; i < count; ++i)
+        if (ids[i * stride] <= ids[(i - 1) * stride] || ids[i * stride] == 0) return false;
+    if (ids[0] == 0) return false;
+    std::uint64_t first = std::uint64_t(ids[0] - 1) * width;
+    std::uint64_t end = std::uint64_t(ids[(count - 1) * stride]) * width;
+    std::size_t i = 0;
+    VisitFileBytes(file, first, end - first, [&](FileSpan const* spans, std::size_t n) {
+        for (std::size_t k = 0; k < n; ++k) {
+            std::uint64_t spanEnd = spans[k].offset + spans[k].length;
+            for (; i < count; ++i) {
+                std::uint64_t at = std::uint64_t(ids[i * stride] - 1) * width;
+                if (at + width > spanEnd) break;
+                put(i, spans[k].data + (at - spans[k].offset));
+            }
+        }
+    });
+    reached = i;
+    return true;
+}
+
+}  // namespace
+
 bool Field_Imp::ReadCellImages32(std::uint32_t const* ids, std::uint32_t* out, std::size_t stride,
                                  std::size_t count, std::uint32_t bias, std::uint32_t nullImage) const {
     I_LogicalFile* file = mpStorage ? mpStorage->get_File() : nullptr;
     if (count == 0 || !file || !mpStorageMaster || !mpStorageMaster->get_HasPlainCells() ||
         file->get_NeedByteSwap() || !IsIntegerType(get_Type()) || mpValue->get_StorageSize() != 4)
         return false;
-    for (std::size_t i = 1; i < count; ++i)
-        if (ids[i * stride] <= ids[(i - 1) * stride] || ids[i * stride] == 0) return false;
-    if (ids[0] == 0) return false;
-    std::uint64_t first = std::uint64_t(ids[0] - 1) * 4;
-    std::uint64_t end = std::uint64_t(ids[(count - 1) * stride]) * 4;
     std::size_t i = 0;
-    VisitFileBytes(*file, first, end - first, [&](FileSpan const* spans, std::size_t n) {
-        for (std::size_t k = 0; k < n; ++k) {
-            std::uint64_t spanEnd = spans[k].offset + spans[k].length;
-            for (; i < count; ++i) {
-                std::uint64_t at = std::uint64_t(ids[i * stride] - 1) * 4;
-                if (at + 4 > spanEnd) break;
-                out[i * stride] = static_cast<std::uint32_t>(LoadCell<std::uint32_t>(spans[k].data + (at - spans[k].offset))) + bias;
-            }
-        }
-    });
+    if (!VisitCellsOf(*file, ids, stride, count, 4, i, [&](std::size_t j, char const* cell) {
+            out[j * stride] = static_cast<std::uint32_t>(LoadCell<std::uint32_t>(cell)) + bias;
+        }))
+        return false;
     // Cells past the file's end read as zero bytes, as new cells are.
     for (; i < count; ++i) out[i * stride] = bias;
     if (smart_ptr<BitSet> nulls = mpStorageMaster->FindNulls(); nulls && !nulls->get_IsEmpty()) {
         for (std::size_t j = 0; j < count; ++j)
             if (nulls->Contains(ids[j * stride])) out[j * stride] = nullImage;
     }
+    mStatistics.counters[Field_Statistics::kReads] += count;
+    return true;
+}
+
+bool Field_Imp::ReadCells64(std::uint32_t const* ids, std::uint64_t* out, std::size_t count) const {
+    I_LogicalFile* file = mpStorage ? mpStorage->get_File() : nullptr;
+    std::uint32_t type = get_Type();
+    if (count == 0 || !file || !mpStorageMaster || !mpStorageMaster->get_HasPlainCells() ||
+        file->get_NeedByteSwap() || mpValue->get_StorageSize() != 8 ||
+        (type != kTypeLLong && type != kTypeULLong && type != kTypeDouble))
+        return false;
+    std::size_t i = 0;
+    if (!VisitCellsOf(*file, ids, 1, count, 8, i,
+                      [&](std::size_t j, char const* cell) { out[j] = LoadCell<std::uint64_t>(cell); }))
+        return false;
+    for (; i < count; ++i) out[i] = 0;
     mStatistics.counters[Field_Statistics::kReads] += count;
     return true;
 }

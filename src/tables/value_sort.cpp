@@ -7,6 +7,7 @@
 #include <functional>
 #include <vector>
 
+#include "fields/field_imp.h"
 #include "fields/i_field_ex.h"
 #include "indexes/alg_build_index.h"
 #include "indexes/map_set.h"
@@ -48,18 +49,21 @@ inline bool operator<(KeyWord const& x, KeyWord const& y) {
 
 inline bool operator==(KeyWord const& x, KeyWord const& y) { return x.rank == y.rank && x.word == y.word; }
 
+std::uint64_t OrderedRealWord(double d) {
+    // NaN orders after every number, so that the order stays total.
+    if (std::isnan(d)) return ~std::uint64_t{0};
+    if (d == 0) d = 0;  // -0 and +0 are equal
+    std::uint64_t bits = std::bit_cast<std::uint64_t>(d);
+    return (bits >> 63) ? ~bits : bits | (std::uint64_t{1} << 63);
+}
+
 std::uint64_t OrderedWord(I_Value const& value, KeyForm form) {
     switch (form) {
         case KeyForm::kSigned: return static_cast<std::uint64_t>(value.get_LLong()) ^ (std::uint64_t{1} << 63);
         case KeyForm::kUnsigned: return value.get_ULLong();
         default: break;
     }
-    double d = value.get_Double();
-    // NaN orders after every number, so that the order stays total.
-    if (std::isnan(d)) return ~std::uint64_t{0};
-    if (d == 0) d = 0;  // -0 and +0 are equal
-    std::uint64_t bits = std::bit_cast<std::uint64_t>(d);
-    return (bits >> 63) ? ~bits : bits | (std::uint64_t{1} << 63);
+    return OrderedRealWord(value.get_Double());
 }
 
 struct KeyReader {
@@ -75,6 +79,42 @@ struct KeyReader {
         return {1, descending ? ~w : w};
     }
 };
+
+using KeyRow = unsigned __int128;
+
+// One key and the record id as a single number: rank, word, id from the top.
+KeyRow RowOf(KeyWord k, RecID id) { return KeyRow{k.rank} << 96 | KeyRow{k.word} << 32 | id; }
+
+// The rows of one key of 64-bit cells (LLong, ULLong, Double), the cells
+// read from the field's value file a run at a time; false, with nothing
+// added, when the field does not keep such cells or the ids do not ascend.
+bool RowsFromCells(Set const& records, KeyReader const& reader, std::size_t n, std::vector<KeyRow>& rows) {
+    auto* field = dynamic_cast<Field_Imp*>(reader.field);
+    if (!field || n == 0) return false;
+    std::vector<RecID> ids;
+    ids.reserve(n);
+    smart_ptr<SetIterator> it = records.MakeNewIterator();
+    for (RecID id = it->First(); id; id = it->Next()) ids.push_back(id);
+    std::vector<std::uint64_t> cells(ids.size());
+    if (!field->ReadCells64(ids.data(), cells.data(), ids.size())) return false;
+    smart_ptr<BitSet> nulls = field->get_Nullable() ? field->FindNulls(nullptr, kSearchScan) : nullptr;
+    if (nulls && nulls->get_IsEmpty()) nulls = nullptr;
+    KeyWord const null{static_cast<std::uint8_t>(reader.descending ? 2 : 0), 0};
+    for (std::size_t i = 0; i < ids.size(); ++i) {
+        if (nulls && nulls->Contains(ids[i])) {
+            rows.push_back(RowOf(null, ids[i]));
+            continue;
+        }
+        std::uint64_t w = cells[i];
+        switch (reader.form) {
+            case KeyForm::kSigned: w ^= std::uint64_t{1} << 63; break;
+            case KeyForm::kReal: w = OrderedRealWord(std::bit_cast<double>(w)); break;
+            default: break;
+        }
+        rows.push_back(RowOf({1, reader.descending ? ~w : w}, ids[i]));
+    }
+    return true;
+}
 
 // Orders the rows [0, n) with `less` and answers the first `keep` of them
 // (all of them when keep is at least n).
@@ -161,18 +201,14 @@ smart_ptr<ArraySet> SortByValues(Set const& records, SortOrder const& order, std
     if (keys == 1 && HasSmallKeys(readers[0].field->get_Type()))
         if (smart_ptr<ArraySet> sorted = SortByImages(records, *order.get_ItemAt(1), keep)) return sorted;
     smart_ptr<ArraySet> sorted(new ArraySet(static_cast<RecID>(std::min<std::uint64_t>(n, keep))));
-    // Ties go by ascending record id, as the sort maps order them. One key
-    // and the record id make a single number: rank, word, id from the top.
+    // Ties go by ascending record id, as the sort maps order them.
     if (keys == 1) {
-        using Row = unsigned __int128;
-        std::vector<Row> rows;
+        std::vector<KeyRow> rows;
         rows.reserve(n);
-        for (RecID id = it->First(); id; id = it->Next()) {
-            KeyWord k = readers[0].Read(id);
-            rows.push_back(Row{k.rank} << 96 | Row{k.word} << 32 | id);
-        }
-        OrderRows(rows, keep, std::less<Row>());
-        for (Row r : rows) sorted->Append(static_cast<RecID>(r));
+        if (!RowsFromCells(records, readers[0], n, rows))
+            for (RecID id = it->First(); id; id = it->Next()) rows.push_back(RowOf(readers[0].Read(id), id));
+        OrderRows(rows, keep, std::less<KeyRow>());
+        for (KeyRow r : rows) sorted->Append(static_cast<RecID>(r));
         return sorted;
     }
     std::vector<RecID> ids;

@@ -102,6 +102,7 @@ TEST_F(ThreadedSortOfTables, OneThreadAndManyGiveTheStableOrder) {
             {"u", kTypeULong, {}},
             {"s", kTypeShort, {}},
             {"d", kTypeDouble, {}},
+            {"ll", kTypeLLong, {}},
         };
         for (RecID r = 1; r <= records; ++r) {
             columns[0].values.push_back(pick(std::numeric_limits<std::int32_t>::min(),
@@ -115,6 +116,8 @@ TEST_F(ThreadedSortOfTables, OneThreadAndManyGiveTheStableOrder) {
             Value d = pick(-1e300, 1e300);
             if (d) *d /= 4;
             columns[3].values.push_back(d);
+            // Past 32 bits, where the words of 64-bit cells differ from any shorter form.
+            columns[4].values.push_back(pick(-0x1p62, 0x1p62));
         }
         std::string const name = "db" + std::to_string(seed);
         std::vector<RecID> deleted;
@@ -160,6 +163,7 @@ TEST_F(ThreadedSortOfTables, OneThreadAndManyGiveTheStableOrder) {
         std::vector<Order> const orders = {
             {{0}, {false}}, {{0}, {true}}, {{1}, {true}},         {{2}, {false}},
             {{3}, {false}}, {{3}, {true}}, {{2, 0}, {true, false}}, {{0, 3}, {false, true}},
+            {{4}, {false}}, {{4}, {true}},
         };
         for (std::size_t o = 0; o < orders.size(); ++o) {
             smart_ptr<SortOrder> order(new SortOrder);
