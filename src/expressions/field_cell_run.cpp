@@ -6,11 +6,13 @@
 #include "expressions/enode_field.h"
 #include "expressions/enode_func_case.h"
 #include "fields/i_field_ex.h"
+#include "fields/string_field.h"
 #include "kernel/database_serial.h"
 #include "storage/file_of_bits.h"
 #include "storage/i_fld_storage.h"
 #include "storage/i_logical_file.h"
 #include "zshared/field_types.h"
+#include "zshared/bit_set.h"
 #include "zshared/i_value.h"
 
 namespace orx {
@@ -31,8 +33,16 @@ bool HasPlainCells(std::uint32_t type) {
 }  // namespace
 
 std::unique_ptr<FieldCellRun> FieldCellRun::Make(I_FieldEx* field) {
-    if (!field || field->get_IsMethod() || field->get_JoinColumnIndex() != 0 || !HasPlainCells(field->get_Type()))
-        return nullptr;
+    if (!field || field->get_IsMethod() || field->get_JoinColumnIndex() != 0) return nullptr;
+    std::uint32_t type = field->get_Type();
+    if (type == kTypeString || type == kTypeVarChar) {
+        auto const* texts = dynamic_cast<ZString const*>(field);
+        if (!texts) return nullptr;
+        std::unique_ptr<FieldCellRun> run(new FieldCellRun(texts));
+        run->mField = field;
+        return run;
+    }
+    if (!HasPlainCells(type)) return nullptr;
     smart_ptr<I_FldStorage> storage = field->get_Storage();
     if (!storage || (storage->get_Flags() & kFieldCompressed)) return nullptr;
     I_LogicalFile* file = storage->get_File();
@@ -46,11 +56,37 @@ std::unique_ptr<FieldCellRun> FieldCellRun::Make(I_FieldEx* field) {
 FieldCellRun::FieldCellRun(I_LogicalFile* file, FileOfBits* nulls, std::uint32_t width)
     : mFile(file), mNulls(nulls), mWidth(width), mCells(std::size_t(kChunk) * width), mNullBits(kChunk / 8) {}
 
+FieldCellRun::FieldCellRun(ZString const* texts)
+    : mTexts(texts), mStarts(kChunk + 1), mFile(nullptr), mNulls(nullptr), mWidth(0), mNullBits(kChunk / 8) {}
+
+void FieldCellRun::LoadTexts() {
+    // Records the reader does not report are NULL.
+    std::fill(mNullBits.begin(), mNullBits.end(), 0xFF);
+    mUnits.clear();
+    std::fill(mStarts.begin(), mStarts.end(), 0);
+    RecID last = mFirst + kChunk - 1;
+    BitSet wanted(last);
+    wanted.IncludeRange(mFirst, last);
+    RecID next = 0;  // records before it have their starts
+    auto fillTo = [&](RecID i) {
+        for (; next <= i; ++next) mStarts[next] = static_cast<std::uint32_t>(mUnits.size());
+    };
+    bool read = mTexts->ReadStoredTexts(wanted, [&](RecID id, std::u16string_view units) {
+        RecID i = id - mFirst;
+        fillTo(i);
+        mUnits.append(units);
+        mNullBits[i / 8] &= static_cast<unsigned char>(~(1u << (i % 8)));
+    });
+    fillTo(kChunk);
+    if (!read) mTextsRefused = true;
+}
+
 void FieldCellRun::Load(RecID id) {
     // Chunks start at a multiple of kChunk (+1), so their NULL bits start
     // on a byte.
     mFirst = (id - 1) / kChunk * kChunk + 1;
     StEntrySerial serial;
+    if (mTexts) return LoadTexts();
     std::uint64_t offset = std::uint64_t(mFirst - 1) * mWidth, want = std::uint64_t(kChunk) * mWidth;
     std::uint64_t length = mFile->get_Length();
     std::uint64_t have = offset < length ? std::min(want, length - offset) : 0;
@@ -67,11 +103,23 @@ void FieldCellRun::Load(RecID id) {
 }
 
 bool FieldCellRun::Read(RecID id, I_Value& value) {
-    if (mFirst == 0 || id < mFirst || id - mFirst >= kChunk) Load(id);
+    if (mTextsRefused) {
+        mField->ReadValue(id, &value);
+        return value.get_IsNull();
+    }
+    if (mFirst == 0 || id < mFirst || id - mFirst >= kChunk) {
+        Load(id);
+        if (mTextsRefused) return Read(id, value);
+    }
     RecID i = id - mFirst;
     bool isNull = (mNullBits[i / 8] >> (i % 8)) & 1;
     value.put_IsNull(isNull);
     if (isNull) return true;
+    if (mTexts) {
+        char16_t const* text = mUnits.data() + mStarts[i];
+        value.put_String(text, text + (mStarts[i + 1] - mStarts[i]));
+        return false;
+    }
     char const* cell = mCells.data() + std::size_t(i) * mWidth;
     char* to = value.begin();
     // The common widths as fixed-size copies.

@@ -6,7 +6,9 @@
 // over many records in a row, StFieldRuns has each of its field nodes whose
 // cells are plain fixed-width values read them ahead, kChunk records a read
 // (and their NULL bits with them), and answer the records that follow from
-// that copy.
+// that copy. String and VarChar fields copy a chunk's texts through the
+// field's own run reader (ZString::ReadStoredTexts); where it cannot, the
+// node reads value by value.
 //
 // The copy is not told of writes: while a run lasts, the records it reads
 // must not change (evaluating a query's expressions over its records; not
@@ -15,6 +17,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "expressions/i_enode.h"
@@ -26,14 +29,15 @@ class I_FieldEx;
 class I_LogicalFile;
 class I_Value;
 class FileOfBits;
+class ZString;
 
 class FieldCellRun {
 public:
     static constexpr RecID kChunk = 1024;
 
-    // Null when the field's values are not plain cells of its value's
-    // width in the machine's byte order (texts, calculated, compressed or
-    // joined fields, swapped files).
+    // Null when the field's values are neither plain cells of its value's
+    // width in the machine's byte order nor stored texts (calculated,
+    // compressed or joined fields, swapped files, other types).
     static std::unique_ptr<FieldCellRun> Make(I_FieldEx* field);
 
     // Puts record id's cell (id >= 1) into the value, bytes and NULL flag,
@@ -42,8 +46,15 @@ public:
 
 private:
     FieldCellRun(I_LogicalFile* file, FileOfBits* nulls, std::uint32_t width);
+    explicit FieldCellRun(class ZString const* texts);
     void Load(RecID id);
+    void LoadTexts();
 
+    I_FieldEx* mField = nullptr;
+    ZString const* mTexts = nullptr;  // a text field's run reader
+    bool mTextsRefused = false;       // it could not: read value by value
+    std::u16string mUnits;            // the chunk's texts one after another
+    std::vector<std::uint32_t> mStarts;  // record i's text: mStarts[i] .. mStarts[i + 1]
     I_LogicalFile* mFile;
     FileOfBits* mNulls;
     std::uint32_t mWidth;

@@ -2,9 +2,10 @@
 // field type, NULLs included, across the chunk edges and past the last
 // record, in ascending, descending, random and sparse orders over many
 // seeds, each read equals the value-by-value read of the same node, after
-// a close and reopen between the writes and the reads; nodes inside a CASE
-// read in runs too; texts, NEW references and calculated fields keep their
-// own reads; after the run a change is seen.
+// a close and reopen between the writes and the reads; texts (empty,
+// at and past the field's length) included; nodes inside a CASE read in
+// runs too; NEW references keep their own reads; after the run a change is
+// seen.
 #include <algorithm>
 #include <random>
 #include <string>
@@ -33,7 +34,7 @@ Column const kColumns[] = {
     {"i8", kTypeByte, false},    {"i16", kTypeShort, true},  {"u16", kTypeUShort, false}, {"i24", kTypeMedium, true},
     {"i32", kTypeLong, true},    {"u32", kTypeULong, false}, {"i64", kTypeLLong, true},   {"u64", kTypeULLong, false},
     {"f", kTypeFloat, true},     {"d", kTypeDouble, true},   {"dt", kTypeDate, false},    {"tm", kTypeTime, true},
-    {"ts", kTypeDateTime, false}, {"s", kTypeVarChar, true},
+    {"ts", kTypeDateTime, false}, {"s", kTypeVarChar, true},  {"fs", kTypeString, true},   {"vs", kTypeVarChar, false},
 };
 constexpr RecID kRecords = 2 * FieldCellRun::kChunk + 37;
 
@@ -44,15 +45,15 @@ protected:
         I_TableEx* t = NewTable("t");
         for (Column const& c : kColumns)
             t->CreateField(String(c.name), c.type, c.nullable ? kFieldNullable : 0,
-                           c.type == kTypeVarChar ? Props({{"MAX_LEN", 12}}) : nullptr);
+                           c.type == kTypeVarChar || c.type == kTypeString ? Props({{"MAX_LEN", 12}}) : nullptr);
         std::mt19937 rng(7);
         for (RecID r = 1; r <= kRecords; ++r)
             AddRecord(t, [&] {
                 for (Column const& c : kColumns) {
                     if (c.nullable && rng() % 5 == 0) continue;  // NULL
                     long long n = static_cast<long long>(rng() % 2000) - 1000;
-                    if (c.type == kTypeVarChar)
-                        SetText(t, c.name, std::to_string(n));
+                    if (c.type == kTypeVarChar || c.type == kTypeString)
+                        SetText(t, c.name, n % 7 == 0 ? std::string() : std::to_string(n) + std::string(r % 9, 'q'));
                     else if (c.type == kTypeFloat || c.type == kTypeDouble)
                         Set(t, c.name, [&](I_Value& v) { v.put_Double(static_cast<double>(n) / 8); });
                     else if (c.type == kTypeDate)
@@ -117,9 +118,8 @@ TEST_F(FieldCellRuns, EveryTypeReadsInRunsWhatItReadsValueByValue) {
         smart_ptr<I_ENode> n = Node(c.name);
         auto* field = dynamic_cast<ENode_Field*>(n.get());
         ASSERT_TRUE(field);
-        bool runs = field->BeginCellRun();
+        EXPECT_TRUE(field->BeginCellRun());
         field->EndCellRun();
-        EXPECT_EQ(runs, c.type != kTypeVarChar) << "texts keep their own reads";
         for (unsigned seed = 1; seed <= 4; ++seed) ExpectSameInRuns(*n, seed);
     }
 }
