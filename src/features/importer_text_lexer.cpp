@@ -1,12 +1,10 @@
 // The delimited text lexer.
 #include "features/importer_text_lexer.h"
 
+#include "features/text_file_reading.h"
 #include "kernel/exceptions.h"
-#include "storage/volume/make_file_iterator.h"
-#include "zshared/file_disk.h"
 #include "zshared/i_converter.h"
 #include "zshared/language_factories.h"
-#include "zshared/string_routines.h"
 
 namespace orx {
 
@@ -21,16 +19,7 @@ ImporterText_Lexer::ImporterText_Lexer() = default;
 
 ImporterText_Lexer::~ImporterText_Lexer() { CloseFile(); }
 
-void ImporterText_Lexer::CloseFile() noexcept {
-    if (!mIterator) return;
-    smart_ptr<I_File> file = mIterator->get_File();
-    mIterator = nullptr;
-    // A file only read has nothing to lose when its close fails.
-    try {
-        if (file && file->get_IsOpen()) file->Close();
-    } catch (...) {
-    }
-}
+void ImporterText_Lexer::CloseFile() noexcept { CloseTextFile(mIterator); }
 
 void ImporterText_Lexer::put_Encoding(String const& name) {
     mConverter.reset(name.isEmpty() ? CreateConverter() : CreateConverter(name.toUtf8().c_str()));
@@ -51,9 +40,7 @@ void ImporterText_Lexer::put_Encoding(String const& name) {
 
 void ImporterText_Lexer::put_Location(smart_ptr<I_Location> location) {
     CloseFile();
-    smart_ptr<I_File> file = CreateFile(std::move(location));
-    file->Open();
-    mIterator = MakeNewFileIterator(file, 1);
+    mIterator = OpenTextFile(std::move(location));
 }
 
 std::uint64_t ImporterText_Lexer::get_FileLength() const {
@@ -65,14 +52,7 @@ void ImporterText_Lexer::Reset() {
     mAt = 0;
     mPending.clear();
     if (!mIterator) return;
-    mIterator->put_Pos(0);
-    char head[4] = {};
-    std::uint32_t n = mIterator->Read(head, 4);
-    int markLength = 0, err = 0;
-    char const* detected = zu_detectUnicodeSignature(head, static_cast<int>(n), &markLength, &err);
-    if (!detected) markLength = 0;
-    mIterator->put_Pos(static_cast<std::uint64_t>(markLength));
-    if (detected) put_Encoding(String(detected));
+    if (char const* detected = SkipUnicodeSignature(*mIterator)) put_Encoding(String(detected));
 }
 
 bool ImporterText_Lexer::ReadNextChuck() {
@@ -94,16 +74,7 @@ bool ImporterText_Lexer::ReadNextChuck() {
         if (!mUtf16) {
             // No converter means UTF-8 here (the default encoding).
             std::size_t keep = bytes.size();
-            if (!last) {
-                std::size_t back = 0;
-                while (back < keep && back < 4 && (static_cast<unsigned char>(bytes[keep - 1 - back]) & 0xC0) == 0x80)
-                    ++back;
-                if (back < keep) {
-                    auto lead = static_cast<unsigned char>(bytes[keep - 1 - back]);
-                    std::size_t len = lead >= 0xF0 ? 4 : lead >= 0xE0 ? 3 : lead >= 0xC0 ? 2 : 1;
-                    if (len > back + 1) keep -= back + 1;
-                }
-            }
+            if (!last) keep -= IncompleteUtf8Tail(bytes.data(), keep);
             mPending = bytes.substr(keep);
             String decoded = String::fromUtf8(std::string_view(bytes.data(), keep));
             mText.append(decoded.c_str(), static_cast<std::size_t>(decoded.length()));

@@ -5,17 +5,15 @@
 
 #include <cstring>
 
+#include "features/text_file_reading.h"
 #include "kernel/exceptions.h"
 #include "kernel/logs.h"
 #include "kernel/process_settings.h"
 #include "sql/i_sql_database.h"
 #include "sql/sql_parser.h"
 #include "sql/sql_parser_pool.h"
-#include "storage/volume/make_file_iterator.h"
-#include "zshared/file_disk.h"
 #include "zshared/i_converter.h"
 #include "zshared/language_factories.h"
-#include "zshared/string_routines.h"
 
 namespace orx::zsql {
 
@@ -54,21 +52,6 @@ void AppendUtf8(std::vector<char>& out, char16_t const* p, std::size_t n) {
     }
 }
 
-// How many bytes at the end of [p, p + n) begin a UTF-8 sequence that the
-// bytes do not complete.
-std::size_t IncompleteUtf8Tail(char const* p, std::size_t n) {
-    std::size_t back = 0;
-    while (back < n && back < 4) {
-        auto c = static_cast<unsigned char>(p[n - 1 - back]);
-        if ((c & 0xC0) != 0x80) {
-            std::size_t len = c >= 0xF0 ? 4 : c >= 0xE0 ? 3 : c >= 0xC0 ? 2 : 1;
-            return len > back + 1 ? back + 1 : 0;
-        }
-        ++back;
-    }
-    return 0;
-}
-
 // Puts the setting back however the loader ends.
 struct StDoAllCommands {
     SqlParser* parser;
@@ -90,21 +73,10 @@ Loader_SQL::~Loader_SQL() {
 
 void Loader_SQL::OpenFile() {
     CloseFile();
-    smart_ptr<I_File> file = orx::CreateFile(mLocation);
-    file->Open();
-    mIterator = MakeNewFileIterator(file, 1);
+    mIterator = OpenTextFile(mLocation);
 }
 
-void Loader_SQL::CloseFile() noexcept {
-    if (!mIterator) return;
-    smart_ptr<I_File> file = mIterator->get_File();
-    mIterator = nullptr;
-    // A file only read has nothing to lose when its close fails.
-    try {
-        if (file && file->get_IsOpen()) file->Close();
-    } catch (...) {
-    }
-}
+void Loader_SQL::CloseFile() noexcept { CloseTextFile(mIterator); }
 
 void Loader_SQL::CreateConverterIfNeeded(String const& encoding) {
     mConverter.reset();
@@ -124,13 +96,7 @@ void Loader_SQL::CreateConverterIfNeeded(String const& encoding) {
 }
 
 void Loader_SQL::SetupConverter() {
-    char head[4] = {};
-    mIterator->put_Pos(0);
-    std::uint32_t n = mIterator->Read(head, 4);
-    int markLength = 0, err = 0;
-    char const* detected = zu_detectUnicodeSignature(head, static_cast<int>(n), &markLength, &err);
-    if (!detected) markLength = 0;
-    mIterator->put_Pos(static_cast<std::uint64_t>(markLength));
+    char const* detected = SkipUnicodeSignature(*mIterator);
     CreateConverterIfNeeded(detected ? String(detected) : mEncoding);
 }
 
