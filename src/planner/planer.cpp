@@ -71,8 +71,10 @@ smart_ptr<PNode> Planer::ScanQueryTreeNot(smart_ptr<I_ENode> e) {
 
     switch (p->get_PredType()) {
     case kPredNot: return ScanQueryTree(p->get_Child(1));
-    case kPredAnd:
-    case kPredOr: {
+    case kPredOr:
+        if (smart_ptr<PNode> plan = Process_Or_Not(p)) return plan;
+        [[fallthrough]];
+    case kPredAnd: {
         // De Morgan: NOT (a AND b) = NOT a OR NOT b, and the other way.
         smart_ptr<PNode_Pred> node = p->get_PredType() == kPredAnd
                                          ? smart_ptr<PNode_Pred>(new PNode_Pred_Or(mPlan))
@@ -142,12 +144,9 @@ smart_ptr<PNode> Planer::Process_And(ENode_Pred* p) {
     return node;
 }
 
-// Every operand planned on its own: the indexed ones run first over the
-// whole table, the others only over the records still unmatched.
 smart_ptr<PNode> Planer::Process_Or(ENode_Pred* p) {
-    smart_ptr<PNode_Pred_Or> node(new PNode_Pred_Or(mPlan));
-    for (std::uint32_t i = 1; i <= p->get_ChildCount(); ++i) node->AppendPNode(ScanQueryTree(p->get_Child(i)));
-    return node;
+    if (I_FieldEx* f = SingleField(p)) return Process_Or_Single_Field(p, f);
+    return Process_Or_N_Field(p);
 }
 
 smart_ptr<PNode> Planer::Process_Not(ENode_Pred* p) { return ScanQueryTreeNot(p->get_Child(1)); }

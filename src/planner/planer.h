@@ -24,6 +24,8 @@
 namespace orx {
 
 class ENode_Pred;
+class PNode_Pred_Or;
+struct OrGathering;
 
 class Planer {
 public:
@@ -41,6 +43,12 @@ public:
 
     smart_ptr<PNode> Process_And(ENode_Pred* p);
     smart_ptr<PNode> Process_Or(ENode_Pred* p);
+    // An OR on one field: its equalities and order comparisons with
+    // constants gathered into one search of the field, the other operands
+    // planned on their own beside it.
+    smart_ptr<PNode> Process_Or_Single_Field(ENode_Pred* p, I_FieldEx* f);
+    // An OR over several fields: one gathered search a field, united.
+    smart_ptr<PNode> Process_Or_N_Field(ENode_Pred* p);
     smart_ptr<PNode> Process_Not(ENode_Pred* p);
     smart_ptr<PNode> Process_SingleRange(ENode_Pred* p);
     smart_ptr<PNode> Process_Between(ENode_Pred* p);
@@ -90,6 +98,21 @@ private:
     bool PatternOperands(ENode_Pred* p, I_FieldEx*& f, smart_ptr<I_Value>& pattern) const;
     // The search, negated inside a pointed search, or wrapped in PNode_Not.
     smart_ptr<PNode> NegatedIf(bool isNot, smart_ptr<PNode> search);
+    // Sorts one OR operand into the gathering: its value or its ranges
+    // into the lists, or its own plan under the OR node.
+    void Process_Or_Single_N_Field_aux1(smart_ptr<I_ENode> const& q, OrGathering& g);
+    void Process_Or_SetAside(smart_ptr<I_ENode> const& q, OrGathering& g);
+    // The one search of f for the gathered lists, appended to the OR node
+    // when there is one; null for empty lists.
+    smart_ptr<PNode> Process_Or_Single_N_Field_aux2(OrGathering& g, I_FieldEx* f);
+    // The gathering of the OR's operands on f, marked done.
+    void Process_Or_Current_Field(ENode_Pred* p, I_FieldEx* f, smart_ptr<PNode_Pred_Or>& node,
+                                  std::vector<bool>& done);
+    // The OR's operands on no single field, each planned alone, marked done.
+    void Process_Or_NotOne_Field(ENode_Pred* p, smart_ptr<PNode_Pred_Or>& node, std::vector<bool>& done);
+    // NOT of an OR that is one gathered search: that search's complement
+    // through the field; null for any other OR.
+    smart_ptr<PNode> Process_Or_Not(ENode_Pred* p);
     smart_ptr<PNode> Process_Equal_Cut(ENode_Pred* p, I_FieldEx* f, smart_ptr<I_ENode> func,
                                        smart_ptr<I_ENode> constant, bool left);
 

@@ -24,6 +24,11 @@ bool SurvivesFieldType(I_FieldEx& f, I_Value const& v) {
     return back->get_String() == v.get_String();
 }
 
+smart_ptr<I_Value> FieldSearchValue(I_FieldEx& f, I_ENode& constant) {
+    smart_ptr<I_Value> v = ConstantValue(constant);
+    return v && SurvivesFieldType(f, *v) ? v : nullptr;
+}
+
 bool IsStringField(I_FieldEx& f) { return f.QueryInterface(I_FldString::kIID) != nullptr; }
 
 bool HasCollation(I_FieldEx& f) {

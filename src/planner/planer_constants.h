@@ -26,6 +26,10 @@ bool IsStringField(I_FieldEx& f);
 // units.
 bool HasCollation(I_FieldEx& f);
 
+// The constant's value when the field's search for it asks what a
+// comparison of the field with it asks; null otherwise.
+smart_ptr<I_Value> FieldSearchValue(I_FieldEx& f, I_ENode& constant);
+
 // A value of the field's own type holding the text.
 smart_ptr<I_Value> FieldValueWithText(I_FieldEx& f, String const& text);
 

@@ -15,14 +15,14 @@ namespace orx {
 
 
 smart_ptr<PNode> Planer::Process_Field(I_FieldEx* f, smart_ptr<I_ENode> value) {
-    smart_ptr<I_Value> v = ConstantValue(*value);
-    if (!v || !SurvivesFieldType(*f, *v)) return nullptr;
+    smart_ptr<I_Value> v = FieldSearchValue(*f, *value);
+    if (!v) return nullptr;
     return smart_ptr<PNode>(new PNode_Field_Value(mPlan, smart_ptr<I_FieldEx>(f), v));
 }
 
 smart_ptr<PNode> Planer::Process_NotEqual_Field(I_FieldEx* f, smart_ptr<I_ENode> value) {
-    smart_ptr<I_Value> v = ConstantValue(*value);
-    if (!v || !SurvivesFieldType(*f, *v)) return nullptr;
+    smart_ptr<I_Value> v = FieldSearchValue(*f, *value);
+    if (!v) return nullptr;
     return smart_ptr<PNode>(new PNode_Field_NotValue(mPlan, smart_ptr<I_FieldEx>(f), v));
 }
 

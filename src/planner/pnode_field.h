@@ -77,6 +77,7 @@ public:
         : PNode_Field(plan, std::move(field)), mRange(std::move(range)) {}
     void DumpSelf(I_OStream& stream) override;
     smart_ptr<BitSet> Execute(smart_ptr<BitSet> input, Node_Explain* explain) override;
+    smart_ptr<Range const> const& get_Range() const { return mRange; }
 
 private:
     smart_ptr<Range const> mRange;
@@ -88,6 +89,7 @@ public:
         : PNode_Field(plan, std::move(field)), mValues(std::move(values)) {}
     void DumpSelf(I_OStream& stream) override;
     smart_ptr<BitSet> Execute(smart_ptr<BitSet> input, Node_Explain* explain) override;
+    ValueList const& get_Values() const { return mValues; }
 
 private:
     ValueList mValues;
@@ -99,6 +101,7 @@ public:
         : PNode_Field(plan, std::move(field)), mRanges(std::move(ranges)) {}
     void DumpSelf(I_OStream& stream) override;
     smart_ptr<BitSet> Execute(smart_ptr<BitSet> input, Node_Explain* explain) override;
+    RangeList const& get_Ranges() const { return mRanges; }
 
 private:
     RangeList mRanges;
@@ -110,6 +113,8 @@ public:
         : PNode_Field(plan, std::move(field)), mValues(std::move(values)), mRanges(std::move(ranges)) {}
     void DumpSelf(I_OStream& stream) override;
     smart_ptr<BitSet> Execute(smart_ptr<BitSet> input, Node_Explain* explain) override;
+    ValueList const& get_Values() const { return mValues; }
+    RangeList const& get_Ranges() const { return mRanges; }
 
 private:
     ValueList mValues;

@@ -4,10 +4,12 @@
 // [NOT] BETWEEN, IS [NOT] NULL, [NOT] IN lists of 1 to 500 items with
 // NULLs and duplicates, [NOT] LIKE and ILIKE with "%", "_" and escapes,
 // [NOT] REGEX, several ranges of one field under AND, NOT, AND, OR, IS
-// tests, nested a few levels) over indexed and unindexed twins of each
-// field, with NULLs, duplicates and texts with accents and case variants;
-// in a second set of seeds the database has a locale, the text fields its
-// collation, and the texts canonical equivalents too. The database is closed and opened again
+// tests, nested a few levels; ORs of one field and of a few, with
+// operands no field search answers) over indexed and unindexed twins of
+// each field, with NULLs, duplicates and texts with accents and case
+// variants; in a second set of seeds the database has a locale, the text
+// fields its collation, and the texts canonical equivalents too. The
+// database is closed and opened again
 // between the writes and the searches that check them, and records are
 // changed and deleted between rounds.
 //
@@ -20,6 +22,7 @@
 #include <sqlite3.h>
 
 #include <cmath>
+#include <functional>
 #include <limits>
 #include <random>
 #include <set>
@@ -573,11 +576,63 @@ protected:
         return ids;
     }
 
-    void CheckRound(Peer& peer, int conditions) {
+    // ORs of comparisons of one field with constants, or of a few fields
+    // with their operands interleaved, beside operands no field search can
+    // answer, nested ORs and ANDs, and NOT of each.
+    Cond RandomOr(int depth) {
+        std::size_t fieldCount = rng() % 3 == 0 ? 2 + rng() % 2 : 1;
+        std::vector<FieldDef const*> fields;
+        for (std::size_t k = 0; k < fieldCount; ++k) fields.push_back(&kFields[rng() % std::size(kFields)]);
+        // Mostly a handful of operands, sometimes many more.
+        int n = rng() % 8 == 0 ? 20 + static_cast<int>(rng() % 30) : 2 + static_cast<int>(rng() % 5);
+        std::vector<smart_ptr<I_ENode>> ops;
+        std::string sql;
+        for (int k = 0; k < n; ++k) {
+            Cond c = OrOperand(*fields[rng() % fields.size()], depth);
+            ops.push_back(c.node);
+            sql += (k ? " OR " : "") + ("(" + c.sql + ")");
+        }
+        Cond r{smart_ptr<I_ENode>(new ENode_Pred_Or(Args(ops))), sql};
+        if (rng() % 3 == 0) r = {smart_ptr<I_ENode>(new ENode_Pred_Not(r.node)), "NOT (" + r.sql + ")"};
+        return r;
+    }
+    Cond OrOperand(FieldDef const& f, int depth) {
+        I_TableEx* t = Table("t");
+        smart_ptr<I_ENode> field(NodeOf(t, f.name).get());
+        std::uint32_t shape = rng() % 16;
+        if (shape == 0) return Leaf();
+        if (shape == 1 && depth > 0) return RandomOr(depth - 1);
+        if (shape == 2 && depth > 0) {
+            Cond a = OrOperand(f, depth - 1);
+            Cond b = Random(1);
+            return {smart_ptr<I_ENode>(new ENode_Pred_And(Args({a.node, b.node}))),
+                    "(" + a.sql + ") AND (" + b.sql + ")"};
+        }
+        if (shape == 3) {
+            Cond a = OrOperand(f, 0);
+            return {smart_ptr<I_ENode>(new ENode_Pred_Not(a.node)), "NOT (" + a.sql + ")"};
+        }
+        static char const* const kOps[] = {"<", "<=", "<>", ">=", ">", "="};
+        static std::uint32_t const kKinds[] = {kPredLess, kPredLessEqual, kPredNotEqual, kPredGreaterEqual,
+                                               kPredGreater, kPredEqual};
+        // Equalities most often, as in the lists ORs are written for.
+        std::uint32_t op = rng() % 2 ? 5 : rng() % 6;
+        EKind ck = (f.kind == kInt || f.kind == kLLong) && rng() % 6 == 0 ? kDouble : f.kind;
+        std::string v = RandomValue(ck, false);
+        if (shape == 4) {
+            // The constant on the left.
+            return {make_enode_pred_cmp(Constant(ck, v), kKinds[op], field),
+                    ConstantSql(ck, v) + " " + kOps[op] + " " + f.name};
+        }
+        return {make_enode_pred_cmp(field, kKinds[op], Constant(ck, v)),
+                std::string(f.name) + " " + kOps[op] + " " + ConstantSql(ck, v)};
+    }
+
+    void CheckRound(Peer& peer, int conditions, std::function<Cond()> const& make) {
         I_TableEx* t = Table("t");
         UseCollatorOf(t);
         for (int k = 0; k < conditions; ++k) {
-            Cond c = Random(1 + static_cast<int>(rng() % 3));
+            Cond c = make ? make() : Random(1 + static_cast<int>(rng() % 3));
             std::set<RecID> expected = peer.Select(c.sql);
             std::set<RecID> ours;
             try {
@@ -590,6 +645,10 @@ protected:
         }
     }
 
+    // Rows written, the database reopened and the conditions checked; then
+    // changes and deletions, another reopen and another round.
+    void Rounds(std::function<Cond()> const& make);
+
     std::mt19937 rng;
     bool collated = false;
     smart_ptr<ENode_Field> collatorNode;
@@ -597,7 +656,7 @@ protected:
     EValueAccess access = kValueAccessNew;
 };
 
-TEST_P(TableSearchAgainstSqlite, AgreesOnEveryConditionAcrossReopensChangesAndDeletions) {
+void TableSearchAgainstSqlite::Rounds(std::function<Cond()> const& make) {
     Peer peer;
     I_TableEx* t = Table("t");
     int const rows = 60 + static_cast<int>(rng() % 60);
@@ -610,7 +669,7 @@ TEST_P(TableSearchAgainstSqlite, AgreesOnEveryConditionAcrossReopensChangesAndDe
         peer.Exec("INSERT INTO t(rowid, " + ColumnList() + ") VALUES (" + std::to_string(id) + ", " + values + ")");
     }
     ReopenIso();
-    CheckRound(peer, 40);
+    CheckRound(peer, 40, make);
 
     // Changes and deletions, then a reopen before the next round.
     t = Table("t");
@@ -629,7 +688,13 @@ TEST_P(TableSearchAgainstSqlite, AgreesOnEveryConditionAcrossReopensChangesAndDe
         }
     }
     ReopenIso();
-    CheckRound(peer, 40);
+    CheckRound(peer, 40, make);
+}
+
+TEST_P(TableSearchAgainstSqlite, AgreesOnEveryConditionAcrossReopensChangesAndDeletions) { Rounds(nullptr); }
+
+TEST_P(TableSearchAgainstSqlite, AgreesOnOrsOverOneAndSeveralFields) {
+    Rounds([this] { return RandomOr(1); });
 }
 
 INSTANTIATE_TEST_SUITE_P(Seeds, TableSearchAgainstSqlite, ::testing::Range(1u, 31u));

@@ -105,8 +105,9 @@ protected:
     }
     smart_ptr<Plan> PlanOf(E c) { return Planer(smart_ptr<I_TableEx>(t), Prepared(c)).Build(); }
 
-    // The plan as class names: "PNode_Pred_And(PNode_Field_Value,PNode_Scan)".
-    static std::string Shape(PNode* node) {
+    // The plan as class names: "PNode_Pred_And(PNode_Field_Value,PNode_Scan)";
+    // with the searched lists, "PNode_Field_AVR[ix: 1; (9, +inf)]".
+    static std::string Shape(PNode* node, bool withLists = false) {
         if (!node) return "<none>";
         smart_ptr<String_Stream> stream(new String_Stream);
         node->DumpSelf(*stream);
@@ -115,12 +116,47 @@ protected:
         if (auto* pred = dynamic_cast<PNode_Pred*>(node)) {
             name += "(";
             for (std::size_t k = 0; k < pred->get_Children().size(); ++k)
-                name += (k ? "," : "") + Shape(pred->get_Children()[k].get());
+                name += (k ? "," : "") + Shape(pred->get_Children()[k].get(), withLists);
             name += ")";
         } else if (auto* n = dynamic_cast<PNode_Not*>(node)) {
-            name += "(" + Shape(n->get_Child().get()) + ")";
+            name += "(" + Shape(n->get_Child().get(), withLists) + ")";
+        } else if (withLists) {
+            name += Lists(node);
         }
         return name;
+    }
+    static std::string Lists(PNode* node) {
+        auto* field = dynamic_cast<PNode_Field*>(node);
+        if (!field) return "";
+        auto values = [](ValueList const& list) {
+            std::string text;
+            for (auto const& v : list) text += (text.empty() ? "" : ", ") + v->get_String().toUtf8();
+            return text;
+        };
+        auto ranges = [](RangeList const& list) {
+            std::string text;
+            for (auto const& r : list) text += (text.empty() ? "" : ", ") + r->get_String().toUtf8();
+            return text;
+        };
+        std::string lists;
+        if (auto* n = dynamic_cast<PNode_Field_Value*>(node)) lists = n->get_SearchValue()->get_String().toUtf8();
+        if (auto* n = dynamic_cast<PNode_Field_Range*>(node)) lists = n->get_Range()->get_String().toUtf8();
+        if (auto* n = dynamic_cast<PNode_Field_AV*>(node)) lists = values(n->get_Values());
+        if (auto* n = dynamic_cast<PNode_Field_AR*>(node)) lists = ranges(n->get_Ranges());
+        if (auto* n = dynamic_cast<PNode_Field_AVR*>(node))
+            lists = values(n->get_Values()) + "; " + ranges(n->get_Ranges());
+        return "[" + field->get_Field()->get_Name().toUtf8() + (lists.empty() ? "" : ": " + lists) + "]";
+    }
+
+    // The EXPLAIN dump of a search (no condition for a null one). The times
+    // are sixtieths of a second and may tick under load, so they read 0.
+    std::string ExplainDump(E c) {
+        smart_ptr<Query> q(new Query(smart_ptr<I_TableEx>(t), c ? Prepared(c) : nullptr, false));
+        smart_ptr<Node_Explain_Imp> root(new Node_Explain_Imp);
+        q->Execute(root.get());
+        smart_ptr<String_Stream> stream(new String_Stream);
+        root->Dump(*stream);
+        return std::regex_replace(stream->get_String().toUtf8(), std::regex("TIME = [0-9]+"), "TIME = 0");
     }
 
     // The records found, also by a second run of the kept plan.
@@ -315,8 +351,7 @@ TEST_F(TableSearch, AndRunsTheIndexedOperandFirstAndScansOnlyWhatItFound) {
     EXPECT_EQ(rest.children[0]->rows, 1u);
 }
 
-// The EXPLAIN dump of a search, line by line. The times are sixtieths of a
-// second and may tick under load, so they are read as 0.
+// The EXPLAIN dump of a search, line by line.
 TEST_F(TableSearch, ExplainDumpsEveryStepInItsLineFormat) {
     struct Case {
         char const* what;
@@ -374,15 +409,7 @@ TEST_F(TableSearch, ExplainDumpsEveryStepInItsLineFormat) {
          "TIME = 0 : \n"
          "\tFOR Table [t]  DO resolve WHERE statement : TIME = 0 : ROWS = 0\n"},
     };
-    for (Case const& c : cases) {
-        smart_ptr<Query> q(new Query(smart_ptr<I_TableEx>(t), c.condition ? Prepared(c.condition) : nullptr, false));
-        smart_ptr<Node_Explain_Imp> root(new Node_Explain_Imp);
-        q->Execute(root.get());
-        smart_ptr<String_Stream> stream(new String_Stream);
-        root->Dump(*stream);
-        std::string dump = std::regex_replace(stream->get_String().toUtf8(), std::regex("TIME = [0-9]+"), "TIME = 0");
-        EXPECT_EQ(dump, c.dump) << c.what;
-    }
+    for (Case const& c : cases) EXPECT_EQ(ExplainDump(c.condition), c.dump) << c.what;
 }
 
 TEST_F(TableSearch, AnAndWhoseIndexedOperandFindsNothingRunsNoOtherOperand) {
@@ -420,6 +447,146 @@ TEST_F(TableSearch, OrTestsTheOtherOperandsOnlyOnWhatTheIndexedOnesLeftAndMerges
     std::set<RecID> again;
     q->Execute(nullptr)->ForEach([&](RecID id) { again.insert(id); });
     EXPECT_EQ(again, ids);
+}
+
+// An OR's equalities and order comparisons of one field with constants
+// become one search of that field; the operands that cannot join it are
+// planned on their own beside it.
+TEST_F(TableSearch, OrGathersTheComparisonsOfEachFieldIntoOneSearch) {
+    E const ix1 = Cmp(F("ix"), kPredEqual, Int(1));
+    E const ix3 = Cmp(F("ix"), kPredEqual, Int(3));
+    struct Case {
+        char const* what;
+        E condition;
+        char const* plan;
+    } const cases[] = {
+        {"equalities", Or({ix1, Cmp(F("ix"), kPredEqual, Int(2)), ix3}), "PNode_Field_AV[ix: 1, 2, 3]"},
+        {"an equality and a range", Or({ix1, Cmp(F("ix"), kPredGreater, Int(10))}),
+         "PNode_Field_AVR[ix: 1; (10, +inf)]"},
+        {"two ranges", Or({Cmp(F("ix"), kPredLess, Int(5)), Cmp(F("ix"), kPredGreaterEqual, Int(10))}),
+         "PNode_Field_AR[ix: (-inf, 5), [10, +inf)]"},
+        {"one value and one range", Or({ix1, Cmp(F("i"), kPredLessEqual, Int(1))}),
+         "PNode_Pred_Or(PNode_Field_Value[ix: 1],PNode_Field_Range[i: (-inf, 1]])"},
+        {"an inequality is two ranges", Or({Cmp(F("i"), kPredNotEqual, Int(1)), ix3}),
+         "PNode_Pred_Or(PNode_Field_AR[i: (-inf, 1), (1, +inf)],PNode_Field_Value[ix: 3])"},
+        {"an inequality and an equality", Or({Cmp(F("i"), kPredNotEqual, Int(1)), Cmp(F("i"), kPredEqual, Int(7))}),
+         "PNode_Field_AVR[i: 7; (-inf, 1), (1, +inf)]"},
+        {"a repeated value", Or({ix1, ix1}), "PNode_Field_AV[ix: 1, 1]"},
+        {"a LIKE beside a gathered range", Or({Cmp(F("ix"), kPredGreater, Int(8)), Like(F("s"), "ab%")}),
+         "PNode_Pred_Or(PNode_Field_Range[ix: (8, +inf)],PNode_Field_Like[s])"},
+        {"three fields", Or({ix1, Cmp(F("i"), kPredEqual, Int(2)), ix3, Like(F("s"), "x%")}),
+         "PNode_Pred_Or(PNode_Field_AV[ix: 1, 3],PNode_Field_Value[i: 2],PNode_Field_Like[s])"},
+        // An operand on two fields names no field, so the OR's one field
+        // is that of the others.
+        {"operands on two fields beside one field",
+         Or({ix1, Cmp(F("i"), kPredEqual, F("ix")), Cmp(F("ix"), kPredEqual, F("i"))}),
+         "PNode_Pred_Or(PNode_Scan,PNode_Scan,PNode_Field_Value[ix: 1])"},
+        {"operands on two fields beside two fields, each once",
+         Or({ix1, Cmp(F("i"), kPredEqual, Int(2)), Cmp(F("i"), kPredEqual, F("ix")), Cmp(F("ix"), kPredEqual, F("i"))}),
+         "PNode_Pred_Or(PNode_Field_Value[ix: 1],PNode_Field_Value[i: 2],PNode_Scan,PNode_Scan)"},
+        {"a nested OR keeps its own gathering",
+         Or({ix1, And({Or({Cmp(F("i"), kPredEqual, Int(1)), Like(F("s"), "q%")}), ix3}),
+             Cmp(F("i"), kPredEqual, Int(2))}),
+         "PNode_Pred_Or(PNode_Field_Value[ix: 1],PNode_Pred_And(PNode_Pred_Or(PNode_Field_Value[i: 1],"
+         "PNode_Field_Like[s]),PNode_Field_Value[ix: 3]),PNode_Field_Value[i: 2])"},
+        {"a LIKE beside a text equality", Or({Cmp(F("s"), kPredEqual, Str("q")), Like(F("s"), "ab%")}),
+         "PNode_Pred_Or(PNode_Field_Like[s],PNode_Field_Value[s: q])"},
+        {"text equalities", Or({Cmp(F("s"), kPredEqual, Str("ab")), Cmp(F("s"), kPredEqual, Str("q"))}),
+         "PNode_Field_AV[s: ab, q]"},
+        // What a field search would answer otherwise is planned on its own.
+        {"2.5 for an integer field", Or({Cmp(F("ix"), kPredEqual, E(new ENode_Double(2.5))), ix3}),
+         "PNode_Pred_Or(PNode_Scan,PNode_Field_Value[ix: 3])"},
+        {"a range below 2.5 of an integer field", Or({Cmp(F("ix"), kPredLess, E(new ENode_Double(2.5))), ix3}),
+         "PNode_Pred_Or(PNode_Scan,PNode_Field_Value[ix: 3])"},
+        {"the constant on the left", Or({Cmp(Int(2), kPredEqual, F("ix")), ix3}),
+         "PNode_Pred_Or(PNode_Scan,PNode_Field_Value[ix: 3])"},
+        {"a bare field", Or({F("i"), ix3}), "PNode_Pred_Or(PNode_Scan,PNode_Field_Value[ix: 3])"},
+        {"IN beside equalities", Or({In(F("ix"), {Int(4), Int(5)}), ix1}),
+         "PNode_Pred_Or(PNode_Field_AV[ix: 4, 5],PNode_Field_Value[ix: 1])"},
+        // NOT of one gathered search is its complement through the field.
+        {"NOT of equalities", Not(Or({ix1, ix3})), "PNode_Not(PNode_Field_AV[ix: 1, 3])"},
+        {"NOT of an OR with a scan", Not(Or({ix1, Cmp(F("ix"), kPredEqual, E(new ENode_Double(2.5)))})),
+         "PNode_Pred_And(PNode_Not(PNode_Field_Value[ix: 1]),PNode_Scan)"},
+    };
+    auto check = [this](Case const& c) {
+        EXPECT_EQ(Shape(PlanOf(c.condition)->get_Root().get(), true), c.plan) << c.what;
+    };
+    for (Case const& c : cases) check(c);
+
+    // Under a collation of s's own, its equalities are still gathered while
+    // its LIKE is scanned.
+    auto* language = static_cast<I_Localizable*>(Field(t, "s")->QueryInterface(IID_I_Localizable));
+    language->put_LocaleName("en_US");
+    language->put_CollationAttribute(UCOL_STRENGTH, UCOL_IDENTICAL);
+    Case const texts[] = {
+        {"text equalities", Or({Cmp(F("s"), kPredEqual, Str("ab")), Cmp(F("s"), kPredEqual, Str("q"))}),
+         "PNode_Field_AV[s: ab, q]"},
+        {"a LIKE of the gathered field is scanned there", Or({Cmp(F("s"), kPredEqual, Str("q")), Like(F("s"), "ab%")}),
+         "PNode_Pred_Or(PNode_Scan,PNode_Field_Value[s: q])"},
+        {"an order comparison of texts", Or({Cmp(F("s"), kPredLess, Str("b")), Cmp(F("s"), kPredEqual, Str("q"))}),
+         "PNode_Pred_Or(PNode_Scan,PNode_Field_Value[s: q])"},
+        {"an inequality of texts", Or({Cmp(F("s"), kPredNotEqual, Str("b")), Cmp(F("s"), kPredEqual, Str("q"))}),
+         "PNode_Pred_Or(PNode_Field_NotValue[s],PNode_Field_Value[s: q])"},
+    };
+    for (Case const& c : texts) check(c);
+}
+
+TEST_F(TableSearch, GatheredOrsAnswerAsTheirComparisonsWithUnknownOnesLeftOut) {
+    E const i1 = Cmp(F("i"), kPredEqual, Int(1));
+    E const iNot1 = Cmp(F("i"), kPredNotEqual, Int(1));
+    E const ixOver8 = Cmp(F("ix"), kPredGreater, Int(8));
+    struct Case {
+        char const* what;
+        E condition;
+        std::set<RecID> ids;
+    } const cases[] = {
+        {"i = 1 OR i = 2", Or({i1, Cmp(F("i"), kPredEqual, Int(2))}), {1, 2, 4, 7, 8, 10}},
+        {"NOT (i = 1 OR i = 2) leaves the NULL out", Not(Or({i1, Cmp(F("i"), kPredEqual, Int(2))})), {3, 6, 9}},
+        {"i <> 1 OR i = 1 leaves the NULL out", Or({iNot1, i1}), {1, 2, 3, 4, 6, 7, 8, 9, 10}},
+        {"NOT (i <> 1 OR i = 1) is never true", Not(Or({iNot1, i1})), {}},
+        {"i < 1 OR i >= 2", Or({Cmp(F("i"), kPredLess, Int(1)), Cmp(F("i"), kPredGreaterEqual, Int(2))}),
+         {2, 3, 6, 8, 9}},
+        {"ix = 2 OR ix > 8 OR ix <= 1",
+         Or({Cmp(F("ix"), kPredEqual, Int(2)), ixOver8, Cmp(F("ix"), kPredLessEqual, Int(1))}),
+         {1, 2, 9, 10}},
+        {"NOT (ix = 2 OR ix > 8)", Not(Or({Cmp(F("ix"), kPredEqual, Int(2)), ixOver8})), {1, 3, 4, 5, 6, 7, 8}},
+        {"i = 1 OR ix > 8 OR i = 0", Or({i1, ixOver8, Cmp(F("i"), kPredEqual, Int(0))}), {1, 3, 4, 6, 7, 9, 10}},
+        {"NOT (i = 1 OR ix > 8) leaves the NULL out", Not(Or({i1, ixOver8})), {2, 3, 6, 8}},
+        {"s = 'abc' OR s LIKE 'x%' OR s = 'q'",
+         Or({Cmp(F("s"), kPredEqual, Str("abc")), Like(F("s"), "x%"), Cmp(F("s"), kPredEqual, Str("q"))}),
+         {1, 3, 7, 8}},
+        {"ix = 2.5 OR ix = 3",
+         Or({Cmp(F("ix"), kPredEqual, E(new ENode_Double(2.5))), Cmp(F("ix"), kPredEqual, Int(3))}),
+         {3}},
+        {"i OR ix = 3", Or({F("i"), Cmp(F("ix"), kPredEqual, Int(3))}), {1, 2, 3, 4, 7, 8, 10}},
+    };
+    for (Case const& c : cases) EXPECT_EQ(Run(c.condition), c.ids) << c.what;
+}
+
+// One field: one search. Several fields: one search each, the indexed
+// ones first over the whole table, the others over what they left.
+TEST_F(TableSearch, ExplainShowsOneSearchAFieldOfAnOr) {
+    struct Case {
+        char const* what;
+        E condition;
+        char const* dump;
+    } const cases[] = {
+        {"one field", Or({Cmp(F("ix"), kPredEqual, Int(2)), Cmp(F("ix"), kPredEqual, Int(7)),
+                          Cmp(F("ix"), kPredGreater, Int(8))}),
+         "TIME = 0 : \n"
+         "\tFOR Table [t]  DO resolve WHERE statement : TIME = 0 : ROWS = 4\n"
+         "\t\tFOR Field [ix]  DO FindValuesAndRanges :  USES INDEX = TRUE : TIME = 0 : ROWS = 4\n"},
+        {"several fields", Or({Cmp(F("ix"), kPredEqual, Int(2)), Cmp(F("i"), kPredEqual, Int(0)),
+                               Cmp(F("ix"), kPredEqual, Int(4)), Cmp(F("i"), kPredLess, Int(0))}),
+         "TIME = 0 : \n"
+         "\tFOR Table [t]  DO resolve WHERE statement : TIME = 0 : ROWS = 5\n"
+         "\t\tFOR Predicate [OR] TIME = 0 : ROWS = 5\n"
+         "\t\t\t DO OR Indexed operands : TIME = 0 : ROWS = 2\n"
+         "\t\t\t\tFOR Field [ix]  DO FindValues :  USES INDEX = TRUE : TIME = 0 : ROWS = 2\n"
+         "\t\t\t DO OR Non-Indexed operands : TIME = 0 : ROWS = 5\n"
+         "\t\t\t\tFOR Field [i]  DO FindValuesAndRanges :  USES INDEX = FALSE : TIME = 0 : ROWS = 3\n"},
+    };
+    for (Case const& c : cases) EXPECT_EQ(ExplainDump(c.condition), c.dump) << c.what;
 }
 
 TEST_F(TableSearch, PlansOnceUntilTheConditionIsReplaced) {
@@ -724,19 +891,41 @@ protected:
     static E Int(long long v) { return E(new ENode_Int(v)); }
     static E Cmp(E a, std::uint32_t kind, E b) { return make_enode_pred_cmp(std::move(a), kind, std::move(b)); }
     static E Not(E a) { return E(new ENode_Pred_Not(std::move(a))); }
-    static E In(E a, std::vector<E> const& items, bool isNot) {
+    static smart_ptr<ArgumentList> Args(std::vector<E> const& nodes) {
         smart_ptr<ArgumentList> list(new ArgumentList(4, kOwnItems));
-        for (auto const& n : items) list->AddItem(n);
-        return E(new ENode_Pred_In(std::move(a), list, isNot));
+        for (auto const& n : nodes) list->AddItem(n);
+        return list;
+    }
+    static E In(E a, std::vector<E> const& items, bool isNot) {
+        return E(new ENode_Pred_In(std::move(a), Args(items), isNot));
     }
     template <class Like>
     static E Pattern(E a, char const* pattern, bool isNot) {
         return E(new Like(std::move(a), E(new ENode_Str(pattern)), nullptr, isNot));
     }
+    static E Or(std::vector<E> const& ops) { return E(new ENode_Pred_Or(Args(ops))); }
+
+    // Searches the authors: the records found, the class of the plan's
+    // root and the records where the condition itself is true must agree.
+    smart_ptr<Query> Check(char const* what, E const& c, char const* shape, std::set<RecID> const& expected) {
+        E condition = Prepared(c);
+        smart_ptr<Query> q(new Query(smart_ptr<I_TableEx>(Table("Author")), condition, false));
+        std::set<RecID> ids;
+        if (smart_ptr<BitSet> r = q->Execute(nullptr)) r->ForEach([&](RecID id) { ids.insert(id); });
+        EXPECT_EQ(ids, expected) << what;
+        smart_ptr<String_Stream> stream(new String_Stream);
+        q->get_Plan()->get_Root()->DumpSelf(*stream);
+        std::string dump = stream->get_String().toUtf8();
+        EXPECT_EQ(dump.substr(0, dump.find('\n')), shape) << what;
+        std::set<RecID> evaluated;
+        for (RecID id = 1; id <= 5; ++id)
+            if (TruthOf(*condition, id) == kTruthTrue) evaluated.insert(id);
+        EXPECT_EQ(ids, evaluated) << what;
+        return q;
+    }
 };
 
 TEST_F(PointedSearch, SearchesTheFarFieldAndCarriesTheRecordsBackLeavingUnknownOnesOut) {
-    I_TableEx* author = Table("Author");
     smart_ptr<ArgumentList> args(new ArgumentList(2, kOwnItems));
     args->AddItem(Pointed("name"));
     args->AddItem(Int(2));
@@ -768,21 +957,30 @@ TEST_F(PointedSearch, SearchesTheFarFieldAndCarriesTheRecordsBackLeavingUnknownO
         {"code IS NULL", E(new ENode_Pred_IsNull(Pointed("code"), false)), "PNode_Scan", {2, 3}},
         {"NOT code IS NOT NULL", Not(E(new ENode_Pred_IsNull(Pointed("code"), true))), "PNode_Scan", {2, 3}},
     };
-    for (Case const& c : cases) {
-        E condition = Prepared(c.condition);
-        smart_ptr<Query> q(new Query(smart_ptr<I_TableEx>(author), condition, false));
+    for (Case const& c : cases) Check(c.what, c.condition, c.shape, c.ids);
+}
+
+TEST_F(PointedSearch, AnOrOfAFarFieldSearchesEachOperandThroughThePointers) {
+    struct Case {
+        char const* what;
+        E condition;
+        char const* shape;
         std::set<RecID> ids;
-        if (smart_ptr<BitSet> r = q->Execute(nullptr)) r->ForEach([&](RecID id) { ids.insert(id); });
-        EXPECT_EQ(ids, c.ids) << c.what;
-        smart_ptr<String_Stream> stream(new String_Stream);
-        q->get_Plan()->get_Root()->DumpSelf(*stream);
-        std::string dump = stream->get_String().toUtf8();
-        EXPECT_EQ(dump.substr(0, dump.find('\n')), c.shape) << c.what;
-        // The records where the condition itself is true.
-        std::set<RecID> evaluated;
-        for (RecID id = 1; id <= 5; ++id)
-            if (TruthOf(*condition, id) == kTruthTrue) evaluated.insert(id);
-        EXPECT_EQ(ids, evaluated) << c.what;
+    } const cases[] = {
+        {"code = 47 OR code = 46",
+         Or({Cmp(Pointed("code"), kPredEqual, Int(47)), Cmp(Pointed("code"), kPredEqual, Int(46))}),
+         "PNode_Pred_Or", {1, 4, 5}},
+        {"NOT (code = 47 OR code > 46)",
+         Not(Or({Cmp(Pointed("code"), kPredEqual, Int(47)), Cmp(Pointed("code"), kPredGreater, Int(46))})),
+         "PNode_Pred_And", {4}},
+    };
+    for (Case const& c : cases) {
+        smart_ptr<Query> q = Check(c.what, c.condition, c.shape, c.ids);
+        auto* node = dynamic_cast<PNode_Pred*>(q->get_Plan()->get_Root().get());
+        ASSERT_NE(node, nullptr) << c.what;
+        EXPECT_EQ(node->get_Children().size(), 2u) << c.what;
+        for (auto const& child : node->get_Children())
+            EXPECT_NE(dynamic_cast<PNode_Field_Point*>(child.get()), nullptr) << c.what;
     }
 }
 
