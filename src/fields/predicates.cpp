@@ -1,11 +1,29 @@
 #include "fields/predicates.h"
 
+#include <algorithm>
+
 namespace orx {
 
-bool Predicate_Field_Equal_Values::operator()(I_Value const& v) const {
-    for (auto const& item : mValues)
-        if (item && v.Compare(*item, kCompareDefault) == 0) return true;
-    return false;
+SortedValues::SortedValues(ValueList values) {
+    for (auto& item : values) {
+        if (!item) continue;
+        (item->get_IsNull() ? mNulls : mValues).push_back(std::move(item));
+    }
+    std::sort(mValues.begin(), mValues.end(), [](smart_ptr<I_Value const> const& a, smart_ptr<I_Value const> const& b) {
+        return a->Compare(*b, kCompareDefault) < 0;
+    });
+}
+
+bool SortedValues::Contains(I_Value const& v) const {
+    // NULLs, listed or tested, compare as each value class says: item by item.
+    auto equal = [&v](smart_ptr<I_Value const> const& item) { return v.Compare(*item, kCompareDefault) == 0; };
+    if (std::any_of(mNulls.begin(), mNulls.end(), equal)) return true;
+    if (v.get_IsNull()) return std::any_of(mValues.begin(), mValues.end(), equal);
+    auto before = [](smart_ptr<I_Value const> const& item, I_Value const& x) {
+        return item->Compare(x, kCompareDefault) < 0;
+    };
+    auto at = std::lower_bound(mValues.begin(), mValues.end(), v, before);
+    return at != mValues.end() && equal(*at);
 }
 
 Predicate_Field_Range::Predicate_Field_Range(bool leftIncluded, I_Value const* left, I_Value const* right,
@@ -42,13 +60,6 @@ Predicate_Field_Ranges::Predicate_Field_Ranges(RangeList const& ranges) {
 bool Predicate_Field_Ranges::AnyRange_(I_Value const& v) const {
     for (auto const& p : mRanges)
         if ((*p)(v)) return true;
-    return false;
-}
-
-bool Predicate_Field_ValuesAndRanges::operator()(I_Value const& v) const {
-    if (AnyRange_(v)) return true;
-    for (auto const& item : mValues)
-        if (item && v.Compare(*item, kCompareDefault) == 0) return true;
     return false;
 }
 

@@ -43,13 +43,27 @@ private:
     smart_ptr<I_Value const> mX;
 };
 
-class Predicate_Field_Equal_Values : public Predicate_Field {
+// The values of a list, sorted once, so that a record's value is looked up
+// in a few comparisons instead of one a listed value. The items are of the
+// field's own type, whose comparison orders all values that are not NULL.
+class SortedValues {
 public:
-    explicit Predicate_Field_Equal_Values(ValueList values) : mValues(std::move(values)) {}
-    bool operator()(I_Value const& v) const override;
+    explicit SortedValues(ValueList values);
+    // Whether v compares equal to an item.
+    bool Contains(I_Value const& v) const;
 
 private:
     ValueList mValues;
+    ValueList mNulls;
+};
+
+class Predicate_Field_Equal_Values : public Predicate_Field {
+public:
+    explicit Predicate_Field_Equal_Values(ValueList values) : mValues(std::move(values)) {}
+    bool operator()(I_Value const& v) const override { return mValues.Contains(v); }
+
+private:
+    SortedValues mValues;
 };
 
 // A range with each bound included or not; an absent bound (null value, or
@@ -80,10 +94,10 @@ class Predicate_Field_ValuesAndRanges : public Predicate_Field_Ranges {
 public:
     Predicate_Field_ValuesAndRanges(ValueList values, RangeList const& ranges)
         : Predicate_Field_Ranges(ranges), mValues(std::move(values)) {}
-    bool operator()(I_Value const& v) const override;
+    bool operator()(I_Value const& v) const override { return AnyRange_(v) || mValues.Contains(v); }
 
 private:
-    ValueList mValues;
+    SortedValues mValues;
 };
 
 smart_ptr<Predicate_Field const> MakeRangePredicate(smart_ptr<Range const> const& range);

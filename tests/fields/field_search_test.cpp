@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <random>
 #include <set>
 
 #include "fields/explain_spy.h"
@@ -177,6 +178,39 @@ TEST_F(FieldSearch, RangesAndListsOfValues) {
     ValueList five{Long(5)};
     EXPECT_EQ(Ids(f->FindValuesAndRanges(five, ranges, nullptr)),
               Where([&](RecID r) { return highOrZero(r) || (!IsNull(r) && V(r) == 5); }));
+}
+
+// Lists of any length, in any order, with repeats, values no record holds
+// and NULLs, over all records and within a selection.
+TEST_F(FieldSearch, ListsOfManyValuesFindEachListedValue) {
+    std::mt19937 rng(5);
+    for (int round = 0; round < 40; ++round) {
+        std::size_t n = 1 + rng() % (round < 20 ? 8 : 120);
+        ValueList values;
+        std::set<int> listed;
+        for (std::size_t k = 0; k < n; ++k) {
+            if (rng() % 15 == 0) {
+                values.push_back(Null());
+                continue;
+            }
+            int v = static_cast<int>(rng() % 70) - 5;
+            values.push_back(Long(v));
+            listed.insert(v);
+        }
+        auto in = [&](RecID r) { return !IsNull(r) && listed.count(V(r)) != 0; };
+        ValueList copy = values;
+        EXPECT_EQ(Ids(f->FindValues(copy, nullptr)), Where(in)) << "round " << round;
+        copy = values;
+        std::set<RecID> within;
+        for (RecID r : Where(in))
+            if (r >= 200 && r <= 700) within.insert(r);
+        EXPECT_EQ(Ids(f->FindValues(copy, Selection(200, 700))), within) << "round " << round;
+        copy = values;
+        RangeList above{smart_ptr<Range const>(new Range(false, Long(45), nullptr, false))};
+        EXPECT_EQ(Ids(f->FindValuesAndRanges(copy, above, nullptr)),
+                  Where([&](RecID r) { return in(r) || (!IsNull(r) && V(r) > 45); }))
+            << "round " << round;
+    }
 }
 
 TEST_F(FieldSearch, DistinctKeepsTheFirstRecordOfEachValue) {
