@@ -31,6 +31,7 @@
 #include "bench_database.h"
 #include "bench_peer.h"
 #include "bench_ratio_reporter.h"
+#include "bench_search.h"
 #include "database/i_database_ex.h"
 #include "expressions/constants/enode_numbers.h"
 #include "expressions/enode_field.h"
@@ -45,6 +46,9 @@
 namespace {
 
 using namespace orx;
+using bench::QueryOn;
+using bench::RunQuery;
+using bench::StepRowids;
 
 constexpr RecID kRows = 1'000'000;
 // The distinct counts of the indexed fields a<N>: 1/N of the records each.
@@ -63,14 +67,6 @@ std::string AName(int distinct) { return "a" + std::to_string(distinct); }
 smart_ptr<I_ENode> CmpOn(I_FieldEx* field, std::uint32_t kind, long long value) {
     smart_ptr<I_ENode> f(ENode_Field::Factory(nullptr, field, kTriggerRefNone).get());
     return make_enode_pred_cmp(f, kind, smart_ptr<I_ENode>(new ENode_Int(value)));
-}
-
-// A search of the condition, prepared as a WHERE of the table is.
-smart_ptr<Query> QueryOn(I_Database& db, bench::BenchTable& table, smart_ptr<I_ENode> condition) {
-    Environment env(static_cast<I_DatabaseEx*>(db.QueryInterface(I_DatabaseEx::kIID)));
-    env.get_Tables()->AddItem(smart_ptr<TableOrAlias>(new TableOrAlias(table.get(), String())));
-    if (smart_ptr<I_ENode> r = condition->Preprocess(&env)) condition = r;
-    return smart_ptr<Query>(new Query(table.get(), condition, false));
 }
 
 struct Ours {
@@ -107,17 +103,6 @@ Ours& TheOurs(bool onDisk = false) {
     static std::unique_ptr<Ours> disk;
     if (!disk) disk = std::make_unique<Ours>(true);
     return *disk;
-}
-
-// The rowids of the statement, stepped, and their count.
-long long StepRowids(sqlite3_stmt* st) {
-    long long n = 0;
-    while (sqlite3_step(st) == SQLITE_ROW) {
-        benchmark::DoNotOptimize(sqlite3_column_int64(st, 0));
-        ++n;
-    }
-    sqlite3_reset(st);
-    return n;
 }
 
 struct Peer {
@@ -205,17 +190,6 @@ struct ScanForm {
 };
 ScanForm const kScanForms[] = {{"ScanGreater", kPredGreater, 499, "b > 499"}, {"ScanEqual", kPredEqual, 42, "b = 42"}};
 constexpr RecID kScanRows[] = {1'000'000, 10'000'000};
-
-// Runs the kept plan of the search over and over.
-void RunQuery(benchmark::State& state, smart_ptr<Query> q) {
-    long long found = 0;
-    for (auto _ : state) {
-        smart_ptr<BitSet> r = q->Execute(nullptr);
-        found = r ? r->get_Count() : 0;
-        benchmark::DoNotOptimize(found);
-    }
-    state.counters["rows"] = static_cast<double>(found);
-}
 
 void RunOursScan(benchmark::State& state, ScanForm const& form) {
     ScanData& d = ScanData::Of(static_cast<RecID>(state.range(0)));
