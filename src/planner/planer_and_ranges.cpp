@@ -5,12 +5,20 @@
 // is of one type, so that the intersection compares like with like. An
 // empty intersection finds nothing: each record is false or unknown.
 #include "planner/enode_pred.h"
+#include "planner/enode_pred_between.h"
 #include "planner/planer.h"
 #include "planner/pnode_field.h"
 
 namespace orx {
 
 namespace {
+
+// NOT BETWEEN is the complement of its range, which cannot join an
+// intersection.
+bool IsNotBetween(ENode_Pred const& p) {
+    auto* between = dynamic_cast<ENode_Pred_Between const*>(&p);
+    return between && between->get_Not();
+}
 
 // The one type of the range's bounds; 0 when its two bounds differ.
 std::uint32_t BoundType(Range const& r) {
@@ -29,13 +37,13 @@ smart_ptr<PNode> Planer::FoldFieldRanges(std::vector<smart_ptr<I_ENode>>& operan
     for (std::size_t i = 0; i < operands.size(); ++i) {
         auto* first = dynamic_cast<ENode_Pred*>(operands[i].get());
         I_FieldEx* f = nullptr;
-        smart_ptr<Range const> range = first ? FieldRangeOf(first, f) : nullptr;
+        smart_ptr<Range const> range = first && !IsNotBetween(*first) ? FieldRangeOf(first, f) : nullptr;
         if (!range || first->get_Child(1)->get_Type() != I_ENode::kNodeField || !BoundType(*range)) continue;
         std::vector<Member> group{{i, range}};
         for (std::size_t j = i + 1; j < operands.size(); ++j) {
             auto* other = dynamic_cast<ENode_Pred*>(operands[j].get());
             I_FieldEx* g = nullptr;
-            smart_ptr<Range const> r = other ? FieldRangeOf(other, g) : nullptr;
+            smart_ptr<Range const> r = other && !IsNotBetween(*other) ? FieldRangeOf(other, g) : nullptr;
             if (r && g == f && other->get_Child(1)->get_Type() == I_ENode::kNodeField && BoundType(*r) == BoundType(*range))
                 group.push_back({j, r});
         }

@@ -250,6 +250,8 @@ TEST_F(TableSearch, EachConditionGetsItsPlan) {
         {"ranges of two fields", And({Cmp(F("ix"), kPredGreater, Int(1)), Cmp(F("i"), kPredLess, Int(2)),
                                       Cmp(F("i"), kPredGreater, Int(0)), Cmp(F("ix"), kPredLess, Int(9))}),
          "PNode_Pred_And(PNode_Field_Range,PNode_Field_Range)"},
+        {"NOT BETWEEN beside a range of its field", And({Between(F("i"), 0, 1, true), Cmp(F("i"), kPredLessEqual, Int(2))}),
+         "PNode_Pred_And(PNode_Not(PNode_Field_Range),PNode_Field_Range)"},
         {"ranges that meet nowhere", And({Cmp(F("i"), kPredGreater, Int(5)), Cmp(F("i"), kPredLess, Int(3))}),
          "PNode_Select_None"},
         {"a true constant", Int(1), "PNode_Select_All"},
@@ -313,6 +315,8 @@ TEST_F(TableSearch, AnswersTheRecordsOfEachFormWithUnknownOnesLeftOut) {
         {"i >= 1 AND i < 2 AND ix BETWEEN 2 AND 9",
          And({Cmp(F("i"), kPredGreaterEqual, Int(1)), Cmp(F("i"), kPredLess, Int(2)), Between(F("ix"), 2, 9)}),
          {4, 7}},
+        {"i NOT BETWEEN 0 AND 1 AND i <= 2", And({Between(F("i"), 0, 1, true), Cmp(F("i"), kPredLessEqual, Int(2))}),
+         {2, 8}},
         {"ix > 5 AND ix < 3", And({Cmp(F("ix"), kPredGreater, Int(5)), Cmp(F("ix"), kPredLess, Int(3))}), {}},
     };
     for (Case const& c : cases) EXPECT_EQ(Run(c.condition), c.ids) << c.what;
