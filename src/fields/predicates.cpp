@@ -2,12 +2,16 @@
 
 #include <algorithm>
 
+#include "zshared/value_string.h"
+
 namespace orx {
 
 SortedValues::SortedValues(ValueList values) {
     for (auto& item : values) {
         if (!item) continue;
-        (item->get_IsNull() ? mNulls : mValues).push_back(std::move(item));
+        // A text item orders by units, the field's value by its collation.
+        bool apart = item->get_IsNull() || item->QueryInterface(IID_Value_string);
+        (apart ? mApart : mValues).push_back(std::move(item));
     }
     std::sort(mValues.begin(), mValues.end(), [](smart_ptr<I_Value const> const& a, smart_ptr<I_Value const> const& b) {
         return a->Compare(*b, kCompareDefault) < 0;
@@ -15,9 +19,10 @@ SortedValues::SortedValues(ValueList values) {
 }
 
 bool SortedValues::Contains(I_Value const& v) const {
-    // NULLs, listed or tested, compare as each value class says: item by item.
+    // NULLs and texts, listed or tested, compare as the tested value says:
+    // item by item.
     auto equal = [&v](smart_ptr<I_Value const> const& item) { return v.Compare(*item, kCompareDefault) == 0; };
-    if (std::any_of(mNulls.begin(), mNulls.end(), equal)) return true;
+    if (std::any_of(mApart.begin(), mApart.end(), equal)) return true;
     if (v.get_IsNull()) return std::any_of(mValues.begin(), mValues.end(), equal);
     auto before = [](smart_ptr<I_Value const> const& item, I_Value const& x) {
         return item->Compare(x, kCompareDefault) < 0;

@@ -45,7 +45,9 @@ private:
 
 // The values of a list, sorted once, so that a record's value is looked up
 // in a few comparisons instead of one a listed value. The items are of the
-// field's own type, whose comparison orders all values that are not NULL.
+// field's own type, whose comparison orders all values that are not NULL;
+// NULLs and texts (whose items order by units while the field's values
+// collate) are compared one by one.
 class SortedValues {
 public:
     explicit SortedValues(ValueList values);
@@ -54,7 +56,7 @@ public:
 
 private:
     ValueList mValues;
-    ValueList mNulls;
+    ValueList mApart;
 };
 
 class Predicate_Field_Equal_Values : public Predicate_Field {
