@@ -940,7 +940,7 @@ void Dumper_SQL::WriteLink(I_Link& link) {
     WriteKeyValuesLink(link);
 }
 
-void Dumper_SQL::WriteOnDeleteSpec(I_Link& link) {
+void Dumper_SQL::WriteOnDeleteAction(I_Link& link) {
     bool binary = link.get_Kind() == kLink_Binary;
     Write(" ON DELETE ");
     switch (link.get_OnDelete()) {
@@ -952,7 +952,7 @@ void Dumper_SQL::WriteOnDeleteSpec(I_Link& link) {
     }
 }
 
-void Dumper_SQL::WriteOnUpdateSpec(I_Link& link) {
+void Dumper_SQL::WriteOnUpdateAction(I_Link& link) {
     Write(" ON UPDATE ");
     switch (link.get_OnUpdate()) {
         case 1: Write("SET NULL"); break;
@@ -976,7 +976,7 @@ void Dumper_SQL::WriteObjectPtrRelation(I_Link& link) {
     WriteQuoted(link.get_LinkName());
     Write(" REFERENCES ");
     WriteQuoted(first->get_Name());
-    WriteOnDeleteSpec(link);
+    WriteOnDeleteAction(link);
     WriteFieldModifiers(*field);
     Write("; ");
     Flush();
@@ -994,7 +994,7 @@ void Dumper_SQL::WriteBinaryRelation(I_Link& link) {
     WriteQuoted(link.get_Table(2)->get_Name());
     Write(")");
     Write(" AS " + Decimal(binary->get_LeftType()) + " TO " + Decimal(binary->get_RightType()));
-    WriteOnDeleteSpec(link);
+    WriteOnDeleteAction(link);
     if (I_TableEx* owner = link.get_Owner()) {
         Write(" OWNER ");
         WriteQuoted(owner->get_Name());
@@ -1017,8 +1017,8 @@ void Dumper_SQL::WriteRdbRelation(I_Link& link) {
     Write("(");
     WriteQuoted(onValues->get_KeyField()->get_Name());
     Write(") ");
-    WriteOnDeleteSpec(link);
-    WriteOnUpdateSpec(link);
+    WriteOnDeleteAction(link);
+    WriteOnUpdateAction(link);
     Write("; ");
     Flush();
     WriteNewLine(2);

@@ -89,8 +89,8 @@ private:
     void WriteObjectPtrRelation(I_Link& link);
     void WriteBinaryRelation(I_Link& link);
     void WriteRdbRelation(I_Link& link);
-    void WriteOnDeleteSpec(I_Link& link);
-    void WriteOnUpdateSpec(I_Link& link);
+    void WriteOnDeleteAction(I_Link& link);
+    void WriteOnUpdateAction(I_Link& link);
 
     // records
     void WriteTableData(I_TableEx& table);
