@@ -9,6 +9,8 @@
 #include "kernel/exceptions.h"
 #include "kernel/logs.h"
 #include "kernel/process_settings.h"
+#include "sql/grammar/token_types.h"
+#include "sql/grammar/zlexer.h"
 #include "sql/i_sql_database.h"
 #include "sql/sql_parser.h"
 #include "sql/sql_parser_pool.h"
@@ -181,6 +183,24 @@ void Loader_SQL::ReadNextChuck(bool append) {
     mBuffer[mEnd] = '\0';
 }
 
+namespace {
+
+// White space and comments only: what may follow a file's last statement.
+bool HoldsOnlyBlanks(char const* begin, char const* end) {
+    ZLexer lexer;
+    lexer.put_SqlString(begin, end);
+    ZLexer::Token t;
+    while (!lexer.AtEnd()) {
+        lexer.GetNextToken(&t);
+        if (t.type != tok::WS && t.type != tok::SL_COMMENT && t.type != tok::ML_COMMENT) return false;
+        if (t.end <= lexer.get_Current()) return false;
+        lexer.Advance(t);
+    }
+    return true;
+}
+
+}  // namespace
+
 std::uint32_t Loader_SQL::Load() {
     mStatements = 0;
     mErrors = 0;
@@ -226,12 +246,22 @@ std::uint32_t Loader_SQL::Load() {
         } catch (antlr::ANTLRException const&) {
             // Cut off at the end of the chunk, or not SQL at all: more text
             // behind it decides; at the end of the file the load stops.
+            std::size_t const from = mPosition, to = mEnd;
             if (mPosition == 0) {
                 mCapacity *= 2;
                 mBuffer.resize(std::size_t{mCapacity} + 1, '\0');
                 mGrown = true;
             }
             if (!readOrStop(true)) break;
+            // Text that is no statement even with the whole rest of the file
+            // behind it ends the load; the statements after it never run,
+            // which the caller must learn from the failed count.
+            if (!mHasPosition && !HoldsOnlyBlanks(mBuffer.data() + from, mBuffer.data() + to)) {
+                ++mErrors;
+                String message = mMessageContext;
+                message << " :: the rest of the file is no SQL statement";
+                LogWarning(kWarning, message, false);
+            }
             continue;
         }
         if (next) {

@@ -380,12 +380,22 @@ TEST_F(DumpLoaderTest, AStatementLongerThanTheBufferLoadsAfterItGrows) {
     EXPECT_GE(loader->get_Capacity(), 20000u);
 }
 
-TEST_F(DumpLoaderTest, AStatementThatIsNoSqlEndsTheLoadThere) {
+TEST_F(DumpLoaderTest, AStatementThatIsNoSqlEndsTheLoadThereAndCountsAsFailed) {
     Log().clear();
     smart_ptr<DumpResult> r = LoadBytes("LOG 1; LOG 2; LOG 3; LOG 4; BAD 5; LOG 6;");
     EXPECT_EQ(Log(), (std::vector<std::string>{"1", "2", "3", "4"}));
     EXPECT_EQ(r->get_SuccessfulCount(), 4u);
-    EXPECT_EQ(r->get_FailedCount(), 0u);
+    // The two statements left behind are not a success.
+    EXPECT_EQ(r->get_FailedCount(), 1u);
+}
+
+TEST_F(DumpLoaderTest, WhatEndsAFileAfterItsLastStatementIsNoFailure) {
+    for (char const* tail : {"", "\n", "\n\n  \t\n", " -- end of dump\n", " /* end */\n", " -- no line end"}) {
+        Log().clear();
+        smart_ptr<DumpResult> r = LoadBytes(std::string("LOG 1; LOG 2;") + tail);
+        EXPECT_EQ(Log(), (std::vector<std::string>{"1", "2"})) << "tail [" << tail << "]";
+        EXPECT_EQ(r->get_FailedCount(), 0u) << "tail [" << tail << "]";
+    }
 }
 
 TEST_F(DumpLoaderTest, AFailingStatementIsAWarningAndCountsAsHandled) {
