@@ -8,6 +8,7 @@
 #include <cmath>
 
 #include "indexes/i_index.h"
+#include "indexes/index_string.h"
 #include "kernel/index_usability.h"
 #include "links/link2ex_imp.h"
 #include "planner/join_explain_step.h"
@@ -120,6 +121,17 @@ bool Join_Builder_2::AddLinkedPairs(RecID left, Set* matched) {
     return added;
 }
 
+namespace {
+
+// Texts a collation takes as equal are keys of their own in such an index,
+// while a merge meets one key group at a time: it would miss partners.
+bool HoldsExactCollatedKeys(I_IndexIterator const& it) {
+    auto* text = dynamic_cast<Index_String const*>(it.get_Index());
+    return text && text->get_HasExactKeys();
+}
+
+}  // namespace
+
 std::uint32_t Join_Builder_2::ChooseInnerJoinAlg() {
     TakeSelections();
     EJoinAlgorithm forced = get_ForcedJoinAlgorithm();
@@ -131,6 +143,7 @@ std::uint32_t Join_Builder_2::ChooseInnerJoinAlg() {
     mLeftIterator = mLink2->get_IndexIterator(leftTable, 1);
     mRightIterator = mLink2->get_IndexIterator(rightTable, 0);
     if (!mLeftIterator || !mRightIterator) return 1;
+    if (HoldsExactCollatedKeys(*mLeftIterator) || HoldsExactCollatedKeys(*mRightIterator)) return 1;
     I_Index* idx = mLeftIterator->get_Index();
     mLeftWithoutIndex = idx == nullptr;
     if (forced == EJoinAlgorithm::kSortMerge) return 2;

@@ -91,6 +91,43 @@ TEST_F(JoinMerge, MergesGiveTheRowsOfTheNestedLoops) {
     }
 }
 
+// Texts a collation takes as equal are separate keys of a collated index:
+// the merge still meets every pointer its key names through the collation.
+TEST_F(JoinMerge, ACollatedTextKeyMeetsEveryPointerItsCollationTakesAsEqual) {
+    static_cast<I_Localizable*>(db->QueryInterface(IID_I_Localizable))->put_LocaleName("en_US");
+    smart_ptr<PropertyContainer> len = new PropertyContainer;
+    len->Add(new Prop_Simple(String("MAX_LEN"), 20LL));
+    smart_ptr<I_TableEx> k = db->CreateTable(String("CK"));
+    AddField(k.get(), "k", kTypeVarChar, kFieldNullable | kFieldIndexed | kFieldUnique, len);
+    smart_ptr<I_TableEx> p = db->CreateTable(String("CP"));
+    AddField(p.get(), "p", kTypeVarChar, kFieldNullable | kFieldIndexed, len);
+    smart_ptr<PropertyContainer> c = new PropertyContainer;
+    c->Add(new Prop_Simple(String("Key"), smart_ptr<I_Unknown>(k->get_Field(String("k")))));
+    c->Add(new Prop_Simple(String("Ptr"), smart_ptr<I_Unknown>(p->get_Field(String("p")))));
+    c->Add(new Prop_Simple(String("OnDeletion"), 1LL));
+    c->Add(new Prop_Simple(String("OnUpdate"), 1LL));
+    valuesLink = db->CreateLink(String("CKP"), kLink_OnValues, smart_ptr<I_PropertyContainer const>(c.get()), false, true);
+    for (char const* v : {"\xc3\xa0" "bc", "abd", "b"}) {
+        k->SetBlank(kValueAccessNew);
+        Put(k.get(), "k", v);
+        k->AddRecord();
+    }
+    for (char const* v : {"a\xcc\x80" "bc", "abd", "\xc3\xa0" "bc", "a\xcc\x80" "bc", "b", "abd"}) {
+        p->SetBlank(kValueAccessNew);
+        Put(p.get(), "p", v);
+        p->AddRecord();
+    }
+    kTable = k;
+    pTable = p;
+    for (EJoinType type : {kJoin_Inner, kJoin_LeftOuter, kJoin_RightOuter}) {
+        for (std::vector<RecID> const& left : {std::vector<RecID>{1, 2, 3}, std::vector<RecID>{1}}) {
+            std::vector<std::string> loops = Run(type, EJoinAlgorithm::kNestedLoops, left, {1, 2, 3, 4, 5, 6});
+            std::vector<std::string> merged = Run(type, EJoinAlgorithm::kSortMerge, left, {1, 2, 3, 4, 5, 6});
+            EXPECT_EQ(merged, loops) << type << " left " << left.size();
+        }
+    }
+}
+
 TEST_F(JoinMerge, TheChoiceWeighsTheIndexAgainstTheDrivingSelection) {
     MakeValuesLink({"1", "2", "3"}, {"1", "2", "3"});
     std::string action;
