@@ -21,14 +21,12 @@
 
 #include "bench_database.h"
 #include "bench_ratio_reporter.h"
-#include "database/i_database_ex.h"
+#include "bench_search.h"
 #include "expressions/constants/enode_text.h"
 #include "expressions/enode_field.h"
 #include "expressions/enode_field_desc.h"
-#include "expressions/environment.h"
 #include "planner/enode_pred_like.h"
 #include "planner/query.h"
-#include "storage/table_or_alias.h"
 #include "zshared/property_container.h"
 
 namespace {
@@ -74,14 +72,9 @@ struct Ours {
     }
     // The search of s LIKE pattern, prepared as a WHERE of the table is.
     smart_ptr<Query> QueryOf(char const* pattern) {
-        I_Database& db = bench::MemoryDatabase::Get();
-        Environment env(static_cast<I_DatabaseEx*>(db.QueryInterface(I_DatabaseEx::kIID)));
-        env.get_Tables()->AddItem(smart_ptr<TableOrAlias>(new TableOrAlias(table.get(), String())));
         smart_ptr<I_ENode> f(ENode_Field::Factory(nullptr, field.get(), kTriggerRefNone).get());
-        smart_ptr<I_ENode> condition =
-            zsql::make_enode_pred_like(f, smart_ptr<I_ENode>(new ENode_Str(pattern)), nullptr, false);
-        if (smart_ptr<I_ENode> r = condition->Preprocess(&env)) condition = r;
-        return smart_ptr<Query>(new Query(table.get(), condition, false));
+        return bench::QueryOn(bench::MemoryDatabase::Get(), table,
+                              zsql::make_enode_pred_like(f, smart_ptr<I_ENode>(new ENode_Str(pattern)), nullptr, false));
     }
 };
 
@@ -118,30 +111,14 @@ Peer& ThePeer() {
     return peer;
 }
 
-void BM_Ours(benchmark::State& state) {
-    smart_ptr<Query> q = TheOurs().QueryOf(kForms[state.range(0)].pattern);
-    long long found = 0;
-    for (auto _ : state) {
-        smart_ptr<BitSet> r = q->Execute(nullptr);
-        found = r ? r->get_Count() : 0;
-        benchmark::DoNotOptimize(found);
-    }
-    state.counters["rows"] = static_cast<double>(found);
-}
+void BM_Ours(benchmark::State& state) { bench::RunQuery(state, TheOurs().QueryOf(kForms[state.range(0)].pattern)); }
 
 void BM_Sqlite(benchmark::State& state) {
     sqlite3_stmt* st = nullptr;
     std::string sql = std::string("SELECT rowid FROM t WHERE s LIKE '") + kForms[state.range(0)].pattern + "'";
     sqlite3_prepare_v2(ThePeer().db, sql.c_str(), -1, &st, nullptr);
     long long found = 0;
-    for (auto _ : state) {
-        found = 0;
-        while (sqlite3_step(st) == SQLITE_ROW) {
-            benchmark::DoNotOptimize(sqlite3_column_int64(st, 0));
-            ++found;
-        }
-        sqlite3_reset(st);
-    }
+    for (auto _ : state) found = bench::StepRowids(st);
     sqlite3_finalize(st);
     state.counters["rows"] = static_cast<double>(found);
 }
