@@ -1,0 +1,44 @@
+// The predicate factories the SQL tree builders make search conditions
+// with. The row-aware ones take each operand as a row (a list of one value
+// for a plain expression, one per value of a row constructor) and choose the
+// single-value predicate by the row's length.
+//
+// Rows of more than one value have no predicate node yet (nor have the
+// predicates over a query): comparison, IS NULL, BETWEEN and IN over such a
+// row are refused with xFeatureError 0xA000 naming the form, so that no
+// condition is ever built without its row.
+#pragma once
+
+#include "expressions/node_builders.h"
+#include "planner/enode_pred.h"
+#include "planner/enode_pred_and.h"
+#include "planner/enode_pred_like.h"
+#include "planner/enode_pred_or.h"
+#include "planner/enode_truth_value.h"
+
+namespace orx::zsql {
+
+smart_ptr<ENode_Truth_Value> make_enode_truth_value(ETruthValue value);
+smart_ptr<I_ENode> make_enode_pred_not(smart_ptr<I_ENode> predicate);
+// tested IS truth; for IS NOT the truth node comes wrapped in NOT.
+smart_ptr<I_ENode> make_enode_pred_test(smart_ptr<I_ENode> tested, smart_ptr<I_ENode> truth);
+// A bare TRUE, FALSE or UNKNOWN as a condition.
+smart_ptr<I_ENode> make_enode_pred_truth_value(smart_ptr<I_ENode> truth);
+
+// The kind is an EPredType comparison (1 to 9).
+smart_ptr<I_ENode> make_enode_pred_cmp(smart_ptr<ENodeList> left, smart_ptr<ENodeList> right, std::uint32_t kind);
+smart_ptr<I_ENode> make_enode_pred_isnull(smart_ptr<ENodeList> row, bool negated);
+// Chosen by the low bound's row alone.
+smart_ptr<I_ENode> make_enode_pred_between(smart_ptr<ENodeList> row, smart_ptr<ENodeList> low,
+                                           smart_ptr<ENodeList> high, bool negated);
+// The list form: the values of IN (...).
+smart_ptr<I_ENode> make_enode_pred_in(smart_ptr<ENodeList> row, smart_ptr<ENodeList> values, bool negated);
+
+// Over a row of exactly one value; any other row gives null (no node).
+smart_ptr<I_ENode> make_enode_pred_like(smart_ptr<ENodeList> row, smart_ptr<I_ENode> pattern,
+                                        smart_ptr<I_ENode> escape, bool negated);
+smart_ptr<I_ENode> make_enode_pred_ilike(smart_ptr<ENodeList> row, smart_ptr<I_ENode> pattern,
+                                         smart_ptr<I_ENode> escape, bool negated);
+smart_ptr<I_ENode> make_enode_pred_regex(smart_ptr<ENodeList> row, smart_ptr<I_ENode> pattern, bool negated);
+
+}  // namespace orx::zsql
