@@ -1,17 +1,27 @@
-# Builds the SQL parser: the head (options, imported vocabulary, members)
-# and the rules-only files become one grammar, which runantlr turns into C++.
+# Builds the SQL parser or the tree builder: the head (options, imported
+# vocabulary, members) and the rules-only files become one grammar, which
+# runantlr turns into C++.
 # Fails when a rule is defined twice (the stand-ins included), when a rule
 # is used and not defined, and when the grammar names a token the imported
 # vocabulary lacks (the tool would give it a new number).
 #
 #   cmake -DHEAD=<head.g> -DRULES=<a.g;b.g;...> -DVOCAB=<ZSQLTokenTypes.txt>
-#         -DOUT=<dir> -DRUNANTLR=<tool> -P sql_grammar_build.cmake
+#         -DOUT=<dir> -DRUNANTLR=<tool> [-DGRAMMAR=<class>] [-DLAST_TOKEN=<n>]
+#         -P sql_grammar_build.cmake
+# GRAMMAR is the generated class (ZSQL_Parser by default), LAST_TOKEN the
+# highest type the imported vocabulary holds (716 by default).
 cmake_minimum_required(VERSION 3.20)
+if(NOT GRAMMAR)
+  set(GRAMMAR ZSQL_Parser)
+endif()
+if(NOT LAST_TOKEN)
+  set(LAST_TOKEN 716)
+endif()
 
 # Stops the step with the reason on one line (message() would wrap it).
 function(fail reason)
   execute_process(COMMAND ${CMAKE_COMMAND} -E echo "error: ${reason}")
-  message(FATAL_ERROR "the SQL parser was not generated")
+  message(FATAL_ERROR "${GRAMMAR} was not generated")
 endfunction()
 
 file(MAKE_DIRECTORY ${OUT})
@@ -37,13 +47,14 @@ foreach(part ${RULES})
   string(APPEND grammar "\n// ---- ${name}\n" "${text}")
 endforeach()
 
-set(work ${OUT}/ZSQL_Parser.g)
+set(work ${OUT}/${GRAMMAR}.g)
 file(WRITE ${work}.new "${grammar}")
 file(COPY_FILE ${work}.new ${work} ONLY_IF_DIFFERENT)
 file(REMOVE ${work}.new)
-configure_file(${VOCAB} ${OUT}/ZSQLTokenTypes.txt COPYONLY)
+get_filename_component(vocab_name ${VOCAB} NAME)
+configure_file(${VOCAB} ${OUT}/${vocab_name} COPYONLY)
 
-execute_process(COMMAND ${RUNANTLR} ZSQL_Parser.g WORKING_DIRECTORY ${OUT}
+execute_process(COMMAND ${RUNANTLR} ${GRAMMAR}.g WORKING_DIRECTORY ${OUT}
                 RESULT_VARIABLE rc OUTPUT_VARIABLE out ERROR_VARIABLE err)
 file(GLOB leftovers ${OUT}/*.antlr.tmp)
 if(leftovers)
@@ -56,9 +67,9 @@ if(NOT rc EQUAL 0 OR err MATCHES "error" OR out MATCHES "error")
 endif()
 
 # Every token of the grammar must come from the imported vocabulary.
-file(STRINGS ${OUT}/ZSQL_ParserTokenTypes.txt exported REGEX "=[0-9]+$")
+file(STRINGS ${OUT}/${GRAMMAR}TokenTypes.txt exported REGEX "=[0-9]+$")
 foreach(entry IN LISTS exported)
-  if(entry MATCHES "^(.*)=([0-9]+)$" AND CMAKE_MATCH_2 GREATER 716)
+  if(entry MATCHES "^(.*)=([0-9]+)$" AND CMAKE_MATCH_2 GREATER ${LAST_TOKEN})
     fail("the grammar names ${CMAKE_MATCH_1}, which the SQL vocabulary lacks")
   endif()
 endforeach()

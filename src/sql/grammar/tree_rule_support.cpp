@@ -1,0 +1,96 @@
+#include "sql/grammar/tree_rule_support.h"
+
+#include <cctype>
+#include <cstdio>
+#include <cstdlib>
+#include <limits>
+
+#include "expressions/node_builders.h"
+#include "expressions/enode_field_desc.h"
+#include "kernel/exceptions.h"
+#include "sql/nodes/expression_factories.h"
+#include "zshared/string.h"
+
+namespace orx::zsql {
+
+ENodeRef MakeOperator(std::uint32_t request, ENodeRef a, ENodeRef b, ENodeRef c) {
+    std::uint32_t const count = OperandCount(request);
+    bool const lastOptional = request == kENode_SubStr || request == kENode_Trim || request == kENode_LTrim ||
+                              request == kENode_RTrim;
+    std::uint32_t const required = lastOptional ? count - 1 : count;
+    ENodeRef const operands[3] = {a, b, c};
+    for (std::uint32_t i = 0; i < required && i < 3; ++i)
+        if (!operands[i])
+            throw xFeatureError(0x0A000, String::fromUtf8(std::string("operand missing: ") +
+                                                           OperatorClassName(request)));
+    smart_ptr<I_ENode> made;
+    switch (count) {
+        case 1: made = make_enode(request, smart_ptr<I_ENode>(a)); break;
+        case 2: made = make_enode(request, smart_ptr<I_ENode>(a), smart_ptr<I_ENode>(b)); break;
+        case 3:
+            made = make_enode(request, smart_ptr<I_ENode>(a), smart_ptr<I_ENode>(b), smart_ptr<I_ENode>(c));
+            break;
+        default: break;
+    }
+    if (!made) throw xFeatureError(0x0A000, String::fromUtf8(std::string("operator ") + std::to_string(request)));
+    return AsENode(made);
+}
+
+ENodeRef CastOf(ENodeRef value, TypeDefRef type) {
+    if (!value) throw xFeatureError(0x0A000, String("operand missing: ENode_Func_Cast"));
+    return make_enode_type_cast(value, type);
+}
+
+long long NegatedInteger(std::string const& digits) {
+    long long v = std::strtoll(digits.c_str(), nullptr, 10);
+    return -v;
+}
+
+long long HexInteger(std::string const& digits) {
+    unsigned long long v = 0;
+    if (std::sscanf(digits.c_str(), "%llx", &v) != 1) v = 0;
+    return static_cast<long long>(v);
+}
+
+std::uint32_t LeadingNumber(std::string const& text) {
+    std::uint64_t n = 0;
+    for (char c : text) {
+        if (c < '0' || c > '9') break;
+        n = n * 10 + static_cast<std::uint64_t>(c - '0');
+        if (n > std::numeric_limits<std::uint32_t>::max()) return std::numeric_limits<std::uint32_t>::max();
+    }
+    return static_cast<std::uint32_t>(n);
+}
+
+namespace {
+
+// Same length, and each byte of the alias equal to the name's byte lower-cased.
+bool AliasMatches(std::string const& alias, std::string const& name) {
+    if (alias.empty() || alias.size() != name.size()) return false;
+    for (std::size_t i = 0; i < name.size(); ++i)
+        if (alias[i] != static_cast<char>(std::tolower(static_cast<unsigned char>(name[i])))) return false;
+    return true;
+}
+
+}  // namespace
+
+ENodeRef QualifiedField(std::string const& table, std::string const& field, smart_ptr<ArrayOfPtrs<String*>> chain,
+                        int stars, bool named, bool inTrigger, std::string const& newAlias,
+                        std::string const& oldAlias) {
+    String const t = String::fromUtf8(table);
+    String const f = String::fromUtf8(field);
+    if (named) return make_field_pointed(t, f, chain, stars);
+    if (inTrigger) {
+        if (AliasMatches(newAlias, table)) return make_field_trigger(f, true);
+        if (AliasMatches(oldAlias, table)) return make_field_trigger(f, false);
+    }
+    return make_field(t, f);
+}
+
+void AppendErrorText(std::u16string& sink, std::string const& text) {
+    String converted = String::fromUtf8(text);
+    sink.append(converted.c_str(), static_cast<std::size_t>(converted.length()));
+    sink.push_back(u'\n');
+}
+
+}  // namespace orx::zsql

@@ -1,0 +1,41 @@
+// What the tree builder's rule actions share: operator nodes made through
+// the node builders, and the text of a recognition error for the sink.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "sql/grammar/tree_parser_types.h"
+
+namespace orx::zsql {
+
+// make_enode of the request over the operands given (b and c may be null
+// where the request takes fewer). An operand that came back null (an XML
+// call or an array slice used as an operand) has no value to work on: the
+// expression is refused with xFeatureError 0xA000 naming the operator,
+// before any node could meet the missing operand.
+// SUBSTRING's length and TRIM's characters may be null: none written.
+ENodeRef MakeOperator(std::uint32_t request, ENodeRef a, ENodeRef b = nullptr, ENodeRef c = nullptr);
+
+// A cast over an operand that came back null is refused as an operator is.
+ENodeRef CastOf(ENodeRef value, TypeDefRef type);
+
+// The integer of a negative number's digits (strtoll, saturating), negated.
+long long NegatedInteger(std::string const& digits);
+// The 64 bits of a hexadecimal number (an optional 0x prefix), as an
+// integer: 0x8000000000000000 and above are negative.
+long long HexInteger(std::string const& digits);
+// The number a parameter's text begins with (its leading decimal digits).
+std::uint32_t LeadingNumber(std::string const& text);
+
+// t.f, or t.f followed by a chain when named (the chain and its asterisk
+// count passed on); inside a trigger, t.f where t is the NEW or OLD alias
+// (compared lower-cased) is that row's field, NEW first.
+ENodeRef QualifiedField(std::string const& table, std::string const& field, smart_ptr<ArrayOfPtrs<String*>> chain,
+                        int stars, bool named, bool inTrigger, std::string const& newAlias,
+                        std::string const& oldAlias);
+
+// Appends text (8-bit, as the runtime renders errors) and one line feed.
+void AppendErrorText(std::u16string& sink, std::string const& text);
+
+}  // namespace orx::zsql

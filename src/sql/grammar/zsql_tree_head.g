@@ -1,0 +1,76 @@
+// The head of the tree builder's grammar: the tool's options, the imported
+// vocabulary (the parser's token types and CONST_BIT) and the class
+// members. The build appends the tree rules of zsql_tree_*.g to it
+// (tools/sql_grammar_build.cmake); nothing but this file holds options or
+// C++ members.
+//
+// Every rule takes the node it starts at and leaves the walk on the node
+// after everything it read. Expression rules answer ENodeRef, conditions
+// PredRef; the rules that can meet an XML call also carry the select list
+// and the XML node they add to (SelectListRef, XNodeRef), null elsewhere.
+// No rule recovers: a node no alternative takes raises NoViableAltException,
+// a node of another type than a pattern names MismatchedTokenException.
+
+header "pre_include_hpp" {
+#include <cstdint>
+#include <string>
+}
+
+header "post_include_hpp" {
+#include "sql/grammar/tree_parser_types.h"
+#include "sql/grammar/tree_rule_support.h"
+}
+
+header "post_include_cpp" {
+#include <cstdlib>
+#include <antlr/RecognitionException.hpp>
+#include "expressions/enode_field_desc.h"
+#include "expressions/node_builders.h"
+#include "kernel/exceptions.h"
+#include "planner/enode_truth_value.h"
+#include "sql/grammar/condition_tree_builder.h"
+#include "sql/nodes/expression_factories.h"
+#include "sql/nodes/predicate_factories.h"
+}
+
+options {
+    language = "Cpp";
+    namespace = "orx::zsql";
+    namespaceStd = "std";
+    namespaceAntlr = "antlr";
+    genHashLines = false;
+}
+
+class ZSQL_TreeParser extends TreeParser;
+options {
+    importVocab = ZSQLTree;
+    buildAST = false;
+    defaultErrorHandler = false;
+}
+
+{
+public:
+    // On while a CREATE TRIGGER tree is walked; cleared before every
+    // top-level statement. Column references read it.
+    bool InTrigger = false;
+    // The lower-cased names REFERENCING NEW/OLD ... AS gave the rows.
+    std::string NewAlias;
+    std::string OldAlias;
+    // Where reportError writes when set; nothing sets it today, so
+    // recognition errors travel as exceptions.
+    std::u16string* ErrorSink = nullptr;
+
+    // The database behind the text walked (not owned, may be null): function
+    // calls are looked up in it after the built-in ones.
+    void put_BaseDatabase(orx::I_DatabaseEx* db) { mBaseDatabase = db; }
+    orx::I_DatabaseEx* get_BaseDatabase() const { return mBaseDatabase; }
+
+    // The error's text and a line feed into the sink, when there is one.
+    void reportError(antlr::RecognitionException const& ex) override {
+        if (!ErrorSink) return;
+        AppendErrorText(*ErrorSink, ex.toString());
+    }
+
+private:
+    orx::I_DatabaseEx* mBaseDatabase = nullptr;
+}
