@@ -17,6 +17,7 @@ header "pre_include_hpp" {
 }
 
 header "post_include_hpp" {
+#include "sql/grammar/tree_condition_support.h"
 #include "sql/grammar/tree_parser_types.h"
 #include "sql/grammar/tree_rule_support.h"
 }
@@ -24,6 +25,7 @@ header "post_include_hpp" {
 header "post_include_cpp" {
 #include <cstdlib>
 #include <antlr/RecognitionException.hpp>
+#include "expressions/enode_field.h"
 #include "expressions/enode_field_desc.h"
 #include "expressions/node_builders.h"
 #include "kernel/exceptions.h"

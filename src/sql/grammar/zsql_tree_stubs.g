@@ -5,18 +5,6 @@
 // xFeatureError 0xA000 naming it. Who writes which rule is kept in the
 // team's coordination notes.
 
-// ---- conditions: the stand-in condition builder walks the whole tree
-boolean_value_expression returns [PredRef r]
-{ antlr::RefAST at = _t; }
-    : PRED_BOOL_OR { r = AsPred(BuildSearchCondition(at, get_BaseDatabase()), "search condition"); }
-    ;
-
-// ---- arrays, row values and VALUES lists
-array_value_constructor returns [ENodeRef r]
-{ antlr::RefAST at = _t; }
-    : ( ARRAY_VALUE | ARRAY_BY_QUERY ) { RefuseTreeForm(at); }
-    ;
-
 // ---- CASE, IF and CAST
 case_expression returns [ENodeRef r]
 { antlr::RefAST at = _t; }

@@ -16,6 +16,17 @@
 #include "planner/enode_pred_or.h"
 #include "planner/enode_truth_value.h"
 
+namespace orx {
+
+// The quantifier of a comparison with a query.
+enum EQuantifier : std::uint32_t {
+    kQuantifierAll = 0,
+    kQuantifierSome = 1,
+    kQuantifierAny = 2,
+};
+
+}  // namespace orx
+
 namespace orx::zsql {
 
 smart_ptr<ENode_Truth_Value> make_enode_truth_value(ETruthValue value);
