@@ -122,6 +122,21 @@ TEST_F(GrammarCompiling, TextsThatAreNotOneExpressionGiveNoTree) {
     EXPECT_NE(ThrownBy([&] { Compile("nosuch + 1"); }).code, 0u);
 }
 
+// Forms the grammar reads and compiling cannot evaluate yet give no tree:
+// an operand is never read without its cast, subscript or field name.
+TEST_F(GrammarCompiling, FormsWithoutNodesGiveNoTreeRatherThanAnotherValue) {
+    for (char const* text : {"a::int", "-a::int", "s::int + 1", "1 + a::text", "a[1]", "(a).f", "-a[1]",
+                             "abs(a)", "CASE WHEN a > 0 THEN 1 END", "CAST(a AS int)", "COUNT(*)", "a > b::int",
+                             "NULLIF(a, 0)", "TRIM(s)"}) {
+        SCOPED_TRACE(text);
+        EXPECT_FALSE(Compile(text));
+    }
+    // The sign alone still is the negation.
+    smart_ptr<I_ENode> node = Compile("-a");
+    ASSERT_TRUE(node);
+    EXPECT_EQ(node->llong_val(1), -3);
+}
+
 TEST_F(GrammarCompiling, DeepTextsGiveNoTreeInsteadOfOverflowing) {
     for (int depth : {999, 1001, 5000}) {
         SCOPED_TRACE(depth);

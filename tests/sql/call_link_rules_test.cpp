@@ -16,7 +16,7 @@ TEST(CallLinkRules, CallAndTruncate) {
         {"CALL p(NULL + 1)", "error: line 1:8: unexpected token: NULL"},
         {"CALL p", "error: line 1:7: expecting '(', found ''"},
         {"CALL p(1,)", "error: line 1:10: unexpected token: )"},
-        {"CALL p(1", "error: line 1:9: expecting ')', found ''"},
+        {"CALL p(1", "error: line 1:8: unexpected token: 1"},
         {"CALL 5()", "error: line 1:6: unexpected token: 5"},
     };
     ExpectRuleResults(&ZSQL_Parser::call_statement, calls);

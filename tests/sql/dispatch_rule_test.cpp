@@ -192,7 +192,8 @@ TEST(StatementDispatch, DeepNestingEndsInARecognitionError) {
         char const* close;
     } const forms[] = {
         {"(1+", "1", ")"},
-        {"- ", "1", ""},
+        // One sign an operand: a sign nests through parentheses.
+        {"-(", "1", ")"},
         {"not ", "a = 1", ""},
     };
     for (Form const& f : forms) {

@@ -9,9 +9,13 @@
 #include <antlr/RecognitionException.hpp>
 #include <map>
 
+#include "kernel/exceptions.h"
 #include "sql/grammar/ast_dump.h"
+#include "sql/grammar/sql_grammar.h"
 #include "sql/grammar/token_types.h"
 #include "sql/grammar/zlexer_to_antlr.h"
+#include "sql/sql_parser.h"
+#include "zshared/string.h"
 
 namespace orx::zsql::test {
 
@@ -153,6 +157,27 @@ void ExpectRuleResults(GrammarRule rule, RuleCase const* begin, RuleCase const* 
 
 void ExpectDetailResults(DetailCase const* begin, DetailCase const* end) {
     for (DetailCase const* c = begin; c != end; ++c) EXPECT_EQ(ParseRuleInDetail(c->rule, c->text), c->tree) << c->text;
+}
+
+void SqlGrammarTest::SetUp() {
+    mOld = GetSqlGrammarMaker();
+    SetSqlGrammarMaker(&MakeSqlGrammar);
+}
+
+void SqlGrammarTest::TearDown() { SetSqlGrammarMaker(mOld); }
+
+void ExpectParserErrors(RuleCase const* begin, RuleCase const* end) {
+    for (RuleCase const* c = begin; c != end; ++c) {
+        SqlParser parser;
+        String text(c->text.c_str());
+        try {
+            parser.Parse_UTF16(nullptr, text.c_str(), text.c_str() + text.length());
+            ADD_FAILURE() << c->text << " parsed";
+        } catch (xZSQLException const& e) {
+            EXPECT_EQ(e.get_ErrorCode(), 0x71000u) << c->text;
+            EXPECT_EQ(e.get_Arg(0) ? String(e.get_Arg(0)).toUtf8() : std::string(), c->result) << c->text;
+        }
+    }
 }
 
 }  // namespace orx::zsql::test

@@ -3,9 +3,12 @@
 // error as the runtime renders it.
 #pragma once
 
+#include <gtest/gtest.h>
+
 #include <string>
 
 #include "ZSQL_Parser.hpp"
+#include "sql/i_sql_grammar.h"
 
 namespace orx::zsql::test {
 
@@ -53,6 +56,25 @@ void ExpectDetailResults(DetailCase const* begin, DetailCase const* end);
 template <std::size_t N>
 void ExpectDetailResults(DetailCase const (&cases)[N]) {
     ExpectDetailResults(cases, cases + N);
+}
+
+// Installs the SQL grammar for the test and puts the one before it back.
+class SqlGrammarTest : public ::testing::Test {
+protected:
+    void SetUp() override;
+    void TearDown() override;
+
+private:
+    SqlGrammarMaker mOld = nullptr;
+};
+
+// Each text through the SQL parser object must fail with the parser error
+// 0x71000 whose message is the case's result ("line L:C: message").
+void ExpectParserErrors(RuleCase const* begin, RuleCase const* end);
+
+template <std::size_t N>
+void ExpectParserErrors(RuleCase const (&cases)[N]) {
+    ExpectParserErrors(cases, cases + N);
 }
 
 }  // namespace orx::zsql::test

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "grammar_rule_support.h"
 #include "kernel/exceptions.h"
 #include "sql/grammar/ast_dump.h"
 #include "sql/grammar/sql_grammar.h"
@@ -158,15 +159,7 @@ TEST(ScriptRules, OneParserParsesTextAfterTextAfterAnError) {
 // Malformed texts through the SQL parser object: 0x71000 carrying the
 // runtime's rendering of the recognition error, "line L:C: message"
 // (empty for an invalid token).
-class ScriptErrors : public ::testing::Test {
-protected:
-    void SetUp() override {
-        mOld = GetSqlGrammarMaker();
-        SetSqlGrammarMaker(&MakeSqlGrammar);
-    }
-    void TearDown() override { SetSqlGrammarMaker(mOld); }
-    SqlGrammarMaker mOld = nullptr;
-};
+class ScriptErrors : public test::SqlGrammarTest {};
 
 TEST_F(ScriptErrors, AMalformedTextIsParserErrorWithLineAndColumn) {
     struct Case {

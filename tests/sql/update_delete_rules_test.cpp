@@ -26,7 +26,7 @@ TEST(UpdateDeleteRules, EachFormGivesItsTree) {
          "(PRED_BOOL_OR ('>' (EXPR (COLUMN_REFERENCE identifier=c)) (EXPR CONST_UINT=0))))"},
         {"UPDATE t SET a = b", "(\"update\" identifier=t (SET_CLAUSE_LIST ('=' identifier=a {expr:b})))"},
         // Neither WHERE nor the end of the statement.
-        {"UPDATE t SET a = 1 LIMIT 5", "error: line 1:20: unexpected token: LIMIT"},
+        {"UPDATE t SET a = 1 LIMIT 5", "error: line 1:18: unexpected token: 1"},
         // The target table takes no alias.
         {"UPDATE t AS x SET a = 1", "error: line 1:10: expecting \"set\", found 'AS'"},
         {"UPDATE t SET arr[2 = 5", "error: line 1:20: expecting ']', found '='"},

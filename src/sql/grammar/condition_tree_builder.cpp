@@ -104,18 +104,27 @@ private:
         if (!t) throw xFeatureError(0x0A000, String("search condition"));
         Depth depth(*this, t);
         int type = t->getType();
-        if (type == tok::EXPR) return Value(t->getFirstChild());
+        // An operand followed by what this walk does not read (a cast, a
+        // subscript) is refused, never read without it.
+        if (type == tok::EXPR) return Value(Only(t, 1));
         if (type == tok::COLUMN_REFERENCE) return Column(t);
+        if (type == tok::UNARY_MINUS) return Made(t, make_enode(kENode_Neg, Value(Only(t, 1))));
         if (std::uint32_t request = OperatorRequest(type)) {
-            antlr::RefAST a = t->getFirstChild();
-            if (!a) Unknown(t);
-            antlr::RefAST b = a->getNextSibling();
-            Node made = b ? make_enode(request, Value(a), Value(b))
-                          : type == tok::MINUS ? make_enode(kENode_Neg, Value(a)) : nullptr;
-            if (!made) Unknown(t);
-            return made;
+            antlr::RefAST a = Only(t, 2);
+            return Made(t, make_enode(request, Value(a), Value(a->getNextSibling())));
         }
         return Literal(t);
+    }
+
+    // The first child of a node that must have exactly `count` children.
+    static antlr::RefAST Only(antlr::RefAST const& t, std::size_t count) {
+        if (t->getNumberOfChildren() != count) Unknown(t);
+        return t->getFirstChild();
+    }
+
+    static Node Made(antlr::RefAST const& t, Node made) {
+        if (!made) Unknown(t);
+        return made;
     }
 
     // f | t f | f -> g -> ... | t f g ... | new f | old f

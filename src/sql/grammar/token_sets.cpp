@@ -1,22 +1,13 @@
 #include "sql/grammar/token_sets.h"
 
-#include <bitset>
-#include <initializer_list>
-
+#include "sql/grammar/token_type_set.h"
 #include "sql/grammar/token_types.h"
 
 namespace orx::zsql {
 namespace {
 
-constexpr int kTypes = 717;
-using TypeSet = std::bitset<kTypes>;
-
-TypeSet Make(std::initializer_list<int> types, TypeSet set = {}) {
-    for (int t : types) set.set(static_cast<std::size_t>(t));
-    return set;
-}
-
-bool In(TypeSet const& set, int type) { return type >= 0 && type < kTypes && set.test(static_cast<std::size_t>(type)); }
+TypeSet Make(std::initializer_list<int> types, TypeSet set = {}) { return MakeTypeSet(types, set); }
+bool In(TypeSet const& set, int type) { return InTypeSet(set, type); }
 
 TypeSet const& StartSet() {
     static TypeSet const set =

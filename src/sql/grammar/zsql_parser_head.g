@@ -10,6 +10,7 @@ header "pre_include_hpp" {
 }
 
 header "post_include_hpp" {
+#include "sql/grammar/expression_token_sets.h"
 #include "sql/grammar/parser_error_stream.h"
 #include "sql/grammar/token_sets.h"
 #include "sql/grammar/zlexer_to_antlr.h"
@@ -121,8 +122,94 @@ public:
         return true;
     }
 
+    // Whether the rule reads the text from the current token on: a trial
+    // parse, which builds nothing and runs no action, and leaves the input
+    // where it was.
+    bool Trial(void (ZSQL_Parser::*rule)()) {
+        int const marker = mark();
+        ++inputState->guessing;
+        bool matched = true;
+        try {
+            (this->*rule)();
+        } catch (antlr::RecognitionException&) {
+            matched = false;
+        }
+        --inputState->guessing;
+        rewind(marker);
+        return matched;
+    }
+
+    // Where a value, a condition or a row may stand: 1 for a value, 2 for
+    // a condition, 3 for a row, 0 for none (tried in that order).
+    int ValueExpressionChoice() {
+        int const first = LA(1);
+        int const second = LA(2);
+        if (IsExpressionStart(first) && IsOperandContinuation(second) && Trial(&ZSQL_Parser::common_value_expression))
+            return 1;
+        bool const conditionStart = IsExpressionStart(first) || first == LITERAL_row || first == LITERAL_null ||
+                                    first == LITERAL_exists || first == LITERAL_unique;
+        if (conditionStart && IsBooleanSecond(second) && Trial(&ZSQL_Parser::boolean_value_expression)) return 2;
+        if ((IsPrimaryStart(first) || first == LITERAL_row) && IsRowSecond(second)) return 3;
+        return 0;
+    }
+
+    // An aggregate's place in the text begins just after the token before
+    // it (at its own first token when it begins the text) ...
+    std::uint32_t RangeStart() {
+        if (mLastConsumed) return Z(mLastConsumed).getAfterLastChar();
+        return Z(LT(1)).getPosition();
+    }
+    // ... and ends at its last token: "start:end".
+    std::string GetExprRangeStr(std::uint32_t start) {
+        std::uint32_t const end = mLastConsumed ? Z(mLastConsumed).getPosition() : start;
+        return std::to_string(start) + ":" + std::to_string(end);
+    }
+
+    // The first node of the run becomes the root over the next `children`
+    // nodes (all when negative) and then `last`; nodes beyond stay its
+    // siblings.
+    static antlr::RefAST RootOver(antlr::RefAST run, int children, antlr::RefAST last) {
+        if (!run) return run;
+        antlr::RefAST first = run->getNextSibling();
+        antlr::RefAST tail;
+        antlr::RefAST rest = first;
+        for (int n = 0; rest && (children < 0 || n < children); ++n) {
+            tail = rest;
+            rest = rest->getNextSibling();
+        }
+        if (tail) tail->setNextSibling(last);
+        run->setFirstChild(tail ? first : last);
+        run->setNextSibling(rest);
+        return run;
+    }
+
+    // BIT_AND, BIT_OR, BIT_XOR over one argument: the aggregates.
+    static void MakeBitAggregate(antlr::RefAST const& node) {
+        if (!node) return;
+        switch (node->getType()) {
+            case LITERAL_bit_and: node->setType(BIT_AND_AGGR); break;
+            case LITERAL_bit_or: node->setType(BIT_OR_AGGR); break;
+            case LITERAL_bit_xor: node->setType(BIT_XOR_AGGR); break;
+            default: break;
+        }
+    }
+
+    // The word NAME of XMLELEMENT, in any letter case.
+    static bool IsWordName(std::string const& text) {
+        static char const word[] = "name";
+        if (text.size() != 4) return false;
+        for (std::size_t i = 0; i < 4; ++i) {
+            char c = text[i];
+            if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+            if (c != word[i]) return false;
+        }
+        return true;
+    }
+
+    // A trial parse rewinds what it consumed: the last token consumed is
+    // the real parse's.
     void consume() override {
-        mLastConsumed = LT(1);
+        if (inputState->guessing == 0) mLastConsumed = LT(1);
         antlr::LLkParser::consume();
     }
 

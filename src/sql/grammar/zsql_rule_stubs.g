@@ -11,10 +11,6 @@
 // TABLE t or CALL.
 // Trees of this stand-in are its own; only BINDING, PRED_BOOL_OR and the
 // "values" root are those the statements rely on.
-dynamic_parameter_specification
-    : QUESTION_MARK! { std::string number = std::to_string(++ParamCounter); ## = #[BINDING, number]; }
-    | COLON! u:UINT! { ## = #[BINDING, u->getText()]; }
-    ;
 query_core
     : query_primary ( options { greedy = true; } : ( "union"^ | "except"^ | "intersect"^ ) query_primary )*
     ;
@@ -32,16 +28,6 @@ select_stand_in_item
 order_by_clause : "order"^ "by"! column_reference ( COMMA! column_reference )* ;
 truth_value_or_var : "true" | "false" | variable_name ;
 null_order : IDENTIFIER ;
-expr2 : term ( options { greedy = true; } : ( PLUS^ | MINUS^ | CONCAT_OP^ ) term )* ;
-term : factor ( options { greedy = true; } : ( ASTERISK^ | SOLIDUS^ | PERCENT^ ) factor )* ;
-factor
-    { NestingGuard nesting(*this); }
-    : MINUS^ factor
-    | column_reference
-    | unsigned_literal
-    | dynamic_parameter_specification
-    | LEFT_PAREN! expr RIGHT_PAREN!
-    ;
 boolean_value_expression
     : boolean_term ( options { greedy = true; } : "or"! boolean_term )*
       { ## = #(#[PRED_BOOL_OR, "PRED_BOOL_OR"], ##); }
@@ -55,11 +41,31 @@ boolean_factor
         ( EQUALS_OP^ | NOT_EQUALS_OP^ | LESS_THAN_OP^ | GREATER_THAN_OP^ | LESS_OR_EQUALS_OP^
         | GREATER_OR_EQUALS_OP^ ) expr )?
     ;
-subquery : LEFT_PAREN! query_expression RIGHT_PAREN! ;
 contextually_typed_table_value_constructor
     : "values"^ row_value ( options { greedy = true; } : COMMA! row_value )*
     ;
 row_value : LEFT_PAREN! values_list RIGHT_PAREN! ;
+
+// Row values (the row rules are not written yet): ( e, ... ) or ROW ( e, ... ),
+// or a primary alone.
+explicit_row_value_constructor : ( "row"! )? LEFT_PAREN! expr ( COMMA! expr )* RIGHT_PAREN! ;
+row_value_special_case : nonparenthesized_value_expression_primary ;
+sort_specification_list
+    : column_reference ( "asc" | "desc" )? ( options { greedy = true; } : COMMA! column_reference ( "asc" | "desc" )? )*
+    ;
+
+// ---- what the expressions need of the data types: one type word with an
+// optional length or precision and scale.
+data_type
+    : ( "bit" | "tinyint" | "smallint" | "mediumint" | "integer" | "int" | "bigint" | "boolean" | "byte" | "uchar"
+      | "short" | "ushort" | "medium" | "umedium" | "long" | "ulong" | "llong" | "ullong" | "float" | "double"
+      | "real" | "numeric" | "decimal" | "money" | "varchar" | "char" | "character" | "text" | "tinytext"
+      | "mediumtext" | "longtext" | "date" | "time" | "datetime" | "timestamp" | "fixedbinary" | "varbinary"
+      | "blob" | "picture" | "variant" )
+      ( options { greedy = true; } : LEFT_PAREN! UINT ( COMMA! UINT )? RIGHT_PAREN! )?
+      { ## = #(#[PREDEFINED_TYPE, "PREDEFINED_TYPE"], ##); }
+    ;
+timestamp_precision : UINT ;
 
 // ---- what the statements need of the definition, privilege, procedure
 // and administration grammar
@@ -135,3 +141,10 @@ zext_attach_list
 data_source : character_string_literal_or_var ;
 data_source_query : character_string_literal_or_var ;
 cte_query_definition : query_expression ;
+// The XML parts of a definition: values are primaries, each optionally
+// named with AS.
+xml_attributes
+    : "xmlattributes"^ LEFT_PAREN! primary ( "as" identifier )? ( COMMA! primary ( "as" identifier )? )* RIGHT_PAREN!
+    ;
+xml_element_content : primary ;
+forest_element_list : primary ( "as" identifier )? ( COMMA! primary ( "as" identifier )? )* ;
