@@ -90,6 +90,13 @@ bool ENode_Field::BeginCellRun() {
 
 void ENode_Field::EndCellRun() { mRun.reset(); }
 
+bool ENode_Field::TextInRun(RecID id, std::u16string_view& text) {
+    if (!mRun || id == 0 || mLoading || !mRun->get_HoldsTexts()) return false;
+    mCurrentRecID = id;
+    mIsNull = mRun->ReadText(id, text);
+    return true;
+}
+
 void ENode_Field::Bind(I_FieldEx* field) {
     mField = field;
     smart_ptr<I_Value> v = field ? field->get_Value() : nullptr;

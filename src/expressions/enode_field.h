@@ -26,6 +26,7 @@
 #include <limits>
 #include <memory>
 #include <string>
+#include <string_view>
 
 #include "expressions/enode.h"
 #include "fields/i_field_ex.h"
@@ -136,6 +137,11 @@ public:
     // the reference (OLD, NEW, its own value) does not allow it.
     bool BeginCellRun();
     void EndCellRun();
+    // In a run of a text field's cells: true, with the record's text where
+    // the run holds it (empty for a NULL; valid until the node reads again)
+    // and the null flag set, without the copy into the value buffer (which
+    // keeps what it held). False otherwise: read through str_val.
+    bool TextInRun(RecID id, std::u16string_view& text);
 
 protected:
     // A copy of the same class over the same field (the Clone of subclasses).

@@ -337,6 +337,8 @@ smart_ptr<I_ENode> ENode_Func_SimpleCase::Preprocess(Environment* env) {
     std::uint32_t caseType = 0;
     if (mCaseValue) caseType = Prepare(mCaseValue, env)->get_ResultType();
     PrepareParts(env, true, caseType);
+    // The WHEN nodes may have been replaced.
+    mWhenForms.clear();
     return nullptr;
 }
 
@@ -351,29 +353,43 @@ String const* ConstantText(I_ENode* node) {
 
 }  // namespace
 
-std::int64_t ENode_Func_SimpleCase::ReadCaseText(RecID id) {
+void ENode_Func_SimpleCase::FindWhenForms() {
+    mWhenForms.clear();
+    for (std::uint32_t i = 1; i <= mWhen->get_Count(); ++i) {
+        I_ENode* when = mWhen->get_ItemAt(i).get();
+        std::uint32_t type = when->get_ResultType();
+        mWhenForms.push_back({type, type == kString ? ConstantText(when) : nullptr});
+    }
+}
+
+bool ENode_Func_SimpleCase::ReadCaseText(RecID id, std::u16string_view& text) {
     if (mCaseChecked != mCaseValue.get()) {
         mCaseChecked = mCaseValue.get();
         mCaseTextField = dynamic_cast<ENode_StringField*>(mCaseChecked);
     }
-    if (!mCaseTextField) return -1;
+    if (!mCaseTextField) return false;
+    if (mCaseTextField->TextInRun(id, text)) return true;
     std::size_t room = static_cast<std::size_t>(mCaseTextField->max_length(id)) + 1;
-    if (room > 0x10000000) return -1;
+    if (room > 0x10000000) return false;
     if (mCaseText.size() < room) mCaseText.resize(room);
     // A NULL reads as the empty text, as the String form compares it.
     char16_t* end = mCaseTextField->str_val(id, mCaseText.data(), static_cast<int>(room));
-    return end && end >= mCaseText.data() ? end - mCaseText.data() : 0;
+    text = {mCaseText.data(), end && end >= mCaseText.data() ? std::size_t(end - mCaseText.data()) : 0};
+    return true;
 }
 
 I_ENode* ENode_Func_SimpleCase::FindBranch(RecID id) {
     if (!mCaseValue) return mElse.get();
-    // A text field against text constants: the field is read once into the
-    // node's buffer and compared in place, without a String per record.
-    std::int64_t textLength = -2;  // -2: not read yet, -1: not this form
+    if (mWhenForms.size() != mWhen->get_Count()) FindWhenForms();
+    // A text field against text constants: the field's text is read once
+    // and compared where it lies, without a String per record.
+    std::u16string_view caseText;
+    enum { kUnread, kRead, kNotText } textState = kUnread;
     for (std::uint32_t i = 1; i <= mWhen->get_Count(); ++i) {
+        WhenForm const& form = mWhenForms[i - 1];
         I_ENode* when = mWhen->get_ItemAt(i).get();
         bool equal = false;
-        switch (when->get_ResultType()) {
+        switch (form.type) {
             case kNull:
             case kInt:
             case kDateTime:
@@ -390,11 +406,10 @@ I_ENode* ENode_Func_SimpleCase::FindBranch(RecID id) {
                 break;
             }
             case kString: {
-                if (String const* constant = ConstantText(when)) {
-                    if (textLength == -2) textLength = ReadCaseText(id);
-                    if (textLength >= 0) {
-                        equal = constant->length() == textLength &&
-                                std::equal(mCaseText.data(), mCaseText.data() + textLength, constant->c_str());
+                if (form.text) {
+                    if (textState == kUnread) textState = ReadCaseText(id, caseText) ? kRead : kNotText;
+                    if (textState == kRead) {
+                        equal = caseText == std::u16string_view(form.text->c_str(), form.text->length());
                         break;
                     }
                 }

@@ -17,7 +17,7 @@
 #pragma once
 
 #include <functional>
-
+#include <string_view>
 #include <vector>
 
 #include "expressions/enode_func.h"
@@ -112,12 +112,21 @@ protected:
     void DumpCaseValue(I_OStream& stream) override;
 
 private:
-    // The case value's text of the record into mCaseText, its length; -1
-    // when the case value is not a text field.
-    std::int64_t ReadCaseText(RecID id);
+    // What FindBranch needs of a WHEN value, found once per preparation
+    // rather than asked of the node per record.
+    struct WhenForm {
+        std::uint32_t type;
+        String const* text;  // a plain text constant's text, else null
+    };
+    void FindWhenForms();
+    // The case value's text of the record (a NULL as the empty text), read
+    // where the field's run holds it or into mCaseText; false when the case
+    // value is not a text field.
+    bool ReadCaseText(RecID id, std::u16string_view& text);
 
     smart_ptr<I_ENode> mCaseValue;
-    I_ENode* mCaseChecked = nullptr;  // the case value mCaseTextField was found for
+    std::vector<WhenForm> mWhenForms;  // one per WHEN, empty until the first evaluation
+    I_ENode* mCaseChecked = nullptr;   // the case value mCaseTextField was found for
     ENode_StringField* mCaseTextField = nullptr;
     std::vector<char16_t> mCaseText;
 };

@@ -6,13 +6,13 @@
 #include "expressions/enode_field.h"
 #include "expressions/enode_func_case.h"
 #include "fields/i_field_ex.h"
+#include "fields/stored_text_run.h"
 #include "fields/string_field.h"
 #include "kernel/database_serial.h"
 #include "storage/file_of_bits.h"
 #include "storage/i_fld_storage.h"
 #include "storage/i_logical_file.h"
 #include "zshared/field_types.h"
-#include "zshared/bit_set.h"
 #include "zshared/i_value.h"
 
 namespace orx {
@@ -30,69 +30,58 @@ bool HasPlainCells(std::uint32_t type) {
     }
 }
 
+// The field's file of NULL bits, if it has one; false when the bits are
+// not in the machine's order.
+bool NullFileOf(I_FieldEx* field, I_FldStorage* storage, FileOfBits*& nulls) {
+    nulls = field->get_Nullable() && storage ? storage->get_NullFile() : nullptr;
+    return !(nulls && nulls->get_NeedByteSwap());
+}
+
 }  // namespace
 
 std::unique_ptr<FieldCellRun> FieldCellRun::Make(I_FieldEx* field) {
     if (!field || field->get_IsMethod() || field->get_JoinColumnIndex() != 0) return nullptr;
     std::uint32_t type = field->get_Type();
+    smart_ptr<I_FldStorage> storage = field->get_Storage();
+    FileOfBits* nulls = nullptr;
     if (type == kTypeString || type == kTypeVarChar) {
-        auto const* texts = dynamic_cast<ZString const*>(field);
-        if (!texts) return nullptr;
-        std::unique_ptr<FieldCellRun> run(new FieldCellRun(texts));
-        run->mField = field;
-        return run;
+        auto const* strings = dynamic_cast<ZString const*>(field);
+        std::unique_ptr<StoredTextRun> texts = strings ? strings->OpenStoredTextRun() : nullptr;
+        if (!texts || !NullFileOf(field, storage.get(), nulls)) return nullptr;
+        return std::unique_ptr<FieldCellRun>(new FieldCellRun(std::move(texts), nulls));
     }
     if (!HasPlainCells(type)) return nullptr;
-    smart_ptr<I_FldStorage> storage = field->get_Storage();
     if (!storage || (storage->get_Flags() & kFieldCompressed)) return nullptr;
     I_LogicalFile* file = storage->get_File();
     smart_ptr<I_Value> value = field->get_Value();
     if (!file || file->get_NeedByteSwap() || !value || value->get_StorageSize() == 0) return nullptr;
-    FileOfBits* nulls = field->get_Nullable() ? storage->get_NullFile() : nullptr;
-    if (nulls && nulls->get_NeedByteSwap()) return nullptr;
+    if (!NullFileOf(field, storage.get(), nulls)) return nullptr;
     return std::unique_ptr<FieldCellRun>(new FieldCellRun(file, nulls, value->get_StorageSize()));
 }
 
 FieldCellRun::FieldCellRun(I_LogicalFile* file, FileOfBits* nulls, std::uint32_t width)
     : mFile(file), mNulls(nulls), mWidth(width), mCells(std::size_t(kChunk) * width), mNullBits(kChunk / 8) {}
 
-FieldCellRun::FieldCellRun(ZString const* texts)
-    : mTexts(texts), mStarts(kChunk + 1), mFile(nullptr), mNulls(nullptr), mWidth(0), mNullBits(kChunk / 8) {}
+FieldCellRun::FieldCellRun(std::unique_ptr<StoredTextRun> texts, FileOfBits* nulls)
+    : mTexts(std::move(texts)), mFile(nullptr), mNulls(nulls), mWidth(0), mNullBits(kChunk / 8) {}
 
-void FieldCellRun::LoadTexts() {
-    // Records the reader does not report are NULL.
-    std::fill(mNullBits.begin(), mNullBits.end(), 0xFF);
-    mUnits.clear();
-    std::fill(mStarts.begin(), mStarts.end(), 0);
-    RecID last = mFirst + kChunk - 1;
-    BitSet wanted(last);
-    wanted.IncludeRange(mFirst, last);
-    RecID next = 0;  // records before it have their starts
-    auto fillTo = [&](RecID i) {
-        for (; next <= i; ++next) mStarts[next] = static_cast<std::uint32_t>(mUnits.size());
-    };
-    bool read = mTexts->ReadStoredTexts(wanted, [&](RecID id, std::u16string_view units) {
-        RecID i = id - mFirst;
-        fillTo(i);
-        mUnits.append(units);
-        mNullBits[i / 8] &= static_cast<unsigned char>(~(1u << (i % 8)));
-    });
-    fillTo(kChunk);
-    if (!read) mTextsRefused = true;
-}
+FieldCellRun::~FieldCellRun() = default;
 
 void FieldCellRun::Load(RecID id) {
     // Chunks start at a multiple of kChunk (+1), so their NULL bits start
-    // on a byte.
+    // on a byte (and the texts' runs on a word of records).
     mFirst = (id - 1) / kChunk * kChunk + 1;
     StEntrySerial serial;
-    if (mTexts) return LoadTexts();
-    std::uint64_t offset = std::uint64_t(mFirst - 1) * mWidth, want = std::uint64_t(kChunk) * mWidth;
-    std::uint64_t length = mFile->get_Length();
-    std::uint64_t have = offset < length ? std::min(want, length - offset) : 0;
-    // Cells past the file's end read as zero bytes, as new cells are.
-    if (have < want) std::memset(mCells.data() + have, 0, want - have);
-    if (have) mFile->Read(mCells.data(), offset, static_cast<std::uint32_t>(have));
+    if (mTexts) {
+        mTexts->Load(mFirst, mFirst + kChunk - 1);
+    } else {
+        std::uint64_t offset = std::uint64_t(mFirst - 1) * mWidth, want = std::uint64_t(kChunk) * mWidth;
+        std::uint64_t length = mFile->get_Length();
+        std::uint64_t have = offset < length ? std::min(want, length - offset) : 0;
+        // Cells past the file's end read as zero bytes, as new cells are.
+        if (have < want) std::memset(mCells.data() + have, 0, want - have);
+        if (have) mFile->Read(mCells.data(), offset, static_cast<std::uint32_t>(have));
+    }
     std::fill(mNullBits.begin(), mNullBits.end(), 0);
     if (mNulls) {
         std::uint64_t header = mNulls->get_HeaderSize(), bytes = mNulls->get_Length();
@@ -102,24 +91,29 @@ void FieldCellRun::Load(RecID id) {
     }
 }
 
+bool FieldCellRun::ReadText(RecID id, std::u16string_view& text) {
+    Reach(id);
+    if (IsNull(id)) {
+        text = {};
+        return true;
+    }
+    text = mTexts->Text(id);
+    return false;
+}
+
 bool FieldCellRun::Read(RecID id, I_Value& value) {
-    if (mTextsRefused) {
-        mField->ReadValue(id, &value);
-        return value.get_IsNull();
+    if (mTexts) {
+        std::u16string_view text;
+        bool isNull = ReadText(id, text);
+        value.put_IsNull(isNull);
+        if (!isNull) value.put_String(text.data(), text.data() + text.size());
+        return isNull;
     }
-    if (mFirst == 0 || id < mFirst || id - mFirst >= kChunk) {
-        Load(id);
-        if (mTextsRefused) return Read(id, value);
-    }
-    RecID i = id - mFirst;
-    bool isNull = (mNullBits[i / 8] >> (i % 8)) & 1;
+    Reach(id);
+    bool isNull = IsNull(id);
     value.put_IsNull(isNull);
     if (isNull) return true;
-    if (mTexts) {
-        char16_t const* text = mUnits.data() + mStarts[i];
-        value.put_String(text, text + (mStarts[i + 1] - mStarts[i]));
-        return false;
-    }
+    RecID i = id - mFirst;
     char const* cell = mCells.data() + std::size_t(i) * mWidth;
     char* to = value.begin();
     // The common widths as fixed-size copies.

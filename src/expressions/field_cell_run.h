@@ -6,9 +6,9 @@
 // over many records in a row, StFieldRuns has each of its field nodes whose
 // cells are plain fixed-width values read them ahead, kChunk records a read
 // (and their NULL bits with them), and answer the records that follow from
-// that copy. String and VarChar fields copy a chunk's texts through the
-// field's own run reader (ZString::ReadStoredTexts); where it cannot, the
-// node reads value by value.
+// that copy. String and VarChar fields copy a chunk's cells or pages
+// through the field's own run reader (ZString::OpenStoredTextRun); where it
+// cannot, the node reads value by value.
 //
 // The copy is not told of writes: while a run lasts, the records it reads
 // must not change (evaluating a query's expressions over its records; not
@@ -18,6 +18,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "expressions/i_enode.h"
@@ -29,7 +30,7 @@ class I_FieldEx;
 class I_LogicalFile;
 class I_Value;
 class FileOfBits;
-class ZString;
+class StoredTextRun;
 
 class FieldCellRun {
 public:
@@ -39,22 +40,31 @@ public:
     // width in the machine's byte order nor stored texts (calculated,
     // compressed or joined fields, swapped files, other types).
     static std::unique_ptr<FieldCellRun> Make(I_FieldEx* field);
+    ~FieldCellRun();
 
     // Puts record id's cell (id >= 1) into the value, bytes and NULL flag,
     // as the field's own read does; answers whether it is NULL.
     bool Read(RecID id, I_Value& value);
+    // A text field's run only: record id's text where the run holds it
+    // (empty for a NULL), valid until the run's next read; answers whether
+    // it is NULL. Comparing there spares copying the text into a value.
+    bool ReadText(RecID id, std::u16string_view& text);
+    bool get_HoldsTexts() const { return mTexts != nullptr; }
 
 private:
     FieldCellRun(I_LogicalFile* file, FileOfBits* nulls, std::uint32_t width);
-    explicit FieldCellRun(class ZString const* texts);
+    FieldCellRun(std::unique_ptr<StoredTextRun> texts, FileOfBits* nulls);
+    // Makes the copy hold id's chunk, unless it does.
+    void Reach(RecID id) {
+        if (mFirst == 0 || id < mFirst || id - mFirst >= kChunk) Load(id);
+    }
     void Load(RecID id);
-    void LoadTexts();
+    bool IsNull(RecID id) const {
+        RecID i = id - mFirst;
+        return (mNullBits[i / 8] >> (i % 8)) & 1;
+    }
 
-    I_FieldEx* mField = nullptr;
-    ZString const* mTexts = nullptr;  // a text field's run reader
-    bool mTextsRefused = false;       // it could not: read value by value
-    std::u16string mUnits;            // the chunk's texts one after another
-    std::vector<std::uint32_t> mStarts;  // record i's text: mStarts[i] .. mStarts[i + 1]
+    std::unique_ptr<StoredTextRun> mTexts;  // a text field's copy of its stored texts
     I_LogicalFile* mFile;
     FileOfBits* mNulls;
     std::uint32_t mWidth;

@@ -50,7 +50,7 @@ RecID ScanStoredTexts(StoredTexts* const (&texts)[2], BitSet const& records, Bit
     if (runs.empty()) return 0;
     auto load = [&](std::size_t r) {
         RecID last = static_cast<RecID>(std::min<std::uint64_t>(std::uint64_t(runs[r].b) * 64, wanted.get_MaxValue()));
-        texts[r % 2]->Load(static_cast<RecID>(runs[r].a * 64 + 1), last, wanted);
+        texts[r % 2]->Load(static_cast<RecID>(runs[r].a * 64 + 1), last, &wanted);
     };
 
     // Words [a, b) of run r, tested through a cursor of their own.

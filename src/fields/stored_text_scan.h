@@ -33,9 +33,10 @@ public:
 
     // How many records a run holds at most (a multiple of 64).
     virtual RecID get_RunRecords() const = 0;
-    // Loads the texts of the members of `wanted` among first..last, on the
-    // calling thread. Records the storage does not hold read as empty.
-    virtual void Load(RecID first, RecID last, BitSet const& wanted) = 0;
+    // Loads the texts of the members of `wanted` (every record, when null)
+    // among first..last, on the calling thread. Records the storage does
+    // not hold read as empty.
+    virtual void Load(RecID first, RecID last, BitSet const* wanted) = 0;
     // The stored units of a loaded record, asked in ascending order of ids
     // through one cursor; called from several threads at once, each with
     // its own cursor and its own ids.

@@ -23,6 +23,7 @@
 namespace orx {
 
 class StoredTexts;
+class StoredTextRun;
 
 class ZString : public Field_Imp, public FldString_Imp, public Localizable_Imp {
 public:
@@ -71,6 +72,9 @@ public:
     // one by one).
     bool ReadStoredTexts(BitSet const& records,
                          std::function<void(RecID, std::u16string_view)> const& each) const;
+    // A reader of the stored texts a run of consecutive records at a time
+    // (NULL bits not read); null when the storage cannot offer them so.
+    std::unique_ptr<StoredTextRun> OpenStoredTextRun() const;
 
     // I_Localizable: the byte order of the database's first volume.
     bool get_NeedSwap() const override;
@@ -98,9 +102,9 @@ protected:
 
     // Scans by predicates of units test the stored texts where they lie
     // (stored_text_scan.h); null when this storage cannot offer them for
-    // those records.
+    // those records (null `records`: runs of consecutive records).
     bool ScanTexts_(BitSet const& records, Predicate_Field const& predicate, BitSet& result) const override;
-    virtual std::unique_ptr<StoredTexts> StoredTexts_(BitSet const& records) const;
+    virtual std::unique_ptr<StoredTexts> StoredTexts_(BitSet const* records) const;
     // False when the texts cannot be read as stored units (a method, an
     // eight-bit storage form); else `nulls` takes the NULL records, if any.
     bool StoredTextNulls_(smart_ptr<BitSet>& nulls) const;

@@ -6,6 +6,7 @@
 #include <memory>
 #include <vector>
 
+#include "fields/stored_text_run.h"
 #include "fields/stored_text_scan.h"
 #include "fields/string_field.h"
 #include "fields/varchar_field.h"
@@ -28,7 +29,7 @@ public:
         return std::max<std::uint32_t>(64, n & ~std::uint32_t(63));
     }
 
-    void Load(RecID first, RecID last, BitSet const&) override {
+    void Load(RecID first, RecID last, BitSet const*) override {
         mFirst = first;
         std::size_t bytes = std::size_t(last - first + 1) * mWidth;
         mBytes.resize(bytes);
@@ -57,7 +58,7 @@ public:
 
     RecID get_RunRecords() const override { return RecID(1) << 16; }
 
-    void Load(RecID first, RecID last, BitSet const& wanted) override {
+    void Load(RecID first, RecID last, BitSet const* wanted) override {
         mFile.CopyStringsOf(first, last, wanted, mCopy);
     }
 
@@ -99,9 +100,9 @@ bool ZString::StoredTextNulls_(smart_ptr<BitSet>& nulls) const {
 bool ZString::ScanTexts_(BitSet const& records, Predicate_Field const& predicate, BitSet& result) const {
     smart_ptr<BitSet> nulls;
     if (!StoredTextNulls_(nulls)) return false;
-    std::unique_ptr<StoredTexts> one = StoredTexts_(records);
+    std::unique_ptr<StoredTexts> one = StoredTexts_(&records);
     if (!one) return false;
-    std::unique_ptr<StoredTexts> other = StoredTexts_(records);
+    std::unique_ptr<StoredTexts> other = StoredTexts_(&records);
     StoredTexts* const texts[2] = {one.get(), other.get()};
     auto* out = reinterpret_cast<std::uint64_t*>(result.get_BitsArray());
     RecID found = ScanStoredTexts(texts, records, nulls.get(), mpValue->get_MaxChars(), predicate, out);
@@ -114,40 +115,45 @@ bool ZString::ReadStoredTexts(BitSet const& records,
                               std::function<void(RecID, std::u16string_view)> const& each) const {
     smart_ptr<BitSet> nulls;
     if (!StoredTextNulls_(nulls)) return false;
-    std::unique_ptr<StoredTexts> texts = StoredTexts_(records);
+    std::unique_ptr<StoredTexts> texts = StoredTexts_(&records);
     if (!texts) return false;
     smart_ptr<BitSet> less;
     if (nulls && !nulls->get_IsEmpty()) less = BitSet::Combine(records, *nulls, BitSet::EOp::kDifference);
     BitSet const& wanted = less ? *less : records;
-    std::size_t const maxChars = mpValue->get_MaxChars();
-    RecID const run = texts->get_RunRecords();
+    StoredTextRun reader(std::move(texts), mpValue->get_MaxChars());
+    RecID const run = reader.get_RunRecords();
     RecID const end = wanted.FindLast();
-    StoredTexts::Cursor cursor;
     for (RecID id = wanted.FindFirst(); id != 0;) {
         // Runs start on a word of the set, as the scans' runs do.
         RecID first = (id - 1) / 64 * 64 + 1;
         RecID last = static_cast<RecID>(std::min<std::uint64_t>(std::uint64_t(first) + run - 1, end));
-        texts->Load(first, last, wanted);
-        cursor.at = 0;
-        for (; id != 0 && id <= last; id = wanted.FindNext(id)) {
-            std::u16string_view units = texts->Units(id, cursor);
-            each(id, units.substr(0, UnitsBeforeZero(units.data(), std::min(units.size(), maxChars))));
-        }
+        reader.Load(first, last, &wanted);
+        for (; id != 0 && id <= last; id = wanted.FindNext(id)) each(id, reader.Text(id));
     }
     mStatistics.counters[Field_Statistics::kReads] += wanted.get_Count();
     return true;
 }
 
-std::unique_ptr<StoredTexts> ZString::StoredTexts_(BitSet const& records) const {
+std::unique_ptr<StoredTextRun> ZString::OpenStoredTextRun() const {
+    if (get_IsMethod() || mStorageForm.get_IsEightBit()) return nullptr;
+    std::unique_ptr<StoredTexts> texts = StoredTexts_(nullptr);
+    if (!texts) return nullptr;
+    return std::make_unique<StoredTextRun>(std::move(texts), mpValue->get_MaxChars());
+}
+
+std::unique_ptr<StoredTexts> ZString::StoredTexts_(BitSet const* records) const {
     I_LogicalFile* file = mpStorage ? mpStorage->get_File() : nullptr;
     if (!file || file->get_NeedByteSwap()) return nullptr;
-    // A few records among many are cheaper read one by one than in runs.
-    RecID firstID = records.FindFirst(), lastID = records.FindLast();
-    if (firstID == 0 || std::uint64_t(records.get_Count()) * 16 < std::uint64_t(lastID - firstID + 1)) return nullptr;
+    if (records) {
+        // A few records among many are cheaper read one by one than in runs.
+        RecID firstID = records->FindFirst(), lastID = records->FindLast();
+        if (firstID == 0 || std::uint64_t(records->get_Count()) * 16 < std::uint64_t(lastID - firstID + 1))
+            return nullptr;
+    }
     return std::make_unique<CellTexts>(*file, mStorageForm.CellWidth(mMaxLength));
 }
 
-std::unique_ptr<StoredTexts> ZVarChar::StoredTexts_(BitSet const&) const {
+std::unique_ptr<StoredTexts> ZVarChar::StoredTexts_(BitSet const*) const {
     VarCharFile* file = VarChar_();
     if (!file || file->get_NeedByteSwap()) return nullptr;
     return std::make_unique<PageTexts>(*file, mStorageForm.ItemCapacity(mMaxLength));

@@ -329,6 +329,6 @@ void ZText::WriteProperties() {
     mSchema->SetProperty(mSchemaObjectID, kProp_IndexStyleID, id, true);
 }
 
-std::unique_ptr<StoredTexts> ZText::StoredTexts_(BitSet const&) const { return nullptr; }
+std::unique_ptr<StoredTexts> ZText::StoredTexts_(BitSet const*) const { return nullptr; }
 
 }  // namespace orx

@@ -78,7 +78,7 @@ protected:
     void ClearStored_() override;
     // The cells hold where each text's segment chain starts, not its units:
     // texts are read one by one.
-    std::unique_ptr<StoredTexts> StoredTexts_(BitSet const& records) const override;
+    std::unique_ptr<StoredTexts> StoredTexts_(BitSet const* records) const override;
 
 private:
     // The storage form of a text and back, in the volume's byte order.

@@ -30,7 +30,7 @@ public:
 
 protected:
     void MakeNewStorage(std::uint16_t flags) override;
-    std::unique_ptr<StoredTexts> StoredTexts_(BitSet const& records) const override;
+    std::unique_ptr<StoredTexts> StoredTexts_(BitSet const* records) const override;
     std::uint32_t ReadStored_(RecID id, I_Value* value) const override;
     std::uint32_t WriteStored_(RecID id, I_Value const* value) override;
     void ClearStored_() override {}

@@ -200,14 +200,15 @@ std::uint32_t VarCharFile::ReadRecord(RecID recID, char* buffer, std::uint32_t m
     return mVarCharPage->ReadString(recID, buffer, maxLength);
 }
 
-void VarCharFile::CopyStringsOf(RecID first, RecID last, BitSet const& wanted, StringsCopy& copy) {
+void VarCharFile::CopyStringsOf(RecID first, RecID last, BitSet const* wanted, StringsCopy& copy) {
     copy.bytes.clear();
     copy.starts.clear();
     copy.pages.clear();
     EnsureReady();
     if (get_LogicalPageCount() == 0 || first == 0) return;
     std::uint32_t copied = 0;  // the logical page copied last
-    for (RecID id = wanted.FindNext(first - 1); id != 0 && id <= last;) {
+    auto next = [wanted](RecID after) { return wanted ? wanted->FindNext(after) : after + 1; };
+    for (RecID id = next(first - 1); id != 0 && id <= last;) {
         FindAndLoadPage(id);
         VarCharPage& page = *mVarCharPage;
         VarCharPageLayout layout(page.get_Data());
@@ -229,7 +230,7 @@ void VarCharFile::CopyStringsOf(RecID first, RecID last, BitSet const& wanted, S
         // Past the last page no page holds a record.
         if (id >= end && copied == get_LogicalPageCount()) break;
         if (end > last) break;
-        id = wanted.FindNext(static_cast<RecID>(std::max<std::uint64_t>(end, std::uint64_t(id) + 1) - 1));
+        id = next(static_cast<RecID>(std::max<std::uint64_t>(end, std::uint64_t(id) + 1) - 1));
     }
 }
 

@@ -57,9 +57,10 @@ public:
         std::vector<PageRun> pages;
     };
     // Copies the strings of each page that holds a record of `wanted`
-    // within first..last. These are the pages ReadRecord of those records
-    // reads, and a damaged one fails as it does there.
-    void CopyStringsOf(RecID first, RecID last, BitSet const& wanted, StringsCopy& copy);
+    // (every record, when null) within first..last. These are the pages
+    // ReadRecord of those records reads, and a damaged one fails as it
+    // does there.
+    void CopyStringsOf(RecID first, RecID last, BitSet const* wanted, StringsCopy& copy);
     // Stores the record (an existing one or the next after the last);
     // answers length.
     std::uint32_t WriteRecord(RecID recID, char const* data, std::uint32_t length);

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "expressions/constants/enode_numbers.h"
 #include "expressions/constants/enode_text.h"
 #include "expressions/enode_field.h"
 #include "expressions/enode_field_desc.h"
@@ -141,6 +142,53 @@ TEST_F(FieldCellRuns, ExpressionsAndCaseBranchesReadInRuns) {
     auto env = EnvOver({{"t", nullptr}});
     if (smart_ptr<I_ENode> r = n->Preprocess(env.get())) n = r;
     for (unsigned seed = 1; seed <= 8; ++seed) ExpectSameInRuns(*n, seed);
+}
+
+// A CASE on a text field compares the text where the field's run holds it:
+// over each text column, WHEN texts that some records hold (the empty one,
+// which NULLs read as, and texts of records in the first and the third
+// chunk) pick the same branches as reads value by value.
+TEST_F(FieldCellRuns, CaseOnATextComparesInTheRunAsValueByValue) {
+    auto env = EnvOver({{"t", nullptr}});
+    for (char const* column : {"s", "fs", "vs"}) {
+        SCOPED_TRACE(column);
+        smart_ptr<I_ENode> plain = Node(column);
+        std::vector<std::string> whens = {""};
+        for (RecID id : {RecID{17}, 2 * FieldCellRun::kChunk + 5}) {
+            std::string text = Read(*plain, id);
+            for (; text == "<null>" || std::find(whens.begin(), whens.end(), text) != whens.end(); text = Read(*plain, ++id)) {}
+            whens.push_back(text);
+        }
+        smart_ptr<ENode_Func_SimpleCase> choose(new ENode_Func_SimpleCase);
+        choose->put_CaseValue(smart_ptr<I_ENode>(NodeOf(Table("t"), column).get()));
+        long long branch = 0;
+        for (std::string const& w : whens) {
+            choose->AddWhen(smart_ptr<I_ENode>(new ENode_Str(String::fromUtf8(w))));
+            choose->AddThen(smart_ptr<I_ENode>(new ENode_Int(++branch)));
+        }
+        choose->put_Else(smart_ptr<I_ENode>(new ENode_Int(0)));
+        smart_ptr<I_ENode> n(choose.get());
+        if (smart_ptr<I_ENode> r = n->Preprocess(env.get())) n = r;
+        // The branch of the first WHEN text equal to the record's.
+        std::vector<long long> want;
+        std::vector<int> hits(whens.size() + 1);
+        for (RecID id = 1; id <= kRecords; ++id) {
+            std::string text = Read(*plain, id);
+            auto at = std::find(whens.begin(), whens.end(), text == "<null>" ? "" : text);
+            want.push_back(at == whens.end() ? 0 : at - whens.begin() + 1);
+            ++hits[static_cast<std::size_t>(want.back())];
+        }
+        for (std::size_t i = 1; i < hits.size(); ++i) EXPECT_GT(hits[i], 0) << "WHEN " << i << " never held";
+        std::vector<long long> got, gotInRun;
+        for (RecID id = 1; id <= kRecords; ++id) got.push_back(n->llong_val(id));
+        {
+            StFieldRuns runs(n.get());
+            for (RecID id = 1; id <= kRecords; ++id) gotInRun.push_back(n->llong_val(id));
+        }
+        EXPECT_EQ(got, want);
+        EXPECT_EQ(gotInRun, want);
+        for (unsigned seed = 1; seed <= 4; ++seed) ExpectSameInRuns(*n, seed);
+    }
 }
 
 TEST_F(FieldCellRuns, NewReferencesKeepTheBufferAndARunsEndSeesChanges) {
