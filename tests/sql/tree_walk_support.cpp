@@ -5,12 +5,15 @@
 #include <antlr/ANTLRException.hpp>
 #include <antlr/ASTFactory.hpp>
 #include <cstdio>
+#include <map>
 #include <memory>
+#include <stdexcept>
 
 #include "ZSQL_Parser.hpp"
 #include "ZSQL_TreeParser.hpp"
 #include "expressions/environment.h"
 #include "kernel/exceptions.h"
+#include "sql/grammar/token_types.h"
 #include "sql/grammar/zlexer_to_antlr.h"
 
 namespace orx::zsql::test {
@@ -31,7 +34,103 @@ std::string Coded(xException const& e) {
     return out;
 }
 
+std::map<std::string, int> const& TypesByName() {
+    static std::map<std::string, int> const types = [] {
+        std::map<std::string, int> m;
+        for (int t = 0; t < kTreeTokenCount; ++t) {
+            std::string name = kTreeTokenNames[t];
+            if (name.size() > 2 && (name.front() == '"' || name.front() == '\''))
+                name = name.substr(1, name.size() - 2);
+            m.emplace(name, t);
+        }
+        return m;
+    }();
+    return types;
+}
+
+// The tree the grammar's rule makes of the text (a copy the caller may
+// give siblings).
+antlr::RefAST Parsed(bool condition, std::string const& text) {
+    static antlr::ASTFactory* factory = new antlr::ASTFactory();
+    ZLexerToAntlr lexer(text.data(), text.data() + text.size());
+    ZSQL_Parser parser(lexer);
+    parser.initializeASTFactory(*factory);
+    parser.setASTFactory(factory);
+    parser.Reset(text.data());
+    if (condition)
+        parser.search_condition();
+    else
+        parser.expr();
+    if (parser.LA(1) != antlr::Token::EOF_TYPE) throw std::invalid_argument("not one whole text: " + text);
+    return factory->dupTree(parser.getAST());
+}
+
+antlr::RefAST ParseSpec(antlr::ASTFactory& f, std::string const& spec, std::size_t& at) {
+    auto stop = [&](char c) { return c == '(' || c == ')' || c == ',' || c == ':'; };
+    while (at < spec.size() && spec[at] == ' ') ++at;
+    if (at < spec.size() && spec[at] == '{') {
+        std::size_t close = spec.find('}', at);
+        if (close == std::string::npos || (spec.compare(at + 1, 2, "e:") != 0 && spec.compare(at + 1, 2, "c:") != 0))
+            throw std::invalid_argument("bad {...} in " + spec);
+        antlr::RefAST made = Parsed(spec[at + 1] == 'c', spec.substr(at + 3, close - at - 3));
+        at = close + 1;
+        return made;
+    }
+    std::size_t start = at;
+    while (at < spec.size() && !stop(spec[at])) ++at;
+    std::string name = spec.substr(start, at - start);
+    while (!name.empty() && name.back() == ' ') name.pop_back();
+    std::string text = name;
+    if (at < spec.size() && spec[at] == ':') {
+        start = ++at;
+        while (at < spec.size() && spec[at] != '(' && spec[at] != ')' && spec[at] != ',') ++at;
+        text = spec.substr(start, at - start);
+    }
+    int type = 0;
+    if (!name.empty() && name[0] == '#') {
+        type = std::stoi(name.substr(1));
+    } else {
+        auto found = TypesByName().find(name);
+        if (found == TypesByName().end()) throw std::invalid_argument("no node type " + name);
+        type = found->second;
+    }
+    antlr::RefAST node = f.create(type, text);
+    if (at < spec.size() && spec[at] == '(') {
+        ++at;
+        for (;;) {
+            node->addChild(ParseSpec(f, spec, at));
+            if (at < spec.size() && spec[at] == ',') {
+                ++at;
+                continue;
+            }
+            if (at >= spec.size() || spec[at] != ')') throw std::invalid_argument("unclosed " + name);
+            ++at;
+            break;
+        }
+    }
+    return node;
+}
+
 }  // namespace
+
+antlr::RefAST TreeOf(std::string const& spec) {
+    static antlr::ASTFactory* factory = [] {
+        auto* f = new antlr::ASTFactory();
+        f->setMaxNodeType(kTreeTokenCount);
+        return f;
+    }();
+    std::size_t at = 0;
+    antlr::RefAST first = ParseSpec(*factory, spec, at);
+    // Top-level siblings: "if, cond, a, b".
+    antlr::RefAST last = first;
+    while (at < spec.size() && spec[at] == ',') {
+        ++at;
+        antlr::RefAST next = ParseSpec(*factory, spec, at);
+        last->setNextSibling(next);
+        last = next;
+    }
+    return first;
+}
 
 ENodeRef BuildExpression(std::string const& text, I_DatabaseEx* db) {
     ZLexerToAntlr lexer(text.data(), text.data() + text.size());
@@ -77,9 +176,18 @@ std::string ValueOf(ENodeRef built, I_DatabaseEx* db) {
     }
 }
 
-std::string OutcomeOfTree(antlr::RefAST tree, I_DatabaseEx* db) {
+std::string OutcomeOfTree(antlr::RefAST tree, I_DatabaseEx* db, SelectListRef list) {
     try {
-        return ValueOf(WalkExpression(tree, db), db);
+        ZSQL_TreeParser walker;
+        walker.put_BaseDatabase(db);
+        ENodeRef built = walker.expr(tree, list, XNodeRef());
+        std::string out = built ? ValueOf(built, db) : "no node";
+        for (std::uint32_t i = 1; list && i <= list->get_Count(); ++i) {
+            auto* column = dynamic_cast<SelectList_Elem_Expr*>(list->get_ItemAt(i).get());
+            out += " | " + (column && column->get_Value() ? ValueOf(AsENode(column->get_Value()), db) : "?");
+            if (column && !column->get_Alias().isEmpty()) out += " AS " + column->get_Alias().toUtf8();
+        }
+        return out;
     } catch (xException const& e) {
         return Coded(e);
     } catch (antlr::ANTLRException const& e) {

@@ -18,6 +18,15 @@ namespace orx::zsql::test {
 // expression); parse and walk errors leave as they were raised.
 ENodeRef BuildExpression(std::string const& text, I_DatabaseEx* db);
 
+// A tree written as NAME[:text][(child, ...)], NAME being a node type's
+// display name without its quotes (EXPR, case, +, identifier) and text the
+// node's text (the name itself when none is given); #N is the node type N:
+//   EXPR(FUNC(identifier:left, EXPR(CONST_STR:abc), EXPR(CONST_UINT:2)))
+// {e:text} stands for the tree the grammar's expr rule makes of the text,
+// {c:text} for its search_condition tree. Top-level siblings are written
+// one after another: "if, {c:1 < 2}, {e:1}, null".
+antlr::RefAST TreeOf(std::string const& spec);
+
 // The tree builder's expr rule over a tree made by hand.
 ENodeRef WalkExpression(antlr::RefAST tree, I_DatabaseEx* db);
 
@@ -25,8 +34,9 @@ ENodeRef WalkExpression(antlr::RefAST tree, I_DatabaseEx* db);
 // "real 2.5", "text 'ab'", or the failure: "error 0xA000 <first argument>"
 // for a coded error, "recognition: <text>" for one of the walk or parse.
 std::string Outcome(std::string const& text, I_DatabaseEx* db);
-// The same for a tree made by hand.
-std::string OutcomeOfTree(antlr::RefAST tree, I_DatabaseEx* db);
+// The same for a tree made by hand; with a select list, the columns an
+// XML call added follow the value, each as " | column[ AS alias]".
+std::string OutcomeOfTree(antlr::RefAST tree, I_DatabaseEx* db, SelectListRef list = SelectListRef());
 // The prepared node's value in the same words.
 std::string ValueOf(ENodeRef node, I_DatabaseEx* db);
 

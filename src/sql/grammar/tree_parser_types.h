@@ -7,6 +7,7 @@
 #include <string>
 
 #include "expressions/enode.h"
+#include "expressions/enode_func_case.h"
 #include "expressions/enode_type_def.h"
 #include "planner/enode_pred.h"
 #include "planner/enode_truth_value.h"
@@ -25,7 +26,10 @@ using ENodeRef = smart_ptr<ENode>;
 using PredRef = smart_ptr<ENode_Pred>;
 using TypeDefRef = smart_ptr<ENode_TypeDef>;
 using TruthRef = smart_ptr<ENode_Truth_Value>;
+using SimpleCaseRef = smart_ptr<ENode_Func_SimpleCase>;
+using SearchedCaseRef = smart_ptr<ENode_Func_SearchedCase>;
 using ENodeListRef = smart_ptr<ArrayOfSmartPtrs<smart_ptr<I_ENode>>>;
+using ExprListRef = ENodeListRef;
 // The select-list elements an XML call adds to; null where no select list is built.
 using SelectListRef = smart_ptr<SelectList>;
 // The XML node new elements go under; null where there is none.

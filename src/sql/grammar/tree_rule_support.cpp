@@ -7,8 +7,11 @@
 
 #include "expressions/node_builders.h"
 #include "expressions/enode_field_desc.h"
+#include "expressions/enode_func.h"
+#include "expressions/func_factory.h"
 #include "kernel/exceptions.h"
 #include "sql/nodes/expression_factories.h"
+#include "sql/nodes/xml_node_factory.h"
 #include "zshared/string.h"
 
 namespace orx::zsql {
@@ -34,6 +37,49 @@ ENodeRef MakeOperator(std::uint32_t request, ENodeRef a, ENodeRef b, ENodeRef c)
     }
     if (!made) throw xFeatureError(0x0A000, String::fromUtf8(std::string("operator ") + std::to_string(request)));
     return AsENode(made);
+}
+
+ENodeRef ScalarCall(char const* name, ENodeRef a, ENodeRef b, I_DatabaseEx* db) {
+    smart_ptr<ExprList> args = make_enode_list();
+    args->AddItem(smart_ptr<I_ENode>(a));
+    args->AddItem(smart_ptr<I_ENode>(b));
+    return AsENode(smart_ptr<I_ENode>(make_func(name, args, db).get()));
+}
+
+ENodeRef MakeAggregate(std::uint32_t kind, ENodeRef, ENodeRef, bool) {
+    throw xFeatureError(0x0A000, String::fromUtf8(std::string("aggregate ") + AggregateName(kind)));
+}
+
+ENodeRef MakeAggregate(char const* name, ENodeRef, bool) {
+    throw xFeatureError(0x0A000, String::fromUtf8(std::string("aggregate ") + name));
+}
+
+namespace {
+
+void AddColumn(SelectListRef const& list, ENodeRef const& value, String const& alias) {
+    if (list && value) list->AddItem(smart_ptr<SelectList_Elem>(make_selectlist_elem_expr(value, alias).get()));
+}
+
+}  // namespace
+
+void AddXmlAttribute(SelectListRef list, XNodeRef parent, std::string const& name, ENodeRef value) {
+    XNodeRef attribute = create_xml_attribute(parent, String::fromUtf8(name), value);
+    if (parent && attribute) parent->AddChild(attribute);
+    AddColumn(list, value, String());
+}
+
+void AddXmlContent(SelectListRef list, XNodeRef parent, ENodeRef value) {
+    (void)parent;  // the content goes under the element when elements exist
+    AddColumn(list, value, String());
+}
+
+void AddForestElement(SelectListRef list, XNodeRef parent, std::string const& name, ENodeRef value) {
+    String const alias = String::fromUtf8(name);
+    if (!name.empty()) {
+        XNodeRef element = create_xml_element(parent, alias, value);
+        if (parent && element) parent->AddChild(element);
+    }
+    AddColumn(list, value, alias);
 }
 
 ENodeRef CastOf(ENodeRef value, TypeDefRef type) {

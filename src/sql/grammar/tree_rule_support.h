@@ -6,6 +6,7 @@
 #include <string>
 
 #include "sql/grammar/tree_parser_types.h"
+#include "sql/nodes/enode_agr.h"
 
 namespace orx::zsql {
 
@@ -16,6 +17,25 @@ namespace orx::zsql {
 // before any node could meet the missing operand.
 // SUBSTRING's length and TRIM's characters may be null: none written.
 ENodeRef MakeOperator(std::uint32_t request, ENodeRef a, ENodeRef b = nullptr, ENodeRef c = nullptr);
+
+// The scalar function of the name over two arguments, through make_func.
+ENodeRef ScalarCall(char const* name, ENodeRef a, ENodeRef b, I_DatabaseEx* db);
+
+// The aggregate of the kind over its argument(s), all values or DISTINCT.
+// No aggregate node is built outside a query's grouping, which does not
+// exist yet: the call is refused with xFeatureError 0xA000 naming the
+// aggregate, after its tree has been read.
+ENodeRef MakeAggregate(std::uint32_t kind, ENodeRef a, ENodeRef b = nullptr, bool allValues = true);
+// The same for the aggregates without a kind ("GROUP_CONCAT", "STDDEV_POP").
+ENodeRef MakeAggregate(char const* name, ENodeRef a, bool allValues = true);
+
+// What the XML calls do with each value: an attribute (under parent),
+// an element's content, a forest element (an element of its name when
+// named); each value not null becomes a column of the select list, under
+// the forest element's name.
+void AddXmlAttribute(SelectListRef list, XNodeRef parent, std::string const& name, ENodeRef value);
+void AddXmlContent(SelectListRef list, XNodeRef parent, ENodeRef value);
+void AddForestElement(SelectListRef list, XNodeRef parent, std::string const& name, ENodeRef value);
 
 // A cast over an operand that came back null is refused as an operator is.
 ENodeRef CastOf(ENodeRef value, TypeDefRef type);

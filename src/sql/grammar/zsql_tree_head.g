@@ -33,6 +33,7 @@ header "post_include_cpp" {
 #include "sql/grammar/condition_tree_builder.h"
 #include "sql/nodes/expression_factories.h"
 #include "sql/nodes/predicate_factories.h"
+#include "sql/nodes/xml_node_factory.h"
 }
 
 options {

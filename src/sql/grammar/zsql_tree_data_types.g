@@ -1,0 +1,53 @@
+// Tree rules: data types. A type tree becomes one type definition, which
+// the statement holding it prepares later (a type named by name is looked
+// up then). Numbers arrive as digit texts and are read with atoi.
+//   PREDEFINED_TYPE(type-value node [MAX_LENGTH | PRECISION | SCALE | ZONE ...])
+//     the type-value node's type is the field type code
+//   ARRAY_TYPE(item type, UINT ...)    the item type's definition and a count
+//   ROW_TYPE(name, type, name, type ...)
+//   UDF_TYPE_NAME([qualifier,] name)
+
+data_type returns [TypeDefRef r]
+{ r = make_enode_typedef(); }
+    : array_type[r]
+    | simple_type[r]
+    ;
+
+simple_type [TypeDefRef def]
+    : path_resolved_user_defined_type_name[def]
+    | row_type[def]
+    | predefined_type[def]
+    ;
+
+predefined_type [TypeDefRef def]
+    : #(PREDEFINED_TYPE t:. { def->mDataType = static_cast<std::uint32_t>(t->getType()); }
+        ( fld_params[def] )* )
+    ;
+
+fld_params [TypeDefRef def]
+    : l:MAX_LENGTH { def->mLength = static_cast<std::uint32_t>(std::atoi(l->getText().c_str())); }
+    | p:PRECISION { def->mPrecision = static_cast<std::uint16_t>(std::atoi(p->getText().c_str())); }
+    | s:SCALE { def->mScale = static_cast<std::uint16_t>(std::atoi(s->getText().c_str())); }
+    | z:ZONE { def->mTimeZone = static_cast<std::uint16_t>(std::atoi(z->getText().c_str())); }
+    ;
+
+array_type [TypeDefRef def]
+    : #(ARRAY_TYPE simple_type[def]
+        ( u:UINT { def->mArrayItemsCount = static_cast<std::uint32_t>(std::atoi(u->getText().c_str())); } )+ )
+    ;
+
+row_type [TypeDefRef def]
+    : #(ROW_TYPE ( field_definition[def] )* )
+    ;
+
+field_definition [TypeDefRef row]
+{ TypeDefRef field; }
+    : n:IDENTIFIER field=data_type
+      { field->mName = String::fromUtf8(n->getText()); row->AddSubType(field); }
+    ;
+
+path_resolved_user_defined_type_name [TypeDefRef def]
+    : #(UDF_TYPE_NAME a:IDENTIFIER { def->mName = String::fromUtf8(a->getText()); }
+        ( b:IDENTIFIER { def->mName = String::fromUtf8(b->getText()); } )? )
+      { def->mDataType = ENode_TypeDef::kTypeByName; }
+    ;

@@ -1,0 +1,81 @@
+// The tree builder's aggregate and XML rules. Aggregate trees are read as
+// they stand and then refused with a coded error (no grouping builds their
+// nodes yet); malformed ones are recognition errors. XML calls add their
+// values to the select list they are given and answer no node.
+#include <gtest/gtest.h>
+
+#include "expressions/iso_database_test.h"
+#include "tree_walk_support.h"
+
+namespace orx::zsql::test {
+namespace {
+
+class TreeAggregateXmlRules : public orx::test::IsoDatabaseTest {};
+
+TEST_F(TreeAggregateXmlRules, Aggregates) {
+    struct Case {
+        char const* tree;
+        char const* outcome;
+    } const kCases[] = {
+        {"EXPR(count(*, EXPR_RANGE:7:16))", "error 0xA000 aggregate COUNT(*)"},
+        {"EXPR(count({e:1}, EXPR_RANGE:7:9))", "error 0xA000 aggregate COUNT"},
+        {"EXPR(count(distinct, {e:1}, EXPR_RANGE:7:9))", "error 0xA000 aggregate COUNT"},
+        {"EXPR(count(all, {e:1}, EXPR_RANGE:7:9))", "error 0xA000 aggregate COUNT"},
+        {"EXPR(avg({e:1}, EXPR_RANGE:1:2))", "error 0xA000 aggregate AVG"},
+        {"EXPR(max({e:1}, EXPR_RANGE:1:2))", "error 0xA000 aggregate MAX"},
+        {"EXPR(min({e:1}, EXPR_RANGE:1:2))", "error 0xA000 aggregate MIN"},
+        {"EXPR(sum({e:1}, EXPR_RANGE:1:2))", "error 0xA000 aggregate SUM"},
+        {"EXPR(std({e:1}, EXPR_RANGE:1:2))", "error 0xA000 aggregate STDDEV"},
+        {"EXPR(stddev({e:1}, EXPR_RANGE:1:2))", "error 0xA000 aggregate STDDEV"},
+        {"EXPR(stddev_pop(distinct, {e:1}, EXPR_RANGE:1:2))", "error 0xA000 aggregate STDDEV_POP"},
+        {"EXPR(corr({e:1}, {e:2}, EXPR_RANGE:1:2))", "error 0xA000 aggregate CORR"},
+        {"EXPR(covar({e:1}, {e:2}, EXPR_RANGE:1:2))", "error 0xA000 aggregate COVAR"},
+        {"EXPR(first({e:1}))", "error 0xA000 aggregate FIRST"},
+        {"EXPR(last({e:1}, order))", "error 0xA000 aggregate LAST"},
+        {"EXPR(group_concat({e:1}))", "error 0xA000 aggregate GROUP_CONCAT"},
+        {"EXPR(group_concat(distinct, {e:1}, order, CONST_STR:|, UINT:20))", "error 0xA000 aggregate GROUP_CONCAT"},
+        // NULL is no argument of the general aggregates; FIRST and CORR
+        // expect an EXPR where it stands.
+        {"EXPR(count(null, EXPR_RANGE:1:2))", "recognition: <AST>: unexpected AST node: null"},
+        {"EXPR(sum(null, EXPR_RANGE:1:2))", "recognition: <AST>: unexpected AST node: null"},
+        {"EXPR(group_concat(null))", "recognition: <AST>: unexpected AST node: null"},
+        {"EXPR(first(null))", "recognition: <AST>: expecting EXPR, found 'null'"},
+        {"EXPR(corr(null, {e:1}, EXPR_RANGE:1:2))", "recognition: <AST>: expecting EXPR, found 'null'"},
+        {"EXPR(count({e:1}))", "recognition: <AST>: expecting EXPR_RANGE, found '<empty tree>'"},
+        {"EXPR(group_concat({e:1}, CONST_UINT:3))", "recognition: <AST>: unexpected AST node: 3"},
+        // XMLAGG keeps no value in its tree; GROUPING begins no operand.
+        {"EXPR(xmlagg)", "recognition: <AST>: unexpected AST node: <ASTNULL>"},
+        {"EXPR(grouping({e:1}))", "recognition: <AST>: unexpected AST node: grouping"},
+    };
+    for (auto const& c : kCases) EXPECT_EQ(OutcomeOfTree(TreeOf(c.tree), Ex()), c.outcome) << c.tree;
+}
+
+TEST_F(TreeAggregateXmlRules, XmlCallsAddSelectListColumns) {
+    struct Case {
+        char const* tree;
+        char const* outcome;
+    } const kCases[] = {
+        {"EXPR(xmlelement(identifier:emp, {e:1}, {e:'b'}))", "no node | int 1 | text 'b'"},
+        {"EXPR(xmlelement(identifier:emp))", "no node"},
+        {"EXPR(xmlelement(identifier:emp, xmlattributes({e:1}, identifier:a), {e:2}))", "no node | int 1 | int 2"},
+        {"EXPR(xmlelement(identifier:emp, xmlattributes({e:1}, identifier:a, {e:3}), {e:2}))",
+         "no node | int 1 | int 3 | int 2"},
+        {"EXPR(xmlforest({e:1}, {e:2}, as, identifier:b))", "no node | int 1 | int 2 AS b"},
+        {"EXPR(xmlelement(identifier:a, xmlelement(identifier:b, {e:1})))", "no node | int 1"},
+        {"EXPR(xmlforest)", "no node"},
+        {"EXPR(xmlelement(DELIMITED:emp, {e:1}))", "recognition: <AST>: expecting identifier, found 'emp'"},
+        {"EXPR(xmlelement(identifier:emp, CONST_NEG_UINT:1))", "recognition: <AST>: unexpected AST node: 1"},
+        // An XML call answers no value for an operator to work on.
+        {"EXPR(+(xmlforest({e:1}), CONST_UINT:1))", "error 0xA000 operand missing: ENode_Func_Plus"},
+    };
+    for (auto const& c : kCases) {
+        SelectListRef list(new SelectList(10, kOwnItems));
+        EXPECT_EQ(OutcomeOfTree(TreeOf(c.tree), Ex(), list), c.outcome) << c.tree;
+    }
+    // Outside a select list the values would be lost: refused.
+    EXPECT_EQ(OutcomeOfTree(TreeOf("EXPR(xmlforest({e:1}))"), Ex()),
+              "error 0xA000 XML value function outside a select list");
+}
+
+}  // namespace
+}  // namespace orx::zsql::test
