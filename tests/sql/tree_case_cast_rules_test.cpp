@@ -67,7 +67,7 @@ TEST_F(TreeCaseCastRules, OwnFormsAndRefusals) {
         {"EXPR(nullif({e:1}))", "recognition: <AST>: expecting EXPR, found '<empty tree>'"},
         {"EXPR(if, {c:1 < 2}, {e:1})", "recognition: <AST>: unexpected AST node: <ASTNULL>"},
         {"EXPR(cast({e:1}))", "recognition: <AST>: unexpected AST node: <ASTNULL>"},
-        {"EXPR(cast({e:1}, PREDEFINED_TYPE))", "recognition: <AST>: expecting <91>, found ''"},
+        {"EXPR(cast({e:1}, PREDEFINED_TYPE))", "recognition: <AST>: expecting anything but NULL_TREE_LOOKAHEAD; got it anyway"},
         {"EXPR(cast({e:1}, CONST_UINT:8))", "recognition: <AST>: unexpected AST node: 8"},
         // A cast over an XML call, which answers no value, is refused.
         {"EXPR(xmlforest({e:1}), PG_CAST(PREDEFINED_TYPE(#8:TypeValue)))",

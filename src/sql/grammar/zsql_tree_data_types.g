@@ -19,8 +19,10 @@ simple_type [TypeDefRef def]
     | predefined_type[def]
     ;
 
+// The runtime's own check of a missing node leaves its message unset: the
+// type value is asked for by name first.
 predefined_type [TypeDefRef def]
-    : #(PREDEFINED_TYPE t:. { def->mDataType = static_cast<std::uint32_t>(t->getType()); }
+    : #(PREDEFINED_TYPE { matchNot(_t, NULL_TREE_LOOKAHEAD); } t:. { def->mDataType = static_cast<std::uint32_t>(t->getType()); }
         ( fld_params[def] )* )
     ;
 
