@@ -48,21 +48,34 @@ std::map<std::string, int> const& TypesByName() {
     return types;
 }
 
-// The tree the grammar's rule makes of the text (a copy the caller may
+// The tree the grammar's expr rule makes of the text (a copy the caller may
 // give siblings).
-antlr::RefAST Parsed(bool condition, std::string const& text) {
+antlr::RefAST Parsed(std::string const& text) {
     static antlr::ASTFactory* factory = new antlr::ASTFactory();
     ZLexerToAntlr lexer(text.data(), text.data() + text.size());
     ZSQL_Parser parser(lexer);
     parser.initializeASTFactory(*factory);
     parser.setASTFactory(factory);
     parser.Reset(text.data());
-    if (condition)
-        parser.search_condition();
-    else
-        parser.expr();
+    parser.expr();
     if (parser.LA(1) != antlr::Token::EOF_TYPE) throw std::invalid_argument("not one whole text: " + text);
     return factory->dupTree(parser.getAST());
+}
+
+antlr::RefAST ParseSpec(antlr::ASTFactory& f, std::string const& spec, std::size_t& at);
+
+// "left op right" (blank-separated, the operands expression texts) as the
+// tree a search condition of one comparison has.
+antlr::RefAST ComparisonTree(antlr::ASTFactory& f, std::string const& text) {
+    std::size_t first = text.find(' ');
+    std::size_t second = text.find(' ', first + 1);
+    if (first == std::string::npos || second == std::string::npos)
+        throw std::invalid_argument("no comparison: " + text);
+    std::string spec = "PRED_BOOL_OR(PRED_BOOL_AND(PRED_BOOL_NOT(PRED_BOOL_TEST(PRED_COMPARE(" +
+                       text.substr(first + 1, second - first - 1) + ", ROW_VALUE_EXPR({e:" + text.substr(0, first) +
+                       "}), ROW_VALUE_EXPR({e:" + text.substr(second + 1) + "}))))))";
+    std::size_t at = 0;
+    return ParseSpec(f, spec, at);
 }
 
 antlr::RefAST ParseSpec(antlr::ASTFactory& f, std::string const& spec, std::size_t& at) {
@@ -72,9 +85,10 @@ antlr::RefAST ParseSpec(antlr::ASTFactory& f, std::string const& spec, std::size
         std::size_t close = spec.find('}', at);
         if (close == std::string::npos || (spec.compare(at + 1, 2, "e:") != 0 && spec.compare(at + 1, 2, "c:") != 0))
             throw std::invalid_argument("bad {...} in " + spec);
-        antlr::RefAST made = Parsed(spec[at + 1] == 'c', spec.substr(at + 3, close - at - 3));
+        bool const condition = spec[at + 1] == 'c';
+        std::string const inner = spec.substr(at + 3, close - at - 3);
         at = close + 1;
-        return made;
+        return condition ? ComparisonTree(f, inner) : Parsed(inner);
     }
     std::size_t start = at;
     while (at < spec.size() && !stop(spec[at])) ++at;

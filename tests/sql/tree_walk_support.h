@@ -23,7 +23,7 @@ ENodeRef BuildExpression(std::string const& text, I_DatabaseEx* db);
 // node's text (the name itself when none is given); #N is the node type N:
 //   EXPR(FUNC(identifier:left, EXPR(CONST_STR:abc), EXPR(CONST_UINT:2)))
 // {e:text} stands for the tree the grammar's expr rule makes of the text,
-// {c:text} for its search_condition tree. Top-level siblings are written
+// {c:left op right} for the tree of a condition of one comparison. Top-level siblings are written
 // one after another: "if, {c:1 < 2}, {e:1}, null".
 antlr::RefAST TreeOf(std::string const& spec);
 
