@@ -1,0 +1,129 @@
+// Expression texts through the whole road: the grammar's expr rule, the
+// tree builder, the node prepared and read; against SQLite's SELECT of the
+// same text, NULLs included. Where the engine's own rules answer otherwise
+// the case is named with both answers.
+#include <gtest/gtest.h>
+
+#include <random>
+#include <string>
+
+#include "expressions/iso_database_test.h"
+#include "tree_walk_support.h"
+
+namespace orx::zsql::test {
+namespace {
+
+class TreeExpressionTexts : public orx::test::IsoDatabaseTest {};
+
+TEST_F(TreeExpressionTexts, AgreeWithSqlite) {
+    char const* const kTexts[] = {
+        // operators, signs and precedence
+        "-5", "-(2 + 3)", "- 2 * 3", "2 * -3", "1 - -1", "-2.5 * 2", "1 + 2 * 3 - 4 % 3", "(1 + 2) * (3 + 4)",
+        "1 << 2 + 1", "'a' || 'b' || 'c'", "-(-(-1))", "2 - 3 - 4 - 5", "(((1)))",
+        // CASE, NULLIF, COALESCE
+        "CASE 2 WHEN 1 THEN 'one' WHEN 2 THEN 'two' ELSE 'many' END", "CASE 5 WHEN 1 THEN 'one' END",
+        "CASE 1 + 1 WHEN 2 THEN 20 END * 2", "NULLIF(3, 3)", "NULLIF(3, 4)", "NULLIF('a', 'a')",
+        "COALESCE(NULLIF(1, 1), 2)", "COALESCE(NULLIF(1, 1), NULLIF(2, 2), 3)", "COALESCE(NULLIF(1, 1), NULLIF(2, 2))",
+        "CASE NULLIF(1, 1) WHEN 1 THEN 'x' ELSE 'y' END",
+        // built-in functions
+        "abs(-3)", "ABS(-3)", "abs(NULL)", "upper('abc')", "lower('ABC')", "length('abcd')", "ifnull(NULL, 'x')",
+        "ifnull('y', 'x')", "substr('abcdef', 2, 3)", "replace('abcabc', 'b', 'x')", "trim('  x  ')",
+        "UPPER('aBc') || LOWER('aBc')", "abs(-2) + length('abc') * 2", "upper(NULL)", "length(NULLIF('a', 'a'))",
+    };
+    for (char const* text : kTexts) EXPECT_EQ(Outcome(text, Ex()), SqliteOutcome(text)) << text;
+}
+
+// The dialect's own forms (SQLite has them not) and where the answers part.
+TEST_F(TreeExpressionTexts, NamedDifferencesFromSqlite) {
+    struct Case {
+        char const* text;
+        char const* ours;
+    } const kCases[] = {
+        {"SUBSTRING('abcdef' FROM 2)", "text 'bcdef'"},
+        {"SUBSTRING('abcdef' FROM 2 FOR 3)", "text 'bcd'"},
+        {"CHAR_LENGTH('abc')", "int 3"},
+        {"POSITION('c' IN 'abcd')", "int 3"},
+        {"TRIM(LEADING 'x' FROM 'xxaxx')", "text 'axx'"},
+        {"TRIM(TRAILING 'x' FROM 'xxaxx')", "text 'xxa'"},
+        {"TRIM(BOTH 'x' FROM 'xxaxx')", "text 'a'"},
+        {"TRIM('x' FROM 'xxaxx')", "text 'a'"},
+        {"BIT_AND(12, 10)", "int 8"},
+        {"LEFT('abc', 2)", "text 'ab'"},
+        {"'12'::INTEGER + 1", "int 13"},
+        // The keyword of the vocabulary is spelt CHARARACTER_LENGTH, so the
+        // standard spelling is a call of a function no one defines.
+        {"CHARACTER_LENGTH('abcde')", "error 0x9050E CHARACTER_LENGTH"},
+        // A bare NULL is no operand of the grammar (SQLite answers NULL).
+        {"NULL + 1", "recognition: line 1:1: unexpected token: NULL"},
+        // NULLIF is NULL when either operand is (SQLite: the first operand).
+        {"NULLIF(5, NULLIF(1, 1))", "NULL"},
+        // A simple CASE compares values without their NULL flags: a NULL
+        // operand matches a NULL (or 0) WHEN value (SQLite: no match).
+        {"CASE NULLIF(1, 1) WHEN NULLIF(2, 2) THEN 'match' ELSE 'none' END", "text 'match'"},
+        {"CASE NULLIF(1, 1) WHEN 0 THEN 'match' ELSE 'none' END", "text 'match'"},
+        // Aggregates have no node outside a query's grouping yet.
+        {"COUNT(*)", "error 0xA000 aggregate COUNT(*)"},
+        {"SUM(1)", "error 0xA000 aggregate SUM"},
+        {"BIT_AND(12)", "error 0xA000 aggregate BIT_AND"},
+        // Unknown functions and wrong argument counts are coded errors.
+        {"no_such_function(1)", "error 0x9050E no_such_function"},
+        {"abs()", "error 0x9050C abs"},
+        {"abs(1, 2)", "error 0x9050D abs"},
+        // Outside a select list an XML call has nowhere to put its values.
+        {"XMLFOREST(1)", "error 0xA000 XML value function outside a select list"},
+    };
+    for (auto const& c : kCases) EXPECT_EQ(Outcome(c.text, Ex()), c.ours) << c.text;
+}
+
+// Random integer expressions of operators, signs, parentheses, CASE,
+// NULLIF and COALESCE (NULL reached through NULLIF), many seeds; the
+// values stay far inside 64 bits, and no division is made (the engine's
+// quotient is a double); NULLIF's second operand is never NULL.
+struct RandomText {
+    std::mt19937 rng;
+    int Pick(int n) { return static_cast<int>(rng() % static_cast<unsigned>(n)); }
+    bool noNull = false;  // set while making what must not be NULL
+    std::string Leaf() {
+        if (!noNull && Pick(8) == 0) return "NULLIF(1, 1)";
+        return std::to_string(Pick(19) - 9);
+    }
+    // The CASE operand and WHEN values never NULL: their comparison is a
+    // named difference (below).
+    std::string NotNull(int depth) {
+        bool const was = noNull;
+        noNull = true;
+        std::string text = Make(depth);
+        noNull = was;
+        return text;
+    }
+    std::string Make(int depth) {
+        if (depth == 0) return Leaf();
+        switch (Pick(9)) {
+            case 0: return "-(" + Make(depth - 1) + ")";
+            case 1: return "(" + Make(depth - 1) + ")";
+            case 2:
+                return "CASE " + NotNull(depth - 1) + " WHEN " + NotNull(depth - 1) + " THEN " + Make(depth - 1) +
+                       " ELSE " + Make(depth - 1) + " END";
+            // A NULL second operand is a named difference (below).
+            case 3:
+                return noNull ? Make(depth - 1)
+                              : "NULLIF(" + Make(depth - 1) + ", " + std::to_string(Pick(19) - 9) + ")";
+            case 4: return noNull ? Make(depth - 1) : "COALESCE(" + Make(depth - 1) + ", " + Make(depth - 1) + ")";
+            default: {
+                static char const* const kOps[] = {" + ", " - ", " * ", " + ", " - "};
+                return Make(depth - 1) + kOps[Pick(5)] + Make(depth - 1);
+            }
+        }
+    }
+};
+
+TEST_F(TreeExpressionTexts, RandomIntegerExpressionsAgreeWithSqlite) {
+    for (unsigned seed = 1; seed <= 400; ++seed) {
+        RandomText gen{std::mt19937(seed)};
+        std::string text = gen.Make(1 + static_cast<int>(seed % 4));
+        ASSERT_EQ(Outcome(text, Ex()), SqliteOutcome(text)) << "seed " << seed << ": " << text;
+    }
+}
+
+}  // namespace
+}  // namespace orx::zsql::test
