@@ -3,6 +3,7 @@
 // the choice between a value, a condition and a row where any may stand.
 #include <gtest/gtest.h>
 
+#include <random>
 #include <string>
 
 #include "grammar_rule_support.h"
@@ -103,6 +104,76 @@ TEST(ValueExpressionRules, AValueAConditionOrARowByTheSecondToken) {
         {&P::value_expression, "null", "NoViableAlt: line 1:1: unexpected token: null"},
     };
     test::ExpectDetailResults(cases);
+}
+
+// Random expressions over every operator level, signs, casts, calls and
+// subscripts, written with the fewest parentheses their grouping needs: the
+// parser must give the tree they were made from.
+class RandomExpression {
+public:
+    explicit RandomExpression(unsigned seed) : mRandom(seed) {}
+
+    struct Made {
+        std::string text;
+        std::string tree;  // a run of sibling trees
+        int level;         // 1 shifts, 2 + - ||, 3 * / %, 4 sign, 5 cast, 6 primary
+    };
+
+    Made Make(int depth) {
+        int const pick = depth <= 0 ? Pick(3) : Pick(10);
+        if (pick == 0) {
+            std::string name(1, static_cast<char>('a' + Pick(5)));
+            return {name, "(COLUMN_REFERENCE identifier=" + name + ")", 6};
+        }
+        if (pick < 3) {
+            std::string n = std::to_string(Pick(100));
+            return {n, "CONST_UINT=" + n, 6};
+        }
+        if (pick == 3) {  // a sign over a primary or a cast
+            Made m = AtLeast(Make(depth - 1), 5);
+            return {"-" + m.text, "(UNARY_MINUS=- " + m.tree + ")", 4};
+        }
+        if (pick == 4) {  // one cast after a primary
+            Made m = AtLeast(Make(depth - 1), 6);
+            return {m.text + "::int", m.tree + " (PG_CAST (PREDEFINED_TYPE \"int\"))", 5};
+        }
+        if (pick == 5) {
+            Made m = Make(depth - 1);
+            return {"f(" + m.text + ")", "(FUNC identifier=f (EXPR " + m.tree + "))", 6};
+        }
+        if (pick == 6) {
+            Made m = Make(depth - 1);
+            return {"v[" + m.text + "]",
+                    "(COLUMN_REFERENCE identifier=v) (ARRAY_BOUNDS (ARRAY_BOUND (EXPR " + m.tree + ")))", 6};
+        }
+        static char const* const ops[3][3] = {{"<<", ">>", "<<"}, {"+", "-", "||"}, {"*", "/", "%"}};
+        int const level = 1 + Pick(3);
+        char const* op = ops[level - 1][Pick(3)];
+        Made left = AtLeast(Make(depth - 1), level);
+        Made right = AtLeast(Make(depth - 1), level + 1);
+        return {left.text + " " + op + " " + right.text,
+                "('" + std::string(op) + "' " + left.tree + " " + right.tree + ")", level};
+    }
+
+private:
+    int Pick(int n) { return n <= 1 ? 0 : static_cast<int>(mRandom() % static_cast<unsigned>(n)); }
+
+    // Parenthesised when it binds more loosely than its place needs.
+    static Made AtLeast(Made m, int level) {
+        if (m.level >= level) return m;
+        return {"(" + m.text + ")", "(EXPR " + m.tree + ")", 6};
+    }
+
+    std::mt19937 mRandom;
+};
+
+TEST(ValueExpressionRules, RandomExpressionsParseToTheTreeTheyWereMadeFrom) {
+    for (unsigned seed = 1; seed <= 400; ++seed) {
+        RandomExpression random(seed);
+        RandomExpression::Made m = random.Make(2 + static_cast<int>(seed % 8));
+        ASSERT_EQ(test::ParseRuleInDetail(&P::expr, m.text), "(EXPR " + m.tree + ")")
+            << "seed " << seed << ": " << m.text;
+    }
 }
 
 // The decision sets hold the tokens they are named for, no more, no less.
