@@ -9,6 +9,7 @@
 #include "expressions/environment.h"
 #include "expressions/field_cell_run.h"
 #include "fields/i_fld_array.h"
+#include "kernel/collator_units.h"
 #include "kernel/error_codes.h"
 #include "kernel/exceptions.h"
 #include "sql/i_trigger.h"
@@ -371,10 +372,16 @@ double ENode_StringField::double_val(RecID id) {
     return ThroughValue<double>(*this, mIsNull, [](I_Value& v) { return v.get_Double(); });
 }
 
+I_Collator* TextValueCollator(I_Value* value) {
+    auto* s = dynamic_cast<Value_string*>(value);
+    if (!s) return nullptr;
+    I_Localizable* localizable = s->get_Localizable();
+    I_Collator* collator = localizable ? localizable->get_Collator() : nullptr;
+    return collator ? collator : UnitsCollator();
+}
+
 I_Collator* ENode_StringField::DefineUsedCollator() {
-    if (mCollator) return mCollator;
-    if (auto* s = dynamic_cast<Value_string*>(mValue.get()))
-        if (I_Localizable* localizable = s->get_Localizable()) mCollator = localizable->get_Collator();
+    if (!mCollator) mCollator = TextValueCollator(mValue.get());
     return mCollator;
 }
 

@@ -237,6 +237,11 @@ protected:
     ENode_Field* CopySelf() const override { return new ENode_ULLongField(*this); }
 };
 
+// The collator a comparison over a text field's values uses: the field's
+// own, or, for a field without a collation, the order of code units its
+// storage and indexes keep. Null when the value holds no text.
+I_Collator* TextValueCollator(I_Value* value);
+
 // Fixed and variable strings and binaries: numbers through the value object.
 class ENode_StringField : public ENode_Field {
 public:

@@ -127,8 +127,7 @@ I_Collator* ENode_Pointed_Field::DefineUsedCollator() {
     if (mCollator) return mCollator;
     I_FieldEx* field = mFieldNode ? mFieldNode->get_Field() : nullptr;
     smart_ptr<I_Value> value = field ? field->get_Value() : nullptr;
-    if (auto* s = dynamic_cast<Value_string*>(value.get()))
-        if (I_Localizable* localizable = s->get_Localizable()) mCollator = localizable->get_Collator();
+    mCollator = TextValueCollator(value.get());
     return mCollator;
 }
 

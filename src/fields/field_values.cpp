@@ -1,5 +1,7 @@
 // Field_Imp: the value buffer of the current record, per-record reads and
 // writes through the storage master, undo and defaults.
+#include <string_view>
+
 #include "database/i_schema.h"
 #include "fields/field_imp.h"
 #include "database/i_database.h"
@@ -16,6 +18,7 @@
 #include "zshared/convert_value.h"
 #include "zshared/type_names.h"
 #include "zshared/value_factory.h"
+#include "zshared/value_string.h"
 
 namespace orx {
 
@@ -80,7 +83,19 @@ void Field_Imp::put_IsDirty(bool dirty) {
     }
 }
 
-bool Field_Imp::CheckIfNewValueDiffer() const { return mpValue->Compare(*mpPrevValue, kCompareOwn) != 0; }
+bool Field_Imp::CheckIfNewValueDiffer() const {
+    // A collation takes texts as equal whose units differ ("a" U+0300 and
+    // "à", a soft hyphen, case under a weak strength): the record still has
+    // to store the new units, so texts differ by units.
+    auto const* text = static_cast<Value_string const*>(mpValue->QueryInterface(IID_Value_string));
+    auto const* prev = static_cast<Value_string const*>(mpPrevValue->QueryInterface(IID_Value_string));
+    if (text && prev) {
+        if (text->get_IsNull() || prev->get_IsNull()) return text->get_IsNull() != prev->get_IsNull();
+        return std::u16string_view(text->get_Text(), text->get_Length()) !=
+               std::u16string_view(prev->get_Text(), prev->get_Length());
+    }
+    return mpValue->Compare(*mpPrevValue, kCompareOwn) != 0;
+}
 
 std::uint32_t Field_Imp::ReadValue(RecID id) {
     mGone.Check();

@@ -2,6 +2,7 @@
 
 #include "expressions/constants/enode_markers.h"
 #include "expressions/constants/enode_numbers.h"
+#include "kernel/collator_units.h"
 #include "kernel/exceptions.h"
 #include "kernel/like.h"
 
@@ -79,10 +80,12 @@ ENode_Pred_ILike::ENode_Pred_ILike(smart_ptr<I_ENode> value, smart_ptr<I_ENode> 
 
 smart_ptr<I_ENode> ENode_Pred_ILike::Preprocess(Environment* env) {
     smart_ptr<I_ENode> replacement = ENode_Pred_Like::Preprocess(env);
-    // The collation of the string field tested, as its searches use it.
+    // The collation of the string field tested, as its searches use it; a
+    // field without one matches its units exactly.
     I_ENode* value = Arg(1);
     mFieldCollator = value && value->get_Type() == kNodeField && value->GetSingleField() ? value->DefineUsedCollator()
                                                                                          : nullptr;
+    if (IsUnitsCollator(mFieldCollator)) mFieldCollator = nullptr;
     return replacement;
 }
 

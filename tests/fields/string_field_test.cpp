@@ -543,5 +543,36 @@ TEST_F(StringFieldTest, TemporaryStyleNameNamesTableAndField) {
     EXPECT_EQ(FldString_Imp::TemporaryStyleName(3, 5).toUtf8(), "_tmp_3_5");
 }
 
+// The record path stores an updated value only when it differs from the
+// stored one: texts a collation takes as equal still differ in their units,
+// and an update between them must be stored (it was dropped as unchanged).
+TEST_F(StringFieldTest, AnUpdateToATextItsCollationTakesAsEqualIsAChange) {
+    struct Case {
+        char const* what;
+        std::u16string from, to;
+        bool differs;
+    } const cases[] = {
+        {"precomposed to combining", u"\u00E0bc", u"a\u0300bc", true},
+        {"a soft hyphen added", u"abc", u"ab\u00ADc", true},
+        {"a control character added", u"abc", u"a\u0001bc", true},
+        {"case, which the strength ignores", u"abc", u"ABC", true},
+        {"the same units", u"\u00E0bc", u"\u00E0bc", false},
+        {"another text", u"abc", u"abd", true},
+    };
+    for (char const* locale : {"en_US", static_cast<char const*>(nullptr)}) {
+        ZString* f = NewString(locale ? "s" : "u", kTypeVarChar, kFieldNullable, 20, locale);
+        ASSERT_NE(f, nullptr);
+        if (locale) Loc(f)->put_CollationAttribute(UCOL_STRENGTH, UCOL_SECONDARY);
+        for (Case const& c : cases) {
+            Append(f, &c.from);
+            RecID r = table->get_RecordCount();
+            f->ReadValue(r);
+            f->get_Value(kValueAccessUpdate)->put_String(c.to.data(), c.to.data() + c.to.size());
+            EXPECT_EQ(f->CheckIfNewValueDiffer(), c.differs) << (locale ? locale : "no locale") << ": " << c.what;
+            f->put_IsDirty(false);
+        }
+    }
+}
+
 }  // namespace
 }  // namespace orx::test

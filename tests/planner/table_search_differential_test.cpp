@@ -7,16 +7,19 @@
 // tests, nested a few levels; ORs of one field and of a few, with
 // operands no field search answers) over indexed and unindexed twins of
 // each field, with NULLs, duplicates and texts with accents and case
-// variants; in a second set of seeds the database has a locale, the text
-// fields its collation, and the texts canonical equivalents too. The
-// database is closed and opened again
+// variants, canonical equivalents and ignorable characters; in a second
+// set of seeds the database has a locale and the text fields its
+// collation. The database is closed and opened again
 // between the writes and the searches that check them, and records are
 // changed and deleted between rounds.
 //
 // Texts compare under the field's collation in the kernel; the peer gets a
 // collation and a LOCATE of the same collator, so both engines ask the
-// same question. LIKE matches code units (SQLite is told so), and so does
-// ILIKE on these fields, which have no collation of their own; REGEX is
+// same question. Fields without a collation compare by code units, in the
+// field, its index and every comparison over it: the peer compares them
+// with SQLite's BINARY collation (the texts hold no unit past U+D7FF, so
+// UTF-8 bytes order as UTF-16 units do). LIKE matches code units (SQLite
+// is told so), and so does ILIKE on fields without a collation; REGEX is
 // answered on the peer's side by ICU's own regular expressions.
 #include <gtest/gtest.h>
 #include <sqlite3.h>
@@ -64,9 +67,11 @@ char const* const kTexts[] = {"abc", "ABC", "Abc", "àbc", "abcd", "ab", "b", ""
                               "zz", "straße", "STRASSE", "bab", "abab", "aaaaaaaaaaa", "aaaaaaaaaaaa",
                               "a%b", "a_b", "a\\b", "a!b"};
 // Canonical equivalents of "école" and "àbc", written as a letter and its
-// mark: only where the fields have a collation, which takes them as equal
-// in its searches as the comparisons do.
-char const* const kEquivalents[] = {"e\xcc\x81" "cole", "a\xcc\x80" "bc"};
+// mark, and texts with characters a collation ignores (a soft hyphen, a
+// zero-width space, a control character): a collation takes them as equal
+// to the plain texts, units do not.
+char const* const kEquivalents[] = {"e\xcc\x81" "cole", "a\xcc\x80" "bc", "ab\xc2\xad" "c", "\xe2\x80\x8b" "abc",
+                                    "a\x01" "bc"};
 // LIKE patterns beside those cut from the texts: wildcards, escapes of
 // each escape form, accents written whole and as a letter and its mark.
 char const* const kLikePatterns[] = {"%", "", "%%", "_", "ab%", "%c", "_b_", "a%b", "A%", "a!%b", "a\\%b",
@@ -107,8 +112,8 @@ FieldDef const kFields[] = {
     {"i", kInt, kTypeLong, "INTEGER", false},           {"ix", kInt, kTypeLong, "INTEGER", true},
     {"l", kLLong, kTypeLLong, "INTEGER", false},        {"lx", kLLong, kTypeLLong, "INTEGER", true},
     {"d", kDouble, kTypeDouble, "REAL", false},         {"dx", kDouble, kTypeDouble, "REAL", true},
-    {"s", kText, kTypeVarChar, "TEXT COLLATE zk", false}, {"sx", kText, kTypeVarChar, "TEXT COLLATE zk", true},
-    {"f", kFixed, kTypeString, "TEXT COLLATE zk", false}, {"fx", kFixed, kTypeString, "TEXT COLLATE zk", true},
+    {"s", kText, kTypeVarChar, "TEXT", false}, {"sx", kText, kTypeVarChar, "TEXT", true},
+    {"f", kFixed, kTypeString, "TEXT", false}, {"fx", kFixed, kTypeString, "TEXT", true},
     {"t", kDate, kTypeDate, "TEXT", false},             {"tx", kDate, kTypeDate, "TEXT", true},
     {"o", kBool, kTypeBoolean, "INTEGER", false},       {"ox", kBool, kTypeBoolean, "INTEGER", true},
     {"y", kByte, kTypeByte, "INTEGER", false},          {"yx", kByte, kTypeByte, "INTEGER", true},
@@ -175,7 +180,8 @@ void LocateWithKernel(sqlite3_context* ctx, int, sqlite3_value** argv) {
 
 class Peer {
 public:
-    Peer() {
+    // Text columns take the collation named.
+    explicit Peer(std::string const& collation) {
         sqlite3_open(":memory:", &mDb);
         sqlite3_create_collation(mDb, "zk", SQLITE_UTF8, nullptr, CollateWithKernel);
         sqlite3_create_function(mDb, "zlocate", 2, SQLITE_UTF8, nullptr, LocateWithKernel, nullptr, nullptr);
@@ -183,7 +189,9 @@ public:
                                 nullptr, nullptr);
         Exec("PRAGMA case_sensitive_like = ON");
         std::string create;
-        for (FieldDef const& f : kFields) create += std::string(create.empty() ? "" : ", ") + f.name + " " + f.sqlType;
+        for (FieldDef const& f : kFields)
+            create += std::string(create.empty() ? "" : ", ") + f.name + " " + f.sqlType +
+                      (IsText(f.kind) ? " COLLATE " + collation : "");
         Exec("CREATE TABLE t(" + create + ")");
         for (FieldDef const& f : kFields)
             if (f.indexed) Exec(std::string("CREATE INDEX t_") + f.name + " ON t(" + f.name + ")");
@@ -257,16 +265,12 @@ protected:
         collatorNode = NodeOf(t, "s");
         auto* value = dynamic_cast<Value_string*>(t->get_Field(String("s"))->get_Value().get());
         I_Localizable* localizable = value ? value->get_Localizable() : nullptr;
-        // A field without a collation of its own compares under the system's.
-        if (!localizable) {
-            system = GetLocalizableSys();
-            localizable = system.get();
-        }
+        // A field without a collation of its own compares by units.
         gCollator = localizable ? localizable->get_Collator() : nullptr;
     }
 
     char const* AnyText() {
-        if (collated && rng() % 6 == 0) return kEquivalents[rng() % std::size(kEquivalents)];
+        if (rng() % 6 == 0) return kEquivalents[rng() % std::size(kEquivalents)];
         return kTexts[rng() % std::size(kTexts)];
     }
 
@@ -354,8 +358,10 @@ protected:
         if (IsReal(kind)) return smart_ptr<I_ENode>(new ENode_Double(std::stod(sql)));
         return smart_ptr<I_ENode>(new ENode_Str(Unquote(sql).c_str()));
     }
-    static std::string ConstantSql(EKind kind, std::string const& sql) {
-        return IsText(kind) && sql != "NULL" ? sql + " COLLATE zk" : sql;
+    // The peer's collation of the text fields.
+    std::string Collation() const { return collated ? "zk" : "BINARY"; }
+    std::string ConstantSql(EKind kind, std::string const& sql) const {
+        return IsText(kind) && sql != "NULL" ? sql + " COLLATE " + Collation() : sql;
     }
 
     smart_ptr<ArgumentList> Args(std::vector<smart_ptr<I_ENode>> const& nodes) {
@@ -507,7 +513,7 @@ protected:
             smart_ptr<I_ENode> cut = Func(left ? "left" : "right", {field, smart_ptr<I_ENode>(new ENode_Int(n))});
             std::string sqlCut = left ? "substr(" + std::string(f.name) + ", 1, " + std::to_string(n) + ")"
                                       : "substr(" + std::string(f.name) + ", -" + std::to_string(n) + ")";
-            return {make_enode_pred_cmp(cut, kPredEqual, Constant(kText, cq)), sqlCut + " = " + cq + " COLLATE zk"};
+            return {make_enode_pred_cmp(cut, kPredEqual, Constant(kText, cq)), sqlCut + " = " + cq + " COLLATE " + Collation()};
         }
         if (shape == 7 && IsInteger(f.kind)) return {field, f.name};  // a bare field as a condition
         std::uint32_t op = rng() % 6;
@@ -633,15 +639,23 @@ protected:
         UseCollatorOf(t);
         for (int k = 0; k < conditions; ++k) {
             Cond c = make ? make() : Random(1 + static_cast<int>(rng() % 3));
+            // The same condition under IS TRUE, which no search step looks
+            // into: scanned whole, it must answer as planned.
+            smart_ptr<I_Node> copy = dynamic_cast<I_Node*>(c.node.get())->Clone();
+            Cond scanned{smart_ptr<I_ENode>(new ENode_Pred_Test(smart_ptr<I_ENode>(dynamic_cast<I_ENode*>(copy.get())),
+                                                                smart_ptr<I_ENode>(new ENode_Truth_Value(kTruthTrue)))),
+                         "(" + c.sql + ") IS TRUE"};
             std::set<RecID> expected = peer.Select(c.sql);
-            std::set<RecID> ours;
+            std::set<RecID> ours, whole;
             try {
                 ours = Search(c);
+                whole = Search(scanned);
             } catch (xException const& e) {
                 ADD_FAILURE() << c.sql << ": refused with " << std::hex << e.get_ErrorCode();
                 continue;
             }
             EXPECT_EQ(ours, expected) << "seed " << GetParam() << ": WHERE " << c.sql;
+            EXPECT_EQ(whole, ours) << "seed " << GetParam() << ": scanned WHERE " << c.sql;
         }
     }
 
@@ -652,12 +666,11 @@ protected:
     std::mt19937 rng;
     bool collated = false;
     smart_ptr<ENode_Field> collatorNode;
-    smart_ptr<I_Localizable> system;
     EValueAccess access = kValueAccessNew;
 };
 
 void TableSearchAgainstSqlite::Rounds(std::function<Cond()> const& make) {
-    Peer peer;
+    Peer peer(Collation());
     I_TableEx* t = Table("t");
     int const rows = 60 + static_cast<int>(rng() % 60);
     for (int k = 0; k < rows; ++k) {

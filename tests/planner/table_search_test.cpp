@@ -807,6 +807,76 @@ TEST_F(CollatedTextSearch, ValuesAreSearchedThroughTheFieldAndPatternsScanned) {
     for (Case const& c : cases) EXPECT_EQ(Shape(PlanOf(c.condition)->get_Root().get()), c.shape) << c.shape;
 }
 
+// Texts in a database without a locale: the fields have no collation and
+// compare by UTF-16 units, in their storage, their indexes and every
+// comparison over them, so texts a collation would take as equal differ.
+// Records: 1 "àbc", 2 "a" U+0300 "bc" (1's canonical equivalent), 3 "ab"
+// U+00AD "c" (a soft hyphen), 4 "abc", 5 "ABC", 6 NULL; s unindexed, sx
+// indexed.
+class UnitTextSearch : public TableSearch {
+protected:
+    void SetUp() override {
+        test::ExpressionTableTest::SetUp();
+        t = NewTable("t");
+        for (char const* name : {"s", "sx"})
+            t->CreateField(String(name), kTypeVarChar, kFieldNullable | (name[1] ? kFieldIndexed : 0),
+                           Props({{"MAX_LEN", 20}}));
+        char const* const texts[] = {"\xc3\xa0" "bc", "a\xcc\x80" "bc", "ab\xc2\xad" "c", "abc", "ABC", nullptr};
+        for (char const* text : texts)
+            AddRecord(t, [&] {
+                for (char const* name : {"s", "sx"}) {
+                    if (text)
+                        SetText(t, name, text);
+                    else
+                        SetNull(t, name);
+                }
+            });
+        Reopen();
+        t = Table("t");
+    }
+};
+
+TEST_F(UnitTextSearch, ComparisonsOverTheFieldCompareUnitsAsTheFieldDoesPlannedOrScanned) {
+    static char const* const kGrave = "\xc3\xa0" "bc";
+    static char const* const kCombining = "a\xcc\x80" "bc";
+    struct Case {
+        char const* what;
+        std::function<E(E)> condition;
+        std::set<RecID> ids;
+    } const cases[] = {
+        {"= 'àbc' is not its equivalent", [](E f) { return Cmp(f, kPredEqual, Str(kGrave)); }, {1}},
+        {"= 'a' U+0300 'bc'", [](E f) { return Cmp(f, kPredEqual, Str(kCombining)); }, {2}},
+        {"= 'abc' is not the soft-hyphened text", [](E f) { return Cmp(f, kPredEqual, Str("abc")); }, {4}},
+        {"'abc' = f", [](E f) { return Cmp(Str("abc"), kPredEqual, f); }, {4}},
+        {"<> 'abc'", [](E f) { return Cmp(f, kPredNotEqual, Str("abc")); }, {1, 2, 3, 5}},
+        {"> 'abc' by units", [](E f) { return Cmp(f, kPredGreater, Str("abc")); }, {1, 2, 3}},
+        {"<= 'abc'", [](E f) { return Cmp(f, kPredLessEqual, Str("abc")); }, {4, 5}},
+        {"IN ('àbc', 'abc')", [](E f) { return In(f, {Str(kGrave), Str("abc")}); }, {1, 4}},
+        {"IN of equivalents keeps both", [](E f) { return In(f, {Str(kGrave), Str(kCombining)}); }, {1, 2}},
+        {"NOT IN ('àbc')", [](E f) { return In(f, {Str(kGrave)}, true); }, {2, 3, 4, 5}},
+        {"BETWEEN 'abc' AND 'abc'",
+         [](E f) { return E(new ENode_Pred_Between(f, Str("abc"), Str("abc"), false)); }, {4}},
+        {"NOT BETWEEN 'ab' AND 'abd'",
+         [](E f) { return E(new ENode_Pred_Between(f, Str("ab"), Str("abd"), true)); }, {1, 2, 3, 5}},
+        {"LIKE 'àbc'", [](E f) { return Like(f, kGrave); }, {1}},
+        {"LIKE 'ab%' takes the soft-hyphened text", [](E f) { return Like(f, "ab%"); }, {3, 4}},
+        {"ILIKE 'ABC' matches units", [](E f) { return ILike(f, "ABC"); }, {5}},
+        {"LOCATE('bc', f) <> 0", [this](E f) { return Cmp(Func("locate", {Str("bc"), f}), kPredNotEqual, Int(0)); },
+         {1, 2, 4}},
+        {"LEFT(f, 1) = 'a'", [this](E f) { return Cmp(Func("left", {f, Int(1)}), kPredEqual, Str("a")); }, {2, 3, 4}},
+    };
+    for (char const* field : {"s", "sx"})
+        for (Case const& c : cases) {
+            EXPECT_EQ(Run(c.condition(F(field))), c.ids) << field << " " << c.what;
+            // Each record's own answer, as a scan asks it.
+            E prepared = Prepared(c.condition(F(field)));
+            std::set<RecID> scanned;
+            for (RecID id = 1; id <= 6; ++id)
+                if (TruthOf(*prepared, id) == kTruthTrue) scanned.insert(id);
+            EXPECT_EQ(scanned, c.ids) << field << " " << c.what << " scanned";
+        }
+}
+
 // A pattern that backtracks without end is bounded in the field's search as
 // in the predicate: both forms end, and the planned answer is the scanned one.
 TEST_F(TableSearch, ARunawayPatternEndsInTheFieldsSearchAsInTheScan) {
