@@ -300,7 +300,12 @@ void Localizable_Imp::put_CollationAttribute(UColAttribute attr, UColAttributeVa
     SchemaContext ctx = GetSchemaContext_();
     ctx.CheckReadOnly();
     if (!mOwnLocale && mOwnAttributes == 0) {
-        if (!mLocale) return;
+        // Without a locale there is no collator to take the attribute: the
+        // texts compare by their units, and the setting would be lost.
+        if (!mLocale) {
+            if (ctx.opening) return;
+            throw xFeatureError(0xA000, String("Collation attribute of an object without a locale"));
+        }
         mCollator = mLocale->CreateCollator();
         // The attributes this object does not own stay those of its parent.
         mOwnAttributes = CollationAttributeBit(attr);

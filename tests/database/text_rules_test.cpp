@@ -206,6 +206,55 @@ TEST_F(DatabaseTextRule, AFieldKeepsTheDatabaseRuleItWasMadeWith) {
     }
 }
 
+// Without a locale there is no collator to take a collation attribute: the
+// setting is refused (it used to be dropped with success) on the database
+// and on its text fields, and nothing of it stays, also after a
+// reopen; once the database has a locale the same setting takes effect.
+TEST_F(DatabaseTextRule, ACollationAttributeWithoutALocaleIsRefused) {
+    auto addField = [&](I_TableEx* t, char const* name) {
+        smart_ptr<PropertyContainer> props = new PropertyContainer;
+        props->Add(new Prop_Simple(String("MaxLen"), 40LL));
+        ASSERT_NE(AddField(t, name, kTypeVarChar, kFieldIndexed, props), nullptr);
+    };
+    {
+        smart_ptr<I_Database> db = NewDatabase();
+        db->Create();
+        smart_ptr<I_TableEx> t = db->CreateTable(String("T"));
+        addField(t.get(), "s");
+        for (std::u16string text : {u"abc", u"ABC"}) {
+            t->SetBlank(kValueAccessNew);
+            I_FieldEx* f = t->get_Field(String("s"));
+            f->get_Value(kValueAccessNew)->put_String(String(std::u16string_view(text)));
+            f->put_IsNull(false, kValueAccessNew);
+            f->put_IsDirty(true);
+            t->AddRecord();
+        }
+        struct Case {
+            char const* what;
+            I_Unknown* object;
+        } const cases[] = {{"database", db.get()}, {"field", t->get_Field(String("s"))}};
+        for (Case const& c : cases) {
+            I_Localizable* rule = RuleOf(c.object);
+            ASSERT_NE(rule, nullptr) << c.what;
+            EXPECT_EQ(ErrorOf([&] { rule->put_CollationAttribute(UCOL_STRENGTH, UCOL_PRIMARY); }), 0xA000u) << c.what;
+            EXPECT_FALSE(rule->get_HasOwnCollationAttributes()) << c.what;
+            EXPECT_EQ(rule->get_Collator(), nullptr) << c.what;
+        }
+        EXPECT_EQ(Found(t->get_Field(String("s")), u"abc"), "1,");
+        db->Close();
+    }
+    smart_ptr<I_Database> db = NewDatabase();
+    db->Open();
+    smart_ptr<I_TableEx> t = db->get_Table(String("T"));
+    EXPECT_FALSE(RuleOf(db.get())->get_HasOwnCollationAttributes());
+    EXPECT_EQ(Found(t->get_Field(String("s")), u"abc"), "1,");
+    // With a locale the strength is set and a new field compares by it.
+    RuleOf(db.get())->put_LocaleName("en_US");
+    EXPECT_EQ(ErrorOf([&] { RuleOf(db.get())->put_CollationAttribute(UCOL_STRENGTH, UCOL_PRIMARY); }), 0u);
+    EXPECT_EQ(RuleOf(db.get())->get_CollationAttribute(UCOL_STRENGTH), UCOL_PRIMARY);
+    db->Close();
+}
+
 INSTANTIATE_TEST_SUITE_P(Fields, TextRules, ::testing::Combine(::testing::ValuesIn(kSettings), ::testing::ValuesIn(kPairs)),
                          [](auto const& info) {
                              return std::string(std::get<0>(info.param).name) + "_" + std::get<1>(info.param).name;
