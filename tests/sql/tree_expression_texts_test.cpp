@@ -69,6 +69,9 @@ TEST_F(TreeExpressionTexts, NamedDifferencesFromSqlite) {
         {"no_such_function(1)", "error 0x9050E no_such_function"},
         {"abs()", "error 0x9050C abs"},
         {"abs(1, 2)", "error 0x9050D abs"},
+        // No value of the system is a slice or has named parts.
+        {"a[1:2]", "error 0xA000 array slice"},
+        {"(1).x", "error 0xA000 field reference"},
         // Outside a select list an XML call has nowhere to put its values.
         {"XMLFOREST(1)", "error 0xA000 XML value function outside a select list"},
     };

@@ -31,13 +31,15 @@ array_element_reference [ENodeRef base] returns [ENodeRef r]
     : #(ARRAY_BOUNDS r=indirection_elem[base])
     ;
 
-// A slice a[i:j] reads its bounds and has no node: no value of this system
-// is a slice, so the expression holding it is refused where it is used.
+// A slice a[i:j] reads its bounds but has no node (no value of this
+// system is a slice): it is refused, rather than left as a missing value
+// for whatever holds it.
 indirection_elem [ENodeRef base] returns [ENodeRef r]
 { ENodeRef index; ENodeRef low; ENodeRef high; }
     : #(ARRAY_BOUND index=expr[SelectListRef(), XNodeRef()])
       { r = AsENode(make_enode_array_element(base, index)); }
     | #(ARRAY_SLICE ( low=expr[SelectListRef(), XNodeRef()] )? COLON ( high=expr[SelectListRef(), XNodeRef()] )? )
+      { RefuseTreeForm("array slice"); }
     ;
 
 // (row).name: no value of this system has named parts to read, so the
