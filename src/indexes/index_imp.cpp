@@ -577,6 +577,8 @@ bool Index_Imp::ValueExists_(I_Value const& value, std::uint32_t* count) {
         return false;
     }
     mStatistics.Increment(Index_Statistics::kValueExists);
+    // A unique check searches the key an add then places: read it once.
+    StProbe probe(*this, &value);
     return mDataPage->ValueExists(value, count);
 }
 
@@ -584,6 +586,7 @@ void Index_Imp::FindValue(I_Value const& value, Set& out, std::uint32_t& limit) 
     mGone.Check();
     EnsureHeader();
     if (limit == 0 || value.get_IsNull() || get_LogicalPageCount() <= mCatalogPageCount) return;
+    StProbe probe(*this, &value);
     mDataPage->FindValue(value, out, limit);
 }
 
