@@ -181,7 +181,7 @@ Index_String::~Index_String() {
     // An index let go of while its file is open still owes its pairs to
     // the pages, which the next commit writes.
     try {
-        if (!mPending.empty() && get_IsOpen()) ApplyPendingAdds();
+        if ((!mPending.empty() || !mPendingDeletes.empty()) && get_IsOpen()) ApplyPendingAdds();
     } catch (...) {
     }
     LeavePendingIndexAdds(this);
@@ -244,18 +244,24 @@ bool Index_String::MayHoldBack(I_Value const* value) const {
     return !mGone.get_IsGone() && get_IsOpen() && !get_IsReadOnly();
 }
 
+std::uint32_t Index_String::HeldKey(I_Value const& value, char* key, std::uint64_t& word, std::uint64_t& word2) const {
+    std::uint32_t kb = value.get_ByteLengthForIndex();
+    if (kb > PendingKeyAdds::kMaxKeyBytes || kb + 12 > kIndexPageSize) return 0;
+    bool swap = get_NeedByteSwap();
+    value.CopyToIndex(key, swap);
+    UnitWords(reinterpret_cast<unsigned char const*>(key), swap, word, word2);
+    return kb;
+}
+
 void Index_String::AddPair(I_Value const* value, RecID recID) {
     if (recID != 0 && MayHoldBack(value)) {
         char key[PendingKeyAdds::kMaxKeyBytes];
-        std::uint32_t kb = value->get_ByteLengthForIndex();
-        if (kb > sizeof key || kb + 12 > kIndexPageSize)
-            throw xIndexError(0x83500, "the key is too long for an index page");
-        bool swap = get_NeedByteSwap();
-        value->CopyToIndex(key, swap);
         std::uint64_t word = 0, word2 = 0;
-        UnitWords(reinterpret_cast<unsigned char const*>(key), swap, word, word2);
-        if (mPending.empty()) EnlistPendingIndexAdds(this);
+        std::uint32_t kb = HeldKey(*value, key, word, word2);
+        if (kb == 0) throw xIndexError(0x83500, "the key is too long for an index page");
+        if (mPending.empty() && mPendingDeletes.empty()) EnlistPendingIndexAdds(this);
         mPending.Add(key, kb, word, word2, recID);
+        if (mPendingAddRecsKnown) mPendingAddRecs.insert(recID);
         // Counted once here and once as it is placed, as an add at once is.
         mStatistics.Increment(Index_Statistics::kAddPair);
         if (PendingKeyAdds::get_TotalBytes() > PendingKeyAdds::kMaxBytes) ApplyAllPendingIndexAdds();
@@ -280,7 +286,7 @@ void Index_String::AddPair(I_Value const* value, RecID recID) {
 
 void Index_String::ApplyPendingAdds() {
     // The placing itself goes through the operations that place first.
-    if (mPending.empty() || mApplying) return;
+    if ((mPending.empty() && mPendingDeletes.empty()) || mApplying) return;
     if (mGone.get_IsGone() || !get_IsOpen()) {
         // An index that left its owner or closed keeps nothing to place.
         DropPendingAdds();
@@ -292,6 +298,11 @@ void Index_String::ApplyPendingAdds() {
         bool& flag;
         ~Done() { flag = false; }
     } done{mApplying};
+    PlacePendingDeletes();
+    if (mPending.empty()) {
+        DropPendingAdds();
+        return;
+    }
     mPending.Sort([this](char const* a, char const* b) { return CompareKeys(a, b); });
     std::uint32_t n = mPending.size();
     // Into an empty index the pairs go as one load of full pages.
@@ -327,12 +338,76 @@ void Index_String::ApplyPendingAdds() {
 }
 
 void Index_String::DropPendingAdds() {
-    if (mPending.empty()) return;
+    mPendingAddRecs.clear();
+    mPendingAddRecsKnown = false;
+    mPendingDeleteRecs.clear();
+    if (mPending.empty() && mPendingDeletes.empty()) return;
     mPending.Clear();
+    mPendingDeletes.Clear();
     LeavePendingIndexAdds(this);
 }
 
+bool Index_String::HoldBackDelete(I_Value const* value, RecID recID) {
+    if (recID == 0 || !MayHoldBack(value)) return false;
+    EnsureHeader();
+    // A delete from an index that would be empty takes the way that refuses it.
+    if (std::uint64_t(mRecordCount) + mPending.size() <= mPendingDeletes.size()) return false;
+    if (mPendingDeleteRecs.count(recID) != 0) return false;
+    if (!mPending.empty()) {
+        // A pair added and deleted before it is placed: everything is placed
+        // and the delete goes at once.
+        if (!mPendingAddRecsKnown) {
+            mPendingAddRecs.clear();
+            for (std::uint32_t i = 0; i < mPending.size(); ++i) mPendingAddRecs.insert(mPending[i].rec);
+            mPendingAddRecsKnown = true;
+        }
+        if (mPendingAddRecs.count(recID) != 0) return false;
+    }
+    char key[PendingKeyAdds::kMaxKeyBytes];
+    std::uint64_t word = 0, word2 = 0;
+    std::uint32_t kb = HeldKey(*value, key, word, word2);
+    if (kb == 0) return false;
+    if (mPending.empty() && mPendingDeletes.empty()) EnlistPendingIndexAdds(this);
+    mPendingDeletes.Add(key, kb, word, word2, recID);
+    mPendingDeleteRecs.insert(recID);
+    // Counted once here and once as it is placed, as a delete at once is.
+    mStatistics.Increment(Index_Statistics::kDeletePair);
+    if (PendingKeyAdds::get_TotalBytes() > PendingKeyAdds::kMaxBytes) ApplyAllPendingIndexAdds();
+    return true;
+}
+
+void Index_String::PlacePendingDeletes() {
+    if (mPendingDeletes.empty()) return;
+    bool swap = get_NeedByteSwap();
+    mPendingDeletes.Sort([this](char const* a, char const* b) { return CompareKeys(a, b); });
+    smart_ptr<I_Value> key = mBaseValue->Clone(false);
+    std::uint32_t n = mPendingDeletes.size(), placed = 0;
+    try {
+        for (; placed < n; ++placed) {
+            PendingKeyAdds::Pair const& pair = mPendingDeletes[placed];
+            key->CopyFromIndex(mPendingDeletes.KeyOf(pair), swap);
+            try {
+                Index_NotUnique::DeletePair(key.get(), pair.rec);
+            } catch (xException const& e) {
+                // A record id the key no longer lists: a delete at once
+                // meets it too and lets it pass.
+                if (e.get_ErrorCode() != Index_NotUnique_Page::kErrRecIDMissing) throw;
+            }
+        }
+    } catch (...) {
+        // The deletes placed go from the list; the rest wait for the next try.
+        for (std::uint32_t i = 0; i < placed; ++i) mPendingDeleteRecs.erase(mPendingDeletes[i].rec);
+        mPendingDeletes.DropFirst(placed);
+        throw;
+    }
+    mPendingDeletes.Clear();
+    mPendingDeleteRecs.clear();
+}
+
 void Index_String::DeletePair(I_Value const* value, RecID recID) {
+    // Deletes in random key order visit a random page each: held back,
+    // they are placed in key order as the adds are.
+    if (!mApplying && HoldBackDelete(value, recID)) return;
     ApplyPendingAdds();
     if (mExactKeys) {
         DeletePair_Exact(value, recID);

@@ -12,6 +12,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <unordered_set>
 #include <vector>
 
 #include "indexes/index_not_unique.h"
@@ -166,7 +167,22 @@ private:
     I_Localizable* mLocalizable = nullptr;
     std::unique_ptr<IndexWordRules> mRules;
     PendingKeyAdds mPending;
+    // Deletes held back, of pairs on the pages when each was taken; they
+    // are placed before the adds, so an add of a pair deleted before it
+    // (a record id used again) ends with the pair on the pages.
+    PendingKeyAdds mPendingDeletes;
+    // Record ids of the adds held back, once a delete has had to ask; a
+    // delete of one of them places everything first.
+    std::unordered_set<RecID> mPendingAddRecs;
+    bool mPendingAddRecsKnown = false;
+    // Record ids of the deletes held back: a second delete of one goes at
+    // once, and fails there as it would have.
+    std::unordered_set<RecID> mPendingDeleteRecs;
     bool mApplying = false;
+    // The key bytes and words of value as held back.
+    std::uint32_t HeldKey(I_Value const& value, char* key, std::uint64_t& word, std::uint64_t& word2) const;
+    bool HoldBackDelete(I_Value const* value, RecID recID);
+    void PlacePendingDeletes();
 };
 
 // Kinds 4 (not unique) and 5 (unique) of the index factory.

@@ -1,7 +1,7 @@
-// PendingKeyAdds: pairs an index has taken but not yet placed on its pages.
-// Adds in random key order visit a random page each; held back and placed
-// in key order, they walk the pages once, and into an empty index they go
-// as one sorted load. Every other use of the index places them first, and
+// PendingKeyAdds: pairs an index has taken but not yet placed on its pages
+// (adds, or in a list of their own deletes). Changes in random key order
+// visit a random page each; held back and placed in key order, they walk
+// the pages once, and adds into an empty index go as one sorted load. Every other use of the index places them first, and
 // so does every commit of a database (ApplyAllPendingIndexAdds), so the
 // pages a commit writes hold every pair added before it.
 //

@@ -3,8 +3,8 @@
 // kind's own, as the field layer does for fields (fields/serialised_field.h).
 // Inner calls nest at the cost of a thread-local count; a diagnose task
 // that checks a field's index under a lent serialisation takes nothing.
-// Every operation but an add first places the pairs the kind holds back
-// (indexes/pending_key_adds.h).
+// Every operation but an add or a delete first places the pairs the kind
+// holds back (indexes/pending_key_adds.h).
 #pragma once
 
 #include <cstdint>
@@ -147,7 +147,8 @@ public:
     // Adds may be held back: the kind decides.
     void AddPair(I_Value const* value, RecID id) override { S s; Base::AddPair(value, id); }
     bool AddPair_on_locked(I_Value const* value, RecID id) override { P p(this); return Base::AddPair_on_locked(value, id); }
-    void DeletePair(I_Value const* value, RecID id) override { P p(this); Base::DeletePair(value, id); }
+    // Deletes may be held back too.
+    void DeletePair(I_Value const* value, RecID id) override { S s; Base::DeletePair(value, id); }
     bool DeletePair_on_locked(I_Value const* value, RecID id) override {
         P p(this);
         return Base::DeletePair_on_locked(value, id);

@@ -1,10 +1,13 @@
-// Adds to a text index are held back and placed in key order later: every
-// read of the index, every commit and every walk must see each pair as if
-// it had been placed at once. Random changes against a model across
-// commits and reopens, a process that ends after a commit, and kills
-// inside the commit that places them.
+// Adds to a text index and deletes from it are held back and placed in key
+// order later: every read of the index, every commit and every walk must
+// see each pair as if it had been placed at once. Random changes against a
+// model across commits and reopens, changes of one record id before they
+// are placed, a process that ends after a commit, and kills inside the
+// commit that places them.
 #include <algorithm>
+#include <cstring>
 #include <fstream>
+#include <functional>
 #include <map>
 #include <optional>
 #include <random>
@@ -116,6 +119,60 @@ protected:
         report = out->get_String().toUtf8();
         return ok;
     }
+
+    // Kills spread over the commit of `second`, made after `first` was
+    // committed: each reopened database holds the records of before or of
+    // after, whole, its index agreeing with them.
+    void KillsInsideTheSecondCommit(std::function<void()> const& first, std::function<void()> const& second,
+                                    Model const& before, Model const& after) {
+        std::string counts = (folder.path() / "counts").string();
+        auto work = [&](FaultPlan const& plan) {
+            return RunInChild([&] {
+                InstallFaultInjection(plan);
+                Make();
+                first();
+                db->Flush();
+                std::ofstream(counts) << GetFaultCallCount() << std::endl;
+                second();
+                db->Flush();
+                std::ofstream(counts, std::ios::app) << GetFaultCallCount() << std::endl;
+                ::_exit(0);
+            });
+        };
+        auto clear = [&] {
+            for (auto const& e : std::filesystem::directory_iterator(folder.path()))
+                if (e.path().filename() != "counts") std::filesystem::remove_all(e);
+        };
+        clear();
+        ASSERT_EQ(work(CountOnlyFaults()), 0);
+        std::uint64_t from = 0, to = 0;
+        std::ifstream(counts) >> from >> to;
+        ASSERT_GT(to, from + 2);
+        constexpr int kPoints = 8;
+        for (int p = 0; p < kPoints; ++p) {
+            std::uint64_t at = from + 1 + (to - from - 1) * static_cast<std::uint64_t>(p) / (kPoints - 1);
+            SCOPED_TRACE("call " + std::to_string(at));
+            clear();
+            ASSERT_TRUE(IsCrashExit(work(CrashAtCall(at, false, 1)), at, to));
+            db = NewDatabase();
+            ASSERT_NO_THROW(db->Open());
+            t = db->get_Table(String("T")).get();
+            ASSERT_NE(t, nullptr);
+            std::uint32_t n = t->get_RecordCount();
+            ASSERT_TRUE(n == before.size() || n == after.size()) << n;
+            Model const& model = n == before.size() ? before : after;
+            EXPECT_EQ(Walk(), Expected(model));
+            for (auto const& [r, text] : model)
+                if (r % 97 == 1) {
+                    EXPECT_TRUE(Finds(*text, r)) << r;
+                }
+            std::string report;
+            EXPECT_TRUE(DiagnoseOk(report)) << report;
+            t = nullptr;
+            db->Close();
+            db = nullptr;
+        }
+    }
 };
 
 // Texts of few letters repeat; their lengths sit at and past the key's
@@ -199,6 +256,85 @@ TEST_F(PendingIndexAdds, RandomChangesMatchAModelAcrossCommitsAndReopens) {
     }
 }
 
+// Changes of one record id's pairs made straight on the index before any
+// is placed: each list ends as the same changes made one by one would.
+TEST_F(PendingIndexAdds, ChangesOfOneRecordBeforeTheyArePlacedEndAsMadeInTurn) {
+    struct Op {
+        bool add;
+        char const* text;
+        RecID rec;
+    };
+    struct Case {
+        char const* name;
+        std::vector<Op> ops;
+    };
+    // Records 1 "a", 2..4 "x", 5 "b" are on the pages before each case.
+    Case const cases[] = {
+        {"a record id used again for its key", {{false, "a", 1}, {true, "a", 1}}},
+        {"a record id used again for another key", {{false, "a", 1}, {true, "c", 1}}},
+        {"added and deleted before placed", {{true, "c", 9}, {false, "c", 9}}},
+        {"deleted, added, deleted again", {{false, "a", 1}, {true, "b", 1}, {false, "b", 1}}},
+        {"two records of a shared key", {{false, "x", 3}, {false, "x", 2}, {true, "x", 8}}},
+        {"every pair, then one", {{false, "a", 1}, {false, "x", 2}, {false, "x", 3}, {false, "x", 4},
+                                 {false, "b", 5}, {true, "z", 7}}},
+    };
+    for (Case const& c : cases) {
+        SCOPED_TRACE(c.name);
+        for (auto const& e : std::filesystem::directory_iterator(folder.path())) std::filesystem::remove_all(e);
+        Make();
+        Pairs model;
+        for (char const* text : {"a", "x", "x", "x", "b"}) {
+            std::u16string u(text, text + std::strlen(text));
+            model.emplace_back(u, Add(u));
+        }
+        db->Flush();
+        smart_ptr<I_Value> v = Index()->get_BaseValue()->Clone(false);
+        for (Op const& op : c.ops) {
+            std::u16string u(op.text, op.text + std::strlen(op.text));
+            v->put_String(u.data(), u.data() + u.size());
+            if (op.add) {
+                Index()->AddPair(v.get(), op.rec);
+                model.emplace_back(u, op.rec);
+            } else {
+                Index()->DeletePair(v.get(), op.rec);
+                model.erase(std::find(model.begin(), model.end(), std::make_pair(u, op.rec)));
+            }
+        }
+        std::sort(model.begin(), model.end());
+        ASSERT_EQ(Index()->get_RecordCount(), model.size());
+        ASSERT_EQ(Walk(), model);
+        // The index no longer follows the records: a reopen would rebuild it.
+        db->Flush();
+        ASSERT_EQ(Walk(), model);
+        db->Close();
+        db = nullptr;
+    }
+}
+
+// A second delete of a pair fails at once, as it does when nothing is held
+// back, and leaves the other pairs as they were.
+TEST_F(PendingIndexAdds, ASecondDeleteOfAPairIsRefusedAtOnce) {
+    Make();
+    Pairs model;
+    for (char const* text : {"a", "x", "x"}) {
+        std::u16string u(text, text + std::strlen(text));
+        model.emplace_back(u, Add(u));
+    }
+    db->Flush();
+    smart_ptr<I_Value> v = Index()->get_BaseValue()->Clone(false);
+    for (auto const& [text, rec] : {std::make_pair(std::u16string(u"a"), RecID(1)), std::make_pair(std::u16string(u"x"), RecID(2))}) {
+        SCOPED_TRACE(rec);
+        v->put_String(text.data(), text.data() + text.size());
+        Index()->DeletePair(v.get(), rec);
+        EXPECT_THROW(Index()->DeletePair(v.get(), rec), xException);
+        model.erase(std::find(model.begin(), model.end(), std::make_pair(text, rec)));
+        EXPECT_EQ(Walk(), model);
+    }
+    db->Flush();
+    EXPECT_EQ(Walk(), model);
+    db->Close();
+}
+
 std::u16string Numbered(int i) {
     std::string s = "text " + std::to_string((i * 7919) % 100003) + " of the batch";
     return std::u16string(s.begin(), s.end());
@@ -232,50 +368,41 @@ TEST_F(PendingIndexAdds, ACommitPlacesThemBeforeTheProcessEnds) {
 // holds the batch whole or not at all, its index agreeing with its records.
 TEST_F(PendingIndexAdds, AKillInsideTheCommitLeavesIndexAndRecordsAgreeing) {
     constexpr int kFirst = 500, kSecond = 1500;
-    std::string counts = (folder.path() / "counts").string();
-    auto work = [&](FaultPlan const& plan) {
-        return RunInChild([&] {
-            InstallFaultInjection(plan);
-            Make();
-            for (int i = 0; i < kFirst; ++i) Add(Numbered(i));
-            db->Flush();
-            std::ofstream(counts) << GetFaultCallCount() << std::endl;
-            for (int i = kFirst; i < kFirst + kSecond; ++i) Add(Numbered(i));
-            db->Flush();
-            std::ofstream(counts, std::ios::app) << GetFaultCallCount() << std::endl;
-            ::_exit(0);
-        });
-    };
-    auto clear = [&] {
-        for (auto const& e : std::filesystem::directory_iterator(folder.path()))
-            if (e.path().filename() != "counts") std::filesystem::remove_all(e);
-    };
-    clear();
-    ASSERT_EQ(work(CountOnlyFaults()), 0);
-    std::uint64_t from = 0, to = 0;
-    std::ifstream(counts) >> from >> to;
-    ASSERT_GT(to, from + 2);
-    constexpr int kPoints = 8;
-    for (int p = 0; p < kPoints; ++p) {
-        std::uint64_t at = from + 1 + (to - from - 1) * static_cast<std::uint64_t>(p) / (kPoints - 1);
-        SCOPED_TRACE("call " + std::to_string(at));
-        clear();
-        ASSERT_TRUE(IsCrashExit(work(CrashAtCall(at, false, 1)), at, to));
-        db = NewDatabase();
-        ASSERT_NO_THROW(db->Open());
-        t = db->get_Table(String("T")).get();
-        ASSERT_NE(t, nullptr);
-        std::uint32_t n = t->get_RecordCount();
-        ASSERT_TRUE(n == kFirst || n == kFirst + kSecond) << n;
-        Model model;
-        for (std::uint32_t i = 0; i < n; ++i) model[static_cast<RecID>(i + 1)] = Numbered(static_cast<int>(i));
-        EXPECT_EQ(Walk(), Expected(model));
-        std::string report;
-        EXPECT_TRUE(DiagnoseOk(report)) << report;
-        t = nullptr;
-        db->Close();
-        db = nullptr;
+    Model before, after;
+    for (int i = 0; i < kFirst + kSecond; ++i) {
+        if (i < kFirst) before[static_cast<RecID>(i + 1)] = Numbered(i);
+        after[static_cast<RecID>(i + 1)] = Numbered(i);
     }
+    KillsInsideTheSecondCommit(
+        [&] {
+            for (int i = 0; i < kFirst; ++i) Add(Numbered(i));
+        },
+        [&] {
+            for (int i = kFirst; i < kFirst + kSecond; ++i) Add(Numbered(i));
+        },
+        before, after);
+}
+
+// The same for a commit that places held-back deletes and updates of
+// committed records beside adds.
+TEST_F(PendingIndexAdds, AKillInsideACommitOfDeletesAndUpdatesLeavesIndexAndRecordsAgreeing) {
+    constexpr int kFirst = 1500, kSecond = 300;
+    Model before, after;
+    for (int i = 0; i < kFirst; ++i) before[static_cast<RecID>(i + 1)] = Numbered(i);
+    after = before;
+    for (int i = 0; i < kSecond; ++i) after[static_cast<RecID>(kFirst + i + 1)] = Numbered(kFirst + i);
+    for (RecID r = 1; r <= kFirst; r += 3) after[r] = Numbered(static_cast<int>(r) + 50000);
+    for (RecID r = 2; r <= kFirst; r += 4) after.erase(r);
+    KillsInsideTheSecondCommit(
+        [&] {
+            for (int i = 0; i < kFirst; ++i) Add(Numbered(i));
+        },
+        [&] {
+            for (int i = 0; i < kSecond; ++i) Add(Numbered(kFirst + i));
+            for (RecID r = 1; r <= kFirst; r += 3) Update(r, Numbered(static_cast<int>(r) + 50000));
+            for (RecID r = 2; r <= kFirst; r += 4) t->DeleteRecord(r);
+        },
+        before, after);
 }
 
 }  // namespace
