@@ -159,6 +159,8 @@ public:
     // The slot for the key: its own when held, else a free one (appended
     // tells that it is new at the end).
     virtual std::uint32_t DefineKeyRecID(I_Value const& key, bool& appended);
+    // A free slot, or the one after the last (appended).
+    std::uint32_t FreeSlot(bool& appended);
     virtual void MakeDefaultKeyStructure();
     virtual void MakeNewIndexFile(smart_ptr<I_Volume> const& volume);
     // Whether the index keeps the key whole: only such keys can be held, so

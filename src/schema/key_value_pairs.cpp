@@ -111,6 +111,11 @@ std::uint32_t KeyValue_OnIndex_imp::FindSlot(I_Value const& key) const {
 std::uint32_t KeyValue_OnIndex_imp::DefineKeyRecID(I_Value const& key, bool& appended) {
     appended = false;
     if (std::uint32_t slot = FindSlot(key)) return slot;
+    return FreeSlot(appended);
+}
+
+std::uint32_t KeyValue_OnIndex_imp::FreeSlot(bool& appended) {
+    appended = false;
     if (mPairCount >= mPhysicalCount) {
         appended = true;
         return mPhysicalCount + 1;
@@ -256,8 +261,9 @@ void KeyValue_OnIndex_imp::Insert_Raw(smart_ptr<I_Value const> key, smart_ptr<Va
     Value_Variant empty(nullptr);
     Value_Variant const& v = value ? *value : empty;
     bool appended = false;
-    std::uint32_t slot = DefineKeyRecID(*key, appended);
-    // The unique index refuses a held key before anything is written.
+    // The unique index refuses a held key before anything is written, so
+    // the key is not searched for first.
+    std::uint32_t slot = FreeSlot(appended);
     mIndex->AddPair(key.get(), slot);
     ++mIndexChanges;
     try {
