@@ -264,6 +264,8 @@ public:
     std::uint32_t GetNextIndexID(bool temporary) override;
     void OnCreateIndex(I_Index* index) override;
     void OnDropIndex(I_Index* index) override;
+    void OnDeferIndex(String const& name, I_FldStorage* storage) override;
+    void OnForgetDeferredIndex(String const& name, I_FldStorage* storage) override;
     smart_ptr<I_Index> get_Index(String const& name) const override;
 
     // ---- key-value stores ----
@@ -590,6 +592,8 @@ private:
         String name;
     };
     HashMap mIndexNames;
+    // Fields' indexes not made yet, by name (the field storage).
+    HashMap mDeferredIndexNames;
     std::unordered_map<I_Index const*, KnownIndex> mIndexes;
     std::int32_t mNextSequenceID = 1;
     std::int32_t mNextTmpSequenceID = -1;

@@ -285,6 +285,7 @@ void Database_imp::ForgetFailedOpen() {
     mTableNames.DisposeItems();
     mLinkNames.DisposeItems();
     mIndexNames.DisposeItems();
+    mDeferredIndexNames.DisposeItems();
     mIndexes.clear();
     ForgetSchemaObjects();
     ForgetKeyValues();
@@ -495,6 +496,7 @@ void Database_imp::Close() {
         mTableNames.DisposeItems();
         // Every index closed with its table; none stays known.
         mIndexNames.DisposeItems();
+    mDeferredIndexNames.DisposeItems();
         mIndexes.clear();
         mIsStatic = true;
     }

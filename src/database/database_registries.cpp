@@ -11,6 +11,7 @@
 #include "kernel/logs.h"
 #include "kernel/name_checks.h"
 #include "links/link_factory.h"
+#include "storage/i_fld_storage.h"
 #include "storage/i_table_storage.h"
 #include "storage/lock_file.h"
 #include "tables/table.h"
@@ -397,8 +398,25 @@ void Database_imp::OnDropIndex(I_Index* index) {
     mIndexes.erase(it);
 }
 
+void Database_imp::OnDeferIndex(String const& name, I_FldStorage* storage) {
+    if (!storage) return;
+    std::lock_guard lock(mMutex);
+    mDeferredIndexNames.Add(name, storage);
+}
+
+void Database_imp::OnForgetDeferredIndex(String const& name, I_FldStorage* storage) {
+    std::lock_guard lock(mMutex);
+    mDeferredIndexNames.Remove(name, storage);
+}
+
 smart_ptr<I_Index> Database_imp::get_Index(String const& name) const {
     std::lock_guard lock(mMutex);
+    if (void* index = mIndexNames.Find(name)) return smart_ptr<I_Index>(static_cast<I_Index*>(index));
+    // The index of a field whose files wait: they are made now, and the
+    // index with them.
+    smart_ptr<I_FldStorage> waiting(static_cast<I_FldStorage*>(mDeferredIndexNames.Find(name)));
+    if (!waiting) return nullptr;
+    waiting->get_IndexFile(false);
     return smart_ptr<I_Index>(static_cast<I_Index*>(mIndexNames.Find(name)));
 }
 

@@ -32,6 +32,7 @@ class I_Link;
 class I_KeyValue;
 class I_DatabaseStorage;
 class I_Index;
+class I_FldStorage;
 struct DTFormat;
 
 class I_DatabaseEx : public I_Unknown {
@@ -119,6 +120,10 @@ public:
     virtual std::uint32_t GetNextIndexID(bool /*temporary*/) { return 0; }
     virtual void OnCreateIndex(I_Index* /*index*/) {}
     virtual void OnDropIndex(I_Index* /*index*/) {}
+    // The index of a field whose files wait for their first use, known by
+    // its name until then: a look-up of the name (get_Index) makes it.
+    virtual void OnDeferIndex(String const& /*name*/, I_FldStorage* /*storage*/) {}
+    virtual void OnForgetDeferredIndex(String const& /*name*/, I_FldStorage* /*storage*/) {}
     // The index of that name (letter case ignored), null when none.
     virtual smart_ptr<I_Index> get_Index(String const& name) const;
 

@@ -54,7 +54,10 @@ Field_Imp::Field_Imp(String name) : mName(std::move(name)) {}
 Field_Imp::~Field_Imp() {
     // While the field is whole: no goods may keep a pointer to it.
     UnregisterFromAllGoods();
-    if (mpStorage && !mIsClone) mpStorage->put_Field(nullptr);
+    if (mpStorage && !mIsClone) {
+        mpStorage->DropDeferral();
+        mpStorage->put_Field(nullptr);
+    }
 }
 
 void Field_Imp::OnLeaveTable(GoneMark const& why) {
@@ -62,6 +65,8 @@ void Field_Imp::OnLeaveTable(GoneMark const& why) {
     // The storage's back pointers name the table's storage and this field:
     // a clone that shares it must not reach either any more.
     if (mpStorage && !mIsClone) {
+        // Files never used are not made for the leave.
+        mpStorage->DropDeferral();
         if (smart_ptr<I_Index> index = mpStorage->get_IndexFile(false)) index->OnLeaveOwner(mGone);
         mpStorage->put_Field(nullptr);
         mpStorage->put_TableStorage(nullptr);
@@ -147,7 +152,13 @@ void Field_Imp::FinishCreate(I_TableEx* table, std::uint32_t type, std::uint16_t
     MakeNewStorage(f);
     if (props) ProcessProperties(props.get());
     MakeNewStorageMaster();
-    MakeNewFiles(false);
+    // Read from the schema of a database being opened: the files are made
+    // and opened when first used, not for every field of every table.
+    if (mpStorage && get_DbOpening() && mpStorage->get_TableStorage() &&
+        mpStorage->get_TableStorage()->get_StorageType() != kStorage_RAM)
+        mpStorage->DeferFiles();
+    else
+        MakeNewFiles(false);
 }
 
 void Field_Imp::FinishConvert(I_TableEx* table, std::uint32_t type, std::uint16_t flags,

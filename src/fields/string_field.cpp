@@ -371,8 +371,10 @@ void ZString::ReadProperties() {
     bool ownSettings = Localizable_Imp::ReadProperties(smart_ptr<I_Schema>(mSchema));
     MakeConvertValue();
     // The index was made with the settings the field had before; only a
-    // locale, encoding or collation of its own calls for another.
-    if (ownSettings && mpStorage && mpStorage->get_IndexFile(false)) mpStorage->RemakeIndexInstance();
+    // locale, encoding or collation of its own calls for another. One that
+    // waits for its first use is made with the settings read.
+    if (ownSettings && mpStorage && !mpStorage->get_FilesDeferred() && mpStorage->get_IndexFile(false))
+        mpStorage->RemakeIndexInstance();
     long long styleID = mSchema->GetPropertyAsLong(mSchemaObjectID, kProp_IndexStyleID);
     if (get_Indexed() && styleID != 0) {
         I_TableEx* table = get_TableEx();

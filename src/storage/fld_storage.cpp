@@ -6,6 +6,7 @@
 #include "database/i_database_ex.h"
 #include "fields/i_field_ex.h"
 #include "indexes/i_index.h"
+#include "kernel/database_serial.h"
 #include "kernel/exceptions.h"
 #include "kernel/gone_mark.h"
 #include "kernel/i_encryptable.h"
@@ -27,23 +28,28 @@ namespace orx {
 FldStorage::FldStorage(I_FieldEx* field, I_TableStorage* tableStorage, std::uint16_t flags)
     : mTableStorage(tableStorage), mField(field), mFlags(flags) {}
 
+FldStorage::~FldStorage() { ForgetDeferredIndex_(); }
+
 void* FldStorage::QueryInterface(unsigned int iid) const {
     if (iid == I_FldStorage::kIID) return static_cast<I_FldStorage*>(const_cast<FldStorage*>(this));
     return nullptr;
 }
 
 bool FldStorage::get_IsReadOnly() const {
+    OpenFilesNow();
     if (!mFile) throw xFeatureError(0xA000, "get_IsReadOnly() for not-inited field-storage");
     return mFile->get_IsReadOnly();
 }
 
 void FldStorage::CheckWritable() const {
+    OpenFilesNow();
     if (mFile && mFile->get_IsOpen() && mFile->get_IsReadOnly()) throw xDBError(0x51503);
 }
 
 void FldStorage::put_IsReadOnly(bool) { throw xFeatureError(0xA000, "Read-only access for particular field"); }
 
 std::uint64_t FldStorage::get_Size() const {
+    OpenFilesNow();
     std::uint64_t n = 0;
     if (mFile) n += mFile->get_Size();
     if (mFile2) n += mFile2->get_Size();
@@ -76,6 +82,8 @@ void ForEachFileDo(FldStorage& s, I_Index* index, Op op) {
 }  // namespace
 
 void FldStorage::Create() {
+    // Files never made are made here for a new table: nothing waits.
+    DropDeferral();
     if (mField) mField->MakeNewFiles(true);
     ForEachFileDo(*this, mIndex.get(), [](I_LogicalFile* f) { f->Create(); });
     RecID n = mTableStorage ? mTableStorage->get_PhysicalRecordCount() : 0;
@@ -100,7 +108,80 @@ void FldStorage::BuildIndexOfNewField_() {
     }
 }
 
+void FldStorage::DeferFiles() {
+    if (get_FilesDeferred()) return;
+    mFilesState.store(EFilesState::kMakeLater, std::memory_order_release);
+    RegisterDeferredIndex_();
+}
+
+void FldStorage::DropDeferral() {
+    if (!get_FilesDeferred() || mFilesState.load(std::memory_order_acquire) == EFilesState::kOpening) return;
+    ForgetDeferredIndex_();
+    mFilesState.store(EFilesState::kReady, std::memory_order_release);
+}
+
+void FldStorage::RegisterDeferredIndex_() {
+    if (!(mFlags & kFieldIndexed) || !mField || !mTableStorage || mDeferredIn) return;
+    I_DatabaseEx* db = Database_();
+    if (!db) return;
+    // Named now, as an index made at once would be: the names the read
+    // gives stay those of an eager open.
+    int id = 0;
+    PrepareIndexName(id, IsTemporary_());
+    mDeferredIndexName = mField->get_IndexName();
+    if (mDeferredIndexName.isEmpty()) return;
+    mDeferredIn = db;
+    db->OnDeferIndex(mDeferredIndexName, this);
+}
+
+void FldStorage::ForgetDeferredIndex_() {
+    if (!mDeferredIn) return;
+    I_DatabaseEx* db = mDeferredIn;
+    mDeferredIn = nullptr;
+    db->OnForgetDeferredIndex(mDeferredIndexName, this);
+    mDeferredIndexName = String();
+}
+
+void FldStorage::OpenFilesLate_() const {
+    auto& self = const_cast<FldStorage&>(*this);
+    I_DatabaseEx* db = Database_();
+    // The serial makes one thread the opener; the others wait and find
+    // the files made. A diagnose task takes the diagnose lock through it.
+    StDatabaseSerial serial(db && db->get_Mutex() ? db->get_Mutex() : &DatabaseSerial::Any());
+    EFilesState state = mFilesState.load(std::memory_order_relaxed);
+    // kOpening: a call of this thread from inside the opener.
+    if (state == EFilesState::kReady || state == EFilesState::kOpening) return;
+    mFilesState.store(EFilesState::kOpening, std::memory_order_relaxed);
+    try {
+        self.ForgetDeferredIndex_();
+        if (mField) mField->MakeNewFiles(false);
+        if (state == EFilesState::kOpenLater) self.OpenFiles_();
+    } catch (...) {
+        // Nothing half-made stays: the next use tries again and meets the
+        // same fault, and a close has nothing to write.
+        mFilesState.store(EFilesState::kReady, std::memory_order_relaxed);
+        try {
+            self.Close();
+        } catch (...) {
+            // The open's failure is the one to report.
+        }
+        mFilesState.store(state, std::memory_order_release);
+        self.RegisterDeferredIndex_();
+        throw;
+    }
+    mFilesState.store(EFilesState::kReady, std::memory_order_release);
+}
+
 void FldStorage::Open() {
+    EFilesState state = mFilesState.load(std::memory_order_acquire);
+    if (state == EFilesState::kMakeLater || state == EFilesState::kOpenLater) {
+        mFilesState.store(EFilesState::kOpenLater, std::memory_order_release);
+        return;
+    }
+    OpenFiles_();
+}
+
+void FldStorage::OpenFiles_() {
     if (mField) mField->MakeNewFiles(false);
     if (mFile) mFile->Open();
     if (mFile2) mFile2->Open();
@@ -134,6 +215,7 @@ void FldStorage::Open() {
 }
 
 bool FldStorage::IndexCountsMatch(std::uint32_t* indexed, std::uint32_t* records) const {
+    OpenFilesNow();
     if (!mIndex || !mTableStorage || (mFlags & kFieldIndexByWords)) return true;
     std::uint32_t inIndex = mIndex->get_RecordCount();
     std::uint32_t inTable = mTableStorage->get_RecordCount();
@@ -143,6 +225,11 @@ bool FldStorage::IndexCountsMatch(std::uint32_t* indexed, std::uint32_t* records
 }
 
 void FldStorage::Close() {
+    if (get_FilesDeferred() && mFilesState.load(std::memory_order_acquire) != EFilesState::kOpening) {
+        // Never made, so nothing to close or write; a later Open makes them.
+        DropDeferral();
+        return;
+    }
     auto closeOne = [](auto& p) {
         if (p && p->get_IsOpen()) p->Close();
         p = nullptr;
@@ -163,12 +250,14 @@ void FldStorage::Close() {
 }
 
 void FldStorage::Flush() {
+    if (get_FilesDeferred()) return;
     ForEachFileDo(*this, mIndex.get(), [](I_LogicalFile* f) {
         if (f->get_IsOpen()) f->Flush();
     });
 }
 
 void FldStorage::ThrowOut() {
+    OpenFilesNow();
     ThrowOutIndexFile();
     auto throwOne = [](I_LogicalFile* f) {
         if (!f) return;
@@ -192,6 +281,7 @@ std::uint64_t FldStorage::ValueFileLength(std::uint32_t width, std::uint32_t cou
 }
 
 void FldStorage::SetRecordCount(std::uint32_t count) {
+    OpenFilesNow();
     if (mFile && mField) {
         std::uint64_t current = mFile->get_Length();
         std::uint32_t width = mField->get_Value()->get_StorageSize();
@@ -211,6 +301,7 @@ smart_ptr<I_File> FldStorage::MakeEmbeddedFile_(EmbededType kind, bool b1) {
 }
 
 void FldStorage::MakeNewFile() {
+    OpenFilesNow();
     if ((mFlags & kFieldMethod) || mFile || !mTableStorage) return;
     smart_ptr<I_File> file = MakeEmbeddedFile_(kEmbeded_Values, false);
     if (!file) return;
@@ -219,6 +310,7 @@ void FldStorage::MakeNewFile() {
 }
 
 void FldStorage::MakeNewNullFile() {
+    OpenFilesNow();
     if (!(mFlags & kFieldNullable) || mNullFile || !mTableStorage) return;
     smart_ptr<I_File> file = MakeEmbeddedFile_(kEmbeded_Nulls, false);
     if (!file) return;
@@ -262,6 +354,7 @@ smart_ptr<I_Index> FldStorage::MakeIndexOver_(smart_ptr<I_File> file, int indexI
 }
 
 void FldStorage::MakeNewIndexFile(bool b1, int indexID) {
+    OpenFilesNow();
     if (!(mFlags & kFieldIndexed) || mIndex || !mField || !mTableStorage) return;
     smart_ptr<I_File> file = MakeEmbeddedFile_(kEmbeded_Index, b1);
     if (!file) return;
@@ -273,6 +366,7 @@ void FldStorage::MakeNewIndexFile(bool b1, int indexID) {
 }
 
 void FldStorage::MakeNewIndexFileLight() {
+    OpenFilesNow();
     if (!(mFlags & kFieldIndexed) || mIndex || !mField || !mTableStorage) return;
     smart_ptr<I_File> file = mTableStorage->MakeNewFile(kEmbeded_Index, mField->get_ID(), kStorage_Default, true, true);
     if (!file) return;
@@ -298,6 +392,7 @@ void FldStorage::BuildIndex_() {
 }
 
 void FldStorage::ChangeIndexType() {
+    OpenFilesNow();
     std::uint32_t id = mIndex ? mIndex->get_ID() : 0;
     ThrowOutIndexFile();
     MakeNewIndexFile(false, static_cast<int>(id));
@@ -305,6 +400,7 @@ void FldStorage::ChangeIndexType() {
 }
 
 void FldStorage::RemakeIndexInstance() {
+    OpenFilesNow();
     if (!mIndex) return;
     bool wasOpen = mIndex->get_IsOpen();
     if (wasOpen) mIndex->Close();
@@ -329,15 +425,19 @@ void FldStorage::Rename_(I_LogicalFile* file, EmbededType kind) {
 }
 
 void FldStorage::RenameFile() {
+    OpenFilesNow();
     if (!(mFlags & kFieldMethod)) Rename_(mFile.get(), kEmbeded_Values);
 }
 
 void FldStorage::RenameNullFile() {
+    OpenFilesNow();
     if (mFlags & kFieldNullable) Rename_(mNullFile.get(), kEmbeded_Nulls);
 }
 
 void FldStorage::put_ConvertedFiles(FldStorage* other) {
+    OpenFilesNow();
     if (!other) return;
+    other->OpenFilesNow();
     mFile = other->mFile;
     mFile2 = other->mFile2;
     mFile3 = other->mFile3;
@@ -348,6 +448,7 @@ void FldStorage::put_ConvertedFiles(FldStorage* other) {
 }
 
 void FldStorage::MakeNullable() {
+    OpenFilesNow();
     put_Flags(kFieldNullable);
     MakeNewNullFile();
     if (!mNullFile) return;
@@ -358,6 +459,7 @@ void FldStorage::MakeNullable() {
 }
 
 void FldStorage::DropNullable() {
+    OpenFilesNow();
     ClearFlags(kFieldNullable);
     if (mNullFile) {
         if (mNullFile->get_IsOpen()) mNullFile->Close();
@@ -368,6 +470,7 @@ void FldStorage::DropNullable() {
 }
 
 smart_ptr<I_Index> FldStorage::get_IndexFile(bool build) {
+    OpenFilesNow();
     if (!mIndex && build && (mFlags & kFieldIndexed) && mField && mField->get_TableEx() &&
         mField->get_TableEx()->get_IndexChanges())
     {
@@ -378,6 +481,7 @@ smart_ptr<I_Index> FldStorage::get_IndexFile(bool build) {
 }
 
 void FldStorage::MakeIndexed() {
+    OpenFilesNow();
     if (mIndex) {
         if (mField) mField->put_IndexName(mIndex->get_Name());
         return;
@@ -393,6 +497,7 @@ void FldStorage::MakeIndexed() {
 }
 
 void FldStorage::MakeTmpIndexed() {
+    OpenFilesNow();
     if (mIndex) return;
     try {
         put_Flags(kFieldIndexed);
@@ -405,12 +510,14 @@ void FldStorage::MakeTmpIndexed() {
 }
 
 void FldStorage::DropIndexed() {
+    OpenFilesNow();
     if (mField) mField->put_IndexName(String());
     ClearFlags(kFieldIndexed);
     ThrowOutIndexFile();
 }
 
 void FldStorage::DropTmpIndexed() {
+    OpenFilesNow();
     ClearFlags(kFieldIndexed);
     if (!mIndex) return;
     mIndex->ThrowOutIndex2(mField);
@@ -422,6 +529,7 @@ void FldStorage::DropTmpIndexed() {
 }
 
 void FldStorage::ThrowOutIndexFile() {
+    OpenFilesNow();
     if (!mIndex) return;
     if (I_DatabaseEx* db = Database_()) db->OnDropIndex(mIndex.get());
     mIndex->ThrowOutIndex2(mField);
@@ -442,6 +550,7 @@ void FldStorage::LetIndexGo_() {
 }
 
 void FldStorage::Reindex() {
+    OpenFilesNow();
     if (!(mFlags & kFieldIndexed)) return;
     String name = mField ? mField->get_Name() : String();
     try {
@@ -463,16 +572,19 @@ void FldStorage::Reindex() {
 }
 
 void FldStorage::MakeUnique() {
+    OpenFilesNow();
     put_Flags(kFieldIndexed | kFieldUnique);
     if (!(mIndex && mIndex->get_IsUnique())) ChangeIndexType();
 }
 
 void FldStorage::DropUnique() {
+    OpenFilesNow();
     ClearFlags(kFieldUnique);
     if (mIndex && mIndex->get_IsUnique()) ChangeIndexType();
 }
 
 void FldStorage_Bool::MakeNewFile() {
+    OpenFilesNow();
     if ((mFlags & kFieldMethod) || mFile || !mTableStorage) return;
     smart_ptr<I_File> file = MakeEmbeddedFile_(kEmbeded_Values, false);
     if (!file) return;
@@ -481,6 +593,7 @@ void FldStorage_Bool::MakeNewFile() {
 }
 
 void FldStorage_Bool::MakeNewIndexFile(bool, int indexID) {
+    OpenFilesNow();
     // The bit file answers the searches: a boolean field keeps no index file.
     PrepareIndexName(indexID, IsTemporary_());
 }

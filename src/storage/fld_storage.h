@@ -3,7 +3,14 @@
 // table storage, and keeps the field's flag word and method. The field and
 // the table storage are back pointers, not counted. FldStorage_Bool keeps
 // the values of a boolean field as bits.
+//
+// The files of a field read from the schema of a database being opened are
+// made and opened by the first call that needs them (OpenFilesNow, which
+// every way to the files passes): an open of many tables pays only for the
+// files a host touches, and a close has nothing to let go of for the rest.
 #pragma once
+
+#include <atomic>
 
 #include "storage/file_of_bits.h"
 #include "storage/i_fld_storage.h"
@@ -20,12 +27,15 @@ class FldStorage : public I_FldStorage, noncopyable {
     ORX_IMPLEMENT_REFCOUNT
 public:
     FldStorage(I_FieldEx* field, I_TableStorage* tableStorage, std::uint16_t flags);
-    ~FldStorage() override = default;
+    ~FldStorage() override;
 
     void* QueryInterface(unsigned int iid) const override;
 
     // I_Storage.
-    bool get_Exists() const override { return mFile && mFile->get_Exists(); }
+    bool get_Exists() const override {
+        OpenFilesNow();
+        return mFile && mFile->get_Exists();
+    }
     bool get_IsOpen() const override { return true; }
     bool get_IsReadOnly() const override;
     void put_IsReadOnly(bool) override;
@@ -47,13 +57,25 @@ public:
     void ClearFlags(std::uint16_t flags) override { mFlags &= static_cast<std::uint16_t>(~flags); }
     std::uint16_t get_Index() const override;
     void OnDropField() override { ThrowOut(); }
-    I_LogicalFile* get_File() const override { return mFile.get(); }
-    I_LogicalFile* get_File2() const override { return mFile2.get(); }
-    I_LogicalFile* get_File3() const override { return mFile3.get(); }
+    I_LogicalFile* get_File() const override {
+        OpenFilesNow();
+        return mFile.get();
+    }
+    I_LogicalFile* get_File2() const override {
+        OpenFilesNow();
+        return mFile2.get();
+    }
+    I_LogicalFile* get_File3() const override {
+        OpenFilesNow();
+        return mFile3.get();
+    }
     // The segment file of a storage that keeps its values in one (null for
     // the others): asked on every value read, so no cast is needed.
     virtual SegmentFile* get_SegmentFile() const { return nullptr; }
-    FileOfBits* get_NullFile() const override { return mNullFile.get(); }
+    FileOfBits* get_NullFile() const override {
+        OpenFilesNow();
+        return mNullFile.get();
+    }
     void MakeNullable() override;
     void DropNullable() override;
     smart_ptr<I_Index> get_IndexFile(bool build) override;
@@ -98,6 +120,22 @@ public:
     // an encrypted file is padded so that whole cipher blocks cover it.
     static std::uint64_t ValueFileLength(std::uint32_t width, std::uint32_t count, bool encrypted);
 
+    // In a schema read, in place of making the files: they are made (and
+    // opened, once Open asked for it) by the first OpenFilesNow. The index
+    // keeps its name from now on and the database finds it by that name.
+    void DeferFiles();
+    // Makes and opens the files put off by DeferFiles; a file found damaged
+    // throws the error an eager open would have, and the next call tries
+    // again. Safe from several threads: it takes the database's serial.
+    void OpenFilesNow() const {
+        if (mFilesState.load(std::memory_order_acquire) != EFilesState::kReady) OpenFilesLate_();
+    }
+    // The files wait no more and are not made: as after a close. For a
+    // field that leaves its table before it was used.
+    void DropDeferral();
+    // Whether the files still wait for their first use.
+    bool get_FilesDeferred() const { return mFilesState.load(std::memory_order_acquire) != EFilesState::kReady; }
+
 protected:
     smart_ptr<I_File> MakeEmbeddedFile_(EmbededType kind, bool b1);
     // Lets go of the index object, which answers from then on that it went.
@@ -115,6 +153,16 @@ protected:
     void BuildIndexOfNewField_();
     smart_ptr<I_Index> MakeIndexOver_(smart_ptr<I_File> file, int indexID, String const& name, bool withStyle);
 
+    // kMakeLater: no file made yet; kOpenLater: Open came meanwhile;
+    // kOpening: the one opener works (its own inner calls pass through).
+    enum class EFilesState : std::uint8_t { kReady, kMakeLater, kOpenLater, kOpening };
+    void OpenFilesLate_() const;
+    // What Open does for files that are made.
+    void OpenFiles_();
+    // The database stops finding the index of a deferred field by name.
+    void RegisterDeferredIndex_();
+    void ForgetDeferredIndex_();
+
     I_TableStorage* mTableStorage;
     I_FieldEx* mField;
     smart_ptr<I_LogicalFile> mFile;
@@ -124,6 +172,10 @@ protected:
     smart_ptr<I_Index> mIndex;
     smart_ptr<I_Method> mMethod;
     std::uint16_t mFlags;
+    mutable std::atomic<EFilesState> mFilesState{EFilesState::kReady};
+    // Where a deferred field's index is known by name, and that name.
+    I_DatabaseEx* mDeferredIn = nullptr;
+    String mDeferredIndexName;
 };
 
 class FldStorage_Bool : public FldStorage {

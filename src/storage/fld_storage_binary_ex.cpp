@@ -27,6 +27,7 @@ std::uint32_t PutFirstSegmentNumber(std::uint8_t* bytes, std::uint32_t first) {
 }
 
 bool BinaryExStorage::get_Exists() const {
+    OpenFilesNow();
     return mFile2 && mFile2->get_IsOpen() && mFile3 && mFile3->get_IsOpen() && FldStorage::get_Exists();
 }
 
@@ -53,6 +54,7 @@ void BinaryExStorage::MakeNewFile() {
 }
 
 void BinaryExStorage::RenameFile() {
+    OpenFilesNow();
     FldStorage::RenameFile();
     if (!mFile) return;
     if (mVarCharFile) Rename_(mFile2.get(), kEmbeded_VarCharRef);
@@ -60,6 +62,7 @@ void BinaryExStorage::RenameFile() {
 }
 
 void BinaryExStorage::put_ConvertedFiles(FldStorage* other) {
+    OpenFilesNow();
     FldStorage::put_ConvertedFiles(other);
     // The typed views follow the files taken over.
     mVarCharFile = dynamic_cast<VarCharFile*>(mFile.get());
@@ -67,6 +70,7 @@ void BinaryExStorage::put_ConvertedFiles(FldStorage* other) {
 }
 
 std::uint32_t BinaryExStorage::ReadFirstSegmentNumber(RecID id) {
+    OpenFilesNow();
     if (!mVarCharFile || !mTableStorage || !mTableStorage->get_RecordExists(id)) return 0;
     if (id > mVarCharFile->get_RecordCount()) return 0;
     std::uint8_t cell[16];
@@ -75,6 +79,7 @@ std::uint32_t BinaryExStorage::ReadFirstSegmentNumber(RecID id) {
 }
 
 void BinaryExStorage::SetRecordCount(std::uint32_t count) {
+    OpenFilesNow();
     if (mSegmentFile && mTableStorage && count < mTableStorage->get_PhysicalRecordCount()) {
         if (count == 0) {
             mSegmentFile->DeleteAllRecords();

@@ -31,8 +31,14 @@ public:
     void RenameFile() override;
     void put_ConvertedFiles(FldStorage* other) override;
 
-    VarCharFile* get_VarCharFile() const { return mVarCharFile; }
-    SegmentFile* get_SegmentFile() const override { return mSegmentFile; }
+    VarCharFile* get_VarCharFile() const {
+        OpenFilesNow();
+        return mVarCharFile;
+    }
+    SegmentFile* get_SegmentFile() const override {
+        OpenFilesNow();
+        return mSegmentFile;
+    }
     std::uint32_t get_SegmentSize() const { return mSegmentSize; }
 
     // The first segment of record id's long value; 0 for an inline value or

@@ -14,6 +14,7 @@ String TableDotFieldName(I_FieldEx const* field) {
 }
 
 bool BLOBStorage::get_Exists() const {
+    OpenFilesNow();
     return mFile2 && mFile2->get_IsOpen() && FldStorage::get_Exists();
 }
 
@@ -39,11 +40,13 @@ void BLOBStorage::Close() {
 }
 
 void BLOBStorage::put_ConvertedFiles(FldStorage* other) {
+    OpenFilesNow();
     FldStorage::put_ConvertedFiles(other);
     mSegments = dynamic_cast<SegmentFile*>(mFile2.get());
 }
 
 void BLOBStorage::RenameFile() {
+    OpenFilesNow();
     FldStorage::RenameFile();
     if (mFile && mFile2) Rename_(mFile2.get(), kEmbeded_Blob);
 }
@@ -67,6 +70,7 @@ void BLOBStorage::FreeChainsAfter(std::uint32_t count) {
 }
 
 void BLOBStorage::SetRecordCount(std::uint32_t count) {
+    OpenFilesNow();
     if (!mFile || !mFile2) return;
     std::uint64_t current = mFile->get_Length();
     std::uint64_t wanted = std::uint64_t(count) * 4;

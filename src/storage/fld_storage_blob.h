@@ -20,7 +20,10 @@ public:
     void MakeNewNullFile() override {}
     void RenameNullFile() override {}
 
-    SegmentFile* get_SegmentFile() const override { return mFile2 ? mSegments : nullptr; }
+    SegmentFile* get_SegmentFile() const override {
+        OpenFilesNow();
+        return mFile2 ? mSegments : nullptr;
+    }
     void Close() override;
     void put_ConvertedFiles(FldStorage* other) override;
 

@@ -47,6 +47,7 @@ void ConvertIntoNewVarCharFile(VarCharStorage& storage, I_TableStorage& tableSto
 }
 
 bool VarCharStorage::get_Exists() const {
+    OpenFilesNow();
     return mFile2 && mFile2->get_IsOpen() && FldStorage::get_Exists();
 }
 
@@ -56,6 +57,7 @@ void VarCharStorage::Close() {
 }
 
 void VarCharStorage::SetRecordCount(std::uint32_t count) {
+    OpenFilesNow();
     if (mVarCharFile) mVarCharFile->SetRecordCount(count);
     if (mNullFile) mNullFile->SetItemsCount(count, true);
 }
@@ -67,16 +69,19 @@ void VarCharStorage::MakeNewFile() {
 }
 
 void VarCharStorage::RenameFile() {
+    OpenFilesNow();
     FldStorage::RenameFile();
     if (mFile && mFile2) Rename_(mFile2.get(), kEmbeded_VarCharRef);
 }
 
 void VarCharStorage::put_ConvertedFiles(FldStorage* other) {
+    OpenFilesNow();
     FldStorage::put_ConvertedFiles(other);
     mVarCharFile = dynamic_cast<VarCharFile*>(mFile.get());
 }
 
 void VarCharStorage::put_Converted_20_23(smart_ptr<VarCharFile> file) {
+    OpenFilesNow();
     auto dropOne = [](smart_ptr<I_LogicalFile>& f) {
         if (f && f->get_IsOpen()) {
             f->Close();

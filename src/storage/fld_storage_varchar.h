@@ -25,7 +25,10 @@ public:
     // conversion): the old files go, the new ones take the field's names.
     void put_Converted_20_23(smart_ptr<VarCharFile> file);
 
-    VarCharFile* get_VarCharFile() const { return mVarCharFile; }
+    VarCharFile* get_VarCharFile() const {
+        OpenFilesNow();
+        return mVarCharFile;
+    }
 
 private:
     VarCharFile* mVarCharFile = nullptr;  // held by mFile
