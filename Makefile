@@ -20,7 +20,7 @@ PACKAGES := cmake ninja-build g++ libicu-dev libexpat1-dev zlib1g-dev \
             clang libclang-rt-14-dev
 
 # Tests that exercise threads; they also run under ThreadSanitizer.
-TSAN_TESTS ?= StoredTextScan|SequenceThreads|SequenceFunctionThreads|SparseBitSetThreads|Task|Log|ClientContext|Tls|Statistics|ArrayRefCount|Blowfish|RecordSorter|ThreadedSort|IndexBuild|TableThreads|DatabaseThreadedOpen|DatabaseThreads|DatabaseClients|DiagnoseOnTasks|DiagnoseThreads.Ends|UUID|Prepared.Threads|StatementRunThreads|ExplainHeaderTest
+TSAN_TESTS ?= StoredTextScan|DeferredFieldFilesThreads|SequenceThreads|SequenceFunctionThreads|SparseBitSetThreads|Task|Log|ClientContext|Tls|Statistics|ArrayRefCount|Blowfish|RecordSorter|ThreadedSort|IndexBuild|TableThreads|DatabaseThreadedOpen|DatabaseThreads|DatabaseClients|DiagnoseOnTasks|DiagnoseThreads.Ends|UUID|Prepared.Threads|StatementRunThreads|ExplainHeaderTest
 
 .PHONY: all deps build test test-asan test-tsan fuzz-build fuzz fuzz-brief bench run install clean
 
