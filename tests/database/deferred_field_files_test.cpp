@@ -249,11 +249,16 @@ TEST_F(DeferredFieldFilesThreads, ThreadsUsingOneTableFirstAllReadItsValues) {
         std::vector<FldStorage*> storages;
         for (int f = 0; f < kFields; ++f) storages.push_back(Storage(table, ("f" + std::to_string(f)).c_str()));
         std::atomic<int> wrong{0};
+        std::atomic<unsigned> started{0};
         std::vector<std::thread> workers;
         for (unsigned i = 0; i < threads; ++i)
             workers.emplace_back([&, i] {
+                // All start together and take the fields in one order, so
+                // first uses meet.
+                ++started;
+                while (started.load() < threads) std::this_thread::yield();
                 for (int k = 0; k < kFields; ++k) {
-                    int f = static_cast<int>((i + static_cast<unsigned>(k)) % kFields);
+                    int f = k;
                     std::string name = "f" + std::to_string(f);
                     // The storage's files from outside the serial: the opener
                     // takes it itself.
