@@ -18,7 +18,7 @@ TEST(AggregateRules, EachAggregateBuildsItsTree) {
         {&P::expr, "COUNT(DISTINCT x)", "(EXPR (\"count\" \"distinct\" (EXPR (COLUMN_REFERENCE identifier=x)) EXPR_RANGE=1:17))"},
         {&P::expr, "COUNT(ALL x)", "(EXPR (\"count\" \"all\" (EXPR (COLUMN_REFERENCE identifier=x)) EXPR_RANGE=1:12))"},
         {&P::expr, "f(1) + count(*)", "(EXPR ('+' (FUNC identifier=f (EXPR CONST_UINT=1)) (\"count\" '*' EXPR_RANGE=7:15)))"},
-        {&P::expr, "SUM(x) FILTER (WHERE a > 1)", "(EXPR (\"sum\" (EXPR (COLUMN_REFERENCE identifier=x)) EXPR_RANGE=1:6) \"filter\" \"where\" (PRED_BOOL_OR ('>' (EXPR (COLUMN_REFERENCE identifier=a)) (EXPR CONST_UINT=1))))"},
+        {&P::expr, "SUM(x) FILTER (WHERE a > 1)", "(EXPR (\"sum\" (EXPR (COLUMN_REFERENCE identifier=x)) EXPR_RANGE=1:6) \"filter\" \"where\" (PRED_BOOL_OR (PRED_BOOL_AND (PRED_BOOL_NOT (PRED_BOOL_TEST (PRED_COMPARE '>' (ROW_VALUE_EXPR (EXPR (COLUMN_REFERENCE identifier=a))) (ROW_VALUE_EXPR (EXPR CONST_UINT=1))))))))"},
         {&P::expr, "STD(x)", "(EXPR (\"std\" (EXPR (COLUMN_REFERENCE identifier=x)) EXPR_RANGE=1:6))"},
         {&P::expr, "STDDEV(DISTINCT x)", "(EXPR (\"stddev\" \"distinct\" (EXPR (COLUMN_REFERENCE identifier=x)) EXPR_RANGE=1:18))"},
         {&P::expr, "STDDEV_POP(x)", "(EXPR (\"stddev_pop\" (EXPR (COLUMN_REFERENCE identifier=x)) EXPR_RANGE=1:13))"},
@@ -34,7 +34,7 @@ TEST(AggregateRules, EachAggregateBuildsItsTree) {
          "(EXPR (\"group_concat\" (EXPR (COLUMN_REFERENCE identifier=x)) CONST_STR=ab))"},
         // A FILTER after COUNT(*) stays in the tree as after any other
         // aggregate, so that it is refused rather than dropped.
-        {&P::expr, "COUNT(*) FILTER (WHERE a > 1)", "(EXPR (\"count\" '*' EXPR_RANGE=1:29) \"filter\" \"where\" (PRED_BOOL_OR ('>' (EXPR (COLUMN_REFERENCE identifier=a)) (EXPR CONST_UINT=1))))"},
+        {&P::expr, "COUNT(*) FILTER (WHERE a > 1)", "(EXPR (\"count\" '*' EXPR_RANGE=1:29) \"filter\" \"where\" (PRED_BOOL_OR (PRED_BOOL_AND (PRED_BOOL_NOT (PRED_BOOL_TEST (PRED_COMPARE '>' (ROW_VALUE_EXPR (EXPR (COLUMN_REFERENCE identifier=a))) (ROW_VALUE_EXPR (EXPR CONST_UINT=1))))))))"},
         // A word of an aggregate always begins one.
         {&P::expr, "COUNT(* x)", "Mismatched: line 1:9: expecting ')', found 'x'"},
         {&P::expr, "COUNT(*, x)", "Mismatched: line 1:8: expecting ')', found ','"},

@@ -51,9 +51,11 @@ TEST(ClauseRules, EachClauseBuildsItsTree) {
         {&P::call_arg, "null + 1", "NoViableAlt: line 1:1: unexpected token: null"},
         {&P::call_arg, "1 + ?", "(EXPR ('+' CONST_UINT=1 BINDING=1))"},
         {&P::search_condition, "a = 1",
-         "(PRED_BOOL_OR ('=' (EXPR (COLUMN_REFERENCE identifier=a)) (EXPR CONST_UINT=1)))"},
+         "(PRED_BOOL_OR (PRED_BOOL_AND (PRED_BOOL_NOT (PRED_BOOL_TEST (PRED_COMPARE '=' (ROW_VALUE_EXPR (EXPR "
+         "(COLUMN_REFERENCE identifier=a))) (ROW_VALUE_EXPR (EXPR CONST_UINT=1)))))))"},
         {&P::search_condition, "a or b",
-         "(PRED_BOOL_OR (EXPR (COLUMN_REFERENCE identifier=a)) (EXPR (COLUMN_REFERENCE identifier=b)))"},
+         "(PRED_BOOL_OR (PRED_BOOL_AND (PRED_BOOL_NOT (PRED_BOOL_TEST (EXPR (COLUMN_REFERENCE identifier=a))))) "
+         "(PRED_BOOL_AND (PRED_BOOL_NOT (PRED_BOOL_TEST (EXPR (COLUMN_REFERENCE identifier=b))))))"},
         {&P::variable_name_list, "@a, @b", "(VARIABLE_NAME_LIST identifier=@a identifier=@b)"},
         {&P::variable_name_list, "@a", "(VARIABLE_NAME_LIST identifier=@a)"},
         {&P::variable_name_list, "@a, 5", "NoViableAlt: line 1:5: unexpected token: 5"},

@@ -184,22 +184,25 @@ TEST(StatementDispatch, DeepNestingEndsInARecognitionError) {
         for (int i = 0; i < depth; ++i) s += close;
         return s;
     };
-    int const fine = ZSQL_Parser::kMaxNesting / 2;
     int const deep = ZSQL_Parser::kMaxNesting * 50;
     struct Form {
         char const* open;
         char const* inner;
         char const* close;
+        int fine;  // a depth that parses
     } const forms[] = {
-        {"(1+", "1", ")"},
+        {"(1+", "1", ")", ZSQL_Parser::kMaxNesting / 2},
         // One sign an operand: a sign nests through parentheses.
-        {"-(", "1", ")"},
-        {"not ", "a = 1", ""},
+        {"-(", "1", ")", ZSQL_Parser::kMaxNesting / 2},
+        // A factor takes one NOT; deeper NOTs stand before parentheses, and
+        // each level of a condition is several guarded rules deep.
+        {"not (", "a = 1", ")", ZSQL_Parser::kMaxNesting / 5},
     };
     for (Form const& f : forms) {
+        int const fine = f.fine;
         std::string ok = ParseRuleInDetail(&ZSQL_Parser::sql, "print " + nested(fine, f.open, f.inner, f.close));
         std::string bad = ParseRuleInDetail(&ZSQL_Parser::sql, "print " + nested(deep, f.open, f.inner, f.close));
-        if (std::string(f.open) == "not ") {
+        if (std::string(f.open) == "not (") {
             ok = ParseRuleInDetail(&ZSQL_Parser::search_condition, nested(fine, f.open, f.inner, f.close));
             bad = ParseRuleInDetail(&ZSQL_Parser::search_condition, nested(deep, f.open, f.inner, f.close));
         }

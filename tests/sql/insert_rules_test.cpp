@@ -21,8 +21,9 @@ TEST(InsertRules, EachFormGivesItsTree) {
          "{contextually_typed_table_value_constructor:VALUES (1, 2)})"},
         {"INSERT INTO t SELECT a", "(INSERT_INTO_TABLE identifier=t {query_expression:SELECT a})"},
         {"INSERT INTO t (a, b) VALUES (1, 2), (3, 4)",
-         "(INSERT_INTO_TABLE identifier=t (COLUMN_NAME_LIST identifier=a identifier=b) (\"values\" CONST_UINT=1 "
-         "CONST_UINT=2 CONST_UINT=3 CONST_UINT=4))"},
+         "(INSERT_INTO_TABLE identifier=t (COLUMN_NAME_LIST identifier=a identifier=b) (\"values\" "
+         "(ROW_VALUE_EXPR_LIST (ROW_VALUE_EXPR (EXPR CONST_UINT=1) (EXPR CONST_UINT=2)) "
+         "(ROW_VALUE_EXPR (EXPR CONST_UINT=3) (EXPR CONST_UINT=4)))))"},
         {"INSERT INTO t SELECT a FROM s", "(INSERT_INTO_TABLE identifier=t {query_expression:SELECT a FROM s})"},
         {"INSERT INTO t (a, b) SELECT a",
          "(INSERT_INTO_TABLE identifier=t {column_name_list:a, b} {query_expression:SELECT a})"},

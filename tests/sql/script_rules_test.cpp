@@ -204,8 +204,9 @@ TEST_F(ScriptErrors, DeepNestingIsAParserErrorNotAStackOverflow) {
     deep += "1";
     for (int i = 0; i < 20000; ++i) deep += ")";
     std::string nots = "print 1; update t set a = 1 where ";
-    for (int i = 0; i < 20000; ++i) nots += "not ";
+    for (int i = 0; i < 20000; ++i) nots += "not (";
     nots += "a = 1";
+    for (int i = 0; i < 20000; ++i) nots += ")";
     for (std::string const& t : {deep, nots}) {
         SqlParser parser;
         String text(t.c_str());

@@ -23,7 +23,8 @@ TEST(UpdateDeleteRules, EachFormGivesItsTree) {
         {"UPDATE t SET a = 1, b = NULL WHERE c > 0",
          "(\"update\" identifier=t (SET_CLAUSE_LIST ('=' identifier=a (EXPR CONST_UINT=1)) ('=' identifier=b "
          "\"null\")) "
-         "(PRED_BOOL_OR ('>' (EXPR (COLUMN_REFERENCE identifier=c)) (EXPR CONST_UINT=0))))"},
+         "(PRED_BOOL_OR (PRED_BOOL_AND (PRED_BOOL_NOT (PRED_BOOL_TEST (PRED_COMPARE '>' (ROW_VALUE_EXPR (EXPR "
+         "(COLUMN_REFERENCE identifier=c))) (ROW_VALUE_EXPR (EXPR CONST_UINT=0))))))))"},
         {"UPDATE t SET a = b", "(\"update\" identifier=t (SET_CLAUSE_LIST ('=' identifier=a {expr:b})))"},
         // Neither WHERE nor the end of the statement.
         {"UPDATE t SET a = 1 LIMIT 5", "error: line 1:18: unexpected token: 1"},

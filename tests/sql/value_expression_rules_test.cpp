@@ -89,15 +89,16 @@ TEST(ValueExpressionRules, ParametersAndSpecialValuesAreLeaves) {
          "(SQL_STATEMENT (QUERY_EXPRESSION (\"call\" identifier=p (EXPR BINDING=1) (EXPR BINDING=2)))) "
          "(SQL_STATEMENT (QUERY_EXPRESSION (\"call\" identifier=p (EXPR BINDING=1))))"},
         {&P::value_expression, "? + ?", "(EXPR ('+' BINDING=1 BINDING=2))"},
-        {&P::value_expression, "? = ?", "(PRED_BOOL_OR ('=' (EXPR BINDING=1) (EXPR BINDING=2)))"},
+        {&P::value_expression, "? = ?", "(PRED_BOOL_OR (PRED_BOOL_AND (PRED_BOOL_NOT (PRED_BOOL_TEST (PRED_COMPARE '=' (ROW_VALUE_EXPR (EXPR BINDING=1)) (ROW_VALUE_EXPR (EXPR BINDING=2)))))))"},
     };
     test::ExpectDetailResults(cases);
 }
 
 TEST(ValueExpressionRules, AValueAConditionOrARowByTheSecondToken) {
     Case const cases[] = {
-        {&P::value_expression, "a = b", "(PRED_BOOL_OR ('=' (EXPR (COLUMN_REFERENCE identifier=a)) (EXPR (COLUMN_REFERENCE identifier=b))))"},
-        {&P::value_expression, "a", "(EXPR (COLUMN_REFERENCE identifier=a))"},
+        {&P::value_expression, "a = b", "(PRED_BOOL_OR (PRED_BOOL_AND (PRED_BOOL_NOT (PRED_BOOL_TEST (PRED_COMPARE '=' (ROW_VALUE_EXPR (EXPR (COLUMN_REFERENCE identifier=a))) (ROW_VALUE_EXPR (EXPR (COLUMN_REFERENCE identifier=b))))))))"},
+        // (The rows that call value_expression end their elements with "," or ")".)
+        {&P::value_expression, "a)", "(EXPR (COLUMN_REFERENCE identifier=a)) | ')'"},
         {&P::value_expression, "a + b = c", "(EXPR ('+' (COLUMN_REFERENCE identifier=a) (COLUMN_REFERENCE identifier=b))) | '='"},
         {&P::value_expression, "(1, 2)", "(ROW_VALUE_EXPR (EXPR CONST_UINT=1) (EXPR CONST_UINT=2))"},
         {&P::value_expression, "row (1, 2)", "(ROW_VALUE_EXPR (EXPR CONST_UINT=1) (EXPR CONST_UINT=2))"},

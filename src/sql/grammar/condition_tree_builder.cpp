@@ -28,13 +28,6 @@ using Node = smart_ptr<I_ENode>;
     throw xFeatureError(0x0A000, String::fromUtf8("search condition: " + t->getText()));
 }
 
-smart_ptr<ArgumentList> ListOf(Node a, Node b = nullptr) {
-    smart_ptr<ArgumentList> list(new ArgumentList(2, kOwnItems));
-    list->AddItem(std::move(a));
-    if (b) list->AddItem(std::move(b));
-    return list;
-}
-
 std::uint32_t OperatorRequest(int type) {
     switch (type) {
         case tok::PLUS: return kENode_Plus;
@@ -66,28 +59,43 @@ class Builder {
 public:
     explicit Builder(I_DatabaseEx* db) : mDb(db) {}
 
+    // The four levels OR, AND, NOT and the truth test stand over every
+    // condition; a level over one operand adds nothing.
     Node Condition(antlr::RefAST const& t) {
         Depth depth(*this, t);
         int type = t->getType();
-        if (type == tok::PRED_BOOL_OR) {
+        if (type == tok::PRED_BOOL_OR || type == tok::PRED_BOOL_AND) {
             antlr::RefAST first = t->getFirstChild();
             if (!first) Unknown(t);
             if (!first->getNextSibling()) return Condition(first);
-            smart_ptr<ArgumentList> terms(new ArgumentList(t->getNumberOfChildren(), kOwnItems));
-            for (antlr::RefAST c = first; c; c = c->getNextSibling()) terms->AddItem(Condition(c));
-            return Node(new ENode_Pred_Or(terms));
+            smart_ptr<ArgumentList> operands(new ArgumentList(t->getNumberOfChildren(), kOwnItems));
+            for (antlr::RefAST c = first; c; c = c->getNextSibling()) operands->AddItem(Condition(c));
+            if (type == tok::PRED_BOOL_OR) return Node(new ENode_Pred_Or(operands));
+            return Node(new ENode_Pred_And(operands));
         }
-        if (type == tok::LITERAL_and) {
-            antlr::RefAST a = t->getFirstChild();
-            return Node(new ENode_Pred_And(ListOf(Condition(a), Condition(a->getNextSibling()))));
+        if (type == tok::PRED_BOOL_NOT) {
+            antlr::RefAST c = t->getFirstChild();
+            if (!c) Unknown(t);
+            if (c->getType() != tok::LITERAL_not) return Condition(c);
+            return Node(new ENode_Pred_Not(Condition(c->getNextSibling())));
         }
-        if (type == tok::LITERAL_not) return Node(new ENode_Pred_Not(Condition(t->getFirstChild())));
-        if (std::uint32_t kind = ComparisonKind(type)) {
-            antlr::RefAST a = t->getFirstChild();
-            return make_enode_pred_cmp(Value(a), kind, Value(a->getNextSibling()));
+        if (type == tok::PRED_BOOL_TEST) {
+            antlr::RefAST c = t->getFirstChild();
+            if (!c) Unknown(t);
+            if (c->getNextSibling()) Unknown(c->getNextSibling());  // IS [NOT] TRUE, FALSE, UNKNOWN
+            return Condition(c);
         }
-        // A value where a condition stands: true when not zero.
-        return make_enode_pred_expr(Value(t));
+        if (type == tok::PRED_COMPARE) {
+            antlr::RefAST op = t->getFirstChild();
+            if (!op) Unknown(t);
+            std::uint32_t kind = ComparisonKind(op->getType());
+            if (!kind) Unknown(op);
+            antlr::RefAST left = op->getNextSibling();
+            antlr::RefAST right = left ? left->getNextSibling() : antlr::nullAST;
+            return make_enode_pred_cmp(RowOfOne(left), kind, RowOfOne(right));
+        }
+        if (type == tok::EXPR) return make_enode_pred_expr(Value(t));
+        Unknown(t);
     }
 
 private:
@@ -99,6 +107,14 @@ private:
         ~Depth() { --mB.mDepth; }
         Builder& mB;
     };
+
+    // A row value of one element is that element's value.
+    Node RowOfOne(antlr::RefAST const& t) {
+        if (!t || t->getType() != tok::ROW_VALUE_EXPR) throw xFeatureError(0x0A000, String("search condition"));
+        antlr::RefAST element = t->getFirstChild();
+        if (!element || element->getNextSibling() || element->getType() != tok::EXPR) Unknown(t);
+        return Value(element);
+    }
 
     Node Value(antlr::RefAST const& t) {
         if (!t) throw xFeatureError(0x0A000, String("search condition"));

@@ -6,10 +6,12 @@
 header "pre_include_hpp" {
 #include <cstdint>
 #include <string>
+#include <unordered_map>
 #include <vector>
 }
 
 header "post_include_hpp" {
+#include "sql/grammar/condition_token_sets.h"
 #include "sql/grammar/expression_token_sets.h"
 #include "sql/grammar/parser_error_stream.h"
 #include "sql/grammar/token_sets.h"
@@ -70,6 +72,7 @@ public:
         TerminatorSeen = false;
         StopParsing = false;
         mNesting = 0;
+        mTrials.clear();
         mText = text;
     }
 
@@ -94,14 +97,20 @@ public:
     // overflow. Each guarded rule holds a guard while it runs, also during
     // a trial parse.
     static constexpr int kMaxNesting = 200;
+    // What a guard throws: a trial parse passes it on instead of taking it
+    // for a failed alternative, so that the text fails at once.
+    class NestingTooDeep : public antlr::RecognitionException {
+    public:
+        NestingTooDeep(std::string const& file, int line, int column)
+            : antlr::RecognitionException("statement nested too deeply", file, line, column) {}
+    };
     class NestingGuard {
     public:
         explicit NestingGuard(ZSQL_Parser& parser) : mParser(parser) {
             if (++mParser.mNesting > kMaxNesting) {
                 --mParser.mNesting;
                 antlr::RefToken t = mParser.LT(1);
-                throw antlr::RecognitionException("statement nested too deeply", mParser.getFilename(), t->getLine(),
-                                                  t->getColumn());
+                throw NestingTooDeep(mParser.getFilename(), t->getLine(), t->getColumn());
             }
         }
         ~NestingGuard() { --mParser.mNesting; }
@@ -122,21 +131,48 @@ public:
         return true;
     }
 
-    // Whether the rule reads the text from the current token on: a trial
-    // parse, which builds nothing and runs no action, and leaves the input
-    // where it was.
-    bool Trial(void (ZSQL_Parser::*rule)()) {
-        int const marker = mark();
-        ++inputState->guessing;
-        bool matched = true;
-        try {
-            (this->*rule)();
-        } catch (antlr::RecognitionException&) {
-            matched = false;
+    // The trial parses the expression rules make, each a tag of its own.
+    enum Trial_Tag : std::uint32_t {
+        kTrialPredicate = 1,
+        kTrialNumericValue,
+        kTrialParenElement,
+        kTrialInValueList,
+        kTrialRowValueElement,
+        kTrialParenValueSpecification,
+        kTrialEmptyValueSpecification,
+        kTrialRowNotContinued,
+        kTrialCommonValue,
+        kTrialConditionValue,
+    };
+    // A trial parse (used as a semantic predicate): whether `body` parses
+    // from the next token on, with no tree built and no action run; the
+    // input is rewound either way. The answer is kept per tag and token for
+    // the rest of the text: nested parentheses try the same text at every
+    // level again, which without it grows exponentially with the depth.
+    template <typename Body>
+    bool Trial(Trial_Tag tag, Body&& body) {
+        ZToken const* z = AsZToken(LT(1));
+        std::uint64_t key = z && z->getBytePosition() ? (std::uint64_t{z->getBytePosition()} << 8) | tag : 0;
+        if (key) {
+            auto known = mTrials.find(key);
+            if (known != mTrials.end()) return known->second;
         }
+        unsigned int start = mark();
+        ++inputState->guessing;
+        bool ok = true;
+        try {
+            body();
+        } catch (NestingTooDeep const&) {
+            rewind(start);
+            --inputState->guessing;
+            throw;
+        } catch (antlr::RecognitionException const&) {
+            ok = false;
+        }
+        rewind(start);
         --inputState->guessing;
-        rewind(marker);
-        return matched;
+        if (key) mTrials.emplace(key, ok);
+        return ok;
     }
 
     // Where a value, a condition or a row may stand: 1 for a value, 2 for
@@ -144,11 +180,14 @@ public:
     int ValueExpressionChoice() {
         int const first = LA(1);
         int const second = LA(2);
-        if (IsExpressionStart(first) && IsOperandContinuation(second) && Trial(&ZSQL_Parser::common_value_expression))
+        if (IsExpressionStart(first) && IsOperandContinuation(second) &&
+            Trial(kTrialCommonValue, [this] { common_value_expression(); }))
             return 1;
         bool const conditionStart = IsExpressionStart(first) || first == LITERAL_row || first == LITERAL_null ||
                                     first == LITERAL_exists || first == LITERAL_unique;
-        if (conditionStart && IsBooleanSecond(second) && Trial(&ZSQL_Parser::boolean_value_expression)) return 2;
+        if (conditionStart && IsBooleanSecond(second) &&
+            Trial(kTrialConditionValue, [this] { boolean_value_expression(); }))
+            return 2;
         if ((IsPrimaryStart(first) || first == LITERAL_row) && IsRowSecond(second)) return 3;
         return 0;
     }
@@ -250,4 +289,5 @@ private:
     char const* mText = nullptr;
     ParserErrorStream* mErrorStream = nullptr;
     int mNesting = 0;
+    std::unordered_map<std::uint64_t, bool> mTrials;
 }

@@ -26,30 +26,12 @@ select_stand_in_item
     | IDENTIFIER | DELIMITED | UINT | STRING_LITERAL | ASTERISK
     ;
 order_by_clause : "order"^ "by"! column_reference ( COMMA! column_reference )* ;
-truth_value_or_var : "true" | "false" | variable_name ;
 null_order : IDENTIFIER ;
-boolean_value_expression
-    : boolean_term ( options { greedy = true; } : "or"! boolean_term )*
-      { ## = #(#[PRED_BOOL_OR, "PRED_BOOL_OR"], ##); }
+// (data types) a user type's name under its own node.
+path_resolved_user_defined_type_name
+    : user_defined_type_name { ## = #(#[UDF_TYPE_NAME, "UDF_TYPE_NAME"], ##); }
     ;
-boolean_term : boolean_factor ( options { greedy = true; } : "and"^ boolean_factor )* ;
-boolean_factor
-    { NestingGuard nesting(*this); }
-    : "not"^ boolean_factor
-    | expr
-      ( options { greedy = true; } :
-        ( EQUALS_OP^ | NOT_EQUALS_OP^ | LESS_THAN_OP^ | GREATER_THAN_OP^ | LESS_OR_EQUALS_OP^
-        | GREATER_OR_EQUALS_OP^ ) expr )?
-    ;
-contextually_typed_table_value_constructor
-    : "values"^ row_value ( options { greedy = true; } : COMMA! row_value )*
-    ;
-row_value : LEFT_PAREN! values_list RIGHT_PAREN! ;
 
-// Row values (the row rules are not written yet): ( e, ... ) or ROW ( e, ... ),
-// or a primary alone.
-explicit_row_value_constructor : ( "row"! )? LEFT_PAREN! expr ( COMMA! expr )* RIGHT_PAREN! ;
-row_value_special_case : nonparenthesized_value_expression_primary ;
 sort_specification_list
     : column_reference ( "asc" | "desc" )? ( options { greedy = true; } : COMMA! column_reference ( "asc" | "desc" )? )*
     ;
