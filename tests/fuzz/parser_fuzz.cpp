@@ -37,6 +37,8 @@ char const* const kPieces[] = {
     "for", "xml", "json", "report", "raw", "cdata", "with", "as", "limit", "offset", "order", "by", "not", "null",
     "and", "+", "-", "*", "<<", "||", "new", "old", "date '2001-02-03'", "int '5'", "'a' 'b'", "print", "__mail",
     "use", "database", "property", "of", ":1", "0x1F", "true", "default", "(1+", "not not", "begin select 1;",
+    "between", "in", "is", "like", "escape", "exists", "row", "(a, b)", "any", "all", "match", "overlaps",
+    "distinct", "unknown", "not (", "a = 1", "<>", "*=",
 };
 
 void CheckBounds(zsql::SqlGrammar const& grammar, std::size_t size) {

@@ -11,6 +11,8 @@ header "pre_include_hpp" {
 }
 
 header "post_include_hpp" {
+#include <antlr/NoViableAltException.hpp>
+
 #include "sql/grammar/condition_token_sets.h"
 #include "sql/grammar/expression_token_sets.h"
 #include "sql/grammar/parser_error_stream.h"
@@ -129,6 +131,12 @@ public:
         if (next <= last) return false;
         last = next;
         return true;
+    }
+
+    // A rule of one alternative that may begin only with certain tokens:
+    // any other is the no-viable-alternative error at it, as in a choice.
+    void RequireNext(bool allowed) {
+        if (!allowed) throw antlr::NoViableAltException(LT(1), getFilename());
     }
 
     // The trial parses the expression rules make, each a tag of its own.

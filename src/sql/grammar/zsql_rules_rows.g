@@ -12,7 +12,8 @@ row_value_expr_list
     ;
 
 table_row_value_expr
-    : { IsBooleanStart(LA(1)) }? row_value_constructor
+    { RequireNext(IsBooleanStart(LA(1))); }
+    : row_value_constructor
       { ## = #(#[ROW_VALUE_EXPR, "ROW_VALUE_EXPR"], ##); }
     ;
 
@@ -45,7 +46,8 @@ row_value_constructor_element
 
 // The operand of a predicate, always one row.
 row_value_predicand
-    : { IsPredicandStart(LA(1)) }? row_value_constructor_predicand
+    { RequireNext(IsPredicandStart(LA(1))); }
+    : row_value_constructor_predicand
       { ## = #(#[ROW_VALUE_EXPR, "ROW_VALUE_EXPR"], ##); }
     ;
 
@@ -74,8 +76,8 @@ contextually_typed_row_value_expr_list
     ;
 
 contextually_typed_row_value_expression
-    : { IsBooleanStart(LA(1)) || LA(1) == LITERAL_multiset || LA(1) == LITERAL_default }?
-      contextually_typed_row_value_constructor
+    { RequireNext(IsBooleanStart(LA(1)) || LA(1) == LITERAL_multiset || LA(1) == LITERAL_default); }
+    : contextually_typed_row_value_constructor
       { ## = #(#[ROW_VALUE_EXPR, "ROW_VALUE_EXPR"], ##); }
     ;
 
