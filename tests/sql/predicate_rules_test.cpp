@@ -8,9 +8,6 @@
 #include <string>
 
 #include "grammar_rule_support.h"
-#include "kernel/exceptions.h"
-#include "sql/grammar/sql_grammar.h"
-#include "sql/sql_parser.h"
 
 namespace orx::zsql::test {
 namespace {
@@ -281,18 +278,10 @@ TEST(ConditionRules, DeepConditionsParseUpToTheLimitAndFailPastIt) {
     }
 }
 
-class ConditionErrors : public ::testing::Test {
-protected:
-    void SetUp() override {
-        mOld = GetSqlGrammarMaker();
-        SetSqlGrammarMaker(&MakeSqlGrammar);
-    }
-    void TearDown() override { SetSqlGrammarMaker(mOld); }
-    SqlGrammarMaker mOld = nullptr;
-};
+using ConditionErrors = SqlGrammarTest;
 
 TEST_F(ConditionErrors, AMalformedConditionInAStatementIsTheParserError) {
-    Case const cases[] = {
+    RuleCase const cases[] = {
         {"DELETE FROM t WHERE a = b = c", "line 1:27: unexpected token: ="},
         {"DELETE FROM t WHERE a IS 5", "line 1:26: unexpected token: 5"},
         {"UPDATE t SET a = 1 WHERE a BETWEEN 1", "line 1:26: unexpected token: a"},
@@ -300,17 +289,7 @@ TEST_F(ConditionErrors, AMalformedConditionInAStatementIsTheParserError) {
         {"DELETE FROM t WHERE (a = 1", "line 1:27: expecting ')', found ''"},
         {"DELETE FROM t WHERE a LIKE 'x' ESCAPE; SELECT 1", "line 1:21: unexpected token: a"},
     };
-    for (Case const& c : cases) {
-        SqlParser parser;
-        String text(c.text.c_str());
-        try {
-            parser.Parse_UTF16(nullptr, text.c_str(), text.c_str() + text.length());
-            ADD_FAILURE() << c.text << " parsed";
-        } catch (xZSQLException const& e) {
-            EXPECT_EQ(e.get_ErrorCode(), 0x71000u) << c.text;
-            EXPECT_EQ(e.get_Arg(0) ? String(e.get_Arg(0)).toUtf8() : std::string(), c.expected) << c.text;
-        }
-    }
+    ExpectParserErrors(cases);
 }
 
 }  // namespace
