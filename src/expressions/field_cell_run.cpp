@@ -5,6 +5,7 @@
 
 #include "expressions/enode_field.h"
 #include "expressions/enode_func_case.h"
+#include "fields/field_imp.h"
 #include "fields/i_field_ex.h"
 #include "fields/stored_text_run.h"
 #include "fields/string_field.h"
@@ -40,6 +41,12 @@ bool NullFileOf(I_FieldEx* field, I_FldStorage* storage, FileOfBits*& nulls) {
 }  // namespace
 
 std::unique_ptr<FieldCellRun> FieldCellRun::Make(I_FieldEx* field) {
+    std::unique_ptr<FieldCellRun> run = MakeFor(field);
+    if (auto* counted = dynamic_cast<Field_Imp*>(field); run && counted) run->mReads = &counted->ReadCounter_();
+    return run;
+}
+
+std::unique_ptr<FieldCellRun> FieldCellRun::MakeFor(I_FieldEx* field) {
     if (!field || field->get_IsMethod() || field->get_JoinColumnIndex() != 0) return nullptr;
     std::uint32_t type = field->get_Type();
     smart_ptr<I_FldStorage> storage = field->get_Storage();

@@ -52,11 +52,13 @@ public:
     bool get_HoldsTexts() const { return mTexts != nullptr; }
 
 private:
+    static std::unique_ptr<FieldCellRun> MakeFor(I_FieldEx* field);
     FieldCellRun(I_LogicalFile* file, FileOfBits* nulls, std::uint32_t width);
     FieldCellRun(std::unique_ptr<StoredTextRun> texts, FileOfBits* nulls);
-    // Makes the copy hold id's chunk, unless it does.
+    // Makes the copy hold id's chunk, unless it does; counts the read.
     void Reach(RecID id) {
         if (mFirst == 0 || id < mFirst || id - mFirst >= kChunk) Load(id);
+        if (mReads) ++*mReads;
     }
     void Load(RecID id);
     bool IsNull(RecID id) const {
@@ -64,6 +66,7 @@ private:
         return (mNullBits[i / 8] >> (i % 8)) & 1;
     }
 
+    std::uint64_t* mReads = nullptr;  // the field's count of reads, each served read added
     std::unique_ptr<StoredTextRun> mTexts;  // a text field's copy of its stored texts
     I_LogicalFile* mFile;
     FileOfBits* mNulls;

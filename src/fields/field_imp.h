@@ -146,6 +146,9 @@ public:
     void MakeNewFiles(bool flag) override;
     void OnAfterMakeNewFileStorage(smart_ptr<I_File> file) override;
     Field_Statistics const& get_Statistics() const override { return mStatistics; }
+    // The count of value reads, for readers that serve them from copies of
+    // the field's cells (field_cell_run.h), so that they count as reads.
+    std::uint64_t& ReadCounter_() const { return mStatistics.counters[Field_Statistics::kReads]; }
     void OnDatabaseDestroy() { mpStorage = nullptr; }
     void OnLeaveTable(GoneMark const& why) override;
     void CheckUsable() const override { mGone.Check(); }

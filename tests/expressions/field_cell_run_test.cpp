@@ -4,9 +4,10 @@
 // seeds, each read equals the value-by-value read of the same node, after
 // a close and reopen between the writes and the reads; texts (empty,
 // at and past the field's length) included; nodes inside a CASE read in
-// runs too; NEW references keep their own reads; after the run a change is
-// seen.
+// runs too; NEW references keep their own reads; reads from a run count in
+// the field's statistics; after the run a change is seen.
 #include <algorithm>
+#include <optional>
 #include <random>
 #include <string>
 #include <vector>
@@ -20,6 +21,7 @@
 #include "expressions/field_cell_run.h"
 #include "expressions/table_fixture.h"
 #include "kernel/compile_expression.h"
+#include "kernel/field_statistics.h"
 #include "schema/i_goods.h"
 #include "zshared/field_types.h"
 
@@ -122,6 +124,18 @@ TEST_F(FieldCellRuns, EveryTypeReadsInRunsWhatItReadsValueByValue) {
         EXPECT_TRUE(field->BeginCellRun());
         field->EndCellRun();
         for (unsigned seed = 1; seed <= 4; ++seed) ExpectSameInRuns(*n, seed);
+        // Reads served from a run count as the field's reads, as the others do.
+        Field_Statistics const& statistics = Field(Table("t"), c.name)->get_Statistics();
+        auto readsOf = [&](bool inRuns) {
+            std::uint64_t before = statistics.Get(Field_Statistics::kReads);
+            std::optional<StFieldRuns> runs;
+            if (inRuns) runs.emplace(n.get());
+            for (RecID id = 1; id <= kRecords; ++id) (void)Read(*n, id);
+            return statistics.Get(Field_Statistics::kReads) - before;
+        };
+        std::uint64_t plain = readsOf(false);
+        EXPECT_GE(plain, kRecords);
+        EXPECT_EQ(readsOf(true), plain);
     }
 }
 
