@@ -7,7 +7,9 @@
 #include <random>
 #include <string>
 
+#include "expressions/enode_func.h"
 #include "expressions/iso_database_test.h"
+#include "sql/enode_const_bind.h"
 #include "tree_walk_support.h"
 
 namespace orx::zsql::test {
@@ -29,6 +31,8 @@ TEST_F(TreeExpressionTexts, AgreeWithSqlite) {
         "abs(-3)", "ABS(-3)", "abs(NULL)", "upper('abc')", "lower('ABC')", "length('abcd')", "ifnull(NULL, 'x')",
         "ifnull('y', 'x')", "substr('abcdef', 2, 3)", "replace('abcabc', 'b', 'x')", "trim('  x  ')",
         "UPPER('aBc') || LOWER('aBc')", "abs(-2) + length('abc') * 2", "upper(NULL)", "length(NULLIF('a', 'a'))",
+        // truth values as values
+        "TRUE", "FALSE", "TRUE + 1",
     };
     for (char const* text : kTexts) EXPECT_EQ(Outcome(text, Ex()), SqliteOutcome(text)) << text;
 }
@@ -53,6 +57,8 @@ TEST_F(TreeExpressionTexts, NamedDifferencesFromSqlite) {
         // The keyword of the vocabulary is spelt CHARARACTER_LENGTH, so the
         // standard spelling is a call of a function no one defines.
         {"CHARACTER_LENGTH('abcde')", "error 0x9050E CHARACTER_LENGTH"},
+        // UNKNOWN as a value is false.
+        {"UNKNOWN", "int 0"},
         // A bare NULL is no operand of the grammar (SQLite answers NULL).
         {"NULL + 1", "recognition: line 1:1: unexpected token: NULL"},
         // NULLIF is NULL when either operand is (SQLite: the first operand).
@@ -119,6 +125,28 @@ struct RandomText {
         }
     }
 };
+
+// "?" parameters are numbered in the order they stand, ":n" keeps its n;
+// without bound values they fail when prepared, not when built.
+TEST_F(TreeExpressionTexts, ParametersKeepTheirNumbers) {
+    struct Case {
+        char const* text;
+        std::uint32_t first;
+        std::uint32_t second;
+    } const kCases[] = {{"? + ?", 1, 2}, {":3 * :1", 3, 1}, {"? || ?", 1, 2}};
+    for (auto const& c : kCases) {
+        ENodeRef node = BuildExpression(c.text, Ex());
+        ASSERT_TRUE(node) << c.text;
+        auto* op = dynamic_cast<ENode_Func*>(node.get());
+        ASSERT_TRUE(op && op->get_ChildCount() == 2) << c.text;
+        auto* a = dynamic_cast<ENode_Const_Bind*>(op->Arg(1));
+        auto* b = dynamic_cast<ENode_Const_Bind*>(op->Arg(2));
+        ASSERT_TRUE(a && b) << c.text;
+        EXPECT_EQ(a->get_Number(), c.first) << c.text;
+        EXPECT_EQ(b->get_Number(), c.second) << c.text;
+        EXPECT_EQ(Outcome(c.text, Ex()).substr(0, 8), "error 0x") << c.text;
+    }
+}
 
 TEST_F(TreeExpressionTexts, RandomIntegerExpressionsAgreeWithSqlite) {
     for (unsigned seed = 1; seed <= 400; ++seed) {

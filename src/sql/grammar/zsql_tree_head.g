@@ -30,7 +30,6 @@ header "post_include_cpp" {
 #include "expressions/node_builders.h"
 #include "kernel/exceptions.h"
 #include "planner/enode_truth_value.h"
-#include "sql/grammar/condition_tree_builder.h"
 #include "sql/nodes/expression_factories.h"
 #include "sql/nodes/predicate_factories.h"
 #include "sql/nodes/xml_node_factory.h"
