@@ -709,7 +709,9 @@ smart_ptr<BitSet> Index_String::FindStartsWith(I_Value const& value, RecID maxRe
     if (!positioned) return nullptr;
     PrimaryCollator primary(collator);
     smart_ptr<I_Value> key = mBaseValue->Clone(false);
-    smart_ptr<BitSet> set(new BitSet(maxRecID));
+    // Few records of many start with most prefixes: the set clears only the
+    // blocks they fall in.
+    smart_ptr<BitSet> set = BitSet::MakeSparse(maxRecID);
     bool inRange = false;
     char16_t const* p = prefix.c_str();
     String holder;
