@@ -1,7 +1,8 @@
 #include "database/schema_file_owners.h"
 
-#include <set>
+#include <algorithm>
 #include <utility>
+#include <vector>
 
 #include "database/database_imp.h"
 #include "fields/i_field_ex.h"
@@ -39,10 +40,31 @@ bool IsFieldFile(std::uint32_t kind) {
            kind == kEmbeded_VarCharRef;
 }
 
+// Sorted vectors, not sets: an open asks this of every field of every
+// table, and one allocation a field would cost more than the check.
+template <class T>
+class SortedKeys {
+public:
+    void insert(T key) { mKeys.push_back(key); }
+    void Seal() {
+        std::sort(mKeys.begin(), mKeys.end());
+        mKeys.erase(std::unique(mKeys.begin(), mKeys.end()), mKeys.end());
+    }
+    std::size_t count(T key) const { return std::binary_search(mKeys.begin(), mKeys.end(), key) ? 1 : 0; }
+
+private:
+    std::vector<T> mKeys;
+};
+
 struct Owners {
-    std::set<std::uint32_t> tables, links, stores;
+    SortedKeys<std::uint32_t> tables, links, stores;
     // (owner, field) and (owner, store) pairs.
-    std::set<std::pair<std::uint32_t, std::uint16_t>> fields, tableStores, linkStores;
+    SortedKeys<std::pair<std::uint32_t, std::uint16_t>> fields, tableStores, linkStores;
+
+    void Seal() {
+        for (auto* keys : {&tables, &links, &stores}) keys->Seal();
+        for (auto* keys : {&fields, &tableStores, &linkStores}) keys->Seal();
+    }
 
     void AddTable(I_TableEx* t) {
         if (!t) return;
@@ -100,6 +122,7 @@ std::vector<UnownedFile> FindUnownedFiles(Database_imp const& db) {
         owners.AddLink(db.get_Link(i).get());
     for (std::uint32_t i = 1, n = db.get_KeyValueCount(); i <= n; ++i)
         if (smart_ptr<I_KeyValue> kv = db.get_KeyValue(i)) owners.stores.insert(static_cast<std::uint32_t>(kv->get_ID()));
+    owners.Seal();
     std::vector<UnownedFile> unowned;
     for (std::uint32_t slot : {kSlotDescription, kSlotData, kSlotBlobs, kSlotIndexes}) {
         smart_ptr<I_Volume> volume = db.get_DbStorage().get_Volume(slot);

@@ -1,0 +1,66 @@
+// Files of the volumes that no object of the schema owns: a field file of a
+// field the table does not have, a file of a table the schema does not have;
+// the files of every table and field are owned, also right after an open,
+// before any field has made its files.
+#include <algorithm>
+
+#include "database/database_fixture.h"
+#include "database/schema_file_owners.h"
+#include "storage/i_database_storage.h"
+#include "storage/i_table_storage.h"
+#include "storage/table_storage.h"
+#include "storage/volume/i_volume.h"
+
+namespace orx::test {
+namespace {
+
+class SchemaFileOwners : public DatabaseTest {
+protected:
+    static std::vector<std::uint64_t> Found(smart_ptr<I_Database> const& db) {
+        std::vector<std::uint64_t> names;
+        for (UnownedFile const& f : FindUnownedFiles(Imp(db))) {
+            EXPECT_EQ(f.slot, static_cast<std::uint32_t>(kSlotData));
+            names.push_back(f.name);
+        }
+        std::sort(names.begin(), names.end());
+        return names;
+    }
+};
+
+TEST_F(SchemaFileOwners, FilesOfNoSchemaObjectAreFoundAndOwnedOnesAreNot) {
+    std::vector<std::uint64_t> strays;
+    {
+        smart_ptr<I_Database> db = NewDatabase();
+        db->Create();
+        std::vector<smart_ptr<I_TableEx>> tables;
+        for (int t = 1; t <= 3; ++t) {
+            smart_ptr<I_TableEx> table = db->CreateTable(String("T") << t);
+            for (int f = 1; f <= 4; ++f)
+                AddField(table.get(), ("f" + std::to_string(f)).c_str(), f % 2 ? kTypeLong : kTypeVarChar,
+                         kFieldNullable);
+            tables.push_back(table);
+        }
+        EXPECT_TRUE(Found(db).empty());
+        std::uint32_t t2 = tables[1]->get_ID();
+        std::uint16_t lastField = tables[1]->get_FieldEx(tables[1]->get_FieldCount())->get_ID();
+        strays = {TableFileName(t2, kEmbeded_Values, static_cast<std::uint16_t>(lastField + 1)),
+                  TableFileName(t2, kEmbeded_Nulls, 0x0777),
+                  TableFileName(tables[2]->get_ID() + 100, kEmbeded_Values, 1)};
+        smart_ptr<I_Volume> volume = Imp(db).get_Storage()->get_Volume(kSlotData, false);
+        for (std::uint64_t name : strays) {
+            smart_ptr<I_File> file = volume->MakeNewEmbeddedFile(name);
+            file->Create();
+            file->Close();
+        }
+        std::sort(strays.begin(), strays.end());
+        EXPECT_EQ(Found(db), strays);
+        db->Close();
+    }
+    smart_ptr<I_Database> db = NewDatabase();
+    db->Open();
+    EXPECT_EQ(Found(db), strays);
+    db->Close();
+}
+
+}  // namespace
+}  // namespace orx::test
