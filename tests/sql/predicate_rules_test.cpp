@@ -77,6 +77,10 @@ TEST(ConditionRules, OrAndNotAndTheTruthTestStandOverEveryCondition) {
         {"active", Cond("{expr:active}")},
         {"a + b * 2", Cond("{expr:a + b * 2}")},
         {"TRUE AND x", "(PRED_BOOL_OR (PRED_BOOL_AND " + factor("\"true\"") + " " + factor("{expr:x}") + "))"},
+        // Before an operator TRUE is a value.
+        {"TRUE = x", Cond("(PRED_COMPARE '=' " + Val("TRUE") + " " + Val("x") + ")")},
+        {"CASE WHEN a = 1 THEN b END = 2", Cond("(PRED_COMPARE '=' " + Val("CASE WHEN a = 1 THEN b END") + " " +
+                                                 Val("2") + ")")},
         {"unknown", Cond("\"unknown\"")},
         {"EXISTS (SELECT x FROM t)", Cond("(\"exists\" " + kQuery + ")")},
         {"NOT EXISTS (SELECT x FROM t)",
@@ -87,6 +91,7 @@ TEST(ConditionRules, OrAndNotAndTheTruthTestStandOverEveryCondition) {
         {"(a + 1) * -2", Cond("{expr:(a + 1) * -2}")},
         // What may follow a condition ends it.
         {"a = 1)", Cond(a1) + " | ')'"},
+        {"a = 1 THEN", Cond(a1) + " | \"then\""},
     };
     ExpectConditions(cases);
 }
@@ -127,6 +132,8 @@ TEST(ComparisonRules, EachFormGivesItsPredicateOverRows) {
         {"a + 1 < b * 2", Cond("(PRED_COMPARE '<' " + Val("a + 1") + " " + Val("b * 2") + ")")},
         {"x = NULL", Cond("(PRED_COMPARE '=' " + Val("x") + " " + Row("\"null\"") + ")")},
         {"x = (1, 2)", Cond("(PRED_COMPARE '=' " + Val("x") + " " + Row("{expr:1} {expr:2}") + ")")},
+        {"(1, (2, 3)) = x",
+         Cond("(PRED_COMPARE '=' " + Row("{expr:1} " + Row("{expr:2} {expr:3}")) + " " + Val("x") + ")")},
         {"ROW(a, b) = (1, 2)",
          Cond("(PRED_COMPARE '=' " + Row("{expr:a} {expr:b}") + " " + Row("{expr:1} {expr:2}") + ")")},
         {"a = (SELECT x FROM t)", Cond("(PRED_COMPARE '=' " + Val("a") + " " + Row(kQuery) + ")")},
