@@ -31,6 +31,12 @@ TEST_F(TreeExpressionTexts, AgreeWithSqlite) {
         "abs(-3)", "ABS(-3)", "abs(NULL)", "upper('abc')", "lower('ABC')", "length('abcd')", "ifnull(NULL, 'x')",
         "ifnull('y', 'x')", "substr('abcdef', 2, 3)", "replace('abcabc', 'b', 'x')", "trim('  x  ')",
         "UPPER('aBc') || LOWER('aBc')", "abs(-2) + length('abc') * 2", "upper(NULL)", "length(NULLIF('a', 'a'))",
+        // conditions inside values
+        "CASE WHEN 1 > 2 THEN 'a' WHEN 3 > 2 THEN 'b' END", "CASE WHEN 1 = 1 THEN 10 ELSE 20 END + 1",
+        "CASE WHEN 1 > 2 OR 2 > 1 THEN 'or' END", "CASE WHEN 1 < 2 AND NOT 2 < 1 THEN 'and' END",
+        "CASE WHEN NULLIF(1, 1) = 1 THEN 'x' ELSE 'y' END", "CASE WHEN 2 BETWEEN 1 AND 3 THEN 'in' END",
+        "CASE WHEN 'abc' LIKE 'a%' THEN 1 ELSE 0 END", "CASE WHEN 3 IN (1, 2, 3) THEN 'yes' END",
+        "CASE WHEN NULLIF(1, 1) IS NULL THEN 'null' END",
         // truth values as values
         "TRUE", "FALSE", "TRUE + 1",
     };
@@ -52,6 +58,9 @@ TEST_F(TreeExpressionTexts, NamedDifferencesFromSqlite) {
         {"TRIM(BOTH 'x' FROM 'xxaxx')", "text 'a'"},
         {"TRIM('x' FROM 'xxaxx')", "text 'a'"},
         {"BIT_AND(12, 10)", "int 8"},
+        {"IF(1 < 2, 'a', 'b')", "text 'a'"},
+        {"IF(1 > 2, 'a', NULL)", "NULL"},
+        {"IF(NULLIF(1, 1) = 1, 'a', 'b')", "text 'b'"},
         {"LEFT('abc', 2)", "text 'ab'"},
         {"'12'::INTEGER + 1", "int 13"},
         // The keyword of the vocabulary is spelt CHARARACTER_LENGTH, so the
@@ -84,8 +93,8 @@ TEST_F(TreeExpressionTexts, NamedDifferencesFromSqlite) {
     for (auto const& c : kCases) EXPECT_EQ(Outcome(c.text, Ex()), c.ours) << c.text;
 }
 
-// Random integer expressions of operators, signs, parentheses, CASE,
-// NULLIF and COALESCE (NULL reached through NULLIF), many seeds; the
+// Random integer expressions of operators, signs, parentheses, both CASE
+// forms (comparisons as conditions), NULLIF and COALESCE (NULL reached through NULLIF), many seeds; the
 // values stay far inside 64 bits, and no division is made (the engine's
 // quotient is a double); NULLIF's second operand is never NULL.
 struct RandomText {
@@ -107,7 +116,7 @@ struct RandomText {
     }
     std::string Make(int depth) {
         if (depth == 0) return Leaf();
-        switch (Pick(9)) {
+        switch (Pick(10)) {
             case 0: return "-(" + Make(depth - 1) + ")";
             case 1: return "(" + Make(depth - 1) + ")";
             case 2:
@@ -118,6 +127,11 @@ struct RandomText {
                 return noNull ? Make(depth - 1)
                               : "NULLIF(" + Make(depth - 1) + ", " + std::to_string(Pick(19) - 9) + ")";
             case 4: return noNull ? Make(depth - 1) : "COALESCE(" + Make(depth - 1) + ", " + Make(depth - 1) + ")";
+            case 5: {
+                static char const* const kCmp[] = {" < ", " <= ", " = ", " <> ", " > ", " >= "};
+                return "CASE WHEN " + NotNull(depth - 1) + kCmp[Pick(6)] + NotNull(depth - 1) + " THEN " +
+                       Make(depth - 1) + " ELSE " + Make(depth - 1) + " END";
+            }
             default: {
                 static char const* const kOps[] = {" + ", " - ", " * ", " + ", " - "};
                 return Make(depth - 1) + kOps[Pick(5)] + Make(depth - 1);
