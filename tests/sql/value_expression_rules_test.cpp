@@ -25,9 +25,9 @@ TEST(ValueExpressionRules, OperatorsGroupByPrecedenceFromTheLeft) {
         {&P::expr, "-5", "(EXPR (UNARY_MINUS=- CONST_UINT=5))"},
         {&P::expr, "+5", "(EXPR CONST_UINT=5)"},
         {&P::expr, "-(-5)", "(EXPR (UNARY_MINUS=- (EXPR (UNARY_MINUS=- CONST_UINT=5))))"},
-        {&P::expr, "x::int", "(EXPR (COLUMN_REFERENCE identifier=x) (PG_CAST (PREDEFINED_TYPE \"int\")))"},
-        {&P::expr, "-x::int", "(EXPR (UNARY_MINUS=- (COLUMN_REFERENCE identifier=x) (PG_CAST (PREDEFINED_TYPE \"int\"))))"},
-        {&P::expr, "a::varchar(10)", "(EXPR (COLUMN_REFERENCE identifier=a) (PG_CAST (PREDEFINED_TYPE \"varchar\" UINT=10)))"},
+        {&P::expr, "x::int", "(EXPR (COLUMN_REFERENCE identifier=x) (PG_CAST (PREDEFINED_TYPE ALTER_TYPE=TypeValue)))"},
+        {&P::expr, "-x::int", "(EXPR (UNARY_MINUS=- (COLUMN_REFERENCE identifier=x) (PG_CAST (PREDEFINED_TYPE ALTER_TYPE=TypeValue))))"},
+        {&P::expr, "a::varchar(10)", "(EXPR (COLUMN_REFERENCE identifier=a) (PG_CAST (PREDEFINED_TYPE BIT_AND_AGGR=TypeValue MAX_LENGTH=10)))"},
         {&P::expr, "f(1)", "(EXPR (FUNC identifier=f (EXPR CONST_UINT=1)))"},
         {&P::expr, "f", "(EXPR (COLUMN_REFERENCE identifier=f))"},
         {&P::expr, "log(10)", "(EXPR (FUNC identifier=log (EXPR CONST_UINT=10)))"},
@@ -136,7 +136,7 @@ public:
         }
         if (pick == 4) {  // one cast after a primary
             Made m = AtLeast(Make(depth - 1), 6);
-            return {m.text + "::int", m.tree + " (PG_CAST (PREDEFINED_TYPE \"int\"))", 5};
+            return {m.text + "::int", m.tree + " (PG_CAST (PREDEFINED_TYPE ALTER_TYPE=TypeValue))", 5};
         }
         if (pick == 5) {
             Made m = Make(depth - 1);

@@ -241,6 +241,84 @@ public:
         }
     }
 
+    // What the data-type stand-in takes after a type word: how many numbers
+    // in parentheses, and whether UNSIGNED.
+    static int TypeParameters(int word) {
+        switch (word) {
+            case LITERAL_numeric: case LITERAL_decimal: case LITERAL_dec: case LITERAL_float: case LITERAL_double:
+                return 2;
+            case LITERAL_bit: case LITERAL_tinyint: case LITERAL_smallint: case LITERAL_mediumint:
+            case LITERAL_integer: case LITERAL_int: case LITERAL_bigint: case LITERAL_varchar: case LITERAL_char:
+            case LITERAL_character: case LITERAL_string: case LITERAL_text: case LITERAL_tinytext:
+            case LITERAL_mediumtext: case LITERAL_longtext: case LITERAL_time: case LITERAL_datetime:
+            case LITERAL_timestamp: case LITERAL_fixedbinary: case LITERAL_varbinary: case LITERAL_blob:
+            case LITERAL_picture:
+                return 1;
+            default: return 0;
+        }
+    }
+    static bool TypeTakesUnsigned(int word) {
+        switch (word) {
+            case LITERAL_tinyint: case LITERAL_smallint: case LITERAL_mediumint: case LITERAL_integer:
+            case LITERAL_int: case LITERAL_bigint: case LITERAL_numeric: case LITERAL_decimal: case LITERAL_dec:
+            case LITERAL_float: case LITERAL_double:
+                return true;
+            default: return false;
+        }
+    }
+    // PREDEFINED_TYPE(type-value node [MAX_LENGTH | PRECISION [SCALE]]): the
+    // field type code of the word, its length (or the default length of the
+    // string, binary and BLOB types), or its precision and scale.
+    antlr::RefAST PredefinedTypeTree(int word, antlr::RefToken const& first, antlr::RefToken const& second,
+                                     bool isUnsigned) {
+        struct Type {
+            int word;
+            int code;
+            int unsignedCode;
+            char const* length;  // MAX_LENGTH when none is written; null: no MAX_LENGTH
+            bool precision;      // the numbers are PRECISION [SCALE]
+        };
+        static Type const types[] = {
+            {LITERAL_bit, 2, 2, nullptr, false},         {LITERAL_boolean, 2, 2, nullptr, false},
+            {LITERAL_byte, 3, 3, nullptr, false},        {LITERAL_uchar, 3, 3, nullptr, false},
+            {LITERAL_tinyint, 3, 3, nullptr, false},     {LITERAL_short, 4, 4, nullptr, false},
+            {LITERAL_smallint, 4, 5, nullptr, false},    {LITERAL_ushort, 5, 5, nullptr, false},
+            {LITERAL_medium, 6, 6, nullptr, false},      {LITERAL_mediumint, 6, 7, nullptr, false},
+            {LITERAL_umedium, 7, 7, nullptr, false},     {LITERAL_long, 8, 8, nullptr, false},
+            {LITERAL_integer, 8, 9, nullptr, false},     {LITERAL_int, 8, 9, nullptr, false},
+            {LITERAL_ulong, 9, 9, nullptr, false},       {LITERAL_llong, 10, 10, nullptr, false},
+            {LITERAL_bigint, 10, 11, nullptr, false},    {LITERAL_ullong, 11, 11, nullptr, false},
+            {LITERAL_float, 12, 12, nullptr, true},      {LITERAL_double, 13, 13, nullptr, true},
+            {LITERAL_real, 13, 13, nullptr, true},       {LITERAL_numeric, 15, 15, nullptr, true},
+            {LITERAL_decimal, 15, 15, nullptr, true},    {LITERAL_dec, 15, 15, nullptr, true},
+            {LITERAL_serial32, 35, 35, nullptr, false},  {LITERAL_serial64, 36, 36, nullptr, false},
+            {LITERAL_money, 37, 37, nullptr, false},     {LITERAL_variant, 38, 38, nullptr, false},
+            {LITERAL_char, 19, 19, "1", false},          {LITERAL_character, 19, 19, "1", false},
+            {LITERAL_string, 19, 19, "20", false},       {LITERAL_varchar, 20, 20, "2044", false},
+            {LITERAL_fixedbinary, 21, 21, "20", false},  {LITERAL_varbinary, 22, 22, "2044", false},
+            {LITERAL_blob, 23, 23, "512", false},        {LITERAL_text, 24, 24, "512", false},
+            {LITERAL_tinytext, 24, 24, "512", false},    {LITERAL_mediumtext, 24, 24, "512", false},
+            {LITERAL_longtext, 24, 24, "512", false},    {LITERAL_picture, 25, 25, "512", false},
+            {LITERAL_date, 16, 16, nullptr, false},      {LITERAL_time, 17, 17, nullptr, true},
+            {LITERAL_datetime, 18, 18, nullptr, true},   {LITERAL_timestamp, 18, 18, nullptr, true},
+            {LITERAL_objectptr, 30, 30, nullptr, false},
+        };
+        Type const* type = nullptr;
+        for (Type const& t : types)
+            if (t.word == word) type = &t;
+        if (!type) throw antlr::NoViableAltException(LT(1), getFilename());
+        antlr::RefAST tree = astFactory->create(PREDEFINED_TYPE, "PREDEFINED_TYPE");
+        tree->addChild(astFactory->create(isUnsigned ? type->unsignedCode : type->code, "TypeValue"));
+        if (type->length) {
+            tree->addChild(astFactory->create(MAX_LENGTH, first ? first->getText() : type->length));
+        } else if (type->precision && first) {
+            // An integer's display width is read and dropped.
+            tree->addChild(astFactory->create(PRECISION, first->getText()));
+            if (second) tree->addChild(astFactory->create(SCALE, second->getText()));
+        }
+        return tree;
+    }
+
     // The word NAME of XMLELEMENT, in any letter case.
     static bool IsWordName(std::string const& text) {
         static char const word[] = "name";

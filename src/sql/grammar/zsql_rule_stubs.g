@@ -36,16 +36,24 @@ sort_specification_list
     : column_reference ( "asc" | "desc" )? ( options { greedy = true; } : COMMA! column_reference ( "asc" | "desc" )? )*
     ;
 
-// ---- what the expressions need of the data types: one type word with an
-// optional length or precision and scale.
+// ---- what the expressions need of the data types: one predefined type word
+// with its optional (n) or (p, s) and UNSIGNED, as the type tree of the
+// data-type rules: PREDEFINED_TYPE over the type-value node (the field type
+// code) and MAX_LENGTH, PRECISION, SCALE. CHAR VARYING, DOUBLE PRECISION,
+// WITH TIME ZONE, ZEROFILL, arrays, rows and type names wait for those rules.
 data_type
+    { int const word = LA(1); bool isUnsigned = false; }
     : ( "bit" | "tinyint" | "smallint" | "mediumint" | "integer" | "int" | "bigint" | "boolean" | "byte" | "uchar"
       | "short" | "ushort" | "medium" | "umedium" | "long" | "ulong" | "llong" | "ullong" | "float" | "double"
-      | "real" | "numeric" | "decimal" | "money" | "varchar" | "char" | "character" | "text" | "tinytext"
-      | "mediumtext" | "longtext" | "date" | "time" | "datetime" | "timestamp" | "fixedbinary" | "varbinary"
-      | "blob" | "picture" | "variant" )
-      ( options { greedy = true; } : LEFT_PAREN! UINT ( COMMA! UINT )? RIGHT_PAREN! )?
-      { ## = #(#[PREDEFINED_TYPE, "PREDEFINED_TYPE"], ##); }
+      | "real" | "numeric" | "decimal" | "dec" | "money" | "serial32" | "serial64" | "variant" | "varchar" | "char"
+      | "character" | "string" | "text" | "tinytext" | "mediumtext" | "longtext" | "date" | "time" | "datetime"
+      | "timestamp" | "fixedbinary" | "varbinary" | "blob" | "picture" | "objectptr" )
+      ( options { greedy = true; } :
+        { TypeParameters(word) > 0 }? LEFT_PAREN! a:UINT!
+        ( { TypeParameters(word) > 1 }? COMMA! b:UINT! )? RIGHT_PAREN!
+      )?
+      ( options { greedy = true; } : { TypeTakesUnsigned(word) }? "unsigned"! { isUnsigned = true; } )?
+      { ## = PredefinedTypeTree(word, a, b, isUnsigned); }
     ;
 timestamp_precision : UINT ;
 
