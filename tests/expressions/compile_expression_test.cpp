@@ -202,5 +202,28 @@ TEST_F(GrammarCompiling, CalculatedFieldsDefaultsAndChecksFromTextsComeBackAfter
     EXPECT_TRUE(b->get_IsDefaultExpressionCorrect());
 }
 
+// A text that does not compile is refused where it is given, with the code
+// and the name of the field or the property.
+TEST_F(GrammarCompiling, TextsThatDoNotCompileAreRefusedNamingThePlace) {
+    I_TableEx* t = Table("t");
+    for (char const* text : {"a IS", "a BETWEEN 1", "b IN (", "s LIKE", "CASE WHEN a THEN 1", "abs(a", "a NOT"}) {
+        SCOPED_TRACE(text);
+        EXPECT_FALSE(Compile(text));
+        smart_ptr<PropertyContainer> method = Props({});
+        method->Add(new Prop_Simple(String("METHOD_TEXT"), String(text)));
+        Thrown m = ThrownBy([&] { t->CreateField(String("m2"), kTypeLLong, kFieldNullable, method); });
+        EXPECT_EQ(m.code, 0x80514u);
+        EXPECT_EQ(m.args[0], "m2");
+        EXPECT_FALSE(t->get_Field(String("m2")));
+        smart_ptr<PropertyContainer> check(new PropertyContainer);
+        check->Add(new Prop_Simple(String("METHOD_TEXT"), String(text)));
+        Thrown c = ThrownBy([&] {
+            t->CreateConstraint(String("bad"), kConstraint_Check, false, smart_ptr<I_PropertyContainer const>(check.get()));
+        });
+        EXPECT_EQ(c.code, 0x2350Du);
+        EXPECT_EQ(c.args[0], "METHOD_TEXT");
+    }
+}
+
 }  // namespace
 }  // namespace orx::test
