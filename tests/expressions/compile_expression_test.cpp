@@ -5,6 +5,8 @@
 // that are not one expression give no tree; calculated fields, defaults
 // and checks made from texts work and come back after a reopen.
 #include <algorithm>
+#include <functional>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -111,23 +113,23 @@ TEST_F(GrammarCompiling, FormulasComeBackBareAndConditionsAsPredicates) {
 }
 
 TEST_F(GrammarCompiling, TextsThatAreNotOneExpressionGiveNoTree) {
-    for (char const* text : {"a +", "a + b c", "(a", "a = = 1", "'open", "?", ":1", "a ->", "", ")"}) {
+    for (char const* text : {"a +", "a + b c", "(a", "a = = 1", "'open", "a ->", "", ")"}) {
         SCOPED_TRACE(text);
         EXPECT_FALSE(Compile(text));
         ASSERT_TRUE(goods);
         EXPECT_EQ(goods->get_Count(), 0u);
         EXPECT_FALSE(ParseCommand(Ex(), String(text).c_str()));
     }
-    // Names the table lacks fail in preparation, with the caller.
+    // Names the table lacks fail in preparation, with the caller; so do
+    // parameters, which nothing binds in a stored text.
     EXPECT_NE(ThrownBy([&] { Compile("nosuch + 1"); }).code, 0u);
+    for (char const* text : {"?", ":1", "a = ?"}) EXPECT_EQ(ThrownBy([&] { Compile(text); }).code, 0x07004u) << text;
 }
 
 // Forms the grammar reads and compiling cannot evaluate yet give no tree:
 // an operand is never read without its cast, subscript or field name.
 TEST_F(GrammarCompiling, FormsWithoutNodesGiveNoTreeRatherThanAnotherValue) {
-    for (char const* text : {"a::int", "-a::int", "s::int + 1", "1 + a::text", "a[1]", "(a).f", "-a[1]",
-                             "abs(a)", "CASE WHEN a > 0 THEN 1 END", "CAST(a AS int)", "COUNT(*)", "a > b::int",
-                             "NULLIF(a, 0)", "TRIM(s)"}) {
+    for (char const* text : {"(a).f", "COUNT(*)", "a.b.c.d"}) {
         SCOPED_TRACE(text);
         EXPECT_FALSE(Compile(text));
     }
@@ -135,6 +137,37 @@ TEST_F(GrammarCompiling, FormsWithoutNodesGiveNoTreeRatherThanAnotherValue) {
     smart_ptr<I_ENode> node = Compile("-a");
     ASSERT_TRUE(node);
     EXPECT_EQ(node->llong_val(1), -3);
+}
+
+// Casts, subscripts, calls and CASE are built by the tree builder: a "::"
+// cast is the CAST of its operand, the calls and CASE answer as SQLite's,
+// and a subscript of a field holding no array reads NULL, never the field.
+TEST_F(GrammarCompiling, CastsSubscriptsCallsAndCaseHaveTheirNodes) {
+    struct Same {
+        char const* text;
+        char const* as;
+    } const same[] = {{"a::int", "CAST(a AS int)"}, {"-a::int", "-CAST(a AS int)"},
+                      {"s::int + 1", "CAST(s AS int) + 1"}, {"a > b::int", "a > CAST(b AS int)"},
+                      {"1 + a::text", "1 + CAST(a AS text)"}};
+    for (Same const& c : same) {
+        SCOPED_TRACE(c.text);
+        smart_ptr<I_ENode> node = Compile(c.text);
+        smart_ptr<I_ENode> other = Compile(c.as);
+        ASSERT_TRUE(node && other);
+        EXPECT_EQ(Values(*node), Values(*other));
+    }
+    for (char const* text : {"abs(a)", "CASE WHEN a > 0 THEN 1 END", "CAST(a AS int)", "NULLIF(a, 0)", "TRIM(s)"}) {
+        SCOPED_TRACE(text);
+        smart_ptr<I_ENode> node = Compile(text);
+        ASSERT_TRUE(node);
+        EXPECT_EQ(Values(*node), peer.Select(std::string("SELECT ") + text + " FROM t"));
+    }
+    for (char const* text : {"a[1]", "-a[1]"}) {
+        SCOPED_TRACE(text);
+        smart_ptr<I_ENode> node = Compile(text);
+        ASSERT_TRUE(node);
+        EXPECT_EQ(Values(*node), std::vector<std::string>(std::size(kRows), "<null>"));
+    }
 }
 
 TEST_F(GrammarCompiling, DeepTextsGiveNoTreeInsteadOfOverflowing) {
@@ -200,6 +233,204 @@ TEST_F(GrammarCompiling, CalculatedFieldsDefaultsAndChecksFromTextsComeBackAfter
     ASSERT_TRUE(b);
     b->put_DefaultExpression(String("2 * 21"));
     EXPECT_TRUE(b->get_IsDefaultExpressionCorrect());
+}
+
+// Predicates and parenthesised conditions over the records with NULLs,
+// beside SQLite's value of the same expression.
+TEST_F(GrammarCompiling, PredicatesAndParenthesisedConditionsEvaluateAsSqliteDoes) {
+    char const* const texts[] = {
+        "a IS NULL", "a IS NOT NULL", "s IS NULL OR b IS NULL", "NOT s IS NOT NULL",
+        "a BETWEEN 0 AND 3", "a NOT BETWEEN 0 AND 3", "b BETWEEN a AND 5", "a + 1 BETWEEN -1 AND b",
+        "b IN (0, 5)", "b NOT IN (0, 5)", "a IN (3)", "a IN (b, 7, -2)", "s IN ('ab', 'y')", "s NOT IN ('x')",
+        "s LIKE 'a%'", "s NOT LIKE 'a%'", "s LIKE '_'", "s LIKE ''", "s LIKE '%'",
+        "(a > 0 OR b > 0) AND s <> 'x'", "NOT (a > 0)", "NOT (a > 0 AND b > 0)", "(a = 3) OR (b = 0)",
+        "((a > 0))", "(a > 0) = (b > 0)", "(b > 4) IS FALSE", "(b > 4) IS NOT FALSE",
+    };
+    for (char const* text : texts) {
+        SCOPED_TRACE(text);
+        smart_ptr<I_ENode> node = Compile(text);
+        if (!node) {
+            ADD_FAILURE() << "no tree";
+            continue;
+        }
+        EXPECT_EQ(Values(*node), peer.Select(std::string("SELECT ") + text + " FROM t"));
+    }
+    // ILIKE matches as the field's collation compares: a field without one
+    // compares by code units, as LIKE does (SQLite has no ILIKE).
+    struct Pair {
+        char const* ours;
+        char const* sqlite;
+    } const pairs[] = {{"s ILIKE 'a%'", "s LIKE 'a%'"}, {"s NOT ILIKE 'x'", "s NOT LIKE 'x'"},
+                       {"s ILIKE 'y' OR a IS NULL", "s LIKE 'y' OR a IS NULL"}, {"s ILIKE 'A%'", "0 * length(s)"}};
+    for (Pair const& p : pairs) {
+        SCOPED_TRACE(p.ours);
+        smart_ptr<I_ENode> node = Compile(p.ours);
+        ASSERT_TRUE(node);
+        EXPECT_EQ(Values(*node), peer.Select(std::string("SELECT ") + p.sqlite + " FROM t"));
+    }
+}
+
+// CASE, COALESCE and calls of built-in functions, alone and inside
+// conditions, beside SQLite's value of the same expression.
+TEST_F(GrammarCompiling, ConditionalsAndCallsEvaluateAsSqliteDoes) {
+    char const* const texts[] = {
+        "CASE WHEN a > 0 THEN 1 ELSE 0 END", "CASE WHEN a IS NULL THEN b WHEN b IS NULL THEN a END",
+        "CASE s WHEN 'x' THEN a ELSE b END", "CASE b WHEN 0 THEN 'zero' WHEN 5 THEN 'five' ELSE s END",
+        "CASE WHEN a BETWEEN 0 AND 3 OR s LIKE 'y%' THEN 'in' ELSE 'out' END",
+        "abs(a)", "length(s)", "coalesce(a, b)", "coalesce(s, 'none')", "abs(a - b) > 1",
+        "length(s) BETWEEN 1 AND 2", "upper(s)", "lower(s) = s", "coalesce(a, 0) IN (3, 7)",
+        "CASE WHEN a < 0 THEN -a ELSE a END * 2",
+    };
+    for (char const* text : texts) {
+        SCOPED_TRACE(text);
+        smart_ptr<I_ENode> node = Compile(text);
+        if (!node) {
+            ADD_FAILURE() << "no tree";
+            continue;
+        }
+        EXPECT_EQ(Values(*node), peer.Select(std::string("SELECT ") + text + " FROM t"));
+    }
+}
+
+// Calculated fields whose formulas hold CASE, calls and predicates compute
+// what SQLite's SELECT of the formula gives, and the same after a reopen;
+// defaults with calls compile too.
+TEST_F(GrammarCompiling, CalculatedFieldsWithCaseCallsAndPredicatesComeBackAfterReopen) {
+    struct Case {
+        char const* name;
+        char const* formula;
+        std::uint32_t type;
+    } const cases[] = {
+        {"m1", "CASE WHEN a IS NULL THEN -1 WHEN a BETWEEN 0 AND 3 THEN 1 ELSE 2 END", kTypeLLong},
+        {"m2", "coalesce(a, 0) + length(s)", kTypeLLong},
+        {"m3", "CASE s WHEN 'x' THEN 'ex' ELSE upper(s) END", kTypeVarChar},
+        {"m4", "abs(a - b)", kTypeLLong},
+        {"m5", "b IN (0, 5)", kTypeLLong},
+    };
+    I_TableEx* t = Table("t");
+    for (Case const& c : cases) {
+        smart_ptr<PropertyContainer> props = c.type == kTypeVarChar ? Props({{"MAX_LEN", 20}}) : Props({});
+        props->Add(new Prop_Simple(String("METHOD_TEXT"), String(c.formula)));
+        ASSERT_TRUE(t->CreateField(String(c.name), c.type, kFieldNullable, props)) << c.formula;
+    }
+    auto column = [&](char const* name) {
+        I_FieldEx* f = Field(Table("t"), name);
+        std::vector<std::string> out;
+        for (RecID id = 1; id <= std::size(kRows); ++id) {
+            smart_ptr<I_Value> v = f->get_Value()->Clone(false);
+            f->ReadValue(id, v.get());
+            out.push_back(v->get_IsNull() ? "<null>" : v->get_String().toUtf8());
+        }
+        std::sort(out.begin(), out.end());
+        return out;
+    };
+    for (int pass = 0; pass < 2; ++pass) {
+        if (pass == 1) Reopen();
+        for (Case const& c : cases)
+            EXPECT_EQ(column(c.name), peer.Select(std::string("SELECT ") + c.formula + " FROM t")) << c.formula;
+    }
+    auto* b = dynamic_cast<Field_Imp*>(Field(Table("t"), "b"));
+    ASSERT_TRUE(b);
+    b->put_DefaultExpression(String("abs(-2) * coalesce(21, 0)"));
+    EXPECT_TRUE(b->get_IsDefaultExpressionCorrect());
+}
+
+// A CHECK refuses the records SQLite's CHECK refuses (NULL passes in both),
+// before and after a reopen; a refused add leaves no record behind.
+TEST_F(GrammarCompiling, ChecksWithPredicatesRefuseWhatSqliteRefuses) {
+    char const* const checks[] = {
+        "a IS NOT NULL", "a BETWEEN -2 AND 3", "b NOT IN (0)", "s LIKE '_%'", "(a > 0 OR b > 0) AND s <> 'y'",
+        "NOT (a = 7)", "a + b IN (7, -2, 0)", "s NOT LIKE 'x' AND b IS NOT NULL",
+        "CASE WHEN a < 0 THEN b ELSE 1 END > 0", "coalesce(a, 0) >= 0", "length(s) < 2",
+    };
+    int n = 0;
+    for (char const* check : checks) {
+        SCOPED_TRACE(check);
+        std::string name = "c" + std::to_string(++n);
+        I_TableEx* t = NewTable(name.c_str());
+        t->CreateField(String("a"), kTypeLLong, kFieldNullable, nullptr);
+        t->CreateField(String("b"), kTypeLong, kFieldNullable, nullptr);
+        t->CreateField(String("s"), kTypeVarChar, kFieldNullable, Props({{"MAX_LEN", 20}}));
+        smart_ptr<PropertyContainer> text(new PropertyContainer);
+        text->Add(new Prop_Simple(String("METHOD_TEXT"), String(check)));
+        ASSERT_TRUE(t->CreateConstraint(String("ck"), kConstraint_Check, false,
+                                        smart_ptr<I_PropertyContainer const>(text.get())));
+        ASSERT_TRUE(peer.Exec("CREATE TABLE " + name + "(a INTEGER, b INTEGER, s TEXT, CHECK (" + check + "))"));
+        for (int pass = 0; pass < 2; ++pass) {
+            if (pass == 1) Reopen();
+            t = Table(name.c_str());
+            for (Row const& r : kRows) {
+                std::string values = Sql(r.a) + "," + Sql(r.b) + "," + (r.s ? "'" + std::string(r.s) + "'" : "NULL");
+                bool sqliteTakes = peer.Exec("INSERT INTO " + name + " VALUES(" + values + ")");
+                std::size_t before = t->SelectAllRecords()->get_Count();
+                std::uint32_t code = ThrownBy([&] {
+                                         AddRecord(t, [&] {
+                                             if (r.a != kNull) SetNumber(t, "a", r.a);
+                                             if (r.b != kNull) SetNumber(t, "b", r.b);
+                                             if (r.s) SetText(t, "s", r.s);
+                                         });
+                                     }).code;
+                for (char const* f : {"a", "b", "s"}) t->get_Field(String(f))->put_IsDirty(false);
+                EXPECT_EQ(code == 0, sqliteTakes) << values << " pass " << pass;
+                if (code != 0) {
+                    EXPECT_EQ(code, 0x23504u) << values;
+                }
+                EXPECT_EQ(t->SelectAllRecords()->get_Count(), before + (code == 0 ? 1 : 0)) << values;
+            }
+        }
+    }
+}
+
+// Random conditions of comparisons, IS [NOT] NULL, [NOT] BETWEEN, [NOT] IN,
+// [NOT] LIKE, IS [NOT] TRUE/FALSE, NOT, AND and OR, nested in parentheses,
+// over the records with NULLs: each answers for every record as SQLite's
+// SELECT of the same text does; the database is closed and reopened between
+// batches of seeds.
+TEST_F(GrammarCompiling, RandomConditionsEvaluateAsSqliteDoes) {
+    for (unsigned seed = 1; seed <= 1000; ++seed) {
+        if (seed % 250 == 0) Reopen();
+        std::mt19937 rng(seed);
+        auto pick = [&](int n) { return static_cast<int>(rng() % static_cast<unsigned>(n)); };
+        std::function<std::string()> number = [&]() -> std::string {
+            switch (pick(5)) {
+                case 0: return "a";
+                case 1: return "b";
+                case 2: return std::to_string(pick(11) - 3);
+                case 3: return "(a + b)";
+                default: return "(b - " + std::to_string(pick(4)) + ")";
+            }
+        };
+        char const* const texts[] = {"'ab'", "'x'", "''", "'y'", "s"};
+        char const* const patterns[] = {"'a%'", "'%b'", "'_'", "''", "'%'", "'x%'", "'%'", "'a_'"};
+        char const* const ops[] = {"=", "<>", "<", "<=", ">", ">=", "!="};
+        std::function<std::string(int)> condition = [&](int depth) -> std::string {
+            int kind = pick(depth > 0 ? 11 : 6);
+            std::string no = pick(2) ? "NOT " : "";
+            switch (kind) {
+                case 0: return number() + " " + ops[pick(7)] + " " + number();
+                case 1: return "s " + std::string(ops[pick(7)]) + " " + texts[pick(5)];
+                case 2: return (pick(2) ? number() : std::string("s")) + " IS " + no + "NULL";
+                case 3: return number() + " " + no + "BETWEEN " + number() + " AND " + number();
+                case 4: {
+                    std::string list = number();
+                    for (int i = pick(3); i > 0; --i) list += ", " + number();
+                    return number() + " " + no + "IN (" + list + ")";
+                }
+                case 5: return "s " + no + "LIKE " + patterns[pick(8)];
+                case 6: return "NOT (" + condition(depth - 1) + ")";
+                case 7:
+                case 8: return "(" + condition(depth - 1) + " AND " + condition(depth - 1) + ")";
+                case 9: return "(" + condition(depth - 1) + " OR " + condition(depth - 1) + ")";
+                default:
+                    return "(" + condition(depth - 1) + ") IS " + no + (pick(2) ? "TRUE" : "FALSE");
+            }
+        };
+        std::string const text = condition(3);
+        SCOPED_TRACE(text);
+        smart_ptr<I_ENode> node = Compile(text.c_str());
+        ASSERT_TRUE(node) << seed;
+        EXPECT_EQ(Values(*node), peer.Select("SELECT " + text + " FROM t")) << seed;
+    }
 }
 
 // A text that does not compile is refused where it is given, with the code

@@ -1,5 +1,5 @@
 // Texts compiled as stored expressions are (calculated fields, defaults,
-// checks): the grammar's search condition and the condition tree builder
+// checks): the grammar's search condition and the tree builder's
 // over arbitrary UTF-8, then the tree prepared without tables and read.
 // A text gives a tree or none, and a tree prepares or fails with a coded
 // error; a crash, a hang or an escaped exception is a fault.

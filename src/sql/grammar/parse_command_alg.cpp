@@ -1,16 +1,39 @@
 // Parsing one search condition for the expression compiler: the grammar's
-// search_condition rule over the whole text, then the condition tree
-// builder.
+// search_condition rule over the whole text, then the tree builder's.
 #include <antlr/ASTFactory.hpp>
+#include <vector>
 
 #include "ZSQL_Parser.hpp"
+#include "ZSQL_TreeParser.hpp"
+#include "expressions/expression_depth.h"
 #include "kernel/compile_expression.h"
-#include "sql/grammar/condition_tree_builder.h"
-#include "sql/grammar/token_types.h"
 #include "sql/grammar/zlexer_to_antlr.h"
 #include "zshared/text_conversion.h"
 
 namespace orx {
+namespace {
+
+// Whether the tree nests no deeper than expressions may: the tree builder
+// walks it recursively, and a long chain (a + 1 + 1 ...) is as deep as it is
+// long. Counted without recursion.
+bool WithinExpressionDepth(antlr::RefAST const& root) {
+    // Plain pointers: the caller's reference keeps the whole tree.
+    struct At {
+        antlr::AST* node;
+        std::uint32_t depth;
+    };
+    std::vector<At> pending{{root.get(), 1}};
+    while (!pending.empty()) {
+        At const at = pending.back();
+        pending.pop_back();
+        if (at.depth > kMaxExpressionDepth) return false;
+        for (antlr::AST* n = at.node; n; n = n->getNextSibling().get())
+            if (antlr::AST* child = n->getFirstChild().get()) pending.push_back({child, at.depth + 1});
+    }
+    return true;
+}
+
+}  // namespace
 
 smart_ptr<I_ENode> ParseCommand_Alg(I_DatabaseEx* db, char16_t const* text) {
     if (!text) return nullptr;
@@ -25,7 +48,11 @@ smart_ptr<I_ENode> ParseCommand_Alg(I_DatabaseEx* db, char16_t const* text) {
         parser.search_condition();
         // The condition is the whole text: "a + b c" is no formula.
         if (parser.LA(1) != antlr::Token::EOF_TYPE) return nullptr;
-        return zsql::BuildSearchCondition(parser.getAST(), db);
+        antlr::RefAST tree = parser.getAST();
+        if (!tree || !WithinExpressionDepth(tree)) return nullptr;
+        zsql::ZSQL_TreeParser walker;
+        walker.put_BaseDatabase(db);
+        return smart_ptr<I_ENode>(walker.search_condition(tree));
     } catch (...) {
         // A text that does not parse or build gives no tree; the callers
         // decide what that means.
