@@ -372,7 +372,7 @@ bool ENode_Func_SimpleCase::ReadCaseText(RecID id, std::u16string_view& text) {
     std::size_t room = static_cast<std::size_t>(mCaseTextField->max_length(id)) + 1;
     if (room > 0x10000000) return false;
     if (mCaseText.size() < room) mCaseText.resize(room);
-    // A NULL reads as the empty text, as the String form compares it.
+    // A NULL reads as the empty text; the caller asks the field's NULL flag.
     char16_t* end = mCaseTextField->str_val(id, mCaseText.data(), static_cast<int>(room));
     text = {mCaseText.data(), end && end >= mCaseText.data() ? std::size_t(end - mCaseText.data()) : 0};
     return true;
@@ -385,6 +385,8 @@ I_ENode* ENode_Func_SimpleCase::FindBranch(RecID id) {
     // and compared where it lies, without a String per record.
     std::u16string_view caseText;
     enum { kUnread, kRead, kNotText } textState = kUnread;
+    // NULL is equal to no value: a NULL operand or WHEN value matches none.
+    bool caseNull = false;
     for (std::uint32_t i = 1; i <= mWhen->get_Count(); ++i) {
         WhenForm const& form = mWhenForms[i - 1];
         I_ENode* when = mWhen->get_ItemAt(i).get();
@@ -396,26 +398,34 @@ I_ENode* ENode_Func_SimpleCase::FindBranch(RecID id) {
             case kDate:
             case kTime: {
                 long long w = when->llong_val(id);
-                equal = w == mCaseValue->llong_val(id);
+                bool whenNull = when->is_null();
+                long long v = mCaseValue->llong_val(id);
+                equal = !whenNull && !mCaseValue->is_null() && w == v;
                 break;
             }
             case kDouble:
             case kMoney: {
                 double w = when->double_val(id);
-                equal = w == mCaseValue->double_val(id);
+                bool whenNull = when->is_null();
+                double v = mCaseValue->double_val(id);
+                equal = !whenNull && !mCaseValue->is_null() && w == v;
                 break;
             }
             case kString: {
                 if (form.text) {
-                    if (textState == kUnread) textState = ReadCaseText(id, caseText) ? kRead : kNotText;
+                    if (textState == kUnread) {
+                        textState = ReadCaseText(id, caseText) ? kRead : kNotText;
+                        caseNull = textState == kRead && mCaseTextField->is_null();
+                    }
                     if (textState == kRead) {
-                        equal = caseText == std::u16string_view(form.text->c_str(), form.text->length());
+                        equal = !caseNull && caseText == std::u16string_view(form.text->c_str(), form.text->length());
                         break;
                     }
                 }
                 std::unique_ptr<String> w = when->str_val(id, -1);
+                bool whenNull = !w || when->is_null();
                 std::unique_ptr<String> v = mCaseValue->str_val(id, -1);
-                equal = (w ? *w : String::sEmpty).compare(v ? *v : String::sEmpty) == 0;
+                equal = !whenNull && v && !mCaseValue->is_null() && w->compare(*v) == 0;
                 break;
             }
             default: break;

@@ -189,9 +189,26 @@ TEST(CaseForms, RefuseMismatchedParts) {
 }
 
 TEST(CaseForms, ChooseTheFirstMatchingBranch) {
+    // NULL equals no value: a NULL WHEN value or a NULL operand (each read
+    // as 0 or as the empty text) matches nothing.
     smart_ptr<ENode_Func_SimpleCase> zero = Simple(Int(0), {{Null(), Str("n")}});
     zero->Preprocess(nullptr);
-    EXPECT_EQ(TextOf(*zero), "n");  // the NULL constant reads 0
+    zero->llong_val(0);
+    EXPECT_TRUE(zero->is_null());
+    struct NullCase {
+        smart_ptr<I_ENode> operand;
+        smart_ptr<I_ENode> when;
+    } const nullCases[] = {
+        {Node(new Probe(I_ENode::kInt, 0, true)), Int(0)},
+        {Node(new Probe(I_ENode::kDouble, 0, true)), Dbl(0.0)},
+        {Node(new Probe(I_ENode::kString, 0, true)), Str("")},
+        {Str(""), Node(new Probe(I_ENode::kString, 0, true))},
+    };
+    for (NullCase const& n : nullCases) {
+        smart_ptr<ENode_Func_SimpleCase> c = Simple(n.operand, {{n.when, Str("matched")}}, Str("else"));
+        c->Preprocess(nullptr);
+        EXPECT_EQ(TextOf(*c), "else");
+    }
 
     smart_ptr<Probe> value(new Probe(I_ENode::kInt, 2));
     smart_ptr<Probe> unchosen(new Probe(I_ENode::kString));

@@ -159,9 +159,10 @@ TEST_F(FieldCellRuns, ExpressionsAndCaseBranchesReadInRuns) {
 }
 
 // A CASE on a text field compares the text where the field's run holds it:
-// over each text column, WHEN texts that some records hold (the empty one,
-// which NULLs read as, and texts of records in the first and the third
-// chunk) pick the same branches as reads value by value.
+// over each text column, WHEN texts that some records hold (texts of
+// records in the first and the third chunk) and the empty one, which NULLs
+// read as and must not match, pick the same branches as reads value by
+// value.
 TEST_F(FieldCellRuns, CaseOnATextComparesInTheRunAsValueByValue) {
     auto env = EnvOver({{"t", nullptr}});
     for (char const* column : {"s", "fs", "vs"}) {
@@ -188,11 +189,11 @@ TEST_F(FieldCellRuns, CaseOnATextComparesInTheRunAsValueByValue) {
         std::vector<int> hits(whens.size() + 1);
         for (RecID id = 1; id <= kRecords; ++id) {
             std::string text = Read(*plain, id);
-            auto at = std::find(whens.begin(), whens.end(), text == "<null>" ? "" : text);
-            want.push_back(at == whens.end() ? 0 : at - whens.begin() + 1);
+            auto at = std::find(whens.begin(), whens.end(), text);
+            want.push_back(text == "<null>" || at == whens.end() ? 0 : at - whens.begin() + 1);
             ++hits[static_cast<std::size_t>(want.back())];
         }
-        for (std::size_t i = 1; i < hits.size(); ++i) EXPECT_GT(hits[i], 0) << "WHEN " << i << " never held";
+        for (std::size_t i = 2; i < hits.size(); ++i) EXPECT_GT(hits[i], 0) << "WHEN " << i << " never held";
         std::vector<long long> got, gotInRun;
         for (RecID id = 1; id <= kRecords; ++id) got.push_back(n->llong_val(id));
         {

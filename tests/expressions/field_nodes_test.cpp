@@ -459,8 +459,8 @@ public:
 };
 
 // A simple CASE over a text field against text constants compares in the
-// field's buffer; it must choose as the comparison of Strings does, for
-// NULLs, empty and long texts, prefixes, letter case and characters beyond
+// field's buffer; it must choose as the comparison of Strings does (a NULL
+// matching no WHEN, not even the empty text), for NULLs, empty and long texts, prefixes, letter case and characters beyond
 // 16 bits, on a field of variable and of unlimited length.
 TEST_F(FieldNodeTypes, ASimpleCaseOnATextFieldChoosesAsTheStringComparisonDoes) {
     std::string const longText(300, 'x');
@@ -471,7 +471,7 @@ TEST_F(FieldNodeTypes, ASimpleCaseOnATextFieldChoosesAsTheStringComparisonDoes) 
         long long chosen;  // 1 + the matching WHEN, 0 for none
     };
     std::vector<Row> const rows = {
-        {"null", std::nullopt, 2}, {"empty", "", 2},         {"x", "x", 1},
+        {"null", std::nullopt, 0}, {"empty", "", 2},         {"x", "x", 1},
         {"X", "X", 0},             {"prefix", "xyz", 0},     {"xy", "xy", 5},
         {"long", longText, 3},     {"long + 1", longText + "x", 0},
         {"astral", whens[3], 4},   {"astral cut", "\xC3\xA9\xE2\x82\xAC", 0},

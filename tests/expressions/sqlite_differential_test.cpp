@@ -334,6 +334,32 @@ TEST_F(SqliteDifferential, ConditionalFormsAndCastsAnswerAsSqlite) {
     EXPECT_GT(nulls, 200);
 }
 
+// NULL equals no value in a simple CASE, on either side, as in SQLite.
+TEST_F(SqliteDifferential, ASimpleCaseWithANullMatchesNoWhen) {
+    Sqlite sqlite;
+    auto simple = [](smart_ptr<I_ENode> operand, smart_ptr<I_ENode> when) {
+        smart_ptr<ENode_Func_SimpleCase> c(new ENode_Func_SimpleCase);
+        c->put_CaseValue(operand);
+        c->AddWhen(when);
+        c->AddThen(Node(new ENode_Str("n")));
+        c->put_Else(Node(new ENode_Str("e")));
+        return smart_ptr<I_ENode>(c);
+    };
+    struct Case {
+        smart_ptr<I_ENode> node;
+        char const* sql;
+    } const cases[] = {
+        {simple(Node(new ENode_Int(0)), Node(new ENode_Null)), "CASE 0 WHEN NULL THEN 'n' ELSE 'e' END"},
+        {simple(Node(new ENode_Func_NullIf(Node(new ENode_Int(1)), Node(new ENode_Int(1)))), Node(new ENode_Int(0))),
+         "CASE NULLIF(1, 1) WHEN 0 THEN 'n' ELSE 'e' END"},
+        {simple(Node(new ENode_Str("")), Node(new ENode_Null)), "CASE '' WHEN NULL THEN 'n' ELSE 'e' END"},
+    };
+    for (Case const& c : cases) {
+        Answer ours = Evaluate(c.node);
+        EXPECT_TRUE(ours == sqlite.Select(c.sql)) << c.sql << ": " << Show(ours);
+    }
+}
+
 // ---- the differences the engine's rules make, one case each ----------------------------
 
 struct Difference {
@@ -374,15 +400,6 @@ TEST_F(SqliteDifferential, NamedDifferences) {
         {"NullIfIsNullWhenTheSecondIsNull",
          [] { return Node(new ENode_Func_NullIf(Node(new ENode_Int(5)), Node(new ENode_Null))); }, "nullif(5,NULL)",
          Null(), Int(5)},
-        {"SimpleCaseReadsANullWhenValueAsZero",
-         [] {
-             smart_ptr<ENode_Func_SimpleCase> c(new ENode_Func_SimpleCase);
-             c->put_CaseValue(Node(new ENode_Int(0)));
-             c->AddWhen(Node(new ENode_Null));
-             c->AddThen(Node(new ENode_Str("n")));
-             return smart_ptr<I_ENode>(c);
-         },
-         "CASE 0 WHEN NULL THEN 'n' END", Text("n"), Null()},
         {"CaseRefusesThenResultsOfAnotherType",
          [] {
              smart_ptr<ENode_Func_SearchedCase> c(new ENode_Func_SearchedCase);

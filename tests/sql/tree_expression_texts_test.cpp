@@ -27,6 +27,8 @@ TEST_F(TreeExpressionTexts, AgreeWithSqlite) {
         "CASE 1 + 1 WHEN 2 THEN 20 END * 2", "NULLIF(3, 3)", "NULLIF(3, 4)", "NULLIF('a', 'a')",
         "COALESCE(NULLIF(1, 1), 2)", "COALESCE(NULLIF(1, 1), NULLIF(2, 2), 3)", "COALESCE(NULLIF(1, 1), NULLIF(2, 2))",
         "CASE NULLIF(1, 1) WHEN 1 THEN 'x' ELSE 'y' END",
+        "CASE NULLIF(1, 1) WHEN NULLIF(2, 2) THEN 'match' ELSE 'none' END",
+        "CASE NULLIF(1, 1) WHEN 0 THEN 'match' ELSE 'none' END",
         // built-in functions
         "abs(-3)", "ABS(-3)", "abs(NULL)", "upper('abc')", "lower('ABC')", "length('abcd')", "ifnull(NULL, 'x')",
         "ifnull('y', 'x')", "substr('abcdef', 2, 3)", "replace('abcabc', 'b', 'x')", "trim('  x  ')",
@@ -72,10 +74,6 @@ TEST_F(TreeExpressionTexts, NamedDifferencesFromSqlite) {
         {"NULL + 1", "recognition: line 1:1: unexpected token: NULL"},
         // NULLIF is NULL when either operand is (SQLite: the first operand).
         {"NULLIF(5, NULLIF(1, 1))", "NULL"},
-        // A simple CASE compares values without their NULL flags: a NULL
-        // operand matches a NULL (or 0) WHEN value (SQLite: no match).
-        {"CASE NULLIF(1, 1) WHEN NULLIF(2, 2) THEN 'match' ELSE 'none' END", "text 'match'"},
-        {"CASE NULLIF(1, 1) WHEN 0 THEN 'match' ELSE 'none' END", "text 'match'"},
         // Aggregates have no node outside a query's grouping yet.
         {"COUNT(*)", "error 0xA000 aggregate COUNT(*)"},
         {"SUM(1)", "error 0xA000 aggregate SUM"},
