@@ -63,6 +63,9 @@ TEST(RowValueRules, AnInsertRowTakesNullDefaultAndEmptyCollections) {
                {"VALUES NULL ON", Values("(ROW_VALUE_EXPR \"null\")") + " | \"on\""},
                // Without parentheses ARRAY is only the empty one.
                {"VALUES ARRAY[1]", "Mismatched: line 1:14: expecting ']', found '1'"},
+               // In parentheses a non-empty array is a value.
+               {"VALUES (ARRAY[1], DEFAULT)", Values("(ROW_VALUE_EXPR {expr:ARRAY[1]} \"default\")")},
+               {"VALUES (NULL, ARRAY[])", Values("(ROW_VALUE_EXPR \"null\" \"array\")")},
                {"VALUES ROW()", "NoViableAlt: line 1:12: unexpected token: )"},
                // Inside parentheses DEFAULT stands only before ",", ")" or "[".
                {"VALUES (DEFAULT", "NoViableAlt: line 1:9: unexpected token: DEFAULT"},
