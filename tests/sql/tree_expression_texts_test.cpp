@@ -39,6 +39,9 @@ TEST_F(TreeExpressionTexts, AgreeWithSqlite) {
         "CASE WHEN NULLIF(1, 1) = 1 THEN 'x' ELSE 'y' END", "CASE WHEN 2 BETWEEN 1 AND 3 THEN 'in' END",
         "CASE WHEN 'abc' LIKE 'a%' THEN 1 ELSE 0 END", "CASE WHEN 3 IN (1, 2, 3) THEN 'yes' END",
         "CASE WHEN NULLIF(1, 1) IS NULL THEN 'null' END",
+        // casts
+        "CAST('42' AS INTEGER)", "CAST(2.5 AS DOUBLE) * 2", "CAST(7 AS VARCHAR(10)) || 'x'", "CAST(NULL AS INTEGER)",
+        "CAST('7' AS INTEGER) + CAST('0.5' AS DOUBLE)", "CAST(NULLIF(1, 1) AS VARCHAR(5))",
         // truth values as values
         "TRUE", "FALSE", "TRUE + 1",
     };
