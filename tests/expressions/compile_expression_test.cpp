@@ -59,6 +59,18 @@ protected:
         return CompileExpression(Table("t"), String(text), goods);
     }
 
+    // The text compiles, and its node gives for each record what SQLite's
+    // SELECT of `sqlite` (of the same text when null) gives.
+    void ExpectAsSqlite(char const* text, char const* sqlite = nullptr) {
+        SCOPED_TRACE(text);
+        smart_ptr<I_ENode> node = Compile(text);
+        if (!node) {
+            ADD_FAILURE() << "no tree";
+            return;
+        }
+        EXPECT_EQ(Values(*node), peer.Select(std::string("SELECT ") + (sqlite ? sqlite : text) + " FROM t"));
+    }
+
     // The node's value for each record as SQLite prints it, sorted as the
     // peer's rows are.
     static std::vector<std::string> Values(I_ENode& node) {
@@ -88,12 +100,7 @@ TEST_F(GrammarCompiling, EachTextEvaluatesAsSqliteDoes) {
         "NOT a > 0", "NOT a = b", "a > 0 AND b > 0", "a > 0 OR b > 0", "a > 0 AND b > 0 OR s = 'x'",
         "NOT a < 0 OR b = 5", "a > 0 AND NOT b <= 4 OR s = 'y'", "t.a + t.b", "1 + 2 * 3", "7 > 2",
     };
-    for (char const* text : texts) {
-        SCOPED_TRACE(text);
-        smart_ptr<I_ENode> node = Compile(text);
-        ASSERT_TRUE(node);
-        EXPECT_EQ(Values(*node), peer.Select(std::string("SELECT ") + text + " FROM t"));
-    }
+    for (char const* text : texts) ExpectAsSqlite(text);
 }
 
 TEST_F(GrammarCompiling, FormulasComeBackBareAndConditionsAsPredicates) {
@@ -156,12 +163,8 @@ TEST_F(GrammarCompiling, CastsSubscriptsCallsAndCaseHaveTheirNodes) {
         ASSERT_TRUE(node && other);
         EXPECT_EQ(Values(*node), Values(*other));
     }
-    for (char const* text : {"abs(a)", "CASE WHEN a > 0 THEN 1 END", "CAST(a AS int)", "NULLIF(a, 0)", "TRIM(s)"}) {
-        SCOPED_TRACE(text);
-        smart_ptr<I_ENode> node = Compile(text);
-        ASSERT_TRUE(node);
-        EXPECT_EQ(Values(*node), peer.Select(std::string("SELECT ") + text + " FROM t"));
-    }
+    for (char const* text : {"abs(a)", "CASE WHEN a > 0 THEN 1 END", "CAST(a AS int)", "NULLIF(a, 0)", "TRIM(s)"})
+        ExpectAsSqlite(text);
     for (char const* text : {"a[1]", "-a[1]"}) {
         SCOPED_TRACE(text);
         smart_ptr<I_ENode> node = Compile(text);
@@ -246,15 +249,7 @@ TEST_F(GrammarCompiling, PredicatesAndParenthesisedConditionsEvaluateAsSqliteDoe
         "(a > 0 OR b > 0) AND s <> 'x'", "NOT (a > 0)", "NOT (a > 0 AND b > 0)", "(a = 3) OR (b = 0)",
         "((a > 0))", "(a > 0) = (b > 0)", "(b > 4) IS FALSE", "(b > 4) IS NOT FALSE",
     };
-    for (char const* text : texts) {
-        SCOPED_TRACE(text);
-        smart_ptr<I_ENode> node = Compile(text);
-        if (!node) {
-            ADD_FAILURE() << "no tree";
-            continue;
-        }
-        EXPECT_EQ(Values(*node), peer.Select(std::string("SELECT ") + text + " FROM t"));
-    }
+    for (char const* text : texts) ExpectAsSqlite(text);
     // ILIKE matches as the field's collation compares: a field without one
     // compares by code units, as LIKE does (SQLite has no ILIKE).
     struct Pair {
@@ -262,12 +257,7 @@ TEST_F(GrammarCompiling, PredicatesAndParenthesisedConditionsEvaluateAsSqliteDoe
         char const* sqlite;
     } const pairs[] = {{"s ILIKE 'a%'", "s LIKE 'a%'"}, {"s NOT ILIKE 'x'", "s NOT LIKE 'x'"},
                        {"s ILIKE 'y' OR a IS NULL", "s LIKE 'y' OR a IS NULL"}, {"s ILIKE 'A%'", "0 * length(s)"}};
-    for (Pair const& p : pairs) {
-        SCOPED_TRACE(p.ours);
-        smart_ptr<I_ENode> node = Compile(p.ours);
-        ASSERT_TRUE(node);
-        EXPECT_EQ(Values(*node), peer.Select(std::string("SELECT ") + p.sqlite + " FROM t"));
-    }
+    for (Pair const& p : pairs) ExpectAsSqlite(p.ours, p.sqlite);
 }
 
 // CASE, COALESCE and calls of built-in functions, alone and inside
@@ -281,15 +271,7 @@ TEST_F(GrammarCompiling, ConditionalsAndCallsEvaluateAsSqliteDoes) {
         "length(s) BETWEEN 1 AND 2", "upper(s)", "lower(s) = s", "coalesce(a, 0) IN (3, 7)",
         "CASE WHEN a < 0 THEN -a ELSE a END * 2",
     };
-    for (char const* text : texts) {
-        SCOPED_TRACE(text);
-        smart_ptr<I_ENode> node = Compile(text);
-        if (!node) {
-            ADD_FAILURE() << "no tree";
-            continue;
-        }
-        EXPECT_EQ(Values(*node), peer.Select(std::string("SELECT ") + text + " FROM t"));
-    }
+    for (char const* text : texts) ExpectAsSqlite(text);
 }
 
 // Calculated fields whose formulas hold CASE, calls and predicates compute
