@@ -164,7 +164,8 @@ struct Generator {
     }
     Expr DateLeaf() {
         int y = 1900 + Pick(200), m = 1 + Pick(12), d = 1 + Pick(28);
-        char text[32];
+        // Room for any three ints, so the compiler sees no truncation.
+        char text[40];
         std::snprintf(text, sizeof text, "%04d-%02d-%02d", y, m, d);
         smart_ptr<ENode_TypeDef> to(new ENode_TypeDef);
         to->mDataType = 16;
