@@ -6,6 +6,7 @@
 
 #include <antlr/ASTFactory.hpp>
 
+#include "ZSQL_TreeParser.hpp"
 #include "expressions/iso_database_test.h"
 #include "sql/grammar/token_types.h"
 #include "tree_walk_support.h"
@@ -79,6 +80,16 @@ TEST_F(TreeOperatorRules, HandBuiltTrees) {
     for (auto const& c : kCases) {
         EXPECT_EQ(OutcomeOfTree(c.tree, Ex()), c.outcome) << c.what;
     }
+}
+
+// The tree builder's vocabulary is the parser's and CONST_BIT after it.
+TEST(TreeParserClass, TokenTable) {
+    ZSQL_TreeParser walker;
+    EXPECT_EQ(walker.getNumTokens(), 718);
+    EXPECT_STREQ(walker.getTokenName(717), "CONST_BIT");
+    EXPECT_STREQ(walker.getTokenName(tok::EXPR), "EXPR");
+    EXPECT_STREQ(walker.getTokenName(tok::LITERAL_case), "\"case\"");
+    EXPECT_EQ(walker.getTokenName(718), nullptr);
 }
 
 }  // namespace
