@@ -87,13 +87,17 @@ std::uint64_t LoadCell(char const* bytes) {
 
 
 // Marks in `out` the records of `records` less the NULL ones whose cell
-// equals the key; answers the number marked. The cells are compared where
-// they lie (a memory file's bytes or the cache's pages). A large scan is
-// cut into page-aligned ranges of the file, one a worker task: a page holds
-// whole result words, so each task writes words of its own. Cells past the
-// file's end read as zero bytes, as new cells are.
-RecID ScanEqualCells(I_LogicalFile& file, unsigned width, std::uint64_t key, BitSet const& records,
-                     BitSet const* nulls, std::uint64_t* out) {
+// passes `match`; answers the number marked. match(cells, words, selected
+// words, null words or null, null words left, out words) tests the cells of
+// `words` result words and answers how many it marked. The cells are
+// tested where they lie (a memory file's bytes or the cache's pages). A
+// large scan is cut into page-aligned ranges of the file, one a worker
+// task: a page holds whole result words, so each task writes words of its
+// own. Cells past the file's end read as zero bytes, as new cells are:
+// they pass when `zeroPasses`.
+template <class Match>
+RecID ScanCellsInParts(I_LogicalFile& file, unsigned width, BitSet const& records, BitSet const* nulls,
+                       std::uint64_t* out, bool zeroPasses, Match const& matchCells) {
     std::uint64_t const* sel = records.get_Words();
     std::size_t wordCount = records.get_WordCount();
     std::uint64_t const* nullWords = nulls ? nulls->get_Words() : nullptr;
@@ -106,8 +110,8 @@ RecID ScanEqualCells(I_LogicalFile& file, unsigned width, std::uint64_t key, Bit
     std::uint64_t wordBytes = 64 * std::uint64_t(width);
     auto match = [&](char const* cells, std::size_t firstWord, std::size_t words) -> std::uint64_t {
         std::size_t nullsLeft = firstWord < nullCount ? nullCount - firstWord : 0;
-        return cellmatch::MatchEqual(cells, width, key, words, sel + firstWord,
-                                     nullWords ? nullWords + firstWord : nullptr, nullsLeft, out + firstWord);
+        return matchCells(cells, words, sel + firstWord, nullWords ? nullWords + firstWord : nullptr, nullsLeft,
+                          out + firstWord);
     };
     std::size_t parts = ParallelPartsFor((last - first) * 64, gFieldScan_CellsPerTask.load());
     std::vector<std::uint64_t> counts(parts, 0);
@@ -132,7 +136,7 @@ RecID ScanEqualCells(I_LogicalFile& file, unsigned width, std::uint64_t key, Bit
     for (std::uint64_t c : counts) found += c;
     std::size_t done = *std::max_element(ends.begin(), ends.end());
     // Words past the file's end: every cell is zero.
-    if (key == 0) {
+    if (zeroPasses) {
         for (std::size_t w = done; w < last; ++w) {
             std::uint64_t mask = sel[w];
             if (w < nullCount) mask &= ~nullWords[w];
@@ -143,30 +147,100 @@ RecID ScanEqualCells(I_LogicalFile& file, unsigned width, std::uint64_t key, Bit
     return static_cast<RecID>(found);
 }
 
+RecID ScanEqualCells(I_LogicalFile& file, unsigned width, std::uint64_t key, BitSet const& records,
+                     BitSet const* nulls, std::uint64_t* out) {
+    return ScanCellsInParts(file, width, records, nulls, out, key == 0,
+                            [&](char const* cells, std::size_t words, std::uint64_t const* sel,
+                                std::uint64_t const* nullWords, std::size_t nullsLeft, std::uint64_t* to) {
+                                return cellmatch::MatchEqual(cells, width, key, words, sel, nullWords, nullsLeft, to);
+                            });
+}
+
+// Whether the sorted keys hold the key: a search without branches on the
+// comparisons, which a scan's random cells would mispredict.
+bool SortedKeysHold(std::uint64_t const* keys, std::size_t n, std::uint64_t key) {
+    std::uint64_t const* at = keys;
+    while (n > 1) {
+        std::size_t half = n / 2;
+        at = at[half] <= key ? at + half : at;
+        n -= half;
+    }
+    return *at == key;
+}
+
+// As ScanEqualCells for a cell equal to any of the sorted keys (not empty).
+template <class Cell>
+RecID ScanCellsInKeys(I_LogicalFile& file, std::vector<std::uint64_t> const& keys, BitSet const& records,
+                      BitSet const* nulls, std::uint64_t* out) {
+    bool zeroPasses = keys.front() == 0;
+    return ScanCellsInParts(
+        file, sizeof(Cell), records, nulls, out, zeroPasses,
+        [&](char const* cells, std::size_t words, std::uint64_t const* sel, std::uint64_t const* nullWords,
+            std::size_t nullsLeft, std::uint64_t* to) {
+            std::uint64_t found = 0;
+            for (std::size_t w = 0; w < words; ++w) {
+                std::uint64_t mask = sel[w];
+                if (w < nullsLeft) mask &= ~nullWords[w];
+                std::uint64_t hits = 0;
+                char const* word = cells + w * 64 * sizeof(Cell);
+                while (mask) {
+                    int bit = std::countr_zero(mask);
+                    mask &= mask - 1;
+                    std::uint64_t cell = LoadCell<Cell>(word + bit * sizeof(Cell));
+                    if (SortedKeysHold(keys.data(), keys.size(), cell)) hits |= std::uint64_t(1) << bit;
+                }
+                to[w] |= hits;
+                found += static_cast<std::uint64_t>(std::popcount(hits));
+            }
+            return found;
+        });
+}
+
 }  // namespace
 
 bool Field_Imp::ScanCells_(BitSet const& records, Predicate_Field const& predicate, bool skipNulls,
                            BitSet& result) const {
     I_Value const* x = predicate.get_EqualValue();
+    ValueList const* list = x ? nullptr : predicate.get_EqualValues();
+    if (x ? x->get_IsNull() : !list || list->empty()) return false;
     I_LogicalFile* file = mpStorage ? mpStorage->get_File() : nullptr;
-    if (!x || x->get_IsNull() || !file || !mpStorageMaster || !mpStorageMaster->get_HasPlainCells()) return false;
-    if (!skipNulls || file->get_NeedByteSwap() || x->get_Type() != get_Type() || !IsIntegerType(get_Type()))
-        return false;
+    if (!file || !mpStorageMaster || !mpStorageMaster->get_HasPlainCells()) return false;
+    if (!skipNulls || file->get_NeedByteSwap() || !IsIntegerType(get_Type())) return false;
+    if (x && x->get_Type() != get_Type()) return false;
+    if (list)
+        for (auto const& item : *list)
+            if (!item || item->get_IsNull() || item->get_Type() != get_Type()) return false;
     if (result.get_MaxValue() < records.get_MaxValue()) return false;
+    std::uint32_t w = mpValue->get_StorageSize();
+    if (w != 1 && w != 2 && w != 4 && w != 8) return false;
+    auto image = [w](I_Value const& v) -> std::uint64_t {
+        switch (w) {
+            case 1: return static_cast<std::uint8_t>(*v.begin());
+            case 2: return LoadCell<std::uint16_t>(v.begin());
+            case 4: return LoadCell<std::uint32_t>(v.begin());
+            default: return LoadCell<std::uint64_t>(v.begin());
+        }
+    };
     // NULL records never match; the rest are equal exactly when their cells
     // are, byte for byte, for integer values.
     smart_ptr<BitSet> nulls = mpStorageMaster->FindNulls();
-    std::uint32_t w = mpValue->get_StorageSize();
-    if (w != 1 && w != 2 && w != 4 && w != 8) return false;
     auto* out = reinterpret_cast<std::uint64_t*>(result.get_BitsArray());
-    std::uint64_t key = 0;
-    switch (w) {
-        case 1: key = static_cast<std::uint8_t>(*x->begin()); break;
-        case 2: key = LoadCell<std::uint16_t>(x->begin()); break;
-        case 4: key = LoadCell<std::uint32_t>(x->begin()); break;
-        default: key = LoadCell<std::uint64_t>(x->begin()); break;
+    RecID found = 0;
+    if (x) {
+        found = ScanEqualCells(*file, w, image(*x), records, nulls.get(), out);
+    } else {
+        std::vector<std::uint64_t> keys;
+        keys.reserve(list->size());
+        for (auto const& item : *list) keys.push_back(image(*item));
+        std::sort(keys.begin(), keys.end());
+        keys.erase(std::unique(keys.begin(), keys.end()), keys.end());
+        switch (w) {
+            case 1: found = ScanCellsInKeys<std::uint8_t>(*file, keys, records, nulls.get(), out); break;
+            case 2: found = ScanCellsInKeys<std::uint16_t>(*file, keys, records, nulls.get(), out); break;
+            case 4: found = ScanCellsInKeys<std::uint32_t>(*file, keys, records, nulls.get(), out); break;
+            default: found = ScanCellsInKeys<std::uint64_t>(*file, keys, records, nulls.get(), out); break;
+        }
     }
-    RecID found = ScanEqualCells(*file, w, key, records, nulls.get(), out);
     result.put_ItemCount(found);
     mStatistics.counters[Field_Statistics::kReads] += records.get_Count();
     return true;

@@ -17,6 +17,9 @@ public:
     // The value an equality predicate looks for, else null: lets a scan
     // compare cells in blocks.
     virtual I_Value const* get_EqualValue() const { return nullptr; }
+    // The values a predicate of "one of these values" looks for, none of
+    // them NULL or a text, else null: lets a scan compare cells in blocks.
+    virtual ValueList const* get_EqualValues() const { return nullptr; }
     // True when the predicate answers for a text from its UTF-16 units
     // alone, through TestUnits, the same on any thread: lets a scan test
     // stored texts where they lie, on worker tasks.
@@ -53,6 +56,9 @@ public:
     explicit SortedValues(ValueList values);
     // Whether v compares equal to an item.
     bool Contains(I_Value const& v) const;
+    // The items that are neither NULL nor texts, in order; null when there
+    // are others.
+    ValueList const* get_OrderedOnly() const { return mApart.empty() ? &mValues : nullptr; }
 
 private:
     ValueList mValues;
@@ -63,6 +69,7 @@ class Predicate_Field_Equal_Values : public Predicate_Field {
 public:
     explicit Predicate_Field_Equal_Values(ValueList values) : mValues(std::move(values)) {}
     bool operator()(I_Value const& v) const override { return mValues.Contains(v); }
+    ValueList const* get_EqualValues() const override { return mValues.get_OrderedOnly(); }
 
 private:
     SortedValues mValues;

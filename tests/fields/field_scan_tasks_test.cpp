@@ -1,5 +1,5 @@
 // A scan of plain integer cells split across worker tasks gives the set one
-// thread gives, and the record-by-record scan gives: for every cell width,
+// thread gives, for one value and for a list of values: for every cell width,
 // with NULLs, a selection, deleted records and cells past the file's end, on
 // cached disk files and on memory files, with fewer workers than the
 // machine's cores and with more.
@@ -60,6 +60,30 @@ TEST_P(FieldScanTasks, SplitScanFindsWhatOneThreadFinds) {
                     EXPECT_EQ(Records(split), one) << type << " key " << key << " threads " << threads;
                     EXPECT_EQ(split ? split->get_Count() : 0, one.size());
                 }
+            }
+        }
+        // A list: the union of its values' scans, split or not.
+        ValueList list;
+        for (int key : {12, 0, 5, 12}) {
+            v->put_LLong(key);
+            list.push_back(v->Clone(true));
+        }
+        for (smart_ptr<BitSet> s : {smart_ptr<BitSet>(), sel}) {
+            std::set<RecID> any;
+            for (int key : {0, 5, 12}) {
+                v->put_LLong(key);
+                std::set<RecID> one = Records(f->FindValue(v, s));
+                any.insert(one.begin(), one.end());
+            }
+            ValueList items = list;
+            EXPECT_EQ(Records(f->FindValues(items, s)), any) << type << " nullable " << nullable;
+            unsigned cores = std::max(1u, std::thread::hardware_concurrency());
+            for (unsigned threads : {2u, 2 * cores + 1}) {
+                ScanWorkers workers(gFieldScan_CellsPerTask, 1024, threads);
+                items = list;
+                smart_ptr<BitSet> split = f->FindValues(items, s);
+                EXPECT_EQ(Records(split), any) << type << " nullable " << nullable << " threads " << threads;
+                EXPECT_EQ(split ? split->get_Count() : 0, any.size());
             }
         }
     }

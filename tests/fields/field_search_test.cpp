@@ -6,6 +6,7 @@
 #include <functional>
 #include <random>
 #include <set>
+#include <vector>
 
 #include "fields/explain_spy.h"
 #include "fields/field_fixture.h"
@@ -270,8 +271,9 @@ TEST_F(FieldTest, PseudoFieldsAnswerPerRecord) {
 namespace orx::test {
 namespace {
 
-// The block scan of plain integer cells agrees with the record-by-record
-// scan of the list search, for every cell width, with and without a selection.
+// The block scans of plain integer cells (one value, a list of values)
+// find what the written values say, for every cell width, with and without
+// a selection, with NULLs, deleted records and cells never written.
 TEST_F(FieldTest, BlockScanOfCellsAgreesWithTheRecordScan) {
     std::uint32_t const types[] = {kTypeByte, kTypeShort, kTypeLong, kTypeLLong, kTypeMoney};
     constexpr RecID kRows = 20000;
@@ -290,14 +292,46 @@ TEST_F(FieldTest, BlockScanOfCellsAgreesWithTheRecordScan) {
         }
         smart_ptr<BitSet> sel(new BitSet(kRows));
         sel->IncludeRange(60, 17000);
+        // What the writes above leave: the records of `keys` in the selection.
+        auto written = [&](std::set<long long> const& keys, smart_ptr<BitSet> const& s) {
+            std::set<RecID> out;
+            for (RecID r = 1; r <= kRows; ++r) {
+                if (r == 64 || r == 16385 || (s && !s->Contains(r))) continue;
+                // A nullable field's cells never written are NULL.
+                if (nullable && (r > kRows - 10 || r % 17 == 0)) continue;
+                long long value = r <= kRows - 10 ? static_cast<long long>((r * 2654435761u) % 13) : 0;
+                if (keys.count(value)) out.insert(r);
+            }
+            return out;
+        };
         for (int key : {0, 5, 12, 99}) {
             v->put_LLong(key);
             ValueList list{v->Clone(true)};
             for (smart_ptr<BitSet> s : {smart_ptr<BitSet>(), sel}) {
                 std::set<RecID> fast = Records(f->FindValue(v, s));
-                std::set<RecID> slow = Records(f->FindValues(list, s));
-                EXPECT_EQ(fast, slow) << type << " key " << key;
-                EXPECT_FALSE(fast.count(64) || fast.count(16385));
+                EXPECT_EQ(fast, Records(f->FindValues(list, s))) << type << " key " << key;
+                EXPECT_EQ(fast, written({key}, s)) << type << " key " << key;
+            }
+        }
+        // Lists: with and without 0 (the cells never written), repeated
+        // items, items no record holds, every value; the selection holds
+        // live records only.
+        smart_ptr<BitSet> live(new BitSet(kRows));
+        live->IncludeRange(60, 63);
+        live->IncludeRange(65, 16384);
+        live->IncludeRange(16386, 17000);
+        std::vector<std::vector<long long>> const lists = {
+            {5, 0}, {12, 5, 5, 99}, {99, 100}, {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12}, {7}};
+        for (auto const& keys : lists) {
+            ValueList list;
+            for (long long k : keys) {
+                v->put_LLong(k);
+                list.push_back(v->Clone(true));
+            }
+            for (smart_ptr<BitSet> s : {smart_ptr<BitSet>(), live}) {
+                ValueList items = list;
+                EXPECT_EQ(Records(f->FindValues(items, s)), written({keys.begin(), keys.end()}, s))
+                    << type << " nullable " << nullable << " list of " << keys.size() << " selection " << bool(s);
             }
         }
     }
