@@ -102,8 +102,8 @@ TEST_F(TreeLiteralReferenceRules, ColumnReferences) {
         {"COLUMN_REFERENCE(DELIMITED:my price)", "my price |0"},
     };
     for (auto const& c : kCases) {
-        std::string spec = std::string("EXPR(") + c.tree + ")";
-        EXPECT_EQ(Reference(WalkExpression(TreeOf(spec), Ex())), c.reference) << c.tree;
+        std::string treeText = std::string("EXPR(") + c.tree + ")";
+        EXPECT_EQ(Reference(WalkExpression(TreeOf(treeText), Ex())), c.reference) << c.tree;
     }
     struct Refused {
         char const* tree;

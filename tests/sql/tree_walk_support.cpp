@@ -62,7 +62,7 @@ antlr::RefAST Parsed(std::string const& text) {
     return factory->dupTree(parser.getAST());
 }
 
-antlr::RefAST ParseSpec(antlr::ASTFactory& f, std::string const& spec, std::size_t& at);
+antlr::RefAST ParseTreeText(antlr::ASTFactory& f, std::string const& treeText, std::size_t& at);
 
 // "left op right" (blank-separated, the operands expression texts) as the
 // tree a search condition of one comparison has.
@@ -71,34 +71,34 @@ antlr::RefAST ComparisonTree(antlr::ASTFactory& f, std::string const& text) {
     std::size_t second = text.find(' ', first + 1);
     if (first == std::string::npos || second == std::string::npos)
         throw std::invalid_argument("no comparison: " + text);
-    std::string spec = "PRED_BOOL_OR(PRED_BOOL_AND(PRED_BOOL_NOT(PRED_BOOL_TEST(PRED_COMPARE(" +
+    std::string treeText = "PRED_BOOL_OR(PRED_BOOL_AND(PRED_BOOL_NOT(PRED_BOOL_TEST(PRED_COMPARE(" +
                        text.substr(first + 1, second - first - 1) + ", ROW_VALUE_EXPR({e:" + text.substr(0, first) +
                        "}), ROW_VALUE_EXPR({e:" + text.substr(second + 1) + "}))))))";
     std::size_t at = 0;
-    return ParseSpec(f, spec, at);
+    return ParseTreeText(f, treeText, at);
 }
 
-antlr::RefAST ParseSpec(antlr::ASTFactory& f, std::string const& spec, std::size_t& at) {
+antlr::RefAST ParseTreeText(antlr::ASTFactory& f, std::string const& treeText, std::size_t& at) {
     auto stop = [&](char c) { return c == '(' || c == ')' || c == ',' || c == ':'; };
-    while (at < spec.size() && spec[at] == ' ') ++at;
-    if (at < spec.size() && spec[at] == '{') {
-        std::size_t close = spec.find('}', at);
-        if (close == std::string::npos || (spec.compare(at + 1, 2, "e:") != 0 && spec.compare(at + 1, 2, "c:") != 0))
-            throw std::invalid_argument("bad {...} in " + spec);
-        bool const condition = spec[at + 1] == 'c';
-        std::string const inner = spec.substr(at + 3, close - at - 3);
+    while (at < treeText.size() && treeText[at] == ' ') ++at;
+    if (at < treeText.size() && treeText[at] == '{') {
+        std::size_t close = treeText.find('}', at);
+        if (close == std::string::npos || (treeText.compare(at + 1, 2, "e:") != 0 && treeText.compare(at + 1, 2, "c:") != 0))
+            throw std::invalid_argument("bad {...} in " + treeText);
+        bool const condition = treeText[at + 1] == 'c';
+        std::string const inner = treeText.substr(at + 3, close - at - 3);
         at = close + 1;
         return condition ? ComparisonTree(f, inner) : Parsed(inner);
     }
     std::size_t start = at;
-    while (at < spec.size() && !stop(spec[at])) ++at;
-    std::string name = spec.substr(start, at - start);
+    while (at < treeText.size() && !stop(treeText[at])) ++at;
+    std::string name = treeText.substr(start, at - start);
     while (!name.empty() && name.back() == ' ') name.pop_back();
     std::string text = name;
-    if (at < spec.size() && spec[at] == ':') {
+    if (at < treeText.size() && treeText[at] == ':') {
         start = ++at;
-        while (at < spec.size() && spec[at] != '(' && spec[at] != ')' && spec[at] != ',') ++at;
-        text = spec.substr(start, at - start);
+        while (at < treeText.size() && treeText[at] != '(' && treeText[at] != ')' && treeText[at] != ',') ++at;
+        text = treeText.substr(start, at - start);
     }
     int type = 0;
     if (!name.empty() && name[0] == '#') {
@@ -109,15 +109,15 @@ antlr::RefAST ParseSpec(antlr::ASTFactory& f, std::string const& spec, std::size
         type = found->second;
     }
     antlr::RefAST node = f.create(type, text);
-    if (at < spec.size() && spec[at] == '(') {
+    if (at < treeText.size() && treeText[at] == '(') {
         ++at;
         for (;;) {
-            node->addChild(ParseSpec(f, spec, at));
-            if (at < spec.size() && spec[at] == ',') {
+            node->addChild(ParseTreeText(f, treeText, at));
+            if (at < treeText.size() && treeText[at] == ',') {
                 ++at;
                 continue;
             }
-            if (at >= spec.size() || spec[at] != ')') throw std::invalid_argument("unclosed " + name);
+            if (at >= treeText.size() || treeText[at] != ')') throw std::invalid_argument("unclosed " + name);
             ++at;
             break;
         }
@@ -127,19 +127,19 @@ antlr::RefAST ParseSpec(antlr::ASTFactory& f, std::string const& spec, std::size
 
 }  // namespace
 
-antlr::RefAST TreeOf(std::string const& spec) {
+antlr::RefAST TreeOf(std::string const& treeText) {
     static antlr::ASTFactory* factory = [] {
         auto* f = new antlr::ASTFactory();
         f->setMaxNodeType(kTreeTokenCount);
         return f;
     }();
     std::size_t at = 0;
-    antlr::RefAST first = ParseSpec(*factory, spec, at);
+    antlr::RefAST first = ParseTreeText(*factory, treeText, at);
     // Top-level siblings: "if, cond, a, b".
     antlr::RefAST last = first;
-    while (at < spec.size() && spec[at] == ',') {
+    while (at < treeText.size() && treeText[at] == ',') {
         ++at;
-        antlr::RefAST next = ParseSpec(*factory, spec, at);
+        antlr::RefAST next = ParseTreeText(*factory, treeText, at);
         last->setNextSibling(next);
         last = next;
     }

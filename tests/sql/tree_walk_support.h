@@ -25,7 +25,7 @@ ENodeRef BuildExpression(std::string const& text, I_DatabaseEx* db);
 // {e:text} stands for the tree the grammar's expr rule makes of the text,
 // {c:left op right} for the tree of a condition of one comparison. Top-level siblings are written
 // one after another: "if, {c:1 < 2}, {e:1}, null".
-antlr::RefAST TreeOf(std::string const& spec);
+antlr::RefAST TreeOf(std::string const& treeText);
 
 // The tree builder's expr rule over a tree made by hand.
 ENodeRef WalkExpression(antlr::RefAST tree, I_DatabaseEx* db);

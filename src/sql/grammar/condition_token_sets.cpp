@@ -62,16 +62,8 @@ TypeSet const& ConditionFollow() {
          tok::LITERAL_cross, tok::LITERAL_where, tok::LITERAL_group, tok::LITERAL_having, tok::LITERAL_select,
          tok::LITERAL_into, tok::LITERAL_order, tok::LITERAL_union, tok::LITERAL_except, tok::LITERAL_intersect,
          tok::LITERAL_table, tok::LITERAL_link, tok::LITERAL_descendants, tok::LITERAL_ascendants,
-         tok::LITERAL_ancestors, tok::LITERAL_brothers, tok::LITERAL_limit, tok::LITERAL_do,
-         // the words that begin a statement
-         tok::LITERAL_set, tok::LITERAL_begin, tok::LITERAL_commit, tok::LITERAL_rollback, tok::LITERAL_create,
-         tok::LITERAL_drop, tok::LITERAL_alter, tok::LITERAL_delete, tok::LITERAL_update, tok::LITERAL_grant,
-         tok::LITERAL_keyvalue, tok::LITERAL_revoke, tok::LITERAL_get, tok::LITERAL_merge, tok::LITERAL_unlink,
-         tok::LITERAL_call, tok::LITERAL_use, tok::LITERAL_report, tok::LITERAL_backup, tok::LITERAL_diagnose,
-         tok::LITERAL_clone, tok::LITERAL_convert, tok::LITERAL_copy, tok::LITERAL_print, tok::LITERAL_show,
-         tok::LITERAL_compact, tok::LITERAL_defragment, tok::LITERAL_repair, tok::LITERAL_reindex,
-         tok::LITERAL___mail, tok::LITERAL_subscribe, tok::LITERAL_unsubscribe, tok::LITERAL_notify,
-         tok::LITERAL_register, tok::LITERAL_unregister});
+         tok::LITERAL_ancestors, tok::LITERAL_brothers, tok::LITERAL_limit, tok::LITERAL_do},
+        StatementWords());
     return set;
 }
 

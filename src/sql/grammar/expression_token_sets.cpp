@@ -1,5 +1,6 @@
 #include "sql/grammar/expression_token_sets.h"
 
+#include "sql/grammar/token_sets.h"
 #include "sql/grammar/token_type_set.h"
 #include "sql/grammar/token_types.h"
 
@@ -47,21 +48,6 @@ TypeSet const& ExpressionStart() {
          // XML
          tok::LITERAL_xmlelement, tok::LITERAL_xmlforest},
         PrimaryStart());
-    return set;
-}
-
-// The words that begin a statement other than a query.
-TypeSet const& StatementWords() {
-    static TypeSet const set = Make({
-        tok::LITERAL_set,      tok::LITERAL_begin,    tok::LITERAL_commit,     tok::LITERAL_rollback,
-        tok::LITERAL_create,   tok::LITERAL_drop,     tok::LITERAL_alter,      tok::LITERAL_delete,
-        tok::LITERAL_update,   tok::LITERAL_grant,    tok::LITERAL_keyvalue,   tok::LITERAL_revoke,
-        tok::LITERAL_get,      tok::LITERAL_merge,    tok::LITERAL_unlink,     tok::LITERAL_call,
-        tok::LITERAL_use,      tok::LITERAL_report,   tok::LITERAL_backup,     tok::LITERAL_diagnose,
-        tok::LITERAL_clone,    tok::LITERAL_convert,  tok::LITERAL_copy,       tok::LITERAL_print,
-        tok::LITERAL_show,     tok::LITERAL_compact,  tok::LITERAL_defragment, tok::LITERAL_repair,
-        tok::LITERAL_reindex,  tok::LITERAL___mail,   tok::LITERAL_subscribe,  tok::LITERAL_unsubscribe,
-        tok::LITERAL_notify,   tok::LITERAL_register, tok::LITERAL_unregister});
     return set;
 }
 

@@ -4,6 +4,21 @@
 #include "sql/grammar/token_types.h"
 
 namespace orx::zsql {
+
+TypeSet const& StatementWords() {
+    static TypeSet const set = MakeTypeSet({
+        tok::LITERAL_set,      tok::LITERAL_begin,    tok::LITERAL_commit,     tok::LITERAL_rollback,
+        tok::LITERAL_create,   tok::LITERAL_drop,     tok::LITERAL_alter,      tok::LITERAL_delete,
+        tok::LITERAL_update,   tok::LITERAL_grant,    tok::LITERAL_keyvalue,   tok::LITERAL_revoke,
+        tok::LITERAL_get,      tok::LITERAL_merge,    tok::LITERAL_unlink,     tok::LITERAL_call,
+        tok::LITERAL_use,      tok::LITERAL_report,   tok::LITERAL_backup,     tok::LITERAL_diagnose,
+        tok::LITERAL_clone,    tok::LITERAL_convert,  tok::LITERAL_copy,       tok::LITERAL_print,
+        tok::LITERAL_show,     tok::LITERAL_compact,  tok::LITERAL_defragment, tok::LITERAL_repair,
+        tok::LITERAL_reindex,  tok::LITERAL___mail,   tok::LITERAL_subscribe,  tok::LITERAL_unsubscribe,
+        tok::LITERAL_notify,   tok::LITERAL_register, tok::LITERAL_unregister});
+    return set;
+}
+
 namespace {
 
 TypeSet Make(std::initializer_list<int> types, TypeSet set = {}) { return MakeTypeSet(types, set); }
@@ -11,19 +26,11 @@ bool In(TypeSet const& set, int type) { return InTypeSet(set, type); }
 
 TypeSet const& StartSet() {
     static TypeSet const set =
-        Make({tok::LITERAL_set,         tok::LITERAL_begin,      tok::LITERAL_commit,     tok::LITERAL_rollback,
-              tok::IDENTIFIER,          tok::DELIMITED,          tok::LEFT_PAREN,         tok::LITERAL_with,
-              tok::LITERAL_new,         tok::LITERAL_old,        tok::LITERAL_insert,     tok::LITERAL_truncate,
-              tok::LITERAL_values,      tok::LITERAL_select,     tok::LITERAL_table,      tok::LITERAL_link,
-              tok::LITERAL_descendants, tok::LITERAL_ascendants, tok::LITERAL_ancestors,  tok::LITERAL_brothers,
-              tok::LITERAL_create,      tok::LITERAL_drop,       tok::LITERAL_alter,      tok::LITERAL_delete,
-              tok::LITERAL_update,      tok::LITERAL_grant,      tok::LITERAL_keyvalue,   tok::LITERAL_revoke,
-              tok::LITERAL_get,         tok::LITERAL_merge,      tok::LITERAL_unlink,     tok::LITERAL_call,
-              tok::LITERAL_use,         tok::LITERAL_report,     tok::LITERAL_backup,     tok::LITERAL_diagnose,
-              tok::LITERAL_clone,       tok::LITERAL_convert,    tok::LITERAL_copy,       tok::LITERAL_print,
-              tok::LITERAL_show,        tok::LITERAL_compact,    tok::LITERAL_defragment, tok::LITERAL_repair,
-              tok::LITERAL_reindex,     tok::LITERAL___mail,     tok::LITERAL_subscribe,  tok::LITERAL_unsubscribe,
-              tok::LITERAL_notify,      tok::LITERAL_register,   tok::LITERAL_unregister});
+        Make({tok::IDENTIFIER,        tok::DELIMITED,          tok::LEFT_PAREN,         tok::LITERAL_with,
+              tok::LITERAL_new,       tok::LITERAL_old,        tok::LITERAL_insert,     tok::LITERAL_truncate,
+              tok::LITERAL_values,    tok::LITERAL_select,     tok::LITERAL_table,      tok::LITERAL_link,
+              tok::LITERAL_descendants, tok::LITERAL_ascendants, tok::LITERAL_ancestors, tok::LITERAL_brothers},
+             StatementWords());
     return set;
 }
 

@@ -4,7 +4,13 @@
 // the joined literal can stand).
 #pragma once
 
+#include "sql/grammar/token_type_set.h"
+
 namespace orx::zsql {
+
+// The 35 words that begin a statement other than a query, where a statement
+// start ends the text before it.
+TypeSet const& StatementWords();
 
 // The 51 tokens that can begin a statement.
 bool IsStatementStart(int type);
