@@ -2,7 +2,6 @@
 
 #include <cstddef>
 
-#include "storage/volume/file_iterator_ram.h"
 #include "zshared/varint.h"
 
 namespace orx {
@@ -27,10 +26,7 @@ Index_String_Page::KeyPrefix PrefixOf(I_Value const* key) {
 }  // namespace
 
 Index_String_Page::Index_String_Page(Index_NotUnique* index)
-    : Index_NotUnique_Page(index), mPrefix(PrefixOf(index->get_BaseValue())),
-      // A memory file's bytes move when the file grows, even under a lock
-      // of this page: offsets are kept only for pages pinned in a cache.
-      mMayKeepOffsets(dynamic_cast<FileIterator_RAM*>(mIterator.get()) == nullptr) {
+    : Index_NotUnique_Page(index), mPrefix(PrefixOf(index->get_BaseValue())) {
     mFixedEntries = false;
     mOffsets.reserve(P / 5 + 1);
 }
@@ -119,7 +115,9 @@ bool Index_String_Page::TakeKeptOffsets() const {
 }
 
 void Index_String_Page::KeepOffsets() {
-    if (!mMayKeepOffsets || !mData || mPhysicalIndex == 0 || mDamaged) return;
+    // Kept offsets name where the page's bytes stood; a memory file that
+    // grew has moved them, so its pages build their offsets anew once.
+    if (!mData || mPhysicalIndex == 0 || mDamaged) return;
     if (mOffsetsData != mData || mOffsetsCount != VC() || mOffsets.size() != mOffsetsCount + std::size_t(1)) return;
     // The slots themselves stay a small part of what may be kept.
     if (mPhysicalIndex > kMaxKeptBytes / 4 / sizeof(KeptOffsets)) return;

@@ -72,7 +72,6 @@ private:
     void KeepOffsets();
 
     KeyPrefix mPrefix;
-    bool mMayKeepOffsets;
     smart_ptr<I_Value> mKeyForm;
     // Offsets of the entries and, last, of their end; valid for the bytes
     // at mOffsetsData of logical page mOffsetsPage with mOffsetsCount entries.
