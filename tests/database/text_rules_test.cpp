@@ -165,14 +165,17 @@ std::string Found(I_FieldEx* f, std::u16string const& text) {
     return answers[0];
 }
 
-class DatabaseTextRule : public DatabaseTest {};
-
-TEST_F(DatabaseTextRule, AFieldKeepsTheDatabaseRuleItWasMadeWith) {
-    auto addField = [&](I_TableEx* t, char const* name) {
+class DatabaseTextRule : public DatabaseTest {
+protected:
+    // An indexed VarChar(40), the text field these cases are about.
+    static void addField(I_TableEx* t, char const* name) {
         smart_ptr<PropertyContainer> props = new PropertyContainer;
         props->Add(new Prop_Simple(String("MaxLen"), 40LL));
         ASSERT_NE(AddField(t, name, kTypeVarChar, kFieldIndexed, props), nullptr);
-    };
+    }
+};
+
+TEST_F(DatabaseTextRule, AFieldKeepsTheDatabaseRuleItWasMadeWith) {
     {
         smart_ptr<I_Database> db = NewDatabase();
         db->Create();
@@ -211,11 +214,6 @@ TEST_F(DatabaseTextRule, AFieldKeepsTheDatabaseRuleItWasMadeWith) {
 // and on its text fields, and nothing of it stays, also after a
 // reopen; once the database has a locale the same setting takes effect.
 TEST_F(DatabaseTextRule, ACollationAttributeWithoutALocaleIsRefused) {
-    auto addField = [&](I_TableEx* t, char const* name) {
-        smart_ptr<PropertyContainer> props = new PropertyContainer;
-        props->Add(new Prop_Simple(String("MaxLen"), 40LL));
-        ASSERT_NE(AddField(t, name, kTypeVarChar, kFieldIndexed, props), nullptr);
-    };
     {
         smart_ptr<I_Database> db = NewDatabase();
         db->Create();

@@ -46,6 +46,25 @@ using E = smart_ptr<I_ENode>;
 // Records 1..10: ix = id (indexed), i = id % 3 (NULL for 5), s a text.
 class TableSearch : public test::ExpressionTableTest {
 protected:
+    // Table t anew with text twins s (unindexed) and sx (indexed), a record
+    // of each text (null for NULL) in both, read back after a reopen.
+    void MakeTextTwins(std::initializer_list<char const*> texts) {
+        t = NewTable("t");
+        for (char const* name : {"s", "sx"})
+            t->CreateField(String(name), kTypeVarChar, kFieldNullable | (name[1] ? kFieldIndexed : 0),
+                           Props({{"MAX_LEN", 20}}));
+        for (char const* text : texts)
+            AddRecord(t, [&] {
+                for (char const* name : {"s", "sx"}) {
+                    if (text)
+                        SetText(t, name, text);
+                    else
+                        SetNull(t, name);
+                }
+            });
+        Reopen();
+        t = Table("t");
+    }
     void SetUp() override {
         ExpressionTableTest::SetUp();
         t = NewTable("t");
@@ -741,22 +760,7 @@ protected:
         auto* language = static_cast<I_Localizable*>(db->QueryInterface(IID_I_Localizable));
         language->put_LocaleName("en_US");
         language->put_CollationAttribute(UCOL_STRENGTH, UCOL_SECONDARY);
-        t = NewTable("t");
-        for (char const* name : {"s", "sx"})
-            t->CreateField(String(name), kTypeVarChar, kFieldNullable | (name[1] ? kFieldIndexed : 0),
-                           Props({{"MAX_LEN", 20}}));
-        char const* const texts[] = {"abc", "ABC", "Abc", "àbc", "a\xcc\x80" "bc", "abd", nullptr};
-        for (char const* text : texts)
-            AddRecord(t, [&] {
-                for (char const* name : {"s", "sx"}) {
-                    if (text)
-                        SetText(t, name, text);
-                    else
-                        SetNull(t, name);
-                }
-            });
-        Reopen();
-        t = Table("t");
+        MakeTextTwins({"abc", "ABC", "Abc", "àbc", "a\xcc\x80" "bc", "abd", nullptr});
     }
 };
 
@@ -817,22 +821,7 @@ class UnitTextSearch : public TableSearch {
 protected:
     void SetUp() override {
         test::ExpressionTableTest::SetUp();
-        t = NewTable("t");
-        for (char const* name : {"s", "sx"})
-            t->CreateField(String(name), kTypeVarChar, kFieldNullable | (name[1] ? kFieldIndexed : 0),
-                           Props({{"MAX_LEN", 20}}));
-        char const* const texts[] = {"\xc3\xa0" "bc", "a\xcc\x80" "bc", "ab\xc2\xad" "c", "abc", "ABC", nullptr};
-        for (char const* text : texts)
-            AddRecord(t, [&] {
-                for (char const* name : {"s", "sx"}) {
-                    if (text)
-                        SetText(t, name, text);
-                    else
-                        SetNull(t, name);
-                }
-            });
-        Reopen();
-        t = Table("t");
+        MakeTextTwins({"\xc3\xa0" "bc", "a\xcc\x80" "bc", "ab\xc2\xad" "c", "abc", "ABC", nullptr});
     }
 };
 
