@@ -89,6 +89,20 @@ protected:
         return out;
     }
 
+    // Field `name` of t read back for each record as SQLite prints it,
+    // sorted as the peer's rows are.
+    std::vector<std::string> Column(char const* name) {
+        I_FieldEx* f = Field(Table("t"), name);
+        std::vector<std::string> out;
+        for (RecID id = 1; id <= std::size(kRows); ++id) {
+            smart_ptr<I_Value> v = f->get_Value()->Clone(false);
+            f->ReadValue(id, v.get());
+            out.push_back(v->get_IsNull() ? "<null>" : v->get_String().toUtf8());
+        }
+        std::sort(out.begin(), out.end());
+        return out;
+    }
+
     SqlitePeer peer{":memory:"};
     smart_ptr<ArrayOfPtrs<I_Goods*>> goods;
 };
@@ -201,22 +215,11 @@ TEST_F(GrammarCompiling, CalculatedFieldsDefaultsAndChecksFromTextsComeBackAfter
     check->Add(new Prop_Simple(String("METHOD_TEXT"), String("a >= -5 AND s <> 'bad'")));
     ASSERT_TRUE(t->CreateConstraint(String("ck"), kConstraint_Check, false,
                                     smart_ptr<I_PropertyContainer const>(check.get())));
-    auto column = [&] {
-        I_FieldEx* f = Field(Table("t"), "m");
-        std::vector<std::string> out;
-        for (RecID id = 1; id <= std::size(kRows); ++id) {
-            smart_ptr<I_Value> v = f->get_Value()->Clone(false);
-            f->ReadValue(id, v.get());
-            out.push_back(v->get_IsNull() ? "<null>" : v->get_String().toUtf8());
-        }
-        std::sort(out.begin(), out.end());
-        return out;
-    };
     std::vector<std::string> const expected = peer.Select("SELECT a * b + 1 FROM t");
-    EXPECT_EQ(column(), expected);
+    EXPECT_EQ(Column("m"), expected);
     Reopen();
     t = Table("t");
-    EXPECT_EQ(column(), expected);
+    EXPECT_EQ(Column("m"), expected);
     std::size_t before = t->SelectAllRecords()->get_Count();
     for (auto [a, s] : {std::pair<long long, char const*>{-6, "ok"}, {1, "bad"}}) {
         EXPECT_EQ(ThrownBy([&] {
@@ -295,21 +298,10 @@ TEST_F(GrammarCompiling, CalculatedFieldsWithCaseCallsAndPredicatesComeBackAfter
         props->Add(new Prop_Simple(String("METHOD_TEXT"), String(c.formula)));
         ASSERT_TRUE(t->CreateField(String(c.name), c.type, kFieldNullable, props)) << c.formula;
     }
-    auto column = [&](char const* name) {
-        I_FieldEx* f = Field(Table("t"), name);
-        std::vector<std::string> out;
-        for (RecID id = 1; id <= std::size(kRows); ++id) {
-            smart_ptr<I_Value> v = f->get_Value()->Clone(false);
-            f->ReadValue(id, v.get());
-            out.push_back(v->get_IsNull() ? "<null>" : v->get_String().toUtf8());
-        }
-        std::sort(out.begin(), out.end());
-        return out;
-    };
     for (int pass = 0; pass < 2; ++pass) {
         if (pass == 1) Reopen();
         for (Case const& c : cases)
-            EXPECT_EQ(column(c.name), peer.Select(std::string("SELECT ") + c.formula + " FROM t")) << c.formula;
+            EXPECT_EQ(Column(c.name), peer.Select(std::string("SELECT ") + c.formula + " FROM t")) << c.formula;
     }
     auto* b = dynamic_cast<Field_Imp*>(Field(Table("t"), "b"));
     ASSERT_TRUE(b);
