@@ -1,0 +1,85 @@
+#include "sql/nodes/query_factories.h"
+
+#include "kernel/exceptions.h"
+
+namespace orx::zsql {
+
+namespace {
+
+[[noreturn]] void RefuseForm(char const* form) { throw xFeatureError(0xA000, form); }
+
+}  // namespace
+
+smart_ptr<TableRefList> make_node_tablereflist() { return smart_ptr<TableRefList>(new TableRefList(10, kOwnItems)); }
+smart_ptr<OrderByList> make_node_select_orderby_list() {
+    return smart_ptr<OrderByList>(new OrderByList(10, kOwnItems));
+}
+smart_ptr<SelectList> make_selectlist_elemlist() { return smart_ptr<SelectList>(new SelectList(10, kOwnItems)); }
+smart_ptr<TableName_List> make_tablename_list() { return smart_ptr<TableName_List>(new TableName_List); }
+smart_ptr<ColumnName_List> make_columnname_list() { return smart_ptr<ColumnName_List>(new ColumnName_List); }
+smart_ptr<VariableName_List> make_variablename_list() { return smart_ptr<VariableName_List>(new VariableName_List); }
+
+smart_ptr<Node_QuerySelect> make_query_select(smart_ptr<Node_SelectList> selectList,
+                                              smart_ptr<Node_TableExpr> tableExpression, bool all,
+                                              smart_ptr<I_XNode> xnode, smart_ptr<VariableName_List> into) {
+    return smart_ptr<Node_QuerySelect>(new Node_QuerySelect(all, std::move(selectList), std::move(tableExpression),
+                                                            std::move(xnode), std::move(into)));
+}
+
+smart_ptr<Node_Select> make_select(smart_ptr<Node_QueryExpr> query) {
+    return smart_ptr<Node_Select>(new Node_Select(std::move(query)));
+}
+
+smart_ptr<Node_QueryExpr> make_query_union(smart_ptr<Node_QueryExpr>, smart_ptr<Node_QueryExpr>, bool) {
+    RefuseForm("UNION");
+}
+smart_ptr<Node_QueryExpr> make_query_except(smart_ptr<Node_QueryExpr>, smart_ptr<Node_QueryExpr>, bool) {
+    RefuseForm("EXCEPT");
+}
+smart_ptr<Node_QueryExpr> make_query_intersect(smart_ptr<Node_QueryExpr>, smart_ptr<Node_QueryExpr>, bool) {
+    RefuseForm("INTERSECT");
+}
+smart_ptr<Node_QueryExpr> make_query_values(smart_ptr<ArrayOfSmartPtrs<smart_ptr<ExprList>>>) {
+    RefuseForm("VALUES");
+}
+smart_ptr<Node_QueryExpr> make_query_table(String const&) { RefuseForm("TABLE"); }
+
+smart_ptr<Node_Table_NonJoin> make_table_nonjoin(String const& tableName, String const& alias) {
+    return smart_ptr<Node_Table_NonJoin>(new Node_Table_NonJoin(tableName, alias));
+}
+
+smart_ptr<Node_Table_NonJoin> make_table_nonjoin(smart_ptr<Node_QueryExpr> subquery, String const& alias) {
+    return smart_ptr<Node_Table_NonJoin>(new Node_Table_NonJoin(std::move(subquery), alias));
+}
+
+smart_ptr<Node_TableExpr> make_table_expr(smart_ptr<TableRefList> from, bool fromDistinct, smart_ptr<I_ENode> where,
+                                          smart_ptr<ExprList> groupBy, smart_ptr<I_ENode> having) {
+    return smart_ptr<Node_TableExpr>(
+        new Node_TableExpr(std::move(from), fromDistinct, std::move(where), std::move(groupBy), std::move(having)));
+}
+
+smart_ptr<SelectList_Elem> make_selectlist_elem_star() { return smart_ptr<SelectList_Elem>(new SelectList_Elem_Star); }
+smart_ptr<SelectList_Elem> make_selectlist_elem_doublestar() {
+    return smart_ptr<SelectList_Elem>(new SelectList_Elem_DoubleStar);
+}
+smart_ptr<SelectList_Elem> make_selectlist_elem_tablestar(String const& table) {
+    return smart_ptr<SelectList_Elem>(new SelectList_Elem_TableStar(table));
+}
+smart_ptr<SelectList_Elem> make_selectlist_elem_tabledoublestar(String const& table) {
+    return smart_ptr<SelectList_Elem>(new SelectList_Elem_TableDoubleStar(table));
+}
+
+smart_ptr<SelectList_Elem_Expr> make_selectlist_elem_null(String const& alias) {
+    return make_selectlist_elem_expr(make_enode_null(), alias);
+}
+
+smart_ptr<Node_SelectList> make_selectlist(smart_ptr<SelectList> elements) {
+    return smart_ptr<Node_SelectList>(new Node_SelectList(std::move(elements)));
+}
+
+smart_ptr<Node_Select_OrderBy_Elem> make_order_elem(smart_ptr<ENode_Field_Desc> item, EOrder order,
+                                                    EOrderNulls nulls) {
+    return smart_ptr<Node_Select_OrderBy_Elem>(new Node_Select_OrderBy_Elem(std::move(item), order, nulls));
+}
+
+}  // namespace orx::zsql

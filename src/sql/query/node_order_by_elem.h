@@ -1,0 +1,71 @@
+// Node_Select_OrderBy_Elem: one ORDER BY item, a column number or a column
+// named by its result name, its select-list alias or a field of the
+// query's tables (qualified or not); expressions are not items. The two
+// functions below turn a list of items into the sort order of a result:
+// once at preparation (names resolved, missing ones refused before
+// anything runs) and at each execution against the concrete result table
+// (items that are not result columns become hidden columns appended at the
+// end, which the caller removes after the sort).
+//
+// NULLs sort first ascending and last descending, as the record sorter
+// places them; a written NULLS FIRST or NULLS LAST that asks for the other
+// place is refused (0xA000) rather than ignored.
+#pragma once
+
+#include <cstdint>
+
+#include "expressions/enode_field_desc.h"
+#include "sql/sql_node.h"
+#include "values/array_forms.h"
+#include "values/sort_order.h"
+
+namespace orx {
+class Table_Indirect;
+}
+
+namespace orx::zsql {
+
+// kNullsUnwritten when the item says neither NULLS FIRST nor NULLS LAST.
+enum EOrderNulls : std::uint32_t { kNullsFirst = 0, kNullsLast = 1, kNullsUnwritten = 2 };
+
+class Node_QueryExpr;
+class Node_SelectList;
+class SqlEnvironment;
+
+class Node_Select_OrderBy_Elem : public SqlNode {
+public:
+    Node_Select_OrderBy_Elem(smart_ptr<ENode_Field_Desc> item, EOrder order, EOrderNulls nulls);
+    Node_Select_OrderBy_Elem(Node_Select_OrderBy_Elem const& other);
+
+    smart_ptr<I_Node> Clone() override;
+    void Dump(I_OStream& stream) override;
+    // Refuses a pointed field (a->b) and a NULLS place the sorter does not give.
+    void PreprocessSql(SqlEnvironment& env) override;
+
+    // The item's field name; for a column number (empty name) the number
+    // is stored in `number`.
+    String get_ColumnName(std::uint32_t& number) const;
+    String const& get_TableAliasName() const;
+    ENode_Field_Desc* get_Item() const { return mItem.get(); }
+    EOrder get_Order() const { return mOrder; }
+    EOrderNulls get_Nulls() const { return mNulls; }
+
+private:
+    smart_ptr<ENode_Field_Desc> mItem;
+    EOrder mOrder;
+    EOrderNulls mNulls;
+};
+
+using OrderByList = ArrayOfSmartPtrs<smart_ptr<Node_Select_OrderBy_Elem>>;
+
+// The sort order of the items, resolved in the environment against the
+// select list (may be null) and the environment's tables: xFieldError
+// 0x8050B for a name that is neither.
+smart_ptr<SortOrder> CheckSemanticOrderBy_BuildSortOrder(SqlEnvironment& env, Node_SelectList* selectList,
+                                                         OrderByList& items);
+// Fits the order to the result: column numbers to its fields (0x8050B past
+// the last), other items to hidden columns appended to it. Answers how many
+// were appended.
+std::uint32_t PostPrepare_SortOrder(Table_Indirect& result, SortOrder& order);
+
+}  // namespace orx::zsql

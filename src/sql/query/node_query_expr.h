@@ -1,0 +1,82 @@
+// Node_QueryExpr: the base of every node whose result is a table, and the
+// frame every query runs in. The derived node prepares its own clauses and
+// leaves its result as the environment's cursor; the frame then applies
+// DISTINCT (the derived node's), ORDER BY, LIMIT and OFFSET to the result
+// table in place and initialises the cursor.
+//
+// A result that is not a result table (rows of values: SELECT without
+// FROM) is copied into one first when DISTINCT, ORDER BY or LIMIT is asked
+// for, so that SELECT 1 LIMIT 0 gives no row.
+//
+// LIMIT and OFFSET: a limit of 0xFFFFFFFF is kept apart from "no LIMIT" by
+// a flag of its own, so that LIMIT 4294967295 OFFSET n still skips n rows.
+#pragma once
+
+#include <cstdint>
+
+#include "sql/cursor.h"
+#include "sql/query/node_order_by_elem.h"
+#include "sql/sql_node.h"
+#include "values/sort_order.h"
+
+namespace orx {
+class Table_Indirect;
+}
+
+namespace orx::zsql {
+
+class Node_SelectList;
+
+class Node_QueryExpr : public SqlNode {
+public:
+    static constexpr std::uint32_t kNoLimit = 0xFFFFFFFF;
+
+    Node_QueryExpr() = default;
+    Node_QueryExpr(Node_QueryExpr const& other);
+    ~Node_QueryExpr() override;
+
+    void SetOrderBy(smart_ptr<OrderByList> orderBy) { mOrderBy = std::move(orderBy); }
+    smart_ptr<OrderByList> const& get_OrderBy() const { return mOrderBy; }
+    void SetLimit(std::uint32_t limit, std::uint32_t offset);
+    std::uint32_t GetLimit() const { return mLimit; }
+    std::uint32_t GetOffset() const { return mOffset; }
+    bool get_HasLimit() const { return mHasLimit; }
+
+    void PreprocessSql(SqlEnvironment& env) override;
+    void ExecuteSql(SqlEnvironment& env, Node_Explain* explain) override;
+    // "Query", the derived node's part, the ORDER BY items, "LimitRows" when
+    // a limit is set and "LimitOffset" when the offset is not 0.
+    void Dump(I_OStream& stream) override;
+
+    virtual std::uint32_t get_ColumnCount() const { return 0; }
+    smart_ptr<I_Cursor> get_Cursor() const { return smart_ptr<I_Cursor>(mCursor); }
+    virtual Node_SelectList* get_SelectList() const { return nullptr; }
+    // Set when the sort order can only be built against each result.
+    bool get_OrderByAtExecution() const { return mOrderByAtExecution; }
+
+protected:
+    virtual void DoDump(I_OStream& stream) = 0;
+    virtual void DoPreprocessSql(SqlEnvironment& env) = 0;
+    virtual void DoExecuteSql(SqlEnvironment& env, Node_Explain* explain) = 0;
+    virtual void DoDistinct(Table_Indirect& result, Node_Explain* explain);
+    // Whether ORDER BY must wait for each result (a single derived source).
+    virtual bool get_IsLatePrepared() const { return false; }
+
+    I_Cursor* mCursor = nullptr;  // the environment owns it
+
+private:
+    void DoOrderByLimit(Table_Indirect& result, Node_Explain* explain);
+    // A result over rows of values becomes a result table when DISTINCT,
+    // ORDER BY or LIMIT must apply to it; null when none does.
+    smart_ptr<Table_Indirect> ResultTableOf(SqlEnvironment& env);
+    virtual bool get_WantsDistinct() const { return false; }
+
+    smart_ptr<OrderByList> mOrderBy;
+    std::uint32_t mLimit = kNoLimit;
+    std::uint32_t mOffset = 0;
+    bool mHasLimit = false;
+    bool mOrderByAtExecution = false;
+    smart_ptr<SortOrder> mSortOrder;
+};
+
+}  // namespace orx::zsql

@@ -1,0 +1,57 @@
+// Node_QuerySelect: SELECT [ALL | DISTINCT] list [INTO variables] [FROM
+// ... WHERE ... GROUP BY ... HAVING ...]. It prepares its table expression
+// (the FROM tables enter the environment) and then its select list against
+// them, runs the table expression or, without FROM, makes one row of the
+// select list's values, and for INTO copies the single result row into the
+// variables. DISTINCT is applied by the query frame through DoDistinct.
+#pragma once
+
+#include <cstdint>
+
+#include "expressions/name_lists.h"
+#include "sql/nodes/i_xnode.h"
+#include "sql/query/node_query_expr.h"
+#include "sql/query/node_select_list.h"
+#include "sql/query/node_table_expr.h"
+
+namespace orx::zsql {
+
+class Node_QuerySelect : public Node_QueryExpr {
+public:
+    Node_QuerySelect(bool all, smart_ptr<Node_SelectList> selectList, smart_ptr<Node_TableExpr> tableExpression,
+                     smart_ptr<I_XNode> xnode, smart_ptr<VariableName_List> into);
+    Node_QuerySelect(Node_QuerySelect const& other);
+    ~Node_QuerySelect() override;
+
+    smart_ptr<I_Node> Clone() override;
+    void CleanUpSql() override;
+
+    // The elements of the select list (a star counts once).
+    std::uint32_t get_ColumnCount() const override;
+    Node_SelectList* get_SelectList() const override { return mSelectList.get(); }
+    Node_TableExpr* get_TableExpr() const { return mTableExpr.get(); }
+    bool get_All() const { return mAll; }
+    VariableName_List* get_Into() const { return mInto.get(); }
+
+protected:
+    void DoDump(I_OStream& stream) override;
+    void DoPreprocessSql(SqlEnvironment& env) override;
+    void DoExecuteSql(SqlEnvironment& env, Node_Explain* explain) override;
+    void DoDistinct(Table_Indirect& result, Node_Explain* explain) override;
+    bool get_IsLatePrepared() const override;
+
+private:
+    bool get_WantsDistinct() const override { return !mAll; }
+    // SELECT without FROM: one row of the select list's expressions.
+    void Execute_Select(SqlEnvironment& env);
+    void FetchInto(SqlEnvironment& env);
+
+    bool mAll;
+    smart_ptr<Node_SelectList> mSelectList;
+    smart_ptr<Node_TableExpr> mTableExpr;
+    smart_ptr<I_XNode> mXNode;
+    smart_ptr<VariableName_List> mInto;
+    smart_ptr<ArrayOfSmartPtrs<smart_ptr<I_ENode>>> mIntoTargets;
+};
+
+}  // namespace orx::zsql

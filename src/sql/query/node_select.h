@@ -1,0 +1,50 @@
+// Node_Select: the statement node of a SELECT. It runs its query
+// expression and hands the result on as the statement's cursor, or, for
+// FOR XML and FOR JSON, one record of one text column; those two need the
+// XML and JSON table writers, which the system does not have yet, and are
+// refused (0xA000 "FOR XML", "FOR JSON") at preparation.
+#pragma once
+
+#include <cstdint>
+
+#include "sql/query/node_query_expr.h"
+#include "sql/sql_node.h"
+
+namespace orx::zsql {
+
+// 0 no FOR XML, 1 RAW, 2 AUTO.
+enum FOR_XML_MODE : std::uint32_t { kForXmlNone = 0, kForXmlRaw = 1, kForXmlAuto = 2 };
+
+class Node_Select : public SqlNode {
+public:
+    explicit Node_Select(smart_ptr<Node_QueryExpr> query);
+    Node_Select(Node_Select const& other);
+    ~Node_Select() override;
+
+    smart_ptr<I_Node> Clone() override;
+    void Dump(I_OStream& stream) override;
+    void PreprocessSql(SqlEnvironment& env) override;
+    void ExecuteSql(SqlEnvironment& env, Node_Explain* explain) override;
+    void CleanUpSql() override;
+
+    Node_QueryExpr* get_Query() const { return mQuery.get(); }
+
+    // Set by the result-clause rules of the tree builder.
+    void put_XmlMode(FOR_XML_MODE mode) { mXmlMode = mode; }
+    FOR_XML_MODE get_XmlMode() const { return mXmlMode; }
+    void put_ForJson(bool on) { mForJson = on; }
+    bool get_ForJson() const { return mForJson; }
+    void put_Elements(bool on) { mElements = on; }
+    bool get_Elements() const { return mElements; }
+    void put_UseCData(bool on) { mUseCData = on; }
+    bool get_UseCData() const { return mUseCData; }
+
+private:
+    smart_ptr<Node_QueryExpr> mQuery;
+    FOR_XML_MODE mXmlMode = kForXmlNone;
+    bool mForJson = false;
+    bool mElements = false;
+    bool mUseCData = false;
+};
+
+}  // namespace orx::zsql

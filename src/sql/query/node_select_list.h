@@ -1,0 +1,49 @@
+// Node_SelectList: the select list of a query specification, its elements
+// in written order (sql/nodes/select_list_elem.h). Prepared against the
+// environment's FROM tables, it appends the result's columns to the result
+// table of FROM and WHERE (AppendFieldsTo) and finds a result column by
+// its name or alias for ORDER BY and GROUP BY. A column without a name of
+// its own is named "No_name" and its 1-based position in the result.
+#pragma once
+
+#include <cstdint>
+
+#include "sql/nodes/select_list_elem.h"
+#include "sql/sql_node.h"
+
+namespace orx {
+class Table_Indirect;
+}
+
+namespace orx::zsql {
+
+class Node_SelectList : public SqlNode {
+public:
+    explicit Node_SelectList(smart_ptr<SelectList> elements);
+    Node_SelectList(Node_SelectList const& other);
+    ~Node_SelectList() override;
+
+    smart_ptr<I_Node> Clone() override;
+    void Dump(I_OStream& stream) override;
+    // Resolves the elements against the environment's tables.
+    void PreprocessSql(SqlEnvironment& env) override;
+
+    SelectList* get_Elements() const { return mElements.get(); }
+    std::uint32_t get_Count() const { return mElements ? mElements->get_Count() : 0; }
+    // Set over a derived source: * keeps calculated fields.
+    void put_DerivedSource(bool on) { mDerivedSource = on; }
+    bool get_HasAggregate() const { return mHasAggregate; }
+
+    // Appends the result columns, named, to the result table.
+    void AppendFieldsTo(Table_Indirect& result, SqlEnvironment& env);
+    // The 1-based result column of the name (qualified by table, which may
+    // be empty), or 0: an alias first, then a column's own name.
+    std::uint32_t FindColumnByNameOrAlias(String const& table, String const& name, bool caseSensitive) const;
+
+private:
+    smart_ptr<SelectList> mElements;
+    bool mDerivedSource = false;
+    bool mHasAggregate = false;
+};
+
+}  // namespace orx::zsql

@@ -1,0 +1,60 @@
+// Node_TableExpr: the FROM, WHERE, GROUP BY and HAVING of one query
+// specification. Prepared, its FROM item is in the environment's table list
+// and its WHERE resolved; executed, it leaves a cursor over the result
+// table in the environment: the FROM item's records that WHERE selects
+// (planned once by the planner), grouped when there is a GROUP BY, with
+// the select list's columns, and HAVING applied.
+//
+// One FROM item: a FROM of several items or a join is refused (0xA000
+// naming the form). GROUP BY takes column references, result-column
+// numbers and aliases; the select list may hold grouped columns and
+// expressions over them, and HAVING conditions over those. Aggregate
+// functions have no node yet.
+#pragma once
+
+#include <cstdint>
+
+#include "expressions/i_enode.h"
+#include "sql/query/node_select_list.h"
+#include "sql/query/node_table_ref.h"
+#include "sql/sql_node.h"
+#include "values/array_forms.h"
+
+namespace orx::zsql {
+
+class Node_TableExpr : public SqlNode {
+public:
+    Node_TableExpr(smart_ptr<TableRefList> from, bool fromDistinct, smart_ptr<I_ENode> where,
+                   smart_ptr<ArrayOfSmartPtrs<smart_ptr<I_ENode>>> groupBy, smart_ptr<I_ENode> having);
+    Node_TableExpr(Node_TableExpr const& other);
+    ~Node_TableExpr() override;
+
+    smart_ptr<I_Node> Clone() override;
+    void Dump(I_OStream& stream) override;
+    void PreprocessSql(SqlEnvironment& env) override;
+    void ExecuteSql(SqlEnvironment& env, Node_Explain* explain) override;
+    void CleanUpSql() override;
+
+    // Given by the query specification once it prepared the list.
+    void put_SelectList(smart_ptr<Node_SelectList> list) { mSelectList = std::move(list); }
+    void PreprocessSql_GroupBy(SqlEnvironment& env);
+    // Refuses a select list that names what GROUP BY does not cover (0x42508).
+    void CheckSelectListForAggregationSemantic();
+
+    TableRefList* get_From() const { return mFrom.get(); }
+    I_ENode* get_Where() const { return mWhere.get(); }
+    // The only FROM item has no table of its own until it has run.
+    bool get_IsSingleDerivedSource() const { return mSingleDerived; }
+
+private:
+    smart_ptr<TableRefList> mFrom;
+    bool mFromDistinct;
+    smart_ptr<Node_TableExpr> mPristine;
+    smart_ptr<I_ENode> mWhere;
+    smart_ptr<ArrayOfSmartPtrs<smart_ptr<I_ENode>>> mGroupBy;
+    smart_ptr<I_ENode> mHaving;
+    smart_ptr<Node_SelectList> mSelectList;
+    bool mSingleDerived = false;
+};
+
+}  // namespace orx::zsql

@@ -1,0 +1,73 @@
+// FROM items. Node_TableRef is the base of every item and holds the table
+// the item stands for once prepared. Node_Table_NonJoin is a single item: a
+// table or view by its name, or a derived table (a query in parentheses),
+// each with an optional alias. A view is run through the query its stored
+// text compiles to, as a derived table is.
+#pragma once
+
+#include <cstdint>
+
+#include "sql/sql_node.h"
+#include "tables/i_table_ex.h"
+#include "values/array_forms.h"
+
+namespace orx {
+class I_View;
+}
+
+namespace orx::zsql {
+
+class Node_QueryExpr;
+
+class Node_TableRef : public SqlNode {
+public:
+    Node_TableRef() = default;
+    Node_TableRef(Node_TableRef const& other) : SqlNode(other) {}
+
+    smart_ptr<I_Node> Clone() override;
+    smart_ptr<I_TableEx> const& get_Table() const { return mTable; }
+
+protected:
+    smart_ptr<I_TableEx> mTable;
+};
+
+using TableRefList = ArrayOfSmartPtrs<smart_ptr<Node_TableRef>>;
+
+class Node_Table_NonJoin : public Node_TableRef {
+public:
+    Node_Table_NonJoin(String name, String alias);
+    Node_Table_NonJoin(smart_ptr<Node_QueryExpr> query, String alias);
+    Node_Table_NonJoin(Node_Table_NonJoin const& other);
+    ~Node_Table_NonJoin() override;
+
+    smart_ptr<I_Node> Clone() override;
+    void Dump(I_OStream& stream) override;
+    // A table enters the environment's table list; a view or derived table
+    // has its query prepared in an environment of its own.
+    void PreprocessSql(SqlEnvironment& env) override;
+    // A derived table or view runs its query; its result becomes the table.
+    void ExecuteSql(SqlEnvironment& env, Node_Explain* explain) override;
+    void CleanUpSql() override;
+
+    String const& get_Name() const { return mName; }
+    String const& get_Alias() const { return mAlias; }
+    // The name the item is known by in the query: its alias, else its name.
+    String const& get_VisibleName() const { return mAlias.isEmpty() ? mName : mAlias; }
+    Node_QueryExpr* get_Query() const { return mQuery.get(); }
+    // A derived table or a view: its table exists only once it has run.
+    bool get_IsDerived() const { return mQuery != nullptr; }
+    std::uint32_t get_JoinColumnIndex() const { return mQuery ? 0 : mJoinColumnIndex; }
+
+private:
+    void PreprocessSql_Table(SqlEnvironment& env);
+    void PreprocessSql_Query(SqlEnvironment& env);
+
+    String mName;
+    String mAlias;
+    smart_ptr<Node_QueryExpr> mQuery;
+    std::uint32_t mJoinColumnIndex = 0;
+    I_View* mView = nullptr;  // the database keeps it alive
+    SqlEnvironment* mQueryEnv = nullptr;  // owned: the derived query's own environment
+};
+
+}  // namespace orx::zsql
