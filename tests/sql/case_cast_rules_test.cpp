@@ -79,7 +79,7 @@ TEST(CaseCastRules, ACastTypeIsTheFieldTypeCodeAndItsNumbers) {
     }
     Case const refused[] = {
         // No numbers after DATE; one number at most for a length.
-        {&P::expr, "a::date(3)", "NoViableAlt: line 1:8: unexpected token: ("},
+        {&P::expr, "CAST(a AS date(3))", "Mismatched: line 1:15: expecting ')', found '('"},
         {&P::expr, "CAST(a AS varchar(10, 2))", "NoViableAlt: line 1:21: unexpected token: ,"},
         {&P::expr, "CAST(a AS nosuch)", "NoViableAlt: line 1:11: unexpected token: nosuch"},
     };

@@ -29,7 +29,7 @@ TEST(ClauseRules, EachClauseBuildsItsTree) {
         // DOT and "*" after a name are the select list's.
         {&P::column_reference, "t.*", "(COLUMN_REFERENCE identifier=t) | DOT"},
         {&P::query_expression, "select t.*, a",
-         "(QUERY_EXPRESSION \"select\" (COLUMN_REFERENCE identifier=t) DOT=. '*' identifier=a)"},
+         "(QUERY_EXPRESSION (\"select\" (SELECT_LIST (SELECT_ELEM_LIST identifier=t '*') (SELECT_ELEM_LIST (EXPR (COLUMN_REFERENCE identifier=a))))))"},
         {&P::column_reference, "f->5", "NoViableAlt: line 1:4: unexpected token: 5"},
         {&P::column_reference, "new f", "Mismatched: line 1:5: expecting DOT, found 'f'"},
         {&P::column_reference, "5", "NoViableAlt: line 1:1: unexpected token: 5"},
@@ -65,8 +65,8 @@ TEST(ClauseRules, EachClauseBuildsItsTree) {
         {&P::zext_select_limit, "limit 10 where", "NoViableAlt: line 1:10: unexpected token: where"},
         {&P::zext_select_limit, "limit x", "Mismatched: line 1:7: expecting UINT, found 'x'"},
         {&P::common_table_expression, "q (a, b) as (select 1) select 2",
-         "identifier=q (COLUMN_NAME_LIST identifier=a identifier=b) (QUERY_EXPRESSION \"select\" UINT=1) "
-         "(QUERY_EXPRESSION \"select\" UINT=2)"},
+         "identifier=q (COLUMN_NAME_LIST identifier=a identifier=b) (QUERY_EXPRESSION (\"select\" (SELECT_LIST (SELECT_ELEM_LIST (EXPR CONST_UINT=1))))) "
+         "(QUERY_EXPRESSION (\"select\" (SELECT_LIST (SELECT_ELEM_LIST (EXPR CONST_UINT=2)))))"},
         // The column list is required.
         {&P::common_table_expression, "q as (select 1) select 2",
          "Mismatched: line 1:3: expecting '(', found 'as'"},

@@ -70,10 +70,10 @@ TEST(StatementDispatch, TheFirstTwoTokensPickTheStatement) {
         {"revoke all from u", "(SQL_STATEMENT \"revoke\" \"all\" \"from\" identifier=u)"},
         // BEGIN TRANSACTION starts a transaction, BEGIN and a statement a block.
         {"begin transaction", "(SQL_STATEMENT BEGIN_TRAN)"},
-        {"begin select 1; end", "(SQL_STATEMENT (\"begin\" (QUERY_EXPRESSION \"select\" UINT=1)))"},
+        {"begin select 1; end", "(SQL_STATEMENT (\"begin\" (QUERY_EXPRESSION (\"select\" (SELECT_LIST (SELECT_ELEM_LIST (EXPR CONST_UINT=1)))))))"},
         {"commit", "(SQL_STATEMENT \"commit\")"},
         {"commit; rollback", "(SQL_STATEMENT \"commit\") (SQL_STATEMENT \"rollback\")"},
-        {"rollback select 1", "(SQL_STATEMENT \"rollback\") (SQL_STATEMENT (QUERY_EXPRESSION \"select\" UINT=1))"},
+        {"rollback select 1", "(SQL_STATEMENT \"rollback\") (SQL_STATEMENT (QUERY_EXPRESSION (\"select\" (SELECT_LIST (SELECT_ELEM_LIST (EXPR CONST_UINT=1))))))"},
         {"commit 5", "NoViableAlt: line 1:1: unexpected token: commit"},
         // SET TRANSACTION, SET PROPERTY and SET of a variable.
         {"set transaction read only", "(SQL_STATEMENT (\"set\" \"read\" \"only\"))"},
@@ -89,8 +89,8 @@ TEST(StatementDispatch, TheFirstTwoTokensPickTheStatement) {
         {"use 5", "NoViableAlt: line 1:1: unexpected token: use"},
         {"register 5", "NoViableAlt: line 1:1: unexpected token: register"},
         {"with q (a) as (select 1) select 2",
-         "(SQL_STATEMENT (\"with\" identifier=q (COLUMN_NAME_LIST identifier=a) (QUERY_EXPRESSION \"select\" UINT=1) "
-         "(QUERY_EXPRESSION \"select\" UINT=2)))"},
+         "(SQL_STATEMENT (\"with\" identifier=q (COLUMN_NAME_LIST identifier=a) (QUERY_EXPRESSION (\"select\" (SELECT_LIST (SELECT_ELEM_LIST (EXPR CONST_UINT=1))))) "
+         "(QUERY_EXPRESSION (\"select\" (SELECT_LIST (SELECT_ELEM_LIST (EXPR CONST_UINT=2)))))))"},
         // A data change and the next statement without ";" between them.
         {"insert into t default values update t set a = 1",
          "(SQL_STATEMENT (INSERT_INTO_TABLE identifier=t \"default\")) "
@@ -105,7 +105,7 @@ TEST(StatementDispatch, TheFirstTwoTokensPickTheStatement) {
 }
 
 TEST(StatementDispatch, AQueryEndsAfterItsResultFormsInTheirOrder) {
-    std::string const q = "(SQL_STATEMENT (QUERY_EXPRESSION \"select\" UINT=1) ";
+    std::string const q = "(SQL_STATEMENT (QUERY_EXPRESSION (\"select\" (SELECT_LIST (SELECT_ELEM_LIST (EXPR CONST_UINT=1))))) ";
     std::string const report = "\"report\" identifier=p identifier=r";
     struct Form {
         std::string text;
@@ -120,7 +120,7 @@ TEST(StatementDispatch, AQueryEndsAfterItsResultFormsInTheirOrder) {
         {"select 1 for report p.r for json", "NoViableAlt: line 1:25: unexpected token: for"},
         {"select 1 2", "NoViableAlt: line 1:10: unexpected token: 2"},
         // A query directly followed by the next statement.
-        {"select 1 select 2", q.substr(0, q.size() - 1) + ") (SQL_STATEMENT (QUERY_EXPRESSION \"select\" UINT=2))"},
+        {"select 1 select 2", q.substr(0, q.size() - 1) + ") (SQL_STATEMENT (QUERY_EXPRESSION (\"select\" (SELECT_LIST (SELECT_ELEM_LIST (EXPR CONST_UINT=2))))))"},
     };
     for (Form const& c : cases) EXPECT_EQ(ParseRuleInDetail(&ZSQL_Parser::sql, c.text), c.tree) << c.text;
 }

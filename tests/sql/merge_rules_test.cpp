@@ -55,8 +55,8 @@ TEST(MergeRules, AMalformedMergeFailsAtTheFaultyToken) {
     RuleCase const cases[] = {
         // No MERGE without a WHEN clause.
         {"MERGE t USING s ON a = b", "error: line 1:25: unexpected end of file"},
-        // A name followed by the end is neither a link nor a condition.
-        {"MERGE t USING s ON l", "error: line 1:20: unexpected token: l"},
+        // A link's name must be followed by a WHEN clause.
+        {"MERGE t USING s ON l", "error: line 1:21: unexpected end of file"},
         {"MERGE t USING s ON l TO x WHEN MATCHED THEN DELETE", "error: line 1:25: unexpected token: x"},
         // The source is a table name, never a subquery.
         {"MERGE INTO t USING (SELECT a) ON l WHEN MATCHED THEN DELETE", "error: line 1:20: unexpected token: ("},

@@ -20,7 +20,7 @@ public:
 };
 
 TEST(ParserClass, AReportedErrorGoesToTheAttachedStreamOnly) {
-    std::string text = "select 'ü' 'ü'";
+    std::string text = "select 'ü' from 'ü'";
     ZLexerToAntlr lexer(text.data(), text.data() + text.size());
     antlr::ASTFactory factory;
     ZSQL_Parser parser(lexer);
@@ -36,7 +36,7 @@ TEST(ParserClass, AReportedErrorGoesToTheAttachedStreamOnly) {
         Collect stream;
         parser.put_ErrorStream(&stream);
         parser.reportError(e);
-        EXPECT_EQ(stream.out, "line 1:12: unexpected token: ü\n");
+        EXPECT_EQ(stream.out, "line 1:17: unexpected token: ü\n");
         parser.put_ErrorStream(nullptr);
     }
 }

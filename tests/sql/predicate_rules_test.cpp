@@ -37,7 +37,7 @@ void ExpectConditions(Case const (&cases)[N]) {
     ExpectConditions(cases, cases + N);
 }
 
-std::string const kQuery = "(QUERY_EXPRESSION \"select\" identifier=x \"from\" identifier=t)";
+std::string const kQuery = "(QUERY_EXPRESSION (\"select\" (SELECT_LIST (SELECT_ELEM_LIST (EXPR (COLUMN_REFERENCE identifier=x)))) (\"from\" (NON_JOIN_TABLE identifier=t))))";
 
 TEST(ConditionRules, OrAndNotAndTheTruthTestStandOverEveryCondition) {
     std::string const a1 = "(PRED_COMPARE '=' " + Val("a") + " " + Val("1") + ")";

@@ -49,7 +49,7 @@ std::string Show(std::vector<StatementBounds> const& v) {
 }
 
 TEST(ScriptRules, EachStatementGetsItsTreeAndItsOffsets) {
-    std::string const one = "(SQL_STATEMENT (QUERY_EXPRESSION \"select\" UINT=1))";
+    std::string const one = "(SQL_STATEMENT (QUERY_EXPRESSION (\"select\" (SELECT_LIST (SELECT_ELEM_LIST (EXPR CONST_UINT=1))))))";
     struct Case {
         char const* text;
         std::string tree;
@@ -66,38 +66,33 @@ TEST(ScriptRules, EachStatementGetsItsTreeAndItsOffsets) {
         {"select 1;;", one + " SQL_STATEMENT_EMPTY", {1, 10, 10, 11}, "[1,10 b1,10][10,11 b10,11]"},
         // A statement followed directly by the next has no end of its own.
         {"select a select b",
-         "(SQL_STATEMENT (QUERY_EXPRESSION \"select\" identifier=a)) (SQL_STATEMENT (QUERY_EXPRESSION \"select\" "
-         "identifier=b))",
+         "(SQL_STATEMENT (QUERY_EXPRESSION (\"select\" (SELECT_LIST (SELECT_ELEM_LIST (EXPR (COLUMN_REFERENCE identifier=a))))))) (SQL_STATEMENT (QUERY_EXPRESSION (\"select\" (SELECT_LIST (SELECT_ELEM_LIST (EXPR (COLUMN_REFERENCE identifier=b)))))))",
          {1, 10, 18},
          "[1,0 b1,0][10,18 b10,18]"},
         {"select a; select b;",
-         "(SQL_STATEMENT (QUERY_EXPRESSION \"select\" identifier=a)) (SQL_STATEMENT (QUERY_EXPRESSION \"select\" "
-         "identifier=b))",
+         "(SQL_STATEMENT (QUERY_EXPRESSION (\"select\" (SELECT_LIST (SELECT_ELEM_LIST (EXPR (COLUMN_REFERENCE identifier=a))))))) (SQL_STATEMENT (QUERY_EXPRESSION (\"select\" (SELECT_LIST (SELECT_ELEM_LIST (EXPR (COLUMN_REFERENCE identifier=b)))))))",
          {1, 10, 11, 20},
          "[1,10 b1,10][11,20 b11,20]"},
         {"select a select b;",
-         "(SQL_STATEMENT (QUERY_EXPRESSION \"select\" identifier=a)) (SQL_STATEMENT (QUERY_EXPRESSION \"select\" "
-         "identifier=b))",
+         "(SQL_STATEMENT (QUERY_EXPRESSION (\"select\" (SELECT_LIST (SELECT_ELEM_LIST (EXPR (COLUMN_REFERENCE identifier=a))))))) (SQL_STATEMENT (QUERY_EXPRESSION (\"select\" (SELECT_LIST (SELECT_ELEM_LIST (EXPR (COLUMN_REFERENCE identifier=b)))))))",
          {1, 10, 19},
          "[1,0 b1,0][10,19 b10,19]"},
         // Comments lie outside the statements: before, between and after.
         {"/* lead */ select 1 -- tail\n; select 2 /* end */",
-         one + " (SQL_STATEMENT (QUERY_EXPRESSION \"select\" UINT=2))",
+         one + " (SQL_STATEMENT (QUERY_EXPRESSION (\"select\" (SELECT_LIST (SELECT_ELEM_LIST (EXPR CONST_UINT=2))))))",
          {12, 30, 31, 39},
          "[12,30 b12,30][31,39 b31,39]"},
         {"select 1\n--;\nselect 2",
-         one + " (SQL_STATEMENT (QUERY_EXPRESSION \"select\" UINT=2))",
+         one + " (SQL_STATEMENT (QUERY_EXPRESSION (\"select\" (SELECT_LIST (SELECT_ELEM_LIST (EXPR CONST_UINT=2))))))",
          {1, 14, 22},
          "[1,0 b1,0][14,22 b14,22]"},
         // "ü" is one UTF-16 unit and two bytes, the emoji two units and four bytes.
         {"select 'ü'; select 2",
-         "(SQL_STATEMENT (QUERY_EXPRESSION \"select\" STRING_LITERAL=ü)) (SQL_STATEMENT (QUERY_EXPRESSION \"select\" "
-         "UINT=2))",
+         "(SQL_STATEMENT (QUERY_EXPRESSION (\"select\" (SELECT_LIST (SELECT_ELEM_LIST (EXPR CONST_STR=ü)))))) (SQL_STATEMENT (QUERY_EXPRESSION (\"select\" (SELECT_LIST (SELECT_ELEM_LIST (EXPR CONST_UINT=2))))))",
          {1, 12, 13, 21},
          "[1,12 b1,13][13,21 b14,22]"},
         {"select \"t😀\" ;select 3;",
-         "(SQL_STATEMENT (QUERY_EXPRESSION \"select\" identifier=t😀)) (SQL_STATEMENT (QUERY_EXPRESSION \"select\" "
-         "UINT=3))",
+         "(SQL_STATEMENT (QUERY_EXPRESSION (\"select\" (SELECT_LIST (SELECT_ELEM_LIST (EXPR (COLUMN_REFERENCE identifier=t😀))))))) (SQL_STATEMENT (QUERY_EXPRESSION (\"select\" (SELECT_LIST (SELECT_ELEM_LIST (EXPR CONST_UINT=3))))))",
          {1, 15, 15, 24},
          "[1,15 b1,17][15,24 b17,26]"},
         {"/* é */select 1", one, {8, 16}, "[8,16 b9,17]"},
@@ -116,11 +111,11 @@ TEST(ScriptRules, OneStatementAtATimeWhenNotParsingTheWholeText) {
         std::string tree;
         std::vector<std::uint32_t> starts;
     } const cases[] = {
-        {"select 1; select 2;", "(SQL_STATEMENT (QUERY_EXPRESSION \"select\" UINT=1))", {1, 10}},
-        {"select 1;; select 2", "(SQL_STATEMENT (QUERY_EXPRESSION \"select\" UINT=1))", {1, 10}},
+        {"select 1; select 2;", "(SQL_STATEMENT (QUERY_EXPRESSION (\"select\" (SELECT_LIST (SELECT_ELEM_LIST (EXPR CONST_UINT=1))))))", {1, 10}},
+        {"select 1;; select 2", "(SQL_STATEMENT (QUERY_EXPRESSION (\"select\" (SELECT_LIST (SELECT_ELEM_LIST (EXPR CONST_UINT=1))))))", {1, 10}},
         {"; select 2", "SQL_STATEMENT_EMPTY", {1, 2}},
         // The rest of the text is never read: a fault after the first ";" waits.
-        {"select 1; select select", "(SQL_STATEMENT (QUERY_EXPRESSION \"select\" UINT=1))", {1, 10}},
+        {"select 1; select select", "(SQL_STATEMENT (QUERY_EXPRESSION (\"select\" (SELECT_LIST (SELECT_ELEM_LIST (EXPR CONST_UINT=1))))))", {1, 10}},
     };
     for (Case const& c : cases) {
         Parsed p = ParseText(c.text, false);
@@ -152,7 +147,7 @@ TEST(ScriptRules, OneParserParsesTextAfterTextAfterAnError) {
     lexer.reset(texts[2].data(), texts[2].data() + texts[2].size());
     grammar.Parse(lexer, texts[2].data());
     EXPECT_EQ(DumpTree(grammar.get_Tree()),
-              "SQL_STATEMENT_EMPTY (SQL_STATEMENT (QUERY_EXPRESSION \"select\" identifier=x))");
+              "SQL_STATEMENT_EMPTY (SQL_STATEMENT (QUERY_EXPRESSION (\"select\" (SELECT_LIST (SELECT_ELEM_LIST (EXPR (COLUMN_REFERENCE identifier=x)))))))");
     EXPECT_EQ(grammar.get_StartsArray(), (std::vector<std::uint32_t>{1, 2, 3, 11}));
 }
 
@@ -167,21 +162,21 @@ TEST_F(ScriptErrors, AMalformedTextIsParserErrorWithLineAndColumn) {
         char const* message;
     } const cases[] = {
         {"x", "line 1:1: unexpected token: x"},
-        // The dispatch sees the first two tokens: no statement is "select" and
-        // nothing, so the error is at the statement's first token.
-        {"select", "line 1:1: unexpected token: select"},
+        // A select list is missing: the error is where it should begin.
+        {"select", "line 1:7: unexpected end of file"},
         {"select 1 2", "line 1:10: unexpected token: 2"},
-        {"select 1;\n  select ;", "line 2:3: unexpected token: select"},
-        {"select 1 select", "line 1:10: unexpected token: select"},
+        {"select 1;\n  select ;", "line 2:10: unexpected token: ;"},
+        {"select 1 select", "line 1:16: unexpected end of file"},
         // A ";" before a token that cannot start a statement is an empty one.
         {"select 1; 5", "line 1:11: expecting EOF, found '5'"},
         // A name begins a statement, and no statement is a name alone.
         {"select 1; x", "line 1:11: unexpected token: x"},
         // After an empty statement the list ends and EOF is missing.
         {";;\n\n   1", "line 3:4: expecting EOF, found '1'"},
-        {"select 'ü' 'ü'", "line 1:12: unexpected token: ü"},
+        // A column is non-ASCII text in units, not bytes.
+        {"select 'ü' from 'ü'", "line 1:17: unexpected token: ü"},
         // The lexer ends the text at an open string: "select" and nothing.
-        {"select 'open", "line 1:1: unexpected token: select"},
+        {"select 'open", "line 1:8: unexpected end of file"},
         {"select 1; select {", ""},
     };
     for (Case const& c : cases) {

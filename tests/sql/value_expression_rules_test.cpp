@@ -53,9 +53,9 @@ TEST(ValueExpressionRules, PrimariesTakeOneSubscriptSliceOrFieldName) {
         {&P::expr, "a[?]", "(EXPR (COLUMN_REFERENCE identifier=a) (ARRAY_BOUNDS (ARRAY_BOUND (EXPR BINDING=1))))"},
         {&P::expr, "(x).name", "(EXPR (EXPR (COLUMN_REFERENCE identifier=x)) (FIELD_REFERENCE identifier=name))"},
         {&P::expr, "new.col", "(EXPR (COLUMN_REFERENCE \"new\" identifier=col))"},
-        {&P::expr, "(select x from t)", "(EXPR (QUERY_EXPRESSION \"select\" identifier=x \"from\" identifier=t))"},
+        {&P::expr, "(select x from t)", "(EXPR (QUERY_EXPRESSION (\"select\" (SELECT_LIST (SELECT_ELEM_LIST (EXPR (COLUMN_REFERENCE identifier=x)))) (\"from\" (NON_JOIN_TABLE identifier=t)))))"},
         {&P::expr, "(select x from t) + 1",
-         "(EXPR ('+' (QUERY_EXPRESSION \"select\" identifier=x \"from\" identifier=t) CONST_UINT=1))"},
+         "(EXPR ('+' (QUERY_EXPRESSION (\"select\" (SELECT_LIST (SELECT_ELEM_LIST (EXPR (COLUMN_REFERENCE identifier=x)))) (\"from\" (NON_JOIN_TABLE identifier=t)))) CONST_UINT=1))"},
         // Only one postfix form, and no "->" after a parenthesis.
         {&P::expr, "a[1][2]", "NoViableAlt: line 1:5: unexpected token: ["},
         {&P::expr, "(x)->y", "NoViableAlt: line 1:4: unexpected token: ->"},

@@ -147,8 +147,44 @@ TypeSet const& LimitFollowers() {
     return set;
 }
 
+// The words of a join or a PIVOT after a table reference.
+std::initializer_list<int> const kJoinWords = {tok::LITERAL_natural, tok::LITERAL_join,  tok::LITERAL_left,
+                                               tok::LITERAL_right,   tok::LITERAL_full,  tok::LITERAL_inner,
+                                               tok::LITERAL_cross,   tok::LITERAL_pivot};
+
+TypeSet const& TableReferenceFollowers() {
+    static TypeSet const set =
+        Make({tok::RIGHT_PAREN,       tok::COMMA,           tok::LITERAL_where,   tok::LITERAL_group,
+              tok::LITERAL_having,    tok::LITERAL_order,   tok::LITERAL_limit,   tok::LITERAL_for,
+              tok::LITERAL_on,        tok::LITERAL_using,   tok::LITERAL_union,   tok::LITERAL_except,
+              tok::LITERAL_intersect, tok::LITERAL_else,    tok::LITERAL_elseif,  tok::LITERAL_end,
+              tok::LITERAL_when,      tok::LITERAL_exception, tok::LITERAL_others},
+             Make(kJoinWords, EndSet()));
+    return set;
+}
+
+TypeSet const& SelectElementFollowers() {
+    static TypeSet const set = Make({tok::LITERAL_from, tok::LITERAL_into}, TableReferenceFollowers());
+    return set;
+}
+
+TypeSet const& TableReferenceSecond() {
+    static TypeSet const set = Make({tok::IDENTIFIER, tok::DELIMITED, tok::LITERAL_as}, Make(kJoinWords));
+    return set;
+}
+
+TypeSet const& SortSpecificationFollowers() {
+    static TypeSet const set = Make({tok::LITERAL_nulls, tok::LITERAL_separator, tok::LITERAL_max_length},
+                                    TableReferenceFollowers());
+    return set;
+}
+
 }  // namespace
 
+bool IsSortSpecificationFollow(int type) { return In(SortSpecificationFollowers(), type); }
+bool IsTableReferenceFollow(int type) { return In(TableReferenceFollowers(), type); }
+bool IsSelectElementFollow(int type) { return In(SelectElementFollowers(), type); }
+bool IsTableReferenceSecond(int type) { return In(TableReferenceSecond(), type); }
 bool IsSchemaStatementSecond(int type) { return In(SchemaSecond(), type); }
 bool IsDataChangeSecond(int type) { return In(DataChangeSecond(), type); }
 bool IsTransactionSecond(int type) { return In(TransactionSecond(), type); }

@@ -48,4 +48,21 @@ bool IsNullArgumentSecond(int type);
 // What may follow the LIMIT clause of a query.
 bool IsLimitFollower(int type);
 
+// The query decisions.
+// What may follow a table reference of FROM (or a whole query
+// specification): where an alias, a join specification or a clause is
+// left out.
+bool IsTableReferenceFollow(int type);
+// What may follow an element of a select list: "," and "from", "into" and
+// what may follow a query specification.
+bool IsSelectElementFollow(int type);
+// After a name that begins a statement: what makes the name the first table
+// of a query (an alias, a join or PIVOT) rather than the target of an
+// assignment.
+bool IsTableReferenceSecond(int type);
+// What may follow a sort key without ASC or DESC: NULLS, the list's next
+// key, the end of an aggregate's ORDER BY and what may follow a table
+// reference.
+bool IsSortSpecificationFollow(int type);
+
 }  // namespace orx::zsql

@@ -331,6 +331,43 @@ public:
         return true;
     }
 
+    // A name in any letter case (ASCII letters only).
+    static bool IsWord(std::string const& text, char const* word) {
+        std::size_t i = 0;
+        for (; i < text.size() && word[i]; ++i) {
+            char c = text[i];
+            if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+            if (c != word[i]) return false;
+        }
+        return i == text.size() && !word[i];
+    }
+
+    // What an alias may be: a name, or a quoted string in a select list.
+    static bool IsAliasStart(int type) {
+        return type == IDENTIFIER || type == DELIMITED || type == STRING_LITERAL || type == LITERAL_as;
+    }
+    // An alias follows a select-list element: AS and the alias, or the
+    // alias before what may follow the element.
+    bool IsSelectAliasNext() {
+        int const first = LA(1);
+        int const second = LA(2);
+        if (first == LITERAL_as) return second == IDENTIFIER || second == DELIMITED || second == STRING_LITERAL;
+        return (first == IDENTIFIER || first == DELIMITED || first == STRING_LITERAL) &&
+               IsSelectElementFollow(second);
+    }
+    // The same after a table name or a subquery of FROM.
+    bool IsTableAliasNext() {
+        int const first = LA(1);
+        int const second = LA(2);
+        if (first == LITERAL_as) return second == IDENTIFIER || second == DELIMITED;
+        return (first == IDENTIFIER || first == DELIMITED) && IsTableReferenceFollow(second);
+    }
+    // ON before a condition or a link's name, USING before its columns.
+    bool IsJoinSpecificationNext() {
+        if (LA(1) == LITERAL_on) return IsBooleanStart(LA(2));
+        return LA(1) == LITERAL_using && LA(2) == LEFT_PAREN;
+    }
+
     // A trial parse rewinds what it consumed: the last token consumed is
     // the real parse's.
     void consume() override {

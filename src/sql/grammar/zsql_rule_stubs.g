@@ -5,35 +5,9 @@
 // in the team's coordination notes.
 
 // ---- what the statements need of the expression and query grammar
-// Until that grammar exists: names, literals, parameters, parentheses, the
-// arithmetic and comparison operators, NOT, AND and OR, and a query that is
-// SELECT of names or single literals [FROM a table [WHERE a condition]],
-// TABLE t or CALL.
-// Trees of this stand-in are its own; only BINDING, PRED_BOOL_OR and the
-// "values" root are those the statements rely on.
-query_core
-    : query_primary ( options { greedy = true; } : ( "union"^ | "except"^ | "intersect"^ ) query_primary )*
-    ;
-query_primary
-    : "select" select_stand_in_item ( COMMA! select_stand_in_item )*
-      ( "from" table_name ( options { greedy = true; } : "where" search_condition )? )?
-    | "table"^ table_name
-    | call_statement
-    ;
-// t.* leaves DOT and "*" to the select list after the column reference t.
-select_stand_in_item
-    : ( ( IDENTIFIER | DELIMITED ) DOT ) => column_reference DOT ASTERISK
-    | IDENTIFIER | DELIMITED | UINT | STRING_LITERAL | ASTERISK
-    ;
-order_by_clause : "order"^ "by"! column_reference ( COMMA! column_reference )* ;
-null_order : IDENTIFIER ;
 // (data types) a user type's name under its own node.
 path_resolved_user_defined_type_name
     : user_defined_type_name { ## = #(#[UDF_TYPE_NAME, "UDF_TYPE_NAME"], ##); }
-    ;
-
-sort_specification_list
-    : column_reference ( "asc" | "desc" )? ( options { greedy = true; } : COMMA! column_reference ( "asc" | "desc" )? )*
     ;
 
 // ---- what the expressions need of the data types: one predefined type word

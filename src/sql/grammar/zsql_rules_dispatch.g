@@ -86,9 +86,12 @@ sql_schema_manipulation_statement
       )
     ;
 
-// A query first: CALL, LINK and TABLE followed by a name are queries.
+// A query first: CALL, LINK and TABLE followed by a name are queries, and
+// so is a name followed by an alias, a join or PIVOT; a name followed by
+// anything else begins an assignment.
 sql_data_statement
     : ( options { generateAmbigWarnings = false; } :
+        { (LA(1) != IDENTIFIER && LA(1) != DELIMITED) || IsTableReferenceSecond(LA(2)) }?
         direct_select_statement_multiple_rows
       | { IsDataChangeSecond(LA(2)) }? sql_data_change_statement
       | with_common_table_expression
