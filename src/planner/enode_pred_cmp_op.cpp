@@ -249,8 +249,20 @@ ENode_Pred_CmpOp_Desc::ENode_Pred_CmpOp_Desc(smart_ptr<I_ENode> left, smart_ptr<
     put_Descriptions("arg1, arg2, arg3", nullptr);
 }
 
+namespace {
+
+// A comparison typed once its operands are known takes the collation of
+// its operands at once: nothing prepares it after it replaces the deferred
+// one, and a field without a collation must still compare by code units.
+smart_ptr<I_ENode> TypedWithCollation(smart_ptr<I_ENode> typed) {
+    if (typed) typed->DefineUsedCollator();
+    return typed;
+}
+
+}  // namespace
+
 smart_ptr<I_ENode> ENode_Pred_CmpOp_Desc::PreprocessLite() {
-    return New_Pred_CmpOp(get_Child(1), get_Child(2), mKind, true);
+    return TypedWithCollation(New_Pred_CmpOp(get_Child(1), get_Child(2), mKind, true));
 }
 
 int ENode_Pred_CmpOp_Desc::long_val(RecID id) {
@@ -268,7 +280,7 @@ smart_ptr<I_ENode> ENode_Pred_CmpOp_Desc::Preprocess(Environment* env) {
     if (is_CompareToNull()) throw xWarning(0x1501);
     for (std::uint32_t i = 1; i <= 2 && i <= get_ChildCount(); ++i)
         if (smart_ptr<I_ENode> r = Arg(i)->Preprocess(env)) ReplaceChild(i, r);
-    return New_Pred_CmpOp(get_Child(1), get_Child(2), mKind, false);
+    return TypedWithCollation(New_Pred_CmpOp(get_Child(1), get_Child(2), mKind, false));
 }
 
 ENode_Pred_JoinMarker::ENode_Pred_JoinMarker(smart_ptr<I_ENode> left, smart_ptr<I_ENode> right, std::uint32_t kind)

@@ -251,6 +251,10 @@ TEST_F(GrammarCompiling, PredicatesAndParenthesisedConditionsEvaluateAsSqliteDoe
         "s LIKE 'a%'", "s NOT LIKE 'a%'", "s LIKE '_'", "s LIKE ''", "s LIKE '%'",
         "(a > 0 OR b > 0) AND s <> 'x'", "NOT (a > 0)", "NOT (a > 0 AND b > 0)", "(a = 3) OR (b = 0)",
         "((a > 0))", "(a > 0) = (b > 0)", "(b > 4) IS FALSE", "(b > 4) IS NOT FALSE",
+        // A field without a collation compares by code units wherever the
+        // comparison sits: upper case and "_" come before lower case.
+        "s >= 'Zebra'", "NOT (s >= 'Zebra')", "(s >= 'Zebra') OR (s >= 'Zebra')", "(s < 'a_b') IS TRUE",
+        "CASE WHEN s > 'Ab' THEN 1 ELSE 0 END", "'B' < s", "(s > 'A') AND b IS NOT NULL",
     };
     for (char const* text : texts) ExpectAsSqlite(text);
     // ILIKE matches as the field's collation compares: a field without one
@@ -374,7 +378,7 @@ TEST_F(GrammarCompiling, RandomConditionsEvaluateAsSqliteDoes) {
                 default: return "(b - " + std::to_string(pick(4)) + ")";
             }
         };
-        char const* const texts[] = {"'ab'", "'x'", "''", "'y'", "s"};
+        char const* const texts[] = {"'ab'", "'x'", "''", "'y'", "s", "'Zebra'", "'a_b'"};
         char const* const patterns[] = {"'a%'", "'%b'", "'_'", "''", "'%'", "'x%'", "'%'", "'a_'"};
         char const* const ops[] = {"=", "<>", "<", "<=", ">", ">=", "!="};
         std::function<std::string(int)> condition = [&](int depth) -> std::string {
@@ -382,7 +386,7 @@ TEST_F(GrammarCompiling, RandomConditionsEvaluateAsSqliteDoes) {
             std::string no = pick(2) ? "NOT " : "";
             switch (kind) {
                 case 0: return number() + " " + ops[pick(7)] + " " + number();
-                case 1: return "s " + std::string(ops[pick(7)]) + " " + texts[pick(5)];
+                case 1: return "s " + std::string(ops[pick(7)]) + " " + texts[pick(static_cast<int>(std::size(texts)))];
                 case 2: return (pick(2) ? number() : std::string("s")) + " IS " + no + "NULL";
                 case 3: return number() + " " + no + "BETWEEN " + number() + " AND " + number();
                 case 4: {

@@ -29,6 +29,9 @@
 #include "planner/enode_pred_regex.h"
 #include "planner/enode_pred_not.h"
 #include "planner/enode_pred_or.h"
+#include "planner/enode_pred_test.h"
+#include "planner/enode_truth_value.h"
+#include "expressions/enode_func_case.h"
 #include "planner/node_explain_imp.h"
 #include "planner/planer.h"
 #include "planner/pnode_field.h"
@@ -810,6 +813,70 @@ TEST_F(CollatedTextSearch, ValuesAreSearchedThroughTheFieldAndPatternsScanned) {
     };
     for (Case const& c : cases) EXPECT_EQ(Shape(PlanOf(c.condition)->get_Root().get()), c.shape) << c.shape;
 }
+
+// A comparison of a text field with a constant orders by one rule wherever
+// it sits in the condition (alone, under NOT, AND, OR, IS TRUE or inside
+// CASE), planned or scanned, the field bound or named: by the field's
+// collation in a database with a locale, by code units in one without.
+// Records: 1 "Zebra", 2 "a_b", 3 NULL; the collation puts "Zebra" after
+// "ab" and "a_b" before it, code units put both before.
+class TextRuleEverywhere : public TableSearch, public ::testing::WithParamInterface<bool> {
+protected:
+    void SetUp() override {
+        test::ExpressionTableTest::SetUp();
+        if (GetParam()) static_cast<I_Localizable*>(db->QueryInterface(IID_I_Localizable))->put_LocaleName("en_US");
+        MakeTextTwins({"Zebra", "a_b", nullptr});
+    }
+};
+
+TEST_P(TextRuleEverywhere, AComparisonOrdersByTheFieldsRuleWhereverItSits) {
+    auto atLeastAb = [](E f) { return Cmp(f, kPredGreaterEqual, Str("ab")); };
+    auto isTrue = [](E c) { return E(new ENode_Pred_Test(std::move(c), E(new ENode_Truth_Value(kTruthTrue)))); };
+    auto caseOf = [](E c) {
+        smart_ptr<ENode_Func_SearchedCase> node(new ENode_Func_SearchedCase);
+        node->AddWhen(std::move(c));
+        node->AddThen(E(new ENode_Int(1)));
+        node->put_Else(E(new ENode_Int(0)));
+        return Cmp(E(node.get()), kPredEqual, E(new ENode_Int(1)));
+    };
+    struct Case {
+        char const* what;
+        std::function<E(E)> condition;
+        std::set<RecID> collated, units;
+    } const cases[] = {
+        {"alone", [&](E f) { return atLeastAb(f); }, {1}, {}},
+        {"under NOT", [&](E f) { return Not(atLeastAb(f)); }, {2}, {1, 2}},
+        {"under OR", [&](E f) { return Or({atLeastAb(f), atLeastAb(f)}); }, {1}, {}},
+        {"under AND", [&](E f) { return And({atLeastAb(f), IsNull(f, true)}); }, {1}, {}},
+        {"under NOT of AND", [&](E f) { return Not(And({atLeastAb(f), IsNull(f, true)})); }, {2, 3}, {1, 2, 3}},
+        {"under IS TRUE", [&](E f) { return isTrue(atLeastAb(f)); }, {1}, {}},
+        {"under OR of IS TRUE", [&](E f) { return Or({isTrue(atLeastAb(f)), IsNull(f)}); }, {1, 3}, {3}},
+        {"inside CASE", [&](E f) { return caseOf(atLeastAb(f)); }, {1}, {}},
+        {"< 'ab' under OR", [&](E f) { return Or({Cmp(f, kPredLess, Str("ab")), IsNull(f)}); }, {2, 3}, {1, 2, 3}},
+        {"'ab' <= f under NOT", [&](E f) { return Not(Cmp(Str("ab"), kPredLessEqual, f)); }, {2}, {1, 2}},
+        {"'ab' > f", [&](E f) { return Cmp(Str("ab"), kPredGreater, f); }, {2}, {1, 2}},
+        {"= 'zebra' under OR", [&](E f) { return Or({Cmp(f, kPredEqual, Str("zebra")), IsNull(f)}); }, {3}, {3}},
+        {"BETWEEN 'ab' AND 'zz' under NOT",
+         [&](E f) { return Not(E(new ENode_Pred_Between(f, Str("ab"), Str("zz"), false))); }, {2}, {1, 2}},
+    };
+    // The field bound, or named and bound when the condition is prepared
+    // (its comparisons then take their type only then).
+    for (bool named : {false, true})
+        for (char const* field : {"s", "sx"})
+            for (Case const& c : cases) {
+                auto operand = [&] { return named ? E(new ENode_Field_Desc(String(field))) : F(field); };
+                std::string what = std::string(field) + (named ? " named " : " ") + c.what;
+                std::set<RecID> const& ids = GetParam() ? c.collated : c.units;
+                EXPECT_EQ(Run(c.condition(operand())), ids) << what;
+                E prepared = Prepared(c.condition(operand()));
+                std::set<RecID> scanned;
+                for (RecID id = 1; id <= 3; ++id)
+                    if (TruthOf(*prepared, id) == kTruthTrue) scanned.insert(id);
+                EXPECT_EQ(scanned, ids) << what << " scanned";
+            }
+}
+
+INSTANTIATE_TEST_SUITE_P(CollatedAndNot, TextRuleEverywhere, ::testing::Bool());
 
 // Texts in a database without a locale: the fields have no collation and
 // compare by UTF-16 units, in their storage, their indexes and every
