@@ -29,6 +29,8 @@ public:
     ENode_Pred_Array_T(ENode_Pred_Array_T const& other) = default;
     smart_ptr<I_Node> Clone() override { return smart_ptr<I_Node>(new ENode_Pred_Array_T(*this)); }
 
+    bool ReadsIn(std::uint32_t cmp) const override { return cmp == 10; }
+
     int long_val(RecID id) override {
         smart_ptr<I_ENode> l, r;
         if (!ReadArrays(this->Arg(1), this->Arg(2), id, l, r, this->mIsNull)) return 0;

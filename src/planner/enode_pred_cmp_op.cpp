@@ -249,20 +249,16 @@ ENode_Pred_CmpOp_Desc::ENode_Pred_CmpOp_Desc(smart_ptr<I_ENode> left, smart_ptr<
     put_Descriptions("arg1, arg2, arg3", nullptr);
 }
 
-namespace {
-
-// A comparison typed once its operands are known takes the collation of
-// its operands at once: nothing prepares it after it replaces the deferred
-// one, and a field without a collation must still compare by code units.
-smart_ptr<I_ENode> TypedWithCollation(smart_ptr<I_ENode> typed) {
+smart_ptr<I_ENode> ComparisonInPlaceOf(smart_ptr<I_ENode> left, smart_ptr<I_ENode> right, std::uint32_t kind,
+                                       bool nullWhenUnresolved) {
+    smart_ptr<I_ENode> typed = ENode_Pred_CmpOp::New_Pred_CmpOp(std::move(left), std::move(right), kind,
+                                                                nullWhenUnresolved);
     if (typed) typed->DefineUsedCollator();
     return typed;
 }
 
-}  // namespace
-
 smart_ptr<I_ENode> ENode_Pred_CmpOp_Desc::PreprocessLite() {
-    return TypedWithCollation(New_Pred_CmpOp(get_Child(1), get_Child(2), mKind, true));
+    return ComparisonInPlaceOf(get_Child(1), get_Child(2), mKind, true);
 }
 
 int ENode_Pred_CmpOp_Desc::long_val(RecID id) {
@@ -280,7 +276,7 @@ smart_ptr<I_ENode> ENode_Pred_CmpOp_Desc::Preprocess(Environment* env) {
     if (is_CompareToNull()) throw xWarning(0x1501);
     for (std::uint32_t i = 1; i <= 2 && i <= get_ChildCount(); ++i)
         if (smart_ptr<I_ENode> r = Arg(i)->Preprocess(env)) ReplaceChild(i, r);
-    return TypedWithCollation(New_Pred_CmpOp(get_Child(1), get_Child(2), mKind, false));
+    return ComparisonInPlaceOf(get_Child(1), get_Child(2), mKind, false);
 }
 
 ENode_Pred_JoinMarker::ENode_Pred_JoinMarker(smart_ptr<I_ENode> left, smart_ptr<I_ENode> right, std::uint32_t kind)

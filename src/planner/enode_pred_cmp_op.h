@@ -62,6 +62,12 @@ public:
                                             bool nullWhenUnresolved);
 };
 
+// New_Pred_CmpOp for a comparison that takes the place of another during
+// preparation: nothing prepares it afterwards, so it takes its operands'
+// collation at once (a field without one compares by code units).
+smart_ptr<I_ENode> ComparisonInPlaceOf(smart_ptr<I_ENode> left, smart_ptr<I_ENode> right, std::uint32_t kind,
+                                       bool nullWhenUnresolved);
+
 // A comparison whose operands had no comparable types when it was made.
 // Prepared, it refuses a comparison with the NULL constant (xWarning
 // 0x1501) and answers the typed comparison of its prepared operands.

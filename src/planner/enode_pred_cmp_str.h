@@ -43,6 +43,8 @@ public:
     ENode_Pred_Str_T(ENode_Pred_Str_T const& other) = default;
     smart_ptr<I_Node> Clone() override { return smart_ptr<I_Node>(new ENode_Pred_Str_T(*this)); }
 
+    bool ReadsIn(std::uint32_t cmp) const override { return cmp == 3; }
+
     int long_val(RecID id) override {
         I_ENode* left = this->Arg(1);
         I_ENode* right = this->Arg(2);

@@ -30,6 +30,17 @@ public:
         put_Descriptions("arg1, arg2", nullptr);
     }
     std::uint32_t get_PredType() const override { return Kind; }
+    // Preparation may settle an operand's type anew (a field named in
+    // arithmetic is bound only then, and the sum of a real field and an
+    // integer is a real): the comparison then takes the form of the
+    // operands' new comparison type, so a real compares as a real.
+    smart_ptr<I_ENode> Preprocess(Environment* env) override {
+        if (smart_ptr<I_ENode> replacement = ENode_Pred_CmpOp::Preprocess(env)) return replacement;
+        if (this->get_ChildCount() < 2) return nullptr;
+        std::uint32_t cmp = CmpType(this->Arg(1), this->Arg(2));
+        if (cmp == 0 || ReadsIn(cmp)) return nullptr;
+        return ComparisonInPlaceOf(this->get_Child(1), this->get_Child(2), Kind, false);
+    }
     smart_ptr<I_ENode::RangeList> toRange() const override {
         I_ENode* right = this->get_ChildCount() >= 2 ? this->Arg(2) : nullptr;
         return RangesOfRelation(Kind, right ? right->toValue() : nullptr);
@@ -44,6 +55,9 @@ public:
     }
 
 protected:
+    // Whether the member reads its operands in the comparison type.
+    virtual bool ReadsIn(std::uint32_t cmpType) const = 0;
+
     // The relation on a three-way result (0 equal, 1 greater, 2 less).
     static bool Holds(std::uint32_t cmp) {
         switch (Kind) {
@@ -93,6 +107,15 @@ public:
     }
     ENode_Pred_Typed(ENode_Pred_Typed const& other) = default;
     smart_ptr<I_Node> Clone() override { return smart_ptr<I_Node>(new ENode_Pred_Typed(*this)); }
+
+    bool ReadsIn(std::uint32_t cmp) const override {
+        switch (Reading) {
+            case kReadInt: return cmp == 1;
+            case kReadDouble: return cmp == 2 || cmp == 9;
+            case kReadDateTime: return cmp == 4;
+            default: return cmp == 3;
+        }
+    }
 
     int long_val(RecID id) override {
         I_ENode* left = this->Arg(1);

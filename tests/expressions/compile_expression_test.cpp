@@ -34,24 +34,30 @@ protected:
         t->CreateField(String("a"), kTypeLLong, kFieldNullable, nullptr);
         t->CreateField(String("b"), kTypeLong, kFieldNullable, nullptr);
         t->CreateField(String("s"), kTypeVarChar, kFieldNullable, Props({{"MAX_LEN", 20}}));
-        ASSERT_TRUE(peer.Exec("CREATE TABLE t(a INTEGER, b INTEGER, s TEXT)"));
+        t->CreateField(String("d"), kTypeDouble, kFieldNullable, nullptr);
+        ASSERT_TRUE(peer.Exec("CREATE TABLE t(a INTEGER, b INTEGER, s TEXT, d REAL)"));
         for (Row const& r : kRows) {
             AddRecord(t, [&] {
                 if (r.a != kNull) SetNumber(t, "a", r.a);
                 if (r.b != kNull) SetNumber(t, "b", r.b);
                 if (r.s) SetText(t, "s", r.s);
+                if (r.d != kNull) Set(t, "d", [&](I_Value& v) { v.put_Double(r.d); });
             });
             ASSERT_TRUE(peer.Exec("INSERT INTO t VALUES(" + Sql(r.a) + "," + Sql(r.b) + "," +
-                                  (r.s ? "'" + std::string(r.s) + "'" : "NULL") + ")"));
+                                  (r.s ? "'" + std::string(r.s) + "'" : "NULL") + "," +
+                                  (r.d == kNull ? std::string("NULL") : std::to_string(r.d)) + ")"));
         }
     }
 
     struct Row {
         long long a, b;
         char const* s;
+        double d;
     };
     static constexpr long long kNull = 1000;
-    static constexpr Row kRows[] = {{3, 4, "ab"}, {-2, 0, "x"}, {kNull, 5, nullptr}, {7, kNull, "y"}, {0, 0, ""}};
+    // d holds halves, whose integer truncations would compare otherwise.
+    static constexpr Row kRows[] = {
+        {3, 4, "ab", -0.5}, {-2, 0, "x", 2.5}, {kNull, 5, nullptr, 0.0}, {7, kNull, "y", kNull}, {0, 0, "", 3.0}};
     static std::string Sql(long long v) { return v == kNull ? "NULL" : std::to_string(v); }
 
     smart_ptr<I_ENode> Compile(char const* text) {
@@ -255,6 +261,10 @@ TEST_F(GrammarCompiling, PredicatesAndParenthesisedConditionsEvaluateAsSqliteDoe
         // comparison sits: upper case and "_" come before lower case.
         "s >= 'Zebra'", "NOT (s >= 'Zebra')", "(s >= 'Zebra') OR (s >= 'Zebra')", "(s < 'a_b') IS TRUE",
         "CASE WHEN s > 'Ab' THEN 1 ELSE 0 END", "'B' < s", "(s > 'A') AND b IS NOT NULL",
+        // Arithmetic over a real field compares as a real against an
+        // integer constant.
+        "d * 2 = -1", "d * 2 = -1.0", "-1 = d * 2", "abs(d) = 0", "d + 0 = 0", "d - 2 > 0", "d * 2 <= 5",
+        "NOT (d + 0 = 0)", "(d * 2 = 5) OR (d + 1 = 4)", "d + a > 2", "(abs(d) < 1) IS TRUE",
     };
     for (char const* text : texts) ExpectAsSqlite(text);
     // ILIKE matches as the field's collation compares: a field without one
@@ -374,7 +384,7 @@ TEST_F(GrammarCompiling, RandomConditionsEvaluateAsSqliteDoes) {
                 case 0: return "a";
                 case 1: return "b";
                 case 2: return std::to_string(pick(11) - 3);
-                case 3: return "(a + b)";
+                case 3: return pick(2) ? "(a + b)" : "(d * 2)";
                 default: return "(b - " + std::to_string(pick(4)) + ")";
             }
         };
