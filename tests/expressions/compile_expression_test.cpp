@@ -369,6 +369,75 @@ TEST_F(GrammarCompiling, ChecksWithPredicatesRefuseWhatSqliteRefuses) {
     }
 }
 
+// A CHECK whose IS TRUE, IS NOT FALSE or NOT (... IS FALSE) test sits
+// alone or under AND or OR reads the fields inside the test: it is made on
+// an empty table, and an update of one of those fields is refused or taken
+// on its new values, as SQLite's CHECK of the same text does.
+TEST_F(GrammarCompiling, ChecksWithIsTestsReadTheNewValuesOnUpdate) {
+    struct Case {
+        char const* check;
+        Row start;
+        char const* field;  // the field updated, to `to` (kNull for NULL)
+        long long to;
+    } const cases[] = {
+        {"((a > 5) IS TRUE) AND (b > 0)", {7, 1, "x", 0}, "a", 1},
+        {"((a > 5) IS TRUE) AND (b > 0)", {7, 1, "x", 0}, "a", 8},
+        {"((a > 5) IS TRUE) AND (b > 0)", {7, 1, "x", 0}, "a", kNull},
+        {"((s IS NULL) IS TRUE) OR (a < 0)", {3, 1, nullptr, 0}, "s", 0},
+        {"((a > 5) IS NOT FALSE) AND (b > 0)", {7, 1, "x", 0}, "a", 1},
+        {"((a > 5) IS NOT FALSE) AND (b > 0)", {7, 1, "x", 0}, "a", kNull},
+        {"NOT ((a > 5) IS FALSE) OR (b < 0)", {7, 1, "x", 0}, "a", 2},
+        {"(b > 0) AND ((a IS NULL) IS FALSE)", {1, 1, "x", 0}, "a", kNull},
+        {"(b > 0) OR ((a < b) IS NOT TRUE)", {3, 1, "x", 0}, "b", -1},
+        {"(a > 5) IS TRUE", {7, 1, "x", 0}, "a", 1},
+        {"(a > 5) IS TRUE", {7, 1, "x", 0}, "a", 9},
+    };
+    int n = 0;
+    for (Case const& c : cases) {
+        std::string name = "u" + std::to_string(++n);
+        bool isText = std::string(c.field) == "s";
+        std::string to = isText ? "'abc'" : Sql(c.to);
+        SCOPED_TRACE(std::string(c.check) + " with " + c.field + " = " + to);
+        I_TableEx* t = NewTable(name.c_str());
+        t->CreateField(String("a"), kTypeLLong, kFieldNullable, nullptr);
+        t->CreateField(String("b"), kTypeLong, kFieldNullable, nullptr);
+        t->CreateField(String("s"), kTypeVarChar, kFieldNullable, Props({{"MAX_LEN", 20}}));
+        smart_ptr<PropertyContainer> text(new PropertyContainer);
+        text->Add(new Prop_Simple(String("METHOD_TEXT"), String(c.check)));
+        ASSERT_TRUE(t->CreateConstraint(String("ck"), kConstraint_Check, false,
+                                        smart_ptr<I_PropertyContainer const>(text.get())));
+        ASSERT_TRUE(peer.Exec("CREATE TABLE " + name + "(a INTEGER, b INTEGER, s TEXT, CHECK (" + c.check + "))"));
+        ASSERT_TRUE(peer.Exec("INSERT INTO " + name + " VALUES(" + Sql(c.start.a) + "," + Sql(c.start.b) + "," +
+                              (c.start.s ? "'" + std::string(c.start.s) + "'" : "NULL") + ")"));
+        AddRecord(t, [&] {
+            SetNumber(t, "a", c.start.a);
+            SetNumber(t, "b", c.start.b);
+            if (c.start.s) SetText(t, "s", c.start.s);
+        });
+        bool sqliteTakes = peer.Exec("UPDATE " + name + " SET " + c.field + " = " + to);
+        std::uint32_t code = ThrownBy([&] {
+                                 t->put_RecID(1);
+                                 I_FieldEx* f = Field(t, c.field);
+                                 if (!isText && c.to == kNull) {
+                                     f->put_IsNull(true, kValueAccessUpdate);
+                                 } else {
+                                     if (isText)
+                                         f->get_Value(kValueAccessUpdate)->put_String(String("abc"));
+                                     else
+                                         f->get_Value(kValueAccessUpdate)->put_LLong(c.to);
+                                     f->put_IsNull(false, kValueAccessUpdate);
+                                 }
+                                 f->put_IsDirty(true);
+                                 t->UpdateRecord(1);
+                             }).code;
+        for (char const* f : {"a", "b", "s"}) t->get_Field(String(f))->put_IsDirty(false);
+        EXPECT_EQ(code == 0, sqliteTakes);
+        if (code != 0) {
+            EXPECT_EQ(code, 0x23504u);
+        }
+    }
+}
+
 // Random conditions of comparisons, IS [NOT] NULL, [NOT] BETWEEN, [NOT] IN,
 // [NOT] LIKE, IS [NOT] TRUE/FALSE, NOT, AND and OR, nested in parentheses,
 // over the records with NULLs: each answers for every record as SQLite's
