@@ -499,6 +499,9 @@ private:
     void AssignIDIfMissing();
     void AttachJournalOwner();
     void CloseJournal();
+    // Runs `close` of the storage; when it fails, the journal is detached
+    // all the same (a journal kept after a failed open is still attached).
+    void CloseStorageBeforeJournal(std::function<void()> const& close);
     // The recovering open (database_recovery.cpp): before the schema is
     // read, the journal's restore and the remaking of the index volume;
     // after it, the rebuild of the indexes and its commit.
@@ -640,6 +643,10 @@ private:
     bool mUsedBefore = false;
     // An open failed once it had begun to read the files.
     bool mOpenFailed = false;
+    // Set from the failure of an open to the next Open or Create: nothing is
+    // committed, and what says a recovery is needed (the journal, its index
+    // mark) stays on disk for the next open, which recovers the same way.
+    bool mKeepRecoveryState = false;
     bool mReindexMT = true;
     bool mDiagnoseMT = true;
     mutable DTFormat mDTFormat = GetCurrentDateTimeFormat();

@@ -216,8 +216,18 @@ void Database_imp::AttachJournalOwner() {
 }
 
 void Database_imp::CloseJournal() {
-    if (mJournal && mJournalOwner) Close_RB_Journal(mJournal.get(), *mJournalOwner);
+    if (mJournal && mJournalOwner) Close_RB_Journal(mJournal.get(), *mJournalOwner, mKeepRecoveryState);
     mJournal = nullptr;
+}
+
+void Database_imp::CloseStorageBeforeJournal(std::function<void()> const& close) {
+    try {
+        close();
+    } catch (...) {
+        // No volume may keep a journal that goes with this database.
+        CloseJournal();
+        throw;
+    }
 }
 
 bool Database_imp::CheckRollback() {
@@ -329,6 +339,7 @@ void Database_imp::Create() {
         InitInstance();
     else if (mOpenFailed)
         ForgetFailedOpen();
+    mKeepRecoveryState = false;
     FinishConstruction();
     mID = NewUUIDText();
     CreateInternalTypes();
@@ -391,6 +402,7 @@ void Database_imp::Open() {
 void Database_imp::Open_imp() {
     FinishConstruction();
     if (mStorage->get_IsOpen()) throw xFeatureError(0xA000, String("Open of an open database"));
+    mKeepRecoveryState = false;
     CreateInternalTypes();
     // A flush cut short can leave a volume that fails its checks until the
     // journal puts it back: those failures wait for the restore.
@@ -409,6 +421,9 @@ void Database_imp::Open_imp() {
         }
     } catch (...) {
         mOpenFailed = true;
+        // The recovery did not finish: its state stays for the next open.
+        // What the close writes is journalled; nothing is committed.
+        mKeepRecoveryState = true;
         try {
             CloseNonStatic();
         } catch (...) {
@@ -451,7 +466,7 @@ void Database_imp::OpenSchema() {
 
 void Database_imp::Flush() {
     std::lock_guard lock(mMutex);
-    if (!mStorage->get_IsOpen() || mStorage->get_IsReadOnly()) return;
+    if (!mStorage->get_IsOpen() || mStorage->get_IsReadOnly() || mKeepRecoveryState) return;
     if (mStorageType != kStorage_RAM && mSchema) mSchema->Flush();
     // A commit writes every pair the indexes took, also those held back.
     ApplyAllPendingIndexAdds();
@@ -483,9 +498,11 @@ void Database_imp::Close() {
         Flush();
         if (mStorageType != kStorage_RAM && mSchema) mSchema->Close();
         mSchemaObjectID = 0;
-        CloseJournal();
+        // Kept, the journal stays attached while the volumes close, so that
+        // whatever they still write is saved first.
+        if (!mKeepRecoveryState) CloseJournal();
         if (mLockManager) mLockManager->ForgetAll();
-        mStorage->Close();
+        CloseStorageBeforeJournal([this] { mStorage->Close(); });
         // Stores are never static: temporary and memory stores end here,
         // the others are read again at the next open, as views and
         // triggers are.
@@ -511,8 +528,8 @@ void Database_imp::CloseNonStatic() {
         if (!mStorage->get_IsReadOnly()) Flush();
         if (mStorageType != kStorage_RAM && mSchema && mSchema->get_IsOpen()) mSchema->Close();
         mSchemaObjectID = 0;
-        CloseJournal();
-        mStorage->CloseNonStatic();
+        if (!mKeepRecoveryState) CloseJournal();
+        CloseStorageBeforeJournal([this] { mStorage->CloseNonStatic(); });
         ForgetKeyValues();
         ForgetTriggers();
         ForgetViews();

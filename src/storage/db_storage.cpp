@@ -325,6 +325,11 @@ bool DbStorage::RecreateIndexVolume() {
     I_Volume* v = mVolumes[kSlotIndexes].get();
     if (!v || !v->get_IsOpen()) return false;
     std::uint32_t segmentSize = v->get_SegmentSize();
+    // A volume that failed its checks at the open may be one a crash left
+    // half made, its header not written yet: what it says of its segments
+    // is not to be trusted, and it gets the size a missing one gets.
+    auto* onFile = dynamic_cast<VolumeOnFile*>(v);
+    if (onFile && onFile->get_HasHeldOpenFailure()) segmentSize = kDbDefaultSegmentSize;
     bool bigEndian = mVolumes[kSlotDescription]->get_Header()->get_BigEndian();
     v->Close();
     v->ThrowOut();

@@ -41,6 +41,10 @@ constexpr std::uint64_t kOpenPoints = 6;
 constexpr std::uint64_t kDensePoints = 30;
 constexpr std::uint64_t kOpenPoints = 12;
 #endif
+// Calls from the first write of the index volume's file made anew, taken
+// as its remaking: its length, header, segment map and files table, and a
+// few after.
+constexpr std::uint64_t kRemakingCalls = 8;
 
 std::vector<RecID> Members(BitSet const* set) {
     std::vector<RecID> ids;
@@ -197,14 +201,32 @@ protected:
     // An open of the database in a child, ended at call n of it (the child
     // leaves without a close). Answers the child's exit code.
     int CrashOpenAt(std::uint64_t n, bool powerCut, std::uint64_t seed) {
+        return OpenInChild(n ? CrashAtCall(n, powerCut, seed) : CountOnlyFaults());
+    }
+
+    // An open of the database in a child whose call n, and every changing
+    // call after it, answers an I/O error: the open fails (exit 2), or it
+    // got through before call n (exit 0). The child leaves without a close.
+    int FailOpenAt(std::uint64_t n) {
+        FaultPlan plan = CountOnlyFaults();
+        plan.failAt = n;
+        plan.action = EFaultAction::kError;
+        return OpenInChild(plan);
+    }
+
+    int OpenInChild(FaultPlan const& plan) {
         return RunInChild([&] {
-            InstallFaultInjection(n ? CrashAtCall(n, powerCut, seed) : CountOnlyFaults());
+            InstallFaultInjection(plan);
             smart_ptr<I_Database> db = NewDatabase();
             // A forked child has none of the parent's worker threads: the
             // diagnose after a restore runs on this one.
             Imp(db).put_DiagnoseMTFlag(false);
             db->Open();
-            std::ofstream(File("open_calls")) << GetFaultCallCount();
+            // The calls of the open, and those of them that reached the
+            // index volume's file (its remaking).
+            std::uint64_t first = 0, last = 0;
+            GetFaultCallRange("db.ind", first, last);
+            std::ofstream(File("open_calls")) << GetFaultCallCount() << " " << first;
             ::_exit(0);
         });
     }
@@ -310,6 +332,36 @@ protected:
         return restored;
     }
 
+    // The crashed states a recovering open starts from: a flush cut short
+    // by a kill and by a power cut (the journal holds pages to put back),
+    // and the first change after a commit (only the index mark is set).
+    struct Start {
+        char const* what;
+        std::uint64_t at;
+        bool powerCut;
+    };
+    static std::vector<Start> StartsOf(std::vector<std::uint64_t> const& ends) {
+        std::uint64_t mid = ends[2] + (ends[3] - ends[2]) * 2 / 3;
+        return {
+            {"a flush cut short", mid, false},
+            {"a flush cut short by power", mid, true},
+            {"the first change after a commit", ends[1] + 2, false},
+        };
+    }
+
+    // The changing calls of a recovering open of the files as they are, and
+    // the first of them that reached the index volume's file (0 when none
+    // did).
+    struct OpenCalls {
+        std::uint64_t total = 0, firstOfIndexes = 0;
+    };
+    OpenCalls CountOpenCalls() {
+        OpenCalls calls;
+        EXPECT_EQ(CrashOpenAt(0, false, 0), 0);
+        std::ifstream(File("open_calls")) >> calls.total >> calls.firstOfIndexes;
+        return calls;
+    }
+
     static std::string Where(char const* what, std::uint64_t n, bool powerCut) {
         return std::string(what) + " call " + std::to_string(n) + (powerCut ? " (power cut)" : " (kill)");
     }
@@ -382,39 +434,95 @@ TEST_F(RecoveryCrash, KillsAndPowerCutsTwiceInsideTheRecoveringOpenLeadToTheSame
     std::vector<std::uint64_t> ends = CountCalls(seed);
     ASSERT_EQ(ends.size(), static_cast<std::size_t>(kFlushes + 2));
     std::mt19937_64 random(seed);
-    struct Start {
-        char const* what;
-        std::uint64_t at;
-        bool powerCut;
-    };
-    std::uint64_t mid = ends[2] + (ends[3] - ends[2]) * 2 / 3;
-    Start const starts[] = {
-        {"a flush cut short", mid, false},
-        {"a flush cut short by power", mid, true},
-        {"the first change after a commit", ends[1] + 2, false},
-    };
-    for (Start const& start : starts) {
+    for (Start const& start : StartsOf(ends)) {
         ASSERT_TRUE(CrashWorkloadAt(start.at, start.powerCut, seed, ends.back()));
         SaveFiles();
-        // The recovering open's own calls.
-        ASSERT_EQ(CrashOpenAt(0, false, 0), 0) << start.what;
-        std::uint64_t calls = 0;
-        std::ifstream(File("open_calls")) >> calls;
-        ASSERT_GT(calls, 0u) << start.what;
-        std::uint64_t step = std::max<std::uint64_t>(1, calls / kOpenPoints);
-        for (std::uint64_t n = 1; n <= calls; n += step)
+        OpenCalls calls = CountOpenCalls();
+        ASSERT_GT(calls.total, 0u) << start.what;
+        std::uint64_t step = std::max<std::uint64_t>(1, calls.total / kOpenPoints);
+        for (std::uint64_t n = 1; n <= calls.total; n += step)
             for (bool powerCut : {false, true}) {
                 RestoreFiles();
                 std::string when = std::string(start.what) + ", then the open: " + Where("", n, powerCut);
-                EXPECT_TRUE(IsCrashExit(CrashOpenAt(n, powerCut, random()), n, calls)) << when;
+                EXPECT_TRUE(IsCrashExit(CrashOpenAt(n, powerCut, random()), n, calls.total)) << when;
                 // A second crash, at some call of the next recovering open.
                 // That open may be shorter: it may also end before the crash.
-                std::uint64_t again = 1 + random() % calls;
+                std::uint64_t again = 1 + random() % calls.total;
                 int code = CrashOpenAt(again, !powerCut, random());
                 EXPECT_TRUE(code == 0 || code == FaultPlan{}.exitCode) << when << ", again at " << again;
                 ReopenAndCheck(when + ", again at " + std::to_string(again));
                 if (HasFailure()) return;
             }
+    }
+}
+
+// R1, R2, R3: the recovering open remakes the index volume (its file
+// thrown out, made anew at its length, its header, map and files table
+// written) under the index mark. A kill or a power cut at every call of that
+// remaking, and at calls spread over the rest of the open, leaves files the
+// next open recovers from: the index volume a crash left half made, whatever
+// its header holds, is made anew again. ZK_CRASH_SWEEP_ALL=1 takes every call
+// of the open.
+TEST_F(RecoveryCrash, KillsAndPowerCutsAtEveryCallOfTheIndexVolumesRemakingLeadToTheSameRecovery) {
+    unsigned const seed = 29;
+    bool const all = std::getenv("ZK_CRASH_SWEEP_ALL") != nullptr;
+    std::vector<std::uint64_t> ends = CountCalls(seed);
+    ASSERT_EQ(ends.size(), static_cast<std::size_t>(kFlushes + 2));
+    std::mt19937_64 random(seed);
+    int crossed = 0;
+    for (Start const& start : StartsOf(ends)) {
+        ASSERT_TRUE(CrashWorkloadAt(start.at, start.powerCut, seed, ends.back()));
+        SaveFiles();
+        OpenCalls calls = CountOpenCalls();
+        ASSERT_GT(calls.total, 0u) << start.what;
+        std::uint64_t step = all ? 1 : std::max<std::uint64_t>(1, calls.total / kOpenPoints) * kCrashStride;
+        for (std::uint64_t n = 1; n <= calls.total; ++n) {
+            // The file thrown out, made at its length, its header, map and
+            // files table written: the first calls that reach it.
+            bool remaking = calls.firstOfIndexes && n >= calls.firstOfIndexes && n < calls.firstOfIndexes + kRemakingCalls;
+            if (!remaking && n % step != 0) continue;
+            crossed += remaking;
+            for (bool powerCut : {false, true}) {
+                RestoreFiles();
+                std::string when = std::string(start.what) + ", then the open: " + Where("", n, powerCut);
+                EXPECT_TRUE(IsCrashExit(CrashOpenAt(n, powerCut, random()), n, calls.total)) << when;
+                ReopenAndCheck(when);
+                if (HasFailure()) return;
+            }
+        }
+    }
+    EXPECT_GT(crossed, 0);
+}
+
+// R1: a recovering open that fails (a write or a sync of it answers an I/O
+// error, at any of its calls) neither commits nor deletes what says a
+// recovery is needed: the journal and the index mark stay as the failure
+// left them, and the next open comes back to the same recovery.
+TEST_F(RecoveryCrash, ARecoveringOpenThatFailsLeavesTheSameRecoveryToTheNextOpen) {
+    unsigned const seed = 31;
+    std::vector<std::uint64_t> ends = CountCalls(seed);
+    ASSERT_EQ(ends.size(), static_cast<std::size_t>(kFlushes + 2));
+    for (Start const& start : StartsOf(ends)) {
+        ASSERT_TRUE(CrashWorkloadAt(start.at, start.powerCut, seed, ends.back()));
+        SaveFiles();
+        OpenCalls calls = CountOpenCalls();
+        ASSERT_GT(calls.total, 0u) << start.what;
+        std::uint64_t step = std::max<std::uint64_t>(1, calls.total / kOpenPoints) * kCrashStride;
+        std::vector<std::uint64_t> points;
+        for (std::uint64_t n = 1; n <= calls.total; n += step) points.push_back(n);
+        // The remaking of the index volume, its first calls each.
+        for (std::uint64_t n = calls.firstOfIndexes; n && n <= calls.firstOfIndexes + 3; ++n) points.push_back(n);
+        int failed = 0;
+        for (std::uint64_t n : points) {
+            RestoreFiles();
+            std::string when = std::string(start.what) + ", then an open failing at call " + std::to_string(n);
+            int code = FailOpenAt(n);
+            EXPECT_TRUE(code == 0 || code == 2) << when << " exit " << code;
+            failed += code == 2;
+            ReopenAndCheck(when);
+            if (HasFailure()) return;
+        }
+        EXPECT_GT(failed, 0) << start.what;
     }
 }
 

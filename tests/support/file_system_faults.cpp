@@ -42,6 +42,8 @@ struct FaultState {
     std::map<int, std::string> paths;  // open descriptors
     std::map<std::string, TrackedFile> files;
     std::map<std::string, std::uint64_t> written;
+    // The first and the last changing call that reached each path.
+    std::map<std::string, std::pair<std::uint64_t, std::uint64_t>> callRange;
 };
 
 FaultState& State() {
@@ -143,6 +145,13 @@ void NoteWritten(FaultState& s, int fd, std::uint64_t n) {
     if (p != s.paths.end()) s.written[p->second] += n;
 }
 
+void NoteCall(FaultState& s, int fd) {
+    auto p = s.paths.find(fd);
+    if (p == s.paths.end()) return;
+    auto [range, added] = s.callRange.try_emplace(p->second, s.calls, s.calls);
+    if (!added) range->second.second = s.calls;
+}
+
 int FaultOpen(char const* path, int flags, unsigned int mode) {
     FaultState& s = State();
     std::lock_guard lock(s.mutex);
@@ -175,6 +184,7 @@ long long FaultPwrite(int fd, void const* buffer, std::size_t n, std::uint64_t p
         errno = EIO;
         return -1;
     }
+    NoteCall(s, fd);
     long long r = Posix().pwrite(fd, buffer, n, pos);
     if (r <= 0) return r;
     NoteWritten(s, fd, static_cast<std::uint64_t>(r));
@@ -190,6 +200,7 @@ int FaultFtruncate(int fd, std::uint64_t length) {
         errno = EIO;
         return -1;
     }
+    NoteCall(s, fd);
     int r = Posix().ftruncate(fd, length);
     if (r == 0)
         if (TrackedFile* f = Tracked(s, fd)) f->pending.push_back({true, length, {}});
@@ -203,6 +214,7 @@ int FaultFdatasync(int fd) {
         errno = EIO;
         return -1;
     }
+    NoteCall(s, fd);
     int r = s.plan.fakeSync ? 0 : Posix().fdatasync(fd);
     if (r == 0)
         if (TrackedFile* f = Tracked(s, fd)) {
@@ -266,6 +278,7 @@ void InstallFaultInjection(FaultPlan const& plan) {
     s.syncs = 0;
     s.files.clear();
     s.written.clear();
+    s.callRange.clear();
     s.paths.clear();
     AdoptOpenFiles(s);
     gpFileSystemOps = &kFaultOps;
@@ -280,6 +293,7 @@ void RemoveFaultInjection() {
     s.files.clear();
     s.paths.clear();
     s.written.clear();
+    s.callRange.clear();
 }
 
 bool IsFaultInjectionInstalled() {
@@ -309,6 +323,20 @@ std::uint64_t GetFaultBytesWritten(char const* suffix) {
         if (path.size() >= tail.size() && path.compare(path.size() - tail.size(), tail.size(), tail) == 0)
             total += n;
     return total;
+}
+
+bool GetFaultCallRange(char const* suffix, std::uint64_t& first, std::uint64_t& last) {
+    FaultState& s = State();
+    std::lock_guard lock(s.mutex);
+    std::string tail(suffix);
+    bool found = false;
+    for (auto const& [path, range] : s.callRange) {
+        if (path.size() < tail.size() || path.compare(path.size() - tail.size(), tail.size(), tail) != 0) continue;
+        first = found ? std::min(first, range.first) : range.first;
+        last = found ? std::max(last, range.second) : range.second;
+        found = true;
+    }
+    return found;
 }
 
 void SimulatePowerCut(std::uint64_t seed) {

@@ -42,6 +42,9 @@ std::uint64_t GetFaultCallCount();
 std::uint64_t GetFaultSyncCount();
 // Bytes written since the install to files whose path ends with `suffix`.
 std::uint64_t GetFaultBytesWritten(char const* suffix);
+// The first and the last changing call since the install that reached a
+// file whose path ends with `suffix`; false when none did.
+bool GetFaultCallRange(char const* suffix, std::uint64_t& first, std::uint64_t& last);
 
 // Power-loss mode: rewrites every tracked file as a power cut would leave
 // it: its synced image plus a random subset of the later writes (some torn

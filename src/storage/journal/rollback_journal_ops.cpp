@@ -226,11 +226,11 @@ smart_ptr<RollbackJournal> Open_RB_Journal(I_RBJournalDatabase& database, RBJ_Re
     return journal;
 }
 
-void Close_RB_Journal(RollbackJournal* journal, I_RBJournalDatabase& database) {
+void Close_RB_Journal(RollbackJournal* journal, I_RBJournalDatabase& database, bool keepFile) {
     if (!journal) return;
     journal->Close();
     database.Set_RB_Journal(nullptr);
-    journal->ThrowOut();
+    if (!keepFile) journal->ThrowOut();
 }
 
 namespace {

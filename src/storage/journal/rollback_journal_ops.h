@@ -58,8 +58,9 @@ bool Restore_From_RB_Journal(RollbackJournal& journal, I_RBJournalDatabase& data
 // held the index mark. A damaged journal logs "Rollback journal is damaged
 // (restore is unavailable). " whatever the warnings mode.
 RBJ_Recovery Recover_From_RB_Journal(RollbackJournal& journal, I_RBJournalDatabase& database);
-// Detaches the journal and deletes its file.
-void Close_RB_Journal(RollbackJournal* journal, I_RBJournalDatabase& database);
+// Detaches the journal and deletes its file; with keepFile (an open that
+// failed) the file stays as it is for the next open.
+void Close_RB_Journal(RollbackJournal* journal, I_RBJournalDatabase& database, bool keepFile = false);
 // Whether a closed database has a journal waiting to be restored.
 bool CheckRollback(I_RBJournalDatabase& database);
 // Whether a closed database left the index mark set: its next writable open
