@@ -643,10 +643,14 @@ private:
     bool mUsedBefore = false;
     // An open failed once it had begun to read the files.
     bool mOpenFailed = false;
-    // Set from the failure of an open to the next Open or Create: nothing is
-    // committed, and what says a recovery is needed (the journal, its index
-    // mark) stays on disk for the next open, which recovers the same way.
+    // Set from the failure of a recovering open to the next Open or Create:
+    // nothing is committed, and what says a recovery is needed (the journal,
+    // its index mark) stays on disk for the next open, which recovers the
+    // same way.
     bool mKeepRecoveryState = false;
+    // The open under way recovers from what the last session left (or has
+    // not read the journal yet).
+    bool mRecovering = false;
     bool mReindexMT = true;
     bool mDiagnoseMT = true;
     mutable DTFormat mDTFormat = GetCurrentDateTimeFormat();

@@ -402,7 +402,7 @@ void Database_imp::Open() {
 void Database_imp::Open_imp() {
     FinishConstruction();
     if (mStorage->get_IsOpen()) throw xFeatureError(0xA000, String("Open of an open database"));
-    mKeepRecoveryState = false;
+    mKeepRecoveryState = mRecovering = false;
     CreateInternalTypes();
     // A flush cut short can leave a volume that fails its checks until the
     // journal puts it back: those failures wait for the restore.
@@ -421,9 +421,9 @@ void Database_imp::Open_imp() {
         }
     } catch (...) {
         mOpenFailed = true;
-        // The recovery did not finish: its state stays for the next open.
-        // What the close writes is journalled; nothing is committed.
-        mKeepRecoveryState = true;
+        // A recovery that did not finish leaves its state for the next
+        // open: what the close writes is journalled, nothing is committed.
+        mKeepRecoveryState = mRecovering;
         try {
             CloseNonStatic();
         } catch (...) {

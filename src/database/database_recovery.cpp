@@ -32,6 +32,8 @@ namespace orx {
 
 Database_imp::RecoveryAtOpen Database_imp::RecoverVolumesAtOpen() {
     RBJ_Recovery found;
+    // Until the journal is read, a failure may leave a recovery half done.
+    mRecovering = true;
     if (mStorageType != kStorage_RAM) {
         AttachJournalOwner();
         // An index volume that was missing is empty: its indexes are built
@@ -42,6 +44,7 @@ Database_imp::RecoveryAtOpen Database_imp::RecoverVolumesAtOpen() {
     mJournalDamaged = found.damaged;
     RecoveryAtOpen recovery;
     recovery.rebuildIndexes = found.NeedsIndexRebuild();
+    mRecovering = recovery.rebuildIndexes;
     // R2, R3: the mark is on disk; the index volume holds nothing the data
     // does not, so it is made anew, whatever state a crash left it in.
     if (recovery.rebuildIndexes) recovery.indexesRemade = mStorage->RecreateIndexVolume();
