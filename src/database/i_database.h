@@ -12,7 +12,7 @@
 
 #include "database/i_diagnose_reporter.h"
 #include "database/i_view.h"
-#include "features/dump_kinds.h"
+#include "database/dump_kinds.h"
 #include "links/i_link.h"
 #include "schema/i_key_value.h"
 #include "schema/i_type.h"

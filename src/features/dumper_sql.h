@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "features/dump_kinds.h"
+#include "database/dump_kinds.h"
 #include "tasks/task.h"
 #include "zshared/i_unknown.h"
 #include "zshared/smart_ptr.h"

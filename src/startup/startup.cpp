@@ -1,4 +1,5 @@
-// Start-up and shutdown: the one place that wires every subsystem together.
+// Start-up and shutdown: the one place that wires every subsystem together,
+// so it stands in a folder of its own above them all.
 // Shutdown releases in the reverse order, so a later start runs every step
 // again (the components folder is looked up anew too).
 #include "kernel/startup.h"
