@@ -1,6 +1,8 @@
 # Entry points for developers and CI. Every target that builds first makes
 # sure the Debian packages the build needs are installed.
 
+SHELL := /bin/bash
+
 BUILD      ?= build/release
 BUILD_ASAN ?= build/asan
 BUILD_TSAN ?= build/tsan
@@ -17,12 +19,25 @@ JOBS       ?= $(shell c=$$(nproc); m=$$(awk '/^MemAvailable:/ {print int($$2 / 1
 PACKAGES := cmake ninja-build g++ libicu-dev libexpat1-dev zlib1g-dev \
             libgtest-dev libgmock-dev libbenchmark-dev libsqlite3-dev \
             antlr libantlr-dev libturbojpeg0-dev libtiff-dev uuid-dev pkgconf libssl-dev nlohmann-json3-dev \
-            clang libclang-rt-14-dev
+            clang libclang-rt-14-dev ccache
+
+# Compiles go through ccache where it is installed. Its settings come from
+# here, not from a user's ccache.conf: paths are taken relative to this
+# checkout and the build folder is not hashed, so a fresh clone anywhere
+# reuses the objects of a developer's trees on the same machine. The cache
+# holds compiler output only; every test still runs.
+CCACHE := $(shell command -v ccache 2>/dev/null)
+ifneq ($(CCACHE),)
+export CCACHE_BASEDIR := $(CURDIR)
+export CCACHE_NOHASHDIR := 1
+export CCACHE_SLOPPINESS := pch_defines,time_macros,include_file_mtime,include_file_ctime
+LAUNCHER := -DCMAKE_C_COMPILER_LAUNCHER=$(CCACHE) -DCMAKE_CXX_COMPILER_LAUNCHER=$(CCACHE)
+endif
 
 # Tests that exercise threads; they also run under ThreadSanitizer.
 TSAN_TESTS ?= StoredTextScan|DeferredFieldFilesThreads|SequenceThreads|SequenceFunctionThreads|SparseBitSetThreads|Task|Log|ClientContext|Tls|Statistics|ArrayRefCount|Blowfish|RecordSorter|ThreadedSort|IndexBuild|TableThreads|DatabaseThreadedOpen|DatabaseThreads|DatabaseClients|DiagnoseOnTasks|DiagnoseThreads.Ends|UUID|Prepared.Threads|StatementRunThreads|ExplainHeaderTest
 
-.PHONY: all deps build test test-asan test-tsan fuzz-build fuzz fuzz-brief bench run install clean
+.PHONY: all deps build test build-asan test-asan build-tsan test-tsan fuzz-build fuzz fuzz-brief bench run install install-configure clean
 
 all: build
 
@@ -38,7 +53,7 @@ deps:
 	fi
 
 $(BUILD)/build.ninja: | deps
-	cmake -S . -B $(BUILD) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo
+	cmake -S . -B $(BUILD) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo $(LAUNCHER)
 
 build: deps $(BUILD)/build.ninja
 	@# A tree that `make install` configured alone gets its tests back.
@@ -49,17 +64,37 @@ build: deps $(BUILD)/build.ninja
 test: build
 	cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
 
-test-asan: deps
-	cmake -S . -B $(BUILD_ASAN) -G Ninja -DCMAKE_BUILD_TYPE=Debug -DZK_SANITIZE=address
+# The sanitizer trees build what they run: no benchmarks; the ThreadSanitizer
+# tree only the sources of the tests TSAN_TESTS selects.
+build-asan: deps
+	cmake -S . -B $(BUILD_ASAN) -G Ninja -DCMAKE_BUILD_TYPE=Debug -DZK_SANITIZE=address \
+	  -DZK_BUILD_BENCHMARKS=OFF $(LAUNCHER)
 	cmake --build $(BUILD_ASAN) -j $(JOBS)
+
+test-asan: build-asan
 	cd $(BUILD_ASAN) && ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
 	  ctest --output-on-failure -j $(JOBS)
 
-test-tsan: deps
-	cmake -S . -B $(BUILD_TSAN) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DZK_SANITIZE=thread
+build-tsan: deps
+	@sources=$$(tools/test_sources.sh '$(TSAN_TESTS)') && \
+	echo "cmake -S . -B $(BUILD_TSAN) ... -DZK_TEST_SOURCES=<the sources of TSAN_TESTS>" && \
+	cmake -S . -B $(BUILD_TSAN) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DZK_SANITIZE=thread \
+	  -DZK_BUILD_BENCHMARKS=OFF "-DZK_TEST_SOURCES=$$sources" $(LAUNCHER)
 	cmake --build $(BUILD_TSAN) -j $(JOBS)
+
+test-tsan: build-tsan
 	cd $(BUILD_TSAN) && TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1" \
 	  ctest --output-on-failure -j $(JOBS) -R '$(TSAN_TESTS)'
+	@# Where the full tree is built and current, the filter must select there
+	@# no test this tree lacks (parameter suffixes aside: sanitizer trees
+	@# run fewer seeds of some).
+	@if [ -f $(BUILD)/CTestTestfile.cmake ] && ninja -C $(BUILD) -n 2>/dev/null | grep -q 'no work to do'; then \
+	  list() { (cd $$1 && ctest -N -R '$(TSAN_TESTS)' | sed -n 's/^ *Test *#[0-9]*: //p' | \
+	            sed -E 's#^([^/ ]+/[^/ ]+)/.*#\1#' | sort -u); }; \
+	  missing=$$(comm -23 <(list $(BUILD)) <(list $(BUILD_TSAN))); \
+	  if [ -n "$$missing" ]; then echo "test-tsan: TSAN_TESTS selects tests this tree did not build:"; \
+	    echo "$$missing" | head -20; exit 1; fi; \
+	  echo "test-tsan: every test TSAN_TESTS selects in $(BUILD) ran here"; fi
 
 # The fuzz targets of tests/fuzz in a clang tree of their own (libFuzzer,
 # AddressSanitizer, UndefinedBehaviorSanitizer); without clang the corpus
@@ -67,7 +102,7 @@ test-tsan: deps
 fuzz-build: deps
 	@if command -v clang++ >/dev/null 2>&1; then \
 	  cmake -S . -B $(BUILD_FUZZ) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-	    -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ -DZK_FUZZ=ON && \
+	    -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ -DZK_FUZZ=ON $(LAUNCHER) && \
 	  cmake --build $(BUILD_FUZZ) -j $(JOBS); \
 	else $(MAKE) build; fi
 
@@ -77,7 +112,9 @@ fuzz: fuzz-build
 fuzz-brief: fuzz-build
 	tools/run_fuzz.sh $(BUILD_FUZZ) $(FUZZ_BRIEF_SECONDS) $(BUILD) $(FUZZ_TARGETS)
 
-run: build
+# The library and the one program it runs, not the tests and benchmarks.
+run: deps $(BUILD)/build.ninja
+	cmake --build $(BUILD) -j $(JOBS) --target example_hello_database
 	$(BUILD)/examples/example_hello_database build/hello.zdb
 
 bench: build
@@ -88,13 +125,19 @@ bench: build
 	@for b in $(BUILD)/bench/bench_*; do echo "== $$b"; $$b --benchmark_min_time=0.2 || exit 1; done
 
 # Installs the library, zresources/ beside it, the host headers, the CMake
-# package and zkernel.pc under PREFIX. It installs no Debian packages: a
-# tree it configures builds the library alone (no tests, no benchmarks).
-install:
-	@[ -f $(BUILD)/build.ninja ] || cmake -S . -B $(BUILD) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-	  -DZK_BUILD_TESTS=OFF -DZK_BUILD_BENCHMARKS=OFF
+# package and zkernel.pc under PREFIX (and DESTDIR, for packaging). It
+# installs no Debian packages: a tree it configures builds the library alone
+# (no tests, no benchmarks). The tree is configured again for PREFIX, so that
+# the library folder follows it (lib/<multiarch triplet> under /usr on
+# Debian, lib elsewhere) even in a tree first configured for another prefix.
+install: install-configure
 	cmake --build $(BUILD) -j $(JOBS) --target zkernel
-	cmake --install $(BUILD) --prefix $(PREFIX)
+	cmake --install $(BUILD)
+
+install-configure:
+	@[ -f $(BUILD)/build.ninja ] || cmake -S . -B $(BUILD) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+	  -DZK_BUILD_TESTS=OFF -DZK_BUILD_BENCHMARKS=OFF $(LAUNCHER)
+	cmake -S . -B $(BUILD) -DCMAKE_INSTALL_PREFIX=$(PREFIX)
 
 clean:
 	rm -rf build

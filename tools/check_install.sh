@@ -73,4 +73,28 @@ libdir=$(pkg-config --variable=libdir zkernel)
 "$cxx" -std=c++20 "$source/examples/hello_database.cpp" $flags -Wl,-rpath,"$libdir" -o "$work/hello_pc" ||
   fail "pkg-config build failed"
 run hello_pc "$work/hello_pc" "$source/examples/hello_database.cpp"
-echo "check_install: installed into a fresh prefix; CMake and pkg-config hosts built and ran"
+
+# ---- the library folder follows the prefix given to make install ----
+# A tree configured for /usr/local, then installed for /usr: on Debian the
+# library goes to lib/<multiarch triplet>/ there, and zkernel.pc says so.
+unset PKG_CONFIG_PATH MAKEFLAGS MAKELEVEL
+tree=$work/tree
+make -s -C "$source" install-configure BUILD="$tree" PREFIX=/usr/local > "$work/tree.log" 2>&1 &&
+  make -s -C "$source" install-configure BUILD="$tree" PREFIX=/usr >> "$work/tree.log" 2>&1 ||
+  { cat "$work/tree.log" >&2; fail "make install-configure failed"; }
+# The library the tree would build is the one already built (the same sources and flags).
+mkdir -p "$tree/lib" && cp -P "$build"/lib/libzkernel.so* "$tree/lib/"
+DESTDIR=$work/dest "$cmake" --install "$tree" > "$work/install_usr.log"
+libdir=lib
+if [ -f /etc/debian_version ] && triplet=$("$cxx" -print-multiarch 2>/dev/null) && [ -n "$triplet" ]; then
+  libdir=lib/$triplet
+fi
+usr=$work/dest/usr
+[ -L "$usr/$libdir/libzkernel.so" ] || fail "PREFIX=/usr put no libzkernel.so in $libdir/"
+[ -f "$usr/$libdir/zresources/en/kernel_errors.xml" ] || fail "PREFIX=/usr put zresources/ elsewhere than $libdir/"
+[ -f "$usr/$libdir/cmake/zkernel/zkernelConfig.cmake" ] || fail "PREFIX=/usr put the CMake package elsewhere than $libdir/"
+grep -qxF "prefix=/usr" "$usr/$libdir/pkgconfig/zkernel.pc" &&
+  grep -qxF "libdir=\${prefix}/$libdir" "$usr/$libdir/pkgconfig/zkernel.pc" ||
+  fail "zkernel.pc for PREFIX=/usr does not name $libdir: $(grep -E '^(prefix|libdir)=' "$usr/$libdir/pkgconfig/zkernel.pc" 2>/dev/null)"
+
+echo "check_install: installed into a fresh prefix; CMake and pkg-config hosts built and ran; PREFIX=/usr uses $libdir/"
