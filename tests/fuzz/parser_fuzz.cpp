@@ -11,10 +11,11 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <memory>
+#include <iterator>
 #include <string>
 
 #include "fuzz/support/fuzz_target.h"
+#include "fuzz/support/fuzz_text.h"
 #include "sql/grammar/sql_grammar.h"
 #include "sql/grammar/zlexer_to_antlr.h"
 
@@ -65,24 +66,14 @@ void CheckBounds(zsql::SqlGrammar const& grammar, std::size_t size) {
 ZK_FUZZ_TARGET(parser_fuzz) {
     if (size == 0) return 0;
     bool const all = (data[0] & 1) == 0;
-    std::string text;
-    if (data[0] & 2) {
-        for (std::size_t i = 1; i < size; ++i) {
-            if (i > 1) text += ' ';
-            text += kPieces[data[i] % (sizeof kPieces / sizeof kPieces[0])];
-        }
-    } else {
-        text.assign(reinterpret_cast<char const*>(data) + 1, size - 1);
-    }
-    // An exact copy, so that a read past the end is a sanitizer report.
-    std::unique_ptr<char[]> copy(new char[text.size() ? text.size() : 1]);
-    std::memcpy(copy.get(), text.data(), text.size());
-    zsql::ZLexerToAntlr lexer(copy.get(), copy.get() + text.size());
+    std::string const text = TextOrSplice(data, size, (data[0] & 2) != 0, kPieces, std::size(kPieces));
+    ExactCopy copy(text);
+    zsql::ZLexerToAntlr lexer(copy.begin(), copy.end());
     zsql::SqlGrammar grammar;
     grammar.put_DoAllCommands(all);
     bool parsed = false;
     try {
-        grammar.Parse(lexer, copy.get());
+        grammar.Parse(lexer, copy.begin());
         parsed = true;
     } catch (antlr::ANTLRException const&) {
         // A recognition error or an invalid token: 0x71000 for the caller.

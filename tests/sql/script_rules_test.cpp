@@ -228,18 +228,5 @@ TEST_F(ScriptErrors, WithoutDoAllCommandsTheRecognitionErrorReachesTheCaller) {
     EXPECT_NO_THROW(parser.Parse_UTF8(nullptr, text.data(), text.data() + text.size(), true));
 }
 
-TEST(ScriptRules, StatementNodesWaitForTheTreeBuilder) {
-    std::string text = "select 1";
-    ZLexerToAntlr lexer(text.data(), text.data() + text.size());
-    SqlGrammar grammar;
-    grammar.Parse(lexer, text.data());
-    try {
-        grammar.BuildStatements(nullptr);
-        ADD_FAILURE() << "built";
-    } catch (xException const& e) {
-        EXPECT_EQ(e.get_ErrorCode(), 0xA000u);
-    }
-}
-
 }  // namespace
 }  // namespace orx::zsql

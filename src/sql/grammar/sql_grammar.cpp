@@ -4,6 +4,7 @@
 #include <antlr/CommonAST.hpp>
 
 #include "ZSQL_Parser.hpp"
+#include "ZSQL_TreeParser.hpp"
 #include "kernel/exceptions.h"
 
 namespace orx::zsql {
@@ -54,8 +55,14 @@ void SqlGrammar::Parse(ZLexerToAntlr& lexer, char const* text) {
     p.sql();
 }
 
-smart_ptr<SqlNodeList> SqlGrammar::BuildStatements(I_DatabaseEx*) {
-    throw xFeatureError(0x0A000, "SQL tree builder");
+smart_ptr<SqlNodeList> SqlGrammar::BuildStatements(I_DatabaseEx* db) {
+    if (!mState) return smart_ptr<SqlNodeList>(new SqlNodeList(10, kOwnItems));
+    // One tree builder per grammar: it is used for one text after another
+    // and keeps only its trigger state between them.
+    if (!mWalker) mWalker = std::make_unique<ZSQL_TreeParser>();
+    mWalker->put_BaseDatabase(db);
+    antlr::RefAST tree = mState->parser.getAST();
+    return mWalker->sql(tree ? tree : antlr::RefAST(antlr::nullAST));
 }
 
 antlr::RefAST SqlGrammar::get_Tree() const { return mState ? mState->parser.getAST() : antlr::nullAST; }

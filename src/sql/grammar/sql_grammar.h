@@ -1,8 +1,9 @@
 // SqlGrammar: the generated SQL parser as the statement run's grammar. It
 // parses a text into a syntax tree and the statements' bounds; recognition
 // errors leave it as antlr::ANTLRException (the SQL parser object turns them
-// into 0x71000). Statement nodes need the tree builder, which is not part of
-// the library yet: BuildStatements fails with xFeatureError 0xA000.
+// into 0x71000). BuildStatements walks the last tree with the tree builder
+// into one statement node per statement; a tree shape no rule takes is an
+// antlr::ANTLRException too.
 #pragma once
 
 #include <antlr/AST.hpp>
@@ -13,6 +14,7 @@
 namespace orx::zsql {
 
 class ZSQL_Parser;
+class ZSQL_TreeParser;
 
 class SqlGrammar : public I_SqlGrammar {
 public:
@@ -37,6 +39,7 @@ public:
 private:
     struct State;
     std::unique_ptr<State> mState;
+    std::unique_ptr<ZSQL_TreeParser> mWalker;
     std::vector<StatementBounds> mBounds;
     bool mDoAllCommands = true;
     std::uint32_t mTextBase = 0;

@@ -19,6 +19,7 @@ header "pre_include_hpp" {
 header "post_include_hpp" {
 #include "sql/grammar/tree_condition_support.h"
 #include "sql/grammar/tree_parser_types.h"
+#include "sql/grammar/tree_query_support.h"
 #include "sql/grammar/tree_rule_support.h"
 }
 

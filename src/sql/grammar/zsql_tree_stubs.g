@@ -4,3 +4,274 @@
 // rules around it dispatch as they will, and refuses the form with
 // xFeatureError 0xA000 naming it. Who writes which rule is kept in the
 // team's coordination notes.
+
+// ---- the statements: each takes its root node and refuses the statement
+// it begins. Roots that are the first word of a flat run (DROP, ALTER and
+// the database and server words) are named by their leading words.
+
+create_index returns [SqlNodeRef r]
+    : CREATE_INDEX { RefuseStatement("CREATE INDEX"); }
+    ;
+
+zext_create_binary_link returns [SqlNodeRef r]
+    : CREATE_BINARY_LINK { RefuseStatement("CREATE BINARY LINK"); }
+    ;
+
+domain_definition returns [SqlNodeRef r]
+    : CREATE_DOMAIN { RefuseStatement("CREATE DOMAIN"); }
+    ;
+
+function_definition returns [SqlNodeRef r]
+    : CREATE_FUNC { RefuseStatement("CREATE FUNCTION"); }
+    ;
+
+zext_keyvalue_definition returns [SqlNodeRef r]
+    : CREATE_KEYVALUE { RefuseStatement("CREATE KEYVALUE"); }
+    ;
+
+procedure_definition returns [SqlNodeRef r]
+    : CREATE_PROCEDURE { RefuseStatement("CREATE PROCEDURE"); }
+    ;
+
+schema_definition returns [SqlNodeRef r]
+    : CREATE_SCHEMA { RefuseStatement("CREATE SCHEMA"); }
+    ;
+
+sequence_definition returns [SqlNodeRef r]
+    : CREATE_SEQUENCE { RefuseStatement("CREATE SEQUENCE"); }
+    ;
+
+table_definition returns [SqlNodeRef r]
+    : CREATE_TABLE { RefuseStatement("CREATE TABLE"); }
+    ;
+
+trigger_definition returns [SqlNodeRef r]
+    : CREATE_TRIGGER { RefuseStatement("CREATE TRIGGER"); }
+    ;
+
+user_defined_type_definition returns [SqlNodeRef r]
+    : CREATE_TYPE { RefuseStatement("CREATE TYPE"); }
+    ;
+
+view_definition returns [SqlNodeRef r]
+    : CREATE_VIEW { RefuseStatement("CREATE VIEW"); }
+    ;
+
+create_user_statement returns [SqlNodeRef r]
+    : USER_CREATE { RefuseStatement("CREATE USER"); }
+    ;
+
+privilege_def returns [SqlNodeRef r]
+    : "grant" { RefuseStatement("GRANT"); }
+    ;
+
+alter_domain returns [SqlNodeRef r]
+    : ALTER_DOMAIN { RefuseStatement("ALTER DOMAIN"); }
+    ;
+
+zext_alter_link_statement returns [SqlNodeRef r]
+    : ALTER_LINK { RefuseStatement("ALTER LINK"); }
+    ;
+
+alter_schema_statement returns [SqlNodeRef r]
+    : ALTER_SCHEMA { RefuseStatement("ALTER SCHEMA"); }
+    ;
+
+alter_trigger_statement returns [SqlNodeRef r]
+    : ALTER_TRIGGER { RefuseStatement("ALTER TRIGGER"); }
+    ;
+
+alter_type_statement returns [SqlNodeRef r]
+    : ALTER_TYPE { RefuseStatement("ALTER TYPE"); }
+    ;
+
+alter_view_statement returns [SqlNodeRef r]
+    : ALTER_VIEW { RefuseStatement("ALTER VIEW"); }
+    ;
+
+drop_domain_statement returns [SqlNodeRef r]
+    : DROP_DOMAIN { RefuseStatement("DROP DOMAIN"); }
+    ;
+
+drop_function_statement returns [SqlNodeRef r]
+    : DROP_FUNCTION { RefuseStatement("DROP FUNCTION"); }
+    ;
+
+drop_index returns [SqlNodeRef r]
+    : DROP_INDEX { RefuseStatement("DROP INDEX"); }
+    ;
+
+zext_drop_keyvalue_statement returns [SqlNodeRef r]
+    : DROP_KEYVALUE { RefuseStatement("DROP KEYVALUE"); }
+    ;
+
+zext_drop_link returns [SqlNodeRef r]
+    : DROP_LINK { RefuseStatement("DROP LINK"); }
+    ;
+
+drop_procedure_statement returns [SqlNodeRef r]
+    : DROP_PROCEDURE { RefuseStatement("DROP PROCEDURE"); }
+    ;
+
+drop_schema_statement returns [SqlNodeRef r]
+    : DROP_SCHEMA { RefuseStatement("DROP SCHEMA"); }
+    ;
+
+drop_sequence_statement returns [SqlNodeRef r]
+    : DROP_SEQUENCE { RefuseStatement("DROP SEQUENCE"); }
+    ;
+
+drop_trigger_statement returns [SqlNodeRef r]
+    : DROP_TRIGGER { RefuseStatement("DROP TRIGGER"); }
+    ;
+
+drop_data_type_statement returns [SqlNodeRef r]
+    : DROP_TYPE { RefuseStatement("DROP TYPE"); }
+    ;
+
+drop_view_statement returns [SqlNodeRef r]
+    : DROP_VIEW { RefuseStatement("DROP VIEW"); }
+    ;
+
+delete_user_statement returns [SqlNodeRef r]
+    : USER_DROP { RefuseStatement("DROP USER"); }
+    ;
+
+drop_table_statement returns [SqlNodeRef r]
+    : w1:"drop" { RefuseStatementWords(#w1); }
+    ;
+
+alter_table_statement returns [SqlNodeRef r]
+    : w1:"alter" { RefuseStatementWords(#w1); }
+    ;
+
+revoke_privilege_statement returns [SqlNodeRef r]
+    : "revoke" { RefuseStatement("REVOKE"); }
+    ;
+
+insert_statement returns [SqlNodeRef r]
+    : INSERT_INTO_TABLE { RefuseStatement("INSERT"); }
+    ;
+
+delete_statement_searched returns [SqlNodeRef r]
+    : "delete" { RefuseStatement("DELETE"); }
+    ;
+
+update_statement_searched returns [SqlNodeRef r]
+    : "update" { RefuseStatement("UPDATE"); }
+    ;
+
+merge_statement returns [SqlNodeRef r]
+    : "merge" { RefuseStatement("MERGE"); }
+    ;
+
+call_statement returns [SqlNodeRef r]
+    : "call" { RefuseStatement("CALL"); }
+    ;
+
+assign_statement returns [SqlNodeRef r]
+    : COLUMN_REFERENCE { RefuseStatement("SET (assignment)"); }
+    | VARIABLE_NAME_LIST { RefuseStatement("SET (assignment)"); }
+    ;
+
+zext_truncate_statement returns [SqlNodeRef r]
+    : "truncate" { RefuseStatement("TRUNCATE"); }
+    ;
+
+zext_set_property returns [SqlNodeRef r]
+    : SET_PROPERTY { RefuseStatement("SET PROPERTY"); }
+    ;
+
+zext_link_records returns [SqlNodeRef r]
+    : "link" { RefuseStatement("LINK RECORDS"); }
+    ;
+
+zext_unlink_records returns [SqlNodeRef r]
+    : "unlink" { RefuseStatement("UNLINK RECORDS"); }
+    ;
+
+zext_keyvalue_action returns [SqlNodeRef r]
+    : "keyvalue" { RefuseStatement("KEYVALUE"); }
+    ;
+
+begin_transaction_statement returns [SqlNodeRef r]
+    : BEGIN_TRAN { RefuseStatement("BEGIN TRANSACTION"); }
+    ;
+
+set_transaction_statement returns [SqlNodeRef r]
+    : "set" { RefuseStatement("SET TRANSACTION"); }
+    ;
+
+commit_statement returns [SqlNodeRef r]
+    : "commit" { RefuseStatement("COMMIT"); }
+    ;
+
+rollback_statement returns [SqlNodeRef r]
+    : "rollback" { RefuseStatement("ROLLBACK"); }
+    ;
+
+zext_database returns [SqlNodeRef r]
+    : DATABASE_CREATE { RefuseStatement("CREATE DATABASE"); }
+    | DATABASE_DROP { RefuseStatement("DROP DATABASE"); }
+    | w1:"use" { RefuseStatementWords(#w1); }
+    | w2:"backup" { RefuseStatementWords(#w2); }
+    | w3:"clone" { RefuseStatementWords(#w3); }
+    ;
+
+zext_links returns [SqlNodeRef r]
+    : w1:"rdblink" { RefuseStatementWords(#w1); }
+    | w2:"links" { RefuseStatementWords(#w2); }
+    ;
+
+zext_print_expr returns [SqlNodeRef r]
+    : "print" { RefuseStatement("PRINT"); }
+    ;
+
+zext_zserver returns [SqlNodeRef r]
+    : DROP_CONNECTIONS { RefuseStatement("DROP CONNECTIONS"); }
+    | DROP_LOG { RefuseStatement("DROP LOG"); }
+    | EVENT_ALTER { RefuseStatement("ALTER EVENT"); }
+    | EVENT_CREATE { RefuseStatement("CREATE EVENT"); }
+    | EVENT_DROP { RefuseStatement("DROP EVENT"); }
+    | REGISTER_PROJECT { RefuseStatement("REGISTER PROJECT"); }
+    | UNREGISTER_PROJECT { RefuseStatement("UNREGISTER PROJECT"); }
+    | w1:"register" { RefuseStatementWords(#w1); }
+    | w2:"unregister" { RefuseStatementWords(#w2); }
+    ;
+
+zext_utilities returns [SqlNodeRef r]
+    : w1:"diagnose" { RefuseStatementWords(#w1); }
+    | w2:"compact" { RefuseStatementWords(#w2); }
+    | w3:"defragment" { RefuseStatementWords(#w3); }
+    | w4:"repair" { RefuseStatementWords(#w4); }
+    | w5:"reindex" { RefuseStatementWords(#w5); }
+    ;
+
+zext_mail returns [SqlNodeRef r]
+    : "__mail" { RefuseStatement("MAIL"); }
+    ;
+
+zext_channels returns [SqlNodeRef r]
+    : w1:"subscribe" { RefuseStatementWords(#w1); }
+    | w2:"unsubscribe" { RefuseStatementWords(#w2); }
+    | w3:"notify" { RefuseStatementWords(#w3); }
+    ;
+
+zext_report returns [SqlNodeRef r]
+    : "report" { RefuseStatement("REPORT"); }
+    ;
+
+with_common_table_expression returns [SqlNodeRef r]
+    : "with" { RefuseStatement("WITH"); }
+    ;
+
+compound_statement returns [SqlNodeRef r]
+    : "begin" { RefuseStatement("BEGIN ... END"); }
+    ;
+
+// Until the definition grammar builds its own roots, its stand-ins leave a
+// flat run that begins with CREATE (CREATE TABLE, CREATE DATABASE, CREATE
+// EVENT ...): named by its leading words.
+create_statement_words returns [SqlNodeRef r]
+    : w:"create" { RefuseStatementWords(#w); }
+    ;

@@ -1,0 +1,305 @@
+// The tree builder's entry and statement dispatch: a script becomes one
+// node per statement in text order, an empty statement an empty node; the
+// statements that have no node yet are refused with a coded error naming
+// them; a tree shape no rule takes is the parser error with the runtime's
+// text. Then the query rules: what each query text builds, as the nodes'
+// dumps, and the forms refused by name.
+#include <gtest/gtest.h>
+
+#include <antlr/ANTLRException.hpp>
+#include <cstring>
+#include <string>
+
+#include "ZSQL_TreeParser.hpp"
+#include "kernel/exceptions.h"
+#include "sql/grammar/sql_grammar.h"
+#include "sql/grammar/zlexer_to_antlr.h"
+#include "sql/sql_node.h"
+#include "sql/sql_parser.h"
+#include "tree_walk_support.h"
+#include "zshared/string_stream.h"
+
+namespace orx::zsql {
+namespace {
+
+std::string CodedError(xException const& e) {
+    char code[16];
+    std::snprintf(code, sizeof code, "0x%X", e.get_ErrorCode());
+    return std::string(code) + " " + (e.get_Arg(0) ? String(e.get_Arg(0)).toUtf8() : std::string());
+}
+
+// The nodes of the text's statements, each as its dump on one line, " ; "
+// between them; or the error: "0xCODE first argument" for a coded one,
+// "recognition: text" for one of the parse or the walk.
+std::string Build(std::string const& text) {
+    ZLexerToAntlr lexer(text.data(), text.data() + text.size());
+    SqlGrammar grammar;
+    std::string out;
+    try {
+        grammar.Parse(lexer, text.data());
+        smart_ptr<SqlNodeList> nodes = grammar.BuildStatements(nullptr);
+        for (std::uint32_t i = 1; i <= nodes->get_Count(); ++i) {
+            String_Stream stream;
+            auto* node = dynamic_cast<SqlNode*>(nodes->get_ItemAt(i).get());
+            if (!node) return "not a statement node";
+            node->Dump(stream);
+            std::string dump = stream.get_String().toUtf8();
+            std::string line;
+            bool space = false;
+            for (char c : dump) {
+                if (c == '\n' || c == '\t' || c == ' ') {
+                    space = !line.empty();
+                    continue;
+                }
+                if (space) line += ' ';
+                space = false;
+                line += c;
+            }
+            if (!out.empty()) out += " ; ";
+            out += line;
+        }
+    } catch (xException const& e) {
+        return CodedError(e);
+    } catch (antlr::ANTLRException const& e) {
+        return "recognition: " + e.toString();
+    }
+    return out;
+}
+
+struct Case {
+    char const* text;
+    char const* result;
+};
+
+void ExpectBuilds(std::initializer_list<Case> cases) {
+    for (Case const& c : cases) EXPECT_EQ(Build(c.text), c.result) << c.text;
+}
+
+TEST(StatementTreeRules, AScriptIsOneNodePerStatement) {
+    ExpectBuilds({
+        {"", ""},
+        {"-- nothing but a comment", ""},
+        {";", ";"},
+        {";;", "; ; ;"},
+        {"select 1;;select 2", "Select Query QuerySelect mAll = 1 SelectList ENode_Int( 1 ) ; ; ; Select Query QuerySelect mAll = 1 SelectList ENode_Int( 2 )"},
+        {"select 1; select 2", "Select Query QuerySelect mAll = 1 SelectList ENode_Int( 1 ) ; Select Query QuerySelect mAll = 1 SelectList ENode_Int( 2 )"},
+    });
+}
+
+TEST(StatementTreeRules, StatementsWithoutANodeAreRefusedByName) {
+    ExpectBuilds({
+        {"insert into t values (1)", "0xA000 INSERT"},
+        {"update t set a = 1", "0xA000 UPDATE"},
+        {"delete from t where a = 1", "0xA000 DELETE"},
+        {"merge t using s on l when matched then delete", "0xA000 MERGE"},
+        {"truncate t", "0xA000 TRUNCATE"},
+        {"set @v = 5", "0xA000 SET (assignment)"},
+        {"set property p of table t to 1", "0xA000 SET PROPERTY"},
+        {"link record (1) of a with record (2) of b", "0xA000 LINK RECORDS"},
+        {"unlink records (1) of a from records of b", "0xA000 UNLINK RECORDS"},
+        {"keyvalue kv get ('a')", "0xA000 KEYVALUE"},
+        {"call p()", "0xA000 CALL (query)"},
+        {"begin transaction", "0xA000 BEGIN TRANSACTION"},
+        {"set transaction read only", "0xA000 SET TRANSACTION"},
+        {"commit", "0xA000 COMMIT"},
+        {"rollback", "0xA000 ROLLBACK"},
+        {"begin select 1; end", "0xA000 BEGIN ... END"},
+        {"with q (a) as (select 1) select 2", "0xA000 WITH"},
+        {"create table t", "0xA000 CREATE TABLE"},
+        {"create or replace view v", "0xA000 CREATE OR REPLACE VIEW"},
+        {"create database d", "0xA000 CREATE DATABASE"},
+        {"drop table t", "0xA000 DROP TABLE"},
+        {"drop view a, b", "0xA000 DROP VIEW"},
+        {"alter table t", "0xA000 ALTER TABLE"},
+        {"grant all to u", "0xA000 GRANT"},
+        {"revoke all from u", "0xA000 REVOKE"},
+        {"use database d", "0xA000 USE DATABASE"},
+        {"backup database to 'p'", "0xA000 BACKUP DATABASE TO"},
+        {"print 1", "0xA000 PRINT"},
+        {"register database d", "0xA000 REGISTER DATABASE"},
+        {"compact database", "0xA000 COMPACT DATABASE"},
+        {"notify channel c with m", "0xA000 NOTIFY"},
+        {"report p.r from d using q", "0xA000 REPORT"},
+        {"select 1 for report p.r", "0xA000 FOR REPORT"},
+        // Nothing of a script is built when one statement is refused.
+        {"select 1; commit", "0xA000 COMMIT"},
+    });
+}
+
+TEST(QueryTreeRules, EachClauseReachesItsNode) {
+    ExpectBuilds({
+        {"select *, **, t.*, t.** from t",
+         "Select Query QuerySelect mAll = 1 SelectList * ** t.* t.** TableExpr FROM Table_NonJoin - Table t"},
+        {"select a, b + 1 AS x, c 'y', null, null n, a > 1 AS f from t",
+         "Select Query QuerySelect mAll = 1 SelectList a + {join_index = 0} b ENode_Int( 1 ) AS x c AS y ENode_Null ENode_Null AS n CmpOp_Desc {join_index = 0} a ENode_Int( 1 ) AS f TableExpr FROM Table_NonJoin - Table t"},
+        {"select distinct a from t",
+         "Select Query QuerySelect SelectList a TableExpr FROM Table_NonJoin - Table t"},
+        {"select all a from distinct t",
+         "Select Query QuerySelect mAll = 1 SelectList a TableExpr FROM Table_NonJoin - Table t"},
+        {"select a into @x from t",
+         "Select Query QuerySelect mAll = 1 SelectList a TableExpr FROM Table_NonJoin - Table t VariableName_List @x"},
+        {"select a from t x where a > 1",
+         "Select Query QuerySelect mAll = 1 SelectList a TableExpr FROM Table_NonJoin - Table t x WHERE CmpOp_Desc {join_index = 0} a ENode_Int( 1 )"},
+        {"select a from t group by a, 2 having a > 1",
+         "Select Query QuerySelect mAll = 1 SelectList a TableExpr FROM Table_NonJoin - Table t GROUP BY a 2 HAVING CmpOp_Desc {join_index = 0} a ENode_Int( 1 )"},
+        {"select a from t group by a, b with rollup",
+         "Select Query QuerySelect mAll = 1 SelectList a TableExpr FROM Table_NonJoin - Table t GROUP BY a mRollupIndex = 1 b mRollupIndex = 2"},
+        {"select a from (select b from t) s",
+         "Select Query QuerySelect mAll = 1 SelectList a TableExpr FROM Table_NonJoin - Query Query QuerySelect mAll = 1 SelectList b TableExpr FROM Table_NonJoin - Table t s"},
+        {"select a from t, u",
+         "Select Query QuerySelect mAll = 1 SelectList a TableExpr FROM Table_NonJoin - Table t Table_NonJoin - Table u"},
+        {"select a from t order by a, 2 desc, t.b asc nulls first, c nulls last",
+         "Select Query QuerySelect mAll = 1 SelectList a TableExpr FROM Table_NonJoin - Table t OrderBy_Elem a Asc or Desc = 1 Nulls First or Last = 2 OrderBy_Elem 2 Asc or Desc = 2 Nulls First or Last = 2 OrderBy_Elem t.b Asc or Desc = 1 Nulls First or Last = 0 OrderBy_Elem c Asc or Desc = 1 Nulls First or Last = 1"},
+        // A pointer chain is a column reference too.
+        {"select a from t order by x->y",
+         "Select Query QuerySelect mAll = 1 SelectList a TableExpr FROM Table_NonJoin - Table t OrderBy_Elem x->y Asc or Desc = 1 Nulls First or Last = 2"},
+        {"select a from t limit 5",
+         "Select Query QuerySelect mAll = 1 SelectList a TableExpr FROM Table_NonJoin - Table t LimitRows = 5"},
+        {"select a from t limit 5, 10",
+         "Select Query QuerySelect mAll = 1 SelectList a TableExpr FROM Table_NonJoin - Table t LimitRows = 10 LimitOffset = 5"},
+        {"select a from t limit 10 offset 5",
+         "Select Query QuerySelect mAll = 1 SelectList a TableExpr FROM Table_NonJoin - Table t LimitRows = 10 LimitOffset = 5"},
+        {"select a from t limit 4294967295 offset 3",
+         "Select Query QuerySelect mAll = 1 SelectList a TableExpr FROM Table_NonJoin - Table t LimitRows = -1 LimitOffset = 3"},
+        {"select 1 for xml raw",
+         "Select Query QuerySelect mAll = 1 SelectList ENode_Int( 1 )"},
+        {"select 1 for xml auto elements cdata",
+         "Select Query QuerySelect mAll = 1 SelectList ENode_Int( 1 )"},
+        {"select 1 for json",
+         "Select Query QuerySelect mAll = 1 SelectList ENode_Int( 1 )"},
+        {"(select a from t) order by a",
+         "Select Query QuerySelect mAll = 1 SelectList a TableExpr FROM Table_NonJoin - Table t OrderBy_Elem a Asc or Desc = 1 Nulls First or Last = 2"},
+        {"(select a from t order by a) limit 2",
+         "Select Query QuerySelect mAll = 1 SelectList a TableExpr FROM Table_NonJoin - Table t OrderBy_Elem a Asc or Desc = 1 Nulls First or Last = 2 LimitRows = 2"},
+    });
+}
+
+TEST(QueryTreeRules, FormsWithoutANodeAreRefusedByName) {
+    ExpectBuilds({
+        {"select 1 union select 2",
+         "0xA000 UNION"},
+        {"select 1 except all select 2",
+         "0xA000 EXCEPT"},
+        {"select 1 intersect select 2",
+         "0xA000 INTERSECT"},
+        {"values (1), (2)",
+         "0xA000 VALUES"},
+        {"table t",
+         "0xA000 TABLE"},
+        {"link l",
+         "0xA000 LINK (query)"},
+        {"select a from t join u on t.a = u.a",
+         "0xA000 JOIN"},
+        {"t join u on t.a = u.a",
+         "0xA000 JOIN"},
+        {"select a from t pivot (sum(v) for c in (x, y)) as p",
+         "0xA000 PIVOT"},
+        {"select (1, 2)",
+         "0xA000 row value in a select list"},
+        {"(select a from t limit 2) order by a",
+         "0xA000 ORDER BY over a parenthesised query with a LIMIT"},
+        {"(select a from t limit 2) limit 1",
+         "0xA000 LIMIT over a parenthesised query with a LIMIT"},
+        // Numbers past 32 bits are refused, not wrapped.
+        {"select a from t limit 4294967296",
+         "0x55502 LIMIT 4294967296 is out of range"},
+        {"select a from t limit 1 offset 4294967296",
+         "0x55502 OFFSET 4294967296 is out of range"},
+        {"select a from t order by 4294967297",
+         "0x55502 column number 4294967297 is out of range"},
+        {"select a from t group by 99999999999999999999",
+         "0x55502 column number 99999999999999999999 is out of range"},
+    });
+}
+
+// What the walk of a tree made by hand gives, in Build's words.
+std::string Walk(std::string const& tree, bool standardOnly = false) {
+    ZSQL_TreeParser walker;
+    try {
+        antlr::RefAST root = test::TreeOf(tree);
+        if (standardOnly) {
+            walker.sql_statement_std(root);
+            return "built";
+        }
+        smart_ptr<SqlNodeList> nodes = walker.sql(root);
+        return std::to_string(nodes->get_Count()) + " statements";
+    } catch (xException const& e) {
+        return CodedError(e);
+    } catch (antlr::ANTLRException const& e) {
+        return "recognition: " + e.toString();
+    }
+}
+
+TEST(StatementTreeRules, TheRootOfEachStatementPicksItsRule) {
+    Case const cases[] = {
+        // The roots the definition grammar will make reach their rules.
+        {"SQL_STATEMENT(CREATE_TABLE)", "0xA000 CREATE TABLE"},
+        {"SQL_STATEMENT(DROP_VIEW)", "0xA000 DROP VIEW"},
+        {"SQL_STATEMENT(USER_DROP)", "0xA000 DROP USER"},
+        {"SQL_STATEMENT(EVENT_CREATE)", "0xA000 CREATE EVENT"},
+        {"SQL_STATEMENT_EMPTY, SQL_STATEMENT_EMPTY", "2 statements"},
+        // A chain that is no statement ends the script: nothing, no error.
+        {"EXPR(CONST_UINT:1)", "0 statements"},
+        {"SQL_STATEMENT_EMPTY, EXPR(CONST_UINT:1), SQL_STATEMENT_EMPTY", "1 statements"},
+        // A statement root no rule takes.
+        {"SQL_STATEMENT(EXPR(CONST_UINT:1))", "recognition: <AST>: unexpected AST node: EXPR"},
+        {"SQL_STATEMENT", "recognition: <AST>: unexpected AST node: <ASTNULL>"},
+    };
+    for (Case const& c : cases) EXPECT_EQ(Walk(c.text), c.result) << c.text;
+    // A block is a statement of a script, not of a procedure body.
+    EXPECT_EQ(Walk("begin"), "0 statements");
+    EXPECT_EQ(Walk("SQL_STATEMENT(begin)"), "0xA000 BEGIN ... END");
+    EXPECT_EQ(Walk("begin", true), "recognition: <AST>: unexpected AST node: begin");
+}
+
+TEST(StatementTreeRules, EachTopLevelStatementStartsOutsideATrigger) {
+    ZSQL_TreeParser walker;
+    walker.InTrigger = true;
+    walker.OldAlias = "o";
+    smart_ptr<SqlNodeList> nodes = walker.sql(test::TreeOf("SQL_STATEMENT_EMPTY"));
+    EXPECT_TRUE(walker.InTrigger) << "an empty statement is no statement walk";
+    walker.sql(test::TreeOf("SQL_STATEMENT(QUERY_EXPRESSION(select(SELECT_LIST(SELECT_ELEM_LIST(" 
+                            "EXPR(COLUMN_REFERENCE(identifier:o, identifier:a)))))))"));
+    EXPECT_FALSE(walker.InTrigger);
+}
+
+}  // namespace
+}  // namespace orx::zsql
+
+namespace orx::zsql {
+namespace {
+
+// The result forms set the SELECT statement's node; the query's dump does
+// not show them.
+TEST(QueryTreeRules, ResultFormsSetTheStatementNode) {
+    struct Form {
+        char const* text;
+        FOR_XML_MODE mode;
+        bool elements;
+        bool cdata;
+        bool json;
+    } const forms[] = {
+        {"select 1", kForXmlNone, false, false, false},
+        {"select 1 for xml raw", kForXmlRaw, false, false, false},
+        {"select 1 for xml raw element", kForXmlRaw, true, false, false},
+        {"select 1 for xml auto elements cdata", kForXmlAuto, true, true, false},
+        {"select 1 for json", kForXmlNone, false, false, true},
+        {"select 1 for xml auto with cdata for json", kForXmlAuto, false, true, true},
+    };
+    for (Form const& f : forms) {
+        ZLexerToAntlr lexer(f.text, f.text + std::strlen(f.text));
+        SqlGrammar grammar;
+        grammar.Parse(lexer, f.text);
+        smart_ptr<SqlNodeList> nodes = grammar.BuildStatements(nullptr);
+        ASSERT_EQ(nodes->get_Count(), 1u) << f.text;
+        auto* select = dynamic_cast<Node_Select*>(nodes->get_ItemAt(1).get());
+        ASSERT_NE(select, nullptr) << f.text;
+        EXPECT_EQ(select->get_XmlMode(), f.mode) << f.text;
+        EXPECT_EQ(select->get_Elements(), f.elements) << f.text;
+        EXPECT_EQ(select->get_UseCData(), f.cdata) << f.text;
+        EXPECT_EQ(select->get_ForJson(), f.json) << f.text;
+    }
+}
+
+}  // namespace
+}  // namespace orx::zsql
