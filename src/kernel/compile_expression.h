@@ -11,6 +11,8 @@
 // without a lock.
 #pragma once
 
+#include <cstddef>
+
 #include "expressions/i_enode.h"
 #include "values/array_forms.h"
 #include "zshared/smart_ptr.h"
@@ -29,10 +31,17 @@ using ParseCommandAlg = smart_ptr<I_ENode> (*)(I_DatabaseEx* db, char16_t const*
 void put_ParseCommand_Alg(ParseCommandAlg parser);
 ParseCommandAlg get_ParseCommand_Alg();
 
+// The longest text the grammar's parser compiles, in UTF-8 bytes. The text
+// is tokenised whole, and its tokens and syntax tree take a few hundred
+// bytes for each byte of text: a longer text gives no tree (which the
+// callers refuse with their own codes) instead of taking gigabytes.
+inline constexpr std::size_t kMaxExpressionTextBytes = std::size_t{1} << 20;
+
 // The grammar's parser: the search condition of the whole text as a
 // predicate tree (not prepared), or none when the text is not one
 // condition (a syntax error, words after it, a form the tree builder does
-// not make).
+// not make, a text longer than kMaxExpressionTextBytes or nested deeper
+// than kMaxExpressionDepth).
 smart_ptr<I_ENode> ParseCommand_Alg(I_DatabaseEx* db, char16_t const* text);
 
 // The tree of the text through the current parser, or none when it does

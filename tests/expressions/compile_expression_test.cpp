@@ -212,6 +212,40 @@ TEST_F(GrammarCompiling, DeepTextsGiveNoTreeInsteadOfOverflowing) {
     }
 }
 
+// Formulas as wide as a host may store: the calculated field is refused
+// with its code, or made and read, never a crash.
+TEST_F(GrammarCompiling, WideFormulasMakeFieldsOrAreRefusedWithoutOverflowing) {
+    I_TableEx* t = Table("t");
+    auto joined = [](std::string text, char const* item, std::size_t n) {
+        for (std::size_t i = 0; i < n; ++i) text += item;
+        return text;
+    };
+    struct Case {
+        char const* shape;
+        std::string text;
+        bool made;
+    } const kCases[] = {
+        {"IN list of 300,000", joined("a IN (0", ",1", 300000) + ")", false},
+        {"+ chain of 10^6", joined("a", "+1", 1000000), false},
+        {"|| chain of 10^5", joined("s", "||'a'", 100000), false},
+        {"IN list of 50,000", joined("a IN (0", ",3", 50000) + ")", true},
+    };
+    for (Case const& c : kCases) {
+        SCOPED_TRACE(c.shape);
+        smart_ptr<PropertyContainer> method = Props({});
+        method->Add(new Prop_Simple(String("METHOD_TEXT"), String::fromUtf8(c.text)));
+        Thrown m = ThrownBy([&] { t->CreateField(String("w"), kTypeLLong, kFieldNullable, method); });
+        if (!c.made) {
+            EXPECT_EQ(m.code, 0x80514u);
+            EXPECT_FALSE(t->get_Field(String("w")));
+            continue;
+        }
+        EXPECT_EQ(m.code, 0u);
+        EXPECT_EQ(Column("w"), peer.Select("SELECT a IN (0, 3) FROM t"));
+        t->DropField(t->get_Field(String("w")));
+    }
+}
+
 TEST_F(GrammarCompiling, CalculatedFieldsDefaultsAndChecksFromTextsComeBackAfterReopen) {
     I_TableEx* t = Table("t");
     smart_ptr<PropertyContainer> method = Props({});

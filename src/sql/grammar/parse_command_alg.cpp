@@ -7,6 +7,7 @@
 #include "ZSQL_TreeParser.hpp"
 #include "expressions/expression_depth.h"
 #include "kernel/compile_expression.h"
+#include "sql/grammar/syntax_node.h"
 #include "sql/grammar/zlexer_to_antlr.h"
 #include "zshared/text_conversion.h"
 
@@ -37,10 +38,14 @@ bool WithinExpressionDepth(antlr::RefAST const& root) {
 
 smart_ptr<I_ENode> ParseCommand_Alg(I_DatabaseEx* db, char16_t const* text) {
     if (!text) return nullptr;
+    std::size_t units = 0;
+    while (text[units] && units <= kMaxExpressionTextBytes) ++units;
+    if (units > kMaxExpressionTextBytes) return nullptr;  // every unit is a byte at least
     try {
-        StFromUTF16 utf8(text, -1, "UTF-8");
+        StFromUTF16 utf8(text, static_cast<int>(units), "UTF-8");
+        if (static_cast<std::size_t>(utf8.length()) > kMaxExpressionTextBytes) return nullptr;
         zsql::ZLexerToAntlr lexer(utf8.begin(), utf8.end());
-        antlr::ASTFactory factory;
+        zsql::SyntaxTreeFactory factory;
         zsql::ZSQL_Parser parser(lexer);
         parser.initializeASTFactory(factory);
         parser.setASTFactory(&factory);

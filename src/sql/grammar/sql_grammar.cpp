@@ -6,6 +6,7 @@
 #include "ZSQL_Parser.hpp"
 #include "ZSQL_TreeParser.hpp"
 #include "kernel/exceptions.h"
+#include "sql/grammar/syntax_node.h"
 
 namespace orx::zsql {
 
@@ -16,7 +17,7 @@ struct SqlGrammar::State {
     }
     ZLexerToAntlr* stream;
     // The factory outlives the parser that makes its nodes.
-    antlr::ASTFactory factory;
+    SyntaxTreeFactory factory;
     ZSQL_Parser parser;
 };
 

@@ -17,6 +17,8 @@ header "pre_include_hpp" {
 }
 
 header "post_include_hpp" {
+#include <antlr/ASTNULLType.hpp>
+
 #include "sql/grammar/tree_condition_support.h"
 #include "sql/grammar/tree_parser_types.h"
 #include "sql/grammar/tree_query_support.h"
@@ -76,4 +78,10 @@ public:
 
 private:
     orx::I_DatabaseEx* mBaseDatabase = nullptr;
+
+    // The walk's own marker for "no node here", which the rules copy at
+    // every step. It hides the runtime's marker, one static node whose
+    // reference count (not atomic) every walker of the process would move:
+    // walks on two threads would race on it and free it under each other.
+    antlr::RefAST ASTNULL{new antlr::ASTNULLType};
 }

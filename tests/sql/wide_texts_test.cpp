@@ -1,0 +1,110 @@
+// Texts as wide or as deep as outside input can make them: a list of
+// hundreds of thousands of items, a chain of one operator, a script of
+// empty statements. Each parses, fails or is refused at its limit, and its
+// syntax tree is freed, in bounded stack and memory: the release build's
+// stack of 8 MB overflowed on each of them while trees were freed by
+// recursion.
+#include <gtest/gtest.h>
+
+#include <antlr/ANTLRException.hpp>
+#include <string>
+
+#include "expressions/environment.h"
+#include "kernel/compile_expression.h"
+#include "sql/grammar/sql_grammar.h"
+#include "sql/grammar/zlexer_to_antlr.h"
+#include "zshared/exception.h"
+#include "zshared/string.h"
+
+namespace orx::zsql {
+namespace {
+
+// head, then n items joined by sep, then tail.
+std::string Joined(std::string const& head, std::string const& item, std::string const& sep, std::size_t n,
+                   std::string const& tail) {
+    std::string s = head;
+    s.reserve(head.size() + n * (item.size() + sep.size()) + tail.size());
+    for (std::size_t i = 0; i < n; ++i) {
+        if (i) s += sep;
+        s += item;
+    }
+    return s + tail;
+}
+
+// The value of a condition, "no tree", or the code of its error.
+std::string Answer(std::string const& text) {
+    smart_ptr<I_ENode> node = ParseCommand_Alg(nullptr, String::fromUtf8(text).c_str());
+    if (!node) return "no tree";
+    try {
+        Environment env;
+        if (smart_ptr<I_ENode> r = node->Preprocess(&env)) node = r;
+        return std::to_string(node->long_val(1));
+    } catch (xException const& e) {
+        return "error " + std::to_string(e.get_ErrorCode());
+    }
+}
+
+TEST(WideTexts, ConditionsParseOrAreRefusedWithoutOverflowing) {
+    struct Case {
+        char const* shape;
+        std::string text;
+        char const* answer;
+    } const kCases[] = {
+        // 65,535 operands at most to one node: the wider list fails when built.
+        {"IN list of 60,000", Joined("7 IN (", "1", ",", 60000, ", 7)"), "1"},
+        {"IN list of 300,000", Joined("1 IN (", "1", ",", 300000, ")"), "no tree"},
+        {"OR chain of 60,000", Joined("", "1 = 2", " OR ", 60000, " OR 1 = 1"), "1"},
+        {"AND chain of 150,000", Joined("", "1=1", " AND ", 150000, ""), "no tree"},
+        // Deeper than 1000 levels, refused before the walk.
+        {"+ chain of 300,000", Joined("", "1", "+", 300000, " = 1"), "no tree"},
+        {"|| chain of 100,000", Joined("", "'a'", "||", 100000, " = 'a'"), "no tree"},
+        {"+ chain of 500", Joined("", "1", "+", 500, " = 500"), "1"},
+        // Longer than the compiler takes.
+        {"OR chain of 10^6", Joined("", "1 = 1", " OR ", 1000000, ""), "no tree"},
+        {"+ chain of 10^6", Joined("", "1", "+", 1000000, ""), "no tree"},
+        // A wide list that ends in a syntax error is freed as the parse unwinds.
+        {"IN list of 300,000 cut short", Joined("1 IN (", "1", ",", 300000, ","), "no tree"},
+    };
+    for (Case const& c : kCases) EXPECT_EQ(Answer(c.text), c.answer) << c.shape;
+}
+
+TEST(WideTexts, TheCompilerTakesTextsUpToItsLimit) {
+    // Blanks are one token: the texts differ only in length.
+    std::string const condition = "1 = 1";
+    std::string atLimit = condition + std::string(kMaxExpressionTextBytes - condition.size(), ' ');
+    EXPECT_EQ(Answer(atLimit), "1");
+    EXPECT_EQ(Answer(atLimit + " "), "no tree");
+    // The limit counts bytes of UTF-8: the text of two units fewer than the
+    // limit is over it.
+    std::string wide = "'\xC3\xA9' = '\xC3\xA9'" + std::string(kMaxExpressionTextBytes - 11, ' ');
+    EXPECT_EQ(Answer(wide), "1");
+    EXPECT_EQ(Answer(wide + " "), "no tree");
+}
+
+TEST(WideTexts, ScriptsOfWideListsParseAndFree) {
+    struct Case {
+        char const* shape;
+        std::string text;
+        bool parses;
+    } const kCases[] = {
+        {"300,000 empty statements", std::string(300000, ';'), true},
+        {"a select list of 300,000 items", Joined("SELECT ", "1", ",", 300000, ""), true},
+        {"a VALUES list of 100,000 rows", Joined("INSERT INTO t VALUES ", "(1, 'x')", ",", 100000, ""), true},
+        {"an IN list of 300,000", Joined("SELECT * FROM t WHERE a IN (", "1", ",", 300000, ")"), true},
+        {"a select list of 300,000 items cut short", Joined("SELECT ", "1", ",", 300000, ", FROM"), false},
+    };
+    for (Case const& c : kCases) {
+        ZLexerToAntlr lexer(c.text.data(), c.text.data() + c.text.size());
+        SqlGrammar grammar;
+        bool parsed = false;
+        try {
+            grammar.Parse(lexer, c.text.c_str());
+            parsed = true;
+        } catch (antlr::ANTLRException const&) {
+        }
+        EXPECT_EQ(parsed, c.parses) << c.shape;
+    }
+}
+
+}  // namespace
+}  // namespace orx::zsql
