@@ -234,12 +234,15 @@ void ENode_Func_CaseBase::PrepareParts(Environment* env, bool checkWhen, std::ui
         std::uint32_t w = Prepare(mWhen->get_ItemAt(i), env)->get_ResultType();
         if (checkWhen && w != kNull && w != caseType) ThrowBadArgument(*this, position.c_str());
         std::uint32_t t = Prepare(mThen->get_ItemAt(i), env)->get_ResultType();
-        if (i == 1) mResultType = t;
+        // A NULL result takes the type of the others: the first result that
+        // is not NULL gives the node's.
+        if (i == 1 || mResultType == kNull) mResultType = t;
         else if (t != kNull && t != mResultType) ThrowBadArgument(*this, position.c_str());
     }
     if (mElse) {
         std::uint32_t e = Prepare(mElse, env)->get_ResultType();
-        if (e != kNull && e != mResultType) ThrowBadArgument(*this, "Else");
+        if (mResultType == kNull) mResultType = e;
+        else if (e != kNull && e != mResultType) ThrowBadArgument(*this, "Else");
     }
     mDepth = 1;
     ForEachPart([&](I_ENode* p) { GrowDepth(p); });

@@ -11,9 +11,10 @@
 // fills a new node with put_CaseValue, AddWhen / AddThen pairs in clause
 // order and put_Else, then prepares it once.
 //
-// Typing: the first THEN result's type is the node's; later THEN results
-// and the ELSE must have it or be of type NULL, and a simple CASE's WHEN
-// values the case value's (0x9050B with the position, or "Else").
+// Typing: the first result (THEN, then ELSE) whose type is not NULL gives
+// the node's type; every other result must have it or be of type NULL, and
+// a simple CASE's WHEN values the case value's (0x9050B with the position,
+// or "Else").
 #pragma once
 
 #include <functional>

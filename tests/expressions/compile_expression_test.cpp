@@ -299,6 +299,10 @@ TEST_F(GrammarCompiling, PredicatesAndParenthesisedConditionsEvaluateAsSqliteDoe
         // integer constant.
         "d * 2 = -1", "d * 2 = -1.0", "-1 = d * 2", "abs(d) = 0", "d + 0 = 0", "d - 2 > 0", "d * 2 <= 5",
         "NOT (d + 0 = 0)", "(d * 2 = 5) OR (d + 1 = 4)", "d + a > 2", "(abs(d) < 1) IS TRUE",
+        // a parenthesised condition under IS NULL, whatever its first operand
+        "(a > 1) IS NULL", "(a + 1 > 2) IS NULL", "(a + 1 > 2) IS NOT NULL", "(a NOT BETWEEN 1 AND 2) IS NULL",
+        "(b * 2 IN (0, 8)) IS NULL", "(s || 'z' LIKE 'a%') IS NOT NULL", "(a - b = 1 OR b > 4) IS NULL",
+        "(a NOT IN (3)) IS NULL AND b IS NOT NULL",
     };
     for (char const* text : texts) ExpectAsSqlite(text);
     // ILIKE matches as the field's collation compares: a field without one
@@ -316,6 +320,7 @@ TEST_F(GrammarCompiling, PredicatesAndParenthesisedConditionsEvaluateAsSqliteDoe
 TEST_F(GrammarCompiling, ConditionalsAndCallsEvaluateAsSqliteDoes) {
     char const* const texts[] = {
         "CASE WHEN a > 0 THEN 1 ELSE 0 END", "CASE WHEN a IS NULL THEN b WHEN b IS NULL THEN a END",
+        "CASE WHEN a > 0 THEN NULL ELSE b END", "CASE a WHEN 3 THEN NULL WHEN 7 THEN b * 2 END",
         "CASE s WHEN 'x' THEN a ELSE b END", "CASE b WHEN 0 THEN 'zero' WHEN 5 THEN 'five' ELSE s END",
         "CASE WHEN a BETWEEN 0 AND 3 OR s LIKE 'y%' THEN 'in' ELSE 'out' END",
         "abs(a)", "length(s)", "coalesce(a, b)", "coalesce(s, 'none')", "abs(a - b) > 1",

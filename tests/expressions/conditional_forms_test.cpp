@@ -169,7 +169,10 @@ TEST(CaseForms, RefuseMismatchedParts) {
     Case const cases[] = {
         {[] { Simple(Int(5), {{Dbl(5.0), Str("x")}})->Preprocess(nullptr); }, 0x9050B, "1"},
         {[] { Simple(Int(5), {{Int(1), Int(1)}, {Int(2), Str("b")}})->Preprocess(nullptr); }, 0x9050B, "2"},
-        {[] { Simple(Int(5), {{Int(1), Null()}}, Int(5))->Preprocess(nullptr); }, 0x9050B, "Else"},
+        // A NULL result leaves the type to the next: here 3's, which the ELSE has not.
+        {[] { Simple(Int(5), {{Int(1), Null()}, {Int(2), Int(3)}}, Str("x"))->Preprocess(nullptr); }, 0x9050B, "Else"},
+        {[] { Simple(Int(5), {{Int(1), Null()}, {Int(2), Int(3)}, {Int(4), Str("d")}})->Preprocess(nullptr); },
+         0x9050B, "3"},
         {[] { Simple(Int(5), {})->Preprocess(nullptr); }, 0x90504, nullptr},
         {[] {
              smart_ptr<ENode_Func_SimpleCase> c = Simple(Int(5), {{Int(1), Int(1)}});
@@ -252,11 +255,18 @@ TEST(CaseForms, SearchedCaseTakesTheFirstConditionThatHolds) {
     result->null = true;  // the flag follows the chosen branch per record
     EXPECT_EQ(c->llong_val(0), 0);
     EXPECT_TRUE(c->is_null());
-    smart_ptr<ENode_Func_SearchedCase> elseNull(new ENode_Func_SearchedCase);
-    elseNull->AddWhen(Int(1));
-    elseNull->AddThen(Null());
-    elseNull->put_Else(Int(5));
-    EXPECT_EQ(ThrownBy([&] { elseNull->Preprocess(nullptr); }).args[1], "Else");
+    // A NULL first result takes the ELSE's type.
+    smart_ptr<ENode_Func_SearchedCase> thenNull(new ENode_Func_SearchedCase);
+    thenNull->AddWhen(flag);
+    thenNull->AddThen(Null());
+    thenNull->put_Else(Int(5));
+    thenNull->Preprocess(nullptr);
+    EXPECT_EQ(thenNull->get_ResultType(), I_ENode::kInt);
+    EXPECT_EQ(thenNull->llong_val(0), 0);
+    EXPECT_TRUE(thenNull->is_null());
+    flag->value = 0;
+    EXPECT_EQ(thenNull->llong_val(0), 5);
+    EXPECT_FALSE(thenNull->is_null());
 }
 
 // Nested CASE deeper than the limit is refused as it is built.

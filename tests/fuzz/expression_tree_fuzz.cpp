@@ -12,6 +12,7 @@
 #include "ZSQL_TreeParser.hpp"
 #include "expressions/environment.h"
 #include "fuzz/support/fuzz_target.h"
+#include "sql/grammar/syntax_node.h"
 #include "sql/grammar/zlexer_to_antlr.h"
 #include "zshared/exception.h"
 
@@ -23,7 +24,7 @@ ZK_FUZZ_TARGET(expression_tree_fuzz) {
     std::string text(reinterpret_cast<char const*>(data), size);
     try {
         zsql::ZLexerToAntlr lexer(text.data(), text.data() + text.size());
-        antlr::ASTFactory factory;
+        zsql::SyntaxTreeFactory factory;
         zsql::ZSQL_Parser parser(lexer);
         parser.initializeASTFactory(factory);
         parser.setASTFactory(&factory);

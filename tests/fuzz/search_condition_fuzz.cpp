@@ -15,7 +15,8 @@ namespace orx::fuzz {
 
 ZK_FUZZ_TARGET(search_condition_fuzz) {
     StartKernel();
-    if (size > 1 << 16) return 0;
+    // The compiler refuses longer texts itself; one byte more reaches that.
+    if (size > kMaxExpressionTextBytes + 1) return 0;
     String text = String::fromUtf8(std::string_view(reinterpret_cast<char const*>(data), size));
     smart_ptr<I_ENode> node = ParseCommand_Alg(nullptr, text.c_str());
     if (!node) return 0;

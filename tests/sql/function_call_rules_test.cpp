@@ -27,6 +27,8 @@ TEST(FunctionCallRules, EachCallBuildsItsTree) {
         {&P::expr, "bit_or(x)", "(EXPR (BIT_OR_AGGR=bit_or (EXPR (COLUMN_REFERENCE identifier=x))))"},
         {&P::expr, "BIT_XOR(x, y)", "(EXPR (\"bit_xor\" (EXPR (COLUMN_REFERENCE identifier=x)) (EXPR (COLUMN_REFERENCE identifier=y))))"},
         {&P::expr, "CHAR_LENGTH(s)", "(EXPR (\"char_length\" (EXPR (COLUMN_REFERENCE identifier=s))))"},
+        {&P::expr, "CHARACTER_LENGTH(s)",
+         "(EXPR (\"chararacter_length\"=CHARACTER_LENGTH (EXPR (COLUMN_REFERENCE identifier=s))))"},
         {&P::expr, "OCTET_LENGTH(s)", "(EXPR (\"octet_length\" (EXPR (COLUMN_REFERENCE identifier=s))))"},
         {&P::expr, "BIT_LENGTH(s)", "(EXPR (\"bit_length\" (EXPR (COLUMN_REFERENCE identifier=s))))"},
         {&P::expr, "UPPER(s) || lower(s)", "(EXPR ('||' (\"upper\" (EXPR (COLUMN_REFERENCE identifier=s))) (\"lower\" (EXPR (COLUMN_REFERENCE identifier=s)))))"},

@@ -34,6 +34,8 @@ TEST(KeywordTable, HoldsTheDialectsWordsSortedOnceEachWithTypesOfTheirOwn) {
             EXPECT_EQ(shown, "\"ParentDirection\"");
         else if (std::string(k.keyword) == "childdirection")
             EXPECT_EQ(shown, "\"ChildDirection\"");
+        else if (std::string(k.keyword) == "character_length")
+            EXPECT_EQ(shown, "\"chararacter_length\"");  // the grammar's old name of the word
         else
             EXPECT_EQ(shown, "\"" + std::string(k.keyword) + "\"");
     }
@@ -45,7 +47,7 @@ TEST(KeywordTable, IndexHasOneBucketPerFirstCharacter) {
     LexerKeyWords const& kw = MakeLexerKeywords_ZDB();
     EXPECT_EQ(&kw, &MakeLexerKeywords_ZDB());
     EXPECT_EQ(kw.get_EntryCount(), 484u);
-    EXPECT_EQ(kw.get_Longest(), 18u);
+    EXPECT_EQ(kw.get_Longest(), 17u);  // current_timestamp
     EXPECT_EQ(kw.get_BucketCount(), 25u);  // "_" and every letter but q and y
 }
 
@@ -63,8 +65,9 @@ TEST(KeywordTable, LookupsFoldAsciiCapitalsOnly) {
         {"__attach", "__attach"},
         {"_attach", nullptr},
         {"__USER", "__user"},
-        {"chararacter_length", "chararacter_length"},
-        {"character_length", nullptr},
+        {"character_length", "character_length"},
+        {"CHARACTER_LENGTH", "character_length"},
+        {"chararacter_length", nullptr},  // 18 characters: longer than every keyword
         {"hour", nullptr},
         {"routine", nullptr},
         {"x", nullptr},

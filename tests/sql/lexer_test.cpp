@@ -84,7 +84,10 @@ TEST(Lexer, TokenKindsAndValues) {
         {"x", {{tok::IDENTIFIER, "x"}}},
         {"xy'1'", {{tok::IDENTIFIER, "xy"}, {tok::STRING_LITERAL, "1"}}},
         // numbers
-        {"0x1F 0x5 0XaB", {{tok::NUM_HEX, "0x1F"}, {tok::NUM_HEX, "0x5"}, {tok::NUM_HEX, "0XaB"}}},
+        {"0x1F 0x5 0xaB", {{tok::NUM_HEX, "0x1F"}, {tok::NUM_HEX, "0x5"}, {tok::NUM_HEX, "0xaB"}}},
+        // only a lower-case x makes a hexadecimal number
+        {"0X1F", {{tok::INVALID_TYPE, "0X1F"}}},
+        {"0X", {{tok::INVALID_TYPE, "0X"}}},
         {"0x1FG", {{tok::NUM_HEX, "0x1F"}, {tok::IDENTIFIER, "G"}}},
         {"12", {{tok::UINT, "12"}}},
         {"1.5 .5 2e10 2E+3 7e-1 3.", {{tok::NUM_FLOAT, "1.5"}, {tok::NUM_FLOAT, ".5"}, {tok::NUM_FLOAT, "2e10"},

@@ -146,6 +146,18 @@ TEST(ComparisonRules, EachFormGivesItsPredicateOverRows) {
         {"a IS NULL", Cond("(PRED_NULL " + Val("a") + ")")},
         {"a IS NOT NULL", Cond("(PRED_NULL " + Val("a") + " \"not\")")},
         {"NULL IS NULL", Cond("(PRED_NULL " + Row("\"null\"") + ")")},
+        // A parenthesised condition is a row of one condition, whether it
+        // begins with a value that an operator continues or not.
+        {"(a > 1) IS NULL",
+         Cond("(PRED_NULL " + Row(Cond("(PRED_COMPARE '>' " + Val("a") + " " + Val("1") + ")")) + ")")},
+        {"(a + 1 > 2) IS NULL",
+         Cond("(PRED_NULL " + Row(Cond("(PRED_COMPARE '>' " + Val("a + 1") + " " + Val("2") + ")")) + ")")},
+        {"(a NOT BETWEEN 1 AND 2) IS NOT NULL",
+         Cond("(PRED_NULL " +
+              Row(Cond("(PRED_BETWEEN " + Val("a") + " \"not\" " + Val("1") + " " + Val("2") + ")")) + " \"not\")")},
+        {"(a * 2, b - 1 IN (1)) IS NULL",
+         Cond("(PRED_NULL " + Row("{expr:a * 2} " + Cond("(PRED_IN " + Val("b - 1") + " (IN_PREDICATE_VALUE {expr:1}))")) +
+              ")")},
         {"a BETWEEN 1 AND 10", Cond("(PRED_BETWEEN " + Val("a") + " " + Val("1") + " " + Val("10") + ")")},
         {"a NOT BETWEEN 1 AND 10",
          Cond("(PRED_BETWEEN " + Val("a") + " \"not\" " + Val("1") + " " + Val("10") + ")")},

@@ -39,6 +39,10 @@ TEST(RowValueRules, AValuesListIsOneRowNodePerRow) {
                // A condition is a value of a row.
                {"VALUES (a = 1, b)", Values("(ROW_VALUE_EXPR {search_condition:a = 1} {expr:b})")},
                {"VALUES a = 1", Values("(ROW_VALUE_EXPR {search_condition:a = 1})")},
+               // also one whose first operand an operator continues
+               {"VALUES (a + 1 > 2, b NOT IN (1))",
+                Values("(ROW_VALUE_EXPR {search_condition:a + 1 > 2} {search_condition:b NOT IN (1)})")},
+               {"VALUES (a + 1, 2)", Values("(ROW_VALUE_EXPR {expr:a + 1} {expr:2})")},
                {"VALUES (SELECT x FROM t)", Values("(ROW_VALUE_EXPR {query_expression:SELECT x FROM t})")},
                {"VALUES ROW()", "NoViableAlt: line 1:12: unexpected token: )"},
                {"VALUES (1 2)", "Mismatched: line 1:11: expecting ')', found '2'"},
@@ -59,6 +63,7 @@ TEST(RowValueRules, AnInsertRowTakesNullDefaultAndEmptyCollections) {
                {"VALUES (1, 'a'), (2, NULL)",
                 Values("(ROW_VALUE_EXPR {expr:1} {expr:'a'}) (ROW_VALUE_EXPR {expr:2} \"null\")")},
                {"VALUES 1 + 2, (3)", Values("(ROW_VALUE_EXPR {expr:1 + 2}) (ROW_VALUE_EXPR {expr:3})")},
+               {"VALUES (a * 2 = 4, NULL)", Values("(ROW_VALUE_EXPR {search_condition:a * 2 = 4} \"null\")")},
                // The end of the statement, ON or a name may follow a bare NULL.
                {"VALUES NULL ON", Values("(ROW_VALUE_EXPR \"null\")") + " | \"on\""},
                // Without parentheses ARRAY is only the empty one.

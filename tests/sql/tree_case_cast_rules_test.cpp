@@ -31,6 +31,11 @@ TEST_F(TreeCaseCastRules, AgreeWithSqlite) {
         {"EXPR(coalesce({e:4}, {e:5}))", "COALESCE(4, 5)"},
         {"EXPR(coalesce(EXPR(nullif({e:1}, {e:1})), EXPR(nullif({e:2}, {e:2}))))",
          "COALESCE(NULLIF(1, 1), NULLIF(2, 2))"},
+        // A NULL result before a typed one.
+        {"EXPR(case(when({c:1 > 2}, null), {e:0}))", "CASE WHEN 1 > 2 THEN NULL ELSE 0 END"},
+        {"EXPR(case(when({c:1 < 2}, null), {e:0}))", "CASE WHEN 1 < 2 THEN NULL ELSE 0 END"},
+        {"EXPR(case({e:1}, when({e:1}, null), {e:99}))", "CASE 1 WHEN 1 THEN NULL ELSE 99 END"},
+        {"EXPR(case({e:2}, when({e:1}, null), when({e:2}, {e:'b'})))", "CASE 2 WHEN 1 THEN NULL WHEN 2 THEN 'b' END"},
         {"EXPR(if, {c:1 < 2}, {e:'a'}, null)", "CASE WHEN 1 < 2 THEN 'a' ELSE NULL END"},
         {"EXPR(if, {c:1 > 2}, {e:'a'}, null)", "CASE WHEN 1 > 2 THEN 'a' ELSE NULL END"},
         {"EXPR(if, {c:1 > 2}, null, {e:7 * 6})", "CASE WHEN 1 > 2 THEN NULL ELSE 7 * 6 END"},
@@ -53,10 +58,10 @@ TEST_F(TreeCaseCastRules, OwnFormsAndRefusals) {
         char const* tree;
         char const* outcome;
     } const kCases[] = {
-        // The first THEN result types a CASE: after a NULL there, a typed ELSE
-        // is refused by the node when prepared.
-        {"EXPR(case(when({c:1 > 2}, null), {e:0}))", "error 0x9050B SearchedCase"},
-        {"EXPR(case({e:1}, when({e:1}, null), {e:99}))", "error 0x9050B SimpleCase"},
+        // The first result that is not NULL types a CASE: a result of another
+        // type after it is refused by the node when prepared.
+        {"EXPR(case(when({c:1 > 2}, null), when({c:1 < 2}, {e:5}), {e:'x'}))", "error 0x9050B SearchedCase"},
+        {"EXPR(case({e:1}, when({e:2}, null), when({e:1}, {e:'a'}), {e:9}))", "error 0x9050B SimpleCase"},
         {"EXPR(case(when({c:1 > 2}, null), null))", "NULL"},
         // One argument makes the node; the node wants two when prepared.
         {"EXPR(coalesce({e:5}))", "error 0x9050C Coalesce"},

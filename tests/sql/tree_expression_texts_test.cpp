@@ -39,6 +39,12 @@ TEST_F(TreeExpressionTexts, AgreeWithSqlite) {
         "CASE WHEN NULLIF(1, 1) = 1 THEN 'x' ELSE 'y' END", "CASE WHEN 2 BETWEEN 1 AND 3 THEN 'in' END",
         "CASE WHEN 'abc' LIKE 'a%' THEN 1 ELSE 0 END", "CASE WHEN 3 IN (1, 2, 3) THEN 'yes' END",
         "CASE WHEN NULLIF(1, 1) IS NULL THEN 'null' END",
+        // NULL results before typed ones
+        "CASE WHEN 1 > 2 THEN NULL ELSE 0 END", "CASE WHEN 1 < 2 THEN NULL ELSE 0 END",
+        "CASE 1 WHEN 1 THEN NULL END", "CASE 3 WHEN 1 THEN NULL WHEN 2 THEN NULL ELSE 'c' END",
+        "CASE WHEN 1 > 2 THEN NULL WHEN 2 > 1 THEN 2.5 END * 2",
+        // hexadecimal numbers
+        "0x1F + 1", "0xff * 2",
         // casts
         "CAST('42' AS INTEGER)", "CAST(2.5 AS DOUBLE) * 2", "CAST(7 AS VARCHAR(10)) || 'x'", "CAST(NULL AS INTEGER)",
         "CAST('7' AS INTEGER) + CAST('0.5' AS DOUBLE)", "CAST(NULLIF(1, 1) AS VARCHAR(5))",
@@ -68,9 +74,14 @@ TEST_F(TreeExpressionTexts, NamedDifferencesFromSqlite) {
         {"IF(NULLIF(1, 1) = 1, 'a', 'b')", "text 'b'"},
         {"LEFT('abc', 2)", "text 'ab'"},
         {"'12'::INTEGER + 1", "int 13"},
-        // The keyword of the vocabulary is spelt CHARARACTER_LENGTH, so the
-        // standard spelling is a call of a function no one defines.
-        {"CHARACTER_LENGTH('abcde')", "error 0x9050E CHARACTER_LENGTH"},
+        {"CHARACTER_LENGTH('abcde')", "int 5"},
+        {"character_length(NULLIF('a', 'a'))", "NULL"},
+        // Only a lower-case x makes a hexadecimal number (SQLite takes 0X too).
+        {"0X1F + 1", "recognition: "},
+        // A bare CURRENT_DATE is a name, here of no field (SQLite: today's
+        // date); the call is the date function.
+        {"CURRENT_DATE", "error 0x51500 CURRENT_DATE"},
+        {"length(CURRENT_DATE())", "int 10"},
         // UNKNOWN as a value is false.
         {"UNKNOWN", "int 0"},
         // A bare NULL is no operand of the grammar (SQLite answers NULL).

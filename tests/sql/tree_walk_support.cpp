@@ -14,6 +14,7 @@
 #include "expressions/environment.h"
 #include "kernel/exceptions.h"
 #include "sql/grammar/token_types.h"
+#include "sql/grammar/syntax_node.h"
 #include "sql/grammar/zlexer_to_antlr.h"
 
 namespace orx::zsql::test {
@@ -148,7 +149,7 @@ antlr::RefAST TreeOf(std::string const& treeText) {
 
 ENodeRef BuildExpression(std::string const& text, I_DatabaseEx* db) {
     ZLexerToAntlr lexer(text.data(), text.data() + text.size());
-    antlr::ASTFactory factory;
+    SyntaxTreeFactory factory;
     ZSQL_Parser parser(lexer);
     parser.initializeASTFactory(factory);
     parser.setASTFactory(&factory);

@@ -10,9 +10,11 @@
 #include <string>
 
 #include "expressions/environment.h"
+#include "expressions/expression_depth.h"
 #include "kernel/compile_expression.h"
 #include "sql/grammar/sql_grammar.h"
 #include "sql/grammar/zlexer_to_antlr.h"
+#include "tree_walk_support.h"
 #include "zshared/exception.h"
 #include "zshared/string.h"
 
@@ -66,6 +68,19 @@ TEST(WideTexts, ConditionsParseOrAreRefusedWithoutOverflowing) {
         {"IN list of 300,000 cut short", Joined("1 IN (", "1", ",", 300000, ","), "no tree"},
     };
     for (Case const& c : kCases) EXPECT_EQ(Answer(c.text), c.answer) << c.shape;
+}
+
+TEST(WideTexts, TheTreeBuilderRefusesADeepOperatorChainBeforeItsLeaves) {
+    for (std::size_t terms : {1200u, 100000u}) {
+        SCOPED_TRACE(terms);
+        try {
+            test::BuildExpression(Joined("", "1", "+", terms, ""), nullptr);
+            ADD_FAILURE() << "built";
+        } catch (xException const& e) {
+            EXPECT_EQ(e.get_ErrorCode(), kErrExpressionTooDeep);
+        }
+    }
+    EXPECT_TRUE(test::BuildExpression(Joined("", "1", "+", 900, ""), nullptr));
 }
 
 TEST(WideTexts, TheCompilerTakesTextsUpToItsLimit) {

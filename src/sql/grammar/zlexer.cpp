@@ -231,7 +231,8 @@ void ZLexer::ScanNumber(char const* p, Token& t) const {
     auto at = [this](char const* q) { return q < mEnd ? *q : '\0'; };
     auto digit = [](char c) { return c >= '0' && c <= '9'; };
     char const* q = p;
-    if (*p == '0' && (at(p + 1) == 'x' || at(p + 1) == 'X') && Has(at(p + 2), kHexDigit)) {
+    // Only "0x" starts a hexadecimal number: "0X1F" is a number run into letters.
+    if (*p == '0' && at(p + 1) == 'x' && Has(at(p + 2), kHexDigit)) {
         q = p + 2;
         while (q < mEnd && Has(*q, kHexDigit)) ++q;
         t.type = tok::NUM_HEX;

@@ -151,6 +151,7 @@ public:
         kTrialRowNotContinued,
         kTrialCommonValue,
         kTrialConditionValue,
+        kTrialValueGoesOnAsCondition,
     };
     // A trial parse (used as a semantic predicate): whether `body` parses
     // from the next token on, with no tree built and no action run; the
@@ -198,6 +199,22 @@ public:
             return 2;
         if ((IsPrimaryStart(first) || first == LITERAL_row) && IsRowSecond(second)) return 3;
         return 0;
+    }
+
+    // Whether the element of a parenthesised row that begins here is a
+    // condition although it begins as a value: the value value_expression
+    // would take (i + 1, i) goes on as a condition (> 2, NOT BETWEEN 1 AND 2)
+    // that reads through. An element ends at "," or ")", so (i + 1 > 2) is a
+    // row of one condition as (i > 1) is.
+    bool RowElementIsCondition() {
+        if (!IsExpressionStart(LA(1)) || !IsOperandContinuation(LA(2))) return false;
+        if (!Trial(kTrialValueGoesOnAsCondition, [this] {
+                common_value_expression();
+                if (!IsPredicateOperator(LA(1)) && LA(1) != LITERAL_not)
+                    throw antlr::RecognitionException("the value ends here");
+            }))
+            return false;
+        return Trial(kTrialConditionValue, [this] { boolean_value_expression(); });
     }
 
     // An aggregate's place in the text begins just after the token before

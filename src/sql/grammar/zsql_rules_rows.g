@@ -41,7 +41,8 @@ row_value_constructor_element_list
     ;
 
 row_value_constructor_element
-    : value_expression
+    : { RowElementIsCondition() }? boolean_value_expression
+    | value_expression
     ;
 
 // The operand of a predicate, always one row.
@@ -114,6 +115,7 @@ contextually_typed_row_value_constructor_element
             }
         }) }?
       contextually_typed_value_specification
+    | { RowElementIsCondition() }? boolean_value_expression
     | { IsBooleanStart(LA(1)) }? value_expression
     ;
 

@@ -29,6 +29,7 @@ header "post_include_cpp" {
 #include <cstdlib>
 #include <antlr/RecognitionException.hpp>
 #include "expressions/enode_field.h"
+#include "expressions/expression_depth.h"
 #include "expressions/enode_field_desc.h"
 #include "expressions/node_builders.h"
 #include "kernel/exceptions.h"

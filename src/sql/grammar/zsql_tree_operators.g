@@ -4,8 +4,12 @@
 // bottom-up: 1 + 2 * 3 is Plus(1, Mult(2, 3)). A "::" cast (PG_CAST after
 // an operand) belongs to that operand: x::int * 2 is Mult(Cast(x), 2).
 
+// A chain of one operator (1 + 1 + ...) is as deep as it is long, and the
+// walk recurses once a level: the depth is counted on the way down, so a
+// tree deeper than expressions may be is refused (0x54001) before it
+// reaches its leaves.
 mExpr [SelectListRef sl, XNodeRef xn] returns [ENodeRef r]
-{ ENodeRef a; ENodeRef b; }
+{ ENodeRef a; ENodeRef b; orx::StExpressionWalk depth("expression"); }
     : #(UNARY_MINUS a=primary_with_cast[sl, xn]) { r = MakeOperator(kENode_Neg, a); }
     | #(SHIFT_LEFT a=mExpr[sl, xn] b=mExpr[sl, xn]) { r = MakeOperator(kENode_ShiftLeft, a, b); }
     | #(SHIFT_RIGHT a=mExpr[sl, xn] b=mExpr[sl, xn]) { r = MakeOperator(kENode_ShiftRight, a, b); }
