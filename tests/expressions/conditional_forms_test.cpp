@@ -241,32 +241,31 @@ TEST(CaseForms, ChooseTheFirstMatchingBranch) {
 TEST(CaseForms, SearchedCaseTakesTheFirstConditionThatHolds) {
     smart_ptr<Probe> flag(new Probe(I_ENode::kInt, 0));
     smart_ptr<Probe> result(new Probe(I_ENode::kInt, 5));
-    smart_ptr<ENode_Func_SearchedCase> c(new ENode_Func_SearchedCase);
-    c->AddWhen(flag);
-    c->AddThen(result);
-    c->put_Else(Null());
-    c->Preprocess(nullptr);
-    EXPECT_EQ(c->get_ResultType(), I_ENode::kInt);
-    EXPECT_EQ(c->llong_val(0), 0);
-    EXPECT_TRUE(c->is_null());
-    flag->value = 1;
-    EXPECT_EQ(c->llong_val(0), 5);
-    EXPECT_FALSE(c->is_null());
+    // CASE WHEN flag THEN then ELSE otherwise END, prepared: an INTEGER.
+    auto searched = [&](smart_ptr<I_ENode> then, smart_ptr<I_ENode> otherwise) {
+        smart_ptr<ENode_Func_SearchedCase> c(new ENode_Func_SearchedCase);
+        c->AddWhen(flag);
+        c->AddThen(then);
+        c->put_Else(otherwise);
+        c->Preprocess(nullptr);
+        EXPECT_EQ(c->get_ResultType(), I_ENode::kInt);
+        return c;
+    };
+    // The value with the flag so: the number, or NULL (whose number is 0).
+    auto at = [&](ENode_Func_SearchedCase& c, int setting) {
+        flag->value = setting;
+        long long v = c.llong_val(0);
+        return c.is_null() ? (v == 0 ? "NULL" : "NULL but " + std::to_string(v)) : std::to_string(v);
+    };
+    smart_ptr<ENode_Func_SearchedCase> c = searched(result, Null());
+    EXPECT_EQ(at(*c, 0), "NULL");
+    EXPECT_EQ(at(*c, 1), "5");
     result->null = true;  // the flag follows the chosen branch per record
-    EXPECT_EQ(c->llong_val(0), 0);
-    EXPECT_TRUE(c->is_null());
+    EXPECT_EQ(at(*c, 1), "NULL");
     // A NULL first result takes the ELSE's type.
-    smart_ptr<ENode_Func_SearchedCase> thenNull(new ENode_Func_SearchedCase);
-    thenNull->AddWhen(flag);
-    thenNull->AddThen(Null());
-    thenNull->put_Else(Int(5));
-    thenNull->Preprocess(nullptr);
-    EXPECT_EQ(thenNull->get_ResultType(), I_ENode::kInt);
-    EXPECT_EQ(thenNull->llong_val(0), 0);
-    EXPECT_TRUE(thenNull->is_null());
-    flag->value = 0;
-    EXPECT_EQ(thenNull->llong_val(0), 5);
-    EXPECT_FALSE(thenNull->is_null());
+    smart_ptr<ENode_Func_SearchedCase> thenNull = searched(Null(), Int(5));
+    EXPECT_EQ(at(*thenNull, 1), "NULL");
+    EXPECT_EQ(at(*thenNull, 0), "5");
 }
 
 // Nested CASE deeper than the limit is refused as it is built.

@@ -11,16 +11,16 @@
 #include <thread>
 #include <vector>
 
-#include "expressions/environment.h"
 #include "expressions/iso_database_test.h"
-#include "kernel/compile_expression.h"
 #include "sql/grammar/ast_dump.h"
 #include "sql/grammar/sql_grammar.h"
 #include "sql/grammar/zlexer_to_antlr.h"
-#include "zshared/exception.h"
+#include "tree_walk_support.h"
 
 namespace orx::zsql {
 namespace {
+
+using test::CompiledConditionAnswer;
 
 // Conditions whose walks take many rules: CASE, IF, casts, IN, BETWEEN,
 // calls, NULL tests; and texts that fail in the parser or the walk.
@@ -42,18 +42,6 @@ char const* const kConditions[] = {
     "no_such_function(1) = 1",
 };
 
-// What a condition gives: no tree, an error, or its value.
-std::string Answer(char const* text) {
-    smart_ptr<I_ENode> node = ParseCommand_Alg(nullptr, String(text).c_str());
-    if (!node) return "no tree";
-    try {
-        Environment env;
-        if (smart_ptr<I_ENode> r = node->Preprocess(&env)) node = r;
-        return std::to_string(node->long_val(1));
-    } catch (xException const& e) {
-        return "error " + std::to_string(e.get_ErrorCode());
-    }
-}
 
 char const* const kScripts[] = {
     "SELECT a, b + 1 FROM t WHERE a IN (1, 2, 3) AND b BETWEEN 1 AND 9; UPDATE t SET a = CASE WHEN a > 1 THEN 0 END",
@@ -78,7 +66,7 @@ class ParseThreads : public orx::test::IsoDatabaseTest {};
 
 TEST_F(ParseThreads, ConditionsAndScriptsParseOnManyThreadsAsOnOne) {
     std::vector<std::string> conditions, scripts;
-    for (char const* c : kConditions) conditions.push_back(Answer(c));
+    for (char const* c : kConditions) conditions.push_back(CompiledConditionAnswer(c));
     for (char const* s : kScripts) scripts.push_back(Tree(s));
     EXPECT_EQ(conditions[0], "1");
     EXPECT_EQ(conditions[12], "no tree");
@@ -96,7 +84,7 @@ TEST_F(ParseThreads, ConditionsAndScriptsParseOnManyThreadsAsOnOne) {
                     // Each thread starts at another text, so that different rules overlap.
                     for (std::size_t i = 0; i < std::size(kConditions); ++i) {
                         std::size_t k = (i + t) % std::size(kConditions);
-                        if (Answer(kConditions[k]) != conditions[k]) ++wrong;
+                        if (CompiledConditionAnswer(kConditions[k]) != conditions[k]) ++wrong;
                     }
                     std::size_t k = (round + t) % std::size(kScripts);
                     if (Tree(kScripts[k]) != scripts[k]) ++wrong;

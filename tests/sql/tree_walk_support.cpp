@@ -12,9 +12,10 @@
 #include "ZSQL_Parser.hpp"
 #include "ZSQL_TreeParser.hpp"
 #include "expressions/environment.h"
+#include "kernel/compile_expression.h"
 #include "kernel/exceptions.h"
-#include "sql/grammar/token_types.h"
 #include "sql/grammar/syntax_node.h"
+#include "sql/grammar/token_types.h"
 #include "sql/grammar/zlexer_to_antlr.h"
 
 namespace orx::zsql::test {
@@ -145,6 +146,18 @@ antlr::RefAST TreeOf(std::string const& treeText) {
         last = next;
     }
     return first;
+}
+
+std::string CompiledConditionAnswer(std::string const& text) {
+    smart_ptr<I_ENode> node = ParseCommand_Alg(nullptr, String::fromUtf8(text).c_str());
+    if (!node) return "no tree";
+    try {
+        Environment env;
+        if (smart_ptr<I_ENode> r = node->Preprocess(&env)) node = r;
+        return std::to_string(node->long_val(1));
+    } catch (xException const& e) {
+        return "error " + std::to_string(e.get_ErrorCode());
+    }
 }
 
 ENodeRef BuildExpression(std::string const& text, I_DatabaseEx* db) {

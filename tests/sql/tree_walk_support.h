@@ -40,6 +40,11 @@ std::string OutcomeOfTree(antlr::RefAST tree, I_DatabaseEx* db, SelectListRef li
 // The prepared node's value in the same words.
 std::string ValueOf(ENodeRef node, I_DatabaseEx* db);
 
+// What the grammar's compiler (ParseCommand_Alg) makes of a condition text:
+// its value at record 1, prepared without tables; "no tree"; or "error N"
+// with the decimal code of the error preparing or reading raised.
+std::string CompiledConditionAnswer(std::string const& text);
+
 // SQLite's SELECT of the text in the same words ("error: ..." when SQLite
 // refuses it).
 std::string SqliteOutcome(std::string const& text);

@@ -9,17 +9,17 @@
 #include <antlr/ANTLRException.hpp>
 #include <string>
 
-#include "expressions/environment.h"
 #include "expressions/expression_depth.h"
 #include "kernel/compile_expression.h"
 #include "sql/grammar/sql_grammar.h"
 #include "sql/grammar/zlexer_to_antlr.h"
 #include "tree_walk_support.h"
 #include "zshared/exception.h"
-#include "zshared/string.h"
 
 namespace orx::zsql {
 namespace {
+
+using test::CompiledConditionAnswer;
 
 // head, then n items joined by sep, then tail.
 std::string Joined(std::string const& head, std::string const& item, std::string const& sep, std::size_t n,
@@ -33,18 +33,6 @@ std::string Joined(std::string const& head, std::string const& item, std::string
     return s + tail;
 }
 
-// The value of a condition, "no tree", or the code of its error.
-std::string Answer(std::string const& text) {
-    smart_ptr<I_ENode> node = ParseCommand_Alg(nullptr, String::fromUtf8(text).c_str());
-    if (!node) return "no tree";
-    try {
-        Environment env;
-        if (smart_ptr<I_ENode> r = node->Preprocess(&env)) node = r;
-        return std::to_string(node->long_val(1));
-    } catch (xException const& e) {
-        return "error " + std::to_string(e.get_ErrorCode());
-    }
-}
 
 TEST(WideTexts, ConditionsParseOrAreRefusedWithoutOverflowing) {
     struct Case {
@@ -67,7 +55,7 @@ TEST(WideTexts, ConditionsParseOrAreRefusedWithoutOverflowing) {
         // A wide list that ends in a syntax error is freed as the parse unwinds.
         {"IN list of 300,000 cut short", Joined("1 IN (", "1", ",", 300000, ","), "no tree"},
     };
-    for (Case const& c : kCases) EXPECT_EQ(Answer(c.text), c.answer) << c.shape;
+    for (Case const& c : kCases) EXPECT_EQ(CompiledConditionAnswer(c.text), c.answer) << c.shape;
 }
 
 TEST(WideTexts, TheTreeBuilderRefusesADeepOperatorChainBeforeItsLeaves) {
@@ -87,13 +75,13 @@ TEST(WideTexts, TheCompilerTakesTextsUpToItsLimit) {
     // Blanks are one token: the texts differ only in length.
     std::string const condition = "1 = 1";
     std::string atLimit = condition + std::string(kMaxExpressionTextBytes - condition.size(), ' ');
-    EXPECT_EQ(Answer(atLimit), "1");
-    EXPECT_EQ(Answer(atLimit + " "), "no tree");
+    EXPECT_EQ(CompiledConditionAnswer(atLimit), "1");
+    EXPECT_EQ(CompiledConditionAnswer(atLimit + " "), "no tree");
     // The limit counts bytes of UTF-8: the text of two units fewer than the
     // limit is over it.
     std::string wide = "'\xC3\xA9' = '\xC3\xA9'" + std::string(kMaxExpressionTextBytes - 11, ' ');
-    EXPECT_EQ(Answer(wide), "1");
-    EXPECT_EQ(Answer(wide + " "), "no tree");
+    EXPECT_EQ(CompiledConditionAnswer(wide), "1");
+    EXPECT_EQ(CompiledConditionAnswer(wide + " "), "no tree");
 }
 
 TEST(WideTexts, ScriptsOfWideListsParseAndFree) {
