@@ -164,6 +164,8 @@ void ENode_Field::LoadValueFromField(RecID id) {
                 if (smart_ptr<I_Value> v = mField->get_Value()) mValue->Assign(*v);
         } else if (mTriggerReferencing == kTriggerRefNew) {
             if (smart_ptr<I_Value> v = mField->get_Value()) mValue->Assign(*v);
+        } else if (mReadsRecord) {
+            mField->ReadRecordValue(id, mValue.get());
         } else {
             mField->ReadValue(id, mValue.get());
         }
@@ -297,6 +299,13 @@ void ENode_Field::Set_JoinMixedFields_Values(MemPtr<unsigned int>* row) {
     if (mJoinColumnIndex > row->count()) return;
     mCurrentRecID = row->get()[mJoinColumnIndex - 1];
     if (mCurrentRecID != 0) {
+        // The row names a record of the column's own table, where a join
+        // table's field counts by the join's rows.
+        struct ByRecord {
+            bool& flag;
+            explicit ByRecord(bool& f) : flag(f) { flag = true; }
+            ~ByRecord() { flag = false; }
+        } byRecord(mReadsRecord);
         put_CurrentRecID(0);
         return;
     }

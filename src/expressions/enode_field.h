@@ -159,6 +159,8 @@ protected:
     RecID mCurrentRecID = 0;
     smart_ptr<I_Value> mValue;
     std::uint32_t mJoinColumnIndex = 0;
+    // Set while the node reads the record a join row names.
+    bool mReadsRecord = false;
     String mShownTableName;
     bool mUsePrevValues = false;
     ETriggerReferencing mTriggerReferencing = kTriggerRefNone;

@@ -179,6 +179,35 @@ public:
 
     std::uint32_t ReadValue(RecID id) override;
     std::uint32_t ReadValue(RecID id, I_Value* value) const override;
+    // A read by record id: for a column of a join result, whose ids are the
+    // join's rows, `read` gets the record the row shows and `missing` runs
+    // for a row that shows none; any other field reads its id. Reads that
+    // `read` makes of this field meanwhile take their ids as records.
+    template <class Read, class Missing>
+    std::uint32_t ReadByJoinRow(RecID id, Read const& read, Missing const& missing) const {
+        if (mJoinColumnIndex == 0 || id == 0 || tRecordReadOf == this) return read(id);
+        RecID record = id;
+        if (!JoinRowToRecord(record)) {
+            missing();
+            return 0;
+        }
+        return ReadRecord(record, read);
+    }
+    // `read` of a record of the storage, reads of this field within taking
+    // their ids as records.
+    template <class Read>
+    std::uint32_t ReadRecord(RecID record, Read const& read) const {
+        Field_Imp const* outer = tRecordReadOf;
+        tRecordReadOf = this;
+        struct Restore {
+            Field_Imp const* previous;
+            ~Restore() { tRecordReadOf = previous; }
+        } restore{outer};
+        return read(record);
+    }
+    // For a column of a join result: `id` becomes the record the row shows;
+    // false for a row that shows none. Any other field keeps its id.
+    bool JoinRowToRecord(RecID& id) const;
     std::uint32_t WriteValue(RecID id) override;
     std::uint32_t WriteValue(RecID id, I_Value const* value) override;
     void OnDeleteRecord(RecID id) override;
@@ -404,6 +433,8 @@ protected:
     smart_ptr<I_ENode> mpDefaultExprTree;
     EValueAccess mValueMode = kValueAccessNone;
     std::uint32_t mJoinColumnIndex = 0;
+    // The field whose read by record runs on this thread, if any.
+    static thread_local Field_Imp const* tRecordReadOf;
     bool mIsDirty = false;
     bool mNullRequested = false;
     bool mIsClone = false;

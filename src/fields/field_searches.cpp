@@ -10,6 +10,7 @@
 #include "fields/field_scan_split.h"
 #include "fields/field_imp.h"
 #include "fields/formulas.h"
+#include "fields/join_column.h"
 #include "kernel/exceptions.h"
 #include "indexes/i_index.h"
 #include "kernel/index_usability.h"
@@ -351,6 +352,8 @@ smart_ptr<BitSet> Field_Imp::FindValue(smart_ptr<I_Value const> value, smart_ptr
     mGone.Check();
     smart_ptr<I_Value const> v = CastValueType(value);
     if (!v || v->get_IsNull()) return get_Nullable() ? FindNulls(selection) : nullptr;
+    if (JoinColumn j = JoinColumn::Of(*this); j && j.get_Source())
+        return j.Search(selection.get(), false, [&](I_FieldEx& f, smart_ptr<BitSet> r) { return f.FindValue(v, r, kind); });
     if (I_Index* index = SearchIndex_(); IsIndexSearchAvailable(this, index, v.get(), kind))
         return FinishIndexResult(index->FindAsBitSet(*v, PhysicalCount_()), selection);
     return Find_NotIndexed(selection, smart_ptr<Predicate_Field const>(new Predicate_Field_Equal_Value(v)), true,
@@ -362,6 +365,9 @@ smart_ptr<BitSet> Field_Imp::FindNotValue(smart_ptr<I_Value const> value, smart_
     mGone.Check();
     smart_ptr<I_Value const> v = CastValueType(value);
     if (!v || v->get_IsNull()) return FindNotNulls(selection, kind);
+    if (JoinColumn j = JoinColumn::Of(*this); j && j.get_Source())
+        return j.Search(selection.get(), false,
+                        [&](I_FieldEx& f, smart_ptr<BitSet> r) { return f.FindNotValue(v, r, kind); });
     if (I_Index* index = SearchIndex_(); IsIndexSearchAvailable(this, index, v.get(), kind)) {
         smart_ptr<BitSet> r = InvertSelection(index->FindAsBitSet(*v, PhysicalCount_()));
         if (r && selection) {
@@ -380,6 +386,11 @@ smart_ptr<ArraySet> Field_Imp::FindValueAsArraySet(smart_ptr<I_Value const> valu
                                                    std::uint32_t limit, ESearch kind) const {
     mGone.Check();
     smart_ptr<I_Value const> v = CastValueType(value);
+    if (JoinColumn j = JoinColumn::Of(*this); j && j.get_Source()) {
+        smart_ptr<BitSet> rows = FindValue(v, selection, kind);
+        if (!rows || rows->get_IsEmpty()) return nullptr;
+        return smart_ptr<ArraySet>(new ArraySet(*rows, limit == 0 ? kMaxRecID : limit));
+    }
     if (!v || v->get_IsNull()) {
         if (!get_Nullable()) return nullptr;
         smart_ptr<BitSet> n = FindNulls(selection, kind);
@@ -405,6 +416,11 @@ bool Field_Imp::ValueExists(smart_ptr<I_Value const> value, smart_ptr<BitSet> se
     if (v && v->get_MaxChars() > mpValue->get_MaxChars()) {
         if (count) *count = 0;
         return false;
+    }
+    if (JoinColumn j = JoinColumn::Of(*this); j && j.get_Source()) {
+        std::uint32_t n = Count(FindValue(v, selection, kind));
+        if (count) *count = n;
+        return n != 0;
     }
     if (!v || v->get_IsNull()) {
         std::uint32_t n = get_Nullable() ? Count(FindNulls(selection, kind)) : 0;
@@ -436,6 +452,9 @@ smart_ptr<BitSet> Field_Imp::FindRange(smart_ptr<Range const> range, smart_ptr<B
                                        ESearch kind) const {
     mGone.Check();
     if (!range) throw xMethodError(0x9050B, "FindRange", "range");
+    if (JoinColumn j = JoinColumn::Of(*this); j && j.get_Source())
+        return j.Search(selection.get(), false,
+                        [&](I_FieldEx& f, smart_ptr<BitSet> r) { return f.FindRange(range, r, kind); });
     smart_ptr<Range const> r = CastRangeType(range);
     if (I_Index* index = ListIndex_(kind))
         return FinishIndexResult(index->FindAsBitSet(*r, PhysicalCount_()), selection);
@@ -446,6 +465,11 @@ smart_ptr<ArraySet> Field_Imp::FindRangeAsArraySet(smart_ptr<Range const> range,
                                                    std::uint32_t limit, ESearch kind) const {
     mGone.Check();
     if (!range) throw xMethodError(0x9050B, "FindRangeAsArraySet", "range");
+    if (JoinColumn j = JoinColumn::Of(*this); j && j.get_Source()) {
+        smart_ptr<BitSet> rows = FindRange(range, selection, kind);
+        if (!rows || rows->get_IsEmpty()) return nullptr;
+        return smart_ptr<ArraySet>(new ArraySet(*rows, limit == 0 ? kMaxRecID : limit));
+    }
     smart_ptr<Range const> r = CastRangeType(range);
     if (I_Index* index = ListIndex_(kind))
         return IndexArraySet_(index->FindAsArraySet(*r, selection ? kMaxRecID : limit), selection, limit);
@@ -455,6 +479,10 @@ smart_ptr<ArraySet> Field_Imp::FindRangeAsArraySet(smart_ptr<Range const> range,
 smart_ptr<BitSet> Field_Imp::FindValues(ValueList& values, smart_ptr<BitSet> selection, ESearch kind) const {
     mGone.Check();
     bool hasNull = CastValues_(values);
+    // A NULL of the list takes the rows without a record too.
+    if (JoinColumn j = JoinColumn::Of(*this); j && j.get_Source())
+        return j.Search(selection.get(), hasNull,
+                        [&](I_FieldEx& f, smart_ptr<BitSet> r) { return f.FindValues(values, r, kind); });
     if (I_Index* index = ListIndex_(kind); index && (get_Nullable() || !hasNull))
         return FinishIndexResult(index->FindAsBitSet(values, PhysicalCount_()), selection);
     return Find_NotIndexed(selection, smart_ptr<Predicate_Field const>(new Predicate_Field_Equal_Values(values)), true,
@@ -464,6 +492,9 @@ smart_ptr<BitSet> Field_Imp::FindValues(ValueList& values, smart_ptr<BitSet> sel
 smart_ptr<BitSet> Field_Imp::FindRanges(RangeList& ranges, smart_ptr<BitSet> selection, ESearch kind) const {
     mGone.Check();
     RefuseNullRanges_(ranges, "FindRanges");
+    if (JoinColumn j = JoinColumn::Of(*this); j && j.get_Source())
+        return j.Search(selection.get(), false,
+                        [&](I_FieldEx& f, smart_ptr<BitSet> r) { return f.FindRanges(ranges, r, kind); });
     for (auto& r : ranges) r = CastRangeType(r);
     if (I_Index* index = ListIndex_(kind))
         return FinishIndexResult(index->FindAsBitSet(ranges, PhysicalCount_()), selection);
@@ -476,6 +507,10 @@ smart_ptr<BitSet> Field_Imp::FindValuesAndRanges(ValueList& values, RangeList& r
     mGone.Check();
     RefuseNullRanges_(ranges, "FindValuesAndRanges");
     bool hasNull = CastValues_(values);
+    if (JoinColumn j = JoinColumn::Of(*this); j && j.get_Source())
+        return j.Search(selection.get(), hasNull, [&](I_FieldEx& f, smart_ptr<BitSet> r) {
+            return f.FindValuesAndRanges(values, ranges, r, kind);
+        });
     for (auto& r : ranges) r = CastRangeType(r);
     if (I_Index* index = ListIndex_(kind); index && (get_Nullable() || !hasNull))
         return FinishIndexResult(index->FindAsBitSet(values, ranges, PhysicalCount_()), selection);
@@ -518,6 +553,11 @@ bool Field_Imp::CastValues_(ValueList& values) const {
 smart_ptr<BitSet> Field_Imp::FindNulls_WithExplain(smart_ptr<BitSet> selection, ESearch kind,
                                                    Node_Explain* node) const {
     mGone.Check();
+    // The missing side of an outer row is NULL.
+    if (JoinColumn j = JoinColumn::Of(*this); j && j.get_Source())
+        return j.Search(selection.get(), true, [&](I_FieldEx& f, smart_ptr<BitSet> r) {
+            return f.FindNulls_WithExplain(r, kind, node);
+        });
     smart_ptr<BitSet> r = get_IsMethod() ? FindNulls_WithExplain_OnMethod(selection, kind, node)
                                          : FindNulls_WithExplain_OnField(selection, node);
     mStatistics.Increment(Field_Statistics::kNullSearches);
@@ -568,6 +608,14 @@ smart_ptr<BitSet> Field_Imp::FindNulls_WithExplain_OnMethod(smart_ptr<BitSet> se
 smart_ptr<BitSet> Field_Imp::FindNotNulls_WithExplain(smart_ptr<BitSet> selection, ESearch kind,
                                                       Node_Explain* node) const {
     mGone.Check();
+    if (JoinColumn j = JoinColumn::Of(*this); j && j.get_Source()) {
+        smart_ptr<BitSet> rows = j.Search(selection.get(), false, [&](I_FieldEx& f, smart_ptr<BitSet> r) {
+            return f.FindNotNulls_WithExplain(r, kind, node);
+        });
+        // Returned also when it is empty, as for any field.
+        if (!rows && get_TableEx()) rows = get_TableEx()->SelectNoneRecords();
+        return rows;
+    }
     Node_Explain* child = StartChild(node, "Field", mName);
     smart_ptr<BitSet> n = FindNulls_WithExplain(selection, kind, child);
     smart_ptr<BitSet> result;

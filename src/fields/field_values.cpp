@@ -4,6 +4,7 @@
 
 #include "database/i_schema.h"
 #include "fields/field_imp.h"
+#include "fields/join_column.h"
 #include "database/i_database.h"
 #include "database/i_database_ex.h"
 #include "kernel/assign_to_value.h"
@@ -95,6 +96,16 @@ bool Field_Imp::CheckIfNewValueDiffer() const {
                std::u16string_view(prev->get_Text(), prev->get_Length());
     }
     return mpValue->Compare(*mpPrevValue, kCompareOwn) != 0;
+}
+
+thread_local Field_Imp const* Field_Imp::tRecordReadOf = nullptr;
+
+bool Field_Imp::JoinRowToRecord(RecID& id) const {
+    if (mJoinColumnIndex == 0 || id == 0) return true;
+    JoinColumn column = JoinColumn::Of(*this);
+    if (!column) return true;
+    id = column.RecordOf(id);
+    return id != 0;
 }
 
 std::uint32_t Field_Imp::ReadValue(RecID id) {

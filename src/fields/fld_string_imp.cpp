@@ -2,6 +2,7 @@
 
 #include "database/i_database_ex.h"
 #include "fields/field_imp.h"
+#include "fields/join_column.h"
 #include "fields/string_predicates.h"
 #include "indexes/i_index.h"
 #include "kernel/exceptions.h"
@@ -101,6 +102,18 @@ smart_ptr<BitSet> FldString_Imp::FindText_(ETextSearch how, smart_ptr<I_Value co
     smart_ptr<I_Value> current = f->get_Value();
     // A fixed-width field never holds a text longer than its own maximum.
     if (f->get_Type() != kTypeText && value->get_Length() > current->get_MaxChars()) return nullptr;
+    if (JoinColumn j = JoinColumn::Of(*f); j && j.get_Source()) {
+        return j.Search(selection.get(), false, [&](I_FieldEx& source, smart_ptr<BitSet> r) -> smart_ptr<BitSet> {
+            auto* text = static_cast<I_FldString*>(source.QueryInterface(I_FldString::kIID));
+            if (!text) return nullptr;
+            switch (how) {
+                case ETextSearch::kStartsWith: return text->FindStartsWith(value, r, search);
+                case ETextSearch::kEndsWith: return text->FindEndsWith(value, r, search);
+                case ETextSearch::kContains: break;
+            }
+            return text->FindContains(value, r, search);
+        });
+    }
 
     // An empty prefix compares whole keys, as a prefix length of 0 does in
     // the index: it finds the empty texts. Every text ends with and

@@ -175,6 +175,11 @@ public:
     // Per-record storage.
     virtual std::uint32_t ReadValue(RecID id) = 0;
     virtual std::uint32_t ReadValue(RecID id, I_Value* value) const = 0;
+    // Reads record `id` of the storage the field shares: the same as
+    // ReadValue but for a column of a join table, whose ids are the join's
+    // rows while its storage's are the column's records.
+    virtual std::uint32_t ReadRecordValue(RecID id) { return ReadValue(id); }
+    virtual std::uint32_t ReadRecordValue(RecID id, I_Value* value) const { return ReadValue(id, value); }
     virtual std::uint32_t WriteValue(RecID id) = 0;
     virtual std::uint32_t WriteValue(RecID id, I_Value const* value) = 0;
     virtual void OnDeleteRecord(RecID id) = 0;

@@ -1,6 +1,7 @@
 // LIKE, ILIKE and REGEX searches of fields: a predicate made once from the
 // pattern, answered by the field's index where it can, else by a scan. A
 // string field turns a plain prefix pattern into its prefix search.
+#include "fields/join_column.h"
 #include "fields/pattern_searches.h"
 
 #include "fields/field_imp.h"
@@ -63,12 +64,20 @@ smart_ptr<BitSet> WithinSelection(smart_ptr<BitSet> result, smart_ptr<BitSet> co
 smart_ptr<BitSet> Field_Imp::FindLike(smart_ptr<I_Value> pattern, char16_t escape, smart_ptr<BitSet> selection,
                                       ESearch kind) const {
     mGone.Check();
+    if (JoinColumn j = JoinColumn::Of(*this); j && j.get_Source())
+        return j.Search(selection.get(), false, [&](I_FieldEx& f, smart_ptr<BitSet> r) {
+            return f.FindLike(pattern, escape, r, kind);
+        });
     return DoFindLike(std::move(pattern), escape, std::move(selection), kind, false);
 }
 
 smart_ptr<BitSet> Field_Imp::FindILike(smart_ptr<I_Value> pattern, char16_t escape, smart_ptr<BitSet> selection,
                                        ESearch kind) const {
     mGone.Check();
+    if (JoinColumn j = JoinColumn::Of(*this); j && j.get_Source())
+        return j.Search(selection.get(), false, [&](I_FieldEx& f, smart_ptr<BitSet> r) {
+            return f.FindILike(pattern, escape, r, kind);
+        });
     return DoFindLike(std::move(pattern), escape, std::move(selection), kind, true);
 }
 
@@ -104,6 +113,9 @@ smart_ptr<BitSet> Field_Imp::DoFindLike(smart_ptr<I_Value> pattern, char16_t esc
 smart_ptr<BitSet> Field_Imp::FindRegEx(smart_ptr<I_Value> pattern, smart_ptr<BitSet> selection, ESearch kind) const {
     mGone.Check();
     if (!pattern || pattern->get_IsNull()) return nullptr;
+    if (JoinColumn j = JoinColumn::Of(*this); j && j.get_Source())
+        return j.Search(selection.get(), false,
+                        [&](I_FieldEx& f, smart_ptr<BitSet> r) { return f.FindRegEx(pattern, r, kind); });
     smart_ptr<Predicate_Field const> predicate(new Predicate_Field_RegEx_Value(*pattern));
     I_FieldEx const* self = this;
     bool isString = self->QueryInterface(I_FldString::kIID) != nullptr;

@@ -131,8 +131,33 @@ public:
     void EraseDefaultExprTree() override { S s; Base::EraseDefaultExprTree(); }
 
     // ---- per-record storage ----
-    std::uint32_t ReadValue(RecID id) override { S s; return Base::ReadValue(id); }
-    std::uint32_t ReadValue(RecID id, I_Value* value) const override { S s; return Base::ReadValue(id, value); }
+    // A column of a join result reads by the join's rows: the row's record
+    // of its column, or NULL for the missing side of an outer row.
+    std::uint32_t ReadValue(RecID id) override {
+        S s;
+        return this->ReadByJoinRow(
+            id, [&](RecID r) { return Base::ReadValue(r); },
+            [&] {
+                Base::put_IsNull(true, kValueAccessUpdate);
+                Base::put_IsDirty(false);
+            });
+    }
+    std::uint32_t ReadValue(RecID id, I_Value* value) const override {
+        S s;
+        return this->ReadByJoinRow(
+            id, [&](RecID r) { return Base::ReadValue(r, value); },
+            [&] {
+                if (value) value->put_IsNull(true);
+            });
+    }
+    std::uint32_t ReadRecordValue(RecID id) override {
+        S s;
+        return this->ReadRecord(id, [&](RecID r) { return Base::ReadValue(r); });
+    }
+    std::uint32_t ReadRecordValue(RecID id, I_Value* value) const override {
+        S s;
+        return this->ReadRecord(id, [&](RecID r) { return Base::ReadValue(r, value); });
+    }
     std::uint32_t WriteValue(RecID id) override { S s; return Base::WriteValue(id); }
     std::uint32_t WriteValue(RecID id, I_Value const* value) override { S s; return Base::WriteValue(id, value); }
     void OnDeleteRecord(RecID id) override { S s; Base::OnDeleteRecord(id); }

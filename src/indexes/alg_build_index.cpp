@@ -266,7 +266,7 @@ public:
         mJoin->GoTo(row);
         mJoin->Read(mIds.get());
         if (mColumn != 0) {
-            mField->ReadValue(mIds[mColumn - 1], value);
+            mField->ReadRecordValue(mIds[mColumn - 1], value);
         } else {
             mNode->Set_JoinMixedFields_Values(&mIds);
             mMethod->Evaluate(0, value);

@@ -245,7 +245,7 @@ void Record_Join::ReadRecord(FieldArray const* fields) {
         }
         RecID r = c <= n ? ids[c - 1] : 0;
         if (r != 0) {
-            f.ReadValue(r);
+            f.ReadRecordValue(r);
             continue;
         }
         // The missing side of an outer join.

@@ -1,6 +1,9 @@
 // Join results: rows of record ids of two tables, whose updates go to the
 // records of the joined tables marked dirty, whose locks go to those
 // records all or nothing, and which refuse what would change their rows.
+#include <algorithm>
+#include <functional>
+
 #include "fields/field_factory.h"
 #include "fields/field_imp.h"
 #include "sql/i_trigger.h"
@@ -9,6 +12,7 @@
 #include "tables/recording_trigger.h"
 #include "tables/result_fixture.h"
 #include "values/sort_order.h"
+#include "zshared/range.h"
 
 namespace orx::test {
 namespace {
@@ -213,6 +217,106 @@ TEST_F(JoinResultTest, AJoinFieldIsAppendedOncePerColumnSharingIt) {
     // Reading the joined tables column by column leaves them readable.
     LoadVertical_Table(smart_ptr<I_TableEx>(result.get()));
     EXPECT_TRUE(l->put_RecID(1));
+}
+
+// The join's fields count their records as the join's rows: reads and
+// searches by record id go through the row to its column's record, the
+// missing side of an outer row being NULL, exactly as positioning shows.
+TEST_F(JoinResultTest, AJoinFieldReadsAndSearchesByTheJoinsRows) {
+    auto text = [](I_Value const& v) { return v.get_IsNull() ? std::string("<null>") : v.get_String().toUtf8(); };
+    std::vector<std::string> const wantX{"1", "1", "2", "3"}, wantY{"10", "20", "<null>", "30"};
+    smart_ptr<I_Value> value = jy->get_Value()->Clone(false);
+    for (RecID row = 1; row <= 4; ++row) {
+        ASSERT_TRUE(join->put_RecID(row));
+        EXPECT_EQ(text(*jx->get_Value()), wantX[row - 1]) << row;
+        EXPECT_EQ(text(*jy->get_Value()), wantY[row - 1]) << row;
+        jx->ReadValue(row, value.get());
+        EXPECT_EQ(text(*value), wantX[row - 1]) << row;
+        jy->ReadValue(row, value.get());
+        EXPECT_EQ(text(*value), wantY[row - 1]) << row;
+    }
+    // Into the buffer, in another order than the rows' own.
+    for (RecID row : {4u, 3u, 1u, 2u}) {
+        jy->ReadValue(row);
+        EXPECT_EQ(text(*jy->get_Value()), wantY[row - 1]) << row;
+    }
+
+    auto number = [&](long long n) {
+        smart_ptr<I_Value> v = jy->get_Value()->Clone(false);
+        v->put_LLong(n);
+        return smart_ptr<I_Value const>(v.get());
+    };
+    smart_ptr<I_Value const> null = [&] {
+        smart_ptr<I_Value> v = jy->get_Value()->Clone(false);
+        v->put_IsNull(true);
+        return smart_ptr<I_Value const>(v.get());
+    }();
+    auto range = [](smart_ptr<I_Value const> low, smart_ptr<I_Value const> high) {
+        return smart_ptr<Range const>(new Range(true, std::move(low), std::move(high), false));
+    };
+    auto bits = [](std::vector<RecID> const& rows) {
+        smart_ptr<BitSet> set(new BitSet(4));
+        for (RecID row : rows) set->Include(row);
+        return set;
+    };
+    auto ids = [](Set const* set) {
+        std::vector<RecID> out;
+        if (set) {
+            smart_ptr<SetIterator> it = set->MakeNewIterator();
+            for (RecID r = it->First(); r != 0; r = it->Next()) out.push_back(r);
+        }
+        std::sort(out.begin(), out.end());
+        return out;
+    };
+    struct Case {
+        char const* name;
+        std::function<smart_ptr<Set>(ESearch)> search;
+        std::vector<RecID> rows;
+    };
+    auto set = [](auto s) { return smart_ptr<Set>(s.get()); };
+    std::vector<Case> const cases{
+        {"y IS NULL", [&](ESearch k) { return set(jy->FindNulls(nullptr, k)); }, {3}},
+        {"y IS NULL within 1, 3", [&](ESearch k) { return set(jy->FindNulls(bits({1, 3}), k)); }, {3}},
+        {"y IS NULL within 1, 2", [&](ESearch k) { return set(jy->FindNulls(bits({1, 2}), k)); }, {}},
+        {"y IS NOT NULL", [&](ESearch k) { return set(jy->FindNotNulls(nullptr, k)); }, {1, 2, 4}},
+        {"x IS NOT NULL within 3", [&](ESearch k) { return set(jx->FindNotNulls(bits({3}), k)); }, {3}},
+        {"x = 1", [&](ESearch k) { return set(jx->FindValue(number(1), nullptr, k)); }, {1, 2}},
+        {"x = 3", [&](ESearch k) { return set(jx->FindValue(number(3), nullptr, k)); }, {4}},
+        {"y = NULL", [&](ESearch k) { return set(jy->FindValue(null, nullptr, k)); }, {3}},
+        {"y <> 10", [&](ESearch k) { return set(jy->FindNotValue(number(10), nullptr, k)); }, {2, 4}},
+        {"y >= 20", [&](ESearch k) { return set(jy->FindRange(range(number(20), nullptr), nullptr, k)); }, {2, 4}},
+        {"x < 2", [&](ESearch k) { return set(jx->FindRange(range(nullptr, number(2)), nullptr, k)); }, {1, 2}},
+        {"x < 3 within 2, 3, 4",
+         [&](ESearch k) { return set(jx->FindRange(range(nullptr, number(3)), bits({2, 3, 4}), k)); },
+         {2, 3}},
+        {"y IN (10, NULL)",
+         [&](ESearch k) {
+             ValueList values{number(10), null};
+             return set(jy->FindValues(values, nullptr, k));
+         },
+         {1, 3}},
+        {"y in [0, 15) or [25, 99)",
+         [&](ESearch k) {
+             RangeList ranges{range(number(0), number(15)), range(number(25), number(99))};
+             return set(jy->FindRanges(ranges, nullptr, k));
+         },
+         {1, 4}},
+        {"x = 1 as an array", [&](ESearch k) { return set(jx->FindValueAsArraySet(number(1), nullptr, 0, k)); },
+         {1, 2}},
+        {"x >= 2 as an array",
+         [&](ESearch k) { return set(jx->FindRangeAsArraySet(range(number(2), nullptr), nullptr, 0, k)); },
+         {3, 4}},
+        {"y outside 1", [&](ESearch) { return set(jy->InvertSelection(bits({1}))); }, {2, 4}},
+        {"distinct x", [&](ESearch k) { return set(jx->FindDistinct(nullptr, k)); }, {1, 3, 4}},
+    };
+    for (ESearch kind : {kSearchUseIndex, kSearchScan})
+        for (Case const& c : cases) EXPECT_EQ(ids(c.search(kind).get()), c.rows) << c.name << " kind " << kind;
+    std::uint32_t count = 0;
+    EXPECT_TRUE(jx->ValueExists(number(1), nullptr, &count));
+    EXPECT_EQ(count, 2u);
+    EXPECT_TRUE(jy->ValueExists(null, nullptr, &count));
+    EXPECT_EQ(count, 1u);
+    EXPECT_EQ(jx->FindSingleValue(number(3), nullptr), 4u);
 }
 
 }  // namespace
