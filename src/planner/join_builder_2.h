@@ -66,6 +66,9 @@ private:
     void DoInnerJoin_IndexedSortMerge(Node_Explain* explain);
     void DoInnerJoin_IndexedSortMerge_UN();
     void DoInnerJoin_IndexedSortMerge_UN_RecID_Index();
+    // The left selection's records in ascending order, each once: the
+    // merges by record id walk the right index forward only.
+    smart_ptr<SetIterator> AscendingLeftRecords() const;
     void DoInnerJoin_IndexedSortMerge_NU();
     void DoInnerJoin_IndexedSortMerge_NN();
     void DoInnerJoin_IndexedSortMerge_UU_BLink();

@@ -142,7 +142,7 @@ void Join_Builder_2::DoLeftOuterJoin_IndexedSortMerge(Node_Explain* explain) {
 
 void Join_Builder_2::DoLeftOuterJoin_IndexedSortMerge_UN_RecID_Index() {
     PrepareKeys(*mLeftIterator, *mRightIterator);
-    smart_ptr<SetIterator> it = mLeftSelection->MakeNewIterator();
+    smart_ptr<SetIterator> it = AscendingLeftRecords();
     for (RecID l = it->First(); l != 0; l = it->Next()) {
         mCurLeft = l;
         bool atEnd = false;
@@ -219,7 +219,7 @@ void Join_Builder_2::DoRightOuterJoin_IndexedSortMerge(Node_Explain* explain) {
 void Join_Builder_2::DoRightOuterJoin_IndexedSortMerge_UN_RecID_Index() {
     PrepareKeys(*mLeftIterator, *mRightIterator);
     smart_ptr<Set> matched = mRightSelection->MakeNewEmpty();
-    smart_ptr<SetIterator> it = mLeftSelection->MakeNewIterator();
+    smart_ptr<SetIterator> it = AscendingLeftRecords();
     for (RecID l = it->First(); l != 0; l = it->Next()) {
         bool atEnd = false;
         RecID r = mRightIterator->FindForward(RecIDKey(l), &atEnd);

@@ -66,9 +66,17 @@ void Join_Builder_2::DoInnerJoin_IndexedSortMerge_UN() {
     }
 }
 
+smart_ptr<SetIterator> Join_Builder_2::AscendingLeftRecords() const {
+    auto const* list = dynamic_cast<ArraySet const*>(mLeftSelection.get());
+    if (!list || list->get_IsSorted()) return mLeftSelection->MakeNewIterator();
+    smart_ptr<ArraySet> sorted(new ArraySet(*list));
+    sorted->Sort(true);
+    return sorted->MakeNewIterator();
+}
+
 void Join_Builder_2::DoInnerJoin_IndexedSortMerge_UN_RecID_Index() {
     PrepareKeys(*mLeftIterator, *mRightIterator);
-    smart_ptr<SetIterator> it = mLeftSelection->MakeNewIterator();
+    smart_ptr<SetIterator> it = AscendingLeftRecords();
     for (RecID l = it->First(); l != 0; l = it->Next()) {
         if (!MergeKeyGroup(*mRightIterator, RecIDKey(l), [&](RecID x) {
                 if (mRightSelection->Contains(x)) Add(l, x);

@@ -91,6 +91,43 @@ TEST_F(JoinMerge, MergesGiveTheRowsOfTheNestedLoops) {
     }
 }
 
+// A left selection listed out of order: the merge over the ObjectPtr's
+// index by record id meets every pointer all the same, whichever way the
+// join is chosen.
+TEST_F(JoinMerge, ALeftSelectionOutOfOrderMeetsEveryPointer) {
+    MakeChain({kPointer});
+    for (int i = 1; i <= 3; ++i) AddRow(1, {{"id", std::to_string(i)}, {"v", "0"}});
+    for (int i = 1; i <= 3; ++i) AddRow(2, {{"id", std::to_string(10 + i)}, {"op", std::to_string(i)}});
+    auto listed = [](std::vector<RecID> const& ids) {
+        smart_ptr<ArraySet> set(new ArraySet);
+        for (RecID id : ids) set->Append(id);
+        return smart_ptr<Set>(set.get());
+    };
+    struct Case {
+        std::vector<RecID> left;
+        std::vector<std::string> inner, leftOuter, rightOuter;
+    };
+    Case const cases[] = {
+        {{3, 2, 1}, {"1 1", "2 2", "3 3"}, {"1 1", "2 2", "3 3"}, {"1 1", "2 2", "3 3"}},
+        {{2, 3, 1}, {"1 1", "2 2", "3 3"}, {"1 1", "2 2", "3 3"}, {"1 1", "2 2", "3 3"}},
+        {{3, 1}, {"1 1", "3 3"}, {"1 1", "3 3"}, {"0 2", "1 1", "3 3"}},
+        {{1, 2, 3}, {"1 1", "2 2", "3 3"}, {"1 1", "2 2", "3 3"}, {"1 1", "2 2", "3 3"}},
+    };
+    for (Case const& c : cases)
+        for (EJoinAlgorithm alg : {EJoinAlgorithm::kChoose, EJoinAlgorithm::kSortMerge, EJoinAlgorithm::kNestedLoops})
+            for (auto [type, want] : {std::pair{kJoin_Inner, &c.inner}, std::pair{kJoin_LeftOuter, &c.leftOuter},
+                                      std::pair{kJoin_RightOuter, &c.rightOuter}}) {
+                put_ForcedJoinAlgorithm(alg);
+                refs.clear();
+                smart_ptr<JoinPairArray> pairs(new JoinPairArray(1, kOwnItems));
+                pairs->AddItem(Pair(1, 2, type, listed(c.left), Ids({1, 2, 3}), 1));
+                std::vector<std::string> rows = Rows(Join(pairs, false, nullptr, nullptr, nullptr).get());
+                std::sort(rows.begin(), rows.end());
+                EXPECT_EQ(rows, *want) << "left " << ::testing::PrintToString(c.left) << " type " << type
+                                       << " algorithm " << static_cast<int>(alg);
+            }
+}
+
 // Texts a collation takes as equal are separate keys of a collated index:
 // the merge still meets every pointer its key names through the collation.
 TEST_F(JoinMerge, ACollatedTextKeyMeetsEveryPointerItsCollationTakesAsEqual) {
