@@ -2,16 +2,45 @@
 
 #include <utility>
 
+#include "database/i_database_ex.h"
 #include "expressions/dump_helpers.h"
 #include "expressions/enode.h"
+#include "expressions/enode_field.h"
+#include "expressions/enode_field_desc.h"
 #include "expressions/i_node.h"
+#include "fields/i_field_ex.h"
 #include "kernel/exceptions.h"
+#include "sql/sql_environment.h"
+#include "storage/table_or_alias.h"
+#include "tables/table_indirect.h"
+#include "zshared/node_registry.h"
 
 namespace orx::zsql {
 
+namespace {
+
+bool SameName(String const& a, String const& b, bool caseSensitive) {
+    return caseSensitive ? a == b : a.caseCompare(b) == 0;
+}
+
+// The field a prepared value reads when it is nothing but a field reference.
+I_FieldEx* PlainField(I_ENode* value) {
+    auto* field = dynamic_cast<ENode_Field*>(value);
+    if (!field || field->get_TriggerReferencing() != kTriggerRefNone) return nullptr;
+    return field->get_Field();
+}
+
+String Numbered(char const* stem, std::uint32_t position) {
+    String name(stem);
+    name << static_cast<unsigned int>(position);
+    return name;
+}
+
+}  // namespace
+
 // ---- the base
 
-void SelectList_Elem::AppendFieldsTo(Table_Indirect&, SqlEnvironment&) { throw xFeatureError(0xA000, "SELECT"); }
+void SelectList_Elem::AppendFieldsTo(Table_Indirect&, SqlEnvironment&) {}
 
 std::uint32_t SelectList_Elem::FindInternalColumnIndex(String const&, String const&, bool, std::uint32_t&,
                                                        bool*) const {
@@ -21,10 +50,15 @@ std::uint32_t SelectList_Elem::FindInternalColumnIndex(String const&, String con
 // ---- an expression
 
 SelectList_Elem_Expr::SelectList_Elem_Expr(smart_ptr<I_ENode> value, String alias)
-    : mValue(std::move(value)), mAlias(std::move(alias)), mUserAlias(!mAlias.isEmpty()) {}
+    : mSource(value), mValue(std::move(value)), mAlias(std::move(alias)), mUserAlias(!mAlias.isEmpty()) {}
 
 SelectList_Elem_Expr::SelectList_Elem_Expr(SelectList_Elem_Expr const& other)
-    : SelectList_Elem(other), mValue(CopyChild(other.mValue.get())), mAlias(other.mAlias), mUserAlias(other.mUserAlias) {}
+    : SelectList_Elem(other),
+      mSource(CopyChild(other.mSource.get())),
+      mAlias(other.mUserAlias ? other.mAlias : String()),
+      mUserAlias(other.mUserAlias) {
+    mValue = mSource;
+}
 
 smart_ptr<I_Node> SelectList_Elem_Expr::Clone() { return smart_ptr<I_Node>(new SelectList_Elem_Expr(*this)); }
 
@@ -37,12 +71,58 @@ void SelectList_Elem_Expr::Dump(I_OStream& stream) {
     }
 }
 
-void SelectList_Elem_Expr::PreprocessSql(SqlEnvironment&) { throw xFeatureError(0xA000, "SELECT"); }
-bool SelectList_Elem_Expr::get_IsAggregative() const { return false; }
-void SelectList_Elem_Expr::AppendFieldsTo(Table_Indirect&, SqlEnvironment&) { throw xFeatureError(0xA000, "SELECT"); }
-std::uint32_t SelectList_Elem_Expr::FindInternalColumnIndex(String const&, String const&, bool, std::uint32_t&,
-                                                            bool*) const {
-    return 0;
+void SelectList_Elem_Expr::PreprocessSql(SqlEnvironment& env) {
+    if (!mSource) return;
+    smart_ptr<I_ENode> fresh;
+    {
+        StNodeRegistry scope;
+        fresh = CopyChild(mSource.get());
+    }
+    smart_ptr<I_ENode> prepared = fresh->Preprocess(&env);
+    mValue = prepared ? prepared : fresh;
+    // Aggregate functions need the grouping of a later step.
+    if (mValue->get_IsAggregative()) throw xFeatureError(0xA000, "Aggregate function in the select list");
+}
+
+bool SelectList_Elem_Expr::get_IsAggregative() const { return mValue && mValue->get_IsAggregative(); }
+
+String SelectList_Elem_Expr::ColumnName(std::uint32_t position) const {
+    if (mUserAlias) return mAlias;
+    if (I_FieldEx* field = PlainField(mValue.get())) return field->get_Name();
+    return Numbered("No_name", position);
+}
+
+void SelectList_Elem_Expr::AppendFieldsTo(Table_Indirect& result, SqlEnvironment&) {
+    std::uint32_t const position = result.get_FieldCount() + 1u;
+    String const name = ColumnName(position);
+    if (I_FieldEx* field = PlainField(mValue.get())) {
+        result.AppendField(field, name, mValue->get_JoinColumnIndex());
+    } else if (!result.AppendField(mValue, name)) {
+        throw xFeatureError(0xA000, "Select-list value of no column type");
+    }
+    if (!mUserAlias) mAlias = name;
+}
+
+std::uint32_t SelectList_Elem_Expr::FindInternalColumnIndex(String const& table, String const& name,
+                                                            bool caseSensitive, std::uint32_t& offset,
+                                                            bool* viaAlias) const {
+    ++offset;
+    if (mUserAlias) {
+        if (table.isEmpty() && SameName(mAlias, name, caseSensitive)) {
+            if (viaAlias) *viaAlias = true;
+            return 1;
+        }
+        return 0;
+    }
+    auto* field = dynamic_cast<ENode_Field*>(mValue.get());
+    if (!field || !PlainField(field) || !SameName(field->get_Field()->get_Name(), name, caseSensitive)) return 0;
+    if (!table.isEmpty()) {
+        ENode_Field_Desc const* written = field->get_Description().get();
+        String const shown = written && !written->get_TableName().isEmpty() ? written->get_TableName()
+                                                                            : field->get_ShownTableName();
+        if (!shown.isEmpty() && !SameName(shown, table, caseSensitive)) return 0;
+    }
+    return 1;
 }
 
 smart_ptr<SelectList_Elem_Expr> make_selectlist_elem_expr(smart_ptr<I_ENode> value, String const& alias) {
@@ -51,13 +131,51 @@ smart_ptr<SelectList_Elem_Expr> make_selectlist_elem_expr(smart_ptr<I_ENode> val
 
 // ---- stars
 
+namespace {
+
+// The columns a star gives for one table, in order.
+template <class Visit>
+void ForEachStarColumn(I_TableEx& table, bool withRecordIds, bool derived, Visit visit) {
+    if (withRecordIds) {
+        if (I_FieldEx* f = table.get_Field(String("RecID"))) visit(f);
+        if (I_FieldEx* f = table.get_Field(String("OID"))) visit(f);
+    }
+    for (std::uint16_t i = 1; i <= table.get_FieldCount(); ++i) {
+        I_FieldEx* f = table.get_FieldEx(i);
+        if (!f) continue;
+        if (!withRecordIds && !derived && f->get_IsMethod()) continue;
+        visit(f);
+    }
+}
+
+}  // namespace
+
 smart_ptr<I_Node> SelectList_Elem_Star::Clone() { return smart_ptr<I_Node>(new SelectList_Elem_Star(*this)); }
 void SelectList_Elem_Star::Dump(I_OStream& stream) { print(stream, "*"); }
-void SelectList_Elem_Star::PreprocessSql(SqlEnvironment&) { throw xFeatureError(0xA000, "SELECT"); }
-void SelectList_Elem_Star::AppendFieldsTo(Table_Indirect&, SqlEnvironment&) { throw xFeatureError(0xA000, "SELECT"); }
-std::uint32_t SelectList_Elem_Star::FindInternalColumnIndex(String const&, String const&, bool, std::uint32_t&,
-                                                            bool*) const {
-    return 0;
+
+void SelectList_Elem_Star::PreprocessSql(SqlEnvironment& env) {
+    mTables.clear();
+    if (auto const& tables = env.get_Tables())
+        for (std::uint32_t i = 1; i <= tables->get_Count(); ++i)
+            if (TableOrAlias* t = tables->get_ItemAt(i).get()) mTables.push_back(t->get_Table());
+}
+
+void SelectList_Elem_Star::AppendFieldsTo(Table_Indirect& result, SqlEnvironment&) {
+    for (I_TableEx* table : mTables)
+        ForEachStarColumn(*table, get_WithRecordIds(), mDerivedSource,
+                          [&](I_FieldEx* f) { result.AppendField(f, f->get_Name()); });
+}
+
+std::uint32_t SelectList_Elem_Star::FindInternalColumnIndex(String const&, String const& name, bool caseSensitive,
+                                                            std::uint32_t& offset, bool*) const {
+    std::uint32_t found = 0, own = 0;
+    for (I_TableEx* table : mTables)
+        ForEachStarColumn(*table, get_WithRecordIds(), mDerivedSource, [&](I_FieldEx* f) {
+            ++own;
+            if (!found && SameName(f->get_Name(), name, caseSensitive)) found = own;
+        });
+    offset += own;
+    return found;
 }
 
 smart_ptr<I_Node> SelectList_Elem_DoubleStar::Clone() {
@@ -71,7 +189,21 @@ void SelectList_Elem_TableStar::Dump(I_OStream& stream) {
     text << ".*";
     print(stream, text);
 }
-void SelectList_Elem_TableStar::PreprocessSql(SqlEnvironment&) { throw xFeatureError(0xA000, "SELECT"); }
+
+void SelectList_Elem_TableStar::PreprocessSql(SqlEnvironment& env) {
+    mTables.clear();
+    I_DatabaseEx* db = env.get_Database();
+    bool const caseSensitive = db && db->get_IdentsCaseSensitive();
+    if (auto const& tables = env.get_Tables())
+        for (std::uint32_t i = 1; i <= tables->get_Count(); ++i) {
+            TableOrAlias* t = tables->get_ItemAt(i).get();
+            if (t && SameName(t->get_VisibleName(), mTableName, caseSensitive)) {
+                mTables.push_back(t->get_Table());
+                return;
+            }
+        }
+    throw xTableError(0x70503, mTableName);
+}
 
 smart_ptr<I_Node> SelectList_Elem_TableDoubleStar::Clone() {
     return smart_ptr<I_Node>(new SelectList_Elem_TableDoubleStar(*this));

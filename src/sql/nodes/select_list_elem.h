@@ -68,7 +68,14 @@ public:
     std::uint32_t FindInternalColumnIndex(String const& table, String const& name, bool caseSensitive,
                                           std::uint32_t& offset, bool* viaAlias) const override;
 
+    // The value as written: each preparation starts from a fresh copy of it.
+    smart_ptr<I_ENode> const& get_WrittenValue() const { return mSource; }
+
 private:
+    // The column name: the alias, a plain field's own name, else No_name<position>.
+    String ColumnName(std::uint32_t position) const;
+
+    smart_ptr<I_ENode> mSource;
     smart_ptr<I_ENode> mValue;
     String mAlias;
     bool mUserAlias = false;

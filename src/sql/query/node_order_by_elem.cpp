@@ -1,9 +1,15 @@
 #include "sql/query/node_order_by_elem.h"
 
+#include "database/i_database_ex.h"
 #include "expressions/dump_helpers.h"
 #include "expressions/enode.h"
+#include "fields/i_field_ex.h"
 #include "kernel/exceptions.h"
 #include "sql/query/copy_node.h"
+#include "sql/query/node_select_list.h"
+#include "sql/sql_environment.h"
+#include "tables/table_indirect.h"
+#include "zshared/node_registry.h"
 
 namespace orx::zsql {
 
@@ -27,7 +33,14 @@ void Node_Select_OrderBy_Elem::Dump(I_OStream& stream) {
     stream.IndentLeft();
 }
 
-void Node_Select_OrderBy_Elem::PreprocessSql(SqlEnvironment&) { throw xFeatureError(0xA000, "ORDER BY"); }
+void Node_Select_OrderBy_Elem::PreprocessSql(SqlEnvironment&) {
+    if (!mItem) throw xFeatureError(0xA000, "ORDER BY expression");
+    if (mItem->get_IsPointedFldName()) throw xFeatureError(0xA000, "Order by pointed field");
+    // The sorter puts NULLs first ascending and last descending.
+    bool const ascending = mOrder == kOrderAscending;
+    if ((mNulls == kNullsFirst && !ascending) || (mNulls == kNullsLast && ascending))
+        throw xFeatureError(0xA000, mNulls == kNullsFirst ? "NULLS FIRST with DESC" : "NULLS LAST with ASC");
+}
 
 String Node_Select_OrderBy_Elem::get_ColumnName(std::uint32_t& number) const {
     String const& name = mItem->get_FieldName();
@@ -37,10 +50,73 @@ String Node_Select_OrderBy_Elem::get_ColumnName(std::uint32_t& number) const {
 
 String const& Node_Select_OrderBy_Elem::get_TableAliasName() const { return mItem->get_TableName(); }
 
-smart_ptr<SortOrder> CheckSemanticOrderBy_BuildSortOrder(SqlEnvironment&, Node_SelectList*, OrderByList&) {
-    throw xFeatureError(0xA000, "ORDER BY");
+smart_ptr<SortOrder> CheckSemanticOrderBy_BuildSortOrder(SqlEnvironment& env, Node_SelectList* selectList,
+                                                         OrderByList& items) {
+    smart_ptr<SortOrder> order(new SortOrder);
+    I_DatabaseEx* db = env.get_Database();
+    bool const caseSensitive = db && db->get_IdentsCaseSensitive();
+    for (std::uint32_t i = 1; i <= items.get_Count(); ++i) {
+        Node_Select_OrderBy_Elem* item = items.get_ItemAt(i).get();
+        item->PreprocessSql(env);
+        std::uint32_t number = 0;
+        String const name = item->get_ColumnName(number);
+        if (name.isEmpty()) {
+            if (number == 0 || number > 0xFFFF) throw xFieldError(0x8050b, String() << number);
+            order->AddKeyByNumber(static_cast<std::uint16_t>(number), item->get_Order());
+            continue;
+        }
+        if (selectList) number = selectList->FindColumnByNameOrAlias(item->get_TableAliasName(), name, caseSensitive);
+        if (number != 0) {
+            order->AddKeyByNumber(static_cast<std::uint16_t>(number), item->get_Order());
+            continue;
+        }
+        // A field of the query's tables that is not selected: a hidden column.
+        I_FieldEx* field = nullptr;
+        std::uint32_t joinColumn = 0;
+        try {
+            StNodeRegistry scope;
+            smart_ptr<I_ENode> copy = CopyChild(item->get_Item());
+            smart_ptr<I_ENode> prepared = copy->Preprocess(&env);
+            if (!prepared) prepared = copy;
+            field = prepared->GetSingleField();
+            joinColumn = prepared->get_JoinColumnIndex();
+        } catch (xException const&) {
+            field = nullptr;
+        }
+        if (!field) {
+            String text;
+            if (!item->get_TableAliasName().isEmpty()) text << item->get_TableAliasName() << ".";
+            text << name;
+            throw xFieldError(0x8050b, text);
+        }
+        order->AddKey(field, item->get_Order(), static_cast<std::uint16_t>(joinColumn));
+        // Column 0 and a source field mark the hidden column.
+        order->get_ItemAt(order->get_Count())->mField = nullptr;
+    }
+    return order;
 }
 
-std::uint32_t PostPrepare_SortOrder(Table_Indirect&, SortOrder&) { throw xFeatureError(0xA000, "ORDER BY"); }
+std::uint32_t PostPrepare_SortOrder(Table_Indirect& result, SortOrder& order) {
+    std::uint32_t hidden = 0;
+    for (std::uint32_t i = 1; i <= order.get_Count(); ++i) {
+        SortItem* item = order.get_ItemAt(i);
+        if (item->mFieldNumber != 0) {
+            item->mField = result.get_FieldEx(item->mFieldNumber);
+            if (!item->mField) throw xFieldError(0x8050b, String() << static_cast<unsigned int>(item->mFieldNumber));
+            continue;
+        }
+        result.AppendField(item->mField2, item->mField2->get_Name());
+        item->mField = result.get_FieldEx(result.get_FieldCount());
+        ++hidden;
+    }
+    return hidden;
+}
+
+// Whether the order has an item that is not a result column.
+bool HasHiddenItems(SortOrder const& order) {
+    for (std::uint32_t i = 1; i <= order.get_Count(); ++i)
+        if (order.get_ItemAt(i)->mFieldNumber == 0) return true;
+    return false;
+}
 
 }  // namespace orx::zsql

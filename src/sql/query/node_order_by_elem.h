@@ -67,5 +67,7 @@ smart_ptr<SortOrder> CheckSemanticOrderBy_BuildSortOrder(SqlEnvironment& env, No
 // the last), other items to hidden columns appended to it. Answers how many
 // were appended.
 std::uint32_t PostPrepare_SortOrder(Table_Indirect& result, SortOrder& order);
+// Whether an item of the order is not a result column (DISTINCT refuses it).
+bool HasHiddenItems(SortOrder const& order);
 
 }  // namespace orx::zsql

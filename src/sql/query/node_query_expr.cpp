@@ -3,6 +3,8 @@
 #include "expressions/dump_helpers.h"
 #include "kernel/exceptions.h"
 #include "sql/query/copy_node.h"
+#include "planner/i_node_explain.h"
+#include "sql/sql_environment.h"
 #include "tables/table_indirect.h"
 
 namespace orx::zsql {
@@ -23,11 +25,82 @@ void Node_QueryExpr::SetLimit(std::uint32_t limit, std::uint32_t offset) {
     mHasLimit = true;
 }
 
-void Node_QueryExpr::PreprocessSql(SqlEnvironment&) { throw xFeatureError(0xA000, "SELECT"); }
-void Node_QueryExpr::ExecuteSql(SqlEnvironment&, Node_Explain*) { throw xFeatureError(0xA000, "SELECT"); }
+void Node_QueryExpr::PreprocessSql(SqlEnvironment& env) {
+    mSortOrder = nullptr;
+    DoPreprocessSql(env);
+    if (!mOrderBy || mOrderBy->get_Count() == 0) return;
+    // ORDER BY names fail here, before anything runs.
+    mSortOrder = CheckSemanticOrderBy_BuildSortOrder(env, get_SelectList(), *mOrderBy);
+    if (get_WantsDistinct() && HasHiddenItems(*mSortOrder)) {
+        Node_Select_OrderBy_Elem const* item = nullptr;
+        for (std::uint32_t i = 1; i <= mSortOrder->get_Count() && !item; ++i)
+            if (mSortOrder->get_ItemAt(i)->mFieldNumber == 0) item = mOrderBy->get_ItemAt(i).get();
+        std::uint32_t unused = 0;
+        throw xFieldError(0x8050b, item ? item->get_ColumnName(unused) : String());
+    }
+}
+
+void Node_QueryExpr::ExecuteSql(SqlEnvironment& env, Node_Explain* explain) {
+    DoExecuteSql(env, explain);
+    if (!env.mCursor) return;
+    if (smart_ptr<Table_Indirect> result = ResultTableOf(env)) {
+        DoDistinct(*result, explain);
+        DoOrderByLimit(*result, explain);
+    }
+    if (auto* cursor = dynamic_cast<Cursor*>(env.mCursor.get())) cursor->Init();
+    AfterResult(env);
+}
+
+smart_ptr<Table_Indirect> Node_QueryExpr::ResultTableOf(SqlEnvironment& env) {
+    smart_ptr<I_TableEx> table = env.mCursor->get_Table();
+    if (auto* result = dynamic_cast<Table_Indirect*>(table.get())) return smart_ptr<Table_Indirect>(result);
+    if (!table || (!mSortOrder && !mHasLimit && !get_WantsDistinct())) return nullptr;
+    // Rows of values become a result table for DISTINCT, ORDER BY and LIMIT
+    // to apply to; the cursor that made the rows stays alive beside it.
+    smart_ptr<Table_Indirect> result(new Table_Indirect(table, String(), 0, 4));
+    result->AppendAllOriginalFields();
+    result->put_Where(nullptr);
+    smart_ptr<I_Cursor> rows = env.mCursor;
+    auto* cursor = new Cursor(env.get_SqlDatabase(), smart_ptr<I_TableEx>(result.get()), env.mCursorLocation,
+                              env.mLockType, env.mCursorDirection, env.mText);
+    env.mCursor = smart_ptr<I_Cursor>(cursor);
+    cursor->put_OwnsCursor(rows);
+    return result;
+}
+
 void Node_QueryExpr::DoDistinct(Table_Indirect&, Node_Explain*) {}
-void Node_QueryExpr::DoOrderByLimit(Table_Indirect&, Node_Explain*) {}
-smart_ptr<Table_Indirect> Node_QueryExpr::ResultTableOf(SqlEnvironment&) { return nullptr; }
+
+void Node_QueryExpr::DoOrderByLimit(Table_Indirect& result, Node_Explain* explain) {
+    std::uint32_t hidden = 0;
+    if (mSortOrder) {
+        hidden = PostPrepare_SortOrder(result, *mSortOrder);
+        if (!result.get_SortedByOrderBy()) {
+            Node_Explain* step = explain ? explain->MakeNewChild() : nullptr;
+            if (step) step->put_StartTime(GetMiliseconds());
+            // With a limit only the first offset + limit rows need their order.
+            std::uint64_t const keep = mHasLimit ? std::uint64_t{mOffset} + mLimit : ~std::uint64_t{0};
+            if (mHasLimit)
+                result.SortTop(nullptr, mSortOrder, keep);
+            else
+                result.Sort(nullptr, mSortOrder);
+            EndStep(step, "ORDER BY", result);
+        }
+    }
+    if (mHasLimit) {
+        Node_Explain* step = explain ? explain->MakeNewChild() : nullptr;
+        if (step) step->put_StartTime(GetMiliseconds());
+        result.ReduceSelection(mLimit, mOffset);
+        EndStep(step, "LIMIT", result);
+    }
+    if (hidden != 0) result.Remove_N_Last_Fields(static_cast<std::uint16_t>(hidden));
+}
+
+void Node_QueryExpr::EndStep(Node_Explain* step, char const* action, I_TableEx& result) {
+    if (!step) return;
+    step->put_EndTime(GetMiliseconds());
+    step->put_Action(String(action));
+    step->put_Rows(static_cast<std::uint32_t>(result.get_RecordCount()), true);
+}
 
 void Node_QueryExpr::Dump(I_OStream& stream) {
     print(stream, "Query");

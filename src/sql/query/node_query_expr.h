@@ -59,8 +59,13 @@ protected:
     virtual void DoPreprocessSql(SqlEnvironment& env) = 0;
     virtual void DoExecuteSql(SqlEnvironment& env, Node_Explain* explain) = 0;
     virtual void DoDistinct(Table_Indirect& result, Node_Explain* explain);
-    // Whether ORDER BY must wait for each result (a single derived source).
-    virtual bool get_IsLatePrepared() const { return false; }
+    // Runs after the result is ordered, limited and its cursor initialised.
+    virtual void AfterResult(SqlEnvironment&) {}
+    // An explain step's end: the action and the result's rows.
+    static void EndStep(Node_Explain* step, char const* action, I_TableEx& result);
+
+    SortOrder* get_SortOrder() const { return mSortOrder.get(); }
+    smart_ptr<SortOrder> const& get_SortOrderRef() const { return mSortOrder; }
 
     I_Cursor* mCursor = nullptr;  // the environment owns it
 

@@ -2,7 +2,14 @@
 
 #include "expressions/dump_helpers.h"
 #include "kernel/exceptions.h"
+#include "expressions/parameter_def.h"
+#include "fields/i_field_ex.h"
+#include "planner/i_node_explain.h"
+#include "sql/cursor_on_values.h"
+#include "sql/cursor_variables.h"
 #include "sql/query/copy_node.h"
+#include "sql/sql_environment.h"
+#include "tables/table_indirect.h"
 
 namespace orx::zsql {
 
@@ -42,11 +49,73 @@ void Node_QuerySelect::DoDump(I_OStream& stream) {
     stream.IndentLeft();
 }
 
-void Node_QuerySelect::DoPreprocessSql(SqlEnvironment&) { throw xFeatureError(0xA000, "SELECT"); }
-void Node_QuerySelect::DoExecuteSql(SqlEnvironment&, Node_Explain*) { throw xFeatureError(0xA000, "SELECT"); }
-void Node_QuerySelect::DoDistinct(Table_Indirect&, Node_Explain*) {}
-bool Node_QuerySelect::get_IsLatePrepared() const { return mTableExpr && mTableExpr->get_IsSingleDerivedSource(); }
-void Node_QuerySelect::Execute_Select(SqlEnvironment&) {}
-void Node_QuerySelect::FetchInto(SqlEnvironment&) {}
+void Node_QuerySelect::DoPreprocessSql(SqlEnvironment& env) {
+    mIntoTargets = nullptr;
+    env.mXNode = smart_ptr<I_Unknown>(mXNode.get());
+    if (mTableExpr) mTableExpr->PreprocessSql(env);
+    if (mSelectList) {
+        mSelectList->put_DerivedSource(mTableExpr && mTableExpr->get_IsSingleDerivedSource());
+        mSelectList->PreprocessSql(env);
+        if (mTableExpr) mTableExpr->put_SelectList(mSelectList);
+    }
+    if (mTableExpr) {
+        mTableExpr->PreprocessSql_GroupBy(env);
+        mTableExpr->CheckSelectListForAggregationSemantic();
+    }
+    if (mInto) mIntoTargets = Get_Params(&env, mInto);
+}
+
+void Node_QuerySelect::DoExecuteSql(SqlEnvironment& env, Node_Explain* explain) {
+    Node_Explain* step = explain ? explain->MakeNewChild() : nullptr;
+    if (step) step->put_StartTime(GetMiliseconds());
+    if (mTableExpr)
+        mTableExpr->ExecuteSql(env, step);
+    else
+        Execute_Select(env);
+    mCursor = env.mCursor.get();
+    if (step) {
+        step->put_EndTime(GetMiliseconds());
+        step->put_Action(String("SIMPLE SELECT"));
+        step->put_Rows(mCursor ? static_cast<std::uint32_t>(mCursor->get_RecordCount()) : 0u, true);
+    }
+}
+
+void Node_QuerySelect::AfterResult(SqlEnvironment& env) {
+    if (!mIntoTargets || !env.mCursor) return;
+    I_Cursor& cursor = *env.mCursor;
+    cursor.FirstRecord();
+    CheckCursorForVariable(cursor, *mIntoTargets, true);
+    FetchCursorRowToVariables(cursor, *mIntoTargets);
+}
+
+void Node_QuerySelect::DoDistinct(Table_Indirect& result, Node_Explain* explain) {
+    if (mAll) return;
+    Node_Explain* step = explain ? explain->MakeNewChild() : nullptr;
+    if (step) step->put_StartTime(GetMiliseconds());
+    // Sorting by the ORDER BY keys first spares the later sort.
+    if (get_SortOrder()) result.put_OrderBy(get_SortOrderRef());
+    result.put_Distinct(true);
+    EndStep(step, "DISTINCT", result);
+}
+
+void Node_QuerySelect::Execute_Select(SqlEnvironment& env) {
+    using Rows = CursorOnValues::ExpressionRows;
+    smart_ptr<Rows> rows(new Rows(1, kOwnItems));
+    smart_ptr<TableOnENodes::Row> row(new TableOnENodes::Row(10, kOwnItems));
+    std::vector<String> aliases;
+    SelectList* elements = mSelectList ? mSelectList->get_Elements() : nullptr;
+    for (std::uint32_t i = 1; elements && i <= elements->get_Count(); ++i) {
+        auto* expr = dynamic_cast<SelectList_Elem_Expr*>(elements->get_ItemAt(i).get());
+        if (!expr) throw xTableError(0x70503, String("*"));
+        row->AddItem(expr->get_Value());
+        aliases.push_back(expr->get_HasUserDefineAlias() ? expr->get_Alias() : String());
+    }
+    rows->AddItem(row);
+    auto* cursor = new CursorOnValues(env.get_SqlDatabase(), rows, env.mText, nullptr);
+    env.mCursor = smart_ptr<I_Cursor>(cursor);
+    for (std::size_t i = 0; i < aliases.size(); ++i)
+        if (!aliases[i].isEmpty())
+            if (I_FieldEx* field = cursor->get_FieldEx(static_cast<std::uint16_t>(i + 1))) field->put_Name(aliases[i]);
+}
 
 }  // namespace orx::zsql

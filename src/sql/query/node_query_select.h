@@ -4,6 +4,10 @@
 // them, runs the table expression or, without FROM, makes one row of the
 // select list's values, and for INTO copies the single result row into the
 // variables. DISTINCT is applied by the query frame through DoDistinct.
+//
+// INTO copies the first row once the result is ordered and limited, so
+// that SELECT a INTO v FROM t ORDER BY a LIMIT 1 takes the smallest a
+// rather than failing because t has several rows.
 #pragma once
 
 #include <cstdint>
@@ -38,13 +42,13 @@ protected:
     void DoPreprocessSql(SqlEnvironment& env) override;
     void DoExecuteSql(SqlEnvironment& env, Node_Explain* explain) override;
     void DoDistinct(Table_Indirect& result, Node_Explain* explain) override;
-    bool get_IsLatePrepared() const override;
+    // INTO takes the first row of the ordered and limited result.
+    void AfterResult(SqlEnvironment& env) override;
 
 private:
     bool get_WantsDistinct() const override { return !mAll; }
     // SELECT without FROM: one row of the select list's expressions.
     void Execute_Select(SqlEnvironment& env);
-    void FetchInto(SqlEnvironment& env);
 
     bool mAll;
     smart_ptr<Node_SelectList> mSelectList;

@@ -22,8 +22,37 @@ void Node_SelectList::Dump(I_OStream& stream) {
     stream.IndentLeft();
 }
 
-void Node_SelectList::PreprocessSql(SqlEnvironment&) { throw xFeatureError(0xA000, "SELECT"); }
-void Node_SelectList::AppendFieldsTo(Table_Indirect&, SqlEnvironment&) { throw xFeatureError(0xA000, "SELECT"); }
-std::uint32_t Node_SelectList::FindColumnByNameOrAlias(String const&, String const&, bool) const { return 0; }
+void Node_SelectList::PreprocessSql(SqlEnvironment& env) {
+    mHasAggregate = false;
+    for (std::uint32_t i = 1; i <= get_Count(); ++i) {
+        SelectList_Elem* element = mElements->get_ItemAt(i).get();
+        if (!element) continue;
+        element->put_DerivedSource(mDerivedSource);
+        element->PreprocessSql(env);
+        mHasAggregate = mHasAggregate || element->get_IsAggregative();
+    }
+}
+
+void Node_SelectList::AppendFieldsTo(Table_Indirect& result, SqlEnvironment& env) {
+    for (std::uint32_t i = 1; i <= get_Count(); ++i)
+        if (SelectList_Elem* element = mElements->get_ItemAt(i).get()) element->AppendFieldsTo(result, env);
+}
+
+std::uint32_t Node_SelectList::FindColumnByNameOrAlias(String const& table, String const& name,
+                                                       bool caseSensitive) const {
+    // An alias wins over a column's own name, wherever each stands.
+    for (bool aliasesOnly : {true, false}) {
+        std::uint32_t offset = 0;
+        for (std::uint32_t i = 1; i <= get_Count(); ++i) {
+            SelectList_Elem* element = mElements->get_ItemAt(i).get();
+            if (!element) continue;
+            std::uint32_t const before = offset;
+            bool viaAlias = false;
+            std::uint32_t const found = element->FindInternalColumnIndex(table, name, caseSensitive, offset, &viaAlias);
+            if (found && (viaAlias || !aliasesOnly)) return before + found;
+        }
+    }
+    return 0;
+}
 
 }  // namespace orx::zsql

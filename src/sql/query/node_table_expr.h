@@ -8,11 +8,19 @@
 // One FROM item: a FROM of several items or a join is refused (0xA000
 // naming the form). GROUP BY takes column references, result-column
 // numbers and aliases; the select list may hold grouped columns and
-// expressions over them, and HAVING conditions over those. Aggregate
-// functions have no node yet.
+// expressions over them (anything else: 0x42508), and HAVING conditions
+// over those. Aggregate functions have no node yet, so a group is a set of
+// rows equal in the grouped values: the result keeps one row of each, and
+// HAVING, which can only test grouped values, selects the rows before the
+// grouping, with WHERE.
+//
+// Each preparation starts from the clauses as written (a copy taken at the
+// first preparation), so a statement prepared again after a schema change
+// resolves its names afresh.
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
 #include "expressions/i_enode.h"
 #include "sql/query/node_select_list.h"
@@ -47,6 +55,10 @@ public:
     bool get_IsSingleDerivedSource() const { return mSingleDerived; }
 
 private:
+    Node_Table_NonJoin& SingleItem() const;
+    // The grouped values must cover every column the expression reads.
+    void CheckCoveredByGroupBy(I_ENode& value) const;
+
     smart_ptr<TableRefList> mFrom;
     bool mFromDistinct;
     smart_ptr<Node_TableExpr> mPristine;
@@ -55,6 +67,10 @@ private:
     smart_ptr<I_ENode> mHaving;
     smart_ptr<Node_SelectList> mSelectList;
     bool mSingleDerived = false;
+    // Prepared: the grouped values, and WHERE with HAVING as one condition.
+    std::vector<smart_ptr<I_ENode>> mGroupValues;
+    smart_ptr<I_ENode> mRowFilter;
+    smart_ptr<I_ENode> mHavingAlone;  // HAVING prepared on its own, to check it reads grouped values only
 };
 
 }  // namespace orx::zsql

@@ -1,10 +1,14 @@
 #include "sql/query/node_table_ref.h"
 
 #include "expressions/dump_helpers.h"
+#include "fields/i_field_ex.h"
 #include "kernel/exceptions.h"
 #include "sql/query/copy_node.h"
+#include "sql/query/material_table.h"
 #include "sql/query/node_query_expr.h"
+#include "sql/query/view_query.h"
 #include "sql/sql_environment.h"
+#include "storage/table_or_alias.h"
 
 namespace orx::zsql {
 
@@ -16,15 +20,16 @@ Node_Table_NonJoin::Node_Table_NonJoin(smart_ptr<Node_QueryExpr> query, String a
     : mAlias(std::move(alias)), mQuery(std::move(query)) {}
 
 Node_Table_NonJoin::Node_Table_NonJoin(Node_Table_NonJoin const& other)
-    : Node_TableRef(other),
-      mName(other.mName),
-      mAlias(other.mAlias),
-      mJoinColumnIndex(other.mJoinColumnIndex) {
+    : Node_TableRef(other), mName(other.mName), mAlias(other.mAlias), mJoinColumnIndex(other.mJoinColumnIndex) {
     // A view's query is compiled again by the copy's own preparation.
     if (!other.mView) mQuery = CopyNode(other.mQuery.get());
 }
 
-Node_Table_NonJoin::~Node_Table_NonJoin() { delete mQueryEnv; }
+Node_Table_NonJoin::~Node_Table_NonJoin() {
+    if (mQueryEnv) mQueryEnv->mCursor = nullptr;
+    delete mQueryEnv;
+    if (mQuery) DropResultTable(mTable);
+}
 
 smart_ptr<I_Node> Node_Table_NonJoin::Clone() { return smart_ptr<I_Node>(new Node_Table_NonJoin(*this)); }
 
@@ -42,10 +47,89 @@ void Node_Table_NonJoin::Dump(I_OStream& stream) {
     stream.IndentLeft();
 }
 
-void Node_Table_NonJoin::PreprocessSql(SqlEnvironment&) { throw xFeatureError(0xA000, "FROM"); }
-void Node_Table_NonJoin::ExecuteSql(SqlEnvironment&, Node_Explain*) { throw xFeatureError(0xA000, "FROM"); }
-void Node_Table_NonJoin::CleanUpSql() {}
-void Node_Table_NonJoin::PreprocessSql_Table(SqlEnvironment&) {}
-void Node_Table_NonJoin::PreprocessSql_Query(SqlEnvironment&) {}
+void Node_Table_NonJoin::PreprocessSql(SqlEnvironment& env) {
+    if (mView) {
+        mView = nullptr;
+        mQuery = nullptr;
+        DropResultTable(mTable);
+    }
+    if (!mQuery) PreprocessSql_Table(env);
+    if (mQuery) PreprocessSql_Query(env);
+}
+
+void Node_Table_NonJoin::Register(SqlEnvironment& env) {
+    env.get_Tables()->AddItem(smart_ptr<TableOrAlias>(new TableOrAlias(mTable, mQuery && !mView ? mAlias : get_VisibleName())));
+    mJoinColumnIndex = env.get_Tables()->get_Count();
+}
+
+void Node_Table_NonJoin::PreprocessSql_Table(SqlEnvironment& env) {
+    I_TableEx* table = nullptr;
+    I_View* view = nullptr;
+    GetTableOrView(env, mName, &table, &view);
+    if (table) {
+        mTable = smart_ptr<I_TableEx>(table);
+        Register(env);
+        return;
+    }
+    if (!view) throw xTableError(0x70503, mName);
+    ViewQuery compiled = CompileViewQuery(env, *view);
+    mView = view;
+    mQuery = compiled.query;
+    mViewColumns = std::move(compiled.columns);
+}
+
+void Node_Table_NonJoin::PreprocessSql_Query(SqlEnvironment& env) {
+    if (mQueryEnv) mQueryEnv->mCursor = nullptr;
+    delete mQueryEnv;
+    mQueryEnv = nullptr;
+    auto* own = new SqlEnvironment(env.get_SqlDatabase(), env.mText, env.get_Values());
+    mQueryEnv = own;
+    own->put_Params(env.get_Params());
+    own->put_QualifiedParams(env.get_QualifiedParams());
+    own->put_Parent(&env);
+    mQuery->PreprocessSql(*own);
+    mQuery->ExecuteSql(*own, nullptr);
+    smart_ptr<I_TableEx> rows = own->mCursor ? own->mCursor->get_Table() : nullptr;
+    if (!rows) throw xFeatureError(0xA000, "Derived table without a result");
+    // The columns may differ from an earlier preparation's (the schema changed).
+    DropResultTable(mTable);
+    I_DatabaseEx* db = env.get_Database();
+    if (!db) throw xTableError(0x70503, mName);
+    mTable = CreateResultTable(*db, *rows);
+    if (mView && !mViewColumns.empty()) {
+        std::uint16_t const count = mTable->get_FieldCount();
+        if (mViewColumns.size() > count) throw xViewError(0x88504, mName);
+        if (mViewColumns.size() < count) throw xViewError(0x88505, mName);
+        for (std::uint16_t i = 1; i <= count; ++i) mTable->get_FieldEx(i)->put_Name(mViewColumns[i - 1u]);
+    }
+    CopyTableData(*rows, *mTable);
+    own->mCursor = nullptr;
+    mFreshFromPreparation = true;
+    Register(env);
+}
+
+void Node_Table_NonJoin::Materialise(Node_Explain* explain) {
+    if (!mQuery || !mQueryEnv || !mTable) return;
+    mQuery->ExecuteSql(*mQueryEnv, explain);
+    smart_ptr<I_TableEx> rows = mQueryEnv->mCursor ? mQueryEnv->mCursor->get_Table() : nullptr;
+    if (rows)
+        CopyTableData(*rows, *mTable);
+    else
+        mTable->Truncate();
+    mQueryEnv->mCursor = nullptr;
+}
+
+void Node_Table_NonJoin::ExecuteSql(SqlEnvironment&, Node_Explain* explain) {
+    // The rows copied at preparation serve the first run; later runs copy afresh.
+    if (mFreshFromPreparation) {
+        mFreshFromPreparation = false;
+        return;
+    }
+    Materialise(explain);
+}
+
+void Node_Table_NonJoin::CleanUpSql() {
+    if (mQuery) mQuery->CleanUpSql();
+}
 
 }  // namespace orx::zsql

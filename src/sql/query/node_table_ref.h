@@ -1,11 +1,19 @@
 // FROM items. Node_TableRef is the base of every item and holds the table
 // the item stands for once prepared. Node_Table_NonJoin is a single item: a
 // table or view by its name, or a derived table (a query in parentheses),
-// each with an optional alias. A view is run through the query its stored
-// text compiles to, as a derived table is.
+// each with an optional alias.
+//
+// A view runs the query its stored text compiles to (compiled again at each
+// preparation), as a derived table runs its own. Their rows are a material
+// result: the item's query is prepared in an environment of its own, run,
+// and copied into an internal temporary table made at preparation, which
+// stands in the query's table list as a table would; each run of the
+// statement runs the item's query again and copies its rows afresh, so a
+// second run sees the data and bindings as they are then.
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
 #include "sql/sql_node.h"
 #include "tables/i_table_ex.h"
@@ -61,6 +69,9 @@ public:
 private:
     void PreprocessSql_Table(SqlEnvironment& env);
     void PreprocessSql_Query(SqlEnvironment& env);
+    // Runs the item's query and copies its rows into the material table.
+    void Materialise(Node_Explain* explain);
+    void Register(SqlEnvironment& env);
 
     String mName;
     String mAlias;
@@ -68,6 +79,8 @@ private:
     std::uint32_t mJoinColumnIndex = 0;
     I_View* mView = nullptr;  // the database keeps it alive
     SqlEnvironment* mQueryEnv = nullptr;  // owned: the derived query's own environment
+    std::vector<String> mViewColumns;
+    bool mFreshFromPreparation = false;  // the material rows were copied by the preparation
 };
 
 }  // namespace orx::zsql

@@ -1,0 +1,82 @@
+#include "sql/query/material_table.h"
+
+#include <set>
+
+#include "database/i_database.h"
+#include "fields/i_field_ex.h"
+#include "zshared/field_types.h"
+#include "zshared/property_container.h"
+#include "zshared/storage_type.h"
+
+namespace orx::zsql {
+
+namespace {
+
+std::uint32_t MaterialType(std::uint32_t type) {
+    switch (type) {
+        case kTypeRecID:
+        case kTypeObjectPtr: return kTypeULong;
+        case kTypeOID: return kTypeLLong;
+        default: return type;
+    }
+}
+
+// Two result columns may share a name (SELECT a, a): the later ones get
+// their position after the name, as a table's fields must be unique.
+String UniqueName(String const& name, std::uint16_t position, std::set<std::u16string>& taken) {
+    String result = name.isEmpty() ? String("No_name") << static_cast<unsigned int>(position) : name;
+    std::u16string key(result.c_str(), result.length());
+    if (taken.insert(key).second) return result;
+    result << "_" << static_cast<unsigned int>(position);
+    taken.insert(std::u16string(result.c_str(), result.length()));
+    return result;
+}
+
+}  // namespace
+
+smart_ptr<I_TableEx> CreateResultTable(I_DatabaseEx& db, I_TableEx& source) {
+    auto* face = static_cast<I_Database*>(db.QueryInterface(I_Database::kIID));
+    smart_ptr<I_TableEx> table = face->CreateTable(String(), kTableKindInternalTemporary, kStorage_RAM);
+    std::set<std::u16string> taken;
+    for (std::uint16_t i = 1; i <= source.get_FieldCount(); ++i) {
+        I_FieldEx* field = source.get_FieldEx(i);
+        if (!field) continue;
+        std::uint32_t type = MaterialType(field->get_Type());
+        smart_ptr<PropertyContainer> props(new PropertyContainer);
+        if (type == kTypeString || type == kTypeVarChar) props->Add(new Prop_MaxLen(field->get_MaxLength()));
+        table->CreateField(UniqueName(field->get_Name(), i, taken), type, kFieldNullable,
+                           smart_ptr<I_PropertyContainer>(props.get()));
+    }
+    return table;
+}
+
+void CopyTableData(I_TableEx& source, I_TableEx& target) {
+    target.Truncate();
+    std::uint16_t const count = target.get_FieldCount();
+    for (bool on = source.FirstRecord(); on; on = source.NextRecord()) {
+        target.SetBlank(kValueAccessNew);
+        for (std::uint16_t i = 1; i <= count; ++i) {
+            smart_ptr<I_Value> from = source.get_FieldEx(i)->get_Value();
+            smart_ptr<I_Value> to = target.get_FieldEx(i)->get_Value(kValueAccessNew);
+            if (!from || !to) continue;
+            if (from->get_IsNull()) {
+                to->put_IsNull(true);
+            } else if (from->get_Type() == to->get_Type()) {
+                to->Assign(*from);
+            } else {
+                to->put_String(from->get_String());
+            }
+        }
+        target.AddRecord();
+    }
+}
+
+void DropResultTable(smart_ptr<I_TableEx>& table) {
+    if (!table) return;
+    smart_ptr<I_TableEx> gone = std::move(table);
+    I_DatabaseEx* db = gone->get_DatabaseEx();
+    auto* face = db ? static_cast<I_Database*>(db->QueryInterface(I_Database::kIID)) : nullptr;
+    if (face && face->get_IsOpen()) face->DropTable(gone);
+}
+
+}  // namespace orx::zsql

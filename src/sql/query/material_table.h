@@ -1,0 +1,23 @@
+// Material results: a copy of a query's result (a derived table, a view)
+// in an internal temporary table in memory, so that the query over it
+// reads, searches and sorts it as any table. The table is made once, with
+// a column for each result column (record ids as unsigned integers, object
+// ids as 64-bit integers, texts keeping their maximum length, every column
+// nullable), and filled again at each run. Internal temporary tables do
+// not count as schema changes, so prepared statements stay prepared.
+#pragma once
+
+#include "database/i_database_ex.h"
+#include "tables/i_table_ex.h"
+#include "zshared/smart_ptr.h"
+
+namespace orx::zsql {
+
+// An empty table of the source's columns in db.
+smart_ptr<I_TableEx> CreateResultTable(I_DatabaseEx& db, I_TableEx& source);
+// The target's records replaced by a copy of the source's rows, in order.
+void CopyTableData(I_TableEx& source, I_TableEx& target);
+// Drops the table from its database while that is open.
+void DropResultTable(smart_ptr<I_TableEx>& table);
+
+}  // namespace orx::zsql
