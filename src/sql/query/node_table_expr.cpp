@@ -28,6 +28,15 @@ smart_ptr<ExprArray> CopyExprList(ExprArray* source) {
     return copy;
 }
 
+// One grouped value twice: the same node (a select-list column named twice)
+// or two references to the same field.
+bool SameGroupValue(I_ENode* a, I_ENode* b) {
+    if (a == b) return true;
+    auto* fa = dynamic_cast<ENode_Field*>(a);
+    auto* fb = dynamic_cast<ENode_Field*>(b);
+    return fa && fb && fa->get_Field() && fa->get_Field() == fb->get_Field();
+}
+
 smart_ptr<I_ENode> Prepared(smart_ptr<I_ENode> node, SqlEnvironment& env) {
     if (!node) return nullptr;
     smart_ptr<I_ENode> replacement = node->Preprocess(&env);
@@ -168,7 +177,7 @@ void Node_TableExpr::PreprocessSql_GroupBy(SqlEnvironment& env) {
         }
         if (value->get_IsAggregative()) throw xSyntaxOrAccessSQLError(0x42508);
         for (auto const& earlier : mGroupValues)
-            if (earlier->CompareTree(value.get())) {
+            if (SameGroupValue(earlier.get(), value.get())) {
                 String text;
                 if (desc) text = desc->get_FieldName().isEmpty() ? String() << static_cast<unsigned int>(column)
                                                                  : desc->get_FieldName();
@@ -180,7 +189,7 @@ void Node_TableExpr::PreprocessSql_GroupBy(SqlEnvironment& env) {
 
 void Node_TableExpr::CheckCoveredByGroupBy(I_ENode& value) const {
     for (auto const& g : mGroupValues)
-        if (g->CompareTree(&value)) return;
+        if (SameGroupValue(g.get(), &value)) return;
     smart_ptr<I_ENode::FieldList> fields(new I_ENode::FieldList(10, kOwnItems));
     value.AddParticipatedFields(fields);
     for (std::uint32_t i = 1; i <= fields->get_Count(); ++i) {
@@ -222,9 +231,9 @@ void Node_TableExpr::ExecuteSql(SqlEnvironment& env, Node_Explain* explain) {
         std::uint16_t const shown = result->get_FieldCount();
         for (auto const& g : mGroupValues) {
             if (I_FieldEx* f = dynamic_cast<ENode_Field*>(g.get()) ? g->GetSingleField() : nullptr)
-                result->AppendField(f, String("~group"));
+                result->AppendField(f, f->get_Name());
             else
-                result->AppendField(g, String("~group"));
+                result->AppendField(g, String("No_name") << static_cast<unsigned int>(result->get_FieldCount() + 1));
         }
         result->put_Distinct(true);
         result->put_Distinct(false);

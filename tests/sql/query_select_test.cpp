@@ -1,0 +1,191 @@
+// SELECT over one table, a derived table or a view, against SQLite on a
+// small table with duplicates, NULLs and a deleted record: the select list,
+// WHERE, GROUP BY and HAVING, DISTINCT, ORDER BY, LIMIT and OFFSET, each
+// case prepared once and run twice; then the errors, which are our own.
+#include <gtest/gtest.h>
+
+#include "database/i_database.h"
+#include "fields/i_field_ex.h"
+#include "sql/sql_differential.h"
+#include "sql/sql_environment.h"
+#include "sql/sql_parser.h"
+#include "tables/i_table_ex.h"
+#include "zshared/field_types.h"
+
+namespace orx::zsql::test {
+namespace {
+
+// t(id, a, b VARCHAR(10), c DOUBLE): duplicates in a, NULLs in a, b and c,
+// record 3 deleted so that record ids have a gap.
+TableSpec SmallTable() {
+    TableSpec t;
+    t.name = "t";
+    t.columns = {{"id", kTypeLong, 0, true, "INTEGER"},
+                 {"a", kTypeLong, 0, false, "INTEGER"},
+                 {"b", kTypeVarChar, 10, true, "TEXT"},
+                 {"c", kTypeDouble, 0, false, "REAL"}};
+    auto row = [](long long id, Cell a, Cell b, Cell c) { return Row{Cell::Int(id), a, b, c}; };
+    t.rows = {
+        row(1, Cell::Int(1), Cell::Text("k"), Cell::Real(0.5)),
+        row(2, Cell::Int(2), Cell::Text("b"), Cell::Real(-1.25)),
+        row(3, Cell::Int(9), Cell::Text("gone"), Cell::Real(9)),
+        row(4, Cell::Int(2), Cell::Null(), Cell::Real(2)),
+        row(5, Cell::Null(), Cell::Text("a"), Cell::Null()),
+        row(6, Cell::Int(3), Cell::Text("k"), Cell::Real(0.5)),
+        row(7, Cell::Int(1), Cell::Text("z"), Cell::Real(7.75)),
+        row(8, Cell::Null(), Cell::Null(), Cell::Real(-3)),
+        row(9, Cell::Int(3), Cell::Text("m"), Cell::Null()),
+    };
+    return t;
+}
+
+class QuerySelect : public SqlDifferential {
+protected:
+    void SetUp() override {
+        SqlDifferential::SetUp();
+        Load(SmallTable());
+        smart_ptr<I_TableEx> t = db->get_BaseDatabase()->get_Table(String("t"));
+        t->DeleteRecord(3);
+        sqlite3_exec(peer, "DELETE FROM t WHERE id = 3", nullptr, nullptr, nullptr);
+    }
+};
+
+struct Case {
+    QuerySpec query;
+    Compare mode;
+    std::vector<Binding> bindings = {};
+};
+
+std::vector<SelectItem> Items(std::initializer_list<SelectItem> items) { return items; }
+
+TEST_F(QuerySelect, AnswersAsSqlite) {
+    Case const cases[] = {
+        {{.items = Items({{"a"}, {"b"}}), .table = "t", .where = "a > 1"}, Compare::kMultiset},
+        {{.items = Items({{"*"}}), .table = "t"}, Compare::kMultiset},
+        {{.items = Items({{"t.*"}}), .table = "t", .where = "c IS NULL"}, Compare::kMultiset},
+        {{.items = Items({{"x.*"}}), .table = "t", .tableAlias = "x", .where = "x.b = 'k'"}, Compare::kMultiset},
+        {{.items = Items({{"a + 1"}, {"b", "x"}}), .table = "t", .orderBy = {{2u}, {1u}, {"id"}}},
+         Compare::kOrdered},
+        {{.items = Items({{"id"}, {"c"}}), .table = "t", .orderBy = {{"c", true}, {"id"}}}, Compare::kOrdered},
+        {{.items = Items({{"b"}}), .table = "t", .orderBy = {{"c"}, {"id", true}}}, Compare::kOrdered},
+        {{.items = Items({{"a * 2", "d"}}), .table = "t", .orderBy = {{"d", true}, {"id"}}}, Compare::kOrdered},
+        {{.items = Items({{"id"}}), .table = "t", .tableAlias = "q", .orderBy = {{"q.a"}, {"q.id"}}},
+         Compare::kOrdered},
+        {{.distinct = true, .items = Items({{"a"}}), .table = "t"}, Compare::kMultiset},
+        {{.distinct = true, .items = Items({{"a"}, {"b"}}), .table = "t", .orderBy = {{"a", true}, {"b"}}},
+         Compare::kOrdered},
+        {{.distinct = true, .items = Items({{"c"}}), .table = "t", .where = "c < 1"}, Compare::kMultiset},
+        {{.items = Items({{"id"}}), .table = "t", .orderBy = {{"id"}}, .limit = 0}, Compare::kOrdered},
+        {{.items = Items({{"id"}}), .table = "t", .orderBy = {{"id"}}, .limit = 3, .offset = 2}, Compare::kOrdered},
+        {{.items = Items({{"id"}}), .table = "t", .orderBy = {{"id"}}, .limit = 100, .offset = 8}, Compare::kOrdered},
+        {{.items = Items({{"id"}}), .table = "t", .orderBy = {{"id", true}}, .limit = 4294967295u, .offset = 6},
+         Compare::kOrdered},
+        {{.items = Items({{"id"}}), .table = "t", .orderBy = {{"c", true}, {"id"}}, .limit = 2}, Compare::kOrdered},
+        {{.items = Items({{"id"}}), .table = "t", .limit = 3}, Compare::kCount},
+        {{.items = Items({{"a"}}), .table = "t", .groupBy = {"a"}}, Compare::kMultiset},
+        {{.items = Items({{"a + 1", "n"}, {"a"}}), .table = "t", .groupBy = {"a"}, .having = "a > 1"},
+         Compare::kMultiset},
+        {{.items = Items({{"b"}, {"a"}}), .table = "t", .groupBy = {"b", "a"}, .orderBy = {{"b"}, {"a"}}},
+         Compare::kOrdered},
+        {{.items = Items({{"a", "g"}}), .table = "t", .groupBy = {"g"}}, Compare::kMultiset},
+        {{.items = Items({{"a"}}), .table = "t", .groupBy = {"1"}, .orderBy = {{1u, true}}}, Compare::kOrdered},
+        {{.items = Items({{"NULL", "n"}, {"a"}}), .table = "t", .where = "a = 1"}, Compare::kMultiset},
+        {{.items = Items({{"UPPER(b) || 'x'"}, {"a * c + 1"}}), .table = "t"}, Compare::kMultiset},
+        {{.items = Items({{"a"}}), .table = "t", .where = "a > ? AND b <> ?"},
+         Compare::kMultiset,
+         {Cell::Int(1), Cell::Text("m")}},
+        {{.items = Items({{"x.a"}, {"x.c"}}),
+          .table = "x",
+          .derived = true,
+          .derivedItems = Items({{"a"}, {"c"}, {"id"}}),
+          .derivedTable = "t",
+          .derivedWhere = "c > 0",
+          .where = "x.a IS NOT NULL",
+          .orderBy = {{"x.c"}, {"id"}}},
+         Compare::kOrdered},
+        {{.items = Items({{"*"}}),
+          .table = "x",
+          .derived = true,
+          .derivedItems = Items({{"a * 10", "ten"}, {"b"}}),
+          .derivedTable = "t",
+          .where = "ten > 10"},
+         Compare::kMultiset},
+        {{.items = Items({{"1 + 1"}, {"'a'", "x"}})}, Compare::kOrdered},
+        {{.items = Items({{"1"}}), .limit = 0}, Compare::kOrdered},
+    };
+    for (Case const& c : cases) {
+        SCOPED_TRACE(c.query.Text());
+        EXPECT_EQ(Differs(c.query, c.mode, c.bindings), "");
+    }
+}
+
+TEST_F(QuerySelect, ColumnsAreNamedByAliasFieldOrPosition) {
+    struct {
+        QuerySpec query;
+        std::vector<std::string> names;
+    } const cases[] = {
+        {{.items = Items({{"a"}, {"a + 1"}, {"b", "x"}}), .table = "t"}, {"a", "No_name2", "x"}},
+        {{.items = Items({{"1 + 1"}, {"'a'", "x"}})}, {"No_name1", "x"}},
+        {{.items = Items({{"*"}, {"c", "z"}}), .table = "t"}, {"id", "a", "b", "c", "z"}},
+    };
+    for (auto const& c : cases) {
+        SCOPED_TRACE(c.query.Text());
+        RunOurs(c.query);
+        EXPECT_EQ(columns, c.names);
+    }
+}
+
+TEST_F(QuerySelect, TheRefusedFormsGiveTheirCodes) {
+    struct {
+        QuerySpec query;
+        std::uint32_t code;
+    } const cases[] = {
+        {{.items = Items({{"a"}}), .table = "nosuch"}, 0x70503},
+        {{.items = Items({{"q.*"}}), .table = "t"}, 0x70503},
+        {{.items = Items({{"a"}, {"b"}, {"c"}}), .table = "t", .orderBy = {{5u}}}, 0x8050B},
+        {{.items = Items({{"a"}}), .table = "t", .orderBy = {{"x.nosuch"}}}, 0x8050B},
+        {{.distinct = true, .items = Items({{"a"}}), .table = "t", .orderBy = {{"b"}}}, 0x8050B},
+        {{.items = Items({{"a"}, {"b"}}), .table = "t", .groupBy = {"a"}}, 0x42508},
+        {{.items = Items({{"*"}}), .table = "t", .groupBy = {"a"}}, 0x42508},
+        {{.items = Items({{"a"}}), .table = "t", .groupBy = {"a"}, .having = "b = 'k'"}, 0x42508},
+        {{.items = Items({{"a"}}), .table = "t", .groupBy = {"a", "a"}}, 0x57502},
+        {{.items = Items({{"a"}}), .table = "t", .groupBy = {"3"}}, 0x8050B},
+    };
+    for (auto const& c : cases) {
+        SCOPED_TRACE(c.query.Text());
+        EXPECT_EQ(OursFails(c.query), c.code);
+    }
+}
+
+// A second run sees the data as it is then: a derived table is filled
+// again, and a result held from the first run keeps its own rows.
+TEST_F(QuerySelect, ASecondRunSeesChangedData) {
+    QuerySpec const q{.items = Items({{"x.a"}}),
+                      .table = "x",
+                      .derived = true,
+                      .derivedItems = Items({{"a"}}),
+                      .derivedTable = "t",
+                      .derivedWhere = "a = 3"};
+    SqlEnvironment env(Ours(), String::fromUtf8(q.Text()), nullptr);
+    env.mNode = smart_ptr<I_SqlNode>(Build(q).get());
+    PreprocessCommand(env);
+    ProceedCommand(env);
+    EXPECT_EQ(env.mCursor->get_RecordCount(), 2u);
+    smart_ptr<I_TableEx> t = db->get_BaseDatabase()->get_Table(String("t"));
+    t->SetBlank(kValueAccessNew);
+    t->get_Field(String("a"))->get_Value(kValueAccessNew)->put_LLong(3);
+    t->AddRecord();
+    ProceedCommand(env);
+    EXPECT_EQ(env.mCursor->get_RecordCount(), 3u);
+}
+
+// The rows read after the database was closed and opened again.
+TEST_F(QuerySelect, AReopenedDatabaseAnswersTheSame) {
+    QuerySpec const q{.items = Items({{"b"}, {"c"}}), .table = "t", .where = "c > 0", .orderBy = {{"c"}, {"b"}}};
+    EXPECT_EQ(Differs(q, Compare::kOrdered), "");
+    Reopen();
+    EXPECT_EQ(Differs(q, Compare::kOrdered), "");
+}
+
+}  // namespace
+}  // namespace orx::zsql::test

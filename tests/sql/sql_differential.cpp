@@ -1,0 +1,545 @@
+#include "sql/sql_differential.h"
+
+#include <algorithm>
+#include <cmath>
+#include <random>
+#include <sstream>
+
+#include "database/database_imp.h"
+#include "database/i_database.h"
+#include "database/i_database_ex.h"
+#include "expressions/enode_func.h"
+#include "fields/i_field_ex.h"
+#include "kernel/compile_expression.h"
+#include "kernel/exceptions.h"
+#include "kernel/startup.h"
+#include "sql/sql_database.h"
+#include "sql/sql_environment.h"
+#include "sql/sql_parser.h"
+#include "tables/i_table_ex.h"
+#include "zshared/disk_location.h"
+#include "zshared/field_types.h"
+#include "zshared/property_container.h"
+#include "zshared/value_factory.h"
+#include "zshared/value_string.h"
+
+namespace orx::zsql::test {
+
+// ---- cells and rows
+
+bool SameCell(Cell const& a, Cell const& b) {
+    if (a.kind == Cell::kNull || b.kind == Cell::kNull) return a.kind == b.kind;
+    if (a.kind == Cell::kText || b.kind == Cell::kText) return a.kind == b.kind && a.text == b.text;
+    if (a.kind == Cell::kInt && b.kind == Cell::kInt) return a.i == b.i;
+    double const x = a.kind == Cell::kInt ? static_cast<double>(a.i) : a.d;
+    double const y = b.kind == Cell::kInt ? static_cast<double>(b.i) : b.d;
+    if (x == y) return true;
+    return std::fabs(x - y) <= 1e-9 * std::max(std::fabs(x), std::fabs(y));
+}
+
+std::string Show(Cell const& c) {
+    switch (c.kind) {
+        case Cell::kNull: return "NULL";
+        case Cell::kInt: return std::to_string(c.i);
+        case Cell::kReal: {
+            std::ostringstream s;
+            s.precision(12);
+            s << c.d;
+            // A real of an integer's value shows as the integer, so that the
+            // multiset order of the two engines' rows agrees.
+            return s.str();
+        }
+        case Cell::kText: return "'" + c.text + "'";
+    }
+    return "?";
+}
+
+std::string Show(Row const& row) {
+    std::string s = "(";
+    for (std::size_t i = 0; i < row.size(); ++i) s += (i ? ", " : "") + Show(row[i]);
+    return s + ")";
+}
+
+namespace {
+
+bool SameRow(Row const& a, Row const& b) {
+    if (a.size() != b.size()) return false;
+    for (std::size_t i = 0; i < a.size(); ++i)
+        if (!SameCell(a[i], b[i])) return false;
+    return true;
+}
+
+// The order a multiset comparison sorts by: numbers by value (an integer
+// and a real of one value side by side), NULL first, texts last.
+bool CellLess(Cell const& a, Cell const& b) {
+    auto rank = [](Cell const& c) { return c.kind == Cell::kNull ? 0 : c.kind == Cell::kText ? 2 : 1; };
+    if (rank(a) != rank(b)) return rank(a) < rank(b);
+    if (a.kind == Cell::kText) return a.text < b.text;
+    if (a.kind == Cell::kNull) return false;
+    double const x = a.kind == Cell::kInt ? static_cast<double>(a.i) : a.d;
+    double const y = b.kind == Cell::kInt ? static_cast<double>(b.i) : b.d;
+    return x < y && !SameCell(a, b);
+}
+
+bool RowLess(Row const& a, Row const& b) {
+    for (std::size_t i = 0; i < std::min(a.size(), b.size()); ++i) {
+        if (CellLess(a[i], b[i])) return true;
+        if (CellLess(b[i], a[i])) return false;
+    }
+    return a.size() < b.size();
+}
+
+}  // namespace
+
+std::string DiffRows(Rows const& ours, Rows const& theirs, Compare mode) {
+    if (ours.size() != theirs.size())
+        return "rows: ours " + std::to_string(ours.size()) + ", SQLite " + std::to_string(theirs.size()) +
+               (ours.empty() ? "" : "; our first " + Show(ours[0])) +
+               (theirs.empty() ? "" : "; SQLite's first " + Show(theirs[0]));
+    if (mode == Compare::kCount) return {};
+    Rows a = ours, b = theirs;
+    if (mode == Compare::kMultiset) {
+        std::stable_sort(a.begin(), a.end(), RowLess);
+        std::stable_sort(b.begin(), b.end(), RowLess);
+    }
+    for (std::size_t i = 0; i < a.size(); ++i)
+        if (!SameRow(a[i], b[i]))
+            return "row " + std::to_string(i + 1) + ": ours " + Show(a[i]) + ", SQLite " + Show(b[i]);
+    return {};
+}
+
+// ---- the fixture table
+
+TableSpec ScalarTable(unsigned seed, int rows) {
+    std::mt19937 rng(seed);
+    auto pick = [&](int n) { return static_cast<int>(rng() % static_cast<unsigned>(n)); };
+    auto maybeNull = [&](Cell c) { return pick(7) == 0 ? Cell::Null() : c; };
+    TableSpec t;
+    t.name = "s";
+    t.columns = {
+        {"id", kTypeLong, 0, true, "INTEGER"},    {"bo", kTypeBoolean, 0, false, "INTEGER"},
+        {"by", kTypeByte, 0, false, "INTEGER"},   {"sh", kTypeShort, 0, false, "INTEGER"},
+        {"us", kTypeUShort, 0, false, "INTEGER"}, {"md", kTypeMedium, 0, false, "INTEGER"},
+        {"ln", kTypeLong, 0, false, "INTEGER"},   {"lx", kTypeLong, 0, true, "INTEGER"},
+        {"ul", kTypeULong, 0, false, "INTEGER"},  {"ll", kTypeLLong, 0, false, "INTEGER"},
+        {"fl", kTypeFloat, 0, false, "REAL"},     {"db", kTypeDouble, 0, false, "REAL"},
+        {"dx", kTypeDouble, 0, true, "REAL"},     {"st", kTypeString, 12, false, "TEXT"},
+        {"vc", kTypeVarChar, 600, false, "TEXT"}, {"vx", kTypeVarChar, 600, true, "TEXT"},
+        {"tx", kTypeText, 0, false, "TEXT"},      {"dt", kTypeDate, 0, false, "TEXT"},
+    };
+    char const* words[] = {"", "a", "ab", "abc", "b", "ba", "k", "kilo", "m", "mike", "z", "zz"};
+    for (int r = 1; r <= rows; ++r) {
+        Row row;
+        row.push_back(Cell::Int(r));
+        row.push_back(maybeNull(Cell::Int(pick(2))));
+        row.push_back(maybeNull(Cell::Int(pick(6) * 50)));
+        row.push_back(maybeNull(Cell::Int(pick(21) - 10)));
+        row.push_back(maybeNull(Cell::Int(pick(5) * 1000)));
+        row.push_back(maybeNull(Cell::Int(pick(2001) - 1000)));
+        Cell ln = maybeNull(Cell::Int(pick(41) - 20));
+        row.push_back(ln);
+        row.push_back(ln);
+        row.push_back(maybeNull(Cell::Int(pick(9) * 100000)));
+        row.push_back(maybeNull(Cell::Int((pick(7) - 3) * 1000000007LL)));
+        row.push_back(maybeNull(Cell::Real((pick(17) - 8) / 4.0)));
+        Cell db = maybeNull(Cell::Real((pick(201) - 100) / 8.0));
+        row.push_back(db);
+        row.push_back(db);
+        row.push_back(maybeNull(Cell::Text(words[pick(12)])));
+        // VarChar texts: short words, and runs of one letter around the
+        // length where a text's index key changes its form.
+        Cell vc;
+        int const form = pick(4);
+        if (form == 0) {
+            int const lengths[] = {510, 511, 512, 513, 514, 600};
+            vc = Cell::Text(std::string(static_cast<std::size_t>(lengths[pick(6)]), static_cast<char>('a' + pick(3))));
+        } else {
+            vc = Cell::Text(words[pick(12)]);
+        }
+        vc = maybeNull(vc);
+        row.push_back(vc);
+        row.push_back(vc);
+        row.push_back(maybeNull(Cell::Text(std::string(static_cast<std::size_t>(pick(3) * 700), 'q') + words[pick(12)])));
+        char date[16];
+        std::snprintf(date, sizeof date, "20%02d-%02d-%02d", 10 + pick(15), 1 + pick(12), 1 + pick(28));
+        row.push_back(maybeNull(Cell::Text(date)));
+        t.rows.push_back(row);
+    }
+    return t;
+}
+
+// ---- query texts
+
+namespace {
+
+std::string Items(std::vector<SelectItem> const& items) {
+    std::string s;
+    for (std::size_t i = 0; i < items.size(); ++i) {
+        s += (i ? ", " : "") + items[i].expr;
+        if (!items[i].alias.empty()) s += " AS " + items[i].alias;
+    }
+    return s;
+}
+
+}  // namespace
+
+std::string QuerySpec::Text() const {
+    std::string s = "SELECT ";
+    if (distinct) s += "DISTINCT ";
+    s += Items(items);
+    if (table.empty()) return s + (limit ? " LIMIT " + std::to_string(*limit) : std::string());
+    s += " FROM ";
+    if (derived) {
+        s += "(SELECT " + Items(derivedItems) + " FROM " + derivedTable;
+        if (!derivedWhere.empty()) s += " WHERE " + derivedWhere;
+        s += ") AS " + table;
+    } else {
+        s += table;
+        if (!tableAlias.empty()) s += " AS " + tableAlias;
+    }
+    if (!where.empty()) s += " WHERE " + where;
+    if (!groupBy.empty()) {
+        s += " GROUP BY ";
+        for (std::size_t i = 0; i < groupBy.size(); ++i) s += (i ? ", " : "") + groupBy[i];
+    }
+    if (!having.empty()) s += " HAVING " + having;
+    if (!orderBy.empty()) {
+        s += " ORDER BY ";
+        for (std::size_t i = 0; i < orderBy.size(); ++i) {
+            OrderItem const& o = orderBy[i];
+            s += (i ? ", " : "") + (o.column.empty() ? std::to_string(o.number) : o.column);
+            if (o.descending) s += " DESC";
+        }
+    }
+    if (limit) s += " LIMIT " + std::to_string(*limit);
+    if (offset) s += (limit ? "" : " LIMIT -1") + std::string(" OFFSET ") + std::to_string(offset);
+    return s;
+}
+
+// ---- the engines
+
+void SqlDifferential::SetUp() {
+    ZephrineInit(32u << 20);
+    folder = std::make_unique<orx::test::TempFolder>();
+    db = CreateSqlDatabase(kStorage_Disk, false);
+    smart_ptr<I_Database> base = db->get_BaseDatabase();
+    base->put_Location(smart_ptr<I_Location>(CreateDiskLocation(String::fromUtf8(folder->str() + "/ours.zdb")).get()));
+    base->Create();
+    auto& imp = *dynamic_cast<Database_imp*>(base.get());
+    imp.put_DateFormat(kYMD);
+    imp.put_DateSep(u'-');
+    peerPath = folder->str() + "/peer.sqlite";
+    sqlite3_open(peerPath.c_str(), &peer);
+}
+
+void SqlDifferential::TearDown() {
+    sqlite3_close(peer);
+    peer = nullptr;
+    if (db) {
+        smart_ptr<I_Database> base = db->get_BaseDatabase();
+        if (base && base->get_IsOpen()) base->Close();
+    }
+    db = nullptr;
+    folder = nullptr;
+    ZephrineShutDown();
+}
+
+I_SqlDatabaseEx* SqlDifferential::Ours() const {
+    return static_cast<I_SqlDatabaseEx*>(db->QueryInterface(I_SqlDatabaseEx::kIID));
+}
+
+namespace {
+
+void PutCell(I_Value& value, Cell const& c, std::uint32_t type) {
+    if (c.kind == Cell::kNull) {
+        value.put_IsNull(true);
+        return;
+    }
+    value.put_IsNull(false);
+    switch (c.kind) {
+        case Cell::kInt:
+            if (type == kTypeBoolean)
+                value.put_Boolean(c.i != 0);
+            else
+                value.put_LLong(c.i);
+            break;
+        case Cell::kReal: value.put_Double(c.d); break;
+        case Cell::kText: value.put_String(String::fromUtf8(c.text)); break;
+        default: break;
+    }
+}
+
+void BindSqlite(sqlite3_stmt* st, int index, Cell const& c) {
+    switch (c.kind) {
+        case Cell::kNull: sqlite3_bind_null(st, index); break;
+        case Cell::kInt: sqlite3_bind_int64(st, index, c.i); break;
+        case Cell::kReal: sqlite3_bind_double(st, index, c.d); break;
+        case Cell::kText: sqlite3_bind_text(st, index, c.text.c_str(), -1, SQLITE_TRANSIENT); break;
+    }
+}
+
+Cell OurCell(I_FieldEx& field) {
+    smart_ptr<I_Value> v = field.get_Value();
+    if (!v || v->get_IsNull()) return Cell::Null();
+    switch (field.get_Type()) {
+        case kTypeBoolean:
+        case kTypeByte:
+        case kTypeShort:
+        case kTypeUShort:
+        case kTypeMedium:
+        case kTypeUMedium:
+        case kTypeLong:
+        case kTypeULong:
+        case kTypeLLong:
+        case kTypeULLong: return Cell::Int(v->get_LLong());
+        case kTypeFloat:
+        case kTypeDouble:
+        case kTypeDouble2:
+        case kTypeMoney: return Cell::Real(v->get_Double());
+        default: return Cell::Text(v->get_String().toUtf8());
+    }
+}
+
+Rows ReadCursor(I_Cursor& cursor) {
+    Rows rows;
+    std::uint16_t const n = cursor.get_FieldCount();
+    for (bool on = cursor.FirstRecord(); on; on = cursor.NextRecord()) {
+        Row row;
+        for (std::uint16_t i = 1; i <= n; ++i) row.push_back(OurCell(*cursor.get_FieldEx(i)));
+        rows.push_back(std::move(row));
+    }
+    return rows;
+}
+
+smart_ptr<I_Value> OurBinding(Cell const& c) {
+    smart_ptr<I_Value> v;
+    switch (c.kind) {
+        case Cell::kReal: v = internal::CreateValue(kTypeDouble, internal::kValueNullable); break;
+        case Cell::kText:
+            v = internal::CreateValue_String(internal::kValueNullable, 1, nullptr, false);
+            v->put_Allocated(2 * static_cast<std::uint32_t>(c.text.size()) + 2);
+            break;
+        default: v = internal::CreateValue(kTypeLLong, internal::kValueNullable); break;
+    }
+    PutCell(*v, c, kTypeLLong);
+    return v;
+}
+
+}  // namespace
+
+void SqlDifferential::Load(TableSpec const& spec) {
+    smart_ptr<I_Database> base = db->get_BaseDatabase();
+    smart_ptr<I_TableEx> table = base->CreateTable(String::fromUtf8(spec.name));
+    std::vector<I_FieldEx*> fields;
+    for (Column const& c : spec.columns) {
+        smart_ptr<PropertyContainer> props(new PropertyContainer);
+        if (c.type == kTypeString || c.type == kTypeVarChar) props->Add(new Prop_MaxLen(c.length));
+        std::uint16_t flags = kFieldNullable;
+        if (c.indexed) flags |= kFieldIndexed;
+        fields.push_back(table->CreateField(String::fromUtf8(c.name), c.type, flags,
+                                            smart_ptr<I_PropertyContainer>(props.get()))
+                             .get());
+    }
+    for (Row const& row : spec.rows) {
+        table->SetBlank(kValueAccessNew);
+        for (std::size_t i = 0; i < fields.size(); ++i)
+            PutCell(*fields[i]->get_Value(kValueAccessNew), row[i], spec.columns[i].type);
+        table->AddRecord();
+    }
+
+    std::string create = "CREATE TABLE " + spec.name + " (";
+    for (std::size_t i = 0; i < spec.columns.size(); ++i)
+        create += (i ? ", " : "") + spec.columns[i].name + " " + spec.columns[i].sqliteType;
+    create += ")";
+    ASSERT_EQ(sqlite3_exec(peer, create.c_str(), nullptr, nullptr, nullptr), SQLITE_OK) << create;
+    for (Column const& c : spec.columns)
+        if (c.indexed) {
+            std::string index = "CREATE INDEX " + spec.name + "_" + c.name + " ON " + spec.name + "(" + c.name + ")";
+            sqlite3_exec(peer, index.c_str(), nullptr, nullptr, nullptr);
+        }
+    std::string insert = "INSERT INTO " + spec.name + " VALUES (";
+    for (std::size_t i = 0; i < spec.columns.size(); ++i) insert += i ? ", ?" : "?";
+    insert += ")";
+    sqlite3_exec(peer, "BEGIN", nullptr, nullptr, nullptr);
+    sqlite3_stmt* st = nullptr;
+    sqlite3_prepare_v2(peer, insert.c_str(), -1, &st, nullptr);
+    for (Row const& row : spec.rows) {
+        for (std::size_t i = 0; i < row.size(); ++i) BindSqlite(st, static_cast<int>(i + 1), row[i]);
+        sqlite3_step(st);
+        sqlite3_reset(st);
+    }
+    sqlite3_finalize(st);
+    sqlite3_exec(peer, "COMMIT", nullptr, nullptr, nullptr);
+    loaded.push_back(spec);
+}
+
+void SqlDifferential::Reopen() {
+    smart_ptr<I_Database> base = db->get_BaseDatabase();
+    base->Close();
+    base->Open();
+    auto& imp = *dynamic_cast<Database_imp*>(base.get());
+    imp.put_DateFormat(kYMD);
+    imp.put_DateSep(u'-');
+    sqlite3_close(peer);
+    sqlite3_open(peerPath.c_str(), &peer);
+}
+
+smart_ptr<I_ENode> SqlDifferential::Expression(std::string const& text) {
+    String t = String::fromUtf8(text);
+    smart_ptr<I_ENode> node = ParseCommand(Ours()->get_BaseDatabaseEx().get(), t.c_str());
+    if (!node) throw xFeatureError(0xA000, String("expression text: ") << t);
+    // A value expression comes wrapped as a condition.
+    auto* f = dynamic_cast<ENode_Func*>(node.get());
+    if (f && f->get_ChildCount() == 1 && std::string(f->get_NodeName()) == "Pred_Expr") return node->get_Child(1);
+    return node;
+}
+
+namespace {
+
+smart_ptr<Node_SelectList> BuildList(SqlDifferential& self, std::vector<SelectItem> const& items,
+                                     smart_ptr<I_ENode> (SqlDifferential::*expression)(std::string const&)) {
+    smart_ptr<SelectList> elements = make_selectlist_elemlist();
+    for (SelectItem const& item : items) {
+        std::string const& e = item.expr;
+        smart_ptr<SelectList_Elem> element;
+        if (e == "*")
+            element = make_selectlist_elem_star();
+        else if (e == "**")
+            element = make_selectlist_elem_doublestar();
+        else if (e == "NULL")
+            element = smart_ptr<SelectList_Elem>(make_selectlist_elem_null(String::fromUtf8(item.alias)).get());
+        else if (e.size() > 2 && e.compare(e.size() - 3, 3, ".**") == 0)
+            element = make_selectlist_elem_tabledoublestar(String::fromUtf8(e.substr(0, e.size() - 3)));
+        else if (e.size() > 2 && e.compare(e.size() - 2, 2, ".*") == 0)
+            element = make_selectlist_elem_tablestar(String::fromUtf8(e.substr(0, e.size() - 2)));
+        else
+            element = smart_ptr<SelectList_Elem>(
+                make_selectlist_elem_expr((self.*expression)(e), String::fromUtf8(item.alias)).get());
+        elements->AddItem(element);
+    }
+    return make_selectlist(elements);
+}
+
+smart_ptr<ENode_Field_Desc> OrderTarget(OrderItem const& o) {
+    if (o.column.empty()) return smart_ptr<ENode_Field_Desc>(new ENode_Field_Desc(o.number));
+    std::size_t dot = o.column.find('.');
+    if (dot == std::string::npos) return smart_ptr<ENode_Field_Desc>(new ENode_Field_Desc(String::fromUtf8(o.column)));
+    return smart_ptr<ENode_Field_Desc>(new ENode_Field_Desc(String::fromUtf8(o.column.substr(0, dot)),
+                                                            String::fromUtf8(o.column.substr(dot + 1))));
+}
+
+}  // namespace
+
+smart_ptr<Node_Select> SqlDifferential::Build(QuerySpec const& q) {
+    smart_ptr<TableRefList> from = make_node_tablereflist();
+    if (q.derived) {
+        smart_ptr<TableRefList> innerFrom = make_node_tablereflist();
+        innerFrom->AddItem(smart_ptr<Node_TableRef>(make_table_nonjoin(String::fromUtf8(q.derivedTable), String()).get()));
+        smart_ptr<Node_TableExpr> innerExpr = make_table_expr(
+            innerFrom, false, q.derivedWhere.empty() ? nullptr : Expression(q.derivedWhere), nullptr, nullptr);
+        smart_ptr<Node_QuerySelect> inner = make_query_select(BuildList(*this, q.derivedItems, &SqlDifferential::Expression),
+                                                              innerExpr, true, nullptr, nullptr);
+        from->AddItem(smart_ptr<Node_TableRef>(
+            make_table_nonjoin(smart_ptr<Node_QueryExpr>(inner.get()), String::fromUtf8(q.table)).get()));
+    } else {
+        from->AddItem(smart_ptr<Node_TableRef>(
+            make_table_nonjoin(String::fromUtf8(q.table), String::fromUtf8(q.tableAlias)).get()));
+    }
+    smart_ptr<ExprList> groupBy;
+    if (!q.groupBy.empty()) {
+        groupBy = make_enode_list();
+        for (std::string const& g : q.groupBy) {
+            bool const number = !g.empty() && g[0] >= '0' && g[0] <= '9';
+            OrderItem item = number ? OrderItem(static_cast<unsigned>(std::stoul(g))) : OrderItem(g);
+            groupBy->AddItem(smart_ptr<I_ENode>(OrderTarget(item).get()));
+        }
+    }
+    smart_ptr<Node_TableExpr> expr =
+        q.table.empty() ? nullptr
+                        : make_table_expr(from, false, q.where.empty() ? nullptr : Expression(q.where), groupBy,
+                                          q.having.empty() ? nullptr : Expression(q.having));
+    smart_ptr<Node_QuerySelect> query =
+        make_query_select(BuildList(*this, q.items, &SqlDifferential::Expression), expr, !q.distinct, nullptr, nullptr);
+    if (!q.orderBy.empty()) {
+        smart_ptr<OrderByList> order = make_node_select_orderby_list();
+        for (OrderItem const& o : q.orderBy)
+            order->AddItem(make_order_elem(OrderTarget(o), o.descending ? kOrderDescending : kOrderAscending,
+                                           kNullsUnwritten));
+        query->SetOrderBy(order);
+    }
+    if (q.limit || q.offset) query->SetLimit(q.limit ? *q.limit : Node_QueryExpr::kNoLimit, q.offset);
+    return make_select(smart_ptr<Node_QueryExpr>(query.get()));
+}
+
+Rows SqlDifferential::RunOurs(QuerySpec const& query, std::vector<Binding> const& bindings) {
+    smart_ptr<BindValues> values;
+    if (!bindings.empty()) {
+        values = new BindValues(10, kOwnItems);
+        for (Binding const& b : bindings) values->AddItem(OurBinding(b));
+    }
+    SqlEnvironment env(Ours(), String::fromUtf8(query.Text()), values);
+    env.mNode = smart_ptr<I_SqlNode>(Build(query).get());
+    PreprocessCommand(env);
+    Rows runs[2];
+    for (Rows& rows : runs) {
+        ProceedCommand(env);
+        if (env.mCursor) rows = ReadCursor(*env.mCursor);
+        columns.clear();
+        if (env.mCursor)
+            for (std::uint16_t i = 1; i <= env.mCursor->get_FieldCount(); ++i)
+                columns.push_back(env.mCursor->get_FieldEx(i)->get_Name().toUtf8());
+        env.mCursor = nullptr;
+    }
+    std::string const again =
+        DiffRows(runs[0], runs[1], query.orderBy.empty() ? Compare::kMultiset : Compare::kOrdered);
+    EXPECT_EQ(again, "") << "a second run of " << query.Text();
+    return runs[0];
+}
+
+Rows SqlDifferential::RunSqlite(std::string const& sql, std::vector<Binding> const& bindings) {
+    Rows rows;
+    sqlite3_stmt* st = nullptr;
+    if (sqlite3_prepare_v2(peer, sql.c_str(), -1, &st, nullptr) != SQLITE_OK) {
+        ADD_FAILURE() << "SQLite refused " << sql << ": " << sqlite3_errmsg(peer);
+        return rows;
+    }
+    for (std::size_t i = 0; i < bindings.size(); ++i) BindSqlite(st, static_cast<int>(i + 1), bindings[i]);
+    while (sqlite3_step(st) == SQLITE_ROW) {
+        Row row;
+        for (int c = 0; c < sqlite3_column_count(st); ++c) {
+            switch (sqlite3_column_type(st, c)) {
+                case SQLITE_INTEGER: row.push_back(Cell::Int(sqlite3_column_int64(st, c))); break;
+                case SQLITE_FLOAT: row.push_back(Cell::Real(sqlite3_column_double(st, c))); break;
+                case SQLITE_NULL: row.push_back(Cell::Null()); break;
+                default: row.push_back(Cell::Text(reinterpret_cast<char const*>(sqlite3_column_text(st, c)))); break;
+            }
+        }
+        rows.push_back(std::move(row));
+    }
+    sqlite3_finalize(st);
+    return rows;
+}
+
+std::string SqlDifferential::Differs(QuerySpec const& query, Compare mode, std::vector<Binding> const& bindings) {
+    Rows ours;
+    try {
+        ours = RunOurs(query, bindings);
+    } catch (xException const& e) {
+        std::ostringstream s;
+        s << "ours failed with 0x" << std::hex << e.get_ErrorCode() << " " << e.get_ErrorString().toUtf8();
+        return s.str();
+    }
+    std::string const theirs = query.sqliteText.empty() ? query.Text() : query.sqliteText;
+    return DiffRows(ours, RunSqlite(theirs, bindings), mode);
+}
+
+std::uint32_t SqlDifferential::OursFails(QuerySpec const& query) {
+    try {
+        RunOurs(query);
+    } catch (xException const& e) {
+        return e.get_ErrorCode();
+    }
+    return 0;
+}
+
+}  // namespace orx::zsql::test

@@ -1,0 +1,167 @@
+// The SQL differential harness: the same tables made in our engine and in
+// SQLite, the same queries run on both, the rows compared NULL-aware.
+//
+// - The fixture is described once (TableSpec: columns with our type, the
+//   SQLite type and whether it is indexed; rows of cells) and made in both
+//   engines: ours through the kernel, SQLite through CREATE TABLE, CREATE
+//   INDEX and INSERT statements generated from the same description.
+// - A query is a QuerySpec: it writes itself as SQL text (ours, and
+//   SQLite's, which may differ where the dialects do) and builds our
+//   statement node through the query factories, its expression texts
+//   compiled by the expression grammar, so queries run before the whole
+//   statement grammar does. RunOurs runs it prepared once, twice, with the
+//   bound values; both runs must agree before they are compared with
+//   SQLite.
+// - Cells compare NULL equal to NULL, an integer equal to a real of the
+//   same value (relative tolerance 1e-9 between reals), texts as UTF-8.
+//   Rows compare in order, as multisets, or by count only.
+// - Reopen closes and opens both databases between rounds (ours lives on
+//   disk), so what a round checks was read back from the files.
+//
+// Later SQL work grows this harness: new cell kinds, query forms and
+// fixture tables go here, not into copies.
+#pragma once
+
+#include <gtest/gtest.h>
+#include <sqlite3.h>
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "sql/i_sql_database.h"
+#include "sql/nodes/query_factories.h"
+#include "support/temp_folder.h"
+
+namespace orx::zsql::test {
+
+struct Cell {
+    enum Kind { kNull, kInt, kReal, kText } kind = kNull;
+    long long i = 0;
+    double d = 0;
+    std::string text;
+
+    static Cell Null() { return {}; }
+    static Cell Int(long long v) { return {kInt, v, 0, {}}; }
+    static Cell Real(double v) { return {kReal, 0, v, {}}; }
+    static Cell Text(std::string v) { return {kText, 0, 0, std::move(v)}; }
+};
+
+bool SameCell(Cell const& a, Cell const& b);
+std::string Show(Cell const& c);
+
+using Row = std::vector<Cell>;
+using Rows = std::vector<Row>;
+
+std::string Show(Row const& row);
+
+enum class Compare { kOrdered, kMultiset, kCount };
+
+// Empty when the rows agree; else what differs.
+std::string DiffRows(Rows const& ours, Rows const& theirs, Compare mode);
+
+// ---- the fixture
+
+struct Column {
+    std::string name;
+    std::uint32_t type;         // our field type code
+    std::uint32_t length = 0;   // String and VarChar: the maximum length
+    bool indexed = false;
+    std::string sqliteType;     // INTEGER, REAL, TEXT
+};
+
+struct TableSpec {
+    std::string name;
+    std::vector<Column> columns;
+    Rows rows;
+};
+
+// The one table of every scalar type the random queries run over: an id
+// (unique, the tie-breaker of every order), the integer kinds, booleans,
+// reals, fixed and variable texts, long texts and dates; an indexed twin of
+// a long, a double and a VarChar holding the same values as the unindexed
+// column; NULLs, duplicates, and texts at the lengths where a text's key
+// form changes (around 512 characters, 1024 bytes).
+TableSpec ScalarTable(unsigned seed, int rows);
+
+// ---- queries
+
+struct SelectItem {
+    SelectItem(char const* e, char const* a = "") : expr(e), alias(a) {}
+    SelectItem(std::string e, std::string a = {}) : expr(std::move(e)), alias(std::move(a)) {}
+    std::string expr;   // an expression text, "*", "**", "t.*" or "t.**"
+    std::string alias;  // may be empty
+};
+
+struct OrderItem {
+    OrderItem(char const* name, bool desc = false) : column(name), descending(desc) {}
+    OrderItem(std::string name, bool desc = false) : column(std::move(name)), descending(desc) {}
+    OrderItem(unsigned position, bool desc = false) : number(position), descending(desc) {}
+    std::string column;  // a name (or qualified name); empty: by number
+    unsigned number = 0;
+    bool descending = false;
+};
+
+struct QuerySpec {
+    bool distinct = false;
+    std::vector<SelectItem> items{};
+    std::string table{};       // the FROM table, or the alias of the derived table; empty: no FROM
+    std::string tableAlias{};  // may be empty
+    // A derived table: FROM (SELECT derivedItems FROM derivedTable WHERE derivedWhere) AS table.
+    bool derived = false;
+    std::vector<SelectItem> derivedItems{};
+    std::string derivedTable{};
+    std::string derivedWhere{};
+    std::string where{};       // may hold "?" placeholders
+    std::vector<std::string> groupBy{};
+    std::string having{};
+    std::vector<OrderItem> orderBy{};
+    std::optional<std::uint32_t> limit{};
+    std::uint32_t offset = 0;
+    // SQLite's text when it differs from ours; empty: the same.
+    std::string sqliteText{};
+
+    std::string Text() const;
+};
+
+// A bound value of a "?" placeholder.
+using Binding = Cell;
+
+class SqlDifferential : public ::testing::Test {
+protected:
+    void SetUp() override;
+    void TearDown() override;
+
+    // Makes the table in both engines.
+    void Load(TableSpec const& spec);
+    // Closes and opens both databases.
+    void Reopen();
+
+    // Our rows for the query, run twice through one preparation; the two
+    // runs must agree (a failure otherwise). An error is rethrown.
+    Rows RunOurs(QuerySpec const& query, std::vector<Binding> const& bindings = {});
+    // SQLite's rows for a text; a refused text is a test failure.
+    Rows RunSqlite(std::string const& sql, std::vector<Binding> const& bindings = {});
+    // Both sides, compared: the difference, or empty.
+    std::string Differs(QuerySpec const& query, Compare mode, std::vector<Binding> const& bindings = {});
+    // The code of the error our engine gives for the query, 0 for none.
+    std::uint32_t OursFails(QuerySpec const& query);
+
+    // Our statement node for the query.
+    smart_ptr<Node_Select> Build(QuerySpec const& query);
+    smart_ptr<I_ENode> Expression(std::string const& text);
+
+    I_SqlDatabaseEx* Ours() const;
+
+    std::unique_ptr<orx::test::TempFolder> folder;
+    smart_ptr<I_SqlDatabase> db;
+    sqlite3* peer = nullptr;
+    std::string peerPath;
+    std::vector<TableSpec> loaded;
+    // The column names of our last run.
+    std::vector<std::string> columns;
+};
+
+}  // namespace orx::zsql::test
