@@ -118,7 +118,7 @@ TableSpec ScalarTable(unsigned seed, int rows) {
     t.name = "s";
     t.columns = {
         {"id", kTypeLong, 0, true, "INTEGER"},    {"bo", kTypeBoolean, 0, false, "INTEGER"},
-        {"by", kTypeByte, 0, false, "INTEGER"},   {"sh", kTypeShort, 0, false, "INTEGER"},
+        {"bt", kTypeByte, 0, false, "INTEGER"},   {"sh", kTypeShort, 0, false, "INTEGER"},
         {"us", kTypeUShort, 0, false, "INTEGER"}, {"md", kTypeMedium, 0, false, "INTEGER"},
         {"ln", kTypeLong, 0, false, "INTEGER"},   {"lx", kTypeLong, 0, true, "INTEGER"},
         {"ul", kTypeULong, 0, false, "INTEGER"},  {"ll", kTypeLLong, 0, false, "INTEGER"},

@@ -43,6 +43,9 @@ void Node_QueryExpr::PreprocessSql(SqlEnvironment& env) {
 void Node_QueryExpr::ExecuteSql(SqlEnvironment& env, Node_Explain* explain) {
     DoExecuteSql(env, explain);
     if (!env.mCursor) return;
+    // The keys of the last run named that run's result columns.
+    if (mSortOrder)
+        for (std::uint32_t i = 1; i <= mSortOrder->get_Count(); ++i) mSortOrder->get_ItemAt(i)->mField = nullptr;
     if (smart_ptr<Table_Indirect> result = ResultTableOf(env)) {
         DoDistinct(*result, explain);
         DoOrderByLimit(*result, explain);

@@ -1,0 +1,245 @@
+// Seeded random SELECTs over the table of every scalar type, against
+// SQLite: select lists of expressions and functions, WHERE conditions (on
+// indexed and unindexed twins, with bound values), ORDER BY of several keys
+// with ASC and DESC over NULLs, DISTINCT, LIMIT and OFFSET, derived tables;
+// each prepared once and run twice, with the databases closed and opened
+// again between rounds. The random part keeps to what both dialects mean
+// alike (no division, no overflow, lowercase ASCII texts); a self-test
+// shows the comparison catches a wrong comparison, NULL rule or sort key.
+#include <gtest/gtest.h>
+
+#include <random>
+
+#include "sql/sql_differential.h"
+
+namespace orx::zsql::test {
+namespace {
+
+struct Generator {
+    explicit Generator(unsigned seed) : rng(seed) {}
+
+    int Pick(int n) { return static_cast<int>(rng() % static_cast<unsigned>(n)); }
+    bool Chance(int percent) { return Pick(100) < percent; }
+    template <class T, std::size_t N>
+    T const& One(T const (&items)[N]) {
+        return items[Pick(static_cast<int>(N))];
+    }
+
+    // Columns by kind; the prefix names a derived table's columns.
+    std::string Int() { return prefix + One(kSmallInts); }
+    std::string Real() { return prefix + One(kReals); }
+    std::string Text() { return prefix + One(kTexts); }
+    std::string AnyColumn() {
+        static char const* const all[] = {"id", "bo", "bt", "sh", "us", "md", "ln", "lx", "ul", "ll",
+                                          "fl", "db", "dx", "st", "vc", "vx", "tx", "dt"};
+        return prefix + One(all);
+    }
+    std::string IntConst() { return std::to_string(Pick(41) - 20); }
+    std::string RealConst() { return std::to_string((Pick(161) - 80) / 8.0).substr(0, 6); }
+    std::string TextConst() {
+        static char const* const words[] = {"''", "'a'", "'ab'", "'b'", "'k'", "'kilo'", "'m'", "'z'", "'zz'"};
+        return One(words);
+    }
+
+    std::string Value() {
+        switch (Pick(12)) {
+            case 0: return Int() + " + " + Int();
+            case 1: return Int() + " * " + std::to_string(Pick(5) - 2);
+            case 2: return Int() + " * " + Real() + " + " + Int();
+            case 3: return "UPPER(" + Text() + ") || 'x'";
+            case 4: return "LOWER(" + Text() + ")";
+            case 5: return "ABS(" + Int() + ")";
+            case 6: return "COALESCE(" + Int() + ", " + IntConst() + ")";
+            case 7: return "- " + Real();
+            case 8: return Text() + " || " + Text();
+            default: return AnyColumn();
+        }
+    }
+
+    std::string Comparison() {
+        static char const* const ops[] = {" = ", " <> ", " < ", " <= ", " > ", " >= "};
+        switch (Pick(10)) {
+            case 0: return Int() + One(ops) + IntConst();
+            case 1: return Real() + One(ops) + RealConst();
+            case 2: return Text() + One(ops) + TextConst();
+            case 3: return AnyColumn() + (Chance(50) ? " IS NULL" : " IS NOT NULL");
+            case 4: return Int() + (Chance(30) ? " NOT" : "") + " BETWEEN " + IntConst() + " AND " + IntConst();
+            case 5: return Int() + (Chance(30) ? " NOT" : "") + " IN (" + IntConst() + ", " + IntConst() + ", " +
+                           IntConst() + ")";
+            case 6: return Text() + " LIKE '" + std::string(1, static_cast<char>('a' + Pick(3))) + "%'";
+            case 7: return Int() + One(ops) + Int();
+            case 8: {
+                bindings.push_back(Cell::Int(Pick(41) - 20));
+                return Int() + One(ops) + "?";
+            }
+            default: {
+                bindings.push_back(Cell::Real((Pick(161) - 80) / 8.0));
+                return Real() + One(ops) + "?";
+            }
+        }
+    }
+
+    std::string Condition(int depth = 0) {
+        if (depth < 2 && Chance(45)) {
+            std::string left = Condition(depth + 1), right = Condition(depth + 1);
+            return "(" + left + (Chance(50) ? " AND " : " OR ") + right + ")";
+        }
+        if (depth < 2 && Chance(10)) return "NOT (" + Condition(depth + 1) + ")";
+        return Comparison();
+    }
+
+    QuerySpec Query() {
+        QuerySpec q;
+        if (Chance(20)) {
+            // A derived table of some columns and a condition of its own.
+            q.derived = true;
+            q.table = "d";
+            q.derivedTable = "s";
+            static char const* const cols[] = {"ln", "lx", "db", "dx", "vc", "vx", "sh", "st", "md"};
+            q.derivedItems.push_back({"id"});
+            int const n = 2 + Pick(4);
+            for (int i = 0; i < n; ++i) q.derivedItems.push_back({cols[(i * 3 + Pick(3)) % 9]});
+            std::vector<SelectItem> unique;
+            for (auto const& item : q.derivedItems) {
+                bool seen = false;
+                for (auto const& u : unique) seen = seen || u.expr == item.expr;
+                if (!seen) unique.push_back(item);
+            }
+            q.derivedItems = unique;
+            if (Chance(60)) q.derivedWhere = Condition(1);
+            derivedColumns.clear();
+            for (auto const& item : q.derivedItems) derivedColumns.push_back("d." + item.expr);
+            int const m = 1 + Pick(3);
+            for (int i = 0; i < m; ++i) q.items.push_back({derivedColumns[static_cast<std::size_t>(Pick(static_cast<int>(derivedColumns.size())))]});
+            if (Chance(50)) {
+                // Its conditions on the derived table's integer and real columns.
+                std::string c = derivedColumns[1] + (Chance(50) ? " IS NOT NULL" : " IS NULL");
+                q.where = c;
+            }
+        } else {
+            q.table = "s";
+            int const n = 1 + Pick(4);
+            for (int i = 0; i < n; ++i) q.items.push_back({Value(), "c" + std::to_string(i + 1)});
+            if (Chance(75)) q.where = Condition();
+        }
+        // A boolean field's sort map reads NULL as false (the index keeps no
+        // NULL key for it): its columns are no sort keys here.
+        bool sortsBoolean = false;
+        for (auto const& item : q.items) sortsBoolean = sortsBoolean || item.expr == prefix + "bo";
+        q.distinct = !sortsBoolean && Chance(20);
+        int const columns = static_cast<int>(q.items.size());
+        if (q.distinct || Chance(70)) {
+            // Keys: some result columns by number or alias, ASC or DESC; then
+            // every column (DISTINCT) or the id, so that the order is total.
+            int const keys = 1 + Pick(columns);
+            for (int k = 0; k < keys; ++k) {
+                unsigned const column = static_cast<unsigned>(1 + Pick(columns));
+                bool const desc = Chance(40);
+                if (q.items[column - 1].expr == prefix + "bo") continue;
+                if (!q.items[column - 1].alias.empty() && Chance(50))
+                    q.orderBy.push_back({q.items[column - 1].alias, desc});
+                else
+                    q.orderBy.push_back({column, desc});
+            }
+            if (q.distinct)
+                for (int c = 1; c <= columns; ++c) q.orderBy.push_back({static_cast<unsigned>(c)});
+            else
+                q.orderBy.push_back({q.derived ? "d.id" : "id", Chance(30)});
+            if (Chance(35)) {
+                q.limit = static_cast<std::uint32_t>(Pick(3) == 0 ? 0 : Pick(40));
+                if (Chance(50)) q.offset = static_cast<std::uint32_t>(Pick(30));
+            }
+        }
+        return q;
+    }
+
+    static constexpr char const* kSmallInts[] = {"bt", "sh", "md", "ln", "lx", "id"};
+    static constexpr char const* kReals[] = {"fl", "db", "dx"};
+    static constexpr char const* kTexts[] = {"vc", "vx", "tx", "st"};
+
+    std::mt19937 rng;
+    std::string prefix;
+    std::vector<Binding> bindings;
+    std::vector<std::string> derivedColumns;
+};
+
+class QueryRandomDifferential : public SqlDifferential {
+protected:
+    void SetUp() override {
+        SqlDifferential::SetUp();
+        Load(ScalarTable(57, 300));
+    }
+};
+
+TEST_F(QueryRandomDifferential, RandomSelectsAnswerAsSqlite) {
+    int const seeds = 400;
+    int failures = 0;
+    for (int seed = 1; seed <= seeds && failures < 10; ++seed) {
+        if (seed % 100 == 0) Reopen();
+        Generator g(static_cast<unsigned>(seed));
+        QuerySpec const q = g.Query();
+        Compare const mode = q.orderBy.empty() ? Compare::kMultiset : Compare::kOrdered;
+        std::string const diff = Differs(q, q.limit && q.orderBy.empty() ? Compare::kCount : mode, g.bindings);
+        if (!diff.empty()) ++failures;
+        EXPECT_EQ(diff, "") << "seed " << seed << ": " << q.Text();
+    }
+}
+
+// The comparison must see a wrong answer: SQLite is given the same query
+// with one thing changed, and most seeds must then differ.
+TEST_F(QueryRandomDifferential, AWrongComparisonNullRuleOrSortKeyIsCaught) {
+    struct Mutation {
+        char const* name;
+        // Changes SQLite's text; false when the query has nothing to change.
+        bool (*apply)(QuerySpec& q);
+    };
+    Mutation const mutations[] = {
+        {"a comparison", [](QuerySpec& q) {
+             q.sqliteText = q.Text();
+             for (auto [from, to] : {std::pair{" < ", " <= "}, {" > ", " >= "}, {" = ", " <> "}}) {
+                 std::size_t at = q.sqliteText.find(from, q.sqliteText.find(" WHERE "));
+                 if (at != std::string::npos && q.sqliteText.find(" WHERE ") != std::string::npos) {
+                     q.sqliteText.replace(at, std::string(from).size(), to);
+                     return true;
+                 }
+             }
+             return false;
+         }},
+        {"a NULL rule", [](QuerySpec& q) {
+             // NULLs sorted last where they sort first.
+             if (q.orderBy.empty() || q.orderBy[0].descending) return false;
+             q.sqliteText = q.Text();
+             std::size_t at = q.sqliteText.find(" ORDER BY ");
+             std::size_t end = q.sqliteText.find_first_of(",", at);
+             std::size_t limit = q.sqliteText.find(" LIMIT", at);
+             if (end == std::string::npos || (limit != std::string::npos && limit < end)) end = limit;
+             q.sqliteText.insert(end == std::string::npos ? q.sqliteText.size() : end, " NULLS LAST");
+             return true;
+         }},
+        {"a sort key", [](QuerySpec& q) {
+             if (q.orderBy.empty()) return false;
+             QuerySpec flipped = q;
+             flipped.orderBy[0].descending = !flipped.orderBy[0].descending;
+             q.sqliteText = flipped.Text();
+             return true;
+         }},
+    };
+    for (Mutation const& m : mutations) {
+        int tried = 0, caught = 0;
+        for (int seed = 1; tried < 60 && seed < 2000; ++seed) {
+            Generator g(static_cast<unsigned>(seed));
+            QuerySpec q = g.Query();
+            // Plain queries over s whose answer is not empty either way.
+            if (q.derived || q.distinct || (q.limit && *q.limit == 0)) continue;
+            if (!m.apply(q)) continue;
+            if (RunSqlite(q.Text(), g.bindings).size() < 3) continue;
+            ++tried;
+            if (!Differs(q, q.orderBy.empty() ? Compare::kMultiset : Compare::kOrdered, g.bindings).empty()) ++caught;
+        }
+        EXPECT_GE(tried, 30) << m.name;
+        EXPECT_GE(caught * 2, tried) << m.name << ": caught " << caught << " of " << tried;
+    }
+}
+
+}  // namespace
+}  // namespace orx::zsql::test
