@@ -9,13 +9,17 @@
 #include <antlr/ANTLRException.hpp>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "ZSQL_TreeParser.hpp"
 #include "kernel/exceptions.h"
 #include "sql/grammar/sql_grammar.h"
+#include "sql/grammar/tree_query_support.h"
 #include "sql/grammar/zlexer_to_antlr.h"
 #include "sql/sql_node.h"
 #include "sql/sql_parser.h"
+#include "grammar_rule_support.h"
+#include "sql/sql_environment.h"
 #include "tree_walk_support.h"
 #include "zshared/string_stream.h"
 
@@ -198,6 +202,8 @@ TEST(QueryTreeRules, FormsWithoutANodeAreRefusedByName) {
          "0xA000 row value in a select list"},
         {"(select a from t limit 2) order by a",
          "0xA000 ORDER BY over a parenthesised query with a LIMIT"},
+        // An XML element with nothing in it leaves no column.
+        {"select xmlelement(name e) from t", "0x55502 select list without a column"},
         {"(select a from t limit 2) limit 1",
          "0xA000 LIMIT over a parenthesised query with a LIMIT"},
         // Numbers past 32 bits are refused, not wrapped.
@@ -244,6 +250,9 @@ TEST(StatementTreeRules, TheRootOfEachStatementPicksItsRule) {
         // A statement root no rule takes.
         {"SQL_STATEMENT(EXPR(CONST_UINT:1))", "recognition: <AST>: unexpected AST node: EXPR"},
         {"SQL_STATEMENT", "recognition: <AST>: unexpected AST node: <ASTNULL>"},
+        // What a statement's rule leaves is refused, not dropped.
+        {"SQL_STATEMENT(QUERY_EXPRESSION(select(SELECT_LIST(SELECT_ELEM_LIST(*)))), CONST_UINT:7)", "recognition: <AST>: unexpected AST node: 7"},
+        {"SQL_STATEMENT(QUERY_EXPRESSION(select(SELECT_LIST(SELECT_ELEM_LIST(*))), CONST_UINT:7))", "recognition: <AST>: unexpected AST node: 7"},
     };
     for (Case const& c : cases) EXPECT_EQ(Walk(c.text), c.result) << c.text;
     // A block is a statement of a script, not of a procedure body.
@@ -299,6 +308,85 @@ TEST(QueryTreeRules, ResultFormsSetTheStatementNode) {
         EXPECT_EQ(select->get_UseCData(), f.cdata) << f.text;
         EXPECT_EQ(select->get_ForJson(), f.json) << f.text;
     }
+}
+
+}  // namespace
+}  // namespace orx::zsql
+
+namespace orx::zsql::test {
+namespace {
+
+// Through the SQL parser object with the real grammar: each statement node
+// gets the text between its bounds, in UTF-16 units, with its ";".
+using StatementTexts = SqlGrammarTest;
+
+TEST_F(StatementTexts, EachNodeGetsItsOwnText) {
+    struct Case {
+        std::u16string text;
+        std::vector<std::string> texts;
+    } const cases[] = {
+        {u"select 1", {"select 1"}},
+        {u"select 1;", {"select 1;"}},
+        {u"select 1; select a from t ;", {"select 1;", "select a from t ;"}},
+        {u"select 1;;select 2", {"select 1;", ";", "select 2"}},
+        {u";", {";"}},
+        {u"-- lead\nselect 1 /* mid */ ; select 2 -- tail", {"select 1 /* mid */ ;", "select 2"}},
+        {u"select '\u00E9\U0001F600' ; select \"\u4E2D\" from t", {"select '\u00E9\U0001F600' ;", "select \"\u4E2D\" from t"}},
+        {u"/* \U0001F600 */ select 1; select '\u00E9';", {"select 1;", "select '\u00E9';"}},
+        // No ";" between: the first ends where the second begins.
+        {u"select 1 select 2", {"select 1 ", "select 2"}},
+        {u"select a from t order by a limit 2 select b from u", {"select a from t order by a limit 2 ", "select b from u"}},
+        {u"", {}},
+        {u"  -- only a comment", {}},
+    };
+    for (Case const& c : cases) {
+        SqlParser parser;
+        EnvironmentList envs(10, kOwnItems);
+        String text(c.text.data(), static_cast<int>(c.text.size()));
+        parser.ParseCommand(nullptr, text, nullptr, envs, false);
+        std::vector<std::string> got;
+        for (std::uint32_t i = 1; i <= envs.get_Count(); ++i) got.push_back(envs.get_ItemAt(i)->mText.toUtf8());
+        EXPECT_EQ(got, c.texts) << text.toUtf8();
+    }
+}
+
+}  // namespace
+}  // namespace orx::zsql::test
+
+namespace orx::zsql {
+namespace {
+
+// No statement rule returns no node today; the list keeps the place of one
+// that would, so that node k still goes with the k-th text.
+TEST(StatementTreeRules, AStatementWithoutANodeKeepsItsPlace) {
+    SqlNodeListRef list = NewStatementList();
+    AppendStatement(*list, SqlNodeRef());
+    AppendStatement(*list, SqlNodeRef(new Node_Select(nullptr)));
+    ASSERT_EQ(list->get_Count(), 2u);
+    EXPECT_NE(dynamic_cast<Node_EmptyExpr*>(list->get_ItemAt(1).get()), nullptr);
+    EXPECT_NE(dynamic_cast<Node_Select*>(list->get_ItemAt(2).get()), nullptr);
+}
+
+// Derived tables nest in FROM items: deep nesting is a parser error, not a
+// stack overflow in the parser or the walk.
+TEST(QueryTreeRules, DeeplyNestedDerivedTablesAreAParserError) {
+    std::string deep = "select 1 from ";
+    std::string tail;
+    for (int i = 0; i < 5000; ++i) {
+        deep += "(select 1 from ";
+        tail += ") s";
+    }
+    std::string const result = Build(deep + "t" + tail);
+    EXPECT_EQ(result.rfind("recognition: ", 0), 0u) << result.substr(0, 200);
+    EXPECT_NE(result.find("nested too deeply"), std::string::npos) << result.substr(0, 200);
+    // Within the limit the nesting builds.
+    std::string some = "select 1 from ";
+    std::string end;
+    for (int i = 0; i < 20; ++i) {
+        some += "(select 1 from ";
+        end += ") s";
+    }
+    EXPECT_EQ(Build(some + "t" + end).rfind("Select Query", 0), 0u);
 }
 
 }  // namespace

@@ -68,6 +68,10 @@ void KeepOwnLimit(Node_QueryExpr const& query) {
     if (query.get_HasLimit()) RefuseStatement("LIMIT over a parenthesised query with a LIMIT");
 }
 
+void RequireColumns(Node_SelectList const& list) {
+    if (list.get_Count() == 0) throw xZSQL_Semantic(0x55502, String("select list without a column"));
+}
+
 EOrderNulls NullsOrder(bool first, bool last) {
     if (first) return kNullsFirst;
     return last ? kNullsLast : kNullsUnwritten;

@@ -57,6 +57,10 @@ FieldDescRef AsFieldDesc(ENodeRef const& field, char const* clause);
 void KeepOwnOrder(Node_QueryExpr const& query);
 void KeepOwnLimit(Node_QueryExpr const& query);
 
+// A select list that came out without a column (an XML element with
+// nothing in it) is refused (xZSQL_Semantic 0x55502) rather than run.
+void RequireColumns(Node_SelectList const& list);
+
 // NULLS FIRST, NULLS LAST or neither written.
 EOrderNulls NullsOrder(bool first, bool last);
 

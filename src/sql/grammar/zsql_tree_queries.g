@@ -34,7 +34,7 @@ select_stmt returns [QueryExprRef r]
 }
     : #("select"
         ( all=set_quantifier )?
-        list=select_list[XNodeRef()]
+        list=select_list[XNodeRef()] { RequireColumns(*list); }
         ( "into" into=variable_name_list )?
         ( table=table_expression ( PIVOT_FLAG { RefuseTreeForm("PIVOT"); } )? )?
         { RefuseLeftover(_t); }

@@ -13,9 +13,10 @@ sql returns [SqlNodeListRef r]
     : ( s=sql_list { AppendStatement(*r, s); } )*
     ;
 
-// Every top-level statement starts outside a trigger.
+// Every top-level statement starts outside a trigger. A statement rule
+// reads its whole run: a node it leaves is refused, never dropped unseen.
 sql_list returns [SqlNodeRef r]
-    : #(SQL_STATEMENT { InTrigger = false; } r=sql_statement)
+    : #(SQL_STATEMENT { InTrigger = false; } r=sql_statement { RefuseLeftover(_t); })
     | SQL_STATEMENT_EMPTY r=empty_rule
     ;
 
