@@ -1,20 +1,15 @@
 #include "links/link_on_values_n.h"
 
 #include "database/i_database_ex.h"
-#include "expressions/enode_field.h"
-#include "expressions/enode_field_desc.h"
-#include "expressions/make_enode_const.h"
 #include "fields/field_imp.h"
 #include "kernel/exceptions.h"
 #include "kernel/internal_error.h"
 #include "links/cascade_deletion.h"
-#include "planner/enode_pred.h"
-#include "planner/enode_pred_and.h"
-#include "planner/enode_pred_cmp_op.h"
-#include "planner/query.h"
 #include "tables/deletion_plan.h"
 #include "tables/i_constrainable.h"
 #include "tables/i_table_ex.h"
+#include "tables/scan_query.h"
+#include "tables/table_hooks.h"
 
 namespace orx {
 
@@ -128,20 +123,17 @@ smart_ptr<BitSet> Link_On_Values_N::SearchMatchedRecords(RecID id, Fields const&
     if (id != 0 && !fromTable->get_RecordExists(id)) return nullptr;
     Values values = ValuesOf(from, id);
     if (values.empty()) return nullptr;
-    smart_ptr<ArgumentList> operands(new ArgumentList(10, kOwnItems));
-    for (std::size_t i = 0; i < to.size(); ++i) {
-        // The constant in the searched field's type, so the two compare as
+    Values probes;
+    for (I_FieldEx* f : to) {
+        // Each value in the searched field's type, so the two compare as
         // that field's values do.
-        smart_ptr<I_Value> v = EmptyOf(to[i]);
-        v->Assign(*values[i]);
-        smart_ptr<I_ENode> constant = make_enode_const(smart_ptr<I_Value const>(v.get()));
-        if (!constant) throw xFieldError(0x8050a, to[i]->get_Name(), to[i]->get_TypeString("en_US"));
-        smart_ptr<I_ENode> field(ENode_Field::Factory(nullptr, to[i], kTriggerRefNone).get());
-        operands->AddItem(ENode_Pred_CmpOp::New_Pred_CmpOp(field, constant, kPredEqual, false));
+        smart_ptr<I_Value> v = EmptyOf(f);
+        v->Assign(*values[probes.size()]);
+        probes.push_back(v);
     }
-    smart_ptr<I_ENode> where =
-        operands->get_Count() == 1 ? operands->get_ItemAt(1) : smart_ptr<I_ENode>(new ENode_Pred_And(operands));
-    smart_ptr<Query> query(new Query(smart_ptr<I_TableEx>(toTable), where, false));
+    MakeFieldsEqualFn makeCondition = pMakeFieldsEqual;
+    if (!makeCondition) throw xFeatureError(0xA000, String("Search of a link on several value pairs"));
+    smart_ptr<I_Query> query = MakeQuery(smart_ptr<I_TableEx>(toTable), makeCondition(to, probes));
     smart_ptr<BitSet> found = query->Execute(nullptr);
     if (found && found->get_IsEmpty()) return nullptr;
     return found;

@@ -6,6 +6,7 @@
 namespace orx {
 
 MakeQueryFn pMakeQuery = nullptr;
+MakeFieldsEqualFn pMakeFieldsEqual = nullptr;
 
 smart_ptr<BitSet> ScanQuery::Execute(Node_Explain* explain) {
     if (!mWhere || !mTable) return nullptr;

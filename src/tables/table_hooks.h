@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
 #include "zshared/smart_ptr.h"
 #include "zshared/string.h"
@@ -13,6 +14,8 @@ class I_KeyValue;
 class I_TableEx;
 class I_Query;
 class I_ENode;
+class I_FieldEx;
+class I_Value;
 
 // Makes a key-value store bound to the table (not yet created on disk).
 using CreateKeyValueForTableFn = smart_ptr<I_KeyValue> (*)(I_TableEx* table, std::int32_t id, String const& name,
@@ -26,5 +29,13 @@ extern CreateKeyValueForTableFn pCreateKeyValue_ForTable;
 // on every record (ScanQuery).
 using MakeQueryFn = smart_ptr<I_Query> (*)(smart_ptr<I_TableEx> table, smart_ptr<I_ENode> where, bool flag);
 extern MakeQueryFn pMakeQuery;
+
+// Makes the condition that each field equals its value, compared as that
+// field's values compare (the values in the fields' own types). Set by the
+// planner while the library loads; null before, and a link on several
+// value pairs then refuses its searches (xFeatureError 0xA000).
+using MakeFieldsEqualFn = smart_ptr<I_ENode> (*)(std::vector<I_FieldEx*> const& fields,
+                                                 std::vector<smart_ptr<I_Value>> const& values);
+extern MakeFieldsEqualFn pMakeFieldsEqual;
 
 }  // namespace orx
