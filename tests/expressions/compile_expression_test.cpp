@@ -5,9 +5,11 @@
 // that are not one expression give no tree; calculated fields, defaults
 // and checks made from texts work and come back after a reopen.
 #include <algorithm>
+#include <atomic>
 #include <functional>
 #include <random>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "expressions/enode_field_desc.h"
@@ -209,6 +211,47 @@ TEST_F(GrammarCompiling, DeepTextsGiveNoTreeInsteadOfOverflowing) {
             EXPECT_EQ(chain->llong_val(1), 3 + depth);
         }
         (void)unary;
+    }
+}
+
+// Conditions and formulas compiled against one table from many threads at
+// once (fewer than the machine's cores and more), each compiled as one
+// thread alone compiles it.
+TEST_F(GrammarCompiling, ParseThreadsCompileEachTextAsOneThreadDoes) {
+    char const* const texts[] = {
+        "a + b * 2", "CASE WHEN a > 0 THEN s ELSE 'n' END", "a IN (1, 3, 7) AND s LIKE 'a%'",
+        "(a + 1 > 2) IS NULL", "COALESCE(b, a, 0) BETWEEN 1 AND 5", "upper(s) || CHARACTER_LENGTH(s)",
+        "CAST(a AS VARCHAR(5)) = '3'", "a +", "no_such_field > 1",
+    };
+    I_TableEx* t = Table("t");
+    auto shape = [t](char const* text) {
+        smart_ptr<ArrayOfPtrs<I_Goods*>> used;
+        try {
+            smart_ptr<I_ENode> node = CompileExpression(t, String(text), used);
+            return node ? "type " + std::to_string(node->get_ResultType()) + " depth " + std::to_string(node->get_Depth())
+                        : std::string("no tree");
+        } catch (xException const& e) {
+            return "error " + std::to_string(e.get_ErrorCode());
+        }
+    };
+    std::vector<std::string> alone;
+    for (char const* text : texts) alone.push_back(shape(text));
+    EXPECT_EQ(alone[7], "no tree");
+    unsigned const cores = std::max(1u, std::thread::hardware_concurrency());
+    for (unsigned threads : {2u, 2 * cores + 3}) {
+        SCOPED_TRACE(threads);
+        std::atomic<int> wrong{0};
+        std::vector<std::thread> pool;
+        for (unsigned n = 0; n < threads; ++n)
+            pool.emplace_back([&, n] {
+                for (int round = 0; round < 10; ++round)
+                    for (std::size_t i = 0; i < std::size(texts); ++i) {
+                        std::size_t k = (i + n) % std::size(texts);
+                        if (shape(texts[k]) != alone[k]) ++wrong;
+                    }
+            });
+        for (std::thread& th : pool) th.join();
+        EXPECT_EQ(wrong.load(), 0);
     }
 }
 
