@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "database/i_database.h"
+#include "kernel/exceptions.h"
 #include "fields/i_field_ex.h"
 #include "sql/sql_differential.h"
 #include "sql/sql_environment.h"
@@ -155,6 +156,83 @@ TEST_F(QuerySelect, TheRefusedFormsGiveTheirCodes) {
         SCOPED_TRACE(c.query.Text());
         EXPECT_EQ(OursFails(c.query), c.code);
     }
+}
+
+// The statement texts, with views over t: (ours, SQLite's or the same, mode).
+TEST_F(QuerySelect, TextsAnswerAsSqlite) {
+    smart_ptr<I_Database> base = db->get_BaseDatabase();
+    char const* const views[] = {"CREATE VIEW v AS SELECT id, a, c FROM t WHERE c > 0",
+                                 "CREATE VIEW w (x, y) AS SELECT a, b FROM t WHERE a IS NOT NULL"};
+    for (char const* text : views) {
+        std::string const name = std::string(text).substr(12, 1);
+        base->CreateView(String::fromUtf8(name), String::fromUtf8(text), nullptr, nullptr, false);
+        ASSERT_EQ(sqlite3_exec(peer, text, nullptr, nullptr, nullptr), SQLITE_OK) << text;
+    }
+    struct {
+        char const* ours;
+        char const* sqlite;
+        Compare mode;
+    } const cases[] = {
+        {"SELECT a, b FROM t WHERE a >= 2 ORDER BY b DESC, id", nullptr, Compare::kOrdered},
+        {"select a from t where b like 'k%' order by id;", nullptr, Compare::kOrdered},
+        {"SELECT * FROM t ORDER BY 4 DESC, 1 LIMIT 3 OFFSET 1", nullptr, Compare::kOrdered},
+        {"SELECT id FROM t ORDER BY a, id LIMIT 2, 3", "SELECT id FROM t ORDER BY a, id LIMIT 3 OFFSET 2",
+         Compare::kOrdered},
+        {"SELECT DISTINCT b FROM t ORDER BY b", nullptr, Compare::kOrdered},
+        {"SELECT ALL a FROM t", nullptr, Compare::kMultiset},
+        {"SELECT a FROM t GROUP BY a HAVING a IS NOT NULL ORDER BY a DESC", nullptr, Compare::kOrdered},
+        {"SELECT a AS g FROM t GROUP BY g ORDER BY 1", nullptr, Compare::kOrdered},
+        {"SELECT q.a, q.b FROM t AS q WHERE q.a IN (1, 3) ORDER BY q.id", nullptr, Compare::kOrdered},
+        {"SELECT s.n FROM (SELECT a + 1 AS n, id FROM t WHERE c < 5) AS s WHERE s.n > 2 ORDER BY s.id", nullptr,
+         Compare::kOrdered},
+        {"SELECT * FROM v ORDER BY id", nullptr, Compare::kOrdered},
+        {"SELECT a, c FROM v WHERE a > 1 ORDER BY c DESC, id", nullptr, Compare::kOrdered},
+        {"SELECT y, x FROM w ORDER BY x, y", nullptr, Compare::kOrdered},
+        {"SELECT NULL, 'é' || b FROM t WHERE id = 1", nullptr, Compare::kOrdered},
+        {"SELECT 2 * 3, 'a' || 'b'", nullptr, Compare::kOrdered},
+        {"SELECT 1 LIMIT 0", nullptr, Compare::kOrdered},
+        {"SELECT id FROM t WHERE a = ? ORDER BY id", nullptr, Compare::kOrdered},
+    };
+    for (auto const& c : cases) {
+        SCOPED_TRACE(c.ours);
+        std::vector<Binding> bindings;
+        if (std::string(c.ours).find('?') != std::string::npos) bindings.push_back(Cell::Int(2));
+        EXPECT_EQ(DiffersAsText(c.ours, c.sqlite, c.mode, bindings), "");
+    }
+}
+
+// Malformed and unsupported statements give a coded error.
+TEST_F(QuerySelect, RefusedTextsGiveTheirCodes) {
+    struct {
+        char const* text;
+        std::uint32_t code;
+    } const cases[] = {
+        {"SELECT a FROM t, t AS u", 0xA000},
+        {"SELECT a FROM t JOIN t AS u ON t.id = u.id", 0xA000},
+        {"SELECT a FROM t UNION SELECT a FROM t", 0xA000},
+        {"SELECT a FROM t FOR XML RAW", 0xA000},
+        {"SELECT a FROM t FOR JSON", 0xA000},
+        {"SELECT a FROM t GROUP BY a WITH ROLLUP", 0xA000},
+        {"SELECT a FROM t ORDER BY a NULLS LAST", 0xA000},
+        {"SELECT a FROM t ORDER BY a DESC NULLS FIRST", 0xA000},
+        {"SELECT a FROM nosuch", 0x70503},
+        {"SELECT nosuch FROM t", 0x51500},
+        {"SELECT a FROM t ORDER BY 7", 0x8050B},
+        {"SELECT a FROM t WHERE", 0x71000},
+        {"SELECT a FROM (SELECT a FROM t) AS s WHERE s.b = 1", 0x51500},
+    };
+    for (auto const& c : cases) {
+        std::uint32_t code = 0;
+        try {
+            db->SqlSelect(String::fromUtf8(c.text));
+        } catch (xException const& e) {
+            code = e.get_ErrorCode();
+        }
+        EXPECT_EQ(code, c.code) << c.text;
+    }
+    // The NULLS place the sorter gives anyway is accepted.
+    EXPECT_EQ(DiffersAsText("SELECT id FROM t ORDER BY a NULLS FIRST, id", nullptr, Compare::kOrdered), "");
+    EXPECT_EQ(DiffersAsText("SELECT id FROM t ORDER BY a DESC NULLS LAST, id", nullptr, Compare::kOrdered), "");
 }
 
 // A second run sees the data as it is then: a derived table is filled

@@ -13,6 +13,8 @@
 #include "kernel/compile_expression.h"
 #include "kernel/exceptions.h"
 #include "kernel/startup.h"
+#include "sql/grammar/sql_grammar.h"
+#include "sql/i_sql_statement.h"
 #include "sql/sql_database.h"
 #include "sql/sql_environment.h"
 #include "sql/sql_parser.h"
@@ -220,6 +222,8 @@ std::string QuerySpec::Text() const {
 
 void SqlDifferential::SetUp() {
     ZephrineInit(32u << 20);
+    oldGrammar = GetSqlGrammarMaker();
+    SetSqlGrammarMaker(&MakeSqlGrammar);
     folder = std::make_unique<orx::test::TempFolder>();
     db = CreateSqlDatabase(kStorage_Disk, false);
     smart_ptr<I_Database> base = db->get_BaseDatabase();
@@ -242,6 +246,7 @@ void SqlDifferential::TearDown() {
     db = nullptr;
     folder = nullptr;
     ZephrineShutDown();
+    SetSqlGrammarMaker(oldGrammar);
 }
 
 I_SqlDatabaseEx* SqlDifferential::Ours() const {
@@ -490,9 +495,17 @@ Rows SqlDifferential::RunOurs(QuerySpec const& query, std::vector<Binding> const
                 columns.push_back(env.mCursor->get_FieldEx(i)->get_Name().toUtf8());
         env.mCursor = nullptr;
     }
-    std::string const again =
-        DiffRows(runs[0], runs[1], query.orderBy.empty() ? Compare::kMultiset : Compare::kOrdered);
-    EXPECT_EQ(again, "") << "a second run of " << query.Text();
+    Compare const same = query.orderBy.empty() ? Compare::kMultiset : Compare::kOrdered;
+    EXPECT_EQ(DiffRows(runs[0], runs[1], same), "") << "a second run of " << query.Text();
+    // The same query as text, through a prepared statement run twice.
+    smart_ptr<I_SqlStatement> statement = db->CreateStatement(String::fromUtf8(query.Text()));
+    for (std::size_t i = 0; i < bindings.size(); ++i) statement->Bind_value(static_cast<std::uint32_t>(i), OurBinding(bindings[i]));
+    for (int run = 0; run < 2; ++run) {
+        smart_ptr<I_Cursor> cursor = statement->SqlSelect();
+        Rows const text = cursor ? ReadCursor(*cursor) : Rows();
+        EXPECT_EQ(DiffRows(text, runs[0], same), "") << "run " << run + 1 << " of the text " << query.Text();
+    }
+    db->RemoveStatement(*statement);
     return runs[0];
 }
 
@@ -533,13 +546,54 @@ std::string SqlDifferential::Differs(QuerySpec const& query, Compare mode, std::
     return DiffRows(ours, RunSqlite(theirs, bindings), mode);
 }
 
+Rows SqlDifferential::RunOursText(std::string const& text, std::vector<Binding> const& bindings) {
+    smart_ptr<I_SqlStatement> statement = db->CreateStatement(String::fromUtf8(text));
+    for (std::size_t i = 0; i < bindings.size(); ++i)
+        statement->Bind_value(static_cast<std::uint32_t>(i), OurBinding(bindings[i]));
+    Rows runs[2];
+    try {
+        for (Rows& rows : runs) {
+            smart_ptr<I_Cursor> cursor = statement->SqlSelect();
+            if (cursor) rows = ReadCursor(*cursor);
+        }
+    } catch (...) {
+        db->RemoveStatement(*statement);
+        throw;
+    }
+    db->RemoveStatement(*statement);
+    EXPECT_EQ(DiffRows(runs[0], runs[1], Compare::kOrdered), "") << "a second run of " << text;
+    return runs[0];
+}
+
+std::string SqlDifferential::DiffersAsText(std::string const& ours, char const* sqlite, Compare mode,
+                                           std::vector<Binding> const& bindings) {
+    Rows rows;
+    try {
+        rows = RunOursText(ours, bindings);
+    } catch (xException const& e) {
+        std::ostringstream s;
+        s << "ours failed with 0x" << std::hex << e.get_ErrorCode() << " " << e.get_ErrorString().toUtf8();
+        return s.str();
+    }
+    return DiffRows(rows, RunSqlite(sqlite ? sqlite : ours, bindings), mode);
+}
+
 std::uint32_t SqlDifferential::OursFails(QuerySpec const& query) {
+    std::uint32_t code = 0;
     try {
         RunOurs(query);
     } catch (xException const& e) {
-        return e.get_ErrorCode();
+        code = e.get_ErrorCode();
     }
-    return 0;
+    // The text fails alike.
+    std::uint32_t textCode = 0;
+    try {
+        db->SqlSelect(String::fromUtf8(query.Text()));
+    } catch (xException const& e) {
+        textCode = e.get_ErrorCode();
+    }
+    EXPECT_EQ(textCode, code) << query.Text();
+    return code;
 }
 
 }  // namespace orx::zsql::test

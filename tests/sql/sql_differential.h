@@ -11,7 +11,8 @@
 //   compiled by the expression grammar, so queries run before the whole
 //   statement grammar does. RunOurs runs it prepared once, twice, with the
 //   bound values; both runs must agree before they are compared with
-//   SQLite.
+//   SQLite; the same query as text, through a prepared statement run
+//   twice, must give the same rows.
 // - Cells compare NULL equal to NULL, an integer equal to a real of the
 //   same value (relative tolerance 1e-9 between reals), texts as UTF-8.
 //   Rows compare in order, as multisets, or by count only.
@@ -32,6 +33,7 @@
 #include <vector>
 
 #include "sql/i_sql_database.h"
+#include "sql/i_sql_grammar.h"
 #include "sql/nodes/query_factories.h"
 #include "support/temp_folder.h"
 
@@ -146,6 +148,11 @@ protected:
     Rows RunSqlite(std::string const& sql, std::vector<Binding> const& bindings = {});
     // Both sides, compared: the difference, or empty.
     std::string Differs(QuerySpec const& query, Compare mode, std::vector<Binding> const& bindings = {});
+    // Our text (through a prepared statement run twice) against SQLite's
+    // text (the same when null): the difference, or empty.
+    std::string DiffersAsText(std::string const& ours, char const* sqlite, Compare mode,
+                              std::vector<Binding> const& bindings = {});
+    Rows RunOursText(std::string const& text, std::vector<Binding> const& bindings = {});
     // The code of the error our engine gives for the query, 0 for none.
     std::uint32_t OursFails(QuerySpec const& query);
 
@@ -162,6 +169,7 @@ protected:
     std::vector<TableSpec> loaded;
     // The column names of our last run.
     std::vector<std::string> columns;
+    SqlGrammarMaker oldGrammar = nullptr;
 };
 
 }  // namespace orx::zsql::test

@@ -176,6 +176,8 @@ void Node_TableExpr::PreprocessSql_GroupBy(SqlEnvironment& env) {
             value = Prepared(CopyChild(items.get_ItemAt(i).get()), env);
         }
         if (value->get_IsAggregative()) throw xSyntaxOrAccessSQLError(0x42508);
+        // Super-aggregate rows need the aggregates of a later step.
+        if (desc && desc->get_RollupIndex() != 0) throw xFeatureError(0xA000, "GROUP BY WITH ROLLUP");
         for (auto const& earlier : mGroupValues)
             if (SameGroupValue(earlier.get(), value.get())) {
                 String text;
