@@ -1,0 +1,292 @@
+// SELECT over one table through SQL text, beside SQLite on the same data:
+// 1,000,000 records of t(id LONG indexed, a LONG, b LONG, c DOUBLE,
+// s VARCHAR(16)), in memory and on disk, both engines with prepared
+// statements and every result read to its end through the cursor (ours)
+// or sqlite3_step (SQLite):
+// - a point query by the indexed id, prepared and run each time;
+// - the same prepared once and run 10^5 times with other ids;
+// - a filtered scan returning 1 % of the rows (b < 10, b unindexed);
+// - ORDER BY c LIMIT 100 over all rows;
+// - SELECT a * b + c FROM t and SELECT UPPER(s) || 'x' FROM t.
+// The ratios ours / SQLite are printed at the end.
+#include <benchmark/benchmark.h>
+
+#include <memory>
+#include <random>
+#include <string>
+
+#include "bench_database.h"
+#include "bench_ratio_reporter.h"
+#include "bench_sqlite.h"
+#include "database/i_database.h"
+#include "sql/grammar/sql_grammar.h"
+#include "sql/i_cursor.h"
+#include "sql/i_sql_statement.h"
+#include "sql/sql_database.h"
+#include "zshared/property_container.h"
+
+namespace orx::bench {
+
+#ifdef ZK_SANITIZED
+constexpr int kRows = 20'000;
+#else
+constexpr int kRows = 1'000'000;
+#endif
+constexpr int kPreparedRuns = 100'000;
+constexpr std::uint32_t kCacheBytes = 256u << 20;
+
+// Record i (from 0): id = i + 1, a = i % 1000, b = a permutation of i % 1000,
+// c = (i * 7919 % 10007) / 8.0, s = 8 to 16 letters of i.
+struct Data {
+    std::vector<int> b;
+    Data() {
+        std::mt19937 rng(57);
+        b.resize(kRows);
+        for (int i = 0; i < kRows; ++i) b[static_cast<std::size_t>(i)] = static_cast<int>(rng() % 1000);
+    }
+    static double C(int i) { return static_cast<double>((static_cast<long long>(i) * 7919) % 10007) / 8.0; }
+    static std::string S(int i) {
+        std::string s;
+        for (int k = 0, v = i; k < 8 + i % 9; ++k, v = v / 3 + k) s += static_cast<char>('a' + v % 26);
+        return s;
+    }
+};
+
+Data const& TheData() {
+    static Data const data;
+    return data;
+}
+
+struct Ours {
+    smart_ptr<zsql::I_SqlDatabase> db;
+
+    explicit Ours(bool disk) {
+        zsql::SetSqlGrammarMaker(&zsql::MakeSqlGrammar);
+        db = zsql::CreateSqlDatabase(disk ? kStorage_Disk : kStorage_RAM, false);
+        smart_ptr<I_Database> base = db->get_BaseDatabase();
+        std::string path = TempDir() + (disk ? "/sql_select_disk" : "/sql_select_memory");
+        RemoveDatabaseFiles(path);
+        base->put_Location(CreateDiskLocation(String::fromUtf8(path)));
+        base->Create();
+        smart_ptr<I_TableEx> t = base->CreateTable(String("t"));
+        I_FieldEx* id = t->CreateField(String("id"), kTypeLong, kFieldIndexed, nullptr).get();
+        I_FieldEx* a = t->CreateField(String("a"), kTypeLong, 0, nullptr).get();
+        I_FieldEx* b = t->CreateField(String("b"), kTypeLong, 0, nullptr).get();
+        I_FieldEx* c = t->CreateField(String("c"), kTypeDouble, 0, nullptr).get();
+        smart_ptr<PropertyContainer> props(new PropertyContainer);
+        props->Add(new Prop_MaxLen(16));
+        I_FieldEx* s = t->CreateField(String("s"), kTypeVarChar, 0, smart_ptr<I_PropertyContainer>(props.get())).get();
+        Data const& data = TheData();
+        for (int i = 0; i < kRows; ++i) {
+            id->get_Value(kValueAccessNew)->put_Long(i + 1);
+            a->get_Value(kValueAccessNew)->put_Long(i % 1000);
+            b->get_Value(kValueAccessNew)->put_Long(data.b[static_cast<std::size_t>(i)]);
+            c->get_Value(kValueAccessNew)->put_Double(Data::C(i));
+            s->get_Value(kValueAccessNew)->put_String(String::fromUtf8(Data::S(i)));
+            t->AddRecord();
+        }
+        if (disk) base->Flush();
+    }
+    ~Ours() {
+        smart_ptr<I_Database> base = db->get_BaseDatabase();
+        db = nullptr;
+        base->ThrowOut();
+    }
+};
+
+struct Peer : SqlitePeer {
+    explicit Peer(bool disk) : SqlitePeer(disk ? "sql_select_peer.sqlite" : "") {
+        Exec("PRAGMA synchronous = OFF");
+        Exec("PRAGMA cache_size = -262144");
+        Exec("CREATE TABLE t(id INTEGER, a INTEGER, b INTEGER, c REAL, s TEXT)");
+        Exec("CREATE INDEX t_id ON t(id)");
+        Exec("BEGIN");
+        sqlite3_stmt* ins = Prepare("INSERT INTO t VALUES(?, ?, ?, ?, ?)");
+        Data const& data = TheData();
+        for (int i = 0; i < kRows; ++i) {
+            std::string s = Data::S(i);
+            sqlite3_bind_int(ins, 1, i + 1);
+            sqlite3_bind_int(ins, 2, i % 1000);
+            sqlite3_bind_int(ins, 3, data.b[static_cast<std::size_t>(i)]);
+            sqlite3_bind_double(ins, 4, Data::C(i));
+            sqlite3_bind_text(ins, 5, s.c_str(), static_cast<int>(s.size()), SQLITE_TRANSIENT);
+            sqlite3_step(ins);
+            sqlite3_reset(ins);
+        }
+        sqlite3_finalize(ins);
+        Exec("COMMIT");
+    }
+};
+
+// One fixture of each kind for the whole run, gone before the kernel stops.
+std::unique_ptr<Ours> gOurs[2];
+std::unique_ptr<Peer> gPeers[2];
+
+Ours& OursOf(bool disk) {
+    if (!gOurs[disk]) gOurs[disk] = std::make_unique<Ours>(disk);
+    return *gOurs[disk];
+}
+Peer& PeerOf(bool disk) {
+    if (!gPeers[disk]) gPeers[disk] = std::make_unique<Peer>(disk);
+    return *gPeers[disk];
+}
+
+// Reads every column of every row; answers the rows.
+long long Walk(zsql::I_Cursor& cursor) {
+    long long rows = 0;
+    std::uint16_t const n = cursor.get_FieldCount();
+    for (bool on = cursor.FirstRecord(); on; on = cursor.NextRecord(), ++rows)
+        for (std::uint16_t i = 1; i <= n; ++i) benchmark::DoNotOptimize(cursor.get_FieldEx(i)->get_Value()->begin());
+    return rows;
+}
+
+long long Walk(sqlite3_stmt* st) {
+    long long rows = 0;
+    while (sqlite3_step(st) == SQLITE_ROW) {
+        for (int i = 0; i < sqlite3_column_count(st); ++i)
+            if (sqlite3_column_type(st, i) == SQLITE_TEXT)
+                benchmark::DoNotOptimize(sqlite3_column_text(st, i));
+            else
+                benchmark::DoNotOptimize(sqlite3_column_double(st, i));
+        ++rows;
+    }
+    sqlite3_reset(st);
+    return rows;
+}
+
+long long RunOurs(zsql::I_SqlStatement& st) {
+    smart_ptr<zsql::I_Cursor> cursor = st.SqlSelect();
+    return cursor ? Walk(*cursor) : -1;
+}
+
+char const* const kPoint = "SELECT a, b, c, s FROM t WHERE id = ?";
+
+// ---- a point query, prepared and run each time
+
+void BM_PointPrepareRun_Ours(benchmark::State& state) {
+    Ours& ours = OursOf(state.range(0) != 0);
+    int id = 1;
+    for (auto _ : state) {
+        smart_ptr<zsql::I_SqlStatement> st = ours.db->CreateStatement(String(kPoint));
+        st->Bind_int32(0, id = id * 7 % kRows + 1);
+        if (RunOurs(*st) != 1) state.SkipWithError("no row");
+        ours.db->RemoveStatement(*st);
+    }
+}
+void BM_PointPrepareRun_Sqlite(benchmark::State& state) {
+    Peer& peer = PeerOf(state.range(0) != 0);
+    int id = 1;
+    for (auto _ : state) {
+        sqlite3_stmt* st = peer.Prepare(kPoint);
+        sqlite3_bind_int(st, 1, id = id * 7 % kRows + 1);
+        if (Walk(st) != 1) state.SkipWithError("no row");
+        sqlite3_finalize(st);
+    }
+}
+
+// ---- the same prepared once, run 10^5 times
+
+void BM_PointPrepared_Ours(benchmark::State& state) {
+    Ours& ours = OursOf(state.range(0) != 0);
+    smart_ptr<zsql::I_SqlStatement> st = ours.db->CreateStatement(String(kPoint));
+    for (auto _ : state) {
+        int id = 1;
+        for (int r = 0; r < kPreparedRuns; ++r) {
+            st->Bind_int32(0, id = id * 7 % kRows + 1);
+            benchmark::DoNotOptimize(RunOurs(*st));
+        }
+    }
+    ours.db->RemoveStatement(*st);
+}
+void BM_PointPrepared_Sqlite(benchmark::State& state) {
+    Peer& peer = PeerOf(state.range(0) != 0);
+    sqlite3_stmt* st = peer.Prepare(kPoint);
+    for (auto _ : state) {
+        int id = 1;
+        for (int r = 0; r < kPreparedRuns; ++r) {
+            sqlite3_bind_int(st, 1, id = id * 7 % kRows + 1);
+            benchmark::DoNotOptimize(Walk(st));
+        }
+    }
+    sqlite3_finalize(st);
+}
+
+// ---- whole-table queries, prepared once
+
+template <char const* const* Text>
+void Ours_Query(benchmark::State& state) {
+    Ours& ours = OursOf(state.range(0) != 0);
+    smart_ptr<zsql::I_SqlStatement> st = ours.db->CreateStatement(String(*Text));
+    for (auto _ : state) benchmark::DoNotOptimize(RunOurs(*st));
+    ours.db->RemoveStatement(*st);
+}
+template <char const* const* Text>
+void Sqlite_Query(benchmark::State& state) {
+    Peer& peer = PeerOf(state.range(0) != 0);
+    sqlite3_stmt* st = peer.Prepare(*Text);
+    for (auto _ : state) benchmark::DoNotOptimize(Walk(st));
+    sqlite3_finalize(st);
+}
+
+char const* const kFilter = "SELECT id, c FROM t WHERE b < 10";
+char const* const kOrderLimit = "SELECT id, c FROM t ORDER BY c LIMIT 100";
+char const* const kArithmetic = "SELECT a * b + c FROM t";
+char const* const kUpper = "SELECT UPPER(s) || 'x' FROM t";
+
+void BM_Filter_Ours(benchmark::State& s) { Ours_Query<&kFilter>(s); }
+void BM_Filter_Sqlite(benchmark::State& s) { Sqlite_Query<&kFilter>(s); }
+void BM_OrderLimit_Ours(benchmark::State& s) { Ours_Query<&kOrderLimit>(s); }
+void BM_OrderLimit_Sqlite(benchmark::State& s) { Sqlite_Query<&kOrderLimit>(s); }
+void BM_Arithmetic_Ours(benchmark::State& s) { Ours_Query<&kArithmetic>(s); }
+void BM_Arithmetic_Sqlite(benchmark::State& s) { Sqlite_Query<&kArithmetic>(s); }
+void BM_Upper_Ours(benchmark::State& s) { Ours_Query<&kUpper>(s); }
+void BM_Upper_Sqlite(benchmark::State& s) { Sqlite_Query<&kUpper>(s); }
+
+#define ZK_QUERY_BENCH(name, iterations)                                                                        \
+    BENCHMARK(name)->ArgName("disk")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(iterations)  \
+        ->Repetitions(3)->ReportAggregatesOnly(true)
+
+ZK_QUERY_BENCH(BM_PointPrepareRun_Ours, 2000);
+ZK_QUERY_BENCH(BM_PointPrepareRun_Sqlite, 2000);
+ZK_QUERY_BENCH(BM_PointPrepared_Ours, 1);
+ZK_QUERY_BENCH(BM_PointPrepared_Sqlite, 1);
+ZK_QUERY_BENCH(BM_Filter_Ours, 5);
+ZK_QUERY_BENCH(BM_Filter_Sqlite, 5);
+ZK_QUERY_BENCH(BM_OrderLimit_Ours, 5);
+ZK_QUERY_BENCH(BM_OrderLimit_Sqlite, 5);
+ZK_QUERY_BENCH(BM_Arithmetic_Ours, 3);
+ZK_QUERY_BENCH(BM_Arithmetic_Sqlite, 3);
+ZK_QUERY_BENCH(BM_Upper_Ours, 3);
+ZK_QUERY_BENCH(BM_Upper_Sqlite, 3);
+
+}  // namespace orx::bench
+
+int main(int argc, char** argv) {
+    orx::bench::ScopedKernel kernel(orx::bench::kCacheBytes);
+    benchmark::Initialize(&argc, argv);
+    orx::bench::MedianReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    for (char const* where : {"0", "1"}) {
+        std::string const arg = std::string("/disk:") + where;
+        auto key = [&](char const* name) { return std::string(name) + arg; };
+        std::string const k[] = {key("BM_PointPrepareRun_Ours"), key("BM_PointPrepareRun_Sqlite"),
+                                 key("BM_PointPrepared_Ours"),   key("BM_PointPrepared_Sqlite"),
+                                 key("BM_Filter_Ours"),          key("BM_Filter_Sqlite"),
+                                 key("BM_OrderLimit_Ours"),      key("BM_OrderLimit_Sqlite"),
+                                 key("BM_Arithmetic_Ours"),      key("BM_Arithmetic_Sqlite"),
+                                 key("BM_Upper_Ours"),           key("BM_Upper_Sqlite")};
+        std::string const title = std::string("\nSELECT over 10^6 records ") + (where[0] == '1' ? "on disk" : "in memory") +
+                                  " (median ms of the iterations): ours, SQLite, ours / SQLite";
+        reporter.PrintRatios(title.c_str(),
+                             {{"point query, prepare + run (goal 1.0)", k[0].c_str(), k[1].c_str()},
+                              {"point query prepared, 10^5 runs (goal 0.7)", k[2].c_str(), k[3].c_str()},
+                              {"filtered scan, 1 % returned (goal 0.5)", k[4].c_str(), k[5].c_str()},
+                              {"ORDER BY c LIMIT 100 (goal 0.5)", k[6].c_str(), k[7].c_str()},
+                              {"SELECT a * b + c (goal 0.5)", k[8].c_str(), k[9].c_str()},
+                              {"SELECT UPPER(s) || 'x' (goal 0.5)", k[10].c_str(), k[11].c_str()}});
+    }
+    for (auto& ours : orx::bench::gOurs) ours = nullptr;
+    for (auto& peer : orx::bench::gPeers) peer = nullptr;
+    benchmark::Shutdown();
+    return 0;
+}
