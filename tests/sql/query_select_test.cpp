@@ -235,6 +235,36 @@ TEST_F(QuerySelect, RefusedTextsGiveTheirCodes) {
     EXPECT_EQ(DiffersAsText("SELECT id FROM t ORDER BY a DESC NULLS LAST, id", nullptr, Compare::kOrdered), "");
 }
 
+// SELECT ... INTO takes the first row of the ordered and limited result;
+// the wrong counts of columns or rows give their codes and change nothing.
+TEST_F(QuerySelect, IntoCopiesTheFirstRowIntoVariables) {
+    auto values = [&]() { return RunOursText("SELECT @v1, @v2"); };
+    db->SqlSelect(String("SELECT a, b INTO @v1, @v2 FROM t WHERE id = 1"));
+    EXPECT_EQ(DiffRows(values(), {{Cell::Int(1), Cell::Text("k")}}, Compare::kOrdered), "");
+    db->SqlSelect(String("SELECT a, b INTO @v1, @v2 FROM t WHERE a IS NOT NULL ORDER BY a DESC, id LIMIT 1"));
+    EXPECT_EQ(DiffRows(values(), {{Cell::Int(3), Cell::Text("k")}}, Compare::kOrdered), "");
+    struct {
+        char const* text;
+        std::uint32_t code;
+    } const refused[] = {
+        {"SELECT a INTO @v1, @v2 FROM t WHERE id = 1", 0x21502},
+        {"SELECT a, b INTO @v1 FROM t WHERE id = 1", 0x21501},
+        {"SELECT a, b INTO @v1, @v2 FROM t", 0x21502},
+    };
+    for (auto const& c : refused) {
+        std::uint32_t code = 0;
+        try {
+            db->SqlSelect(String(c.text));
+        } catch (xException const& e) {
+            code = e.get_ErrorCode();
+        }
+        EXPECT_EQ(code, c.code) << c.text;
+        EXPECT_EQ(DiffRows(values(), {{Cell::Int(3), Cell::Text("k")}}, Compare::kOrdered), "") << c.text;
+    }
+    db->SqlSelect(String("SELECT a, b INTO @v1, @v2 FROM t WHERE 1 = 0"));
+    EXPECT_EQ(DiffRows(values(), {{Cell::Null(), Cell::Null()}}, Compare::kOrdered), "");
+}
+
 // A second run sees the data as it is then: a derived table is filled
 // again, and a result held from the first run keeps its own rows.
 TEST_F(QuerySelect, ASecondRunSeesChangedData) {
