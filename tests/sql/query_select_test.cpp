@@ -221,15 +221,7 @@ TEST_F(QuerySelect, RefusedTextsGiveTheirCodes) {
         {"SELECT a FROM t WHERE", 0x71000},
         {"SELECT a FROM (SELECT a FROM t) AS s WHERE s.b = 1", 0x51500},
     };
-    for (auto const& c : cases) {
-        std::uint32_t code = 0;
-        try {
-            db->SqlSelect(String::fromUtf8(c.text));
-        } catch (xException const& e) {
-            code = e.get_ErrorCode();
-        }
-        EXPECT_EQ(code, c.code) << c.text;
-    }
+    for (auto const& c : cases) EXPECT_EQ(TextFails(c.text), c.code) << c.text;
     // The NULLS place the sorter gives anyway is accepted.
     EXPECT_EQ(DiffersAsText("SELECT id FROM t ORDER BY a NULLS FIRST, id", nullptr, Compare::kOrdered), "");
     EXPECT_EQ(DiffersAsText("SELECT id FROM t ORDER BY a DESC NULLS LAST, id", nullptr, Compare::kOrdered), "");
@@ -252,13 +244,7 @@ TEST_F(QuerySelect, IntoCopiesTheFirstRowIntoVariables) {
         {"SELECT a, b INTO @v1, @v2 FROM t", 0x21502},
     };
     for (auto const& c : refused) {
-        std::uint32_t code = 0;
-        try {
-            db->SqlSelect(String(c.text));
-        } catch (xException const& e) {
-            code = e.get_ErrorCode();
-        }
-        EXPECT_EQ(code, c.code) << c.text;
+        EXPECT_EQ(TextFails(c.text), c.code) << c.text;
         EXPECT_EQ(DiffRows(values(), {{Cell::Int(3), Cell::Text("k")}}, Compare::kOrdered), "") << c.text;
     }
     db->SqlSelect(String("SELECT a, b INTO @v1, @v2 FROM t WHERE 1 = 0"));

@@ -533,14 +533,22 @@ Rows SqlDifferential::RunSqlite(std::string const& sql, std::vector<Binding> con
     return rows;
 }
 
+namespace {
+
+std::string FailureText(xException const& e) {
+    std::ostringstream s;
+    s << "ours failed with 0x" << std::hex << e.get_ErrorCode() << " " << e.get_ErrorString().toUtf8();
+    return s.str();
+}
+
+}  // namespace
+
 std::string SqlDifferential::Differs(QuerySpec const& query, Compare mode, std::vector<Binding> const& bindings) {
     Rows ours;
     try {
         ours = RunOurs(query, bindings);
     } catch (xException const& e) {
-        std::ostringstream s;
-        s << "ours failed with 0x" << std::hex << e.get_ErrorCode() << " " << e.get_ErrorString().toUtf8();
-        return s.str();
+        return FailureText(e);
     }
     std::string const theirs = query.sqliteText.empty() ? query.Text() : query.sqliteText;
     return DiffRows(ours, RunSqlite(theirs, bindings), mode);
@@ -571,9 +579,7 @@ std::string SqlDifferential::DiffersAsText(std::string const& ours, char const* 
     try {
         rows = RunOursText(ours, bindings);
     } catch (xException const& e) {
-        std::ostringstream s;
-        s << "ours failed with 0x" << std::hex << e.get_ErrorCode() << " " << e.get_ErrorString().toUtf8();
-        return s.str();
+        return FailureText(e);
     }
     return DiffRows(rows, RunSqlite(sqlite ? sqlite : ours, bindings), mode);
 }
@@ -586,14 +592,17 @@ std::uint32_t SqlDifferential::OursFails(QuerySpec const& query) {
         code = e.get_ErrorCode();
     }
     // The text fails alike.
-    std::uint32_t textCode = 0;
-    try {
-        db->SqlSelect(String::fromUtf8(query.Text()));
-    } catch (xException const& e) {
-        textCode = e.get_ErrorCode();
-    }
-    EXPECT_EQ(textCode, code) << query.Text();
+    EXPECT_EQ(TextFails(query.Text()), code) << query.Text();
     return code;
+}
+
+std::uint32_t SqlDifferential::TextFails(std::string const& text) {
+    try {
+        db->SqlSelect(String::fromUtf8(text));
+    } catch (xException const& e) {
+        return e.get_ErrorCode();
+    }
+    return 0;
 }
 
 }  // namespace orx::zsql::test

@@ -153,8 +153,11 @@ protected:
     std::string DiffersAsText(std::string const& ours, char const* sqlite, Compare mode,
                               std::vector<Binding> const& bindings = {});
     Rows RunOursText(std::string const& text, std::vector<Binding> const& bindings = {});
-    // The code of the error our engine gives for the query, 0 for none.
+    // The code of the error our engine gives for the query (as nodes and
+    // as text, which must agree), 0 for none.
     std::uint32_t OursFails(QuerySpec const& query);
+    // The code of the error our engine gives for the text, 0 for none.
+    std::uint32_t TextFails(std::string const& text);
 
     // Our statement node for the query.
     smart_ptr<Node_Select> Build(QuerySpec const& query);
