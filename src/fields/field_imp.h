@@ -154,9 +154,17 @@ public:
     void CheckUsable() const override { mGone.Check(); }
 
     // Values.
-    bool get_IsNull() const override { return mpValue->get_IsNull(); }
+    // The buffer of a field that went (dropped, its table or database gone)
+    // is nobody's record: it answers why.
+    bool get_IsNull() const override {
+        mGone.Check();
+        return mpValue->get_IsNull();
+    }
     void put_IsNull(bool isNull, EValueAccess access = kValueAccessUpdate) override;
-    smart_ptr<I_Value> get_Value() const override { return mpValue; }
+    smart_ptr<I_Value> get_Value() const override {
+        mGone.Check();
+        return mpValue;
+    }
     smart_ptr<I_Value> get_Value(EValueAccess access) override { return smart_ptr<I_Value>(get_ValuePtr(access)); }
     I_Value* get_ValuePtr(EValueAccess access);
     void put_Value(I_Value const& value) override;

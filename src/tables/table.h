@@ -132,16 +132,20 @@ public:
 
     // ---- record counts and navigation ----
     // The counts read the storage: they take their turn as every change does.
+    // A table that went (dropped, its database closed) answers why.
     RecID get_RecordCount() const override {
         StDatabaseSerial serial(mSerial);
+        mGone.Check();
         return mStorage ? mStorage->get_RecordCount() : 0;
     }
     RecID get_PhysicalRecordCount() const override {
         StDatabaseSerial serial(mSerial);
+        mGone.Check();
         return mStorage ? mStorage->get_PhysicalRecordCount() : 0;
     }
     bool get_RecordExists(RecID id) const override {
         StDatabaseSerial serial(mSerial);
+        mGone.Check();
         return mStorage && mStorage->get_RecordExists(id);
     }
     void CheckRecordExistsEx(RecID id) const override;
