@@ -46,6 +46,7 @@ ENode_Field::ENode_Field(smart_ptr<ENode_Field_Desc> description, I_FieldEx* fie
     mLengthType = 1;
     Bind(field);
     mHomeField = field;
+    mHomeFieldHeld = smart_ptr<I_FieldEx>(field);
     if (field) {
         mResultType = FieldResultType(field->get_Type());
         if (smart_ptr<I_Value> v = field->get_Value()) mMaxLength = v->get_MaxChars();
@@ -69,6 +70,7 @@ ENode_Field::ENode_Field(ENode_Field const& other)
       mRollupIndex(other.mRollupIndex) {
     Bind(other.mHomeField);
     mHomeField = other.mHomeField;
+    mHomeFieldHeld = other.mHomeFieldHeld;
     if (other.mDescription) {
         ENode_Field_Desc* source = other.mDescription.get();
         smart_ptr<I_ENode> copy = CopyThroughRegistry<I_ENode>(static_cast<I_ENode*>(source),
@@ -100,6 +102,7 @@ bool ENode_Field::TextInRun(RecID id, std::u16string_view& text) {
 
 void ENode_Field::Bind(I_FieldEx* field) {
     mField = field;
+    mFieldHeld = smart_ptr<I_FieldEx>(field);
     smart_ptr<I_Value> v = field ? field->get_Value() : nullptr;
     mValue = v ? v->Clone(false) : nullptr;
 }
@@ -289,7 +292,10 @@ smart_ptr<I_ENode> ENode_Field::Preprocess(Environment* env) {
     return nullptr;
 }
 
-void ENode_Field::CleanUp() { mField = mHomeField; }
+void ENode_Field::CleanUp() {
+    mField = mHomeField;
+    mFieldHeld = mHomeFieldHeld;
+}
 
 void ENode_Field::put_Field(I_FieldEx* field) { Bind(field); }
 

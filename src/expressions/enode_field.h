@@ -156,6 +156,10 @@ protected:
 
     I_FieldEx* mField = nullptr;
     I_FieldEx* mHomeField = nullptr;
+    // The node holds the fields it names: a compiled condition kept past a
+    // DropField or a Close answers the field's coded error, never freed memory.
+    smart_ptr<I_FieldEx> mFieldHeld;
+    smart_ptr<I_FieldEx> mHomeFieldHeld;
     RecID mCurrentRecID = 0;
     smart_ptr<I_Value> mValue;
     std::uint32_t mJoinColumnIndex = 0;

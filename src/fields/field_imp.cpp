@@ -76,6 +76,8 @@ void Field_Imp::OnLeaveTable(GoneMark const& why) {
     mpRecord = nullptr;
     mParent = nullptr;
     mSchema = nullptr;
+    // Its default's compiled tree holds the fields it names, this one too.
+    mpDefaultExprTree = nullptr;
 }
 
 // ---- flags -----------------------------------------------------------------

@@ -1114,5 +1114,48 @@ TEST_F(PointedSearch, AnOrOfAFarFieldSearchesEachOperandThroughThePointers) {
     }
 }
 
+// A compiled condition kept past the field it names, or past its
+// database: a new query over it answers the coded error of what went.
+TEST_F(TableSearch, AConditionOverAFieldThatWentAnswersWhatWent) {
+    struct Case {
+        char const* name;
+        std::function<E()> condition;
+    };
+    Case const cases[] = {
+        {"indexed range", [&] { return Cmp(F("ix"), kPredLess, Int(5)); }},
+        {"scan of two fields", [&] { return Cmp(F("i"), kPredEqual, F("ix")); }},
+        {"IS NULL", [&] { return IsNull(F("ix")); }},
+        {"NOT of a list", [&] { return Not(In(F("ix"), {Int(1), Int(2)})); }},
+    };
+    for (bool closed : {false, true})
+        for (Case const& c : cases) {
+            SCOPED_TRACE(std::string(c.name) + (closed ? ", database closed" : ", field dropped"));
+            Reopen();
+            smart_ptr<I_TableEx> table(Table("t"));
+            t = table.get();
+            E condition = Prepared(c.condition());
+            if (closed) {
+                db->Close();
+            } else {
+                // The table held the only reference to the field.
+                table->DropField(table->get_Field(String("ix")));
+            }
+            smart_ptr<Query> q(new Query(table, condition, false));
+            EXPECT_EQ(test::ThrownBy([&] { q->Execute(nullptr); }).code, closed ? 0x59505u : 0x8050Bu);
+            condition = nullptr;
+            q = nullptr;
+            table = nullptr;
+            t = nullptr;
+            if (!closed) {
+                // Put the field back for the next case.
+                Reopen();
+                Table("t")->CreateField(String("ix"), kTypeLong, kFieldNullable | kFieldIndexed, nullptr);
+            } else {
+                db = NewDatabase();
+                db->Open();
+            }
+        }
+}
+
 }  // namespace
 }  // namespace orx
