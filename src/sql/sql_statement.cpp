@@ -1,6 +1,8 @@
 // Prepared statements: binds, plans and runs.
 #include "sql/sql_statement.h"
 
+#include <algorithm>
+
 #include "database/database_imp.h"
 #include "kernel/database_serial.h"
 #include "kernel/exceptions.h"
@@ -31,6 +33,28 @@ smart_ptr<I_Value> NewValue(std::uint32_t type) {
     return v;
 }
 
+// An upper bound of the 0-based bind indexes the placeholders of a text can
+// name: each "?" takes the next number and ":n" names n, so no placeholder
+// names an index at or past the count of "?" and the largest number written
+// in the text. Read off the characters alone, so it holds whatever grammar
+// parses the text.
+std::uint64_t PlaceholderBound(String const& text) {
+    std::uint64_t questionMarks = 0, largest = 0, number = 0;
+    bool inNumber = false;
+    for (int i = 0, n = text.length(); i < n; ++i) {
+        char16_t c = text.c_str()[i];
+        if (c >= u'0' && c <= u'9') {
+            number = inNumber ? std::min<std::uint64_t>(number * 10 + (c - u'0'), 0xFFFFFFFFull) : c - u'0';
+            inNumber = true;
+            largest = std::max(largest, number);
+            continue;
+        }
+        inNumber = false;
+        if (c == u'?') ++questionMarks;
+    }
+    return std::max(questionMarks, largest);
+}
+
 DatabaseSerial* SerialOf(I_SqlDatabaseEx* db) {
     smart_ptr<I_DatabaseEx> base = db ? db->get_BaseDatabaseEx() : nullptr;
     return base ? base->get_Mutex() : nullptr;
@@ -38,7 +62,8 @@ DatabaseSerial* SerialOf(I_SqlDatabaseEx* db) {
 
 }  // namespace
 
-SqlStatement::SqlStatement(I_SqlDatabaseEx* db, String text) : mDatabase(db), mQuery(std::move(text)) {}
+SqlStatement::SqlStatement(I_SqlDatabaseEx* db, String text)
+    : mDatabase(db), mQuery(std::move(text)), mPlaceholderBound(PlaceholderBound(mQuery)) {}
 
 SqlStatement::~SqlStatement() {
     if (mDatabase) {
@@ -94,7 +119,10 @@ void SqlStatement::AddBindValue(smart_ptr<I_Value> value) {
     CurrentRow()->AddItem(std::move(value));
 }
 
-smart_ptr<I_Value>& SqlStatement::Slot(std::uint32_t index) {
+smart_ptr<I_Value>& SqlStatement::Slot(std::uint32_t index, bool checked) {
+    // Refused before anything is made: an index past every placeholder
+    // would only grow the row (to gigabytes for the largest ones).
+    if (checked && index >= mPlaceholderBound) throw xDynamicSQLError(0x7001);
     GetBindValue(index);  // makes the row list when there is none
     smart_ptr<BindValues> row = CurrentRow();
     if (!row) {
@@ -149,11 +177,16 @@ void SqlStatement::Bind_binary(std::uint32_t index, void const* bytes, std::uint
 }
 
 void SqlStatement::Bind_value(std::uint32_t index, smart_ptr<I_Value> value) {
+    BindValueAt(index, std::move(value), true);
+}
+
+void SqlStatement::BindValueAt(std::uint32_t index, smart_ptr<I_Value> value, bool checked) {
+    smart_ptr<I_Value>& slot = Slot(index, checked);
     if (!value) {
-        Bind_null(index);
+        if (!slot) slot = NewValue(kTypeString);
+        slot->put_IsNull(true);
         return;
     }
-    smart_ptr<I_Value>& slot = Slot(index);
     if (!slot) {
         slot = value->Clone(true);
         return;
@@ -168,7 +201,9 @@ void SqlStatement::Bind(smart_ptr<BindValues> row) {
         mRows->AddItem(row);
         return;
     }
-    for (std::uint32_t i = 1; i <= row->get_Count(); ++i) Bind_value(i - 1, row->get_ItemAt(i));
+    // A row of the host's may carry more values than the text reads; they
+    // are kept, as a first row is.
+    for (std::uint32_t i = 1; i <= row->get_Count(); ++i) BindValueAt(i - 1, row->get_ItemAt(i), false);
 }
 
 void SqlStatement::Bind(smart_ptr<BindRows> rows) {

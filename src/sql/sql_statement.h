@@ -7,8 +7,10 @@
 // later), and after a preparation that failed.
 //
 // Typed binds put their value at the index given; slots left between stay
-// missing, and a run that needs one fails with 0x7001. Used by one thread
-// at a time; runs hold the database's serialisation.
+// missing, and a run that needs one fails with 0x7001. An index that no
+// placeholder of the text can name is refused with 0x7001 before a slot is
+// made for it. Used by one thread at a time; runs hold the database's
+// serialisation.
 #pragma once
 
 #include <cstdint>
@@ -68,7 +70,9 @@ public:
 
 private:
     // The slot of the current row at the index, made (empty) as needed.
-    smart_ptr<I_Value>& Slot(std::uint32_t index);
+    // A checked index must be one a placeholder of the text can name.
+    smart_ptr<I_Value>& Slot(std::uint32_t index, bool checked = true);
+    void BindValueAt(std::uint32_t index, smart_ptr<I_Value> value, bool checked);
     // The slot's value, made by `make` when the slot is empty; its null flag cleared.
     I_Value& TypedSlot(std::uint32_t index, std::uint32_t type);
     smart_ptr<BindValues> CurrentRow() const;
@@ -81,6 +85,7 @@ private:
 
     I_SqlDatabaseEx* mDatabase;
     String mQuery;
+    std::uint64_t mPlaceholderBound;  // no placeholder names an index at or past it
     smart_ptr<BindRows> mRows;
     smart_ptr<BindValues> mWorkRow;
     smart_ptr<EnvironmentList> mPlan;

@@ -97,6 +97,75 @@ TEST_F(Prepared, BindsLandAtTheirIndexWhateverTheOrder) {
     EXPECT_EQ(Log(), (std::vector<std::string>{"1:9", "3:first"}));
 }
 
+// An index no placeholder of the text can name ("?" counts up, ":n" names
+// n) is refused before a slot is made: the largest ones wrapped the slot
+// count to 0 or asked for a row of gigabytes. A row bound whole keeps all
+// its values.
+TEST_F(Prepared, BindsPastEveryPlaceholderAreRefusedAndMakeNoSlot) {
+    struct Case {
+        char const* text;
+        std::uint32_t index;
+        bool taken;
+    } const cases[] = {
+        {"BIND 3 1", 2, true},
+        {"BIND 3 1", 3, false},
+        {"BIND 1", 0xFFFFFFFFu, false},
+        {"BIND 1", 0x7FFFFFFFu, false},
+        {"BIND 1", 0x80000000u, false},
+        {"SELECT ?, ?", 1, true},
+        {"SELECT ?, ?", 2, false},
+        {"SELECT :12", 11, true},
+        {"SELECT :12", 12, false},
+        {"SELECT 'no placeholder'", 0, false},
+    };
+    using Bind = std::function<void(I_SqlStatement&, std::uint32_t)>;
+    Bind const binds[] = {
+        [](I_SqlStatement& s, std::uint32_t i) { s.Bind_null(i); },
+        [](I_SqlStatement& s, std::uint32_t i) { s.Bind_bool(i, true); },
+        [](I_SqlStatement& s, std::uint32_t i) { s.Bind_uint8(i, 1); },
+        [](I_SqlStatement& s, std::uint32_t i) { s.Bind_uint16(i, 1); },
+        [](I_SqlStatement& s, std::uint32_t i) { s.Bind_int16(i, 1); },
+        [](I_SqlStatement& s, std::uint32_t i) { s.Bind_uint32(i, 1); },
+        [](I_SqlStatement& s, std::uint32_t i) { s.Bind_int32(i, 1); },
+        [](I_SqlStatement& s, std::uint32_t i) { s.Bind_uint64(i, 1); },
+        [](I_SqlStatement& s, std::uint32_t i) { s.Bind_int64(i, 1); },
+        [](I_SqlStatement& s, std::uint32_t i) { s.Bind_float(i, 1); },
+        [](I_SqlStatement& s, std::uint32_t i) { s.Bind_double(i, 1); },
+        [](I_SqlStatement& s, std::uint32_t i) { s.Bind_string(i, String("x")); },
+        [](I_SqlStatement& s, std::uint32_t i) { s.Bind_binary(i, "x", 1); },
+        [](I_SqlStatement& s, std::uint32_t i) {
+            smart_ptr<I_Value> v = internal::CreateValue(kTypeLong, internal::kValueNullable);
+            s.Bind_value(i, v);
+        },
+    };
+    for (Case const& c : cases) {
+        for (std::size_t b = 0; b < std::size(binds); ++b) {
+            smart_ptr<I_SqlStatement> s = db->CreateStatement(String(c.text));
+            std::uint32_t error = ErrorOf([&] { binds[b](*s, c.index); });
+            EXPECT_EQ(error, c.taken ? 0u : 0x7001u) << c.text << " index " << c.index << " bind " << b;
+            if (!c.taken) {
+                // Nothing was made for it: the row, when there is one, is empty.
+                smart_ptr<I_Value> none = Imp(s).GetBindValue(0);
+                EXPECT_FALSE(none) << c.text << " bind " << b;
+            }
+        }
+    }
+    // A row of values bound whole keeps every value, whatever the text reads.
+    smart_ptr<I_SqlStatement> s = db->CreateStatement(String("BIND 1"));
+    s->Bind_int32(0, 1);
+    smart_ptr<BindValues> row(new BindValues(10, kOwnItems));
+    for (int n : {5, 6, 7}) {
+        smart_ptr<I_Value> v = internal::CreateValue(kTypeLong, internal::kValueNullable);
+        v->put_IsNull(false);
+        v->put_Long(n);
+        row->AddItem(v);
+    }
+    s->Bind(row);
+    EXPECT_EQ(TextOf(Imp(s).GetBindValue(0)), "5");
+    EXPECT_EQ(TextOf(Imp(s).GetBindValue(2)), "7");
+    EXPECT_EQ(s->SqlExecute(), 5u);
+}
+
 TEST_F(Prepared, RunsReuseThePlanUntilTheSchemaChanges) {
     smart_ptr<I_SqlStatement> s = db->CreateStatement(String("BIND 1"));
     s->Bind_int32(0, 1);
