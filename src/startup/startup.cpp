@@ -22,6 +22,8 @@
 #include "kernel/thread_hooks.h"
 #include "kernel/value_formater.h"
 #include "sql/aggr_func_info.h"
+#include "sql/grammar/sql_grammar.h"
+#include "sql/i_sql_grammar.h"
 #include "sql/sql_database_factory.h"
 #include "storage/volume/caches.h"
 #include "tasks/task_manager.h"
@@ -75,6 +77,9 @@ void PlaceHooks() {
     zsql::SetCreateDatabaseFunction(&zsql::CreateSqlDatabaseObject);
     zsql::SetOnZephrineShutDownFunction(&zsql::ZSQL_OnZephrineShutDown);
     SetCreateValueFormaterFunction(&CreateValueFormater);
+    // SQL text parses with the generated grammar unless the host (or a
+    // test) put a grammar of its own in place before the start.
+    if (!zsql::GetSqlGrammarMaker()) zsql::SetSqlGrammarMaker(&zsql::MakeSqlGrammar);
 }
 
 void LoadEnglishErrorTexts() {

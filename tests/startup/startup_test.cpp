@@ -16,7 +16,13 @@
 #include "kernel/sql_variables.h"
 #include "kernel/startup.h"
 #include "sql/aggr_func_info.h"
+#include "sql/grammar/sql_grammar.h"
+#include "sql/i_sql_grammar.h"
+#include "sql/sql_database.h"
+#include "database/i_database.h"
+#include "zshared/disk_location.h"
 #include "storage/volume/caches.h"
+#include "support/error_of.h"
 #include "support/temp_folder.h"
 #include "tasks/task_manager.h"
 #include "tasks/task_mt.h"
@@ -121,6 +127,49 @@ TEST_F(KernelStartup, StartMakesTheRegistriesListsAndHooks) {
     smart_ptr<I_Unknown> sqlDb = zsql::CreateDatabase(kStorage_RAM, false);
     ASSERT_TRUE(sqlDb);
     EXPECT_NE(sqlDb->QueryInterface(1905), nullptr);
+}
+
+namespace {
+std::unique_ptr<zsql::I_SqlGrammar> MakeHostGrammar() { return zsql::MakeSqlGrammar(); }
+}  // namespace
+
+using test::ErrorOf;
+
+// A host that only starts the kernel parses SQL at once: the start puts the
+// SQL grammar in place, and keeps one the host put there first.
+TEST_F(KernelStartup, StartInstallsTheSqlGrammarUnlessOneIsInPlace) {
+    zsql::SqlGrammarMaker before = zsql::GetSqlGrammarMaker();
+    struct Case {
+        char const* what;
+        zsql::SqlGrammarMaker placed, expected;
+    } const cases[] = {
+        {"none in place", nullptr, &zsql::MakeSqlGrammar},
+        {"the host's own", &MakeHostGrammar, &MakeHostGrammar},
+    };
+    for (Case const& c : cases) {
+        zsql::SetSqlGrammarMaker(c.placed);
+        ASSERT_NE(ZephrineInit(1), 0u) << c.what;
+        EXPECT_EQ(zsql::GetSqlGrammarMaker(), c.expected) << c.what;
+        {
+            smart_ptr<zsql::I_SqlDatabase> db = zsql::CreateSqlDatabase(kStorage_RAM, false);
+            ASSERT_TRUE(db) << c.what;
+            db->get_BaseDatabase()->put_Location(CreateDiskLocation(String("startup_sql.zdb")));
+            db->get_BaseDatabase()->Create();
+            // The text reaches the grammar: a slip is a syntax error, and
+            // a sound statement gets past the parse.
+            EXPECT_EQ(ErrorOf([&] { db->SqlExecute(String("SELEC 1")); }), 0x71000u) << c.what;
+            std::string failure;
+            try {
+                db->SqlSelect(String("SELECT 1"));
+            } catch (xException const& e) {
+                failure = e.get_ErrorString().toUtf8();
+            }
+            EXPECT_EQ(failure.find("SQL grammar"), std::string::npos) << c.what << ": " << failure;
+            db->get_BaseDatabase()->Close();
+        }
+        ZephrineShutDown();
+    }
+    zsql::SetSqlGrammarMaker(before);
 }
 
 TEST_F(KernelStartup, StopBeforeStartDoesNothingAndStopUndoesStart) {
