@@ -8,6 +8,7 @@
 #include "indexes/serialised_index.h"
 #include "kernel/exceptions.h"
 #include "zshared/diagnose_lock.h"
+#include "zshared/value_string.h"
 
 namespace orx {
 
@@ -65,6 +66,18 @@ Index_Compound::Index_Compound(smart_ptr<I_Value> key, smart_ptr<IndexFields> fi
                                std::int32_t id, String name, bool unique)
     : Index_NotUnique(key, file, id, std::move(name), KeySizeOf(key)), mIsUnique(unique), mFields(std::move(fields)) {
     RefreshPageSwapFn();
+}
+
+bool Index_Compound::RefusesSecondRecordOf(I_Value const* key) const {
+    if (!mIsUnique) return false;
+    auto const* parts = key ? static_cast<I_ValueCompound const*>(key->QueryInterface(IID_I_ValueCompound)) : nullptr;
+    if (!parts) return true;
+    for (std::uint32_t i = 1; i <= parts->get_PartCount(); ++i) {
+        I_Value const* part = parts->get_Part(i);
+        auto const* text = static_cast<Value_string const*>(part->QueryInterface(IID_Value_string));
+        if (text && !part->get_IsNull() && text->KeyStandsForLongerTexts(*part)) return false;
+    }
+    return true;
 }
 
 smart_ptr<Index_Page_imp> Index_Compound::MakeNewDataPage() {

@@ -66,6 +66,10 @@ public:
     I_FieldEx* get_FieldEx(std::uint32_t n) const override { return mFields.At(n); }
     bool get_DependOn(I_FieldEx const* field) const override { return mFields.Contains(field); }
     std::uint32_t get_MaxPairsOnPage() const noexcept override { return (kIndexPageSize - 4 - 4) / 4; }
+    // A key keeps only the head of a long text: records of one key whose
+    // text may run on past it are taken, and the unique constraint tells
+    // them apart by their stored texts.
+    bool RefusesSecondRecordOf(I_Value const* key) const override;
 
     // The records of every entry whose key starts with the prefix, in index
     // order, or null. The prefix's leading parts up to its first NULL part

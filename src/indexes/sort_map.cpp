@@ -1,7 +1,11 @@
 #include "indexes/sort_map.h"
 
 #include <algorithm>
+#include <optional>
+#include <string>
 #include <vector>
+
+#include <unicode/ucol.h>
 
 #include "fields/field_imp.h"
 #include "indexes/index_imp.h"
@@ -11,6 +15,8 @@
 #include "storage/i_table_storage.h"
 #include "storage/logical_file.h"
 #include "tables/i_table_ex.h"
+#include "zshared/i_collator.h"
+#include "zshared/i_localizable.h"
 #include "zshared/value_category.h"
 #include "zshared/value_string.h"
 
@@ -380,6 +386,68 @@ std::uint32_t RankByWholeTexts(std::vector<RecID> const& records, I_FieldEx cons
     return position + 1;
 }
 
+// The primary weights of a text under the collator: its sort key up to the
+// first level separator. Empty when the collator gives none.
+std::string PrimaryWeights(UCollator const* collator, I_Value const& text) {
+    String holder = text.get_String();
+    std::string key(256, '\0');
+    for (;;) {
+        int32_t n = ucol_getSortKey(collator, reinterpret_cast<UChar const*>(holder.c_str()), holder.length(),
+                                    reinterpret_cast<uint8_t*>(key.data()), static_cast<int32_t>(key.size()));
+        if (n <= 0) return std::string();
+        if (static_cast<std::size_t>(n) <= key.size()) {
+            key.resize(static_cast<std::size_t>(n));
+            break;
+        }
+        key.assign(static_cast<std::size_t>(n), '\0');
+    }
+    std::size_t end = key.find('\1');
+    return key.substr(0, end == std::string::npos ? key.size() : end);
+}
+
+// Under a collation the keys of texts cut at their head may order apart
+// from the whole texts: a case difference inside the head can come before
+// a letter difference past it. Only a key that stands for longer texts can
+// be passed that way, and only by keys whose primary weights start with
+// its own (any other key differs from it at the primary level within the
+// head). Such keys are gathered, from the first of them on, and ranked by
+// their whole texts.
+class CutKeyGroups {
+public:
+    CutKeyGroups(I_FieldEx const& field, I_SM& map, UCollator const* collator)
+        : mField(field), mMap(map), mCollator(collator) {}
+
+    // Whether the key's records join the open group (or open one); when
+    // not, the group is ranked first and the caller ranks the key.
+    bool Take(I_Value const& key, Value_string const& text, std::vector<RecID> const& run, std::uint32_t& position) {
+        if (!mRecords.empty()) {
+            std::string weights = PrimaryWeights(mCollator, key);
+            if (weights.compare(0, mAnchor.size(), mAnchor) == 0) {
+                mRecords.insert(mRecords.end(), run.begin(), run.end());
+                return true;
+            }
+            position = Flush(position);
+        }
+        if (!text.KeyStandsForLongerTexts(key)) return false;
+        mAnchor = PrimaryWeights(mCollator, key);
+        mRecords = run;
+        return true;
+    }
+    std::uint32_t Flush(std::uint32_t position) {
+        if (mRecords.empty()) return position;
+        position = RankByWholeTexts(mRecords, mField, mMap, position);
+        mRecords.clear();
+        return position;
+    }
+
+private:
+    I_FieldEx const& mField;
+    I_SM& mMap;
+    UCollator const* mCollator;
+    std::string mAnchor;
+    std::vector<RecID> mRecords;
+};
+
 }  // namespace
 
 void LoadIndexToSM(I_Index& index, I_SM& map, I_FieldEx const* field) {
@@ -394,6 +462,9 @@ void LoadIndexToSM(I_Index& index, I_SM& map, I_FieldEx const* field) {
     bool sharedKeys = field && text && imp && imp->get_PairsAreRecords() &&
                       (text->get_IndexConverter() || text->get_MaxChars() > Value_string::kIndexKeyMaxUnits);
     smart_ptr<I_Value> key = sharedKeys ? index.get_BaseValue()->Clone(false) : nullptr;
+    I_Collator* collator = sharedKeys && text->get_Localizable() ? text->get_Localizable()->get_Collator() : nullptr;
+    std::optional<CutKeyGroups> groups;
+    if (collator && collator->get_Imp()) groups.emplace(*field, map, collator->get_Imp());
     std::vector<RecID> run;
     std::uint32_t position = 1;
     bool newValue = false;
@@ -410,6 +481,7 @@ void LoadIndexToSM(I_Index& index, I_SM& map, I_FieldEx const* field) {
             run.push_back(id);
             id = it->NextPair(&newValue);
         } while (id != 0 && !newValue);
+        if (groups && groups->Take(*key, *text, run, position)) continue;
         if (run.size() > 1 && text->KeyStandsForLongerTexts(*key)) {
             position = RankByWholeTexts(run, *field, map, position);
             continue;
@@ -417,6 +489,7 @@ void LoadIndexToSM(I_Index& index, I_SM& map, I_FieldEx const* field) {
         for (RecID r : run) map.Set(r, position);
         ++position;
     }
+    if (groups) groups->Flush(position);
 }
 
 }  // namespace orx

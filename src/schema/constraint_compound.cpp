@@ -5,6 +5,7 @@
 #include "kernel/exceptions.h"
 #include "tables/compound_index_fill.h"
 #include "tables/i_table_ex.h"
+#include "zshared/value_category.h"
 
 namespace orx {
 
@@ -76,22 +77,43 @@ bool Constraint_Unique_Compound::Active() const {
     return mEnabled && mIndex && mParts && !mIndex->get_IsEmpty();
 }
 
+bool Constraint_Unique_Compound::HoldsKey(RecID r) const {
+    for (std::uint32_t i = 1, n = mIndex->get_FieldCount(); i <= n; ++i) {
+        I_FieldEx* field = mIndex->get_FieldEx(i);
+        // Only texts are cut in a key (its parts keep no more than the
+        // key's head); a calculated text has no stored one to read.
+        if (mParts->get_Part(i)->get_Category() != vcStringType || field->get_IsMethod()) continue;
+        smart_ptr<I_Value> mine = field->get_Value();
+        if (!mine || mine->get_IsNull()) continue;
+        smart_ptr<I_Value> stored = mine->Clone(false);
+        field->ReadValue(r, stored.get());
+        if (mine->Compare(*stored) != 0) return false;
+    }
+    return true;
+}
+
+RecID Constraint_Unique_Compound::HolderOfKey(RecID except) {
+    I_Value& key = *mKey;
+    if (key.get_IsNull() || !mIndex->ValueExists(key, nullptr)) return 0;
+    smart_ptr<ArraySet> found = mIndex->FindAsArraySet(key, 0xFFFFFFFFu);
+    if (!found) return 0;
+    for (RecID r : *found)
+        if (r != except && HoldsKey(r)) return r;
+    return 0;
+}
+
 void Constraint_Unique_Compound::Check_OnAddRecord() {
     mGone.Check();
     if (!Active()) return;
-    I_Value& key = FillKey(0);
-    if (!key.get_IsNull() && mIndex->ValueExists(key, nullptr))
-        throw xConstraintError(0x23503, QualifiedIndexName(), mName);
+    FillKey(0);
+    if (HolderOfKey(0)) throw xConstraintError(0x23503, QualifiedIndexName(), mName);
 }
 
 void Constraint_Unique_Compound::Check_OnUpdateRecord(RecID id) {
     mGone.Check();
     if (!Active()) return;
-    I_Value& key = FillKey(id);
-    if (key.get_IsNull()) return;
-    if (smart_ptr<ArraySet> found = mIndex->FindAsArraySet(key, 2))
-        for (RecID r : *found)
-            if (r != id) throw xConstraintError(0x23503, QualifiedIndexName(), mName);
+    FillKey(id);
+    if (HolderOfKey(id)) throw xConstraintError(0x23503, QualifiedIndexName(), mName);
 }
 
 void Constraint_Unique_Compound::Check_OnUpdateAllRecords(BitSet const& records) {
@@ -107,10 +129,8 @@ void Constraint_Unique_Compound::Check_OnUpdateAllRecords(BitSet const& records)
 RecID Constraint_Unique_Compound::Check_OnUpsertRecord() {
     mGone.Check();
     if (!Active()) return 0;
-    I_Value& key = FillKey(0);
-    if (key.get_IsNull() || !mIndex->ValueExists(key, nullptr)) return 0;
-    smart_ptr<ArraySet> found = mIndex->FindAsArraySet(key, 1);
-    return found && found->get_Count() ? found->get_ItemAt(1) : 0;
+    FillKey(0);
+    return HolderOfKey(0);
 }
 
 }  // namespace orx

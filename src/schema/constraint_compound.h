@@ -60,6 +60,11 @@ public:
 private:
     // Whether the checks run: the constraint is on and the index holds keys.
     bool Active() const;
+    // A record other than `except` that holds the working key, or 0. The
+    // index keeps only the head of a long text, so the records it finds
+    // under the key are told apart by their stored texts.
+    RecID HolderOfKey(RecID except);
+    bool HoldsKey(RecID r) const;
 };
 
 class Constraint_Index_Compound : public Constraint_NeverRefuses<Constraint_OnCompoundIndex> {
