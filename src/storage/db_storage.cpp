@@ -14,6 +14,7 @@
 #include "storage/volume/volume.h"
 #include "tables/i_table_ex.h"
 #include "zshared/db_file_names.h"
+#include "zshared/file_system_ops.h"
 #include "zshared/mac_file_types.h"
 
 namespace orx {
@@ -229,8 +230,19 @@ void DbStorage::AssignVolumeLocations() {
     // uses (the last one's file went at its close). Volumes in memory would
     // never write or delete it.
     I_Volume* tmp = mVolumes[kSlotTemporary].get();
-    if (mStorageType != kStorage_RAM && tmp && !mAliased[kSlotTemporary] && !tmp->get_IsOpen())
+    if (mStorageType != kStorage_RAM && tmp && !mAliased[kSlotTemporary] && !tmp->get_IsOpen()) {
         tmp->put_Location(smart_ptr<I_Location>(disk->GetTempFile(names.temporary).get()));
+        mTemporaryNameGone = false;
+    }
+}
+
+void DbStorage::UnlinkTemporaryFileName() {
+    I_Volume* tmp = mVolumes[kSlotTemporary].get();
+    if (!tmp || mAliased[kSlotTemporary] || mStorageType == kStorage_RAM || !tmp->get_IsOpen()) return;
+    smart_ptr<I_Location> where = tmp->get_Location();
+    if (!where || where->get_String().isEmpty()) return;
+    // A name that will not go is given back at the close, as before.
+    if (gpFileSystemOps->unlink(where->get_String().toUtf8().c_str()) == 0) mTemporaryNameGone = true;
 }
 
 // The temporary volume is this process's scratch space: nothing in it
@@ -248,6 +260,8 @@ void DbStorage::GiveBackTemporaryFile() {
 void DbStorage::ThrowOutTemporaryFile() {
     I_Volume* tmp = mVolumes[kSlotTemporary].get();
     if (!tmp || tmp->get_IsOpen() || mStorageType == kStorage_RAM) return;
+    // The name went at the open: a file of that name now is another's.
+    if (mTemporaryNameGone) return;
     try {
         if (tmp->get_Location() && tmp->get_Exists()) tmp->ThrowOut();
     } catch (...) {
@@ -276,6 +290,7 @@ void DbStorage::Create() {
     AssignVolumeLocations();
     try {
         CreateVolumes(get_Mode(), mSegmentSize, mBigEndian);
+        UnlinkTemporaryFileName();
     } catch (...) {
         ForEachOwnVolume(true, [](std::uint32_t, I_Volume& v) {
             try {
@@ -370,6 +385,7 @@ void DbStorage::OpenVolumes() {
         tmp->put_SegmentSize(kDbDefaultSegmentSize);
         tmp->put_BigEndian(bigEndian);
         tmp->Create();
+        UnlinkTemporaryFileName();
     }
 }
 

@@ -105,6 +105,11 @@ private:
     // when the volume is not open: at close and after a failed create or open.
     void ThrowOutTemporaryFile();
     void GiveBackTemporaryFile();
+    // Once the temporary volume's file is made and open, its name goes:
+    // the volume reaches it through its open file alone, so the file goes
+    // with the process however that ends (a close never comes after a
+    // crash or a kill). The name is then free for others.
+    void UnlinkTemporaryFileName();
     void CreateVolumes(std::uint16_t mode, std::uint32_t segmentSize, bool bigEndian);
     void OpenVolumes();
     void OpenVolume(I_Volume& volume);
@@ -117,6 +122,7 @@ private:
     bool mBigEndian = false;
     bool mHoldOpenFailures = false;
     bool mIndexVolumeMadeAtOpen = false;
+    bool mTemporaryNameGone = false;  // the temporary file's name is no longer ours
     std::uint32_t mSegmentSize = kDbDefaultSegmentSize;
     smart_ptr<I_Disk_Location> mLocation;
     smart_ptr<DatabaseHeader> mHeader;

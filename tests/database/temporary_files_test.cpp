@@ -1,8 +1,15 @@
-// The temporary volume's file: one reserved name per open database, in the
-// process's temporary folder, and none left after a close, a failed create
-// or a failed open, however often a database opens and whether its plain
-// name is taken by another open database.
+// The temporary volume's file: a name reserved in the process's temporary
+// folder for the making of the file alone, gone once the file is open, so
+// that nothing is left after a close, a failed create or a failed open,
+// nor by a process that ends without closing (killed, crashed, or leaving
+// by _exit), however often a database opens and whether its plain name is
+// taken by a file of another.
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <filesystem>
+#include <fstream>
 
 #include "database/database_fixture.h"
 #include "support/error_of.h"
@@ -33,41 +40,87 @@ protected:
     }
 };
 
-TEST_F(TemporaryFiles, EachOpenReservesOneNameAndItsCloseRemovesIt) {
+TEST_F(TemporaryFiles, NoNameStaysWhileOpenNorAfterTheClose) {
     smart_ptr<I_Database> db = NewDatabase();
     db->Create();
-    EXPECT_EQ(TmpFiles().size(), 1u);
+    EXPECT_TRUE(TmpFiles().empty());
     db->Close();
     EXPECT_TRUE(TmpFiles().empty());
     for (int round = 0; round < 5; ++round) {
         db->Open();
-        EXPECT_EQ(TmpFiles().size(), 1u) << round;
-        // A temporary table lives in it.
+        EXPECT_TRUE(TmpFiles().empty()) << round;
+        // A temporary table lives in it, through the open file alone.
         smart_ptr<I_TableEx> t = db->CreateTable(String("tmp"), kTableKindTemporary);
         AddField(t.get(), "n", kTypeLong);
-        t->AddRecord();
+        for (int i = 0; i < 2000; ++i) t->AddRecord();
+        EXPECT_EQ(t->get_RecordCount(), 2000u) << round;
+        EXPECT_TRUE(TmpFiles().empty()) << round;
         db->Close();
         EXPECT_TRUE(TmpFiles().empty()) << round;
     }
 }
 
-TEST_F(TemporaryFiles, ATakenNameGivesAnotherThatGoesToo) {
+// A file of another that holds the plain name is left as it is, both
+// while the database is open and after its close.
+TEST_F(TemporaryFiles, ATakenNameIsLeftToItsOwner) {
+    std::filesystem::path taken = folder.tmp() / "db.tmp";
+    std::ofstream(taken) << "not ours";
     std::filesystem::path other = folder.MakeFolder("other");
     smart_ptr<I_Database> first = NewDatabase();
     first->Create();
     smart_ptr<I_Database> second = NewDatabaseIn(other);
     second->Create();
-    // Both open: the plain name and one carrying the process number.
-    EXPECT_EQ(TmpFiles().size(), 2u);
+    EXPECT_EQ(TmpFiles(), std::vector<std::string>{"db.tmp"});
     second->Close();
     for (int round = 0; round < 3; ++round) {
         second->Open();
-        EXPECT_EQ(TmpFiles().size(), 2u) << round;
+        EXPECT_EQ(TmpFiles(), std::vector<std::string>{"db.tmp"}) << round;
         second->Close();
-        EXPECT_EQ(TmpFiles().size(), 1u) << round;
     }
     first->Close();
-    EXPECT_TRUE(TmpFiles().empty());
+    EXPECT_EQ(TmpFiles(), std::vector<std::string>{"db.tmp"});
+    std::ifstream in(taken);
+    std::string text;
+    std::getline(in, text);
+    EXPECT_EQ(text, "not ours");
+}
+
+// A process that ends with its databases open (by _exit, or killed)
+// leaves no temporary file behind.
+TEST_F(TemporaryFiles, AProcessEndingWithoutCloseLeavesNone) {
+    struct Case {
+        char const* what;
+        int signal;  // 0: the child leaves by _exit
+    } const cases[] = {{"_exit", 0}, {"SIGKILL", SIGKILL}, {"SIGABRT", SIGABRT}};
+    for (Case const& c : cases) {
+        pid_t pid = ::fork();
+        if (pid == 0) {
+            try {
+                for (char const* name : {"db", "db2"}) {
+                    smart_ptr<I_Database> db = NewDatabase(name);
+                    db->Create();
+                    smart_ptr<I_TableEx> t = db->CreateTable(String("tmp"), kTableKindTemporary);
+                    AddField(t.get(), "n", kTypeLong);
+                    t->AddRecord();
+                    db->AddRef();  // kept open past the end
+                }
+            } catch (...) {
+                ::_exit(2);
+            }
+            if (c.signal) ::signal(c.signal, SIG_DFL), ::raise(c.signal);
+            ::_exit(0);
+        }
+        int status = 0;
+        ASSERT_EQ(::waitpid(pid, &status, 0), pid) << c.what;
+        if (c.signal)
+            EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == c.signal) << c.what;
+        else
+            EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << c.what;
+        EXPECT_TRUE(TmpFiles("db").empty()) << c.what;
+        for (char const* name : {"db", "db2"}) std::filesystem::remove(Path(name));
+        for (auto const& e : std::filesystem::directory_iterator(folder.path()))
+            if (e.path().filename().string().rfind("db", 0) == 0) std::filesystem::remove(e.path());
+    }
 }
 
 TEST_F(TemporaryFiles, AFailedCreateOrOpenLeavesNone) {

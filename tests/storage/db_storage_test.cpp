@@ -179,16 +179,22 @@ TEST_F(DbStorageTest, SegmentSizeRoundsUpForTheDataVolumes) {
     s->Close();
 }
 
-TEST_F(DbStorageTest, ClosingDeletesTheTemporaryVolumeFile) {
+// The temporary volume's file has no name once it is open (it goes with
+// the process), and its close removes nothing of another's that took the
+// name since.
+TEST_F(DbStorageTest, TheTemporaryVolumeFileHasNoNameWhileOpen) {
     smart_ptr<DbStorage> s = new DbStorage(nullptr, kStorage_Disk);
     s->put_Location(Location("t.vdb"));
     s->Create();
     smart_ptr<I_Location> tmp = s->get_Volume(4)->get_Location();
     ASSERT_TRUE(tmp);
     fs::path tmpPath = tmp->get_String().toUtf8();
-    EXPECT_TRUE(fs::exists(tmpPath));
-    s->Close();
     EXPECT_FALSE(fs::exists(tmpPath));
+    EXPECT_TRUE(s->get_Volume(4)->get_IsOpen());
+    std::ofstream(tmpPath) << "another's";
+    s->Close();
+    EXPECT_TRUE(fs::exists(tmpPath));
+    fs::remove(tmpPath);
 }
 
 TEST_F(DbStorageTest, MissingBlobFileIsCreatedEmptyOnOpen) {
