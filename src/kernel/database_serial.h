@@ -5,7 +5,7 @@
 // temporary volume and the journals that the caches flush are the
 // process's, so calls to two databases must take turns as well. A thread
 // may take it again while it holds it (inner calls nest); a nested take
-// costs a thread-local count, not a lock.
+// costs a count, not a lock.
 //
 // A diagnose on worker tasks lends it to its tasks: the diagnosing thread
 // keeps holding it (so no client changes anything) and waits while the
@@ -54,6 +54,7 @@ public:
 
 private:
     DatabaseSerial const* mPrevious;
+    bool mLends;
 };
 
 // Holds the serialisation for its scope: the one given (nothing for null),
