@@ -11,7 +11,7 @@ set(ZK_PUBLIC_HEADER_ROOTS
     database/create_database.h     # CreateDatabase
     database/i_database.h          # a database: files, tables, links, stores
     tables/i_table_ex.h            # a table: records, navigation, selections
-    fields/i_field_ex.h            # a field: values, searches
+    fields/i_field_ex.h            # a field: values, searches; the field flags (kFieldIndexed…) and value access modes (kValueAccessNew…)
     fields/i_fld_string.h          # prefix, suffix and substring searches
     fields/i_fld_blob.h            # BLOB data
     fields/i_fld_picture.h         # pictures
@@ -22,11 +22,11 @@ set(ZK_PUBLIC_HEADER_ROOTS
     schema/i_key_value_ex.h        # key-value stores
     zshared/disk_location.h        # where files lie
     zshared/exception.h            # xException
-    zshared/field_types.h          # type codes and field flags
+    zshared/field_types.h          # type codes (kTypeLong…)
     zshared/property_container.h   # properties of links and fields
     zshared/range.h                # range searches
-    zshared/value_factory.h        # values of a type code
-    zshared/value_string.h         # text values
+    zshared/value_factory.h        # values of a type code (CreateValueOfType)
+    zshared/value_string.h         # text values (CreateValueString)
     zshared/i_value_binary.h       # bytes of binary values
 )
 

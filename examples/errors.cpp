@@ -64,6 +64,11 @@ int main(int argc, char** argv) {
                 std::printf("  argument %d: %s\n", i + 1, String(e.get_Arg(i)).toUtf8().c_str());
         }
         std::printf("People holds %u record\n", people->get_RecordCount());
+        try {
+            Put(people.get(), "Emial", String("bob@example.org"));
+        } catch (xDBError const& e) {
+            Show("a misspelt field name", e);
+        }
         people = nullptr;
         db->Close();
 
@@ -92,5 +97,6 @@ int main(int argc, char** argv) {
 //   argument 1: People.Email
 //   argument 2: U_People_Email
 // People holds 1 record
+// a misspelt field name: 0x51500, Identifier 'People.Emial' not found.
 // opening a file that is no database: 0x59509, '<db>.txt' is not a database file or is damaged.
 //   which is kErrNotDatabaseFile

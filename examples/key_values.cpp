@@ -23,13 +23,11 @@ static I_KeyValueEx* Pairs(smart_ptr<I_KeyValue> const& store) {
 }
 
 static smart_ptr<I_Value> Text(char const* text) {
-    smart_ptr<I_Value> v = internal::CreateValue_String(0, 200, nullptr, false);
-    v->put_String(String(text));
-    return v;
+    return CreateValueString(String(text));
 }
 
 static smart_ptr<I_Value> Number(long long n) {
-    smart_ptr<I_Value> v = internal::CreateValue(kTypeLLong);
+    smart_ptr<I_Value> v = CreateValueOfType(kTypeLLong);
     v->put_LLong(n);
     return v;
 }

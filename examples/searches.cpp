@@ -58,8 +58,8 @@ int main(int argc, char** argv) {
 
         // A range: values of the field's type from the value factory; each
         // bound is included or not, and a missing bound is open.
-        smart_ptr<I_Value> low = internal::CreateValue(kTypeLong);
-        smart_ptr<I_Value> high = internal::CreateValue(kTypeLong);
+        smart_ptr<I_Value> low = CreateValueOfType(kTypeLong);
+        smart_ptr<I_Value> high = CreateValueOfType(kTypeLong);
         low->put_Long(150000);
         high->put_Long(600000);
         smart_ptr<Range const> between(new Range(true, low, high, false));

@@ -49,3 +49,11 @@ smart_ptr<I_Value> CreateValue_Raw(std::uint32_t inType, std::uint32_t inFlags,
 }
 
 }  // namespace orx::internal
+
+namespace orx {
+
+smart_ptr<I_Value> CreateValueOfType(std::uint32_t type, bool nullable) {
+    return internal::CreateValue(type, nullable ? internal::kValueNullable : 0);
+}
+
+}  // namespace orx

@@ -39,3 +39,13 @@ smart_ptr<I_Value> CreateValue_Raw(std::uint32_t inType, std::uint32_t inFlags,
 void RegisterStandardValues();
 
 }  // namespace orx::internal
+
+namespace orx {
+
+// A value for a host to search with, bind or store as a key-value pair: a
+// new value of the type code (kType... of zshared/field_types.h), NULL when
+// nullable is asked for; an empty pointer for a code that has no value
+// class. A text value comes from CreateValueString (zshared/value_string.h).
+smart_ptr<I_Value> CreateValueOfType(std::uint32_t type, bool nullable = false);
+
+}  // namespace orx

@@ -456,4 +456,11 @@ smart_ptr<I_Value> CreateValue_Text(std::uint32_t flags, I_Localizable* localiza
 }
 }  // namespace internal
 
+smart_ptr<I_Value> CreateValueString(String const& text, std::uint32_t maxChars) {
+    std::uint32_t length = static_cast<std::uint32_t>(text.length());
+    smart_ptr<I_Value> v = internal::CreateValue_String(0, maxChars ? maxChars : std::max(length, 1u), nullptr, false);
+    v->put_String(text);
+    return v;
+}
+
 }  // namespace orx

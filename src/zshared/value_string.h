@@ -213,4 +213,9 @@ inline constexpr std::uint32_t kTextMaxChars = 0x7FFFFFFE;
 smart_ptr<I_Value> CreateValue_Text(std::uint32_t flags, I_Localizable* localizable, bool remote);
 }  // namespace internal
 
+// A host's text value (VarChar) holding `text`, ordered by code units; it
+// takes texts of up to maxChars characters (0: as long as `text`, and at
+// least one), a longer text being cut there.
+smart_ptr<I_Value> CreateValueString(String const& text, std::uint32_t maxChars = 0);
+
 }  // namespace orx
