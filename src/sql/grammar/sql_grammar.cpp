@@ -6,9 +6,17 @@
 #include "ZSQL_Parser.hpp"
 #include "ZSQL_TreeParser.hpp"
 #include "kernel/exceptions.h"
+
+#include <antlr/RecognitionException.hpp>
 #include "sql/grammar/syntax_node.h"
 
 namespace orx::zsql {
+
+namespace {
+
+String ArgOf(xException const& e) { return e.get_Arg(0) ? String(e.get_Arg(0)) : String(); }
+
+}  // namespace
 
 struct SqlGrammar::State {
     explicit State(ZLexerToAntlr& lexer) : stream(&lexer), parser(lexer) {
@@ -63,7 +71,41 @@ smart_ptr<SqlNodeList> SqlGrammar::BuildStatements(I_DatabaseEx* db) {
     if (!mWalker) mWalker = std::make_unique<ZSQL_TreeParser>();
     mWalker->put_BaseDatabase(db);
     antlr::RefAST tree = mState->parser.getAST();
-    return mWalker->sql(tree ? tree : antlr::RefAST(antlr::nullAST));
+    // A statement refused while its tree is walked is named with the place
+    // where it begins.
+    try {
+        return mWalker->sql(tree ? tree : antlr::RefAST(antlr::nullAST));
+    } catch (xFeatureError const& e) {
+        throw xFeatureError(e.get_ErrorCode(), Placed(ArgOf(e)));
+    } catch (xZSQL_Semantic const& e) {
+        throw xZSQL_Semantic(e.get_ErrorCode(), Placed(ArgOf(e)));
+    } catch (antlr::RecognitionException const& e) {
+        throw antlr::RecognitionException(Placed(String::fromUtf8(e.toString())).toUtf8());
+    }
+}
+
+String SqlGrammar::Placed(String const& what) const {
+    std::uint32_t const k = mWalker ? mWalker->WalkedStatements : 0;
+    char const* text = mState ? mState->parser.get_Text() : nullptr;
+    if (k == 0 || k > mBounds.size() || !text) return what;
+    std::uint32_t const start = mBounds[k - 1].startByte;  // from 1, after the text base
+    if (start <= mTextBase) return what;
+    std::uint32_t const at = start - 1 - mTextBase;
+    std::uint32_t line = 1;
+    std::uint32_t column = 1;
+    for (std::uint32_t i = 0; i < at && text[i]; ++i) {
+        auto const c = static_cast<unsigned char>(text[i]);
+        if (c == '\n') {
+            ++line;
+            column = 1;
+        } else if ((c & 0xC0) != 0x80) {
+            // Columns count UTF-16 units, as the parser's do.
+            column += c >= 0xF0 ? 2 : 1;
+        }
+    }
+    String placed = what;
+    placed << " at line " << static_cast<int>(line) << ":" << static_cast<int>(column);
+    return placed;
 }
 
 antlr::RefAST SqlGrammar::get_Tree() const { return mState ? mState->parser.getAST() : antlr::nullAST; }

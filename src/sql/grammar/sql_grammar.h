@@ -10,6 +10,7 @@
 #include <memory>
 
 #include "sql/i_sql_grammar.h"
+#include "zshared/string.h"
 
 namespace orx::zsql {
 
@@ -37,6 +38,10 @@ public:
     std::vector<std::uint32_t> get_StartsArray() const;
 
 private:
+    // The text followed by " at line L:C", the place of the statement the
+    // last walk was in (none when unknown).
+    String Placed(String const& what) const;
+
     struct State;
     std::unique_ptr<State> mState;
     std::unique_ptr<ZSQL_TreeParser> mWalker;

@@ -62,6 +62,9 @@ public:
     // The lower-cased names REFERENCING NEW/OLD ... AS gave the rows.
     std::string NewAlias;
     std::string OldAlias;
+    // How many statements of the last script's walk were begun: when a
+    // walk fails, the last one is where it failed.
+    std::uint32_t WalkedStatements = 0;
     // Where reportError writes when set; nothing sets it today, so
     // recognition errors travel as exceptions.
     std::u16string* ErrorSink = nullptr;

@@ -9,8 +9,8 @@
 // (none: an empty list). A statement that builds no node keeps its place
 // with an empty statement, so that each node goes with its own text.
 sql returns [SqlNodeListRef r]
-{ r = NewStatementList(); SqlNodeRef s; }
-    : ( s=sql_list { AppendStatement(*r, s); } )*
+{ r = NewStatementList(); SqlNodeRef s; WalkedStatements = 0; }
+    : ( { ++WalkedStatements; } s=sql_list { AppendStatement(*r, s); } )*
     ;
 
 // Every top-level statement starts outside a trigger. A statement rule
