@@ -15,6 +15,9 @@ inline constexpr std::uint32_t kErrNoFreeCachePage = 0x53503;
 // A function's text result would pass the bound of function texts.
 inline constexpr std::uint32_t kErrTextTooLong = 0x53504;
 inline constexpr std::uint32_t kErrExternalComponent = 0x54000;
+// A match of a regular expression ran into its bound of steps (too complex
+// a search, as a too deep expression is too complex a statement).
+inline constexpr std::uint32_t kErrRegexStepLimit = 0x54001;
 inline constexpr std::uint32_t kErrFileError = 0x59501;
 inline constexpr std::uint32_t kErrFileNotFound = 0x59502;
 inline constexpr std::uint32_t kErrFileOpen = 0x59504;

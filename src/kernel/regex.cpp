@@ -57,10 +57,20 @@ bool RegEx::SetText(String const& text) {
     return U_SUCCESS(status);
 }
 
+void RegEx::CheckBound(UErrorCode status) const {
+    if (status != U_REGEX_TIME_OUT && status != U_REGEX_STACK_OVERFLOW) return;
+    UErrorCode patternStatus = U_ZERO_ERROR;
+    std::int32_t length = 0;
+    UChar const* pattern = uregex_pattern(mRegex, &length, &patternStatus);
+    String text = U_SUCCESS(patternStatus) && pattern ? String(pattern, length) : String();
+    throw xMethodError(kErrRegexStepLimit, "regular expression", text.toUtf8().c_str());
+}
+
 bool RegEx::Is_Match(String const& text) {
     if (!SetText(text)) return false;
     UErrorCode status = U_ZERO_ERROR;
     bool found = uregex_find(mRegex, 0, &status);
+    CheckBound(status);
     return U_SUCCESS(status) && found;
 }
 
@@ -79,6 +89,7 @@ void RegEx::ReplaceAll(String const& text, String const& replacement, String& re
                                     capacity, &status);
         if (out >= 0 && out < capacity) buffer[out] = 0;
         result.releaseBuffer(capacity);
+        CheckBound(status);
         return;
     }
 
@@ -93,6 +104,7 @@ void RegEx::ReplaceAll(String const& text, String const& replacement, String& re
                                 capacity, &status);
         if (out < 0) out = 0;
         result.releaseBuffer(capacity);
+        CheckBound(status);
         if (status != U_BUFFER_OVERFLOW_ERROR) break;
         if (out > capacity) capacity = out;
     }
@@ -117,6 +129,7 @@ int RegEx::ReplacedLength(String const& text, String const& replacement) {
     if (!SetText(text)) return -1;
     UErrorCode status = U_ZERO_ERROR;
     int out = uregex_replaceAll(mRegex, replacement.c_str(), replacement.length(), nullptr, 0, &status);
+    CheckBound(status);
     if (status == U_BUFFER_OVERFLOW_ERROR || status == U_STRING_NOT_TERMINATED_WARNING) status = U_ZERO_ERROR;
     return U_FAILURE(status) || out < 0 ? -1 : out;
 }

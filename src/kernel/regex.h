@@ -53,7 +53,10 @@ public:
     void Compile(String const& pattern, ERegexFlags flags = kRegexNone);
 
     // Whether the pattern matches anywhere in the text (a search, not a
-    // whole-text match). False without a pattern.
+    // whole-text match). False without a pattern. A match that runs into
+    // the bound of steps (or the engine's stack) has no answer: xMethodError
+    // kErrRegexStepLimit, naming the pattern; so do ReplaceAll and
+    // ReplacedLength.
     bool Is_Match(String const& text);
 
     // Replaces every match in the text. A growing result takes the whole
@@ -69,6 +72,8 @@ public:
 private:
     void Close() noexcept;
     bool SetText(String const& text);
+    // Throws when the engine's status says a bound ended the match.
+    void CheckBound(UErrorCode status) const;
 
     URegularExpression* mRegex = nullptr;
 };

@@ -24,12 +24,8 @@ int ENode_Pred_RegEx::long_val(RecID id) {
     if ((mIsNull = !text || tested->is_null())) return 0;
     if (!(mRegex.get_HasPattern() && mPattern == *p)) {
         mPattern = *p;
-        // No answer for a pattern that does not compile: 0 for both forms,
-        // and NOT of either still selects nothing.
-        if (!mRegex.put_Pattern(mPattern)) {
-            mIsNull = true;
-            return 0;
-        }
+        // A pattern that does not compile is no error: 0 for both forms.
+        if (!mRegex.put_Pattern(mPattern)) return 0;
     }
     mRegex.put_TimeLimitFor(text->length());
     return mRegex.Is_Match(*text) != mNot ? 1 : 0;

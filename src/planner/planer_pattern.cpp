@@ -8,8 +8,8 @@
 // only on text fields without a collation: under one, the field's prefix
 // search compares whole prefixes by the collation, while LIKE compares
 // units and ILIKE one character at a time, and their answers differ ("é%"
-// and "e" U+0301). A REGEX pattern that does not compile is scanned: it is
-// unknown, and a complement would take every record in.
+// and "e" U+0301). A REGEX pattern that does not compile is scanned: REGEX
+// and NOT REGEX are both false, which no complement of a search gives.
 #include "fields/i_field_ex.h"
 #include "kernel/regex.h"
 #include "planner/enode_pred_like.h"

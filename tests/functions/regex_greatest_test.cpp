@@ -77,13 +77,25 @@ TEST(RegexReplace, AResultPastTheBoundIsRefusedNotMade) {
     EXPECT_EQ(BufferUnits(*doubled, 4), std::u16string(u"ccc"));
 }
 
-TEST(RegexReplace, APatternThatBacktracksWithoutEndGivesNull) {
-    // 2^60 ways to split the run before the x: the bound ends the match.
-    std::string text(60, 'a');
-    text += 'x';
-    smart_ptr<I_ENode> node = Call("regex_replace", Str(text.c_str()), Str("(a+)+$"), Str("b"));
-    EXPECT_EQ(StringUnits(*node), std::nullopt);
-    EXPECT_EQ(BufferUnits(*node, 10), std::nullopt);
+// A match the engine's bound of steps ends has no answer: the call is
+// refused with a code, through both getters, rather than giving NULL as if
+// the pattern were bad.
+TEST(RegexReplace, APatternThatReachesTheStepBoundIsRefused) {
+    struct Case {
+        char const* what;
+        std::string text;
+        char const* pattern;
+    } const cases[] = {
+        // 2^60 ways to split the run before the x.
+        {"a run that backtracks without end", std::string(60, 'a') + "x", "(a+)+$"},
+        // Every start of a long run tries a hundred lengths.
+        {"a bounded repeat over a long run", std::string(300000, 'a') + "b", "a{1,100}b"},
+    };
+    for (Case const& c : cases) {
+        smart_ptr<I_ENode> node = Call("regex_replace", Str(c.text.c_str()), Str(c.pattern), Str("b"));
+        EXPECT_EQ(ThrownBy([&] { node->str_val(0, -1); }).code, 0x54001u) << c.what;
+        EXPECT_EQ(ThrownBy([&] { BufferUnits(*node, 10); }).code, 0x54001u) << c.what;
+    }
     // The same pattern on a text it matches at once is replaced.
     ExpectText(*Call("regex_replace", Str("aaa"), Str("(a+)+$"), Str("b")), "b");
 }

@@ -614,7 +614,9 @@ Condition ValueTest(std::mt19937& rng, Rows const& rows) {
             smart_ptr<I_ENode> column(new TextColumn(d ? &rows.d : &rows.e, d));
             std::string pattern = kPatterns[rng() % std::size(kPatterns)];
             smart_ptr<I_ENode> node(new ENode_Pred_RegEx(column, Node(new ENode_Str(String::fromUtf8(pattern.c_str()))), negated));
-            return {node, std::string("(") + (d ? "d" : "e") + " " + no + "REGEXP " + SqlText(pattern) + ")"};
+            std::string name = d ? "d" : "e";
+            if (negated) return {node, "notregexp(" + SqlText(pattern) + ", " + name + ")"};
+            return {node, "(" + name + " REGEXP " + SqlText(pattern) + ")"};
         }
     }
 }
@@ -676,8 +678,7 @@ public:
         sqlite3_open(":memory:", &mDb);
         mCollation = OpenTextCollation();
         sqlite3_create_collation(mDb, "ZK", SQLITE_UTF8, mCollation, &Collate);
-        sqlite3_create_function(mDb, "regexp", 2, SQLITE_UTF8 | SQLITE_DETERMINISTIC, nullptr, &test::RegexpOfIcu, nullptr,
-                                nullptr);
+        test::AddRegexpOfIcu(mDb);
         Exec("PRAGMA case_sensitive_like = ON");
         Exec("CREATE TABLE t(a INTEGER, b INTEGER, c REAL, d TEXT, e TEXT)");
         auto text = [](std::optional<std::string> const& t) { return t ? SqlText(*t) : std::string("NULL"); };

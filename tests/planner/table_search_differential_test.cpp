@@ -185,8 +185,7 @@ public:
         sqlite3_open(":memory:", &mDb);
         sqlite3_create_collation(mDb, "zk", SQLITE_UTF8, nullptr, CollateWithKernel);
         sqlite3_create_function(mDb, "zlocate", 2, SQLITE_UTF8, nullptr, LocateWithKernel, nullptr, nullptr);
-        sqlite3_create_function(mDb, "regexp", 2, SQLITE_UTF8 | SQLITE_DETERMINISTIC, nullptr, &test::RegexpOfIcu,
-                                nullptr, nullptr);
+        test::AddRegexpOfIcu(mDb);
         Exec("PRAGMA case_sensitive_like = ON");
         std::string create;
         for (FieldDef const& f : kFields)
@@ -477,8 +476,9 @@ protected:
         }
         case 7: {
             std::string pattern = kRegexPatterns[rng() % std::size(kRegexPatterns)];
-            return {smart_ptr<I_ENode>(new ENode_Pred_RegEx(field, Constant(kText, Quote(pattern)), isNot)),
-                    no + "(" + name + " REGEXP " + Quote(pattern) + ")"};
+            smart_ptr<I_ENode> node(new ENode_Pred_RegEx(field, Constant(kText, Quote(pattern)), isNot));
+            if (isNot) return {node, "notregexp(" + Quote(pattern) + ", " + name + ")"};
+            return {node, "(" + name + " REGEXP " + Quote(pattern) + ")"};
         }
         default:
             return {smart_ptr<I_ENode>(new ENode_Pred_IsNull(field, isNot)), name + " IS " + no + "NULL"};

@@ -934,8 +934,10 @@ TEST_F(UnitTextSearch, ComparisonsOverTheFieldCompareUnitsAsTheFieldDoesPlannedO
 }
 
 // A pattern that backtracks without end is bounded in the field's search as
-// in the predicate: both forms end, and the planned answer is the scanned one.
-TEST_F(TableSearch, ARunawayPatternEndsInTheFieldsSearchAsInTheScan) {
+// in the predicate: both forms end, and both refuse the search with a code
+// (a bound reached is no "no match"); records the pattern answers at once
+// are answered.
+TEST_F(TableSearch, ARunawayPatternIsRefusedInTheFieldsSearchAsInTheScan) {
     I_TableEx* r = NewTable("r");
     r->CreateField(String("v"), kTypeVarChar, kFieldNullable | kFieldIndexed, Props({{"MAX_LEN", 100}}));
     AddRecord(r, [&] { SetText(r, "v", std::string(60, 'a') + "b"); });
@@ -945,14 +947,11 @@ TEST_F(TableSearch, ARunawayPatternEndsInTheFieldsSearchAsInTheScan) {
         E c(new ENode_Pred_RegEx(E(NodeOf(r, "v").get()), Str("(a+)+$"), isNot));
         if (E p = c->Preprocess(env.get())) c = p;
         smart_ptr<Query> q(new Query(smart_ptr<I_TableEx>(r), c, false));
-        std::set<RecID> ids, scanned;
-        if (smart_ptr<BitSet> found = q->Execute(nullptr)) found->ForEach([&](RecID id) { ids.insert(id); });
+        EXPECT_EQ(test::ThrownBy([&] { q->Execute(nullptr); }).code, 0x54001u) << isNot;
         EXPECT_TRUE(dynamic_cast<PNode_Field*>(q->get_Plan()->get_Root().get()) ||
                     dynamic_cast<PNode_Not*>(q->get_Plan()->get_Root().get()));
-        for (RecID id : {1u, 2u})
-            if (TruthOf(*c, id) == kTruthTrue) scanned.insert(id);
-        EXPECT_EQ(ids, scanned) << isNot;
-        EXPECT_EQ(ids, isNot ? std::set<RecID>{1} : std::set<RecID>{2}) << isNot;
+        EXPECT_EQ(test::ThrownBy([&] { TruthOf(*c, 1); }).code, 0x54001u) << isNot;
+        EXPECT_EQ(TruthOf(*c, 2), isNot ? kTruthFalse : kTruthTrue) << isNot;
     }
 }
 

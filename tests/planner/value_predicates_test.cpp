@@ -101,27 +101,49 @@ TEST(ValuePredicates, BetweenIsBothHalvesInTheOperandsSharedType) {
     }
 }
 
-TEST(ValuePredicates, RegexSearchesAnywhereAndIsUnknownWithoutAnswer) {
+// REGEX searches anywhere; a NULL operand leaves both forms unknown, and a
+// pattern that does not compile makes both false (NOT REGEX too).
+TEST(ValuePredicates, RegexSearchesAnywhereAndABadPatternIsFalseForBothForms) {
     struct Case {
         smart_ptr<I_ENode> text, pattern;
-        int found;
+        int found, notFound;  // -1 unknown
     } const cases[] = {
-        {Str("abc"), Str("b"), 1},   {Str("abc"), Str("^b"), 0},     {Str("abc"), Str("^a"), 1},
-        {Str("caf\xc3\xa9"), Str("\xc3\xa9$"), 1}, {Null(I_ENode::kString), Str("a"), -1},
-        {Str("a"), Null(I_ENode::kString), -1},     {Str("abc"), Str("("), -1},
+        {Str("abc"), Str("b"), 1, 0},
+        {Str("abc"), Str("^b"), 0, 1},
+        {Str("abc"), Str("^a"), 1, 0},
+        {Str("caf\xc3\xa9"), Str("\xc3\xa9$"), 1, 0},
+        {Null(I_ENode::kString), Str("a"), -1, -1},
+        {Str("a"), Null(I_ENode::kString), -1, -1},
+        {Str("abc"), Str("("), 0, 0},
+        {Str("abc"), Str("[a"), 0, 0},
     };
     for (Case const& c : cases) {
         smart_ptr<I_ENode> regex(new ENode_Pred_RegEx(c.text, c.pattern, false));
         smart_ptr<I_ENode> notRegex(new ENode_Pred_RegEx(c.text, c.pattern, true));
         EXPECT_EQ(Answer(*regex), c.found);
-        EXPECT_EQ(Answer(*notRegex), c.found < 0 ? -1 : 1 - c.found);
+        EXPECT_EQ(Answer(*notRegex), c.notFound);
         // Evaluated again with the pattern compiled once.
         EXPECT_EQ(Answer(*regex), c.found);
+        EXPECT_EQ(Answer(*notRegex), c.notFound);
     }
-    // A pattern that backtracks without end ends as a no-match, not a hang.
-    std::string longText(40, 'a');
-    smart_ptr<I_ENode> runaway(new ENode_Pred_RegEx(Str((longText + "b").c_str()), Str("^(a+)+$"), false));
-    EXPECT_EQ(Answer(*runaway), 0);
+}
+
+// A match the engine's bound of steps ends is no answer: REGEX and NOT
+// REGEX alike are refused with a code, not taken for "no match".
+TEST(ValuePredicates, RegexThatReachesTheStepBoundIsRefused) {
+    struct Case {
+        char const* what;
+        std::string text;
+        char const* pattern;
+    } const cases[] = {
+        {"a run that backtracks without end", std::string(40, 'a') + "b", "^(a+)+$"},
+        {"a bounded repeat over a long run", std::string(300000, 'a') + "b", "a{1,100}b"},
+    };
+    for (Case const& c : cases)
+        for (bool negated : {false, true}) {
+            smart_ptr<I_ENode> node(new ENode_Pred_RegEx(Str(c.text.c_str()), Str(c.pattern), negated));
+            EXPECT_EQ(test::ErrorOf([&] { node->long_val(1); }), 0x54001u) << c.what << (negated ? " NOT" : "");
+        }
 }
 
 TEST(ValuePredicates, ConstantOperandsFoldToKnownAnswersOnly) {
@@ -134,7 +156,8 @@ TEST(ValuePredicates, ConstantOperandsFoldToKnownAnswersOnly) {
         {"1 NOT BETWEEN 0 AND 2", make_enode_pred_between(Int(1), Int(0), Int(2), true), 0},
         {"0 BETWEEN 0 AND 2", make_enode_pred_between(Int(0), Int(0), Int(2), false), 1},
         {"'abc' REGEX '^a'", Node(new ENode_Pred_RegEx(Str("abc"), Str("^a"), false)), 1},
-        {"'abc' REGEX '('", Node(new ENode_Pred_RegEx(Str("abc"), Str("("), false)), -1},
+        {"'abc' REGEX '('", Node(new ENode_Pred_RegEx(Str("abc"), Str("("), false)), 0},
+        {"'abc' NOT REGEX '('", Node(new ENode_Pred_RegEx(Str("abc"), Str("("), true)), 0},
         {"5 BETWEEN x AND 3", make_enode_pred_between(Int(5), Node(new Probe), Int(3), false), 0},
         {"5 NOT BETWEEN 7 AND x", make_enode_pred_between(Int(5), Int(7), Node(new Probe), true), 1},
         {"5 BETWEEN x AND 9", make_enode_pred_between(Int(5), Node(new Probe), Int(9), false), -1},

@@ -65,7 +65,7 @@ bool ENode_Func_RegExReplace::Build(RecID id, std::int64_t room, String& out) {
     if (most > std::numeric_limits<int>::max()) CheckTextLength(static_cast<std::uint64_t>(most), get_NodeName());
     // Also for a read without room: a replacement naming a missing group
     // gives NULL whatever the room.
-    // A pattern that backtracks without end gives NULL rather than a hang:
+    // A pattern that backtracks without end is refused rather than a hang:
     // each match has a bound of steps, enough for a scan of the whole text.
     mRegex.put_TimeLimitFor(s);
     int whole = mRegex.ReplacedLength(source, replacement);
