@@ -154,8 +154,14 @@ TEST_F(DateArithmetic, DateDiff) {
         {"2021-01-08", "2021-01-01", "week", "1"},
         {"2021-01-01", "2021-01-09", "week", "-2"},
         {"2021-03-31", "2021-02-01", "month", "1"},
+        // Quarters count whole three-month steps of the months, not the
+        // quarters' ends crossed.
         {"2021-03-31", "2021-02-01", "quarter", "0"},
-        {"2021-04-01", "2021-03-31", "quarter", "1"},  // across a quarter's end
+        {"2021-04-01", "2021-03-31", "quarter", "0"},  // across a quarter's end, one month
+        {"2021-04-15", "2021-03-15", "quarter", "0"},
+        {"2021-07-01", "2021-03-31", "quarter", "1"},
+        {"2021-03-01", "2021-07-31", "quarter", "-1"},  // -4 months, toward zero
+        {"2021-01-01", "2021-03-31", "quarter", "0"},
         {"2021-01-15", "2020-12-15", "quarter", "1"},
         {"2021-01-15", "2020-10-15", "quarter", "1"},
         {"2020-12-31", "2021-01-01", "quarter", "-1"},

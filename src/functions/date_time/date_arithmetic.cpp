@@ -292,8 +292,10 @@ long long ENode_Func_Period_Diff::llong_val(RecID id) {
         case EDateUnit::kHour: return DivideAway(seconds, 3600);
         case EDateUnit::kDay: return days;
         case EDateUnit::kWeek: return DivideAway(days, 7);
-        case EDateUnit::kQuarter:
-            return years * 4 + (static_cast<long long>(s.month) - 1) / 3 - (static_cast<long long>(e.month) - 1) / 3;
+        // Whole three-month steps of the month difference (toward zero), as
+        // months count without the days: one month across a quarter's end
+        // is no quarter.
+        case EDateUnit::kQuarter: return years * 4 + (static_cast<long long>(s.month) - e.month) / 3;
         case EDateUnit::kMonth: return years * 12 + static_cast<long long>(s.month) - e.month;
         case EDateUnit::kYear: return years;
         default: return 0;
