@@ -11,14 +11,14 @@
 namespace orx {
 
 ENode_Pred_In::ENode_Pred_In(smart_ptr<I_ENode> tested, smart_ptr<ArgumentList> items, bool negated)
-    : ENode_Pred_CmpOp(std::move(items)), mTested(std::move(tested)), mNot(negated) {
+    : ENode_HeldOperands<ENode_Pred_CmpOp>(std::move(items)), mTested(std::move(tested)), mNot(negated) {
     put_Name("IN");
     put_ArgLimits(1, kNoMaxArgs);
     put_Descriptions("arg1 [, ... , argN]", nullptr);
 }
 
 ENode_Pred_In::ENode_Pred_In(ENode_Pred_In const& other)
-    : I_Unknown(), ENode_Pred_CmpOp(other), mTested(CopyChild(other.mTested.get())), mNot(other.mNot) {}
+    : I_Unknown(), ENode_HeldOperands<ENode_Pred_CmpOp>(other), mTested(CopyChild(other.mTested.get())), mNot(other.mNot) {}
 
 bool ENode_Pred_In::is_const() const {
     if (!mTested || !mTested->is_const()) return false;

@@ -7,15 +7,17 @@
 //
 // The items are the children; the tested expression is held apart, so the
 // planner finds the field through GetSingleField (answered only when every
-// item is constant). Optimisation folds a list holding the tested value
+// item is constant), and every walk of the tree reaches it through
+// ENode_HeldOperands (a check over an IN knows the tested field). Optimisation folds a list holding the tested value
 // itself (on a field only when it holds no NULLs) and drops duplicates.
 #pragma once
 
+#include "planner/enode_held_operands.h"
 #include "planner/enode_pred_cmp_op.h"
 
 namespace orx {
 
-class ENode_Pred_In : public ENode_Pred_CmpOp {
+class ENode_Pred_In : public ENode_HeldOperands<ENode_Pred_CmpOp> {
 public:
     ENode_Pred_In(smart_ptr<I_ENode> tested, smart_ptr<ArgumentList> items, bool negated);
     // Copies the tested expression through the node registry; the single
@@ -41,6 +43,9 @@ public:
 
     smart_ptr<I_ENode> const& get_Tested() const { return mTested; }
     bool get_Not() const { return mNot; }
+
+protected:
+    std::array<I_ENode*, 2> HeldOperands() const override { return {mTested.get(), nullptr}; }
 
 private:
     smart_ptr<I_ENode> mTested;

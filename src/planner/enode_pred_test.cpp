@@ -1,12 +1,8 @@
 #include "planner/enode_pred_test.h"
 
 #include "expressions/dump_helpers.h"
-#include "fields/i_field_ex.h"
 #include "planner/enode_pred_not.h"
 #include "planner/enode_truth_value.h"
-#include "storage/i_table_storage_join.h"
-#include "tables/i_table_ex.h"
-#include "zshared/array_set.h"
 
 namespace orx {
 
@@ -18,7 +14,7 @@ ENode_Pred_Test::ENode_Pred_Test(smart_ptr<I_ENode> left, smart_ptr<I_ENode> rig
 }
 
 ENode_Pred_Test::ENode_Pred_Test(ENode_Pred_Test const& other)
-    : ENode_Pred(other),
+    : ENode_HeldOperands<ENode_Pred>(other),
       mLeft(CopyChild(other.mLeft.get())),
       mRight(CopyChild(other.mRight.get())),
       mRightConst(other.mRightConst),
@@ -51,7 +47,7 @@ void ENode_Pred_Test::ReadRight(RecID id) {
 }
 
 smart_ptr<I_ENode> ENode_Pred_Test::Preprocess(Environment* env) {
-    smart_ptr<I_ENode> replacement = ENode_Pred::Preprocess(env);
+    smart_ptr<I_ENode> replacement = ENode_HeldOperands<ENode_Pred>::Preprocess(env);
     for (smart_ptr<I_ENode>* side : {&mLeft, &mRight}) {
         if (!*side) continue;
         if (smart_ptr<I_ENode> r = (*side)->Preprocess(env)) *side = r;
@@ -68,66 +64,6 @@ int ENode_Pred_Test::long_val(RecID id) {
     if (!mRightConst) ReadRight(id);
     bool same = left == mRightTruth;
     return same != mNegated ? 1 : 0;
-}
-
-bool ENode_Pred_Test::is_fieldDependent() const {
-    return AnySide([](I_ENode& n) { return n.is_fieldDependent(); });
-}
-
-bool ENode_Pred_Test::get_IsAggregative() const {
-    return AnySide([](I_ENode& n) { return n.get_IsAggregative(); });
-}
-
-smart_ptr<I_TableEx> ENode_Pred_Test::get_BaseTable() const {
-    // The tested side's table; a constant truth value has none.
-    smart_ptr<I_TableEx> table = mLeft ? mLeft->get_BaseTable() : nullptr;
-    if (!table && mRight) table = mRight->get_BaseTable();
-    return table;
-}
-
-void ENode_Pred_Test::SetGroup(std::uint32_t group, std::uint32_t count) {
-    EachSide([&](I_ENode& n) { n.SetGroup(group, count); });
-}
-
-void ENode_Pred_Test::SetSelection(smart_ptr<ArraySet> selection) {
-    EachSide([&](I_ENode& n) { n.SetSelection(selection); });
-}
-
-void ENode_Pred_Test::SetSelection2(smart_ptr<ArraySet> selection) {
-    EachSide([&](I_ENode& n) { n.SetSelection2(selection); });
-}
-
-void ENode_Pred_Test::SetSelectionOverJoin(smart_ptr<I_TableStorage_Join> join, smart_ptr<ArraySet> selection) {
-    EachSide([&](I_ENode& n) { n.SetSelectionOverJoin(join, selection); });
-}
-
-void ENode_Pred_Test::SetSelectionOverJoin2(smart_ptr<I_TableStorage_Join> join, smart_ptr<ArraySet> selection) {
-    EachSide([&](I_ENode& n) { n.SetSelectionOverJoin2(join, selection); });
-}
-
-bool ENode_Pred_Test::get_IsDirty() const {
-    return AnySide([](I_ENode& n) { return n.get_IsDirty(); });
-}
-
-bool ENode_Pred_Test::DependOn(I_FieldEx const* field) const {
-    return AnySide([field](I_ENode& n) { return n.DependOn(field); });
-}
-
-bool ENode_Pred_Test::DependOnAny(smart_ptr<FieldList> fields) const {
-    // As for a function: every operand depends on one of the fields.
-    return !AnySide([&fields](I_ENode& n) { return !n.DependOnAny(fields); });
-}
-
-void ENode_Pred_Test::AddParticipatedFields(smart_ptr<FieldList> fields) {
-    EachSide([&](I_ENode& n) { n.AddParticipatedFields(fields); });
-}
-
-void ENode_Pred_Test::GetSequences(smart_ptr<SequenceList>& list) {
-    EachSide([&](I_ENode& n) { n.GetSequences(list); });
-}
-
-void ENode_Pred_Test::CleanUp() {
-    EachSide([](I_ENode& n) { n.CleanUp(); });
 }
 
 void ENode_Pred_Test::DumpSelf(I_OStream& stream) {

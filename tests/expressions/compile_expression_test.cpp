@@ -295,7 +295,9 @@ TEST_F(GrammarCompiling, CalculatedFieldsDefaultsAndChecksFromTextsComeBackAfter
     method->Add(new Prop_Simple(String("METHOD_TEXT"), String("a * b + 1")));
     ASSERT_TRUE(t->CreateField(String("m"), kTypeLLong, kFieldNullable, method));
     smart_ptr<PropertyContainer> check(new PropertyContainer);
-    check->Add(new Prop_Simple(String("METHOD_TEXT"), String("a >= -5 AND s <> 'bad'")));
+    // Written to hold for the stored records with NULLs: a NULL condition
+    // would refuse them.
+    check->Add(new Prop_Simple(String("METHOD_TEXT"), String("coalesce(a, 0) >= -5 AND coalesce(s, '') <> 'bad'")));
     ASSERT_TRUE(t->CreateConstraint(String("ck"), kConstraint_Check, false,
                                     smart_ptr<I_PropertyContainer const>(check.get())));
     std::vector<std::string> const expected = peer.Select("SELECT a * b + 1 FROM t");
@@ -405,8 +407,9 @@ TEST_F(GrammarCompiling, CalculatedFieldsWithCaseCallsAndPredicatesComeBackAfter
     EXPECT_TRUE(b->get_IsDefaultExpressionCorrect());
 }
 
-// A CHECK refuses the records SQLite's CHECK refuses (NULL passes in both),
-// before and after a reopen; a refused add leaves no record behind.
+// A CHECK refuses the records SQLite's CHECK refuses, before and after a
+// reopen; a refused add leaves no record behind. A NULL condition refuses
+// the record here, so the peer's CHECK is written "(c) IS TRUE".
 TEST_F(GrammarCompiling, ChecksWithPredicatesRefuseWhatSqliteRefuses) {
     char const* const checks[] = {
         "a IS NOT NULL", "a BETWEEN -2 AND 3", "b NOT IN (0)", "s LIKE '_%'", "(a > 0 OR b > 0) AND s <> 'y'",
@@ -425,7 +428,8 @@ TEST_F(GrammarCompiling, ChecksWithPredicatesRefuseWhatSqliteRefuses) {
         text->Add(new Prop_Simple(String("METHOD_TEXT"), String(check)));
         ASSERT_TRUE(t->CreateConstraint(String("ck"), kConstraint_Check, false,
                                         smart_ptr<I_PropertyContainer const>(text.get())));
-        ASSERT_TRUE(peer.Exec("CREATE TABLE " + name + "(a INTEGER, b INTEGER, s TEXT, CHECK (" + check + "))"));
+        ASSERT_TRUE(
+            peer.Exec("CREATE TABLE " + name + "(a INTEGER, b INTEGER, s TEXT, CHECK ((" + check + ") IS TRUE))"));
         for (int pass = 0; pass < 2; ++pass) {
             if (pass == 1) Reopen();
             t = Table(name.c_str());
@@ -451,8 +455,8 @@ TEST_F(GrammarCompiling, ChecksWithPredicatesRefuseWhatSqliteRefuses) {
     }
 }
 
-// A CHECK whose IS TRUE, IS NOT FALSE or NOT (... IS FALSE) test sits
-// alone or under AND or OR reads the fields inside the test: it is made on
+// A CHECK whose IS TRUE, IS NOT FALSE or NOT (... IS FALSE) test, or IN,
+// sits alone or under AND or OR reads the fields inside it: it is made on
 // an empty table, and an update of one of those fields is refused or taken
 // on its new values, as SQLite's CHECK of the same text does.
 TEST_F(GrammarCompiling, ChecksWithIsTestsReadTheNewValuesOnUpdate) {
@@ -473,6 +477,10 @@ TEST_F(GrammarCompiling, ChecksWithIsTestsReadTheNewValuesOnUpdate) {
         {"(b > 0) OR ((a < b) IS NOT TRUE)", {3, 1, "x", 0}, "b", -1},
         {"(a > 5) IS TRUE", {7, 1, "x", 0}, "a", 1},
         {"(a > 5) IS TRUE", {7, 1, "x", 0}, "a", 9},
+        // IN holds its tested value apart from its items in the same way.
+        {"(b NOT IN (0, 2)) AND (a > 0)", {7, 1, "x", 0}, "b", 2},
+        {"(b NOT IN (0, 2)) AND (a > 0)", {7, 1, "x", 0}, "b", 3},
+        {"b IN (1, 2)", {7, 1, "x", 0}, "b", 0},
     };
     int n = 0;
     for (Case const& c : cases) {
@@ -488,7 +496,8 @@ TEST_F(GrammarCompiling, ChecksWithIsTestsReadTheNewValuesOnUpdate) {
         text->Add(new Prop_Simple(String("METHOD_TEXT"), String(c.check)));
         ASSERT_TRUE(t->CreateConstraint(String("ck"), kConstraint_Check, false,
                                         smart_ptr<I_PropertyContainer const>(text.get())));
-        ASSERT_TRUE(peer.Exec("CREATE TABLE " + name + "(a INTEGER, b INTEGER, s TEXT, CHECK (" + c.check + "))"));
+        ASSERT_TRUE(peer.Exec("CREATE TABLE " + name + "(a INTEGER, b INTEGER, s TEXT, CHECK ((" + c.check +
+                              ") IS TRUE))"));
         ASSERT_TRUE(peer.Exec("INSERT INTO " + name + " VALUES(" + Sql(c.start.a) + "," + Sql(c.start.b) + "," +
                               (c.start.s ? "'" + std::string(c.start.s) + "'" : "NULL") + ")"));
         AddRecord(t, [&] {
