@@ -32,15 +32,24 @@ bool Database_imp::Diagnose(I_Location const& report, EVerboseLevel level) {
 }
 
 bool Database_imp::DiagnoseWithExplain(smart_ptr<I_OStream> stream, EVerboseLevel level, Node_Explain* node) {
-    // Worker tasks only read: the pairs held back are placed here first.
+    // Worker tasks only read: the pairs held back are placed here first. A
+    // pair an index refuses (a unique key the records hold twice) is a
+    // problem found.
+    bool placed = true;
     {
         std::lock_guard lock(mMutex);
-        ApplyAllPendingIndexAdds();
+        if (mStorage->get_IsOpen())
+            placed = DiagnoseAnswering(stream, [this] {
+                ApplyAllPendingIndexAdds();
+                return true;
+            });
     }
-    if (!pYieldFunction) return DiagnoseWithExplain_imp(stream, level, node);
     bool ok = false;
-    RunForCaller([&] { ok = DiagnoseWithExplain_imp(stream, level, node); });
-    return ok;
+    if (!pYieldFunction)
+        ok = DiagnoseWithExplain_imp(stream, level, node);
+    else
+        RunForCaller([&] { ok = DiagnoseWithExplain_imp(stream, level, node); });
+    return ok && placed;
 }
 
 bool Database_imp::Diagnose_plain_imp(smart_ptr<I_OStream> stream, EVerboseLevel level, Node_Explain* node) {
@@ -77,7 +86,6 @@ bool Database_imp::DiagnoseWithExplain_imp(smart_ptr<I_OStream> stream, EVerbose
     bool ok = true;
     {
         DiagnoseReporter reporter(stream, level, kObject_Database, String("Database:"));
-        auto done = [&] { return !ok && !stream; };
         ok = mStorage->Diagnose(stream, level);
         // The open found a damaged journal and restored nothing: the files
         // may hold part of an unfinished flush, whatever else checks out.
@@ -85,33 +93,43 @@ bool Database_imp::DiagnoseWithExplain_imp(smart_ptr<I_OStream> stream, EVerbose
             ok = false;
             if (stream) stream->put("Rollback journal is damaged (restore is unavailable).\n", -1);
         }
-        for (auto const& t : mSysTables) {
-            if (done()) break;
-            if (!t->get_IsTemporary() && !DiagnoseTable(*t, stream, level, child)) ok = false;
-        }
-        if (!done() && !DiagnoseSchema_(stream)) ok = false;
-        // Without a report the fields may be checked on the worker threads;
-        // the fuller levels read every value, on this thread.
-        if (!done()) {
-            bool tables = !stream && mDiagnoseMT && gTaskManager && level < kVerbose_Normal ? Diagnose_MT_imp()
-                                                                 : Diagnose_plain_imp(stream, level, child);
-            if (!tables) ok = false;
-        }
-        // Each link checks what it keeps against the tables it joins, and
-        // each store of a link or of the database its own files.
-        for (auto const& link : mLinks) {
-            if (done()) break;
-            if (link && !link->Diagnose(stream, level)) ok = false;
-            for (std::uint32_t i = 1, n = link ? link->get_KeyValueCount() : 0; i <= n && !done(); ++i)
-                if (!DiagnoseKeyValue(link->get_KeyValue(i), stream, level, child)) ok = false;
-        }
-        for (auto const& store : mKeyValues.Items()) {
-            if (done()) break;
-            if (!DiagnoseKeyValue(store.get(), stream, level, child)) ok = false;
-        }
+        // What cannot be checked (an error on the way) is a problem found;
+        // the diagnose answers, it does not throw.
+        if (!DiagnoseAnswering(stream, [&] { return DiagnoseDatabaseObjects_(stream, level, child, ok); })) ok = false;
         reporter.put_Result(ok);
     }
     EndExplainChild(child, "Diagnose");
+    return ok;
+}
+
+bool Database_imp::DiagnoseDatabaseObjects_(smart_ptr<I_OStream> const& stream, EVerboseLevel level,
+                                            Node_Explain* child, bool sound) {
+    bool ok = sound;
+    auto done = [&] { return !ok && !stream; };
+    for (auto const& t : mSysTables) {
+        if (done()) break;
+        if (!t->get_IsTemporary() && !DiagnoseTable(*t, stream, level, child)) ok = false;
+    }
+    if (!done() && !DiagnoseSchema_(stream)) ok = false;
+    // Without a report the fields may be checked on the worker threads;
+    // the fuller levels read every value, on this thread.
+    if (!done()) {
+        bool tables = !stream && mDiagnoseMT && gTaskManager && level < kVerbose_Normal ? Diagnose_MT_imp()
+                                                             : Diagnose_plain_imp(stream, level, child);
+        if (!tables) ok = false;
+    }
+    // Each link checks what it keeps against the tables it joins, and each
+    // store of a link or of the database its own files.
+    for (auto const& link : mLinks) {
+        if (done()) break;
+        if (link && !DiagnoseAnswering(stream, [&] { return link->Diagnose(stream, level); })) ok = false;
+        for (std::uint32_t i = 1, n = link ? link->get_KeyValueCount() : 0; i <= n && !done(); ++i)
+            if (!DiagnoseKeyValue(link->get_KeyValue(i), stream, level, child)) ok = false;
+    }
+    for (auto const& store : mKeyValues.Items()) {
+        if (done()) break;
+        if (!DiagnoseKeyValue(store.get(), stream, level, child)) ok = false;
+    }
     return ok;
 }
 

@@ -478,6 +478,10 @@ private:
     // The schema against the volumes' files and the system tables' items
     // against each other; writes a line per problem to the report.
     bool DiagnoseSchema_(smart_ptr<I_OStream> const& stream);
+    // The checks after the storage's: system tables, schema, tables, links
+    // and stores, given whether the storage passed.
+    bool DiagnoseDatabaseObjects_(smart_ptr<I_OStream> const& stream, EVerboseLevel level, Node_Explain* child,
+                                  bool sound);
     void OpenSchema();
     void CheckFileFormatAndReadSchema();
     // Format upgrades of older files; each step answers true.

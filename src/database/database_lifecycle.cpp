@@ -212,6 +212,7 @@ void Database_imp::CreateInternalTypes() {
 void Database_imp::AttachJournalOwner() {
     mJournalOwner = std::make_unique<VolumeJournalOwner>(mStorage->get_Location());
     mJournalOwner->put_RBJournalFolder(mRBJournalFolder);
+    mJournalOwner->put_KeepsFlushMark(true);
     AttachStorageVolumes(*mJournalOwner, *mStorage);
 }
 

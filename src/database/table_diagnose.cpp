@@ -17,6 +17,19 @@ void Write(smart_ptr<I_OStream> const& stream, String const& text) {
 
 }  // namespace
 
+bool DiagnoseAnswering(smart_ptr<I_OStream> const& stream, std::function<bool()> const& check) {
+    try {
+        return check();
+    } catch (xException const& e) {
+        if (stream) {
+            String line("(!) The check stopped at error ");
+            line << e.get_ErrorCode() << ": " << e.get_ErrorString() << "\n";
+            Write(stream, line);
+        }
+        return false;
+    }
+}
+
 bool DiagnoseKeyValue(I_KeyValue* store, smart_ptr<I_OStream> const& stream, EVerboseLevel level, Node_Explain* node) {
     auto* kv = store ? static_cast<I_KeyValueEx*>(store->QueryInterface(I_KeyValueEx::kIID)) : nullptr;
     return !kv || kv->DiagnoseWithExplain(stream, level, node);
@@ -74,12 +87,15 @@ bool DiagnoseTable(I_TableEx& table, smart_ptr<I_OStream> const& stream, EVerbos
         DiagnoseReporter reporter(stream, level, kObject_Table, title);
         for (std::uint16_t i = 1, n = table.get_FieldCount(); i <= n; ++i) {
             I_FieldEx* f = table.get_FieldEx(i);
-            if (f && !f->DiagnoseWithExplain(stream, level, child)) {
+            if (f && !DiagnoseAnswering(stream, [&] { return f->DiagnoseWithExplain(stream, level, child); })) {
                 ok = false;
                 if (!stream) break;
             }
         }
-        ok = DiagnoseTableAfterFields(table, ok, stream, level, &reporter, child);
+        bool fieldsOk = ok;
+        ok = DiagnoseAnswering(stream, [&] {
+            return DiagnoseTableAfterFields(table, fieldsOk, stream, level, &reporter, child);
+        });
         reporter.put_Result(ok);
     }
     EndExplainChild(child, "Diagnose");

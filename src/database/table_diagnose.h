@@ -3,12 +3,20 @@
 // framed as a table section of the diagnose report.
 #pragma once
 
+#include <functional>
+
 #include "database/i_diagnose_reporter.h"
 #include "tables/i_table_ex.h"
 
 namespace orx {
 
 class Node_Explain;
+
+// Runs a check and answers what it found. A check that cannot go on (an
+// index that cannot be built over the values the records hold, a page that
+// cannot be read) has found a problem: it answers false, and the report
+// says what stopped it, never an escape of the error.
+bool DiagnoseAnswering(smart_ptr<I_OStream> const& stream, std::function<bool()> const& check);
 
 // A temporary table is not checked; one kept for a query's inner work
 // passes unchecked.

@@ -1,12 +1,15 @@
 // A pending journal that fails its checks: a flush was cut short at its
 // commit mark, every page of it already written and synced, and the journal
 // it left is damaged (a copy or a service page that is no longer what was
-// synced). Nothing of it is put back, not even the part that still checks
-// out: that part over the rest of the flush would mix the two states, where
-// leaving it gives the whole flush. The open warns whatever the warnings
-// mode, rebuilds the indexes, and the diagnose of the session fails, so a
-// host knows the files may hold part of a flush. Invariants R4 and J1
-// (database/database_recovery.cpp, storage/journal/rollback_journal.h).
+// synced), or has lost its header (cut below a page, its header page
+// changed or zeroed, the file gone). Nothing of it is put back, not even
+// the part that still checks out: that part over the rest of the flush
+// would mix the two states, where leaving it gives the whole flush. The
+// open warns whatever the warnings mode, rebuilds the indexes, and the
+// diagnose of the session fails, so a host knows the files may hold part
+// of a flush: without the journal's header, the flush mark in the
+// description volume tells that a flush was in flight. Invariants R4, J1
+// and J6 (database/database_recovery.cpp, storage/journal/rollback_journal.h).
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -85,16 +88,27 @@ protected:
 };
 
 struct DamageCase {
+    enum Kind { kCopy, kServicePage, kHeaderByte, kHeaderZeroed, kCut, kGone };
     char const* name;
-    int copy;      // the copy to damage, counted from the end when negative
-    bool service;  // damage the first service page instead
+    Kind kind;
+    // kCopy: the copy to damage (0 the first, 1000 one in the middle, -1
+    // the last); kHeaderByte: the byte changed; kCut: the length left.
+    int at;
 };
 
 constexpr DamageCase kDamage[] = {
-    {"the first copy", 0, false},
-    {"a copy in the middle", 1000, false},
-    {"the last copy", -1, false},
-    {"the first service page", 0, true},
+    {"the first copy", DamageCase::kCopy, 0},
+    {"a copy in the middle", DamageCase::kCopy, 1000},
+    {"the last copy", DamageCase::kCopy, -1},
+    {"the first service page", DamageCase::kServicePage, 0},
+    {"the header's sign", DamageCase::kHeaderByte, 0},
+    {"the header's valid byte", DamageCase::kHeaderByte, 23},
+    {"the header's name", DamageCase::kHeaderByte, 40},
+    {"the header page zeroed", DamageCase::kHeaderZeroed, 0},
+    {"cut to nothing", DamageCase::kCut, 0},
+    {"cut inside the header page", DamageCase::kCut, 2000},
+    {"cut a byte short of a page", DamageCase::kCut, 4095},
+    {"the journal gone", DamageCase::kGone, 0},
 };
 
 TEST_F(DamagedJournalOpen, NothingIsRestoredAndTheOpenAndTheDiagnoseSaySo) {
@@ -102,10 +116,10 @@ TEST_F(DamagedJournalOpen, NothingIsRestoredAndTheOpenAndTheDiagnoseSaySo) {
     std::uint64_t first = 0, second = 0;
     std::ifstream(File("ends")) >> first >> second;
     ASSERT_GT(second, first + 3);
-    // The commit's last three calls: the empty header, its sync, the cut. A
-    // kill before the first leaves a journal over a flush whose pages are
-    // all written and synced.
-    std::uint64_t at = second - 2;
+    // The commit's last four calls: the empty header, its sync, the cut, the
+    // flush mark's clear. A kill before the first leaves a journal over a
+    // flush whose pages are all written and synced.
+    std::uint64_t at = second - 3;
     for (DamageCase const& c : kDamage) {
         SCOPED_TRACE(c.name);
         for (auto const& e : fs::directory_iterator(folder.path())) fs::remove_all(e);
@@ -114,11 +128,19 @@ TEST_F(DamagedJournalOpen, NothingIsRestoredAndTheOpenAndTheDiagnoseSaySo) {
         std::vector<std::uint64_t> copies, services;
         ReadLayout(journal, copies, services);
         ASSERT_GE(copies.size(), 3u);
-        std::uint64_t where = c.service ? services.front() + 40
-                              : c.copy < 0 ? copies[copies.size() - 1] + 100
-                                           : copies[std::min<std::size_t>(c.copy == 0 ? 0 : copies.size() / 2,
-                                                                          copies.size() - 1)] + 100;
-        {
+        if (c.kind == DamageCase::kGone) {
+            fs::remove(File("db.journal"));
+        } else if (c.kind == DamageCase::kCut) {
+            fs::resize_file(File("db.journal"), static_cast<std::uintmax_t>(c.at));
+        } else if (c.kind == DamageCase::kHeaderZeroed) {
+            std::fstream f(File("db.journal"), std::ios::in | std::ios::out | std::ios::binary);
+            f.write(std::string(4096, '\0').data(), 4096);
+        } else {
+            std::uint64_t where = c.kind == DamageCase::kHeaderByte  ? static_cast<std::uint64_t>(c.at)
+                                  : c.kind == DamageCase::kServicePage ? services.front() + 40
+                                  : c.at < 0                           ? copies[copies.size() - 1] + 100
+                                             : copies[std::min<std::size_t>(c.at == 0 ? 0 : copies.size() / 2,
+                                                                            copies.size() - 1)] + 100;
             std::fstream f(File("db.journal"), std::ios::in | std::ios::out | std::ios::binary);
             f.seekp(static_cast<std::streamoff>(where));
             char flipped = static_cast<char>(journal[where] ^ 0x5A);

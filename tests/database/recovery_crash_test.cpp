@@ -362,6 +362,43 @@ protected:
         return calls;
     }
 
+    // Opens files whose journal was damaged and checks them: the open
+    // refuses them with a coded error (a file it cannot read), or it
+    // succeeds and the diagnose answers (quick and full) without throwing:
+    // false when the files hold neither the last completed flush nor the one
+    // under way; true only when every index agrees with the data and every
+    // pointer finds its target. Answers whether it found the files sound.
+    bool ReopenDamagedAndCheck(std::string const& when) {
+        smart_ptr<I_Database> db = NewDatabase();
+        try {
+            db->Open();
+        } catch (xException const&) {
+            return false;
+        }
+        bool quick = false, sound = false;
+        smart_ptr<String_Stream> report(new String_Stream);
+        try {
+            quick = db->Diagnose(nullptr, kVerbose_None);
+            sound = db->Diagnose(smart_ptr<I_OStream>(report.get()), kVerbose_High);
+        } catch (xException const& e) {
+            ADD_FAILURE() << when << ": the diagnose threw 0x" << std::hex << e.get_ErrorCode() << " "
+                          << e.get_ErrorString().toUtf8();
+        }
+        std::string state = State(*db);
+        bool whole = state == ReadAll(File("flushed")) ||
+                     (fs::exists(File("pending")) && state == ReadAll(File("pending")));
+        if (!whole) {
+            EXPECT_FALSE(quick) << when << ": the files hold part of a flush";
+            EXPECT_FALSE(sound) << when << ": the files hold part of a flush\n" << report->get_String().toUtf8();
+        }
+        if (sound) {
+            ExpectIndexesAgreeWithScans(*db, when);
+            ExpectPointersFindTargets(*db, when);
+        }
+        db->Close();
+        return sound;
+    }
+
     static std::string Where(char const* what, std::uint64_t n, bool powerCut) {
         return std::string(what) + " call " + std::to_string(n) + (powerCut ? " (power cut)" : " (kill)");
     }
@@ -524,6 +561,88 @@ TEST_F(RecoveryCrash, ARecoveringOpenThatFailsLeavesTheSameRecoveryToTheNextOpen
         }
         EXPECT_GT(failed, 0) << start.what;
     }
+}
+
+// R4: a journal damaged or cut after a crash in the middle of a flush (a
+// kill or a power cut at points over the part of each flush that writes
+// the volumes) restores nothing it cannot trust, and the open says so.
+// Whatever the files hold, the open gives them and the diagnose answers
+// (it never throws); when they hold neither the last completed flush nor
+// the one under way, or a pointer names a record that is not there, it
+// answers false. ZK_CRASH_SWEEP_ALL=1 takes every flush and more points.
+TEST_F(RecoveryCrash, ADamagedOrCutJournalRestoresNothingAndTheDiagnoseSaysSo) {
+    enum Kind { kGone, kCut, kCutToHalf, kFlip, kZeroHeader };
+    struct Damage {
+        char const* name;
+        Kind kind;
+        std::uint64_t at;  // the length of a cut, the byte of a flip
+    };
+    static constexpr Damage kDamages[] = {
+        {"the journal gone", kGone, 0},
+        {"cut to nothing", kCut, 0},
+        {"cut inside its header page", kCut, 1000},
+        {"cut a byte short of its header page", kCut, 4095},
+        {"cut to its header page", kCut, 4096},
+        {"cut to half", kCutToHalf, 0},
+        {"its header page zeroed", kZeroHeader, 0},
+        {"its sign changed", kFlip, 0},
+        {"its length changed", kFlip, 7},
+        {"its service page count changed", kFlip, 15},
+        {"its valid byte changed", kFlip, 23},
+        {"its name changed", kFlip, 32},
+        {"its checksum changed", kFlip, 4088},
+        {"its first service page changed", kFlip, 4096 + 40},
+    };
+    constexpr std::uint64_t kPage = 4096;
+    bool const all = std::getenv("ZK_CRASH_SWEEP_ALL") != nullptr;
+    unsigned const seed = 37;
+    std::vector<std::uint64_t> ends = CountCalls(seed);
+    ASSERT_EQ(ends.size(), static_cast<std::size_t>(kFlushes + 2));
+    std::mt19937_64 random(seed);
+    int tried = 0, reported = 0;
+    for (int flush = 2; flush <= kFlushes + 1; flush += all ? 1 : 2) {
+        // The volumes are written in the later part of a flush, after the
+        // journal is synced; the commit's last four calls end it (the empty
+        // header, its sync, the cut, the flush mark's clear). Crashes there
+        // leave the files holding part of the flush.
+        std::uint64_t from = ends[flush - 1] + 1, to = ends[flush] - 4;
+        std::vector<std::uint64_t> points;
+        for (int part = all ? 4 : 7; part <= (all ? 10 : 9); ++part) points.push_back(from + (to - from) * part / 10);
+        for (std::size_t i = 0; i < points.size(); ++i) {
+            bool powerCut = (i + flush) % 2;
+            if (!CrashWorkloadAt(points[i], powerCut, seed, ends.back())) continue;
+            SaveFiles();
+            for (Damage const& d : kDamages) {
+                RestoreFiles();
+                std::string journal = File("db.journal");
+                if (!fs::exists(journal)) continue;
+                std::uint64_t length = fs::file_size(journal);
+                if (d.kind == kGone) {
+                    fs::remove(journal);
+                } else if (d.kind == kCut || d.kind == kCutToHalf) {
+                    std::uint64_t cut = d.kind == kCut ? d.at : length / kPage / 2 * kPage;
+                    if (cut >= length) continue;
+                    fs::resize_file(journal, cut);
+                } else {
+                    std::uint64_t at = d.kind == kFlip ? d.at : 0;
+                    std::uint64_t n = d.kind == kFlip ? 1 : kPage;
+                    if (at + n > length) continue;
+                    std::fstream f(journal, std::ios::in | std::ios::out | std::ios::binary);
+                    std::string bytes(n, '\0');
+                    f.seekg(static_cast<std::streamoff>(at));
+                    f.read(bytes.data(), static_cast<std::streamsize>(n));
+                    for (char& c : bytes) c = d.kind == kFlip ? static_cast<char>(c ^ (1 + random() % 255)) : '\0';
+                    f.seekp(static_cast<std::streamoff>(at));
+                    f.write(bytes.data(), static_cast<std::streamsize>(n));
+                }
+                ++tried;
+                reported += !ReopenDamagedAndCheck(Where("flush", points[i], powerCut) + ", then " + d.name);
+                if (HasFailure()) return;
+            }
+        }
+    }
+    EXPECT_GT(tried, 0);
+    EXPECT_GT(reported, 0);
 }
 
 }  // namespace

@@ -45,6 +45,48 @@ TEST_F(LinkTest, DatabaseDiagnoseNamesALinkThatPointsNowhere) {
     EXPECT_TRUE(db->Diagnose(nullptr, kVerbose_None));
 }
 
+// A pointer left naming a record that is gone, and the files closed and
+// opened again: each diagnose level, quick or full, with a report or
+// without, finds it, also when the ObjectPtr points into its own table or
+// is indexed.
+TEST_F(LinkTest, EveryDiagnoseLevelFindsAPointerNamingAMissingRecordAfterAReopen) {
+    struct Case {
+        char const* name;
+        bool ownTable;
+        bool indexed;
+    };
+    for (Case c : {Case{"into another table", false, false}, Case{"into its own table", true, false},
+                   Case{"indexed", false, true}}) {
+        SCOPED_TRACE(c.name);
+        std::string suffix = std::to_string(c.ownTable) + std::to_string(c.indexed);
+        smart_ptr<I_TableEx> t = db->CreateTable(String::fromUtf8("T" + suffix));
+        AddField(t.get(), "name", kTypeString, kFieldNullable, MaxLength(20));
+        smart_ptr<I_TableEx> o = c.ownTable ? t : db->CreateTable(String::fromUtf8("O" + suffix));
+        smart_ptr<PropertyContainer> props = Props({{"Target", t.get()}}, {{"OnDeletion", 1}});
+        I_FieldEx* ref = AddField(o.get(), "ref", kTypeObjectPtr, kFieldNullable | (c.indexed ? kFieldIndexed : 0),
+                                  smart_ptr<I_PropertyContainer>(props.get()));
+        if (!c.ownTable)
+            for (int i = 1; i <= 3; ++i) Add(t.get(), {{"name", "t" + std::to_string(i)}});
+        for (int i = 1; i <= 3; ++i) Add(o.get(), {{"ref", c.ownTable && i == 1 ? "<null>" : "1"}});
+        ASSERT_TRUE(o->put_RecID(3));
+        ref->get_Value(kValueAccessUpdate)->put_String(String("77"));
+        ref->WriteValue(3);
+        Reopen();
+        for (EVerboseLevel level : {kVerbose_None, kVerbose_Low, kVerbose_Normal, kVerbose_High}) {
+            EXPECT_FALSE(db->Diagnose(nullptr, level)) << level;
+            smart_ptr<String_Stream> out(new String_Stream());
+            EXPECT_FALSE(db->Diagnose(smart_ptr<I_OStream>(out.get()), level)) << level;
+        }
+        o = db->get_Table(String::fromUtf8((c.ownTable ? "T" : "O") + suffix));
+        ASSERT_TRUE(o && o->put_RecID(3));
+        ref = o->get_Field(String("ref"));
+        ref->get_Value(kValueAccessUpdate)->put_String(String("1"));
+        ref->WriteValue(3);
+        EXPECT_TRUE(db->Diagnose(nullptr, kVerbose_None));
+        EXPECT_TRUE(db->Diagnose(nullptr, kVerbose_High));
+    }
+}
+
 // A binary link whose two sides no longer mirror each other: the
 // database's diagnose fails and carries the link's own finding.
 TEST_F(BinaryLinkTest, DatabaseDiagnoseNamesADamagedLinkMirror) {

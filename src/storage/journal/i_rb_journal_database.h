@@ -32,6 +32,9 @@ public:
     // The OS file of an index volume with a file of its own (which the
     // journal does not keep, but whose changes set its index mark), or null.
     virtual I_File* get_IndexVolumeOSFile() const { return nullptr; }
+    // The OS file of the description volume when it keeps the flush mark
+    // (storage/journal/flush_mark.h), or null: then no mark is kept.
+    virtual I_File* get_FlushMarkFile() const { return nullptr; }
     // The slot and the byte offset in the volume file of the page at
     // `position` of `file`: an embedded file (a cached page), or the OS file
     // of a volume itself (direct = true: a direct write follows at once);

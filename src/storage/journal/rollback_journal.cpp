@@ -222,6 +222,8 @@ void RollbackJournal::WriteRun() {
 
 void RollbackJournal::Flush() {
     if (!mUnflushed) return;
+    // J6: nothing of the interval reaches a volume before this returns.
+    MarkFlushInFlight();
     mFileWritten = true;
     WriteRun();
     for (auto& retired : mRetiredPages) retired->WriteToJournal();
@@ -248,6 +250,7 @@ void RollbackJournal::MarkIndexesInChange() {
     // A journal with pages on disk is restored, and the indexes rebuilt,
     // whatever the mark says: the mark is needed only before that.
     if (mHoldsPages) return;
+    MarkFlushInFlight();
     mHeader->put_IndexesInChange(true);
     mFileWritten = true;
     try {
@@ -286,6 +289,7 @@ void RollbackJournal::MarkInvalid() {
     // only held in memory guard nothing, and there is nothing to reset.
     if (!mFileWritten) {
         mUnflushed = false;
+        ClearFlushMark();
         return;
     }
     mHeader->WriteToJournal();
@@ -297,6 +301,27 @@ void RollbackJournal::MarkInvalid() {
     mFile->put_Length(gRBJPageSize, true);
     mUnflushed = false;
     mFileWritten = false;
+    ClearFlushMark();
+}
+
+void RollbackJournal::PutFlushMark(EFlushMark mark, bool sync) {
+    I_File* description = mDatabase->get_FlushMarkFile();
+    if (!description || !description->get_IsOpen()) return;
+    WriteFlushMark(*description, mark, sync);
+    mFlushMark = mark;
+    mFlushMarkUnsynced = !sync;
+}
+
+void RollbackJournal::MarkFlushInFlight() {
+    if (mFlushMark == EFlushMark::kClear) PutFlushMark(EFlushMark::kInFlight, true);
+}
+
+void RollbackJournal::ClearFlushMark() {
+    // After the commit the empty header says all: a clear a power cut loses
+    // leaves a set mark beside it, which the next open takes for what it
+    // is. A copy of the files taken now (a backup) holds no mark. A clear of
+    // damage is synced: lost, the damage would be told once more.
+    if (mFlushMark != EFlushMark::kClear) PutFlushMark(EFlushMark::kClear, mFlushMark == EFlushMark::kDamageFound);
 }
 
 // ---- life cycle --------------------------------------------------------------
@@ -336,6 +361,9 @@ void RollbackJournal::Create(bool keepIndexMark) {
     } else {
         mFile->Create();
     }
+    I_File* description = mDatabase->get_FlushMarkFile();
+    mFlushMark = description ? ReadFlushMark(*description) : EFlushMark::kClear;
+    mFlushMarkUnsynced = false;
     mHeader->put_IndexesInChange(keepIndexMark);
     mHeader->OnCreateJournal();
     mFile->Flush();
@@ -374,6 +402,15 @@ void RollbackJournal::Close() {
 
 void RollbackJournal::ThrowOut() {
     if (mState != ERBJState::kClosed) Close();
+    // Without the file, a set mark would tell of a flush in flight: the
+    // clear is durable first (this runs after the last commit).
+    if (mFlushMark != EFlushMark::kClear) {
+        PutFlushMark(EFlushMark::kClear, true);
+    } else if (mFlushMarkUnsynced) {
+        if (I_File* description = mDatabase->get_FlushMarkFile(); description && description->get_IsOpen())
+            description->Flush();
+        mFlushMarkUnsynced = false;
+    }
     mFile->ThrowOut();
 }
 

@@ -26,6 +26,12 @@
 //      commit clears it;
 //      an open that found it carries it into the fresh journal (Create with
 //      keepIndexMark) until the rebuilt indexes are committed.
+//  J6. Before the first Flush of a commit interval writes anything, and
+//      before the index mark is set, the flush mark in the description
+//      volume is durable (storage/journal/flush_mark.h): a flush in flight
+//      is known even when this file loses its header. The commit clears it
+//      once the empty header is durable and the file cut back (its last
+//      call); the clear is synced at the latest before the file is deleted.
 //
 // States (mState): closed --Create--> created --Close--> closed (the state of
 // normal work; MarkInvalid keeps it); closed --Open--> opened (reading back,
@@ -46,6 +52,7 @@
 #include <vector>
 
 #include "storage/i_rollback_journal.h"
+#include "storage/journal/flush_mark.h"
 #include "storage/journal/i_rb_journal_database.h"
 #include "storage/journal/rbj_constants.h"
 #include "storage/journal/rbj_page.h"
@@ -141,6 +148,11 @@ private:
     // Sets the index mark on the header page the file holds, when it is a
     // header of this journal; false otherwise.
     bool PutIndexMarkOnOldHeader();
+    // J6: the flush mark set (synced) unless it is set already; cleared
+    // after the commit; durably clear before the file is deleted.
+    void PutFlushMark(EFlushMark mark, bool sync);
+    void MarkFlushInFlight();
+    void ClearFlushMark();
 
     I_RBJournalDatabase* mDatabase;  // not counted: the database owns its journal
     String mName;
@@ -167,6 +179,10 @@ private:
     std::uint32_t mServicePagesRead = 0;
     bool mEndOfPages = false;
     bool mBroken = false;
+    // The flush mark as the description volume holds it, and whether its
+    // last clear still waits for a sync.
+    EFlushMark mFlushMark = EFlushMark::kClear;
+    bool mFlushMarkUnsynced = false;
     // Copies saved but not written yet: mRunPages pages from mRunStart.
     std::unique_ptr<char[]> mRun;
     std::uint64_t mRunStart = 0;

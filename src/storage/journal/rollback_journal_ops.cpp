@@ -108,22 +108,25 @@ bool Restore_From_RB_Journal(RollbackJournal& journal, I_RBJournalDatabase& data
     return Recover_From_RB_Journal(journal, database).restored;
 }
 
-RBJ_Recovery Recover_From_RB_Journal(RollbackJournal& journal, I_RBJournalDatabase& database) {
-    RBJ_Recovery found;
-    found.examined = true;
+namespace {
+
+// What the journal file says, restored when it holds pages to put back;
+// false when it has no header to read (gone, shorter than a header, or one
+// that does not open).
+bool RecoverFromJournalFile(RollbackJournal& journal, I_RBJournalDatabase& database, RBJ_Recovery& found) {
     smart_ptr<I_File> jf = journal.get_RJB_File();
-    if (!jf->get_Exists()) return found;
+    if (!jf->get_Exists()) return false;
     // Shorter than a header: a journal made empty before its header was
-    // written. Nothing can depend on it.
-    if (jf->get_Length() < gRBJPageSize) return found;
+    // written, or cut. Nothing of it can be read.
+    if (jf->get_Length() < gRBJPageSize) return false;
     // A header that does not open (wrong sign, name or valid byte) is no
     // journal of this database: nothing is restored, and the fresh journal
     // made next replaces the file.
-    if (!journal.Open()) return found;
+    if (!journal.Open()) return false;
     found.indexesInChange = journal.get_IndexesInChange();
     if (!journal.get_IsValid()) {
         journal.Close();
-        return found;
+        return true;
     }
     try {
         // Everything the header covers was synced before it was written: a
@@ -132,11 +135,11 @@ RBJ_Recovery Recover_From_RB_Journal(RollbackJournal& journal, I_RBJournalDataba
         if (found.damaged) {
             RBJ_WarningAlways("Rollback journal is damaged (restore is unavailable). ", journal.get_Name());
             journal.Close();
-            return found;
+            return true;
         }
         if (entries.empty()) {
             journal.Close();
-            return found;
+            return true;
         }
         RBJ_Warning("Rollback from journal is started. ", journal.get_Name());
         ApplyEntries(journal, database, entries);
@@ -152,6 +155,30 @@ RBJ_Recovery Recover_From_RB_Journal(RollbackJournal& journal, I_RBJournalDataba
         throw;
     }
     journal.Close();
+    return true;
+}
+
+}  // namespace
+
+RBJ_Recovery Recover_From_RB_Journal(RollbackJournal& journal, I_RBJournalDatabase& database) {
+    RBJ_Recovery found;
+    found.examined = true;
+    I_File* markFile = database.get_FlushMarkFile();
+    EFlushMark mark = markFile ? ReadFlushMark(*markFile) : EFlushMark::kClear;
+    bool headerRead = RecoverFromJournalFile(journal, database, found);
+    // A flush was in flight and its journal has no header to tell what it
+    // saved, or an earlier open found the journal damaged and did not get
+    // to its commit: the files may hold part of a flush.
+    if (!found.damaged &&
+        (mark == EFlushMark::kDamageFound || (mark == EFlushMark::kInFlight && !headerRead))) {
+        found.damaged = true;
+        RBJ_WarningAlways("Rollback journal is damaged (restore is unavailable). ", journal.get_Name());
+    }
+    // A mark whose clear a power cut lost, beside a journal that says all
+    // was committed: cleared before the journal is made anew, so that a
+    // crash there cannot leave it beside a journal without a header.
+    if (mark == EFlushMark::kInFlight && !found.NeedsIndexRebuild())
+        WriteFlushMark(*markFile, EFlushMark::kClear, true);
     return found;
 }
 
@@ -209,12 +236,18 @@ smart_ptr<RollbackJournal> Open_RB_Journal(I_RBJournalDatabase& database, RBJ_Re
             throw xDBError(kErrDatabaseReadOnly, String("rollback pending"));
         if (CheckIndexRebuild(database))
             throw xDBError(kErrDatabaseReadOnly, String("index rebuild pending"));
+        if (CheckFlushMarkPending(database))
+            throw xDBError(kErrDatabaseReadOnly, String("damaged rollback journal"));
         return nullptr;
     }
     smart_ptr<RollbackJournal> journal = MakeJournal(database);
     if (!journal) return nullptr;
     // A failed restore throws and keeps the journal for the next open.
     found = Recover_From_RB_Journal(*journal, database);
+    // The damage is told until the recovery's commit, even when this open
+    // is cut short after the damaged journal is replaced.
+    if (found.damaged)
+        if (I_File* markFile = database.get_FlushMarkFile()) WriteFlushMark(*markFile, EFlushMark::kDamageFound, true);
     try {
         // The mark stays until the rebuilt indexes are committed, so a crash
         // during the rebuild leads to the same rebuild again.
@@ -259,6 +292,13 @@ bool CheckRollback(I_RBJournalDatabase& database) {
 
 bool CheckIndexRebuild(I_RBJournalDatabase& database) {
     return InspectJournal(database, [](RollbackJournal& j) { return j.get_IndexesInChange(); });
+}
+
+bool CheckFlushMarkPending(I_RBJournalDatabase& database) {
+    I_File* markFile = database.get_FlushMarkFile();
+    EFlushMark mark = markFile ? ReadFlushMark(*markFile) : EFlushMark::kClear;
+    if (mark == EFlushMark::kDamageFound) return true;
+    return mark == EFlushMark::kInFlight && !InspectJournal(database, [](RollbackJournal&) { return true; });
 }
 
 void Commit_RB_Journal(RollbackJournal* journal, I_RBJournalDatabase& database) {

@@ -56,7 +56,8 @@ void Create_RB_Journal_Helper(RollbackJournal& journal, I_RBJournalDatabase& dat
 bool Restore_From_RB_Journal(RollbackJournal& journal, I_RBJournalDatabase& database);
 // The same, telling also whether the journal was damaged and whether it
 // held the index mark. A damaged journal logs "Rollback journal is damaged
-// (restore is unavailable). " whatever the warnings mode.
+// (restore is unavailable). " whatever the warnings mode; so does a flush
+// mark set beside a journal without a header to read (flush_mark.h).
 RBJ_Recovery Recover_From_RB_Journal(RollbackJournal& journal, I_RBJournalDatabase& database);
 // Detaches the journal and deletes its file; with keepFile (an open that
 // failed) the file stays as it is for the next open.
@@ -66,6 +67,10 @@ bool CheckRollback(I_RBJournalDatabase& database);
 // Whether a closed database left the index mark set: its next writable open
 // rebuilds the indexes.
 bool CheckIndexRebuild(I_RBJournalDatabase& database);
+// Whether the flush mark tells of a flush whose journal has no header to
+// read, or of a damaged journal not yet told: the next writable open
+// reports the damage.
+bool CheckFlushMarkPending(I_RBJournalDatabase& database);
 // The commit, after the caller wrote all dirty pages: syncs the journalled
 // volume files, then marks the journal invalid.
 void Commit_RB_Journal(RollbackJournal* journal, I_RBJournalDatabase& database);

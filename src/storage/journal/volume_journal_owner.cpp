@@ -52,6 +52,10 @@ I_File* VolumeJournalOwner::get_IndexVolumeOSFile() const {
     return mIndexVolume ? &mIndexVolume->get_OSFile() : nullptr;
 }
 
+I_File* VolumeJournalOwner::get_FlushMarkFile() const {
+    return mKeepsFlushMark ? get_VolumeOSFile(0) : nullptr;
+}
+
 void VolumeJournalOwner::Set_RB_Journal(I_RollbackJournal* journal) {
     for (auto& v : mVolumes)
         if (v) v->Set_RB_Journal(journal);

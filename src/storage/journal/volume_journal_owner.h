@@ -21,6 +21,9 @@ public:
     void put_IndexVolume(smart_ptr<VolumeOnFile> volume) { mIndexVolume = std::move(volume); }
     void put_IsReadOnly(bool readOnly) { mReadOnly = readOnly; }
     void put_IsInMemory(bool inMemory) { mInMemory = inMemory; }
+    // Whether the description volume keeps the flush mark (a database's
+    // files do; a bare storage does not).
+    void put_KeepsFlushMark(bool keeps) { mKeepsFlushMark = keeps; }
     // After a restore: every open volume reloads what it keeps of its file.
     void DoAfterRollback();
 
@@ -32,6 +35,7 @@ public:
     bool get_JournalSwapNeeded() const override;
     I_File* get_VolumeOSFile(std::uint16_t slot) const override;
     I_File* get_IndexVolumeOSFile() const override;
+    I_File* get_FlushMarkFile() const override;
     bool LocatePage(I_File* file, std::uint64_t position, std::uint16_t& slot,
                     std::uint64_t& volumeOffset, bool& direct) const override;
     void Set_RB_Journal(I_RollbackJournal* journal) override;
@@ -43,6 +47,7 @@ private:
     smart_ptr<VolumeOnFile> mIndexVolume;
     bool mReadOnly = false;
     bool mInMemory = false;
+    bool mKeepsFlushMark = false;
 };
 
 }  // namespace orx
