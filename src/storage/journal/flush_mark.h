@@ -13,12 +13,11 @@
 // Values: 0 clear: no flush is under way, the journal, when there is one,
 // tells all; 1 a flush in flight: set and synced before the first page of
 // a commit interval reaches a journalled volume or the index volume
-// changes, cleared after the commit (the commit's last call; synced at the
-// latest before the journal is deleted), so that a copy of the files taken
-// after a flush (a backup) holds none; 2 a damaged journal was found, so
-// the files may hold part of a flush: set and synced before the damaged
-// journal is replaced, cleared (synced) by the commit that ends the
-// recovery. Any other value reads as clear.
+// changes, cleared and synced after the commit (its last two calls), so
+// that a copy of the files taken after a flush (a backup) holds none; 2 a
+// damaged journal was found, so the files may hold part of a flush: set
+// and synced before the damaged journal is replaced, cleared by the commit
+// that ends the recovery. Any other value reads as clear.
 //
 // The byte is written straight to the file, past the journal: a saved copy
 // of the header page carries the mark as it stood when it was saved, and

@@ -304,24 +304,23 @@ void RollbackJournal::MarkInvalid() {
     ClearFlushMark();
 }
 
-void RollbackJournal::PutFlushMark(EFlushMark mark, bool sync) {
+void RollbackJournal::PutFlushMark(EFlushMark mark) {
     I_File* description = mDatabase->get_FlushMarkFile();
     if (!description || !description->get_IsOpen()) return;
-    WriteFlushMark(*description, mark, sync);
+    WriteFlushMark(*description, mark, true);
     mFlushMark = mark;
-    mFlushMarkUnsynced = !sync;
 }
 
 void RollbackJournal::MarkFlushInFlight() {
-    if (mFlushMark == EFlushMark::kClear) PutFlushMark(EFlushMark::kInFlight, true);
+    if (mFlushMark == EFlushMark::kClear) PutFlushMark(EFlushMark::kInFlight);
 }
 
 void RollbackJournal::ClearFlushMark() {
-    // After the commit the empty header says all: a clear a power cut loses
-    // leaves a set mark beside it, which the next open takes for what it
-    // is. A copy of the files taken now (a backup) holds no mark. A clear of
-    // damage is synced: lost, the damage would be told once more.
-    if (mFlushMark != EFlushMark::kClear) PutFlushMark(EFlushMark::kClear, mFlushMark == EFlushMark::kDamageFound);
+    // After the commit the empty header says all, and a copy of the files
+    // taken now (a backup) holds no mark. The clear is synced with the
+    // commit: a flush with nothing changed after it then finds nothing to
+    // sync.
+    if (mFlushMark != EFlushMark::kClear) PutFlushMark(EFlushMark::kClear);
 }
 
 // ---- life cycle --------------------------------------------------------------
@@ -363,7 +362,6 @@ void RollbackJournal::Create(bool keepIndexMark) {
     }
     I_File* description = mDatabase->get_FlushMarkFile();
     mFlushMark = description ? ReadFlushMark(*description) : EFlushMark::kClear;
-    mFlushMarkUnsynced = false;
     mHeader->put_IndexesInChange(keepIndexMark);
     mHeader->OnCreateJournal();
     mFile->Flush();
@@ -402,15 +400,9 @@ void RollbackJournal::Close() {
 
 void RollbackJournal::ThrowOut() {
     if (mState != ERBJState::kClosed) Close();
-    // Without the file, a set mark would tell of a flush in flight: the
-    // clear is durable first (this runs after the last commit).
-    if (mFlushMark != EFlushMark::kClear) {
-        PutFlushMark(EFlushMark::kClear, true);
-    } else if (mFlushMarkUnsynced) {
-        if (I_File* description = mDatabase->get_FlushMarkFile(); description && description->get_IsOpen())
-            description->Flush();
-        mFlushMarkUnsynced = false;
-    }
+    // Without the file, a set mark would tell of a flush in flight (this
+    // runs after the last commit, which cleared it unless it failed).
+    if (mFlushMark != EFlushMark::kClear) PutFlushMark(EFlushMark::kClear);
     mFile->ThrowOut();
 }
 

@@ -30,8 +30,8 @@
 //      before the index mark is set, the flush mark in the description
 //      volume is durable (storage/journal/flush_mark.h): a flush in flight
 //      is known even when this file loses its header. The commit clears it
-//      once the empty header is durable and the file cut back (its last
-//      call); the clear is synced at the latest before the file is deleted.
+//      (synced) once the empty header is durable and the file cut back:
+//      its last two calls.
 //
 // States (mState): closed --Create--> created --Close--> closed (the state of
 // normal work; MarkInvalid keeps it); closed --Open--> opened (reading back,
@@ -149,8 +149,8 @@ private:
     // header of this journal; false otherwise.
     bool PutIndexMarkOnOldHeader();
     // J6: the flush mark set (synced) unless it is set already; cleared
-    // after the commit; durably clear before the file is deleted.
-    void PutFlushMark(EFlushMark mark, bool sync);
+    // (synced) after the commit and before the file is deleted.
+    void PutFlushMark(EFlushMark mark);
     void MarkFlushInFlight();
     void ClearFlushMark();
 
@@ -179,10 +179,8 @@ private:
     std::uint32_t mServicePagesRead = 0;
     bool mEndOfPages = false;
     bool mBroken = false;
-    // The flush mark as the description volume holds it, and whether its
-    // last clear still waits for a sync.
+    // The flush mark as the description volume holds it.
     EFlushMark mFlushMark = EFlushMark::kClear;
-    bool mFlushMarkUnsynced = false;
     // Copies saved but not written yet: mRunPages pages from mRunStart.
     std::unique_ptr<char[]> mRun;
     std::uint64_t mRunStart = 0;
