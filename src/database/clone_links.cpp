@@ -8,7 +8,7 @@
 #include "links/i_link_on_values.h"
 #include "schema/i_key_value_ex.h"
 #include "schema/i_constraint.h"
-#include "sql/i_trigger.h"
+#include "kernel/i_trigger.h"
 #include "tables/i_constrainable.h"
 #include "zshared/property_container.h"
 

@@ -17,7 +17,7 @@
 #include "storage/journal/db_storage_journal.h"
 #include "storage/volume/i_volume.h"
 #include "tables/i_record.h"
-#include "sql/i_trigger.h"
+#include "kernel/i_trigger.h"
 #include "tables/i_table_ex.h"
 
 namespace orx {

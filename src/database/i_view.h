@@ -7,7 +7,7 @@
 #include <cstdint>
 
 #include "expressions/i_node.h"
-#include "sql/i_trigger.h"
+#include "kernel/i_trigger.h"
 #include "zshared/i_unknown.h"
 #include "zshared/smart_ptr.h"
 #include "zshared/string.h"

@@ -5,7 +5,7 @@
 
 #include <cstdint>
 
-#include "sql/i_trigger.h"
+#include "kernel/i_trigger.h"
 #include "zshared/smart_ptr.h"
 #include "zshared/string.h"
 

@@ -12,7 +12,7 @@
 #include "kernel/collator_units.h"
 #include "kernel/error_codes.h"
 #include "kernel/exceptions.h"
-#include "sql/i_trigger.h"
+#include "kernel/i_trigger.h"
 #include "tables/i_table_ex.h"
 #include "zshared/field_types.h"
 #include "zshared/i_localizable.h"

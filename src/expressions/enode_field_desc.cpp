@@ -26,7 +26,7 @@
 #include "kernel/exceptions.h"
 #include "kernel/log_modes.h"
 #include "links/i_link_on_values.h"
-#include "sql/i_trigger.h"
+#include "kernel/i_trigger.h"
 #include "storage/table_or_alias.h"
 #include "tables/i_table_ex.h"
 #include "tables/table_helpers.h"

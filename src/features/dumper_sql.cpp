@@ -35,7 +35,7 @@
 #include "sql/grammar/keyword_table.h"
 #include "sql/i_sql_database.h"
 #include "kernel/exceptions.h"
-#include "sql/i_trigger.h"
+#include "kernel/i_trigger.h"
 #include "storage/i_table_storage.h"
 #include "storage/volume/make_file_iterator.h"
 #include "tables/compound_index_items.h"

@@ -5,7 +5,7 @@
 #include "schema/i_method.h"
 #include "schema/i_sequence.h"
 #include "schema/i_stored_procedure.h"
-#include "sql/i_trigger.h"
+#include "kernel/i_trigger.h"
 #include "database/i_view.h"
 
 namespace orx {

@@ -13,7 +13,7 @@
 #include "schema/i_sequence.h"
 #include "schema/i_stored_procedure.h"
 #include "schema/i_type.h"
-#include "sql/i_trigger.h"
+#include "kernel/i_trigger.h"
 #include "zshared/i_index_style.h"
 #include "kernel/exceptions.h"
 #include "sql/sql_environment.h"

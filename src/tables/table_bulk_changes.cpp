@@ -12,7 +12,7 @@
 #include "indexes/record_sorter.h"
 #include "kernel/exceptions.h"
 #include "schema/i_key_value_ex.h"
-#include "sql/i_trigger.h"
+#include "kernel/i_trigger.h"
 #include "storage/i_database_storage.h"
 #include "storage/i_fld_storage.h"
 #include "storage/volume/i_volume.h"

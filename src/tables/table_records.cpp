@@ -12,7 +12,7 @@
 #include "kernel/client_context.h"
 #include "kernel/exceptions.h"
 #include "schema/i_key_value_ex.h"
-#include "sql/i_trigger.h"
+#include "kernel/i_trigger.h"
 #include "tables/deletion_plan.h"
 #include "tables/record_values.h"
 #include "tables/schema_storable_index.h"

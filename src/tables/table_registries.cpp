@@ -7,7 +7,7 @@
 #include "kernel/name_checks.h"
 #include "kernel/trigger_events.h"
 #include "schema/i_key_value.h"
-#include "sql/i_trigger.h"
+#include "kernel/i_trigger.h"
 #include "tables/key_value_list.h"
 #include "tables/table.h"
 #include "zshared/st_value_changer.h"

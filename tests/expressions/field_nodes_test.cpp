@@ -17,7 +17,7 @@
 #include "expressions/table_fixture.h"
 #include "kernel/error_codes.h"
 #include "schema/i_type.h"
-#include "sql/i_trigger.h"
+#include "kernel/i_trigger.h"
 #include "expressions/enode_array.h"
 #include "values/value_array.h"
 

@@ -7,7 +7,7 @@
 #include "expressions/parameter_def.h"
 #include "expressions/table_fixture.h"
 #include "kernel/error_codes.h"
-#include "sql/i_trigger.h"
+#include "kernel/i_trigger.h"
 #include "zshared/property_container.h"
 
 namespace orx::test {

@@ -56,7 +56,7 @@
 #include "tables/i_constrainable.h"
 #include "tables/i_record.h"
 #include "tables/i_table_ex.h"
-#include "sql/i_trigger.h"
+#include "kernel/i_trigger.h"
 #include "zshared/compressor.h"
 #include "zshared/foreign_plugin.h"
 #include "zshared/i_index_style.h"

@@ -7,7 +7,7 @@
 
 #include "kernel/consumer_imp.h"
 #include "kernel/goods_imp.h"
-#include "sql/i_trigger.h"
+#include "kernel/i_trigger.h"
 #include "database/i_view.h"
 
 namespace orx::test {

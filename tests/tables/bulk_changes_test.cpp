@@ -7,7 +7,7 @@
 #include "indexes/i_index.h"
 #include "indexes/record_sorter.h"
 #include "storage/i_fld_storage.h"
-#include "sql/i_trigger.h"
+#include "kernel/i_trigger.h"
 #include "tables/compound_index_check.h"
 #include "tables/recording_trigger.h"
 #include "tables/result_fixture.h"

@@ -6,7 +6,7 @@
 
 #include "fields/field_factory.h"
 #include "fields/field_imp.h"
-#include "sql/i_trigger.h"
+#include "kernel/i_trigger.h"
 #include "storage/table_storage_join.h"
 #include "tables/load_vertical.h"
 #include "tables/recording_trigger.h"

@@ -10,7 +10,7 @@
 #include "database/database_fixture.h"
 #include "kernel/encryptable_imp.h"
 #include "schema/i_key_value_ex.h"
-#include "sql/i_trigger.h"
+#include "kernel/i_trigger.h"
 #include "tables/recording_trigger.h"
 #include "support/error_of.h"
 

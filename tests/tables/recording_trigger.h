@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "sql/i_trigger.h"
+#include "kernel/i_trigger.h"
 #include "zshared/string.h"
 
 namespace orx::test {

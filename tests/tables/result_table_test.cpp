@@ -1,7 +1,7 @@
 // Result tables: columns cloned from the original or calculated, the WHERE
 // selection, DISTINCT, ORDER BY, LIMIT with OFFSET, walking by position, and
 // records added, changed, dropped and deleted through the original.
-#include "sql/i_trigger.h"
+#include "kernel/i_trigger.h"
 #include "tables/recording_trigger.h"
 #include "tables/result_fixture.h"
 #include "values/sort_order.h"
