@@ -15,17 +15,11 @@ set(floors zshared values kernel+tasks storage fields indexes tables links datab
 # The few includes allowed to run upward, each with its reason:
 # "<file>|<included header>|<reason>".
 set(allowed
-  "database/clone_tables.cpp|schema/constraint_check.h|a clone rebuilds the CHECK constraints of each table it copies — no interface of them yet"
-  "database/database_schema.cpp|expressions/enode_func_udf.h|the schema read registers the stored SQL functions — to go through a hook table"
-  "database/database_schema.cpp|expressions/func_factory.h|the same registration"
-  "planner/enode_pred.h|functions/enode_func_typed.h|a predicate is a typed function node — the typed base belongs beneath both"
   "sql/cursor_transfer.cpp|features/import_result.h|a cursor's text export and import — to go through an interface of the transfer feature"
   "sql/cursor_transfer.cpp|features/transfer.h|the same transfer"
   "sql/sql_database_dumps.cpp|features/dump_result.h|an SQL database's dump and load — to go through an interface of the dump feature"
   "sql/sql_database_dumps.cpp|features/dumper_sql.h|the same dump"
   "sql/sql_database_dumps.cpp|features/loader_sql.h|the same load"
-  "tables/table_on_enodes.cpp|expressions/constants/enode_markers.h|an in-memory table over expression nodes reads DEFAULT and NULL markers"
-  "tables/table_on_values.cpp|schema/key_texts.h|the text of a compound key value — the helper belongs with compound values"
 )
 
 set(rank_of "")

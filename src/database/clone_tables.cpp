@@ -7,7 +7,7 @@
 #include "fields/i_fld_object_ptr.h"
 #include "indexes/i_index.h"
 #include "kernel/exceptions.h"
-#include "schema/constraint_check.h"
+#include "schema/i_check_text.h"
 #include "schema/i_key_value_ex.h"
 #include "schema/i_type.h"
 #include "storage/i_table_storage.h"
@@ -143,7 +143,7 @@ void CloneConstraints(smart_ptr<I_TableEx> source, smart_ptr<I_TableEx> target) 
         // flags and the links.
         if (c && c->get_Kind() == kConstraint_Check) {
             // A check compiles its text again over the target's fields.
-            if (auto const* check = dynamic_cast<Constraint_Check_Imp const*>(c.get())) {
+            if (auto const* check = dynamic_cast<I_CheckText const*>(c.get())) {
                 smart_ptr<PropertyContainer> props = new PropertyContainer;
                 props->Add(new Prop_Simple(String("METHOD_TEXT"), check->get_Text()));
                 target->CreateConstraint(c->get_Name(), c->get_Kind(), c->get_IsTemporary(),

@@ -10,8 +10,7 @@
 #include "kernel/exceptions.h"
 #include "kernel/log_modes.h"
 #include "database/key_value_hooks.h"
-#include "expressions/enode_func_udf.h"
-#include "expressions/func_factory.h"
+#include "database/stored_function_hooks.h"
 #include "schema/i_stored_procedure.h"
 #include "kernel/logs.h"
 #include "links/link_factory.h"
@@ -80,14 +79,15 @@ void Database_imp::ReadProperties() {
 
 void Database_imp::FinishReadFromSchema() {
     UDF_PrepareFn prepare = pUDF_Prepare;
-    if (!prepare) return;
+    UDF_DeclareFn declare = pUDF_Declare;
+    if (!prepare || !declare) return;
     std::uint32_t n = get_StoredProcedureCount();
     // Every function name first, so that a body may call a function whose
     // own preparation comes later; its preparation registers it again with
     // its result type.
     for (std::uint32_t i = 1; i <= n; ++i)
         if (smart_ptr<I_StoredProcedure> p = get_StoredProcedure(i); p && p->get_IsUDF())
-            RegisterFunc(p->get_Name(), &make_user_defined_func_null, mFuncFactory, 0, 0);
+            declare(this, p->get_Name());
     for (std::uint32_t i = 1; i <= n; ++i) {
         smart_ptr<I_StoredProcedure> p = get_StoredProcedure(i);
         if (!p) continue;

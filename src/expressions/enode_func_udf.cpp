@@ -3,6 +3,7 @@
 
 #include "database/i_database_ex.h"
 #include "expressions/environment.h"
+#include "expressions/func_factory.h"
 #include "kernel/exceptions.h"
 #include "schema/i_stored_procedure.h"
 #include "zshared/i_value_variant.h"
@@ -11,6 +12,17 @@ namespace orx {
 
 std::atomic<UDF_ExecuteFn> pUDF_Execute{nullptr};
 std::atomic<UDF_PrepareFn> pUDF_Prepare{nullptr};
+
+namespace {
+
+void DeclareUDF(I_DatabaseEx* db, String const& name) {
+    if (FuncFactoryMap* map = db ? db->get_FuncFactory() : nullptr)
+        RegisterFunc(name, &make_user_defined_func_null, *map, 0, 0);
+}
+
+}  // namespace
+
+std::atomic<UDF_DeclareFn> pUDF_Declare{&DeclareUDF};
 
 ENode_Func_UDF::ENode_Func_UDF(std::uint32_t resultType) : mDeclaredType(resultType) {
     mResultType = resultType;

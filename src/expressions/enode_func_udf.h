@@ -20,6 +20,7 @@
 
 #include <atomic>
 
+#include "database/stored_function_hooks.h"
 #include "expressions/enode_func.h"
 #include "values/array_forms.h"
 
@@ -32,13 +33,10 @@ using UDFArguments = ArrayOfSmartPtrs<smart_ptr<I_ENode>>;
 // Runs the database's function `name` over the argument nodes and answers
 // its RETURN expression, or none.
 using UDF_ExecuteFn = smart_ptr<I_ENode> (*)(I_DatabaseEx* db, String& name, smart_ptr<UDFArguments> args);
-// Prepares a stored procedure of the database (when it has read its schema).
-using UDF_PrepareFn = void (*)(I_DatabaseEx* db, I_StoredProcedure* procedure);
 
-// Atomic: any thread may make an SQL database (which sets them) while
+// Atomic: any thread may make an SQL database (which sets it) while
 // another evaluates a function.
 extern std::atomic<UDF_ExecuteFn> pUDF_Execute;
-extern std::atomic<UDF_PrepareFn> pUDF_Prepare;
 
 class ENode_Func_UDF : public ENode_Func {
 public:

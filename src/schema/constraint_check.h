@@ -19,17 +19,18 @@
 #include "expressions/i_enode.h"
 #include "kernel/consumer_imp.h"
 #include "schema/constraint_imp.h"
+#include "schema/i_check_text.h"
 
 namespace orx {
 
-class Constraint_Check_Imp {
+class Constraint_Check_Imp : public I_CheckText {
 public:
     Constraint_Check_Imp(smart_ptr<I_ENode> expression, String text)
         : mExpression(std::move(expression)), mText(std::move(text)) {}
-    virtual ~Constraint_Check_Imp() = default;
+    ~Constraint_Check_Imp() override = default;
 
     smart_ptr<I_ENode> const& get_Expression() const { return mExpression; }
-    String const& get_Text() const { return mText; }
+    String const& get_Text() const override { return mText; }
 
 protected:
     // Whether the condition lets record id pass (0: the record buffer).

@@ -7,6 +7,7 @@
 #include <cstdint>
 
 #include "schema/i_key_value.h"
+#include "values/compound_key_text.h"
 #include "zshared/i_value_compound.h"
 #include "zshared/smart_ptr.h"
 #include "zshared/string.h"
@@ -51,7 +52,5 @@ smart_ptr<KeyStructure> KeyStructureFromList(String const& text, bool byName, bo
 // (the store's name, the text, the reason), so that no two texts name one key.
 int KeyToCompoundValue(String const& text, I_ValueCompound& key, char16_t delimiter,
                        String const& storeName = String());
-// The parts' texts joined by the delimiter; empty for no key or no parts.
-String CompoundValueToKey(I_ValueCompound const* key, char16_t delimiter);
 
 }  // namespace orx

@@ -1,6 +1,5 @@
 #include "tables/table_on_enodes.h"
 
-#include "expressions/constants/enode_markers.h"
 #include "fields/i_field_ex.h"
 #include "fields/i_fld_string.h"
 #include "kernel/assign_to_value.h"
@@ -68,7 +67,8 @@ void TableOnENodes::MakeFields() {
         if (type == 0) continue;
         I_FieldEx* field = MakeColumn(i, type, smart_ptr<I_PropertyContainer>(props.get()));
         mSources.push_back(i);
-        if (field && dynamic_cast<ENode_Default*>(node)) field->put_DefaultValue(field->get_Value().get());
+        // The DEFAULT marker answers function type 6.
+        if (field && node->get_FuncType() == 6) field->put_DefaultValue(field->get_Value().get());
     }
 }
 

@@ -4,7 +4,7 @@
 
 #include "database/i_database_ex.h"
 #include "fields/i_field_ex.h"
-#include "schema/key_texts.h"
+#include "values/compound_key_text.h"
 #include "zshared/field_types.h"
 #include "zshared/i_value_array.h"
 #include "zshared/i_value_compound.h"

@@ -6,7 +6,7 @@
 #pragma once
 
 #include "functions/arrays/enode_func_array.h"
-#include "functions/enode_func_typed.h"
+#include "expressions/enode_func_typed.h"
 
 namespace orx {
 

@@ -16,7 +16,8 @@
 #include <vector>
 
 #include "functions/arrays/enode_func_array.h"
-#include "functions/enode_func_typed.h"
+#include "expressions/enode_func_typed.h"
+#include "functions/strings/enode_func_string.h"
 #include "functions/json/json_values.h"
 
 namespace orx {

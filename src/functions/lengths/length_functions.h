@@ -9,7 +9,7 @@
 // Threading: see expressions/i_enode.h.
 #pragma once
 
-#include "functions/enode_func_typed.h"
+#include "expressions/enode_func_typed.h"
 #include "zshared/murmur_hash.h"
 
 namespace orx {

@@ -9,7 +9,7 @@
 #pragma once
 
 #include "functions/enode_func_num.h"
-#include "functions/enode_func_typed.h"
+#include "expressions/enode_func_typed.h"
 
 namespace orx {
 

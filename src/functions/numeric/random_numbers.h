@@ -8,7 +8,7 @@
 // Threading: see expressions/i_enode.h.
 #pragma once
 
-#include "functions/enode_func_typed.h"
+#include "expressions/enode_func_typed.h"
 
 namespace orx {
 

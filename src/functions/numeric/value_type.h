@@ -4,7 +4,7 @@
 // constant, an expression over several fields).
 #pragma once
 
-#include "functions/enode_func_typed.h"
+#include "expressions/enode_func_typed.h"
 
 namespace orx {
 

@@ -13,7 +13,7 @@
 
 #include "database/i_database.h"
 #include "database/i_database_ex.h"
-#include "functions/enode_func_typed.h"
+#include "expressions/enode_func_typed.h"
 
 namespace orx {
 

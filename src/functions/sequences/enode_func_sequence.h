@@ -17,7 +17,8 @@
 #include <unicode/ucal.h>
 
 #include "expressions/enode_func_date_time.h"
-#include "functions/enode_func_typed.h"
+#include "expressions/enode_func_typed.h"
+#include "functions/strings/enode_func_string.h"
 #include "schema/i_sequence.h"
 
 namespace orx {

@@ -6,7 +6,7 @@
 
 #include <cstdint>
 
-#include "functions/enode_func_typed.h"
+#include "expressions/enode_func_typed.h"
 
 namespace orx {
 

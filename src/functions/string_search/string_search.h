@@ -12,7 +12,7 @@
 
 #include <unicode/usearch.h>
 
-#include "functions/enode_func_typed.h"
+#include "expressions/enode_func_typed.h"
 
 namespace orx {
 

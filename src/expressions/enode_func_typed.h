@@ -5,14 +5,11 @@
 //
 // - ENode_Func_Int: overrides llong_val; INT, "Numeric functions".
 // - ENode_Func_Double: overrides double_val; DOUBLE, "Numeric functions".
-// - ENode_Func_String (functions/strings/enode_func_string.h): overrides
-//   the two forms of str_val; STRING, "String functions".
 //
 // Threading: see expressions/i_enode.h.
 #pragma once
 
 #include "expressions/enode_func.h"
-#include "functions/strings/enode_func_string.h"
 
 namespace orx {
 

@@ -1,5 +1,5 @@
 // The typed function bases.
-#include "functions/enode_func_typed.h"
+#include "expressions/enode_func_typed.h"
 
 #include "values/value_numeric.h"
 #include "zshared/number_text.h"

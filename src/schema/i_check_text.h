@@ -1,0 +1,15 @@
+// The condition text of a check constraint, by which a copy of its table
+// compiles the check again over its own fields.
+#pragma once
+
+#include "zshared/string.h"
+
+namespace orx {
+
+class I_CheckText {
+public:
+    virtual ~I_CheckText() = default;
+    virtual String const& get_Text() const = 0;
+};
+
+}  // namespace orx
