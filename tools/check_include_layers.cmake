@@ -13,13 +13,8 @@ set(floors zshared values kernel+tasks storage fields indexes tables links datab
     schema expressions planner functions sql features startup)
 
 # The few includes allowed to run upward, each with its reason:
-# "<file>|<included header>|<reason>".
+# "<file>|<included header>|<reason>". None is needed today.
 set(allowed
-  "sql/cursor_transfer.cpp|features/import_result.h|a cursor's text export and import — to go through an interface of the transfer feature"
-  "sql/cursor_transfer.cpp|features/transfer.h|the same transfer"
-  "sql/sql_database_dumps.cpp|features/dump_result.h|an SQL database's dump and load — to go through an interface of the dump feature"
-  "sql/sql_database_dumps.cpp|features/dumper_sql.h|the same dump"
-  "sql/sql_database_dumps.cpp|features/loader_sql.h|the same load"
 )
 
 set(rank_of "")

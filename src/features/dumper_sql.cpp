@@ -32,6 +32,7 @@
 #include "schema/i_sequence.h"
 #include "schema/i_stored_procedure.h"
 #include "schema/key_texts.h"
+#include "sql/feature_hooks.h"
 #include "sql/grammar/keyword_table.h"
 #include "sql/i_sql_database.h"
 #include "kernel/exceptions.h"
@@ -1260,5 +1261,30 @@ void Dumper_SQL::WriteLinkRecords_Statement(I_Link& link, std::vector<std::uint3
     Flush();
     WriteNewLine();
 }
+
+namespace {
+
+void DumpSqlDatabase(smart_ptr<I_Location> location, smart_ptr<I_SqlDatabase> database, EDumpData data,
+                     String const& encoding) {
+    smart_ptr<Dumper_SQL> dumper(new Dumper_SQL(std::move(location), std::move(database), data, encoding));
+    smart_ptr<Task_SqlDumper> task(new Task_SqlDumper(dumper));
+    task->Run();
+}
+
+void DumpSqlTable(smart_ptr<I_Location> location, smart_ptr<I_TableEx> table, EDumpData data,
+                  String const& encoding) {
+    smart_ptr<Dumper_SQL> dumper(new Dumper_SQL(std::move(location), std::move(table), data, encoding));
+    smart_ptr<Task_SqlDumper> task(new Task_SqlDumper(dumper));
+    task->Run();
+}
+
+struct SqlDumperHookInstaller {
+    SqlDumperHookInstaller() {
+        pDumpSqlDatabase = DumpSqlDatabase;
+        pDumpSqlTable = DumpSqlTable;
+    }
+} const sSqlDumperHookInstaller;
+
+}  // namespace
 
 }  // namespace orx::zsql

@@ -9,6 +9,7 @@
 #include "kernel/exceptions.h"
 #include "kernel/logs.h"
 #include "kernel/process_settings.h"
+#include "sql/feature_hooks.h"
 #include "sql/grammar/token_types.h"
 #include "sql/grammar/zlexer.h"
 #include "sql/i_sql_database.h"
@@ -287,5 +288,23 @@ std::uint32_t Loader_SQL::Load() {
     }
     return mStatements;
 }
+
+void Loader_SQL::Run() {
+    smart_ptr<Task_SqlLoader> task(new Task_SqlLoader(smart_ptr<Loader_SQL>(this)));
+    task->Run();
+}
+
+namespace {
+
+smart_ptr<I_SqlLoader> MakeSqlLoader(smart_ptr<I_Location> dump, smart_ptr<I_SqlDatabase> database,
+                                     String const& encoding) {
+    return smart_ptr<I_SqlLoader>(new Loader_SQL(std::move(dump), std::move(database), encoding));
+}
+
+struct SqlLoaderHookInstaller {
+    SqlLoaderHookInstaller() { pMakeSqlLoader = MakeSqlLoader; }
+} const sSqlLoaderHookInstaller;
+
+}  // namespace
 
 }  // namespace orx::zsql

@@ -10,6 +10,7 @@
 #include <memory>
 #include <vector>
 
+#include "sql/i_sql_loader.h"
 #include "tasks/task.h"
 #include "zshared/i_unknown.h"
 #include "zshared/smart_ptr.h"
@@ -25,7 +26,7 @@ namespace orx::zsql {
 
 class I_SqlDatabase;
 
-class Loader_SQL : public I_Unknown {
+class Loader_SQL : public I_SqlLoader {
     ORX_IMPLEMENT_REFCOUNT
 public:
     static constexpr std::uint32_t kInitialCapacity = 4096;
@@ -38,8 +39,10 @@ public:
     // Runs the whole file; answers the number of statements handled.
     std::uint32_t Load();
 
-    std::uint32_t get_StatementCount() const { return mStatements; }
-    std::uint32_t get_ErrorCount() const { return mErrors; }
+    // Load as a task on the calling thread.
+    void Run() override;
+    std::uint32_t get_StatementCount() const override { return mStatements; }
+    std::uint32_t get_ErrorCount() const override { return mErrors; }
     std::uint32_t get_Capacity() const { return mCapacity; }
 
 private:

@@ -10,6 +10,7 @@
 #include "features/i_importer.h"
 #include "kernel/exceptions.h"
 #include "kernel/log_modes.h"
+#include "sql/feature_hooks.h"
 #include "storage/i_table_storage.h"
 #include "storage/volume/make_file_iterator.h"
 #include "tables/i_table_ex.h"
@@ -139,5 +140,17 @@ void Task_Importer::Run() {
     }
     gWarningsMode.set_value(mode);
 }
+
+namespace {
+
+// A cursor's export and import, which the SQL layer reaches through its hooks.
+struct TransferHookInstaller {
+    TransferHookInstaller() {
+        zsql::pExportTable = Export;
+        zsql::pImportTable = Import;
+    }
+} const sTransferHookInstaller;
+
+}  // namespace
 
 }  // namespace orx

@@ -1,14 +1,17 @@
 // The cursor's import and export: the cursor is the table, so an import
 // adds its records through the cursor's own read-only and lock rules.
-#include "features/import_result.h"
+#include "database/import_result.h"
 #include "fields/i_field_ex.h"
 #include "zshared/i_location.h"
-#include "features/transfer.h"
 #include "kernel/logs.h"
 #include "sql/cursor.h"
+#include "sql/feature_hooks.h"
 #include "zshared/property_container.h"
 
 namespace orx::zsql {
+
+TransferTableFn pExportTable = nullptr;
+TransferTableFn pImportTable = nullptr;
 
 namespace {
 
@@ -29,7 +32,8 @@ smart_ptr<I_PropertyContainer const> WithLimit(smart_ptr<I_PropertyContainer con
 
 std::uint32_t Cursor::Import(std::uint32_t format, smart_ptr<I_Location> location,
                              smart_ptr<I_PropertyContainer const> properties, std::uint32_t maxRecords) {
-    return orx::Import(format, smart_ptr<I_TableEx>(this), std::move(location), WithLimit(properties, maxRecords));
+    return FeatureHook(pImportTable, "Import")(format, smart_ptr<I_TableEx>(this), std::move(location),
+                                             WithLimit(properties, maxRecords));
 }
 
 smart_ptr<ImportResult> Cursor::Import(std::uint16_t flags, std::uint32_t format, smart_ptr<I_Location> location,
@@ -48,7 +52,8 @@ smart_ptr<ImportResult> Cursor::Import(std::uint16_t flags, std::uint32_t format
 
 std::uint32_t Cursor::Export(std::uint32_t format, smart_ptr<I_Location> location,
                              smart_ptr<I_PropertyContainer const> properties) {
-    return orx::Export(format, smart_ptr<I_TableEx>(this), std::move(location), std::move(properties));
+    return FeatureHook(pExportTable, "Export")(format, smart_ptr<I_TableEx>(this), std::move(location),
+                                             std::move(properties));
 }
 
 }  // namespace orx::zsql

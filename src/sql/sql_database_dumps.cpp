@@ -1,14 +1,17 @@
 // The SQL database's dumps: kind 1 is a file of SQL statements written by
 // the SQL dump writer and replayed by the SQL dump loader; other kinds go to
 // the kernel database.
-#include "features/dump_result.h"
-#include "features/dumper_sql.h"
-#include "features/loader_sql.h"
+#include "database/dump_result.h"
 #include "kernel/exceptions.h"
 #include "kernel/logs.h"
+#include "sql/feature_hooks.h"
 #include "sql/sql_database.h"
 
 namespace orx::zsql {
+
+DumpSqlDatabaseFn pDumpSqlDatabase = nullptr;
+DumpSqlTableFn pDumpSqlTable = nullptr;
+MakeSqlLoaderFn pMakeSqlLoader = nullptr;
 
 namespace {
 
@@ -33,10 +36,8 @@ void SqlDatabase::Dump(smart_ptr<I_Location> location, std::uint8_t kind, EDumpD
         Database_imp::Dump(std::move(location), kind, data, formatted, os, encoding);
         return;
     }
-    smart_ptr<Dumper_SQL> dumper(new Dumper_SQL(std::move(location), smart_ptr<I_SqlDatabase>(this), data,
-                                                EncodingName(encoding)));
-    smart_ptr<Task_SqlDumper> task(new Task_SqlDumper(dumper));
-    task->Run();
+    FeatureHook(pDumpSqlDatabase, "SQL dump")(std::move(location), smart_ptr<I_SqlDatabase>(this), data,
+                                              EncodingName(encoding));
 }
 
 void SqlDatabase::DumpTable(smart_ptr<I_TableEx> table, smart_ptr<I_Location> location, std::uint8_t kind,
@@ -46,9 +47,7 @@ void SqlDatabase::DumpTable(smart_ptr<I_TableEx> table, smart_ptr<I_Location> lo
         return;
     }
     if (!table) throw xInternalError(0x99513, "DumpTable");
-    smart_ptr<Dumper_SQL> dumper(new Dumper_SQL(std::move(location), std::move(table), data, EncodingName(encoding)));
-    smart_ptr<Task_SqlDumper> task(new Task_SqlDumper(dumper));
-    task->Run();
+    FeatureHook(pDumpSqlTable, "SQL dump")(std::move(location), std::move(table), data, EncodingName(encoding));
 }
 
 void SqlDatabase::LoadDump(smart_ptr<I_Location> dump, smart_ptr<I_Location> databaseLocation, std::uint8_t kind,
@@ -63,13 +62,13 @@ smart_ptr<DumpResult> SqlDatabase::LoadDump(std::uint16_t flags, smart_ptr<I_Loc
 }
 
 std::uint32_t SqlDatabase::RunSqlLoader(smart_ptr<I_Location> dump, char const* encoding, std::uint32_t* failed) {
-    smart_ptr<Loader_SQL> loader(new Loader_SQL(std::move(dump), smart_ptr<I_SqlDatabase>(this), EncodingName(encoding)));
+    smart_ptr<I_SqlLoader> loader =
+        FeatureHook(pMakeSqlLoader, "SQL dump")(std::move(dump), smart_ptr<I_SqlDatabase>(this), EncodingName(encoding));
     // No host server answers for databases here: the database itself says
     // whether it exists and is open.
     if (!get_Exists()) Create();
     else if (!get_IsOpen()) Open();
-    smart_ptr<Task_SqlLoader> task(new Task_SqlLoader(loader));
-    task->Run();
+    loader->Run();
     Flush();
     if (failed) *failed = loader->get_ErrorCount();
     return loader->get_StatementCount();

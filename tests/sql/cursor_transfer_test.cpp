@@ -10,7 +10,7 @@
 
 #include "database/i_database.h"
 #include "features/i_importer.h"
-#include "features/import_result.h"
+#include "database/import_result.h"
 #include "fields/i_field_ex.h"
 #include "kernel/logs.h"
 #include "sql/cursor.h"

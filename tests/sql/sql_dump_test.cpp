@@ -11,7 +11,7 @@
 #include <string>
 
 #include "database/i_database.h"
-#include "features/dump_result.h"
+#include "database/dump_result.h"
 #include "features/dumper_sql.h"
 #include "features/loader_sql.h"
 #include "fields/i_field_ex.h"

@@ -2,7 +2,7 @@
 // outputs it collected and the number of records it read.
 #pragma once
 
-#include "features/result_logs.h"
+#include "database/result_logs.h"
 
 namespace orx {
 

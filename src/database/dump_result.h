@@ -2,7 +2,7 @@
 // it collected and the counts of statements that ran and that failed.
 #pragma once
 
-#include "features/result_logs.h"
+#include "database/result_logs.h"
 
 namespace orx {
 
