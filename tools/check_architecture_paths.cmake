@@ -1,0 +1,37 @@
+# Fails when docs/architecture.md names a file that does not exist. A
+# backticked path with a folder and an extension is looked up under src/
+# (under the repository root when it starts with src/, tools/, tests/,
+# docs/, bench/, examples/ or cmake/), and for files the build writes
+# (the grammar's token tables) under the build's generated folder.
+#
+#   cmake -DROOT=<repository> -DGENERATED=<build>/generated -P check_architecture_paths.cmake
+cmake_minimum_required(VERSION 3.25)
+get_filename_component(ROOT ${ROOT} ABSOLUTE)
+file(READ ${ROOT}/docs/architecture.md map)
+string(REGEX MATCHALL "`[A-Za-z0-9_.-]+(/[A-Za-z0-9_.-]+)+\\.[A-Za-z0-9]+`" quoted "${map}")
+list(REMOVE_DUPLICATES quoted)
+set(missing "")
+set(count 0)
+foreach(token ${quoted})
+  string(REGEX REPLACE "^`(.*)`$" "\\1" path "${token}")
+  string(REGEX MATCH "^[^/]+" top "${path}")
+  if(top MATCHES "^(src|tools|tests|docs|bench|examples|cmake)$")
+    set(where ${ROOT}/${path})
+  else()
+    set(where ${ROOT}/src/${path})
+  endif()
+  math(EXPR count "${count} + 1")
+  if(EXISTS ${where})
+    continue()
+  endif()
+  if(DEFINED GENERATED AND EXISTS ${GENERATED}/${path})
+    continue()
+  endif()
+  string(APPEND missing "\n  ${path}")
+endforeach()
+if(count EQUAL 0)
+  message(FATAL_ERROR "docs/architecture.md names no file: the path pattern no longer matches the map")
+endif()
+if(missing)
+  message(FATAL_ERROR "docs/architecture.md names files that do not exist:${missing}")
+endif()
