@@ -11,6 +11,7 @@
 #include "database/i_schema.h"
 #include "database/i_schema_storable.h"
 #include "expressions/i_enode.h"
+#include "fields/i_cell_reader.h"
 #include "fields/i_field_ex.h"
 #include "kernel/consumer_imp.h"
 #include "kernel/database_serial.h"
@@ -33,6 +34,7 @@ class StoredFlagProperty;
 class I_Index;
 
 class Field_Imp : public I_FieldEx,
+                  public I_CellReader,
                   public Encryptable_Imp,
                   public I_SchemaStorable,
                   public ForeignPlugin_imp,
@@ -413,18 +415,10 @@ protected:
     }
 
 public:
-    // Bulk reads for sorting: for the records ids[i * stride] (ascending,
-    // i < count), out[i * stride] := their 4-byte cell plus `bias` (NULL
-    // records get `nullImage`), the cells read where they lie in memory.
-    // False, with nothing written, unless the field keeps plain 4-byte
-    // integer cells in the machine's byte order.
+    // Bulk reads for sorting (I_CellReader).
     bool ReadCellImages32(std::uint32_t const* ids, std::uint32_t* out, std::size_t stride, std::size_t count,
-                          std::uint32_t bias, std::uint32_t nullImage) const;
-    // The 8-byte cells of the records ids[i] (ascending, i < count) into
-    // out[i] as the machine reads them, NULL or not; false, with nothing
-    // written, unless the field keeps plain LLong, ULLong or Double cells
-    // in the machine's byte order.
-    bool ReadCells64(std::uint32_t const* ids, std::uint64_t* out, std::size_t count) const;
+                          std::uint32_t bias, std::uint32_t nullImage) const override;
+    bool ReadCells64(std::uint32_t const* ids, std::uint64_t* out, std::size_t count) const override;
 
 protected:
 

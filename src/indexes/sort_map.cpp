@@ -7,7 +7,8 @@
 
 #include <unicode/ucol.h>
 
-#include "fields/field_imp.h"
+#include "fields/i_cell_reader.h"
+#include "fields/i_field_ex.h"
 #include "indexes/index_imp.h"
 #include "indexes/map_set.h"
 #include "kernel/exceptions.h"
@@ -149,7 +150,7 @@ std::uint32_t SM_OnFieldFile::PositionOf(I_Value const& value) {
 bool SM_OnFieldFile::GetMany(std::uint32_t const* ids, std::uint32_t* out, std::size_t stride, std::size_t count) {
     // Signed 32-bit cells: the position is the biased value, NULL 0.
     if (!mValue || mValue->get_Type() != kTypeLong) return false;
-    auto* field = dynamic_cast<Field_Imp*>(mField);
+    auto const* field = dynamic_cast<I_CellReader const*>(mField);
     return field && field->ReadCellImages32(ids, out, stride, count, MapSet::kSignedBias, 0);
 }
 

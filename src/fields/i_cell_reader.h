@@ -1,0 +1,27 @@
+// Bulk reads of a field's stored cells where they lie in memory, for the
+// sorts that read many records at once. A field that keeps its cells in
+// another form answers false and the caller reads value by value.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+namespace orx {
+
+class I_CellReader {
+public:
+    virtual ~I_CellReader() = default;
+    // For the records ids[i * stride] (ascending, i < count),
+    // out[i * stride] := their 4-byte cell plus `bias` (NULL records get
+    // `nullImage`). False, with nothing written, unless the field keeps
+    // plain 4-byte integer cells in the machine's byte order.
+    virtual bool ReadCellImages32(std::uint32_t const* ids, std::uint32_t* out, std::size_t stride,
+                                  std::size_t count, std::uint32_t bias, std::uint32_t nullImage) const = 0;
+    // The 8-byte cells of the records ids[i] (ascending, i < count) into
+    // out[i] as the machine reads them, NULL or not; false, with nothing
+    // written, unless the field keeps plain LLong, ULLong or Double cells
+    // in the machine's byte order.
+    virtual bool ReadCells64(std::uint32_t const* ids, std::uint64_t* out, std::size_t count) const = 0;
+};
+
+}  // namespace orx
