@@ -8,7 +8,7 @@
 #include <cstdint>
 
 #include "database/i_view.h"
-#include "database/schema_storable_impl.h"
+#include "kernel/schema_storable_impl.h"
 #include "zshared/noncopyable.h"
 
 namespace orx {

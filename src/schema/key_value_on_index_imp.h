@@ -34,7 +34,7 @@
 #include <mutex>
 
 #include "database/i_database_ex.h"
-#include "database/schema_storable_impl.h"
+#include "kernel/schema_storable_impl.h"
 #include "kernel/gone_mark.h"
 #include "indexes/i_index.h"
 #include "schema/i_key_value_ex.h"

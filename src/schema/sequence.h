@@ -21,7 +21,7 @@
 #include "kernel/database_serial.h"
 #include "kernel/goods_imp.h"
 #include "schema/i_sequence.h"
-#include "database/schema_storable_impl.h"
+#include "kernel/schema_storable_impl.h"
 #include "zshared/noncopyable.h"
 
 namespace orx {

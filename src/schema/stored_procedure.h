@@ -15,7 +15,7 @@
 #include "kernel/consumer_imp.h"
 #include "kernel/goods_imp.h"
 #include "schema/i_stored_procedure.h"
-#include "database/schema_storable_impl.h"
+#include "kernel/schema_storable_impl.h"
 #include "zshared/foreign_plugin.h"
 #include "zshared/noncopyable.h"
 

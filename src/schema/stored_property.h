@@ -6,7 +6,7 @@
 // schema when the property is written.
 #pragma once
 
-#include "database/schema_storable_impl.h"
+#include "kernel/schema_storable_impl.h"
 #include "zshared/i_property_container.h"
 #include "zshared/noncopyable.h"
 

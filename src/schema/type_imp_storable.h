@@ -9,7 +9,7 @@
 #pragma once
 
 #include "kernel/goods_imp.h"
-#include "database/schema_storable_impl.h"
+#include "kernel/schema_storable_impl.h"
 #include "schema/type_imp.h"
 
 namespace orx {

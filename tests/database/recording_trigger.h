@@ -8,7 +8,7 @@
 
 #include "database/i_database_ex.h"
 #include "database/i_view.h"
-#include "database/schema_storable_impl.h"
+#include "kernel/schema_storable_impl.h"
 #include "database/trigger_hooks.h"
 #include "kernel/exceptions.h"
 #include "tables/i_table_ex.h"

@@ -8,7 +8,7 @@
 
 #include "database/database_imp.h"
 #include "database/i_view.h"
-#include "database/schema_storable_impl.h"
+#include "kernel/schema_storable_impl.h"
 #include "database/trigger_hooks.h"
 #include "kernel/client_context.h"
 #include "database/database_fixture.h"

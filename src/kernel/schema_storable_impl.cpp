@@ -1,4 +1,4 @@
-#include "database/schema_storable_impl.h"
+#include "kernel/schema_storable_impl.h"
 
 #include "kernel/exceptions.h"
 
