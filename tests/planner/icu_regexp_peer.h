@@ -27,28 +27,23 @@ inline int SearchOfIcu(sqlite3_value** args) {
     return found;
 }
 
+// regexp, or notregexp when the function's user data is set.
 inline void RegexpOfIcu(sqlite3_context* context, int, sqlite3_value** args) {
     int found = SearchOfIcu(args);
+    bool negated = sqlite3_user_data(context) != nullptr;
     if (found == -1)
         sqlite3_result_null(context);
     else
-        sqlite3_result_int(context, found == 1 ? 1 : 0);
-}
-
-inline void NotRegexpOfIcu(sqlite3_context* context, int, sqlite3_value** args) {
-    int found = SearchOfIcu(args);
-    if (found == -1)
-        sqlite3_result_null(context);
-    else
-        sqlite3_result_int(context, found == 0 ? 1 : 0);
+        sqlite3_result_int(context, found == (negated ? 0 : 1) ? 1 : 0);
 }
 
 // Both functions on the connection.
 inline void AddRegexpOfIcu(sqlite3* db) {
+    static int negated = 1;
     sqlite3_create_function(db, "regexp", 2, SQLITE_UTF8 | SQLITE_DETERMINISTIC, nullptr, &RegexpOfIcu, nullptr,
                             nullptr);
-    sqlite3_create_function(db, "notregexp", 2, SQLITE_UTF8 | SQLITE_DETERMINISTIC, nullptr, &NotRegexpOfIcu,
-                            nullptr, nullptr);
+    sqlite3_create_function(db, "notregexp", 2, SQLITE_UTF8 | SQLITE_DETERMINISTIC, &negated, &RegexpOfIcu, nullptr,
+                            nullptr);
 }
 
 }  // namespace orx::test
