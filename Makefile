@@ -85,10 +85,11 @@ build-tsan: deps
 test-tsan: build-tsan
 	cd $(BUILD_TSAN) && TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1" \
 	  ctest --output-on-failure -j $(JOBS) -R '$(TSAN_TESTS)'
-	@# Where the full tree is built and current, the filter must select there
-	@# no test this tree lacks (parameter suffixes aside: sanitizer trees
-	@# run fewer seeds of some).
-	@if [ -f $(BUILD)/CTestTestfile.cmake ] && ninja -C $(BUILD) -n 2>/dev/null | grep -q 'no work to do'; then \
+	@# Where the full tree ran its tests after the last change to a test
+	@# source, the filter must select there no test this tree lacks
+	@# (parameter suffixes aside: sanitizer trees run fewer seeds of some).
+	@if [ -f $(BUILD)/Testing/Temporary/LastTest.log ] && \
+	    [ -z "$$(find tests -name '*.cpp' -newer $(BUILD)/Testing/Temporary/LastTest.log | head -1)" ]; then \
 	  list() { (cd $$1 && ctest -N -R '$(TSAN_TESTS)' | sed -n 's/^ *Test *#[0-9]*: //p' | \
 	            sed -E 's#^([^/ ]+/[^/ ]+)/.*#\1#' | sort -u); }; \
 	  missing=$$(comm -23 <(list $(BUILD)) <(list $(BUILD_TSAN))); \
