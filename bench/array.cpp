@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "values/array_forms.h"
-#include "zshared/smart_ptr.h"
+#include "zshared/containers/smart_ptr.h"
 
 namespace {
 

@@ -18,12 +18,12 @@
 #include "bench_files.h"
 #include "database/create_database.h"
 #include "fields/i_field_ex.h"
-#include "kernel/startup.h"
+#include "kernel/process/startup.h"
 #include "tables/i_table_ex.h"
-#include "zshared/bit_set.h"
-#include "zshared/disk_location.h"
-#include "zshared/field_types.h"
-#include "zshared/value_factory.h"
+#include "zshared/containers/bit_set.h"
+#include "zshared/streams/disk_location.h"
+#include "zshared/values/field_types.h"
+#include "zshared/values/value_factory.h"
 
 namespace orx::bench {
 

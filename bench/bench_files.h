@@ -7,8 +7,8 @@
 #include <string>
 
 #include "storage/volume/file_aspect_cached.h"
-#include "zshared/disk_location.h"
-#include "zshared/file_disk.h"
+#include "zshared/streams/disk_location.h"
+#include "zshared/streams/file_disk.h"
 
 namespace orx::bench {
 

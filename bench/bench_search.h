@@ -9,8 +9,8 @@
 #include "bench_database.h"
 #include "database/i_database_ex.h"
 #include "expressions/environment.h"
-#include "planner/query.h"
-#include "storage/table_or_alias.h"
+#include "planner/planning/query.h"
+#include "storage/tables/table_or_alias.h"
 
 namespace orx::bench {
 

@@ -16,7 +16,7 @@
 #include "links/i_link2.h"
 #include "links/link2ex_imp.h"
 #include "tables/i_table_ex.h"
-#include "zshared/property_container.h"
+#include "zshared/system/property_container.h"
 
 namespace orx::bench {
 namespace {

@@ -10,9 +10,9 @@
 #include <random>
 #include <vector>
 
-#include "zshared/array_set.h"
-#include "zshared/bit_set.h"
-#include "zshared/set_algebra.h"
+#include "zshared/containers/array_set.h"
+#include "zshared/containers/bit_set.h"
+#include "zshared/containers/set_algebra.h"
 
 namespace {
 

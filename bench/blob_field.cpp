@@ -19,9 +19,9 @@
 #include "bench_database.h"
 #include "bench_files.h"
 #include "fields/blob_field.h"
-#include "storage/i_fld_storage.h"
-#include "zshared/field_types.h"
-#include "zshared/property_container.h"
+#include "storage/fields/i_fld_storage.h"
+#include "zshared/values/field_types.h"
+#include "zshared/system/property_container.h"
 
 namespace {
 

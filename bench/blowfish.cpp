@@ -6,8 +6,8 @@
 #include <cstdint>
 #include <vector>
 
-#include "kernel/create_encryptor.h"
-#include "zshared/encryption_key.h"
+#include "kernel/encryption/create_encryptor.h"
+#include "zshared/codecs/encryption_key.h"
 
 namespace {
 

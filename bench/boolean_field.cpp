@@ -12,8 +12,8 @@
 #include "bench_sqlite.h"
 #include "fields/i_field_ex.h"
 #include "tables/i_table_ex.h"
-#include "zshared/field_types.h"
-#include "zshared/value_factory.h"
+#include "zshared/values/field_types.h"
+#include "zshared/values/value_factory.h"
 
 namespace {
 

@@ -14,8 +14,8 @@
 #include "bench_database.h"
 #include "bench_sqlite.h"
 #include "database/database_clone.h"
-#include "zshared/field_types.h"
-#include "zshared/property_container.h"
+#include "zshared/values/field_types.h"
+#include "zshared/system/property_container.h"
 
 namespace orx::bench {
 namespace {

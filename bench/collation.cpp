@@ -8,9 +8,9 @@
 
 #include <memory>
 
-#include "kernel/locale_icu.h"
-#include "zshared/i_collator.h"
-#include "zshared/string_routines.h"
+#include "kernel/locale/locale_icu.h"
+#include "zshared/strings/i_collator.h"
+#include "zshared/strings/string_routines.h"
 
 namespace {
 

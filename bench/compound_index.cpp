@@ -16,9 +16,9 @@
 #include "indexes/index_compound.h"
 #include "indexes/index_factory.h"
 #include "storage/volume/file_aspect_cached.h"
-#include "zshared/file_ram.h"
-#include "zshared/value_factory.h"
-#include "zshared/value_string.h"
+#include "zshared/streams/file_ram.h"
+#include "zshared/values/value_factory.h"
+#include "zshared/values/value_string.h"
 
 namespace {
 

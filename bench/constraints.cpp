@@ -17,8 +17,8 @@
 #include "bench_database.h"
 #include "bench_sqlite.h"
 #include "indexes/i_index.h"
-#include "zshared/field_types.h"
-#include "zshared/property_container.h"
+#include "zshared/values/field_types.h"
+#include "zshared/system/property_container.h"
 
 namespace orx::bench {
 namespace {

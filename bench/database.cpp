@@ -11,7 +11,7 @@
 #include <string>
 
 #include "bench_database.h"
-#include "zshared/field_types.h"
+#include "zshared/values/field_types.h"
 
 namespace orx::bench {
 namespace {

@@ -29,7 +29,7 @@
 #include "expressions/enode_func.h"
 #include "expressions/environment.h"
 #include "expressions/func_factory.h"
-#include "zshared/date_time_encoded.h"
+#include "zshared/values/date_time_encoded.h"
 
 namespace {
 

@@ -5,8 +5,8 @@
 
 #include <cstdio>
 
-#include "kernel/error_resources.h"
-#include "kernel/exceptions.h"
+#include "kernel/errors/error_resources.h"
+#include "kernel/errors/exceptions.h"
 
 namespace {
 

@@ -26,8 +26,8 @@
 #include "expressions/environment.h"
 #include "expressions/field_cell_run.h"
 #include "functions/operators/enode_func_arithmetic.h"
-#include "storage/table_or_alias.h"
-#include "zshared/property_container.h"
+#include "storage/tables/table_or_alias.h"
+#include "zshared/system/property_container.h"
 
 namespace {
 

@@ -12,9 +12,9 @@
 
 #include "bench_database.h"
 #include "bench_sqlite.h"
-#include "storage/i_fld_storage.h"
-#include "zshared/field_types.h"
-#include "zshared/value_factory.h"
+#include "storage/fields/i_fld_storage.h"
+#include "zshared/values/field_types.h"
+#include "zshared/values/value_factory.h"
 
 namespace {
 

@@ -25,9 +25,9 @@
 #include "fields/i_field_ex.h"
 #include "tables/i_table_ex.h"
 #include "tasks/task_manager.h"
-#include "zshared/field_types.h"
-#include "zshared/thread_count.h"
-#include "zshared/value_factory.h"
+#include "zshared/values/field_types.h"
+#include "zshared/threads/thread_count.h"
+#include "zshared/values/value_factory.h"
 
 namespace {
 

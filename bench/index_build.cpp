@@ -22,11 +22,11 @@
 #include "indexes/alg_build_index.h"
 #include "indexes/index_factory.h"
 #include "indexes/index_style.h"
-#include "storage/i_fld_storage.h"
+#include "storage/fields/i_fld_storage.h"
 #include "tasks/task_manager.h"
-#include "zshared/field_types.h"
-#include "zshared/property_container.h"
-#include "zshared/value_factory.h"
+#include "zshared/values/field_types.h"
+#include "zshared/system/property_container.h"
+#include "zshared/values/value_factory.h"
 
 namespace {
 

@@ -22,9 +22,9 @@
 #include "tasks/task_qsort_mt.h"
 #include "storage/volume/file_aspect_cached.h"
 #include "values/value_numeric.h"
-#include "zshared/array_set.h"
-#include "zshared/file_ram.h"
-#include "zshared/range.h"
+#include "zshared/containers/array_set.h"
+#include "zshared/streams/file_ram.h"
+#include "zshared/containers/range.h"
 
 namespace {
 

@@ -26,10 +26,10 @@
 #include "bench_ratio_reporter.h"
 #include "bench_sqlite.h"
 #include "links/i_link.h"
-#include "planner/join.h"
-#include "planner/join_builder_2.h"
-#include "planner/join_builder_3.h"
-#include "zshared/property_container.h"
+#include "planner/joins/join.h"
+#include "planner/joins/join_builder_2.h"
+#include "planner/joins/join_builder_3.h"
+#include "zshared/system/property_container.h"
 
 namespace orx::bench {
 namespace {

@@ -24,10 +24,10 @@
 #include "storage/volume/caches.h"
 #include "storage/volume/i_file_iterator.h"
 #include "storage/volume/make_file_iterator.h"
-#include "zshared/db_file_names.h"
-#include "zshared/disk_location.h"
-#include "zshared/file_disk.h"
-#include "zshared/file_system_ops.h"
+#include "zshared/streams/db_file_names.h"
+#include "zshared/streams/disk_location.h"
+#include "zshared/streams/file_disk.h"
+#include "zshared/streams/file_system_ops.h"
 
 namespace {
 

@@ -14,11 +14,11 @@
 
 #include "bench_files.h"
 #include "database/create_database.h"
-#include "kernel/startup.h"
+#include "kernel/process/startup.h"
 #include "schema/i_key_value_ex.h"
-#include "zshared/value_factory.h"
-#include "zshared/field_types.h"
-#include "zshared/i_value_binary.h"
+#include "zshared/values/value_factory.h"
+#include "zshared/values/field_types.h"
+#include "zshared/values/i_value_binary.h"
 
 namespace orx::bench {
 namespace {

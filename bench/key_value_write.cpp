@@ -16,9 +16,9 @@
 #include "bench_host_report.h"
 #include "bench_sqlite.h"
 #include "schema/i_key_value_ex.h"
-#include "zshared/field_types.h"
-#include "zshared/i_value_binary.h"
-#include "zshared/value_factory.h"
+#include "zshared/values/field_types.h"
+#include "zshared/values/i_value_binary.h"
+#include "zshared/values/value_factory.h"
 
 namespace orx::bench {
 namespace {

@@ -9,10 +9,10 @@
 #include <string>
 #include <vector>
 
-#include "kernel/like.h"
-#include "zshared/i_collator.h"
-#include "zshared/i_locale.h"
-#include "zshared/language_factories.h"
+#include "kernel/text/like.h"
+#include "zshared/strings/i_collator.h"
+#include "zshared/strings/i_locale.h"
+#include "zshared/strings/language_factories.h"
 
 namespace {
 

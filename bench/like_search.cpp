@@ -25,9 +25,9 @@
 #include "expressions/constants/enode_text.h"
 #include "expressions/enode_field.h"
 #include "expressions/enode_field_desc.h"
-#include "planner/enode_pred_like.h"
-#include "planner/query.h"
-#include "zshared/property_container.h"
+#include "planner/predicates/enode_pred_like.h"
+#include "planner/planning/query.h"
+#include "zshared/system/property_container.h"
 
 namespace {
 

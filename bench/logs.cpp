@@ -3,9 +3,9 @@
 // the process-wide kernel statistics from many threads at once.
 #include <benchmark/benchmark.h>
 
-#include "kernel/log_modes.h"
-#include "kernel/logs.h"
-#include "kernel/statistics.h"
+#include "kernel/logs/log_modes.h"
+#include "kernel/logs/logs.h"
+#include "kernel/logs/statistics.h"
 
 namespace {
 

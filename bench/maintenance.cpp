@@ -15,7 +15,7 @@
 #include "bench_database.h"
 #include "bench_sqlite.h"
 #include "database/database_imp.h"
-#include "zshared/field_types.h"
+#include "zshared/values/field_types.h"
 
 namespace orx::bench {
 namespace {

@@ -32,10 +32,10 @@
 #include "expressions/enode_field.h"
 #include "expressions/enode_field_desc.h"
 #include "expressions/node_builders.h"
-#include "planner/enode_pred.h"
-#include "planner/enode_pred_like.h"
-#include "planner/enode_pred_or.h"
-#include "zshared/property_container.h"
+#include "planner/predicates/enode_pred.h"
+#include "planner/predicates/enode_pred_like.h"
+#include "planner/predicates/enode_pred_or.h"
+#include "zshared/system/property_container.h"
 
 namespace {
 

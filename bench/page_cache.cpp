@@ -17,9 +17,9 @@
 #include "storage/volume/file_aspect_cached.h"
 #include "storage/volume/volume.h"
 #include "storage/volume/make_file_iterator.h"
-#include "zshared/disk_location.h"
-#include "zshared/file_disk.h"
-#include "zshared/file_ram.h"
+#include "zshared/streams/disk_location.h"
+#include "zshared/streams/file_disk.h"
+#include "zshared/streams/file_ram.h"
 
 namespace {
 

@@ -19,12 +19,12 @@
 #include "bench_database.h"
 #include "bench_sqlite.h"
 #include "fields/field_imp.h"
-#include "kernel/like.h"
-#include "storage/varchar_file.h"
+#include "kernel/text/like.h"
+#include "storage/varchar/varchar_file.h"
 #include "storage/volume/file_aspect_cached.h"
-#include "zshared/disk_location.h"
-#include "zshared/file_disk.h"
-#include "zshared/property_container.h"
+#include "zshared/streams/disk_location.h"
+#include "zshared/streams/file_disk.h"
+#include "zshared/system/property_container.h"
 
 namespace {
 

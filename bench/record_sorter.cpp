@@ -21,11 +21,11 @@
 #include "bench_host_report.h"
 #include "indexes/map_set.h"
 #include "indexes/record_sorter.h"
-#include "storage/i_fld_storage.h"
+#include "storage/fields/i_fld_storage.h"
 #include "tasks/task_manager.h"
-#include "zshared/field_types.h"
-#include "zshared/thread_count.h"
-#include "zshared/value_factory.h"
+#include "zshared/values/field_types.h"
+#include "zshared/threads/thread_count.h"
+#include "zshared/values/value_factory.h"
 
 namespace {
 

@@ -16,11 +16,11 @@
 
 #include "bench_database.h"
 #include "bench_sqlite.h"
-#include "storage/table_storage_indirect.h"
+#include "storage/tables/table_storage_indirect.h"
 #include "tables/table_indirect.h"
 #include "values/sort_order.h"
-#include "zshared/field_types.h"
-#include "zshared/range.h"
+#include "zshared/values/field_types.h"
+#include "zshared/containers/range.h"
 
 namespace orx::bench {
 namespace {

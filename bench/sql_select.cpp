@@ -23,7 +23,7 @@
 #include "sql/i_cursor.h"
 #include "sql/i_sql_statement.h"
 #include "sql/sql_database.h"
-#include "zshared/property_container.h"
+#include "zshared/system/property_container.h"
 
 namespace orx::bench {
 

@@ -14,10 +14,10 @@
 #include <vector>
 
 #include "indexes/index_string.h"
-#include "kernel/standalone_localizable.h"
+#include "kernel/locale/standalone_localizable.h"
 #include "storage/volume/file_aspect_cached.h"
-#include "zshared/file_ram.h"
-#include "zshared/value_string.h"
+#include "zshared/streams/file_ram.h"
+#include "zshared/values/value_string.h"
 
 namespace {
 

@@ -38,10 +38,10 @@
 #include "expressions/enode_field_desc.h"
 #include "expressions/environment.h"
 #include "expressions/node_builders.h"
-#include "planner/enode_pred_and.h"
-#include "planner/enode_pred.h"
-#include "planner/query.h"
-#include "storage/table_or_alias.h"
+#include "planner/predicates/enode_pred_and.h"
+#include "planner/predicates/enode_pred.h"
+#include "planner/planning/query.h"
+#include "storage/tables/table_or_alias.h"
 
 namespace {
 

@@ -19,8 +19,8 @@
 #include "tasks/task_manager.h"
 #include "tasks/task_mt.h"
 #include "tasks/task_qsort_mt.h"
-#include "zshared/resource_monitor.h"
-#include "zshared/thread_count.h"
+#include "zshared/threads/resource_monitor.h"
+#include "zshared/threads/thread_count.h"
 
 namespace {
 

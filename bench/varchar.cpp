@@ -16,10 +16,10 @@
 #include <vector>
 
 #include "bench_files.h"
-#include "storage/varchar_file.h"
+#include "storage/varchar/varchar_file.h"
 #include "storage/volume/file_aspect_cached.h"
-#include "zshared/disk_location.h"
-#include "zshared/file_disk.h"
+#include "zshared/streams/disk_location.h"
+#include "zshared/streams/file_disk.h"
 
 namespace {
 

@@ -19,9 +19,9 @@
 
 #include "bench_database.h"
 #include "fields/i_fld_string.h"
-#include "zshared/field_types.h"
-#include "zshared/i_localizable.h"
-#include "zshared/value_string.h"
+#include "zshared/values/field_types.h"
+#include "zshared/strings/i_localizable.h"
+#include "zshared/values/value_string.h"
 
 namespace {
 

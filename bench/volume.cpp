@@ -16,7 +16,7 @@
 #include "storage/volume/make_file_iterator.h"
 #include "storage/volume/page_cache.h"
 #include "storage/volume/volume.h"
-#include "zshared/disk_location.h"
+#include "zshared/streams/disk_location.h"
 
 namespace orx {
 namespace {

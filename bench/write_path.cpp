@@ -18,8 +18,8 @@
 #include "bench_database.h"
 #include "bench_host_report.h"
 #include "bench_sqlite.h"
-#include "zshared/field_types.h"
-#include "zshared/property_container.h"
+#include "zshared/values/field_types.h"
+#include "zshared/system/property_container.h"
 
 namespace orx::bench {
 namespace {

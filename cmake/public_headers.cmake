@@ -4,10 +4,10 @@
 # src/, so a host includes them as the library's own code does.
 
 set(ZK_PUBLIC_HEADER_ROOTS
-    kernel/startup.h               # ZephrineInit, ZephrineShutDown
-    kernel/exceptions.h            # the exception classes
-    kernel/error_codes.h           # named error codes
-    kernel/log_modes.h             # turning the Warnings log on
+    kernel/process/startup.h       # ZephrineInit, ZephrineShutDown
+    kernel/errors/exceptions.h     # the exception classes
+    kernel/errors/error_codes.h    # named error codes
+    kernel/logs/log_modes.h        # turning the Warnings log on
     database/create_database.h     # CreateDatabase
     database/i_database.h          # a database: files, tables, links, stores
     tables/i_table_ex.h            # a table: records, navigation, selections
@@ -20,14 +20,14 @@ set(ZK_PUBLIC_HEADER_ROOTS
     links/i_link.h                 # links: linked records
     links/i_link2.h                # binary links: linking and unlinking
     schema/i_key_value_ex.h        # key-value stores
-    zshared/disk_location.h        # where files lie
-    zshared/exception.h            # xException
-    zshared/field_types.h          # type codes (kTypeLong…)
-    zshared/property_container.h   # properties of links and fields
-    zshared/range.h                # range searches
-    zshared/value_factory.h        # values of a type code (CreateValueOfType)
-    zshared/value_string.h         # text values (CreateValueString)
-    zshared/i_value_binary.h       # bytes of binary values
+    zshared/streams/disk_location.h# where files lie
+    zshared/errors/exception.h     # xException
+    zshared/values/field_types.h   # type codes (kTypeLong…)
+    zshared/system/property_container.h# properties of links and fields
+    zshared/containers/range.h     # range searches
+    zshared/values/value_factory.h # values of a type code (CreateValueOfType)
+    zshared/values/value_string.h  # text values (CreateValueString)
+    zshared/values/i_value_binary.h# bytes of binary values
 )
 
 # Fills `out` with the roots and everything they include, relative to

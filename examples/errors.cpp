@@ -9,12 +9,12 @@
 
 #include "database/create_database.h"
 #include "field_text.h"
-#include "kernel/error_codes.h"
-#include "kernel/exceptions.h"
-#include "kernel/startup.h"
-#include "zshared/disk_location.h"
-#include "zshared/exception.h"
-#include "zshared/field_types.h"
+#include "kernel/errors/error_codes.h"
+#include "kernel/errors/exceptions.h"
+#include "kernel/process/startup.h"
+#include "zshared/streams/disk_location.h"
+#include "zshared/errors/exception.h"
+#include "zshared/values/field_types.h"
 
 using namespace orx;
 

@@ -6,7 +6,7 @@
 #include <string>
 
 #include "fields/i_field_ex.h"
-#include "kernel/exceptions.h"
+#include "kernel/errors/exceptions.h"
 #include "tables/i_table_ex.h"
 
 // The table's field of that name. get_Field answers null for a name the

@@ -6,11 +6,11 @@
 
 #include "database/create_database.h"
 #include "field_text.h"
-#include "kernel/startup.h"
-#include "zshared/disk_location.h"
-#include "zshared/exception.h"
-#include "zshared/field_types.h"
-#include "zshared/property_container.h"
+#include "kernel/process/startup.h"
+#include "zshared/streams/disk_location.h"
+#include "zshared/errors/exception.h"
+#include "zshared/values/field_types.h"
+#include "zshared/system/property_container.h"
 
 using namespace orx;
 

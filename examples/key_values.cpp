@@ -6,14 +6,14 @@
 #include <string>
 
 #include "database/create_database.h"
-#include "kernel/exceptions.h"
-#include "kernel/startup.h"
+#include "kernel/errors/exceptions.h"
+#include "kernel/process/startup.h"
 #include "schema/i_key_value_ex.h"
-#include "zshared/disk_location.h"
-#include "zshared/exception.h"
-#include "zshared/field_types.h"
-#include "zshared/value_factory.h"
-#include "zshared/value_string.h"
+#include "zshared/streams/disk_location.h"
+#include "zshared/errors/exception.h"
+#include "zshared/values/field_types.h"
+#include "zshared/values/value_factory.h"
+#include "zshared/values/value_string.h"
 
 using namespace orx;
 

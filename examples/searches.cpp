@@ -7,12 +7,12 @@
 #include "database/create_database.h"
 #include "field_text.h"
 #include "fields/i_fld_string.h"
-#include "kernel/startup.h"
-#include "zshared/disk_location.h"
-#include "zshared/exception.h"
-#include "zshared/field_types.h"
-#include "zshared/range.h"
-#include "zshared/value_factory.h"
+#include "kernel/process/startup.h"
+#include "zshared/streams/disk_location.h"
+#include "zshared/errors/exception.h"
+#include "zshared/values/field_types.h"
+#include "zshared/containers/range.h"
+#include "zshared/values/value_factory.h"
 
 using namespace orx;
 

@@ -32,8 +32,8 @@ readelf -d "$real" | grep -q 'SONAME.*\[libzkernel\.so\.0\]' || fail "the librar
 [ -f "$lib/zresources/en/kernel_errors.xml" ] && [ -f "$lib/zresources/en/sql_errors.xml" ] ||
   fail "zresources/ is not beside the library"
 include=$prefix/include/zkernel
-for h in kernel/startup.h database/create_database.h database/i_database.h tables/i_table_ex.h \
-         fields/i_field_ex.h schema/i_key_value_ex.h zshared/string.h; do
+for h in kernel/process/startup.h database/create_database.h database/i_database.h tables/i_table_ex.h \
+         fields/i_field_ex.h schema/i_key_value_ex.h zshared/strings/string.h; do
   [ -f "$include/$h" ] || fail "host header $h is not installed"
 done
 # Implementations stay inside the library.

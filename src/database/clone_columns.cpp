@@ -4,13 +4,13 @@
 #include <cstring>
 
 #include "fields/i_field_ex.h"
-#include "kernel/exceptions.h"
-#include "kernel/i_encryptable.h"
-#include "storage/file_of_bits.h"
-#include "storage/i_fld_storage.h"
-#include "storage/i_logical_file.h"
-#include "storage/i_table_storage.h"
-#include "zshared/field_types.h"
+#include "kernel/errors/exceptions.h"
+#include "kernel/encryption/i_encryptable.h"
+#include "storage/files/file_of_bits.h"
+#include "storage/fields/i_fld_storage.h"
+#include "storage/files/i_logical_file.h"
+#include "storage/tables/i_table_storage.h"
+#include "zshared/values/field_types.h"
 
 namespace orx {
 

@@ -9,8 +9,8 @@
 #include <vector>
 
 #include "tables/i_table_ex.h"
-#include "zshared/bit_set.h"
-#include "zshared/types.h"
+#include "zshared/containers/bit_set.h"
+#include "zshared/values/types.h"
 
 namespace orx {
 

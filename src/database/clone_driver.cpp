@@ -4,7 +4,7 @@
 #include "database/create_database.h"
 #include "database/database_clone.h"
 #include "database/database_imp.h"
-#include "kernel/exceptions.h"
+#include "kernel/errors/exceptions.h"
 
 namespace orx {
 

@@ -8,9 +8,9 @@
 #include "links/i_link_on_values.h"
 #include "schema/i_key_value_ex.h"
 #include "schema/i_constraint.h"
-#include "kernel/i_trigger.h"
+#include "kernel/objects/i_trigger.h"
 #include "tables/i_constrainable.h"
-#include "zshared/property_container.h"
+#include "zshared/system/property_container.h"
 
 namespace orx {
 

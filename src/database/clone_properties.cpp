@@ -3,9 +3,9 @@
 // encryption. Both are given before anything of the copy's own exists
 // below it, so what follows (fields, records) takes them on.
 #include "database/database_clone.h"
-#include "kernel/encryptable_imp.h"
-#include "kernel/i_encryptable.h"
-#include "zshared/i_localizable.h"
+#include "kernel/encryption/encryptable_imp.h"
+#include "kernel/encryption/i_encryptable.h"
+#include "zshared/strings/i_localizable.h"
 
 namespace orx {
 

@@ -7,8 +7,8 @@
 #include "database/database_clone.h"
 #include "database/database_imp.h"
 #include "database/schema_object_hooks.h"
-#include "kernel/exceptions.h"
-#include "kernel/type_checks.h"
+#include "kernel/errors/exceptions.h"
+#include "kernel/objects/type_checks.h"
 #include "schema/i_key_value_ex.h"
 #include "schema/i_type.h"
 

@@ -6,13 +6,13 @@
 #include "fields/field_imp.h"
 #include "fields/i_fld_object_ptr.h"
 #include "indexes/i_index.h"
-#include "kernel/exceptions.h"
+#include "kernel/errors/exceptions.h"
 #include "schema/i_check_text.h"
 #include "schema/i_key_value_ex.h"
 #include "schema/i_type.h"
-#include "storage/i_table_storage.h"
+#include "storage/tables/i_table_storage.h"
 #include "tables/i_constrainable.h"
-#include "zshared/property_container.h"
+#include "zshared/system/property_container.h"
 
 namespace orx {
 

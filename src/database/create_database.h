@@ -3,7 +3,7 @@
 
 #include "database/i_database.h"
 #include "database/i_database_ex.h"
-#include "kernel/startup.h"
+#include "kernel/process/startup.h"
 
 namespace orx {
 

@@ -6,11 +6,11 @@
 #include <vector>
 
 #include "database/database_imp.h"
-#include "kernel/exceptions.h"
+#include "kernel/errors/exceptions.h"
 #include "storage/i_database_storage.h"
 #include "storage/volume/i_volume.h"
-#include "zshared/disk_location.h"
-#include "zshared/file_disk.h"
+#include "zshared/streams/disk_location.h"
+#include "zshared/streams/file_disk.h"
 
 namespace orx {
 

@@ -11,9 +11,9 @@
 #include <vector>
 
 #include "database/i_database_ex.h"
-#include "zshared/i_location.h"
-#include "zshared/smart_ptr.h"
-#include "zshared/string.h"
+#include "zshared/streams/i_location.h"
+#include "zshared/containers/smart_ptr.h"
+#include "zshared/strings/string.h"
 
 namespace orx {
 

@@ -3,8 +3,8 @@
 // temporary tables. Several client threads record and read at once, so
 // the map has a lock of its own and every call looks its client up.
 #include "database/database_imp.h"
-#include "kernel/client_context.h"
-#include "kernel/name_checks.h"
+#include "kernel/process/client_context.h"
+#include "kernel/objects/name_checks.h"
 #include "tables/i_table_ex.h"
 
 namespace orx {

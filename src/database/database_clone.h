@@ -20,10 +20,10 @@
 #include "database/i_database_ex.h"
 #include "database/i_schema_storable.h"
 #include "fields/i_field_ex.h"
-#include "kernel/schema_object_lists.h"
+#include "kernel/objects/schema_object_lists.h"
 #include "tables/i_table_ex.h"
-#include "zshared/i_location.h"
-#include "zshared/smart_ptr.h"
+#include "zshared/streams/i_location.h"
+#include "zshared/containers/smart_ptr.h"
 
 namespace orx {
 

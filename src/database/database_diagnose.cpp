@@ -8,15 +8,15 @@
 #include "fields/explain_steps.h"
 #include "fields/i_field_ex.h"
 #include "indexes/pending_key_adds.h"
-#include "kernel/client_context.h"
-#include "kernel/exceptions.h"
+#include "kernel/process/client_context.h"
+#include "kernel/errors/exceptions.h"
 #include "links/i_link.h"
 #include "tables/i_table_ex.h"
 #include "tasks/task_manager.h"
 #include "tasks/threaded_db_operation.h"
-#include "zshared/diagnose_lock.h"
-#include "zshared/kernel_mode.h"
-#include "zshared/text_file_stream.h"
+#include "zshared/threads/diagnose_lock.h"
+#include "zshared/system/kernel_mode.h"
+#include "zshared/streams/text_file_stream.h"
 
 namespace orx {
 

@@ -2,7 +2,7 @@
 // which this build does not write or read yet: every kind is refused with a
 // coded error before a file is touched. The SQL database adds the SQL dump.
 #include "database/database_imp.h"
-#include "kernel/exceptions.h"
+#include "kernel/errors/exceptions.h"
 
 namespace orx {
 

@@ -8,12 +8,12 @@
 #include <thread>
 
 #include "database/database_imp.h"
-#include "kernel/create_encryptor.h"
-#include "kernel/error_codes.h"
-#include "kernel/exceptions.h"
+#include "kernel/encryption/create_encryptor.h"
+#include "kernel/errors/error_codes.h"
+#include "kernel/errors/exceptions.h"
 #include "links/i_link.h"
 #include "schema/i_key_value_ex.h"
-#include "zshared/encryption_key.h"
+#include "zshared/codecs/encryption_key.h"
 
 namespace orx {
 

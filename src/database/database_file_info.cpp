@@ -3,10 +3,10 @@
 #include <algorithm>
 #include <bit>
 
-#include "kernel/exceptions.h"
+#include "kernel/errors/exceptions.h"
 #include "storage/database_header.h"
-#include "zshared/database_manager.h"
-#include "zshared/file_disk.h"
+#include "zshared/system/database_manager.h"
+#include "zshared/streams/file_disk.h"
 
 namespace orx {
 

@@ -6,9 +6,9 @@
 #include <cstdint>
 
 #include "database/i_database.h"
-#include "zshared/i_location.h"
-#include "zshared/smart_ptr.h"
-#include "zshared/string.h"
+#include "zshared/streams/i_location.h"
+#include "zshared/containers/smart_ptr.h"
+#include "zshared/strings/string.h"
 
 namespace orx {
 

@@ -9,7 +9,7 @@
 // them while everything read from the schema goes.
 //
 // Locking: every operation a host can reach holds the serialisation
-// (get_Mutex, kernel/database_serial.h) for its length; tables, fields,
+// (get_Mutex, kernel/objects/database_serial.h) for its length; tables, fields,
 // links and stores take the same one, so inner calls nest. A threaded open,
 // diagnose or reindex runs under it on its own thread while the caller only
 // polls, or on the caller's thread when the caller already holds it.
@@ -31,8 +31,8 @@
 #include "database/i_schema.h"
 #include "database/i_schema_storable.h"
 #include "database/object_registry.h"
-#include "kernel/encryptable_imp.h"
-#include "kernel/localizable.h"
+#include "kernel/encryption/encryptable_imp.h"
+#include "kernel/locale/localizable.h"
 #include "links/i_link.h"
 #include "schema/i_key_value.h"
 #include "schema/i_type.h"
@@ -41,9 +41,9 @@
 #include "storage/journal/volume_journal_owner.h"
 #include "tables/lock_manager.h"
 #include "values/hash_map.h"
-#include "zshared/dt_format.h"
-#include "zshared/noncopyable.h"
-#include "zshared/property_container.h"
+#include "zshared/values/dt_format.h"
+#include "zshared/containers/noncopyable.h"
+#include "zshared/system/property_container.h"
 
 namespace orx {
 

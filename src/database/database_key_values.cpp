@@ -5,11 +5,11 @@
 #include <algorithm>
 
 #include "database/database_imp.h"
-#include "kernel/gone_mark.h"
+#include "kernel/objects/gone_mark.h"
 #include "tables/key_value_list.h"
 #include "database/key_value_hooks.h"
-#include "kernel/exceptions.h"
-#include "kernel/name_checks.h"
+#include "kernel/errors/exceptions.h"
+#include "kernel/objects/name_checks.h"
 
 namespace orx {
 

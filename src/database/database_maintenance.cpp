@@ -3,14 +3,14 @@
 // repair (refused).
 #include "database/database_imp.h"
 #include "fields/i_field_ex.h"
-#include "kernel/client_context.h"
-#include "kernel/encryptable_imp.h"
-#include "kernel/error_codes.h"
-#include "kernel/exceptions.h"
-#include "kernel/logs.h"
+#include "kernel/process/client_context.h"
+#include "kernel/encryption/encryptable_imp.h"
+#include "kernel/errors/error_codes.h"
+#include "kernel/errors/exceptions.h"
+#include "kernel/logs/logs.h"
 #include "tables/i_table_ex.h"
 #include "tasks/threaded_db_operation.h"
-#include "zshared/kernel_mode.h"
+#include "zshared/system/kernel_mode.h"
 
 namespace orx {
 

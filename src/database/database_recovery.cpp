@@ -25,7 +25,7 @@
 // indexes of a shared volume rebuilt → diagnose after a restore → commit,
 // which clears the mark → open.
 #include "database/database_imp.h"
-#include "kernel/logs.h"
+#include "kernel/logs/logs.h"
 #include "storage/journal/rollback_journal_ops.h"
 
 namespace orx {

@@ -5,18 +5,18 @@
 
 #include "database/database_imp.h"
 #include "indexes/i_index.h"
-#include "kernel/exceptions.h"
-#include "kernel/gone_mark.h"
-#include "kernel/log_modes.h"
-#include "kernel/logs.h"
-#include "kernel/name_checks.h"
+#include "kernel/errors/exceptions.h"
+#include "kernel/objects/gone_mark.h"
+#include "kernel/logs/log_modes.h"
+#include "kernel/logs/logs.h"
+#include "kernel/objects/name_checks.h"
 #include "links/link_factory.h"
-#include "storage/i_fld_storage.h"
-#include "storage/i_table_storage.h"
-#include "storage/lock_file.h"
+#include "storage/fields/i_fld_storage.h"
+#include "storage/tables/i_table_storage.h"
+#include "storage/files/lock_file.h"
 #include "tables/table.h"
 #include "values/array_forms.h"
-#include "zshared/st_value_changer.h"
+#include "zshared/containers/st_value_changer.h"
 
 namespace orx {
 

@@ -7,19 +7,19 @@
 #include <vector>
 
 #include "database/database_imp.h"
-#include "kernel/exceptions.h"
-#include "kernel/log_modes.h"
+#include "kernel/errors/exceptions.h"
+#include "kernel/logs/log_modes.h"
 #include "database/key_value_hooks.h"
 #include "database/stored_function_hooks.h"
 #include "schema/i_stored_procedure.h"
-#include "kernel/logs.h"
+#include "kernel/logs/logs.h"
 #include "links/link_factory.h"
 #include "fields/constraint_maker.h"
 #include "fields/i_field_ex.h"
 #include "tables/i_constrainable.h"
 #include "tables/i_table_ex.h"
-#include "zshared/property_container.h"
-#include "zshared/st_value_changer.h"
+#include "zshared/system/property_container.h"
+#include "zshared/containers/st_value_changer.h"
 
 namespace orx {
 

@@ -8,14 +8,14 @@
 #include "database/schema_object_hooks.h"
 #include "fields/i_field_ex.h"
 #include "indexes/index_style.h"
-#include "kernel/exceptions.h"
-#include "kernel/log_modes.h"
-#include "kernel/logs.h"
-#include "kernel/name_checks.h"
-#include "kernel/type_checks.h"
+#include "kernel/errors/exceptions.h"
+#include "kernel/logs/log_modes.h"
+#include "kernel/logs/logs.h"
+#include "kernel/objects/name_checks.h"
+#include "kernel/objects/type_checks.h"
 #include "schema/i_goods.h"
 #include "tables/i_table_ex.h"
-#include "zshared/st_value_changer.h"
+#include "zshared/containers/st_value_changer.h"
 
 namespace orx {
 

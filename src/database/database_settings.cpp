@@ -11,13 +11,13 @@
 #include "database/i_view.h"
 #include "fields/i_field_ex.h"
 #include "indexes/pending_key_adds.h"
-#include "kernel/client_context.h"
-#include "kernel/exceptions.h"
-#include "kernel/logs.h"
+#include "kernel/process/client_context.h"
+#include "kernel/errors/exceptions.h"
+#include "kernel/logs/logs.h"
 #include "storage/journal/db_storage_journal.h"
 #include "storage/volume/i_volume.h"
 #include "tables/i_record.h"
-#include "kernel/i_trigger.h"
+#include "kernel/objects/i_trigger.h"
 #include "tables/i_table_ex.h"
 
 namespace orx {

@@ -1,5 +1,5 @@
 #include "database/database_imp.h"
-#include "kernel/statistics.h"
+#include "kernel/logs/statistics.h"
 
 namespace orx {
 

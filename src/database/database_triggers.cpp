@@ -9,10 +9,10 @@
 #include "database/database_imp.h"
 #include "database/i_view.h"
 #include "database/trigger_hooks.h"
-#include "kernel/client_context.h"
-#include "kernel/exceptions.h"
-#include "kernel/name_checks.h"
-#include "kernel/trigger_events.h"
+#include "kernel/process/client_context.h"
+#include "kernel/errors/exceptions.h"
+#include "kernel/objects/name_checks.h"
+#include "kernel/objects/trigger_events.h"
 #include "tables/i_table_ex.h"
 
 namespace orx {

@@ -18,14 +18,14 @@
 #include "fields/i_field_ex.h"
 #include "fields/text_field.h"
 #include "fields/varchar_field.h"
-#include "kernel/encryptable_imp.h"
-#include "kernel/error_codes.h"
-#include "kernel/exceptions.h"
+#include "kernel/encryption/encryptable_imp.h"
+#include "kernel/errors/error_codes.h"
+#include "kernel/errors/exceptions.h"
 #include "storage/i_database_storage.h"
 #include "storage/volume/i_volume.h"
 #include "tables/i_table_ex.h"
-#include "zshared/bit_set.h"
-#include "zshared/field_types.h"
+#include "zshared/containers/bit_set.h"
+#include "zshared/values/field_types.h"
 
 namespace orx {
 

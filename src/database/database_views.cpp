@@ -8,8 +8,8 @@
 
 #include "database/database_imp.h"
 #include "database/view.h"
-#include "kernel/exceptions.h"
-#include "kernel/name_checks.h"
+#include "kernel/errors/exceptions.h"
+#include "kernel/objects/name_checks.h"
 
 namespace orx {
 

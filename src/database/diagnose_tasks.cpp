@@ -4,10 +4,10 @@
 
 #include "database/i_database_ex.h"
 #include "database/table_diagnose.h"
-#include "kernel/database_serial.h"
-#include "kernel/internal_error.h"
+#include "kernel/objects/database_serial.h"
+#include "kernel/errors/internal_error.h"
 #include "tasks/task_manager.h"
-#include "zshared/thread_count.h"
+#include "zshared/threads/thread_count.h"
 
 namespace orx {
 

@@ -3,7 +3,7 @@
 // them, and its tables, links and types. CreateDatabase makes one.
 //
 // Every operation holds the serialisation for its length (one for the
-// process, kernel/database_serial.h), so a host may call in from several
+// process, kernel/objects/database_serial.h), so a host may call in from several
 // threads and use several databases; the objects it hands out (tables,
 // fields, indexes, links, stores) take the same serialisation.
 #pragma once
@@ -17,13 +17,13 @@
 #include "schema/i_key_value.h"
 #include "schema/i_type.h"
 #include "tables/i_table_ex.h"
-#include "zshared/i_location.h"
-#include "zshared/i_property_container.h"
-#include "zshared/i_stream.h"
-#include "zshared/i_unknown.h"
-#include "zshared/smart_ptr.h"
-#include "zshared/storage_type.h"
-#include "zshared/string.h"
+#include "zshared/streams/i_location.h"
+#include "zshared/system/i_property_container.h"
+#include "zshared/streams/i_stream.h"
+#include "zshared/system/i_unknown.h"
+#include "zshared/containers/smart_ptr.h"
+#include "zshared/values/storage_type.h"
+#include "zshared/strings/string.h"
 
 namespace orx {
 class ColumnName_List;

@@ -5,7 +5,7 @@
 #include "links/i_link.h"
 #include "schema/i_key_value.h"
 #include "tables/i_table_ex.h"
-#include "zshared/dt_format.h"
+#include "zshared/values/dt_format.h"
 
 namespace orx {
 

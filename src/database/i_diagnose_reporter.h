@@ -4,9 +4,9 @@
 // when the verbose level allows, and closes with the verdict.
 #pragma once
 
-#include "zshared/i_stream.h"
-#include "zshared/smart_ptr.h"
-#include "zshared/string.h"
+#include "zshared/streams/i_stream.h"
+#include "zshared/containers/smart_ptr.h"
+#include "zshared/strings/string.h"
 
 namespace orx {
 

@@ -8,11 +8,11 @@
 #include <cstdint>
 #include <string>
 
-#include "kernel/exceptions.h"
-#include "zshared/array_set.h"
-#include "zshared/i_unknown.h"
-#include "zshared/smart_ptr.h"
-#include "zshared/string.h"
+#include "kernel/errors/exceptions.h"
+#include "zshared/containers/array_set.h"
+#include "zshared/system/i_unknown.h"
+#include "zshared/containers/smart_ptr.h"
+#include "zshared/strings/string.h"
 
 namespace orx {
 

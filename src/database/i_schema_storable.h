@@ -8,9 +8,9 @@
 #include <cstdint>
 
 #include "database/i_schema.h"
-#include "zshared/i_property_container.h"
-#include "zshared/i_unknown.h"
-#include "zshared/smart_ptr.h"
+#include "zshared/system/i_property_container.h"
+#include "zshared/system/i_unknown.h"
+#include "zshared/containers/smart_ptr.h"
 
 namespace orx {
 

@@ -7,10 +7,10 @@
 #include <cstdint>
 
 #include "expressions/i_node.h"
-#include "kernel/i_trigger.h"
-#include "zshared/i_unknown.h"
-#include "zshared/smart_ptr.h"
-#include "zshared/string.h"
+#include "kernel/objects/i_trigger.h"
+#include "zshared/system/i_unknown.h"
+#include "zshared/containers/smart_ptr.h"
+#include "zshared/strings/string.h"
 
 namespace orx {
 

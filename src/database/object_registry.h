@@ -10,11 +10,11 @@
 #include <cstdint>
 #include <vector>
 
-#include "kernel/log_modes.h"
-#include "kernel/logs.h"
+#include "kernel/logs/log_modes.h"
+#include "kernel/logs/logs.h"
 #include "values/hash_map.h"
-#include "zshared/smart_ptr.h"
-#include "zshared/string.h"
+#include "zshared/containers/smart_ptr.h"
+#include "zshared/strings/string.h"
 
 namespace orx {
 

@@ -4,8 +4,8 @@
 
 #include <cstdint>
 
-#include "kernel/logs.h"
-#include "zshared/i_unknown.h"
+#include "kernel/logs/logs.h"
+#include "zshared/system/i_unknown.h"
 
 namespace orx {
 

@@ -8,7 +8,7 @@
 #include "database/schema_file_owners.h"
 #include "fields/i_field_ex.h"
 #include "tables/i_table_ex.h"
-#include "zshared/bit_set.h"
+#include "zshared/containers/bit_set.h"
 
 namespace orx {
 

@@ -9,7 +9,7 @@
 #include "links/i_link.h"
 #include "schema/i_key_value.h"
 #include "storage/db_storage.h"
-#include "storage/i_table_storage.h"
+#include "storage/tables/i_table_storage.h"
 #include "storage/volume/i_volume.h"
 #include "tables/i_table_ex.h"
 

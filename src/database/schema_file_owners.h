@@ -9,7 +9,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "zshared/string.h"
+#include "zshared/strings/string.h"
 
 namespace orx {
 

@@ -4,8 +4,8 @@
 
 #include "database/i_schema_storable.h"
 #include "database/schema_object_hooks.h"
-#include "kernel/logs.h"
-#include "zshared/exception.h"
+#include "kernel/logs/logs.h"
+#include "zshared/errors/exception.h"
 
 namespace orx {
 

@@ -6,7 +6,7 @@
 
 #include <atomic>
 
-#include "zshared/string.h"
+#include "zshared/strings/string.h"
 
 namespace orx {
 

@@ -7,11 +7,11 @@
 #include "fields/field_imp.h"
 #include "fields/i_field_ex.h"
 #include "fields/string_field.h"
-#include "storage/i_table_storage.h"
+#include "storage/tables/i_table_storage.h"
 #include "tables/i_table_ex.h"
-#include "zshared/bit_set.h"
-#include "zshared/field_types.h"
-#include "zshared/number_text.h"
+#include "zshared/containers/bit_set.h"
+#include "zshared/values/field_types.h"
+#include "zshared/strings/number_text.h"
 
 namespace orx {
 

@@ -24,9 +24,9 @@
 #include "database/i_schema.h"
 #include "database/sys_item_description.h"
 #include "tables/i_table_ex.h"
-#include "zshared/array_set.h"
-#include "zshared/bit_set.h"
-#include "zshared/string.h"
+#include "zshared/containers/array_set.h"
+#include "zshared/containers/bit_set.h"
+#include "zshared/strings/string.h"
 
 namespace orx {
 

@@ -3,9 +3,9 @@
 #include "database/i_database_ex.h"
 #include "database/sys_item_fields.h"
 #include "fields/i_field_ex.h"
-#include "storage/i_table_storage.h"
+#include "storage/tables/i_table_storage.h"
 #include "tables/i_table_ex.h"
-#include "zshared/field_types.h"
+#include "zshared/values/field_types.h"
 
 namespace orx {
 

@@ -12,10 +12,10 @@
 
 #include "database/sys_item_catalogue.h"
 #include "tables/i_table_ex.h"
-#include "zshared/i_unknown.h"
-#include "zshared/i_value.h"
-#include "zshared/smart_ptr.h"
-#include "zshared/types.h"
+#include "zshared/system/i_unknown.h"
+#include "zshared/values/i_value.h"
+#include "zshared/containers/smart_ptr.h"
+#include "zshared/values/types.h"
 
 namespace orx {
 

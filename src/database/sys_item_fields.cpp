@@ -2,8 +2,8 @@
 
 #include "fields/i_field_ex.h"
 #include "tables/i_table_ex.h"
-#include "zshared/field_types.h"
-#include "zshared/property_container.h"
+#include "zshared/values/field_types.h"
+#include "zshared/system/property_container.h"
 
 namespace orx {
 

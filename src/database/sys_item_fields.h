@@ -4,7 +4,7 @@
 
 #include <cstdint>
 
-#include "kernel/exceptions.h"
+#include "kernel/errors/exceptions.h"
 
 namespace orx {
 

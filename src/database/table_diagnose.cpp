@@ -5,7 +5,7 @@
 #include "fields/i_field_ex.h"
 #include "indexes/i_index.h"
 #include "schema/i_key_value_ex.h"
-#include "storage/i_table_storage.h"
+#include "storage/tables/i_table_storage.h"
 
 namespace orx {
 

@@ -5,9 +5,9 @@
 
 #include <cstdint>
 
-#include "kernel/i_trigger.h"
-#include "zshared/smart_ptr.h"
-#include "zshared/string.h"
+#include "kernel/objects/i_trigger.h"
+#include "zshared/containers/smart_ptr.h"
+#include "zshared/strings/string.h"
 
 namespace orx {
 

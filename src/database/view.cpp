@@ -5,9 +5,9 @@
 
 #include "database/i_database_ex.h"
 #include "database/i_schema.h"
-#include "kernel/exceptions.h"
-#include "kernel/name_checks.h"
-#include "kernel/trigger_events.h"
+#include "kernel/errors/exceptions.h"
+#include "kernel/objects/name_checks.h"
+#include "kernel/objects/trigger_events.h"
 #include "tables/i_table_ex.h"
 
 namespace orx {

@@ -8,8 +8,8 @@
 #include <cstdint>
 
 #include "database/i_view.h"
-#include "kernel/schema_storable_impl.h"
-#include "zshared/noncopyable.h"
+#include "kernel/objects/schema_storable_impl.h"
+#include "zshared/containers/noncopyable.h"
 
 namespace orx {
 

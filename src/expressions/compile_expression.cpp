@@ -1,5 +1,5 @@
 // Compiling expression texts against a table.
-#include "kernel/compile_expression.h"
+#include "kernel/objects/compile_expression.h"
 
 #include <atomic>
 
@@ -7,9 +7,9 @@
 #include "database/i_database_ex.h"
 #include "expressions/enode_func.h"
 #include "expressions/environment.h"
-#include "kernel/client_context.h"
+#include "kernel/process/client_context.h"
 #include "schema/i_goods.h"
-#include "storage/table_or_alias.h"
+#include "storage/tables/table_or_alias.h"
 #include "tables/i_table_ex.h"
 
 namespace orx {

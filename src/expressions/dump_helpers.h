@@ -5,9 +5,9 @@
 #include "expressions/i_node.h"
 #include "values/array_forms.h"
 #include "values/print_array.h"
-#include "zshared/i_stream.h"
-#include "zshared/smart_ptr.h"
-#include "zshared/string.h"
+#include "zshared/streams/i_stream.h"
+#include "zshared/containers/smart_ptr.h"
+#include "zshared/strings/string.h"
 
 namespace orx {
 

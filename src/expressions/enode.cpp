@@ -4,19 +4,19 @@
 #include <cstring>
 
 #include "expressions/expression_depth.h"
-#include "kernel/error_codes.h"
-#include "kernel/exceptions.h"
+#include "kernel/errors/error_codes.h"
+#include "kernel/errors/exceptions.h"
 #include "schema/i_type.h"
 #include "tables/i_table_ex.h"
 #include "fields/i_field_ex.h"
-#include "storage/i_table_storage_join.h"
-#include "zshared/array_set.h"
+#include "storage/tables/i_table_storage_join.h"
+#include "zshared/containers/array_set.h"
 #include "values/array_forms.h"
-#include "zshared/i_value.h"
-#include "zshared/i_value_variant.h"
-#include "zshared/node_registry.h"
-#include "zshared/range.h"
-#include "zshared/value_factory.h"
+#include "zshared/values/i_value.h"
+#include "zshared/values/i_value_variant.h"
+#include "zshared/containers/node_registry.h"
+#include "zshared/containers/range.h"
+#include "zshared/values/value_factory.h"
 
 namespace orx {
 

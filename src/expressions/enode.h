@@ -14,7 +14,7 @@
 
 #include "expressions/i_enode.h"
 #include "expressions/node.h"
-#include "zshared/smart_ptr.h"
+#include "zshared/containers/smart_ptr.h"
 
 namespace orx {
 

@@ -8,11 +8,11 @@
 #include "expressions/expression_depth.h"
 #include "expressions/make_enode_const.h"
 #include "values/value_array.h"
-#include "zshared/field_types.h"
-#include "zshared/hex_string.h"
-#include "zshared/i_value.h"
-#include "zshared/i_value_array.h"
-#include "zshared/i_value_variant.h"
+#include "zshared/values/field_types.h"
+#include "zshared/strings/hex_string.h"
+#include "zshared/values/i_value.h"
+#include "zshared/values/i_value_array.h"
+#include "zshared/values/i_value_variant.h"
 
 namespace orx {
 namespace {

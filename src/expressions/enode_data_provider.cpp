@@ -3,10 +3,10 @@
 
 #include "expressions/dump_helpers.h"
 #include "expressions/make_enode_const.h"
-#include "zshared/i_value_variant.h"
+#include "zshared/values/i_value_variant.h"
 #include "fields/i_field_ex.h"
-#include "kernel/error_codes.h"
-#include "kernel/exceptions.h"
+#include "kernel/errors/error_codes.h"
+#include "kernel/errors/exceptions.h"
 #include "tables/i_table_ex.h"
 
 namespace orx {

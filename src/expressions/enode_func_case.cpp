@@ -9,12 +9,12 @@
 #include "expressions/dump_helpers.h"
 #include "expressions/enode_field.h"
 #include "fields/i_field_ex.h"
-#include "storage/i_table_storage_join.h"
-#include "zshared/array_set.h"
+#include "storage/tables/i_table_storage_join.h"
+#include "zshared/containers/array_set.h"
 #include "expressions/expression_depth.h"
-#include "kernel/exceptions.h"
+#include "kernel/errors/exceptions.h"
 #include "values/print_array.h"
-#include "zshared/node_registry.h"
+#include "zshared/containers/node_registry.h"
 
 namespace orx {
 namespace {

@@ -4,12 +4,12 @@
 #include "database/i_database_ex.h"
 #include "expressions/enode_func_date_time.h"
 #include "expressions/environment.h"
-#include "kernel/date_time_convert.h"
-#include "kernel/error_codes.h"
-#include "kernel/exceptions.h"
+#include "kernel/locale/date_time_convert.h"
+#include "kernel/errors/error_codes.h"
+#include "kernel/errors/exceptions.h"
 #include "values/value_numeric.h"
-#include "zshared/number_text.h"
-#include "zshared/type_names.h"
+#include "zshared/strings/number_text.h"
+#include "zshared/strings/type_names.h"
 
 namespace orx {
 

@@ -9,7 +9,7 @@
 
 #include "expressions/enode_func.h"
 #include "expressions/enode_type_def.h"
-#include "zshared/dt_format.h"
+#include "zshared/values/dt_format.h"
 
 namespace orx {
 

@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "expressions/expression_depth.h"
-#include "kernel/exceptions.h"
+#include "kernel/errors/exceptions.h"
 
 namespace orx {
 namespace {

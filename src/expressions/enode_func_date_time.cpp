@@ -5,10 +5,10 @@
 #include "database/i_database_ex.h"
 #include "expressions/environment.h"
 #include "fields/i_field_ex.h"
-#include "kernel/client_context.h"
-#include "kernel/date_time_convert.h"
-#include "kernel/exceptions.h"
-#include "zshared/date_time_encoded.h"
+#include "kernel/process/client_context.h"
+#include "kernel/locale/date_time_convert.h"
+#include "kernel/errors/exceptions.h"
+#include "zshared/values/date_time_encoded.h"
 
 namespace orx {
 

@@ -11,7 +11,7 @@
 #include <cstdint>
 
 #include "expressions/enode_func.h"
-#include "zshared/dt_format.h"
+#include "zshared/values/dt_format.h"
 
 namespace orx {
 

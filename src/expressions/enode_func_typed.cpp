@@ -2,7 +2,7 @@
 #include "expressions/enode_func_typed.h"
 
 #include "values/value_numeric.h"
-#include "zshared/number_text.h"
+#include "zshared/strings/number_text.h"
 
 namespace orx {
 namespace {

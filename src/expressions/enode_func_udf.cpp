@@ -4,9 +4,9 @@
 #include "database/i_database_ex.h"
 #include "expressions/environment.h"
 #include "expressions/func_factory.h"
-#include "kernel/exceptions.h"
+#include "kernel/errors/exceptions.h"
 #include "schema/i_stored_procedure.h"
-#include "zshared/i_value_variant.h"
+#include "zshared/values/i_value_variant.h"
 
 namespace orx {
 

@@ -8,11 +8,11 @@
 #include "expressions/make_enode_const.h"
 #include "expressions/parameter_def.h"
 #include "fields/i_field_ex.h"
-#include "storage/i_table_storage_join.h"
+#include "storage/tables/i_table_storage_join.h"
 #include "tables/i_table_ex.h"
-#include "zshared/array_set.h"
-#include "zshared/i_value_variant.h"
-#include "zshared/range.h"
+#include "zshared/containers/array_set.h"
+#include "zshared/values/i_value_variant.h"
+#include "zshared/containers/range.h"
 
 namespace orx {
 

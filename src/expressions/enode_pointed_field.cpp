@@ -4,13 +4,13 @@
 #include <algorithm>
 #include <vector>
 
-#include "kernel/exceptions.h"
+#include "kernel/errors/exceptions.h"
 #include "tables/i_table_ex.h"
-#include "zshared/array_set.h"
-#include "zshared/bit_set.h"
-#include "zshared/i_localizable.h"
-#include "zshared/node_registry.h"
-#include "zshared/value_string.h"
+#include "zshared/containers/array_set.h"
+#include "zshared/containers/bit_set.h"
+#include "zshared/strings/i_localizable.h"
+#include "zshared/containers/node_registry.h"
+#include "zshared/values/value_string.h"
 
 namespace orx {
 

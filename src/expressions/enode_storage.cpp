@@ -2,8 +2,8 @@
 #include "expressions/enode_storage.h"
 
 #include "expressions/dump_helpers.h"
-#include "zshared/field_types.h"
-#include "zshared/value_factory.h"
+#include "zshared/values/field_types.h"
+#include "zshared/values/value_factory.h"
 
 namespace orx {
 

@@ -9,7 +9,7 @@
 #pragma once
 
 #include "expressions/enode.h"
-#include "zshared/array_set.h"
+#include "zshared/containers/array_set.h"
 
 namespace orx {
 

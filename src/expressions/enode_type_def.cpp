@@ -7,10 +7,10 @@
 #include "expressions/dump_helpers.h"
 #include "expressions/environment.h"
 #include "expressions/name_lists.h"
-#include "kernel/error_codes.h"
-#include "kernel/exceptions.h"
-#include "kernel/name_checks.h"
-#include "zshared/node_registry.h"
+#include "kernel/errors/error_codes.h"
+#include "kernel/errors/exceptions.h"
+#include "kernel/objects/name_checks.h"
+#include "zshared/containers/node_registry.h"
 
 namespace orx {
 namespace {

@@ -4,9 +4,9 @@
 #include "database/i_database_ex.h"
 #include "expressions/parameter_def.h"
 #include "schema/i_goods.h"
-#include "storage/table_or_alias.h"
-#include "zshared/i_localizable.h"
-#include "zshared/i_value.h"
+#include "storage/tables/table_or_alias.h"
+#include "zshared/strings/i_localizable.h"
+#include "zshared/values/i_value.h"
 
 namespace orx {
 

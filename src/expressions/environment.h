@@ -17,8 +17,8 @@
 
 #include "expressions/parameter_def.h"
 #include "values/array_forms.h"
-#include "zshared/i_value.h"
-#include "zshared/smart_ptr.h"
+#include "zshared/values/i_value.h"
+#include "zshared/containers/smart_ptr.h"
 
 namespace orx {
 

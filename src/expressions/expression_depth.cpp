@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "expressions/i_enode.h"
-#include "kernel/exceptions.h"
+#include "kernel/errors/exceptions.h"
 
 namespace orx {
 namespace {

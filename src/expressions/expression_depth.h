@@ -13,7 +13,7 @@
 
 #include <cstdint>
 
-#include "zshared/smart_ptr.h"
+#include "zshared/containers/smart_ptr.h"
 
 namespace orx {
 

@@ -1,17 +1,17 @@
 // Expression values: a node's result as a value object, stored into an
 // existing value, and the sort and search of value pointers.
-#include "kernel/assign_to_value.h"
+#include "kernel/objects/assign_to_value.h"
 
 #include <utility>
 #include <vector>
 
 #include "expressions/constants/enode_const.h"
 #include "expressions/enode_array.h"
-#include "zshared/i_value_array.h"
-#include "zshared/i_value_variant.h"
-#include "zshared/value_category.h"
-#include "zshared/value_factory.h"
-#include "zshared/value_string.h"
+#include "zshared/values/i_value_array.h"
+#include "zshared/values/i_value_variant.h"
+#include "zshared/values/value_category.h"
+#include "zshared/values/value_factory.h"
+#include "zshared/values/value_string.h"
 
 namespace orx {
 namespace {

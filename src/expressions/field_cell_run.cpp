@@ -9,12 +9,12 @@
 #include "fields/i_field_ex.h"
 #include "fields/stored_text_run.h"
 #include "fields/string_field.h"
-#include "kernel/database_serial.h"
-#include "storage/file_of_bits.h"
-#include "storage/i_fld_storage.h"
-#include "storage/i_logical_file.h"
-#include "zshared/field_types.h"
-#include "zshared/i_value.h"
+#include "kernel/objects/database_serial.h"
+#include "storage/files/file_of_bits.h"
+#include "storage/fields/i_fld_storage.h"
+#include "storage/files/i_logical_file.h"
+#include "zshared/values/field_types.h"
+#include "zshared/values/i_value.h"
 
 namespace orx {
 namespace {

@@ -22,7 +22,7 @@
 #include <vector>
 
 #include "expressions/i_enode.h"
-#include "zshared/types.h"
+#include "zshared/values/types.h"
 
 namespace orx {
 

@@ -3,7 +3,7 @@
 
 #include "database/i_database_ex.h"
 #include "expressions/enode_func.h"
-#include "kernel/exceptions.h"
+#include "kernel/errors/exceptions.h"
 
 namespace orx {
 

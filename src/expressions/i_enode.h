@@ -20,11 +20,11 @@
 
 #include "expressions/i_join_mixed_fields_node.h"
 #include "tables/lock_failure.h"
-#include "zshared/i_unknown.h"
-#include "zshared/set.h"
-#include "zshared/smart_ptr.h"
-#include "zshared/string.h"
-#include "zshared/types.h"
+#include "zshared/system/i_unknown.h"
+#include "zshared/containers/set.h"
+#include "zshared/containers/smart_ptr.h"
+#include "zshared/strings/string.h"
+#include "zshared/values/types.h"
 
 namespace orx {
 

@@ -3,7 +3,7 @@
 // so that every field node reads its value from the record of its own table.
 #pragma once
 
-#include "zshared/mem_ptr.h"
+#include "zshared/containers/mem_ptr.h"
 
 namespace orx {
 

@@ -2,9 +2,9 @@
 // EXPLAIN nodes) that can write itself into a dump and copy itself.
 #pragma once
 
-#include "zshared/i_stream.h"
-#include "zshared/i_unknown.h"
-#include "zshared/smart_ptr.h"
+#include "zshared/streams/i_stream.h"
+#include "zshared/system/i_unknown.h"
+#include "zshared/containers/smart_ptr.h"
 
 namespace orx {
 

@@ -5,7 +5,7 @@
 // into the predicate's children.
 #pragma once
 
-#include "zshared/smart_ptr.h"
+#include "zshared/containers/smart_ptr.h"
 
 namespace orx {
 

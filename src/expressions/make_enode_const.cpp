@@ -8,14 +8,14 @@
 #include "expressions/constants/enode_numbers.h"
 #include "expressions/constants/enode_text.h"
 #include "expressions/enode_array.h"
-#include "kernel/error_codes.h"
-#include "kernel/exceptions.h"
+#include "kernel/errors/error_codes.h"
+#include "kernel/errors/exceptions.h"
 #include "values/value_enum.h"
-#include "zshared/field_types.h"
-#include "zshared/i_value.h"
-#include "zshared/i_value_array.h"
-#include "zshared/i_value_variant.h"
-#include "zshared/type_names.h"
+#include "zshared/values/field_types.h"
+#include "zshared/values/i_value.h"
+#include "zshared/values/i_value_array.h"
+#include "zshared/values/i_value_variant.h"
+#include "zshared/strings/type_names.h"
 
 namespace orx {
 namespace {

@@ -3,13 +3,13 @@
 // a placeholder dump line, no copy, and an Add that ignores its text.
 //
 // Copying a tree that shares a subtree between several parents keeps the
-// sharing through the node registry (zshared/node_registry.h): a copy
+// sharing through the node registry (zshared/containers/node_registry.h): a copy
 // constructor asks the registry for each child before copying it.
 #pragma once
 
 #include "expressions/i_node.h"
-#include "zshared/i_unknown.h"
-#include "zshared/string.h"
+#include "zshared/system/i_unknown.h"
+#include "zshared/strings/string.h"
 
 namespace orx {
 

@@ -7,8 +7,8 @@
 #include "expressions/enode_array.h"
 #include "expressions/enode_data_provider.h"
 #include "expressions/enode_field_desc.h"
-#include "kernel/error_codes.h"
-#include "kernel/exceptions.h"
+#include "kernel/errors/error_codes.h"
+#include "kernel/errors/exceptions.h"
 
 namespace orx {
 namespace {

@@ -149,7 +149,7 @@ smart_ptr<I_ENode> Get_Param(smart_ptr<ParameterDefList> list, String const& nam
 // with xDBError 0x51500 naming it.
 smart_ptr<ArrayOfSmartPtrs<smart_ptr<I_ENode>>> Get_Params(Environment* env, smart_ptr<VariableName_List> names);
 
-// The process-wide user and system variables (kernel/sql_variables.h): the
+// The process-wide user and system variables (kernel/objects/sql_variables.h): the
 // definition of the name (exact case), made, prepared and appended when
 // missing; answers its get_Param.
 smart_ptr<I_ENode> GetUserVariable(Environment* env, String const& name);

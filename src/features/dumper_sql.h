@@ -12,9 +12,9 @@
 
 #include "database/dump_kinds.h"
 #include "tasks/task.h"
-#include "zshared/i_unknown.h"
-#include "zshared/smart_ptr.h"
-#include "zshared/string.h"
+#include "zshared/system/i_unknown.h"
+#include "zshared/containers/smart_ptr.h"
+#include "zshared/strings/string.h"
 
 namespace orx {
 class TextEncoder;

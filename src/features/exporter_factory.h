@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <map>
 
-#include "zshared/smart_ptr.h"
+#include "zshared/containers/smart_ptr.h"
 
 namespace orx {
 

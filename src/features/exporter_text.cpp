@@ -5,8 +5,8 @@
 #include "fields/i_field_ex.h"
 #include "storage/volume/make_file_iterator.h"
 #include "tables/i_table_ex.h"
-#include "zshared/field_types.h"
-#include "zshared/i_value.h"
+#include "zshared/values/field_types.h"
+#include "zshared/values/i_value.h"
 
 namespace orx {
 

@@ -9,8 +9,8 @@
 #include "features/i_exporter.h"
 #include "features/text_encoder.h"
 #include "tables/i_table_ex.h"
-#include "zshared/smart_ptr.h"
-#include "zshared/string.h"
+#include "zshared/containers/smart_ptr.h"
+#include "zshared/strings/string.h"
 
 namespace orx {
 

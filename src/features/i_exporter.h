@@ -2,7 +2,7 @@
 // in one format, the table's current record at each call.
 #pragma once
 
-#include "zshared/i_unknown.h"
+#include "zshared/system/i_unknown.h"
 
 namespace orx {
 

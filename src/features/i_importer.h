@@ -5,9 +5,9 @@
 
 #include <cstdint>
 
-#include "zshared/array_set.h"
-#include "zshared/i_unknown.h"
-#include "zshared/smart_ptr.h"
+#include "zshared/containers/array_set.h"
+#include "zshared/system/i_unknown.h"
+#include "zshared/containers/smart_ptr.h"
 
 namespace orx {
 

@@ -3,10 +3,10 @@
 
 #include "features/transfer_properties.h"
 #include "fields/i_field_ex.h"
-#include "kernel/exceptions.h"
-#include "kernel/logs.h"
+#include "kernel/errors/exceptions.h"
+#include "kernel/logs/logs.h"
 #include "tables/i_table_ex.h"
-#include "zshared/i_value.h"
+#include "zshared/values/i_value.h"
 
 namespace orx {
 

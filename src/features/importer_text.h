@@ -10,8 +10,8 @@
 #include "features/i_importer.h"
 #include "features/importer_text_lexer.h"
 #include "tables/i_table_ex.h"
-#include "zshared/smart_ptr.h"
-#include "zshared/string.h"
+#include "zshared/containers/smart_ptr.h"
+#include "zshared/strings/string.h"
 
 namespace orx {
 

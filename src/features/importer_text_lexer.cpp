@@ -2,9 +2,9 @@
 #include "features/importer_text_lexer.h"
 
 #include "features/text_file_reading.h"
-#include "kernel/exceptions.h"
-#include "zshared/i_converter.h"
-#include "zshared/language_factories.h"
+#include "kernel/errors/exceptions.h"
+#include "zshared/strings/i_converter.h"
+#include "zshared/strings/language_factories.h"
 
 namespace orx {
 

@@ -6,17 +6,17 @@
 #include <cstring>
 
 #include "features/text_file_reading.h"
-#include "kernel/exceptions.h"
-#include "kernel/logs.h"
-#include "kernel/process_settings.h"
+#include "kernel/errors/exceptions.h"
+#include "kernel/logs/logs.h"
+#include "kernel/process/process_settings.h"
 #include "sql/feature_hooks.h"
 #include "sql/grammar/token_types.h"
 #include "sql/grammar/zlexer.h"
 #include "sql/i_sql_database.h"
 #include "sql/sql_parser.h"
 #include "sql/sql_parser_pool.h"
-#include "zshared/i_converter.h"
-#include "zshared/language_factories.h"
+#include "zshared/strings/i_converter.h"
+#include "zshared/strings/language_factories.h"
 
 namespace orx::zsql {
 

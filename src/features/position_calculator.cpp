@@ -2,7 +2,7 @@
 #include "features/position_calculator.h"
 
 #include "tables/i_table_ex.h"
-#include "zshared/bit_set.h"
+#include "zshared/containers/bit_set.h"
 
 namespace orx {
 

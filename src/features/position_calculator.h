@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "zshared/types.h"
+#include "zshared/values/types.h"
 
 namespace orx {
 

@@ -6,7 +6,7 @@
 #include <algorithm>
 #include <cctype>
 
-#include "zshared/field_types.h"
+#include "zshared/values/field_types.h"
 
 namespace orx {
 

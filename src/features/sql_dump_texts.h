@@ -6,8 +6,8 @@
 #include <cstdint>
 #include <string>
 
-#include "zshared/dt_format.h"
-#include "zshared/string.h"
+#include "zshared/values/dt_format.h"
+#include "zshared/strings/string.h"
 
 namespace orx {
 

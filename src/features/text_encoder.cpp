@@ -1,10 +1,10 @@
 // UTF-16 text into a file's encoding.
 #include "features/text_encoder.h"
 
-#include "kernel/exceptions.h"
-#include "zshared/i_converter.h"
-#include "zshared/language_factories.h"
-#include "zshared/text_conversion.h"
+#include "kernel/errors/exceptions.h"
+#include "zshared/strings/i_converter.h"
+#include "zshared/strings/language_factories.h"
+#include "zshared/strings/text_conversion.h"
 
 namespace orx {
 

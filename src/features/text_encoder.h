@@ -8,7 +8,7 @@
 #include <string>
 #include <string_view>
 
-#include "zshared/string.h"
+#include "zshared/strings/string.h"
 
 namespace orx {
 

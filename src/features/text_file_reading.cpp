@@ -2,8 +2,8 @@
 #include "features/text_file_reading.h"
 
 #include "storage/volume/make_file_iterator.h"
-#include "zshared/file_disk.h"
-#include "zshared/string_routines.h"
+#include "zshared/streams/file_disk.h"
+#include "zshared/strings/string_routines.h"
 
 namespace orx {
 

@@ -5,8 +5,8 @@
 #include <cstddef>
 
 #include "storage/volume/i_file_iterator.h"
-#include "zshared/i_location.h"
-#include "zshared/smart_ptr.h"
+#include "zshared/streams/i_location.h"
+#include "zshared/containers/smart_ptr.h"
 
 namespace orx {
 

@@ -8,14 +8,14 @@
 #include "features/exporter_factory.h"
 #include "features/i_exporter.h"
 #include "features/i_importer.h"
-#include "kernel/exceptions.h"
-#include "kernel/log_modes.h"
+#include "kernel/errors/exceptions.h"
+#include "kernel/logs/log_modes.h"
 #include "sql/feature_hooks.h"
-#include "storage/i_table_storage.h"
+#include "storage/tables/i_table_storage.h"
 #include "storage/volume/make_file_iterator.h"
 #include "tables/i_table_ex.h"
-#include "zshared/bit_set.h"
-#include "zshared/file_disk.h"
+#include "zshared/containers/bit_set.h"
+#include "zshared/streams/file_disk.h"
 
 namespace orx {
 

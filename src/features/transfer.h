@@ -5,7 +5,7 @@
 #include <cstdint>
 
 #include "tasks/task.h"
-#include "zshared/smart_ptr.h"
+#include "zshared/containers/smart_ptr.h"
 
 namespace orx {
 

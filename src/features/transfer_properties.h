@@ -1,8 +1,8 @@
 // Reading the named options of exports and imports from a property container.
 #pragma once
 
-#include "zshared/i_property_container.h"
-#include "zshared/string.h"
+#include "zshared/system/i_property_container.h"
+#include "zshared/strings/string.h"
 
 namespace orx {
 

@@ -2,9 +2,9 @@
 #include "fields/approximate_fields.h"
 
 #include "database/i_schema.h"
-#include "kernel/exceptions.h"
-#include "zshared/property_container.h"
-#include "zshared/value_factory.h"
+#include "kernel/errors/exceptions.h"
+#include "zshared/system/property_container.h"
+#include "zshared/values/value_factory.h"
 
 namespace orx {
 

@@ -5,9 +5,9 @@
 
 #include "fields/i_fld_approximate.h"
 #include "fields/numeric_fields.h"
-#include "kernel/database_serial.h"
-#include "zshared/field_types.h"
-#include "zshared/i_value_approximate.h"
+#include "kernel/objects/database_serial.h"
+#include "zshared/values/field_types.h"
+#include "zshared/values/i_value_approximate.h"
 
 namespace orx {
 

@@ -5,15 +5,15 @@
 #include "database/i_schema.h"
 #include "fields/convert_data.h"
 #include "fields/field_factory.h"
-#include "kernel/exceptions.h"
+#include "kernel/errors/exceptions.h"
 #include "tables/i_table_ex.h"
 #include "values/value_array.h"
-#include "zshared/convert_value.h"
-#include "zshared/hex_table.h"
-#include "zshared/i_value_array.h"
-#include "zshared/i_value_variant.h"
-#include "zshared/property_container.h"
-#include "zshared/value_variant.h"
+#include "zshared/values/convert_value.h"
+#include "zshared/strings/hex_table.h"
+#include "zshared/values/i_value_array.h"
+#include "zshared/values/i_value_variant.h"
+#include "zshared/system/property_container.h"
+#include "zshared/values/value_variant.h"
 
 namespace orx {
 

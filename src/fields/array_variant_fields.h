@@ -8,7 +8,7 @@
 
 #include "fields/binary_ex_field.h"
 #include "fields/i_fld_array.h"
-#include "kernel/database_serial.h"
+#include "kernel/objects/database_serial.h"
 
 namespace orx {
 

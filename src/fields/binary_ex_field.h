@@ -10,8 +10,8 @@
 #include <cstdint>
 
 #include "fields/field_imp.h"
-#include "storage/fld_storage_binary_ex.h"
-#include "zshared/compressor.h"
+#include "storage/fields/fld_storage_binary_ex.h"
+#include "zshared/codecs/compressor.h"
 
 namespace orx {
 

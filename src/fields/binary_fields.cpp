@@ -5,15 +5,15 @@
 
 #include "database/i_schema.h"
 #include "fields/explain_steps.h"
-#include "kernel/exceptions.h"
+#include "kernel/errors/exceptions.h"
 #include "schema/i_method.h"
-#include "storage/fld_storage_varchar.h"
-#include "storage/logical_file.h"
-#include "storage/varchar_file.h"
+#include "storage/fields/fld_storage_varchar.h"
+#include "storage/files/logical_file.h"
+#include "storage/varchar/varchar_file.h"
 #include "storage/volume/file_aspect_byte_swapped.h"
 #include "tables/i_table_ex.h"
-#include "zshared/property_container.h"
-#include "zshared/value_factory.h"
+#include "zshared/system/property_container.h"
+#include "zshared/values/value_factory.h"
 
 namespace orx {
 

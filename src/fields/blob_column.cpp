@@ -4,9 +4,9 @@
 #include <cstring>
 #include <vector>
 
-#include "kernel/exceptions.h"
-#include "storage/compressed_record.h"
-#include "storage/fld_storage_blob.h"
+#include "kernel/errors/exceptions.h"
+#include "storage/fields/compressed_record.h"
+#include "storage/fields/fld_storage_blob.h"
 
 namespace orx {
 

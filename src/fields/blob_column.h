@@ -10,12 +10,12 @@
 
 #include "database/i_diagnose_reporter.h"
 #include "fields/i_field_ex.h"
-#include "storage/i_logical_file.h"
-#include "storage/segment_file.h"
-#include "zshared/bit_set.h"
-#include "zshared/compressor.h"
-#include "zshared/string.h"
-#include "zshared/types.h"
+#include "storage/files/i_logical_file.h"
+#include "storage/files/segment_file.h"
+#include "zshared/containers/bit_set.h"
+#include "zshared/codecs/compressor.h"
+#include "zshared/strings/string.h"
+#include "zshared/values/types.h"
 
 namespace orx {
 

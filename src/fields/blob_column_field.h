@@ -12,7 +12,7 @@
 #include "fields/blob_column.h"
 #include "fields/field_imp.h"
 #include "fields/i_fld_blob.h"
-#include "zshared/compressor.h"
+#include "zshared/codecs/compressor.h"
 
 namespace orx {
 

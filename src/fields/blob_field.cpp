@@ -6,16 +6,16 @@
 #include <vector>
 
 #include "database/i_schema.h"
-#include "kernel/exceptions.h"
-#include "kernel/log_modes.h"
-#include "kernel/logs.h"
-#include "storage/fld_storage_blob.h"
+#include "kernel/errors/exceptions.h"
+#include "kernel/logs/log_modes.h"
+#include "kernel/logs/logs.h"
+#include "storage/fields/fld_storage_blob.h"
 #include "tables/i_record.h"
 #include "tables/i_table_ex.h"
-#include "zshared/disk_file_io.h"
-#include "zshared/property_container.h"
-#include "zshared/type_names.h"
-#include "zshared/value_factory.h"
+#include "zshared/streams/disk_file_io.h"
+#include "zshared/system/property_container.h"
+#include "zshared/strings/type_names.h"
+#include "zshared/values/value_factory.h"
 
 namespace orx {
 

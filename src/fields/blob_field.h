@@ -12,7 +12,7 @@
 #include <cstdint>
 
 #include "fields/blob_column_field.h"
-#include "kernel/database_serial.h"
+#include "kernel/objects/database_serial.h"
 
 namespace orx {
 

@@ -4,12 +4,12 @@
 #include <algorithm>
 
 #include "schema/i_method.h"
-#include "storage/file_of_bits.h"
-#include "storage/fld_storage.h"
-#include "storage/i_numerically_named_file.h"
-#include "storage/i_table_storage.h"
+#include "storage/files/file_of_bits.h"
+#include "storage/fields/fld_storage.h"
+#include "storage/files/i_numerically_named_file.h"
+#include "storage/tables/i_table_storage.h"
 #include "tables/i_table_ex.h"
-#include "zshared/array_set.h"
+#include "zshared/containers/array_set.h"
 
 namespace orx {
 namespace {

@@ -4,9 +4,9 @@
 #pragma once
 
 #include "schema/i_constraint.h"
-#include "zshared/i_property_container.h"
-#include "zshared/smart_ptr.h"
-#include "zshared/string.h"
+#include "zshared/system/i_property_container.h"
+#include "zshared/containers/smart_ptr.h"
+#include "zshared/strings/string.h"
 
 namespace orx {
 

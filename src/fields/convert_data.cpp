@@ -4,10 +4,10 @@
 
 #include "fields/formulas.h"
 #include "fields/i_fld_blob.h"
-#include "storage/i_fld_storage.h"
+#include "storage/fields/i_fld_storage.h"
 #include "tables/i_table_ex.h"
-#include "zshared/field_types.h"
-#include "zshared/value_factory.h"
+#include "zshared/values/field_types.h"
+#include "zshared/values/value_factory.h"
 
 namespace orx {
 

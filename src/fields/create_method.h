@@ -6,8 +6,8 @@
 #pragma once
 
 #include "schema/i_method.h"
-#include "zshared/i_property_container.h"
-#include "zshared/smart_ptr.h"
+#include "zshared/system/i_property_container.h"
+#include "zshared/containers/smart_ptr.h"
 
 namespace orx {
 

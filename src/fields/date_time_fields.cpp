@@ -3,10 +3,10 @@
 #include "fields/date_time_fields.h"
 
 #include "database/i_schema.h"
-#include "kernel/exceptions.h"
+#include "kernel/errors/exceptions.h"
 #include "tables/i_table_ex.h"
-#include "zshared/type_names.h"
-#include "zshared/value_factory.h"
+#include "zshared/strings/type_names.h"
+#include "zshared/values/value_factory.h"
 
 namespace orx {
 

@@ -4,7 +4,7 @@
 #pragma once
 
 #include "fields/fld_date_time_imp.h"
-#include "zshared/field_types.h"
+#include "zshared/values/field_types.h"
 
 namespace orx {
 

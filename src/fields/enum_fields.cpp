@@ -5,7 +5,7 @@
 #include "database/i_schema.h"
 #include "tables/i_table_ex.h"
 #include "values/value_enum.h"
-#include "zshared/property_container.h"
+#include "zshared/system/property_container.h"
 
 namespace orx {
 

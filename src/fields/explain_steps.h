@@ -3,8 +3,8 @@
 // it ends. Without a node nothing is recorded.
 #pragma once
 
-#include "planner/i_node_explain.h"
-#include "zshared/string.h"
+#include "planner/plan/i_node_explain.h"
+#include "zshared/strings/string.h"
 
 namespace orx {
 

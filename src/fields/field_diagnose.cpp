@@ -8,13 +8,13 @@
 #include "fields/i_fld_object_ptr.h"
 #include "indexes/i_index.h"
 #include "indexes/i_index_iterator.h"
-#include "kernel/exceptions.h"
-#include "kernel/logs.h"
+#include "kernel/errors/exceptions.h"
+#include "kernel/logs/logs.h"
 #include "tables/i_table_ex.h"
-#include "zshared/array_set.h"
-#include "zshared/bit_set.h"
-#include "zshared/field_types.h"
-#include "zshared/text_file_stream.h"
+#include "zshared/containers/array_set.h"
+#include "zshared/containers/bit_set.h"
+#include "zshared/values/field_types.h"
+#include "zshared/streams/text_file_stream.h"
 
 namespace orx {
 

@@ -14,13 +14,13 @@
 #include "fields/string_field.h"
 #include "fields/text_field.h"
 #include "fields/varchar_field.h"
-#include "kernel/exceptions.h"
-#include "kernel/name_checks.h"
+#include "kernel/errors/exceptions.h"
+#include "kernel/objects/name_checks.h"
 #include "tables/i_record.h"
 #include "tables/i_table_ex.h"
-#include "zshared/field_types.h"
-#include "zshared/property_container.h"
-#include "zshared/type_names.h"
+#include "zshared/values/field_types.h"
+#include "zshared/system/property_container.h"
+#include "zshared/strings/type_names.h"
 
 namespace orx {
 namespace {

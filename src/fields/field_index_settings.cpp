@@ -8,14 +8,14 @@
 #include "fields/find_constraint.h"
 #include "fields/stored_flag_property.h"
 #include "indexes/i_index.h"
-#include "kernel/exceptions.h"
-#include "kernel/log_modes.h"
-#include "kernel/logs.h"
+#include "kernel/errors/exceptions.h"
+#include "kernel/logs/log_modes.h"
+#include "kernel/logs/logs.h"
 #include "schema/i_method.h"
 #include "tables/i_constrainable.h"
 #include "tables/i_table_ex.h"
-#include "zshared/property_container.h"
-#include "zshared/value_string.h"
+#include "zshared/system/property_container.h"
+#include "zshared/values/value_string.h"
 
 namespace orx {
 

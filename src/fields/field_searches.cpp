@@ -11,16 +11,16 @@
 #include "fields/field_imp.h"
 #include "fields/formulas.h"
 #include "fields/join_column.h"
-#include "kernel/exceptions.h"
+#include "kernel/errors/exceptions.h"
 #include "indexes/i_index.h"
-#include "kernel/index_usability.h"
-#include "planner/i_node_explain.h"
-#include "storage/file_spans.h"
+#include "kernel/objects/index_usability.h"
+#include "planner/plan/i_node_explain.h"
+#include "storage/files/file_spans.h"
 #include "tasks/parallel_parts.h"
 #include "tables/i_table_ex.h"
-#include "zshared/cell_match.h"
-#include "zshared/convert_value.h"
-#include "zshared/field_types.h"
+#include "zshared/values/cell_match.h"
+#include "zshared/values/convert_value.h"
+#include "zshared/values/field_types.h"
 
 namespace orx {
 namespace {

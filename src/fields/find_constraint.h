@@ -2,7 +2,7 @@
 #pragma once
 
 #include "schema/i_constraint.h"
-#include "zshared/smart_ptr.h"
+#include "zshared/containers/smart_ptr.h"
 
 namespace orx {
 

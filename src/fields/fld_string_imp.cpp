@@ -5,12 +5,12 @@
 #include "fields/join_column.h"
 #include "fields/string_predicates.h"
 #include "indexes/i_index.h"
-#include "kernel/exceptions.h"
-#include "kernel/index_usability.h"
+#include "kernel/errors/exceptions.h"
+#include "kernel/objects/index_usability.h"
 #include "tables/i_table_ex.h"
-#include "zshared/field_types.h"
-#include "zshared/i_localizable.h"
-#include "zshared/value_string.h"
+#include "zshared/values/field_types.h"
+#include "zshared/strings/i_localizable.h"
+#include "zshared/values/value_string.h"
 
 namespace orx {
 

@@ -7,9 +7,9 @@
 
 #include "fields/i_fld_string.h"
 #include "fields/string_storage_form.h"
-#include "zshared/i_index_style.h"
-#include "zshared/noncopyable.h"
-#include "zshared/property_container.h"
+#include "zshared/system/i_index_style.h"
+#include "zshared/containers/noncopyable.h"
+#include "zshared/system/property_container.h"
 
 namespace orx {
 

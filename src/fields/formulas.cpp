@@ -1,7 +1,7 @@
 #include "fields/formulas.h"
 
 #include "indexes/i_index.h"
-#include "storage/i_fld_storage.h"
+#include "storage/fields/i_fld_storage.h"
 #include "tables/i_table_ex.h"
 
 namespace orx {

@@ -7,17 +7,17 @@
 #include <vector>
 
 #include "database/i_diagnose_reporter.h"
-#include "kernel/field_statistics.h"
-#include "zshared/array_set.h"
-#include "zshared/bit_set.h"
-#include "zshared/i_file.h"
-#include "zshared/i_property_container.h"
-#include "zshared/i_unknown.h"
-#include "zshared/i_value.h"
-#include "zshared/range.h"
-#include "zshared/smart_ptr.h"
-#include "zshared/string.h"
-#include "zshared/types.h"
+#include "kernel/logs/field_statistics.h"
+#include "zshared/containers/array_set.h"
+#include "zshared/containers/bit_set.h"
+#include "zshared/streams/i_file.h"
+#include "zshared/system/i_property_container.h"
+#include "zshared/system/i_unknown.h"
+#include "zshared/values/i_value.h"
+#include "zshared/containers/range.h"
+#include "zshared/containers/smart_ptr.h"
+#include "zshared/strings/string.h"
+#include "zshared/values/types.h"
 
 namespace orx {
 

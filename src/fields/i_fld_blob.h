@@ -6,8 +6,8 @@
 
 #include <cstdint>
 
-#include "zshared/i_location.h"
-#include "zshared/i_unknown.h"
+#include "zshared/streams/i_location.h"
+#include "zshared/system/i_unknown.h"
 
 namespace orx {
 

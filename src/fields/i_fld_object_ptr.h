@@ -4,8 +4,8 @@
 #pragma once
 
 #include "links/i_link.h"
-#include "zshared/i_unknown.h"
-#include "zshared/types.h"
+#include "zshared/system/i_unknown.h"
+#include "zshared/values/types.h"
 
 namespace orx {
 

@@ -9,7 +9,7 @@
 #include <memory>
 #include <vector>
 
-#include "zshared/picture.h"
+#include "zshared/codecs/picture.h"
 
 namespace orx {
 

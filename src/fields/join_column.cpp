@@ -1,7 +1,7 @@
 #include "fields/join_column.h"
 
 #include "fields/i_field_ex.h"
-#include "storage/i_table_storage_join.h"
+#include "storage/tables/i_table_storage_join.h"
 #include "tables/i_table_ex.h"
 
 namespace orx {

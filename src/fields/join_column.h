@@ -7,7 +7,7 @@
 
 #include <cstdint>
 
-#include "zshared/bit_set.h"
+#include "zshared/containers/bit_set.h"
 
 namespace orx {
 

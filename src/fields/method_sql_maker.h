@@ -7,8 +7,8 @@
 
 #include "expressions/i_enode.h"
 #include "schema/i_method.h"
-#include "zshared/smart_ptr.h"
-#include "zshared/string.h"
+#include "zshared/containers/smart_ptr.h"
+#include "zshared/strings/string.h"
 
 namespace orx {
 

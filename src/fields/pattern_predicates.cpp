@@ -1,6 +1,6 @@
 #include "fields/pattern_predicates.h"
 
-#include "kernel/like.h"
+#include "kernel/text/like.h"
 
 namespace orx {
 

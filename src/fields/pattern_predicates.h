@@ -8,8 +8,8 @@
 #include <string>
 
 #include "fields/predicates.h"
-#include "kernel/regex.h"
-#include "zshared/string.h"
+#include "kernel/text/regex.h"
+#include "zshared/strings/string.h"
 
 namespace orx {
 

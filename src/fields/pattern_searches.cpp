@@ -8,9 +8,9 @@
 #include "fields/i_fld_string.h"
 #include "fields/pattern_predicates.h"
 #include "indexes/i_index.h"
-#include "kernel/index_usability.h"
+#include "kernel/objects/index_usability.h"
 #include "tables/i_table_ex.h"
-#include "zshared/value_string.h"
+#include "zshared/values/value_string.h"
 
 namespace orx {
 

@@ -2,9 +2,9 @@
 // LIKE pattern is a plain prefix followed by one "%".
 #pragma once
 
-#include "zshared/i_localizable.h"
-#include "zshared/i_value.h"
-#include "zshared/smart_ptr.h"
+#include "zshared/strings/i_localizable.h"
+#include "zshared/values/i_value.h"
+#include "zshared/containers/smart_ptr.h"
 
 namespace orx {
 

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "zshared/exception.h"
+#include "zshared/errors/exception.h"
 
 namespace orx {
 

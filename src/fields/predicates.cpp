@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "zshared/value_string.h"
+#include "zshared/values/value_string.h"
 
 namespace orx {
 

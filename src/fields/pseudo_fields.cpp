@@ -2,9 +2,9 @@
 
 #include <cstring>
 
-#include "storage/i_table_storage.h"
+#include "storage/tables/i_table_storage.h"
 #include "tables/i_table_ex.h"
-#include "zshared/value_factory.h"
+#include "zshared/values/value_factory.h"
 
 namespace orx {
 namespace {

@@ -5,7 +5,7 @@
 
 #include "database/i_schema.h"
 #include "database/i_schema_storable.h"
-#include "zshared/noncopyable.h"
+#include "zshared/containers/noncopyable.h"
 
 namespace orx {
 

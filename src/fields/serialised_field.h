@@ -1,5 +1,5 @@
 // The layer every field object is made with: each operation of the field's
-// interfaces takes the serialisation (kernel/database_serial.h) and calls
+// interfaces takes the serialisation (kernel/objects/database_serial.h) and calls
 // the field class's own. The field factory makes Serialised<C> of every
 // class C, so that whatever a class overrides, a host's call on any thread
 // takes its turn; inner calls nest at the cost of a thread-local count.
@@ -20,7 +20,7 @@
 #include "fields/i_fld_blob.h"
 #include "fields/i_fld_picture.h"
 #include "fields/i_fld_string.h"
-#include "kernel/database_serial.h"
+#include "kernel/objects/database_serial.h"
 
 namespace orx {
 

@@ -1,6 +1,6 @@
 #include "fields/stored_flag_property.h"
 
-#include "zshared/field_types.h"
+#include "zshared/values/field_types.h"
 
 namespace orx {
 

@@ -5,7 +5,7 @@
 #pragma once
 
 #include "fields/schema_child.h"
-#include "zshared/string.h"
+#include "zshared/strings/string.h"
 
 namespace orx {
 

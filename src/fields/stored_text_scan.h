@@ -16,7 +16,7 @@
 #include <string_view>
 
 #include "fields/predicates.h"
-#include "zshared/bit_set.h"
+#include "zshared/containers/bit_set.h"
 
 namespace orx {
 

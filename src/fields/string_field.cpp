@@ -5,14 +5,14 @@
 #include <vector>
 
 #include "database/i_database_ex.h"
-#include "kernel/exceptions.h"
+#include "kernel/errors/exceptions.h"
 #include "storage/i_database_storage.h"
 #include "storage/volume/i_volume.h"
 #include "tables/i_table_ex.h"
-#include "zshared/field_types.h"
-#include "zshared/property_container.h"
-#include "zshared/value_factory.h"
-#include "zshared/value_string.h"
+#include "zshared/values/field_types.h"
+#include "zshared/system/property_container.h"
+#include "zshared/values/value_factory.h"
+#include "zshared/values/value_string.h"
 
 namespace orx {
 namespace {

@@ -17,8 +17,8 @@
 
 #include "fields/field_imp.h"
 #include "fields/fld_string_imp.h"
-#include "kernel/database_serial.h"
-#include "kernel/localizable.h"
+#include "kernel/objects/database_serial.h"
+#include "kernel/locale/localizable.h"
 
 namespace orx {
 

@@ -3,9 +3,9 @@
 #include <algorithm>
 #include <string_view>
 
-#include "zshared/i_collator.h"
-#include "zshared/i_localizable.h"
-#include "zshared/value_string.h"
+#include "zshared/strings/i_collator.h"
+#include "zshared/strings/i_localizable.h"
+#include "zshared/values/value_string.h"
 
 namespace orx {
 namespace {

@@ -4,8 +4,8 @@
 #include <utility>
 #include <cstring>
 
-#include "kernel/known_converters.h"
-#include "zshared/i_converter.h"
+#include "kernel/text/known_converters.h"
+#include "zshared/strings/i_converter.h"
 
 namespace orx {
 namespace {

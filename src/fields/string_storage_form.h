@@ -9,7 +9,7 @@
 #include <memory>
 #include <string>
 
-#include "zshared/i_converter.h"
+#include "zshared/strings/i_converter.h"
 
 namespace orx {
 

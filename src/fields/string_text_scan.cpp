@@ -10,8 +10,8 @@
 #include "fields/stored_text_scan.h"
 #include "fields/string_field.h"
 #include "fields/varchar_field.h"
-#include "storage/i_fld_storage_master.h"
-#include "storage/varchar_file.h"
+#include "storage/fields/i_fld_storage_master.h"
+#include "storage/varchar/varchar_file.h"
 
 namespace orx {
 namespace {

@@ -6,14 +6,14 @@
 
 #include "fields/stored_text_scan.h"
 #include "indexes/i_index.h"
-#include "kernel/exceptions.h"
-#include "storage/fld_storage_blob.h"
-#include "storage/i_encryptable_file.h"
+#include "kernel/errors/exceptions.h"
+#include "storage/fields/fld_storage_blob.h"
+#include "storage/files/i_encryptable_file.h"
 #include "tables/i_table_ex.h"
-#include "zshared/disk_file_io.h"
-#include "zshared/field_types.h"
-#include "zshared/property_container.h"
-#include "zshared/value_string.h"
+#include "zshared/streams/disk_file_io.h"
+#include "zshared/values/field_types.h"
+#include "zshared/system/property_container.h"
+#include "zshared/values/value_string.h"
 
 namespace orx {
 

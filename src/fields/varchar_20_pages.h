@@ -8,8 +8,8 @@
 #include <cstdint>
 #include <functional>
 
-#include "zshared/i_file.h"
-#include "zshared/string.h"
+#include "zshared/streams/i_file.h"
+#include "zshared/strings/string.h"
 
 namespace orx {
 

@@ -4,13 +4,13 @@
 
 #include "fields/explain_steps.h"
 #include "fields/varchar_20_pages.h"
-#include "kernel/exceptions.h"
-#include "storage/fld_storage_varchar.h"
-#include "storage/logical_file.h"
-#include "storage/varchar_file.h"
+#include "kernel/errors/exceptions.h"
+#include "storage/fields/fld_storage_varchar.h"
+#include "storage/files/logical_file.h"
+#include "storage/varchar/varchar_file.h"
 #include "storage/volume/file_aspect_byte_swapped.h"
 #include "tables/i_table_ex.h"
-#include "zshared/value_string.h"
+#include "zshared/values/value_string.h"
 
 namespace orx {
 

@@ -1,7 +1,7 @@
 // The numeric base whose type follows the arguments.
 #include "functions/enode_func_num.h"
 
-#include "zshared/number_text.h"
+#include "zshared/strings/number_text.h"
 
 namespace orx {
 namespace {

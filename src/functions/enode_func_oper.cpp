@@ -2,7 +2,7 @@
 #include "functions/enode_func_oper.h"
 
 #include "expressions/enode_func_rewrites.h"
-#include "zshared/number_text.h"
+#include "zshared/strings/number_text.h"
 
 namespace orx {
 

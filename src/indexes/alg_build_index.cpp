@@ -9,14 +9,14 @@
 #include "indexes/index_imp.h"
 #include "indexes/map_set.h"
 #include "indexes/value_sorter.h"
-#include "kernel/exceptions.h"
+#include "kernel/errors/exceptions.h"
 #include "schema/i_method_sql.h"
-#include "storage/i_fld_storage.h"
-#include "storage/i_logical_file.h"
-#include "storage/index_maker.h"
+#include "storage/fields/i_fld_storage.h"
+#include "storage/files/i_logical_file.h"
+#include "storage/fields/index_maker.h"
 #include "tables/i_table_ex.h"
-#include "zshared/field_types.h"
-#include "zshared/mem_ptr.h"
+#include "zshared/values/field_types.h"
+#include "zshared/containers/mem_ptr.h"
 
 namespace orx {
 

@@ -17,9 +17,9 @@
 #include "fields/i_field_ex.h"
 #include "indexes/i_index.h"
 #include "indexes/map_set.h"
-#include "storage/i_table_storage_join.h"
-#include "zshared/bit_set.h"
-#include "zshared/smart_ptr.h"
+#include "storage/tables/i_table_storage_join.h"
+#include "zshared/containers/bit_set.h"
+#include "zshared/containers/smart_ptr.h"
 
 namespace orx {
 

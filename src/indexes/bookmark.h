@@ -8,8 +8,8 @@
 #include <cstdint>
 
 #include "indexes/i_index_iterator.h"
-#include "zshared/i_unknown.h"
-#include "zshared/smart_ptr.h"
+#include "zshared/system/i_unknown.h"
+#include "zshared/containers/smart_ptr.h"
 
 namespace orx {
 

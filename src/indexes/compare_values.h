@@ -8,8 +8,8 @@
 #include <cstring>
 
 #include "tasks/task_qsort_mt.h"
-#include "zshared/i_value.h"
-#include "zshared/types.h"
+#include "zshared/values/i_value.h"
+#include "zshared/values/types.h"
 
 namespace orx {
 

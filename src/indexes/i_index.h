@@ -13,12 +13,12 @@
 #include "fields/predicates.h"
 #include "indexes/i_index_iterator.h"
 #include "values/value_compound.h"
-#include "zshared/i_value_compound.h"
+#include "zshared/values/i_value_compound.h"
 #include "database/i_schema_storable.h"
 #include "indexes/i_sort_map.h"
-#include "zshared/i_storage.h"
-#include "zshared/i_stream.h"
-#include "zshared/string.h"
+#include "zshared/streams/i_storage.h"
+#include "zshared/streams/i_stream.h"
+#include "zshared/strings/string.h"
 
 namespace orx {
 

@@ -3,14 +3,14 @@
 // walk. Iterators share the index's single page object, so an iterator and
 // other work on the same index are used by one thread at a time: a walk
 // that other threads' changes must not meet holds the serialisation across
-// it (kernel/database_serial.h).
+// it (kernel/objects/database_serial.h).
 #pragma once
 
 #include <cstdint>
 
-#include "zshared/i_value.h"
-#include "zshared/smart_ptr.h"
-#include "zshared/types.h"
+#include "zshared/values/i_value.h"
+#include "zshared/containers/smart_ptr.h"
+#include "zshared/values/types.h"
 
 namespace orx {
 

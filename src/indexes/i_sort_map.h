@@ -7,10 +7,10 @@
 
 #include <cstdint>
 
-#include "zshared/array_set.h"
-#include "zshared/i_storage.h"
-#include "zshared/smart_ptr.h"
-#include "zshared/types.h"
+#include "zshared/containers/array_set.h"
+#include "zshared/streams/i_storage.h"
+#include "zshared/containers/smart_ptr.h"
+#include "zshared/values/types.h"
 
 namespace orx {
 

@@ -5,10 +5,10 @@
 
 #include <vector>
 
-#include "zshared/array_set.h"
-#include "zshared/bit_set.h"
-#include "zshared/i_unknown.h"
-#include "zshared/smart_ptr.h"
+#include "zshared/containers/array_set.h"
+#include "zshared/containers/bit_set.h"
+#include "zshared/system/i_unknown.h"
+#include "zshared/containers/smart_ptr.h"
 
 namespace orx {
 

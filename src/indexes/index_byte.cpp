@@ -7,7 +7,7 @@
 #include "indexes/index_iterator_base.h"
 #include "indexes/page_bytes.h"
 #include "indexes/serialised_index.h"
-#include "kernel/exceptions.h"
+#include "kernel/errors/exceptions.h"
 
 namespace orx {
 

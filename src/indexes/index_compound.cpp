@@ -6,9 +6,9 @@
 
 #include "indexes/index_string_page.h"
 #include "indexes/serialised_index.h"
-#include "kernel/exceptions.h"
-#include "zshared/diagnose_lock.h"
-#include "zshared/value_string.h"
+#include "kernel/errors/exceptions.h"
+#include "zshared/threads/diagnose_lock.h"
+#include "zshared/values/value_string.h"
 
 namespace orx {
 

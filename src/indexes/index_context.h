@@ -6,8 +6,8 @@
 #include <cstdint>
 #include <limits>
 
-#include "zshared/i_value.h"
-#include "zshared/types.h"
+#include "zshared/values/i_value.h"
+#include "zshared/values/types.h"
 
 namespace orx {
 

@@ -7,8 +7,8 @@
 #include "indexes/index_not_unique_with_order.h"
 #include "indexes/index_string.h"
 #include "indexes/index_unique.h"
-#include "kernel/exceptions.h"
-#include "storage/index_maker.h"
+#include "kernel/errors/exceptions.h"
+#include "storage/fields/index_maker.h"
 
 namespace orx {
 

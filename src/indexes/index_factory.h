@@ -9,11 +9,11 @@
 #include "fields/i_field_ex.h"
 #include "indexes/i_index.h"
 #include "values/array_forms.h"
-#include "zshared/i_value_compound.h"
-#include "zshared/i_converter.h"
-#include "zshared/i_file.h"
-#include "zshared/i_index_style.h"
-#include "zshared/string.h"
+#include "zshared/values/i_value_compound.h"
+#include "zshared/strings/i_converter.h"
+#include "zshared/streams/i_file.h"
+#include "zshared/system/i_index_style.h"
+#include "zshared/strings/string.h"
 
 namespace orx {
 

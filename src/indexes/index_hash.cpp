@@ -10,13 +10,13 @@
 #include "indexes/hash_any.h"
 #include "indexes/index_not_unique_iterator.h"
 #include "indexes/serialised_index.h"
-#include "kernel/exceptions.h"
+#include "kernel/errors/exceptions.h"
 #include "values/value_numeric.h"
-#include "zshared/i_collator.h"
-#include "zshared/i_localizable.h"
-#include "zshared/i_value_compound.h"
-#include "zshared/value_category.h"
-#include "zshared/value_string.h"
+#include "zshared/strings/i_collator.h"
+#include "zshared/strings/i_localizable.h"
+#include "zshared/values/i_value_compound.h"
+#include "zshared/values/value_category.h"
+#include "zshared/values/value_string.h"
 
 namespace orx {
 

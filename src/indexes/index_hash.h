@@ -15,7 +15,7 @@
 #pragma once
 
 #include "indexes/index_not_unique.h"
-#include "zshared/i_collator.h"
+#include "zshared/strings/i_collator.h"
 
 namespace orx {
 

@@ -7,12 +7,12 @@
 #include "database/i_diagnose_reporter.h"
 #include "values/value_compound.h"
 #include "indexes/sort_map.h"
-#include "kernel/exceptions.h"
+#include "kernel/errors/exceptions.h"
 #include "storage/volume/i_file_embedded.h"
 #include "storage/volume/i_page_cache_file.h"
-#include "zshared/diagnose_lock.h"
-#include "zshared/value_string.h"
-#include "zshared/varint.h"
+#include "zshared/threads/diagnose_lock.h"
+#include "zshared/values/value_string.h"
+#include "zshared/codecs/varint.h"
 
 namespace orx {
 

@@ -23,8 +23,8 @@
 #include "indexes/index_page_inventory.h"
 #include "indexes/key_points.h"
 #include "indexes/map_set.h"
-#include "kernel/gone_mark.h"
-#include "storage/page_file.h"
+#include "kernel/objects/gone_mark.h"
+#include "storage/files/page_file.h"
 #include "storage/volume/file_aspect_byte_swapped.h"
 
 namespace orx {

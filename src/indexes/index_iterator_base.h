@@ -3,8 +3,8 @@
 #pragma once
 
 #include "indexes/i_index_iterator.h"
-#include "zshared/i_value.h"
-#include "zshared/smart_ptr.h"
+#include "zshared/values/i_value.h"
+#include "zshared/containers/smart_ptr.h"
 
 namespace orx {
 

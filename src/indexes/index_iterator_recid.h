@@ -5,7 +5,7 @@
 #pragma once
 
 #include "indexes/i_index_iterator.h"
-#include "zshared/bit_set.h"
+#include "zshared/containers/bit_set.h"
 
 namespace orx {
 

@@ -1,6 +1,6 @@
 #include "indexes/index_iterator_ulong.h"
 
-#include "zshared/value_factory.h"
+#include "zshared/values/value_factory.h"
 
 namespace orx {
 

@@ -7,7 +7,7 @@
 #pragma once
 
 #include "indexes/i_index_iterator.h"
-#include "storage/i_logical_file.h"
+#include "storage/files/i_logical_file.h"
 
 namespace orx {
 

@@ -10,8 +10,8 @@
 
 #include "indexes/index_not_unique.h"
 #include "indexes/page_bytes.h"
-#include "kernel/exceptions.h"
-#include "zshared/varint.h"
+#include "kernel/errors/exceptions.h"
+#include "zshared/codecs/varint.h"
 
 namespace orx {
 

@@ -6,7 +6,7 @@
 
 #include "indexes/index_not_unique_page.h"
 #include "indexes/serialised_index.h"
-#include "zshared/diagnose_lock.h"
+#include "zshared/threads/diagnose_lock.h"
 
 namespace orx {
 

@@ -3,7 +3,7 @@
 #include <cstring>
 
 #include "indexes/index_imp.h"
-#include "kernel/exceptions.h"
+#include "kernel/errors/exceptions.h"
 
 namespace orx {
 

@@ -8,8 +8,8 @@
 #include <vector>
 
 #include "indexes/index_context.h"
-#include "storage/page.h"
-#include "zshared/set.h"
+#include "storage/files/page.h"
+#include "zshared/containers/set.h"
 
 namespace orx {
 

@@ -3,7 +3,7 @@
 #include <vector>
 
 #include "database/i_diagnose_reporter.h"
-#include "kernel/exceptions.h"
+#include "kernel/errors/exceptions.h"
 
 namespace orx {
 

@@ -5,7 +5,7 @@
 
 #include <cstdint>
 
-#include "storage/inventory_page.h"
+#include "storage/files/inventory_page.h"
 
 namespace orx {
 

@@ -11,11 +11,11 @@
 #include "indexes/index_not_unique_iterator.h"
 #include "indexes/index_string_page.h"
 #include "indexes/serialised_index.h"
-#include "kernel/break_iterator_icu.h"
-#include "kernel/exceptions.h"
-#include "zshared/diagnose_lock.h"
-#include "zshared/i_localizable.h"
-#include "zshared/varint.h"
+#include "kernel/text/break_iterator_icu.h"
+#include "kernel/errors/exceptions.h"
+#include "zshared/threads/diagnose_lock.h"
+#include "zshared/strings/i_localizable.h"
+#include "zshared/codecs/varint.h"
 
 namespace orx {
 

@@ -18,9 +18,9 @@
 #include "indexes/index_not_unique.h"
 #include "indexes/pending_key_adds.h"
 #include "indexes/value_sorter_str.h"
-#include "zshared/i_converter.h"
-#include "zshared/i_index_style.h"
-#include "zshared/value_string.h"
+#include "zshared/strings/i_converter.h"
+#include "zshared/system/i_index_style.h"
+#include "zshared/values/value_string.h"
 
 namespace orx {
 

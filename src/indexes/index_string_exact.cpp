@@ -10,8 +10,8 @@
 
 #include "indexes/index_string.h"
 #include "indexes/index_not_unique_page.h"
-#include "kernel/exceptions.h"
-#include "zshared/i_localizable.h"
+#include "kernel/errors/exceptions.h"
+#include "zshared/strings/i_localizable.h"
 
 namespace orx {
 

@@ -2,7 +2,7 @@
 
 #include <cstddef>
 
-#include "zshared/varint.h"
+#include "zshared/codecs/varint.h"
 
 namespace orx {
 

@@ -1,7 +1,7 @@
 #include "indexes/index_style.h"
 
-#include "kernel/error_codes.h"
-#include "kernel/exceptions.h"
+#include "kernel/errors/error_codes.h"
+#include "kernel/errors/exceptions.h"
 
 namespace orx {
 

@@ -8,10 +8,10 @@
 
 #include "database/i_schema.h"
 #include "database/i_schema_storable.h"
-#include "zshared/foreign_plugin.h"
-#include "zshared/i_index_style.h"
-#include "zshared/noncopyable.h"
-#include "zshared/property_container.h"
+#include "zshared/system/foreign_plugin.h"
+#include "zshared/system/i_index_style.h"
+#include "zshared/containers/noncopyable.h"
+#include "zshared/system/property_container.h"
 
 namespace orx {
 

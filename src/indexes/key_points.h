@@ -18,7 +18,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "zshared/i_value.h"
+#include "zshared/values/i_value.h"
 
 namespace orx {
 

@@ -7,7 +7,7 @@
 #include "indexes/sort_map.h"
 #include "tasks/parallel_parts.h"
 #include "tasks/task_qsort_mt.h"
-#include "zshared/field_types.h"
+#include "zshared/values/field_types.h"
 
 namespace orx {
 

@@ -10,11 +10,11 @@
 #include <cstdint>
 #include <vector>
 
-#include "zshared/array_set.h"
-#include "zshared/bit_set.h"
-#include "zshared/i_unknown.h"
-#include "zshared/i_value.h"
-#include "zshared/types.h"
+#include "zshared/containers/array_set.h"
+#include "zshared/containers/bit_set.h"
+#include "zshared/system/i_unknown.h"
+#include "zshared/values/i_value.h"
+#include "zshared/values/types.h"
 
 namespace orx {
 

@@ -15,7 +15,7 @@
 #include <memory>
 #include <vector>
 
-#include "zshared/types.h"
+#include "zshared/values/types.h"
 
 namespace orx {
 

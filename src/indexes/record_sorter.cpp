@@ -2,8 +2,8 @@
 
 #include "fields/i_field_ex.h"
 #include "indexes/sort_map.h"
-#include "kernel/exceptions.h"
-#include "storage/i_table_storage_join.h"
+#include "kernel/errors/exceptions.h"
+#include "storage/tables/i_table_storage_join.h"
 #include "tables/i_table_ex.h"
 
 namespace orx {

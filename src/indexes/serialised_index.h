@@ -1,5 +1,5 @@
 // The layer every index object is made with: each operation of I_Index
-// takes the serialisation (kernel/database_serial.h) and calls the index
+// takes the serialisation (kernel/objects/database_serial.h) and calls the index
 // kind's own, as the field layer does for fields (fields/serialised_field.h).
 // Inner calls nest at the cost of a thread-local count; a diagnose task
 // that checks a field's index under a lent serialisation takes nothing.
@@ -11,8 +11,8 @@
 #include <utility>
 
 #include "indexes/i_index.h"
-#include "kernel/database_serial.h"
-#include "kernel/serialised_storage.h"
+#include "kernel/objects/database_serial.h"
+#include "kernel/objects/serialised_storage.h"
 
 namespace orx {
 

@@ -11,15 +11,15 @@
 #include "fields/i_field_ex.h"
 #include "indexes/index_imp.h"
 #include "indexes/map_set.h"
-#include "kernel/exceptions.h"
-#include "storage/i_fld_storage.h"
-#include "storage/i_table_storage.h"
-#include "storage/logical_file.h"
+#include "kernel/errors/exceptions.h"
+#include "storage/fields/i_fld_storage.h"
+#include "storage/tables/i_table_storage.h"
+#include "storage/files/logical_file.h"
 #include "tables/i_table_ex.h"
-#include "zshared/i_collator.h"
-#include "zshared/i_localizable.h"
-#include "zshared/value_category.h"
-#include "zshared/value_string.h"
+#include "zshared/strings/i_collator.h"
+#include "zshared/strings/i_localizable.h"
+#include "zshared/values/value_category.h"
+#include "zshared/values/value_string.h"
 
 namespace orx {
 

@@ -12,9 +12,9 @@
 #include "fields/i_field_ex.h"
 #include "indexes/i_index.h"
 #include "indexes/i_sort_map.h"
-#include "zshared/i_value.h"
-#include "zshared/smart_ptr.h"
-#include "zshared/storage_type.h"
+#include "zshared/values/i_value.h"
+#include "zshared/containers/smart_ptr.h"
+#include "zshared/values/storage_type.h"
 
 namespace orx {
 

@@ -8,7 +8,7 @@
 
 #include "indexes/compare_values.h"
 #include "indexes/value_sorter_str.h"
-#include "zshared/field_types.h"
+#include "zshared/values/field_types.h"
 
 namespace orx {
 

@@ -10,10 +10,10 @@
 #include <vector>
 
 #include "indexes/i_index.h"
-#include "zshared/i_value.h"
-#include "zshared/noncopyable.h"
-#include "zshared/smart_ptr.h"
-#include "zshared/types.h"
+#include "zshared/values/i_value.h"
+#include "zshared/containers/noncopyable.h"
+#include "zshared/containers/smart_ptr.h"
+#include "zshared/values/types.h"
 
 namespace orx {
 

@@ -10,9 +10,9 @@
 
 #include "indexes/compare_values.h"
 #include "indexes/index_string.h"
-#include "kernel/break_iterator_icu.h"
-#include "zshared/string.h"
-#include "zshared/value_string.h"
+#include "kernel/text/break_iterator_icu.h"
+#include "zshared/strings/string.h"
+#include "zshared/values/value_string.h"
 
 namespace orx {
 

@@ -10,10 +10,10 @@
 #include <vector>
 
 #include "indexes/value_sorter.h"
-#include "kernel/i_break_iterator.h"
-#include "zshared/i_collator.h"
-#include "zshared/i_index_style.h"
-#include "zshared/i_localizable.h"
+#include "kernel/text/i_break_iterator.h"
+#include "zshared/strings/i_collator.h"
+#include "zshared/system/i_index_style.h"
+#include "zshared/strings/i_localizable.h"
 
 namespace orx {
 

@@ -4,11 +4,11 @@
 
 #include "database/i_database_ex.h"
 #include "database/i_schema_storable.h"
-#include "kernel/exceptions.h"
+#include "kernel/errors/exceptions.h"
 #include "links/binary_links.h"
 #include "links/link_factory.h"
 #include "links/serialised_link.h"
-#include "storage/i_table_storage.h"
+#include "storage/tables/i_table_storage.h"
 #include "tables/i_table_ex.h"
 
 namespace orx {

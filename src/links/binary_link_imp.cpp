@@ -9,18 +9,18 @@
 #include "database/i_schema.h"
 #include "indexes/index_factory.h"
 #include "indexes/index_iterator_ulong.h"
-#include "kernel/exceptions.h"
-#include "kernel/internal_error.h"
+#include "kernel/errors/exceptions.h"
+#include "kernel/errors/internal_error.h"
 #include "links/cascade_deletion.h"
 #include "links/i_link2_with_order.h"
 #include "links/link_conversion.h"
 #include "tables/deletion_plan.h"
 #include "storage/i_database_storage.h"
-#include "storage/i_table_storage.h"
-#include "storage/logical_file.h"
+#include "storage/tables/i_table_storage.h"
+#include "storage/files/logical_file.h"
 #include "storage/volume/i_volume.h"
 #include "tables/i_table_ex.h"
-#include "zshared/file_ram.h"
+#include "zshared/streams/file_ram.h"
 
 namespace orx {
 

@@ -24,11 +24,11 @@
 #include <cstdint>
 #include <vector>
 
-#include "kernel/database_serial.h"
+#include "kernel/objects/database_serial.h"
 #include "links/link2ex_imp.h"
 #include "links/link_side.h"
-#include "zshared/i_stream.h"
-#include "zshared/storage_type.h"
+#include "zshared/streams/i_stream.h"
+#include "zshared/values/storage_type.h"
 
 namespace orx {
 

@@ -4,9 +4,9 @@
 // leave nothing in the schema.
 #include "database/i_database_ex.h"
 #include "database/i_schema.h"
-#include "kernel/exceptions.h"
-#include "kernel/log_modes.h"
-#include "kernel/name_checks.h"
+#include "kernel/errors/exceptions.h"
+#include "kernel/logs/log_modes.h"
+#include "kernel/objects/name_checks.h"
 #include "links/binary_link_imp.h"
 #include "links/link_hooks.h"
 #include "schema/i_key_value.h"
@@ -14,7 +14,7 @@
 #include "storage/i_database_storage.h"
 #include "tables/i_table_ex.h"
 #include "tables/key_value_list.h"
-#include "zshared/st_value_changer.h"
+#include "zshared/containers/st_value_changer.h"
 
 namespace orx {
 

@@ -5,7 +5,7 @@
 
 #include "links/binary_link_imp.h"
 #include "links/i_link2_with_order.h"
-#include "zshared/i_property_container.h"
+#include "zshared/system/i_property_container.h"
 
 namespace orx {
 

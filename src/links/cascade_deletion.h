@@ -7,8 +7,8 @@
 // stack. A record that is gone by the time its turn comes is passed over.
 #pragma once
 
-#include "zshared/set.h"
-#include "zshared/smart_ptr.h"
+#include "zshared/containers/set.h"
+#include "zshared/containers/smart_ptr.h"
 
 namespace orx {
 

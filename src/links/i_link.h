@@ -13,13 +13,13 @@
 #include <cstdint>
 
 #include "database/i_diagnose_reporter.h"
-#include "zshared/array_set.h"
-#include "zshared/bit_set.h"
-#include "zshared/i_storage.h"
-#include "zshared/set.h"
-#include "zshared/smart_ptr.h"
-#include "zshared/string.h"
-#include "zshared/types.h"
+#include "zshared/containers/array_set.h"
+#include "zshared/containers/bit_set.h"
+#include "zshared/streams/i_storage.h"
+#include "zshared/containers/set.h"
+#include "zshared/containers/smart_ptr.h"
+#include "zshared/strings/string.h"
+#include "zshared/values/types.h"
 
 namespace orx {
 

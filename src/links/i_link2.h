@@ -9,11 +9,11 @@
 #include <vector>
 
 #include "links/i_link.h"
-#include "zshared/array_set.h"
-#include "zshared/bit_set.h"
-#include "zshared/i_unknown.h"
-#include "zshared/smart_ptr.h"
-#include "zshared/types.h"
+#include "zshared/containers/array_set.h"
+#include "zshared/containers/bit_set.h"
+#include "zshared/system/i_unknown.h"
+#include "zshared/containers/smart_ptr.h"
+#include "zshared/values/types.h"
 
 namespace orx {
 

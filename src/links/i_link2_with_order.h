@@ -2,10 +2,10 @@
 // the linked records of each record in the caller's order.
 #pragma once
 
-#include "zshared/array_set.h"
-#include "zshared/i_unknown.h"
-#include "zshared/smart_ptr.h"
-#include "zshared/types.h"
+#include "zshared/containers/array_set.h"
+#include "zshared/system/i_unknown.h"
+#include "zshared/containers/smart_ptr.h"
+#include "zshared/values/types.h"
 
 namespace orx {
 

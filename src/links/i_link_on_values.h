@@ -4,7 +4,7 @@
 
 #include <cstdint>
 
-#include "zshared/i_unknown.h"
+#include "zshared/system/i_unknown.h"
 
 namespace orx {
 

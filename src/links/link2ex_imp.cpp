@@ -2,11 +2,11 @@
 
 #include "indexes/i_index.h"
 #include "indexes/index_iterator_recid.h"
-#include "kernel/exceptions.h"
-#include "kernel/internal_error.h"
+#include "kernel/errors/exceptions.h"
+#include "kernel/errors/internal_error.h"
 #include "links/link_conversion.h"
 #include "links/recursive_search.h"
-#include "storage/i_fld_storage.h"
+#include "storage/fields/i_fld_storage.h"
 #include "tables/i_table_ex.h"
 
 namespace orx {

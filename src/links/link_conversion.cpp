@@ -3,7 +3,7 @@
 #include "fields/convert_data.h"
 #include "fields/formulas.h"
 #include "fields/i_field_ex.h"
-#include "kernel/exceptions.h"
+#include "kernel/errors/exceptions.h"
 #include "links/i_link2.h"
 #include "links/i_link_on_values.h"
 #include "tables/i_table_ex.h"

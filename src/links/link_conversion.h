@@ -8,7 +8,7 @@
 #pragma once
 
 #include "links/i_link.h"
-#include "zshared/smart_ptr.h"
+#include "zshared/containers/smart_ptr.h"
 
 namespace orx {
 

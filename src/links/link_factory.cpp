@@ -5,16 +5,16 @@
 #include "fields/i_field_ex.h"
 #include "indexes/i_index.h"
 #include "indexes/i_index_iterator.h"
-#include "kernel/exceptions.h"
-#include "kernel/name_checks.h"
+#include "kernel/errors/exceptions.h"
+#include "kernel/objects/name_checks.h"
 #include "links/link_on_values.h"
 #include "links/link_on_values_n.h"
 #include "links/serialised_link.h"
-#include "storage/i_fld_storage.h"
-#include "storage/i_table_storage.h"
+#include "storage/fields/i_fld_storage.h"
+#include "storage/tables/i_table_storage.h"
 #include "tables/i_table_ex.h"
 #include "values/array_forms.h"
-#include "zshared/field_types.h"
+#include "zshared/values/field_types.h"
 
 namespace orx {
 

@@ -14,9 +14,9 @@
 #include <vector>
 
 #include "links/i_link.h"
-#include "zshared/i_property_container.h"
-#include "zshared/smart_ptr.h"
-#include "zshared/string.h"
+#include "zshared/system/i_property_container.h"
+#include "zshared/containers/smart_ptr.h"
+#include "zshared/strings/string.h"
 
 namespace orx {
 

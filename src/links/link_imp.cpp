@@ -1,11 +1,11 @@
 #include "links/link_imp.h"
 
 #include "database/i_database_ex.h"
-#include "kernel/exceptions.h"
-#include "kernel/log_modes.h"
-#include "kernel/logs.h"
-#include "kernel/name_checks.h"
-#include "kernel/statistics.h"
+#include "kernel/errors/exceptions.h"
+#include "kernel/logs/log_modes.h"
+#include "kernel/logs/logs.h"
+#include "kernel/objects/name_checks.h"
+#include "kernel/logs/statistics.h"
 #include "schema/i_key_value.h"
 #include "tables/i_table_ex.h"
 

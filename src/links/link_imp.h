@@ -16,12 +16,12 @@
 
 #include "database/i_schema.h"
 #include "database/i_schema_storable.h"
-#include "kernel/gone_mark.h"
+#include "kernel/objects/gone_mark.h"
 #include "links/i_link.h"
-#include "zshared/noncopyable.h"
-#include "zshared/property_container.h"
-#include "zshared/smart_ptr.h"
-#include "zshared/string.h"
+#include "zshared/containers/noncopyable.h"
+#include "zshared/system/property_container.h"
+#include "zshared/containers/smart_ptr.h"
+#include "zshared/strings/string.h"
 
 namespace orx {
 

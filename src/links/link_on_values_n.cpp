@@ -2,8 +2,8 @@
 
 #include "database/i_database_ex.h"
 #include "fields/field_imp.h"
-#include "kernel/exceptions.h"
-#include "kernel/internal_error.h"
+#include "kernel/errors/exceptions.h"
+#include "kernel/errors/internal_error.h"
 #include "links/cascade_deletion.h"
 #include "tables/deletion_plan.h"
 #include "tables/i_constrainable.h"

@@ -13,10 +13,10 @@
 
 #include <vector>
 
-#include "kernel/database_serial.h"
+#include "kernel/objects/database_serial.h"
 #include "links/i_link_on_values.h"
 #include "links/link2ex_imp.h"
-#include "zshared/i_value.h"
+#include "zshared/values/i_value.h"
 
 namespace orx {
 

@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-#include "zshared/range.h"
+#include "zshared/containers/range.h"
 
 namespace orx {
 

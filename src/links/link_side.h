@@ -14,12 +14,12 @@
 #include <vector>
 
 #include "indexes/i_index.h"
-#include "storage/i_logical_file.h"
+#include "storage/files/i_logical_file.h"
 #include "values/value_numeric.h"
-#include "zshared/array_set.h"
-#include "zshared/bit_set.h"
-#include "zshared/smart_ptr.h"
-#include "zshared/types.h"
+#include "zshared/containers/array_set.h"
+#include "zshared/containers/bit_set.h"
+#include "zshared/containers/smart_ptr.h"
+#include "zshared/values/types.h"
 
 namespace orx {
 

@@ -4,7 +4,7 @@
 #pragma once
 
 #include "links/i_link.h"
-#include "zshared/string.h"
+#include "zshared/strings/string.h"
 
 namespace orx {
 

@@ -5,13 +5,13 @@
 
 #include "database/i_database_ex.h"
 #include "fields/field_factory.h"
-#include "kernel/exceptions.h"
-#include "kernel/name_checks.h"
-#include "kernel/process_settings.h"
+#include "kernel/errors/exceptions.h"
+#include "kernel/objects/name_checks.h"
+#include "kernel/process/process_settings.h"
 #include "links/serialised_link.h"
-#include "storage/i_table_storage.h"
+#include "storage/tables/i_table_storage.h"
 #include "tables/i_table_ex.h"
-#include "zshared/property_container.h"
+#include "zshared/system/property_container.h"
 
 namespace orx {
 

@@ -17,7 +17,7 @@
 
 #include "fields/field_imp.h"
 #include "fields/i_fld_object_ptr.h"
-#include "kernel/database_serial.h"
+#include "kernel/objects/database_serial.h"
 #include "links/link2ex_imp.h"
 
 namespace orx {

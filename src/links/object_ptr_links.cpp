@@ -7,15 +7,15 @@
 #include "fields/formulas.h"
 #include "indexes/i_index.h"
 #include "indexes/i_index_iterator.h"
-#include "kernel/exceptions.h"
-#include "kernel/internal_error.h"
+#include "kernel/errors/exceptions.h"
+#include "kernel/errors/internal_error.h"
 #include "links/cascade_deletion.h"
 #include "links/object_ptr_field.h"
-#include "storage/i_fld_storage.h"
-#include "storage/i_table_storage.h"
+#include "storage/fields/i_fld_storage.h"
+#include "storage/tables/i_table_storage.h"
 #include "tables/deletion_plan.h"
 #include "tables/i_table_ex.h"
-#include "zshared/range.h"
+#include "zshared/containers/range.h"
 
 namespace orx {
 

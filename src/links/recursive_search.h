@@ -17,8 +17,8 @@
 #include <vector>
 
 #include "links/i_link2.h"
-#include "zshared/array_set.h"
-#include "zshared/smart_ptr.h"
+#include "zshared/containers/array_set.h"
+#include "zshared/containers/smart_ptr.h"
 
 namespace orx {
 

@@ -1,6 +1,6 @@
 // The layer every link object is made with: each operation of I_Link,
 // I_Link2 and I_Link2_WithOrder takes the serialisation
-// (kernel/database_serial.h) and calls the link class's own, as the field
+// (kernel/objects/database_serial.h) and calls the link class's own, as the field
 // layer does for fields (fields/serialised_field.h). The ObjectPtr field,
 // which is a field and a link at once, takes both layers; the operations
 // the two interfaces share by name are taken once, by the field's.
@@ -12,8 +12,8 @@
 #include <vector>
 
 #include "fields/i_fld_object_ptr.h"
-#include "kernel/database_serial.h"
-#include "kernel/serialised_storage.h"
+#include "kernel/objects/database_serial.h"
+#include "kernel/objects/serialised_storage.h"
 #include "links/i_link.h"
 #include "links/i_link2.h"
 #include "links/i_link2_with_order.h"

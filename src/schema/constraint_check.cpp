@@ -2,11 +2,11 @@
 
 #include "database/i_schema.h"
 #include "fields/i_field_ex.h"
-#include "kernel/compile_expression.h"
-#include "kernel/exceptions.h"
-#include "kernel/set_dependency.h"
+#include "kernel/objects/compile_expression.h"
+#include "kernel/errors/exceptions.h"
+#include "kernel/objects/set_dependency.h"
 #include "tables/i_table_ex.h"
-#include "zshared/i_property_container.h"
+#include "zshared/system/i_property_container.h"
 #include "database/i_schema_storable.h"
 
 namespace orx {

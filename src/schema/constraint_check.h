@@ -17,7 +17,7 @@
 #pragma once
 
 #include "expressions/i_enode.h"
-#include "kernel/consumer_imp.h"
+#include "kernel/objects/consumer_imp.h"
 #include "schema/constraint_imp.h"
 #include "schema/i_check_text.h"
 

@@ -2,10 +2,10 @@
 
 #include "fields/i_field_ex.h"
 #include "indexes/i_index.h"
-#include "kernel/exceptions.h"
+#include "kernel/errors/exceptions.h"
 #include "tables/compound_index_fill.h"
 #include "tables/i_table_ex.h"
-#include "zshared/value_category.h"
+#include "zshared/values/value_category.h"
 
 namespace orx {
 

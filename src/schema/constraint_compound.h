@@ -6,7 +6,7 @@
 #pragma once
 
 #include "schema/constraint_imp.h"
-#include "zshared/i_value_compound.h"
+#include "zshared/values/i_value_compound.h"
 
 namespace orx {
 

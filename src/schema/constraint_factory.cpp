@@ -4,7 +4,7 @@
 #include "fields/constraint_maker.h"
 #include "fields/i_field_ex.h"
 #include "indexes/i_index.h"
-#include "kernel/exceptions.h"
+#include "kernel/errors/exceptions.h"
 #include "schema/constraint_check.h"
 #include "schema/constraint_compound.h"
 #include "schema/constraint_foreign_key.h"

@@ -9,11 +9,11 @@
 //   "METHOD_TEXT" (and "CHECK"): a check; "Key" and "Ptr": a foreign key.
 #pragma once
 
-#include "kernel/startup.h"
+#include "kernel/process/startup.h"
 #include "schema/i_constraint.h"
-#include "zshared/i_property_container.h"
-#include "zshared/smart_ptr.h"
-#include "zshared/string.h"
+#include "zshared/system/i_property_container.h"
+#include "zshared/containers/smart_ptr.h"
+#include "zshared/strings/string.h"
 
 namespace orx {
 

@@ -3,10 +3,10 @@
 #include "database/i_database_ex.h"
 #include "fields/i_field_ex.h"
 #include "indexes/i_index.h"
-#include "kernel/exceptions.h"
+#include "kernel/errors/exceptions.h"
 #include "links/i_link_on_values.h"
 #include "schema/constraint_key.h"
-#include "storage/i_fld_storage.h"
+#include "storage/fields/i_fld_storage.h"
 #include "tables/i_constrainable.h"
 #include "tables/i_table_ex.h"
 

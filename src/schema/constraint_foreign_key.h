@@ -8,7 +8,7 @@
 
 #include "links/i_link.h"
 #include "schema/constraint_imp.h"
-#include "zshared/i_property_container.h"
+#include "zshared/system/i_property_container.h"
 
 namespace orx {
 

@@ -2,7 +2,7 @@
 
 #include "fields/i_field_ex.h"
 #include "indexes/i_index.h"
-#include "kernel/exceptions.h"
+#include "kernel/errors/exceptions.h"
 #include "links/i_link.h"
 #include "schema/i_method.h"
 #include "tables/i_table_ex.h"

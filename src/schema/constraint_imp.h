@@ -8,10 +8,10 @@
 
 #include "database/i_schema.h"
 #include "database/i_schema_storable.h"
-#include "kernel/gone_mark.h"
+#include "kernel/objects/gone_mark.h"
 #include "schema/i_constraint.h"
 #include "values/array_forms.h"
-#include "zshared/noncopyable.h"
+#include "zshared/containers/noncopyable.h"
 
 namespace orx {
 

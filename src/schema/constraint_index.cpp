@@ -2,8 +2,8 @@
 
 #include "fields/i_field_ex.h"
 #include "indexes/i_index.h"
-#include "storage/i_fld_storage.h"
-#include "storage/i_table_storage.h"
+#include "storage/fields/i_fld_storage.h"
+#include "storage/tables/i_table_storage.h"
 #include "tables/i_table_ex.h"
 
 namespace orx {

@@ -3,9 +3,9 @@
 #include "fields/i_field_ex.h"
 #include "fields/find_constraint.h"
 #include "indexes/i_index.h"
-#include "kernel/exceptions.h"
-#include "storage/i_fld_storage.h"
-#include "storage/i_table_storage.h"
+#include "kernel/errors/exceptions.h"
+#include "storage/fields/i_fld_storage.h"
+#include "storage/tables/i_table_storage.h"
 #include "tables/i_table_ex.h"
 
 namespace orx {

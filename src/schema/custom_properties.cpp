@@ -1,6 +1,6 @@
 #include "schema/custom_properties.h"
 
-#include "kernel/exceptions.h"
+#include "kernel/errors/exceptions.h"
 
 namespace orx {
 

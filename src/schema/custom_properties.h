@@ -6,8 +6,8 @@
 
 #include "database/i_schema_storable.h"
 #include "schema/stored_property.h"
-#include "zshared/smart_ptr.h"
-#include "zshared/string.h"
+#include "zshared/containers/smart_ptr.h"
+#include "zshared/strings/string.h"
 
 namespace orx {
 

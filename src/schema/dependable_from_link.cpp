@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "kernel/exceptions.h"
+#include "kernel/errors/exceptions.h"
 #include "links/i_link.h"
 #include "tables/i_table_ex.h"
 

@@ -6,8 +6,8 @@
 
 #include <vector>
 
-#include "zshared/string.h"
-#include "zshared/types.h"
+#include "zshared/strings/string.h"
+#include "zshared/values/types.h"
 
 namespace orx {
 

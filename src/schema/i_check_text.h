@@ -2,7 +2,7 @@
 // compiles the check again over its own fields.
 #pragma once
 
-#include "zshared/string.h"
+#include "zshared/strings/string.h"
 
 namespace orx {
 

@@ -7,11 +7,11 @@
 
 #include <cstdint>
 
-#include "zshared/bit_set.h"
-#include "zshared/i_unknown.h"
-#include "zshared/smart_ptr.h"
-#include "zshared/string.h"
-#include "zshared/types.h"
+#include "zshared/containers/bit_set.h"
+#include "zshared/system/i_unknown.h"
+#include "zshared/containers/smart_ptr.h"
+#include "zshared/strings/string.h"
+#include "zshared/values/types.h"
 
 namespace orx {
 

@@ -6,8 +6,8 @@
 
 #include <cstdint>
 
-#include "zshared/i_unknown.h"
-#include "zshared/string.h"
+#include "zshared/system/i_unknown.h"
+#include "zshared/strings/string.h"
 
 namespace orx {
 

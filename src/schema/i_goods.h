@@ -7,8 +7,8 @@
 #include <cstdint>
 
 #include "schema/i_consumer.h"
-#include "zshared/i_unknown.h"
-#include "zshared/string.h"
+#include "zshared/system/i_unknown.h"
+#include "zshared/strings/string.h"
 
 namespace orx {
 

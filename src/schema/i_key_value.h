@@ -7,8 +7,8 @@
 #include <cstdint>
 
 #include "values/array_forms.h"
-#include "zshared/i_storage.h"
-#include "zshared/string.h"
+#include "zshared/streams/i_storage.h"
+#include "zshared/strings/string.h"
 
 namespace orx {
 

@@ -18,12 +18,12 @@
 #include "schema/i_key_value.h"
 #include "schema/i_key_value_iterator.h"
 #include "values/array_forms.h"
-#include "zshared/i_location.h"
-#include "zshared/i_stream.h"
-#include "zshared/i_value.h"
-#include "zshared/i_value_compound.h"
-#include "zshared/smart_ptr.h"
-#include "zshared/value_variant.h"
+#include "zshared/streams/i_location.h"
+#include "zshared/streams/i_stream.h"
+#include "zshared/values/i_value.h"
+#include "zshared/values/i_value_compound.h"
+#include "zshared/containers/smart_ptr.h"
+#include "zshared/values/value_variant.h"
 
 namespace orx {
 

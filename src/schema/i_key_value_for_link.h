@@ -2,8 +2,8 @@
 // binary link, whose keys begin with a pair of linked RecIDs.
 #pragma once
 
-#include "zshared/i_unknown.h"
-#include "zshared/smart_ptr.h"
+#include "zshared/system/i_unknown.h"
+#include "zshared/containers/smart_ptr.h"
 
 namespace orx {
 

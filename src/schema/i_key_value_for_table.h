@@ -2,8 +2,8 @@
 // table, whose keys begin with the RecID of one of the table's records.
 #pragma once
 
-#include "zshared/i_unknown.h"
-#include "zshared/smart_ptr.h"
+#include "zshared/system/i_unknown.h"
+#include "zshared/containers/smart_ptr.h"
 
 namespace orx {
 

@@ -7,8 +7,8 @@
 // not be seen. It must not outlive its store.
 #pragma once
 
-#include "zshared/i_unknown.h"
-#include "zshared/i_value.h"
+#include "zshared/system/i_unknown.h"
+#include "zshared/values/i_value.h"
 
 namespace orx {
 

@@ -4,10 +4,10 @@
 
 #include <cstdint>
 
-#include "zshared/i_unknown.h"
-#include "zshared/i_value.h"
-#include "zshared/string.h"
-#include "zshared/types.h"
+#include "zshared/system/i_unknown.h"
+#include "zshared/values/i_value.h"
+#include "zshared/strings/string.h"
+#include "zshared/values/types.h"
 
 namespace orx {
 

@@ -7,13 +7,13 @@
 #include <cstdint>
 
 #include "expressions/i_node.h"
-#include "zshared/i_unknown.h"
-#include "zshared/smart_ptr.h"
-#include "zshared/string.h"
+#include "zshared/system/i_unknown.h"
+#include "zshared/containers/smart_ptr.h"
+#include "zshared/strings/string.h"
 
 namespace orx {
 
-// The use counter of a procedure (kernel/statistics.h, kept apart from the
+// The use counter of a procedure (kernel/logs/statistics.h, kept apart from the
 // field headers, whose counters share its names).
 class SP_Statistics;
 

@@ -3,13 +3,13 @@
 #include <limits>
 #include <string>
 
-#include "kernel/exceptions.h"
+#include "kernel/errors/exceptions.h"
 #include "values/value_compound.h"
-#include "zshared/field_types.h"
-#include "zshared/i_value_binary.h"
-#include "zshared/type_names.h"
-#include "zshared/value_factory.h"
-#include "zshared/value_string.h"
+#include "zshared/values/field_types.h"
+#include "zshared/values/i_value_binary.h"
+#include "zshared/strings/type_names.h"
+#include "zshared/values/value_factory.h"
+#include "zshared/values/value_string.h"
 
 namespace orx {
 

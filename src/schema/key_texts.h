@@ -8,9 +8,9 @@
 
 #include "schema/i_key_value.h"
 #include "values/compound_key_text.h"
-#include "zshared/i_value_compound.h"
-#include "zshared/smart_ptr.h"
-#include "zshared/string.h"
+#include "zshared/values/i_value_compound.h"
+#include "zshared/containers/smart_ptr.h"
+#include "zshared/strings/string.h"
 
 namespace orx {
 

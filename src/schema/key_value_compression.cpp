@@ -4,10 +4,10 @@
 // already there, and a failure part way undoes what was done.
 #include <vector>
 
-#include "kernel/exceptions.h"
+#include "kernel/errors/exceptions.h"
 #include "schema/key_value_on_index_imp.h"
-#include "storage/compressed_record.h"
-#include "zshared/field_types.h"
+#include "storage/fields/compressed_record.h"
+#include "zshared/values/field_types.h"
 
 namespace orx {
 

@@ -5,11 +5,11 @@
 #include <string>
 #include <vector>
 
-#include "kernel/exceptions.h"
-#include "planner/i_node_explain.h"
+#include "kernel/errors/exceptions.h"
+#include "planner/plan/i_node_explain.h"
 #include "schema/key_value_on_index_imp.h"
 #include "values/value_raw.h"
-#include "zshared/text_file_stream.h"
+#include "zshared/streams/text_file_stream.h"
 
 namespace orx {
 

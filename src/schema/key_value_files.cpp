@@ -4,20 +4,20 @@
 #include <cinttypes>
 
 #include "indexes/index_factory.h"
-#include "kernel/encryptable_imp.h"
-#include "kernel/error_codes.h"
-#include "kernel/exceptions.h"
-#include "kernel/logs.h"
+#include "kernel/encryption/encryptable_imp.h"
+#include "kernel/errors/error_codes.h"
+#include "kernel/errors/exceptions.h"
+#include "kernel/logs/logs.h"
 #include "schema/key_texts.h"
 #include "schema/key_value_on_index_imp.h"
-#include "storage/file_cipher_pair.h"
+#include "storage/files/file_cipher_pair.h"
 #include "storage/i_database_storage.h"
-#include "storage/logical_file.h"
+#include "storage/files/logical_file.h"
 #include "storage/volume/file_aspect_byte_swapped.h"
 #include "storage/volume/i_volume.h"
-#include "zshared/file_ram.h"
-#include "zshared/i_localizable.h"
-#include "zshared/value_string.h"
+#include "zshared/streams/file_ram.h"
+#include "zshared/strings/i_localizable.h"
+#include "zshared/values/value_string.h"
 
 namespace orx {
 

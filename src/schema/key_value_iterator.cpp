@@ -2,7 +2,7 @@
 
 #include "indexes/i_index.h"
 #include "indexes/index_imp.h"
-#include "kernel/exceptions.h"
+#include "kernel/errors/exceptions.h"
 #include "schema/key_value_on_index_imp.h"
 
 namespace orx {

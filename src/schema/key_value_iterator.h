@@ -15,8 +15,8 @@
 #include "indexes/i_index_iterator.h"
 #include "schema/i_key_value_ex.h"
 #include "schema/i_key_value_iterator.h"
-#include "zshared/noncopyable.h"
-#include "zshared/value_variant.h"
+#include "zshared/containers/noncopyable.h"
+#include "zshared/values/value_variant.h"
 
 namespace orx {
 

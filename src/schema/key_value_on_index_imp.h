@@ -34,17 +34,17 @@
 #include <mutex>
 
 #include "database/i_database_ex.h"
-#include "kernel/schema_storable_impl.h"
-#include "kernel/gone_mark.h"
+#include "kernel/objects/schema_storable_impl.h"
+#include "kernel/objects/gone_mark.h"
 #include "indexes/i_index.h"
 #include "schema/i_key_value_ex.h"
-#include "storage/file_of_bits.h"
-#include "storage/segment_file.h"
-#include "storage/varchar_file.h"
-#include "storage/varchar_page_layout.h"
-#include "zshared/compressor.h"
-#include "zshared/noncopyable.h"
-#include "zshared/value_variant.h"
+#include "storage/files/file_of_bits.h"
+#include "storage/files/segment_file.h"
+#include "storage/varchar/varchar_file.h"
+#include "storage/varchar/varchar_page_layout.h"
+#include "zshared/codecs/compressor.h"
+#include "zshared/containers/noncopyable.h"
+#include "zshared/values/value_variant.h"
 
 namespace orx {
 

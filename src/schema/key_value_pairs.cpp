@@ -3,15 +3,15 @@
 #include <cstring>
 #include <vector>
 
-#include "kernel/exceptions.h"
-#include "kernel/regex.h"
+#include "kernel/errors/exceptions.h"
+#include "kernel/text/regex.h"
 #include "schema/key_texts.h"
 #include "schema/key_value_iterator.h"
 #include "schema/key_value_on_index_imp.h"
-#include "storage/fld_storage_binary_ex.h"
-#include "storage/compressed_record.h"
-#include "zshared/field_types.h"
-#include "zshared/value_string.h"
+#include "storage/fields/fld_storage_binary_ex.h"
+#include "storage/fields/compressed_record.h"
+#include "zshared/values/field_types.h"
+#include "zshared/values/value_string.h"
 
 namespace orx {
 

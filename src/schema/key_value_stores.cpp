@@ -1,14 +1,14 @@
 #include "schema/key_value_stores.h"
 
 #include "database/key_value_hooks.h"
-#include "kernel/encryptable_imp.h"
-#include "kernel/exceptions.h"
+#include "kernel/encryption/encryptable_imp.h"
+#include "kernel/errors/exceptions.h"
 #include "links/i_link.h"
 #include "links/link_hooks.h"
 #include "schema/key_texts.h"
 #include "tables/i_table_ex.h"
 #include "tables/table_hooks.h"
-#include "zshared/field_types.h"
+#include "zshared/values/field_types.h"
 
 namespace orx {
 

@@ -13,11 +13,11 @@
 
 #include <cstdint>
 
-#include "kernel/database_serial.h"
+#include "kernel/objects/database_serial.h"
 #include "schema/i_key_value_for_link.h"
 #include "schema/i_key_value_for_table.h"
 #include "schema/key_value_with_key_imp.h"
-#include "zshared/foreign_plugin.h"
+#include "zshared/system/foreign_plugin.h"
 
 namespace orx {
 

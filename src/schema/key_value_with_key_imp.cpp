@@ -3,10 +3,10 @@
 #include <algorithm>
 
 #include "indexes/index_compound.h"
-#include "kernel/exceptions.h"
+#include "kernel/errors/exceptions.h"
 #include "schema/key_texts.h"
-#include "zshared/field_types.h"
-#include "zshared/value_string.h"
+#include "zshared/values/field_types.h"
+#include "zshared/values/value_string.h"
 
 namespace orx {
 

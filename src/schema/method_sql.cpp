@@ -5,12 +5,12 @@
 #include "database/i_schema.h"
 #include "database/i_schema_storable.h"
 #include "fields/method_sql_maker.h"
-#include "kernel/assign_to_value.h"
-#include "kernel/client_context.h"
-#include "kernel/compile_expression.h"
-#include "kernel/exceptions.h"
-#include "kernel/logs.h"
-#include "kernel/set_dependency.h"
+#include "kernel/objects/assign_to_value.h"
+#include "kernel/process/client_context.h"
+#include "kernel/objects/compile_expression.h"
+#include "kernel/errors/exceptions.h"
+#include "kernel/logs/logs.h"
+#include "kernel/objects/set_dependency.h"
 #include "schema/i_consumer.h"
 
 namespace orx {

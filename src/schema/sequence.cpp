@@ -3,10 +3,10 @@
 #include <limits>
 
 #include "database/i_database_ex.h"
-#include "kernel/client_context.h"
-#include "kernel/exceptions.h"
-#include "kernel/name_checks.h"
-#include "kernel/type_checks.h"
+#include "kernel/process/client_context.h"
+#include "kernel/errors/exceptions.h"
+#include "kernel/objects/name_checks.h"
+#include "kernel/objects/type_checks.h"
 
 namespace orx {
 

@@ -18,11 +18,11 @@
 #include <map>
 #include <mutex>
 
-#include "kernel/database_serial.h"
-#include "kernel/goods_imp.h"
+#include "kernel/objects/database_serial.h"
+#include "kernel/objects/goods_imp.h"
 #include "schema/i_sequence.h"
-#include "kernel/schema_storable_impl.h"
-#include "zshared/noncopyable.h"
+#include "kernel/objects/schema_storable_impl.h"
+#include "zshared/containers/noncopyable.h"
 
 namespace orx {
 

@@ -1,9 +1,9 @@
 #include "schema/stored_procedure.h"
 
 #include "database/i_database_ex.h"
-#include "kernel/exceptions.h"
-#include "kernel/name_checks.h"
-#include "kernel/statistics.h"
+#include "kernel/errors/exceptions.h"
+#include "kernel/objects/name_checks.h"
+#include "kernel/logs/statistics.h"
 
 namespace orx {
 

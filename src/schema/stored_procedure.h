@@ -12,12 +12,12 @@
 
 #include <memory>
 
-#include "kernel/consumer_imp.h"
-#include "kernel/goods_imp.h"
+#include "kernel/objects/consumer_imp.h"
+#include "kernel/objects/goods_imp.h"
 #include "schema/i_stored_procedure.h"
-#include "kernel/schema_storable_impl.h"
-#include "zshared/foreign_plugin.h"
-#include "zshared/noncopyable.h"
+#include "kernel/objects/schema_storable_impl.h"
+#include "zshared/system/foreign_plugin.h"
+#include "zshared/containers/noncopyable.h"
 
 namespace orx {
 

@@ -1,6 +1,6 @@
 #include "schema/stored_property.h"
 
-#include "kernel/exceptions.h"
+#include "kernel/errors/exceptions.h"
 
 namespace orx {
 

@@ -6,9 +6,9 @@
 // schema when the property is written.
 #pragma once
 
-#include "kernel/schema_storable_impl.h"
-#include "zshared/i_property_container.h"
-#include "zshared/noncopyable.h"
+#include "kernel/objects/schema_storable_impl.h"
+#include "zshared/system/i_property_container.h"
+#include "zshared/containers/noncopyable.h"
 
 namespace orx {
 

@@ -2,10 +2,10 @@
 
 #include <set>
 
-#include "kernel/exceptions.h"
-#include "kernel/name_checks.h"
-#include "kernel/process_settings.h"
-#include "kernel/type_checks.h"
+#include "kernel/errors/exceptions.h"
+#include "kernel/objects/name_checks.h"
+#include "kernel/process/process_settings.h"
+#include "kernel/objects/type_checks.h"
 #include "values/enum_check.h"
 
 namespace orx {

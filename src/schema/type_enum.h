@@ -17,12 +17,12 @@
 #include <map>
 
 #include "schema/type_imp_storable.h"
-#include "zshared/noncopyable.h"
+#include "zshared/containers/noncopyable.h"
 
 namespace orx {
 
 // The delimiters of the stored text (the default locale's name is
-// gTypeEnumDefaultLocaleName, kernel/process_settings.h).
+// gTypeEnumDefaultLocaleName, kernel/process/process_settings.h).
 inline constexpr char16_t gTypeEnumTokenDelimiter = u':';
 inline constexpr char16_t gTypeEnumIdentDelimiter = u',';
 

@@ -1,7 +1,7 @@
 #include "schema/type_imp.h"
 
-#include "kernel/exceptions.h"
-#include "kernel/time_stamp.h"
+#include "kernel/errors/exceptions.h"
+#include "kernel/objects/time_stamp.h"
 #include "schema/type_enum.h"
 
 namespace orx {

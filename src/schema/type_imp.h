@@ -13,8 +13,8 @@
 #include "database/i_database_ex.h"
 #include "schema/i_type.h"
 #include "values/array_forms.h"
-#include "zshared/foreign_plugin.h"
-#include "zshared/noncopyable.h"
+#include "zshared/system/foreign_plugin.h"
+#include "zshared/containers/noncopyable.h"
 
 namespace orx {
 

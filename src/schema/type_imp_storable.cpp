@@ -1,8 +1,8 @@
 #include "schema/type_imp_storable.h"
 
-#include "kernel/exceptions.h"
-#include "kernel/name_checks.h"
-#include "kernel/type_checks.h"
+#include "kernel/errors/exceptions.h"
+#include "kernel/objects/name_checks.h"
+#include "kernel/objects/type_checks.h"
 
 namespace orx {
 

@@ -8,8 +8,8 @@
 // object.
 #pragma once
 
-#include "kernel/goods_imp.h"
-#include "kernel/schema_storable_impl.h"
+#include "kernel/objects/goods_imp.h"
+#include "kernel/objects/schema_storable_impl.h"
 #include "schema/type_imp.h"
 
 namespace orx {

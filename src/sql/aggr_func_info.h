@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <map>
 
-#include "zshared/string.h"
+#include "zshared/strings/string.h"
 
 namespace orx::zsql {
 

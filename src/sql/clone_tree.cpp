@@ -2,7 +2,7 @@
 #include "sql/clone_tree.h"
 
 #include "expressions/i_node.h"
-#include "zshared/node_registry.h"
+#include "zshared/containers/node_registry.h"
 
 namespace orx::zsql {
 

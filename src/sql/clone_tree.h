@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "sql/i_sql_node.h"
-#include "zshared/i_unknown.h"
+#include "zshared/system/i_unknown.h"
 
 namespace orx::zsql {
 

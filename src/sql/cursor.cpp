@@ -4,16 +4,16 @@
 #include "database/i_database.h"
 #include "database/i_database_ex.h"
 #include "fields/i_field_ex.h"
-#include "kernel/exceptions.h"
-#include "kernel/logs.h"
-#include "planner/i_node_explain.h"
-#include "storage/i_table_storage.h"
+#include "kernel/errors/exceptions.h"
+#include "kernel/logs/logs.h"
+#include "planner/plan/i_node_explain.h"
+#include "storage/tables/i_table_storage.h"
 #include "sql/i_sql_database.h"
 #include "sql/sql_parser.h"
 #include "sql/sql_parser_pool.h"
 #include "tables/lock_manager.h"
 #include "tables/table_indirect.h"
-#include "zshared/bit_set.h"
+#include "zshared/containers/bit_set.h"
 
 namespace orx::zsql {
 

@@ -20,8 +20,8 @@
 #include "sql/i_cursor.h"
 #include "sql/i_sql_node.h"
 #include "sql/sql_enums.h"
-#include "zshared/foreign_plugin.h"
-#include "zshared/noncopyable.h"
+#include "zshared/system/foreign_plugin.h"
+#include "zshared/containers/noncopyable.h"
 
 namespace orx {
 class LockManager;

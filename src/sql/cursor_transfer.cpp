@@ -2,11 +2,11 @@
 // adds its records through the cursor's own read-only and lock rules.
 #include "database/import_result.h"
 #include "fields/i_field_ex.h"
-#include "zshared/i_location.h"
-#include "kernel/logs.h"
+#include "zshared/streams/i_location.h"
+#include "kernel/logs/logs.h"
 #include "sql/cursor.h"
 #include "sql/feature_hooks.h"
-#include "zshared/property_container.h"
+#include "zshared/system/property_container.h"
 
 namespace orx::zsql {
 

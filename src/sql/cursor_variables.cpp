@@ -4,7 +4,7 @@
 #include "expressions/constants/enode_const.h"
 #include "expressions/make_enode_const.h"
 #include "fields/i_field_ex.h"
-#include "kernel/exceptions.h"
+#include "kernel/errors/exceptions.h"
 
 namespace orx::zsql {
 

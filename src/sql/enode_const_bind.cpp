@@ -3,10 +3,10 @@
 
 #include "expressions/dump_helpers.h"
 #include "expressions/environment.h"
-#include "kernel/exceptions.h"
+#include "kernel/errors/exceptions.h"
 #include "sql/sql_environment.h"
-#include "zshared/i_value.h"
-#include "zshared/value_category.h"
+#include "zshared/values/i_value.h"
+#include "zshared/values/value_category.h"
 
 namespace orx::zsql {
 

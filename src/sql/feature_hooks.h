@@ -6,10 +6,10 @@
 #include <cstdint>
 
 #include "database/dump_kinds.h"
-#include "kernel/exceptions.h"
+#include "kernel/errors/exceptions.h"
 #include "sql/i_sql_loader.h"
-#include "zshared/smart_ptr.h"
-#include "zshared/string.h"
+#include "zshared/containers/smart_ptr.h"
+#include "zshared/strings/string.h"
 
 namespace orx {
 class I_Location;

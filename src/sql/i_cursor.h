@@ -8,8 +8,8 @@
 #include <cstdint>
 
 #include "tables/i_table_ex.h"
-#include "zshared/array_set.h"
-#include "zshared/string.h"
+#include "zshared/containers/array_set.h"
+#include "zshared/strings/string.h"
 
 namespace orx {
 class I_Location;

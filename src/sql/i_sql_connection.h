@@ -9,10 +9,10 @@
 #include <mutex>
 
 #include "sql/sql_enums.h"
-#include "zshared/i_stream.h"
-#include "zshared/i_unknown.h"
-#include "zshared/smart_ptr.h"
-#include "zshared/string.h"
+#include "zshared/streams/i_stream.h"
+#include "zshared/system/i_unknown.h"
+#include "zshared/containers/smart_ptr.h"
+#include "zshared/strings/string.h"
 
 namespace orx {
 class I_Database;

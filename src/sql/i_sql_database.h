@@ -10,9 +10,9 @@
 #include <cstdint>
 
 #include "sql/sql_enums.h"
-#include "zshared/i_unknown.h"
-#include "zshared/smart_ptr.h"
-#include "zshared/string.h"
+#include "zshared/system/i_unknown.h"
+#include "zshared/containers/smart_ptr.h"
+#include "zshared/strings/string.h"
 
 namespace orx {
 class DumpResult;

@@ -5,7 +5,7 @@
 
 #include <cstdint>
 
-#include "zshared/i_unknown.h"
+#include "zshared/system/i_unknown.h"
 
 namespace orx::zsql {
 

@@ -4,8 +4,8 @@
 // tree goes through CloneTree (sql/clone_tree.h).
 #pragma once
 
-#include "zshared/i_unknown.h"
-#include "zshared/smart_ptr.h"
+#include "zshared/system/i_unknown.h"
+#include "zshared/containers/smart_ptr.h"
 
 namespace orx {
 class Node_Explain;

@@ -13,10 +13,10 @@
 #include "sql/sql_database_factory.h"
 #include "sql/sql_parser_pool.h"
 #include "sql/sqlite/sqlite_library.h"
-#include "zshared/disk_location.h"
-#include "zshared/foreign_plugin.h"
-#include "zshared/noncopyable.h"
-#include "zshared/string_stream.h"
+#include "zshared/streams/disk_location.h"
+#include "zshared/system/foreign_plugin.h"
+#include "zshared/containers/noncopyable.h"
+#include "zshared/streams/string_stream.h"
 
 namespace orx::zsql {
 

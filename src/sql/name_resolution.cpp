@@ -13,14 +13,14 @@
 #include "schema/i_sequence.h"
 #include "schema/i_stored_procedure.h"
 #include "schema/i_type.h"
-#include "kernel/i_trigger.h"
-#include "zshared/i_index_style.h"
-#include "kernel/exceptions.h"
+#include "kernel/objects/i_trigger.h"
+#include "zshared/system/i_index_style.h"
+#include "kernel/errors/exceptions.h"
 #include "sql/sql_environment.h"
 #include "tables/i_constrainable.h"
 #include "tables/i_table_ex.h"
-#include "zshared/i_location.h"
-#include "zshared/i_string.h"
+#include "zshared/streams/i_location.h"
+#include "zshared/strings/i_string.h"
 
 namespace orx::zsql {
 

@@ -8,8 +8,8 @@
 
 #include <cstdint>
 
-#include "zshared/smart_ptr.h"
-#include "zshared/string.h"
+#include "zshared/containers/smart_ptr.h"
+#include "zshared/strings/string.h"
 
 #include "database/i_database_ex.h"
 #include "indexes/i_index.h"
@@ -18,10 +18,10 @@
 #include "schema/i_sequence.h"
 #include "schema/i_stored_procedure.h"
 #include "schema/i_type.h"
-#include "kernel/i_trigger.h"
+#include "kernel/objects/i_trigger.h"
 #include "tables/i_table_ex.h"
-#include "zshared/i_index_style.h"
-#include "zshared/i_value.h"
+#include "zshared/system/i_index_style.h"
+#include "zshared/values/i_value.h"
 
 namespace orx {
 class I_FieldEx;

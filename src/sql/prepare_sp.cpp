@@ -1,7 +1,7 @@
 #include "sql/prepare_sp.h"
 
 #include "database/i_database_ex.h"
-#include "kernel/exceptions.h"
+#include "kernel/errors/exceptions.h"
 #include "schema/i_stored_procedure.h"
 #include "sql/clone_tree.h"
 #include "sql/sql_environment.h"

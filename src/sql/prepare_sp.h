@@ -9,8 +9,8 @@
 #include "expressions/i_enode.h"
 #include "sql/i_sql_node.h"
 #include "values/array_forms.h"
-#include "zshared/smart_ptr.h"
-#include "zshared/string.h"
+#include "zshared/containers/smart_ptr.h"
+#include "zshared/strings/string.h"
 
 namespace orx {
 class I_StoredProcedure;

@@ -6,11 +6,11 @@
 
 #include <cstdint>
 
-#include "kernel/logs.h"
+#include "kernel/logs/logs.h"
 #include "sql/sql_enums.h"
-#include "zshared/i_unknown.h"
-#include "zshared/smart_ptr.h"
-#include "zshared/types.h"
+#include "zshared/system/i_unknown.h"
+#include "zshared/containers/smart_ptr.h"
+#include "zshared/values/types.h"
 
 namespace orx::zsql {
 

@@ -3,7 +3,7 @@
 
 #include <algorithm>
 
-#include "kernel/exceptions.h"
+#include "kernel/errors/exceptions.h"
 #include "fields/i_field_ex.h"
 #include "sql/cursor.h"
 #include "sql/i_cursor.h"

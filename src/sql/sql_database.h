@@ -16,10 +16,10 @@
 #include <vector>
 
 #include "database/database_imp.h"
-#include "kernel/database_serial.h"
+#include "kernel/objects/database_serial.h"
 #include "sql/i_sql_database.h"
 #include "sql/sql_plan_pool.h"
-#include "zshared/foreign_plugin.h"
+#include "zshared/system/foreign_plugin.h"
 
 namespace orx::zsql {
 

@@ -2,8 +2,8 @@
 // the SQL dump writer and replayed by the SQL dump loader; other kinds go to
 // the kernel database.
 #include "database/dump_result.h"
-#include "kernel/exceptions.h"
-#include "kernel/logs.h"
+#include "kernel/errors/exceptions.h"
+#include "kernel/logs/logs.h"
 #include "sql/feature_hooks.h"
 #include "sql/sql_database.h"
 

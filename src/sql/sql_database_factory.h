@@ -2,10 +2,10 @@
 // library: making an SQL database, and the engine's part of shutdown.
 #pragma once
 
-#include "zshared/i_unknown.h"
-#include "zshared/smart_ptr.h"
-#include "zshared/storage_type.h"
-#include "zshared/sql_database_hooks.h"
+#include "zshared/system/i_unknown.h"
+#include "zshared/containers/smart_ptr.h"
+#include "zshared/values/storage_type.h"
+#include "zshared/system/sql_database_hooks.h"
 
 namespace orx::zsql {
 

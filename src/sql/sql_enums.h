@@ -5,8 +5,8 @@
 #include <cstdint>
 
 #include "values/array_forms.h"
-#include "zshared/i_value.h"
-#include "zshared/smart_ptr.h"
+#include "zshared/values/i_value.h"
+#include "zshared/containers/smart_ptr.h"
 
 namespace orx::zsql {
 

@@ -15,7 +15,7 @@
 #include "sql/i_sql_node.h"
 #include "sql/sql_enums.h"
 #include "values/array_forms.h"
-#include "zshared/string.h"
+#include "zshared/strings/string.h"
 
 namespace orx {
 class I_Consumer;

@@ -7,11 +7,11 @@
 
 #include "database/i_database.h"
 #include "database/i_database_ex.h"
-#include "kernel/client_context.h"
-#include "kernel/database_serial.h"
-#include "kernel/exceptions.h"
-#include "kernel/logs.h"
-#include "planner/dump_explain_header.h"
+#include "kernel/process/client_context.h"
+#include "kernel/objects/database_serial.h"
+#include "kernel/errors/exceptions.h"
+#include "kernel/logs/logs.h"
+#include "planner/plan/dump_explain_header.h"
 #include "sql/clone_tree.h"
 #include "sql/i_cursor.h"
 #include "sql/i_sql_database.h"
@@ -19,7 +19,7 @@
 #include "sql/query_result.h"
 #include "sql/sql_plan_pool.h"
 #include "sql/system_variables.h"
-#include "zshared/text_conversion.h"
+#include "zshared/strings/text_conversion.h"
 
 namespace orx::zsql {
 

@@ -16,7 +16,7 @@
 #include "sql/i_sql_grammar.h"
 #include "sql/grammar/zlexer_to_antlr.h"
 #include "sql/sql_environment.h"
-#include "zshared/noncopyable.h"
+#include "zshared/containers/noncopyable.h"
 
 namespace orx::zsql {
 

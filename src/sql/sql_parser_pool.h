@@ -10,7 +10,7 @@
 #include <mutex>
 #include <vector>
 
-#include "zshared/noncopyable.h"
+#include "zshared/containers/noncopyable.h"
 
 namespace orx::zsql {
 

@@ -2,7 +2,7 @@
 #include "sql/sql_plan_pool.h"
 
 #include "database/database_imp.h"
-#include "kernel/exceptions.h"
+#include "kernel/errors/exceptions.h"
 #include "sql/i_sql_database.h"
 
 namespace orx::zsql {

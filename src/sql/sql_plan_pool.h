@@ -17,7 +17,7 @@
 #include <vector>
 
 #include "sql/sql_environment.h"
-#include "zshared/noncopyable.h"
+#include "zshared/containers/noncopyable.h"
 
 namespace orx::zsql {
 

@@ -4,10 +4,10 @@
 #include <algorithm>
 
 #include "database/database_imp.h"
-#include "kernel/database_serial.h"
-#include "kernel/exceptions.h"
-#include "kernel/logs.h"
-#include "planner/dump_explain_header.h"
+#include "kernel/objects/database_serial.h"
+#include "kernel/errors/exceptions.h"
+#include "kernel/logs/logs.h"
+#include "planner/plan/dump_explain_header.h"
 #include "sql/i_cursor.h"
 #include "sql/i_sql_database.h"
 #include "sql/local_connection.h"
@@ -15,9 +15,9 @@
 #include "sql/sql_parser.h"
 #include "sql/sql_parser_pool.h"
 #include "sql/system_variables.h"
-#include "zshared/field_types.h"
-#include "zshared/value_factory.h"
-#include "zshared/value_string.h"
+#include "zshared/values/field_types.h"
+#include "zshared/values/value_factory.h"
+#include "zshared/values/value_string.h"
 
 namespace orx::zsql {
 

@@ -17,7 +17,7 @@
 
 #include "sql/i_sql_statement.h"
 #include "sql/sql_environment.h"
-#include "zshared/foreign_plugin.h"
+#include "zshared/system/foreign_plugin.h"
 
 namespace orx::zsql {
 

@@ -6,7 +6,7 @@
 
 #include <cstdint>
 
-#include "zshared/string.h"
+#include "zshared/strings/string.h"
 
 namespace orx::zsql {
 

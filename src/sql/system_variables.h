@@ -3,7 +3,7 @@
 // last error).
 #pragma once
 
-#include "zshared/exception.h"
+#include "zshared/errors/exception.h"
 
 namespace orx::zsql {
 

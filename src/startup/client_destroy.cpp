@@ -2,9 +2,9 @@
 // it reaches every layer: the user variables of the expression engine and
 // every open database.
 #include "expressions/parameter_def.h"
-#include "kernel/schema_object_lists.h"
-#include "kernel/sql_variables.h"
-#include "zshared/database_manager.h"
+#include "kernel/objects/schema_object_lists.h"
+#include "kernel/objects/sql_variables.h"
+#include "zshared/system/database_manager.h"
 
 namespace orx {
 

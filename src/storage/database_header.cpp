@@ -3,8 +3,8 @@
 
 #include <cstring>
 
-#include "kernel/error_codes.h"
-#include "kernel/exceptions.h"
+#include "kernel/errors/error_codes.h"
+#include "kernel/errors/exceptions.h"
 
 namespace orx {
 
@@ -71,7 +71,7 @@ void DatabaseHeader::put_EncryptionString(unsigned char const* bytes, std::uint3
 
 }  // namespace orx
 
-#include "zshared/i_file.h"
+#include "zshared/streams/i_file.h"
 
 namespace orx {
 

@@ -11,7 +11,7 @@
 #include <cstdint>
 
 #include "storage/volume/i_volume_header_custom.h"
-#include "zshared/i_unknown.h"
+#include "zshared/system/i_unknown.h"
 
 namespace orx {
 

@@ -3,19 +3,19 @@
 #include "storage/db_storage.h"
 
 #include "database/i_database_ex.h"
-#include "kernel/error_codes.h"
-#include "kernel/exceptions.h"
+#include "kernel/errors/error_codes.h"
+#include "kernel/errors/exceptions.h"
 #include "links/i_link.h"
 #include "schema/i_key_value.h"
-#include "storage/i_table_storage.h"
+#include "storage/tables/i_table_storage.h"
 #include "storage/volume/caches.h"
 #include "storage/volume/i_volume.h"
 #include "storage/volume/i_volume_header.h"
 #include "storage/volume/volume.h"
 #include "tables/i_table_ex.h"
-#include "zshared/db_file_names.h"
-#include "zshared/file_system_ops.h"
-#include "zshared/mac_file_types.h"
+#include "zshared/streams/db_file_names.h"
+#include "zshared/streams/file_system_ops.h"
+#include "zshared/streams/mac_file_types.h"
 
 namespace orx {
 

@@ -14,7 +14,7 @@
 #include "storage/database_header.h"
 #include "storage/db_layout.h"
 #include "storage/i_database_storage.h"
-#include "zshared/noncopyable.h"
+#include "zshared/containers/noncopyable.h"
 
 namespace orx {
 

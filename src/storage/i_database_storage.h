@@ -4,10 +4,10 @@
 
 #include <cstdint>
 
-#include "zshared/i_location.h"
-#include "zshared/i_storage.h"
-#include "zshared/smart_ptr.h"
-#include "zshared/storage_type.h"
+#include "zshared/streams/i_location.h"
+#include "zshared/streams/i_storage.h"
+#include "zshared/containers/smart_ptr.h"
+#include "zshared/values/storage_type.h"
 
 namespace orx {
 

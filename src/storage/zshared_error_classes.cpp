@@ -1,8 +1,8 @@
 // Gives the foundation library's coded errors their kernel exception classes,
 // so a handler catching xOSFileError or xAspectError sees failures of files
 // and aspects. Installed at load, before any file can be used.
-#include "kernel/exceptions.h"
-#include "zshared/error_raiser.h"
+#include "kernel/errors/exceptions.h"
+#include "zshared/errors/error_raiser.h"
 
 namespace orx {
 

@@ -3,7 +3,7 @@
 #include "fields/i_field_ex.h"
 #include "indexes/i_index.h"
 #include "tables/i_table_ex.h"
-#include "zshared/i_value_compound.h"
+#include "zshared/values/i_value_compound.h"
 
 namespace orx {
 

@@ -2,10 +2,10 @@
 
 #include "fields/i_field_ex.h"
 #include "indexes/i_index.h"
-#include "kernel/exceptions.h"
-#include "kernel/log_modes.h"
+#include "kernel/errors/exceptions.h"
+#include "kernel/logs/log_modes.h"
 #include "tables/i_table_ex.h"
-#include "zshared/st_value_changer.h"
+#include "zshared/containers/st_value_changer.h"
 
 namespace orx {
 

@@ -4,8 +4,8 @@
 #pragma once
 
 #include "values/array_forms.h"
-#include "zshared/smart_ptr.h"
-#include "zshared/string.h"
+#include "zshared/containers/smart_ptr.h"
+#include "zshared/strings/string.h"
 
 namespace orx {
 

@@ -8,9 +8,9 @@
 #include <vector>
 
 #include "schema/i_constraint.h"
-#include "zshared/bit_set.h"
-#include "zshared/smart_ptr.h"
-#include "zshared/string.h"
+#include "zshared/containers/bit_set.h"
+#include "zshared/containers/smart_ptr.h"
+#include "zshared/strings/string.h"
 
 namespace orx {
 

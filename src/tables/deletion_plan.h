@@ -33,10 +33,10 @@
 #include <unordered_set>
 #include <vector>
 
-#include "zshared/bit_set.h"
-#include "zshared/set.h"
-#include "zshared/smart_ptr.h"
-#include "zshared/types.h"
+#include "zshared/containers/bit_set.h"
+#include "zshared/containers/set.h"
+#include "zshared/containers/smart_ptr.h"
+#include "zshared/values/types.h"
 
 namespace orx {
 

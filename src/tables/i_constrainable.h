@@ -6,9 +6,9 @@
 #include <cstdint>
 
 #include "schema/i_constraint.h"
-#include "zshared/i_unknown.h"
-#include "zshared/smart_ptr.h"
-#include "zshared/string.h"
+#include "zshared/system/i_unknown.h"
+#include "zshared/containers/smart_ptr.h"
+#include "zshared/strings/string.h"
 
 namespace orx {
 

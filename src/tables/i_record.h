@@ -6,10 +6,10 @@
 #include <cstdint>
 #include <vector>
 
-#include "zshared/i_unknown.h"
-#include "zshared/smart_ptr.h"
-#include "zshared/string.h"
-#include "zshared/types.h"
+#include "zshared/system/i_unknown.h"
+#include "zshared/containers/smart_ptr.h"
+#include "zshared/strings/string.h"
+#include "zshared/values/types.h"
 
 namespace orx {
 

@@ -11,14 +11,14 @@
 #include "schema/i_constraint.h"
 #include "tables/lock_failure.h"
 #include "values/array_forms.h"
-#include "zshared/array_set.h"
-#include "zshared/bit_set.h"
-#include "zshared/i_property_container.h"
-#include "zshared/i_unknown.h"
-#include "zshared/set.h"
-#include "zshared/smart_ptr.h"
-#include "zshared/string.h"
-#include "zshared/types.h"
+#include "zshared/containers/array_set.h"
+#include "zshared/containers/bit_set.h"
+#include "zshared/system/i_property_container.h"
+#include "zshared/system/i_unknown.h"
+#include "zshared/containers/set.h"
+#include "zshared/containers/smart_ptr.h"
+#include "zshared/strings/string.h"
+#include "zshared/values/types.h"
 
 namespace orx {
 

@@ -4,10 +4,10 @@
 
 #include "database/i_schema.h"
 #include "database/i_schema_storable.h"
-#include "kernel/exceptions.h"
-#include "kernel/gone_mark.h"
-#include "kernel/log_modes.h"
-#include "kernel/logs.h"
+#include "kernel/errors/exceptions.h"
+#include "kernel/objects/gone_mark.h"
+#include "kernel/logs/log_modes.h"
+#include "kernel/logs/logs.h"
 
 namespace orx {
 

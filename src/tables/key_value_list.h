@@ -8,8 +8,8 @@
 #include <vector>
 
 #include "schema/i_key_value.h"
-#include "zshared/smart_ptr.h"
-#include "zshared/string.h"
+#include "zshared/containers/smart_ptr.h"
+#include "zshared/strings/string.h"
 
 namespace orx {
 

@@ -1,7 +1,7 @@
 #include "tables/load_vertical.h"
 
 #include "fields/i_field_ex.h"
-#include "storage/table_or_alias.h"
+#include "storage/tables/table_or_alias.h"
 #include "tables/table_indirect.h"
 
 namespace orx {

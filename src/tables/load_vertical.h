@@ -3,8 +3,8 @@
 // files are read through in record order. The values are not kept.
 #pragma once
 
-#include "zshared/set.h"
-#include "zshared/smart_ptr.h"
+#include "zshared/containers/set.h"
+#include "zshared/containers/smart_ptr.h"
 
 namespace orx {
 

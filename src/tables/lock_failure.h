@@ -8,7 +8,7 @@
 #include <utility>
 #include <vector>
 
-#include "zshared/types.h"
+#include "zshared/values/types.h"
 
 namespace orx {
 

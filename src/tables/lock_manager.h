@@ -10,11 +10,11 @@
 #include <mutex>
 #include <vector>
 
-#include "kernel/database_serial.h"
+#include "kernel/objects/database_serial.h"
 #include "tables/lock_failure.h"
-#include "zshared/i_unknown.h"
-#include "zshared/set.h"
-#include "zshared/smart_ptr.h"
+#include "zshared/system/i_unknown.h"
+#include "zshared/containers/set.h"
+#include "zshared/containers/smart_ptr.h"
 
 namespace orx {
 

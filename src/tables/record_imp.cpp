@@ -4,9 +4,9 @@
 
 #include "database/i_database_ex.h"
 #include "fields/i_field_ex.h"
-#include "kernel/exceptions.h"
+#include "kernel/errors/exceptions.h"
 #include "schema/i_method_sql.h"
-#include "storage/i_table_storage_join.h"
+#include "storage/tables/i_table_storage_join.h"
 #include "storage/volume/i_file_iterator.h"
 #include "tables/i_table_ex.h"
 

@@ -12,7 +12,7 @@
 
 #include "tables/i_record.h"
 #include "values/hash_map.h"
-#include "zshared/noncopyable.h"
+#include "zshared/containers/noncopyable.h"
 
 namespace orx {
 

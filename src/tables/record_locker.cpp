@@ -3,8 +3,8 @@
 #include <utility>
 
 #include "tables/i_table_ex.h"
-#include "zshared/array_set.h"
-#include "zshared/bit_set.h"
+#include "zshared/containers/array_set.h"
+#include "zshared/containers/bit_set.h"
 
 namespace orx {
 

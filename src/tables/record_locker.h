@@ -13,9 +13,9 @@
 #include <cstdint>
 #include <vector>
 
-#include "storage/lock_file.h"
+#include "storage/files/lock_file.h"
 #include "tables/lock_failure.h"
-#include "zshared/set.h"
+#include "zshared/containers/set.h"
 
 namespace orx {
 

@@ -2,9 +2,9 @@
 // the record buffer and the records of a table.
 #pragma once
 
-#include "zshared/bit_set.h"
-#include "zshared/smart_ptr.h"
-#include "zshared/types.h"
+#include "zshared/containers/bit_set.h"
+#include "zshared/containers/smart_ptr.h"
+#include "zshared/values/types.h"
 
 namespace orx {
 

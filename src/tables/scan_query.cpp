@@ -1,6 +1,6 @@
 #include "tables/scan_query.h"
 
-#include "planner/i_node_explain.h"
+#include "planner/plan/i_node_explain.h"
 #include "tables/table_hooks.h"
 
 namespace orx {

@@ -3,7 +3,7 @@
 // record matches when the answer is neither NULL nor 0.
 #pragma once
 
-#include "planner/i_query.h"
+#include "planner/planning/i_query.h"
 #include "tables/i_table_ex.h"
 
 namespace orx {

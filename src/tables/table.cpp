@@ -6,12 +6,12 @@
 #include "database/i_schema.h"
 #include "fields/i_field_ex.h"
 #include "indexes/i_index.h"
-#include "kernel/exceptions.h"
-#include "kernel/name_checks.h"
+#include "kernel/errors/exceptions.h"
+#include "kernel/objects/name_checks.h"
 #include "schema/i_key_value_ex.h"
 #include "storage/i_database_storage.h"
-#include "storage/i_fld_storage.h"
-#include "storage/table_storage.h"
+#include "storage/fields/i_fld_storage.h"
+#include "storage/tables/table_storage.h"
 #include "storage/volume/i_volume.h"
 
 namespace orx {

@@ -18,18 +18,18 @@
 
 #include "database/i_schema.h"
 #include "database/i_schema_storable.h"
-#include "kernel/database_serial.h"
-#include "kernel/encryptable_imp.h"
-#include "kernel/gone_mark.h"
-#include "storage/i_table_storage.h"
+#include "kernel/objects/database_serial.h"
+#include "kernel/encryption/encryptable_imp.h"
+#include "kernel/objects/gone_mark.h"
+#include "storage/tables/i_table_storage.h"
 #include "tables/constraint_list.h"
 #include "tables/i_constrainable.h"
 #include "tables/i_table_ex.h"
 #include "tables/record_imp.h"
 #include "tables/record_locker.h"
 #include "values/hash_map.h"
-#include "zshared/noncopyable.h"
-#include "zshared/property_container.h"
+#include "zshared/containers/noncopyable.h"
+#include "zshared/system/property_container.h"
 
 namespace orx {
 

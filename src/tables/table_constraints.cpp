@@ -4,12 +4,12 @@
 #include "database/i_database_ex.h"
 #include "fields/constraint_maker.h"
 #include "fields/i_field_ex.h"
-#include "kernel/exceptions.h"
+#include "kernel/errors/exceptions.h"
 #include "tables/record_values.h"
 #include "tables/schema_storable_index.h"
 #include "tables/table.h"
 #include "tables/unique_constraint_name.h"
-#include "zshared/property_container.h"
+#include "zshared/system/property_container.h"
 
 namespace orx {
 

@@ -9,14 +9,14 @@
 #include "fields/enum_fields.h"
 #include "fields/field_factory.h"
 #include "fields/field_imp.h"
-#include "kernel/exceptions.h"
-#include "kernel/process_settings.h"
+#include "kernel/errors/exceptions.h"
+#include "kernel/process/process_settings.h"
 #include "schema/i_constraint.h"
 #include "schema/i_method.h"
 #include "tables/table.h"
-#include "zshared/field_types.h"
-#include "zshared/property_container.h"
-#include "zshared/value_factory.h"
+#include "zshared/values/field_types.h"
+#include "zshared/system/property_container.h"
+#include "zshared/values/value_factory.h"
 
 namespace orx {
 

@@ -10,8 +10,8 @@
 
 #include "links/i_link.h"
 #include "values/array_forms.h"
-#include "zshared/smart_ptr.h"
-#include "zshared/string.h"
+#include "zshared/containers/smart_ptr.h"
+#include "zshared/strings/string.h"
 
 namespace orx {
 

@@ -5,13 +5,13 @@
 // damaged index is set aside and rebuilt from the stored records.
 #include "fields/i_field_ex.h"
 #include "indexes/i_index.h"
-#include "kernel/exceptions.h"
-#include "kernel/log_modes.h"
-#include "kernel/logs.h"
-#include "storage/i_fld_storage.h"
+#include "kernel/errors/exceptions.h"
+#include "kernel/logs/log_modes.h"
+#include "kernel/logs/logs.h"
+#include "storage/fields/i_fld_storage.h"
 #include "tables/compound_index_fill.h"
 #include "tables/table.h"
-#include "zshared/i_value_compound.h"
+#include "zshared/values/i_value_compound.h"
 
 namespace orx {
 

@@ -7,14 +7,14 @@
 #include "fields/field_factory.h"
 #include "fields/i_field_ex.h"
 #include "indexes/record_sorter.h"
-#include "kernel/exceptions.h"
-#include "kernel/record_range.h"
-#include "storage/i_fld_storage.h"
-#include "storage/table_or_alias.h"
+#include "kernel/errors/exceptions.h"
+#include "kernel/objects/record_range.h"
+#include "storage/fields/i_fld_storage.h"
+#include "storage/tables/table_or_alias.h"
 #include "tables/scan_query.h"
-#include "zshared/field_types.h"
-#include "zshared/i_localizable.h"
-#include "zshared/property_container.h"
+#include "zshared/values/field_types.h"
+#include "zshared/strings/i_localizable.h"
+#include "zshared/system/property_container.h"
 
 namespace orx {
 

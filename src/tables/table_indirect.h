@@ -16,9 +16,9 @@
 #include <vector>
 
 #include "expressions/i_enode.h"
-#include "planner/i_query.h"
-#include "storage/i_table_storage_join.h"
-#include "storage/table_storage_indirect.h"
+#include "planner/planning/i_query.h"
+#include "storage/tables/i_table_storage_join.h"
+#include "storage/tables/table_storage_indirect.h"
 #include "tables/table.h"
 #include "values/sort_order.h"
 

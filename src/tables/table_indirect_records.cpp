@@ -3,11 +3,11 @@
 #include <algorithm>
 
 #include "fields/i_field_ex.h"
-#include "kernel/encryptable_imp.h"
-#include "kernel/exceptions.h"
-#include "storage/table_or_alias.h"
+#include "kernel/encryption/encryptable_imp.h"
+#include "kernel/errors/exceptions.h"
+#include "storage/tables/table_or_alias.h"
 #include "tables/table_indirect.h"
-#include "zshared/set_algebra.h"
+#include "zshared/containers/set_algebra.h"
 
 namespace orx {
 

@@ -1,8 +1,8 @@
 #include "tables/table_join.h"
 
 #include "indexes/record_sorter.h"
-#include "kernel/exceptions.h"
-#include "storage/table_or_alias.h"
+#include "kernel/errors/exceptions.h"
+#include "storage/tables/table_or_alias.h"
 #include "values/sort_order.h"
 
 namespace orx {

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "fields/i_field_ex.h"
-#include "storage/i_table_storage_join.h"
+#include "storage/tables/i_table_storage_join.h"
 #include "tables/table.h"
 
 namespace orx {

@@ -6,7 +6,7 @@
 
 #include "database/i_database_ex.h"
 #include "fields/i_fld_object_ptr.h"
-#include "kernel/exceptions.h"
+#include "kernel/errors/exceptions.h"
 #include "tables/table.h"
 
 namespace orx {

@@ -1,9 +1,9 @@
 // Table: record locks, kept in a lock file made on first use.
 #include "fields/i_field_ex.h"
-#include "kernel/exceptions.h"
+#include "kernel/errors/exceptions.h"
 #include "schema/i_method.h"
 #include "schema/i_method_sql.h"
-#include "storage/lock_file.h"
+#include "storage/files/lock_file.h"
 #include "tables/table.h"
 
 namespace orx {

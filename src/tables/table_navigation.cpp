@@ -1,9 +1,9 @@
 // Table: navigation over the existing records, reading the current record,
 // and record selections.
-#include "kernel/exceptions.h"
-#include "planner/i_node_explain.h"
+#include "kernel/errors/exceptions.h"
+#include "planner/plan/i_node_explain.h"
 #include "tables/table.h"
-#include "zshared/array_set.h"
+#include "zshared/containers/array_set.h"
 
 namespace orx {
 

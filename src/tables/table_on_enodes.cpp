@@ -2,11 +2,11 @@
 
 #include "fields/i_field_ex.h"
 #include "fields/i_fld_string.h"
-#include "kernel/assign_to_value.h"
-#include "kernel/exceptions.h"
+#include "kernel/objects/assign_to_value.h"
+#include "kernel/errors/exceptions.h"
 #include "schema/i_type.h"
-#include "zshared/field_types.h"
-#include "zshared/property_container.h"
+#include "zshared/values/field_types.h"
+#include "zshared/system/property_container.h"
 
 namespace orx {
 

@@ -5,10 +5,10 @@
 #include "database/i_database_ex.h"
 #include "fields/i_field_ex.h"
 #include "values/compound_key_text.h"
-#include "zshared/field_types.h"
-#include "zshared/i_value_array.h"
-#include "zshared/i_value_compound.h"
-#include "zshared/property_container.h"
+#include "zshared/values/field_types.h"
+#include "zshared/values/i_value_array.h"
+#include "zshared/values/i_value_compound.h"
+#include "zshared/system/property_container.h"
 
 namespace orx {
 namespace {

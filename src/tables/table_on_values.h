@@ -7,7 +7,7 @@
 #pragma once
 
 #include "tables/table_on_values_imp.h"
-#include "zshared/i_value.h"
+#include "zshared/values/i_value.h"
 
 namespace orx {
 

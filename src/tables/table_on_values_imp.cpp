@@ -2,11 +2,11 @@
 
 #include "database/i_database_ex.h"
 #include "fields/field_factory.h"
-#include "kernel/exceptions.h"
+#include "kernel/errors/exceptions.h"
 #include "storage/i_database_storage.h"
-#include "storage/lock_file.h"
+#include "storage/files/lock_file.h"
 #include "storage/volume/i_volume.h"
-#include "zshared/file_ram.h"
+#include "zshared/streams/file_ram.h"
 
 namespace orx {
 

@@ -19,13 +19,13 @@
 #include <vector>
 
 #include "fields/i_field_ex.h"
-#include "kernel/localizable.h"
-#include "storage/i_table_storage.h"
+#include "kernel/locale/localizable.h"
+#include "storage/tables/i_table_storage.h"
 #include "tables/i_table_ex.h"
 #include "tables/record_imp.h"
 #include "tables/record_locker.h"
 #include "values/array_forms.h"
-#include "zshared/noncopyable.h"
+#include "zshared/containers/noncopyable.h"
 
 namespace orx {
 

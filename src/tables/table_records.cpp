@@ -9,10 +9,10 @@
 // and the last inserted RecID. Every check comes before the first change.
 #include "database/i_database_ex.h"
 #include "fields/i_field_ex.h"
-#include "kernel/client_context.h"
-#include "kernel/exceptions.h"
+#include "kernel/process/client_context.h"
+#include "kernel/errors/exceptions.h"
 #include "schema/i_key_value_ex.h"
-#include "kernel/i_trigger.h"
+#include "kernel/objects/i_trigger.h"
 #include "tables/deletion_plan.h"
 #include "tables/record_values.h"
 #include "tables/schema_storable_index.h"

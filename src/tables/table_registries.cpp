@@ -2,15 +2,15 @@
 #include <algorithm>
 
 #include "database/i_database_ex.h"
-#include "kernel/exceptions.h"
-#include "kernel/log_modes.h"
-#include "kernel/name_checks.h"
-#include "kernel/trigger_events.h"
+#include "kernel/errors/exceptions.h"
+#include "kernel/logs/log_modes.h"
+#include "kernel/objects/name_checks.h"
+#include "kernel/objects/trigger_events.h"
 #include "schema/i_key_value.h"
-#include "kernel/i_trigger.h"
+#include "kernel/objects/i_trigger.h"
 #include "tables/key_value_list.h"
 #include "tables/table.h"
-#include "zshared/st_value_changer.h"
+#include "zshared/containers/st_value_changer.h"
 #include "tables/table_hooks.h"
 
 namespace orx {

@@ -10,15 +10,15 @@
 #include "fields/field_factory.h"
 #include "fields/i_field_ex.h"
 #include "fields/i_fld_object_ptr.h"
-#include "kernel/exceptions.h"
-#include "kernel/log_modes.h"
-#include "kernel/logs.h"
+#include "kernel/errors/exceptions.h"
+#include "kernel/logs/log_modes.h"
+#include "kernel/logs/logs.h"
 #include "indexes/i_index.h"
 #include "schema/i_key_value.h"
 #include "tables/schema_storable_index.h"
 #include "tables/table.h"
 #include "tables/table_hooks.h"
-#include "zshared/st_value_changer.h"
+#include "zshared/containers/st_value_changer.h"
 
 namespace orx {
 

@@ -1,6 +1,6 @@
 // The table's statistics counters (the table's other units include the
 // field headers, whose statistics types this header must not meet).
-#include "kernel/statistics.h"
+#include "kernel/logs/statistics.h"
 #include "tables/table.h"
 
 namespace orx {

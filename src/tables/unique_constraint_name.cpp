@@ -1,7 +1,7 @@
 #include "tables/unique_constraint_name.h"
 
 #include "fields/i_field_ex.h"
-#include "kernel/exceptions.h"
+#include "kernel/errors/exceptions.h"
 #include "tables/i_table_ex.h"
 
 namespace orx {

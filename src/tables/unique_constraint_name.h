@@ -5,7 +5,7 @@
 #pragma once
 
 #include "schema/i_constraint.h"
-#include "zshared/string.h"
+#include "zshared/strings/string.h"
 
 namespace orx {
 

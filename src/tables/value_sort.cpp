@@ -12,8 +12,8 @@
 #include "indexes/alg_build_index.h"
 #include "indexes/map_set.h"
 #include "tasks/task_qsort_mt.h"
-#include "zshared/set_algebra.h"
-#include "zshared/value_category.h"
+#include "zshared/containers/set_algebra.h"
+#include "zshared/values/value_category.h"
 
 namespace orx {
 

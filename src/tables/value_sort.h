@@ -10,8 +10,8 @@
 #include <cstdint>
 
 #include "values/sort_order.h"
-#include "zshared/array_set.h"
-#include "zshared/set.h"
+#include "zshared/containers/array_set.h"
+#include "zshared/containers/set.h"
 
 namespace orx {
 

@@ -6,10 +6,10 @@
 #include <mutex>
 #include <vector>
 
-#include "zshared/exception.h"
-#include "zshared/i_task.h"
-#include "zshared/resource_monitor.h"
-#include "zshared/smart_ptr.h"
+#include "zshared/errors/exception.h"
+#include "zshared/threads/i_task.h"
+#include "zshared/threads/resource_monitor.h"
+#include "zshared/containers/smart_ptr.h"
 
 namespace orx {
 

@@ -6,7 +6,7 @@
 
 #include "tasks/task_manager.h"
 #include "tasks/task_mt.h"
-#include "zshared/resource_monitor.h"
+#include "zshared/threads/resource_monitor.h"
 
 namespace orx {
 

@@ -6,9 +6,9 @@
 #include <cstdint>
 #include <utility>
 
-#include "zshared/i_task.h"
-#include "zshared/smart_ptr.h"
-#include "zshared/string.h"
+#include "zshared/threads/i_task.h"
+#include "zshared/containers/smart_ptr.h"
+#include "zshared/strings/string.h"
 
 namespace orx {
 

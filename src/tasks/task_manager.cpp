@@ -3,13 +3,13 @@
 #include <algorithm>
 #include <chrono>
 
-#include "kernel/exceptions.h"
-#include "kernel/localizable_sys.h"
-#include "kernel/thread_hooks.h"
+#include "kernel/errors/exceptions.h"
+#include "kernel/locale/localizable_sys.h"
+#include "kernel/process/thread_hooks.h"
 #include "tasks/i_task_mt_ex.h"
-#include "zshared/exception.h"
-#include "zshared/string.h"
-#include "zshared/thread_count.h"
+#include "zshared/errors/exception.h"
+#include "zshared/strings/string.h"
+#include "zshared/threads/thread_count.h"
 
 namespace orx {
 

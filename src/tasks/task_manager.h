@@ -27,11 +27,11 @@
 
 #include "tasks/task_ref_queue.h"
 #include "tasks/task_semaphore.h"
-#include "zshared/i_task.h"
-#include "zshared/i_task_manager.h"
-#include "zshared/noncopyable.h"
-#include "zshared/resource_monitor.h"
-#include "zshared/smart_ptr.h"
+#include "zshared/threads/i_task.h"
+#include "zshared/threads/i_task_manager.h"
+#include "zshared/containers/noncopyable.h"
+#include "zshared/threads/resource_monitor.h"
+#include "zshared/containers/smart_ptr.h"
 
 namespace orx {
 

@@ -19,10 +19,10 @@
 #include "tasks/i_task_mt_ex.h"
 #include "tasks/task_block_pool.h"
 #include "tasks/task.h"
-#include "zshared/i_task.h"
-#include "zshared/noncopyable.h"
-#include "zshared/resource_monitor.h"
-#include "zshared/smart_ptr.h"
+#include "zshared/threads/i_task.h"
+#include "zshared/containers/noncopyable.h"
+#include "zshared/threads/resource_monitor.h"
+#include "zshared/containers/smart_ptr.h"
 
 namespace orx {
 

@@ -14,8 +14,8 @@
 
 #include "tasks/task_manager.h"
 #include "tasks/task_mt.h"
-#include "zshared/resource_monitor.h"
-#include "zshared/smart_ptr.h"
+#include "zshared/threads/resource_monitor.h"
+#include "zshared/containers/smart_ptr.h"
 
 namespace orx {
 

@@ -9,8 +9,8 @@
 #include <cstddef>
 #include <vector>
 
-#include "zshared/i_task.h"
-#include "zshared/noncopyable.h"
+#include "zshared/threads/i_task.h"
+#include "zshared/containers/noncopyable.h"
 
 namespace orx {
 

@@ -26,7 +26,7 @@
 #include <unistd.h>
 #endif
 
-#include "zshared/noncopyable.h"
+#include "zshared/containers/noncopyable.h"
 
 namespace orx {
 

@@ -4,7 +4,7 @@
 
 #include <exception>
 
-#include "zshared/kernel_mode.h"
+#include "zshared/system/kernel_mode.h"
 
 namespace orx {
 

@@ -14,8 +14,8 @@
 #include <functional>
 #include <thread>
 
-#include "zshared/exception.h"
-#include "zshared/noncopyable.h"
+#include "zshared/errors/exception.h"
+#include "zshared/containers/noncopyable.h"
 
 namespace orx {
 

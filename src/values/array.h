@@ -10,7 +10,7 @@
 #include <type_traits>
 #include <utility>
 
-#include "zshared/i_unknown.h"
+#include "zshared/system/i_unknown.h"
 
 namespace orx {
 

@@ -3,8 +3,8 @@
 // tables over values share it.
 #pragma once
 
-#include "zshared/i_value_compound.h"
-#include "zshared/string.h"
+#include "zshared/values/i_value_compound.h"
+#include "zshared/strings/string.h"
 
 namespace orx {
 

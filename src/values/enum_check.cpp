@@ -1,6 +1,6 @@
 #include "values/enum_check.h"
 
-#include "zshared/exception.h"
+#include "zshared/errors/exception.h"
 
 namespace orx {
 

@@ -5,8 +5,8 @@
 #include <cstdint>
 
 #include "schema/i_type.h"
-#include "zshared/smart_ptr.h"
-#include "zshared/string.h"
+#include "zshared/containers/smart_ptr.h"
+#include "zshared/strings/string.h"
 
 namespace orx {
 

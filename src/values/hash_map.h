@@ -6,7 +6,7 @@
 #include <cstdint>
 
 #include "values/array_forms.h"
-#include "zshared/string.h"
+#include "zshared/strings/string.h"
 
 namespace orx {
 

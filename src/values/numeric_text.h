@@ -10,8 +10,8 @@
 #include <string>
 #include <type_traits>
 
-#include "zshared/number_text.h"
-#include "zshared/value_policies.h"
+#include "zshared/strings/number_text.h"
+#include "zshared/values/value_policies.h"
 
 namespace orx::numeric_text {
 

@@ -6,8 +6,8 @@
 
 #include "expressions/i_node.h"
 #include "values/array_forms.h"
-#include "zshared/i_stream.h"
-#include "zshared/smart_ptr.h"
+#include "zshared/streams/i_stream.h"
+#include "zshared/containers/smart_ptr.h"
 
 namespace orx {
 

@@ -6,9 +6,9 @@
 #include "values/value_numeric.h"
 #include "values/value_numeric_nullable.h"
 #include "values/value_raw.h"
-#include "zshared/value_factory.h"
-#include "zshared/value_string.h"
-#include "zshared/value_variant.h"
+#include "zshared/values/value_factory.h"
+#include "zshared/values/value_string.h"
+#include "zshared/values/value_variant.h"
 
 namespace orx::internal {
 

@@ -5,7 +5,7 @@
 #include <cstring>
 #include <mutex>
 
-#include "zshared/time_stamp_2.h"
+#include "zshared/values/time_stamp_2.h"
 
 namespace orx {
 

@@ -11,7 +11,7 @@
 
 #include <cstdint>
 
-#include "zshared/string.h"
+#include "zshared/strings/string.h"
 
 namespace orx {
 

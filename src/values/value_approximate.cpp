@@ -8,11 +8,11 @@
 #include <limits>
 #include <string>
 
-#include "zshared/convert_value.h"
-#include "zshared/i_packet.h"
-#include "zshared/i_stream.h"
-#include "zshared/type_names.h"
-#include "zshared/value_factory.h"
+#include "zshared/values/convert_value.h"
+#include "zshared/streams/i_packet.h"
+#include "zshared/streams/i_stream.h"
+#include "zshared/strings/type_names.h"
+#include "zshared/values/value_factory.h"
 
 namespace orx {
 

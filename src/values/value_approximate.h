@@ -8,10 +8,10 @@
 #include <cstdint>
 #include <cstring>
 
-#include "zshared/field_types.h"
-#include "zshared/i_serializable.h"
-#include "zshared/i_value.h"
-#include "zshared/i_value_approximate.h"
+#include "zshared/values/field_types.h"
+#include "zshared/streams/i_serializable.h"
+#include "zshared/values/i_value.h"
+#include "zshared/values/i_value_approximate.h"
 
 namespace orx {
 

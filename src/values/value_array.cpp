@@ -3,10 +3,10 @@
 #include <algorithm>
 #include <cstring>
 
-#include "zshared/convert_value.h"
-#include "zshared/field_types.h"
-#include "zshared/type_names.h"
-#include "zshared/value_factory.h"
+#include "zshared/values/convert_value.h"
+#include "zshared/values/field_types.h"
+#include "zshared/strings/type_names.h"
+#include "zshared/values/value_factory.h"
 
 namespace orx {
 

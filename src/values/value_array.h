@@ -11,10 +11,10 @@
 #include <cstdint>
 #include <vector>
 
-#include "zshared/i_serializable.h"
-#include "zshared/i_value_array.h"
-#include "zshared/i_value_binary.h"
-#include "zshared/value_without_numbers.h"
+#include "zshared/streams/i_serializable.h"
+#include "zshared/values/i_value_array.h"
+#include "zshared/values/i_value_binary.h"
+#include "zshared/values/value_without_numbers.h"
 
 namespace orx {
 

@@ -4,8 +4,8 @@
 #include <cstring>
 #include <memory>
 
-#include "zshared/exception.h"
-#include "zshared/value_string.h"
+#include "zshared/errors/exception.h"
+#include "zshared/values/value_string.h"
 
 namespace orx {
 

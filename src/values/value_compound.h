@@ -21,10 +21,10 @@
 #include <vector>
 
 #include "values/array_forms.h"
-#include "zshared/field_types.h"
-#include "zshared/i_value.h"
-#include "zshared/i_value_compound.h"
-#include "zshared/integer_key_order.h"
+#include "zshared/values/field_types.h"
+#include "zshared/values/i_value.h"
+#include "zshared/values/i_value_compound.h"
+#include "zshared/containers/integer_key_order.h"
 
 namespace orx {
 

@@ -4,8 +4,8 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "zshared/date_time_encoded.h"
-#include "zshared/value_factory.h"
+#include "zshared/values/date_time_encoded.h"
+#include "zshared/values/value_factory.h"
 
 namespace orx {
 namespace date_time_text {

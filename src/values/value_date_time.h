@@ -1,5 +1,5 @@
 // The date (type code 16), time (17) and date-time (18) values. Each holds
-// its encoded integer form (see zshared/date_time_encoded.h) in place and
+// its encoded integer form (see zshared/values/date_time_encoded.h) in place and
 // reads and writes text as "YYYY-MM-DD", "HH:MM:SS.mmm" and
 // "YYYY-MM-DD HH:MM:SS.mmm"; any non-digit separates the parts on input.
 #pragma once

@@ -14,7 +14,7 @@
 #include "schema/i_type.h"
 #include "values/enum_check.h"
 #include "values/value_numeric.h"
-#include "zshared/string_routines.h"
+#include "zshared/strings/string_routines.h"
 
 namespace orx {
 

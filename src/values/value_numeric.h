@@ -16,13 +16,13 @@
 #include <type_traits>
 
 #include "values/numeric_text.h"
-#include "zshared/convert_value.h"
-#include "zshared/exception.h"
-#include "zshared/field_types.h"
-#include "zshared/i_serializable.h"
-#include "zshared/i_value.h"
-#include "zshared/type_names.h"
-#include "zshared/value_policies.h"
+#include "zshared/values/convert_value.h"
+#include "zshared/errors/exception.h"
+#include "zshared/values/field_types.h"
+#include "zshared/streams/i_serializable.h"
+#include "zshared/values/i_value.h"
+#include "zshared/strings/type_names.h"
+#include "zshared/values/value_policies.h"
 
 namespace orx {
 

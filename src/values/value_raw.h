@@ -6,9 +6,9 @@
 
 #include <cstdint>
 
-#include "zshared/field_types.h"
-#include "zshared/type_names.h"
-#include "zshared/value_raw_imp.h"
+#include "zshared/values/field_types.h"
+#include "zshared/strings/type_names.h"
+#include "zshared/values/value_raw_imp.h"
 
 namespace orx {
 

@@ -9,7 +9,7 @@
 #include "tables/compound_index_check.h"
 #include "indexes/i_index.h"
 #include "tables/i_constrainable.h"
-#include "zshared/property_container.h"
+#include "zshared/system/property_container.h"
 
 namespace orx::test {
 namespace {

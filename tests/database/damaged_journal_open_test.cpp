@@ -15,11 +15,11 @@
 #include <iterator>
 
 #include "database/database_fixture.h"
-#include "kernel/logs.h"
+#include "kernel/logs/logs.h"
 #include "support/child_process.h"
 #include "support/crash_points.h"
 #include "support/file_system_faults.h"
-#include "zshared/string_stream.h"
+#include "zshared/streams/string_stream.h"
 
 namespace orx::test {
 namespace {

@@ -5,7 +5,7 @@
 
 #include "database/database_fixture.h"
 #include "database/fake_client.h"
-#include "kernel/client_context.h"
+#include "kernel/process/client_context.h"
 
 namespace orx::test {
 namespace {

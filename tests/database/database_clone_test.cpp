@@ -21,9 +21,9 @@
 #include "fields/i_fld_blob.h"
 #include "fields/i_fld_object_ptr.h"
 #include "indexes/i_index.h"
-#include "kernel/encryptable_imp.h"
-#include "storage/i_fld_storage.h"
-#include "kernel/schema_object_lists.h"
+#include "kernel/encryption/encryptable_imp.h"
+#include "storage/fields/i_fld_storage.h"
+#include "kernel/objects/schema_object_lists.h"
 #include "links/binary_link_imp.h"
 #include "links/i_link2.h"
 #include "links/i_link2_with_order.h"
@@ -33,10 +33,10 @@
 #include "schema/i_type.h"
 #include "support/error_of.h"
 #include "tables/i_constrainable.h"
-#include "zshared/encryption_key.h"
-#include "zshared/i_localizable.h"
-#include "zshared/property_container.h"
-#include "zshared/value_string.h"
+#include "zshared/codecs/encryption_key.h"
+#include "zshared/strings/i_localizable.h"
+#include "zshared/system/property_container.h"
+#include "zshared/values/value_string.h"
 
 namespace orx::test {
 namespace {

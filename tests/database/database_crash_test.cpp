@@ -7,11 +7,11 @@
 #include <fstream>
 
 #include "database/database_fixture.h"
-#include "kernel/encryptable_imp.h"
-#include "kernel/logs.h"
+#include "kernel/encryption/encryptable_imp.h"
+#include "kernel/logs/logs.h"
 #include "support/error_of.h"
-#include "zshared/encryption_key.h"
-#include "zshared/string_stream.h"
+#include "zshared/codecs/encryption_key.h"
+#include "zshared/streams/string_stream.h"
 #include "support/child_process.h"
 #include "support/crash_points.h"
 #include "support/file_system_faults.h"

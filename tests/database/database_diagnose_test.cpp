@@ -7,16 +7,16 @@
 #include <thread>
 
 #include "database/database_fixture.h"
-#include "kernel/client_context.h"
-#include "kernel/logs.h"
+#include "kernel/process/client_context.h"
+#include "kernel/logs/logs.h"
 #include "schema/key_value_on_index_imp.h"
 #include "storage/i_database_storage.h"
 #include "storage/volume/i_volume.h"
 #include "support/error_of.h"
-#include "zshared/diagnose_lock.h"
-#include "zshared/kernel_mode.h"
-#include "zshared/string_stream.h"
-#include "zshared/value_string.h"
+#include "zshared/threads/diagnose_lock.h"
+#include "zshared/system/kernel_mode.h"
+#include "zshared/streams/string_stream.h"
+#include "zshared/values/value_string.h"
 
 namespace orx::test {
 namespace {

@@ -12,14 +12,14 @@
 
 #include "database/create_database.h"
 #include "database/database_imp.h"
-#include "kernel/exceptions.h"
+#include "kernel/errors/exceptions.h"
 #include "fields/i_field_ex.h"
-#include "kernel/startup.h"
+#include "kernel/process/startup.h"
 #include "support/temp_folder.h"
 #include "tables/i_table_ex.h"
-#include "zshared/disk_location.h"
-#include "zshared/field_types.h"
-#include "zshared/property_container.h"
+#include "zshared/streams/disk_location.h"
+#include "zshared/values/field_types.h"
+#include "zshared/system/property_container.h"
 
 namespace orx::test {
 

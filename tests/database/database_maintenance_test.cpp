@@ -4,10 +4,10 @@
 #include <atomic>
 
 #include "database/database_fixture.h"
-#include "kernel/logs.h"
+#include "kernel/logs/logs.h"
 #include "support/error_of.h"
-#include "zshared/bit_set.h"
-#include "zshared/kernel_mode.h"
+#include "zshared/containers/bit_set.h"
+#include "zshared/system/kernel_mode.h"
 
 namespace orx::test {
 namespace {

@@ -4,8 +4,8 @@
 // the counts.
 #include "database/database_fixture.h"
 #include "database/i_schema.h"
-#include "kernel/client_context.h"
-#include "kernel/logs.h"
+#include "kernel/process/client_context.h"
+#include "kernel/logs/logs.h"
 #include "database/fake_client.h"
 #include "support/error_of.h"
 

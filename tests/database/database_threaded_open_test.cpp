@@ -7,7 +7,7 @@
 #include <thread>
 
 #include "database/database_fixture.h"
-#include "zshared/kernel_mode.h"
+#include "zshared/system/kernel_mode.h"
 
 namespace orx::test {
 namespace {

@@ -16,16 +16,16 @@
 
 #include "database/database_backuper.h"
 #include "database/database_fixture.h"
-#include "kernel/database_serial.h"
+#include "kernel/objects/database_serial.h"
 #include "schema/i_key_value_ex.h"
 #include "schema/i_key_value_iterator.h"
-#include "storage/i_fld_storage.h"
+#include "storage/fields/i_fld_storage.h"
 #include "tables/table_indirect.h"
 #include "values/sort_order.h"
-#include "zshared/kernel_mode.h"
-#include "zshared/property_container.h"
-#include "zshared/thread_count.h"
-#include "zshared/value_string.h"
+#include "zshared/system/kernel_mode.h"
+#include "zshared/system/property_container.h"
+#include "zshared/threads/thread_count.h"
+#include "zshared/values/value_string.h"
 
 namespace orx::test {
 namespace {

@@ -13,14 +13,14 @@
 #include "database/sys_item_catalogue.h"
 #include "fields/blob_column_field.h"
 #include "fields/string_field.h"
-#include "kernel/encryptable_imp.h"
-#include "storage/i_encryptable_file.h"
-#include "storage/i_logical_file.h"
-#include "storage/segment_file.h"
+#include "kernel/encryption/encryptable_imp.h"
+#include "storage/files/i_encryptable_file.h"
+#include "storage/files/i_logical_file.h"
+#include "storage/files/segment_file.h"
 #include "storage/volume/file_aspect_cached.h"
 #include "storage/volume/page_cache.h"
 #include "support/error_of.h"
-#include "zshared/bit_set.h"
+#include "zshared/containers/bit_set.h"
 
 namespace orx::test {
 namespace {

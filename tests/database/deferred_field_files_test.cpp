@@ -13,10 +13,10 @@
 
 #include "database/database_fixture.h"
 #include "indexes/i_index.h"
-#include "storage/fld_storage.h"
+#include "storage/fields/fld_storage.h"
 #include "storage/i_database_storage.h"
-#include "storage/i_table_storage.h"
-#include "storage/table_storage.h"
+#include "storage/tables/i_table_storage.h"
+#include "storage/tables/table_storage.h"
 #include "storage/volume/i_volume.h"
 
 namespace orx::test {

@@ -7,11 +7,11 @@
 #include <thread>
 
 #include "database/database_fixture.h"
-#include "kernel/logs.h"
+#include "kernel/logs/logs.h"
 #include "support/case_time_limit.h"
 #include "support/child_process.h"
 #include "support/file_system_faults.h"
-#include "zshared/thread_count.h"
+#include "zshared/threads/thread_count.h"
 
 namespace orx::test {
 namespace {

@@ -3,9 +3,9 @@
 // guard that makes the calling thread work for that client.
 #pragma once
 
-#include "kernel/client_context.h"
-#include "zshared/dt_format.h"
-#include "zshared/string.h"
+#include "kernel/process/client_context.h"
+#include "zshared/values/dt_format.h"
+#include "zshared/strings/string.h"
 
 namespace orx::test {
 

@@ -8,8 +8,8 @@
 #include <iterator>
 #include <string>
 
-#include "kernel/create_encryptor.h"
-#include "zshared/encryption_key.h"
+#include "kernel/encryption/create_encryptor.h"
+#include "zshared/codecs/encryption_key.h"
 
 namespace orx::test {
 

@@ -6,7 +6,7 @@
 #include <unistd.h>
 
 #include "database/database_fixture.h"
-#include "zshared/error_message_format.h"
+#include "zshared/errors/error_message_format.h"
 
 namespace orx::test {
 namespace {

@@ -13,13 +13,13 @@
 #include "indexes/i_index.h"
 #include "schema/i_key_value_ex.h"
 #include "schema/i_key_value_iterator.h"
-#include "storage/i_fld_storage.h"
+#include "storage/fields/i_fld_storage.h"
 #include "links/link_fixture.h"
 #include "tables/i_constrainable.h"
 #include "values/array_forms.h"
-#include "zshared/range.h"
-#include "zshared/string_stream.h"
-#include "zshared/value_factory.h"
+#include "zshared/containers/range.h"
+#include "zshared/streams/string_stream.h"
+#include "zshared/values/value_factory.h"
 
 namespace orx::test {
 namespace {

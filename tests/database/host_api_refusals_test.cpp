@@ -12,13 +12,13 @@
 #include <vector>
 
 #include "indexes/i_index.h"
-#include "storage/i_fld_storage.h"
+#include "storage/fields/i_fld_storage.h"
 #include "links/link_fixture.h"
 #include "tables/table.h"
 #include "tables/i_constrainable.h"
 #include "values/array_forms.h"
-#include "zshared/range.h"
-#include "zshared/value_factory.h"
+#include "zshared/containers/range.h"
+#include "zshared/values/value_factory.h"
 
 namespace orx::test {
 namespace {

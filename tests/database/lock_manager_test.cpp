@@ -5,7 +5,7 @@
 #include "database/database_fixture.h"
 #include "tables/lock_manager.h"
 #include "tables/record_locker.h"
-#include "zshared/array_set.h"
+#include "zshared/containers/array_set.h"
 
 namespace orx::test {
 namespace {

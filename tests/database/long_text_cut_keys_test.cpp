@@ -9,8 +9,8 @@
 #include "indexes/i_index.h"
 #include "support/error_of.h"
 #include "values/sort_order.h"
-#include "zshared/i_localizable.h"
-#include "zshared/value_string.h"
+#include "zshared/strings/i_localizable.h"
+#include "zshared/values/value_string.h"
 
 namespace orx::test {
 namespace {

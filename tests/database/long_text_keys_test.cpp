@@ -13,9 +13,9 @@
 #include "fields/i_fld_string.h"
 #include "support/error_of.h"
 #include "support/sqlite_peer.h"
-#include "zshared/i_localizable.h"
+#include "zshared/strings/i_localizable.h"
 #include "values/sort_order.h"
-#include "zshared/range.h"
+#include "zshared/containers/range.h"
 
 namespace orx::test {
 namespace {

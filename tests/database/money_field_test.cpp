@@ -6,7 +6,7 @@
 
 #include "database/database_fixture.h"
 #include "values/sort_order.h"
-#include "zshared/range.h"
+#include "zshared/containers/range.h"
 
 namespace orx::test {
 namespace {

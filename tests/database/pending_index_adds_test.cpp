@@ -16,14 +16,14 @@
 #include <vector>
 
 #include "database/database_fixture.h"
-#include "storage/i_fld_storage.h"
+#include "storage/fields/i_fld_storage.h"
 #include "indexes/i_index.h"
 #include "indexes/i_index_iterator.h"
 #include "support/child_process.h"
 #include "support/crash_points.h"
 #include "support/file_system_faults.h"
-#include "zshared/string_stream.h"
-#include "zshared/value_string.h"
+#include "zshared/streams/string_stream.h"
+#include "zshared/values/value_string.h"
 
 namespace orx::test {
 namespace {

@@ -8,9 +8,9 @@
 
 #include "database/i_database_ex.h"
 #include "database/i_view.h"
-#include "kernel/schema_storable_impl.h"
+#include "kernel/objects/schema_storable_impl.h"
 #include "database/trigger_hooks.h"
-#include "kernel/exceptions.h"
+#include "kernel/errors/exceptions.h"
 #include "tables/i_table_ex.h"
 
 namespace orx::test {

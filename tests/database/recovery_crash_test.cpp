@@ -23,7 +23,7 @@
 #include "support/file_system_faults.h"
 #include "tables/compound_index_check.h"
 #include "tables/record_workload.h"
-#include "zshared/string_stream.h"
+#include "zshared/streams/string_stream.h"
 
 namespace orx::test {
 namespace {

@@ -2,11 +2,11 @@
 // the name space that tables and links share (refused both ways), ID
 // counters, RAM and local temporary tables, lookups, renames and drops.
 #include "database/database_fixture.h"
-#include "kernel/client_context.h"
-#include "kernel/name_checks.h"
+#include "kernel/process/client_context.h"
+#include "kernel/objects/name_checks.h"
 #include "support/error_of.h"
 #include "support/open_storage.h"
-#include "zshared/property_container.h"
+#include "zshared/system/property_container.h"
 
 namespace orx::test {
 namespace {

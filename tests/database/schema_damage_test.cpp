@@ -16,8 +16,8 @@
 #include "links/i_link2.h"
 #include "schema/i_key_value_ex.h"
 #include "schema/i_key_value_iterator.h"
-#include "zshared/property_container.h"
-#include "zshared/value_string.h"
+#include "zshared/system/property_container.h"
+#include "zshared/values/value_string.h"
 
 namespace orx::test {
 namespace {

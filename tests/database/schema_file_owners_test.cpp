@@ -7,8 +7,8 @@
 #include "database/database_fixture.h"
 #include "database/schema_file_owners.h"
 #include "storage/i_database_storage.h"
-#include "storage/i_table_storage.h"
-#include "storage/table_storage.h"
+#include "storage/tables/i_table_storage.h"
+#include "storage/tables/table_storage.h"
 #include "storage/volume/i_volume.h"
 
 namespace orx::test {

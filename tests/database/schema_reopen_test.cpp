@@ -6,8 +6,8 @@
 
 #include "database/database_fixture.h"
 #include "database/schema_on_sys_tables.h"
-#include "kernel/log_modes.h"
-#include "kernel/logs.h"
+#include "kernel/logs/log_modes.h"
+#include "kernel/logs/logs.h"
 
 namespace orx::test {
 namespace {

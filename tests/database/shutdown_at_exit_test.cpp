@@ -10,10 +10,10 @@
 #include <cstdlib>
 
 #include "database/create_database.h"
-#include "kernel/startup.h"
+#include "kernel/process/startup.h"
 #include "support/child_process.h"
 #include "support/temp_folder.h"
-#include "zshared/disk_location.h"
+#include "zshared/streams/disk_location.h"
 
 namespace orx {
 namespace {

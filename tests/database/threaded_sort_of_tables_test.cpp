@@ -14,8 +14,8 @@
 #include "tasks/task_manager.h"
 #include "tasks/task_qsort_mt.h"
 #include "values/sort_order.h"
-#include "zshared/array_set.h"
-#include "zshared/thread_count.h"
+#include "zshared/containers/array_set.h"
+#include "zshared/threads/thread_count.h"
 
 namespace orx::test {
 namespace {

@@ -10,8 +10,8 @@
 #include <iterator>
 
 #include "database/database_fixture.h"
-#include "zshared/property_container.h"
-#include "zshared/string_stream.h"
+#include "zshared/system/property_container.h"
+#include "zshared/streams/string_stream.h"
 
 namespace orx::test {
 namespace {

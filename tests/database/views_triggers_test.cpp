@@ -8,9 +8,9 @@
 
 #include "database/database_imp.h"
 #include "database/i_view.h"
-#include "kernel/schema_storable_impl.h"
+#include "kernel/objects/schema_storable_impl.h"
 #include "database/trigger_hooks.h"
-#include "kernel/client_context.h"
+#include "kernel/process/client_context.h"
 #include "database/database_fixture.h"
 #include "database/recording_trigger.h"
 #include "support/error_of.h"

@@ -9,7 +9,7 @@
 #include "expressions/node_builders.h"
 #include "expressions/table_fixture.h"
 #include "expressions/test_operators.h"
-#include "kernel/error_codes.h"
+#include "kernel/errors/error_codes.h"
 
 namespace orx::test {
 namespace {

@@ -6,12 +6,12 @@
 #include "expressions/enode_field_desc.h"
 #include "expressions/expression_fixture.h"
 #include "expressions/table_fixture.h"
-#include "kernel/client_context.h"
-#include "kernel/exceptions.h"
+#include "kernel/process/client_context.h"
+#include "kernel/errors/exceptions.h"
 #include "support/test_expression_parser.h"
-#include "zshared/bit_set.h"
-#include "zshared/field_types.h"
-#include "zshared/value_factory.h"
+#include "zshared/containers/bit_set.h"
+#include "zshared/values/field_types.h"
+#include "zshared/values/value_factory.h"
 
 namespace orx::test {
 namespace {

@@ -14,9 +14,9 @@
 #include "support/fake_enum_type.h"
 #include "values/value_array.h"
 #include "values/value_enum.h"
-#include "zshared/field_types.h"
-#include "zshared/i_value_array.h"
-#include "zshared/value_factory.h"
+#include "zshared/values/field_types.h"
+#include "zshared/values/i_value_array.h"
+#include "zshared/values/value_factory.h"
 
 namespace orx {
 namespace {

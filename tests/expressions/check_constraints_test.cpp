@@ -16,9 +16,9 @@
 #include "support/test_expression_parser.h"
 #include "schema/i_consumer.h"
 #include "tables/i_constrainable.h"
-#include "zshared/bit_set.h"
-#include "zshared/disk_location.h"
-#include "zshared/field_types.h"
+#include "zshared/containers/bit_set.h"
+#include "zshared/streams/disk_location.h"
+#include "zshared/values/field_types.h"
 
 namespace orx::test {
 namespace {

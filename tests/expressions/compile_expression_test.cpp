@@ -16,13 +16,13 @@
 #include "expressions/expression_fixture.h"
 #include "expressions/table_fixture.h"
 #include "fields/field_imp.h"
-#include "kernel/client_context.h"
-#include "kernel/compile_expression.h"
-#include "planner/enode_pred.h"
+#include "kernel/process/client_context.h"
+#include "kernel/objects/compile_expression.h"
+#include "planner/predicates/enode_pred.h"
 #include "schema/i_goods.h"
 #include "support/sqlite_peer.h"
 #include "tables/i_constrainable.h"
-#include "zshared/field_types.h"
+#include "zshared/values/field_types.h"
 
 namespace orx::test {
 namespace {

@@ -11,10 +11,10 @@
 #include "expressions/constants/enode_text.h"
 #include "expressions/environment.h"
 #include "expressions/expression_fixture.h"
-#include "kernel/date_time_convert.h"
-#include "zshared/date_time_encoded.h"
-#include "zshared/field_types.h"
-#include "zshared/value_factory.h"
+#include "kernel/locale/date_time_convert.h"
+#include "zshared/values/date_time_encoded.h"
+#include "zshared/values/field_types.h"
+#include "zshared/values/value_factory.h"
 
 namespace orx {
 namespace {

@@ -8,8 +8,8 @@
 #include "expressions/constants/enode_numbers.h"
 #include "expressions/constants/literal_parsers.h"
 #include "expressions/expression_fixture.h"
-#include "zshared/i_value.h"
-#include "zshared/i_value_variant.h"
+#include "zshared/values/i_value.h"
+#include "zshared/values/i_value_variant.h"
 
 namespace orx {
 namespace {

@@ -6,9 +6,9 @@
 #include "expressions/constants/enode_errors.h"
 #include "expressions/constants/enode_markers.h"
 #include "expressions/expression_fixture.h"
-#include "kernel/exceptions.h"
+#include "kernel/errors/exceptions.h"
 #include "support/fake_enum_type.h"
-#include "zshared/i_value_variant.h"
+#include "zshared/values/i_value_variant.h"
 
 namespace orx {
 namespace {

@@ -13,7 +13,7 @@
 #include "expressions/iso_database_test.h"
 #include "expressions/make_enode_const.h"
 #include "support/fake_enum_type.h"
-#include "zshared/i_value.h"
+#include "zshared/values/i_value.h"
 
 namespace orx {
 namespace {

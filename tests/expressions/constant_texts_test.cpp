@@ -6,7 +6,7 @@
 #include "expressions/constants/enode_numbers.h"
 #include "expressions/constants/enode_text.h"
 #include "expressions/expression_fixture.h"
-#include "zshared/i_value.h"
+#include "zshared/values/i_value.h"
 
 namespace orx {
 namespace {

@@ -7,10 +7,10 @@
 
 #include "expressions/enode.h"
 #include "expressions/i_node.h"
-#include "zshared/exception.h"
-#include "zshared/smart_ptr.h"
-#include "zshared/string.h"
-#include "zshared/string_stream.h"
+#include "zshared/errors/exception.h"
+#include "zshared/containers/smart_ptr.h"
+#include "zshared/strings/string.h"
+#include "zshared/streams/string_stream.h"
 #include "values/array_forms.h"
 
 namespace orx::test {

@@ -12,11 +12,11 @@
 #include "expressions/constants/enode_text.h"
 #include "expressions/enode_array.h"
 #include "expressions/expression_fixture.h"
-#include "kernel/assign_to_value.h"
-#include "zshared/field_types.h"
-#include "zshared/i_value_array.h"
-#include "zshared/value_factory.h"
-#include "zshared/value_string.h"
+#include "kernel/objects/assign_to_value.h"
+#include "zshared/values/field_types.h"
+#include "zshared/values/i_value_array.h"
+#include "zshared/values/value_factory.h"
+#include "zshared/values/value_string.h"
 
 namespace orx::test {
 namespace {

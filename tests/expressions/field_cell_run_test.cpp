@@ -20,10 +20,10 @@
 #include "expressions/expression_fixture.h"
 #include "expressions/field_cell_run.h"
 #include "expressions/table_fixture.h"
-#include "kernel/compile_expression.h"
-#include "kernel/field_statistics.h"
+#include "kernel/objects/compile_expression.h"
+#include "kernel/logs/field_statistics.h"
 #include "schema/i_goods.h"
-#include "zshared/field_types.h"
+#include "zshared/values/field_types.h"
 
 namespace orx::test {
 namespace {

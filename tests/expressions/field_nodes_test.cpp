@@ -15,9 +15,9 @@
 #include "expressions/constants/enode_text.h"
 #include "expressions/enode_func_case.h"
 #include "expressions/table_fixture.h"
-#include "kernel/error_codes.h"
+#include "kernel/errors/error_codes.h"
 #include "schema/i_type.h"
-#include "kernel/i_trigger.h"
+#include "kernel/objects/i_trigger.h"
 #include "expressions/enode_array.h"
 #include "values/value_array.h"
 

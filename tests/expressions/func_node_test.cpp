@@ -10,7 +10,7 @@
 #include "expressions/environment.h"
 #include "expressions/expression_depth.h"
 #include "expressions/expression_fixture.h"
-#include "kernel/collator_icu.h"
+#include "kernel/text/collator_icu.h"
 
 namespace orx {
 namespace {

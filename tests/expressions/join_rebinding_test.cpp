@@ -12,7 +12,7 @@
 #include "expressions/test_operators.h"
 #include "fields/field_factory.h"
 #include "fields/field_imp.h"
-#include "storage/table_storage_join.h"
+#include "storage/tables/table_storage_join.h"
 #include "tables/table_join.h"
 
 namespace orx::test {

@@ -8,9 +8,9 @@
 #include "expressions/name_lists.h"
 #include "expressions/node.h"
 #include "expressions/expression_fixture.h"
-#include "zshared/string_stream.h"
-#include "storage/table_or_alias.h"
-#include "zshared/node_registry.h"
+#include "zshared/streams/string_stream.h"
+#include "storage/tables/table_or_alias.h"
+#include "zshared/containers/node_registry.h"
 
 namespace orx {
 namespace {

@@ -9,7 +9,7 @@
 #include "expressions/table_fixture.h"
 #include "links/i_link2.h"
 #include "tables/lock_manager.h"
-#include "zshared/bit_set.h"
+#include "zshared/containers/bit_set.h"
 
 namespace orx::test {
 namespace {

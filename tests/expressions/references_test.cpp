@@ -6,9 +6,9 @@
 #include "expressions/node_builders.h"
 #include "expressions/parameter_def.h"
 #include "expressions/table_fixture.h"
-#include "kernel/error_codes.h"
-#include "kernel/i_trigger.h"
-#include "zshared/property_container.h"
+#include "kernel/errors/error_codes.h"
+#include "kernel/objects/i_trigger.h"
+#include "zshared/system/property_container.h"
 
 namespace orx::test {
 namespace {

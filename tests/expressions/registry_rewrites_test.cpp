@@ -10,7 +10,7 @@
 #include "expressions/expression_fixture.h"
 #include "expressions/func_factory.h"
 #include "expressions/test_operators.h"
-#include "kernel/exceptions.h"
+#include "kernel/errors/exceptions.h"
 
 namespace orx {
 namespace {

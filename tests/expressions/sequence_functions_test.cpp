@@ -17,7 +17,7 @@
 #include "expressions/enode_func.h"
 #include "expressions/func_factory.h"
 #include "schema/client_key_scope.h"
-#include "zshared/date_time_encoded.h"
+#include "zshared/values/date_time_encoded.h"
 
 namespace orx {
 namespace {

@@ -20,7 +20,7 @@
 #include "expressions/enode_func_conditional.h"
 #include "expressions/environment.h"
 #include "expressions/expression_fixture.h"
-#include "kernel/exceptions.h"
+#include "kernel/errors/exceptions.h"
 
 namespace orx {
 namespace {

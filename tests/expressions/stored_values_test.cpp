@@ -4,8 +4,8 @@
 
 #include "expressions/enode_storage.h"
 #include "expressions/expression_fixture.h"
-#include "kernel/assign_to_value.h"
-#include "zshared/array_set.h"
+#include "kernel/objects/assign_to_value.h"
+#include "zshared/containers/array_set.h"
 
 namespace orx::test {
 namespace {

@@ -16,9 +16,9 @@
 #include "expressions/enode_field.h"
 #include "expressions/environment.h"
 #include "fields/i_field_ex.h"
-#include "storage/table_or_alias.h"
+#include "storage/tables/table_or_alias.h"
 #include "tables/i_table_ex.h"
-#include "zshared/property_container.h"
+#include "zshared/system/property_container.h"
 
 namespace orx::test {
 

@@ -13,7 +13,7 @@
 #include "expressions/expression_fixture.h"
 #include "expressions/table_fixture.h"
 #include "schema/i_stored_procedure.h"
-#include "zshared/i_value_variant.h"
+#include "zshared/values/i_value_variant.h"
 
 namespace orx::test {
 namespace {

@@ -13,10 +13,10 @@
 #include "expressions/name_lists.h"
 #include "expressions/parameter_def.h"
 #include "expressions/test_operators.h"
-#include "kernel/client_context.h"
-#include "kernel/schema_object_lists.h"
-#include "kernel/sql_variables.h"
-#include "kernel/startup.h"
+#include "kernel/process/client_context.h"
+#include "kernel/objects/schema_object_lists.h"
+#include "kernel/objects/sql_variables.h"
+#include "kernel/process/startup.h"
 
 namespace orx::test {
 namespace {

@@ -7,9 +7,9 @@
 
 #include "fields/approximate_fields.h"
 #include "fields/field_fixture.h"
-#include "kernel/exceptions.h"
-#include "storage/fld_storage.h"
-#include "zshared/property_container.h"
+#include "kernel/errors/exceptions.h"
+#include "storage/fields/fld_storage.h"
+#include "zshared/system/property_container.h"
 
 namespace orx::test {
 namespace {

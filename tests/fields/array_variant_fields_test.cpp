@@ -9,13 +9,13 @@
 
 #include "fields/array_variant_fields.h"
 #include "fields/blob_fixture.h"
-#include "storage/varchar_file.h"
+#include "storage/varchar/varchar_file.h"
 #include "values/value_array.h"
-#include "zshared/i_value_array.h"
-#include "zshared/i_value_variant.h"
-#include "zshared/property_container.h"
-#include "zshared/value_factory.h"
-#include "zshared/value_variant.h"
+#include "zshared/values/i_value_array.h"
+#include "zshared/values/i_value_variant.h"
+#include "zshared/system/property_container.h"
+#include "zshared/values/value_factory.h"
+#include "zshared/values/value_variant.h"
 
 namespace orx::test {
 namespace {

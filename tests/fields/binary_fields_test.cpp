@@ -9,11 +9,11 @@
 
 #include "fields/binary_fields.h"
 #include "fields/blob_fixture.h"
-#include "storage/fld_storage_varchar.h"
-#include "storage/varchar_file.h"
-#include "zshared/property_container.h"
-#include "zshared/i_value_binary.h"
-#include "zshared/string_stream.h"
+#include "storage/fields/fld_storage_varchar.h"
+#include "storage/varchar/varchar_file.h"
+#include "zshared/system/property_container.h"
+#include "zshared/values/i_value_binary.h"
+#include "zshared/streams/string_stream.h"
 
 namespace orx::test {
 namespace {

@@ -7,9 +7,9 @@
 #include <map>
 
 #include "fields/blob_fixture.h"
-#include "storage/fld_storage_blob.h"
-#include "zshared/disk_location.h"
-#include "zshared/property_container.h"
+#include "storage/fields/fld_storage_blob.h"
+#include "zshared/streams/disk_location.h"
+#include "zshared/system/property_container.h"
 
 namespace orx::test {
 namespace {

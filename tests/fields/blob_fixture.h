@@ -9,7 +9,7 @@
 
 #include "fields/blob_field.h"
 #include "fields/field_fixture.h"
-#include "kernel/exceptions.h"
+#include "kernel/errors/exceptions.h"
 #include "support/error_of.h"
 
 namespace orx::test {

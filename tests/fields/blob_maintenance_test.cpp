@@ -6,8 +6,8 @@
 #include <map>
 
 #include "fields/blob_fixture.h"
-#include "storage/compressed_record.h"
-#include "zshared/string_stream.h"
+#include "storage/fields/compressed_record.h"
+#include "zshared/streams/string_stream.h"
 
 namespace orx::test {
 namespace {

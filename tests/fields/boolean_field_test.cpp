@@ -5,9 +5,9 @@
 
 #include "fields/boolean_field.h"
 #include "fields/field_fixture.h"
-#include "storage/file_of_bits.h"
-#include "storage/fld_storage.h"
-#include "zshared/range.h"
+#include "storage/files/file_of_bits.h"
+#include "storage/fields/fld_storage.h"
+#include "zshared/containers/range.h"
 
 namespace orx::test {
 namespace {

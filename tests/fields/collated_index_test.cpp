@@ -15,10 +15,10 @@
 
 #include "fields/string_fixture.h"
 #include "indexes/index_string.h"
-#include "kernel/exceptions.h"
-#include "storage/fld_storage.h"
-#include "storage/i_logical_file.h"
-#include "zshared/i_collator.h"
+#include "kernel/errors/exceptions.h"
+#include "storage/fields/fld_storage.h"
+#include "storage/files/i_logical_file.h"
+#include "zshared/strings/i_collator.h"
 
 namespace orx::test {
 namespace {

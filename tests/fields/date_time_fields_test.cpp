@@ -5,8 +5,8 @@
 
 #include "fields/date_time_fields.h"
 #include "fields/field_fixture.h"
-#include "storage/fld_storage.h"
-#include "zshared/date_time_encoded.h"
+#include "storage/fields/fld_storage.h"
+#include "zshared/values/date_time_encoded.h"
 
 namespace orx::test {
 namespace {

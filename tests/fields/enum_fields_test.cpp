@@ -12,7 +12,7 @@
 #include "fields/enum_fields.h"
 #include "support/fake_enum_type.h"
 #include "values/value_enum.h"
-#include "zshared/property_container.h"
+#include "zshared/system/property_container.h"
 
 namespace orx::test {
 namespace {

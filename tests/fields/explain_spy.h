@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "planner/i_node_explain.h"
+#include "planner/plan/i_node_explain.h"
 
 namespace orx::test {
 

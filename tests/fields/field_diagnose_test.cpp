@@ -11,9 +11,9 @@
 
 #include "fields/explain_spy.h"
 #include "fields/field_index_model.h"
-#include "kernel/exceptions.h"
-#include "zshared/disk_location.h"
-#include "zshared/string_stream.h"
+#include "kernel/errors/exceptions.h"
+#include "zshared/streams/disk_location.h"
+#include "zshared/streams/string_stream.h"
 
 namespace orx::test {
 namespace {

@@ -6,11 +6,11 @@
 #include "fields/field_fixture.h"
 #include "fields/numeric_fields.h"
 #include "fields/pseudo_fields.h"
-#include "kernel/exceptions.h"
+#include "kernel/errors/exceptions.h"
 #include "schema/i_method.h"
 #include "schema/i_method_sql.h"
 #include "support/error_of.h"
-#include "zshared/property_container.h"
+#include "zshared/system/property_container.h"
 
 namespace orx::test {
 namespace {

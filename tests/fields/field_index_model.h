@@ -13,8 +13,8 @@
 
 #include "fields/field_fixture.h"
 #include "indexes/i_index.h"
-#include "storage/fld_storage.h"
-#include "zshared/range.h"
+#include "storage/fields/fld_storage.h"
+#include "zshared/containers/range.h"
 
 namespace orx::test {
 

@@ -14,11 +14,11 @@
 #include "fields/field_index_model.h"
 #include "fields/numeric_fields.h"
 #include "indexes/index_factory.h"
-#include "kernel/exceptions.h"
-#include "kernel/index_usability.h"
-#include "kernel/log_modes.h"
-#include "kernel/logs.h"
-#include "kernel/logs_folder.h"
+#include "kernel/errors/exceptions.h"
+#include "kernel/objects/index_usability.h"
+#include "kernel/logs/log_modes.h"
+#include "kernel/logs/logs.h"
+#include "kernel/logs/logs_folder.h"
 #include "support/error_of.h"
 
 namespace orx::test {

@@ -5,7 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "fields/field_index_model.h"
-#include "zshared/type_names.h"
+#include "zshared/strings/type_names.h"
 
 namespace orx::test {
 namespace {

@@ -11,7 +11,7 @@
 #include "fields/explain_spy.h"
 #include "fields/field_fixture.h"
 #include "fields/pseudo_fields.h"
-#include "planner/i_node_explain.h"
+#include "planner/plan/i_node_explain.h"
 
 namespace orx::test {
 namespace {

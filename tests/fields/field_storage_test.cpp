@@ -7,13 +7,13 @@
 #include <iterator>
 
 #include "fields/field_fixture.h"
-#include "kernel/create_encryptor.h"
-#include "kernel/exceptions.h"
-#include "storage/fld_storage.h"
-#include "storage/fld_storage_master.h"
-#include "storage/table_storage_doubles.h"
+#include "kernel/encryption/create_encryptor.h"
+#include "kernel/errors/exceptions.h"
+#include "storage/fields/fld_storage.h"
+#include "storage/fields/fld_storage_master.h"
+#include "storage/tables/table_storage_doubles.h"
 #include "support/error_of.h"
-#include "zshared/encryption_key.h"
+#include "zshared/codecs/encryption_key.h"
 
 namespace orx::test {
 namespace {

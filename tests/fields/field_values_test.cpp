@@ -3,8 +3,8 @@
 #include <gtest/gtest.h>
 
 #include "fields/field_fixture.h"
-#include "kernel/exceptions.h"
-#include "storage/fld_storage.h"
+#include "kernel/errors/exceptions.h"
+#include "storage/fields/fld_storage.h"
 
 namespace orx::test {
 namespace {

@@ -17,10 +17,10 @@
 #include "fields/pattern_searches.h"
 #include "indexes/i_index.h"
 #include "indexes/index_stub.h"
-#include "kernel/like.h"
-#include "kernel/localizable.h"
+#include "kernel/text/like.h"
+#include "kernel/locale/localizable.h"
 #include "values/value_raw.h"
-#include "zshared/value_string.h"
+#include "zshared/values/value_string.h"
 
 namespace orx::test {
 namespace {

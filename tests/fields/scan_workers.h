@@ -8,7 +8,7 @@
 #include <cstddef>
 
 #include "tasks/task_manager.h"
-#include "zshared/thread_count.h"
+#include "zshared/threads/thread_count.h"
 
 namespace orx::test {
 

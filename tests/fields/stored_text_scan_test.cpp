@@ -14,7 +14,7 @@
 #include "fields/stored_text_scan.h"
 #include "fields/string_fixture.h"
 #include "fields/scan_workers.h"
-#include "kernel/like.h"
+#include "kernel/text/like.h"
 
 namespace orx::test {
 namespace {

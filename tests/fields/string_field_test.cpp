@@ -10,10 +10,10 @@
 #include <string>
 
 #include "fields/string_fixture.h"
-#include "kernel/exceptions.h"
-#include "storage/fld_storage.h"
-#include "storage/fld_storage_varchar.h"
-#include "storage/varchar_file.h"
+#include "kernel/errors/exceptions.h"
+#include "storage/fields/fld_storage.h"
+#include "storage/fields/fld_storage_varchar.h"
+#include "storage/varchar/varchar_file.h"
 #include "support/error_of.h"
 
 namespace orx::test {

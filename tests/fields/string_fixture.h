@@ -10,9 +10,9 @@
 #include "fields/i_fld_string.h"
 #include "fields/string_field.h"
 #include "indexes/index_style.h"
-#include "kernel/localizable.h"
-#include "storage/table_storage_doubles.h"
-#include "zshared/value_string.h"
+#include "kernel/locale/localizable.h"
+#include "storage/tables/table_storage_doubles.h"
+#include "zshared/values/value_string.h"
 
 namespace orx::test {
 

@@ -8,8 +8,8 @@
 #include <random>
 
 #include "fields/string_fixture.h"
-#include "storage/fld_storage.h"
-#include "storage/i_logical_file.h"
+#include "storage/fields/fld_storage.h"
+#include "storage/files/i_logical_file.h"
 
 namespace orx::test {
 namespace {

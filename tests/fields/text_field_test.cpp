@@ -12,8 +12,8 @@
 
 #include "fields/string_fixture.h"
 #include "fields/text_field.h"
-#include "storage/fld_storage.h"
-#include "zshared/property_container.h"
+#include "storage/fields/fld_storage.h"
+#include "zshared/system/property_container.h"
 
 namespace orx::test {
 namespace {

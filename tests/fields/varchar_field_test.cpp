@@ -10,10 +10,10 @@
 #include "fields/string_fixture.h"
 #include "fields/varchar_20_pages.h"
 #include "fields/varchar_field.h"
-#include "kernel/exceptions.h"
-#include "storage/fld_storage_varchar.h"
-#include "storage/varchar_file.h"
-#include "zshared/file_ram.h"
+#include "kernel/errors/exceptions.h"
+#include "storage/fields/fld_storage_varchar.h"
+#include "storage/varchar/varchar_file.h"
+#include "zshared/streams/file_ram.h"
 
 namespace orx::test {
 namespace {

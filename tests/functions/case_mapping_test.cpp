@@ -11,10 +11,10 @@
 #include "functions/function_fixture.h"
 #include "functions/icu_entry_points.h"
 #include "functions/strings/case_mapping.h"
-#include "kernel/exceptions.h"
-#include "kernel/logs.h"
-#include "zshared/i_localizable.h"
-#include "zshared/language_factories.h"
+#include "kernel/errors/exceptions.h"
+#include "kernel/logs/logs.h"
+#include "zshared/strings/i_localizable.h"
+#include "zshared/strings/language_factories.h"
 
 namespace orx {
 namespace {

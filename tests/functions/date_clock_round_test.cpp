@@ -7,9 +7,9 @@
 #include "functions/date_time/day_numbers.h"
 #include "functions/function_test.h"
 #include "functions/icu_entry_points.h"
-#include "kernel/date_time_convert.h"
-#include "zshared/date_time_encoded.h"
-#include "zshared/random.h"
+#include "kernel/locale/date_time_convert.h"
+#include "zshared/values/date_time_encoded.h"
+#include "zshared/codecs/random.h"
 
 namespace orx {
 namespace {

@@ -4,8 +4,8 @@
 #include "functions/function_test.h"
 #include "functions/date_time/date_names.h"
 #include "functions/date_time/date_parts.h"
-#include "zshared/i_localizable.h"
-#include "zshared/language_factories.h"
+#include "zshared/strings/i_localizable.h"
+#include "zshared/strings/language_factories.h"
 
 namespace orx {
 namespace {

@@ -8,8 +8,8 @@
 #include "expressions/enode_func.h"
 #include "functions/function_fixture.h"
 #include "functions/function_test.h"
-#include "kernel/client_context.h"
-#include "kernel/fake_client_handler.h"
+#include "kernel/process/client_context.h"
+#include "kernel/process/fake_client_handler.h"
 #include "schema/i_type.h"
 #include "values/array_forms.h"
 

@@ -14,7 +14,7 @@
 
 #include "functions/array_test_helpers.h"
 #include "expressions/expression_depth.h"
-#include "zshared/json.h"
+#include "zshared/strings/json.h"
 
 namespace orx {
 namespace {

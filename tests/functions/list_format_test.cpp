@@ -7,8 +7,8 @@
 #include "functions/strings/format.h"
 #include "functions/strings/list_items.h"
 #include "functions/strings/string_tokenizer.h"
-#include "kernel/exceptions.h"
-#include "kernel/value_formater.h"
+#include "kernel/errors/exceptions.h"
+#include "kernel/locale/value_formater.h"
 
 namespace orx {
 namespace {

@@ -9,7 +9,7 @@
 #include "functions/function_test.h"
 #include "functions/numeric/bit_functions.h"
 #include "functions/numeric/math_functions.h"
-#include "zshared/random.h"
+#include "zshared/codecs/random.h"
 
 namespace orx {
 namespace {

@@ -10,7 +10,7 @@
 #include "expressions/enode_func.h"
 #include "functions/function_fixture.h"
 #include "functions/strings/text_limits.h"
-#include "kernel/exceptions.h"
+#include "kernel/errors/exceptions.h"
 
 namespace orx {
 namespace {

@@ -7,7 +7,7 @@
 #include "functions/function_fixture.h"
 #include "functions/strings/greatest.h"
 #include "functions/strings/regex_replace.h"
-#include "kernel/exceptions.h"
+#include "kernel/errors/exceptions.h"
 
 namespace orx {
 namespace {

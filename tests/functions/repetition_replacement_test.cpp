@@ -9,7 +9,7 @@
 
 #include "functions/function_fixture.h"
 #include "functions/strings/repetition_replacement.h"
-#include "kernel/exceptions.h"
+#include "kernel/errors/exceptions.h"
 
 namespace orx {
 namespace {

@@ -14,8 +14,8 @@
 #include "database/database_imp.h"
 #include "functions/function_test.h"
 #include "functions/service/sleep.h"
-#include "kernel/client_context.h"
-#include "kernel/fake_client_handler.h"
+#include "kernel/process/client_context.h"
+#include "kernel/process/fake_client_handler.h"
 
 namespace orx {
 namespace {

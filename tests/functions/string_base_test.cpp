@@ -6,9 +6,9 @@
 #include "functions/function_fixture.h"
 #include "functions/strings/enode_func_string.h"
 #include "functions/strings/value_type_str.h"
-#include "kernel/exceptions.h"
-#include "zshared/i_locale.h"
-#include "zshared/i_localizable.h"
+#include "kernel/errors/exceptions.h"
+#include "zshared/strings/i_locale.h"
+#include "zshared/strings/i_localizable.h"
 
 namespace orx {
 namespace {

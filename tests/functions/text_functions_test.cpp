@@ -9,9 +9,9 @@
 #include "functions/icu_entry_points.h"
 #include "functions/lengths/length_functions.h"
 #include "functions/string_search/string_search.h"
-#include "kernel/collator_icu.h"
+#include "kernel/text/collator_icu.h"
 #include "schema/client_key_scope.h"
-#include "zshared/murmur_hash.h"
+#include "zshared/codecs/murmur_hash.h"
 
 namespace orx {
 namespace {

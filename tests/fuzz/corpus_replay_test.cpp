@@ -12,7 +12,7 @@
 #include <random>
 
 #include "fuzz/support/fuzz_target.h"
-#include "kernel/startup.h"
+#include "kernel/process/startup.h"
 #include "support/temp_folder.h"
 
 namespace orx::fuzz {

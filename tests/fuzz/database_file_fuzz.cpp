@@ -28,12 +28,12 @@
 #include "links/i_link.h"
 #include "schema/i_key_value_ex.h"
 #include "schema/i_key_value_iterator.h"
-#include "storage/i_fld_storage.h"
+#include "storage/fields/i_fld_storage.h"
 #include "tables/i_table_ex.h"
-#include "zshared/disk_location.h"
-#include "zshared/field_types.h"
-#include "zshared/range.h"
-#include "zshared/string_stream.h"
+#include "zshared/streams/disk_location.h"
+#include "zshared/values/field_types.h"
+#include "zshared/containers/range.h"
+#include "zshared/streams/string_stream.h"
 
 namespace orx::fuzz {
 namespace {

@@ -12,7 +12,7 @@
 #include "expressions/environment.h"
 #include "expressions/func_factory.h"
 #include "fuzz/support/fuzz_target.h"
-#include "zshared/exception.h"
+#include "zshared/errors/exception.h"
 
 namespace orx::fuzz {
 namespace {

@@ -15,10 +15,10 @@
 #include "expressions/enode_func_cast.h"
 #include "expressions/environment.h"
 #include "fuzz/support/fuzz_target.h"
-#include "kernel/date_time_convert.h"
-#include "zshared/exception.h"
-#include "zshared/i_value.h"
-#include "zshared/string_stream.h"
+#include "kernel/locale/date_time_convert.h"
+#include "zshared/errors/exception.h"
+#include "zshared/values/i_value.h"
+#include "zshared/streams/string_stream.h"
 
 namespace orx::fuzz {
 namespace {

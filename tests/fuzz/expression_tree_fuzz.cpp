@@ -14,7 +14,7 @@
 #include "fuzz/support/fuzz_target.h"
 #include "sql/grammar/syntax_node.h"
 #include "sql/grammar/zlexer_to_antlr.h"
-#include "zshared/exception.h"
+#include "zshared/errors/exception.h"
 
 namespace orx::fuzz {
 

@@ -7,9 +7,9 @@
 
 #include "expressions/environment.h"
 #include "fuzz/support/fuzz_target.h"
-#include "kernel/compile_expression.h"
-#include "zshared/exception.h"
-#include "zshared/string.h"
+#include "kernel/objects/compile_expression.h"
+#include "zshared/errors/exception.h"
+#include "zshared/strings/string.h"
 
 namespace orx::fuzz {
 

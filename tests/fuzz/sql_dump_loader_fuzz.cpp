@@ -19,8 +19,8 @@
 
 #include "features/loader_sql.h"
 #include "fuzz/support/fuzz_target.h"
-#include "kernel/exceptions.h"
-#include "kernel/process_settings.h"
+#include "kernel/errors/exceptions.h"
+#include "kernel/process/process_settings.h"
 #include "sql/grammar/sql_grammar.h"
 #include "sql/grammar/token_types.h"
 #include "sql/grammar/zlexer_to_antlr.h"
@@ -28,7 +28,7 @@
 #include "sql/i_sql_grammar.h"
 #include "sql/sql_database.h"
 #include "sql/sql_node.h"
-#include "zshared/disk_location.h"
+#include "zshared/streams/disk_location.h"
 
 namespace orx::fuzz {
 namespace {

@@ -20,7 +20,7 @@
 #include "sql/grammar/sql_grammar.h"
 #include "sql/grammar/zlexer_to_antlr.h"
 #include "sql/sql_node.h"
-#include "zshared/exception.h"
+#include "zshared/errors/exception.h"
 
 namespace orx::fuzz {
 namespace {

@@ -19,11 +19,11 @@
 #include "features/transfer.h"
 #include "fields/i_field_ex.h"
 #include "fuzz/support/fuzz_target.h"
-#include "kernel/exceptions.h"
+#include "kernel/errors/exceptions.h"
 #include "tables/i_table_ex.h"
-#include "zshared/disk_location.h"
-#include "zshared/field_types.h"
-#include "zshared/property_container.h"
+#include "zshared/streams/disk_location.h"
+#include "zshared/values/field_types.h"
+#include "zshared/system/property_container.h"
 
 namespace orx::fuzz {
 namespace {

@@ -11,7 +11,7 @@
 #include "indexes/compare_values.h"
 #include "tasks/task_manager.h"
 #include "values/value_numeric.h"
-#include "zshared/thread_count.h"
+#include "zshared/threads/thread_count.h"
 
 namespace orx {
 namespace {

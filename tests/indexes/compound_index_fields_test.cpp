@@ -7,8 +7,8 @@
 #include "fields/field_fixture.h"
 #include "indexes/index_compound.h"
 #include "indexes/index_factory.h"
-#include "kernel/exceptions.h"
-#include "storage/cache_fixture.h"
+#include "kernel/errors/exceptions.h"
+#include "storage/volume/cache_fixture.h"
 
 namespace orx::test {
 namespace {

@@ -19,9 +19,9 @@
 #include "indexes/index_string.h"
 #include "indexes/index_style.h"
 #include "indexes/value_sorter.h"
-#include "storage/cache_fixture.h"
-#include "zshared/property_container.h"
-#include "zshared/value_factory.h"
+#include "storage/volume/cache_fixture.h"
+#include "zshared/system/property_container.h"
+#include "zshared/values/value_factory.h"
 
 namespace orx::test {
 

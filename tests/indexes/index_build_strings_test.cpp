@@ -9,10 +9,10 @@
 #include <vector>
 
 #include "indexes/index_build_fixture.h"
-#include "kernel/converter_icu.h"
-#include "kernel/exceptions.h"
-#include "kernel/standalone_localizable.h"
-#include "zshared/value_string.h"
+#include "kernel/text/converter_icu.h"
+#include "kernel/errors/exceptions.h"
+#include "kernel/locale/standalone_localizable.h"
+#include "zshared/values/value_string.h"
 
 namespace orx::test {
 namespace {

@@ -16,7 +16,7 @@
 #include "indexes/index_compound.h"
 #include "indexes/index_factory.h"
 #include "indexes/index_harness.h"
-#include "zshared/value_string.h"
+#include "zshared/values/value_string.h"
 
 namespace orx {
 namespace {

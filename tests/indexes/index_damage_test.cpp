@@ -23,8 +23,8 @@
 #include "indexes/index_unique.h"
 #include "storage/volume/page_cache.h"
 #include "storage/volume/volume.h"
-#include "zshared/exception.h"
-#include "zshared/file_ram.h"
+#include "zshared/errors/exception.h"
+#include "zshared/streams/file_ram.h"
 #include "values/value_numeric.h"
 
 namespace orx {

@@ -7,8 +7,8 @@
 #include "fields/field_imp.h"
 #include "indexes/index_factory.h"
 #include "indexes/index_harness.h"
-#include "kernel/exceptions.h"
-#include "storage/index_maker.h"
+#include "kernel/errors/exceptions.h"
+#include "storage/fields/index_maker.h"
 
 namespace orx {
 namespace {

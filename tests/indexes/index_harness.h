@@ -20,11 +20,11 @@
 #include <vector>
 
 #include "indexes/i_index.h"
-#include "kernel/exceptions.h"
-#include "storage/cache_fixture.h"
+#include "kernel/errors/exceptions.h"
+#include "storage/volume/cache_fixture.h"
 #include "values/value_numeric.h"
-#include "zshared/string_stream.h"
-#include "zshared/value_factory.h"
+#include "zshared/streams/string_stream.h"
+#include "zshared/values/value_factory.h"
 
 namespace orx::test {
 

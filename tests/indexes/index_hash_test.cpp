@@ -14,11 +14,11 @@
 #include "indexes/index_factory.h"
 #include "indexes/index_harness.h"
 #include "indexes/index_hash.h"
-#include "kernel/standalone_localizable.h"
-#include "storage/i_logical_file.h"
+#include "kernel/locale/standalone_localizable.h"
+#include "storage/files/i_logical_file.h"
 #include "values/value_compound.h"
-#include "zshared/string_stream.h"
-#include "zshared/value_string.h"
+#include "zshared/streams/string_stream.h"
+#include "zshared/values/value_string.h"
 
 namespace orx {
 namespace {

@@ -4,8 +4,8 @@
 #include <gtest/gtest.h>
 
 #include "indexes/index_iterator_ulong.h"
-#include "storage/cache_fixture.h"
-#include "storage/logical_file.h"
+#include "storage/volume/cache_fixture.h"
+#include "storage/files/logical_file.h"
 
 namespace orx {
 namespace {

@@ -12,7 +12,7 @@
 #include "indexes/index_harness.h"
 #include "indexes/index_not_unique.h"
 #include "indexes/index_unique.h"
-#include "zshared/type_names.h"
+#include "zshared/strings/type_names.h"
 
 namespace orx {
 namespace {

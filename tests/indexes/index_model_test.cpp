@@ -8,7 +8,7 @@
 #include "indexes/index_imp.h"
 #include "indexes/index_not_unique.h"
 #include "indexes/index_unique.h"
-#include "zshared/type_names.h"
+#include "zshared/strings/type_names.h"
 
 namespace orx {
 namespace {

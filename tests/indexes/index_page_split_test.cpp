@@ -6,9 +6,9 @@
 #include <string>
 
 #include "indexes/index_string.h"
-#include "storage/cache_fixture.h"
-#include "zshared/field_types.h"
-#include "zshared/value_factory.h"
+#include "storage/volume/cache_fixture.h"
+#include "zshared/values/field_types.h"
+#include "zshared/values/value_factory.h"
 
 namespace orx {
 namespace {

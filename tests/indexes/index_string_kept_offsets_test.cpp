@@ -15,7 +15,7 @@
 #include "indexes/index_harness.h"
 #include "indexes/index_string.h"
 #include "indexes/index_string_page.h"
-#include "zshared/value_string.h"
+#include "zshared/values/value_string.h"
 
 namespace orx {
 namespace {

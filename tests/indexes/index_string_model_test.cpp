@@ -9,9 +9,9 @@
 
 #include "indexes/index_harness.h"
 #include "indexes/index_string.h"
-#include "kernel/converter_icu.h"
+#include "kernel/text/converter_icu.h"
 #include "values/value_raw.h"
-#include "zshared/value_string.h"
+#include "zshared/values/value_string.h"
 
 namespace orx {
 namespace {

@@ -15,15 +15,15 @@
 #include "indexes/index_string.h"
 #include "indexes/index_style.h"
 #include "indexes/value_sorter.h"
-#include "kernel/converter_icu.h"
-#include "kernel/exceptions.h"
-#include "kernel/like.h"
-#include "kernel/standalone_localizable.h"
-#include "kernel/regex.h"
-#include "storage/cache_fixture.h"
+#include "kernel/text/converter_icu.h"
+#include "kernel/errors/exceptions.h"
+#include "kernel/text/like.h"
+#include "kernel/locale/standalone_localizable.h"
+#include "kernel/text/regex.h"
+#include "storage/volume/cache_fixture.h"
 #include "values/value_raw.h"
-#include "zshared/string_stream.h"
-#include "zshared/value_string.h"
+#include "zshared/streams/string_stream.h"
+#include "zshared/values/value_string.h"
 
 namespace orx {
 namespace {

@@ -12,7 +12,7 @@
 #include "indexes/map_set.h"
 #include "tasks/task_manager.h"
 #include "tasks/task_qsort_mt.h"
-#include "zshared/thread_count.h"
+#include "zshared/threads/thread_count.h"
 
 namespace orx {
 namespace {

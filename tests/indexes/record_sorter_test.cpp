@@ -6,9 +6,9 @@
 #include "indexes/record_sorter.h"
 #include "indexes/sort_map.h"
 #include "sort_fixture.h"
-#include "storage/i_table_storage_join.h"
+#include "storage/tables/i_table_storage_join.h"
 #include "tasks/task_manager.h"
-#include "zshared/thread_count.h"
+#include "zshared/threads/thread_count.h"
 #include "support/open_storage.h"
 
 namespace orx {

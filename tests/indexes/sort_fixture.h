@@ -14,7 +14,7 @@
 #include "indexes/index_imp.h"
 #include "indexes/index_not_unique.h"
 #include "indexes/map_set.h"
-#include "storage/cache_fixture.h"
+#include "storage/volume/cache_fixture.h"
 
 namespace orx::test {
 

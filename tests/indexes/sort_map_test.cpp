@@ -4,7 +4,7 @@
 
 #include "indexes/array_search.h"
 #include "indexes/sort_map.h"
-#include "kernel/exceptions.h"
+#include "kernel/errors/exceptions.h"
 #include "sort_fixture.h"
 
 namespace orx {

@@ -13,13 +13,13 @@
 #include "indexes/index_style.h"
 #include "indexes/value_sorter.h"
 #include "indexes/value_sorter_str.h"
-#include "kernel/break_iterator_icu.h"
-#include "kernel/exceptions.h"
+#include "kernel/text/break_iterator_icu.h"
+#include "kernel/errors/exceptions.h"
 #include "tasks/task_manager.h"
 #include "values/value_numeric.h"
 #include "values/value_numeric_nullable.h"
-#include "zshared/thread_count.h"
-#include "zshared/field_types.h"
+#include "zshared/threads/thread_count.h"
+#include "zshared/values/field_types.h"
 #include "support/open_storage.h"
 
 namespace orx {

@@ -6,8 +6,8 @@
 #include "schema/i_key_value_ex.h"
 #include "storage/i_database_storage.h"
 #include "storage/volume/i_volume.h"
-#include "zshared/string_stream.h"
-#include "zshared/value_string.h"
+#include "zshared/streams/string_stream.h"
+#include "zshared/values/value_string.h"
 
 namespace orx::test {
 namespace {

@@ -9,10 +9,10 @@
 #include <functional>
 
 #include "links/binary_link_fixture.h"
-#include "kernel/encryptable_imp.h"
+#include "kernel/encryption/encryptable_imp.h"
 #include "links/database_state.h"
 #include "schema/i_key_value_ex.h"
-#include "zshared/value_string.h"
+#include "zshared/values/value_string.h"
 
 namespace orx::test {
 namespace {

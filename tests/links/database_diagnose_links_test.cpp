@@ -3,7 +3,7 @@
 // whose two sides no longer mirror each other, is named in the report, and
 // the database is not sound until it is mended.
 #include "links/binary_link_fixture.h"
-#include "zshared/string_stream.h"
+#include "zshared/streams/string_stream.h"
 
 namespace orx::test {
 namespace {

@@ -18,7 +18,7 @@
 #include "schema/i_key_value.h"
 #include "schema/i_key_value_ex.h"
 #include "schema/i_key_value_iterator.h"
-#include "storage/i_fld_storage.h"
+#include "storage/fields/i_fld_storage.h"
 
 namespace orx::test {
 

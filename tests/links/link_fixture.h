@@ -14,7 +14,7 @@
 #include "links/i_link2.h"
 #include "support/error_of.h"
 #include "tables/i_constrainable.h"
-#include "zshared/property_container.h"
+#include "zshared/system/property_container.h"
 
 namespace orx::test {
 

@@ -4,7 +4,7 @@
 
 #include <cstdint>
 
-#include "kernel/client_context.h"
+#include "kernel/process/client_context.h"
 
 namespace orx::test {
 

@@ -3,10 +3,10 @@
 // constraints that a field's own settings make through the table.
 #include "fields/i_field_ex.h"
 #include "indexes/i_index.h"
-#include "kernel/exceptions.h"
+#include "kernel/errors/exceptions.h"
 #include "schema/constraint_factory.h"
 #include "tables/constraint_fixture.h"
-#include "zshared/field_types.h"
+#include "zshared/values/field_types.h"
 
 namespace orx::test {
 namespace {

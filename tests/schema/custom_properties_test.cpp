@@ -7,7 +7,7 @@
 #include "schema/expect_error.h"
 #include "schema/schema_fixture.h"
 #include "schema/stored_property.h"
-#include "zshared/property_container.h"
+#include "zshared/system/property_container.h"
 
 namespace orx::test {
 namespace {

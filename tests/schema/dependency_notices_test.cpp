@@ -4,7 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "database/database_fixture.h"
-#include "kernel/set_dependency.h"
+#include "kernel/objects/set_dependency.h"
 #include "schema/expect_error.h"
 #include "schema/schema_doubles.h"
 #include "schema/sequence.h"

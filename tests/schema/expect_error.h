@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "zshared/exception.h"
-#include "zshared/string.h"
+#include "zshared/errors/exception.h"
+#include "zshared/strings/string.h"
 
 namespace orx::test {
 

@@ -15,7 +15,7 @@
 #include "schema/key_value_fixture.h"
 #include "storage/i_database_storage.h"
 #include "storage/volume/i_volume.h"
-#include "zshared/i_file.h"
+#include "zshared/streams/i_file.h"
 
 namespace orx::test {
 namespace {

@@ -9,16 +9,16 @@
 
 #include "database/create_database.h"
 #include "database/database_imp.h"
-#include "kernel/exceptions.h"
-#include "kernel/startup.h"
+#include "kernel/errors/exceptions.h"
+#include "kernel/process/startup.h"
 #include "schema/key_value_on_index_imp.h"
 #include "schema/key_value_stores.h"
 #include "support/temp_folder.h"
-#include "zshared/disk_location.h"
-#include "zshared/field_types.h"
-#include "zshared/i_value_binary.h"
-#include "zshared/value_factory.h"
-#include "zshared/value_string.h"
+#include "zshared/streams/disk_location.h"
+#include "zshared/values/field_types.h"
+#include "zshared/values/i_value_binary.h"
+#include "zshared/values/value_factory.h"
+#include "zshared/values/value_string.h"
 
 namespace orx::test {
 

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "schema/key_value_fixture.h"
-#include "storage/fld_storage_binary_ex.h"
+#include "storage/fields/fld_storage_binary_ex.h"
 #include "storage/i_database_storage.h"
 #include "storage/volume/i_volume.h"
 

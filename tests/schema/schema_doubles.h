@@ -5,9 +5,9 @@
 
 #include <string>
 
-#include "kernel/consumer_imp.h"
-#include "kernel/goods_imp.h"
-#include "kernel/i_trigger.h"
+#include "kernel/objects/consumer_imp.h"
+#include "kernel/objects/goods_imp.h"
+#include "kernel/objects/i_trigger.h"
 #include "database/i_view.h"
 
 namespace orx::test {

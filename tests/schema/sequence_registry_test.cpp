@@ -5,8 +5,8 @@
 
 #include <thread>
 
-#include "kernel/client_context.h"
-#include "kernel/schema_object_lists.h"
+#include "kernel/process/client_context.h"
+#include "kernel/objects/schema_object_lists.h"
 #include "schema/client_key_scope.h"
 #include "schema/expect_error.h"
 #include "schema/schema_doubles.h"

@@ -9,7 +9,7 @@
 #include <thread>
 #include <vector>
 
-#include "kernel/client_context.h"
+#include "kernel/process/client_context.h"
 #include "schema/client_key_scope.h"
 #include "schema/expect_error.h"
 #include "schema/schema_doubles.h"

@@ -1,7 +1,7 @@
 // A stored procedure object alone: its parsed body and the use counter.
 #include <gtest/gtest.h>
 
-#include "kernel/statistics.h"
+#include "kernel/logs/statistics.h"
 #include "schema/stored_procedure.h"
 
 namespace orx::test {

@@ -3,12 +3,12 @@
 // types, and the cascade over derived types.
 #include <gtest/gtest.h>
 
-#include "kernel/type_checks.h"
+#include "kernel/objects/type_checks.h"
 #include "schema/expect_error.h"
 #include "schema/schema_doubles.h"
 #include "schema/schema_fixture.h"
 #include "schema/type_enum.h"
-#include "zshared/property_container.h"
+#include "zshared/system/property_container.h"
 
 namespace orx::test {
 namespace {

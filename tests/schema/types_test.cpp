@@ -3,7 +3,7 @@
 // their time stamps, and the shared checks on types and sequence bounds.
 #include <gtest/gtest.h>
 
-#include "kernel/type_checks.h"
+#include "kernel/objects/type_checks.h"
 #include "schema/expect_error.h"
 #include "schema/schema_doubles.h"
 #include "schema/type_enum.h"

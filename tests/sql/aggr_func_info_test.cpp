@@ -3,10 +3,10 @@
 
 #include <vector>
 
-#include "kernel/exceptions.h"
+#include "kernel/errors/exceptions.h"
 #include "sql/aggr_func_info.h"
 #include "sql/sql_database_factory.h"
-#include "zshared/sql_database_hooks.h"
+#include "zshared/system/sql_database_hooks.h"
 
 namespace orx::zsql {
 namespace {

@@ -7,16 +7,16 @@
 #include <random>
 
 #include "expressions/environment.h"
-#include "kernel/startup.h"
+#include "kernel/process/startup.h"
 #include "sql/enode_const_bind.h"
 #include "values/value_enum.h"
 #include "sql/sql_test_support.h"
 #include "support/error_of.h"
-#include "zshared/field_types.h"
-#include "zshared/string_stream.h"
-#include "zshared/value_category.h"
-#include "zshared/value_factory.h"
-#include "zshared/value_string.h"
+#include "zshared/values/field_types.h"
+#include "zshared/streams/string_stream.h"
+#include "zshared/values/value_category.h"
+#include "zshared/values/value_factory.h"
+#include "zshared/values/value_string.h"
 
 namespace orx::zsql::test {
 namespace {

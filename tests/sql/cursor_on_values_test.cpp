@@ -11,9 +11,9 @@
 #include "sql/i_sql_database.h"
 #include "sql/sql_test_support.h"
 #include "support/error_of.h"
-#include "zshared/field_types.h"
-#include "zshared/value_factory.h"
-#include "zshared/value_string.h"
+#include "zshared/values/field_types.h"
+#include "zshared/values/value_factory.h"
+#include "zshared/values/value_string.h"
 
 namespace orx::zsql::test {
 namespace {

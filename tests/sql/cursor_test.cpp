@@ -15,7 +15,7 @@
 #include "support/error_of.h"
 #include "fields/field_factory.h"
 #include "fields/field_imp.h"
-#include "storage/table_storage_join.h"
+#include "storage/tables/table_storage_join.h"
 #include "tables/table_indirect.h"
 #include "tables/table_join.h"
 #include "database/i_database_ex.h"

@@ -12,13 +12,13 @@
 #include "features/i_importer.h"
 #include "database/import_result.h"
 #include "fields/i_field_ex.h"
-#include "kernel/logs.h"
+#include "kernel/logs/logs.h"
 #include "sql/cursor.h"
 #include "sql/sql_test_support.h"
 #include "support/error_of.h"
 #include "support/temp_folder.h"
-#include "zshared/disk_location.h"
-#include "zshared/i_value.h"
+#include "zshared/streams/disk_location.h"
+#include "zshared/values/i_value.h"
 
 namespace orx::zsql::test {
 namespace {

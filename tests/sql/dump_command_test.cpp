@@ -5,7 +5,7 @@
 
 #include <string>
 
-#include "kernel/logs.h"
+#include "kernel/logs/logs.h"
 #include "sql/i_sql_database.h"
 #include "sql/sql_parser.h"
 #include "sql/sql_parser_pool.h"

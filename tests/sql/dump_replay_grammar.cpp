@@ -14,16 +14,16 @@
 #include "features/sql_dump_texts.h"
 #include "fields/i_field_ex.h"
 #include "fields/i_fld_blob.h"
-#include "kernel/exceptions.h"
+#include "kernel/errors/exceptions.h"
 #include "sql/grammar/token_types.h"
 #include "sql/grammar/zlexer_to_antlr.h"
 #include "sql/sql_environment.h"
 #include "sql/sql_node.h"
 #include "tables/i_table_ex.h"
-#include "zshared/field_types.h"
-#include "zshared/hex_string.h"
-#include "zshared/i_value.h"
-#include "zshared/i_value_binary.h"
+#include "zshared/values/field_types.h"
+#include "zshared/strings/hex_string.h"
+#include "zshared/values/i_value.h"
+#include "zshared/values/i_value_binary.h"
 
 namespace orx::zsql::test {
 namespace {

@@ -9,13 +9,13 @@
 #include <antlr/RecognitionException.hpp>
 #include <map>
 
-#include "kernel/exceptions.h"
+#include "kernel/errors/exceptions.h"
 #include "sql/grammar/ast_dump.h"
 #include "sql/grammar/sql_grammar.h"
 #include "sql/grammar/token_types.h"
 #include "sql/grammar/zlexer_to_antlr.h"
 #include "sql/sql_parser.h"
-#include "zshared/string.h"
+#include "zshared/strings/string.h"
 
 namespace orx::zsql::test {
 

@@ -5,7 +5,7 @@
 #include <set>
 #include <string>
 
-#include "kernel/exceptions.h"
+#include "kernel/errors/exceptions.h"
 #include "sql/grammar/keyword_table.h"
 #include "sql/grammar/token_types.h"
 

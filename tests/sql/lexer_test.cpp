@@ -12,8 +12,8 @@
 #include "sql/grammar/mem_pool.h"
 #include "sql/grammar/token_types.h"
 #include "sql/grammar/zlexer_to_antlr.h"
-#include "zshared/string.h"
-#include "zshared/text_conversion.h"
+#include "zshared/strings/string.h"
+#include "zshared/strings/text_conversion.h"
 
 namespace orx::zsql {
 namespace {

@@ -14,7 +14,7 @@
 #include "sql/sql_parser_pool.h"
 #include "sql/sql_test_support.h"
 #include "support/error_of.h"
-#include "zshared/i_location.h"
+#include "zshared/streams/i_location.h"
 
 namespace orx::zsql::test {
 namespace {

@@ -14,10 +14,10 @@
 #include "sql/sql_test_support.h"
 #include "support/error_of.h"
 #include "tables/i_table_ex.h"
-#include "zshared/field_types.h"
-#include "zshared/property_container.h"
-#include "zshared/value_factory.h"
-#include "zshared/value_string.h"
+#include "zshared/values/field_types.h"
+#include "zshared/system/property_container.h"
+#include "zshared/values/value_factory.h"
+#include "zshared/values/value_string.h"
 
 namespace orx::zsql::test {
 namespace {

@@ -6,14 +6,14 @@
 #include <thread>
 
 #include "database/i_database.h"
-#include "kernel/client_context.h"
+#include "kernel/process/client_context.h"
 #include "sql/i_sql_statement.h"
 #include "sql/query_result.h"
 #include "sql/sql_statement.h"
 #include "sql/sql_test_support.h"
 #include "support/error_of.h"
-#include "zshared/field_types.h"
-#include "zshared/value_factory.h"
+#include "zshared/values/field_types.h"
+#include "zshared/values/value_factory.h"
 
 namespace orx::zsql::test {
 namespace {

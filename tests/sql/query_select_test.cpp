@@ -5,13 +5,13 @@
 #include <gtest/gtest.h>
 
 #include "database/i_database.h"
-#include "kernel/exceptions.h"
+#include "kernel/errors/exceptions.h"
 #include "fields/i_field_ex.h"
 #include "sql/sql_differential.h"
 #include "sql/sql_environment.h"
 #include "sql/sql_parser.h"
 #include "tables/i_table_ex.h"
-#include "zshared/field_types.h"
+#include "zshared/values/field_types.h"
 
 namespace orx::zsql::test {
 namespace {

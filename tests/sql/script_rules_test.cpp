@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "grammar_rule_support.h"
-#include "kernel/exceptions.h"
+#include "kernel/errors/exceptions.h"
 #include "sql/grammar/ast_dump.h"
 #include "sql/grammar/sql_grammar.h"
 #include "sql/grammar/zlexer_to_antlr.h"

@@ -5,7 +5,7 @@
 
 #include "database/i_database.h"
 #include "database/i_database_ex.h"
-#include "kernel/exceptions.h"
+#include "kernel/errors/exceptions.h"
 #include "sql/clone_tree.h"
 #include "sql/enode_const_bind.h"
 #include "sql/grammar/token_types.h"
@@ -16,8 +16,8 @@
 #include "sql/sql_environment.h"
 #include "tables/i_table_ex.h"
 #include "fields/i_field_ex.h"
-#include "zshared/disk_location.h"
-#include "zshared/field_types.h"
+#include "zshared/streams/disk_location.h"
+#include "zshared/values/field_types.h"
 
 namespace orx::zsql::test {
 

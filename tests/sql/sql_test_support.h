@@ -24,7 +24,7 @@
 #include <string>
 #include <vector>
 
-#include "kernel/startup.h"
+#include "kernel/process/startup.h"
 #include "sql/i_sql_database.h"
 #include "sql/i_sql_grammar.h"
 #include "sql/sql_node.h"

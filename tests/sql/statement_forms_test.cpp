@@ -8,7 +8,7 @@
 #include <string>
 
 #include "grammar_rule_support.h"
-#include "kernel/exceptions.h"
+#include "kernel/errors/exceptions.h"
 #include "sql/grammar/ast_dump.h"
 #include "sql/grammar/sql_grammar.h"
 #include "sql/grammar/zlexer_to_antlr.h"

@@ -4,9 +4,9 @@
 #include <gtest/gtest.h>
 
 #include "database/database_imp.h"
-#include "kernel/client_context.h"
-#include "kernel/exceptions.h"
-#include "kernel/statistics.h"
+#include "kernel/process/client_context.h"
+#include "kernel/errors/exceptions.h"
+#include "kernel/logs/statistics.h"
 #include "fields/i_field_ex.h"
 #include "sql/cursor.h"
 #include "sql/i_sql_connection.h"
@@ -20,11 +20,11 @@
 #include "sql/sql_test_support.h"
 #include "expressions/parameter_def.h"
 #include "support/error_of.h"
-#include "zshared/string_stream.h"
-#include "zshared/text_conversion.h"
+#include "zshared/streams/string_stream.h"
+#include "zshared/strings/text_conversion.h"
 #include "sql/i_sql_statement.h"
-#include "zshared/field_types.h"
-#include "zshared/value_factory.h"
+#include "zshared/values/field_types.h"
+#include "zshared/values/value_factory.h"
 
 #include <atomic>
 #include <set>

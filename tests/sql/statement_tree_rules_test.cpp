@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "ZSQL_TreeParser.hpp"
-#include "kernel/exceptions.h"
+#include "kernel/errors/exceptions.h"
 #include "sql/grammar/sql_grammar.h"
 #include "sql/grammar/tree_query_support.h"
 #include "sql/grammar/zlexer_to_antlr.h"
@@ -21,7 +21,7 @@
 #include "grammar_rule_support.h"
 #include "sql/sql_environment.h"
 #include "tree_walk_support.h"
-#include "zshared/string_stream.h"
+#include "zshared/streams/string_stream.h"
 
 namespace orx::zsql {
 namespace {

@@ -17,9 +17,9 @@
 #include "expressions/enode_array.h"
 #include "expressions/environment.h"
 #include "expressions/iso_database_test.h"
-#include "kernel/exceptions.h"
-#include "planner/enode_pred.h"
-#include "planner/enode_pred_test.h"
+#include "kernel/errors/exceptions.h"
+#include "planner/predicates/enode_pred.h"
+#include "planner/predicates/enode_pred_test.h"
 #include "sql/grammar/token_types.h"
 
 namespace orx::zsql {

@@ -6,7 +6,7 @@
 #include "expressions/enode_field_desc.h"
 #include "expressions/iso_database_test.h"
 #include "expressions/i_node.h"
-#include "zshared/string_stream.h"
+#include "zshared/streams/string_stream.h"
 #include "tree_walk_support.h"
 
 namespace orx::zsql::test {

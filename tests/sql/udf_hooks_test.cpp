@@ -18,15 +18,15 @@
 #include "expressions/enode_func_udf.h"
 #include "expressions/environment.h"
 #include "expressions/func_factory.h"
-#include "kernel/exceptions.h"
-#include "kernel/logs.h"
+#include "kernel/errors/exceptions.h"
+#include "kernel/logs/logs.h"
 #include "schema/i_stored_procedure.h"
 #include "sql/sql_database.h"
 #include "sql/sql_environment.h"
 #include "sql/sql_test_support.h"
 #include "sql/udf_hooks.h"
 #include "support/temp_folder.h"
-#include "zshared/disk_location.h"
+#include "zshared/streams/disk_location.h"
 
 namespace orx::zsql::test {
 namespace {

@@ -10,11 +10,11 @@
 #include <string>
 
 #include "expressions/expression_depth.h"
-#include "kernel/compile_expression.h"
+#include "kernel/objects/compile_expression.h"
 #include "sql/grammar/sql_grammar.h"
 #include "sql/grammar/zlexer_to_antlr.h"
 #include "tree_walk_support.h"
-#include "zshared/exception.h"
+#include "zshared/errors/exception.h"
 
 namespace orx::zsql {
 namespace {

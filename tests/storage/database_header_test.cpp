@@ -5,9 +5,9 @@
 #include <bit>
 #include <cstring>
 
-#include "kernel/exceptions.h"
+#include "kernel/errors/exceptions.h"
 #include "storage/database_header.h"
-#include "zshared/file_ram.h"
+#include "zshared/streams/file_ram.h"
 
 namespace orx {
 namespace {

@@ -11,19 +11,19 @@
 #include <vector>
 
 #include "database/i_database_ex.h"
-#include "kernel/exceptions.h"
+#include "kernel/errors/exceptions.h"
 #include "links/i_link.h"
 #include "schema/i_key_value.h"
 #include "storage/db_storage.h"
-#include "storage/i_table_storage.h"
+#include "storage/tables/i_table_storage.h"
 #include "storage/volume/caches.h"
 #include "storage/volume/i_volume.h"
 #include "support/case_time_limit.h"
 #include "support/temp_folder.h"
 #include "tables/i_table_ex.h"
-#include "zshared/db_file_names.h"
-#include "zshared/disk_location.h"
-#include "zshared/string_stream.h"
+#include "zshared/streams/db_file_names.h"
+#include "zshared/streams/disk_location.h"
+#include "zshared/streams/string_stream.h"
 
 namespace orx {
 namespace {

@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <functional>
 
-#include "zshared/exception.h"
+#include "zshared/errors/exception.h"
 
 namespace orx::test {
 

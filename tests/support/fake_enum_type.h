@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "schema/i_type.h"
-#include "zshared/i_unknown.h"
+#include "zshared/system/i_unknown.h"
 
 namespace orx::test {
 

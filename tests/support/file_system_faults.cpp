@@ -12,7 +12,7 @@
 #include <unistd.h>
 #include <vector>
 
-#include "zshared/file_system_ops.h"
+#include "zshared/streams/file_system_ops.h"
 
 namespace orx {
 

@@ -11,8 +11,8 @@
 #include "expressions/enode_func.h"
 #include "expressions/enode_field_desc.h"
 #include "expressions/func_factory.h"
-#include "kernel/compile_expression.h"
-#include "zshared/exception.h"
+#include "kernel/objects/compile_expression.h"
+#include "zshared/errors/exception.h"
 
 namespace orx::test {
 namespace {

@@ -16,8 +16,8 @@
 
 #include "expressions/i_enode.h"
 #include "expressions/node_builders.h"
-#include "zshared/smart_ptr.h"
-#include "zshared/string.h"
+#include "zshared/containers/smart_ptr.h"
+#include "zshared/strings/string.h"
 
 namespace orx {
 class I_DatabaseEx;

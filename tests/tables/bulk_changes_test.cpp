@@ -6,12 +6,12 @@
 
 #include "indexes/i_index.h"
 #include "indexes/record_sorter.h"
-#include "storage/i_fld_storage.h"
-#include "kernel/i_trigger.h"
+#include "storage/fields/i_fld_storage.h"
+#include "kernel/objects/i_trigger.h"
 #include "tables/compound_index_check.h"
 #include "tables/recording_trigger.h"
 #include "tables/result_fixture.h"
-#include "zshared/property_container.h"
+#include "zshared/system/property_container.h"
 
 namespace orx::test {
 namespace {

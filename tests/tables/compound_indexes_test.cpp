@@ -8,13 +8,13 @@
 
 #include "fields/i_field_ex.h"
 #include "indexes/i_index.h"
-#include "kernel/exceptions.h"
-#include "storage/i_logical_file.h"
-#include "storage/i_numerically_named_file.h"
-#include "storage/table_storage.h"
+#include "kernel/errors/exceptions.h"
+#include "storage/files/i_logical_file.h"
+#include "storage/files/i_numerically_named_file.h"
+#include "storage/tables/table_storage.h"
 #include "tables/compound_index_check.h"
 #include "tables/constraint_fixture.h"
-#include "zshared/field_types.h"
+#include "zshared/values/field_types.h"
 
 namespace orx::test {
 namespace {

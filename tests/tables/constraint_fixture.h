@@ -7,10 +7,10 @@
 #include <string>
 #include <vector>
 
-#include "kernel/exceptions.h"
+#include "kernel/errors/exceptions.h"
 #include "schema/constraint_imp.h"
 #include "tables/table_fixture.h"
-#include "zshared/property_container.h"
+#include "zshared/system/property_container.h"
 
 namespace orx::test {
 

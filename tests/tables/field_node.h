@@ -7,7 +7,7 @@
 
 #include "expressions/enode.h"
 #include "fields/i_field_ex.h"
-#include "zshared/field_types.h"
+#include "zshared/values/field_types.h"
 
 namespace orx::test {
 

@@ -6,8 +6,8 @@
 #include "fields/formulas.h"
 #include "support/error_of.h"
 #include "tables/table_fixture.h"
-#include "zshared/array_set.h"
-#include "zshared/field_types.h"
+#include "zshared/containers/array_set.h"
+#include "zshared/values/field_types.h"
 
 namespace orx::test {
 namespace {

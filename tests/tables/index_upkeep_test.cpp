@@ -6,14 +6,14 @@
 #include "fields/i_field_ex.h"
 #include "fields/numeric_fields.h"
 #include "indexes/i_index.h"
-#include "kernel/exceptions.h"
-#include "kernel/log_modes.h"
-#include "kernel/logs.h"
-#include "storage/i_fld_storage.h"
+#include "kernel/errors/exceptions.h"
+#include "kernel/logs/log_modes.h"
+#include "kernel/logs/logs.h"
+#include "storage/fields/i_fld_storage.h"
 #include "tables/constraint_fixture.h"
-#include "zshared/field_types.h"
-#include "zshared/i_value_compound.h"
-#include "zshared/st_value_changer.h"
+#include "zshared/values/field_types.h"
+#include "zshared/values/i_value_compound.h"
+#include "zshared/containers/st_value_changer.h"
 
 namespace orx::test {
 namespace {

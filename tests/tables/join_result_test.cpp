@@ -6,13 +6,13 @@
 
 #include "fields/field_factory.h"
 #include "fields/field_imp.h"
-#include "kernel/i_trigger.h"
-#include "storage/table_storage_join.h"
+#include "kernel/objects/i_trigger.h"
+#include "storage/tables/table_storage_join.h"
 #include "tables/load_vertical.h"
 #include "tables/recording_trigger.h"
 #include "tables/result_fixture.h"
 #include "values/sort_order.h"
-#include "zshared/range.h"
+#include "zshared/containers/range.h"
 
 namespace orx::test {
 namespace {

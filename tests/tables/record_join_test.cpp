@@ -5,10 +5,10 @@
 
 #include "fields/field_factory.h"
 #include "fields/field_imp.h"
-#include "storage/i_table_storage_join.h"
+#include "storage/tables/i_table_storage_join.h"
 #include "support/open_storage.h"
 #include "tables/table_fixture.h"
-#include "zshared/field_types.h"
+#include "zshared/values/field_types.h"
 
 namespace orx::test {
 namespace {

@@ -8,9 +8,9 @@
 #include <vector>
 
 #include "database/database_fixture.h"
-#include "kernel/encryptable_imp.h"
+#include "kernel/encryption/encryptable_imp.h"
 #include "schema/i_key_value_ex.h"
-#include "kernel/i_trigger.h"
+#include "kernel/objects/i_trigger.h"
 #include "tables/recording_trigger.h"
 #include "support/error_of.h"
 

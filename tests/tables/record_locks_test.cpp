@@ -2,8 +2,8 @@
 // over several tables, and the lock file's life.
 #include "tables/lock_manager.h"
 #include "tables/table_fixture.h"
-#include "zshared/array_set.h"
-#include "zshared/field_types.h"
+#include "zshared/containers/array_set.h"
+#include "zshared/values/field_types.h"
 
 namespace orx::test {
 namespace {

@@ -12,7 +12,7 @@
 
 #include "database/database_fixture.h"
 #include "support/error_of.h"
-#include "zshared/property_container.h"
+#include "zshared/system/property_container.h"
 
 namespace orx::test {
 

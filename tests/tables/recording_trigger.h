@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "kernel/i_trigger.h"
-#include "zshared/string.h"
+#include "kernel/objects/i_trigger.h"
+#include "zshared/strings/string.h"
 
 namespace orx::test {
 

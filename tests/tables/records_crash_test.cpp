@@ -11,7 +11,7 @@
 #include "support/child_process.h"
 #include "support/file_system_faults.h"
 #include "tables/record_workload.h"
-#include "zshared/string_stream.h"
+#include "zshared/streams/string_stream.h"
 
 namespace orx::test {
 namespace {

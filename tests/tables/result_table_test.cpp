@@ -1,11 +1,11 @@
 // Result tables: columns cloned from the original or calculated, the WHERE
 // selection, DISTINCT, ORDER BY, LIMIT with OFFSET, walking by position, and
 // records added, changed, dropped and deleted through the original.
-#include "kernel/i_trigger.h"
+#include "kernel/objects/i_trigger.h"
 #include "tables/recording_trigger.h"
 #include "tables/result_fixture.h"
 #include "values/sort_order.h"
-#include "zshared/property_container.h"
+#include "zshared/system/property_container.h"
 
 namespace orx::test {
 namespace {

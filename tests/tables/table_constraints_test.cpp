@@ -4,9 +4,9 @@
 // the record changes run.
 #include <random>
 
-#include "kernel/exceptions.h"
+#include "kernel/errors/exceptions.h"
 #include "tables/constraint_fixture.h"
-#include "zshared/field_types.h"
+#include "zshared/values/field_types.h"
 
 namespace orx::test {
 namespace {

@@ -8,11 +8,11 @@
 
 #include "fields/blob_field.h"
 #include "fields/enum_fields.h"
-#include "kernel/process_settings.h"
+#include "kernel/process/process_settings.h"
 #include "tables/constraint_fixture.h"
 #include "tables/table_fixture.h"
-#include "zshared/field_types.h"
-#include "zshared/property_container.h"
+#include "zshared/values/field_types.h"
+#include "zshared/system/property_container.h"
 
 namespace orx::test {
 namespace {

@@ -1,10 +1,10 @@
 // Fields of a table: the internal fields, lookups by position, name and id,
 // creating and dropping with their refusals.
-#include "kernel/exceptions.h"
-#include "kernel/log_modes.h"
+#include "kernel/errors/exceptions.h"
+#include "kernel/logs/log_modes.h"
 #include "tables/table_fixture.h"
-#include "zshared/field_types.h"
-#include "zshared/st_value_changer.h"
+#include "zshared/values/field_types.h"
+#include "zshared/containers/st_value_changer.h"
 
 namespace orx::test {
 namespace {

@@ -12,10 +12,10 @@
 
 #include "database/i_schema_storable.h"
 #include "fields/field_fixture.h"
-#include "kernel/exceptions.h"
+#include "kernel/errors/exceptions.h"
 #include "indexes/i_index.h"
-#include "storage/i_fld_storage.h"
-#include "storage/table_storage_doubles.h"
+#include "storage/fields/i_fld_storage.h"
+#include "storage/tables/table_storage_doubles.h"
 #include "support/error_of.h"
 #include "tables/table.h"
 

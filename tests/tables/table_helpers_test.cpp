@@ -1,11 +1,11 @@
 // Helpers over tables: primary keys as text, permanent fields, finding a
 // table by name or alias, and unique store names.
-#include "kernel/client_context.h"
+#include "kernel/process/client_context.h"
 #include "schema/i_key_value.h"
-#include "storage/table_or_alias.h"
+#include "storage/tables/table_or_alias.h"
 #include "tables/result_fixture.h"
 #include "tables/table_helpers.h"
-#include "zshared/property_container.h"
+#include "zshared/system/property_container.h"
 
 namespace orx::test {
 namespace {

@@ -4,10 +4,10 @@
 #include <set>
 
 #include "fields/explain_spy.h"
-#include "kernel/exceptions.h"
+#include "kernel/errors/exceptions.h"
 #include "tables/table_fixture.h"
-#include "zshared/array_set.h"
-#include "zshared/field_types.h"
+#include "zshared/containers/array_set.h"
+#include "zshared/values/field_types.h"
 
 namespace orx::test {
 namespace {

@@ -5,10 +5,10 @@
 
 #include "fields/explain_spy.h"
 #include "fields/numeric_fields.h"
-#include "kernel/exceptions.h"
+#include "kernel/errors/exceptions.h"
 #include "tables/table_fixture.h"
-#include "zshared/field_types.h"
-#include "zshared/property_container.h"
+#include "zshared/values/field_types.h"
+#include "zshared/system/property_container.h"
 
 namespace orx::test {
 namespace {

@@ -12,8 +12,8 @@
 #include "values/value_compound.h"
 #include "values/value_enum.h"
 #include "values/value_money.h"
-#include "zshared/value_factory.h"
-#include "zshared/value_string.h"
+#include "zshared/values/value_factory.h"
+#include "zshared/values/value_string.h"
 
 namespace orx::test {
 namespace {

@@ -1,7 +1,7 @@
 // A table's key-value stores, trigger registry and per-client data.
-#include "kernel/client_context.h"
-#include "kernel/exceptions.h"
-#include "kernel/i_trigger.h"
+#include "kernel/process/client_context.h"
+#include "kernel/errors/exceptions.h"
+#include "kernel/objects/i_trigger.h"
 #include "support/open_storage.h"
 #include "tables/table_fixture.h"
 #include "tables/table_hooks.h"

@@ -5,10 +5,10 @@
 #include <random>
 #include <thread>
 
-#include "kernel/client_context.h"
+#include "kernel/process/client_context.h"
 #include "tables/lock_manager.h"
 #include "tables/table_fixture.h"
-#include "zshared/field_types.h"
+#include "zshared/values/field_types.h"
 
 namespace orx::test {
 namespace {

@@ -4,9 +4,9 @@
 #include <string>
 
 #include "database/database_fixture.h"
-#include "storage/fld_storage_varchar.h"
-#include "storage/varchar_file.h"
-#include "zshared/property_container.h"
+#include "storage/fields/fld_storage_varchar.h"
+#include "storage/varchar/varchar_file.h"
+#include "zshared/system/property_container.h"
 
 namespace orx::test {
 namespace {

@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "tasks/task_fixtures.h"
-#include "zshared/kernel_thread.h"
+#include "zshared/threads/kernel_thread.h"
 
 namespace orx {
 namespace {

@@ -8,9 +8,9 @@
 #include <string>
 #include <thread>
 
-#include "kernel/exceptions.h"
+#include "kernel/errors/exceptions.h"
 #include "tasks/threaded_db_operation.h"
-#include "zshared/kernel_mode.h"
+#include "zshared/system/kernel_mode.h"
 
 namespace orx {
 namespace {

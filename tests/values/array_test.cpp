@@ -7,8 +7,8 @@
 #include <vector>
 
 #include "values/array_forms.h"
-#include "zshared/smart_ptr.h"
-#include "zshared/string.h"
+#include "zshared/containers/smart_ptr.h"
+#include "zshared/strings/string.h"
 
 namespace orx {
 namespace {

@@ -11,12 +11,12 @@
 #include <string>
 #include <vector>
 
-#include "kernel/standalone_localizable.h"
+#include "kernel/locale/standalone_localizable.h"
 #include "values/value_compound.h"
-#include "zshared/exception.h"
-#include "zshared/value_factory.h"
-#include "zshared/type_names.h"
-#include "zshared/value_string.h"
+#include "zshared/errors/exception.h"
+#include "zshared/values/value_factory.h"
+#include "zshared/strings/type_names.h"
+#include "zshared/values/value_string.h"
 
 namespace orx {
 namespace {

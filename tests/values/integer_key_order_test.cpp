@@ -8,9 +8,9 @@
 #include <random>
 #include <vector>
 
-#include "zshared/field_types.h"
-#include "zshared/integer_key_order.h"
-#include "zshared/value_factory.h"
+#include "zshared/values/field_types.h"
+#include "zshared/containers/integer_key_order.h"
+#include "zshared/values/value_factory.h"
 
 namespace orx {
 namespace {

@@ -7,7 +7,7 @@
 
 #include "expressions/i_node.h"
 #include "values/print_array.h"
-#include "zshared/memory_stream.h"
+#include "zshared/streams/memory_stream.h"
 
 namespace orx {
 namespace {

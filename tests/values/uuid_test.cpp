@@ -10,7 +10,7 @@
 #include <thread>
 #include <vector>
 
-#include "zshared/time_stamp_2.h"
+#include "zshared/values/time_stamp_2.h"
 
 namespace orx {
 namespace {

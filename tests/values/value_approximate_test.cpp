@@ -6,7 +6,7 @@
 #include <limits>
 
 #include "values/value_approximate.h"
-#include "zshared/value_factory.h"
+#include "zshared/values/value_factory.h"
 
 namespace orx {
 namespace {

@@ -11,8 +11,8 @@
 #include "support/error_of.h"
 #include "values/value_compound.h"
 #include "values/value_numeric_nullable.h"
-#include "zshared/exception.h"
-#include "zshared/value_factory.h"
+#include "zshared/errors/exception.h"
+#include "zshared/values/value_factory.h"
 
 namespace orx {
 namespace {

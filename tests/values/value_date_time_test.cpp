@@ -3,8 +3,8 @@
 #include <gtest/gtest.h>
 
 #include "values/value_date_time.h"
-#include "zshared/date_time_encoded.h"
-#include "zshared/value_factory.h"
+#include "zshared/values/date_time_encoded.h"
+#include "zshared/values/value_factory.h"
 
 namespace orx {
 namespace {

@@ -7,8 +7,8 @@
 
 #include "support/fake_enum_type.h"
 #include "values/value_enum.h"
-#include "zshared/exception.h"
-#include "zshared/memory_stream.h"
+#include "zshared/errors/exception.h"
+#include "zshared/streams/memory_stream.h"
 
 namespace orx {
 namespace {

@@ -6,7 +6,7 @@
 
 #include "values/value_numeric.h"
 #include "values/value_raw.h"
-#include "zshared/value_factory.h"
+#include "zshared/values/value_factory.h"
 
 namespace orx {
 namespace {

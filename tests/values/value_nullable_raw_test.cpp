@@ -8,7 +8,7 @@
 
 #include "values/value_numeric_nullable.h"
 #include "values/value_raw.h"
-#include "zshared/memory_stream.h"
+#include "zshared/streams/memory_stream.h"
 
 namespace orx {
 namespace {

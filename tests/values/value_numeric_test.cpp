@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "values/value_numeric.h"
-#include "zshared/memory_stream.h"
+#include "zshared/streams/memory_stream.h"
 
 namespace orx {
 namespace {

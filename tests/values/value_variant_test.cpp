@@ -8,11 +8,11 @@
 
 #include "support/error_of.h"
 #include "values/value_compound.h"
-#include "zshared/exception.h"
-#include "zshared/field_types.h"
-#include "zshared/value_factory.h"
-#include "zshared/value_string.h"
-#include "zshared/value_variant.h"
+#include "zshared/errors/exception.h"
+#include "zshared/values/field_types.h"
+#include "zshared/values/value_factory.h"
+#include "zshared/values/value_string.h"
+#include "zshared/values/value_variant.h"
 
 namespace orx {
 namespace {

@@ -2,10 +2,10 @@
 #include "expressions/constants/enode_const.h"
 
 #include "expressions/dump_helpers.h"
-#include "zshared/field_types.h"
-#include "zshared/i_value.h"
-#include "zshared/i_value_variant.h"
-#include "zshared/value_factory.h"
+#include "zshared/values/field_types.h"
+#include "zshared/values/i_value.h"
+#include "zshared/values/i_value_variant.h"
+#include "zshared/values/value_factory.h"
 
 namespace orx {
 

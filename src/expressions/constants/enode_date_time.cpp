@@ -5,12 +5,12 @@
 #include "expressions/dump_helpers.h"
 #include "expressions/environment.h"
 #include "expressions/enode_func_date_time.h"
-#include "kernel/date_time_convert.h"
-#include "zshared/date_time_encoded.h"
-#include "zshared/field_types.h"
-#include "zshared/i_value.h"
-#include "zshared/node_registry.h"
-#include "zshared/value_factory.h"
+#include "kernel/locale/date_time_convert.h"
+#include "zshared/values/date_time_encoded.h"
+#include "zshared/values/field_types.h"
+#include "zshared/values/i_value.h"
+#include "zshared/containers/node_registry.h"
+#include "zshared/values/value_factory.h"
 
 namespace orx {
 namespace {

@@ -20,7 +20,7 @@
 #include <optional>
 
 #include "expressions/constants/enode_const.h"
-#include "zshared/dt_format.h"
+#include "zshared/values/dt_format.h"
 
 namespace orx {
 

@@ -2,15 +2,15 @@
 #include "expressions/constants/enode_enum.h"
 
 #include "expressions/dump_helpers.h"
-#include "kernel/error_codes.h"
-#include "kernel/exceptions.h"
+#include "kernel/errors/error_codes.h"
+#include "kernel/errors/exceptions.h"
 #include "schema/i_type.h"
 #include "values/enum_check.h"
 #include "values/value_enum.h"
-#include "zshared/field_types.h"
-#include "zshared/i_value.h"
-#include "zshared/i_value_variant.h"
-#include "zshared/value_factory.h"
+#include "zshared/values/field_types.h"
+#include "zshared/values/i_value.h"
+#include "zshared/values/i_value_variant.h"
+#include "zshared/values/value_factory.h"
 
 namespace orx {
 namespace {

@@ -1,8 +1,8 @@
 // The error constants.
 #include "expressions/constants/enode_errors.h"
 
-#include "kernel/error_codes.h"
-#include "kernel/exceptions.h"
+#include "kernel/errors/error_codes.h"
+#include "kernel/errors/exceptions.h"
 
 namespace orx {
 

@@ -6,7 +6,7 @@
 
 #include "expressions/constants/enode_numbers.h"
 #include "expressions/constants/enode_text.h"
-#include "zshared/exception.h"
+#include "zshared/errors/exception.h"
 
 namespace orx {
 

@@ -2,8 +2,8 @@
 #include "expressions/constants/enode_markers.h"
 
 #include "expressions/dump_helpers.h"
-#include "kernel/client_context.h"
-#include "kernel/exceptions.h"
+#include "kernel/process/client_context.h"
+#include "kernel/errors/exceptions.h"
 
 namespace orx {
 namespace {

@@ -6,9 +6,9 @@
 #include "values/value_approximate.h"
 #include "values/value_money.h"
 #include "values/value_numeric.h"
-#include "zshared/field_types.h"
-#include "zshared/i_value.h"
-#include "zshared/value_factory.h"
+#include "zshared/values/field_types.h"
+#include "zshared/values/i_value.h"
+#include "zshared/values/value_factory.h"
 
 namespace orx {
 namespace {

@@ -4,12 +4,12 @@
 #include <cstring>
 
 #include "expressions/dump_helpers.h"
-#include "zshared/field_types.h"
-#include "zshared/hex_string.h"
-#include "zshared/i_value.h"
-#include "zshared/i_value_binary.h"
-#include "zshared/value_factory.h"
-#include "zshared/value_string.h"
+#include "zshared/values/field_types.h"
+#include "zshared/strings/hex_string.h"
+#include "zshared/values/i_value.h"
+#include "zshared/values/i_value_binary.h"
+#include "zshared/values/value_factory.h"
+#include "zshared/values/value_string.h"
 
 namespace orx {
 namespace {

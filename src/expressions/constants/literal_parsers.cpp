@@ -3,7 +3,7 @@
 
 #include <string>
 
-#include "zshared/number_text.h"
+#include "zshared/strings/number_text.h"
 
 namespace orx {
 namespace {

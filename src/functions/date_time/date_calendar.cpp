@@ -3,11 +3,11 @@
 
 #include <string>
 
-#include "kernel/date_time_convert.h"
-#include "kernel/exceptions.h"
-#include "zshared/date_time_encoded.h"
-#include "zshared/i_localizable.h"
-#include "zshared/language_factories.h"
+#include "kernel/locale/date_time_convert.h"
+#include "kernel/errors/exceptions.h"
+#include "zshared/values/date_time_encoded.h"
+#include "zshared/strings/i_localizable.h"
+#include "zshared/strings/language_factories.h"
 
 namespace orx {
 namespace {

@@ -4,9 +4,9 @@
 #include "expressions/func_factory.h"
 #include "functions/date_time/day_numbers.h"
 #include "functions/icu_entry_points.h"
-#include "kernel/date_time_convert.h"
-#include "kernel/exceptions.h"
-#include "zshared/date_time_encoded.h"
+#include "kernel/locale/date_time_convert.h"
+#include "kernel/errors/exceptions.h"
+#include "zshared/values/date_time_encoded.h"
 
 namespace orx {
 namespace {

@@ -4,7 +4,7 @@
 #include <cstring>
 
 #include "expressions/func_factory.h"
-#include "kernel/exceptions.h"
+#include "kernel/errors/exceptions.h"
 
 namespace orx {
 namespace {

@@ -5,8 +5,8 @@
 
 #include "expressions/func_factory.h"
 #include "functions/date_time/day_numbers.h"
-#include "kernel/date_time_convert.h"
-#include "kernel/exceptions.h"
+#include "kernel/locale/date_time_convert.h"
+#include "kernel/errors/exceptions.h"
 
 namespace orx {
 

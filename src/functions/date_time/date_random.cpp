@@ -5,9 +5,9 @@
 
 #include "expressions/func_factory.h"
 #include "functions/date_time/day_numbers.h"
-#include "kernel/exceptions.h"
-#include "zshared/date_time_encoded.h"
-#include "zshared/random.h"
+#include "kernel/errors/exceptions.h"
+#include "zshared/values/date_time_encoded.h"
+#include "zshared/codecs/random.h"
 
 namespace orx {
 namespace {

@@ -1,7 +1,7 @@
 // Day numbers over the civil-date arithmetic of the date converters.
 #include "functions/date_time/day_numbers.h"
 
-#include "kernel/date_time_convert.h"
+#include "kernel/locale/date_time_convert.h"
 
 namespace orx {
 namespace {

@@ -6,9 +6,9 @@
 
 #include "expressions/func_factory.h"
 #include "functions/strings/arg_text.h"
-#include "kernel/create_encryptor.h"
-#include "zshared/encryption_key.h"
-#include "zshared/md5.h"
+#include "kernel/encryption/create_encryptor.h"
+#include "zshared/codecs/encryption_key.h"
+#include "zshared/codecs/md5.h"
 
 namespace orx {
 namespace {

@@ -18,7 +18,7 @@
 #pragma once
 
 #include "functions/strings/enode_func_string.h"
-#include "kernel/i_encryptor.h"
+#include "kernel/encryption/i_encryptor.h"
 
 namespace orx {
 

@@ -4,7 +4,7 @@
 #include "database/i_database_ex.h"
 #include "expressions/environment.h"
 #include "expressions/func_factory.h"
-#include "kernel/exceptions.h"
+#include "kernel/errors/exceptions.h"
 
 namespace orx {
 namespace {

@@ -4,7 +4,7 @@
 #pragma once
 
 #include "expressions/enode_array.h"
-#include "zshared/json.h"
+#include "zshared/strings/json.h"
 
 namespace orx {
 

@@ -7,7 +7,7 @@
 #include "fields/convert_data.h"
 #include "fields/i_field_ex.h"
 #include "functions/operator_makers.h"
-#include "zshared/i_value.h"
+#include "zshared/values/i_value.h"
 
 namespace orx {
 namespace {

@@ -10,7 +10,7 @@
 #pragma once
 
 #include "expressions/enode_func_typed.h"
-#include "zshared/murmur_hash.h"
+#include "zshared/codecs/murmur_hash.h"
 
 namespace orx {
 

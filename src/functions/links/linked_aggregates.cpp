@@ -10,11 +10,11 @@
 #include "expressions/environment.h"
 #include "expressions/node_builders.h"
 #include "fields/i_field_ex.h"
-#include "kernel/exceptions.h"
-#include "storage/table_or_alias.h"
-#include "zshared/field_types.h"
-#include "zshared/number_text.h"
-#include "zshared/string_routines.h"
+#include "kernel/errors/exceptions.h"
+#include "storage/tables/table_or_alias.h"
+#include "zshared/values/field_types.h"
+#include "zshared/strings/number_text.h"
+#include "zshared/strings/string_routines.h"
 
 namespace orx {
 namespace {

@@ -4,8 +4,8 @@
 #include <string>
 
 #include "expressions/func_factory.h"
-#include "kernel/exceptions.h"
-#include "zshared/random.h"
+#include "kernel/errors/exceptions.h"
+#include "zshared/codecs/random.h"
 
 namespace orx {
 namespace {

@@ -6,8 +6,8 @@
 #include <string>
 
 #include "expressions/func_factory.h"
-#include "kernel/regex_parser.h"
-#include "zshared/random.h"
+#include "kernel/text/regex_parser.h"
+#include "zshared/codecs/random.h"
 
 namespace orx {
 namespace {

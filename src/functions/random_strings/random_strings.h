@@ -11,7 +11,7 @@
 #pragma once
 
 #include "functions/strings/enode_func_string.h"
-#include "kernel/string_generators.h"
+#include "kernel/text/string_generators.h"
 
 namespace orx {
 

@@ -4,8 +4,8 @@
 #include "database/database_file_info.h"
 #include "expressions/environment.h"
 #include "expressions/func_factory.h"
-#include "kernel/client_context.h"
-#include "kernel/exceptions.h"
+#include "kernel/process/client_context.h"
+#include "kernel/errors/exceptions.h"
 
 namespace orx {
 namespace {

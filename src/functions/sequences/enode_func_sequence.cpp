@@ -8,12 +8,12 @@
 #include "database/i_database_ex.h"
 #include "expressions/environment.h"
 #include "expressions/func_factory.h"
-#include "kernel/date_time_convert.h"
-#include "kernel/exceptions.h"
+#include "kernel/locale/date_time_convert.h"
+#include "kernel/errors/exceptions.h"
 #include "schema/i_goods.h"
-#include "zshared/date_time_encoded.h"
-#include "zshared/language_factories.h"
-#include "zshared/i_localizable.h"
+#include "zshared/values/date_time_encoded.h"
+#include "zshared/strings/language_factories.h"
+#include "zshared/strings/i_localizable.h"
 #include "values/array_forms.h"
 
 namespace orx {

@@ -6,10 +6,10 @@
 #include "database/database_imp.h"
 #include "expressions/environment.h"
 #include "expressions/func_factory.h"
-#include "kernel/client_context.h"
+#include "kernel/process/client_context.h"
 #include "storage/database_header.h"
 #include "storage/db_storage.h"
-#include "zshared/kernel_version.h"
+#include "zshared/system/kernel_version.h"
 
 namespace orx {
 

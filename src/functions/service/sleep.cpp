@@ -6,7 +6,7 @@
 #include <thread>
 
 #include "expressions/func_factory.h"
-#include "kernel/client_context.h"
+#include "kernel/process/client_context.h"
 
 namespace orx {
 namespace {

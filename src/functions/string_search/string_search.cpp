@@ -10,8 +10,8 @@
 #include "expressions/func_factory.h"
 #include "functions/icu_entry_points.h"
 #include "functions/operator_makers.h"
-#include "kernel/exceptions.h"
-#include "zshared/i_collator.h"
+#include "kernel/errors/exceptions.h"
+#include "zshared/strings/i_collator.h"
 
 namespace orx {
 namespace {

@@ -14,9 +14,9 @@
 #include "functions/operator_makers.h"
 #include "functions/icu_entry_points.h"
 #include "functions/strings/arg_text.h"
-#include "kernel/exceptions.h"
-#include "kernel/logs.h"
-#include "zshared/i_locale.h"
+#include "kernel/errors/exceptions.h"
+#include "kernel/logs/logs.h"
+#include "zshared/strings/i_locale.h"
 
 namespace orx {
 namespace {

@@ -2,13 +2,13 @@
 #include "functions/strings/enode_func_string.h"
 
 #include "fields/i_field_ex.h"
-#include "kernel/client_context.h"
-#include "kernel/global_properties.h"
-#include "kernel/i_host_client.h"
+#include "kernel/process/client_context.h"
+#include "kernel/process/global_properties.h"
+#include "kernel/process/i_host_client.h"
 #include "values/numeric_text.h"
-#include "zshared/i_localizable.h"
-#include "zshared/language_factories.h"
-#include "zshared/number_text.h"
+#include "zshared/strings/i_localizable.h"
+#include "zshared/strings/language_factories.h"
+#include "zshared/strings/number_text.h"
 
 namespace orx {
 

@@ -6,9 +6,9 @@
 #include "expressions/environment.h"
 #include "expressions/func_factory.h"
 #include "fields/i_field_ex.h"
-#include "storage/table_or_alias.h"
+#include "storage/tables/table_or_alias.h"
 #include "tables/i_table_ex.h"
-#include "zshared/i_value.h"
+#include "zshared/values/i_value.h"
 
 namespace orx {
 namespace {

@@ -7,8 +7,8 @@
 #include "database/i_database_ex.h"
 #include "expressions/environment.h"
 #include "expressions/func_factory.h"
-#include "kernel/exceptions.h"
-#include "zshared/i_localizable.h"
+#include "kernel/errors/exceptions.h"
+#include "zshared/strings/i_localizable.h"
 
 namespace orx {
 

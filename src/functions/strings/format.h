@@ -11,7 +11,7 @@
 #pragma once
 
 #include "functions/strings/enode_func_string.h"
-#include "zshared/i_value_formater.h"
+#include "zshared/values/i_value_formater.h"
 
 namespace orx {
 

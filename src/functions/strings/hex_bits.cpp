@@ -7,9 +7,9 @@
 #include "expressions/func_factory.h"
 #include "fields/i_fld_blob.h"
 #include "functions/strings/arg_text.h"
-#include "zshared/field_types.h"
-#include "zshared/hex_table.h"
-#include "zshared/i_value.h"
+#include "zshared/values/field_types.h"
+#include "zshared/strings/hex_table.h"
+#include "zshared/values/i_value.h"
 
 namespace orx {
 namespace {

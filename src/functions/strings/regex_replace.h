@@ -14,7 +14,7 @@
 #include <memory>
 
 #include "functions/strings/enode_func_string.h"
-#include "kernel/regex.h"
+#include "kernel/text/regex.h"
 
 namespace orx {
 

@@ -9,7 +9,7 @@
 #include <memory>
 #include <vector>
 
-#include "zshared/string.h"
+#include "zshared/strings/string.h"
 
 namespace orx {
 

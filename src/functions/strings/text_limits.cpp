@@ -3,8 +3,8 @@
 
 #include <string>
 
-#include "kernel/error_codes.h"
-#include "kernel/exceptions.h"
+#include "kernel/errors/error_codes.h"
+#include "kernel/errors/exceptions.h"
 
 namespace orx {
 

@@ -2,7 +2,7 @@
 #include "functions/strings/value_type_str.h"
 
 #include "fields/convert_data.h"
-#include "zshared/type_names.h"
+#include "zshared/strings/type_names.h"
 
 namespace orx {
 

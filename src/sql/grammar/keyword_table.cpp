@@ -3,7 +3,7 @@
 
 #include <cstring>
 
-#include "kernel/exceptions.h"
+#include "kernel/errors/exceptions.h"
 
 namespace orx::zsql {
 

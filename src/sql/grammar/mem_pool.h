@@ -8,7 +8,7 @@
 #include <cstdint>
 #include <cstring>
 
-#include "zshared/noncopyable.h"
+#include "zshared/containers/noncopyable.h"
 
 namespace orx::zsql {
 

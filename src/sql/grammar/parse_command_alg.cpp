@@ -6,10 +6,10 @@
 #include "ZSQL_Parser.hpp"
 #include "ZSQL_TreeParser.hpp"
 #include "expressions/expression_depth.h"
-#include "kernel/compile_expression.h"
+#include "kernel/objects/compile_expression.h"
 #include "sql/grammar/syntax_node.h"
 #include "sql/grammar/zlexer_to_antlr.h"
-#include "zshared/text_conversion.h"
+#include "zshared/strings/text_conversion.h"
 
 namespace orx {
 namespace {

@@ -5,7 +5,7 @@
 
 #include <string>
 
-#include "zshared/string.h"
+#include "zshared/strings/string.h"
 
 namespace orx::zsql {
 

@@ -5,7 +5,7 @@
 
 #include "ZSQL_Parser.hpp"
 #include "ZSQL_TreeParser.hpp"
-#include "kernel/exceptions.h"
+#include "kernel/errors/exceptions.h"
 
 #include <antlr/RecognitionException.hpp>
 #include "sql/grammar/syntax_node.h"

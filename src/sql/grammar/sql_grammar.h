@@ -10,7 +10,7 @@
 #include <memory>
 
 #include "sql/i_sql_grammar.h"
-#include "zshared/string.h"
+#include "zshared/strings/string.h"
 
 namespace orx::zsql {
 

@@ -3,7 +3,7 @@
 #include <antlr/Token.hpp>
 #include <string>
 
-#include "kernel/exceptions.h"
+#include "kernel/errors/exceptions.h"
 
 namespace orx::zsql {
 

@@ -1,6 +1,6 @@
 #include "sql/grammar/tree_parser_types.h"
 
-#include "kernel/exceptions.h"
+#include "kernel/errors/exceptions.h"
 
 namespace orx::zsql {
 

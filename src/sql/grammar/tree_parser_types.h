@@ -9,12 +9,12 @@
 #include "expressions/enode.h"
 #include "expressions/enode_func_case.h"
 #include "expressions/enode_type_def.h"
-#include "planner/enode_pred.h"
-#include "planner/enode_truth_value.h"
+#include "planner/predicates/enode_pred.h"
+#include "planner/predicates/enode_truth_value.h"
 #include "sql/nodes/i_xnode.h"
 #include "sql/nodes/select_list_elem.h"
 #include "values/array_forms.h"
-#include "zshared/smart_ptr.h"
+#include "zshared/containers/smart_ptr.h"
 
 namespace orx {
 class I_DatabaseEx;

@@ -2,7 +2,7 @@
 
 #include <charconv>
 
-#include "kernel/exceptions.h"
+#include "kernel/errors/exceptions.h"
 #include "sql/grammar/token_types.h"
 
 namespace orx::zsql {

@@ -9,10 +9,10 @@
 #include "expressions/enode_field_desc.h"
 #include "expressions/enode_func.h"
 #include "expressions/func_factory.h"
-#include "kernel/exceptions.h"
+#include "kernel/errors/exceptions.h"
 #include "sql/nodes/expression_factories.h"
 #include "sql/nodes/xml_node_factory.h"
-#include "zshared/string.h"
+#include "zshared/strings/string.h"
 
 namespace orx::zsql {
 

@@ -22,7 +22,7 @@
 #include <ostream>
 
 #include "sql/grammar/keyword_table.h"
-#include "zshared/noncopyable.h"
+#include "zshared/containers/noncopyable.h"
 
 namespace orx::zsql {
 

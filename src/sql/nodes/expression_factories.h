@@ -13,11 +13,11 @@
 #include "expressions/enode.h"
 #include "expressions/enode_type_def.h"
 #include "expressions/parameter_def.h"
-#include "kernel/calendar_facilities.h"
-#include "planner/enode_pred.h"
+#include "kernel/locale/calendar_facilities.h"
+#include "planner/predicates/enode_pred.h"
 #include "values/array_forms.h"
-#include "zshared/smart_ptr.h"
-#include "zshared/string.h"
+#include "zshared/containers/smart_ptr.h"
+#include "zshared/strings/string.h"
 
 namespace orx {
 class ENode_Field;

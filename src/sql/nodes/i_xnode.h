@@ -3,8 +3,8 @@
 // answers null), so the expression rules only carry it and hand it on.
 #pragma once
 
-#include "zshared/i_unknown.h"
-#include "zshared/smart_ptr.h"
+#include "zshared/system/i_unknown.h"
+#include "zshared/containers/smart_ptr.h"
 
 namespace orx {
 

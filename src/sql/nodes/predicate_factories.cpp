@@ -1,9 +1,9 @@
 #include "sql/nodes/predicate_factories.h"
 
-#include "kernel/exceptions.h"
-#include "planner/enode_pred_not.h"
-#include "planner/enode_pred_regex.h"
-#include "planner/enode_pred_test.h"
+#include "kernel/errors/exceptions.h"
+#include "planner/predicates/enode_pred_not.h"
+#include "planner/predicates/enode_pred_regex.h"
+#include "planner/predicates/enode_pred_test.h"
 
 namespace orx::zsql {
 namespace {

@@ -10,11 +10,11 @@
 #pragma once
 
 #include "expressions/node_builders.h"
-#include "planner/enode_pred.h"
-#include "planner/enode_pred_and.h"
-#include "planner/enode_pred_like.h"
-#include "planner/enode_pred_or.h"
-#include "planner/enode_truth_value.h"
+#include "planner/predicates/enode_pred.h"
+#include "planner/predicates/enode_pred_and.h"
+#include "planner/predicates/enode_pred_like.h"
+#include "planner/predicates/enode_pred_or.h"
+#include "planner/predicates/enode_truth_value.h"
 
 namespace orx {
 

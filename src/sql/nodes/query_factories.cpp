@@ -1,6 +1,6 @@
 #include "sql/nodes/query_factories.h"
 
-#include "kernel/exceptions.h"
+#include "kernel/errors/exceptions.h"
 
 namespace orx::zsql {
 

@@ -24,8 +24,8 @@
 #include "sql/query/node_table_expr.h"
 #include "sql/query/node_table_ref.h"
 #include "values/array_forms.h"
-#include "zshared/smart_ptr.h"
-#include "zshared/string.h"
+#include "zshared/containers/smart_ptr.h"
+#include "zshared/strings/string.h"
 
 namespace orx::zsql {
 

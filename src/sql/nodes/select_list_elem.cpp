@@ -9,11 +9,11 @@
 #include "expressions/enode_field_desc.h"
 #include "expressions/i_node.h"
 #include "fields/i_field_ex.h"
-#include "kernel/exceptions.h"
+#include "kernel/errors/exceptions.h"
 #include "sql/sql_environment.h"
-#include "storage/table_or_alias.h"
+#include "storage/tables/table_or_alias.h"
 #include "tables/table_indirect.h"
-#include "zshared/node_registry.h"
+#include "zshared/containers/node_registry.h"
 
 namespace orx::zsql {
 

@@ -16,7 +16,7 @@
 #include "expressions/i_enode.h"
 #include "sql/sql_node.h"
 #include "values/array_forms.h"
-#include "zshared/string.h"
+#include "zshared/strings/string.h"
 
 namespace orx {
 class Table_Indirect;

@@ -6,7 +6,7 @@
 
 #include "expressions/i_enode.h"
 #include "sql/nodes/i_xnode.h"
-#include "zshared/string.h"
+#include "zshared/strings/string.h"
 
 namespace orx::zsql {
 

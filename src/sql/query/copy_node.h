@@ -3,7 +3,7 @@
 #pragma once
 
 #include "expressions/i_node.h"
-#include "zshared/node_registry.h"
+#include "zshared/containers/node_registry.h"
 
 namespace orx::zsql {
 

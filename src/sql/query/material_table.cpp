@@ -4,9 +4,9 @@
 
 #include "database/i_database.h"
 #include "fields/i_field_ex.h"
-#include "zshared/field_types.h"
-#include "zshared/property_container.h"
-#include "zshared/storage_type.h"
+#include "zshared/values/field_types.h"
+#include "zshared/system/property_container.h"
+#include "zshared/values/storage_type.h"
 
 namespace orx::zsql {
 

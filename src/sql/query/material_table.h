@@ -9,7 +9,7 @@
 
 #include "database/i_database_ex.h"
 #include "tables/i_table_ex.h"
-#include "zshared/smart_ptr.h"
+#include "zshared/containers/smart_ptr.h"
 
 namespace orx::zsql {
 

@@ -4,12 +4,12 @@
 #include "expressions/dump_helpers.h"
 #include "expressions/enode.h"
 #include "fields/i_field_ex.h"
-#include "kernel/exceptions.h"
+#include "kernel/errors/exceptions.h"
 #include "sql/query/copy_node.h"
 #include "sql/query/node_select_list.h"
 #include "sql/sql_environment.h"
 #include "tables/table_indirect.h"
-#include "zshared/node_registry.h"
+#include "zshared/containers/node_registry.h"
 
 namespace orx::zsql {
 

@@ -1,9 +1,9 @@
 #include "sql/query/node_query_expr.h"
 
 #include "expressions/dump_helpers.h"
-#include "kernel/exceptions.h"
+#include "kernel/errors/exceptions.h"
 #include "sql/query/copy_node.h"
-#include "planner/i_node_explain.h"
+#include "planner/plan/i_node_explain.h"
 #include "sql/sql_environment.h"
 #include "tables/table_indirect.h"
 

@@ -1,10 +1,10 @@
 #include "sql/query/node_query_select.h"
 
 #include "expressions/dump_helpers.h"
-#include "kernel/exceptions.h"
+#include "kernel/errors/exceptions.h"
 #include "expressions/parameter_def.h"
 #include "fields/i_field_ex.h"
-#include "planner/i_node_explain.h"
+#include "planner/plan/i_node_explain.h"
 #include "sql/cursor_on_values.h"
 #include "sql/cursor_variables.h"
 #include "sql/query/copy_node.h"

@@ -1,8 +1,8 @@
 #include "sql/query/node_select.h"
 
 #include "expressions/dump_helpers.h"
-#include "kernel/exceptions.h"
-#include "planner/i_node_explain.h"
+#include "kernel/errors/exceptions.h"
+#include "planner/plan/i_node_explain.h"
 #include "sql/query/copy_node.h"
 #include "sql/sql_environment.h"
 

@@ -1,7 +1,7 @@
 #include "sql/query/node_select_list.h"
 
 #include "expressions/dump_helpers.h"
-#include "kernel/exceptions.h"
+#include "kernel/errors/exceptions.h"
 #include "sql/query/copy_node.h"
 
 namespace orx::zsql {

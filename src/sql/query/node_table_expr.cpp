@@ -7,13 +7,13 @@
 #include "expressions/enode_field_desc.h"
 #include "expressions/func_factory.h"
 #include "fields/i_field_ex.h"
-#include "kernel/exceptions.h"
-#include "planner/enode_pred_and.h"
+#include "kernel/errors/exceptions.h"
+#include "planner/predicates/enode_pred_and.h"
 #include "sql/cursor.h"
 #include "sql/query/copy_node.h"
 #include "sql/sql_environment.h"
 #include "tables/table_indirect.h"
-#include "zshared/node_registry.h"
+#include "zshared/containers/node_registry.h"
 
 namespace orx::zsql {
 

@@ -2,13 +2,13 @@
 
 #include "expressions/dump_helpers.h"
 #include "fields/i_field_ex.h"
-#include "kernel/exceptions.h"
+#include "kernel/errors/exceptions.h"
 #include "sql/query/copy_node.h"
 #include "sql/query/material_table.h"
 #include "sql/query/node_query_expr.h"
 #include "sql/query/view_query.h"
 #include "sql/sql_environment.h"
-#include "storage/table_or_alias.h"
+#include "storage/tables/table_or_alias.h"
 
 namespace orx::zsql {
 

@@ -1,6 +1,6 @@
 #include "sql/query/view_query.h"
 
-#include "kernel/exceptions.h"
+#include "kernel/errors/exceptions.h"
 #include "sql/i_sql_database.h"
 #include "sql/query/node_select.h"
 #include "sql/sql_environment.h"

@@ -2,7 +2,7 @@
 
 #include <sqlite3.h>
 
-#include "kernel/exceptions.h"
+#include "kernel/errors/exceptions.h"
 
 namespace orx::zsql {
 

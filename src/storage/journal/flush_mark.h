@@ -26,7 +26,7 @@
 
 #include <cstdint>
 
-#include "zshared/i_file.h"
+#include "zshared/streams/i_file.h"
 
 namespace orx {
 

@@ -7,9 +7,9 @@
 
 #include <cstdint>
 
-#include "zshared/i_file.h"
-#include "zshared/i_location.h"
-#include "zshared/smart_ptr.h"
+#include "zshared/streams/i_file.h"
+#include "zshared/streams/i_location.h"
+#include "zshared/containers/smart_ptr.h"
 
 namespace orx {
 

@@ -1,8 +1,8 @@
 #include "storage/journal/rbj_warning.h"
 
-#include "kernel/exceptions.h"
-#include "kernel/log_modes.h"
-#include "kernel/logs.h"
+#include "kernel/errors/exceptions.h"
+#include "kernel/logs/log_modes.h"
+#include "kernel/logs/logs.h"
 #include "storage/journal/rbj_constants.h"
 
 namespace orx {

@@ -2,7 +2,7 @@
 // written only in warnings mode; the damage error carries the journal name.
 #pragma once
 
-#include "zshared/string.h"
+#include "zshared/strings/string.h"
 
 namespace orx {
 

@@ -3,12 +3,12 @@
 #include <cstring>
 #include <vector>
 
-#include "kernel/exceptions.h"
+#include "kernel/errors/exceptions.h"
 #include "storage/journal/rbj_byte_order.h"
 #include "storage/journal/rbj_registry.h"
 #include "storage/journal/rbj_warning.h"
-#include "zshared/crc32.h"
-#include "zshared/file_disk.h"
+#include "zshared/codecs/crc32.h"
+#include "zshared/streams/file_disk.h"
 
 namespace orx {
 

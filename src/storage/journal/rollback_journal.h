@@ -51,16 +51,16 @@
 #include <utility>
 #include <vector>
 
-#include "storage/i_rollback_journal.h"
+#include "storage/journal/i_rollback_journal.h"
 #include "storage/journal/flush_mark.h"
 #include "storage/journal/i_rb_journal_database.h"
 #include "storage/journal/rbj_constants.h"
 #include "storage/journal/rbj_page.h"
 #include "storage/journal/rollback_journal_header.h"
 #include "storage/journal/rollback_journal_service_page.h"
-#include "zshared/file.h"
-#include "zshared/noncopyable.h"
-#include "zshared/string.h"
+#include "zshared/streams/file.h"
+#include "zshared/containers/noncopyable.h"
+#include "zshared/strings/string.h"
 
 namespace orx {
 

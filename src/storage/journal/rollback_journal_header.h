@@ -12,8 +12,8 @@
 
 #include <cstdint>
 
-#include "zshared/i_file.h"
-#include "zshared/string.h"
+#include "zshared/streams/i_file.h"
+#include "zshared/strings/string.h"
 
 namespace orx {
 

@@ -2,11 +2,11 @@
 
 #include <vector>
 
-#include "kernel/error_codes.h"
-#include "kernel/exceptions.h"
+#include "kernel/errors/error_codes.h"
+#include "kernel/errors/exceptions.h"
 #include "storage/journal/rbj_registry.h"
 #include "storage/journal/rbj_warning.h"
-#include "zshared/crc32.h"
+#include "zshared/codecs/crc32.h"
 
 namespace orx {
 

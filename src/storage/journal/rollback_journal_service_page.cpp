@@ -6,7 +6,7 @@
 #include "storage/journal/rbj_constants.h"
 #include "storage/journal/rbj_page.h"
 #include "storage/journal/rbj_warning.h"
-#include "zshared/crc32.h"
+#include "zshared/codecs/crc32.h"
 
 namespace orx {
 

@@ -6,8 +6,8 @@
 #include <cstdint>
 #include <memory>
 
-#include "zshared/i_file.h"
-#include "zshared/string.h"
+#include "zshared/streams/i_file.h"
+#include "zshared/strings/string.h"
 
 namespace orx {
 

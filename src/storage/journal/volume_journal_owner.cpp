@@ -1,8 +1,8 @@
 #include "storage/journal/volume_journal_owner.h"
 
-#include "storage/i_rollback_journal.h"
+#include "storage/journal/i_rollback_journal.h"
 #include "storage/volume/i_file_embedded.h"
-#include "zshared/file.h"
+#include "zshared/streams/file.h"
 
 namespace orx {
 

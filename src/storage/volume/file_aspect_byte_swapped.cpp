@@ -1,6 +1,6 @@
 #include "storage/volume/file_aspect_byte_swapped.h"
 
-#include "zshared/file.h"
+#include "zshared/streams/file.h"
 
 namespace orx {
 

@@ -4,8 +4,8 @@
 #pragma once
 
 #include "storage/volume/page_cache.h"
-#include "zshared/i_aspect.h"
-#include "zshared/i_file.h"
+#include "zshared/streams/i_aspect.h"
+#include "zshared/streams/i_file.h"
 
 namespace orx {
 

@@ -5,7 +5,7 @@
 #include "storage/volume/i_file_embedded.h"
 #include "storage/volume/i_page_cache_file.h"
 #include "storage/volume/i_volume.h"
-#include "zshared/file.h"
+#include "zshared/streams/file.h"
 
 namespace orx {
 

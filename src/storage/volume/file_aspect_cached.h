@@ -8,11 +8,11 @@
 #include <map>
 #include <memory>
 
-#include "kernel/database_serial.h"
+#include "kernel/objects/database_serial.h"
 #include "storage/volume/page_cache.h"
 #include "storage/volume/page_position_index.h"
-#include "zshared/i_aspect.h"
-#include "zshared/i_file.h"
+#include "zshared/streams/i_aspect.h"
+#include "zshared/streams/i_file.h"
 
 namespace orx {
 

@@ -5,16 +5,16 @@
 #include <cstring>
 #include <memory>
 
-#include "kernel/log_modes.h"
-#include "storage/i_rollback_journal.h"
+#include "kernel/logs/log_modes.h"
+#include "storage/journal/i_rollback_journal.h"
 #include "storage/volume/file_aspect_cached.h"
-#include "kernel/logs.h"
+#include "kernel/logs/logs.h"
 #include "storage/volume/files_table.h"
 #include "storage/volume/rbtree_node.h"
 #include "storage/volume/segment_map.h"
 #include "storage/volume/volume.h"
 #include "storage/volume/volume_errors.h"
-#include "zshared/exception.h"
+#include "zshared/errors/exception.h"
 
 namespace orx {
 

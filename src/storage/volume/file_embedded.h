@@ -8,13 +8,13 @@
 // through I_PageCacheFile.
 #pragma once
 
-#include "kernel/database_serial.h"
-#include "kernel/i_encryptor.h"
-#include "storage/i_encryptable_file.h"
-#include "storage/i_numerically_named_file.h"
+#include "kernel/objects/database_serial.h"
+#include "kernel/encryption/i_encryptor.h"
+#include "storage/files/i_encryptable_file.h"
+#include "storage/files/i_numerically_named_file.h"
 #include "storage/volume/i_file_embedded.h"
 #include "storage/volume/i_page_cache_file.h"
-#include "zshared/file.h"
+#include "zshared/streams/file.h"
 
 namespace orx {
 

@@ -3,9 +3,9 @@
 #include <algorithm>
 #include <cstring>
 
-#include "kernel/exceptions.h"
+#include "kernel/errors/exceptions.h"
 #include "storage/volume/i_page_cache_file.h"
-#include "zshared/diagnose_lock.h"
+#include "zshared/threads/diagnose_lock.h"
 
 namespace orx {
 

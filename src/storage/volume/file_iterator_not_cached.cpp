@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <cstring>
 
-#include "kernel/exceptions.h"
-#include "zshared/diagnose_lock.h"
+#include "kernel/errors/exceptions.h"
+#include "zshared/threads/diagnose_lock.h"
 
 namespace orx {
 

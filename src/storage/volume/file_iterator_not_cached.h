@@ -7,7 +7,7 @@
 
 #include <memory>
 
-#include "kernel/i_encryptor.h"
+#include "kernel/encryption/i_encryptor.h"
 #include "storage/volume/i_file_iterator.h"
 
 namespace orx {

@@ -3,7 +3,7 @@
 #pragma once
 
 #include "storage/volume/i_file_iterator.h"
-#include "zshared/file_ram.h"
+#include "zshared/streams/file_ram.h"
 
 namespace orx {
 

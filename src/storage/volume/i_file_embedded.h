@@ -6,7 +6,7 @@
 #include <cstdint>
 
 #include "storage/volume/file_record.h"
-#include "zshared/i_unknown.h"
+#include "zshared/system/i_unknown.h"
 
 namespace orx {
 

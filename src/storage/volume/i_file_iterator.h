@@ -6,9 +6,9 @@
 #include <cstdint>
 
 #include "storage/volume/page_cache.h"
-#include "zshared/i_file.h"
-#include "zshared/i_unknown.h"
-#include "zshared/smart_ptr.h"
+#include "zshared/streams/i_file.h"
+#include "zshared/system/i_unknown.h"
+#include "zshared/containers/smart_ptr.h"
 
 namespace orx {
 

@@ -11,9 +11,9 @@
 // still answer.
 #pragma once
 
-#include "kernel/i_encryptor.h"
-#include "storage/i_rollback_journal.h"
-#include "zshared/i_unknown.h"
+#include "kernel/encryption/i_encryptor.h"
+#include "storage/journal/i_rollback_journal.h"
+#include "zshared/system/i_unknown.h"
 
 namespace orx {
 

@@ -10,12 +10,12 @@
 #include <vector>
 
 #include "storage/volume/file_record.h"
-#include "zshared/i_file.h"
-#include "zshared/i_location.h"
-#include "zshared/i_stream.h"
-#include "zshared/i_unknown.h"
-#include "zshared/smart_ptr.h"
-#include "zshared/string.h"
+#include "zshared/streams/i_file.h"
+#include "zshared/streams/i_location.h"
+#include "zshared/streams/i_stream.h"
+#include "zshared/system/i_unknown.h"
+#include "zshared/containers/smart_ptr.h"
+#include "zshared/strings/string.h"
 
 namespace orx {
 

@@ -7,7 +7,7 @@
 #include "storage/volume/file_iterator_cached.h"
 #include "storage/volume/file_iterator_not_cached.h"
 #include "storage/volume/file_iterator_ram.h"
-#include "zshared/file_signatures.h"
+#include "zshared/streams/file_signatures.h"
 
 namespace orx {
 

@@ -3,7 +3,7 @@
 #pragma once
 
 #include "storage/volume/i_file_iterator.h"
-#include "zshared/string.h"
+#include "zshared/strings/string.h"
 
 namespace orx {
 

@@ -5,14 +5,14 @@
 #include <cstring>
 #include <new>
 
-#include "kernel/exceptions.h"
-#include "kernel/i_encryptor.h"
-#include "kernel/statistics.h"
+#include "kernel/errors/exceptions.h"
+#include "kernel/encryption/i_encryptor.h"
+#include "kernel/logs/statistics.h"
 #include "storage/volume/file_aspect_byte_swapped.h"
 #include "storage/volume/file_aspect_cached.h"
 #include "storage/volume/file_iterator_cached.h"
 #include "storage/volume/i_page_cache_file.h"
-#include "zshared/diagnose_lock.h"
+#include "zshared/threads/diagnose_lock.h"
 
 namespace orx {
 

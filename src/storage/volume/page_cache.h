@@ -14,10 +14,10 @@
 #include <mutex>
 #include <vector>
 
-#include "kernel/i_encryptor.h"
-#include "zshared/bit_set.h"
-#include "zshared/noncopyable.h"
-#include "zshared/smart_ptr.h"
+#include "kernel/encryption/i_encryptor.h"
+#include "zshared/containers/bit_set.h"
+#include "zshared/containers/noncopyable.h"
+#include "zshared/containers/smart_ptr.h"
 
 namespace orx {
 

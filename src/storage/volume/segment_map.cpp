@@ -8,7 +8,7 @@
 #include "storage/volume/i_file_embedded.h"
 #include "storage/volume/volume.h"
 #include "storage/volume/volume_errors.h"
-#include "zshared/exception.h"
+#include "zshared/errors/exception.h"
 
 namespace orx {
 

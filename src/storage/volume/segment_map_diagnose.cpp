@@ -7,7 +7,7 @@
 #include "storage/volume/i_file_embedded.h"
 #include "storage/volume/segment_map.h"
 #include "storage/volume/volume.h"
-#include "zshared/exception.h"
+#include "zshared/errors/exception.h"
 
 namespace orx {
 

@@ -6,7 +6,7 @@
 // cannot be resized, deleted or made read-only on its own.
 #pragma once
 
-#include "zshared/file.h"
+#include "zshared/streams/file.h"
 
 namespace orx {
 

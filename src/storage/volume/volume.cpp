@@ -6,19 +6,19 @@
 #include <unordered_set>
 
 #include "database/i_diagnose_reporter.h"
-#include "kernel/log_modes.h"
-#include "kernel/logs.h"
-#include "storage/i_rollback_journal.h"
+#include "kernel/logs/log_modes.h"
+#include "kernel/logs/logs.h"
+#include "storage/journal/i_rollback_journal.h"
 #include "storage/journal/rollback_journal_ops.h"
 #include "storage/volume/file_aspect_cached.h"
 #include "storage/volume/files_table.h"
 #include "storage/volume/segment_map.h"
 #include "storage/volume/volume_byte_order.h"
 #include "storage/volume/volume_errors.h"
-#include "zshared/exception.h"
-#include "zshared/file_disk.h"
-#include "zshared/file_ram.h"
-#include "zshared/i_stream.h"
+#include "zshared/errors/exception.h"
+#include "zshared/streams/file_disk.h"
+#include "zshared/streams/file_ram.h"
+#include "zshared/streams/i_stream.h"
 
 namespace orx {
 

@@ -10,7 +10,7 @@
 #include <memory>
 #include <vector>
 
-#include "kernel/database_serial.h"
+#include "kernel/objects/database_serial.h"
 #include "storage/volume/i_volume.h"
 #include "storage/volume/open_file_list.h"
 #include "storage/volume/volume_header.h"

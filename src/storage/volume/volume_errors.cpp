@@ -1,6 +1,6 @@
 #include "storage/volume/volume_errors.h"
 
-#include "kernel/exceptions.h"
+#include "kernel/errors/exceptions.h"
 
 namespace orx {
 

@@ -23,11 +23,11 @@
 #include "support/file_system_faults.h"
 #include "support/temp_folder.h"
 #include "tables/i_table_ex.h"
-#include "zshared/disk_location.h"
-#include "zshared/field_types.h"
-#include "zshared/i_localizable.h"
-#include "zshared/property_container.h"
-#include "zshared/value_string.h"
+#include "zshared/streams/disk_location.h"
+#include "zshared/values/field_types.h"
+#include "zshared/strings/i_localizable.h"
+#include "zshared/system/property_container.h"
+#include "zshared/values/value_string.h"
 
 namespace orx::fuzz {
 namespace {

@@ -5,7 +5,7 @@
 #include <cstdlib>
 #include <filesystem>
 
-#include "kernel/startup.h"
+#include "kernel/process/startup.h"
 
 namespace orx::fuzz {
 

@@ -1,0 +1,187 @@
+// Strict date and time texts.
+#include "kernel/locale/date_time_convert.h"
+
+#include <cstdio>
+
+#include "zshared/values/date_time_encoded.h"
+#include "zshared/values/dt_format.h"
+
+namespace orx {
+namespace {
+
+struct Cursor {
+    std::u16string_view text;
+    std::size_t at = 0;
+
+    bool AtEnd() const { return at >= text.size(); }
+    char16_t Peek() const { return AtEnd() ? 0 : text[at]; }
+    void SkipBlanks() {
+        while (!AtEnd() && (text[at] == u' ' || text[at] == u'\t')) ++at;
+    }
+    bool Take(char16_t c) {
+        if (Peek() != c) return false;
+        ++at;
+        return true;
+    }
+    // A number of 1 to maxDigits digits; the count of digits read in `digits`.
+    bool Number(long long& value, int maxDigits, int* digits = nullptr) {
+        int n = 0;
+        value = 0;
+        while (!AtEnd() && text[at] >= u'0' && text[at] <= u'9') {
+            if (n == maxDigits) return false;
+            value = value * 10 + (text[at] - u'0');
+            ++at;
+            ++n;
+        }
+        if (digits) *digits = n;
+        return n > 0;
+    }
+};
+
+bool ReadDate(Cursor& c, DTFormat const& format, std::uint32_t& encoded) {
+    c.SkipBlanks();
+    bool negative = format.mDateFormat == kYMD && c.Take(u'-');
+    long long parts[3];
+    int digits[3];
+    for (int i = 0; i < 3; ++i) {
+        if (i > 0 && !c.Take(format.mDateSep)) return false;
+        if (!c.Number(parts[i], i == 0 || i == 2 ? 7 : 2, &digits[i])) return false;
+    }
+    long long year, month, day;
+    int yearDigits;
+    switch (format.mDateFormat) {
+        case kMDY: month = parts[0], day = parts[1], year = parts[2], yearDigits = digits[2]; break;
+        case kDMY: day = parts[0], month = parts[1], year = parts[2], yearDigits = digits[2]; break;
+        default: year = parts[0], month = parts[1], day = parts[2], yearDigits = digits[0]; break;
+    }
+    if ((format.mDateFormat == kYMD && (digits[1] > 2 || digits[2] > 2)) ||
+        (format.mDateFormat != kYMD && (digits[0] > 2 || digits[1] > 2)))
+        return false;
+    if (negative) year = -year;
+    else if (yearDigits <= 2) year = format.ExpandYear(static_cast<std::int32_t>(year));
+    if (year < kMinEncodedYear || year > kMaxEncodedYear) return false;
+    if (month < 1 || month > 12) return false;
+    if (day < 1 || day > DaysInMonth(static_cast<std::int32_t>(year), static_cast<unsigned>(month))) return false;
+    encoded = DateEncoded::Make(static_cast<std::int32_t>(year), static_cast<unsigned>(month),
+                                static_cast<unsigned>(day)).encoded;
+    return true;
+}
+
+bool ReadTime(Cursor& c, DTFormat const& format, std::uint32_t& encoded) {
+    c.SkipBlanks();
+    long long hour, minute, second = 0, ms = 0;
+    if (!c.Number(hour, 2) || !c.Take(format.mTimeSep) || !c.Number(minute, 2)) return false;
+    if (c.Take(format.mTimeSep)) {
+        if (!c.Number(second, 2)) return false;
+        if (c.Take(u'.')) {
+            int digits = 0;
+            long long fraction = 0;
+            if (!c.Number(fraction, 9, &digits)) return false;
+            // The first three digits are the milliseconds.
+            while (digits > 3) fraction /= 10, --digits;
+            while (digits < 3) fraction *= 10, ++digits;
+            ms = fraction;
+        }
+    }
+    if (hour > 23 || minute > 59 || second > 59) return false;
+    encoded = TimeEncoded::Make(static_cast<unsigned>(hour), static_cast<unsigned>(minute),
+                                static_cast<unsigned>(second), static_cast<unsigned>(ms)).encoded;
+    return true;
+}
+
+bool AtEndAfterBlanks(Cursor& c) {
+    c.SkipBlanks();
+    return c.AtEnd();
+}
+
+}  // namespace
+
+bool IsLeapYear(std::int32_t year) { return (year % 4 == 0 && year % 100 != 0) || year % 400 == 0; }
+
+long long DaysFromCivil(long long year, unsigned month, unsigned day) {
+    // Years start in March, so the leap day is the last day of a year.
+    year -= month <= 2 ? 1 : 0;
+    long long era = (year >= 0 ? year : year - 399) / 400;
+    long long yoe = year - era * 400;
+    long long mp = (month + 9) % 12;
+    long long doy = (153 * mp + 2) / 5 + day - 1;
+    long long doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
+    return era * 146097 + doe;
+}
+
+unsigned DaysInMonth(std::int32_t year, unsigned month) {
+    static unsigned const kDays[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+    if (month < 1 || month > 12) return 0;
+    if (month == 2 && IsLeapYear(year)) return 29;
+    return kDays[month - 1];
+}
+
+bool ConvertTextToDate(std::u16string_view text, DTFormat const& format, std::uint32_t& encoded) {
+    encoded = 0;
+    Cursor c{text};
+    std::uint32_t date = 0;
+    if (!ReadDate(c, format, date)) return false;
+    // A time after the date is allowed and not read.
+    if (!AtEndAfterBlanks(c)) {
+        c.Take(u'T');
+        std::uint32_t time;
+        if (!ReadTime(c, format, time) || !AtEndAfterBlanks(c)) return false;
+    }
+    encoded = date;
+    return true;
+}
+
+bool ConvertTextToTime(std::u16string_view text, DTFormat const& format, std::uint32_t& encoded) {
+    encoded = 0;
+    Cursor c{text};
+    std::uint32_t time = 0;
+    if (ReadTime(c, format, time) && AtEndAfterBlanks(c)) {
+        encoded = time;
+        return true;
+    }
+    // A date-time: the time after the date.
+    std::int64_t dateTime = 0;
+    if (!ConvertTextToDateTime(text, format, dateTime)) return false;
+    encoded = DateTimeEncoded::FromValue(dateTime).time.encoded;
+    return true;
+}
+
+bool ConvertTextToDateTime(std::u16string_view text, DTFormat const& format, std::int64_t& encoded) {
+    encoded = 0;
+    Cursor c{text};
+    std::uint32_t date = 0, time = 0;
+    if (!ReadDate(c, format, date)) return false;
+    if (!AtEndAfterBlanks(c)) {
+        c.Take(u'T');
+        if (!ReadTime(c, format, time) || !AtEndAfterBlanks(c)) return false;
+    }
+    encoded = DateTimeEncoded{TimeEncoded{time}, DateEncoded{date}}.get_Value();
+    return true;
+}
+
+String FormatEncodedDate(std::uint32_t encoded, DTFormat const& format) {
+    DateEncoded d{encoded};
+    return String(format.FormatDate(d.get_Year(), static_cast<std::int32_t>(d.get_Month()),
+                                    static_cast<std::int32_t>(d.get_Day())).c_str());
+}
+
+String FormatEncodedTime(std::uint32_t encoded, DTFormat const& format) {
+    TimeEncoded t{encoded};
+    char sep = static_cast<char>(format.mTimeSep < 0x80 ? format.mTimeSep : u':');
+    char text[40];
+    if (t.get_Milliseconds() != 0)
+        std::snprintf(text, sizeof text, "%02u%c%02u%c%02u.%03u", t.get_Hour(), sep, t.get_Minute(), sep,
+                      t.get_Second(), t.get_Milliseconds());
+    else
+        std::snprintf(text, sizeof text, "%02u%c%02u%c%02u", t.get_Hour(), sep, t.get_Minute(), sep, t.get_Second());
+    return String(text);
+}
+
+String FormatEncodedDateTime(std::int64_t encoded, DTFormat const& format) {
+    DateTimeEncoded dt = DateTimeEncoded::FromValue(encoded);
+    String text = FormatEncodedDate(dt.date.encoded, format);
+    text << u' ' << FormatEncodedTime(dt.time.encoded, format);
+    return text;
+}
+
+}  // namespace orx

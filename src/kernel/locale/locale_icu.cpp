@@ -1,0 +1,30 @@
+#include "kernel/locale/locale_icu.h"
+
+#include <unicode/ustring.h>
+
+#include "kernel/text/collator_icu.h"
+#include "kernel/text/icu_status.h"
+#include "kernel/locale/system_locale_name.h"
+
+namespace orx {
+
+Locale_ICU::Locale_ICU(char const* name) : mName(name ? name : GetSystemLocaleName()) {}
+
+I_Collator* Locale_ICU::CreateCollator() const {
+    UErrorCode status = U_ZERO_ERROR;
+    // ICU falls back to its root rules for a name it does not know.
+    UCollator* coll = ucol_open(mName.c_str(), &status);
+    return new Collator_ICU(coll);
+}
+
+int Locale_ICU::strToLower(char16_t* dest, int capacity, char16_t const* src, int srcLen,
+                           int* err) const {
+    return u_strToLower(dest, capacity, src, srcLen, mName.c_str(), IcuStatus(err));
+}
+
+int Locale_ICU::strToUpper(char16_t* dest, int capacity, char16_t const* src, int srcLen,
+                           int* err) const {
+    return u_strToUpper(dest, capacity, src, srcLen, mName.c_str(), IcuStatus(err));
+}
+
+}  // namespace orx

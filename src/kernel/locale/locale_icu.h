@@ -1,0 +1,27 @@
+// Locale_ICU: a locale named by an ICU locale id; makes ICU collators for
+// it and maps case by its rules.
+#pragma once
+
+#include <string>
+
+#include "zshared/strings/i_locale.h"
+
+namespace orx {
+
+class Locale_ICU : public I_Locale {
+public:
+    // Null: the current system locale.
+    explicit Locale_ICU(char const* name = nullptr);
+
+    char const* getName() const override { return mName.c_str(); }
+    I_Collator* CreateCollator() const override;
+    int strToLower(char16_t* dest, int capacity, char16_t const* src, int srcLen,
+                   int* err) const override;
+    int strToUpper(char16_t* dest, int capacity, char16_t const* src, int srcLen,
+                   int* err) const override;
+
+private:
+    std::string mName;
+};
+
+}  // namespace orx

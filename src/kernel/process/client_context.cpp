@@ -1,0 +1,67 @@
+#include "kernel/process/client_context.h"
+
+#include <atomic>
+
+namespace orx {
+
+namespace {
+// Any thread that asks for its client makes a record, host threads that never
+// ran the thread hooks included, so the record goes when its thread ends.
+void DeleteClientContext(void* record) { delete static_cast<ClientContext*>(record); }
+}  // namespace
+
+TLS_Var tlsClientContext{&DeleteClientContext};
+EDumpSortOrder gDumpSortOrder = kDumpSortOrder_Creation;
+
+namespace {
+// Shared by all threads and set without a lock, hence atomic.
+std::atomic<I_Database*> gCurrentDb{nullptr};
+}  // namespace
+
+ClientContext* GetClientContext() {
+    auto* record = static_cast<ClientContext*>(tlsClientContext.get_raw());
+    if (!record) {
+        record = new ClientContext();
+        tlsClientContext.put_raw(record);
+    }
+    return record;
+}
+
+ClientContext* ClearCurrentClientContext() {
+    ClientContext* record = GetClientContext();
+    record->mClientKey = 0;
+    record->mClientHandler = nullptr;
+    return record;
+}
+
+void FreeCurrentClientContext() {
+    auto* record = static_cast<ClientContext*>(tlsClientContext.get_raw());
+    tlsClientContext.put_raw(nullptr);
+    delete record;
+}
+
+I_ClientHandler* GetCurrentClientHandler() {
+    auto* record = static_cast<ClientContext*>(tlsClientContext.get_raw());
+    return record ? record->mClientHandler : nullptr;
+}
+
+I_Database* GetCurrentDb() { return gCurrentDb.load(std::memory_order_acquire); }
+
+void SetCurrentDb(I_Database* db) { gCurrentDb.store(db, std::memory_order_release); }
+
+void ForgetCurrentDb(I_Database* db) {
+    if (db) gCurrentDb.compare_exchange_strong(db, nullptr, std::memory_order_acq_rel);
+}
+
+EDumpSortOrder GetDumpSortOrder() {
+    if (I_ClientHandler* handler = GetCurrentClientHandler()) return handler->get_DumpSortOrder();
+    return gDumpSortOrder;
+}
+
+}  // namespace orx
+
+namespace orx {
+
+String I_ClientHandler::get_UserName() const { return String(); }
+
+}  // namespace orx

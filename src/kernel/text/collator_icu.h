@@ -1,0 +1,30 @@
+// Collator_ICU: compares and searches text with an ICU collator, which it
+// owns. Not locked: one thread at a time uses one collator.
+#pragma once
+
+#include "zshared/strings/i_collator.h"
+
+namespace orx {
+
+class Collator_ICU : public I_Collator {
+public:
+    // Takes ownership of `coll` (may be null when ICU could not open one).
+    explicit Collator_ICU(UCollator* coll) : mColl(coll) {}
+    ~Collator_ICU() override;
+    Collator_ICU(Collator_ICU const&) = delete;
+    Collator_ICU& operator=(Collator_ICU const&) = delete;
+
+    UColAttributeValue getAttribute(UColAttribute attr, int& err) const override;
+    void setAttribute(UColAttribute attr, UColAttributeValue value, int& err) override;
+    int compare(char16_t const* a, int aLen, char16_t const* b, int bLen, int& err) const override;
+    char16_t const* strstr(char16_t const* text, int textLen, char16_t const* pattern,
+                           int patternLen, int& err) const override;
+    bool get_IsEqual(I_Collator* other) override;
+    UCollator* get_Imp() const override { return mColl; }
+    bool SortKeyPrefix(char16_t const* text, int length, std::uint64_t& prefix) const override;
+
+private:
+    UCollator* mColl;
+};
+
+}  // namespace orx

@@ -1,0 +1,160 @@
+#include "planner/joins/join_builder.h"
+
+#include <vector>
+
+#include "database/i_database_ex.h"
+#include "fields/field_factory.h"
+#include "fields/field_imp.h"
+#include "kernel/errors/exceptions.h"
+#include "kernel/objects/name_checks.h"
+#include "planner/joins/join_builder_2.h"
+#include "planner/joins/join_builder_3.h"
+#include "tables/i_record.h"
+#include "tables/table_join.h"
+
+namespace orx {
+
+Join_Builder::Join_Builder(smart_ptr<JoinPairArray> pairs, smart_ptr<TableOrAliasArray> tables)
+    : mPairs(std::move(pairs)), mTables(std::move(tables)) {}
+
+void Join_Builder::Build(Node_Explain* explain) {
+    if (!mPairs || mPairs->get_Count() == 0) return;
+    // Every step needs its two sides with their tables.
+    for (std::uint32_t i = 1; i <= mPairs->get_Count(); ++i) {
+        JoinPair const* pair = mPairs->get_ItemAt(i).get();
+        for (JoinOperand const* side : {pair ? pair->mLeft.get() : nullptr, pair ? pair->mRight.get() : nullptr})
+            if (!side || !side->mTableRef || !side->mTable) throw xMethodError(0x9050B, "Join", "pairs");
+    }
+    bool given = mTables && mTables->get_Count() != 0;
+    if (!given) StoreOriginalTableOrder();
+    if (mPairs->get_Count() == 1)
+        Build_2(mPairs->get_ItemAt(1), explain);
+    else
+        Build_N(explain);
+    if (!mStorage) return;
+    if (given) {
+        RestoreOriginalTableOrder();
+    } else {
+        // Without a caller's order the columns stay in build order, which
+        // the join order may have changed: the fields follow the columns.
+        mTables = smart_ptr<TableOrAliasArray>(new TableOrAliasArray(mStorage->get_ColumnCount(), kOwnItems));
+        for (auto const& ref : *mStorage->get_OriginalTablesOrder()) mTables->AddItem(ref);
+    }
+    if (mPlaner) mStorage->put_IsInnerJoinOnly(mPlaner->OnlyInnerJoinsPresent());
+}
+
+void Join_Builder::StoreOriginalTableOrder() {
+    mTables = smart_ptr<TableOrAliasArray>(new TableOrAliasArray(10, kOwnItems));
+    mTables->AddItem(mPairs->get_ItemAt(1)->mLeft->mTableRef);
+    for (std::uint32_t i = 1; i <= mPairs->get_Count(); ++i) mTables->AddItem(mPairs->get_ItemAt(i)->mRight->mTableRef);
+}
+
+void Join_Builder::Build_2(smart_ptr<JoinPair> const& pair, Node_Explain* explain) {
+    smart_ptr<Join_Builder_2> builder(new Join_Builder_2(pair));
+    builder->Build(explain);
+    mStorage = builder->get_Storage();
+}
+
+void Join_Builder::Build_N(Node_Explain* explain) {
+    mPlaner = smart_ptr<Join_Planer>(new Join_Planer(*mPairs));
+    mPlaner->BuildPlan();
+    if (mPlaner->get_Plan().empty())
+        mStorage = nullptr;
+    else
+        BuildUsingPlan(explain);
+}
+
+void Join_Builder::BuildUsingPlan(Node_Explain* explain) {
+    JoinPairs const& plan = mPlaner->get_Plan();
+    Build_2(plan.front(), explain);
+    for (std::size_t i = 1; i < plan.size(); ++i) {
+        smart_ptr<Join_Builder_3> step(new Join_Builder_3(mStorage, plan[i]));
+        step->Build(explain);
+        mStorage = step->get_Storage();
+    }
+}
+
+void Join_Builder::RestoreOriginalTableOrder() {
+    std::uint32_t c = mStorage->get_ColumnCount();
+    RecID rows = mStorage->get_RecordCount();
+    if (rows == 0) return;
+    auto* storage = dynamic_cast<TableStorage_Join_Array*>(mStorage.get());
+    if (!storage) return;
+    TableOrAliasList const& built = *storage->get_OriginalTablesOrder();
+    // map[j]: the built column that becomes column j. The caller's tables
+    // come first; columns a filter step added for a table already joined
+    // follow in build order.
+    std::vector<std::uint32_t> map;
+    std::vector<bool> used(c + 1, false);
+    auto list = std::make_shared<TableOrAliasList>();
+    for (std::uint32_t j = 1; j <= mTables->get_Count() && map.size() < c; ++j) {
+        std::uint32_t from = storage->FindIndex(mTables->get_ItemAt(j).get());
+        if (from == 0 || used[from]) throw xMethodError(0x9050B, "Join", "tables");
+        used[from] = true;
+        map.push_back(from);
+        list->push_back(mTables->get_ItemAt(j));
+    }
+    for (std::uint32_t from = 1; from <= c; ++from)
+        if (!used[from]) {
+            map.push_back(from);
+            list->push_back(built[from - 1]);
+        }
+    bool same = true;
+    for (std::uint32_t j = 1; j <= c; ++j) same = same && map[j - 1] == j;
+    if (same) return;
+    std::vector<RecID> oldRow(c), newRow(c);
+    if (storage->First() != 0) {
+        for (RecID n = 1; n <= rows; ++n) {
+            storage->Read(oldRow.data());
+            for (std::uint32_t j = 0; j < c; ++j) newRow[j] = oldRow[map[j] - 1];
+            storage->Update(n, newRow.data());
+            storage->Next();
+        }
+    }
+    storage->put_OriginalTablesOrder(list);
+    if (list->size() != mTables->get_Count()) {
+        mTables = smart_ptr<TableOrAliasArray>(new TableOrAliasArray(c, kOwnItems));
+        for (auto const& ref : *list) mTables->AddItem(ref);
+    }
+}
+
+void Join_Builder::CreateJoinTable() {
+    if (!mStorage) return;
+    I_TableEx* first = mPairs->get_ItemAt(1)->mLeft->mTable.get();
+    I_DatabaseEx* db = first ? first->get_DatabaseEx() : nullptr;
+    if (!db) return;
+    std::int32_t id = db->GetNextTableID(true);
+    mJoinTable = smart_ptr<Table_Join>(new Table_Join(db, ChooseUniqueTmpTableName(db, -id), id));
+}
+
+smart_ptr<I_TableEx> Join_Builder::CreateTableFromJoinResult(smart_ptr<JoinFieldArray> fields) {
+    if (!mJoinTable) CreateJoinTable();
+    CloneFields(fields.get());
+    return mJoinTable ? smart_ptr<I_TableEx>(static_cast<I_TableEx*>(mJoinTable.get())) : nullptr;
+}
+
+void Join_Builder::CloneFields(JoinFieldArray const* fields) {
+    if (!mJoinTable) return;
+    mJoinTable->put_Storage(smart_ptr<I_TableStorage>(mStorage.get()));
+    if (!mTables) return;
+    for (std::uint32_t i = 1; i <= mTables->get_Count() && i <= 0xFFFF; ++i)
+        CloneFieldsFromTable(mTables->get_ItemAt(i)->get_Table(), static_cast<std::uint16_t>(i), fields);
+}
+
+void Join_Builder::CloneFieldsFromTable(I_TableEx* source, std::uint16_t column, JoinFieldArray const* fields) const {
+    I_Record* record = source ? source->get_Record() : nullptr;
+    if (!record) return;
+    bool keepNullability = mPlaner && mPlaner->OnlyInnerJoinsPresent();
+    std::uint16_t count = record->get_FieldCount();
+    for (std::uint16_t f = 1; f <= count; ++f) {
+        I_FieldEx* field = record->get_FieldEx(f);
+        if (!field || (fields && !fields->Include(smart_ptr<I_FieldEx>(field)))) continue;
+        smart_ptr<I_FieldEx> clone = CloneField(field, mJoinTable.get());
+        auto* imp = dynamic_cast<Field_Imp*>(clone.get());
+        if (!imp) continue;
+        imp->put_JoinColumnIndex(column);
+        if (!keepNullability && !imp->get_Nullable()) imp->MakeNullableForOuterJoin();
+    }
+}
+
+}  // namespace orx

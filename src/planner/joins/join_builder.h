@@ -1,0 +1,58 @@
+// Join_Builder: one run of Join. The first step goes to the two-table join,
+// every further step (in the join order's plan) to Join_Builder_3, left
+// deep. The result's columns are then put into the caller's table order and
+// the result becomes a temporary join table whose fields are clones of the
+// source fields, each reading the record of its table's column (NULL where
+// an outer join found no record).
+#pragma once
+
+#include "fields/i_field_ex.h"
+#include "planner/plan/i_node_explain.h"
+#include "planner/joins/join_description.h"
+#include "planner/joins/join_planer.h"
+#include "storage/tables/table_storage_join.h"
+#include "tables/table_join.h"
+#include "values/array_forms.h"
+
+namespace orx {
+
+using TableOrAliasArray = ArrayOfSmartPtrs<smart_ptr<TableOrAlias>>;
+using JoinFieldArray = ArrayOfSmartPtrs<smart_ptr<I_FieldEx>>;
+
+class Join_Builder : public I_Unknown {
+    ORX_IMPLEMENT_REFCOUNT
+public:
+    // Either may be null: no pairs give no result, no tables an order taken
+    // from the build.
+    Join_Builder(smart_ptr<JoinPairArray> pairs, smart_ptr<TableOrAliasArray> tables);
+    void* QueryInterface(unsigned int) const override { return nullptr; }
+
+    // xMethodError 0x9050B for a step without its two sides and tables.
+    void Build(Node_Explain* explain);
+    // Null when there is no result or its tables have no database.
+    smart_ptr<I_TableEx> CreateTableFromJoinResult(smart_ptr<JoinFieldArray> fields);
+
+    smart_ptr<TableStorage_Join> get_Storage() const { return mStorage; }
+    Join_Planer const* get_Planer() const { return mPlaner.get(); }
+    TableOrAliasArray const* get_Tables() const { return mTables.get(); }
+
+private:
+    void StoreOriginalTableOrder();
+    // xMethodError 0x9050B when a table of the caller's order is no column
+    // of the result.
+    void RestoreOriginalTableOrder();
+    void Build_2(smart_ptr<JoinPair> const& pair, Node_Explain* explain);
+    void Build_N(Node_Explain* explain);
+    void BuildUsingPlan(Node_Explain* explain);
+    void CreateJoinTable();
+    void CloneFields(JoinFieldArray const* fields);
+    void CloneFieldsFromTable(I_TableEx* source, std::uint16_t column, JoinFieldArray const* fields) const;
+
+    smart_ptr<JoinPairArray> mPairs;
+    smart_ptr<TableOrAliasArray> mTables;
+    smart_ptr<Join_Planer> mPlaner;
+    smart_ptr<TableStorage_Join> mStorage;
+    smart_ptr<Table_Join> mJoinTable;
+};
+
+}  // namespace orx

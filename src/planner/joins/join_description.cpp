@@ -1,0 +1,48 @@
+#include "planner/joins/join_description.h"
+
+namespace orx {
+
+JoinOperand::JoinOperand(smart_ptr<TableOrAlias> table, smart_ptr<Set> selection)
+    : mTableRef(std::move(table)), mSelection(std::move(selection)) {
+    if (mTableRef) {
+        mTable = smart_ptr<I_TableEx>(mTableRef->get_Table());
+        mTableRef->put_NoRestore(false);
+    }
+}
+
+smart_ptr<BitSet> FilteredOutRecords(TableOrAlias const* ref, Set const* selection, I_TableEx* table) {
+    if (!ref || ref->get_NoRestore() || !ref->get_NarrowingCondition() || !selection || !table) return nullptr;
+    smart_ptr<BitSet> all = table->SelectAllRecords();
+    if (all) all->Difference(*selection);
+    return all;
+}
+
+JoinPair::JoinPair(smart_ptr<JoinOperand> left, smart_ptr<JoinOperand> right, smart_ptr<I_Link> link,
+                   EJoinType type, ERecursionDirection recursion)
+    : mLeft(std::move(left)), mRight(std::move(right)), mLink(std::move(link)), mJoinType(type),
+      mRecursion(recursion) {}
+
+JoinPair::JoinPair(smart_ptr<JoinPair> const& source, bool keepOrder, EJoinType type)
+    : mLeft(keepOrder ? source->mLeft : source->mRight), mRight(keepOrder ? source->mRight : source->mLeft),
+      mLink(source->mLink), mJoinType(type), mRecursion(source->mRecursion) {}
+
+char const* JoinTypeText(std::uint32_t type) {
+    static char const* const kTexts[] = {"LEFT OUTER JOIN", "RIGHT OUTER JOIN", "FULL OUTER JOIN",
+                                         "INNER JOIN",      "CROSS JOIN",       "FILTER JOIN"};
+    return type <= kJoin_Filter ? kTexts[type] : "";
+}
+
+namespace {
+String NameOf(JoinOperand const* side) {
+    return side && side->mTableRef ? side->mTableRef->get_VisibleName() : String();
+}
+}  // namespace
+
+String JoinPair::BuildExplainString() const {
+    String text("[");
+    text << NameOf(mLeft.get()) << "] " << JoinTypeText(mJoinType) << " [" << NameOf(mRight.get()) << "] ";
+    if (mLink) text << "ON [" << mLink->get_LinkName() << "]";
+    return text;
+}
+
+}  // namespace orx

@@ -1,0 +1,77 @@
+// The description of a join handed to the join builders: one side of a
+// step (JoinOperand: a table reference and the records of it that take
+// part) and one step (JoinPair: two sides, the link that matches their
+// records, the join type and the way a link of a table with itself is
+// followed). The objects are shared, never copied, and the builders change
+// them (the two-table join exchanges a pair's sides, the join order moves
+// pairs and marks them planned), so callers build fresh ones for every run.
+#pragma once
+
+#include <cstdint>
+
+#include "links/i_link.h"
+#include "storage/tables/table_or_alias.h"
+#include "zshared/containers/bit_set.h"
+#include "zshared/system/i_unknown.h"
+#include "zshared/containers/set.h"
+#include "zshared/containers/smart_ptr.h"
+#include "zshared/strings/string.h"
+
+namespace orx {
+
+enum EJoinType : std::uint32_t {
+    kJoin_LeftOuter = 0,
+    kJoin_RightOuter = 1,
+    kJoin_FullOuter = 2,
+    kJoin_Inner = 3,
+    kJoin_Cross = 4,
+    // Both tables are already in the result: keep the rows whose two
+    // records are linked.
+    kJoin_Filter = 5,
+};
+
+class JoinOperand : public I_Unknown {
+    ORX_IMPLEMENT_REFCOUNT
+public:
+    // Copies the reference's table and clears its no-restore flag: a new
+    // join may add the records its filter took out once more.
+    JoinOperand(smart_ptr<TableOrAlias> table, smart_ptr<Set> selection);
+    void* QueryInterface(unsigned int) const override { return nullptr; }
+
+    smart_ptr<TableOrAlias> mTableRef;
+    // Null: no record of the table takes part.
+    smart_ptr<Set> mSelection;
+    smart_ptr<I_TableEx> mTable;
+};
+
+// The records of a side's table its narrowing condition took out, when they
+// are to come back (the reference is not marked no-restore); null otherwise.
+smart_ptr<BitSet> FilteredOutRecords(TableOrAlias const* ref, Set const* selection, I_TableEx* table);
+
+class JoinPair : public I_Unknown {
+    ORX_IMPLEMENT_REFCOUNT
+public:
+    JoinPair(smart_ptr<JoinOperand> left, smart_ptr<JoinOperand> right, smart_ptr<I_Link> link, EJoinType type,
+             ERecursionDirection recursion);
+    // A copy of a step with a new type; keepOrder false exchanges the sides.
+    // The operands are shared with the source.
+    JoinPair(smart_ptr<JoinPair> const& source, bool keepOrder, EJoinType type);
+    void* QueryInterface(unsigned int) const override { return nullptr; }
+
+    // "[left] INNER JOIN [right] ON [link]"; without a link the text ends
+    // with the blank after the right name.
+    String BuildExplainString() const;
+
+    smart_ptr<JoinOperand> mLeft;
+    smart_ptr<JoinOperand> mRight;
+    // May be null for a cross join.
+    smart_ptr<I_Link> mLink;
+    EJoinType mJoinType;
+    bool mPlanned = false;
+    ERecursionDirection mRecursion;
+};
+
+// The text of a join type in an explain string; empty for a value out of range.
+char const* JoinTypeText(std::uint32_t type);
+
+}  // namespace orx

@@ -1,0 +1,109 @@
+#include "planner/joins/join_planer.h"
+
+#include <algorithm>
+
+#include "kernel/errors/exceptions.h"
+
+namespace orx {
+
+Join_Planer::Join_Planer(JoinPairArray& pairs) : mPairs(pairs) {
+    mPlan.reserve(pairs.get_Count());
+    mJoinedTables.reserve(pairs.get_Count() + 1);
+}
+
+void Join_Planer::BuildPlan() {
+    if (mPairs.get_Count() == 0) return;
+    if (OnlyInnerJoinsPresent() && May_JoinOrder_Be_Changed()) Choose_JoinPair_With_Min_RecordSet();
+    Plan_InnerJoin();
+}
+
+bool Join_Planer::OnlyInnerJoinsPresent() const {
+    for (std::uint32_t i = 1; i <= mPairs.get_Count(); ++i)
+        if (mPairs.get_ItemAt(i)->mJoinType != kJoin_Inner) return false;
+    return true;
+}
+
+bool Join_Planer::May_JoinOrder_Be_Changed() const {
+    std::vector<I_TableEx const*> tables;
+    auto note = [&](JoinOperand const* side) {
+        I_TableEx const* t = side ? side->mTable.get() : nullptr;
+        if (std::find(tables.begin(), tables.end(), t) == tables.end()) tables.push_back(t);
+    };
+    for (std::uint32_t i = 1; i <= mPairs.get_Count(); ++i) {
+        note(mPairs.get_ItemAt(i)->mLeft.get());
+        note(mPairs.get_ItemAt(i)->mRight.get());
+    }
+    return tables.size() == mPairs.get_Count() + 1u;
+}
+
+void Join_Planer::Choose_JoinPair_With_Min_RecordSet() {
+    RecID minimum = 0xFFFFFFFFu;
+    std::uint32_t chosen = 0;
+    auto countOf = [](JoinOperand const* side) { return side && side->mSelection ? side->mSelection->get_Count() : 0; };
+    for (std::uint32_t i = 1; i <= mPairs.get_Count(); ++i) {
+        JoinPair const& pair = *mPairs.get_ItemAt(i);
+        for (JoinOperand const* side : {pair.mLeft.get(), pair.mRight.get()}) {
+            RecID n = countOf(side);
+            if (n < minimum) {
+                minimum = n;
+                chosen = i;
+            }
+        }
+    }
+    if (chosen <= 1) return;
+    smart_ptr<JoinPair> pair = mPairs.get_ItemAt(chosen);
+    mPairs.RemoveItemAt(chosen, true);
+    mPairs.InsertAfterAt(pair, 0);
+}
+
+bool Join_Planer::IsJoined(TableOrAlias const* ref) const {
+    return std::any_of(mJoinedTables.begin(), mJoinedTables.end(), [ref](auto const& t) { return t.get() == ref; });
+}
+
+void Join_Planer::Plan_InnerJoin() {
+    smart_ptr<JoinPair> first = mPairs.get_ItemAt(1);
+    AppendNode(first, true, first->mJoinType);
+    mJoinedTables.push_back(first->mLeft->mTableRef);
+    mJoinedTables.push_back(first->mRight->mTableRef);
+    for (;;) {
+        bool metUnplanned = false;
+        bool placed = false;
+        for (std::uint32_t i = 2; i <= mPairs.get_Count(); ++i) {
+            smart_ptr<JoinPair> q = mPairs.get_ItemAt(i);
+            if (q->mPlanned) continue;
+            metUnplanned = true;
+            bool left = IsJoined(q->mLeft->mTableRef.get());
+            bool right = IsJoined(q->mRight->mTableRef.get());
+            if (!left && !right) continue;
+            if (left && right) {
+                AppendNode(q, true, kJoin_Filter);
+            } else if (left) {
+                AppendNode(q, true, q->mJoinType);
+                mJoinedTables.push_back(q->mRight->mTableRef);
+            } else {
+                AppendNode(q, false, q->mJoinType);
+                mJoinedTables.push_back(q->mLeft->mTableRef);
+            }
+            q->mPlanned = true;
+            placed = true;
+        }
+        if (!metUnplanned) return;
+        // Pairs that share no table with the ones placed would be passed over for ever.
+        if (!placed) throw xMethodError(0x9050B, "Join", "pairs");
+    }
+}
+
+void Join_Planer::AppendNode(smart_ptr<JoinPair> const& pair, bool keepOrder, EJoinType type) {
+    if (!keepOrder) {
+        if (type == kJoin_RightOuter)
+            type = kJoin_LeftOuter;
+        else if (type == kJoin_LeftOuter)
+            type = kJoin_RightOuter;
+    }
+    smart_ptr<JoinPair> step(new JoinPair(pair, keepOrder, type));
+    // The sides are exchanged, so a link of a table with itself is followed the other way.
+    if (!keepOrder) step->mRecursion = step->mRecursion == kFromParentToChild ? kFromChildToParent : kFromParentToChild;
+    mPlan.push_back(step);
+}
+
+}  // namespace orx

@@ -1,0 +1,22 @@
+// I_Query: the search of one table by a WHERE expression. Assign replaces
+// the expression; Execute plans and runs the search and answers the bit set
+// of the matching records (empty without an expression), adding its steps
+// under the EXPLAIN node when one is given. Planner errors are thrown.
+#pragma once
+
+#include "expressions/i_enode.h"
+#include "zshared/containers/bit_set.h"
+#include "zshared/system/i_unknown.h"
+#include "zshared/containers/smart_ptr.h"
+
+namespace orx {
+
+class Node_Explain;
+
+class I_Query : public I_Unknown {
+public:
+    virtual void Assign(smart_ptr<I_ENode> where) = 0;
+    virtual smart_ptr<BitSet> Execute(Node_Explain* explain) = 0;
+};
+
+}  // namespace orx

@@ -1,0 +1,48 @@
+#include "planner/planning/query.h"
+
+#include "planner/planning/planer.h"
+#include "tables/table_hooks.h"
+
+namespace orx {
+
+void Query::Assign(smart_ptr<I_ENode> condition) {
+    mCondition = std::move(condition);
+    mPlan = nullptr;
+}
+
+void Query::BuildPlan() {
+    Planer planer(mTable, mCondition);
+    mPlan = planer.Build();
+}
+
+smart_ptr<BitSet> Query::Execute(Node_Explain* explain) {
+    Node_Explain* entry = explain ? explain->MakeNewChild() : nullptr;
+    if (entry) {
+        entry->put_Target(String("Table"));
+        entry->put_Detail(mTable ? mTable->get_Name() : String());
+        entry->put_StartTime(GetMiliseconds());
+    }
+    if (!mPlan && mCondition && mTable) {
+        // Every node remembers the one field it reads; the planner asks.
+        mCondition->DefineUsedField();
+        BuildPlan();
+    }
+    smart_ptr<BitSet> result = mPlan ? mPlan->Execute(entry) : nullptr;
+    FinishExplainStep(entry, "resolve WHERE statement", result);
+    return result;
+}
+
+namespace {
+
+smart_ptr<I_Query> MakePlannedQuery(smart_ptr<I_TableEx> table, smart_ptr<I_ENode> where, bool flag) {
+    return smart_ptr<I_Query>(new Query(std::move(table), std::move(where), flag));
+}
+
+// The tables search through the planner from the library's load on.
+struct QueryHookInstaller {
+    QueryHookInstaller() { pMakeQuery = MakePlannedQuery; }
+} const sQueryHookInstaller;
+
+}  // namespace
+
+}  // namespace orx

@@ -1,0 +1,41 @@
+// Query: the search of one table by one condition. The first Execute plans
+// the condition and keeps the plan; later runs reuse it until Assign gives
+// a new condition. The answer is the set of matching record ids; null means
+// none (also without a condition).
+//
+// One thread at a time: running a plan changes it.
+#pragma once
+
+#include "expressions/i_enode.h"
+#include "planner/planning/i_query.h"
+#include "planner/plan/plan.h"
+#include "tables/i_table_ex.h"
+
+namespace orx {
+
+class Query : public I_Query {
+    ORX_IMPLEMENT_REFCOUNT
+
+    // The flag is kept for callers; the search does not read it.
+    Query(smart_ptr<I_TableEx> table, smart_ptr<I_ENode> condition, bool flag)
+        : mTable(std::move(table)), mCondition(std::move(condition)), mFlag(flag) {}
+    ~Query() override = default;
+
+    void* QueryInterface(unsigned int) const override { return nullptr; }
+
+    // A new condition; the next Execute plans again.
+    void Assign(smart_ptr<I_ENode> condition) override;
+    smart_ptr<BitSet> Execute(Node_Explain* explain) override;
+    void BuildPlan();
+
+    smart_ptr<Plan> const& get_Plan() const { return mPlan; }
+    bool get_Flag() const { return mFlag; }
+
+private:
+    smart_ptr<I_TableEx> mTable;
+    smart_ptr<I_ENode> mCondition;
+    bool mFlag;
+    smart_ptr<Plan> mPlan;
+};
+
+}  // namespace orx

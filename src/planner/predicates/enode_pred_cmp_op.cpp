@@ -1,0 +1,306 @@
+#include "planner/predicates/enode_pred_cmp_op.h"
+
+
+#include "expressions/constants/enode_enum.h"
+#include "expressions/enode_func_date_time.h"
+#include "expressions/node_builders.h"
+#include "kernel/locale/date_time_convert.h"
+#include "kernel/errors/exceptions.h"
+#include "planner/predicates/enode_pred_cmp_array.h"
+#include "planner/predicates/enode_pred_cmp_enum.h"
+#include "planner/predicates/enode_pred_cmp_str.h"
+#include "planner/predicates/enode_pred_typed.h"
+#include "zshared/containers/range.h"
+#include "zshared/strings/string_routines.h"
+
+namespace orx {
+
+long long datetime_val(I_ENode* node, RecID id) {
+    std::uint32_t type = node->get_ResultType();
+    if (type == I_ENode::kString) {
+        std::unique_ptr<String> text = node->str_val(id, -1);
+        if (!text) return 0;
+        std::int64_t encoded = 0;
+        ConvertTextToDateTime(std::u16string_view(text->c_str(), static_cast<std::size_t>(text->length())),
+                              CurrentDateTimeFormat(), encoded);
+        return encoded;
+    }
+    long long v = node->llong_val(id);
+    switch (type) {
+        case I_ENode::kDateTime: return v;
+        case I_ENode::kTime: return static_cast<long long>(static_cast<std::uint32_t>(v));
+        case I_ENode::kDate:
+            return static_cast<long long>(static_cast<unsigned long long>(static_cast<std::uint32_t>(v)) << 32);
+        default: return 0;
+    }
+}
+
+namespace {
+
+template <class T>
+std::uint32_t ThreeWay(T l, bool lNull, T r, bool rNull) {
+    if (lNull) return rNull ? kCmpEqual : kCmpGreater;
+    if (rNull) return kCmpLess;
+    return l > r ? kCmpGreater : l < r ? kCmpLess : kCmpEqual;
+}
+
+}  // namespace
+
+std::uint32_t cmp_int_val(RecID id, I_ENode* left, I_ENode* right) {
+    long long l = left->llong_val(id);
+    long long r = right->llong_val(id);
+    return ThreeWay(l, left->is_null(), r, right->is_null());
+}
+
+std::uint32_t cmp_double_val(RecID id, I_ENode* left, I_ENode* right) {
+    double l = left->double_val(id);
+    double r = right->double_val(id);
+    return ThreeWay(l, left->is_null(), r, right->is_null());
+}
+
+std::uint32_t cmp_str_val(RecID id, I_ENode* left, I_ENode* right) {
+    std::unique_ptr<String> l = left->str_val(id, -1);
+    bool const lNull = !l || left->is_null();
+    std::unique_ptr<String> r = right->str_val(id, -1);
+    bool const rNull = !r || right->is_null();
+    if (lNull || rNull) return ThreeWay(0, lNull, 0, rNull);
+    int c = zu_strcoll(*l, *r, nullptr);
+    return c > 0 ? kCmpGreater : c < 0 ? kCmpLess : kCmpEqual;
+}
+
+std::uint32_t cmp_enum_val(RecID id, I_ENode* left, I_ENode* right, smart_ptr<I_Type_Enumerated> type) {
+    std::uint32_t l = enum_val(*left, type, id);
+    std::uint32_t r = enum_val(*right, type, id);
+    return ThreeWay(l, left->is_null(), r, right->is_null());
+}
+
+std::uint32_t cmp_datetime_val(RecID id, I_ENode* left, I_ENode* right) {
+    long long l = datetime_val(left, id);
+    long long r = datetime_val(right, id);
+    return ThreeWay(l, left->is_null(), r, right->is_null());
+}
+
+std::uint32_t cmp_val(RecID id, std::uint32_t resultType, I_ENode* left, I_ENode* right) {
+    switch (resultType) {
+        case 1: return cmp_int_val(id, left, right);
+        case 2:
+        case 9: return cmp_double_val(id, left, right);
+        case 3: return cmp_str_val(id, left, right);
+        case 4: return cmp_datetime_val(id, left, right);
+        case 8: return cmp_enum_val(id, left, right, EnumTypeOf(left, right));
+        default: return kCmpNotComparable;
+    }
+}
+
+int CollateTexts(String const& left, String const& right, I_Collator* collator) {
+    return zu_strcoll(left, right, collator);
+}
+
+std::uint32_t CompareInSharedType(RecID id, I_ENode* left, I_ENode* right, I_Collator* collator, bool& isNull) {
+    auto threeWay = [](auto l, auto r) { return l > r ? kCmpGreater : l < r ? kCmpLess : kCmpEqual; };
+    switch (CmpType(left, right)) {
+        case 1: {
+            long long l = left->llong_val(id);
+            if ((isNull = left->is_null())) return kCmpNotComparable;
+            long long r = right->llong_val(id);
+            if ((isNull = right->is_null())) return kCmpNotComparable;
+            return threeWay(l, r);
+        }
+        case 2:
+        case 9: {
+            double l = left->double_val(id);
+            if ((isNull = left->is_null())) return kCmpNotComparable;
+            double r = right->double_val(id);
+            if ((isNull = right->is_null())) return kCmpNotComparable;
+            if (l != l || r != r) return kCmpNotComparable;
+            return threeWay(l, r);
+        }
+        case 3: {
+            std::unique_ptr<String> l = left->str_val(id, -1);
+            if ((isNull = !l || left->is_null())) return kCmpNotComparable;
+            std::unique_ptr<String> r = right->str_val(id, -1);
+            if ((isNull = !r || right->is_null())) return kCmpNotComparable;
+            return threeWay(zu_strcoll(*l, *r, collator), 0);
+        }
+        case 4: {
+            long long l = datetime_val(left, id);
+            if ((isNull = left->is_null())) return kCmpNotComparable;
+            long long r = datetime_val(right, id);
+            if ((isNull = right->is_null())) return kCmpNotComparable;
+            return threeWay(l, r);
+        }
+        case 8: {
+            smart_ptr<I_Type_Enumerated> type = EnumTypeOf(left, right);
+            std::uint32_t l = enum_val(*left, type, id);
+            if ((isNull = left->is_null())) return kCmpNotComparable;
+            std::uint32_t r = enum_val(*right, type, id);
+            if ((isNull = right->is_null())) return kCmpNotComparable;
+            return threeWay(l, r);
+        }
+        default:
+            isNull = false;
+            return kCmpNotComparable;
+    }
+}
+
+char const* TypedComparisonName(std::uint32_t kind, std::uint32_t reading) {
+    static char const* const kNames[6][7] = {
+        {"Less_Int", "Less_Double", "Less_DateTime", "Less_Text", "Less_Str", "Less_Enum", "Less_Array"},
+        {"LessEqual_Int", "LessEqual_Double", "LessEqual_DateTime", "LessEqual_Text", "LessEqual_Str",
+         "LessEqual_Enum", "LessEqual_Array"},
+        {"NotEqual_Int", "NotEqual_Double", "NotEqual_DateTime", "NotEqual_Text", "NotEqual_Str", "NotEqual_Enum",
+         "NotEqual_Array"},
+        {"GreaterEqual_Int", "GreaterEqual_Double", "GreaterEqual_DateTime", "GreaterEqual_Text",
+         "GreaterEqual_Str", "GreaterEqual_Enum", "GreaterEqual_Array"},
+        {"Greater_Int", "Greater_Double", "Greater_DateTime", "Greater_Text", "Greater_Str", "Greater_Enum",
+         "Greater_Array"},
+        {"Equal_Int", "Equal_Double", "Equal_DateTime", "Equal_Text", "Equal_Str", "Equal_Enum", "Equal_Array"},
+    };
+    std::uint32_t column = 0;
+    switch (reading) {
+        case kReadInt: column = 0; break;
+        case kReadDouble: column = 1; break;
+        case kReadDateTime: column = 2; break;
+        case kReadText: column = 3; break;
+        case kReadStr: column = 4; break;
+        case kReadEnum: column = 5; break;
+        default: column = 6; break;
+    }
+    return kind >= 1 && kind <= 6 ? kNames[kind - 1][column] : "PREDICATE";
+}
+
+smart_ptr<I_ENode::RangeList> RangesOfRelation(std::uint32_t kind, smart_ptr<I_Value> value) {
+    if (!value) return nullptr;
+    smart_ptr<I_Value const> v(value.get());
+    smart_ptr<I_Value const> const none;
+    smart_ptr<I_ENode::RangeList> ranges(new I_ENode::RangeList(10, kOwnItems));
+    auto add = [&ranges](bool leftIncluded, smart_ptr<I_Value const> const& low, smart_ptr<I_Value const> const& high,
+                         bool rightIncluded) {
+        ranges->AddItem(smart_ptr<Range>(new Range(leftIncluded, low, high, rightIncluded)));
+    };
+    switch (kind) {
+        case kPredEqual: add(true, v, v, true); break;
+        case kPredGreater: add(false, v, none, false); break;
+        case kPredGreaterEqual: add(true, v, none, false); break;
+        case kPredLess: add(false, none, v, false); break;
+        case kPredLessEqual: add(false, none, v, true); break;
+        case kPredNotEqual:
+            add(false, none, v, false);
+            add(false, v, none, false);
+            break;
+        default: return nullptr;
+    }
+    return ranges;
+}
+
+namespace {
+
+template <std::uint32_t Kind>
+ENode* MakeTyped(std::uint32_t cmp, smart_ptr<I_ENode> left, smart_ptr<I_ENode> right) {
+    switch (cmp) {
+        case 1: return new ENode_Pred_Typed<Kind, kReadInt>(std::move(left), std::move(right));
+        case 2:
+        case 9: return new ENode_Pred_Typed<Kind, kReadDouble>(std::move(left), std::move(right));
+        case 4: return new ENode_Pred_Typed<Kind, kReadDateTime>(std::move(left), std::move(right));
+        case 3:
+            if (left->GetLengthType() == 2 || right->GetLengthType() == 2 ||
+                !ENode_Pred_CmpOp_Str::FitsBuffers(left.get(), right.get()))
+                return new ENode_Pred_Typed<Kind, kReadText>(std::move(left), std::move(right));
+            return new ENode_Pred_Str_T<Kind>(std::move(left), std::move(right));
+        case 8: return new ENode_Pred_Enum_T<Kind>(std::move(left), std::move(right));
+        default: return new ENode_Pred_Array_T<Kind>(std::move(left), std::move(right));
+    }
+}
+
+// A new node (no reference taken yet), or null.
+ENode* NewComparison(smart_ptr<I_ENode> left, smart_ptr<I_ENode> right, std::uint32_t kind, bool nullWhenUnresolved) {
+    std::uint32_t cmp = left && right ? CmpType(left.get(), right.get()) : 0;
+    if (cmp == 0) {
+        if (nullWhenUnresolved) return nullptr;
+        return new ENode_Pred_CmpOp_Desc(std::move(left), std::move(right), kind);
+    }
+    switch (kind) {
+        case kPredLess: return MakeTyped<kPredLess>(cmp, std::move(left), std::move(right));
+        case kPredLessEqual: return MakeTyped<kPredLessEqual>(cmp, std::move(left), std::move(right));
+        case kPredNotEqual: return MakeTyped<kPredNotEqual>(cmp, std::move(left), std::move(right));
+        case kPredGreaterEqual: return MakeTyped<kPredGreaterEqual>(cmp, std::move(left), std::move(right));
+        case kPredGreater: return MakeTyped<kPredGreater>(cmp, std::move(left), std::move(right));
+        case kPredEqual: return MakeTyped<kPredEqual>(cmp, std::move(left), std::move(right));
+        case kPredStarEqual:
+        case kPredEqualStar:
+        case kPredStarEqualStar:
+            return new ENode_Pred_JoinMarker(std::move(left), std::move(right), kind);
+        default: return new ENode_Pred;
+    }
+}
+
+}  // namespace
+
+smart_ptr<I_ENode> ENode_Pred_CmpOp::New_Pred_CmpOp(smart_ptr<I_ENode> left, smart_ptr<I_ENode> right,
+                                                     std::uint32_t kind, bool nullWhenUnresolved) {
+    return smart_ptr<I_ENode>(
+        static_cast<I_ENode*>(NewComparison(std::move(left), std::move(right), kind, nullWhenUnresolved)));
+}
+
+ENode_Pred_CmpOp_Desc::ENode_Pred_CmpOp_Desc(smart_ptr<I_ENode> left, smart_ptr<I_ENode> right, std::uint32_t kind)
+    : ENode_Pred_CmpOp(std::move(left), std::move(right)), mKind(kind) {
+    put_Name("CmpOp_Desc");
+    put_ArgLimits(3, 3);
+    put_Descriptions("arg1, arg2, arg3", nullptr);
+}
+
+smart_ptr<I_ENode> ComparisonInPlaceOf(smart_ptr<I_ENode> left, smart_ptr<I_ENode> right, std::uint32_t kind,
+                                       bool nullWhenUnresolved) {
+    smart_ptr<I_ENode> typed = ENode_Pred_CmpOp::New_Pred_CmpOp(std::move(left), std::move(right), kind,
+                                                                nullWhenUnresolved);
+    if (typed) typed->DefineUsedCollator();
+    return typed;
+}
+
+smart_ptr<I_ENode> ENode_Pred_CmpOp_Desc::PreprocessLite() {
+    return ComparisonInPlaceOf(get_Child(1), get_Child(2), mKind, true);
+}
+
+int ENode_Pred_CmpOp_Desc::long_val(RecID id) {
+    smart_ptr<I_ENode> typed = PreprocessLite();
+    if (!typed) return 0;
+    int v = typed->long_val(id);
+    mIsNull = typed->is_null();
+    return v;
+}
+
+long long ENode_Pred_CmpOp_Desc::llong_val(RecID id) { return long_val(id); }
+double ENode_Pred_CmpOp_Desc::double_val(RecID id) { return long_val(id); }
+
+smart_ptr<I_ENode> ENode_Pred_CmpOp_Desc::Preprocess(Environment* env) {
+    if (is_CompareToNull()) throw xWarning(0x1501);
+    for (std::uint32_t i = 1; i <= 2 && i <= get_ChildCount(); ++i)
+        if (smart_ptr<I_ENode> r = Arg(i)->Preprocess(env)) ReplaceChild(i, r);
+    return ComparisonInPlaceOf(get_Child(1), get_Child(2), mKind, false);
+}
+
+ENode_Pred_JoinMarker::ENode_Pred_JoinMarker(smart_ptr<I_ENode> left, smart_ptr<I_ENode> right, std::uint32_t kind)
+    : ENode_Pred_CmpOp(std::move(left), std::move(right)), mKind(kind) {
+    put_Name(kind == kPredStarEqualStar ? "*=*" : "*=");
+    put_ArgLimits(2, 2);
+    put_Descriptions("arg1, arg2", nullptr);
+}
+
+namespace {
+
+ENode* MakeComparison(smart_ptr<I_ENode> left, smart_ptr<I_ENode> right, std::uint32_t kind, bool flag) {
+    return NewComparison(std::move(left), std::move(right), kind, flag);
+}
+
+// The builders make the typed comparisons for make_enode_pred_cmp.
+struct ComparisonRegistrar {
+    ComparisonRegistrar() {
+        PredicateMakers makers = get_PredicateMakers();
+        makers.mCmp = MakeComparison;
+        put_PredicateMakers(makers);
+    }
+} sComparisonRegistrar;
+
+}  // namespace
+
+}  // namespace orx

@@ -1,0 +1,107 @@
+// ENode_Pred_CmpOp: the base of the comparisons left op right (child 1 and
+// child 2) and the factory that makes the typed comparison for two operands
+// by their comparison type (CmpType). A comparison answers 1 or 0, and 0
+// with the NULL flag when either operand is NULL.
+//
+// Also here: the comparison whose type is known only once its operands are
+// prepared (ENode_Pred_CmpOp_Desc), the outer-join markers *=, =* and *=*,
+// and the three-way comparisons of two operands for one record (0 equal,
+// 1 left greater, 2 left less, 4 not comparable; NULL sorts above every
+// value).
+#pragma once
+
+#include <cstdint>
+
+#include "planner/predicates/enode_pred_primary.h"
+
+namespace orx {
+
+// Three-way results.
+inline constexpr std::uint32_t kCmpEqual = 0, kCmpGreater = 1, kCmpLess = 2, kCmpNotComparable = 4;
+
+class I_Type_Enumerated;
+
+// The 64-bit date-time of an operand: DATETIME whole, a DATE in the high
+// half, a TIME in the low half, a text read by the current database's
+// date-time format (0 when it holds none); other kinds give 0.
+long long datetime_val(I_ENode* node, RecID id);
+
+std::uint32_t cmp_int_val(RecID id, I_ENode* left, I_ENode* right);
+std::uint32_t cmp_double_val(RecID id, I_ENode* left, I_ENode* right);
+// Texts by the system collator; no text counts as NULL.
+std::uint32_t cmp_str_val(RecID id, I_ENode* left, I_ENode* right);
+std::uint32_t cmp_datetime_val(RecID id, I_ENode* left, I_ENode* right);
+// Numbers of the enumeration type, unsigned.
+std::uint32_t cmp_enum_val(RecID id, I_ENode* left, I_ENode* right, smart_ptr<I_Type_Enumerated> type);
+// By result type: 1 integers, 2 and 9 doubles, 3 texts, 4 date-times, 8
+// enumerations (the type of the operands); 4 for the rest.
+std::uint32_t cmp_val(RecID id, std::uint32_t resultType, I_ENode* left, I_ENode* right);
+
+// Three ways in the comparison type of the two operands (CmpType): texts by
+// the collator, dates as date-times, enumerations by item. `isNull` is set
+// when either is NULL (the right one is then not read if the left is), and
+// the answer means nothing; types that do not compare answer
+// kCmpNotComparable.
+std::uint32_t CompareInSharedType(RecID id, I_ENode* left, I_ENode* right, I_Collator* collator, bool& isNull);
+
+class ENode_Pred_CmpOp : public ENode_Pred_Primary {
+public:
+    using ENode_Pred_Primary::ENode_Pred_Primary;
+    ENode_Pred_CmpOp(ENode_Pred_CmpOp const& other) = default;
+
+    double double_val(RecID id) override { return static_cast<double>(long_val(id)); }
+    smart_ptr<I_Node> Clone() override { return smart_ptr<I_Node>(new ENode_Pred_CmpOp(*this)); }
+
+    // The comparison of the kind (1 to 6 the relations, 7 to 9 the
+    // outer-join markers) over left and right, typed by CmpType. Operands
+    // of no comparable types give nothing when nullWhenUnresolved is set,
+    // else a deferred comparison; other kinds a bare predicate (unknown).
+    // Two texts of bounded length get the buffered form, others the whole
+    // texts.
+    static smart_ptr<I_ENode> New_Pred_CmpOp(smart_ptr<I_ENode> left, smart_ptr<I_ENode> right, std::uint32_t kind,
+                                            bool nullWhenUnresolved);
+};
+
+// New_Pred_CmpOp for a comparison that takes the place of another during
+// preparation: nothing prepares it afterwards, so it takes its operands'
+// collation at once (a field without one compares by code units).
+smart_ptr<I_ENode> ComparisonInPlaceOf(smart_ptr<I_ENode> left, smart_ptr<I_ENode> right, std::uint32_t kind,
+                                       bool nullWhenUnresolved);
+
+// A comparison whose operands had no comparable types when it was made.
+// Prepared, it refuses a comparison with the NULL constant (xWarning
+// 0x1501) and answers the typed comparison of its prepared operands.
+class ENode_Pred_CmpOp_Desc : public ENode_Pred_CmpOp {
+public:
+    ENode_Pred_CmpOp_Desc(smart_ptr<I_ENode> left, smart_ptr<I_ENode> right, std::uint32_t kind);
+    ENode_Pred_CmpOp_Desc(ENode_Pred_CmpOp_Desc const& other) = default;
+
+    int long_val(RecID id) override;
+    long long llong_val(RecID id) override;
+    double double_val(RecID id) override;
+    smart_ptr<I_ENode> Preprocess(Environment* env) override;
+    smart_ptr<I_Node> Clone() override { return smart_ptr<I_Node>(new ENode_Pred_CmpOp_Desc(*this)); }
+    std::uint32_t get_PredType() const override { return mKind; }
+    // The typed comparison of the current operands, or nothing.
+    smart_ptr<I_ENode> PreprocessLite();
+
+private:
+    std::uint32_t mKind;
+};
+
+// The outer-join markers: the SQL layer reads the join type from them; as
+// conditions they hold for no record.
+class ENode_Pred_JoinMarker : public ENode_Pred_CmpOp {
+public:
+    ENode_Pred_JoinMarker(smart_ptr<I_ENode> left, smart_ptr<I_ENode> right, std::uint32_t kind);
+    ENode_Pred_JoinMarker(ENode_Pred_JoinMarker const& other) = default;
+
+    int long_val(RecID) override { return 0; }
+    smart_ptr<I_Node> Clone() override { return smart_ptr<I_Node>(new ENode_Pred_JoinMarker(*this)); }
+    std::uint32_t get_PredType() const override { return mKind; }
+
+private:
+    std::uint32_t mKind;
+};
+
+}  // namespace orx

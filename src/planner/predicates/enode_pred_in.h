@@ -1,0 +1,56 @@
+// ENode_Pred_In: expr [NOT] IN (item, ...), in SQL's logic: true when an
+// item equals the tested value, else unknown when the tested value or an
+// item is NULL, else false; NOT IN is its negation, so x NOT IN (1, NULL)
+// is unknown for x = 5 and no NULL row enters NOT (x IN ...). Each item is
+// compared in the type it shares with the tested value (dates as dates,
+// texts by the node's collation, enumerations by item).
+//
+// The items are the children; the tested expression is held apart, so the
+// planner finds the field through GetSingleField (answered only when every
+// item is constant), and every walk of the tree reaches it through
+// ENode_HeldOperands (a check over an IN knows the tested field). Optimisation folds a list holding the tested value
+// itself (on a field only when it holds no NULLs) and drops duplicates.
+#pragma once
+
+#include "planner/predicates/enode_held_operands.h"
+#include "planner/predicates/enode_pred_cmp_op.h"
+
+namespace orx {
+
+class ENode_Pred_In : public ENode_HeldOperands<ENode_Pred_CmpOp> {
+public:
+    ENode_Pred_In(smart_ptr<I_ENode> tested, smart_ptr<ArgumentList> items, bool negated);
+    // Copies the tested expression through the node registry; the single
+    // field is settled again by DefineUsedField.
+    ENode_Pred_In(ENode_Pred_In const& other);
+
+    bool is_const() const override;
+    std::uint32_t get_JoinColumnIndex() const override;
+    void Set_JoinMixedFields_Values(MemPtr<unsigned int>* ids) override;
+    int long_val(RecID id) override;
+    I_FieldEx* DefineUsedField() override;
+    I_Collator* DefineUsedCollator() override;
+    I_FieldEx* GetSingleField() const override { return mInField; }
+    smart_ptr<I_ENode> Preprocess(Environment* env) override;
+    smart_ptr<I_ENode> OptimiseSelf() override;
+    smart_ptr<I_Node> Clone() override { return smart_ptr<I_Node>(new ENode_Pred_In(*this)); }
+    void DumpSelf(I_OStream& stream) override;
+    std::uint32_t get_PredType() const override { return kPredIn; }
+    void PrepareLeftExpressionAfterJoin(smart_ptr<I_TableEx> joinTable) override;
+
+    void OptimiseDuplicates();
+    smart_ptr<I_ENode> OptimiseLeftExpr();
+
+    smart_ptr<I_ENode> const& get_Tested() const { return mTested; }
+    bool get_Not() const { return mNot; }
+
+protected:
+    std::array<I_ENode*, 2> HeldOperands() const override { return {mTested.get(), nullptr}; }
+
+private:
+    smart_ptr<I_ENode> mTested;
+    bool mNot;
+    I_FieldEx* mInField = nullptr;
+};
+
+}  // namespace orx

@@ -1,0 +1,30 @@
+// I_FldStorageMaster (interface id 655): moves one field's value between an
+// I_Value and the field's storage: the record's fixed-width cell and, for a
+// nullable field, its null bit.
+#pragma once
+
+#include <cstdint>
+
+#include "zshared/containers/bit_set.h"
+#include "zshared/system/i_unknown.h"
+#include "zshared/values/i_value.h"
+#include "zshared/values/types.h"
+
+namespace orx {
+
+class I_FldStorageMaster : public I_Unknown {
+public:
+    static constexpr unsigned int kIID = 655;
+
+    // Both answer the cell width used (the calculated master's read answers
+    // the value's length).
+    virtual std::uint32_t ReadValue(RecID id, I_Value* value) = 0;
+    virtual std::uint32_t WriteValue(RecID id, I_Value const* value) = 0;
+    // The records whose value is NULL, or empty when no null bits are kept.
+    virtual smart_ptr<BitSet> FindNulls() const = 0;
+    // The cells are plain value bytes at width × (id - 1) of the value file,
+    // so a scan may read them in blocks (and FindNulls tells the NULL ones).
+    virtual bool get_HasPlainCells() const { return false; }
+};
+
+}  // namespace orx

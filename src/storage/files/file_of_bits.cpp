@@ -1,0 +1,201 @@
+#include "storage/files/file_of_bits.h"
+
+#include <algorithm>
+
+#include "kernel/errors/exceptions.h"
+
+namespace orx {
+
+unsigned char const FileOfBits::sMasks[8] = {1, 2, 4, 8, 16, 32, 64, 128};
+
+namespace {
+// Items are 32-bit: a bit file never holds more bytes of bits than they number.
+constexpr std::uint64_t kMaxBitBytes = (std::uint64_t(0xFFFFFFFF) + 7) / 8;
+}  // namespace
+
+FileOfBits::FileOfBits(smart_ptr<I_File> file, std::uint32_t mode, std::uint16_t headerSize)
+    : LogicalFile_Imp(std::move(file), mode), mHeaderSize(headerSize) {}
+
+std::uint64_t FileOfBits::BitBytes_() const {
+    std::uint64_t length = get_Length();
+    std::uint64_t bytes = length > mHeaderSize ? length - mHeaderSize : 0;
+    return std::min(bytes, kMaxBitBytes);
+}
+
+std::uint64_t FileOfBits::LengthFor_(std::uint32_t count) const {
+    return count == 0 ? mHeaderSize : mHeaderSize + std::uint64_t(count - 1) / 8 + 1;
+}
+
+void FileOfBits::put_Length(std::uint64_t length, bool apply) {
+    ForgetByte_();
+    LogicalFile_Imp::put_Length(length, apply);
+}
+
+void FileOfBits::Close() {
+    ForgetByte_();
+    LogicalFile_Imp::Close();
+}
+
+void FileOfBits::LocByte(std::uint32_t index) {
+    if (index == mCurrentIndex) return;
+    mCurrentByte = Read_uchar(std::uint64_t(mHeaderSize) + index);
+    mCurrentIndex = index;
+}
+
+void FileOfBits::Set(std::uint32_t item, bool value) {
+    if (item == 0) return;
+    std::uint32_t byte = (item - 1) / 8;
+    std::uint64_t have = BitBytes_();
+    if (byte >= have) {
+        std::uint64_t missing = byte - have + 1;
+        if (missing == 1) {
+            Write_uchar(mHeaderSize + have, 0);
+        } else {
+            FillBy(mHeaderSize + have, missing, 0);
+        }
+        ForgetByte_();
+    }
+    mCurrentBit = static_cast<std::uint8_t>((item - 1) % 8);
+    LocByte(byte);
+    if (value) {
+        mCurrentByte |= sMasks[mCurrentBit];
+    } else {
+        mCurrentByte &= static_cast<std::uint8_t>(~sMasks[mCurrentBit]);
+    }
+    Write_uchar(std::uint64_t(mHeaderSize) + byte, mCurrentByte);
+}
+
+std::uint32_t FileOfBits::First() {
+    LocByte(0);
+    mCurrentBit = 0;
+    if (CurrentBitSet_()) return CurrentItem_();
+    return Next();
+}
+
+std::uint32_t FileOfBits::Next() {
+    if (mCurrentIndex == kNoByte) return First();
+    std::uint64_t bytes = BitBytes_();
+    for (;;) {
+        if (mCurrentBit < 7) {
+            ++mCurrentBit;
+        } else {
+            if (std::uint64_t(mCurrentIndex) + 1 >= bytes) return 0;
+            LocByte(mCurrentIndex + 1);
+            mCurrentBit = 0;
+            // Whole empty bytes are skipped at once.
+            while (mCurrentByte == 0) {
+                if (std::uint64_t(mCurrentIndex) + 1 >= bytes) {
+                    mCurrentBit = 7;
+                    return 0;
+                }
+                LocByte(mCurrentIndex + 1);
+            }
+        }
+        if (CurrentBitSet_()) return CurrentItem_();
+    }
+}
+
+std::uint32_t FileOfBits::Last() {
+    std::uint64_t bytes = BitBytes_();
+    if (bytes > 0) {
+        LocByte(static_cast<std::uint32_t>(bytes - 1));
+        mCurrentBit = 7;
+    } else {
+        mCurrentBit = 0;
+    }
+    if (mCurrentIndex != kNoByte && CurrentBitSet_()) return CurrentItem_();
+    return Prev();
+}
+
+std::uint32_t FileOfBits::Prev() {
+    if (mCurrentIndex == kNoByte) return 0;
+    std::uint32_t startIndex = mCurrentIndex;
+    std::uint8_t startBit = mCurrentBit;
+    for (;;) {
+        if (mCurrentBit > 0) {
+            --mCurrentBit;
+        } else {
+            if (mCurrentIndex == 0) break;
+            LocByte(mCurrentIndex - 1);
+            mCurrentBit = 7;
+        }
+        if (CurrentBitSet_()) return CurrentItem_();
+    }
+    LocByte(startIndex);
+    mCurrentBit = startBit;
+    return 0;
+}
+
+std::uint32_t FileOfBits::GetFree() {
+    LocByte(0);
+    mCurrentBit = 0;
+    if (!CurrentBitSet_()) return 1;
+    std::uint64_t bytes = BitBytes_();
+    for (;;) {
+        if (mCurrentBit < 7) {
+            ++mCurrentBit;
+        } else {
+            if (std::uint64_t(mCurrentIndex) + 1 >= bytes) return 0;
+            LocByte(mCurrentIndex + 1);
+            mCurrentBit = 0;
+            while (mCurrentByte == 0xFF) {
+                if (std::uint64_t(mCurrentIndex) + 1 >= bytes) {
+                    mCurrentBit = 7;
+                    return 0;
+                }
+                LocByte(mCurrentIndex + 1);
+            }
+        }
+        if (!CurrentBitSet_()) return CurrentItem_();
+    }
+}
+
+smart_ptr<BitSet> FileOfBits::GetBitSet(std::uint32_t count) {
+    std::uint64_t bytes = BitBytes_();
+    std::uint64_t bits = bytes * 8;
+    if (bits == 0) return nullptr;
+    if (bits > kMaxRecID) bits = kMaxRecID;
+    smart_ptr<BitSet> set(new BitSet(static_cast<RecID>(bits)));
+    auto take = static_cast<std::uint32_t>(std::min<std::uint64_t>(bytes, set->get_ByteSize()));
+    std::uint32_t got = Read(reinterpret_cast<char*>(set->get_BitsArray()), mHeaderSize, take);
+    (void)got;
+    if (count != 0) {
+        set->put_ItemCount(count);
+    } else {
+        set->RecountItems();
+    }
+    return set;
+}
+
+void FileOfBits::SetItemsCount(std::uint32_t count, bool value) {
+    std::uint64_t wanted = LengthFor_(count);
+    std::uint64_t length = get_Length();
+    if (wanted == length) return;
+    ForgetByte_();
+    if (wanted < length) {
+        put_Length(wanted, true);
+        return;
+    }
+    std::uint64_t n = wanted - length;
+    if (!value) {
+        FillBy(length, n, 0);
+    } else if (count % 8 == 0) {
+        FillBy(length, n, 1);
+    } else {
+        FillBy(length, n - 1, 1);
+        Write_uchar(wanted - 1, static_cast<std::uint8_t>((1u << (count % 8)) - 1));
+    }
+}
+
+void FileOfBits::Truncate(std::uint32_t count) {
+    std::uint64_t wanted = LengthFor_(count);
+    std::uint64_t length = get_Length();
+    ForgetByte_();
+    if (wanted > length) {
+        FillBy(length, wanted - length, 0);
+    } else if (wanted < length) {
+        put_Length(wanted, true);
+    }
+}
+
+}  // namespace orx

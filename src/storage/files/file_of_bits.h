@@ -1,0 +1,51 @@
+// FileOfBits: one bit per item after a fixed header — null bits of fields,
+// the delete map of tables, values of boolean fields. Item i (from 1) is bit
+// (i - 1) mod 8, least significant first, of the byte at header + (i - 1) / 8.
+// The file keeps a copy of the byte it looked at last; every change of the
+// length forgets it, so a stale copy is never written back.
+#pragma once
+
+#include "storage/files/logical_file.h"
+#include "zshared/containers/bit_set.h"
+
+namespace orx {
+
+class FileOfBits : public LogicalFile_Imp {
+public:
+    static constexpr std::uint32_t kNoByte = 0xFFFFFFFF;
+    static unsigned char const sMasks[8];
+
+    FileOfBits(smart_ptr<I_File> file, std::uint32_t mode, std::uint16_t headerSize);
+
+    void put_Length(std::uint64_t length, bool apply) override;
+    void Close() override;
+
+    void Set(std::uint32_t item, bool value);
+    void LocByte(std::uint32_t index);
+    std::uint32_t First();
+    std::uint32_t Next();
+    std::uint32_t Last();
+    std::uint32_t Prev();
+    std::uint32_t GetFree();
+    std::uint32_t PredictFree() { return GetFree(); }
+    smart_ptr<BitSet> GetBitSet(std::uint32_t count);
+    void SetItemsCount(std::uint32_t count, bool value);
+    void Truncate(std::uint32_t count);
+
+    std::uint16_t get_HeaderSize() const { return mHeaderSize; }
+
+private:
+    // Bytes of bits the file holds.
+    std::uint64_t BitBytes_() const;
+    bool CurrentBitSet_() const { return (mCurrentByte & sMasks[mCurrentBit]) != 0; }
+    std::uint32_t CurrentItem_() const { return mCurrentIndex * 8 + mCurrentBit + 1; }
+    void ForgetByte_() { mCurrentIndex = kNoByte; mCurrentByte = 0; }
+    std::uint64_t LengthFor_(std::uint32_t count) const;
+
+    std::uint16_t mHeaderSize;
+    std::uint8_t mCurrentByte = 0;
+    std::uint32_t mCurrentIndex = kNoByte;
+    std::uint8_t mCurrentBit = 0;
+};
+
+}  // namespace orx

@@ -1,0 +1,29 @@
+// The per-thread node registry of tree copies.
+#include "zshared/containers/node_registry.h"
+
+namespace orx {
+
+I_Unknown* NodeRegistry::Find(void const* source) const {
+    if (mDepth == 0) return nullptr;
+    auto it = mCopies.find(source);
+    return it == mCopies.end() ? nullptr : it->second.get();
+}
+
+void NodeRegistry::Register(void const* source, I_Unknown* copy) {
+    if (mDepth == 0 || copy == nullptr) return;
+    mCopies[source] = smart_ptr<I_Unknown>(copy);
+}
+
+NodeRegistry& Get_Node_Registry() {
+    thread_local NodeRegistry registry;
+    return registry;
+}
+
+StNodeRegistry::StNodeRegistry() { ++Get_Node_Registry().mDepth; }
+
+StNodeRegistry::~StNodeRegistry() {
+    NodeRegistry& registry = Get_Node_Registry();
+    if (--registry.mDepth == 0) registry.mCopies.clear();
+}
+
+}  // namespace orx

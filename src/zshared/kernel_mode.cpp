@@ -1,8 +1,0 @@
-#include "zshared/kernel_mode.h"
-
-namespace orx {
-
-std::atomic<bool> gKernelInServerMode{false};
-YieldFunction pYieldFunction = nullptr;
-
-}  // namespace orx

@@ -1,0 +1,166 @@
+#include "zshared/streams/file.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "zshared/errors/error_raiser.h"
+
+namespace orx {
+
+namespace {
+constexpr std::uint32_t kErrFileClosed = 0x59505;
+constexpr std::uint32_t kErrFileWrite = 0x59506;
+constexpr std::uint32_t kErrAspect = 0x98501;
+}  // namespace
+
+File::~File() = default;
+
+void* File::QueryInterface(unsigned int iid) const {
+    File* self = const_cast<File*>(this);
+    switch (iid) {
+        case I_File::kIID: return static_cast<I_File*>(self);
+        case I_AspectHost::kIID: return static_cast<I_AspectHost*>(self);
+        default: return nullptr;
+    }
+}
+
+void File::CheckOpen(char const* operation) const {
+    if (!mIsOpen) RaiseError(EErrorKind::kOSFile, kErrFileClosed, get_Path(), String(operation));
+}
+
+void File::CheckWritable(char const* operation) const {
+    CheckOpen(operation);
+    if (mIsReadOnly) RaiseError(EErrorKind::kOSFile, kErrFileWrite, get_Path(), String("read-only"));
+}
+
+std::uint64_t File::get_Length() const {
+    return mIsOpen ? mLength : DoGetLengthOfClosed();
+}
+
+void File::put_Length(std::uint64_t length, bool apply) {
+    CheckWritable("put_Length");
+    if (apply) {
+        BeforeChange();
+        DoPutLength(length);
+        mLengthPending = false;
+    } else if (length != mLength) {
+        mLengthPending = true;
+    }
+    mLength = length;
+}
+
+void File::EnsureLength(std::uint64_t length, bool apply) {
+    if (length > get_Length()) put_Length(length, apply);
+}
+
+void File::Create() {
+    BeforeChange();
+    DoCreate();
+    mIsOpen = true;
+    mLengthPending = false;
+    mLength = DoGetLengthOfOpened();
+}
+
+void File::Open() {
+    if (mIsOpen) return;
+    DoOpen();
+    mIsOpen = true;
+    mLengthPending = false;
+    mLength = DoGetLengthOfOpened();
+}
+
+void File::Close() {
+    if (!mIsOpen) return;
+    // Aspects holding pages of the file write them back while it is open.
+    SendMessageToAspects(kAspectMessageFileClosing, nullptr);
+    if (mLengthPending && !mIsReadOnly) {
+        BeforeChange();
+        DoPutLength(mLength);
+    }
+    mLengthPending = false;
+    mIsOpen = false;
+    DoClose();
+}
+
+void File::Flush() {
+    if (!mIsOpen) return;
+    if (mLengthPending && !mIsReadOnly) {
+        BeforeChange();
+        DoPutLength(mLength);
+        mLengthPending = false;
+    }
+    DoFlush();
+}
+
+void File::ThrowOut() {
+    BeforeChange();
+    if (mIsOpen) {
+        SendMessageToAspects(kAspectMessageFileClosing, nullptr);
+        mLengthPending = false;
+        mIsOpen = false;
+        DoClose();
+    }
+    DoThrowOut();
+}
+
+std::uint32_t File::Read(char* buffer, std::uint64_t pos, std::uint32_t n) {
+    CheckOpen("Read");
+    if (pos >= mLength || n == 0) return 0;
+    std::uint32_t want = static_cast<std::uint32_t>(std::min<std::uint64_t>(n, mLength - pos));
+    std::uint32_t got = DoRead(buffer, pos, want);
+    // Bytes past the medium's end inside a recorded length read as zeros.
+    if (got < want && mLengthPending) {
+        std::memset(buffer + got, 0, want - got);
+        got = want;
+    }
+    return got;
+}
+
+std::uint32_t File::Write(char const* buffer, std::uint64_t pos, std::uint32_t n) {
+    CheckWritable("Write");
+    if (n == 0) return 0;
+    BeforeChange();
+    std::uint32_t done = DoWrite(buffer, pos, n);
+    if (pos + done > mLength) mLength = pos + done;
+    return done;
+}
+
+void File::put_Location(smart_ptr<I_Location> location) {
+    mLocation = std::move(location);
+}
+
+String File::get_Name() const {
+    if (!mLocation) return String();
+    auto* disk = static_cast<I_Disk_Location*>(mLocation->QueryInterface(I_Disk_Location::kIID));
+    return disk ? disk->get_FileName() : mLocation->get_String();
+}
+
+String File::get_Path() const {
+    return mLocation ? mLocation->get_String() : String();
+}
+
+void File::AddAspect(smart_ptr<I_Aspect> aspect) {
+    if (!aspect) return;
+    unsigned int slot = aspect->get_ID();
+    if (slot > 64) RaiseError(EErrorKind::kAspect, kErrAspect, String("aspect slot out of range"));
+    if (slot >= mAspects.size()) mAspects.resize(slot + 1);
+    mAspects[slot] = std::move(aspect);
+}
+
+smart_ptr<I_Aspect> File::get_Aspect(unsigned int i) const {
+    if (i >= mAspects.size()) RaiseError(EErrorKind::kAspect, kErrAspect, String("no aspect at index"));
+    return mAspects[i];
+}
+
+int File::SendMessageToAspects(unsigned int message, void* data) {
+    int answer = 0;
+    // A copy: an aspect may drop itself or another while handling the message.
+    std::vector<smart_ptr<I_Aspect>> aspects = mAspects;
+    for (auto& a : aspects) {
+        if (!a) continue;
+        if (int r = a->OnMessage(message, data)) answer = r;
+    }
+    return answer;
+}
+
+}  // namespace orx

@@ -1,0 +1,103 @@
+// File: the base of the file classes. It keeps the open state, the read-only
+// flag and the length of an open file (so length queries cost nothing), and
+// is the aspect host of the file. Subclasses supply the Do… steps; the public
+// operations check state and keep the cached length right.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "zshared/streams/i_aspect.h"
+#include "zshared/streams/i_file.h"
+#include "zshared/containers/noncopyable.h"
+
+namespace orx {
+
+// Told before a file's bytes or length change on its medium. A watcher that
+// must make something durable first (a mark that the file is in change) does
+// it here; an exception stops the change.
+class I_FileChangeWatch {
+public:
+    virtual ~I_FileChangeWatch() = default;
+    virtual void BeforeFileChange(I_File& file) = 0;
+};
+
+class File : public I_File, public I_AspectHost, noncopyable {
+public:
+    File() = default;
+    ~File() override;
+
+    void* QueryInterface(unsigned int iid) const override;
+
+    // I_File
+    bool get_IsOpen() const override { return mIsOpen; }
+    bool get_IsReadOnly() const override { return mIsReadOnly; }
+    void put_IsReadOnly(bool readOnly) override { mIsReadOnly = readOnly; }
+    std::uint64_t get_Size() const override { return get_Length(); }
+    std::uint64_t get_Length() const override;
+    void put_Length(std::uint64_t length, bool apply) override;
+    void EnsureLength(std::uint64_t length, bool apply) override;
+    bool get_IsEmpty() const override { return get_Length() == 0; }
+    void Create() override;
+    void Open() override;
+    void Close() override;
+    void Flush() override;
+    void ThrowOut() override;
+    std::uint32_t Read(char* buffer, std::uint64_t pos, std::uint32_t n) override;
+    std::uint32_t Write(char const* buffer, std::uint64_t pos, std::uint32_t n) override;
+    smart_ptr<I_Location> get_Location() const override { return mLocation; }
+    void put_Location(smart_ptr<I_Location> location) override;
+    String get_Name() const override;
+    String get_Path() const override;
+
+    // The watcher told before every change of the medium (null: none). Not
+    // counted: whoever sets it clears it before it goes.
+    void put_ChangeWatch(I_FileChangeWatch* watch) { mWatch = watch; }
+    I_FileChangeWatch* get_ChangeWatch() const { return mWatch; }
+
+    // I_AspectHost
+    void AddAspect(smart_ptr<I_Aspect> aspect) override;
+    unsigned int get_KnownAspectCount() const override {
+        return static_cast<unsigned int>(mAspects.size());
+    }
+    smart_ptr<I_Aspect> get_Aspect(unsigned int i) const override;
+    int SendMessageToAspects(unsigned int message, void* data) override;
+
+    // The aspect of slot i without a reference or a range error (hot path).
+    I_Aspect* PeekAspect(unsigned int i) const noexcept {
+        return i < mAspects.size() ? mAspects[i].get() : nullptr;
+    }
+
+protected:
+    virtual void DoCreate() = 0;
+    virtual void DoOpen() = 0;
+    virtual void DoClose() = 0;
+    virtual void DoFlush() {}
+    virtual void DoThrowOut() = 0;
+    virtual std::uint64_t DoGetLengthOfClosed() const = 0;
+    virtual std::uint64_t DoGetLengthOfOpened() const = 0;
+    virtual void DoPutLength(std::uint64_t length) = 0;
+    virtual std::uint32_t DoRead(char* buffer, std::uint64_t pos, std::uint32_t n) = 0;
+    virtual std::uint32_t DoWrite(char const* buffer, std::uint64_t pos, std::uint32_t n) = 0;
+
+    // Raises 0x59505 when the file is not open.
+    void CheckOpen(char const* operation) const;
+    void CheckWritable(char const* operation) const;
+    // The cached length, for subclasses that keep it in step themselves.
+    void SetCachedLength(std::uint64_t length) noexcept { mLength = length; }
+    void BeforeChange() {
+        if (mWatch) mWatch->BeforeFileChange(*this);
+    }
+
+private:
+    I_FileChangeWatch* mWatch = nullptr;
+    smart_ptr<I_Location> mLocation;
+    std::vector<smart_ptr<I_Aspect>> mAspects;
+    std::uint64_t mLength = 0;
+    // The medium's length, when a put_Length without apply left it behind.
+    bool mLengthPending = false;
+    bool mIsOpen = false;
+    bool mIsReadOnly = false;
+};
+
+}  // namespace orx

@@ -1,0 +1,133 @@
+#include "zshared/strings/xml_encoding.h"
+
+#include "zshared/strings/string.h"
+
+namespace orx {
+namespace {
+
+char16_t const kHexDigits[] = u"0123456789ABCDEF";
+
+// The entity text of unit c, or null when c stands for itself.
+char16_t const* NamedEntity(char16_t c) {
+    switch (c) {
+        case u'"': return u"&quot;";
+        case u'&': return u"&amp;";
+        case u'<': return u"&lt;";
+        case u'>': return u"&gt;";
+        default: return nullptr;
+    }
+}
+
+bool IsEscapedControl(char16_t c) { return c < 0x20 || (c >= 0x7F && c <= 0x9F); }
+
+struct Named {
+    char16_t const* text;
+    int length;
+    char16_t unit;
+};
+
+Named const kNamed[] = {
+    {u"&quot;", 6, u'"'}, {u"&amp;", 5, u'&'}, {u"&lt;", 4, u'<'},
+    {u"&gt;", 4, u'>'},   {u"&apos;", 6, u'\''},
+};
+
+bool StartsWith(char16_t const* p, char16_t const* end, char16_t const* text, int n) {
+    if (end - p < n) return false;
+    for (int i = 0; i < n; ++i)
+        if (p[i] != text[i]) return false;
+    return true;
+}
+
+int HexValue(char16_t c) {
+    if (c >= u'0' && c <= u'9') return c - u'0';
+    if (c >= u'a' && c <= u'f') return c - u'a' + 10;
+    if (c >= u'A' && c <= u'F') return c - u'A' + 10;
+    return -1;
+}
+
+// Decodes a numeric entity at p ("&#" seen); returns the units consumed,
+// or 0 when it is not a well-formed entity of a character.
+int DecodeNumeric(char16_t const* p, char16_t const* end, char32_t& cp) {
+    char16_t const* q = p + 2;
+    bool hex = q < end && (*q == u'x' || *q == u'X');
+    if (hex) ++q;
+    char32_t value = 0;
+    int digits = 0;
+    for (; q < end; ++q, ++digits) {
+        int d = hex ? HexValue(*q) : (*q >= u'0' && *q <= u'9' ? *q - u'0' : -1);
+        if (d < 0) break;
+        value = value * (hex ? 16 : 10) + static_cast<char32_t>(d);
+        if (value > 0x10FFFF) return 0;
+    }
+    if (digits == 0 || q >= end || *q != u';') return 0;
+    if (value >= 0xD800 && value <= 0xDFFF) return 0;
+    cp = value;
+    return static_cast<int>(q + 1 - p);
+}
+
+}  // namespace
+
+void AddXmlEncoding_(char16_t const* begin, char16_t const* end, String& out) {
+    if (begin == nullptr) return;
+    char16_t const* run = begin;
+    for (char16_t const* p = begin; p < end; ++p) {
+        char16_t const* entity = NamedEntity(*p);
+        if (entity == nullptr && !IsEscapedControl(*p)) continue;
+        if (p > run) out.append(run, static_cast<int>(p - run));
+        if (entity) {
+            out << entity;
+        } else {
+            char16_t hexEntity[7] = {u'&', u'#', u'x', kHexDigits[(*p >> 4) & 0xF], kHexDigits[*p & 0xF],
+                                     u';', 0};
+            out.append(hexEntity, 6);
+        }
+        run = p + 1;
+    }
+    if (end > run) out.append(run, static_cast<int>(end - run));
+}
+
+void RemoveXmlEncoding_(char16_t const* begin, char16_t const* end, String& out) {
+    if (begin == nullptr) return;
+    char16_t const* run = begin;
+    char16_t const* p = begin;
+    while (p < end) {
+        if (*p != u'&') {
+            ++p;
+            continue;
+        }
+        char16_t decoded[2];
+        int units = 0, consumed = 0;
+        if (end - p > 2 && p[1] == u'#') {
+            char32_t cp = 0;
+            consumed = DecodeNumeric(p, end, cp);
+            if (consumed && cp >= 0x10000) {
+                decoded[0] = static_cast<char16_t>(0xD7C0 + (cp >> 10));
+                decoded[1] = static_cast<char16_t>(0xDC00 | (cp & 0x3FF));
+                units = 2;
+            } else if (consumed) {
+                decoded[0] = static_cast<char16_t>(cp);
+                units = 1;
+            }
+        } else {
+            for (Named const& n : kNamed) {
+                if (StartsWith(p, end, n.text, n.length)) {
+                    decoded[0] = n.unit;
+                    units = 1;
+                    consumed = n.length;
+                    break;
+                }
+            }
+        }
+        if (consumed == 0) {
+            ++p;
+            continue;
+        }
+        if (p > run) out.append(run, static_cast<int>(p - run));
+        out.append(decoded, units);
+        p += consumed;
+        run = p;
+    }
+    if (end > run) out.append(run, static_cast<int>(end - run));
+}
+
+}  // namespace orx

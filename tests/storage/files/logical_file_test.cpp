@@ -1,0 +1,203 @@
+// Logical files (typed access in both byte orders) and bit files.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <random>
+#include <set>
+
+#include "storage/volume/cache_fixture.h"
+#include "storage/files/file_of_bits.h"
+#include "storage/files/logical_file.h"
+
+namespace orx {
+namespace {
+
+using test::Attach;
+using test::MakeTestFile;
+
+std::string Bytes(I_File* f, std::uint64_t pos, std::uint32_t n) {
+    std::string b(n, '\0');
+    f->Read(b.data(), pos, n);
+    return b;
+}
+
+class LogicalFileOrders : public ::testing::TestWithParam<bool> {};
+
+TEST_P(LogicalFileOrders, TypedValuesRoundTripAndLandInTheFilesOrder) {
+    bool swap = GetParam();
+    Cache cache(65536, 4096, Cache::kMain);
+    auto f = MakeTestFile(0);
+    f->swap = swap;
+    Attach(f, cache);
+    smart_ptr<I_LogicalFile> lf = CreateLogicalFile(smart_ptr<I_File>(f.get()), 1);
+    lf->Create();
+    EXPECT_EQ(lf->get_NeedByteSwap(), swap);
+
+    lf->Write_long(0, 1);
+    lf->Write_char(4, -5);
+    lf->Write_uchar(5, 200);
+    lf->Write_short(6, -2);
+    lf->Write_ushort(8, 0xBEEF);
+    lf->Write_ulong(10, 0xDEADBEEF);
+    lf->Write_llong(14, -1234567890123LL);
+    lf->Write_ullong(4094, 0x0102030405060708ULL);  // across a page boundary
+    lf->Write_float(30, 1.5f);
+    lf->Write_double(34, -2.25);
+    lf->Flush();
+
+    EXPECT_EQ(lf->Read_long(0), 1);
+    EXPECT_EQ(lf->Read_char(4), -5);
+    EXPECT_EQ(lf->Read_uchar(5), 200);
+    EXPECT_EQ(lf->Read_short(6), -2);
+    EXPECT_EQ(lf->Read_ushort(8), 0xBEEF);
+    EXPECT_EQ(lf->Read_ulong(10), 0xDEADBEEFu);
+    EXPECT_EQ(lf->Read_llong(14), -1234567890123LL);
+    EXPECT_EQ(lf->Read_ullong(4094), 0x0102030405060708ULL);
+    EXPECT_EQ(lf->Read_float(30), 1.5f);
+    EXPECT_EQ(lf->Read_double(34), -2.25);
+
+    std::string one = Bytes(f.get(), 0, 4);
+    EXPECT_EQ(one, swap ? std::string("\0\0\0\1", 4) : std::string("\1\0\0\0", 4));
+    EXPECT_EQ(Bytes(f.get(), 4, 1), "\xFB");
+    std::string big = Bytes(f.get(), 4094, 8);
+    EXPECT_EQ(static_cast<unsigned char>(big[0]), swap ? 0x01 : 0x08);
+    std::string flt = Bytes(f.get(), 30, 4);  // 1.5f = 0x3FC00000
+    EXPECT_EQ(static_cast<unsigned char>(flt[swap ? 0 : 3]), 0x3F);
+    lf->Close();
+    EXPECT_FALSE(f->get_IsOpen());
+}
+
+INSTANTIATE_TEST_SUITE_P(ByteOrders, LogicalFileOrders, ::testing::Values(false, true),
+                         [](auto const& info) { return info.param ? "Swapped" : "Native"; });
+
+TEST(LogicalFile, FillByWritesWholeBlocks) {
+    auto f = MakeTestFile(0);  // no cache: a memory iterator writes straight through
+    smart_ptr<I_LogicalFile> lf = CreateLogicalFile(smart_ptr<I_File>(f.get()), 1);
+    lf->FillBy(100, 10000, 7);
+    ASSERT_EQ(f->writes.size(), 3u);
+    EXPECT_EQ(f->writes[0], (std::pair<std::uint64_t, std::uint32_t>(100, 4096)));
+    EXPECT_EQ(f->writes[1].second, 4096u);
+    EXPECT_EQ(f->writes[2], (std::pair<std::uint64_t, std::uint32_t>(100 + 8192, 1808)));
+    EXPECT_EQ(Bytes(f.get(), 100, 10000), std::string(10000, '\xFF'));
+    lf->FillBy(0, 0, 1);
+    EXPECT_EQ(f->writes.size(), 3u);
+    EXPECT_EQ(CreateLogicalFile(nullptr, 1).get(), nullptr);
+}
+
+struct BitFile {
+    Cache cache{65536, 4096, Cache::kMain};
+    smart_ptr<test::TestFile> f = MakeTestFile(0);
+    smart_ptr<FileOfBits> bits;
+    explicit BitFile(std::uint16_t header, std::string const& content = std::string()) {
+        Attach(f, cache);
+        bits = new FileOfBits(smart_ptr<I_File>(f.get()), 1, header);
+        if (!content.empty()) bits->Write(content.data(), 0, static_cast<std::uint32_t>(content.size()));
+    }
+    std::string All() {
+        bits->Flush();
+        return Bytes(f.get(), 0, static_cast<std::uint32_t>(f->get_Length()));
+    }
+};
+
+TEST(FileOfBits, SetGrowsTheFileByWholeBytes) {
+    BitFile b(16);
+    b.bits->Set(20, true);
+    EXPECT_EQ(b.f->get_Length(), 19u);
+    std::string all = b.All();
+    EXPECT_EQ(all.substr(16), std::string("\0\0\x08", 3));
+    b.bits->Set(20, false);
+    b.bits->Set(0, true);  // no item 0
+    EXPECT_EQ(b.All().substr(16), std::string(3, '\0'));
+}
+
+TEST(FileOfBits, SetItemsCountAppendsAndCuts) {
+    BitFile b(4, std::string(4, 'H'));
+    b.bits->SetItemsCount(11, true);
+    EXPECT_EQ(b.All(), std::string("HHHH\xFF\x07", 6));
+    b.bits->SetItemsCount(24, false);
+    EXPECT_EQ(b.All(), std::string("HHHH\xFF\x07\0", 7));
+    b.bits->SetItemsCount(16, true);
+    EXPECT_EQ(b.All(), std::string("HHHH\xFF\x07", 6));
+    b.bits->SetItemsCount(0, true);
+    EXPECT_EQ(b.All(), "HHHH");
+    b.bits->SetItemsCount(16, true);
+    EXPECT_EQ(b.All(), std::string("HHHH\xFF\xFF", 6));
+    b.bits->Truncate(30);
+    EXPECT_EQ(b.All(), std::string("HHHH\xFF\xFF\0\0", 8));
+}
+
+TEST(FileOfBits, FreeItemsAndBackwardSteps) {
+    BitFile full(0, std::string("\xFF\xFF", 2));
+    EXPECT_EQ(full.bits->GetFree(), 0u);
+    BitFile hole(0, std::string("\xFF\xEF", 2));
+    EXPECT_EQ(hole.bits->GetFree(), 13u);
+    EXPECT_EQ(hole.bits->PredictFree(), 13u);
+    BitFile empty(0, std::string("\xFE", 1));
+    EXPECT_EQ(empty.bits->GetFree(), 1u);
+    EXPECT_EQ(empty.bits->First(), 2u);
+
+    BitFile one(0, std::string("\x01\x00", 2));
+    EXPECT_EQ(one.bits->First(), 1u);
+    EXPECT_EQ(one.bits->Prev(), 0u);
+    EXPECT_EQ(one.bits->Next(), 0u);
+    EXPECT_EQ(one.bits->Last(), 1u);
+    EXPECT_EQ(one.bits->Prev(), 0u);
+}
+
+TEST(FileOfBits, WalksAgreeWithASetModel) {
+    std::mt19937 rng(77);
+    for (int round = 0; round < 20; ++round) {
+        BitFile b(static_cast<std::uint16_t>(rng() % 20));
+        std::set<std::uint32_t> model;
+        std::uint32_t span = 1 + rng() % 500;
+        for (int i = 0; i < 200; ++i) {
+            std::uint32_t item = 1 + rng() % span;
+            bool on = rng() % 3 != 0;
+            b.bits->Set(item, on);
+            if (on) {
+                model.insert(item);
+            } else {
+                model.erase(item);
+            }
+        }
+        std::vector<std::uint32_t> forward, backward;
+        for (std::uint32_t i = b.bits->First(); i != 0; i = b.bits->Next()) forward.push_back(i);
+        for (std::uint32_t i = b.bits->Last(); i != 0; i = b.bits->Prev()) backward.push_back(i);
+        std::vector<std::uint32_t> want(model.begin(), model.end());
+        ASSERT_EQ(forward, want) << "round " << round;
+        std::reverse(backward.begin(), backward.end());
+        ASSERT_EQ(backward, want) << "round " << round;
+
+        std::uint32_t free = 1;
+        while (model.count(free)) ++free;
+        std::uint32_t bitsHeld = static_cast<std::uint32_t>((b.f->get_Length() - b.bits->get_HeaderSize()) * 8);
+        EXPECT_EQ(b.bits->GetFree(), free > bitsHeld ? 0u : free);
+
+        smart_ptr<BitSet> set = b.bits->GetBitSet(0);
+        if (model.empty() && bitsHeld == 0) {
+            EXPECT_EQ(set.get(), nullptr);
+            continue;
+        }
+        ASSERT_NE(set.get(), nullptr);
+        EXPECT_EQ(set->get_Count(), model.size());
+        for (std::uint32_t item : model) EXPECT_TRUE(set->Contains(item));
+    }
+}
+
+// After the length changes, the remembered byte must not be written back.
+TEST(FileOfBits, ALengthChangeForgetsTheRememberedByte) {
+    BitFile b(2, std::string("hh\xFF", 3));
+    EXPECT_EQ(b.bits->First(), 1u);  // byte 0 (0xFF) is now remembered
+    b.bits->SetItemsCount(0, false);
+    EXPECT_EQ(b.f->get_Length(), 2u);
+    b.bits->Set(1, true);
+    EXPECT_EQ(b.All(), std::string("hh\x01", 3));
+
+    EXPECT_EQ(b.bits->First(), 1u);
+    b.bits->put_Length(2, true);
+    b.bits->Set(2, true);
+    EXPECT_EQ(b.All(), std::string("hh\x02", 3));
+}
+
+}  // namespace
+}  // namespace orx

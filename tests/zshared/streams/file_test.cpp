@@ -1,0 +1,234 @@
+// Disk and memory files, their aspect host, disk locations, the OS seam and
+// CRC-32.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "kernel/errors/exceptions.h"
+#include "support/temp_folder.h"
+#include "zshared/codecs/crc32.h"
+#include "zshared/streams/disk_location.h"
+#include "zshared/streams/file_disk.h"
+#include "zshared/streams/file_ram.h"
+#include "zshared/streams/file_system_ops.h"
+
+namespace orx {
+namespace {
+
+smart_ptr<I_File> DiskFile(test::TempFolder const& tmp, char const* name) {
+    return CreateFile(smart_ptr<I_Location>(CreateDiskLocation(String::fromUtf8(tmp.str() + "/" + name))));
+}
+
+template <class E>
+std::uint32_t CodeOf(auto&& f) {
+    try {
+        f();
+    } catch (E const& e) {
+        return e.get_ErrorCode();
+    }
+    return 0;
+}
+
+TEST(Crc32, StandardCheckValueAndContinuation) {
+    EXPECT_EQ(CRC32("123456789", 9), 0xCBF43926u);
+    EXPECT_EQ(CRC32("", 0), 0u);
+    std::uint32_t part = CRC32("1234", 4);
+    EXPECT_EQ(CRC32("56789", 5, part), 0xCBF43926u);
+}
+
+TEST(FileDisk, WritesReadsAndKeepsBytesAcrossReopen) {
+    test::TempFolder tmp;
+    auto f = DiskFile(tmp, "a.bin");
+    EXPECT_FALSE(f->get_Exists());
+    f->Create();
+    EXPECT_TRUE(f->get_IsOpen());
+    EXPECT_TRUE(f->get_IsEmpty());
+    std::string data(10000, 'x');
+    for (std::size_t i = 0; i < data.size(); ++i) data[i] = static_cast<char>(i * 7);
+    EXPECT_EQ(f->Write(data.data(), 0, 10000), 10000u);
+    EXPECT_EQ(f->Write("tail", 20000, 4), 4u);
+    EXPECT_EQ(f->get_Length(), 20004u);
+    f->Flush();
+    f->Close();
+    EXPECT_EQ(f->get_Length(), 20004u);
+
+    f->Open();
+    std::vector<char> back(10000);
+    EXPECT_EQ(f->Read(back.data(), 0, 10000), 10000u);
+    EXPECT_EQ(std::memcmp(back.data(), data.data(), 10000), 0);
+    char hole[4];
+    EXPECT_EQ(f->Read(hole, 15000, 4), 4u);
+    EXPECT_EQ(std::string(hole, 4), std::string(4, '\0'));
+    // A read at the end is short, past it empty.
+    EXPECT_EQ(f->Read(back.data(), 20000, 100), 4u);
+    EXPECT_EQ(f->Read(back.data(), 30000, 100), 0u);
+    f->ThrowOut();
+    EXPECT_FALSE(f->get_Exists());
+    EXPECT_FALSE(f->get_IsOpen());
+}
+
+TEST(FileDisk, RecordedLengthReachesTheDiskOnClose) {
+    test::TempFolder tmp;
+    auto f = DiskFile(tmp, "len.bin");
+    f->Create();
+    f->Write("abcdef", 0, 6);
+    f->put_Length(3, true);
+    EXPECT_EQ(f->get_Length(), 3u);
+    f->EnsureLength(8192, false);
+    EXPECT_EQ(f->get_Length(), 8192u);
+    char z[4] = {1, 1, 1, 1};
+    EXPECT_EQ(f->Read(z, 8000, 4), 4u);  // inside the recorded length: zeros
+    EXPECT_EQ(z[0], 0);
+    f->EnsureLength(100, false);  // never shrinks
+    EXPECT_EQ(f->get_Length(), 8192u);
+    f->Close();
+    EXPECT_EQ(f->get_Length(), 8192u);
+}
+
+TEST(FileDisk, TakesALocationGivenAfterConstruction) {
+    test::TempFolder tmp;
+    auto f = CreateFile(smart_ptr<I_Location>());
+    EXPECT_FALSE(f->get_Exists());
+    f->put_Location(smart_ptr<I_Location>(CreateDiskLocation(String::fromUtf8(tmp.str() + "/later.bin"))));
+    f->Create();
+    f->Write("x", 0, 1);
+    f->Close();
+    EXPECT_TRUE(std::filesystem::exists(tmp.path() / "later.bin"));
+    EXPECT_EQ(f->get_Name().toUtf8(), "later.bin");
+}
+
+TEST(FileDisk, FailuresAreCodedFileErrors) {
+    test::TempFolder tmp;
+    auto missing = DiskFile(tmp, "none/x.bin");
+    EXPECT_EQ(CodeOf<xOSFileError>([&] { missing->Open(); }), 0x59504u);
+    EXPECT_EQ(CodeOf<xOSFileError>([&] { missing->Create(); }), 0x59504u);
+    char b[4];
+    EXPECT_EQ(CodeOf<xOSFileError>([&] { missing->Read(b, 0, 4); }), 0x59505u);
+
+    auto ro = DiskFile(tmp, "ro.bin");
+    ro->Create();
+    ro->Close();
+    ro->put_IsReadOnly(true);
+    ro->Open();
+    EXPECT_EQ(CodeOf<xOSFileError>([&] { ro->Write("a", 0, 1); }), 0x59506u);
+}
+
+// Counts every call through the seam, passing them on to POSIX.
+struct CountingOps {
+    static inline int sWrites = 0, sSyncs = 0;
+    static FileSystemOps Make() {
+        FileSystemOps ops = GetPosixFileSystemOps();
+        ops.pwrite = [](int fd, void const* b, std::size_t n, std::uint64_t pos) {
+            ++sWrites;
+            return GetPosixFileSystemOps().pwrite(fd, b, n, pos);
+        };
+        ops.fdatasync = [](int fd) {
+            ++sSyncs;
+            return GetPosixFileSystemOps().fdatasync(fd);
+        };
+        return ops;
+    }
+};
+
+TEST(FileDisk, EveryOsCallGoesThroughTheReplaceableSeam) {
+    test::TempFolder tmp;
+    static FileSystemOps const ops = CountingOps::Make();
+    FileSystemOps const* saved = gpFileSystemOps;
+    gpFileSystemOps = &ops;
+    {
+        auto f = DiskFile(tmp, "seam.bin");
+        f->Create();
+        f->Write("abc", 0, 3);
+        f->Flush();
+    }
+    gpFileSystemOps = saved;
+    EXPECT_EQ(CountingOps::sWrites, 1);
+    EXPECT_EQ(CountingOps::sSyncs, 1);
+}
+
+class CountingAspect : public I_Aspect {
+    ORX_IMPLEMENT_REFCOUNT
+public:
+    explicit CountingAspect(unsigned int id) : mId(id) {}
+    void* QueryInterface(unsigned int) const override { return nullptr; }
+    unsigned int get_ID() const override { return mId; }
+    smart_ptr<I_AspectHost> get_Host() const override { return nullptr; }
+    int OnMessage(unsigned int message, void*) override {
+        messages.push_back(message);
+        return 0;
+    }
+    std::vector<unsigned int> messages;
+
+private:
+    unsigned int mId;
+};
+
+TEST(FileAspectHost, SlotsByIdAndClosingMessage) {
+    smart_ptr<File_RAM> f(new File_RAM);
+    auto* host = static_cast<I_AspectHost*>(f->QueryInterface(I_AspectHost::kIID));
+    ASSERT_NE(host, nullptr);
+    EXPECT_EQ(host->get_KnownAspectCount(), 0u);
+    EXPECT_EQ(CodeOf<xAspectError>([&] { host->get_Aspect(0); }), 0x98501u);
+
+    smart_ptr<CountingAspect> a1(new CountingAspect(1));
+    host->AddAspect(a1);
+    EXPECT_EQ(host->get_KnownAspectCount(), 2u);
+    EXPECT_EQ(host->get_Aspect(0).get(), nullptr);
+    EXPECT_EQ(host->get_Aspect(1).get(), a1.get());
+    EXPECT_EQ(CodeOf<xAspectError>([&] { host->get_Aspect(2); }), 0x98501u);
+
+    f->Create();
+    f->Close();
+    ASSERT_EQ(a1->messages.size(), 1u);
+    EXPECT_EQ(a1->messages[0], kAspectMessageFileClosing);
+}
+
+TEST(FileRAM, KeepsBytesAcrossCloseAndGivesAddresses) {
+    smart_ptr<File_RAM> f(new File_RAM);
+    EXPECT_EQ(CodeOf<xOSFileError>([&] { f->Open(); }), 0x59504u);
+    f->Create();
+    f->Write("hello", 3, 5);
+    EXPECT_EQ(f->get_Length(), 8u);
+    f->Close();
+    f->Open();
+    char b[8];
+    EXPECT_EQ(f->Read(b, 0, 8), 8u);
+    EXPECT_EQ(std::memcmp(b, "\0\0\0hello", 8), 0);
+    EXPECT_EQ(std::memcmp(f->get_Address(3), "hello", 5), 0);
+    EXPECT_EQ(f->get_Address(8), nullptr);
+    EXPECT_EQ(AsFileRAM(f.get()), f.get());
+    f->put_Length(2, true);
+    EXPECT_EQ(f->get_Length(), 2u);
+    f->ThrowOut();
+    EXPECT_FALSE(f->get_Exists());
+}
+
+TEST(DiskLocation, NamesParentsChildrenAndTempFiles) {
+    test::TempFolder tmp;
+    auto folder = CreateDiskLocation(String::fromUtf8(tmp.str() + "/"));
+    EXPECT_TRUE(folder->get_Exists());
+    EXPECT_TRUE(folder->get_IsFolder());
+    auto child = folder->get_ChildLocation(String("db.vdb"));
+    EXPECT_EQ(child->get_FileName().toUtf8(), "db.vdb");
+    EXPECT_EQ(child->get_Path().toUtf8(), tmp.str() + "/db.vdb");
+    EXPECT_EQ(child->get_Parent()->get_Path().toUtf8(), tmp.str());
+    EXPECT_FALSE(child->get_Exists());
+    tmp.Write("db.vdb", "x");
+    EXPECT_TRUE(child->get_Exists());
+    EXPECT_FALSE(child->get_IsFolder());
+    EXPECT_EQ(CreateDiskLocation(String("/"))->get_Parent()->get_Path().toUtf8(), "/");
+
+    // Reserved at once: a second ask, here or in another process, gets another file.
+    auto t1 = child->GetTempFile(String("zk_tmp_probe"));
+    EXPECT_TRUE(t1->get_Exists());
+    auto t2 = child->GetTempFile(String("zk_tmp_probe"));
+    EXPECT_TRUE(t2->get_Exists());
+    EXPECT_NE(t1->get_Path().toUtf8(), t2->get_Path().toUtf8());
+    for (auto const& t : {t1, t2}) std::filesystem::remove(t->get_Path().toUtf8());
+}
+
+}  // namespace
+}  // namespace orx
