@@ -1,6 +1,14 @@
 // Descriptors of the aggregate functions and their registration.
 #include "sql/aggr_func_info.h"
 
+#include "sql/aggregates/enode_func_bit.h"
+#include "sql/aggregates/enode_func_count.h"
+#include "sql/aggregates/enode_func_first_last.h"
+#include "sql/aggregates/enode_func_group_concat.h"
+#include "sql/aggregates/enode_func_min_max.h"
+#include "sql/aggregates/enode_func_stats.h"
+#include "sql/aggregates/enode_func_sum_avg.h"
+
 namespace orx::zsql {
 
 std::map<String, AggrFuncInfoFn> gAggrFuncInfo;

@@ -39,32 +39,9 @@ using AggrFuncInfoFn = AggrFuncInfo (*)();
 
 extern std::map<String, AggrFuncInfoFn> gAggrFuncInfo;
 
-// The aggregate node classes, as far as the catalogue needs them: each
-// builds its descriptor anew on every call.
-#define ORX_AGGREGATE_INFO_CLASS(Name) \
-    class Name {                       \
-    public:                            \
-        static AggrFuncInfo get_Info(); \
-    };
+// The aggregate node classes (sql/aggregates/) each build their descriptor
+// anew on every call of their static get_Info.
 
-ORX_AGGREGATE_INFO_CLASS(ENode_Func_Avg)
-ORX_AGGREGATE_INFO_CLASS(ENode_Func_Bit_And)
-ORX_AGGREGATE_INFO_CLASS(ENode_Func_Bit_Or)
-ORX_AGGREGATE_INFO_CLASS(ENode_Func_Bit_Xor)
-ORX_AGGREGATE_INFO_CLASS(ENode_Func_Corr)
-ORX_AGGREGATE_INFO_CLASS(ENode_Func_Count)
-ORX_AGGREGATE_INFO_CLASS(ENode_Func_CountStar)
-ORX_AGGREGATE_INFO_CLASS(ENode_Func_Covar)
-ORX_AGGREGATE_INFO_CLASS(ENode_Func_Group_First)
-ORX_AGGREGATE_INFO_CLASS(ENode_Func_Group_Concat)
-ORX_AGGREGATE_INFO_CLASS(ENode_Func_Group_Last)
-ORX_AGGREGATE_INFO_CLASS(ENode_Func_Min)
-ORX_AGGREGATE_INFO_CLASS(ENode_Func_Max)
-ORX_AGGREGATE_INFO_CLASS(ENode_Func_StdDev)
-ORX_AGGREGATE_INFO_CLASS(ENode_Func_StdDev_Pop)
-ORX_AGGREGATE_INFO_CLASS(ENode_Func_Sum)
-
-#undef ORX_AGGREGATE_INFO_CLASS
 
 // Fills gAggrFuncInfo with the sixteen aggregates; a name present already
 // gets the new function.

@@ -5,6 +5,13 @@
 
 #include "kernel/errors/exceptions.h"
 #include "sql/aggr_func_info.h"
+#include "sql/aggregates/enode_func_bit.h"
+#include "sql/aggregates/enode_func_count.h"
+#include "sql/aggregates/enode_func_first_last.h"
+#include "sql/aggregates/enode_func_group_concat.h"
+#include "sql/aggregates/enode_func_min_max.h"
+#include "sql/aggregates/enode_func_stats.h"
+#include "sql/aggregates/enode_func_sum_avg.h"
 #include "sql/sql_database_factory.h"
 #include "zshared/system/sql_database_hooks.h"
 

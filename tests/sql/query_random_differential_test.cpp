@@ -6,6 +6,12 @@
 // again between rounds. The random part keeps to what both dialects mean
 // alike (no division, no overflow, lowercase ASCII texts); a self-test
 // shows the comparison catches a wrong comparison, NULL rule or sort key.
+//
+// Grouped queries: GROUP BY of one to three keys of every scalar type
+// (NULL keys form one group), the aggregates with and without DISTINCT
+// over columns and expressions, HAVING over aggregates (shown or not) and
+// keys, whole-table aggregation over empty and non-empty selections, and
+// ORDER BY over the groups.
 #include <gtest/gtest.h>
 
 #include <random>
@@ -153,6 +159,79 @@ struct Generator {
         return q;
     }
 
+    // An aggregate over a column or an expression; DISTINCT sometimes.
+    std::string Aggregate() {
+        std::string const distinct = Chance(25) ? "DISTINCT " : "";
+        switch (Pick(11)) {
+            case 0: return "COUNT(*)";
+            case 1: return "COUNT(" + distinct + AnyColumn() + ")";
+            case 2: return "SUM(" + distinct + Int() + ")";
+            case 3: return "SUM(" + Real() + ")";
+            case 4: return "AVG(" + distinct + (Chance(50) ? Int() : Real()) + ")";
+            case 5: return "MIN(" + distinct + AnyColumn() + ")";
+            case 6: return "MAX(" + distinct + AnyColumn() + ")";
+            case 7: return "SUM(" + Int() + " + " + Int() + ")";
+            case 8: return "MAX(" + (Chance(50) ? "LOWER(" + Text() + ")" : Int() + " * " + Real()) + ")";
+            case 9: return "COUNT(" + distinct + Value() + ")";
+            default: return "MIN(" + Value() + ")";
+        }
+    }
+
+    std::string GroupKey() {
+        static char const* const keys[] = {"bo", "bt", "sh", "us", "md", "ln", "lx", "ul", "ll",
+                                           "fl", "db", "dx", "st", "vc", "vx", "dt"};
+        return One(keys);
+    }
+
+    // GROUP BY of one to three keys, or (a quarter of the seeds) the whole
+    // selection as one group.
+    QuerySpec GroupedQuery() {
+        QuerySpec q;
+        q.table = "s";
+        if (Chance(70)) q.where = Condition();
+        if (!Chance(25)) {
+            int const keys = 1 + Pick(3);
+            for (int k = 0; k < keys; ++k) {
+                std::string key = GroupKey();
+                bool seen = false;
+                for (auto const& g : q.groupBy) seen = seen || g == key;
+                if (!seen) q.groupBy.push_back(key);
+            }
+            // Some keys shown, in some order.
+            for (auto const& g : q.groupBy)
+                if (Chance(75)) q.items.push_back({g});
+        }
+        int const aggregates = 1 + Pick(3);
+        for (int i = 0; i < aggregates; ++i) {
+            std::string a = Aggregate();
+            // Arithmetic over the numeric aggregates only (texts and dates
+            // do not add alike in the two dialects).
+            bool const numeric = a.rfind("COUNT", 0) == 0 || a.rfind("SUM", 0) == 0 || a.rfind("AVG", 0) == 0;
+            if (numeric && Chance(20)) a += " + " + IntConst();
+            q.items.push_back({a, "a" + std::to_string(i + 1)});
+        }
+        if (Chance(40)) {
+            std::string h;
+            switch (Pick(4)) {
+                case 0: h = "COUNT(*) > " + std::to_string(Pick(4)); break;
+                case 1: h = q.items.back().expr + " IS NOT NULL"; break;
+                case 2: h = "SUM(" + Int() + ") > " + IntConst(); break;
+                default:
+                    h = q.groupBy.empty() ? "COUNT(*) >= 0" : q.groupBy[0] + " IS NOT NULL";
+                    break;
+            }
+            q.having = h;
+        }
+        // A boolean column is no sort key (see Query).
+        bool showsBoolean = false;
+        for (auto const& item : q.items) showsBoolean = showsBoolean || item.expr == "bo";
+        if (!showsBoolean && Chance(40)) {
+            // Ordered by every column, so that the order is total.
+            for (std::size_t c = 1; c <= q.items.size(); ++c) q.orderBy.push_back({static_cast<unsigned>(c), Chance(30)});
+        }
+        return q;
+    }
+
     static constexpr char const* kSmallInts[] = {"bt", "sh", "md", "ln", "lx", "id"};
     static constexpr char const* kReals[] = {"fl", "db", "dx"};
     static constexpr char const* kTexts[] = {"vc", "vx", "tx", "st"};
@@ -180,6 +259,23 @@ TEST_F(QueryRandomDifferential, RandomSelectsAnswerAsSqlite) {
         QuerySpec const q = g.Query();
         Compare const mode = q.orderBy.empty() ? Compare::kMultiset : Compare::kOrdered;
         std::string const diff = Differs(q, q.limit && q.orderBy.empty() ? Compare::kCount : mode, g.bindings);
+        if (!diff.empty()) ++failures;
+        EXPECT_EQ(diff, "") << "seed " << seed << ": " << q.Text();
+    }
+}
+
+// Grouped and whole-table aggregation against SQLite, the databases closed
+// and opened again between rounds.
+TEST_F(QueryRandomDifferential, RandomGroupedSelectsAnswerAsSqlite) {
+    int const seeds = 500;
+    int failures = 0;
+    for (int seed = 1; seed <= seeds && failures < 10; ++seed) {
+        if (seed % 100 == 0) Reopen();
+        Generator g(static_cast<unsigned>(seed) * 7919u);
+        QuerySpec const q = g.GroupedQuery();
+        // Ordered by every column, the order is total but for equal rows.
+        Compare const mode = q.orderBy.empty() ? Compare::kMultiset : Compare::kOrdered;
+        std::string const diff = Differs(q, mode, g.bindings);
         if (!diff.empty()) ++failures;
         EXPECT_EQ(diff, "") << "seed " << seed << ": " << q.Text();
     }

@@ -1,6 +1,7 @@
 // The tree builder's aggregate and XML rules. Aggregate trees are read as
-// they stand and then refused with a coded error (no grouping builds their
-// nodes yet); malformed ones are recognition errors. XML calls add their
+// they stand and become aggregate nodes, whose value outside a grouping
+// is no value (0x42512: no group computed); malformed ones are
+// recognition errors. XML calls add their
 // values to the select list they are given and answer no node.
 #include <gtest/gtest.h>
 
@@ -17,23 +18,23 @@ TEST_F(TreeAggregateXmlRules, Aggregates) {
         char const* tree;
         char const* outcome;
     } const kCases[] = {
-        {"EXPR(count(*, EXPR_RANGE:7:16))", "error 0xA000 aggregate COUNT(*)"},
-        {"EXPR(count({e:1}, EXPR_RANGE:7:9))", "error 0xA000 aggregate COUNT"},
-        {"EXPR(count(distinct, {e:1}, EXPR_RANGE:7:9))", "error 0xA000 aggregate COUNT"},
-        {"EXPR(count(all, {e:1}, EXPR_RANGE:7:9))", "error 0xA000 aggregate COUNT"},
-        {"EXPR(avg({e:1}, EXPR_RANGE:1:2))", "error 0xA000 aggregate AVG"},
-        {"EXPR(max({e:1}, EXPR_RANGE:1:2))", "error 0xA000 aggregate MAX"},
-        {"EXPR(min({e:1}, EXPR_RANGE:1:2))", "error 0xA000 aggregate MIN"},
-        {"EXPR(sum({e:1}, EXPR_RANGE:1:2))", "error 0xA000 aggregate SUM"},
-        {"EXPR(std({e:1}, EXPR_RANGE:1:2))", "error 0xA000 aggregate STDDEV"},
-        {"EXPR(stddev({e:1}, EXPR_RANGE:1:2))", "error 0xA000 aggregate STDDEV"},
-        {"EXPR(stddev_pop(distinct, {e:1}, EXPR_RANGE:1:2))", "error 0xA000 aggregate STDDEV_POP"},
-        {"EXPR(corr({e:1}, {e:2}, EXPR_RANGE:1:2))", "error 0xA000 aggregate CORR"},
-        {"EXPR(covar({e:1}, {e:2}, EXPR_RANGE:1:2))", "error 0xA000 aggregate COVAR"},
-        {"EXPR(first({e:1}))", "error 0xA000 aggregate FIRST"},
-        {"EXPR(last({e:1}, order))", "error 0xA000 aggregate LAST"},
-        {"EXPR(group_concat({e:1}))", "error 0xA000 aggregate GROUP_CONCAT"},
-        {"EXPR(group_concat(distinct, {e:1}, order, CONST_STR:|, UINT:20))", "error 0xA000 aggregate GROUP_CONCAT"},
+        {"EXPR(count(*, EXPR_RANGE:7:16))", "error 0x42512"},
+        {"EXPR(count({e:1}, EXPR_RANGE:7:9))", "error 0x42512"},
+        {"EXPR(count(distinct, {e:1}, EXPR_RANGE:7:9))", "error 0x42512"},
+        {"EXPR(count(all, {e:1}, EXPR_RANGE:7:9))", "error 0x42512"},
+        {"EXPR(avg({e:1}, EXPR_RANGE:1:2))", "error 0x42512"},
+        {"EXPR(max({e:1}, EXPR_RANGE:1:2))", "error 0x42512"},
+        {"EXPR(min({e:1}, EXPR_RANGE:1:2))", "error 0x42512"},
+        {"EXPR(sum({e:1}, EXPR_RANGE:1:2))", "error 0x42512"},
+        {"EXPR(std({e:1}, EXPR_RANGE:1:2))", "error 0x42512"},
+        {"EXPR(stddev({e:1}, EXPR_RANGE:1:2))", "error 0x42512"},
+        {"EXPR(stddev_pop(distinct, {e:1}, EXPR_RANGE:1:2))", "error 0x42512"},
+        {"EXPR(corr({e:1}, {e:2}, EXPR_RANGE:1:2))", "error 0x42512"},
+        {"EXPR(covar({e:1}, {e:2}, EXPR_RANGE:1:2))", "error 0x42512"},
+        {"EXPR(first({e:1}))", "error 0x42512"},
+        {"EXPR(last({e:1}, order))", "error 0xA000 ORDER BY inside LAST"},
+        {"EXPR(group_concat({e:1}))", "error 0x42512"},
+        {"EXPR(group_concat(distinct, {e:1}, order, CONST_STR:|, UINT:20))", "error 0xA000 ORDER BY inside GROUP_CONCAT"},
         // NULL is no argument of the general aggregates; FIRST and CORR
         // expect an EXPR where it stands.
         {"EXPR(count(null, EXPR_RANGE:1:2))", "recognition: <AST>: unexpected AST node: null"},

@@ -88,10 +88,10 @@ TEST_F(TreeExpressionTexts, NamedDifferencesFromSqlite) {
         {"NULL + 1", "recognition: line 1:1: unexpected token: NULL"},
         // NULLIF is NULL when either operand is (SQLite: the first operand).
         {"NULLIF(5, NULLIF(1, 1))", "NULL"},
-        // Aggregates have no node outside a query's grouping yet.
-        {"COUNT(*)", "error 0xA000 aggregate COUNT(*)"},
-        {"SUM(1)", "error 0xA000 aggregate SUM"},
-        {"BIT_AND(12)", "error 0xA000 aggregate BIT_AND"},
+        // An aggregate outside a grouping has no group to answer for (SQLite: one row of one group).
+        {"COUNT(*)", "error 0x42512"},
+        {"SUM(1)", "error 0x42512"},
+        {"BIT_AND(12)", "error 0x42512"},
         // Unknown functions and wrong argument counts are coded errors.
         {"no_such_function(1)", "error 0x9050E no_such_function"},
         {"abs()", "error 0x9050C abs"},

@@ -65,8 +65,8 @@ TEST_F(TreeFunctionRules, OwnFormsAndRefusals) {
         {"EXPR(trim(CONST_UINT:1, TRIM_ARGS({e:'a'})))", "recognition: <AST>: unexpected AST node: 1"},
         {"EXPR(position({e:'a'}))", "recognition: <AST>: unexpected AST node: <ASTNULL>"},
         // The one-argument bit functions are aggregates.
-        {"EXPR(BIT_AND_AGGR({e:1}))", "error 0xA000 aggregate BIT_AND"},
-        {"EXPR(BIT_XOR_AGGR({e:1}))", "error 0xA000 aggregate BIT_XOR"},
+        {"EXPR(BIT_AND_AGGR({e:1}))", "error 0x42512"},
+        {"EXPR(BIT_XOR_AGGR({e:1}))", "error 0x42512"},
         // No argument is built once one fails.
         {"EXPR(FUNC(identifier:abs, EXPR(FUNC(identifier:nope))))", "error 0x9050E nope"},
     };

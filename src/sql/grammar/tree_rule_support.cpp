@@ -10,6 +10,7 @@
 #include "expressions/enode_func.h"
 #include "expressions/func_factory.h"
 #include "kernel/errors/exceptions.h"
+#include "sql/aggregates/aggregate_factories.h"
 #include "sql/nodes/expression_factories.h"
 #include "sql/nodes/xml_node_factory.h"
 #include "zshared/strings/string.h"
@@ -46,12 +47,25 @@ ENodeRef ScalarCall(char const* name, ENodeRef a, ENodeRef b, I_DatabaseEx* db) 
     return AsENode(smart_ptr<I_ENode>(make_func(name, args, db).get()));
 }
 
-ENodeRef MakeAggregate(std::uint32_t kind, ENodeRef, ENodeRef, bool) {
-    throw xFeatureError(0x0A000, String::fromUtf8(std::string("aggregate ") + AggregateName(kind)));
+ENodeRef MakeAggregate(std::uint32_t kind, ENodeRef a, ENodeRef b, bool allValues) {
+    smart_ptr<I_ENode> const first(a), second(b);
+    if (kind == kAgrFirst || kind == kAgrLast) return AsENode(make_enodeAgr_FirstLast(kind, first, String()));
+    if (second) return AsENode(make_enodeAgr(kind, first, second, !allValues, String()));
+    return AsENode(make_enodeAgr(kind, first, !allValues, String()));
 }
 
-ENodeRef MakeAggregate(char const* name, ENodeRef, bool) {
+ENodeRef MakeAggregate(char const* name, ENodeRef a, bool allValues) {
+    if (std::string(name) == "STDDEV_POP") return AsENode(make_enodeAgr_StdDevPop(smart_ptr<I_ENode>(a), !allValues, String()));
+    if (std::string(name) == "GROUP_CONCAT") return MakeGroupConcat(a, allValues, ",");
     throw xFeatureError(0x0A000, String::fromUtf8(std::string("aggregate ") + name));
+}
+
+ENodeRef MakeGroupConcat(ENodeRef a, bool allValues, std::string const& separator) {
+    return AsENode(make_enodeAgr_GroupConcat(smart_ptr<I_ENode>(a), !allValues, String::fromUtf8(separator), String()));
+}
+
+void RefuseAggregateOrderBy(char const* aggregate) {
+    throw xFeatureError(0x0A000, String::fromUtf8(std::string("ORDER BY inside ") + aggregate));
 }
 
 namespace {

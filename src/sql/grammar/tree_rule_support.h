@@ -21,13 +21,17 @@ ENodeRef MakeOperator(std::uint32_t request, ENodeRef a, ENodeRef b = nullptr, E
 // The scalar function of the name over two arguments, through make_func.
 ENodeRef ScalarCall(char const* name, ENodeRef a, ENodeRef b, I_DatabaseEx* db);
 
-// The aggregate of the kind over its argument(s), all values or DISTINCT.
-// No aggregate node is built outside a query's grouping, which does not
-// exist yet: the call is refused with xFeatureError 0xA000 naming the
-// aggregate, after its tree has been read.
+// The aggregate of the kind over its argument(s), all values or DISTINCT
+// (FIRST and LAST through their own factory).
 ENodeRef MakeAggregate(std::uint32_t kind, ENodeRef a, ENodeRef b = nullptr, bool allValues = true);
-// The same for the aggregates without a kind ("GROUP_CONCAT", "STDDEV_POP").
+// The same for the aggregates without a kind ("STDDEV_POP"; any other name:
+// xFeatureError 0xA000 naming it).
 ENodeRef MakeAggregate(char const* name, ENodeRef a, bool allValues = true);
+// GROUP_CONCAT with its separator (the literal's text).
+ENodeRef MakeGroupConcat(ENodeRef a, bool allValues, std::string const& separator);
+// ORDER BY inside an aggregate call has no effect yet: refused
+// (xFeatureError 0xA000 "ORDER BY inside <aggregate>") rather than ignored.
+[[noreturn]] void RefuseAggregateOrderBy(char const* aggregate);
 
 // What the XML calls do with each value: an attribute (under parent),
 // an element's content, a forest element (an element of its name when

@@ -3,7 +3,8 @@
 // recognition error), then the aggregate is made through MakeAggregate.
 // The all-values flag is true without a quantifier or with ALL, false for
 // DISTINCT. FILTER is not read here: the node after the aggregate ends the
-// primary, which refuses it.
+// primary, which refuses it. ORDER BY inside FIRST, LAST and GROUP_CONCAT
+// is refused (RefuseAggregateOrderBy) rather than dropped.
 
 set_function_specification returns [ENodeRef r]
 { ENodeRef e; ENodeRef e2; bool all = true; std::string separator = ","; std::uint32_t maxLength = 0; }
@@ -30,15 +31,15 @@ set_function_specification returns [ENodeRef r]
       { r = MakeAggregate(kAgrCorr, e, e2, false); }
     | #("covar" e=expr[SelectListRef(), XNodeRef()] e2=expr[SelectListRef(), XNodeRef()] EXPR_RANGE)
       { r = MakeAggregate(kAgrCovar, e, e2, false); }
-    | #("first" e=expr[SelectListRef(), XNodeRef()] ( "order" )? )
+    | #("first" e=expr[SelectListRef(), XNodeRef()] ( "order" { RefuseAggregateOrderBy("FIRST"); } )? )
       { r = MakeAggregate(kAgrFirst, e); }
-    | #("last" e=expr[SelectListRef(), XNodeRef()] ( "order" )? )
+    | #("last" e=expr[SelectListRef(), XNodeRef()] ( "order" { RefuseAggregateOrderBy("LAST"); } )? )
       { r = MakeAggregate(kAgrLast, e); }
     | #("group_concat" ( all=set_quantifier )? e=expr[SelectListRef(), XNodeRef()]
-        ( "order" )?
+        ( "order" { RefuseAggregateOrderBy("GROUP_CONCAT"); } )?
         ( s:CONST_STR { separator = s->getText(); } )?
         ( n:UINT { maxLength = static_cast<std::uint32_t>(std::strtoul(n->getText().c_str(), nullptr, 10)); } )? )
-      { r = MakeAggregate("GROUP_CONCAT", e, all); }
+      { r = MakeGroupConcat(e, all, separator); (void)maxLength; }
     | xml_aggregate
     ;
 

@@ -80,8 +80,6 @@ void SelectList_Elem_Expr::PreprocessSql(SqlEnvironment& env) {
     }
     smart_ptr<I_ENode> prepared = fresh->Preprocess(&env);
     mValue = prepared ? prepared : fresh;
-    // Aggregate functions need the grouping of a later step.
-    if (mValue->get_IsAggregative()) throw xFeatureError(0xA000, "Aggregate function in the select list");
 }
 
 bool SelectList_Elem_Expr::get_IsAggregative() const { return mValue && mValue->get_IsAggregative(); }

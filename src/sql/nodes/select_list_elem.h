@@ -70,10 +70,10 @@ public:
 
     // The value as written: each preparation starts from a fresh copy of it.
     smart_ptr<I_ENode> const& get_WrittenValue() const { return mSource; }
-
-private:
     // The column name: the alias, a plain field's own name, else No_name<position>.
     String ColumnName(std::uint32_t position) const;
+
+private:
 
     smart_ptr<I_ENode> mSource;
     smart_ptr<I_ENode> mValue;

@@ -35,16 +35,26 @@ String UniqueName(String const& name, std::uint16_t position, std::set<std::u16s
 }  // namespace
 
 smart_ptr<I_TableEx> CreateResultTable(I_DatabaseEx& db, I_TableEx& source) {
-    auto* face = static_cast<I_Database*>(db.QueryInterface(I_Database::kIID));
-    smart_ptr<I_TableEx> table = face->CreateTable(String(), kTableKindInternalTemporary, kStorage_RAM);
-    std::set<std::u16string> taken;
+    std::vector<ResultColumn> columns;
     for (std::uint16_t i = 1; i <= source.get_FieldCount(); ++i) {
         I_FieldEx* field = source.get_FieldEx(i);
         if (!field) continue;
-        std::uint32_t type = MaterialType(field->get_Type());
+        columns.push_back({field->get_Name(), field->get_Type(), field->get_MaxLength()});
+    }
+    return CreateResultTable(db, columns);
+}
+
+smart_ptr<I_TableEx> CreateResultTable(I_DatabaseEx& db, std::vector<ResultColumn> const& columns) {
+    auto* face = static_cast<I_Database*>(db.QueryInterface(I_Database::kIID));
+    smart_ptr<I_TableEx> table = face->CreateTable(String(), kTableKindInternalTemporary, kStorage_RAM);
+    std::set<std::u16string> taken;
+    std::uint16_t position = 0;
+    for (ResultColumn const& column : columns) {
+        ++position;
+        std::uint32_t const type = MaterialType(column.type);
         smart_ptr<PropertyContainer> props(new PropertyContainer);
-        if (type == kTypeString || type == kTypeVarChar) props->Add(new Prop_MaxLen(field->get_MaxLength()));
-        table->CreateField(UniqueName(field->get_Name(), i, taken), type, kFieldNullable,
+        if (type == kTypeString || type == kTypeVarChar) props->Add(new Prop_MaxLen(column.maxLength));
+        table->CreateField(UniqueName(column.name, position, taken), type, kFieldNullable,
                            smart_ptr<I_PropertyContainer>(props.get()));
     }
     return table;

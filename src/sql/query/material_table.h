@@ -7,14 +7,27 @@
 // not count as schema changes, so prepared statements stay prepared.
 #pragma once
 
+#include <cstdint>
+#include <vector>
+
 #include "database/i_database_ex.h"
 #include "tables/i_table_ex.h"
 #include "zshared/containers/smart_ptr.h"
 
 namespace orx::zsql {
 
+// One column of a result table: its name, field type code and, for texts,
+// maximum length.
+struct ResultColumn {
+    String name;
+    std::uint32_t type = 0;
+    std::uint32_t maxLength = 0;
+};
+
 // An empty table of the source's columns in db.
 smart_ptr<I_TableEx> CreateResultTable(I_DatabaseEx& db, I_TableEx& source);
+// An empty table of the columns in db (names made unique as above).
+smart_ptr<I_TableEx> CreateResultTable(I_DatabaseEx& db, std::vector<ResultColumn> const& columns);
 // The target's records replaced by a copy of the source's rows, in order.
 void CopyTableData(I_TableEx& source, I_TableEx& target);
 // Drops the table from its database while that is open.

@@ -75,6 +75,8 @@ private:
     // ORDER BY or LIMIT must apply to it; null when none does.
     smart_ptr<Table_Indirect> ResultTableOf(SqlEnvironment& env);
     virtual bool get_WantsDistinct() const { return false; }
+    // A grouped result holds only its columns: ORDER BY names them.
+    virtual bool get_IsGrouped() const { return false; }
 
     smart_ptr<OrderByList> mOrderBy;
     std::uint32_t mLimit = kNoLimit;

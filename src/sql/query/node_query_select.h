@@ -47,6 +47,7 @@ protected:
 
 private:
     bool get_WantsDistinct() const override { return !mAll; }
+    bool get_IsGrouped() const override { return mTableExpr && mTableExpr->get_IsAggregating(); }
     // SELECT without FROM: one row of the select list's expressions.
     void Execute_Select(SqlEnvironment& env);
 

@@ -9,10 +9,17 @@
 #include "fields/i_field_ex.h"
 #include "kernel/errors/exceptions.h"
 #include "planner/predicates/enode_pred_and.h"
+#include "planner/plan/i_node_explain.h"
+#include "sql/aggregates/aggr_table_builder.h"
+#include "sql/aggregates/enode_func_agr.h"
 #include "sql/cursor.h"
 #include "sql/query/copy_node.h"
+#include "sql/query/material_table.h"
 #include "sql/sql_environment.h"
+#include "storage/tables/table_or_alias.h"
 #include "tables/table_indirect.h"
+#include "zshared/containers/array_set.h"
+#include "zshared/values/field_types.h"
 #include "zshared/containers/node_registry.h"
 
 namespace orx::zsql {
@@ -20,6 +27,9 @@ namespace orx::zsql {
 namespace {
 
 using ExprArray = ArrayOfSmartPtrs<smart_ptr<I_ENode>>;
+
+// Grouped texts longer than this are kept in Text columns.
+constexpr std::uint32_t kLongestBoundedText = 4096;
 
 smart_ptr<ExprArray> CopyExprList(ExprArray* source) {
     if (!source) return nullptr;
@@ -30,11 +40,61 @@ smart_ptr<ExprArray> CopyExprList(ExprArray* source) {
 
 // One grouped value twice: the same node (a select-list column named twice)
 // or two references to the same field.
-bool SameGroupValue(I_ENode* a, I_ENode* b) {
+bool SameGroupValue(I_ENode* a, I_ENode* b) { return AggrTableBuilder::SameValue(a, b); }
+
+// Two prepared aggregates that compute the same: the same class, DISTINCT
+// and kind, and arguments of the same shape over the same fields.
+bool SameTree(I_ENode* a, I_ENode* b) {
     if (a == b) return true;
-    auto* fa = dynamic_cast<ENode_Field*>(a);
-    auto* fb = dynamic_cast<ENode_Field*>(b);
-    return fa && fb && fa->get_Field() && fa->get_Field() == fb->get_Field();
+    if (!a || !b || typeid(*a) != typeid(*b)) return false;
+    if (auto* fa = dynamic_cast<ENode_Field*>(a)) {
+        auto* fb = dynamic_cast<ENode_Field*>(b);
+        return fa->get_Field() == fb->get_Field() && fa->get_JoinColumnIndex() == fb->get_JoinColumnIndex();
+    }
+    if (auto* ga = AsAggregate(a)) {
+        auto* gb = AsAggregate(b);
+        if (ga->get_Distinct() != gb->get_Distinct() || ga->get_Kind() != gb->get_Kind()) return false;
+        if (a->get_ChildCount() == 0) return b->get_ChildCount() == 0;
+    }
+    if (auto* fa = dynamic_cast<ENode_Func*>(a)) {
+        auto* fb = dynamic_cast<ENode_Func*>(b);
+        if (std::string(fa->get_NodeName()) != fb->get_NodeName()) return false;
+    }
+    std::uint32_t const n = a->get_ChildCount();
+    if (n != b->get_ChildCount()) return false;
+    if (n == 0) {
+        // Leaves: constants and the like, by their text.
+        if (a->is_fieldDependent() || b->is_fieldDependent()) return false;
+        std::unique_ptr<String> ta = a->str_val(0, -1), tb = b->str_val(0, -1);
+        return a->is_null() == b->is_null() && (ta ? *ta : String()) == (tb ? *tb : String());
+    }
+    for (std::uint32_t i = 1; i <= n; ++i)
+        if (!SameTree(a->get_Child(i).get(), b->get_Child(i).get())) return false;
+    return true;
+}
+
+// Replaces in the tree (by its parent's slot) each aggregate by the
+// reference to the grouped table's column that holds it.
+smart_ptr<I_ENode> ReplaceAggregates(smart_ptr<I_ENode> node, std::vector<I_ENode*> const& aggregates,
+                                     std::vector<String> const& columns) {
+    if (!node) return node;
+    for (std::size_t i = 0; i < aggregates.size(); ++i)
+        if (aggregates[i] == node.get()) return smart_ptr<I_ENode>(new ENode_Field_Desc(columns[i]));
+    for (std::uint32_t i = 1; i <= node->get_ChildCount(); ++i) {
+        smart_ptr<I_ENode> child = node->get_Child(i);
+        smart_ptr<I_ENode> replaced = ReplaceAggregates(child, aggregates, columns);
+        if (replaced.get() != child.get()) node->ReplaceChild(i, replaced);
+    }
+    return node;
+}
+
+void CollectWrittenAggregates(I_ENode* node, std::vector<I_ENode*>& out) {
+    if (!node) return;
+    if (AsAggregate(node)) {
+        out.push_back(node);
+        return;
+    }
+    for (std::uint32_t i = 1; i <= node->get_ChildCount(); ++i) CollectWrittenAggregates(node->get_Child(i).get(), out);
 }
 
 smart_ptr<I_ENode> Prepared(smart_ptr<I_ENode> node, SqlEnvironment& env) {
@@ -61,7 +121,14 @@ Node_TableExpr::Node_TableExpr(Node_TableExpr const& other)
       mGroupBy(CopyExprList((other.mPristine ? other.mPristine.get() : &other)->mGroupBy.get())),
       mHaving(CopyChild((other.mPristine ? other.mPristine.get() : &other)->mHaving.get())) {}
 
-Node_TableExpr::~Node_TableExpr() = default;
+Node_TableExpr::~Node_TableExpr() {
+    // A cursor the caller still holds keeps the grouped table; the database
+    // drops its internal tables when it closes.
+    try {
+        DropResultTable(mGrouped);
+    } catch (xException const&) {
+    }
+}
 
 smart_ptr<I_Node> Node_TableExpr::Clone() { return smart_ptr<I_Node>(new Node_TableExpr(*this)); }
 
@@ -114,6 +181,11 @@ void Node_TableExpr::PreprocessSql(SqlEnvironment& env) {
     mGroupValues.clear();
     mRowFilter = nullptr;
     mHavingAlone = nullptr;
+    mAggregating = false;
+    mRollup = false;
+    mGroupedColumns.clear();
+    mShownNames.clear();
+    mHavingOnGroups = nullptr;
     Node_Table_NonJoin& item = SingleItem();
     item.PreprocessSql(env);
     mSingleDerived = item.get_IsDerived();
@@ -126,7 +198,10 @@ void Node_TableExpr::PreprocessSql(SqlEnvironment& env) {
     }
     if (where && where->get_IsAggregative()) throw xSyntaxOrAccessSQLError(0x42510);
     smart_ptr<I_ENode> filter = where;
-    if (having) {
+    // HAVING over groups tests the grouped table, not the rows.
+    bool const havingOverGroups =
+        having && ((mPristine->mGroupBy && mPristine->mGroupBy->get_Count() > 0) || having->get_IsAggregative());
+    if (having && !havingOverGroups) {
         smart_ptr<ArgumentList> both(new ArgumentList(2, kOwnItems));
         if (where) both->AddItem(where);
         both->AddItem(having);
@@ -135,7 +210,7 @@ void Node_TableExpr::PreprocessSql(SqlEnvironment& env) {
     mRowFilter = Prepared(filter, env);
     mWhere = where ? mRowFilter : nullptr;
     mHavingAlone = nullptr;
-    if (having && mPristine->mGroupBy) {
+    if (havingOverGroups) {
         StNodeRegistry scope;
         mHavingAlone = Prepared(CopyChild(mPristine->mHaving.get()), env);
     }
@@ -143,10 +218,11 @@ void Node_TableExpr::PreprocessSql(SqlEnvironment& env) {
 
 void Node_TableExpr::PreprocessSql_GroupBy(SqlEnvironment& env) {
     mGroupValues.clear();
-    if (!mPristine || !mPristine->mGroupBy) return;
+    if (!mPristine) return;
     I_DatabaseEx* db = env.get_Database();
     bool const caseSensitive = db && db->get_IdentsCaseSensitive();
-    ExprArray& items = *mPristine->mGroupBy;
+    ExprArray none(1, kOwnItems);
+    ExprArray& items = mPristine->mGroupBy ? *mPristine->mGroupBy : none;
     for (std::uint32_t i = 1; i <= items.get_Count(); ++i) {
         smart_ptr<I_ENode> value;
         auto* desc = dynamic_cast<ENode_Field_Desc*>(items.get_ItemAt(i).get());
@@ -176,8 +252,7 @@ void Node_TableExpr::PreprocessSql_GroupBy(SqlEnvironment& env) {
             value = Prepared(CopyChild(items.get_ItemAt(i).get()), env);
         }
         if (value->get_IsAggregative()) throw xSyntaxOrAccessSQLError(0x42508);
-        // Super-aggregate rows need the aggregates of a later step.
-        if (desc && desc->get_RollupIndex() != 0) throw xFeatureError(0xA000, "GROUP BY WITH ROLLUP");
+        if (desc && desc->get_RollupIndex() != 0) mRollup = true;
         for (auto const& earlier : mGroupValues)
             if (SameGroupValue(earlier.get(), value.get())) {
                 String text;
@@ -187,11 +262,118 @@ void Node_TableExpr::PreprocessSql_GroupBy(SqlEnvironment& env) {
             }
         mGroupValues.push_back(value);
     }
+    bool const havingAggregates = mPristine->mHaving && mPristine->mHaving->get_IsAggregative();
+    mAggregating = !mGroupValues.empty() || (mSelectList && mSelectList->get_HasAggregate()) || havingAggregates;
+    // HAVING may test only grouped values, before it is read over the groups.
+    if (mHavingAlone && !mGroupValues.empty()) CheckCoveredByGroupBy(*mHavingAlone);
+    if (mAggregating) PrepareGrouping(env);
+}
+
+void Node_TableExpr::PrepareGrouping(SqlEnvironment& env) {
+    I_DatabaseEx* db = env.get_Database();
+    // The rows are filtered by WHERE alone.
+    {
+        StNodeRegistry scope;
+        mRowFilter = Prepared(CopyChild(mPristine->mWhere.get()), env);
+    }
+    mWhere = mRowFilter;
+    // The grouped table's columns: the select list's, named as the cursor
+    // shows them, typed as the values.
+    std::vector<ResultColumn> columns;
+    auto add = [&columns, this](smart_ptr<I_ENode> const& value, String const& name) {
+        std::uint16_t flags = 0;
+        std::uint32_t length = 0;
+        std::uint32_t type = value->DefineFieldParameters(flags, length);
+        if (type == 0) throw xFeatureError(0xA000, "Select-list value of no column type");
+        // A text of no useful bound is kept as a text without a limit.
+        if ((type == kTypeString || type == kTypeVarChar) && (length == 0 || length > kLongestBoundedText)) {
+            type = kTypeText;
+            length = 0;
+        }
+        columns.push_back({name, type, length});
+        mGroupedColumns.push_back(value);
+    };
+    SelectList* elements = mSelectList ? mSelectList->get_Elements() : nullptr;
+    for (std::uint32_t k = 1; elements && k <= elements->get_Count(); ++k) {
+        auto* expr = dynamic_cast<SelectList_Elem_Expr*>(elements->get_ItemAt(k).get());
+        if (!expr || !expr->get_Value()) throw xSyntaxOrAccessSQLError(0x42508, String("*"));
+        String const name = expr->ColumnName(k);
+        if (!expr->get_HasUserDefineAlias()) expr->put_Alias(name);
+        mShownNames.push_back(name);
+        add(expr->get_Value(), name);
+    }
+    // Hidden: the GROUP BY fields under their own names, for HAVING.
+    auto named = [&columns](String const& name) {
+        for (ResultColumn const& c : columns)
+            if (c.name.caseCompare(name) == 0) return true;
+        return false;
+    };
+    for (auto const& g : mGroupValues) {
+        auto* field = dynamic_cast<ENode_Field*>(g.get());
+        I_FieldEx* f = field ? field->get_Field() : nullptr;
+        if (f && !named(f->get_Name())) add(g, f->get_Name());
+    }
+    // HAVING's aggregates: each read from the column of the same aggregate,
+    // a hidden column made for one the select list does not show.
+    smart_ptr<I_ENode> having;
+    std::vector<I_ENode*> written;
+    std::vector<std::size_t> columnOf;
+    if (mPristine->mHaving) {
+        {
+            StNodeRegistry scope;
+            having = CopyChild(mPristine->mHaving.get());
+        }
+        CollectWrittenAggregates(having.get(), written);
+        for (I_ENode* aggregate : written) {
+            smart_ptr<I_ENode> prepared;
+            {
+                StNodeRegistry scope;
+                prepared = Prepared(CopyChild(aggregate), env);
+            }
+            std::size_t found = mGroupedColumns.size();
+            for (std::size_t i = 0; i < mGroupedColumns.size() && found == mGroupedColumns.size(); ++i)
+                if (AsAggregate(mGroupedColumns[i].get()) && SameTree(mGroupedColumns[i].get(), prepared.get()))
+                    found = i;
+            if (found == mGroupedColumns.size()) add(prepared, String("No_name") << static_cast<unsigned int>(found + 1));
+            columnOf.push_back(found);
+        }
+    }
+    DropResultTable(mGrouped);
+    mGrouped = CreateResultTable(*db, columns);
+    if (!having) return;
+    std::vector<String> names;
+    for (std::size_t i : columnOf) names.push_back(mGrouped->get_FieldEx(static_cast<std::uint16_t>(i + 1))->get_Name());
+    having = ReplaceAggregates(having, written, names);
+    // Prepared against the grouped table alone, under the FROM item's name.
+    auto& tables = *env.get_Tables();
+    std::vector<smart_ptr<TableOrAlias>> saved;
+    for (std::uint32_t i = 1; i <= tables.get_Count(); ++i) saved.push_back(tables.get_ItemAt(i));
+    auto restore = [&tables, &saved] {
+        while (tables.get_Count() > 0) tables.RemoveItemAt(tables.get_Count(), false);
+        for (auto const& t : saved) tables.AddItem(t);
+    };
+    while (tables.get_Count() > 0) tables.RemoveItemAt(tables.get_Count(), false);
+    String const visible = saved.size() == 1 ? saved[0]->get_VisibleName() : String();
+    tables.AddItem(smart_ptr<TableOrAlias>(new TableOrAlias(mGrouped, visible)));
+    try {
+        mHavingOnGroups = Prepared(having, env);
+    } catch (...) {
+        restore();
+        throw;
+    }
+    restore();
 }
 
 void Node_TableExpr::CheckCoveredByGroupBy(I_ENode& value) const {
     for (auto const& g : mGroupValues)
         if (SameGroupValue(g.get(), &value)) return;
+    // What an aggregate reads is the group's, not one record's.
+    if (AsAggregate(&value)) return;
+    if (!dynamic_cast<ENode_Field*>(&value) && value.get_ChildCount() > 0) {
+        for (std::uint32_t i = 1; i <= value.get_ChildCount(); ++i)
+            if (smart_ptr<I_ENode> child = value.get_Child(i)) CheckCoveredByGroupBy(*child);
+        return;
+    }
     smart_ptr<I_ENode::FieldList> fields(new I_ENode::FieldList(10, kOwnItems));
     value.AddParticipatedFields(fields);
     for (std::uint32_t i = 1; i <= fields->get_Count(); ++i) {
@@ -226,21 +408,41 @@ void Node_TableExpr::ExecuteSql(SqlEnvironment& env, Node_Explain* explain) {
         result->put_Where(mRowFilter, explain);
     else
         result->put_Where(nullptr);
-    if (mSelectList) mSelectList->AppendFieldsTo(*result, env);
-    if (!mGroupValues.empty()) {
-        // One row of each group: the rows distinct in the result's columns
-        // and the grouped values, which hidden columns hold meanwhile.
-        std::uint16_t const shown = result->get_FieldCount();
-        for (auto const& g : mGroupValues) {
-            if (I_FieldEx* f = dynamic_cast<ENode_Field*>(g.get()) ? g->GetSingleField() : nullptr)
-                result->AppendField(f, f->get_Name());
-            else
-                result->AppendField(g, String("No_name") << static_cast<unsigned int>(result->get_FieldCount() + 1));
-        }
-        result->put_Distinct(true);
-        result->put_Distinct(false);
-        result->Remove_N_Last_Fields(static_cast<std::uint16_t>(result->get_FieldCount() - shown));
+    if (mAggregating) {
+        ExecuteGrouping(env, *result, explain);
+        return;
     }
+    if (mSelectList) mSelectList->AppendFieldsTo(*result, env);
+    env.mCursor = smart_ptr<I_Cursor>(new Cursor(env.get_SqlDatabase(), smart_ptr<I_TableEx>(result.get()),
+                                                 env.mCursorLocation, env.mLockType, env.mCursorDirection, env.mText,
+                                                 explain));
+}
+
+void Node_TableExpr::ExecuteGrouping(SqlEnvironment& env, Table_Indirect& rows, Node_Explain* explain) {
+    if (!mGrouped) throw xTableError(0x70503, rows.get_AliasName());
+    // The records (or join rows) WHERE selected, in their order.
+    smart_ptr<ArraySet> records = rows.ToArraySet();
+    if (!records) {
+        records = smart_ptr<ArraySet>(new ArraySet(0));
+        for (bool on = rows.FirstRecord(); on; on = rows.NextRecord()) records->Append(rows.get_RecID());
+    }
+    Node_Explain* step = explain ? explain->MakeNewChild() : nullptr;
+    if (step) step->put_StartTime(GetMiliseconds());
+    AggrTableBuilder(*mGrouped, mGroupedColumns, mGroupValues, mRollup).Build(*records);
+    if (step) {
+        step->put_EndTime(GetMiliseconds());
+        step->put_Action(String(mGroupValues.empty() ? "AGGREGATE" : "GROUP BY"));
+        step->put_Rows(static_cast<std::uint32_t>(mGrouped->get_RecordCount()), true);
+    }
+    // The cursor shows the select list's columns of the groups HAVING keeps.
+    smart_ptr<Table_Indirect> result(new Table_Indirect(mGrouped, String(), 0, 4));
+    result->put_AliasName(rows.get_AliasName());
+    for (std::size_t i = 0; i < mShownNames.size(); ++i)
+        result->AppendField(mGrouped->get_FieldEx(static_cast<std::uint16_t>(i + 1)), mShownNames[i]);
+    if (mHavingOnGroups)
+        result->put_Where(mHavingOnGroups, explain);
+    else
+        result->put_Where(nullptr);
     env.mCursor = smart_ptr<I_Cursor>(new Cursor(env.get_SqlDatabase(), smart_ptr<I_TableEx>(result.get()),
                                                  env.mCursorLocation, env.mLockType, env.mCursorDirection, env.mText,
                                                  explain));

@@ -2,17 +2,22 @@
 // specification. Prepared, its FROM item is in the environment's table list
 // and its WHERE resolved; executed, it leaves a cursor over the result
 // table in the environment: the FROM item's records that WHERE selects
-// (planned once by the planner), grouped when there is a GROUP BY, with
-// the select list's columns, and HAVING applied.
+// (planned once by the planner), with the select list's columns.
 //
 // One FROM item: a FROM of several items or a join is refused (0xA000
 // naming the form). GROUP BY takes column references, result-column
-// numbers and aliases; the select list may hold grouped columns and
-// expressions over them (anything else: 0x42508), and HAVING conditions
-// over those. Aggregate functions have no node yet, so a group is a set of
-// rows equal in the grouped values: the result keeps one row of each, and
-// HAVING, which can only test grouped values, selects the rows before the
-// grouping, with WHERE.
+// numbers and aliases, WITH ROLLUP.
+//
+// A query that groups or aggregates (GROUP BY, an aggregate in the select
+// list or in HAVING) gets, at preparation, a grouped table: an internal
+// table of one column per select-list element, then hidden columns for
+// the GROUP BY fields HAVING may name and for the aggregates HAVING names
+// that the select list does not show. Each run fills it through the
+// grouped result builder (one row per group) and the cursor shows its
+// select-list columns, the groups HAVING keeps. HAVING is prepared against
+// the grouped table, each aggregate in it read from the column that holds
+// the same aggregate. The select list and HAVING may read, outside their
+// aggregates, only what GROUP BY covers (0x42508).
 //
 // Each preparation starts from the clauses as written (a copy taken at the
 // first preparation), so a statement prepared again after a schema change
@@ -27,6 +32,10 @@
 #include "sql/query/node_table_ref.h"
 #include "sql/sql_node.h"
 #include "values/array_forms.h"
+
+namespace orx {
+class Table_Indirect;
+}
 
 namespace orx::zsql {
 
@@ -48,6 +57,9 @@ public:
     void PreprocessSql_GroupBy(SqlEnvironment& env);
     // Refuses a select list that names what GROUP BY does not cover (0x42508).
     void CheckSelectListForAggregationSemantic();
+    // Whether the query groups or aggregates (known once the select list and
+    // GROUP BY are prepared).
+    bool get_IsAggregating() const { return mAggregating; }
 
     TableRefList* get_From() const { return mFrom.get(); }
     I_ENode* get_Where() const { return mWhere.get(); }
@@ -56,8 +68,12 @@ public:
 
 private:
     Node_Table_NonJoin& SingleItem() const;
-    // The grouped values must cover every column the expression reads.
+    // The grouped values must cover every column the expression reads
+    // outside its aggregates.
     void CheckCoveredByGroupBy(I_ENode& value) const;
+    // Makes the grouped table and prepares HAVING against it.
+    void PrepareGrouping(SqlEnvironment& env);
+    void ExecuteGrouping(SqlEnvironment& env, Table_Indirect& rows, Node_Explain* explain);
 
     smart_ptr<TableRefList> mFrom;
     bool mFromDistinct;
@@ -71,6 +87,15 @@ private:
     std::vector<smart_ptr<I_ENode>> mGroupValues;
     smart_ptr<I_ENode> mRowFilter;
     smart_ptr<I_ENode> mHavingAlone;  // HAVING prepared on its own, to check it reads grouped values only
+    // Grouping, prepared: the grouped table, the expressions of its columns
+    // (the select list's first), how many the cursor shows and their names,
+    // HAVING over the grouped table.
+    bool mAggregating = false;
+    bool mRollup = false;
+    smart_ptr<I_TableEx> mGrouped;
+    std::vector<smart_ptr<I_ENode>> mGroupedColumns;
+    std::vector<String> mShownNames;
+    smart_ptr<I_ENode> mHavingOnGroups;
 };
 
 }  // namespace orx::zsql

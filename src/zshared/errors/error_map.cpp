@@ -273,6 +273,7 @@ ErrorEntry gErrorMap[] = {
     {0x21505, nullptr},
     {0x21506, nullptr},
     {0x21507, nullptr},
+    {0x22003, nullptr},
     {0x22023, nullptr},
     {0x22501, nullptr},
     {0x42000, nullptr},

@@ -1,0 +1,169 @@
+#include "sql/aggregates/aggr_table_builder.h"
+
+#include <algorithm>
+#include <numeric>
+
+#include "expressions/enode_field.h"
+#include "fields/i_field_ex.h"
+#include "sql/aggregates/enode_func_agr.h"
+#include "zshared/values/i_value.h"
+
+namespace orx::zsql {
+
+AggrTableBuilder::AggrTableBuilder(I_TableEx& target, std::vector<smart_ptr<I_ENode>> columns,
+                                   std::vector<smart_ptr<I_ENode>> keys, bool rollup)
+    : mTarget(target), mColumns(std::move(columns)), mKeys(std::move(keys)), mRollup(rollup && !mKeys.empty()) {
+    for (auto const& column : mColumns) {
+        CollectAggregates(column.get(), mAggregates);
+        std::size_t shown = mKeys.size();
+        for (std::size_t k = 0; k < mKeys.size() && shown == mKeys.size(); ++k)
+            if (SameValue(column.get(), mKeys[k].get())) shown = k;
+        mColumnKey.push_back(shown);
+        mColumnReadsFields.push_back(ReadsFieldOutsideAggregates(column.get()));
+    }
+}
+
+bool AggrTableBuilder::SameValue(I_ENode* a, I_ENode* b) {
+    if (a == b) return true;
+    auto* fa = dynamic_cast<ENode_Field*>(a);
+    auto* fb = dynamic_cast<ENode_Field*>(b);
+    return fa && fb && fa->get_Field() && fa->get_Field() == fb->get_Field() &&
+           fa->get_JoinColumnIndex() == fb->get_JoinColumnIndex();
+}
+
+bool AggrTableBuilder::ReadsFieldOutsideAggregates(I_ENode* node) {
+    if (!node || AsAggregate(node)) return false;
+    if (dynamic_cast<ENode_Field*>(node)) return true;
+    if (node->get_ChildCount() == 0) return node->is_fieldDependent();
+    for (std::uint32_t i = 1; i <= node->get_ChildCount(); ++i)
+        if (ReadsFieldOutsideAggregates(node->get_Child(i).get())) return true;
+    return false;
+}
+
+void AggrTableBuilder::CollectAggregates(I_ENode* node, std::vector<ENode_Func_Agr*>& out) {
+    if (!node) return;
+    if (ENode_Func_Agr* agr = AsAggregate(node)) {
+        if (std::find(out.begin(), out.end(), agr) == out.end()) out.push_back(agr);
+        return;
+    }
+    for (std::uint32_t i = 1; i <= node->get_ChildCount(); ++i) CollectAggregates(node->get_Child(i).get(), out);
+}
+
+namespace {
+
+// NULL first, equal to NULL; else the values' own order.
+int CompareKeys(I_Value const* a, I_Value const* b) {
+    bool const an = a->get_IsNull(), bn = b->get_IsNull();
+    if (an || bn) return an == bn ? 0 : an ? -1 : 1;
+    return a->Compare(*b);
+}
+
+}  // namespace
+
+void AggrTableBuilder::SortIntoGroups(ArraySet const& records) {
+    std::uint32_t const n = records.get_Count();
+    std::size_t const k = mKeys.size();
+    mStarts.clear();
+    mFirstChange.clear();
+    // The key values of every record, record by record.
+    std::vector<smart_ptr<I_Value>> values(static_cast<std::size_t>(n) * k);
+    for (std::size_t key = 0; key < k; ++key) {
+        I_ENode& node = *mKeys[key];
+        smart_ptr<I_Value> holder = MakeValueHolder(node);
+        for (std::uint32_t j = 0; j < n; ++j) {
+            AssignToValueOf(holder.get(), node, records.get_ItemAt(j + 1));
+            values[j * k + key] = holder->Clone(true);
+        }
+    }
+    std::vector<std::uint32_t> order(n);
+    std::iota(order.begin(), order.end(), 0u);
+    auto firstDifference = [&](std::uint32_t a, std::uint32_t b, int& sign) {
+        for (std::size_t key = 0; key < k; ++key) {
+            int const c = CompareKeys(values[a * k + key].get(), values[b * k + key].get());
+            if (c != 0) {
+                sign = c;
+                return key;
+            }
+        }
+        sign = 0;
+        return k;
+    };
+    std::stable_sort(order.begin(), order.end(), [&](std::uint32_t a, std::uint32_t b) {
+        int sign = 0;
+        firstDifference(a, b, sign);
+        return sign < 0;
+    });
+    mSorted = smart_ptr<ArraySet>(new ArraySet(n));
+    for (std::uint32_t j = 0; j < n; ++j) {
+        mSorted->Append(records.get_ItemAt(order[j] + 1));
+        int sign = 0;
+        std::size_t const change = j == 0 ? 0 : firstDifference(order[j - 1], order[j], sign);
+        if (j == 0 || change < k) {
+            mStarts.push_back(j);
+            mFirstChange.push_back(change);
+        }
+    }
+}
+
+void AggrTableBuilder::SetGroup(std::uint32_t first, std::uint32_t last) {
+    // Positions of the selection count from 1.
+    for (ENode_Func_Agr* agr : mAggregates) agr->SetGroup(first + 1, last + 1);
+}
+
+void AggrTableBuilder::WriteRow(std::uint32_t first, std::uint32_t last, std::size_t nullFrom) {
+    bool const empty = last + 1 <= first;
+    if (empty)
+        for (ENode_Func_Agr* agr : mAggregates) agr->SetGroup(1, 0);
+    else
+        SetGroup(first, last);
+    RecID const id = empty ? 0 : mSorted->get_ItemAt(first + 1);
+    mTarget.SetBlank(kValueAccessNew);
+    for (std::size_t i = 0; i < mColumns.size(); ++i) {
+        I_FieldEx* field = mTarget.get_FieldEx(static_cast<std::uint16_t>(i + 1));
+        smart_ptr<I_Value> value = field ? field->get_Value(kValueAccessNew) : nullptr;
+        if (!value) continue;
+        bool const rolledUp = mColumnKey[i] < mKeys.size() && mColumnKey[i] >= nullFrom;
+        if (rolledUp || (id == 0 && mColumnReadsFields[i]))
+            value->put_IsNull(true);
+        else
+            AssignToValueOf(value.get(), *mColumns[i], id);
+    }
+    mTarget.AddRecord();
+}
+
+void AggrTableBuilder::Build(ArraySet const& records) {
+    mTarget.Truncate();
+    for (ENode_Func_Agr* agr : mAggregates) agr->SetSelection(nullptr);
+    std::size_t const k = mKeys.size();
+    if (k == 0) {
+        mSorted = smart_ptr<ArraySet>(new ArraySet(records));
+        for (ENode_Func_Agr* agr : mAggregates) agr->SetSelection(mSorted);
+        std::uint32_t const n = records.get_Count();
+        if (n == 0)
+            WriteRow(1, 0, k);
+        else
+            WriteRow(0, n - 1, k);
+        return;
+    }
+    SortIntoGroups(records);
+    for (ENode_Func_Agr* agr : mAggregates) agr->SetSelection(mSorted);
+    std::uint32_t const n = mSorted->get_Count();
+    // ROLLUP: where the current part of each length began.
+    std::vector<std::uint32_t> partStart(k, 0);
+    for (std::size_t g = 0; g < mStarts.size(); ++g) {
+        std::uint32_t const first = mStarts[g];
+        std::uint32_t const last = g + 1 < mStarts.size() ? mStarts[g + 1] - 1 : n - 1;
+        for (std::size_t length = mFirstChange[g] + 1; length < k; ++length) partStart[length] = first;
+        if (g == 0) std::fill(partStart.begin(), partStart.end(), 0u);
+        WriteRow(first, last, k);
+        if (!mRollup) continue;
+        bool const lastGroup = g + 1 == mStarts.size();
+        std::size_t const nextChange = lastGroup ? 0 : mFirstChange[g + 1];
+        for (std::size_t length = k; length-- > 0;) {
+            if (!lastGroup && nextChange >= length) break;
+            WriteRow(partStart[length], last, length);
+        }
+    }
+}
+
+}  // namespace orx::zsql

@@ -1,0 +1,245 @@
+#include "sql/aggregates/enode_func_agr.h"
+
+#include <algorithm>
+
+#include "expressions/enode_field.h"
+#include "fields/i_field_ex.h"
+#include "kernel/objects/assign_to_value.h"
+#include "kernel/errors/exceptions.h"
+#include "storage/tables/i_table_storage_join.h"
+#include "zshared/values/field_types.h"
+#include "zshared/containers/mem_ptr.h"
+#include "zshared/values/value_factory.h"
+#include "zshared/values/value_string.h"
+
+namespace orx::zsql {
+
+void AssignToValueOf(I_Value* holder, I_ENode& argument, RecID id) {
+    // The value's null flag is the node's, whatever the value held before.
+    holder->put_IsNull(false);
+    AssignToValue(holder, &argument, id, false);
+    holder->put_IsNull(argument.is_null());
+}
+
+smart_ptr<I_Value> MakeValueHolder(I_ENode& node) {
+    std::uint16_t flags = 0;
+    std::uint32_t length = 0;
+    std::uint32_t type = node.DefineFieldParameters(flags, length);
+    if (type == kTypeRecID || type == kTypeObjectPtr) type = kTypeULong;
+    if (type == kTypeOID) type = kTypeLLong;
+    smart_ptr<I_Value> value;
+    if (type == kTypeString || type == kTypeVarChar || type == kTypeText)
+        value = internal::CreateValue_Text(internal::kValueNullable, nullptr, false);
+    else if (type != 0)
+        value = internal::CreateValue(type, internal::kValueNullable);
+    if (!value) value = internal::CreateValue_Text(internal::kValueNullable, nullptr, false);
+    return value;
+}
+
+ENode_Func_Agr* AsAggregate(I_ENode* node) { return dynamic_cast<ENode_Func_Agr*>(node); }
+
+ENode_Func_Agr::ENode_Func_Agr(bool distinct, String argText)
+    : mDistinct(distinct), mKind(kAgrCountStar), mArgText(std::move(argText)) {
+    put_Family(kFamilyAggregation);
+}
+
+ENode_Func_Agr::ENode_Func_Agr(smart_ptr<I_ENode> arg, bool distinct, std::uint32_t kind, String argText)
+    : ENode_Func(std::move(arg)), mDistinct(distinct), mKind(kind), mArgText(std::move(argText)) {
+    put_Family(kFamilyAggregation);
+}
+
+ENode_Func_Agr::ENode_Func_Agr(smart_ptr<I_ENode> arg1, smart_ptr<I_ENode> arg2, bool distinct, std::uint32_t kind,
+                               String argText)
+    : ENode_Func(std::move(arg1), std::move(arg2)), mDistinct(distinct), mKind(kind), mArgText(std::move(argText)) {
+    put_Family(kFamilyAggregation);
+}
+
+ENode_Func_Agr::ENode_Func_Agr(ENode_Func_Agr const& other)
+    : ENode_Func(other), mDistinct(other.mDistinct), mKind(other.mKind), mArgText(other.mArgText) {}
+
+ENode_Func_Agr::~ENode_Func_Agr() = default;
+
+void ENode_Func_Agr::SetGroup(std::uint32_t first, std::uint32_t last) {
+    mGroupFirst = first;
+    mGroupLast = last;
+    CalculateValue();
+}
+
+void ENode_Func_Agr::SetSelection(smart_ptr<ArraySet> selection) {
+    mSelection = std::move(selection);
+    mJoinStorage = nullptr;
+}
+
+void ENode_Func_Agr::SetSelection2(smart_ptr<ArraySet> selection) {
+    mSelection2 = std::move(selection);
+    mJoinStorage2 = nullptr;
+}
+
+void ENode_Func_Agr::SetSelectionOverJoin(smart_ptr<I_TableStorage_Join> join, smart_ptr<ArraySet> selection) {
+    mJoinStorage = std::move(join);
+    mSelection = std::move(selection);
+}
+
+void ENode_Func_Agr::SetSelectionOverJoin2(smart_ptr<I_TableStorage_Join> join, smart_ptr<ArraySet> selection) {
+    mJoinStorage2 = std::move(join);
+    mSelection2 = std::move(selection);
+}
+
+RecID ENode_Func_Agr::BindJoinRow(I_ENode& argument, I_TableStorage_Join& join, RecID row) {
+    MemPtr<unsigned int> ids(join.get_ColumnCount());
+    join.GoTo(row);
+    join.Read(ids.get());
+    argument.Set_JoinMixedFields_Values(&ids);
+    return 0;
+}
+
+RecID ENode_Func_Agr::BindPosition(I_ENode& argument, std::uint32_t position, bool second) {
+    ArraySet* selection = second && mSelection2 ? mSelection2.get() : mSelection.get();
+    I_TableStorage_Join* join = second && mSelection2 ? mJoinStorage2.get() : mJoinStorage.get();
+    // Without a selection the positions are the record ids of the table.
+    RecID const item = selection ? selection->get_ItemAt(position) : position;
+    if (join) return BindJoinRow(argument, *join, item);
+    return item;
+}
+
+I_Value* ENode_Func_Agr::Holder(std::uint32_t argument) {
+    smart_ptr<I_Value>& holder = mHolders[argument == 2 ? 1 : 0];
+    if (!holder && get_ChildCount() >= argument) holder = MakeValueHolder(*Arg(argument));
+    return holder.get();
+}
+
+void ENode_Func_Agr::SetResult(smart_ptr<I_Value> value) {
+    if (!value) {
+        SetNullResult();
+        return;
+    }
+    mResult = std::move(value);
+    mIsNull = mResult->get_IsNull();
+}
+
+void ENode_Func_Agr::SetNullResult() {
+    // The kept value stays of the column's kind, NULL.
+    if (!mResult) {
+        std::uint16_t flags = 0;
+        std::uint32_t length = 0;
+        std::uint32_t type = DefineFieldParameters(flags, length);
+        if (type == kTypeString || type == kTypeVarChar || type == kTypeText)
+            mResult = internal::CreateValue_String(internal::kValueNullable, length ? length : 1, nullptr, false);
+        else
+            mResult = internal::CreateValue(type, internal::kValueNullable);
+        if (!mResult) mResult = internal::CreateValue(kTypeLLong, internal::kValueNullable);
+    }
+    mResult->put_IsNull(true);
+    mIsNull = true;
+}
+
+namespace {
+
+void CheckComputed(I_Value const* result) {
+    if (!result) throw xSyntaxOrAccessSQLError(0x42512);
+}
+
+}  // namespace
+
+int ENode_Func_Agr::long_val(RecID) {
+    CheckComputed(mResult.get());
+    if (mIsNull) return 0;
+    return static_cast<int>(mResult->get_LLong());
+}
+
+long long ENode_Func_Agr::llong_val(RecID) {
+    CheckComputed(mResult.get());
+    if (mIsNull) return 0;
+    if (mResult->get_Type() == kTypeULLong) return static_cast<long long>(mResult->get_ULLong());
+    return mResult->get_LLong();
+}
+
+double ENode_Func_Agr::double_val(RecID) {
+    CheckComputed(mResult.get());
+    if (mIsNull) return 0;
+    if (mResult->get_Type() == kTypeULLong) return static_cast<double>(mResult->get_ULLong());
+    return mResult->get_Double();
+}
+
+char16_t* ENode_Func_Agr::str_val(RecID, char16_t* buffer, int length) {
+    CheckComputed(mResult.get());
+    if (!buffer || length <= 0) return buffer;
+    if (mIsNull) {
+        buffer[0] = 0;
+        return buffer;
+    }
+    String text = mResult->get_String();
+    int const n = std::min<int>(static_cast<int>(text.length()), length - 1);
+    for (int i = 0; i < n; ++i) buffer[i] = text.c_str()[i];
+    buffer[n] = 0;
+    return buffer + n;
+}
+
+std::unique_ptr<String> ENode_Func_Agr::str_val(RecID, int limit) {
+    CheckComputed(mResult.get());
+    if (mIsNull) return nullptr;
+    auto text = std::make_unique<String>(mResult->get_String());
+    if (limit >= 0 && static_cast<int>(text->length()) > limit) *text = String(text->c_str(), limit);
+    return text;
+}
+
+std::uint32_t ENode_Func_Agr::define_length(RecID) {
+    CheckComputed(mResult.get());
+    return mIsNull ? 0 : mResult->get_Length();
+}
+
+smart_ptr<I_Value> ENode_Func_Agr::toValue() {
+    if (mResult) return mResult->Clone(true);
+    return ENode_Func::toValue();
+}
+
+smart_ptr<I_ENode> ENode_Func_Agr::Preprocess(Environment* env) {
+    for (std::uint32_t i = 1; i <= get_ChildCount(); ++i)
+        if (Arg(i)->get_IsAggregative()) throw xSyntaxOrAccessSQLError(0x42509);
+    ENode_Func::Preprocess(env);
+    for (std::uint32_t i = 1; i <= get_ChildCount(); ++i)
+        if (Arg(i)->get_IsAggregative()) throw xSyntaxOrAccessSQLError(0x42509);
+    mHolders[0] = nullptr;
+    mHolders[1] = nullptr;
+    mResult = nullptr;
+    mSelection = nullptr;
+    mSelection2 = nullptr;
+    mJoinStorage = nullptr;
+    mJoinStorage2 = nullptr;
+    return nullptr;
+}
+
+std::uint32_t ENode_Func_Agr::DefineFieldParameters(std::uint16_t& flags, std::uint32_t& maxLength) const {
+    std::uint32_t const type = ENode_Func::DefineFieldParameters(flags, maxLength);
+    flags = 1;
+    return type;
+}
+
+std::uint32_t ENode_Func_Agr::ArgumentFieldParameters(std::uint16_t& flags, std::uint32_t& maxLength) const {
+    flags = 1;
+    if (get_ChildCount() == 0) return kTypeLLong;
+    I_ENode* arg = Arg(1);
+    if (auto* field = dynamic_cast<ENode_Field*>(arg)) {
+        if (I_FieldEx* f = field->get_Field()) {
+            std::uint32_t type = f->get_Type();
+            if (type == kTypeRecID) type = kTypeULong;
+            if (type == kTypeOID) type = kTypeLLong;
+            if (type == kTypeObjectPtr) type = kTypeULong;
+            maxLength = f->get_MaxLength();
+            return type;
+        }
+    }
+    std::uint32_t const type = arg->DefineFieldParameters(flags, maxLength);
+    flags = 1;
+    return type;
+}
+
+void ENode_Func_Agr::DumpSelf(I_OStream& stream) {
+    ENode_Func::DumpSelf(stream);
+    stream.IndentRight();
+    stream.WriteIndent();
+    stream.put(mDistinct ? "Distinct\n" : "All\n", -1);
+    stream.IndentLeft();
+}
+
+}  // namespace orx::zsql

@@ -1,0 +1,39 @@
+// MIN and MAX: the least and the greatest non-NULL value of the group by
+// the values' own comparison; of equal values the one met first. NULL for
+// a group without a value. The result keeps the argument's kind.
+#pragma once
+
+#include "sql/aggregates/enode_func_agr.h"
+
+namespace orx::zsql {
+
+class ENode_Func_MinMax : public ENode_Func_Agr {
+public:
+    ENode_Func_MinMax(smart_ptr<I_ENode> arg, bool distinct, std::uint32_t kind, String argText, bool max);
+    ENode_Func_MinMax(ENode_Func_MinMax const& other) = default;
+    std::uint32_t DefineFieldParameters(std::uint16_t& flags, std::uint32_t& maxLength) const override;
+    void CalculateValue() override;
+
+private:
+    bool mMax;
+};
+
+class ENode_Func_Min : public ENode_Func_MinMax {
+public:
+    ENode_Func_Min(smart_ptr<I_ENode> arg, bool distinct, std::uint32_t kind, String argText)
+        : ENode_Func_MinMax(std::move(arg), distinct, kind, std::move(argText), false) {}
+    ENode_Func_Min(ENode_Func_Min const& other) = default;
+    smart_ptr<I_Node> Clone() override { return smart_ptr<I_Node>(new ENode_Func_Min(*this)); }
+    static AggrFuncInfo get_Info();
+};
+
+class ENode_Func_Max : public ENode_Func_MinMax {
+public:
+    ENode_Func_Max(smart_ptr<I_ENode> arg, bool distinct, std::uint32_t kind, String argText)
+        : ENode_Func_MinMax(std::move(arg), distinct, kind, std::move(argText), true) {}
+    ENode_Func_Max(ENode_Func_Max const& other) = default;
+    smart_ptr<I_Node> Clone() override { return smart_ptr<I_Node>(new ENode_Func_Max(*this)); }
+    static AggrFuncInfo get_Info();
+};
+
+}  // namespace orx::zsql

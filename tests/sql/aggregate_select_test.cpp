@@ -1,0 +1,209 @@
+// Aggregates and grouping against SQLite on a small table with NULL keys,
+// NULL values, duplicates and a deleted record: whole-table aggregation
+// over empty and non-empty selections, GROUP BY of keys, numbers and
+// aliases, HAVING over shown and hidden aggregates and over keys, DISTINCT
+// inside the calls, ORDER BY over the groups, WITH ROLLUP (against the
+// union of the GROUP BY levels in SQLite); the statistics and the bit
+// aggregates, which SQLite lacks, against values worked out by hand; then
+// the errors, which are our own.
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "database/i_database.h"
+#include "sql/sql_differential.h"
+#include "tables/i_table_ex.h"
+#include "zshared/values/field_types.h"
+
+namespace orx::zsql::test {
+namespace {
+
+// g(id, k, x, y, s, n): k groups with a NULL key, x has NULLs and
+// duplicates, y reals, s texts with NULLs, n a column NULL everywhere;
+// record 4 deleted.
+TableSpec GroupTable() {
+    TableSpec t;
+    t.name = "g";
+    t.columns = {{"id", kTypeLong, 0, true, "INTEGER"},  {"k", kTypeLong, 0, false, "INTEGER"},
+                 {"x", kTypeLong, 0, false, "INTEGER"},  {"y", kTypeDouble, 0, false, "REAL"},
+                 {"s", kTypeVarChar, 10, false, "TEXT"}, {"n", kTypeLong, 0, false, "INTEGER"}};
+    auto row = [](long long id, Cell k, Cell x, Cell y, Cell s) {
+        return Row{Cell::Int(id), k, x, y, s, Cell::Null()};
+    };
+    t.rows = {
+        row(1, Cell::Int(1), Cell::Int(5), Cell::Real(0.5), Cell::Text("b")),
+        row(2, Cell::Int(1), Cell::Int(5), Cell::Real(1.5), Cell::Text("a")),
+        row(3, Cell::Int(2), Cell::Null(), Cell::Real(-2), Cell::Text("c")),
+        row(4, Cell::Int(9), Cell::Int(100), Cell::Real(100), Cell::Text("gone")),
+        row(5, Cell::Null(), Cell::Int(-3), Cell::Real(4.25), Cell::Null()),
+        row(6, Cell::Int(2), Cell::Int(7), Cell::Null(), Cell::Text("a")),
+        row(7, Cell::Null(), Cell::Int(-3), Cell::Real(0.25), Cell::Text("z")),
+        row(8, Cell::Int(1), Cell::Null(), Cell::Real(2), Cell::Null()),
+        row(9, Cell::Int(3), Cell::Int(0), Cell::Real(8), Cell::Text("b")),
+    };
+    return t;
+}
+
+class AggregateSelect : public SqlDifferential {
+protected:
+    void SetUp() override {
+        SqlDifferential::SetUp();
+        Load(GroupTable());
+        smart_ptr<I_TableEx> t = db->get_BaseDatabase()->get_Table(String("g"));
+        t->DeleteRecord(4);
+        sqlite3_exec(peer, "DELETE FROM g WHERE id = 4", nullptr, nullptr, nullptr);
+    }
+};
+
+struct TextCase {
+    char const* ours;
+    char const* sqlite;  // null: the same text
+    Compare mode;
+};
+
+TEST_F(AggregateSelect, AnswersAsSqlite) {
+    TextCase const cases[] = {
+        // Whole-table aggregation: one row, also over no records.
+        {"SELECT COUNT(*), COUNT(x), COUNT(n), SUM(x), AVG(x), MIN(x), MAX(x) FROM g", nullptr, Compare::kOrdered},
+        {"SELECT COUNT(*), COUNT(x), SUM(x), AVG(y), MIN(s), MAX(s), SUM(n), AVG(n) FROM g WHERE id > 100",
+         nullptr, Compare::kOrdered},
+        {"SELECT COUNT(DISTINCT x), SUM(DISTINCT x), AVG(DISTINCT x), COUNT(DISTINCT s) FROM g", nullptr,
+         Compare::kOrdered},
+        {"SELECT SUM(x) + 1, COUNT(*) * 2, MAX(y) - MIN(y) FROM g WHERE k IS NOT NULL", nullptr, Compare::kOrdered},
+        {"SELECT COUNT(5), COUNT(DISTINCT 5), SUM(2), MIN(7), MAX('q') FROM g", nullptr, Compare::kOrdered},
+        {"SELECT COUNT(DISTINCT 5), SUM(2), MIN(7), MAX('q') FROM g WHERE id < 0", nullptr, Compare::kOrdered},
+        {"SELECT GROUP_CONCAT(s), GROUP_CONCAT(DISTINCT s), GROUP_CONCAT(s SEPARATOR ' | ') FROM g",
+         "SELECT GROUP_CONCAT(s), GROUP_CONCAT(DISTINCT s), GROUP_CONCAT(s, ' | ') FROM g", Compare::kOrdered},
+        {"SELECT GROUP_CONCAT('x'), GROUP_CONCAT(n) FROM g", nullptr, Compare::kOrdered},
+        // GROUP BY: a NULL key is one group.
+        {"SELECT k, COUNT(*), COUNT(x), SUM(x), AVG(y), MIN(s), MAX(s) FROM g GROUP BY k", nullptr,
+         Compare::kMultiset},
+        {"SELECT COUNT(*), SUM(y) FROM g GROUP BY k", nullptr, Compare::kMultiset},
+        {"SELECT k, s, COUNT(*), MAX(x) FROM g GROUP BY k, s", nullptr, Compare::kMultiset},
+        {"SELECT s, k, COUNT(DISTINCT x), COUNT(DISTINCT y) FROM g GROUP BY 1, 2", nullptr, Compare::kMultiset},
+        {"SELECT k AS kk, SUM(x) AS total FROM g GROUP BY kk ORDER BY total DESC, kk", nullptr, Compare::kOrdered},
+        {"SELECT k + 1, COUNT(*) FROM g GROUP BY k ORDER BY 1", nullptr, Compare::kOrdered},
+        {"SELECT k, SUM(x) + COUNT(*) FROM g WHERE y > 0 GROUP BY k", nullptr, Compare::kMultiset},
+        {"SELECT k, COUNT(*) FROM g WHERE id < 0 GROUP BY k", nullptr, Compare::kMultiset},
+        {"SELECT n, COUNT(*), SUM(n) FROM g GROUP BY n", nullptr, Compare::kMultiset},
+        // HAVING over aggregates shown and hidden, and over keys.
+        {"SELECT k, COUNT(*) FROM g GROUP BY k HAVING COUNT(*) > 1", nullptr, Compare::kMultiset},
+        {"SELECT k, COUNT(*) FROM g GROUP BY k HAVING count( * ) > 1 AND k > 1", nullptr, Compare::kMultiset},
+        {"SELECT k FROM g GROUP BY k HAVING SUM(x) > 0 OR MAX(y) < 1", nullptr, Compare::kMultiset},
+        {"SELECT COUNT(*) FROM g GROUP BY k HAVING k IS NULL", nullptr, Compare::kMultiset},
+        {"SELECT k, AVG(x) AS m FROM g GROUP BY k HAVING AVG(x) IS NOT NULL ORDER BY m", nullptr,
+         Compare::kOrdered},
+        {"SELECT SUM(x) FROM g HAVING COUNT(*) > 100", nullptr, Compare::kMultiset},
+        {"SELECT SUM(x) FROM g HAVING COUNT(*) > 1", nullptr, Compare::kMultiset},
+        // DISTINCT over the grouped rows.
+        {"SELECT DISTINCT COUNT(*) FROM g GROUP BY k", nullptr, Compare::kMultiset},
+        // Text GROUP BY keys.
+        {"SELECT s, COUNT(*), SUM(y), MIN(k) FROM g GROUP BY s", nullptr, Compare::kMultiset},
+    };
+    for (TextCase const& c : cases) EXPECT_EQ(DiffersAsText(c.ours, c.sqlite, c.mode), "") << c.ours;
+}
+
+TEST_F(AggregateSelect, RollupAnswersAsTheUnionOfItsLevels) {
+    TextCase const cases[] = {
+        {"SELECT k, s, COUNT(*), SUM(x), AVG(y), MIN(x), MAX(s) FROM g GROUP BY k, s WITH ROLLUP",
+         "SELECT k, s, COUNT(*), SUM(x), AVG(y), MIN(x), MAX(s) FROM g GROUP BY k, s "
+         "UNION ALL SELECT k, NULL, COUNT(*), SUM(x), AVG(y), MIN(x), MAX(s) FROM g GROUP BY k "
+         "UNION ALL SELECT NULL, NULL, COUNT(*), SUM(x), AVG(y), MIN(x), MAX(s) FROM g",
+         Compare::kMultiset},
+        {"SELECT k, COUNT(DISTINCT x) FROM g WHERE id > 1 GROUP BY k WITH ROLLUP",
+         "SELECT k, COUNT(DISTINCT x) FROM g WHERE id > 1 GROUP BY k "
+         "UNION ALL SELECT NULL, COUNT(DISTINCT x) FROM g WHERE id > 1",
+         Compare::kMultiset},
+        // Each part keeps its rows even when the leading key is unique per group.
+        {"SELECT id, k, s, COUNT(*) FROM g GROUP BY id, k, s WITH ROLLUP",
+         "SELECT id, k, s, COUNT(*) FROM g GROUP BY id, k, s "
+         "UNION ALL SELECT id, k, NULL, COUNT(*) FROM g GROUP BY id, k "
+         "UNION ALL SELECT id, NULL, NULL, COUNT(*) FROM g GROUP BY id "
+         "UNION ALL SELECT NULL, NULL, NULL, COUNT(*) FROM g",
+         Compare::kMultiset},
+    };
+    for (TextCase const& c : cases) EXPECT_EQ(DiffersAsText(c.ours, c.sqlite, c.mode), "") << c.ours;
+}
+
+TEST_F(AggregateSelect, RollupRowsFollowTheirGroups) {
+    // Groups (1,x), (1,y), (2,x): each part's sub-total after its last group.
+    Rows const rows = RunOursText(
+        "SELECT k, s, COUNT(*) FROM g WHERE id IN (1, 2, 3) OR id = 6 GROUP BY k, s WITH ROLLUP");
+    Rows const expected = {
+        {Cell::Int(1), Cell::Text("a"), Cell::Int(1)}, {Cell::Int(1), Cell::Text("b"), Cell::Int(1)},
+        {Cell::Int(1), Cell::Null(), Cell::Int(2)},    {Cell::Int(2), Cell::Text("a"), Cell::Int(1)},
+        {Cell::Int(2), Cell::Text("c"), Cell::Int(1)}, {Cell::Int(2), Cell::Null(), Cell::Int(2)},
+        {Cell::Null(), Cell::Null(), Cell::Int(4)},
+    };
+    EXPECT_EQ(DiffRows(rows, expected, Compare::kOrdered), "");
+}
+
+// The aggregates SQLite lacks, over small sets of values worked out by hand.
+TEST_F(AggregateSelect, StatisticsAndBitsGiveTheirValues) {
+    Cell const N = Cell::Null();
+    auto I = [](long long v) { return Cell::Int(v); };
+    struct Case {
+        std::vector<std::pair<Cell, Cell>> values;  // rows of v(a, b)
+        char const* select;
+        Row expected;
+    } const cases[] = {
+        {{{I(2), I(0)}, {I(4), I(0)}, {I(4), I(0)}, {I(4), I(0)}, {I(5), I(0)}, {I(5), I(0)}, {I(7), I(0)}, {I(9), I(0)}},
+         "STDDEV(a), STDDEV_POP(a)",
+         {Cell::Real(2.138089935299395), Cell::Real(2.0)}},
+        {{{I(1), I(0)}, {I(2), I(0)}, {I(3), I(0)}},
+         "STDDEV(a), STDDEV_POP(a), STDDEV(DISTINCT a)",
+         {Cell::Real(1.0), Cell::Real(0.816496580927726), Cell::Real(1.0)}},
+        {{{I(1), I(0)}, {I(1), I(0)}, {I(2), I(0)}, {I(3), I(0)}}, "STDDEV(DISTINCT a)", {Cell::Real(1.0)}},
+        // One value has no sample deviation and no correlation; none has nothing.
+        {{{I(6), I(0)}}, "STDDEV(a), STDDEV_POP(a), COVAR(a, b), CORR(a, b)",
+         {N, Cell::Real(0.0), Cell::Real(0.0), N}},
+        {{{N, I(1)}}, "STDDEV(a), STDDEV_POP(a), COVAR(a, b), CORR(a, b)", {N, N, N, N}},
+        {{}, "STDDEV(a), COVAR(a, b), BIT_OR(a), FIRST(a)", {N, N, I(0), N}},
+        {{{I(1), I(2)}, {I(2), I(4)}, {I(3), I(6)}}, "COVAR(a, b), CORR(a, b)", {Cell::Real(4.0 / 3), Cell::Real(1.0)}},
+        {{{I(1), I(6)}, {I(2), I(4)}, {I(3), I(2)}}, "COVAR(a, b), CORR(a, b)",
+         {Cell::Real(-4.0 / 3), Cell::Real(-1.0)}},
+        {{{I(1), I(1)}, {I(2), I(3)}, {I(3), I(2)}, {N, I(9)}, {I(8), N}}, "COVAR(a, b), CORR(a, b)",
+         {Cell::Real(1.0 / 3), Cell::Real(0.5)}},
+        {{{I(1), I(5)}, {I(2), I(5)}, {I(3), I(5)}}, "COVAR(a, b), CORR(a, b)", {Cell::Real(0.0), N}},
+        // Large values with a small spread keep their precision.
+        {{{I(1000000001), I(1)}, {I(1000000002), I(2)}, {I(1000000003), I(3)}}, "STDDEV(a), COVAR(a, b), CORR(a, b)",
+         {Cell::Real(1.0), Cell::Real(2.0 / 3), Cell::Real(1.0)}},
+        {{{I(12), I(0)}, {I(10), I(0)}}, "BIT_AND(a), BIT_OR(a), BIT_XOR(a)", {I(8), I(14), I(6)}},
+        {{{I(5), I(0)}, {I(5), I(0)}, {I(3), I(0)}, {N, I(0)}}, "BIT_XOR(a)", {I(3)}},
+        {{{I(-1), I(0)}, {I(5), I(0)}}, "BIT_AND(a), BIT_OR(b)", {I(5), I(0)}},
+        {{{N, I(0)}}, "BIT_AND(a) + 1, BIT_OR(a), BIT_XOR(a)", {I(0), I(0), I(0)}},
+        {{{I(3), I(0)}, {N, I(0)}, {I(4), I(0)}}, "FIRST(a), LAST(a), FIRST(b)", {I(3), I(4), I(0)}},
+        {{{N, I(0)}, {I(4), I(0)}}, "FIRST(a), LAST(a)", {N, I(4)}},
+    };
+    int table = 0;
+    for (auto const& c : cases) {
+        TableSpec v;
+        v.name = "v" + std::to_string(++table);
+        v.columns = {{"a", kTypeLLong, 0, false, "INTEGER"}, {"b", kTypeLLong, 0, false, "INTEGER"}};
+        for (auto const& [a, b] : c.values) v.rows.push_back({a, b});
+        Load(v);
+        std::string const text = std::string("SELECT ") + c.select + " FROM " + v.name;
+        EXPECT_EQ(DiffRows(RunOursText(text), {c.expected}, Compare::kOrdered), "") << text;
+    }
+}
+
+TEST_F(AggregateSelect, RefusedFormsGiveTheirCodes) {
+    struct Case {
+        char const* text;
+        std::uint32_t code;
+    } const cases[] = {
+        {"SELECT COUNT(SUM(x)) FROM g", 0x42509},
+        {"SELECT SUM(s) FROM g", 0x42511},
+        {"SELECT AVG(s) FROM g GROUP BY k", 0x42511},
+        {"SELECT k, x FROM g GROUP BY k", 0x42508},
+        {"SELECT k, SUM(x) FROM g GROUP BY k HAVING x > 1", 0x42508},
+        {"SELECT COUNT(*) FROM g WHERE COUNT(*) > 1", 0x42510},
+        {"SELECT k, COUNT(*) FROM g GROUP BY k ORDER BY x", 0x8050B},
+        {"SELECT GROUP_CONCAT(s ORDER BY id) FROM g", 0xA000},
+        {"SELECT FIRST(s ORDER BY id) FROM g", 0xA000},
+    };
+    for (auto const& c : cases) EXPECT_EQ(TextFails(c.text), c.code) << c.text;
+}
+
+}  // namespace
+}  // namespace orx::zsql::test
