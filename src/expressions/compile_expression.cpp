@@ -47,7 +47,8 @@ smart_ptr<I_ENode> CompileExpression(I_TableEx* table, String const& text, smart
     if (table) env.get_Tables()->AddItem(smart_ptr<TableOrAlias>(new TableOrAlias(smart_ptr<I_TableEx>(table))));
     goods = env.get_Goods();
     smart_ptr<I_ENode> node = ParseCommand(db, text.c_str());
-    if (!node) return nullptr;
+    // An aggregate has no value for one record: no tree.
+    if (!node || node->get_IsAggregative()) return nullptr;
     if (smart_ptr<I_ENode> replacement = node->Preprocess(&env)) node = replacement;
     if (IsExpressionCondition(node.get())) node = node->get_Child(1);
     goods = env.get_Goods();

@@ -97,6 +97,20 @@ TEST_F(AggregateSelect, AnswersAsSqlite) {
         {"SELECT SUM(x) FROM g HAVING COUNT(*) > 1", nullptr, Compare::kMultiset},
         // DISTINCT over the grouped rows.
         {"SELECT DISTINCT COUNT(*) FROM g GROUP BY k", nullptr, Compare::kMultiset},
+        // ORDER BY inside the call: every value kept, NULL keys where ORDER BY puts them.
+        {"SELECT GROUP_CONCAT(s ORDER BY s) FROM g", "SELECT GROUP_CONCAT(s) FROM (SELECT s FROM g ORDER BY s)",
+         Compare::kOrdered},
+        {"SELECT GROUP_CONCAT(s ORDER BY y DESC) FROM g",
+         "SELECT GROUP_CONCAT(s) FROM (SELECT s FROM g ORDER BY y DESC, id)", Compare::kOrdered},
+        {"SELECT GROUP_CONCAT(x ORDER BY y NULLS LAST), GROUP_CONCAT(id ORDER BY k DESC NULLS FIRST, id DESC) FROM g",
+         "SELECT (SELECT GROUP_CONCAT(x) FROM (SELECT x FROM g ORDER BY y NULLS LAST)), "
+         "(SELECT GROUP_CONCAT(id) FROM (SELECT id FROM g ORDER BY k DESC NULLS FIRST, id DESC))",
+         Compare::kOrdered},
+        {"SELECT k, FIRST(s ORDER BY y), LAST(s ORDER BY y), FIRST(x ORDER BY y DESC) FROM g GROUP BY k",
+         "SELECT k, (SELECT s FROM g AS h WHERE h.k IS g.k ORDER BY y LIMIT 1), "
+         "(SELECT s FROM g AS h WHERE h.k IS g.k ORDER BY y DESC LIMIT 1), "
+         "(SELECT x FROM g AS h WHERE h.k IS g.k ORDER BY y DESC LIMIT 1) FROM g GROUP BY k",
+         Compare::kMultiset},
         // Text GROUP BY keys.
         {"SELECT s, COUNT(*), SUM(y), MIN(k) FROM g GROUP BY s", nullptr, Compare::kMultiset},
     };
@@ -199,8 +213,9 @@ TEST_F(AggregateSelect, RefusedFormsGiveTheirCodes) {
         {"SELECT k, SUM(x) FROM g GROUP BY k HAVING x > 1", 0x42508},
         {"SELECT COUNT(*) FROM g WHERE COUNT(*) > 1", 0x42510},
         {"SELECT k, COUNT(*) FROM g GROUP BY k ORDER BY x", 0x8050B},
-        {"SELECT GROUP_CONCAT(s ORDER BY id) FROM g", 0xA000},
-        {"SELECT FIRST(s ORDER BY id) FROM g", 0xA000},
+        {"SELECT GROUP_CONCAT(DISTINCT s ORDER BY id) FROM g", 0xA000},
+        {"SELECT FIRST(s ORDER BY 2) FROM g", 0x8050B},
+        {"SELECT FIRST(s ORDER BY nosuch) FROM g", 0x51500},
     };
     for (auto const& c : cases) EXPECT_EQ(TextFails(c.text), c.code) << c.text;
 }

@@ -32,9 +32,9 @@ TEST_F(TreeAggregateXmlRules, Aggregates) {
         {"EXPR(corr({e:1}, {e:2}, EXPR_RANGE:1:2))", "error 0x42512"},
         {"EXPR(covar({e:1}, {e:2}, EXPR_RANGE:1:2))", "error 0x42512"},
         {"EXPR(first({e:1}))", "error 0x42512"},
-        {"EXPR(last({e:1}, order))", "error 0xA000 ORDER BY inside LAST"},
+        {"EXPR(last({e:1}, order))", "error 0x42512"},
         {"EXPR(group_concat({e:1}))", "error 0x42512"},
-        {"EXPR(group_concat(distinct, {e:1}, order, CONST_STR:|, UINT:20))", "error 0xA000 ORDER BY inside GROUP_CONCAT"},
+        {"EXPR(group_concat(distinct, {e:1}, order, CONST_STR:|, UINT:20))", "error 0x42512"},
         // NULL is no argument of the general aggregates; FIRST and CORR
         // expect an EXPR where it stands.
         {"EXPR(count(null, EXPR_RANGE:1:2))", "recognition: <AST>: unexpected AST node: null"},

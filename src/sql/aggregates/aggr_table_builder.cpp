@@ -6,6 +6,7 @@
 #include "expressions/enode_field.h"
 #include "fields/i_field_ex.h"
 #include "sql/aggregates/enode_func_agr.h"
+#include "zshared/values/field_types.h"
 #include "zshared/values/i_value.h"
 
 namespace orx::zsql {
@@ -51,12 +52,51 @@ void AggrTableBuilder::CollectAggregates(I_ENode* node, std::vector<ENode_Func_A
 
 namespace {
 
-// NULL first, equal to NULL; else the values' own order.
-int CompareKeys(I_Value const* a, I_Value const* b) {
-    bool const an = a->get_IsNull(), bn = b->get_IsNull();
-    if (an || bn) return an == bn ? 0 : an ? -1 : 1;
-    return a->Compare(*b);
-}
+// One GROUP BY value of every record: integers and reals kept as numbers,
+// anything else as values. NULL sorts first and equals NULL.
+struct KeyColumn {
+    enum Kind { kInteger, kReal, kValue } kind = kValue;
+    std::vector<long long> integers;
+    std::vector<double> reals;
+    std::vector<smart_ptr<I_Value>> values;
+    std::vector<bool> nulls;
+
+    void Fill(I_ENode& node, ArraySet const& records) {
+        std::uint32_t const n = records.get_Count();
+        std::uint32_t const type = node.get_ResultType();
+        kind = type == I_ENode::kInt && node.get_ResultValueType() != kTypeULLong ? kInteger
+               : type == I_ENode::kDouble                                          ? kReal
+                                                                                   : kValue;
+        nulls.resize(n);
+        smart_ptr<I_Value> holder = kind == kValue ? MakeValueHolder(node) : nullptr;
+        if (kind == kInteger) integers.resize(n);
+        if (kind == kReal) reals.resize(n);
+        if (kind == kValue) values.resize(n);
+        for (std::uint32_t j = 0; j < n; ++j) {
+            RecID const id = records.get_ItemAt(j + 1);
+            switch (kind) {
+                case kInteger: integers[j] = node.llong_val(id); break;
+                case kReal: reals[j] = node.double_val(id); break;
+                case kValue:
+                    AssignToValueOf(holder.get(), node, id);
+                    values[j] = holder->Clone(true);
+                    break;
+            }
+            nulls[j] = node.is_null();
+        }
+    }
+
+    int Compare(std::uint32_t a, std::uint32_t b) const {
+        bool const an = nulls[a], bn = nulls[b];
+        if (an || bn) return an == bn ? 0 : an ? -1 : 1;
+        switch (kind) {
+            case kInteger: return integers[a] < integers[b] ? -1 : integers[a] > integers[b] ? 1 : 0;
+            case kReal: return reals[a] < reals[b] ? -1 : reals[a] > reals[b] ? 1 : 0;
+            case kValue: return values[a]->Compare(*values[b]);
+        }
+        return 0;
+    }
+};
 
 }  // namespace
 
@@ -65,21 +105,14 @@ void AggrTableBuilder::SortIntoGroups(ArraySet const& records) {
     std::size_t const k = mKeys.size();
     mStarts.clear();
     mFirstChange.clear();
-    // The key values of every record, record by record.
-    std::vector<smart_ptr<I_Value>> values(static_cast<std::size_t>(n) * k);
-    for (std::size_t key = 0; key < k; ++key) {
-        I_ENode& node = *mKeys[key];
-        smart_ptr<I_Value> holder = MakeValueHolder(node);
-        for (std::uint32_t j = 0; j < n; ++j) {
-            AssignToValueOf(holder.get(), node, records.get_ItemAt(j + 1));
-            values[j * k + key] = holder->Clone(true);
-        }
-    }
+    std::vector<KeyColumn> columns(k);
+    for (std::size_t key = 0; key < k; ++key) columns[key].Fill(*mKeys[key], records);
     std::vector<std::uint32_t> order(n);
     std::iota(order.begin(), order.end(), 0u);
+    // The first key in which two records differ, and how (k: none).
     auto firstDifference = [&](std::uint32_t a, std::uint32_t b, int& sign) {
         for (std::size_t key = 0; key < k; ++key) {
-            int const c = CompareKeys(values[a * k + key].get(), values[b * k + key].get());
+            int const c = columns[key].Compare(a, b);
             if (c != 0) {
                 sign = c;
                 return key;

@@ -50,14 +50,22 @@ smart_ptr<I_ENode> make_enodeAgr(std::uint32_t kind, smart_ptr<I_ENode> arg1, sm
     }
 }
 
-smart_ptr<I_ENode> make_enodeAgr_FirstLast(std::uint32_t kind, smart_ptr<I_ENode> arg, String argText) {
-    if (kind == kAgrFirst) return Node(new ENode_Func_Group_First(std::move(arg), std::move(argText)));
-    return Node(new ENode_Func_Group_Last(std::move(arg), std::move(argText)));
+smart_ptr<I_ENode> make_enodeAgr_FirstLast(std::uint32_t kind, smart_ptr<I_ENode> arg, smart_ptr<OrderByList> orderBy,
+                                           String argText) {
+    ENode_Func_Agr* made = kind == kAgrFirst
+                               ? static_cast<ENode_Func_Agr*>(new ENode_Func_Group_First(std::move(arg), std::move(argText)))
+                               : new ENode_Func_Group_Last(std::move(arg), std::move(argText));
+    smart_ptr<I_ENode> node = Node(made);
+    made->put_OrderBy(std::move(orderBy));
+    return node;
 }
 
 smart_ptr<I_ENode> make_enodeAgr_GroupConcat(smart_ptr<I_ENode> arg, bool distinct, String separator,
-                                             String argText) {
-    return Node(new ENode_Func_Group_Concat(std::move(arg), distinct, std::move(separator), std::move(argText)));
+                                             smart_ptr<OrderByList> orderBy, String argText) {
+    auto* made = new ENode_Func_Group_Concat(std::move(arg), distinct, std::move(separator), std::move(argText));
+    smart_ptr<I_ENode> node = Node(made);
+    made->put_OrderBy(std::move(orderBy));
+    return node;
 }
 
 smart_ptr<I_ENode> make_enodeAgr_StdDevPop(smart_ptr<I_ENode> arg, bool distinct, String argText) {

@@ -6,6 +6,7 @@
 #include <cstdint>
 
 #include "expressions/i_enode.h"
+#include "sql/query/node_order_by_elem.h"
 #include "zshared/strings/string.h"
 
 namespace orx::zsql {
@@ -16,10 +17,11 @@ smart_ptr<I_ENode> make_enodeAgr(std::uint32_t kind, smart_ptr<I_ENode> arg, boo
 // COVAR and CORR of two arguments; AVG, MAX, MIN and SUM take the first.
 smart_ptr<I_ENode> make_enodeAgr(std::uint32_t kind, smart_ptr<I_ENode> arg1, smart_ptr<I_ENode> arg2,
                                  bool distinct, String argText);
-// FIRST for kind 12, LAST for any other.
-smart_ptr<I_ENode> make_enodeAgr_FirstLast(std::uint32_t kind, smart_ptr<I_ENode> arg, String argText);
+// FIRST for kind 12, LAST for any other; orderBy may be null.
+smart_ptr<I_ENode> make_enodeAgr_FirstLast(std::uint32_t kind, smart_ptr<I_ENode> arg, smart_ptr<OrderByList> orderBy,
+                                           String argText);
 smart_ptr<I_ENode> make_enodeAgr_GroupConcat(smart_ptr<I_ENode> arg, bool distinct, String separator,
-                                             String argText);
+                                             smart_ptr<OrderByList> orderBy, String argText);
 smart_ptr<I_ENode> make_enodeAgr_StdDevPop(smart_ptr<I_ENode> arg, bool distinct, String argText);
 
 }  // namespace orx::zsql

@@ -36,6 +36,18 @@ smart_ptr<I_Value> MakeValueHolder(I_ENode& node) {
     return value;
 }
 
+// A list shared by two aggregates stays shared in the copy of the tree.
+smart_ptr<OrderByList> CopyOrderBy(OrderByList* source) {
+    if (!source) return nullptr;
+    smart_ptr<OrderByList> copy(new OrderByList(source->get_Count() > 4 ? source->get_Count() : 4, kOwnItems));
+    for (std::uint32_t i = 1; i <= source->get_Count(); ++i) {
+        Node_Select_OrderBy_Elem* item = source->get_ItemAt(i).get();
+        smart_ptr<I_Node> made = item ? item->Clone() : nullptr;
+        copy->AddItem(smart_ptr<Node_Select_OrderBy_Elem>(dynamic_cast<Node_Select_OrderBy_Elem*>(made.get())));
+    }
+    return copy;
+}
+
 ENode_Func_Agr* AsAggregate(I_ENode* node) { return dynamic_cast<ENode_Func_Agr*>(node); }
 
 ENode_Func_Agr::ENode_Func_Agr(bool distinct, String argText)
@@ -55,7 +67,11 @@ ENode_Func_Agr::ENode_Func_Agr(smart_ptr<I_ENode> arg1, smart_ptr<I_ENode> arg2,
 }
 
 ENode_Func_Agr::ENode_Func_Agr(ENode_Func_Agr const& other)
-    : ENode_Func(other), mDistinct(other.mDistinct), mKind(other.mKind), mArgText(other.mArgText) {}
+    : ENode_Func(other),
+      mDistinct(other.mDistinct),
+      mKind(other.mKind),
+      mArgText(other.mArgText),
+      mOrderBy(CopyOrderBy(other.mOrderBy.get())) {}
 
 ENode_Func_Agr::~ENode_Func_Agr() = default;
 
@@ -199,6 +215,23 @@ smart_ptr<I_ENode> ENode_Func_Agr::Preprocess(Environment* env) {
     ENode_Func::Preprocess(env);
     for (std::uint32_t i = 1; i <= get_ChildCount(); ++i)
         if (Arg(i)->get_IsAggregative()) throw xSyntaxOrAccessSQLError(0x42509);
+    mOrderKeys.clear();
+    if (mOrderBy && mOrderBy->get_Count() > 0) {
+        if (mDistinct) throw xFeatureError(0xA000, "ORDER_BY mixed with DISTINCT");
+        for (std::uint32_t i = 1; i <= mOrderBy->get_Count(); ++i) {
+            Node_Select_OrderBy_Elem* item = mOrderBy->get_ItemAt(i).get();
+            std::uint32_t number = 0;
+            String const name = item ? item->get_ColumnName(number) : String();
+            // Inside a call a key names a field; a column number names nothing.
+            if (!item || name.isEmpty()) throw xFieldError(0x8050b, String() << number);
+            smart_ptr<I_ENode> key = CopyChild(item->get_Item());
+            if (smart_ptr<I_ENode> replacement = key->Preprocess(env)) key = replacement;
+            if (key->get_IsAggregative()) throw xSyntaxOrAccessSQLError(0x42509);
+            bool const descending = item->get_Order() == kOrderDescending;
+            bool const nullsFirst = item->get_Nulls() == kNullsUnwritten ? !descending : item->get_Nulls() == kNullsFirst;
+            mOrderKeys.push_back({key, descending, nullsFirst});
+        }
+    }
     mHolders[0] = nullptr;
     mHolders[1] = nullptr;
     mResult = nullptr;
@@ -207,6 +240,47 @@ smart_ptr<I_ENode> ENode_Func_Agr::Preprocess(Environment* env) {
     mJoinStorage = nullptr;
     mJoinStorage2 = nullptr;
     return nullptr;
+}
+
+void ENode_Func_Agr::OrderGroup() {
+    mWalk.clear();
+    if (GroupIsEmpty()) return;
+    for (std::uint32_t p = mGroupFirst; p <= mGroupLast; ++p) mWalk.push_back(p);
+    if (mOrderKeys.empty() || mWalk.size() < 2) return;
+    // The keys of every position, position by position.
+    std::size_t const k = mOrderKeys.size();
+    std::vector<smart_ptr<I_Value>> keys(mWalk.size() * k);
+    for (std::size_t j = 0; j < k; ++j) {
+        I_ENode& node = *mOrderKeys[j].key;
+        smart_ptr<I_Value> holder = MakeValueHolder(node);
+        for (std::size_t i = 0; i < mWalk.size(); ++i) {
+            RecID const id = BindPosition(node, mWalk[i], false);
+            if (id == 0 && !mJoinStorage)
+                holder->put_IsNull(true);
+            else
+                AssignToValueOf(holder.get(), node, id);
+            keys[i * k + j] = holder->Clone(true);
+        }
+    }
+    std::vector<std::uint32_t> order(mWalk.size());
+    for (std::uint32_t i = 0; i < order.size(); ++i) order[i] = i;
+    std::stable_sort(order.begin(), order.end(), [&](std::uint32_t a, std::uint32_t b) {
+        for (std::size_t j = 0; j < k; ++j) {
+            I_Value const& x = *keys[a * k + j];
+            I_Value const& y = *keys[b * k + j];
+            bool const xn = x.get_IsNull(), yn = y.get_IsNull();
+            if (xn || yn) {
+                if (xn == yn) continue;
+                return xn == mOrderKeys[j].nullsFirst;
+            }
+            int const c = x.Compare(y);
+            if (c != 0) return mOrderKeys[j].descending ? c > 0 : c < 0;
+        }
+        return false;
+    });
+    std::vector<std::uint32_t> walk(mWalk.size());
+    for (std::size_t i = 0; i < order.size(); ++i) walk[i] = mWalk[order[i]];
+    mWalk.swap(walk);
 }
 
 std::uint32_t ENode_Func_Agr::DefineFieldParameters(std::uint16_t& flags, std::uint32_t& maxLength) const {

@@ -19,14 +19,23 @@
 // argument reads several joined tables, the items are join rows and the
 // argument is evaluated at record 0 after the join row's record ids are
 // handed to it (SetSelectionOverJoin).
+//
+// ORDER BY inside the call (GROUP_CONCAT, FIRST, LAST) walks the group's
+// positions in the order of its keys, equal keys in the group's order, each
+// position kept (duplicates too); NULL keys first ascending and last
+// descending unless NULLS FIRST or NULLS LAST says otherwise. It cannot be
+// written with DISTINCT (xFeatureError 0xA000 "ORDER_BY mixed with
+// DISTINCT").
 #pragma once
 
 #include <cstdint>
 #include <set>
+#include <vector>
 
 #include "expressions/enode_func.h"
 #include "sql/aggr_func_info.h"
 #include "sql/nodes/enode_agr.h"
+#include "sql/query/node_order_by_elem.h"
 #include "zshared/containers/array_set.h"
 #include "zshared/values/i_value.h"
 
@@ -96,6 +105,9 @@ public:
     bool get_Distinct() const { return mDistinct; }
     std::uint32_t get_Kind() const { return mKind; }
     String const& get_ArgText() const { return mArgText; }
+    // ORDER BY written inside the call; null when none.
+    void put_OrderBy(smart_ptr<OrderByList> orderBy) { mOrderBy = std::move(orderBy); }
+    OrderByList* get_OrderBy() const { return mOrderBy.get(); }
     // The value of the last group computed; null before the first.
     I_Value* get_Result() const { return mResult.get(); }
     // Computes the current group's value into Result and sets the null flag.
@@ -104,6 +116,9 @@ public:
 protected:
     // The records (or join rows) of the positions first..last of the group.
     std::uint32_t GroupSize() const { return mGroupLast >= mGroupFirst ? mGroupLast - mGroupFirst + 1 : 0; }
+    // The positions of the group in the order of ORDER BY inside the call
+    // (the group's own order without one), into mWalk.
+    void OrderGroup();
     bool GroupIsEmpty() const { return mGroupLast == 0 || mGroupLast < mGroupFirst; }
     // Calls step(value) for the argument's value at each position of the
     // group, in order: NULL values are passed over unless withNulls, and
@@ -140,6 +155,15 @@ protected:
     std::uint32_t mGroupFirst = 0;
     std::uint32_t mGroupLast = 0;
     smart_ptr<I_Value> mResult;
+    smart_ptr<OrderByList> mOrderBy;
+    // ORDER BY prepared: each key with its direction and NULL place.
+    struct OrderKey {
+        smart_ptr<I_ENode> key;
+        bool descending;
+        bool nullsFirst;
+    };
+    std::vector<OrderKey> mOrderKeys;
+    std::vector<std::uint32_t> mWalk;
 
 private:
     RecID BindJoinRow(I_ENode& argument, I_TableStorage_Join& join, RecID row);
@@ -156,7 +180,8 @@ void ENode_Func_Agr::ForEachValue(std::uint32_t argument, bool withNulls, Step&&
     if (!holder) return;
     bool const second = argument == 2;
     mSeen.clear();
-    for (std::uint32_t p = mGroupFirst; p <= mGroupLast; ++p) {
+    OrderGroup();
+    for (std::uint32_t p : mWalk) {
         RecID const id = BindPosition(arg, p, second);
         bool missing = id == 0 && !(second ? mJoinStorage2 : mJoinStorage);
         if (missing) {

@@ -20,14 +20,12 @@ void ENode_Func_Group_FirstLast_Base::CalculateValue() {
         SetNullResult();
         return;
     }
-    // The walk over the one position the aggregate reads.
-    std::uint32_t const first = mGroupFirst, last = mGroupLast;
-    std::uint32_t const at = mKind == kAgrFirst ? first : last;
-    mGroupFirst = mGroupLast = at;
+    // The value at the first (last) position of the group's walk.
     smart_ptr<I_Value> value;
-    ForEachValue(1, true, [&value](I_Value const& v) { value = v.Clone(true); });
-    mGroupFirst = first;
-    mGroupLast = last;
+    bool const first = mKind == kAgrFirst;
+    ForEachValue(1, true, [&value, first](I_Value const& v) {
+        if (!first || !value) value = v.Clone(true);
+    });
     SetResult(value);
 }
 

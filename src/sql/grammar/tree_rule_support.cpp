@@ -49,7 +49,7 @@ ENodeRef ScalarCall(char const* name, ENodeRef a, ENodeRef b, I_DatabaseEx* db) 
 
 ENodeRef MakeAggregate(std::uint32_t kind, ENodeRef a, ENodeRef b, bool allValues) {
     smart_ptr<I_ENode> const first(a), second(b);
-    if (kind == kAgrFirst || kind == kAgrLast) return AsENode(make_enodeAgr_FirstLast(kind, first, String()));
+    if (kind == kAgrFirst || kind == kAgrLast) return MakeFirstLast(kind, a, nullptr);
     if (second) return AsENode(make_enodeAgr(kind, first, second, !allValues, String()));
     return AsENode(make_enodeAgr(kind, first, !allValues, String()));
 }
@@ -60,12 +60,13 @@ ENodeRef MakeAggregate(char const* name, ENodeRef a, bool allValues) {
     throw xFeatureError(0x0A000, String::fromUtf8(std::string("aggregate ") + name));
 }
 
-ENodeRef MakeGroupConcat(ENodeRef a, bool allValues, std::string const& separator) {
-    return AsENode(make_enodeAgr_GroupConcat(smart_ptr<I_ENode>(a), !allValues, String::fromUtf8(separator), String()));
+ENodeRef MakeGroupConcat(ENodeRef a, bool allValues, std::string const& separator, smart_ptr<OrderByList> orderBy) {
+    return AsENode(make_enodeAgr_GroupConcat(smart_ptr<I_ENode>(a), !allValues, String::fromUtf8(separator),
+                                             orderBy, String()));
 }
 
-void RefuseAggregateOrderBy(char const* aggregate) {
-    throw xFeatureError(0x0A000, String::fromUtf8(std::string("ORDER BY inside ") + aggregate));
+ENodeRef MakeFirstLast(std::uint32_t kind, ENodeRef a, smart_ptr<OrderByList> orderBy) {
+    return AsENode(make_enodeAgr_FirstLast(kind, smart_ptr<I_ENode>(a), orderBy, String()));
 }
 
 namespace {

@@ -7,6 +7,7 @@
 
 #include "sql/grammar/tree_parser_types.h"
 #include "sql/nodes/enode_agr.h"
+#include "sql/query/node_order_by_elem.h"
 
 namespace orx::zsql {
 
@@ -27,11 +28,11 @@ ENodeRef MakeAggregate(std::uint32_t kind, ENodeRef a, ENodeRef b = nullptr, boo
 // The same for the aggregates without a kind ("STDDEV_POP"; any other name:
 // xFeatureError 0xA000 naming it).
 ENodeRef MakeAggregate(char const* name, ENodeRef a, bool allValues = true);
-// GROUP_CONCAT with its separator (the literal's text).
-ENodeRef MakeGroupConcat(ENodeRef a, bool allValues, std::string const& separator);
-// ORDER BY inside an aggregate call has no effect yet: refused
-// (xFeatureError 0xA000 "ORDER BY inside <aggregate>") rather than ignored.
-[[noreturn]] void RefuseAggregateOrderBy(char const* aggregate);
+// GROUP_CONCAT with its separator (the literal's text) and ORDER BY (may be null).
+ENodeRef MakeGroupConcat(ENodeRef a, bool allValues, std::string const& separator,
+                         smart_ptr<OrderByList> orderBy = nullptr);
+// FIRST (kind 12) or LAST with ORDER BY (may be null).
+ENodeRef MakeFirstLast(std::uint32_t kind, ENodeRef a, smart_ptr<OrderByList> orderBy);
 
 // What the XML calls do with each value: an attribute (under parent),
 // an element's content, a forest element (an element of its name when

@@ -4,10 +4,10 @@
 // The all-values flag is true without a quantifier or with ALL, false for
 // DISTINCT. FILTER is not read here: the node after the aggregate ends the
 // primary, which refuses it. ORDER BY inside FIRST, LAST and GROUP_CONCAT
-// is refused (RefuseAggregateOrderBy) rather than dropped.
+// orders the values the call walks.
 
 set_function_specification returns [ENodeRef r]
-{ ENodeRef e; ENodeRef e2; bool all = true; std::string separator = ","; std::uint32_t maxLength = 0; }
+{ ENodeRef e; ENodeRef e2; bool all = true; std::string separator = ","; std::uint32_t maxLength = 0; OrderByListRef o; }
     : #("count"
         ( ASTERISK EXPR_RANGE { r = MakeAggregate(kAgrCountStar, nullptr, nullptr, false); }
         | ( all=set_quantifier )? e=expr[SelectListRef(), XNodeRef()] EXPR_RANGE
@@ -31,15 +31,15 @@ set_function_specification returns [ENodeRef r]
       { r = MakeAggregate(kAgrCorr, e, e2, false); }
     | #("covar" e=expr[SelectListRef(), XNodeRef()] e2=expr[SelectListRef(), XNodeRef()] EXPR_RANGE)
       { r = MakeAggregate(kAgrCovar, e, e2, false); }
-    | #("first" e=expr[SelectListRef(), XNodeRef()] ( "order" { RefuseAggregateOrderBy("FIRST"); } )? )
-      { r = MakeAggregate(kAgrFirst, e); }
-    | #("last" e=expr[SelectListRef(), XNodeRef()] ( "order" { RefuseAggregateOrderBy("LAST"); } )? )
-      { r = MakeAggregate(kAgrLast, e); }
+    | #("first" e=expr[SelectListRef(), XNodeRef()] ( o=order_by_clause )? )
+      { r = MakeFirstLast(kAgrFirst, e, o); }
+    | #("last" e=expr[SelectListRef(), XNodeRef()] ( o=order_by_clause )? )
+      { r = MakeFirstLast(kAgrLast, e, o); }
     | #("group_concat" ( all=set_quantifier )? e=expr[SelectListRef(), XNodeRef()]
-        ( "order" { RefuseAggregateOrderBy("GROUP_CONCAT"); } )?
+        ( o=order_by_clause )?
         ( s:CONST_STR { separator = s->getText(); } )?
         ( n:UINT { maxLength = static_cast<std::uint32_t>(std::strtoul(n->getText().c_str(), nullptr, 10)); } )? )
-      { r = MakeGroupConcat(e, all, separator); (void)maxLength; }
+      { r = MakeGroupConcat(e, all, separator, o); (void)maxLength; }
     | xml_aggregate
     ;
 
