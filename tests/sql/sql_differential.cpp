@@ -10,6 +10,7 @@
 #include "database/i_database_ex.h"
 #include "expressions/enode_func.h"
 #include "fields/i_field_ex.h"
+#include "fields/i_fld_blob.h"
 #include "kernel/objects/compile_expression.h"
 #include "kernel/errors/exceptions.h"
 #include "kernel/process/startup.h"
@@ -21,6 +22,7 @@
 #include "tables/i_table_ex.h"
 #include "zshared/streams/disk_location.h"
 #include "zshared/values/field_types.h"
+#include "zshared/strings/hex_string.h"
 #include "zshared/system/property_container.h"
 #include "zshared/values/value_factory.h"
 #include "zshared/values/value_string.h"
@@ -283,9 +285,19 @@ void BindSqlite(sqlite3_stmt* st, int index, Cell const& c) {
     }
 }
 
+Cell BlobCell(std::uint8_t const* bytes, std::size_t n) {
+    return Cell::Text("x'" + DataToHexString(bytes, n) + "'");
+}
+
 Cell OurCell(I_FieldEx& field) {
     smart_ptr<I_Value> v = field.get_Value();
     if (!v || v->get_IsNull()) return Cell::Null();
+    if (field.get_Type() == kTypeBLOB) {
+        auto* blob = static_cast<I_FldBlob*>(field.QueryInterface(I_FldBlob::kIID));
+        std::vector<char> bytes(blob ? blob->get_DataSize() : 0);
+        if (!bytes.empty()) bytes.resize(blob->ReadData(bytes.data(), static_cast<std::uint32_t>(bytes.size())));
+        return BlobCell(reinterpret_cast<std::uint8_t const*>(bytes.data()), bytes.size());
+    }
     switch (field.get_Type()) {
         case kTypeBoolean:
         case kTypeByte:
@@ -387,6 +399,28 @@ void SqlDifferential::Reopen() {
     imp.put_DateSep(u'-');
     sqlite3_close(peer);
     sqlite3_open(peerPath.c_str(), &peer);
+}
+
+void SqlDifferential::ConvertPeerIntoOurs(ConvertProgress const& progress) {
+    smart_ptr<I_Database> base = db->get_BaseDatabase();
+    base->Close();
+    sqlite3_close(peer);
+    peer = nullptr;
+    auto reopen = [&] {
+        base->Open();
+        auto& imp = *dynamic_cast<Database_imp*>(base.get());
+        imp.put_DateFormat(kYMD);
+        imp.put_DateSep(u'-');
+        sqlite3_open(peerPath.c_str(), &peer);
+    };
+    try {
+        smart_ptr<I_SqliteDatabase> source = CreateSqliteDatabase(CreateDiskLocation(String::fromUtf8(peerPath)));
+        ConvertSQLiteToZDB(source, base->get_Location(), progress);
+    } catch (...) {
+        reopen();
+        throw;
+    }
+    reopen();
 }
 
 smart_ptr<I_ENode> SqlDifferential::Expression(std::string const& text) {
@@ -524,6 +558,10 @@ Rows SqlDifferential::RunSqlite(std::string const& sql, std::vector<Binding> con
                 case SQLITE_INTEGER: row.push_back(Cell::Int(sqlite3_column_int64(st, c))); break;
                 case SQLITE_FLOAT: row.push_back(Cell::Real(sqlite3_column_double(st, c))); break;
                 case SQLITE_NULL: row.push_back(Cell::Null()); break;
+                case SQLITE_BLOB:
+                    row.push_back(BlobCell(static_cast<std::uint8_t const*>(sqlite3_column_blob(st, c)),
+                                           static_cast<std::size_t>(sqlite3_column_bytes(st, c))));
+                    break;
                 default: row.push_back(Cell::Text(reinterpret_cast<char const*>(sqlite3_column_text(st, c)))); break;
             }
         }

@@ -18,6 +18,7 @@
 //   Rows compare in order, as multisets, or by count only.
 // - Reopen closes and opens both databases between rounds (ours lives on
 //   disk), so what a round checks was read back from the files.
+// - BLOBs compare as the text x'HEX' on both sides.
 //
 // Later SQL work grows this harness: new cell kinds, query forms and
 // fixture tables go here, not into copies.
@@ -35,6 +36,7 @@
 #include "sql/i_sql_database.h"
 #include "sql/i_sql_grammar.h"
 #include "sql/nodes/query_factories.h"
+#include "sql/sqlite/sqlite_conversion.h"
 #include "support/temp_folder.h"
 
 namespace orx::zsql::test {
@@ -140,6 +142,9 @@ protected:
     void Load(TableSpec const& spec);
     // Closes and opens both databases.
     void Reopen();
+    // Closes both, converts the SQLite file into ours (the conversion opens
+    // and closes ours itself) and opens both again, also when it fails.
+    void ConvertPeerIntoOurs(ConvertProgress const& progress = {});
 
     // Our rows for the query, run twice through one preparation; the two
     // runs must agree (a failure otherwise). An error is rethrown.

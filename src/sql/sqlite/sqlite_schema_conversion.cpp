@@ -1,0 +1,215 @@
+// The schema objects of an SQLite database carried over after its tables:
+// CHECK constraints found among the tokens of each CREATE TABLE text,
+// foreign keys as links on values, views and triggers with their SQLite
+// text. No SQLite SQL is parsed beyond a few words among its tokens.
+#include <map>
+#include <string>
+#include <vector>
+
+#include "database/i_database.h"
+#include "database/i_view.h"
+#include "fields/i_field_ex.h"
+#include "kernel/errors/exceptions.h"
+#include "schema/i_constraint.h"
+#include "sql/grammar/zlexer_with_allocator.h"
+#include "sql/sqlite/sqlite_conversion_steps.h"
+#include "zshared/system/property_container.h"
+
+namespace orx::sqlite_conversion {
+
+namespace {
+
+// The texts of the significant tokens of an SQL text.
+std::vector<std::string> Tokens(std::string const& sql) {
+    zsql::ZLexerWithAllocator lexer;
+    lexer.put_SqlString(sql.data(), sql.data() + sql.size());
+    lexer.GetAllTokens();
+    std::vector<std::string> out;
+    for (auto const* t : lexer.get_SignificantTokens())
+        if (t && t->length > 0) out.emplace_back(t->start, t->length);
+    return out;
+}
+
+bool Is(std::string const& token, char const* word) {
+    std::string const w(word);
+    if (token.size() != w.size()) return false;
+    for (std::size_t i = 0; i < w.size(); ++i)
+        if (std::toupper(static_cast<unsigned char>(token[i])) != std::toupper(static_cast<unsigned char>(w[i])))
+            return false;
+    return true;
+}
+
+// A name as SQLite writes it, without its quotes.
+std::string Unquoted(std::string const& token) {
+    if (token.size() < 2) return token;
+    char const open = token.front(), close = token.back();
+    if ((open == '"' && close == '"') || (open == '`' && close == '`') || (open == '[' && close == ']') ||
+        (open == '\'' && close == '\'')) {
+        std::string out;
+        for (std::size_t i = 1; i + 1 < token.size(); ++i) {
+            out += token[i];
+            if (token[i] == open && open != '[' && token[i + 1] == open) ++i;
+        }
+        return out;
+    }
+    return token;
+}
+
+}  // namespace
+
+void ConvertChecks(zsql::I_SqliteDatabase& source, I_TableEx& table, ConversionLog&) {
+    std::string const name = table.get_Name().toUtf8();
+    std::vector<SourceRow> rows =
+        QueryRows(source, "SELECT sql FROM sqlite_master WHERE name = " + Literal(name) + " AND type = 'table'");
+    if (rows.empty() || IsNull(rows[0][0])) return;
+    std::vector<std::string> const tokens = Tokens(Text(rows[0][0]));
+    int unnamed = 0;
+    for (std::size_t p = 0; p < tokens.size(); ++p) {
+        std::string constraint;
+        if (Is(tokens[p], "CONSTRAINT") && p + 1 < tokens.size()) {
+            constraint = Unquoted(tokens[p + 1]);
+            p += 2;
+            if (p >= tokens.size()) break;
+        }
+        if (!Is(tokens[p], "CHECK")) continue;
+        std::string expression;
+        int depth = 0;
+        std::size_t q = p + 1;
+        for (; q < tokens.size(); ++q) {
+            std::string const& t = tokens[q];
+            if (t == "(") {
+                if (depth++ == 0) continue;
+            } else if (t == ")") {
+                if (--depth == 0) break;
+            }
+            expression += t + " ";
+        }
+        p = q;
+        // An unnamed CHECK gets a name of its own: its text is no name.
+        if (constraint.empty()) constraint = "ck_" + name + "_" + std::to_string(++unnamed);
+        smart_ptr<PropertyContainer> props = new PropertyContainer;
+        props->Add(new Prop_Simple(String("METHOD_TEXT"), String::fromUtf8(expression)));
+        try {
+            table.CreateConstraint(String::fromUtf8(constraint), kConstraint_Check, false,
+                                   smart_ptr<I_PropertyContainer const>(props.get()));
+        } catch (...) {
+            throw StepFailure{"CHECK " + constraint + " (" + expression + ")", CurrentReason()};
+        }
+    }
+}
+
+namespace {
+
+std::uint32_t RuleOf(std::string const& action) {
+    std::string const a = action;
+    if (Is(a, "SET NULL")) return 1;
+    if (Is(a, "CASCADE")) return 2;
+    if (Is(a, "SET DEFAULT")) return 4;
+    return 3;
+}
+
+}  // namespace
+
+void ConvertForeignKeys(zsql::I_SqliteDatabase& source, I_Database& target, std::vector<std::string> const& tables,
+                        ConversionLog& log, std::string& current) {
+    std::vector<std::string> notes;
+    for (std::string const& tableName : tables) {
+        smart_ptr<I_TableEx> table = target.get_Table(String::fromUtf8(tableName));
+        if (!table) continue;
+        // One foreign key, several rows when it pairs several columns.
+        std::map<std::int64_t, std::vector<SourceRow>> keys;
+        for (SourceRow& row : QueryRows(source, "PRAGMA foreign_key_list(" + Literal(tableName) + ")"))
+            keys[IsNull(row[0]) ? 0 : row[0]->get_LLong()].push_back(std::move(row));
+        for (auto const& [id, pairs] : keys) {
+            SourceRow const& first = pairs.front();
+            std::string const refTable = Text(first[2]);
+            std::string const column = Text(first[3]);
+            std::string const refColumn = Text(first[4]);
+            std::string const linkName = "fk_" + tableName + ":" + column + "_" + refTable;
+            current = "Copying Foreign Keys (FK name: " + linkName + ", key: " + refTable + ", ptr: " + column + ")";
+            if (pairs.size() > 1) {
+                // A link on values pairs each pointer field with a key field
+                // that is unique alone; a key unique only as a whole has none.
+                notes.push_back("foreign key " + linkName + " over " + std::to_string(pairs.size()) +
+                                " columns left out");
+                continue;
+            }
+            try {
+                smart_ptr<I_TableEx> referenced = target.get_Table(String::fromUtf8(refTable));
+                if (!referenced) throw StepFailure{"", "no table " + refTable};
+                I_FieldEx* ptr = table->get_Field(String::fromUtf8(column));
+                if (!ptr) throw StepFailure{"", "no field " + column + " in " + tableName};
+                // A foreign key without a column list names the primary key.
+                I_FieldEx* key = nullptr;
+                if (!refColumn.empty()) {
+                    key = referenced->get_Field(String::fromUtf8(refColumn));
+                } else if (smart_ptr<I_Constraint> pk = referenced->get_PrimaryKey()) {
+                    key = pk->get_FieldEx(1);
+                }
+                if (!key) throw StepFailure{"", "no key field " + refColumn + " in " + refTable};
+                if (!ptr->get_Indexed()) ptr->put_Indexed(true);
+                if (!key->get_Unique()) key->put_Unique(true);
+                if (!key->get_Indexed()) key->put_Indexed(true);
+                smart_ptr<PropertyContainer> props = new PropertyContainer;
+                props->Add(new Prop_Simple(String("Key"), smart_ptr<I_Unknown>(key)));
+                props->Add(new Prop_Simple(String("Ptr"), smart_ptr<I_Unknown>(ptr)));
+                props->Add(new Prop_Simple(String("OnDeletion"), static_cast<long long>(RuleOf(Text(first[6])))));
+                props->Add(new Prop_Simple(String("OnUpdate"), static_cast<long long>(RuleOf(Text(first[5])))));
+                target.CreateLink(String::fromUtf8(linkName), kLink_OnValues,
+                                  smart_ptr<I_PropertyContainer const>(props.get()), false, true);
+            } catch (StepFailure const& f) {
+                throw StepFailure{current, f.reason};
+            } catch (...) {
+                throw StepFailure{current, CurrentReason()};
+            }
+        }
+    }
+    if (!notes.empty()) {
+        log << "\n";
+        for (std::string const& n : notes) log << "\t\t" << n << "\n";
+        log << "\t";
+    }
+}
+
+void ConvertViews(zsql::I_SqliteDatabase& source, I_Database& target, ConversionLog&) {
+    for (SourceRow const& row : QueryRows(source, "SELECT name, sql  FROM sqlite_master WHERE type = 'view'")) {
+        std::string const name = Text(row[0]);
+        try {
+            target.CreateView(String::fromUtf8(name), row[1]->get_String(), nullptr, nullptr, false);
+        } catch (...) {
+            throw StepFailure{"view " + name, CurrentReason()};
+        }
+    }
+}
+
+void ConvertTriggers(zsql::I_SqliteDatabase& source, I_Database& target, ConversionLog&) {
+    for (SourceRow const& row :
+         QueryRows(source, "SELECT name, tbl_name, sql  FROM sqlite_master WHERE type = 'trigger'")) {
+        std::string const name = Text(row[0]);
+        std::string const on = Text(row[1]);
+        String const text = row[2]->get_String();
+        std::uint32_t time = 0;
+        std::uint16_t events = 0;
+        for (std::string const& t : Tokens(text.toUtf8())) {
+            if (Is(t, "BEFORE")) time = 1;
+            else if (Is(t, "AFTER")) time = 2;
+            else if (Is(t, "INSTEAD")) time = 3;
+            else if (Is(t, "INSERT")) events = 1;
+            else if (Is(t, "DELETE")) events = 2;
+            else if (Is(t, "UPDATE")) events = 4;
+            if (events) break;
+        }
+        try {
+            auto const when = static_cast<ETriggerActionTime>(time);
+            if (smart_ptr<I_TableEx> table = target.get_Table(String::fromUtf8(on)))
+                target.CreateTrigger(String::fromUtf8(name), table, true, text, false, when, events);
+            else
+                target.CreateTrigger(String::fromUtf8(name), target.get_View(String::fromUtf8(on)), true, text, false,
+                                     when, events);
+        } catch (...) {
+            throw StepFailure{"trigger " + name, CurrentReason()};
+        }
+    }
+}
+
+}  // namespace orx::sqlite_conversion

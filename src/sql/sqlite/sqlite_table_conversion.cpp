@@ -1,0 +1,402 @@
+// One SQLite table into a table of this engine: a field per column, chosen
+// by the column's declared type as SQLite's affinity rules read it, the
+// NOT NULL flags and literal defaults, the primary key, the indexes, and
+// then every row.
+//
+// A value keeps its meaning or the table fails: each cell must fit its
+// field (an integer in an integer field, a number in a real one, a text in
+// a text field, bytes in a BLOB), dates and date-times are read by SQLite's
+// own date functions (an integer as Unix time, a real as a Julian day, a
+// text in any of SQLite's date forms), and a cell that fits nothing fails
+// the table with the column, the row and the reason.
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include "fields/i_field_ex.h"
+#include "fields/i_fld_blob.h"
+#include "indexes/i_index.h"
+#include "kernel/errors/exceptions.h"
+#include "schema/i_constraint.h"
+#include "sql/sqlite/sqlite_conversion_steps.h"
+#include "zshared/values/field_types.h"
+#include "zshared/values/i_value_binary.h"
+#include "zshared/system/property_container.h"
+#include "zshared/values/value_factory.h"
+#include "zshared/values/value_string.h"
+
+namespace orx::sqlite_conversion {
+
+namespace {
+
+constexpr std::uint32_t kVarCharMax = 2044;  // a VarChar field made without properties
+
+struct SourceColumn {
+    std::string name;
+    std::string declared;  // upper case
+    bool notNull = false;
+    smart_ptr<I_Value> defaultValue;  // as SQLite reports the DEFAULT clause, or NULL
+    std::int64_t keyPosition = 0;
+    std::uint32_t type = 0;
+    I_FieldEx* field = nullptr;
+    std::size_t dateColumn = 0;  // the converted date's place in the records query
+};
+
+std::string Upper(std::string s) {
+    for (char& c : s)
+        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+    return s;
+}
+
+// SQLite's affinity rules, applied from the weakest to the strongest so the
+// strongest wins; DATE and DATETIME only as the whole type.
+std::uint32_t TypeByDeclared(std::string const& t) {
+    auto has = [&](char const* s) { return t.find(s) != std::string::npos; };
+    std::uint32_t code = 0;
+    if (has("REAL") || has("DOUB") || has("FLOA")) code = kTypeDouble;
+    if (has("BLOB") || t.empty()) code = kTypeBLOB;
+    if (has("CHAR") || has("TEXT") || has("CLOB")) code = kTypeVarChar;
+    if (has("INT")) code = kTypeLLong;
+    if (t == "DATE") code = kTypeDate;
+    if (t == "DATETIME") code = kTypeDateTime;
+    return code ? code : kTypeDouble2;
+}
+
+char const* TypeName(std::uint32_t type) {
+    switch (type) {
+        case kTypeLLong: return "integer";
+        case kTypeDouble:
+        case kTypeDouble2: return "double";
+        case kTypeVarChar: return "VarChar";
+        case kTypeText: return "Text";
+        case kTypeBLOB: return "BLOB";
+        case kTypeDate: return "date";
+        case kTypeDateTime: return "date-time";
+        default: return "field";
+    }
+}
+
+char const* ClassName(std::uint32_t valueType) {
+    switch (valueType) {
+        case kTypeLLong: return "integer";
+        case kTypeDouble: return "real";
+        case kTypeFixedBinary: return "BLOB";
+        case kTypeBoolean: return "NULL";
+        default: return "text";
+    }
+}
+
+// What the column holds, read in one pass: the longest value in bytes and
+// how many values of each storage class.
+struct ColumnContent {
+    std::int64_t longest = 0, integers = 0, reals = 0, texts = 0, blobs = 0;
+};
+
+std::vector<ColumnContent> ScanContent(zsql::I_SqliteDatabase& source, std::string const& table,
+                                       std::vector<SourceColumn> const& columns) {
+    std::vector<ColumnContent> content(columns.size());
+    if (columns.empty()) return content;
+    std::string sql = "SELECT ";
+    for (std::size_t i = 0; i < columns.size(); ++i) {
+        std::string const c = Identifier(columns[i].name);
+        if (i) sql += ", ";
+        sql += "max(length(CAST(" + c + " AS BLOB))), total(typeof(" + c + ") = 'integer'), total(typeof(" + c +
+               ") = 'real'), total(typeof(" + c + ") = 'text'), total(typeof(" + c + ") = 'blob')";
+    }
+    sql += " FROM " + Identifier(table);
+    std::vector<SourceRow> rows = QueryRows(source, sql);
+    if (rows.empty()) return content;
+    for (std::size_t i = 0; i < columns.size(); ++i) {
+        SourceRow const& r = rows[0];
+        auto number = [&](std::size_t k) { return IsNull(r[k]) ? 0 : static_cast<std::int64_t>(r[k]->get_Double()); };
+        content[i] = {number(5 * i), number(5 * i + 1), number(5 * i + 2), number(5 * i + 3), number(5 * i + 4)};
+    }
+    return content;
+}
+
+// The field type of a column: by its declared type; a column without one
+// takes the one storage class it holds (SQLite lets such a column hold
+// anything); a text column too long for a VarChar becomes a Text.
+std::uint32_t FieldType(SourceColumn const& c, ColumnContent const& content, bool utf16) {
+    std::uint32_t type = TypeByDeclared(c.declared);
+    if (c.declared.empty()) {
+        std::int64_t const numbers = content.integers + content.reals;
+        if (numbers > 0 && content.texts == 0 && content.blobs == 0)
+            type = content.reals == 0 ? kTypeLLong : kTypeDouble;
+        else if (content.texts > 0 && numbers == 0 && content.blobs == 0)
+            type = kTypeVarChar;
+    }
+    std::int64_t const limit = utf16 ? 2 * kVarCharMax : kVarCharMax;
+    if (type == kTypeVarChar && content.longest > limit) type = kTypeText;
+    return type;
+}
+
+// A literal DEFAULT clause as a value of the field's kind; null for an
+// expression (CURRENT_TIMESTAMP, a parenthesised expression), which is left out.
+smart_ptr<I_Value> DefaultOf(std::string const& clause, std::uint32_t type) {
+    if (clause.empty() || Upper(clause) == "NULL") return nullptr;
+    std::string text;
+    if (clause.size() >= 2 && clause.front() == '\'' && clause.back() == '\'') {
+        for (std::size_t i = 1; i + 1 < clause.size(); ++i) {
+            text += clause[i];
+            if (clause[i] == '\'' && clause[i + 1] == '\'') ++i;
+        }
+    } else {
+        char* end = nullptr;
+        std::strtod(clause.c_str(), &end);
+        if (end != clause.c_str() + clause.size()) return nullptr;
+        text = clause;
+    }
+    if (type == kTypeBLOB) return nullptr;
+    smart_ptr<I_Value> value = type == kTypeVarChar || type == kTypeText ? CreateValueString(String::fromUtf8(text))
+                                                                         : CreateValueOfType(type, true);
+    if (!value) return nullptr;
+    value->put_IsNull(false);
+    value->put_String(String::fromUtf8(text));
+    return value;
+}
+
+smart_ptr<ArrayOfPtrs<I_FieldEx*>> FieldList(std::vector<I_FieldEx*> const& fields) {
+    smart_ptr<ArrayOfPtrs<I_FieldEx*>> list(
+        new ArrayOfPtrs<I_FieldEx*>(static_cast<std::uint32_t>(fields.size()), kNotOwnItems));
+    for (I_FieldEx* f : fields) list->AddItem(f);
+    return list;
+}
+
+void MakePrimaryKey(I_TableEx& table, std::vector<I_FieldEx*> const& key) {
+    if (key.empty()) return;
+    if (key.size() == 1) {
+        smart_ptr<PropertyContainer> props = new PropertyContainer;
+        props->Add(new Prop_PrimaryKey(smart_ptr<I_Unknown>(key[0])));
+        table.CreateConstraint(String("pk_") << key[0]->get_Name(), kConstraint_PrimaryKey, false,
+                               smart_ptr<I_PropertyContainer const>(props.get()));
+        return;
+    }
+    String name("idx_");
+    for (I_FieldEx* f : key) name << f->get_Name() << "_";
+    table.CreateCompoundIndex(name, FieldList(key), true);
+}
+
+// SQLite's own indexes of UNIQUE constraints (origin "u") are carried over
+// under their SQLite names, those of CREATE INDEX (origin "c") too; the
+// primary key's is made already. A partial index is made over the whole
+// table and not unique (its uniqueness held only under its condition); an
+// index over expressions is left out. Both are named in the log.
+void MakeIndexes(zsql::I_SqliteDatabase& source, I_TableEx& table, std::string const& tableName,
+                 std::vector<SourceColumn> const& columns, std::vector<std::string>& notes) {
+    for (SourceRow const& row : QueryRows(source, "PRAGMA index_list(" + Literal(tableName) + ")")) {
+        std::string const name = Text(row[1]);
+        bool unique = !IsNull(row[2]) && row[2]->get_LLong() != 0;
+        std::string const origin = Text(row[3]);
+        bool const partial = row.size() > 4 && !IsNull(row[4]) && row[4]->get_LLong() != 0;
+        if (origin != "c" && origin != "u") continue;
+        std::vector<I_FieldEx*> fields;
+        bool expression = false;
+        std::vector<SourceRow> info;
+        try {
+            info = QueryRows(source, "PRAGMA index_info(" + Literal(name) + ")");
+        } catch (...) {
+            throw StepFailure{"Getting fields with index (" + name + ")", CurrentReason()};
+        }
+        for (SourceRow const& c : info) {
+            std::string const column = Text(c[2]);
+            if (IsNull(c[2])) expression = true;
+            for (SourceColumn const& s : columns)
+                if (s.name == column) {
+                    fields.push_back(s.field);
+                    break;
+                }
+        }
+        if (expression || fields.empty()) {
+            notes.push_back("index " + name + " over expressions left out");
+            continue;
+        }
+        if (partial && unique) {
+            notes.push_back("partial index " + name + " made over the whole table, not unique");
+            unique = false;
+        }
+        String const ourName = String::fromUtf8(name);
+        if (fields.size() > 1) {
+            table.CreateCompoundIndex(ourName, FieldList(fields), unique);
+            continue;
+        }
+        smart_ptr<PropertyContainer> props = new PropertyContainer;
+        smart_ptr<I_Unknown> field(fields[0]);
+        if (unique)
+            props->Add(new Prop_Unique(field));
+        else
+            props->Add(new Prop_Indexed(field));
+        table.CreateConstraint(ourName, unique ? kConstraint_Unique : kConstraint_Index, false,
+                               smart_ptr<I_PropertyContainer const>(props.get()));
+    }
+}
+
+std::string DateExpression(SourceColumn const& c) {
+    std::string const id = Identifier(c.name);
+    std::string const format = c.type == kTypeDate ? "'%Y-%m-%d'" : "'%Y-%m-%d %H:%M:%f'";
+    return "CASE typeof(" + id + ") WHEN 'integer' THEN strftime(" + format + ", " + id +
+           ", 'unixepoch') WHEN 'real' THEN strftime(" + format + ", " + id + ") WHEN 'text' THEN strftime(" +
+           format + ", " + id + ") END";
+}
+
+// Whether a cell of the value's storage class keeps its meaning in the field.
+bool Fits(std::uint32_t fieldType, I_Value const& v) {
+    std::uint32_t const cls = v.get_Type();
+    switch (fieldType) {
+        case kTypeLLong: return cls == kTypeLLong;
+        case kTypeDouble:
+        case kTypeDouble2:
+            return cls == kTypeDouble || (cls == kTypeLLong && std::llabs(v.get_LLong()) <= (1LL << 53));
+        case kTypeVarChar:
+        case kTypeText: return cls == kTypeString || cls == kTypeVarChar;
+        case kTypeBLOB: return cls == kTypeFixedBinary;
+        default: return false;
+    }
+}
+
+// One cell into the new record's buffer, the field's type decided above.
+void WriteCell(I_FieldEx& field, std::uint32_t type, I_Value const& v) {
+    if (type == kTypeBLOB) {
+        std::vector<std::uint8_t> bytes(v.get_ByteLength());
+        auto const* binary = static_cast<I_ValueBinary const*>(v.QueryInterface(IID_I_ValueBinary));
+        if (binary && !bytes.empty()) bytes.resize(binary->get_Data(bytes.data(), static_cast<std::uint32_t>(bytes.size())));
+        auto* blob = static_cast<I_FldBlob*>(field.QueryInterface(I_FldBlob::kIID));
+        if (!blob) throw StepFailure{"", "the field takes no bytes"};
+        if (bytes.empty()) {
+            field.put_IsNull(true, kValueAccessNew);
+            return;
+        }
+        blob->WriteData(reinterpret_cast<char const*>(bytes.data()), static_cast<std::uint32_t>(bytes.size()));
+        return;
+    }
+    smart_ptr<I_Value> buffer = field.get_Value(kValueAccessNew);
+    buffer->put_IsNull(false);
+    switch (type) {
+        case kTypeLLong: buffer->put_LLong(v.get_LLong()); break;
+        case kTypeDouble:
+        case kTypeDouble2:
+            if (v.get_Type() == kTypeLLong)
+                buffer->put_Double(static_cast<double>(v.get_LLong()));
+            else
+                buffer->put_Double(v.get_Double());
+            break;
+        default: buffer->put_String(v.get_String()); break;
+    }
+}
+
+void CopyRecords(zsql::I_SqliteDatabase& source, I_TableEx& table, std::string const& tableName,
+                 std::vector<SourceColumn>& columns, std::string& atField, std::uint64_t& atRecord) {
+    std::string sql = "SELECT ";
+    for (std::size_t i = 0; i < columns.size(); ++i) sql += (i ? ", " : "") + Identifier(columns[i].name);
+    std::size_t extra = columns.size();
+    for (SourceColumn& c : columns)
+        if (c.type == kTypeDate || c.type == kTypeDateTime) {
+            sql += ", " + DateExpression(c);
+            c.dateColumn = extra++;
+        }
+    sql += " FROM " + Identifier(tableName);
+
+    smart_ptr<zsql::I_SqliteStatement> statement = source.CreateStatement(String::fromUtf8(sql));
+    try {
+        statement->Prepare();
+        smart_ptr<zsql::I_SqliteCursor> cursor = statement->SqlSelect(zsql::kServerSide);
+        while (cursor && cursor->NextRecord()) {
+            ++atRecord;
+            table.SetBlank(kValueAccessNew);
+            for (std::size_t i = 0; i < columns.size(); ++i) {
+                SourceColumn const& c = columns[i];
+                atField = c.name;
+                smart_ptr<I_Value> v = cursor->get_Value(static_cast<std::uint32_t>(i));
+                if (IsNull(v)) {
+                    c.field->put_IsNull(true, kValueAccessNew);
+                    continue;
+                }
+                if (c.dateColumn) {
+                    smart_ptr<I_Value> text = cursor->get_Value(static_cast<std::uint32_t>(c.dateColumn));
+                    if (IsNull(text) || v->get_Type() == kTypeFixedBinary)
+                        throw StepFailure{"", "the " + std::string(ClassName(v->get_Type())) + " value " +
+                                                  v->get_String(64).toUtf8() + " is no SQLite " + TypeName(c.type)};
+                    v = text;
+                } else if (!Fits(c.type, *v)) {
+                    throw StepFailure{"", "a " + std::string(ClassName(v->get_Type())) +
+                                              " value does not keep its meaning in a " + TypeName(c.type) + " field"};
+                }
+                WriteCell(*c.field, c.type, *v);
+            }
+            table.AddRecord();
+        }
+    } catch (...) {
+        source.CloseStatement(statement);
+        throw;
+    }
+    source.CloseStatement(statement);
+}
+
+}  // namespace
+
+void ConvertTable(zsql::I_SqliteDatabase& source, I_TableEx& table, ConversionLog& log) {
+    std::string const tableName = table.get_Name().toUtf8();
+    std::string atField;
+    std::uint64_t atRecord = 0;
+    std::string stage = "Copying Fields";
+    try {
+        std::vector<SourceColumn> columns;
+        for (SourceRow const& row : QueryRows(source, "PRAGMA table_info(" + Literal(tableName) + ")")) {
+            SourceColumn c;
+            c.name = Text(row[1]);
+            c.declared = Upper(Text(row[2]));
+            c.notNull = !IsNull(row[3]) && row[3]->get_LLong() != 0;
+            c.defaultValue = row[4];
+            c.keyPosition = IsNull(row[5]) ? 0 : row[5]->get_LLong();
+            columns.push_back(std::move(c));
+        }
+        std::vector<SourceRow> encoding = QueryRows(source, "PRAGMA encoding");
+        bool const utf16 = !encoding.empty() && Text(encoding[0][0]).compare(0, 6, "UTF-16") == 0;
+        std::vector<ColumnContent> const content = ScanContent(source, tableName, columns);
+
+        std::vector<I_FieldEx*> key;
+        for (std::size_t i = 0; i < columns.size(); ++i) {
+            SourceColumn& c = columns[i];
+            atField = c.name;
+            c.type = FieldType(c, content[i], utf16);
+            smart_ptr<I_FieldEx> field = table.CreateField(String::fromUtf8(c.name), c.type,
+                                                           c.notNull ? 0 : kFieldNullable, nullptr);
+            if (!field) throw StepFailure{"", "the table refused the field"};
+            c.field = field.get();
+            if (smart_ptr<I_Value> d = DefaultOf(Text(c.defaultValue), c.type)) c.field->put_DefaultValue(d.get());
+            if (c.keyPosition != 0) key.push_back(c.field);
+        }
+        atField.clear();
+        stage = "Copying Primary Key";
+        MakePrimaryKey(table, key);
+
+        log << "\t\t\t\tCopying index...";
+        stage = "Copying Indexes";
+        std::vector<std::string> notes;
+        MakeIndexes(source, table, tableName, columns, notes);
+        log << "Done\n";
+        for (std::string const& n : notes) log << "\t\t\t\t" << n << "\n";
+
+        log << "\t\t\t\tCopying records...";
+        stage = "Copying Records";
+        CopyRecords(source, table, tableName, columns, atField, atRecord);
+        log << "Done\n";
+    } catch (...) {
+        std::string where = stage + " (Table name: " + tableName + ", Field name: " + atField +
+                            ", Record number: " + std::to_string(atRecord) + ")";
+        std::string reason;
+        try {
+            throw;
+        } catch (StepFailure const& f) {
+            reason = f.step.empty() ? f.reason : f.step + ": " + f.reason;
+        } catch (...) {
+            reason = CurrentReason();
+        }
+        log.CompleteLine("Fail\n");
+        log << "\t\t\tCopy fields completed unsuccessfully\n";
+        throw StepFailure{where, reason};
+    }
+    log << "\t\t\tCopy fields completed successfully\n";
+}
+
+}  // namespace orx::sqlite_conversion

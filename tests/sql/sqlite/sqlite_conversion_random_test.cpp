@@ -1,0 +1,250 @@
+// Random SQLite databases converted into ours and compared row by row with
+// the source through SQL on both sides: every declared-type affinity, each
+// form of primary key, indexes, CHECK constraints, foreign keys, views,
+// texts in the three SQLite encodings, values around the VarChar limit,
+// dates in SQLite's text and number forms; a reopen between the conversion
+// and a second comparison.
+#include <gtest/gtest.h>
+#include <sqlite3.h>
+
+#include <random>
+#include <string>
+#include <vector>
+
+#include "database/i_database.h"
+#include "sql/sql_differential.h"
+
+namespace orx::zsql::test {
+namespace {
+
+enum class Kind { kInteger, kReal, kText, kBlob, kNumeric, kDate, kDateTime, kUntypedInt, kUntypedText };
+
+struct Col {
+    std::string name;
+    Kind kind;
+    std::string declared;
+    bool notNull = false;
+};
+
+struct Tab {
+    std::string name;
+    std::vector<Col> cols;
+    bool rowidKey = false;  // column 0 is INTEGER PRIMARY KEY
+};
+
+class Generator {
+public:
+    explicit Generator(unsigned seed) : mRng(seed) {}
+
+    int Int(int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(mRng); }
+    bool Chance(int percent) { return Int(1, 100) <= percent; }
+
+    std::string Declared(Kind k) {
+        auto pick = [&](std::vector<char const*> const& names) { return std::string(names[Int(0, int(names.size()) - 1)]); };
+        switch (k) {
+            case Kind::kInteger: return pick({"INTEGER", "INT", "BIGINT", "SMALLINT"});
+            case Kind::kReal: return pick({"REAL", "DOUBLE", "FLOAT", "DOUBLE PRECISION"});
+            case Kind::kText: return pick({"TEXT", "VARCHAR(30)", "CLOB", "NVARCHAR(5)"});
+            case Kind::kBlob: return "BLOB";
+            case Kind::kNumeric: return pick({"NUMERIC", "DECIMAL(10,2)"});
+            case Kind::kDate: return "DATE";
+            case Kind::kDateTime: return "DATETIME";
+            default: return "";
+        }
+    }
+
+    std::string Text() {
+        static char32_t const pieces[] = {U'a', U'b', U'Z', U' ', U'\'', U'"', U'é', U'ß', U'中', U'😀', U'\n', U'0'};
+        int n = Chance(5) ? Int(2040, 2100) : Int(0, 24);
+        std::u32string s;
+        for (int i = 0; i < n; ++i) s += pieces[Int(0, int(std::size(pieces)) - 1)];
+        std::string utf8;
+        for (char32_t c : s) {
+            if (c < 0x80) {
+                utf8 += static_cast<char>(c);
+            } else if (c < 0x800) {
+                utf8 += static_cast<char>(0xC0 | (c >> 6));
+                utf8 += static_cast<char>(0x80 | (c & 0x3F));
+            } else if (c < 0x10000) {
+                utf8 += static_cast<char>(0xE0 | (c >> 12));
+                utf8 += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+                utf8 += static_cast<char>(0x80 | (c & 0x3F));
+            } else {
+                utf8 += static_cast<char>(0xF0 | (c >> 18));
+                utf8 += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
+                utf8 += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+                utf8 += static_cast<char>(0x80 | (c & 0x3F));
+            }
+        }
+        std::string lit = "'";
+        for (char c : utf8) lit += c == '\'' ? std::string("''") : std::string(1, c);
+        return lit + "'";
+    }
+
+    std::string Value(Kind k) {
+        if (Chance(12)) return "NULL";
+        switch (k) {
+            case Kind::kInteger:
+            case Kind::kUntypedInt: {
+                static long long const edges[] = {0, 1, -1, 2147483647LL, -2147483648LL, 9223372036854775807LL,
+                                                  -9223372036854775807LL - 1, 4294967296LL};
+                if (Chance(25)) return std::to_string(edges[Int(0, 7)]);
+                return std::to_string(Int(-100000, 100000));
+            }
+            case Kind::kReal: {
+                if (Chance(20)) return std::to_string(Int(-50, 50)) + ".0";
+                char b[64];
+                std::snprintf(b, sizeof b, "%.17g", std::uniform_real_distribution<double>(-1e6, 1e6)(mRng));
+                return b;
+            }
+            case Kind::kNumeric:
+                return Chance(50) ? std::to_string(Int(-1000, 1000)) : std::to_string(Int(-1000, 1000)) + ".25";
+            case Kind::kText:
+            case Kind::kUntypedText: return Text();
+            case Kind::kBlob: {
+                std::string hex = "x'";
+                int n = Int(1, Chance(10) ? 3000 : 20);
+                for (int i = 0; i < n; ++i) {
+                    char b[3];
+                    std::snprintf(b, sizeof b, "%02X", Int(0, 255));
+                    hex += b;
+                }
+                return hex + "'";
+            }
+            case Kind::kDate:
+            case Kind::kDateTime: {
+                int const year = Int(1900, 2100), month = Int(1, 12), day = Int(1, 28);
+                char b[64];
+                switch (Int(0, 3)) {
+                    case 0: std::snprintf(b, sizeof b, "'%04d-%02d-%02d'", year, month, day); break;
+                    case 1:
+                        std::snprintf(b, sizeof b, "'%04d-%02d-%02d %02d:%02d:%02d'", year, month, day, Int(0, 23),
+                                      Int(0, 59), Int(0, 59));
+                        break;
+                    case 2: std::snprintf(b, sizeof b, "%d", Int(-2000000000, 2000000000)); break;
+                    default: std::snprintf(b, sizeof b, "%d.5", Int(2415021, 2488069)); break;
+                }
+                return b;
+            }
+        }
+        return "NULL";
+    }
+
+    // The DDL and rows of a random database, and its tables.
+    std::vector<Tab> Make(std::string& sql) {
+        static char const* encodings[] = {"UTF-8", "UTF-16le", "UTF-16be"};
+        sql = "PRAGMA encoding = '" + std::string(encodings[Int(0, 2)]) + "'; BEGIN;";
+        std::vector<Tab> tables;
+        int const n = Int(1, 4);
+        for (int t = 0; t < n; ++t) {
+            Tab tab;
+            tab.name = "t" + std::to_string(t);
+            tab.rowidKey = t == 0 || Chance(50);
+            if (tab.rowidKey) tab.cols.push_back({"id", Kind::kInteger, "INTEGER"});
+            int const cols = Int(1, 6);
+            for (int c = 0; c < cols; ++c) {
+                auto kind = static_cast<Kind>(Int(0, 8));
+                Col col{"c" + std::to_string(c), kind, Declared(kind)};
+                tab.cols.push_back(col);
+            }
+            std::string ddl = "CREATE TABLE " + tab.name + "(";
+            for (std::size_t c = 0; c < tab.cols.size(); ++c) {
+                Col const& col = tab.cols[c];
+                ddl += (c ? ", " : "") + col.name + " " + col.declared;
+                if (c == 0 && tab.rowidKey) ddl += " PRIMARY KEY";
+                if (col.kind == Kind::kInteger && Chance(30)) ddl += " CHECK (" + col.name + " IS NULL OR " + col.name + " = " + col.name + ")";
+            }
+            // A foreign key to the first table's key, its values taken from it.
+            bool const fk = t > 0 && Chance(50);
+            if (fk) ddl += ", rf INTEGER REFERENCES t0(id) ON DELETE " + std::string(Chance(50) ? "CASCADE" : "SET NULL");
+            if (fk) tab.cols.push_back({"rf", Kind::kInteger, "INTEGER"});
+            bool const compound = !tab.rowidKey && Chance(40);
+            if (compound) ddl += ", k1 INTEGER NOT NULL, k2 TEXT NOT NULL, PRIMARY KEY (k2, k1)";
+            if (compound) {
+                tab.cols.push_back({"k1", Kind::kInteger, "INTEGER", true});
+                tab.cols.push_back({"k2", Kind::kText, "TEXT", true});
+            }
+            sql += ddl + ");";
+            for (Col const& col : tab.cols)
+                if (col.name[0] == 'c' && Chance(25) && col.kind != Kind::kBlob)
+                    sql += "CREATE INDEX " + tab.name + "_" + col.name + " ON " + tab.name + "(" + col.name + ");";
+            if (Chance(30))
+                sql += "CREATE VIEW v" + std::to_string(t) + " AS SELECT * FROM " + tab.name + ";";
+            int const rows = Int(0, 40);
+            for (int r = 1; r <= rows; ++r) {
+                std::string values;
+                for (std::size_t c = 0; c < tab.cols.size(); ++c) {
+                    Col const& col = tab.cols[c];
+                    std::string v;
+                    if (c == 0 && tab.rowidKey)
+                        v = std::to_string(r);
+                    else if (col.name == "rf")
+                        v = Chance(30) ? "NULL" : std::to_string(Int(1, mFirstRows > 0 ? mFirstRows : 1));
+                    else if (col.name == "k1")
+                        v = std::to_string(r);
+                    else if (col.name == "k2")
+                        v = "'k" + std::to_string(r % 3) + "'";
+                    else
+                        v = Value(col.kind);
+                    if (col.name == "rf" && mFirstRows == 0) v = "NULL";
+                    values += (c ? ", " : "") + v;
+                }
+                sql += "INSERT INTO " + tab.name + " VALUES(" + values + ");";
+            }
+            if (t == 0) mFirstRows = rows;
+            tables.push_back(tab);
+        }
+        sql += "COMMIT;";
+        return tables;
+    }
+
+private:
+    std::mt19937 mRng;
+    int mFirstRows = 0;
+};
+
+// The SQLite expression that gives a column's value as ours holds it.
+std::string Expected(Col const& c) {
+    if (c.kind != Kind::kDate && c.kind != Kind::kDateTime) return c.name;
+    std::string const f = c.kind == Kind::kDate ? "'%Y-%m-%d'" : "'%Y-%m-%d %H:%M:%f'";
+    return "CASE typeof(" + c.name + ") WHEN 'integer' THEN strftime(" + f + ", " + c.name +
+           ", 'unixepoch') ELSE strftime(" + f + ", " + c.name + ") END";
+}
+
+class SqliteConversionRandom : public SqlDifferential {};
+
+TEST_F(SqliteConversionRandom, ConvertedDatabasesAnswerAsTheirSource) {
+    for (unsigned seed = 1; seed <= 60; ++seed) {
+        SCOPED_TRACE("seed " + std::to_string(seed));
+        sqlite3_close(peer);
+        std::filesystem::remove(peerPath);
+        sqlite3_open(peerPath.c_str(), &peer);
+        smart_ptr<I_Database> base = db->get_BaseDatabase();
+        while (base->get_LinkCount() > 0) base->DropLink(base->get_Link(1u));
+        while (base->get_ViewCount() > 0) base->DropView(base->get_View(1u));
+        while (base->get_TableCount() > 0) base->DropTable(base->get_TableEx(1u));
+
+        Generator g(seed);
+        std::string sql;
+        std::vector<Tab> const tables = g.Make(sql);
+        char* error = nullptr;
+        ASSERT_EQ(sqlite3_exec(peer, sql.c_str(), nullptr, nullptr, &error), SQLITE_OK) << (error ? error : "");
+        ASSERT_NO_THROW(ConvertPeerIntoOurs());
+        for (int round = 0; round < 2; ++round) {
+            for (Tab const& t : tables) {
+                std::string ours = "SELECT ", theirs = "SELECT ";
+                for (std::size_t c = 0; c < t.cols.size(); ++c) {
+                    ours += (c ? ", " : "") + t.cols[c].name;
+                    theirs += (c ? ", " : "") + Expected(t.cols[c]);
+                }
+                ours += " FROM " + t.name;
+                theirs += " FROM " + t.name;
+                ASSERT_EQ(DiffersAsText(ours, theirs.c_str(), Compare::kMultiset), "") << t.name;
+            }
+            Reopen();
+        }
+    }
+}
+
+}  // namespace
+}  // namespace orx::zsql::test

@@ -1,0 +1,315 @@
+// The conversion of an SQLite file into a database of this engine: fields
+// by declared type, dates, keys and indexes, CHECK constraints, foreign
+// keys as links, views and triggers, the log and the progress calls; a
+// failure leaves the target as it was; hostile files end in coded errors.
+#include <gtest/gtest.h>
+#include <sqlite3.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "database/i_database.h"
+#include "database/i_view.h"
+#include "fields/i_field_ex.h"
+#include "indexes/i_index.h"
+#include "kernel/errors/exceptions.h"
+#include "links/i_link.h"
+#include "schema/i_constraint.h"
+#include "sql/sql_differential.h"
+#include "sql/sqlite/sqlite_conversion.h"
+#include "support/error_of.h"
+#include "tables/i_constrainable.h"
+#include "zshared/streams/disk_location.h"
+#include "zshared/values/field_types.h"
+
+namespace orx::zsql::test {
+namespace {
+
+class SqliteConversion : public SqlDifferential {
+protected:
+    void Peer(std::string const& sql) {
+        char* error = nullptr;
+        ASSERT_EQ(sqlite3_exec(peer, sql.c_str(), nullptr, nullptr, &error), SQLITE_OK) << (error ? error : "") << sql;
+    }
+    I_Database& Base() const { return *db->get_BaseDatabase(); }
+    I_FieldEx* Field(char const* table, char const* field) const {
+        smart_ptr<I_TableEx> t = Base().get_Table(String(table));
+        return t ? t->get_Field(String(field)) : nullptr;
+    }
+    std::string Log() const {
+        std::ifstream in(folder->str() + "/Log_ConvertSQLiteToZDB.txt");
+        std::stringstream s;
+        s << in.rdbuf();
+        return s.str();
+    }
+    // The failure's step and reason, "" when the conversion succeeds.
+    std::string ConvertFails() {
+        try {
+            ConvertPeerIntoOurs();
+        } catch (xException const& e) {
+            EXPECT_EQ(e.get_ErrorCode(), 0x68503u);
+            return String(e.get_Arg(0)).toUtf8() + " | " + String(e.get_Arg(1) ? e.get_Arg(1) : u"").toUtf8();
+        }
+        return "";
+    }
+};
+
+TEST_F(SqliteConversion, FieldsTakeTheirTypeFromTheDeclaredType) {
+    // SQLite's NUMERIC affinity: a field of the second double code, which
+    // reports itself as a double.
+    constexpr std::uint32_t kNumeric = kTypeDouble;
+    struct Case {
+        char const* declared;
+        std::uint32_t type;
+    } const cases[] = {
+        {"BIGINT", kTypeLLong},          {"INTEGER", kTypeLLong},      {"\"FLOATING POINT\"", kTypeLLong},
+        {"FLOAT", kTypeDouble},          {"DOUBLE", kTypeDouble},      {"REAL", kTypeDouble},
+        {"VARCHAR(20)", kTypeVarChar},   {"TEXT", kTypeVarChar},       {"CLOB", kTypeVarChar},
+        {"CHARINT", kTypeLLong},         {"DATE", kTypeDate},          {"date", kTypeDate},
+        {"DATETIME", kTypeDateTime},     {"TIMESTAMP", kNumeric},      {"\"DECIMAL(10,2)\"", kNumeric},
+        {"\"date time\"", kNumeric}, {"BLOB", kTypeBLOB},          {"", kTypeBLOB},
+    };
+    std::string sql = "CREATE TABLE t(";
+    for (std::size_t i = 0; i < std::size(cases); ++i) sql += (i ? ", c" : "c") + std::to_string(i) + " " + cases[i].declared;
+    Peer(sql + ")");
+    ConvertPeerIntoOurs();
+    for (std::size_t i = 0; i < std::size(cases); ++i) {
+        I_FieldEx* f = Field("t", ("c" + std::to_string(i)).c_str());
+        ASSERT_NE(f, nullptr) << cases[i].declared;
+        EXPECT_EQ(f->get_Type(), cases[i].type) << cases[i].declared;
+        EXPECT_TRUE(f->get_Nullable()) << cases[i].declared;
+    }
+}
+
+TEST_F(SqliteConversion, AColumnWithoutTypeTakesTheClassItHolds) {
+    Peer("CREATE TABLE t(i, r, s, b, n, word NOT NULL DEFAULT 'x''y', big VARCHAR(10));"
+         "INSERT INTO t VALUES(1, 1.5, 'a', x'01', NULL, 'z', NULL), (2, 2, 'b', x'02', NULL, 'w', NULL);"
+         "INSERT INTO t VALUES(3, 3.25, 'c', x'03', NULL, 'v', printf('%.*c', 2045, 'q'));");
+    ConvertPeerIntoOurs();
+    EXPECT_EQ(Field("t", "i")->get_Type(), kTypeLLong);
+    EXPECT_EQ(Field("t", "r")->get_Type(), kTypeDouble);
+    EXPECT_EQ(Field("t", "s")->get_Type(), kTypeVarChar);
+    EXPECT_EQ(Field("t", "b")->get_Type(), kTypeBLOB);
+    EXPECT_EQ(Field("t", "n")->get_Type(), kTypeBLOB);
+    EXPECT_FALSE(Field("t", "word")->get_Nullable());
+    EXPECT_EQ(Field("t", "word")->get_DefaultValue()->get_String().toUtf8(), "x'y");
+    // A text longer than a VarChar holds makes the column a Text.
+    EXPECT_EQ(Field("t", "big")->get_Type(), kTypeText);
+    EXPECT_EQ(DiffersAsText("SELECT i, r, s, word, big FROM t", nullptr, Compare::kMultiset), "");
+}
+
+TEST_F(SqliteConversion, DatesAreReadAsSqliteReadsThem) {
+    struct Case {
+        char const* value;  // an SQLite literal
+        char const* date;   // in a DATE column
+        char const* time;   // in a DATETIME column
+    } const cases[] = {
+        {"'2021-03-04'", "2021-03-04", "2021-03-04 00:00:00.000"},
+        {"'2021-03-04 05:06:07'", "2021-03-04", "2021-03-04 05:06:07.000"},
+        {"'2021-03-04T05:06:07.250'", "2021-03-04", "2021-03-04 05:06:07.250"},
+        {"0", "1970-01-01", "1970-01-01 00:00:00.000"},
+        {"86400", "1970-01-02", "1970-01-02 00:00:00.000"},
+        {"2440587.5", "1970-01-01", "1970-01-01 00:00:00.000"},
+        {"2440587.75", "1970-01-01", "1970-01-01 06:00:00.000"},
+        {"NULL", nullptr, nullptr},
+    };
+    Peer("CREATE TABLE t(n INTEGER, d DATE, dt DATETIME)");
+    int n = 0;
+    for (Case const& c : cases)
+        Peer("INSERT INTO t VALUES(" + std::to_string(++n) + ", " + c.value + ", " + c.value + ")");
+    ConvertPeerIntoOurs();
+    Rows rows = RunOursText("SELECT n, d, dt FROM t");
+    ASSERT_EQ(rows.size(), std::size(cases));
+    for (Row const& r : rows) {
+        Case const& c = cases[static_cast<std::size_t>(r[0].i - 1)];
+        EXPECT_EQ(Show(r[1]), c.date ? "'" + std::string(c.date) + "'" : "NULL") << c.value;
+        EXPECT_EQ(Show(r[2]), c.time ? "'" + std::string(c.time) + "'" : "NULL") << c.value;
+    }
+}
+
+TEST_F(SqliteConversion, KeysIndexesChecksLinksViewsAndTheLog) {
+    Peer("CREATE TABLE customers(id INTEGER PRIMARY KEY, name TEXT UNIQUE, CONSTRAINT positive CHECK (id > 0));"
+         "CREATE TABLE orders(id INTEGER PRIMARY KEY, customer_id INTEGER REFERENCES customers(id) "
+         "ON DELETE CASCADE ON UPDATE SET NULL, price REAL CHECK ((price + 1) > 0), "
+         "a INTEGER, b INTEGER, UNIQUE(a, b));"
+         "CREATE TABLE pairs(x INTEGER, y TEXT, PRIMARY KEY(y, x));"
+         "CREATE INDEX by_price ON orders(price);"
+         "CREATE UNIQUE INDEX by_ab ON orders(b, a);"
+         "CREATE VIEW big AS SELECT * FROM orders WHERE price > 10;"
+         "INSERT INTO customers VALUES(1, 'ann'), (2, 'bob');"
+         "INSERT INTO orders VALUES(1, 1, 5.5, 1, 1), (2, 2, 20, 1, 2), (3, NULL, 1, 2, 1);"
+         "INSERT INTO pairs VALUES(1, 'a'), (2, 'a');");
+    std::vector<std::pair<int, int>> calls;
+    ConvertPeerIntoOurs([&](std::int32_t i, std::int32_t n) { calls.emplace_back(i, n); });
+    EXPECT_EQ(calls, (std::vector<std::pair<int, int>>{{1, 3}, {2, 3}, {3, 3}}));
+
+    smart_ptr<I_TableEx> customers = Base().get_Table(String("customers"));
+    ASSERT_TRUE(customers);
+    smart_ptr<I_Constraint> pk = customers->get_PrimaryKey();
+    ASSERT_TRUE(pk);
+    EXPECT_EQ(pk->get_Name().toUtf8(), "pk_id");
+    EXPECT_TRUE(Field("customers", "name")->get_Unique());  // the UNIQUE constraint is kept
+    EXPECT_TRUE(Field("orders", "price")->get_Indexed());
+    EXPECT_TRUE(Field("orders", "customer_id")->get_Indexed());
+    smart_ptr<I_TableEx> orders = Base().get_Table(String("orders"));
+    std::vector<std::string> compound;
+    for (std::uint32_t i = 1; i <= orders->get_CompoundIndexCount(); ++i)
+        compound.push_back(orders->get_CompoundIndex(i)->get_Name().toUtf8());
+    std::sort(compound.begin(), compound.end());
+    EXPECT_EQ(compound, (std::vector<std::string>{"by_ab", "sqlite_autoindex_orders_1"}));
+    smart_ptr<I_TableEx> pairs = Base().get_Table(String("pairs"));
+    ASSERT_EQ(pairs->get_CompoundIndexCount(), 1u);
+    EXPECT_EQ(pairs->get_CompoundIndex(1)->get_Name().toUtf8(), "idx_x_y_");
+
+    std::vector<std::string> checks;
+    for (char const* t : {"customers", "orders"}) {
+        auto* c = static_cast<I_Constrainable*>(Base().get_Table(String(t))->QueryInterface(I_Constrainable::kIID));
+        for (std::uint16_t i = 1; c && i <= c->get_ConstraintCount(); ++i)
+            if (c->get_Constraint(i)->get_Kind() == kConstraint_Check)
+                checks.push_back(c->get_Constraint(i)->get_Name().toUtf8());
+    }
+    EXPECT_EQ(checks, (std::vector<std::string>{"positive", "ck_orders_1"}));
+
+    smart_ptr<I_Link> link = Base().get_Link(String("fk_orders:customer_id_customers"));
+    ASSERT_TRUE(link);
+    EXPECT_EQ(link->get_Kind(), 3u);
+    EXPECT_TRUE(Field("customers", "id")->get_Unique());
+
+    smart_ptr<I_View> view = Base().get_View(String("big"));
+    ASSERT_TRUE(view);
+
+    // A refused record shows the constraints are in force.
+    customers->SetBlank(kValueAccessNew);
+    Field("customers", "id")->get_Value(kValueAccessNew)->put_LLong(3);
+    Field("customers", "name")->get_Value(kValueAccessNew)->put_String(String("ann"));
+    EXPECT_NE(orx::test::ErrorOf([&] { customers->AddRecord(); }), 0u);
+    EXPECT_EQ(DiffersAsText("SELECT id, customer_id, price, a, b FROM orders", nullptr, Compare::kMultiset), "");
+
+    std::string const log = Log();
+    EXPECT_EQ(log.substr(0, 62), "Convert Sqlite database to Zephrine database\nStatus:\n\tStart co");
+    EXPECT_NE(log.find("\t\tTable customers copied\n\t\t\tCopying fields...\n\t\t\t\tCopying index...Done\n"
+                       "\t\t\t\tCopying records...Done\n\t\t\tCopy fields completed successfully\n"
+                       "\t\t\tCopying CHECK...Done\n"),
+              std::string::npos)
+        << log;
+    EXPECT_NE(log.find("\tCopy tables completed successfully\n\tCopying FK...Done\n\tCopying view...Done\n"
+                       "\tCopying trigger...Done\nConversion completed successfully"),
+              std::string::npos)
+        << log;
+}
+
+TEST_F(SqliteConversion, AFailureLeavesTheTargetAsItWas) {
+    struct Case {
+        char const* what;
+        char const* sql;
+        char const* step;  // a part of the failure's text
+    } const cases[] = {
+        {"a text in an integer column", "CREATE TABLE t(a INTEGER); INSERT INTO t VALUES(1), ('one');",
+         "Copying Records (Table name: t, Field name: a, Record number: 2)"},
+        {"a real in an integer column", "CREATE TABLE t(a INTEGER); INSERT INTO t VALUES(1.5);",
+         "Copying Records (Table name: t, Field name: a, Record number: 1)"},
+        {"a BLOB in a text column", "CREATE TABLE t(a TEXT); INSERT INTO t VALUES(x'00');", "Field name: a"},
+        {"text that is no date", "CREATE TABLE t(a DATE); INSERT INTO t VALUES('soon');", "is no SQLite date"},
+        {"a table name the target holds", "CREATE TABLE pre(a);", "Copying Tables (Table name: pre)"},
+        {"an orphan foreign key",
+         "CREATE TABLE k(id INTEGER PRIMARY KEY); CREATE TABLE p(k INTEGER REFERENCES k(id));"
+         "INSERT INTO p VALUES(7);",
+         "Copying Foreign Keys (FK name: fk_p:k_k, key: k, ptr: k)"},
+        {"a CHECK this engine cannot read",
+         "CREATE TABLE t(a TEXT CHECK (a GLOB 'x*')); INSERT INTO t VALUES('xy');", "CHECK ck_t_1"},
+    };
+    for (Case const& c : cases) {
+        SCOPED_TRACE(c.what);
+        // The target holds a table of its own, with a record, before each case.
+        sqlite3_close(peer);
+        std::filesystem::remove(peerPath);
+        sqlite3_open(peerPath.c_str(), &peer);
+        if (!Base().get_Table(String("pre"))) {
+            smart_ptr<I_TableEx> pre = Base().CreateTable(String("pre"));
+            pre->CreateField(String("v"), kTypeLLong, kFieldNullable, nullptr);
+            ASSERT_EQ(Base().get_TableCount(), 1u);
+            pre->SetBlank(kValueAccessNew);
+            pre->get_Field(String("v"))->get_Value(kValueAccessNew)->put_LLong(42);
+            pre->AddRecord();
+        }
+        Peer("CREATE TABLE first_ok(a INTEGER); INSERT INTO first_ok VALUES(1);");
+        Peer(c.sql);
+        std::string const failure = ConvertFails();
+        EXPECT_NE(failure.find(c.step), std::string::npos) << failure;
+        std::string const log = Log();
+        EXPECT_NE(log.find("Conversion not completed\nErrors:\n"), std::string::npos) << log;
+        EXPECT_NE(log.find(c.step), std::string::npos) << log;
+        // Nothing of the conversion is left; what the target held stays.
+        EXPECT_EQ(Base().get_TableCount(), 1u);
+        EXPECT_EQ(Base().get_LinkCount(), 0u);
+        EXPECT_EQ(DiffersAsText("SELECT v FROM pre", "SELECT 42", Compare::kOrdered), "");
+    }
+}
+
+TEST_F(SqliteConversion, HostileFilesEndInCodedErrors) {
+    Peer("CREATE TABLE t(a INTEGER, b TEXT); CREATE INDEX tb ON t(b);");
+    Peer("BEGIN");
+    for (int i = 0; i < 400; ++i) Peer("INSERT INTO t VALUES(" + std::to_string(i) + ", printf('%.*c', 300, 'x'))");
+    Peer("COMMIT");
+    sqlite3_close(peer);
+    peer = nullptr;
+    std::string good;
+    {
+        std::ifstream in(peerPath, std::ios::binary);
+        good.assign(std::istreambuf_iterator<char>(in), {});
+    }
+    ASSERT_GT(good.size(), 8u * 4096);
+    struct Case {
+        char const* what;
+        std::function<std::string()> bytes;
+    } const cases[] = {
+        {"a zero-length file", [] { return std::string(); }},
+        {"a file that is not SQLite", [] { return std::string("this is only a text file\n", 25); }},
+        {"a header with no pages", [&] { return good.substr(0, 100); }},
+        {"a file cut in the middle", [&] { return good.substr(0, good.size() / 2); }},
+        {"damaged pages",
+         [&] {
+             std::string b = good;
+             for (std::size_t at = 4096; at < b.size(); at += 4096)
+                 for (std::size_t k = 8; k < 200; ++k) b[at + k] = static_cast<char>(0xA5 ^ k);
+             return b;
+         }},
+        {"a damaged header", [&] {
+             std::string b = good;
+             for (std::size_t k = 16; k < 100; ++k) b[k] = '\xff';
+             return b;
+         }},
+    };
+    for (Case const& c : cases) {
+        SCOPED_TRACE(c.what);
+        {
+            std::ofstream out(peerPath, std::ios::binary | std::ios::trunc);
+            out << c.bytes();
+        }
+        smart_ptr<I_Database> base = db->get_BaseDatabase();
+        base->Close();
+        std::uint32_t code = 0;
+        try {
+            smart_ptr<I_SqliteDatabase> source = CreateSqliteDatabase(CreateDiskLocation(String::fromUtf8(peerPath)));
+            ConvertSQLiteToZDB(source, base->get_Location());
+        } catch (xException const& e) {
+            code = e.get_ErrorCode();
+        }
+        base->Open();
+        // An empty file is an empty SQLite database: nothing to convert.
+        if (std::string(c.what) == "a zero-length file")
+            EXPECT_EQ(code, 0u);
+        else
+            EXPECT_TRUE(code == 0x68503u || code == 0x68500u) << std::hex << code;
+        EXPECT_EQ(base->get_TableCount(), 0u);
+    }
+    sqlite3_open(peerPath.c_str(), &peer);
+}
+
+}  // namespace
+}  // namespace orx::zsql::test
