@@ -34,6 +34,8 @@
 #include "zshared/system/kernel_mode.h"
 #include "zshared/system/project_manager.h"
 #include "zshared/system/sql_database_hooks.h"
+#include "sql/sql_trigger.h"
+#include "database/trigger_hooks.h"
 #include "zshared/strings/string.h"
 #include "zshared/values/value_factory.h"
 #include "zshared/system/zshared_init.h"
@@ -80,6 +82,8 @@ void PlaceHooks() {
     // SQL text parses with the generated grammar unless the host (or a
     // test) put a grammar of its own in place before the start.
     if (!zsql::GetSqlGrammarMaker()) zsql::SetSqlGrammarMaker(&zsql::MakeSqlGrammar);
+    // Triggers are the SQL engine's objects; a host or test may bring its own.
+    if (!pCreateTriggerFactory) pCreateTriggerFactory = &zsql::CreateSqlTrigger;
 }
 
 void LoadEnglishErrorTexts() {

@@ -199,6 +199,8 @@ void ConvertTriggers(zsql::I_SqliteDatabase& source, I_Database& target, Convers
             else if (Is(t, "UPDATE")) events = 4;
             if (events) break;
         }
+        // A trigger without a time word runs before its event, as in SQLite.
+        if (time == 0) time = 1;
         try {
             auto const when = static_cast<ETriggerActionTime>(time);
             if (smart_ptr<I_TableEx> table = target.get_Table(String::fromUtf8(on)))

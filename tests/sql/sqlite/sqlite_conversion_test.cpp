@@ -18,6 +18,7 @@
 #include "fields/i_field_ex.h"
 #include "indexes/i_index.h"
 #include "kernel/errors/exceptions.h"
+#include "kernel/objects/i_trigger.h"
 #include "links/i_link.h"
 #include "schema/i_constraint.h"
 #include "sql/sql_differential.h"
@@ -201,6 +202,46 @@ TEST_F(SqliteConversion, KeysIndexesChecksLinksViewsAndTheLog) {
                        "\tCopying trigger...Done\nConversion completed successfully"),
               std::string::npos)
         << log;
+}
+
+TEST_F(SqliteConversion, TriggersAreCarriedWithTheirTextAndStayOff) {
+    Peer("CREATE TABLE items(id INTEGER PRIMARY KEY, price REAL);"
+         "CREATE TABLE audit(n INTEGER);"
+         "CREATE VIEW cheap AS SELECT * FROM items WHERE price < 5;"
+         "CREATE TRIGGER on_price AFTER UPDATE OF price ON items BEGIN INSERT INTO audit VALUES(1); END;"
+         "CREATE TRIGGER into_cheap INSTEAD OF INSERT ON cheap BEGIN INSERT INTO items VALUES(NEW.id, NEW.price); END;"
+         "CREATE TRIGGER plain DELETE ON items BEGIN DELETE FROM audit; END;"
+         "INSERT INTO items VALUES(1, 2.5);");
+    ConvertPeerIntoOurs();
+    struct Case {
+        char const* name;
+        std::uint32_t time;
+        std::uint16_t events;
+        char const* start;  // the start of its text
+    } const cases[] = {
+        {"on_price", kTriggerAfter, 4, "CREATE TRIGGER on_price AFTER UPDATE OF price ON items"},
+        {"into_cheap", kTriggerInsteadOf, 1, "CREATE TRIGGER into_cheap INSTEAD OF INSERT ON cheap"},
+        {"plain", kTriggerBefore, 2, "CREATE TRIGGER plain DELETE ON items"},
+    };
+    for (int round = 0; round < 2; ++round) {
+        for (Case const& c : cases) {
+            smart_ptr<I_Trigger> t = Base().get_Trigger(String(c.name));
+            ASSERT_TRUE(t) << c.name << " round " << round;
+            EXPECT_EQ(t->get_TriggerTime(), c.time) << c.name;
+            EXPECT_EQ(t->get_TriggerEvents(), c.events) << c.name;
+            EXPECT_TRUE(t->get_ForEachRow()) << c.name;
+            EXPECT_FALSE(t->get_Enabled()) << c.name;
+            EXPECT_EQ(t->get_Text().toUtf8().rfind(c.start, 0), 0u) << t->get_Text().toUtf8();
+        }
+        EXPECT_EQ(Base().get_Trigger(String("on_price"))->get_TriggeringTable(),
+                  Base().get_Table(String("items")).get());
+        // A trigger that is off does not stop the records it would fire on.
+        smart_ptr<I_TableEx> items = Base().get_Table(String("items"));
+        items->SetBlank(kValueAccessNew);
+        Field("items", "id")->get_Value(kValueAccessNew)->put_LLong(10 + round);
+        EXPECT_NE(items->AddRecord(), 0u);
+        Reopen();
+    }
 }
 
 TEST_F(SqliteConversion, AFailureLeavesTheTargetAsItWas) {

@@ -1,0 +1,71 @@
+// SqlTrigger: the SQL engine's trigger object as far as the engine goes
+// today. It keeps its name, its settings and its SQL text in the schema,
+// attaches itself to its table, view or database, and is read back at
+// open; running its body is not built yet, so a trigger that fires while
+// enabled refuses with 0xA000 (a trigger made disabled, as the SQLite
+// conversion makes them, never fires).
+#pragma once
+
+#include "database/i_database_ex.h"
+#include "kernel/objects/i_trigger.h"
+#include "kernel/objects/schema_storable_impl.h"
+
+namespace orx::zsql {
+
+class SqlTrigger : public I_Trigger, public I_SchemaStorable_Impl {
+    ORX_IMPLEMENT_REFCOUNT
+public:
+    SqlTrigger(I_DatabaseEx* database, std::int32_t id, String name);
+
+    void* QueryInterface(unsigned int iid) const override;
+
+    String get_Name() const override { return mName; }
+    std::int32_t get_ID() const override { return mID; }
+    std::uint16_t get_TriggerEvents() const override { return mEvents; }
+    ETriggerActionTime get_TriggerTime() const override { return mTime; }
+    bool get_ForEachRow() const override { return mForEachRow; }
+    void put_ForEachRow(bool row) override;
+    String get_Text() const override { return mText; }
+    void put_Text(String const& text) override;
+    bool get_Enabled() const override { return mEnabled; }
+    void put_Enabled(bool enabled) override;
+    void put_TriggerTime(ETriggerActionTime time) override;
+    void put_TriggerEvents(std::uint16_t events) override;
+    void put_CurrentSession_Enabled(bool enabled) override { mSessionEnabled = enabled; }
+    void Prepare() override {}
+    void Execute(RecID id) override;
+
+    std::uint32_t get_TriggeringObjectType() const override { return mObjectType; }
+    void put_TriggeringTable(I_TableEx* table) override;
+    void put_TriggeringView(I_View* view) override;
+    void put_TriggeringDatabase(I_DatabaseEx* database) override;
+    I_TableEx* get_TriggeringTable() const override { return mTable; }
+    I_View* get_TriggeringView() const override { return mView; }
+
+    void WriteProperties() override;
+    void ReadProperties() override;
+    void FinishReadFromSchema() override;
+
+private:
+    void Detach();
+    void WriteSettings();
+
+    I_DatabaseEx* mDatabase;  // not counted: the database owns its triggers
+    std::int32_t mID;
+    String mName;
+    String mText;
+    bool mForEachRow = false;
+    bool mEnabled = true;
+    bool mSessionEnabled = true;
+    ETriggerActionTime mTime = kTriggerTimeNone;
+    std::uint16_t mEvents = 0;
+    std::uint32_t mObjectType = 0;
+    std::int32_t mObjectID = 0;  // the table's or view's ID, read back at open
+    I_TableEx* mTable = nullptr;
+    I_View* mView = nullptr;
+};
+
+// The engine's trigger maker (pCreateTriggerFactory).
+smart_ptr<I_Trigger> CreateSqlTrigger(I_DatabaseEx* database, std::int32_t id, String const& name);
+
+}  // namespace orx::zsql
