@@ -87,7 +87,11 @@ std::string LogPath(smart_ptr<I_Location> const& location) {
 
 std::vector<std::string> TablesToCopy(zsql::I_SqliteDatabase& source) {
     std::vector<std::string> names;
-    for (SourceRow const& row : QueryRows(source, "SELECT name, sql FROM sqlite_master WHERE type = 'table'")) {
+    // The shadow tables of a virtual table (an FTS index's pages) are its
+    // own storage: the virtual table's rows are copied, not theirs.
+    for (SourceRow const& row :
+         QueryRows(source, "SELECT name, sql FROM sqlite_master WHERE type = 'table' AND name NOT IN "
+                           "(SELECT name FROM pragma_table_list WHERE schema = 'main' AND type = 'shadow')")) {
         std::string const name = Text(row[0]);
         if (name.compare(0, 7, "sqlite_") == 0) continue;
         names.push_back(name);

@@ -204,6 +204,14 @@ TEST_F(SqliteConversion, KeysIndexesChecksLinksViewsAndTheLog) {
         << log;
 }
 
+TEST_F(SqliteConversion, AVirtualTableIsCopiedAndItsShadowTablesAreNot) {
+    Peer("CREATE VIRTUAL TABLE notes USING fts5(body, tag);"
+         "INSERT INTO notes VALUES('some words', 'a'), ('more words', 'b');");
+    ConvertPeerIntoOurs();
+    EXPECT_EQ(Base().get_TableCount(), 1u);
+    EXPECT_EQ(DiffersAsText("SELECT body, tag FROM notes", nullptr, Compare::kMultiset), "");
+}
+
 TEST_F(SqliteConversion, TriggersAreCarriedWithTheirTextAndStayOff) {
     Peer("CREATE TABLE items(id INTEGER PRIMARY KEY, price REAL);"
          "CREATE TABLE audit(n INTEGER);"
