@@ -41,6 +41,13 @@ for h in database/database_imp.h tables/table.h fields/field_imp.h storage/volum
   [ ! -e "$include/$h" ] || fail "internal header $h is installed"
 done
 [ -z "$(find "$include" -type f ! -name '*.h')" ] || fail "files other than headers under include/zkernel"
+# Stripped, with its debug information beside it; the host interface alone exported.
+[ -f "$real.debug" ] || fail "no $(basename "$real").debug beside the library"
+readelf -S "$real" | grep -q '\.gnu_debuglink' || fail "the library does not name its .debug file"
+! readelf -S "$real" | grep -q '\.debug_info' || fail "the installed library is not stripped"
+exports=$(nm -D --defined-only -C "$real")
+grep -q ' ZephrineInit$' <<<"$exports" || fail "ZephrineInit is not exported"
+! grep -q ' antlr::' <<<"$exports" || fail "the library exports the ANTLR runtime"
 [ -f "$lib/pkgconfig/zkernel.pc" ] || fail "no zkernel.pc"
 [ -f "$lib/cmake/zkernel/zkernelConfig.cmake" ] || fail "no CMake package"
 
