@@ -96,6 +96,8 @@ void DatabaseBackuper::Execute() {
     if (!mDatabase) throw xFeatureError(0xA000, String("Backup"));
     std::lock_guard lock(*mDatabase->get_Mutex());
     if (!mDatabase->get_IsOpen()) throw xOSFileError(0x59505, mDatabase->get_Name());
+    // A copy inside a transaction would hold what it has not committed.
+    mDatabase->RefuseInTransaction("BACKUP DATABASE");
     if (!mParentFolder) PrepareBackupLocation_();
     if (!mParentFolder->get_Exists()) throw xOSFileError(0x59502, mParentFolder->get_Path());
     std::vector<smart_ptr<I_Disk_Location>> sources;

@@ -45,6 +45,5 @@ void Database_imp::DropLocalTmpTables(std::uint64_t clientKey, std::uint32_t con
     for (auto const& s : mSequences.Items()) s->OnClientDestroy(static_cast<std::uintptr_t>(clientKey));
 }
 
-smart_ptr<I_Unknown> Database_imp::StartTransaction() { return nullptr; }
 
 }  // namespace orx

@@ -151,12 +151,35 @@ public:
     // dropped (those whose stored names carry its key and, under a host
     // server, its number). The one-argument form is the clients section's.
     void OnClientDestroy(std::uint64_t clientKey, std::uint32_t clientNumber);
-    // The database keeps no transactions of its own: no transaction is
-    // started, Commit and Cancel have nothing to do.
+    // ---- the transaction (database_transactions.cpp) ----
+    // One at a time, the database's. StartTransaction commits what came
+    // before and then holds every flush back; Commit ends it with a flush
+    // (outside a transaction it only flushes); Cancel ends it by closing
+    // the storage without a commit and opening it again, so that the
+    // journal puts back every page changed since the start and every object
+    // read from the schema is read anew (hosts look theirs up again). A
+    // start is refused (xFeatureError 0xA000, saying why) where nothing
+    // could be put back: no journal, or objects that live only in memory
+    // and that a reopen would lose; so is a start inside a transaction and
+    // a Cancel outside one. A Close inside a transaction rolls it back.
     smart_ptr<I_Unknown> StartTransaction();
-    void Commit() {}
-    void Cancel() {}
-    std::uint32_t get_TransactionCount() const { return 0; }
+    void Commit();
+    void Cancel();
+    bool get_InTransaction() const;
+    std::uint32_t get_TransactionCount() const;
+    // Read only: every change of a journalled page is refused (xDBError
+    // 0x51503) until the transaction ends; outside a transaction the mode
+    // is the next one's. Refused once the transaction changed something.
+    void put_TransactionReadOnly(bool readOnly);
+    bool get_TransactionReadOnly() const;
+    // Whether changes are refused now (a read-only transaction runs).
+    bool get_ChangesRefused() const;
+    // Operations that commit on their own are refused (0xA000) inside a
+    // transaction.
+    void RefuseInTransaction(char const* what) const;
+    // How many rollbacks read the database again since it was made: objects
+    // prepared against it before the last one are stale.
+    std::uint32_t get_ReloadCount() const { return mReloadCount; }
     std::uint64_t get_OldestTransactionTimeStamp() const { return 0; }
 
     // ---- life ----
@@ -441,6 +464,9 @@ public:
     DbStorage& get_DbStorage() const { return *mStorage; }
 
 protected:
+    // Before a rollback reads the database again: whoever kept objects of
+    // it (an SQL database's cursors, statements and plans) lets them go.
+    virtual void BeforeReload() {}
     // The user tables (system tables belong to the structure).
     std::vector<Encryptable_Imp*> EncryptableChildren_() const override;
     void CheckEncryptionChangeAllowed_() const override;
@@ -503,6 +529,13 @@ private:
     void AssignIDIfMissing();
     void AttachJournalOwner();
     void CloseJournal();
+    // Close without its triggers: the schema, the storage, the journal.
+    void CloseFiles_();
+    // Why no transaction can start now; empty when one can.
+    String WhyNoTransaction_() const;
+    void EndTransaction_();
+    // The rollback: the storage closed without a commit, then opened again.
+    void ReloadFromJournal_();
     // Runs `close` of the storage; when it fails, the journal is detached
     // all the same (a journal kept after a failed open is still attached).
     void CloseStorageBeforeJournal(std::function<void()> const& close);
@@ -657,6 +690,14 @@ private:
     bool mRecovering = false;
     bool mReindexMT = true;
     bool mDiagnoseMT = true;
+    // The transaction: flushes are held back while it runs.
+    bool mInTransaction = false;
+    bool mTransactionReadOnly = false;
+    bool mNextTransactionReadOnly = false;
+    // The open under way is a rollback's: no triggers, no report of a
+    // recovery.
+    bool mCancelling = false;
+    std::uint32_t mReloadCount = 0;
     mutable DTFormat mDTFormat = GetCurrentDateTimeFormat();
     // The SQL functions defined in the database (CREATE FUNCTION).
     FuncFactoryMap mFuncFactory;

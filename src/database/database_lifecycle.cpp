@@ -156,7 +156,10 @@ void Database_imp::put_IsReadOnly(bool readOnly) {
     if (!readOnly)
         if (I_ClientHandler* client = GetCurrentClientHandler(); client && client->get_IsSlaveMode())
             throw xFeatureError(0xA000, String("Turn off RO for database under slave-server"));
-    if (readOnly && get_IsOpen()) Flush();
+    if (readOnly && get_IsOpen()) {
+        RefuseInTransaction("Read-only switch");
+        Flush();
+    }
     mStorage->put_IsReadOnly(readOnly);
     if (mJournalOwner) mJournalOwner->put_IsReadOnly(readOnly);
 }
@@ -441,6 +444,8 @@ void Database_imp::Open_imp() {
     DatabaseManager::get_DatabaseManager().Register(static_cast<I_Database*>(this));
     mUsedBefore = true;
     mOpenFailed = false;
+    // A rollback's open is no start of the database.
+    if (mCancelling) return;
     // Under a host server the server runs log-on for each of its clients.
     RunDbTrigger(kSlotStartUp);
     if (!GetCurrentClientHandler()) OnClientLogOn();
@@ -467,6 +472,8 @@ void Database_imp::OpenSchema() {
 
 void Database_imp::Flush() {
     std::lock_guard lock(mMutex);
+    // Inside a transaction only its commit commits.
+    if (mInTransaction) return;
     if (!mStorage->get_IsOpen() || mStorage->get_IsReadOnly() || mKeepRecoveryState) return;
     if (mStorageType != kStorage_RAM && mSchema) mSchema->Flush();
     // A commit writes every pair the indexes took, also those held back.
@@ -480,6 +487,12 @@ void Database_imp::Flush() {
 
 void Database_imp::Close() {
     std::lock_guard lock(mMutex);
+    // A transaction still running is rolled back: nothing is committed and
+    // the journal stays, so the next open puts back what it changed.
+    if (mInTransaction) {
+        EndTransaction_();
+        mKeepRecoveryState = true;
+    }
     // The shut-down and log-off triggers run first; a failing one does not
     // keep the database open: its error comes once the close is done.
     std::exception_ptr failure;
@@ -494,6 +507,11 @@ void Database_imp::Close() {
         }
     }
     DatabaseManager::get_DatabaseManager().Unregister(static_cast<I_Database*>(this));
+    CloseFiles_();
+    if (failure) std::rethrow_exception(failure);
+}
+
+void Database_imp::CloseFiles_() {
     if (mStorage->get_IsOpen()) {
         ForgetSchemaObjects();
         Flush();
@@ -520,7 +538,6 @@ void Database_imp::Close() {
     }
     CloseJournal();
     mJournalOwner = nullptr;
-    if (failure) std::rethrow_exception(failure);
 }
 
 void Database_imp::CloseNonStatic() {

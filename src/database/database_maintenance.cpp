@@ -66,6 +66,7 @@ void Database_imp::Reindex_plain_imp(bool refuseWithoutKeys) {
 void Database_imp::Compact() {
     std::lock_guard lock(mMutex);
     if (!mStorage->get_IsOpen()) throw xOSFileError(0x59505, get_Name());
+    RefuseInTransaction("COMPACT");
     Flush();
     for (auto const& t : mTables)
         for (std::uint16_t i = 1, n = t->get_FieldCount(); i <= n; ++i)
@@ -77,6 +78,7 @@ void Database_imp::Compact() {
 void Database_imp::Defragment() {
     std::lock_guard lock(mMutex);
     if (!mStorage->get_IsOpen()) throw xOSFileError(0x59505, get_Name());
+    RefuseInTransaction("DEFRAGMENT");
     for (auto const& t : mTables)
         for (std::uint16_t i = 1, n = t->get_FieldCount(); i <= n; ++i)
             if (I_FieldEx* f = t->get_FieldEx(i)) f->Defragment();

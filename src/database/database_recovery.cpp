@@ -62,10 +62,26 @@ void Database_imp::FinishRecoveryAtOpen(RecoveryAtOpen const& recovery) {
     // index whose key is not supplied yet is built when the key comes.
     if (!recovery.indexesRemade) Reindex_plain_imp(false);
     if (mIsRestored) {
-        bool sound = DiagnoseWithExplain_imp(nullptr, kVerbose_Low, nullptr);
-        LogWarning(sound ? "Rollback from journal is SUCCESSFUL."
-                         : "Rollback from journal is SUCCESSFUL but db diagnose failed.",
-                   mJournal ? mJournal->get_Name() : String());
+        // The check also opens every field whose files wait to open: one
+        // left waiting over its rebuilt index would find the index out of
+        // step at its first change, throw it out and count that change
+        // twice. So a rollback asked for runs it too, and only tells
+        // nothing.
+        // A rollback's check keeps to the calling thread.
+        bool const multiThreaded = mDiagnoseMT;
+        if (mCancelling) mDiagnoseMT = false;
+        bool sound = false;
+        try {
+            sound = DiagnoseWithExplain_imp(nullptr, kVerbose_Low, nullptr);
+        } catch (...) {
+            mDiagnoseMT = multiThreaded;
+            throw;
+        }
+        mDiagnoseMT = multiThreaded;
+        if (!mCancelling)
+            LogWarning(sound ? "Rollback from journal is SUCCESSFUL."
+                             : "Rollback from journal is SUCCESSFUL but db diagnose failed.",
+                       mJournal ? mJournal->get_Name() : String());
     }
     // R1: the commit clears the index mark once the rebuilt indexes are
     // durable.

@@ -69,6 +69,7 @@ void Database_imp::put_Journaled(bool on) {
         return;
     }
     if (mStorageType == kStorage_RAM || mStorage->get_IsReadOnly()) return;
+    RefuseInTransaction("Journal switch");
     if (mSchema) mSchema->Flush();
     if (!mJournalOwner) AttachJournalOwner();
     ApplyAllPendingIndexAdds();

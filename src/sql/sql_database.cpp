@@ -214,18 +214,7 @@ void SqlDatabase::Close() {
     // another thread waits for it before it is deleted.
     StDatabaseSerial serial(get_Mutex());
     mPlanPool.InvalidateAllPlans();
-    // Each object is told outside the lock: it may reach back to the database.
-    while (true) {
-        smart_ptr<I_Cursor> cursor;
-        {
-            std::lock_guard<std::mutex> lock(mObjectsMutex);
-            if (mCursors.empty()) break;
-            cursor = TakeIfAlive<I_Cursor>(mCursors.back().first, mCursors.back().second);
-            mCursors.pop_back();
-        }
-        // One being deleted on another thread is left to its destructor.
-        if (cursor) cursor->OnDatabaseDestroy();
-    }
+    LetCursorsGo();
     while (true) {
         smart_ptr<I_SqlStatement> taken;
         SqlStatement* statement = nullptr;
@@ -240,6 +229,37 @@ void SqlDatabase::Close() {
     }
     ConnectionEx(GetLocalConnection())->OnDatabaseDestroy(this);
     Database_imp::Close();
+}
+
+void SqlDatabase::BeforeReload() {
+    mPlanPool.InvalidateAllPlans();
+    LetCursorsGo();
+    std::vector<smart_ptr<I_SqlStatement>> taken;
+    std::vector<SqlStatement*> statements;
+    {
+        std::lock_guard<std::mutex> lock(mObjectsMutex);
+        for (SqlStatement* statement : mStatements)
+            if (smart_ptr<I_SqlStatement> alive = TakeIfAlive<I_SqlStatement>(statement, statement)) {
+                taken.push_back(alive);
+                statements.push_back(statement);
+            }
+    }
+    for (SqlStatement* statement : statements) statement->ForgetPlan();
+}
+
+void SqlDatabase::LetCursorsGo() {
+    // Each object is told outside the lock: it may reach back to the database.
+    while (true) {
+        smart_ptr<I_Cursor> cursor;
+        {
+            std::lock_guard<std::mutex> lock(mObjectsMutex);
+            if (mCursors.empty()) break;
+            cursor = TakeIfAlive<I_Cursor>(mCursors.back().first, mCursors.back().second);
+            mCursors.pop_back();
+        }
+        // One being deleted on another thread is left to its destructor.
+        if (cursor) cursor->OnDatabaseDestroy();
+    }
 }
 
 // ---- factories -----------------------------------------------------------------------

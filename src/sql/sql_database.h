@@ -82,7 +82,13 @@ public:
     void LoadDumpTable(smart_ptr<I_TableEx> table, smart_ptr<I_Location> dump, std::uint8_t kind,
                        char const* encoding) override;
 
+protected:
+    // A rollback reads the database again: plans and statements prepare
+    // anew, cursors learn that their tables went.
+    void BeforeReload() override;
+
 private:
+    void LetCursorsGo();
     smart_ptr<DumpResult> LoadDump_imp(bool withResult, std::uint16_t flags, smart_ptr<I_Location> dump,
                                        smart_ptr<I_Location> databaseLocation, std::uint8_t kind,
                                        char const* encoding);

@@ -87,6 +87,12 @@ void* SqlStatement::QueryInterface(unsigned int iid) const {
 
 smart_ptr<I_SqlDatabase> SqlStatement::get_SqlDatabase() const { return smart_ptr<I_SqlDatabase>(mDatabase); }
 
+void SqlStatement::ForgetPlan() {
+    mSchemaStamp = 0;
+    mPlan = nullptr;
+    mPlanRow = nullptr;
+}
+
 void SqlStatement::Invalidate() {
     mSchemaStamp = 0;
     mDatabase = nullptr;
@@ -277,26 +283,34 @@ void SqlStatement::SqlQuery_(QueryResult& result, ECursorLocation location, ELoc
                              ECursorDirection direction) {
     StDatabaseChanger changer(mDatabase);
     std::uint32_t total = 0;
-    std::uint32_t const n = mPlan->get_Count();
+    // Held for the run: a ROLLBACK in it makes the statement forget its plan.
+    smart_ptr<EnvironmentList> const plan = mPlan;
+    auto* base = dynamic_cast<Database_imp*>(mDatabase->get_BaseDatabaseEx().get());
+    std::uint32_t const reloads = base ? base->get_ReloadCount() : 0;
+    std::uint32_t const n = plan->get_Count();
     try {
         for (std::uint32_t k = 1; k <= n; ++k) {
-            SqlEnvironment& env = *mPlan->get_ItemAt(k);
+            // The statements after a rollback were prepared against objects
+            // it took away.
+            if (k > 1 && base && base->get_ReloadCount() != reloads)
+                throw xFeatureError(0xA000, String("statements after ROLLBACK in one prepared statement"));
+            SqlEnvironment& env = *plan->get_ItemAt(k);
             env.mAffectedCount = 0;
             env.mCursorLocation = location;
             env.mLockType = lock;
             env.mCursorDirection = direction;
             ProceedCommand(env);
-            if (env.mActiveDbChanged) Env_PushNewActiveDbToRestEnvs(*mPlan, k);
+            if (env.mActiveDbChanged) Env_PushNewActiveDbToRestEnvs(*plan, k);
             total += env.mAffectedCount;
             result.SetFlags(env.mQueryFlags);
             Env_CollectQueryStatistic(&env);
         }
     } catch (xException const& e) {
-        if (n > 0) SetErrorInfo(*mPlan->get_ItemAt(1), e);
+        if (n > 0) SetErrorInfo(*plan->get_ItemAt(1), e);
         throw;
     }
     if (n == 0) return;
-    SqlEnvironment& last = *mPlan->get_ItemAt(n);
+    SqlEnvironment& last = *plan->get_ItemAt(n);
     if (total != 0) result.put_AsULong(total);
     if (I_DatabaseEx* db = last.get_Database()) result.put_LastRecID(db->get_LastInserted_RecID());
     if (last.mCursor) {

@@ -64,6 +64,8 @@ public:
     void AddBindValue(smart_ptr<I_Value> value);
     // The database closed: every run is refused from now on.
     void Invalidate();
+    // The next run parses and prepares anew (the database was read again).
+    void ForgetPlan();
 
     // The number of times the text was parsed and prepared (tests count them).
     std::uint32_t get_PrepareCount() const { return mPrepareCount; }

@@ -76,7 +76,7 @@ TEST(StatementDispatch, TheFirstTwoTokensPickTheStatement) {
         {"rollback select 1", "(SQL_STATEMENT \"rollback\") (SQL_STATEMENT (QUERY_EXPRESSION (\"select\" (SELECT_LIST (SELECT_ELEM_LIST (EXPR CONST_UINT=1))))))"},
         {"commit 5", "NoViableAlt: line 1:1: unexpected token: commit"},
         // SET TRANSACTION, SET PROPERTY and SET of a variable.
-        {"set transaction read only", "(SQL_STATEMENT (\"set\" \"read\" \"only\"))"},
+        {"set transaction read only", "(SQL_STATEMENT (\"set\" \"only\"))"},
         {"set property p of table t to 1",
          "(SQL_STATEMENT (SET_PROPERTY (PROPERTY_NAME_LIST identifier=p) \"table\" identifier=t \"to\" CONST_UINT=1))"},
         {"set @v = 5", "(SQL_STATEMENT (COLUMN_REFERENCE identifier=@v) (EXPR CONST_UINT=5))"},

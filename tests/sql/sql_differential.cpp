@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <random>
+#include <set>
 #include <sstream>
 
 #include "database/database_imp.h"
@@ -344,25 +345,56 @@ smart_ptr<I_Value> OurBinding(Cell const& c) {
 
 }  // namespace
 
+namespace {
+
+void AddOurRow(I_TableEx& table, TableSpec const& spec, Row const& row) {
+    table.SetBlank(kValueAccessNew);
+    for (std::size_t i = 0; i < spec.columns.size(); ++i)
+        PutCell(*table.get_Field(String::fromUtf8(spec.columns[i].name))->get_Value(kValueAccessNew), row[i],
+                spec.columns[i].type);
+    table.AddRecord();
+}
+
+std::string InsertText(TableSpec const& spec) {
+    std::string insert = "INSERT INTO " + spec.name + " VALUES (";
+    for (std::size_t i = 0; i < spec.columns.size(); ++i) insert += i ? ", ?" : "?";
+    return insert + ")";
+}
+
+// Runs the statement over each row of bound cells.
+void RunSqliteRows(sqlite3* peer, std::string const& sql, std::vector<Row> const& rows) {
+    sqlite3_stmt* st = nullptr;
+    ASSERT_EQ(sqlite3_prepare_v2(peer, sql.c_str(), -1, &st, nullptr), SQLITE_OK) << sql;
+    for (Row const& row : rows) {
+        for (std::size_t i = 0; i < row.size(); ++i) BindSqlite(st, static_cast<int>(i + 1), row[i]);
+        EXPECT_EQ(sqlite3_step(st), SQLITE_DONE) << sql << ": " << sqlite3_errmsg(peer);
+        sqlite3_reset(st);
+    }
+    sqlite3_finalize(st);
+}
+
+// Our records whose integer column holds the key.
+std::vector<RecID> OurRecordsWith(I_TableEx& table, std::string const& column, long long key) {
+    std::vector<RecID> found;
+    I_FieldEx* field = table.get_Field(String::fromUtf8(column));
+    for (bool on = table.FirstRecord(); on; on = table.NextRecord())
+        if (!field->get_IsNull() && field->get_Value()->get_LLong() == key) found.push_back(table.get_RecID());
+    return found;
+}
+
+}  // namespace
+
 void SqlDifferential::Load(TableSpec const& spec) {
     smart_ptr<I_Database> base = db->get_BaseDatabase();
     smart_ptr<I_TableEx> table = base->CreateTable(String::fromUtf8(spec.name));
-    std::vector<I_FieldEx*> fields;
     for (Column const& c : spec.columns) {
         smart_ptr<PropertyContainer> props(new PropertyContainer);
         if (c.type == kTypeString || c.type == kTypeVarChar) props->Add(new Prop_MaxLen(c.length));
         std::uint16_t flags = kFieldNullable;
         if (c.indexed) flags |= kFieldIndexed;
-        fields.push_back(table->CreateField(String::fromUtf8(c.name), c.type, flags,
-                                            smart_ptr<I_PropertyContainer>(props.get()))
-                             .get());
+        table->CreateField(String::fromUtf8(c.name), c.type, flags, smart_ptr<I_PropertyContainer>(props.get()));
     }
-    for (Row const& row : spec.rows) {
-        table->SetBlank(kValueAccessNew);
-        for (std::size_t i = 0; i < fields.size(); ++i)
-            PutCell(*fields[i]->get_Value(kValueAccessNew), row[i], spec.columns[i].type);
-        table->AddRecord();
-    }
+    for (Row const& row : spec.rows) AddOurRow(*table, spec, row);
 
     std::string create = "CREATE TABLE " + spec.name + " (";
     for (std::size_t i = 0; i < spec.columns.size(); ++i)
@@ -374,20 +406,86 @@ void SqlDifferential::Load(TableSpec const& spec) {
             std::string index = "CREATE INDEX " + spec.name + "_" + c.name + " ON " + spec.name + "(" + c.name + ")";
             sqlite3_exec(peer, index.c_str(), nullptr, nullptr, nullptr);
         }
-    std::string insert = "INSERT INTO " + spec.name + " VALUES (";
-    for (std::size_t i = 0; i < spec.columns.size(); ++i) insert += i ? ", ?" : "?";
-    insert += ")";
-    sqlite3_exec(peer, "BEGIN", nullptr, nullptr, nullptr);
-    sqlite3_stmt* st = nullptr;
-    sqlite3_prepare_v2(peer, insert.c_str(), -1, &st, nullptr);
-    for (Row const& row : spec.rows) {
-        for (std::size_t i = 0; i < row.size(); ++i) BindSqlite(st, static_cast<int>(i + 1), row[i]);
-        sqlite3_step(st);
-        sqlite3_reset(st);
-    }
-    sqlite3_finalize(st);
-    sqlite3_exec(peer, "COMMIT", nullptr, nullptr, nullptr);
+    // Inside a transaction of the test the rows belong to it.
+    bool const own = sqlite3_get_autocommit(peer) != 0;
+    if (own) sqlite3_exec(peer, "BEGIN", nullptr, nullptr, nullptr);
+    RunSqliteRows(peer, InsertText(spec), spec.rows);
+    if (own) sqlite3_exec(peer, "COMMIT", nullptr, nullptr, nullptr);
     loaded.push_back(spec);
+}
+
+void SqlDifferential::InsertBoth(TableSpec const& spec, Row const& row) {
+    smart_ptr<I_TableEx> table = db->get_BaseDatabase()->get_Table(String::fromUtf8(spec.name));
+    ASSERT_TRUE(table) << spec.name;
+    AddOurRow(*table, spec, row);
+    RunSqliteRows(peer, InsertText(spec), {row});
+}
+
+void SqlDifferential::UpdateBoth(TableSpec const& spec, std::string const& keyColumn, long long key,
+                                 std::string const& column, Cell const& value) {
+    smart_ptr<I_TableEx> table = db->get_BaseDatabase()->get_Table(String::fromUtf8(spec.name));
+    ASSERT_TRUE(table) << spec.name;
+    std::uint32_t type = 0;
+    for (Column const& c : spec.columns)
+        if (c.name == column) type = c.type;
+    I_FieldEx* field = table->get_Field(String::fromUtf8(column));
+    for (RecID id : OurRecordsWith(*table, keyColumn, key)) {
+        table->put_RecID(id);
+        PutCell(*field->get_Value(kValueAccessUpdate), value, type);
+        field->put_IsNull(value.kind == Cell::kNull, kValueAccessUpdate);
+        field->put_IsDirty(true);
+        table->UpdateRecord(id);
+    }
+    RunSqliteRows(peer, "UPDATE " + spec.name + " SET " + column + " = ? WHERE " + keyColumn + " = ?",
+                  {{value, Cell::Int(key)}});
+}
+
+void SqlDifferential::DeleteBoth(std::string const& name, std::string const& keyColumn, long long key) {
+    smart_ptr<I_TableEx> table = db->get_BaseDatabase()->get_Table(String::fromUtf8(name));
+    ASSERT_TRUE(table) << name;
+    for (RecID id : OurRecordsWith(*table, keyColumn, key)) table->DeleteRecord(id);
+    RunSqliteRows(peer, "DELETE FROM " + name + " WHERE " + keyColumn + " = ?", {{Cell::Int(key)}});
+}
+
+void SqlDifferential::DropBoth(std::string const& name) {
+    smart_ptr<I_Database> base = db->get_BaseDatabase();
+    base->DropTable(base->get_Table(String::fromUtf8(name)));
+    ASSERT_EQ(ExecSqlite("DROP TABLE " + name), SQLITE_OK) << name;
+}
+
+std::uint32_t SqlDifferential::ExecOurs(std::string const& text) {
+    try {
+        db->SqlExecute(String::fromUtf8(text), smart_ptr<BindValues>());
+    } catch (xException const& e) {
+        return e.get_ErrorCode();
+    }
+    return 0;
+}
+
+int SqlDifferential::ExecSqlite(std::string const& text) {
+    return sqlite3_exec(peer, text.c_str(), nullptr, nullptr, nullptr);
+}
+
+std::string SqlDifferential::DiffEveryTable() {
+    std::multiset<std::string> ours, theirs;
+    smart_ptr<I_Database> base = db->get_BaseDatabase();
+    for (std::uint32_t i = 1; i <= base->get_TableCount(); ++i)
+        if (smart_ptr<I_TableEx> t = base->get_TableEx(i); t && !t->get_IsTemporary())
+            ours.insert(t->get_Name().toUtf8());
+    for (Row const& r : RunSqlite("SELECT name FROM sqlite_master WHERE type = 'table'")) theirs.insert(r[0].text);
+    if (ours != theirs) {
+        std::string out = "tables differ: ours";
+        for (auto const& n : ours) out += " " + n;
+        out += "; SQLite's";
+        for (auto const& n : theirs) out += " " + n;
+        return out;
+    }
+    for (std::string const& name : ours) {
+        std::string text = "SELECT * FROM " + name;
+        std::string diff = DiffersAsText(text, nullptr, Compare::kMultiset);
+        if (!diff.empty()) return name + ": " + diff;
+    }
+    return std::string();
 }
 
 void SqlDifferential::Reopen() {

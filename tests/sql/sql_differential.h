@@ -146,6 +146,23 @@ protected:
     // and closes ours itself) and opens both again, also when it fails.
     void ConvertPeerIntoOurs(ConvertProgress const& progress = {});
 
+    // Data and schema changes made alike in both engines: ours through the
+    // kernel (until the data-change statements run as text), SQLite's as
+    // statements. keyColumn names an integer column that tells the record;
+    // a key no record holds changes nothing.
+    void InsertBoth(TableSpec const& spec, Row const& row);
+    void UpdateBoth(TableSpec const& spec, std::string const& keyColumn, long long key, std::string const& column,
+                    Cell const& value);
+    void DeleteBoth(std::string const& table, std::string const& keyColumn, long long key);
+    void DropBoth(std::string const& table);
+    // A statement text run by one engine: our error code, SQLite's result
+    // code (0 and SQLITE_OK when it succeeds).
+    std::uint32_t ExecOurs(std::string const& text);
+    int ExecSqlite(std::string const& text);
+    // Every table of either engine: the names, then each one's rows as
+    // multisets. The difference, or empty.
+    std::string DiffEveryTable();
+
     // Our rows for the query, run twice through one preparation; the two
     // runs must agree (a failure otherwise). An error is rethrown.
     Rows RunOurs(QuerySpec const& query, std::vector<Binding> const& bindings = {});

@@ -103,10 +103,6 @@ TEST(StatementTreeRules, StatementsWithoutANodeAreRefusedByName) {
         {"unlink records (1) of a from records of b", "0xA000 UNLINK RECORDS at line 1:1"},
         {"keyvalue kv get ('a')", "0xA000 KEYVALUE at line 1:1"},
         {"call p()", "0xA000 CALL (query) at line 1:1"},
-        {"begin transaction", "0xA000 BEGIN TRANSACTION at line 1:1"},
-        {"set transaction read only", "0xA000 SET TRANSACTION at line 1:1"},
-        {"commit", "0xA000 COMMIT at line 1:1"},
-        {"rollback", "0xA000 ROLLBACK at line 1:1"},
         {"begin select 1; end", "0xA000 BEGIN ... END at line 1:1"},
         {"with q (a) as (select 1) select 2", "0xA000 WITH at line 1:1"},
         {"create table t", "0xA000 CREATE TABLE at line 1:1"},
@@ -127,10 +123,33 @@ TEST(StatementTreeRules, StatementsWithoutANodeAreRefusedByName) {
         {"select 1 for report p.r", "0xA000 FOR REPORT at line 1:1"},
         // Nothing of a script is built when one statement is refused; the
         // refusal names where the statement begins (UTF-16 units).
-        {"select 1; commit", "0xA000 COMMIT at line 1:11"},
-        {"select 1;\n  select 2 from t;\n\tcommit", "0xA000 COMMIT at line 3:2"},
-        {"select '\xC3\xA9\xF0\x9F\x98\x80'; rollback", "0xA000 ROLLBACK at line 1:15"},
+        {"select 1; print 1", "0xA000 PRINT at line 1:11"},
+        {"select 1;\n  select 2 from t;\n\tprint 1", "0xA000 PRINT at line 3:2"},
+        {"select '\xC3\xA9\xF0\x9F\x98\x80'; print 1", "0xA000 PRINT at line 1:15"},
         {"select 1; select a from t limit 99999999999", "0x55502 LIMIT 99999999999 is out of range at line 1:11"},
+    });
+}
+
+TEST(StatementTreeRules, TransactionStatementsBuildTheirNodes) {
+    ExpectBuilds({
+        {"begin transaction", "Begin Transaction"},
+        {"BEGIN TRAN t1", "Begin Transaction t1"},
+        {"set transaction read only, isolation level serializable", "Transaction IsolationLevel = 4 AccessMode = 0"},
+        {"set transaction isolation level read uncommitted", "Transaction IsolationLevel = 1 AccessMode = 1"},
+        {"set transaction read only", "Transaction IsolationLevel = 2 AccessMode = 0"},
+        {"set transaction isolation level serializable", "Transaction IsolationLevel = 4 AccessMode = 1"},
+        {"set transaction read only, read write", "Transaction IsolationLevel = 2 AccessMode = 1"},
+        {"set transaction isolation level repeatable read, read only", "Transaction IsolationLevel = 3 AccessMode = 0"},
+        {"set transaction isolation level read uncommitted, isolation level read committed",
+         "Transaction IsolationLevel = 2 AccessMode = 1"},
+        {"commit", "Commit"},
+        {"commit work", "Commit"},
+        {"rollback work", "Rollback"},
+        {"begin transaction; select 1; rollback", "Begin Transaction ; Select Query QuerySelect mAll = 1 SelectList ENode_Int( 1 ) ; Rollback"},
+        {"set transaction read uncommitted", "recognition: line 1:22: unexpected token: uncommitted"},
+        {"set transaction isolation level read", "recognition: line 1:37: unexpected end of file"},
+        {"set transaction isolation level", "recognition: line 1:32: unexpected end of file"},
+        {"set transaction", "recognition: line 1:16: unexpected end of file"},
     });
 }
 

@@ -75,7 +75,6 @@ privilege_def : "grant" ( "all" | "insert" | "delete" | "update" | "alter" | "re
 revoke_privilege_statement : "revoke" ( "all" | "insert" | "delete" | "update" | "alter" | "read" | "none" ) "from" user_identifier ;
 create_user_statement : "create" "user" user_identifier ;
 drop_user_statement : "drop" "user" user_identifier ;
-transaction_mode : "read" ( "only" | "write" ) | "isolation" "level" ( "serializable" | "read" "committed" ) ;
 statement_in_cs : routine_statement SEMICOLON! ;
 routine_statement : sql_statement_std ;
 exception_part : "when" UINT ( options { greedy = true; } : ( COMMA! | "or"! ) UINT )* "then"! statement_list ;

@@ -23,6 +23,7 @@ header "post_include_hpp" {
 #include "sql/grammar/tree_parser_types.h"
 #include "sql/grammar/tree_query_support.h"
 #include "sql/grammar/tree_rule_support.h"
+#include "sql/transactions/node_transactions.h"
 }
 
 header "post_include_cpp" {

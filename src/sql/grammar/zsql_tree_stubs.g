@@ -194,22 +194,6 @@ zext_keyvalue_action returns [SqlNodeRef r]
     : "keyvalue" { RefuseStatement("KEYVALUE"); }
     ;
 
-begin_transaction_statement returns [SqlNodeRef r]
-    : BEGIN_TRAN { RefuseStatement("BEGIN TRANSACTION"); }
-    ;
-
-set_transaction_statement returns [SqlNodeRef r]
-    : "set" { RefuseStatement("SET TRANSACTION"); }
-    ;
-
-commit_statement returns [SqlNodeRef r]
-    : "commit" { RefuseStatement("COMMIT"); }
-    ;
-
-rollback_statement returns [SqlNodeRef r]
-    : "rollback" { RefuseStatement("ROLLBACK"); }
-    ;
-
 zext_database returns [SqlNodeRef r]
     : DATABASE_CREATE { RefuseStatement("CREATE DATABASE"); }
     | DATABASE_DROP { RefuseStatement("DROP DATABASE"); }

@@ -3,6 +3,7 @@
 #include <cstring>
 #include <vector>
 
+#include "kernel/errors/error_codes.h"
 #include "kernel/errors/exceptions.h"
 #include "storage/journal/rbj_byte_order.h"
 #include "storage/journal/rbj_registry.h"
@@ -45,6 +46,7 @@ void RollbackJournal::Init() {
     for (auto& size : mRecordedSizes) size = 0;
     mSavedPages.clear();
     mPendingPages.clear();
+    mHoldsChanges = false;
     mServicePagesRead = 0;
     mEndOfPages = false;
     mBroken = false;
@@ -123,7 +125,17 @@ void RollbackJournal::MakeRoomForDescriptor() {
     mHeader->OnNewJournalPage();
 }
 
+void RollbackJournal::put_RefuseChanges(bool on) {
+    mRefuseChanges = on;
+    if (!on) mChangesRefused = false;
+}
+
 void RollbackJournal::AddPage(RBJ_Page* page) {
+    if (mRefuseChanges) {
+        mChangesRefused = true;
+        throw xDBError(kErrDatabaseReadOnly, String("read-only transaction"));
+    }
+    mHoldsChanges = true;
     RBJ_PageDesc& desc = page->mDesc;
     desc.mJournal = this;
     if (desc.mType == kRBJ_DataPage) {

@@ -121,6 +121,15 @@ public:
     // Syncs only when a copy of one of those pages is not durable yet.
     void FlushBefore(I_File* file, std::uint64_t position, std::uint32_t count) override;
 
+    // While on, every change the journal is told of is refused (xDBError
+    // 0x51503) before it is made: a read-only transaction. Switching it off
+    // forgets the refusals.
+    void put_RefuseChanges(bool on);
+    // A change was refused since the switch went on.
+    bool get_ChangesRefused() const { return mChangesRefused; }
+    // Something was saved since the last commit: a page or a length.
+    bool get_HoldsChanges() const { return mHoldsChanges; }
+
     // The index volume's file is about to change: the index mark first.
     void BeforeFileChange(I_File&) override { MarkIndexesInChange(); }
 
@@ -179,6 +188,9 @@ private:
     std::uint32_t mServicePagesRead = 0;
     bool mEndOfPages = false;
     bool mBroken = false;
+    bool mRefuseChanges = false;
+    bool mChangesRefused = false;
+    bool mHoldsChanges = false;
     // The flush mark as the description volume holds it.
     EFlushMark mFlushMark = EFlushMark::kClear;
     // Copies saved but not written yet: mRunPages pages from mRunStart.

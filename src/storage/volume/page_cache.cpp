@@ -367,7 +367,14 @@ void Cache::SetPageDirty(unsigned int index) {
     gKernelStatistics.Set(kKS_CacheDirtyPages, static_cast<std::int64_t>(mDirtyCount.load()));
     if (page->mAspect) {
         page->mAspect->OnSetPageDirty(true);
-        RegisterInJournal_(page);
+        try {
+            RegisterInJournal_(page);
+        } catch (...) {
+            // Without its saved copy the page must never reach its file:
+            // it stays clean, and its holder changes none of its bytes.
+            SetPageNotDirty_(index);
+            throw;
+        }
     }
 }
 

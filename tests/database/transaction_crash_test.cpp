@@ -1,0 +1,157 @@
+// Crash safety of transactions: a child process commits a first state, then
+// runs a transaction that commits, one that rolls back and one it never
+// ends, and the fault-injecting OS table ends it at a chosen write,
+// truncate or sync: inside a transaction, during its COMMIT, during its
+// ROLLBACK. The parent reopens: the database holds the state of the last
+// COMMIT that finished (during a COMMIT, the one before or that one), its
+// index answers as a scan does, and the diagnose passes.
+#include <fstream>
+
+#include "database/database_fixture.h"
+#include "support/child_process.h"
+#include "support/crash_points.h"
+#include "support/file_system_faults.h"
+
+namespace orx::test {
+namespace {
+
+#ifdef ZK_SANITIZED
+constexpr int kPointsPerPhase = 3;
+#else
+constexpr int kPointsPerPhase = 9;
+#endif
+
+// The phases of the workload, each ended by a recorded call count.
+enum Phase { kFirstCommit, kInFirst, kFirstCommitting, kInSecond, kRollingBack, kInThird, kPhases };
+
+class TransactionCrash : public DatabaseTest {
+protected:
+    std::string Counts() const { return (folder.path() / "counts").string(); }
+
+    static void Add(I_TableEx* t, int n) {
+        t->SetBlank(kValueAccessNew);
+        t->get_Field(String("n"))->get_Value(kValueAccessNew)->put_String(String::fromUtf8(std::to_string(n)));
+        t->get_Field(String("n"))->put_IsNull(false, kValueAccessNew);
+        t->get_Field(String("s"))->get_Value(kValueAccessNew)->put_String(String::fromUtf8("v" + std::to_string(n)));
+        t->get_Field(String("s"))->put_IsNull(false, kValueAccessNew);
+        t->AddRecord();
+    }
+
+    void Workload(FaultPlan const& plan, bool record) {
+        InstallFaultInjection(plan);
+        std::ofstream counts;
+        if (record) counts.open(Counts());
+        auto mark = [&] {
+            if (record) counts << GetFaultCallCount() << std::endl;
+        };
+        smart_ptr<I_Database> db = NewDatabase();
+        db->Create();
+        Database_imp& imp = Imp(db);
+        smart_ptr<I_TableEx> t = db->CreateTable(String("T"));
+        AddField(t.get(), "n", kTypeLong, kFieldIndexed);
+        AddField(t.get(), "s", kTypeVarChar);
+        for (int r = 1; r <= 20; ++r) Add(t.get(), r);
+        db->Flush();
+        mark();  // kFirstCommit: state A from here
+        imp.StartTransaction();
+        for (int r = 21; r <= 50; ++r) Add(t.get(), r);
+        t->put_RecID(1);
+        Put(t.get(), "s", "changed");
+        t->UpdateRecord(1);
+        t->DeleteRecord(2);
+        smart_ptr<I_TableEx> u = db->CreateTable(String("U"));
+        AddField(u.get(), "n", kTypeLong);
+        AddField(u.get(), "s", kTypeVarChar);
+        for (int r = 1; r <= 5; ++r) Add(u.get(), r);
+        mark();  // kInFirst
+        imp.Commit();
+        mark();  // kFirstCommitting: state B from here
+        imp.StartTransaction();
+        t = db->get_Table(String("T"));
+        for (int r = 51; r <= 300; ++r) Add(t.get(), r);
+        db->DropTable(db->get_Table(String("U")));
+        mark();  // kInSecond
+        imp.Cancel();
+        mark();  // kRollingBack
+        imp.StartTransaction();
+        t = db->get_Table(String("T"));
+        for (int r = 301; r <= 320; ++r) Add(t.get(), r);
+        t->DeleteRecord(3);
+        db->Flush();
+        mark();  // kInThird
+        // Ends inside the transaction, without its close.
+        ::_exit(0);
+    }
+
+    int RunChild(FaultPlan const& plan, bool record) {
+        return RunInChild([&] { Workload(plan, record); });
+    }
+
+    // 'A': 20 records; 'B': 49 records (2 deleted, 1 changed) and U.
+    static std::string StateOf(I_Database& db) {
+        smart_ptr<I_TableEx> t = db.get_Table(String("T"));
+        if (!t) return "no T";
+        bool hasU = db.get_Table(String("U")) != nullptr;
+        RecID count = t->get_RecordCount();
+        char state = count == 20 && !hasU ? 'A' : count == 49 && hasU ? 'B' : '?';
+        if (state == '?') return "T has " + std::to_string(count) + (hasU ? " with U" : " without U");
+        for (int r = 1; r <= (state == 'A' ? 20 : 50); ++r) {
+            bool exists = t->put_RecID(r);
+            if (state == 'B' && r == 2) {
+                if (exists) return "record 2 is back";
+                continue;
+            }
+            if (!exists) return "record " + std::to_string(r) + " is missing";
+            std::string s = Get(t.get(), "s");
+            std::string want = state == 'B' && r == 1 ? "changed" : "v" + std::to_string(r);
+            if (s != want) return "record " + std::to_string(r) + " holds " + s;
+            // The index answers as the record says.
+            I_FieldEx* n = t->get_Field(String("n"));
+            smart_ptr<I_Value> v = n->get_Value()->Clone();
+            smart_ptr<BitSet> found = n->FindValue(smart_ptr<I_Value const>(v.get()), nullptr);
+            if (!found || found->get_Count() != 1) return "the index misses " + std::to_string(r);
+        }
+        return std::string(1, state);
+    }
+};
+
+TEST_F(TransactionCrash, AKilledProcessReopensToTheLastCommit) {
+    ASSERT_EQ(RunChild(CountOnlyFaults(), true), 0);
+    std::vector<std::uint64_t> ends;
+    {
+        std::ifstream in(Counts());
+        for (std::uint64_t n; in >> n;) ends.push_back(n);
+    }
+    ASSERT_EQ(ends.size(), static_cast<std::size_t>(kPhases));
+    // What each phase may leave: inside the first transaction A, during its
+    // commit A or B, after it B.
+    auto allowed = [](int phase) -> std::string {
+        switch (phase) {
+            case kInFirst: return "A";
+            case kFirstCommitting: return "AB";
+            default: return "B";
+        }
+    };
+    int runs = 0;
+    for (int phase = kInFirst; phase < kPhases; ++phase) {
+        std::uint64_t from = ends[phase - 1] + 1, to = ends[phase];
+        for (int i = 0; i < kPointsPerPhase; ++i) {
+            std::uint64_t at = from + (to - from) * static_cast<std::uint64_t>(i) / (kPointsPerPhase - 1);
+            for (auto const& e : std::filesystem::directory_iterator(folder.path())) std::filesystem::remove_all(e);
+            int code = RunChild(CrashAtCall(at, false, 1), false);
+            ASSERT_TRUE(IsCrashExit(code, at, ends.back())) << "call " << at << " exit " << code;
+            smart_ptr<I_Database> db = NewDatabase();
+            ASSERT_NO_THROW(db->Open()) << "phase " << phase << ", call " << at;
+            std::string state = StateOf(*db);
+            EXPECT_NE(allowed(phase).find(state), std::string::npos)
+                << "phase " << phase << ", call " << at << ": " << state;
+            EXPECT_TRUE(db->Diagnose(nullptr, kVerbose_Low)) << "phase " << phase << ", call " << at;
+            db->Close();
+            ++runs;
+        }
+    }
+    EXPECT_GE(runs, 5 * kPointsPerPhase);
+}
+
+}  // namespace
+}  // namespace orx::test

@@ -1,0 +1,267 @@
+// Seeded random scripts that mix BEGIN, COMMIT and ROLLBACK with data
+// changes (records added, changed and deleted, texts around the lengths
+// where a text's storage form changes) and schema changes (tables made and
+// dropped), against SQLite: after every statement every table of both
+// engines holds the same rows. Closing and opening both databases is one
+// of the steps: inside a transaction both roll back.
+#include <gtest/gtest.h>
+
+#include <map>
+#include <random>
+#include <sstream>
+
+#include "database/database_imp.h"
+#include "sql/i_sql_statement.h"
+#include "sql/sql_environment.h"
+#include "sql/transactions/node_transactions.h"
+#include "support/error_of.h"
+#include "sql/sql_differential.h"
+#include "zshared/streams/string_stream.h"
+#include "zshared/values/field_types.h"
+
+namespace orx::zsql::test {
+namespace {
+
+using orx::test::ErrorOf;
+using SqlNodeRef = smart_ptr<SqlNode>;
+
+TableSpec Small(std::string name) {
+    TableSpec spec;
+    spec.name = std::move(name);
+    spec.columns = {{"id", kTypeLong, 0, false, "INTEGER"},
+                    {"a", kTypeLong, 0, true, "INTEGER"},
+                    {"s", kTypeVarChar, 600, false, "TEXT"}};
+    return spec;
+}
+
+class TransactionDifferential : public SqlDifferential {
+protected:
+    std::mt19937 rng;
+    std::map<std::string, TableSpec> tables;
+    long long nextId = 1;
+    int nextTable = 1;
+    bool inTransaction = false;
+    std::ostringstream script;
+
+    int Pick(int n) { return static_cast<int>(rng() % static_cast<unsigned>(n)); }
+    bool Chance(int percent) { return Pick(100) < percent; }
+
+    Cell Text() {
+        static int const lengths[] = {0, 1, 7, 300, 511, 512, 513, 600};
+        int n = lengths[Pick(8)];
+        if (Chance(10)) return Cell::Null();
+        return Cell::Text(std::string(static_cast<std::size_t>(n), static_cast<char>('a' + Pick(26))));
+    }
+    Cell Number() { return Chance(10) ? Cell::Null() : Cell::Int(Pick(201) - 100); }
+    Row NewRow() { return {Cell::Int(nextId++), Number(), Text()}; }
+
+    TableSpec& SomeTable() {
+        auto it = tables.begin();
+        std::advance(it, Pick(static_cast<int>(tables.size())));
+        return it->second;
+    }
+
+    void Both(std::string const& ours, std::string const& theirs) {
+        script << ours << ";\n";
+        ASSERT_EQ(ExecOurs(ours), 0u) << ours;
+        ASSERT_EQ(ExecSqlite(theirs), SQLITE_OK) << theirs;
+    }
+
+    void MakeTable() {
+        TableSpec spec = Small("t" + std::to_string(nextTable++));
+        for (int i = Pick(4); i-- > 0;) spec.rows.push_back(NewRow());
+        script << "-- table " << spec.name << " with " << spec.rows.size() << " rows\n";
+        Load(spec);
+        spec.rows.clear();
+        tables[spec.name] = spec;
+    }
+
+    void Step() {
+        int const what = Pick(100);
+        if (what < 10 && !inTransaction) {
+            Both("BEGIN TRANSACTION", "BEGIN");
+            inTransaction = true;
+        } else if (what < 16 && inTransaction) {
+            Both("COMMIT", "COMMIT");
+            inTransaction = false;
+        } else if (what < 22 && inTransaction) {
+            Both("ROLLBACK", "ROLLBACK");
+            inTransaction = false;
+            // What the rollback took away is not known to the generator:
+            // the names come from SQLite's schema again.
+            ReadTableNames();
+        } else if (what < 25) {
+            script << "-- reopen\n";
+            Reopen();
+            inTransaction = false;
+            ReadTableNames();
+        } else if (what < 30 || tables.empty()) {
+            MakeTable();
+        } else if (what < 33) {
+            std::string name = SomeTable().name;
+            script << "-- drop " << name << "\n";
+            DropBoth(name);
+            tables.erase(name);
+        } else if (what < 65) {
+            TableSpec& spec = SomeTable();
+            Row row = NewRow();
+            script << "-- insert into " << spec.name << " id " << row[0].i << "\n";
+            InsertBoth(spec, row);
+        } else if (what < 85) {
+            TableSpec& spec = SomeTable();
+            long long key = 1 + Pick(static_cast<int>(nextId));
+            bool number = Chance(50);
+            script << "-- update " << spec.name << " id " << key << (number ? " a" : " s") << "\n";
+            UpdateBoth(spec, "id", key, number ? "a" : "s", number ? Number() : Text());
+        } else {
+            TableSpec& spec = SomeTable();
+            long long key = 1 + Pick(static_cast<int>(nextId));
+            script << "-- delete from " << spec.name << " id " << key << "\n";
+            DeleteBoth(spec.name, "id", key);
+        }
+    }
+
+    void ReadTableNames() {
+        tables.clear();
+        for (Row const& r : RunSqlite("SELECT name FROM sqlite_master WHERE type = 'table'"))
+            tables[r[0].text] = Small(r[0].text);
+    }
+};
+
+TEST_F(TransactionDifferential, RandomScriptsOfTransactionsAnswerAsSqlite) {
+#ifdef ZK_SANITIZED
+    int const kSeeds = 6;
+#else
+    int const kSeeds = 24;
+#endif
+    for (int seed = 1; seed <= kSeeds; ++seed) {
+        rng.seed(static_cast<unsigned>(seed));
+        script.str("");
+        for (int step = 0; step < 50; ++step) {
+            Step();
+            if (HasFatalFailure()) return;
+            std::string diff = DiffEveryTable();
+            ASSERT_EQ(diff, "") << "seed " << seed << ", step " << step << ", after\n" << script.str();
+        }
+        if (inTransaction) {
+            Both(seed % 2 ? "COMMIT" : "ROLLBACK", seed % 2 ? "COMMIT" : "ROLLBACK");
+            inTransaction = false;
+            ReadTableNames();
+        }
+        ASSERT_EQ(DiffEveryTable(), "") << "seed " << seed << " at its end";
+        smart_ptr<String_Stream> report(new String_Stream);
+        EXPECT_TRUE(db->get_BaseDatabase()->Diagnose(smart_ptr<I_OStream>(report.get()), kVerbose_Low))
+            << "seed " << seed << "\n" << report->get_String().toUtf8() << script.str();
+    }
+}
+
+// A changed rollback on one side is caught: the comparison sees it.
+TEST_F(TransactionDifferential, ARollbackThatKeptItsChangesWouldBeCaught) {
+    MakeTable();
+    TableSpec spec = tables.begin()->second;
+    Both("BEGIN TRANSACTION", "BEGIN");
+    InsertBoth(spec, NewRow());
+    Both("COMMIT", "ROLLBACK");
+    EXPECT_NE(DiffEveryTable(), "");
+}
+
+// The statements out of turn: each refusal is coded and changes nothing.
+TEST_F(TransactionDifferential, StatementsOutOfTurnAreRefusedAsSqliteRefusesThem) {
+    MakeTable();
+    TableSpec spec = tables.begin()->second;
+    struct Case {
+        char const* ours;
+        char const* sqlite;
+        std::uint32_t code;
+    };
+    Both("BEGIN TRANSACTION", "BEGIN");
+    InsertBoth(spec, NewRow());
+    for (Case c : {Case{"BEGIN TRANSACTION", "BEGIN", 0xA000u}, Case{"BEGIN TRAN t1", "BEGIN", 0xA000u}}) {
+        EXPECT_EQ(ExecOurs(c.ours), c.code) << c.ours;
+        EXPECT_NE(ExecSqlite(c.sqlite), SQLITE_OK) << c.sqlite;
+        EXPECT_EQ(DiffEveryTable(), "") << c.ours;
+    }
+    Both("ROLLBACK", "ROLLBACK");
+    EXPECT_EQ(ExecOurs("ROLLBACK"), 0xA000u);
+    EXPECT_NE(ExecSqlite("ROLLBACK"), SQLITE_OK);
+    // COMMIT outside a transaction commits what is there (SQLite refuses it).
+    EXPECT_EQ(ExecOurs("COMMIT WORK"), 0u);
+    EXPECT_EQ(DiffEveryTable(), "");
+}
+
+// What saw the rolled-back changes: a cursor held across the ROLLBACK
+// answers nothing and fails nothing, a prepared statement prepares again
+// and reads the database as it is after it, a plan of the pool too.
+TEST_F(TransactionDifferential, CursorsAndStatementsHeldAcrossARollbackFollowIt) {
+    MakeTable();
+    TableSpec spec = tables.begin()->second;
+    for (int i = 0; i < 3; ++i) InsertBoth(spec, NewRow());
+    std::string const all = "SELECT * FROM " + spec.name;
+    smart_ptr<I_SqlStatement> statement = db->CreateStatement(String::fromUtf8(all));
+    EXPECT_EQ(statement->SqlSelect()->get_RecordCount(), 3u);
+    Both("BEGIN TRANSACTION", "BEGIN");
+    InsertBoth(spec, NewRow());
+    smart_ptr<I_Cursor> held = db->SqlSelect(String::fromUtf8(all));
+    EXPECT_EQ(held->get_RecordCount(), 4u);
+    EXPECT_EQ(statement->SqlSelect()->get_RecordCount(), 4u);
+    Both("ROLLBACK", "ROLLBACK");
+    EXPECT_FALSE(held->FirstRecord());
+    held = nullptr;
+    EXPECT_EQ(statement->SqlSelect()->get_RecordCount(), 3u);
+    db->RemoveStatement(*statement);
+    EXPECT_EQ(DiffEveryTable(), "");
+
+    // A prepared ROLLBACK runs; what a prepared text holds after its
+    // ROLLBACK was prepared against what went, and is refused.
+    smart_ptr<I_SqlStatement> rollback = db->CreateStatement(String("ROLLBACK"));
+    Both("BEGIN TRANSACTION", "BEGIN");
+    InsertBoth(spec, NewRow());
+    rollback->SqlExecute();
+    ASSERT_EQ(ExecSqlite("ROLLBACK"), SQLITE_OK);
+    EXPECT_EQ(DiffEveryTable(), "");
+    smart_ptr<I_SqlStatement> script = db->CreateStatement(String::fromUtf8("ROLLBACK; " + all));
+    Both("BEGIN TRANSACTION", "BEGIN");
+    InsertBoth(spec, NewRow());
+    EXPECT_EQ(ErrorOf([&] { script->SqlExecute(); }), 0xA000u);
+    ASSERT_EQ(ExecSqlite("ROLLBACK"), SQLITE_OK);
+    EXPECT_EQ(DiffEveryTable(), "");
+    db->RemoveStatement(*rollback);
+    db->RemoveStatement(*script);
+}
+
+// READ ONLY by SQL: the changes inside are refused with the read-only
+// code and leave nothing; the mode ends with the transaction.
+TEST_F(TransactionDifferential, SetTransactionReadOnlyRefusesTheChangesInside) {
+    MakeTable();
+    TableSpec spec = tables.begin()->second;
+    InsertBoth(spec, NewRow());
+    EXPECT_EQ(ExecOurs("SET TRANSACTION READ ONLY, ISOLATION LEVEL SERIALIZABLE"), 0u);
+    EXPECT_EQ(ExecOurs("BEGIN TRANSACTION"), 0u);
+    smart_ptr<I_TableEx> t = db->get_BaseDatabase()->get_Table(String::fromUtf8(spec.name));
+    t->SetBlank(kValueAccessNew);
+    EXPECT_EQ(ErrorOf([&] { t->AddRecord(); }), 0x51503u);
+    EXPECT_EQ(ErrorOf([&] { db->get_BaseDatabase()->CreateTable(String("w")); }), 0x51503u);
+    EXPECT_EQ(ExecOurs("SET TRANSACTION READ WRITE"), 0xA000u) << "the mode stays once a change was refused";
+    EXPECT_EQ(ExecOurs("COMMIT"), 0u);
+    EXPECT_EQ(DiffEveryTable(), "");
+    // The next transaction writes again.
+    Both("BEGIN TRANSACTION", "BEGIN");
+    InsertBoth(spec, NewRow());
+    Both("COMMIT", "COMMIT");
+    Reopen();
+    EXPECT_EQ(DiffEveryTable(), "");
+}
+
+// Without a database the statements that act on one refuse; SET
+// TRANSACTION has nothing to set.
+TEST_F(TransactionDifferential, WithoutADatabaseTheStatementsRefuse) {
+    SqlEnvironment env(nullptr, String(), smart_ptr<BindValues>());
+    smart_ptr<SqlNode> nodes[] = {SqlNodeRef(make_transaction_start(String("t1")).get()),
+                                  SqlNodeRef(make_node_commit().get()), SqlNodeRef(make_node_rollback().get())};
+    for (auto const& node : nodes) EXPECT_EQ(ErrorOf([&] { node->ExecuteSql(env, nullptr); }), 0x51505u);
+    smart_ptr<Node_Transaction> set = make_node_transaction();
+    EXPECT_EQ(ErrorOf([&] { set->ExecuteSql(env, nullptr); }), 0u);
+}
+
+}  // namespace
+}  // namespace orx::zsql::test
