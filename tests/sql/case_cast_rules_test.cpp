@@ -80,8 +80,10 @@ TEST(CaseCastRules, ACastTypeIsTheFieldTypeCodeAndItsNumbers) {
     Case const refused[] = {
         // No numbers after DATE; one number at most for a length.
         {&P::expr, "CAST(a AS date(3))", "Mismatched: line 1:15: expecting ')', found '('"},
-        {&P::expr, "CAST(a AS varchar(10, 2))", "NoViableAlt: line 1:21: unexpected token: ,"},
-        {&P::expr, "CAST(a AS nosuch)", "NoViableAlt: line 1:11: unexpected token: nosuch"},
+        {&P::expr, "CAST(a AS varchar(10, 2))", "Mismatched: line 1:21: expecting ')', found ','"},
+        // A name is a user type's, resolved when the cast is prepared.
+        {&P::expr, "CAST(a AS nosuch)",
+         "(EXPR (\"cast\" (EXPR (COLUMN_REFERENCE identifier=a)) (UDF_TYPE_NAME identifier=nosuch)))"},
     };
     test::ExpectDetailResults(refused);
 }

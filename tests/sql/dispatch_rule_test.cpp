@@ -32,8 +32,7 @@ TEST(StatementDispatch, CreateFormsSharingAPrefixAreToldApartByTrials) {
         {"create or replace view v", "(SQL_STATEMENT \"create\" \"or\" \"replace\" \"view\" identifier=v)"},
         {"create temporary view v", "(SQL_STATEMENT \"create\" \"temporary\" \"view\" identifier=v)"},
         {"create view v", "(SQL_STATEMENT \"create\" \"view\" identifier=v)"},
-        {"create global temporary ram table t",
-         "(SQL_STATEMENT \"create\" \"global\" \"temporary\" \"ram\" \"table\" identifier=t)"},
+        {"create global temporary ram table t (a int)", "(SQL_STATEMENT (CREATE_TABLE \"global\" \"temporary\" \"ram\" identifier=t (TBL_ELEM_LIST (COLUMN_DEF identifier=a (PREDEFINED_TYPE ALTER_TYPE=TypeValue)))))"},
         {"create or replace local temporary system binary link l",
          "(SQL_STATEMENT \"create\" \"or\" \"replace\" \"local\" \"temporary\" \"system\" \"binary\" \"link\" "
          "identifier=l)"},
@@ -46,7 +45,7 @@ TEST(StatementDispatch, CreateFormsSharingAPrefixAreToldApartByTrials) {
          "(SQL_STATEMENT \"create\" \"or\" \"replace\" \"temporary\" \"ram\" \"compressed\" \"keyvalue\" identifier=kv)"},
         {"create schema s", "(SQL_STATEMENT \"create\" \"schema\" identifier=s)"},
         {"create domain d", "(SQL_STATEMENT \"create\" \"domain\" identifier=d)"},
-        {"create unique index i", "(SQL_STATEMENT \"create\" \"unique\" \"index\" identifier=i)"},
+        {"create unique index i on t (a)", "(SQL_STATEMENT (CREATE_INDEX \"unique\" identifier=i identifier=t (COLUMNS_LENS_LIST identifier=a)))"},
         {"create user u", "(SQL_STATEMENT \"create\" \"user\" identifier=u)"},
         {"grant all to u", "(SQL_STATEMENT \"grant\" \"all\" \"to\" identifier=u)"},
         // Every trial failed and the view's rule reports where the text

@@ -105,10 +105,8 @@ TEST(StatementTreeRules, StatementsWithoutANodeAreRefusedByName) {
         {"call p()", "0xA000 CALL (query) at line 1:1"},
         {"begin select 1; end", "0xA000 BEGIN ... END at line 1:1"},
         {"with q (a) as (select 1) select 2", "0xA000 WITH at line 1:1"},
-        {"create table t", "0xA000 CREATE TABLE at line 1:1"},
         {"create or replace view v", "0xA000 CREATE OR REPLACE VIEW at line 1:1"},
         {"create database d", "0xA000 CREATE DATABASE at line 1:1"},
-        {"drop table t", "0xA000 DROP TABLE at line 1:1"},
         {"drop view a, b", "0xA000 DROP VIEW at line 1:1"},
         {"alter table t", "0xA000 ALTER TABLE at line 1:1"},
         {"grant all to u", "0xA000 GRANT at line 1:1"},
@@ -262,7 +260,7 @@ std::string Walk(std::string const& tree, bool standardOnly = false) {
 TEST(StatementTreeRules, TheRootOfEachStatementPicksItsRule) {
     Case const cases[] = {
         // The roots the definition grammar will make reach their rules.
-        {"SQL_STATEMENT(CREATE_TABLE)", "0xA000 CREATE TABLE"},
+        {"SQL_STATEMENT(CREATE_DOMAIN)", "0xA000 CREATE DOMAIN"},
         {"SQL_STATEMENT(DROP_VIEW)", "0xA000 DROP VIEW"},
         {"SQL_STATEMENT(USER_DROP)", "0xA000 DROP USER"},
         {"SQL_STATEMENT(EVENT_CREATE)", "0xA000 CREATE EVENT"},

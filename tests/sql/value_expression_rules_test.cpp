@@ -35,7 +35,9 @@ TEST(ValueExpressionRules, OperatorsGroupByPrecedenceFromTheLeft) {
         {&P::expr, ":2 + ?", "(EXPR ('+' BINDING=2 BINDING=1))"},
         // One sign, one cast.
         {&P::expr, "- - 5", "NoViableAlt: line 1:3: unexpected token: -"},
-        {&P::expr, "x::int::text", "NoViableAlt: line 1:7: unexpected token: ::"},
+        // A type ends only where what follows may follow a type: the second
+        // cast is refused at the first one's type.
+        {&P::expr, "x::int::text", "NoViableAlt: line 1:4: unexpected token: int"},
         {&P::expr, "x + ", "NoViableAlt: line 1:5: unexpected end of file"},
         {&P::expr, "* 2", "NoViableAlt: line 1:1: unexpected token: *"},
     };
@@ -243,7 +245,7 @@ class ExpressionErrors : public test::SqlGrammarTest {};
 TEST_F(ExpressionErrors, AMalformedExpressionIsTheParserErrorAtItsFaultyToken) {
     test::RuleCase const cases[] = {
         {"CALL p(- - 5)", "line 1:10: unexpected token: -"},
-        {"CALL p(x::int::text)", "line 1:14: unexpected token: ::"},
+        {"CALL p(x::int::text)", "line 1:11: unexpected token: int"},
         {"CALL p(a[1][2])", "line 1:12: unexpected token: ["},
         {"CALL p(:name)", "line 1:9: expecting UINT, found 'name'"},
         {"CALL p((x)->y)", "line 1:11: unexpected token: ->"},

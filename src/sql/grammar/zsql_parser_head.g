@@ -260,83 +260,50 @@ public:
 
     // What the data-type stand-in takes after a type word: how many numbers
     // in parentheses, and whether UNSIGNED.
-    static int TypeParameters(int word) {
-        switch (word) {
-            case LITERAL_numeric: case LITERAL_decimal: case LITERAL_dec: case LITERAL_float: case LITERAL_double:
-                return 2;
-            case LITERAL_bit: case LITERAL_tinyint: case LITERAL_smallint: case LITERAL_mediumint:
-            case LITERAL_integer: case LITERAL_int: case LITERAL_bigint: case LITERAL_varchar: case LITERAL_char:
-            case LITERAL_character: case LITERAL_string: case LITERAL_text: case LITERAL_tinytext:
-            case LITERAL_mediumtext: case LITERAL_longtext: case LITERAL_time: case LITERAL_datetime:
-            case LITERAL_timestamp: case LITERAL_fixedbinary: case LITERAL_varbinary: case LITERAL_blob:
-            case LITERAL_picture:
-                return 1;
-            default: return 0;
-        }
-    }
-    static bool TypeTakesUnsigned(int word) {
-        switch (word) {
-            case LITERAL_tinyint: case LITERAL_smallint: case LITERAL_mediumint: case LITERAL_integer:
-            case LITERAL_int: case LITERAL_bigint: case LITERAL_numeric: case LITERAL_decimal: case LITERAL_dec:
-            case LITERAL_float: case LITERAL_double:
-                return true;
-            default: return false;
-        }
-    }
-    // PREDEFINED_TYPE(type-value node [MAX_LENGTH | PRECISION [SCALE]]): the
-    // field type code of the word, its length (or the default length of the
-    // string, binary and BLOB types), or its precision and scale.
-    antlr::RefAST PredefinedTypeTree(int word, antlr::RefToken const& first, antlr::RefToken const& second,
-                                     bool isUnsigned) {
-        struct Type {
-            int word;
-            int code;
-            int unsignedCode;
-            char const* length;  // MAX_LENGTH when none is written; null: no MAX_LENGTH
-            bool precision;      // the numbers are PRECISION [SCALE]
-        };
-        static Type const types[] = {
-            {LITERAL_bit, 2, 2, nullptr, false},         {LITERAL_boolean, 2, 2, nullptr, false},
-            {LITERAL_byte, 3, 3, nullptr, false},        {LITERAL_uchar, 3, 3, nullptr, false},
-            {LITERAL_tinyint, 3, 3, nullptr, false},     {LITERAL_short, 4, 4, nullptr, false},
-            {LITERAL_smallint, 4, 5, nullptr, false},    {LITERAL_ushort, 5, 5, nullptr, false},
-            {LITERAL_medium, 6, 6, nullptr, false},      {LITERAL_mediumint, 6, 7, nullptr, false},
-            {LITERAL_umedium, 7, 7, nullptr, false},     {LITERAL_long, 8, 8, nullptr, false},
-            {LITERAL_integer, 8, 9, nullptr, false},     {LITERAL_int, 8, 9, nullptr, false},
-            {LITERAL_ulong, 9, 9, nullptr, false},       {LITERAL_llong, 10, 10, nullptr, false},
-            {LITERAL_bigint, 10, 11, nullptr, false},    {LITERAL_ullong, 11, 11, nullptr, false},
-            {LITERAL_float, 12, 12, nullptr, true},      {LITERAL_double, 13, 13, nullptr, true},
-            {LITERAL_real, 13, 13, nullptr, true},       {LITERAL_numeric, 15, 15, nullptr, true},
-            {LITERAL_decimal, 15, 15, nullptr, true},    {LITERAL_dec, 15, 15, nullptr, true},
-            {LITERAL_serial32, 35, 35, nullptr, false},  {LITERAL_serial64, 36, 36, nullptr, false},
-            {LITERAL_money, 37, 37, nullptr, false},     {LITERAL_variant, 38, 38, nullptr, false},
-            {LITERAL_char, 19, 19, "1", false},          {LITERAL_character, 19, 19, "1", false},
-            {LITERAL_string, 19, 19, "20", false},       {LITERAL_varchar, 20, 20, "2044", false},
-            {LITERAL_fixedbinary, 21, 21, "20", false},  {LITERAL_varbinary, 22, 22, "2044", false},
-            {LITERAL_blob, 23, 23, "512", false},        {LITERAL_text, 24, 24, "512", false},
-            {LITERAL_tinytext, 24, 24, "512", false},    {LITERAL_mediumtext, 24, 24, "512", false},
-            {LITERAL_longtext, 24, 24, "512", false},    {LITERAL_picture, 25, 25, "512", false},
-            {LITERAL_date, 16, 16, nullptr, false},      {LITERAL_time, 17, 17, nullptr, true},
-            {LITERAL_datetime, 18, 18, nullptr, true},   {LITERAL_timestamp, 18, 18, nullptr, true},
-            {LITERAL_objectptr, 30, 30, nullptr, false},
-        };
-        Type const* type = nullptr;
-        for (Type const& t : types)
-            if (t.word == word) type = &t;
-        if (!type) throw antlr::NoViableAltException(LT(1), getFilename());
+    // The type tree of a predefined type: PREDEFINED_TYPE over the
+    // type-value node (the field type code as its node type) and, when
+    // given, one parameter node.
+    antlr::RefAST TypeTree(int code, int parameter = 0, std::string const& text = std::string()) {
         antlr::RefAST tree = astFactory->create(PREDEFINED_TYPE, "PREDEFINED_TYPE");
-        tree->addChild(astFactory->create(isUnsigned ? type->unsignedCode : type->code, "TypeValue"));
-        if (type->length) {
-            tree->addChild(astFactory->create(MAX_LENGTH, first ? first->getText() : type->length));
-        } else if (type->precision && first) {
-            // An integer's display width is read and dropped.
-            tree->addChild(astFactory->create(PRECISION, first->getText()));
-            if (second) tree->addChild(astFactory->create(SCALE, second->getText()));
-        }
+        tree->addChild(astFactory->create(code, "TypeValue"));
+        if (parameter) tree->addChild(astFactory->create(parameter, text));
         return tree;
     }
+    // The same with PRECISION and SCALE where written.
+    antlr::RefAST NumericTree(int code, antlr::RefToken const& precision, antlr::RefToken const& scale) {
+        antlr::RefAST tree = TypeTree(code);
+        if (precision) tree->addChild(astFactory->create(PRECISION, precision->getText()));
+        if (precision && scale) tree->addChild(astFactory->create(SCALE, scale->getText()));
+        return tree;
+    }
+    // SMALLINT, MEDIUMINT, INTEGER and BIGINT UNSIGNED; TINYINT is unsigned.
+    static int UnsignedCode(int code) { return code == 4 || code == 6 || code == 8 || code == 10 ? code + 1 : code; }
+    // A collection type's second token.
+    static bool IsCollectionSecond(int type) {
+        return type == LITERAL_array || type == LEFT_BRACKET || type == LITERAL_multiset;
+    }
 
-    // The word NAME of XMLELEMENT, in any letter case.
+    // Byte positions of the text (from 1, after the text base): where the
+    // token begins and just after it ends.
+    static std::uint32_t ByteAt(antlr::RefToken const& t) {
+        ZToken const* z = AsZToken(t);
+        return z ? z->getBytePosition() : 0;
+    }
+    static std::uint32_t ByteAfter(antlr::RefToken const& t) {
+        ZToken const* z = AsZToken(t);
+        return z ? z->getAfterLastByte() : 0;
+    }
+    // The statement's text from byte position `from` up to before `to`, as
+    // written; empty when the positions do not lie in the text.
+    std::string TextBetween(std::uint32_t from, std::uint32_t to) const {
+        if (!mText || from <= TextBase || to < from) return std::string();
+        std::size_t const begin = from - 1 - TextBase;
+        std::size_t const end = to - 1 - TextBase;
+        for (std::size_t i = 0; i < end; ++i)
+            if (mText[i] == '\0') return std::string();
+        return std::string(mText + begin, end - begin);
+    }
+
     static bool IsWordName(std::string const& text) {
         static char const word[] = "name";
         if (text.size() != 4) return false;

@@ -4,44 +4,13 @@
 // rules calling it can be written and tested; who writes which rule is kept
 // in the team's coordination notes.
 
-// ---- what the statements need of the expression and query grammar
-// (data types) a user type's name under its own node.
-path_resolved_user_defined_type_name
-    : user_defined_type_name { ## = #(#[UDF_TYPE_NAME, "UDF_TYPE_NAME"], ##); }
-    ;
-
-// ---- what the expressions need of the data types: one predefined type word
-// with its optional (n) or (p, s) and UNSIGNED, as the type tree of the
-// data-type rules: PREDEFINED_TYPE over the type-value node (the field type
-// code) and MAX_LENGTH, PRECISION, SCALE. CHAR VARYING, DOUBLE PRECISION,
-// WITH TIME ZONE, ZEROFILL, arrays, rows and type names wait for those rules.
-data_type
-    { int const word = LA(1); bool isUnsigned = false; }
-    : ( "bit" | "tinyint" | "smallint" | "mediumint" | "integer" | "int" | "bigint" | "boolean" | "byte" | "uchar"
-      | "short" | "ushort" | "medium" | "umedium" | "long" | "ulong" | "llong" | "ullong" | "float" | "double"
-      | "real" | "numeric" | "decimal" | "dec" | "money" | "serial32" | "serial64" | "variant" | "varchar" | "char"
-      | "character" | "string" | "text" | "tinytext" | "mediumtext" | "longtext" | "date" | "time" | "datetime"
-      | "timestamp" | "fixedbinary" | "varbinary" | "blob" | "picture" | "objectptr" )
-      ( options { greedy = true; } :
-        { TypeParameters(word) > 0 }? LEFT_PAREN! a:UINT!
-        ( { TypeParameters(word) > 1 }? COMMA! b:UINT! )? RIGHT_PAREN!
-      )?
-      ( options { greedy = true; } : { TypeTakesUnsigned(word) }? "unsigned"! { isUnsigned = true; } )?
-      { ## = PredefinedTypeTree(word, a, b, isUnsigned); }
-    ;
-timestamp_precision : UINT ;
-
 // ---- what the statements need of the definition, privilege, procedure
 // and administration grammar
 // The statements are their first words and a name.
 schema_definition : "create" "schema" schema_name ;
 drop_schema : "drop" "schema" schema_name ;
 alter_schema_statement : "alter" "schema" schema_name ;
-table_definition
-    : "create" ( "or" "replace" )? ( ( "global" | "local" )? "temporary" )? ( "ram" | "system" )? "table" table_name
-    ;
 alter_table_statement : "alter" "table" table_name ;
-drop_table_statement : "drop" "table" table_name ;
 view_definition : "create" ( "or" "replace" )? ( "temporary" )? "view" view_name ;
 drop_view_statement : "drop" "view" view_name_list ;
 alter_view_statement : "alter" "view" view_name ;
@@ -69,8 +38,6 @@ zext_keyvalue_definition
     : "create" ( "or" "replace" )? ( "temporary" )? ( "ram" )? ( "compressed" )? "keyvalue" keyvalue_name
     ;
 zext_drop_keyvalue_statement : "drop" "keyvalue" keyvalue_name ;
-create_index : "create" ( "unique" )? "index" index_name ;
-drop_index : "drop" "index" index_name ;
 privilege_def : "grant" ( "all" | "insert" | "delete" | "update" | "alter" | "read" | "none" ) "to" user_identifier ;
 revoke_privilege_statement : "revoke" ( "all" | "insert" | "delete" | "update" | "alter" | "read" | "none" ) "from" user_identifier ;
 create_user_statement : "create" "user" user_identifier ;

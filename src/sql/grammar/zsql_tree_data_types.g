@@ -1,6 +1,6 @@
 // Tree rules: data types. A type tree becomes one type definition, which
 // the statement holding it prepares later (a type named by name is looked
-// up then). Numbers arrive as digit texts and are read with atoi.
+// up then). Numbers arrive as digit texts, read with their range checked.
 //   PREDEFINED_TYPE(type-value node [MAX_LENGTH | PRECISION | SCALE | ZONE ...])
 //     the type-value node's type is the field type code
 //   ARRAY_TYPE(item type, UINT ...)    the item type's definition and a count
@@ -19,23 +19,26 @@ simple_type [TypeDefRef def]
     | predefined_type[def]
     ;
 
-// The runtime's own check of a missing node leaves its message unset: the
-// type value is asked for by name first.
+// The runtime's own check of a missing node leaves its message unset: a
+// missing type value is asked for by name first. Only a missing one: the
+// byte type's code is the number of that name.
 predefined_type [TypeDefRef def]
-    : #(PREDEFINED_TYPE { matchNot(_t, NULL_TREE_LOOKAHEAD); } t:. { def->mDataType = static_cast<std::uint32_t>(t->getType()); }
+    : #(PREDEFINED_TYPE { if (!_t) matchNot(_t, NULL_TREE_LOOKAHEAD); } t:. { def->mDataType = static_cast<std::uint32_t>(t->getType()); }
         ( fld_params[def] )* )
     ;
 
+// Numbers past what the type keeps are refused (xZSQL_Semantic 0x55502),
+// not wrapped: VARCHAR(4294967297) is no VARCHAR(1).
 fld_params [TypeDefRef def]
-    : l:MAX_LENGTH { def->mLength = static_cast<std::uint32_t>(std::atoi(l->getText().c_str())); }
-    | p:PRECISION { def->mPrecision = static_cast<std::uint16_t>(std::atoi(p->getText().c_str())); }
-    | s:SCALE { def->mScale = static_cast<std::uint16_t>(std::atoi(s->getText().c_str())); }
-    | z:ZONE { def->mTimeZone = static_cast<std::uint16_t>(std::atoi(z->getText().c_str())); }
+    : l:MAX_LENGTH { def->mLength = CheckedNumber(l->getText(), "Length"); }
+    | p:PRECISION { def->mPrecision = CheckedNumber16(p->getText(), "Precision"); }
+    | s:SCALE { def->mScale = CheckedNumber16(s->getText(), "Scale"); }
+    | z:ZONE { def->mTimeZone = CheckedNumber16(z->getText(), "Time zone"); }
     ;
 
 array_type [TypeDefRef def]
     : #(ARRAY_TYPE simple_type[def]
-        ( u:UINT { def->mArrayItemsCount = static_cast<std::uint32_t>(std::atoi(u->getText().c_str())); } )+ )
+        ( u:UINT { def->mArrayItemsCount = CheckedNumber(u->getText(), "Array size"); } )+ )
     ;
 
 row_type [TypeDefRef def]

@@ -9,10 +9,6 @@
 // it begins. Roots that are the first word of a flat run (DROP, ALTER and
 // the database and server words) are named by their leading words.
 
-create_index returns [SqlNodeRef r]
-    : CREATE_INDEX { RefuseStatement("CREATE INDEX"); }
-    ;
-
 zext_create_binary_link returns [SqlNodeRef r]
     : CREATE_BINARY_LINK { RefuseStatement("CREATE BINARY LINK"); }
     ;
@@ -39,10 +35,6 @@ schema_definition returns [SqlNodeRef r]
 
 sequence_definition returns [SqlNodeRef r]
     : CREATE_SEQUENCE { RefuseStatement("CREATE SEQUENCE"); }
-    ;
-
-table_definition returns [SqlNodeRef r]
-    : CREATE_TABLE { RefuseStatement("CREATE TABLE"); }
     ;
 
 trigger_definition returns [SqlNodeRef r]
@@ -97,10 +89,6 @@ drop_function_statement returns [SqlNodeRef r]
     : DROP_FUNCTION { RefuseStatement("DROP FUNCTION"); }
     ;
 
-drop_index returns [SqlNodeRef r]
-    : DROP_INDEX { RefuseStatement("DROP INDEX"); }
-    ;
-
 zext_drop_keyvalue_statement returns [SqlNodeRef r]
     : DROP_KEYVALUE { RefuseStatement("DROP KEYVALUE"); }
     ;
@@ -135,10 +123,6 @@ drop_view_statement returns [SqlNodeRef r]
 
 delete_user_statement returns [SqlNodeRef r]
     : USER_DROP { RefuseStatement("DROP USER"); }
-    ;
-
-drop_table_statement returns [SqlNodeRef r]
-    : w1:"drop" { RefuseStatementWords(#w1); }
     ;
 
 alter_table_statement returns [SqlNodeRef r]

@@ -34,19 +34,34 @@ String UniqueName(String const& name, std::uint16_t position, std::set<std::u16s
 
 }  // namespace
 
-smart_ptr<I_TableEx> CreateResultTable(I_DatabaseEx& db, I_TableEx& source) {
+namespace {
+
+std::vector<ResultColumn> ColumnsOf(I_TableEx& source) {
     std::vector<ResultColumn> columns;
     for (std::uint16_t i = 1; i <= source.get_FieldCount(); ++i) {
         I_FieldEx* field = source.get_FieldEx(i);
         if (!field) continue;
         columns.push_back({field->get_Name(), field->get_Type(), field->get_MaxLength()});
     }
-    return CreateResultTable(db, columns);
+    return columns;
 }
+
+}  // namespace
+
+smart_ptr<I_TableEx> CreateResultTable(I_DatabaseEx& db, I_TableEx& source) {
+    return CreateResultTable(db, ColumnsOf(source));
+}
+
+void AddResultColumns(I_TableEx& table, I_TableEx& source) { AddResultColumns(table, ColumnsOf(source)); }
 
 smart_ptr<I_TableEx> CreateResultTable(I_DatabaseEx& db, std::vector<ResultColumn> const& columns) {
     auto* face = static_cast<I_Database*>(db.QueryInterface(I_Database::kIID));
     smart_ptr<I_TableEx> table = face->CreateTable(String(), kTableKindInternalTemporary, kStorage_RAM);
+    AddResultColumns(*table, columns);
+    return table;
+}
+
+void AddResultColumns(I_TableEx& table, std::vector<ResultColumn> const& columns) {
     std::set<std::u16string> taken;
     std::uint16_t position = 0;
     for (ResultColumn const& column : columns) {
@@ -54,10 +69,9 @@ smart_ptr<I_TableEx> CreateResultTable(I_DatabaseEx& db, std::vector<ResultColum
         std::uint32_t const type = MaterialType(column.type);
         smart_ptr<PropertyContainer> props(new PropertyContainer);
         if (type == kTypeString || type == kTypeVarChar) props->Add(new Prop_MaxLen(column.maxLength));
-        table->CreateField(UniqueName(column.name, position, taken), type, kFieldNullable,
-                           smart_ptr<I_PropertyContainer>(props.get()));
+        table.CreateField(UniqueName(column.name, position, taken), type, kFieldNullable,
+                          smart_ptr<I_PropertyContainer>(props.get()));
     }
-    return table;
 }
 
 void CopyTableData(I_TableEx& source, I_TableEx& target) {

@@ -28,6 +28,9 @@ struct ResultColumn {
 smart_ptr<I_TableEx> CreateResultTable(I_DatabaseEx& db, I_TableEx& source);
 // An empty table of the columns in db (names made unique as above).
 smart_ptr<I_TableEx> CreateResultTable(I_DatabaseEx& db, std::vector<ResultColumn> const& columns);
+// Adds those columns to a table (CREATE TABLE AS): every one nullable.
+void AddResultColumns(I_TableEx& table, I_TableEx& source);
+void AddResultColumns(I_TableEx& table, std::vector<ResultColumn> const& columns);
 // The target's records replaced by a copy of the source's rows, in order.
 void CopyTableData(I_TableEx& source, I_TableEx& target);
 // Drops the table from its database while that is open.

@@ -1,0 +1,169 @@
+#include "sql/definition/node_field_def.h"
+
+#include "database/i_database_ex.h"
+#include "expressions/constants/enode_text.h"
+#include "expressions/dump_helpers.h"
+#include "fields/field_imp.h"
+#include "kernel/objects/assign_to_value.h"
+#include "kernel/errors/exceptions.h"
+#include "kernel/objects/name_checks.h"
+#include "schema/i_sequence.h"
+#include "schema/i_type.h"
+#include "schema/sequence.h"
+#include "sql/query/copy_node.h"
+#include "sql/sql_environment.h"
+#include "zshared/values/field_types.h"
+#include "zshared/strings/type_names.h"
+
+namespace orx::zsql {
+
+namespace {
+
+constexpr std::uint32_t kTypeSerial32 = 35;
+constexpr std::uint32_t kTypeSerial64 = 36;
+
+bool IsMethodText(ENode const* node) { return dynamic_cast<ENode_Method_Str const*>(node) != nullptr; }
+
+}  // namespace
+
+Node_FieldDef::Node_FieldDef(Node_FieldDef const& other)
+    : SqlNode(other),
+      mName(other.mName),
+      mType(CopyNode(other.mType.get())),
+      mDefault(CopyNode(other.mDefault.get())),
+      mAutoincrement(other.mAutoincrement),
+      mCompressed(other.mCompressed),
+      mMethod(other.mMethod),
+      mNotNull(other.mNotNull),
+      mTemporary(other.mTemporary),
+      mWords(other.mWords),
+      mHashed(other.mHashed),
+      mTypeCode(other.mTypeCode) {}
+
+Node_FieldDef::~Node_FieldDef() = default;
+
+smart_ptr<I_Node> Node_FieldDef::Clone() { return smart_ptr<I_Node>(new Node_FieldDef(*this)); }
+
+void Node_FieldDef::Dump(I_OStream& stream) {
+    print(stream, "column_definition");
+    stream.IndentRight();
+    print(stream, mName);
+    if (!mMethod.isEmpty()) print(stream, "Method");
+    print(stream, smart_ptr<I_Node>(mType.get()));
+    print(stream, smart_ptr<I_Node>(mDefault.get()));
+    printIf(stream, mNotNull, String("mNotNull"));
+    printIf(stream, mWords, String("mWords"));
+    printIf(stream, mHashed, String("mHashed"));
+    printIf(stream, mCompressed, String("mCompressed"));
+    printIf(stream, mAutoincrement, String("mAutoincrement"));
+    stream.IndentLeft();
+}
+
+void Node_FieldDef::PreprocessSql(SqlEnvironment& env) {
+    if (mType) mType->Preprocess(&env);
+    mTypeCode = mType ? mType->mDataType : 0;
+    mCustomType = mType ? mType->get_CustomType() : nullptr;
+    if (!isWellFormedName(mName, false)) throw xFieldError(0x80502, mName);
+    if (mTypeCode == 0) throw xFieldError(0x8050A, mName, TypeCode2String(mTypeCode, "en_US"));
+    if (!mDefault) return;
+    if (IsMethodText(mDefault.get())) {
+        mDefault->Preprocess(&env);
+        return;
+    }
+    if (!mDefault->is_const()) throw xFeatureError(0xA000, "Result of not-const expression as a default value");
+    smart_ptr<I_ENode> prepared = mDefault->Preprocess(&env);
+    if (auto* node = dynamic_cast<ENode*>(prepared.get())) mDefault = smart_ptr<ENode>(node);
+}
+
+std::uint16_t Node_FieldDef::GetFlags() const {
+    std::uint16_t flags = 0;
+    if (!mNotNull) flags |= kFieldNullable;
+    if (mWords) flags |= kFieldIndexByWords;
+    if (mCompressed) flags |= kFieldCompressed;
+    if (!mMethod.isEmpty()) flags |= kFieldMethod;
+    if (mAutoincrement) flags |= kFieldIdentity;
+    if (mTemporary) flags |= kFieldTemporary;
+    if (mHashed) flags |= kFieldIndexHashed;
+    return flags;
+}
+
+smart_ptr<PropertyContainer> Node_FieldDef::GetProperties(SqlEnvironment& env) {
+    smart_ptr<PropertyContainer> props(new PropertyContainer);
+    std::uint32_t const items = mType ? mType->mArrayItemsCount : 0;
+    if (items == 0 && mTypeCode < ENode_TypeDef::kTypeByName) {
+        switch (mTypeCode) {
+            case kTypeFloat:
+            case kTypeDouble:
+            case kTypeDouble2:
+                if (mType->mPrecision != 0)
+                    props->Add(new Prop_Simple(String("Precision"), static_cast<long long>(mType->mPrecision)));
+                if (mType->mScale != 0)
+                    props->Add(new Prop_Simple(String("Scale"), static_cast<long long>(mType->mScale)));
+                break;
+            case kTypeString:
+            case kTypeVarChar:
+                if (mType->mLength != 0) props->Add(new Prop_MaxLen(mType->mLength));
+                if (mWords) props->Add(new Prop_Simple(String("byWords"), 1LL));
+                break;
+            case kTypeFixedBinary:
+            case kTypeVarBinary: props->Add(new Prop_MaxLen(mType->mLength)); break;
+            case kTypeBLOB:
+            case kTypeText:
+            case kTypePicture: props->Add(new Prop_SegmentSize(mType->mLength)); break;
+            case kTypeEnum8:
+            case kTypeEnum16: {
+                auto* enumerated = mCustomType ? dynamic_cast<I_Type_Enumerated*>(mCustomType.get()) : nullptr;
+                props->Add(new Prop_EnumType(smart_ptr<I_Unknown>(enumerated)));
+                break;
+            }
+            default: break;
+        }
+    }
+    if (mTypeCode == kTypeSerial32 || mTypeCode == kTypeSerial64) {
+        mTypeCode = mTypeCode == kTypeSerial32 ? kTypeLong : kTypeLLong;
+        I_DatabaseEx* db = env.get_Database();
+        smart_ptr<I_Sequence> sequence =
+            db ? db->CreateSequence(String(), true, false, gSequenceDefaultMinValue, gSequenceDefaultMaxValue,
+                                    gSequenceDefaultIncrementValue, false, gSequenceDefaultMinValue)
+               : nullptr;
+        if (!sequence) throw xFeatureError(0xA000, "SERIAL column in a database without sequences");
+        mMadeSequence = sequence;
+        String text("nextval('");
+        text << sequence->get_Name() << "')";
+        mDefault = smart_ptr<ENode>(new ENode_Method_Str(text));
+    }
+    if (items == 0 && mTypeCode == ENode_TypeDef::kTypeByName) throw xFieldError(0x8050A, mName, mType->mName);
+    if (items != 0) {
+        props->Add(new Prop_ArrayItemType(mTypeCode));
+        props->Add(new Prop_ArrayItemCount(items));
+        mTypeCode = kTypeArray;
+    }
+    if (!mMethod.isEmpty()) props->Add(new Prop_MethodSql(mMethod));
+    return props;
+}
+
+void Node_FieldDef::SetDefaultValue(I_FieldEx& field) {
+    if (!mDefault) return;
+    if (IsMethodText(mDefault.get())) {
+        std::unique_ptr<String> text = mDefault->str_val(0, -1);
+        if (auto* imp = dynamic_cast<Field_Imp*>(&field)) imp->put_DefaultExpression(text ? *text : String());
+        return;
+    }
+    smart_ptr<I_Value> current = field.get_Value();
+    if (!current) return;
+    smart_ptr<I_Value> value = current->Clone();
+    AssignToValue(value.get(), mDefault.get(), 0, true);
+    field.put_DefaultValue(value.get());
+}
+
+void Node_FieldDef::ExecuteSql(SqlEnvironment& env, Node_Explain*) {
+    if (!mTable) throw xInternalError(0x99000, "column definition without a table");
+    std::uint16_t const flags = GetFlags();
+    smart_ptr<PropertyContainer> props = GetProperties(env);
+    smart_ptr<I_FieldEx> field =
+        mTable->CreateField(String(mName), mTypeCode, flags, smart_ptr<I_PropertyContainer>(props.get()));
+    if (field) SetDefaultValue(*field);
+    env.mQueryFlags = static_cast<EQueryFlags>(env.mQueryFlags | kQueryFlagSchemaChanged);
+}
+
+}  // namespace orx::zsql

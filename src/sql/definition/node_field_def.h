@@ -1,0 +1,72 @@
+// Node_FieldDef: one column of CREATE TABLE: its name, its data type and
+// the settings that belong to the field itself (NOT NULL, DEFAULT, METHOD,
+// WORDS, HASH, COMPRESSED, TEMPORARY, AUTOINCREMENT). Column options that
+// are constraints (UNIQUE, PRIMARY KEY, INDEXED, REFERENCES, CHECK) are
+// table constraints on the one column, not kept here. The tree builder
+// fills the public members; the owning statement gives the table before
+// ExecuteSql, which creates the field and sets its default.
+#pragma once
+
+#include <cstdint>
+
+#include "expressions/enode.h"
+#include "expressions/enode_type_def.h"
+#include "schema/i_sequence.h"
+#include "sql/sql_node.h"
+#include "tables/i_table_ex.h"
+#include "zshared/system/property_container.h"
+
+namespace orx::zsql {
+
+class Node_FieldDef : public SqlNode {
+public:
+    Node_FieldDef() = default;
+    // Copies the written definition; the copy has no table.
+    Node_FieldDef(Node_FieldDef const& other);
+    ~Node_FieldDef() override;
+
+    smart_ptr<I_Node> Clone() override;
+    void Dump(I_OStream& stream) override;
+    // Prepares the type and the default and checks the name: 0x80502 for a
+    // name that is not well formed, 0x8050A for no type, 0xA000 for a
+    // default that is not a constant.
+    void PreprocessSql(SqlEnvironment& env) override;
+    // Creates the field in the table given (a serial type with its
+    // sequence first) and sets its default.
+    void ExecuteSql(SqlEnvironment& env, Node_Explain* explain) override;
+
+    void put_Table(I_TableEx* table) { mTable = table; }
+    // The field flag word of the settings.
+    std::uint16_t GetFlags() const;
+    // The field properties of the type (lengths, precision, an array's
+    // item type, the method text); a serial type gets its sequence here.
+    smart_ptr<PropertyContainer> GetProperties(SqlEnvironment& env);
+    void SetDefaultValue(I_FieldEx& field);
+    // The field type code the definition makes (after preparation).
+    std::uint32_t get_TypeCode() const { return mTypeCode; }
+    // The sequences this definition made (a serial type), for the
+    // statement to drop when it fails.
+    smart_ptr<I_Sequence> const& get_MadeSequence() const { return mMadeSequence; }
+
+    // What the tree builder sets.
+    String mName;
+    smart_ptr<ENode_TypeDef> mType;
+    smart_ptr<ENode> mDefault;
+    bool mAutoincrement = false;
+    bool mCompressed = false;
+    String mMethod;
+    bool mNotNull = false;
+    bool mTemporary = false;
+    bool mWords = false;
+    bool mHashed = false;
+
+private:
+    std::uint32_t mTypeCode = 0;
+    I_TableEx* mTable = nullptr;  // not owned
+    smart_ptr<I_Type> mCustomType;
+    smart_ptr<I_Sequence> mMadeSequence;
+};
+
+using FieldDefArray = ArrayOfSmartPtrs<smart_ptr<Node_FieldDef>>;
+
+}  // namespace orx::zsql

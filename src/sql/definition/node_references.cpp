@@ -1,0 +1,203 @@
+#include "sql/definition/node_references.h"
+
+#include "database/i_database_ex.h"
+#include "expressions/dump_helpers.h"
+#include "fields/i_field_ex.h"
+#include "fields/i_fld_object_ptr.h"
+#include "kernel/errors/exceptions.h"
+#include "kernel/logs/log_modes.h"
+#include "sql/query/copy_node.h"
+#include "sql/sql_environment.h"
+#include "zshared/values/field_types.h"
+#include "zshared/system/property_container.h"
+#include "zshared/containers/st_value_changer.h"
+
+namespace orx::zsql {
+
+// ---- the REFERENCES clause
+
+Node_Fld_References_Specification::Node_Fld_References_Specification(Node_Fld_References_Specification const& other)
+    : SqlNode(other),
+      mTable(other.mTable),
+      mColumns(CopyNode(other.mColumns.get())),
+      mMatchFull(other.mMatchFull),
+      mOnUpdateGiven(other.mOnUpdateGiven),
+      mOnUpdate(other.mOnUpdate),
+      mOnDeleteGiven(other.mOnDeleteGiven),
+      mOnDelete(other.mOnDelete) {}
+
+smart_ptr<I_Node> Node_Fld_References_Specification::Clone() {
+    return smart_ptr<I_Node>(new Node_Fld_References_Specification(*this));
+}
+
+void Node_Fld_References_Specification::Dump(I_OStream& stream) {
+    if (mTable.isEmpty()) return;
+    print(stream, "References");
+    stream.IndentRight();
+    print(stream, mTable);
+    print(stream, smart_ptr<I_Node>(mColumns.get()));
+    printIf(stream, mMatchFull, String("Match"));
+    printIf(stream, static_cast<int>(mOnUpdate), String("OnUpdate"));
+    printIf(stream, static_cast<int>(mOnDelete), String("OnDelete"));
+    stream.IndentLeft();
+}
+
+void Node_Fld_References_Specification::ExecuteSql(SqlEnvironment& env, Node_Explain*) {
+    env.mQueryFlags = static_cast<EQueryFlags>(env.mQueryFlags | kQueryFlagSchemaChanged);
+}
+
+// ---- the referencing column with its clause
+
+Node_Tbl_References_Specification::Node_Tbl_References_Specification(Node_Tbl_References_Specification const& other)
+    : SqlNode(other),
+      mColumns(CopyNode(other.mColumns.get())),
+      mTarget(CopyNode(other.mTarget.get())),
+      mLevel(other.mLevel) {}
+
+smart_ptr<I_Node> Node_Tbl_References_Specification::Clone() {
+    return smart_ptr<I_Node>(new Node_Tbl_References_Specification(*this));
+}
+
+void Node_Tbl_References_Specification::Dump(I_OStream& stream) {
+    if (!mColumns) return;
+    print(stream, "Foreign_Key");
+    stream.IndentRight();
+    print(stream, smart_ptr<I_Node>(mColumns.get()));
+    print(stream, smart_ptr<I_Node>(mTarget.get()));
+    stream.IndentLeft();
+}
+
+smart_ptr<I_TableEx> Node_Tbl_References_Specification::FindReferenced(SqlEnvironment& env) const {
+    I_DatabaseEx* db = env.get_Database();
+    smart_ptr<I_TableEx> table;
+    if (db && mTarget) {
+        StValueChanger2 silent(gWarningsMode, static_cast<unsigned short>(0));
+        table = db->get_Table(mTarget->mTable);
+    }
+    if (table) return table;
+    // The table being made refers to itself.
+    if (mOwner && mTarget && !mOwner->get_TableName().isEmpty() &&
+        mOwner->get_TableName().caseCompare(mTarget->mTable) == 0 && mOwner->get_Table())
+        return smart_ptr<I_TableEx>(mOwner->get_Table());
+    return nullptr;
+}
+
+void Node_Tbl_References_Specification::DoPreprocessSql(SqlEnvironment& env, bool forAlter) {
+    if (!mColumns || mColumns->get_Count() != 1 || !mTarget)
+        throw xFeatureError(0xA000, "Multiple field based constraint");
+    std::uint32_t written = mTarget->mColumns ? mTarget->mColumns->get_Count() : 0;
+    if (mOwner && mOwner->get_Table() && !forAlter) {
+        String const& name = *mColumns->get_Name(1);
+        I_FieldEx* field = mOwner->get_Table()->get_Field(name);
+        if (!field) throw xFieldError(0x8050B, name);
+        if (field->get_Type() == kTypeObjectPtr) {
+            if (written != 0) throw xZSQL_Semantic(0x55501, name);
+            written = 1;
+        }
+    }
+    // Without columns the key of the referenced table is meant (its primary
+    // key, as standard SQL reads it): looked for when the key is made.
+    if (written > 1) throw xZSQL_Semantic(0x55000);
+    mTarget->PreprocessSql(env);
+    I_DatabaseEx* db = env.get_Database();
+    {
+        StValueChanger2 silent(gWarningsMode, static_cast<unsigned short>(0));
+        mRefTable = db ? db->get_Table(mTarget->mTable) : nullptr;
+    }
+    if (!mRefTable) {
+        bool const self = mOwner && !mOwner->get_TableName().isEmpty() &&
+                          mOwner->get_TableName().caseCompare(mTarget->mTable) == 0;
+        if (!self) throw xTableError(0x70503, mTarget->mTable);
+        return;
+    }
+    for (std::uint32_t i = 1; i <= written && mTarget->mColumns; ++i) {
+        String const& column = *mTarget->mColumns->get_Name(i);
+        if (!mRefTable->get_Field(column)) throw xFieldError(0x8050B, column);
+    }
+}
+
+void Node_Tbl_References_Specification::ExecuteSql(SqlEnvironment& env, Node_Explain*) {
+    MakeConstraint(env);
+    env.mQueryFlags = static_cast<EQueryFlags>(env.mQueryFlags | kQueryFlagSchemaChanged);
+}
+
+void Node_Tbl_References_Specification::MakeConstraint(SqlEnvironment& env) {
+    mRefTable = FindReferenced(env);
+    if (!mRefTable) throw xTableError(0x70503, mTarget->mTable);
+    I_TableEx* table = mOwner ? mOwner->get_Table() : nullptr;
+    if (!table) throw xInternalError(0x99000, "foreign key without a table");
+    String const& name = *mColumns->get_Name(1);
+    I_FieldEx* field = table->get_Field(name);
+    if (!field) throw xFieldError(0x8050B, name);
+    if (field->get_Type() == kTypeObjectPtr) {
+        auto* pointer = static_cast<I_FldObjectPtr*>(field->QueryInterface(I_FldObjectPtr::kIID));
+        if (!pointer) throw xInternalError(0x99000, "ObjectPtr field without its link");
+        pointer->put_OnDelete(mTarget->mOnDelete);
+        pointer->put_Target(mRefTable.get());
+        if (!mOwner->get_Name().isEmpty())
+            if (auto* link = static_cast<I_Link*>(field->QueryInterface(I_Link::kIID)))
+                link->put_LinkName(mOwner->get_Name());
+        return;
+    }
+    I_FieldEx* key = nullptr;
+    if (mTarget->mColumns && mTarget->mColumns->get_Count() > 0) {
+        key = mRefTable->get_Field(*mTarget->mColumns->get_Name(1));
+        if (!key) throw xFieldError(0x8050B, *mTarget->mColumns->get_Name(1));
+    } else if (smart_ptr<I_Constraint> primary = mRefTable->get_PrimaryKey();
+               primary && primary->get_FieldCount() == 1) {
+        key = primary->get_FieldEx(1);
+    }
+    if (!key) throw xZSQL_Semantic(0x55000);
+    smart_ptr<PropertyContainer> props(new PropertyContainer);
+    props->Add(new Prop_Simple(String("Key"), smart_ptr<I_Unknown>(key)));
+    props->Add(new Prop_Simple(String("Ptr"), smart_ptr<I_Unknown>(field)));
+    props->Add(new Prop_Simple(String("OnDeletion"), static_cast<long long>(mTarget->mOnDelete)));
+    props->Add(new Prop_Simple(String("OnUpdate"), static_cast<long long>(mTarget->mOnUpdate)));
+    table->CreateConstraint(mOwner->get_Name(), kConstraint_ForeignKey, table->get_IsTemporary(),
+                            smart_ptr<I_PropertyContainer const>(props.get()));
+}
+
+// ---- the constraint node
+
+Node_Tbl_Constraint_Reference::Node_Tbl_Constraint_Reference(String const& name,
+                                                             smart_ptr<Node_Tbl_References_Specification> spec,
+                                                             EConstraintLevel level)
+    : Node_Tbl_Constraint(name, level), mSpec(std::move(spec)) {
+    if (mSpec) mSpec->put_Owner(this);
+}
+
+Node_Tbl_Constraint_Reference::Node_Tbl_Constraint_Reference(Node_Tbl_Constraint_Reference const& other)
+    : Node_Tbl_Constraint(other), mSpec(CopyNode(other.mSpec.get())) {
+    if (mSpec) mSpec->put_Owner(this);
+}
+
+smart_ptr<I_Node> Node_Tbl_Constraint_Reference::Clone() {
+    return smart_ptr<I_Node>(new Node_Tbl_Constraint_Reference(*this));
+}
+
+void Node_Tbl_Constraint_Reference::DumpOn(I_OStream& stream) {
+    print(stream, "TableReference_Constraint");
+    stream.IndentRight();
+    print(stream, smart_ptr<I_Node>(mSpec.get()));
+    stream.IndentLeft();
+}
+
+void Node_Tbl_Constraint_Reference::PreprocessSql(SqlEnvironment& env) {
+    IsConstraintNameUnique();
+    if (!mSpec) return;
+    mSpec->put_Level(mLevel);
+    mSpec->PreprocessSql(env);
+}
+
+void Node_Tbl_Constraint_Reference::PreprocessSql_ForAlter(SqlEnvironment& env) {
+    IsConstraintNameUnique();
+    if (!mSpec) return;
+    mSpec->put_Level(mLevel);
+    mSpec->PreprocessSql_ForAlter(env);
+}
+
+void Node_Tbl_Constraint_Reference::ExecuteSql(SqlEnvironment& env, Node_Explain* explain) {
+    if (mSpec) mSpec->ExecuteSql(env, explain);
+}
+
+}  // namespace orx::zsql

@@ -1,0 +1,89 @@
+// Foreign keys: the REFERENCES clause (Node_Fld_References_Specification:
+// the referenced table and columns, MATCH, ON DELETE and ON UPDATE), the
+// referencing column with it (Node_Tbl_References_Specification, which
+// makes the key) and the constraint node over both
+// (Node_Tbl_Constraint_Reference). Only one referencing column is taken.
+// On an ordinary column the key is a kernel foreign key linking the two
+// tables by value; on an ObjectPtr column the clause sets the column's
+// target and deletion rule instead.
+#pragma once
+
+#include "expressions/name_lists.h"
+#include "links/i_link.h"
+#include "sql/definition/node_tbl_constraint.h"
+
+namespace orx::zsql {
+
+class Node_Fld_References_Specification : public SqlNode {
+public:
+    Node_Fld_References_Specification() = default;
+    Node_Fld_References_Specification(Node_Fld_References_Specification const& other);
+
+    smart_ptr<I_Node> Clone() override;
+    void Dump(I_OStream& stream) override;
+    void ExecuteSql(SqlEnvironment& env, Node_Explain* explain) override;
+
+    // What the tree builder sets. Without actions both rules are RESTRICT
+    // and marked unwritten.
+    String mTable;
+    smart_ptr<ColumnName_List> mColumns;  // null: none written
+    bool mMatchFull = true;
+    bool mOnUpdateGiven = false;
+    EOnUpdate mOnUpdate = kOnUpdate_Restrict;
+    bool mOnDeleteGiven = false;
+    EOnDeletion mOnDelete = kOnDelete_Restrict;
+};
+
+class Node_Tbl_Constraint_Reference;
+
+class Node_Tbl_References_Specification : public SqlNode {
+public:
+    explicit Node_Tbl_References_Specification(EConstraintLevel level) : mLevel(level) {}
+    // Copies the lists and the level; no owner, no referenced table.
+    Node_Tbl_References_Specification(Node_Tbl_References_Specification const& other);
+
+    smart_ptr<I_Node> Clone() override;
+    void Dump(I_OStream& stream) override;
+    void PreprocessSql(SqlEnvironment& env) override { DoPreprocessSql(env, false); }
+    void PreprocessSql_ForAlter(SqlEnvironment& env) { DoPreprocessSql(env, true); }
+    void ExecuteSql(SqlEnvironment& env, Node_Explain* explain) override;
+
+    void put_Owner(Node_Tbl_Constraint_Reference* owner) { mOwner = owner; }
+    void put_Level(EConstraintLevel level) { mLevel = level; }
+    I_TableEx* get_RefTable() const { return mRefTable.get(); }
+
+    smart_ptr<ColumnName_List> mColumns;
+    smart_ptr<Node_Fld_References_Specification> mTarget;
+
+private:
+    void DoPreprocessSql(SqlEnvironment& env, bool forAlter);
+    void MakeConstraint(SqlEnvironment& env);
+    // The referenced table, or the table being made when it refers to
+    // itself; null when neither.
+    smart_ptr<I_TableEx> FindReferenced(SqlEnvironment& env) const;
+
+    Node_Tbl_Constraint_Reference* mOwner = nullptr;  // not owned
+    EConstraintLevel mLevel;
+    smart_ptr<I_TableEx> mRefTable;
+};
+
+class Node_Tbl_Constraint_Reference : public Node_Tbl_Constraint {
+public:
+    Node_Tbl_Constraint_Reference(String const& name, smart_ptr<Node_Tbl_References_Specification> spec,
+                                  EConstraintLevel level);
+    Node_Tbl_Constraint_Reference(Node_Tbl_Constraint_Reference const& other);
+
+    smart_ptr<I_Node> Clone() override;
+    void DumpOn(I_OStream& stream) override;
+    void PreprocessSql(SqlEnvironment& env) override;
+    void PreprocessSql_ForAlter(SqlEnvironment& env) override;
+    void ExecuteSql(SqlEnvironment& env, Node_Explain* explain) override;
+    I_TableEx* get_RefTable() const override { return mSpec ? mSpec->get_RefTable() : nullptr; }
+    EConstraintKind get_Kind() const override { return kConstraint_ForeignKey; }
+    Node_Tbl_References_Specification* get_Spec() const { return mSpec.get(); }
+
+private:
+    smart_ptr<Node_Tbl_References_Specification> mSpec;
+};
+
+}  // namespace orx::zsql

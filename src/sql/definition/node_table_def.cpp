@@ -1,0 +1,184 @@
+#include "sql/definition/node_table_def.h"
+
+#include "database/i_database.h"
+#include "database/i_database_ex.h"
+#include "database/i_view.h"
+#include "expressions/dump_helpers.h"
+#include "kernel/errors/exceptions.h"
+#include "kernel/logs/log_modes.h"
+#include "schema/i_sequence.h"
+#include "sql/definition/node_references.h"
+#include "sql/query/copy_node.h"
+#include "sql/sql_environment.h"
+#include "zshared/containers/st_value_changer.h"
+
+namespace orx::zsql {
+
+namespace {
+
+I_Database* KernelFace(SqlEnvironment& env) {
+    I_DatabaseEx* db = env.get_Database();
+    auto* face = db ? static_cast<I_Database*>(db->QueryInterface(I_Database::kIID)) : nullptr;
+    if (!face) throw xInternalError(0x99000, "statement without a database");
+    return face;
+}
+
+smart_ptr<I_TableEx> QuietTable(SqlEnvironment& env, String const& name) {
+    StValueChanger2 silent(gWarningsMode, static_cast<unsigned short>(0));
+    I_DatabaseEx* db = env.get_Database();
+    return db ? db->get_Table(name) : nullptr;
+}
+
+void SchemaChanged(SqlEnvironment& env) {
+    env.mQueryFlags = static_cast<EQueryFlags>(env.mQueryFlags | kQueryFlagSchemaChanged);
+}
+
+}  // namespace
+
+Node_TabledDef::Node_TabledDef(String const& name, bool orReplace, ETmpLocation location, bool onRam, bool system,
+                               smart_ptr<FieldDefArray> fields, smart_ptr<ConstraintArray> constraints,
+                               EOnCommit onCommit, bool ifNotExists)
+    : mName(name),
+      mLocation(location),
+      mOnRam(onRam),
+      mSystem(system),
+      mFields(std::move(fields)),
+      mConstraints(std::move(constraints)),
+      mOnCommit(onCommit),
+      mIfNotExists(ifNotExists),
+      mOrReplace(orReplace) {}
+
+Node_TabledDef::Node_TabledDef(Node_TabledDef const& other)
+    : SqlNode(other),
+      mName(other.mName),
+      mLocation(other.mLocation),
+      mOnRam(other.mOnRam),
+      mSystem(other.mSystem),
+      mFields(CopyNodeList(other.mFields.get())),
+      mConstraints(CopyNodeList(other.mConstraints.get())),
+      mOnCommit(other.mOnCommit),
+      mIfNotExists(other.mIfNotExists),
+      mOrReplace(other.mOrReplace) {}
+
+Node_TabledDef::~Node_TabledDef() = default;
+
+smart_ptr<I_Node> Node_TabledDef::Clone() { return smart_ptr<I_Node>(new Node_TabledDef(*this)); }
+
+void Node_TabledDef::Dump(I_OStream& stream) {
+    print(stream, "CREATE TABLE");
+    stream.IndentRight();
+    print(stream, mName);
+    printIf(stream, static_cast<int>(mLocation), String("Location"));
+    printIf(stream, mOnRam, String("OnRam"));
+    for (std::uint32_t i = 1; mFields && i <= mFields->get_Count(); ++i)
+        print(stream, smart_ptr<I_Node>(mFields->get_ItemAt(i).get()));
+    for (std::uint32_t i = 1; mConstraints && i <= mConstraints->get_Count(); ++i)
+        print(stream, smart_ptr<I_Node>(mConstraints->get_ItemAt(i).get()));
+    printIf(stream, static_cast<int>(mOnCommit), String("Action"));
+    printIf(stream, mIfNotExists, String("IfNotExists"));
+    printIf(stream, mOrReplace, String("OrReplace"));
+    stream.IndentLeft();
+}
+
+Node_FieldDef* Node_TabledDef::FieldDefOf(String const& column) const {
+    for (std::uint32_t i = 1; mFields && i <= mFields->get_Count(); ++i)
+        if (mFields->get_ItemAt(i)->mName.caseCompare(column) == 0) return mFields->get_ItemAt(i).get();
+    return nullptr;
+}
+
+void Node_TabledDef::CheckConstraintColumns() const {
+    for (std::uint32_t i = 1; mConstraints && i <= mConstraints->get_Count(); ++i) {
+        Node_Tbl_Constraint* c = mConstraints->get_ItemAt(i).get();
+        if (IndexColumn_List const* columns = c->get_Columns()) {
+            smart_ptr<StringPtrArray> const& names = columns->get_Names();
+            for (std::uint32_t k = 1; names && k <= names->get_Count(); ++k)
+                if (!FieldDefOf(*names->get_ItemAt(k))) throw xFieldError(0x8050B, *names->get_ItemAt(k));
+        }
+        if (auto* reference = dynamic_cast<Node_Tbl_Constraint_Reference*>(c)) {
+            Node_Tbl_References_Specification* spec = reference->get_Spec();
+            if (spec && spec->mColumns && spec->mColumns->get_Count() == 1 && !FieldDefOf(*spec->mColumns->get_Name(1)))
+                throw xFieldError(0x8050B, *spec->mColumns->get_Name(1));
+        }
+    }
+}
+
+void Node_TabledDef::PreprocessSql(SqlEnvironment& env) {
+    if (mName.isEmpty()) throw xTableError(0x70502, mName);
+    if (mName.c_str()[0] == u'#') mLocation = kTmpLocationLocal;
+    if (mSystem && mLocation != kTmpLocationNone) throw xTableError(0x70509, mName, String("SYSTEM TEMPORARY"));
+    if (I_DatabaseEx* db = env.get_Database()) {
+        StValueChanger2 silent(gWarningsMode, static_cast<unsigned short>(0));
+        if (db->get_View(mName)) throw xDBError(0x51508, mName);
+    }
+    std::uint32_t const count = mFields ? mFields->get_Count() : 0;
+    for (std::uint32_t i = 1; i <= count; ++i) {
+        Node_FieldDef* field = mFields->get_ItemAt(i).get();
+        field->PreprocessSql(env);
+        // Field names compare as the database compares them.
+        for (std::uint32_t k = i + 1; k <= count; ++k)
+            if (field->mName.caseCompare(mFields->get_ItemAt(k)->mName) == 0) throw xFieldError(0x80501, field->mName);
+    }
+    for (std::uint32_t i = 1; mConstraints && i <= mConstraints->get_Count(); ++i) {
+        Node_Tbl_Constraint* c = mConstraints->get_ItemAt(i).get();
+        c->put_Table(nullptr);
+        c->put_TableName(mName);
+        c->PreprocessSql(env);
+    }
+    // OR REPLACE drops the old table before the new one is made: what can
+    // be known to fail is refused here, while the old table is still there.
+    CheckConstraintColumns();
+}
+
+void Node_TabledDef::ExecuteSql(SqlEnvironment& env, Node_Explain* explain) {
+    I_Database* db = KernelFace(env);
+    if (mOrReplace || mIfNotExists) {
+        if (smart_ptr<I_TableEx> old = QuietTable(env, mName)) {
+            if (!mOrReplace) return;
+            db->DropTable(old);
+        }
+    }
+    std::uint32_t const kind = mSystem ? kTableKindSystem
+                               : mLocation != kTmpLocationNone ? kTableKindTemporary
+                                                               : kTableKindUser;
+    EStorageType const storage = mOnRam ? kStorage_RAM : kStorage_Default;
+    smart_ptr<I_TableEx> table = db->CreateTable(String(mName), kind, storage, 1);
+    if (!table) throw xTableError(0x70502, mName);
+    try {
+        for (std::uint32_t i = 1; mFields && i <= mFields->get_Count(); ++i) {
+            Node_FieldDef* field = mFields->get_ItemAt(i).get();
+            field->put_Table(table.get());
+            field->ExecuteSql(env, explain);
+        }
+        for (std::uint32_t i = 1; mConstraints && i <= mConstraints->get_Count(); ++i) {
+            Node_Tbl_Constraint* c = mConstraints->get_ItemAt(i).get();
+            c->put_Table(table.get());
+            c->ExecuteSql(env, explain);
+        }
+    } catch (...) {
+        for (std::uint32_t i = 1; mFields && i <= mFields->get_Count(); ++i) mFields->get_ItemAt(i)->put_Table(nullptr);
+        for (std::uint32_t i = 1; mConstraints && i <= mConstraints->get_Count(); ++i)
+            mConstraints->get_ItemAt(i)->put_Table(nullptr);
+        // Nothing of a refused definition stays: not the table, not the
+        // sequences of its serial columns.
+        try {
+            db->DropTable(table);
+        } catch (...) {
+        }
+        I_DatabaseEx* dbEx = env.get_Database();
+        for (std::uint32_t i = 1; dbEx && mFields && i <= mFields->get_Count(); ++i) {
+            smart_ptr<I_Sequence> const& sequence = mFields->get_ItemAt(i)->get_MadeSequence();
+            if (!sequence) continue;
+            try {
+                dbEx->DropSequence(sequence);
+            } catch (...) {
+            }
+        }
+        throw;
+    }
+    for (std::uint32_t i = 1; mFields && i <= mFields->get_Count(); ++i) mFields->get_ItemAt(i)->put_Table(nullptr);
+    for (std::uint32_t i = 1; mConstraints && i <= mConstraints->get_Count(); ++i)
+        mConstraints->get_ItemAt(i)->put_Table(nullptr);
+    SchemaChanged(env);
+}
+
+}  // namespace orx::zsql

@@ -1,0 +1,190 @@
+#include "sql/definition/node_tbl_constraint.h"
+
+#include "expressions/dump_helpers.h"
+#include "fields/i_field_ex.h"
+#include "indexes/i_index.h"
+#include "kernel/errors/exceptions.h"
+#include "sql/query/copy_node.h"
+#include "sql/sql_environment.h"
+#include "kernel/logs/log_modes.h"
+#include "zshared/containers/st_value_changer.h"
+#include "zshared/system/property_container.h"
+
+namespace orx::zsql {
+
+namespace {
+
+smart_ptr<I_PropertyContainer const> Sealed(smart_ptr<PropertyContainer> const& props) {
+    return smart_ptr<I_PropertyContainer const>(props.get());
+}
+
+}  // namespace
+
+// ---- the base
+
+Node_Tbl_Constraint::Node_Tbl_Constraint(Node_Tbl_Constraint const& other)
+    : SqlNode(other), mName(other.mName), mLevel(other.mLevel), mTableName(other.mTableName) {}
+
+void Node_Tbl_Constraint::Dump(I_OStream& stream) {
+    print(stream, "Table_Constraint");
+    stream.IndentRight();
+    print(stream, mName);
+    DumpOn(stream);
+    stream.IndentLeft();
+}
+
+void Node_Tbl_Constraint::IsConstraintNameUnique() const {
+    if (mName.isEmpty() || !mTable) return;
+    if (!mTable->get_IsConstraintNameUnique(mName)) throw xConstraintError(0x2350A, mName);
+}
+
+void Node_Tbl_Constraint::SchemaChanged(SqlEnvironment& env) {
+    env.mQueryFlags = static_cast<EQueryFlags>(env.mQueryFlags | kQueryFlagSchemaChanged);
+}
+
+smart_ptr<ArrayOfPtrs<I_FieldEx*>> MakeFieldExArray(I_TableEx& table, IndexColumn_List const& columns) {
+    smart_ptr<StringPtrArray> const& names = columns.get_Names();
+    std::uint32_t const count = names ? names->get_Count() : 0;
+    smart_ptr<ArrayOfPtrs<I_FieldEx*>> fields(new ArrayOfPtrs<I_FieldEx*>(count > 0 ? count : 1, kNotOwnItems));
+    for (std::uint32_t i = 1; i <= count; ++i) {
+        String const& name = *names->get_ItemAt(i);
+        I_FieldEx* field = table.get_Field(name);
+        if (!field) throw xFieldError(0x8050B, name);
+        fields->AddItem(field);
+    }
+    return fields;
+}
+
+// ---- PRIMARY KEY, UNIQUE, INDEX
+
+Node_Tbl_Constraint_Keyed::Node_Tbl_Constraint_Keyed(String const& name, EIndexType type,
+                                                     smart_ptr<IndexColumn_List> columns, EConstraintLevel level)
+    : Node_Tbl_Constraint(name, level), mIndexType(type), mColumns(std::move(columns)) {}
+
+Node_Tbl_Constraint_Keyed::Node_Tbl_Constraint_Keyed(Node_Tbl_Constraint_Keyed const& other)
+    : Node_Tbl_Constraint(other), mIndexType(other.mIndexType), mColumns(CopyNode(other.mColumns.get())) {}
+
+std::uint32_t Node_Tbl_Constraint_Keyed::get_ColumnCount() const {
+    return mColumns && mColumns->get_Names() ? mColumns->get_Names()->get_Count() : 0;
+}
+
+String Node_Tbl_Constraint_Keyed::get_Column(std::uint32_t i) const {
+    String const* name = mColumns->get_Names()->get_ItemAt(i);
+    return name ? *name : String();
+}
+
+void Node_Tbl_Constraint_Keyed::DumpBody(I_OStream& stream, char const* header) {
+    print(stream, header);
+    stream.IndentRight();
+    print(stream, static_cast<int>(mIndexType));
+    print(stream, smart_ptr<I_Node>(mColumns.get()));
+    stream.IndentLeft();
+}
+
+void Node_Tbl_Constraint_Primary::Prepare(SqlEnvironment&, bool forAlter) {
+    if (get_ColumnCount() > 1) throw xFeatureError(0xA000, "Multiple field based constraint");
+    if (forAlter || !mTable) return;
+    if (smart_ptr<I_Constraint> existing = mTable->get_PrimaryKey())
+        throw xConstraintError(0x23509, mTable->get_Name(), mName.isEmpty() ? String("[AUTO GENERATED]") : mName,
+                               existing->get_Name());
+    IsConstraintNameUnique();
+}
+
+smart_ptr<I_Node> Node_Tbl_Constraint_Primary::Clone() {
+    return smart_ptr<I_Node>(new Node_Tbl_Constraint_Primary(*this));
+}
+
+void Node_Tbl_Constraint_Primary::ExecuteSql(SqlEnvironment& env, Node_Explain*) {
+    if (!mTable) throw xInternalError(0x99000, "constraint without a table");
+    smart_ptr<ArrayOfPtrs<I_FieldEx*>> fields = MakeFieldExArray(*mTable, *mColumns);
+    smart_ptr<PropertyContainer> props(new PropertyContainer);
+    props->Add(new Prop_PrimaryKey(smart_ptr<I_Unknown>(fields->get_ItemAt(1))));
+    if (mIndexType != kIndexTypeNone) props->Add(new Prop_Simple(String("IndexType"), static_cast<long long>(mIndexType)));
+    mTable->CreateConstraint(mName, kConstraint_PrimaryKey, mTable->get_IsTemporary(), Sealed(props));
+    SchemaChanged(env);
+}
+
+void Node_Tbl_Constraint_Unique::Prepare(SqlEnvironment&, bool forAlter) {
+    if (get_ColumnCount() == 1) {
+        if (!forAlter && mTable && mLevel == kConstraintLevel_Field) {
+            StValueChanger2 silent(gWarningsMode, static_cast<unsigned short>(0));
+            I_FieldEx* field = mTable->get_Field(get_Column(1));
+            if (!field) throw xFieldError(0x8050B, get_Column(1));
+            if (get_Kind() == kConstraint_Unique && field->get_Unique())
+                throw xConstraintError(0x2350E, get_Column(1));
+            if (get_Kind() == kConstraint_Index && field->get_Indexed())
+                throw xConstraintError(0x23510, get_Column(1));
+        }
+    } else if (!mTable && mName.isEmpty()) {
+        // A compound index is known by its name.
+        throw xConstraintError(0x2350A, mName);
+    }
+    IsConstraintNameUnique();
+}
+
+smart_ptr<I_Node> Node_Tbl_Constraint_Unique::Clone() {
+    return smart_ptr<I_Node>(new Node_Tbl_Constraint_Unique(*this));
+}
+
+void Node_Tbl_Constraint_Unique::ExecuteSql(SqlEnvironment& env, Node_Explain*) {
+    if (!mTable) throw xInternalError(0x99000, "constraint without a table");
+    bool const unique = get_Kind() == kConstraint_Unique;
+    if (get_ColumnCount() == 1) {
+        I_FieldEx* field = mTable->get_Field(get_Column(1));
+        if (!field) throw xFieldError(0x8050B, get_Column(1));
+        field->put_IndexName(mName);
+        smart_ptr<PropertyContainer> props(new PropertyContainer);
+        smart_ptr<I_Unknown> object(field);
+        if (unique)
+            props->Add(new Prop_Unique(object));
+        else
+            props->Add(new Prop_Indexed(object));
+        if (mIndexType != kIndexTypeNone)
+            props->Add(new Prop_Simple(String("IndexType"), static_cast<long long>(mIndexType)));
+        mTable->CreateConstraint(mName, get_Kind(), mTable->get_IsTemporary(), Sealed(props));
+    } else {
+        if (mIndexType == kIndexTypeHash) throw xFeatureError(0xA000, "Compound hash-index");
+        mTable->CreateCompoundIndex(mName, MakeFieldExArray(*mTable, *mColumns), unique);
+    }
+    SchemaChanged(env);
+}
+
+smart_ptr<I_Node> Node_Tbl_Constraint_Index::Clone() {
+    return smart_ptr<I_Node>(new Node_Tbl_Constraint_Index(*this));
+}
+
+// ---- CHECK
+
+Node_Tbl_Constraint_Check::Node_Tbl_Constraint_Check(String const& name, smart_ptr<ENode_Pred> predicate,
+                                                     String const& text, EConstraintLevel level)
+    : Node_Tbl_Constraint(name, level), mPredicate(std::move(predicate)), mText(text) {}
+
+Node_Tbl_Constraint_Check::Node_Tbl_Constraint_Check(Node_Tbl_Constraint_Check const& other)
+    : Node_Tbl_Constraint(other), mPredicate(CopyNode(other.mPredicate.get())), mText(other.mText) {}
+
+smart_ptr<I_Node> Node_Tbl_Constraint_Check::Clone() {
+    return smart_ptr<I_Node>(new Node_Tbl_Constraint_Check(*this));
+}
+
+void Node_Tbl_Constraint_Check::DumpOn(I_OStream& stream) {
+    print(stream, "Check_Constraint");
+    stream.IndentRight();
+    print(stream, smart_ptr<I_Node>(mPredicate.get()));
+    print(stream, mText);
+    stream.IndentLeft();
+}
+
+void Node_Tbl_Constraint_Check::PreprocessSql(SqlEnvironment&) { IsConstraintNameUnique(); }
+
+// The kernel's check compiles the text over the table and keeps it, so a
+// reopened database checks the same condition.
+void Node_Tbl_Constraint_Check::ExecuteSql(SqlEnvironment& env, Node_Explain*) {
+    if (!mTable) throw xInternalError(0x99000, "constraint without a table");
+    mLevel = kConstraintLevel_Table;
+    smart_ptr<PropertyContainer> props(new PropertyContainer);
+    props->Add(new Prop_MethodSql(mText));
+    mTable->CreateConstraint(mName, kConstraint_Check, mTable->get_IsTemporary(), Sealed(props));
+    SchemaChanged(env);
+}
+
+}  // namespace orx::zsql

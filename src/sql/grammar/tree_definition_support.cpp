@@ -1,0 +1,34 @@
+#include "sql/grammar/tree_definition_support.h"
+
+#include "kernel/errors/exceptions.h"
+#include "sql/grammar/tree_query_support.h"
+#include "sql/nodes/query_factories.h"
+
+namespace orx::zsql {
+
+std::uint16_t CheckedNumber16(std::string const& digits, char const* clause) {
+    std::uint32_t const n = CheckedNumber(digits, clause);
+    if (n > 0xFFFF) throw xZSQL_Semantic(0x55502, String::fromUtf8(std::string(clause) + " " + digits + " is out of range"));
+    return static_cast<std::uint16_t>(n);
+}
+
+FieldDefArrayRef NewFieldDefArray() { return FieldDefArrayRef(new FieldDefArray(10, kOwnItems)); }
+
+ConstraintArrayRef NewConstraintArray() { return ConstraintArrayRef(new ConstraintArray(10, kOwnItems)); }
+
+IndexColumnsRef OneColumn(Node_FieldDef const& field) {
+    IndexColumnsRef list = make_indexcolumn_list();
+    list->AddPair(field.mName, 0);
+    return list;
+}
+
+ConstraintRef ColumnReference(String const& name, Node_FieldDef const& field, FldReferencesRef target) {
+    TblReferencesRef spec = make_node_tbl_references_specification();
+    ColumnNamesRef columns = make_columnname_list();
+    columns->Add(field.mName);
+    spec->mColumns = columns;
+    spec->mTarget = std::move(target);
+    return make_tbl_constraint_reference(name, spec, kConstraintLevel_Field);
+}
+
+}  // namespace orx::zsql

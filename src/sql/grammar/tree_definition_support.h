@@ -1,0 +1,37 @@
+// What the definition tree rules share: the types they answer and pass,
+// and the constraints a column option makes on its one column.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "sql/grammar/tree_parser_types.h"
+#include "sql/nodes/definition_factories.h"
+
+namespace orx::zsql {
+
+using FieldDefRef = smart_ptr<Node_FieldDef>;
+using FieldDefArrayRef = smart_ptr<FieldDefArray>;
+using ConstraintRef = smart_ptr<Node_Tbl_Constraint>;
+using ConstraintArrayRef = smart_ptr<ConstraintArray>;
+using IndexColumnsRef = smart_ptr<IndexColumn_List>;
+using ColumnNamesRef = smart_ptr<ColumnName_List>;
+using FldReferencesRef = smart_ptr<Node_Fld_References_Specification>;
+using TblReferencesRef = smart_ptr<Node_Tbl_References_Specification>;
+
+// The digits as a 16-bit number (a precision, a scale); past 65535 refused
+// as CheckedNumber refuses a 32-bit one.
+std::uint16_t CheckedNumber16(std::string const& digits, char const* clause);
+
+// Empty owning arrays, room for 10.
+FieldDefArrayRef NewFieldDefArray();
+ConstraintArrayRef NewConstraintArray();
+
+// The column's own name with length 0, as a column option's constraint
+// lists it.
+IndexColumnsRef OneColumn(Node_FieldDef const& field);
+// A column's REFERENCES: a foreign key from that column to the clause's
+// table and columns.
+ConstraintRef ColumnReference(String const& name, Node_FieldDef const& field, FldReferencesRef target);
+
+}  // namespace orx::zsql

@@ -1,0 +1,294 @@
+// Tables made by SQL, read back through the host API: each type's field
+// (type, length, precision, flags) before and after a reopen; the column
+// settings and constraints; definitions that are refused, which leave no
+// table, field, index, sequence or schema record behind; DROP TABLE,
+// CREATE and DROP INDEX, and CREATE TABLE AS.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "database/i_database.h"
+#include "database/i_database_ex.h"
+#include "kernel/errors/exceptions.h"
+#include "fields/i_field_ex.h"
+#include "fields/i_fld_approximate.h"
+#include "fields/i_fld_blob.h"
+#include "schema/i_constraint.h"
+#include "sql_differential.h"
+#include "tables/i_constrainable.h"
+#include "zshared/values/field_types.h"
+
+namespace orx::zsql::test {
+namespace {
+
+class TableDefinition : public SqlDifferential {
+protected:
+    // Empty when the text runs; else the error's code and text.
+    std::string FailureOf(std::string const& text) {
+        try {
+            db->SqlExecute(String::fromUtf8(text));
+        } catch (xException const& e) {
+            return std::to_string(e.get_ErrorCode()) + " " + e.get_ErrorString().toUtf8();
+        }
+        return "";
+    }
+    I_Database* Base() const { return db->get_BaseDatabase().get(); }
+    I_TableEx* Table(char const* name) const { return Base()->get_Table(String(name)).get(); }
+    I_FieldEx* Field(char const* table, char const* name) const {
+        I_TableEx* t = Table(table);
+        return t ? t->get_Field(String(name)) : nullptr;
+    }
+    // What the database holds of its tables, in one line: names, fields
+    // with their types, sequences; a refused statement must not change it.
+    std::string Schema() const {
+        std::string s;
+        I_Database* base = Base();
+        for (std::uint32_t i = 1; i <= base->get_TableCount(); ++i) {
+            smart_ptr<I_TableEx> t = base->get_TableEx(i);
+            s += t->get_Name().toUtf8() + "(";
+            for (std::uint16_t k = 1; k <= t->get_FieldCount(); ++k)
+                s += t->get_FieldEx(k)->get_Name().toUtf8() + ":" + std::to_string(t->get_FieldEx(k)->get_Type()) + " ";
+            auto* c = static_cast<I_Constrainable*>(t->QueryInterface(I_Constrainable::kIID));
+            s += "constraints " + std::to_string(c ? c->get_ConstraintCount() : 0) + ") ";
+        }
+        auto* ex = Ours()->get_BaseDatabaseEx().get();
+        s += "links " + std::to_string(ex->get_LinkCount()) + " sequences " + std::to_string(ex->get_SequenceCount());
+        return s;
+    }
+};
+
+struct TypeCase {
+    char const* type;
+    std::uint32_t code;
+    std::uint32_t length;     // maximum length, or segment size for BLOB-like types
+    std::uint16_t precision;  // floating point: precision and scale
+    std::uint16_t scale;
+};
+
+std::uint32_t LengthOf(I_FieldEx& f) {
+    if (auto* b = static_cast<I_FldBlob*>(f.QueryInterface(I_FldBlob::kIID))) return b->get_SegmentSize();
+    return f.get_MaxLength();
+}
+
+TEST_F(TableDefinition, EveryTypeRoundTripsThroughAReopen) {
+    TypeCase const cases[] = {
+        {"INTEGER", kTypeLong, 0, 0, 0},
+        {"INT UNSIGNED", kTypeULong, 0, 0, 0},
+        {"BIGINT", kTypeLLong, 0, 0, 0},
+        {"BIGINT UNSIGNED", kTypeULLong, 0, 0, 0},
+        {"SMALLINT", kTypeShort, 0, 0, 0},
+        {"TINYINT", kTypeByte, 0, 0, 0},
+        {"MEDIUMINT", kTypeMedium, 0, 0, 0},
+        {"BOOLEAN", kTypeBoolean, 0, 0, 0},
+        {"USHORT", kTypeUShort, 0, 0, 0},
+        {"UMEDIUM", kTypeUMedium, 0, 0, 0},
+        {"FLOAT", kTypeFloat, 0, 0, 0},
+        {"FLOAT(7, 2)", kTypeFloat, 0, 7, 2},
+        {"DOUBLE", kTypeDouble, 0, 0, 0},
+        {"DOUBLE PRECISION (15, 3)", kTypeDouble, 0, 15, 3},
+        {"DECIMAL(10,2)", kTypeDouble, 0, 10, 2},  // kept in the double field class
+        {"MONEY", kTypeMoney, 0, 0, 0},
+        {"VARIANT", kTypeVariant, 0, 0, 0},
+        {"VARCHAR", kTypeVarChar, 2044, 0, 0},
+        {"VARCHAR(10)", kTypeVarChar, 10, 0, 0},
+        {"CHARACTER VARYING(600)", kTypeVarChar, 600, 0, 0},
+        {"CHAR", kTypeString, 1, 0, 0},
+        {"CHAR(30)", kTypeString, 30, 0, 0},
+        {"STRING", kTypeString, 20, 0, 0},
+        {"TEXT", kTypeText, 512, 0, 0},
+        {"LONGTEXT(4096)", kTypeText, 4096, 0, 0},
+        {"BLOB", kTypeBLOB, 512, 0, 0},
+        {"BLOB(1024)", kTypeBLOB, 1024, 0, 0},
+        {"PICTURE", kTypePicture, 512, 0, 0},
+        {"FIXEDBINARY", kTypeFixedBinary, 20, 0, 0},
+        {"VARBINARY(100)", kTypeVarBinary, 100, 0, 0},
+        {"DATE", kTypeDate, 0, 0, 0},
+        {"TIME", kTypeTime, 0, 0, 0},
+        {"DATETIME", kTypeDateTime, 0, 0, 0},
+        {"TIMESTAMP", kTypeDateTime, 0, 0, 0},
+        {"SERIAL32", kTypeLong, 0, 0, 0},
+        {"SERIAL64", kTypeLLong, 0, 0, 0},
+        {"INT ARRAY[3]", kTypeArray, 0, 0, 0},
+    };
+    std::string columns;
+    int n = 0;
+    for (TypeCase const& c : cases) {
+        ++n;
+        columns += (n > 1 ? ", c" : "c") + std::to_string(n) + " " + c.type;
+    }
+    ASSERT_EQ(FailureOf("CREATE TABLE all_types (" + columns + ")"), "") << columns;
+    for (int round = 0; round < 2; ++round) {
+        n = 0;
+        for (TypeCase const& c : cases) {
+            std::string const name = "c" + std::to_string(++n);
+            I_FieldEx* f = Field("all_types", name.c_str());
+            ASSERT_TRUE(f) << c.type;
+            EXPECT_EQ(f->get_Type(), c.code) << c.type << " round " << round;
+            if (c.length) EXPECT_EQ(LengthOf(*f), c.length) << c.type << " round " << round;
+            if (c.precision) {
+                auto* a = static_cast<I_FldApproximate*>(f->QueryInterface(I_FldApproximate::kIID));
+                ASSERT_TRUE(a) << c.type;
+                EXPECT_EQ(a->get_Precision(), c.precision) << c.type;
+                EXPECT_EQ(a->get_Scale(), c.scale) << c.type;
+            }
+            EXPECT_TRUE(f->get_Nullable()) << c.type;
+        }
+        Reopen();
+    }
+}
+
+TEST_F(TableDefinition, ColumnSettingsAndConstraintsReachTheFields) {
+    ASSERT_EQ(TextFails("CREATE TABLE p (id INTEGER PRIMARY KEY, code VARCHAR(8) NOT NULL UNIQUE, "
+                        "n INT DEFAULT 7 INDEXED, d DOUBLE CHECK (d >= 0), w VARCHAR(40) WORDS, "
+                        "twice INT METHOD ('n * 2'))"),
+              0u);
+    for (int round = 0; round < 2; ++round) {
+        I_TableEx* t = Table("p");
+        ASSERT_TRUE(t);
+        smart_ptr<I_Constraint> pk = t->get_PrimaryKey();
+        ASSERT_TRUE(pk);
+        EXPECT_EQ(pk->get_FieldEx(1)->get_Name().toUtf8(), "id");
+        EXPECT_FALSE(Field("p", "code")->get_Nullable());
+        EXPECT_TRUE(Field("p", "code")->get_Unique());
+        EXPECT_TRUE(Field("p", "n")->get_Indexed());
+        EXPECT_FALSE(Field("p", "n")->get_Unique());
+        ASSERT_TRUE(Field("p", "n")->get_DefaultValue());
+        EXPECT_EQ(Field("p", "n")->get_DefaultValue()->get_String().toUtf8(), "7");
+        EXPECT_TRUE(Field("p", "twice")->get_IsMethod());
+        Reopen();
+    }
+    // The check holds; a default fills an omitted column.
+    I_TableEx* t = Table("p");
+    t->SetBlank(kValueAccessNew);
+    Field("p", "id")->get_Value(kValueAccessNew)->put_String(String("1"));
+    Field("p", "code")->get_Value(kValueAccessNew)->put_String(String("a"));
+    Field("p", "d")->get_Value(kValueAccessNew)->put_String(String("-1"));
+    EXPECT_THROW(t->AddRecord(), xException);
+    Field("p", "d")->get_Value(kValueAccessNew)->put_String(String("2.5"));
+    EXPECT_NE(t->AddRecord(), 0u);
+    Rows rows = RunOursText("SELECT id, code, n, d, twice FROM p");
+    ASSERT_EQ(rows.size(), 1u);
+    EXPECT_EQ(Show(rows[0]), "(1, 'a', 7, 2.5, 14)");
+}
+
+// Each refused definition leaves the database as it was, also after a
+// reopen: no table, field, constraint, link or sequence of it.
+TEST_F(TableDefinition, ARefusedDefinitionLeavesNothingBehind) {
+    ASSERT_EQ(TextFails("CREATE TABLE parent (id INTEGER PRIMARY KEY, name VARCHAR(10) UNIQUE)"), 0u);
+    ASSERT_EQ(TextFails("CREATE VIEW v AS SELECT id FROM parent"), TextFails("CREATE VIEW v AS SELECT id FROM parent"));
+    struct Refused {
+        char const* text;
+        std::uint32_t code;
+    } const cases[] = {
+        {"CREATE TABLE parent (a INT)", 0x70506},
+        {"CREATE TABLE t (a INT, b INT, a INT)", 0x80501},
+        {"CREATE TABLE t (a INT, b INT, A INT)", 0x80501},
+        {"CREATE TABLE t (a INT, UNIQUE u (nosuch))", 0x8050B},
+        {"CREATE TABLE t (a INT, CONSTRAINT u UNIQUE (a, nosuch))", 0x8050B},
+        {"CREATE TABLE t (a INT, UNIQUE (a, a))", 0x2350A},
+        {"CREATE TABLE t (a INT, PRIMARY KEY (a, a))", 0xA000},
+        {"CREATE TABLE t (a INT REFERENCES nosuch (id))", 0x70503},
+        {"CREATE TABLE t (a INT REFERENCES parent (nosuch))", 0x8050B},
+        {"CREATE TABLE t (a INT, FOREIGN KEY (nosuch) REFERENCES parent (id))", 0x8050B},
+        {"CREATE TABLE t (a INT, FOREIGN KEY (a, a) REFERENCES parent (id))", 0xA000},
+        // A default is a constant: a name is no default.
+        {"CREATE TABLE t (s SERIAL32, a INT DEFAULT a)", 0x71000},
+        {"CREATE TABLE t (s SERIAL32, a INT, CONSTRAINT k UNIQUE USING HASH (s, a))", 0xA000},
+        {"CREATE TABLE t (s SERIAL64, v VARCHAR(10) IDENTITY)", 0x8050A},
+        {"CREATE TABLE t (a INT, CHECK (nosuch > 1))", 0x2350D},
+        {"CREATE TABLE t (a INT CHECK (a >))", 0x71000},
+        {"CREATE TABLE t (\"1a\" INT)", 0x80502},
+        {"CREATE TABLE t (a nosuchtype)", 0x96501},
+        {"CREATE SYSTEM TABLE #t (a INT)", 0x70509},
+        // Numbers past what a type keeps are refused, not wrapped.
+        {"CREATE TABLE t (a VARCHAR(4294967297))", 0x55502},
+        {"CREATE TABLE t (a DECIMAL(70000, 2))", 0x55502},
+        {"CREATE TABLE t (a INT ARRAY[99999999999])", 0x55502},
+        {"CREATE TABLE t (a VARCHAR(10), CONSTRAINT k UNIQUE (a (4294967296)))", 0x55502},
+    };
+    std::string const before = Schema();
+    for (Refused const& c : cases) {
+        EXPECT_EQ(TextFails(c.text), c.code) << c.text;
+        EXPECT_EQ(Schema(), before) << c.text;
+    }
+    Reopen();
+    EXPECT_EQ(Schema(), before);
+}
+
+TEST_F(TableDefinition, IfNotExistsOrReplaceAndTemporaryTables) {
+    ASSERT_EQ(TextFails("CREATE TABLE t (a INT)"), 0u);
+    EXPECT_EQ(TextFails("CREATE TABLE IF NOT EXISTS t (b INT)"), 0u);
+    EXPECT_TRUE(Field("t", "a"));
+    EXPECT_EQ(TextFails("CREATE OR REPLACE TABLE t (b INT)"), 0u);
+    EXPECT_FALSE(Field("t", "a"));
+    EXPECT_TRUE(Field("t", "b"));
+    // What can be known to fail is refused before the old table goes.
+    EXPECT_EQ(TextFails("CREATE OR REPLACE TABLE t (c INT, UNIQUE u (nosuch))"), 0x8050Bu);
+    EXPECT_TRUE(Field("t", "b"));
+    EXPECT_EQ(TextFails("CREATE TEMPORARY TABLE tt (a INT)"), 0u);
+    EXPECT_TRUE(Table("tt")->get_IsTemporary());
+    EXPECT_EQ(TextFails("CREATE TABLE #h (a INT)"), 0u);
+    EXPECT_TRUE(Table("#h")->get_IsTemporary());
+    Reopen();
+    EXPECT_FALSE(Table("tt"));
+    EXPECT_TRUE(Field("t", "b"));
+}
+
+TEST_F(TableDefinition, DropTableAndIndexes) {
+    ASSERT_EQ(TextFails("CREATE TABLE parent (id INTEGER PRIMARY KEY, n INT)"), 0u);
+    ASSERT_EQ(TextFails("CREATE TABLE child (id INT, p INT REFERENCES parent (id) ON DELETE CASCADE)"), 0u);
+    ASSERT_EQ(TextFails("CREATE INDEX pn ON parent (n)"), 0u);
+    EXPECT_TRUE(Field("parent", "n")->get_Indexed());
+    EXPECT_EQ(TextFails("CREATE UNIQUE INDEX cu ON child (id)"), 0u);
+    EXPECT_TRUE(Field("child", "id")->get_Unique());
+    EXPECT_EQ(TextFails("CREATE INDEX pn2 ON parent (nosuch)"), 0x8050Bu);
+    EXPECT_EQ(TextFails("CREATE INDEX x ON nosuch (n)"), 0x70503u);
+    EXPECT_EQ(TextFails("DROP INDEX nosuch ON parent"), 0x83507u);
+    EXPECT_EQ(TextFails("DROP INDEX cu ON parent"), 0x83507u);
+    Reopen();
+    EXPECT_EQ(TextFails("DROP INDEX pn ON parent"), 0u);
+    EXPECT_FALSE(Field("parent", "n")->get_Indexed());
+    std::string const before = Schema();
+    EXPECT_EQ(TextFails("DROP TABLE parent RESTRICT"), 0x23001u);
+    EXPECT_EQ(Schema(), before);
+    EXPECT_EQ(TextFails("DROP TABLE nosuch"), 0x70503u);
+    EXPECT_EQ(TextFails("DROP TABLE IF EXISTS nosuch"), 0u);
+    EXPECT_EQ(Schema(), before);
+    // CASCADE drops the child's foreign key first; the child stays.
+    EXPECT_EQ(TextFails("DROP TABLE parent CASCADE"), 0u);
+    EXPECT_FALSE(Table("parent"));
+    EXPECT_TRUE(Field("child", "p"));
+    Reopen();
+    EXPECT_FALSE(Table("parent"));
+    ASSERT_TRUE(Table("child"));
+    EXPECT_EQ(TextFails("DROP TABLE child"), 0u);
+    Reopen();
+    EXPECT_EQ(Base()->get_TableCount(), 0u);
+}
+
+TEST_F(TableDefinition, CreateTableAsQuery) {
+    ASSERT_EQ(TextFails("CREATE TABLE s (a INT, b VARCHAR(12), c DOUBLE)"), 0u);
+    I_TableEx* s = Table("s");
+    for (int i = 1; i <= 5; ++i) {
+        s->SetBlank(kValueAccessNew);
+        Field("s", "a")->get_Value(kValueAccessNew)->put_String(String::fromUtf8(std::to_string(i)));
+        Field("s", "b")->get_Value(kValueAccessNew)->put_String(String::fromUtf8("x" + std::to_string(i)));
+        s->AddRecord();
+    }
+    EXPECT_EQ(TextFails("CREATE TABLE t AS SELECT a, b FROM s WHERE a > 2"), 0u);
+    EXPECT_EQ(Table("t")->get_RecordCount(), 3u);
+    EXPECT_EQ(Field("t", "b")->get_Type(), kTypeVarChar);
+    EXPECT_EQ(TextFails("CREATE TABLE t AS SELECT a FROM s"), 0x70506u);
+    EXPECT_EQ(TextFails("CREATE TABLE IF NOT EXISTS t AS SELECT a FROM s"), 0u);
+    EXPECT_EQ(Table("t")->get_RecordCount(), 3u);
+    EXPECT_EQ(TextFails("CREATE TABLE u AS SELECT nosuch FROM s"), 0x51500u);
+    EXPECT_FALSE(Table("u"));
+    EXPECT_EQ(TextFails("CREATE TEMPORARY TABLE e AS SELECT a FROM s WHERE a > 10"), 0u);
+    EXPECT_EQ(Table("e")->get_RecordCount(), 0u);
+    Reopen();
+    EXPECT_EQ(Table("t")->get_RecordCount(), 3u);
+    EXPECT_FALSE(Table("e"));
+}
+
+}  // namespace
+}  // namespace orx::zsql::test
