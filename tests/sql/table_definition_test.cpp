@@ -124,7 +124,9 @@ TEST_F(TableDefinition, EveryTypeRoundTripsThroughAReopen) {
             I_FieldEx* f = Field("all_types", name.c_str());
             ASSERT_TRUE(f) << c.type;
             EXPECT_EQ(f->get_Type(), c.code) << c.type << " round " << round;
-            if (c.length) EXPECT_EQ(LengthOf(*f), c.length) << c.type << " round " << round;
+            if (c.length) {
+                EXPECT_EQ(LengthOf(*f), c.length) << c.type << " round " << round;
+            }
             if (c.precision) {
                 auto* a = static_cast<I_FldApproximate*>(f->QueryInterface(I_FldApproximate::kIID));
                 ASSERT_TRUE(a) << c.type;
