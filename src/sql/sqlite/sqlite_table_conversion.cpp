@@ -367,20 +367,23 @@ void ConvertTable(zsql::I_SqliteDatabase& source, I_TableEx& table, ConversionLo
             if (c.keyPosition != 0) key.push_back(c.field);
         }
         atField.clear();
+        // The records first, then the keys and indexes over them: an index
+        // built from the stored values is made in one pass, where one kept
+        // up record by record is not; a key the records break fails alike.
+        log << "\t\t\t\tCopying records...";
+        stage = "Copying Records";
+        CopyRecords(source, table, tableName, columns, atField, atRecord);
+        log << "Done\n";
+        atField.clear();
+
         stage = "Copying Primary Key";
         MakePrimaryKey(table, key);
-
         log << "\t\t\t\tCopying index...";
         stage = "Copying Indexes";
         std::vector<std::string> notes;
         MakeIndexes(source, table, tableName, columns, notes);
         log << "Done\n";
         for (std::string const& n : notes) log << "\t\t\t\t" << n << "\n";
-
-        log << "\t\t\t\tCopying records...";
-        stage = "Copying Records";
-        CopyRecords(source, table, tableName, columns, atField, atRecord);
-        log << "Done\n";
     } catch (...) {
         std::string where = stage + " (Table name: " + tableName + ", Field name: " + atField +
                             ", Record number: " + std::to_string(atRecord) + ")";

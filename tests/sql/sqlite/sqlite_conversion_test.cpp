@@ -193,8 +193,8 @@ TEST_F(SqliteConversion, KeysIndexesChecksLinksViewsAndTheLog) {
 
     std::string const log = Log();
     EXPECT_EQ(log.substr(0, 62), "Convert Sqlite database to Zephrine database\nStatus:\n\tStart co");
-    EXPECT_NE(log.find("\t\tTable customers copied\n\t\t\tCopying fields...\n\t\t\t\tCopying index...Done\n"
-                       "\t\t\t\tCopying records...Done\n\t\t\tCopy fields completed successfully\n"
+    EXPECT_NE(log.find("\t\tTable customers copied\n\t\t\tCopying fields...\n\t\t\t\tCopying records...Done\n"
+                       "\t\t\t\tCopying index...Done\n\t\t\tCopy fields completed successfully\n"
                        "\t\t\tCopying CHECK...Done\n"),
               std::string::npos)
         << log;
@@ -202,6 +202,15 @@ TEST_F(SqliteConversion, KeysIndexesChecksLinksViewsAndTheLog) {
                        "\tCopying trigger...Done\nConversion completed successfully"),
               std::string::npos)
         << log;
+}
+
+TEST_F(SqliteConversion, AUniqueColumnKeepsSeveralNulls) {
+    Peer("CREATE TABLE t(a INTEGER UNIQUE, b TEXT); CREATE UNIQUE INDEX tb ON t(b);"
+         "INSERT INTO t VALUES(NULL, NULL), (NULL, NULL), (1, 'x'), (2, NULL);");
+    ConvertPeerIntoOurs();
+    EXPECT_TRUE(Field("t", "a")->get_Unique());
+    EXPECT_TRUE(Field("t", "b")->get_Unique());
+    EXPECT_EQ(DiffersAsText("SELECT a, b FROM t", nullptr, Compare::kMultiset), "");
 }
 
 TEST_F(SqliteConversion, AVirtualTableIsCopiedAndItsShadowTablesAreNot) {
@@ -269,6 +278,8 @@ TEST_F(SqliteConversion, AFailureLeavesTheTargetAsItWas) {
          "CREATE TABLE k(id INTEGER PRIMARY KEY); CREATE TABLE p(k INTEGER REFERENCES k(id));"
          "INSERT INTO p VALUES(7);",
          "Copying Foreign Keys (FK name: fk_p:k_k, key: k, ptr: k)"},
+        {"two NULLs in a primary key", "CREATE TABLE t(a TEXT PRIMARY KEY); INSERT INTO t VALUES(NULL), (NULL);",
+         "Table name: t"},
         {"a CHECK this engine cannot read",
          "CREATE TABLE t(a TEXT CHECK (a GLOB 'x*')); INSERT INTO t VALUES('xy');", "CHECK ck_t_1"},
     };
