@@ -213,6 +213,19 @@ TEST_F(SqliteConversion, AUniqueColumnKeepsSeveralNulls) {
     EXPECT_EQ(DiffersAsText("SELECT a, b FROM t", nullptr, Compare::kMultiset), "");
 }
 
+TEST_F(SqliteConversion, NamesWithQuotesAndSemicolonsPassWhole) {
+    Peer("CREATE TABLE \"it's; \"\"x\"\"\"(\"a\"\"b\" INTEGER, \"c'; d\" TEXT);"
+         "CREATE INDEX \"ix'\"\";\" ON \"it's; \"\"x\"\"\"(\"c'; d\");"
+         "INSERT INTO \"it's; \"\"x\"\"\" VALUES(1, 'one'), (2, 'two');");
+    ConvertPeerIntoOurs();
+    smart_ptr<I_TableEx> t = Base().get_Table(String::fromUtf8("it's; \"x\""));
+    ASSERT_TRUE(t);
+    EXPECT_EQ(t->get_RecordCount(), 2u);
+    ASSERT_NE(t->get_Field(String::fromUtf8("a\"b")), nullptr);
+    ASSERT_NE(t->get_Field(String::fromUtf8("c'; d")), nullptr);
+    EXPECT_TRUE(t->get_Field(String::fromUtf8("c'; d"))->get_Indexed());
+}
+
 TEST_F(SqliteConversion, AVirtualTableIsCopiedAndItsShadowTablesAreNot) {
     Peer("CREATE VIRTUAL TABLE notes USING fts5(body, tag);"
          "INSERT INTO notes VALUES('some words', 'a'), ('more words', 'b');");
@@ -278,6 +291,8 @@ TEST_F(SqliteConversion, AFailureLeavesTheTargetAsItWas) {
          "CREATE TABLE k(id INTEGER PRIMARY KEY); CREATE TABLE p(k INTEGER REFERENCES k(id));"
          "INSERT INTO p VALUES(7);",
          "Copying Foreign Keys (FK name: fk_p:k_k, key: k, ptr: k)"},
+        {"a column name that is no field name", "CREATE TABLE t(\"1st\" INTEGER); INSERT INTO t VALUES(1);",
+         "Field name: 1st"},
         {"two NULLs in a primary key", "CREATE TABLE t(a TEXT PRIMARY KEY); INSERT INTO t VALUES(NULL), (NULL);",
          "Table name: t"},
         {"a CHECK this engine cannot read",
