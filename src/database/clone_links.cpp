@@ -2,6 +2,7 @@
 // (after the data) triggers, each made by the target's registry from the
 // source object's name and settings, then given its custom properties.
 #include "database/database_clone.h"
+#include "database/link_foreign_key.h"
 #include "links/binary_link_imp.h"
 #include "links/i_link2.h"
 #include "links/i_link2_with_order.h"
@@ -15,16 +16,6 @@
 namespace orx {
 
 namespace {
-
-// The foreign key of the pointer's table that stands for the link, if any.
-smart_ptr<I_Constraint> ForeignKeyOf(I_Link& link, I_TableEx* pointerTable) {
-    auto* owner =
-        pointerTable ? static_cast<I_Constrainable*>(pointerTable->QueryInterface(I_Constrainable::kIID)) : nullptr;
-    for (std::uint16_t i = 1; owner && i <= owner->get_ConstraintCount(); ++i)
-        if (smart_ptr<I_Constraint> c = owner->get_Constraint(i))
-            if (c->get_Kind() == kConstraint_ForeignKey && c->get_Link().get() == &link) return c;
-    return nullptr;
-}
 
 I_FieldEx* SameField(I_DatabaseEx& target, I_FieldEx* field) {
     I_TableEx* table = field ? field->get_TableEx() : nullptr;

@@ -21,6 +21,7 @@
 #include "kernel/logs/logs.h"
 #include "kernel/process/startup.h"
 #include "support/error_of.h"
+#include "support/file_bytes.h"
 #include "support/temp_folder.h"
 #include "tables/i_table_ex.h"
 #include "zshared/streams/disk_location.h"
@@ -32,15 +33,6 @@
 
 namespace orx::test {
 namespace {
-
-smart_ptr<I_Location> At(std::filesystem::path const& p) {
-    return smart_ptr<I_Location>(CreateDiskLocation(String::fromUtf8(p.string())).get());
-}
-
-std::string ReadFile(std::filesystem::path const& p) {
-    std::ifstream in(p, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), {});
-}
 
 struct Option {
     char const* name;

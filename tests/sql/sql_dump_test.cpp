@@ -173,8 +173,9 @@ TEST_F(SqlDumpTest, ATableDumpSavesAndRestoresTheDatabaseSettings) {
 TEST_F(SqlDumpTest, OtherKindsAndBadArgumentsAreRefusedWithCodes) {
     smart_ptr<I_Database> base = db->get_BaseDatabase();
     std::filesystem::path file = folder.path() / "x.xml";
-    EXPECT_EQ(ErrorOf([&] { base->Dump(At(file), kDumpKindXml, kDumpStructure, true, kOsDefault, ""); }), 0xA000u);
+    EXPECT_EQ(ErrorOf([&] { base->Dump(At(file), 7, kDumpStructure, true, kOsDefault, ""); }), 0xA502u);
     EXPECT_FALSE(std::filesystem::exists(file));
+    // A load answering a result is the SQL dump's alone.
     EXPECT_EQ(ErrorOf([&] { db->LoadDump(0, At(file), nullptr, kDumpKindXml, ""); }), 0xA000u);
     EXPECT_EQ(ErrorOf([&] { base->DumpTable(nullptr, At(file), kDumpKindSql, kDumpStructure, true, kOsDefault, ""); }),
               0x99513u);

@@ -1,0 +1,215 @@
+// A whole database in an XML dump.
+#include "features/dumpable_xml_database.h"
+
+#include "database/database_imp.h"
+#include "database/i_database.h"
+#include "database/i_database_ex.h"
+#include "database/i_view.h"
+#include "features/dumpable_xml_link.h"
+#include "features/dumper_xml_writer.h"
+#include "kernel/errors/exceptions.h"
+#include "kernel/objects/schema_object_lists.h"
+#include "links/i_link.h"
+#include "schema/i_key_value_ex.h"
+#include "schema/i_sequence.h"
+#include "schema/i_stored_procedure.h"
+#include "storage/tables/i_table_storage.h"
+#include "tables/i_table_ex.h"
+
+namespace orx {
+
+namespace {
+
+long long Number(std::string const& text) { return String::fromUtf8(text).parseLLong(); }
+
+char16_t FirstUnit(std::string const& text) {
+    String s = String::fromUtf8(text);
+    return s.isEmpty() ? u'\0' : s[0];
+}
+
+template <class T>
+std::uint32_t CountOf(smart_ptr<ArrayOfClasses<T*>> const& list) {
+    return list ? list->get_Count() : 0;
+}
+
+// Everything inside an element it is pushed for goes nowhere.
+class IgnoreHandler : public Dumpable_XML {};
+
+}  // namespace
+
+// ---- writing --------------------------------------------------------------------------
+
+void Dumpable_XML_Database::CheckDumpable(I_DatabaseEx& db) {
+    auto refuse = [](char const* what) { throw xFeatureError(0xA000, what); };
+    for (std::uint32_t i = 1; i <= db.get_SequenceCount(); ++i)
+        if (smart_ptr<I_Sequence> s = db.get_Sequence(i); s && !s->get_IsTemporary())
+            refuse("XML dump of sequences");
+    for (std::uint32_t i = 1; i <= db.get_KeyValueCount(); ++i)
+        if (smart_ptr<I_KeyValue> kv = db.get_KeyValue(i); kv && !kv->get_IsTemporary())
+            refuse("XML dump of key-value stores");
+    auto const* imp = dynamic_cast<Database_imp const*>(&db);
+    if (imp && db.get_TypeCount() > imp->getSysTypesCount()) refuse("XML dump of user types");
+    if (CountOf(GetPermanentIndexStyles(smart_ptr<I_DatabaseEx>(&db))) > 0) refuse("XML dump of index styles");
+    if (CountOf(GetPermanentTriggers(smart_ptr<I_DatabaseEx>(&db))) > 0) refuse("XML dump of triggers");
+    smart_ptr<TableExList> tables = GetPermanentAndSystemTablesEx(smart_ptr<I_DatabaseEx>(&db));
+    for (std::uint32_t i = 1; i <= CountOf(tables); ++i) Dumpable_XML_Table::CheckDumpable(*tables->get_ItemAt(i));
+    smart_ptr<LinkList> links = GetPermanentLinks(smart_ptr<I_DatabaseEx>(&db));
+    for (std::uint32_t i = 1; i <= CountOf(links); ++i) Dumpable_XML_Link::CheckDumpable(*links->get_ItemAt(i));
+}
+
+void Dumpable_XML_Database::DumpStructure(Dumper_XML_Writer& out, I_DatabaseEx& db) {
+    auto* base = dynamic_cast<I_Database*>(&db);
+    auto* imp = dynamic_cast<Database_imp*>(&db);
+    smart_ptr<I_DatabaseEx> self(&db);
+    StContainerTag tag(out, "DatabaseDesc", {{"Name", base ? base->get_Name() : String()}});
+    StNewLevel level(out);
+    if (base) {
+        out.PrintElement("DatabaseMode", static_cast<long long>(base->get_Mode()));
+        out.PrintElement("DatabaseSegment", static_cast<long long>(base->get_SegmentSize()));
+    }
+    if (imp) {
+        out.PrintElement("SchemaVersion", static_cast<long long>(imp->get_SchemaVersion()));
+        out.PrintElement("IdentsCaseSensitive", imp->get_IdentsCaseSensitive());
+        out.PrintElement("DateFormat", static_cast<long long>(imp->get_DateFormat()));
+        out.PrintElement("DateSeparator", String() << imp->get_DateSep());
+        out.PrintElement("TimeSeparator", String() << imp->get_TimeSep());
+    }
+    out.PrintElement("KeyDelimiter", String() << db.get_KeyDelimiter());
+    out.PrintElementUnsigned("SequenceCount", db.get_SequenceCount());
+    out.PrintElementUnsigned("KeyValueCount", db.get_KeyValueCount());
+    out.PrintElementUnsigned("TypeCount", imp ? db.get_TypeCount() - imp->getSysTypesCount() : 0);
+    {
+        StContainerTag types(out, "Types");
+    }
+    out.PrintElementUnsigned("IndexStyleCount", 0);
+    smart_ptr<TableExList> tables = GetPermanentAndSystemTablesEx(self);
+    out.PrintElement("BaseObjectCount", static_cast<long long>(CountOf(tables)));
+    for (std::uint32_t i = 1; i <= CountOf(tables); ++i) Dumpable_XML_Table::DumpStructure(out, *tables->get_ItemAt(i));
+    smart_ptr<LinkList> links = GetPermanentLinks(self);
+    out.PrintElement("LinkCount", static_cast<long long>(CountOf(links)));
+    for (std::uint32_t i = 1; i <= CountOf(links); ++i) Dumpable_XML_Link::DumpStructure(out, *links->get_ItemAt(i));
+    smart_ptr<ViewList> views = GetPermanentViews(self);
+    out.PrintElement("ViewCount", static_cast<long long>(CountOf(views)));
+    for (std::uint32_t i = 1; i <= CountOf(views); ++i) {
+        I_View* v = views->get_ItemAt(i);
+        out.OpenTag("View", {{"ViewName", v->get_Name()}, {"ViewText", v->get_Text()}});
+        out.CloseTag("View");
+    }
+    smart_ptr<StoredProcedureList> sps = GetPermanentSPs(self);
+    out.PrintElement("SToredProcedureCount", static_cast<long long>(CountOf(sps)));
+    for (std::uint32_t i = 1; i <= CountOf(sps); ++i) {
+        I_StoredProcedure* p = sps->get_ItemAt(i);
+        out.OpenTag("StoredProcedure", {{"StoredProcedureName", p->get_Name()},
+                                        {"StoredProcedureText", p->get_Text()},
+                                        {"UDF", String(p->get_IsUDF() ? "1" : "0")},
+                                        {"UDF_ResultLength", String() << static_cast<long long>(p->get_ReturnLength())}});
+        out.CloseTag("StoredProcedure");
+    }
+    out.PrintElement("TriggerCount", 0LL);
+}
+
+void Dumpable_XML_Database::DumpStructureData(Dumper_XML_Writer& out, I_DatabaseEx& db) {
+    StContainerTag tag(out, "DatabaseStructureData");
+    StNewLevel level(out);
+    smart_ptr<I_DatabaseEx> self(&db);
+    smart_ptr<TableExList> tables = GetSystemTablesEx(self);
+    for (std::uint32_t i = 1; i <= CountOf(tables); ++i) Dumpable_XML_Table::DumpData(out, *tables->get_ItemAt(i));
+    smart_ptr<LinkList> links = GetPermanentLinks(self);
+    for (std::uint32_t i = 1; i <= CountOf(links); ++i)
+        if (I_Link* l = links->get_ItemAt(i); l->get_IsSystem()) Dumpable_XML_Link::DumpData(out, *l);
+}
+
+void Dumpable_XML_Database::DumpData(Dumper_XML_Writer& out, I_DatabaseEx& db) {
+    StContainerTag tag(out, "DatabaseUserData");
+    StNewLevel level(out);
+    smart_ptr<I_DatabaseEx> self(&db);
+    smart_ptr<TableExList> tables = GetPermanentTablesEx(self);
+    for (std::uint32_t i = 1; i <= CountOf(tables); ++i) Dumpable_XML_Table::DumpData(out, *tables->get_ItemAt(i));
+    smart_ptr<LinkList> links = GetPermanentLinks(self);
+    for (std::uint32_t i = 1; i <= CountOf(links); ++i)
+        if (I_Link* l = links->get_ItemAt(i); !l->get_IsSystem()) Dumpable_XML_Link::DumpData(out, *l);
+}
+
+// ---- loading ----------------------------------------------------------------------------
+
+Dumpable_XML_Database::Dumpable_XML_Database(smart_ptr<I_DatabaseEx> database)
+    : mDatabaseEx(std::move(database)),
+      mDatabase(dynamic_cast<I_Database*>(mDatabaseEx.get())),
+      mWasOpen(mDatabaseEx->get_IsOpen()) {
+    if (!mDatabase) throw xInternalError(0x99513, "Dumpable_XML_Database");
+    mContext.betweenTables = true;
+}
+
+void Dumpable_XML_Database::EnsureOpen() {
+    if (mDatabase->get_IsOpen()) return;
+    if (mDatabase->get_Exists()) mDatabase->Open();
+    else mDatabase->Create();
+}
+
+void Dumpable_XML_Database::OnStart(Loader_XML& loader, std::string_view name, XmlAttributes const& a) {
+    if (name == "DatabaseDesc") {
+        // An open database keeps its schema.
+        if (mWasOpen) loader.Push(std::make_unique<IgnoreHandler>());
+    } else if (name == "BaseObjectDesc") {
+        EnsureOpen();
+        String kind = a.GetOr("TableKind");
+        std::uint32_t tableKind = kind == String("System") ? kTableKindSystem : kTableKindUser;
+        smart_ptr<I_TableEx> table = mDatabase->CreateTable(a.Get("Name", name), tableKind);
+        loader.Push(std::make_unique<Dumpable_XML_Table>(table, mContext));
+    } else if (name == "LinkDesc") {
+        EnsureOpen();
+        loader.Push(std::make_unique<Dumpable_XML_Link>(*mDatabase, *mDatabaseEx));
+    } else if (name == "View") {
+        mDatabase->CreateView(a.Get("ViewName", name), a.Get("ViewText", name), nullptr, nullptr, false);
+    } else if (name == "StoredProcedure") {
+        smart_ptr<I_StoredProcedure> p = mDatabaseEx->CreateStoredProcedure(
+            a.Get("StoredProcedureName", name), a.Get("StoredProcedureText", name), nullptr);
+        if (p) {
+            p->put_IsUDF(a.GetOr("UDF").parseLLong() != 0);
+            p->put_ReturnLength(static_cast<std::uint32_t>(a.GetOr("UDF_ResultLength").parseULLong()));
+        }
+    } else if (name == "BaseObjectData") {
+        EnsureOpen();
+        smart_ptr<I_TableEx> table = mDatabase->get_Table(a.Get("Name", name));
+        if (table) loader.Push(std::make_unique<Dumpable_XML_Table>(table, mContext));
+        else loader.Push(std::make_unique<IgnoreHandler>());
+    } else if (name == "BinaryLinkData") {
+        EnsureOpen();
+        smart_ptr<I_Link> link = mDatabase->get_Link(a.Get("Name", name));
+        if (link) loader.Push(std::make_unique<Dumpable_XML_LinkData>(link, mContext));
+        else loader.Push(std::make_unique<IgnoreHandler>());
+    }
+}
+
+void Dumpable_XML_Database::OnEnd(Loader_XML&, std::string_view name, std::string const& text) {
+    // Settings count only for a database that is not made yet.
+    bool settings = !mDatabase->get_IsOpen();
+    auto* imp = dynamic_cast<Database_imp*>(mDatabaseEx.get());
+    if (name == "DatabaseMode") {
+        if (settings) mDatabase->put_Mode(static_cast<std::uint16_t>(Number(text)));
+    } else if (name == "DatabaseSegment") {
+        if (settings) mDatabase->put_SegmentSize(static_cast<std::uint32_t>(Number(text)));
+    } else if (name == "SchemaVersion") {
+        if (settings && imp) imp->put_SchemaVersion(static_cast<std::uint16_t>(Number(text)));
+    } else if (name == "IdentsCaseSensitive") {
+        if (settings && imp) imp->put_IdentsCaseSensitive(Number(text) != 0);
+    } else if (name == "DateFormat") {
+        if (settings && imp) imp->put_DateFormat(static_cast<EDateFormat>(Number(text)));
+    } else if (name == "DateSeparator") {
+        if (settings && imp && FirstUnit(text)) imp->put_DateSep(FirstUnit(text));
+    } else if (name == "TimeSeparator") {
+        if (settings && imp && FirstUnit(text)) imp->put_TimeSep(FirstUnit(text));
+    } else if (name == "KeyDelimiter") {
+        if (settings && imp && FirstUnit(text)) imp->put_KeyDelimiter(FirstUnit(text));
+    } else if (name == "DatabaseDesc") {
+        EnsureOpen();
+        mContext.FinishTargets();
+    } else if (name == "DatabaseData") {
+        EnsureOpen();
+        mContext.FinishTargets();
+        mContext.FinishPointers();
+        mFinished = true;
+    }
+}
+
+}  // namespace orx

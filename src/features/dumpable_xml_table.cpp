@@ -1,0 +1,239 @@
+// One table in an XML dump: its description and its records.
+#include "features/dumpable_xml_table.h"
+
+#include "database/i_database_ex.h"
+#include "features/dumper_xml_writer.h"
+#include "fields/i_field_ex.h"
+#include "fields/i_fld_object_ptr.h"
+#include "indexes/i_index.h"
+#include "kernel/errors/exceptions.h"
+#include "schema/i_check_text.h"
+#include "schema/i_constraint.h"
+#include "storage/tables/i_table_storage.h"
+#include "tables/i_constrainable.h"
+#include "tables/i_table_ex.h"
+#include "values/array_forms.h"
+#include "zshared/values/field_types.h"
+#include "zshared/values/i_value.h"
+#include "zshared/system/property_container.h"
+
+namespace orx {
+
+namespace {
+
+I_FldObjectPtr* ObjectPtr(I_FieldEx* field) {
+    return field ? static_cast<I_FldObjectPtr*>(field->QueryInterface(I_FldObjectPtr::kIID)) : nullptr;
+}
+
+std::uint32_t RecordNumber(std::string const& text) {
+    unsigned long long n = String::fromUtf8(text).parseULLong();
+    return n > 0xFFFFFFFFull ? 0 : static_cast<std::uint32_t>(n);
+}
+
+// Its field names, each followed by ",", the last one too.
+String FieldList(I_Index& index) {
+    String list;
+    for (std::uint32_t j = 1; j <= index.get_FieldCount(); ++j)
+        if (I_FieldEx* f = index.get_FieldEx(j)) list << f->get_Name() << u",";
+    return list;
+}
+
+// Sets the table's record buffer up as a struct guard: forced reading on
+// for the walk, off again however it ends.
+struct StForceRead {
+    explicit StForceRead(I_TableEx& t) : table(t) { table.put_ForceRead(true); }
+    ~StForceRead() { table.put_ForceRead(false); }
+    I_TableEx& table;
+};
+
+}  // namespace
+
+// ---- the context ----------------------------------------------------------------------
+
+std::uint32_t XmlLoadContext::NewId(I_TableEx const* table, std::uint32_t old) const {
+    auto t = newIds.find(table);
+    if (t == newIds.end()) return 0;
+    auto r = t->second.find(old);
+    return r == t->second.end() ? 0 : r->second;
+}
+
+void XmlLoadContext::FinishTargets() {
+    for (PendingTarget const& p : targets) {
+        I_FldObjectPtr* ptr = ObjectPtr(p.table->get_Field(p.field));
+        I_DatabaseEx* db = p.table->get_DatabaseEx();
+        smart_ptr<I_TableEx> target = db ? db->get_Table(p.target) : nullptr;
+        if (!ptr || !target) continue;
+        ptr->put_Target(target.get());
+        ptr->put_OnDelete(static_cast<EOnDeletion>(p.rule));
+    }
+    targets.clear();
+}
+
+void XmlLoadContext::FinishPointers() {
+    for (PendingPointer const& p : pointers) {
+        I_FieldEx* field = p.table->get_Field(p.field);
+        I_FldObjectPtr* ptr = ObjectPtr(field);
+        std::uint32_t to = ptr ? NewId(ptr->get_Target(), p.oldTarget) : 0;
+        if (!to || !p.table->put_RecID(p.record)) continue;
+        field->get_Value(kValueAccessUpdate)->put_ULong(to);
+        p.table->UpdateRecord(p.record);
+    }
+    pointers.clear();
+}
+
+// ---- writing --------------------------------------------------------------------------
+
+void Dumpable_XML_Table::CheckDumpable(I_TableEx& table) {
+    for (std::uint16_t i = 1; i <= table.get_FieldCount(); ++i) {
+        I_FieldEx* f = table.get_FieldEx(i);
+        if (f && !f->get_IsTemporary() && !Dumpable_XML_Field::CanDump(*f))
+            throw xFeatureError(0xA000, (String("XML dump of the field ") << f->get_Name() << " of type "
+                                                                           << f->get_TypeString("en_US"))
+                                            .toUtf8()
+                                            .c_str());
+    }
+    for (std::uint32_t i = 1; i <= table.get_KeyValueCount(); ++i) {
+        I_KeyValue* kv = table.get_KeyValue(i);
+        if (kv && !kv->get_IsTemporary()) throw xFeatureError(0xA000, "XML dump of the key-value stores of a table");
+    }
+}
+
+void Dumpable_XML_Table::DumpStructure(Dumper_XML_Writer& out, I_TableEx& table) {
+    smart_ptr<I_TableStorage> storage = table.get_Storage();
+    std::uint32_t kind = storage ? static_cast<std::uint32_t>(storage->get_TableKind()) : 0;
+    String kindText = kind == kTableKind_Default ? String("Permanent") : kind == kTableKind_System ? String("System")
+                                                                                                  : String();
+    StContainerTag tag(out, "BaseObjectDesc", {{"Name", table.get_Name()}, {"TableKind", kindText}});
+    StNewLevel level(out);
+    out.PrintElement("FieldCount", static_cast<long long>(table.get_FieldCount()));
+    for (std::uint16_t i = 1; i <= table.get_FieldCount(); ++i)
+        if (I_FieldEx* f = table.get_FieldEx(i); f && !f->get_IsTemporary())
+            Dumpable_XML_Field::DumpStructure(out, *f);
+    if (auto* constraints = static_cast<I_Constrainable*>(table.QueryInterface(I_Constrainable::kIID))) {
+        for (std::uint16_t i = 1; i <= constraints->get_ConstraintCount(); ++i) {
+            smart_ptr<I_Constraint> c = constraints->get_Constraint(i);
+            if (!c || c->get_Kind() != kConstraint_Check || c->get_IsTemporary()) continue;
+            auto const* check = dynamic_cast<I_CheckText const*>(c.get());
+            if (!check) continue;
+            out.OpenTag("CheckConstraint", {{"Name", c->get_Name()},
+                                            {"Level", String(c->get_Level() != 0 ? "Table" : "Field")},
+                                            {"Text", check->get_Text()}});
+            out.CloseTag("CheckConstraint");
+        }
+    }
+    for (std::uint32_t i = 1; i <= table.get_CompoundIndexCount(); ++i) {
+        I_Index* index = table.get_CompoundIndex(i);
+        if (!index) continue;
+        out.OpenTag("CompoundIndex", {{"Name", index->get_Name()},
+                                      {"Unique", String(index->get_IsUnique() ? "True" : "False")},
+                                      {"Fields", FieldList(*index)}});
+        out.CloseTag("CompoundIndex");
+    }
+    out.PrintElementUnsigned("KeyValueCount", table.get_KeyValueCount());
+}
+
+void Dumpable_XML_Table::Element_Record(Dumper_XML_Writer& out, I_TableEx& table) {
+    StContainerTag tag(out, "Record");
+    StNewLevel level(out);
+    out.WriteIndent();
+    out.Write(u"<f n=\"RecID\">");
+    out.Write(std::to_string(table.get_RecID()).c_str());
+    out.Write(u"</f>");
+    out.WriteNewLine();
+    out.Flush();
+    for (std::uint16_t i = 1; i <= table.get_FieldCount(); ++i) {
+        I_FieldEx* f = table.get_FieldEx(i);
+        if (f && !f->get_IsMethod() && !f->get_IsTemporary()) Dumpable_XML_Field::DumpData(out, *f);
+    }
+}
+
+void Dumpable_XML_Table::DumpData(Dumper_XML_Writer& out, I_TableEx& table) {
+    StContainerTag tag(out, "BaseObjectData", {{"Name", table.get_Name()}});
+    StNewLevel level(out);
+    out.PrintElementUnsigned("RecordCount", table.get_RecordCount());
+    // A failure while the records are read reaches the caller: a dump that
+    // left records out is no dump.
+    StForceRead force(table);
+    for (bool more = table.FirstRecord(); more; more = table.NextRecord()) Element_Record(out, table);
+}
+
+// ---- loading ----------------------------------------------------------------------------
+
+Dumpable_XML_Table::Dumpable_XML_Table(smart_ptr<I_TableEx> table, XmlLoadContext& context)
+    : mTable(std::move(table)), mContext(context) {}
+
+void Dumpable_XML_Table::OnStart(Loader_XML& loader, std::string_view name, XmlAttributes const& a) {
+    if (name == "f") {
+        mFieldName = a.Get("n", name);
+        char const* enc = a.Find("enc");
+        mHex = enc && std::string_view(enc) == "hex";
+        mNull = a.Find("null") != nullptr;
+    } else if (name == "Record") {
+        mTable->SetBlank(kValueAccessNew);
+        mInRecord = true;
+        mOldId = 0;
+        mDeferred.clear();
+    } else if (name == "FieldDesc") {
+        loader.Push(std::make_unique<Dumpable_XML_Field>(mTable, a.Get("Name", name), &mContext.targets));
+    } else if (name == "CheckConstraint") {
+        smart_ptr<PropertyContainer> props(new PropertyContainer);
+        props->Add(new Prop_Simple(String("METHOD_TEXT"), a.Get("Text", name)));
+        mTable->CreateConstraint(a.Get("Name", name), kConstraint_Check, false,
+                                 smart_ptr<I_PropertyContainer const>(props.get()));
+    } else if (name == "CompoundIndex") {
+        String list = a.Get("Fields", name);
+        String unique = a.GetOr("Unique");
+        smart_ptr<ArrayOfPtrs<I_FieldEx*>> fields(new ArrayOfPtrs<I_FieldEx*>(4, kNotOwnItems));
+        // Each name is followed by ",".
+        int from = 0;
+        for (int i = 0; i < list.length(); ++i) {
+            if (list[i] != u',') continue;
+            I_FieldEx* f = mTable->get_Field(String(list.c_str() + from, i - from));
+            if (!f) loader.Fail("a compound index names a field the table does not have");
+            fields->AddItem(f);
+            from = i + 1;
+        }
+        mTable->CreateCompoundIndex(a.Get("Name", name), fields, unique.caseCompare(String("True")) == 0);
+    }
+}
+
+void Dumpable_XML_Table::LoadValueToField(std::string const& text) {
+    if (mFieldName == String("RecID")) {
+        mOldId = RecordNumber(text);
+        return;
+    }
+    I_FieldEx* field = mTable->get_Field(mFieldName);
+    if (!field) return;
+    if (mNull) {
+        field->put_IsNull(true, kValueAccessNew);
+        return;
+    }
+    if (field->get_Type() != kTypeObjectPtr) {
+        Dumpable_XML_Field::LoadValue(*field, text, mHex);
+        return;
+    }
+    // A reference: to the record's new RecID when its target is loaded
+    // already; else set once the target is.
+    std::uint32_t old = RecordNumber(text);
+    I_FldObjectPtr* ptr = ObjectPtr(field);
+    I_TableEx* target = ptr ? ptr->get_Target() : nullptr;
+    std::uint32_t now = target ? mContext.NewId(target, old) : 0;
+    if (now) field->get_Value(kValueAccessNew)->put_ULong(now);
+    else if (old && (mContext.betweenTables || !target || target == mTable.get()))
+        mDeferred.push_back(Deferred{mFieldName, old});
+}
+
+void Dumpable_XML_Table::OnEnd(Loader_XML&, std::string_view name, std::string const& text) {
+    if (name == "f") {
+        if (mInRecord) LoadValueToField(text);
+    } else if (name == "Record") {
+        mInRecord = false;
+        std::uint32_t id = mTable->AddRecord();
+        if (mOldId) mContext.newIds[mTable.get()][mOldId] = id;
+        for (Deferred& d : mDeferred)
+            mContext.pointers.push_back(XmlLoadContext::PendingPointer{mTable.get(), d.field, id, d.oldTarget});
+        mDeferred.clear();
+    }
+}
+
+}  // namespace orx

@@ -1,0 +1,79 @@
+// Dumpable_XML_Table: one table in an XML dump: its description
+// ("BaseObjectDesc": settings, fields, CHECK constraints, compound indexes)
+// and its records ("BaseObjectData": one "Record" a record, one "f" a value
+// that is not NULL). While a dump is loaded it makes the fields and the
+// constraints and adds the records; each record gets a RecID of the table's
+// own, and the RecID it had in the dump is kept in the load's context so
+// that references to it can be carried over.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "features/dumpable_xml_field.h"
+#include "features/loader_xml.h"
+#include "zshared/containers/smart_ptr.h"
+
+namespace orx {
+
+class Dumper_XML_Writer;
+class I_FieldEx;
+class I_TableEx;
+
+// What a load keeps across the tables of a dump: the new RecID of each
+// dumped RecID, per table, and the references whose target came later.
+struct XmlLoadContext {
+    struct PendingPointer {
+        I_TableEx* table;
+        String field;
+        std::uint32_t record;     // the new record holding the reference
+        std::uint32_t oldTarget;  // the target's RecID in the dump
+    };
+    // A database dump carries references between tables; one table's dump
+    // only those to the table itself.
+    bool betweenTables = false;
+    std::vector<PendingTarget> targets;
+    std::unordered_map<I_TableEx const*, std::unordered_map<std::uint32_t, std::uint32_t>> newIds;
+    std::vector<PendingPointer> pointers;
+
+    // The new RecID of a dumped one; 0 when none.
+    std::uint32_t NewId(I_TableEx const* table, std::uint32_t old) const;
+    // Gives the fields made before their target table that target.
+    void FinishTargets();
+    // Sets the references whose target is now loaded.
+    void FinishPointers();
+};
+
+class Dumpable_XML_Table : public Dumpable_XML {
+public:
+    Dumpable_XML_Table(smart_ptr<I_TableEx> table, XmlLoadContext& context);
+
+    void OnStart(Loader_XML& loader, std::string_view name, XmlAttributes const& attributes) override;
+    void OnEnd(Loader_XML& loader, std::string_view name, std::string const& text) override;
+
+    static void DumpStructure(Dumper_XML_Writer& out, I_TableEx& table);
+    static void DumpData(Dumper_XML_Writer& out, I_TableEx& table);
+    // xFeatureError 0xA000 when the table holds what the dump cannot carry yet.
+    static void CheckDumpable(I_TableEx& table);
+
+private:
+    static void Element_Record(Dumper_XML_Writer& out, I_TableEx& table);
+    void LoadValueToField(std::string const& text);
+
+    smart_ptr<I_TableEx> mTable;
+    XmlLoadContext& mContext;
+    bool mInRecord = false;
+    std::uint32_t mOldId = 0;
+    String mFieldName;
+    bool mHex = false;
+    bool mNull = false;
+    struct Deferred {
+        String field;
+        std::uint32_t oldTarget;
+    };
+    std::vector<Deferred> mDeferred;  // of the record being read
+};
+
+}  // namespace orx

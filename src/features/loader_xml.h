@@ -1,0 +1,101 @@
+// Loader_XML: reads an XML dump file through Expat and hands its elements to
+// a stack of handlers (Dumpable_XML): the document's handler first; a
+// handler that meets the start tag of an element it leaves to another pushes
+// that one, which then receives everything up to and including the
+// element's end tag and is dropped after it.
+//
+// The file is outside input. A document type declaration (and so any
+// entity of its own) is refused, nesting is limited, and the text collected
+// for one element is bounded; each ends the load with xXMLParserError
+// 0x87000, as malformed XML and a file that ends inside its root do.
+#pragma once
+
+#include <cstdint>
+#include <exception>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "zshared/streams/i_location.h"
+#include "zshared/containers/smart_ptr.h"
+#include "zshared/strings/string.h"
+
+namespace orx {
+
+class Loader_XML;
+
+// The attributes of a start tag, found by name.
+class XmlAttributes {
+public:
+    explicit XmlAttributes(char const** pairs) : mPairs(pairs) {}
+    // The attribute's text (UTF-8), or null when the tag has none.
+    char const* Find(char const* name) const;
+    // The attribute's text, or xXMLParserError 0x87000 naming the element
+    // when the tag has none.
+    String Get(char const* name, std::string_view element) const;
+    String GetOr(char const* name, String const& otherwise = String()) const;
+
+private:
+    char const** mPairs;
+};
+
+// A handler of the elements of a dump while it is loaded.
+class Dumpable_XML {
+public:
+    virtual ~Dumpable_XML();
+    virtual void OnStart(Loader_XML& loader, std::string_view name, XmlAttributes const& attributes);
+    // `text`: the character data since the last tag (UTF-8), the whole
+    // content of an element without children.
+    virtual void OnEnd(Loader_XML& loader, std::string_view name, std::string const& text);
+};
+
+class Loader_XML {
+public:
+    static constexpr int kMaxDepth = 64;
+    static constexpr std::size_t kMaxText = std::size_t(1) << 30;
+
+    // Opens the file. With no signature in the file, the encoding the caller
+    // names decides (UTF-16 little-endian or UTF-8 as named, others as
+    // Expat knows them; an empty name lets the first bytes decide); an
+    // encoding nothing here reads is refused with xFeatureError 0xA000.
+    Loader_XML(smart_ptr<I_Location> dump, String const& encoding);
+    ~Loader_XML();
+    Loader_XML(Loader_XML const&) = delete;
+    Loader_XML& operator=(Loader_XML const&) = delete;
+
+    // Reads the whole file into the document's handler.
+    void Load(Dumpable_XML& document);
+
+    // The handler of the element whose start tag is being handled.
+    void Push(std::unique_ptr<Dumpable_XML> handler);
+
+    // A coded failure of the document at the current line.
+    [[noreturn]] void Fail(std::string const& what) const;
+
+private:
+    struct Entry {
+        Dumpable_XML* handler;
+        std::unique_ptr<Dumpable_XML> owned;
+        int depth;
+    };
+    static void StartCallback(void* self, char const* name, char const** attributes);
+    static void EndCallback(void* self, char const* name);
+    static void TextCallback(void* self, char const* text, int length);
+    static void DoctypeCallback(void* self, char const*, char const*, char const*, int);
+    void OnStart(char const* name, char const** attributes);
+    void OnEnd(char const* name);
+    void Stop(std::exception_ptr failure);
+    [[noreturn]] void ThrowParserError() const;
+
+    smart_ptr<I_Location> mLocation;
+    std::string mExpatEncoding;  // empty: Expat decides
+    std::uint64_t mStart = 0;    // past the signature
+    void* mParser = nullptr;     // XML_Parser while Load runs
+    std::vector<Entry> mStack;
+    int mDepth = 0;
+    std::string mText;
+    std::exception_ptr mFailure;
+};
+
+}  // namespace orx

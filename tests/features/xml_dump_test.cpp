@@ -1,0 +1,558 @@
+// XML dumps of a database and of a table: random databases of every field
+// type this dump carries, with references of three kinds, dumped and loaded
+// into a new database across a close and reopen; the frame, the encodings
+// and the line ends of the file; and dump files that are damaged or hostile,
+// each ending the load with a coded error.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <iterator>
+#include <map>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "database/i_database.h"
+#include "database/i_database_ex.h"
+#include "fields/i_field_ex.h"
+#include "fields/i_fld_blob.h"
+#include "fields/i_fld_object_ptr.h"
+#include "kernel/process/startup.h"
+#include "links/i_link.h"
+#include "links/i_link2.h"
+#include "sql/i_sql_database.h"
+#include "sql/sql_database.h"
+#include "support/error_of.h"
+#include "support/file_bytes.h"
+#include "support/temp_folder.h"
+#include "tables/i_table_ex.h"
+#include "zshared/containers/array_set.h"
+#include "zshared/containers/bit_set.h"
+#include "zshared/streams/disk_location.h"
+#include "zshared/values/field_types.h"
+#include "zshared/values/i_value.h"
+#include "zshared/values/i_value_binary.h"
+#include "zshared/system/property_container.h"
+
+namespace orx::test {
+namespace {
+
+I_ValueBinary& Binary(I_Value const& v) { return *static_cast<I_ValueBinary*>(v.QueryInterface(IID_I_ValueBinary)); }
+
+struct Column {
+    char const* name;
+    std::uint32_t type;
+};
+
+constexpr Column kColumns[] = {
+    {"b", kTypeBoolean},   {"i8", kTypeByte},     {"i16", kTypeShort},      {"u16", kTypeUShort},
+    {"i24", kTypeMedium},  {"u24", kTypeUMedium}, {"i32", kTypeLong},       {"u32", kTypeULong},
+    {"i64", kTypeLLong},   {"u64", kTypeULLong},  {"f", kTypeFloat},        {"d", kTypeDouble},
+    {"day", kTypeDate},    {"t", kTypeTime},      {"dt", kTypeDateTime},    {"s", kTypeString},
+    {"vc", kTypeVarChar},  {"txt", kTypeText},    {"fb", kTypeFixedBinary}, {"vb", kTypeVarBinary},
+    {"blob", kTypeBLOB},   {"pic", kTypePicture}, {"m", kTypeMoney},
+};
+
+// Texts that need every form a value element has: plain, escaped inside
+// CDATA, and the units form for what no XML document can hold.
+std::vector<String> EscapeWorthyTexts() {
+    std::vector<String> texts = {
+        String(""),
+        String("plain"),
+        String("  blanks at both ends  "),
+        String::fromUtf8("<a href=\"x\">&amp; ]]> 'q' </a>"),
+        String::fromUtf8("tab\there lf\nthere cr\rthere crlf\r\n"),
+        String::fromUtf8("controls \x01\x02\x1F\x7F and \xC2\x85"),
+        String::fromUtf8("caf\xC3\xA9 \xE4\xB8\xAD \xF0\x9F\x98\x80"),
+        String::fromUtf8("&lt; stays four characters"),
+    };
+    char16_t lone[] = {u'a', 0xD800, u'b', 0xDC00, 0xFFFE, 0xFFFF, u'c'};
+    texts.push_back(String(lone, 7));
+    return texts;
+}
+
+// One record's values by type, drawn from the generator.
+void PutRandom(I_FieldEx& f, std::uint32_t type, std::mt19937& rng, std::vector<String> const& texts) {
+    if (rng() % 7 == 0) {
+        f.put_IsNull(true, kValueAccessNew);
+        return;
+    }
+    if (type == kTypeBLOB || type == kTypePicture) {
+        std::string bytes(rng() % 3 == 0 ? 0 : rng() % 3000, '\0');
+        for (char& c : bytes) c = static_cast<char>(rng());
+        static_cast<I_FldBlob*>(f.QueryInterface(I_FldBlob::kIID))
+            ->WriteData(bytes.data(), static_cast<std::uint32_t>(bytes.size()));
+        return;
+    }
+    smart_ptr<I_Value> v = f.get_Value(kValueAccessNew);
+    switch (type) {
+        case kTypeBoolean: v->put_Boolean(rng() % 2 == 1); break;
+        case kTypeFloat: v->put_Double(static_cast<float>(static_cast<int>(rng()) / 7.0)); break;
+        case kTypeDouble: v->put_Double(static_cast<int>(rng()) / 3.0 * 1e-5); break;
+        case kTypeMoney: v->put_Double(static_cast<int>(rng() % 2000000) / 100.0 - 5000.0); break;
+        case kTypeDate: v->put_String(String("2024-02-29")); break;
+        case kTypeTime: v->put_String(String("23:59:58")); break;
+        case kTypeDateTime: v->put_String(String("1999-12-31 23:59:59")); break;
+        case kTypeString:
+        case kTypeVarChar:
+        case kTypeText: v->put_String(texts[rng() % texts.size()]); break;
+        case kTypeFixedBinary:
+        case kTypeVarBinary: {
+            std::vector<std::uint8_t> bytes(rng() % 17);
+            for (auto& b : bytes) b = static_cast<std::uint8_t>(rng());
+            Binary(*v).put_Data(bytes.data(), static_cast<std::uint32_t>(bytes.size()));
+            v->put_IsNull(false);
+            break;
+        }
+        case kTypeULong: v->put_ULong(static_cast<unsigned>(rng())); break;
+        case kTypeLLong:
+        case kTypeULLong: v->put_LLong(static_cast<long long>(rng()) << 20); break;
+        case kTypeByte: v->put_Long(static_cast<int>(rng() % 256) - 128); break;
+        case kTypeShort: v->put_Long(static_cast<int>(rng() % 65536) - 32768); break;
+        case kTypeUShort: v->put_Long(static_cast<int>(rng() % 65536)); break;
+        case kTypeMedium: v->put_Long(static_cast<int>(rng() % (1 << 24)) - (1 << 23)); break;
+        case kTypeUMedium: v->put_Long(static_cast<int>(rng() % (1 << 24))); break;
+        default: v->put_Long(static_cast<int>(rng())); break;
+    }
+}
+
+// A record's values as text; a reference as the rank of its target among
+// the target's records, since RecIDs change when records are loaded anew.
+std::string ValueText(I_FieldEx& f) {
+    if (f.get_IsNull()) return "<null>";
+    std::uint32_t type = f.get_Type();
+    if (type == kTypeBLOB || type == kTypePicture) {
+        auto* b = static_cast<I_FldBlob*>(f.QueryInterface(I_FldBlob::kIID));
+        std::string bytes(b->get_DataSize(), '\0');
+        bytes.resize(b->ReadData(bytes.data(), static_cast<std::uint32_t>(bytes.size())));
+        return "blob:" + bytes;
+    }
+    smart_ptr<I_Value> v = f.get_Value();
+    if (type == kTypeFixedBinary || type == kTypeVarBinary) {
+        std::string bytes(64, '\0');
+        bytes.resize(Binary(*v).get_Data(reinterpret_cast<std::uint8_t*>(bytes.data()), 64));
+        return "bin:" + bytes;
+    }
+    if (type == kTypeObjectPtr) {
+        auto* ptr = static_cast<I_FldObjectPtr*>(f.QueryInterface(I_FldObjectPtr::kIID));
+        I_TableEx* target = ptr ? ptr->get_Target() : nullptr;
+        RecID to = v->get_ULong();
+        if (!target) return "ptr to nothing";
+        std::uint32_t rank = 0;
+        for (RecID r = 1; r <= to; ++r) rank += target->get_RecordExists(r) ? 1 : 0;
+        return "ptr:" + target->get_Name().toUtf8() + "#" + std::to_string(rank);
+    }
+    if (type == kTypeDouble || type == kTypeFloat) return std::to_string(v->get_Double()) + "/" + v->get_String().toUtf8();
+    String s = v->get_String();
+    std::string units;
+    for (int i = 0; i < s.length(); ++i) units += std::to_string(s[i]) + ",";
+    return units;
+}
+
+using Snapshot = std::map<std::string, std::vector<std::string>>;
+
+std::uint32_t RankOf(I_TableEx& t, RecID id) {
+    std::uint32_t rank = 0;
+    for (RecID r = 1; r <= id; ++r) rank += t.get_RecordExists(r) ? 1 : 0;
+    return rank;
+}
+
+// Every table's fields and records, and every link's pairs, as text.
+Snapshot Take(I_Database& db) {
+    Snapshot s;
+    for (std::uint32_t i = 1; i <= db.get_TableCount(); ++i) {
+        smart_ptr<I_TableEx> t = db.get_TableEx(i);
+        std::vector<std::string>& rows = s["table " + t->get_Name().toUtf8()];
+        std::string head;
+        for (std::uint16_t j = 1; j <= t->get_FieldCount(); ++j) {
+            I_FieldEx* f = t->get_FieldEx(j);
+            head += f->get_Name().toUtf8() + ":" + std::to_string(f->get_Type()) + ":" +
+                    std::to_string(f->get_Nullable()) + std::to_string(f->get_Indexed()) +
+                    std::to_string(f->get_Unique()) + ":" + std::to_string(f->get_MaxLength()) + " ";
+        }
+        rows.push_back(head);
+        for (bool more = t->FirstRecord(); more; more = t->NextRecord()) {
+            std::string row;
+            for (std::uint16_t j = 1; j <= t->get_FieldCount(); ++j) row += ValueText(*t->get_FieldEx(j)) + "|";
+            rows.push_back(row);
+        }
+    }
+    for (std::uint32_t i = 1; i <= db.get_LinkCount(); ++i) {
+        smart_ptr<I_Link> l = db.get_Link(i);
+        std::vector<std::string>& pairs =
+            s["link " + l->get_LinkName().toUtf8() + " kind " + std::to_string(l->get_Kind() == 5 ? 2 : l->get_Kind())];
+        auto* two = static_cast<I_Link2*>(l->QueryInterface(I_Link2::kIID));
+        if (!two || l->get_Kind() == kLink_ObjectPtr) continue;
+        I_TableEx* left = l->get_Table(1);
+        I_TableEx* right = l->get_Table(2);
+        for (RecID r = 1; r <= left->get_PhysicalRecordCount(); ++r) {
+            if (!left->get_RecordExists(r)) continue;
+            smart_ptr<ArraySet> to = two->FindLinkedFrom1ToMany(r);
+            for (std::uint32_t k = 1; to && k <= to->get_Count(); ++k)
+                pairs.push_back(std::to_string(RankOf(*left, r)) + "-" + std::to_string(RankOf(*right, to->get_ItemAt(k))));
+        }
+    }
+    return s;
+}
+
+smart_ptr<PropertyContainer> Props(std::initializer_list<std::pair<char const*, smart_ptr<I_Unknown>>> objects,
+                                   std::initializer_list<std::pair<char const*, long long>> numbers) {
+    smart_ptr<PropertyContainer> p(new PropertyContainer);
+    for (auto const& o : objects) p->Add(new Prop_Simple(String(o.first), o.second));
+    for (auto const& n : numbers) p->Add(new Prop_Simple(String(n.first), n.second));
+    return p;
+}
+
+smart_ptr<PropertyContainer> Named(smart_ptr<PropertyContainer> p, char const* link) {
+    p->Add(new Prop_Simple(String("LINK_NAME"), String(link)));
+    return p;
+}
+
+class XmlDump : public ::testing::Test {
+protected:
+    void SetUp() override { ZephrineInit(8 << 20); }
+    void TearDown() override { ZephrineShutDown(); }
+
+    smart_ptr<zsql::I_SqlDatabase> Open(std::filesystem::path const& p, bool create) {
+        smart_ptr<zsql::I_SqlDatabase> d = zsql::CreateSqlDatabase(kStorage_Default, false);
+        d->get_BaseDatabase()->put_Location(At(p));
+        if (create) d->get_BaseDatabase()->Create();
+        else d->get_BaseDatabase()->Open();
+        return d;
+    }
+
+    // A database of every field type, with deleted records, references of
+    // an ObjectPtr field (to a table before, after and the same), a binary
+    // link and a link on values.
+    void Fill(I_Database& db, unsigned seed) {
+        std::mt19937 rng(seed);
+        std::vector<String> texts = EscapeWorthyTexts();
+        smart_ptr<I_TableEx> all = db.CreateTable(String::fromUtf8("All & <every> \"type\""));
+        for (Column const& c : kColumns) {
+            std::uint16_t flags = kFieldNullable | (rng() % 3 == 0 ? kFieldIndexed : 0);
+            smart_ptr<I_FieldEx> f = all->CreateField(String(c.name), c.type, flags, nullptr);
+            if (c.type == kTypeVarChar || c.type == kTypeString) f->put_MaxLength(200);
+            if (c.type == kTypeFixedBinary || c.type == kTypeVarBinary) f->put_MaxLength(16);
+        }
+        smart_ptr<I_TableEx> parent = db.CreateTable(String("Parent"));
+        parent->CreateField(String("k"), kTypeLong, kFieldUnique | kFieldIndexed, nullptr);
+        smart_ptr<I_TableEx> child = db.CreateTable(String("Child"));
+        child->CreateField(String("pk"), kTypeLong, kFieldNullable | kFieldIndexed, nullptr);
+        child->CreateField(String("up"), kTypeObjectPtr, kFieldNullable,
+                           Named(Props({{"Target", smart_ptr<I_Unknown>(parent.get())}}, {{"OnDeletion", 1}}), "up link"));
+        child->CreateField(String("self"), kTypeObjectPtr, kFieldNullable,
+                           Named(Props({{"Target", smart_ptr<I_Unknown>(child.get())}}, {{"OnDeletion", 1}}), "self link"));
+        // A field whose target table is described after its own table.
+        smart_ptr<I_TableEx> later = db.CreateTable(String("Later"));
+        later->CreateField(String("n"), kTypeLong, kFieldNullable, nullptr);
+        parent->CreateField(String("fwd"), kTypeObjectPtr, kFieldNullable,
+                            Named(Props({{"Target", smart_ptr<I_Unknown>(later.get())}}, {{"OnDeletion", 1}}), "fwd link"));
+
+        std::uint32_t n = 20 + rng() % 30;
+        for (std::uint32_t r = 0; r < n; ++r) {
+            later->SetBlank(kValueAccessNew);
+            later->get_Field(String("n"))->get_Value(kValueAccessNew)->put_Long(static_cast<int>(r));
+            later->AddRecord();
+        }
+        for (std::uint32_t r = 0; r < n; ++r) {
+            all->SetBlank(kValueAccessNew);
+            for (Column const& c : kColumns) PutRandom(*all->get_Field(String(c.name)), c.type, rng, texts);
+            all->AddRecord();
+            parent->SetBlank(kValueAccessNew);
+            parent->get_Field(String("k"))->get_Value(kValueAccessNew)->put_Long(static_cast<int>(r * 10));
+            parent->get_Field(String("fwd"))->get_Value(kValueAccessNew)->put_ULong(1 + rng() % n);
+            parent->AddRecord();
+        }
+        for (std::uint32_t r = 0; r < n; ++r) {
+            child->SetBlank(kValueAccessNew);
+            child->get_Field(String("pk"))->get_Value(kValueAccessNew)->put_Long(static_cast<int>(rng() % n) * 10);
+            child->get_Field(String("up"))->get_Value(kValueAccessNew)->put_ULong(1 + rng() % n);
+            if (r > 0) child->get_Field(String("self"))->get_Value(kValueAccessNew)->put_ULong(1 + rng() % r);
+            else child->get_Field(String("self"))->put_IsNull(true, kValueAccessNew);
+            child->AddRecord();
+        }
+        // Gaps in the RecIDs, so that new RecIDs differ from the dumped ones.
+        for (RecID gone = 2; gone <= n; gone += 3 + rng() % 3) {
+            all->DeleteRecord(gone);
+            later->DeleteRecord(gone);
+        }
+        smart_ptr<I_Link> link = db.CreateLink(
+            String("Parent <-> Later"), (seed % 2) ? kLink_Binary2 : kLink_Binary,
+            smart_ptr<I_PropertyContainer const>(
+                Props({{"LeftTable", smart_ptr<I_Unknown>(parent.get())}, {"RightTable", smart_ptr<I_Unknown>(later.get())}},
+                      {{"LeftType", 0}, {"RightType", 0}, {"StorageType", kStorage_Default}})
+                    .get()),
+            false, true);
+        for (int i = 0; i < 60; ++i) {
+            RecID pair[2] = {static_cast<RecID>(1 + rng() % n), static_cast<RecID>(1 + rng() % n)};
+            if (later->get_RecordExists(pair[1]) && !link->get_IsLinked(pair)) link->LinkRecords(pair);
+        }
+        db.CreateLink(String("values"), kLink_OnValues,
+                      smart_ptr<I_PropertyContainer const>(
+                          Props({{"Key", smart_ptr<I_Unknown>(parent->get_Field(String("k")))},
+                                 {"Ptr", smart_ptr<I_Unknown>(child->get_Field(String("pk")))}},
+                                {{"OnDeletion", 1}, {"OnUpdate", 1}})
+                              .get()),
+                      false, true);
+    }
+
+    TempFolder folder;
+};
+
+TEST_F(XmlDump, RandomDatabasesLoadBackEqualAfterCloseAndReopen) {
+    struct Form {
+        bool formatted;
+        OS_Type os;
+        char const* encoding;
+    };
+    Form const forms[] = {{true, kOsDefault, ""},       {false, kOsDefault, "UTF-8"}, {true, kOsWindows, "utf-16le"},
+                          {true, kOsUnix, "UTF-16"},   {false, kOsMac, "utf8"}};
+    for (unsigned seed = 1; seed <= 10; ++seed) {
+        Form const& form = forms[seed % std::size(forms)];
+        SCOPED_TRACE("seed " + std::to_string(seed) + " encoding '" + form.encoding + "'");
+        std::filesystem::path source = folder.path() / ("source" + std::to_string(seed) + ".zdb");
+        std::filesystem::path dump = folder.path() / ("dump" + std::to_string(seed) + ".xml");
+        std::filesystem::create_directories(folder.path() / ("target" + std::to_string(seed)));
+        std::filesystem::path target = folder.path() / ("target" + std::to_string(seed)) / "db.zdb";
+        {
+            smart_ptr<zsql::I_SqlDatabase> d = Open(source, true);
+            Fill(*d->get_BaseDatabase(), seed);
+            d->get_BaseDatabase()->Close();
+        }
+        Snapshot expected;
+        {
+            smart_ptr<zsql::I_SqlDatabase> d = Open(source, false);
+            expected = Take(*d->get_BaseDatabase());
+            d->get_BaseDatabase()->Dump(At(dump), kDumpKindXml, kDumpStructureAndRecords, form.formatted, form.os,
+                                        form.encoding);
+            d->get_BaseDatabase()->Close();
+        }
+        {
+            smart_ptr<zsql::I_SqlDatabase> d = zsql::CreateSqlDatabase(kStorage_Default, false);
+            d->get_BaseDatabase()->LoadDump(At(dump), At(target), kDumpKindXml, form.encoding);
+            d->get_BaseDatabase()->Close();
+        }
+        smart_ptr<zsql::I_SqlDatabase> d = Open(target, false);
+        Snapshot got = Take(*d->get_BaseDatabase());
+        ASSERT_EQ(got.size(), expected.size());
+        for (auto const& [what, rows] : expected) {
+            ASSERT_TRUE(got.count(what)) << what;
+            ASSERT_EQ(got[what].size(), rows.size()) << what;
+            for (std::size_t r = 0; r < rows.size(); ++r) EXPECT_EQ(got[what][r], rows[r]) << what << " row " << r;
+        }
+        // Loaded records have RecIDs without gaps: from then on a dump, a
+        // load and a dump again give the same file.
+        std::filesystem::path again = folder.path() / ("again" + std::to_string(seed) + ".xml");
+        d->get_BaseDatabase()->Dump(At(again), kDumpKindXml, kDumpStructureAndRecords, form.formatted, form.os,
+                                    form.encoding);
+        d->get_BaseDatabase()->Close();
+        std::filesystem::create_directories(folder.path() / ("third" + std::to_string(seed)));
+        std::filesystem::path third = folder.path() / ("third" + std::to_string(seed)) / "db.zdb";
+        {
+            smart_ptr<zsql::I_SqlDatabase> t = zsql::CreateSqlDatabase(kStorage_Default, false);
+            t->get_BaseDatabase()->LoadDump(At(again), At(third), kDumpKindXml, form.encoding);
+            t->get_BaseDatabase()->Dump(At(third.string() + ".xml"), kDumpKindXml, kDumpStructureAndRecords,
+                                        form.formatted, form.os, form.encoding);
+            t->get_BaseDatabase()->Close();
+        }
+        EXPECT_TRUE(ReadFile(again) == ReadFile(third.string() + ".xml"));
+    }
+}
+
+}  // namespace
+}  // namespace orx::test
+
+namespace orx::test {
+namespace {
+
+TEST_F(XmlDump, ATableDumpIsTheDocumentOfItsDescriptionAndRecords) {
+    smart_ptr<zsql::I_SqlDatabase> d = Open(folder.path() / "t.zdb", true);
+    smart_ptr<I_TableEx> t = d->get_BaseDatabase()->CreateTable(String("T"));
+    I_FieldEx* a = t->CreateField(String("a"), kTypeLong, kFieldNullable | kFieldIndexed, nullptr).get();
+    I_FieldEx* s = t->CreateField(String("s"), kTypeVarChar, kFieldNullable, nullptr).get();
+    s->put_MaxLength(20);
+    I_FieldEx* b = t->CreateField(String("b"), kTypeBLOB, kFieldNullable, nullptr).get();
+    t->SetBlank(kValueAccessNew);
+    a->get_Value(kValueAccessNew)->put_Long(-5);
+    s->get_Value(kValueAccessNew)->put_String(String("x<y"));
+    static_cast<I_FldBlob*>(b->QueryInterface(I_FldBlob::kIID))->WriteData("\x01\xAB", 2);
+    t->AddRecord();
+    t->SetBlank(kValueAccessNew);
+    a->put_IsNull(true, kValueAccessNew);
+    s->get_Value(kValueAccessNew)->put_String(String(""));
+    t->AddRecord();
+    std::filesystem::path file = folder.path() / "t.xml";
+    d->get_BaseDatabase()->DumpTable(t, At(file), kDumpKindXml, kDumpStructureAndRecords, true, kOsDefault, "UTF-8");
+    std::string const expected =
+        "\xEF\xBB\xBF<BaseObject>\n"
+        "\t<BaseObjectDesc Name=\"T\" TableKind=\"Permanent\">\n"
+        "\t\t<FieldCount>3</FieldCount>\n"
+        "\t\t<FieldDesc Name=\"a\">\n"
+        "\t\t\t<Type>Long</Type>\n"
+        "\t\t\t<Indexed>1</Indexed>\n"
+        "\t\t\t<IndexName>T_a_idx</IndexName>\n"
+        "\t\t\t<Unique>0</Unique>\n"
+        "\t\t\t<Nullable>1</Nullable>\n"
+        "\t\t\t<IndexHashed>0</IndexHashed>\n"
+        "\t\t</FieldDesc>\n"
+        "\t\t<FieldDesc Name=\"s\">\n"
+        "\t\t\t<Type>VarChar</Type>\n"
+        "\t\t\t<Indexed>0</Indexed>\n"
+        "\t\t\t<Unique>0</Unique>\n"
+        "\t\t\t<Nullable>1</Nullable>\n"
+        "\t\t\t<IndexByWords>0</IndexByWords>\n"
+        "\t\t\t<IndexHashed>0</IndexHashed>\n"
+        "\t\t\t<MaxLength>20</MaxLength>\n"
+        "\t\t</FieldDesc>\n"
+        "\t\t<FieldDesc Name=\"b\">\n"
+        "\t\t\t<Type>BLOB</Type>\n"
+        "\t\t\t<Indexed>0</Indexed>\n"
+        "\t\t\t<Unique>0</Unique>\n"
+        "\t\t\t<Nullable>1</Nullable>\n"
+        "\t\t\t<IndexHashed>0</IndexHashed>\n"
+        "\t\t\t<Compressed>0</Compressed>\n"
+        "\t\t\t<SegmentSize>1024</SegmentSize>\n"
+        "\t\t</FieldDesc>\n"
+        "\t\t<KeyValueCount>0</KeyValueCount>\n"
+        "\t</BaseObjectDesc>\n"
+        "\t<BaseObjectData Name=\"T\">\n"
+        "\t\t<RecordCount>2</RecordCount>\n"
+        "\t\t<Record>\n"
+        "\t\t\t<f n=\"RecID\">1</f>\n"
+        "\t\t\t<f n=\"a\">-5</f>\n"
+        "\t\t\t<f n=\"s\"><![CDATA[x&lt;y]]></f>\n"
+        "\t\t\t<f n=\"b\">\n"
+        "\t\t\t\t01AB\n"
+        "\t\t\t</f>\n"
+        "\t\t</Record>\n"
+        "\t\t<Record>\n"
+        "\t\t\t<f n=\"RecID\">2</f>\n"
+        "\t\t\t<f n=\"s\" />\n"
+        "\t\t</Record>\n"
+        "\t</BaseObjectData>\n"
+        "</BaseObject>";
+    EXPECT_EQ(ReadFile(file), expected);
+    // Line ends by OS type; no formatting, no line ends or indentation.
+    std::filesystem::path crlf = folder.path() / "crlf.xml", flat = folder.path() / "flat.xml";
+    d->get_BaseDatabase()->DumpTable(t, At(crlf), kDumpKindXml, kDumpStructureAndRecords, true, kOsWindows, "UTF-8");
+    d->get_BaseDatabase()->DumpTable(t, At(flat), kDumpKindXml, kDumpStructureAndRecords, false, kOsWindows, "UTF-8");
+    std::string crlfText = ReadFile(crlf), flatText = ReadFile(flat);
+    std::string lf = expected, joined;
+    for (char c : expected) {
+        if (c == '\n') joined += "\r\n";
+        else joined += c;
+    }
+    EXPECT_EQ(crlfText, joined);
+    lf.erase(std::remove_if(lf.begin(), lf.end(), [](char c) { return c == '\n' || c == '\t'; }), lf.end());
+    EXPECT_EQ(flatText, lf);
+
+    // Loaded into a table of another database: the same fields and values.
+    smart_ptr<zsql::I_SqlDatabase> other = Open(folder.path() / "o.zdb", true);
+    smart_ptr<I_TableEx> copy = other->get_BaseDatabase()->CreateTable(String("T"));
+    other->get_BaseDatabase()->LoadDumpTable(copy, At(crlf), kDumpKindXml, "");
+    other->get_BaseDatabase()->Close();
+    other->get_BaseDatabase()->Open();
+    EXPECT_EQ(Take(*other->get_BaseDatabase()), Take(*d->get_BaseDatabase()));
+    other->get_BaseDatabase()->Close();
+    d->get_BaseDatabase()->Close();
+}
+
+TEST_F(XmlDump, WhatTheDumpCannotCarryIsRefusedBeforeAFileIsMade) {
+    smart_ptr<zsql::I_SqlDatabase> d = Open(folder.path() / "r.zdb", true);
+    smart_ptr<I_Database> db = d->get_BaseDatabase();
+    smart_ptr<I_TableEx> t = db->CreateTable(String("T"));
+    t->CreateField(String("a"), kTypeLong, kFieldNullable, nullptr);
+    std::filesystem::path file = folder.path() / "r.xml";
+    struct Case {
+        char const* what;
+        std::function<void()> run;
+        std::uint32_t code;
+    };
+    Case const cases[] = {
+        {"unknown dump kind", [&] { db->Dump(At(file), 9, kDumpStructure, true, kOsDefault, ""); }, 0xA502},
+        {"unknown table dump kind", [&] { db->DumpTable(t, At(file), 0, kDumpStructure, true, kOsDefault, ""); }, 0xA502},
+        {"unknown data kind", [&] { db->Dump(At(file), kDumpKindXml, static_cast<EDumpData>(4), true, kOsDefault, ""); },
+         0xA502},
+        {"an encoding that does not load back",
+         [&] { db->Dump(At(file), kDumpKindXml, kDumpStructure, true, kOsDefault, "ISO-8859-1"); }, 0xA000},
+        {"no table", [&] { db->DumpTable(nullptr, At(file), kDumpKindXml, kDumpStructure, true, kOsDefault, ""); },
+         0x99513},
+        {"a sequence",
+         [&] {
+             auto* ex = dynamic_cast<I_DatabaseEx*>(db.get());
+             ex->CreateSequence(String("seq"), false, false, 1, 100, 1, false, 1);
+             db->Dump(At(file), kDumpKindXml, kDumpStructure, true, kOsDefault, "");
+         },
+         0xA000},
+        {"unknown load kind", [&] { db->LoadDump(At(file), nullptr, 3, ""); }, 0xA502},
+    };
+    for (Case const& c : cases) {
+        EXPECT_EQ(ErrorOf(c.run), c.code) << c.what;
+        EXPECT_FALSE(std::filesystem::exists(file)) << c.what;
+    }
+    d->get_BaseDatabase()->Close();
+}
+
+// Damaged and hostile files end a load with a coded error, never a crash,
+// a hang or unbounded memory; what was loaded before the fault stays.
+TEST_F(XmlDump, DamagedAndHostileDumpsEndTheLoadWithACodedError) {
+    std::string const good =
+        "<BaseObject><BaseObjectDesc Name=\"T\"><FieldDesc Name=\"a\"><Type>Long</Type><Nullable>1</Nullable>"
+        "</FieldDesc></BaseObjectDesc><BaseObjectData Name=\"T\"><Record><f n=\"RecID\">1</f><f n=\"a\">7</f>"
+        "</Record></BaseObjectData></BaseObject>";
+    std::string deep;
+    for (int i = 0; i < 100; ++i) deep += "<x>";
+    struct Case {
+        char const* what;
+        std::string text;
+    };
+    std::vector<Case> cases = {
+        {"an empty file", ""},
+        {"no XML", "this is no dump"},
+        {"an entity bomb",
+         "<?xml version=\"1.0\"?><!DOCTYPE b [<!ENTITY a \"aaaaaaaaaa\"><!ENTITY b \"&a;&a;&a;&a;&a;&a;\">]>"
+         "<BaseObject>&b;</BaseObject>"},
+        {"an external entity", "<!DOCTYPE b SYSTEM \"/etc/passwd\"><BaseObject></BaseObject>"},
+        {"an undeclared entity", "<BaseObject>&x;</BaseObject>"},
+        {"nesting past the limit", "<BaseObject>" + deep},
+        {"a value element without its name", "<BaseObject><BaseObjectData><Record><f>1</f></Record></BaseObjectData></BaseObject>"},
+        {"a field description without its name", "<BaseObject><BaseObjectDesc><FieldDesc/></BaseObjectDesc></BaseObject>"},
+        {"a compound index on no field",
+         "<BaseObject><BaseObjectDesc><CompoundIndex Name=\"i\" Unique=\"True\" Fields=\"nope,\"/></BaseObjectDesc></BaseObject>"},
+        {"a character reference XML does not allow", "<BaseObject>&#1;</BaseObject>"},
+        {"an unknown declared encoding", "<?xml version=\"1.0\" encoding=\"x-nothing\"?><BaseObject/>"},
+    };
+    // Every cut of a good dump short of its end.
+    for (std::size_t n = 1; n < good.size(); n += 7) cases.push_back({"a cut dump", good.substr(0, n)});
+    for (std::size_t i = 0; i < cases.size(); ++i) {
+        Case const& c = cases[i];
+        std::filesystem::path file = folder.path() / ("bad" + std::to_string(i) + ".xml");
+        WriteFile(file, c.text);
+        smart_ptr<zsql::I_SqlDatabase> d = Open(folder.path() / ("bad" + std::to_string(i) + ".zdb"), true);
+        smart_ptr<I_TableEx> t = d->get_BaseDatabase()->CreateTable(String("T"));
+        EXPECT_EQ(ErrorOf([&] { d->get_BaseDatabase()->LoadDumpTable(t, At(file), kDumpKindXml, ""); }), 0x87000u)
+            << c.what << ": " << c.text;
+        d->get_BaseDatabase()->Close();
+    }
+    // The good one loads.
+    std::filesystem::path file = folder.path() / "good.xml";
+    WriteFile(file, good);
+    smart_ptr<zsql::I_SqlDatabase> d = Open(folder.path() / "good.zdb", true);
+    smart_ptr<I_TableEx> t = d->get_BaseDatabase()->CreateTable(String("T"));
+    d->get_BaseDatabase()->LoadDumpTable(t, At(file), kDumpKindXml, "");
+    ASSERT_TRUE(t->FirstRecord());
+    EXPECT_EQ(t->get_Field(String("a"))->get_Value()->get_Long(), 7);
+    // A database document whose root is not "Database" makes nothing.
+    std::filesystem::path empty = folder.path() / "empty.zdb";
+    smart_ptr<zsql::I_SqlDatabase> none = zsql::CreateSqlDatabase(kStorage_Default, false);
+    none->get_BaseDatabase()->LoadDump(At(file), At(empty), kDumpKindXml, "");
+    EXPECT_FALSE(none->get_BaseDatabase()->get_IsOpen());
+    EXPECT_FALSE(std::filesystem::exists(empty));
+    d->get_BaseDatabase()->Close();
+}
+
+}  // namespace
+}  // namespace orx::test
