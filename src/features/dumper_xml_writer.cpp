@@ -10,9 +10,6 @@ namespace orx {
 
 namespace {
 
-// Past ten levels the indentation stays at ten tabs.
-constexpr std::uint16_t kMaxIndent = 10;
-
 bool IsHigh(char16_t c) { return c >= 0xD800 && c <= 0xDBFF; }
 bool IsLow(char16_t c) { return c >= 0xDC00 && c <= 0xDFFF; }
 
@@ -39,37 +36,17 @@ int FirstInvalid(char16_t const* p, int n) {
 
 bool ContainInvalidXMLChar(String const& text) { return FirstInvalid(text.c_str(), text.length()) < text.length(); }
 
-Dumper_XML_Writer::Dumper_XML_Writer(bool formatted, OS_Type os) : mFormatted(formatted), mOs(os) {
-    mText.reserve(1024);
-}
-
-Dumper_XML_Writer::~Dumper_XML_Writer() = default;
-
-void Dumper_XML_Writer::WriteIndent() {
-    if (mFormatted) mText.append(mLevel < kMaxIndent ? mLevel : kMaxIndent, u'\t');
-}
-
-void Dumper_XML_Writer::WriteNewLine(int count) {
-    if (!mFormatted) return;
-    for (int i = 0; i < count; ++i) {
-        switch (mOs) {
-            case kOsDefault:
-            case kOsMac:
-            case kOsUnix: mText += u'\n'; break;
-            case kOsWindows: mText += u"\r\n"; break;
-            default: break;
-        }
-    }
-}
-
-void Dumper_XML_Writer::Write(char const* ascii) {
-    for (; *ascii; ++ascii) mText += static_cast<char16_t>(static_cast<unsigned char>(*ascii));
-}
-
 void Dumper_XML_Writer::WriteEscaped(String const& text) {
     char16_t const* p = text.c_str();
     int n = text.length();
     int bad = FirstInvalid(p, n);
+    if (bad < n && mSubstituteInvalid) {
+        std::u16string clean(p, static_cast<std::size_t>(n));
+        for (int at = bad; at < n; at += 1 + FirstInvalid(clean.data() + at + 1, n - at - 1))
+            clean[static_cast<std::size_t>(at)] = 0xFFFD;
+        WriteEscaped(String(std::u16string_view(clean)));
+        return;
+    }
     if (bad < n) {
         char code[8];
         std::snprintf(code, sizeof code, "%04X", static_cast<unsigned>(p[bad]));
@@ -135,8 +112,6 @@ void Dumper_XML_Writer::CloseTag(char const* tag) {
     WriteNewLine();
     Flush();
 }
-
-void Dumper_XML_Writer::Flush(bool) {}
 
 StContainerTag::StContainerTag(Dumper_XML_Writer& writer, char const* tag,
                                std::initializer_list<XmlAttribute> attributes)

@@ -1,9 +1,7 @@
 // Dumper_XML_Writer: the XML text writer under every XML dump and the FOR
-// XML text: indentation by level (tabs), line ends by OS type, element and
-// container-tag writers. Every text it is given for an element or an
-// attribute is escaped here, so no name or value can change the markup.
-// The text collects in UTF-16; Flush hands it on (a file writer writes it
-// out, a text writer keeps it).
+// XML text: element and container-tag writers over the text of a Dumper.
+// Every text it is given for an element or an attribute is escaped here,
+// so no name or value can change the markup.
 #pragma once
 
 #include <cstdint>
@@ -12,7 +10,7 @@
 #include <string_view>
 #include <utility>
 
-#include "database/dump_kinds.h"
+#include "features/dumper.h"
 #include "zshared/strings/string.h"
 
 namespace orx {
@@ -23,29 +21,20 @@ struct XmlAttribute {
     String value;
 };
 
-class Dumper_XML_Writer {
+class Dumper_XML_Writer : public Dumper {
 public:
-    Dumper_XML_Writer(bool formatted, OS_Type os);
-    virtual ~Dumper_XML_Writer();
+    Dumper_XML_Writer(bool formatted, OS_Type os) : Dumper(formatted, os) {}
 
-    std::uint16_t get_Level() const { return mLevel; }
-    void put_Level(std::uint16_t level) { mLevel = level; }
-    std::uint16_t LevelInc() { return mLevel++; }
-    std::uint16_t LevelDec() { return mLevel > 0 ? mLevel-- : 0; }
-    bool get_Formatted() const { return mFormatted; }
-
-    void WriteIndent();
-    void WriteNewLine(int count = 1);
-    void Write(char const* ascii);
-    void Write(char16_t const* text) { mText.append(text); }
-    void Write(std::u16string_view text) { mText.append(text); }
-    void Write(String const& text) { mText.append(text.c_str(), static_cast<std::size_t>(text.length())); }
+    using Dumper::Write;
     // The text with the markup characters as entities, and tab, line feed and
     // carriage return as character references (an attribute keeps them
     // then). A character no XML document can hold (another control
     // character, a lone surrogate, U+FFFE, U+FFFF) is refused with
     // xFeatureError 0xA000: names and schema texts have no other form here.
     void WriteEscaped(String const& text);
+    // A rendering for reading rather than for loading back puts U+FFFD in
+    // the place of such a character instead.
+    void put_SubstituteInvalid(bool on) { mSubstituteInvalid = on; }
 
     // <name>text</name> on a line of its own.
     void PrintElement(char const* name, String const& text);
@@ -58,30 +47,20 @@ public:
     void OpenTag(char const* tag, std::initializer_list<XmlAttribute> attributes = {}, bool selfClose = false);
     void CloseTag(char const* tag);
 
-    // Hands on the text collected; `force` when nothing may stay behind.
-    virtual void Flush(bool force = false);
-
-    std::u16string const& get_Text() const { return mText; }
-
-protected:
-    std::u16string mText;
-
 private:
-    bool mFormatted;
-    OS_Type mOs;
-    std::uint16_t mLevel = 0;
+    bool mSubstituteInvalid = false;
 };
 
 // One level deeper for the life of the guard.
 class StNewLevel {
 public:
-    explicit StNewLevel(Dumper_XML_Writer& writer) : mWriter(writer) { mWriter.LevelInc(); }
+    explicit StNewLevel(Dumper& writer) : mWriter(writer) { mWriter.LevelInc(); }
     ~StNewLevel() { mWriter.LevelDec(); }
     StNewLevel(StNewLevel const&) = delete;
     StNewLevel& operator=(StNewLevel const&) = delete;
 
 private:
-    Dumper_XML_Writer& mWriter;
+    Dumper& mWriter;
 };
 
 // The opening tag now, the closing tag at the level of then when the guard

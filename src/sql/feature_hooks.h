@@ -8,6 +8,7 @@
 #include "database/dump_kinds.h"
 #include "kernel/errors/exceptions.h"
 #include "sql/i_sql_loader.h"
+#include "values/array_forms.h"
 #include "zshared/containers/smart_ptr.h"
 #include "zshared/strings/string.h"
 
@@ -15,6 +16,7 @@ namespace orx {
 class I_Location;
 class I_PropertyContainer;
 class I_TableEx;
+class TableOrAlias;
 }  // namespace orx
 
 namespace orx::zsql {
@@ -36,11 +38,20 @@ using TransferTableFn = std::uint32_t (*)(std::uint32_t format, smart_ptr<I_Tabl
                                           smart_ptr<I_Location> location,
                                           smart_ptr<I_PropertyContainer const> properties);
 
+// The FOR XML (mode 1 RAW, 2 AUTO) and FOR JSON texts of a query's result
+// table; `tables` are the query's table references, in its order.
+using TableOrAliasList = ArrayOfSmartPtrs<smart_ptr<TableOrAlias>>;
+using ForXmlTextFn = String (*)(smart_ptr<TableOrAliasList> tables, smart_ptr<I_TableEx> table, std::uint32_t mode,
+                                bool elements, bool cdata);
+using ForJsonTextFn = String (*)(smart_ptr<TableOrAliasList> tables, smart_ptr<I_TableEx> table);
+
 extern DumpSqlDatabaseFn pDumpSqlDatabase;
 extern DumpSqlTableFn pDumpSqlTable;
 extern MakeSqlLoaderFn pMakeSqlLoader;
 extern TransferTableFn pExportTable;
 extern TransferTableFn pImportTable;
+extern ForXmlTextFn pForXmlText;
+extern ForJsonTextFn pForJsonText;
 
 // The hook, or xFeatureError 0xA000 naming what is missing when the library
 // has none.

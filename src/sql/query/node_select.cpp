@@ -3,10 +3,20 @@
 #include "expressions/dump_helpers.h"
 #include "kernel/errors/exceptions.h"
 #include "planner/plan/i_node_explain.h"
+#include "sql/cursor_on_values.h"
+#include "sql/feature_hooks.h"
 #include "sql/query/copy_node.h"
+#include "sql/query/node_query_select.h"
+#include "sql/query/node_table_ref.h"
 #include "sql/sql_environment.h"
+#include "storage/tables/table_or_alias.h"
+#include "zshared/values/field_types.h"
+#include "zshared/values/value_factory.h"
 
 namespace orx::zsql {
+
+ForXmlTextFn pForXmlText = nullptr;
+ForJsonTextFn pForJsonText = nullptr;
 
 Node_Select::Node_Select(smart_ptr<Node_QueryExpr> query) : mQuery(std::move(query)) {}
 
@@ -31,9 +41,8 @@ void Node_Select::Dump(I_OStream& stream) {
 
 void Node_Select::PreprocessSql(SqlEnvironment& env) {
     if (mForJson && mXmlMode != kForXmlNone) throw xFeatureError(0xA000, "'FOR JSON' can not be mixed with 'FOR XML'");
-    // The XML and JSON table writers are not in the system yet.
-    if (mXmlMode != kForXmlNone) throw xFeatureError(0xA000, "FOR XML");
-    if (mForJson) throw xFeatureError(0xA000, "FOR JSON");
+    if (mXmlMode != kForXmlNone) FeatureHook(pForXmlText, "FOR XML");
+    if (mForJson) FeatureHook(pForJsonText, "FOR JSON");
     if (mQuery) mQuery->PreprocessSql(env);
 }
 
@@ -43,6 +52,7 @@ void Node_Select::ExecuteSql(SqlEnvironment& env, Node_Explain* explain) {
     // A cursor of an earlier run goes before this run makes its own.
     env.mCursor = nullptr;
     if (mQuery) mQuery->ExecuteSql(env, step);
+    if (mXmlMode != kForXmlNone || mForJson) MakeTextResult(env);
     if (step) {
         step->put_EndTime(GetMiliseconds());
         step->put_Action(String("SELECT"));
@@ -52,6 +62,44 @@ void Node_Select::ExecuteSql(SqlEnvironment& env, Node_Explain* explain) {
 
 void Node_Select::CleanUpSql() {
     if (mQuery) mQuery->CleanUpSql();
+}
+
+}  // namespace orx::zsql
+
+namespace orx::zsql {
+
+smart_ptr<TableOrAliasList> Node_Select::TableReferences() const {
+    auto* select = dynamic_cast<Node_QuerySelect*>(mQuery.get());
+    Node_TableExpr* expression = select ? select->get_TableExpr() : nullptr;
+    TableRefList* from = expression ? expression->get_From() : nullptr;
+    if (!from) return nullptr;
+    smart_ptr<TableOrAliasList> tables(new TableOrAliasList(from->get_Count(), kOwnItems));
+    for (std::uint32_t i = 1; i <= from->get_Count(); ++i) {
+        auto* ref = dynamic_cast<Node_Table_NonJoin*>(from->get_ItemAt(i).get());
+        if (ref && ref->get_Table()) tables->AddItem(smart_ptr<TableOrAlias>(new TableOrAlias(ref->get_Table(), ref->get_Alias())));
+    }
+    return tables;
+}
+
+// The text of the result in the one text field of one record, left NULL
+// for an empty text.
+void Node_Select::MakeTextResult(SqlEnvironment& env) {
+    smart_ptr<I_TableEx> table = env.mCursor ? env.mCursor->get_Table() : nullptr;
+    String text;
+    if (table) {
+        text = mForJson ? FeatureHook(pForJsonText, "FOR JSON")(TableReferences(), table)
+                        : FeatureHook(pForXmlText, "FOR XML")(TableReferences(), table, mXmlMode, mElements, mUseCData);
+    }
+    using Rows = CursorOnValues::ValueRows;
+    smart_ptr<Rows> rows(new Rows(1, kOwnItems));
+    smart_ptr<TableOnValues::Row> row(new TableOnValues::Row(1, kOwnItems));
+    smart_ptr<I_Value> value = internal::CreateValue(kTypeText, internal::kValueNullable);
+    if (!text.isEmpty()) value->put_String(text);
+    row->AddItem(value);
+    rows->AddItem(row);
+    smart_ptr<CursorOnValues::ColumnNames> names(new CursorOnValues::ColumnNames(1, kOwnItems));
+    names->AddItem(new String(mForJson ? "JSON_Result" : "XML_Result"));
+    env.mCursor = smart_ptr<I_Cursor>(new CursorOnValues(env.get_SqlDatabase(), rows, env.mText, names));
 }
 
 }  // namespace orx::zsql

@@ -1,12 +1,13 @@
 // Node_Select: the statement node of a SELECT. It runs its query
 // expression and hands the result on as the statement's cursor, or, for
-// FOR XML and FOR JSON, one record of one text column; those two need the
-// XML and JSON table writers, which the system does not have yet, and are
-// refused (0xA000 "FOR XML", "FOR JSON") at preparation.
+// FOR XML and FOR JSON, one record of one text column ("XML_Result",
+// "JSON_Result") holding the result as XML or JSON text, made by the text
+// writers of the features (sql/feature_hooks.h).
 #pragma once
 
 #include <cstdint>
 
+#include "sql/feature_hooks.h"
 #include "sql/query/node_query_expr.h"
 #include "sql/sql_node.h"
 
@@ -40,6 +41,9 @@ public:
     bool get_UseCData() const { return mUseCData; }
 
 private:
+    smart_ptr<TableOrAliasList> TableReferences() const;
+    void MakeTextResult(SqlEnvironment& env);
+
     smart_ptr<Node_QueryExpr> mQuery;
     FOR_XML_MODE mXmlMode = kForXmlNone;
     bool mForJson = false;

@@ -1,0 +1,40 @@
+// The text under every dump.
+#include "features/dumper.h"
+
+namespace orx {
+
+namespace {
+
+// Past ten levels the indentation stays at ten tabs.
+constexpr std::uint16_t kMaxIndent = 10;
+
+}  // namespace
+
+Dumper::Dumper(bool formatted, OS_Type os) : mFormatted(formatted), mOs(os) { mText.reserve(1024); }
+
+Dumper::~Dumper() = default;
+
+void Dumper::WriteIndent() {
+    if (mFormatted) mText.append(mLevel < kMaxIndent ? mLevel : kMaxIndent, u'\t');
+}
+
+void Dumper::WriteNewLine(int count) {
+    if (!mFormatted) return;
+    for (int i = 0; i < count; ++i) {
+        switch (mOs) {
+            case kOsDefault:
+            case kOsMac:
+            case kOsUnix: mText += u'\n'; break;
+            case kOsWindows: mText += u"\r\n"; break;
+            default: break;
+        }
+    }
+}
+
+void Dumper::Write(char const* ascii) {
+    for (; *ascii; ++ascii) mText += static_cast<char16_t>(static_cast<unsigned char>(*ascii));
+}
+
+void Dumper::Flush(bool) {}
+
+}  // namespace orx
