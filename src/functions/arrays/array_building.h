@@ -9,6 +9,7 @@
 // NULL; a result that only constant inputs decide is made once per node.
 #pragma once
 
+#include "expressions/cloneable.h"
 #include "functions/arrays/enode_func_array.h"
 #include "functions/strings/enode_func_string.h"
 
@@ -35,22 +36,18 @@ private:
     smart_ptr<ENode_Array> mInput1, mInput2, mResult;
 };
 
-class ENode_Func_Array_Append : public ENode_Func_Array_Builder {
+class ENode_Func_Array_Append : public Cloneable<ENode_Func_Array_Append, ENode_Func_Array_Builder> {
 public:
     ENode_Func_Array_Append();
-    ENode_Func_Array_Append(ENode_Func_Array_Append const& other) = default;
-    smart_ptr<I_Node> Clone() override { return smart_ptr<I_Node>(new ENode_Func_Array_Append(*this)); }
     std::uint32_t get_ArrayItemsCount() const override;
 
 protected:
     smart_ptr<ENode_Array> Build(RecID id, ENode_Array& a, ENode_Array* b) override;
 };
 
-class ENode_Func_Array_Concat : public ENode_Func_Array_Builder {
+class ENode_Func_Array_Concat : public Cloneable<ENode_Func_Array_Concat, ENode_Func_Array_Builder> {
 public:
     ENode_Func_Array_Concat();
-    ENode_Func_Array_Concat(ENode_Func_Array_Concat const& other) = default;
-    smart_ptr<I_Node> Clone() override { return smart_ptr<I_Node>(new ENode_Func_Array_Concat(*this)); }
     std::uint32_t get_ArrayItemsCount() const override;
 
 protected:
@@ -59,11 +56,9 @@ protected:
 };
 
 // ARRAY_PREPEND(inValue, inArray): its type is the array's.
-class ENode_Func_Array_Prepend : public ENode_Func_Array_Builder {
+class ENode_Func_Array_Prepend : public Cloneable<ENode_Func_Array_Prepend, ENode_Func_Array_Builder> {
 public:
     ENode_Func_Array_Prepend();
-    ENode_Func_Array_Prepend(ENode_Func_Array_Prepend const& other) = default;
-    smart_ptr<I_Node> Clone() override { return smart_ptr<I_Node>(new ENode_Func_Array_Prepend(*this)); }
     std::uint32_t get_ArrayType() const override;
     std::uint32_t get_ArrayResultType() const override;
     std::uint32_t get_ArrayItemsCount() const override;
@@ -74,11 +69,9 @@ protected:
 };
 
 // ARRAY_REMOVE(inArray, inValue): without every item that matches inValue.
-class ENode_Func_Array_Remove : public ENode_Func_Array_Builder {
+class ENode_Func_Array_Remove : public Cloneable<ENode_Func_Array_Remove, ENode_Func_Array_Builder> {
 public:
     ENode_Func_Array_Remove();
-    ENode_Func_Array_Remove(ENode_Func_Array_Remove const& other) = default;
-    smart_ptr<I_Node> Clone() override { return smart_ptr<I_Node>(new ENode_Func_Array_Remove(*this)); }
 
 protected:
     smart_ptr<ENode_Array> Build(RecID id, ENode_Array& a, ENode_Array* b) override;
@@ -86,11 +79,9 @@ protected:
 
 // ARRAY_REPLACE(inArray, inValue, inNewValue): every matching item becomes
 // inNewValue.
-class ENode_Func_Array_Replace : public ENode_Func_Array_Builder {
+class ENode_Func_Array_Replace : public Cloneable<ENode_Func_Array_Replace, ENode_Func_Array_Builder> {
 public:
     ENode_Func_Array_Replace();
-    ENode_Func_Array_Replace(ENode_Func_Array_Replace const& other) = default;
-    smart_ptr<I_Node> Clone() override { return smart_ptr<I_Node>(new ENode_Func_Array_Replace(*this)); }
 
 protected:
     smart_ptr<ENode_Array> Build(RecID id, ENode_Array& a, ENode_Array* b) override;
@@ -98,12 +89,11 @@ protected:
 
 // ARRAY_SET(inArray, inIndex, inNewValue): the item at inIndex becomes the
 // inNewValue expression; an index of 0 or past the last item gives NULL.
-class ENode_Func_Array_Set : public ENode_Func_Array_Builder {
+class ENode_Func_Array_Set : public Cloneable<ENode_Func_Array_Set, ENode_Func_Array_Builder> {
 public:
     ENode_Func_Array_Set();
     // A copy stores nothing until it is used.
-    ENode_Func_Array_Set(ENode_Func_Array_Set const& other) : ENode_Func_Array_Builder(other) {}
-    smart_ptr<I_Node> Clone() override { return smart_ptr<I_Node>(new ENode_Func_Array_Set(*this)); }
+    ENode_Func_Array_Set(ENode_Func_Array_Set const& other) : Cloneable(other) {}
 
 protected:
     smart_ptr<ENode_Array> Build(RecID id, ENode_Array& a, ENode_Array* b) override;
@@ -113,11 +103,9 @@ private:
 };
 
 // ARRAY_FILL(inArray, inValue): every item becomes inValue.
-class ENode_Func_Array_Fill : public ENode_Func_Array_Builder {
+class ENode_Func_Array_Fill : public Cloneable<ENode_Func_Array_Fill, ENode_Func_Array_Builder> {
 public:
     ENode_Func_Array_Fill();
-    ENode_Func_Array_Fill(ENode_Func_Array_Fill const& other) = default;
-    smart_ptr<I_Node> Clone() override { return smart_ptr<I_Node>(new ENode_Func_Array_Fill(*this)); }
 
 protected:
     smart_ptr<ENode_Array> Build(RecID id, ENode_Array& a, ENode_Array* b) override;
@@ -128,12 +116,11 @@ protected:
 // the null text is empty (two arguments, or a constant NULL third one),
 // written as the null text otherwise, and as "NULL" when a third argument
 // read for the record is NULL. A NULL array or delimiter gives NULL.
-class ENode_Func_Array_To_String : public ENode_Func_StringBuilt {
+class ENode_Func_Array_To_String : public Cloneable<ENode_Func_Array_To_String, ENode_Func_StringBuilt> {
 public:
     ENode_Func_Array_To_String();
     // A copy reads its delimiter and null text per record until prepared.
-    ENode_Func_Array_To_String(ENode_Func_Array_To_String const& other) : ENode_Func_StringBuilt(other) {}
-    smart_ptr<I_Node> Clone() override { return smart_ptr<I_Node>(new ENode_Func_Array_To_String(*this)); }
+    ENode_Func_Array_To_String(ENode_Func_Array_To_String const& other) : Cloneable(other) {}
     std::uint32_t get_Family() const override { return kFamilyArray; }
     std::uint32_t setup_length_type() override { return mLengthType = 2; }
     std::uint32_t define_length(RecID id) override;

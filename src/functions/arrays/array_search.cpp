@@ -15,7 +15,7 @@ ENode_Func_Length_Array::ENode_Func_Length_Array() {
     put_Descriptions("inArray", "Returns the number of elements in the Array.");
 }
 
-ENode_Func_Length_Array::ENode_Func_Length_Array(ENode_Func_Length_Array const& other) : ENode_Func_Int(other) {}
+ENode_Func_Length_Array::ENode_Func_Length_Array(ENode_Func_Length_Array const& other) : Cloneable(other) {}
 
 smart_ptr<I_ENode> ENode_Func_Length_Array::Preprocess(Environment* env) {
     smart_ptr<I_ENode> replaced = ENode_Func_Int::Preprocess(env);
@@ -51,7 +51,7 @@ ENode_Func_Array_Position::ENode_Func_Array_Position() {
 }
 
 ENode_Func_Array_Position::ENode_Func_Array_Position(ENode_Func_Array_Position const& other)
-    : ENode_Func_Int(other) {}
+    : Cloneable(other) {}
 
 long long ENode_Func_Array_Position::GetStartPosition(RecID id) {
     if (mStart >= 0) return mStart;
@@ -97,7 +97,7 @@ ENode_Func_Array_Positions::ENode_Func_Array_Positions() {
 }
 
 ENode_Func_Array_Positions::ENode_Func_Array_Positions(ENode_Func_Array_Positions const& other)
-    : ENode_Func_Array(other) {}
+    : Cloneable(other) {}
 
 smart_ptr<I_ENode> ENode_Func_Array_Positions::array_val(RecID id) {
     mIsNull = true;
@@ -142,7 +142,7 @@ ENode_Func_Array_Contains::ENode_Func_Array_Contains() {
 }
 
 ENode_Func_Array_Contains::ENode_Func_Array_Contains(ENode_Func_Array_Contains const& other)
-    : ENode_Func_Int(other) {}
+    : Cloneable(other) {}
 
 long long ENode_Func_Array_Contains::llong_val(RecID id) {
     mIsNull = true;
@@ -173,7 +173,7 @@ ENode_Func_Array_Overlap::ENode_Func_Array_Overlap() {
     put_Descriptions("inArray1, inArray2", "Returns 1 if inArray1 contains any items of inArray2.");
 }
 
-ENode_Func_Array_Overlap::ENode_Func_Array_Overlap(ENode_Func_Array_Overlap const& other) : ENode_Func_Int(other) {}
+ENode_Func_Array_Overlap::ENode_Func_Array_Overlap(ENode_Func_Array_Overlap const& other) : Cloneable(other) {}
 
 long long ENode_Func_Array_Overlap::llong_val(RecID id) {
     mIsNull = true;

@@ -131,13 +131,13 @@ ENode_Array_Element::ENode_Array_Element() {
 }
 
 ENode_Array_Element::ENode_Array_Element(smart_ptr<I_ENode> array, smart_ptr<I_ENode> index)
-    : ENode_Func(std::move(array), std::move(index)) {
+    : Cloneable(std::move(array), std::move(index)) {
     put_Name("ArrayElement");
     put_ArgLimits(2, 2);
     put_Descriptions("Array, Index", "Returns the Array item by Index.");
 }
 
-ENode_Array_Element::ENode_Array_Element(ENode_Array_Element const& other) : ENode_Func(other) {}
+ENode_Array_Element::ENode_Array_Element(ENode_Array_Element const& other) : Cloneable(other) {}
 
 std::uint32_t ENode_Array_Element::SetFuncResultType() {
     return mResultType = get_ChildCount() >= 1 ? Arg(1)->get_ArrayResultType() : kNull;

@@ -11,6 +11,7 @@
 // last item, and items that cannot be compared give NULL.
 #pragma once
 
+#include "expressions/cloneable.h"
 #include <cstdint>
 
 #include "expressions/enode_array.h"
@@ -45,13 +46,12 @@ int CompareItems(I_ENode& a, I_ENode& b, RecID id, std::uint32_t type);
 String JoinItems(ENode_Array const& array, RecID id, String const& separator, String const* nullText, int limit);
 
 // a[i]: the item at position i (from 1) of the array for the record.
-class ENode_Array_Element : public ENode_Func {
+class ENode_Array_Element : public Cloneable<ENode_Array_Element, ENode_Func> {
 public:
     ENode_Array_Element();
     ENode_Array_Element(smart_ptr<I_ENode> array, smart_ptr<I_ENode> index);
     // A copy stores nothing until it is used.
     ENode_Array_Element(ENode_Array_Element const& other);
-    smart_ptr<I_Node> Clone() override { return smart_ptr<I_Node>(new ENode_Array_Element(*this)); }
 
     // The element type of the array expression.
     std::uint32_t SetFuncResultType() override;

@@ -73,7 +73,7 @@ void get_date_from_daynr(std::uint32_t dayNumber, std::uint32_t& year, std::uint
 // ---- TO_DAYS ------------------------------------------------------------------------
 
 ENode_Func_To_Days::ENode_Func_To_Days() { Init(); }
-ENode_Func_To_Days::ENode_Func_To_Days(smart_ptr<I_ENode> argument) : ENode_Func_DateTime(std::move(argument)) {
+ENode_Func_To_Days::ENode_Func_To_Days(smart_ptr<I_ENode> argument) : Cloneable(std::move(argument)) {
     Init();
 }
 
@@ -152,7 +152,7 @@ int ENode_Func_Sec_To_Time::long_val(RecID id) {
 
 ENode_Func_Time_To_Sek::ENode_Func_Time_To_Sek() { Init(); }
 ENode_Func_Time_To_Sek::ENode_Func_Time_To_Sek(smart_ptr<I_ENode> argument)
-    : ENode_Func_DateTime(std::move(argument)) {
+    : Cloneable(std::move(argument)) {
     Init();
 }
 

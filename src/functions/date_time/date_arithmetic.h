@@ -11,16 +11,15 @@
 // Threading: see expressions/i_enode.h.
 #pragma once
 
+#include "expressions/cloneable.h"
 #include "expressions/enode_func_date_time.h"
 
 namespace orx {
 
-class ENode_Func_To_Days : public ENode_Func_DateTime {
+class ENode_Func_To_Days : public Cloneable<ENode_Func_To_Days, ENode_Func_DateTime> {
 public:
     ENode_Func_To_Days();
     explicit ENode_Func_To_Days(smart_ptr<I_ENode> argument);
-    ENode_Func_To_Days(ENode_Func_To_Days const& other) = default;
-    smart_ptr<I_Node> Clone() override { return smart_ptr<I_Node>(new ENode_Func_To_Days(*this)); }
     std::uint32_t SetFuncResultType() override { return mResultType = kInt; }
     smart_ptr<I_ENode> Preprocess(Environment* env) override;
     int long_val(RecID id) override { return static_cast<int>(llong_val(id)); }
@@ -30,11 +29,9 @@ private:
     void Init();
 };
 
-class ENode_Func_From_Days : public ENode_Func_DateTime {
+class ENode_Func_From_Days : public Cloneable<ENode_Func_From_Days, ENode_Func_DateTime> {
 public:
     ENode_Func_From_Days();
-    ENode_Func_From_Days(ENode_Func_From_Days const& other) = default;
-    smart_ptr<I_Node> Clone() override { return smart_ptr<I_Node>(new ENode_Func_From_Days(*this)); }
     std::uint32_t SetFuncResultType() override { return mResultType = kDate; }
     // Argument 1 must be an integer (0x9050B "1").
     smart_ptr<I_ENode> Preprocess(Environment* env) override;
@@ -42,23 +39,19 @@ public:
     int long_val(RecID id) override;
 };
 
-class ENode_Func_Sec_To_Time : public ENode_Func_DateTime {
+class ENode_Func_Sec_To_Time : public Cloneable<ENode_Func_Sec_To_Time, ENode_Func_DateTime> {
 public:
     ENode_Func_Sec_To_Time();
-    ENode_Func_Sec_To_Time(ENode_Func_Sec_To_Time const& other) = default;
-    smart_ptr<I_Node> Clone() override { return smart_ptr<I_Node>(new ENode_Func_Sec_To_Time(*this)); }
     std::uint32_t SetFuncResultType() override { return mResultType = kTime; }
     smart_ptr<I_ENode> Preprocess(Environment* env) override;
     // The encoded time; NULL outside 0 to 86399.
     int long_val(RecID id) override;
 };
 
-class ENode_Func_Time_To_Sek : public ENode_Func_DateTime {
+class ENode_Func_Time_To_Sek : public Cloneable<ENode_Func_Time_To_Sek, ENode_Func_DateTime> {
 public:
     ENode_Func_Time_To_Sek();
     explicit ENode_Func_Time_To_Sek(smart_ptr<I_ENode> argument);
-    ENode_Func_Time_To_Sek(ENode_Func_Time_To_Sek const& other) = default;
-    smart_ptr<I_Node> Clone() override { return smart_ptr<I_Node>(new ENode_Func_Time_To_Sek(*this)); }
     std::uint32_t SetFuncResultType() override { return mResultType = kInt; }
     smart_ptr<I_ENode> Preprocess(Environment* env) override;
     // Milliseconds are dropped.
@@ -77,11 +70,9 @@ EDateUnit DateUnitOf(String const& keyword);
 // DATEADD(Date, DatePart, Delta): the date-time plus Delta units; the day is
 // kept inside a shorter month (January 31 plus a month is February 28 or
 // 29), the milliseconds pass through.
-class ENode_Func_Period_Add : public ENode_Func_DateTime {
+class ENode_Func_Period_Add : public Cloneable<ENode_Func_Period_Add, ENode_Func_DateTime> {
 public:
     ENode_Func_Period_Add();
-    ENode_Func_Period_Add(ENode_Func_Period_Add const& other) = default;
-    smart_ptr<I_Node> Clone() override { return smart_ptr<I_Node>(new ENode_Func_Period_Add(*this)); }
     std::uint32_t SetFuncResultType() override { return mResultType = kDateTime; }
     smart_ptr<I_ENode> Preprocess(Environment* env) override;
     long long llong_val(RecID id) override;
@@ -96,11 +87,9 @@ private:
 // hours and weeks round away from zero when not whole: 61 seconds are 2
 // minutes); days and weeks from the day numbers; months, quarters and years
 // count the boundaries between the two dates, whatever their days.
-class ENode_Func_Period_Diff : public ENode_Func_DateTime {
+class ENode_Func_Period_Diff : public Cloneable<ENode_Func_Period_Diff, ENode_Func_DateTime> {
 public:
     ENode_Func_Period_Diff();
-    ENode_Func_Period_Diff(ENode_Func_Period_Diff const& other) = default;
-    smart_ptr<I_Node> Clone() override { return smart_ptr<I_Node>(new ENode_Func_Period_Diff(*this)); }
     std::uint32_t SetFuncResultType() override { return mResultType = kInt; }
     smart_ptr<I_ENode> Preprocess(Environment* env) override;
     long long llong_val(RecID id) override;

@@ -197,13 +197,13 @@ long long ENode_Func_UTC::llong_val(RecID id) {
     return encoded;
 }
 
-ENode_Func_To_UTC::ENode_Func_To_UTC() : ENode_Func_UTC(true) {
+ENode_Func_To_UTC::ENode_Func_To_UTC() : Cloneable(true) {
     put_Name("To_UTC");
     put_ArgLimits(1, 1);
     put_Descriptions("local DateTime", "Returns the DateTime in UTC.");
 }
 
-ENode_Func_From_UTC::ENode_Func_From_UTC() : ENode_Func_UTC(false) {
+ENode_Func_From_UTC::ENode_Func_From_UTC() : Cloneable(false) {
     put_Name("From_UTC");
     put_ArgLimits(1, 1);
     put_Descriptions("UTC DateTime", "Returns local DateTime.");

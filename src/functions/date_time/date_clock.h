@@ -13,6 +13,7 @@
 // Threading: see expressions/i_enode.h.
 #pragma once
 
+#include "expressions/cloneable.h"
 #include <string>
 
 #include "expressions/enode_func_date_time.h"
@@ -20,42 +21,34 @@
 
 namespace orx {
 
-class ENode_Func_CurrDate : public ENode_Func_DateTime {
+class ENode_Func_CurrDate : public Cloneable<ENode_Func_CurrDate, ENode_Func_DateTime> {
 public:
     ENode_Func_CurrDate();
-    ENode_Func_CurrDate(ENode_Func_CurrDate const& other) = default;
-    smart_ptr<I_Node> Clone() override { return smart_ptr<I_Node>(new ENode_Func_CurrDate(*this)); }
     bool is_const() const override { return false; }
     std::uint32_t SetFuncResultType() override { return mResultType = kDate; }
     int long_val(RecID id) override;
 };
 
-class ENode_Func_CurrTime : public ENode_Func_DateTime {
+class ENode_Func_CurrTime : public Cloneable<ENode_Func_CurrTime, ENode_Func_DateTime> {
 public:
     ENode_Func_CurrTime();
-    ENode_Func_CurrTime(ENode_Func_CurrTime const& other) = default;
-    smart_ptr<I_Node> Clone() override { return smart_ptr<I_Node>(new ENode_Func_CurrTime(*this)); }
     bool is_const() const override { return false; }
     std::uint32_t SetFuncResultType() override { return mResultType = kTime; }
     int long_val(RecID id) override;
 };
 
 // GETDATE([Date]): the date of the argument, of NOW() without one.
-class ENode_Func_GetDate : public ENode_Func_DateTime {
+class ENode_Func_GetDate : public Cloneable<ENode_Func_GetDate, ENode_Func_DateTime> {
 public:
     ENode_Func_GetDate();
-    ENode_Func_GetDate(ENode_Func_GetDate const& other) = default;
-    smart_ptr<I_Node> Clone() override { return smart_ptr<I_Node>(new ENode_Func_GetDate(*this)); }
     std::uint32_t SetFuncResultType() override { return mResultType = kDate; }
     smart_ptr<I_ENode> Preprocess(Environment* env) override;
     int long_val(RecID id) override;
 };
 
-class ENode_Func_GetTime : public ENode_Func_DateTime {
+class ENode_Func_GetTime : public Cloneable<ENode_Func_GetTime, ENode_Func_DateTime> {
 public:
     ENode_Func_GetTime();
-    ENode_Func_GetTime(ENode_Func_GetTime const& other) = default;
-    smart_ptr<I_Node> Clone() override { return smart_ptr<I_Node>(new ENode_Func_GetTime(*this)); }
     std::uint32_t SetFuncResultType() override { return mResultType = kTime; }
     smart_ptr<I_ENode> Preprocess(Environment* env) override;
     int long_val(RecID id) override;
@@ -63,11 +56,9 @@ public:
 
 // Whole seconds; milliseconds are dropped (an instant before 1970 counts
 // down to the whole second at or before it).
-class ENode_Func_UnixTimeStamp : public ENode_Func_DateTime {
+class ENode_Func_UnixTimeStamp : public Cloneable<ENode_Func_UnixTimeStamp, ENode_Func_DateTime> {
 public:
     ENode_Func_UnixTimeStamp();
-    ENode_Func_UnixTimeStamp(ENode_Func_UnixTimeStamp const& other) = default;
-    smart_ptr<I_Node> Clone() override { return smart_ptr<I_Node>(new ENode_Func_UnixTimeStamp(*this)); }
     std::uint32_t SetFuncResultType() override { return mResultType = kInt; }
     smart_ptr<I_ENode> Preprocess(Environment* env) override;
     long long llong_val(RecID id) override;
@@ -75,11 +66,9 @@ public:
 };
 
 // NULL for a count beyond the encoded dates.
-class ENode_Func_FromUnixTimeStamp : public ENode_Func_DateTime {
+class ENode_Func_FromUnixTimeStamp : public Cloneable<ENode_Func_FromUnixTimeStamp, ENode_Func_DateTime> {
 public:
     ENode_Func_FromUnixTimeStamp();
-    ENode_Func_FromUnixTimeStamp(ENode_Func_FromUnixTimeStamp const& other) = default;
-    smart_ptr<I_Node> Clone() override { return smart_ptr<I_Node>(new ENode_Func_FromUnixTimeStamp(*this)); }
     std::uint32_t SetFuncResultType() override { return mResultType = kDateTime; }
     long long llong_val(RecID id) override;
     int long_val(RecID id) override { return static_cast<int>(llong_val(id)); }
@@ -89,11 +78,9 @@ public:
 // (xFeatureError 0xA000 when one is missing), opens a calendar in the
 // default zone and takes that zone's id; a later change of the default zone
 // is seen when the node is prepared again. The milliseconds pass through.
-class ENode_Func_UTC : public ENode_Func_DateTime {
+class ENode_Func_UTC : public Cloneable<ENode_Func_UTC, ENode_Func_DateTime> {
 public:
     explicit ENode_Func_UTC(bool toUTC);
-    ENode_Func_UTC(ENode_Func_UTC const& other) = default;
-    smart_ptr<I_Node> Clone() override { return smart_ptr<I_Node>(new ENode_Func_UTC(*this)); }
     std::uint32_t SetFuncResultType() override { return mResultType = kDateTime; }
     smart_ptr<I_ENode> Preprocess(Environment* env) override;
     void InitSelf(I_DatabaseEx const* database) override;
@@ -114,18 +101,14 @@ private:
     SetTimeZoneFn mSetTimeZone = nullptr;
 };
 
-class ENode_Func_To_UTC : public ENode_Func_UTC {
+class ENode_Func_To_UTC : public Cloneable<ENode_Func_To_UTC, ENode_Func_UTC> {
 public:
     ENode_Func_To_UTC();
-    ENode_Func_To_UTC(ENode_Func_To_UTC const& other) = default;
-    smart_ptr<I_Node> Clone() override { return smart_ptr<I_Node>(new ENode_Func_To_UTC(*this)); }
 };
 
-class ENode_Func_From_UTC : public ENode_Func_UTC {
+class ENode_Func_From_UTC : public Cloneable<ENode_Func_From_UTC, ENode_Func_UTC> {
 public:
     ENode_Func_From_UTC();
-    ENode_Func_From_UTC(ENode_Func_From_UTC const& other) = default;
-    smart_ptr<I_Node> Clone() override { return smart_ptr<I_Node>(new ENode_Func_From_UTC(*this)); }
 };
 
 }  // namespace orx

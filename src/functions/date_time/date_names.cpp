@@ -103,7 +103,7 @@ int ENode_Func_DateNameOf::long_val(RecID id) {
 }
 
 ENode_Func_DayName::ENode_Func_DayName() { Init(); }
-ENode_Func_DayName::ENode_Func_DayName(smart_ptr<I_ENode> argument) : ENode_Func_DateNameOf(std::move(argument)) {
+ENode_Func_DayName::ENode_Func_DayName(smart_ptr<I_ENode> argument) : Cloneable(std::move(argument)) {
     Init();
 }
 
@@ -121,7 +121,7 @@ char const* ENode_Func_DayName::NameOf(long long number) const {
 
 ENode_Func_MonthName::ENode_Func_MonthName() { Init(); }
 ENode_Func_MonthName::ENode_Func_MonthName(smart_ptr<I_ENode> argument)
-    : ENode_Func_DateNameOf(std::move(argument)) {
+    : Cloneable(std::move(argument)) {
     Init();
 }
 

@@ -9,6 +9,7 @@
 // Threading: see expressions/i_enode.h.
 #pragma once
 
+#include "expressions/cloneable.h"
 #include "functions/date_time/date_parts.h"
 
 namespace orx {
@@ -66,12 +67,11 @@ private:
     char const* Name(RecID id);
 };
 
-class ENode_Func_DayName : public ENode_Func_DateNameOf {
+class ENode_Func_DayName : public Cloneable<ENode_Func_DayName, ENode_Func_DateNameOf> {
 public:
     ENode_Func_DayName();
     explicit ENode_Func_DayName(smart_ptr<I_ENode> argument);
-    ENode_Func_DayName(ENode_Func_DayName const& other) : ENode_Func_DateNameOf(other) { CopyInner(other); }
-    smart_ptr<I_Node> Clone() override { return smart_ptr<I_Node>(new ENode_Func_DayName(*this)); }
+    ENode_Func_DayName(ENode_Func_DayName const& other) : Cloneable(other) { CopyInner(other); }
 
 protected:
     smart_ptr<ENode_Func_DateTime> MakeInner() const override;
@@ -81,12 +81,11 @@ private:
     void Init();
 };
 
-class ENode_Func_MonthName : public ENode_Func_DateNameOf {
+class ENode_Func_MonthName : public Cloneable<ENode_Func_MonthName, ENode_Func_DateNameOf> {
 public:
     ENode_Func_MonthName();
     explicit ENode_Func_MonthName(smart_ptr<I_ENode> argument);
-    ENode_Func_MonthName(ENode_Func_MonthName const& other) : ENode_Func_DateNameOf(other) { CopyInner(other); }
-    smart_ptr<I_Node> Clone() override { return smart_ptr<I_Node>(new ENode_Func_MonthName(*this)); }
+    ENode_Func_MonthName(ENode_Func_MonthName const& other) : Cloneable(other) { CopyInner(other); }
 
 protected:
     smart_ptr<ENode_Func_DateTime> MakeInner() const override;
@@ -110,11 +109,10 @@ protected:
     String mKeyword;
 };
 
-class ENode_Func_DatePart : public ENode_Func_DateByKeyword {
+class ENode_Func_DatePart : public Cloneable<ENode_Func_DatePart, ENode_Func_DateByKeyword> {
 public:
     ENode_Func_DatePart();
-    ENode_Func_DatePart(ENode_Func_DatePart const& other) : ENode_Func_DateByKeyword(other) { CopyInner(other); }
-    smart_ptr<I_Node> Clone() override { return smart_ptr<I_Node>(new ENode_Func_DatePart(*this)); }
+    ENode_Func_DatePart(ENode_Func_DatePart const& other) : Cloneable(other) { CopyInner(other); }
 
     std::uint32_t SetFuncResultType() override { return mResultType = kInt; }
     int long_val(RecID id) override;
@@ -124,11 +122,10 @@ protected:
     EKind get_Kind() const override { return kKindNumber; }
 };
 
-class ENode_Func_DateName : public ENode_Func_DateByKeyword {
+class ENode_Func_DateName : public Cloneable<ENode_Func_DateName, ENode_Func_DateByKeyword> {
 public:
     ENode_Func_DateName();
-    ENode_Func_DateName(ENode_Func_DateName const& other) : ENode_Func_DateByKeyword(other) { CopyInner(other); }
-    smart_ptr<I_Node> Clone() override { return smart_ptr<I_Node>(new ENode_Func_DateName(*this)); }
+    ENode_Func_DateName(ENode_Func_DateName const& other) : Cloneable(other) { CopyInner(other); }
 
     std::uint32_t SetFuncResultType() override { return mResultType = kString; }
     char16_t* str_val(RecID id, char16_t* buffer, int length) override;

@@ -107,7 +107,7 @@ int ENode_Func_DayOfYear::long_val(RecID id) {
 
 ENode_Func_Week::ENode_Func_Week() { Init(); }
 
-ENode_Func_Week::ENode_Func_Week(smart_ptr<I_ENode> argument) : ENode_Func_DatePartBase(std::move(argument)) {
+ENode_Func_Week::ENode_Func_Week(smart_ptr<I_ENode> argument) : Cloneable(std::move(argument)) {
     Init();
 }
 

@@ -10,6 +10,7 @@
 // expressions/i_enode.h.
 #pragma once
 
+#include "expressions/cloneable.h"
 #include "expressions/enode_func_date_time.h"
 #include "functions/date_time/date_calendar.h"
 
@@ -61,12 +62,10 @@ ORX_DATE_PART_CLASS(ENode_Func_DayOfYear)
 // WEEK(Date [, FirstWeekDay [, MinDaysInFirstWeek]]): the week of the year
 // by the calendar's first day of the week (argument 2: 0 Sunday to 6
 // Saturday) and the days the first week must hold (argument 3: 1 to 7).
-class ENode_Func_Week : public ENode_Func_DatePartBase {
+class ENode_Func_Week : public Cloneable<ENode_Func_Week, ENode_Func_DatePartBase> {
 public:
     ENode_Func_Week();
     explicit ENode_Func_Week(smart_ptr<I_ENode> argument);
-    ENode_Func_Week(ENode_Func_Week const& other) = default;
-    smart_ptr<I_Node> Clone() override { return smart_ptr<I_Node>(new ENode_Func_Week(*this)); }
 
     void InitSelf(I_DatabaseEx const* database) override;
     // Reads arguments 2 and 3 once (record 0); argument 2 outside 0 to 6 is

@@ -10,6 +10,7 @@
 // Threading: see expressions/i_enode.h; each draw uses a generator of its own.
 #pragma once
 
+#include "expressions/cloneable.h"
 #include "expressions/enode_func_date_time.h"
 
 namespace orx {
@@ -45,11 +46,9 @@ private:
     long long mMinEncoded = 0, mMaxEncoded = 0;
 };
 
-class ENode_Func_Rand_Date : public ENode_Func_Rand_DateTimeBase {
+class ENode_Func_Rand_Date : public Cloneable<ENode_Func_Rand_Date, ENode_Func_Rand_DateTimeBase> {
 public:
     ENode_Func_Rand_Date();
-    ENode_Func_Rand_Date(ENode_Func_Rand_Date const& other) = default;
-    smart_ptr<I_Node> Clone() override { return smart_ptr<I_Node>(new ENode_Func_Rand_Date(*this)); }
     std::uint32_t SetFuncResultType() override { return mResultType = kDate; }
 
 protected:
@@ -57,11 +56,9 @@ protected:
     long long Encode(long long number) const override;
 };
 
-class ENode_Func_Rand_Time : public ENode_Func_Rand_DateTimeBase {
+class ENode_Func_Rand_Time : public Cloneable<ENode_Func_Rand_Time, ENode_Func_Rand_DateTimeBase> {
 public:
     ENode_Func_Rand_Time();
-    ENode_Func_Rand_Time(ENode_Func_Rand_Time const& other) = default;
-    smart_ptr<I_Node> Clone() override { return smart_ptr<I_Node>(new ENode_Func_Rand_Time(*this)); }
     std::uint32_t SetFuncResultType() override { return mResultType = kTime; }
 
 protected:
@@ -69,11 +66,9 @@ protected:
     long long Encode(long long number) const override;
 };
 
-class ENode_Func_Rand_DateTime : public ENode_Func_Rand_DateTimeBase {
+class ENode_Func_Rand_DateTime : public Cloneable<ENode_Func_Rand_DateTime, ENode_Func_Rand_DateTimeBase> {
 public:
     ENode_Func_Rand_DateTime();
-    ENode_Func_Rand_DateTime(ENode_Func_Rand_DateTime const& other) = default;
-    smart_ptr<I_Node> Clone() override { return smart_ptr<I_Node>(new ENode_Func_Rand_DateTime(*this)); }
     std::uint32_t SetFuncResultType() override { return mResultType = kDateTime; }
 
 protected:

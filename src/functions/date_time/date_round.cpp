@@ -43,7 +43,7 @@ long long StartOfWeek(long long dayNumber, int firstDay) {
 ENode_Func_DateRound::ENode_Func_DateRound(bool truncate) : mTruncate(truncate) { InitInfo(); }
 
 ENode_Func_DateRound::ENode_Func_DateRound(ENode_Func_DateRound const& other)
-    : ENode_Func_DateTime(other), mTruncate(other.mTruncate), mCalendar(other.mCalendar) {}
+    : Cloneable(other), mTruncate(other.mTruncate), mCalendar(other.mCalendar) {}
 
 void ENode_Func_DateRound::InitInfo() {
     put_ArgLimits(2, 2);
@@ -172,7 +172,7 @@ ENode_Func_DateTrunc_Simple::ENode_Func_DateTrunc_Simple() {
 }
 
 ENode_Func_DateTrunc_Simple::ENode_Func_DateTrunc_Simple(ENode_Func_DateTrunc_Simple const& other)
-    : ENode_Func_DateTime(other) {}
+    : Cloneable(other) {}
 
 smart_ptr<I_ENode> ENode_Func_DateTrunc_Simple::Preprocess(Environment* env) {
     ENode_Func_DateTime::Preprocess(env);

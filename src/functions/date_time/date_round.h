@@ -14,19 +14,19 @@
 // Results have no milliseconds. Threading: see expressions/i_enode.h.
 #pragma once
 
+#include "expressions/cloneable.h"
 #include "expressions/enode_func_date_time.h"
 #include "functions/date_time/date_calendar.h"
 
 namespace orx {
 
-class ENode_Func_DateRound : public ENode_Func_DateTime {
+class ENode_Func_DateRound : public Cloneable<ENode_Func_DateRound, ENode_Func_DateTime> {
 public:
     enum class ERule : std::uint8_t { kNone, kSecond, kMinute, kHour, kWeekDay, kDay, kWeek, kMonth, kYear };
 
     explicit ENode_Func_DateRound(bool truncate);
     // A copy reads its arguments afresh.
     ENode_Func_DateRound(ENode_Func_DateRound const& other);
-    smart_ptr<I_Node> Clone() override { return smart_ptr<I_Node>(new ENode_Func_DateRound(*this)); }
 
     std::uint32_t SetFuncResultType() override { return mResultType = kDateTime; }
     smart_ptr<I_ENode> Preprocess(Environment* env) override;
@@ -51,11 +51,10 @@ private:
     bool mDateNull = false;
 };
 
-class ENode_Func_DateTrunc_Simple : public ENode_Func_DateTime {
+class ENode_Func_DateTrunc_Simple : public Cloneable<ENode_Func_DateTrunc_Simple, ENode_Func_DateTime> {
 public:
     ENode_Func_DateTrunc_Simple();
     ENode_Func_DateTrunc_Simple(ENode_Func_DateTrunc_Simple const& other);
-    smart_ptr<I_Node> Clone() override { return smart_ptr<I_Node>(new ENode_Func_DateTrunc_Simple(*this)); }
 
     std::uint32_t SetFuncResultType() override { return mResultType = kDateTime; }
     smart_ptr<I_ENode> Preprocess(Environment* env) override;

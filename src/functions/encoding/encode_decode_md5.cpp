@@ -84,13 +84,13 @@ std::uint32_t ENode_Func_Cipher::setup_length_type() {
     return mLengthType = Arg(1)->GetLengthType() == 2 ? 2 : 1;
 }
 
-ENode_Func_Encode::ENode_Func_Encode() : ENode_Func_Cipher(I_Encryptor::kEncrypt) {
+ENode_Func_Encode::ENode_Func_Encode() : Cloneable(I_Encryptor::kEncrypt) {
     put_Name("ENCODE");
     put_ArgLimits(2, 2);
     put_Descriptions("Str, Password", "Returns Str encoded with Password using BlowFish algorithm.");
 }
 
-ENode_Func_Decode::ENode_Func_Decode() : ENode_Func_Cipher(I_Encryptor::kDecrypt) {
+ENode_Func_Decode::ENode_Func_Decode() : Cloneable(I_Encryptor::kDecrypt) {
     put_Name("DECODE");
     put_ArgLimits(2, 2);
     put_Descriptions("Str, Password", "Returns decoded Str with Password.");

@@ -17,6 +17,7 @@
 // hexadecimal digits.
 #pragma once
 
+#include "expressions/cloneable.h"
 #include "functions/strings/enode_func_string.h"
 #include "kernel/encryption/i_encryptor.h"
 
@@ -40,25 +41,19 @@ private:
     I_Encryptor::EDirection mDirection;
 };
 
-class ENode_Func_Encode : public ENode_Func_Cipher {
+class ENode_Func_Encode : public Cloneable<ENode_Func_Encode, ENode_Func_Cipher> {
 public:
     ENode_Func_Encode();
-    ENode_Func_Encode(ENode_Func_Encode const& other) = default;
-    smart_ptr<I_Node> Clone() override { return smart_ptr<I_Node>(new ENode_Func_Encode(*this)); }
 };
 
-class ENode_Func_Decode : public ENode_Func_Cipher {
+class ENode_Func_Decode : public Cloneable<ENode_Func_Decode, ENode_Func_Cipher> {
 public:
     ENode_Func_Decode();
-    ENode_Func_Decode(ENode_Func_Decode const& other) = default;
-    smart_ptr<I_Node> Clone() override { return smart_ptr<I_Node>(new ENode_Func_Decode(*this)); }
 };
 
-class ENode_Func_MD5 : public ENode_Func_String {
+class ENode_Func_MD5 : public Cloneable<ENode_Func_MD5, ENode_Func_String> {
 public:
     ENode_Func_MD5();
-    ENode_Func_MD5(ENode_Func_MD5 const& other) = default;
-    smart_ptr<I_Node> Clone() override { return smart_ptr<I_Node>(new ENode_Func_MD5(*this)); }
     char16_t* str_val(RecID id, char16_t* buffer, int length) override;
     std::unique_ptr<String> str_val(RecID id, int limit) override;
     std::uint32_t define_length(RecID) override { return 32; }

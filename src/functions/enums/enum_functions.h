@@ -11,6 +11,7 @@
 // converts to NULL.
 #pragma once
 
+#include "expressions/cloneable.h"
 #include "functions/strings/enode_func_string.h"
 #include "schema/i_type.h"
 
@@ -20,11 +21,9 @@ class I_DatabaseEx;
 
 // ENUM_LIST(inEnumName [, delimiter = ',']): the identifiers in order,
 // joined by the delimiter; the empty text for a type without identifiers.
-class ENode_Func_GetEnumList : public ENode_Func_StringBuilt {
+class ENode_Func_GetEnumList : public Cloneable<ENode_Func_GetEnumList, ENode_Func_StringBuilt> {
 public:
     ENode_Func_GetEnumList();
-    ENode_Func_GetEnumList(ENode_Func_GetEnumList const& other) = default;
-    smart_ptr<I_Node> Clone() override { return smart_ptr<I_Node>(new ENode_Func_GetEnumList(*this)); }
     std::uint32_t get_Family() const override { return kFamilyList; }
     std::uint32_t define_length(RecID) override { return 2044; }
     std::uint32_t setup_length_type() override { return mLengthType = 2; }
@@ -68,21 +67,17 @@ private:
     I_DatabaseEx* mDatabase = nullptr;
 };
 
-class ENode_Func_ConvertEnumValueTo : public ENode_Func_ConvertEnumValue {
+class ENode_Func_ConvertEnumValueTo : public Cloneable<ENode_Func_ConvertEnumValueTo, ENode_Func_ConvertEnumValue> {
 public:
     ENode_Func_ConvertEnumValueTo();
-    ENode_Func_ConvertEnumValueTo(ENode_Func_ConvertEnumValueTo const& other) = default;
-    smart_ptr<I_Node> Clone() override { return smart_ptr<I_Node>(new ENode_Func_ConvertEnumValueTo(*this)); }
 
 protected:
     String Convert(String const& locale, String const& value) const override;
 };
 
-class ENode_Func_ConvertEnumValueFrom : public ENode_Func_ConvertEnumValue {
+class ENode_Func_ConvertEnumValueFrom : public Cloneable<ENode_Func_ConvertEnumValueFrom, ENode_Func_ConvertEnumValue> {
 public:
     ENode_Func_ConvertEnumValueFrom();
-    ENode_Func_ConvertEnumValueFrom(ENode_Func_ConvertEnumValueFrom const& other) = default;
-    smart_ptr<I_Node> Clone() override { return smart_ptr<I_Node>(new ENode_Func_ConvertEnumValueFrom(*this)); }
 
 protected:
     String Convert(String const& locale, String const& value) const override;

@@ -92,7 +92,7 @@ bool ENode_Func_JSON_Path::Steps(RecID id, std::vector<String> const*& steps) {
 
 // ---- JSON_EXTRACT_PATH ---------------------------------------------------------------
 
-ENode_Func_JSON_Extract_Path::ENode_Func_JSON_Extract_Path() : ENode_Func_JSON_Path(2, 3) {
+ENode_Func_JSON_Extract_Path::ENode_Func_JSON_Extract_Path() : Cloneable(2, 3) {
     put_Name("json_extract_path");
     put_ArgLimits(2, 3);
     put_Descriptions("inStr, inPath, inDelimiter = ','", "Returns JSON value pointed to by inPath");
@@ -165,7 +165,7 @@ bool ENode_Func_JSON_Format::Build(RecID id, std::int64_t room, String& out) {
 
 // ---- JSON_INSERT and JSON_SET --------------------------------------------------------
 
-ENode_Func_JSON_Insert::ENode_Func_JSON_Insert() : ENode_Func_JSON_Path(2, 4) {
+ENode_Func_JSON_Insert::ENode_Func_JSON_Insert() : Cloneable(2, 4) {
     put_Name("json_insert");
     put_ArgLimits(3, 4);
     put_Descriptions("inStr, inPath, inNewValue, inDelimiter = ','",
@@ -198,7 +198,7 @@ bool ENode_Func_JSON_Insert::Build(RecID id, std::int64_t room, String& out) {
     return Put(document.PrintUnformatted(), room, out);
 }
 
-ENode_Func_JSON_Set::ENode_Func_JSON_Set() : ENode_Func_JSON_Insert(5) {
+ENode_Func_JSON_Set::ENode_Func_JSON_Set() : Cloneable(5) {
     put_Name("json_set");
     put_ArgLimits(3, 5);
     put_Descriptions("inStr, inPath, inNewValue, flagCreateMissing = TRUE, delimiter = ',' ]",

@@ -13,6 +13,7 @@
 // becomes a JSON string whatever it holds.
 #pragma once
 
+#include "expressions/cloneable.h"
 #include <vector>
 
 #include "functions/arrays/enode_func_array.h"
@@ -28,11 +29,9 @@ std::vector<String> SplitJsonPath(String const& path, String const& delimiter);
 // JSON_LENGTH(inStr): the items of the outermost array or members of the
 // outermost object; 0 for a scalar and for the empty text; NULL for NULL
 // and for text that is not JSON.
-class ENode_Func_JSON_Length : public ENode_Func_Int {
+class ENode_Func_JSON_Length : public Cloneable<ENode_Func_JSON_Length, ENode_Func_Int> {
 public:
     ENode_Func_JSON_Length();
-    ENode_Func_JSON_Length(ENode_Func_JSON_Length const& other) = default;
-    smart_ptr<I_Node> Clone() override { return smart_ptr<I_Node>(new ENode_Func_JSON_Length(*this)); }
     std::uint32_t get_Family() const override { return kFamilyJson; }
     long long llong_val(RecID id) override;
 };
@@ -82,11 +81,9 @@ private:
 // of the value at the path (a string comes with its quotes); a path that
 // goes on past a scalar gives the scalar. An empty text or no steps give
 // the empty text; a step that leads nowhere gives NULL.
-class ENode_Func_JSON_Extract_Path : public ENode_Func_JSON_Path {
+class ENode_Func_JSON_Extract_Path : public Cloneable<ENode_Func_JSON_Extract_Path, ENode_Func_JSON_Path> {
 public:
     ENode_Func_JSON_Extract_Path();
-    ENode_Func_JSON_Extract_Path(ENode_Func_JSON_Extract_Path const& other) = default;
-    smart_ptr<I_Node> Clone() override { return smart_ptr<I_Node>(new ENode_Func_JSON_Extract_Path(*this)); }
 
 protected:
     bool Build(RecID id, std::int64_t room, String& out) override;
@@ -94,11 +91,9 @@ protected:
 
 // JSON_TYPEOF(inVal): "object", "array", "string", "number", "boolean" or
 // "null"; NULL for NULL, the empty text and text that is not JSON.
-class ENode_Func_JSON_Typeof : public ENode_Func_JSON_Text {
+class ENode_Func_JSON_Typeof : public Cloneable<ENode_Func_JSON_Typeof, ENode_Func_JSON_Text> {
 public:
     ENode_Func_JSON_Typeof();
-    ENode_Func_JSON_Typeof(ENode_Func_JSON_Typeof const& other) = default;
-    smart_ptr<I_Node> Clone() override { return smart_ptr<I_Node>(new ENode_Func_JSON_Typeof(*this)); }
     std::uint32_t setup_length_type() override { return mLengthType = 1; }
     std::uint32_t define_length(RecID) override { return 20; }
 
@@ -107,11 +102,9 @@ protected:
 };
 
 // JSON_FORMAT(inStr): the indented text of the document.
-class ENode_Func_JSON_Format : public ENode_Func_JSON_Text {
+class ENode_Func_JSON_Format : public Cloneable<ENode_Func_JSON_Format, ENode_Func_JSON_Text> {
 public:
     ENode_Func_JSON_Format();
-    ENode_Func_JSON_Format(ENode_Func_JSON_Format const& other) = default;
-    smart_ptr<I_Node> Clone() override { return smart_ptr<I_Node>(new ENode_Func_JSON_Format(*this)); }
 
 protected:
     bool Build(RecID id, std::int64_t room, String& out) override;
@@ -123,23 +116,19 @@ protected:
 // Json::SetValue say, inNewValue read as JSON text. An empty new value or
 // no steps give the input text unchanged; a new value that is not JSON
 // gives NULL.
-class ENode_Func_JSON_Insert : public ENode_Func_JSON_Path {
+class ENode_Func_JSON_Insert : public Cloneable<ENode_Func_JSON_Insert, ENode_Func_JSON_Path> {
 public:
     ENode_Func_JSON_Insert();
-    ENode_Func_JSON_Insert(ENode_Func_JSON_Insert const& other) = default;
-    smart_ptr<I_Node> Clone() override { return smart_ptr<I_Node>(new ENode_Func_JSON_Insert(*this)); }
 
 protected:
-    explicit ENode_Func_JSON_Insert(std::uint32_t delimiterArg) : ENode_Func_JSON_Path(2, delimiterArg) {}
+    explicit ENode_Func_JSON_Insert(std::uint32_t delimiterArg) : Cloneable(2, delimiterArg) {}
     bool Build(RecID id, std::int64_t room, String& out) override;
     virtual void Change(RecID id, Json& document, Json const& value, std::vector<String> const& steps);
 };
 
-class ENode_Func_JSON_Set : public ENode_Func_JSON_Insert {
+class ENode_Func_JSON_Set : public Cloneable<ENode_Func_JSON_Set, ENode_Func_JSON_Insert> {
 public:
     ENode_Func_JSON_Set();
-    ENode_Func_JSON_Set(ENode_Func_JSON_Set const& other) = default;
-    smart_ptr<I_Node> Clone() override { return smart_ptr<I_Node>(new ENode_Func_JSON_Set(*this)); }
 
 protected:
     void Change(RecID id, Json& document, Json const& value, std::vector<String> const& steps) override;
@@ -148,22 +137,18 @@ protected:
 // JSON_BUILD_OBJECT([inKey1, inValue1, ...]): an object of the pairs (a
 // later key replaces an earlier one); NULL for an odd argument count or a
 // NULL key. A NULL value is a null member.
-class ENode_Func_JSON_Build_Object : public ENode_Func_JSON_Text {
+class ENode_Func_JSON_Build_Object : public Cloneable<ENode_Func_JSON_Build_Object, ENode_Func_JSON_Text> {
 public:
     ENode_Func_JSON_Build_Object();
-    ENode_Func_JSON_Build_Object(ENode_Func_JSON_Build_Object const& other) = default;
-    smart_ptr<I_Node> Clone() override { return smart_ptr<I_Node>(new ENode_Func_JSON_Build_Object(*this)); }
 
 protected:
     bool Build(RecID id, std::int64_t room, String& out) override;
 };
 
 // JSON_BUILD_ARRAY([inValue1, ...]): an array of the values; never NULL.
-class ENode_Func_JSON_Build_Array : public ENode_Func_JSON_Text {
+class ENode_Func_JSON_Build_Array : public Cloneable<ENode_Func_JSON_Build_Array, ENode_Func_JSON_Text> {
 public:
     ENode_Func_JSON_Build_Array();
-    ENode_Func_JSON_Build_Array(ENode_Func_JSON_Build_Array const& other) = default;
-    smart_ptr<I_Node> Clone() override { return smart_ptr<I_Node>(new ENode_Func_JSON_Build_Array(*this)); }
 
 protected:
     bool Build(RecID id, std::int64_t room, String& out) override;
@@ -171,11 +156,9 @@ protected:
 
 // JSON_OBJECT(inArray1 [, inArray2]): registered, but makes no object yet:
 // NULL for every record.
-class ENode_Func_JSON_Object : public ENode_Func_JSON_Text {
+class ENode_Func_JSON_Object : public Cloneable<ENode_Func_JSON_Object, ENode_Func_JSON_Text> {
 public:
     ENode_Func_JSON_Object();
-    ENode_Func_JSON_Object(ENode_Func_JSON_Object const& other) = default;
-    smart_ptr<I_Node> Clone() override { return smart_ptr<I_Node>(new ENode_Func_JSON_Object(*this)); }
     std::uint32_t define_length(RecID) override { return 0; }
 
 protected:
@@ -184,11 +167,10 @@ protected:
 
 // ARRAY_TO_JSON(inArray1 [, inFormatBool]): the JSON array of the items'
 // values (indented when inFormatBool is not 0); NULL for a NULL array.
-class ENode_Func_Array_To_JSON : public ENode_Func_JSON_Text {
+class ENode_Func_Array_To_JSON : public Cloneable<ENode_Func_Array_To_JSON, ENode_Func_JSON_Text> {
 public:
     ENode_Func_Array_To_JSON();
-    ENode_Func_Array_To_JSON(ENode_Func_Array_To_JSON const& other) : ENode_Func_JSON_Text(other) {}
-    smart_ptr<I_Node> Clone() override { return smart_ptr<I_Node>(new ENode_Func_Array_To_JSON(*this)); }
+    ENode_Func_Array_To_JSON(ENode_Func_Array_To_JSON const& other) : Cloneable(other) {}
     std::uint32_t get_Family() const override { return kFamilyArray; }
 
 protected:
@@ -200,11 +182,10 @@ private:
 
 // JSON_TO_ARRAY(inJSON): the array of a JSON array's items as constants
 // (see ArrayOfJson); no array for text that is not a JSON array.
-class ENode_Func_JSON_To_Array : public ENode_Func_Array {
+class ENode_Func_JSON_To_Array : public Cloneable<ENode_Func_JSON_To_Array, ENode_Func_Array> {
 public:
     ENode_Func_JSON_To_Array();
-    ENode_Func_JSON_To_Array(ENode_Func_JSON_To_Array const& other) : ENode_Func_Array(other) {}
-    smart_ptr<I_Node> Clone() override { return smart_ptr<I_Node>(new ENode_Func_JSON_To_Array(*this)); }
+    ENode_Func_JSON_To_Array(ENode_Func_JSON_To_Array const& other) : Cloneable(other) {}
     smart_ptr<I_ENode> array_val(RecID id) override;
     std::uint32_t get_ArrayType() const override;
     std::uint32_t get_ArrayResultType() const override;

@@ -39,7 +39,7 @@ long long Utf8Length(String const& text) {
 }  // namespace
 
 ENode_Func_Length::ENode_Func_Length() { Init(); }
-ENode_Func_Length::ENode_Func_Length(smart_ptr<I_ENode> operand) : ENode_Func_Int(std::move(operand)) { Init(); }
+ENode_Func_Length::ENode_Func_Length(smart_ptr<I_ENode> operand) : Cloneable(std::move(operand)) { Init(); }
 
 void ENode_Func_Length::Init() {
     put_Name("Char_Length");
@@ -58,7 +58,7 @@ long long ENode_Func_Length::llong_val(RecID id) {
     return n;
 }
 
-ENode_Func_OctetLength::ENode_Func_OctetLength(smart_ptr<I_ENode> operand) : ENode_Func_Int(std::move(operand)) {
+ENode_Func_OctetLength::ENode_Func_OctetLength(smart_ptr<I_ENode> operand) : Cloneable(std::move(operand)) {
     put_Name("Octet_Length");
     put_ArgLimits(1, 1);
     put_Descriptions("arg1", "");
@@ -69,7 +69,7 @@ long long ENode_Func_OctetLength::llong_val(RecID id) {
     return text ? Utf8Length(*text) : 0;
 }
 
-ENode_Func_BitLength::ENode_Func_BitLength(smart_ptr<I_ENode> operand) : ENode_Func_Int(std::move(operand)) {
+ENode_Func_BitLength::ENode_Func_BitLength(smart_ptr<I_ENode> operand) : Cloneable(std::move(operand)) {
     put_Name("Bit_Length");
     put_ArgLimits(1, 1);
     put_Descriptions("arg1", "");

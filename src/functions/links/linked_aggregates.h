@@ -26,6 +26,7 @@
 // Threading: see expressions/i_enode.h.
 #pragma once
 
+#include "expressions/cloneable.h"
 #include "expressions/enode_func.h"
 #include "links/i_link.h"
 #include "tables/i_table_ex.h"
@@ -34,15 +35,13 @@ namespace orx {
 
 class ENode_Field;
 
-class ENode_Link : public ENode_Func {
+class ENode_Link : public Cloneable<ENode_Link, ENode_Func> {
 public:
     // The node of a function; preparing it finds the link.
     ENode_Link();
     // The node of a bare link name: the link and its two tables.
     explicit ENode_Link(smart_ptr<I_Link> link);
     // A copy reads like its source (the same link, tables and field).
-    ENode_Link(ENode_Link const& other) = default;
-    smart_ptr<I_Node> Clone() override { return smart_ptr<I_Node>(new ENode_Link(*this)); }
 
     std::uint32_t get_Family() const override { return kFamilyLink; }
     std::uint32_t get_JoinColumnIndex() const override { return mJoinColumnIndex; }
@@ -91,11 +90,9 @@ protected:
     std::uint32_t mLinkResultType = kInt;
 };
 
-class ENode_Link_Count : public ENode_Link {
+class ENode_Link_Count : public Cloneable<ENode_Link_Count, ENode_Link> {
 public:
     ENode_Link_Count();
-    ENode_Link_Count(ENode_Link_Count const& other) = default;
-    smart_ptr<I_Node> Clone() override { return smart_ptr<I_Node>(new ENode_Link_Count(*this)); }
     // Never NULL.
     int long_val(RecID id) override;
     long long llong_val(RecID id) override { return long_val(id); }
@@ -110,13 +107,11 @@ protected:
 };
 
 // The four aggregates of a field; the kind picks the one computed.
-class ENode_Link_Aggregate : public ENode_Link {
+class ENode_Link_Aggregate : public Cloneable<ENode_Link_Aggregate, ENode_Link> {
 public:
     enum Kind { kSum, kMin, kMax, kAvg };
 
     explicit ENode_Link_Aggregate(Kind kind);
-    ENode_Link_Aggregate(ENode_Link_Aggregate const& other) = default;
-    smart_ptr<I_Node> Clone() override { return smart_ptr<I_Node>(new ENode_Link_Aggregate(*this)); }
 
     // Sums wrap in the getter's width; an average truncates toward zero in
     // the integer getters.

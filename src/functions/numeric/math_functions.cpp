@@ -58,7 +58,7 @@ double ENode_Func_Abs::double_val(RecID id) {
     return ReadDouble(*this, 1, id, x) ? std::fabs(x) : 0.0;
 }
 
-ENode_Func_Neg::ENode_Func_Neg(smart_ptr<I_ENode> operand) : ENode_Func_Num(std::move(operand)) {
+ENode_Func_Neg::ENode_Func_Neg(smart_ptr<I_ENode> operand) : Cloneable(std::move(operand)) {
     put_Name("UNARY MINUS");
     put_ArgLimits(1, 1);
     put_Descriptions("arg1", "");

@@ -8,16 +8,15 @@
 // Threading: see expressions/i_enode.h.
 #pragma once
 
+#include "expressions/cloneable.h"
 #include "functions/enode_func_num.h"
 #include "expressions/enode_func_typed.h"
 
 namespace orx {
 
-class ENode_Func_Abs : public ENode_Func_Num {
+class ENode_Func_Abs : public Cloneable<ENode_Func_Abs, ENode_Func_Num> {
 public:
     ENode_Func_Abs();
-    ENode_Func_Abs(ENode_Func_Abs const& other) = default;
-    smart_ptr<I_Node> Clone() override { return smart_ptr<I_Node>(new ENode_Func_Abs(*this)); }
     // The smallest integer of the width has no positive twin: it is kept.
     int long_val(RecID id) override;
     long long llong_val(RecID id) override;
@@ -25,51 +24,41 @@ public:
 };
 
 // The unary minus; a zero double gives +0.
-class ENode_Func_Neg : public ENode_Func_Num {
+class ENode_Func_Neg : public Cloneable<ENode_Func_Neg, ENode_Func_Num> {
 public:
     explicit ENode_Func_Neg(smart_ptr<I_ENode> operand);
-    ENode_Func_Neg(ENode_Func_Neg const& other) = default;
-    smart_ptr<I_Node> Clone() override { return smart_ptr<I_Node>(new ENode_Func_Neg(*this)); }
     int long_val(RecID id) override;
     long long llong_val(RecID id) override;
     double double_val(RecID id) override;
 };
 
 // -1, 0 or 1 of the argument read as an integer (SIGN(0.5) is 0).
-class ENode_Func_Sign : public ENode_Func_Int {
+class ENode_Func_Sign : public Cloneable<ENode_Func_Sign, ENode_Func_Int> {
 public:
     ENode_Func_Sign();
-    ENode_Func_Sign(ENode_Func_Sign const& other) = default;
-    smart_ptr<I_Node> Clone() override { return smart_ptr<I_Node>(new ENode_Func_Sign(*this)); }
     int long_val(RecID id) override;
     long long llong_val(RecID id) override;
 };
 
 // CEIL and FLOOR: an integer result, saturating at the ends of the width.
-class ENode_Func_Ceil : public ENode_Func_Int {
+class ENode_Func_Ceil : public Cloneable<ENode_Func_Ceil, ENode_Func_Int> {
 public:
     ENode_Func_Ceil();
-    ENode_Func_Ceil(ENode_Func_Ceil const& other) = default;
-    smart_ptr<I_Node> Clone() override { return smart_ptr<I_Node>(new ENode_Func_Ceil(*this)); }
     int long_val(RecID id) override;
     long long llong_val(RecID id) override;
 };
 
-class ENode_Func_Floor : public ENode_Func_Int {
+class ENode_Func_Floor : public Cloneable<ENode_Func_Floor, ENode_Func_Int> {
 public:
     ENode_Func_Floor();
-    ENode_Func_Floor(ENode_Func_Floor const& other) = default;
-    smart_ptr<I_Node> Clone() override { return smart_ptr<I_Node>(new ENode_Func_Floor(*this)); }
     int long_val(RecID id) override;
     long long llong_val(RecID id) override;
 };
 
 // The square in each width (integers wrap).
-class ENode_Func_Square : public ENode_Func_Double {
+class ENode_Func_Square : public Cloneable<ENode_Func_Square, ENode_Func_Double> {
 public:
     ENode_Func_Square();
-    ENode_Func_Square(ENode_Func_Square const& other) = default;
-    smart_ptr<I_Node> Clone() override { return smart_ptr<I_Node>(new ENode_Func_Square(*this)); }
     int long_val(RecID id) override;
     long long llong_val(RecID id) override;
     double double_val(RecID id) override;
@@ -78,11 +67,9 @@ public:
 // ROUND (halves go up, also below 0) and TRUNC (toward 0) at the D-th
 // decimal; a negative D rounds to tens, hundreds ... A D past the precision
 // of a double leaves X as it is (or gives 0 for a negative D).
-class ENode_Func_Round : public ENode_Func_Double {
+class ENode_Func_Round : public Cloneable<ENode_Func_Round, ENode_Func_Double> {
 public:
     explicit ENode_Func_Round(bool truncate);
-    ENode_Func_Round(ENode_Func_Round const& other) = default;
-    smart_ptr<I_Node> Clone() override { return smart_ptr<I_Node>(new ENode_Func_Round(*this)); }
     double double_val(RecID id) override;
 
 private:
@@ -92,20 +79,16 @@ private:
 
 // LOG(X) is the natural logarithm; LOG(B, X) the logarithm of X to base B
 // (NULL for a base of 1 or of 0 and below).
-class ENode_Func_Log : public ENode_Func_Double {
+class ENode_Func_Log : public Cloneable<ENode_Func_Log, ENode_Func_Double> {
 public:
     ENode_Func_Log();
-    ENode_Func_Log(ENode_Func_Log const& other) = default;
-    smart_ptr<I_Node> Clone() override { return smart_ptr<I_Node>(new ENode_Func_Log(*this)); }
     double double_val(RecID id) override;
 };
 
 // 3.14159265359, constant.
-class ENode_Func_PI : public ENode_Func_Double {
+class ENode_Func_PI : public Cloneable<ENode_Func_PI, ENode_Func_Double> {
 public:
     ENode_Func_PI();
-    ENode_Func_PI(ENode_Func_PI const& other) = default;
-    smart_ptr<I_Node> Clone() override { return smart_ptr<I_Node>(new ENode_Func_PI(*this)); }
     bool is_const() const override { return true; }
     double double_val(RecID id) override;
 };

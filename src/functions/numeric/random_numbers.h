@@ -8,25 +8,23 @@
 // Threading: see expressions/i_enode.h.
 #pragma once
 
+#include "expressions/cloneable.h"
 #include "expressions/enode_func_typed.h"
 
 namespace orx {
 
-class ENode_Func_Rand : public ENode_Func_Double {
+class ENode_Func_Rand : public Cloneable<ENode_Func_Rand, ENode_Func_Double> {
 public:
     ENode_Func_Rand();
-    ENode_Func_Rand(ENode_Func_Rand const& other) = default;
-    smart_ptr<I_Node> Clone() override { return smart_ptr<I_Node>(new ENode_Func_Rand(*this)); }
     bool is_const() const override { return false; }
     double double_val(RecID id) override;
 };
 
-class ENode_Func_Rand_Int : public ENode_Func_Int {
+class ENode_Func_Rand_Int : public Cloneable<ENode_Func_Rand_Int, ENode_Func_Int> {
 public:
     ENode_Func_Rand_Int();
     // A copy reads its bounds per record until it is prepared.
-    ENode_Func_Rand_Int(ENode_Func_Rand_Int const& other) : ENode_Func_Int(other) {}
-    smart_ptr<I_Node> Clone() override { return smart_ptr<I_Node>(new ENode_Func_Rand_Int(*this)); }
+    ENode_Func_Rand_Int(ENode_Func_Rand_Int const& other) : Cloneable(other) {}
     bool is_const() const override { return false; }
     smart_ptr<I_ENode> Preprocess(Environment* env) override;
     int long_val(RecID id) override;
@@ -43,11 +41,10 @@ private:
     bool mConstNull = false;
 };
 
-class ENode_Func_Rand_Double : public ENode_Func_Double {
+class ENode_Func_Rand_Double : public Cloneable<ENode_Func_Rand_Double, ENode_Func_Double> {
 public:
     ENode_Func_Rand_Double();
-    ENode_Func_Rand_Double(ENode_Func_Rand_Double const& other) : ENode_Func_Double(other) {}
-    smart_ptr<I_Node> Clone() override { return smart_ptr<I_Node>(new ENode_Func_Rand_Double(*this)); }
+    ENode_Func_Rand_Double(ENode_Func_Rand_Double const& other) : Cloneable(other) {}
     bool is_const() const override { return false; }
     smart_ptr<I_ENode> Preprocess(Environment* env) override;
     double double_val(RecID id) override;

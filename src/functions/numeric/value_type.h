@@ -4,15 +4,14 @@
 // constant, an expression over several fields).
 #pragma once
 
+#include "expressions/cloneable.h"
 #include "expressions/enode_func_typed.h"
 
 namespace orx {
 
-class ENode_Func_Type : public ENode_Func_Int {
+class ENode_Func_Type : public Cloneable<ENode_Func_Type, ENode_Func_Int> {
 public:
     ENode_Func_Type();
-    ENode_Func_Type(ENode_Func_Type const& other) = default;
-    smart_ptr<I_Node> Clone() override { return smart_ptr<I_Node>(new ENode_Func_Type(*this)); }
     long long llong_val(RecID id) override;
 };
 

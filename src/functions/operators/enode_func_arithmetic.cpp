@@ -121,7 +121,7 @@ T Fold(ENode_Func& node, bool& isNull, RecID id) {
         put_ArgLimits(2, kNoMaxArgs);                                                           \
         put_Descriptions(Args, Help);                                                           \
     }                                                                                           \
-    Class::Class(smart_ptr<I_ENode> a, smart_ptr<I_ENode> b) : ENode_Func_Oper(std::move(a), std::move(b)) { \
+    Class::Class(smart_ptr<I_ENode> a, smart_ptr<I_ENode> b) : Cloneable(std::move(a), std::move(b)) {       \
         put_Name(Name);                                                                         \
         put_ArgLimits(2, kNoMaxArgs);                                                           \
         put_Descriptions(Args, Help);                                                           \

@@ -92,7 +92,7 @@ ENode_Func_Rand_RegExp_String::ENode_Func_Rand_RegExp_String() {
 }
 
 ENode_Func_Rand_RegExp_String::ENode_Func_Rand_RegExp_String(ENode_Func_Rand_RegExp_String const& other)
-    : ENode_Func_StringBuilt(other) {}
+    : Cloneable(other) {}
 
 smart_ptr<I_ENode> ENode_Func_Rand_RegExp_String::Preprocess(Environment* env) {
     smart_ptr<I_ENode> replaced = ENode_Func_StringBuilt::Preprocess(env);

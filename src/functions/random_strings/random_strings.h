@@ -10,6 +10,7 @@
 // backslash, too long or too deep) gives NULL.
 #pragma once
 
+#include "expressions/cloneable.h"
 #include "functions/strings/enode_func_string.h"
 #include "kernel/text/string_generators.h"
 
@@ -39,21 +40,17 @@ private:
     bool mLengthNull = false;
 };
 
-class ENode_Func_Rand_String : public ENode_Func_Rand_Units {
+class ENode_Func_Rand_String : public Cloneable<ENode_Func_Rand_String, ENode_Func_Rand_Units> {
 public:
     ENode_Func_Rand_String();
-    ENode_Func_Rand_String(ENode_Func_Rand_String const& other) = default;
-    smart_ptr<I_Node> Clone() override { return smart_ptr<I_Node>(new ENode_Func_Rand_String(*this)); }
 
 protected:
     char16_t Unit(double v) const override;
 };
 
-class ENode_Func_Rand_Binary : public ENode_Func_Rand_Units {
+class ENode_Func_Rand_Binary : public Cloneable<ENode_Func_Rand_Binary, ENode_Func_Rand_Units> {
 public:
     ENode_Func_Rand_Binary();
-    ENode_Func_Rand_Binary(ENode_Func_Rand_Binary const& other) = default;
-    smart_ptr<I_Node> Clone() override { return smart_ptr<I_Node>(new ENode_Func_Rand_Binary(*this)); }
 
 protected:
     char16_t Unit(double v) const override;
@@ -62,12 +59,11 @@ protected:
 // RAND_REGEXP(inPattern [, inRandValue]): one value drives every choice of
 // the pattern, so one value always gives one text; without inRandValue the
 // value is the next of the C library's rand().
-class ENode_Func_Rand_RegExp_String : public ENode_Func_StringBuilt {
+class ENode_Func_Rand_RegExp_String : public Cloneable<ENode_Func_Rand_RegExp_String, ENode_Func_StringBuilt> {
 public:
     ENode_Func_Rand_RegExp_String();
     // A copy parses its pattern again.
     ENode_Func_Rand_RegExp_String(ENode_Func_Rand_RegExp_String const& other);
-    smart_ptr<I_Node> Clone() override { return smart_ptr<I_Node>(new ENode_Func_Rand_RegExp_String(*this)); }
     std::uint32_t define_length(RecID id) override;
     std::uint32_t setup_length_type() override { return mLengthType = 2; }
     smart_ptr<I_ENode> Preprocess(Environment* env) override;

@@ -11,18 +11,18 @@
 // database does its own locking.
 #pragma once
 
+#include "expressions/cloneable.h"
 #include "database/i_database.h"
 #include "database/i_database_ex.h"
 #include "expressions/enode_func_typed.h"
 
 namespace orx {
 
-class ENode_Func_LastRecID : public ENode_Func_Int {
+class ENode_Func_LastRecID : public Cloneable<ENode_Func_LastRecID, ENode_Func_Int> {
 public:
     ENode_Func_LastRecID();
     // A copy is prepared again before use.
-    ENode_Func_LastRecID(ENode_Func_LastRecID const& other) : ENode_Func_Int(other) {}
-    smart_ptr<I_Node> Clone() override { return smart_ptr<I_Node>(new ENode_Func_LastRecID(*this)); }
+    ENode_Func_LastRecID(ENode_Func_LastRecID const& other) : Cloneable(other) {}
     std::uint32_t get_Family() const override { return kFamilyService; }
     smart_ptr<I_ENode> Preprocess(Environment* env) override;
     // The name, when given, is read for each record. Never NULL while there
@@ -33,11 +33,10 @@ private:
     smart_ptr<I_DatabaseEx> mDatabase;
 };
 
-class ENode_Func_LastRecID_Of_Table : public ENode_Func_Int {
+class ENode_Func_LastRecID_Of_Table : public Cloneable<ENode_Func_LastRecID_Of_Table, ENode_Func_Int> {
 public:
     ENode_Func_LastRecID_Of_Table();
-    ENode_Func_LastRecID_Of_Table(ENode_Func_LastRecID_Of_Table const& other) : ENode_Func_Int(other) {}
-    smart_ptr<I_Node> Clone() override { return smart_ptr<I_Node>(new ENode_Func_LastRecID_Of_Table(*this)); }
+    ENode_Func_LastRecID_Of_Table(ENode_Func_LastRecID_Of_Table const& other) : Cloneable(other) {}
     std::uint32_t get_Family() const override { return kFamilyService; }
     // A database name is read once; a constant table name is resolved here.
     smart_ptr<I_ENode> Preprocess(Environment* env) override;
@@ -54,21 +53,18 @@ private:
 };
 
 // NULL outside any client (key 0).
-class ENode_Func_Current_UserID : public ENode_Func_Int {
+class ENode_Func_Current_UserID : public Cloneable<ENode_Func_Current_UserID, ENode_Func_Int> {
 public:
     ENode_Func_Current_UserID();
-    ENode_Func_Current_UserID(ENode_Func_Current_UserID const& other) = default;
-    smart_ptr<I_Node> Clone() override { return smart_ptr<I_Node>(new ENode_Func_Current_UserID(*this)); }
     std::uint32_t get_Family() const override { return kFamilyService; }
     long long llong_val(RecID id) override;
 };
 
 // Runs the whole diagnose at every read.
-class ENode_Diagnose : public ENode_Func_Int {
+class ENode_Diagnose : public Cloneable<ENode_Diagnose, ENode_Func_Int> {
 public:
     ENode_Diagnose();
-    ENode_Diagnose(ENode_Diagnose const& other) : ENode_Func_Int(other) {}
-    smart_ptr<I_Node> Clone() override { return smart_ptr<I_Node>(new ENode_Diagnose(*this)); }
+    ENode_Diagnose(ENode_Diagnose const& other) : Cloneable(other) {}
     std::uint32_t get_Family() const override { return kFamilyService; }
     smart_ptr<I_ENode> Preprocess(Environment* env) override;
     long long llong_val(RecID id) override;

@@ -14,6 +14,7 @@
 // own calls; the node belongs to one thread (expressions/i_enode.h).
 #pragma once
 
+#include "expressions/cloneable.h"
 #include <unicode/ucal.h>
 
 #include "expressions/enode_func_date_time.h"
@@ -49,24 +50,21 @@ public:
     using ENode_Func_Seq::ENode_Func_Seq;
 };
 
-class ENode_Func_Int_Seq_CurrVal : public ENode_Func_Int_Seq {
+class ENode_Func_Int_Seq_CurrVal : public Cloneable<ENode_Func_Int_Seq_CurrVal, ENode_Func_Int_Seq> {
 public:
     ENode_Func_Int_Seq_CurrVal();
-    smart_ptr<I_Node> Clone() override { return smart_ptr<I_Node>(new ENode_Func_Int_Seq_CurrVal(*this)); }
     long long llong_val(RecID id) override;
 };
 
-class ENode_Func_Int_Seq_NextVal : public ENode_Func_Int_Seq {
+class ENode_Func_Int_Seq_NextVal : public Cloneable<ENode_Func_Int_Seq_NextVal, ENode_Func_Int_Seq> {
 public:
     ENode_Func_Int_Seq_NextVal();
-    smart_ptr<I_Node> Clone() override { return smart_ptr<I_Node>(new ENode_Func_Int_Seq_NextVal(*this)); }
     long long llong_val(RecID id) override;
 };
 
-class ENode_Func_Int_Seq_SetVal : public ENode_Func_Int_Seq {
+class ENode_Func_Int_Seq_SetVal : public Cloneable<ENode_Func_Int_Seq_SetVal, ENode_Func_Int_Seq> {
 public:
     ENode_Func_Int_Seq_SetVal();
-    smart_ptr<I_Node> Clone() override { return smart_ptr<I_Node>(new ENode_Func_Int_Seq_SetVal(*this)); }
     long long llong_val(RecID id) override;
 };
 
@@ -78,26 +76,23 @@ public:
     using ENode_Func_Seq::ENode_Func_Seq;
 };
 
-class ENode_Func_Double_Seq_CurrVal : public ENode_Func_Double_Seq {
+class ENode_Func_Double_Seq_CurrVal : public Cloneable<ENode_Func_Double_Seq_CurrVal, ENode_Func_Double_Seq> {
 public:
     ENode_Func_Double_Seq_CurrVal();
-    smart_ptr<I_Node> Clone() override { return smart_ptr<I_Node>(new ENode_Func_Double_Seq_CurrVal(*this)); }
     double double_val(RecID id) override;
 };
 
-class ENode_Func_Double_Seq_NextVal : public ENode_Func_Double_Seq {
+class ENode_Func_Double_Seq_NextVal : public Cloneable<ENode_Func_Double_Seq_NextVal, ENode_Func_Double_Seq> {
 public:
     ENode_Func_Double_Seq_NextVal();
-    smart_ptr<I_Node> Clone() override { return smart_ptr<I_Node>(new ENode_Func_Double_Seq_NextVal(*this)); }
     double double_val(RecID id) override;
 };
 
 // Sets ceil(x / 0.1); a value that is not finite or beyond the 64-bit range
 // is refused with xSequenceError 0x52508.
-class ENode_Func_Double_Seq_SetVal : public ENode_Func_Double_Seq {
+class ENode_Func_Double_Seq_SetVal : public Cloneable<ENode_Func_Double_Seq_SetVal, ENode_Func_Double_Seq> {
 public:
     ENode_Func_Double_Seq_SetVal();
-    smart_ptr<I_Node> Clone() override { return smart_ptr<I_Node>(new ENode_Func_Double_Seq_SetVal(*this)); }
     double double_val(RecID id) override;
 };
 
@@ -172,26 +167,23 @@ protected:
     static String Rotated(long long value, int limit);
 };
 
-class ENode_Func_String_Seq_CurrVal : public ENode_Func_String_Seq {
+class ENode_Func_String_Seq_CurrVal : public Cloneable<ENode_Func_String_Seq_CurrVal, ENode_Func_String_Seq> {
 public:
     ENode_Func_String_Seq_CurrVal();
-    smart_ptr<I_Node> Clone() override { return smart_ptr<I_Node>(new ENode_Func_String_Seq_CurrVal(*this)); }
     std::unique_ptr<String> str_val(RecID id, int limit) override;
     using ENode_Func_String::str_val;
 };
 
-class ENode_Func_String_Seq_NextVal : public ENode_Func_String_Seq {
+class ENode_Func_String_Seq_NextVal : public Cloneable<ENode_Func_String_Seq_NextVal, ENode_Func_String_Seq> {
 public:
     ENode_Func_String_Seq_NextVal();
-    smart_ptr<I_Node> Clone() override { return smart_ptr<I_Node>(new ENode_Func_String_Seq_NextVal(*this)); }
     std::unique_ptr<String> str_val(RecID id, int limit) override;
     using ENode_Func_String::str_val;
 };
 
-class ENode_Func_String_Seq_SetVal : public ENode_Func_String_Seq {
+class ENode_Func_String_Seq_SetVal : public Cloneable<ENode_Func_String_Seq_SetVal, ENode_Func_String_Seq> {
 public:
     ENode_Func_String_Seq_SetVal();
-    smart_ptr<I_Node> Clone() override { return smart_ptr<I_Node>(new ENode_Func_String_Seq_SetVal(*this)); }
     std::unique_ptr<String> str_val(RecID id, int limit) override;
     using ENode_Func_String::str_val;
 };

@@ -3,6 +3,7 @@
 // give the same text, cut to their room.
 #pragma once
 
+#include "expressions/cloneable.h"
 #include "functions/strings/enode_func_string.h"
 #include "values/uuid.h"
 
@@ -25,11 +26,9 @@ protected:
 
 // UUID(): a new time-based identifier (36 characters, 8-4-4-4-12 lower-case
 // hexadecimal digits) at every evaluation, so it is never constant.
-class ENode_Func_UUID : public ENode_Func_ServiceText {
+class ENode_Func_UUID : public Cloneable<ENode_Func_UUID, ENode_Func_ServiceText> {
 public:
     ENode_Func_UUID();
-    ENode_Func_UUID(ENode_Func_UUID const& other) = default;
-    smart_ptr<I_Node> Clone() override { return smart_ptr<I_Node>(new ENode_Func_UUID(*this)); }
     bool is_const() const override { return false; }
     std::uint32_t define_length(RecID) override { return UUID::get_Length(); }
     std::uint32_t setup_length_type() override { return mLengthType = 1; }
@@ -42,11 +41,9 @@ private:
 };
 
 // VERSION(): the engine's version.
-class ENode_Func_KernelVersion : public ENode_Func_ServiceText {
+class ENode_Func_KernelVersion : public Cloneable<ENode_Func_KernelVersion, ENode_Func_ServiceText> {
 public:
     ENode_Func_KernelVersion();
-    ENode_Func_KernelVersion(ENode_Func_KernelVersion const& other) = default;
-    smart_ptr<I_Node> Clone() override { return smart_ptr<I_Node>(new ENode_Func_KernelVersion(*this)); }
     std::uint32_t define_length(RecID) override { return 10; }
 
 protected:
@@ -77,21 +74,17 @@ private:
     bool mKnown = false;
 };
 
-class ENode_Func_DatabaseVersion : public ENode_Func_DbVersionText {
+class ENode_Func_DatabaseVersion : public Cloneable<ENode_Func_DatabaseVersion, ENode_Func_DbVersionText> {
 public:
     ENode_Func_DatabaseVersion();
-    ENode_Func_DatabaseVersion(ENode_Func_DatabaseVersion const& other) = default;
-    smart_ptr<I_Node> Clone() override { return smart_ptr<I_Node>(new ENode_Func_DatabaseVersion(*this)); }
 
 protected:
     bool Read(I_DatabaseEx& database, std::uint16_t& version) const override;
 };
 
-class ENode_Func_SchemaVersion : public ENode_Func_DbVersionText {
+class ENode_Func_SchemaVersion : public Cloneable<ENode_Func_SchemaVersion, ENode_Func_DbVersionText> {
 public:
     ENode_Func_SchemaVersion();
-    ENode_Func_SchemaVersion(ENode_Func_SchemaVersion const& other) = default;
-    smart_ptr<I_Node> Clone() override { return smart_ptr<I_Node>(new ENode_Func_SchemaVersion(*this)); }
 
 protected:
     bool Read(I_DatabaseEx& database, std::uint16_t& version) const override;
@@ -99,11 +92,9 @@ protected:
 
 // CURRENT_USER_NAME(): the login name of the calling thread's client from
 // the host server; NULL without a server.
-class ENode_Func_Current_User : public ENode_Func_ServiceText {
+class ENode_Func_Current_User : public Cloneable<ENode_Func_Current_User, ENode_Func_ServiceText> {
 public:
     ENode_Func_Current_User();
-    ENode_Func_Current_User(ENode_Func_Current_User const& other) = default;
-    smart_ptr<I_Node> Clone() override { return smart_ptr<I_Node>(new ENode_Func_Current_User(*this)); }
     std::uint32_t define_length(RecID) override;
 
 protected:

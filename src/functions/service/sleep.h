@@ -4,19 +4,18 @@
 // server sleeps; any other gets 0 at once. No lock is held while sleeping.
 #pragma once
 
+#include "expressions/cloneable.h"
 #include <cstdint>
 
 #include "expressions/enode_func_typed.h"
 
 namespace orx {
 
-class ENode_Func_Sleep : public ENode_Func_Int {
+class ENode_Func_Sleep : public Cloneable<ENode_Func_Sleep, ENode_Func_Int> {
 public:
     static constexpr std::int64_t kMaxSeconds = 600;
 
     ENode_Func_Sleep();
-    ENode_Func_Sleep(ENode_Func_Sleep const& other) = default;
-    smart_ptr<I_Node> Clone() override { return smart_ptr<I_Node>(new ENode_Func_Sleep(*this)); }
     std::uint32_t get_Family() const override { return kFamilyService; }
     int long_val(RecID id) override;
     long long llong_val(RecID id) override;

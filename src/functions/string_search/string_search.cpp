@@ -33,7 +33,7 @@ std::unique_ptr<String> TextOf(ENode_Func& node, std::uint32_t n, RecID id) {
 ENode_Func_Locate::ENode_Func_Locate() { Init(); }
 
 ENode_Func_Locate::ENode_Func_Locate(smart_ptr<I_ENode> subStr, smart_ptr<I_ENode> str)
-    : ENode_Func_Int(std::move(subStr), std::move(str)) {
+    : Cloneable(std::move(subStr), std::move(str)) {
     Init();
 }
 

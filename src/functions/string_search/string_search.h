@@ -10,6 +10,7 @@
 // its searcher at every read.
 #pragma once
 
+#include "expressions/cloneable.h"
 #include <unicode/usearch.h>
 
 #include "expressions/enode_func_typed.h"
@@ -19,14 +20,13 @@ namespace orx {
 // LOCATE(SubStr, Str [, Pos]): the position (from 1) of SubStr's first
 // occurrence in Str at or after Pos, 0 when there is none. An empty SubStr
 // is found at the start position.
-class ENode_Func_Locate : public ENode_Func_Int {
+class ENode_Func_Locate : public Cloneable<ENode_Func_Locate, ENode_Func_Int> {
 public:
     ENode_Func_Locate();
     ENode_Func_Locate(smart_ptr<I_ENode> subStr, smart_ptr<I_ENode> str);
     // A copy opens its own searcher when it is prepared.
-    ENode_Func_Locate(ENode_Func_Locate const& other) : ENode_Func_Int(other) {}
+    ENode_Func_Locate(ENode_Func_Locate const& other) : Cloneable(other) {}
     ~ENode_Func_Locate() override;
-    smart_ptr<I_Node> Clone() override { return smart_ptr<I_Node>(new ENode_Func_Locate(*this)); }
 
     std::uint32_t get_FuncType() const override { return 3; }
     std::uint32_t get_Family() const override { return kFamilyString; }
@@ -41,39 +41,31 @@ private:
     UStringSearch* mSearch = nullptr;
 };
 
-class ENode_Func_StrSpn : public ENode_Func_Int {
+class ENode_Func_StrSpn : public Cloneable<ENode_Func_StrSpn, ENode_Func_Int> {
 public:
     ENode_Func_StrSpn();
-    ENode_Func_StrSpn(ENode_Func_StrSpn const& other) = default;
-    smart_ptr<I_Node> Clone() override { return smart_ptr<I_Node>(new ENode_Func_StrSpn(*this)); }
     long long llong_val(RecID id) override;
 };
 
-class ENode_Func_StrcSpn : public ENode_Func_Int {
+class ENode_Func_StrcSpn : public Cloneable<ENode_Func_StrcSpn, ENode_Func_Int> {
 public:
     ENode_Func_StrcSpn();
-    ENode_Func_StrcSpn(ENode_Func_StrcSpn const& other) = default;
-    smart_ptr<I_Node> Clone() override { return smart_ptr<I_Node>(new ENode_Func_StrcSpn(*this)); }
     long long llong_val(RecID id) override;
 };
 
 // Needs ICU's normalization test: without it xFeatureError 0xA000.
-class ENode_Func_IsNormalized : public ENode_Func_Int {
+class ENode_Func_IsNormalized : public Cloneable<ENode_Func_IsNormalized, ENode_Func_Int> {
 public:
     ENode_Func_IsNormalized();
-    ENode_Func_IsNormalized(ENode_Func_IsNormalized const& other) = default;
-    smart_ptr<I_Node> Clone() override { return smart_ptr<I_Node>(new ENode_Func_IsNormalized(*this)); }
     long long llong_val(RecID id) override;
 };
 
 // LIST_ITEMCOUNT(inList [, delimiter = ',']): the delimiter's
 // non-overlapping occurrences plus 1; a list over constants is counted once.
 // An empty delimiter splits nothing (1 item); a NULL delimiter keeps ",".
-class ENode_Func_GetListCount : public ENode_Func_Int {
+class ENode_Func_GetListCount : public Cloneable<ENode_Func_GetListCount, ENode_Func_Int> {
 public:
     ENode_Func_GetListCount();
-    ENode_Func_GetListCount(ENode_Func_GetListCount const& other) = default;
-    smart_ptr<I_Node> Clone() override { return smart_ptr<I_Node>(new ENode_Func_GetListCount(*this)); }
     std::uint32_t get_Family() const override { return kFamilyList; }
     smart_ptr<I_ENode> Preprocess(Environment* env) override;
     long long llong_val(RecID id) override;

@@ -160,7 +160,7 @@ ENode_Func_INITCAP::ENode_Func_INITCAP() {
     put_Descriptions("Str", "Returns the string Str with the first character in Upper case.");
 }
 
-ENode_Func_INITCAP::ENode_Func_INITCAP(ENode_Func_INITCAP const& other) : ENode_Func_CaseMap(other) {}
+ENode_Func_INITCAP::ENode_Func_INITCAP(ENode_Func_INITCAP const& other) : Cloneable(other) {}
 
 ENode_Func_INITCAP::~ENode_Func_INITCAP() {
     if (mBreaker) ubrk_close(mBreaker);

@@ -9,6 +9,7 @@
 // capacity - 1 units, and no answer ever lies past the buffer.
 #pragma once
 
+#include "expressions/cloneable.h"
 #include <unicode/ubrk.h>
 
 #include "functions/strings/enode_func_string.h"
@@ -30,24 +31,20 @@ protected:
     virtual bool MapAscii(char16_t* text, int n) const = 0;
 };
 
-class ENode_Func_Lower : public ENode_Func_CaseMap {
+class ENode_Func_Lower : public Cloneable<ENode_Func_Lower, ENode_Func_CaseMap> {
 public:
     ENode_Func_Lower();
     explicit ENode_Func_Lower(smart_ptr<I_ENode> str);
-    ENode_Func_Lower(ENode_Func_Lower const& other) = default;
-    smart_ptr<I_Node> Clone() override { return smart_ptr<I_Node>(new ENode_Func_Lower(*this)); }
 
 protected:
     int Map(char16_t* dest, int capacity, char16_t const* src, int n, UErrorCode* status) override;
     bool MapAscii(char16_t* text, int n) const override;
 };
 
-class ENode_Func_Upper : public ENode_Func_CaseMap {
+class ENode_Func_Upper : public Cloneable<ENode_Func_Upper, ENode_Func_CaseMap> {
 public:
     ENode_Func_Upper();
     explicit ENode_Func_Upper(smart_ptr<I_ENode> str);
-    ENode_Func_Upper(ENode_Func_Upper const& other) = default;
-    smart_ptr<I_Node> Clone() override { return smart_ptr<I_Node>(new ENode_Func_Upper(*this)); }
     // Twice the argument's, so that lengthening mappings fit.
     std::uint32_t define_length(RecID id) override;
     std::uint32_t setup_length_type() override { return mLengthType = 2; }
@@ -60,13 +57,12 @@ protected:
 // INITCAP: the first cased letter of each word (as the locale's word
 // breaker finds words) in title case, the others in lower case. An ICU
 // failure gives NULL.
-class ENode_Func_INITCAP : public ENode_Func_CaseMap {
+class ENode_Func_INITCAP : public Cloneable<ENode_Func_INITCAP, ENode_Func_CaseMap> {
 public:
     ENode_Func_INITCAP();
     // A copy opens its own word breaker when it is prepared or first used.
     ENode_Func_INITCAP(ENode_Func_INITCAP const& other);
     ~ENode_Func_INITCAP() override;
-    smart_ptr<I_Node> Clone() override { return smart_ptr<I_Node>(new ENode_Func_INITCAP(*this)); }
 
     // The base preparation, then the word breaker of the locale.
     smart_ptr<I_ENode> Preprocess(Environment* env) override;
@@ -86,11 +82,9 @@ private:
 // use offers (refused with 0xA000 when it has none). A form longer than
 // the room of the read is cut, and a warning names the record, the room
 // and the length needed.
-class ENode_Func_Normalize : public ENode_Func_StringBuilt {
+class ENode_Func_Normalize : public Cloneable<ENode_Func_Normalize, ENode_Func_StringBuilt> {
 public:
     ENode_Func_Normalize();
-    ENode_Func_Normalize(ENode_Func_Normalize const& other) = default;
-    smart_ptr<I_Node> Clone() override { return smart_ptr<I_Node>(new ENode_Func_Normalize(*this)); }
     std::uint32_t setup_length_type() override;
 
     // Normalises length units of source into destination of capacity units

@@ -20,7 +20,7 @@ ENode_Func_Concat::ENode_Func_Concat() {
 }
 
 ENode_Func_Concat::ENode_Func_Concat(smart_ptr<I_ENode> a, smart_ptr<I_ENode> b)
-    : ENode_Func_String(std::move(a), std::move(b)) {
+    : Cloneable(std::move(a), std::move(b)) {
     put_Name("CONCAT");
     put_ArgLimits(1, kNoMaxArgs);
     put_Descriptions("str1 [, ... ,strN]", kConcatHelp);

@@ -5,16 +5,15 @@
 // room for their text), so a cut read never turns a NULL into a text.
 #pragma once
 
+#include "expressions/cloneable.h"
 #include "functions/strings/enode_func_string.h"
 
 namespace orx {
 
-class ENode_Func_Concat : public ENode_Func_String {
+class ENode_Func_Concat : public Cloneable<ENode_Func_Concat, ENode_Func_String> {
 public:
     ENode_Func_Concat();
     ENode_Func_Concat(smart_ptr<I_ENode> a, smart_ptr<I_ENode> b);
-    ENode_Func_Concat(ENode_Func_Concat const& other) = default;
-    smart_ptr<I_Node> Clone() override { return smart_ptr<I_Node>(new ENode_Func_Concat(*this)); }
 
     char16_t* str_val(RecID id, char16_t* buffer, int length) override;
     std::unique_ptr<String> str_val(RecID id, int limit) override;

@@ -31,13 +31,13 @@ ENode_Func_GetFieldsAsString_Imp::ENode_Func_GetFieldsAsString_Imp(ENode_Func_Ge
       mNamesConst(other.mNamesConst) {}
 
 ENode_Func_GetFieldsAsString_Include::ENode_Func_GetFieldsAsString_Include()
-    : ENode_Func_GetFieldsAsString_Imp(true) {
+    : Cloneable(true) {
     put_Name("get_fields_as_string_include");
     put_ArgLimits(0, kNoMaxArgs);
 }
 
 ENode_Func_GetFieldsAsString_Exclude::ENode_Func_GetFieldsAsString_Exclude()
-    : ENode_Func_GetFieldsAsString_Imp(false) {
+    : Cloneable(false) {
     put_Name("get_fields_as_string_exclude");
     put_ArgLimits(4, kNoMaxArgs);
 }

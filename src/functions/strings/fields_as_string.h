@@ -8,6 +8,7 @@
 // delimiter argument keeps its default ("," and "=").
 #pragma once
 
+#include "expressions/cloneable.h"
 #include <vector>
 
 #include "functions/strings/enode_func_string.h"
@@ -48,18 +49,14 @@ private:
     std::vector<I_FieldEx*> mFields;
 };
 
-class ENode_Func_GetFieldsAsString_Include : public ENode_Func_GetFieldsAsString_Imp {
+class ENode_Func_GetFieldsAsString_Include : public Cloneable<ENode_Func_GetFieldsAsString_Include, ENode_Func_GetFieldsAsString_Imp> {
 public:
     ENode_Func_GetFieldsAsString_Include();
-    ENode_Func_GetFieldsAsString_Include(ENode_Func_GetFieldsAsString_Include const& other) = default;
-    smart_ptr<I_Node> Clone() override { return smart_ptr<I_Node>(new ENode_Func_GetFieldsAsString_Include(*this)); }
 };
 
-class ENode_Func_GetFieldsAsString_Exclude : public ENode_Func_GetFieldsAsString_Imp {
+class ENode_Func_GetFieldsAsString_Exclude : public Cloneable<ENode_Func_GetFieldsAsString_Exclude, ENode_Func_GetFieldsAsString_Imp> {
 public:
     ENode_Func_GetFieldsAsString_Exclude();
-    ENode_Func_GetFieldsAsString_Exclude(ENode_Func_GetFieldsAsString_Exclude const& other) = default;
-    smart_ptr<I_Node> Clone() override { return smart_ptr<I_Node>(new ENode_Func_GetFieldsAsString_Exclude(*this)); }
 };
 
 }  // namespace orx

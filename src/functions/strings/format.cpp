@@ -30,7 +30,7 @@ ENode_Func_Format::ENode_Func_Format() {
     put_Descriptions("value [,pattern] [,format_type] [,locale]", "Returns formatted string for any value.");
 }
 
-ENode_Func_Format::ENode_Func_Format(ENode_Func_Format const& other) : ENode_Func_StringBuilt(other) {}
+ENode_Func_Format::ENode_Func_Format(ENode_Func_Format const& other) : Cloneable(other) {}
 
 smart_ptr<I_ENode> ENode_Func_Format::Preprocess(Environment* env) {
     mDatabaseLocalizable = nullptr;

@@ -10,6 +10,7 @@
 // database's locale is used, else the system's.
 #pragma once
 
+#include "expressions/cloneable.h"
 #include "functions/strings/enode_func_string.h"
 #include "zshared/values/i_value_formater.h"
 
@@ -17,12 +18,11 @@ namespace orx {
 
 class I_Localizable;
 
-class ENode_Func_Format : public ENode_Func_StringBuilt {
+class ENode_Func_Format : public Cloneable<ENode_Func_Format, ENode_Func_StringBuilt> {
 public:
     ENode_Func_Format();
     // A copy makes its own formatter.
     ENode_Func_Format(ENode_Func_Format const& other);
-    smart_ptr<I_Node> Clone() override { return smart_ptr<I_Node>(new ENode_Func_Format(*this)); }
 
     smart_ptr<I_ENode> Preprocess(Environment* env) override;
     std::uint32_t define_length(RecID) override { return 2044; }

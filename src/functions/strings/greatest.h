@@ -3,15 +3,14 @@
 // '9'. A NULL argument gives NULL; of equal texts the first stays.
 #pragma once
 
+#include "expressions/cloneable.h"
 #include "functions/strings/enode_func_string.h"
 
 namespace orx {
 
-class ENode_Func_GREATEST : public ENode_Func_StringBuilt {
+class ENode_Func_GREATEST : public Cloneable<ENode_Func_GREATEST, ENode_Func_StringBuilt> {
 public:
     ENode_Func_GREATEST();
-    ENode_Func_GREATEST(ENode_Func_GREATEST const& other) = default;
-    smart_ptr<I_Node> Clone() override { return smart_ptr<I_Node>(new ENode_Func_GREATEST(*this)); }
 
     // The greatest of the arguments' maximum lengths.
     std::uint32_t define_length(RecID id) override;

@@ -158,7 +158,7 @@ ENode_Func_BinaryLeft::ENode_Func_BinaryLeft() {
     put_Descriptions("data, Len", "Returns the leftmost len bytes from the data in the HEX form.");
 }
 
-ENode_Func_BinaryLeft::ENode_Func_BinaryLeft(ENode_Func_BinaryLeft const& other) : ENode_Func_StringBuilt(other) {}
+ENode_Func_BinaryLeft::ENode_Func_BinaryLeft(ENode_Func_BinaryLeft const& other) : Cloneable(other) {}
 
 smart_ptr<I_ENode> ENode_Func_BinaryLeft::Preprocess(Environment* env) {
     ENode_Func_StringBuilt::Preprocess(env);

@@ -12,6 +12,7 @@
 // the argument's text the same way.
 #pragma once
 
+#include "expressions/cloneable.h"
 #include <string>
 
 #include "functions/strings/enode_func_string.h"
@@ -21,11 +22,9 @@ namespace orx {
 class ENode_Field;
 class I_FldBlob;
 
-class ENode_Func_RAWTOHEX : public ENode_Func_StringBuilt {
+class ENode_Func_RAWTOHEX : public Cloneable<ENode_Func_RAWTOHEX, ENode_Func_StringBuilt> {
 public:
     ENode_Func_RAWTOHEX();
-    ENode_Func_RAWTOHEX(ENode_Func_RAWTOHEX const& other) = default;
-    smart_ptr<I_Node> Clone() override { return smart_ptr<I_Node>(new ENode_Func_RAWTOHEX(*this)); }
     std::uint32_t define_length(RecID id) override;
     std::uint32_t setup_length_type() override;
 
@@ -33,11 +32,9 @@ protected:
     bool Build(RecID id, std::int64_t room, String& out) override;
 };
 
-class ENode_Func_HEX : public ENode_Func_StringBuilt {
+class ENode_Func_HEX : public Cloneable<ENode_Func_HEX, ENode_Func_StringBuilt> {
 public:
     ENode_Func_HEX();
-    ENode_Func_HEX(ENode_Func_HEX const& other) = default;
-    smart_ptr<I_Node> Clone() override { return smart_ptr<I_Node>(new ENode_Func_HEX(*this)); }
     std::uint32_t define_length(RecID) override { return 18; }
     std::uint32_t setup_length_type() override { return mLengthType = 2; }
 
@@ -45,11 +42,9 @@ protected:
     bool Build(RecID id, std::int64_t room, String& out) override;
 };
 
-class ENode_Func_FromBin : public ENode_Func_StringBuilt {
+class ENode_Func_FromBin : public Cloneable<ENode_Func_FromBin, ENode_Func_StringBuilt> {
 public:
     ENode_Func_FromBin();
-    ENode_Func_FromBin(ENode_Func_FromBin const& other) = default;
-    smart_ptr<I_Node> Clone() override { return smart_ptr<I_Node>(new ENode_Func_FromBin(*this)); }
     std::uint32_t define_length(RecID id) override;
     std::uint32_t setup_length_type() override;
 
@@ -57,11 +52,9 @@ protected:
     bool Build(RecID id, std::int64_t room, String& out) override;
 };
 
-class ENode_Func_ToBin : public ENode_Func_StringBuilt {
+class ENode_Func_ToBin : public Cloneable<ENode_Func_ToBin, ENode_Func_StringBuilt> {
 public:
     ENode_Func_ToBin();
-    ENode_Func_ToBin(ENode_Func_ToBin const& other) = default;
-    smart_ptr<I_Node> Clone() override { return smart_ptr<I_Node>(new ENode_Func_ToBin(*this)); }
     std::uint32_t define_length(RecID id) override;
     std::uint32_t setup_length_type() override;
 
@@ -71,12 +64,11 @@ protected:
 
 // BINARY_LEFT(data, Len): a negative Len gives the empty text, a NULL one
 // NULL.
-class ENode_Func_BinaryLeft : public ENode_Func_StringBuilt {
+class ENode_Func_BinaryLeft : public Cloneable<ENode_Func_BinaryLeft, ENode_Func_StringBuilt> {
 public:
     ENode_Func_BinaryLeft();
     // A copy finds its field again when it is prepared.
     ENode_Func_BinaryLeft(ENode_Func_BinaryLeft const& other);
-    smart_ptr<I_Node> Clone() override { return smart_ptr<I_Node>(new ENode_Func_BinaryLeft(*this)); }
     std::uint32_t get_FuncType() const override { return 1; }
 
     // The base preparation, then the field of a field-reference argument

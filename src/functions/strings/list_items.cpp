@@ -14,7 +14,7 @@ ENode_Func_GetListItem::ENode_Func_GetListItem() {
 }
 
 ENode_Func_GetListItem::ENode_Func_GetListItem(ENode_Func_GetListItem const& other)
-    : ENode_Func_StringBuilt(other), mDelimiter(other.mDelimiter), mIndex(other.mIndex),
+    : Cloneable(other), mDelimiter(other.mDelimiter), mIndex(other.mIndex),
       mArgsConst(other.mArgsConst) {}
 
 smart_ptr<I_ENode> ENode_Func_GetListItem::Preprocess(Environment* env) {

@@ -5,6 +5,7 @@
 // the list is split once, when the node is prepared.
 #pragma once
 
+#include "expressions/cloneable.h"
 #include <memory>
 #include <vector>
 
@@ -13,12 +14,11 @@
 
 namespace orx {
 
-class ENode_Func_GetListItem : public ENode_Func_StringBuilt {
+class ENode_Func_GetListItem : public Cloneable<ENode_Func_GetListItem, ENode_Func_StringBuilt> {
 public:
     ENode_Func_GetListItem();
     // A copy splits its list again when it is prepared.
     ENode_Func_GetListItem(ENode_Func_GetListItem const& other);
-    smart_ptr<I_Node> Clone() override { return smart_ptr<I_Node>(new ENode_Func_GetListItem(*this)); }
     std::uint32_t get_Family() const override { return kFamilyList; }
 
     smart_ptr<I_ENode> Preprocess(Environment* env) override;

@@ -91,7 +91,7 @@ ENode_Func_Trim::ENode_Func_Trim(smart_ptr<I_ENode> str, smart_ptr<I_ENode> char
     if (charSet) AddChild(std::move(charSet));
 }
 
-ENode_Func_Trim::ENode_Func_Trim(ENode_Func_Trim const& other) : ENode_Func_String(other) {}
+ENode_Func_Trim::ENode_Func_Trim(ENode_Func_Trim const& other) : Cloneable(other) {}
 
 ENode_Func_LTrim::ENode_Func_LTrim() {
     put_Name("LTRIM");
@@ -99,7 +99,7 @@ ENode_Func_LTrim::ENode_Func_LTrim() {
 }
 
 ENode_Func_LTrim::ENode_Func_LTrim(smart_ptr<I_ENode> str, smart_ptr<I_ENode> charSet)
-    : ENode_Func_Trim(std::move(str), std::move(charSet)) {
+    : Cloneable(std::move(str), std::move(charSet)) {
     put_Name("LTRIM");
     put_Descriptions("str [, charSet]", kLTrimHelp);
 }
@@ -110,7 +110,7 @@ ENode_Func_RTrim::ENode_Func_RTrim() {
 }
 
 ENode_Func_RTrim::ENode_Func_RTrim(smart_ptr<I_ENode> str, smart_ptr<I_ENode> charSet)
-    : ENode_Func_Trim(std::move(str), std::move(charSet)) {
+    : Cloneable(std::move(str), std::move(charSet)) {
     put_Name("RTRIM");
     put_Descriptions("str, charSet = ' '", kRTrimHelp);
 }

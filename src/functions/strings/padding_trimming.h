@@ -7,6 +7,7 @@
 // read (a read with a limit keeps the start of the whole value).
 #pragma once
 
+#include "expressions/cloneable.h"
 #include "functions/strings/enode_func_string.h"
 #include "functions/strings/unit_set.h"
 
@@ -26,21 +27,17 @@ protected:
     bool Build(RecID id, std::int64_t room, String& out) override;
 };
 
-class ENode_Func_LPad : public ENode_Func_Pad {
+class ENode_Func_LPad : public Cloneable<ENode_Func_LPad, ENode_Func_Pad> {
 public:
     ENode_Func_LPad();
-    ENode_Func_LPad(ENode_Func_LPad const& other) = default;
-    smart_ptr<I_Node> Clone() override { return smart_ptr<I_Node>(new ENode_Func_LPad(*this)); }
 
 protected:
     bool PadsLeft() const override { return true; }
 };
 
-class ENode_Func_RPad : public ENode_Func_Pad {
+class ENode_Func_RPad : public Cloneable<ENode_Func_RPad, ENode_Func_Pad> {
 public:
     ENode_Func_RPad();
-    ENode_Func_RPad(ENode_Func_RPad const& other) = default;
-    smart_ptr<I_Node> Clone() override { return smart_ptr<I_Node>(new ENode_Func_RPad(*this)); }
 
 protected:
     bool PadsLeft() const override { return false; }
@@ -48,13 +45,12 @@ protected:
 
 // TRIM: both ends. The trim set is fixed when the node is prepared if the
 // character set is constant, else made for each record.
-class ENode_Func_Trim : public ENode_Func_String {
+class ENode_Func_Trim : public Cloneable<ENode_Func_Trim, ENode_Func_String> {
 public:
     ENode_Func_Trim();
     ENode_Func_Trim(smart_ptr<I_ENode> str, smart_ptr<I_ENode> charSet);
     // The copy makes its trim set again when it is prepared.
     ENode_Func_Trim(ENode_Func_Trim const& other);
-    smart_ptr<I_Node> Clone() override { return smart_ptr<I_Node>(new ENode_Func_Trim(*this)); }
 
     smart_ptr<I_ENode> Preprocess(Environment* env) override;
     char16_t* str_val(RecID id, char16_t* buffer, int length) override;
@@ -76,23 +72,19 @@ private:
     UnitSet mSet;
 };
 
-class ENode_Func_LTrim : public ENode_Func_Trim {
+class ENode_Func_LTrim : public Cloneable<ENode_Func_LTrim, ENode_Func_Trim> {
 public:
     ENode_Func_LTrim();
     ENode_Func_LTrim(smart_ptr<I_ENode> str, smart_ptr<I_ENode> charSet);
-    ENode_Func_LTrim(ENode_Func_LTrim const& other) = default;
-    smart_ptr<I_Node> Clone() override { return smart_ptr<I_Node>(new ENode_Func_LTrim(*this)); }
 
 protected:
     bool TrimsEnd() const override { return false; }
 };
 
-class ENode_Func_RTrim : public ENode_Func_Trim {
+class ENode_Func_RTrim : public Cloneable<ENode_Func_RTrim, ENode_Func_Trim> {
 public:
     ENode_Func_RTrim();
     ENode_Func_RTrim(smart_ptr<I_ENode> str, smart_ptr<I_ENode> charSet);
-    ENode_Func_RTrim(ENode_Func_RTrim const& other) = default;
-    smart_ptr<I_Node> Clone() override { return smart_ptr<I_Node>(new ENode_Func_RTrim(*this)); }
 
 protected:
     bool TrimsStart() const override { return false; }

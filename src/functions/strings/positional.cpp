@@ -40,20 +40,20 @@ ENode_Func_SubStr::ENode_Func_SubStr() {
 }
 
 ENode_Func_SubStr::ENode_Func_SubStr(smart_ptr<I_ENode> str, smart_ptr<I_ENode> pos)
-    : ENode_Func_String(std::move(str), std::move(pos)) {
+    : Cloneable(std::move(str), std::move(pos)) {
     put_Name("SUBSTR");
     put_ArgLimits(2, 3);
     put_Descriptions("Str, Pos [, Len]", kSubStrHelp);
 }
 
 ENode_Func_SubStr::ENode_Func_SubStr(smart_ptr<I_ENode> str, smart_ptr<I_ENode> pos, smart_ptr<I_ENode> len)
-    : ENode_Func_String(std::move(str), std::move(pos), std::move(len)) {
+    : Cloneable(std::move(str), std::move(pos), std::move(len)) {
     put_Name("SUBSTR");
     put_ArgLimits(2, 3);
     put_Descriptions("Str, Pos [, Len]", kSubStrHelp);
 }
 
-ENode_Func_SubStr::ENode_Func_SubStr(ENode_Func_SubStr const& other) : ENode_Func_String(other) {}
+ENode_Func_SubStr::ENode_Func_SubStr(ENode_Func_SubStr const& other) : Cloneable(other) {}
 
 smart_ptr<I_ENode> ENode_Func_SubStr::Preprocess(Environment* env) {
     ENode_Func_String::Preprocess(env);

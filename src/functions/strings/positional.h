@@ -8,6 +8,7 @@
 // (the buffer form cut to its room: RIGHT keeps the last units).
 #pragma once
 
+#include "expressions/cloneable.h"
 #include "functions/strings/enode_func_string.h"
 
 namespace orx {
@@ -16,14 +17,13 @@ namespace orx {
 // them (a Len of 0 counts as not given). A Pos below 1 or a negative Len
 // gives the empty text without reading Str. A constant Pos and Len are read
 // once, when the node is prepared.
-class ENode_Func_SubStr : public ENode_Func_String {
+class ENode_Func_SubStr : public Cloneable<ENode_Func_SubStr, ENode_Func_String> {
 public:
     ENode_Func_SubStr();
     ENode_Func_SubStr(smart_ptr<I_ENode> str, smart_ptr<I_ENode> pos);
     ENode_Func_SubStr(smart_ptr<I_ENode> str, smart_ptr<I_ENode> pos, smart_ptr<I_ENode> len);
     // The copy reads its constants again when it is prepared.
     ENode_Func_SubStr(ENode_Func_SubStr const& other);
-    smart_ptr<I_Node> Clone() override { return smart_ptr<I_Node>(new ENode_Func_SubStr(*this)); }
 
     smart_ptr<I_ENode> Preprocess(Environment* env) override;
     char16_t* str_val(RecID id, char16_t* buffer, int length) override;
@@ -47,11 +47,9 @@ private:
     bool mLenNull = false;
 };
 
-class ENode_Func_Left : public ENode_Func_String {
+class ENode_Func_Left : public Cloneable<ENode_Func_Left, ENode_Func_String> {
 public:
     ENode_Func_Left();
-    ENode_Func_Left(ENode_Func_Left const& other) = default;
-    smart_ptr<I_Node> Clone() override { return smart_ptr<I_Node>(new ENode_Func_Left(*this)); }
     std::uint32_t get_FuncType() const override { return 1; }
     char16_t* str_val(RecID id, char16_t* buffer, int length) override;
     std::unique_ptr<String> str_val(RecID id, int limit) override;
@@ -59,11 +57,9 @@ public:
     std::uint32_t setup_length_type() override;
 };
 
-class ENode_Func_Right : public ENode_Func_String {
+class ENode_Func_Right : public Cloneable<ENode_Func_Right, ENode_Func_String> {
 public:
     ENode_Func_Right();
-    ENode_Func_Right(ENode_Func_Right const& other) = default;
-    smart_ptr<I_Node> Clone() override { return smart_ptr<I_Node>(new ENode_Func_Right(*this)); }
     std::uint32_t get_FuncType() const override { return 2; }
     char16_t* str_val(RecID id, char16_t* buffer, int length) override;
     std::unique_ptr<String> str_val(RecID id, int limit) override;
@@ -78,11 +74,9 @@ private:
 // INSERT(Str, Pos, Len, NewStr): Str with the Len units from Pos replaced by
 // NewStr cut to Len units. A Pos outside Str or a negative Len gives Str
 // unchanged, without reading the later arguments.
-class ENode_Func_Insert : public ENode_Func_String {
+class ENode_Func_Insert : public Cloneable<ENode_Func_Insert, ENode_Func_String> {
 public:
     ENode_Func_Insert();
-    ENode_Func_Insert(ENode_Func_Insert const& other) = default;
-    smart_ptr<I_Node> Clone() override { return smart_ptr<I_Node>(new ENode_Func_Insert(*this)); }
     char16_t* str_val(RecID id, char16_t* buffer, int length) override;
     std::unique_ptr<String> str_val(RecID id, int limit) override;
     std::uint32_t define_length(RecID id) override;

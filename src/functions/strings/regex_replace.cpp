@@ -17,7 +17,7 @@ ENode_Func_RegExReplace::ENode_Func_RegExReplace() {
 }
 
 ENode_Func_RegExReplace::ENode_Func_RegExReplace(ENode_Func_RegExReplace const& other)
-    : ENode_Func_StringBuilt(other) {}
+    : Cloneable(other) {}
 
 smart_ptr<I_ENode> ENode_Func_RegExReplace::Preprocess(Environment* env) {
     ENode_Func_StringBuilt::Preprocess(env);

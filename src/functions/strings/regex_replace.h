@@ -11,6 +11,7 @@
 // source and the replacement alone could make it pass that bound).
 #pragma once
 
+#include "expressions/cloneable.h"
 #include <memory>
 
 #include "functions/strings/enode_func_string.h"
@@ -18,12 +19,11 @@
 
 namespace orx {
 
-class ENode_Func_RegExReplace : public ENode_Func_StringBuilt {
+class ENode_Func_RegExReplace : public Cloneable<ENode_Func_RegExReplace, ENode_Func_StringBuilt> {
 public:
     ENode_Func_RegExReplace();
     // A copy reads and compiles its constants again when it is prepared.
     ENode_Func_RegExReplace(ENode_Func_RegExReplace const& other);
-    smart_ptr<I_Node> Clone() override { return smart_ptr<I_Node>(new ENode_Func_RegExReplace(*this)); }
 
     smart_ptr<I_ENode> Preprocess(Environment* env) override;
     // The length of the whole result for the record (0 for NULL).

@@ -7,16 +7,15 @@
 // a whole result past kMaxTextLength is refused with 0x53504.
 #pragma once
 
+#include "expressions/cloneable.h"
 #include "functions/strings/enode_func_string.h"
 
 namespace orx {
 
 // REPEAT(Str, Count): Count copies of Str.
-class ENode_Func_Repeat : public ENode_Func_StringBuilt {
+class ENode_Func_Repeat : public Cloneable<ENode_Func_Repeat, ENode_Func_StringBuilt> {
 public:
     ENode_Func_Repeat();
-    ENode_Func_Repeat(ENode_Func_Repeat const& other) = default;
-    smart_ptr<I_Node> Clone() override { return smart_ptr<I_Node>(new ENode_Func_Repeat(*this)); }
     // Str's maximum length times Count (for the record when Count is not
     // constant), saturated.
     std::uint32_t define_length(RecID id) override;
@@ -30,11 +29,9 @@ protected:
 // from the start and never into an inserted text, replaced by To_Str. An
 // empty From_Str, or one that does not occur, gives Str without reading
 // To_Str.
-class ENode_Func_Replace : public ENode_Func_StringBuilt {
+class ENode_Func_Replace : public Cloneable<ENode_Func_Replace, ENode_Func_StringBuilt> {
 public:
     ENode_Func_Replace();
-    ENode_Func_Replace(ENode_Func_Replace const& other) = default;
-    smart_ptr<I_Node> Clone() override { return smart_ptr<I_Node>(new ENode_Func_Replace(*this)); }
     std::uint32_t define_length(RecID id) override;
     std::uint32_t setup_length_type() override { return mLengthType = 2; }
 
@@ -43,11 +40,9 @@ protected:
 };
 
 // REVERSE(Str): the code units of Str from the last to the first.
-class ENode_Func_Reverse : public ENode_Func_StringBuilt {
+class ENode_Func_Reverse : public Cloneable<ENode_Func_Reverse, ENode_Func_StringBuilt> {
 public:
     ENode_Func_Reverse();
-    ENode_Func_Reverse(ENode_Func_Reverse const& other) = default;
-    smart_ptr<I_Node> Clone() override { return smart_ptr<I_Node>(new ENode_Func_Reverse(*this)); }
     std::uint32_t setup_length_type() override;
 
 protected:
@@ -55,11 +50,9 @@ protected:
 };
 
 // SPACE(N): N spaces.
-class ENode_Func_Space : public ENode_Func_StringBuilt {
+class ENode_Func_Space : public Cloneable<ENode_Func_Space, ENode_Func_StringBuilt> {
 public:
     ENode_Func_Space();
-    ENode_Func_Space(ENode_Func_Space const& other) = default;
-    smart_ptr<I_Node> Clone() override { return smart_ptr<I_Node>(new ENode_Func_Space(*this)); }
     std::uint32_t define_length(RecID id) override;
     std::uint32_t setup_length_type() override;
 
@@ -69,11 +62,9 @@ protected:
 
 // CHR(X): one unit from the low 8 bits of X read as a signed byte and
 // widened with its sign (0..127 give ASCII, 128..255 give U+FF80..U+FFFF).
-class ENode_Func_CHR : public ENode_Func_StringBuilt {
+class ENode_Func_CHR : public Cloneable<ENode_Func_CHR, ENode_Func_StringBuilt> {
 public:
     ENode_Func_CHR();
-    ENode_Func_CHR(ENode_Func_CHR const& other) = default;
-    smart_ptr<I_Node> Clone() override { return smart_ptr<I_Node>(new ENode_Func_CHR(*this)); }
     std::uint32_t define_length(RecID) override { return 2; }
     std::uint32_t setup_length_type() override { return mLengthType = 2; }
 

@@ -5,6 +5,7 @@
 // and a zero unit in either text is a unit like any other.
 #pragma once
 
+#include "expressions/cloneable.h"
 #include "functions/strings/enode_func_string.h"
 
 namespace orx {
@@ -33,21 +34,17 @@ private:
     bool mNegated = false;
 };
 
-class ENode_Func_Head : public ENode_Func_Span {
+class ENode_Func_Head : public Cloneable<ENode_Func_Head, ENode_Func_Span> {
 public:
     ENode_Func_Head();
-    ENode_Func_Head(ENode_Func_Head const& other) = default;
-    smart_ptr<I_Node> Clone() override { return smart_ptr<I_Node>(new ENode_Func_Head(*this)); }
 
 protected:
     bool TakesRun() const override { return true; }
 };
 
-class ENode_Func_Tail : public ENode_Func_Span {
+class ENode_Func_Tail : public Cloneable<ENode_Func_Tail, ENode_Func_Span> {
 public:
     ENode_Func_Tail();
-    ENode_Func_Tail(ENode_Func_Tail const& other) = default;
-    smart_ptr<I_Node> Clone() override { return smart_ptr<I_Node>(new ENode_Func_Tail(*this)); }
 
 protected:
     bool TakesRun() const override { return false; }

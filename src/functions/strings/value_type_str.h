@@ -4,15 +4,14 @@
 // single field (a constant, an expression over several fields).
 #pragma once
 
+#include "expressions/cloneable.h"
 #include "functions/strings/enode_func_string.h"
 
 namespace orx {
 
-class ENode_Func_Type_Str : public ENode_Func_String {
+class ENode_Func_Type_Str : public Cloneable<ENode_Func_Type_Str, ENode_Func_String> {
 public:
     ENode_Func_Type_Str();
-    ENode_Func_Type_Str(ENode_Func_Type_Str const& other) = default;
-    smart_ptr<I_Node> Clone() override { return smart_ptr<I_Node>(new ENode_Func_Type_Str(*this)); }
 
     char16_t* str_val(RecID id, char16_t* buffer, int length) override;
     std::unique_ptr<String> str_val(RecID id, int limit) override;
