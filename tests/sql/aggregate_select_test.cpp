@@ -201,6 +201,27 @@ TEST_F(AggregateSelect, StatisticsAndBitsGiveTheirValues) {
     }
 }
 
+// Integer sums are exact: one that leaves 64 bits is an error, not a
+// wrapped number; an average of large integers is exact to a double.
+TEST_F(AggregateSelect, IntegerSumsOutOfRangeFail) {
+    TableSpec o;
+    o.name = "o";
+    o.columns = {{"a", kTypeLLong, 0, false, "INTEGER"}, {"k", kTypeLong, 0, false, "INTEGER"}};
+    long long const top = 9223372036854775807LL;
+    o.rows = {{Cell::Int(top), Cell::Int(1)}, {Cell::Int(2), Cell::Int(2)}, {Cell::Int(top - 1), Cell::Int(2)},
+              {Cell::Int(-top), Cell::Int(3)}};
+    Load(o);
+    EXPECT_EQ(TextFails("SELECT SUM(a) FROM o"), 0x22003u);
+    EXPECT_EQ(TextFails("SELECT k, SUM(a) FROM o GROUP BY k"), 0x22003u);
+    EXPECT_EQ(DiffersAsText("SELECT k, SUM(a) FROM o WHERE k <> 2 GROUP BY k", nullptr, Compare::kMultiset), "");
+    EXPECT_EQ(DiffRows(RunOursText("SELECT AVG(a), SUM(a) FROM o WHERE k = 1 OR k = 3"),
+                       {{Cell::Real(0.0), Cell::Int(0)}}, Compare::kOrdered),
+              "");
+    EXPECT_EQ(DiffRows(RunOursText("SELECT AVG(a) FROM o WHERE k = 2"), {{Cell::Real(4611686018427387904.0)}},
+                       Compare::kOrdered),
+              "");
+}
+
 TEST_F(AggregateSelect, RefusedFormsGiveTheirCodes) {
     struct Case {
         char const* text;

@@ -179,7 +179,7 @@ struct Generator {
 
     std::string GroupKey() {
         static char const* const keys[] = {"bo", "bt", "sh", "us", "md", "ln", "lx", "ul", "ll",
-                                           "fl", "db", "dx", "st", "vc", "vx", "dt"};
+                                           "fl", "db", "dx", "st", "vc", "vx", "tx", "dt"};
         return One(keys);
     }
 

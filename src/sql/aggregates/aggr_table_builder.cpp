@@ -6,6 +6,7 @@
 #include "expressions/enode_field.h"
 #include "fields/i_field_ex.h"
 #include "sql/aggregates/enode_func_agr.h"
+#include "sql/aggregates/enode_func_count.h"
 #include "zshared/values/field_types.h"
 #include "zshared/values/i_value.h"
 
@@ -164,21 +165,40 @@ void AggrTableBuilder::WriteRow(std::uint32_t first, std::uint32_t last, std::si
     mTarget.AddRecord();
 }
 
-void AggrTableBuilder::Build(ArraySet const& records) {
+bool AggrTableBuilder::get_CountsOnly() const {
+    if (!mKeys.empty()) return false;
+    for (ENode_Func_Agr* agr : mAggregates)
+        if (!dynamic_cast<ENode_Func_CountStar*>(agr)) return false;
+    for (bool reads : mColumnReadsFields)
+        if (reads) return false;
+    return true;
+}
+
+void AggrTableBuilder::BuildCount(std::uint32_t records) {
+    mTarget.Truncate();
+    mSorted = smart_ptr<ArraySet>(new ArraySet(0));
+    for (ENode_Func_Agr* agr : mAggregates) agr->SetSelection(mSorted);
+    if (records == 0)
+        WriteRow(1, 0, 0);
+    else
+        WriteRow(0, records - 1, 0);
+}
+
+void AggrTableBuilder::Build(smart_ptr<ArraySet> records) {
     mTarget.Truncate();
     for (ENode_Func_Agr* agr : mAggregates) agr->SetSelection(nullptr);
     std::size_t const k = mKeys.size();
     if (k == 0) {
-        mSorted = smart_ptr<ArraySet>(new ArraySet(records));
+        mSorted = records;
         for (ENode_Func_Agr* agr : mAggregates) agr->SetSelection(mSorted);
-        std::uint32_t const n = records.get_Count();
+        std::uint32_t const n = records->get_Count();
         if (n == 0)
             WriteRow(1, 0, k);
         else
             WriteRow(0, n - 1, k);
         return;
     }
-    SortIntoGroups(records);
+    SortIntoGroups(*records);
     for (ENode_Func_Agr* agr : mAggregates) agr->SetSelection(mSorted);
     std::uint32_t const n = mSorted->get_Count();
     // ROLLUP: where the current part of each length began.

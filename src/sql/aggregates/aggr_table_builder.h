@@ -34,7 +34,11 @@ public:
 
     // Replaces the target's rows by the groups of the records (record ids
     // of the source, in the order WHERE gave them).
-    void Build(ArraySet const& records);
+    void Build(smart_ptr<ArraySet> records);
+    // Without GROUP BY, when the columns read nothing but COUNT(*): the one
+    // row for a count of records, which need not be listed.
+    bool get_CountsOnly() const;
+    void BuildCount(std::uint32_t records);
 
     // Whether the expression reads a field outside its aggregates.
     static bool ReadsFieldOutsideAggregates(I_ENode* node);

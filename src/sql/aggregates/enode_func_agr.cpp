@@ -242,6 +242,14 @@ smart_ptr<I_ENode> ENode_Func_Agr::Preprocess(Environment* env) {
     return nullptr;
 }
 
+bool ENode_Func_Agr::ArgumentIsInteger() const {
+    if (get_ChildCount() < 1) return false;
+    I_ENode const& arg = *Arg(1);
+    return arg.get_ResultType() == kInt && arg.get_ResultValueType() != kTypeULLong;
+}
+
+bool ENode_Func_Agr::ArgumentIsReal() const { return get_ChildCount() >= 1 && Arg(1)->get_ResultType() == kDouble; }
+
 void ENode_Func_Agr::OrderGroup() {
     mWalk.clear();
     if (GroupIsEmpty()) return;

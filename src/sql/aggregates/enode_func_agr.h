@@ -30,6 +30,8 @@
 
 #include <cstdint>
 #include <set>
+#include <type_traits>
+#include <unordered_set>
 #include <vector>
 
 #include "expressions/enode_func.h"
@@ -126,6 +128,17 @@ protected:
     // walker's holder, valid for the call only.
     template <class Step>
     void ForEachValue(std::uint32_t argument, bool withNulls, Step&& step);
+    // The same walk for a numeric first argument read as T (long long
+    // through llong_val, double through double_val), without value objects.
+    template <class T, class Step>
+    void ForEachNumber(Step&& step);
+    // Whether the first argument reads as a signed integer or as a double
+    // without loss (not an unsigned 64-bit value, not money).
+    bool ArgumentIsInteger() const;
+    bool ArgumentIsReal() const;
+    // Calls visit(position) for the positions of the group in walk order.
+    template <class Visit>
+    void ForEachPosition(Visit&& visit);
     // The same for the two arguments together (pairs where either is NULL
     // passed over).
     template <class Step>
@@ -180,8 +193,7 @@ void ENode_Func_Agr::ForEachValue(std::uint32_t argument, bool withNulls, Step&&
     if (!holder) return;
     bool const second = argument == 2;
     mSeen.clear();
-    OrderGroup();
-    for (std::uint32_t p : mWalk) {
+    ForEachPosition([&](std::uint32_t p) {
         RecID const id = BindPosition(arg, p, second);
         bool missing = id == 0 && !(second ? mJoinStorage2 : mJoinStorage);
         if (missing) {
@@ -191,12 +203,42 @@ void ENode_Func_Agr::ForEachValue(std::uint32_t argument, bool withNulls, Step&&
         }
         if (holder->get_IsNull()) {
             if (withNulls) step(*holder);
-            continue;
+            return;
         }
-        if (mDistinct && !mSeen.insert(holder->Clone(true)).second) continue;
+        if (mDistinct && !mSeen.insert(holder->Clone(true)).second) return;
         step(*holder);
-    }
+    });
     mSeen.clear();
+}
+
+template <class Visit>
+void ENode_Func_Agr::ForEachPosition(Visit&& visit) {
+    if (GroupIsEmpty()) return;
+    if (mOrderKeys.empty()) {
+        for (std::uint32_t p = mGroupFirst; p <= mGroupLast; ++p) visit(p);
+        return;
+    }
+    OrderGroup();
+    for (std::uint32_t p : mWalk) visit(p);
+}
+
+template <class T, class Step>
+void ENode_Func_Agr::ForEachNumber(Step&& step) {
+    if (GroupIsEmpty() || get_ChildCount() < 1) return;
+    I_ENode& arg = *Arg(1);
+    std::unordered_set<T> seen;
+    ForEachPosition([&](std::uint32_t p) {
+        RecID const id = BindPosition(arg, p, false);
+        if (id == 0 && !mJoinStorage) return;
+        T x;
+        if constexpr (std::is_same_v<T, double>)
+            x = arg.double_val(id);
+        else
+            x = arg.llong_val(id);
+        if (arg.is_null()) return;
+        if (mDistinct && !seen.insert(x).second) return;
+        step(x);
+    });
 }
 
 template <class Step>

@@ -49,7 +49,12 @@ std::uint32_t ENode_Func_Count::DefineFieldParameters(std::uint16_t& flags, std:
 
 void ENode_Func_Count::CalculateValue() {
     std::uint32_t count = 0;
-    ForEachValue(1, false, [&count](I_Value const&) { ++count; });
+    if (ArgumentIsInteger())
+        ForEachNumber<long long>([&count](long long) { ++count; });
+    else if (ArgumentIsReal())
+        ForEachNumber<double>([&count](double) { ++count; });
+    else
+        ForEachValue(1, false, [&count](I_Value const&) { ++count; });
     SetResult(MakeCountValue(count));
 }
 

@@ -15,6 +15,35 @@ std::uint32_t ENode_Func_MinMax::DefineFieldParameters(std::uint16_t& flags, std
 }
 
 void ENode_Func_MinMax::CalculateValue() {
+    // Numbers are compared as numbers; the result keeps the argument's kind.
+    if (ArgumentIsInteger() || ArgumentIsReal()) {
+        bool found = false;
+        bool const integer = ArgumentIsInteger();
+        long long bestInteger = 0;
+        double bestReal = 0;
+        if (integer)
+            ForEachNumber<long long>([&](long long x) {
+                if (!found || (mMax ? x > bestInteger : x < bestInteger)) bestInteger = x;
+                found = true;
+            });
+        else
+            ForEachNumber<double>([&](double x) {
+                if (!found || (mMax ? x > bestReal : x < bestReal)) bestReal = x;
+                found = true;
+            });
+        if (!found) {
+            SetNullResult();
+            return;
+        }
+        smart_ptr<I_Value> value = MakeValueHolder(*Arg(1));
+        if (integer)
+            value->put_LLong(bestInteger);
+        else
+            value->put_Double(bestReal);
+        value->put_IsNull(false);
+        SetResult(value);
+        return;
+    }
     smart_ptr<I_Value> best;
     // DISTINCT changes neither extreme.
     bool const distinct = mDistinct;

@@ -48,8 +48,7 @@ smart_ptr<I_ENode> ENode_Func_StdDev_Base::Preprocess(Environment* env) {
 void ENode_Func_StdDev_Base::CalculateValue() {
     std::uint64_t n = 0;
     double mean = 0, m2 = 0;
-    ForEachValue(1, false, [&](I_Value const& v) {
-        double const x = v.get_Double();
+    ForEachNumber<double>([&](double x) {
         ++n;
         double const delta = x - mean;
         mean += delta / static_cast<double>(n);

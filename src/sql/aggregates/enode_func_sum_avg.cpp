@@ -85,8 +85,8 @@ void ENode_Func_Sum::CalculateValue() {
     switch (mSumKind) {
         case ESumKind::kSigned: {
             long long sum = 0;
-            ForEachValue(1, false, [&](I_Value const& v) {
-                if (__builtin_add_overflow(sum, v.get_LLong(), &sum)) Overflow();
+            ForEachNumber<long long>([&](long long x) {
+                if (__builtin_add_overflow(sum, x, &sum)) Overflow();
                 ++count;
             });
             value = internal::CreateValue(kTypeLLong, internal::kValueNullable);
@@ -106,8 +106,8 @@ void ENode_Func_Sum::CalculateValue() {
         case ESumKind::kReal:
         case ESumKind::kMoney: {
             double sum = 0;
-            ForEachValue(1, false, [&](I_Value const& v) {
-                sum += v.get_Double();
+            ForEachNumber<double>([&](double x) {
+                sum += x;
                 ++count;
             });
             value = RealValue(sum, mSumKind == ESumKind::kMoney);
@@ -142,8 +142,8 @@ void ENode_Func_Avg::CalculateValue() {
     switch (mSumKind) {
         case ESumKind::kSigned: {
             __int128 sum = 0;
-            ForEachValue(1, false, [&](I_Value const& v) {
-                sum += v.get_LLong();
+            ForEachNumber<long long>([&](long long x) {
+                sum += x;
                 ++count;
             });
             if (count) average = static_cast<long double>(sum) / count;
@@ -161,8 +161,8 @@ void ENode_Func_Avg::CalculateValue() {
         case ESumKind::kReal:
         case ESumKind::kMoney: {
             double sum = 0;
-            ForEachValue(1, false, [&](I_Value const& v) {
-                sum += v.get_Double();
+            ForEachNumber<double>([&](double x) {
+                sum += x;
                 ++count;
             });
             if (count) average = static_cast<long double>(sum) / count;

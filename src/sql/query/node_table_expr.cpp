@@ -420,15 +420,20 @@ void Node_TableExpr::ExecuteSql(SqlEnvironment& env, Node_Explain* explain) {
 
 void Node_TableExpr::ExecuteGrouping(SqlEnvironment& env, Table_Indirect& rows, Node_Explain* explain) {
     if (!mGrouped) throw xTableError(0x70503, rows.get_AliasName());
-    // The records (or join rows) WHERE selected, in their order.
-    smart_ptr<ArraySet> records = rows.ToArraySet();
-    if (!records) {
-        records = smart_ptr<ArraySet>(new ArraySet(0));
-        for (bool on = rows.FirstRecord(); on; on = rows.NextRecord()) records->Append(rows.get_RecID());
-    }
     Node_Explain* step = explain ? explain->MakeNewChild() : nullptr;
     if (step) step->put_StartTime(GetMiliseconds());
-    AggrTableBuilder(*mGrouped, mGroupedColumns, mGroupValues, mRollup).Build(*records);
+    AggrTableBuilder builder(*mGrouped, mGroupedColumns, mGroupValues, mRollup);
+    if (builder.get_CountsOnly()) {
+        builder.BuildCount(static_cast<std::uint32_t>(rows.get_RecordCount()));
+    } else {
+        // The records (or join rows) WHERE selected, in their order.
+        smart_ptr<ArraySet> records = rows.ToArraySet();
+        if (!records) {
+            records = smart_ptr<ArraySet>(new ArraySet(0));
+            for (bool on = rows.FirstRecord(); on; on = rows.NextRecord()) records->Append(rows.get_RecID());
+        }
+        builder.Build(records);
+    }
     if (step) {
         step->put_EndTime(GetMiliseconds());
         step->put_Action(String(mGroupValues.empty() ? "AGGREGATE" : "GROUP BY"));
