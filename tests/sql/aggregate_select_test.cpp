@@ -63,7 +63,10 @@ struct TextCase {
 
 TEST_F(AggregateSelect, AnswersAsSqlite) {
     TextCase const cases[] = {
-        // Whole-table aggregation: one row, also over no records.
+        // Whole-table aggregation: one row, also over no records; COUNT(*)
+        // alone counts the table's records (one of them deleted).
+        {"SELECT COUNT(*) FROM g", nullptr, Compare::kOrdered},
+        {"SELECT COUNT(*) * 2, 7 FROM g WHERE id > 5", nullptr, Compare::kOrdered},
         {"SELECT COUNT(*), COUNT(x), COUNT(n), SUM(x), AVG(x), MIN(x), MAX(x) FROM g", nullptr, Compare::kOrdered},
         {"SELECT COUNT(*), COUNT(x), SUM(x), AVG(y), MIN(s), MAX(s), SUM(n), AVG(n) FROM g WHERE id > 100",
          nullptr, Compare::kOrdered},

@@ -182,6 +182,7 @@ void Node_TableExpr::PreprocessSql(SqlEnvironment& env) {
     mRowFilter = nullptr;
     mHavingAlone = nullptr;
     mAggregating = false;
+    mCountsOnly = false;
     mRollup = false;
     mGroupedColumns.clear();
     mShownNames.clear();
@@ -340,6 +341,7 @@ void Node_TableExpr::PrepareGrouping(SqlEnvironment& env) {
     }
     DropResultTable(mGrouped);
     mGrouped = CreateResultTable(*db, columns);
+    mCountsOnly = AggrTableBuilder(*mGrouped, mGroupedColumns, mGroupValues, false).get_CountsOnly();
     if (!having) return;
     std::vector<String> names;
     for (std::size_t i : columnOf) names.push_back(mGrouped->get_FieldEx(static_cast<std::uint16_t>(i + 1))->get_Name());
@@ -402,6 +404,13 @@ void Node_TableExpr::ExecuteSql(SqlEnvironment& env, Node_Explain* explain) {
     smart_ptr<I_TableEx> source = item.get_Table();
     // The table went since the preparation (dropped).
     if (!source) throw xTableError(0x70503, item.get_Name());
+    // COUNT(*) of a whole table is its record count: no selection is made.
+    if (mAggregating && mCountsOnly && !mRowFilter) {
+        AggrTableBuilder(*mGrouped, mGroupedColumns, mGroupValues, false)
+            .BuildCount(static_cast<std::uint32_t>(source->get_RecordCount()));
+        ShowGroups(env, item.get_VisibleName(), explain);
+        return;
+    }
     smart_ptr<Table_Indirect> result(new Table_Indirect(source, String(), 0, 4));
     result->put_AliasName(item.get_VisibleName());
     if (mRowFilter)
@@ -439,9 +448,13 @@ void Node_TableExpr::ExecuteGrouping(SqlEnvironment& env, Table_Indirect& rows, 
         step->put_Action(String(mGroupValues.empty() ? "AGGREGATE" : "GROUP BY"));
         step->put_Rows(static_cast<std::uint32_t>(mGrouped->get_RecordCount()), true);
     }
+    ShowGroups(env, rows.get_AliasName(), explain);
+}
+
+void Node_TableExpr::ShowGroups(SqlEnvironment& env, String const& alias, Node_Explain* explain) {
     // The cursor shows the select list's columns of the groups HAVING keeps.
     smart_ptr<Table_Indirect> result(new Table_Indirect(mGrouped, String(), 0, 4));
-    result->put_AliasName(rows.get_AliasName());
+    result->put_AliasName(alias);
     for (std::size_t i = 0; i < mShownNames.size(); ++i)
         result->AppendField(mGrouped->get_FieldEx(static_cast<std::uint16_t>(i + 1)), mShownNames[i]);
     if (mHavingOnGroups)

@@ -74,6 +74,8 @@ private:
     // Makes the grouped table and prepares HAVING against it.
     void PrepareGrouping(SqlEnvironment& env);
     void ExecuteGrouping(SqlEnvironment& env, Table_Indirect& rows, Node_Explain* explain);
+    // The cursor over the grouped table's shown columns, HAVING applied.
+    void ShowGroups(SqlEnvironment& env, String const& alias, Node_Explain* explain);
 
     smart_ptr<TableRefList> mFrom;
     bool mFromDistinct;
@@ -91,6 +93,7 @@ private:
     // (the select list's first), how many the cursor shows and their names,
     // HAVING over the grouped table.
     bool mAggregating = false;
+    bool mCountsOnly = false;  // the columns read COUNT(*) only, without GROUP BY
     bool mRollup = false;
     smart_ptr<I_TableEx> mGrouped;
     std::vector<smart_ptr<I_ENode>> mGroupedColumns;
