@@ -87,6 +87,24 @@ struct KeyColumn {
         }
     }
 
+    // The positions in key order (NULLs first, equal keys in position
+    // order) for a number key: pairs of (number, position) sort faster than
+    // positions compared through the column.
+    template <class T>
+    static void SortNumbers(std::vector<T> const& numbers, std::vector<bool> const& nulls,
+                            std::vector<std::uint32_t>& order) {
+        std::vector<std::pair<T, std::uint32_t>> items;
+        items.reserve(numbers.size());
+        std::uint32_t at = 0;
+        for (std::uint32_t j = 0; j < numbers.size(); ++j)
+            if (nulls[j])
+                order[at++] = j;
+            else
+                items.emplace_back(numbers[j], j);
+        std::sort(items.begin(), items.end());
+        for (auto const& item : items) order[at++] = item.second;
+    }
+
     int Compare(std::uint32_t a, std::uint32_t b) const {
         bool const an = nulls[a], bn = nulls[b];
         if (an || bn) return an == bn ? 0 : an ? -1 : 1;
@@ -122,11 +140,16 @@ void AggrTableBuilder::SortIntoGroups(ArraySet const& records) {
         sign = 0;
         return k;
     };
-    std::stable_sort(order.begin(), order.end(), [&](std::uint32_t a, std::uint32_t b) {
-        int sign = 0;
-        firstDifference(a, b, sign);
-        return sign < 0;
-    });
+    if (k == 1 && columns[0].kind == KeyColumn::kInteger)
+        KeyColumn::SortNumbers(columns[0].integers, columns[0].nulls, order);
+    else if (k == 1 && columns[0].kind == KeyColumn::kReal)
+        KeyColumn::SortNumbers(columns[0].reals, columns[0].nulls, order);
+    else
+        std::stable_sort(order.begin(), order.end(), [&](std::uint32_t a, std::uint32_t b) {
+            int sign = 0;
+            firstDifference(a, b, sign);
+            return sign < 0;
+        });
     mSorted = smart_ptr<ArraySet>(new ArraySet(n));
     for (std::uint32_t j = 0; j < n; ++j) {
         mSorted->Append(records.get_ItemAt(order[j] + 1));
