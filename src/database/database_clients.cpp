@@ -5,6 +5,7 @@
 #include "database/database_imp.h"
 #include "kernel/process/client_context.h"
 #include "kernel/objects/name_checks.h"
+#include "tables/change_log.h"
 #include "tables/i_table_ex.h"
 
 namespace orx {
@@ -15,6 +16,8 @@ void Database_imp::put_LastInserted_RecID(RecID recID) {
     if (key != 0) mLastInserted[key] = recID;
     mLastInsertedAny = recID;
 }
+
+ChangeLog* Database_imp::get_ChangeLog() { return mChangeLog.get(); }
 
 RecID Database_imp::get_LastInserted_RecID() const {
     std::uint64_t key = GetClientContext()->mClientKey;

@@ -147,6 +147,7 @@ public:
     // ---- per-client state ----
     void put_LastInserted_RecID(RecID recID) override;
     RecID get_LastInserted_RecID() const override;
+    ChangeLog* get_ChangeLog() override;
     // A departed client: its state goes, and its local temporary tables are
     // dropped (those whose stored names carry its key and, under a host
     // server, its number). The one-argument form is the clients section's.
@@ -608,6 +609,7 @@ private:
     mutable DatabaseSerial mMutex;
     // Made with the database, under its serialisation.
     std::unique_ptr<LockManager> mLockManager;
+    std::unique_ptr<ChangeLog> mChangeLog;
     smart_ptr<I_Encryptor> mStructEncryptor;
     smart_ptr<I_Encryptor> mStructDecryptor;
     smart_ptr<DbStorage> mStorage;

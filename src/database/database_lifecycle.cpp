@@ -20,6 +20,7 @@
 #include "storage/volume/caches.h"
 #include "tables/i_table_ex.h"
 #include "tasks/threaded_db_operation.h"
+#include "tables/change_log.h"
 #include "values/uuid.h"
 #include "zshared/system/database_manager.h"
 #include "zshared/system/kernel_mode.h"
@@ -54,6 +55,7 @@ Database_imp::Database_imp(EStorageType storage, bool ownCaches)
       mOwnCaches(ownCaches) {
     mStorage = new DbStorage(this, mStorageType);
     mLockManager = std::make_unique<LockManager>(&mMutex);
+    mChangeLog = std::make_unique<ChangeLog>();
 }
 
 Database_imp::~Database_imp() {
@@ -512,6 +514,8 @@ void Database_imp::Close() {
 }
 
 void Database_imp::CloseFiles_() {
+    // Changes not kept by then stay as they are: the tables they name go.
+    if (mChangeLog) mChangeLog->Forget();
     if (mStorage->get_IsOpen()) {
         ForgetSchemaObjects();
         Flush();

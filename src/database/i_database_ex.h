@@ -26,6 +26,7 @@
 namespace orx {
 
 class Cache;
+class ChangeLog;
 class LockManager;
 class I_TableEx;
 class I_Link;
@@ -161,6 +162,9 @@ public:
 
     // The RecID the calling thread's client added last.
     virtual void put_LastInserted_RecID(RecID /*id*/) {}
+    // The log of record changes that lets a statement or a transaction be
+    // undone (tables/change_log.h); null for a database that keeps none.
+    virtual ChangeLog* get_ChangeLog() { return nullptr; }
     virtual RecID get_LastInserted_RecID() const { return 0; }
 
     // The registries of types, sequences, stored procedures and index

@@ -8,6 +8,7 @@
 #include "links/recursive_search.h"
 #include "storage/fields/i_fld_storage.h"
 #include "tables/i_table_ex.h"
+#include "tables/change_log.h"
 
 namespace orx {
 
@@ -208,6 +209,7 @@ void Link2Ex_Imp::WriteIndexedValue(I_FieldEx* field, RecID id, I_Value const& v
         field->ReadValue(id, old.get());
         index->DeletePair(old.get(), id);
     }
+    NoteFieldRewrite(*field, id);
     field->WriteValue(id, &value);
     if (index) index->AddPair(&value, id);
 }

@@ -11,6 +11,7 @@
 #include "storage/fields/i_fld_storage.h"
 #include "tables/i_constrainable.h"
 #include "tables/i_table_ex.h"
+#include "tables/change_log.h"
 
 namespace orx {
 
@@ -243,6 +244,7 @@ void Link_On_Values::UnlinkRecords(RecID id, I_TableEx const* table, ERecursionD
 
 void Link_On_Values::UpdateRecordsInManyTable(smart_ptr<Set> records, smart_ptr<I_Value const> value) {
     if (!records || records->get_IsEmpty()) return;
+    if (mPtr) NoteFieldRewrite(*mPtr, *records);
     smart_ptr<ApplyFormula> task(new ApplyFormula(mPtr, new ReplaceFormula(std::move(value)), records, String()));
     task->Run();
 }

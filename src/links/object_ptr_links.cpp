@@ -16,6 +16,7 @@
 #include "tables/deletion_plan.h"
 #include "tables/i_table_ex.h"
 #include "zshared/containers/range.h"
+#include "tables/change_log.h"
 
 namespace orx {
 
@@ -54,6 +55,7 @@ void ZObjectPtr::WriteCell(RecID owner, I_Value const& value) {
         ReadValue(owner, old.get());
         index->DeletePair(old.get(), owner);
     }
+    NoteFieldRewrite(*static_cast<I_FieldEx*>(this), owner);
     WriteValue(owner, &value);
     // The pair of the value the cell holds now (a non-nullable field's 0 is
     // a key like any other).
@@ -66,6 +68,7 @@ void ZObjectPtr::WriteCell(RecID owner, I_Value const& value) {
 
 void ZObjectPtr::UpdateValue(smart_ptr<Set> records, smart_ptr<I_Value const> value) {
     if (!records || records->get_IsEmpty()) return;
+    NoteFieldRewrite(*static_cast<I_FieldEx*>(this), *records);
     smart_ptr<ApplyFormula> task(
         new ApplyFormula(static_cast<I_FieldEx*>(this), new ReplaceFormula(std::move(value)), records, String()));
     task->Run();

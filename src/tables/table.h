@@ -33,6 +33,8 @@
 
 namespace orx {
 
+struct TableChangeImages;
+
 class I_KeyValue;
 class I_Type_Enumerated;
 class I_Trigger;
@@ -224,6 +226,9 @@ public:
     // changed fields (all when at least as many changed as there are).
     void ReEvaluateAllMethods(RecID id);
     void ReEvaluateMethods(RecID id, BitSet const* changed);
+    // Puts back the records a change-log scope touched (tables/change_log.h,
+    // table_change_undo.cpp): no trigger, constraint or link rule runs.
+    void UndoRecordChanges(TableChangeImages const& changes);
 
     // ---- sets of records (table_bulk_changes.cpp). Without row triggers
     // every record is checked before the first change; with them each
@@ -488,6 +493,9 @@ protected:
     // values it holds, after a write that failed.
     void RestoreIndexesAfterFailedWrite(RecID id, BitSet const& changed);
     void DeleteKeyValuePairsOf(RecID id);
+    // The record is about to change or go: its state joins the open
+    // change-log scope, when there is one.
+    void NoteBeforeChange(RecID id);
     // Close, throw out and create every compound index: no key is left.
     void EmptyCompoundIndexes();
     void SetCurrentClientData();

@@ -16,6 +16,7 @@
 #include "storage/i_database_storage.h"
 #include "storage/fields/i_fld_storage.h"
 #include "storage/volume/i_volume.h"
+#include "tables/change_log.h"
 #include "tables/deletion_plan.h"
 #include "tables/record_values.h"
 #include "tables/table.h"
@@ -178,6 +179,7 @@ void Table::UpdateAllRecords(smart_ptr<Set> set) {
     smart_ptr<BitSet> records = AdoptSet(std::move(set));
     if (!records) records = new BitSet(get_PhysicalRecordCount());
     CheckConstraints_FieldByField_(changed.get(), *records);
+    if (ChangeLog* log = changed ? OpenChangeLogOf(*this) : nullptr) log->NoteBefore(*this, *records);
     // The update rules of the links are asked for every record before the
     // first of them changes one.
     if (changed && !mLinks.empty()) records->ForEach([&](RecID r) { CheckUpdateRules(r); });
@@ -340,6 +342,8 @@ void Table::Truncate() {
         for (std::uint32_t time : {kTriggerBefore, kTriggerAfter})
             for (bool row : {false, true})
                 if (HasTrigger(event, time, row)) throw xFeatureError(0xA000, String("Truncate with OnDelete triggers"));
+    if (ChangeLog* log = OpenChangeLogOf(*this))
+        if (smart_ptr<BitSet> all = SelectAllRecords()) log->NoteBefore(*this, *all);
     for (auto const& store : mKeyValues) {
         store->ThrowOut();
         store->Create();

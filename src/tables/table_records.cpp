@@ -16,6 +16,7 @@
 #include "tables/deletion_plan.h"
 #include "tables/record_values.h"
 #include "tables/schema_storable_index.h"
+#include "tables/change_log.h"
 #include "tables/table.h"
 #include "tables/table_hooks.h"
 
@@ -68,6 +69,10 @@ void Table::DeleteKeyValuePairsOf(RecID id) {
     }
 }
 
+void Table::NoteBeforeChange(RecID id) {
+    if (ChangeLog* log = OpenChangeLogOf(*this)) log->NoteBefore(*this, id);
+}
+
 // ---- adding ------------------------------------------------------------------------------
 
 RecID Table::AddRecord() {
@@ -109,6 +114,7 @@ RecID Table::AddRecord_WithOut_Triggers_ex() {
         mRecord->put_RecID(0);
         throw;
     }
+    if (ChangeLog* log = OpenChangeLogOf(*this)) log->NoteAdded(*this, r);
     if (!mMethods.empty() && mIndexChanges) ReEvaluateAllMethods(r);
     if (HasCurrentLockFile()) mLocker.OnAddRecord(r);
     AddRecordToIndex(r, nullptr);
@@ -156,6 +162,7 @@ void Table::UpdateRecord_WithOut_OnEachStatement_Triggers_ex(RecID id) {
     if (!mStorage || !mRecord) return;
     if (id == 0) id = get_RecID();
     CheckRecordToChange(id);
+    NoteBeforeChange(id);
     FireTrigger(kTriggerUpdate, kTriggerBefore, true, id);
     // The buffer's values belong to the current record: for another record
     // every dirty field counts as changed; for the current one a field is
@@ -190,6 +197,7 @@ void Table::UpdateRecord_SingleField_WithOut_OnEachStatement_Triggers_ex(I_Field
     if (!field || !mStorage || !mRecord) return;
     RecID id = get_RecID();
     CheckRecordToChange(id);
+    NoteBeforeChange(id);
     FireTrigger(kTriggerUpdate, kTriggerBefore, true, id);
     smart_ptr<BitSet> changed;
     if (!skipConstraints || !skipMethods || !skipIndexes) changed = GetDirtyFields(*this, false, id);
@@ -282,6 +290,7 @@ RecID Table::DoDeleteRecord(RecID id) {
     StDatabaseSerial serial(mSerial);
     mGone.Check();
     put_RecID(id);
+    NoteBeforeChange(id);
     // A RecID that holds no record reaches no rule: its cells are stale.
     if (!get_RecordExists(id)) {
         DeleteKeyValuePairsOf(id);
@@ -306,6 +315,7 @@ RecID Table::DoDeleteRecordFast(RecID id) {
     StDatabaseSerial serial(mSerial);
     mGone.Check();
     put_RecID(id);
+    NoteBeforeChange(id);
     RecID next = get_RecordExists(id) ? mStorage->OnDeleteRecord(id) : 0;
     if (HasCurrentLockFile()) mLocker.OnDeleteRecord(get_PhysicalRecordCount());
     mCursorMoved = true;

@@ -19,6 +19,7 @@
 #include "sql/i_sql_statement.h"
 #include "sql/sql_database.h"
 #include "sql/sql_environment.h"
+#include "schema/i_constraint.h"
 #include "sql/sql_parser.h"
 #include "tables/i_table_ex.h"
 #include "zshared/streams/disk_location.h"
@@ -237,6 +238,7 @@ void SqlDifferential::SetUp() {
     imp.put_DateSep(u'-');
     peerPath = folder->str() + "/peer.sqlite";
     sqlite3_open(peerPath.c_str(), &peer);
+    sqlite3_exec(peer, "PRAGMA foreign_keys = ON; PRAGMA synchronous = OFF", nullptr, nullptr, nullptr);
 }
 
 void SqlDifferential::TearDown() {
@@ -382,23 +384,68 @@ std::vector<RecID> OurRecordsWith(I_TableEx& table, std::string const& column, l
     return found;
 }
 
+// The SQLite text of a column's constraints.
+std::string SqliteConstraints(Column const& c) {
+    std::string s;
+    if (c.primary || c.notNull) s += " NOT NULL";
+    if (c.primary || c.unique) s += " UNIQUE";
+    if (!c.check.empty()) s += " CHECK (" + c.check + ")";
+    return s;
+}
+
+char const* SqliteRule(long long rule) { return rule == 1 ? "SET NULL" : rule == 2 ? "CASCADE" : "RESTRICT"; }
+
 }  // namespace
 
 void SqlDifferential::Load(TableSpec const& spec) {
     smart_ptr<I_Database> base = db->get_BaseDatabase();
     smart_ptr<I_TableEx> table = base->CreateTable(String::fromUtf8(spec.name));
+    std::vector<I_FieldEx*> fields;
     for (Column const& c : spec.columns) {
         smart_ptr<PropertyContainer> props(new PropertyContainer);
         if (c.type == kTypeString || c.type == kTypeVarChar) props->Add(new Prop_MaxLen(c.length));
-        std::uint16_t flags = kFieldNullable;
+        std::uint16_t flags = c.notNull || c.primary ? 0 : kFieldNullable;
         if (c.indexed) flags |= kFieldIndexed;
-        table->CreateField(String::fromUtf8(c.name), c.type, flags, smart_ptr<I_PropertyContainer>(props.get()));
+        if (c.unique) flags |= kFieldIndexed | kFieldUnique;
+        fields.push_back(table->CreateField(String::fromUtf8(c.name), c.type, flags,
+                                            smart_ptr<I_PropertyContainer>(props.get()))
+                             .get());
+    }
+    for (std::size_t i = 0; i < spec.columns.size(); ++i) {
+        Column const& c = spec.columns[i];
+        if (c.primary) {
+            smart_ptr<PropertyContainer> pk(new PropertyContainer);
+            pk->Add(new Prop_Simple(String("PrimaryKey"), smart_ptr<I_Unknown>(fields[i])));
+            table->CreateConstraint(String::fromUtf8("pk_" + spec.name), kConstraint_PrimaryKey, false,
+                                    smart_ptr<I_PropertyContainer const>(pk.get()));
+        }
+        if (!c.check.empty()) {
+            smart_ptr<PropertyContainer> check(new PropertyContainer);
+            check->Add(new Prop_Simple(String("METHOD_TEXT"), String::fromUtf8(c.check)));
+            table->CreateConstraint(String::fromUtf8("ck_" + spec.name + "_" + c.name), kConstraint_Check, false,
+                                    smart_ptr<I_PropertyContainer const>(check.get()));
+        }
+    }
+    for (ForeignKey const& k : spec.keys) {
+        smart_ptr<I_TableEx> parent = base->get_Table(String::fromUtf8(k.parent));
+        ASSERT_TRUE(parent) << k.parent;
+        smart_ptr<PropertyContainer> p(new PropertyContainer);
+        p->Add(new Prop_Simple(String("Key"), smart_ptr<I_Unknown>(parent->get_Field(String::fromUtf8(k.parentColumn)))));
+        p->Add(new Prop_Simple(String("Ptr"), smart_ptr<I_Unknown>(table->get_Field(String::fromUtf8(k.column)))));
+        p->Add(new Prop_Simple(String("OnDeletion"), k.rule));
+        p->Add(new Prop_Simple(String("OnUpdate"), k.rule));
+        table->CreateConstraint(String::fromUtf8("fk_" + spec.name + "_" + k.column), kConstraint_ForeignKey, false,
+                                smart_ptr<I_PropertyContainer const>(p.get()));
     }
     for (Row const& row : spec.rows) AddOurRow(*table, spec, row);
 
     std::string create = "CREATE TABLE " + spec.name + " (";
     for (std::size_t i = 0; i < spec.columns.size(); ++i)
-        create += (i ? ", " : "") + spec.columns[i].name + " " + spec.columns[i].sqliteType;
+        create += (i ? ", " : "") + spec.columns[i].name + " " + spec.columns[i].sqliteType +
+                  SqliteConstraints(spec.columns[i]);
+    for (ForeignKey const& k : spec.keys)
+        create += ", FOREIGN KEY (" + k.column + ") REFERENCES " + k.parent + "(" + k.parentColumn + ") ON DELETE " +
+                  SqliteRule(k.rule) + " ON UPDATE " + SqliteRule(k.rule);
     create += ")";
     ASSERT_EQ(sqlite3_exec(peer, create.c_str(), nullptr, nullptr, nullptr), SQLITE_OK) << create;
     for (Column const& c : spec.columns)
@@ -497,6 +544,7 @@ void SqlDifferential::Reopen() {
     imp.put_DateSep(u'-');
     sqlite3_close(peer);
     sqlite3_open(peerPath.c_str(), &peer);
+    sqlite3_exec(peer, "PRAGMA foreign_keys = ON; PRAGMA synchronous = OFF", nullptr, nullptr, nullptr);
 }
 
 void SqlDifferential::ConvertPeerIntoOurs(ConvertProgress const& progress) {
@@ -739,6 +787,57 @@ std::uint32_t SqlDifferential::TextFails(std::string const& text) {
         return e.get_ErrorCode();
     }
     return 0;
+}
+
+// ---- data changes
+
+std::string SqlDifferential::DiffersAsChange(std::string const& ours, char const* sqlite) {
+    std::uint32_t ourCount = 0;
+    std::string ourError;
+    try {
+        ourCount = db->SqlExecute(String::fromUtf8(ours));
+    } catch (xException const& e) {
+        ourError = FailureText(e);
+    }
+    std::string const theirs = sqlite ? sqlite : ours;
+    char* message = nullptr;
+    bool const taken = sqlite3_exec(peer, theirs.c_str(), nullptr, nullptr, &message) == SQLITE_OK;
+    std::string const theirError = message ? message : "";
+    sqlite3_free(message);
+    lastChangeRefused = !taken;
+    if (taken != ourError.empty())
+        return taken ? ours + ": " + ourError + ", SQLite took it" : ours + ": ours took it, SQLite refused: " + theirError;
+    if (!taken) return {};
+    auto const theirCount = static_cast<std::uint32_t>(sqlite3_changes(peer));
+    if (ourCount != theirCount)
+        return ours + ": affected " + std::to_string(ourCount) + ", SQLite " + std::to_string(theirCount);
+    return {};
+}
+
+std::string SqlDifferential::TablesDiffer() {
+    for (TableSpec const& spec : loaded) {
+        std::string const select = "SELECT * FROM " + spec.name;
+        Rows ours;
+        try {
+            ours = RunOursText(select);
+        } catch (xException const& e) {
+            return spec.name + ": " + FailureText(e);
+        }
+        std::string const diff = DiffRows(ours, RunSqlite(select), Compare::kMultiset);
+        if (!diff.empty()) return spec.name + ": " + diff;
+    }
+    return {};
+}
+
+void SqlDifferential::DropLoaded() {
+    smart_ptr<I_Database> base = db->get_BaseDatabase();
+    // Children first: a table others refer to goes last.
+    for (auto t = loaded.rbegin(); t != loaded.rend(); ++t) {
+        if (smart_ptr<I_TableEx> table = base->get_Table(String::fromUtf8(t->name))) base->DropTable(table);
+        std::string const drop = "DROP TABLE " + t->name;
+        sqlite3_exec(peer, drop.c_str(), nullptr, nullptr, nullptr);
+    }
+    loaded.clear();
 }
 
 }  // namespace orx::zsql::test

@@ -74,12 +74,30 @@ struct Column {
     std::uint32_t length = 0;   // String and VarChar: the maximum length
     bool indexed = false;
     std::string sqliteType;     // INTEGER, REAL, TEXT
+    // Constraints of the data-change tests: NOT NULL, UNIQUE, the primary
+    // key (NOT NULL UNIQUE in SQLite, whose INTEGER PRIMARY KEY would be
+    // the rowid) and a CHECK condition.
+    bool notNull = false;
+    bool unique = false;
+    bool primary = false;
+    std::string check{};
+};
+
+// A column that refers to a unique column of a table loaded before, by a
+// foreign key (a link on values): on deletion and on update of the key,
+// rule 1 SET NULL, 2 CASCADE, 3 RESTRICT.
+struct ForeignKey {
+    std::string column;
+    std::string parent;
+    std::string parentColumn;
+    long long rule;
 };
 
 struct TableSpec {
     std::string name;
     std::vector<Column> columns;
     Rows rows;
+    std::vector<ForeignKey> keys{};
 };
 
 // The one table of every scalar type the random queries run over: an id
@@ -180,6 +198,18 @@ protected:
     std::uint32_t OursFails(QuerySpec const& query);
     // The code of the error our engine gives for the text, 0 for none.
     std::uint32_t TextFails(std::string const& text);
+
+    // A data change run on both sides (ours through SqlExecute, SQLite's
+    // text the same when null): both take it with one affected count, or
+    // both refuse it. Empty when they agree, else what differs.
+    std::string DiffersAsChange(std::string const& ours, char const* sqlite = nullptr);
+    // Whether the last change DiffersAsChange ran was refused (by SQLite).
+    bool lastChangeRefused = false;
+    // Every loaded table holds the same rows on both sides (as multisets):
+    // empty, or the first table that differs and how.
+    std::string TablesDiffer();
+    // Drops every loaded table on both sides.
+    void DropLoaded();
 
     // Our statement node for the query.
     smart_ptr<Node_Select> Build(QuerySpec const& query);

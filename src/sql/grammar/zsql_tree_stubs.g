@@ -133,18 +133,6 @@ revoke_privilege_statement returns [SqlNodeRef r]
     : "revoke" { RefuseStatement("REVOKE"); }
     ;
 
-insert_statement returns [SqlNodeRef r]
-    : INSERT_INTO_TABLE { RefuseStatement("INSERT"); }
-    ;
-
-delete_statement_searched returns [SqlNodeRef r]
-    : "delete" { RefuseStatement("DELETE"); }
-    ;
-
-update_statement_searched returns [SqlNodeRef r]
-    : "update" { RefuseStatement("UPDATE"); }
-    ;
-
 merge_statement returns [SqlNodeRef r]
     : "merge" { RefuseStatement("MERGE"); }
     ;
@@ -156,10 +144,6 @@ call_statement returns [SqlNodeRef r]
 assign_statement returns [SqlNodeRef r]
     : COLUMN_REFERENCE { RefuseStatement("SET (assignment)"); }
     | VARIABLE_NAME_LIST { RefuseStatement("SET (assignment)"); }
-    ;
-
-zext_truncate_statement returns [SqlNodeRef r]
-    : "truncate" { RefuseStatement("TRUNCATE"); }
     ;
 
 zext_set_property returns [SqlNodeRef r]

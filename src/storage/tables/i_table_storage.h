@@ -72,6 +72,9 @@ public:
     virtual void OnAddRecord(RecID) {}
     // Answers the record to stand on afterwards (0 when none).
     virtual RecID OnDeleteRecord(RecID) { return 0; }
+    // A deleted record exists again under its RecID (an undone deletion);
+    // its cells are the caller's to write. A storage that cannot refuses.
+    virtual void ReviveRecord(RecID);
 
     // Navigation in RecID order; 0 when there is none.
     virtual RecID First() { return 0; }

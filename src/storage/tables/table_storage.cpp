@@ -18,6 +18,8 @@
 
 namespace orx {
 
+void I_TableStorage::ReviveRecord(RecID) { throw xFeatureError(0xA000, "Undo of a deletion"); }
+
 TableStorage_Imp::TableStorage_Imp(I_TableEx* table, ETableKind kind, EStorageType type)
     : mTable(table), mTableKind(kind), mStorageType(type) {
     if (mStorageType == kStorage_Default) {

@@ -239,6 +239,23 @@ void TableStorage_Separate::OnAddRecord(RecID id) {
     if (mDeleteMap) mDeleteMap->Set(id, true);
 }
 
+void TableStorage_Separate::ReviveRecord(RecID id) {
+    if (id == 0 || get_RecordExists(id)) return;
+    if (!mDeleteMap) I_TableStorage::ReviveRecord(id);
+    mScanValid = false;
+    RecID physical = 0;
+    {
+        StTableHeaderLocker header(mHeader, kZAccessWrite);
+        physical = mHeader.PhysicalRecordCount;
+        ++mHeader.RecordCount;
+        if (id > physical) mHeader.PhysicalRecordCount = id;
+    }
+    // Past the last slot the fields' files grow to take the record (the
+    // slots between stay deleted).
+    if (id > physical) ForEachFieldStorage(EFieldWalk::kSetRecordCount, id);
+    mDeleteMap->Set(id, true);
+}
+
 void TableStorage_Separate::AddRecords(RecID count) {
     bool holes;
     {

@@ -71,6 +71,7 @@ public:
 
     void OnAddRecord(RecID id) override;
     RecID OnDeleteRecord(RecID id) override;
+    void ReviveRecord(RecID id) override;
     void DeleteLastPhysicalRecord(RecID id);
 
     RecID First() override;

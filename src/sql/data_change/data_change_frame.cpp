@@ -1,0 +1,59 @@
+#include "sql/data_change/data_change_frame.h"
+
+#include "expressions/enode.h"
+#include "fields/i_field_ex.h"
+#include "kernel/errors/exceptions.h"
+#include "planner/plan/i_node_explain.h"
+#include "storage/tables/table_or_alias.h"
+
+namespace orx::zsql {
+
+I_TableEx* ResolveTargetTable(SqlEnvironment& env, String const& name, char const* statement) {
+    I_TableEx* table = nullptr;
+    I_View* view = nullptr;
+    GetTableOrView(env, name, &table, &view);
+    if (view) throw xFeatureError(0xA000, String(statement) << " of a view");
+    if (!table) throw xTableError(0x70503, name);
+    return table;
+}
+
+void AddTargetReference(SqlEnvironment& env, I_TableEx* table) {
+    env.get_Tables()->AddItem(smart_ptr<TableOrAlias>(new TableOrAlias(smart_ptr<I_TableEx>(table))));
+}
+
+smart_ptr<I_ENode> PreparedNode(smart_ptr<I_ENode> node, SqlEnvironment& env) {
+    if (!node) return nullptr;
+    smart_ptr<I_ENode> replacement = node->Preprocess(&env);
+    return replacement ? replacement : node;
+}
+
+smart_ptr<I_Node> Shown(I_ENode* node) { return smart_ptr<I_Node>(dynamic_cast<I_Node*>(node)); }
+
+smart_ptr<ArrayOfSmartPtrs<smart_ptr<I_ENode>>> CopyExprs(ArrayOfSmartPtrs<smart_ptr<I_ENode>>* source) {
+    if (!source) return nullptr;
+    smart_ptr<ArrayOfSmartPtrs<smart_ptr<I_ENode>>> copy(
+        new ArrayOfSmartPtrs<smart_ptr<I_ENode>>(source->get_Count() > 10 ? source->get_Count() : 10, kOwnItems));
+    for (std::uint32_t i = 1; i <= source->get_Count(); ++i) copy->AddItem(CopyChild(source->get_ItemAt(i).get()));
+    return copy;
+}
+
+void RefuseNull(I_TableEx const& table, I_FieldEx const& field) {
+    throw xConstraintError(0x23504, String(table.get_Name()) << "." << field.get_Name(), String("NOT NULL"));
+}
+
+void FireStatementTrigger(I_TableEx& table, ETriggerEvent event, ETriggerActionTime time) {
+    if (I_Trigger* trigger = table.get_Trigger(static_cast<std::uint16_t>(event), time, false)) trigger->Execute(0);
+}
+
+StExplainStep::StExplainStep(Node_Explain* parent) : mStep(parent ? parent->MakeNewChild() : nullptr) {
+    if (mStep) mStep->put_StartTime(GetMiliseconds());
+}
+
+void StExplainStep::End(char const* action, std::uint32_t rows) {
+    if (!mStep) return;
+    mStep->put_EndTime(GetMiliseconds());
+    mStep->put_Action(String(action));
+    mStep->put_Rows(rows, true);
+}
+
+}  // namespace orx::zsql

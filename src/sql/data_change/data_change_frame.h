@@ -1,0 +1,66 @@
+// What the data-changing statements (INSERT, UPDATE, DELETE, TRUNCATE)
+// share: the target found by its name, the statement-level triggers, the
+// explain step, and the rule that makes each statement all or nothing.
+//
+// All or nothing: a statement runs its work on the rows inside a scope of
+// its database's change log (tables/change_log.h). A failure part way (a
+// key refused at the 500th row, a trigger that throws, a cascade meeting a
+// restricting rule) undoes every record the statement added, changed or
+// deleted, in every table its cascades reached, and leaves the affected
+// count as it was; the count is written only once the work succeeded and
+// counts the records the statement changed.
+#pragma once
+
+#include <cstdint>
+
+#include "expressions/i_enode.h"
+#include "kernel/objects/i_trigger.h"
+#include "sql/sql_environment.h"
+#include "tables/i_table_ex.h"
+#include "values/array_forms.h"
+#include "zshared/strings/string.h"
+
+namespace orx {
+class Node_Explain;
+}
+
+namespace orx::zsql {
+
+// The table the statement changes. A view is refused with xFeatureError
+// 0xA000 ("<statement> of a view": a view changes only through INSTEAD OF
+// triggers, which no SQL defines yet); no such name: xTableError 0x70503.
+I_TableEx* ResolveTargetTable(SqlEnvironment& env, String const& name, char const* statement);
+
+// The table joins the environment's table references (no alias), so the
+// statement's expressions name its fields.
+void AddTargetReference(SqlEnvironment& env, I_TableEx* table);
+
+// Prepares the node against the environment: the node that replaces it,
+// or itself.
+smart_ptr<I_ENode> PreparedNode(smart_ptr<I_ENode> node, SqlEnvironment& env);
+
+// The expression as the node dumps print (null stays null).
+smart_ptr<I_Node> Shown(I_ENode* node);
+// A copy of a list of expressions, each through the node registry.
+smart_ptr<ArrayOfSmartPtrs<smart_ptr<I_ENode>>> CopyExprs(ArrayOfSmartPtrs<smart_ptr<I_ENode>>* source);
+
+// A NULL for a field that takes none: xConstraintError 0x23504 naming the
+// table's field.
+[[noreturn]] void RefuseNull(I_TableEx const& table, I_FieldEx const& field);
+
+// The statement-level trigger of the event and time, when the table has one.
+void FireStatementTrigger(I_TableEx& table, ETriggerEvent event, ETriggerActionTime time);
+
+// One explain step under the caller's node (none without one).
+class StExplainStep {
+public:
+    explicit StExplainStep(Node_Explain* parent);
+    Node_Explain* get() const { return mStep; }
+    // The end time, the action text and the rows.
+    void End(char const* action, std::uint32_t rows);
+
+private:
+    Node_Explain* mStep = nullptr;
+};
+
+}  // namespace orx::zsql

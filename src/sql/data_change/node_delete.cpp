@@ -1,0 +1,109 @@
+#include "sql/data_change/node_delete.h"
+
+#include "expressions/dump_helpers.h"
+#include "kernel/errors/exceptions.h"
+#include "sql/data_change/data_change_frame.h"
+#include "sql/data_change/node_update.h"
+#include "sql/query/copy_node.h"
+#include "tables/change_log.h"
+
+namespace orx::zsql {
+
+namespace {
+
+void DumpTarget(I_OStream& stream, char const* header, String const& name, I_ENode* where, bool withWhere) {
+    print(stream, header);
+    stream.IndentRight();
+    print(stream, name);
+    if (withWhere) print(stream, Shown(where));
+    stream.IndentLeft();
+}
+
+// Runs the removal in one change-log scope; the count is set after it.
+template <class F>
+void RunRemoval(SqlEnvironment& env, I_TableEx& table, Node_Explain* explain, char const* action, F&& remove) {
+    StExplainStep step(explain);
+    std::uint32_t count = 0;
+    {
+        StChangeScope scope(table.get_DatabaseEx());
+        count = remove();
+        scope.Keep();
+    }
+    env.mAffectedCount = count;
+    step.End(action, env.mAffectedCount);
+}
+
+}  // namespace
+
+// ---- DELETE ... WHERE
+
+Node_DeleteSearched::Node_DeleteSearched(String tableName, smart_ptr<I_ENode> where)
+    : mTableName(std::move(tableName)), mWhere(std::move(where)) {}
+
+Node_DeleteSearched::Node_DeleteSearched(Node_DeleteSearched const& other)
+    : SqlNode(other), mTableName(other.mTableName), mWhere(CopyChild(other.mWhere.get())) {}
+
+smart_ptr<I_Node> Node_DeleteSearched::Clone() { return smart_ptr<I_Node>(new Node_DeleteSearched(*this)); }
+
+void Node_DeleteSearched::Dump(I_OStream& stream) { DumpTarget(stream, "DeleteSearched", mTableName, mWhere.get(), true); }
+
+void Node_DeleteSearched::PreprocessSql(SqlEnvironment& env) {
+    mTable = ResolveTargetTable(env, mTableName, "DELETE");
+    AddTargetReference(env, mTable);
+    if (mWhere && mWhere->get_IsAggregative()) throw xSyntaxOrAccessSQLError(0x42510);
+    mWhere = PreparedNode(mWhere, env);
+}
+
+void Node_DeleteSearched::ExecuteSql(SqlEnvironment& env, Node_Explain* explain) {
+    if (!mTable) throw xTableError(0x70503, mTableName);
+    RunRemoval(env, *mTable, explain, "Delete searched", [&]() -> std::uint32_t {
+        // The search adds no step of its own.
+        smart_ptr<BitSet> records = SelectRecords(*mTable, mWhere.get(), nullptr);
+        RecID const count = records->get_Count();
+        if (count != 0) mTable->DeleteAllRecords(smart_ptr<Set>(records.get()));
+        return count;
+    });
+}
+
+// ---- DELETE without WHERE
+
+smart_ptr<I_Node> Node_Delete::Clone() { return smart_ptr<I_Node>(new Node_Delete(*this)); }
+
+void Node_Delete::Dump(I_OStream& stream) { DumpTarget(stream, "Delete", mTableName, nullptr, false); }
+
+void Node_Delete::PreprocessSql(SqlEnvironment& env) { mTable = ResolveTargetTable(env, mTableName, "DELETE"); }
+
+void Node_Delete::ExecuteSql(SqlEnvironment& env, Node_Explain* explain) {
+    if (!mTable) throw xTableError(0x70503, mTableName);
+    RunRemoval(env, *mTable, explain, "Delete simple", [&]() -> std::uint32_t {
+        RecID const count = mTable->get_RecordCount();
+        mTable->DeleteAllRecords(nullptr);
+        return count;
+    });
+}
+
+// ---- TRUNCATE
+
+smart_ptr<I_Node> Node_Truncate::Clone() { return smart_ptr<I_Node>(new Node_Truncate(*this)); }
+
+void Node_Truncate::Dump(I_OStream& stream) { DumpTarget(stream, "Truncate", mTableName, nullptr, false); }
+
+void Node_Truncate::PreprocessSql(SqlEnvironment& env) {
+    I_TableEx* table = nullptr;
+    I_View* view = nullptr;
+    GetTableOrView(env, mTableName, &table, &view);
+    if (view) throw xFeatureError(0xA000, "Truncate for view");
+    if (!table) throw xTableError(0x70503, mTableName);
+    mTable = table;
+}
+
+void Node_Truncate::ExecuteSql(SqlEnvironment& env, Node_Explain* explain) {
+    if (!mTable) throw xTableError(0x70503, mTableName);
+    RunRemoval(env, *mTable, explain, "Truncate", [&]() -> std::uint32_t {
+        RecID const count = mTable->get_RecordCount();
+        mTable->Truncate();
+        return count;
+    });
+}
+
+}  // namespace orx::zsql

@@ -1,0 +1,335 @@
+#include "sql/data_change/node_insert.h"
+
+#include "expressions/constants/enode_markers.h"
+#include "expressions/dump_helpers.h"
+#include "expressions/enode_data_provider.h"
+#include "fields/i_field_ex.h"
+#include "kernel/objects/assign_to_value.h"
+#include "kernel/errors/exceptions.h"
+#include "sql/data_change/data_change_frame.h"
+#include "sql/data_change/node_update.h"
+#include "sql/i_cursor.h"
+#include "sql/query/copy_node.h"
+#include "tables/change_log.h"
+#include "zshared/values/field_types.h"
+
+namespace orx::zsql {
+
+bool IsBlobLike(std::uint32_t type) {
+    return type == kTypeBLOB || type == kTypePicture || type == 26 || type == 27;
+}
+
+namespace {
+
+std::uint32_t Count(FieldPlainList const* fields, I_TableEx& table) {
+    return fields ? fields->get_Count() : table.get_FieldCount();
+}
+
+I_FieldEx* TargetField(FieldPlainList const* fields, I_TableEx& table, std::uint32_t k) {
+    return fields ? fields->get_ItemAt(k).get() : table.get_FieldEx(static_cast<std::uint16_t>(k));
+}
+
+// A row must give one value per target column.
+void CheckRowWidth(std::uint32_t have, std::uint32_t want) {
+    if (have < want) throw xCardinalitySQLError(0x21501);
+    if (have > want) throw xCardinalitySQLError(0x21502);
+}
+
+smart_ptr<InsertRows> CopyRows(InsertRows* rows) {
+    if (!rows) return nullptr;
+    smart_ptr<InsertRows> copy(new InsertRows(rows->get_Count() > 10 ? rows->get_Count() : 10, kOwnItems));
+    for (std::uint32_t i = 1; i <= rows->get_Count(); ++i) copy->AddItem(CopyExprs(rows->get_ItemAt(i).get()));
+    return copy;
+}
+
+void DumpRows(I_OStream& stream, InsertRows* rows) {
+    if (!rows) return;
+    for (std::uint32_t i = 1; i <= rows->get_Count(); ++i) {
+        print(stream, "Row");
+        stream.IndentRight();
+        InsertRow* row = rows->get_ItemAt(i).get();
+        for (std::uint32_t k = 1; row && k <= row->get_Count(); ++k)
+            print(stream, Shown(row->get_ItemAt(k).get()));
+        stream.IndentLeft();
+    }
+}
+
+}  // namespace
+
+// ---- the data part
+
+Node_Insert_Action::Node_Insert_Action(Node_Insert_Action const& other) : SqlNode(other) {}
+
+void Node_Insert_Action::put_UpsertData(smart_ptr<FieldList> fields, smart_ptr<ExprList> values) {
+    mUpsertFields = std::move(fields);
+    mUpsertValues = std::move(values);
+}
+
+void Node_Insert_Action::ExecuteSql(SqlEnvironment& env, Node_Explain* explain) {
+    if (!mTable) throw xTableError(0x70503, String());
+    StExplainStep step(explain);
+    std::uint32_t const n = AddRecords(env, step.get());
+    env.mAffectedCount += n;
+    step.End(ActionText(), env.mAffectedCount);
+}
+
+void Node_Insert_Action::FindRequired(FieldPlainList const* fields) {
+    mRequired.clear();
+    if (!mTable) return;
+    for (std::uint16_t i = 1; i <= mTable->get_FieldCount(); ++i) {
+        I_FieldEx* f = mTable->get_FieldEx(i);
+        if (!f || f->get_Nullable() || f->get_IsMethod() || f->get_DefaultValue()) continue;
+        bool listed = !fields;
+        for (std::uint32_t k = 1; fields && k <= fields->get_Count() && !listed; ++k)
+            listed = fields->get_ItemAt(k).get() == f;
+        if (!listed || !fields) mRequired.push_back(f);
+    }
+}
+
+void Node_Insert_Action::CheckRequired(FieldPlainList const* fields, InsertRow const* row) const {
+    for (I_FieldEx* f : mRequired) {
+        // A field the row gives is checked with its value.
+        bool given = false;
+        std::uint32_t const n = row ? Count(fields, *mTable) : 0;
+        for (std::uint32_t k = 1; k <= n && !given; ++k)
+            given = TargetField(fields, *mTable, k) == f && !dynamic_cast<ENode_Default*>(row->get_ItemAt(k).get());
+        if (!given) RefuseNull(*mTable, *f);
+    }
+}
+
+void Node_Insert_Action::AddOrUpsert() {
+    if (!mUpsertFields || mUpsertFields->get_Count() == 0) {
+        mTable->AddRecord_WithOut_OnEachStatement_Triggers_ex();
+        return;
+    }
+    RecID clash = mTable->Check_OnUpsertRecord();
+    if (clash == 0) {
+        mTable->AddRecord_WithOut_OnEachStatement_Triggers_ex();
+        return;
+    }
+    // VALUES (column) takes what the row was about to write, before the
+    // clashing record's values replace the row's in the buffer.
+    for (std::uint32_t k = 1; k <= mUpsertValues->get_Count(); ++k)
+        if (auto* provider = dynamic_cast<ENode_DataProvider_Field_ForUpsert*>(mUpsertValues->get_ItemAt(k).get()))
+            provider->LoadFieldData();
+    mTable->put_RecID(clash);
+    UpdateCurrentRecordAlgorithm(*mTable, *mUpsertFields, *mUpsertValues);
+}
+
+void Node_Insert_Action::AddRow(FieldPlainList const* fields, InsertRow const* row) {
+    I_TableEx& table = *mTable;
+    std::uint32_t const n = Count(fields, table);
+    // Fields the row leaves out take their defaults; a row that gives every
+    // field once needs no blanking.
+    bool blanked = true;
+    if (mAnyBlob)
+        table.SetBlank(kValueAccessUpdate);
+    else if (!row || n != table.get_FieldCount())
+        table.SetBlank(kValueAccessNew);
+    else
+        blanked = false;
+    for (std::uint32_t k = 1; row && k <= n; ++k) {
+        I_FieldEx* field = TargetField(fields, table, k);
+        I_ENode* value = row->get_ItemAt(k).get();
+        if (!field || !value) continue;
+        if (dynamic_cast<ENode_Default*>(value)) {
+            if (!blanked) field->SetBlank(kValueAccessNew);
+            continue;
+        }
+        AssignToValue(field->get_Value(kValueAccessNew).get(), value, 0, false);
+        if (!field->get_Nullable() && value->is_null()) RefuseNull(table, *field);
+    }
+    CheckRequired(fields, row);
+    AddOrUpsert();
+}
+
+std::uint32_t Node_Insert_Action::AddQueryRows(SqlEnvironment& env, Node_QueryExpr& query,
+                                               FieldPlainList const* fields, Node_Explain* explain) {
+    I_TableEx& table = *mTable;
+    query.ExecuteSql(env, explain);
+    smart_ptr<I_Cursor> cursor = query.get_Cursor();
+    // The query's cursor is the INSERT's own, not the statement's result.
+    env.mCursor = nullptr;
+    std::uint32_t const n = Count(fields, table);
+    bool const rows = cursor && cursor->FirstRecord();
+    if (rows) table.CheckRecordChangeHead();
+    FireStatementTrigger(table, kTriggerInsert, kTriggerBefore);
+    std::uint32_t count = 0;
+    if (rows) {
+        CheckRowWidth(cursor->get_FieldCount(), n);
+        // Every row gives the listed fields: the others must not need a value.
+        for (I_FieldEx* f : mRequired) {
+            bool listed = !fields;
+            for (std::uint32_t k = 1; fields && k <= n && !listed; ++k) listed = fields->get_ItemAt(k).get() == f;
+            if (!listed) RefuseNull(table, *f);
+        }
+        for (bool on = true; on; on = cursor->NextRecord()) {
+            table.SetBlank(mAnyBlob ? kValueAccessUpdate : kValueAccessNew);
+            for (std::uint32_t k = 1; k <= n; ++k) {
+                I_FieldEx* field = TargetField(fields, table, k);
+                I_FieldEx* source = cursor->get_FieldEx(static_cast<std::uint16_t>(k));
+                if (!field || !source) continue;
+                // A NULL is stored as NULL, as VALUES stores it.
+                if (source->get_IsNull()) {
+                    if (!field->get_Nullable()) RefuseNull(table, *field);
+                    field->put_IsNull(true, kValueAccessNew);
+                    continue;
+                }
+                if (smart_ptr<I_Value> v = source->get_Value()) field->get_Value(kValueAccessNew)->Assign(*v);
+            }
+            AddOrUpsert();
+            ++count;
+        }
+    }
+    FireStatementTrigger(table, kTriggerInsert, kTriggerAfter);
+    return count;
+}
+
+// ---- DEFAULT VALUES
+
+smart_ptr<I_Node> Node_Insert_Default::Clone() { return smart_ptr<I_Node>(new Node_Insert_Default(*this)); }
+
+void Node_Insert_Default::Dump(I_OStream& stream) { print(stream, "Default"); }
+
+bool Node_Insert_Default::get_IsAnyBLOB() {
+    FindRequired(nullptr);
+    return Node_Insert_Action::get_IsAnyBLOB();
+}
+
+std::uint32_t Node_Insert_Default::AddRecords(SqlEnvironment&, Node_Explain*) {
+    mTable->CheckRecordChangeHead();
+    FireStatementTrigger(*mTable, kTriggerInsert, kTriggerBefore);
+    mTable->SetBlank(kValueAccessUpdate);
+    CheckRequired(nullptr, nullptr);
+    AddOrUpsert();
+    FireStatementTrigger(*mTable, kTriggerInsert, kTriggerAfter);
+    return 1;
+}
+
+// ---- columns and a source
+
+Node_Insert_Columns_Source::Node_Insert_Columns_Source(smart_ptr<FieldList> columns, smart_ptr<Node_QueryExpr> query)
+    : mColumns(std::move(columns)), mQuery(std::move(query)) {}
+
+Node_Insert_Columns_Source::Node_Insert_Columns_Source(smart_ptr<FieldList> columns, smart_ptr<InsertRows> rows)
+    : mColumns(std::move(columns)), mRows(std::move(rows)) {}
+
+Node_Insert_Columns_Source::Node_Insert_Columns_Source(Node_Insert_Columns_Source const& other)
+    : Node_Insert_Action(other),
+      mColumns(CopyNodeList(other.mColumns.get())),
+      mQuery(other.mQuery ? CopyNode(other.mQuery.get()) : nullptr),
+      mRows(CopyRows(other.mRows.get())) {}
+
+smart_ptr<I_Node> Node_Insert_Columns_Source::Clone() {
+    return smart_ptr<I_Node>(new Node_Insert_Columns_Source(*this));
+}
+
+void Node_Insert_Columns_Source::Dump(I_OStream& stream) {
+    print(stream, "Columns_Query");
+    stream.IndentRight();
+    for (std::uint32_t i = 1; mColumns && i <= mColumns->get_Count(); ++i)
+        print(stream, smart_ptr<I_Node>(mColumns->get_ItemAt(i).get()));
+    if (mQuery) print(stream, smart_ptr<I_Node>(mQuery.get()));
+    DumpRows(stream, mRows.get());
+    stream.IndentLeft();
+}
+
+void Node_Insert_Columns_Source::PreprocessSql(SqlEnvironment& env) {
+    if (!mTable) throw xTableError(0x70503, String());
+    if (mQuery) mQuery->PreprocessSql(env);
+    bool const listed = mColumns && mColumns->get_Count() > 0;
+    // A column named twice is refused here (0x57502).
+    mFields = listed ? Preprocess_ArrayOfFieldDesc(&env, mColumns, mTable) : nullptr;
+    for (std::uint32_t i = 1; mFields && i <= mFields->get_Count(); ++i)
+        if (I_FieldEx* f = mFields->get_ItemAt(i).get(); f && f->get_IsMethod())
+            throw xFieldError(0x80504, f->get_Name());
+    if (!mRows) return;
+    if (mRows->get_Count() == 0) throw xCardinalitySQLError(0x21501);
+    std::uint32_t const n = Count(mFields.get(), *mTable);
+    for (std::uint32_t i = 1; i <= mRows->get_Count(); ++i) {
+        InsertRow& row = *mRows->get_ItemAt(i);
+        CheckRowWidth(row.get_Count(), n);
+        for (std::uint32_t k = 1; k <= row.get_Count(); ++k)
+            row.get_ItemAt(k) = PreparedNode(row.get_ItemAt(k), env);
+    }
+}
+
+bool Node_Insert_Columns_Source::get_IsAnyBLOB() {
+    mAnyBlob = false;
+    if (!mTable) return mAnyBlob;
+    FindRequired(mFields.get());
+    std::uint32_t const n = Count(mFields.get(), *mTable);
+    for (std::uint32_t k = 1; k <= n && !mAnyBlob; ++k)
+        if (I_FieldEx* f = TargetField(mFields.get(), *mTable, k)) mAnyBlob = IsBlobLike(f->get_Type());
+    return mAnyBlob;
+}
+
+std::uint32_t Node_Insert_Columns_Source::AddRecords(SqlEnvironment& env, Node_Explain* explain) {
+    if (mQuery) return AddQueryRows(env, *mQuery, mFields.get(), explain);
+    mTable->CheckRecordChangeHead();
+    FireStatementTrigger(*mTable, kTriggerInsert, kTriggerBefore);
+    std::uint32_t count = 0;
+    for (std::uint32_t i = 1; mRows && i <= mRows->get_Count(); ++i) {
+        AddRow(mFields.get(), mRows->get_ItemAt(i).get());
+        ++count;
+    }
+    FireStatementTrigger(*mTable, kTriggerInsert, kTriggerAfter);
+    return count;
+}
+
+// ---- every field in order
+
+smart_ptr<I_Node> Node_Insert_Source::Clone() { return smart_ptr<I_Node>(new Node_Insert_Source(*this)); }
+
+void Node_Insert_Source::Dump(I_OStream& stream) {
+    print(stream, "Query");
+    stream.IndentRight();
+    if (mQuery) print(stream, smart_ptr<I_Node>(mQuery.get()));
+    DumpRows(stream, mRows.get());
+    stream.IndentLeft();
+}
+
+// ---- the statement
+
+Node_Insert::Node_Insert(String tableName, smart_ptr<Node_Insert_Action> action)
+    : mTableName(std::move(tableName)), mAction(std::move(action)) {}
+
+Node_Insert::Node_Insert(Node_Insert const& other)
+    : SqlNode(other), mTableName(other.mTableName), mAction(CopyNode(other.mAction.get())) {}
+
+smart_ptr<I_Node> Node_Insert::Clone() { return smart_ptr<I_Node>(new Node_Insert(*this)); }
+
+void Node_Insert::Dump(I_OStream& stream) {
+    print(stream, "Insert_Into_Table");
+    stream.IndentRight();
+    print(stream, mTableName);
+    if (mAction) print(stream, smart_ptr<I_Node>(mAction.get()));
+    stream.IndentLeft();
+}
+
+void Node_Insert::put_UpsertData(smart_ptr<FieldList> fields, smart_ptr<ExprList> values) {
+    if (mAction) mAction->put_UpsertData(std::move(fields), std::move(values));
+}
+
+void Node_Insert::PreprocessSql(SqlEnvironment& env) {
+    mTable = ResolveTargetTable(env, mTableName, "INSERT");
+    if (!mAction) return;
+    mAction->put_Table(mTable);
+    mAction->PreprocessSql(env);
+    mAction->get_IsAnyBLOB();
+}
+
+void Node_Insert::ExecuteSql(SqlEnvironment& env, Node_Explain* explain) {
+    if (!mAction || !mTable) throw xTableError(0x70503, mTableName);
+    std::uint32_t const before = env.mAffectedCount;
+    StChangeScope scope(mTable->get_DatabaseEx());
+    try {
+        mAction->ExecuteSql(env, explain);
+    } catch (...) {
+        env.mAffectedCount = before;
+        throw;
+    }
+    scope.Keep();
+}
+
+}  // namespace orx::zsql

@@ -1,0 +1,185 @@
+#include "sql/data_change/node_update.h"
+
+#include <vector>
+
+#include "expressions/constants/enode_markers.h"
+#include "expressions/dump_helpers.h"
+#include "fields/i_field_ex.h"
+#include "kernel/objects/assign_to_value.h"
+#include "kernel/errors/exceptions.h"
+#include "planner/planning/query.h"
+#include "sql/data_change/data_change_frame.h"
+#include "sql/data_change/node_insert.h"
+#include "sql/query/copy_node.h"
+#include "storage/tables/i_table_storage.h"
+#include "tables/change_log.h"
+#include "zshared/values/field_types.h"
+
+namespace orx::zsql {
+
+smart_ptr<BitSet> SelectRecords(I_TableEx& table, I_ENode* where, Node_Explain* explain) {
+    if (!where) {
+        smart_ptr<BitSet> all = table.SelectAllRecords();
+        return all ? all : smart_ptr<BitSet>(new BitSet(0));
+    }
+    smart_ptr<Query> query(new Query(smart_ptr<I_TableEx>(&table), smart_ptr<I_ENode>(where), false));
+    smart_ptr<BitSet> found = query->Execute(explain);
+    // No set is no matching record.
+    return found ? found : smart_ptr<BitSet>(new BitSet(0));
+}
+
+namespace {
+
+// The value a field takes from the expression, computed for the current
+// record: DEFAULT is the field's default (NULL without one).
+// `null` tells whether the value is NULL (a field that takes no NULL
+// keeps no such mark in its value).
+smart_ptr<I_Value> NewValueOf(I_FieldEx& field, I_ENode* value, bool& null) {
+    smart_ptr<I_Value> current = field.get_Value();
+    smart_ptr<I_Value> v = current ? current->Clone(false) : nullptr;
+    null = false;
+    if (!v) return nullptr;
+    if (dynamic_cast<ENode_Default*>(value)) {
+        smart_ptr<I_Value> d = field.get_DefaultValue();
+        if (d)
+            v->Assign(*d);
+        else
+            v->put_IsNull(true);
+        null = !d;
+        return v;
+    }
+    AssignToValue(v.get(), value, 0, false);
+    null = value->is_null();
+    if (null) v->put_IsNull(true);
+    return v;
+}
+
+}  // namespace
+
+void UpdateCurrentRecordAlgorithm(I_TableEx& table, FieldList const& fields, ExprList const& values) {
+    if (smart_ptr<I_TableStorage> storage = table.get_Storage(); storage && storage->get_IsReadOnly())
+        throw xDBError(0x51503);
+    std::uint32_t const n = fields.get_Count();
+    if (values.get_Count() < n) throw xCardinalitySQLError(0x55000);
+    // Every value from the record as it was: SET a = b, b = a swaps.
+    std::vector<smart_ptr<I_Value>> computed(n + 1);
+    for (std::uint32_t k = 1; k <= n; ++k) {
+        I_FieldEx* field = fields.get_ItemAt(k) ? fields.get_ItemAt(k)->get_Field() : nullptr;
+        if (!field) continue;
+        bool null = false;
+        computed[k] = NewValueOf(*field, values.get_ItemAt(k).get(), null);
+        if (null && !field->get_Nullable()) RefuseNull(table, *field);
+    }
+    for (std::uint32_t k = 1; k <= n; ++k) {
+        I_FieldEx* field = fields.get_ItemAt(k) ? fields.get_ItemAt(k)->get_Field() : nullptr;
+        if (field && computed[k]) field->put_Value(*computed[k]);
+    }
+    table.UpdateRecord_WithOut_OnEachStatement_Triggers_ex(0);
+}
+
+Node_Update::Node_Update(String tableName, smart_ptr<FieldList> fields, smart_ptr<ExprList> values,
+                         smart_ptr<I_ENode> where)
+    : mTableName(std::move(tableName)), mFields(std::move(fields)), mValues(std::move(values)), mWhere(std::move(where)) {}
+
+Node_Update::Node_Update(Node_Update const& other)
+    : SqlNode(other),
+      mTableName(other.mTableName),
+      mFields(CopyNodeList(other.mFields.get())),
+      mValues(CopyExprs(other.mValues.get())),
+      mWhere(CopyChild(other.mWhere.get())) {}
+
+smart_ptr<I_Node> Node_Update::Clone() { return smart_ptr<I_Node>(new Node_Update(*this)); }
+
+void Node_Update::Dump(I_OStream& stream) {
+    print(stream, "Update");
+    stream.IndentRight();
+    print(stream, mTableName);
+    for (std::uint32_t k = 1; mFields && k <= mFields->get_Count(); ++k) {
+        print(stream, "=");
+        stream.IndentRight();
+        print(stream, smart_ptr<I_Node>(mFields->get_ItemAt(k).get()));
+        print(stream, Shown(mValues && k <= mValues->get_Count() ? mValues->get_ItemAt(k).get() : nullptr));
+        stream.IndentLeft();
+    }
+    stream.IndentRight();
+    print(stream, Shown(mWhere.get()));
+    stream.IndentLeft();
+    stream.IndentLeft();
+}
+
+void Node_Update::PreprocessSql(SqlEnvironment& env) {
+    mTable = ResolveTargetTable(env, mTableName, "UPDATE");
+    AddTargetReference(env, mTable);
+    mHasNonConstant = mHasBlob = mHasArrayElement = false;
+    if (!mFields || !mValues) throw xCardinalitySQLError(0x55000);
+    for (std::uint32_t k = 1; k <= mFields->get_Count(); ++k)
+        if (auto* d = dynamic_cast<ENode_Field_Desc*>(mFields->get_ItemAt(k).get()); d && d->get_IndexExpression())
+            mHasArrayElement = true;
+    // An element of an array field is not assigned yet: refused rather
+    // than the whole field overwritten.
+    if (mHasArrayElement) throw xFeatureError(0xA000, "UPDATE of an array element");
+    smart_ptr<FieldPlainList> bound = Preprocess_ArrayOfFieldDesc(&env, mFields, mTable);
+    for (std::uint32_t k = 1; bound && k <= bound->get_Count(); ++k) {
+        I_FieldEx* f = bound->get_ItemAt(k).get();
+        if (!f) continue;
+        if (f->get_IsMethod()) throw xFieldError(0x80504, f->get_Name());
+        if (f->get_Type() >= kTypeBLOB && f->get_Type() <= 27) mHasBlob = true;
+    }
+    if (mWhere) {
+        if (mWhere->get_IsAggregative()) throw xSyntaxOrAccessSQLError(0x42510);
+        mWhere = PreparedNode(mWhere, env);
+    }
+    if (mValues->get_Count() < mFields->get_Count()) throw xCardinalitySQLError(0x55000);
+    for (std::uint32_t k = 1; k <= mFields->get_Count(); ++k) {
+        smart_ptr<I_ENode> v = PreparedNode(mValues->get_ItemAt(k), env);
+        mValues->get_ItemAt(k) = v;
+        if (v && !v->is_const() && !dynamic_cast<ENode_Default*>(v.get())) mHasNonConstant = true;
+    }
+}
+
+std::uint32_t Node_Update::ExecuteTable(Node_Explain* explain) {
+    I_TableEx& table = *mTable;
+    smart_ptr<BitSet> records = SelectRecords(table, mWhere.get(), explain);
+    std::uint32_t const n = mFields->get_Count();
+    if (get_IsBulk()) {
+        // Each value once; the table checks every record before it writes.
+        for (std::uint16_t i = 1; i <= table.get_FieldCount(); ++i)
+            if (I_FieldEx* f = table.get_FieldEx(i)) f->put_IsDirty(false);
+        for (std::uint32_t k = 1; k <= n; ++k) {
+            I_FieldEx* field = mFields->get_ItemAt(k)->get_Field();
+            if (!field) continue;
+            bool null = false;
+            smart_ptr<I_Value> v = NewValueOf(*field, mValues->get_ItemAt(k).get(), null);
+            if (null && !field->get_Nullable() && records->get_Count() != 0) RefuseNull(table, *field);
+            if (v) field->put_Value(*v);
+            field->put_IsDirty(true);
+        }
+        RecID const count = records->get_Count();
+        table.UpdateAllRecords(smart_ptr<Set>(records.get()));
+        return count;
+    }
+    FireStatementTrigger(table, kTriggerUpdate, kTriggerBefore);
+    std::uint32_t count = 0;
+    records->ForEach([&](RecID r) {
+        if (!table.put_RecID(r)) return;
+        UpdateCurrentRecordAlgorithm(table, *mFields, *mValues);
+        ++count;
+    });
+    FireStatementTrigger(table, kTriggerUpdate, kTriggerAfter);
+    return count;
+}
+
+void Node_Update::ExecuteSql(SqlEnvironment& env, Node_Explain* explain) {
+    if (!mTable) throw xTableError(0x70503, mTableName);
+    StExplainStep step(explain);
+    std::uint32_t count = 0;
+    {
+        StChangeScope scope(mTable->get_DatabaseEx());
+        count = ExecuteTable(explain);
+        scope.Keep();
+    }
+    env.mAffectedCount = count;
+    step.End("Update", env.mAffectedCount);
+}
+
+}  // namespace orx::zsql

@@ -1,0 +1,64 @@
+// Node_Update: UPDATE name SET field = value, ... [WHERE condition], and the
+// record updates the upsert and MERGE share.
+//
+// Every value of one record is computed from the record as it was, before
+// any field of it takes a new value (SET a = b, b = a swaps). Constant
+// values over plain fields take the bulk way: each is computed once and
+// the table writes the set in one operation, checking every record first.
+// Other values go record by record, between one statement-level BEFORE and
+// one AFTER trigger (both also when no record matches). The statement is
+// one change-log scope (data_change_frame.h); its affected count is the
+// number of records matched, set once the update succeeded.
+#pragma once
+
+#include <cstdint>
+
+#include "expressions/enode_field_desc.h"
+#include "planner/predicates/enode_pred.h"
+#include "sql/nodes/expression_factories.h"
+#include "sql/sql_node.h"
+#include "tables/i_table_ex.h"
+#include "zshared/containers/bit_set.h"
+
+namespace orx::zsql {
+
+class Node_Update : public SqlNode {
+public:
+    Node_Update(String tableName, smart_ptr<FieldList> fields, smart_ptr<ExprList> values, smart_ptr<I_ENode> where);
+    Node_Update(Node_Update const& other);
+
+    smart_ptr<I_Node> Clone() override;
+    void Dump(I_OStream& stream) override;
+    void PreprocessSql(SqlEnvironment& env) override;
+    void ExecuteSql(SqlEnvironment& env, Node_Explain* explain) override;
+
+    String const& get_TableName() const { return mTableName; }
+    FieldList* get_Fields() const { return mFields.get(); }
+    ExprList* get_Values() const { return mValues.get(); }
+    I_ENode* get_Where() const { return mWhere.get(); }
+    // Whether the last preparation chose the bulk way.
+    bool get_IsBulk() const { return !mHasNonConstant && !mHasBlob && !mHasArrayElement; }
+
+private:
+    std::uint32_t ExecuteTable(Node_Explain* explain);
+
+    String mTableName;
+    smart_ptr<FieldList> mFields;
+    smart_ptr<ExprList> mValues;
+    smart_ptr<I_ENode> mWhere;
+    I_TableEx* mTable = nullptr;  // not owned
+    bool mHasNonConstant = false;
+    bool mHasBlob = false;
+    bool mHasArrayElement = false;
+};
+
+// The records of the table that match the condition (all without one):
+// a set over the table's records, never null.
+smart_ptr<BitSet> SelectRecords(I_TableEx& table, I_ENode* where, Node_Explain* explain);
+
+// Updates the table's current record: every value computed first from the
+// record as it is, then assigned to its field, then the record written
+// with its row-level triggers. No statement trigger, no count.
+void UpdateCurrentRecordAlgorithm(I_TableEx& table, FieldList const& fields, ExprList const& values);
+
+}  // namespace orx::zsql

@@ -1,0 +1,62 @@
+#include "sql/data_change/node_upsert.h"
+
+#include "expressions/dump_helpers.h"
+#include "expressions/enode_data_provider.h"
+#include "fields/i_field_ex.h"
+#include "kernel/errors/exceptions.h"
+#include "sql/data_change/data_change_frame.h"
+#include "sql/query/copy_node.h"
+
+namespace orx::zsql {
+
+Node_Upsert::Node_Upsert(smart_ptr<Node_Insert> insert, smart_ptr<FieldList> fields, smart_ptr<ExprList> values)
+    : mInsert(std::move(insert)), mFields(std::move(fields)), mValues(std::move(values)) {}
+
+Node_Upsert::Node_Upsert(Node_Upsert const& other)
+    : SqlNode(other),
+      mInsert(CopyNode(other.mInsert.get())),
+      mFields(CopyNodeList(other.mFields.get())),
+      mValues(CopyExprs(other.mValues.get())) {}
+
+smart_ptr<I_Node> Node_Upsert::Clone() { return smart_ptr<I_Node>(new Node_Upsert(*this)); }
+
+void Node_Upsert::Dump(I_OStream& stream) {
+    print(stream, "Upsert_Into_Table");
+    stream.IndentRight();
+    print(stream, smart_ptr<I_Node>(mInsert.get()));
+    for (std::uint32_t k = 1; mFields && k <= mFields->get_Count(); ++k) {
+        print(stream, "=");
+        stream.IndentRight();
+        print(stream, smart_ptr<I_Node>(mFields->get_ItemAt(k).get()));
+        print(stream, Shown(mValues && k <= mValues->get_Count() ? mValues->get_ItemAt(k).get() : nullptr));
+        stream.IndentLeft();
+    }
+    stream.IndentLeft();
+}
+
+void Node_Upsert::PreprocessSql(SqlEnvironment& env) {
+    if (!mInsert) return;
+    mInsert->PreprocessSql(env);
+    I_TableEx* table = mInsert->get_Table();
+    if (!table) throw xFeatureError(0xA000, "Upsert for view");
+    AddTargetReference(env, table);
+    smart_ptr<FieldPlainList> bound = Preprocess_ArrayOfFieldDesc(&env, mFields, table);
+    std::uint32_t const n = mFields ? mFields->get_Count() : 0;
+    for (std::uint32_t k = 1; k <= n; ++k) {
+        I_FieldEx* f = bound ? bound->get_ItemAt(k).get() : nullptr;
+        if (f && f->get_IsMethod()) throw xFieldError(0x80504, f->get_Name());
+        if (!mValues || k > mValues->get_Count() || !mValues->get_ItemAt(k)) throw xCardinalitySQLError(0x55000);
+        if (auto* provider = dynamic_cast<ENode_DataProvider_Field_ForUpsert*>(mValues->get_ItemAt(k).get())) {
+            provider->PreprocessLite(table);
+            continue;
+        }
+        mValues->get_ItemAt(k) = PreparedNode(mValues->get_ItemAt(k), env);
+    }
+    mInsert->put_UpsertData(mFields, mValues);
+}
+
+void Node_Upsert::ExecuteSql(SqlEnvironment& env, Node_Explain* explain) {
+    if (mInsert) mInsert->ExecuteSql(env, explain);
+}
+
+}  // namespace orx::zsql

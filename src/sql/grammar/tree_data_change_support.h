@@ -1,0 +1,13 @@
+// The types the data-change tree rules take and answer (see
+// tree_parser_types.h for why they are named here).
+#pragma once
+
+#include "expressions/enode_data_provider.h"
+#include "sql/nodes/data_change_factories.h"
+
+namespace orx::zsql {
+
+using InsertActionRef = smart_ptr<Node_Insert_Action>;
+using FieldListRef = smart_ptr<FieldList>;
+
+}  // namespace orx::zsql

@@ -1,0 +1,46 @@
+#include "sql/nodes/data_change_factories.h"
+
+namespace orx::zsql {
+
+smart_ptr<Node_Insert> make_insert(String const& tableName, smart_ptr<Node_Insert_Action> action) {
+    return smart_ptr<Node_Insert>(new Node_Insert(tableName, std::move(action)));
+}
+
+smart_ptr<Node_Upsert> make_upsert(String const& tableName, smart_ptr<Node_Insert_Action> action,
+                                   smart_ptr<FieldList> fields, smart_ptr<ExprList> values) {
+    return smart_ptr<Node_Upsert>(new Node_Upsert(make_insert(tableName, std::move(action)), std::move(fields),
+                                                  std::move(values)));
+}
+
+smart_ptr<Node_Insert_Action> make_insert_action_default(smart_ptr<FieldList> columns) {
+    return smart_ptr<Node_Insert_Action>(new Node_Insert_Default(std::move(columns)));
+}
+
+smart_ptr<Node_Insert_Action> make_insert_action_columns_source(smart_ptr<FieldList> columns,
+                                                                smart_ptr<Node_QueryExpr> query) {
+    if (!columns || columns->get_Count() == 0) return smart_ptr<Node_Insert_Action>(new Node_Insert_Source(std::move(query)));
+    return smart_ptr<Node_Insert_Action>(new Node_Insert_Columns_Source(std::move(columns), std::move(query)));
+}
+
+smart_ptr<Node_Insert_Action> make_insert_action_columns_source(smart_ptr<FieldList> columns,
+                                                                smart_ptr<InsertRows> rows) {
+    if (!columns || columns->get_Count() == 0) return smart_ptr<Node_Insert_Action>(new Node_Insert_Source(std::move(rows)));
+    return smart_ptr<Node_Insert_Action>(new Node_Insert_Columns_Source(std::move(columns), std::move(rows)));
+}
+
+smart_ptr<Node_Update> make_update(String const& tableName, smart_ptr<FieldList> fields, smart_ptr<ExprList> values,
+                                   smart_ptr<I_ENode> where) {
+    return smart_ptr<Node_Update>(new Node_Update(tableName, std::move(fields), std::move(values), std::move(where)));
+}
+
+smart_ptr<SqlNode> make_delete(String const& tableName, smart_ptr<I_ENode> where) {
+    return smart_ptr<SqlNode>(new Node_DeleteSearched(tableName, std::move(where)));
+}
+
+smart_ptr<SqlNode> make_delete(String const& tableName) { return smart_ptr<SqlNode>(new Node_Delete(tableName)); }
+
+smart_ptr<Node_Truncate> make_truncate(String const& tableName) {
+    return smart_ptr<Node_Truncate>(new Node_Truncate(tableName));
+}
+
+}  // namespace orx::zsql

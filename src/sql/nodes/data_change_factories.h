@@ -1,0 +1,32 @@
+// The node factories of the data-changing statements: INSERT with its data
+// parts, the upsert form, UPDATE, DELETE and TRUNCATE. As the other
+// factories, each makes one new node from its arguments (shared, not
+// copied) and checks nothing: the nodes check themselves when prepared.
+#pragma once
+
+#include "sql/data_change/node_delete.h"
+#include "sql/data_change/node_insert.h"
+#include "sql/data_change/node_update.h"
+#include "sql/data_change/node_upsert.h"
+#include "sql/nodes/expression_factories.h"
+
+namespace orx::zsql {
+
+smart_ptr<Node_Insert> make_insert(String const& tableName, smart_ptr<Node_Insert_Action> action);
+// INSERT ... ON DUPLICATE KEY UPDATE: the INSERT wrapped with its assignments.
+smart_ptr<Node_Upsert> make_upsert(String const& tableName, smart_ptr<Node_Insert_Action> action,
+                                   smart_ptr<FieldList> fields, smart_ptr<ExprList> values);
+// DEFAULT VALUES; the column list may be null.
+smart_ptr<Node_Insert_Action> make_insert_action_default(smart_ptr<FieldList> columns);
+// A column list (null or empty: every field in order) and a query, or rows of values.
+smart_ptr<Node_Insert_Action> make_insert_action_columns_source(smart_ptr<FieldList> columns,
+                                                                smart_ptr<Node_QueryExpr> query);
+smart_ptr<Node_Insert_Action> make_insert_action_columns_source(smart_ptr<FieldList> columns,
+                                                                smart_ptr<InsertRows> rows);
+smart_ptr<Node_Update> make_update(String const& tableName, smart_ptr<FieldList> fields, smart_ptr<ExprList> values,
+                                   smart_ptr<I_ENode> where);
+smart_ptr<SqlNode> make_delete(String const& tableName, smart_ptr<I_ENode> where);
+smart_ptr<SqlNode> make_delete(String const& tableName);
+smart_ptr<Node_Truncate> make_truncate(String const& tableName);
+
+}  // namespace orx::zsql

@@ -1,0 +1,123 @@
+// ChangeLog: a database's log of record changes made inside open scopes,
+// so that a scope can be undone: one data-changing statement (all or
+// nothing) or a transaction around several.
+//
+// The tables fill it themselves at their record operations (adding,
+// updating, deleting one record or a set, truncating) and the links at the
+// pointer fields their rules rewrite, so cascades into other tables and
+// the bulk ways are logged as well. For every record a scope touches the
+// scope keeps, once, the record's state before the scope touched it:
+// whether it existed and, when it did, the values of its stored fields.
+// Undoing a scope puts every record it touched back into that state: a
+// record added goes, a record deleted comes back under its RecID, a record
+// changed gets its old values; the indexes follow (the records are taken
+// out of them first and put back after, so two records that swapped a
+// unique key never meet), calculated fields are computed again.
+//
+// Invariant: after Undo(d) every table record a scope of depth >= d
+// touched holds exactly what it held when scope d opened; records no such
+// scope touched were not changed by it. Keep(d) hands the states to the
+// enclosing scope, which keeps its own (older) state of a record both
+// touched.
+//
+// Not logged: pairs of binary links and key-value pairs removed with a
+// deleted record, and schema changes.
+//
+// Nothing is logged while no scope is open. One thread at a time: the
+// database's serialisation covers it.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "tables/i_table_ex.h"
+#include "zshared/values/i_value.h"
+#include "zshared/containers/smart_ptr.h"
+
+namespace orx {
+
+class I_DatabaseEx;
+class I_FieldEx;
+class Set;
+
+// The state of the records of one table before a scope touched them.
+struct TableChangeImages {
+    struct Image {
+        RecID id = 0;
+        // The values of the table's public fields in position order; a
+        // calculated field has none (it is computed again).
+        std::vector<smart_ptr<I_Value>> values;
+    };
+
+    smart_ptr<I_TableEx> table;
+    std::vector<std::uint64_t> touched;  // one bit per RecID
+    std::vector<RecID> added;            // records that did not exist
+    std::vector<Image> images;           // records that existed
+
+    bool Touched(RecID id) const;
+    void MarkTouched(RecID id);
+};
+
+class ChangeLog {
+public:
+    ChangeLog();
+    ~ChangeLog();
+    ChangeLog(ChangeLog const&) = delete;
+    ChangeLog& operator=(ChangeLog const&) = delete;
+
+    // Opens a scope inside the open ones; answers its depth, 1 for the
+    // outermost.
+    std::uint32_t Open();
+    // Closes the scope of the depth and every deeper one keeping their
+    // changes, which now belong to the enclosing scope; closing the
+    // outermost forgets them. A depth not open is ignored.
+    void Keep(std::uint32_t depth);
+    // Closes the scope of the depth and every deeper one, undoing every
+    // change made since it opened. The log is left without those scopes
+    // even when putting a record back fails; the failure is rethrown.
+    void Undo(std::uint32_t depth);
+    // Forgets every scope without undoing anything (the database closes).
+    void Forget();
+    std::uint32_t get_Depth() const { return static_cast<std::uint32_t>(mScopes.size()); }
+
+    // ---- what the tables and links tell (ignored while no scope is open)
+    // The record is about to change or go: its state is kept unless the
+    // innermost scope has it already.
+    void NoteBefore(I_TableEx& table, RecID id);
+    void NoteBefore(I_TableEx& table, Set const& records);
+    // The record was just added.
+    void NoteAdded(I_TableEx& table, RecID id);
+
+private:
+    using Scope = std::vector<TableChangeImages>;
+    TableChangeImages& Of(Scope& scope, I_TableEx& table);
+    void FoldInto(Scope& inner, Scope& outer);
+    std::vector<Scope> mScopes;
+};
+
+// The log of the table's database when a scope is open in it, else null.
+ChangeLog* OpenChangeLogOf(I_TableEx const& table);
+// A link's rule is about to rewrite the field's value in these records of
+// the field's table (a pointer set NULL, a key carried to its children).
+void NoteFieldRewrite(I_FieldEx& field, Set const& records);
+void NoteFieldRewrite(I_FieldEx& field, RecID id);
+
+// Opens a scope on the database's log for one statement: Keep() when the
+// statement succeeded; without it the destructor undoes what the scope
+// logged (the statement failed). A database without a log (null, or one
+// that keeps none) makes a scope that does nothing.
+class StChangeScope {
+public:
+    explicit StChangeScope(I_DatabaseEx* db);
+    ~StChangeScope();
+    StChangeScope(StChangeScope const&) = delete;
+    StChangeScope& operator=(StChangeScope const&) = delete;
+    void Keep();
+
+private:
+    ChangeLog* mLog = nullptr;
+    std::uint32_t mDepth = 0;
+};
+
+}  // namespace orx

@@ -1,0 +1,308 @@
+// INSERT, UPDATE, DELETE and TRUNCATE through SQL against SQLite: a table of
+// cases, then seeded random scripts over a parent table with a primary key,
+// a unique key, NOT NULL and CHECK columns, and three child tables whose
+// foreign keys cascade, set NULL and restrict. After every statement both
+// engines must have taken it or refused it alike, with one affected count,
+// and every table must hold the same rows: a statement refused part way
+// (a key met at a later row, a CHECK failing at some record, a restricting
+// child reached by a cascade) leaves both unchanged. Both databases are
+// closed and opened again between rounds.
+#include <algorithm>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "sql/sql_differential.h"
+#include "support/file_system_faults.h"
+#include "zshared/values/field_types.h"
+
+namespace orx::zsql::test {
+namespace {
+
+// p(id primary key, u unique, v NOT NULL CHECK (v >= 0), w, s), and
+// children c1 (CASCADE), c2 (SET NULL), c3 (RESTRICT) over p.id.
+std::vector<TableSpec> Schema(unsigned seed, int parents) {
+    std::mt19937 rng(seed);
+    auto pick = [&](int n) { return static_cast<int>(rng() % static_cast<unsigned>(n)); };
+    TableSpec p;
+    p.name = "p";
+    p.columns = {
+        {"id", kTypeLong, 0, false, "INTEGER"},
+        {"u", kTypeLong, 0, false, "INTEGER"},
+        {"v", kTypeLong, 0, false, "INTEGER"},
+        {"w", kTypeLong, 0, true, "INTEGER"},
+        {"s", kTypeVarChar, 20, false, "TEXT"},
+    };
+    p.columns[0].primary = true;
+    p.columns[1].unique = true;
+    p.columns[2].notNull = true;
+    p.columns[2].check = "v >= 0";
+    for (int i = 1; i <= parents; ++i)
+        p.rows.push_back({Cell::Int(i), pick(3) ? Cell::Int(100 + i) : Cell::Null(), Cell::Int(pick(10)),
+                          pick(5) ? Cell::Int(pick(7)) : Cell::Null(), Cell::Text("s" + std::to_string(pick(5)))});
+    std::vector<TableSpec> tables{p};
+    long long const rules[] = {2, 1, 3};
+    for (int c = 1; c <= 3; ++c) {
+        TableSpec t;
+        t.name = "c" + std::to_string(c);
+        t.columns = {{"cid", kTypeLong, 0, false, "INTEGER"}, {"pid", kTypeLong, 0, false, "INTEGER"},
+                     {"x", kTypeLong, 0, false, "INTEGER"}};
+        t.keys = {{"pid", "p", "id", rules[c - 1]}};
+        int const children = c == 3 ? parents / 4 : parents;
+        for (int i = 1; i <= children; ++i)
+            t.rows.push_back({Cell::Int(i), Cell::Int(1 + pick(parents)), pick(4) ? Cell::Int(pick(9)) : Cell::Null()});
+        tables.push_back(t);
+    }
+    return tables;
+}
+
+class DataChangeDifferential : public SqlDifferential {
+protected:
+    // The reopens check what the files hold, not what the medium keeps:
+    // syncs are counted, not waited for.
+    void SetUp() override {
+        FaultPlan plan;
+        plan.fakeSync = true;
+        InstallFaultInjection(plan);
+        SqlDifferential::SetUp();
+    }
+    void TearDown() override {
+        SqlDifferential::TearDown();
+        RemoveFaultInjection();
+    }
+
+    void LoadSchema(unsigned seed, int parents) {
+        for (TableSpec const& t : Schema(seed, parents)) Load(t);
+    }
+};
+
+struct ChangeCase {
+    char const* ours;
+    char const* sqlite;  // null: the same text
+};
+
+TEST_F(DataChangeDifferential, TruncateEmptiesATableNoLinkHolds) {
+    LoadSchema(2, 12);
+    // A link that still links records keeps TRUNCATE off its tables.
+    std::string const before = TablesDiffer();
+    EXPECT_EQ(TextFails("TRUNCATE TABLE c1"), 0xA000u);
+    EXPECT_EQ(TextFails("TRUNCATE p"), 0xA000u);
+    EXPECT_EQ(TablesDiffer(), before);
+    EXPECT_EQ(DiffersAsChange("DELETE FROM c1 WHERE cid > 3"), "");
+    EXPECT_EQ(DiffersAsChange("DELETE FROM c2"), "");
+    EXPECT_EQ(DiffersAsChange("DELETE FROM c3"), "");
+    EXPECT_EQ(DiffersAsChange("DELETE FROM c1"), "");
+    EXPECT_EQ(DiffersAsChange("TRUNCATE TABLE p", "DELETE FROM p"), "");
+    EXPECT_EQ(TablesDiffer(), "");
+    EXPECT_EQ(DiffersAsChange("INSERT INTO p (id, v) VALUES (1, 1), (2, 2)"), "");
+    EXPECT_EQ(DiffersAsChange("TRUNCATE p", "DELETE FROM p"), "");
+    Reopen();
+    EXPECT_EQ(TablesDiffer(), "");
+}
+
+TEST_F(DataChangeDifferential, CasesAnswerAsSqlite) {
+    LoadSchema(1, 12);
+    ChangeCase const cases[] = {
+        {"INSERT INTO p VALUES (100, 1, 5, 7, 'new')", nullptr},
+        {"INSERT INTO p (s, v, id) VALUES ('x', 3, 101)", nullptr},
+        {"INSERT INTO p (id, v) VALUES (102, 1), (103, 2), (104, 3)", nullptr},
+        // refused at the third row: nothing of the statement stays
+        {"INSERT INTO p (id, v) VALUES (105, 1), (106, 2), (105, 3)", nullptr},
+        {"INSERT INTO p (id, v) VALUES (107, 1), (108, NULL)", nullptr},
+        {"INSERT INTO p (id, v) VALUES (109, 1), (110, -1)", nullptr},
+        {"INSERT INTO p (id, u, v) VALUES (111, 500, 1), (112, 500, 1)", nullptr},
+        {"INSERT INTO c2 DEFAULT VALUES", nullptr},
+        {"INSERT INTO c1 (cid, pid) VALUES (900, 1)", nullptr},
+        {"INSERT INTO c1 (cid, pid) VALUES (901, 99999)", nullptr},
+        {"INSERT INTO c1 (cid, pid, x) SELECT id + 1000, id, w FROM p WHERE id < 5", nullptr},
+        {"INSERT INTO c2 SELECT id + 2000, id, NULL FROM p WHERE v > 4", nullptr},
+        {"INSERT INTO p (id, v) SELECT id + 200, v FROM p WHERE id < 4", nullptr},
+        {"INSERT INTO p (id, v) SELECT 300, v FROM p", nullptr},
+        {"UPDATE p SET w = 1", nullptr},
+        {"UPDATE p SET w = w + v WHERE id > 3", nullptr},
+        {"UPDATE p SET w = v, v = w WHERE w IS NOT NULL AND w >= 0", nullptr},
+        {"UPDATE p SET v = v - 3", nullptr},
+        {"UPDATE p SET u = 7", nullptr},
+        {"UPDATE p SET u = 7 WHERE id = 2", nullptr},
+        {"UPDATE p SET v = NULL WHERE id = 2", nullptr},
+        {"UPDATE p SET s = 'changed' WHERE s = 's1' OR id = 4", nullptr},
+        {"UPDATE p SET w = 5 WHERE id = 424242", nullptr},
+        {"UPDATE p SET id = 50 WHERE id = 1", nullptr},
+        {"UPDATE c3 SET x = x + 1", nullptr},
+        {"DELETE FROM c3 WHERE x IS NULL", nullptr},
+        {"DELETE FROM p WHERE id = 50", nullptr},
+        {"DELETE FROM p WHERE v > 100", nullptr},
+        {"DELETE FROM c3", nullptr},
+        {"DELETE FROM p WHERE id < 6", nullptr},
+        {"DELETE FROM p", nullptr},
+    };
+    for (ChangeCase const& c : cases) {
+        SCOPED_TRACE(c.ours);
+        EXPECT_EQ(DiffersAsChange(c.ours, c.sqlite), "");
+        EXPECT_EQ(TablesDiffer(), "");
+    }
+    Reopen();
+    EXPECT_EQ(TablesDiffer(), "");
+}
+
+// ---- random scripts
+
+class Script {
+public:
+    explicit Script(unsigned seed) : mRng(seed) {}
+
+    std::string Next() {
+        switch (Pick(10)) {
+            case 0:
+            case 1: return InsertValues();
+            case 2: return InsertSelect();
+            case 3: return Pick(4) ? "INSERT INTO c2 DEFAULT VALUES" : "INSERT INTO c1 DEFAULT VALUES";
+            case 4:
+            case 5: return UpdateParent();
+            case 6: return UpdateChild();
+            case 7:
+            case 8: return Delete();
+            default: return Pick(3) ? InsertChild() : Delete();
+        }
+    }
+
+private:
+    int Pick(int n) { return static_cast<int>(mRng() % static_cast<unsigned>(n)); }
+    std::string Key() { return std::to_string(1 + Pick(40)); }
+    std::string OrNull(std::string v) { return Pick(6) ? v : "NULL"; }
+    std::string V() { return OrNull(std::to_string(Pick(12) - 1)); }  // -1 fails the CHECK, NULL the NOT NULL
+    std::string Text() { return OrNull("'t" + std::to_string(Pick(6)) + "'"); }
+
+    std::string Where(char const* table) {
+        std::string const t = table;
+        switch (Pick(7)) {
+            case 0: return "id = " + Key();
+            case 1: return "id < " + Key();
+            case 2: return "v BETWEEN " + std::to_string(Pick(5)) + " AND " + std::to_string(3 + Pick(6));
+            case 3: return "w IS NULL";
+            case 4: return "u > " + std::to_string(100 + Pick(30)) + " OR s = 't1'";
+            case 5: return "id IN (" + Key() + ", " + Key() + ", " + Key() + ")";
+            default: return "v > " + std::to_string(Pick(12)) + (t == "p" ? " AND w IS NOT NULL" : "");
+        }
+    }
+
+    std::string ChildWhere() {
+        switch (Pick(4)) {
+            case 0: return "pid = " + Key();
+            case 1: return "x IS NULL";
+            case 2: return "cid < " + std::to_string(Pick(30));
+            default: return "x > " + std::to_string(Pick(9));
+        }
+    }
+
+    // One row: id, u, v, w, s in a random column order (all five, or some).
+    std::string InsertValues() {
+        std::vector<std::string> names = {"id", "u", "v", "w", "s"};
+        std::shuffle(names.begin(), names.end(), mRng);
+        std::size_t const n = Pick(3) ? names.size() : 3;
+        names.resize(n);
+        if (std::find(names.begin(), names.end(), "id") == names.end()) names[0] = "id";
+        std::string cols, rows;
+        for (std::size_t i = 0; i < names.size(); ++i) cols += (i ? ", " : "") + names[i];
+        int const count = 1 + Pick(4);
+        for (int r = 0; r < count; ++r) {
+            std::string row;
+            for (std::size_t i = 0; i < names.size(); ++i) {
+                std::string const& c = names[i];
+                std::string v = c == "id" ? (Pick(12) ? std::to_string(100 + Pick(60)) : Key())
+                              : c == "u"  ? OrNull(std::to_string(100 + Pick(60)))
+                              : c == "v"  ? V()
+                              : c == "w"  ? OrNull(std::to_string(Pick(9)))
+                                          : Text();
+                row += (i ? ", " : "") + v;
+            }
+            rows += (r ? ", (" : "(") + row + ")";
+        }
+        bool const listed = Pick(3) != 0 || n != 5 || names != std::vector<std::string>{"id", "u", "v", "w", "s"};
+        if (!listed) return "INSERT INTO p VALUES " + rows;
+        return "INSERT INTO p (" + cols + ") VALUES " + rows;
+    }
+
+    std::string InsertSelect() {
+        if (Pick(2))
+            return "INSERT INTO p (id, u, v, s) SELECT id + " + std::to_string(40 + Pick(60)) + ", u + " +
+                   std::to_string(Pick(80)) + ", v, s FROM p WHERE " + Where("p");
+        std::string const c = "c" + std::to_string(1 + Pick(3));
+        return "INSERT INTO " + c + " (cid, pid, x) SELECT id + " + std::to_string(100 + Pick(100)) + ", id, w FROM p WHERE " +
+               Where("p");
+    }
+
+    std::string InsertChild() {
+        std::string const c = "c" + std::to_string(1 + Pick(3));
+        std::string rows;
+        int const count = 1 + Pick(3);
+        for (int r = 0; r < count; ++r)
+            rows += std::string(r ? ", " : "") + "(" + std::to_string(Pick(300)) + ", " + OrNull(Key()) + ", " +
+                    OrNull(std::to_string(Pick(9))) + ")";
+        return "INSERT INTO " + c + " VALUES " + rows;
+    }
+
+    std::string UpdateParent() {
+        std::string set;
+        switch (Pick(6)) {
+            case 0: set = "v = " + V(); break;
+            case 1: set = "v = v + " + std::to_string(Pick(5) - 2); break;
+            case 2: set = "w = v, v = " + std::to_string(Pick(4)); break;
+            case 3: set = "u = " + OrNull(std::to_string(100 + Pick(60))); break;
+            case 4: set = "id = " + std::to_string(Pick(2) ? 200 + Pick(50) : 1 + Pick(40)); break;
+            default: set = "s = " + Text() + ", w = w * 2"; break;
+        }
+        // A key changed on many records at once clashes in either engine
+        // the same way only when its value is one constant (see the report).
+        std::string const where = set.rfind("id = ", 0) == 0 || set.rfind("u = ", 0) == 0 ? "id = " + Key() : Where("p");
+        return "UPDATE p SET " + set + (Pick(8) ? " WHERE " + where : std::string());
+    }
+
+    std::string UpdateChild() {
+        std::string const c = "c" + std::to_string(1 + Pick(3));
+        std::string const set = Pick(2) ? "x = x + 1" : "pid = " + OrNull(Key());
+        return "UPDATE " + c + " SET " + set + " WHERE " + ChildWhere();
+    }
+
+    std::string Delete() {
+        if (Pick(5) == 0) {
+            std::string const c = "c" + std::to_string(1 + Pick(3));
+            return "DELETE FROM " + c + " WHERE " + ChildWhere();
+        }
+        return "DELETE FROM p WHERE " + Where("p");
+    }
+
+    std::mt19937 mRng;
+};
+
+TEST_F(DataChangeDifferential, RandomScriptsAnswerAsSqlite) {
+    int constexpr kSeeds = 200;
+    int constexpr kRounds = 3;
+    int constexpr kStatements = 12;
+    int taken = 0, refused = 0;
+    for (unsigned seed = 1; seed <= kSeeds; ++seed) {
+        SCOPED_TRACE("seed " + std::to_string(seed));
+        DropLoaded();
+        LoadSchema(seed, 20);
+        Script script(seed);
+        for (int round = 0; round < kRounds && !HasFailure(); ++round) {
+            for (int i = 0; i < kStatements && !HasFailure(); ++i) {
+                std::string const text = script.Next();
+                SCOPED_TRACE(text);
+                EXPECT_EQ(DiffersAsChange(text), "");
+                EXPECT_EQ(TablesDiffer(), "");
+                (lastChangeRefused ? refused : taken) += 1;
+            }
+            Reopen();
+            EXPECT_EQ(TablesDiffer(), "") << "after reopening";
+        }
+        if (HasFailure()) break;
+    }
+    // Both ways were walked often: statements taken, and statements
+    // refused (most of them part way).
+    EXPECT_GT(taken, kSeeds * 5);
+    EXPECT_GT(refused, kSeeds * 3);
+}
+
+}  // namespace
+}  // namespace orx::zsql::test
