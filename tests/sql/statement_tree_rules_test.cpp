@@ -90,13 +90,27 @@ TEST(StatementTreeRules, AScriptIsOneNodePerStatement) {
     });
 }
 
+TEST(StatementTreeRules, DataChangesBuildTheirNodes) {
+    ExpectBuilds({
+        {"insert into t values (1)", "Insert_Into_Table t Query Row ENode_Int( 1 )"},
+        {"insert t values (1, 'a'), (2, NULL)", "Insert_Into_Table t Query Row ENode_Int( 1 ) ENode_Str( 'a' ) Row ENode_Int( 2 ) ENode_Null"},
+        {"insert into t (b, a) values (1, default)", "Insert_Into_Table t Columns_Query b a Row ENode_Int( 1 ) Default"},
+        {"insert into t default values", "Insert_Into_Table t Default"},
+        {"insert into t select a from s", "Insert_Into_Table t Query Query QuerySelect mAll = 1 SelectList a TableExpr FROM Table_NonJoin - Table s"},
+        {"insert into t (a) select a from s where a > 1", "Insert_Into_Table t Columns_Query a Query QuerySelect mAll = 1 SelectList a TableExpr FROM Table_NonJoin - Table s WHERE CmpOp_Desc {join_index = 0} a ENode_Int( 1 )"},
+        {"insert into t (a) values (1) on duplicate key update a = a + 1, b = values(b), c = null", "Upsert_Into_Table Insert_Into_Table t Columns_Query a Row ENode_Int( 1 ) = a + {join_index = 0} a ENode_Int( 1 ) = b b = c ENode_Null"},
+        {"update t set a = 1", "Update t = a ENode_Int( 1 )"},
+        {"update t set a = b, b = default where c > 0", "Update t = a b = b Default CmpOp_Desc {join_index = 0} c ENode_Int( 0 )"},
+        {"delete from t where a = 1", "DeleteSearched t CmpOp_Desc {join_index = 0} a ENode_Int( 1 )"},
+        {"delete from t", "Delete t"},
+        {"truncate t", "Truncate t"},
+        {"truncate table t", "Truncate t"},
+    });
+}
+
 TEST(StatementTreeRules, StatementsWithoutANodeAreRefusedByName) {
     ExpectBuilds({
-        {"insert into t values (1)", "0xA000 INSERT at line 1:1"},
-        {"update t set a = 1", "0xA000 UPDATE at line 1:1"},
-        {"delete from t where a = 1", "0xA000 DELETE at line 1:1"},
         {"merge t using s on l when matched then delete", "0xA000 MERGE at line 1:1"},
-        {"truncate t", "0xA000 TRUNCATE at line 1:1"},
         {"set @v = 5", "0xA000 SET (assignment) at line 1:1"},
         {"set property p of table t to 1", "0xA000 SET PROPERTY at line 1:1"},
         {"link record (1) of a with record (2) of b", "0xA000 LINK RECORDS at line 1:1"},
