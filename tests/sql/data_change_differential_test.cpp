@@ -145,6 +145,54 @@ TEST_F(DataChangeDifferential, CasesAnswerAsSqlite) {
     EXPECT_EQ(TablesDiffer(), "");
 }
 
+// k(id primary key, hits NOT NULL, name): the upsert's clash is on the one key
+// both engines are told of (SQLite's ON CONFLICT (id)).
+TableSpec Counters() {
+    TableSpec k;
+    k.name = "k";
+    k.columns = {{"id", kTypeLong, 0, false, "INTEGER"},
+                 {"hits", kTypeLong, 0, false, "INTEGER"},
+                 {"name", kTypeVarChar, 20, false, "TEXT"}};
+    k.columns[0].primary = true;
+    k.columns[1].notNull = true;
+    for (int i = 1; i <= 5; ++i) k.rows.push_back({Cell::Int(i), Cell::Int(i * 10), Cell::Text("n" + std::to_string(i))});
+    return k;
+}
+
+TEST_F(DataChangeDifferential, UpsertsAnswerAsSqliteOnConflict) {
+    Load(Counters());
+    TableSpec src;
+    src.name = "src";
+    src.columns = {{"sid", kTypeLong, 0, false, "INTEGER"}, {"n", kTypeLong, 0, false, "INTEGER"}};
+    for (int i = 1; i <= 8; ++i) src.rows.push_back({Cell::Int(i), Cell::Int(100 + i)});
+    Load(src);
+    ChangeCase const cases[] = {
+        {"INSERT INTO k (id, hits, name) VALUES (9, 1, 'new') ON DUPLICATE KEY UPDATE hits = hits + 1",
+         "INSERT INTO k (id, hits, name) VALUES (9, 1, 'new') ON CONFLICT (id) DO UPDATE SET hits = hits + 1"},
+        {"INSERT INTO k (id, hits, name) VALUES (2, 1, 'two') ON DUPLICATE KEY UPDATE hits = hits + 1",
+         "INSERT INTO k (id, hits, name) VALUES (2, 1, 'two') ON CONFLICT (id) DO UPDATE SET hits = hits + 1"},
+        {"INSERT INTO k (id, hits, name) VALUES (3, 7, 'three') ON DUPLICATE KEY UPDATE name = VALUES(name), hits = VALUES(hits)",
+         "INSERT INTO k (id, hits, name) VALUES (3, 7, 'three') ON CONFLICT (id) DO UPDATE SET name = excluded.name, hits = excluded.hits"},
+        // two rows of one new key: the first adds, the second updates it
+        {"INSERT INTO k (id, hits, name) VALUES (20, 1, 'a'), (20, 1, 'b'), (4, 0, 'c') ON DUPLICATE KEY UPDATE hits = hits + 5, name = VALUES(name)",
+         "INSERT INTO k (id, hits, name) VALUES (20, 1, 'a'), (20, 1, 'b'), (4, 0, 'c') ON CONFLICT (id) DO UPDATE SET hits = hits + 5, name = excluded.name"},
+        {"INSERT INTO k (id, hits) SELECT sid, n FROM src WHERE sid > 2 ON DUPLICATE KEY UPDATE hits = hits * 2",
+         "INSERT INTO k (id, hits) SELECT sid, n FROM src WHERE sid > 2 ON CONFLICT (id) DO UPDATE SET hits = hits * 2"},
+        // refused at its second row: the first row's update is undone too
+        {"INSERT INTO k (id, hits) VALUES (1, 1), (30, NULL) ON DUPLICATE KEY UPDATE hits = hits + 1",
+         "INSERT INTO k (id, hits) VALUES (1, 1), (30, NULL) ON CONFLICT (id) DO UPDATE SET hits = hits + 1"},
+        {"INSERT INTO k (id, hits) VALUES (5, 1) ON DUPLICATE KEY UPDATE hits = NULL",
+         "INSERT INTO k (id, hits) VALUES (5, 1) ON CONFLICT (id) DO UPDATE SET hits = NULL"},
+    };
+    for (ChangeCase const& c : cases) {
+        SCOPED_TRACE(c.ours);
+        EXPECT_EQ(DiffersAsChange(c.ours, c.sqlite), "");
+        EXPECT_EQ(TablesDiffer(), "");
+    }
+    Reopen();
+    EXPECT_EQ(TablesDiffer(), "");
+}
+
 // ---- random scripts
 
 class Script {
