@@ -1,0 +1,261 @@
+// INSERT, INSERT ... SELECT, UPDATE and DELETE through SQL text on disk,
+// beside SQLite on the same data, each phase one transaction on both sides
+// (ours: the statements, then one commit; SQLite: BEGIN ... COMMIT with its
+// rollback journal, journal_mode=DELETE, synchronous=NORMAL), prepared
+// statements on both sides:
+// - 10^6 rows of t(id LONG, g LONG, h LONG, v DOUBLE, s VARCHAR(20))
+//   added by one prepared single-row INSERT with binds;
+// - INSERT INTO t2 SELECT * FROM t (10^6 rows);
+// - UPDATE t SET v = v * 1.01 WHERE h < 100000 (10 % by a range on an
+//   indexed column, each value computed from the record);
+// - DELETE FROM t WHERE h < 100000 (10 %).
+// Each iteration starts from a fresh copy of its input, made outside the
+// timing. The ratios ours / SQLite are printed at the end with the load.
+#include <benchmark/benchmark.h>
+
+#include <cstdio>
+#include <memory>
+#include <string>
+
+#include "bench_database.h"
+#include "bench_host_report.h"
+#include "bench_ratio_reporter.h"
+#include "bench_sqlite.h"
+#include "database/i_database.h"
+#include "sql/grammar/sql_grammar.h"
+#include "sql/i_sql_statement.h"
+#include "sql/sql_database.h"
+#include "zshared/system/property_container.h"
+
+namespace orx::bench {
+
+#ifdef ZK_SANITIZED
+constexpr int kRows = 20'000;
+#else
+constexpr int kRows = 1'000'000;
+#endif
+constexpr int kTenth = kRows / 10;
+constexpr std::uint32_t kCacheBytes = 256u << 20;
+
+// Row i (from 0): id = i + 1, g = i % 1000, h = a permutation of 0..kRows-1,
+// v = i / 8.0, s = "s" and the digits of i.
+long long H(int i) { return (static_cast<long long>(i) * 7919) % kRows; }
+std::string S(int i) { return "s" + std::to_string(i); }
+
+char const* const kInsert = "INSERT INTO t (id, g, h, v, s) VALUES (?, ?, ?, ?, ?)";
+char const* const kInsertSelect = "INSERT INTO t2 SELECT id, g, h, v, s FROM t";
+char const* const kUpdate = "UPDATE t SET v = v * 1.01 WHERE h < ?";
+char const* const kDelete = "DELETE FROM t WHERE h < ?";
+
+struct Ours {
+    smart_ptr<zsql::I_SqlDatabase> db;
+    std::string path;
+
+    explicit Ours(char const* name) : path(TempDir() + "/" + name) {
+        zsql::SetSqlGrammarMaker(&zsql::MakeSqlGrammar);
+        db = zsql::CreateSqlDatabase(kStorage_Disk, false);
+        smart_ptr<I_Database> base = db->get_BaseDatabase();
+        RemoveDatabaseFiles(path);
+        base->put_Location(CreateDiskLocation(String::fromUtf8(path)));
+        base->Create();
+        for (char const* table : {"t", "t2"}) {
+            smart_ptr<I_TableEx> t = base->CreateTable(String(table));
+            t->CreateField(String("id"), kTypeLong, 0, nullptr);
+            t->CreateField(String("g"), kTypeLong, 0, nullptr);
+            t->CreateField(String("h"), kTypeLong, kFieldIndexed, nullptr);
+            t->CreateField(String("v"), kTypeDouble, 0, nullptr);
+            smart_ptr<PropertyContainer> props(new PropertyContainer);
+            props->Add(new Prop_MaxLen(20));
+            t->CreateField(String("s"), kTypeVarChar, kFieldNullable, smart_ptr<I_PropertyContainer>(props.get()));
+        }
+        base->Flush();
+    }
+    ~Ours() {
+        smart_ptr<I_Database> base = db->get_BaseDatabase();
+        db = nullptr;
+        base->ThrowOut();
+    }
+    void Commit() { db->get_BaseDatabase()->Flush(); }
+    void Empty() {
+        db->SqlExecute(String("DELETE FROM t"));
+        db->SqlExecute(String("DELETE FROM t2"));
+        Commit();
+    }
+    void Fill() {
+        smart_ptr<zsql::I_SqlStatement> st = db->CreateStatement(String(kInsert));
+        for (int i = 0; i < kRows; ++i) {
+            std::string s = S(i);
+            st->Bind_int32(0, i + 1);
+            st->Bind_int32(1, i % 1000);
+            st->Bind_int32(2, static_cast<int>(H(i)));
+            st->Bind_double(3, i / 8.0);
+            st->Bind_string(4, String::fromUtf8(s));
+            st->SqlExecute();
+        }
+        db->RemoveStatement(*st);
+        Commit();
+    }
+};
+
+struct Peer : SqlitePeer {
+    explicit Peer(char const* name) : SqlitePeer(name) {
+        Exec("PRAGMA journal_mode = DELETE");
+        Exec("PRAGMA synchronous = NORMAL");
+        Exec("PRAGMA cache_size = -262144");
+        for (char const* table : {"t", "t2"}) {
+            Exec(std::string("CREATE TABLE ") + table + "(id INTEGER, g INTEGER, h INTEGER, v REAL, s TEXT)");
+            Exec(std::string("CREATE INDEX ") + table + "_h ON " + table + "(h)");
+        }
+    }
+    void Empty() { Exec("DELETE FROM t; DELETE FROM t2"); }
+    void Fill() {
+        Exec("BEGIN");
+        sqlite3_stmt* ins = Prepare(kInsert);
+        for (int i = 0; i < kRows; ++i) {
+            std::string s = S(i);
+            sqlite3_bind_int(ins, 1, i + 1);
+            sqlite3_bind_int(ins, 2, i % 1000);
+            sqlite3_bind_int64(ins, 3, H(i));
+            sqlite3_bind_double(ins, 4, i / 8.0);
+            sqlite3_bind_text(ins, 5, s.c_str(), static_cast<int>(s.size()), SQLITE_TRANSIENT);
+            sqlite3_step(ins);
+            sqlite3_reset(ins);
+        }
+        sqlite3_finalize(ins);
+        Exec("COMMIT");
+    }
+};
+
+std::unique_ptr<Ours> gOurs;
+std::unique_ptr<Peer> gPeer;
+
+Ours& TheOurs() {
+    if (!gOurs) gOurs = std::make_unique<Ours>("sql_data_change_ours");
+    return *gOurs;
+}
+Peer& ThePeer() {
+    if (!gPeer) gPeer = std::make_unique<Peer>("sql_data_change_peer.sqlite");
+    return *gPeer;
+}
+
+// ---- INSERT of 10^6 rows through one prepared statement with binds
+
+void BM_Insert_Ours(benchmark::State& state) {
+    Ours& ours = TheOurs();
+    for (auto _ : state) {
+        state.PauseTiming();
+        ours.Empty();
+        state.ResumeTiming();
+        ours.Fill();
+    }
+}
+void BM_Insert_Sqlite(benchmark::State& state) {
+    Peer& peer = ThePeer();
+    for (auto _ : state) {
+        state.PauseTiming();
+        peer.Empty();
+        state.ResumeTiming();
+        peer.Fill();
+    }
+}
+
+// ---- INSERT ... SELECT of 10^6 rows
+
+void BM_InsertSelect_Ours(benchmark::State& state) {
+    Ours& ours = TheOurs();
+    for (auto _ : state) {
+        state.PauseTiming();
+        ours.Empty();
+        ours.Fill();
+        state.ResumeTiming();
+        if (ours.db->SqlExecute(String(kInsertSelect)) != static_cast<std::uint32_t>(kRows))
+            state.SkipWithError("rows");
+        ours.Commit();
+    }
+}
+void BM_InsertSelect_Sqlite(benchmark::State& state) {
+    Peer& peer = ThePeer();
+    for (auto _ : state) {
+        state.PauseTiming();
+        peer.Empty();
+        peer.Fill();
+        state.ResumeTiming();
+        peer.Exec("BEGIN");
+        peer.Exec(kInsertSelect);
+        peer.Exec("COMMIT");
+    }
+}
+
+// ---- UPDATE and DELETE of 10 % by a range condition
+
+template <char const* const* Text>
+void Ours_Change(benchmark::State& state) {
+    Ours& ours = TheOurs();
+    for (auto _ : state) {
+        state.PauseTiming();
+        ours.Empty();
+        ours.Fill();
+        smart_ptr<zsql::I_SqlStatement> st = ours.db->CreateStatement(String(*Text));
+        st->Bind_int32(0, kTenth);
+        state.ResumeTiming();
+        if (st->SqlExecute() != static_cast<std::uint32_t>(kTenth)) state.SkipWithError("rows");
+        ours.Commit();
+        state.PauseTiming();
+        ours.db->RemoveStatement(*st);
+        state.ResumeTiming();
+    }
+}
+template <char const* const* Text>
+void Sqlite_Change(benchmark::State& state) {
+    Peer& peer = ThePeer();
+    for (auto _ : state) {
+        state.PauseTiming();
+        peer.Empty();
+        peer.Fill();
+        sqlite3_stmt* st = peer.Prepare(*Text);
+        sqlite3_bind_int(st, 1, kTenth);
+        state.ResumeTiming();
+        peer.Exec("BEGIN");
+        sqlite3_step(st);
+        peer.Exec("COMMIT");
+        state.PauseTiming();
+        sqlite3_finalize(st);
+        state.ResumeTiming();
+    }
+}
+
+void BM_Update_Ours(benchmark::State& s) { Ours_Change<&kUpdate>(s); }
+void BM_Update_Sqlite(benchmark::State& s) { Sqlite_Change<&kUpdate>(s); }
+void BM_Delete_Ours(benchmark::State& s) { Ours_Change<&kDelete>(s); }
+void BM_Delete_Sqlite(benchmark::State& s) { Sqlite_Change<&kDelete>(s); }
+
+#define ZK_CHANGE_BENCH(name) \
+    BENCHMARK(name)->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(3)->ReportAggregatesOnly(true)
+
+ZK_CHANGE_BENCH(BM_Insert_Ours);
+ZK_CHANGE_BENCH(BM_Insert_Sqlite);
+ZK_CHANGE_BENCH(BM_InsertSelect_Ours);
+ZK_CHANGE_BENCH(BM_InsertSelect_Sqlite);
+ZK_CHANGE_BENCH(BM_Update_Ours);
+ZK_CHANGE_BENCH(BM_Update_Sqlite);
+ZK_CHANGE_BENCH(BM_Delete_Ours);
+ZK_CHANGE_BENCH(BM_Delete_Sqlite);
+
+}  // namespace orx::bench
+
+int main(int argc, char** argv) {
+    orx::bench::ScopedKernel kernel(orx::bench::kCacheBytes);
+    benchmark::Initialize(&argc, argv);
+    orx::bench::MedianReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    reporter.PrintRatios("\nData changes over 10^6 records on disk, one transaction (median ms): ours, SQLite, ours / SQLite",
+                         {{"INSERT 10^6 rows, prepared with binds (goal 0.7)", "BM_Insert_Ours", "BM_Insert_Sqlite"},
+                          {"INSERT ... SELECT 10^6 rows (goal 0.5)", "BM_InsertSelect_Ours", "BM_InsertSelect_Sqlite"},
+                          {"UPDATE 10 % by a range, v = v * 1.01 (goal 0.5)", "BM_Update_Ours", "BM_Update_Sqlite"},
+                          {"DELETE 10 % by a range (goal 0.5)", "BM_Delete_Ours", "BM_Delete_Sqlite"}});
+    std::printf("load (1, 5, 15 min): %s\n", orx::bench::LoadAverage().c_str());
+    orx::bench::gOurs = nullptr;
+    orx::bench::gPeer = nullptr;
+    benchmark::Shutdown();
+    return 0;
+}
