@@ -800,15 +800,35 @@ std::string SqlDifferential::DiffersAsChange(std::string const& ours, char const
         ourError = FailureText(e);
     }
     std::string const theirs = sqlite ? sqlite : ours;
-    char* message = nullptr;
-    bool const taken = sqlite3_exec(peer, theirs.c_str(), nullptr, nullptr, &message) == SQLITE_OK;
-    std::string const theirError = message ? message : "";
-    sqlite3_free(message);
+    // Several statements (one change written as its equivalents) run as
+    // one: all of them or none, their counts added.
+    std::vector<std::string> statements;
+    for (std::size_t from = 0; from <= theirs.size();) {
+        std::size_t const end = std::min(theirs.find(';', from), theirs.size());
+        if (theirs.find_first_not_of(' ', from) < end) statements.push_back(theirs.substr(from, end - from));
+        from = end + 1;
+    }
+    bool const several = statements.size() > 1;
+    if (several) sqlite3_exec(peer, "SAVEPOINT change", nullptr, nullptr, nullptr);
+    bool taken = true;
+    std::string theirError;
+    std::uint32_t theirCount = 0;
+    for (std::string const& statement : statements) {
+        char* message = nullptr;
+        taken = sqlite3_exec(peer, statement.c_str(), nullptr, nullptr, &message) == SQLITE_OK;
+        theirError = message ? message : "";
+        sqlite3_free(message);
+        if (!taken) break;
+        theirCount += static_cast<std::uint32_t>(sqlite3_changes(peer));
+    }
+    if (several) {
+        if (!taken) sqlite3_exec(peer, "ROLLBACK TO change", nullptr, nullptr, nullptr);
+        sqlite3_exec(peer, "RELEASE change", nullptr, nullptr, nullptr);
+    }
     lastChangeRefused = !taken;
     if (taken != ourError.empty())
         return taken ? ours + ": " + ourError + ", SQLite took it" : ours + ": ours took it, SQLite refused: " + theirError;
     if (!taken) return {};
-    auto const theirCount = static_cast<std::uint32_t>(sqlite3_changes(peer));
     if (ourCount != theirCount)
         return ours + ": affected " + std::to_string(ourCount) + ", SQLite " + std::to_string(theirCount);
     return {};

@@ -196,6 +196,12 @@ bool Node_Insert_Default::get_IsAnyBLOB() {
     return Node_Insert_Action::get_IsAnyBLOB();
 }
 
+void Node_Insert_Default::AddSingleRow() {
+    mTable->SetBlank(kValueAccessUpdate);
+    CheckRequired(nullptr, nullptr);
+    AddOrUpsert();
+}
+
 std::uint32_t Node_Insert_Default::AddRecords(SqlEnvironment&, Node_Explain*) {
     mTable->CheckRecordChangeHead();
     FireStatementTrigger(*mTable, kTriggerInsert, kTriggerBefore);
@@ -262,6 +268,10 @@ bool Node_Insert_Columns_Source::get_IsAnyBLOB() {
     for (std::uint32_t k = 1; k <= n && !mAnyBlob; ++k)
         if (I_FieldEx* f = TargetField(mFields.get(), *mTable, k)) mAnyBlob = IsBlobLike(f->get_Type());
     return mAnyBlob;
+}
+
+void Node_Insert_Columns_Source::AddSingleRow() {
+    AddRow(mFields.get(), mRows && mRows->get_Count() ? mRows->get_ItemAt(1).get() : nullptr);
 }
 
 std::uint32_t Node_Insert_Columns_Source::AddRecords(SqlEnvironment& env, Node_Explain* explain) {

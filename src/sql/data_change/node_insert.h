@@ -48,6 +48,9 @@ public:
 
     // Adds the records (and counts them into the environment).
     void ExecuteSql(SqlEnvironment& env, Node_Explain* explain) override;
+    // One record from the first row (or the defaults), with no statement
+    // trigger and no count: the INSERT action of MERGE.
+    virtual void AddSingleRow() = 0;
 
 protected:
     // The records of one run; answers how many were added or updated.
@@ -83,6 +86,7 @@ public:
     void Dump(I_OStream& stream) override;
     void PreprocessSql(SqlEnvironment&) override {}
     bool get_IsAnyBLOB() override;
+    void AddSingleRow() override;
 
 protected:
     std::uint32_t AddRecords(SqlEnvironment& env, Node_Explain* explain) override;
@@ -103,6 +107,7 @@ public:
     void Dump(I_OStream& stream) override;
     void PreprocessSql(SqlEnvironment& env) override;
     bool get_IsAnyBLOB() override;
+    void AddSingleRow() override;
 
     FieldList* get_Columns() const { return mColumns.get(); }
     Node_QueryExpr* get_Query() const { return mQuery.get(); }

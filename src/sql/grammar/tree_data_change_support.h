@@ -2,6 +2,7 @@
 // tree_parser_types.h for why they are named here).
 #pragma once
 
+#include "expressions/constants/enode_markers.h"
 #include "expressions/enode_data_provider.h"
 #include "sql/nodes/data_change_factories.h"
 
@@ -9,5 +10,7 @@ namespace orx::zsql {
 
 using InsertActionRef = smart_ptr<Node_Insert_Action>;
 using FieldListRef = smart_ptr<FieldList>;
+using MergeActionRef = smart_ptr<Node_Merge_Action>;
+using MergeActionListRef = smart_ptr<MergeActionList>;
 
 }  // namespace orx::zsql

@@ -85,3 +85,64 @@ zext_truncate_statement returns [SqlNodeRef r]
     : #("truncate" name=identifier_text { RefuseLeftover(_t); })
       { r = make_truncate(String::fromUtf8(name)); }
     ;
+
+// MERGE: no root of its own; a run of siblings from "merge" to the last
+// WHEN clause. ON takes a condition; the join over a link and USING
+// (columns) are refused.
+merge_statement returns [SqlNodeRef r]
+{
+    std::string target, targetAlias, source, sourceAlias;
+    PredRef on;
+    MergeActionListRef actions = make_merge_action_list();
+    MergeActionRef a;
+}
+    : "merge" target=identifier_text ( targetAlias=identifier_text )?
+      "using" source=identifier_text ( sourceAlias=identifier_text )?
+      ( #("on"
+          ( on=search_condition
+          | identifier_text ( "ChildDirection" | "ParentDirection" )? { RefuseTreeForm("MERGE ON a link"); }
+          )
+        )
+      | #("using" COLUMN_NAME_LIST) { RefuseTreeForm("MERGE USING (columns)"); }
+      )?
+      { if (!on) RefuseTreeForm("MERGE without ON"); }
+      ( a=merge_when_clause { actions->AddItem(a); } )+
+      {
+          r = make_node_merge(String::fromUtf8(target), String::fromUtf8(targetAlias), String::fromUtf8(source),
+                              String::fromUtf8(sourceAlias), smart_ptr<I_ENode>(on), actions);
+      }
+    ;
+
+merge_when_clause returns [MergeActionRef r]
+    : "matched" r=merge_matched[kMergeMatched]
+    | "not" ( r=merge_not_matched | "source" r=merge_matched[kMergeNotMatchedBySource] )
+    ;
+
+merge_matched [EMergeActionType kind] returns [MergeActionRef r]
+{ FieldListRef fields = make_enode_fields(); ExprListRef values = make_enode_list(); }
+    : "delete" { r = make_delete_merge_action(kind); }
+    | "update" set_clause_list[fields, values] { r = make_update_merge_action(kind, fields, values); }
+    ;
+
+// INSERT [(columns)] VALUES (elements) | DEFAULT VALUES; a row of one
+// DEFAULT is the DEFAULT VALUES form.
+merge_not_matched returns [MergeActionRef r]
+{ FieldListRef columns; ExprListRef row = make_enode_list(); ENodeRef e; }
+    : "insert" ( columns=insert_column_list )?
+      ( e=merge_value { row->AddItem(smart_ptr<I_ENode>(e)); } )+
+      {
+          bool defaults = row->get_Count() == 1 && dynamic_cast<ENode_Default*>(row->get_ItemAt(1).get());
+          if (defaults) r = make_insert_merge_action(kMergeNotMatchedByTarget, make_insert_action_default(columns));
+          else r = make_insert_merge_action(kMergeNotMatchedByTarget, make_insert_action_values_list(columns, row));
+      }
+    ;
+
+merge_value returns [ENodeRef r]
+{ std::string name; }
+    : r=signed_numeric_literal
+    | b:BINDING { r = make_enode_binding(LeadingNumber(b->getText())); }
+    | "null" { r = make_enode_null(); }
+    | "default" { r = AsENode(make_enode_default()); }
+    | s:CONST_STR { r = make_enode_str(s->getText().c_str()); }
+    | name=identifier_text { r = AsENode(smart_ptr<I_ENode>(make_field(String::fromUtf8(name)).get())); }
+    ;

@@ -133,10 +133,6 @@ revoke_privilege_statement returns [SqlNodeRef r]
     : "revoke" { RefuseStatement("REVOKE"); }
     ;
 
-merge_statement returns [SqlNodeRef r]
-    : "merge" { RefuseStatement("MERGE"); }
-    ;
-
 call_statement returns [SqlNodeRef r]
     : "call" { RefuseStatement("CALL"); }
     ;

@@ -43,4 +43,31 @@ smart_ptr<Node_Truncate> make_truncate(String const& tableName) {
     return smart_ptr<Node_Truncate>(new Node_Truncate(tableName));
 }
 
+smart_ptr<Node_Merge> make_node_merge(String const& target, String const& targetAlias, String const& source,
+                                      String const& sourceAlias, smart_ptr<I_ENode> on,
+                                      smart_ptr<MergeActionList> actions) {
+    return smart_ptr<Node_Merge>(new Node_Merge(target, targetAlias, source, sourceAlias, std::move(on), std::move(actions)));
+}
+
+smart_ptr<MergeActionList> make_merge_action_list() { return smart_ptr<MergeActionList>(new MergeActionList(10, kOwnItems)); }
+
+smart_ptr<Node_Merge_Action> make_delete_merge_action(EMergeActionType kind) {
+    return smart_ptr<Node_Merge_Action>(new Node_Merge_Action_Delete(kind));
+}
+
+smart_ptr<Node_Merge_Action> make_update_merge_action(EMergeActionType kind, smart_ptr<FieldList> fields,
+                                                      smart_ptr<ExprList> values) {
+    return smart_ptr<Node_Merge_Action>(new Node_Merge_Action_Update(kind, std::move(fields), std::move(values)));
+}
+
+smart_ptr<Node_Merge_Action> make_insert_merge_action(EMergeActionType kind, smart_ptr<Node_Insert_Action> insert) {
+    return smart_ptr<Node_Merge_Action>(new Node_Merge_Action_Insert(kind, std::move(insert)));
+}
+
+smart_ptr<Node_Insert_Action> make_insert_action_values_list(smart_ptr<FieldList> columns, smart_ptr<ExprList> row) {
+    smart_ptr<InsertRows> rows(new InsertRows(1, kOwnItems));
+    rows->AddItem(std::move(row));
+    return make_insert_action_columns_source(std::move(columns), rows);
+}
+
 }  // namespace orx::zsql

@@ -6,6 +6,7 @@
 
 #include "sql/data_change/node_delete.h"
 #include "sql/data_change/node_insert.h"
+#include "sql/data_change/node_merge.h"
 #include "sql/data_change/node_update.h"
 #include "sql/data_change/node_upsert.h"
 #include "sql/nodes/expression_factories.h"
@@ -28,5 +29,18 @@ smart_ptr<Node_Update> make_update(String const& tableName, smart_ptr<FieldList>
 smart_ptr<SqlNode> make_delete(String const& tableName, smart_ptr<I_ENode> where);
 smart_ptr<SqlNode> make_delete(String const& tableName);
 smart_ptr<Node_Truncate> make_truncate(String const& tableName);
+
+// MERGE INTO target [alias] USING source [alias] ON condition and its WHEN
+// clauses' actions in statement order.
+smart_ptr<Node_Merge> make_node_merge(String const& target, String const& targetAlias, String const& source,
+                                      String const& sourceAlias, smart_ptr<I_ENode> on,
+                                      smart_ptr<MergeActionList> actions);
+smart_ptr<MergeActionList> make_merge_action_list();
+smart_ptr<Node_Merge_Action> make_delete_merge_action(EMergeActionType kind);
+smart_ptr<Node_Merge_Action> make_update_merge_action(EMergeActionType kind, smart_ptr<FieldList> fields,
+                                                      smart_ptr<ExprList> values);
+smart_ptr<Node_Merge_Action> make_insert_merge_action(EMergeActionType kind, smart_ptr<Node_Insert_Action> insert);
+// The data part of MERGE's INSERT: a column list (may be null) and one row.
+smart_ptr<Node_Insert_Action> make_insert_action_values_list(smart_ptr<FieldList> columns, smart_ptr<ExprList> row);
 
 }  // namespace orx::zsql

@@ -1,0 +1,234 @@
+#include "sql/data_change/node_merge.h"
+
+#include <map>
+#include <vector>
+
+#include "expressions/dump_helpers.h"
+#include "kernel/errors/exceptions.h"
+#include "sql/data_change/data_change_frame.h"
+#include "sql/data_change/node_update.h"
+#include "sql/query/copy_node.h"
+#include "storage/tables/i_table_storage.h"
+#include "storage/tables/table_or_alias.h"
+#include "tables/change_log.h"
+
+namespace orx::zsql {
+
+namespace {
+
+char const* KindName(EMergeActionType kind) {
+    switch (kind) {
+        case kMergeMatched: return "Matched";
+        case kMergeNotMatchedByTarget: return "Not matched by target";
+        case kMergeNotMatchedBySource: return "Not matched by source";
+    }
+    return "Unknown";
+}
+
+}  // namespace
+
+// ---- the actions
+
+void Node_Merge_Action::DumpKind(I_OStream& stream, char const* header) {
+    print(stream, header);
+    stream.IndentRight();
+    print(stream, KindName(mKind));
+    stream.IndentLeft();
+}
+
+void Node_Merge_Action_Delete::DoAction(RecID, RecID target) { mTarget->DeleteRecord_(target); }
+
+Node_Merge_Action_Update::Node_Merge_Action_Update(EMergeActionType kind, smart_ptr<FieldList> fields,
+                                                   smart_ptr<ExprList> values)
+    : Node_Merge_Action(kind), mFields(std::move(fields)), mValues(std::move(values)) {}
+
+Node_Merge_Action_Update::Node_Merge_Action_Update(Node_Merge_Action_Update const& other)
+    : Node_Merge_Action(other), mFields(CopyNodeList(other.mFields.get())), mValues(CopyExprs(other.mValues.get())) {}
+
+void Node_Merge_Action_Update::Dump(I_OStream& stream) {
+    DumpKind(stream, "Merge_Action_Update");
+    stream.IndentRight();
+    for (std::uint32_t k = 1; mFields && k <= mFields->get_Count(); ++k) {
+        print(stream, "=");
+        stream.IndentRight();
+        print(stream, smart_ptr<I_Node>(mFields->get_ItemAt(k).get()));
+        print(stream, Shown(mValues && k <= mValues->get_Count() ? mValues->get_ItemAt(k).get() : nullptr));
+        stream.IndentLeft();
+    }
+    stream.IndentLeft();
+}
+
+void Node_Merge_Action_Update::PreprocessSql(SqlEnvironment& env) {
+    if (!mFields || !mValues || mValues->get_Count() < mFields->get_Count()) throw xCardinalitySQLError(0x55000);
+    smart_ptr<FieldPlainList> bound = Preprocess_ArrayOfFieldDesc(&env, mFields, mTarget);
+    for (std::uint32_t k = 1; bound && k <= bound->get_Count(); ++k)
+        if (I_FieldEx* f = bound->get_ItemAt(k).get(); f && f->get_IsMethod()) throw xFieldError(0x80504, f->get_Name());
+    for (std::uint32_t k = 1; k <= mFields->get_Count(); ++k)
+        mValues->get_ItemAt(k) = PreparedNode(mValues->get_ItemAt(k), env);
+}
+
+void Node_Merge_Action_Update::DoAction(RecID, RecID target) {
+    mTarget->put_RecID(target);
+    UpdateCurrentRecordAlgorithm(*mTarget, *mFields, *mValues);
+}
+
+Node_Merge_Action_Insert::Node_Merge_Action_Insert(EMergeActionType kind, smart_ptr<Node_Insert_Action> insert)
+    : Node_Merge_Action(kind), mInsert(std::move(insert)) {}
+
+Node_Merge_Action_Insert::Node_Merge_Action_Insert(Node_Merge_Action_Insert const& other)
+    : Node_Merge_Action(other), mInsert(CopyNode(other.mInsert.get())) {}
+
+void Node_Merge_Action_Insert::Dump(I_OStream& stream) {
+    DumpKind(stream, "Merge_Action_Insert");
+    stream.IndentRight();
+    if (mInsert) print(stream, smart_ptr<I_Node>(mInsert.get()));
+    stream.IndentLeft();
+}
+
+void Node_Merge_Action_Insert::PreprocessSql(SqlEnvironment& env) {
+    if (!mInsert) return;
+    mInsert->put_Table(mTarget);
+    mInsert->PreprocessSql(env);
+    mInsert->get_IsAnyBLOB();
+}
+
+void Node_Merge_Action_Insert::DoAction(RecID, RecID) {
+    if (mInsert) mInsert->AddSingleRow();
+}
+
+// ---- the statement
+
+Node_Merge::Node_Merge(String target, String targetAlias, String source, String sourceAlias, smart_ptr<I_ENode> on,
+                       smart_ptr<MergeActionList> actions)
+    : mTargetName(std::move(target)),
+      mTargetAlias(std::move(targetAlias)),
+      mSourceName(std::move(source)),
+      mSourceAlias(std::move(sourceAlias)),
+      mOn(std::move(on)),
+      mActions(std::move(actions)) {}
+
+Node_Merge::Node_Merge(Node_Merge const& other)
+    : SqlNode(other),
+      mTargetName(other.mTargetName),
+      mTargetAlias(other.mTargetAlias),
+      mSourceName(other.mSourceName),
+      mSourceAlias(other.mSourceAlias),
+      mOn(CopyChild(other.mOn.get())),
+      mActions(CopyNodeList(other.mActions.get())) {}
+
+smart_ptr<I_Node> Node_Merge::Clone() { return smart_ptr<I_Node>(new Node_Merge(*this)); }
+
+void Node_Merge::Dump(I_OStream& stream) {
+    print(stream, "Merge_Table");
+    stream.IndentRight();
+    print(stream, mTargetName);
+    print(stream, mSourceName);
+    for (std::uint32_t i = 1; mActions && i <= mActions->get_Count(); ++i) {
+        print(stream, "=");
+        stream.IndentRight();
+        print(stream, smart_ptr<I_Node>(mActions->get_ItemAt(i).get()));
+        stream.IndentLeft();
+    }
+    stream.IndentLeft();
+}
+
+void Node_Merge::PreprocessSql(SqlEnvironment& env) {
+    mTarget = ResolveTargetTable(env, mTargetName, "MERGE");
+    I_TableEx* source = nullptr;
+    I_View* view = nullptr;
+    GetTableOrView(env, mSourceName, &source, &view);
+    if (view) throw xFeatureError(0xA000, "MERGE from a view");
+    if (!source) throw xTableError(0x70503, mSourceName);
+    if (source == mTarget) throw xFeatureError(0xA000, "MERGE of a table into itself");
+    mSource = source;
+    // The source first, then the target: the names of the condition and of
+    // the values find their fields in both.
+    env.get_Tables()->AddItem(smart_ptr<TableOrAlias>(new TableOrAlias(smart_ptr<I_TableEx>(mSource), mSourceAlias)));
+    env.get_Tables()->AddItem(smart_ptr<TableOrAlias>(new TableOrAlias(smart_ptr<I_TableEx>(mTarget), mTargetAlias)));
+    if (!mOn) throw xZSQL_Semantic(0x55000);
+    if (mOn->get_IsAggregative()) throw xSyntaxOrAccessSQLError(0x42510);
+    mOn = PreparedNode(mOn, env);
+    for (Node_Merge_Action*& slot : mSlots) slot = nullptr;
+    for (std::uint32_t i = 1; mActions && i <= mActions->get_Count(); ++i) {
+        Node_Merge_Action* action = mActions->get_ItemAt(i).get();
+        if (!action) continue;
+        EMergeActionType const kind = action->get_Kind();
+        if (kind < kMergeMatched || kind > kMergeNotMatchedBySource) throw xFeatureError(0xA000, "Unknown merge action");
+        // Without conditions of their own, a second clause of one kind
+        // could never run: refused rather than dropped.
+        if (mSlots[kind]) throw xFeatureError(0xA000, String("Two WHEN ") << KindName(kind) << " clauses");
+        action->put_Tables(mSource, mTarget);
+        action->PreprocessSql(env);
+        mSlots[kind] = action;
+    }
+}
+
+std::uint32_t Node_Merge::Run() {
+    I_TableEx& source = *mSource;
+    I_TableEx& target = *mTarget;
+    smart_ptr<BitSet> sources = SelectRecords(source, nullptr, nullptr);
+    smart_ptr<BitSet> targets = SelectRecords(target, nullptr, nullptr);
+    // Every match before the first change.
+    std::map<RecID, RecID> matched;  // target -> source
+    std::vector<RecID> lonelySources;
+    sources->ForEach([&](RecID s) {
+        source.put_RecID(s);
+        bool any = false;
+        targets->ForEach([&](RecID t) {
+            target.put_RecID(t);
+            bool const hit = mOn->long_val(0) != 0 && !mOn->is_null();
+            if (!hit) return;
+            any = true;
+            if (mSlots[kMergeMatched] && !matched.emplace(t, s).second) throw xCardinalitySQLError(0x21502);
+            if (!mSlots[kMergeMatched]) matched.emplace(t, s);
+        });
+        if (!any) lonelySources.push_back(s);
+    });
+    std::vector<RecID> lonelyTargets;
+    targets->ForEach([&](RecID t) {
+        if (!matched.count(t)) lonelyTargets.push_back(t);
+    });
+    if (smart_ptr<I_TableStorage> storage = target.get_Storage(); storage && storage->get_IsReadOnly())
+        throw xDBError(0x51503);
+    for (Node_Merge_Action* action : mSlots)
+        if (action) FireStatementTrigger(target, action->get_Event(), kTriggerBefore);
+    std::uint32_t count = 0;
+    if (Node_Merge_Action* action = mSlots[kMergeMatched])
+        for (auto const& [t, s] : matched) {
+            source.put_RecID(s);
+            action->DoAction(s, t);
+            ++count;
+        }
+    if (Node_Merge_Action* action = mSlots[kMergeNotMatchedBySource])
+        for (RecID t : lonelyTargets) {
+            // The source stands on no record: its fields read as a blank one.
+            source.put_RecID(0);
+            source.SetBlank(kValueAccessNew);
+            action->DoAction(0, t);
+            ++count;
+        }
+    if (Node_Merge_Action* action = mSlots[kMergeNotMatchedByTarget])
+        for (RecID s : lonelySources) {
+            source.put_RecID(s);
+            action->DoAction(s, 0);
+            ++count;
+        }
+    for (Node_Merge_Action* action : mSlots)
+        if (action) FireStatementTrigger(target, action->get_Event(), kTriggerAfter);
+    return count;
+}
+
+void Node_Merge::ExecuteSql(SqlEnvironment& env, Node_Explain* explain) {
+    if (!mTarget || !mSource || !mOn) throw xTableError(0x70503, mTargetName);
+    StExplainStep step(explain);
+    std::uint32_t count = 0;
+    {
+        StChangeScope scope(mTarget->get_DatabaseEx());
+        count = Run();
+        scope.Keep();
+    }
+    env.mAffectedCount = count;
+    step.End("Merge", env.mAffectedCount);
+}
+
+}  // namespace orx::zsql

@@ -1,0 +1,122 @@
+// Node_Merge: MERGE [INTO] target [alias] USING source [alias] ON condition
+// WHEN ... THEN ..., with one action for each kind of WHEN clause:
+// WHEN MATCHED (a source record and a target record meet the condition)
+// THEN UPDATE SET ... or DELETE; WHEN NOT MATCHED [BY TARGET] (a source
+// record no target record meets) THEN INSERT; WHEN NOT MATCHED BY SOURCE (a
+// target record no source record meets) THEN UPDATE SET ... or DELETE.
+//
+// The whole ON condition is the match test: a pair that fails any part of
+// it is no match, so both of its records go to their NOT MATCHED actions.
+// Every match is found before the first change, so the actions see the
+// tables as they were; a target record met by two source records is
+// refused (xCardinalitySQLError 0x21502) before anything changes, as is a
+// second WHEN clause of one kind (xFeatureError 0xA000). In the values of
+// an action the source's and the target's fields stand for the records of
+// the pair. The statement is one change-log scope (data_change_frame.h);
+// its affected count is the records updated, deleted and inserted.
+#pragma once
+
+#include <cstdint>
+
+#include "kernel/objects/i_trigger.h"
+#include "sql/data_change/node_insert.h"
+#include "sql/sql_node.h"
+
+namespace orx::zsql {
+
+enum EMergeActionType : std::uint32_t {
+    kMergeMatched = 1,
+    kMergeNotMatchedByTarget = 2,
+    kMergeNotMatchedBySource = 3,
+};
+
+class Node_Merge_Action : public SqlNode {
+public:
+    explicit Node_Merge_Action(EMergeActionType kind) : mKind(kind) {}
+    Node_Merge_Action(Node_Merge_Action const& other) : SqlNode(other), mKind(other.mKind) {}
+
+    EMergeActionType get_Kind() const { return mKind; }
+    void put_Tables(I_TableEx* source, I_TableEx* target) {
+        mSource = source;
+        mTarget = target;
+    }
+    // Applies the action to the pair (0 for the side that is missing); the
+    // tables are positioned on the pair's records.
+    virtual void DoAction(RecID source, RecID target) = 0;
+    // The trigger event of the action.
+    virtual ETriggerEvent get_Event() const = 0;
+
+protected:
+    void DumpKind(I_OStream& stream, char const* header);
+
+    EMergeActionType mKind;
+    I_TableEx* mSource = nullptr;  // not owned
+    I_TableEx* mTarget = nullptr;  // not owned
+};
+
+class Node_Merge_Action_Delete : public Node_Merge_Action {
+public:
+    using Node_Merge_Action::Node_Merge_Action;
+    smart_ptr<I_Node> Clone() override { return smart_ptr<I_Node>(new Node_Merge_Action_Delete(*this)); }
+    void Dump(I_OStream& stream) override { DumpKind(stream, "Merge_Action_Delete"); }
+    void DoAction(RecID source, RecID target) override;
+    ETriggerEvent get_Event() const override { return kTriggerDelete; }
+};
+
+class Node_Merge_Action_Update : public Node_Merge_Action {
+public:
+    Node_Merge_Action_Update(EMergeActionType kind, smart_ptr<FieldList> fields, smart_ptr<ExprList> values);
+    Node_Merge_Action_Update(Node_Merge_Action_Update const& other);
+    smart_ptr<I_Node> Clone() override { return smart_ptr<I_Node>(new Node_Merge_Action_Update(*this)); }
+    void Dump(I_OStream& stream) override;
+    void PreprocessSql(SqlEnvironment& env) override;
+    void DoAction(RecID source, RecID target) override;
+    ETriggerEvent get_Event() const override { return kTriggerUpdate; }
+
+private:
+    smart_ptr<FieldList> mFields;
+    smart_ptr<ExprList> mValues;
+};
+
+class Node_Merge_Action_Insert : public Node_Merge_Action {
+public:
+    Node_Merge_Action_Insert(EMergeActionType kind, smart_ptr<Node_Insert_Action> insert);
+    Node_Merge_Action_Insert(Node_Merge_Action_Insert const& other);
+    smart_ptr<I_Node> Clone() override { return smart_ptr<I_Node>(new Node_Merge_Action_Insert(*this)); }
+    void Dump(I_OStream& stream) override;
+    void PreprocessSql(SqlEnvironment& env) override;
+    void DoAction(RecID source, RecID target) override;
+    ETriggerEvent get_Event() const override { return kTriggerInsert; }
+
+private:
+    smart_ptr<Node_Insert_Action> mInsert;
+};
+
+using MergeActionList = ArrayOfSmartPtrs<smart_ptr<Node_Merge_Action>>;
+
+class Node_Merge : public SqlNode {
+public:
+    Node_Merge(String target, String targetAlias, String source, String sourceAlias, smart_ptr<I_ENode> on,
+               smart_ptr<MergeActionList> actions);
+    Node_Merge(Node_Merge const& other);
+
+    smart_ptr<I_Node> Clone() override;
+    void Dump(I_OStream& stream) override;
+    void PreprocessSql(SqlEnvironment& env) override;
+    void ExecuteSql(SqlEnvironment& env, Node_Explain* explain) override;
+
+private:
+    std::uint32_t Run();
+
+    String mTargetName;
+    String mTargetAlias;
+    String mSourceName;
+    String mSourceAlias;
+    smart_ptr<I_ENode> mOn;
+    smart_ptr<MergeActionList> mActions;
+    I_TableEx* mTarget = nullptr;  // not owned
+    I_TableEx* mSource = nullptr;  // not owned
+    Node_Merge_Action* mSlots[4] = {};
+};
+
+}  // namespace orx::zsql
