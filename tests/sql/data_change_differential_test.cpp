@@ -193,6 +193,66 @@ TEST_F(DataChangeDifferential, UpsertsAnswerAsSqliteOnConflict) {
     EXPECT_EQ(TablesDiffer(), "");
 }
 
+// MERGE beside its equivalent statements in SQLite (run as one: all of them
+// or none, their counts added): the matched update and delete, the
+// not-matched-by-source action, then the insert of the source rows no
+// target row met.
+TEST_F(DataChangeDifferential, MergeAnswersAsItsEquivalentStatements) {
+    Load(Counters());
+    TableSpec src;
+    src.name = "src";
+    src.columns = {{"sid", kTypeLong, 0, false, "INTEGER"}, {"n", kTypeLong, 0, false, "INTEGER"},
+                   {"label", kTypeVarChar, 20, false, "TEXT"}};
+    for (int i = 3; i <= 8; ++i) src.rows.push_back({Cell::Int(i), Cell::Int(100 + i), Cell::Text("l" + std::to_string(i))});
+    Load(src);
+    TableSpec twice = src;
+    twice.name = "twice";
+    twice.rows = {{Cell::Int(4), Cell::Int(1), Cell::Text("a")}, {Cell::Int(4), Cell::Int(2), Cell::Text("b")}};
+    Load(twice);
+    char const* const exists = "EXISTS (SELECT 1 FROM src WHERE src.sid = k.id)";
+    std::string const matchedUpdate =
+        std::string("UPDATE k SET hits = (SELECT n FROM src WHERE src.sid = k.id) WHERE ") + exists;
+    std::string const lonelyDelete = std::string("DELETE FROM k WHERE NOT ") + exists;
+    std::string const insert =
+        "INSERT INTO k (id, hits, name) SELECT sid, n, label FROM src WHERE NOT EXISTS (SELECT 1 FROM k WHERE k.id = src.sid)";
+    struct MergeCase {
+        std::string ours;
+        std::string sqlite;
+    } const cases[] = {
+        {"MERGE INTO k USING src ON k.id = src.sid WHEN MATCHED THEN UPDATE SET hits = n", matchedUpdate},
+        // the whole ON is the match: a source record failing its second
+        // part is not matched and its insert meets the key
+        {"MERGE INTO k USING src ON k.id = src.sid AND src.n > 104 WHEN NOT MATCHED THEN INSERT (id, hits, name) "
+         "VALUES (sid, n, label)",
+         "INSERT INTO k (id, hits, name) SELECT sid, n, label FROM src WHERE NOT EXISTS (SELECT 1 FROM k WHERE k.id = "
+         "src.sid AND src.n > 104)"},
+        {"MERGE k AS t USING src AS s ON t.id = s.sid WHEN MATCHED THEN UPDATE SET hits = n + 1 "
+         "WHEN NOT MATCHED BY SOURCE THEN UPDATE SET hits = 0 WHEN NOT MATCHED THEN INSERT (id, hits, name) VALUES (sid, n, label)",
+         "UPDATE k SET hits = (SELECT n + 1 FROM src WHERE src.sid = k.id) WHERE " + std::string(exists) +
+             "; UPDATE k SET hits = 0 WHERE NOT " + exists + "; " + insert},
+        // a target record met by two source records: refused, nothing changes
+        {"MERGE INTO k USING twice ON k.id = twice.sid WHEN MATCHED THEN DELETE", "SELECT RAISE(ABORT, 'twice')"},
+        // NOT NULL met by an inserted row after the update: nothing changes
+        {"MERGE INTO k USING src ON k.id = src.sid + 2 WHEN MATCHED THEN UPDATE SET hits = n "
+         "WHEN NOT MATCHED THEN INSERT (id, name) VALUES (sid, label)",
+         "UPDATE k SET hits = (SELECT n FROM src WHERE src.sid + 2 = k.id) WHERE EXISTS (SELECT 1 FROM src WHERE "
+         "src.sid + 2 = k.id); INSERT INTO k (id, name) SELECT sid, label FROM src WHERE NOT EXISTS (SELECT 1 FROM k "
+         "WHERE k.id = src.sid + 2)"},
+        {"MERGE INTO k USING src ON k.id = src.sid WHEN NOT MATCHED BY SOURCE THEN DELETE", lonelyDelete},
+        {"MERGE INTO k USING src ON k.id = src.sid WHEN MATCHED THEN DELETE", std::string("DELETE FROM k WHERE ") + exists},
+    };
+    for (MergeCase const& c : cases) {
+        SCOPED_TRACE(c.ours);
+        EXPECT_EQ(DiffersAsChange(c.ours, c.sqlite.c_str()), "");
+        EXPECT_EQ(TablesDiffer(), "");
+    }
+    // A second clause of one kind would never run: refused when prepared.
+    EXPECT_EQ(TextFails("MERGE INTO k USING src ON k.id = src.sid WHEN MATCHED THEN DELETE WHEN MATCHED THEN DELETE"),
+              0xA000u);
+    Reopen();
+    EXPECT_EQ(TablesDiffer(), "");
+}
+
 // ---- random scripts
 
 class Script {
