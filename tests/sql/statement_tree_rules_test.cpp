@@ -105,12 +105,15 @@ TEST(StatementTreeRules, DataChangesBuildTheirNodes) {
         {"delete from t", "Delete t"},
         {"truncate t", "Truncate t"},
         {"truncate table t", "Truncate t"},
+        {"merge into t using s on t.a = s.b when matched then update set c = d when not matched then insert (a) values (b)",
+         "Merge_Table t s = Merge_Action_Update Matched = c d = Merge_Action_Insert Not matched by target Columns_Query a Row b"},
     });
 }
 
 TEST(StatementTreeRules, StatementsWithoutANodeAreRefusedByName) {
     ExpectBuilds({
-        {"merge t using s on l when matched then delete", "0xA000 MERGE at line 1:1"},
+        {"merge t using s on l when matched then delete", "0xA000 MERGE ON a link at line 1:1"},
+        {"merge t using s using (a) when matched then delete", "0xA000 MERGE USING (columns) at line 1:1"},
         {"set @v = 5", "0xA000 SET (assignment) at line 1:1"},
         {"set property p of table t to 1", "0xA000 SET PROPERTY at line 1:1"},
         {"link record (1) of a with record (2) of b", "0xA000 LINK RECORDS at line 1:1"},
