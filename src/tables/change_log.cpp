@@ -13,12 +13,21 @@ namespace orx {
 // ---- the images of one table
 
 bool TableChangeImages::Touched(RecID id) const {
-    std::size_t const word = id / 64;
+    if (id < touchedBase) return false;
+    std::size_t const word = (id - touchedBase) / 64;
     return word < touched.size() && (touched[word] >> (id % 64) & 1u) != 0;
 }
 
 void TableChangeImages::MarkTouched(RecID id) {
-    std::size_t const word = id / 64;
+    RecID const base = id / 64 * 64;
+    if (touched.empty()) {
+        touchedBase = base;
+    } else if (base < touchedBase) {
+        // Room below the first word for the lower RecID.
+        touched.insert(touched.begin(), (touchedBase - base) / 64, 0);
+        touchedBase = base;
+    }
+    std::size_t const word = (id - touchedBase) / 64;
     if (word >= touched.size()) touched.resize(std::max<std::size_t>(word + 1, touched.size() * 2), 0);
     touched[word] |= std::uint64_t{1} << (id % 64);
 }

@@ -51,7 +51,10 @@ struct TableChangeImages {
     };
 
     smart_ptr<I_TableEx> table;
-    std::vector<std::uint64_t> touched;  // one bit per RecID
+    // One bit per RecID from touchedBase (a multiple of 64): a statement's
+    // records lie close together, so the bits stay few.
+    RecID touchedBase = 0;
+    std::vector<std::uint64_t> touched;
     std::vector<RecID> added;            // records that did not exist
     std::vector<Image> images;           // records that existed
 
