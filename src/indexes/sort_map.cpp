@@ -18,6 +18,7 @@
 #include "tables/i_table_ex.h"
 #include "zshared/strings/i_collator.h"
 #include "zshared/strings/i_localizable.h"
+#include "zshared/values/field_types.h"
 #include "zshared/values/value_category.h"
 #include "zshared/values/value_string.h"
 
@@ -331,6 +332,20 @@ I_SM* MakeNew_SM(I_FieldEx* field) {
 
 // ---- getting and building ------------------------------------------------------------------
 
+namespace {
+
+void RankBooleans(I_FieldEx& field, I_SM& map) {
+    smart_ptr<I_Value> value = field.get_Value() ? field.get_Value()->Clone(false) : nullptr;
+    if (!value) return;
+    RecID const count = PhysicalCountOf(&field);
+    for (RecID id = 1; id <= count; ++id) {
+        field.ReadValue(id, value.get());
+        map.Set(id, value->get_IsNull() ? 1 : value->get_Boolean() ? 3 : 2);
+    }
+}
+
+}  // namespace
+
 smart_ptr<I_SM> Get_SM(I_FieldEx* field, bool inBuild) {
     if (!field) return nullptr;
     smart_ptr<I_Index> index = IndexOf(field);
@@ -357,7 +372,15 @@ smart_ptr<I_SM> Build_SM(I_FieldEx* field) {
     smart_ptr<I_SM> map(MakeNew_SM(field));
     if (!map->get_HaveOwnStorage()) return map;
     smart_ptr<I_Index> index = IndexOf(field);
-    if (!index) return nullptr;
+    if (!index) {
+        // A Boolean field keeps its bits with no index file: its three ranks
+        // come from the values, NULL below false below true.
+        if (field->get_Type() != kTypeBoolean) return nullptr;
+        map->Create();
+        RankBooleans(*field, *map);
+        map->Flush();
+        return map;
+    }
     map->Create();
     LoadIndexToSM(*index, *map, field);
     map->Flush();

@@ -128,11 +128,7 @@ struct Generator {
             for (int i = 0; i < n; ++i) q.items.push_back({Value(), "c" + std::to_string(i + 1)});
             if (Chance(75)) q.where = Condition();
         }
-        // A boolean field's sort map reads NULL as false (the index keeps no
-        // NULL key for it): its columns are no sort keys here.
-        bool sortsBoolean = false;
-        for (auto const& item : q.items) sortsBoolean = sortsBoolean || item.expr == prefix + "bo";
-        q.distinct = !sortsBoolean && Chance(20);
+        q.distinct = Chance(20);
         int const columns = static_cast<int>(q.items.size());
         if (q.distinct || Chance(70)) {
             // Keys: some result columns by number or alias, ASC or DESC; then
@@ -141,7 +137,6 @@ struct Generator {
             for (int k = 0; k < keys; ++k) {
                 unsigned const column = static_cast<unsigned>(1 + Pick(columns));
                 bool const desc = Chance(40);
-                if (q.items[column - 1].expr == prefix + "bo") continue;
                 if (!q.items[column - 1].alias.empty() && Chance(50))
                     q.orderBy.push_back({q.items[column - 1].alias, desc});
                 else
@@ -222,10 +217,7 @@ struct Generator {
             }
             q.having = h;
         }
-        // A boolean column is no sort key (see Query).
-        bool showsBoolean = false;
-        for (auto const& item : q.items) showsBoolean = showsBoolean || item.expr == "bo";
-        if (!showsBoolean && Chance(40)) {
+        if (Chance(40)) {
             // Ordered by every column, so that the order is total.
             for (std::size_t c = 1; c <= q.items.size(); ++c) q.orderBy.push_back({static_cast<unsigned>(c), Chance(30)});
         }

@@ -201,6 +201,33 @@ TEST_F(QuerySelect, TextsAnswerAsSqlite) {
     }
 }
 
+// A nullable Boolean column sorts NULL apart from false, indexed or not:
+// NULLs first ascending and last descending, as every other column.
+TEST_F(QuerySelect, BooleansSortNullApartFromFalse) {
+    TableSpec b;
+    b.name = "b";
+    b.columns = {{"id", kTypeLong, 0, true, "INTEGER"},
+                 {"f", kTypeBoolean, 0, false, "INTEGER"},
+                 {"g", kTypeBoolean, 0, true, "INTEGER"}};
+    Cell const values[] = {Cell::Null(), Cell::Int(0), Cell::Int(1)};
+    for (long long id = 1; id <= 9; ++id)
+        b.rows.push_back(Row{Cell::Int(id), values[id % 3], values[(id / 3) % 3]});
+    Load(b);
+    char const* const cases[] = {
+        "SELECT id, f FROM b ORDER BY f, id",       "SELECT id, f FROM b ORDER BY f DESC, id",
+        "SELECT id, g FROM b ORDER BY g, id",       "SELECT id, g FROM b ORDER BY g DESC, id",
+        "SELECT DISTINCT f FROM b ORDER BY f",      "SELECT DISTINCT g FROM b ORDER BY g DESC",
+        "SELECT f, g, id FROM b ORDER BY f, g, id",
+    };
+    for (int round = 0; round < 2; ++round) {
+        for (char const* text : cases) {
+            SCOPED_TRACE(text);
+            EXPECT_EQ(DiffersAsText(text, nullptr, Compare::kOrdered), "");
+        }
+        Reopen();
+    }
+}
+
 // Malformed and unsupported statements give a coded error.
 TEST_F(QuerySelect, RefusedTextsGiveTheirCodes) {
     struct {
