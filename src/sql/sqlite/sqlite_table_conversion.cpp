@@ -90,6 +90,7 @@ char const* ClassName(std::uint32_t valueType) {
 // how many values of each storage class.
 struct ColumnContent {
     std::int64_t longest = 0, integers = 0, reals = 0, texts = 0, blobs = 0;
+    std::int64_t undated = 0;  // texts that SQLite's date functions cannot read
 };
 
 std::vector<ColumnContent> ScanContent(zsql::I_SqliteDatabase& source, std::string const& table,
@@ -101,7 +102,8 @@ std::vector<ColumnContent> ScanContent(zsql::I_SqliteDatabase& source, std::stri
         std::string const c = Identifier(columns[i].name);
         if (i) sql += ", ";
         sql += "max(length(CAST(" + c + " AS BLOB))), total(typeof(" + c + ") = 'integer'), total(typeof(" + c +
-               ") = 'real'), total(typeof(" + c + ") = 'text'), total(typeof(" + c + ") = 'blob')";
+               ") = 'real'), total(typeof(" + c + ") = 'text'), total(typeof(" + c + ") = 'blob'), total(typeof(" +
+               c + ") = 'text' AND julianday(" + c + ") IS NULL)";
     }
     sql += " FROM " + Identifier(table);
     std::vector<SourceRow> rows = QueryRows(source, sql);
@@ -109,7 +111,8 @@ std::vector<ColumnContent> ScanContent(zsql::I_SqliteDatabase& source, std::stri
     for (std::size_t i = 0; i < columns.size(); ++i) {
         SourceRow const& r = rows[0];
         auto number = [&](std::size_t k) { return IsNull(r[k]) ? 0 : static_cast<std::int64_t>(r[k]->get_Double()); };
-        content[i] = {number(5 * i), number(5 * i + 1), number(5 * i + 2), number(5 * i + 3), number(5 * i + 4)};
+        std::size_t const k = 6 * i;
+        content[i] = {number(k), number(k + 1), number(k + 2), number(k + 3), number(k + 4), number(k + 5)};
     }
     return content;
 }
@@ -125,6 +128,14 @@ std::uint32_t FieldType(SourceColumn const& c, ColumnContent const& content, boo
             type = content.reals == 0 ? kTypeLLong : kTypeDouble;
         else if (content.texts > 0 && numbers == 0 && content.blobs == 0)
             type = kTypeVarChar;
+    }
+    // A NUMERIC column (TIMESTAMP, DECIMAL ...) that holds nothing but texts
+    // keeps them: as date-times when its type names a date or a time and
+    // SQLite reads every text as one, else as texts.
+    std::int64_t const numbers = content.integers + content.reals;
+    if (type == kTypeDouble2 && content.texts > 0 && numbers == 0 && content.blobs == 0) {
+        bool const named = c.declared.find("DATE") != std::string::npos || c.declared.find("TIME") != std::string::npos;
+        type = named && content.undated == 0 ? kTypeDateTime : kTypeVarChar;
     }
     std::int64_t const limit = utf16 ? 2 * kVarCharMax : kVarCharMax;
     if (type == kTypeVarChar && content.longest > limit) type = kTypeText;
@@ -172,9 +183,19 @@ void MakePrimaryKey(I_TableEx& table, std::vector<I_FieldEx*> const& key) {
                                smart_ptr<I_PropertyContainer const>(props.get()));
         return;
     }
-    String name("idx_");
-    for (I_FieldEx* f : key) name << f->get_Name() << "_";
-    table.CreateCompoundIndex(name, FieldList(key), true);
+    String name("idx_"), columns;
+    for (I_FieldEx* f : key) columns << f->get_Name() << "_";
+    name << columns;
+    // Index names are the database's: a second table keyed on columns of
+    // the same names takes its own name into the index's.
+    try {
+        table.CreateCompoundIndex(name, FieldList(key), true);
+    } catch (xException const& e) {
+        if (e.get_ErrorCode() != 0x2350A) throw;
+        String qualified("idx_");
+        qualified << table.get_Name() << "_" << columns;
+        table.CreateCompoundIndex(qualified, FieldList(key), true);
+    }
 }
 
 // SQLite's own indexes of UNIQUE constraints (origin "u") are carried over

@@ -17,7 +17,7 @@
 namespace orx::zsql::test {
 namespace {
 
-enum class Kind { kInteger, kReal, kText, kBlob, kNumeric, kDate, kDateTime, kUntypedInt, kUntypedText };
+enum class Kind { kInteger, kReal, kText, kBlob, kNumeric, kDate, kDateTime, kUntypedInt, kUntypedText, kTimestamp };
 
 struct Col {
     std::string name;
@@ -49,6 +49,7 @@ public:
             case Kind::kNumeric: return pick({"NUMERIC", "DECIMAL(10,2)"});
             case Kind::kDate: return "DATE";
             case Kind::kDateTime: return "DATETIME";
+            case Kind::kTimestamp: return pick({"TIMESTAMP", "DATE TIME"});
             default: return "";
         }
     }
@@ -111,6 +112,12 @@ public:
                 }
                 return hex + "'";
             }
+            case Kind::kTimestamp: {
+                char b[64];
+                std::snprintf(b, sizeof b, "'%04d-%02d-%02d %02d:%02d:%02d'", Int(1900, 2100), Int(1, 12), Int(1, 28),
+                              Int(0, 23), Int(0, 59), Int(0, 59));
+                return b;
+            }
             case Kind::kDate:
             case Kind::kDateTime: {
                 int const year = Int(1900, 2100), month = Int(1, 12), day = Int(1, 28);
@@ -143,7 +150,7 @@ public:
             if (tab.rowidKey) tab.cols.push_back({"id", Kind::kInteger, "INTEGER"});
             int const cols = Int(1, 6);
             for (int c = 0; c < cols; ++c) {
-                auto kind = static_cast<Kind>(Int(0, 8));
+                auto kind = static_cast<Kind>(Int(0, 9));
                 Col col{"c" + std::to_string(c), kind, Declared(kind)};
                 tab.cols.push_back(col);
             }
@@ -205,6 +212,7 @@ private:
 
 // The SQLite expression that gives a column's value as ours holds it.
 std::string Expected(Col const& c) {
+    if (c.kind == Kind::kTimestamp) return "strftime('%Y-%m-%d %H:%M:%f', " + c.name + ")";
     if (c.kind != Kind::kDate && c.kind != Kind::kDateTime) return c.name;
     std::string const f = c.kind == Kind::kDate ? "'%Y-%m-%d'" : "'%Y-%m-%d %H:%M:%f'";
     return "CASE typeof(" + c.name + ") WHEN 'integer' THEN strftime(" + f + ", " + c.name +
@@ -214,7 +222,7 @@ std::string Expected(Col const& c) {
 class SqliteConversionRandom : public SqlDifferential {};
 
 TEST_F(SqliteConversionRandom, ConvertedDatabasesAnswerAsTheirSource) {
-    for (unsigned seed = 1; seed <= 60; ++seed) {
+    for (unsigned seed = 1; seed <= 100; ++seed) {
         SCOPED_TRACE("seed " + std::to_string(seed));
         sqlite3_close(peer);
         std::filesystem::remove(peerPath);

@@ -104,6 +104,21 @@ TEST_F(SqliteConversion, AColumnWithoutTypeTakesTheClassItHolds) {
     EXPECT_EQ(DiffersAsText("SELECT i, r, s, word, big FROM t", nullptr, Compare::kMultiset), "");
 }
 
+TEST_F(SqliteConversion, ANumericColumnOfTextsKeepsThem) {
+    Peer("CREATE TABLE t(n INTEGER, ts TIMESTAMP, \"created at\" \"date time\", d DECIMAL(5,2), m NUMERIC, w TIMESTAMP);"
+         "INSERT INTO t VALUES(1, '2021-03-04 05:06:07', '2021-03-04', 'n/a', 5, 'soon'),"
+         "(2, NULL, '2020-01-02T03:04:05', 'x', 2.5, '2021-01-01');");
+    ConvertPeerIntoOurs();
+    EXPECT_EQ(Field("t", "ts")->get_Type(), kTypeDateTime);
+    EXPECT_EQ(Field("t", "created at")->get_Type(), kTypeDateTime);
+    EXPECT_EQ(Field("t", "d")->get_Type(), kTypeVarChar);
+    EXPECT_EQ(Field("t", "m")->get_Type(), kTypeDouble);
+    EXPECT_EQ(Field("t", "w")->get_Type(), kTypeVarChar);  // 'soon' is no date
+    EXPECT_EQ(DiffersAsText("SELECT n, ts, d, m, w FROM t",
+                            "SELECT n, strftime('%Y-%m-%d %H:%M:%f', ts), d, m, w FROM t", Compare::kMultiset),
+              "");
+}
+
 TEST_F(SqliteConversion, DatesAreReadAsSqliteReadsThem) {
     struct Case {
         char const* value;  // an SQLite literal
@@ -139,6 +154,7 @@ TEST_F(SqliteConversion, KeysIndexesChecksLinksViewsAndTheLog) {
          "ON DELETE CASCADE ON UPDATE SET NULL, price REAL CHECK ((price + 1) > 0), "
          "a INTEGER, b INTEGER, UNIQUE(a, b));"
          "CREATE TABLE pairs(x INTEGER, y TEXT, PRIMARY KEY(y, x));"
+         "CREATE TABLE pairs2(x INTEGER, y TEXT, PRIMARY KEY(x, y));"
          "CREATE INDEX by_price ON orders(price);"
          "CREATE UNIQUE INDEX by_ab ON orders(b, a);"
          "CREATE VIEW big AS SELECT * FROM orders WHERE price > 10;"
@@ -147,7 +163,7 @@ TEST_F(SqliteConversion, KeysIndexesChecksLinksViewsAndTheLog) {
          "INSERT INTO pairs VALUES(1, 'a'), (2, 'a');");
     std::vector<std::pair<int, int>> calls;
     ConvertPeerIntoOurs([&](std::int32_t i, std::int32_t n) { calls.emplace_back(i, n); });
-    EXPECT_EQ(calls, (std::vector<std::pair<int, int>>{{1, 3}, {2, 3}, {3, 3}}));
+    EXPECT_EQ(calls, (std::vector<std::pair<int, int>>{{1, 4}, {2, 4}, {3, 4}, {4, 4}}));
 
     smart_ptr<I_TableEx> customers = Base().get_Table(String("customers"));
     ASSERT_TRUE(customers);
@@ -166,6 +182,10 @@ TEST_F(SqliteConversion, KeysIndexesChecksLinksViewsAndTheLog) {
     smart_ptr<I_TableEx> pairs = Base().get_Table(String("pairs"));
     ASSERT_EQ(pairs->get_CompoundIndexCount(), 1u);
     EXPECT_EQ(pairs->get_CompoundIndex(1)->get_Name().toUtf8(), "idx_x_y_");
+    // Index names are the database's: the second table keyed alike takes its own.
+    smart_ptr<I_TableEx> pairs2 = Base().get_Table(String("pairs2"));
+    ASSERT_EQ(pairs2->get_CompoundIndexCount(), 1u);
+    EXPECT_EQ(pairs2->get_CompoundIndex(1)->get_Name().toUtf8(), "idx_pairs2_x_y_");
 
     std::vector<std::string> checks;
     for (char const* t : {"customers", "orders"}) {
