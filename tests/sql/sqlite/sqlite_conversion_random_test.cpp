@@ -254,5 +254,43 @@ TEST_F(SqliteConversionRandom, ConvertedDatabasesAnswerAsTheirSource) {
     }
 }
 
+// The comparison is no formality: a source row changed after the conversion,
+// in any column of any kind, shows as a difference.
+TEST_F(SqliteConversionRandom, AChangedSourceRowIsCaught) {
+    int caught = 0, tried = 0;
+    for (unsigned seed = 1; seed <= 20; ++seed) {
+        sqlite3_close(peer);
+        std::filesystem::remove(peerPath);
+        sqlite3_open(peerPath.c_str(), &peer);
+        smart_ptr<I_Database> base = db->get_BaseDatabase();
+        while (base->get_LinkCount() > 0) base->DropLink(base->get_Link(1u));
+        while (base->get_ViewCount() > 0) base->DropView(base->get_View(1u));
+        while (base->get_TableCount() > 0) base->DropTable(base->get_TableEx(1u));
+        Generator g(seed);
+        std::string sql;
+        std::vector<Tab> const tables = g.Make(sql);
+        ASSERT_EQ(sqlite3_exec(peer, sql.c_str(), nullptr, nullptr, nullptr), SQLITE_OK);
+        ConvertPeerIntoOurs();
+        Tab const& t = tables.back();
+        Col const& c = t.cols.back();
+        if (sqlite3_exec(peer, ("UPDATE " + t.name + " SET " + c.name + " = NULL WHERE rowid = (SELECT min(rowid) FROM " +
+                                t.name + " WHERE " + c.name + " IS NOT NULL)")
+                                   .c_str(),
+                         nullptr, nullptr, nullptr) != SQLITE_OK ||
+            sqlite3_changes(peer) == 0)
+            continue;
+        ++tried;
+        std::string ours = "SELECT ", theirs = "SELECT ";
+        for (std::size_t i = 0; i < t.cols.size(); ++i) {
+            ours += (i ? ", " : "") + t.cols[i].name;
+            theirs += (i ? ", " : "") + Expected(t.cols[i]);
+        }
+        if (!DiffersAsText(ours + " FROM " + t.name, (theirs + " FROM " + t.name).c_str(), Compare::kMultiset).empty())
+            ++caught;
+    }
+    EXPECT_GT(tried, 5);
+    EXPECT_EQ(caught, tried);
+}
+
 }  // namespace
 }  // namespace orx::zsql::test
