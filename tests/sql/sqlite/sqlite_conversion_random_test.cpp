@@ -219,11 +219,11 @@ std::string Expected(Col const& c) {
            ", 'unixepoch') ELSE strftime(" + f + ", " + c.name + ") END";
 }
 
-class SqliteConversionRandom : public SqlDifferential {};
-
-TEST_F(SqliteConversionRandom, ConvertedDatabasesAnswerAsTheirSource) {
-    for (unsigned seed = 1; seed <= 100; ++seed) {
-        SCOPED_TRACE("seed " + std::to_string(seed));
+class SqliteConversionRandom : public SqlDifferential {
+protected:
+    // An empty SQLite file and an empty database of ours, then the seed's
+    // database made in SQLite and converted; its tables.
+    std::vector<Tab> MakeAndConvert(unsigned seed) {
         sqlite3_close(peer);
         std::filesystem::remove(peerPath);
         sqlite3_open(peerPath.c_str(), &peer);
@@ -231,24 +231,32 @@ TEST_F(SqliteConversionRandom, ConvertedDatabasesAnswerAsTheirSource) {
         while (base->get_LinkCount() > 0) base->DropLink(base->get_Link(1u));
         while (base->get_ViewCount() > 0) base->DropView(base->get_View(1u));
         while (base->get_TableCount() > 0) base->DropTable(base->get_TableEx(1u));
-
         Generator g(seed);
         std::string sql;
-        std::vector<Tab> const tables = g.Make(sql);
+        std::vector<Tab> tables = g.Make(sql);
         char* error = nullptr;
-        ASSERT_EQ(sqlite3_exec(peer, sql.c_str(), nullptr, nullptr, &error), SQLITE_OK) << (error ? error : "");
-        ASSERT_NO_THROW(ConvertPeerIntoOurs());
+        EXPECT_EQ(sqlite3_exec(peer, sql.c_str(), nullptr, nullptr, &error), SQLITE_OK) << (error ? error : "");
+        EXPECT_NO_THROW(ConvertPeerIntoOurs());
+        return tables;
+    }
+    // The table's rows on both sides: the difference, or empty.
+    std::string Compared(Tab const& t) {
+        std::string ours = "SELECT ", theirs = "SELECT ";
+        for (std::size_t c = 0; c < t.cols.size(); ++c) {
+            ours += (c ? ", " : "") + t.cols[c].name;
+            theirs += (c ? ", " : "") + Expected(t.cols[c]);
+        }
+        return DiffersAsText(ours + " FROM " + t.name, (theirs + " FROM " + t.name).c_str(), Compare::kMultiset);
+    }
+};
+
+TEST_F(SqliteConversionRandom, ConvertedDatabasesAnswerAsTheirSource) {
+    for (unsigned seed = 1; seed <= 100; ++seed) {
+        SCOPED_TRACE("seed " + std::to_string(seed));
+        std::vector<Tab> const tables = MakeAndConvert(seed);
+        if (::testing::Test::HasFailure()) return;
         for (int round = 0; round < 2; ++round) {
-            for (Tab const& t : tables) {
-                std::string ours = "SELECT ", theirs = "SELECT ";
-                for (std::size_t c = 0; c < t.cols.size(); ++c) {
-                    ours += (c ? ", " : "") + t.cols[c].name;
-                    theirs += (c ? ", " : "") + Expected(t.cols[c]);
-                }
-                ours += " FROM " + t.name;
-                theirs += " FROM " + t.name;
-                ASSERT_EQ(DiffersAsText(ours, theirs.c_str(), Compare::kMultiset), "") << t.name;
-            }
+            for (Tab const& t : tables) ASSERT_EQ(Compared(t), "") << t.name;
             Reopen();
         }
     }
@@ -259,18 +267,7 @@ TEST_F(SqliteConversionRandom, ConvertedDatabasesAnswerAsTheirSource) {
 TEST_F(SqliteConversionRandom, AChangedSourceRowIsCaught) {
     int caught = 0, tried = 0;
     for (unsigned seed = 1; seed <= 20; ++seed) {
-        sqlite3_close(peer);
-        std::filesystem::remove(peerPath);
-        sqlite3_open(peerPath.c_str(), &peer);
-        smart_ptr<I_Database> base = db->get_BaseDatabase();
-        while (base->get_LinkCount() > 0) base->DropLink(base->get_Link(1u));
-        while (base->get_ViewCount() > 0) base->DropView(base->get_View(1u));
-        while (base->get_TableCount() > 0) base->DropTable(base->get_TableEx(1u));
-        Generator g(seed);
-        std::string sql;
-        std::vector<Tab> const tables = g.Make(sql);
-        ASSERT_EQ(sqlite3_exec(peer, sql.c_str(), nullptr, nullptr, nullptr), SQLITE_OK);
-        ConvertPeerIntoOurs();
+        std::vector<Tab> const tables = MakeAndConvert(seed);
         Tab const& t = tables.back();
         Col const& c = t.cols.back();
         if (sqlite3_exec(peer, ("UPDATE " + t.name + " SET " + c.name + " = NULL WHERE rowid = (SELECT min(rowid) FROM " +
@@ -280,13 +277,7 @@ TEST_F(SqliteConversionRandom, AChangedSourceRowIsCaught) {
             sqlite3_changes(peer) == 0)
             continue;
         ++tried;
-        std::string ours = "SELECT ", theirs = "SELECT ";
-        for (std::size_t i = 0; i < t.cols.size(); ++i) {
-            ours += (i ? ", " : "") + t.cols[i].name;
-            theirs += (i ? ", " : "") + Expected(t.cols[i]);
-        }
-        if (!DiffersAsText(ours + " FROM " + t.name, (theirs + " FROM " + t.name).c_str(), Compare::kMultiset).empty())
-            ++caught;
+        if (!Compared(t).empty()) ++caught;
     }
     EXPECT_GT(tried, 5);
     EXPECT_EQ(caught, tried);
