@@ -9,6 +9,7 @@
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
 
+#include <cstdlib>
 #include <string>
 
 #include "bench_database.h"
@@ -23,6 +24,11 @@ namespace {
 
 constexpr int kInsertsPerTransaction = 10;
 constexpr int kTransactions = 10000;
+// A shorter run for a quick look: ZK_BENCH_TRANSACTIONS=n.
+int Transactions() {
+    char const* n = std::getenv("ZK_BENCH_TRANSACTIONS");
+    return n && std::atoi(n) > 0 ? std::atoi(n) : kTransactions;
+}
 
 void PutText(I_FieldEx* f, std::string const& text) {
     f->get_Value(kValueAccessNew)->put_String(String::fromUtf8(text));
@@ -65,7 +71,7 @@ void BM_Transactions_Ours(benchmark::State& state) {
     RemoveDatabaseFiles(path);
 }
 BENCHMARK(BM_Transactions_Ours)
-    ->Iterations(kTransactions)
+    ->Iterations(Transactions())
     ->Repetitions(3)
     ->Unit(benchmark::kMicrosecond)
     ->UseRealTime();
@@ -94,7 +100,7 @@ void BM_Transactions_SQLite(benchmark::State& state) {
     sqlite3_finalize(insert);
 }
 BENCHMARK(BM_Transactions_SQLite)
-    ->Iterations(kTransactions)
+    ->Iterations(Transactions())
     ->Repetitions(3)
     ->Unit(benchmark::kMicrosecond)
     ->UseRealTime();
@@ -106,9 +112,10 @@ int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);
     orx::bench::MedianReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
-    reporter.PrintRatios("Ours / SQLite, one transaction of 10 INSERTs committed (median, us):",
-                         {{"transaction", "BM_Transactions_Ours/iterations:10000/repeats:3/real_time",
-                           "BM_Transactions_SQLite/iterations:10000/repeats:3/real_time"}});
+    std::string const suffix = "/iterations:" + std::to_string(orx::bench::Transactions()) + "/repeats:3/real_time";
+    std::string const ours = "BM_Transactions_Ours" + suffix, peer = "BM_Transactions_SQLite" + suffix;
+    reporter.PrintRatios("Ours / SQLite, one transaction of 10 INSERTs committed (median, us; goal <= 1.0):",
+                         {{"transaction", ours.c_str(), peer.c_str()}});
     benchmark::Shutdown();
     return 0;
 }

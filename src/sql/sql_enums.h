@@ -31,6 +31,8 @@ enum ECursorDirection : std::uint32_t {
 enum EQueryFlags : std::uint16_t {
     kQueryFlagNone = 0,
     kQueryFlagSchemaChanged = 1,
+    // USE chose another active database.
+    kQueryFlagActiveDbChanged = 2,
 };
 
 // The values bound to a statement, by placeholder number from 1.

@@ -123,13 +123,10 @@ TEST(StatementTreeRules, StatementsWithoutANodeAreRefusedByName) {
         {"begin select 1; end", "0xA000 BEGIN ... END at line 1:1"},
         {"with q (a) as (select 1) select 2", "0xA000 WITH at line 1:1"},
         {"create or replace view v", "0xA000 CREATE OR REPLACE VIEW at line 1:1"},
-        {"create database d", "0xA000 CREATE DATABASE at line 1:1"},
         {"drop view a, b", "0xA000 DROP VIEW at line 1:1"},
         {"alter table t", "0xA000 ALTER TABLE at line 1:1"},
         {"grant all to u", "0xA000 GRANT at line 1:1"},
         {"revoke all from u", "0xA000 REVOKE at line 1:1"},
-        {"use database d", "0xA000 USE DATABASE at line 1:1"},
-        {"backup database to 'p'", "0xA000 BACKUP DATABASE TO at line 1:1"},
         {"print 1", "0xA000 PRINT at line 1:1"},
         {"register database d", "0xA000 REGISTER DATABASE at line 1:1"},
         {"compact database", "0xA000 COMPACT DATABASE at line 1:1"},
@@ -165,6 +162,29 @@ TEST(StatementTreeRules, TransactionStatementsBuildTheirNodes) {
         {"set transaction isolation level read", "recognition: line 1:37: unexpected end of file"},
         {"set transaction isolation level", "recognition: line 1:32: unexpected end of file"},
         {"set transaction", "recognition: line 1:16: unexpected end of file"},
+    });
+}
+
+TEST(StatementTreeRules, DatabaseStatementsBuildTheirNodes) {
+    ExpectBuilds({
+        {"create database d", "Create Database d"},
+        {"CREATE DATABASE IF NOT EXISTS \"my db\"", "Create Database my db IfNotExists = 1"},
+        {"drop database d", "Drop Database d"},
+        {"drop database if exists d", "Drop Database d IfExists = 1"},
+        {"use d", "Use Database d"},
+        {"use database d", "Use Database d"},
+        {"backup", "Backup"},
+        {"backup database", "Backup"},
+        {"backup database to '/tmp/b' 'x' with diagnose", "Backup /tmp/bx WithDiagnose = 1"},
+        {"backup with diagnose", "Backup WithDiagnose = 1"},
+        {"clone database to 'x'", "Clone x WithData = 1"},
+        {"clone database data to 'x'", "Clone x WithData = 1"},
+        {"clone database structure to 'it''s'", "Clone it's"},
+        {"create database d with set property p of database to 1",
+         "0xA000 CREATE DATABASE WITH SET PROPERTY at line 1:1"},
+        {"drop database if not exists d", "recognition: line 1:18: expecting \"exists\", found 'not'"},
+        {"clone to 'x'", "recognition: line 1:7: expecting \"database\", found 'to'"},
+        {"clone database table to 'x'", "recognition: line 1:16: unexpected token: table"},
     });
 }
 

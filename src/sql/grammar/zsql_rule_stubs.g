@@ -53,11 +53,6 @@ zext_compact : "compact" "database" ;
 zext_defragment : "defragment" "database" ;
 zext_repair : "repair" "database" ;
 zext_reindex : "reindex" "database" ;
-zext_database_create : "create" "database" db_name ;
-zext_database_drop : "drop" "database" db_name ;
-zext_database_use : "use" "database" db_name ;
-zext_database_backup : "backup" ( "database" )? "to" path_name ;
-zext_database_clone : "clone" ( "database" )? "to" path_name ;
 zext_zsrv_admin
     : ( "register" | "unregister" ) ( "database" db_name | "project" project_name )
     | "drop" ( "log" log_name | "connections" db_name )

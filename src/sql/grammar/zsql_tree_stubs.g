@@ -158,14 +158,6 @@ zext_keyvalue_action returns [SqlNodeRef r]
     : "keyvalue" { RefuseStatement("KEYVALUE"); }
     ;
 
-zext_database returns [SqlNodeRef r]
-    : DATABASE_CREATE { RefuseStatement("CREATE DATABASE"); }
-    | DATABASE_DROP { RefuseStatement("DROP DATABASE"); }
-    | w1:"use" { RefuseStatementWords(#w1); }
-    | w2:"backup" { RefuseStatementWords(#w2); }
-    | w3:"clone" { RefuseStatementWords(#w3); }
-    ;
-
 zext_links returns [SqlNodeRef r]
     : w1:"rdblink" { RefuseStatementWords(#w1); }
     | w2:"links" { RefuseStatementWords(#w2); }

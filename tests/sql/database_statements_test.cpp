@@ -1,0 +1,193 @@
+// The statements on whole databases by SQL text: CREATE, DROP and USE
+// DATABASE against files in the application's folder, BACKUP DATABASE into
+// time-stamped folders whose copies open and hold what the source holds,
+// CLONE DATABASE into new files with or without the records; each refusal
+// with its code and nothing changed.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+
+#include "database/database_file_info.h"
+#include "database/database_imp.h"
+#include "sql/query_result.h"
+#include "sql/sql_database.h"
+#include "zshared/streams/disk_location.h"
+#include "sql/i_sql_connection.h"
+#include "sql/local_connection.h"
+#include "sql/sql_differential.h"
+#include "support/error_of.h"
+#include "zshared/streams/app_location.h"
+#include "zshared/values/field_types.h"
+
+namespace orx::zsql::test {
+namespace {
+
+using orx::test::ErrorOf;
+namespace fs = std::filesystem;
+
+TableSpec Numbers(std::string name, int rows) {
+    TableSpec spec;
+    spec.name = std::move(name);
+    spec.columns = {{"n", kTypeLong, 0, true, "INTEGER"}, {"s", kTypeVarChar, 40, false, "TEXT"}};
+    for (int i = 1; i <= rows; ++i) spec.rows.push_back({Cell::Int(i), Cell::Text("v" + std::to_string(i))});
+    return spec;
+}
+
+class DatabaseStatements : public SqlDifferential {
+protected:
+    void SetUp() override {
+        SqlDifferential::SetUp();
+        SetAppLocationPath(folder->str());
+        Load(Numbers("t", 25));
+    }
+    void TearDown() override {
+        for (smart_ptr<I_Database> const& d : made)
+            if (d && d->get_IsOpen()) d->Close();
+        made.clear();
+        SetAppLocationPath(std::string());
+        SqlDifferential::TearDown();
+    }
+
+    std::string In(std::string const& name) const { return folder->str() + "/" + name; }
+    std::uint32_t Exec(std::string const& text) { return ExecOurs(text); }
+
+    // A database of the files at the path, opened, closed at the end.
+    smart_ptr<I_Database> OpenAt(std::string const& path) {
+        smart_ptr<I_SqlDatabase> sql = CreateSqlDatabase(kStorage_Disk, false);
+        smart_ptr<I_Database> d = sql->get_BaseDatabase();
+        d->put_Location(CreateDiskLocation(String::fromUtf8(path)));
+        d->Open();
+        made.push_back(d);
+        return d;
+    }
+
+    static std::uint32_t Records(I_Database& d, char const* table) {
+        smart_ptr<I_TableEx> t = d.get_Table(String(table));
+        return t ? t->get_RecordCount() : 0xFFFFFFFFu;
+    }
+
+    std::vector<smart_ptr<I_Database>> made;
+};
+
+TEST_F(DatabaseStatements, CreateUseAndDropADatabaseOfTheApplicationFolder) {
+    ASSERT_EQ(Exec("CREATE DATABASE d1"), 0u);
+    EXPECT_TRUE(fs::exists(In("d1")));
+    EXPECT_EQ(Exec("CREATE DATABASE d1"), 0x51506u);
+    EXPECT_EQ(Exec("CREATE DATABASE IF NOT EXISTS d1"), 0u);
+    // USE makes it the active database for the rest of the text, and says so.
+    smart_ptr<QueryResult> result = Ours()->SqlQuery(String("USE d1"), kServerSide, kNoLocks, kForwardOnly,
+                                                     smart_ptr<BindValues>());
+    EXPECT_EQ(result->get_Flags() & kQueryFlagActiveDbChanged, kQueryFlagActiveDbChanged);
+    EXPECT_EQ(TextFails("SELECT * FROM t"), 0u);
+    EXPECT_EQ(TextFails("USE d1; SELECT * FROM t"), 0x70503u) << "t is not in d1";
+    EXPECT_FALSE(GetLocalConnection()->get_ActiveDatabase()) << "the run puts the active database back";
+    EXPECT_EQ(Exec("USE DATABASE nope"), 0x51504u);
+    // DROP closes it and removes its files.
+    EXPECT_EQ(Exec("DROP DATABASE d1"), 0u);
+    EXPECT_FALSE(fs::exists(In("d1")));
+    EXPECT_EQ(Exec("DROP DATABASE d1"), 0x51504u);
+    EXPECT_EQ(Exec("DROP DATABASE IF EXISTS d1"), 0u);
+    // A database closed long ago is found by its files, relative to the folder.
+    ASSERT_EQ(Exec("CREATE DATABASE d2"), 0u);
+    smart_ptr<I_Database> d2 = get_Database(String("d2"));
+    ASSERT_TRUE(d2);
+    d2->Close();
+    d2 = nullptr;
+    EXPECT_TRUE(fs::exists(In("d2")));
+    EXPECT_EQ(Exec("DROP DATABASE d2"), 0u);
+    EXPECT_FALSE(fs::exists(In("d2")));
+}
+
+TEST_F(DatabaseStatements, CreateIfNotExistsOpensAClosedDatabase) {
+    ASSERT_EQ(Exec("CREATE DATABASE d3"), 0u);
+    smart_ptr<I_Database> d3 = get_Database(String("d3"));
+    ASSERT_TRUE(d3);
+    d3->Close();
+    EXPECT_EQ(Exec("CREATE DATABASE IF NOT EXISTS d3"), 0u);
+    smart_ptr<I_Database> again = get_Database(String("d3"));
+    ASSERT_TRUE(again);
+    EXPECT_TRUE(again->get_IsOpen());
+    EXPECT_EQ(Exec("DROP DATABASE d3"), 0u);
+}
+
+TEST_F(DatabaseStatements, NamesThatClimbOutOfTheirFolderAreRefusedAndNothingIsTouched) {
+    fs::create_directories(In("inner"));
+    SetAppLocationPath(In("inner"));
+    std::ofstream(In("outside")) << "keep";
+    struct Case {
+        char const* text;
+        std::uint32_t code;
+    };
+    for (Case c : {Case{"DROP DATABASE \"../outside\"", 0x55502u}, Case{"CREATE DATABASE \"../made\"", 0x55502u},
+                   Case{"CREATE DATABASE \"a/../../made\"", 0x55502u},
+                   Case{"CLONE DATABASE TO '../outside'", 0x55502u}}) {
+        EXPECT_EQ(Exec(c.text), c.code) << c.text;
+    }
+    EXPECT_TRUE(fs::exists(In("outside")));
+    EXPECT_FALSE(fs::exists(In("made")));
+    // The statement's own database stays.
+    SetAppLocationPath(folder->str());
+    EXPECT_EQ(Exec("DROP DATABASE \"ours.zdb\""), 0xA000u);
+    EXPECT_TRUE(db->get_BaseDatabase()->get_IsOpen());
+}
+
+TEST_F(DatabaseStatements, ABackupOpensAndHoldsWhatItsSourceHeld) {
+    ASSERT_EQ(Exec("BACKUP DATABASE"), 0u);
+    fs::path const backups = In("Backup");
+    ASSERT_TRUE(fs::is_directory(backups));
+    std::vector<fs::path> made_;
+    for (auto const& e : fs::directory_iterator(backups)) made_.push_back(e.path());
+    ASSERT_EQ(made_.size(), 1u);
+    EXPECT_EQ(made_[0].filename().string().size(), 15u) << "YYYYMMDD_HHMMSS";
+    smart_ptr<I_Database> copy = OpenAt((made_[0] / "ours.zdb").string());
+    EXPECT_EQ(Records(*copy, "t"), 25u);
+    EXPECT_TRUE(copy->Diagnose(smart_ptr<I_OStream>(), kVerbose_Low));
+    // A second one in the same second gets a folder of its own.
+    ASSERT_EQ(Exec("BACKUP DATABASE WITH DIAGNOSE"), 0u);
+    std::size_t folders = 0;
+    for (auto const& e : fs::directory_iterator(backups)) folders += e.is_directory();
+    EXPECT_EQ(folders, 2u);
+    // Into a folder given: it must exist.
+    EXPECT_EQ(Exec("BACKUP DATABASE TO '" + In("nowhere") + "'"), 0x59502u);
+    EXPECT_FALSE(fs::exists(In("nowhere")));
+    fs::create_directories(In("here"));
+    ASSERT_EQ(Exec("BACKUP TO '" + In("here") + "'"), 0u);
+    EXPECT_EQ(std::distance(fs::directory_iterator(In("here")), fs::directory_iterator()), 1);
+    // Not inside a transaction: it would copy what is not committed.
+    ASSERT_EQ(Exec("BEGIN TRANSACTION"), 0u);
+    EXPECT_EQ(Exec("BACKUP DATABASE TO '" + In("here") + "'"), 0xA000u);
+    ASSERT_EQ(Exec("ROLLBACK"), 0u);
+    EXPECT_EQ(std::distance(fs::directory_iterator(In("here")), fs::directory_iterator()), 1);
+}
+
+TEST_F(DatabaseStatements, ABackupOfADatabaseInMemoryIsRefused) {
+    smart_ptr<I_SqlDatabase> ram = CreateSqlDatabase(kStorage_RAM, false);
+    ram->get_BaseDatabase()->put_Location(CreateDiskLocation(String::fromUtf8(In("ram"))));
+    ram->get_BaseDatabase()->Create();
+    EXPECT_EQ(ErrorOf([&] { ram->SqlExecute(String("BACKUP DATABASE"), smart_ptr<BindValues>()); }), 0x66502u);
+    EXPECT_FALSE(fs::exists(In("Backup")));
+    ram->get_BaseDatabase()->Close();
+}
+
+TEST_F(DatabaseStatements, ACloneOpensWithTheSourcesSchemaAndWithDataItsRecords) {
+    ASSERT_EQ(Exec("CLONE DATABASE TO '" + In("c1") + "'"), 0u);
+    ASSERT_EQ(Exec("CLONE DATABASE STRUCTURE TO 'c2'"), 0u);
+    smart_ptr<I_Database> c1 = OpenAt(In("c1"));
+    smart_ptr<I_Database> c2 = OpenAt(In("c2"));
+    EXPECT_EQ(Records(*c1, "t"), 25u);
+    EXPECT_EQ(Records(*c2, "t"), 0u);
+    EXPECT_TRUE(c1->Diagnose(smart_ptr<I_OStream>(), kVerbose_Low));
+    // Nothing is written over: a file there, or a database open there.
+    std::ofstream(In("taken")) << "keep";
+    EXPECT_EQ(Exec("CLONE DATABASE TO 'taken'"), 0xA000u);
+    EXPECT_EQ(Exec("CLONE DATABASE DATA TO '" + In("c1") + "'"), 0xA000u);
+    std::ifstream in(In("taken"));
+    std::string kept;
+    in >> kept;
+    EXPECT_EQ(kept, "keep");
+    EXPECT_EQ(Records(*c1, "t"), 25u);
+}
+
+}  // namespace
+}  // namespace orx::zsql::test
