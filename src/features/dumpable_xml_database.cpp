@@ -5,6 +5,7 @@
 #include "database/i_database.h"
 #include "database/i_database_ex.h"
 #include "database/i_view.h"
+#include "features/dumpable_xml_key_value.h"
 #include "features/dumpable_xml_link.h"
 #include "features/dumper_xml_writer.h"
 #include "kernel/errors/exceptions.h"
@@ -32,9 +33,6 @@ std::uint32_t CountOf(smart_ptr<ArrayOfClasses<T*>> const& list) {
     return list ? list->get_Count() : 0;
 }
 
-// Everything inside an element it is pushed for goes nowhere.
-class IgnoreHandler : public Dumpable_XML {};
-
 }  // namespace
 
 // ---- writing --------------------------------------------------------------------------
@@ -44,9 +42,6 @@ void Dumpable_XML_Database::CheckDumpable(I_DatabaseEx& db) {
     for (std::uint32_t i = 1; i <= db.get_SequenceCount(); ++i)
         if (smart_ptr<I_Sequence> s = db.get_Sequence(i); s && !s->get_IsTemporary())
             refuse("XML dump of sequences");
-    for (std::uint32_t i = 1; i <= db.get_KeyValueCount(); ++i)
-        if (smart_ptr<I_KeyValue> kv = db.get_KeyValue(i); kv && !kv->get_IsTemporary())
-            refuse("XML dump of key-value stores");
     auto const* imp = dynamic_cast<Database_imp const*>(&db);
     if (imp && db.get_TypeCount() > imp->getSysTypesCount()) refuse("XML dump of user types");
     if (CountOf(GetPermanentIndexStyles(smart_ptr<I_DatabaseEx>(&db))) > 0) refuse("XML dump of index styles");
@@ -77,6 +72,9 @@ void Dumpable_XML_Database::DumpStructure(Dumper_XML_Writer& out, I_DatabaseEx& 
     out.PrintElement("KeyDelimiter", String() << db.get_KeyDelimiter());
     out.PrintElementUnsigned("SequenceCount", db.get_SequenceCount());
     out.PrintElementUnsigned("KeyValueCount", db.get_KeyValueCount());
+    for (std::uint32_t i = 1; i <= db.get_KeyValueCount(); ++i)
+        if (smart_ptr<I_KeyValue> kv = db.get_KeyValue(i); Dumpable_XML_KeyValue::IsDumped(kv.get()))
+            Dumpable_XML_KeyValue::DumpStructure(out, *kv, true);
     out.PrintElementUnsigned("TypeCount", imp ? db.get_TypeCount() - imp->getSysTypesCount() : 0);
     {
         StContainerTag types(out, "Types");
@@ -128,6 +126,9 @@ void Dumpable_XML_Database::DumpData(Dumper_XML_Writer& out, I_DatabaseEx& db) {
     smart_ptr<LinkList> links = GetPermanentLinks(self);
     for (std::uint32_t i = 1; i <= CountOf(links); ++i)
         if (I_Link* l = links->get_ItemAt(i); !l->get_IsSystem()) Dumpable_XML_Link::DumpData(out, *l);
+    for (std::uint32_t i = 1; i <= db.get_KeyValueCount(); ++i)
+        if (smart_ptr<I_KeyValue> kv = db.get_KeyValue(i); Dumpable_XML_KeyValue::IsDumped(kv.get()))
+            Dumpable_XML_KeyValue::DumpData(out, *kv);
 }
 
 // ---- loading ----------------------------------------------------------------------------
@@ -156,6 +157,19 @@ void Dumpable_XML_Database::OnStart(Loader_XML& loader, std::string_view name, X
         std::uint32_t tableKind = kind == String("System") ? kTableKindSystem : kTableKindUser;
         smart_ptr<I_TableEx> table = mDatabase->CreateTable(a.Get("Name", name), tableKind);
         loader.Push(std::make_unique<Dumpable_XML_Table>(table, mContext));
+    } else if (name == "KeyValue") {
+        EnsureOpen();
+        Dumpable_XML_KeyValue::Create(a, [&](String const& n, String const& structure) {
+            return (structure.isEmpty() ? mDatabase->CreateKeyValue(n, 0)
+                                        : mDatabase->CreateKeyValueWithKey(n, structure, 0))
+                .get();
+        });
+    } else if (name == "kv") {
+        EnsureOpen();
+        smart_ptr<I_KeyValue> store = mDatabase->get_KeyValue(a.Get("n", name));
+        auto* ex = store ? static_cast<I_KeyValueEx*>(store->QueryInterface(I_KeyValueEx::kIID)) : nullptr;
+        if (ex) loader.Push(std::make_unique<Dumpable_XML_KeyValue>(*ex));
+        else loader.Push(std::make_unique<IgnoreHandler>());
     } else if (name == "LinkDesc") {
         EnsureOpen();
         loader.Push(std::make_unique<Dumpable_XML_Link>(*mDatabase, *mDatabaseEx));

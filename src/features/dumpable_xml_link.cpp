@@ -4,6 +4,7 @@
 #include "database/i_database.h"
 #include "database/i_database_ex.h"
 #include "database/link_foreign_key.h"
+#include "features/dumpable_xml_key_value.h"
 #include "features/dumpable_xml_table.h"
 #include "features/dumper_xml_writer.h"
 #include "fields/i_field_ex.h"
@@ -14,6 +15,8 @@
 #include "links/i_link2_with_order.h"
 #include "links/i_link_on_values.h"
 #include "schema/i_constraint.h"
+#include "schema/i_key_value.h"
+#include "schema/i_key_value_ex.h"
 #include "tables/i_constrainable.h"
 #include "tables/i_table_ex.h"
 #include "zshared/containers/array_set.h"
@@ -50,9 +53,6 @@ void TableAndType(Dumper_XML_Writer& out, char const* side, I_TableEx* table, st
 
 void Dumpable_XML_Link::CheckDumpable(I_Link& link) {
     if (link.get_IsTemporary()) return;
-    for (std::uint32_t i = 1; i <= link.get_KeyValueCount(); ++i)
-        if (I_KeyValue* kv = link.get_KeyValue(i); kv && !kv->get_IsTemporary())
-            throw xFeatureError(0xA000, "XML dump of the key-value stores of a link");
     if (link.get_Kind() == kLink_OnValues) {
         auto* values = static_cast<I_LinkOnValues*>(link.QueryInterface(I_LinkOnValues::kIID));
         if (!values || values->get_FieldCount() != 1)
@@ -89,6 +89,9 @@ void Dumpable_XML_Link::DumpStructure(Dumper_XML_Writer& out, I_Link& link) {
             out.PrintElement("ForeignKey", fk->get_Name());
     }
     out.PrintElementUnsigned("KeyValueCount", link.get_KeyValueCount());
+    for (std::uint32_t i = 1; i <= link.get_KeyValueCount(); ++i)
+        if (I_KeyValue* kv = link.get_KeyValue(i); Dumpable_XML_KeyValue::IsDumped(kv))
+            Dumpable_XML_KeyValue::DumpStructure(out, *kv, false);
 }
 
 void Dumpable_XML_Link::DumpData(Dumper_XML_Writer& out, I_Link& link) {
@@ -96,10 +99,15 @@ void Dumpable_XML_Link::DumpData(Dumper_XML_Writer& out, I_Link& link) {
     auto* two = static_cast<I_Link2*>(link.QueryInterface(I_Link2::kIID));
     I_TableEx* left = link.get_Table(1);
     smart_ptr<BitSet> linked = two ? two->FindAllLinkedIn1Table() : nullptr;
-    if (!left || !linked || linked->get_Count() == 0) return;
+    bool pairs = linked && linked->get_Count() > 0;
+    bool stores = false;
+    for (std::uint32_t i = 1; i <= link.get_KeyValueCount(); ++i) stores |= Dumpable_XML_KeyValue::IsDumped(link.get_KeyValue(i));
+    // The records of the link's stores come with its pairs, also when it
+    // links none.
+    if (!left || (!pairs && !stores)) return;
     StContainerTag tag(out, "BinaryLinkData", {{"Name", link.get_LinkName()}});
     StNewLevel level(out);
-    RecID physical = left->get_PhysicalRecordCount();
+    RecID physical = pairs ? left->get_PhysicalRecordCount() : 0;
     for (RecID l = 1; l <= physical; ++l) {
         if (!linked->Contains(l)) continue;
         smart_ptr<ArraySet> to = two->FindLinkedFrom1ToMany(l);
@@ -112,6 +120,9 @@ void Dumpable_XML_Link::DumpData(Dumper_XML_Writer& out, I_Link& link) {
             out.Flush();
         }
     }
+    for (std::uint32_t i = 1; i <= link.get_KeyValueCount(); ++i)
+        if (I_KeyValue* kv = link.get_KeyValue(i); Dumpable_XML_KeyValue::IsDumped(kv))
+            Dumpable_XML_KeyValue::DumpData(out, *kv);
 }
 
 // ---- loading the description ------------------------------------------------------------
@@ -119,8 +130,17 @@ void Dumpable_XML_Link::DumpData(Dumper_XML_Writer& out, I_Link& link) {
 Dumpable_XML_Link::Dumpable_XML_Link(I_Database& database, I_DatabaseEx& databaseEx)
     : mDatabase(database), mDatabaseEx(databaseEx) {}
 
-void Dumpable_XML_Link::OnStart(Loader_XML&, std::string_view name, XmlAttributes const&) {
-    if (name == "Key") mSide = 1;
+void Dumpable_XML_Link::OnStart(Loader_XML& loader, std::string_view name, XmlAttributes const& a) {
+    if (name == "KeyValue") {
+        // The stores follow the link's settings: the link is made first.
+        CreateLink(loader);
+        smart_ptr<I_Link> link = mDatabaseEx.get_Link(mName);
+        auto* binary = dynamic_cast<Binary_Link_Imp*>(link.get());
+        if (binary && !binary->get_KeyValue(a.Get("Name", name)))
+            Dumpable_XML_KeyValue::Create(a, [&](String const& n, String const&) {
+                return binary->CreateKeyValue(n, 0).get();
+            });
+    } else if (name == "Key") mSide = 1;
     else if (name == "Ptr") mSide = 2;
     else if (name == "Left") mSide = -1;
     else if (name == "Right") mSide = -2;
@@ -156,6 +176,8 @@ void Dumpable_XML_Link::OnEnd(Loader_XML& loader, std::string_view name, std::st
 }
 
 void Dumpable_XML_Link::CreateLink(Loader_XML& loader) {
+    if (mCreated) return;
+    mCreated = true;
     auto field = [&](String const& table, String const& name) -> I_FieldEx* {
         smart_ptr<I_TableEx> t = mDatabaseEx.get_Table(table);
         return t ? t->get_Field(name) : nullptr;
@@ -208,7 +230,16 @@ void Dumpable_XML_Link::CreateLink(Loader_XML& loader) {
 Dumpable_XML_LinkData::Dumpable_XML_LinkData(smart_ptr<I_Link> link, XmlLoadContext& context)
     : mLink(std::move(link)), mContext(context) {}
 
-void Dumpable_XML_LinkData::OnStart(Loader_XML&, std::string_view name, XmlAttributes const& a) {
+void Dumpable_XML_LinkData::OnStart(Loader_XML& loader, std::string_view name, XmlAttributes const& a) {
+    if (name == "kv") {
+        I_KeyValue* store = mLink->get_KeyValue(a.Get("n", name));
+        auto* ex = store ? static_cast<I_KeyValueEx*>(store->QueryInterface(I_KeyValueEx::kIID)) : nullptr;
+        if (ex)
+            loader.Push(std::make_unique<Dumpable_XML_KeyValue>(
+                *ex, mContext, std::vector<I_TableEx const*>{mLink->get_Table(1), mLink->get_Table(2)}));
+        else loader.Push(std::make_unique<IgnoreHandler>());
+        return;
+    }
     if (name != "pair") return;
     auto* two = static_cast<I_Link2*>(mLink->QueryInterface(I_Link2::kIID));
     if (!two) return;

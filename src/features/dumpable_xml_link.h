@@ -42,6 +42,7 @@ private:
     std::int32_t mOnUpdate = 3;
     std::int32_t mStorageKind = 0;
     bool mOrdered = false;
+    bool mCreated = false;
     String mForeignKey;
     // The side of the next "Table", "Field" or "Type": 1 "Key", 2 "Ptr",
     // -1 "Left", -2 "Right".

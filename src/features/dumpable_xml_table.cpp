@@ -2,6 +2,7 @@
 #include "features/dumpable_xml_table.h"
 
 #include "database/i_database_ex.h"
+#include "features/dumpable_xml_key_value.h"
 #include "features/dumper_xml_writer.h"
 #include "fields/i_field_ex.h"
 #include "fields/i_fld_object_ptr.h"
@@ -9,6 +10,8 @@
 #include "kernel/errors/exceptions.h"
 #include "schema/i_check_text.h"
 #include "schema/i_constraint.h"
+#include "schema/i_key_value.h"
+#include "schema/i_key_value_ex.h"
 #include "storage/tables/i_table_storage.h"
 #include "tables/i_constrainable.h"
 #include "tables/i_table_ex.h"
@@ -92,10 +95,6 @@ void Dumpable_XML_Table::CheckDumpable(I_TableEx& table) {
                                             .toUtf8()
                                             .c_str());
     }
-    for (std::uint32_t i = 1; i <= table.get_KeyValueCount(); ++i) {
-        I_KeyValue* kv = table.get_KeyValue(i);
-        if (kv && !kv->get_IsTemporary()) throw xFeatureError(0xA000, "XML dump of the key-value stores of a table");
-    }
 }
 
 void Dumpable_XML_Table::DumpStructure(Dumper_XML_Writer& out, I_TableEx& table) {
@@ -130,6 +129,9 @@ void Dumpable_XML_Table::DumpStructure(Dumper_XML_Writer& out, I_TableEx& table)
         out.CloseTag("CompoundIndex");
     }
     out.PrintElementUnsigned("KeyValueCount", table.get_KeyValueCount());
+    for (std::uint32_t i = 1; i <= table.get_KeyValueCount(); ++i)
+        if (I_KeyValue* kv = table.get_KeyValue(i); Dumpable_XML_KeyValue::IsDumped(kv))
+            Dumpable_XML_KeyValue::DumpStructure(out, *kv, false);
 }
 
 void Dumpable_XML_Table::Element_Record(Dumper_XML_Writer& out, I_TableEx& table) {
@@ -153,8 +155,13 @@ void Dumpable_XML_Table::DumpData(Dumper_XML_Writer& out, I_TableEx& table) {
     out.PrintElementUnsigned("RecordCount", table.get_RecordCount());
     // A failure while the records are read reaches the caller: a dump that
     // left records out is no dump.
-    StForceRead force(table);
-    for (bool more = table.FirstRecord(); more; more = table.NextRecord()) Element_Record(out, table);
+    {
+        StForceRead force(table);
+        for (bool more = table.FirstRecord(); more; more = table.NextRecord()) Element_Record(out, table);
+    }
+    for (std::uint32_t i = 1; i <= table.get_KeyValueCount(); ++i)
+        if (I_KeyValue* kv = table.get_KeyValue(i); Dumpable_XML_KeyValue::IsDumped(kv))
+            Dumpable_XML_KeyValue::DumpData(out, *kv);
 }
 
 // ---- loading ----------------------------------------------------------------------------
@@ -180,6 +187,19 @@ void Dumpable_XML_Table::OnStart(Loader_XML& loader, std::string_view name, XmlA
         props->Add(new Prop_Simple(String("METHOD_TEXT"), a.Get("Text", name)));
         mTable->CreateConstraint(a.Get("Name", name), kConstraint_Check, false,
                                  smart_ptr<I_PropertyContainer const>(props.get()));
+    } else if (name == "KeyValue") {
+        // A store the table has already stays as it is.
+        if (!mTable->get_KeyValue(a.Get("Name", name)))
+            Dumpable_XML_KeyValue::Create(a, [&](String const& n, String const&) {
+                return mTable->CreateKeyValue(n, 0).get();
+            });
+    } else if (name == "kv") {
+        I_KeyValue* store = mTable->get_KeyValue(a.Get("n", name));
+        auto* ex = store ? static_cast<I_KeyValueEx*>(store->QueryInterface(I_KeyValueEx::kIID)) : nullptr;
+        if (ex)
+            loader.Push(std::make_unique<Dumpable_XML_KeyValue>(*ex, mContext,
+                                                                std::vector<I_TableEx const*>{mTable.get()}));
+        else loader.Push(std::make_unique<IgnoreHandler>());
     } else if (name == "CompoundIndex") {
         String list = a.Get("Fields", name);
         String unique = a.GetOr("Unique");

@@ -50,6 +50,9 @@ public:
     virtual void OnEnd(Loader_XML& loader, std::string_view name, std::string const& text);
 };
 
+// Everything inside the element it is pushed for goes nowhere.
+class IgnoreHandler : public Dumpable_XML {};
+
 class Loader_XML {
 public:
     static constexpr int kMaxDepth = 64;

@@ -22,7 +22,11 @@
 #include "fields/i_fld_object_ptr.h"
 #include "kernel/process/startup.h"
 #include "links/i_link.h"
+#include "links/binary_link_imp.h"
 #include "links/i_link2.h"
+#include "schema/i_key_value.h"
+#include "schema/i_key_value_ex.h"
+#include "schema/i_key_value_iterator.h"
 #include "sql/i_sql_database.h"
 #include "sql/sql_database.h"
 #include "support/error_of.h"
@@ -35,6 +39,7 @@
 #include "zshared/values/field_types.h"
 #include "zshared/values/i_value.h"
 #include "zshared/values/i_value_binary.h"
+#include "zshared/values/value_string.h"
 #include "zshared/system/property_container.h"
 
 namespace orx::test {
@@ -154,6 +159,46 @@ std::string ValueText(I_FieldEx& f) {
 
 using Snapshot = std::map<std::string, std::vector<std::string>>;
 
+I_KeyValueEx* Store(I_KeyValue* store) {
+    return store ? static_cast<I_KeyValueEx*>(store->QueryInterface(I_KeyValueEx::kIID)) : nullptr;
+}
+
+smart_ptr<I_Value> TextValue(String const& s) {
+    smart_ptr<I_Value> v(new Value_string(kTypeVarChar, static_cast<std::uint32_t>(s.length()) + 1, nullptr, true));
+    v->put_String(s);
+    return v;
+}
+
+std::uint32_t RankOf(I_TableEx& t, RecID id);
+
+// A key's leading parts, RecIDs of these tables, as ranks.
+std::string RankedKey(std::string key, std::vector<I_TableEx*> const& tables) {
+    std::string out;
+    std::size_t from = 0;
+    for (I_TableEx* t : tables) {
+        std::size_t dot = key.find('.', from);
+        std::string part = key.substr(from, dot == std::string::npos ? std::string::npos : dot - from);
+        out += "#" + std::to_string(RankOf(*t, static_cast<RecID>(std::stoul(part)))) + ".";
+        if (dot == std::string::npos) return out;
+        from = dot + 1;
+    }
+    return out + key.substr(from);
+}
+
+// A store's kind, compression and records as text.
+void TakeStore(Snapshot& s, std::string const& owner, I_KeyValue* store, std::vector<I_TableEx*> const& tables = {}) {
+    I_KeyValueEx* ex = Store(store);
+    if (!ex || store->get_IsTemporary()) return;
+    std::vector<std::string>& rows = s["store " + owner + "." + store->get_Name().toUtf8()];
+    rows.push_back("kind " + std::to_string(store->get_Kind()) + " compressed " + std::to_string(ex->get_Compressed()));
+    smart_ptr<I_KeyValueIterator> it = ex->MakeNewIterator();
+    I_Value* key = nullptr;
+    I_Value* value = nullptr;
+    for (bool more = it && it->First(key, value); more; more = it->Next(key, value))
+        rows.push_back(RankedKey(ex->KeyToString(smart_ptr<I_Value const>(key)).toUtf8(), tables) + " = " +
+                       (value ? std::to_string(value->get_Type()) + ":" + value->get_String().toUtf8() : "<none>"));
+}
+
 std::uint32_t RankOf(I_TableEx& t, RecID id) {
     std::uint32_t rank = 0;
     for (RecID r = 1; r <= id; ++r) rank += t.get_RecordExists(r) ? 1 : 0;
@@ -180,8 +225,16 @@ Snapshot Take(I_Database& db) {
             rows.push_back(row);
         }
     }
+    for (std::uint32_t i = 1; i <= db.get_KeyValueCount(); ++i) TakeStore(s, "db", db.get_KeyValue(i).get());
+    for (std::uint32_t i = 1; i <= db.get_TableCount(); ++i) {
+        smart_ptr<I_TableEx> t = db.get_TableEx(i);
+        for (std::uint32_t k = 1; k <= t->get_KeyValueCount(); ++k)
+            TakeStore(s, t->get_Name().toUtf8(), t->get_KeyValue(k), {t.get()});
+    }
     for (std::uint32_t i = 1; i <= db.get_LinkCount(); ++i) {
         smart_ptr<I_Link> l = db.get_Link(i);
+        for (std::uint32_t k = 1; k <= l->get_KeyValueCount(); ++k)
+            TakeStore(s, l->get_LinkName().toUtf8(), l->get_KeyValue(k), {l->get_Table(1), l->get_Table(2)});
         std::vector<std::string>& pairs =
             s["link " + l->get_LinkName().toUtf8() + " kind " + std::to_string(l->get_Kind() == 5 ? 2 : l->get_Kind())];
         auto* two = static_cast<I_Link2*>(l->QueryInterface(I_Link2::kIID));
@@ -290,6 +343,30 @@ protected:
             RecID pair[2] = {static_cast<RecID>(1 + rng() % n), static_cast<RecID>(1 + rng() % n)};
             if (later->get_RecordExists(pair[1]) && !link->get_IsLinked(pair)) link->LinkRecords(pair);
         }
+        // Stores of the database (a text key and a key of two parts), of a
+        // table and of a link, with texts that need escaping.
+        std::vector<String> texts2 = EscapeWorthyTexts();
+        Store(db.CreateKeyValue(String("notes <&>"), 0).get())->Upsert(String("k&<1"), TextValue(texts2[3]));
+        Store(db.CreateKeyValue(String("empty"), 0).get());
+        I_KeyValueEx* two = Store(db.CreateKeyValueWithKey(String("pairs"), String("Long,VarChar"), 0).get());
+        two->put_Compressed(seed % 2 == 0);
+        for (int i = 0; i < 5; ++i)
+            two->Upsert(String("") << i << u"." << (i % 2 ? "odd" : "even"), TextValue(String("v") << i));
+        I_KeyValueEx* tableStore = Store(all->CreateKeyValue(String("tkv"), 0).get());
+        tableStore->Upsert(String("1.note"), TextValue(String("first")));
+        // Keyed by a record that comes after a gap: its RecID changes.
+        RecID last = 0;
+        for (RecID r = 1; r <= all->get_PhysicalRecordCount(); ++r)
+            if (all->get_RecordExists(r)) last = r;
+        tableStore->Upsert(String("") << last << u".note", TextValue(texts2[6]));
+        // Keyed by a pair the link links.
+        auto* two2 = static_cast<I_Link2*>(link->QueryInterface(I_Link2::kIID));
+        String pairKey;
+        for (RecID l = 1; l <= n && pairKey.isEmpty(); ++l)
+            if (smart_ptr<ArraySet> to = two2->FindLinkedFrom1ToMany(l); to && to->get_Count() > 0)
+                pairKey = String("") << l << u"." << to->get_ItemAt(1) << u".x";
+        if (auto* binary = dynamic_cast<Binary_Link_Imp*>(link.get()); binary && !pairKey.isEmpty())
+            Store(binary->CreateKeyValue(String("lkv"), 0).get())->Upsert(pairKey, TextValue(String("pair")));
         db.CreateLink(String("values"), kLink_OnValues,
                       smart_ptr<I_PropertyContainer const>(
                           Props({{"Key", smart_ptr<I_Unknown>(parent->get_Field(String("k")))},

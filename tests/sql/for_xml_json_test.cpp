@@ -1,9 +1,13 @@
 // SELECT ... FOR XML: the RAW and AUTO forms with values as attributes and
 // as elements, CDATA, aliases and names that are no XML names, NULLs and
 // empty strings, over a table of the shared harness; every text parses as
-// XML once given a root.
+// XML once given a root. SELECT ... FOR JSON: its layout, and its records
+// read back with the JSON library as SQLite's json_array of the same rows.
 #include <expat.h>
 #include <gtest/gtest.h>
+
+#include <cstdio>
+#include <nlohmann/json.hpp>
 
 #include "sql/sql_differential.h"
 #include "tables/i_table_ex.h"
@@ -87,6 +91,56 @@ TEST_F(ForXml, EveryFormGivesItsText) {
     ASSERT_TRUE(cursor);
     EXPECT_EQ(cursor->get_Table()->get_FieldEx(1)->get_Name().toUtf8(), "XML_Result");
     EXPECT_EQ(cursor->get_Table()->get_RecordCount(), 1u);
+}
+
+
+// ---- FOR JSON --------------------------------------------------------------------------
+
+// A JSON value as the text both engines' rows agree on: a boolean is the
+// integer SQLite keeps it as, a number its value to 15 digits.
+std::string Canonical(nlohmann::json const& v) {
+    if (v.is_null()) return "null";
+    if (v.is_boolean()) return v.get<bool>() ? "1" : "0";
+    if (v.is_number()) {
+        char buffer[64];
+        std::snprintf(buffer, sizeof buffer, "%.15g", v.get<double>());
+        return buffer;
+    }
+    if (v.is_string()) return "'" + v.get<std::string>() + "'";
+    return v.dump();
+}
+
+TEST_F(ForXml, ForJsonGivesTheSeparatedFormThatParsesBackToTheRows) {
+    // Two fields, two records: eight lines.
+    EXPECT_EQ(Text("SELECT id, a FROM t WHERE id < 3 FOR JSON"),
+              "{\n\t\"name\": \"t\",\n\t\"fields\": [\"id\",\"a\"],\n\t\"records\": [\n\t\t[1,5],\n\t\t[2,null]\n\t]\n}");
+    EXPECT_EQ(Text("SELECT q.b FROM t AS q WHERE q.id = 3 FOR JSON"),
+              "{\n\t\"name\": \"q\",\n\t\"fields\": [\"b\"],\n\t\"records\": [\n\t\t[\"q\\\"&]]>\"]\n\t]\n}");
+    // No records: no records member, and no comma before a member that is
+    // not there.
+    EXPECT_EQ(Text("SELECT id FROM t WHERE id > 100 FOR JSON"), "{\n\t\"name\": \"t\",\n\t\"fields\": [\"id\"]\n}");
+    // The records of random tables read back as SQLite's rows of the same
+    // columns.
+    for (unsigned seed = 1; seed <= 8; ++seed) {
+        SCOPED_TRACE("seed " + std::to_string(seed));
+        TableSpec spec = ScalarTable(seed, 40);
+        spec.name = "s" + std::to_string(seed);
+        Load(spec);
+        char const* columns = "id, bo, bt, sh, us, md, ln, ul, ll, fl, db, st, vc, tx";
+        std::string ours = Text(std::string("SELECT ") + columns + " FROM " + spec.name + " FOR JSON");
+        nlohmann::json doc = nlohmann::json::parse(ours, nullptr, false);
+        ASSERT_FALSE(doc.is_discarded()) << ours;
+        EXPECT_EQ(doc["name"], spec.name);
+        Rows theirs = RunSqlite(std::string("SELECT json_array(") + columns + ") FROM " + spec.name + " ORDER BY rowid");
+        ASSERT_EQ(doc["records"].size(), theirs.size());
+        for (std::size_t r = 0; r < theirs.size(); ++r) {
+            nlohmann::json row = nlohmann::json::parse(theirs[r][0].text);
+            ASSERT_EQ(doc["records"][r].size(), row.size());
+            for (std::size_t c = 0; c < row.size(); ++c)
+                EXPECT_EQ(Canonical(doc["records"][r][c]), Canonical(row[c])) << "record " << r << " column " << c;
+        }
+        Reopen();
+    }
 }
 
 }  // namespace

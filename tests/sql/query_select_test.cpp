@@ -238,7 +238,6 @@ TEST_F(QuerySelect, RefusedTextsGiveTheirCodes) {
         {"SELECT a FROM t JOIN t AS u ON t.id = u.id", 0xA000},
         {"SELECT a FROM t UNION SELECT a FROM t", 0xA000},
         {"SELECT a FROM t FOR XML RAW WITH CDATA FOR JSON", 0xA000},
-        {"SELECT a FROM t FOR JSON", 0xA000},
         {"SELECT GROUP_CONCAT(DISTINCT b ORDER BY a) FROM t", 0xA000},
         {"SELECT a FROM t ORDER BY a NULLS LAST", 0xA000},
         {"SELECT a FROM t ORDER BY a DESC NULLS FIRST", 0xA000},

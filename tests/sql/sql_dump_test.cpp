@@ -580,6 +580,37 @@ TEST_F(DumpRoundTrip, EveryValueTypeLoadsBackUnchangedAfterCloseAndReopen) {
         for (std::size_t c = 0; c < std::size(kColumns); ++c)
             EXPECT_EQ(got[r][c], expected[r][c]) << "record " << r + 1 << " column " << kColumns[c].name;
     d->get_BaseDatabase()->Close();
+
+    // The same values from the source as an XML dump, then as an SQL dump
+    // of what that loaded, then as an XML dump again, each loaded into a
+    // new database.
+    auto load = [&](std::filesystem::path const& file, std::uint8_t kind, char const* name) {
+        std::filesystem::path at = folder.path() / name;
+        smart_ptr<I_SqlDatabase> x = CreateSqlDatabase(kStorage_Default, false);
+        if (kind == kDumpKindSql) x->LoadDump(1, At(file), At(at), kind, "");
+        else x->get_BaseDatabase()->LoadDump(At(file), At(at), kind, "");
+        x->get_BaseDatabase()->Close();
+        return at;
+    };
+    auto dumpOf = [&](std::filesystem::path const& db, std::uint8_t kind, char const* name) {
+        std::filesystem::path file = folder.path() / name;
+        smart_ptr<I_SqlDatabase> x = Open(db, false);
+        x->get_BaseDatabase()->Dump(At(file), kind, kDumpStructureAndRecords, true, kOsDefault, "UTF-8");
+        x->get_BaseDatabase()->Close();
+        return file;
+    };
+    std::filesystem::path viaXml = load(dumpOf(source, kDumpKindXml, "first.xml"), kDumpKindXml, "x1.zdb");
+    std::filesystem::path viaSql = load(dumpOf(viaXml, kDumpKindSql, "second.sql"), kDumpKindSql, "x2.zdb");
+    std::filesystem::path last = load(dumpOf(viaSql, kDumpKindXml, "third.xml"), kDumpKindXml, "x3.zdb");
+    smart_ptr<I_SqlDatabase> x = Open(last, false);
+    smart_ptr<I_TableEx> xt = x->get_BaseDatabase()->get_Table(String("All"));
+    ASSERT_TRUE(xt);
+    got = snapshot(*xt);
+    ASSERT_EQ(got.size(), expected.size());
+    for (std::size_t r = 0; r < got.size(); ++r)
+        for (std::size_t c = 0; c < std::size(kColumns); ++c)
+            EXPECT_EQ(got[r][c], expected[r][c]) << "XML, SQL, XML: record " << r + 1 << " column " << kColumns[c].name;
+    x->get_BaseDatabase()->Close();
 }
 
 // Names are the database's contents: whatever they hold, the dump reads
