@@ -38,6 +38,18 @@ bool IsStringType(std::uint32_t t) { return t == kTypeString || t == kTypeVarCha
 bool IsBinaryType(std::uint32_t t) { return t == kTypeFixedBinary || t == kTypeVarBinary; }
 bool IsBlobType(std::uint32_t t) { return t == kTypeBLOB || t == kTypePicture || t == 26 || t == 27; }
 bool IsFloatType(std::uint32_t t) { return t == kTypeFloat || t == kTypeDouble || t == kTypeDouble2; }
+bool IsIntegerType(std::uint32_t t) { return t >= kTypeByte && t <= kTypeULLong; }
+
+// A plain decimal integer between blanks into the number; false for any
+// other text (the value's own text reader takes it then).
+template <class Number>
+bool ParseInteger(std::string const& text, Number& number) {
+    std::size_t b = 0, e = text.size();
+    while (b < e && static_cast<unsigned char>(text[b]) <= ' ') ++b;
+    while (e > b && static_cast<unsigned char>(text[e - 1]) <= ' ') --e;
+    auto r = std::from_chars(text.data() + b, text.data() + e, number);
+    return b < e && r.ec == std::errc() && r.ptr == text.data() + e;
+}
 
 std::string Trimmed(std::string const& text) {
     std::size_t b = 0, e = text.size();
@@ -156,7 +168,7 @@ void Dumpable_XML_Field::DumpStructure(Dumper_XML_Writer& out, I_FieldEx& field)
         out.PrintElement("DefaultExpression", imp->get_DefaultExpression());
 }
 
-void Dumpable_XML_Field::DumpData(Dumper_XML_Writer& out, I_FieldEx& field) {
+void Dumpable_XML_Field::DumpData(Dumper_XML_Writer& out, I_FieldEx& field, std::u16string const* escapedName) {
     if (field.get_IsNull()) {
         // Blanking gives a field with a default its default: the NULL says
         // so itself.
@@ -172,7 +184,8 @@ void Dumpable_XML_Field::DumpData(Dumper_XML_Writer& out, I_FieldEx& field) {
     std::uint32_t type = field.get_Type();
     out.WriteIndent();
     out.Write(u"<f n=\"");
-    out.WriteEscaped(field.get_Name());
+    if (escapedName) out.Write(std::u16string_view(*escapedName));
+    else out.WriteEscaped(field.get_Name());
     bool written = false;
     if (IsBinaryType(type)) {
         smart_ptr<I_Value> v = field.get_Value();
@@ -221,6 +234,17 @@ void Dumpable_XML_Field::DumpData(Dumper_XML_Writer& out, I_FieldEx& field) {
             }
             written = true;
         }
+    } else if (IsIntegerType(type)) {
+        smart_ptr<I_Value> v = field.get_Value();
+        if (v) {
+            char buffer[32];
+            auto r = type == kTypeULLong ? std::to_chars(buffer, buffer + sizeof buffer, v->get_ULLong())
+                                         : std::to_chars(buffer, buffer + sizeof buffer, v->get_LLong());
+            *r.ptr = '\0';
+            out.Write(u"\">");
+            out.Write(buffer);
+            written = true;
+        }
     } else {
         smart_ptr<I_Value> v = field.get_Value();
         if (v) {
@@ -267,6 +291,10 @@ void Dumpable_XML_Field::LoadValue(I_FieldEx& field, std::string const& text, bo
         v->put_IsNull(false);
     } else if (IsFloatType(type)) {
         v->put_Double(std::strtod(Trimmed(text).c_str(), nullptr));
+    } else if (long long i = 0; IsIntegerType(type) && type != kTypeULLong && ParseInteger(text, i)) {
+        v->put_LLong(i);
+    } else if (unsigned long long u = 0; type == kTypeULLong && ParseInteger(text, u)) {
+        v->put_ULLong(u);
     } else {
         v->put_String(String::fromUtf8(Trimmed(text)));
     }

@@ -40,7 +40,8 @@ public:
     static void DumpStructure(Dumper_XML_Writer& out, I_FieldEx& field);
     // The field's value in the current record: nothing for NULL (an empty
     // element with null="1" where blanking would give a default instead).
-    static void DumpData(Dumper_XML_Writer& out, I_FieldEx& field);
+    // `escapedName`: the field's name escaped already, when the caller has it.
+    static void DumpData(Dumper_XML_Writer& out, I_FieldEx& field, std::u16string const* escapedName = nullptr);
     // Whether a dump can carry the field's values.
     static bool CanDump(I_FieldEx const& field);
 

@@ -134,7 +134,8 @@ void Dumpable_XML_Table::DumpStructure(Dumper_XML_Writer& out, I_TableEx& table)
             Dumpable_XML_KeyValue::DumpStructure(out, *kv, false);
 }
 
-void Dumpable_XML_Table::Element_Record(Dumper_XML_Writer& out, I_TableEx& table) {
+void Dumpable_XML_Table::Element_Record(Dumper_XML_Writer& out, I_TableEx& table,
+                                        std::vector<std::u16string> const& names) {
     StContainerTag tag(out, "Record");
     StNewLevel level(out);
     out.WriteIndent();
@@ -145,7 +146,7 @@ void Dumpable_XML_Table::Element_Record(Dumper_XML_Writer& out, I_TableEx& table
     out.Flush();
     for (std::uint16_t i = 1; i <= table.get_FieldCount(); ++i) {
         I_FieldEx* f = table.get_FieldEx(i);
-        if (f && !f->get_IsMethod() && !f->get_IsTemporary()) Dumpable_XML_Field::DumpData(out, *f);
+        if (f && !f->get_IsMethod() && !f->get_IsTemporary()) Dumpable_XML_Field::DumpData(out, *f, &names[i]);
     }
 }
 
@@ -155,9 +156,16 @@ void Dumpable_XML_Table::DumpData(Dumper_XML_Writer& out, I_TableEx& table) {
     out.PrintElementUnsigned("RecordCount", table.get_RecordCount());
     // A failure while the records are read reaches the caller: a dump that
     // left records out is no dump.
+    // Each field's name escaped once for all the records.
+    std::vector<std::u16string> names(std::size_t{table.get_FieldCount()} + 1);
+    for (std::uint16_t i = 1; i <= table.get_FieldCount(); ++i) {
+        Dumper_XML_Writer name(false, kOsDefault);
+        name.WriteEscaped(table.get_FieldEx(i)->get_Name());
+        names[i] = name.get_Text();
+    }
     {
         StForceRead force(table);
-        for (bool more = table.FirstRecord(); more; more = table.NextRecord()) Element_Record(out, table);
+        for (bool more = table.FirstRecord(); more; more = table.NextRecord()) Element_Record(out, table, names);
     }
     for (std::uint32_t i = 1; i <= table.get_KeyValueCount(); ++i)
         if (I_KeyValue* kv = table.get_KeyValue(i); Dumpable_XML_KeyValue::IsDumped(kv))
@@ -171,7 +179,9 @@ Dumpable_XML_Table::Dumpable_XML_Table(smart_ptr<I_TableEx> table, XmlLoadContex
 
 void Dumpable_XML_Table::OnStart(Loader_XML& loader, std::string_view name, XmlAttributes const& a) {
     if (name == "f") {
-        mFieldName = a.Get("n", name);
+        char const* n = a.Find("n");
+        if (!n) a.Get("n", name);
+        mFieldKey = n;
         char const* enc = a.Find("enc");
         mHex = enc && std::string_view(enc) == "hex";
         mNull = a.Find("null") != nullptr;
@@ -218,12 +228,16 @@ void Dumpable_XML_Table::OnStart(Loader_XML& loader, std::string_view name, XmlA
 }
 
 void Dumpable_XML_Table::LoadValueToField(std::string const& text) {
-    if (mFieldName == String("RecID")) {
+    if (mFieldKey == "RecID") {
         mOldId = RecordNumber(text);
         return;
     }
-    I_FieldEx* field = mTable->get_Field(mFieldName);
+    // Fields are looked up once a name: a table loads many records.
+    auto known = mFields.find(mFieldKey);
+    if (known == mFields.end()) known = mFields.emplace(mFieldKey, mTable->get_Field(String::fromUtf8(mFieldKey))).first;
+    I_FieldEx* field = known->second;
     if (!field) return;
+    String const fieldName = field->get_Name();
     if (mNull) {
         field->put_IsNull(true, kValueAccessNew);
         return;
@@ -240,7 +254,7 @@ void Dumpable_XML_Table::LoadValueToField(std::string const& text) {
     std::uint32_t now = target ? mContext.NewId(target, old) : 0;
     if (now) field->get_Value(kValueAccessNew)->put_ULong(now);
     else if (old && (mContext.betweenTables || !target || target == mTable.get()))
-        mDeferred.push_back(Deferred{mFieldName, old});
+        mDeferred.push_back(Deferred{fieldName, old});
 }
 
 void Dumpable_XML_Table::OnEnd(Loader_XML&, std::string_view name, std::string const& text) {

@@ -59,14 +59,15 @@ public:
     static void CheckDumpable(I_TableEx& table);
 
 private:
-    static void Element_Record(Dumper_XML_Writer& out, I_TableEx& table);
+    static void Element_Record(Dumper_XML_Writer& out, I_TableEx& table, std::vector<std::u16string> const& names);
     void LoadValueToField(std::string const& text);
 
     smart_ptr<I_TableEx> mTable;
     XmlLoadContext& mContext;
     bool mInRecord = false;
     std::uint32_t mOldId = 0;
-    String mFieldName;
+    std::string mFieldKey;  // the "n" of the value being read
+    std::unordered_map<std::string, I_FieldEx*> mFields;
     bool mHex = false;
     bool mNull = false;
     struct Deferred {
