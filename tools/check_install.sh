@@ -28,7 +28,8 @@ lib=$(dirname "$so")
 [ -L "$lib/libzkernel.so" ] && [ -L "$lib/libzkernel.so.0" ] || fail "libzkernel.so and .so.0 are not version links"
 real=$(readlink -f "$so")
 [ -f "$real" ] && [ ! -L "$real" ] || fail "the version links lead to no library"
-readelf -d "$real" | grep -q 'SONAME.*\[libzkernel\.so\.0\]' || fail "the library's soname is not libzkernel.so.0"
+dynamic=$(readelf -d "$real")
+grep -q 'SONAME.*\[libzkernel\.so\.0\]' <<<"$dynamic" || fail "the library's soname is not libzkernel.so.0"
 [ -f "$lib/zresources/en/kernel_errors.xml" ] && [ -f "$lib/zresources/en/sql_errors.xml" ] ||
   fail "zresources/ is not beside the library"
 include=$prefix/include/zkernel
@@ -43,8 +44,10 @@ done
 [ -z "$(find "$include" -type f ! -name '*.h')" ] || fail "files other than headers under include/zkernel"
 # Stripped, with its debug information beside it; the host interface alone exported.
 [ -f "$real.debug" ] || fail "no $(basename "$real").debug beside the library"
-readelf -S "$real" | grep -q '\.gnu_debuglink' || fail "the library does not name its .debug file"
-! readelf -S "$real" | grep -q '\.debug_info' || fail "the installed library is not stripped"
+# Read whole first: grep -q ends the pipe early, and pipefail would count readelf's broken pipe.
+sections=$(readelf -S "$real")
+grep -q '\.gnu_debuglink' <<<"$sections" || fail "the library does not name its .debug file"
+! grep -q '\.debug_info' <<<"$sections" || fail "the installed library is not stripped"
 exports=$(nm -D --defined-only -C "$real")
 grep -q ' ZephrineInit$' <<<"$exports" || fail "ZephrineInit is not exported"
 ! grep -q ' antlr::' <<<"$exports" || fail "the library exports the ANTLR runtime"
