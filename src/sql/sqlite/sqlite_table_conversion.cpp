@@ -93,26 +93,40 @@ struct ColumnContent {
     std::int64_t undated = 0;  // texts that SQLite's date functions cannot read
 };
 
+// Whether the field type of a column depends on what it holds: a column
+// without a type (the class it holds), a text column (its longest value)
+// and a NUMERIC one (texts in it).
+bool TypeDependsOnContent(SourceColumn const& c) {
+    std::uint32_t const t = TypeByDeclared(c.declared);
+    return c.declared.empty() || t == kTypeVarChar || t == kTypeDouble2;
+}
+
 std::vector<ColumnContent> ScanContent(zsql::I_SqliteDatabase& source, std::string const& table,
                                        std::vector<SourceColumn> const& columns) {
     std::vector<ColumnContent> content(columns.size());
-    if (columns.empty()) return content;
-    std::string sql = "SELECT ";
+    std::string sql;
+    std::vector<std::size_t> scanned;
     for (std::size_t i = 0; i < columns.size(); ++i) {
+        if (!TypeDependsOnContent(columns[i])) continue;
         std::string const c = Identifier(columns[i].name);
-        if (i) sql += ", ";
+        sql += sql.empty() ? "SELECT " : ", ";
         sql += "max(length(CAST(" + c + " AS BLOB))), total(typeof(" + c + ") = 'integer'), total(typeof(" + c +
-               ") = 'real'), total(typeof(" + c + ") = 'text'), total(typeof(" + c + ") = 'blob'), total(typeof(" +
-               c + ") = 'text' AND julianday(" + c + ") IS NULL)";
+               ") = 'real'), total(typeof(" + c + ") = 'text'), total(typeof(" + c + ") = 'blob'), ";
+        // Only a NUMERIC column may become a date-time column.
+        sql += TypeByDeclared(columns[i].declared) == kTypeDouble2
+                   ? "total(typeof(" + c + ") = 'text' AND julianday(" + c + ") IS NULL)"
+                   : std::string("0");
+        scanned.push_back(i);
     }
+    if (scanned.empty()) return content;
     sql += " FROM " + Identifier(table);
     std::vector<SourceRow> rows = QueryRows(source, sql);
     if (rows.empty()) return content;
-    for (std::size_t i = 0; i < columns.size(); ++i) {
-        SourceRow const& r = rows[0];
-        auto number = [&](std::size_t k) { return IsNull(r[k]) ? 0 : static_cast<std::int64_t>(r[k]->get_Double()); };
-        std::size_t const k = 6 * i;
-        content[i] = {number(k), number(k + 1), number(k + 2), number(k + 3), number(k + 4), number(k + 5)};
+    SourceRow const& r = rows[0];
+    auto number = [&](std::size_t k) { return IsNull(r[k]) ? 0 : static_cast<std::int64_t>(r[k]->get_Double()); };
+    for (std::size_t j = 0; j < scanned.size(); ++j) {
+        std::size_t const k = 6 * j;
+        content[scanned[j]] = {number(k), number(k + 1), number(k + 2), number(k + 3), number(k + 4), number(k + 5)};
     }
     return content;
 }
