@@ -12,10 +12,11 @@
 //   to 50 % and b > ? keeping half: the index search runs first and the
 //   scan of b tests only what it found.
 //
-// - the unindexed comparisons b > 499 and b = 42 over 10^6 and 10^7
-//   records of one field, beside SQLite and beside DuckDB on 1 and on all
-//   threads (bench/peers/search_where.mjs, when node and its package are
-//   there; it makes the same rows and answers count(*)).
+// - the unindexed comparisons b > 499, b = 42, b < 1, b <> 0 and b BETWEEN
+//   100 AND 599 over 10^6 and 10^7 records of one field, beside SQLite and
+//   beside DuckDB on 1 and on all threads (bench/peers/search_where.mjs,
+//   when node and its package are there; it makes the same rows and answers
+//   count(*)).
 //
 // The ratios ours / SQLite and ours / DuckDB are printed at the end
 // (medians of 5; DuckDB: of 10 runs).
@@ -40,6 +41,7 @@
 #include "expressions/node_builders.h"
 #include "planner/predicates/enode_pred_and.h"
 #include "planner/predicates/enode_pred.h"
+#include "planner/predicates/enode_pred_between.h"
 #include "planner/planning/query.h"
 #include "storage/tables/table_or_alias.h"
 
@@ -181,19 +183,32 @@ struct ScanData {
     }
 };
 
-// The unindexed comparisons measured beside DuckDB, in its syntax.
+// The unindexed comparisons measured beside DuckDB, in its syntax; kind 0
+// is BETWEEN value AND high.
 struct ScanForm {
     char const* name;
     std::uint32_t kind;
     long long value;
+    long long high;
     char const* where;
 };
-ScanForm const kScanForms[] = {{"ScanGreater", kPredGreater, 499, "b > 499"}, {"ScanEqual", kPredEqual, 42, "b = 42"}};
+ScanForm const kScanForms[] = {{"ScanGreater", kPredGreater, 499, 0, "b > 499"},
+                               {"ScanEqual", kPredEqual, 42, 0, "b = 42"},
+                               {"ScanLess", kPredLess, 1, 0, "b < 1"},
+                               {"ScanNotEqual", kPredNotEqual, 0, 0, "b <> 0"},
+                               {"ScanBetween", 0, 100, 599, "b BETWEEN 100 AND 599"}};
+
+smart_ptr<I_ENode> ScanCondition(I_FieldEx* field, ScanForm const& form) {
+    if (form.kind != 0) return CmpOn(field, form.kind, form.value);
+    smart_ptr<I_ENode> f(ENode_Field::Factory(nullptr, field, kTriggerRefNone).get());
+    return smart_ptr<I_ENode>(new ENode_Pred_Between(f, smart_ptr<I_ENode>(new ENode_Int(form.value)),
+                                                     smart_ptr<I_ENode>(new ENode_Int(form.high)), false));
+}
 constexpr RecID kScanRows[] = {1'000'000, 10'000'000};
 
 void RunOursScan(benchmark::State& state, ScanForm const& form) {
     ScanData& d = ScanData::Of(static_cast<RecID>(state.range(0)));
-    RunQuery(state, QueryOn(bench::MemoryDatabase::Get(), d.table, CmpOn(d.b.get(), form.kind, form.value)));
+    RunQuery(state, QueryOn(bench::MemoryDatabase::Get(), d.table, ScanCondition(d.b.get(), form)));
 }
 
 void RunSqliteScan(benchmark::State& state, ScanForm const& form) {
@@ -210,6 +225,12 @@ void BM_Ours_ScanGreater(benchmark::State& state) { RunOursScan(state, kScanForm
 void BM_Sqlite_ScanGreater(benchmark::State& state) { RunSqliteScan(state, kScanForms[0]); }
 void BM_Ours_ScanEqual(benchmark::State& state) { RunOursScan(state, kScanForms[1]); }
 void BM_Sqlite_ScanEqual(benchmark::State& state) { RunSqliteScan(state, kScanForms[1]); }
+void BM_Ours_ScanLess(benchmark::State& state) { RunOursScan(state, kScanForms[2]); }
+void BM_Sqlite_ScanLess(benchmark::State& state) { RunSqliteScan(state, kScanForms[2]); }
+void BM_Ours_ScanNotEqual(benchmark::State& state) { RunOursScan(state, kScanForms[3]); }
+void BM_Sqlite_ScanNotEqual(benchmark::State& state) { RunSqliteScan(state, kScanForms[3]); }
+void BM_Ours_ScanBetween(benchmark::State& state) { RunOursScan(state, kScanForms[4]); }
+void BM_Sqlite_ScanBetween(benchmark::State& state) { RunSqliteScan(state, kScanForms[4]); }
 
 void RunOurs(benchmark::State& state, smart_ptr<I_ENode> condition, bool onDisk = false) {
     RunQuery(state, TheOurs(onDisk).QueryOf(condition));
@@ -280,6 +301,9 @@ ZK_PAIR(DiskIndexedAndScan);
     BENCHMARK(BM_Sqlite_##name)->Arg(1'000'000)->Arg(10'000'000)->Repetitions(5)->ReportAggregatesOnly(true)->Unit(benchmark::kMicrosecond)
 ZK_SCAN(ScanGreater);
 ZK_SCAN(ScanEqual);
+ZK_SCAN(ScanLess);
+ZK_SCAN(ScanNotEqual);
+ZK_SCAN(ScanBetween);
 BENCHMARK(BM_Ours_IndexedAndScan)
     ->Arg(10000)->Arg(100)->Arg(10)->Arg(2)->Repetitions(5)->ReportAggregatesOnly(true)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_Sqlite_IndexedAndScan)

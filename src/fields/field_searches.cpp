@@ -157,6 +157,52 @@ RecID ScanEqualCells(I_LogicalFile& file, unsigned width, std::uint64_t key, Bit
                             });
 }
 
+// As ScanEqualCells for the cells in (or outside) the range.
+RecID ScanRangeCells(I_LogicalFile& file, unsigned width, cellmatch::CellRange const& range, BitSet const& records,
+                     BitSet const* nulls, std::uint64_t* out) {
+    return ScanCellsInParts(file, width, records, nulls, out, cellmatch::RangePasses(range, width, 0),
+                            [&](char const* cells, std::size_t words, std::uint64_t const* sel,
+                                std::uint64_t const* nullWords, std::size_t nullsLeft, std::uint64_t* to) {
+                                return cellmatch::MatchRange(cells, width, range, words, sel, nullWords, nullsLeft,
+                                                             to);
+                            });
+}
+
+// The cells a one-range predicate passes, as a cell range of the width:
+// the bounds' images moved into the cells' unsigned order, an excluded
+// bound stepped inward. False when a bound is not of the field's type.
+bool CellRangeOf(I_Value const* left, bool leftIncluded, I_Value const* right, bool rightIncluded,
+                 std::uint32_t type, unsigned width, bool isSigned, std::uint64_t (*image)(I_Value const&, unsigned),
+                 cellmatch::CellRange& out) {
+    if ((left && left->get_Type() != type) || (right && right->get_Type() != type)) return false;
+    std::uint64_t mask = width >= 8 ? ~std::uint64_t(0) : (std::uint64_t(1) << (8 * width)) - 1;
+    std::uint64_t flip = isSigned ? std::uint64_t(1) << (8 * width - 1) : 0;
+    std::uint64_t low = 0, high = mask;
+    bool empty = false;
+    if (left) {
+        low = (image(*left, width) ^ flip) & mask;
+        if (!leftIncluded) {
+            if (low == mask) empty = true;
+            else ++low;
+        }
+    }
+    if (right) {
+        high = (image(*right, width) ^ flip) & mask;
+        if (!rightIncluded) {
+            if (high == 0) empty = true;
+            else --high;
+        }
+    }
+    if (empty || low > high) {
+        low = mask;
+        high = 0;
+    }
+    out.low = low ^ flip;
+    out.high = high ^ flip;
+    out.isSigned = isSigned;
+    return true;
+}
+
 // Whether the sorted keys hold the key: a search without branches on the
 // comparisons, which a scan's random cells would mispredict.
 bool SortedKeysHold(std::uint64_t const* keys, std::size_t n, std::uint64_t key) {
@@ -197,42 +243,66 @@ RecID ScanCellsInKeys(I_LogicalFile& file, std::vector<std::uint64_t> const& key
         });
 }
 
+// The low `width` bytes of an integer value's image, as its cell holds them.
+std::uint64_t CellImage(I_Value const& v, unsigned width) {
+    switch (width) {
+        case 1: return static_cast<std::uint8_t>(*v.begin());
+        case 2: return LoadCell<std::uint16_t>(v.begin());
+        case 4: return LoadCell<std::uint32_t>(v.begin());
+        default: return LoadCell<std::uint64_t>(v.begin());
+    }
+}
+
+// Integer types whose cells order as their values do: signed or unsigned
+// numbers of the cell's width (a Money cell holds a double).
+bool OrdersByCell(std::uint32_t type) { return IsIntegerType(type) && type != kTypeMoney; }
+
 }  // namespace
 
 bool Field_Imp::ScanCells_(BitSet const& records, Predicate_Field const& predicate, bool skipNulls,
                            BitSet& result) const {
     I_Value const* x = predicate.get_EqualValue();
     ValueList const* list = x ? nullptr : predicate.get_EqualValues();
-    if (x ? x->get_IsNull() : !list || list->empty()) return false;
+    I_Value const* notX = x || list ? nullptr : predicate.get_NotEqualValue();
+    I_Value const* left = nullptr;
+    I_Value const* right = nullptr;
+    bool leftIncluded = false, rightIncluded = false;
+    bool isRange = !x && !list && !notX && predicate.get_RangeBounds(left, leftIncluded, right, rightIncluded);
+    if (x ? x->get_IsNull() : list ? list->empty() : !notX && !isRange) return false;
+    if (notX && notX->get_IsNull()) return false;
     I_LogicalFile* file = mpStorage ? mpStorage->get_File() : nullptr;
     if (!file || !mpStorageMaster || !mpStorageMaster->get_HasPlainCells()) return false;
-    if (!skipNulls || file->get_NeedByteSwap() || !IsIntegerType(get_Type())) return false;
-    if (x && x->get_Type() != get_Type()) return false;
+    std::uint32_t type = get_Type();
+    if (!skipNulls || file->get_NeedByteSwap() || !IsIntegerType(type)) return false;
+    if ((notX || isRange) && !OrdersByCell(type)) return false;
+    if ((x && x->get_Type() != type) || (notX && notX->get_Type() != type)) return false;
     if (list)
         for (auto const& item : *list)
-            if (!item || item->get_IsNull() || item->get_Type() != get_Type()) return false;
+            if (!item || item->get_IsNull() || item->get_Type() != type) return false;
     if (result.get_MaxValue() < records.get_MaxValue()) return false;
     std::uint32_t w = mpValue->get_StorageSize();
     if (w != 1 && w != 2 && w != 4 && w != 8) return false;
-    auto image = [w](I_Value const& v) -> std::uint64_t {
-        switch (w) {
-            case 1: return static_cast<std::uint8_t>(*v.begin());
-            case 2: return LoadCell<std::uint16_t>(v.begin());
-            case 4: return LoadCell<std::uint32_t>(v.begin());
-            default: return LoadCell<std::uint64_t>(v.begin());
-        }
-    };
-    // NULL records never match; the rest are equal exactly when their cells
-    // are, byte for byte, for integer values.
+    bool isSigned = mpValue->get_Category() == vcIntegerType;
+    cellmatch::CellRange range;
+    if (notX) {
+        range.low = range.high = CellImage(*notX, w);
+        range.isSigned = isSigned;
+        range.outside = true;
+    } else if (isRange && !CellRangeOf(left, leftIncluded, right, rightIncluded, type, w, isSigned, CellImage, range)) {
+        return false;
+    }
+    // NULL records never match; the rest pass exactly when their cells do,
+    // byte for byte for equality, in the width's signed or unsigned order
+    // for a range.
     smart_ptr<BitSet> nulls = mpStorageMaster->FindNulls();
     auto* out = reinterpret_cast<std::uint64_t*>(result.get_BitsArray());
     RecID found = 0;
     if (x) {
-        found = ScanEqualCells(*file, w, image(*x), records, nulls.get(), out);
-    } else {
+        found = ScanEqualCells(*file, w, CellImage(*x, w), records, nulls.get(), out);
+    } else if (list) {
         std::vector<std::uint64_t> keys;
         keys.reserve(list->size());
-        for (auto const& item : *list) keys.push_back(image(*item));
+        for (auto const& item : *list) keys.push_back(CellImage(*item, w));
         std::sort(keys.begin(), keys.end());
         keys.erase(std::unique(keys.begin(), keys.end()), keys.end());
         switch (w) {
@@ -241,6 +311,8 @@ bool Field_Imp::ScanCells_(BitSet const& records, Predicate_Field const& predica
             case 4: found = ScanCellsInKeys<std::uint32_t>(*file, keys, records, nulls.get(), out); break;
             default: found = ScanCellsInKeys<std::uint64_t>(*file, keys, records, nulls.get(), out); break;
         }
+    } else {
+        found = ScanRangeCells(*file, w, range, records, nulls.get(), out);
     }
     result.put_ItemCount(found);
     mStatistics.counters[Field_Statistics::kReads] += records.get_Count();

@@ -20,6 +20,15 @@ public:
     // The values a predicate of "one of these values" looks for, none of
     // them NULL or a text, else null: lets a scan compare cells in blocks.
     virtual ValueList const* get_EqualValues() const { return nullptr; }
+    // The value a "not equal" predicate leaves out, else null: lets a scan
+    // compare cells in blocks.
+    virtual I_Value const* get_NotEqualValue() const { return nullptr; }
+    // The bounds of a one-range predicate (a null bound is open), else
+    // false: lets a scan compare cells in blocks.
+    virtual bool get_RangeBounds(I_Value const*& /*left*/, bool& /*leftIncluded*/, I_Value const*& /*right*/,
+                                 bool& /*rightIncluded*/) const {
+        return false;
+    }
     // True when the predicate answers for a text from its UTF-16 units
     // alone, through TestUnits, the same on any thread: lets a scan test
     // stored texts where they lie, on worker tasks.
@@ -41,6 +50,7 @@ class Predicate_Field_Not_Equal_Value : public Predicate_Field {
 public:
     explicit Predicate_Field_Not_Equal_Value(smart_ptr<I_Value const> x) : mX(std::move(x)) {}
     bool operator()(I_Value const& v) const override { return v.Compare(*mX, kCompareDefault) != 0; }
+    I_Value const* get_NotEqualValue() const override { return mX.get(); }
 
 private:
     smart_ptr<I_Value const> mX;
@@ -81,6 +91,14 @@ class Predicate_Field_Range : public Predicate_Field {
 public:
     Predicate_Field_Range(bool leftIncluded, I_Value const* left, I_Value const* right, bool rightIncluded);
     bool operator()(I_Value const& v) const override;
+    bool get_RangeBounds(I_Value const*& left, bool& leftIncluded, I_Value const*& right,
+                         bool& rightIncluded) const override {
+        left = mLeft.get();
+        right = mRight.get();
+        leftIncluded = mLeftIncluded;
+        rightIncluded = mRightIncluded;
+        return true;
+    }
 
 private:
     smart_ptr<I_Value> mLeft;

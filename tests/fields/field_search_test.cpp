@@ -337,5 +337,114 @@ TEST_F(FieldTest, BlockScanOfCellsAgreesWithTheRecordScan) {
     }
 }
 
+// The block scans of ranges and of "not equal" over plain integer cells
+// find what the written values say, for signed and unsigned cells of every
+// width, at the ends of each type's domain (where a signed order read as an
+// unsigned one, or an excluded bound stepped past the end, would go wrong),
+// with open, excluded and empty bounds, NULLs, a selection, deleted records
+// and cells never written (zero bytes). Money (a double cell) takes the
+// record scan and must agree too.
+TEST_F(FieldTest, BlockScanOfRangesAgreesWithTheWrittenValues) {
+    struct TypeCase {
+        std::uint32_t type;
+        __int128 min, max;
+    } const types[] = {
+        {kTypeByte, 0, 255},
+        {kTypeShort, -32768, 32767},
+        {kTypeUShort, 0, 65535},
+        {kTypeLong, INT32_MIN, INT32_MAX},
+        {kTypeULong, 0, UINT32_MAX},
+        {kTypeLLong, INT64_MIN, INT64_MAX},
+        {kTypeULLong, 0, static_cast<__int128>(UINT64_MAX)},
+        {kTypeMoney, -1000000, 1000000},
+    };
+    constexpr RecID kRows = 9000;
+    for (RecID r = 1; r <= kRows; ++r) table->AddRecord();
+    table->storage->DeleteRecord(64);
+    table->storage->DeleteRecord(4097);
+    int n = 0;
+    for (TypeCase const& t : types) for (bool nullable : {false, true}) {
+        std::string name = "r" + std::to_string(n++);
+        I_FieldEx* f = NewField(name.c_str(), t.type, nullable ? kFieldNullable : 0);
+        smart_ptr<I_Value> v = f->get_Value()->Clone(false);
+        auto put = [&](I_Value& into, __int128 x) {
+            if (t.min < 0)
+                into.put_LLong(static_cast<long long>(x));
+            else
+                into.put_ULLong(static_cast<unsigned long long>(x));
+        };
+        auto valueOf = [&](RecID r) -> __int128 {
+            if (r > kRows - 10) return 0;  // never written: zero bytes
+            if (r % 101 == 0) return t.min;
+            if (r % 103 == 0) return t.max;
+            if (r % 107 == 0) return t.min + 1;
+            if (r % 109 == 0) return t.max - 1;
+            __int128 k = static_cast<__int128>((r * 2654435761u) % 13);
+            return t.min < 0 ? k - 6 : k;
+        };
+        for (RecID r = 1; r <= kRows - 10; ++r) {
+            put(*v, valueOf(r));
+            if (nullable && r % 17 == 0) v->put_IsNull(true);  // the cell keeps its bytes
+            f->WriteValue(r, v.get());
+        }
+        smart_ptr<BitSet> sel(new BitSet(kRows));  // live records only, as a search's input is
+        sel->IncludeRange(60, 63);
+        sel->IncludeRange(65, 4096);
+        sel->IncludeRange(4098, 8995);
+        auto value = [&](__int128 x) {
+            smart_ptr<I_Value> c = f->get_Value()->Clone(false);
+            put(*c, x);
+            return smart_ptr<I_Value const>(c.get());
+        };
+        auto model = [&](smart_ptr<BitSet> const& s, auto passes) {
+            std::set<RecID> out;
+            for (RecID r = 1; r <= kRows; ++r) {
+                if (r == 64 || r == 4097 || (s && !s->Contains(r))) continue;
+                if (nullable && (r > kRows - 10 || r % 17 == 0)) continue;  // NULL
+                if (passes(valueOf(r))) out.insert(r);
+            }
+            return out;
+        };
+        struct Bounds {
+            bool hasLeft;
+            __int128 left;
+            bool leftIncluded;
+            bool hasRight;
+            __int128 right;
+            bool rightIncluded;
+        };
+        __int128 lo = t.min, hi = t.max;
+        std::vector<Bounds> const ranges = {
+            {true, lo, true, true, hi, true},       {true, lo, false, true, hi, false},
+            {true, hi, false, false, 0, false},     {false, 0, false, true, lo, false},
+            {false, 0, false, true, 1, false},      {true, 0, true, true, 0, true},
+            {true, 3, true, true, 5, false},        {true, 5, true, true, 3, true},
+            {true, hi - 1, true, false, 0, false},  {false, 0, false, true, lo + 1, true},
+            {true, lo < 0 ? -2 : 2, false, true, lo < 0 ? 2 : 6, true},
+            {false, 0, false, false, 0, false},     {true, 4, false, true, 5, false},
+        };
+        for (Bounds const& b : ranges) {
+            smart_ptr<Range> r(new Range(b.leftIncluded, b.hasLeft ? value(b.left) : nullptr,
+                                         b.hasRight ? value(b.right) : nullptr, b.rightIncluded));
+            auto in = [&](__int128 x) {
+                if (b.hasLeft && (b.leftIncluded ? x < b.left : x <= b.left)) return false;
+                if (b.hasRight && (b.rightIncluded ? x > b.right : x >= b.right)) return false;
+                return true;
+            };
+            for (smart_ptr<BitSet> s : {smart_ptr<BitSet>(), sel}) {
+                EXPECT_EQ(Records(f->FindRange(r, s)), model(s, in))
+                    << t.type << " nullable " << nullable << " range " << static_cast<long long>(b.left) << ".."
+                    << static_cast<long long>(b.right) << " selection " << bool(s);
+            }
+        }
+        for (__int128 key : {__int128(0), __int128(3), lo, hi, __int128(77)}) {
+            for (smart_ptr<BitSet> s : {smart_ptr<BitSet>(), sel}) {
+                EXPECT_EQ(Records(f->FindNotValue(value(key), s)), model(s, [&](__int128 x) { return x != key; }))
+                    << t.type << " nullable " << nullable << " <> " << static_cast<long long>(key);
+            }
+        }
+    }
+}
+
 }  // namespace
 }  // namespace orx::test
