@@ -8,6 +8,7 @@
 #include "database/database_imp.h"
 #include "kernel/errors/exceptions.h"
 #include "storage/i_database_storage.h"
+#include "storage/journal/flush_mark.h"
 #include "storage/volume/i_volume.h"
 #include "zshared/streams/disk_location.h"
 #include "zshared/streams/file_disk.h"
@@ -34,7 +35,11 @@ smart_ptr<I_Disk_Location> PrepareFolder(smart_ptr<I_Disk_Location> const& paren
 
 constexpr std::uint32_t kChunk = 1 << 20;
 
-void CopyFile(smart_ptr<I_Disk_Location> const& source, smart_ptr<I_Disk_Location> const& folder) {
+// A copy of the description volume clears the flush mark, which stays set
+// in the open database's file between commits: the copy goes without the
+// journal, and its open must not take it for a flush cut short.
+void CopyFile(smart_ptr<I_Disk_Location> const& source, smart_ptr<I_Disk_Location> const& folder,
+              bool clearFlushMark) {
     smart_ptr<I_File> in = CreateFile(smart_ptr<I_Location>(source.get()));
     in->put_IsReadOnly(true);
     in->Open();
@@ -49,6 +54,7 @@ void CopyFile(smart_ptr<I_Disk_Location> const& source, smart_ptr<I_Disk_Locatio
         out->Write(buffer.data(), at, n);
         at += n;
     }
+    if (clearFlushMark && size > kFlushMarkOffset) WriteFlushMark(*out, EFlushMark::kClear, false);
     out->Flush();
     out->Close();
     in->Close();
@@ -102,16 +108,20 @@ void DatabaseBackuper::Execute() {
     if (!mParentFolder->get_Exists()) throw xOSFileError(0x59502, mParentFolder->get_Path());
     std::vector<smart_ptr<I_Disk_Location>> sources;
     DbStorage& storage = mDatabase->get_DbStorage();
+    bool descriptionFirst = false;
     for (std::uint32_t slot : {kSlotDescription, kSlotData, kSlotBlobs, kSlotIndexes}) {
         if (storage.get_IsAliased(slot)) continue;
         smart_ptr<I_Volume> v = storage.get_Volume(slot);
         if (!v) continue;
-        if (smart_ptr<I_Disk_Location> l = AsDisk(v->get_Location())) sources.push_back(l);
+        if (smart_ptr<I_Disk_Location> l = AsDisk(v->get_Location())) {
+            descriptionFirst |= sources.empty() && slot == kSlotDescription;
+            sources.push_back(l);
+        }
     }
     if (sources.empty()) throw xFeatureError(0xA000, String("Backup of a database in memory"));
     mDatabase->Flush();
     mBackupFolder = CreateBackupLocation(mParentFolder);
-    for (auto const& s : sources) CopyFile(s, mBackupFolder);
+    for (auto const& s : sources) CopyFile(s, mBackupFolder, &s == &sources.front() && descriptionFirst);
 }
 
 }  // namespace orx

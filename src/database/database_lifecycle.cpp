@@ -162,6 +162,9 @@ void Database_imp::put_IsReadOnly(bool readOnly) {
         RefuseInTransaction("Read-only switch");
         Flush();
     }
+    // The flush mark stays set between commits; read-only files could not
+    // clear it at the close.
+    if (readOnly && mJournal) mJournal->ClearFlushMarkAtRest();
     mStorage->put_IsReadOnly(readOnly);
     if (mJournalOwner) mJournalOwner->put_IsReadOnly(readOnly);
 }

@@ -116,10 +116,10 @@ TEST_F(DamagedJournalOpen, NothingIsRestoredAndTheOpenAndTheDiagnoseSaySo) {
     std::uint64_t first = 0, second = 0;
     std::ifstream(File("ends")) >> first >> second;
     ASSERT_GT(second, first + 3);
-    // The commit's last five calls: the empty header, its sync, the cut, the
-    // flush mark's clear and its sync. A kill before the first leaves a
-    // journal over a flush whose pages are all written and synced.
-    std::uint64_t at = second - 4;
+    // The commit's last three calls: the empty header, its sync and the cut
+    // (the flush mark stays set between commits). A kill before the first
+    // leaves a journal over a flush whose pages are all written and synced.
+    std::uint64_t at = second - 2;
     for (DamageCase const& c : kDamage) {
         SCOPED_TRACE(c.name);
         for (auto const& e : fs::directory_iterator(folder.path())) fs::remove_all(e);

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "database/database_fixture.h"
+#include "kernel/logs/logs.h"
 #include "support/error_of.h"
 #include "support/file_system_faults.h"
 
@@ -194,6 +195,49 @@ TEST_F(DatabaseTest, FlushWithNothingChangedTouchesNoFile) {
     db = NewDatabase();
     db->Open();
     EXPECT_EQ(db->get_Table(String("Person"))->get_RecordCount(), 2u);
+    db->Close();
+}
+
+// After the session's first commit set the flush mark, a commit of changed
+// records syncs four times, as a rollback journal must: the saved pages,
+// the header that covers them, the volume, and the empty header. The mark
+// stays set between commits (J6) and the close clears it before the
+// journal goes, so the files reopen with no flush taken for cut short.
+TEST_F(DatabaseTest, ACommitSyncsFourTimesOnceTheFlushMarkIsSet) {
+    smart_ptr<I_Database> db = NewDatabase();
+    db->Create();
+    smart_ptr<I_TableEx> t = db->CreateTable(String("Person"));
+    AddField(t.get(), "Name", kTypeVarChar);
+    t->SetBlank(kValueAccessNew);
+    Put(t.get(), "Name", "p1");
+    t->AddRecord();
+    db->Flush();
+    std::vector<std::uint64_t> syncs;
+    for (int round = 0; round < 3; ++round) {
+        FaultPlan plan;
+        plan.fakeSync = true;
+        InstallFaultInjection(plan);
+        t->put_RecID(1);
+        Put(t.get(), "Name", "p" + std::to_string(round + 2));
+        t->UpdateRecord(1);
+        db->Flush();
+        syncs.push_back(GetFaultSyncCount());
+        RemoveFaultInjection();
+    }
+    EXPECT_EQ(syncs, (std::vector<std::uint64_t>{4, 4, 4}));
+    t = nullptr;
+    db->Close();
+    LogArrayPtr warnings(new LogArray(0, kNotOwnItems));
+    gWarnings = warnings;
+    db = NewDatabase();
+    db->Open();
+    gWarnings = nullptr;
+    EXPECT_EQ(warnings->get_Count(), 0u);
+    t = db->get_Table(String("Person"));
+    t->put_RecID(1);
+    EXPECT_EQ(Get(t.get(), "Name"), "p4");
+    EXPECT_TRUE(db->Diagnose(nullptr, kVerbose_Low));
+    t = nullptr;
     db->Close();
 }
 

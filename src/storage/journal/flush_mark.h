@@ -11,13 +11,18 @@
 // nor tears anything else.
 //
 // Values: 0 clear: no flush is under way, the journal, when there is one,
-// tells all; 1 a flush in flight: set and synced before the first page of
-// a commit interval reaches a journalled volume or the index volume
-// changes, cleared and synced after the commit (its last two calls), so
-// that a copy of the files taken after a flush (a backup) holds none; 2 a
-// damaged journal was found, so the files may hold part of a flush: set
-// and synced before the damaged journal is replaced, cleared by the commit
-// that ends the recovery. Any other value reads as clear.
+// tells all; 1 a flush may be in flight: set and synced before the first
+// page of the session's first commit interval reaches a journalled volume
+// or the index volume changes, and left set through the later commits
+// (beside a journal with a valid header it means what the header says, so
+// a commit need not sync it twice more); cleared and synced before the
+// journal is deleted at close, and cleared in a backup's copy, so that
+// neither holds one; 2 a damaged journal was found, so the files may hold
+// part of a flush: set and synced before the damaged journal is replaced,
+// cleared by the commit that ends the recovery. Any other value reads as
+// clear. An open that finds 1 beside a journal with a valid header clears
+// it; beside a journal without one (a crash, then the journal lost) it
+// takes the files for holding part of a flush, which they may.
 //
 // The byte is written straight to the file, past the journal: a saved copy
 // of the header page carries the mark as it stood when it was saved, and

@@ -327,12 +327,17 @@ void RollbackJournal::MarkFlushInFlight() {
     if (mFlushMark == EFlushMark::kClear) PutFlushMark(EFlushMark::kInFlight);
 }
 
+void RollbackJournal::ClearFlushMarkAtRest() {
+    if (mFlushMark != EFlushMark::kClear && !mUnflushed && !mFileWritten) PutFlushMark(EFlushMark::kClear);
+}
+
 void RollbackJournal::ClearFlushMark() {
-    // After the commit the empty header says all, and a copy of the files
-    // taken now (a backup) holds no mark. The clear is synced with the
-    // commit: a flush with nothing changed after it then finds nothing to
-    // sync.
-    if (mFlushMark != EFlushMark::kClear) PutFlushMark(EFlushMark::kClear);
+    // J6: a flush mark stays set from the session's first flush on; the
+    // empty header the commit just made durable tells that all was
+    // committed, and the next commit then needs no sync of the mark (it is
+    // cleared when the journal is thrown out, at close). Damage found is
+    // told until the commit that ends the recovery, which clears it.
+    if (mFlushMark == EFlushMark::kDamageFound) PutFlushMark(EFlushMark::kClear);
 }
 
 // ---- life cycle --------------------------------------------------------------

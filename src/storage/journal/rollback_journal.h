@@ -29,9 +29,13 @@
 //  J6. Before the first Flush of a commit interval writes anything, and
 //      before the index mark is set, the flush mark in the description
 //      volume is durable (storage/journal/flush_mark.h): a flush in flight
-//      is known even when this file loses its header. The commit clears it
-//      (synced) once the empty header is durable and the file cut back:
-//      its last two calls.
+//      is known even when this file loses its header. Once set it stays set
+//      through the session's commits (a set mark beside a valid header
+//      means only what the header says: an empty one, all committed), so a
+//      commit syncs four times: the saved pages, the header, the volumes,
+//      the empty header. It is cleared (synced) before this file is thrown
+//      out at close, and a backup clears it in its copy; a mark of damage
+//      found is cleared (synced) by the commit that ends the recovery.
 //
 // States (mState): closed --Create--> created --Close--> closed (the state of
 // normal work; MarkInvalid keeps it); closed --Open--> opened (reading back,
@@ -83,6 +87,9 @@ public:
     // Commit: empties the journal and clears the index mark (one header
     // write, synced), then cuts the file back to the header page.
     void MarkInvalid();
+    // Clears a set flush mark (synced) after a commit, when no flush can
+    // follow for a while: before the files turn read-only (J6).
+    void ClearFlushMarkAtRest();
     // Makes the index mark durable before the first change of the index
     // volume after a commit (J5); nothing when it is set already, or when
     // saved pages are on disk (their restore rebuilds the indexes anyway).
@@ -158,7 +165,8 @@ private:
     // header of this journal; false otherwise.
     bool PutIndexMarkOnOldHeader();
     // J6: the flush mark set (synced) unless it is set already; cleared
-    // (synced) after the commit and before the file is deleted.
+    // (synced) before the file is deleted, and a mark of damage found by
+    // the commit.
     void PutFlushMark(EFlushMark mark);
     void MarkFlushInFlight();
     void ClearFlushMark();
