@@ -569,6 +569,9 @@ private:
     void ResetSchemaObjectCounters();
     // Writes the persistent ones as children of the database's item.
     void WriteSchemaObjects();
+    // Has every sequence write the next value it moved to since its last
+    // write (Flush, Close).
+    void StoreSequenceValues();
     // Empties the four registries (Close).
     void ForgetSchemaObjects();
     bool IsReadOnlyOpen() const { return get_IsOpen() && get_IsReadOnly(); }

@@ -480,6 +480,7 @@ void Database_imp::Flush() {
     // Inside a transaction only its commit commits.
     if (mInTransaction) return;
     if (!mStorage->get_IsOpen() || mStorage->get_IsReadOnly() || mKeepRecoveryState) return;
+    StoreSequenceValues();
     if (mStorageType != kStorage_RAM && mSchema) mSchema->Flush();
     // A commit writes every pair the indexes took, also those held back.
     ApplyAllPendingIndexAdds();
@@ -520,6 +521,8 @@ void Database_imp::CloseFiles_() {
     // Changes not kept by then stay as they are: the tables they name go.
     if (mChangeLog) mChangeLog->Forget();
     if (mStorage->get_IsOpen()) {
+        // The numbers handed out since the last flush go with this one.
+        if (!mStorage->get_IsReadOnly() && !mKeepRecoveryState) StoreSequenceValues();
         ForgetSchemaObjects();
         Flush();
         if (mStorageType != kStorage_RAM && mSchema) mSchema->Close();

@@ -432,6 +432,11 @@ bool Database_imp::ForgetFailedSchemaObject(I_SchemaStorable* child) {
     return false;
 }
 
+void Database_imp::StoreSequenceValues() {
+    for (auto const& s : mSequences.Items())
+        if (s && !s->get_IsTemporary()) s->StoreNextValue();
+}
+
 void Database_imp::ForgetSchemaObjects() {
     for (auto const& t : mTypes.Items())
         if (t) t->ForgetTypeLinks();

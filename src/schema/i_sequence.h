@@ -36,6 +36,12 @@ public:
     virtual void put_IsCycled(bool cycled) = 0;
     virtual void put_BoundaryParams(long long minimum, long long maximum, long long increment, long long start) = 0;
     virtual long long get_NextValue() = 0;
+    // Writes the next value into the schema when get_NextValue moved it
+    // since the last write: a database calls it before each flush commits
+    // and before it lets its sequences go, so a value handed out is stored
+    // by the commit that makes the rest of its work durable, and a number
+    // costs no schema change of its own.
+    virtual void StoreNextValue() {}
     // Forgets what the sequence keeps for that client.
     virtual void OnClientDestroy(std::uintptr_t clientKey) = 0;
 };

@@ -72,9 +72,15 @@ void Sequence::CheckStoredNotReadOnly() const {
         throw xDBError(0x51503);
 }
 
-void Sequence::WriteNextValue() const {
+void Sequence::WriteNextValue() {
     // Counting these writes would make every value a schema change.
+    mValueUnstored = false;
     if (IsStored()) get_Schema()->SetProperty(get_SchemaObjectID(), kProp_SequenceValue, mNextValue, false);
+}
+
+void Sequence::StoreNextValue() {
+    std::lock_guard lock(Mutex());
+    if (mValueUnstored) WriteNextValue();
 }
 
 LLong_Value& Sequence::SelectClientValue() {
@@ -110,7 +116,9 @@ long long Sequence::get_NextValue() {
         }
     }
     mNextValue = next;
-    WriteNextValue();
+    // Stored by the next flush (StoreNextValue): until its commit the
+    // write would not be durable anyway.
+    mValueUnstored = true;
     // The client keeps the next value as the step left it, so that its
     // current value is what it received (after a wrap: start minus increment).
     // (__builtin_add_overflow leaves the wrapped sum in w.)
@@ -148,6 +156,7 @@ void Sequence::put_BoundaryParams(long long minimum, long long maximum, long lon
     mStartValue = start;
     mIncrementValue = increment;
     mNextValue = start;
+    mValueUnstored = false;
     if (!IsStored()) return;
     I_Schema* schema = get_Schema();
     std::uint32_t id = get_SchemaObjectID();

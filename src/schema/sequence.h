@@ -74,6 +74,7 @@ public:
     void put_IsCycled(bool cycled) override;
     void put_BoundaryParams(long long minimum, long long maximum, long long increment, long long start) override;
     long long get_NextValue() override;
+    void StoreNextValue() override;
     void OnClientDestroy(std::uintptr_t clientKey) override;
 
     // Goods side.
@@ -95,7 +96,7 @@ private:
     void CheckStoredNotReadOnly() const;
     // The calling client's value, made on its first call.
     LLong_Value& SelectClientValue();
-    void WriteNextValue() const;
+    void WriteNextValue();
 
     I_DatabaseEx* mDatabase;  // the owner, not held
     bool mIsAutoDropped;
@@ -108,6 +109,7 @@ private:
     bool mIsCycled;
     long long mStartValue;
     long long mNextValue;
+    bool mValueUnstored = false;  // get_NextValue moved mNextValue since the last write
     std::map<std::uintptr_t, smart_ptr<LLong_Value>> mClientValues;
     std::uintptr_t mCachedClientKey = 0;
     smart_ptr<LLong_Value> mCurrentClientValue;

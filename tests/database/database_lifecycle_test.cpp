@@ -9,6 +9,7 @@
 
 #include "database/database_fixture.h"
 #include "kernel/logs/logs.h"
+#include "support/child_process.h"
 #include "support/error_of.h"
 #include "support/file_system_faults.h"
 
@@ -238,6 +239,37 @@ TEST_F(DatabaseTest, ACommitSyncsFourTimesOnceTheFlushMarkIsSet) {
     EXPECT_EQ(Get(t.get(), "Name"), "p4");
     EXPECT_TRUE(db->Diagnose(nullptr, kVerbose_Low));
     t = nullptr;
+    db->Close();
+}
+
+// A persistent sequence writes its next value into the schema at the flush
+// (and the close) rather than at every number: what a flush committed
+// survives a crash after it, what was handed out later goes with the rest
+// of the unflushed work, and a close keeps the last number.
+TEST_F(DatabaseTest, SequenceValuesGoWithTheFlushAndTheClose) {
+    auto next = [](smart_ptr<I_Database> const& db) {
+        return Imp(db).get_Sequence(String("ids"))->get_NextValue();
+    };
+    ASSERT_EQ(RunInChild([&] {
+                  smart_ptr<I_Database> db = NewDatabase();
+                  db->Create();
+                  Imp(db).CreateSequence(String("ids"), false, false, 1, 1000000, 1, false, 1);
+                  db->Flush();
+                  for (int i = 1; i <= 5; ++i)
+                      if (next(db) != i) _exit(3);
+                  db->Flush();
+                  for (int i = 6; i <= 8; ++i) next(db);
+                  _exit(0);  // no close: the numbers after the flush were never committed
+              }),
+              0);
+    smart_ptr<I_Database> db = NewDatabase();
+    db->Open();
+    EXPECT_EQ(next(db), 6);
+    EXPECT_EQ(next(db), 7);
+    db->Close();
+    db = NewDatabase();
+    db->Open();
+    EXPECT_EQ(next(db), 8);
     db->Close();
 }
 
