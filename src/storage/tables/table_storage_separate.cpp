@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <bit>
+#include <cstring>
 
 #include "kernel/errors/exceptions.h"
 #include "tables/i_table_ex.h"
@@ -18,26 +19,50 @@ constexpr std::uint64_t kMapHeader = TableHeader_Separate::kSize;
 // Bytes of the map read at once while searching for a bit.
 constexpr std::uint32_t kScanChunk = 256;
 
+std::uint32_t ByteSwapped(std::uint32_t v) { return __builtin_bswap32(v); }
+std::uint64_t ByteSwapped(std::uint64_t v) { return __builtin_bswap64(v); }
+
 }  // namespace
 
 // ---- header -----------------------------------------------------------------
 
+// The header is read in one call and written back in one, only when a
+// write lock changed it: every add, delete and count takes the lock, and
+// three reads through the page cache were a tenth of an add.
 void TableHeader_Separate::LockAndRead(EZAccessType access) {
     if (!mMap) return;
     if (++mLockCount != 1) return;
     mAccess = access;
-    RecordCount = mMap->Read_ulong(0);
-    PhysicalRecordCount = mMap->Read_ulong(4);
-    Reserved = mMap->Read_ullong(8);
+    char bytes[kSize] = {};  // a file cut short reads as zeros
+    mMap->Read(bytes, 0, kSize);
+    bool swap = mMap->get_NeedByteSwap();
+    auto load = [&](auto& into, unsigned at) {
+        std::memcpy(&into, bytes + at, sizeof into);
+        if (swap) into = ByteSwapped(into);
+    };
+    load(RecordCount, 0);
+    load(PhysicalRecordCount, 4);
+    load(Reserved, 8);
+    mRead[0] = RecordCount;
+    mRead[1] = PhysicalRecordCount;
+    mReadReserved = Reserved;
 }
 
 void TableHeader_Separate::WriteAndUnlock() {
     if (!mMap || mLockCount == 0) return;
     if (--mLockCount != 0) return;
-    if (mAccess == kZAccessWrite) {
-        mMap->Write_ulong(0, RecordCount);
-        mMap->Write_ulong(4, PhysicalRecordCount);
-        mMap->Write_ullong(8, Reserved);
+    if (mAccess == kZAccessWrite &&
+        (RecordCount != mRead[0] || PhysicalRecordCount != mRead[1] || Reserved != mReadReserved)) {
+        bool swap = mMap->get_NeedByteSwap();
+        char bytes[kSize];
+        auto store = [&](auto value, unsigned at) {
+            if (swap) value = ByteSwapped(value);
+            std::memcpy(bytes + at, &value, sizeof value);
+        };
+        store(RecordCount, 0);
+        store(PhysicalRecordCount, 4);
+        store(Reserved, 8);
+        mMap->Write(bytes, 0, kSize);
     }
     RecordCount = PhysicalRecordCount = 0;
     Reserved = 0;

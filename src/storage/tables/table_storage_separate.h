@@ -28,6 +28,8 @@ public:
 private:
     FileOfBits* mMap = nullptr;  // owned by the storage
     std::uint32_t mLockCount = 0;
+    std::uint32_t mRead[2] = {0, 0};  // the counts as read, to write back only a change
+    std::uint64_t mReadReserved = 0;
     EZAccessType mAccess = kZAccessRead;
 };
 
