@@ -12,8 +12,8 @@
 //   to 50 % and b > ? keeping half: the index search runs first and the
 //   scan of b tests only what it found.
 //
-// - the unindexed comparisons b > 499, b = 42, b < 1, b <> 0 and b BETWEEN
-//   100 AND 599 over 10^6 and 10^7 records of one field, beside SQLite and
+// - the unindexed comparisons b > 499, b = 42, b < 1, b <> 0, b BETWEEN
+//   100 AND 599 and b < 100 OR b > 899 over 10^6 and 10^7 records of one field, beside SQLite and
 //   beside DuckDB on 1 and on all threads (bench/peers/search_where.mjs,
 //   when node and its package are there; it makes the same rows and answers
 //   count(*)).
@@ -42,6 +42,7 @@
 #include "planner/predicates/enode_pred_and.h"
 #include "planner/predicates/enode_pred.h"
 #include "planner/predicates/enode_pred_between.h"
+#include "planner/predicates/enode_pred_or.h"
 #include "planner/planning/query.h"
 #include "storage/tables/table_or_alias.h"
 
@@ -184,7 +185,7 @@ struct ScanData {
 };
 
 // The unindexed comparisons measured beside DuckDB, in its syntax; kind 0
-// is BETWEEN value AND high.
+// is BETWEEN value AND high, kind 100 b < value OR b > high.
 struct ScanForm {
     char const* name;
     std::uint32_t kind;
@@ -196,9 +197,16 @@ ScanForm const kScanForms[] = {{"ScanGreater", kPredGreater, 499, 0, "b > 499"},
                                {"ScanEqual", kPredEqual, 42, 0, "b = 42"},
                                {"ScanLess", kPredLess, 1, 0, "b < 1"},
                                {"ScanNotEqual", kPredNotEqual, 0, 0, "b <> 0"},
-                               {"ScanBetween", 0, 100, 599, "b BETWEEN 100 AND 599"}};
+                               {"ScanBetween", 0, 100, 599, "b BETWEEN 100 AND 599"},
+                               {"ScanOrRanges", 100, 100, 899, "b < 100 OR b > 899"}};
 
 smart_ptr<I_ENode> ScanCondition(I_FieldEx* field, ScanForm const& form) {
+    if (form.kind == 100) {
+        smart_ptr<ArgumentList> ops(new ArgumentList(2, kOwnItems));
+        ops->AddItem(CmpOn(field, kPredLess, form.value));
+        ops->AddItem(CmpOn(field, kPredGreater, form.high));
+        return smart_ptr<I_ENode>(new ENode_Pred_Or(ops));
+    }
     if (form.kind != 0) return CmpOn(field, form.kind, form.value);
     smart_ptr<I_ENode> f(ENode_Field::Factory(nullptr, field, kTriggerRefNone).get());
     return smart_ptr<I_ENode>(new ENode_Pred_Between(f, smart_ptr<I_ENode>(new ENode_Int(form.value)),
@@ -231,6 +239,8 @@ void BM_Ours_ScanNotEqual(benchmark::State& state) { RunOursScan(state, kScanFor
 void BM_Sqlite_ScanNotEqual(benchmark::State& state) { RunSqliteScan(state, kScanForms[3]); }
 void BM_Ours_ScanBetween(benchmark::State& state) { RunOursScan(state, kScanForms[4]); }
 void BM_Sqlite_ScanBetween(benchmark::State& state) { RunSqliteScan(state, kScanForms[4]); }
+void BM_Ours_ScanOrRanges(benchmark::State& state) { RunOursScan(state, kScanForms[5]); }
+void BM_Sqlite_ScanOrRanges(benchmark::State& state) { RunSqliteScan(state, kScanForms[5]); }
 
 void RunOurs(benchmark::State& state, smart_ptr<I_ENode> condition, bool onDisk = false) {
     RunQuery(state, TheOurs(onDisk).QueryOf(condition));
@@ -304,6 +314,7 @@ ZK_SCAN(ScanEqual);
 ZK_SCAN(ScanLess);
 ZK_SCAN(ScanNotEqual);
 ZK_SCAN(ScanBetween);
+ZK_SCAN(ScanOrRanges);
 BENCHMARK(BM_Ours_IndexedAndScan)
     ->Arg(10000)->Arg(100)->Arg(10)->Arg(2)->Repetitions(5)->ReportAggregatesOnly(true)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_Sqlite_IndexedAndScan)

@@ -264,10 +264,19 @@ bool Field_Imp::ScanCells_(BitSet const& records, Predicate_Field const& predica
     I_Value const* x = predicate.get_EqualValue();
     ValueList const* list = x ? nullptr : predicate.get_EqualValues();
     I_Value const* notX = x || list ? nullptr : predicate.get_NotEqualValue();
-    I_Value const* left = nullptr;
-    I_Value const* right = nullptr;
-    bool leftIncluded = false, rightIncluded = false;
-    bool isRange = !x && !list && !notX && predicate.get_RangeBounds(left, leftIncluded, right, rightIncluded);
+    // One range, or several (an OR of ranges, NOT BETWEEN): each tested in
+    // turn, the passes or-ed together.
+    std::vector<Predicate_Field const*> ranges;
+    if (!x && !list && !notX) {
+        I_Value const* l = nullptr;
+        I_Value const* r = nullptr;
+        bool li = false, ri = false;
+        if (predicate.get_RangeBounds(l, li, r, ri))
+            ranges.push_back(&predicate);
+        else
+            for (std::size_t i = 0; Predicate_Field const* one = predicate.get_RangeAt(i); ++i) ranges.push_back(one);
+    }
+    bool isRange = !ranges.empty();
     if (x ? x->get_IsNull() : list ? list->empty() : !notX && !isRange) return false;
     if (notX && notX->get_IsNull()) return false;
     I_LogicalFile* file = mpStorage ? mpStorage->get_File() : nullptr;
@@ -283,13 +292,23 @@ bool Field_Imp::ScanCells_(BitSet const& records, Predicate_Field const& predica
     std::uint32_t w = mpValue->get_StorageSize();
     if (w != 1 && w != 2 && w != 4 && w != 8) return false;
     bool isSigned = mpValue->get_Category() == vcIntegerType;
-    cellmatch::CellRange range;
+    std::vector<cellmatch::CellRange> cellRanges;
     if (notX) {
+        cellmatch::CellRange range;
         range.low = range.high = CellImage(*notX, w);
         range.isSigned = isSigned;
         range.outside = true;
-    } else if (isRange && !CellRangeOf(left, leftIncluded, right, rightIncluded, type, w, isSigned, CellImage, range)) {
-        return false;
+        cellRanges.push_back(range);
+    }
+    for (Predicate_Field const* one : ranges) {
+        I_Value const* left = nullptr;
+        I_Value const* right = nullptr;
+        bool leftIncluded = false, rightIncluded = false;
+        cellmatch::CellRange range;
+        if (!one->get_RangeBounds(left, leftIncluded, right, rightIncluded) ||
+            !CellRangeOf(left, leftIncluded, right, rightIncluded, type, w, isSigned, CellImage, range))
+            return false;
+        cellRanges.push_back(range);
     }
     // NULL records never match; the rest pass exactly when their cells do,
     // byte for byte for equality, in the width's signed or unsigned order
@@ -312,9 +331,14 @@ bool Field_Imp::ScanCells_(BitSet const& records, Predicate_Field const& predica
             default: found = ScanCellsInKeys<std::uint64_t>(*file, keys, records, nulls.get(), out); break;
         }
     } else {
-        found = ScanRangeCells(*file, w, range, records, nulls.get(), out);
+        for (cellmatch::CellRange const& range : cellRanges)
+            found = ScanRangeCells(*file, w, range, records, nulls.get(), out);
     }
-    result.put_ItemCount(found);
+    // Ranges that overlap mark some records twice: count what they marked.
+    if (cellRanges.size() > 1)
+        result.RecountItems();
+    else
+        result.put_ItemCount(found);
     mStatistics.counters[Field_Statistics::kReads] += records.get_Count();
     return true;
 }

@@ -29,6 +29,10 @@ public:
                                  bool& /*rightIncluded*/) const {
         return false;
     }
+    // The i-th range of a predicate that passes a value in any of its
+    // ranges and nothing else, else null: lets a scan test cells in blocks
+    // for each range in turn.
+    virtual Predicate_Field const* get_RangeAt(std::size_t /*i*/) const { return nullptr; }
     // True when the predicate answers for a text from its UTF-16 units
     // alone, through TestUnits, the same on any thread: lets a scan test
     // stored texts where they lie, on worker tasks.
@@ -111,6 +115,9 @@ class Predicate_Field_Ranges : public Predicate_Field {
 public:
     explicit Predicate_Field_Ranges(RangeList const& ranges);
     bool operator()(I_Value const& v) const override { return AnyRange_(v); }
+    Predicate_Field const* get_RangeAt(std::size_t i) const override {
+        return i < mRanges.size() ? mRanges[i].get() : nullptr;
+    }
 
 protected:
     bool AnyRange_(I_Value const& v) const;
@@ -122,6 +129,8 @@ public:
     Predicate_Field_ValuesAndRanges(ValueList values, RangeList const& ranges)
         : Predicate_Field_Ranges(ranges), mValues(std::move(values)) {}
     bool operator()(I_Value const& v) const override { return AnyRange_(v) || mValues.Contains(v); }
+    // The listed values pass too: not ranges alone.
+    Predicate_Field const* get_RangeAt(std::size_t) const override { return nullptr; }
 
 private:
     SortedValues mValues;

@@ -423,18 +423,35 @@ TEST_F(FieldTest, BlockScanOfRangesAgreesWithTheWrittenValues) {
             {true, lo < 0 ? -2 : 2, false, true, lo < 0 ? 2 : 6, true},
             {false, 0, false, false, 0, false},     {true, 4, false, true, 5, false},
         };
+        auto rangeOf = [&](Bounds const& b) {
+            return smart_ptr<Range const>(new Range(b.leftIncluded, b.hasLeft ? value(b.left) : nullptr,
+                                                    b.hasRight ? value(b.right) : nullptr, b.rightIncluded));
+        };
+        auto inside = [](Bounds const& b, __int128 x) {
+            if (b.hasLeft && (b.leftIncluded ? x < b.left : x <= b.left)) return false;
+            if (b.hasRight && (b.rightIncluded ? x > b.right : x >= b.right)) return false;
+            return true;
+        };
         for (Bounds const& b : ranges) {
-            smart_ptr<Range> r(new Range(b.leftIncluded, b.hasLeft ? value(b.left) : nullptr,
-                                         b.hasRight ? value(b.right) : nullptr, b.rightIncluded));
-            auto in = [&](__int128 x) {
-                if (b.hasLeft && (b.leftIncluded ? x < b.left : x <= b.left)) return false;
-                if (b.hasRight && (b.rightIncluded ? x > b.right : x >= b.right)) return false;
-                return true;
-            };
+            smart_ptr<Range const> r = rangeOf(b);
+            auto in = [&](__int128 x) { return inside(b, x); };
             for (smart_ptr<BitSet> s : {smart_ptr<BitSet>(), sel}) {
                 EXPECT_EQ(Records(f->FindRange(r, s)), model(s, in))
                     << t.type << " nullable " << nullable << " range " << static_cast<long long>(b.left) << ".."
                     << static_cast<long long>(b.right) << " selection " << bool(s);
+            }
+        }
+        // Several ranges at once (an OR of ranges, NOT BETWEEN): each pair of
+        // the table, overlapping, disjoint, or one of them empty.
+        for (std::size_t i = 0; i + 1 < ranges.size(); ++i) {
+            Bounds const& a = ranges[i];
+            Bounds const& b = ranges[(i * 5 + 3) % ranges.size()];
+            for (smart_ptr<BitSet> s : {smart_ptr<BitSet>(), sel}) {
+                RangeList list{rangeOf(a), rangeOf(b)};
+                smart_ptr<BitSet> found = f->FindRanges(list, s);
+                std::set<RecID> want = model(s, [&](__int128 x) { return inside(a, x) || inside(b, x); });
+                EXPECT_EQ(Records(found), want) << t.type << " nullable " << nullable << " ranges " << i;
+                EXPECT_EQ(found ? found->get_Count() : 0, want.size());
             }
         }
         for (__int128 key : {__int128(0), __int128(3), lo, hi, __int128(77)}) {
