@@ -13,7 +13,9 @@
 #include <vector>
 
 #include "sql/sql_differential.h"
+#include "sql/i_sql_statement.h"
 #include "support/file_system_faults.h"
+#include "zshared/errors/exception.h"
 #include "zshared/values/field_types.h"
 
 namespace orx::zsql::test {
@@ -249,6 +251,48 @@ TEST_F(DataChangeDifferential, MergeAnswersAsItsEquivalentStatements) {
     // A second clause of one kind would never run: refused when prepared.
     EXPECT_EQ(TextFails("MERGE INTO k USING src ON k.id = src.sid WHEN MATCHED THEN DELETE WHEN MATCHED THEN DELETE"),
               0xA000u);
+    Reopen();
+    EXPECT_EQ(TablesDiffer(), "");
+}
+
+// Prepared statements run again with other bound values: the plan made once
+// adds, changes and removes records each run, and a run that is refused
+// leaves the next one whole.
+TEST_F(DataChangeDifferential, PreparedChangesRunAgainWithOtherValues) {
+    Load(Counters());
+    struct Bound {
+        char const* text;
+        std::vector<std::vector<long long>> runs;
+        std::vector<bool> refused;  // per run
+    } const statements[] = {
+        {"INSERT INTO k (id, hits, name) VALUES (?, ?, 'b')", {{10, 1}, {11, 2}, {10, 3}, {12, 4}}, {0, 0, 1, 0}},
+        {"UPDATE k SET hits = hits + ? WHERE id < ?", {{1, 3}, {5, 11}, {7, 0}}, {0, 0, 0}},
+        {"INSERT INTO k (id, hits) VALUES (?, ?), (?, 0)", {{20, 1, 21}, {22, 1, 20}, {23, 1, 24}}, {0, 1, 0}},
+        {"DELETE FROM k WHERE id = ? OR hits > ?", {{1, 1000}, {2, 25}, {77, 1000}}, {0, 0, 0}},
+    };
+    for (Bound const& b : statements) {
+        SCOPED_TRACE(b.text);
+        smart_ptr<I_SqlStatement> st = db->CreateStatement(String(b.text));
+        for (std::size_t r = 0; r < b.runs.size(); ++r) {
+            std::vector<Binding> values;
+            for (std::size_t i = 0; i < b.runs[r].size(); ++i) {
+                st->Bind_int64(static_cast<std::uint32_t>(i), b.runs[r][i]);
+                values.push_back(Cell::Int(b.runs[r][i]));
+            }
+            std::uint32_t count = ~0u;
+            try {
+                count = st->SqlExecute();
+            } catch (xException const&) {
+            }
+            EXPECT_EQ(count == ~0u, b.refused[r]) << "run " << r + 1;
+            if (count != ~0u) {
+                RunSqlite(b.text, values);
+                EXPECT_EQ(count, static_cast<std::uint32_t>(sqlite3_changes(peer))) << "run " << r + 1;
+            }
+            EXPECT_EQ(TablesDiffer(), "") << "run " << r + 1;
+        }
+        db->RemoveStatement(*st);
+    }
     Reopen();
     EXPECT_EQ(TablesDiffer(), "");
 }
