@@ -9,6 +9,8 @@
 #include <fstream>
 #include <random>
 #include <sstream>
+#include <string>
+#include <vector>
 
 #include "database/database_fixture.h"
 #include "links/database_state.h"
@@ -31,11 +33,12 @@ constexpr int kTrials = 16;
 constexpr int kRows = 3000;
 #endif
 
-char const* const kStatements[] = {
+std::vector<std::string> const kStatements = {
     "INSERT INTO t (id, g, v) SELECT id + 100000, g, v * 2 FROM t",
     "UPDATE t SET v = v + g WHERE g < 5",
-    // refused at its last rows (a key already there): undone before the commit
-    "INSERT INTO t (id, g, v) SELECT id + 97001, g, v FROM t WHERE id <= 3000",
+    // refused at its last row (whose key 100001 is there): undone before the commit
+    "INSERT INTO t (id, g, v) SELECT id + " + std::to_string(100001 - kRows) + ", g, v FROM t WHERE id <= " +
+        std::to_string(kRows),
     "DELETE FROM t WHERE g > 6",
     "UPDATE t SET g = 9, v = 0 WHERE id > 100000",
     "DELETE FROM p WHERE pid < 4",
@@ -110,10 +113,10 @@ protected:
         }
         db->Flush();
         WriteAll(File("flushed"), DatabaseState(*db));
-        for (char const* statement : kStatements) {
+        for (std::string const& statement : kStatements) {
             std::string const before = DatabaseState(*db);
             try {
-                sql->SqlExecute(String(statement));
+                sql->SqlExecute(String::fromUtf8(statement));
             } catch (xException const&) {
                 // A refused statement leaves the tables as they were.
                 if (DatabaseState(*db) != before) ::_exit(3);
@@ -139,7 +142,7 @@ TEST_F(DataChangeCrash, EachReopenHoldsTheLastCompletedCommit) {
     count.fakeSync = true;
     ASSERT_EQ(RunChild(count), 0);
     // The statement meant to be refused part way was, and nothing else.
-    EXPECT_EQ(ReadAll(File("refused")), std::string(kStatements[2]) + "\n");
+    EXPECT_EQ(ReadAll(File("refused")), kStatements[2] + "\n");
     std::uint64_t calls = 0;
     std::ifstream(File("calls")) >> calls;
     ASSERT_GT(calls, 0u);
