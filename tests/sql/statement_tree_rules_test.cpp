@@ -129,7 +129,7 @@ TEST(StatementTreeRules, StatementsWithoutANodeAreRefusedByName) {
         {"revoke all from u", "0xA000 REVOKE at line 1:1"},
         {"print 1", "0xA000 PRINT at line 1:1"},
         {"register database d", "0xA000 REGISTER DATABASE at line 1:1"},
-        {"compact database", "0xA000 COMPACT DATABASE at line 1:1"},
+        {"diagnose database", "0xA000 DIAGNOSE DATABASE at line 1:1"},
         {"notify channel c with m", "0xA000 NOTIFY at line 1:1"},
         {"report p.r from d using q", "0xA000 REPORT at line 1:1"},
         {"select 1 for report p.r", "0xA000 FOR REPORT at line 1:1"},
@@ -185,6 +185,22 @@ TEST(StatementTreeRules, DatabaseStatementsBuildTheirNodes) {
         {"drop database if not exists d", "recognition: line 1:18: expecting \"exists\", found 'not'"},
         {"clone to 'x'", "recognition: line 1:7: expecting \"database\", found 'to'"},
         {"clone database table to 'x'", "recognition: line 1:16: unexpected token: table"},
+    });
+}
+
+TEST(StatementTreeRules, MaintenanceStatementsBuildTheirNodes) {
+    ExpectBuilds({
+        {"compact", "Compact"},
+        {"compact database", "Compact"},
+        {"defragment", "Defragment"},
+        {"reindex database", "Reindex_Database"},
+        {"reindex table a, b", "Reindex_Table a b"},
+        {"reindex field t.f, u.g", "Reindex_Field t.f u.g"},
+        {"repair database", "Repair_Database"},
+        {"repair table t", "Repair_Table t"},
+        {"repair field t.f", "Repair_Field t.f"},
+        {"repair link l", "recognition: line 1:8: unexpected token: link"},
+        {"reindex", "recognition: line 1:8: unexpected end of file"},
     });
 }
 

@@ -8,7 +8,7 @@
 #include "expressions/dump_helpers.h"
 #include "kernel/errors/exceptions.h"
 #include "kernel/process/client_context.h"
-#include "planner/plan/i_node_explain.h"
+#include "sql/admin/explain_step.h"
 #include "sql/i_sql_connection.h"
 #include "sql/i_sql_database.h"
 #include "sql/local_connection.h"
@@ -66,27 +66,6 @@ Database_imp& OpenDatabaseOf(SqlEnvironment& env) {
     if (!db || !db->get_IsOpen()) throw xOSFileError(0x59505, db ? db->get_Name() : String());
     return *db;
 }
-
-// One explain step over the statement's database.
-class StExplainStep {
-public:
-    StExplainStep(Node_Explain* explain, String const& database, char const* action)
-        : mStep(explain ? explain->MakeNewChild() : nullptr), mAction(action) {
-        if (!mStep) return;
-        mStep->put_Target(String("Database"));
-        mStep->put_Detail(database);
-        mStep->put_StartTime(GetMiliseconds());
-    }
-    void Done() {
-        if (!mStep) return;
-        mStep->put_EndTime(GetMiliseconds());
-        mStep->put_Action(String(mAction));
-    }
-
-private:
-    Node_Explain* mStep;
-    char const* mAction;
-};
 
 void PrintName(I_OStream& stream, String const& name) { print(stream, name); }
 
@@ -223,7 +202,7 @@ void Node_Backup::PreprocessSql(SqlEnvironment& env) {
 void Node_Backup::ExecuteSql(SqlEnvironment& env, Node_Explain* explain) {
     RefuseServerMode("BACKUP DATABASE");
     Database_imp& db = OpenDatabaseOf(env);
-    StExplainStep step(explain, db.get_Name(), "Backup");
+    StExplainStep step(explain, "Database", db.get_Name(), "Backup");
     if (mWithDiagnose && !db.Diagnose(smart_ptr<I_OStream>(), kVerbose_Normal))
         throw xBackupError(0x66503, db.get_Name());
     DatabaseBackuper(&db, mFolder).Execute();
@@ -259,7 +238,7 @@ void Node_Clone::PreprocessSql(SqlEnvironment& env) {
 
 void Node_Clone::ExecuteSql(SqlEnvironment& env, Node_Explain* explain) {
     Database_imp& db = OpenDatabaseOf(env);
-    StExplainStep step(explain, db.get_Name(), "Clone");
+    StExplainStep step(explain, "Database", db.get_Name(), "Clone");
     db.CloneDB(mLocation, mWithData);
     step.Done();
 }

@@ -49,10 +49,6 @@ zext_zsrv_event_def_do_part : "do" sql_statement ;
 zext_convertRDBLink : "convert" "rdblink" table_dot_column ;
 zext_copy_links : "copy" "links" link_name ;
 zext_diagnose : "diagnose" "database" ;
-zext_compact : "compact" "database" ;
-zext_defragment : "defragment" "database" ;
-zext_repair : "repair" "database" ;
-zext_reindex : "reindex" "database" ;
 zext_zsrv_admin
     : ( "register" | "unregister" ) ( "database" db_name | "project" project_name )
     | "drop" ( "log" log_name | "connections" db_name )

@@ -179,14 +179,6 @@ zext_zserver returns [SqlNodeRef r]
     | w2:"unregister" { RefuseStatementWords(#w2); }
     ;
 
-zext_utilities returns [SqlNodeRef r]
-    : w1:"diagnose" { RefuseStatementWords(#w1); }
-    | w2:"compact" { RefuseStatementWords(#w2); }
-    | w3:"defragment" { RefuseStatementWords(#w3); }
-    | w4:"repair" { RefuseStatementWords(#w4); }
-    | w5:"reindex" { RefuseStatementWords(#w5); }
-    ;
-
 zext_mail returns [SqlNodeRef r]
     : "__mail" { RefuseStatement("MAIL"); }
     ;
