@@ -17,6 +17,8 @@
 
 #include "database/database_imp.h"
 #include "kernel/objects/database_serial.h"
+#include "kernel/process/startup.h"
+#include "sql/create_sql_database.h"
 #include "sql/i_sql_database.h"
 #include "sql/sql_plan_pool.h"
 #include "zshared/system/foreign_plugin.h"
@@ -110,7 +112,7 @@ private:
 };
 
 // The exported factories: a new SQL database of the storage type, closed.
-smart_ptr<I_SqlDatabase> CreateSqlDatabase(EStorageType storage, bool ownCaches);
-smart_ptr<I_DatabaseEx> CreateSqlDatabaseEx(EStorageType storage, bool ownCaches);
+// (CreateSqlDatabase is in sql/create_sql_database.h.)
+ORX_EXPORT smart_ptr<I_DatabaseEx> CreateSqlDatabaseEx(EStorageType storage, bool ownCaches);
 
 }  // namespace orx::zsql

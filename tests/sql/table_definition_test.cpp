@@ -13,6 +13,7 @@
 #include "fields/i_field_ex.h"
 #include "fields/i_fld_approximate.h"
 #include "fields/i_fld_blob.h"
+#include "fields/i_fld_object_ptr.h"
 #include "schema/i_constraint.h"
 #include "sql_differential.h"
 #include "tables/i_constrainable.h"
@@ -266,6 +267,71 @@ TEST_F(TableDefinition, DropTableAndIndexes) {
     EXPECT_EQ(TextFails("DROP TABLE child"), 0u);
     Reopen();
     EXPECT_EQ(Base()->get_TableCount(), 0u);
+}
+
+// REFERENCES on an ObjectPtr column makes the column point at the table,
+// with the deletion rule: the link is the field, no constraint is made.
+TEST_F(TableDefinition, AnObjectPtrColumnPointsWhereItsReferencesSay) {
+    ASSERT_EQ(TextFails("CREATE TABLE author (id INTEGER PRIMARY KEY, name VARCHAR(20))"), 0u);
+    ASSERT_EQ(FailureOf("CREATE TABLE book (title VARCHAR(20), writer OBJECTPTR REFERENCES author ON DELETE CASCADE, "
+                        "sequel OBJECTPTR REFERENCES book)"),
+              "");
+    for (int round = 0; round < 2; ++round) {
+        I_FieldEx* by = Field("book", "writer");
+        ASSERT_TRUE(by);
+        EXPECT_EQ(by->get_Type(), kTypeObjectPtr);
+        auto* pointer = static_cast<I_FldObjectPtr*>(by->QueryInterface(I_FldObjectPtr::kIID));
+        ASSERT_TRUE(pointer);
+        ASSERT_TRUE(pointer->get_Target());
+        EXPECT_EQ(pointer->get_Target()->get_Name().toUtf8(), "author");
+        EXPECT_EQ(pointer->get_OnDelete(), kOnDelete_Cascade);
+        auto* next = static_cast<I_FldObjectPtr*>(Field("book", "sequel")->QueryInterface(I_FldObjectPtr::kIID));
+        ASSERT_TRUE(next && next->get_Target());
+        EXPECT_EQ(next->get_Target()->get_Name().toUtf8(), "book");
+        auto* c = static_cast<I_Constrainable*>(Table("book")->QueryInterface(I_Constrainable::kIID));
+        for (std::uint16_t i = 1; i <= c->get_ConstraintCount(); ++i)
+            EXPECT_NE(c->get_Constraint(i)->get_Kind(), kConstraint_ForeignKey);
+        Reopen();
+    }
+    EXPECT_EQ(TextFails("CREATE TABLE b2 (writer OBJECTPTR REFERENCES author (id))"), 0x55501u);
+}
+
+// A text kept in BLOB segments keeps NULL whatever its flags: its NOT NULL
+// is a check of its own, which holds.
+TEST_F(TableDefinition, NotNullHoldsOnATextColumn) {
+    ASSERT_EQ(TextFails("CREATE TABLE n (id INT, t TEXT NOT NULL, u TEXT)"), 0u);
+    for (int round = 0; round < 2; ++round) {
+        I_TableEx* t = Table("n");
+        t->SetBlank(kValueAccessNew);
+        Field("n", "id")->get_Value(kValueAccessNew)->put_String(String("1"));
+        EXPECT_THROW(t->AddRecord(), xException) << "round " << round;
+        for (char const* f : {"t", "u"}) {
+            Field("n", f)->get_Value(kValueAccessNew)->put_String(String("a"));
+            Field("n", f)->put_IsNull(false, kValueAccessNew);
+        }
+        EXPECT_NE(t->AddRecord(), 0u) << "round " << round;
+        Reopen();
+    }
+    EXPECT_EQ(Table("n")->get_RecordCount(), 2u);
+}
+
+// The schema keeps a default as its text: an empty text must not come back
+// as no default after a reopen.
+TEST_F(TableDefinition, AnEmptyTextDefaultLastsThroughAReopen) {
+    ASSERT_EQ(TextFails("CREATE TABLE d (id INT, t TEXT DEFAULT '', v VARCHAR(5) DEFAULT '', s STRING(4) DEFAULT '', "
+                        "n INT DEFAULT NULL)"),
+              0u);
+    for (int round = 0; round < 2; ++round) {
+        I_TableEx* t = Table("d");
+        t->SetBlank(kValueAccessNew);
+        Field("d", "id")->get_Value(kValueAccessNew)->put_String(String::fromUtf8(std::to_string(round)));
+        ASSERT_NE(t->AddRecord(), 0u);
+        Reopen();
+    }
+    Rows rows = RunOursText("SELECT id, t, v, s, n FROM d");
+    ASSERT_EQ(rows.size(), 2u);
+    EXPECT_EQ(Show(rows[0]), "(0, '', '', '', NULL)");
+    EXPECT_EQ(Show(rows[1]), "(1, '', '', '', NULL)");
 }
 
 TEST_F(TableDefinition, CreateTableAsQuery) {

@@ -22,6 +22,10 @@ namespace {
 constexpr std::uint32_t kTypeSerial32 = 35;
 constexpr std::uint32_t kTypeSerial64 = 36;
 
+bool IsTextType(std::uint32_t type) {
+    return type == kTypeString || type == kTypeVarChar || type == kTypeText;
+}
+
 bool IsMethodText(ENode const* node) { return dynamic_cast<ENode_Method_Str const*>(node) != nullptr; }
 
 }  // namespace
@@ -138,6 +142,15 @@ smart_ptr<PropertyContainer> Node_FieldDef::GetProperties(SqlEnvironment& env) {
         props->Add(new Prop_ArrayItemCount(items));
         mTypeCode = kTypeArray;
     }
+    if (mTypeCode == kTypeObjectPtr && !mPointerTarget.isEmpty()) {
+        I_DatabaseEx* db = env.get_Database();
+        smart_ptr<I_TableEx> target;
+        if (mTable && mTable->get_Name().caseCompare(mPointerTarget) == 0) target = smart_ptr<I_TableEx>(mTable);
+        if (!target && db) target = db->get_Table(mPointerTarget);
+        if (!target) throw xTableError(0x70503, mPointerTarget);
+        props->Add(new Prop_Simple(String("Target"), smart_ptr<I_Unknown>(target.get())));
+        props->Add(new Prop_Simple(String("OnDeletion"), static_cast<long long>(mPointerOnDelete)));
+    }
     if (!mMethod.isEmpty()) props->Add(new Prop_MethodSql(mMethod));
     return props;
 }
@@ -153,6 +166,17 @@ void Node_FieldDef::SetDefaultValue(I_FieldEx& field) {
     if (!current) return;
     smart_ptr<I_Value> value = current->Clone();
     AssignToValue(value.get(), mDefault.get(), 0, true);
+    // The value is NULL when the default is, and only then: an empty text
+    // is a value of its own.
+    value->put_IsNull(mDefault->is_null());
+    // The schema keeps a default as its text, and no text as no default:
+    // an empty text is kept as the expression that gives it, which lasts.
+    if (!value->get_IsNull() && value->get_String().isEmpty() && IsTextType(field.get_Type())) {
+        if (auto* imp = dynamic_cast<Field_Imp*>(&field)) {
+            imp->put_DefaultExpression(String("''"));
+            return;
+        }
+    }
     field.put_DefaultValue(value.get());
 }
 
@@ -162,7 +186,19 @@ void Node_FieldDef::ExecuteSql(SqlEnvironment& env, Node_Explain*) {
     smart_ptr<PropertyContainer> props = GetProperties(env);
     smart_ptr<I_FieldEx> field =
         mTable->CreateField(String(mName), mTypeCode, flags, smart_ptr<I_PropertyContainer>(props.get()));
-    if (field) SetDefaultValue(*field);
+    if (field) {
+        SetDefaultValue(*field);
+        // A BLOB-like field keeps NULL whatever its flags: NOT NULL is a
+        // check of its own on it, so that it holds.
+        if (mNotNull && field->get_Nullable()) {
+            smart_ptr<PropertyContainer> check(new PropertyContainer);
+            String text("\"");
+            text << mName << "\" IS NOT NULL";
+            check->Add(new Prop_MethodSql(text));
+            mTable->CreateConstraint(String(), kConstraint_Check, mTable->get_IsTemporary(),
+                                     smart_ptr<I_PropertyContainer const>(check.get()));
+        }
+    }
     env.mQueryFlags = static_cast<EQueryFlags>(env.mQueryFlags | kQueryFlagSchemaChanged);
 }
 

@@ -11,6 +11,7 @@
 
 #include "expressions/enode.h"
 #include "expressions/enode_type_def.h"
+#include "links/i_link.h"
 #include "schema/i_sequence.h"
 #include "sql/sql_node.h"
 #include "tables/i_table_ex.h"
@@ -44,6 +45,12 @@ public:
     void SetDefaultValue(I_FieldEx& field);
     // The field type code the definition makes (after preparation).
     std::uint32_t get_TypeCode() const { return mTypeCode; }
+    // An ObjectPtr column's target, given by its REFERENCES: the field is
+    // made pointing there with the deletion rule.
+    void put_PointerTarget(String const& table, EOnDeletion onDelete) {
+        mPointerTarget = table;
+        mPointerOnDelete = onDelete;
+    }
     // The sequences this definition made (a serial type), for the
     // statement to drop when it fails.
     smart_ptr<I_Sequence> const& get_MadeSequence() const { return mMadeSequence; }
@@ -65,6 +72,8 @@ private:
     I_TableEx* mTable = nullptr;  // not owned
     smart_ptr<I_Type> mCustomType;
     smart_ptr<I_Sequence> mMadeSequence;
+    String mPointerTarget;
+    EOnDeletion mPointerOnDelete = kOnDelete_Restrict;
 };
 
 using FieldDefArray = ArrayOfSmartPtrs<smart_ptr<Node_FieldDef>>;

@@ -11,6 +11,7 @@
 #include "sql/query/copy_node.h"
 #include "sql/sql_environment.h"
 #include "zshared/containers/st_value_changer.h"
+#include "zshared/values/field_types.h"
 
 namespace orx::zsql {
 
@@ -96,8 +97,13 @@ void Node_TabledDef::CheckConstraintColumns() const {
         }
         if (auto* reference = dynamic_cast<Node_Tbl_Constraint_Reference*>(c)) {
             Node_Tbl_References_Specification* spec = reference->get_Spec();
-            if (spec && spec->mColumns && spec->mColumns->get_Count() == 1 && !FieldDefOf(*spec->mColumns->get_Name(1)))
-                throw xFieldError(0x8050B, *spec->mColumns->get_Name(1));
+            if (!spec || !spec->mColumns || spec->mColumns->get_Count() != 1) continue;
+            String const& column = *spec->mColumns->get_Name(1);
+            Node_FieldDef* field = FieldDefOf(column);
+            if (!field) throw xFieldError(0x8050B, column);
+            // An ObjectPtr column points at records, not at columns.
+            bool const listed = spec->mTarget && spec->mTarget->mColumns && spec->mTarget->mColumns->get_Count() > 0;
+            if (field->get_TypeCode() == kTypeObjectPtr && listed) throw xZSQL_Semantic(0x55501, column);
         }
     }
 }
@@ -141,6 +147,15 @@ void Node_TabledDef::ExecuteSql(SqlEnvironment& env, Node_Explain* explain) {
                                : mLocation != kTmpLocationNone ? kTableKindTemporary
                                                                : kTableKindUser;
     EStorageType const storage = mOnRam ? kStorage_RAM : kStorage_Default;
+    // An ObjectPtr column is made pointing at what its REFERENCES names.
+    for (std::uint32_t i = 1; mConstraints && i <= mConstraints->get_Count(); ++i) {
+        auto* reference = dynamic_cast<Node_Tbl_Constraint_Reference*>(mConstraints->get_ItemAt(i).get());
+        Node_Tbl_References_Specification* spec = reference ? reference->get_Spec() : nullptr;
+        if (!spec || !spec->mTarget || !spec->mColumns || spec->mColumns->get_Count() != 1) continue;
+        Node_FieldDef* field = FieldDefOf(*spec->mColumns->get_Name(1));
+        if (field && field->get_TypeCode() == kTypeObjectPtr)
+            field->put_PointerTarget(spec->mTarget->mTable, spec->mTarget->mOnDelete);
+    }
     smart_ptr<I_TableEx> table = db->CreateTable(String(mName), kind, storage, 1);
     if (!table) throw xTableError(0x70502, mName);
     try {
