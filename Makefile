@@ -115,8 +115,8 @@ fuzz-brief: fuzz-build
 
 # The library and the one program it runs, not the tests and benchmarks.
 run: deps $(BUILD)/build.ninja
-	cmake --build $(BUILD) -j $(JOBS) --target example_hello_database
-	$(BUILD)/examples/example_hello_database build/hello.zdb
+	cmake --build $(BUILD) -j $(JOBS) --target example_hello_sql
+	$(BUILD)/examples/example_hello_sql build/hello_sql.zdb
 
 bench: build
 	@# DuckDB, the peer of the scans, runs in node when node is there.

@@ -269,7 +269,10 @@ bool Link_On_Values::IsUpdateAllowedFor(I_TableEx const* table, RecID id, ERecur
         return mKey->ValueExists(smart_ptr<I_Value const>(mPtr->get_Value()), nullptr, nullptr, kSearchUseIndex);
     }
     if (table == mPtrTable) {
-        if (mPtr->get_IsNull()) return true;
+        // A change that does not write the pointer keeps a pointer that was
+        // checked when written (the buffer need not hold it: a change of
+        // several records).
+        if (!mPtr->get_IsDirty() || mPtr->get_IsNull()) return true;
         return mKey->ValueExists(smart_ptr<I_Value const>(mPtr->get_Value()), nullptr, nullptr, kSearchUseIndex);
     }
     return false;

@@ -45,6 +45,12 @@ I_Value& Constraint_OnCompoundIndex::FillKey(RecID updated) {
     std::uint32_t count = mIndex->get_FieldCount();
     for (std::uint32_t i = 1; i <= count; ++i) {
         I_FieldEx* field = mIndex->get_FieldEx(i);
+        // A part the change does not write keeps the record's own value,
+        // which the buffer need not hold (a change of several records).
+        if (updated && !field->get_IsMethod() && !field->get_IsDirty()) {
+            field->ReadValue(updated, mParts->get_Part(i));
+            continue;
+        }
         if (field->get_IsMethod()) {
             if (updated) ReadMethodDependedCurrentValues(field, updated);
             field->ReadValue(0);
@@ -121,6 +127,11 @@ void Constraint_Unique_Compound::Check_OnUpdateAllRecords(BitSet const& records)
     if (!Active()) return;
     RecID count = records.get_Count();
     if (count == 0) return;
+    // A change that writes no part of the key keeps every record's key.
+    bool written = false;
+    for (std::uint32_t i = 1; i <= mIndex->get_FieldCount(); ++i)
+        if (mIndex->get_FieldEx(i)->get_IsDirty()) written = true;
+    if (!written) return;
     // Every record would take the same combination.
     if (count > 1) throw xConstraintError(0x23503, QualifiedIndexName(), mName);
     Check_OnUpdateRecord(records.FindFirst());
