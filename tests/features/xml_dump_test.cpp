@@ -573,6 +573,41 @@ TEST_F(XmlDump, WhatTheDumpCannotCarryIsRefusedBeforeAFileIsMade) {
     d->get_BaseDatabase()->Close();
 }
 
+// An open database keeps its schema: the description of a dump is read
+// over and its records are added to the tables of the same names.
+TEST_F(XmlDump, ADumpLoadedIntoAnOpenDatabaseAddsItsRecordsOnly) {
+    std::filesystem::path dump = folder.path() / "open.xml";
+    {
+        smart_ptr<zsql::I_SqlDatabase> d = Open(folder.path() / "from.zdb", true);
+        smart_ptr<I_TableEx> t = d->get_BaseDatabase()->CreateTable(String("T"));
+        t->CreateField(String("a"), kTypeLong, kFieldNullable, nullptr);
+        d->get_BaseDatabase()->CreateTable(String("Other"));
+        for (int i = 1; i <= 3; ++i) {
+            t->SetBlank(kValueAccessNew);
+            t->get_Field(String("a"))->get_Value(kValueAccessNew)->put_Long(i);
+            t->AddRecord();
+        }
+        d->get_BaseDatabase()->Dump(At(dump), kDumpKindXml, kDumpStructureAndRecords, true, kOsDefault, "");
+        d->get_BaseDatabase()->Close();
+    }
+    smart_ptr<zsql::I_SqlDatabase> d = Open(folder.path() / "into.zdb", true);
+    smart_ptr<I_TableEx> t = d->get_BaseDatabase()->CreateTable(String("T"));
+    t->CreateField(String("a"), kTypeLong, kFieldNullable, nullptr);
+    t->SetBlank(kValueAccessNew);
+    t->get_Field(String("a"))->get_Value(kValueAccessNew)->put_Long(100);
+    t->AddRecord();
+    d->get_BaseDatabase()->LoadDump(At(dump), nullptr, kDumpKindXml, "");
+    d->get_BaseDatabase()->Close();
+    d->get_BaseDatabase()->Open();
+    EXPECT_EQ(d->get_BaseDatabase()->get_TableCount(), 1u);
+    t = d->get_BaseDatabase()->get_Table(String("T"));
+    std::vector<long> got;
+    for (bool more = t->FirstRecord(); more; more = t->NextRecord())
+        got.push_back(t->get_Field(String("a"))->get_Value()->get_Long());
+    EXPECT_EQ(got, (std::vector<long>{100, 1, 2, 3}));
+    d->get_BaseDatabase()->Close();
+}
+
 // Damaged and hostile files end a load with a coded error, never a crash,
 // a hang or unbounded memory; what was loaded before the fault stays.
 TEST_F(XmlDump, DamagedAndHostileDumpsEndTheLoadWithACodedError) {
