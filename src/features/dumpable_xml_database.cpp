@@ -39,6 +39,8 @@ std::uint32_t CountOf(smart_ptr<ArrayOfClasses<T*>> const& list) {
 
 void Dumpable_XML_Database::CheckDumpable(I_DatabaseEx& db) {
     auto refuse = [](char const* what) { throw xFeatureError(0xA000, what); };
+    RefuseCustomProperties(&db);
+    for (std::uint32_t i = 1; i <= db.get_KeyValueCount(); ++i) RefuseCustomProperties(db.get_KeyValue(i).get());
     for (std::uint32_t i = 1; i <= db.get_SequenceCount(); ++i)
         if (smart_ptr<I_Sequence> s = db.get_Sequence(i); s && !s->get_IsTemporary())
             refuse("XML dump of sequences");

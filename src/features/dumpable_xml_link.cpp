@@ -53,6 +53,8 @@ void TableAndType(Dumper_XML_Writer& out, char const* side, I_TableEx* table, st
 
 void Dumpable_XML_Link::CheckDumpable(I_Link& link) {
     if (link.get_IsTemporary()) return;
+    RefuseCustomProperties(&link);
+    for (std::uint32_t i = 1; i <= link.get_KeyValueCount(); ++i) RefuseCustomProperties(link.get_KeyValue(i));
     if (link.get_Kind() == kLink_OnValues) {
         auto* values = static_cast<I_LinkOnValues*>(link.QueryInterface(I_LinkOnValues::kIID));
         if (!values || values->get_FieldCount() != 1)

@@ -2,6 +2,7 @@
 #include "features/dumpable_xml_table.h"
 
 #include "database/i_database_ex.h"
+#include "database/i_schema_storable.h"
 #include "features/dumpable_xml_key_value.h"
 #include "features/dumper_xml_writer.h"
 #include "fields/i_field_ex.h"
@@ -86,7 +87,19 @@ void XmlLoadContext::FinishPointers() {
 
 // ---- writing --------------------------------------------------------------------------
 
+void RefuseCustomProperties(I_Unknown const* object) {
+    auto* storable = object ? static_cast<I_SchemaStorable*>(object->QueryInterface(I_SchemaStorable::kIID)) : nullptr;
+    I_PropertyContainer* props = storable ? storable->get_CustomProperties() : nullptr;
+    if (props && props->get_Count() > 0) throw xFeatureError(0xA000, "XML dump of custom properties");
+}
+
 void Dumpable_XML_Table::CheckDumpable(I_TableEx& table) {
+    RefuseCustomProperties(&table);
+    for (std::uint16_t i = 1; i <= table.get_FieldCount(); ++i) {
+        I_FieldEx* f = table.get_FieldEx(i);
+        if (f && !f->get_IsTemporary()) RefuseCustomProperties(f);
+    }
+    for (std::uint32_t i = 1; i <= table.get_KeyValueCount(); ++i) RefuseCustomProperties(table.get_KeyValue(i));
     for (std::uint16_t i = 1; i <= table.get_FieldCount(); ++i) {
         I_FieldEx* f = table.get_FieldEx(i);
         if (f && !f->get_IsTemporary() && !Dumpable_XML_Field::CanDump(*f))

@@ -21,6 +21,7 @@ namespace orx {
 class Dumper_XML_Writer;
 class I_FieldEx;
 class I_TableEx;
+class I_Unknown;
 
 // What a load keeps across the tables of a dump: the new RecID of each
 // dumped RecID, per table, and the references whose target came later.
@@ -45,6 +46,10 @@ struct XmlLoadContext {
     // Sets the references whose target is now loaded.
     void FinishPointers();
 };
+
+// xFeatureError 0xA000 when the schema object has custom properties, which
+// the dump does not carry yet.
+void RefuseCustomProperties(I_Unknown const* object);
 
 class Dumpable_XML_Table : public Dumpable_XML {
 public:

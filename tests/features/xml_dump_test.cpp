@@ -17,6 +17,7 @@
 
 #include "database/i_database.h"
 #include "database/i_database_ex.h"
+#include "database/i_schema_storable.h"
 #include "fields/i_field_ex.h"
 #include "fields/i_fld_blob.h"
 #include "fields/i_fld_object_ptr.h"
@@ -565,6 +566,16 @@ TEST_F(XmlDump, WhatTheDumpCannotCarryIsRefusedBeforeAFileIsMade) {
          },
          0xA000},
         {"unknown load kind", [&] { db->LoadDump(At(file), nullptr, 3, ""); }, 0xA502},
+        // The dump does not carry custom properties yet: none is lost unseen.
+        {"a custom property",
+         [&] {
+             smart_ptr<I_TableEx> other = db->CreateTable(String("WithProperty"));
+             auto* storable = static_cast<I_SchemaStorable*>(other->QueryInterface(I_SchemaStorable::kIID));
+             storable->get_CustomProperties()->Add(
+                 smart_ptr<I_Property>(new Prop_Simple(String("Colour"), String("red & blue"))));
+             db->DumpTable(other, At(file), kDumpKindXml, kDumpStructure, true, kOsDefault, "");
+         },
+         0xA000},
     };
     for (Case const& c : cases) {
         EXPECT_EQ(ErrorOf(c.run), c.code) << c.what;
