@@ -114,6 +114,14 @@ TEST_F(AggregateSelect, AnswersAsSqlite) {
          "(SELECT s FROM g AS h WHERE h.k IS g.k ORDER BY y DESC LIMIT 1), "
          "(SELECT x FROM g AS h WHERE h.k IS g.k ORDER BY y DESC LIMIT 1) FROM g GROUP BY k",
          Compare::kMultiset},
+        // Grouping over a derived table, and a grouped query as a derived table.
+        {"SELECT d.k, d.c FROM (SELECT k, COUNT(*) AS c FROM g GROUP BY k) AS d WHERE d.c > 1", nullptr,
+         Compare::kMultiset},
+        {"SELECT COUNT(*), SUM(d.x), MIN(d.x) FROM (SELECT x FROM g WHERE x IS NOT NULL) AS d", nullptr,
+         Compare::kOrdered},
+        {"SELECT d.s, MAX(d.y), COUNT(d.y) FROM (SELECT s, y FROM g WHERE id > 1) AS d GROUP BY d.s", nullptr,
+         Compare::kMultiset},
+        {"SELECT COUNT(*) FROM (SELECT k FROM g GROUP BY k) AS d", nullptr, Compare::kOrdered},
         // Text GROUP BY keys.
         {"SELECT s, COUNT(*), SUM(y), MIN(k) FROM g GROUP BY s", nullptr, Compare::kMultiset},
     };
@@ -130,6 +138,12 @@ TEST_F(AggregateSelect, RollupAnswersAsTheUnionOfItsLevels) {
         {"SELECT k, COUNT(DISTINCT x) FROM g WHERE id > 1 GROUP BY k WITH ROLLUP",
          "SELECT k, COUNT(DISTINCT x) FROM g WHERE id > 1 GROUP BY k "
          "UNION ALL SELECT NULL, COUNT(DISTINCT x) FROM g WHERE id > 1",
+         Compare::kMultiset},
+        // A column computed from a rolled-up key is NULL in the sub-total row.
+        {"SELECT k + 1, s, COUNT(*), SUM(x) + k FROM g GROUP BY k, s WITH ROLLUP",
+         "SELECT k + 1, s, COUNT(*), SUM(x) + k FROM g GROUP BY k, s "
+         "UNION ALL SELECT k + 1, NULL, COUNT(*), SUM(x) + k FROM g GROUP BY k "
+         "UNION ALL SELECT NULL, NULL, COUNT(*), NULL FROM g",
          Compare::kMultiset},
         // Each part keeps its rows even when the leading key is unique per group.
         {"SELECT id, k, s, COUNT(*) FROM g GROUP BY id, k, s WITH ROLLUP",

@@ -17,9 +17,11 @@ AggrTableBuilder::AggrTableBuilder(I_TableEx& target, std::vector<smart_ptr<I_EN
     : mTarget(target), mColumns(std::move(columns)), mKeys(std::move(keys)), mRollup(rollup && !mKeys.empty()) {
     for (auto const& column : mColumns) {
         CollectAggregates(column.get(), mAggregates);
+        // The last key the column reads outside its aggregates: a sub-total
+        // row that rolls that key up shows NULL there.
         std::size_t shown = mKeys.size();
-        for (std::size_t k = 0; k < mKeys.size() && shown == mKeys.size(); ++k)
-            if (SameValue(column.get(), mKeys[k].get())) shown = k;
+        for (std::size_t k = mKeys.size(); k-- > 0 && shown == mKeys.size();)
+            if (ReadsKey(column.get(), mKeys[k].get())) shown = k;
         mColumnKey.push_back(shown);
         mColumnReadsFields.push_back(ReadsFieldOutsideAggregates(column.get()));
     }
@@ -31,6 +33,14 @@ bool AggrTableBuilder::SameValue(I_ENode* a, I_ENode* b) {
     auto* fb = dynamic_cast<ENode_Field*>(b);
     return fa && fb && fa->get_Field() && fa->get_Field() == fb->get_Field() &&
            fa->get_JoinColumnIndex() == fb->get_JoinColumnIndex();
+}
+
+bool AggrTableBuilder::ReadsKey(I_ENode* node, I_ENode* key) {
+    if (!node || AsAggregate(node)) return false;
+    if (SameValue(node, key)) return true;
+    for (std::uint32_t i = 1; i <= node->get_ChildCount(); ++i)
+        if (ReadsKey(node->get_Child(i).get(), key)) return true;
+    return false;
 }
 
 bool AggrTableBuilder::ReadsFieldOutsideAggregates(I_ENode* node) {

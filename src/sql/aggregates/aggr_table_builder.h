@@ -42,6 +42,8 @@ public:
 
     // Whether the expression reads a field outside its aggregates.
     static bool ReadsFieldOutsideAggregates(I_ENode* node);
+    // Whether the expression is, or reads outside its aggregates, the key.
+    static bool ReadsKey(I_ENode* node, I_ENode* key);
     // Collects the aggregates of the tree (not those inside another aggregate).
     static void CollectAggregates(I_ENode* node, std::vector<ENode_Func_Agr*>& out);
     // The same grouped value twice: the same node, or two references to one field.
@@ -62,7 +64,7 @@ private:
     std::vector<smart_ptr<I_ENode>> mKeys;
     bool mRollup;
     std::vector<ENode_Func_Agr*> mAggregates;
-    // Per column: the index of the key it shows, or the key count.
+    // Per column: the last key it shows or reads, or the key count.
     std::vector<std::size_t> mColumnKey;
     std::vector<bool> mColumnReadsFields;
     smart_ptr<ArraySet> mSorted;
