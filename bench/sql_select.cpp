@@ -18,6 +18,7 @@
 #include "bench_database.h"
 #include "bench_ratio_reporter.h"
 #include "bench_sqlite.h"
+#include "bench_sql_walk.h"
 #include "database/i_database.h"
 #include "sql/grammar/sql_grammar.h"
 #include "sql/i_cursor.h"
@@ -129,29 +130,6 @@ Ours& OursOf(bool disk) {
 Peer& PeerOf(bool disk) {
     if (!gPeers[disk]) gPeers[disk] = std::make_unique<Peer>(disk);
     return *gPeers[disk];
-}
-
-// Reads every column of every row; answers the rows.
-long long Walk(zsql::I_Cursor& cursor) {
-    long long rows = 0;
-    std::uint16_t const n = cursor.get_FieldCount();
-    for (bool on = cursor.FirstRecord(); on; on = cursor.NextRecord(), ++rows)
-        for (std::uint16_t i = 1; i <= n; ++i) benchmark::DoNotOptimize(cursor.get_FieldEx(i)->get_Value()->begin());
-    return rows;
-}
-
-long long Walk(sqlite3_stmt* st) {
-    long long rows = 0;
-    while (sqlite3_step(st) == SQLITE_ROW) {
-        for (int i = 0; i < sqlite3_column_count(st); ++i)
-            if (sqlite3_column_type(st, i) == SQLITE_TEXT)
-                benchmark::DoNotOptimize(sqlite3_column_text(st, i));
-            else
-                benchmark::DoNotOptimize(sqlite3_column_double(st, i));
-        ++rows;
-    }
-    sqlite3_reset(st);
-    return rows;
 }
 
 long long RunOurs(zsql::I_SqlStatement& st) {

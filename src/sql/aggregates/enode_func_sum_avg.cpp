@@ -106,10 +106,7 @@ void ENode_Func_Sum::CalculateValue() {
         case ESumKind::kReal:
         case ESumKind::kMoney: {
             double sum = 0;
-            ForEachNumber<double>([&](double x) {
-                sum += x;
-                ++count;
-            });
+            count = AddValues<double>(sum);
             value = RealValue(sum, mSumKind == ESumKind::kMoney);
             break;
         }
@@ -142,29 +139,20 @@ void ENode_Func_Avg::CalculateValue() {
     switch (mSumKind) {
         case ESumKind::kSigned: {
             __int128 sum = 0;
-            ForEachNumber<long long>([&](long long x) {
-                sum += x;
-                ++count;
-            });
+            count = AddValues<long long>(sum);
             if (count) average = static_cast<long double>(sum) / count;
             break;
         }
         case ESumKind::kUnsigned: {
             unsigned __int128 sum = 0;
-            ForEachValue(1, false, [&](I_Value const& v) {
-                sum += v.get_ULLong();
-                ++count;
-            });
+            count = AddUnsigned(sum);
             if (count) average = static_cast<long double>(sum) / count;
             break;
         }
         case ESumKind::kReal:
         case ESumKind::kMoney: {
             double sum = 0;
-            ForEachNumber<double>([&](double x) {
-                sum += x;
-                ++count;
-            });
+            count = AddValues<double>(sum);
             if (count) average = static_cast<long double>(sum) / count;
             break;
         }

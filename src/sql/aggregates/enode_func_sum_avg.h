@@ -22,6 +22,27 @@ public:
     smart_ptr<I_ENode> Preprocess(Environment* env) override;
 
 protected:
+    // Adds the group's values, read as T, to sum; answers how many.
+    template <class T, class Sum>
+    std::uint32_t AddValues(Sum& sum) {
+        std::uint32_t count = 0;
+        ForEachNumber<T>([&](T x) {
+            sum += x;
+            ++count;
+        });
+        return count;
+    }
+    // The same for unsigned 64-bit values.
+    template <class Sum>
+    std::uint32_t AddUnsigned(Sum& sum) {
+        std::uint32_t count = 0;
+        ForEachValue(1, false, [&](I_Value const& v) {
+            sum += v.get_ULLong();
+            ++count;
+        });
+        return count;
+    }
+
     ESumKind mSumKind = ESumKind::kSigned;
 };
 
