@@ -25,6 +25,8 @@
 #include "zshared/streams/disk_location.h"
 #include "zshared/values/field_types.h"
 #include "zshared/strings/hex_string.h"
+#include "zshared/values/storage_type.h"
+#include "links/i_link.h"
 #include "zshared/system/property_container.h"
 #include "zshared/values/value_factory.h"
 #include "zshared/values/value_string.h"
@@ -407,6 +409,12 @@ void SqlDifferential::Load(TableSpec const& spec) {
         std::uint16_t flags = c.notNull || c.primary ? 0 : kFieldNullable;
         if (c.indexed) flags |= kFieldIndexed;
         if (c.unique) flags |= kFieldIndexed | kFieldUnique;
+        if (!c.target.empty()) {
+            props->Add(new Prop_Simple(String("Target"),
+                                       smart_ptr<I_Unknown>(base->get_Table(String::fromUtf8(c.target)).get())));
+            props->Add(new Prop_Simple(String("OnDeletion"), 1LL));
+            props->Add(new Prop_Simple(String("LINK_NAME"), String::fromUtf8(spec.name + "_" + c.name)));
+        }
         fields.push_back(table->CreateField(String::fromUtf8(c.name), c.type, flags,
                                             smart_ptr<I_PropertyContainer>(props.get()))
                              .get());
@@ -533,6 +541,43 @@ std::string SqlDifferential::DiffEveryTable() {
         if (!diff.empty()) return name + ": " + diff;
     }
     return std::string();
+}
+
+void SqlDifferential::LoadLink(LinkSpec const& link) {
+    smart_ptr<I_Database> base = db->get_BaseDatabase();
+    smart_ptr<I_TableEx> first = base->get_Table(String::fromUtf8(link.keyTable));
+    smart_ptr<I_TableEx> second = base->get_Table(String::fromUtf8(link.ptrTable));
+    ASSERT_TRUE(first && second) << link.name;
+    smart_ptr<PropertyContainer> c(new PropertyContainer);
+    c->Add(new Prop_Simple(String("OnDeletion"), 1LL));
+    if (link.kind == LinkSpec::kOnValues) {
+        c->Add(new Prop_Simple(String("Key"),
+                               smart_ptr<I_Unknown>(first->get_Field(String::fromUtf8(link.keyColumn)))));
+        c->Add(new Prop_Simple(String("Ptr"),
+                               smart_ptr<I_Unknown>(second->get_Field(String::fromUtf8(link.ptrColumn)))));
+        c->Add(new Prop_Simple(String("OnUpdate"), 1LL));
+        base->CreateLink(String::fromUtf8(link.name), kLink_OnValues, smart_ptr<I_PropertyContainer const>(c.get()),
+                         false, true);
+        return;
+    }
+    c->Add(new Prop_Simple(String("LeftTable"), smart_ptr<I_Unknown>(first.get())));
+    c->Add(new Prop_Simple(String("RightTable"), smart_ptr<I_Unknown>(second.get())));
+    c->Add(new Prop_Simple(String("LeftType"), 0LL));
+    c->Add(new Prop_Simple(String("RightType"), 0LL));
+    c->Add(new Prop_Simple(String("StorageType"), static_cast<long long>(kStorage_Disk)));
+    base->CreateLink(String::fromUtf8(link.name), kLink_Binary, smart_ptr<I_PropertyContainer const>(c.get()), false,
+                     true);
+    smart_ptr<I_Link> made = base->get_Link(String::fromUtf8(link.name));
+    ASSERT_TRUE(made) << link.name;
+    std::string const junction = "CREATE TABLE " + link.name + " (l INTEGER, r INTEGER)";
+    ASSERT_EQ(sqlite3_exec(peer, junction.c_str(), nullptr, nullptr, nullptr), SQLITE_OK) << junction;
+    for (auto const& [l, r] : link.pairs) {
+        RecID pair[2] = {static_cast<RecID>(l), static_cast<RecID>(r)};
+        made->LinkRecords(pair);
+        std::string const insert =
+            "INSERT INTO " + link.name + " VALUES (" + std::to_string(l) + ", " + std::to_string(r) + ")";
+        sqlite3_exec(peer, insert.c_str(), nullptr, nullptr, nullptr);
+    }
 }
 
 void SqlDifferential::Reopen() {

@@ -81,6 +81,9 @@ struct Column {
     bool unique = false;
     bool primary = false;
     std::string check{};
+    // ObjectPtr (ours): the table it points to, by record id; SQLite's
+    // column holds the same numbers, the target's rowids.
+    std::string target{};
 };
 
 // A column that refers to a unique column of a table loaded before, by a
@@ -91,6 +94,19 @@ struct ForeignKey {
     std::string parent;
     std::string parentColumn;
     long long rule;
+};
+
+// A link of our schema between two loaded tables, and what stands for it
+// on SQLite's side, where a join names the columns instead.
+struct LinkSpec {
+    enum Kind { kOnValues, kBinary } kind;
+    std::string name;
+    // On values: the key side (unique, indexed) and the pointer side
+    // (indexed). Binary: the left and the right table (no columns).
+    std::string keyTable, keyColumn, ptrTable, ptrColumn;
+    // Binary: the linked pairs of record numbers (left, right); SQLite
+    // keeps them in a table of the link's name, columns l and r (rowids).
+    std::vector<std::pair<int, int>> pairs{};
 };
 
 struct TableSpec {
@@ -158,6 +174,8 @@ protected:
 
     // Makes the table in both engines.
     void Load(TableSpec const& spec);
+    // Makes the link (ours) and its junction table (SQLite, binary links).
+    void LoadLink(LinkSpec const& link);
     // Closes and opens both databases.
     void Reopen();
     // Closes both, converts the SQLite file into ours (the conversion opens

@@ -226,6 +226,19 @@ TEST(QueryTreeRules, EachClauseReachesItsNode) {
          "Select Query QuerySelect mAll = 1 SelectList a TableExpr FROM Table_NonJoin - Query Query QuerySelect mAll = 1 SelectList b TableExpr FROM Table_NonJoin - Table t s"},
         {"select a from t, u",
          "Select Query QuerySelect mAll = 1 SelectList a TableExpr FROM Table_NonJoin - Table t Table_NonJoin - Table u"},
+        // A join's steps extend it table by table; a join as a query is SELECT * over it.
+        {"select a from t join u on t.a = u.a left join v using (b, c) natural full join w cross join x",
+         "Select Query QuerySelect mAll = 1 SelectList a TableExpr FROM Table_Join Table_NonJoin - Table t "
+         "Node_JoinSpec mType = Inner Join CmpOp_Desc {join_index = 0} t.a u.a Table_NonJoin - Table u "
+         "Node_JoinSpec mType = Left Outer Join USING b c Table_NonJoin - Table v "
+         "Node_JoinSpec mType = Full Outer Join NATURAL Table_NonJoin - Table w "
+         "Node_JoinSpec mType = Cross Join Table_NonJoin - Table x"},
+        {"select a from t right join u on lnk to ParentDirection",
+         "Select Query QuerySelect mAll = 1 SelectList a TableExpr FROM Table_Join Table_NonJoin - Table t "
+         "Node_JoinSpec mType = Right Outer Join LinkName = lnk ParentDirection Table_NonJoin - Table u"},
+        {"t join u on t.a = u.a",
+         "Select Query QuerySelect mAll = 1 SelectList * TableExpr FROM Table_Join Table_NonJoin - Table t "
+         "Node_JoinSpec mType = Inner Join CmpOp_Desc {join_index = 0} t.a u.a Table_NonJoin - Table u"},
         {"select a from t order by a, 2 desc, t.b asc nulls first, c nulls last",
          "Select Query QuerySelect mAll = 1 SelectList a TableExpr FROM Table_NonJoin - Table t OrderBy_Elem a Asc or Desc = 1 Nulls First or Last = 2 OrderBy_Elem 2 Asc or Desc = 2 Nulls First or Last = 2 OrderBy_Elem t.b Asc or Desc = 1 Nulls First or Last = 0 OrderBy_Elem c Asc or Desc = 1 Nulls First or Last = 1"},
         // A pointer chain is a column reference too.
@@ -266,10 +279,8 @@ TEST(QueryTreeRules, FormsWithoutANodeAreRefusedByName) {
          "0xA000 TABLE at line 1:1"},
         {"link l",
          "0xA000 LINK (query) at line 1:1"},
-        {"select a from t join u on t.a = u.a",
-         "0xA000 JOIN at line 1:1"},
-        {"t join u on t.a = u.a",
-         "0xA000 JOIN at line 1:1"},
+        {"select a from t natural join u using (a)",
+         "0x55000  at line 1:1"},
         {"select a from t pivot (sum(v) for c in (x, y)) as p",
          "0xA000 PIVOT at line 1:1"},
         {"select (1, 2)",

@@ -10,6 +10,7 @@
 
 #include "sql/i_sql_grammar.h"
 #include "sql/grammar/tree_parser_types.h"
+#include "sql/nodes/join_factories.h"
 #include "sql/nodes/query_factories.h"
 #include "sql/sql_node.h"
 
@@ -23,6 +24,8 @@ using SelectListNodeRef = smart_ptr<Node_SelectList>;
 using TableExprRef = smart_ptr<Node_TableExpr>;
 using TableRefListRef = smart_ptr<TableRefList>;
 using TableItemRef = smart_ptr<Node_Table_NonJoin>;
+using TableRefRef = smart_ptr<Node_TableRef>;
+using JoinSpecRef = smart_ptr<Node_JoinSpec>;
 using OrderByListRef = smart_ptr<OrderByList>;
 using OrderElemRef = smart_ptr<Node_Select_OrderBy_Elem>;
 using FieldDescRef = smart_ptr<ENode_Field_Desc>;

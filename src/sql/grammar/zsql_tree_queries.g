@@ -1,12 +1,12 @@
 // Tree rules: query bodies, query specifications, their select lists and
 // table expressions, FROM items and ORDER BY lists. Every node is made by
 // a factory; the forms that have no node yet (set operations, VALUES,
-// TABLE, joins, PIVOT, LINK and CALL as queries) are refused with
+// TABLE, PIVOT, LINK and CALL as queries) are refused with
 // xFeatureError 0xA000 naming the form, by their factory or here.
 
 // The body of a query: chosen by its root node.
 q_expr returns [QueryExprRef r]
-{ QueryExprRef a; QueryExprRef b; bool all = false; RowListRef rows; TableItemRef item; std::string name; }
+{ QueryExprRef a; QueryExprRef b; bool all = false; RowListRef rows; TableRefRef item; std::string name; }
     : r=select_stmt
     | #("union" a=q_expr ( "all" { all = true; } )? b=q_expr) { r = make_query_union(a, b, all); }
     | #("except" a=q_expr ( "all" { all = true; } )? b=q_expr) { r = make_query_except(a, b, all); }
@@ -18,8 +18,8 @@ q_expr returns [QueryExprRef r]
     // A FROM item standing as a query: a parenthesised query or a join.
     | item=table_reference
       {
-          if (!item->get_Query()) RefuseTreeForm("table name as a query");
-          r = QueryExprRef(item->get_Query());
+          r = make_query_treference(item);
+          if (!r) RefuseTreeForm("table name as a query");
       }
     ;
 
@@ -93,7 +93,7 @@ table_expression returns [TableExprRef r]
     ;
 
 from_clause [bool& distinct] returns [TableRefListRef r]
-{ r = make_node_tablereflist(); TableItemRef item; }
+{ r = make_node_tablereflist(); TableRefRef item; }
     : #("from"
         ( "distinct" { distinct = true; } )?
         ( item=table_reference { r->AddItem(smart_ptr<Node_TableRef>(item.get())); } )*
@@ -131,12 +131,12 @@ select_expr_ref returns [FieldDescRef r]
     | e=column_reference { r = AsFieldDesc(e, "pointer or trigger column as a sort or grouping key"); }
     ;
 
-// One FROM item. Joins and PIVOT are read whole and refused: they have no
-// node yet.
-table_reference returns [TableItemRef r]
-{ TableItemRef left; TableItemRef right; }
+// One FROM item: a table, view or derived table, or a join
+// (zsql_tree_joins.g). PIVOT is read whole and refused: it has no node yet.
+table_reference returns [TableRefRef r]
+{ TableRefRef left; }
     : r=non_join_table
-    | #("join" left=table_reference right=table_reference) { RefuseTreeForm("JOIN"); }
+    | r=join_table_reference
     | #("pivot" left=table_reference) { RefuseTreeForm("PIVOT"); }
     ;
 

@@ -155,20 +155,20 @@ void SelectList_Elem_Star::PreprocessSql(SqlEnvironment& env) {
     mTables.clear();
     if (auto const& tables = env.get_Tables())
         for (std::uint32_t i = 1; i <= tables->get_Count(); ++i)
-            if (TableOrAlias* t = tables->get_ItemAt(i).get()) mTables.push_back(t->get_Table());
+            if (TableOrAlias* t = tables->get_ItemAt(i).get()) mTables.emplace_back(t->get_Table(), i);
 }
 
 void SelectList_Elem_Star::AppendFieldsTo(Table_Indirect& result, SqlEnvironment&) {
-    for (I_TableEx* table : mTables)
+    for (auto const& [table, position] : mTables)
         ForEachStarColumn(*table, get_WithRecordIds(), mDerivedSource,
-                          [&](I_FieldEx* f) { result.AppendField(f, f->get_Name()); });
+                          [&](I_FieldEx* f) { result.AppendField(f, f->get_Name(), position); });
 }
 
 std::uint32_t SelectList_Elem_Star::FindInternalColumnIndex(String const&, String const& name, bool caseSensitive,
                                                             std::uint32_t& offset, bool*) const {
     std::uint32_t found = 0, own = 0;
-    for (I_TableEx* table : mTables)
-        ForEachStarColumn(*table, get_WithRecordIds(), mDerivedSource, [&](I_FieldEx* f) {
+    for (auto const& entry : mTables)
+        ForEachStarColumn(*entry.first, get_WithRecordIds(), mDerivedSource, [&](I_FieldEx* f) {
             ++own;
             if (!found && SameName(f->get_Name(), name, caseSensitive)) found = own;
         });
@@ -196,7 +196,7 @@ void SelectList_Elem_TableStar::PreprocessSql(SqlEnvironment& env) {
         for (std::uint32_t i = 1; i <= tables->get_Count(); ++i) {
             TableOrAlias* t = tables->get_ItemAt(i).get();
             if (t && SameName(t->get_VisibleName(), mTableName, caseSensitive)) {
-                mTables.push_back(t->get_Table());
+                mTables.emplace_back(t->get_Table(), i);
                 return;
             }
         }

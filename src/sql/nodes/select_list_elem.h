@@ -96,8 +96,10 @@ public:
 
 protected:
     virtual bool get_WithRecordIds() const { return false; }
-    // The tables the star stands for, in FROM order; refilled at every preparation.
-    std::vector<I_TableEx*> mTables;
+    // The tables the star stands for, in FROM order, each with its position
+    // in the table list (one table twice in a self-join is two); refilled at
+    // every preparation.
+    std::vector<std::pair<I_TableEx*, std::uint32_t>> mTables;
 };
 
 class SelectList_Elem_DoubleStar : public SelectList_Elem_Star {

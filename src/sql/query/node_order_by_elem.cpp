@@ -105,7 +105,8 @@ std::uint32_t PostPrepare_SortOrder(Table_Indirect& result, SortOrder& order) {
             if (!item->mField) throw xFieldError(0x8050b, String() << static_cast<unsigned int>(item->mFieldNumber));
             continue;
         }
-        result.AppendField(item->mField2, item->mField2->get_Name());
+        // Over a self-join the key's own copy of the table (its join column).
+        result.AppendField(item->mField2, item->mField2->get_Name(), item->mJoinColumn);
         item->mField = result.get_FieldEx(result.get_FieldCount());
         ++hidden;
     }

@@ -15,6 +15,7 @@
 #include "sql/cursor.h"
 #include "sql/query/copy_node.h"
 #include "sql/query/material_table.h"
+#include "sql/query/node_table_join.h"
 #include "sql/sql_environment.h"
 #include "storage/tables/table_or_alias.h"
 #include "tables/table_indirect.h"
@@ -187,9 +188,14 @@ void Node_TableExpr::PreprocessSql(SqlEnvironment& env) {
     mGroupedColumns.clear();
     mShownNames.clear();
     mHavingOnGroups = nullptr;
-    Node_Table_NonJoin& item = SingleItem();
-    item.PreprocessSql(env);
-    mSingleDerived = item.get_IsDerived();
+    mJoin = nullptr;
+    if (IsJoinedFrom()) {
+        PreprocessSql_FromJoin(env);
+    } else {
+        Node_Table_NonJoin& item = SingleItem();
+        item.PreprocessSql(env);
+        mSingleDerived = item.get_IsDerived();
+    }
 
     smart_ptr<I_ENode> where, having;
     {
@@ -210,6 +216,7 @@ void Node_TableExpr::PreprocessSql(SqlEnvironment& env) {
     }
     mRowFilter = Prepared(filter, env);
     mWhere = where ? mRowFilter : nullptr;
+    if (mJoin) PlaceWhereOverJoin(env);
     mHavingAlone = nullptr;
     if (havingOverGroups) {
         StNodeRegistry scope;
@@ -399,25 +406,32 @@ void Node_TableExpr::CheckSelectListForAggregationSemantic() {
 }
 
 void Node_TableExpr::ExecuteSql(SqlEnvironment& env, Node_Explain* explain) {
-    Node_Table_NonJoin& item = SingleItem();
-    item.ExecuteSql(env, explain);
-    smart_ptr<I_TableEx> source = item.get_Table();
-    // The table went since the preparation (dropped).
-    if (!source) throw xTableError(0x70503, item.get_Name());
-    // COUNT(*) of a whole table is its record count: no selection is made.
-    if (mAggregating && mCountsOnly && !mRowFilter) {
-        AggrTableBuilder(*mGrouped, mGroupedColumns, mGroupValues, false)
-            .BuildCount(static_cast<std::uint32_t>(source->get_RecordCount()));
-        ShowGroups(env, item.get_VisibleName(), explain);
-        return;
+    smart_ptr<Table_Indirect> result;
+    if (mJoin) {
+        result = ExecuteJoinedFrom(env, explain);
+    } else {
+        Node_Table_NonJoin& item = SingleItem();
+        item.ExecuteSql(env, explain);
+        smart_ptr<I_TableEx> source = item.get_Table();
+        // The table went since the preparation (dropped).
+        if (!source) throw xTableError(0x70503, item.get_Name());
+        // COUNT(*) of a whole table is its record count: no selection is made.
+        if (mAggregating && mCountsOnly && !mRowFilter) {
+            AggrTableBuilder(*mGrouped, mGroupedColumns, mGroupValues, false)
+                .BuildCount(static_cast<std::uint32_t>(source->get_RecordCount()));
+            ShowGroups(env, item.get_VisibleName(), explain);
+            return;
+        }
+        result = new Table_Indirect(source, String(), 0, 4);
+        result->put_AliasName(item.get_VisibleName());
+        if (mRowFilter)
+            result->put_Where(mRowFilter, explain);
+        else
+            result->put_Where(nullptr);
     }
-    smart_ptr<Table_Indirect> result(new Table_Indirect(source, String(), 0, 4));
-    result->put_AliasName(item.get_VisibleName());
-    if (mRowFilter)
-        result->put_Where(mRowFilter, explain);
-    else
-        result->put_Where(nullptr);
     if (mAggregating) {
+        // The grouping reads its values by the join's row ids.
+        if (mJoin) RebindAfterJoin(result->get_Original());
         ExecuteGrouping(env, *result, explain);
         return;
     }

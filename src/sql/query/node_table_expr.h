@@ -4,8 +4,8 @@
 // table in the environment: the FROM item's records that WHERE selects
 // (planned once by the planner), with the select list's columns.
 //
-// One FROM item: a FROM of several items or a join is refused (0xA000
-// naming the form). GROUP BY takes column references, result-column
+// A FROM of several tables (a written join or a list) is a Node_Table_Join
+// (table_expr_join.cpp). GROUP BY takes column references, result-column
 // numbers and aliases, WITH ROLLUP.
 //
 // A query that groups or aggregates (GROUP BY, an aggregate in the select
@@ -39,6 +39,8 @@ class Table_Indirect;
 
 namespace orx::zsql {
 
+class Node_Table_Join;
+
 class Node_TableExpr : public SqlNode {
 public:
     Node_TableExpr(smart_ptr<TableRefList> from, bool fromDistinct, smart_ptr<I_ENode> where,
@@ -68,6 +70,18 @@ public:
 
 private:
     Node_Table_NonJoin& SingleItem() const;
+    // ---- a FROM of several tables (table_expr_join.cpp)
+    bool IsJoinedFrom() const;
+    void PreprocessSql_FromJoin(SqlEnvironment& env);
+    // Splits the prepared row filter between the tables (before the join)
+    // and the join's rows (after it); a FROM list takes its steps from it.
+    void PlaceWhereOverJoin(SqlEnvironment& env);
+    smart_ptr<Table_Indirect> ExecuteJoinedFrom(SqlEnvironment& env, Node_Explain* explain);
+    // Binds the select list's values and the grouped values to the join
+    // table's fields, for code that evaluates them by join row id. The
+    // result table's own columns need no binding: they position the nodes on
+    // each row's records.
+    void RebindAfterJoin(I_TableEx* join);
     // The grouped values must cover every column the expression reads
     // outside its aggregates.
     void CheckCoveredByGroupBy(I_ENode& value) const;
@@ -99,6 +113,12 @@ private:
     std::vector<smart_ptr<I_ENode>> mGroupedColumns;
     std::vector<String> mShownNames;
     smart_ptr<I_ENode> mHavingOnGroups;
+    // Prepared over several tables: the join, the conditions on each table
+    // before it (by table position), the condition on its rows.
+    smart_ptr<Node_Table_Join> mJoin;
+    bool mJoinIsList = false;
+    std::vector<smart_ptr<I_ENode>> mBeforeJoin;
+    smart_ptr<I_ENode> mAfterJoin;
 };
 
 }  // namespace orx::zsql

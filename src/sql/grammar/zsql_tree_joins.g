@@ -1,0 +1,46 @@
+// Tree rules: joins of a FROM clause. A join's tree holds its left side
+// (a table or the join so far), its right table, then its specification,
+// NATURAL and its type, each optional; each JOIN extends the join so far
+// by one table.
+
+join_table_reference returns [TableRefRef r]
+{ TableRefRef left; TableItemRef right; JoinSpecRef spec; bool natural = false; EJoinType type = kJoin_Inner; }
+    : #("join" left=table_reference right=non_join_table
+        ( spec=join_specification )?
+        ( "natural" { natural = true; } )?
+        ( type=join_type )?
+        { RefuseLeftover(_t); } )
+      { r = make_table_join(left, right, spec, type, natural); }
+    ;
+
+// ON a condition, ON a link name with the way a link of a table with
+// itself is followed, or USING a list of columns.
+join_specification returns [JoinSpecRef r]
+{ PredRef p; std::string name; std::int32_t direction = 0; std::vector<String> columns; }
+    : #("on"
+        ( p=search_condition
+          {
+              r = make_join_spec(Node_JoinSpec::kOnCondition);
+              r->put_Condition(p);
+          }
+        | name=identifier_text ( "ParentDirection" { direction = 1; } | "ChildDirection" { direction = -1; } )?
+          {
+              r = make_join_spec(Node_JoinSpec::kOnLink);
+              r->put_Link(String::fromUtf8(name), direction);
+          }
+        )
+        { RefuseLeftover(_t); } )
+    | #("using" #(COLUMN_NAME_LIST ( name=identifier_text { columns.push_back(String::fromUtf8(name)); } )+ ))
+      {
+          r = make_join_spec(Node_JoinSpec::kUsing);
+          r->put_Columns(std::move(columns));
+      }
+    ;
+
+join_type returns [EJoinType type = kJoin_Inner]
+    : "left" { type = kJoin_LeftOuter; }
+    | "right" { type = kJoin_RightOuter; }
+    | "full" { type = kJoin_FullOuter; }
+    | "inner" { type = kJoin_Inner; }
+    | "cross" { type = kJoin_Cross; }
+    ;

@@ -1,0 +1,27 @@
+// The node factories of joins: a join specification as written (ON a
+// condition, ON a link name, USING columns) and the joined FROM item that
+// each JOIN of a FROM clause extends by one table. As the other factories
+// they check nothing; the nodes check themselves when prepared.
+#pragma once
+
+#include "sql/query/node_join_spec.h"
+#include "sql/query/node_query_expr.h"
+#include "sql/query/node_table_join.h"
+#include "sql/query/node_table_ref.h"
+
+namespace orx::zsql {
+
+// A specification of the form; its type is set when its JOIN is made.
+smart_ptr<Node_JoinSpec> make_join_spec(Node_JoinSpec::EForm form);
+// left [NATURAL] type JOIN right [spec]: left is a table, a derived table
+// or a join, which the new step extends. spec is null when nothing follows
+// the right table; NATURAL with a specification is refused
+// (xZSQL_Semantic 0x55000).
+smart_ptr<Node_TableRef> make_table_join(smart_ptr<Node_TableRef> left, smart_ptr<Node_Table_NonJoin> right,
+                                         smart_ptr<Node_JoinSpec> spec, EJoinType type, bool natural);
+
+// A FROM item standing as a query: a derived table's own query, a join as
+// SELECT * over it; null for a table by its name.
+smart_ptr<Node_QueryExpr> make_query_treference(smart_ptr<Node_TableRef> item);
+
+}  // namespace orx::zsql

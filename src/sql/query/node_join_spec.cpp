@@ -1,0 +1,472 @@
+#include "sql/query/node_join_spec.h"
+
+#include <algorithm>
+
+#include "database/i_database_ex.h"
+#include "expressions/dump_helpers.h"
+#include "expressions/enode_field.h"
+#include "expressions/enode_field_desc.h"
+#include "expressions/enode_pointed_field.h"
+#include "fields/i_field_ex.h"
+#include "kernel/errors/exceptions.h"
+#include "kernel/objects/name_checks.h"
+#include "links/i_link_on_values.h"
+#include "database/i_database.h"
+#include "links/link_factory.h"
+#include "planner/predicates/enode_pred.h"
+#include "planner/predicates/enode_pred_and.h"
+#include "expressions/node_builders.h"
+#include "sql/nodes/predicate_factories.h"
+#include "sql/name_resolution.h"
+#include "sql/query/copy_node.h"
+#include "sql/sql_environment.h"
+#include "storage/tables/table_or_alias.h"
+#include "zshared/values/field_types.h"
+
+namespace orx::zsql {
+
+namespace {
+
+using FieldPairs = std::vector<std::pair<ENode_Field*, ENode_Field*>>;
+
+[[noreturn]] void RefuseCondition() { throw xZSQL_Semantic(0x55000); }
+
+TableOrAlias* TableAt(SqlEnvironment& env, std::uint32_t position) {
+    auto const& tables = env.get_Tables();
+    if (!tables || position == 0 || position > tables->get_Count()) return nullptr;
+    return tables->get_ItemAt(position).get();
+}
+
+I_TableEx* TableOf(SqlEnvironment& env, std::uint32_t position) {
+    TableOrAlias* t = TableAt(env, position);
+    return t ? t->get_Table() : nullptr;
+}
+
+String VisibleName(SqlEnvironment& env, std::uint32_t position) {
+    TableOrAlias* t = TableAt(env, position);
+    return t ? t->get_VisibleName() : String();
+}
+
+bool SameName(String const& a, String const& b, bool caseSensitive) {
+    return caseSensitive ? a == b : a.caseCompare(b) == 0;
+}
+
+// The ObjectPtr field's link when the other field is the RecID of the table
+// it points to; a RecID of another table pairs nothing.
+I_Link* ObjectPtrLink(I_FieldEx* ptr, I_FieldEx* id) {
+    if (!ptr || !id || ptr->get_Type() != kTypeObjectPtr || id->get_Type() != kTypeRecID) return nullptr;
+    auto* link = static_cast<I_Link*>(ptr->QueryInterface(I_Link::kIID));
+    if (!link || link->get_Table(1) != id->get_TableEx()) return nullptr;
+    return link;
+}
+
+// A single-pair link on values of the schema over the two fields, either
+// way round.
+I_Link* LinkOnValuesOf(I_FieldEx* a, I_FieldEx* b) {
+    I_TableEx* table = a ? a->get_TableEx() : nullptr;
+    for (std::uint16_t i = 1, n = table ? table->get_LinkCount() : 0; i <= n; ++i) {
+        smart_ptr<I_Link> link = table->get_Link(i);
+        if (!link || link->get_Kind() != kLink_OnValues) continue;
+        auto* values = static_cast<I_LinkOnValues*>(link->QueryInterface(I_LinkOnValues::kIID));
+        if (!values || values->get_FieldCount() != 1) continue;
+        I_FieldEx* key = values->get_PrimaryKeyField(1);
+        I_FieldEx* ptr = values->get_ForeignKeyField(1);
+        if ((key == a && ptr == b) || (key == b && ptr == a)) return link.get();
+    }
+    return nullptr;
+}
+
+// The way a link of a table with itself is followed from the left side,
+// whose field (or, for a link named, nothing) says which end it is.
+ERecursionDirection DirectionFrom(I_Link& link, I_FieldEx* leftField) {
+    if (link.get_Kind() == kLink_ObjectPtr)
+        return static_cast<I_FieldEx*>(link.QueryInterface(I_FieldEx::kIID)) == leftField ? kFromChildToParent
+                                                                                          : kFromParentToChild;
+    if (auto* values = static_cast<I_LinkOnValues*>(link.QueryInterface(I_LinkOnValues::kIID)))
+        return values->get_FieldCount() >= 1 && values->get_ForeignKeyField(1) == leftField ? kFromChildToParent
+                                                                                           : kFromParentToChild;
+    return kFromParentToChild;
+}
+
+char const* DumpText(EJoinType type) {
+    switch (type) {
+        case kJoin_LeftOuter: return "Left Outer Join";
+        case kJoin_RightOuter: return "Right Outer Join";
+        case kJoin_FullOuter: return "Full Outer Join";
+        case kJoin_Inner: return "Inner Join";
+        case kJoin_Cross: return "Cross Join";
+        default: return "Unknown ?!?!?";
+    }
+}
+
+I_FieldEx* HomeField(ENode_Field* node) { return node->get_HomeField() ? node->get_HomeField() : node->get_Field(); }
+
+}  // namespace
+
+// ---- condition helpers
+
+void SplitConjuncts(smart_ptr<I_ENode> const& condition, Conditions& out) {
+    if (!condition) return;
+    if (dynamic_cast<ENode_Pred_And*>(condition.get())) {
+        for (std::uint32_t i = 1; i <= condition->get_ChildCount(); ++i) SplitConjuncts(condition->get_Child(i), out);
+        return;
+    }
+    out.push_back(condition);
+}
+
+smart_ptr<I_ENode> AndOf(Conditions const& conditions) {
+    if (conditions.empty()) return nullptr;
+    if (conditions.size() == 1) return conditions.front();
+    smart_ptr<ArgumentList> all(new ArgumentList(static_cast<std::uint32_t>(conditions.size()), kOwnItems));
+    for (auto const& c : conditions) all->AddItem(c);
+    return make_enode_pred_and(all);
+}
+
+smart_ptr<I_ENode> MergeConditions(smart_ptr<I_ENode> a, smart_ptr<I_ENode> b) {
+    if (!a) return b;
+    if (!b) return a;
+    Conditions both;
+    SplitConjuncts(a, both);
+    SplitConjuncts(b, both);
+    return AndOf(both);
+}
+
+std::vector<std::uint32_t> TablesRead(I_ENode* condition) {
+    std::vector<std::uint32_t> found;
+    std::vector<I_ENode*> pending{condition};
+    while (!pending.empty()) {
+        I_ENode* n = pending.back();
+        pending.pop_back();
+        if (!n) continue;
+        std::uint32_t index = 0;
+        bool leaf = false;
+        if (auto* field = dynamic_cast<ENode_Field*>(n)) {
+            index = field->get_JoinColumnIndex();
+            leaf = true;
+        } else if (auto* pointed = dynamic_cast<ENode_Pointed_Field*>(n)) {
+            index = pointed->get_JoinColumnIndex();
+            leaf = true;
+        }
+        if (index != 0 && std::find(found.begin(), found.end(), index) == found.end()) found.push_back(index);
+        if (leaf) continue;
+        for (std::uint32_t i = 1; i <= n->get_ChildCount(); ++i) pending.push_back(n->get_Child(i).get());
+    }
+    std::sort(found.begin(), found.end());
+    return found;
+}
+
+bool IsFieldEquality(I_ENode* condition, ENode_Field** a, ENode_Field** b) {
+    auto* pred = dynamic_cast<ENode_Pred*>(condition);
+    if (!pred || pred->get_PredType() != kPredEqual || pred->get_ChildCount() != 2) return false;
+    auto* fa = dynamic_cast<ENode_Field*>(pred->get_Child(1).get());
+    auto* fb = dynamic_cast<ENode_Field*>(pred->get_Child(2).get());
+    if (!fa || !fb || !fa->get_Field() || !fb->get_Field()) return false;
+    if (fa->get_JoinColumnIndex() == 0 || fb->get_JoinColumnIndex() == 0 ||
+        fa->get_JoinColumnIndex() == fb->get_JoinColumnIndex())
+        return false;
+    *a = fa;
+    *b = fb;
+    return true;
+}
+
+// ---- the node
+
+Node_JoinSpec::Node_JoinSpec(EJoinType type, EForm form) : mType(type), mForm(form) {}
+
+Node_JoinSpec::Node_JoinSpec(Node_JoinSpec const& other)
+    : Node_TableRef(other),
+      mType(other.mType),
+      mForm(other.mForm),
+      mCondition(CopyChild(other.mCondition.get())),
+      mLinkName(other.mLinkName),
+      mDirection(other.mDirection),
+      mColumns(other.mColumns) {}
+
+Node_JoinSpec::~Node_JoinSpec() = default;
+
+smart_ptr<I_Node> Node_JoinSpec::Clone() { return smart_ptr<I_Node>(new Node_JoinSpec(*this)); }
+
+void Node_JoinSpec::Dump(I_OStream& stream) {
+    print(stream, "Node_JoinSpec");
+    stream.IndentRight();
+    String text("mType = ");
+    text << DumpText(mType);
+    print(stream, text);
+    if (!mLinkName.isEmpty()) {
+        String link("LinkName = ");
+        link << mLinkName;
+        print(stream, link);
+        if (mDirection != 0) print(stream, mDirection > 0 ? "ParentDirection" : "ChildDirection");
+    }
+    if (mForm == kUsing || mForm == kNatural) {
+        String columns(mForm == kUsing ? "USING" : "NATURAL");
+        for (String const& c : mColumns) columns << " " << c;
+        print(stream, columns);
+    }
+    if (mCondition) print(stream, smart_ptr<I_Node>(dynamic_cast<I_Node*>(mCondition.get())));
+    stream.IndentLeft();
+}
+
+void Node_JoinSpec::Reset() {
+    mLeft = mRight = 0;
+    mStepLink = nullptr;
+    mStepType = mType;
+    mRecursion = kFromParentToChild;
+    mLeftFilter = mRightFilter = nullptr;
+    mRestoreLeft = mRestoreRight = false;
+    mAfterJoin.clear();
+}
+
+void Node_JoinSpec::Resolve(SqlEnvironment& env, std::uint32_t right, std::vector<std::uint32_t> const& earlier,
+                            bool first) {
+    Reset();
+    mRight = right;
+    if (earlier.empty()) throw xCardinalitySQLError(0x21504);
+    if (mType == kJoin_Cross) {
+        if (mForm == kOnLink) throw xZSQL_Semantic(0x55502, "...CROSS JOIN ... ON lnk_name");
+        if (mForm == kOnCondition) throw xZSQL_Semantic(0x55502, "...CROSS JOIN ... ON join_condition");
+        if (mForm == kUsing || mForm == kNatural) RefuseCondition();
+        mLeft = earlier.back();
+        return;
+    }
+    switch (mForm) {
+        case kOnCondition: ResolveOnCondition(env, earlier, first, mCondition); break;
+        case kOnLink: ResolveLinkName(env, earlier); break;
+        case kUsing: ResolveColumns(env, earlier, mColumns, first); break;
+        case kNatural: {
+            // The names the joined table shares with a table before it.
+            std::vector<String> common;
+            I_TableEx* table = TableOf(env, right);
+            I_DatabaseEx* db = env.get_Database();
+            bool const caseSensitive = db && db->get_IdentsCaseSensitive();
+            for (std::uint16_t i = 1, n = table ? table->get_FieldCount() : 0; i <= n; ++i) {
+                I_FieldEx* f = table->get_FieldEx(i);
+                if (!f || f->get_IsMethod()) continue;
+                for (std::uint32_t p : earlier) {
+                    I_TableEx* other = TableOf(env, p);
+                    bool shared = false;
+                    for (std::uint16_t k = 1, m = other ? other->get_FieldCount() : 0; k <= m && !shared; ++k)
+                        shared = other->get_FieldEx(k) && !other->get_FieldEx(k)->get_IsMethod() &&
+                                 SameName(other->get_FieldEx(k)->get_Name(), f->get_Name(), caseSensitive);
+                    if (shared) {
+                        common.push_back(f->get_Name());
+                        break;
+                    }
+                }
+            }
+            // No column in common: every row with every row, as the standard has it.
+            if (common.empty()) {
+                if (get_IsOuter()) RefuseCondition();
+                mStepType = kJoin_Cross;
+                mLeft = earlier.back();
+                return;
+            }
+            ResolveColumns(env, earlier, std::move(common), first);
+            break;
+        }
+        default: ResolveSchemaLink(env, earlier); break;
+    }
+}
+
+void Node_JoinSpec::ResolveOnCondition(SqlEnvironment& env, std::vector<std::uint32_t> const& earlier, bool first,
+                                       smart_ptr<I_ENode> written) {
+    smart_ptr<I_ENode> condition;
+    {
+        StNodeRegistry scope;
+        condition = CopyChild(written.get());
+    }
+    if (!condition) RefuseCondition();
+    if (condition->get_IsAggregative()) throw xSyntaxOrAccessSQLError(0x42510);
+    if (smart_ptr<I_ENode> replacement = condition->Preprocess(&env)) condition = replacement;
+    Conditions parts;
+    SplitConjuncts(condition, parts);
+
+    auto isEarlier = [&](std::uint32_t p) { return std::find(earlier.begin(), earlier.end(), p) != earlier.end(); };
+    // The equalities of a field of the joined table with a field of one
+    // table before it (the first such table met) make the link.
+    FieldPairs pairs;
+    Conditions rightParts, leftParts, mixed;
+    for (auto const& part : parts) {
+        ENode_Field* a = nullptr;
+        ENode_Field* b = nullptr;
+        if (IsFieldEquality(part.get(), &a, &b)) {
+            if (a->get_JoinColumnIndex() == mRight) std::swap(a, b);
+            if (b->get_JoinColumnIndex() == mRight && isEarlier(a->get_JoinColumnIndex()) &&
+                (mLeft == 0 || mLeft == a->get_JoinColumnIndex())) {
+                mLeft = a->get_JoinColumnIndex();
+                pairs.emplace_back(a, b);
+                continue;
+            }
+        }
+        std::vector<std::uint32_t> read = TablesRead(part.get());
+        bool const laterRead = std::any_of(read.begin(), read.end(), [&](std::uint32_t p) {
+            return p != mRight && !isEarlier(p);
+        });
+        // A table joined later has no row yet when this step runs.
+        if (laterRead) RefuseCondition();
+        if (read.empty() || (read.size() == 1 && read.front() == mRight))
+            rightParts.push_back(part);
+        else if (std::none_of(read.begin(), read.end(), [&](std::uint32_t p) { return p == mRight; }))
+            leftParts.push_back(part);
+        else
+            mixed.push_back(part);
+    }
+
+    bool const preservesRight = mType == kJoin_RightOuter || mType == kJoin_FullOuter;
+    bool const preservesLeft = mType == kJoin_LeftOuter || mType == kJoin_FullOuter;
+    if (pairs.empty()) {
+        // No equality to link the two sides: an inner join is every pair of
+        // rows the condition keeps.
+        if (mType != kJoin_Inner) RefuseCondition();
+        mStepType = kJoin_Cross;
+        mLeft = earlier.back();
+    } else {
+        LinkFromFields(env, pairs);
+    }
+    mRightFilter = AndOf(rightParts);
+    mRestoreRight = mRightFilter && preservesRight;
+    if (!leftParts.empty()) {
+        std::vector<std::uint32_t> read = TablesRead(AndOf(leftParts).get());
+        // The first step joins two tables: a part on its left one narrows it.
+        bool const onFirstTable = first && read.size() == 1 && read.front() == mLeft;
+        if (mType == kJoin_Inner && !onFirstTable) {
+            mixed.insert(mixed.end(), leftParts.begin(), leftParts.end());
+        } else if (onFirstTable) {
+            mLeftFilter = AndOf(leftParts);
+            mRestoreLeft = preservesLeft;
+        } else {
+            RefuseCondition();
+        }
+    }
+    if (!mixed.empty()) {
+        if (mType != kJoin_Inner) RefuseCondition();
+        mAfterJoin = std::move(mixed);
+    }
+}
+
+void Node_JoinSpec::ResolveColumns(SqlEnvironment& env, std::vector<std::uint32_t> const& earlier,
+                                   std::vector<String> columns, bool first) {
+    // USING (c, ...) is ON l.c = r.c AND ..., l the first table before the
+    // joined one that has the column (as SQLite reads it).
+    I_TableEx* table = TableOf(env, mRight);
+    Conditions equalities;
+    for (String const& name : columns) {
+        if (!table || !table->get_Field(name)) throw xFieldError(0x8050B, name);
+        std::uint32_t left = 0;
+        for (std::uint32_t p : earlier) {
+            I_TableEx* other = TableOf(env, p);
+            if (other && other->get_Field(name)) {
+                left = p;
+                break;
+            }
+        }
+        if (left == 0) throw xFieldError(0x8050B, name);
+        smart_ptr<ENodeList> a(new ENodeList(1, kOwnItems));
+        smart_ptr<ENodeList> b(new ENodeList(1, kOwnItems));
+        a->AddItem(smart_ptr<I_ENode>(make_field(VisibleName(env, left), name).get()));
+        b->AddItem(smart_ptr<I_ENode>(make_field(VisibleName(env, mRight), name).get()));
+        equalities.push_back(make_enode_pred_cmp(a, b, kPredEqual));
+    }
+    ResolveOnCondition(env, earlier, first, AndOf(equalities));
+}
+
+void Node_JoinSpec::ResolveLinkName(SqlEnvironment& env, std::vector<std::uint32_t> const& earlier) {
+    I_DatabaseEx* db = env.get_Database();
+    if (!db) throw xLinkError(0x81502, mLinkName);
+    smart_ptr<I_Link> link = zsql::ResolveLinkName(env, *db, mLinkName);
+    I_TableEx* t1 = link->get_Table(1);
+    I_TableEx* t2 = link->get_Table(2);
+    if (!t1 || !t2) throw xLinkError(0x81505, String("NULL"), mLinkName);
+    I_TableEx* right = TableOf(env, mRight);
+    if (right != t1 && right != t2) throw xLinkError(0x81505, right ? right->get_Name() : String(), mLinkName);
+    I_TableEx* other = right == t2 ? t1 : t2;
+    // The nearest table before it at the link's other end.
+    for (auto p = earlier.rbegin(); p != earlier.rend() && mLeft == 0; ++p)
+        if (TableOf(env, *p) == other) mLeft = *p;
+    if (mLeft == 0) {
+        String names;
+        for (std::uint32_t p : earlier) names << VisibleName(env, p) << " ";
+        throw xLinkError(0x81514, names);
+    }
+    if (mDirection != 0 && other != right) RefuseCondition();
+    mStepLink = link;
+    // ParentDirection follows the link from the pointer side to the key side.
+    mRecursion = mDirection > 0 ? kFromChildToParent : kFromParentToChild;
+}
+
+void Node_JoinSpec::ResolveSchemaLink(SqlEnvironment& env, std::vector<std::uint32_t> const& earlier) {
+    I_TableEx* right = TableOf(env, mRight);
+    std::uint32_t found = 0;
+    for (auto p = earlier.rbegin(); p != earlier.rend(); ++p) {
+        I_TableEx* left = TableOf(env, *p);
+        for (std::uint16_t i = 1, n = left ? left->get_LinkCount() : 0; i <= n; ++i) {
+            smart_ptr<I_Link> link = left->get_Link(i);
+            if (!link || !link->get_IsBetween(left, right)) continue;
+            if (found && mLeft != *p) continue;  // the nearest table with a link wins
+            ++found;
+            mStepLink = link;
+            mLeft = *p;
+        }
+        if (found) break;
+    }
+    if (found > 1) throw xLinkError(0x81515);
+    if (found == 0) {
+        String names = earlier.empty() ? String() : VisibleName(env, earlier.back());
+        names << ", " << VisibleName(env, mRight);
+        throw xLinkError(0x81514, names);
+    }
+}
+
+void Node_JoinSpec::ResolveDerived(SqlEnvironment& env, std::uint32_t left, std::uint32_t right,
+                                   Conditions const& equalities) {
+    Reset();
+    mLeft = left;
+    mRight = right;
+    if (equalities.empty()) {
+        ResolveSchemaLink(env, {left});
+        return;
+    }
+    FieldPairs pairs;
+    for (auto const& e : equalities) {
+        ENode_Field* a = nullptr;
+        ENode_Field* b = nullptr;
+        if (!IsFieldEquality(e.get(), &a, &b)) RefuseCondition();
+        if (a->get_JoinColumnIndex() != left) std::swap(a, b);
+        pairs.emplace_back(a, b);
+    }
+    LinkFromFields(env, pairs);
+}
+
+void Node_JoinSpec::LinkFromFields(SqlEnvironment& env, FieldPairs const& pairs) {
+    I_DatabaseEx* db = env.get_Database();
+    if (!db) RefuseCondition();
+    if (pairs.size() == 1) {
+        I_FieldEx* a = HomeField(pairs.front().first);
+        I_FieldEx* b = HomeField(pairs.front().second);
+        I_Link* link = ObjectPtrLink(a, b);
+        if (!link) link = ObjectPtrLink(b, a);
+        if (!link) link = LinkOnValuesOf(a, b);
+        if (link) {
+            mStepLink = smart_ptr<I_Link>(link);
+            mRecursion = DirectionFrom(*link, a);
+            return;
+        }
+    }
+    // A temporary link on values, the statement's alone: the right side
+    // holds the keys, so the left side's records follow it as pointers.
+    std::vector<I_FieldEx*> keys, ptrs;
+    for (auto const& [a, b] : pairs) {
+        ptrs.push_back(HomeField(a));
+        keys.push_back(HomeField(b));
+    }
+    std::int32_t const id = db->GetNextLinkID(true);
+    String const name = ChooseUniqueTmpLinkName(db, -id);
+    if (keys.size() == 1)
+        mStepLink = CreateLinkOnValues(db, id, name, keys.front(), ptrs.front(), kOnDelete_Restrict, kOnUpdate_Restrict,
+                                       false, true);
+    else
+        mStepLink = CreateLinkOnValues_N(db, id, name, keys, ptrs, kOnDelete_Restrict, kOnUpdate_Restrict, false, true);
+    mRecursion = kFromChildToParent;
+}
+
+}  // namespace orx::zsql

@@ -1,0 +1,153 @@
+// Node_JoinSpec: how one table of a FROM clause is joined to the tables
+// before it, as written (the join type and ON condition, ON link name,
+// USING columns or NATURAL) and, once prepared, as the step the join
+// builder runs: the two table positions (join column indexes in the
+// environment's table list), the link that pairs their records, the way a
+// link of a table with itself is followed, and the conditions that narrow
+// each side before the step or filter the rows after the join.
+//
+// Joins here always run over a link: a link of the schema (named with ON
+// name, found between the two tables when nothing is written, or the
+// ObjectPtr field or link on values an equality of its two fields names),
+// or a temporary link on values made for the statement from the equalities
+// of two fields of the two tables. The rest of an ON condition is placed
+// where the standard's meaning of ON is kept:
+//
+// - a part on the joined (right) table narrows it before the step; when
+//   that table is preserved (RIGHT, FULL) its records the part took out
+//   come back without partner;
+// - a part on the left table of the first step narrows it the same way
+//   (it comes back when preserved: LEFT, FULL);
+// - in an INNER step, any other part (reading both sides, or earlier
+//   tables) filters the join's rows, unless a later RIGHT or FULL step
+//   could bring rows without partner back through it;
+// - anything else would change which rows an outer join keeps and is
+//   refused (xZSQL_Semantic 0x55000).
+//
+// An INNER join whose ON has no equality of the two sides is a cross join
+// whose rows the condition filters.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "expressions/i_enode.h"
+#include "links/i_link.h"
+#include "planner/joins/join_description.h"
+#include "sql/query/node_table_ref.h"
+#include "zshared/strings/string.h"
+
+namespace orx {
+class ENode_Field;
+}
+
+namespace orx::zsql {
+
+class SqlEnvironment;
+
+using Conditions = std::vector<smart_ptr<I_ENode>>;
+
+class Node_JoinSpec : public Node_TableRef {
+public:
+    enum EForm : std::uint8_t {
+        kNothingWritten = 0,  // the link between the two tables
+        kOnCondition = 1,
+        kOnLink = 2,
+        kUsing = 3,
+        kNatural = 4,
+        kDerived = 5,  // made from WHERE equalities of a FROM list
+    };
+
+    Node_JoinSpec(EJoinType type, EForm form);
+    Node_JoinSpec(Node_JoinSpec const& other);
+    ~Node_JoinSpec() override;
+
+    smart_ptr<I_Node> Clone() override;
+    void Dump(I_OStream& stream) override;
+
+    void put_Condition(smart_ptr<I_ENode> condition) { mCondition = std::move(condition); }
+    // direction: 1 "ParentDirection", -1 "ChildDirection", 0 neither.
+    void put_Link(String name, std::int32_t direction) {
+        mLinkName = std::move(name);
+        mDirection = direction;
+    }
+    void put_Columns(std::vector<String> columns) { mColumns = std::move(columns); }
+    void put_Type(EJoinType type) { mType = type; }
+
+    EJoinType get_Type() const { return mType; }
+    EForm get_Form() const { return mForm; }
+    bool get_IsOuter() const { return mType == kJoin_LeftOuter || mType == kJoin_RightOuter || mType == kJoin_FullOuter; }
+
+    // Prepares the step of a written join: the table at position right is
+    // joined to those at earlier (the positions of the operands before it,
+    // in FROM order). first: it is the join's first step.
+    void Resolve(SqlEnvironment& env, std::uint32_t right, std::vector<std::uint32_t> const& earlier, bool first);
+    // Prepares a step between two tables of a FROM list from the equalities
+    // of their fields (each a = b, a of the table at left); none: over the
+    // one link of the schema between them.
+    void ResolveDerived(SqlEnvironment& env, std::uint32_t left, std::uint32_t right, Conditions const& equalities);
+
+    // ---- the prepared step
+    std::uint32_t get_Left() const { return mLeft; }
+    std::uint32_t get_Right() const { return mRight; }
+    I_Link* get_Link() const { return mStepLink.get(); }
+    EJoinType get_StepType() const { return mStepType; }
+    ERecursionDirection get_Recursion() const { return mRecursion; }
+    // Conditions on one side's table, applied to its records before the join.
+    I_ENode* get_LeftFilter() const { return mLeftFilter.get(); }
+    I_ENode* get_RightFilter() const { return mRightFilter.get(); }
+    // Whether the records a side's filter took out come back without partner.
+    bool get_RestoresLeft() const { return mRestoreLeft; }
+    bool get_RestoresRight() const { return mRestoreRight; }
+    // Conditions over the join's rows (inner steps only).
+    Conditions const& get_AfterJoin() const { return mAfterJoin; }
+
+private:
+    void Reset();
+    void ResolveOnCondition(SqlEnvironment& env, std::vector<std::uint32_t> const& earlier, bool first,
+                            smart_ptr<I_ENode> written);
+    void ResolveColumns(SqlEnvironment& env, std::vector<std::uint32_t> const& earlier, std::vector<String> columns,
+                        bool first);
+    void ResolveLinkName(SqlEnvironment& env, std::vector<std::uint32_t> const& earlier);
+    void ResolveSchemaLink(SqlEnvironment& env, std::vector<std::uint32_t> const& earlier);
+    // The link over the equalities (each a field of the table at mLeft and
+    // one of the table at mRight, in that order).
+    void LinkFromFields(SqlEnvironment& env, std::vector<std::pair<ENode_Field*, ENode_Field*>> const& pairs);
+
+    // As written.
+    EJoinType mType;
+    EForm mForm;
+    smart_ptr<I_ENode> mCondition;
+    String mLinkName;
+    std::int32_t mDirection = 0;
+    std::vector<String> mColumns;
+
+    // Prepared.
+    std::uint32_t mLeft = 0;
+    std::uint32_t mRight = 0;
+    smart_ptr<I_Link> mStepLink;
+    EJoinType mStepType = kJoin_Inner;
+    ERecursionDirection mRecursion = kFromParentToChild;
+    smart_ptr<I_ENode> mLeftFilter;
+    smart_ptr<I_ENode> mRightFilter;
+    bool mRestoreLeft = false;
+    bool mRestoreRight = false;
+    Conditions mAfterJoin;
+};
+
+using JoinSpecList = std::vector<smart_ptr<Node_JoinSpec>>;
+
+// ---- condition helpers the joined FROM shares
+
+// The conjuncts of a condition (the operands of a top-level AND, flattened).
+void SplitConjuncts(smart_ptr<I_ENode> const& condition, Conditions& out);
+// The AND of the conditions: null for none, the one for one.
+smart_ptr<I_ENode> AndOf(Conditions const& conditions);
+// a AND b, either may be null.
+smart_ptr<I_ENode> MergeConditions(smart_ptr<I_ENode> a, smart_ptr<I_ENode> b);
+// The positions of the tables whose fields the condition reads, ascending.
+std::vector<std::uint32_t> TablesRead(I_ENode* condition);
+// An equality of two plain fields of two different tables: the fields.
+bool IsFieldEquality(I_ENode* condition, ENode_Field** a, ENode_Field** b);
+
+}  // namespace orx::zsql

@@ -1,0 +1,255 @@
+#include "sql/query/node_table_join.h"
+
+#include <algorithm>
+#include <numeric>
+
+#include "expressions/dump_helpers.h"
+#include "expressions/enode_field.h"
+#include "kernel/errors/exceptions.h"
+#include "planner/joins/join.h"
+#include "sql/query/copy_node.h"
+#include "sql/sql_environment.h"
+#include "storage/tables/table_or_alias.h"
+#include "tables/scan_query.h"
+#include "zshared/containers/bit_set.h"
+
+namespace orx::zsql {
+
+namespace {
+
+// The positions of a FROM list split into the groups its steps connect.
+class Groups {
+public:
+    explicit Groups(std::size_t n) : mParent(n) { std::iota(mParent.begin(), mParent.end(), std::size_t{0}); }
+    std::size_t Find(std::size_t i) {
+        while (mParent[i] != i) i = mParent[i] = mParent[mParent[i]];
+        return i;
+    }
+    // False when the two were connected already.
+    bool Connect(std::size_t a, std::size_t b) {
+        a = Find(a);
+        b = Find(b);
+        if (a == b) return false;
+        mParent[b] = a;
+        return true;
+    }
+
+private:
+    std::vector<std::size_t> mParent;
+};
+
+smart_ptr<Set> AsSet(smart_ptr<BitSet> bits, I_TableEx& table) {
+    // No record found is an empty set, never "all".
+    if (!bits) bits = table.SelectNoneRecords();
+    if (!bits) bits = smart_ptr<BitSet>(new BitSet(0));
+    return smart_ptr<Set>(bits.get());
+}
+
+}  // namespace
+
+Node_Table_Join::Node_Table_Join(Node_Table_Join const& other) : Node_TableRef(other), mImplicit(other.mImplicit) {
+    for (auto const& operand : other.mOperands) mOperands.push_back(CopyNode(operand.get()));
+    // A list's steps are found again by the copy's preparation.
+    if (!other.mImplicit)
+        for (auto const& spec : other.mSpecs) mSpecs.push_back(CopyNode(spec.get()));
+}
+
+Node_Table_Join::~Node_Table_Join() = default;
+
+smart_ptr<I_Node> Node_Table_Join::Clone() { return smart_ptr<I_Node>(new Node_Table_Join(*this)); }
+
+void Node_Table_Join::Dump(I_OStream& stream) {
+    print(stream, "Table_Join");
+    stream.IndentRight();
+    for (std::size_t i = 0; i < mOperands.size(); ++i) {
+        if (i > 0 && i - 1 < mSpecs.size() && !mImplicit) print(stream, smart_ptr<I_Node>(mSpecs[i - 1].get()));
+        print(stream, smart_ptr<I_Node>(mOperands[i].get()));
+    }
+    stream.IndentLeft();
+}
+
+void Node_Table_Join::Append(smart_ptr<Node_Table_NonJoin> operand, smart_ptr<Node_JoinSpec> spec) {
+    if (!mOperands.empty()) mSpecs.push_back(std::move(spec));
+    mOperands.push_back(std::move(operand));
+}
+
+Node_Table_NonJoin* Node_Table_Join::OperandAt(std::uint32_t position) const {
+    for (std::size_t i = 0; i < mPositions.size(); ++i)
+        if (mPositions[i] == position) return mOperands[i].get();
+    return nullptr;
+}
+
+void Node_Table_Join::PreprocessOperands(SqlEnvironment& env) {
+    mPositions.clear();
+    for (auto const& operand : mOperands) {
+        operand->PreprocessSql(env);
+        auto const& tables = env.get_Tables();
+        std::uint32_t const position = tables ? tables->get_Count() : 0;
+        if (position != mPositions.size() + 1) throw xFeatureError(0xA000, "Join with subquery or mixed join-conditions");
+        mPositions.push_back(position);
+    }
+}
+
+void Node_Table_Join::PreprocessSql(SqlEnvironment& env) {
+    if (mSpecs.size() + 1 < mOperands.size()) throw xCardinalitySQLError(0x21504);
+    if (mSpecs.size() + 1 > mOperands.size()) throw xZSQL_Semantic(0x55000);
+    PreprocessOperands(env);
+    for (std::size_t k = 0; k < mSpecs.size(); ++k) {
+        if (!mSpecs[k]) throw xZSQL_Semantic(0x55000);
+        std::vector<std::uint32_t> earlier(mPositions.begin(), mPositions.begin() + static_cast<std::ptrdiff_t>(k + 1));
+        mSpecs[k]->Resolve(env, mPositions[k + 1], earlier, k == 0);
+    }
+    // A row an inner step filters out could come back, without partner,
+    // through a later step that keeps the rows of its right table: refused.
+    for (std::size_t k = 0; k < mSpecs.size(); ++k) {
+        if (mSpecs[k]->get_AfterJoin().empty()) continue;
+        for (std::size_t j = k + 1; j < mSpecs.size(); ++j)
+            if (mSpecs[j]->get_Type() == kJoin_RightOuter || mSpecs[j]->get_Type() == kJoin_FullOuter)
+                throw xZSQL_Semantic(0x55000);
+    }
+}
+
+void Node_Table_Join::PreprocessImplicit(SqlEnvironment& env, Conditions& where) {
+    mImplicit = true;
+    mSpecs.clear();
+    std::size_t const n = mPositions.size();
+    auto slot = [&](std::uint32_t position) -> std::size_t {
+        for (std::size_t i = 0; i < n; ++i)
+            if (mPositions[i] == position) return i;
+        return n;
+    };
+    // The equalities of each pair of tables, in the order first met.
+    struct PairOf {
+        std::size_t a, b;
+        Conditions equalities;
+        std::vector<std::size_t> parts;
+    };
+    std::vector<PairOf> pairs;
+    for (std::size_t i = 0; i < where.size(); ++i) {
+        ENode_Field* fa = nullptr;
+        ENode_Field* fb = nullptr;
+        if (!IsFieldEquality(where[i].get(), &fa, &fb)) continue;
+        std::size_t a = slot(fa->get_JoinColumnIndex());
+        std::size_t b = slot(fb->get_JoinColumnIndex());
+        if (a == n || b == n) continue;
+        if (a > b) std::swap(a, b);
+        auto it = std::find_if(pairs.begin(), pairs.end(), [&](PairOf const& p) { return p.a == a && p.b == b; });
+        if (it == pairs.end()) it = pairs.insert(pairs.end(), PairOf{a, b, {}, {}});
+        it->equalities.push_back(where[i]);
+        it->parts.push_back(i);
+    }
+    Groups groups(n);
+    std::vector<bool> used(where.size(), false);
+    std::vector<bool> marked(n, false);
+    for (auto const& p : pairs) {
+        // An equality of two tables joined already filters the join's rows.
+        if (!groups.Connect(p.a, p.b)) continue;
+        smart_ptr<Node_JoinSpec> spec(new Node_JoinSpec(kJoin_Inner, Node_JoinSpec::kDerived));
+        spec->ResolveDerived(env, mPositions[p.a], mPositions[p.b], p.equalities);
+        mSpecs.push_back(spec);
+        for (std::size_t i : p.parts) used[i] = true;
+        marked[p.a] = marked[p.b] = true;
+    }
+    // Tables no equality reaches: the link of the schema between them.
+    for (std::size_t i = 0; i < n; ++i)
+        for (std::size_t j = i + 1; j < n; ++j) {
+            if (groups.Find(i) == groups.Find(j)) continue;
+            I_TableEx* ti = env.get_Tables()->get_ItemAt(mPositions[i])->get_Table();
+            I_TableEx* tj = env.get_Tables()->get_ItemAt(mPositions[j])->get_Table();
+            bool linked = false;
+            for (std::uint16_t k = 1, m = ti ? ti->get_LinkCount() : 0; k <= m && !linked; ++k) {
+                smart_ptr<I_Link> link = ti->get_Link(k);
+                linked = link && link->get_IsBetween(ti, tj);
+            }
+            if (!linked) continue;
+            smart_ptr<Node_JoinSpec> spec(new Node_JoinSpec(kJoin_Inner, Node_JoinSpec::kDerived));
+            spec->ResolveDerived(env, mPositions[i], mPositions[j], {});
+            groups.Connect(i, j);
+            mSpecs.push_back(spec);
+            marked[i] = marked[j] = true;
+        }
+    bool connected = true;
+    for (std::size_t i = 1; i < n; ++i) connected = connected && groups.Find(i) == groups.Find(0);
+    if (!connected) {
+        String apart, joined;
+        for (std::size_t i = 0; i < n; ++i) {
+            String& names = marked[i] ? joined : apart;
+            if (!names.isEmpty()) names << ", ";
+            names << env.get_Tables()->get_ItemAt(mPositions[i])->get_VisibleName();
+        }
+        if (apart.isEmpty()) throw xLinkError(0x81515);
+        if (!joined.isEmpty()) apart << " and " << joined;
+        throw xLinkError(0x81514, apart);
+    }
+    Conditions rest;
+    for (std::size_t i = 0; i < where.size(); ++i)
+        if (!used[i]) rest.push_back(where[i]);
+    where = std::move(rest);
+}
+
+void Node_Table_Join::ExecuteSql(SqlEnvironment& env, Node_Explain* explain) {
+    for (auto const& operand : mOperands) operand->ExecuteSql(env, explain);
+}
+
+void Node_Table_Join::CleanUpSql() {
+    for (auto const& operand : mOperands) operand->CleanUpSql();
+}
+
+bool Node_Table_Join::get_HasOuterJoin() const {
+    return std::any_of(mSpecs.begin(), mSpecs.end(), [](auto const& s) { return s->get_IsOuter(); });
+}
+
+Conditions Node_Table_Join::get_AfterJoin() const {
+    Conditions all;
+    for (auto const& s : mSpecs) all.insert(all.end(), s->get_AfterJoin().begin(), s->get_AfterJoin().end());
+    return all;
+}
+
+smart_ptr<I_TableEx> Node_Table_Join::Build(SqlEnvironment& env, Conditions const& beforeJoin, Node_Explain* explain) {
+    auto const& tables = env.get_Tables();
+    std::uint32_t const n = tables ? tables->get_Count() : 0;
+    if (n != mPositions.size() || mSpecs.size() + 1 != n)
+        throw xFeatureError(0xA000, "Join with subquery or mixed join-conditions");
+    std::vector<smart_ptr<I_ENode>> filters(n + 1);
+    std::vector<bool> restore(n + 1, false);
+    for (std::uint32_t p = 1; p < beforeJoin.size() && p <= n; ++p) filters[p] = beforeJoin[p];
+    for (auto const& s : mSpecs) {
+        filters[s->get_Right()] = MergeConditions(filters[s->get_Right()], smart_ptr<I_ENode>(s->get_RightFilter()));
+        filters[s->get_Left()] = MergeConditions(filters[s->get_Left()], smart_ptr<I_ENode>(s->get_LeftFilter()));
+        restore[s->get_Right()] = restore[s->get_Right()] || s->get_RestoresRight();
+        restore[s->get_Left()] = restore[s->get_Left()] || s->get_RestoresLeft();
+    }
+    // Fresh references for every run: the join marks them as it goes.
+    smart_ptr<TableOrAliasArray> refs(new TableOrAliasArray(n, kOwnItems));
+    std::vector<smart_ptr<Set>> sets(n + 1);
+    for (std::uint32_t p = 1; p <= n; ++p) {
+        TableOrAlias* entry = tables->get_ItemAt(p).get();
+        smart_ptr<I_TableEx> table(entry ? entry->get_Table() : nullptr);
+        if (!table) {
+            Node_Table_NonJoin* operand = OperandAt(p);
+            throw xTableError(0x70503, operand ? operand->get_Name() : String());
+        }
+        smart_ptr<TableOrAlias> ref(new TableOrAlias(table, entry->get_Alias()));
+        if (filters[p]) {
+            smart_ptr<I_Query> query = MakeQuery(table, filters[p]);
+            sets[p] = AsSet(query->Execute(explain), *table);
+            if (restore[p]) ref->put_NarrowingCondition(filters[p]);
+        } else {
+            sets[p] = AsSet(table->SelectAllRecords(), *table);
+        }
+        refs->AddItem(ref);
+    }
+    smart_ptr<JoinPairArray> pairs(new JoinPairArray(static_cast<std::uint32_t>(mSpecs.size()), kOwnItems));
+    for (auto const& s : mSpecs) {
+        std::uint32_t const l = s->get_Left(), r = s->get_Right();
+        pairs->AddItem(smart_ptr<JoinPair>(new JoinPair(new JoinOperand(refs->get_ItemAt(l), sets[l]),
+                                                        new JoinOperand(refs->get_ItemAt(r), sets[r]),
+                                                        smart_ptr<I_Link>(s->get_Link()), s->get_StepType(),
+                                                        s->get_Recursion())));
+    }
+    smart_ptr<I_TableEx> join = Join(pairs, false, nullptr, refs, explain);
+    if (!join) throw xFeatureError(0xA000, "Join with subquery or mixed join-conditions");
+    return join;
+}
+
+}  // namespace orx::zsql

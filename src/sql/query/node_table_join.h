@@ -1,0 +1,74 @@
+// Node_Table_Join: a FROM clause over several tables, written with JOIN
+// (a JOIN b ON ... JOIN c USING (...) ...) or as a list (FROM a, b, c).
+// Its operands are single FROM items (tables, views, derived tables); each
+// enters the environment's table list when prepared, in FROM order, so its
+// position there is the join column index its fields carry.
+//
+// A written join has one specification per operand after the first, each
+// joining that operand to those before it (Node_JoinSpec). A list gets its
+// steps at preparation from the WHERE: the equalities of fields of two of
+// its tables join them (several equalities of one pair make one link of
+// several fields), the rest stays in the WHERE; tables no equality reaches
+// are joined over the one link of the schema between them, or refused
+// (xLinkError 0x81514 naming the tables left out, then the others).
+//
+// Executed, the operands that hold a query run again (each run sees the
+// data as it is), each table's records are narrowed by the conditions that
+// run before the join, and the planner's Join builds the join table over
+// the steps' links: one column of record ids per table, a 0 (NULL fields)
+// where an outer join found no partner.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "sql/query/node_join_spec.h"
+#include "sql/query/node_table_ref.h"
+
+namespace orx::zsql {
+
+class Node_Table_Join : public Node_TableRef {
+public:
+    Node_Table_Join() = default;
+    Node_Table_Join(Node_Table_Join const& other);
+    ~Node_Table_Join() override;
+
+    smart_ptr<I_Node> Clone() override;
+    void Dump(I_OStream& stream) override;
+
+    // The first operand comes without a specification, every later one with its own.
+    void Append(smart_ptr<Node_Table_NonJoin> operand, smart_ptr<Node_JoinSpec> spec);
+
+    // A written join: the operands, then the specifications.
+    void PreprocessSql(SqlEnvironment& env) override;
+    // A FROM list: its operands first, then (with the WHERE prepared over
+    // their tables) the steps from the equalities among the WHERE's
+    // conjuncts; those used leave the list.
+    void PreprocessOperands(SqlEnvironment& env);
+    void PreprocessImplicit(SqlEnvironment& env, Conditions& where);
+    // The operands that hold a query run again.
+    void ExecuteSql(SqlEnvironment& env, Node_Explain* explain) override;
+    void CleanUpSql() override;
+
+    // The join table: beforeJoin holds, by table position (index 0 unused),
+    // the conditions that narrow each table before the join (may be null).
+    smart_ptr<I_TableEx> Build(SqlEnvironment& env, Conditions const& beforeJoin, Node_Explain* explain);
+
+    bool get_HasOuterJoin() const;
+    // The conditions the steps leave to the join's rows.
+    Conditions get_AfterJoin() const;
+    std::uint32_t get_OperandCount() const { return static_cast<std::uint32_t>(mOperands.size()); }
+    Node_Table_NonJoin* get_Operand(std::uint32_t i) const { return mOperands[i - 1].get(); }
+    // The operand whose table is at the position (0 when none).
+    Node_Table_NonJoin* OperandAt(std::uint32_t position) const;
+
+private:
+    std::vector<smart_ptr<Node_Table_NonJoin>> mOperands;
+    // Written: specification i joins operand i + 1. A list: the steps found.
+    std::vector<smart_ptr<Node_JoinSpec>> mSpecs;
+    bool mImplicit = false;
+    // Prepared: each operand's table position.
+    std::vector<std::uint32_t> mPositions;
+};
+
+}  // namespace orx::zsql

@@ -1,0 +1,168 @@
+// Seeded random joins against SQLite: 2 to 4 tables (a table may come
+// twice under two aliases) with NULL keys, duplicate keys, rows unmatched
+// on both sides and empty tables, joined INNER, LEFT, RIGHT, FULL and
+// CROSS with ON (one or two equalities, conditions on either side), USING
+// and FROM lists with WHERE equalities, then filtered by WHERE conditions
+// that reach the NULLs an outer join adds; some ordered and limited. Each
+// round makes fresh tables, closes and opens both databases, then runs its
+// queries, each prepared once and run twice. The generator keeps to the
+// forms whose meaning both engines share and this system runs (a
+// condition on the preserved side of a later outer step is refused here;
+// the refusal is tested on its own).
+#include <gtest/gtest.h>
+
+#include <random>
+
+#include "sql/sql_differential.h"
+#include "zshared/values/field_types.h"
+
+namespace orx::zsql::test {
+namespace {
+
+class JoinRandomDifferential : public SqlDifferential {};
+
+struct JoinGenerator {
+    explicit JoinGenerator(unsigned seed) : rng(seed) {}
+    int Pick(int n) { return static_cast<int>(rng() % static_cast<unsigned>(n)); }
+    bool Chance(int percent) { return Pick(100) < percent; }
+
+    // A table of the round: id unique 1..n, k and v small integers with
+    // NULLs and repeats, s a short text or NULL; k indexed in some tables.
+    TableSpec Table(std::string const& name) {
+        TableSpec t;
+        t.name = name;
+        t.columns = {{"id", kTypeLong, 0, true, "INTEGER"},
+                     {"k", kTypeLong, 0, Chance(50), "INTEGER"},
+                     {"v", kTypeLong, 0, false, "INTEGER"},
+                     {"s", kTypeVarChar, 4, false, "TEXT"}};
+        t.columns[0].unique = true;
+        int const rows = Chance(12) ? 0 : 1 + Pick(9);
+        static char const* const texts[] = {"a", "b", "ab", ""};
+        for (int i = 1; i <= rows; ++i) {
+            auto small = [&](int span) { return Chance(20) ? Cell::Null() : Cell::Int(Pick(span)); };
+            t.rows.push_back({Cell::Int(i), small(5), small(7) , Chance(25) ? Cell::Null() : Cell::Text(texts[Pick(4)])});
+        }
+        return t;
+    }
+
+    std::string Column(std::string const& alias) {
+        static char const* const keys[] = {"k", "v", "id"};
+        return alias + "." + keys[Pick(3)];
+    }
+    // A condition on one alias.
+    std::string OnOne(std::string const& x) {
+        switch (Pick(6)) {
+            case 0: return x + ".v > " + std::to_string(Pick(7) - 1);
+            case 1: return x + ".s IS NULL";
+            case 2: return x + ".s = 'a'";
+            case 3: return x + ".k IN (1, 3)";
+            case 4: return x + ".v IS NOT NULL";
+            default: return x + ".k <> " + std::to_string(Pick(5));
+        }
+    }
+    // A condition of the WHERE: on one alias, NULL-accepting, or over two.
+    std::string Where(std::vector<std::string> const& aliases) {
+        std::string const& x = aliases[static_cast<std::size_t>(Pick(static_cast<int>(aliases.size())))];
+        std::string const& y = aliases[static_cast<std::size_t>(Pick(static_cast<int>(aliases.size())))];
+        switch (Pick(7)) {
+            case 0: return x + ".id IS NULL";
+            case 1: return "COALESCE(" + x + ".v, 0) = 0";
+            case 2: return x + ".k < " + y + ".v";
+            case 3: return "(" + OnOne(x) + " OR " + OnOne(y) + ")";
+            case 4: return "NOT (" + OnOne(x) + ")";
+            default: return OnOne(x);
+        }
+    }
+
+    std::mt19937 rng;
+};
+
+TEST_F(JoinRandomDifferential, RandomJoinsAnswerAsSqlite) {
+    constexpr int kRounds = 8;
+    constexpr int kQueriesPerRound = 50;
+    int failures = 0;
+    for (int round = 0; round < kRounds; ++round) {
+        JoinGenerator tables(1000u + static_cast<unsigned>(round));
+        std::vector<std::string> names;
+        for (int i = 1; i <= 4; ++i) {
+            names.push_back("r" + std::to_string(round) + "t" + std::to_string(i));
+            Load(tables.Table(names.back()));
+        }
+        // What the queries read was written before the files were closed.
+        Reopen();
+        for (int q = 0; q < kQueriesPerRound && failures < 10; ++q) {
+            unsigned const seed = static_cast<unsigned>(round * kQueriesPerRound + q);
+            JoinGenerator g(seed);
+            int const n = 2 + g.Pick(3);
+            std::vector<std::string> aliases;
+            std::string from;
+            bool const list = g.Chance(20);
+            std::vector<std::string> types;
+            for (int i = 0; i < n; ++i) {
+                static char const* const kinds[] = {"JOIN", "INNER JOIN", "LEFT JOIN", "RIGHT JOIN",
+                                                    "FULL JOIN", "LEFT OUTER JOIN", "CROSS JOIN"};
+                types.push_back(i == 0 ? "" : kinds[g.Pick(g.Chance(10) ? 7 : 6)]);
+            }
+            std::vector<std::string> where;
+            for (int i = 0; i < n; ++i) {
+                std::string const alias = "x" + std::to_string(i + 1);
+                std::string const table = names[static_cast<std::size_t>(g.Pick(4))];
+                if (i == 0) {
+                    from = table + " AS " + alias;
+                    aliases.push_back(alias);
+                    continue;
+                }
+                std::string const earlier = aliases[static_cast<std::size_t>(g.Pick(i))];
+                std::string equality = g.Column(earlier) + " = " + g.Column(alias);
+                if (list) {
+                    from += ", " + table + " AS " + alias;
+                    where.push_back(equality);
+                    aliases.push_back(alias);
+                    continue;
+                }
+                std::string const& type = types[static_cast<std::size_t>(i)];
+                from += " " + type + " " + table + " AS " + alias;
+                aliases.push_back(alias);
+                if (type == "CROSS JOIN") continue;
+                bool const inner = type == "JOIN" || type == "INNER JOIN";
+                bool laterKeepsRight = false;
+                for (int j = i + 1; j < n; ++j)
+                    laterKeepsRight = laterKeepsRight || types[static_cast<std::size_t>(j)] == "RIGHT JOIN" ||
+                                      types[static_cast<std::size_t>(j)] == "FULL JOIN";
+                if (i == 1 && g.Chance(10)) {
+                    // USING (k) of two tables (of more, SQLite finds k ambiguous).
+                    from += " USING (k)";
+                    continue;
+                }
+                std::string on = equality;
+                if (g.Chance(25)) on += " AND " + g.Column(earlier) + " = " + g.Column(alias);
+                if (g.Chance(35)) on += " AND " + g.OnOne(alias);
+                bool const first = i == 1;
+                if (g.Chance(25) && (first || (inner && !laterKeepsRight))) on += " AND " + g.OnOne(aliases[0]);
+                if (inner && !laterKeepsRight && g.Chance(15)) on += " AND " + earlier + ".v <= " + alias + ".v";
+                from += " ON " + on;
+            }
+            int const conditions = g.Pick(3);
+            for (int c = 0; c < conditions; ++c) where.push_back(g.Where(aliases));
+            std::string select = "SELECT ";
+            for (std::size_t i = 0; i < aliases.size(); ++i) select += (i ? ", " : "") + aliases[i] + ".id";
+            if (g.Chance(30)) select += ", " + aliases.back() + ".v + " + aliases.front() + ".k";
+            std::string text = select + " FROM " + from;
+            for (std::size_t c = 0; c < where.size(); ++c) text += (c ? " AND " : " WHERE ") + where[c];
+            Compare mode = Compare::kMultiset;
+            if (g.Chance(20)) {
+                text += " ORDER BY ";
+                for (std::size_t i = 0; i < aliases.size(); ++i) text += (i ? ", " : "") + aliases[i] + ".id";
+                text += " LIMIT " + std::to_string(g.Pick(6)) + " OFFSET " + std::to_string(g.Pick(3));
+                mode = Compare::kOrdered;
+            }
+            SCOPED_TRACE(text);
+            std::string const diff = DiffersAsText(text, nullptr, mode);
+            EXPECT_EQ(diff, "") << "seed " << seed;
+            if (!diff.empty()) ++failures;
+        }
+    }
+}
+
+}  // namespace
+}  // namespace orx::zsql::test

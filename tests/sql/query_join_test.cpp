@@ -1,0 +1,194 @@
+// Joins in SQL against SQLite: INNER, LEFT, RIGHT, FULL and CROSS joins
+// with ON, USING and NATURAL, FROM lists, self-joins, joins over a link on
+// values, an ObjectPtr field and a binary link (a junction table on
+// SQLite's side), conditions in ON and in WHERE on either side, over
+// tables with NULL keys, duplicate keys, rows unmatched on both sides and
+// an empty table; each case prepared once and run twice; then the forms
+// refused, with their codes.
+#include <gtest/gtest.h>
+
+#include "sql/sql_differential.h"
+#include "zshared/values/field_types.h"
+
+namespace orx::zsql::test {
+namespace {
+
+class QueryJoin : public SqlDifferential {
+protected:
+    void SetUp() override {
+        SqlDifferential::SetUp();
+        LoadJoinTables();
+    }
+    // a(id, k, v, s), b(id, ak, w, op -> a), c(id, bk, z), e(id, x) empty;
+    // a link on values a.id <- b.ak (every ak names an a or is NULL), the
+    // ObjectPtr b.op -> a, a binary link a -- c (junction ac(l, r) in SQLite).
+    void LoadJoinTables();
+};
+
+void QueryJoin::LoadJoinTables() {
+    auto I = [](long long v) { return Cell::Int(v); };
+    auto N = Cell::Null();
+    TableSpec a;
+    a.name = "a";
+    a.columns = {{"id", kTypeLong, 0, true, "INTEGER"},
+                 {"k", kTypeLong, 0, true, "INTEGER"},
+                 {"v", kTypeLong, 0, false, "INTEGER"},
+                 {"s", kTypeVarChar, 8, false, "TEXT"}};
+    a.columns[0].unique = true;
+    a.rows = {{I(1), I(10), I(5), Cell::Text("x")}, {I(2), I(20), N, Cell::Text("y")},
+              {I(3), N, I(7), N},                   {I(4), I(20), I(1), Cell::Text("x")},
+              {I(5), I(40), I(9), Cell::Text("z")}};
+    TableSpec b;
+    b.name = "b";
+    b.columns = {{"id", kTypeLong, 0, true, "INTEGER"},
+                 {"ak", kTypeLong, 0, true, "INTEGER"},
+                 {"w", kTypeLong, 0, false, "INTEGER"},
+                 {"op", kTypeObjectPtr, 0, false, "INTEGER"}};
+    b.columns[0].unique = true;
+    b.columns[3].target = "a";
+    b.rows = {{I(1), I(1), I(10), I(2)}, {I(2), I(1), I(20), I(2)}, {I(3), I(2), N, N},
+              {I(4), N, I(30), I(5)},    {I(5), I(4), I(10), I(1)}, {I(6), I(4), I(99), N}};
+    TableSpec c;
+    c.name = "c";
+    c.columns = {{"id", kTypeLong, 0, false, "INTEGER"},
+                 {"bk", kTypeLong, 0, false, "INTEGER"},
+                 {"z", kTypeLong, 0, false, "INTEGER"}};
+    c.rows = {{I(1), I(1), I(3)}, {I(2), I(1), I(4)}, {I(3), I(6), N}, {I(4), I(8), I(5)}, {I(5), N, I(3)}};
+    TableSpec e;
+    e.name = "e";
+    e.columns = {{"id", kTypeLong, 0, true, "INTEGER"}, {"x", kTypeLong, 0, false, "INTEGER"}};
+    Load(a);
+    Load(b);
+    Load(c);
+    Load(e);
+    LoadLink({LinkSpec::kOnValues, "ab", "a", "id", "b", "ak", {}});
+    LoadLink({LinkSpec::kBinary, "ac", "a", "", "c", "", {{1, 1}, {1, 2}, {2, 2}, {4, 5}}});
+}
+
+// (ours, SQLite's or the same): compared as multisets, or in order where ORDER BY decides.
+struct JoinCase {
+    char const* ours;
+    char const* sqlite;
+    Compare mode = Compare::kMultiset;
+};
+
+TEST_F(QueryJoin, AnswersAsSqlite) {
+    JoinCase const cases[] = {
+        // ON with one equality, each type, unmatched rows and NULL keys on both sides.
+        {"SELECT a.id, b.id FROM a JOIN b ON a.k = b.w", nullptr},
+        {"SELECT a.id, b.id FROM a INNER JOIN b ON b.w = a.k", nullptr},
+        {"SELECT a.id, b.id FROM a LEFT JOIN b ON a.k = b.w", nullptr},
+        {"SELECT a.id, b.id FROM a LEFT OUTER JOIN b ON a.k = b.w", nullptr},
+        {"SELECT a.id, b.id FROM a RIGHT JOIN b ON a.k = b.w", nullptr},
+        {"SELECT a.id, b.id FROM a FULL JOIN b ON a.k = b.w", nullptr},
+        {"SELECT a.id, b.id FROM a FULL OUTER JOIN b ON a.k = b.w AND b.w > 10", nullptr},
+        {"SELECT a.id, c.id FROM a CROSS JOIN c", nullptr},
+        {"SELECT a.id, e.id FROM a LEFT JOIN e ON a.id = e.x", nullptr},
+        {"SELECT a.id, e.id FROM a JOIN e ON a.id = e.x", nullptr},
+        {"SELECT e.id, a.id FROM e RIGHT JOIN a ON a.id = e.x", nullptr},
+        {"SELECT e.id, a.id FROM e FULL JOIN a ON a.id = e.x", nullptr},
+        // Conditions in ON on either side, and the same in WHERE.
+        {"SELECT a.id, b.id FROM a LEFT JOIN b ON a.id = b.ak AND b.w > 15", nullptr},
+        {"SELECT a.id, b.id FROM a LEFT JOIN b ON a.id = b.ak WHERE b.w > 15", nullptr},
+        {"SELECT a.id, b.id FROM a LEFT JOIN b ON a.id = b.ak AND a.v > 4", nullptr},
+        {"SELECT a.id, b.id FROM a LEFT JOIN b ON a.id = b.ak WHERE a.v > 4", nullptr},
+        {"SELECT a.id, b.id FROM a LEFT JOIN b ON a.id = b.ak WHERE b.id IS NULL", nullptr},
+        {"SELECT a.id, b.id FROM a LEFT JOIN b ON a.id = b.ak WHERE COALESCE(b.w, 0) = 0", nullptr},
+        {"SELECT a.id, b.id FROM a JOIN b ON a.id = b.ak AND a.v > 4 AND b.w <> 20", nullptr},
+        {"SELECT a.id, b.id FROM a JOIN b ON a.id = b.ak AND a.v < b.w", nullptr},
+        {"SELECT a.id, b.id FROM a JOIN b ON a.v < b.w", nullptr},
+        {"SELECT a.id, b.id FROM a RIGHT JOIN b ON a.id = b.ak AND b.w > 15", nullptr},
+        {"SELECT a.id, b.id FROM a RIGHT JOIN b ON a.id = b.ak AND a.v > 4", nullptr},
+        {"SELECT a.id, b.id FROM a FULL JOIN b ON a.id = b.ak AND a.v > 4 AND b.w > 15", nullptr},
+        {"SELECT a.id, b.id FROM a FULL JOIN b ON a.id = b.ak WHERE a.v > 4 OR b.w IS NULL", nullptr},
+        {"SELECT a.id, b.id FROM a LEFT JOIN b ON a.id = b.ak AND 1 = 0", nullptr},
+        // Two equalities of one pair: one link of two fields.
+        {"SELECT a.id, b.id FROM a LEFT JOIN b ON a.id = b.ak AND a.k = b.w", nullptr},
+        // USING and NATURAL.
+        {"SELECT a.id, e.x FROM a LEFT JOIN e USING (id)", nullptr},
+        {"SELECT b.id, c.z FROM b JOIN c USING (id)", nullptr},
+        {"SELECT a.s, e.x FROM a NATURAL LEFT JOIN e", nullptr},
+        // Three and four tables, and a FROM list.
+        {"SELECT a.id, b.id, c.id FROM a JOIN b ON a.id = b.ak JOIN c ON b.id = c.bk", nullptr},
+        {"SELECT a.id, b.id, c.id FROM a LEFT JOIN b ON a.id = b.ak LEFT JOIN c ON b.id = c.bk", nullptr},
+        {"SELECT a.id, b.id, c.id FROM a LEFT JOIN b ON a.id = b.ak RIGHT JOIN c ON b.id = c.bk", nullptr},
+        {"SELECT a.id, b.id, c.id FROM a FULL JOIN b ON a.id = b.ak FULL JOIN c ON b.id = c.bk AND c.z > 3", nullptr},
+        {"SELECT a.id, b.id, c.id FROM a JOIN b ON a.id = b.ak RIGHT JOIN c ON a.id = c.bk", nullptr},
+        {"SELECT a.id, b.id, c.id, e.id FROM a JOIN b ON a.id = b.ak LEFT JOIN c ON b.id = c.bk "
+         "LEFT JOIN e ON c.id = e.x",
+         nullptr},
+        {"SELECT a.id, b.id FROM a, b WHERE a.id = b.ak AND b.w > 10", nullptr},
+        {"SELECT a.id, b.id, c.id FROM a, b, c WHERE b.id = c.bk AND a.id = b.ak AND a.v IS NOT NULL", nullptr},
+        {"SELECT x.id, y.id FROM a AS x, a AS y WHERE x.k = y.k AND x.id < y.id", nullptr},
+        // Self-joins.
+        {"SELECT x.id, y.id FROM a AS x JOIN a AS y ON x.k = y.k", nullptr},
+        {"SELECT x.id, y.id FROM a AS x LEFT JOIN a AS y ON x.v = y.id", nullptr},
+        {"SELECT x.id, y.id FROM b AS x LEFT JOIN b AS y ON y.ak = x.id", nullptr},
+        // Over links: the link on values, the ObjectPtr field, the binary link.
+        {"SELECT a.id, b.id FROM a JOIN b ON ab", "SELECT a.id, b.id FROM a JOIN b ON a.id = b.ak"},
+        {"SELECT a.id, b.id FROM a LEFT JOIN b ON ab", "SELECT a.id, b.id FROM a LEFT JOIN b ON a.id = b.ak"},
+        {"SELECT a.id, b.id FROM b JOIN a ON ab", "SELECT a.id, b.id FROM a JOIN b ON a.id = b.ak"},
+        {"SELECT a.id, b.id FROM a JOIN b ON b.op = a.RecID", "SELECT a.id, b.id FROM a JOIN b ON b.op = a.rowid"},
+        {"SELECT a.id, b.id FROM b LEFT JOIN a ON b.op = a.RecID",
+         "SELECT a.id, b.id FROM b LEFT JOIN a ON b.op = a.rowid"},
+        {"SELECT a.id, c.id FROM a JOIN c ON ac",
+         "SELECT a.id, c.id FROM a JOIN ac ON ac.l = a.rowid JOIN c ON c.rowid = ac.r"},
+        {"SELECT a.id, c.id FROM a LEFT JOIN c ON ac",
+         "SELECT a.id, c.id FROM a LEFT JOIN (SELECT ac.l, c.id FROM ac JOIN c ON c.rowid = ac.r) AS c "
+         "ON c.l = a.rowid"},
+        {"SELECT a.id, c.id FROM a JOIN c", "SELECT a.id, c.id FROM a JOIN ac ON ac.l = a.rowid JOIN c ON c.rowid = ac.r"},
+        {"SELECT a.id, c.id FROM c, a", "SELECT a.id, c.id FROM a JOIN ac ON ac.l = a.rowid JOIN c ON c.rowid = ac.r"},
+        // The select list, stars, ORDER BY, DISTINCT and LIMIT over a join.
+        {"SELECT a.v + b.w, a.s || 'q' FROM a JOIN b ON a.id = b.ak", nullptr},
+        {"SELECT * FROM a JOIN e ON a.id = e.x", nullptr},
+        {"SELECT * FROM b LEFT JOIN c ON b.id = c.bk", nullptr},
+        {"SELECT x.*, y.id FROM a AS x JOIN a AS y ON x.k = y.k", nullptr},
+        {"SELECT a.id, b.id FROM a LEFT JOIN b ON a.id = b.ak ORDER BY b.w DESC, a.id, b.id", nullptr,
+         Compare::kOrdered},
+        {"SELECT y.id FROM a AS x JOIN a AS y ON x.k = y.k ORDER BY y.v, x.id, y.id", nullptr, Compare::kOrdered},
+        {"SELECT DISTINCT a.s FROM a JOIN b ON a.id = b.ak", nullptr},
+        {"SELECT a.id, b.id FROM a JOIN b ON a.id = b.ak ORDER BY a.id, b.id LIMIT 2 OFFSET 1", nullptr,
+         Compare::kOrdered},
+        // A derived table as an operand.
+        {"SELECT a.id, d.n FROM a JOIN (SELECT ak, w + 1 AS n FROM b WHERE w > 10) AS d ON d.ak = a.id", nullptr},
+    };
+    for (auto const& c : cases) {
+        SCOPED_TRACE(c.ours);
+        EXPECT_EQ(DiffersAsText(c.ours, c.sqlite, c.mode), "");
+    }
+    Reopen();
+    for (auto const& c : cases) {
+        SCOPED_TRACE(c.ours);
+        EXPECT_EQ(DiffersAsText(c.ours, c.sqlite, c.mode), "");
+    }
+}
+
+TEST_F(QueryJoin, RefusedFormsGiveTheirCodes) {
+    struct {
+        char const* text;
+        std::uint32_t code;
+    } const cases[] = {
+        // Unless the join could keep its rows, a condition on the preserved side of a later outer step.
+        {"SELECT a.id FROM a JOIN b ON a.id = b.ak LEFT JOIN c ON b.id = c.bk AND a.v > 1", 0x55000},
+        {"SELECT a.id FROM a LEFT JOIN b ON a.id = b.ak AND a.v < b.w", 0x55000},
+        {"SELECT a.id FROM a LEFT JOIN b ON a.v < b.w", 0x55000},
+        {"SELECT a.id FROM a JOIN b ON a.v < b.w RIGHT JOIN c ON b.id = c.bk", 0x55000},
+        {"SELECT a.id FROM a CROSS JOIN b ON a.id = b.ak", 0x55502},
+        {"SELECT a.id FROM a CROSS JOIN b ON ab", 0x55502},
+        {"SELECT a.id FROM a NATURAL JOIN b USING (id)", 0x55000},
+        {"SELECT a.id FROM a JOIN e", 0x81514},
+        {"SELECT a.id FROM a, e", 0x81514},
+        {"SELECT a.id FROM a JOIN b ON nosuch", 0x81502},
+        {"SELECT a.id FROM a JOIN e ON ab", 0x81505},
+        {"SELECT a.id FROM a JOIN b ON ab TO ChildDirection", 0x55000},
+        {"SELECT a.id FROM a JOIN b", 0x81515},  // the link on values and the ObjectPtr field
+        {"SELECT a.id FROM a, b", 0x81515},
+        {"SELECT a.id FROM a JOIN b USING (nosuch)", 0x8050B},
+        {"SELECT id FROM a JOIN b ON a.id = b.ak", 0x80501},
+        {"SELECT a.id FROM a JOIN b ON a.id = b.ak, c", 0xA000},
+    };
+    for (auto const& c : cases) EXPECT_EQ(TextFails(c.text), c.code) << c.text;
+}
+
+}  // namespace
+}  // namespace orx::zsql::test
