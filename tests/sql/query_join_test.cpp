@@ -149,6 +149,12 @@ TEST_F(QueryJoin, AnswersAsSqlite) {
         {"SELECT DISTINCT a.s FROM a JOIN b ON a.id = b.ak", nullptr},
         {"SELECT a.id, b.id FROM a JOIN b ON a.id = b.ak ORDER BY a.id, b.id LIMIT 2 OFFSET 1", nullptr,
          Compare::kOrdered},
+        // Aggregates and grouping over a join (NULLs of a missing side count as NULLs).
+        {"SELECT COUNT(*), SUM(b.w) FROM a JOIN b ON a.id = b.ak", nullptr},
+        {"SELECT a.id, COUNT(b.id), SUM(b.w), MAX(b.w) FROM a LEFT JOIN b ON a.id = b.ak GROUP BY a.id", nullptr},
+        {"SELECT a.s, MAX(b.w) + 1 FROM a JOIN b ON a.id = b.ak GROUP BY a.s HAVING COUNT(*) > 1", nullptr},
+        {"SELECT x.k, COUNT(*) FROM a AS x JOIN a AS y ON x.k = y.k GROUP BY x.k", nullptr},
+        {"SELECT COUNT(c.id), MIN(a.v) FROM a FULL JOIN c ON a.id = c.bk", nullptr},
         // A derived table as an operand.
         {"SELECT a.id, d.n FROM a JOIN (SELECT ak, w + 1 AS n FROM b WHERE w > 10) AS d ON d.ak = a.id", nullptr},
     };
