@@ -16,13 +16,17 @@ smart_ptr<Node_QuerySelect> SelectOne() {
     return make_query_select(make_selectlist(items), nullptr, true, nullptr, nullptr);
 }
 
-TEST(QueryFactories, FormsWithoutANodeRefuseWithTheirName) {
+// The set operations answer their left operand's degree; VALUES and TABLE
+// build their nodes (checked when prepared).
+TEST(QueryFactories, SetOperationsValuesAndTableBuildTheirNodes) {
     smart_ptr<Node_QueryExpr> q(SelectOne().get());
-    EXPECT_EQ(ErrorOf([&] { make_query_union(q, q, true); }), 0xA000u);
-    EXPECT_EQ(ErrorOf([&] { make_query_except(q, q, false); }), 0xA000u);
-    EXPECT_EQ(ErrorOf([&] { make_query_intersect(q, q, false); }), 0xA000u);
-    EXPECT_EQ(ErrorOf([&] { make_query_values(nullptr); }), 0xA000u);
-    EXPECT_EQ(ErrorOf([&] { make_query_table(String("t")); }), 0xA000u);
+    for (auto const& made : {make_query_union(q, q, true), make_query_except(q, q, false),
+                             make_query_intersect(q, q, false)}) {
+        ASSERT_TRUE(made);
+        EXPECT_EQ(made->get_ColumnCount(), q->get_ColumnCount());
+    }
+    EXPECT_EQ(ErrorOf([&] { EXPECT_TRUE(make_query_values(nullptr)); }), 0u);
+    EXPECT_EQ(ErrorOf([&] { EXPECT_TRUE(make_query_table(String("t"))); }), 0u);
 }
 
 TEST(QueryFactories, ANullItemIsAnExpressionOverNullWithItsAlias) {

@@ -19,61 +19,10 @@ protected:
         SqlDifferential::SetUp();
         LoadJoinTables();
     }
-    // a(id, k, v, s), b(id, ak, w, op -> a), c(id, bk, z), e(id, x) empty;
-    // a link on values a.id <- b.ak (every ak names an a or is NULL), the
-    // ObjectPtr b.op -> a, a binary link a -- c (junction ac(l, r) in SQLite).
-    void LoadJoinTables();
-};
-
-void QueryJoin::LoadJoinTables() {
-    auto I = [](long long v) { return Cell::Int(v); };
-    auto N = Cell::Null();
-    TableSpec a;
-    a.name = "a";
-    a.columns = {{"id", kTypeLong, 0, true, "INTEGER"},
-                 {"k", kTypeLong, 0, true, "INTEGER"},
-                 {"v", kTypeLong, 0, false, "INTEGER"},
-                 {"s", kTypeVarChar, 8, false, "TEXT"}};
-    a.columns[0].unique = true;
-    a.rows = {{I(1), I(10), I(5), Cell::Text("x")}, {I(2), I(20), N, Cell::Text("y")},
-              {I(3), N, I(7), N},                   {I(4), I(20), I(1), Cell::Text("x")},
-              {I(5), I(40), I(9), Cell::Text("z")}};
-    TableSpec b;
-    b.name = "b";
-    b.columns = {{"id", kTypeLong, 0, true, "INTEGER"},
-                 {"ak", kTypeLong, 0, true, "INTEGER"},
-                 {"w", kTypeLong, 0, false, "INTEGER"},
-                 {"op", kTypeObjectPtr, 0, false, "INTEGER"}};
-    b.columns[0].unique = true;
-    b.columns[3].target = "a";
-    b.rows = {{I(1), I(1), I(10), I(2)}, {I(2), I(1), I(20), I(2)}, {I(3), I(2), N, N},
-              {I(4), N, I(30), I(5)},    {I(5), I(4), I(10), I(1)}, {I(6), I(4), I(99), N}};
-    TableSpec c;
-    c.name = "c";
-    c.columns = {{"id", kTypeLong, 0, false, "INTEGER"},
-                 {"bk", kTypeLong, 0, false, "INTEGER"},
-                 {"z", kTypeLong, 0, false, "INTEGER"}};
-    c.rows = {{I(1), I(1), I(3)}, {I(2), I(1), I(4)}, {I(3), I(6), N}, {I(4), I(8), I(5)}, {I(5), N, I(3)}};
-    TableSpec e;
-    e.name = "e";
-    e.columns = {{"id", kTypeLong, 0, true, "INTEGER"}, {"x", kTypeLong, 0, false, "INTEGER"}};
-    Load(a);
-    Load(b);
-    Load(c);
-    Load(e);
-    LoadLink({LinkSpec::kOnValues, "ab", "a", "id", "b", "ak", {}});
-    LoadLink({LinkSpec::kBinary, "ac", "a", "", "c", "", {{1, 1}, {1, 2}, {2, 2}, {4, 5}}});
-}
-
-// (ours, SQLite's or the same): compared as multisets, or in order where ORDER BY decides.
-struct JoinCase {
-    char const* ours;
-    char const* sqlite;
-    Compare mode = Compare::kMultiset;
 };
 
 TEST_F(QueryJoin, AnswersAsSqlite) {
-    JoinCase const cases[] = {
+    std::vector<TextCase> const cases = {
         // ON with one equality, each type, unmatched rows and NULL keys on both sides.
         {"SELECT a.id, b.id FROM a JOIN b ON a.k = b.w", nullptr},
         {"SELECT a.id, b.id FROM a INNER JOIN b ON b.w = a.k", nullptr},
@@ -158,15 +107,7 @@ TEST_F(QueryJoin, AnswersAsSqlite) {
         // A derived table as an operand.
         {"SELECT a.id, d.n FROM a JOIN (SELECT ak, w + 1 AS n FROM b WHERE w > 10) AS d ON d.ak = a.id", nullptr},
     };
-    for (auto const& c : cases) {
-        SCOPED_TRACE(c.ours);
-        EXPECT_EQ(DiffersAsText(c.ours, c.sqlite, c.mode), "");
-    }
-    Reopen();
-    for (auto const& c : cases) {
-        SCOPED_TRACE(c.ours);
-        EXPECT_EQ(DiffersAsText(c.ours, c.sqlite, c.mode), "");
-    }
+    ExpectTextsAnswerAsSqlite(cases);
 }
 
 TEST_F(QueryJoin, RefusedFormsGiveTheirCodes) {

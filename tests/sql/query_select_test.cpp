@@ -237,7 +237,7 @@ TEST_F(QuerySelect, RefusedTextsGiveTheirCodes) {
         // Two tables without a condition or a link between them; a name both have.
         {"SELECT t.a FROM t, t AS u", 0x81514},
         {"SELECT a FROM t JOIN t AS u ON t.id = u.id", 0x80501},
-        {"SELECT a FROM t UNION SELECT a FROM t", 0xA000},
+        {"SELECT a FROM t UNION SELECT a, b FROM t", 0x21503},
         {"SELECT a FROM t FOR XML RAW WITH CDATA FOR JSON", 0xA000},
         {"SELECT GROUP_CONCAT(DISTINCT b ORDER BY a) FROM t", 0xA000},
         {"SELECT a FROM t ORDER BY a NULLS LAST", 0xA000},

@@ -167,6 +167,13 @@ struct QuerySpec {
 // A bound value of a "?" placeholder.
 using Binding = Cell;
 
+// A text of ours against SQLite's (the same when null), and how the rows compare.
+struct TextCase {
+    char const* ours;
+    char const* sqlite;
+    Compare mode = Compare::kMultiset;
+};
+
 class SqlDifferential : public ::testing::Test {
 protected:
     void SetUp() override;
@@ -176,6 +183,15 @@ protected:
     void Load(TableSpec const& spec);
     // Makes the link (ours) and its junction table (SQLite, binary links).
     void LoadLink(LinkSpec const& link);
+    // Each case as text against SQLite, then every case again after a reopen.
+    void ExpectTextsAnswerAsSqlite(std::vector<TextCase> const& cases);
+    // The tables of the queries over several sources: a(id, k, v, s),
+    // b(id, ak, w, op -> a), c(id, bk, z), e(id, x) empty, with NULL keys,
+    // duplicate keys and rows unmatched on both sides; a link on values
+    // "ab" a.id <- b.ak (every ak names an a or is NULL), the ObjectPtr b.op
+    // -> a (link "b_op"), a binary link "ac" a -- c (junction table ac(l, r)
+    // in SQLite).
+    void LoadJoinTables();
     // Closes and opens both databases.
     void Reopen();
     // Closes both, converts the SQLite file into ours (the conversion opens

@@ -262,21 +262,20 @@ TEST(QueryTreeRules, EachClauseReachesItsNode) {
          "Select Query QuerySelect mAll = 1 SelectList a TableExpr FROM Table_NonJoin - Table t OrderBy_Elem a Asc or Desc = 1 Nulls First or Last = 2"},
         {"(select a from t order by a) limit 2",
          "Select Query QuerySelect mAll = 1 SelectList a TableExpr FROM Table_NonJoin - Table t OrderBy_Elem a Asc or Desc = 1 Nulls First or Last = 2 LimitRows = 2"},
+        // Set operations, VALUES and TABLE (SELECT * over the table).
+        {"select 1 union select 2",
+         "Select Query QueryUnion Query QuerySelect mAll = 1 SelectList ENode_Int( 1 ) Query QuerySelect mAll = 1 SelectList ENode_Int( 2 )"},
+        {"select 1 except all select 2",
+         "Select Query QueryExcept mAll = 1 Query QuerySelect mAll = 1 SelectList ENode_Int( 1 ) Query QuerySelect mAll = 1 SelectList ENode_Int( 2 )"},
+        {"select 1 intersect select 2",
+         "Select Query QueryIntersect Query QuerySelect mAll = 1 SelectList ENode_Int( 1 ) Query QuerySelect mAll = 1 SelectList ENode_Int( 2 )"},
+        {"values (1), (2)", "Select Query QueryValues Row ENode_Int( 1 ) Row ENode_Int( 2 )"},
+        {"table t", "Select Query QuerySelect mAll = 1 SelectList * TableExpr FROM Table_NonJoin - Table t"},
     });
 }
 
 TEST(QueryTreeRules, FormsWithoutANodeAreRefusedByName) {
     ExpectBuilds({
-        {"select 1 union select 2",
-         "0xA000 UNION at line 1:1"},
-        {"select 1 except all select 2",
-         "0xA000 EXCEPT at line 1:1"},
-        {"select 1 intersect select 2",
-         "0xA000 INTERSECT at line 1:1"},
-        {"values (1), (2)",
-         "0xA000 VALUES at line 1:1"},
-        {"table t",
-         "0xA000 TABLE at line 1:1"},
         {"link l",
          "0xA000 LINK (query) at line 1:1"},
         {"select a from t natural join u using (a)",

@@ -224,6 +224,7 @@ TEST_F(TreeConditionRules, LevelsWithOneOperandGiveNoNode) {
 // rule takes are recognition errors. Neither builds a condition without
 // the part it could not take.
 TEST_F(TreeConditionRules, FormsWithoutANodeAndMalformedTreesAreRefused) {
+    // A query without its select list: the subquery forms walk it and stop.
     std::string const query = "(QUERY_EXPRESSION \"select\")";
     struct Case {
         std::string tree;
@@ -239,15 +240,15 @@ TEST_F(TreeConditionRules, FormsWithoutANodeAndMalformedTreesAreRefused) {
          "error 0xA000 Row values in ILIKE"},
         {Spine("(PRED_REGEX " + Row(Str("a") + " " + Str("b")) + " " + Str("a") + ")"),
          "error 0xA000 Row values in REGEX"},
-        {Spine("(\"exists\" " + query + ")"), "error 0xA000 EXISTS (subquery)"},
+        {Spine("(\"exists\" " + query + ")"), "recognition"},
         {Spine("(\"unique\" " + query + ")"), "error 0xA000 UNIQUE (subquery)"},
-        {Spine("(PRED_IN " + Row(Num(1)) + " (IN_PREDICATE_VALUE " + query + "))"), "error 0xA000 IN (subquery)"},
+        {Spine("(PRED_IN " + Row(Num(1)) + " (IN_PREDICATE_VALUE " + query + "))"), "recognition"},
         {Spine("(PRED_COMPARE_QUANTIFIED '=' " + Row(Num(1)) + " \"any\" " + query + ")"),
-         "error 0xA000 quantified comparison"},
+         "recognition"},
         {Spine("(PRED_MATCH " + Row(Num(1)) + " \"unique\" \"full\" " + query + ")"), "error 0xA000 MATCH (subquery)"},
         {Spine("(PRED_OVERLAPS " + Row(Num(1) + " " + Num(2)) + " " + Row(Num(3) + " " + Num(4)) + ")"),
          "error 0xA000 OVERLAPS"},
-        {Spine(Cmp("'='", query, Num(1))), "error 0xA000 scalar subquery"},
+        {Spine(Cmp("'='", query, Num(1))), "recognition"},
         // A row element no rule takes stops the row with an error, not silently.
         {Spine(Cmp("'='", Num(1) + " " + Row(Num(2)), Num(1))), "error 0xA000 ROW_VALUE_EXPR"},
         // Accepted by the grammar, no tree rule.

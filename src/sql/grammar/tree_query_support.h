@@ -12,6 +12,7 @@
 #include "sql/grammar/tree_parser_types.h"
 #include "sql/nodes/join_factories.h"
 #include "sql/nodes/query_factories.h"
+#include "sql/nodes/subquery_factories.h"
 #include "sql/sql_node.h"
 
 namespace orx::zsql {

@@ -3,9 +3,10 @@
 // comparison alone; a NOT inside a predicate (NOT IN, IS NOT NULL) is the
 // predicate's own flag, a NOT before a condition a NOT node. Each
 // predicate's operands are walked as rows: the factories choose the
-// single-value predicate by the row's length. The predicates over a query
-// and OVERLAPS have no node in this system and are refused naming the form,
-// never built as if the condition were absent.
+// single-value predicate by the row's length. EXISTS, IN and the quantified
+// comparisons over a query are subquery nodes; UNIQUE and MATCH over a
+// query and OVERLAPS have no node in this system and are refused naming the
+// form, never built as if the condition were absent.
 
 boolean_value_expression returns [PredRef r]
 { ENodeListRef terms = make_enode_list(); PredRef t; }
@@ -75,7 +76,8 @@ truth_value_or_var returns [smart_ptr<I_ENode> r]
     ;
 
 exists_predicate returns [PredRef r]
-    : #("exists" QUERY_EXPRESSION) { RefuseTreeForm("EXISTS (subquery)"); }
+{ QueryExprRef q; }
+    : #("exists" q=query_expression) { r = AsPred(make_enode_pred_exists(q), "EXISTS"); }
     ;
 
 unique_predicate returns [PredRef r]
@@ -89,9 +91,12 @@ comparision_predicate returns [PredRef r]
     ;
 
 quantified_comparison_predicate returns [PredRef r]
-{ ENodeListRef left = make_enode_list(); std::uint32_t op = 0; std::uint32_t k = 0; }
-    : #(PRED_COMPARE_QUANTIFIED op=comp_op row_value_expression[left] k=quantifier QUERY_EXPRESSION)
-      { RefuseTreeForm("quantified comparison"); }
+{ ENodeListRef left = make_enode_list(); std::uint32_t op = 0; std::uint32_t k = 0; QueryExprRef q; }
+    : #(PRED_COMPARE_QUANTIFIED op=comp_op row_value_expression[left] k=quantifier q=query_expression)
+      {
+          r = AsPred(make_enode_pred_quantified(left, op, static_cast<EQuantifier>(k), q),
+                     "quantified comparison");
+      }
     ;
 
 null_predicate returns [PredRef r]
@@ -115,13 +120,22 @@ between_predicate returns [PredRef r]
     ;
 
 in_predicate returns [PredRef r]
-{ ENodeListRef row = make_enode_list(); ENodeListRef values = make_enode_list(); bool negated = false; ENodeRef e; }
+{
+    ENodeListRef row = make_enode_list();
+    ENodeListRef values = make_enode_list();
+    bool negated = false;
+    ENodeRef e;
+    QueryExprRef q;
+}
     : #(PRED_IN row_value_expression[row] ( "not" { negated = true; } )?
         #(IN_PREDICATE_VALUE
-          ( QUERY_EXPRESSION { RefuseTreeForm("IN (subquery)"); }
+          ( q=query_expression
           | ( e=expr[SelectListRef(), XNodeRef()] { values->AddItem(smart_ptr<I_ENode>(e)); } )*
           ) ) )
-      { r = AsPred(make_enode_pred_in(row, values, negated), "IN"); }
+      {
+          r = q ? AsPred(make_enode_pred_in_subq(row, q, negated), "IN")
+                : AsPred(make_enode_pred_in(row, values, negated), "IN");
+      }
     ;
 
 like_predicate returns [PredRef r]

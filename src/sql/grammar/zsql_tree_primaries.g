@@ -24,7 +24,7 @@ value_expression_primary_body returns [ENodeRef r]
     | r=case_expression
     | r=if_expression
     | r=cast_specification
-    | q:QUERY_EXPRESSION { RefuseTreeForm("scalar subquery"); }
+    | r=scalar_subquery
     ;
 
 array_element_reference [ENodeRef base] returns [ENodeRef r]

@@ -14,7 +14,7 @@ row_value_expression [ENodeListRef row]
 row_list_element returns [ENodeRef r]
 { PredRef p; }
     : r=expr[SelectListRef(), XNodeRef()]
-    | QUERY_EXPRESSION { RefuseTreeForm("scalar subquery"); }
+    | r=scalar_subquery
     | "null" { r = make_enode_null(); }
     | "default" { r = AsENode(make_enode_default()); }
     | p=boolean_value_expression { r = p; }

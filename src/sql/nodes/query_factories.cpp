@@ -1,12 +1,14 @@
 #include "sql/nodes/query_factories.h"
 
+#include "sql/query/node_query_values.h"
+#include "sql/query/node_set_operation.h"
+
 #include "kernel/errors/exceptions.h"
 
 namespace orx::zsql {
 
 namespace {
 
-[[noreturn]] void RefuseForm(char const* form) { throw xFeatureError(0xA000, form); }
 
 }  // namespace
 
@@ -30,19 +32,33 @@ smart_ptr<Node_Select> make_select(smart_ptr<Node_QueryExpr> query) {
     return smart_ptr<Node_Select>(new Node_Select(std::move(query)));
 }
 
-smart_ptr<Node_QueryExpr> make_query_union(smart_ptr<Node_QueryExpr>, smart_ptr<Node_QueryExpr>, bool) {
-    RefuseForm("UNION");
+smart_ptr<Node_QueryExpr> make_query_union(smart_ptr<Node_QueryExpr> left, smart_ptr<Node_QueryExpr> right, bool all) {
+    return smart_ptr<Node_QueryExpr>(
+        new Node_RelationalAlgebra(Node_RelationalAlgebra::kUnion, std::move(left), std::move(right), all));
 }
-smart_ptr<Node_QueryExpr> make_query_except(smart_ptr<Node_QueryExpr>, smart_ptr<Node_QueryExpr>, bool) {
-    RefuseForm("EXCEPT");
+smart_ptr<Node_QueryExpr> make_query_except(smart_ptr<Node_QueryExpr> left, smart_ptr<Node_QueryExpr> right, bool all) {
+    return smart_ptr<Node_QueryExpr>(
+        new Node_RelationalAlgebra(Node_RelationalAlgebra::kExcept, std::move(left), std::move(right), all));
 }
-smart_ptr<Node_QueryExpr> make_query_intersect(smart_ptr<Node_QueryExpr>, smart_ptr<Node_QueryExpr>, bool) {
-    RefuseForm("INTERSECT");
+smart_ptr<Node_QueryExpr> make_query_intersect(smart_ptr<Node_QueryExpr> left, smart_ptr<Node_QueryExpr> right,
+                                               bool all) {
+    return smart_ptr<Node_QueryExpr>(
+        new Node_RelationalAlgebra(Node_RelationalAlgebra::kIntersect, std::move(left), std::move(right), all));
 }
-smart_ptr<Node_QueryExpr> make_query_values(smart_ptr<ArrayOfSmartPtrs<smart_ptr<ExprList>>>) {
-    RefuseForm("VALUES");
+smart_ptr<Node_QueryExpr> make_query_values(smart_ptr<ArrayOfSmartPtrs<smart_ptr<ExprList>>> rows) {
+    return smart_ptr<Node_QueryExpr>(new Node_QueryValues(std::move(rows)));
 }
-smart_ptr<Node_QueryExpr> make_query_table(String const&) { RefuseForm("TABLE"); }
+// TABLE t is SELECT * FROM t.
+smart_ptr<Node_QueryExpr> make_query_table(String const& tableName) {
+    smart_ptr<SelectList> elements = make_selectlist_elemlist();
+    elements->AddItem(make_selectlist_elem_star());
+    smart_ptr<TableRefList> from = make_node_tablereflist();
+    from->AddItem(smart_ptr<Node_TableRef>(make_table_nonjoin(tableName, String()).get()));
+    return smart_ptr<Node_QueryExpr>(
+        make_query_select(make_selectlist(elements), make_table_expr(from, false, nullptr, nullptr, nullptr), true,
+                          nullptr, nullptr)
+            .get());
+}
 
 smart_ptr<Node_Table_NonJoin> make_table_nonjoin(String const& tableName, String const& alias) {
     return smart_ptr<Node_Table_NonJoin>(new Node_Table_NonJoin(tableName, alias));

@@ -19,6 +19,7 @@
 #include "sql/nodes/predicate_factories.h"
 #include "sql/name_resolution.h"
 #include "sql/query/copy_node.h"
+#include "sql/query/subquery.h"
 #include "sql/sql_environment.h"
 #include "storage/tables/table_or_alias.h"
 #include "zshared/values/field_types.h"
@@ -299,6 +300,11 @@ void Node_JoinSpec::ResolveOnCondition(SqlEnvironment& env, std::vector<std::uin
             }
         }
         std::vector<std::uint32_t> read = TablesRead(part.get());
+        // A subquery's outer references are not among the fields it shows.
+        if (HoldsSubquery(part.get())) {
+            mixed.push_back(part);
+            continue;
+        }
         bool const laterRead = std::any_of(read.begin(), read.end(), [&](std::uint32_t p) {
             return p != mRight && !isEarlier(p);
         });

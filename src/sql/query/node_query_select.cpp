@@ -8,6 +8,7 @@
 #include "sql/cursor_on_values.h"
 #include "sql/cursor_variables.h"
 #include "sql/query/copy_node.h"
+#include "sql/query/subquery.h"
 #include "sql/sql_environment.h"
 #include "tables/table_indirect.h"
 
@@ -66,6 +67,11 @@ void Node_QuerySelect::DoPreprocessSql(SqlEnvironment& env) {
 }
 
 void Node_QuerySelect::DoExecuteSql(SqlEnvironment& env, Node_Explain* explain) {
+    // A new run: the uncorrelated subqueries of the select list run again.
+    if (SelectList* elements = mSelectList ? mSelectList->get_Elements() : nullptr)
+        for (std::uint32_t i = 1; i <= elements->get_Count(); ++i)
+            if (auto* expr = dynamic_cast<SelectList_Elem_Expr*>(elements->get_ItemAt(i).get()))
+                ForgetSubqueryResults(expr->get_Value().get());
     Node_Explain* step = explain ? explain->MakeNewChild() : nullptr;
     if (step) step->put_StartTime(GetMiliseconds());
     if (mTableExpr)

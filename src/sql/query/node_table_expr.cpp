@@ -406,6 +406,7 @@ void Node_TableExpr::CheckSelectListForAggregationSemantic() {
 }
 
 void Node_TableExpr::ExecuteSql(SqlEnvironment& env, Node_Explain* explain) {
+    ForgetSubqueryResults();
     smart_ptr<Table_Indirect> result;
     if (mJoin) {
         result = ExecuteJoinedFrom(env, explain);

@@ -82,6 +82,8 @@ private:
     // result table's own columns need no binding: they position the nodes on
     // each row's records.
     void RebindAfterJoin(I_TableEx* join);
+    // A new run: the uncorrelated subqueries of the clauses run again.
+    void ForgetSubqueryResults();
     // The grouped values must cover every column the expression reads
     // outside its aggregates.
     void CheckCoveredByGroupBy(I_ENode& value) const;

@@ -8,6 +8,7 @@
 #include "kernel/errors/exceptions.h"
 #include "planner/joins/join.h"
 #include "sql/query/copy_node.h"
+#include "sql/query/subquery.h"
 #include "sql/sql_environment.h"
 #include "storage/tables/table_or_alias.h"
 #include "tables/scan_query.h"
@@ -193,6 +194,14 @@ void Node_Table_Join::ExecuteSql(SqlEnvironment& env, Node_Explain* explain) {
 
 void Node_Table_Join::CleanUpSql() {
     for (auto const& operand : mOperands) operand->CleanUpSql();
+}
+
+void Node_Table_Join::ForgetSubqueryResults() {
+    for (auto const& s : mSpecs) {
+        zsql::ForgetSubqueryResults(s->get_LeftFilter());
+        zsql::ForgetSubqueryResults(s->get_RightFilter());
+        for (auto const& c : s->get_AfterJoin()) zsql::ForgetSubqueryResults(c.get());
+    }
 }
 
 bool Node_Table_Join::get_HasOuterJoin() const {

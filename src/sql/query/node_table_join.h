@@ -55,6 +55,8 @@ public:
     smart_ptr<I_TableEx> Build(SqlEnvironment& env, Conditions const& beforeJoin, Node_Explain* explain);
 
     bool get_HasOuterJoin() const;
+    // A new run: the uncorrelated subqueries of the steps' conditions run again.
+    void ForgetSubqueryResults();
     // The conditions the steps leave to the join's rows.
     Conditions get_AfterJoin() const;
     std::uint32_t get_OperandCount() const { return static_cast<std::uint32_t>(mOperands.size()); }

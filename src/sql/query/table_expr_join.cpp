@@ -13,6 +13,7 @@
 #include "planner/plan/pnode_scan.h"
 #include "sql/query/node_table_expr.h"
 #include "sql/query/node_table_join.h"
+#include "sql/query/subquery.h"
 #include "sql/sql_environment.h"
 #include "tables/table_indirect.h"
 
@@ -52,7 +53,9 @@ void Node_TableExpr::PlaceWhereOverJoin(SqlEnvironment& env) {
     bool const outer = mJoin->get_HasOuterJoin();
     for (auto const& part : parts) {
         std::vector<std::uint32_t> read = TablesRead(part.get());
-        if (!outer && read.size() == 1 && read.front() <= n && !part->get_IsAggregative())
+        // A subquery may read other tables of the join through its outer references.
+        if (!outer && read.size() == 1 && read.front() <= n && !part->get_IsAggregative() &&
+            !HoldsSubquery(part.get()))
             mBeforeJoin[read.front()] = MergeConditions(mBeforeJoin[read.front()], part);
         else
             after.push_back(part);
@@ -64,6 +67,15 @@ void Node_TableExpr::RebindAfterJoin(I_TableEx* join) {
     // The grouped columns begin with the select list's values themselves.
     for (auto const& c : mGroupedColumns) PrepareENode_AfterJoin(join, c);
     for (auto const& g : mGroupValues) PrepareENode_AfterJoin(join, g);
+}
+
+void Node_TableExpr::ForgetSubqueryResults() {
+    zsql::ForgetSubqueryResults(mRowFilter.get());
+    zsql::ForgetSubqueryResults(mAfterJoin.get());
+    zsql::ForgetSubqueryResults(mHavingOnGroups.get());
+    for (auto const& c : mBeforeJoin) zsql::ForgetSubqueryResults(c.get());
+    for (auto const& c : mGroupedColumns) zsql::ForgetSubqueryResults(c.get());
+    if (mJoin) mJoin->ForgetSubqueryResults();
 }
 
 smart_ptr<Table_Indirect> Node_TableExpr::ExecuteJoinedFrom(SqlEnvironment& env, Node_Explain* explain) {

@@ -1,0 +1,40 @@
+#include "sql/nodes/subquery_factories.h"
+
+#include "kernel/errors/exceptions.h"
+#include "sql/query/enode_qexpr.h"
+#include "sql/query/enode_subquery_preds.h"
+
+namespace orx::zsql {
+
+namespace {
+
+smart_ptr<ArgumentList> RowOf(smart_ptr<ENodeList> const& row) {
+    smart_ptr<ArgumentList> args(new ArgumentList(row ? row->get_Count() : 1, kOwnItems));
+    for (std::uint32_t i = 1; row && i <= row->get_Count(); ++i) args->AddItem(row->get_ItemAt(i));
+    return args;
+}
+
+}  // namespace
+
+smart_ptr<I_ENode> make_enode_pred_exists(smart_ptr<Node_QueryExpr> query) {
+    return smart_ptr<I_ENode>(new ENode_Pred_Exists(std::move(query)));
+}
+
+smart_ptr<I_ENode> make_enode_pred_in_subq(smart_ptr<ENodeList> row, smart_ptr<Node_QueryExpr> query, bool negated) {
+    return smart_ptr<I_ENode>(new ENode_Pred_Subquery_Cmp(RowOf(row), std::move(query), kPredEqual,
+                                                          ENode_Pred_Subquery_Cmp::kAny, negated));
+}
+
+smart_ptr<I_ENode> make_enode_pred_quantified(smart_ptr<ENodeList> row, std::uint32_t op, EQuantifier quantifier,
+                                              smart_ptr<Node_QueryExpr> query) {
+    if (op < kPredLess || op > kPredEqual) throw xFeatureError(0xA000, "outer-join comparison with a subquery");
+    return smart_ptr<I_ENode>(new ENode_Pred_Subquery_Cmp(
+        RowOf(row), std::move(query), op,
+        quantifier == kQuantifierAll ? ENode_Pred_Subquery_Cmp::kAll : ENode_Pred_Subquery_Cmp::kAny, false));
+}
+
+smart_ptr<I_ENode> make_enode_qexpr(smart_ptr<Node_QueryExpr> query) {
+    return smart_ptr<I_ENode>(new ENode_QExpr(std::move(query)));
+}
+
+}  // namespace orx::zsql

@@ -1,0 +1,24 @@
+// The node factories of subqueries inside expressions: EXISTS, IN and the
+// quantified comparisons over a query, and a query as a value. As the
+// other factories they check nothing; the nodes check themselves when
+// prepared (a subquery of the wrong degree: xCardinalitySQLError 0x21503).
+#pragma once
+
+#include <cstdint>
+
+#include "expressions/node_builders.h"
+#include "sql/nodes/predicate_factories.h"
+#include "sql/query/node_query_expr.h"
+
+namespace orx::zsql {
+
+smart_ptr<I_ENode> make_enode_pred_exists(smart_ptr<Node_QueryExpr> query);
+// row [NOT] IN (query): a row of one or more values.
+smart_ptr<I_ENode> make_enode_pred_in_subq(smart_ptr<ENodeList> row, smart_ptr<Node_QueryExpr> query, bool negated);
+// row op ALL | SOME | ANY (query); op an EPredType relation (1 to 6).
+smart_ptr<I_ENode> make_enode_pred_quantified(smart_ptr<ENodeList> row, std::uint32_t op, EQuantifier quantifier,
+                                              smart_ptr<Node_QueryExpr> query);
+// (query) as a value.
+smart_ptr<I_ENode> make_enode_qexpr(smart_ptr<Node_QueryExpr> query);
+
+}  // namespace orx::zsql

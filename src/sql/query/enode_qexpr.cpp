@@ -1,0 +1,118 @@
+#include "sql/query/enode_qexpr.h"
+
+#include "expressions/dump_helpers.h"
+#include "expressions/make_enode_const.h"
+#include "fields/i_field_ex.h"
+#include "kernel/errors/exceptions.h"
+#include "zshared/values/i_value_variant.h"
+
+namespace orx::zsql {
+
+ENode_QExpr::ENode_QExpr(smart_ptr<Node_QueryExpr> query) : ZSQL_NodePredicateImp(std::move(query)) {}
+
+ENode_QExpr::ENode_QExpr(ENode_QExpr const& other) : ENode(other), ZSQL_NodePredicateImp(other) {}
+
+void ENode_QExpr::Dump(I_OStream& stream) {
+    print(stream, "QueryNode");
+    stream.IndentRight();
+    DumpSubquery(stream);
+    stream.IndentLeft();
+}
+
+smart_ptr<I_ENode> ENode_QExpr::Preprocess(Environment* env) {
+    PrepareSubquery(env);
+    if (get_ColumnCount() != 1) throw xCardinalitySQLError(0x21503);
+    // One run tells the column's type (the values come at each run).
+    mEmpty = nullptr;
+    mValue = nullptr;
+    if (I_Cursor* cursor = RunSubquery(0)) {
+        if (cursor->get_FieldCount() != 1) throw xCardinalitySQLError(0x21503);
+        if (smart_ptr<I_Value> v = cursor->get_FieldEx(1)->get_Value()) {
+            mEmpty = v->Clone(false);
+            mEmpty->put_IsNull(true);
+            mValue = make_enode_const(smart_ptr<I_Value const>(mEmpty.get()));
+        }
+    }
+    ForgetSubquery();
+    return nullptr;
+}
+
+I_ENode& ENode_QExpr::Refresh(RecID id) {
+    if (!get_ResultKnown() || !mValue) {
+        I_Cursor* cursor = RunSubquery(id);
+        if (!cursor) throw xSyntaxOrAccessSQLError(0x42000);
+        if (cursor->get_FieldCount() != 1) throw xCardinalitySQLError(0x21503);
+        RecID const rows = cursor->get_RecordCount();
+        if (rows > 1) throw xCardinalitySQLError(0x21000);
+        smart_ptr<I_Value> v;
+        if (rows == 1 && cursor->FirstRecord()) {
+            smart_ptr<I_Value> cell = cursor->get_FieldEx(1)->get_Value();
+            if (cell) v = cell->Clone(true);
+        }
+        if (!v && mEmpty) v = mEmpty->Clone(false);
+        if (v && rows == 0) v->put_IsNull(true);
+        if (v) mValue = make_enode_const(smart_ptr<I_Value const>(v.get()));
+    }
+    if (!mValue) throw xSyntaxOrAccessSQLError(0x42000);
+    return *mValue;
+}
+
+std::uint32_t ENode_QExpr::DefineFieldParameters(std::uint16_t& flags, std::uint32_t& maxLength) const {
+    if (!mValue) return 0;
+    std::uint32_t type = mValue->DefineFieldParameters(flags, maxLength);
+    // The column's room, not the last answer's length.
+    if (mEmpty && mEmpty->get_MaxChars() > maxLength) maxLength = mEmpty->get_MaxChars();
+    // No row gives NULL, whatever the column.
+    flags |= 1;
+    return type;
+}
+
+int ENode_QExpr::long_val(RecID id) {
+    I_ENode& v = Refresh(id);
+    int r = v.long_val(0);
+    mIsNull = v.is_null();
+    return r;
+}
+
+long long ENode_QExpr::llong_val(RecID id) {
+    I_ENode& v = Refresh(id);
+    long long r = v.llong_val(0);
+    mIsNull = v.is_null();
+    return r;
+}
+
+double ENode_QExpr::double_val(RecID id) {
+    I_ENode& v = Refresh(id);
+    double r = v.double_val(0);
+    mIsNull = v.is_null();
+    return r;
+}
+
+char16_t* ENode_QExpr::str_val(RecID id, char16_t* buffer, int length) {
+    I_ENode& v = Refresh(id);
+    char16_t* r = v.str_val(0, buffer, length);
+    mIsNull = v.is_null();
+    return r;
+}
+
+std::unique_ptr<String> ENode_QExpr::str_val(RecID id, int limit) {
+    I_ENode& v = Refresh(id);
+    std::unique_ptr<String> r = v.str_val(0, limit);
+    mIsNull = v.is_null();
+    return r;
+}
+
+smart_ptr<I_ValueVariant> ENode_QExpr::variant_val(RecID id) {
+    I_ENode& v = Refresh(id);
+    smart_ptr<I_ValueVariant> r = v.variant_val(0);
+    mIsNull = v.is_null();
+    return r;
+}
+
+smart_ptr<I_Value> ENode_QExpr::toValue() { return mValue ? mValue->toValue() : nullptr; }
+
+std::uint32_t ENode_QExpr::max_length(RecID id) { return Refresh(id).max_length(0); }
+std::uint32_t ENode_QExpr::define_length(RecID id) { return Refresh(id).define_length(0); }
+std::uint32_t ENode_QExpr::GetBytes(RecID id) { return Refresh(id).GetBytes(0); }
+
+}  // namespace orx::zsql

@@ -1,0 +1,54 @@
+// The set operations of queries: Q1 UNION [ALL] Q2, Q1 EXCEPT [ALL] Q2 and
+// Q1 INTERSECT [ALL] Q2, one node each kind over its two operands (any
+// query expressions, so chains are trees of these nodes).
+//
+// Each run runs both operands into cursors and fills an internal temporary
+// table of the left operand's columns with the rows the operation keeps;
+// its ORDER BY, LIMIT and OFFSET then apply to that table (an operand's own
+// apply to that operand first). Rows are compared cell by cell, a NULL
+// equal to a NULL and numbers by value (1 = 1.0), as DISTINCT does:
+// - UNION ALL: the left rows, then the right rows;
+// - UNION: each row once, in the order first met;
+// - INTERSECT / EXCEPT: each left row once that the right has / has not;
+// - INTERSECT ALL / EXCEPT ALL: a left row as many times as the smaller
+//   count / as the left count exceeds the right one.
+// Operands of different degrees are refused (xCardinalitySQLError 0x21503),
+// an operand that leaves no cursor too (0x21506).
+#pragma once
+
+#include <cstdint>
+
+#include "sql/query/node_query_expr.h"
+#include "tables/i_table_ex.h"
+
+namespace orx::zsql {
+
+class Node_RelationalAlgebra : public Node_QueryExpr {
+public:
+    enum EKind : std::uint8_t { kUnion = 1, kExcept = 2, kIntersect = 3 };
+
+    Node_RelationalAlgebra(EKind kind, smart_ptr<Node_QueryExpr> left, smart_ptr<Node_QueryExpr> right, bool all);
+    Node_RelationalAlgebra(Node_RelationalAlgebra const& other);
+    ~Node_RelationalAlgebra() override;
+
+    smart_ptr<I_Node> Clone() override;
+    void CleanUpSql() override;
+    std::uint32_t get_ColumnCount() const override { return mLeft ? mLeft->get_ColumnCount() : 0; }
+    Node_SelectList* get_SelectList() const override { return mLeft ? mLeft->get_SelectList() : nullptr; }
+
+protected:
+    void DoDump(I_OStream& stream) override;
+    void DoPreprocessSql(SqlEnvironment& env) override;
+    void DoExecuteSql(SqlEnvironment& env, Node_Explain* explain) override;
+
+private:
+    EKind mKind;
+    smart_ptr<Node_QueryExpr> mLeft;
+    smart_ptr<Node_QueryExpr> mRight;
+    bool mAll;
+    SqlEnvironment* mLeftEnv = nullptr;   // owned
+    SqlEnvironment* mRightEnv = nullptr;  // owned
+    smart_ptr<I_TableEx> mResult;         // the internal table of the last run
+};
+
+}  // namespace orx::zsql

@@ -1,0 +1,155 @@
+#include "sql/query/subquery.h"
+
+#include <algorithm>
+
+#include "expressions/dump_helpers.h"
+#include "expressions/node_builders.h"
+#include "expressions/parameter_def.h"
+#include "kernel/errors/exceptions.h"
+#include "sql/query/copy_node.h"
+#include "sql/sql_environment.h"
+#include "storage/tables/table_or_alias.h"
+#include "tables/i_table_ex.h"
+#include "fields/i_field_ex.h"
+
+namespace orx::zsql {
+
+ZSQL_NodePredicateImp::ZSQL_NodePredicateImp(smart_ptr<Node_QueryExpr> query) : mQuery(std::move(query)) {}
+
+ZSQL_NodePredicateImp::ZSQL_NodePredicateImp(ZSQL_NodePredicateImp const& other)
+    : mQuery(CopyNode(other.mQuery.get())) {}
+
+ZSQL_NodePredicateImp::~ZSQL_NodePredicateImp() {
+    if (mEnv) mEnv->mCursor = nullptr;
+    delete mEnv;
+}
+
+void ZSQL_NodePredicateImp::PrepareSubquery(Environment* outerBase) {
+    auto* outer = dynamic_cast<SqlEnvironment*>(outerBase);
+    // A calculated field's method is prepared without a statement.
+    if (!outer) throw xFeatureError(0xA000, "Using subqueries in methods");
+    if (!mQuery) throw xSyntaxOrAccessSQLError(0x42000);
+    if (mEnv) mEnv->mCursor = nullptr;
+    delete mEnv;
+    mEnv = nullptr;
+    mOuterFields.clear();
+    mCorrelated = false;
+    mKnown = false;
+    auto* env = new SqlEnvironment(outer->get_SqlDatabase(), outer->mText, outer->get_Values());
+    mEnv = env;
+    env->put_Params(outer->get_Params());
+    env->put_Parent(outer);
+    env->put_Trigger(outer->get_Trigger());
+    env->mCursorLocation = outer->mCursorLocation;
+    env->mCursorDirection = outer->mCursorDirection;
+    // The enclosing levels' columns first, this level's after them: a name
+    // found twice reads the nearest level (the last of the list).
+    using Params = Environment::ParameterList;
+    smart_ptr<Params> params(new Params(10, kOwnItems));
+    if (auto const& enclosing = outer->get_QualifiedParams())
+        for (std::uint32_t i = 1; i <= enclosing->get_Count(); ++i) params->AddItem(enclosing->get_ItemAt(i));
+    if (auto const& tables = outer->get_Tables())
+        for (std::uint32_t i = 1; i <= tables->get_Count(); ++i) {
+            TableOrAlias* entry = tables->get_ItemAt(i).get();
+            I_TableEx* table = entry ? entry->get_Table() : nullptr;
+            if (!table) continue;
+            String const name = entry->get_VisibleName();
+            std::vector<String> columns;
+            for (char const* id : {"RecID", "OID"})
+                if (table->get_Field(String(id))) columns.emplace_back(id);
+            for (std::uint16_t k = 1; k <= table->get_FieldCount(); ++k)
+                if (I_FieldEx* f = table->get_FieldEx(k)) columns.push_back(f->get_Name());
+            for (String const& column : columns) {
+                smart_ptr<I_ENode> node;
+                try {
+                    smart_ptr<I_ENode> desc(make_field(name, column).get());
+                    node = desc->Preprocess(outer);
+                } catch (xException const&) {
+                    continue;  // a name two tables share: reachable by neither alone
+                }
+                auto* field = dynamic_cast<ENode_Field*>(node.get());
+                if (!field || field->get_JoinColumnIndex() != i) continue;
+                String qualified = name;
+                qualified << "." << column;
+                smart_ptr<ENode_ParameterDef> param(new ENode_ParameterDef(qualified, nullptr, kParamInOut));
+                param->Preprocess(outer);
+                param->Assign(node);
+                param->SetSubQueryMode(true);
+                params->AddItem(param);
+                mOuterFields.emplace_back(field);
+            }
+        }
+    env->put_QualifiedParams(params);
+    env->put_QualifiedParamFlag(0);
+    mQuery->PreprocessSql(*env);
+    mCorrelated = env->get_QualifiedParamFlag() != 0;
+    // A subquery inside a subquery may read a level above this one: the
+    // enclosing subquery then runs again per record too.
+    if (mCorrelated && outer->get_QualifiedParams()) outer->put_QualifiedParamFlag(1);
+}
+
+void ZSQL_NodePredicateImp::put_JoinRow(MemPtr<unsigned int>* row) {
+    mOnJoinRow = row && row->get();
+    if (mOnJoinRow) mJoinRow.assign(row->get(), row->get() + row->count());
+}
+
+void ZSQL_NodePredicateImp::LoadOuterValues(RecID outer) {
+    MemPtr<unsigned int> row;
+    if (mOnJoinRow) {
+        row.Allocate(mJoinRow.size());
+        std::copy(mJoinRow.begin(), mJoinRow.end(), row.get());
+    }
+    for (auto const& field : mOuterFields) {
+        if (mOnJoinRow && field->get_JoinColumnIndex() != 0)
+            field->Set_JoinMixedFields_Values(&row);
+        else
+            field->put_CurrentRecID(outer);
+    }
+}
+
+I_Cursor* ZSQL_NodePredicateImp::RunSubquery(RecID outer) {
+    if (!mEnv || !mQuery) throw xSyntaxOrAccessSQLError(0x42000);
+    if (mCorrelated) LoadOuterValues(outer);
+    mEnv->mCursor = nullptr;
+    mQuery->ExecuteSql(*mEnv, nullptr);
+    mKnown = true;
+    return mEnv->mCursor.get();
+}
+
+void ZSQL_NodePredicateImp::DumpSubquery(I_OStream& stream) const {
+    print(stream, smart_ptr<I_Node>(mQuery.get()));
+}
+
+namespace {
+
+template <class Visit>
+void ForEachNode(I_ENode* tree, Visit visit) {
+    std::vector<I_ENode*> pending{tree};
+    while (!pending.empty()) {
+        I_ENode* n = pending.back();
+        pending.pop_back();
+        if (!n) continue;
+        if (!visit(n)) return;
+        for (std::uint32_t i = 1; i <= n->get_ChildCount(); ++i) pending.push_back(n->get_Child(i).get());
+    }
+}
+
+}  // namespace
+
+void ForgetSubqueryResults(I_ENode* tree) {
+    ForEachNode(tree, [](I_ENode* n) {
+        if (auto* holder = dynamic_cast<ZSQL_NodePredicateImp*>(n)) holder->ForgetSubquery();
+        return true;
+    });
+}
+
+bool HoldsSubquery(I_ENode* tree) {
+    bool found = false;
+    ForEachNode(tree, [&found](I_ENode* n) {
+        found = dynamic_cast<ZSQL_NodePredicateImp*>(n) != nullptr;
+        return !found;
+    });
+    return found;
+}
+
+}  // namespace orx::zsql

@@ -1,0 +1,81 @@
+// ZSQL_NodePredicateImp: what every expression node that holds a subquery
+// shares (a scalar subquery, IN and EXISTS over a query, the quantified
+// comparisons): the subquery, the environment it is prepared and run in,
+// and the link to the enclosing query's current record.
+//
+// The subquery's environment sees every column of every table of the
+// enclosing query as a parameter named "T.C" (T the table's alias, or its
+// name without one), bound to a field node of the enclosing query; a
+// qualified name the subquery's own tables do not resolve reads that
+// parameter, and marks the subquery correlated. Nested subqueries see the
+// columns of every enclosing level, the nearest level first.
+//
+// An uncorrelated subquery runs once per execution of the statement (the
+// node's owner forgets the result when the statement runs again); a
+// correlated one runs again for every record of the enclosing query, with
+// the enclosing record's values loaded first: by its record id over one
+// table, by the record ids of a join row over a join.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "expressions/enode_field.h"
+#include "sql/i_cursor.h"
+#include "sql/query/node_query_expr.h"
+
+namespace orx::zsql {
+
+class SqlEnvironment;
+
+class ZSQL_NodePredicateImp {
+public:
+    explicit ZSQL_NodePredicateImp(smart_ptr<Node_QueryExpr> query);
+    // The query is copied through the node registry; nothing prepared is.
+    ZSQL_NodePredicateImp(ZSQL_NodePredicateImp const& other);
+    ZSQL_NodePredicateImp& operator=(ZSQL_NodePredicateImp const&) = delete;
+    virtual ~ZSQL_NodePredicateImp();
+
+    // Prepares the subquery in an environment of its own over the outer one
+    // (the environment the owning node is prepared in).
+    void PrepareSubquery(Environment* outer);
+    bool get_IsCorrelated() const { return mCorrelated; }
+    Node_QueryExpr* get_Query() const { return mQuery.get(); }
+    std::uint32_t get_ColumnCount() const { return mQuery ? mQuery->get_ColumnCount() : 0; }
+
+    // Keeps (a copy of) the record ids of the join row the owner is
+    // positioned on; the caller's array may go before the owner is read.
+    void put_JoinRow(MemPtr<unsigned int>* row);
+    // Runs the subquery for the enclosing record (its values loaded first
+    // when correlated); its cursor, or null when it left none.
+    I_Cursor* RunSubquery(RecID outer);
+    // Drops the last result (a new execution of the statement).
+    void ForgetSubquery() { mKnown = false; }
+    // Whether the last result still answers for this enclosing record: an
+    // uncorrelated subquery that ran in this execution.
+    bool get_ResultKnown() const { return mKnown && !mCorrelated; }
+    void put_ResultKnown() { mKnown = true; }
+
+protected:
+    void DumpSubquery(I_OStream& stream) const;
+
+private:
+    void LoadOuterValues(RecID outer);
+
+    smart_ptr<Node_QueryExpr> mQuery;
+    SqlEnvironment* mEnv = nullptr;  // owned
+    std::vector<smart_ptr<ENode_Field>> mOuterFields;
+    bool mCorrelated = false;
+    std::vector<unsigned int> mJoinRow;
+    bool mOnJoinRow = false;
+    bool mKnown = false;
+};
+
+// Forgets the results of every subquery in the tree: the statement runs
+// again, and an uncorrelated subquery must see the data as it is now.
+void ForgetSubqueryResults(I_ENode* tree);
+// Whether the tree holds a subquery (whose outer references no field node
+// of the tree shows).
+bool HoldsSubquery(I_ENode* tree);
+
+}  // namespace orx::zsql

@@ -1,0 +1,82 @@
+// UNION, EXCEPT and INTERSECT, with and without ALL, VALUES and TABLE as
+// queries, against SQLite (which has no EXCEPT ALL and INTERSECT ALL: its
+// side numbers the duplicates with a window function instead), over the
+// join tables with their NULLs and duplicates: chains, ORDER BY and LIMIT
+// over the whole, operands with their own, set operations as subqueries;
+// then the degrees that differ.
+#include <gtest/gtest.h>
+
+#include "sql/sql_differential.h"
+
+namespace orx::zsql::test {
+namespace {
+
+class QuerySetOperation : public SqlDifferential {
+protected:
+    void SetUp() override {
+        SqlDifferential::SetUp();
+        LoadJoinTables();
+    }
+};
+
+TEST_F(QuerySetOperation, AnswersAsSqlite) {
+    std::vector<TextCase> const cases = {
+        {"SELECT a.k FROM a UNION SELECT b.w FROM b", nullptr},
+        {"SELECT a.k FROM a UNION ALL SELECT b.w FROM b", nullptr},
+        {"SELECT a.k, a.s FROM a UNION SELECT b.ak, 'x' FROM b", nullptr},
+        {"SELECT a.k FROM a EXCEPT SELECT b.w FROM b", nullptr},
+        {"SELECT b.ak FROM b EXCEPT SELECT a.id FROM a WHERE a.id > 2", nullptr},
+        {"SELECT b.ak FROM b INTERSECT SELECT a.id FROM a", nullptr},
+        {"SELECT a.k FROM a INTERSECT SELECT b.w FROM b", nullptr},
+        {"SELECT b.ak FROM b EXCEPT ALL SELECT a.id FROM a WHERE a.id <> 4",
+         "SELECT ak FROM (SELECT b.ak, ROW_NUMBER() OVER (PARTITION BY b.ak) FROM b EXCEPT "
+         "SELECT a.id, ROW_NUMBER() OVER (PARTITION BY a.id) FROM a WHERE a.id <> 4)"},
+        {"SELECT b.ak FROM b INTERSECT ALL SELECT c.bk FROM c",
+         "SELECT ak FROM (SELECT b.ak, ROW_NUMBER() OVER (PARTITION BY b.ak) FROM b INTERSECT "
+         "SELECT c.bk, ROW_NUMBER() OVER (PARTITION BY c.bk) FROM c)"},
+        {"SELECT b.ak FROM b INTERSECT ALL SELECT b.ak FROM b WHERE b.id > 2",
+         "SELECT ak FROM (SELECT b.ak, ROW_NUMBER() OVER (PARTITION BY b.ak) FROM b INTERSECT "
+         "SELECT b.ak, ROW_NUMBER() OVER (PARTITION BY b.ak) FROM b WHERE b.id > 2)"},
+        {"SELECT a.k FROM a UNION SELECT b.w FROM b EXCEPT SELECT c.z * 5 FROM c", nullptr},
+        {"SELECT e.x FROM e UNION SELECT e.id FROM e", nullptr},
+        {"SELECT a.id FROM a EXCEPT SELECT e.x FROM e", nullptr},
+        {"SELECT a.v FROM a UNION SELECT 1.0", nullptr},
+        // ORDER BY and LIMIT over the whole; an operand's own in parentheses.
+        {"SELECT a.k FROM a UNION SELECT b.w FROM b ORDER BY 1", nullptr, Compare::kOrdered},
+        {"SELECT a.k FROM a UNION ALL SELECT b.w FROM b ORDER BY 1 DESC LIMIT 4 OFFSET 1", nullptr,
+         Compare::kOrdered},
+        {"SELECT a.k AS q FROM a UNION SELECT b.w FROM b ORDER BY q LIMIT 3", nullptr, Compare::kOrdered},
+        {"(SELECT a.id FROM a ORDER BY a.id DESC LIMIT 2) UNION ALL (SELECT b.id FROM b ORDER BY b.id LIMIT 1)",
+         "SELECT * FROM (SELECT a.id FROM a ORDER BY a.id DESC LIMIT 2) UNION ALL "
+         "SELECT * FROM (SELECT b.id FROM b ORDER BY b.id LIMIT 1)"},
+        // As a subquery and as a FROM item.
+        {"SELECT a.id FROM a WHERE a.id IN (SELECT b.ak FROM b UNION SELECT c.bk FROM c)", nullptr},
+        {"SELECT u.n FROM (SELECT a.k AS n FROM a UNION SELECT b.w FROM b) AS u WHERE u.n > 10", nullptr},
+        // VALUES and TABLE.
+        {"VALUES (1, 'a'), (2, 'b'), (1, 'a')", nullptr},
+        {"VALUES (2), (1), (3) ORDER BY 1", "SELECT * FROM (VALUES (2), (1), (3)) ORDER BY 1", Compare::kOrdered},
+        {"VALUES (2), (1), (3) ORDER BY 1 DESC LIMIT 2", "SELECT * FROM (VALUES (2), (1), (3)) ORDER BY 1 DESC LIMIT 2",
+         Compare::kOrdered},
+        {"VALUES (2), (1), (2) EXCEPT VALUES (1)", nullptr},
+        {"SELECT a.k FROM a UNION VALUES (99), (20)", nullptr},
+        {"TABLE c", "SELECT * FROM c"},
+        {"TABLE a UNION ALL TABLE a", "SELECT * FROM a UNION ALL SELECT * FROM a"},
+    };
+    ExpectTextsAnswerAsSqlite(cases);
+}
+
+TEST_F(QuerySetOperation, RefusedFormsGiveTheirCodes) {
+    struct {
+        char const* text;
+        std::uint32_t code;
+    } const cases[] = {
+        {"SELECT a.k, a.v FROM a UNION SELECT b.w FROM b", 0x21503},
+        {"SELECT a.k FROM a EXCEPT SELECT b.w, b.id FROM b", 0x21503},
+        {"VALUES (1, 2), (3)", 0x21503},
+        {"TABLE nosuch", 0x70503},
+    };
+    for (auto const& c : cases) EXPECT_EQ(TextFails(c.text), c.code) << c.text;
+}
+
+}  // namespace
+}  // namespace orx::zsql::test
