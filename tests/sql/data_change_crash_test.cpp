@@ -20,6 +20,7 @@
 #include "sql/sql_database.h"
 #include "support/child_process.h"
 #include "support/file_system_faults.h"
+#include "support/state_files.h"
 #include "zshared/streams/string_stream.h"
 
 namespace orx::test {
@@ -49,17 +50,6 @@ class DataChangeCrash : public DatabaseTest {
 protected:
     std::string File(char const* name) const { return (folder.path() / name).string(); }
 
-    static std::string ReadAll(std::string const& path) {
-        std::ifstream in(path);
-        std::stringstream text;
-        text << in.rdbuf();
-        return text.str();
-    }
-    static void WriteAll(std::string const& path, std::string const& text) {
-        std::string tmp = path + ".tmp";
-        std::ofstream(tmp) << text;
-        std::filesystem::rename(tmp, path);
-    }
 
     smart_ptr<zsql::I_SqlDatabase> Open(bool create) {
         zsql::SetSqlGrammarMaker(&zsql::MakeSqlGrammar);

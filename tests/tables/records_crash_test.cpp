@@ -10,6 +10,7 @@
 
 #include "support/child_process.h"
 #include "support/file_system_faults.h"
+#include "support/state_files.h"
 #include "tables/record_workload.h"
 #include "zshared/streams/string_stream.h"
 
@@ -28,17 +29,6 @@ class RecordsCrash : public DatabaseTest {
 protected:
     std::string File(char const* name) const { return (folder.path() / name).string(); }
 
-    static std::string ReadAll(std::string const& path) {
-        std::ifstream in(path);
-        std::stringstream text;
-        text << in.rdbuf();
-        return text.str();
-    }
-    static void WriteAll(std::string const& path, std::string const& text) {
-        std::string tmp = path + ".tmp";
-        std::ofstream(tmp) << text;
-        std::filesystem::rename(tmp, path);
-    }
 
     // The state before each flush goes to "pending"; once the flush is
     // done it becomes "flushed".
