@@ -159,9 +159,12 @@ void SelectList_Elem_Star::PreprocessSql(SqlEnvironment& env) {
 }
 
 void SelectList_Elem_Star::AppendFieldsTo(Table_Indirect& result, SqlEnvironment&) {
-    for (auto const& [table, position] : mTables)
-        ForEachStarColumn(*table, get_WithRecordIds(), mDerivedSource,
+    for (auto const& entry : mTables) {
+        // A plain name, not a structured binding: clang 14 cannot capture those.
+        auto const position = entry.second;
+        ForEachStarColumn(*entry.first, get_WithRecordIds(), mDerivedSource,
                           [&](I_FieldEx* f) { result.AppendField(f, f->get_Name(), position); });
+    }
 }
 
 std::uint32_t SelectList_Elem_Star::FindInternalColumnIndex(String const&, String const& name, bool caseSensitive,
