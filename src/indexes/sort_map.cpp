@@ -372,17 +372,14 @@ smart_ptr<I_SM> Build_SM(I_FieldEx* field) {
     smart_ptr<I_SM> map(MakeNew_SM(field));
     if (!map->get_HaveOwnStorage()) return map;
     smart_ptr<I_Index> index = IndexOf(field);
-    if (!index) {
-        // A Boolean field keeps its bits with no index file: its three ranks
-        // come from the values, NULL below false below true.
-        if (field->get_Type() != kTypeBoolean) return nullptr;
-        map->Create();
-        RankBooleans(*field, *map);
-        map->Flush();
-        return map;
-    }
+    // A Boolean field keeps its bits with no index file: its three ranks
+    // come from the values, NULL below false below true.
+    if (!index && field->get_Type() != kTypeBoolean) return nullptr;
     map->Create();
-    LoadIndexToSM(*index, *map, field);
+    if (index)
+        LoadIndexToSM(*index, *map, field);
+    else
+        RankBooleans(*field, *map);
     map->Flush();
     return map;
 }
