@@ -5,6 +5,7 @@
 #include <exception>
 
 #include "database/database_imp.h"
+#include "database/files_kept_aside.h"
 #include "database/schema_file_owners.h"
 #include "database/schema_object_hooks.h"
 #include "database/schema_on_sys_tables.h"
@@ -28,6 +29,15 @@
 namespace orx {
 
 namespace {
+
+void PutBackFilesLeftAside(smart_ptr<I_Location> const& location) {
+    auto* disk = location ? static_cast<I_Disk_Location*>(location->QueryInterface(I_Disk_Location::kIID)) : nullptr;
+    if (!disk) return;
+    std::string const path = disk->get_Path().toUtf8();
+    if (!path.empty() && FilesKeptAside::RestoreLeftBehind(path))
+        LogWarning("A change cut short was undone: the files kept beside ", String::fromUtf8(path) << " are back",
+                   true);
+}
 
 }  // namespace
 
@@ -416,6 +426,10 @@ void Database_imp::Open_imp() {
     // A flush cut short can leave a volume that fails its checks until the
     // journal puts it back: those failures wait for the restore.
     mStorage->put_HoldVolumeOpenFailures(mStorageType != kStorage_RAM);
+    // A change kept all or nothing by copies of the files (an SQLite
+    // conversion) and cut short by a crash is undone before anything reads
+    // the files it left half changed.
+    if (mStorageType != kStorage_RAM) PutBackFilesLeftAside(get_Location());
     mStorage->Open();
     try {
         AddSysAndStaticObjectsIntoHashMaps();

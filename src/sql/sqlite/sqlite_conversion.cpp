@@ -1,18 +1,21 @@
 #include "sql/sqlite/sqlite_conversion.h"
 
-#include <unistd.h>
-
+#include <algorithm>
 #include <filesystem>
+#include <memory>
 #include <optional>
 #include <sstream>
 
 #include "database/database_imp.h"
+#include "database/files_kept_aside.h"
 #include "database/i_database.h"
 #include "kernel/errors/exceptions.h"
 #include "sql/sql_database.h"
 #include "sql/sqlite/sqlite_conversion_steps.h"
 #include "storage/i_database_storage.h"
+#include "storage/journal/rbj_constants.h"
 #include "storage/volume/i_volume.h"
+#include "zshared/streams/db_file_names.h"
 
 namespace orx {
 
@@ -27,57 +30,40 @@ std::optional<fs::path> PathOf(smart_ptr<I_Location> const& l) {
     return fs::path(disk->get_Path().toUtf8());
 }
 
-// The target's volume files as they were before the conversion, kept in a
-// folder beside them: Restore puts them back and removes any volume file
-// the conversion added; the folder goes when the object does.
-class TargetSnapshot {
-public:
-    explicit TargetSnapshot(I_Database& base) {
-        auto* imp = dynamic_cast<Database_imp*>(&base);
-        if (!imp) throw xFeatureError(0xA000, String("SQLite conversion into a database without files"));
-        base.Flush();
-        mFiles = VolumeFiles(*imp);
-        if (mFiles.empty()) throw xFeatureError(0xA000, String("SQLite conversion into a database in memory"));
-        mFolder = mFiles.front().parent_path() / (".sqlite_conversion_" + std::to_string(::getpid()));
-        fs::remove_all(mFolder);
-        fs::create_directories(mFolder);
-        for (fs::path const& f : mFiles) fs::copy_file(f, mFolder / f.filename(), fs::copy_options::overwrite_existing);
+// The target's volume files, while it is open.
+std::vector<fs::path> VolumeFiles(Database_imp& imp) {
+    std::vector<fs::path> files;
+    DbStorage& storage = imp.get_DbStorage();
+    for (std::uint32_t slot : {kSlotDescription, kSlotData, kSlotBlobs, kSlotIndexes}) {
+        if (storage.get_IsAliased(slot)) continue;
+        smart_ptr<I_Volume> v = storage.get_Volume(slot);
+        if (!v) continue;
+        if (auto p = PathOf(v->get_Location())) files.push_back(*p);
     }
-    ~TargetSnapshot() {
-        std::error_code ec;
-        fs::remove_all(mFolder, ec);
-    }
-    TargetSnapshot(TargetSnapshot const&) = delete;
-    TargetSnapshot& operator=(TargetSnapshot const&) = delete;
+    return files;
+}
 
-    // The volume files of the database now (while it is open).
-    static std::vector<fs::path> VolumeFiles(Database_imp& imp) {
-        std::vector<fs::path> files;
-        DbStorage& storage = imp.get_DbStorage();
-        for (std::uint32_t slot : {kSlotDescription, kSlotData, kSlotBlobs, kSlotIndexes}) {
-            if (storage.get_IsAliased(slot)) continue;
-            smart_ptr<I_Volume> v = storage.get_Volume(slot);
-            if (!v) continue;
-            if (auto p = PathOf(v->get_Location())) files.push_back(*p);
-        }
-        return files;
+// The target as it was before the conversion, kept beside it: a failure puts
+// it back, and so does the next open after a crash. The journal of a
+// transaction the conversion left open belongs to no state kept, and goes.
+std::unique_ptr<FilesKeptAside> KeepTarget(I_Database& base) {
+    auto* imp = dynamic_cast<Database_imp*>(&base);
+    if (!imp) throw xFeatureError(0xA000, String("SQLite conversion into a database without files"));
+    base.Flush();
+    std::vector<fs::path> files = VolumeFiles(*imp);
+    if (files.empty()) throw xFeatureError(0xA000, String("SQLite conversion into a database in memory"));
+    std::optional<fs::path> journalFolder = PathOf(imp->get_RBJournalFolder());
+    fs::path const journal = (journalFolder ? *journalFolder : files.front().parent_path()) /
+                             (files.front().filename().string() + "." + gRBJExtension);
+    // A volume file the conversion makes was no part of the target either.
+    std::vector<fs::path> drop{journal};
+    DbFileNames const names = MakeDbFileNames(String::fromUtf8(files.front().filename().string()));
+    for (String const* name : {&names.data, &names.blobs, &names.indexes}) {
+        fs::path const f = files.front().parent_path() / name->toUtf8();
+        if (std::find(files.begin(), files.end(), f) == files.end()) drop.push_back(f);
     }
-
-    // With the database closed: every file as it was, files made since gone.
-    void Restore(std::vector<fs::path> const& now) {
-        for (fs::path const& f : now) {
-            bool kept = false;
-            for (fs::path const& g : mFiles) kept = kept || g == f;
-            std::error_code ec;
-            if (!kept) fs::remove(f, ec);
-        }
-        for (fs::path const& f : mFiles) fs::copy_file(mFolder / f.filename(), f, fs::copy_options::overwrite_existing);
-    }
-
-private:
-    std::vector<fs::path> mFiles;
-    fs::path mFolder;
-};
+    return std::make_unique<FilesKeptAside>(std::move(files), std::move(drop));
+}
 
 std::string LogPath(smart_ptr<I_Location> const& location) {
     std::optional<fs::path> p = PathOf(location);
@@ -111,10 +97,10 @@ void ConvertSQLiteToZDB(smart_ptr<zsql::I_SqliteDatabase> source, smart_ptr<I_Lo
     smart_ptr<I_Database> base = target->get_BaseDatabase();
     base->put_Location(location);
     base->Open();
-    std::optional<TargetSnapshot> snapshot;
+    std::unique_ptr<FilesKeptAside> kept;
     bool opened = false;
     try {
-        snapshot.emplace(*base);
+        kept = KeepTarget(*base);
         if (!source->get_IsOpen()) {
             source->Open();
             opened = true;
@@ -171,13 +157,11 @@ void ConvertSQLiteToZDB(smart_ptr<zsql::I_SqliteDatabase> source, smart_ptr<I_Lo
             source->Close();
         } catch (...) {
         }
-        auto* imp = dynamic_cast<Database_imp*>(base.get());
-        std::vector<fs::path> const now = imp ? TargetSnapshot::VolumeFiles(*imp) : std::vector<fs::path>{};
         try {
             base->Close();
         } catch (...) {
         }
-        snapshot->Restore(now);
+        kept->Restore();
         log << "Conversion not completed\n" << "Errors:\n" << failure.step << ": " << failure.reason;
         throw zsql::xSqliteError(0x68503, String::fromUtf8(failure.step), String::fromUtf8(failure.reason));
     }

@@ -23,9 +23,11 @@
 #include "schema/i_constraint.h"
 #include "sql/sql_differential.h"
 #include "sql/sqlite/sqlite_conversion.h"
+#include "support/child_process.h"
 #include "support/error_of.h"
 #include "tables/i_constrainable.h"
 #include "zshared/streams/disk_location.h"
+#include "zshared/system/database_manager.h"
 #include "zshared/values/field_types.h"
 
 namespace orx::zsql::test {
@@ -344,6 +346,66 @@ TEST_F(SqliteConversion, AFailureLeavesTheTargetAsItWas) {
         EXPECT_EQ(Base().get_LinkCount(), 0u);
         EXPECT_EQ(DiffersAsText("SELECT v FROM pre", "SELECT 42", Compare::kOrdered), "");
     }
+}
+
+TEST_F(SqliteConversion, ACrashMidwayIsUndoneAtTheNextOpen) {
+    smart_ptr<I_TableEx> pre = Base().CreateTable(String("pre"));
+    pre->CreateField(String("v"), kTypeLLong, kFieldNullable, nullptr);
+    pre->SetBlank(kValueAccessNew);
+    pre->get_Field(String("v"))->get_Value(kValueAccessNew)->put_LLong(42);
+    pre->AddRecord();
+    Peer("CREATE TABLE a(x INTEGER); INSERT INTO a VALUES(1), (2);"
+         "CREATE TABLE b(y TEXT PRIMARY KEY); INSERT INTO b VALUES('b');"
+         "CREATE TABLE c(z INTEGER);");
+    smart_ptr<I_Location> const where = Base().get_Location();
+    Base().Close();
+    sqlite3_close(peer);
+    peer = nullptr;
+    auto copies = [&] {
+        std::vector<std::filesystem::path> found;
+        for (auto const& e : std::filesystem::directory_iterator(folder->str()))
+            if (e.path().filename().string().rfind(".kept_aside_", 0) == 0) found.push_back(e.path());
+        return found;
+    };
+    auto bytes = [](std::filesystem::path const& p) {
+        std::ifstream in(p, std::ios::binary);
+        std::stringstream s;
+        s << in.rdbuf();
+        return s.str();
+    };
+    // The process dies as the third table begins, the first two on disk
+    // (flushed, as a long conversion's full caches would write them).
+    int const rc = orx::test::RunInChild([&] {
+        smart_ptr<I_SqliteDatabase> source = CreateSqliteDatabase(CreateDiskLocation(String::fromUtf8(peerPath)));
+        ConvertSQLiteToZDB(source, where, [](std::int32_t i, std::int32_t) {
+            if (i != 3) return;
+            DatabaseManager& open = DatabaseManager::get_DatabaseManager();
+            for (std::uint32_t d = 1; d <= open.get_DatabaseCount(); ++d) {
+                smart_ptr<I_Unknown> one = open.get_Database(d);
+                if (auto* target = static_cast<I_Database*>(one->QueryInterface(I_Database::kIID))) target->Flush();
+            }
+            ::_exit(7);
+        });
+    });
+    ASSERT_EQ(rc, 7);
+    ASSERT_EQ(copies().size(), 1u);
+    // What the crash left on disk is not the target as it was.
+    auto* disk = static_cast<I_Disk_Location*>(where->QueryInterface(I_Disk_Location::kIID));
+    std::filesystem::path const description = disk->get_Path().toUtf8();
+    bool changed = false;
+    for (auto const& e : std::filesystem::directory_iterator(copies().front()))
+        if (e.path().filename() == "file_0") changed = bytes(e.path()) != bytes(description);
+    EXPECT_TRUE(changed);
+    Base().Open();
+    sqlite3_open(peerPath.c_str(), &peer);
+    EXPECT_EQ(Base().get_TableCount(), 1u);
+    EXPECT_FALSE(Base().get_Table(String("a")));
+    EXPECT_EQ(DiffersAsText("SELECT v FROM pre", "SELECT 42", Compare::kOrdered), "");
+    EXPECT_TRUE(copies().empty());
+    // The same conversion then runs whole.
+    ConvertPeerIntoOurs();
+    EXPECT_EQ(Base().get_TableCount(), 4u);
+    EXPECT_EQ(DiffersAsText("SELECT x FROM a", "SELECT x FROM a", Compare::kOrdered), "");
 }
 
 TEST_F(SqliteConversion, HostileFilesEndInCodedErrors) {
