@@ -192,6 +192,12 @@ TEST_F(QuerySelect, TextsAnswerAsSqlite) {
         {"SELECT 2 * 3, 'a' || 'b'", nullptr, Compare::kOrdered},
         {"SELECT 1 LIMIT 0", nullptr, Compare::kOrdered},
         {"SELECT id FROM t WHERE a = ? ORDER BY id", nullptr, Compare::kOrdered},
+        // The values of an XML element are columns of the select list, in order.
+        {"SELECT XMLELEMENT(NAME e, XMLATTRIBUTES(a AS x, b), c) FROM t ORDER BY id", "SELECT a, b, c FROM t ORDER BY id",
+         Compare::kOrdered},
+        {"SELECT id, XMLELEMENT(name e, XMLELEMENT(NAME f, (a + 1))), XMLELEMENT(NAME g) FROM t ORDER BY id",
+         "SELECT id, a + 1 FROM t ORDER BY id", Compare::kOrdered},
+        {"SELECT id, XMLFOREST(a AS x, b) FROM t ORDER BY id", "SELECT id FROM t ORDER BY id", Compare::kOrdered},
     };
     for (auto const& c : cases) {
         SCOPED_TRACE(c.ours);

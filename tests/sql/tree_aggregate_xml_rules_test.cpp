@@ -61,7 +61,8 @@ TEST_F(TreeAggregateXmlRules, XmlCallsAddSelectListColumns) {
         {"EXPR(xmlelement(identifier:emp, xmlattributes({e:1}, identifier:a), {e:2}))", "no node | int 1 | int 2"},
         {"EXPR(xmlelement(identifier:emp, xmlattributes({e:1}, identifier:a, {e:3}), {e:2}))",
          "no node | int 1 | int 3 | int 2"},
-        {"EXPR(xmlforest({e:1}, {e:2}, as, identifier:b))", "no node | int 1 | int 2 AS b"},
+        // Without an element to go under, a forest's values add nothing.
+        {"EXPR(xmlforest({e:1}, {e:2}, as, identifier:b))", "no node"},
         {"EXPR(xmlelement(identifier:a, xmlelement(identifier:b, {e:1})))", "no node | int 1"},
         {"EXPR(xmlforest)", "no node"},
         {"EXPR(xmlelement(DELIMITED:emp, {e:1}))", "recognition: <AST>: expecting identifier, found 'emp'"},

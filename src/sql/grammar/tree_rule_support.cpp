@@ -88,12 +88,13 @@ void AddXmlContent(SelectListRef list, XNodeRef parent, ENodeRef value) {
     AddColumn(list, value, String());
 }
 
+// A forest's elements belong to the XML structure alone: with no element
+// to go under (none is made yet), they add nothing to the select list.
 void AddForestElement(SelectListRef list, XNodeRef parent, std::string const& name, ENodeRef value) {
+    if (!value || !parent) return;
     String const alias = String::fromUtf8(name);
-    if (!name.empty()) {
-        XNodeRef element = create_xml_element(parent, alias, value);
-        if (parent && element) parent->AddChild(element);
-    }
+    XNodeRef element = create_xml_element(parent, alias, value);
+    if (element) parent->AddChild(element);
     AddColumn(list, value, alias);
 }
 

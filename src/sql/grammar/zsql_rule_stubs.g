@@ -63,9 +63,10 @@ data_source : character_string_literal_or_var ;
 data_source_query : character_string_literal_or_var ;
 cte_query_definition : query_expression ;
 // The XML parts of a definition: values are primaries, each optionally
-// named with AS.
+// named with AS (kept in front of a forest element's name, dropped from an
+// attribute's).
 xml_attributes
-    : "xmlattributes"^ LEFT_PAREN! primary ( "as" identifier )? ( COMMA! primary ( "as" identifier )? )* RIGHT_PAREN!
+    : "xmlattributes"^ LEFT_PAREN! primary ( "as"! identifier )? ( COMMA! primary ( "as"! identifier )? )* RIGHT_PAREN!
     ;
 xml_element_content : primary ;
 forest_element_list : primary ( "as" identifier )? ( COMMA! primary ( "as" identifier )? )* ;

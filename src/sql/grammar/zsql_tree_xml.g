@@ -49,8 +49,8 @@ xml_element_content [SelectListRef sl, XNodeRef xn]
     : value=primary[sl, xn] { AddXmlContent(sl, xn, value); }
     ;
 
-// value ["as" name], ...: a named value becomes an element of that name
-// and a column of that name; an unnamed one a column without a name.
+// value ["as" name], ...: each value becomes an element under the parent
+// and a column named as the element; without a parent, nothing.
 forest_element_list [SelectListRef sl, XNodeRef xn]
 { ENodeRef value; std::string name; }
     : ( value=primary[sl, xn] { name.clear(); }
