@@ -25,6 +25,7 @@ class I_View;
 namespace orx::zsql {
 
 class I_SqlDatabaseEx;
+class Node_QueryWith;
 
 // A declared cursor of procedural SQL.
 class CursorDef {
@@ -74,6 +75,9 @@ public:
     bool mNested = false;  // an operand of a relational-algebra query
     bool mActiveDbChanged = false;  // set by USE
     bool mDumpLoad = false;  // run by the dump loader
+    // The named query (WITH) whose body is being prepared or run here, the
+    // head of the chain of those before it; not copied.
+    Node_QueryWith* mWithQuery = nullptr;
 
 private:
     I_SqlDatabaseEx* mSqlDatabase = nullptr;

@@ -67,9 +67,16 @@ TEST(ClauseRules, EachClauseBuildsItsTree) {
         {&P::common_table_expression, "q (a, b) as (select 1) select 2",
          "identifier=q (COLUMN_NAME_LIST identifier=a identifier=b) (QUERY_EXPRESSION (\"select\" (SELECT_LIST (SELECT_ELEM_LIST (EXPR CONST_UINT=1))))) "
          "(QUERY_EXPRESSION (\"select\" (SELECT_LIST (SELECT_ELEM_LIST (EXPR CONST_UINT=2)))))"},
-        // The column list is required.
+        // The column list may be left out; named queries chain with commas.
         {&P::common_table_expression, "q as (select 1) select 2",
-         "Mismatched: line 1:3: expecting '(', found 'as'"},
+         "identifier=q (QUERY_EXPRESSION (\"select\" (SELECT_LIST (SELECT_ELEM_LIST (EXPR CONST_UINT=1))))) "
+         "(QUERY_EXPRESSION (\"select\" (SELECT_LIST (SELECT_ELEM_LIST (EXPR CONST_UINT=2)))))"},
+        {&P::common_table_expression, "q as (select 1), r (b) as (select 2) select 3",
+         "identifier=q (QUERY_EXPRESSION (\"select\" (SELECT_LIST (SELECT_ELEM_LIST (EXPR CONST_UINT=1))))) "
+         "identifier=r (COLUMN_NAME_LIST identifier=b) "
+         "(QUERY_EXPRESSION (\"select\" (SELECT_LIST (SELECT_ELEM_LIST (EXPR CONST_UINT=2))))) "
+         "(QUERY_EXPRESSION (\"select\" (SELECT_LIST (SELECT_ELEM_LIST (EXPR CONST_UINT=3)))))"},
+        {&P::common_table_expression, "q as select 1 select 2", "Mismatched: line 1:6: expecting '(', found 'select'"},
         {&P::dynamic_parameter_specification, ":7", "BINDING=7"},
         {&P::expr, "? + ? - :9 + ?", "(EXPR ('+' ('-' ('+' BINDING=1 BINDING=2) BINDING=9) BINDING=3))"},
         {&P::table_name, "\"select\"", "identifier=select"},

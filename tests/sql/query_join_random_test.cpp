@@ -5,7 +5,9 @@
 // and FROM lists with WHERE equalities, then filtered by WHERE conditions
 // that reach the NULLs an outer join adds; some ordered and limited. Each
 // round makes fresh tables, closes and opens both databases, then runs its
-// queries, each prepared once and run twice. The generator keeps to the
+// queries, each prepared once and run twice. In some queries a named
+// query (WITH) over one of the tables, filtered or not, stands in for
+// every FROM item of that table. The generator keeps to the
 // forms whose meaning both engines share and this system runs (a
 // condition on the preserved side of a later outer step is refused here;
 // the refusal is tested on its own).
@@ -104,9 +106,22 @@ TEST_F(JoinRandomDifferential, RandomJoinsAnswerAsSqlite) {
                 types.push_back(i == 0 ? "" : kinds[g.Pick(g.Chance(10) ? 7 : 6)]);
             }
             std::vector<std::string> where;
+            // Its own generator, so that the joins of a seed stay those of the plain runs.
+            JoinGenerator named(seed + 7777u);
+            std::string withTable, with;
+            if (named.Chance(30)) {
+                withTable = names[static_cast<std::size_t>(named.Pick(4))];
+                static char const* const filters[] = {"", " WHERE {}.v IS NOT NULL", " WHERE {}.k > 1",
+                                                      " WHERE {}.s IS NULL OR {}.id > 3"};
+                std::string filter = filters[named.Pick(4)];
+                for (std::size_t at; (at = filter.find("{}")) != std::string::npos;) filter.replace(at, 2, withTable);
+                with = "WITH w AS (SELECT " + withTable + ".id, " + withTable + ".k, " + withTable + ".v, " +
+                       withTable + ".s FROM " + withTable + filter + ") ";
+            }
             for (int i = 0; i < n; ++i) {
                 std::string const alias = "x" + std::to_string(i + 1);
-                std::string const table = names[static_cast<std::size_t>(g.Pick(4))];
+                std::string table = names[static_cast<std::size_t>(g.Pick(4))];
+                if (table == withTable) table = "w";
                 if (i == 0) {
                     from = table + " AS " + alias;
                     aliases.push_back(alias);
@@ -147,7 +162,7 @@ TEST_F(JoinRandomDifferential, RandomJoinsAnswerAsSqlite) {
             std::string select = "SELECT ";
             for (std::size_t i = 0; i < aliases.size(); ++i) select += (i ? ", " : "") + aliases[i] + ".id";
             if (g.Chance(30)) select += ", " + aliases.back() + ".v + " + aliases.front() + ".k";
-            std::string text = select + " FROM " + from;
+            std::string text = with + select + " FROM " + from;
             for (std::size_t c = 0; c < where.size(); ++c) text += (c ? " AND " : " WHERE ") + where[c];
             Compare mode = Compare::kMultiset;
             if (g.Chance(20)) {

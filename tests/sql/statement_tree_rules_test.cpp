@@ -121,7 +121,6 @@ TEST(StatementTreeRules, StatementsWithoutANodeAreRefusedByName) {
         {"keyvalue kv get ('a')", "0xA000 KEYVALUE at line 1:1"},
         {"call p()", "0xA000 CALL (query) at line 1:1"},
         {"begin select 1; end", "0xA000 BEGIN ... END at line 1:1"},
-        {"with q (a) as (select 1) select 2", "0xA000 WITH at line 1:1"},
         {"create or replace view v", "0xA000 CREATE OR REPLACE VIEW at line 1:1"},
         {"drop view a, b", "0xA000 DROP VIEW at line 1:1"},
         {"alter table t", "0xA000 ALTER TABLE at line 1:1"},
@@ -139,6 +138,29 @@ TEST(StatementTreeRules, StatementsWithoutANodeAreRefusedByName) {
         {"select 1;\n  select 2 from t;\n\tprint 1", "0xA000 PRINT at line 3:2"},
         {"select '\xC3\xA9\xF0\x9F\x98\x80'; print 1", "0xA000 PRINT at line 1:15"},
         {"select 1; select a from t limit 99999999999", "0x55502 LIMIT 99999999999 is out of range at line 1:11"},
+    });
+}
+
+// A named query: its name, its column list when written, its query, then
+// the statement that reads it; a chain nests each later one as the body.
+TEST(StatementTreeRules, WithStatementsBuildTheirNodes) {
+    ExpectBuilds({
+        {"with q (a) as (select 1) select 2",
+         "With q FieldName_List a Query QuerySelect mAll = 1 SelectList ENode_Int( 1 ) "
+         "Select Query QuerySelect mAll = 1 SelectList ENode_Int( 2 )"},
+        {"with q as (select 1) select 2",
+         "With q Query QuerySelect mAll = 1 SelectList ENode_Int( 1 ) "
+         "Select Query QuerySelect mAll = 1 SelectList ENode_Int( 2 )"},
+        {"with q as (select 1), r (b) as (select 2) select 3",
+         "With q Query QuerySelect mAll = 1 SelectList ENode_Int( 1 ) "
+         "With r FieldName_List b Query QuerySelect mAll = 1 SelectList ENode_Int( 2 ) "
+         "Select Query QuerySelect mAll = 1 SelectList ENode_Int( 3 )"},
+        {"with q as (select 1) select 2; select 3",
+         "With q Query QuerySelect mAll = 1 SelectList ENode_Int( 1 ) "
+         "Select Query QuerySelect mAll = 1 SelectList ENode_Int( 2 ) ; Select Query QuerySelect mAll = 1 SelectList "
+         "ENode_Int( 3 )"},
+        {"with q as (select 1)", "recognition: line 1:21: unexpected end of file"},
+        {"with q as (select 1), select 2", "recognition: line 1:23: unexpected token: select"},
     });
 }
 

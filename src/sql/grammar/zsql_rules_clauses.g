@@ -44,10 +44,13 @@ variable_name_list
       { ## = #(#[VARIABLE_NAME_LIST, "VARIABLE_NAME_LIST"], ##); }
     ;
 
-// One named query with its required column list, then the main query.
+// Named queries, each with an optional column list and separated by
+// commas, then the main query.
 common_table_expression
-    : expression_name LEFT_PAREN! column_name_list RIGHT_PAREN! "as"! LEFT_PAREN! cte_query_definition RIGHT_PAREN!
-      direct_select_statement_multiple_rows
+    : expression_name ( LEFT_PAREN! column_name_list RIGHT_PAREN! )? "as"! LEFT_PAREN! cte_query_definition RIGHT_PAREN!
+      ( COMMA! common_table_expression
+      | direct_select_statement_multiple_rows
+      )
     ;
 
 // LIMIT n, LIMIT n, m or LIMIT n OFFSET m.

@@ -193,10 +193,6 @@ zext_report returns [SqlNodeRef r]
     : "report" { RefuseStatement("REPORT"); }
     ;
 
-with_common_table_expression returns [SqlNodeRef r]
-    : "with" { RefuseStatement("WITH"); }
-    ;
-
 compound_statement returns [SqlNodeRef r]
     : "begin" { RefuseStatement("BEGIN ... END"); }
     ;

@@ -48,6 +48,10 @@ smart_ptr<Node_QueryExpr> make_query_intersect(smart_ptr<Node_QueryExpr> left, s
 smart_ptr<Node_QueryExpr> make_query_values(smart_ptr<ArrayOfSmartPtrs<smart_ptr<ExprList>>> rows) {
     return smart_ptr<Node_QueryExpr>(new Node_QueryValues(std::move(rows)));
 }
+smart_ptr<Node_QueryWith> make_query_with(String const& name, smart_ptr<ColumnName_List> columns,
+                                          smart_ptr<Node_QueryExpr> query, smart_ptr<SqlNode> body) {
+    return smart_ptr<Node_QueryWith>(new Node_QueryWith(std::move(columns), name, std::move(query), std::move(body)));
+}
 // TABLE t is SELECT * FROM t.
 smart_ptr<Node_QueryExpr> make_query_table(String const& tableName) {
     smart_ptr<SelectList> elements = make_selectlist_elemlist();

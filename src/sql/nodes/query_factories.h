@@ -19,6 +19,7 @@
 #include "sql/query/node_order_by_elem.h"
 #include "sql/query/node_query_expr.h"
 #include "sql/query/node_query_select.h"
+#include "sql/query/node_query_with.h"
 #include "sql/query/node_select.h"
 #include "sql/query/node_select_list.h"
 #include "sql/query/node_table_expr.h"
@@ -54,6 +55,11 @@ smart_ptr<Node_QueryExpr> make_query_intersect(smart_ptr<Node_QueryExpr> left, s
                                                bool all);
 smart_ptr<Node_QueryExpr> make_query_values(smart_ptr<ArrayOfSmartPtrs<smart_ptr<ExprList>>> rows);
 smart_ptr<Node_QueryExpr> make_query_table(String const& tableName);
+// WITH name (columns) AS (query) body: the column list may be empty; the
+// body is the statement that reads the named query (a SELECT, or the next
+// named query of the chain).
+smart_ptr<Node_QueryWith> make_query_with(String const& name, smart_ptr<ColumnName_List> columns,
+                                          smart_ptr<Node_QueryExpr> query, smart_ptr<SqlNode> body);
 
 // ---- FROM
 // A table, view or named query by its name, with an alias (may be empty).

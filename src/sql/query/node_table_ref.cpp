@@ -6,6 +6,7 @@
 #include "sql/query/copy_node.h"
 #include "sql/query/material_table.h"
 #include "sql/query/node_query_expr.h"
+#include "sql/query/node_query_with.h"
 #include "sql/query/view_query.h"
 #include "sql/sql_environment.h"
 #include "storage/tables/table_or_alias.h"
@@ -48,6 +49,10 @@ void Node_Table_NonJoin::Dump(I_OStream& stream) {
 }
 
 void Node_Table_NonJoin::PreprocessSql(SqlEnvironment& env) {
+    if (mWith) {
+        mWith = nullptr;
+        mTable = nullptr;
+    }
     if (mView) {
         mView = nullptr;
         mQuery = nullptr;
@@ -63,6 +68,13 @@ void Node_Table_NonJoin::Register(SqlEnvironment& env) {
 }
 
 void Node_Table_NonJoin::PreprocessSql_Table(SqlEnvironment& env) {
+    // A named query of the statement hides a table or view of its name.
+    if (Node_QueryWith* with = Node_QueryWith::Find(env, mName)) {
+        mTable = with->Prepare();
+        mWith = with;
+        Register(env);
+        return;
+    }
     I_TableEx* table = nullptr;
     I_View* view = nullptr;
     GetTableOrView(env, mName, &table, &view);
@@ -120,6 +132,10 @@ void Node_Table_NonJoin::Materialise(Node_Explain* explain) {
 }
 
 void Node_Table_NonJoin::ExecuteSql(SqlEnvironment&, Node_Explain* explain) {
+    if (mWith) {
+        mWith->Refresh(explain);
+        return;
+    }
     // The rows copied at preparation serve the first run; later runs copy afresh.
     if (mFreshFromPreparation) {
         mFreshFromPreparation = false;

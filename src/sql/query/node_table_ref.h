@@ -9,7 +9,9 @@
 // and copied into an internal temporary table made at preparation, which
 // stands in the query's table list as a table would; each run of the
 // statement runs the item's query again and copies its rows afresh, so a
-// second run sees the data and bindings as they are then.
+// second run sees the data and bindings as they are then. A name of a
+// named query of the statement (WITH) reads that query's material result,
+// shared by every item of the name.
 #pragma once
 
 #include <cstdint>
@@ -26,6 +28,7 @@ class I_View;
 namespace orx::zsql {
 
 class Node_QueryExpr;
+class Node_QueryWith;
 
 class Node_TableRef : public SqlNode {
 public:
@@ -62,8 +65,8 @@ public:
     // The name the item is known by in the query: its alias, else its name.
     String const& get_VisibleName() const { return mAlias.isEmpty() ? mName : mAlias; }
     Node_QueryExpr* get_Query() const { return mQuery.get(); }
-    // A derived table or a view: its table exists only once it has run.
-    bool get_IsDerived() const { return mQuery != nullptr; }
+    // A derived table, a view or a named query: its table is a material result.
+    bool get_IsDerived() const { return mQuery != nullptr || mWith != nullptr; }
     std::uint32_t get_JoinColumnIndex() const { return mQuery ? 0 : mJoinColumnIndex; }
 
 private:
@@ -78,6 +81,7 @@ private:
     smart_ptr<Node_QueryExpr> mQuery;
     std::uint32_t mJoinColumnIndex = 0;
     I_View* mView = nullptr;  // the database keeps it alive
+    Node_QueryWith* mWith = nullptr;  // the named query read; the statement keeps it alive
     SqlEnvironment* mQueryEnv = nullptr;  // owned: the derived query's own environment
     std::vector<String> mViewColumns;
     bool mFreshFromPreparation = false;  // the material rows were copied by the preparation
