@@ -90,31 +90,11 @@ TEST_F(QuerySubquery, AnswersAsSqlite) {
 // A prepared statement run again sees the data as it is then: the
 // uncorrelated subquery runs again (its result is not kept across runs).
 TEST_F(QuerySubquery, ASecondRunSeesChangedData) {
-    struct {
-        char const* text;
-        std::uint32_t before, after;  // rows of the first and the second run
-    } const cases[] = {
+    ExpectASecondRunSeesARowOfE({
         {"SELECT a.id FROM a WHERE EXISTS (SELECT 1 FROM e)", 0, 5},
         {"SELECT a.id FROM a WHERE a.id IN (SELECT e.x FROM e)", 0, 1},
         {"SELECT a.id FROM a WHERE (SELECT e.x FROM e) IS NULL", 5, 0},
-    };
-    smart_ptr<I_TableEx> e = db->get_BaseDatabase()->get_Table(String("e"));
-    for (auto const& c : cases) {
-        SCOPED_TRACE(c.text);
-        smart_ptr<I_SqlStatement> statement = db->CreateStatement(String::fromUtf8(c.text));
-        smart_ptr<I_Cursor> cursor = statement->SqlSelect();
-        EXPECT_EQ(cursor ? cursor->get_RecordCount() : 99u, c.before);
-        cursor = nullptr;
-        e->SetBlank(kValueAccessNew);
-        e->get_Field(String("id"))->get_Value(kValueAccessNew)->put_LLong(7);
-        e->get_Field(String("x"))->get_Value(kValueAccessNew)->put_LLong(1);
-        e->AddRecord();
-        cursor = statement->SqlSelect();
-        EXPECT_EQ(cursor ? cursor->get_RecordCount() : 99u, c.after);
-        cursor = nullptr;
-        db->RemoveStatement(*statement);
-        e->DeleteAllRecords(nullptr);
-    }
+    });
 }
 
 TEST_F(QuerySubquery, RefusedFormsGiveTheirCodes) {

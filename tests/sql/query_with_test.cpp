@@ -64,32 +64,24 @@ TEST_F(QueryWith, AnswersAsSqlite) {
 // A prepared statement run again sees the data as it is then; every item
 // of the name reads the one result of this run.
 TEST_F(QueryWith, ASecondRunSeesChangedData) {
-    struct {
-        char const* text;
-        std::uint32_t before, after;
-    } const cases[] = {
+    ExpectASecondRunSeesARowOfE({
         {"WITH r AS (SELECT e.x FROM e) SELECT * FROM r", 0, 1},
         {"WITH r AS (SELECT e.id FROM e) SELECT r1.id FROM r AS r1 JOIN r AS r2 ON r1.id = r2.id", 0, 1},
         {"WITH r AS (SELECT e.x FROM e) SELECT a.id FROM a WHERE EXISTS (SELECT 1 FROM r WHERE r.x = 1)", 0, 5},
         {"WITH r AS (SELECT e.x FROM e), s AS (SELECT r.x FROM r) SELECT * FROM s", 0, 1},
+    });
+}
+
+// Every item of the name reads the one result of a run: a query of
+// random values read twice gives equal values.
+TEST_F(QueryWith, EveryItemReadsTheOneResultOfARun) {
+    char const* const texts[] = {
+        "WITH r AS (SELECT a.id, RAND() AS t FROM a) "
+        "SELECT r1.id FROM r AS r1 JOIN r AS r2 ON r1.id = r2.id WHERE r1.t = r2.t",
+        "WITH r AS (SELECT a.id, RAND() AS t FROM a) "
+        "SELECT r.id FROM r WHERE r.t = (SELECT r2.t FROM r AS r2 WHERE r2.id = r.id)",
     };
-    smart_ptr<I_TableEx> e = db->get_BaseDatabase()->get_Table(String("e"));
-    for (auto const& c : cases) {
-        SCOPED_TRACE(c.text);
-        smart_ptr<I_SqlStatement> statement = db->CreateStatement(String::fromUtf8(c.text));
-        smart_ptr<I_Cursor> cursor = statement->SqlSelect();
-        EXPECT_EQ(cursor ? cursor->get_RecordCount() : 99u, c.before);
-        cursor = nullptr;
-        e->SetBlank(kValueAccessNew);
-        e->get_Field(String("id"))->get_Value(kValueAccessNew)->put_LLong(7);
-        e->get_Field(String("x"))->get_Value(kValueAccessNew)->put_LLong(1);
-        e->AddRecord();
-        cursor = statement->SqlSelect();
-        EXPECT_EQ(cursor ? cursor->get_RecordCount() : 99u, c.after);
-        cursor = nullptr;
-        db->RemoveStatement(*statement);
-        e->DeleteAllRecords(nullptr);
-    }
+    for (char const* text : texts) EXPECT_EQ(RunOursText(text).size(), 5u) << text;
 }
 
 TEST_F(QueryWith, RefusedFormsGiveTheirCodes) {

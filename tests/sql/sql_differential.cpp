@@ -590,6 +590,27 @@ void SqlDifferential::ExpectTextsAnswerAsSqlite(std::vector<TextCase> const& cas
     }
 }
 
+void SqlDifferential::ExpectASecondRunSeesARowOfE(std::vector<RerunCase> const& cases) {
+    smart_ptr<I_TableEx> e = db->get_BaseDatabase()->get_Table(String("e"));
+    ASSERT_TRUE(e);
+    for (auto const& c : cases) {
+        SCOPED_TRACE(c.text);
+        smart_ptr<I_SqlStatement> statement = db->CreateStatement(String::fromUtf8(c.text));
+        smart_ptr<I_Cursor> cursor = statement->SqlSelect();
+        EXPECT_EQ(cursor ? cursor->get_RecordCount() : 99u, c.before);
+        cursor = nullptr;
+        e->SetBlank(kValueAccessNew);
+        e->get_Field(String("id"))->get_Value(kValueAccessNew)->put_LLong(7);
+        e->get_Field(String("x"))->get_Value(kValueAccessNew)->put_LLong(1);
+        e->AddRecord();
+        cursor = statement->SqlSelect();
+        EXPECT_EQ(cursor ? cursor->get_RecordCount() : 99u, c.after);
+        cursor = nullptr;
+        db->RemoveStatement(*statement);
+        e->DeleteAllRecords(nullptr);
+    }
+}
+
 void SqlDifferential::LoadJoinTables() {
     auto I = [](long long v) { return Cell::Int(v); };
     auto N = Cell::Null();

@@ -192,6 +192,14 @@ protected:
     // -> a (link "b_op"), a binary link "ac" a -- c (junction table ac(l, r)
     // in SQLite).
     void LoadJoinTables();
+    // Each text prepared once and run twice, with a row (id 7, x 1) added to
+    // the join tables' e between the runs (and taken out after): the rows
+    // of each run, which must be the counts given.
+    struct RerunCase {
+        char const* text;
+        std::uint32_t before, after;
+    };
+    void ExpectASecondRunSeesARowOfE(std::vector<RerunCase> const& cases);
     // Closes and opens both databases.
     void Reopen();
     // Closes both, converts the SQLite file into ours (the conversion opens

@@ -4,6 +4,7 @@
 
 #include "database/i_database.h"
 #include "fields/i_field_ex.h"
+#include "sql/sql_environment.h"
 #include "zshared/values/field_types.h"
 #include "zshared/system/property_container.h"
 #include "zshared/values/storage_type.h"
@@ -93,6 +94,15 @@ void CopyTableData(I_TableEx& source, I_TableEx& target) {
         }
         target.AddRecord();
     }
+}
+
+void CopyResultRows(SqlEnvironment& env, I_TableEx& target) {
+    smart_ptr<I_TableEx> rows = env.mCursor ? env.mCursor->get_Table() : nullptr;
+    if (rows)
+        CopyTableData(*rows, target);
+    else
+        target.Truncate();
+    env.mCursor = nullptr;
 }
 
 void DropResultTable(smart_ptr<I_TableEx>& table) {

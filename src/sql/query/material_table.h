@@ -16,6 +16,8 @@
 
 namespace orx::zsql {
 
+class SqlEnvironment;
+
 // One column of a result table: its name, field type code and, for texts,
 // maximum length.
 struct ResultColumn {
@@ -33,6 +35,9 @@ void AddResultColumns(I_TableEx& table, I_TableEx& source);
 void AddResultColumns(I_TableEx& table, std::vector<ResultColumn> const& columns);
 // The target's records replaced by a copy of the source's rows, in order.
 void CopyTableData(I_TableEx& source, I_TableEx& target);
+// The target's records replaced by the rows of the cursor a query left in
+// env (emptied when it left none); env lets the cursor go.
+void CopyResultRows(SqlEnvironment& env, I_TableEx& target);
 // Drops the table from its database while that is open.
 void DropResultTable(smart_ptr<I_TableEx>& table);
 

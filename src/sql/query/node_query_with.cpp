@@ -170,12 +170,7 @@ void Node_QueryWith::Fill(Node_Explain* explain) {
         throw;
     }
     mInUse = false;
-    smart_ptr<I_TableEx> rows = mQueryEnv->mCursor ? mQueryEnv->mCursor->get_Table() : nullptr;
-    if (rows)
-        CopyTableData(*rows, *mTable);
-    else
-        mTable->Truncate();
-    mQueryEnv->mCursor = nullptr;
+    CopyResultRows(*mQueryEnv, *mTable);
     mFilled = true;
     mFilledRun = mRun;
 }

@@ -123,12 +123,7 @@ void Node_Table_NonJoin::PreprocessSql_Query(SqlEnvironment& env) {
 void Node_Table_NonJoin::Materialise(Node_Explain* explain) {
     if (!mQuery || !mQueryEnv || !mTable) return;
     mQuery->ExecuteSql(*mQueryEnv, explain);
-    smart_ptr<I_TableEx> rows = mQueryEnv->mCursor ? mQueryEnv->mCursor->get_Table() : nullptr;
-    if (rows)
-        CopyTableData(*rows, *mTable);
-    else
-        mTable->Truncate();
-    mQueryEnv->mCursor = nullptr;
+    CopyResultRows(*mQueryEnv, *mTable);
 }
 
 void Node_Table_NonJoin::ExecuteSql(SqlEnvironment&, Node_Explain* explain) {
