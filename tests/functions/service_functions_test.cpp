@@ -90,24 +90,10 @@ struct UserClient : FakeClientHandler {
     String mUser{u"alice"};
     bool mAdmin = false;
     String get_UserName() const override { return mUser; }
-    I_Unknown* get_ServerAdmin() override { return mAdmin ? &mAdminFace : nullptr; }
-    struct AdminFace : I_Unknown {
-        ORX_IMPLEMENT_REFCOUNT
-        void* QueryInterface(unsigned int) const override { return nullptr; }
-    } mAdminFace;
+    zsql::I_Server* get_Server() override { return mAdmin ? &mAdminServer : nullptr; }
+    FakeServer mAdminServer;
 };
 
-// Puts a client handler into this thread's context for the scope.
-class ClientScope {
-public:
-    explicit ClientScope(I_ClientHandler* handler) : mWas(GetClientContext()->mClientHandler) {
-        GetClientContext()->mClientHandler = handler;
-    }
-    ~ClientScope() { GetClientContext()->mClientHandler = mWas; }
-
-private:
-    I_ClientHandler* mWas;
-};
 
 TEST_F(ServiceFunctions, CurrentUserNameComesFromTheHostServer) {
     EXPECT_EQ(Eval("current_user_name"), "<null>");

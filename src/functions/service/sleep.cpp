@@ -31,7 +31,7 @@ ENode_Func_Sleep::Sleeper ENode_Func_Sleep::put_Sleeper(Sleeper sleeper) { retur
 bool ENode_Func_Sleep::Restrictions() {
     I_ClientHandler* client = GetCurrentClientHandler();
     if (!client) return true;
-    return client->get_ServerAdmin() != nullptr;
+    return client->get_Server() != nullptr;
 }
 
 long long ENode_Func_Sleep::SleepFor(long long seconds) {

@@ -2,6 +2,8 @@
 
 #include <atomic>
 
+#include "kernel/errors/exceptions.h"
+
 namespace orx {
 
 namespace {
@@ -63,5 +65,14 @@ EDumpSortOrder GetDumpSortOrder() {
 namespace orx {
 
 String I_ClientHandler::get_UserName() const { return String(); }
+
+// A server that keeps no privileges says so rather than take them silently.
+void I_ClientHandler::GrantPrivileges(std::uint32_t, String const&, std::uint32_t, std::vector<String> const&) {
+    throw xFeatureError(0xA000, String("GRANT PRIVILEGE"));
+}
+
+void I_ClientHandler::RevokePrivileges(std::uint32_t, String const&, std::uint32_t, std::vector<String> const&) {
+    throw xFeatureError(0xA000, String("REVOKE PRIVILEGE"));
+}
 
 }  // namespace orx

@@ -8,6 +8,7 @@
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
 #include "zshared/values/dump_sort_order.h"
 
@@ -18,6 +19,9 @@ class I_Unknown;
 class I_Encryptable;
 class I_Database;
 struct DTFormat;
+namespace zsql {
+class I_Server;
+}
 
 class I_ClientHandler {
 public:
@@ -50,9 +54,17 @@ public:
     // The name of the user the client connected as.
     virtual String get_UserName() const;
 
-    // The server administration interface, for a client that may
+    // The server's administration object, for a client that may
     // administer the server; null for any other client.
-    virtual I_Unknown* get_ServerAdmin() { return nullptr; }
+    virtual zsql::I_Server* get_Server() { return nullptr; }
+
+    // Privileges given to or taken from users on an object of a kind
+    // (EZGranteeObjectType); an empty name is every object of the kind.
+    // The server decides whether the client may change them.
+    virtual void GrantPrivileges(std::uint32_t objectKind, String const& objectName, std::uint32_t privileges,
+                                 std::vector<String> const& users);
+    virtual void RevokePrivileges(std::uint32_t objectKind, String const& objectName, std::uint32_t privileges,
+                                  std::vector<String> const& users);
 
     // The client's own date and time format for that database; null when
     // the client uses the database's.

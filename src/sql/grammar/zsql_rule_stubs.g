@@ -38,10 +38,6 @@ zext_keyvalue_definition
     : "create" ( "or" "replace" )? ( "temporary" )? ( "ram" )? ( "compressed" )? "keyvalue" keyvalue_name
     ;
 zext_drop_keyvalue_statement : "drop" "keyvalue" keyvalue_name ;
-privilege_def : "grant" ( "all" | "insert" | "delete" | "update" | "alter" | "read" | "none" ) "to" user_identifier ;
-revoke_privilege_statement : "revoke" ( "all" | "insert" | "delete" | "update" | "alter" | "read" | "none" ) "from" user_identifier ;
-create_user_statement : "create" "user" user_identifier ;
-drop_user_statement : "drop" "user" user_identifier ;
 statement_in_cs : routine_statement SEMICOLON! ;
 routine_statement : sql_statement_std ;
 exception_part : "when" UINT ( options { greedy = true; } : ( COMMA! | "or"! ) UINT )* "then"! statement_list ;

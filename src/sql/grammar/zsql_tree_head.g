@@ -28,6 +28,7 @@ header "post_include_hpp" {
 #include "sql/transactions/node_transactions.h"
 #include "sql/admin/node_database_statements.h"
 #include "sql/admin/node_maintenance.h"
+#include "sql/admin/node_users.h"
 }
 
 header "post_include_cpp" {

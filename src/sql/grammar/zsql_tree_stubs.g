@@ -49,14 +49,6 @@ view_definition returns [SqlNodeRef r]
     : CREATE_VIEW { RefuseStatement("CREATE VIEW"); }
     ;
 
-create_user_statement returns [SqlNodeRef r]
-    : USER_CREATE { RefuseStatement("CREATE USER"); }
-    ;
-
-privilege_def returns [SqlNodeRef r]
-    : "grant" { RefuseStatement("GRANT"); }
-    ;
-
 alter_domain returns [SqlNodeRef r]
     : ALTER_DOMAIN { RefuseStatement("ALTER DOMAIN"); }
     ;
@@ -121,16 +113,8 @@ drop_view_statement returns [SqlNodeRef r]
     : DROP_VIEW { RefuseStatement("DROP VIEW"); }
     ;
 
-delete_user_statement returns [SqlNodeRef r]
-    : USER_DROP { RefuseStatement("DROP USER"); }
-    ;
-
 alter_table_statement returns [SqlNodeRef r]
     : w1:"alter" { RefuseStatementWords(#w1); }
-    ;
-
-revoke_privilege_statement returns [SqlNodeRef r]
-    : "revoke" { RefuseStatement("REVOKE"); }
     ;
 
 call_statement returns [SqlNodeRef r]

@@ -1,0 +1,113 @@
+// GRANT, REVOKE, CREATE USER and DROP USER: their trees, and what each
+// asks of the host server (a strict fake recording every call): the
+// privilege masks, the users in statement order, the refusals without a
+// server or without the right to administer it, and no password in the
+// statement's dump.
+#include <gtest/gtest.h>
+
+#include "grammar_rule_support.h"
+#include "kernel/process/fake_client_handler.h"
+#include "sql/sql_differential.h"
+#include "sql/admin/node_users.h"
+#include "sql/sql_parser.h"
+#include "zshared/streams/string_stream.h"
+
+namespace orx::zsql::test {
+namespace {
+
+using P = ZSQL_Parser;
+using orx::test::ClientScope;
+using orx::test::FakeClientHandler;
+using orx::test::FakeServer;
+
+TEST(UserStatementRules, EachStatementBuildsItsTree) {
+    DetailCase const cases[] = {
+        {&P::sql_statement, "GRANT ALL ON db.* TO 'u'", "(\"grant\" \"all\" identifier=db CONST_STR=u)"},
+        {&P::sql_statement, "GRANT ALL PRIVILEGES ON db.* TO 'u'", "(\"grant\" \"all\" identifier=db CONST_STR=u)"},
+        {&P::sql_statement, "GRANT READ, INSERT PRIVILEGES ON DATABASE db.* TO 'u1', 'u2'",
+         "(\"grant\" \"read\" \"insert\" \"database\" identifier=db CONST_STR=u1 CONST_STR=u2)"},
+        {&P::sql_statement, "REVOKE UPDATE ON PROJECT p.* FROM 'u'",
+         "(\"revoke\" \"update\" \"project\" identifier=p CONST_STR=u)"},
+        {&P::sql_statement, "GRANT READ ON db TO 'u'", "Mismatched: line 1:18: expecting DOT, found 'TO'"},
+        {&P::sql_statement, "GRANT ALL, READ ON db.* TO 'u'", "NoViableAlt: line 1:10: unexpected token: ,"},
+        {&P::sql_statement, "GRANT SELECT ON db.* TO 'u'", "NoViableAlt: line 1:1: unexpected token: GRANT"},
+        {&P::sql_statement, "GRANT READ ON db.* TO u", "NoViableAlt: line 1:23: unexpected token: u"},
+        {&P::sql_statement, "GRANT READ PRIVILEGES TO 'u'", "Mismatched: line 1:23: expecting \"on\", found 'TO'"},
+        {&P::sql_statement,
+         "CREATE USER a IDENTIFIED BY 'pa' WITH ADMIN OPTION, b IDENTIFIED BY PASSWORD 'pb', c",
+         "(USER_CREATE identifier=a CONST_STR=pa \"admin\" identifier=b CONST_STR=pb identifier=c)"},
+        {&P::sql_statement, "CREATE USER a IDENTIFIED 'pa'", "Mismatched: line 1:26: expecting \"by\", found 'pa'"},
+        {&P::sql_statement, "CREATE USER a WITH ADMIN", "Mismatched: line 1:25: expecting \"option\", found ''"},
+        {&P::sql_statement, "DROP USER a, b", "(USER_DROP identifier=a identifier=b)"},
+    };
+    ExpectDetailResults(cases);
+}
+
+class UserStatements : public SqlDifferential {
+protected:
+    FakeServer server;
+    FakeClientHandler client;
+};
+
+TEST_F(UserStatements, EachStatementAsksTheServer) {
+    struct Case {
+        char const* text;
+        std::vector<std::string> server;  // the calls the server gets
+        std::vector<std::string> client;  // and the client handler
+    } const cases[] = {
+        {"CREATE USER a IDENTIFIED BY 'pa' WITH ADMIN OPTION, b IDENTIFIED BY PASSWORD 'pb', c",
+         {"CreateUser a pa admin", "CreateUser b pb user", "CreateUser c  user"},
+         {}},
+        {"DROP USER c, \"B\", a", {"DropUser c", "DropUser B", "DropUser a"}, {}},
+        {"GRANT ALL ON db.* TO 'u'", {}, {"GrantPrivileges 1 'db' FFFFFFFF u"}},
+        {"GRANT READ, INSERT ON db.* TO 'u1', 'u2'", {}, {"GrantPrivileges 1 'db' 3 u1 u2"}},
+        {"GRANT UPDATE, DELETE, ALTER ON DATABASE db.* TO 'u'", {}, {"GrantPrivileges 1 'db' 1C u"}},
+        {"GRANT READ, READ ON PROJECT p.* TO 'u'", {}, {"GrantPrivileges 2 'p' 1 u"}},
+        {"GRANT READ, INSERT, NONE ON db.* TO 'u'", {}, {"GrantPrivileges 1 'db' 0 u"}},
+        {"GRANT INSERT, NONE, READ ON db.* TO 'u'", {}, {"GrantPrivileges 1 'db' 1 u"}},
+        {"REVOKE UPDATE ON PROJECT p.* FROM 'u', 'v'", {}, {"RevokePrivileges 2 'p' 4 u v"}},
+    };
+    server.mCalls.clear();
+    client.mServer = &server;
+    ClientScope scope(&client);
+    for (Case const& c : cases) {
+        SCOPED_TRACE(c.text);
+        server.mCalls.clear();
+        client.mCalls.clear();
+        EXPECT_EQ(ExecOurs(c.text), 0u);
+        EXPECT_EQ(server.mCalls, c.server);
+        EXPECT_EQ(client.mCalls, c.client);
+    }
+}
+
+TEST_F(UserStatements, RefusalsNameTheStatement) {
+    char const* const all[] = {"CREATE USER a", "DROP USER a", "GRANT READ ON db.* TO 'u'",
+                               "REVOKE READ ON db.* FROM 'u'"};
+    // No host server: the application's own process.
+    for (char const* text : all) EXPECT_EQ(ExecOurs(text), 0x82521u) << text;
+    // A client that may not administer the server: only the server decides
+    // on privileges.
+    ClientScope scope(&client);
+    EXPECT_EQ(ExecOurs("CREATE USER a"), 0x82519u);
+    EXPECT_EQ(ExecOurs("DROP USER a"), 0x82519u);
+    EXPECT_EQ(ExecOurs("GRANT READ ON db.* TO 'u'"), 0u);
+    // A failure stops the statement; the users made before it stay made.
+    client.mServer = &server;
+    server.mFailing = "CreateUser b";
+    EXPECT_EQ(ExecOurs("CREATE USER a, b, c"), 0x82500u);
+    EXPECT_EQ(server.mCalls, std::vector<std::string>{"CreateUser a  user"});
+}
+
+TEST_F(UserStatements, TheDumpOfCreateUserHoldsNoPassword) {
+    smart_ptr<Node_CreateUser> node = make_user_create(
+        {UserDefinition{String("a"), String("secret"), true, true}, UserDefinition{String("b"), String(), false, false}});
+    smart_ptr<String_Stream> out(new String_Stream);
+    node->Dump(*out);
+    std::string const dump = out->get_String().toUtf8();
+    EXPECT_NE(dump.find("CREATE USER"), std::string::npos) << dump;
+    EXPECT_NE(dump.find("b"), std::string::npos) << dump;
+    EXPECT_EQ(dump.find("secret"), std::string::npos) << dump;
+}
+
+}  // namespace
+}  // namespace orx::zsql::test
