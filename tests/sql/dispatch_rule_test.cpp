@@ -46,8 +46,8 @@ TEST(StatementDispatch, CreateFormsSharingAPrefixAreToldApartByTrials) {
         {"create schema s", "(SQL_STATEMENT \"create\" \"schema\" identifier=s)"},
         {"create domain d", "(SQL_STATEMENT \"create\" \"domain\" identifier=d)"},
         {"create unique index i on t (a)", "(SQL_STATEMENT (CREATE_INDEX \"unique\" identifier=i identifier=t (COLUMNS_LENS_LIST identifier=a)))"},
-        {"create user u", "(SQL_STATEMENT \"create\" \"user\" identifier=u)"},
-        {"grant all to u", "(SQL_STATEMENT \"grant\" \"all\" \"to\" identifier=u)"},
+        {"create user u", "(SQL_STATEMENT (USER_CREATE identifier=u))"},
+        {"grant all on d.* to 'u'", "(SQL_STATEMENT (\"grant\" \"all\" identifier=d CONST_STR=u))"},
         // Every trial failed and the view's rule reports where the text
         // went wrong.
         {"create or replace thing v", "NoViableAlt: line 1:19: unexpected token: thing"},
@@ -66,7 +66,7 @@ TEST(StatementDispatch, TheFirstTwoTokensPickTheStatement) {
         {"drop keyvalue kv", "(SQL_STATEMENT \"drop\" \"keyvalue\" identifier=kv)"},
         {"alter type t", "(SQL_STATEMENT \"alter\" \"type\" identifier=t)"},
         {"alter link l", "(SQL_STATEMENT \"alter\" \"link\" identifier=l)"},
-        {"revoke all from u", "(SQL_STATEMENT \"revoke\" \"all\" \"from\" identifier=u)"},
+        {"revoke all on d.* from 'u'", "(SQL_STATEMENT (\"revoke\" \"all\" identifier=d CONST_STR=u))"},
         // BEGIN TRANSACTION starts a transaction, BEGIN and a statement a block.
         {"begin transaction", "(SQL_STATEMENT BEGIN_TRAN)"},
         {"begin select 1; end", "(SQL_STATEMENT (\"begin\" (QUERY_EXPRESSION (\"select\" (SELECT_LIST (SELECT_ELEM_LIST (EXPR CONST_UINT=1)))))))"},
