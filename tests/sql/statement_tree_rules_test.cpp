@@ -123,7 +123,7 @@ TEST(StatementTreeRules, StatementsWithoutANodeAreRefusedByName) {
         {"begin select 1; end", "0xA000 BEGIN ... END at line 1:1"},
         {"create or replace view v", "0xA000 CREATE OR REPLACE VIEW at line 1:1"},
         {"drop view a, b", "0xA000 DROP VIEW at line 1:1"},
-        {"alter table t", "0xA000 ALTER TABLE at line 1:1"},
+        {"alter schema s", "0xA000 ALTER SCHEMA at line 1:1"},
         {"print 1", "0xA000 PRINT at line 1:1"},
         {"register database d", "0xA000 REGISTER DATABASE at line 1:1"},
         {"diagnose database", "0xA000 DIAGNOSE DATABASE at line 1:1"},

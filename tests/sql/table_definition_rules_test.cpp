@@ -98,7 +98,11 @@ TEST(TableDefinitionRules, ReferencesAndTheirActions) {
         {&P::references_specification, "REFERENCES t MATCH SIMPLE ,", "NoViableAlt: line 1:20: unexpected token: SIMPLE"},
         {&P::references_specification, "REFERENCES t MATCH PARTIAL ,", "(\"references\" identifier=t \"partial\") | ','"},
         {&P::references_specification, "REFERENCES t ON DELETE CASCADE ON DELETE RESTRICT ,", "(\"references\" identifier=t \"delete\" \"cascade\") | \"on\""},
-        {&P::references_specification, "REFERENCES t ( ) ,", "NoViableAlt: line 1:16: unexpected token: )"},
+        // A column of ALTER TABLE may end a statement, and "(" begin the
+        // next: the clause ends before a "(" that opens no column list,
+        // and the statement fails there.
+        {&P::references_specification, "REFERENCES t ( ) ,", "(\"references\" identifier=t) | '('"},
+        {&P::sql, "CREATE TABLE u (a INT REFERENCES t ( ))", "Mismatched: line 1:36: expecting ')', found '('"},
     };
     test::ExpectDetailResults(cases);
 }

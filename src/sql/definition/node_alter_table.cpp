@@ -1,10 +1,14 @@
 #include "sql/definition/node_alter_table.h"
 
+#include <vector>
+
+#include "database/i_database.h"
 #include "database/i_database_ex.h"
 #include "expressions/dump_helpers.h"
 #include "indexes/i_index.h"
 #include "kernel/errors/exceptions.h"
 #include "kernel/logs/log_modes.h"
+#include "kernel/objects/name_checks.h"
 #include "sql/query/copy_node.h"
 #include "sql/sql_environment.h"
 #include "tables/i_constrainable.h"
@@ -52,17 +56,48 @@ I_TableEx* Node_AlterTable::Resolve(SqlEnvironment& env) {
     return mTable.get();
 }
 
+// Every action is prepared against the table as it is before the
+// statement; a column that an earlier action drops, renames or changes is
+// no longer there for a later one (0x8050b), which the earlier action's
+// run would otherwise leave to fail halfway.
 void Node_AlterTable::PreprocessSql(SqlEnvironment& env) {
     Resolve(env);
-    for (std::uint32_t i = 1; mActions && i <= mActions->get_Count(); ++i) mActions->get_ItemAt(i)->PreprocessSql(env);
+    std::vector<String> gone;
+    for (std::uint32_t i = 1; mActions && i <= mActions->get_Count(); ++i) {
+        Node_AlterAction* action = mActions->get_ItemAt(i).get();
+        String const column = action->get_Column();
+        if (!column.isEmpty())
+            for (String const& name : gone)
+                if (name.caseCompare(column) == 0) throw xFieldError(0x8050B, column);
+        action->PreprocessSql(env);
+        if (action->get_RemovesColumn() && !column.isEmpty()) gone.push_back(column);
+    }
 }
 
 void Node_AlterTable::ExecuteSql(SqlEnvironment& env, Node_Explain* explain) {
     // The table may have been dropped and made again since the preparation.
     Resolve(env);
-    for (std::uint32_t i = 1; mActions && i <= mActions->get_Count(); ++i)
-        mActions->get_ItemAt(i)->ExecuteSql(env, explain);
+    std::uint32_t done = 0;
+    try {
+        for (std::uint32_t i = 1; mActions && i <= mActions->get_Count(); ++i, ++done)
+            mActions->get_ItemAt(i)->ExecuteSql(env, explain);
+    } catch (...) {
+        // The statement changes the table whole or not at all: what ran
+        // before the failure is put back, the last first.
+        for (std::uint32_t i = done; i >= 1; --i) {
+            try {
+                mActions->get_ItemAt(i)->Undo(env);
+            } catch (...) {
+            }
+        }
+        throw;
+    }
     SchemaChanged(env);
+    // One flush for the whole statement: the journal then holds the table
+    // as it was before the first action until the last one has run.
+    if (I_DatabaseEx* db = env.get_Database())
+        if (auto* face = static_cast<I_Database*>(db->QueryInterface(I_Database::kIID)); face && !face->get_IsReadOnly())
+            face->Flush();
 }
 
 // ---- ADD CONSTRAINT
@@ -92,11 +127,30 @@ void Node_Alter_AddConstraints::PreprocessSql(SqlEnvironment& env) {
 }
 
 void Node_Alter_AddConstraints::ExecuteSql(SqlEnvironment& env, Node_Explain* explain) {
+    mIndexedBefore.clear();
+    for (std::uint16_t i = 1; mTable && i <= mTable->get_FieldCount(); ++i)
+        mIndexedBefore.push_back(mTable->get_FieldEx(i)->get_Indexed());
+    I_Constrainable* list = ConstraintsOf(mTable);
+    mConstraintsBefore = list ? list->get_ConstraintCount() : 0;
+    mCompoundBefore = mTable ? mTable->get_CompoundIndexCount() : 0;
     for (std::uint32_t i = 1; mConstraints && i <= mConstraints->get_Count(); ++i) {
         Node_Tbl_Constraint* c = mConstraints->get_ItemAt(i).get();
         c->put_Table(mTable);
         c->ExecuteSql(env, explain);
     }
+}
+
+// The constraints and compound indexes the action made are the last of
+// the table's lists.
+void Node_Alter_AddConstraints::Undo(SqlEnvironment&) {
+    if (!mTable) return;
+    while (mTable->get_CompoundIndexCount() > mCompoundBefore)
+        mTable->DropCompoundIndex(mTable->get_CompoundIndex(mTable->get_CompoundIndexCount()));
+    I_Constrainable* list = ConstraintsOf(mTable);
+    while (list && list->get_ConstraintCount() > mConstraintsBefore)
+        list->DropConstraint(list->get_Constraint(list->get_ConstraintCount()));
+    for (std::uint16_t i = 1; i <= mTable->get_FieldCount() && i <= mIndexedBefore.size(); ++i)
+        if (I_FieldEx* f = mTable->get_FieldEx(i); f->get_Indexed() && !mIndexedBefore[i - 1u]) f->put_Indexed(false);
 }
 
 // ---- DROP INDEX
@@ -140,13 +194,106 @@ void Node_Alter_DropIndex::PreprocessSql(SqlEnvironment&) {
 void Node_Alter_DropIndex::ExecuteSql(SqlEnvironment& env, Node_Explain*) {
     if (!mTable) throw xInternalError(0x99000, "DROP INDEX without a table");
     if (smart_ptr<I_Constraint> c = IndexConstraint(*mTable, mName)) {
+        I_FieldEx* column = c->get_FieldCount() == 1 ? c->get_FieldEx(1) : nullptr;
         ConstraintsOf(mTable)->DropConstraint(c);
+        if (column && column->get_Indexed()) column->put_Indexed(false);
     } else if (I_Index* index = CompoundIndex(*mTable, mName)) {
         mTable->DropCompoundIndex(index);
     } else {
         throw xIndexError(0x83507, mName);
     }
     SchemaChanged(env);
+}
+
+// ---- DROP PRIMARY KEY
+
+smart_ptr<I_Node> Node_Alter_DropPrimary::Clone() { return smart_ptr<I_Node>(new Node_Alter_DropPrimary(*this)); }
+
+void Node_Alter_DropPrimary::Dump(I_OStream& stream) { print(stream, "drop primary key"); }
+
+void Node_Alter_DropPrimary::PreprocessSql(SqlEnvironment&) {}
+
+// The kernel drops the key's index with the constraint, and only once it
+// has accepted the drop: a refused drop keeps the key whole.
+void Node_Alter_DropPrimary::ExecuteSql(SqlEnvironment& env, Node_Explain*) {
+    if (!mTable) throw xInternalError(0x99000, "DROP PRIMARY KEY without a table");
+    if (smart_ptr<I_Constraint> key = mTable->get_PrimaryKey()) {
+        I_FieldEx* column = key->get_FieldCount() == 1 ? key->get_FieldEx(1) : nullptr;
+        ConstraintsOf(mTable)->DropConstraint(key);
+        if (column && column->get_Indexed()) column->put_Indexed(false);
+    }
+    SchemaChanged(env);
+}
+
+// ---- DROP CONSTRAINT
+
+smart_ptr<I_Node> Node_Alter_DropConstraint::Clone() { return smart_ptr<I_Node>(new Node_Alter_DropConstraint(*this)); }
+
+void Node_Alter_DropConstraint::Dump(I_OStream& stream) {
+    print(stream, "Drop Constraint");
+    stream.IndentRight();
+    print(stream, mName);
+    print(stream, static_cast<int>(mIfExists));
+    stream.IndentLeft();
+}
+
+namespace {
+
+smart_ptr<I_Constraint> NamedConstraint(I_TableEx* table, String const& name) {
+    I_Constrainable* list = ConstraintsOf(table);
+    for (std::uint16_t i = 1; list && i <= list->get_ConstraintCount(); ++i)
+        if (smart_ptr<I_Constraint> c = list->get_Constraint(i); c && c->get_Name().caseCompare(name) == 0) return c;
+    return nullptr;
+}
+
+}  // namespace
+
+void Node_Alter_DropConstraint::PreprocessSql(SqlEnvironment&) {
+    if (!mTable) throw xInternalError(0x99000, "DROP CONSTRAINT without a table");
+    if (!mIfExists && !NamedConstraint(mTable, mName)) throw xConstraintError(0x2350C, mTable->get_Name(), mName);
+}
+
+void Node_Alter_DropConstraint::ExecuteSql(SqlEnvironment& env, Node_Explain*) {
+    if (!mTable) throw xInternalError(0x99000, "DROP CONSTRAINT without a table");
+    smart_ptr<I_Constraint> c = NamedConstraint(mTable, mName);
+    if (!c) {
+        if (mIfExists) return;
+        throw xConstraintError(0x2350C, mTable->get_Name(), mName);
+    }
+    // A one-column key's index is its column's: it goes with the key.
+    bool const keyed = c->get_Kind() == kConstraint_PrimaryKey || c->get_Kind() == kConstraint_Unique ||
+                       c->get_Kind() == kConstraint_Index;
+    I_FieldEx* column = keyed && c->get_FieldCount() == 1 ? c->get_FieldEx(1) : nullptr;
+    ConstraintsOf(mTable)->DropConstraint(c);
+    if (column && column->get_Indexed()) column->put_Indexed(false);
+    SchemaChanged(env);
+}
+
+// ---- RENAME
+
+smart_ptr<I_Node> Node_Alter_Rename::Clone() { return smart_ptr<I_Node>(new Node_Alter_Rename(*this)); }
+
+void Node_Alter_Rename::Dump(I_OStream& stream) {
+    print(stream, "Rename");
+    stream.IndentRight();
+    print(stream, mNewName);
+    stream.IndentLeft();
+}
+
+void Node_Alter_Rename::PreprocessSql(SqlEnvironment& env) {
+    if (mNewName.isEmpty()) throw xTableError(0x70502, mNewName);
+    CheckTableNameIsUnique(env.get_Database(), mNewName);
+}
+
+void Node_Alter_Rename::ExecuteSql(SqlEnvironment& env, Node_Explain*) {
+    if (!mTable) throw xInternalError(0x99000, "RENAME without a table");
+    mOldName = mTable->get_Name();
+    mTable->put_Name(mNewName);
+    SchemaChanged(env);
+}
+
+void Node_Alter_Rename::Undo(SqlEnvironment&) {
+    if (mTable && !mOldName.isEmpty()) mTable->put_Name(mOldName);
 }
 
 }  // namespace orx::zsql

@@ -3,8 +3,14 @@
 // [UNIQUE] INDEX is the action that adds one unique or index constraint
 // (Node_Alter_AddConstraints), DROP INDEX the one that drops an index of
 // the table by name (Node_Alter_DropIndex). Every action is prepared
-// before the first one runs.
+// before the first one runs, so a statement that can be known to fail
+// changes nothing; when an action fails while it runs, the actions before
+// it are undone in reverse order (those that can be: see Undo), and the
+// database is flushed once, after the last action, so that a crash inside
+// the statement reopens to the table as it was before it.
 #pragma once
+
+#include <vector>
 
 #include "sql/definition/node_tbl_constraint.h"
 #include "sql/sql_node.h"
@@ -16,6 +22,15 @@ public:
     Node_AlterAction() = default;
     Node_AlterAction(Node_AlterAction const& other) : SqlNode(other) {}
     void put_Table(I_TableEx* table) { mTable = table; }
+    // Puts back what a successful ExecuteSql changed, when the action can
+    // (a rename, a default, added columns or constraints); the others do
+    // nothing here, and preparation refuses what can be known to fail.
+    virtual void Undo(SqlEnvironment&) {}
+    // The existing column the action names (empty for the table's own
+    // actions), and whether that name is gone after it runs (dropped,
+    // renamed, changed): a later action of the statement may not name it.
+    virtual String get_Column() const { return String(); }
+    virtual bool get_RemovesColumn() const { return false; }
 
 protected:
     I_TableEx* mTable = nullptr;  // not owned
@@ -56,14 +71,20 @@ public:
     void Dump(I_OStream& stream) override;
     void PreprocessSql(SqlEnvironment& env) override;
     void ExecuteSql(SqlEnvironment& env, Node_Explain* explain) override;
+    void Undo(SqlEnvironment& env) override;
     ConstraintArray* get_Constraints() const { return mConstraints.get(); }
 
 private:
     smart_ptr<ConstraintArray> mConstraints;
+    // What the table had before the action ran, for Undo.
+    std::uint16_t mConstraintsBefore = 0;
+    std::uint32_t mCompoundBefore = 0;
+    std::vector<bool> mIndexedBefore;
 };
 
 // The index of that name among the table's own: a unique or index
 // constraint's, or a compound index (xIndexError 0x83507 when none).
+// Dropping a unique index drops its constraint with it.
 class Node_Alter_DropIndex : public Node_AlterAction {
 public:
     explicit Node_Alter_DropIndex(String const& name) : mName(name) {}
@@ -77,6 +98,59 @@ public:
 
 private:
     String mName;
+};
+
+// DROP PRIMARY KEY: the table's primary key with its index; nothing when
+// the table has none.
+class Node_Alter_DropPrimary : public Node_AlterAction {
+public:
+    Node_Alter_DropPrimary() = default;
+    Node_Alter_DropPrimary(Node_Alter_DropPrimary const& other) : Node_AlterAction(other) {}
+
+    smart_ptr<I_Node> Clone() override;
+    void Dump(I_OStream& stream) override;
+    void PreprocessSql(SqlEnvironment& env) override;
+    void ExecuteSql(SqlEnvironment& env, Node_Explain* explain) override;
+};
+
+// DROP CONSTRAINT [IF EXISTS] name: xConstraintError 0x2350c naming the
+// table and the constraint when the table has none of that name (found in
+// preparation; IF EXISTS then drops nothing).
+class Node_Alter_DropConstraint : public Node_AlterAction {
+public:
+    Node_Alter_DropConstraint(String const& name, bool ifExists) : mName(name), mIfExists(ifExists) {}
+    Node_Alter_DropConstraint(Node_Alter_DropConstraint const& other)
+        : Node_AlterAction(other), mName(other.mName), mIfExists(other.mIfExists) {}
+
+    smart_ptr<I_Node> Clone() override;
+    void Dump(I_OStream& stream) override;
+    void PreprocessSql(SqlEnvironment& env) override;
+    void ExecuteSql(SqlEnvironment& env, Node_Explain* explain) override;
+    String const& get_Name() const { return mName; }
+    bool get_IfExists() const { return mIfExists; }
+
+private:
+    String mName;
+    bool mIfExists = false;
+};
+
+// RENAME [AS] name: xTableError 0x70502 for an empty name, 0x70506 for a
+// name a table or link of the database has (the table's own included).
+class Node_Alter_Rename : public Node_AlterAction {
+public:
+    explicit Node_Alter_Rename(String const& name) : mNewName(name) {}
+    Node_Alter_Rename(Node_Alter_Rename const& other) : Node_AlterAction(other), mNewName(other.mNewName) {}
+
+    smart_ptr<I_Node> Clone() override;
+    void Dump(I_OStream& stream) override;
+    void PreprocessSql(SqlEnvironment& env) override;
+    void ExecuteSql(SqlEnvironment& env, Node_Explain* explain) override;
+    void Undo(SqlEnvironment& env) override;
+    String const& get_NewName() const { return mNewName; }
+
+private:
+    String mNewName;
+    String mOldName;
 };
 
 }  // namespace orx::zsql

@@ -200,4 +200,16 @@ void Node_Tbl_Constraint_Reference::ExecuteSql(SqlEnvironment& env, Node_Explain
     if (mSpec) mSpec->ExecuteSql(env, explain);
 }
 
+void GivePointerTargets(ConstraintArray const* constraints,
+                        std::function<Node_FieldDef*(String const&)> const& fieldOf) {
+    for (std::uint32_t i = 1; constraints && i <= constraints->get_Count(); ++i) {
+        auto* reference = dynamic_cast<Node_Tbl_Constraint_Reference*>(constraints->get_ItemAt(i).get());
+        Node_Tbl_References_Specification* spec = reference ? reference->get_Spec() : nullptr;
+        if (!spec || !spec->mTarget || !spec->mColumns || spec->mColumns->get_Count() != 1) continue;
+        Node_FieldDef* field = fieldOf(*spec->mColumns->get_Name(1));
+        if (field && field->get_TypeCode() == kTypeObjectPtr)
+            field->put_PointerTarget(spec->mTarget->mTable, spec->mTarget->mOnDelete);
+    }
+}
+
 }  // namespace orx::zsql

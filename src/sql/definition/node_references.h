@@ -8,8 +8,11 @@
 // target and deletion rule instead.
 #pragma once
 
+#include <functional>
+
 #include "expressions/name_lists.h"
 #include "links/i_link.h"
+#include "sql/definition/node_field_def.h"
 #include "sql/definition/node_tbl_constraint.h"
 
 namespace orx::zsql {
@@ -85,5 +88,11 @@ public:
 private:
     smart_ptr<Node_Tbl_References_Specification> mSpec;
 };
+
+// An ObjectPtr column is made pointing at what its REFERENCES names: each
+// foreign key of the list over one column whose definition fieldOf finds
+// (prepared, of the ObjectPtr type) gives that definition its target.
+void GivePointerTargets(ConstraintArray const* constraints,
+                        std::function<Node_FieldDef*(String const&)> const& fieldOf);
 
 }  // namespace orx::zsql

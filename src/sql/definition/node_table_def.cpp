@@ -147,15 +147,7 @@ void Node_TabledDef::ExecuteSql(SqlEnvironment& env, Node_Explain* explain) {
                                : mLocation != kTmpLocationNone ? kTableKindTemporary
                                                                : kTableKindUser;
     EStorageType const storage = mOnRam ? kStorage_RAM : kStorage_Default;
-    // An ObjectPtr column is made pointing at what its REFERENCES names.
-    for (std::uint32_t i = 1; mConstraints && i <= mConstraints->get_Count(); ++i) {
-        auto* reference = dynamic_cast<Node_Tbl_Constraint_Reference*>(mConstraints->get_ItemAt(i).get());
-        Node_Tbl_References_Specification* spec = reference ? reference->get_Spec() : nullptr;
-        if (!spec || !spec->mTarget || !spec->mColumns || spec->mColumns->get_Count() != 1) continue;
-        Node_FieldDef* field = FieldDefOf(*spec->mColumns->get_Name(1));
-        if (field && field->get_TypeCode() == kTypeObjectPtr)
-            field->put_PointerTarget(spec->mTarget->mTable, spec->mTarget->mOnDelete);
-    }
+    GivePointerTargets(mConstraints.get(), [this](String const& column) { return FieldDefOf(column); });
     smart_ptr<I_TableEx> table = db->CreateTable(String(mName), kind, storage, 1);
     if (!table) throw xTableError(0x70502, mName);
     try {

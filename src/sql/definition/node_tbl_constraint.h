@@ -42,6 +42,9 @@ public:
     void put_TableName(String const& name) { mTableName = name; }
     String const& get_TableName() const { return mTableName; }
     String const& get_Name() const { return mName; }
+    // A redefined column's constraint written without a name keeps the
+    // name its predecessor had.
+    void put_Name(String const& name) { mName = name; }
     EConstraintLevel get_Level() const { return mLevel; }
 
 protected:

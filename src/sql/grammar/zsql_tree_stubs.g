@@ -113,10 +113,6 @@ drop_view_statement returns [SqlNodeRef r]
     : DROP_VIEW { RefuseStatement("DROP VIEW"); }
     ;
 
-alter_table_statement returns [SqlNodeRef r]
-    : w1:"alter" { RefuseStatementWords(#w1); }
-    ;
-
 call_statement returns [SqlNodeRef r]
     : "call" { RefuseStatement("CALL"); }
     ;

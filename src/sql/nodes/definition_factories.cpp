@@ -69,18 +69,61 @@ smart_ptr<Node_AlterAction> make_alter_addconstraint(smart_ptr<ConstraintArray> 
 
 smart_ptr<Node_AlterAction> make_alter_dropindex(String const& name) { return new Node_Alter_DropIndex(name); }
 
+smart_ptr<Node_AlterAction> make_alter_addcolumns(smart_ptr<FieldDefArray> fields,
+                                                  smart_ptr<ConstraintArray> constraints) {
+    return new Node_Alter_AddColumns(std::move(fields), std::move(constraints));
+}
+
+smart_ptr<Node_AlterAction> make_alter_change(String const& oldName, smart_ptr<Node_FieldDef> definition,
+                                              smart_ptr<ConstraintArray> constraints) {
+    return new Node_Alter_Change_Modify(oldName, std::move(definition), std::move(constraints));
+}
+
+smart_ptr<Node_AlterAction> make_alter_modify(smart_ptr<Node_FieldDef> definition,
+                                              smart_ptr<ConstraintArray> constraints) {
+    String const name = definition ? definition->mName : String();
+    return new Node_Alter_Change_Modify(name, std::move(definition), std::move(constraints));
+}
+
+smart_ptr<Node_AlterAction> make_alter_rename(String const& name) { return new Node_Alter_Rename(name); }
+
+smart_ptr<Node_AlterAction> make_alter_column_rename(smart_ptr<ENode_Field_Desc> column, String const& name) {
+    return new Node_Alter_Column_Rename(std::move(column), name);
+}
+
+smart_ptr<Node_AlterAction> make_alter_setdefault(smart_ptr<ENode_Field_Desc> column, smart_ptr<ENode> value) {
+    return new Node_Alter_SetDefault(std::move(column), std::move(value));
+}
+
+smart_ptr<Node_AlterAction> make_alter_dropdefault(smart_ptr<ENode_Field_Desc> column) {
+    return new Node_Alter_DropDefault(std::move(column));
+}
+
+smart_ptr<Node_AlterAction> make_alter_dropcolumn(smart_ptr<ENode_Field_Desc> column, EDropBehavior behavior,
+                                                  bool ifExists) {
+    return new Node_Alter_DropColumn(std::move(column), behavior, ifExists);
+}
+
+smart_ptr<Node_AlterAction> make_alter_dropconstraint(String const& name, bool ifExists) {
+    return new Node_Alter_DropConstraint(name, ifExists);
+}
+
+smart_ptr<Node_AlterAction> make_alter_dropprimary() { return new Node_Alter_DropPrimary(); }
+
+smart_ptr<AlterActionArray> make_alter_action_list() { return new AlterActionArray(10, kOwnItems); }
+
 smart_ptr<Node_AlterTable> make_create_index(EIndexType type, bool unique, String const& indexName,
                                              String const& tableName, smart_ptr<IndexColumn_List> columns) {
     smart_ptr<ConstraintArray> constraints(new ConstraintArray(10, kOwnItems));
     constraints->AddItem(unique ? make_tbl_constraint_unique(indexName, type, columns, kConstraintLevel_Field)
                                 : make_tbl_constraint_index(indexName, type, columns, kConstraintLevel_Field));
-    smart_ptr<AlterActionArray> actions(new AlterActionArray(10, kOwnItems));
+    smart_ptr<AlterActionArray> actions = make_alter_action_list();
     actions->AddItem(make_alter_addconstraint(constraints));
     return make_alter_table(tableName, actions);
 }
 
 smart_ptr<Node_AlterTable> make_drop_index(String const& indexName, String const& tableName) {
-    smart_ptr<AlterActionArray> actions(new AlterActionArray(10, kOwnItems));
+    smart_ptr<AlterActionArray> actions = make_alter_action_list();
     actions->AddItem(make_alter_dropindex(indexName));
     return make_alter_table(tableName, actions);
 }

@@ -7,6 +7,9 @@
 
 #include "expressions/name_lists.h"
 #include "sql/definition/definition_enums.h"
+#include "expressions/enode_field_desc.h"
+#include "sql/definition/node_alter_change_modify.h"
+#include "sql/definition/node_alter_columns.h"
 #include "sql/definition/node_alter_table.h"
 #include "sql/definition/node_drop_table.h"
 #include "sql/definition/node_field_def.h"
@@ -42,10 +45,27 @@ smart_ptr<Node_Tbl_Constraint> make_tbl_constraint_check(String const& name, sma
 smart_ptr<Node_DropTable> make_drop_table(String const& name, EDropBehavior behavior, bool ifExists);
 smart_ptr<IndexColumn_List> make_indexcolumn_list();
 
-// ALTER TABLE and the two actions CREATE and DROP INDEX need.
+// ALTER TABLE and its actions; a column an action names is an unresolved
+// field reference. MODIFY changes the column its definition names.
 smart_ptr<Node_AlterTable> make_alter_table(String const& table, smart_ptr<AlterActionArray> actions);
 smart_ptr<Node_AlterAction> make_alter_addconstraint(smart_ptr<ConstraintArray> constraints);
 smart_ptr<Node_AlterAction> make_alter_dropindex(String const& name);
+smart_ptr<Node_AlterAction> make_alter_addcolumns(smart_ptr<FieldDefArray> fields,
+                                                  smart_ptr<ConstraintArray> constraints);
+smart_ptr<Node_AlterAction> make_alter_change(String const& oldName, smart_ptr<Node_FieldDef> definition,
+                                              smart_ptr<ConstraintArray> constraints);
+smart_ptr<Node_AlterAction> make_alter_modify(smart_ptr<Node_FieldDef> definition,
+                                              smart_ptr<ConstraintArray> constraints);
+smart_ptr<Node_AlterAction> make_alter_rename(String const& name);
+smart_ptr<Node_AlterAction> make_alter_column_rename(smart_ptr<ENode_Field_Desc> column, String const& name);
+smart_ptr<Node_AlterAction> make_alter_setdefault(smart_ptr<ENode_Field_Desc> column, smart_ptr<ENode> value);
+smart_ptr<Node_AlterAction> make_alter_dropdefault(smart_ptr<ENode_Field_Desc> column);
+smart_ptr<Node_AlterAction> make_alter_dropcolumn(smart_ptr<ENode_Field_Desc> column, EDropBehavior behavior,
+                                                  bool ifExists);
+smart_ptr<Node_AlterAction> make_alter_dropconstraint(String const& name, bool ifExists);
+smart_ptr<Node_AlterAction> make_alter_dropprimary();
+// An empty owning list of actions, room for 10.
+smart_ptr<AlterActionArray> make_alter_action_list();
 // ALTER TABLE table ADD CONSTRAINT name UNIQUE or INDEX (columns), level 0.
 smart_ptr<Node_AlterTable> make_create_index(EIndexType type, bool unique, String const& indexName,
                                              String const& tableName, smart_ptr<IndexColumn_List> columns);

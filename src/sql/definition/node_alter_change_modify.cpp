@@ -1,0 +1,177 @@
+#include "sql/definition/node_alter_change_modify.h"
+
+#include "expressions/dump_helpers.h"
+#include "fields/i_field_ex.h"
+#include "fields/i_fld_object_ptr.h"
+#include "kernel/errors/exceptions.h"
+#include "kernel/logs/log_modes.h"
+#include "kernel/objects/name_checks.h"
+#include "kernel/process/process_settings.h"
+#include "sql/definition/node_references.h"
+#include "sql/query/copy_node.h"
+#include "sql/query/material_table.h"
+#include "sql/sql_environment.h"
+#include "tables/i_constrainable.h"
+#include "tables/table.h"
+#include "zshared/containers/st_value_changer.h"
+#include "zshared/strings/type_names.h"
+#include "zshared/values/field_types.h"
+
+namespace orx::zsql {
+
+namespace {
+
+I_FieldEx* QuietField(I_TableEx const& table, String const& name) {
+    StValueChanger2 silent(gWarningsMode, static_cast<unsigned short>(0));
+    return table.get_Field(name);
+}
+
+bool IsBlobKept(std::uint32_t type) {
+    return type == kTypeBLOB || type == kTypePicture || type == kTypeObjectPtr || type == kTypeArray ||
+           type == kTypeVariant;
+}
+
+// Puts the setting back when the statement ends, also by an exception.
+struct StPointerSetting {
+    bool saved = gOnChangeTypeZeroedObjectPtr.load();
+    bool changed = false;
+    void Off() {
+        changed = true;
+        gOnChangeTypeZeroedObjectPtr = false;
+    }
+    ~StPointerSetting() {
+        if (changed) gOnChangeTypeZeroedObjectPtr = saved;
+    }
+};
+
+}  // namespace
+
+Node_Alter_Change_Modify::Node_Alter_Change_Modify(Node_Alter_Change_Modify const& other)
+    : Node_AlterAction(other),
+      mOldName(other.mOldName),
+      mDefinition(CopyNode(other.mDefinition.get())),
+      mConstraints(CopyNodeList(other.mConstraints.get())) {}
+
+smart_ptr<I_Node> Node_Alter_Change_Modify::Clone() { return smart_ptr<I_Node>(new Node_Alter_Change_Modify(*this)); }
+
+void Node_Alter_Change_Modify::Dump(I_OStream& stream) {
+    print(stream, "Alter_Change_Or_Modify");
+    stream.IndentRight();
+    print(stream, mOldName);
+    print(stream, smart_ptr<I_Node>(mDefinition.get()));
+    for (std::uint32_t i = 1; mConstraints && i <= mConstraints->get_Count(); ++i)
+        print(stream, smart_ptr<I_Node>(mConstraints->get_ItemAt(i).get()));
+    stream.IndentLeft();
+}
+
+String Node_Alter_Change_Modify::GetOldConstraintName(EConstraintKind kind, std::uint16_t n) const {
+    auto* list = mTable ? static_cast<I_Constrainable*>(mTable->QueryInterface(I_Constrainable::kIID)) : nullptr;
+    std::uint16_t seen = 0;
+    for (std::uint16_t i = 1; list && mOldColumn && i <= list->get_ConstraintCount(); ++i) {
+        smart_ptr<I_Constraint> c = list->get_Constraint(i);
+        if (!c || c->get_FieldCount() != 1 || c->get_FieldEx(1) != mOldColumn.get() || c->get_Kind() != kind) continue;
+        if (++seen == n) return c->get_Name();
+    }
+    return String();
+}
+
+bool Node_Alter_Change_Modify::WillTargetBeChanged() const {
+    if (!mDefinition || mDefinition->get_TypeCode() != kTypeObjectPtr) return true;
+    auto* pointer = mOldColumn ? static_cast<I_FldObjectPtr*>(mOldColumn->QueryInterface(I_FldObjectPtr::kIID)) : nullptr;
+    I_TableEx* target = pointer ? pointer->get_Target() : nullptr;
+    if (!target) return true;
+    for (std::uint32_t i = 1; mConstraints && i <= mConstraints->get_Count(); ++i)
+        if (mConstraints->get_ItemAt(i)->get_RefTable() == target) return false;
+    return true;
+}
+
+void Node_Alter_Change_Modify::PreprocessSql(SqlEnvironment& env) {
+    if (!mTable || !mDefinition) throw xInternalError(0x99000, "CHANGE or MODIFY without a table");
+    mOldColumn = QuietField(*mTable, mOldName);
+    if (!mOldColumn) throw xFieldError(0x8050B, mOldName);
+    if (mDefinition->mName.caseCompare(mOldName) != 0) CheckFieldNameIsUnique(mTable, mDefinition->mName);
+    mDefinition->put_Table(mTable);
+    mDefinition->PreprocessSql(env);
+    mKindCounts.fill(0);
+    for (std::uint32_t i = 1; mConstraints && i <= mConstraints->get_Count(); ++i) {
+        Node_Tbl_Constraint* c = mConstraints->get_ItemAt(i).get();
+        c->put_Table(mTable);
+        c->put_TableName(mTable->get_Name());
+        c->PreprocessSql_ForAlter(env);
+        std::uint32_t const kind = c->get_Kind();
+        if (kind >= mKindCounts.size()) continue;
+        std::uint16_t const n = ++mKindCounts[kind];
+        if (c->get_Name().isEmpty()) c->put_Name(GetOldConstraintName(static_cast<EConstraintKind>(kind), n));
+    }
+    CheckValuesFit(env);
+}
+
+// Each value goes into a column of the new type made apart (in memory)
+// and comes back into the old type: a value that does not come back the
+// same would be changed or lost by the conversion. Pointers, BLOBs and
+// arrays are carried by the conversion's own rules and not looked at.
+void Node_Alter_Change_Modify::CheckValuesFit(SqlEnvironment& env) {
+    std::uint32_t const type = mDefinition->get_TypeCode();
+    std::uint32_t const oldType = mOldColumn->get_Type();
+    if (mTable->get_RecordCount() == 0 || IsBlobKept(type) || IsBlobKept(oldType) || (type & ~1u) == kTypeRecID)
+        return;
+    I_DatabaseEx* db = env.get_Database();
+    if (!db) return;
+    smart_ptr<I_TableEx> probe = CreateResultTable(*db, std::vector<ResultColumn>{});
+    struct StDrop {
+        smart_ptr<I_TableEx>& table;
+        ~StDrop() { DropResultTable(table); }
+    } drop{probe};
+    smart_ptr<PropertyContainer> props = mDefinition->GetProperties(env);
+    smart_ptr<I_FieldEx> column = probe->CreateField(String("v"), type, kFieldNullable,
+                                                     smart_ptr<I_PropertyContainer>(props.get()));
+    if (!column) return;
+    bool const notNull = (mDefinition->GetFlags() & kFieldNullable) == 0;
+    smart_ptr<I_Value> value = mOldColumn->get_Value()->Clone(false);
+    smart_ptr<I_Value> back = mOldColumn->get_Value()->Clone(false);
+    smart_ptr<I_Value> holder = column->get_Value()->Clone(false);
+    smart_ptr<BitSet> records = mTable->SelectAllRecords();
+    for (RecID id = records ? records->FindFirst() : 0; id != 0; id = records->FindNext(id)) {
+        mOldColumn->ReadValue(id, value.get());
+        if (value->get_IsNull()) {
+            if (notNull) throw xValueError(0x62509, String("NULL"), TypeCode2String(type));
+            continue;
+        }
+        holder->Assign(*value);
+        back->Assign(*holder);
+        if (holder->get_IsNull() || back->Compare(*value) != 0)
+            throw xValueError(0x62509, value->get_String(), TypeCode2String(type));
+    }
+}
+
+void Node_Alter_Change_Modify::ExecuteSql(SqlEnvironment& env, Node_Explain* explain) {
+    if (!mTable || !mDefinition) throw xInternalError(0x99000, "CHANGE or MODIFY without a table");
+    auto* table = dynamic_cast<Table*>(mTable);
+    if (!table) throw xFeatureError(0xA000, "CHANGE or MODIFY of this kind of table");
+    mOldColumn = QuietField(*mTable, mOldName);
+    if (!mOldColumn) throw xFieldError(0x8050B, mOldName);
+    StPointerSetting setting;
+    if (setting.saved && !WillTargetBeChanged()) setting.Off();
+    mDefinition->put_Table(mTable);
+    GivePointerTargets(mConstraints.get(), [this](String const& name) -> Node_FieldDef* {
+        return mDefinition->mName.caseCompare(name) == 0 ? mDefinition.get() : nullptr;
+    });
+    smart_ptr<PropertyContainer> props = mDefinition->GetProperties(env);
+    smart_ptr<I_FieldEx> fresh = table->ConvertField(mOldColumn, mDefinition->get_TypeCode(), mDefinition->GetFlags(),
+                                                     smart_ptr<I_PropertyContainer>(props.get()));
+    mOldColumn = nullptr;
+    if (!fresh) throw xFieldError(0x80511, mOldName);
+    // The name changes once the conversion has been taken: a refused
+    // conversion leaves the column under its old name.
+    if (fresh->get_Name() != mDefinition->mName) fresh->put_Name(mDefinition->mName);
+    for (std::uint32_t i = 1; mConstraints && i <= mConstraints->get_Count(); ++i) {
+        Node_Tbl_Constraint* c = mConstraints->get_ItemAt(i).get();
+        c->put_Table(mTable);
+        c->ExecuteSql(env, explain);
+    }
+    mDefinition->SetDefaultValue(*fresh);
+    env.mAffectedCount = mTable->get_RecordCount();
+    env.mQueryFlags = static_cast<EQueryFlags>(env.mQueryFlags | kQueryFlagSchemaChanged);
+}
+
+}  // namespace orx::zsql

@@ -1,0 +1,314 @@
+#include "sql/definition/node_alter_columns.h"
+
+#include "expressions/dump_helpers.h"
+#include "fields/field_imp.h"
+#include "indexes/i_index.h"
+#include "kernel/errors/exceptions.h"
+#include "kernel/logs/log_modes.h"
+#include "kernel/objects/name_checks.h"
+#include "links/i_link_on_values.h"
+#include "sql/definition/node_references.h"
+#include "sql/query/copy_node.h"
+#include "sql/sql_environment.h"
+#include "tables/i_constrainable.h"
+#include "zshared/containers/st_value_changer.h"
+
+namespace orx::zsql {
+
+namespace {
+
+void SchemaChanged(SqlEnvironment& env) {
+    env.mQueryFlags = static_cast<EQueryFlags>(env.mQueryFlags | kQueryFlagSchemaChanged);
+}
+
+I_FieldEx* QuietField(I_TableEx const& table, String const& name) {
+    StValueChanger2 silent(gWarningsMode, static_cast<unsigned short>(0));
+    return table.get_Field(name);
+}
+
+Field_Imp* ImpOf(I_FieldEx* field) { return dynamic_cast<Field_Imp*>(field); }
+
+// The column's default as it stands, to be put back.
+void SaveDefault(I_FieldEx& field, smart_ptr<I_Value>& value, String& expression) {
+    smart_ptr<I_Value> current = field.get_DefaultValue();
+    value = current ? current->Clone(true) : nullptr;
+    Field_Imp* imp = ImpOf(&field);
+    expression = imp ? imp->get_DefaultExpression() : String();
+}
+
+// A column has a default value or a default expression, never both.
+void RestoreDefault(I_FieldEx& field, I_Value const* value, String const& expression) {
+    field.put_DefaultValue(value);
+    if (Field_Imp* imp = ImpOf(&field); imp && !value) imp->put_DefaultExpression(expression);
+}
+
+// The records a table holds when a column is added take its default, as
+// the new ones will (an expression, such as a sequence's next value, is
+// evaluated for each).
+void FillWithDefault(I_TableEx& table, I_FieldEx& field) {
+    Field_Imp* imp = ImpOf(&field);
+    if (!field.get_DefaultValue() && (!imp || imp->get_DefaultExpression().isEmpty())) return;
+    smart_ptr<BitSet> records = table.SelectAllRecords();
+    for (RecID id = records ? records->FindFirst() : 0; id != 0; id = records->FindNext(id)) {
+        field.AssignDefault();
+        field.WriteValue(id);
+    }
+}
+
+}  // namespace
+
+// ---- ADD columns
+
+Node_Alter_AddColumns::Node_Alter_AddColumns(Node_Alter_AddColumns const& other)
+    : Node_AlterAction(other),
+      mFields(CopyNodeList(other.mFields.get())),
+      mConstraints(CopyNodeList(other.mConstraints.get())) {}
+
+smart_ptr<I_Node> Node_Alter_AddColumns::Clone() { return smart_ptr<I_Node>(new Node_Alter_AddColumns(*this)); }
+
+void Node_Alter_AddColumns::Dump(I_OStream& stream) {
+    print(stream, "AddColumn");
+    stream.IndentRight();
+    for (std::uint32_t i = 1; mFields && i <= mFields->get_Count(); ++i)
+        print(stream, smart_ptr<I_Node>(mFields->get_ItemAt(i).get()));
+    for (std::uint32_t i = 1; mConstraints && i <= mConstraints->get_Count(); ++i)
+        print(stream, smart_ptr<I_Node>(mConstraints->get_ItemAt(i).get()));
+    stream.IndentLeft();
+}
+
+void Node_Alter_AddColumns::PreprocessSql(SqlEnvironment& env) {
+    if (!mTable) throw xInternalError(0x99000, "ADD COLUMN without a table");
+    std::uint32_t const count = mFields ? mFields->get_Count() : 0;
+    for (std::uint32_t i = 1; i <= count; ++i) {
+        Node_FieldDef* field = mFields->get_ItemAt(i).get();
+        CheckFieldNameIsUnique(mTable, field->mName);
+        // Two new columns of one name: the second would fail after the
+        // first was made.
+        for (std::uint32_t k = 1; k < i; ++k)
+            if (field->mName.caseCompare(mFields->get_ItemAt(k)->mName) == 0) throw xFieldError(0x80501, field->mName);
+        field->put_Table(mTable);
+        field->PreprocessSql(env);
+        if (mTable->get_RecordCount() != 0 && field->mNotNull && !field->mDefault)
+            throw xConstraintError(0x23511, field->mName, mTable->get_Name());
+    }
+    for (std::uint32_t i = 1; mConstraints && i <= mConstraints->get_Count(); ++i) {
+        Node_Tbl_Constraint* c = mConstraints->get_ItemAt(i).get();
+        c->put_Table(mTable);
+        c->put_TableName(mTable->get_Name());
+        c->PreprocessSql_ForAlter(env);
+    }
+}
+
+void Node_Alter_AddColumns::ExecuteSql(SqlEnvironment& env, Node_Explain* explain) {
+    if (!mTable) throw xInternalError(0x99000, "ADD COLUMN without a table");
+    mMade.clear();
+    GivePointerTargets(mConstraints.get(), [this](String const& name) -> Node_FieldDef* {
+        for (std::uint32_t i = 1; mFields && i <= mFields->get_Count(); ++i)
+            if (mFields->get_ItemAt(i)->mName.caseCompare(name) == 0) return mFields->get_ItemAt(i).get();
+        return nullptr;
+    });
+    try {
+        for (std::uint32_t i = 1; mFields && i <= mFields->get_Count(); ++i) {
+            Node_FieldDef* field = mFields->get_ItemAt(i).get();
+            field->put_Table(mTable);
+            field->ExecuteSql(env, explain);
+            mMade.push_back(field->mName);
+            if (I_FieldEx* made = QuietField(*mTable, field->mName); made && mTable->get_RecordCount() != 0)
+                FillWithDefault(*mTable, *made);
+        }
+        for (std::uint32_t i = 1; mConstraints && i <= mConstraints->get_Count(); ++i) {
+            Node_Tbl_Constraint* c = mConstraints->get_ItemAt(i).get();
+            c->put_Table(mTable);
+            c->ExecuteSql(env, explain);
+        }
+    } catch (...) {
+        Undo(env);
+        throw;
+    }
+    env.mAffectedCount = mTable->get_RecordCount();
+    SchemaChanged(env);
+}
+
+// Dropping a new column drops the constraints made on it.
+void Node_Alter_AddColumns::Undo(SqlEnvironment&) {
+    for (auto it = mMade.rbegin(); mTable && it != mMade.rend(); ++it)
+        if (I_FieldEx* field = QuietField(*mTable, *it)) mTable->DropField(field);
+    mMade.clear();
+}
+
+// ---- the actions on one column
+
+Node_Alter_ColumnAction::Node_Alter_ColumnAction(Node_Alter_ColumnAction const& other)
+    : Node_AlterAction(other), mColumnRef(CopyNode(other.mColumnRef.get())) {}
+
+I_FieldEx* Node_Alter_ColumnAction::Find() const {
+    return mTable && mColumnRef ? QuietField(*mTable, mColumnRef->get_FieldName()) : nullptr;
+}
+
+I_FieldEx* Node_Alter_ColumnAction::Resolve() {
+    mColumn = Find();
+    if (!mColumn) throw xZSQL_Semantic(0x8050B, get_Column());
+    return mColumn.get();
+}
+
+void Node_Alter_ColumnAction::DumpColumn(I_OStream& stream) { print(stream, smart_ptr<I_Node>(mColumnRef.get())); }
+
+// ---- RENAME of a column
+
+smart_ptr<I_Node> Node_Alter_Column_Rename::Clone() { return smart_ptr<I_Node>(new Node_Alter_Column_Rename(*this)); }
+
+void Node_Alter_Column_Rename::Dump(I_OStream& stream) {
+    print(stream, "ColumnRename");
+    stream.IndentRight();
+    DumpColumn(stream);
+    print(stream, mNewName);
+    stream.IndentLeft();
+}
+
+void Node_Alter_Column_Rename::PreprocessSql(SqlEnvironment&) {
+    I_FieldEx* column = Resolve();
+    if (!isWellFormedName(mNewName, false)) throw xFieldError(0x80502, mNewName);
+    if (I_FieldEx* other = QuietField(*mTable, mNewName); other && other != column) throw xFieldError(0x80501, mNewName);
+}
+
+void Node_Alter_Column_Rename::ExecuteSql(SqlEnvironment& env, Node_Explain*) {
+    I_FieldEx* column = Resolve();
+    mOldName = column->get_Name();
+    column->put_Name(mNewName);
+    SchemaChanged(env);
+}
+
+void Node_Alter_Column_Rename::Undo(SqlEnvironment&) {
+    if (mColumn && !mOldName.isEmpty()) mColumn->put_Name(mOldName);
+}
+
+// ---- SET DEFAULT
+
+Node_Alter_SetDefault::Node_Alter_SetDefault(Node_Alter_SetDefault const& other)
+    : Node_Alter_ColumnAction(other), mValue(CopyNode(other.mValue.get())) {}
+
+smart_ptr<I_Node> Node_Alter_SetDefault::Clone() { return smart_ptr<I_Node>(new Node_Alter_SetDefault(*this)); }
+
+void Node_Alter_SetDefault::Dump(I_OStream& stream) {
+    print(stream, "SetDefault");
+    stream.IndentRight();
+    DumpColumn(stream);
+    print(stream, smart_ptr<I_Node>(mValue.get()));
+    stream.IndentLeft();
+}
+
+void Node_Alter_SetDefault::PreprocessSql(SqlEnvironment&) { Resolve(); }
+
+// The value goes in as a column definition's DEFAULT does, so that the two
+// keep one reading of texts, NULL and method texts.
+void Node_Alter_SetDefault::ExecuteSql(SqlEnvironment& env, Node_Explain*) {
+    I_FieldEx* column = Resolve();
+    SaveDefault(*column, mOldValue, mOldExpression);
+    mRan = true;
+    Node_FieldDef definition;
+    definition.mDefault = mValue;
+    if (Field_Imp* imp = ImpOf(column)) imp->put_DefaultExpression(String());
+    definition.SetDefaultValue(*column);
+    SchemaChanged(env);
+}
+
+void Node_Alter_SetDefault::Undo(SqlEnvironment&) {
+    if (mRan && mColumn) RestoreDefault(*mColumn, mOldValue.get(), mOldExpression);
+    mRan = false;
+}
+
+// ---- DROP DEFAULT
+
+smart_ptr<I_Node> Node_Alter_DropDefault::Clone() { return smart_ptr<I_Node>(new Node_Alter_DropDefault(*this)); }
+
+void Node_Alter_DropDefault::Dump(I_OStream& stream) {
+    print(stream, "DropDefault");
+    stream.IndentRight();
+    DumpColumn(stream);
+    stream.IndentLeft();
+}
+
+void Node_Alter_DropDefault::PreprocessSql(SqlEnvironment&) {
+    I_FieldEx* column = Resolve();
+    Field_Imp* imp = ImpOf(column);
+    if (!column->get_DefaultValue() && (!imp || imp->get_DefaultExpression().isEmpty()))
+        throw xConstraintError(0x23506);
+}
+
+void Node_Alter_DropDefault::ExecuteSql(SqlEnvironment& env, Node_Explain*) {
+    I_FieldEx* column = Resolve();
+    SaveDefault(*column, mOldValue, mOldExpression);
+    mRan = true;
+    RestoreDefault(*column, nullptr, String());
+    SchemaChanged(env);
+}
+
+void Node_Alter_DropDefault::Undo(SqlEnvironment&) {
+    if (mRan && mColumn) RestoreDefault(*mColumn, mOldValue.get(), mOldExpression);
+    mRan = false;
+}
+
+// ---- DROP COLUMN
+
+smart_ptr<I_Node> Node_Alter_DropColumn::Clone() { return smart_ptr<I_Node>(new Node_Alter_DropColumn(*this)); }
+
+void Node_Alter_DropColumn::Dump(I_OStream& stream) {
+    print(stream, "DropColumn");
+    stream.IndentRight();
+    DumpColumn(stream);
+    print(stream, static_cast<int>(mBehavior), "Cascade or Restrict");
+    print(stream, static_cast<int>(mIfExists), "If exists");
+    stream.IndentLeft();
+}
+
+namespace {
+
+// Whether anything beyond the column's own one-column constraints needs
+// it: a constraint or compound index over more columns, or a foreign key
+// of another table whose key it is.
+bool IsDependedOn(I_TableEx& table, I_FieldEx* column) {
+    auto* list = static_cast<I_Constrainable*>(table.QueryInterface(I_Constrainable::kIID));
+    for (std::uint16_t i = 1; list && i <= list->get_ConstraintCount(); ++i) {
+        smart_ptr<I_Constraint> c = list->get_Constraint(i);
+        if (c && c->get_DependOn(column) && (c->get_FieldCount() > 1 || c->get_Kind() == kConstraint_ForeignKey))
+            return true;
+    }
+    for (std::uint32_t i = 1; i <= table.get_CompoundIndexCount(); ++i) {
+        I_Index* index = table.get_CompoundIndex(i);
+        for (std::uint32_t k = 1; index && k <= index->get_FieldCount(); ++k)
+            if (index->get_FieldEx(k) == column) return true;
+    }
+    for (std::uint16_t i = 1; i <= table.get_LinkCount(); ++i) {
+        smart_ptr<I_Link> link = table.get_Link(i);
+        auto* onValues = link ? static_cast<I_LinkOnValues*>(link->QueryInterface(I_LinkOnValues::kIID)) : nullptr;
+        for (std::uint16_t k = 1; onValues && k <= onValues->get_FieldCount(); ++k)
+            if (onValues->get_PrimaryKeyField(k) == column || onValues->get_ForeignKeyField(k) == column) return true;
+    }
+    return false;
+}
+
+}  // namespace
+
+void Node_Alter_DropColumn::PreprocessSql(SqlEnvironment&) {
+    if (!mTable) throw xInternalError(0x99000, "DROP COLUMN without a table");
+    mColumn = Find();
+    if (!mColumn) {
+        if (mIfExists) return;
+        throw xFieldError(0x8050B, get_Column());
+    }
+    if (mBehavior == kDropRestrict && IsDependedOn(*mTable, mColumn.get())) throw xConstraintError(0x23001);
+}
+
+void Node_Alter_DropColumn::ExecuteSql(SqlEnvironment& env, Node_Explain*) {
+    mColumn = Find();
+    if (!mColumn) {
+        if (mIfExists) return;
+        throw xFieldError(0x8050B, get_Column());
+    }
+    mTable->DropField(mColumn.get());
+    mColumn = nullptr;
+    env.mAffectedCount = mTable->get_RecordCount();
+    SchemaChanged(env);
+}
+
+}  // namespace orx::zsql

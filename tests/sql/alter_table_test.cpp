@@ -1,0 +1,265 @@
+// ALTER TABLE by SQL: each action's effect read back through SQL and the
+// host API, before and after a reopen; the errors of each action, which
+// leave the table as it was; statements of several actions, which change
+// the table whole or not at all; the SQL dump of a database with foreign
+// keys loaded back through SQL.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+
+#include "database/i_database.h"
+#include "database/i_database_ex.h"
+#include "fields/field_imp.h"
+#include "fields/i_field_ex.h"
+#include "kernel/errors/exceptions.h"
+#include "schema/i_constraint.h"
+#include "sql_differential.h"
+#include "tables/i_constrainable.h"
+#include "zshared/values/field_types.h"
+
+namespace orx::zsql::test {
+namespace {
+
+class AlterTable : public SqlDifferential {
+protected:
+    // 0 when the text runs; else the error's code.
+    std::uint32_t Run(std::string const& text) {
+        try {
+            db->SqlExecute(String::fromUtf8(text));
+        } catch (xException const& e) {
+            return e.get_ErrorCode();
+        }
+        return 0;
+    }
+    void Script(std::string const& text) {
+        std::stringstream lines(text);
+        std::string statement;
+        while (std::getline(lines, statement, ';')) {
+            if (statement.find_first_not_of(" \n") != std::string::npos) {
+                ASSERT_EQ(Run(statement), 0u) << statement;
+            }
+        }
+    }
+    // The rows of a query as one line.
+    std::string Rows(std::string const& text) {
+        std::string s;
+        for (Row const& row : RunOursText(text)) s += Show(row);
+        return s;
+    }
+    I_Database* Base() const { return db->get_BaseDatabase().get(); }
+    I_TableEx* Table(char const* name) const { return Base()->get_Table(String(name)).get(); }
+    // A table's columns (name, type, nullable, indexed, unique, default) and
+    // constraints (kind and name), in one line.
+    std::string Shape(char const* name) const {
+        I_TableEx* t = Table(name);
+        if (!t) return "none";
+        std::string s = t->get_Name().toUtf8() + "(";
+        for (std::uint16_t k = 1; k <= t->get_FieldCount(); ++k) {
+            I_FieldEx* f = t->get_FieldEx(k);
+            s += f->get_Name().toUtf8() + ":" + std::to_string(f->get_Type());
+            if (!f->get_Nullable()) s += " nn";
+            if (f->get_Unique()) {
+                s += " u";
+            } else if (f->get_Indexed()) {
+                s += " i";
+            }
+            if (smart_ptr<I_Value> v = f->get_DefaultValue()) s += " d=" + v->get_String().toUtf8();
+            if (auto* imp = dynamic_cast<Field_Imp*>(f); imp && !imp->get_DefaultExpression().isEmpty())
+                s += " e=" + imp->get_DefaultExpression().toUtf8();
+            s += ", ";
+        }
+        s += ")";
+        auto* c = static_cast<I_Constrainable*>(t->QueryInterface(I_Constrainable::kIID));
+        for (std::uint16_t i = 1; c && i <= c->get_ConstraintCount(); ++i)
+            s += " k" + std::to_string(c->get_Constraint(i)->get_Kind()) + ":" + c->get_Constraint(i)->get_Name().toUtf8();
+        for (std::uint32_t i = 1; i <= t->get_CompoundIndexCount(); ++i)
+            s += " compound:" + t->get_CompoundIndex(i)->get_Name().toUtf8();
+        return s;
+    }
+    std::string AllShapes() const {
+        std::string s;
+        for (std::uint32_t i = 1; i <= Base()->get_TableCount(); ++i)
+            s += Shape(Base()->get_TableEx(i)->get_Name().toUtf8().c_str()) + "; ";
+        return s;
+    }
+};
+
+// t(id, a, b) with three rows, u(k) empty, before each case.
+char const* const kSetUp =
+    "CREATE TABLE t (id INTEGER, a VARCHAR(20), b INTEGER DEFAULT 7);"
+    "INSERT INTO t (id, a, b) VALUES (1, 'x', 10), (2, NULL, 20), (3, 'zz', NULL);"
+    "CREATE TABLE u (k INTEGER)";
+
+struct ActionCase {
+    char const* statement;
+    std::uint32_t code;       // 0: it runs
+    char const* query;        // read after it (and after a reopen); may be empty
+    char const* rows;
+    char const* shape;        // t's shape after it; empty: not checked
+};
+
+TEST_F(AlterTable, EachActionAsATableOfCases) {
+    ActionCase const cases[] = {
+        // ADD of columns
+        {"ALTER TABLE t ADD c INTEGER DEFAULT 5", 0, "SELECT id, c FROM t ORDER BY id", "(1, 5)(2, 5)(3, 5)", ""},
+        {"ALTER TABLE t ADD COLUMN c VARCHAR(10)", 0, "SELECT c FROM t", "(NULL)(NULL)(NULL)", ""},
+        {"ALTER TABLE t ADD (c INTEGER, d DOUBLE DEFAULT 1.5)", 0, "SELECT c, d FROM t WHERE id = 1", "(NULL, 1.5)", ""},
+        {"ALTER TABLE t ADD COLUMN (c INTEGER UNIQUE)", 0, "", "", "t(id:8, a:20, b:8 d=7, c:8 u, ) k1:"},
+        {"ALTER TABLE t ADD c INTEGER NOT NULL", 0x23511, "", "", ""},
+        {"ALTER TABLE u ADD c INTEGER NOT NULL", 0, "SELECT COUNT(*) FROM u", "(0)", ""},
+        {"ALTER TABLE t ADD c INTEGER NOT NULL DEFAULT 0", 0, "SELECT SUM(c) FROM t", "(0)", ""},
+        {"ALTER TABLE t ADD a INTEGER", 0x80501, "", "", ""},
+        {"ALTER TABLE t ADD A INTEGER", 0x80501, "", "", ""},
+        {"ALTER TABLE t ADD (c INTEGER, c INTEGER)", 0x80501, "", "", ""},
+        {"ALTER TABLE nosuch ADD c INTEGER", 0x70503, "", "", ""},
+        // table constraints
+        {"ALTER TABLE t ADD CONSTRAINT ua UNIQUE (a)", 0, "", "", "t(id:8, a:20 u, b:8 d=7, ) k1:ua"},
+        {"ALTER TABLE t ADD PRIMARY KEY (id)", 0, "", "", ""},
+        {"ALTER TABLE t ADD CONSTRAINT ch CHECK (b IS NULL OR b > 0)", 0, "", "", "t(id:8, a:20, b:8 d=7, ) k2:ch"},
+        {"ALTER TABLE t ADD CONSTRAINT ch CHECK (b IS NULL OR b > 15)", 0x23504, "", "", ""},
+        {"ALTER TABLE t ADD CONSTRAINT cc UNIQUE (id, a)", 0, "", "", "t(id:8, a:20, b:8 d=7, ) k1:cc compound:cc"},
+        {"ALTER TABLE t ADD UNIQUE (nosuch)", 0x8050B, "", "", ""},
+        // ALTER COLUMN
+        {"ALTER TABLE t ALTER COLUMN b SET DEFAULT 9", 0, "", "", "t(id:8, a:20, b:8 d=9, )"},
+        {"ALTER TABLE t ALTER a SET DEFAULT 'q'", 0, "", "", "t(id:8, a:20 d=q, b:8 d=7, )"},
+        {"ALTER TABLE t ALTER b DROP DEFAULT", 0, "", "", "t(id:8, a:20, b:8, )"},
+        {"ALTER TABLE t ALTER a DROP DEFAULT", 0x23506, "", "", ""},
+        {"ALTER TABLE t ALTER nosuch DROP DEFAULT", 0x8050B, "", "", ""},
+        {"ALTER TABLE t ALTER nosuch SET DEFAULT 1", 0x8050B, "", "", ""},
+        {"ALTER TABLE t ALTER a RENAME TO aa", 0x71000, "", "", ""},
+        {"ALTER TABLE t ALTER COLUMN a RENAME AS aa", 0, "SELECT aa FROM t ORDER BY id", "('x')(NULL)('zz')", ""},
+        {"ALTER TABLE t ALTER a RENAME b", 0x80501, "", "", ""},
+        {"ALTER TABLE t ALTER a RENAME A", 0, "", "", "t(id:8, a:20, b:8 d=7, )"},
+        {"ALTER TABLE t ALTER nosuch RENAME x", 0x8050B, "", "", ""},
+        // DROP COLUMN
+        {"ALTER TABLE t DROP a", 0, "SELECT * FROM t ORDER BY id", "(1, 10)(2, 20)(3, NULL)", ""},
+        {"ALTER TABLE t DROP COLUMN a RESTRICT", 0, "", "", "t(id:8, b:8 d=7, )"},
+        {"ALTER TABLE t DROP COLUMN nosuch", 0x8050B, "", "", ""},
+        {"ALTER TABLE t DROP COLUMN IF EXISTS nosuch CASCADE", 0, "", "", "t(id:8, a:20, b:8 d=7, )"},
+        // DROP CONSTRAINT, INDEX, PRIMARY KEY
+        {"ALTER TABLE t DROP CONSTRAINT nosuch", 0x2350C, "", "", ""},
+        {"ALTER TABLE t DROP CONSTRAINT IF EXISTS nosuch", 0, "", "", "t(id:8, a:20, b:8 d=7, )"},
+        {"ALTER TABLE t DROP PRIMARY KEY", 0, "", "", "t(id:8, a:20, b:8 d=7, )"},
+        {"ALTER TABLE t DROP INDEX nosuch", 0x83507, "", "", ""},
+        // RENAME of the table
+        {"ALTER TABLE t RENAME TO t2", 0x71000, "", "", ""},
+        {"ALTER TABLE t RENAME AS t2", 0, "SELECT COUNT(*) FROM t2", "(3)", ""},
+        {"ALTER TABLE t RENAME u", 0x70506, "", "", ""},
+        {"ALTER TABLE t RENAME t", 0x70506, "", "", ""},
+        // CHANGE and MODIFY
+        {"ALTER TABLE t MODIFY b BIGINT", 0, "SELECT b FROM t ORDER BY id", "(10)(20)(NULL)", "t(id:8, a:20, b:10, )"},
+        {"ALTER TABLE t MODIFY COLUMN a VARCHAR(40)", 0, "SELECT a FROM t ORDER BY id", "('x')(NULL)('zz')", ""},
+        {"ALTER TABLE t CHANGE a c VARCHAR(40)", 0, "SELECT c FROM t ORDER BY id", "('x')(NULL)('zz')", ""},
+        {"ALTER TABLE t CHANGE COLUMN b b DOUBLE", 0, "SELECT b FROM t ORDER BY id", "(10)(20)(NULL)", ""},
+        {"ALTER TABLE t CHANGE a b INTEGER", 0x80501, "", "", ""},
+        {"ALTER TABLE t MODIFY nosuch INTEGER", 0x8050B, "", "", ""},
+        {"ALTER TABLE t MODIFY a INTEGER", 0x62509, "", "", ""},
+        {"ALTER TABLE t MODIFY a VARCHAR(1)", 0x62509, "", "", ""},
+        {"ALTER TABLE t MODIFY b INTEGER NOT NULL", 0x62509, "", "", ""},
+        {"ALTER TABLE t MODIFY id INTEGER NOT NULL", 0, "", "", "t(id:8 nn, a:20, b:8 d=7, )"},
+        {"ALTER TABLE t MODIFY b VARCHAR(5)", 0, "SELECT b FROM t ORDER BY id", "('10')('20')(NULL)", ""},
+        {"ALTER TABLE t MODIFY b INTEGER UNIQUE", 0, "", "", "t(id:8, a:20, b:8 u, ) k1:"},
+    };
+    for (ActionCase const& c : cases) {
+        SCOPED_TRACE(c.statement);
+        DropLoaded();
+        for (char const* name : {"t", "t2", "u"}) Run(std::string("DROP TABLE IF EXISTS ") + name);
+        Script(kSetUp);
+        std::string const before = AllShapes();
+        std::string const rowsBefore = Rows("SELECT * FROM t ORDER BY id");
+        EXPECT_EQ(Run(c.statement), c.code);
+        if (c.code != 0) {
+            // A refused statement changes nothing.
+            EXPECT_EQ(AllShapes(), before);
+            EXPECT_EQ(Rows("SELECT * FROM t ORDER BY id"), rowsBefore);
+            continue;
+        }
+        for (int round = 0; round < 2; ++round) {
+            if (*c.query) {
+                EXPECT_EQ(Rows(c.query), c.rows) << "round " << round;
+            }
+            if (*c.shape) {
+                std::string shape = Shape("t");
+                EXPECT_EQ(shape.substr(0, std::strlen(c.shape)), c.shape) << "round " << round << ": " << shape;
+            }
+            Reopen();
+        }
+    }
+}
+
+struct StatementCase {
+    char const* statement;
+    std::uint32_t code;
+    char const* shape;  // t's (or t2's) shape after it, when it runs
+};
+
+// Several actions: every one is prepared against the table as it was, and
+// a failure while one runs puts back the ones before it, so that the
+// statement changes the table whole or not at all.
+TEST_F(AlterTable, AStatementOfSeveralActionsChangesTheTableWholeOrNotAtAll) {
+    StatementCase const cases[] = {
+        {"ALTER TABLE t ADD c INTEGER DEFAULT 1, ALTER b SET DEFAULT 3, DROP a", 0, "t(id:8, b:8 d=3, c:8 d=1, )"},
+        {"ALTER TABLE t ALTER a RENAME AS aa, ALTER b RENAME AS bb, RENAME AS t2", 0, "t2(id:8, aa:20, bb:8 d=7, )"},
+        // refused in preparation
+        {"ALTER TABLE t ADD c INTEGER, ALTER c SET DEFAULT 1", 0x8050B, ""},
+        {"ALTER TABLE t DROP a, ALTER a SET DEFAULT 'x'", 0x8050B, ""},
+        {"ALTER TABLE t ALTER a RENAME AS aa, DROP a", 0x8050B, ""},
+        {"ALTER TABLE t MODIFY b BIGINT, DROP COLUMN b", 0x8050B, ""},
+        {"ALTER TABLE t ADD c INTEGER, MODIFY a INTEGER", 0x62509, ""},
+        {"ALTER TABLE t RENAME AS t2, DROP CONSTRAINT nosuch", 0x2350C, ""},
+        // refused while running: what ran before is undone
+        {"ALTER TABLE t ALTER a RENAME AS aa, ADD c INTEGER DEFAULT 1, ALTER b SET DEFAULT 9, ADD CONSTRAINT k CHECK (b IS NULL OR b > 15)",
+         0x23504, ""},
+        {"ALTER TABLE t RENAME AS t2, ALTER b DROP DEFAULT, ADD CONSTRAINT k UNIQUE (a), ADD c INTEGER, ADD c INTEGER", 0x80501, ""},
+        {"ALTER TABLE t ADD CONSTRAINT k UNIQUE (b), ADD CONSTRAINT j CHECK (b > 15)", 0x23504, ""},
+    };
+    for (StatementCase const& c : cases) {
+        SCOPED_TRACE(c.statement);
+        for (char const* name : {"t", "t2", "u"}) Run(std::string("DROP TABLE IF EXISTS ") + name);
+        Script(kSetUp);
+        std::string const before = AllShapes();
+        std::string const rowsBefore = Rows("SELECT * FROM t ORDER BY id");
+        EXPECT_EQ(Run(c.statement), c.code);
+        for (int round = 0; round < 2; ++round) {
+            if (c.code != 0) {
+                EXPECT_EQ(AllShapes(), before) << "round " << round;
+                EXPECT_EQ(Rows("SELECT * FROM t ORDER BY id"), rowsBefore) << "round " << round;
+            } else {
+                std::string const all = AllShapes();
+                EXPECT_NE(all.find(c.shape), std::string::npos) << "round " << round << ": " << all;
+            }
+            Reopen();
+        }
+    }
+}
+
+// RESTRICT refuses a column that more than its own one-column constraints
+// need; CASCADE drops those with it.
+TEST_F(AlterTable, DropColumnRestrictRefusesAColumnOthersNeed) {
+    Script("CREATE TABLE p (id INTEGER UNIQUE, x INTEGER, y INTEGER);"
+           "CREATE TABLE c (pid INTEGER REFERENCES p (id), z INTEGER);"
+           "CREATE INDEX xy ON p (x, y)");
+    StatementCase const cases[] = {
+        {"ALTER TABLE p DROP x RESTRICT", 0x23001, ""},
+        {"ALTER TABLE p DROP id RESTRICT", 0x23001, ""},
+        {"ALTER TABLE c DROP pid RESTRICT", 0x23001, ""},
+        {"ALTER TABLE c DROP z RESTRICT", 0, "c(pid:8"},
+        {"ALTER TABLE p DROP x CASCADE", 0, "p(id:8 u, y:8, ) k1:"},
+    };
+    for (StatementCase const& c : cases) {
+        SCOPED_TRACE(c.statement);
+        std::string const before = AllShapes();
+        EXPECT_EQ(Run(c.statement), c.code);
+        if (c.code != 0) {
+            EXPECT_EQ(AllShapes(), before);
+        } else {
+            EXPECT_NE(AllShapes().find(c.shape), std::string::npos) << AllShapes();
+        }
+    }
+}
+
+}  // namespace
+}  // namespace orx::zsql::test
