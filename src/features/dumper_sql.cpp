@@ -811,8 +811,22 @@ void Dumper_SQL::WriteTable_Late(I_TableEx& table) {
         WriteNewLine();
     };
     heading("-- Field indexes --");
+    // The primary key's column is written PRIMARY KEY with the table, and a
+    // foreign key's column is indexed by its key: an index statement for
+    // either would be refused when the dump is loaded.
+    smart_ptr<I_Constraint> pk = table.get_PrimaryKey();
+    I_FieldEx* pkField = pk && pk->get_FieldCount() == 1 ? pk->get_FieldEx(1) : nullptr;
+    auto* constraints = static_cast<I_Constrainable*>(table.QueryInterface(I_Constrainable::kIID));
+    auto isForeignKey = [&](I_FieldEx* f) {
+        for (std::uint16_t i = 1; constraints && i <= constraints->get_ConstraintCount(); ++i)
+            if (smart_ptr<I_Constraint> c = constraints->get_Constraint(i);
+                c && c->get_Kind() == kConstraint_ForeignKey && c->get_DependOn(f))
+                return true;
+        return false;
+    };
     for (I_FieldEx* f : GetPermanentFieldPointers(table)) {
         char const* style = f->get_IndexHashed() ? " USING HASH " : " USING DEFAULT ";
+        if (f == pkField || (!f->get_Unique() && isForeignKey(f))) continue;
         if (f->get_Unique()) {
             Write("ALTER TABLE ");
             WriteQuoted(table.get_Name());

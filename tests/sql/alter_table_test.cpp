@@ -7,16 +7,22 @@
 
 #include <filesystem>
 #include <fstream>
+#include <iterator>
+#include <regex>
 #include <sstream>
 #include <string>
 
 #include "database/i_database.h"
 #include "database/i_database_ex.h"
+#include "database/dump_kinds.h"
+#include "database/dump_result.h"
 #include "fields/field_imp.h"
 #include "fields/i_field_ex.h"
 #include "kernel/errors/exceptions.h"
 #include "schema/i_constraint.h"
+#include "sql/create_sql_database.h"
 #include "sql_differential.h"
+#include "support/file_bytes.h"
 #include "tables/i_constrainable.h"
 #include "zshared/values/field_types.h"
 
@@ -259,6 +265,56 @@ TEST_F(AlterTable, DropColumnRestrictRefusesAColumnOthersNeed) {
             EXPECT_NE(AllShapes().find(c.shape), std::string::npos) << AllShapes();
         }
     }
+}
+
+// The SQL dump writes foreign keys, unique and compound indexes and checks
+// as ALTER TABLE statements after the tables: a database with them loads
+// back through SQL with every constraint at work.
+TEST_F(AlterTable, AnSqlDumpWithForeignKeysLoadsBackThroughSql) {
+    Script("CREATE TABLE p (id INTEGER PRIMARY KEY, name VARCHAR(20) UNIQUE, n INTEGER);"
+           "CREATE TABLE c (cid INTEGER, pid INTEGER REFERENCES p (id) ON DELETE CASCADE, note VARCHAR(10),"
+           " CONSTRAINT pos CHECK (cid IS NULL OR cid > 0));"
+           "CREATE INDEX pn ON p (n);"
+           "CREATE INDEX cn ON c (cid, note);"
+           "INSERT INTO p (id, name, n) VALUES (1, 'one', 10), (2, 'two', 20), (3, 'three', NULL);"
+           "INSERT INTO c (cid, pid, note) VALUES (1, 1, 'a'), (2, 1, 'b'), (3, 2, NULL), (4, NULL, 'd')");
+    // The dump names a unique constraint after its index and a foreign key
+    // after its link: the kinds are compared, not the names.
+    auto kinds = [](std::string s) { return std::regex_replace(s, std::regex("(k[0-9]):[^ ;]*"), "$1"); };
+    std::string const shapes = kinds(AllShapes());
+    std::filesystem::path const dump = folder->path() / "fk.sql";
+    Base()->Dump(orx::test::At(dump), kDumpKindSql, kDumpStructureAndRecords, false, kOsDefault, "UTF-8");
+    std::string text;
+    {
+        std::ifstream in(dump, std::ios::binary);
+        text.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    }
+    // The database's own statements (CREATE DATABASE WITH SET PROPERTY,
+    // USE) wait for SET PROPERTY's node: the dump is loaded from its tables on.
+    std::size_t const from = text.find("CREATE DATABASE");
+    std::size_t const to = text.find("-- Create KeyValues");
+    ASSERT_TRUE(from != std::string::npos && to != std::string::npos && from < to);
+    text.erase(from, to - from);
+    std::ofstream(dump, std::ios::binary | std::ios::trunc) << text;
+    std::filesystem::path const target = folder->path() / "loaded.zdb";
+    smart_ptr<I_SqlDatabase> loaded = CreateSqlDatabase(kStorage_Default, false);
+    smart_ptr<DumpResult> r = loaded->LoadDump(1, orx::test::At(dump), orx::test::At(target), kDumpKindSql, "");
+    EXPECT_EQ(r->get_FailedCount(), 0u);
+    for (std::uint32_t i = 1; i <= r->get_Warnings()->get_Count(); ++i)
+        ADD_FAILURE() << r->get_Warnings()->get_ItemAt(i).toUtf8();
+    loaded->get_BaseDatabase()->Close();
+    // Ours is now the loaded copy, read back from its files.
+    Base()->Close();
+    db = loaded;
+    Base()->Open();
+    EXPECT_EQ(kinds(AllShapes()), shapes);
+    EXPECT_EQ(Rows("SELECT cid, pid, note FROM c ORDER BY cid"), "(1, 1, 'a')(2, 1, 'b')(3, 2, NULL)(4, NULL, 'd')");
+    // The foreign key, the unique name and the check hold.
+    EXPECT_NE(Run("INSERT INTO c (cid, pid) VALUES (5, 9)"), 0u);
+    EXPECT_NE(Run("INSERT INTO p (id, name) VALUES (4, 'one')"), 0u);
+    EXPECT_NE(Run("INSERT INTO c (cid, pid) VALUES (-1, 1)"), 0u);
+    EXPECT_EQ(Run("DELETE FROM p WHERE id = 1"), 0u);
+    EXPECT_EQ(Rows("SELECT cid FROM c ORDER BY cid"), "(3)(4)");
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 #include "sql/sql_differential.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cmath>
 #include <random>
 #include <set>
@@ -539,6 +540,24 @@ std::string SqlDifferential::DiffEveryTable() {
         std::string text = "SELECT * FROM " + name;
         std::string diff = DiffersAsText(text, nullptr, Compare::kMultiset);
         if (!diff.empty()) return name + ": " + diff;
+    }
+    return std::string();
+}
+
+std::string SqlDifferential::DiffEveryTableColumns() {
+    auto lower = [](std::string s) {
+        for (char& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+        return s;
+    };
+    smart_ptr<I_Database> base = db->get_BaseDatabase();
+    for (Row const& r : RunSqlite("SELECT name FROM sqlite_master WHERE type = 'table' ORDER BY name")) {
+        smart_ptr<I_TableEx> t = base->get_Table(String::fromUtf8(r[0].text));
+        if (!t) return r[0].text + ": no such table of ours";
+        std::string ours, theirs;
+        for (std::uint16_t i = 1; i <= t->get_FieldCount(); ++i) ours += lower(t->get_FieldEx(i)->get_Name().toUtf8()) + " ";
+        for (Row const& c : RunSqlite("SELECT name FROM pragma_table_info('" + r[0].text + "') ORDER BY cid"))
+            theirs += lower(c[0].text) + " ";
+        if (ours != theirs) return r[0].text + ": columns ours " + ours + "; SQLite's " + theirs;
     }
     return std::string();
 }

@@ -222,6 +222,9 @@ protected:
     // Every table of either engine: the names, then each one's rows as
     // multisets. The difference, or empty.
     std::string DiffEveryTable();
+    // Every table of either engine has the same column names in the same
+    // order (letter case aside): the difference, or empty.
+    std::string DiffEveryTableColumns();
 
     // Our rows for the query, run twice through one preparation; the two
     // runs must agree (a failure otherwise). An error is rethrown.

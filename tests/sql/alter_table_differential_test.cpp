@@ -1,0 +1,169 @@
+// ALTER TABLE against SQLite for the forms both have: ADD COLUMN with or
+// without a default, RENAME of a column, RENAME of the table, DROP COLUMN.
+// Seeded random tables with random rows, then random actions mixed with
+// INSERT and UPDATE; after each statement every table holds the same rows
+// under the same column names on both sides, and again after the
+// databases are closed and opened. Our database diagnoses clean at the end.
+#include <gtest/gtest.h>
+
+#include <random>
+#include <string>
+#include <vector>
+
+#include "database/i_database.h"
+#include "sql_differential.h"
+#include "zshared/streams/string_stream.h"
+
+namespace orx::zsql::test {
+namespace {
+
+enum Kind { kInt, kReal, kText };
+
+struct Col {
+    std::string name;
+    Kind kind;
+};
+
+struct Tab {
+    std::string name;
+    std::vector<Col> cols;  // the first is "id", never dropped
+};
+
+class AlterDifferential : public SqlDifferential {
+protected:
+    std::mt19937 random;
+    int Pick(int n) { return static_cast<int>(random() % static_cast<unsigned>(n)); }
+
+    static char const* OurType(Kind k) { return k == kInt ? "INTEGER" : k == kReal ? "DOUBLE" : "VARCHAR(40)"; }
+    static char const* PeerType(Kind k) { return k == kInt ? "INTEGER" : k == kReal ? "REAL" : "TEXT"; }
+
+    // A value of the kind as a literal both engines read alike; NULL now
+    // and then. Reals are halves, which both keep exactly.
+    std::string Literal(Kind k) {
+        if (Pick(6) == 0) return "NULL";
+        switch (k) {
+            case kInt: return std::to_string(Pick(2001) - 1000);
+            case kReal: return std::to_string(Pick(401) - 200) + ".5";
+            default: {
+                static char const* const texts[] = {"", "a", "b c", "it''s", "Zz", "\xC3\xA9t\xC3\xA9", "12"};
+                return std::string("'") + texts[Pick(7)] + "'";
+            }
+        }
+    }
+
+    // Both engines take the statement, or both refuse it.
+    void Both(std::string const& ours, std::string const& peer) {
+        std::uint32_t const a = ExecOurs(ours);
+        int const b = ExecSqlite(peer);
+        ASSERT_EQ(a == 0, b == SQLITE_OK) << ours << " -> " << a << " / " << peer << " -> " << b;
+    }
+
+    void Insert(Tab const& t, int id) {
+        std::string names, values;
+        for (std::size_t i = 0; i < t.cols.size(); ++i) {
+            names += (i ? ", " : "") + t.cols[i].name;
+            values += (i ? ", " : "") + (i == 0 ? std::to_string(id) : Literal(t.cols[i].kind));
+        }
+        std::string const text = "INSERT INTO " + t.name + " (" + names + ") VALUES (" + values + ")";
+        Both(text, text);
+    }
+
+    void Check(char const* when) {
+        EXPECT_EQ(DiffEveryTable(), "") << when;
+        EXPECT_EQ(DiffEveryTableColumns(), "") << when;
+    }
+
+    void RunSeed(unsigned seed) {
+        random.seed(seed);
+        std::vector<Tab> tables;
+        int nextColumn = 0, nextTable = 0, nextId = 1;
+        for (int n = 0; n < 2; ++n) {
+            Tab t{"t" + std::to_string(nextTable++), {{"id", kInt}}};
+            for (int i = 0, count = 1 + Pick(4); i < count; ++i)
+                t.cols.push_back({"c" + std::to_string(nextColumn++), static_cast<Kind>(Pick(3))});
+            std::string ours = "CREATE TABLE " + t.name + " (", peer = ours;
+            for (std::size_t i = 0; i < t.cols.size(); ++i) {
+                ours += (i ? ", " : "") + t.cols[i].name + " " + OurType(t.cols[i].kind);
+                peer += (i ? ", " : "") + t.cols[i].name + " " + PeerType(t.cols[i].kind);
+            }
+            Both(ours + ")", peer + ")");
+            for (int r = 0, rows = Pick(30); r < rows; ++r) Insert(t, nextId++);
+            tables.push_back(t);
+        }
+        Check("after the loads");
+        for (int step = 0; step < 24 && !HasFailure(); ++step) {
+            Tab& t = tables[static_cast<std::size_t>(Pick(static_cast<int>(tables.size())))];
+            std::string ours, peer;
+            switch (Pick(7)) {
+                case 0:
+                case 1: {  // ADD COLUMN, with a default half the time
+                    Col c{"c" + std::to_string(nextColumn++), static_cast<Kind>(Pick(3))};
+                    std::string const def = Pick(2) ? " DEFAULT " + Literal(c.kind) : "";
+                    ours = "ALTER TABLE " + t.name + " ADD " + c.name + " " + OurType(c.kind) + def;
+                    peer = "ALTER TABLE " + t.name + " ADD COLUMN " + c.name + " " + PeerType(c.kind) + def;
+                    t.cols.push_back(c);
+                    break;
+                }
+                case 2: {  // RENAME of a column, sometimes to another letter case
+                    if (t.cols.size() < 2) continue;
+                    Col& c = t.cols[1 + static_cast<std::size_t>(Pick(static_cast<int>(t.cols.size()) - 1))];
+                    std::string const to = Pick(4) == 0 ? "R" + c.name : "r" + std::to_string(nextColumn++);
+                    ours = "ALTER TABLE " + t.name + " ALTER COLUMN " + c.name + " RENAME AS " + to;
+                    peer = "ALTER TABLE " + t.name + " RENAME COLUMN " + c.name + " TO " + to;
+                    c.name = to;
+                    break;
+                }
+                case 3: {  // RENAME of the table
+                    std::string const to = "t" + std::to_string(nextTable++);
+                    ours = "ALTER TABLE " + t.name + " RENAME AS " + to;
+                    peer = "ALTER TABLE " + t.name + " RENAME TO " + to;
+                    t.name = to;
+                    break;
+                }
+                case 4: {  // DROP COLUMN, never the last one
+                    if (t.cols.size() < 3) continue;
+                    std::size_t const at = 1 + static_cast<std::size_t>(Pick(static_cast<int>(t.cols.size()) - 1));
+                    ours = peer = "ALTER TABLE " + t.name + " DROP COLUMN " + t.cols[at].name;
+                    t.cols.erase(t.cols.begin() + static_cast<std::ptrdiff_t>(at));
+                    break;
+                }
+                case 5: {
+                    Insert(t, nextId++);
+                    Check("after an insert");
+                    continue;
+                }
+                default: {  // an UPDATE of a column, whose name may have changed
+                    if (t.cols.size() < 2) continue;
+                    Col const& c = t.cols[1 + static_cast<std::size_t>(Pick(static_cast<int>(t.cols.size()) - 1))];
+                    ours = peer = "UPDATE " + t.name + " SET " + c.name + " = " + Literal(c.kind) + " WHERE id % 3 = " +
+                                  std::to_string(Pick(3));
+                    break;
+                }
+            }
+            SCOPED_TRACE(ours);
+            Both(ours, peer);
+            Check("after the statement");
+            if (step % 6 == 5) {
+                Reopen();
+                Check("after a reopen");
+            }
+        }
+        smart_ptr<String_Stream> report(new String_Stream);
+        EXPECT_TRUE(db->get_BaseDatabase()->Diagnose(smart_ptr<I_OStream>(report.get()), kVerbose_High))
+            << report->get_String().toUtf8();
+    }
+};
+
+TEST_F(AlterDifferential, TheFormsBothEnginesHaveAgreeUnderManySeeds) {
+    for (unsigned seed = 1; seed <= 40 && !HasFailure(); ++seed) {
+        SCOPED_TRACE("seed " + std::to_string(seed));
+        for (Row const& r : RunSqlite("SELECT name FROM sqlite_master WHERE type = 'table'")) {
+            ExecOurs("DROP TABLE " + r[0].text);
+            ExecSqlite("DROP TABLE " + r[0].text);
+        }
+        RunSeed(seed);
+    }
+}
+
+}  // namespace
+}  // namespace orx::zsql::test
