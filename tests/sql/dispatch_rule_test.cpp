@@ -33,9 +33,9 @@ TEST(StatementDispatch, CreateFormsSharingAPrefixAreToldApartByTrials) {
         {"create temporary view v", "(SQL_STATEMENT \"create\" \"temporary\" \"view\" identifier=v)"},
         {"create view v", "(SQL_STATEMENT \"create\" \"view\" identifier=v)"},
         {"create global temporary ram table t (a int)", "(SQL_STATEMENT (CREATE_TABLE \"global\" \"temporary\" \"ram\" identifier=t (TBL_ELEM_LIST (COLUMN_DEF identifier=a (PREDEFINED_TYPE ALTER_TYPE=TypeValue)))))"},
-        {"create or replace local temporary system binary link l",
-         "(SQL_STATEMENT \"create\" \"or\" \"replace\" \"local\" \"temporary\" \"system\" \"binary\" \"link\" "
-         "identifier=l)"},
+        {"create or replace local temporary system binary link l on tables (a, b) as one to many",
+         "(SQL_STATEMENT (CREATE_BINARY_LINK \"replace\" \"local\" \"temporary\" \"system\" identifier=l identifier=a "
+         "identifier=b \"one\" \"many\"))"},
         {"create or replace function f", "(SQL_STATEMENT \"create\" \"or\" \"replace\" \"function\" identifier=f)"},
         {"create procedure p", "(SQL_STATEMENT \"create\" \"procedure\" identifier=p)"},
         {"create or replace trigger tr", "(SQL_STATEMENT \"create\" \"or\" \"replace\" \"trigger\" identifier=tr)"},
@@ -65,7 +65,7 @@ TEST(StatementDispatch, TheFirstTwoTokensPickTheStatement) {
         {"drop view a, b", "(SQL_STATEMENT \"drop\" \"view\" (VIEW_NAME_LIST identifier=a identifier=b))"},
         {"drop keyvalue kv", "(SQL_STATEMENT \"drop\" \"keyvalue\" identifier=kv)"},
         {"alter type t", "(SQL_STATEMENT \"alter\" \"type\" identifier=t)"},
-        {"alter link l", "(SQL_STATEMENT \"alter\" \"link\" identifier=l)"},
+        {"alter link l rename m", "(SQL_STATEMENT (ALTER_LINK identifier=l (\"rename\" identifier=m)))"},
         {"revoke all on d.* from 'u'", "(SQL_STATEMENT (\"revoke\" \"all\" identifier=d CONST_STR=u))"},
         // BEGIN TRANSACTION starts a transaction, BEGIN and a statement a block.
         {"begin transaction", "(SQL_STATEMENT BEGIN_TRAN)"},

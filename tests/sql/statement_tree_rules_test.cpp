@@ -105,6 +105,11 @@ TEST(StatementTreeRules, DataChangesBuildTheirNodes) {
         {"delete from t", "Delete t"},
         {"truncate t", "Truncate t"},
         {"truncate table t", "Truncate t"},
+        {"link record (1) of a with record (2) of b", "LinkRecords a b Link_ListOfRecords Link_ListOfRecords 0 1 0"},
+        {"unlink records (1) of a from records of b", "LinkRecords a b Link_ListOfRecords Link_ListOfRecords 0 0 0"},
+        {"link records (select id from a) of a with each records (2) of b using l if not exists",
+         "LinkRecords l a b Link_ListOfRecords Query QuerySelect mAll = 1 SelectList id TableExpr FROM Table_NonJoin - "
+         "Table a Link_ListOfRecords 1 1 1"},
         {"merge into t using s on t.a = s.b when matched then update set c = d when not matched then insert (a) values (b)",
          "Merge_Table t s = Merge_Action_Update Matched = c d = Merge_Action_Insert Not matched by target Columns_Query a Row b"},
     });
@@ -116,8 +121,6 @@ TEST(StatementTreeRules, StatementsWithoutANodeAreRefusedByName) {
         {"merge t using s using (a) when matched then delete", "0xA000 MERGE USING (columns) at line 1:1"},
         {"set @v = 5", "0xA000 SET (assignment) at line 1:1"},
         {"set property p of table t to 1", "0xA000 SET PROPERTY at line 1:1"},
-        {"link record (1) of a with record (2) of b", "0xA000 LINK RECORDS at line 1:1"},
-        {"unlink records (1) of a from records of b", "0xA000 UNLINK RECORDS at line 1:1"},
         {"keyvalue kv get ('a')", "0xA000 KEYVALUE at line 1:1"},
         {"call p()", "0xA000 CALL (query) at line 1:1"},
         {"begin select 1; end", "0xA000 BEGIN ... END at line 1:1"},

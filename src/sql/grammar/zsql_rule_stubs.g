@@ -27,12 +27,6 @@ function_definition : "create" ( "or" "replace" )? "function" proc_name ;
 drop_procedure_statement : "drop" ( "function" | "procedure" ) proc_name ;
 sequence_definition : "create" ( "temporary" )? "sequence" secuence_name ;
 drop_sequence : "drop" "sequence" secuence_name ;
-zext_create_binary_link
-    : "create" ( "or" "replace" )? ( ( "global" | "local" )? "temporary" )? ( "ram" | "system" )? "binary" "link"
-      link_name
-    ;
-zext_alter_link_statement : "alter" "link" link_name ;
-zext_drop_link_statement : "drop" "link" link_name ;
 zext_keyvalue_definition
     : "create" ( "or" "replace" )? ( "temporary" )? ( "ram" )? ( "compressed" )? "keyvalue" keyvalue_name
     ;
@@ -41,8 +35,6 @@ statement_in_cs : routine_statement SEMICOLON! ;
 routine_statement : sql_statement_std ;
 exception_part : "when" UINT ( options { greedy = true; } : ( COMMA! | "or"! ) UINT )* "then"! statement_list ;
 zext_zsrv_event_def_do_part : "do" sql_statement ;
-zext_convertRDBLink : "convert" "rdblink" table_dot_column ;
-zext_copy_links : "copy" "links" link_name ;
 zext_diagnose : "diagnose" "database" ;
 zext_zsrv_admin
     : ( "register" | "unregister" ) ( "database" db_name | "project" project_name )

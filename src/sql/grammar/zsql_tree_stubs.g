@@ -9,10 +9,6 @@
 // it begins. Roots that are the first word of a flat run (DROP, ALTER and
 // the database and server words) are named by their leading words.
 
-zext_create_binary_link returns [SqlNodeRef r]
-    : CREATE_BINARY_LINK { RefuseStatement("CREATE BINARY LINK"); }
-    ;
-
 domain_definition returns [SqlNodeRef r]
     : CREATE_DOMAIN { RefuseStatement("CREATE DOMAIN"); }
     ;
@@ -53,10 +49,6 @@ alter_domain returns [SqlNodeRef r]
     : ALTER_DOMAIN { RefuseStatement("ALTER DOMAIN"); }
     ;
 
-zext_alter_link_statement returns [SqlNodeRef r]
-    : ALTER_LINK { RefuseStatement("ALTER LINK"); }
-    ;
-
 alter_schema_statement returns [SqlNodeRef r]
     : ALTER_SCHEMA { RefuseStatement("ALTER SCHEMA"); }
     ;
@@ -83,10 +75,6 @@ drop_function_statement returns [SqlNodeRef r]
 
 zext_drop_keyvalue_statement returns [SqlNodeRef r]
     : DROP_KEYVALUE { RefuseStatement("DROP KEYVALUE"); }
-    ;
-
-zext_drop_link returns [SqlNodeRef r]
-    : DROP_LINK { RefuseStatement("DROP LINK"); }
     ;
 
 drop_procedure_statement returns [SqlNodeRef r]
@@ -124,14 +112,6 @@ assign_statement returns [SqlNodeRef r]
 
 zext_set_property returns [SqlNodeRef r]
     : SET_PROPERTY { RefuseStatement("SET PROPERTY"); }
-    ;
-
-zext_link_records returns [SqlNodeRef r]
-    : "link" { RefuseStatement("LINK RECORDS"); }
-    ;
-
-zext_unlink_records returns [SqlNodeRef r]
-    : "unlink" { RefuseStatement("UNLINK RECORDS"); }
     ;
 
 zext_keyvalue_action returns [SqlNodeRef r]

@@ -1,0 +1,64 @@
+#include "sql/nodes/link_factories.h"
+
+#include "expressions/func_factory.h"
+#include "sql/nodes/expression_factories.h"
+
+namespace orx::zsql {
+
+namespace {
+
+void ReplaceLast(Node_Link_ListOfRecords& list, String const& table, I_DatabaseEx* database) {
+    Node_Link_ListOfRecords::Values* values = list.get_Values();
+    for (std::uint32_t i = 1; values && i <= values->get_Count(); ++i) {
+        if (values->get_ItemAt(i)) continue;
+        smart_ptr<ExprList> args = make_enode_list();
+        args->AddItem(smart_ptr<I_ENode>(make_enode_str(table).get()));
+        values->get_ItemAt(i) = smart_ptr<I_ENode>(make_func("last_recid_of_table", args, database).get());
+    }
+}
+
+}  // namespace
+
+smart_ptr<Node_CreateBinaryLink> make_create_binary_link(String const& name, bool orReplace, bool withOrder,
+                                                         bool ifNotExists, ETmpLocation tmp, bool ram, bool system,
+                                                         String const& firstTable, String const& secondTable,
+                                                         std::uint16_t firstType, std::uint16_t secondType,
+                                                         EOnDeletion onDelete, String const& owner) {
+    return new Node_CreateBinaryLink(name, orReplace, withOrder, ifNotExists, tmp, ram, system, firstTable,
+                                     secondTable, firstType, secondType, onDelete, owner);
+}
+
+smart_ptr<Node_DropLink> make_drop_link(String const& name, bool ifExists) { return new Node_DropLink(name, ifExists); }
+
+smart_ptr<AlterLinkActionArray> make_alter_link_actions() { return new AlterLinkActionArray(10, kOwnItems); }
+
+smart_ptr<Node_AlterLink> make_alter_link(String const& name, smart_ptr<AlterLinkActionArray> actions) {
+    return new Node_AlterLink(name, std::move(actions));
+}
+
+smart_ptr<Node_AlterLinkAction> make_rename_link(String const& newName) { return new Node_RenameLink(newName); }
+
+smart_ptr<Node_AlterLinkAction> make_alter_link_ref_action(smart_ptr<Node_Fld_References_Specification> spec) {
+    return new Node_Link_Ref_Action(std::move(spec));
+}
+
+smart_ptr<Node_Link_ListOfRecords> make_node_link_listofrecords() { return new Node_Link_ListOfRecords; }
+
+smart_ptr<Node_LinkRecords> make_link_records(smart_ptr<Node_Link_ListOfRecords> first, String const& firstTable,
+                                              smart_ptr<Node_Link_ListOfRecords> second, String const& secondTable,
+                                              bool each, String const& linkName, bool ifNotExists,
+                                              I_DatabaseEx* database) {
+    if (first) ReplaceLast(*first, firstTable, database);
+    if (second) ReplaceLast(*second, secondTable, database);
+    return new Node_LinkRecords(linkName, firstTable, std::move(first), secondTable, std::move(second), each, true,
+                                ifNotExists);
+}
+
+smart_ptr<Node_LinkRecords> make_unlink_records(smart_ptr<Node_Link_ListOfRecords> first, String const& firstTable,
+                                                smart_ptr<Node_Link_ListOfRecords> second, String const& secondTable,
+                                                bool each, String const& linkName, bool ifExists) {
+    return new Node_LinkRecords(linkName, firstTable, std::move(first), secondTable, std::move(second), each, false,
+                                ifExists);
+}
+
+}  // namespace orx::zsql

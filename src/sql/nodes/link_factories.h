@@ -1,0 +1,46 @@
+// The factories of the link statements: CREATE BINARY LINK, ALTER LINK,
+// DROP LINK, LINK and UNLINK RECORDS and their record lists. Each answers
+// a smart pointer to the new node and passes its arguments on unchanged,
+// except for LAST in a record list of LINK (below).
+#pragma once
+
+#include <cstdint>
+
+#include "links/i_link.h"
+#include "sql/definition/definition_enums.h"
+#include "sql/definition/node_alter_link.h"
+#include "sql/definition/node_create_link.h"
+#include "sql/definition/node_link_records.h"
+
+namespace orx {
+class I_DatabaseEx;
+}
+
+namespace orx::zsql {
+
+smart_ptr<Node_CreateBinaryLink> make_create_binary_link(String const& name, bool orReplace, bool withOrder,
+                                                         bool ifNotExists, ETmpLocation tmp, bool ram, bool system,
+                                                         String const& firstTable, String const& secondTable,
+                                                         std::uint16_t firstType, std::uint16_t secondType,
+                                                         EOnDeletion onDelete, String const& owner);
+smart_ptr<Node_DropLink> make_drop_link(String const& name, bool ifExists);
+
+// An empty owning list of actions, room for 10.
+smart_ptr<AlterLinkActionArray> make_alter_link_actions();
+smart_ptr<Node_AlterLink> make_alter_link(String const& name, smart_ptr<AlterLinkActionArray> actions);
+smart_ptr<Node_AlterLinkAction> make_rename_link(String const& newName);
+smart_ptr<Node_AlterLinkAction> make_alter_link_ref_action(smart_ptr<Node_Fld_References_Specification> spec);
+
+smart_ptr<Node_Link_ListOfRecords> make_node_link_listofrecords();
+// LAST (a null item of a value list) becomes the last record added to the
+// list's table (last_recid_of_table).
+smart_ptr<Node_LinkRecords> make_link_records(smart_ptr<Node_Link_ListOfRecords> first, String const& firstTable,
+                                              smart_ptr<Node_Link_ListOfRecords> second, String const& secondTable,
+                                              bool each, String const& linkName, bool ifNotExists,
+                                              I_DatabaseEx* database);
+// LAST stays a null item, which the list refuses when it is prepared.
+smart_ptr<Node_LinkRecords> make_unlink_records(smart_ptr<Node_Link_ListOfRecords> first, String const& firstTable,
+                                                smart_ptr<Node_Link_ListOfRecords> second, String const& secondTable,
+                                                bool each, String const& linkName, bool ifExists);
+
+}  // namespace orx::zsql

@@ -1,0 +1,349 @@
+// Links made, changed and filled by SQL, read back through the host API
+// before and after a reopen: CREATE BINARY LINK in its forms, DROP LINK,
+// ALTER LINK, LINK and UNLINK RECORDS; refused forms give their codes and
+// leave the links and their pairs as they were.
+#include <gtest/gtest.h>
+
+#include <set>
+#include <string>
+#include <utility>
+
+#include "database/i_database.h"
+#include "database/i_database_ex.h"
+#include "kernel/errors/exceptions.h"
+#include "links/i_link.h"
+#include "links/i_link2.h"
+#include "links/i_link2_with_order.h"
+#include "sql/i_sql_statement.h"
+#include "sql_differential.h"
+
+namespace orx::zsql::test {
+namespace {
+
+using Pairs = std::set<std::pair<RecID, RecID>>;
+
+class LinkStatements : public SqlDifferential {
+protected:
+    void SetUp() override {
+        SqlDifferential::SetUp();
+        for (char const* t : {"a", "b", "c"}) {
+            Exec(std::string("CREATE TABLE ") + t + " (id INTEGER)");
+            for (int i = 1; i <= 6; ++i) Exec(std::string("INSERT INTO ") + t + " VALUES (" + std::to_string(i) + ")");
+        }
+    }
+    std::uint32_t Exec(std::string const& text) {
+        std::uint32_t count = 0;
+        try {
+            count = db->SqlExecute(String::fromUtf8(text));
+        } catch (xException const& e) {
+            ADD_FAILURE() << text << ": " << std::hex << e.get_ErrorCode() << " " << e.get_ErrorString().toUtf8();
+        }
+        return count;
+    }
+    I_Database* Base() const { return db->get_BaseDatabase().get(); }
+    smart_ptr<I_Link> Link(char const* name) const { return Base()->get_Link(String(name)); }
+    std::string TableName(I_TableEx* t) const { return t ? t->get_Name().toUtf8() : "-"; }
+    // The link as one line: left, right, their types, order, rule, temporary.
+    std::string Shape(char const* name) const {
+        smart_ptr<I_Link> l = Link(name);
+        if (!l) return "none";
+        auto* two = static_cast<I_Link2*>(l->QueryInterface(I_Link2::kIID));
+        bool const ordered = l->QueryInterface(I_Link2_WithOrder::kIID) != nullptr;
+        return TableName(l->get_Table(1)) + " " + TableName(l->get_Table(2)) + " " +
+               (two ? std::to_string(two->get_LeftType()) + std::to_string(two->get_RightType()) : "??") +
+               (ordered ? " ordered" : "") + " rule " + std::to_string(l->get_OnDelete()) +
+               (l->get_IsTemporary() ? " temporary" : "");
+    }
+    // Every pair of the link, walked from its first table, as (first, second).
+    Pairs PairsOf(char const* name) const {
+        Pairs pairs;
+        smart_ptr<I_Link> l = Link(name);
+        if (!l) return pairs;
+        I_TableEx* first = l->get_Table(1);
+        I_TableEx* second = l->get_Table(2);
+        for (RecID r = 1; r <= first->get_RecordCount(); ++r) {
+            smart_ptr<ArraySet> set = l->FindLinked(r, first, second, kFromParentToChild);
+            for (RecID k = 1; set && k <= set->get_Count(); ++k) pairs.insert({r, set->get_ItemAt(k)});
+        }
+        return pairs;
+    }
+    std::string LinkNames() const {
+        std::string s;
+        for (std::uint32_t i = 1; i <= Base()->get_LinkCount(); ++i) s += Base()->get_Link(i)->get_LinkName().toUtf8() + " ";
+        return s;
+    }
+};
+
+struct CreateCase {
+    char const* sql;
+    char const* shape;  // left right types [ordered] rule [temporary]
+};
+
+TEST_F(LinkStatements, CreateBinaryLinkMakesTheLinkItSays) {
+    CreateCase const cases[] = {
+        {"CREATE BINARY LINK l ON TABLES (a, b) AS ONE TO MANY", "a b 10 rule 3"},
+        {"CREATE BINARY LINK l ON TABLES (a, b) AS 1 TO 0", "a b 10 rule 3"},
+        // MANY TO ONE is kept as ONE TO MANY with the ONE table on the left.
+        {"CREATE BINARY LINK l ON TABLES (a, b) AS MANY TO ONE", "b a 10 rule 3"},
+        {"CREATE BINARY LINK l ON TABLES (a, b) AS MANY TO MANY ON DELETE SET NULL", "a b 00 rule 1"},
+        {"CREATE BINARY LINK l ON TABLES (a, b) AS ONE TO ONE ON DELETE CASCADE OWNER b", "b a 11 rule 2"},
+        // The owner is always on the left; the types follow their tables.
+        {"CREATE BINARY LINK l ON TABLES (a, b) AS ONE TO MANY OWNER b", "b a 01 rule 3"},
+        {"CREATE BINARY LINK l ON TABLES (a, b) AS ONE TO MANY OWNER a", "a b 10 rule 3"},
+        {"CREATE BINARY LINK l ON TABLES (a, b) AS ONE TO MANY ON DELETE SET DEFAULT", "a b 10 rule 4"},
+        {"CREATE BINARY LINK WITH ORDER l ON TABLES (a, b) AS ONE TO MANY", "a b 10 ordered rule 3"},
+        {"CREATE BINARY LINK WITH ORDER l ON TABLES (a, b) AS MANY TO MANY ON DELETE NO ACTION",
+         "a b 00 ordered rule 3"},
+        {"CREATE BINARY LINK IF NOT EXISTS l ON TABLES (a, a) AS ONE TO MANY", "a a 10 rule 3"},
+        {"CREATE OR REPLACE BINARY LINK l ON TABLES (c, b) AS MANY TO MANY", "c b 00 rule 3"},
+        {"CREATE TEMPORARY BINARY LINK l ON TABLES (a, b) AS MANY TO MANY", "a b 00 rule 3 temporary"},
+        {"CREATE GLOBAL TEMPORARY BINARY LINK l ON TABLES (a, b) AS ONE TO ONE", "a b 11 rule 3 temporary"},
+        {"CREATE LOCAL TEMPORARY RAM BINARY LINK l ON TABLES (a, b) AS MANY TO MANY", "a b 00 rule 3 temporary"},
+        {"CREATE RAM BINARY LINK l ON TABLES (a, b) AS MANY TO ONE", "b a 10 rule 3"},
+    };
+    for (auto const& c : cases) {
+        SCOPED_TRACE(c.sql);
+        Exec(c.sql);
+        EXPECT_EQ(Shape("l"), c.shape);
+        // The statement's first table, then its second.
+        std::string const sql = c.sql;
+        std::size_t const open = sql.find('(') + 1;
+        std::string const first = sql.substr(open, sql.find(',', open) - open);
+        std::string const second = sql.substr(sql.find(',', open) + 2, sql.find(')', open) - sql.find(',', open) - 2);
+        Exec("LINK RECORDS (1, 2) OF " + first + " WITH RECORDS (2, 3) OF " + second);
+        bool const temporary = Link("l")->get_IsTemporary();
+        bool const ram = std::string(c.sql).find("RAM") != std::string::npos;
+        Pairs const before = PairsOf("l");
+        EXPECT_EQ(before.size(), 2u);
+        Reopen();
+        if (temporary || ram) {
+            // Neither a temporary link nor one kept in memory outlives its database's session.
+            EXPECT_TRUE(!Link("l") || PairsOf("l").empty()) << Shape("l");
+        } else {
+            EXPECT_EQ(Shape("l"), c.shape) << "after the reopen";
+            EXPECT_EQ(PairsOf("l"), before) << "after the reopen";
+        }
+        if (Link("l")) Exec("DROP LINK l");
+        EXPECT_EQ(LinkNames(), "");
+    }
+}
+
+struct RefusedCase {
+    char const* sql;
+    std::uint32_t code;
+};
+
+TEST_F(LinkStatements, RefusedDefinitionsChangeNothing) {
+    Exec("CREATE BINARY LINK l ON TABLES (a, b) AS ONE TO MANY");
+    Exec("LINK RECORDS (1, 2) OF a WITH RECORDS (3, 4) OF b");
+    Exec("CREATE TABLE p (id INTEGER UNIQUE)");
+    Exec("CREATE TABLE q (id INTEGER, pid INTEGER REFERENCES p (id))");
+    std::string const links = LinkNames();
+    RefusedCase const cases[] = {
+        {"CREATE TEMPORARY SYSTEM BINARY LINK m ON TABLES (a, b) AS ONE TO MANY", 0x81537},
+        {"CREATE BINARY LINK m ON TABLES (a, b) AS ONE TO MANY OWNER c", 0x70502},
+        {"CREATE BINARY LINK m ON TABLES (a, nosuch) AS ONE TO MANY", 0x70503},
+        {"CREATE BINARY LINK m ON TABLES (nosuch, a) AS ONE TO MANY", 0x70503},
+        {"CREATE BINARY LINK a ON TABLES (a, b) AS ONE TO MANY", 0x81501},
+        {"CREATE BINARY LINK l ON TABLES (a, b) AS ONE TO MANY", 0x81501},
+        {"CREATE BINARY LINK \"1m\" ON TABLES (a, b) AS ONE TO MANY", 0x81507},
+        // A side is ONE or MANY: other numbers name no kind of link.
+        {"CREATE BINARY LINK m ON TABLES (a, b) AS 2 TO MANY", 0x55000},
+        {"CREATE BINARY LINK m ON TABLES (a, b) AS ONE TO 99999999", 0x55000},
+        {"CREATE BINARY LINK WITH ORDER m ON TABLES (a, b) AS ONE TO ONE", 0x81540},
+        // OR REPLACE that would fail leaves the old link and its pairs.
+        {"CREATE OR REPLACE BINARY LINK WITH ORDER l ON TABLES (a, b) AS ONE TO ONE", 0x81540},
+        {"CREATE OR REPLACE BINARY LINK l ON TABLES (a, nosuch) AS MANY TO MANY", 0x70503},
+        {"CREATE OR REPLACE BINARY LINK l ON TABLES (a, b) AS 5 TO MANY", 0x55000},
+        {"CREATE BINARY LINK m ON TABLES (a, b) AS ONE TO MANY ON UPDATE CASCADE", 0x71000},
+        {"CREATE BINARY LINK m ON TABLES (a, b) AS ONE TO MANY OWNER a ON DELETE CASCADE", 0x71000},
+        {"CREATE GLOBAL BINARY LINK m ON TABLES (a, b) AS ONE TO MANY", 0x71000},
+        {"DROP LINK nosuch", 0x81502},
+        {"DROP LINK IF NOT EXISTS l", 0x71000},
+        {"ALTER LINK nosuch RENAME TO m", 0x81502},
+        {"ALTER LINK l RENAME TO a", 0x81501},
+        {"ALTER LINK l RENAME AS l", 0x81501},
+        {"ALTER LINK l", 0x71000},
+    };
+    for (auto const& c : cases) {
+        SCOPED_TRACE(c.sql);
+        EXPECT_EQ(ExecOurs(c.sql), c.code);
+        EXPECT_EQ(LinkNames(), links);
+        EXPECT_EQ(Shape("l"), "a b 10 rule 3");
+        EXPECT_EQ(PairsOf("l"), (Pairs{{1, 3}, {2, 4}}));
+    }
+    // The link a foreign key stands on goes with its constraint, not by DROP
+    // LINK nor by OR REPLACE.
+    smart_ptr<I_Link> fk = Base()->get_Link(std::uint32_t{2});
+    ASSERT_TRUE(fk);
+    std::string const fkName = fk->get_LinkName().toUtf8();
+    EXPECT_EQ(ExecOurs("DROP LINK " + fkName), 0xA000u);
+    EXPECT_EQ(ExecOurs("CREATE OR REPLACE BINARY LINK " + fkName + " ON TABLES (a, b) AS ONE TO MANY"), 0x81501u);
+    EXPECT_EQ(LinkNames(), links);
+    Reopen();
+    EXPECT_EQ(LinkNames(), links);
+    EXPECT_EQ(PairsOf("l"), (Pairs{{1, 3}, {2, 4}}));
+}
+
+TEST_F(LinkStatements, IfNotExistsOrReplaceAndDrop) {
+    Exec("CREATE BINARY LINK l ON TABLES (a, b) AS ONE TO MANY");
+    Exec("LINK RECORDS (1) OF a WITH RECORDS (3) OF b");
+    // IF NOT EXISTS over a link of the name does nothing, whatever it says.
+    Exec("CREATE BINARY LINK IF NOT EXISTS l ON TABLES (a, c) AS MANY TO MANY");
+    EXPECT_EQ(Shape("l"), "a b 10 rule 3");
+    EXPECT_EQ(PairsOf("l"), (Pairs{{1, 3}}));
+    Exec("CREATE OR REPLACE BINARY LINK l ON TABLES (a, c) AS MANY TO MANY ON DELETE SET NULL");
+    EXPECT_EQ(Shape("l"), "a c 00 rule 1");
+    EXPECT_EQ(PairsOf("l"), Pairs{});
+    EXPECT_EQ(LinkNames(), "l ");
+    Reopen();
+    EXPECT_EQ(Shape("l"), "a c 00 rule 1");
+    EXPECT_EQ(ExecOurs("DROP LINK IF EXISTS nosuch"), 0u);
+    Exec("DROP LINK IF EXISTS l");
+    EXPECT_EQ(LinkNames(), "");
+    Reopen();
+    EXPECT_EQ(LinkNames(), "");
+    // The table of a dropped link takes new links; its records were not touched.
+    Exec("CREATE BINARY LINK l ON TABLES (a, b) AS MANY TO ONE");
+    EXPECT_EQ(Shape("l"), "b a 10 rule 3");
+}
+
+TEST_F(LinkStatements, APreparedCreatePlacesTheTablesAlikeEachRun) {
+    // MANY TO ONE exchanges the tables; a second run must not exchange them back.
+    smart_ptr<I_SqlStatement> s =
+        db->CreateStatement(String("CREATE BINARY LINK l ON TABLES (a, b) AS MANY TO ONE OWNER a"));
+    ASSERT_TRUE(s);
+    for (int run = 0; run < 3; ++run) {
+        SCOPED_TRACE(run);
+        s->SqlExecute();
+        EXPECT_EQ(Shape("l"), "a b 01 rule 3");
+        Exec("DROP LINK l");
+    }
+}
+
+TEST_F(LinkStatements, AlterLinkRenamesAndChangesTheRule) {
+    Exec("CREATE BINARY LINK l ON TABLES (a, b) AS ONE TO MANY");
+    Exec("LINK RECORD (2) OF a WITH RECORD (5) OF b");
+    Exec("ALTER LINK l RENAME TO m");
+    EXPECT_EQ(LinkNames(), "m ");
+    Exec("ALTER LINK m RENAME AS n");
+    Exec("ALTER LINK n ALTER ON DELETE CASCADE");
+    EXPECT_EQ(Shape("n"), "a b 10 rule 2");
+    Reopen();
+    EXPECT_EQ(LinkNames(), "n ");
+    EXPECT_EQ(Shape("n"), "a b 10 rule 2");
+    EXPECT_EQ(PairsOf("n"), (Pairs{{2, 5}}));
+    EXPECT_EQ(ExecOurs("LINK RECORD (1) OF a WITH RECORD (1) OF b USING l"), 0x81502u);
+}
+
+struct PairCase {
+    char const* sql;
+    std::uint32_t code;   // 0: taken
+    std::uint32_t count;  // the affected count when taken
+    Pairs after;          // (a, b) pairs of the link after the statement
+};
+
+// Each case over a fresh many-to-many link ab between a and b that holds
+// (1, 1) and (2, 2), made with b as its first table (statements name a
+// first and still mean a's records first).
+TEST_F(LinkStatements, LinkAndUnlinkRecords) {
+    PairCase const cases[] = {
+        {"LINK RECORDS (3, 4) OF a WITH RECORDS (5, 6) OF b", 0, 2, {{1, 1}, {2, 2}, {3, 5}, {4, 6}}},
+        {"LINK RECORD (3) OF a WITH RECORD (5) OF b USING ab", 0, 1, {{1, 1}, {2, 2}, {3, 5}}},
+        {"LINK RECORDS (5, 6) OF b WITH RECORDS (3, 4) OF a", 0, 2, {{1, 1}, {2, 2}, {3, 5}, {4, 6}}},
+        {"LINK RECORDS (3, 4) OF a WITH EACH RECORDS (5, 6) OF b", 0, 4,
+         {{1, 1}, {2, 2}, {3, 5}, {3, 6}, {4, 5}, {4, 6}}},
+        {"LINK RECORDS (1, 3) OF a WITH RECORDS (1, 3) OF b IF NOT EXISTS", 0, 1, {{1, 1}, {2, 2}, {3, 3}}},
+        {"LINK RECORDS (SELECT id FROM a WHERE id > 4) OF a WITH EACH RECORDS (SELECT id FROM b WHERE id < 2) OF b", 0,
+         2, {{1, 1}, {2, 2}, {5, 1}, {6, 1}}},
+        // LAST is the record added last.
+        // (The count of the script adds the INSERT.)
+        {"INSERT INTO a VALUES (7); LINK RECORD (LAST) OF a WITH RECORD (4) OF b", 0, 2, {{1, 1}, {2, 2}, {7, 4}}},
+        {"UNLINK RECORD (1) OF a FROM RECORD (1) OF b", 0, 1, {{2, 2}}},
+        {"UNLINK RECORDS (1, 3) OF a FROM RECORDS (1, 3) OF b IF EXISTS", 0, 1, {{2, 2}}},
+        {"UNLINK RECORDS (1, 2, 3) OF a FROM RECORDS OF b", 0, 2, {}},
+        {"UNLINK RECORD (2) OF b FROM RECORDS OF a", 0, 1, {{1, 1}}},
+        {"UNLINK RECORDS (4) OF a FROM EACH RECORDS OF b", 0, 0, {{1, 1}, {2, 2}}},
+        // Refused: nothing changes, also when the refusal comes part way.
+        {"LINK RECORDS (3, 4) OF a WITH RECORDS (5) OF b", 0x21502, 0, {{1, 1}, {2, 2}}},
+        {"LINK RECORDS (3, 4) OF a WITH RECORDS (5, 1, 6) OF b", 0x21502, 0, {{1, 1}, {2, 2}}},
+        {"LINK RECORDS (3, 1, 4) OF a WITH RECORDS (3, 1, 4) OF b", 0x81518, 0, {{1, 1}, {2, 2}}},
+        {"LINK RECORDS (3, 99) OF a WITH RECORDS (3, 4) OF b", 0x70504, 0, {{1, 1}, {2, 2}}},
+        {"LINK RECORDS (3, 0) OF a WITH RECORDS (3, 4) OF b", 0x70504, 0, {{1, 1}, {2, 2}}},
+        {"UNLINK RECORDS (2, 1) OF a FROM RECORDS (2, 2) OF b", 0x81517, 0, {{1, 1}, {2, 2}}},
+        {"LINK RECORDS (SELECT id, id FROM a) OF a WITH RECORDS (1) OF b", 0x21503, 0, {{1, 1}, {2, 2}}},
+        {"LINK RECORDS (SELECT id FROM a WHERE id > 10) OF a WITH RECORDS (1) OF b", 0x21501, 0, {{1, 1}, {2, 2}}},
+        {"UNLINK RECORDS (1) OF a FROM RECORDS (SELECT id FROM b WHERE id > 10) OF b", 0x21501, 0, {{1, 1}, {2, 2}}},
+        {"UNLINK RECORD (LAST) OF a FROM RECORDS OF b", 0x55000, 0, {{1, 1}, {2, 2}}},
+        {"LINK RECORD (1) OF a WITH RECORD (1) OF nosuch", 0x70503, 0, {{1, 1}, {2, 2}}},
+        {"LINK RECORD (1) OF a WITH RECORD (1) OF b USING nosuch", 0x81502, 0, {{1, 1}, {2, 2}}},
+        {"LINK RECORD (1) OF a WITH RECORD (1) OF c USING ab", 0x81505, 0, {{1, 1}, {2, 2}}},
+        {"LINK RECORD (1) OF a WITH RECORD (1) OF c", 0x81514, 0, {{1, 1}, {2, 2}}},
+        {"LINK RECORD (4294967296) OF a WITH RECORD (1) OF b", 0x55502, 0, {{1, 1}, {2, 2}}},
+    };
+    for (auto const& c : cases) {
+        SCOPED_TRACE(c.sql);
+        Exec("CREATE BINARY LINK ab ON TABLES (b, a) AS MANY TO MANY");
+        Exec("LINK RECORDS (1, 2) OF a WITH RECORDS (1, 2) OF b");
+        std::uint32_t count = 0, code = 0;
+        try {
+            count = db->SqlExecute(String(c.sql));
+        } catch (xException const& e) {
+            code = e.get_ErrorCode();
+        }
+        EXPECT_EQ(code, c.code);
+        if (!c.code) {
+            EXPECT_EQ(count, c.count);
+        }
+        Pairs after;
+        for (auto const& [b, a] : PairsOf("ab")) after.insert({a, b});
+        EXPECT_EQ(after, c.after);
+        Reopen();
+        Pairs reopened;
+        for (auto const& [b, a] : PairsOf("ab")) reopened.insert({a, b});
+        EXPECT_EQ(reopened, c.after) << "after the reopen";
+        Exec("DROP LINK ab");
+    }
+}
+
+TEST_F(LinkStatements, ARefusalPartWayTakesBackThePairsBefore) {
+    // One to many: a b record has at most one a record.
+    Exec("CREATE BINARY LINK l ON TABLES (a, b) AS ONE TO MANY");
+    Exec("LINK RECORD (1) OF a WITH RECORD (4) OF b");
+    EXPECT_EQ(ExecOurs("LINK RECORDS (2, 2, 3) OF a WITH RECORDS (1, 2, 4) OF b"), 0x81519u);
+    EXPECT_EQ(PairsOf("l"), (Pairs{{1, 4}}));
+    EXPECT_EQ(ExecOurs("LINK RECORDS (2) OF a WITH EACH RECORDS (1, 2, 3, 4) OF b"), 0x81519u);
+    EXPECT_EQ(PairsOf("l"), (Pairs{{1, 4}}));
+    EXPECT_EQ(ExecOurs("UNLINK RECORDS (1, 1) OF a FROM RECORDS (4, 5) OF b"), 0x81517u);
+    EXPECT_EQ(PairsOf("l"), (Pairs{{1, 4}}));
+    Reopen();
+    EXPECT_EQ(PairsOf("l"), (Pairs{{1, 4}}));
+    // The same statement with IF NOT EXISTS skips the linked pair and takes the rest.
+    EXPECT_EQ(Exec("LINK RECORDS (1, 2) OF a WITH RECORDS (4, 5) OF b IF NOT EXISTS"), 1u);
+    EXPECT_EQ(PairsOf("l"), (Pairs{{1, 4}, {2, 5}}));
+}
+
+TEST_F(LinkStatements, APreparedLinkStatementRunsAgain) {
+    Exec("CREATE BINARY LINK l ON TABLES (b, a) AS MANY TO MANY");
+    smart_ptr<I_SqlStatement> s = db->CreateStatement(String("LINK RECORDS (1, 2) OF a WITH RECORD (3, 4) OF b IF NOT EXISTS"));
+    ASSERT_TRUE(s);
+    EXPECT_EQ(s->SqlExecute(), 2u);
+    EXPECT_EQ(s->SqlExecute(), 0u);
+    EXPECT_EQ(PairsOf("l"), (Pairs{{3, 1}, {4, 2}}));
+    smart_ptr<I_SqlStatement> u = db->CreateStatement(String("UNLINK RECORDS (SELECT id FROM a WHERE id < 2) OF a FROM RECORDS OF b"));
+    EXPECT_EQ(u->SqlExecute(), 1u);
+    EXPECT_EQ(u->SqlExecute(), 0u);
+    EXPECT_EQ(PairsOf("l"), (Pairs{{4, 2}}));
+}
+
+TEST_F(LinkStatements, TwoLinksBetweenTheTablesNeedUsing) {
+    Exec("CREATE BINARY LINK l ON TABLES (a, b) AS MANY TO MANY");
+    Exec("CREATE BINARY LINK m ON TABLES (b, a) AS ONE TO ONE");
+    EXPECT_EQ(ExecOurs("LINK RECORD (1) OF a WITH RECORD (2) OF b"), 0x81515u);
+    EXPECT_EQ(Exec("LINK RECORD (1) OF a WITH RECORD (2) OF b USING m"), 1u);
+    EXPECT_EQ(PairsOf("m"), (Pairs{{2, 1}}));
+    EXPECT_EQ(PairsOf("l"), Pairs{});
+}
+
+}  // namespace
+}  // namespace orx::zsql::test
