@@ -334,6 +334,14 @@ TEST_F(LinkStatements, APreparedLinkStatementRunsAgain) {
     EXPECT_EQ(u->SqlExecute(), 1u);
     EXPECT_EQ(u->SqlExecute(), 0u);
     EXPECT_EQ(PairsOf("l"), (Pairs{{4, 2}}));
+    // Bound record ids are read at each run.
+    smart_ptr<I_SqlStatement> b = db->CreateStatement(String("LINK RECORD (?) OF a WITH RECORD (:2) OF b"));
+    for (int i = 1; i <= 3; ++i) {
+        b->Bind_int32(0, i);
+        b->Bind_int32(1, i + 3);
+        EXPECT_EQ(b->SqlExecute(), 1u);
+    }
+    EXPECT_EQ(PairsOf("l"), (Pairs{{4, 1}, {4, 2}, {5, 2}, {6, 3}}));
 }
 
 TEST_F(LinkStatements, TwoLinksBetweenTheTablesNeedUsing) {

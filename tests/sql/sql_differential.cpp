@@ -599,6 +599,25 @@ void SqlDifferential::LoadLink(LinkSpec const& link) {
     }
 }
 
+std::string SqlDifferential::DiffLinkPairs(std::string const& link, std::string const& from) {
+    smart_ptr<I_Link> ours = db->get_BaseDatabase()->get_Link(String::fromUtf8(link));
+    if (!ours) return "no link " + link;
+    I_TableEx* first = ours->get_Table(1);
+    I_TableEx* second = ours->get_Table(2);
+    if (!first || !second) return "the link " + link + " has lost a table";
+    bool const fromFirst = first->get_Name().toUtf8() == from;
+    I_TableEx* a = fromFirst ? first : second;
+    I_TableEx* b = fromFirst ? second : first;
+    ERecursionDirection const direction = fromFirst ? kFromParentToChild : kFromChildToParent;
+    Rows pairs;
+    for (RecID r = 1; r <= a->get_RecordCount(); ++r) {
+        smart_ptr<ArraySet> linked = ours->FindLinked(r, a, b, direction);
+        for (RecID k = 1; linked && k <= linked->get_Count(); ++k)
+            pairs.push_back({Cell::Int(r), Cell::Int(linked->get_ItemAt(k))});
+    }
+    return DiffRows(pairs, RunSqlite("SELECT l, r FROM " + link), Compare::kMultiset);
+}
+
 void SqlDifferential::ExpectTextsAnswerAsSqlite(std::vector<TextCase> const& cases) {
     for (int round = 0; round < 2; ++round) {
         if (round == 1) Reopen();

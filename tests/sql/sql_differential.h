@@ -250,6 +250,11 @@ protected:
     std::string DiffersAsChange(std::string const& ours, char const* sqlite = nullptr);
     // Whether the last change DiffersAsChange ran was refused (by SQLite).
     bool lastChangeRefused = false;
+    // Our link's pairs, walked through the host API from the records of the
+    // table `from` (column l) to the link's other table (column r), against
+    // SQLite's junction table of the link's name (l, r), as multisets:
+    // empty, or what differs.
+    std::string DiffLinkPairs(std::string const& link, std::string const& from);
     // Every loaded table holds the same rows on both sides (as multisets):
     // empty, or the first table that differs and how.
     std::string TablesDiffer();
