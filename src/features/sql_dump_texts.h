@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <string>
 
+#include "zshared/strings/sql_type_names.h"
 #include "zshared/values/dt_format.h"
 #include "zshared/strings/string.h"
 
@@ -17,12 +18,6 @@ std::u16string EscapeStringU(char16_t const* text, std::size_t length);
 inline std::u16string EscapeStringU(String const& text) {
     return EscapeStringU(text.c_str(), static_cast<std::size_t>(text.length()));
 }
-
-// The SQL type keyword of a value type code ("LONG", "VARCHAR", ...); empty
-// for a code that has none.
-char const* GetInternalTypeCodeString(std::uint32_t code);
-// The code of an SQL type keyword (any case); 0 when it names none.
-std::uint32_t SqlTypeNameToCode(std::string const& name);
 
 // "MDY", "DMY", "YMD"; null for a value without a text.
 char const* DateFormat2String(EDateFormat format);

@@ -106,6 +106,8 @@ public:
     void put_Unique(bool unique) override;
     void put_IndexHashed(bool hashed) override;
     void put_ForceIndexed(bool force) override;
+    // Whether the field is indexed only because a sort or search forced it.
+    bool get_ForceIndexed() const { return mForceIndexed != nullptr; }
     void put_StorageUnique(bool unique) override;
     void ClearAllIndexedFlags() override;
     void OnCreate_AddConstraints(I_TableEx* table) override;

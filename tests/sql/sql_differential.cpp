@@ -911,6 +911,31 @@ Rows SqlDifferential::RunOursText(std::string const& text, std::vector<Binding> 
     return runs[0];
 }
 
+Rows SqlDifferential::RunOursListing(std::string const& text) {
+    smart_ptr<I_SqlStatement> statement = db->CreateStatement(String::fromUtf8(text));
+    Rows rows;
+    columns.clear();
+    columnTypes.clear();
+    columnNullable.clear();
+    try {
+        smart_ptr<I_Cursor> cursor = statement->SqlSelect();
+        if (cursor) {
+            rows = ReadCursor(*cursor);
+            for (std::uint16_t i = 1; i <= cursor->get_FieldCount(); ++i) {
+                I_FieldEx* field = cursor->get_FieldEx(i);
+                columns.push_back(field->get_Name().toUtf8());
+                columnTypes.push_back(field->get_Type());
+                columnNullable.push_back(field->get_Nullable());
+            }
+        }
+    } catch (...) {
+        db->RemoveStatement(*statement);
+        throw;
+    }
+    db->RemoveStatement(*statement);
+    return rows;
+}
+
 std::string SqlDifferential::DiffersAsText(std::string const& ours, char const* sqlite, Compare mode,
                                            std::vector<Binding> const& bindings) {
     Rows rows;

@@ -238,6 +238,11 @@ protected:
     std::string DiffersAsText(std::string const& ours, char const* sqlite, Compare mode,
                               std::vector<Binding> const& bindings = {});
     Rows RunOursText(std::string const& text, std::vector<Binding> const& bindings = {});
+    // A listing (SHOW ...) run once: a listing of the database shows its
+    // own result table, whose name changes from run to run. Sets `columns`
+    // to the result's column names, `columnTypes` to their field type codes
+    // and `columnNullable` to whether each is nullable. An error is rethrown.
+    Rows RunOursListing(std::string const& text);
     // The code of the error our engine gives for the query (as nodes and
     // as text, which must agree), 0 for none.
     std::uint32_t OursFails(QuerySpec const& query);
@@ -274,6 +279,8 @@ protected:
     std::vector<TableSpec> loaded;
     // The column names of our last run.
     std::vector<std::string> columns;
+    std::vector<std::uint32_t> columnTypes;  // of the last listing
+    std::vector<bool> columnNullable;
     SqlGrammarMaker oldGrammar = nullptr;
 };
 

@@ -197,6 +197,13 @@ bool IsLimitFollower(int type) { return In(LimitFollowers(), type); }
 
 bool IsStatementStart(int type) { return In(StartSet(), type); }
 bool IsStatementEnd(int type) { return In(EndSet(), type); }
+bool IsShowStatementEnd(int type) {
+    static TypeSet const set =
+        Make({tok::RIGHT_PAREN, tok::LITERAL_for, tok::LITERAL_on, tok::LITERAL_order, tok::LITERAL_limit,
+              tok::LITERAL_union, tok::LITERAL_except, tok::LITERAL_intersect},
+             EndSet());
+    return In(set, type);
+}
 bool IsStringLiteralFollower(int type) { return In(StringFollowers(), type); }
 bool IsHexStringFollower(int type) { return In(HexFollowers(), type); }
 

@@ -17,6 +17,9 @@ bool IsStatementStart(int type);
 // The end of the input, ";" and every statement-start token: where an
 // optional clause at the end of a statement may be left out.
 bool IsStatementEnd(int type);
+// Where a SHOW statement may end: the statement ends, and the words and
+// marks that may follow a query (")", FOR, ON, ORDER, LIMIT, the set operators).
+bool IsShowStatementEnd(int type);
 // A token that may follow a character string literal (STRING_LITERAL too).
 bool IsStringLiteralFollower(int type);
 // The same without the words that may follow only a plain string ("using",

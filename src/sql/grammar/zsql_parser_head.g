@@ -326,6 +326,12 @@ public:
         return i == text.size() && !word[i];
     }
 
+    // The kinds of object whose counters SHOW STATUS reports.
+    static bool IsStatusTargetWord(int type) {
+        return type == LITERAL_table || type == LITERAL_link || type == LITERAL_column || type == LITERAL_index ||
+               type == LITERAL_database || type == LITERAL_field || type == LITERAL_server;
+    }
+
     // What an alias may be: a name, or a quoted string in a select list.
     static bool IsAliasStart(int type) {
         return type == IDENTIFIER || type == DELIMITED || type == STRING_LITERAL || type == LITERAL_as;

@@ -32,6 +32,7 @@ query_primary
     | "table"^ table_name
     | "link"^ link_name
     | call_statement
+    | zext_show_statement
     | table_reference[true]
     ;
 

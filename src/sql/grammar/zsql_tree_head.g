@@ -42,6 +42,7 @@ header "post_include_cpp" {
 #include "planner/predicates/enode_truth_value.h"
 #include "sql/nodes/expression_factories.h"
 #include "sql/nodes/predicate_factories.h"
+#include "sql/nodes/show_factories.h"
 #include "sql/nodes/xml_node_factory.h"
 }
 

@@ -15,6 +15,7 @@ q_expr returns [QueryExprRef r]
     | #("table" name=identifier_text) { r = make_query_table(String::fromUtf8(name)); }
     | #("link" name=identifier_text) { RefuseTreeForm("LINK (query)"); }
     | "call" { RefuseTreeForm("CALL (query)"); }
+    | r=zext_show_statement
     // A FROM item standing as a query: a parenthesised query or a join.
     | item=table_reference
       {

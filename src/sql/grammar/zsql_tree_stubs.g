@@ -163,3 +163,7 @@ compound_statement returns [SqlNodeRef r]
 create_statement_words returns [SqlNodeRef r]
     : w:"create" { RefuseStatementWords(#w); }
     ;
+
+zext_show_properties returns [QueryExprRef r]
+    : #("properties" ( . )*) { RefuseTreeForm("SHOW PROPERTIES"); }
+    ;

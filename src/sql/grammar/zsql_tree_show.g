@@ -1,0 +1,38 @@
+// Tree rules of the SHOW statements: the root says the listing, its
+// children the names (an absent name is the empty string; an empty
+// database name stands for the statement's). The listings without a node
+// yet are refused by name.
+
+zext_show_statement returns [QueryExprRef r]
+{ std::string a; std::string b; }
+    : #("tables" ( a=identifier_text )?) { r = make_show_tables(String::fromUtf8(a)); }
+    | #(SHOW_COLUMNS a=identifier_text ( b=identifier_text )?)
+      { r = make_show_columns(String::fromUtf8(a), String::fromUtf8(b)); }
+    | "databases" { r = make_show_databases(); }
+    | "projects" { r = make_show_projects(); }
+    | #("checks" a=identifier_text ( b=identifier_text )?)
+      { r = make_show_checks(String::fromUtf8(a), String::fromUtf8(b)); }
+    | #("constraints" a=identifier_text ( b=identifier_text )?)
+      { r = make_show_constraints(String::fromUtf8(a), String::fromUtf8(b)); }
+    | #("indexes" a=identifier_text ( b=identifier_text )?)
+      { r = make_show_indexes(String::fromUtf8(a), String::fromUtf8(b)); }
+    | #("types" ( . )*) { RefuseTreeForm("SHOW TYPES"); }
+    | #("sequences" ( . )*) { RefuseTreeForm("SHOW SEQUENCES"); }
+    | #("zidents" ( . )*) { RefuseTreeForm("SHOW ZIDENTS"); }
+    | #(EVENT_SHOW ( . )*) { RefuseTreeForm("SHOW EVENTS"); }
+    | #(SHOW_LINKS ( . )*) { RefuseTreeForm("SHOW LINKS"); }
+    | #("keyvalues" ( . )*) { RefuseTreeForm("SHOW KEYVALUES"); }
+    | #("triggers" ( . )*) { RefuseTreeForm("SHOW TRIGGERS"); }
+    | #("procedures" ( . )*) { RefuseTreeForm("SHOW PROCEDURES"); }
+    | #(SHOW_STATUS ( . )*) { RefuseTreeForm("SHOW STATUS"); }
+    | #("log" ( . )*) { RefuseTreeForm("SHOW LOG"); }
+    | "logs" { RefuseTreeForm("SHOW LOGS"); }
+    | "zkeywords" { RefuseTreeForm("SHOW ZKEYWORDS"); }
+    | "zerrors" { RefuseTreeForm("SHOW ZERRORS"); }
+    | "channels" { RefuseTreeForm("SHOW CHANNELS"); }
+    | "connections" { RefuseTreeForm("SHOW CONNECTIONS"); }
+    | "users" { RefuseTreeForm("SHOW USERS"); }
+    | "variables" { RefuseTreeForm("SHOW VARIABLES"); }
+    | #("grants" ( . )*) { RefuseTreeForm("SHOW GRANTS"); }
+    | r=zext_show_properties
+    ;

@@ -1,0 +1,34 @@
+#include "sql/nodes/show_factories.h"
+
+#include "sql/show/node_show_columns.h"
+#include "sql/show/node_show_databases.h"
+#include "sql/show/node_show_table_objects.h"
+#include "sql/show/node_show_tables.h"
+
+namespace orx::zsql {
+
+smart_ptr<Node_QueryExpr> make_show_tables(String const& databaseName) {
+    return smart_ptr<Node_QueryExpr>(new Node_Show_Tables(databaseName));
+}
+
+smart_ptr<Node_QueryExpr> make_show_columns(String const& tableName, String const& databaseName) {
+    return smart_ptr<Node_QueryExpr>(new Node_Show_Columns(tableName, databaseName));
+}
+
+smart_ptr<Node_QueryExpr> make_show_constraints(String const& tableName, String const& databaseName) {
+    return smart_ptr<Node_QueryExpr>(new Node_Show_Constraints(tableName, databaseName));
+}
+
+smart_ptr<Node_QueryExpr> make_show_checks(String const& tableName, String const& databaseName) {
+    return smart_ptr<Node_QueryExpr>(new Node_Show_Checks(tableName, databaseName));
+}
+
+smart_ptr<Node_QueryExpr> make_show_indexes(String const& tableName, String const& databaseName) {
+    return smart_ptr<Node_QueryExpr>(new Node_Show_Indexes(tableName, databaseName));
+}
+
+smart_ptr<Node_QueryExpr> make_show_databases() { return smart_ptr<Node_QueryExpr>(new Node_Show_Databases()); }
+
+smart_ptr<Node_QueryExpr> make_show_projects() { return smart_ptr<Node_QueryExpr>(new Node_Show_Projects()); }
+
+}  // namespace orx::zsql

@@ -1,0 +1,21 @@
+// The node factories of the SHOW statements: each makes one SHOW node from
+// the names the statement wrote (an empty database name stands for the
+// statement's database), answers it as a query node and checks nothing:
+// the node looks its objects up when it runs.
+#pragma once
+
+#include "sql/query/node_query_expr.h"
+#include "zshared/containers/smart_ptr.h"
+#include "zshared/strings/string.h"
+
+namespace orx::zsql {
+
+smart_ptr<Node_QueryExpr> make_show_tables(String const& databaseName);
+smart_ptr<Node_QueryExpr> make_show_columns(String const& tableName, String const& databaseName);
+smart_ptr<Node_QueryExpr> make_show_constraints(String const& tableName, String const& databaseName);
+smart_ptr<Node_QueryExpr> make_show_checks(String const& tableName, String const& databaseName);
+smart_ptr<Node_QueryExpr> make_show_indexes(String const& tableName, String const& databaseName);
+smart_ptr<Node_QueryExpr> make_show_databases();
+smart_ptr<Node_QueryExpr> make_show_projects();
+
+}  // namespace orx::zsql

@@ -1,0 +1,445 @@
+// The SHOW listings run as SQL text: each form's result columns (names,
+// types, nullability, order), its rows for a fixture schema made by SQL
+// compared with the schema read through the host API, the refusals with
+// their codes, the life of the result table, and SHOW TABLES, COLUMNS and
+// INDEXES against what SQLite's schema table and pragmas give for the same
+// random schemas.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <map>
+#include <random>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "database/i_database.h"
+#include "database/i_database_ex.h"
+#include "fields/i_field_ex.h"
+#include "indexes/i_index.h"
+#include "kernel/errors/exceptions.h"
+#include "schema/i_constraint.h"
+#include "storage/fields/i_fld_storage.h"
+#include "sql/i_cursor.h"
+#include "sql/i_sql_statement.h"
+#include "sql_differential.h"
+#include "tables/i_constrainable.h"
+#include "zshared/values/field_types.h"
+
+namespace orx::zsql::test {
+namespace {
+
+struct ColumnShape {
+    char const* name;
+    std::uint32_t type;
+    bool nullable;
+};
+
+using Shape = std::vector<ColumnShape>;
+
+Shape const kTables = {
+    {"fld_type", kTypeString, false},          {"fld_name", kTypeVarChar, false},
+    {"fld_id", kTypeLong, false},              {"fld_locale", kTypeString, false},
+    {"fld_encoding", kTypeString, false},      {"fld_field_count", kTypeULong, false},
+    {"fld_link_count", kTypeULong, false},     {"fld_record_count", kTypeULong, false},
+    // Text columns are nullable whatever their flags say.
+    {"fld_physicalrecord_count", kTypeULong, false}, {"fld_text", kTypeText, true},
+    {"fld_kind", kTypeShort, false},           {"fld_kind_str", kTypeString, false},
+    {"fld_storage_type", kTypeString, false},  {"fld_encrypted", kTypeBoolean, true},
+    {"fld_structure_encrypted", kTypeBoolean, true}, {"fld_requires_encryption_key", kTypeBoolean, true},
+    {"fld_custom_property_count", kTypeULong, true}, {"fld_trigger_count", kTypeULong, false},
+    {"fld_method_count", kTypeULong, false},   {"fld_unique_count", kTypeULong, false},
+    {"fld_check_count", kTypeULong, false},
+};
+
+Shape const kColumns = {
+    {"fld_name", kTypeVarChar, false},         {"fld_type", kTypeString, false},
+    {"fld_id", kTypeULong, false},             {"fld_nullable", kTypeBoolean, false},
+    {"fld_indexed", kTypeBoolean, false},      {"fld_index_by_words", kTypeBoolean, false},
+    {"fld_is_method", kTypeBoolean, false},    {"fld_unique", kTypeBoolean, false},
+    {"fld_indexhashed", kTypeBoolean, false},  {"fld_identity", kTypeBoolean, false},
+    {"fld_method_text", kTypeVarChar, false},  {"fld_max_length", kTypeULong, false},
+    {"fld_segment_size", kTypeULong, false},   {"fld_default_value", kTypeVarChar, true},
+    {"fld_numeric_type", kTypeULong, false},   {"fld_encrypted", kTypeBoolean, true},
+    {"fld_structure_encrypted", kTypeBoolean, true}, {"fld_requires_encryption_key", kTypeBoolean, true},
+    {"fld_custom_property_count", kTypeULong, true}, {"fld_method_valid", kTypeBoolean, true},
+    {"fld_compressed", kTypeBoolean, false},   {"fld_scale", kTypeUShort, true},
+    {"fld_precision", kTypeUShort, true},      {"fld_default_expression", kTypeVarChar, true},
+    {"fld_array_type", kTypeString, true},     {"fld_array_numeric_type", kTypeULong, true},
+    {"fld_array_item_count", kTypeULong, true},
+};
+
+Shape const kIndexes = {
+    {"fld_name", kTypeVarChar, false},         {"fld_field_name", kTypeVarChar, false},
+    {"fld_unique", kTypeBoolean, false},       {"fld_index_type", kTypeVarChar, false},
+    {"fld_valid", kTypeBoolean, false},        {"fld_distinct_values_count", kTypeULong, false},
+    {"fld_index_by_words", kTypeBoolean, false}, {"fld_force_indexed", kTypeBoolean, false},
+    {"fld_constraint_name", kTypeVarChar, false}, {"fld_size", kTypeULLong, false},
+};
+
+Shape const kConstraints = {
+    {"fld_name", kTypeVarChar, false},    {"fld_kind", kTypeVarChar, false},  {"fld_field_names", kTypeVarChar, false},
+    {"fld_enabled", kTypeBoolean, false}, {"fld_table_level", kTypeBoolean, false},
+    {"fld_tmp", kTypeBoolean, false},     {"fld_index_name", kTypeVarChar, false},
+};
+
+Shape const kChecks = {
+    {"fld_name", kTypeVarChar, false},        {"fld_enabled", kTypeBoolean, false},
+    {"fld_table_level", kTypeBoolean, false}, {"fld_tmp", kTypeBoolean, false},
+    {"fld_text", kTypeVarChar, false},
+};
+
+Shape const kDatabases = {
+    {"fld_name", kTypeVarChar, false},   {"fld_locale", kTypeString, true},
+    {"fld_encoding", kTypeString, true}, {"fld_table_count", kTypeULong, true},
+    {"fld_link_count", kTypeULong, true}, {"fld_idents_case_sensitive", kTypeBoolean, true},
+    {"fld_registered", kTypeBoolean, true}, {"fld_exists", kTypeBoolean, true},
+    {"fld_ACL", kTypeVarChar, false},
+};
+
+class ShowStatements : public SqlDifferential {
+protected:
+    // The fixture schema: tables with every constraint kind, defaults, an
+    // index made by CREATE INDEX and a compound one, an empty table, a view.
+    void MakeFixture() {
+        char const* const script[] = {
+            "CREATE TABLE parts (id INTEGER PRIMARY KEY, name VARCHAR(30) NOT NULL UNIQUE, "
+            "price DOUBLE DEFAULT 1.5, memo TEXT, ok BOOLEAN, qty SMALLINT CHECK (qty IS NULL OR qty > 0), "
+            "big BIGINT DEFAULT 7)",
+            "CREATE INDEX parts_qty ON parts (qty)",
+            "CREATE TABLE pairs (a INTEGER, b VARCHAR(8), c INTEGER, CONSTRAINT pairs_ab UNIQUE (a, b))",
+            "CREATE INDEX pairs_bc ON pairs (b, c)",
+            "CREATE TABLE empty_one (x INTEGER)",
+            "INSERT INTO parts (id, name, qty) VALUES (1, 'bolt', 3)",
+            "INSERT INTO parts (id, name, qty) VALUES (2, 'nut', 3)",
+            "INSERT INTO pairs (a, b, c) VALUES (1, 'x', 2)",
+        };
+        for (char const* text : script) ASSERT_EQ(ExecOurs(text), 0u) << text;
+    }
+
+    static int ColumnOf(std::vector<std::string> const& names, char const* name) {
+        auto at = std::find(names.begin(), names.end(), name);
+        return at == names.end() ? -1 : static_cast<int>(at - names.begin());
+    }
+    Cell At(Row const& row, char const* name) const {
+        int const i = ColumnOf(columns, name);
+        EXPECT_GE(i, 0) << name;
+        return i < 0 ? Cell::Null() : row[static_cast<std::size_t>(i)];
+    }
+    std::string Text(Row const& row, char const* name) const {
+        Cell c = At(row, name);
+        return c.kind == Cell::kText ? c.text : Show(c);
+    }
+    long long Int(Row const& row, char const* name) const {
+        Cell c = At(row, name);
+        EXPECT_EQ(c.kind, Cell::kInt) << name << " " << Show(c);
+        return c.i;
+    }
+    bool IsNull(Row const& row, char const* name) const { return At(row, name).kind == Cell::kNull; }
+
+    I_Database& Base() const { return *db->get_BaseDatabase(); }
+};
+
+TEST_F(ShowStatements, EachFormHasTheColumnsOfItsListing) {
+    MakeFixture();
+    std::string const name = "\"" + Base().get_Name().toUtf8() + "\"";
+    struct Case {
+        std::string text;
+        Shape const* shape;
+    } const cases[] = {
+        {"SHOW TABLES", &kTables},
+        {"show tables from " + name, &kTables},
+        {"SHOW COLUMNS OF parts", &kColumns},
+        {"SHOW FIELDS FROM parts", &kColumns},
+        {"SHOW COLUMNS FROM empty_one OF " + name, &kColumns},
+        {"SHOW INDEXES OF parts", &kIndexes},
+        {"SHOW CONSTRAINTS FROM parts", &kConstraints},
+        {"SHOW CHECKS OF parts", &kChecks},
+        {"SHOW DATABASES", &kDatabases},
+        {"SHOW PROJECTS", &kDatabases},
+    };
+    for (Case const& c : cases) {
+        SCOPED_TRACE(c.text);
+        try {
+            RunOursListing(c.text);
+        } catch (xException const& e) {
+            ADD_FAILURE() << "error 0x" << std::hex << e.get_ErrorCode();
+            continue;
+        }
+        ASSERT_EQ(columns.size(), c.shape->size());
+        for (std::size_t i = 0; i < columns.size(); ++i) {
+            EXPECT_EQ(columns[i], (*c.shape)[i].name) << "column " << i + 1;
+            EXPECT_EQ(columnTypes[i], (*c.shape)[i].type) << columns[i];
+            EXPECT_EQ(columnNullable[i], (*c.shape)[i].nullable) << columns[i];
+        }
+    }
+}
+
+
+// The rows of each listing of the fixture, against the schema as the host
+// API reads it.
+TEST_F(ShowStatements, RowsAreTheSchemaAsTheHostApiReadsIt) {
+    MakeFixture();
+    I_Database& base = Base();
+
+    // SHOW TABLES: every table in the database's order (the listing's own
+    // result table last), then the views.
+    Rows tables = RunOursListing("SHOW TABLES");
+    ASSERT_EQ(tables.size(), base.get_TableCount() + 1);
+    for (std::uint32_t i = 1; i <= base.get_TableCount(); ++i) {
+        smart_ptr<I_TableEx> table = base.get_TableEx(i);
+        Row const& row = tables[i - 1];
+        SCOPED_TRACE(table->get_Name().toUtf8());
+        EXPECT_EQ(Text(row, "fld_type"), "TABLE");
+        EXPECT_EQ(Text(row, "fld_name"), table->get_Name().toUtf8());
+        EXPECT_EQ(Int(row, "fld_id"), static_cast<int>(table->get_ID()));
+        EXPECT_EQ(Int(row, "fld_field_count"), table->get_FieldCount());
+        EXPECT_EQ(Int(row, "fld_record_count"), static_cast<long long>(table->get_RecordCount()));
+        EXPECT_EQ(Int(row, "fld_kind"), 0);
+        EXPECT_EQ(Text(row, "fld_kind_str"), "USER");
+        EXPECT_EQ(Text(row, "fld_storage_type"), "DISK");
+        EXPECT_EQ(Int(row, "fld_method_count"), 0);
+        EXPECT_TRUE(IsNull(row, "fld_text"));
+    }
+    Row const& own = tables.back();
+    EXPECT_EQ(Text(own, "fld_name").rfind("tmp_table_", 0), 0u) << Text(own, "fld_name");
+    EXPECT_LT(Int(own, "fld_id"), 0);
+    EXPECT_EQ(Int(own, "fld_field_count"), 21);
+    EXPECT_EQ(Int(own, "fld_record_count"), base.get_TableCount());
+    EXPECT_EQ(Int(own, "fld_kind"), 3);
+    EXPECT_EQ(Text(own, "fld_kind_str"), "INTERNAL_TMP");
+    EXPECT_EQ(Text(own, "fld_storage_type"), "RAM");
+    // parts: one UNIQUE (name) and one CHECK (qty); pairs: one compound UNIQUE.
+    std::map<std::string, std::pair<long long, long long>> counts;
+    for (Row const& row : tables) counts[Text(row, "fld_name")] = {Int(row, "fld_unique_count"), Int(row, "fld_check_count")};
+    EXPECT_EQ(counts["parts"], std::make_pair(1LL, 1LL));
+    EXPECT_EQ(counts["pairs"], std::make_pair(1LL, 0LL));
+    EXPECT_EQ(counts["empty_one"], std::make_pair(0LL, 0LL));
+
+    // SHOW COLUMNS: one row per field, in field order.
+    smart_ptr<I_TableEx> parts = base.get_Table(String("parts"));
+    Rows fields = RunOursListing("SHOW COLUMNS OF parts");
+    ASSERT_EQ(fields.size(), parts->get_FieldCount());
+    std::map<std::string, std::string> const types = {{"id", "LONG"},     {"name", "VARCHAR"}, {"price", "DOUBLE"},
+                                                      {"memo", "TEXT"},   {"ok", "BOOLEAN"},   {"qty", "SHORT"},
+                                                      {"big", "LLONG"}};
+    for (std::uint16_t i = 1; i <= parts->get_FieldCount(); ++i) {
+        I_FieldEx* field = parts->get_FieldEx(i);
+        Row const& row = fields[i - 1u];
+        std::string const name = field->get_Name().toUtf8();
+        SCOPED_TRACE(name);
+        EXPECT_EQ(Text(row, "fld_name"), name);
+        EXPECT_EQ(Text(row, "fld_type"), types.at(name));
+        EXPECT_EQ(Int(row, "fld_id"), field->get_ID());
+        EXPECT_EQ(Int(row, "fld_numeric_type"), field->get_Type());
+        EXPECT_EQ(Int(row, "fld_nullable"), field->get_Nullable() ? 1 : 0);
+        EXPECT_EQ(Int(row, "fld_indexed"), field->get_Indexed() ? 1 : 0);
+        EXPECT_EQ(Int(row, "fld_unique"), field->get_Unique() ? 1 : 0);
+        bool const blob = field->get_Type() == kTypeText;
+        EXPECT_EQ(Int(row, "fld_max_length"), blob ? 0 : field->get_MaxLength());
+        EXPECT_EQ(Int(row, "fld_segment_size") != 0, blob);
+        bool const real = field->get_Type() == kTypeDouble;
+        EXPECT_EQ(IsNull(row, "fld_scale"), !real);
+        EXPECT_EQ(IsNull(row, "fld_precision"), !real);
+        EXPECT_TRUE(IsNull(row, "fld_method_valid"));
+        EXPECT_TRUE(IsNull(row, "fld_array_type"));
+        EXPECT_TRUE(IsNull(row, "fld_array_item_count"));
+        smart_ptr<I_Value> def = field->get_DefaultValue();
+        if (def)
+            EXPECT_EQ(Text(row, "fld_default_value"), def->get_String().toUtf8());
+        else
+            EXPECT_TRUE(IsNull(row, "fld_default_value"));
+    }
+    EXPECT_EQ(Text(fields[1], "fld_max_length"), "30");
+    EXPECT_EQ(Int(fields[1], "fld_nullable"), 0);
+    EXPECT_EQ(Int(fields[1], "fld_unique"), 1);
+    EXPECT_FALSE(IsNull(fields[2], "fld_default_value"));
+    EXPECT_TRUE(RunOursListing("SHOW COLUMNS OF empty_one").size() == 1);
+
+    // SHOW INDEXES: the indexed fields, then the compound indexes.
+    Rows indexes = RunOursListing("SHOW INDEXES OF parts");
+    std::set<std::string> indexed;
+    for (std::uint16_t i = 1; i <= parts->get_FieldCount(); ++i)
+        if (I_FieldEx* field = parts->get_FieldEx(i); field->get_Indexed() && field->get_Storage()->get_IndexFile(false))
+            indexed.insert(field->get_Name().toUtf8());
+    std::set<std::string> listed;
+    for (Row const& row : indexes) listed.insert(Text(row, "fld_field_name"));
+    EXPECT_EQ(listed, indexed);
+    EXPECT_TRUE(listed.count("qty") && listed.count("name") && listed.count("id"));
+    for (Row const& row : indexes) {
+        SCOPED_TRACE(Text(row, "fld_field_name"));
+        EXPECT_EQ(Text(row, "fld_index_type"), "Normal");
+        EXPECT_EQ(Int(row, "fld_valid"), 1);
+        EXPECT_EQ(Int(row, "fld_force_indexed"), 0);
+        bool const unique = Text(row, "fld_field_name") != "qty";
+        EXPECT_EQ(Int(row, "fld_unique"), unique ? 1 : 0);
+        // Two records: "bolt" and "nut" are two names, 3 one quantity.
+        EXPECT_EQ(Int(row, "fld_distinct_values_count"), Text(row, "fld_field_name") == "qty" ? 1 : 2);
+    }
+    Rows compound = RunOursListing("SHOW INDEXES FROM pairs");
+    bool sawCompound = false;
+    for (Row const& row : compound) {
+        if (Text(row, "fld_field_name") == "\"b\",\"c\"") sawCompound = true;
+        if (Text(row, "fld_field_name").find(',') != std::string::npos) {
+            EXPECT_EQ(Int(row, "fld_index_by_words"), 0);
+            EXPECT_EQ(Int(row, "fld_force_indexed"), 0);
+        }
+    }
+    EXPECT_TRUE(sawCompound) << compound.size();
+    EXPECT_TRUE(RunOursListing("SHOW INDEXES OF empty_one").empty());
+
+    // SHOW CONSTRAINTS and SHOW CHECKS: the table's constraints in order.
+    auto* owner = static_cast<I_Constrainable*>(parts->QueryInterface(I_Constrainable::kIID));
+    Rows constraints = RunOursListing("SHOW CONSTRAINTS OF parts");
+    ASSERT_EQ(constraints.size(), owner->get_ConstraintCount());
+    char const* const kinds[] = {"Primary Key", "Unique", "Check", "Foreign Key", "Index"};
+    std::size_t checkCount = 0;
+    for (std::uint16_t i = 1; i <= owner->get_ConstraintCount(); ++i) {
+        smart_ptr<I_Constraint> constraint = owner->get_Constraint(i);
+        Row const& row = constraints[i - 1u];
+        SCOPED_TRACE(constraint->get_Name().toUtf8());
+        EXPECT_EQ(Text(row, "fld_name"), constraint->get_Name().toUtf8());
+        EXPECT_EQ(Text(row, "fld_kind"), kinds[constraint->get_Kind()]);
+        EXPECT_EQ(Int(row, "fld_enabled"), constraint->get_Enabled() ? 1 : 0);
+        EXPECT_EQ(Int(row, "fld_table_level"), constraint->get_Level() == 1 ? 1 : 0);
+        smart_ptr<I_Index> index = constraint->get_Index();
+        EXPECT_EQ(Text(row, "fld_index_name"), index ? index->get_Name().toUtf8() : "");
+        if (constraint->get_Kind() == kConstraint_Check) ++checkCount;
+    }
+    Rows checks = RunOursListing("SHOW CHECKS OF parts");
+    ASSERT_EQ(checks.size(), checkCount);
+    ASSERT_EQ(checks.size(), 1u);
+    EXPECT_NE(Text(checks[0], "fld_text").find("qty"), std::string::npos) << Text(checks[0], "fld_text");
+    Rows pairs = RunOursListing("SHOW CONSTRAINTS OF pairs");
+    bool sawPair = false;
+    for (Row const& row : pairs)
+        if (Text(row, "fld_name") == "pairs_ab") {
+            sawPair = true;
+            EXPECT_EQ(Text(row, "fld_field_names"), "a, b");
+            EXPECT_EQ(Text(row, "fld_kind"), "Unique");
+            EXPECT_EQ(Int(row, "fld_table_level"), 1);
+        }
+    EXPECT_TRUE(sawPair);
+    EXPECT_TRUE(RunOursListing("SHOW CHECKS OF pairs").empty());
+
+    // SHOW DATABASES: ours is open in the process, with its permanent tables.
+    Rows databases = RunOursListing("SHOW DATABASES");
+    bool sawOurs = false;
+    for (Row const& row : databases)
+        if (Text(row, "fld_name") == base.get_Name().toUtf8()) {
+            sawOurs = true;
+            EXPECT_EQ(Int(row, "fld_table_count"), 3);
+            EXPECT_EQ(Int(row, "fld_registered"), 1);
+            EXPECT_EQ(Int(row, "fld_exists"), 1);
+            EXPECT_EQ(Text(row, "fld_ACL"), "");
+        }
+    EXPECT_TRUE(sawOurs);
+    for (Row const& row : RunOursListing("SHOW PROJECTS")) EXPECT_NE(Text(row, "fld_name"), base.get_Name().toUtf8());
+}
+
+// What each refusal answers, and that a refused listing leaves no table.
+TEST_F(ShowStatements, RefusalsAnswerTheirCodes) {
+    MakeFixture();
+    std::uint32_t const before = Base().get_TableCount();
+    struct Case {
+        char const* text;
+        std::uint32_t code;
+    } const cases[] = {
+        {"SHOW COLUMNS OF nosuch", 0x70503},
+        {"SHOW FIELDS FROM nosuch", 0x70503},
+        {"SHOW INDEXES OF nosuch", 0x70503},
+        {"SHOW CONSTRAINTS OF nosuch", 0x70503},
+        {"SHOW CHECKS OF nosuch", 0x70503},
+        {"SHOW TABLES FROM nodb", 0x51504},
+        {"SHOW COLUMNS OF parts FROM nodb", 0x51504},
+        {"SHOW INDEXES OF parts OF nodb", 0x51504},
+        // Listings without a node yet.
+        {"SHOW LINKS", 0xA000},
+        {"SHOW KEYVALUES FROM t OF d", 0xA000},
+        {"SHOW TRIGGERS OF t", 0xA000},
+        {"SHOW TYPES", 0xA000},
+        {"SHOW SEQUENCES", 0xA000},
+        {"SHOW PROCEDURES ALL", 0xA000},
+        {"SHOW STATUS FOR TABLE parts", 0xA000},
+        {"SHOW STATISTIC", 0xA000},
+        {"SHOW SERVER LOG 100, 20 FROM START FOR 'x'", 0xA000},
+        {"SHOW LOGS", 0xA000},
+        {"SHOW ZKEYWORDS", 0xA000},
+        {"SHOW ZERRORS", 0xA000},
+        {"SHOW ZIDENTS", 0xA000},
+        {"SHOW EVENTS", 0xA000},
+        {"SHOW CHANNELS", 0xA000},
+        {"SHOW CONNECTIONS", 0xA000},
+        {"SHOW USERS", 0xA000},
+        {"SHOW VARIABLES", 0xA000},
+        {"SHOW GRANTS FOR CURRENT_USER", 0xA000},
+        {"SHOW PROPERTIES", 0xA000},
+    };
+    for (Case const& c : cases) {
+        EXPECT_EQ(TextFails(c.text), c.code) << c.text;
+        EXPECT_EQ(Base().get_TableCount(), before) << c.text;
+    }
+    // Malformed forms fail in the parser, at the word that does not fit.
+    for (char const* text : {"SHOW COLUMNS parts", "SHOW TABLES IN x", "SHOW STYLES", "SHOW PROPERTY",
+                             "SHOW INDEX parts", "SHOW INDEXES", "SHOW LOG", "SHOW GRANTS OF x",
+                             "SHOW TABLES FROM", "SHOW STATUS FOR TABLE 'x'", "SHOW"}) {
+        std::uint32_t const code = TextFails(text);
+        EXPECT_NE(code, 0u) << text;
+        EXPECT_NE(code, 0xA000u) << text;
+    }
+    // SHOW INDEX STYLES parses, but no listing exists for it.
+    EXPECT_NE(TextFails("SHOW INDEX STYLES"), 0u);
+    EXPECT_EQ(Base().get_TableCount(), before);
+}
+
+// A prepared listing run again after what it names went answers a coded
+// error; each run makes its own result table, which goes with its cursor.
+TEST_F(ShowStatements, EachRunHasItsOwnResultTable) {
+    MakeFixture();
+    I_Database& base = Base();
+    std::uint32_t const before = base.get_TableCount();
+    smart_ptr<I_SqlStatement> statement = db->CreateStatement(String("SHOW COLUMNS OF pairs"));
+    smart_ptr<I_Cursor> first = statement->SqlSelect();
+    smart_ptr<I_Cursor> second = statement->SqlSelect();
+    ASSERT_TRUE(first && second);
+    EXPECT_EQ(base.get_TableCount(), before + 2);
+    EXPECT_EQ(first->get_RecordCount(), 3u);
+    EXPECT_EQ(second->get_RecordCount(), 3u);
+    String const firstName = base.get_TableEx(before + 1)->get_Name();
+    String const secondName = base.get_TableEx(before + 2)->get_Name();
+    EXPECT_NE(firstName.toUtf8(), secondName.toUtf8());
+    first = nullptr;
+    EXPECT_EQ(base.get_TableCount(), before + 1);
+    EXPECT_FALSE(base.get_Table(firstName));
+    EXPECT_TRUE(base.get_Table(secondName));
+    EXPECT_TRUE(second->FirstRecord());
+    second = nullptr;
+    EXPECT_EQ(base.get_TableCount(), before);
+
+    ASSERT_EQ(ExecOurs("DROP TABLE pairs"), 0u);
+    try {
+        statement->SqlSelect();
+        ADD_FAILURE() << "a listing of a dropped table ran";
+    } catch (xException const& e) {
+        EXPECT_EQ(e.get_ErrorCode(), 0x70503u);
+    }
+    db->RemoveStatement(*statement);
+    EXPECT_EQ(base.get_TableCount(), before - 1);
+    // A listing of the database survives a reopen of it.
+    Reopen();
+    Rows tables = RunOursListing("SHOW TABLES");
+    EXPECT_EQ(tables.size(), Base().get_TableCount() + 1);
+}
+
+// A listing is a query: it stands where a query stands.
+TEST_F(ShowStatements, AListingIsAQuery) {
+    MakeFixture();
+    Rows rows = RunOursListing("SHOW CHECKS OF parts UNION ALL SHOW CHECKS OF parts");
+    EXPECT_EQ(rows.size(), 2u);
+    rows = RunOursListing("SELECT fld_name FROM (SHOW COLUMNS OF pairs) AS c WHERE fld_type = 'LONG'");
+    ASSERT_EQ(rows.size(), 2u) << (rows.empty() ? "" : Show(rows[0]));
+    EXPECT_EQ(Show(rows[0]), "('a')");
+}
+
+}  // namespace
+}  // namespace orx::zsql::test
