@@ -18,7 +18,10 @@
 #include "fields/i_field_ex.h"
 #include "indexes/i_index.h"
 #include "kernel/errors/exceptions.h"
+#include "links/i_link.h"
 #include "schema/i_constraint.h"
+#include "schema/i_key_value.h"
+#include "schema/i_sequence.h"
 #include "storage/fields/i_fld_storage.h"
 #include "sql/i_cursor.h"
 #include "sql/i_sql_statement.h"
@@ -354,11 +357,11 @@ TEST_F(ShowStatements, RefusalsAnswerTheirCodes) {
         {"SHOW COLUMNS OF parts FROM nodb", 0x51504},
         {"SHOW INDEXES OF parts OF nodb", 0x51504},
         // Listings without a node yet.
-        {"SHOW LINKS", 0xA000},
-        {"SHOW KEYVALUES FROM t OF d", 0xA000},
         {"SHOW TRIGGERS OF t", 0xA000},
         {"SHOW TYPES", 0xA000},
-        {"SHOW SEQUENCES", 0xA000},
+        {"SHOW SEQUENCES FROM nodb", 0x51504},
+        {"SHOW KEYVALUES FROM t OF nodb", 0x51504},
+        {"SHOW LINKS OF nosuch", 0x51504},
         {"SHOW PROCEDURES ALL", 0xA000},
         {"SHOW STATUS FOR TABLE parts", 0xA000},
         {"SHOW STATISTIC", 0xA000},
@@ -439,6 +442,146 @@ TEST_F(ShowStatements, AListingIsAQuery) {
     rows = RunOursListing("SELECT fld_name FROM (SHOW COLUMNS OF pairs) AS c WHERE fld_type = 'LONG'");
     ASSERT_EQ(rows.size(), 2u) << (rows.empty() ? "" : Show(rows[0]));
     EXPECT_EQ(Show(rows[0]), "('a')");
+}
+
+
+Shape const kSequences = {
+    {"fld_name", kTypeVarChar, false},        {"fld_id", kTypeLong, false},
+    {"fld_is_temporary", kTypeBoolean, false}, {"fld_current_value", kTypeLLong, false},
+    {"fld_start_value", kTypeLLong, false},   {"fld_inc_value", kTypeLLong, false},
+    {"fld_min_value", kTypeLLong, false},     {"fld_max_value", kTypeLLong, false},
+    {"fld_do_cycle", kTypeBoolean, false},    {"fld_auto_dropped", kTypeBoolean, false},
+};
+
+Shape const kKeyValues = {
+    {"fld_name", kTypeVarChar, false},       {"fld_id", kTypeLong, false},
+    {"fld_type", kTypeString, false},        {"fld_owner_name", kTypeVarChar, false},
+    {"fld_keystructure", kTypeVarChar, true}, {"fld_compressed", kTypeBoolean, false},
+};
+
+Shape const kLinks = {
+    {"fld_id", kTypeLong, false},           {"fld_name", kTypeVarChar, false},
+    {"fld_kind", kTypeString, false},       {"fld_keys", kTypeVarChar, false},
+    {"fld_ptrs", kTypeVarChar, false},      {"fld_left_type", kTypeString, false},
+    {"fld_right_type", kTypeString, false}, {"fld_branch_count", kTypeUShort, false},
+    {"fld_temporary", kTypeBoolean, false}, {"fld_ondelete", kTypeString, false},
+    {"fld_onupdate", kTypeString, false},   {"fld_link_owner", kTypeVarChar, false},
+    {"fld_linked_tables", kTypeVarChar, false}, {"fld_count", kTypeULong, false},
+};
+
+void ExpectShape(std::vector<std::string> const& names, std::vector<std::uint32_t> const& types,
+                 std::vector<bool> const& nullable, Shape const& shape) {
+    ASSERT_EQ(names.size(), shape.size());
+    for (std::size_t i = 0; i < names.size(); ++i) {
+        EXPECT_EQ(names[i], shape[i].name) << "column " << i + 1;
+        EXPECT_EQ(types[i], shape[i].type) << names[i];
+        EXPECT_EQ(nullable[i], shape[i].nullable) << names[i];
+    }
+}
+
+// Sequences and key-value stores made through the host API, links by the
+// harness's join tables; each listing against the registries.
+TEST_F(ShowStatements, RegistriesAreListedInTheirOrder) {
+    auto* dbex = dynamic_cast<I_DatabaseEx*>(db->get_BaseDatabase().get());
+    ASSERT_TRUE(dbex);
+    // Empty registries: the columns and no rows.
+    EXPECT_TRUE(RunOursListing("SHOW SEQUENCES").empty());
+    ExpectShape(columns, columnTypes, columnNullable, kSequences);
+    EXPECT_TRUE(RunOursListing("SHOW KEYVALUES").empty());
+    ExpectShape(columns, columnTypes, columnNullable, kKeyValues);
+    EXPECT_TRUE(RunOursListing("SHOW LINKS").empty());
+    ExpectShape(columns, columnTypes, columnNullable, kLinks);
+
+    dbex->CreateSequence(String("seq_a"), false, false, 1, 1000, 5, true, 10);
+    dbex->CreateSequence(String("seq_t"), true, true, -50, 50, 1, false, 0);
+    smart_ptr<I_Sequence> a = dbex->get_Sequence(String("seq_a"));
+    ASSERT_TRUE(a);
+    a->get_NextValue();
+    a->get_NextValue();
+    Rows sequences = RunOursListing("SHOW SEQUENCES");
+    ASSERT_EQ(sequences.size(), dbex->get_SequenceCount());
+    for (std::uint32_t i = 1; i <= dbex->get_SequenceCount(); ++i) {
+        smart_ptr<I_Sequence> s = dbex->get_Sequence(i);
+        Row const& row = sequences[i - 1];
+        SCOPED_TRACE(s->get_Name().toUtf8());
+        EXPECT_EQ(Text(row, "fld_name"), s->get_Name().toUtf8());
+        EXPECT_EQ(Int(row, "fld_id"), s->get_ID());
+        EXPECT_EQ(Int(row, "fld_is_temporary"), s->get_IsTemporary() ? 1 : 0);
+        EXPECT_EQ(Int(row, "fld_current_value"), s->get_CurrentValue_Simple());
+        EXPECT_EQ(Int(row, "fld_start_value"), s->get_StartValue());
+        EXPECT_EQ(Int(row, "fld_inc_value"), s->get_IncrementValue());
+        EXPECT_EQ(Int(row, "fld_min_value"), s->get_MinValue());
+        EXPECT_EQ(Int(row, "fld_max_value"), s->get_MaxValue());
+        EXPECT_EQ(Int(row, "fld_do_cycle"), s->get_IsCycled() ? 1 : 0);
+        EXPECT_EQ(Int(row, "fld_auto_dropped"), s->get_IsAutoDropped() ? 1 : 0);
+    }
+    EXPECT_EQ(Int(sequences[0], "fld_inc_value"), 5);
+    EXPECT_EQ(Int(sequences[1], "fld_is_temporary"), 1);
+    EXPECT_EQ(Int(sequences[1], "fld_auto_dropped"), 1);
+
+    LoadJoinTables();
+    I_Database& base = Base();
+    base.CreateKeyValue(String("kv_plain"), 0);
+    base.CreateKeyValueWithKey(String("kv_keyed"), String("ULong, VarChar"), kKeyValueFlag_Compressed);
+    smart_ptr<I_TableEx> b = base.get_Table(String("b"));
+    b->CreateKeyValue(String("kv_of_b"), 0);
+    Rows stores = RunOursListing("SHOW KEYVALUES");
+    ASSERT_EQ(stores.size(), 3u);
+    EXPECT_EQ(Text(stores[0], "fld_name"), "kv_plain");
+    EXPECT_EQ(Text(stores[0], "fld_type"), "kKeyValueDefault");
+    EXPECT_EQ(Text(stores[0], "fld_owner_name"), base.get_Name().toUtf8());
+    EXPECT_TRUE(IsNull(stores[0], "fld_keystructure"));
+    EXPECT_EQ(Int(stores[0], "fld_compressed"), 0);
+    EXPECT_EQ(Text(stores[1], "fld_name"), "kv_keyed");
+    EXPECT_EQ(Text(stores[1], "fld_type"), "kKeyValueWithKey");
+    EXPECT_EQ(Text(stores[1], "fld_keystructure").find(' '), std::string::npos);
+    EXPECT_NE(Text(stores[1], "fld_keystructure").find(','), std::string::npos) << Text(stores[1], "fld_keystructure");
+    EXPECT_EQ(Int(stores[1], "fld_compressed"), 1);
+    EXPECT_EQ(Text(stores[2], "fld_name"), "kv_of_b");
+    EXPECT_EQ(Text(stores[2], "fld_type"), "kKeyValueForTable");
+    EXPECT_EQ(Text(stores[2], "fld_owner_name"), "b");
+    // The owner's name restricts nothing; one name is the database.
+    EXPECT_EQ(RunOursListing("SHOW KEYVALUES FROM a OF \"" + base.get_Name().toUtf8() + "\"").size(), 3u);
+    EXPECT_EQ(TextFails("SHOW KEYVALUES FROM a"), 0x51504u);
+
+    // The join tables' links: "ab" on values, the ObjectPtr "b_op", the binary "ac".
+    Rows links = RunOursListing("SHOW LINKS");
+    ASSERT_EQ(links.size(), base.get_LinkCount());
+    std::map<std::string, Row> byName;
+    for (std::uint32_t i = 1; i <= base.get_LinkCount(); ++i) {
+        smart_ptr<I_Link> link = base.get_Link(i);
+        Row const& row = links[i - 1];
+        SCOPED_TRACE(link->get_LinkName().toUtf8());
+        EXPECT_EQ(Text(row, "fld_name"), link->get_LinkName().toUtf8());
+        EXPECT_EQ(Int(row, "fld_id"), link->get_ID());
+        EXPECT_EQ(Int(row, "fld_branch_count"), link->get_BranchCount());
+        EXPECT_EQ(Int(row, "fld_count"), link->get_Count());
+        byName[Text(row, "fld_name")] = row;
+    }
+    ASSERT_TRUE(byName.count("ab") && byName.count("b_op") && byName.count("ac"));
+    EXPECT_EQ(Text(byName["ac"], "fld_kind"), "BinaryLink");
+    EXPECT_EQ(Text(byName["ac"], "fld_linked_tables"), "a c ");
+    EXPECT_EQ(Text(byName["ac"], "fld_keys"), "");
+    EXPECT_EQ(Text(byName["b_op"], "fld_kind"), "ObjectPtr");
+    EXPECT_EQ(Text(byName["b_op"], "fld_keys"), "RecID");
+    EXPECT_EQ(Text(byName["b_op"], "fld_ptrs"), "op");
+    EXPECT_EQ(Text(byName["ab"], "fld_kind"), "RdbLink");
+    EXPECT_EQ(Text(byName["ab"], "fld_keys"), "id ");
+    EXPECT_EQ(Text(byName["ab"], "fld_ptrs"), "ak ");
+    // Two names: the links the table takes part in.
+    std::set<std::string> ofC;
+    for (Row const& row : RunOursListing("SHOW LINKS OF c FROM \"" + base.get_Name().toUtf8() + "\""))
+        ofC.insert(Text(row, "fld_name"));
+    EXPECT_EQ(ofC, std::set<std::string>{"ac"});
+    EXPECT_EQ(TextFails("SHOW LINKS OF nosuch FROM \"" + base.get_Name().toUtf8() + "\""), 0x70503u);
+    EXPECT_EQ(TextFails("SHOW LINKS FROM nodb"), 0x51504u);
+
+    // What was listed is listed alike after a reopen.
+    Reopen();
+    EXPECT_EQ(RunOursListing("SHOW LINKS").size(), links.size());
+    EXPECT_EQ(RunOursListing("SHOW KEYVALUES").size(), 3u);
+    // The temporary sequence lives in memory only.
+    EXPECT_EQ(RunOursListing("SHOW SEQUENCES").size(), 1u);
 }
 
 }  // namespace

@@ -17,11 +17,16 @@ zext_show_statement returns [QueryExprRef r]
     | #("indexes" a=identifier_text ( b=identifier_text )?)
       { r = make_show_indexes(String::fromUtf8(a), String::fromUtf8(b)); }
     | #("types" ( . )*) { RefuseTreeForm("SHOW TYPES"); }
-    | #("sequences" ( . )*) { RefuseTreeForm("SHOW SEQUENCES"); }
+    | #("sequences" ( a=identifier_text )?) { r = make_show_sequences(String::fromUtf8(a)); }
     | #("zidents" ( . )*) { RefuseTreeForm("SHOW ZIDENTS"); }
     | #(EVENT_SHOW ( . )*) { RefuseTreeForm("SHOW EVENTS"); }
-    | #(SHOW_LINKS ( . )*) { RefuseTreeForm("SHOW LINKS"); }
-    | #("keyvalues" ( . )*) { RefuseTreeForm("SHOW KEYVALUES"); }
+    // One name is the database; two are the owner, then its database.
+    | #(SHOW_LINKS ( a=identifier_text ( b=identifier_text )? )?)
+      { r = b.empty() ? make_show_links(String(), String::fromUtf8(a))
+                      : make_show_links(String::fromUtf8(a), String::fromUtf8(b)); }
+    | #("keyvalues" ( a=identifier_text ( b=identifier_text )? )?)
+      { r = b.empty() ? make_show_keyvalues(String(), String::fromUtf8(a))
+                      : make_show_keyvalues(String::fromUtf8(a), String::fromUtf8(b)); }
     | #("triggers" ( . )*) { RefuseTreeForm("SHOW TRIGGERS"); }
     | #("procedures" ( . )*) { RefuseTreeForm("SHOW PROCEDURES"); }
     | #(SHOW_STATUS ( . )*) { RefuseTreeForm("SHOW STATUS"); }

@@ -1,6 +1,7 @@
 #include "sql/nodes/show_factories.h"
 
 #include "sql/show/node_show_columns.h"
+#include "sql/show/node_show_database_objects.h"
 #include "sql/show/node_show_databases.h"
 #include "sql/show/node_show_table_objects.h"
 #include "sql/show/node_show_tables.h"
@@ -25,6 +26,18 @@ smart_ptr<Node_QueryExpr> make_show_checks(String const& tableName, String const
 
 smart_ptr<Node_QueryExpr> make_show_indexes(String const& tableName, String const& databaseName) {
     return smart_ptr<Node_QueryExpr>(new Node_Show_Indexes(tableName, databaseName));
+}
+
+smart_ptr<Node_QueryExpr> make_show_sequences(String const& databaseName) {
+    return smart_ptr<Node_QueryExpr>(new Node_Show_Sequences(databaseName));
+}
+
+smart_ptr<Node_QueryExpr> make_show_keyvalues(String const& objectName, String const& databaseName) {
+    return smart_ptr<Node_QueryExpr>(new Node_Show_KeyValues(objectName, databaseName));
+}
+
+smart_ptr<Node_QueryExpr> make_show_links(String const& tableName, String const& databaseName) {
+    return smart_ptr<Node_QueryExpr>(new Node_Show_Links(tableName, databaseName));
 }
 
 smart_ptr<Node_QueryExpr> make_show_databases() { return smart_ptr<Node_QueryExpr>(new Node_Show_Databases()); }

@@ -15,6 +15,11 @@ smart_ptr<Node_QueryExpr> make_show_columns(String const& tableName, String cons
 smart_ptr<Node_QueryExpr> make_show_constraints(String const& tableName, String const& databaseName);
 smart_ptr<Node_QueryExpr> make_show_checks(String const& tableName, String const& databaseName);
 smart_ptr<Node_QueryExpr> make_show_indexes(String const& tableName, String const& databaseName);
+smart_ptr<Node_QueryExpr> make_show_sequences(String const& databaseName);
+// The owner name of SHOW KEYVALUES is kept with the statement and restricts nothing.
+smart_ptr<Node_QueryExpr> make_show_keyvalues(String const& objectName, String const& databaseName);
+// A table name lists only the links it takes part in.
+smart_ptr<Node_QueryExpr> make_show_links(String const& tableName, String const& databaseName);
 smart_ptr<Node_QueryExpr> make_show_databases();
 smart_ptr<Node_QueryExpr> make_show_projects();
 
