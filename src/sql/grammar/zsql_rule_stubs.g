@@ -35,7 +35,6 @@ statement_in_cs : routine_statement SEMICOLON! ;
 routine_statement : sql_statement_std ;
 exception_part : "when" UINT ( options { greedy = true; } : ( COMMA! | "or"! ) UINT )* "then"! statement_list ;
 zext_zsrv_event_def_do_part : "do" sql_statement ;
-zext_diagnose : "diagnose" "database" ;
 zext_zsrv_admin
     : ( "register" | "unregister" ) ( "database" db_name | "project" project_name )
     | "drop" ( "log" log_name | "connections" db_name )

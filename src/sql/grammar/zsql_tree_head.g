@@ -27,6 +27,7 @@ header "post_include_hpp" {
 #include "sql/grammar/tree_rule_support.h"
 #include "sql/transactions/node_transactions.h"
 #include "sql/admin/node_database_statements.h"
+#include "sql/admin/node_diagnose.h"
 #include "sql/admin/node_maintenance.h"
 #include "sql/admin/node_users.h"
 }

@@ -1,9 +1,9 @@
 // Tree rules of the maintenance statements (the nodes are in
-// sql/admin/node_maintenance.h); DIAGNOSE is refused until the SHOW
-// statements, whose result form it takes, have their base.
+// sql/admin/node_maintenance.h and, for DIAGNOSE, whose result is a
+// listing's, sql/admin/node_diagnose.h).
 
 zext_utilities returns [SqlNodeRef r]
-    : w1:"diagnose" { RefuseStatementWords(#w1); }
+    : r=zext_diagnose
     | "compact" { r = SqlNodeRef(make_compact().get()); }
     | "defragment" { r = SqlNodeRef(make_defragment().get()); }
     | r=zext_repair
@@ -30,4 +30,47 @@ maintenance_targets [MaintenanceTargets& targets]
       #(TABLE_DOT_COLUMN_LIST
         ( #(TABLE_DOT_COLUMN table=identifier_text column=identifier_text)
           { targets.fields.emplace_back(String::fromUtf8(table), String::fromUtf8(column)); } )+)
+    ;
+
+// No marker: the database. The level, then the folder.
+zext_diagnose returns [SqlNodeRef r]
+{
+    int kind = 0;
+    std::vector<String> names;
+    std::vector<std::pair<String, String>> fields;
+    EVerboseLevel level = kVerbose_None;
+    std::string folder;
+    std::string a;
+    std::string b;
+}
+    : #("diagnose"
+        ( "table" { kind = 1; }
+          #(TABLE_NAME_LIST ( a=identifier_text { names.push_back(String::fromUtf8(a)); } )+)
+        | "field" { kind = 2; }
+          #(TABLE_DOT_COLUMN_LIST
+            ( #(TABLE_DOT_COLUMN a=identifier_text b=identifier_text)
+              { fields.emplace_back(String::fromUtf8(a), String::fromUtf8(b)); } )+)
+        | "link" { kind = 3; }
+          #(LINK_NAME_LIST ( a=identifier_text { names.push_back(String::fromUtf8(a)); } )+)
+        )?
+        ( level=verbose_mode )?
+        ( p:CONST_STR { folder = p->getText(); } )?
+      )
+      {
+          String const where = String::fromUtf8(folder);
+          switch (kind) {
+              case 1: r = SqlNodeRef(make_diagnose(names, level, where).get()); break;
+              case 2: r = SqlNodeRef(make_diagnose(fields, level, where).get()); break;
+              case 3: r = SqlNodeRef(make_diagnose_links(names, level, where).get()); break;
+              default: r = SqlNodeRef(make_diagnose(level, where).get()); break;
+          }
+      }
+    ;
+
+verbose_mode returns [EVerboseLevel level]
+    : "none" { level = kVerbose_None; }
+    | "low" { level = kVerbose_Low; }
+    | "normal" { level = kVerbose_Normal; }
+    | "high" { level = kVerbose_High; }
+    | "veryhigh" { level = kVerbose_VeryHigh; }
     ;
