@@ -22,6 +22,7 @@
 #include "schema/i_constraint.h"
 #include "schema/i_key_value.h"
 #include "schema/i_sequence.h"
+#include "kernel/objects/i_trigger.h"
 #include "storage/fields/i_fld_storage.h"
 #include "sql/i_cursor.h"
 #include "sql/i_sql_statement.h"
@@ -357,7 +358,6 @@ TEST_F(ShowStatements, RefusalsAnswerTheirCodes) {
         {"SHOW COLUMNS OF parts FROM nodb", 0x51504},
         {"SHOW INDEXES OF parts OF nodb", 0x51504},
         // Listings without a node yet.
-        {"SHOW TRIGGERS OF t", 0xA000},
         {"SHOW TYPES", 0xA000},
         {"SHOW SEQUENCES FROM nodb", 0x51504},
         {"SHOW KEYVALUES FROM t OF nodb", 0x51504},
@@ -367,14 +367,12 @@ TEST_F(ShowStatements, RefusalsAnswerTheirCodes) {
         {"SHOW STATISTIC", 0xA000},
         {"SHOW SERVER LOG 100, 20 FROM START FOR 'x'", 0xA000},
         {"SHOW LOGS", 0xA000},
-        {"SHOW ZKEYWORDS", 0xA000},
         {"SHOW ZERRORS", 0xA000},
         {"SHOW ZIDENTS", 0xA000},
         {"SHOW EVENTS", 0xA000},
         {"SHOW CHANNELS", 0xA000},
         {"SHOW CONNECTIONS", 0xA000},
         {"SHOW USERS", 0xA000},
-        {"SHOW VARIABLES", 0xA000},
         {"SHOW GRANTS FOR CURRENT_USER", 0xA000},
         {"SHOW PROPERTIES", 0xA000},
     };
@@ -582,6 +580,84 @@ TEST_F(ShowStatements, RegistriesAreListedInTheirOrder) {
     EXPECT_EQ(RunOursListing("SHOW KEYVALUES").size(), 3u);
     // The temporary sequence lives in memory only.
     EXPECT_EQ(RunOursListing("SHOW SEQUENCES").size(), 1u);
+}
+
+
+Shape const kTriggers = {
+    {"fld_name", kTypeVarChar, false},     {"fld_text", kTypeText, true},
+    {"fld_enabled", kTypeBoolean, false},  {"fld_foreachrow", kTypeBoolean, false},
+    {"fld_time", kTypeString, false},      {"fld_events", kTypeString, false},
+    {"fld_object_type", kTypeString, false}, {"fld_object_name", kTypeVarChar, false},
+    {"fld_custom_property_count", kTypeULong, true}, {"fld_id", kTypeLong, false},
+};
+
+TEST_F(ShowStatements, TriggersOfTheDatabaseAndOfATable) {
+    MakeFixture();
+    EXPECT_TRUE(RunOursListing("SHOW TRIGGERS").empty());
+    ExpectShape(columns, columnTypes, columnNullable, kTriggers);
+    I_Database& base = Base();
+    smart_ptr<I_TableEx> parts = base.get_Table(String("parts"));
+    smart_ptr<I_TableEx> pairs = base.get_Table(String("pairs"));
+    ASSERT_TRUE(base.CreateTrigger(String("on_parts"), parts, true, String("BEGIN END"), true, kTriggerAfter,
+                                   kTriggerInsert | kTriggerUpdate));
+    ASSERT_TRUE(base.CreateTrigger(String("on_pairs"), pairs, false, String("BEGIN END"), false, kTriggerBefore,
+                                   kTriggerDelete));
+    ASSERT_TRUE(base.CreateTrigger(String("at_start"), String("BEGIN END"), true, kTriggerAfter, kTriggerDB_StartUp));
+    Rows all = RunOursListing("SHOW TRIGGERS");
+    ASSERT_EQ(all.size(), base.get_TriggerCount());
+    std::map<std::string, Row> byName;
+    for (Row const& row : all) byName[Text(row, "fld_name")] = row;
+    ASSERT_EQ(byName.size(), 3u);
+    Row const& p = byName["on_parts"];
+    EXPECT_EQ(Text(p, "fld_events"), "InsertUpdate");
+    EXPECT_EQ(Text(p, "fld_time"), "After");
+    EXPECT_EQ(Text(p, "fld_object_type"), "Table");
+    EXPECT_EQ(Text(p, "fld_object_name"), "parts");
+    EXPECT_EQ(Int(p, "fld_foreachrow"), 1);
+    EXPECT_EQ(Int(p, "fld_enabled"), 1);
+    EXPECT_EQ(Text(p, "fld_text"), "BEGIN END");
+    Row const& q = byName["on_pairs"];
+    EXPECT_EQ(Text(q, "fld_events"), "Delete");
+    EXPECT_EQ(Text(q, "fld_time"), "Before");
+    EXPECT_EQ(Int(q, "fld_enabled"), 0);
+    Row const& d = byName["at_start"];
+    EXPECT_EQ(Text(d, "fld_object_type"), "Database");
+    EXPECT_EQ(Text(d, "fld_object_name"), base.get_Name().toUtf8());
+    EXPECT_EQ(Text(d, "fld_events"), "DB_StartUp");
+    // Two names: the table's triggers only.
+    std::string const ofDb = " FROM \"" + base.get_Name().toUtf8() + "\"";
+    Rows ofParts = RunOursListing("SHOW TRIGGERS OF parts" + ofDb);
+    ASSERT_EQ(ofParts.size(), 1u);
+    EXPECT_EQ(Text(ofParts[0], "fld_name"), "on_parts");
+    EXPECT_TRUE(RunOursListing("SHOW TRIGGERS OF empty_one" + ofDb).empty());
+    EXPECT_EQ(TextFails("SHOW TRIGGERS OF nosuch" + ofDb), 0x51500u);
+    EXPECT_EQ(TextFails("SHOW TRIGGERS FROM nodb"), 0x51504u);
+}
+
+TEST_F(ShowStatements, VariablesAndKeywords) {
+    // The user variables the process has seen, each with its value as text.
+    ASSERT_EQ(ExecOurs("SELECT 42, 'text', NULL INTO @show_a, @show_b, @show_n"), 0u);
+    Rows variables = RunOursListing("SHOW VARIABLES");
+    EXPECT_EQ(columns, (std::vector<std::string>{"fld_name", "fld_value"}));
+    std::map<std::string, std::string> values;
+    for (Row const& row : variables) values[Text(row, "fld_name")] = Text(row, "fld_value");
+    EXPECT_EQ(values["@show_a"], "42");
+    EXPECT_EQ(values["@show_b"], "text");
+    EXPECT_EQ(values.count("@show_n"), 1u);
+    EXPECT_EQ(values["@show_n"], "");
+
+    Rows keywords = RunOursListing("SHOW ZKEYWORDS");
+    EXPECT_EQ(columns, std::vector<std::string>{"fld_keyword"});
+    std::vector<std::string> words;
+    for (Row const& row : keywords) words.push_back(Text(row, "fld_keyword"));
+    EXPECT_TRUE(std::is_sorted(words.begin(), words.end()));
+    EXPECT_GT(words.size(), 400u);
+    for (char const* word : {"select", "zidents", "zkeywords", "zerrors", "show", "diagnose"})
+        EXPECT_TRUE(std::binary_search(words.begin(), words.end(), word)) << word;
+    for (std::string const& word : words) {
+        EXPECT_EQ(word.find_first_of("\"'ABCDEFGHIJKLMNOPQRSTUVWXYZ"), std::string::npos) << word;
+        EXPECT_FALSE(word.empty());
+    }
 }
 
 }  // namespace

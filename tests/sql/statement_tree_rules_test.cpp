@@ -112,6 +112,11 @@ TEST(StatementTreeRules, DataChangesBuildTheirNodes) {
          "Table a Link_ListOfRecords 1 1 1"},
         {"merge into t using s on t.a = s.b when matched then update set c = d when not matched then insert (a) values (b)",
          "Merge_Table t s = Merge_Action_Update Matched = c d = Merge_Action_Insert Not matched by target Columns_Query a Row b"},
+        {"diagnose database", "Query Diagnose_Database"},
+        {"diagnose database verbose high 'dir'", "Query Diagnose_Database"},
+        {"diagnose table t1, t2 low", "Query DiagnoseTable t1 t2"},
+        {"diagnose field t.f none", "Query DiagnoseField t.f"},
+        {"diagnose link l 'dir'", "Query DiagnoseLink l"},
     });
 }
 
@@ -129,7 +134,6 @@ TEST(StatementTreeRules, StatementsWithoutANodeAreRefusedByName) {
         {"alter schema s", "0xA000 ALTER SCHEMA at line 1:1"},
         {"print 1", "0xA000 PRINT at line 1:1"},
         {"register database d", "0xA000 REGISTER DATABASE at line 1:1"},
-        {"diagnose database", "0xA000 DIAGNOSE DATABASE at line 1:1"},
         {"notify channel c with m", "0xA000 NOTIFY at line 1:1"},
         {"report p.r from d using q", "0xA000 REPORT at line 1:1"},
         {"select 1 for report p.r", "0xA000 FOR REPORT at line 1:1"},

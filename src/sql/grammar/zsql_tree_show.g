@@ -27,17 +27,19 @@ zext_show_statement returns [QueryExprRef r]
     | #("keyvalues" ( a=identifier_text ( b=identifier_text )? )?)
       { r = b.empty() ? make_show_keyvalues(String(), String::fromUtf8(a))
                       : make_show_keyvalues(String::fromUtf8(a), String::fromUtf8(b)); }
-    | #("triggers" ( . )*) { RefuseTreeForm("SHOW TRIGGERS"); }
+    | #("triggers" ( a=identifier_text ( b=identifier_text )? )?)
+      { r = b.empty() ? make_show_triggers(String(), String::fromUtf8(a))
+                      : make_show_triggers(String::fromUtf8(a), String::fromUtf8(b)); }
     | #("procedures" ( . )*) { RefuseTreeForm("SHOW PROCEDURES"); }
     | #(SHOW_STATUS ( . )*) { RefuseTreeForm("SHOW STATUS"); }
     | #("log" ( . )*) { RefuseTreeForm("SHOW LOG"); }
     | "logs" { RefuseTreeForm("SHOW LOGS"); }
-    | "zkeywords" { RefuseTreeForm("SHOW ZKEYWORDS"); }
+    | "zkeywords" { r = make_show_keywords(getNumTokens(), getTokenNames()); }
     | "zerrors" { RefuseTreeForm("SHOW ZERRORS"); }
     | "channels" { RefuseTreeForm("SHOW CHANNELS"); }
     | "connections" { RefuseTreeForm("SHOW CONNECTIONS"); }
     | "users" { RefuseTreeForm("SHOW USERS"); }
-    | "variables" { RefuseTreeForm("SHOW VARIABLES"); }
+    | "variables" { r = make_show_variables(); }
     | #("grants" ( . )*) { RefuseTreeForm("SHOW GRANTS"); }
     | r=zext_show_properties
     ;

@@ -3,6 +3,7 @@
 #include "sql/show/node_show_columns.h"
 #include "sql/show/node_show_database_objects.h"
 #include "sql/show/node_show_databases.h"
+#include "sql/show/node_show_engine.h"
 #include "sql/show/node_show_table_objects.h"
 #include "sql/show/node_show_tables.h"
 
@@ -38,6 +39,16 @@ smart_ptr<Node_QueryExpr> make_show_keyvalues(String const& objectName, String c
 
 smart_ptr<Node_QueryExpr> make_show_links(String const& tableName, String const& databaseName) {
     return smart_ptr<Node_QueryExpr>(new Node_Show_Links(tableName, databaseName));
+}
+
+smart_ptr<Node_QueryExpr> make_show_triggers(String const& tableName, String const& databaseName) {
+    return smart_ptr<Node_QueryExpr>(new Node_Show_Triggers(tableName, databaseName));
+}
+
+smart_ptr<Node_QueryExpr> make_show_variables() { return smart_ptr<Node_QueryExpr>(new Node_Show_Variables()); }
+
+smart_ptr<Node_QueryExpr> make_show_keywords(unsigned int tokenCount, char const* const* tokenNames) {
+    return smart_ptr<Node_QueryExpr>(new Node_Show_Keywords(tokenCount, tokenNames));
 }
 
 smart_ptr<Node_QueryExpr> make_show_databases() { return smart_ptr<Node_QueryExpr>(new Node_Show_Databases()); }

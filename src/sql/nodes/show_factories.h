@@ -20,6 +20,11 @@ smart_ptr<Node_QueryExpr> make_show_sequences(String const& databaseName);
 smart_ptr<Node_QueryExpr> make_show_keyvalues(String const& objectName, String const& databaseName);
 // A table name lists only the links it takes part in.
 smart_ptr<Node_QueryExpr> make_show_links(String const& tableName, String const& databaseName);
+// A table name lists only the triggers of that table or view.
+smart_ptr<Node_QueryExpr> make_show_triggers(String const& tableName, String const& databaseName);
+smart_ptr<Node_QueryExpr> make_show_variables();
+// The tree builder's token count and names (static data, not owned).
+smart_ptr<Node_QueryExpr> make_show_keywords(unsigned int tokenCount, char const* const* tokenNames);
 smart_ptr<Node_QueryExpr> make_show_databases();
 smart_ptr<Node_QueryExpr> make_show_projects();
 

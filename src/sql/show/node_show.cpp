@@ -77,11 +77,22 @@ I_Value* Node_Show::AddColumn(char const* name, std::uint32_t type, bool nullabl
     return Keep(mResult->CreateField(String(name), type, nullable ? kFieldNullable : 0, nullptr));
 }
 
-I_Value* Node_Show::AddVarCharColumn(char const* name, bool nullable, std::uint32_t maxLength) {
+namespace {
+
+smart_ptr<I_PropertyContainer> MaxLength(std::uint32_t maxLength) {
     smart_ptr<PropertyContainer> props(new PropertyContainer);
     props->Add(new Prop_MaxLen(maxLength));
-    return Keep(mResult->CreateField(String(name), kTypeVarChar, nullable ? kFieldNullable : 0,
-                                     smart_ptr<I_PropertyContainer>(props.get())));
+    return smart_ptr<I_PropertyContainer>(props.get());
+}
+
+}  // namespace
+
+I_Value* Node_Show::AddVarCharColumn(char const* name, bool nullable, std::uint32_t maxLength) {
+    return Keep(mResult->CreateField(String(name), kTypeVarChar, nullable ? kFieldNullable : 0, MaxLength(maxLength)));
+}
+
+I_Value* Node_Show::AddStringColumn(char const* name, std::uint32_t maxLength, bool nullable) {
+    return Keep(mResult->CreateField(String(name), kTypeString, nullable ? kFieldNullable : 0, MaxLength(maxLength)));
 }
 
 I_Value* Node_Show::AddTextColumn(char const* name, std::uint32_t segmentSize, bool nullable) {

@@ -39,10 +39,11 @@ protected:
     I_TableEx& get_Result() const { return *mResult; }
 
     // Column makers: a field of a type code (without properties: a String
-    // holds 20 characters), a VarChar of a maximum length, a Text of a
-    // segment size. Each answers the column's writable value.
+    // holds 20 characters), a VarChar or a String of a maximum length, a
+    // Text of a segment size. Each answers the column's writable value.
     I_Value* AddColumn(char const* name, std::uint32_t type, bool nullable = false);
     I_Value* AddVarCharColumn(char const* name, bool nullable = false, std::uint32_t maxLength = 2044);
+    I_Value* AddStringColumn(char const* name, std::uint32_t maxLength, bool nullable = false);
     I_Value* AddTextColumn(char const* name, std::uint32_t segmentSize, bool nullable = false);
 
     void BeginRow();

@@ -1,10 +1,13 @@
 #include "sql/show/node_show_database_objects.h"
 
 #include "database/i_database.h"
+#include "kernel/errors/exceptions.h"
 #include "database/i_database_ex.h"
+#include "database/i_view.h"
 #include "expressions/dump_helpers.h"
 #include "fields/i_field_ex.h"
 #include "kernel/logs/log_modes.h"
+#include "kernel/objects/i_trigger.h"
 #include "links/i_link.h"
 #include "links/i_link2.h"
 #include "links/i_link_on_values.h"
@@ -170,15 +173,15 @@ void Node_Show_Links::CreateResult(SqlEnvironment& env, Node_Explain*) {
     }
     mCells[kId] = AddColumn("fld_id", kTypeLong);
     mCells[kName] = AddVarCharColumn("fld_name");
-    mCells[kKind] = AddColumn("fld_kind", kTypeString);
+    mCells[kKind] = AddStringColumn("fld_kind", 10);
     mCells[kKeys] = AddVarCharColumn("fld_keys");
     mCells[kPtrs] = AddVarCharColumn("fld_ptrs");
-    mCells[kLeftType] = AddColumn("fld_left_type", kTypeString);
-    mCells[kRightType] = AddColumn("fld_right_type", kTypeString);
+    mCells[kLeftType] = AddStringColumn("fld_left_type", 10);
+    mCells[kRightType] = AddStringColumn("fld_right_type", 10);
     mCells[kBranchCount] = AddColumn("fld_branch_count", kTypeUShort);
     mCells[kTemporary] = AddColumn("fld_temporary", kTypeBoolean);
-    mCells[kOnDelete] = AddColumn("fld_ondelete", kTypeString);
-    mCells[kOnUpdate] = AddColumn("fld_onupdate", kTypeString);
+    mCells[kOnDelete] = AddStringColumn("fld_ondelete", 10);
+    mCells[kOnUpdate] = AddStringColumn("fld_onupdate", 10);
     mCells[kOwner] = AddVarCharColumn("fld_link_owner");
     mCells[kLinkedTables] = AddVarCharColumn("fld_linked_tables");
     mCells[kCount] = AddColumn("fld_count", kTypeULong);
@@ -234,6 +237,98 @@ void Node_Show_Links::FillRecord(I_Link& link) {
         if (I_TableEx* table = link.get_Table(i)) tables << table->get_Name() << " ";
     c[kLinkedTables]->put_String(tables);
     c[kCount]->put_ULong(link.get_Count());
+}
+
+// ---- SHOW TRIGGERS
+
+namespace {
+
+char const* TimeText(std::uint32_t time) {
+    switch (time) {
+        case 1: return "Before";
+        case 2: return "After";
+        case 3: return "InsteadOf";
+        default: return "Unknown";
+    }
+}
+
+String EventsText(std::uint16_t events) {
+    static struct {
+        std::uint16_t bit;
+        char const* text;
+    } const kEvents[] = {{1, "Insert"}, {2, "Delete"}, {4, "Update"}, {8, "DB_StartUp"}, {16, "DB_Shutdown"}};
+    String text;
+    for (auto const& e : kEvents)
+        if (events & e.bit) text << e.text;
+    return text;
+}
+
+}  // namespace
+
+smart_ptr<I_Node> Node_Show_Triggers::Clone() { return smart_ptr<I_Node>(new Node_Show_Triggers(*this)); }
+
+void Node_Show_Triggers::DoDump(I_OStream& stream) { print(stream, "Triggers Show"); }
+
+void Node_Show_Triggers::CreateResult(SqlEnvironment& env, Node_Explain*) {
+    smart_ptr<I_DatabaseEx> db = ResolveDatabaseName(env, mDatabaseName);
+    auto* face = static_cast<I_Database*>(db->QueryInterface(I_Database::kIID));
+    smart_ptr<I_TableEx> table;
+    smart_ptr<I_View> view;
+    if (!mObjectName.isEmpty()) {
+        StValueChanger2 silent(gWarningsMode, static_cast<unsigned short>(0));
+        String const name = ResolveParamName(env, mObjectName);
+        table = db->get_Table(name);
+        view = face ? face->get_View(name) : nullptr;
+        if (table && view) throw xDBError(0x51508, name);
+        if (!table && !view) throw xDBError(0x51500, name);
+    }
+    I_Value* name = AddVarCharColumn("fld_name");
+    I_Value* text = AddTextColumn("fld_text", 128);
+    I_Value* enabled = AddColumn("fld_enabled", kTypeBoolean);
+    I_Value* forEachRow = AddColumn("fld_foreachrow", kTypeBoolean);
+    I_Value* time = AddStringColumn("fld_time", 10);
+    I_Value* events = AddStringColumn("fld_events", 100);
+    I_Value* objectType = AddStringColumn("fld_object_type", 10);
+    I_Value* objectName = AddVarCharColumn("fld_object_name");
+    I_Value* customCount = AddColumn("fld_custom_property_count", kTypeULong, true);
+    I_Value* id = AddColumn("fld_id", kTypeLong);
+    for (std::uint32_t i = 1; face && i <= face->get_TriggerCount(); ++i) {
+        smart_ptr<I_Trigger> trigger = face->get_Trigger(i);
+        if (!trigger) continue;
+        if (table && trigger->get_TriggeringTable() != table.get()) continue;
+        if (view && trigger->get_TriggeringView() != view.get()) continue;
+        BeginRow();
+        id->put_Long(trigger->get_ID());
+        name->put_String(trigger->get_Name());
+        text->put_String(trigger->get_Text());
+        enabled->put_Boolean(trigger->get_Enabled());
+        forEachRow->put_Boolean(trigger->get_ForEachRow());
+        time->put_String(TimeText(static_cast<std::uint32_t>(trigger->get_TriggerTime())));
+        events->put_String(EventsText(trigger->get_TriggerEvents()));
+        switch (trigger->get_TriggeringObjectType()) {
+            case 1:
+                objectType->put_String("Table");
+                objectName->put_String(trigger->get_TriggeringTable() ? trigger->get_TriggeringTable()->get_Name()
+                                                                      : String());
+                break;
+            case 2:
+                objectType->put_String("View");
+                objectName->put_String(trigger->get_TriggeringView() ? trigger->get_TriggeringView()->get_Name()
+                                                                     : String());
+                break;
+            case 3:
+                // A database trigger is kept in its database's registry.
+                objectType->put_String("Database");
+                objectName->put_String(face->get_Name());
+                break;
+            default:
+                objectType->put_String("Unknown");
+                objectName->put_String("Unknown");
+                break;
+        }
+        PutCustomPropertyCount(trigger.get(), customCount);
+        EndRow();
+    }
 }
 
 }  // namespace orx::zsql

@@ -1,8 +1,9 @@
 // The listings of a database's registries: SHOW SEQUENCES (one row per
 // sequence, with its parameters and its stored current value, the same for
 // every client), SHOW KEYVALUES (the database's stores, then each table's,
-// then each link's) and SHOW LINKS (the database's links, or those a named
-// table takes part in). Each may name its database.
+// then each link's), SHOW LINKS (the database's links, or those a named
+// table takes part in) and SHOW TRIGGERS (the database's triggers, or those
+// of a named table or view). Each may name its database.
 #pragma once
 
 #include "sql/show/node_show.h"
@@ -61,6 +62,17 @@ private:
     void FillRecord(I_Link& link);
 
     I_Value* mCells[14] = {};
+};
+
+// A named object that is neither a table nor a view: xDBError 0x51500.
+class Node_Show_Triggers : public Node_Show_DatabaseObjects {
+public:
+    using Node_Show_DatabaseObjects::Node_Show_DatabaseObjects;
+    smart_ptr<I_Node> Clone() override;
+
+protected:
+    void DoDump(I_OStream& stream) override;
+    void CreateResult(SqlEnvironment& env, Node_Explain* explain) override;
 };
 
 }  // namespace orx::zsql
