@@ -32,7 +32,7 @@ TypeForm const kTypes[] = {
 
 struct ColumnPlan {
     std::string name;
-    TypeForm const* type;
+    TypeForm const* type = nullptr;
     bool notNull = false;
     bool unique = false;
     std::string defaultLiteral;  // as written, empty for none
@@ -51,10 +51,13 @@ public:
     bool Chance(int percent) { return Pick(100) < percent; }
 
     TablePlan Table(std::string name) {
-        TablePlan t{std::move(name), {}, {}};
+        TablePlan t;
+        t.name = std::move(name);
         int const count = 1 + Pick(6);
         for (int i = 0; i < count; ++i) {
-            ColumnPlan c{"c" + std::to_string(i), &kTypes[Pick(8)]};
+            ColumnPlan c;
+            c.name = "c" + std::to_string(i);
+            c.type = &kTypes[Pick(8)];
             char const kind = c.type->kind;
             c.notNull = Chance(25);
             // A Boolean keeps its values as bits, without an index file.
