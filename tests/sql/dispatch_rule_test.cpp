@@ -36,8 +36,9 @@ TEST(StatementDispatch, CreateFormsSharingAPrefixAreToldApartByTrials) {
         {"create or replace local temporary system binary link l on tables (a, b) as one to many",
          "(SQL_STATEMENT (CREATE_BINARY_LINK \"replace\" \"local\" \"temporary\" \"system\" identifier=l identifier=a "
          "identifier=b \"one\" \"many\"))"},
-        {"create or replace function f", "(SQL_STATEMENT \"create\" \"or\" \"replace\" \"function\" identifier=f)"},
-        {"create procedure p", "(SQL_STATEMENT \"create\" \"procedure\" identifier=p)"},
+        {"create or replace function f() returns int begin end",
+         "(SQL_STATEMENT (CREATE_FUNC \"replace\" identifier=f \"returns\" (PREDEFINED_TYPE ALTER_TYPE=TypeValue) \"begin\"))"},
+        {"create procedure p() begin end", "(SQL_STATEMENT (CREATE_PROCEDURE identifier=p \"begin\"))"},
         {"create or replace trigger tr", "(SQL_STATEMENT \"create\" \"or\" \"replace\" \"trigger\" identifier=tr)"},
         {"create type s.t", "(SQL_STATEMENT \"create\" \"type\" identifier=s identifier=t)"},
         {"create temporary sequence q", "(SQL_STATEMENT \"create\" \"temporary\" \"sequence\" identifier=q)"},
@@ -60,8 +61,8 @@ TEST(StatementDispatch, CreateFormsSharingAPrefixAreToldApartByTrials) {
 
 TEST(StatementDispatch, TheFirstTwoTokensPickTheStatement) {
     Case const cases[] = {
-        {"drop function f", "(SQL_STATEMENT \"drop\" \"function\" identifier=f)"},
-        {"drop procedure p", "(SQL_STATEMENT \"drop\" \"procedure\" identifier=p)"},
+        {"drop function f", "(SQL_STATEMENT (DROP_FUNCTION identifier=f))"},
+        {"drop procedure p", "(SQL_STATEMENT (DROP_PROCEDURE identifier=p))"},
         {"drop view a, b", "(SQL_STATEMENT \"drop\" \"view\" (VIEW_NAME_LIST identifier=a identifier=b))"},
         {"drop keyvalue kv", "(SQL_STATEMENT \"drop\" \"keyvalue\" identifier=kv)"},
         {"alter type t", "(SQL_STATEMENT \"alter\" \"type\" identifier=t)"},

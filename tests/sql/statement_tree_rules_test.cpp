@@ -124,11 +124,11 @@ TEST(StatementTreeRules, StatementsWithoutANodeAreRefusedByName) {
     ExpectBuilds({
         {"merge t using s on l when matched then delete", "0xA000 MERGE ON a link at line 1:1"},
         {"merge t using s using (a) when matched then delete", "0xA000 MERGE USING (columns) at line 1:1"},
-        {"set @v = 5", "0xA000 SET (assignment) at line 1:1"},
+        {"set @v = 5", "AssignStatementNode @v ENode_Int( 5 )"},
         {"set property p of table t to 1", "0xA000 SET PROPERTY at line 1:1"},
         {"keyvalue kv get ('a')", "0xA000 KEYVALUE at line 1:1"},
-        {"call p()", "0xA000 CALL (query) at line 1:1"},
-        {"begin select 1; end", "0xA000 BEGIN ... END at line 1:1"},
+        {"call p()", "CallProcedure p"},
+        {"begin select 1; end", "Block Select Query QuerySelect mAll = 1 SelectList ENode_Int( 1 )"},
         {"create or replace view v", "0xA000 CREATE OR REPLACE VIEW at line 1:1"},
         {"drop view a, b", "0xA000 DROP VIEW at line 1:1"},
         {"alter schema s", "0xA000 ALTER SCHEMA at line 1:1"},
@@ -368,7 +368,7 @@ TEST(StatementTreeRules, TheRootOfEachStatementPicksItsRule) {
     for (Case const& c : cases) EXPECT_EQ(Walk(c.text), c.result) << c.text;
     // A block is a statement of a script, not of a procedure body.
     EXPECT_EQ(Walk("begin"), "0 statements");
-    EXPECT_EQ(Walk("SQL_STATEMENT(begin)"), "0xA000 BEGIN ... END");
+    EXPECT_EQ(Walk("SQL_STATEMENT(begin)"), "1 statements");
     EXPECT_EQ(Walk("begin", true), "recognition: <AST>: unexpected AST node: begin");
 }
 

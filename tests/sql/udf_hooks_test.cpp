@@ -151,7 +151,7 @@ TEST_F(SqlFunctions, PreparingACachedBodyPreparesACopyAndTextsWithoutOneAreRefus
     EXPECT_EQ(t.code, 0x55503u);
     EXPECT_EQ(t.arg, "blank");
     smart_ptr<I_StoredProcedure> other = DbEx()->CreateStoredProcedure(String("other"), String("LOG x"), nullptr);
-    EXPECT_EQ(ThrownBy([&] { UDF_Prepare(DbEx(), other.get()); }).code, 0xA000u) << "no definition, no body";
+    EXPECT_EQ(ThrownBy([&] { UDF_Prepare(DbEx(), other.get()); }).code, 0x55503u) << "no definition, no body";
 }
 
 TEST_F(SqlFunctions, TheFunctionNodeRunsTheBodyThroughTheHooksOfTheSqlDatabase) {

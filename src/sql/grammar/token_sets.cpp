@@ -123,6 +123,12 @@ TypeSet const& BlockStatementStart() {
     return set;
 }
 
+TypeSet const& LabelFollowers() {
+    static TypeSet const set = Make({tok::LITERAL_when, tok::LITERAL_else, tok::LITERAL_elseif, tok::LITERAL_until},
+                                    BlockStatementStart());
+    return set;
+}
+
 TypeSet const& DatabaseStatementSecond() {
     static TypeSet const set = Make({tok::EOF_, tok::SEMICOLON, tok::LITERAL_to, tok::LITERAL_database}, StartSet());
     return set;
@@ -190,6 +196,7 @@ bool IsDataChangeSecond(int type) { return In(DataChangeSecond(), type); }
 bool IsTransactionSecond(int type) { return In(TransactionSecond(), type); }
 bool IsTransactionSecondInBody(int type) { return In(TransactionSecondInBody(), type); }
 bool IsBlockStatementStart(int type) { return In(BlockStatementStart(), type); }
+bool IsLabelFollower(int type) { return In(LabelFollowers(), type); }
 bool IsDatabaseStatementSecond(int type) { return In(DatabaseStatementSecond(), type); }
 bool IsServerStatementSecond(int type) { return In(ServerStatementSecond(), type); }
 bool IsNullArgumentSecond(int type) { return In(NullArgumentSecond(), type); }

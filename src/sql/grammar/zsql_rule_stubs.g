@@ -22,18 +22,12 @@ alter_trigger_statement : "alter" "trigger" trigger_name ;
 user_defined_type_definition : "create" ( "or" "replace" )? "type" user_defined_type_name ;
 alter_type_statement : "alter" "type" user_defined_type_name ;
 drop_data_type_statement : "drop" "type" user_defined_type_name ;
-procedure_definition : "create" ( "or" "replace" )? "procedure" proc_name ;
-function_definition : "create" ( "or" "replace" )? "function" proc_name ;
-drop_procedure_statement : "drop" ( "function" | "procedure" ) proc_name ;
 sequence_definition : "create" ( "temporary" )? "sequence" secuence_name ;
 drop_sequence : "drop" "sequence" secuence_name ;
 zext_keyvalue_definition
     : "create" ( "or" "replace" )? ( "temporary" )? ( "ram" )? ( "compressed" )? "keyvalue" keyvalue_name
     ;
 zext_drop_keyvalue_statement : "drop" "keyvalue" keyvalue_name ;
-statement_in_cs : routine_statement SEMICOLON! ;
-routine_statement : sql_statement_std ;
-exception_part : "when" UINT ( options { greedy = true; } : ( COMMA! | "or"! ) UINT )* "then"! statement_list ;
 zext_zsrv_event_def_do_part : "do" sql_statement ;
 zext_zsrv_admin
     : ( "register" | "unregister" ) ( "database" db_name | "project" project_name )

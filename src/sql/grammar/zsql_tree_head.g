@@ -30,6 +30,7 @@ header "post_include_hpp" {
 #include "sql/admin/node_diagnose.h"
 #include "sql/admin/node_maintenance.h"
 #include "sql/admin/node_users.h"
+#include "sql/grammar/tree_procedural_support.h"
 }
 
 header "post_include_cpp" {

@@ -128,7 +128,8 @@ zephrine_extensions returns [SqlNodeRef r]
 // is dropped unseen.
 direct_select_statement_multiple_rows returns [SqlNodeRef r]
 { QueryExprRef q; SelectStatementRef s; }
-    : q=query_expression
+    : { IsCallStatement(_t) }? #(QUERY_EXPRESSION r=call_statement)
+    | q=query_expression
       { s = make_select(q); r = s; }
       ( zext_for_xml[s] )?
       ( zext_for_json[s] )?

@@ -13,16 +13,8 @@ domain_definition returns [SqlNodeRef r]
     : CREATE_DOMAIN { RefuseStatement("CREATE DOMAIN"); }
     ;
 
-function_definition returns [SqlNodeRef r]
-    : CREATE_FUNC { RefuseStatement("CREATE FUNCTION"); }
-    ;
-
 zext_keyvalue_definition returns [SqlNodeRef r]
     : CREATE_KEYVALUE { RefuseStatement("CREATE KEYVALUE"); }
-    ;
-
-procedure_definition returns [SqlNodeRef r]
-    : CREATE_PROCEDURE { RefuseStatement("CREATE PROCEDURE"); }
     ;
 
 schema_definition returns [SqlNodeRef r]
@@ -69,16 +61,8 @@ drop_domain_statement returns [SqlNodeRef r]
     : DROP_DOMAIN { RefuseStatement("DROP DOMAIN"); }
     ;
 
-drop_function_statement returns [SqlNodeRef r]
-    : DROP_FUNCTION { RefuseStatement("DROP FUNCTION"); }
-    ;
-
 zext_drop_keyvalue_statement returns [SqlNodeRef r]
     : DROP_KEYVALUE { RefuseStatement("DROP KEYVALUE"); }
-    ;
-
-drop_procedure_statement returns [SqlNodeRef r]
-    : DROP_PROCEDURE { RefuseStatement("DROP PROCEDURE"); }
     ;
 
 drop_schema_statement returns [SqlNodeRef r]
@@ -99,15 +83,6 @@ drop_data_type_statement returns [SqlNodeRef r]
 
 drop_view_statement returns [SqlNodeRef r]
     : DROP_VIEW { RefuseStatement("DROP VIEW"); }
-    ;
-
-call_statement returns [SqlNodeRef r]
-    : "call" { RefuseStatement("CALL"); }
-    ;
-
-assign_statement returns [SqlNodeRef r]
-    : COLUMN_REFERENCE { RefuseStatement("SET (assignment)"); }
-    | VARIABLE_NAME_LIST { RefuseStatement("SET (assignment)"); }
     ;
 
 zext_set_property returns [SqlNodeRef r]
@@ -151,10 +126,6 @@ zext_channels returns [SqlNodeRef r]
 
 zext_report returns [SqlNodeRef r]
     : "report" { RefuseStatement("REPORT"); }
-    ;
-
-compound_statement returns [SqlNodeRef r]
-    : "begin" { RefuseStatement("BEGIN ... END"); }
     ;
 
 // Until the definition grammar builds its own roots, its stand-ins leave a

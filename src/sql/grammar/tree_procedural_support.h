@@ -1,0 +1,17 @@
+// What the procedural tree rules share: the node factories of procedural
+// SQL and the test that tells a CALL statement from the query that the
+// parser makes of it.
+#pragma once
+
+#include <antlr/AST.hpp>
+
+#include "sql/nodes/procedural_factories.h"
+
+namespace orx::zsql {
+
+// A QUERY_EXPRESSION whose only child is a CALL and after which no result
+// form (FOR XML, JSON, REPORT) stands: the statement CALL, not a query over
+// a procedure's result.
+bool IsCallStatement(antlr::RefAST const& node);
+
+}  // namespace orx::zsql

@@ -1,0 +1,222 @@
+#include "sql/procedural/node_block.h"
+
+
+#include "expressions/dump_helpers.h"
+#include "kernel/errors/exceptions.h"
+#include "planner/plan/i_node_explain.h"
+#include "sql/procedural/node_variables.h"
+#include "sql/query/copy_node.h"
+#include "sql/system_variables.h"
+
+namespace orx::zsql {
+
+namespace {
+
+void CheckNewName(ParameterDefList const& definitions, ENode_ParameterDef const& added) {
+    for (std::uint32_t i = 1; i <= definitions.get_Count(); ++i)
+        if (definitions.get_ItemAt(i)->get_Name() == added.get_Name())
+            throw xZephrineError(0x93501, added.get_Name());
+}
+
+}  // namespace
+
+void CheckArrayForUniqueNames(ParameterDefList const& definitions) {
+    for (std::uint32_t i = 1; i <= definitions.get_Count(); ++i)
+        for (std::uint32_t j = i + 1; j <= definitions.get_Count(); ++j)
+            if (definitions.get_ItemAt(i)->get_Name() == definitions.get_ItemAt(j)->get_Name())
+                throw xZephrineError(0x93501, definitions.get_ItemAt(j)->get_Name());
+}
+
+Node_Block::Node_Block(Node_Block* upper, bool beginEnd)
+    : mStatements(new StatementArray(10, kOwnItems)), mUpper(upper), mBeginEnd(beginEnd) {}
+
+// The copy keeps the flag and the counts, copies statements and
+// declarations, and starts unprepared; its upper block is repaired after
+// the whole tree is copied (FixNodeBlocks).
+Node_Block::Node_Block(Node_Block const& other)
+    : SqlNode(other),
+      I_BlockLink(),
+      mStatements(CopyNodeList(other.mStatements.get())),
+      mUpper(other.mUpper),
+      mBeginEnd(other.mBeginEnd),
+      mParamCount(other.mParamCount),
+      mRequired(other.mRequired),
+      mTotal(other.mTotal) {
+    // Only the parameters travel: the variables are added again when the
+    // copy is prepared.
+    if (other.mDeclarations && other.mParamCount > 0) {
+        mDeclarations = new ParameterDefList(10, kOwnItems);
+        for (std::uint32_t i = 1; i <= other.mParamCount; ++i)
+            mDeclarations->AddItem(CopyNode(other.mDeclarations->get_ItemAt(i).get()));
+    }
+    Get_Node_Block_Registry().Register(const_cast<Node_Block*>(&other), this);
+}
+
+Node_Block::~Node_Block() = default;
+
+smart_ptr<I_Node> Node_Block::Clone() { return smart_ptr<I_Node>(new Node_Block(*this)); }
+
+void Node_Block::Dump(I_OStream& stream) {
+    print(stream, "Block");
+    stream.IndentRight();
+    for (std::uint32_t i = 1; i <= mStatements->get_Count(); ++i)
+        print(stream, smart_ptr<I_Node>(mStatements->get_ItemAt(i).get()));
+    stream.IndentLeft();
+}
+
+void Node_Block::AddStatement(smart_ptr<SqlNode> statement) {
+    if (statement) mStatements->AddItem(std::move(statement));
+}
+
+void Node_Block::put_ArgumentDeclarations(smart_ptr<ParameterDefList> parameters) {
+    if (!parameters) return;
+    CheckArrayForUniqueNames(*parameters);
+    mDeclarations = std::move(parameters);
+    mParamCount = mDeclarations->get_Count();
+}
+
+std::uint32_t Node_Block::GetDefaultParamCountStartingFrom(std::uint32_t position) const {
+    std::uint32_t count = 0;
+    for (std::uint32_t i = position; i <= mParamCount; ++i) {
+        if (!mDeclarations->get_ItemAt(i)->get_Default()) throw xCardinalitySQLError(0x21501);
+        ++count;
+    }
+    return count;
+}
+
+void Node_Block::put_ArgumentDefinitions(smart_ptr<ArgumentArray> const& arguments) {
+    std::uint32_t const n = mParamCount;
+    if (n == 0) {
+        if (arguments && arguments->get_Count() > 0) throw xCardinalitySQLError(0x21502);
+        return;
+    }
+    std::uint32_t const k = arguments ? arguments->get_Count() : 0;
+    if (k > n) throw xCardinalitySQLError(0x21502);
+    if (k < n) GetDefaultParamCountStartingFrom(k + 1);
+    for (std::uint32_t i = 1; i <= n; ++i) {
+        ENode_ParameterDef& parameter = *mDeclarations->get_ItemAt(i);
+        parameter.Init();
+        if (i <= k)
+            parameter.Assign(arguments->get_ItemAt(i));
+        else
+            parameter.Assign(smart_ptr<I_ENode>(parameter.get_Default().get()));
+    }
+}
+
+void Node_Block::put_VariableDefinition(Node_VariableDef& declaration) {
+    smart_ptr<ENode_ParameterDef> definition = declaration.get_Param();
+    if (!definition) return;
+    if (mDeclarations) {
+        CheckNewName(*mDeclarations, *definition);
+        mDeclarations->AddItem(definition);
+    } else {
+        mDeclarations = new ParameterDefList(10, kOwnItems);
+        mDeclarations->AddItem(definition);
+    }
+}
+
+void Node_Block::PreprocessSql(SqlEnvironment& env) {
+    // A prepared block prepared again starts from its parameters.
+    if (mDeclarations && mDeclarations->get_Count() > mParamCount) {
+        smart_ptr<ParameterDefList> parameters(new ParameterDefList(10, kOwnItems));
+        for (std::uint32_t i = 1; i <= mParamCount; ++i) parameters->AddItem(mDeclarations->get_ItemAt(i));
+        mDeclarations = mParamCount ? parameters : nullptr;
+    }
+    if (mParamCount > 0) {
+        mTotal = static_cast<std::uint16_t>(mParamCount);
+        mRequired = 0;
+        mParamText = String();
+        bool defaultSeen = false;
+        for (std::uint32_t i = 1; i <= mParamCount; ++i) {
+            ENode_ParameterDef& parameter = *mDeclarations->get_ItemAt(i);
+            parameter.Preprocess(&env);
+            if (i > 1) mParamText << " ,";
+            mParamText << parameter.get_Name() << " " << parameter.get_ResultTypeStr();
+            if (smart_ptr<ENode> const& value = parameter.get_Default()) {
+                std::unique_ptr<String> text = value->str_val(0, -1);
+                if (text) {
+                    mParamText << " = '" << *text << "'";
+                } else {
+                    mParamText << " = NULL";
+                }
+                defaultSeen = true;
+            } else {
+                if (defaultSeen) throw xStoredProcedureError(0x92505, parameter.get_Name());
+                ++mRequired;
+            }
+        }
+    }
+    mEnvironments.clear();
+    mEnvironments.reserve(mStatements->get_Count());
+    for (std::uint32_t i = 1; i <= mStatements->get_Count(); ++i) InitStatement(env, *mStatements->get_ItemAt(i));
+}
+
+SqlEnvironment* Node_Block::get_CurrentEnvironment() const {
+    return mEnvironments.empty() ? nullptr : mEnvironments.back().get();
+}
+
+void Node_Block::InitEnvironment(SqlEnvironment& env) {
+    if (mUpper) {
+        // The parameters and variables here first, then the enclosing
+        // statement's, and so outwards.
+        env.put_Params(mDeclarations);
+        env.put_Parent(mUpper->get_CurrentEnvironment());
+    } else if (mDeclarations) {
+        env.put_Params(mDeclarations);
+    }
+}
+
+void Node_Block::InitStatement(SqlEnvironment& env, SqlNode& statement) {
+    mEnvironments.push_back(std::make_unique<SqlEnvironment>(env));
+    SqlEnvironment& own = *mEnvironments.back();
+    own.mNode = smart_ptr<I_SqlNode>(static_cast<I_SqlNode*>(&statement));
+    InitEnvironment(own);
+    statement.PreprocessSql(own);
+    if (auto* declaration = dynamic_cast<Node_VariableDef*>(&statement)) put_VariableDefinition(*declaration);
+    // A later statement sees the variable declared here.
+    if (smart_ptr<Environment::GoodsList> const& used = own.get_Goods())
+        for (std::uint32_t i = 1; i <= used->get_Count(); ++i) env.AddGoods(used->get_ItemAt(i));
+}
+
+void Node_Block::ExecuteSql(SqlEnvironment& env, Node_Explain* explain) {
+    Node_Explain* step = explain ? explain->MakeNewChild() : nullptr;
+    if (step) {
+        step->put_Target(String("Block"));
+        step->put_StartTime(GetMiliseconds());
+    }
+    std::uint32_t const count = static_cast<std::uint32_t>(mEnvironments.size());
+    try {
+        for (std::uint32_t i = 0; i < count; ++i) {
+            SqlEnvironment& own = *mEnvironments[i];
+            own.mAffectedCount = 0;
+            own.mText = env.mText;
+            mStatements->get_ItemAt(i + 1)->ExecuteSql(own, explain);
+            env.mCursor = own.mCursor;
+            env.mAffectedCount += own.mAffectedCount;
+            env.mQueryFlags = static_cast<EQueryFlags>(env.mQueryFlags | own.mQueryFlags);
+        }
+    } catch (xLeaveIssued const&) {
+        // LEAVE outside a loop ends the BEGIN ... END block that is a
+        // routine body or a statement of another BEGIN ... END block.
+        if (mBeginEnd && (!mUpper || mUpper->mBeginEnd)) return;
+        throw;
+    } catch (xIterateIssued const&) {
+        if (mBeginEnd) throw xZSQL_Semantic(0x55502, String("ITERATE"));
+        throw;
+    } catch (xZSQL_Semantic const&) {
+        throw;
+    } catch (xException const& e) {
+        SetErrorInfo(env, e);
+        throw;
+    }
+    if (step) {
+        step->put_EndTime(GetMiliseconds());
+        step->put_Action(String("EXECUTE"));
+    }
+}
+
+void Node_Block::CleanUpSql() {
+    for (std::uint32_t i = 1; i <= mStatements->get_Count(); ++i) mStatements->get_ItemAt(i)->CleanUpSql();
+}
+
+}  // namespace orx::zsql

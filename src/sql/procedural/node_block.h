@@ -1,0 +1,99 @@
+// Node_Block: a statement list of procedural SQL. Every list is one: a
+// BEGIN ... END block, the body of a procedure, a function or a trigger,
+// each branch of IF and CASE and each loop body. A block holds its
+// statements, the parameters of the routine it is the body of and the
+// variables its DECLAREs add; it prepares each statement in an environment
+// of its own, chained to the environment of the statement that holds the
+// block, so that names resolve outwards through the enclosing blocks; it
+// runs the statements in order and adds up what they report.
+//
+// A block is prepared once and run any number of times (a loop body on
+// every turn); its environments live as long as its prepared state.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "expressions/parameter_def.h"
+#include "sql/clone_tree.h"
+#include "sql/sql_environment.h"
+#include "sql/sql_node.h"
+
+namespace orx::zsql {
+
+class Node_VariableDef;
+
+using StatementArray = ArrayOfSmartPtrs<smart_ptr<SqlNode>>;
+using ArgumentArray = ArrayOfSmartPtrs<smart_ptr<I_ENode>>;
+
+class Node_Block : public SqlNode, public I_BlockLink {
+public:
+    // upper: the block the list stands in (null for an outermost one);
+    // beginEnd: the list is a BEGIN ... END block.
+    Node_Block(Node_Block* upper, bool beginEnd);
+    Node_Block(Node_Block const& other);
+    ~Node_Block() override;
+
+    smart_ptr<I_Node> Clone() override;
+    // "Block", then one level deeper every statement.
+    void Dump(I_OStream& stream) override;
+
+    // Appends a statement; a null one is passed over.
+    void AddStatement(smart_ptr<SqlNode> statement);
+    std::uint32_t get_StatementCount() const { return mStatements->get_Count(); }
+    bool get_BeginEnd() const { return mBeginEnd; }
+    Node_Block* get_Upper() const { return mUpper; }
+
+    // The routine's parameters (a body's); two of one name: xZephrineError
+    // 0x93501. A null list is passed over.
+    void put_ArgumentDeclarations(smart_ptr<ParameterDefList> parameters);
+    smart_ptr<ParameterDefList> const& get_Declarations() const { return mDeclarations; }
+    std::uint32_t get_ParamCount() const { return mParamCount; }
+    // The call's argument expressions go to the parameters by position;
+    // the parameters after the last argument take their defaults. Too few:
+    // xCardinalitySQLError 0x21501; too many: 0x21502.
+    void put_ArgumentDefinitions(smart_ptr<ArgumentArray> const& arguments);
+    // How many parameters from the 1-based position on have a default; one
+    // without a default there: xCardinalitySQLError 0x21501.
+    std::uint32_t GetDefaultParamCountStartingFrom(std::uint32_t position) const;
+    std::uint16_t get_RequiredParamCount() const { return mRequired; }
+    std::uint16_t get_TotalParamCount() const { return mTotal; }
+    String const& get_ParamListText() const { return mParamText; }
+
+    // A DECLARE of this block, after its own statement was prepared: the
+    // name of a parameter or of an earlier variable is refused (0x93501).
+    void put_VariableDefinition(Node_VariableDef& declaration);
+
+    void PreprocessSql(SqlEnvironment& env) override;
+    void ExecuteSql(SqlEnvironment& env, Node_Explain* explain) override;
+    void CleanUpSql() override;
+
+    // ---- I_BlockLink
+    I_BlockLink* get_EnclosingBlock() const override { return mUpper; }
+    void put_EnclosingBlock(I_BlockLink* block) override { mUpper = dynamic_cast<Node_Block*>(block); }
+
+private:
+    void InitStatement(SqlEnvironment& env, SqlNode& statement);
+    void InitEnvironment(SqlEnvironment& env);
+    // The environment of the statement that runs now: where a block nested
+    // in it chains its own.
+    SqlEnvironment* get_CurrentEnvironment() const;
+
+    smart_ptr<StatementArray> mStatements;
+    Node_Block* mUpper = nullptr;
+    bool mBeginEnd = false;
+    smart_ptr<ParameterDefList> mDeclarations;
+    std::uint32_t mParamCount = 0;
+    std::vector<std::unique_ptr<SqlEnvironment>> mEnvironments;
+    std::uint16_t mRequired = 0;
+    std::uint16_t mTotal = 0;
+    String mParamText;
+};
+
+using BlockRef = smart_ptr<Node_Block>;
+
+// Two entries of one name in the list: xZephrineError 0x93501 with the name.
+void CheckArrayForUniqueNames(ParameterDefList const& definitions);
+
+}  // namespace orx::zsql

@@ -1,0 +1,243 @@
+#include "sql/procedural/node_flow.h"
+
+#include <atomic>
+#include <string>
+
+#include "expressions/dump_helpers.h"
+#include "kernel/errors/exceptions.h"
+#include "planner/plan/i_node_explain.h"
+#include "sql/procedural/copy_enode.h"
+
+namespace orx::zsql {
+
+namespace {
+
+// Enough for any loop that ends; one that does not stops within seconds.
+std::atomic<std::uint64_t> gLoopTurnLimit{100'000'000};
+
+Node_Explain* OpenEntry(Node_Explain* parent) {
+    Node_Explain* entry = parent ? parent->MakeNewChild() : nullptr;
+    if (entry) entry->put_StartTime(GetMiliseconds());
+    return entry;
+}
+
+void CloseEntry(Node_Explain* entry, char const* action) {
+    if (!entry) return;
+    entry->put_EndTime(GetMiliseconds());
+    entry->put_Action(String(action));
+}
+
+smart_ptr<I_ENode> Prepared(smart_ptr<I_ENode> node, SqlEnvironment& env) {
+    if (!node) return node;
+    smart_ptr<I_ENode> prepared = node->Preprocess(&env);
+    return prepared ? prepared : node;
+}
+
+}  // namespace
+
+std::uint64_t LoopTurnLimit() { return gLoopTurnLimit.load(std::memory_order_relaxed); }
+void SetLoopTurnLimit(std::uint64_t turns) { gLoopTurnLimit.store(turns, std::memory_order_relaxed); }
+
+// ---- IF
+
+Node_If::Node_If()
+    : mConditions(new ArrayOfSmartPtrs<smart_ptr<I_ENode>>(10, kOwnItems)), mLists(new StatementArray(10, kOwnItems)) {}
+
+Node_If::Node_If(Node_If const& other)
+    : SqlNode(other), mConditions(CopyENodeList(other.mConditions.get())), mLists(CopyNodeList(other.mLists.get())) {}
+
+Node_If::~Node_If() = default;
+
+smart_ptr<I_Node> Node_If::Clone() { return smart_ptr<I_Node>(new Node_If(*this)); }
+
+void Node_If::Dump(I_OStream& stream) {
+    print(stream, "Procedure: IF");
+    stream.IndentRight();
+    for (std::uint32_t i = 1; i <= mLists->get_Count(); ++i) {
+        print(stream, "if");
+        stream.IndentRight();
+        PrintENode(stream, mConditions->get_ItemAt(i));
+        stream.IndentLeft();
+        print(stream, "then");
+        stream.IndentRight();
+        print(stream, smart_ptr<I_Node>(mLists->get_ItemAt(i).get()));
+        stream.IndentLeft();
+    }
+    stream.IndentLeft();
+}
+
+void Node_If::AddIf(smart_ptr<I_ENode> condition) { mConditions->AddItem(std::move(condition)); }
+void Node_If::AddThen(smart_ptr<SqlNode> statements) { mLists->AddItem(std::move(statements)); }
+
+void Node_If::PreprocessSql(SqlEnvironment& env) {
+    for (std::uint32_t i = 1; i <= mConditions->get_Count(); ++i)
+        mConditions->get_ItemAt(i) = Prepared(mConditions->get_ItemAt(i), env);
+    for (std::uint32_t i = 1; i <= mLists->get_Count(); ++i) mLists->get_ItemAt(i)->PreprocessSql(env);
+}
+
+void Node_If::ExecuteSql(SqlEnvironment& env, Node_Explain* explain) {
+    Node_Explain* entry = OpenEntry(explain);
+    std::uint32_t const n = mConditions->get_Count() < mLists->get_Count() ? mConditions->get_Count() : mLists->get_Count();
+    for (std::uint32_t i = 1; i <= n; ++i) {
+        if (mConditions->get_ItemAt(i)->long_val(0) == 0) continue;
+        mLists->get_ItemAt(i)->ExecuteSql(env, explain);
+        break;
+    }
+    CloseEntry(entry, "IF");
+}
+
+void Node_If::CleanUpSql() {
+    for (std::uint32_t i = 1; i <= mLists->get_Count(); ++i) mLists->get_ItemAt(i)->CleanUpSql();
+}
+
+// ---- loops
+
+Node_LoopBase::Node_LoopBase(Node_LoopBase const& other) : SqlNode(other), mBody(CopyNode(other.mBody.get())) {}
+
+void Node_LoopBase::CleanUpSql() {
+    if (mBody) mBody->CleanUpSql();
+}
+
+bool Node_LoopBase::Holds(I_ENode* condition) { return condition && condition->long_val(0) != 0; }
+
+bool Node_LoopBase::RunBody(SqlEnvironment& env, Node_Explain* explain, std::uint64_t& turns, char const* what) {
+    std::uint64_t const limit = LoopTurnLimit();
+    if (limit != 0 && ++turns > limit) {
+        std::string text = std::string(what) + " stopped after " + std::to_string(limit) + " turns";
+        throw xZSQL_Semantic(0x55502, String(text.c_str()));
+    }
+    try {
+        if (mBody) mBody->ExecuteSql(env, explain);
+    } catch (xLeaveIssued const&) {
+        return false;
+    } catch (xIterateIssued const&) {
+    }
+    return true;
+}
+
+Node_While::Node_While(smart_ptr<ENode_Pred> predicate, smart_ptr<SqlNode> body)
+    : Node_LoopBase(std::move(body)), mPredicate(predicate.get()) {}
+
+Node_While::Node_While(Node_While const& other) : Node_LoopBase(other), mPredicate(CopyENode(other.mPredicate.get())) {}
+
+smart_ptr<I_Node> Node_While::Clone() { return smart_ptr<I_Node>(new Node_While(*this)); }
+
+void Node_While::Dump(I_OStream& stream) {
+    print(stream, "Procedure: While");
+    stream.IndentRight();
+    PrintENode(stream, mPredicate);
+    print(stream, smart_ptr<I_Node>(mBody.get()));
+    stream.IndentLeft();
+}
+
+void Node_While::PreprocessSql(SqlEnvironment& env) {
+    mPredicate = Prepared(mPredicate, env);
+    if (mBody) mBody->PreprocessSql(env);
+}
+
+void Node_While::ExecuteSql(SqlEnvironment& env, Node_Explain* explain) {
+    Node_Explain* entry = OpenEntry(explain);
+    std::uint64_t turns = 0;
+    while (Holds(mPredicate.get()))
+        if (!RunBody(env, explain, turns, "WHILE")) return;
+    CloseEntry(entry, "WHILE");
+}
+
+Node_Repeat::Node_Repeat(smart_ptr<SqlNode> body, smart_ptr<ENode_Pred> predicate)
+    : Node_LoopBase(std::move(body)), mPredicate(predicate.get()) {}
+
+Node_Repeat::Node_Repeat(Node_Repeat const& other) : Node_LoopBase(other), mPredicate(CopyENode(other.mPredicate.get())) {}
+
+smart_ptr<I_Node> Node_Repeat::Clone() { return smart_ptr<I_Node>(new Node_Repeat(*this)); }
+
+void Node_Repeat::Dump(I_OStream& stream) {
+    print(stream, "Procedure: Repeat");
+    stream.IndentRight();
+    print(stream, smart_ptr<I_Node>(mBody.get()));
+    PrintENode(stream, mPredicate);
+    stream.IndentLeft();
+}
+
+void Node_Repeat::PreprocessSql(SqlEnvironment& env) {
+    mPredicate = Prepared(mPredicate, env);
+    if (mBody) mBody->PreprocessSql(env);
+}
+
+void Node_Repeat::ExecuteSql(SqlEnvironment& env, Node_Explain* explain) {
+    Node_Explain* entry = OpenEntry(explain);
+    std::uint64_t turns = 0;
+    do {
+        if (!RunBody(env, explain, turns, "REPEAT")) return;
+    } while (!Holds(mPredicate.get()));
+    CloseEntry(entry, "REPEAT");
+}
+
+Node_Loop::Node_Loop(smart_ptr<SqlNode> body) : Node_LoopBase(std::move(body)) {}
+
+smart_ptr<I_Node> Node_Loop::Clone() { return smart_ptr<I_Node>(new Node_Loop(*this)); }
+
+void Node_Loop::Dump(I_OStream& stream) {
+    print(stream, "Procedure: Loop");
+    stream.IndentRight();
+    print(stream, smart_ptr<I_Node>(mBody.get()));
+    stream.IndentLeft();
+}
+
+void Node_Loop::PreprocessSql(SqlEnvironment& env) {
+    if (mBody) mBody->PreprocessSql(env);
+}
+
+void Node_Loop::ExecuteSql(SqlEnvironment& env, Node_Explain* explain) {
+    OpenEntry(explain);
+    std::uint64_t turns = 0;
+    while (RunBody(env, explain, turns, "LOOP")) {
+    }
+}
+
+// ---- ITERATE, LEAVE, RETURN
+
+smart_ptr<I_Node> Node_Iterate::Clone() { return smart_ptr<I_Node>(new Node_Iterate(*this)); }
+
+void Node_Iterate::Dump(I_OStream& stream) {
+    print(stream, "Procedure: Iterate");
+    stream.IndentRight();
+    print(stream, mLabel);
+    stream.IndentLeft();
+}
+
+void Node_Iterate::ExecuteSql(SqlEnvironment&, Node_Explain*) { throw xIterateIssued(mLabel); }
+
+smart_ptr<I_Node> Node_Leave::Clone() { return smart_ptr<I_Node>(new Node_Leave(*this)); }
+
+void Node_Leave::Dump(I_OStream& stream) {
+    print(stream, "Procedure: Leave");
+    stream.IndentRight();
+    print(stream, mLabel);
+    stream.IndentLeft();
+}
+
+void Node_Leave::ExecuteSql(SqlEnvironment&, Node_Explain*) { throw xLeaveIssued(mLabel); }
+
+Node_Return::Node_Return(Node_Return const& other) : SqlNode(other), mValue(CopyNode(other.mValue.get())) {}
+
+smart_ptr<I_Node> Node_Return::Clone() { return smart_ptr<I_Node>(new Node_Return(*this)); }
+
+void Node_Return::Dump(I_OStream& stream) {
+    print(stream, "Function: Return");
+    stream.IndentRight();
+    print(stream, smart_ptr<I_Node>(mValue.get()));
+    stream.IndentLeft();
+}
+
+void Node_Return::PreprocessSql(SqlEnvironment& env) {
+    if (!mValue) return;
+    if (smart_ptr<I_ENode> prepared = mValue->Preprocess(&env))
+        if (auto* node = dynamic_cast<ENode*>(prepared.get())) mValue = smart_ptr<ENode>(node);
+}
+
+void Node_Return::ExecuteSql(SqlEnvironment&, Node_Explain*) {
+    if (mValue) throw mValue;
+    throw xReturnIssued();
+}
+
+}  // namespace orx::zsql

@@ -1,0 +1,143 @@
+// The control statements of procedural SQL: IF (and CASE, which the tree
+// builder turns into an IF), WHILE, REPEAT ... UNTIL, LOOP, ITERATE, LEAVE
+// and RETURN. Branches and bodies are statement lists (Node_Block).
+// LEAVE, ITERATE and RETURN travel as exceptions outside the xException
+// family, caught by the loops, the blocks and the routine calls.
+//
+// A loop runs at most LoopTurnLimit() turns in one run of the statement;
+// the next turn is refused with xZSQL_Semantic 0x55502, so a loop that
+// never ends stops with an error instead of holding its thread.
+#pragma once
+
+#include <cstdint>
+
+#include "planner/predicates/enode_pred.h"
+#include "sql/procedural/node_block.h"
+
+namespace orx::zsql {
+
+// The process-wide limit of turns a loop makes in one run (0: none).
+std::uint64_t LoopTurnLimit();
+void SetLoopTurnLimit(std::uint64_t turns);
+
+class Node_If : public SqlNode {
+public:
+    Node_If();
+    Node_If(Node_If const& other);
+    ~Node_If() override;
+
+    smart_ptr<I_Node> Clone() override;
+    // "Procedure: IF", then per branch "if" and its condition, "then" and its list.
+    void Dump(I_OStream& stream) override;
+
+    // Called in pairs, the condition first; ELSE is a condition that holds.
+    void AddIf(smart_ptr<I_ENode> condition);
+    void AddThen(smart_ptr<SqlNode> statements);
+
+    void PreprocessSql(SqlEnvironment& env) override;
+    void ExecuteSql(SqlEnvironment& env, Node_Explain* explain) override;
+    void CleanUpSql() override;
+
+private:
+    smart_ptr<ArrayOfSmartPtrs<smart_ptr<I_ENode>>> mConditions;
+    smart_ptr<StatementArray> mLists;
+};
+
+// What the three loops share: the body and the turn count.
+class Node_LoopBase : public SqlNode {
+public:
+    explicit Node_LoopBase(smart_ptr<SqlNode> body) : mBody(std::move(body)) {}
+    Node_LoopBase(Node_LoopBase const& other);
+    void CleanUpSql() override;
+
+protected:
+    // Runs the body once; false when a LEAVE ended the loop. Counts the
+    // turn against the limit first.
+    bool RunBody(SqlEnvironment& env, Node_Explain* explain, std::uint64_t& turns, char const* what);
+    static bool Holds(I_ENode* condition);
+
+    smart_ptr<SqlNode> mBody;
+};
+
+class Node_While : public Node_LoopBase {
+public:
+    Node_While(smart_ptr<ENode_Pred> predicate, smart_ptr<SqlNode> body);
+    Node_While(Node_While const& other);
+    smart_ptr<I_Node> Clone() override;
+    // "Procedure: While", then the predicate and the body.
+    void Dump(I_OStream& stream) override;
+    void PreprocessSql(SqlEnvironment& env) override;
+    void ExecuteSql(SqlEnvironment& env, Node_Explain* explain) override;
+
+private:
+    smart_ptr<I_ENode> mPredicate;
+};
+
+// The body runs at least once; ITERATE still tests the UNTIL condition.
+class Node_Repeat : public Node_LoopBase {
+public:
+    Node_Repeat(smart_ptr<SqlNode> body, smart_ptr<ENode_Pred> predicate);
+    Node_Repeat(Node_Repeat const& other);
+    smart_ptr<I_Node> Clone() override;
+    // "Procedure: Repeat", then the body and the predicate.
+    void Dump(I_OStream& stream) override;
+    void PreprocessSql(SqlEnvironment& env) override;
+    void ExecuteSql(SqlEnvironment& env, Node_Explain* explain) override;
+
+private:
+    smart_ptr<I_ENode> mPredicate;
+};
+
+class Node_Loop : public Node_LoopBase {
+public:
+    explicit Node_Loop(smart_ptr<SqlNode> body);
+    Node_Loop(Node_Loop const& other) = default;
+    smart_ptr<I_Node> Clone() override;
+    // "Procedure: Loop", then the body.
+    void Dump(I_OStream& stream) override;
+    void PreprocessSql(SqlEnvironment& env) override;
+    void ExecuteSql(SqlEnvironment& env, Node_Explain* explain) override;
+};
+
+// ITERATE and LEAVE keep their label; the innermost loop takes them whatever it names.
+class Node_Iterate : public SqlNode {
+public:
+    explicit Node_Iterate(String label) : mLabel(std::move(label)) {}
+    Node_Iterate(Node_Iterate const& other) = default;
+    smart_ptr<I_Node> Clone() override;
+    void Dump(I_OStream& stream) override;
+    void ExecuteSql(SqlEnvironment& env, Node_Explain* explain) override;
+
+private:
+    String mLabel;
+};
+
+class Node_Leave : public SqlNode {
+public:
+    explicit Node_Leave(String label) : mLabel(std::move(label)) {}
+    Node_Leave(Node_Leave const& other) = default;
+    smart_ptr<I_Node> Clone() override;
+    void Dump(I_OStream& stream) override;
+    void ExecuteSql(SqlEnvironment& env, Node_Explain* explain) override;
+
+private:
+    String mLabel;
+};
+
+// RETURN [value]: throws the value's expression node (smart_ptr<ENode>),
+// or xReturnIssued without a value.
+class Node_Return : public SqlNode {
+public:
+    explicit Node_Return(smart_ptr<ENode> value) : mValue(std::move(value)) {}
+    Node_Return(Node_Return const& other);
+    smart_ptr<I_Node> Clone() override;
+    // "Function: Return", then the value.
+    void Dump(I_OStream& stream) override;
+    void PreprocessSql(SqlEnvironment& env) override;
+    void ExecuteSql(SqlEnvironment& env, Node_Explain* explain) override;
+
+private:
+    smart_ptr<ENode> mValue;
+};
+
+}  // namespace orx::zsql

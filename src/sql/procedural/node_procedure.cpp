@@ -1,0 +1,282 @@
+#include "sql/procedural/node_procedure.h"
+
+#include "database/i_database_ex.h"
+#include "expressions/dump_helpers.h"
+#include "expressions/enode_func_udf.h"
+#include "expressions/func_factory.h"
+#include "expressions/make_enode_const.h"
+#include "kernel/errors/exceptions.h"
+#include "kernel/process/process_settings.h"
+#include "planner/plan/i_node_explain.h"
+#include "schema/i_consumer.h"
+#include "schema/i_stored_procedure.h"
+#include "sql/prepare_sp.h"
+#include "sql/procedural/copy_enode.h"
+#include "sql/query/copy_node.h"
+
+namespace orx::zsql {
+
+namespace {
+
+thread_local int tlsCallDepth = 0;
+
+// The statement's text without the blanks around it.
+String TrimmedText(String const& text) {
+    char16_t const* p = text.c_str();
+    std::int32_t begin = 0;
+    std::int32_t end = static_cast<std::int32_t>(text.length());
+    auto blank = [](char16_t c) { return c == u' ' || c == u'\t' || c == u'\n' || c == u'\r'; };
+    while (begin < end && blank(p[begin])) ++begin;
+    while (end > begin && blank(p[end - 1])) --end;
+    return String(p + begin, end - begin);
+}
+
+MakeFuncDesc::Maker MakerOf(std::uint32_t resultType) {
+    switch (resultType) {
+        case 0: return &make_user_defined_func_null;
+        case 1: return &make_user_defined_func_int;
+        case 2: return &make_user_defined_func_double;
+        case 3: return &make_user_defined_func_str;
+        case 4: return &make_user_defined_func_datetime;
+        case 5: return &make_user_defined_func_date;
+        case 6: return &make_user_defined_func_time;
+        case 9: return &make_user_defined_func_money;
+        case 10: return &make_user_defined_func_array;
+        case 11: return &make_user_defined_func_variant;
+        default: return nullptr;
+    }
+}
+
+void PrintFlag(I_OStream& stream, bool flag, char const* label) {
+    if (flag) print(stream, label);
+}
+
+}  // namespace
+
+StCallDepth::StCallDepth(String const& name) {
+    if (tlsCallDepth >= Node_CallProcedureDef::kMaxCallDepth) {
+        String text("routine calls nested deeper than 64 at ");
+        text << name;
+        throw xZSQL_Semantic(0x55502, text);
+    }
+    ++tlsCallDepth;
+}
+
+StCallDepth::~StCallDepth() { --tlsCallDepth; }
+
+void UnRegister(I_DatabaseEx* db, String const& name) {
+    FuncFactoryMap* map = db ? db->get_FuncFactory() : nullptr;
+    if (map) UnRegisterFunc(name, *map);
+}
+
+// ---- CREATE PROCEDURE
+
+Node_Procedure_Def::Node_Procedure_Def(String name, bool orReplace, smart_ptr<ParameterDefList> parameters,
+                                       BlockRef body)
+    : mName(std::move(name)), mOrReplace(orReplace), mBody(std::move(body)) {
+    if (mBody) mBody->put_ArgumentDeclarations(std::move(parameters));
+}
+
+Node_Procedure_Def::Node_Procedure_Def(Node_Procedure_Def const& other)
+    : SqlNode(other), mName(other.mName), mOrReplace(other.mOrReplace), mBody(CopyNode(other.mBody.get())) {}
+
+Node_Procedure_Def::~Node_Procedure_Def() = default;
+
+smart_ptr<I_Node> Node_Procedure_Def::Clone() { return smart_ptr<I_Node>(new Node_Procedure_Def(*this)); }
+
+void Node_Procedure_Def::DumpParts(I_OStream& stream, char const* title) {
+    print(stream, title);
+    stream.IndentRight();
+    print(stream, mName);
+    PrintFlag(stream, mOrReplace, "OrReplace");
+}
+
+void Node_Procedure_Def::Dump(I_OStream& stream) {
+    DumpParts(stream, "ProcedureCreate");
+    print(stream, smart_ptr<I_Node>(mBody.get()));
+    stream.IndentLeft();
+}
+
+BlockRef Node_Procedure_Def::get_SPBody() {
+    if (!mPristine && mBody) {
+        smart_ptr<I_SqlNode> copy = CloneTree(smart_ptr<I_SqlNode>(mBody.get()));
+        mPristine = BlockRef(dynamic_cast<Node_Block*>(copy.get()));
+    }
+    return mPristine;
+}
+
+void Node_Procedure_Def::Register(I_DatabaseEx*) {}
+
+void Node_Procedure_Def::PreprocessSql(SqlEnvironment& env) {
+    get_SPBody();
+    if (!mBody || gLazySQLCompilation.load()) return;
+    // The body sees its own parameters and variables only.
+    SqlEnvironment own(env);
+    own.put_Params(nullptr);
+    own.put_Parent(nullptr);
+    mBody->PreprocessSql(own);
+    if (smart_ptr<Environment::GoodsList> const& used = own.get_Goods())
+        for (std::uint32_t i = 1; i <= used->get_Count(); ++i) env.AddGoods(used->get_ItemAt(i));
+}
+
+void Node_Procedure_Def::CreateProcedure_(SqlEnvironment& env, bool isFunction, ENode_TypeDef const* returnType) {
+    I_DatabaseEx* db = env.get_Database();
+    if (!db) throw xStoredProcedureError(0x92501, mName);
+    if (smart_ptr<I_StoredProcedure> existing = db->get_StoredProcedure(mName)) {
+        if (!mOrReplace) throw xStoredProcedureError(0x92502, mName);
+        db->DropStoredProcedure(existing);
+    }
+    smart_ptr<I_StoredProcedure> created =
+        db->CreateStoredProcedure(mName, TrimmedText(env.mText), smart_ptr<I_Node>(get_SPBody().get()));
+    if (!created) throw xStoredProcedureError(0x92503, mName);
+    created->put_IsUDF(isFunction);
+    if (returnType) created->put_ReturnLength(returnType->mLength);
+    if (mBody) {
+        created->put_ExpectedArgsCount(mBody->get_RequiredParamCount(), mBody->get_TotalParamCount());
+        created->put_ArgumentsDesc(mBody->get_ParamListText());
+    }
+    if (auto* consumer = static_cast<I_Consumer*>(created->QueryInterface(I_Consumer::kIID))) SetDependency(env, *consumer);
+}
+
+void Node_Procedure_Def::ExecuteSql(SqlEnvironment& env, Node_Explain*) {
+    CreateProcedure_(env, false, nullptr);
+    env.mQueryFlags = static_cast<EQueryFlags>(env.mQueryFlags | kQueryFlagSchemaChanged);
+}
+
+// ---- CREATE FUNCTION
+
+Node_Function_Def::Node_Function_Def(String name, bool orReplace, smart_ptr<ParameterDefList> parameters,
+                                     BlockRef body, smart_ptr<ENode_TypeDef> returnType)
+    : Node_Procedure_Def(std::move(name), orReplace, std::move(parameters), std::move(body)),
+      mReturnType(std::move(returnType)) {}
+
+Node_Function_Def::Node_Function_Def(Node_Function_Def const& other)
+    : Node_Procedure_Def(other), mReturnType(CopyNode(other.mReturnType.get())) {}
+
+smart_ptr<I_Node> Node_Function_Def::Clone() { return smart_ptr<I_Node>(new Node_Function_Def(*this)); }
+
+void Node_Function_Def::Dump(I_OStream& stream) {
+    DumpParts(stream, "FunctionCreate");
+    print(stream, smart_ptr<I_Node>(mReturnType.get()));
+    print(stream, smart_ptr<I_Node>(mBody.get()));
+    stream.IndentLeft();
+}
+
+void Node_Function_Def::Register(I_DatabaseEx* db) {
+    smart_ptr<I_ENode> empty = mReturnType ? make_enode_const(mReturnType) : nullptr;
+    if (!empty) throw xUDFError(0x94501, mName);
+    std::uint32_t const resultType = empty->get_ResultType();
+    bool const array = resultType == 10;
+    MakeFuncDesc::Maker maker = MakerOf(resultType);
+    FuncFactoryMap* map = db ? db->get_FuncFactory() : nullptr;
+    if (!maker || !map ||
+        !RegisterFunc(mName, maker, *map, array ? empty->get_ArrayResultType() : 0,
+                      array ? empty->get_ArrayItemsCount() : 0))
+        throw xUDFError(0x94503, mName);
+}
+
+void Node_Function_Def::PreprocessSql(SqlEnvironment& env) {
+    if (mReturnType) mReturnType->Preprocess(&env);
+    Node_Procedure_Def::PreprocessSql(env);
+}
+
+void Node_Function_Def::ExecuteSql(SqlEnvironment& env, Node_Explain*) {
+    I_DatabaseEx* db = env.get_Database();
+    if (mOrReplace) UnRegister(db, mName);
+    Register(db);
+    try {
+        CreateProcedure_(env, true, mReturnType.get());
+    } catch (...) {
+        UnRegister(db, mName);
+        throw;
+    }
+    env.mQueryFlags = static_cast<EQueryFlags>(env.mQueryFlags | kQueryFlagSchemaChanged);
+}
+
+// ---- DROP PROCEDURE and FUNCTION
+
+smart_ptr<I_Node> Node_ProcedureDropDef::Clone() { return smart_ptr<I_Node>(new Node_ProcedureDropDef(*this)); }
+
+void Node_ProcedureDropDef::DumpParts(I_OStream& stream, char const* title) {
+    print(stream, title);
+    stream.IndentRight();
+    print(stream, mName);
+    PrintFlag(stream, mIfExists, "IfExists");
+    stream.IndentLeft();
+}
+
+void Node_ProcedureDropDef::Dump(I_OStream& stream) { DumpParts(stream, "ProcedureDrop"); }
+
+void Node_ProcedureDropDef::ExecuteSql(SqlEnvironment& env, Node_Explain*) {
+    I_DatabaseEx* db = env.get_Database();
+    smart_ptr<I_StoredProcedure> procedure = db ? db->get_StoredProcedure(mName) : nullptr;
+    if (!procedure) {
+        if (!mIfExists) throw xStoredProcedureError(0x92501, mName);
+        return;
+    }
+    db->DropStoredProcedure(procedure);
+    env.mQueryFlags = static_cast<EQueryFlags>(env.mQueryFlags | kQueryFlagSchemaChanged);
+}
+
+smart_ptr<I_Node> Node_FunctionDropDef::Clone() { return smart_ptr<I_Node>(new Node_FunctionDropDef(*this)); }
+
+void Node_FunctionDropDef::Dump(I_OStream& stream) { DumpParts(stream, "FunctionDrop"); }
+
+void Node_FunctionDropDef::ExecuteSql(SqlEnvironment& env, Node_Explain* explain) {
+    UnRegister(env.get_Database(), mName);
+    Node_ProcedureDropDef::ExecuteSql(env, explain);
+}
+
+// ---- CALL
+
+Node_CallProcedureDef::Node_CallProcedureDef(String name, smart_ptr<ArgumentArray> arguments)
+    : mName(std::move(name)), mArguments(arguments ? std::move(arguments) : smart_ptr<ArgumentArray>(new ArgumentArray(10, kOwnItems))) {}
+
+Node_CallProcedureDef::Node_CallProcedureDef(Node_CallProcedureDef const& other)
+    : SqlNode(other), mName(other.mName), mArguments(CopyENodeList(other.mArguments.get())) {}
+
+Node_CallProcedureDef::~Node_CallProcedureDef() = default;
+
+smart_ptr<I_Node> Node_CallProcedureDef::Clone() { return smart_ptr<I_Node>(new Node_CallProcedureDef(*this)); }
+
+void Node_CallProcedureDef::Dump(I_OStream& stream) {
+    print(stream, "CallProcedure");
+    stream.IndentRight();
+    print(stream, mName);
+    for (std::uint32_t i = 1; i <= mArguments->get_Count(); ++i)
+        PrintENode(stream, mArguments->get_ItemAt(i));
+    stream.IndentLeft();
+}
+
+void Node_CallProcedureDef::PreprocessSql(SqlEnvironment& env) {
+    for (std::uint32_t i = 1; i <= mArguments->get_Count(); ++i) {
+        smart_ptr<I_ENode>& argument = mArguments->get_ItemAt(i);
+        if (!argument) continue;
+        if (smart_ptr<I_ENode> prepared = argument->Preprocess(&env)) argument = prepared;
+    }
+}
+
+void Node_CallProcedureDef::ExecuteSql(SqlEnvironment& env, Node_Explain* explain) {
+    StCallDepth depth(mName);
+    Node_Explain* entry = explain ? explain->MakeNewChild() : nullptr;
+    if (entry) {
+        entry->put_Target(String("SP"));
+        entry->put_Detail(mName);
+        entry->put_StartTime(GetMiliseconds());
+    }
+    String name = mName;
+    mBody = nullptr;
+    mBody = PrepareSP(env, name, mArguments);
+    try {
+        mBody->ExecuteSql(env, explain);
+    } catch (xReturnIssued const&) {
+    } catch (smart_ptr<ENode> const&) {
+        throw xZSQL_Semantic(0x55502, String("RETURN value"));
+    }
+    if (entry) {
+        entry->put_EndTime(GetMiliseconds());
+        entry->put_Action(String("CALL PROCEDURE"));
+    }
+}
+
+}  // namespace orx::zsql

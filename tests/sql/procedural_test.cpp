@@ -1,0 +1,221 @@
+// Procedural SQL run as text: blocks with their variables and scopes, the
+// control statements, stored procedures with their parameters and CALL,
+// SQL functions in queries; each program's result is read again after the
+// database is closed and opened, where the stored routines come back from
+// their text.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "kernel/errors/exceptions.h"
+#include "sql/procedural/node_flow.h"
+#include "sql_differential.h"
+
+namespace orx::zsql::test {
+namespace {
+
+class Procedural : public SqlDifferential {
+protected:
+    // Empty when the text runs; else the error's code (hex) and text.
+    std::string FailureOf(std::string const& text) {
+        try {
+            db->SqlExecute(String::fromUtf8(text));
+        } catch (xException const& e) {
+            char code[16];
+            std::snprintf(code, sizeof code, "%X", e.get_ErrorCode());
+            return std::string(code) + " " + e.get_ErrorString().toUtf8();
+        }
+        return "";
+    }
+    // The rows of a query as one line.
+    std::string Answer(std::string const& query) {
+        std::string out;
+        for (Row const& row : RunOursText(query)) out += Show(row) + ";";
+        return out;
+    }
+};
+
+struct Program {
+    char const* what;
+    char const* script;  // run once
+    char const* query;   // its answer is checked, before and after a reopen
+    char const* answer;
+};
+
+Program const kPrograms[] = {
+    {"a default and an expression", "BEGIN DECLARE x INTEGER DEFAULT 5; SET @p1 = x + 1; END", "SELECT @p1", "(6);"},
+    {"a variable without default holds the empty value of its type", "BEGIN DECLARE x INTEGER; SET @p2 = x; END",
+     "SELECT @p2", "(0);"},
+    {"several names, one type", "BEGIN DECLARE a, b INTEGER DEFAULT 2; SET a = a + b; SET @p3 = a * 10 + b; END",
+     "SELECT @p3", "(42);"},
+    {"an inner block sees the outer variables and shadows none of them",
+     "BEGIN DECLARE x INTEGER DEFAULT 1; BEGIN DECLARE y INTEGER DEFAULT 2; SET x = x + y; END SET @p4 = x; END",
+     "SELECT @p4", "(3);"},
+    {"an inner variable hides an outer one of its name",
+     "BEGIN DECLARE x INTEGER DEFAULT 1; BEGIN DECLARE x INTEGER DEFAULT 7; SET @p5 = x; END SET @p5 = @p5 * 10 + x; END",
+     "SELECT @p5", "(71);"},
+    {"IF, ELSEIF and ELSE",
+     "BEGIN DECLARE i INTEGER DEFAULT 0; SET @p6 = ''; WHILE i < 4 DO "
+     "IF i = 0 THEN SET @p6 = @p6 || 'a'; ELSEIF i = 1 THEN SET @p6 = @p6 || 'b'; ELSEIF i = 1 THEN SET @p6 = @p6 || 'x'; "
+     "ELSE SET @p6 = @p6 || 'c'; END IF SET i = i + 1; END WHILE END",
+     "SELECT @p6", "('abcc');"},
+    {"IF without a branch that holds runs nothing",
+     "BEGIN SET @p7 = 1; IF 1 = 2 THEN SET @p7 = 2; ELSEIF 2 = 3 THEN SET @p7 = 3; END IF END", "SELECT @p7", "(1);"},
+    {"WHILE with a false condition runs no turn",
+     "BEGIN SET @p8 = 0; WHILE 1 = 0 DO SET @p8 = 1; END WHILE END", "SELECT @p8", "(0);"},
+    {"REPEAT runs once when UNTIL holds at once",
+     "BEGIN SET @p9 = 0; REPEAT SET @p9 = @p9 + 1; UNTIL 1 = 1 END REPEAT END", "SELECT @p9", "(1);"},
+    {"REPEAT until the count",
+     "BEGIN DECLARE n INTEGER DEFAULT 0; REPEAT SET n = n + 3; UNTIL n >= 10 END REPEAT SET @p10 = n; END",
+     "SELECT @p10", "(12);"},
+    {"LOOP ends by LEAVE in an IF",
+     "BEGIN DECLARE n INTEGER DEFAULT 0; LOOP SET n = n + 1; IF n = 5 THEN LEAVE END IF END LOOP SET @p11 = n; END",
+     "SELECT @p11", "(5);"},
+    {"ITERATE skips the rest of the turn",
+     "BEGIN DECLARE i, s INTEGER DEFAULT 0; WHILE i < 10 DO SET i = i + 1; IF i % 2 = 0 THEN ITERATE END IF "
+     "SET s = s + i; END WHILE SET @p12 = s; END",
+     "SELECT @p12", "(25);"},
+    {"ITERATE in a REPEAT still tests UNTIL",
+     "BEGIN DECLARE i INTEGER DEFAULT 0; REPEAT SET i = i + 1; ITERATE UNTIL i >= 3 END REPEAT SET @p13 = i; END",
+     "SELECT @p13", "(3);"},
+    {"LEAVE leaves the innermost loop only",
+     "BEGIN DECLARE i, j, s INTEGER DEFAULT 0; WHILE i < 3 DO SET i = i + 1; SET j = 0; "
+     "LOOP SET j = j + 1; SET s = s + 1; IF j = 2 THEN LEAVE lbl END IF END LOOP END WHILE SET @p14 = s; END",
+     "SELECT @p14", "(6);"},
+    {"LEAVE outside a loop ends the block",
+     "BEGIN SET @p15 = 1; LEAVE SET @p15 = 2; END", "SELECT @p15", "(1);"},
+    {"a loop body in a nested block is left by LEAVE as well",
+     "BEGIN DECLARE n INTEGER DEFAULT 0; WHILE n < 100 DO BEGIN SET n = n + 1; IF n = 4 THEN LEAVE END IF END END WHILE "
+     "SET @p16 = n; END",
+     "SELECT @p16", "(4);"},
+    {"a block's statements change a table",
+     "CREATE TABLE pt1 (k INTEGER, v VARCHAR(20)); "
+     "BEGIN DECLARE i INTEGER DEFAULT 1; WHILE i <= 5 DO INSERT INTO pt1 VALUES (i, 'r' || CAST(i AS VARCHAR(5))); "
+     "SET i = i + 1; END WHILE UPDATE pt1 SET v = 'even' WHERE k % 2 = 0; END",
+     "SELECT k, v FROM pt1 ORDER BY k", "(1, 'r1');(2, 'even');(3, 'r3');(4, 'even');(5, 'r5');"},
+    {"variables in the conditions of the block's queries",
+     "CREATE TABLE pt2 (k INTEGER); INSERT INTO pt2 VALUES (1), (2), (3), (4); "
+     "BEGIN DECLARE lo INTEGER DEFAULT 2; DELETE FROM pt2 WHERE k < lo; END",
+     "SELECT k FROM pt2 ORDER BY k", "(2);(3);(4);"},
+    {"a list of variables from a one-row query",
+     "CREATE TABLE pt3 (k INTEGER, v VARCHAR(10)); INSERT INTO pt3 VALUES (1, 'one'), (2, 'two'); "
+     "BEGIN DECLARE a INTEGER; DECLARE b VARCHAR(10); a, b = SELECT k, v FROM pt3 WHERE k = 2; "
+     "SET @p19 = b || CAST(a AS VARCHAR(3)); END",
+     "SELECT @p19", "('two2');"},
+    {"a procedure with IN and OUT parameters",
+     "CREATE PROCEDURE pp_add(a INTEGER, b INTEGER, OUT c INTEGER) BEGIN SET c = a + b; END; "
+     "BEGIN DECLARE r INTEGER DEFAULT 0; CALL pp_add(2, 40, r); SET @p20 = r; END",
+     "SELECT @p20", "(42);"},
+    {"a procedure's default parameter",
+     "CREATE PROCEDURE pp_def(a INTEGER, b INTEGER = 5) BEGIN SET @p21 = a * b; END; CALL pp_def(3)",
+     "SELECT @p21", "(15);"},
+    {"procedures calling each other",
+     "CREATE PROCEDURE pp_twice(INOUT v INTEGER) BEGIN SET v = v * 2; END; "
+     "CREATE PROCEDURE pp_four(INOUT v INTEGER) BEGIN CALL pp_twice(v); CALL pp_twice(v); END; "
+     "BEGIN DECLARE x INTEGER DEFAULT 3; CALL pp_four(x); SET @p22 = x; END",
+     "SELECT @p22", "(12);"},
+    {"a recursive procedure",
+     "CREATE PROCEDURE pp_fact(n INTEGER, INOUT acc INTEGER) BEGIN IF n > 1 THEN SET acc = acc * n; "
+     "CALL pp_fact(n - 1, acc); END IF END; "
+     "BEGIN DECLARE a INTEGER DEFAULT 1; CALL pp_fact(6, a); SET @p23 = a; END",
+     "SELECT @p23", "(720);"},
+    {"RETURN without a value ends a procedure",
+     "CREATE PROCEDURE pp_ret() BEGIN SET @p24 = 1; RETURN; SET @p24 = 2; END; CALL pp_ret()", "SELECT @p24", "(1);"},
+    {"a procedure's body writes a table",
+     "CREATE TABLE pt5 (k INTEGER); CREATE PROCEDURE pp_fill(n INTEGER) BEGIN DECLARE i INTEGER DEFAULT 0; "
+     "WHILE i < n DO SET i = i + 1; INSERT INTO pt5 VALUES (i * i); END WHILE END; CALL pp_fill(4)",
+     "SELECT k FROM pt5 ORDER BY k", "(1);(4);(9);(16);"},
+    {"a function in a query",
+     "CREATE TABLE pt6 (k INTEGER); INSERT INTO pt6 VALUES (1), (2), (3); "
+     "CREATE FUNCTION pf_sq(x INTEGER) RETURNS INTEGER BEGIN RETURN x * x + 1; END",
+     "SELECT k, pf_sq(k) FROM pt6 ORDER BY k", "(1, 2);(2, 5);(3, 10);"},
+    {"a function with a loop and a text result",
+     "CREATE FUNCTION pf_rep(s VARCHAR(10), n INTEGER) RETURNS VARCHAR(100) BEGIN DECLARE r VARCHAR(100) DEFAULT ''; "
+     "DECLARE i INTEGER DEFAULT 0; WHILE i < n DO SET r = r || s; SET i = i + 1; END WHILE RETURN r; END",
+     "SELECT pf_rep('ab', 3)", "('ababab');"},
+    {"a function without RETURN gives NULL",
+     "CREATE FUNCTION pf_none(x INTEGER) RETURNS INTEGER BEGIN IF x > 0 THEN RETURN x; END IF END",
+     "SELECT pf_none(4), COALESCE(pf_none(-1), 99)", "(4, 99);"},
+    {"a function in a WHERE condition",
+     "CREATE TABLE pt7 (k INTEGER); INSERT INTO pt7 VALUES (1), (2), (3), (4), (5); "
+     "CREATE FUNCTION pf_odd(x INTEGER) RETURNS INTEGER BEGIN RETURN x % 2; END",
+     "SELECT k FROM pt7 WHERE pf_odd(k) = 1 ORDER BY k", "(1);(3);(5);"},
+};
+
+TEST_F(Procedural, ProgramsAnswerBeforeAndAfterAReopen) {
+    for (Program const& p : kPrograms) {
+        SCOPED_TRACE(p.what);
+        ASSERT_EQ(FailureOf(p.script), "") << p.script;
+        EXPECT_EQ(Answer(p.query), p.answer);
+    }
+    Reopen();
+    for (Program const& p : kPrograms) {
+        SCOPED_TRACE(std::string("after a reopen: ") + p.what);
+        // User variables live with the process; the tables and the stored
+        // routines come back from the files.
+        EXPECT_EQ(Answer(p.query), p.answer);
+    }
+}
+
+// Stored routines called again after the reopen run from their stored text.
+TEST_F(Procedural, RoutinesRunFromTheirStoredTextAfterAReopen) {
+    ASSERT_EQ(FailureOf("CREATE PROCEDURE pr_set(v INTEGER) BEGIN SET @pr = v + 100; END"), "");
+    ASSERT_EQ(FailureOf("CREATE FUNCTION fr_neg(v INTEGER) RETURNS INTEGER BEGIN RETURN 0 - v; END"), "");
+    Reopen();
+    ASSERT_EQ(FailureOf("CALL pr_set(5)"), "");
+    EXPECT_EQ(Answer("SELECT @pr, fr_neg(8)"), "(105, -8);");
+    Reopen();
+    EXPECT_EQ(Answer("SELECT fr_neg(fr_neg(3))"), "(3);");
+}
+
+struct Refusal {
+    char const* script;
+    char const* error;  // the start of our error: the code in hex
+};
+
+TEST_F(Procedural, RefusedProgramsNameTheirError) {
+    ASSERT_EQ(FailureOf("CREATE PROCEDURE pq(a INTEGER, b INTEGER = 1) BEGIN SET @pq = a; END"), "");
+    ASSERT_EQ(FailureOf("CREATE FUNCTION fq(a INTEGER) RETURNS INTEGER BEGIN RETURN; END"), "");
+    Refusal const cases[] = {
+        {"CALL nowhere()", "92501"},
+        {"CALL pq()", "21501"},
+        {"CALL pq(1, 2, 3)", "21502"},
+        {"CREATE PROCEDURE pq() BEGIN END", "92502"},
+        {"DROP PROCEDURE nowhere", "92501"},
+        {"BEGIN DECLARE x INTEGER; DECLARE x INTEGER; END", "93501"},
+        {"CREATE PROCEDURE pd(a INTEGER, a INTEGER) BEGIN END", "93501"},
+        {"CREATE PROCEDURE pr2() BEGIN RETURN 1; END; CALL pr2()", "55502"},
+        {"SELECT fq(1)", "55502"},
+        {"BEGIN ITERATE END", "55502"},
+        {"BEGIN WHILE 1 = 1 DO BEGIN ITERATE END END WHILE END", "55502"},
+        {"SET @@LastErrorNumber = 1", "93503"},
+        {"CREATE PROCEDURE pself() BEGIN CALL pself(); END; CALL pself()", "55502"},
+        {"CREATE FUNCTION fq(a INTEGER) RETURNS INTEGER BEGIN RETURN a; END", "94503"},
+    };
+    for (Refusal const& c : cases) {
+        SCOPED_TRACE(c.script);
+        std::string failure = FailureOf(c.script);
+        EXPECT_EQ(failure.substr(0, std::string(c.error).size()), c.error) << failure;
+    }
+    // A refused second CREATE leaves the first function working.
+    EXPECT_EQ(FailureOf("DROP FUNCTION fq"), "");
+    EXPECT_EQ(FailureOf("DROP FUNCTION IF EXISTS fq"), "");
+    EXPECT_EQ(FailureOf("DROP PROCEDURE IF EXISTS nowhere"), "");
+}
+
+// A loop that never ends stops at the turn limit with a coded error.
+TEST_F(Procedural, ALoopWithoutEndStopsAtTheTurnLimit) {
+    std::uint64_t const before = LoopTurnLimit();
+    SetLoopTurnLimit(1000);
+    std::string failure = FailureOf("BEGIN DECLARE i INTEGER DEFAULT 0; WHILE 1 = 1 DO SET i = i + 1; END WHILE END");
+    std::string loop = FailureOf("BEGIN LOOP SET @x = 1; END LOOP END");
+    std::string repeat = FailureOf("BEGIN REPEAT SET @x = 1; UNTIL 1 = 0 END REPEAT END");
+    SetLoopTurnLimit(before);
+    EXPECT_EQ(failure.substr(0, 5), "55502") << failure;
+    EXPECT_EQ(loop.substr(0, 5), "55502") << loop;
+    EXPECT_EQ(repeat.substr(0, 5), "55502") << repeat;
+}
+
+}  // namespace
+}  // namespace orx::zsql::test
