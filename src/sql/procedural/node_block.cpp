@@ -4,6 +4,7 @@
 #include "expressions/dump_helpers.h"
 #include "kernel/errors/exceptions.h"
 #include "planner/plan/i_node_explain.h"
+#include "sql/procedural/node_handlers.h"
 #include "sql/procedural/node_variables.h"
 #include "sql/query/copy_node.h"
 #include "sql/system_variables.h"
@@ -37,6 +38,7 @@ Node_Block::Node_Block(Node_Block const& other)
     : SqlNode(other),
       I_BlockLink(),
       mStatements(CopyNodeList(other.mStatements.get())),
+      mHandler(CopyNode(other.mHandler.get())),
       mUpper(other.mUpper),
       mBeginEnd(other.mBeginEnd),
       mParamCount(other.mParamCount),
@@ -54,6 +56,8 @@ Node_Block::Node_Block(Node_Block const& other)
 
 Node_Block::~Node_Block() = default;
 
+void Node_Block::put_ExceptionWhen(smart_ptr<Node_EcxeptionWhen> handler) { mHandler = std::move(handler); }
+
 smart_ptr<I_Node> Node_Block::Clone() { return smart_ptr<I_Node>(new Node_Block(*this)); }
 
 void Node_Block::Dump(I_OStream& stream) {
@@ -61,6 +65,7 @@ void Node_Block::Dump(I_OStream& stream) {
     stream.IndentRight();
     for (std::uint32_t i = 1; i <= mStatements->get_Count(); ++i)
         print(stream, smart_ptr<I_Node>(mStatements->get_ItemAt(i).get()));
+    print(stream, smart_ptr<I_Node>(mHandler.get()));
     stream.IndentLeft();
 }
 
@@ -149,6 +154,9 @@ void Node_Block::PreprocessSql(SqlEnvironment& env) {
     mEnvironments.clear();
     mEnvironments.reserve(mStatements->get_Count());
     for (std::uint32_t i = 1; i <= mStatements->get_Count(); ++i) InitStatement(env, *mStatements->get_ItemAt(i));
+    // The handler's environment comes last: its statements see every
+    // variable of the block.
+    if (mHandler) InitStatement(env, *mHandler);
 }
 
 SqlEnvironment* Node_Block::get_CurrentEnvironment() const {
@@ -184,7 +192,7 @@ void Node_Block::ExecuteSql(SqlEnvironment& env, Node_Explain* explain) {
         step->put_Target(String("Block"));
         step->put_StartTime(GetMiliseconds());
     }
-    std::uint32_t const count = static_cast<std::uint32_t>(mEnvironments.size());
+    std::uint32_t const count = mStatements->get_Count();
     try {
         for (std::uint32_t i = 0; i < count; ++i) {
             SqlEnvironment& own = *mEnvironments[i];
@@ -207,7 +215,16 @@ void Node_Block::ExecuteSql(SqlEnvironment& env, Node_Explain* explain) {
         throw;
     } catch (xException const& e) {
         SetErrorInfo(env, e);
-        throw;
+        if (!mHandler || mEnvironments.size() <= count) throw;
+        SqlEnvironment& own = *mEnvironments.back();
+        own.mAffectedCount = 0;
+        own.mText = env.mText;
+        mHandler->put_CurrentCode(e.get_ErrorCode());
+        mHandler->ExecuteSql(own, explain);
+        env.mCursor = own.mCursor;
+        env.mAffectedCount += own.mAffectedCount;
+        env.mQueryFlags = static_cast<EQueryFlags>(env.mQueryFlags | own.mQueryFlags);
+        if (!mHandler->get_Handled()) throw;
     }
     if (step) {
         step->put_EndTime(GetMiliseconds());
@@ -217,6 +234,7 @@ void Node_Block::ExecuteSql(SqlEnvironment& env, Node_Explain* explain) {
 
 void Node_Block::CleanUpSql() {
     for (std::uint32_t i = 1; i <= mStatements->get_Count(); ++i) mStatements->get_ItemAt(i)->CleanUpSql();
+    if (mHandler) mHandler->CleanUpSql();
 }
 
 }  // namespace orx::zsql

@@ -22,6 +22,7 @@
 
 namespace orx::zsql {
 
+class Node_EcxeptionWhen;
 class Node_VariableDef;
 
 using StatementArray = ArrayOfSmartPtrs<smart_ptr<SqlNode>>;
@@ -61,6 +62,10 @@ public:
     std::uint16_t get_TotalParamCount() const { return mTotal; }
     String const& get_ParamListText() const { return mParamText; }
 
+    // The EXCEPTION part: it is offered every error of the statements but
+    // the semantic ones and LEAVE, ITERATE and RETURN.
+    void put_ExceptionWhen(smart_ptr<Node_EcxeptionWhen> handler);
+
     // A DECLARE of this block, after its own statement was prepared: the
     // name of a parameter or of an earlier variable is refused (0x93501).
     void put_VariableDefinition(Node_VariableDef& declaration);
@@ -81,6 +86,7 @@ private:
     SqlEnvironment* get_CurrentEnvironment() const;
 
     smart_ptr<StatementArray> mStatements;
+    smart_ptr<Node_EcxeptionWhen> mHandler;
     Node_Block* mUpper = nullptr;
     bool mBeginEnd = false;
     smart_ptr<ParameterDefList> mDeclarations;
