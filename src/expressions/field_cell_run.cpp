@@ -13,6 +13,7 @@
 #include "storage/files/file_of_bits.h"
 #include "storage/fields/i_fld_storage.h"
 #include "storage/files/i_logical_file.h"
+#include "tables/table_hooks.h"
 #include "zshared/values/field_types.h"
 #include "zshared/values/i_value.h"
 
@@ -79,6 +80,7 @@ void FieldCellRun::Load(RecID id) {
     // on a byte (and the texts' runs on a word of records).
     mFirst = (id - 1) / kChunk * kChunk + 1;
     StEntrySerial serial;
+    mEpoch = cell_copies::Epoch();
     if (mTexts) {
         mTexts->Load(mFirst, mFirst + kChunk - 1);
     } else {
@@ -153,5 +155,24 @@ StFieldRuns::StFieldRuns(I_ENode* root) {
 StFieldRuns::~StFieldRuns() {
     for (ENode_Field* f : mFields) f->EndCellRun();
 }
+
+namespace {
+
+// The runs a result table holds over the trees of its calculated columns.
+class HeldFieldRuns final : public CellRunsScope {
+public:
+    explicit HeldFieldRuns(I_ENode* tree) : mRuns(tree) {}
+
+private:
+    StFieldRuns mRuns;
+};
+
+std::unique_ptr<CellRunsScope> HoldFieldRuns(I_ENode* tree) { return std::make_unique<HeldFieldRuns>(tree); }
+
+struct CellRunsHookInstaller {
+    CellRunsHookInstaller() { pHoldCellRuns = HoldFieldRuns; }
+} const gCellRunsHookInstaller;
+
+}  // namespace
 
 }  // namespace orx

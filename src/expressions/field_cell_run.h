@@ -10,9 +10,9 @@
 // through the field's own run reader (ZString::OpenStoredTextRun); where it
 // cannot, the node reads value by value.
 //
-// The copy is not told of writes: while a run lasts, the records it reads
-// must not change (evaluating a query's expressions over its records; not
-// an update that reads what it writes).
+// A run may be held across writes (a cursor its host walks and writes
+// through): any write of stored bytes moves the cell-copy epoch, and a run
+// that sees it moved reads its chunk again before answering.
 #pragma once
 
 #include <cstdint>
@@ -22,6 +22,7 @@
 #include <vector>
 
 #include "expressions/i_enode.h"
+#include "storage/files/cell_copy_epoch.h"
 #include "zshared/values/types.h"
 
 namespace orx {
@@ -57,7 +58,7 @@ private:
     FieldCellRun(std::unique_ptr<StoredTextRun> texts, FileOfBits* nulls);
     // Makes the copy hold id's chunk, unless it does; counts the read.
     void Reach(RecID id) {
-        if (mFirst == 0 || id < mFirst || id - mFirst >= kChunk) Load(id);
+        if (mFirst == 0 || id < mFirst || id - mFirst >= kChunk || mEpoch != cell_copies::Epoch()) Load(id);
         if (mReads) ++*mReads;
     }
     void Load(RecID id);
@@ -66,6 +67,8 @@ private:
         return (mNullBits[i / 8] >> (i % 8)) & 1;
     }
 
+    cell_copies::StHeld mHeld;
+    std::uint64_t mEpoch = 0;  // the cell-copy epoch when the chunk was read
     std::uint64_t* mReads = nullptr;  // the field's count of reads, each served read added
     std::unique_ptr<StoredTextRun> mTexts;  // a text field's copy of its stored texts
     I_LogicalFile* mFile;

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 #include "zshared/containers/smart_ptr.h"
@@ -37,5 +38,16 @@ extern MakeQueryFn pMakeQuery;
 using MakeFieldsEqualFn = smart_ptr<I_ENode> (*)(std::vector<I_FieldEx*> const& fields,
                                                  std::vector<smart_ptr<I_Value>> const& values);
 extern MakeFieldsEqualFn pMakeFieldsEqual;
+
+// While it lives, the field nodes of a tree read their fields a run of
+// cells at a time, for an evaluation over many records in a row. Set by the
+// expressions while the library loads; null before, and trees then read
+// value by value.
+class CellRunsScope {
+public:
+    virtual ~CellRunsScope() = default;
+};
+using HoldCellRunsFn = std::unique_ptr<CellRunsScope> (*)(I_ENode* tree);
+extern HoldCellRunsFn pHoldCellRuns;
 
 }  // namespace orx

@@ -48,6 +48,7 @@ Table_Indirect::Table_Indirect(smart_ptr<I_TableEx> original, String const& name
 }
 
 Table_Indirect::~Table_Indirect() {
+    mCellRuns.clear();
     if (mDatabase && mOriginal) mOriginal->put_InUse(false);
     if (mRecord) {
         // The columns the result made itself own their temporary indexes.
@@ -91,6 +92,7 @@ void Table_Indirect::DropOriginalTable() {
 }
 
 void Table_Indirect::OnDatabaseDestroy() {
+    mCellRuns.clear();
     mWhere = nullptr;
     mQuery = nullptr;
     mOrderBy = nullptr;
@@ -143,7 +145,9 @@ I_FieldEx* Table_Indirect::AppendField(smart_ptr<I_ENode> node, String const& al
     std::uint32_t type = node->DefineFieldParameters(flags, maxLength);
     if (type == 0) return nullptr;
     smart_ptr<PropertyContainer> props(new PropertyContainer);
-    props->Add(new Prop_Simple(String("JOIN_COLUMN_INDEX"), static_cast<long long>(node->get_JoinColumnIndex())));
+    // Only a column over a join reads its records by a join row.
+    long long joinColumn = mIsJoin ? static_cast<long long>(node->get_JoinColumnIndex()) : 0;
+    props->Add(new Prop_Simple(String("JOIN_COLUMN_INDEX"), joinColumn));
     props->Add(new Prop_Simple(String("METHOD_TREE"), smart_ptr<I_Unknown>(static_cast<I_Unknown*>(node.get()))));
     switch (type) {
         case kTypeString:
@@ -163,7 +167,10 @@ I_FieldEx* Table_Indirect::AppendField(smart_ptr<I_ENode> node, String const& al
     if ((type == kTypeString || type == kTypeVarChar) && node->is_const())
         if (auto* local = static_cast<I_Localizable*>(field->QueryInterface(IID_I_Localizable)))
             local->put_Parent(nullptr, true);
-    if (IsCustomerMethod(field.get())) mMethods.push_back(field);
+    if (IsCustomerMethod(field.get())) {
+        mMethods.push_back(field);
+        mOwnTrees.emplace_back(field.get(), node);
+    }
     mCopyPairs.clear();
     return field.get();
 }

@@ -12,6 +12,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <utility>
 #include <vector>
 
@@ -20,6 +21,7 @@
 #include "storage/tables/i_table_storage_join.h"
 #include "storage/tables/table_storage_indirect.h"
 #include "tables/table.h"
+#include "tables/table_hooks.h"
 #include "values/sort_order.h"
 
 namespace orx {
@@ -148,6 +150,11 @@ private:
     // The selection as a bit set of record ids (or join rows).
     smart_ptr<BitSet> SelectionBits() const;
     void StandOnSelection(bool read);
+    // Made again at each first record: over many records, ascending and
+    // close, the trees of the calculated columns the result made read their
+    // fields in runs of cells. (Trees of calculated fields of the original
+    // are the original's, shared with whoever else reads it: never.)
+    void PrepareWalk();
 
     void CopyValuesPrepareForInserts();
     void CopyValuesForInsert();
@@ -186,6 +193,10 @@ private:
     std::vector<std::pair<smart_ptr<I_Value>, smart_ptr<I_Value>>> mCopyPairs;
     std::vector<I_FieldEx*> mRecIDColumns;
     std::vector<I_FieldEx*> mCopiedColumns;
+    // The calculated columns made from a tree here (AppendField), and each
+    // tree held while its field nodes read in runs.
+    std::vector<std::pair<I_FieldEx*, smart_ptr<I_ENode>>> mOwnTrees;
+    std::vector<std::pair<smart_ptr<I_ENode>, std::unique_ptr<CellRunsScope>>> mCellRuns;
 };
 
 }  // namespace orx

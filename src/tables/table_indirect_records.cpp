@@ -11,6 +11,8 @@
 
 namespace orx {
 
+HoldCellRunsFn pHoldCellRuns = nullptr;
+
 // ---- record id and position ---------------------------------------------------------------
 
 RecID Table_Indirect::get_RecID() const {
@@ -64,8 +66,31 @@ bool Table_Indirect::put_Position(RecID position) {
 
 // ---- walking ----------------------------------------------------------------------------------
 
+void Table_Indirect::PrepareWalk() {
+    mCellRuns.clear();
+    // Over a join or another result the record ids asked for are not the
+    // original's own records.
+    HoldCellRunsFn const hold = pHoldCellRuns;
+    if (!hold || mIsJoin || mOwnTrees.empty() || !mSelection || !mOriginal || mOriginal->get_IsIndirectTable()) return;
+    smart_ptr<ArraySet> rows = mSelection->GetSelectionAsArraySet();
+    // A chunk read costs about as much as reading a few dozen records one
+    // by one: runs are for many records, ascending and not too far apart.
+    constexpr RecID kFewest = 64, kSpread = 32;
+    if (!rows || !rows->get_IsSorted() || rows->get_Count() < kFewest) return;
+    RecID const count = rows->get_Count();
+    if ((rows->get_ItemAt(count) - rows->get_ItemAt(1) + 1) / kSpread > count) return;
+    for (auto const& own : mOwnTrees) {
+        I_FieldEx* const column = own.first;
+        // A column taken away since keeps its tree out of the walk.
+        if (std::none_of(mMethods.begin(), mMethods.end(), [column](smart_ptr<I_FieldEx> const& m) { return m.get() == column; }))
+            continue;
+        mCellRuns.emplace_back(own.second, hold(own.second.get()));
+    }
+}
+
 bool Table_Indirect::FirstRecord_ex(FieldArray const* fields) {
     StDatabaseSerial serial(mSerial);
+    PrepareWalk();
     if (!IsSortedJoin()) return Table::FirstRecord_ex(fields);
     if (mSortedRows->get_IsEmpty()) {
         mSortedPos = 0;

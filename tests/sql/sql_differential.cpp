@@ -325,12 +325,7 @@ Cell OurCell(I_FieldEx& field) {
 
 Rows ReadCursor(I_Cursor& cursor) {
     Rows rows;
-    std::uint16_t const n = cursor.get_FieldCount();
-    for (bool on = cursor.FirstRecord(); on; on = cursor.NextRecord()) {
-        Row row;
-        for (std::uint16_t i = 1; i <= n; ++i) row.push_back(OurCell(*cursor.get_FieldEx(i)));
-        rows.push_back(std::move(row));
-    }
+    for (bool on = cursor.FirstRecord(); on; on = cursor.NextRecord()) rows.push_back(CursorRow(cursor));
     return rows;
 }
 
@@ -349,6 +344,12 @@ smart_ptr<I_Value> OurBinding(Cell const& c) {
 }
 
 }  // namespace
+
+Row CursorRow(I_Cursor& cursor) {
+    Row row;
+    for (std::uint16_t i = 1, n = cursor.get_FieldCount(); i <= n; ++i) row.push_back(OurCell(*cursor.get_FieldEx(i)));
+    return row;
+}
 
 namespace {
 

@@ -65,6 +65,8 @@ enum class Compare { kOrdered, kMultiset, kCount };
 
 // Empty when the rows agree; else what differs.
 std::string DiffRows(Rows const& ours, Rows const& theirs, Compare mode);
+// The cells of the row our cursor stands on.
+Row CursorRow(I_Cursor& cursor);
 
 // ---- the fixture
 

@@ -4,6 +4,7 @@
 #include <bit>
 #include <cstring>
 
+#include "storage/files/cell_copy_epoch.h"
 #include "storage/volume/i_file_embedded.h"
 #include "storage/volume/i_page_cache_file.h"
 #include "storage/volume/make_file_iterator.h"
@@ -46,6 +47,7 @@ void LogicalFile_Imp::Close() {
 }
 
 void LogicalFile_Imp::put_Length(std::uint64_t length, bool apply) {
+    cell_copies::NoteWrite();
     mIterator->OnChangeFileLength(length);
     mFile->put_Length(length, apply);
 }
@@ -56,6 +58,7 @@ std::uint32_t LogicalFile_Imp::Read(char* buffer, std::uint64_t offset, std::uin
 }
 
 std::uint32_t LogicalFile_Imp::Write(char const* buffer, std::uint64_t offset, std::uint32_t length) {
+    cell_copies::NoteWrite();
     mIterator->put_Pos(offset);
     return mIterator->Write(buffer, length);
 }

@@ -8,6 +8,7 @@
 #include "database/i_diagnose_reporter.h"
 #include "kernel/logs/log_modes.h"
 #include "kernel/logs/logs.h"
+#include "storage/files/cell_copy_epoch.h"
 #include "storage/journal/i_rollback_journal.h"
 #include "storage/journal/rollback_journal_ops.h"
 #include "storage/volume/file_aspect_cached.h"
@@ -295,6 +296,8 @@ void VolumeOnFile::ThrowOut() {
 }
 
 void VolumeOnFile::DoAfterRollback() {
+    // The old bytes are back: copies of cells made before are stale.
+    cell_copies::NoteWrite();
     mHeader->Read();
     CheckAfterOpen();
     // Everything read before the old bytes came back is stale: trees,

@@ -1,0 +1,163 @@
+// A cursor its host holds while records change under it. The result reads
+// its calculated columns from copies of many records' cells at a time;
+// every row it shows must still be what the records hold at that moment,
+// whoever wrote them: an UPDATE statement, the host through the cursor or
+// through the table, the undo of a refused statement. Each row read is
+// compared with SQLite's answer for the same id at the same moment (the
+// same writes made there).
+#include <gtest/gtest.h>
+
+#include <random>
+#include <sstream>
+
+#include "database/i_database.h"
+#include "fields/i_field_ex.h"
+#include "kernel/errors/exceptions.h"
+#include "sql/i_cursor.h"
+#include "sql/sql_differential.h"
+#include "tables/i_table_ex.h"
+#include "zshared/values/field_types.h"
+
+namespace orx::zsql::test {
+namespace {
+
+// Rows enough for several chunks of the copies (1,024 records each).
+constexpr int kRows = 2600;
+constexpr char const* kQuery = "SELECT id, a * 3 + b, UPPER(s) || 'x', a, s FROM h";
+
+TableSpec Held(std::mt19937& rng) {
+    TableSpec h;
+    h.name = "h";
+    h.columns = {{"id", kTypeLong, 0, false, "INTEGER"},
+                 {"a", kTypeLong, 0, false, "INTEGER"},
+                 {"b", kTypeDouble, 0, false, "REAL"},
+                 {"s", kTypeVarChar, 40, false, "TEXT"}};
+    h.columns[2].check = "b < 1000000";
+    for (int i = 1; i <= kRows; ++i) {
+        Row row{Cell::Int(i), rng() % 9 ? Cell::Int(static_cast<long long>(rng() % 2000) - 1000) : Cell::Null(),
+                Cell::Real(static_cast<double>(rng() % 1000) / 8.0),
+                rng() % 7 ? Cell::Text(std::string(1 + rng() % 30, static_cast<char>('a' + rng() % 26))) : Cell::Null()};
+        h.rows.push_back(std::move(row));
+    }
+    return h;
+}
+
+class HeldCursorWrites : public SqlDifferential {
+protected:
+    // The row the cursor stands on against SQLite's row of that id now.
+    std::string Check(I_Cursor& cursor) {
+        Row ours = CursorRow(cursor);
+        if (ours.empty() || ours[0].kind != Cell::kInt) return "no id in " + Show(ours);
+        Rows theirs = RunSqlite(std::string(kQuery) + " WHERE id = " + std::to_string(ours[0].i));
+        return DiffRows({ours}, theirs, Compare::kOrdered);
+    }
+    void Both(std::string const& ours, std::string const& theirs) {
+        ASSERT_EQ(ExecOurs(ours), 0u) << ours;
+        ASSERT_EQ(ExecSqlite(theirs), SQLITE_OK) << theirs;
+    }
+};
+
+// Seeded walks over the result with writes between the rows: ranges around
+// the row and ahead of it (in its chunk and the next) by UPDATE, the
+// current row through the cursor (read again after a step back), a record
+// ahead through the table, and an UPDATE refused part-way (what it changed
+// put back).
+TEST_F(HeldCursorWrites, EveryRowShowsWhatItsRecordHoldsThen) {
+    smart_ptr<I_Database> base = db->get_BaseDatabase();
+    for (unsigned seed = 1; seed <= 24; ++seed) {
+        std::mt19937 rng(seed);
+        auto pick = [&](int n) { return static_cast<int>(rng() % static_cast<unsigned>(n)); };
+        Load(Held(rng));
+        std::ostringstream done;
+        {
+            smart_ptr<I_Cursor> cursor = db->SqlSelect(String(kQuery), kServerSide, kNoLocks, kScrollable);
+            ASSERT_TRUE(cursor);
+            int rows = 0;
+            for (bool on = cursor->FirstRecord(); on; on = cursor->NextRecord(), ++rows) {
+                ASSERT_EQ(Check(*cursor), "") << "seed " << seed << " row " << rows << " after" << done.str();
+                if (pick(40) != 0) continue;
+                long long const id = CursorRow(*cursor)[0].i;
+                long long const v = pick(5000);
+                switch (pick(4)) {
+                    case 0: {
+                        long long const from = id - pick(5) + (pick(3) == 0 ? 1100 : 0), to = from + pick(60);
+                        std::string const text = "UPDATE h SET a = a + " + std::to_string(v) + ", s = 'w" +
+                                                 std::to_string(v) + "' WHERE id BETWEEN " + std::to_string(from) +
+                                                 " AND " + std::to_string(to);
+                        Both(text, text);
+                        done << "\n  " << text;
+                        break;
+                    }
+                    case 1: {
+                        I_FieldEx* a = cursor->get_Field(String("a"));
+                        ASSERT_TRUE(a);
+                        a->get_Value(kValueAccessUpdate)->put_LLong(v);
+                        a->put_IsNull(false, kValueAccessUpdate);
+                        a->put_IsDirty(true);
+                        cursor->UpdateRecord(0);
+                        ASSERT_EQ(ExecSqlite("UPDATE h SET a = " + std::to_string(v) + " WHERE id = " + std::to_string(id)),
+                                  SQLITE_OK);
+                        done << "\n  a = " << v << " through the cursor at id " << id;
+                        // The row again, read afresh.
+                        if (cursor->PrevRecord()) cursor->NextRecord();
+                        ASSERT_EQ(Check(*cursor), "") << "seed " << seed << " back at id " << id << done.str();
+                        break;
+                    }
+                    case 2: {
+                        smart_ptr<I_TableEx> t = base->get_Table(String("h"));
+                        RecID const record = static_cast<RecID>(std::min<long long>(id + 1 + pick(40), kRows));
+                        ASSERT_TRUE(t->put_RecID(record));
+                        long long const its = t->get_Field(String("id"))->get_Value()->get_LLong();
+                        t->get_Field(String("s"))->get_Value(kValueAccessUpdate)->put_String(String::fromUtf8("t" + std::to_string(v)));
+                        t->get_Field(String("s"))->put_IsNull(false, kValueAccessUpdate);
+                        t->get_Field(String("s"))->put_IsDirty(true);
+                        t->UpdateRecord(record);
+                        ASSERT_EQ(ExecSqlite("UPDATE h SET s = 't" + std::to_string(v) + "' WHERE id = " + std::to_string(its)),
+                                  SQLITE_OK);
+                        done << "\n  s = t" << v << " through the table at id " << its;
+                        break;
+                    }
+                    default: {
+                        // Refused at its last record by the CHECK: the records
+                        // changed before it are put back.
+                        long long const last = std::min<long long>(id + 1 + pick(30), kRows);
+                        std::string const text = "UPDATE h SET b = CASE WHEN id = " + std::to_string(last) +
+                                                 " THEN 9999999 ELSE " + std::to_string(v) + " END WHERE id BETWEEN " +
+                                                 std::to_string(id) + " AND " + std::to_string(last);
+                        ASSERT_NE(ExecOurs(text), 0u) << text;
+                        ASSERT_NE(ExecSqlite(text), SQLITE_OK) << text;
+                        done << "\n  " << text << " refused";
+                    }
+                }
+            }
+            ASSERT_EQ(rows, kRows) << "seed " << seed << " after" << done.str();
+        }
+        Reopen();
+        ASSERT_EQ(TablesDiffer(), "") << "seed " << seed << " after" << done.str();
+        DropLoaded();
+    }
+}
+
+// A record deleted ahead of the cursor is no row to read, though the copies
+// of its cells were read with its neighbours': the cursor says so when it
+// reaches it.
+TEST_F(HeldCursorWrites, ARecordDeletedAheadIsReportedWhenReached) {
+    std::mt19937 rng(7);
+    Load(Held(rng));
+    smart_ptr<I_Cursor> cursor = db->SqlSelect(String(kQuery), kServerSide, kNoLocks, kScrollable);
+    ASSERT_TRUE(cursor && cursor->FirstRecord());
+    for (int i = 1; i < 10; ++i) ASSERT_TRUE(cursor->NextRecord());
+    ASSERT_EQ(ExecOurs("DELETE FROM h WHERE id = 12"), 0u);
+    ASSERT_TRUE(cursor->NextRecord());
+    EXPECT_EQ(CursorRow(*cursor)[0].i, 11);
+    std::uint32_t code = 0;
+    try {
+        cursor->NextRecord();
+    } catch (xException const& e) {
+        code = e.get_ErrorCode();
+    }
+    EXPECT_EQ(code, 0x70504u);
+}
+
+}  // namespace
+}  // namespace orx::zsql::test
