@@ -317,5 +317,56 @@ TEST_F(AlterTable, AnSqlDumpWithForeignKeysLoadsBackThroughSql) {
     EXPECT_EQ(Rows("SELECT cid FROM c ORDER BY cid"), "(3)(4)");
 }
 
+// MODIFY across every pair of scalar types, over values of the old type
+// that some new types hold and others do not. A taken conversion keeps
+// every value: MODIFY back to the old type gives the rows as they were; a
+// value the new type would not keep refuses the statement, which leaves
+// the table as it was. The table: from each type (a row) to each type (a
+// column, in the order of kTypes), k kept, r refused.
+TEST_F(AlterTable, ModifyAcrossEveryPairOfScalarTypesKeepsOrRefuses) {
+    struct TypeValues {
+        char const* type;
+        char const* values;  // for INSERT ... VALUES
+        char const* outcome;
+    };
+    static char const* const kTypes[] = {"BOOLEAN", "SMALLINT", "INTEGER", "BIGINT", "DOUBLE", "VARCHAR(20)", "DATE"};
+    TypeValues const cases[] = {
+        {"BOOLEAN", "(1, TRUE), (2, FALSE), (3, NULL)", "kkkkkkr"},
+        {"SMALLINT", "(1, 5), (2, -300), (3, NULL)", "rkkkkkk"},
+        {"INTEGER", "(1, 70000), (2, -1), (3, NULL)", "rrkkkkk"},
+        {"BIGINT", "(1, 5000000000), (2, 0), (3, NULL)", "rrrkkkr"},
+        {"DOUBLE", "(1, 2.5), (2, -1.25), (3, NULL)", "rrrrkkr"},
+        {"VARCHAR(20)", "(1, 'abc'), (2, '12'), (3, NULL)", "rrrrrkr"},
+        {"DATE", "(1, '2024-02-29'), (2, '1999-12-31'), (3, NULL)", "rrrrrkk"},
+    };
+    std::string got;
+    for (TypeValues const& from : cases) {
+        for (std::size_t k = 0; k < std::size(kTypes); ++k) {
+            std::string const to = kTypes[k];
+            SCOPED_TRACE(std::string(from.type) + " to " + to);
+            Run("DROP TABLE IF EXISTS m");
+            Script(std::string("CREATE TABLE m (id INTEGER, v ") + from.type + ");INSERT INTO m (id, v) VALUES " +
+                   from.values);
+            std::string const before = Rows("SELECT id, v FROM m ORDER BY id");
+            std::string const shape = Shape("m");
+            std::uint32_t const code = Run("ALTER TABLE m MODIFY v " + to);
+            got += code == 0 ? 'k' : 'r';
+            if (code != 0) {
+                EXPECT_EQ(code, 0x62509u);
+                EXPECT_EQ(Shape("m"), shape);
+                EXPECT_EQ(Rows("SELECT id, v FROM m ORDER BY id"), before);
+                continue;
+            }
+            Reopen();
+            EXPECT_EQ(Run(std::string("ALTER TABLE m MODIFY v ") + from.type), 0u);
+            EXPECT_EQ(Rows("SELECT id, v FROM m ORDER BY id"), before);
+        }
+        got += ' ';
+    }
+    std::string expected;
+    for (TypeValues const& from : cases) expected += std::string(from.outcome) + " ";
+    EXPECT_EQ(got, expected);
+}
+
 }  // namespace
 }  // namespace orx::zsql::test
