@@ -29,9 +29,9 @@ TEST(StatementDispatch, CreateFormsSharingAPrefixAreToldApartByTrials) {
     Case const cases[] = {
         // Tried as a table, a binary link, a function, a procedure, a
         // trigger, a type and a key-value store before the view.
-        {"create or replace view v", "(SQL_STATEMENT \"create\" \"or\" \"replace\" \"view\" identifier=v)"},
-        {"create temporary view v", "(SQL_STATEMENT \"create\" \"temporary\" \"view\" identifier=v)"},
-        {"create view v", "(SQL_STATEMENT \"create\" \"view\" identifier=v)"},
+        {"create or replace view v as select 1", "(SQL_STATEMENT (CREATE_VIEW \"replace\" identifier=v (QUERY_EXPRESSION (\"select\" (SELECT_LIST (SELECT_ELEM_LIST (EXPR CONST_UINT=1)))))))"},
+        {"create temporary view v as select 1", "(SQL_STATEMENT (CREATE_VIEW \"temporary\" identifier=v (QUERY_EXPRESSION (\"select\" (SELECT_LIST (SELECT_ELEM_LIST (EXPR CONST_UINT=1)))))))"},
+        {"create view v as select 1", "(SQL_STATEMENT (CREATE_VIEW identifier=v (QUERY_EXPRESSION (\"select\" (SELECT_LIST (SELECT_ELEM_LIST (EXPR CONST_UINT=1)))))))"},
         {"create global temporary ram table t (a int)", "(SQL_STATEMENT (CREATE_TABLE \"global\" \"temporary\" \"ram\" identifier=t (TBL_ELEM_LIST (COLUMN_DEF identifier=a (PREDEFINED_TYPE ALTER_TYPE=TypeValue)))))"},
         {"create or replace local temporary system binary link l on tables (a, b) as one to many",
          "(SQL_STATEMENT (CREATE_BINARY_LINK \"replace\" \"local\" \"temporary\" \"system\" identifier=l identifier=a "
@@ -63,7 +63,7 @@ TEST(StatementDispatch, TheFirstTwoTokensPickTheStatement) {
     Case const cases[] = {
         {"drop function f", "(SQL_STATEMENT (DROP_FUNCTION identifier=f))"},
         {"drop procedure p", "(SQL_STATEMENT (DROP_PROCEDURE identifier=p))"},
-        {"drop view a, b", "(SQL_STATEMENT \"drop\" \"view\" (VIEW_NAME_LIST identifier=a identifier=b))"},
+        {"drop view a, b", "(SQL_STATEMENT (DROP_VIEW (VIEW_NAME_LIST identifier=a identifier=b)))"},
         {"drop keyvalue kv", "(SQL_STATEMENT \"drop\" \"keyvalue\" identifier=kv)"},
         {"alter type t", "(SQL_STATEMENT \"alter\" \"type\" identifier=t)"},
         {"alter link l rename m", "(SQL_STATEMENT (ALTER_LINK identifier=l (\"rename\" identifier=m)))"},

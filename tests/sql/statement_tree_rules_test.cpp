@@ -129,8 +129,8 @@ TEST(StatementTreeRules, StatementsWithoutANodeAreRefusedByName) {
         {"keyvalue kv get ('a')", "0xA000 KEYVALUE at line 1:1"},
         {"call p()", "CallProcedure p"},
         {"begin select 1; end", "Block Select Query QuerySelect mAll = 1 SelectList ENode_Int( 1 )"},
-        {"create or replace view v", "0xA000 CREATE OR REPLACE VIEW at line 1:1"},
-        {"drop view a, b", "0xA000 DROP VIEW at line 1:1"},
+        {"create domain d", "0xA000 CREATE DOMAIN at line 1:1"},
+        {"drop domain d", "0xA000 DROP DOMAIN at line 1:1"},
         {"alter schema s", "0xA000 ALTER SCHEMA at line 1:1"},
         {"print 1", "0xA000 PRINT at line 1:1"},
         {"register database d", "0xA000 REGISTER DATABASE at line 1:1"},
@@ -351,7 +351,7 @@ TEST(StatementTreeRules, TheRootOfEachStatementPicksItsRule) {
     Case const cases[] = {
         // The roots the definition grammar will make reach their rules.
         {"SQL_STATEMENT(CREATE_DOMAIN)", "0xA000 CREATE DOMAIN"},
-        {"SQL_STATEMENT(DROP_VIEW)", "0xA000 DROP VIEW"},
+        {"SQL_STATEMENT(DROP_DOMAIN)", "0xA000 DROP DOMAIN"},
         {"SQL_STATEMENT(USER_DROP)", "recognition: <AST>: unexpected AST node: <ASTNULL>"},
         {"SQL_STATEMENT(EVENT_CREATE)", "0xA000 CREATE EVENT"},
         {"SQL_STATEMENT_EMPTY, SQL_STATEMENT_EMPTY", "2 statements"},

@@ -178,7 +178,7 @@ TEST_F(TableDefinition, ColumnSettingsAndConstraintsReachTheFields) {
 // reopen: no table, field, constraint, link or sequence of it.
 TEST_F(TableDefinition, ARefusedDefinitionLeavesNothingBehind) {
     ASSERT_EQ(TextFails("CREATE TABLE parent (id INTEGER PRIMARY KEY, name VARCHAR(10) UNIQUE)"), 0u);
-    ASSERT_EQ(TextFails("CREATE VIEW v AS SELECT id FROM parent"), TextFails("CREATE VIEW v AS SELECT id FROM parent"));
+    ASSERT_EQ(TextFails("CREATE VIEW v AS SELECT id FROM parent"), 0u);
     struct Refused {
         char const* text;
         std::uint32_t code;

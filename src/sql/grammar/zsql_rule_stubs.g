@@ -10,9 +10,6 @@
 schema_definition : "create" "schema" schema_name ;
 drop_schema : "drop" "schema" schema_name ;
 alter_schema_statement : "alter" "schema" schema_name ;
-view_definition : "create" ( "or" "replace" )? ( "temporary" )? "view" view_name ;
-drop_view_statement : "drop" "view" view_name_list ;
-alter_view_statement : "alter" "view" view_name ;
 domain_definition : "create" "domain" domain_name ;
 alter_domain : "alter" "domain" domain_name ;
 drop_domain_statement : "drop" "domain" domain_name ;

@@ -33,10 +33,6 @@ user_defined_type_definition returns [SqlNodeRef r]
     : CREATE_TYPE { RefuseStatement("CREATE TYPE"); }
     ;
 
-view_definition returns [SqlNodeRef r]
-    : CREATE_VIEW { RefuseStatement("CREATE VIEW"); }
-    ;
-
 alter_domain returns [SqlNodeRef r]
     : ALTER_DOMAIN { RefuseStatement("ALTER DOMAIN"); }
     ;
@@ -51,10 +47,6 @@ alter_trigger_statement returns [SqlNodeRef r]
 
 alter_type_statement returns [SqlNodeRef r]
     : ALTER_TYPE { RefuseStatement("ALTER TYPE"); }
-    ;
-
-alter_view_statement returns [SqlNodeRef r]
-    : ALTER_VIEW { RefuseStatement("ALTER VIEW"); }
     ;
 
 drop_domain_statement returns [SqlNodeRef r]
@@ -81,9 +73,6 @@ drop_data_type_statement returns [SqlNodeRef r]
     : DROP_TYPE { RefuseStatement("DROP TYPE"); }
     ;
 
-drop_view_statement returns [SqlNodeRef r]
-    : DROP_VIEW { RefuseStatement("DROP VIEW"); }
-    ;
 
 zext_set_property returns [SqlNodeRef r]
     : SET_PROPERTY { RefuseStatement("SET PROPERTY"); }

@@ -128,4 +128,19 @@ smart_ptr<Node_AlterTable> make_drop_index(String const& indexName, String const
     return make_alter_table(tableName, actions);
 }
 
+smart_ptr<Node_ViewDef> make_view_definition(String const& name, smart_ptr<ColumnName_List> columns,
+                                             smart_ptr<Node_QueryExpr> query, bool orReplace, bool temporary,
+                                             bool ifNotExists) {
+    return new Node_ViewDef(name, std::move(columns), std::move(query), orReplace, temporary, ifNotExists);
+}
+
+smart_ptr<Node_ViewDef> make_alter_view(String const& name, smart_ptr<ColumnName_List> columns,
+                                        smart_ptr<Node_QueryExpr> query) {
+    return new Node_ViewDef(name, std::move(columns), std::move(query));
+}
+
+smart_ptr<Node_ViewDrop> make_view_drop(smart_ptr<ViewName_List> names, EDropBehavior behavior, bool ifExists) {
+    return new Node_ViewDrop(std::move(names), behavior, ifExists);
+}
+
 }  // namespace orx::zsql

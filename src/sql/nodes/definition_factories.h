@@ -16,6 +16,7 @@
 #include "sql/definition/node_references.h"
 #include "sql/definition/node_table_def.h"
 #include "sql/definition/node_tbl_constraint.h"
+#include "sql/definition/node_view_def.h"
 
 namespace orx::zsql {
 
@@ -69,6 +70,13 @@ smart_ptr<AlterActionArray> make_alter_action_list();
 // ALTER TABLE table ADD CONSTRAINT name UNIQUE or INDEX (columns), level 0.
 smart_ptr<Node_AlterTable> make_create_index(EIndexType type, bool unique, String const& indexName,
                                              String const& tableName, smart_ptr<IndexColumn_List> columns);
+// CREATE VIEW, ALTER VIEW and DROP VIEW.
+smart_ptr<Node_ViewDef> make_view_definition(String const& name, smart_ptr<ColumnName_List> columns,
+                                             smart_ptr<Node_QueryExpr> query, bool orReplace, bool temporary,
+                                             bool ifNotExists);
+smart_ptr<Node_ViewDef> make_alter_view(String const& name, smart_ptr<ColumnName_List> columns,
+                                        smart_ptr<Node_QueryExpr> query);
+smart_ptr<Node_ViewDrop> make_view_drop(smart_ptr<ViewName_List> names, EDropBehavior behavior, bool ifExists);
 // ALTER TABLE table with the one action that drops the index.
 smart_ptr<Node_AlterTable> make_drop_index(String const& indexName, String const& tableName);
 

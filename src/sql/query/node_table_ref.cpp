@@ -99,7 +99,14 @@ void Node_Table_NonJoin::PreprocessSql_Query(SqlEnvironment& env) {
     own->put_Params(env.get_Params());
     own->put_QualifiedParams(env.get_QualifiedParams());
     own->put_Parent(&env);
-    mQuery->PreprocessSql(*own);
+    try {
+        mQuery->PreprocessSql(*own);
+    } catch (xTableError const& e) {
+        // A view whose table went says so with both names.
+        if (!mView || e.get_ErrorCode() != 0x70503) throw;
+        char16_t const* missing = e.get_Arg(0);
+        throw xViewError(0x88508, mName, missing ? String(missing) : String());
+    }
     mQuery->ExecuteSql(*own, nullptr);
     smart_ptr<I_TableEx> rows = own->mCursor ? own->mCursor->get_Table() : nullptr;
     if (!rows) throw xFeatureError(0xA000, "Derived table without a result");

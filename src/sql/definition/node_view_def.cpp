@@ -1,0 +1,186 @@
+#include "sql/definition/node_view_def.h"
+
+#include <memory>
+
+#include "database/i_database.h"
+#include "database/i_database_ex.h"
+#include "expressions/dump_helpers.h"
+#include "kernel/errors/exceptions.h"
+#include "kernel/logs/log_modes.h"
+#include "kernel/objects/name_checks.h"
+#include "kernel/process/process_settings.h"
+#include "sql/cursor.h"
+#include "sql/query/copy_node.h"
+#include "sql/sql_environment.h"
+#include "tables/i_table_ex.h"
+#include "zshared/containers/st_value_changer.h"
+
+namespace orx::zsql {
+
+namespace {
+
+I_Database* KernelFace(SqlEnvironment& env) {
+    I_DatabaseEx* db = env.get_Database();
+    auto* face = db ? static_cast<I_Database*>(db->QueryInterface(I_Database::kIID)) : nullptr;
+    if (!face) throw xDBError(0x51505);
+    return face;
+}
+
+smart_ptr<I_View> QuietView(I_Database& db, String const& name) {
+    StValueChanger2 silent(gWarningsMode, static_cast<unsigned short>(0));
+    return db.get_View(name);
+}
+
+void SchemaChanged(SqlEnvironment& env) {
+    env.mQueryFlags = static_cast<EQueryFlags>(env.mQueryFlags | kQueryFlagSchemaChanged);
+}
+
+}  // namespace
+
+// ---- CREATE and ALTER VIEW
+
+Node_ViewDef::Node_ViewDef(String const& name, smart_ptr<ColumnName_List> columns, smart_ptr<Node_QueryExpr> query,
+                           bool orReplace, bool temporary, bool ifNotExists)
+    : mName(name),
+      mColumns(std::move(columns)),
+      mQuery(std::move(query)),
+      mOrReplace(orReplace),
+      mIfNotExists(ifNotExists),
+      mTemporary(temporary) {}
+
+Node_ViewDef::Node_ViewDef(String const& name, smart_ptr<ColumnName_List> columns, smart_ptr<Node_QueryExpr> query)
+    : mName(name), mColumns(std::move(columns)), mQuery(std::move(query)), mAlter(true), mOrReplace(true) {}
+
+Node_ViewDef::Node_ViewDef(Node_ViewDef const& other)
+    : SqlNode(other),
+      mName(other.mName),
+      mColumns(CopyNode(other.mColumns.get())),
+      mQuery(CopyNode(other.mQuery.get())),
+      mAlter(other.mAlter),
+      mOrReplace(other.mOrReplace),
+      mIfNotExists(other.mIfNotExists),
+      mTemporary(other.mTemporary),
+      mText(other.mText),
+      mPrepared(other.mPrepared) {}
+
+Node_ViewDef::~Node_ViewDef() = default;
+
+smart_ptr<I_Node> Node_ViewDef::Clone() { return smart_ptr<I_Node>(new Node_ViewDef(*this)); }
+
+void Node_ViewDef::Dump(I_OStream& stream) {
+    print(stream, "View");
+    stream.IndentRight();
+    print(stream, mText);
+    printIf(stream, mIfNotExists, String("IfNotExists"));
+    printIf(stream, mOrReplace, String("on replace"));
+    printIf(stream, mTemporary, String("temporary"));
+    print(stream, mName);
+    if (mColumns) print(stream, smart_ptr<I_Node>(mColumns.get()));
+    if (mQuery) {
+        stream.IndentRight();
+        print(stream, smart_ptr<I_Node>(mQuery.get()));
+        stream.IndentLeft();
+    }
+    stream.IndentLeft();
+}
+
+void Node_ViewDef::PreprocessSql(SqlEnvironment& env) {
+    if (gLazySQLCompilation) return;
+    PreprocessSqlEx(env);
+    mPrepared = true;
+}
+
+// The query runs once in an environment of its own, as a statement that
+// reads the view will run it.
+void Node_ViewDef::PreprocessSqlEx(SqlEnvironment& env) {
+    if (I_DatabaseEx* db = env.get_Database()) {
+        StValueChanger2 silent(gWarningsMode, static_cast<unsigned short>(0));
+        if (db->get_Table(mName)) throw xDBError(0x51508, mName);
+    }
+    if (!mQuery) return;
+    auto own = std::make_unique<SqlEnvironment>(env.get_SqlDatabase(), env.mText, env.get_Values());
+    own->put_Params(env.get_Params());
+    own->put_QualifiedParams(env.get_QualifiedParams());
+    own->put_Parent(&env);
+    smart_ptr<Node_QueryExpr> query = CopyNode(mQuery.get());
+    query->PreprocessSql(*own);
+    query->ExecuteSql(*own, nullptr);
+    smart_ptr<I_TableEx> rows = own->mCursor ? own->mCursor->get_Table() : nullptr;
+    own->mCursor = nullptr;
+    if (!rows) return;
+    std::uint16_t const count = rows->get_FieldCount();
+    if (mColumns && mColumns->get_Count() > 0) {
+        if (mColumns->get_Count() > count) throw xViewError(0x88504, mName);
+        if (mColumns->get_Count() < count) throw xViewError(0x88505, mName);
+        return;
+    }
+    for (std::uint16_t i = 1; i <= count; ++i)
+        for (std::uint16_t j = i + 1; j <= count; ++j)
+            if (rows->get_FieldEx(i)->get_Name().caseCompare(rows->get_FieldEx(j)->get_Name()) == 0)
+                throw xViewError(0x88507, mName, rows->get_FieldEx(i)->get_Name());
+}
+
+void Node_ViewDef::ExecuteSql(SqlEnvironment& env, Node_Explain*) {
+    I_Database* db = KernelFace(env);
+    mText = env.mText;
+    // A view that CREATE would refuse for its name is refused before OR
+    // REPLACE or ALTER drops the old one.
+    if (!isWellFormedName(mName, false)) throw xViewError(0x88503, mName);
+    bool temporary = mTemporary;
+    smart_ptr<I_View> old;
+    if (mOrReplace || mIfNotExists) {
+        old = QuietView(*db, mName);
+        if (!old && mAlter) throw xViewError(0x88501, mName);
+        if (old && !old->get_IsTemporary() && db->get_IsOpen() && db->get_IsReadOnly()) throw xDBError(0x51503);
+        if (old && mIfNotExists) return;
+        // ALTER keeps what the view was: a temporary view stays one.
+        if (old && mAlter) temporary = old->get_IsTemporary();
+        if (old) db->DropView(old);
+    }
+    try {
+        db->CreateView(mName, mText, nullptr, nullptr, temporary);
+    } catch (...) {
+        // The old view comes back as it was.
+        if (old) {
+            try {
+                db->CreateView(old->get_Name(), old->get_Text(), nullptr, nullptr, old->get_IsTemporary());
+            } catch (...) {
+            }
+        }
+        throw;
+    }
+    SchemaChanged(env);
+}
+
+// ---- DROP VIEW
+
+Node_ViewDrop::Node_ViewDrop(Node_ViewDrop const& other)
+    : SqlNode(other), mNames(CopyNode(other.mNames.get())), mBehavior(other.mBehavior), mIfExists(other.mIfExists) {}
+
+smart_ptr<I_Node> Node_ViewDrop::Clone() { return smart_ptr<I_Node>(new Node_ViewDrop(*this)); }
+
+void Node_ViewDrop::Dump(I_OStream& stream) {
+    print(stream, "DropView");
+    stream.IndentRight();
+    printIf(stream, mIfExists, String("if exists"));
+    print(stream, static_cast<int>(mBehavior));
+    if (mNames) print(stream, smart_ptr<I_Node>(mNames.get()));
+    stream.IndentLeft();
+}
+
+void Node_ViewDrop::PreprocessSql(SqlEnvironment&) {}
+
+void Node_ViewDrop::ExecuteSql(SqlEnvironment& env, Node_Explain*) {
+    I_Database* db = KernelFace(env);
+    for (std::uint32_t i = 1; mNames && i <= mNames->get_Count(); ++i) {
+        String const& name = *mNames->get_Name(i);
+        if (smart_ptr<I_View> view = QuietView(*db, name)) {
+            db->DropView(view);
+            SchemaChanged(env);
+        } else if (!mIfExists) {
+            throw xViewError(0x88501, name);
+        }
+    }
+}
+
+}  // namespace orx::zsql

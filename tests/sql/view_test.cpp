@@ -1,0 +1,170 @@
+// Views by SQL: the parser's trees of CREATE, ALTER and DROP VIEW; views
+// made by SQL on both sides and read against SQLite (WHERE, ORDER BY,
+// LIMIT, UNION, a column list, views over views, an outer WHERE), after a
+// reopen and after their source changed; the refusals of each statement,
+// which leave the views as they were.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "database/i_database.h"
+#include "database/i_view.h"
+#include "grammar_rule_support.h"
+#include "kernel/errors/exceptions.h"
+#include "sql_differential.h"
+
+namespace orx::zsql {
+namespace {
+
+using P = ZSQL_Parser;
+using Case = test::DetailCase;
+
+TEST(ViewRules, TheTreesOfTheViewStatements) {
+    Case const cases[] = {
+        {&P::sql, "CREATE VIEW v AS SELECT 1", "(SQL_STATEMENT (CREATE_VIEW identifier=v (QUERY_EXPRESSION (\"select\" (SELECT_LIST (SELECT_ELEM_LIST (EXPR CONST_UINT=1)))))))"},
+        {&P::sql, "CREATE OR REPLACE TEMPORARY VIEW v (a, b) AS SELECT 1, 2 WITH CHECK OPTION", "(SQL_STATEMENT (CREATE_VIEW \"replace\" \"temporary\" identifier=v (COLUMN_NAME_LIST identifier=a identifier=b) (QUERY_EXPRESSION (\"select\" (SELECT_LIST (SELECT_ELEM_LIST (EXPR CONST_UINT=1)) (SELECT_ELEM_LIST (EXPR CONST_UINT=2)))))))"},
+        {&P::sql, "CREATE VIEW v IF NOT EXISTS AS SELECT 1", "(SQL_STATEMENT (CREATE_VIEW identifier=v \"exists\" (QUERY_EXPRESSION (\"select\" (SELECT_LIST (SELECT_ELEM_LIST (EXPR CONST_UINT=1)))))))"},
+        {&P::sql, "CREATE VIEW IF NOT EXISTS v AS SELECT 1", "NoViableAlt: line 1:13: unexpected token: IF"},
+        {&P::sql, "CREATE TEMPORARY OR REPLACE VIEW v AS SELECT 1", "Mismatched: line 1:18: expecting \"view\", found 'OR'"},
+        {&P::sql, "CREATE VIEW v (a) SELECT 1", "Mismatched: line 1:19: expecting \"as\", found 'SELECT'"},
+        {&P::sql, "ALTER VIEW v (a) AS SELECT 1", "(SQL_STATEMENT (ALTER_VIEW identifier=v (COLUMN_NAME_LIST identifier=a) (QUERY_EXPRESSION (\"select\" (SELECT_LIST (SELECT_ELEM_LIST (EXPR CONST_UINT=1)))))))"},
+        {&P::sql, "DROP VIEW v, w", "(SQL_STATEMENT (DROP_VIEW (VIEW_NAME_LIST identifier=v identifier=w)))"},
+        {&P::sql, "DROP VIEW IF EXISTS v CASCADE", "(SQL_STATEMENT (DROP_VIEW \"exists\" (VIEW_NAME_LIST identifier=v) \"cascade\"))"},
+    };
+    test::ExpectDetailResults(cases);
+}
+
+}  // namespace
+
+namespace test {
+namespace {
+
+class Views : public SqlDifferential {
+protected:
+    void SetUp() override {
+        SqlDifferential::SetUp();
+        LoadJoinTables();
+    }
+    // Both engines take the statement (SQLite's text the same when null).
+    void Both(std::string const& ours, char const* peer = nullptr) {
+        ASSERT_EQ(ExecOurs(ours), 0u) << ours;
+        ASSERT_EQ(ExecSqlite(peer ? peer : ours.c_str()), SQLITE_OK) << (peer ? peer : ours);
+    }
+    std::string OursRows(std::string const& text) {
+        std::string s;
+        for (Row const& row : RunOursText(text)) s += Show(row);
+        return s;
+    }
+    std::string Views_() const {
+        std::string s;
+        smart_ptr<I_Database> base = db->get_BaseDatabase();
+        for (std::uint32_t i = 1; i <= base->get_ViewCount(); ++i)
+            s += base->get_View(i)->get_Text().toUtf8() + (base->get_View(i)->get_IsTemporary() ? " [t]" : "") + "; ";
+        return s;
+    }
+};
+
+TEST_F(Views, ViewsMadeBySqlAnswerAsSqlite) {
+    Both("CREATE VIEW va AS SELECT id, k, v FROM a WHERE v > 1");
+    Both("CREATE VIEW vb (x, y) AS SELECT id, s FROM a ORDER BY id DESC LIMIT 3");
+    Both("CREATE VIEW vv AS SELECT id, v FROM va WHERE id > 1");
+    Both("CREATE VIEW vu AS SELECT id FROM a UNION SELECT id FROM c");
+    Both("CREATE VIEW vj AS SELECT a.id, b.w FROM a JOIN b ON a.id = b.ak");
+    std::vector<TextCase> const cases = {
+        {"SELECT * FROM va", nullptr},
+        {"SELECT id FROM va WHERE k = 20", nullptr},
+        {"SELECT x, y FROM vb", nullptr},
+        {"SELECT y FROM vb WHERE x < 5", nullptr},
+        {"SELECT * FROM vv", nullptr},
+        {"SELECT COUNT(*) FROM vv WHERE v > 5", nullptr},
+        {"SELECT * FROM vu ORDER BY id", nullptr, Compare::kOrdered},
+        {"SELECT * FROM vj WHERE w > 10", nullptr},
+        {"SELECT va.id, vb.y FROM va JOIN vb ON va.id = vb.x", nullptr},
+    };
+    ExpectTextsAnswerAsSqlite(cases);
+    // The source changes: the views read it as it is now.
+    Both("INSERT INTO a (id, k, v, s) VALUES (6, 60, 8, 'w')");
+    Both("UPDATE a SET v = 0 WHERE id = 5");
+    Both("DELETE FROM c WHERE id = 4");
+    ExpectTextsAnswerAsSqlite(cases);
+    // ALTER VIEW gives a view a new query (SQLite: drop and create).
+    ASSERT_EQ(ExecOurs("ALTER VIEW vb (x, y) AS SELECT id, k FROM a WHERE k IS NOT NULL"), 0u);
+    ASSERT_EQ(ExecSqlite("DROP VIEW vb"), SQLITE_OK);
+    ASSERT_EQ(ExecSqlite("CREATE VIEW vb (x, y) AS SELECT id, k FROM a WHERE k IS NOT NULL"), SQLITE_OK);
+    ExpectTextsAnswerAsSqlite({{"SELECT * FROM vb", nullptr}, {"SELECT y FROM vb WHERE x > 2", nullptr}});
+    Both("DROP VIEW vv");
+    Both("DROP VIEW IF EXISTS vv, va", "DROP VIEW IF EXISTS va");
+    EXPECT_EQ(TextFails("SELECT * FROM va"), 0x70503u);
+}
+
+struct RefusalCase {
+    char const* statement;
+    std::uint32_t code;
+};
+
+TEST_F(Views, RefusedDefinitionsLeaveTheViewsAsTheyWere) {
+    ASSERT_EQ(ExecOurs("CREATE VIEW v AS SELECT id FROM a"), 0u);
+    ASSERT_EQ(ExecOurs("CREATE TEMPORARY VIEW t1 AS SELECT id FROM c"), 0u);
+    RefusalCase const cases[] = {
+        {"CREATE VIEW a AS SELECT 1", 0x51508},
+        {"CREATE VIEW v AS SELECT 1", 0x88502},
+        {"CREATE VIEW w (p, q) AS SELECT id FROM a", 0x88504},
+        {"CREATE VIEW w (p) AS SELECT id, k FROM a", 0x88505},
+        {"CREATE VIEW w AS SELECT id, id FROM a", 0x88507},
+        {"CREATE VIEW w AS SELECT nosuch FROM a", 0x51500},
+        {"CREATE VIEW w AS SELECT id FROM nosuch", 0x70503},
+        // OR REPLACE and ALTER with a failing query keep the old view.
+        {"CREATE OR REPLACE VIEW v AS SELECT id FROM nosuch", 0x70503},
+        {"ALTER VIEW v (p, q) AS SELECT id FROM a", 0x88504},
+        {"ALTER VIEW nosuch AS SELECT 1", 0x88501},
+        {"DROP VIEW nosuch", 0x88501},
+        // Changes through a view wait for its INSTEAD OF triggers.
+        {"INSERT INTO v (id) VALUES (9)", 0xA000},
+        {"DELETE FROM v", 0xA000},
+    };
+    std::string const before = Views_();
+    for (RefusalCase const& c : cases) {
+        SCOPED_TRACE(c.statement);
+        EXPECT_EQ(ExecOurs(c.statement), c.code);
+        EXPECT_EQ(Views_(), before);
+    }
+    // What runs, and what it leaves.
+    EXPECT_EQ(ExecOurs("CREATE VIEW IF NOT EXISTS v AS SELECT 2"), 0x71000u);  // IF NOT EXISTS follows the name
+    EXPECT_EQ(ExecOurs("CREATE VIEW v IF NOT EXISTS AS SELECT 2"), 0u);
+    EXPECT_EQ(Views_(), before);
+    EXPECT_EQ(ExecOurs("ALTER VIEW t1 AS SELECT id, z FROM c"), 0u);
+    EXPECT_NE(Views_().find("CREATE VIEW t1 AS SELECT id, z FROM c [t]"), std::string::npos) << Views_();
+    EXPECT_EQ(ExecOurs("CREATE OR REPLACE VIEW v (n) AS SELECT k FROM a"), 0u);
+    EXPECT_NE(Views_().find("CREATE OR REPLACE VIEW v (n) AS SELECT k FROM a; "), std::string::npos) << Views_();
+    EXPECT_EQ(OursRows("SELECT COUNT(n) FROM v"), "(4)");
+    // A DROP of several stops at the first missing name.
+    ASSERT_EQ(ExecOurs("CREATE VIEW w AS SELECT 1"), 0u);
+    EXPECT_EQ(ExecOurs("DROP VIEW w, nosuch, v"), 0x88501u);
+    EXPECT_EQ(Views_().find("VIEW w "), std::string::npos);
+    EXPECT_NE(Views_().find("VIEW v "), std::string::npos);
+    EXPECT_EQ(ExecOurs("DROP VIEW IF EXISTS nosuch, v"), 0u);
+    EXPECT_EQ(Views_().find("VIEW v "), std::string::npos);
+    // Views last through a reopen; temporary ones do not.
+    ASSERT_EQ(ExecOurs("CREATE VIEW kept AS SELECT id FROM b"), 0u);
+    Reopen();
+    EXPECT_EQ(Views_(), "CREATE VIEW kept AS SELECT id FROM b; ");
+}
+
+// A view whose table went answers with both names.
+TEST_F(Views, AViewOverADroppedTableNamesBoth) {
+    ASSERT_EQ(ExecOurs("CREATE VIEW vc AS SELECT id FROM c"), 0u);
+    ASSERT_EQ(ExecOurs("DROP TABLE c"), 0u);
+    try {
+        db->SqlSelect(String("SELECT * FROM vc"));
+        ADD_FAILURE() << "no error";
+    } catch (xException const& e) {
+        EXPECT_EQ(e.get_ErrorCode(), 0x88508u);
+        ASSERT_EQ(e.get_ArgCount(), 2);
+        EXPECT_EQ(String(e.get_Arg(0)).toUtf8(), "vc");
+        EXPECT_EQ(String(e.get_Arg(1)).toUtf8(), "c");
+    }
+}
+
+}  // namespace
+}  // namespace test
+}  // namespace orx::zsql
