@@ -358,21 +358,13 @@ TEST_F(ShowStatements, RefusalsAnswerTheirCodes) {
         {"SHOW COLUMNS OF parts FROM nodb", 0x51504},
         {"SHOW INDEXES OF parts OF nodb", 0x51504},
         // Listings without a node yet.
-        {"SHOW TYPES", 0xA000},
         {"SHOW SEQUENCES FROM nodb", 0x51504},
         {"SHOW KEYVALUES FROM t OF nodb", 0x51504},
         {"SHOW LINKS OF nosuch", 0x51504},
-        {"SHOW PROCEDURES ALL", 0xA000},
-        {"SHOW STATUS FOR TABLE parts", 0xA000},
-        {"SHOW STATISTIC", 0xA000},
-        {"SHOW SERVER LOG 100, 20 FROM START FOR 'x'", 0xA000},
-        {"SHOW LOGS", 0xA000},
-        {"SHOW ZERRORS", 0xA000},
-        {"SHOW ZIDENTS", 0xA000},
         {"SHOW EVENTS", 0xA000},
-        {"SHOW CHANNELS", 0xA000},
         {"SHOW CONNECTIONS", 0xA000},
-        {"SHOW USERS", 0xA000},
+        {"SHOW USERS", 0x70503},
+        {"SHOW STATUS FOR TABLE nosuch", 0x70503},
         {"SHOW GRANTS FOR CURRENT_USER", 0xA000},
         {"SHOW PROPERTIES", 0xA000},
     };
@@ -658,6 +650,141 @@ TEST_F(ShowStatements, VariablesAndKeywords) {
         EXPECT_EQ(word.find_first_of("\"'ABCDEFGHIJKLMNOPQRSTUVWXYZ"), std::string::npos) << word;
         EXPECT_FALSE(word.empty());
     }
+}
+
+
+TEST_F(ShowStatements, IdentifiersOfTheSchemaSorted) {
+    MakeFixture();
+    Rows idents = RunOursListing("SHOW ZIDENTS");
+    EXPECT_EQ(columns, (std::vector<std::string>{"fld_ident", "fld_KindString", "fld_Kind"}));
+    std::map<std::string, std::pair<std::string, long long>> byIdent;
+    std::vector<std::string> order;
+    for (Row const& row : idents) {
+        byIdent[Text(row, "fld_ident")] = {Text(row, "fld_KindString"), Int(row, "fld_Kind")};
+        order.push_back(Text(row, "fld_ident"));
+        EXPECT_NE(Text(row, "fld_ident").rfind("tmp_table_", 0), 0u) << "an internal table is listed";
+    }
+    EXPECT_TRUE(std::is_sorted(order.begin(), order.end(), [](std::string const& a, std::string const& b) {
+        return String::fromUtf8(a).caseCompare(String::fromUtf8(b)) < 0;
+    }));
+    EXPECT_EQ(byIdent["parts"], std::make_pair(std::string("TABLE"), 1LL));
+    EXPECT_EQ(byIdent["parts.qty"], std::make_pair(std::string("FIELD"), 3LL));
+    EXPECT_EQ(byIdent["RecID"], std::make_pair(std::string("FIELD"), 3LL));
+    EXPECT_EQ(byIdent["OID"], std::make_pair(std::string("FIELD"), 3LL));
+    EXPECT_EQ(byIdent["pairs_ab"], std::make_pair(std::string("CONSTRAINT"), 12LL));
+    // CREATE INDEX makes an index and the index constraint of that name.
+    std::set<std::pair<std::string, std::string>> kinds;
+    for (Row const& row : idents) kinds.insert({Text(row, "fld_ident"), Text(row, "fld_KindString")});
+    EXPECT_TRUE(kinds.count({"pairs_bc", "INDEX"}));
+    EXPECT_TRUE(kinds.count({"pairs_bc", "CONSTRAINT"}));
+    // One row per table, field, constraint and index of the fixture, and RecID and OID.
+    std::size_t expected = 2;
+    I_Database& base = Base();
+    for (std::uint32_t i = 1; i <= base.get_TableCount(); ++i) {
+        smart_ptr<I_TableEx> table = base.get_TableEx(i);
+        expected += 1 + table->get_FieldCount() + table->get_CompoundIndexCount();
+        for (std::uint16_t f = 1; f <= table->get_FieldCount(); ++f)
+            if (table->get_FieldEx(f)->get_Indexed() && table->get_FieldEx(f)->get_Storage()->get_IndexFile(false)) ++expected;
+        expected += static_cast<I_Constrainable*>(table->QueryInterface(I_Constrainable::kIID))->get_ConstraintCount();
+    }
+    EXPECT_EQ(idents.size(), expected);
+    EXPECT_EQ(TextFails("SHOW ZIDENTS FROM nodb"), 0x51504u);
+}
+
+TEST_F(ShowStatements, ErrorsTypesAndProcedures) {
+    Rows errors = RunOursListing("SHOW ZERRORS");
+    EXPECT_EQ(columns, (std::vector<std::string>{"fld_ErrorCode", "fld_ErrorCodeHex", "fld_ErrorName", "fld_ErrorText"}));
+    EXPECT_GT(errors.size(), 100u);
+    bool sawUnknownDb = false;
+    for (Row const& row : errors)
+        if (Int(row, "fld_ErrorCode") == 0x51504) {
+            sawUnknownDb = true;
+            EXPECT_EQ(Text(row, "fld_ErrorCodeHex"), "51504");
+            EXPECT_FALSE(IsNull(row, "fld_ErrorText"));
+        }
+    EXPECT_TRUE(sawUnknownDb);
+
+    Rows types = RunOursListing("SHOW TYPES");
+    ASSERT_EQ(types.size(), Base().get_TypeCount());
+    EXPECT_GE(types.size(), 9u);
+    std::set<std::string> categories;
+    for (Row const& row : types) {
+        categories.insert(Text(row, "fld_category"));
+        EXPECT_FALSE(Text(row, "fld_name").empty());
+    }
+    for (char const* c : {"vcIntegerType", "vcRealType", "vcStringType", "vcDateType", "vcMoneyType"})
+        EXPECT_TRUE(categories.count(c)) << c;
+    EXPECT_EQ(TextFails("SHOW TYPES OF nodb"), 0x51504u);
+
+    EXPECT_TRUE(RunOursListing("SHOW PROCEDURES").empty());
+    EXPECT_EQ(columns, (std::vector<std::string>{"fld_Procedure", "fld_Create_Procedure"}));
+    Rows all = RunOursListing("SHOW PROCEDURES ALL");
+    EXPECT_EQ(columns.size(), 11u);
+    std::map<std::string, Row> byName;
+    for (Row const& row : all) byName[Text(row, "fld_Procedure")] = row;
+    ASSERT_TRUE(byName.count("abs") && byName.count("count"));
+    EXPECT_EQ(Text(byName["abs"], "fld_Category"), "Numeric functions");
+    EXPECT_EQ(Int(byName["abs"], "fld_System"), 1);
+    EXPECT_EQ(Text(byName["count"], "fld_Category"), "Aggregation functions");
+    EXPECT_EQ(TextFails("SHOW PROCEDURES ALL FROM nodb"), 0x51504u);
+}
+
+TEST_F(ShowStatements, CountersOfEachObjectKind) {
+    MakeFixture();
+    struct Case {
+        char const* text;
+        std::size_t rows;
+        char const* first;
+    } const cases[] = {
+        {"SHOW STATUS", 11, "CACHE DIRTY PAGES"},
+        {"SHOW STATISTIC FOR SERVER", 2, "CONNECT"},
+        {"SHOW STATUS FOR DATABASE", 28, "COMMIT"},
+        {"SHOW STATUS OF TABLE parts", 15, "ADD RECORD"},
+        {"SHOW STATUS FOR COLUMN parts.qty", 5, "FIND INDEXED"},
+        {"SHOW STATUS OF FIELD pairs.a", 5, "FIND INDEXED"},
+    };
+    for (Case const& c : cases) {
+        SCOPED_TRACE(c.text);
+        Rows rows = RunOursListing(c.text);
+        EXPECT_EQ(columns, (std::vector<std::string>{"fld_name", "fld_value", "fld_level"}));
+        ASSERT_EQ(rows.size(), c.rows);
+        EXPECT_EQ(Text(rows[0], "fld_name"), c.first);
+    }
+    struct Refusal {
+        char const* text;
+        std::uint32_t code;
+    } const refusals[] = {
+        {"SHOW STATUS FOR TABLE nosuch", 0x70503},
+        {"SHOW STATUS FOR LINK nosuch", 0x81502},
+        {"SHOW STATUS FOR INDEX nosuch", 0x83507},
+        {"SHOW STATUS FOR COLUMN parts.nosuch", 0x8050B},
+        {"SHOW STATUS FOR DATABASE nodb", 0x51500},
+    };
+    for (Refusal const& r : refusals) EXPECT_EQ(TextFails(r.text), r.code) << r.text;
+}
+
+TEST_F(ShowStatements, ServerListingsWithoutAServer) {
+    // Without a host server: the log listings are empty, the connections refused.
+    EXPECT_TRUE(RunOursListing("SHOW LOGS").empty());
+    EXPECT_EQ(columns, (std::vector<std::string>{"fld_log_name", "fld_log_size"}));
+    EXPECT_TRUE(RunOursListing("SHOW SERVER LOG 100, 20 FROM START FOR 'x'").empty());
+    EXPECT_EQ(columns, (std::vector<std::string>{"fld_log", "fld_log_offset", "fld_chunk_size", "fld_log_size"}));
+    EXPECT_EQ(TextFails("SHOW CONNECTIONS"), 0xA000u);
+    EXPECT_TRUE(RunOursListing("SHOW CHANNELS").empty());
+    EXPECT_EQ(columns, (std::vector<std::string>{"fld_channels", "fld_subscribed"}));
+    // The users are those of the database's "sysuser" table.
+    EXPECT_EQ(TextFails("SHOW USERS"), 0x70503u);
+    ASSERT_EQ(ExecOurs("CREATE TABLE sysuser (fld_name VARCHAR(64), fld_is_admin BOOLEAN)"), 0u);
+    ASSERT_EQ(ExecOurs("INSERT INTO sysuser (fld_name, fld_is_admin) VALUES ('ann', TRUE)"), 0u);
+    ASSERT_EQ(ExecOurs("INSERT INTO sysuser (fld_name, fld_is_admin) VALUES ('bob', FALSE)"), 0u);
+    Rows users = RunOursListing("SHOW USERS");
+    EXPECT_EQ(columns, (std::vector<std::string>{"fld_Name", "fld_IsAdmin"}));
+    ASSERT_EQ(users.size(), 2u);
+    EXPECT_EQ(Show(users[0]), "('ann', 1)");
+    EXPECT_EQ(Show(users[1]), "('bob', 0)");
+    ASSERT_EQ(ExecOurs("DROP TABLE sysuser"), 0u);
+    ASSERT_EQ(ExecOurs("CREATE TABLE sysuser (fld_name VARCHAR(64))"), 0u);
+    EXPECT_EQ(TextFails("SHOW USERS"), 0x8050Bu);
 }
 
 }  // namespace

@@ -4,7 +4,7 @@
 // yet are refused by name.
 
 zext_show_statement returns [QueryExprRef r]
-{ std::string a; std::string b; }
+{ std::string a; std::string b; bool all = false; std::uint32_t kind = 1; std::uint64_t offset = 0; bool fromEnd = true; }
     : #("tables" ( a=identifier_text )?) { r = make_show_tables(String::fromUtf8(a)); }
     | #(SHOW_COLUMNS a=identifier_text ( b=identifier_text )?)
       { r = make_show_columns(String::fromUtf8(a), String::fromUtf8(b)); }
@@ -16,9 +16,9 @@ zext_show_statement returns [QueryExprRef r]
       { r = make_show_constraints(String::fromUtf8(a), String::fromUtf8(b)); }
     | #("indexes" a=identifier_text ( b=identifier_text )?)
       { r = make_show_indexes(String::fromUtf8(a), String::fromUtf8(b)); }
-    | #("types" ( . )*) { RefuseTreeForm("SHOW TYPES"); }
+    | #("types" ( a=identifier_text )?) { r = make_show_types(String::fromUtf8(a)); }
     | #("sequences" ( a=identifier_text )?) { r = make_show_sequences(String::fromUtf8(a)); }
-    | #("zidents" ( . )*) { RefuseTreeForm("SHOW ZIDENTS"); }
+    | #("zidents" ( a=identifier_text )?) { r = make_show_idents(String::fromUtf8(a)); }
     | #(EVENT_SHOW ( . )*) { RefuseTreeForm("SHOW EVENTS"); }
     // One name is the database; two are the owner, then its database.
     | #(SHOW_LINKS ( a=identifier_text ( b=identifier_text )? )?)
@@ -30,15 +30,30 @@ zext_show_statement returns [QueryExprRef r]
     | #("triggers" ( a=identifier_text ( b=identifier_text )? )?)
       { r = b.empty() ? make_show_triggers(String(), String::fromUtf8(a))
                       : make_show_triggers(String::fromUtf8(a), String::fromUtf8(b)); }
-    | #("procedures" ( . )*) { RefuseTreeForm("SHOW PROCEDURES"); }
-    | #(SHOW_STATUS ( . )*) { RefuseTreeForm("SHOW STATUS"); }
-    | #("log" ( . )*) { RefuseTreeForm("SHOW LOG"); }
-    | "logs" { RefuseTreeForm("SHOW LOGS"); }
+    | #("procedures" ( "all" { all = true; } )? ( a=identifier_text )?)
+      { r = make_show_procedures(String::fromUtf8(a), all); }
+    // The object kinds: 0 database, 1 the engine, 2 field, 3 link, 4 index,
+    // 5 server, 6 table.
+    | #(SHOW_STATUS
+        ( "table" t:IDENTIFIER { kind = 6; a = t->getText(); }
+        | "link" l:IDENTIFIER { kind = 3; a = l->getText(); }
+        | "index" x:IDENTIFIER { kind = 4; a = x->getText(); }
+        | "database" { kind = 0; } ( d:IDENTIFIER { a = d->getText(); } )?
+        | "server" { kind = 5; }
+        | ( "column" | "field" ) { kind = 2; } #(TABLE_DOT_COLUMN a=identifier_text b=identifier_text)
+        )?
+      )
+      { r = kind == 2 ? make_show_status_field(2, String::fromUtf8(a), String::fromUtf8(b))
+                      : make_show_status(kind, String::fromUtf8(a)); }
+    | #("log" n:UINT ( o:UINT { offset = std::strtoull(o->getText().c_str(), nullptr, 10); } )?
+        ( "start" { fromEnd = false; } )? ( p:CONST_STR { a = p->getText(); } )?)
+      { r = make_show_log(String::fromUtf8(a), ChunkSizeOf(n->getText()), offset, fromEnd); }
+    | "logs" { r = make_show_logs(); }
     | "zkeywords" { r = make_show_keywords(getNumTokens(), getTokenNames()); }
-    | "zerrors" { RefuseTreeForm("SHOW ZERRORS"); }
-    | "channels" { RefuseTreeForm("SHOW CHANNELS"); }
-    | "connections" { RefuseTreeForm("SHOW CONNECTIONS"); }
-    | "users" { RefuseTreeForm("SHOW USERS"); }
+    | "zerrors" { r = make_show_zerrors(); }
+    | "channels" { r = make_show_channels(); }
+    | "connections" { r = make_show_connections(); }
+    | "users" { r = make_show_users(); }
     | "variables" { r = make_show_variables(); }
     | #("grants" ( . )*) { RefuseTreeForm("SHOW GRANTS"); }
     | r=zext_show_properties

@@ -4,6 +4,9 @@
 // the node looks its objects up when it runs.
 #pragma once
 
+#include <cstdint>
+#include <string>
+
 #include "sql/query/node_query_expr.h"
 #include "zshared/containers/smart_ptr.h"
 #include "zshared/strings/string.h"
@@ -25,6 +28,22 @@ smart_ptr<Node_QueryExpr> make_show_triggers(String const& tableName, String con
 smart_ptr<Node_QueryExpr> make_show_variables();
 // The tree builder's token count and names (static data, not owned).
 smart_ptr<Node_QueryExpr> make_show_keywords(unsigned int tokenCount, char const* const* tokenNames);
+smart_ptr<Node_QueryExpr> make_show_idents(String const& databaseName);
+smart_ptr<Node_QueryExpr> make_show_types(String const& databaseName);
+smart_ptr<Node_QueryExpr> make_show_procedures(String const& databaseName, bool all);
+smart_ptr<Node_QueryExpr> make_show_zerrors();
+// The object kind (0 database, 1 the engine, 3 link, 4 index, 5 server,
+// 6 table) and its name; a field (2) by its table's and its own name.
+smart_ptr<Node_QueryExpr> make_show_status(std::uint32_t kind, String const& name);
+smart_ptr<Node_QueryExpr> make_show_status_field(std::uint32_t kind, String const& table, String const& field);
+smart_ptr<Node_QueryExpr> make_show_logs();
+// The chunk size of SHOW LOG from its digits: beyond 32 bits, the largest.
+std::uint32_t ChunkSizeOf(std::string const& digits);
+smart_ptr<Node_QueryExpr> make_show_log(String const& logName, std::uint32_t chunkSize, std::uint64_t offset,
+                                        bool fromEnd);
+smart_ptr<Node_QueryExpr> make_show_connections();
+smart_ptr<Node_QueryExpr> make_show_channels();
+smart_ptr<Node_QueryExpr> make_show_users();
 smart_ptr<Node_QueryExpr> make_show_databases();
 smart_ptr<Node_QueryExpr> make_show_projects();
 

@@ -1,10 +1,28 @@
 #include "sql/show/node_show_database_objects.h"
 
+#include <algorithm>
+#include <iterator>
+#include <utility>
+#include <vector>
+
 #include "database/i_database.h"
 #include "kernel/errors/exceptions.h"
 #include "database/i_database_ex.h"
 #include "database/i_view.h"
+#include "database/i_schema_storable.h"
 #include "expressions/dump_helpers.h"
+#include "expressions/enode_func.h"
+#include "expressions/func_factory.h"
+#include "indexes/i_index.h"
+#include "schema/i_constraint.h"
+#include "schema/i_stored_procedure.h"
+#include "schema/i_type.h"
+#include "sql/aggr_func_info.h"
+#include "storage/fields/i_fld_storage.h"
+#include "storage/tables/i_table_storage.h"
+#include "tables/i_constrainable.h"
+#include "zshared/system/i_index_style.h"
+#include "zshared/system/i_property_container.h"
 #include "fields/i_field_ex.h"
 #include "kernel/logs/log_modes.h"
 #include "kernel/objects/i_trigger.h"
@@ -327,6 +345,328 @@ void Node_Show_Triggers::CreateResult(SqlEnvironment& env, Node_Explain*) {
                 break;
         }
         PutCustomPropertyCount(trigger.get(), customCount);
+        EndRow();
+    }
+}
+
+// ---- SHOW ZIDENTS
+
+namespace {
+
+enum IdentKind : std::uint32_t {
+    kIdentTable = 1, kIdentField = 3, kIdentLink = 4, kIdentProcedure = 9, kIdentIndex = 11, kIdentConstraint = 12,
+    kIdentTrigger = 14, kIdentView = 15, kIdentIndexStyle = 16, kIdentKeyValue = 20
+};
+
+char const* IdentKindText(std::uint32_t kind) {
+    switch (kind) {
+        case kIdentTable: return "TABLE";
+        case kIdentField: return "FIELD";
+        case kIdentLink: return "LINK";
+        case kIdentProcedure: return "STORED PROCEDURE";
+        case kIdentIndex: return "INDEX";
+        case kIdentConstraint: return "CONSTRAINT";
+        case kIdentTrigger: return "TRIGGER";
+        case kIdentView: return "VIEW";
+        case kIdentIndexStyle: return "INDEX STYLE";
+        default: return "KEYVALUE";
+    }
+}
+
+}  // namespace
+
+smart_ptr<I_Node> Node_Show_Idents::Clone() { return smart_ptr<I_Node>(new Node_Show_Idents(*this)); }
+
+void Node_Show_Idents::DoDump(I_OStream& stream) { print(stream, "Show idents"); }
+
+void Node_Show_Idents::CreateResult(SqlEnvironment& env, Node_Explain*) {
+    smart_ptr<I_DatabaseEx> db = ResolveDatabaseName(env, mDatabaseName);
+    auto* face = static_cast<I_Database*>(db->QueryInterface(I_Database::kIID));
+    // Collected first, then handed out sorted by the identifier.
+    std::vector<std::pair<String, std::uint32_t>> idents;
+    auto add = [&](String const& text, std::uint32_t kind) { idents.emplace_back(text, kind); };
+    auto dotted = [](String const& owner, String const& name) { return String(owner) << "." << name; };
+    std::uint32_t const tableCount = db->get_TableCount();
+    std::vector<I_Index*> indexes;
+    for (std::uint32_t i = 1; i <= tableCount; ++i) {
+        smart_ptr<I_TableEx> table = db->get_TableEx(i);
+        if (!table) continue;
+        smart_ptr<I_TableStorage> storage = table->get_Storage();
+        // The internal tables statements make for themselves, this one's own result among them.
+        if (storage && storage->get_TableKind() == kTableKind_Indirect) continue;
+        String const tableName = table->get_Name();
+        add(tableName, kIdentTable);
+        for (std::uint16_t f = 1; f <= table->get_FieldCount(); ++f) {
+            I_FieldEx* field = table->get_FieldEx(f);
+            if (!field) continue;
+            add(dotted(tableName, field->get_Name()), kIdentField);
+            if (field->get_Indexed())
+                if (smart_ptr<I_FldStorage> fs = field->get_Storage())
+                    if (smart_ptr<I_Index> index = fs->get_IndexFile(false)) add(index->get_Name(), kIdentIndex);
+        }
+        for (std::uint32_t c = 1; c <= table->get_CompoundIndexCount(); ++c)
+            if (I_Index* index = table->get_CompoundIndex(c)) add(index->get_Name(), kIdentIndex);
+        for (std::uint32_t k = 1; k <= table->get_KeyValueCount(); ++k)
+            if (I_KeyValue* store = table->get_KeyValue(k)) add(dotted(tableName, store->get_Name()), kIdentKeyValue);
+        if (auto* owner = static_cast<I_Constrainable*>(table->QueryInterface(I_Constrainable::kIID)))
+            for (std::uint16_t c = 1; c <= owner->get_ConstraintCount(); ++c)
+                if (smart_ptr<I_Constraint> constraint = owner->get_Constraint(c))
+                    add(constraint->get_Name(), kIdentConstraint);
+    }
+    if (tableCount != 0) {
+        add(String("RecID"), kIdentField);
+        add(String("OID"), kIdentField);
+    }
+    for (std::uint32_t i = 1; face && i <= face->get_ViewCount(); ++i)
+        if (smart_ptr<I_View> view = face->get_View(i)) add(view->get_Name(), kIdentView);
+    for (std::uint32_t i = 1; face && i <= face->get_LinkCount(); ++i) {
+        smart_ptr<I_Link> link = face->get_Link(i);
+        if (!link) continue;
+        String const linkName = link->get_LinkName();
+        add(linkName, kIdentLink);
+        for (std::uint32_t k = 1; k <= link->get_KeyValueCount(); ++k)
+            if (I_KeyValue* store = link->get_KeyValue(k)) add(dotted(linkName, store->get_Name()), kIdentKeyValue);
+    }
+    for (std::uint32_t i = 1; i <= db->get_IndexStyleCount(); ++i)
+        if (smart_ptr<I_IndexStyle> style = db->get_IndexStyle_ByIndex(i)) add(style->get_Name(), kIdentIndexStyle);
+    for (std::uint32_t i = 1; i <= db->get_StoredProcedureCount(); ++i)
+        if (smart_ptr<I_StoredProcedure> procedure = db->get_StoredProcedure(i)) add(procedure->get_Name(), kIdentProcedure);
+    for (std::uint32_t i = 1; face && i <= face->get_TriggerCount(); ++i)
+        if (smart_ptr<I_Trigger> trigger = face->get_Trigger(i)) add(trigger->get_Name(), kIdentTrigger);
+    for (std::uint32_t i = 1; face && i <= face->get_KeyValueCount(); ++i)
+        if (smart_ptr<I_KeyValue> store = face->get_KeyValue(i)) add(store->get_Name(), kIdentKeyValue);
+
+    I_Value* ident = AddVarCharColumn("fld_ident");
+    I_Value* kindText = AddColumn("fld_KindString", kTypeString);
+    I_Value* kind = AddColumn("fld_Kind", kTypeULong);
+    std::stable_sort(idents.begin(), idents.end(), [](auto const& a, auto const& b) { return a.first.caseCompare(b.first) < 0; });
+    for (auto const& [text, code] : idents) {
+        BeginRow();
+        ident->put_String(text);
+        kindText->put_String(IdentKindText(code));
+        kind->put_ULong(code);
+        EndRow();
+    }
+}
+
+// ---- SHOW PROCEDURES
+
+namespace {
+
+enum ProcedureCell {
+    kProcName, kProcText, kProcCategory, kProcSystem, kProcReturnType, kProcMinArgs, kProcMaxArgs, kProcArguments,
+    kProcDescription, kProcCustomCount, kProcId
+};
+
+char const* FamilyText(std::uint32_t family) {
+    static char const* const kTexts[] = {"",
+                                         "Aggregation functions",
+                                         "Bitwise functions",
+                                         "DateTime functions",
+                                         "FlowControl functions",
+                                         "Link functions",
+                                         "List functions",
+                                         "Numeric functions",
+                                         "Operators",
+                                         "Predicates",
+                                         "Service functions",
+                                         "String functions",
+                                         "Trigonometry functions"};
+    return family < std::size(kTexts) ? kTexts[family] : "";
+}
+
+// The text of a custom property of the object, or empty.
+String CustomText(I_Unknown const* object, char const* name) {
+    auto* storable = object ? static_cast<I_SchemaStorable*>(object->QueryInterface(I_SchemaStorable::kIID)) : nullptr;
+    I_PropertyContainer* custom = storable ? storable->get_CustomProperties() : nullptr;
+    smart_ptr<I_Property> property = custom ? custom->get_Property(String(name)) : nullptr;
+    return property ? property->get_StringValue() : String();
+}
+
+}  // namespace
+
+smart_ptr<I_Node> Node_Show_Procedures::Clone() { return smart_ptr<I_Node>(new Node_Show_Procedures(*this)); }
+
+void Node_Show_Procedures::DoDump(I_OStream& stream) { print(stream, "Show Procedures"); }
+
+void Node_Show_Procedures::CreateResult(SqlEnvironment& env, Node_Explain*) {
+    smart_ptr<I_DatabaseEx> db = ResolveDatabaseName(env, mDatabaseName);
+    I_Value** c = mCells;
+    c[kProcName] = AddVarCharColumn("fld_Procedure");
+    c[kProcText] = AddTextColumn("fld_Create_Procedure", 128);
+    if (mAll) {
+        c[kProcCategory] = AddVarCharColumn("fld_Category");
+        c[kProcSystem] = AddColumn("fld_System", kTypeBoolean);
+        c[kProcReturnType] = AddVarCharColumn("fld_ReturnType");
+        c[kProcMinArgs] = AddColumn("fld_MinArgCount", kTypeUShort);
+        c[kProcMaxArgs] = AddColumn("fld_MaxArgCount", kTypeUShort);
+        c[kProcArguments] = AddVarCharColumn("fld_Arguments");
+        c[kProcDescription] = AddVarCharColumn("fld_Description");
+        c[kProcCustomCount] = AddColumn("fld_custom_property_count", kTypeULong, true);
+        c[kProcId] = AddColumn("fld_id", kTypeLong);
+        // Built-in functions in the registry's order (by name), then the aggregates.
+        for (auto const& [name, desc] : gFuncFactory) {
+            BeginRow();
+            c[kProcName]->put_String(name);
+            c[kProcSystem]->put_Boolean(true);
+            smart_ptr<ENode_Func> node(desc.mMaker ? desc.mMaker() : nullptr);
+            if (node) {
+                c[kProcCategory]->put_String(FamilyText(node->get_Family()));
+                c[kProcReturnType]->put_String(node->get_ResultTypeStr());
+                c[kProcMinArgs]->put_UShort(node->get_MinArgsCount());
+                c[kProcMaxArgs]->put_UShort(node->get_MaxArgsCount());
+                c[kProcArguments]->put_String(node->get_ArgumentsDesc());
+                c[kProcDescription]->put_String(node->get_FuncDesc());
+                c[kProcId]->put_Long(0);
+            }
+            EndRow();
+        }
+        for (auto const& [name, info] : gAggrFuncInfo) {
+            AggrFuncInfo const described = info();
+            BeginRow();
+            c[kProcName]->put_String(name);
+            c[kProcSystem]->put_Boolean(true);
+            c[kProcCategory]->put_String("Aggregation functions");
+            c[kProcReturnType]->put_String(described.get_ResultType());
+            c[kProcMinArgs]->put_UShort(described.get_MinArgsCount());
+            c[kProcMaxArgs]->put_UShort(described.get_MaxArgsCount());
+            c[kProcArguments]->put_String(described.get_Arguments());
+            c[kProcDescription]->put_String(described.get_Description());
+            c[kProcId]->put_Long(0);
+            EndRow();
+        }
+    }
+    FuncFactoryMap* functions = db->get_FuncFactory();
+    for (std::uint32_t i = 1; i <= db->get_StoredProcedureCount(); ++i) {
+        smart_ptr<I_StoredProcedure> procedure = db->get_StoredProcedure(i);
+        if (!procedure) continue;
+        BeginRow();
+        c[kProcName]->put_String(procedure->get_Name());
+        c[kProcText]->put_String(procedure->get_Text());
+        if (mAll) {
+            bool const function = procedure->get_IsUDF();
+            String category = CustomText(procedure.get(), "CATEGORY");
+            if (category.isEmpty()) category = String(function ? "User Defined Functions" : "User Stored Procedures");
+            c[kProcCategory]->put_String(category);
+            c[kProcSystem]->put_Boolean(false);
+            smart_ptr<ENode_Func> node;
+            if (function && functions) {
+                auto found = functions->find(procedure->get_Name());
+                if (found != functions->end() && found->second.mMaker) node = smart_ptr<ENode_Func>(found->second.mMaker());
+            }
+            if (!function || node) {
+                if (node) c[kProcReturnType]->put_String(node->get_ResultTypeStr());
+                c[kProcMinArgs]->put_UShort(procedure->get_MinArgsCount());
+                c[kProcMaxArgs]->put_UShort(procedure->get_MaxArgsCount());
+                c[kProcArguments]->put_String(procedure->get_ArgumentsDesc());
+            }
+            c[kProcDescription]->put_String(CustomText(procedure.get(), "COMMENT"));
+            PutCustomPropertyCount(procedure.get(), c[kProcCustomCount]);
+            c[kProcId]->put_Long(procedure->get_ID());
+        }
+        EndRow();
+    }
+    for (I_Value*& cell : mCells) cell = nullptr;
+}
+
+// ---- SHOW TYPES
+
+namespace {
+
+char const* CategoryText(std::uint32_t category, std::uint32_t maxIdents) {
+    switch (category) {
+        case tcIntegerType: return "vcIntegerType";
+        case tcUIntegerType: return "vcUIntegerType";
+        case tcRealType: return "vcRealType";
+        case tcStringType: return "vcStringType";
+        case tcDateType: return "vcDateType";
+        case tcTimeType: return "vcTimeType";
+        case tcDateTimeType: return "vcDateTimeType";
+        case tcBinaryType: return "vcBinaryType";
+        case tcCompositeType: return "vcCompositeType";
+        case tcEnumeratedType:
+            return maxIdents == 255 ? "vcEnumeratedType8" : maxIdents == 65535 ? "vcEnumeratedType16" : "vcEnumeratedType";
+        case tcMoneyType: return "vcMoneyType";
+        default: return nullptr;
+    }
+}
+
+// ('a','b'), 'de':('x','y') ...: the identifiers, then each locale's.
+String EnumerationText(I_Type_Enumerated const& type) {
+    std::uint16_t const count = type.get_IdentCount();
+    if (count == 0) return String();
+    auto list = [&](auto identAt) {
+        String text("('");
+        for (std::uint16_t i = 1; i <= count; ++i) {
+            if (i > 1) text << "','";
+            text << identAt(i);
+        }
+        return text << "')";
+    };
+    String text = list([&](std::uint16_t i) { return type.get_IdentAsString(i); });
+    if (smart_ptr<StringList> locales = type.get_LocaleList())
+        for (std::uint32_t l = 1; l <= locales->get_Count(); ++l) {
+            String const locale = locales->get_ItemAt(l);
+            text << ", '" << locale << "':"
+                 << list([&](std::uint16_t i) { return type.get_LocaleIdentAsString(locale, i); });
+        }
+    return text;
+}
+
+}  // namespace
+
+smart_ptr<I_Node> Node_Show_Types::Clone() { return smart_ptr<I_Node>(new Node_Show_Types(*this)); }
+
+void Node_Show_Types::DoDump(I_OStream& stream) {
+    print(stream, "Show tables");
+    stream.IndentRight();
+    if (!mDatabaseName.isEmpty()) print(stream, mDatabaseName);
+    stream.IndentLeft();
+}
+
+void Node_Show_Types::CreateResult(SqlEnvironment& env, Node_Explain*) {
+    smart_ptr<I_DatabaseEx> db = ResolveDatabaseName(env, mDatabaseName);
+    auto* face = static_cast<I_Database*>(db->QueryInterface(I_Database::kIID));
+    // A category no listing names fails before anything is written.
+    for (std::uint32_t i = 1; face && i <= face->get_TypeCount(); ++i)
+        if (smart_ptr<I_Type> type = face->get_Type(i); type && !CategoryText(type->get_Category(), 0))
+            throw xTypeError(0x96504);
+    I_Value* id = AddColumn("fld_id", kTypeLong);
+    I_Value* base = AddColumn("fld_base_type_name", kTypeString, true);
+    I_Value* derived = AddColumn("fld_derived_types_id", kTypeString, true);
+    I_Value* category = AddColumn("fld_category", kTypeString);
+    I_Value* name = AddVarCharColumn("fld_name");
+    I_Value* instantiable = AddColumn("fld_instantiable", kTypeBoolean, true);
+    I_Value* final = AddColumn("fld_final", kTypeBoolean, true);
+    I_Value* defaultValue = AddVarCharColumn("fld_default_value");
+    I_Value* maxChars = AddColumn("fld_maxchars", kTypeLong);
+    I_Value* specific = AddTextColumn("fld_specific_info", 128);
+    for (std::uint32_t i = 1; face && i <= face->get_TypeCount(); ++i) {
+        smart_ptr<I_Type> type = face->get_Type(i);
+        if (!type) continue;
+        BeginRow();
+        id->put_Long(type->get_ID());
+        if (smart_ptr<I_Type> of = type->get_BaseType()) base->put_String(of->get_TypeName());
+        if (std::uint16_t const n = type->get_DerivedTypeCount()) {
+            String names;
+            for (std::uint16_t k = 1; k <= n; ++k) {
+                if (k > 1) names << ",";
+                if (smart_ptr<I_Type> d = type->get_DerivedType(k)) names << d->get_TypeName();
+            }
+            derived->put_String(names);
+        }
+        std::uint32_t maxIdents = 0;
+        if (type->get_Category() == tcEnumeratedType)
+            if (auto* enumerated = static_cast<I_Type_Enumerated*>(type->QueryInterface(IID_I_Type_Enumerated))) {
+                specific->put_String(EnumerationText(*enumerated));
+                maxIdents = enumerated->get_MaxIdentCount();
+            }
+        category->put_String(CategoryText(type->get_Category(), maxIdents));
+        name->put_String(type->get_TypeName());
+        instantiable->put_Boolean(type->get_IsInstantiable());
+        final->put_Boolean(type->get_IsFinal());
+        defaultValue->put_String(type->get_DefaultValue());
+        maxChars->put_Long(static_cast<int>(type->get_MaxChars()));
         EndRow();
     }
 }

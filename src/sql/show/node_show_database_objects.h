@@ -64,6 +64,54 @@ private:
     I_Value* mCells[14] = {};
 };
 
+// SHOW ZIDENTS [FROM db]: every identifier the schema defines (tables and
+// their fields, stores and constraints, RecID and OID, views, links and
+// their stores, indexes, index styles, procedures, triggers, the
+// database's stores) with its kind, sorted by the identifier. The internal
+// tables statements make for themselves are left out.
+class Node_Show_Idents : public Node_Show_DatabaseObjects {
+public:
+    explicit Node_Show_Idents(String databaseName) : Node_Show_DatabaseObjects(String(), std::move(databaseName)) {}
+    smart_ptr<I_Node> Clone() override;
+
+protected:
+    void DoDump(I_OStream& stream) override;
+    void CreateResult(SqlEnvironment& env, Node_Explain* explain) override;
+};
+
+// SHOW PROCEDURES [ALL] [FROM db]: the database's stored procedures and SQL
+// functions with their text; with ALL first every built-in function and
+// every aggregate, each with its category, argument limits and texts.
+class Node_Show_Procedures : public Node_Show_DatabaseObjects {
+public:
+    Node_Show_Procedures(String databaseName, bool all)
+        : Node_Show_DatabaseObjects(String(), std::move(databaseName)), mAll(all) {}
+    Node_Show_Procedures(Node_Show_Procedures const& other) : Node_Show_DatabaseObjects(other), mAll(other.mAll) {}
+    smart_ptr<I_Node> Clone() override;
+
+protected:
+    void DoDump(I_OStream& stream) override;
+    void CreateResult(SqlEnvironment& env, Node_Explain* explain) override;
+
+private:
+    bool mAll;
+    I_Value* mCells[11] = {};
+};
+
+// SHOW TYPES [FROM db]: every type the database knows, built-in and the
+// user's, with its place in the hierarchy, its category and, for an
+// enumeration, its identifiers in every locale. A category no listing
+// names fails the statement (xTypeError 0x96504).
+class Node_Show_Types : public Node_Show_DatabaseObjects {
+public:
+    explicit Node_Show_Types(String databaseName) : Node_Show_DatabaseObjects(String(), std::move(databaseName)) {}
+    smart_ptr<I_Node> Clone() override;
+
+protected:
+    void DoDump(I_OStream& stream) override;
+    void CreateResult(SqlEnvironment& env, Node_Explain* explain) override;
+};
+
 // A named object that is neither a table nor a view: xDBError 0x51500.
 class Node_Show_Triggers : public Node_Show_DatabaseObjects {
 public:

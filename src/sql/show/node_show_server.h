@@ -1,0 +1,93 @@
+// The listings of the host database server: SHOW LOGS and SHOW LOG (empty,
+// with their columns, without a host server or without the right to
+// administer it), SHOW CONNECTIONS (only for a client that may administer
+// the server: 0xA000 without a host server, xConnectionError 0x82519
+// without the right), SHOW CHANNELS (the notification channels known to the
+// process, none until the process keeps channels) and SHOW USERS (the users
+// kept in the table "sysuser" of the statement's database, found at
+// preparation: 0x70503 without it, 0x8050B without its fields; no
+// password is ever listed).
+#pragma once
+
+#include "sql/show/node_show.h"
+
+namespace orx {
+class I_FieldEx;
+}
+
+namespace orx::zsql {
+
+class Node_Show_Logs : public Node_Show {
+public:
+    Node_Show_Logs() = default;
+    Node_Show_Logs(Node_Show_Logs const& other) = default;
+    smart_ptr<I_Node> Clone() override;
+
+protected:
+    void DoDump(I_OStream& stream) override;
+    void DoPreprocessSql(SqlEnvironment&) override {}
+    void CreateResult(SqlEnvironment& env, Node_Explain* explain) override;
+};
+
+class Node_Show_Log : public Node_Show {
+public:
+    Node_Show_Log(String logName, std::uint32_t chunkSize, std::uint64_t offset, bool fromEnd)
+        : mLogName(std::move(logName)), mChunkSize(chunkSize), mOffset(offset), mFromEnd(fromEnd) {}
+    Node_Show_Log(Node_Show_Log const& other) = default;
+    smart_ptr<I_Node> Clone() override;
+
+protected:
+    void DoDump(I_OStream& stream) override;
+    void DoPreprocessSql(SqlEnvironment&) override {}
+    void CreateResult(SqlEnvironment& env, Node_Explain* explain) override;
+
+private:
+    String mLogName;
+    std::uint64_t mChunkSize;
+    std::uint64_t mOffset;
+    bool mFromEnd;
+};
+
+class Node_Show_Connections : public Node_Show {
+public:
+    Node_Show_Connections() = default;
+    Node_Show_Connections(Node_Show_Connections const& other) = default;
+    smart_ptr<I_Node> Clone() override;
+
+protected:
+    void DoDump(I_OStream& stream) override;
+    void DoPreprocessSql(SqlEnvironment&) override {}
+    void CreateResult(SqlEnvironment& env, Node_Explain* explain) override;
+};
+
+class Node_Show_Channels : public Node_Show {
+public:
+    Node_Show_Channels() = default;
+    Node_Show_Channels(Node_Show_Channels const& other) = default;
+    smart_ptr<I_Node> Clone() override;
+
+protected:
+    void DoDump(I_OStream& stream) override;
+    void DoPreprocessSql(SqlEnvironment&) override {}
+    void CreateResult(SqlEnvironment& env, Node_Explain* explain) override;
+};
+
+class Node_Show_Users : public Node_Show {
+public:
+    Node_Show_Users() = default;
+    // A copy finds its table again when prepared.
+    Node_Show_Users(Node_Show_Users const& other) : Node_Show(other) {}
+    smart_ptr<I_Node> Clone() override;
+
+protected:
+    void DoDump(I_OStream& stream) override;
+    void DoPreprocessSql(SqlEnvironment& env) override;
+    void CreateResult(SqlEnvironment& env, Node_Explain* explain) override;
+
+private:
+    smart_ptr<I_TableEx> mUsers;
+    I_FieldEx* mName = nullptr;
+    I_FieldEx* mIsAdmin = nullptr;
+};
+
+}  // namespace orx::zsql
