@@ -24,6 +24,7 @@
 #include "schema/i_sequence.h"
 #include "kernel/objects/i_trigger.h"
 #include "storage/fields/i_fld_storage.h"
+#include "kernel/process/fake_client_handler.h"
 #include "sql/i_cursor.h"
 #include "sql/i_sql_statement.h"
 #include "sql_differential.h"
@@ -785,6 +786,44 @@ TEST_F(ShowStatements, ServerListingsWithoutAServer) {
     ASSERT_EQ(ExecOurs("DROP TABLE sysuser"), 0u);
     ASSERT_EQ(ExecOurs("CREATE TABLE sysuser (fld_name VARCHAR(64))"), 0u);
     EXPECT_EQ(TextFails("SHOW USERS"), 0x8050Bu);
+}
+
+
+// Under a host server (the strict fake): the listings that need its
+// operations answer empty or refuse with their codes, the names of open
+// databases are in lower case, and nothing is asked of the server.
+TEST_F(ShowStatements, UnderAHostServer) {
+    MakeFixture();
+    orx::test::FakeServer server;
+    orx::test::FakeClientHandler client;
+    {
+        orx::test::ClientScope scope(&client);
+        // A client that may not administer the server.
+        EXPECT_EQ(TextFails("SHOW CONNECTIONS"), 0x82519u);
+        EXPECT_TRUE(RunOursListing("SHOW LOGS").empty());
+        EXPECT_TRUE(RunOursListing("SHOW LOG 10").empty());
+        EXPECT_EQ(TextFails("DIAGNOSE DATABASE '" + folder->str() + "'"), 0xA000u);
+        Rows databases = RunOursListing("SHOW DATABASES");
+        ASSERT_FALSE(databases.empty());
+        for (Row const& row : databases) {
+            std::string name = Text(row, "fld_name");
+            std::string lower = name;
+            std::transform(lower.begin(), lower.end(), lower.begin(), [](unsigned char c) { return std::tolower(c); });
+            EXPECT_EQ(name, lower);
+        }
+        // The client's language: past the languages loaded, the first one's texts.
+        client.mLanguageID = 7;
+        Rows errors = RunOursListing("SHOW ZERRORS");
+        std::size_t texts = 0;
+        for (Row const& row : errors) texts += IsNull(row, "fld_ErrorText") ? 0 : 1;
+        EXPECT_GT(texts, 100u);
+        client.mServer = &server;
+        // With the right: the server's interface hands out no connections yet.
+        EXPECT_EQ(TextFails("SHOW CONNECTIONS"), 0xA000u);
+        EXPECT_TRUE(RunOursListing("SHOW LOGS").empty());
+    }
+    EXPECT_TRUE(server.mCalls.empty());
+    EXPECT_TRUE(client.mCalls.empty());
 }
 
 }  // namespace
