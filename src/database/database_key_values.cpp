@@ -5,6 +5,7 @@
 #include <algorithm>
 
 #include "database/database_imp.h"
+#include "kernel/process/notification_center.h"
 #include "kernel/objects/gone_mark.h"
 #include "tables/key_value_list.h"
 #include "database/key_value_hooks.h"
@@ -110,6 +111,7 @@ smart_ptr<I_KeyValue> Database_imp::CreateKeyValue_(String const& name, smart_pt
         throw;
     }
     Count(2);
+    NotifySchemaChange(1, 9, name);
     return store;
 }
 
@@ -134,6 +136,7 @@ void Database_imp::DropKeyValue(smart_ptr<I_KeyValue> store) {
     // it the names of these files.
     store->ThrowOut();
     Count(12);
+    NotifySchemaChange(2, 9, store->get_Name());
     LetDroppedKeyValueGo(*store);
 }
 

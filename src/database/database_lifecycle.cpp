@@ -5,6 +5,7 @@
 #include <exception>
 
 #include "database/database_imp.h"
+#include "kernel/process/notification_center.h"
 #include "database/files_kept_aside.h"
 #include "database/schema_file_owners.h"
 #include "database/schema_object_hooks.h"
@@ -374,6 +375,7 @@ void Database_imp::Create() {
     Flush();
     DatabaseManager::get_DatabaseManager().Register(static_cast<I_Database*>(this));
     mUsedBefore = true;
+    NotifySchemaChange(1, 1, get_Name());
 }
 
 void Database_imp::CreateStaticObjectsFiles() {
@@ -588,6 +590,7 @@ void Database_imp::ThrowOut() {
     std::lock_guard lock(mMutex);
     if (mStorage->get_IsOpen()) Close();
     mStorage->ThrowOut();
+    NotifySchemaChange(2, 1, get_Name());
 }
 
 void Database_imp::LetLinksGo(bool staticToo) {

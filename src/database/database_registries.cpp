@@ -4,6 +4,7 @@
 #include <algorithm>
 
 #include "database/database_imp.h"
+#include "kernel/process/notification_center.h"
 #include "indexes/i_index.h"
 #include "kernel/errors/exceptions.h"
 #include "kernel/objects/gone_mark.h"
@@ -153,6 +154,7 @@ smart_ptr<I_TableEx> Database_imp::CreateTable(String const& inName, std::uint32
             storable->WriteToSchema(true, false);
         }
         Count(effective == kTableKindSystem ? 6 : (temporary ? 7 : 5));
+        if (effective == kTableKindUser) NotifySchemaChange(1, 2, inName);
     }
     return table;
 }
@@ -199,6 +201,7 @@ void Database_imp::DropTable(smart_ptr<I_TableEx> table) {
     table->OnDropTable();
     table->OnDatabaseDestroy();
     Count(kind == kTableKindSystem ? 16 : (temporary ? 17 : 15));
+    if (kind == kTableKindUser) NotifySchemaChange(2, 2, table->get_Name());
 }
 
 // ---- links ----------------------------------------------------------------------------------
@@ -342,6 +345,7 @@ smart_ptr<I_Link> Database_imp::CreateLink(String const& name, ELinkKind kind,
         }
         Count(3);
     }
+    NotifySchemaChange(1, 4, name);
     return link;
 }
 
@@ -369,6 +373,7 @@ void Database_imp::DropLink(smart_ptr<I_Link> link) {
             mSchema->IncreaseObjectsChangesCounter();
     }
     Count(13);
+    NotifySchemaChange(2, 4, link->get_LinkName());
     GoneMark dropped;
     dropped.Set(xLinkError(0x81502, link->get_LinkName()));
     link->OnLeaveDatabase(dropped);

@@ -5,6 +5,7 @@
 #include <algorithm>
 
 #include "database/database_imp.h"
+#include "kernel/process/notification_center.h"
 #include "database/schema_object_hooks.h"
 #include "fields/i_field_ex.h"
 #include "indexes/index_style.h"
@@ -235,6 +236,7 @@ smart_ptr<I_StoredProcedure> Database_imp::CreateStoredProcedure(String const& n
             mSchema->IncreaseObjectsChangesCounter();
     }
     Count(4);
+    NotifySchemaChange(1, 7, name);
     return procedure;
 }
 
@@ -248,8 +250,10 @@ void Database_imp::DropStoredProcedure(smart_ptr<I_StoredProcedure> procedure) {
         else
             mSchema->IncreaseObjectsChangesCounter();
     }
+    String const name = procedure->get_Name();
     mStoredProcedures.Remove(procedure.get());
     Count(14);
+    NotifySchemaChange(2, 7, name);
 }
 
 // ---- index styles ---------------------------------------------------------------------------

@@ -7,6 +7,7 @@
 #include <algorithm>
 
 #include "database/database_imp.h"
+#include "kernel/process/notification_center.h"
 #include "database/i_view.h"
 #include "database/trigger_hooks.h"
 #include "kernel/process/client_context.h"
@@ -85,6 +86,7 @@ smart_ptr<I_Trigger> Database_imp::CreateTrigger_(String const& name, I_TableEx*
     trigger->put_TriggerTime(time);
     trigger->put_TriggerEvents(events);
     RegisterTrigger(trigger, table, view);
+    NotifySchemaChange(1, 5, name);
     return trigger;
 }
 
@@ -132,6 +134,7 @@ void Database_imp::DropTrigger(smart_ptr<I_Trigger> trigger) {
             mSchema->IncreaseObjectsChangesCounter();
     }
     Count(18);
+    NotifySchemaChange(2, 5, trigger->get_Name());
 }
 
 void Database_imp::put_CurrentSession_TriggersEnabled(bool enabled) {

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "database/database_imp.h"
+#include "kernel/process/notification_center.h"
 #include "database/view.h"
 #include "kernel/errors/exceptions.h"
 #include "kernel/objects/name_checks.h"
@@ -77,6 +78,7 @@ smart_ptr<I_View> Database_imp::CreateView(String const& name, String const& tex
         }
     }
     Count(9);
+    NotifySchemaChange(1, 3, name);
     return smart_ptr<I_View>(view.get());
 }
 
@@ -98,8 +100,10 @@ void Database_imp::DropView(smart_ptr<I_View> view) {
         else
             mSchema->IncreaseObjectsChangesCounter();
     }
+    String const name = view->get_Name();
     mViews.Remove(view.get());
     Count(19);
+    NotifySchemaChange(2, 3, name);
 }
 
 void Database_imp::ForgetViews() { mViews.Clear(); }

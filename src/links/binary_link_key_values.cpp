@@ -4,6 +4,7 @@
 // leave nothing in the schema.
 #include "database/i_database_ex.h"
 #include "database/i_schema.h"
+#include "kernel/process/notification_center.h"
 #include "kernel/errors/exceptions.h"
 #include "kernel/logs/log_modes.h"
 #include "kernel/objects/name_checks.h"
@@ -71,6 +72,7 @@ smart_ptr<I_KeyValue> Binary_Link_Imp::CreateKeyValue(String const& name, std::u
     else
         ++mNextKeyValueID;
     Count(7);
+    NotifySchemaChange(1, 9, name);
     return store;
 }
 
@@ -92,6 +94,7 @@ void Binary_Link_Imp::DropKeyValue(I_KeyValue* store) {
             schema->DropElement(storable->get_SchemaObjectID());
     }
     Count(8);
+    NotifySchemaChange(2, 9, store->get_Name());
 }
 
 void Binary_Link_Imp::OnLeaveDatabase(GoneMark const& why) {

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "database/i_database.h"
+#include "kernel/process/notification_center.h"
 #include "sql/i_cursor.h"
 #include "sql/i_sql_database.h"
 #include "sql/query_result.h"
@@ -53,8 +54,8 @@ public:
     // ---- I_Connection: fixed answers of a connection without a network ----
     std::uint32_t Open() override { return 0; }
     void Close() override {}
-    I_Unknown* GetNotificationCenter() override { return nullptr; }
-    I_Unknown* GetNotificationQueue() override { return nullptr; }
+    I_Unknown* GetNotificationCenter() override { return orx::GetNotificationCenter().get(); }
+    I_Unknown* GetNotificationQueue() override { return &GetLocalNotificationQueue(); }
     void UseSSL(bool) override {}
     void UseNotifications(bool) override {}
     void ForceUseNotificationPort(std::uint16_t) override {}

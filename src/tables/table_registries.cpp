@@ -2,6 +2,7 @@
 #include <algorithm>
 
 #include "database/i_database_ex.h"
+#include "kernel/process/notification_center.h"
 #include "kernel/errors/exceptions.h"
 #include "kernel/logs/log_modes.h"
 #include "kernel/objects/name_checks.h"
@@ -67,6 +68,7 @@ smart_ptr<I_KeyValue> Table::CreateKeyValue(String const& name, std::uint64_t fl
     // A persistent store keeps its item below the table's.
     AddNewKeyValue(mKeyValues, store, this, store->get_IsTemporary() ? nullptr : get_Schema());
     Count(13);
+    NotifySchemaChange(1, 9, name);
     return store;
 }
 
@@ -89,6 +91,7 @@ void Table::DropKeyValue(I_KeyValue* store) {
     // The files go with the store: a later store may take its ID, and with it their names.
     store->ThrowOut();
     Count(14);
+    NotifySchemaChange(2, 9, store->get_Name());
     LetDroppedKeyValueGo(*store);
 }
 

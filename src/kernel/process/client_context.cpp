@@ -3,6 +3,7 @@
 #include <atomic>
 
 #include "kernel/errors/exceptions.h"
+#include "zshared/system/notifications.h"
 
 namespace orx {
 
@@ -65,6 +66,8 @@ EDumpSortOrder GetDumpSortOrder() {
 namespace orx {
 
 String I_ClientHandler::get_UserName() const { return String(); }
+
+void I_ClientHandler::SendNotification(smart_ptr<Notification>) {}
 
 // A server that keeps no privileges says so rather than take them silently.
 void I_ClientHandler::GrantPrivileges(std::uint32_t, String const&, std::uint32_t, std::vector<String> const&) {

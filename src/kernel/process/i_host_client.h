@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "zshared/containers/smart_ptr.h"
 #include "zshared/values/dump_sort_order.h"
 
 namespace orx {
@@ -19,6 +20,7 @@ class I_Unknown;
 class I_Encryptable;
 class I_Database;
 struct DTFormat;
+class Notification;
 namespace zsql {
 class I_Server;
 }
@@ -57,6 +59,11 @@ public:
     // The server's administration object, for a client that may
     // administer the server; null for any other client.
     virtual zsql::I_Server* get_Server() { return nullptr; }
+
+    // Whether this client may subscribe to notification channels, and the
+    // delivery of one notification to it (the server's to carry).
+    virtual bool get_NotificationsAllowed() const { return false; }
+    virtual void SendNotification(smart_ptr<Notification> notification);
 
     // Privileges given to or taken from users on an object of a kind
     // (EZGranteeObjectType); an empty name is every object of the kind.

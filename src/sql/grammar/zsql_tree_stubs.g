@@ -107,12 +107,6 @@ zext_mail returns [SqlNodeRef r]
     : "__mail" { RefuseStatement("MAIL"); }
     ;
 
-zext_channels returns [SqlNodeRef r]
-    : w1:"subscribe" { RefuseStatementWords(#w1); }
-    | w2:"unsubscribe" { RefuseStatementWords(#w2); }
-    | w3:"notify" { RefuseStatementWords(#w3); }
-    ;
-
 zext_report returns [SqlNodeRef r]
     : "report" { RefuseStatement("REPORT"); }
     ;

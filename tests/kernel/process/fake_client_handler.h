@@ -11,6 +11,7 @@
 #include "kernel/process/client_context.h"
 #include "kernel/process/i_host_client.h"
 #include "sql/admin/i_server.h"
+#include "zshared/system/notifications.h"
 #include "zshared/strings/string.h"
 
 namespace orx::test {
@@ -51,6 +52,10 @@ public:
     // The server this client may administer; null for a client that may not.
     FakeServer* mServer = nullptr;
     std::vector<std::string> mCalls;
+    bool mNotificationsAllowed = true;
+    // "channel: text" of each notification delivered, "!" in front of a
+    // system one.
+    std::vector<std::string> mNotifications;
 
     std::uint32_t get_LanguageID() const override { return mLanguageID; }
     String get_Language() const override { return mLanguage; }
@@ -63,6 +68,11 @@ public:
     void CheckEncryptionKey(I_Encryptable const*) override { ++mKeyChecks; }
     bool get_IsSlaveMode() const override { return mSlave; }
     zsql::I_Server* get_Server() override { return mServer; }
+    bool get_NotificationsAllowed() const override { return mNotificationsAllowed; }
+    void SendNotification(smart_ptr<Notification> n) override {
+        mNotifications.push_back((n->get_IsSystem() ? "!" : "") + n->get_Channel().toUtf8() + ": " +
+                                 n->get_Text().toUtf8());
+    }
     void GrantPrivileges(std::uint32_t kind, String const& object, std::uint32_t privileges,
                          std::vector<String> const& users) override {
         Privileges("GrantPrivileges", kind, object, privileges, users);
