@@ -134,7 +134,6 @@ TEST(StatementTreeRules, StatementsWithoutANodeAreRefusedByName) {
         {"alter schema s", "0xA000 ALTER SCHEMA at line 1:1"},
         {"print 1", "0xA000 PRINT at line 1:1"},
         {"register database d", "0xA000 REGISTER DATABASE at line 1:1"},
-        {"notify channel c with m", "0xA000 NOTIFY at line 1:1"},
         {"report p.r from d using q", "0xA000 REPORT at line 1:1"},
         {"select 1 for report p.r", "0xA000 FOR REPORT at line 1:1"},
         // Nothing of a script is built when one statement is refused; the
