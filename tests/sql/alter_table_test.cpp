@@ -368,5 +368,21 @@ TEST_F(AlterTable, ModifyAcrossEveryPairOfScalarTypesKeepsOrRefuses) {
     EXPECT_EQ(got, expected);
 }
 
+// A constraint that an earlier action drops with its column (DROP COLUMN,
+// or CHANGE and MODIFY, whose conversion drops the column's constraints)
+// is no longer there for a later action: refused in preparation.
+TEST_F(AlterTable, AConstraintAnEarlierActionDropsIsGoneForALaterOne) {
+    Script(std::string(kSetUp) + ";ALTER TABLE t ADD CONSTRAINT k CHECK (b IS NULL OR b > 0)");
+    std::string const before = AllShapes();
+    for (char const* statement : {"ALTER TABLE t MODIFY b BIGINT, DROP CONSTRAINT k",
+                                  "ALTER TABLE t DROP COLUMN b, DROP CONSTRAINT k",
+                                  "ALTER TABLE t DROP CONSTRAINT k, DROP CONSTRAINT k"}) {
+        EXPECT_EQ(Run(statement), 0x2350Cu) << statement;
+        EXPECT_EQ(AllShapes(), before) << statement;
+    }
+    EXPECT_EQ(Run("ALTER TABLE t DROP CONSTRAINT k, MODIFY b BIGINT"), 0u);
+    EXPECT_EQ(Shape("t"), "t(id:8, a:20, b:10, )");
+}
+
 }  // namespace
 }  // namespace orx::zsql::test

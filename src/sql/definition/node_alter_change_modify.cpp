@@ -89,6 +89,8 @@ void Node_Alter_Change_Modify::PreprocessSql(SqlEnvironment& env) {
     if (!mTable || !mDefinition) throw xInternalError(0x99000, "CHANGE or MODIFY without a table");
     mOldColumn = QuietField(*mTable, mOldName);
     if (!mOldColumn) throw xFieldError(0x8050B, mOldName);
+    // The conversion drops the column's constraints but its foreign keys.
+    NoteConstraintsOn(mOldColumn.get(), true);
     if (mDefinition->mName.caseCompare(mOldName) != 0) CheckFieldNameIsUnique(mTable, mDefinition->mName);
     mDefinition->put_Table(mTable);
     mDefinition->PreprocessSql(env);

@@ -297,6 +297,7 @@ void Node_Alter_DropColumn::PreprocessSql(SqlEnvironment&) {
         throw xFieldError(0x8050B, get_Column());
     }
     if (mBehavior == kDropRestrict && IsDependedOn(*mTable, mColumn.get())) throw xConstraintError(0x23001);
+    NoteConstraintsOn(mColumn.get());
 }
 
 void Node_Alter_DropColumn::ExecuteSql(SqlEnvironment& env, Node_Explain*) {

@@ -62,15 +62,32 @@ I_TableEx* Node_AlterTable::Resolve(SqlEnvironment& env) {
 // run would otherwise leave to fail halfway.
 void Node_AlterTable::PreprocessSql(SqlEnvironment& env) {
     Resolve(env);
-    std::vector<String> gone;
+    std::vector<String> gone, goneConstraints;
+    auto among = [](std::vector<String> const& names, String const& name) {
+        for (String const& n : names)
+            if (n.caseCompare(name) == 0) return true;
+        return false;
+    };
     for (std::uint32_t i = 1; mActions && i <= mActions->get_Count(); ++i) {
         Node_AlterAction* action = mActions->get_ItemAt(i).get();
         String const column = action->get_Column();
-        if (!column.isEmpty())
-            for (String const& name : gone)
-                if (name.caseCompare(column) == 0) throw xFieldError(0x8050B, column);
+        if (!column.isEmpty() && among(gone, column)) throw xFieldError(0x8050B, column);
+        String const constraint = action->get_NeededConstraint();
+        if (!constraint.isEmpty() && among(goneConstraints, constraint))
+            throw xConstraintError(0x2350C, mTableName, constraint);
         action->PreprocessSql(env);
         if (action->get_RemovesColumn() && !column.isEmpty()) gone.push_back(column);
+        for (String const& name : action->get_RemovedConstraints()) goneConstraints.push_back(name);
+    }
+}
+
+void Node_AlterAction::NoteConstraintsOn(I_FieldEx const* column, bool keepForeignKeys) {
+    mRemovedConstraints.clear();
+    I_Constrainable* list = ConstraintsOf(mTable);
+    for (std::uint16_t i = 1; column && list && i <= list->get_ConstraintCount(); ++i) {
+        smart_ptr<I_Constraint> c = list->get_Constraint(i);
+        if (!c || !c->get_DependOn(column) || (keepForeignKeys && c->get_Kind() == kConstraint_ForeignKey)) continue;
+        mRemovedConstraints.push_back(c->get_Name());
     }
 }
 
@@ -211,7 +228,11 @@ smart_ptr<I_Node> Node_Alter_DropPrimary::Clone() { return smart_ptr<I_Node>(new
 
 void Node_Alter_DropPrimary::Dump(I_OStream& stream) { print(stream, "drop primary key"); }
 
-void Node_Alter_DropPrimary::PreprocessSql(SqlEnvironment&) {}
+void Node_Alter_DropPrimary::PreprocessSql(SqlEnvironment&) {
+    mRemovedConstraints.clear();
+    if (smart_ptr<I_Constraint> key = mTable ? mTable->get_PrimaryKey() : nullptr)
+        mRemovedConstraints.push_back(key->get_Name());
+}
 
 // The kernel drops the key's index with the constraint, and only once it
 // has accepted the drop: a refused drop keeps the key whole.
@@ -250,6 +271,7 @@ smart_ptr<I_Constraint> NamedConstraint(I_TableEx* table, String const& name) {
 
 void Node_Alter_DropConstraint::PreprocessSql(SqlEnvironment&) {
     if (!mTable) throw xInternalError(0x99000, "DROP CONSTRAINT without a table");
+    mRemovedConstraints.assign(1, mName);
     if (!mIfExists && !NamedConstraint(mTable, mName)) throw xConstraintError(0x2350C, mTable->get_Name(), mName);
 }
 

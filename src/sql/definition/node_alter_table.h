@@ -31,9 +31,18 @@ public:
     // renamed, changed): a later action of the statement may not name it.
     virtual String get_Column() const { return String(); }
     virtual bool get_RemovesColumn() const { return false; }
+    // The same for constraints: the one the action needs (empty for none),
+    // and those it drops, known once it is prepared.
+    virtual String get_NeededConstraint() const { return String(); }
+    std::vector<String> const& get_RemovedConstraints() const { return mRemovedConstraints; }
 
 protected:
+    // The names of the table's constraints that depend on the column (but
+    // its foreign keys, when they stay).
+    void NoteConstraintsOn(I_FieldEx const* column, bool keepForeignKeys = false);
+
     I_TableEx* mTable = nullptr;  // not owned
+    std::vector<String> mRemovedConstraints;
 };
 
 using AlterActionArray = ArrayOfSmartPtrs<smart_ptr<Node_AlterAction>>;
@@ -128,6 +137,7 @@ public:
     void ExecuteSql(SqlEnvironment& env, Node_Explain* explain) override;
     String const& get_Name() const { return mName; }
     bool get_IfExists() const { return mIfExists; }
+    String get_NeededConstraint() const override { return mIfExists ? String() : mName; }
 
 private:
     String mName;
