@@ -152,8 +152,8 @@ public:
     std::int32_t get_MaxKeyValueID() const;
     // Flags: 2 compressed, 4 temporary (only and always on a temporary
     // link), 8 in memory.
-    smart_ptr<I_KeyValue> CreateKeyValue(String const& name, std::uint64_t flags);
-    void DropKeyValue(I_KeyValue* store);
+    smart_ptr<I_KeyValue> CreateKeyValue(String const& name, std::uint64_t flags) override;
+    void DropKeyValue(I_KeyValue* store) override;
     void RemoveAllKeyValues() override;
     // The entries whose keys begin with the pair; every entry.
     void DeleteKeyValue_Records(RecID left, RecID right);

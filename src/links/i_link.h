@@ -183,6 +183,10 @@ public:
     virtual std::uint32_t get_KeyValueCount() const { return 0; }
     virtual I_KeyValue* get_KeyValue(std::uint32_t /*position*/) const { return nullptr; }
     virtual I_KeyValue* get_KeyValue(String const& /*name*/) const { return nullptr; }
+    // Flags as the database's stores take them; null from a kind without
+    // stores.
+    virtual smart_ptr<I_KeyValue> CreateKeyValue(String const& name, std::uint64_t flags);
+    virtual void DropKeyValue(I_KeyValue* /*store*/) {}
     virtual void RemoveAllKeyValues() {}
 
     // Turns files of format 25 into those of today (the binary links'

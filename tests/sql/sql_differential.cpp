@@ -25,6 +25,7 @@
 #include "tables/i_table_ex.h"
 #include "zshared/streams/disk_location.h"
 #include "zshared/values/field_types.h"
+#include "zshared/values/i_value_variant.h"
 #include "zshared/strings/hex_string.h"
 #include "zshared/values/storage_type.h"
 #include "links/i_link.h"
@@ -295,16 +296,10 @@ Cell BlobCell(std::uint8_t const* bytes, std::size_t n) {
     return Cell::Text("x'" + DataToHexString(bytes, n) + "'");
 }
 
-Cell OurCell(I_FieldEx& field) {
-    smart_ptr<I_Value> v = field.get_Value();
-    if (!v || v->get_IsNull()) return Cell::Null();
-    if (field.get_Type() == kTypeBLOB) {
-        auto* blob = static_cast<I_FldBlob*>(field.QueryInterface(I_FldBlob::kIID));
-        std::vector<char> bytes(blob ? blob->get_DataSize() : 0);
-        if (!bytes.empty()) bytes.resize(blob->ReadData(bytes.data(), static_cast<std::uint32_t>(bytes.size())));
-        return BlobCell(reinterpret_cast<std::uint8_t const*>(bytes.data()), bytes.size());
-    }
-    switch (field.get_Type()) {
+// A value by its own type (a variant column's held value, for one).
+Cell ValueCell(I_Value const& v) {
+    if (v.get_IsNull()) return Cell::Null();
+    switch (v.get_Type()) {
         case kTypeBoolean:
         case kTypeByte:
         case kTypeShort:
@@ -314,13 +309,30 @@ Cell OurCell(I_FieldEx& field) {
         case kTypeLong:
         case kTypeULong:
         case kTypeLLong:
-        case kTypeULLong: return Cell::Int(v->get_LLong());
+        case kTypeULLong: return Cell::Int(v.get_LLong());
         case kTypeFloat:
         case kTypeDouble:
         case kTypeDouble2:
-        case kTypeMoney: return Cell::Real(v->get_Double());
-        default: return Cell::Text(v->get_String().toUtf8());
+        case kTypeMoney: return Cell::Real(v.get_Double());
+        default: return Cell::Text(v.get_String().toUtf8());
     }
+}
+
+Cell OurCell(I_FieldEx& field) {
+    smart_ptr<I_Value> v = field.get_Value();
+    if (!v || v->get_IsNull()) return Cell::Null();
+    if (field.get_Type() == kTypeVariant) {
+        auto* variant = static_cast<I_ValueVariant*>(v->QueryInterface(IID_I_ValueVariant));
+        smart_ptr<I_Value> held = variant ? variant->get_HeldValue() : nullptr;
+        return held ? ValueCell(*held) : Cell::Null();
+    }
+    if (field.get_Type() == kTypeBLOB) {
+        auto* blob = static_cast<I_FldBlob*>(field.QueryInterface(I_FldBlob::kIID));
+        std::vector<char> bytes(blob ? blob->get_DataSize() : 0);
+        if (!bytes.empty()) bytes.resize(blob->ReadData(bytes.data(), static_cast<std::uint32_t>(bytes.size())));
+        return BlobCell(reinterpret_cast<std::uint8_t const*>(bytes.data()), bytes.size());
+    }
+    return ValueCell(*v);
 }
 
 Rows ReadCursor(I_Cursor& cursor) {

@@ -117,6 +117,7 @@ TEST(StatementTreeRules, DataChangesBuildTheirNodes) {
         {"diagnose table t1, t2 low", "Query DiagnoseTable t1 t2"},
         {"diagnose field t.f none", "Query DiagnoseField t.f"},
         {"diagnose link l 'dir'", "Query DiagnoseLink l"},
+        {"keyvalue kv get ('a')", "Query Node_KeyValue_Default_Get kv Keys ENode_Str_UTF8( 'a' )"},
     });
 }
 
@@ -126,7 +127,6 @@ TEST(StatementTreeRules, StatementsWithoutANodeAreRefusedByName) {
         {"merge t using s using (a) when matched then delete", "0xA000 MERGE USING (columns) at line 1:1"},
         {"set @v = 5", "AssignStatementNode @v ENode_Int( 5 )"},
         {"set property p of table t to 1", "0xA000 SET PROPERTY at line 1:1"},
-        {"keyvalue kv get ('a')", "0xA000 KEYVALUE at line 1:1"},
         {"call p()", "CallProcedure p"},
         {"begin select 1; end", "Block Select Query QuerySelect mAll = 1 SelectList ENode_Int( 1 )"},
         {"create domain d", "0xA000 CREATE DOMAIN at line 1:1"},

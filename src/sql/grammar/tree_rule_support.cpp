@@ -104,6 +104,8 @@ ENodeRef CastOf(ENodeRef value, TypeDefRef type) {
 }
 
 long long NegatedInteger(std::string const& digits) {
+    // The one negative number whose magnitude no long long holds.
+    if (digits == "9223372036854775808") return std::numeric_limits<long long>::min();
     long long v = std::strtoll(digits.c_str(), nullptr, 10);
     return -v;
 }

@@ -19,12 +19,6 @@ alter_trigger_statement : "alter" "trigger" trigger_name ;
 user_defined_type_definition : "create" ( "or" "replace" )? "type" user_defined_type_name ;
 alter_type_statement : "alter" "type" user_defined_type_name ;
 drop_data_type_statement : "drop" "type" user_defined_type_name ;
-sequence_definition : "create" ( "temporary" )? "sequence" secuence_name ;
-drop_sequence : "drop" "sequence" secuence_name ;
-zext_keyvalue_definition
-    : "create" ( "or" "replace" )? ( "temporary" )? ( "ram" )? ( "compressed" )? "keyvalue" keyvalue_name
-    ;
-zext_drop_keyvalue_statement : "drop" "keyvalue" keyvalue_name ;
 zext_zsrv_event_def_do_part : "do" sql_statement ;
 zext_zsrv_admin
     : ( "register" | "unregister" ) ( "database" db_name | "project" project_name )

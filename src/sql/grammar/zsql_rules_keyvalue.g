@@ -41,5 +41,6 @@ zext_value
     | literal
     | "true"! { ## = #[CONST_UINT, "1"]; }
     | "false"! { ## = #[CONST_UINT, "0"]; }
+    | "null"
     | dynamic_parameter_specification
     ;

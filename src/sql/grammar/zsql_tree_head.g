@@ -22,6 +22,7 @@ header "post_include_hpp" {
 #include "sql/grammar/tree_condition_support.h"
 #include "sql/grammar/tree_data_change_support.h"
 #include "sql/grammar/tree_definition_support.h"
+#include "sql/grammar/tree_keyvalue_support.h"
 #include "sql/grammar/tree_parser_types.h"
 #include "sql/grammar/tree_query_support.h"
 #include "sql/grammar/tree_rule_support.h"

@@ -13,16 +13,8 @@ domain_definition returns [SqlNodeRef r]
     : CREATE_DOMAIN { RefuseStatement("CREATE DOMAIN"); }
     ;
 
-zext_keyvalue_definition returns [SqlNodeRef r]
-    : CREATE_KEYVALUE { RefuseStatement("CREATE KEYVALUE"); }
-    ;
-
 schema_definition returns [SqlNodeRef r]
     : CREATE_SCHEMA { RefuseStatement("CREATE SCHEMA"); }
-    ;
-
-sequence_definition returns [SqlNodeRef r]
-    : CREATE_SEQUENCE { RefuseStatement("CREATE SEQUENCE"); }
     ;
 
 trigger_definition returns [SqlNodeRef r]
@@ -53,16 +45,8 @@ drop_domain_statement returns [SqlNodeRef r]
     : DROP_DOMAIN { RefuseStatement("DROP DOMAIN"); }
     ;
 
-zext_drop_keyvalue_statement returns [SqlNodeRef r]
-    : DROP_KEYVALUE { RefuseStatement("DROP KEYVALUE"); }
-    ;
-
 drop_schema_statement returns [SqlNodeRef r]
     : DROP_SCHEMA { RefuseStatement("DROP SCHEMA"); }
-    ;
-
-drop_sequence_statement returns [SqlNodeRef r]
-    : DROP_SEQUENCE { RefuseStatement("DROP SEQUENCE"); }
     ;
 
 drop_trigger_statement returns [SqlNodeRef r]
@@ -76,10 +60,6 @@ drop_data_type_statement returns [SqlNodeRef r]
 
 zext_set_property returns [SqlNodeRef r]
     : SET_PROPERTY { RefuseStatement("SET PROPERTY"); }
-    ;
-
-zext_keyvalue_action returns [SqlNodeRef r]
-    : "keyvalue" { RefuseStatement("KEYVALUE"); }
     ;
 
 zext_links returns [SqlNodeRef r]

@@ -104,6 +104,32 @@ void Node_QuerySelect::DoDistinct(Table_Indirect& result, Node_Explain* explain)
     EndStep(step, "DISTINCT", result);
 }
 
+namespace {
+
+// Whether a value of the row takes a sequence's next value: such a row is
+// evaluated once, not at every read of it.
+bool DrawsFromSequence(TableOnENodes::Row const& row) {
+    for (std::uint32_t i = 1; i <= row.get_Count(); ++i) {
+        smart_ptr<I_ENode::SequenceList> sequences;
+        if (I_ENode* node = row.get_ItemAt(i).get()) node->GetSequences(sequences);
+        if (sequences && sequences->get_Count() > 0) return true;
+    }
+    return false;
+}
+
+smart_ptr<CursorOnValues::ValueRows> ValuesOnce(TableOnENodes::Row const& row) {
+    smart_ptr<TableOnValues::Row> values(new TableOnValues::Row(10, kOwnItems));
+    for (std::uint32_t i = 1; i <= row.get_Count(); ++i) {
+        I_ENode* node = row.get_ItemAt(i).get();
+        values->AddItem(node ? node->toValue() : nullptr);
+    }
+    smart_ptr<CursorOnValues::ValueRows> rows(new CursorOnValues::ValueRows(1, kOwnItems));
+    rows->AddItem(values);
+    return rows;
+}
+
+}  // namespace
+
 void Node_QuerySelect::Execute_Select(SqlEnvironment& env) {
     using Rows = CursorOnValues::ExpressionRows;
     smart_ptr<Rows> rows(new Rows(1, kOwnItems));
@@ -117,7 +143,8 @@ void Node_QuerySelect::Execute_Select(SqlEnvironment& env) {
         aliases.push_back(expr->get_HasUserDefineAlias() ? expr->get_Alias() : String());
     }
     rows->AddItem(row);
-    auto* cursor = new CursorOnValues(env.get_SqlDatabase(), rows, env.mText, nullptr);
+    auto* cursor = DrawsFromSequence(*row) ? new CursorOnValues(env.get_SqlDatabase(), ValuesOnce(*row), env.mText, nullptr)
+                                           : new CursorOnValues(env.get_SqlDatabase(), rows, env.mText, nullptr);
     env.mCursor = smart_ptr<I_Cursor>(cursor);
     for (std::size_t i = 0; i < aliases.size(); ++i)
         if (!aliases[i].isEmpty())

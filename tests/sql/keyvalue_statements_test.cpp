@@ -1,0 +1,340 @@
+// Key-value stores by SQL: CREATE and DROP KEYVALUE for the database, a
+// table and a link; the KEYVALUE writes, DELETE and GET, read back through
+// SQL and through the host API, across a reopen; the refusals with their
+// codes and what they leave behind.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "database/i_database.h"
+#include "database/i_database_ex.h"
+#include "kernel/errors/exceptions.h"
+#include "links/i_link.h"
+#include "schema/i_key_value_ex.h"
+#include "schema/key_texts.h"
+#include "sql/i_sql_statement.h"
+#include "sql_differential.h"
+#include "tables/i_table_ex.h"
+#include "zshared/values/field_types.h"
+#include "zshared/values/value_factory.h"
+#include "zshared/values/value_string.h"
+#include "sql/i_cursor.h"
+
+namespace orx::zsql::test {
+namespace {
+
+class KeyValueStatements : public SqlDifferential {
+protected:
+    void SetUp() override {
+        SqlDifferential::SetUp();
+        Load({"t", {{"id", kTypeLong, 0, true, "INTEGER"}}, {{Cell::Int(1)}, {Cell::Int(2)}, {Cell::Int(3)}}});
+        Load({"u", {{"id", kTypeLong, 0, true, "INTEGER"}}, {{Cell::Int(1)}, {Cell::Int(2)}}});
+        LoadLink({LinkSpec::kBinary, "l", "t", "", "u", "", {{1, 1}, {2, 2}, {3, 1}}});
+    }
+    I_Database* Base() const { return db->get_BaseDatabase().get(); }
+    // The code of the error the text gives, 0 when it runs.
+    std::uint32_t Code(std::string const& text) {
+        try {
+            db->SqlExecute(String::fromUtf8(text));
+        } catch (xException const& e) {
+            return e.get_ErrorCode();
+        }
+        return 0;
+    }
+    // The error's code and its arguments' text.
+    std::string Failure(std::string const& text) {
+        try {
+            db->SqlExecute(String::fromUtf8(text));
+        } catch (xException const& e) {
+            return std::to_string(e.get_ErrorCode()) + " " + e.get_ErrorString().toUtf8();
+        }
+        return "";
+    }
+    // The store through the host API: the database's, the table's or the link's.
+    I_KeyValueEx* Store(char const* name, char const* table = nullptr, char const* link = nullptr) {
+        I_KeyValue* s = nullptr;
+        if (table) {
+            smart_ptr<I_TableEx> t = Base()->get_Table(String(table));
+            s = t ? t->get_KeyValue(String(name)) : nullptr;
+        } else if (link) {
+            smart_ptr<I_Link> l = Base()->get_Link(String(link));
+            s = l ? l->get_KeyValue(String(name)) : nullptr;
+        } else {
+            s = Base()->get_KeyValue(String(name)).get();
+        }
+        return s ? static_cast<I_KeyValueEx*>(s->QueryInterface(I_KeyValueEx::kIID)) : nullptr;
+    }
+    std::uint32_t Affected(std::string const& text) {
+        smart_ptr<I_SqlStatement> st = db->CreateStatement(String::fromUtf8(text));
+        std::uint32_t n = st->SqlExecute();
+        db->RemoveStatement(*st);
+        return n;
+    }
+};
+
+TEST_F(KeyValueStatements, EachOwnersStoreIsWrittenAndReadByTextAcrossAReopen) {
+    struct Case {
+        char const* create;
+        char const* insert;
+        char const* get;
+        Rows rows;  // of the GET, before and after the reopen
+        char const* name;
+        char const* table;
+        char const* link;
+        EKeyValueKind kind;
+    };
+    std::vector<Case> const cases = {
+        {"CREATE KEYVALUE kv", "KEYVALUE kv INSERT ('b' : 'x', 'a' : 1, 'c' : NULL)", "KEYVALUE kv GET (ALL)",
+         {{Cell::Text("a"), Cell::Int(1)}, {Cell::Text("b"), Cell::Text("x")}, {Cell::Text("c"), Cell::Null()}},
+         "kv", nullptr, nullptr, kKeyValue_ForDatabase},
+        {"CREATE KEYVALUE s WITH KEY (ULONG, VARCHAR)", "KEYVALUE s UPSERT ('7.x' : 5, ' 2 . y ' : 2.5)",
+         "KEYVALUE s GET (ALL)", {{Cell::Text("2.y"), Cell::Real(2.5)}, {Cell::Text("7.x"), Cell::Int(5)}}, "s",
+         nullptr, nullptr, kKeyValue_ForDatabase_WithKey},
+        {"CREATE KEYVALUE kt FOR TABLE t", "KEYVALUE kt OF TABLE t INSERT ('x' : 1, 'y' : TRUE) FOR RECORD 2",
+         "KEYVALUE kt OF TABLE t GET ('2.y', '2.x', '3.x')", {{Cell::Text("2.y"), Cell::Int(1)}, {Cell::Text("2.x"), Cell::Int(1)}},
+         "kt", "t", nullptr, kKeyValue_ForTable},
+        {"CREATE KEYVALUE kl FOR LINK l", "KEYVALUE kl OF LINK l INSERT ('x' : 'lx') FOR (3, 1)",
+         "KEYVALUE kl OF LINK l GET (ALL)", {{Cell::Text("3.1.x"), Cell::Text("lx")}}, "kl", nullptr, "l",
+         kKeyValue_ForLink},
+        {"CREATE KEYVALUE kf FOR TABLES", "KEYVALUE kf INSERT ('k' : 9)", "KEYVALUE kf GET ('k')",
+         {{Cell::Text("k"), Cell::Int(9)}}, "kf", nullptr, nullptr, kKeyValue_ForDatabase},
+    };
+    for (Case const& c : cases) {
+        SCOPED_TRACE(c.create);
+        ASSERT_EQ(Failure(c.create), "");
+        ASSERT_TRUE(Store(c.name, c.table, c.link));
+        EXPECT_EQ(Store(c.name, c.table, c.link)->get_Kind(), c.kind);
+        ASSERT_EQ(Failure(c.insert), "");
+        EXPECT_EQ(DiffRows(RunOursText(c.get), c.rows, Compare::kOrdered), "");
+    }
+    Reopen();
+    for (Case const& c : cases) {
+        SCOPED_TRACE(c.create);
+        ASSERT_TRUE(Store(c.name, c.table, c.link));
+        EXPECT_EQ(DiffRows(RunOursText(c.get), c.rows, Compare::kOrdered), "");
+    }
+    EXPECT_TRUE(RunOursText("KEYVALUE kv GET ('none')").empty());
+}
+
+TEST_F(KeyValueStatements, DefinitionsCreateAndDropWhatTheySay) {
+    struct Case {
+        char const* text;
+        std::uint32_t code;
+    };
+    std::vector<Case> const cases = {
+        {"CREATE KEYVALUE a", 0},
+        {"CREATE KEYVALUE a", 0x69506},
+        {"CREATE KEYVALUE IF NOT EXISTS a", 0},
+        {"CREATE KEYVALUE \"1a\"", 0x69501},
+        {"CREATE KEYVALUE b WITH KEY (BYTE, SHORT, USHORT, LONG, ULONG, LLONG, ULLONG, VARCHAR, VARBINARY)", 0},
+        {"CREATE KEYVALUE c WITH KEY (DOUBLE)", 0x71000},
+        {"CREATE KEYVALUE c WITH KEY ()", 0x71000},
+        {"CREATE KEYVALUE c WITH KEY (VARCHAR(10))", 0x71000},
+        {"CREATE KEYVALUE c FOR TABLE nosuch", 0x70503},
+        {"CREATE KEYVALUE c FOR LINK nosuch", 0x81502},
+        {"CREATE TEMPORARY KEYVALUE c FOR TABLE t", 0xA000},
+        {"CREATE KEYVALUE c FOR TABLE t WITH KEY (LONG)", 0x71000},
+        {"CREATE RAM TEMPORARY KEYVALUE c", 0x71000},
+        {"CREATE TEMPORARY RAM COMPRESSED KEYVALUE tmp", 0},
+        {"DROP KEYVALUE nosuch", 0x69503},
+        {"DROP KEYVALUE IF EXISTS nosuch", 0},
+        {"DROP KEYVALUE IF EXISTS nosuch OF TABLE nosuch", 0x70503},
+        {"DROP KEYVALUE a FOR TABLE t", 0x71000},
+        {"DROP KEYVALUE tmp", 0},
+        {"CREATE KEYVALUE a FOR TABLE t", 0},
+        {"DROP KEYVALUE a OF TABLE t", 0},
+        {"DROP KEYVALUE a OF TABLE t", 0x69503},
+        {"CREATE KEYVALUE a FOR LINK l", 0},
+        {"DROP KEYVALUE a OF LINK l", 0},
+    };
+    for (Case const& c : cases) EXPECT_EQ(Code(c.text), c.code) << c.text;
+    EXPECT_TRUE(Store("a"));
+    EXPECT_TRUE(Store("b"));
+    EXPECT_FALSE(Store("c"));
+    EXPECT_FALSE(Store("tmp"));
+    EXPECT_FALSE(Store("a", "t"));
+    EXPECT_FALSE(Store("a", nullptr, "l"));
+    EXPECT_EQ(KeyStructureToList(*Store("b")->get_KeyStructure(), false).toUtf8(), "3,4,5,8,9,10,11,20,22");
+    // A 129-character name, and the longest one.
+    EXPECT_EQ(Code("CREATE KEYVALUE " + std::string(129, 'n')), 0x69501u);
+    EXPECT_EQ(Code("CREATE KEYVALUE " + std::string(128, 'n')), 0u);
+    Reopen();
+    EXPECT_TRUE(Store("a"));
+    EXPECT_TRUE(Store(std::string(128, 'n').c_str()));
+    EXPECT_FALSE(Store("tmp"));
+}
+
+TEST_F(KeyValueStatements, OrReplaceEmptiesTheStoreAndIfNotExistsKeepsIt) {
+    ASSERT_EQ(Failure("CREATE KEYVALUE a"), "");
+    ASSERT_EQ(Failure("KEYVALUE a INSERT ('k' : 1)"), "");
+    EXPECT_EQ(Failure("CREATE KEYVALUE IF NOT EXISTS a"), "");
+    EXPECT_EQ(Store("a")->get_PairCount(), 1u);
+    EXPECT_EQ(Failure("CREATE OR REPLACE KEYVALUE IF NOT EXISTS a"), "");
+    EXPECT_EQ(Store("a")->get_PairCount(), 0u);
+    ASSERT_EQ(Failure("KEYVALUE a INSERT ('k' : 1)"), "");
+    // A replacement the owner refuses leaves the old store and its pairs.
+    ASSERT_EQ(Failure("CREATE KEYVALUE kt FOR TABLE t"), "");
+    ASSERT_EQ(Failure("KEYVALUE kt OF TABLE t INSERT ('k' : 1) FOR 1"), "");
+    EXPECT_EQ(Code("CREATE OR REPLACE TEMPORARY KEYVALUE kt FOR TABLE t"), 0xA000u);
+    ASSERT_TRUE(Store("kt", "t"));
+    EXPECT_EQ(Store("kt", "t")->get_PairCount(), 1u);
+    EXPECT_EQ(Failure("CREATE OR REPLACE KEYVALUE kt FOR TABLE t"), "");
+    EXPECT_EQ(Store("kt", "t")->get_PairCount(), 0u);
+}
+
+TEST_F(KeyValueStatements, RefusedStatementsGiveTheirCodesAndTexts) {
+    ASSERT_EQ(Failure("CREATE KEYVALUE kv"), "");
+    ASSERT_EQ(Failure("CREATE KEYVALUE s WITH KEY (ULONG, VARCHAR)"), "");
+    ASSERT_EQ(Failure("CREATE KEYVALUE kt FOR TABLE t"), "");
+    ASSERT_EQ(Failure("CREATE KEYVALUE kl FOR LINK l"), "");
+    struct Case {
+        char const* text;
+        std::uint32_t code;
+        char const* says;  // a part of the message; may be empty
+    };
+    std::vector<Case> const cases = {
+        {"KEYVALUE nosuch INSERT ('a' : 1)", 0x69503, "nosuch"},
+        {"KEYVALUE kt OF TABLE nosuch INSERT ('a' : 1)", 0x70503, "nosuch"},
+        {"KEYVALUE kl OF LINK nosuch INSERT ('a' : 1)", 0x81502, "nosuch"},
+        {"KEYVALUE kv INSERT ()", 0x71000, ""},
+        {"KEYVALUE kt OF TABLE t INSERT ('x' : 1)", 0x69507, "Key must contain 2 parts but contains 1."},
+        {"KEYVALUE kt OF TABLE t INSERT ('x.y' : 1) FOR 7", 0x69507, "Key must contain 2 parts but contains 3."},
+        {"KEYVALUE kt OF TABLE t INSERT ('' : 1)", 0x69507, "Key must contain 2 parts but contains 0."},
+        {"KEYVALUE kt OF TABLE t INSERT (NULL : 1) FOR 1", 0x71000, ""},
+        {"KEYVALUE kl OF LINK l INSERT ('x' : 1) FOR (1, 2, 3)", 0x21502, ""},
+        {"KEYVALUE kl OF LINK l INSERT ('x' : 1) FOR (1, 2, 3, 4)", 0x69507, "contains 5."},
+        {"KEYVALUE kl OF LINK l INSERT ('x' : 1) FOR 5", 0x55502, "OF LINK with FOR a record"},
+        {"KEYVALUE kt OF TABLE t INSERT ('x' : 1) FOR (1, 2)", 0x55502, "OF TABLE with FOR a list"},
+        {"KEYVALUE kv UPDATE ('nothere' : 1)", 0x69508, "nothere"},
+        {"KEYVALUE s INSERT ('x.y' : 1)", 0x69507, ""},
+        {"KEYVALUE s INSERT ('1' : 1)", 0x69507, "Key must contain 2 parts but contains 1."},
+        {"KEYVALUE kv GET LIKE (ALL)", 0x55502, "Getting keyValues by unknown key-mask"},
+        {"KEYVALUE kv GET RLIKE (ALL)", 0x55502, "Getting keyValues by unknown key-regexp"},
+        {"KEYVALUE kv GET LIKE ('a', 'b')", 0x55502, "Getting keyValues by set of key-masks"},
+        {"KEYVALUE kv GET RLIKE ('a', 'b')", 0x55502, "Getting keyValues by set of key-regexp"},
+        {"KEYVALUE kv GET LIKE ('a')", 0xA000, "Getting not-structured keyValues by key-mask"},
+        {"KEYVALUE kv DELETE LIKE (ALL)", 0x55502, "Deleting keyValues by unknown key-mask"},
+        {"KEYVALUE kv DELETE RLIKE (ALL)", 0x55502, "Deleting keyValues by unknown key-regexp"},
+        {"KEYVALUE kv DELETE LIKE ('a', 'b')", 0x55502, "Deleting keyValues by set of key-masks"},
+        {"KEYVALUE kv DELETE RLIKE ('a', 'b')", 0x55502, "Deleting keyValues by set of key-regexp"},
+        {"KEYVALUE kv DELETE LIKE ('a')", 0xA000, "Delete not-structured keyValues by key-mask"},
+        {"KEYVALUE kt OF TABLE t DELETE ('5')", 0x69507, "Key must contain 2 parts but contains 1."},
+        {"KEYVALUE nosuch GET (ALL)", 0x69503, "nosuch"},
+        {"KEYVALUE nosuch DELETE (ALL)", 0x69503, "nosuch"},
+        {"KEYVALUE kv GET ('a') LIMIT 4294967296", 0x55502, ""},
+    };
+    for (Case const& c : cases) {
+        std::string const failure = Failure(c.text);
+        EXPECT_EQ(failure.substr(0, failure.find(' ')), std::to_string(c.code)) << c.text << ": " << failure;
+        EXPECT_NE(failure.find(c.says), std::string::npos) << c.text << ": " << failure;
+    }
+    // Nothing of the refused writes is left, but the pairs before a failing one are.
+    EXPECT_EQ(Store("kv")->get_PairCount(), 0u);
+    EXPECT_EQ(Code("KEYVALUE kt OF TABLE t INSERT ('1.a' : 1, 'b' : 2, '1.c' : 3)"), 0x69507u);
+    EXPECT_EQ(DiffRows(RunOursText("KEYVALUE kt OF TABLE t GET (ALL)"), {{Cell::Text("1.a"), Cell::Int(1)}},
+                       Compare::kOrdered),
+              "");
+}
+
+TEST_F(KeyValueStatements, DeleteCountsThePairsItRemoves) {
+    ASSERT_EQ(Failure("CREATE KEYVALUE kv"), "");
+    ASSERT_EQ(Failure("CREATE KEYVALUE kt FOR TABLE t"), "");
+    ASSERT_EQ(Failure("KEYVALUE kv INSERT ('a' : 1, 'b' : 2, 'ab' : 3, 'ba' : 4, 'c' : 5)"), "");
+    ASSERT_EQ(Failure("KEYVALUE kt OF TABLE t INSERT ('a' : 1, 'b' : 2) FOR 1"), "");
+    ASSERT_EQ(Failure("KEYVALUE kt OF TABLE t INSERT ('a' : 1, 'b' : 2) FOR 2"), "");
+    struct Case {
+        char const* text;
+        std::uint32_t count;
+        std::uint32_t left;  // in the store afterwards
+        char const* store;
+        char const* table;
+    };
+    std::vector<Case> const cases = {
+        {"KEYVALUE kv DELETE ('a', 'nothere', 'a')", 1, 4, "kv", nullptr},
+        {"KEYVALUE kv DELETE RLIKE ('^b')", 2, 2, "kv", nullptr},
+        {"KEYVALUE kv DELETE RLIKE ('(')", 0, 2, "kv", nullptr},
+        {"KEYVALUE kt OF TABLE t DELETE LIKE ('1')", 2, 2, "kt", "t"},
+        {"KEYVALUE kt OF TABLE t DELETE (' 2 . a ')", 1, 1, "kt", "t"},
+        {"KEYVALUE kv DELETE (ALL)", 2, 0, "kv", nullptr},
+        {"KEYVALUE kv DELETE (ALL)", 0, 0, "kv", nullptr},
+    };
+    for (Case const& c : cases) {
+        EXPECT_EQ(Affected(c.text), c.count) << c.text;
+        EXPECT_EQ(Store(c.store, c.table)->get_PairCount(), c.left) << c.text;
+    }
+}
+
+TEST_F(KeyValueStatements, GetSelectsLimitsAndOrdersAsWritten) {
+    ASSERT_EQ(Failure("CREATE KEYVALUE kv"), "");
+    ASSERT_EQ(Failure("CREATE KEYVALUE s WITH KEY (ULONG, VARCHAR)"), "");
+    ASSERT_EQ(Failure("KEYVALUE kv INSERT ('e' : 5, 'a' : 1, 'c' : 3, 'b' : 2, 'd' : 4, 'xa' : 6)"), "");
+    ASSERT_EQ(Failure("KEYVALUE s INSERT ('1.a' : 1, '2.a' : 2, '2.b' : 3, '3.a' : 4)"), "");
+    auto pair = [](char const* k, long long v) { return Row{Cell::Text(k), Cell::Int(v)}; };
+    struct Case {
+        char const* text;
+        Rows rows;
+    };
+    std::vector<Case> const cases = {
+        {"KEYVALUE kv GET (ALL) LIMIT 2 OFFSET 1", {pair("b", 2), pair("c", 3)}},
+        {"KEYVALUE kv GET (ALL) LIMIT 1, 2", {pair("b", 2), pair("c", 3)}},
+        {"KEYVALUE kv GET (ALL) LIMIT 0", {}},
+        {"KEYVALUE kv GET (ALL) LIMIT 2 OFFSET 6", {}},
+        {"KEYVALUE kv GET (ALL) LIMIT 10", {pair("a", 1), pair("b", 2), pair("c", 3), pair("d", 4), pair("e", 5), pair("xa", 6)}},
+        {"KEYVALUE kv GET (ALL) LIMIT 4294967295 OFFSET 4", {pair("e", 5), pair("xa", 6)}},
+        {"KEYVALUE kv GET ('c', 'nothere', 'a', 'c')", {pair("c", 3), pair("a", 1), pair("c", 3)}},
+        {"KEYVALUE kv GET ('c', 'nothere', 'a', 'c') LIMIT 1 OFFSET 1", {pair("a", 1)}},
+        {"KEYVALUE kv GET RLIKE ('a')", {pair("a", 1), pair("xa", 6)}},
+        {"KEYVALUE kv GET RLIKE ('[a-c]') LIMIT 1 OFFSET 1", {pair("b", 2)}},
+        {"KEYVALUE kv GET RLIKE ('(')", {}},
+        {"KEYVALUE s GET LIKE ('2')", {pair("2.a", 2), pair("2.b", 3)}},
+        {"KEYVALUE s GET LIKE ('2') LIMIT 1 OFFSET 1", {pair("2.b", 3)}},
+        {"KEYVALUE s GET (' 2 . b ', '2', 'x.y')", {pair(" 2 . b ", 3)}},
+        {"KEYVALUE s GET RLIKE ('^2\\.')", {pair("2.a", 2), pair("2.b", 3)}},
+    };
+    for (Case const& c : cases) EXPECT_EQ(DiffRows(RunOursText(c.text), c.rows, Compare::kOrdered), "") << c.text;
+    // A NULL key, mask or pattern selects nothing.
+    EXPECT_TRUE(RunOursText("KEYVALUE kv GET RLIKE (?)", {Cell::Null()}).empty());
+    EXPECT_TRUE(RunOursText("KEYVALUE s GET LIKE (?)", {Cell::Null()}).empty());
+    EXPECT_TRUE(RunOursText("KEYVALUE s GET ('1.a', ?)", {Cell::Null()}).size() == 1);
+}
+
+TEST_F(KeyValueStatements, PreparedWritesTakeTheirBoundValuesAtEachRun) {
+    ASSERT_EQ(Failure("CREATE KEYVALUE kv"), "");
+    smart_ptr<I_SqlStatement> st = db->CreateStatement(String("KEYVALUE kv UPSERT (:1 : :2)"));
+    for (int i = 0; i < 6; ++i) {
+        smart_ptr<I_Value> key = internal::CreateValue_String(internal::kValueNullable, 10, nullptr, false);
+        key->put_String(String(std::string(1, static_cast<char>('a' + i % 3)).c_str()));
+        smart_ptr<I_Value> value = internal::CreateValue(kTypeLLong, internal::kValueNullable);
+        value->put_LLong(i);
+        st->Bind_value(0, key);
+        st->Bind_value(1, value);
+        st->SqlExecute();
+    }
+    db->RemoveStatement(*st);
+    EXPECT_EQ(DiffRows(RunOursText("KEYVALUE kv GET (ALL)"),
+                       {{Cell::Text("a"), Cell::Int(3)}, {Cell::Text("b"), Cell::Int(4)}, {Cell::Text("c"), Cell::Int(5)}},
+                       Compare::kOrdered),
+              "");
+    EXPECT_EQ(DiffRows(RunOursText("KEYVALUE kv GET (?, ?)", {Cell::Text("c"), Cell::Text("a")}),
+                       {{Cell::Text("c"), Cell::Int(5)}, {Cell::Text("a"), Cell::Int(3)}}, Compare::kOrdered),
+              "");
+    // The store is found at each run: one made after the preparation is
+    // written, one dropped since is missed.
+    smart_ptr<I_SqlStatement> late = db->CreateStatement(String("KEYVALUE late INSERT ('a' : 1)"));
+    EXPECT_EQ(Failure("CREATE KEYVALUE late"), "");
+    late->SqlExecute();
+    EXPECT_EQ(Store("late")->get_PairCount(), 1u);
+    EXPECT_EQ(Failure("DROP KEYVALUE late"), "");
+    EXPECT_THROW(late->SqlExecute(), xKeyValueError);
+    db->RemoveStatement(*late);
+    // GET too reads the store of the run, not the one of its preparation.
+    smart_ptr<I_SqlStatement> get = db->CreateStatement(String("KEYVALUE kv GET (ALL)"));
+    EXPECT_EQ(get->SqlSelect()->get_Table()->get_RecordCount(), 3u);
+    ASSERT_EQ(Failure("CREATE OR REPLACE KEYVALUE kv"), "");
+    EXPECT_EQ(get->SqlSelect()->get_Table()->get_RecordCount(), 0u);
+    db->RemoveStatement(*get);
+}
+
+}  // namespace
+}  // namespace orx::zsql::test

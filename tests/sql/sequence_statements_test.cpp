@@ -1,0 +1,163 @@
+// Sequences by SQL: CREATE SEQUENCE with every start, increment, bound and
+// cycle case, read back through the host API and through nextval across a
+// reopen; the refusals with their codes; DROP SEQUENCE; the values that
+// threads draw at once, none twice.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <climits>
+#include <set>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "database/i_database_ex.h"
+#include "kernel/errors/exceptions.h"
+#include "schema/i_sequence.h"
+#include "sql/i_cursor.h"
+#include "sql/i_sql_statement.h"
+#include "sql_differential.h"
+
+namespace orx::zsql::test {
+namespace {
+
+class SequenceStatements : public SqlDifferential {
+protected:
+    std::uint32_t Code(std::string const& text) {
+        try {
+            db->SqlExecute(String::fromUtf8(text));
+        } catch (xException const& e) {
+            return e.get_ErrorCode();
+        }
+        return 0;
+    }
+    smart_ptr<I_Sequence> Sequence(char const* name) { return Ours()->get_BaseDatabaseEx()->get_Sequence(String(name)); }
+    // The next values, as nextval gives them to a prepared statement run
+    // again and read from its first row; a refusal ends the list with its
+    // code, negated.
+    std::vector<long long> Next(char const* name, int n) {
+        std::vector<long long> values;
+        smart_ptr<I_SqlStatement> st = db->CreateStatement(String::fromUtf8(std::string("SELECT nextval('") + name + "')"));
+        for (int i = 0; i < n; ++i) {
+            try {
+                smart_ptr<I_Cursor> cursor = st->SqlSelect();
+                if (!cursor || !cursor->FirstRecord()) break;
+                values.push_back(cursor->get_FieldEx(1)->get_Value()->get_LLong());
+            } catch (xException const& e) {
+                values.push_back(-static_cast<long long>(e.get_ErrorCode()));
+                break;
+            }
+        }
+        db->RemoveStatement(*st);
+        return values;
+    }
+};
+
+TEST_F(SequenceStatements, EveryStartIncrementBoundAndCycleCase) {
+    struct Case {
+        char const* text;
+        std::uint32_t code;
+        long long start, increment, minimum, maximum;
+        bool cycled;
+        std::vector<long long> next;  // the first values drawn (a refusal as its negated code)
+    };
+    long long const kMax = LLONG_MAX;
+    std::vector<Case> const cases = {
+        {"CREATE SEQUENCE a", 0, 1, 1, 1, kMax, false, {1, 2, 3}},
+        {"CREATE SEQUENCE b INCREMENT BY 5 START WITH 10", 0, 10, 5, 1, kMax, false, {10, 15, 20}},
+        {"CREATE SEQUENCE c INCREMENT 2 MINVALUE 1 MAXVALUE 6 CYCLE", 0, 1, 2, 1, 6, true, {1, 3, 5, 1, 3}},
+        {"CREATE SEQUENCE d INCREMENT 2 MINVALUE 1 MAXVALUE 6 NO CYCLE", 0, 1, 2, 1, 6, false, {1, 3, 5, -0x52504}},
+        {"CREATE SEQUENCE e INCREMENT BY -1 MINVALUE 1 MAXVALUE 3", 0, 3, -1, 1, 3, false, {3, 2, 1, -0x52504}},
+        {"CREATE SEQUENCE f INCREMENT BY -1 MINVALUE -2 MAXVALUE 0 CYCLE", 0, 0, -1, -2, 0, true, {0, -1, -2, 0}},
+        {"CREATE SEQUENCE g MINVALUE 5 MAXVALUE 5", 0, 5, 1, 5, 5, false, {5, -0x52504}},
+        {"CREATE SEQUENCE h START 7 CYCLE", 0, 7, 1, 1, kMax, true, {7, 8}},
+        {"CREATE SEQUENCE i NO MINVALUE NO MAXVALUE", 0, 1, 1, 1, kMax, false, {1}},
+        {"CREATE SEQUENCE j MINVALUE -9223372036854775808 MAXVALUE 9223372036854775807 START -9223372036854775808", 0,
+         LLONG_MIN, 1, LLONG_MIN, kMax, false, {LLONG_MIN, LLONG_MIN + 1}},
+        {"CREATE SEQUENCE k INCREMENT 10 MINVALUE 9223372036854775800 START WITH 9223372036854775800", 0,
+         9223372036854775800LL, 10, 9223372036854775800LL, kMax, false, {9223372036854775800LL, -0x52504}},
+        {"CREATE TEMPORARY SEQUENCE t CYCLE WITH AUTO DROP", 0, 1, 1, 1, kMax, true, {1}},
+        {"CREATE SEQUENCE x MINVALUE 6 MAXVALUE 5", 0x52505, 0, 0, 0, 0, false, {}},
+        {"CREATE SEQUENCE x MAXVALUE 50 START WITH 100", 0x52506, 0, 0, 0, 0, false, {}},
+        {"CREATE SEQUENCE x START WITH 100 MAXVALUE 50", 0x71000, 0, 0, 0, 0, false, {}},
+        {"CREATE SEQUENCE x START WITH 9223372036854775808", 0x55502, 0, 0, 0, 0, false, {}},
+        {"CREATE SEQUENCE x MINVALUE -9223372036854775809", 0x55502, 0, 0, 0, 0, false, {}},
+        {"CREATE SEQUENCE x START WITH 0", 0x52506, 0, 0, 0, 0, false, {}},
+        {"CREATE SEQUENCE x INCREMENT BY 0", 0x52507, 0, 0, 0, 0, false, {}},
+        {"CREATE SEQUENCE a", 0x52502, 0, 0, 0, 0, false, {}},
+        {"CREATE SEQUENCE \"1x\"", 0x52503, 0, 0, 0, 0, false, {}},
+        {"CREATE SEQUENCE x START 1 INCREMENT 2", 0x71000, 0, 0, 0, 0, false, {}},
+        {"CREATE SEQUENCE x MINVALUE 1.5", 0x71000, 0, 0, 0, 0, false, {}},
+        {"CREATE SEQUENCE x WITH AUTO", 0x71000, 0, 0, 0, 0, false, {}},
+        {"CREATE SEQUENCE x NO CYCLE CYCLE", 0x71000, 0, 0, 0, 0, false, {}},
+        {"DROP SEQUENCE a, b", 0x71000, 0, 0, 0, 0, false, {}},
+    };
+    for (Case const& c : cases) {
+        SCOPED_TRACE(c.text);
+        EXPECT_EQ(Code(c.text), c.code);
+        if (c.code) continue;
+        std::string const name(1, std::string(c.text).find("TEMPORARY") != std::string::npos
+                                      ? 't'
+                                      : c.text[std::string("CREATE SEQUENCE ").size()]);
+        smart_ptr<I_Sequence> s = Sequence(name.c_str());
+        ASSERT_TRUE(s);
+        EXPECT_EQ(s->get_StartValue(), c.start);
+        EXPECT_EQ(s->get_IncrementValue(), c.increment);
+        EXPECT_EQ(s->get_MinValue(), c.minimum);
+        EXPECT_EQ(s->get_MaxValue(), c.maximum);
+        EXPECT_EQ(s->get_IsCycled(), c.cycled);
+        EXPECT_EQ(Next(name.c_str(), static_cast<int>(c.next.size())), c.next);
+    }
+    EXPECT_TRUE(Sequence("t")->get_IsTemporary());
+    EXPECT_TRUE(Sequence("t")->get_IsAutoDropped());
+    EXPECT_FALSE(Sequence("x"));
+    // The values go on where they stood; the temporary sequence is gone.
+    Reopen();
+    EXPECT_EQ(Next("a", 2), (std::vector<long long>{4, 5}));
+    EXPECT_EQ(Next("c", 2), (std::vector<long long>{5, 1}));
+    EXPECT_FALSE(Sequence("t"));
+    EXPECT_EQ(Code("DROP SEQUENCE a"), 0u);
+    EXPECT_EQ(Code("DROP SEQUENCE a"), 0x52501u);
+    EXPECT_FALSE(Sequence("a"));
+    Reopen();
+    EXPECT_FALSE(Sequence("a"));
+    EXPECT_TRUE(Sequence("b"));
+}
+
+TEST_F(SequenceStatements, ThreadsDrawEveryValueOnce) {
+    ASSERT_EQ(Code("CREATE SEQUENCE s"), 0u);
+    ASSERT_EQ(Code("CREATE SEQUENCE r INCREMENT BY 3 MINVALUE 1 MAXVALUE 3000 CYCLE"), 0u);
+    unsigned const machine = std::max(2u, std::thread::hardware_concurrency());
+    for (unsigned threads : {2u, machine + 4}) {
+        for (char const* name : {"s", "r"}) {
+            SCOPED_TRACE(std::to_string(threads) + " threads on " + name);
+            int const each = 40;
+            std::vector<std::vector<long long>> drawn(threads);
+            std::vector<std::thread> workers;
+            std::string const text = std::string("SELECT nextval('") + name + "')";
+            for (unsigned t = 0; t < threads; ++t)
+                workers.emplace_back([&, t] {
+                    smart_ptr<I_SqlStatement> st = db->CreateStatement(String::fromUtf8(text));
+                    for (int i = 0; i < each; ++i) {
+                        smart_ptr<I_Cursor> cursor = st->SqlSelect();
+                        if (cursor && cursor->FirstRecord()) drawn[t].push_back(cursor->get_FieldEx(1)->get_Value()->get_LLong());
+                    }
+                    db->RemoveStatement(*st);
+                });
+            for (std::thread& w : workers) w.join();
+            std::set<long long> all;
+            std::size_t count = 0;
+            for (auto const& d : drawn) {
+                count += d.size();
+                all.insert(d.begin(), d.end());
+                // Each thread sees its own values rise.
+                EXPECT_TRUE(std::is_sorted(d.begin(), d.end()));
+            }
+            EXPECT_EQ(count, threads * each);
+            EXPECT_EQ(all.size(), count);
+        }
+    }
+}
+
+}  // namespace
+}  // namespace orx::zsql::test
