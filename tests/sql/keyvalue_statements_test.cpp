@@ -336,5 +336,58 @@ TEST_F(KeyValueStatements, PreparedWritesTakeTheirBoundValuesAtEachRun) {
     db->RemoveStatement(*get);
 }
 
+// Keys at and past the lengths where a key's form changes (the longest
+// text the store's index holds) and values from empty to long texts:
+// each key is either held and read back by its text, also after a reopen,
+// or refused with a coded error and the store left as it was.
+TEST_F(KeyValueStatements, KeysAndValuesAtAndPastTheirLengthBoundaries) {
+    std::size_t const kLongestKeyText = 127;
+    ASSERT_EQ(Failure("CREATE KEYVALUE kv"), "");
+    ASSERT_EQ(Failure("CREATE KEYVALUE ks WITH KEY (ULONG, VARCHAR)"), "");
+    struct Held {
+        std::string store, key;
+        Cell value;
+    };
+    std::vector<Held> held;
+    for (char const* store : {"kv", "ks"}) {
+        for (std::size_t length : {1u, 2u, 8u, 16u, 31u, 32u, 33u, 63u, 64u, 65u, 100u, 127u, 128u, 129u, 200u, 254u, 255u, 256u, 511u, 512u, 1000u, 1022u, 1023u, 1024u, 2043u, 2044u, 2045u, 4000u}) {
+            std::string const text(length, static_cast<char>('a' + length % 26));
+            std::string const key = std::string(store) == "ks" ? "7." + text : text;
+            std::string const value = std::string(length % 7 * 300, 'v');
+            std::uint32_t const before = Store(store)->get_PairCount();
+            std::string const failure = Failure("KEYVALUE " + std::string(store) + " INSERT ('" + key + "' : '" + value + "')");
+            SCOPED_TRACE(std::string(store) + " key of " + std::to_string(length) + ": " + failure);
+            EXPECT_EQ(failure.empty(), length <= kLongestKeyText);
+            if (failure.empty()) {
+                EXPECT_EQ(Store(store)->get_PairCount(), before + 1);
+                held.push_back({store, key, Cell::Text(value)});
+            } else {
+                EXPECT_EQ(failure.substr(0, failure.find(' ')), std::to_string(0x69507));
+                EXPECT_EQ(Store(store)->get_PairCount(), before);
+            }
+        }
+    }
+    // The keys the index holds whole are held up to the longest VarChar part.
+    EXPECT_GE(held.size(), 8u);
+    for (int round = 0; round < 2; ++round) {
+        for (Held const& h : held)
+            EXPECT_EQ(DiffRows(RunOursText("KEYVALUE " + h.store + " GET ('" + h.key + "')"), {{Cell::Text(h.key), h.value}},
+                               Compare::kOrdered),
+                      "")
+                << h.store << " key of " << h.key.size();
+        Reopen();
+    }
+    // Values of every length come back whole.
+    for (std::size_t length : {0u, 1u, 2043u, 2044u, 2045u, 5000u, 70000u}) {
+        std::string const value(length, 'w');
+        ASSERT_EQ(Failure("KEYVALUE kv UPSERT ('long' : '" + value + "')"), "") << length;
+        Reopen();
+        EXPECT_EQ(DiffRows(RunOursText("KEYVALUE kv GET ('long')"), {{Cell::Text("long"), Cell::Text(value)}},
+                           Compare::kOrdered),
+                  "")
+            << length;
+    }
+}
+
 }  // namespace
 }  // namespace orx::zsql::test

@@ -296,7 +296,8 @@ Cell BlobCell(std::uint8_t const* bytes, std::size_t n) {
     return Cell::Text("x'" + DataToHexString(bytes, n) + "'");
 }
 
-// A value by its own type (a variant column's held value, for one).
+}  // namespace
+
 Cell ValueCell(I_Value const& v) {
     if (v.get_IsNull()) return Cell::Null();
     switch (v.get_Type()) {
@@ -317,6 +318,8 @@ Cell ValueCell(I_Value const& v) {
         default: return Cell::Text(v.get_String().toUtf8());
     }
 }
+
+namespace {
 
 Cell OurCell(I_FieldEx& field) {
     smart_ptr<I_Value> v = field.get_Value();

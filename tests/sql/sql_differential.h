@@ -54,6 +54,8 @@ struct Cell {
 };
 
 bool SameCell(Cell const& a, Cell const& b);
+// A value of ours as a cell, by the value's own type (NULL as kNull).
+Cell ValueCell(I_Value const& value);
 std::string Show(Cell const& c);
 
 using Row = std::vector<Cell>;
