@@ -6,6 +6,8 @@
 // - the same 10^6 UPSERTs again over the keys now held (an update each);
 // - 10^5 KEYVALUE kv GET (?) of held keys, read through the cursor, against
 //   SELECT v FROM kv WHERE k = ?.
+// Beside them, the same upserts through the host API's Upsert on a store of
+// its own, so the part the SQL road adds shows on its own line.
 // Both keep 256 MiB of cache and every sync a commit needs: our rollback
 // journal is on, SQLite runs journal_mode=DELETE with synchronous=FULL.
 #include <sqlite3.h>
@@ -24,6 +26,8 @@
 #include "sql/i_cursor.h"
 #include "sql/i_sql_statement.h"
 #include "sql/sql_database.h"
+#include "zshared/values/field_types.h"
+#include "zshared/values/value_factory.h"
 
 namespace orx::bench {
 namespace {
@@ -92,6 +96,19 @@ struct Ours {
         db->RemoveStatement(*st);
         return sum;
     }
+    // The same writes through the host API into a second store.
+    void UpsertHost(std::vector<std::string> const& keys, long long shift) {
+        smart_ptr<I_Database> base = db->get_BaseDatabase();
+        if (!base->get_KeyValue(String("host"))) base->CreateKeyValue(String("host"), 0);
+        smart_ptr<I_KeyValue> store = base->get_KeyValue(String("host"));
+        auto* kv = static_cast<I_KeyValueEx*>(store->QueryInterface(I_KeyValueEx::kIID));
+        smart_ptr<I_Value> value = internal::CreateValue(kTypeLLong, internal::kValueNullable);
+        for (std::size_t i = 0; i < keys.size(); ++i) {
+            value->put_LLong(static_cast<long long>(i) + shift);
+            kv->Upsert(String::fromUtf8(keys[i]), smart_ptr<I_Value const>(value.get()));
+        }
+        base->Flush();
+    }
     long long Count() {
         smart_ptr<I_KeyValue> store = db->get_BaseDatabase()->get_KeyValue(String("kv"));
         auto* kv = store ? static_cast<I_KeyValueEx*>(store->QueryInterface(I_KeyValueEx::kIID)) : nullptr;
@@ -141,8 +158,9 @@ int Run() {
         Ours ours;
         Peer peer;
         std::string const n = std::to_string(kPairs);
-        PrintRatio("KEYVALUE UPSERT of " + n + " new keys, prepared (goal 0.7)", "s",
-                   SecondsOf([&] { ours.Upsert(keys, 0); }), SecondsOf([&] { peer.Upsert(keys, 0); }));
+        double const sqlNew = SecondsOf([&] { ours.Upsert(keys, 0); });
+        PrintRatio("KEYVALUE UPSERT of " + n + " new keys, prepared (goal 0.7)", "s", sqlNew,
+                   SecondsOf([&] { peer.Upsert(keys, 0); }));
         failures += CountsDiffer("pair counts", ours.Count(), peer.Count());
         PrintRatio("KEYVALUE UPSERT of " + n + " held keys, prepared", "s",
                    SecondsOf([&] { ours.Upsert(keys, 1); }), SecondsOf([&] { peer.Upsert(keys, 1); }));
@@ -150,6 +168,11 @@ int Run() {
         PrintRatio("KEYVALUE GET of " + std::to_string(kGets) + " held keys, prepared", "s",
                    SecondsOf([&] { oursSum = ours.Get(keys); }), SecondsOf([&] { peerSum = peer.Get(keys); }));
         failures += CountsDiffer("sums of the values read", oursSum, peerSum);
+        // What the SQL road adds to the store's own work.
+        double const hostNew = SecondsOf([&] { ours.UpsertHost(keys, 0); });
+        std::printf("%-58s SQL  %10.3f s   host API %6.3f s   ratio %6.2f  (load %s)\n",
+                    ("ours: the " + n + " new-key upserts by SQL / by the host API").c_str(), sqlNew, hostNew,
+                    sqlNew / hostNew, LoadAverage().c_str());
     }
     std::filesystem::remove_all(TempDir());
     return failures;
