@@ -3,6 +3,7 @@
 #include "kernel/locale/localizable.h"
 
 #include <cstring>
+#include <mutex>
 
 #include "database/i_schema.h"
 #include "database/i_schema_storable.h"
@@ -188,11 +189,26 @@ void Localizable_Imp::PassDown_() {
     }
 }
 
+namespace {
+
+// The lists of children change from every thread that makes or drops an
+// object under a shared parent (a database's result tables, made by
+// statements running at once), and clones share their source's list: one
+// lock for them all.
+std::mutex& ChildrenMutex() {
+    static std::mutex m;
+    return m;
+}
+
+}  // namespace
+
 void Localizable_Imp::AddLocalizable(I_Localizable* child) {
+    std::lock_guard lock(ChildrenMutex());
     if (mChildren && child) mChildren->AddItem(child);
 }
 
 void Localizable_Imp::RemoveLocalizable(I_Localizable* child) {
+    std::lock_guard lock(ChildrenMutex());
     if (mChildren) mChildren->RemoveItem(child, true);
 }
 
