@@ -366,7 +366,7 @@ TEST_F(ShowStatements, RefusalsAnswerTheirCodes) {
         {"SHOW CONNECTIONS", 0xA000},
         {"SHOW USERS", 0x70503},
         {"SHOW STATUS FOR TABLE nosuch", 0x70503},
-        {"SHOW GRANTS FOR CURRENT_USER", 0xA000},
+        {"SHOW GRANTS FOR CURRENT_USER", 0x70503},
         {"SHOW PROPERTIES", 0xA000},
     };
     for (Case const& c : cases) {
@@ -824,6 +824,44 @@ TEST_F(ShowStatements, UnderAHostServer) {
     }
     EXPECT_TRUE(server.mCalls.empty());
     EXPECT_TRUE(client.mCalls.empty());
+}
+
+
+// The privileges of the database's tables, through the link to their users.
+TEST_F(ShowStatements, GrantsOfTheUsersTables) {
+    EXPECT_EQ(TextFails("SHOW GRANTS"), 0x70503u);
+    char const* const script[] = {
+        "CREATE TABLE sysuser (fld_name VARCHAR(64), fld_is_admin BOOLEAN)",
+        "INSERT INTO sysuser (fld_name, fld_is_admin) VALUES ('ann', TRUE)",
+        "INSERT INTO sysuser (fld_name, fld_is_admin) VALUES ('bob', FALSE)",
+        "CREATE TABLE sysprivilege (fld_privilege_flag INTEGER, fld_privilege_option BOOLEAN, "
+        "fld_object_type INTEGER, fld_object_name VARCHAR(500))",
+        "INSERT INTO sysprivilege VALUES (5, TRUE, 1, 'db1')",
+        "INSERT INTO sysprivilege VALUES (31, FALSE, 0, NULL)",
+        "INSERT INTO sysprivilege VALUES (1, FALSE, 1, NULL)",
+        "CREATE BINARY LINK Lnk_sysprivilege_sysuser ON TABLES (sysuser, sysprivilege) AS ONE TO MANY",
+        "LINK RECORDS (1, 1) OF sysuser WITH RECORDS (1, 2) OF sysprivilege",
+        "LINK RECORD (2) OF sysuser WITH RECORD (3) OF sysprivilege",
+    };
+    for (char const* text : script) ASSERT_EQ(ExecOurs(text), 0u) << text;
+    EXPECT_EQ(TextFails("SHOW GRANTS"), 0x81502u);  // the second link is missing
+    ASSERT_EQ(ExecOurs("CREATE BINARY LINK Lnk_sysprivilege_sysprivilege ON TABLES (sysprivilege, sysprivilege) AS "
+                       "MANY TO MANY"),
+              0u);
+    Rows all = RunOursListing("SHOW GRANTS");
+    EXPECT_EQ(columns, (std::vector<std::string>{"userName", "privilegeName", "privilegeOption", "privilegeObjectType",
+                                                 "privilegeObjectName"}));
+    ASSERT_EQ(all.size(), 3u);
+    EXPECT_EQ(Show(all[0]), "('ann', 'Read Update ', 1, 'Database', 'db1')");
+    EXPECT_EQ(Show(all[1]), "('ann', '', 0, 'Server', '*')");
+    EXPECT_EQ(Show(all[2]), "('bob', 'Read ', 0, 'Database', '*')");
+    Rows bob = RunOursListing("SHOW GRANTS FOR 'bob'");
+    ASSERT_EQ(bob.size(), 1u);
+    EXPECT_EQ(Show(bob[0]), "('bob', 'Read ', 0, 'Database', '*')");
+    EXPECT_EQ(RunOursListing("SHOW GRANTS OF 'ann'").size(), 2u);
+    EXPECT_TRUE(RunOursListing("SHOW GRANTS FOR 'nobody'").empty());
+    ASSERT_EQ(ExecOurs("INSERT INTO sysprivilege VALUES (1, FALSE, 9, NULL)"), 0u);
+    EXPECT_EQ(TextFails("SHOW GRANTS"), 0xA000u);
 }
 
 }  // namespace

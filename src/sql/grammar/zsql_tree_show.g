@@ -4,7 +4,7 @@
 // yet are refused by name.
 
 zext_show_statement returns [QueryExprRef r]
-{ std::string a; std::string b; bool all = false; std::uint32_t kind = 1; std::uint64_t offset = 0; bool fromEnd = true; }
+{ std::string a; std::string b; smart_ptr<ENode_Const> user; bool all = false; std::uint32_t kind = 1; std::uint64_t offset = 0; bool fromEnd = true; }
     : #("tables" ( a=identifier_text )?) { r = make_show_tables(String::fromUtf8(a)); }
     | #(SHOW_COLUMNS a=identifier_text ( b=identifier_text )?)
       { r = make_show_columns(String::fromUtf8(a), String::fromUtf8(b)); }
@@ -55,6 +55,12 @@ zext_show_statement returns [QueryExprRef r]
     | "connections" { r = make_show_connections(); }
     | "users" { r = make_show_users(); }
     | "variables" { r = make_show_variables(); }
-    | #("grants" ( . )*) { RefuseTreeForm("SHOW GRANTS"); }
+    | #("grants" ( user=grantor )?) { r = make_show_grants(user); }
     | r=zext_show_properties
+    ;
+
+// The user of SHOW GRANTS: a text (as written) or the current user.
+grantor returns [smart_ptr<ENode_Const> r]
+    : "current_user" { r = make_enode_current_user(); }
+    | c:CONST_STR { r = smart_ptr<ENode_Const>(dynamic_cast<ENode_Const*>(make_enode_str(c->getText().c_str()).get())); }
     ;

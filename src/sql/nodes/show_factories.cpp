@@ -94,6 +94,10 @@ smart_ptr<Node_QueryExpr> make_show_channels() { return smart_ptr<Node_QueryExpr
 
 smart_ptr<Node_QueryExpr> make_show_users() { return smart_ptr<Node_QueryExpr>(new Node_Show_Users()); }
 
+smart_ptr<Node_QueryExpr> make_show_grants(smart_ptr<ENode_Const> user) {
+    return smart_ptr<Node_QueryExpr>(new Node_Show_User_Privileges(std::move(user)));
+}
+
 smart_ptr<Node_QueryExpr> make_show_databases() { return smart_ptr<Node_QueryExpr>(new Node_Show_Databases()); }
 
 smart_ptr<Node_QueryExpr> make_show_projects() { return smart_ptr<Node_QueryExpr>(new Node_Show_Projects()); }

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <string>
 
+#include "expressions/constants/enode_const.h"
 #include "sql/query/node_query_expr.h"
 #include "zshared/containers/smart_ptr.h"
 #include "zshared/strings/string.h"
@@ -44,6 +45,8 @@ smart_ptr<Node_QueryExpr> make_show_log(String const& logName, std::uint32_t chu
 smart_ptr<Node_QueryExpr> make_show_connections();
 smart_ptr<Node_QueryExpr> make_show_channels();
 smart_ptr<Node_QueryExpr> make_show_users();
+// The user a constant (a text, or the current user); null: every user.
+smart_ptr<Node_QueryExpr> make_show_grants(smart_ptr<ENode_Const> user);
 smart_ptr<Node_QueryExpr> make_show_databases();
 smart_ptr<Node_QueryExpr> make_show_projects();
 

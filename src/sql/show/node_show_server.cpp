@@ -1,6 +1,12 @@
 #include "sql/show/node_show_server.h"
 
+#include <algorithm>
+#include <vector>
+
 #include "database/i_database_ex.h"
+#include "sql/query/copy_node.h"
+#include "zshared/containers/array_set.h"
+#include "zshared/containers/bit_set.h"
 #include "expressions/dump_helpers.h"
 #include "fields/i_field_ex.h"
 #include "kernel/errors/exceptions.h"
@@ -112,6 +118,132 @@ void Node_Show_Users::CreateResult(SqlEnvironment& env, Node_Explain*) {
     }
     mUsers = nullptr;
     mName = mIsAdmin = nullptr;
+}
+
+// ---- SHOW GRANTS
+
+Node_Show_User_Privileges::Node_Show_User_Privileges(Node_Show_User_Privileges const& other)
+    : Node_Show(other), mUserName(other.mUserName) {
+    if (other.mUser) mUser = smart_ptr<ENode_Const>(dynamic_cast<ENode_Const*>(CopyChild(other.mUser.get()).get()));
+}
+
+smart_ptr<I_Node> Node_Show_User_Privileges::Clone() {
+    return smart_ptr<I_Node>(new Node_Show_User_Privileges(*this));
+}
+
+void Node_Show_User_Privileges::DoDump(I_OStream& stream) {
+    print(stream, "Show user privileges");
+    stream.IndentRight();
+    smart_ptr<I_Value> user = mUser ? mUser->toValue() : nullptr;
+    print(stream, user ? user->get_String() : String("NULL"));
+    stream.IndentLeft();
+}
+
+void Node_Show_User_Privileges::Release() {
+    mUsers = mPrivileges = nullptr;
+    mName = mFlag = mOption = mObjectType = mObjectName = nullptr;
+    mToUser = nullptr;
+}
+
+void Node_Show_User_Privileges::DoPreprocessSql(SqlEnvironment& env) {
+    Release();
+    if (mUser)
+        if (smart_ptr<I_Value> user = mUser->toValue()) mUserName = user->get_String();
+    I_DatabaseEx* db = env.get_Database();
+    StValueChanger2 silent(gWarningsMode, static_cast<unsigned short>(0));
+    auto table = [&](char const* name) {
+        smart_ptr<I_TableEx> t = db ? db->get_Table(String(name)) : nullptr;
+        if (!t) throw xTableError(0x70503, String(name));
+        return t;
+    };
+    auto field = [](I_TableEx& t, char const* name) {
+        I_FieldEx* f = t.get_Field(String(name));
+        if (!f) throw xFieldError(0x8050B, String(name));
+        return f;
+    };
+    mUsers = table("sysuser");
+    mName = field(*mUsers, "fld_name");
+    mPrivileges = table("sysprivilege");
+    mFlag = field(*mPrivileges, "fld_privilege_flag");
+    mOption = field(*mPrivileges, "fld_privilege_option");
+    mObjectType = field(*mPrivileges, "fld_object_type");
+    mObjectName = field(*mPrivileges, "fld_object_name");
+    mToUser = mPrivileges->get_Link(String("Lnk_sysprivilege_sysuser"));
+    if (!mToUser) throw xLinkError(0x81502, String("Lnk_sysprivilege_sysuser"));
+    if (!mPrivileges->get_Link(String("Lnk_sysprivilege_sysprivilege")))
+        throw xLinkError(0x81502, String("Lnk_sysprivilege_sysprivilege"));
+}
+
+namespace {
+
+String PrivilegeNames(std::uint32_t mask) {
+    static struct {
+        std::uint32_t bit;
+        char const* text;
+    } const kNames[] = {{1, "Read "}, {2, "Insert "}, {4, "Update "}, {8, "Delete "}, {16, "Alter schema "}};
+    String text;
+    for (auto const& n : kNames)
+        if (mask & n.bit) text << n.text;
+    return text;
+}
+
+}  // namespace
+
+void Node_Show_User_Privileges::CreateResult(SqlEnvironment& env, Node_Explain*) {
+    // The schema may have changed since the statement was prepared.
+    DoPreprocessSql(env);
+    I_Value* userName = AddStringColumn("userName", 64);
+    I_Value* privilegeName = AddVarCharColumn("privilegeName", false, 100);
+    I_Value* option = AddColumn("privilegeOption", kTypeBoolean);
+    I_Value* objectType = AddStringColumn("privilegeObjectType", 20);
+    I_Value* objectName = AddVarCharColumn("privilegeObjectName", false, 500);
+    // The privilege records to report, ascending.
+    std::vector<RecID> records;
+    if (mUserName.isEmpty()) {
+        if (smart_ptr<BitSet> all = mPrivileges->SelectAllRecords())
+            for (RecID id = 1; id <= all->get_MaxValue(); ++id)
+                if (all->Contains(id)) records.push_back(id);
+    } else {
+        smart_ptr<I_Value> wanted = mName->get_Value()->Clone();
+        wanted->put_String(mUserName);
+        RecID const user = mName->FindSingleValue(smart_ptr<I_Value const>(wanted.get()), nullptr);
+        if (user)
+            if (smart_ptr<ArraySet> linked = mToUser->FindLinked(user, mUsers.get(), mPrivileges.get(), kFromParentToChild))
+                for (std::uint32_t i = 1; i <= linked->get_Count(); ++i) records.push_back(linked->get_ItemAt(i));
+        std::sort(records.begin(), records.end());
+    }
+    for (RecID id : records) {
+        mPrivileges->put_RecID(id);
+        BeginRow();
+        String name = mUserName;
+        if (name.isEmpty())
+            if (smart_ptr<ArraySet> owners = mToUser->FindLinked(id, mPrivileges.get(), mUsers.get(), kFromParentToChild);
+                owners && owners->get_Count() > 0 && mUsers->put_RecID(owners->get_ItemAt(1)))
+                name = mName->get_Value()->get_String();
+        userName->put_String(name);
+        smart_ptr<I_Value> kind = mObjectType->get_Value();
+        switch (kind && !kind->get_IsNull() ? kind->get_ULong() : 0xFFFFFFFFu) {
+            case 0:
+                objectType->put_String("Server");
+                privilegeName->put_String(String());
+                break;
+            case 1:
+                privilegeName->put_String(PrivilegeNames(mFlag->get_Value()->get_ULong()));
+                objectType->put_String("Database");
+                break;
+            case 2:
+                objectType->put_String("Project");
+                privilegeName->put_String(String());
+                break;
+            default: throw xFeatureError(0xA000, String("Not server or database privileges"));
+        }
+        smart_ptr<I_Value> optionValue = mOption->get_Value();
+        option->put_Boolean(optionValue && !optionValue->get_IsNull() && optionValue->get_Boolean());
+        smart_ptr<I_Value> object = mObjectName->get_Value();
+        objectName->put_String(!object || object->get_IsNull() ? String("*") : object->get_String());
+        EndRow();
+    }
+    Release();
 }
 
 }  // namespace orx::zsql

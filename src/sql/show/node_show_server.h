@@ -6,13 +6,18 @@
 // process, none until the process keeps channels) and SHOW USERS (the users
 // kept in the table "sysuser" of the statement's database, found at
 // preparation: 0x70503 without it, 0x8050B without its fields; no
-// password is ever listed).
+// password is ever listed), SHOW GRANTS (the privileges of the tables
+// "sysprivilege" and "sysuser").
 #pragma once
 
+#include "expressions/constants/enode_const.h"
+#include "links/i_link.h"
 #include "sql/show/node_show.h"
 
 namespace orx {
+class ENode_Const;
 class I_FieldEx;
+class I_Link;
 }
 
 namespace orx::zsql {
@@ -88,6 +93,38 @@ private:
     smart_ptr<I_TableEx> mUsers;
     I_FieldEx* mName = nullptr;
     I_FieldEx* mIsAdmin = nullptr;
+};
+
+
+// SHOW GRANTS [FOR|OF user]: the privileges kept in the table
+// "sysprivilege" of the statement's database, each linked to its user of
+// "sysuser" by the link "Lnk_sysprivilege_sysuser"; all of them, or the
+// named user's. Found at preparation: 0x70503, 0x8050B, 0x81502 for a
+// missing table, field or link.
+class Node_Show_User_Privileges : public Node_Show {
+public:
+    explicit Node_Show_User_Privileges(smart_ptr<ENode_Const> user) : mUser(std::move(user)) {}
+    Node_Show_User_Privileges(Node_Show_User_Privileges const& other);
+    smart_ptr<I_Node> Clone() override;
+
+protected:
+    void DoDump(I_OStream& stream) override;
+    void DoPreprocessSql(SqlEnvironment& env) override;
+    void CreateResult(SqlEnvironment& env, Node_Explain* explain) override;
+
+private:
+    void Release();
+
+    smart_ptr<ENode_Const> mUser;  // null: every user
+    String mUserName;
+    smart_ptr<I_TableEx> mUsers;
+    smart_ptr<I_TableEx> mPrivileges;
+    I_FieldEx* mName = nullptr;
+    I_FieldEx* mFlag = nullptr;
+    I_FieldEx* mOption = nullptr;
+    I_FieldEx* mObjectType = nullptr;
+    I_FieldEx* mObjectName = nullptr;
+    smart_ptr<I_Link> mToUser;
 };
 
 }  // namespace orx::zsql
