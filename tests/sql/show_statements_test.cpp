@@ -864,5 +864,56 @@ TEST_F(ShowStatements, GrantsOfTheUsersTables) {
     EXPECT_EQ(TextFails("SHOW GRANTS"), 0xA000u);
 }
 
+
+// Views and routines made by SQL, as the listings show them.
+TEST_F(ShowStatements, ViewsAndRoutinesMadeBySql) {
+    MakeFixture();
+    char const* const script[] = {
+        "CREATE VIEW v_named (x, y) AS SELECT a, b FROM pairs",
+        "CREATE VIEW v_plain AS SELECT id, name, price FROM parts WHERE qty > 0",
+        "CREATE PROCEDURE sp_add(a INTEGER, b INTEGER, OUT c INTEGER) BEGIN SET c = a + b; END",
+        "CREATE FUNCTION sf_sq(x INTEGER) RETURNS INTEGER BEGIN RETURN x * x + 1; END",
+    };
+    for (char const* text : script) ASSERT_EQ(ExecOurs(text), 0u) << text;
+    std::map<std::string, Row> rows;
+    for (Row const& row : RunOursListing("SHOW TABLES")) rows[Text(row, "fld_name")] = row;
+    ASSERT_TRUE(rows.count("v_named") && rows.count("v_plain"));
+    EXPECT_EQ(Text(rows["v_named"], "fld_type"), "VIEW");
+    EXPECT_EQ(Int(rows["v_named"], "fld_field_count"), 2);
+    EXPECT_EQ(Int(rows["v_plain"], "fld_field_count"), 0);
+    EXPECT_NE(Text(rows["v_plain"], "fld_text").find("WHERE qty > 0"), std::string::npos);
+    EXPECT_TRUE(IsNull(rows["v_plain"], "fld_encrypted"));
+    EXPECT_TRUE(IsNull(rows["v_plain"], "fld_kind_str") || Text(rows["v_plain"], "fld_kind_str").empty());
+    EXPECT_EQ(Int(rows["v_plain"], "fld_method_count"), 0);
+    // A view's columns are its result's, under the names its list gives.
+    Rows named = RunOursListing("SHOW COLUMNS OF v_named");
+    ASSERT_EQ(named.size(), 2u);
+    EXPECT_EQ(Text(named[0], "fld_name"), "x");
+    EXPECT_EQ(Text(named[1], "fld_name"), "y");
+    Rows plain = RunOursListing("SHOW COLUMNS FROM v_plain");
+    ASSERT_EQ(plain.size(), 3u);
+    EXPECT_EQ(Text(plain[1], "fld_name"), "name");
+    EXPECT_EQ(Text(plain[2], "fld_type"), "DOUBLE");
+    // Procedures and functions, short and long.
+    std::map<std::string, std::string> texts;
+    for (Row const& row : RunOursListing("SHOW PROCEDURES")) texts[Text(row, "fld_Procedure")] = Text(row, "fld_Create_Procedure");
+    ASSERT_EQ(texts.size(), 2u);
+    EXPECT_NE(texts["sp_add"].find("SET c = a + b"), std::string::npos) << texts["sp_add"];
+    EXPECT_NE(texts["sf_sq"].find("RETURN x * x + 1"), std::string::npos) << texts["sf_sq"];
+    std::map<std::string, Row> all;
+    for (Row const& row : RunOursListing("SHOW PROCEDURES ALL")) all[Text(row, "fld_Procedure")] = row;
+    ASSERT_TRUE(all.count("sp_add") && all.count("sf_sq"));
+    EXPECT_EQ(Text(all["sp_add"], "fld_Category"), "User Stored Procedures");
+    EXPECT_EQ(Text(all["sf_sq"], "fld_Category"), "User Defined Functions");
+    EXPECT_EQ(Int(all["sp_add"], "fld_System"), 0);
+    // The listings survive a reopen: the routines and views read back.
+    Reopen();
+    EXPECT_EQ(RunOursListing("SHOW PROCEDURES").size(), 2u);
+    EXPECT_EQ(RunOursListing("SHOW COLUMNS OF v_named").size(), 2u);
+    // Dropped: a re-run answers the code.
+    ASSERT_EQ(ExecOurs("DROP VIEW v_named"), 0u);
+    EXPECT_EQ(TextFails("SHOW COLUMNS OF v_named"), 0x70503u);
+}
+
 }  // namespace
 }  // namespace orx::zsql::test

@@ -1,5 +1,7 @@
 #include "sql/show/node_show_tables.h"
 
+#include <vector>
+
 #include "database/i_database.h"
 #include "database/i_database_ex.h"
 #include "database/i_view.h"
@@ -7,6 +9,7 @@
 #include "kernel/objects/name_checks.h"
 #include "schema/i_constraint.h"
 #include "sql/name_resolution.h"
+#include "sql/query/view_query.h"
 #include "storage/tables/i_table_storage.h"
 #include "tables/i_constrainable.h"
 #include "zshared/strings/i_localizable.h"
@@ -105,8 +108,11 @@ void Node_Show_Tables::CreateResult(SqlEnvironment& env, Node_Explain*) {
         type->put_String("VIEW");
         name->put_String(view->get_Name());
         id->put_Long(view->get_ID());
-        // Views keep no column list of their own yet.
-        fieldCount->put_ULong(0);
+        // The column list written in the view's text, when it has one.
+        String query;
+        std::vector<String> viewColumns;
+        SplitViewText(view->get_Text(), query, viewColumns);
+        fieldCount->put_ULong(static_cast<std::uint32_t>(viewColumns.size()));
         text->put_String(view->get_Text());
         PutCustomPropertyCount(view.get(), customCount);
         triggerCount->put_ULong(view->get_TriggerCount());
