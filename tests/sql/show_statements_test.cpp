@@ -732,6 +732,7 @@ TEST_F(ShowStatements, ErrorsTypesAndProcedures) {
 
 TEST_F(ShowStatements, CountersOfEachObjectKind) {
     MakeFixture();
+    std::vector<smart_ptr<I_SqlStatement>> statements;
     struct Case {
         char const* text;
         std::size_t rows;
@@ -762,6 +763,25 @@ TEST_F(ShowStatements, CountersOfEachObjectKind) {
         {"SHOW STATUS FOR DATABASE nodb", 0x51500},
     };
     for (Refusal const& r : refusals) EXPECT_EQ(TextFails(r.text), r.code) << r.text;
+    // A prepared listing finds its object again at each run: after the
+    // table and the field went, it answers their codes (no stale counters).
+    for (char const* text : {"SHOW STATUS FOR TABLE pairs", "SHOW STATUS FOR COLUMN pairs.c", "SHOW INDEXES OF pairs",
+                             "SHOW CONSTRAINTS OF pairs"}) {
+        smart_ptr<I_SqlStatement> statement = db->CreateStatement(String(text));
+        EXPECT_TRUE(statement->SqlSelect()) << text;
+        statements.push_back(statement);
+    }
+    ASSERT_EQ(ExecOurs("DROP TABLE pairs"), 0u);
+    std::uint32_t const codes[] = {0x70503, 0x8050B, 0x70503, 0x70503};
+    for (std::size_t i = 0; i < statements.size(); ++i) {
+        try {
+            statements[i]->SqlSelect();
+            ADD_FAILURE() << "statement " << i << " ran after its table went";
+        } catch (xException const& e) {
+            EXPECT_EQ(e.get_ErrorCode(), codes[i]) << i;
+        }
+        db->RemoveStatement(*statements[i]);
+    }
 }
 
 TEST_F(ShowStatements, ServerListingsWithoutAServer) {
