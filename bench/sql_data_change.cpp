@@ -8,7 +8,8 @@
 // - INSERT INTO t2 SELECT * FROM t (10^6 rows);
 // - UPDATE t SET v = v * 1.01 WHERE h < 100000 (10 % by a range on an
 //   indexed column, each value computed from the record);
-// - DELETE FROM t WHERE h < 100000 (10 %).
+// - DELETE FROM t WHERE h < 100000 (10 %);
+// - DELETE FROM t (every row).
 // Each iteration starts from a fresh copy of its input, made outside the
 // timing. The ratios ours / SQLite are printed at the end with the load.
 #include <benchmark/benchmark.h>
@@ -224,6 +225,32 @@ void Sqlite_Change(benchmark::State& state) {
     }
 }
 
+// ---- DELETE of every row (no WHERE)
+
+void BM_DeleteAll_Ours(benchmark::State& state) {
+    Ours& ours = TheOurs();
+    for (auto _ : state) {
+        state.PauseTiming();
+        ours.Empty();
+        ours.Fill();
+        state.ResumeTiming();
+        if (ours.db->SqlExecute(String("DELETE FROM t")) != static_cast<std::uint32_t>(kRows)) state.SkipWithError("rows");
+        ours.Commit();
+    }
+}
+void BM_DeleteAll_Sqlite(benchmark::State& state) {
+    Peer& peer = ThePeer();
+    for (auto _ : state) {
+        state.PauseTiming();
+        peer.Empty();
+        peer.Fill();
+        state.ResumeTiming();
+        peer.Exec("BEGIN");
+        peer.Exec("DELETE FROM t");
+        peer.Exec("COMMIT");
+    }
+}
+
 void BM_Update_Ours(benchmark::State& s) { Ours_Change<&kUpdate>(s); }
 void BM_Update_Sqlite(benchmark::State& s) { Sqlite_Change<&kUpdate>(s); }
 void BM_Delete_Ours(benchmark::State& s) { Ours_Change<&kDelete>(s); }
@@ -240,6 +267,8 @@ ZK_CHANGE_BENCH(BM_Update_Ours);
 ZK_CHANGE_BENCH(BM_Update_Sqlite);
 ZK_CHANGE_BENCH(BM_Delete_Ours);
 ZK_CHANGE_BENCH(BM_Delete_Sqlite);
+ZK_CHANGE_BENCH(BM_DeleteAll_Ours);
+ZK_CHANGE_BENCH(BM_DeleteAll_Sqlite);
 
 }  // namespace orx::bench
 
@@ -252,7 +281,8 @@ int main(int argc, char** argv) {
                          {{"INSERT 10^6 rows, prepared with binds (goal 0.7)", "BM_Insert_Ours", "BM_Insert_Sqlite"},
                           {"INSERT ... SELECT 10^6 rows (goal 0.5)", "BM_InsertSelect_Ours", "BM_InsertSelect_Sqlite"},
                           {"UPDATE 10 % by a range, v = v * 1.01 (goal 0.5)", "BM_Update_Ours", "BM_Update_Sqlite"},
-                          {"DELETE 10 % by a range (goal 0.5)", "BM_Delete_Ours", "BM_Delete_Sqlite"}});
+                          {"DELETE 10 % by a range (goal 0.5)", "BM_Delete_Ours", "BM_Delete_Sqlite"},
+                          {"DELETE of every row, no WHERE", "BM_DeleteAll_Ours", "BM_DeleteAll_Sqlite"}});
     std::printf("load (1, 5, 15 min): %s\n", orx::bench::LoadAverage().c_str());
     orx::bench::gOurs = nullptr;
     orx::bench::gPeer = nullptr;

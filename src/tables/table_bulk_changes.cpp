@@ -159,7 +159,10 @@ void Table::DeleteAllRecordsFast(BitSet const& records) {
         smart_ptr<I_FldStorage> s = PublicField(i) ? PublicField(i)->get_Storage() : nullptr;
         if (s && s->get_IndexFile(false)) s->ThrowOutIndexFile();
     }
-    ForEachDescending(records, [&](RecID r) { DoDeleteRecordFast(r); });
+    // Upwards: only the last record is the last physical one, so the
+    // fields' files shrink once, not at every record (downwards each
+    // deletion cut every file by one record, a write of its own).
+    for (RecID r = records.FindFirst(); r != 0; r = records.FindNext(r)) DoDeleteRecordFast(r);
     // An indexed field gets a fresh, empty index.
     for (std::uint16_t i = 1; i <= count; ++i) {
         I_FieldEx* f = PublicField(i);
