@@ -153,11 +153,19 @@ void Cursor::ReleaseLocks() {
 
 void Cursor::OnDestroy() {
     if (!mDatabase) return;
-    ReleaseLocks();
-    mLockManager = nullptr;
-    mDatabase->FreeCursorID(mCursorID);
-    DropOwnTables();
     I_SqlDatabaseEx* db = mDatabase;
+    // The database's list lets the cursor go whatever fails before: a
+    // cursor left listed would be reached after it is gone.
+    try {
+        ReleaseLocks();
+        mLockManager = nullptr;
+        db->FreeCursorID(mCursorID);
+        DropOwnTables();
+    } catch (...) {
+        mDatabase = nullptr;
+        db->RemoveCursor(*this);
+        throw;
+    }
     mDatabase = nullptr;
     db->RemoveCursor(*this);
 }

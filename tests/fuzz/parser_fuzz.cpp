@@ -40,6 +40,9 @@ char const* const kPieces[] = {
     "use", "database", "property", "of", ":1", "0x1F", "true", "default", "(1+", "not not", "begin select 1;",
     "between", "in", "is", "like", "escape", "exists", "row", "(a, b)", "any", "all", "match", "overlaps",
     "distinct", "unknown", "not (", "a = 1", "<>", "*=",
+    // Recursive queries.
+    "descendants", "ancestors", "ascendants", "brothers", "level", "last", "root", "roots", "column", "columns",
+    "is_leaf", "t.p = t.id",
 };
 
 void CheckBounds(zsql::SqlGrammar const& grammar, std::size_t size) {

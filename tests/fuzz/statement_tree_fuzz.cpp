@@ -39,6 +39,7 @@ char const* const kWords[] = {
     "using", "(k)", "pivot", "(sum(v) for c in (x, y))", "for", "xml", "raw", "auto", "elements", "cdata", "json",
     "report", "p.r", ";", ";;", "insert into t values (1)", "commit", "begin", "end", "create table x",
     "drop view v", "call p()", "(select 1)", "a + 1", "'ü'", "-- c\n", "?", ":1", "count(*)", "x->y", "2",
+    "descendants", "ancestors", "brothers", "of", "level", "root", "columns", "is_leaf", "t.a = t.b", "w as",
 };
 
 }  // namespace

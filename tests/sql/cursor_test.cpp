@@ -82,6 +82,31 @@ protected:
         return true;
     }
 
+    // A join of T's records 1, 2, 3 with those of a new table R (no table
+    // of the database itself), one column of each.
+    smart_ptr<Table_Join> JoinOfT(smart_ptr<I_TableEx>& r) {
+        smart_ptr<I_Database> base = db->get_BaseDatabase();
+        r = base->CreateTable(String("R"));
+        r->CreateField(String("y"), kTypeLong, 0, nullptr);
+        for (int i = 0; i < 3; ++i) {
+            r->SetBlank(kValueAccessNew);
+            r->AddRecord();
+        }
+        auto* dbx = static_cast<I_DatabaseEx*>(base->QueryInterface(I_DatabaseEx::kIID));
+        smart_ptr<Table_Join> join(new Table_Join(dbx, String("J"), -50));
+        smart_ptr<TableStorage_Join_Array> rows(new TableStorage_Join_Array(join.get(), 2));
+        rows->AppendOriginalTable(new TableOrAlias(t));
+        rows->AppendOriginalTable(new TableOrAlias(r));
+        for (auto [p, q] : std::vector<std::pair<RecID, RecID>>{{1, 1}, {2, 2}, {3, 3}}) rows->AddPair(p, q);
+        join->put_Storage(smart_ptr<I_TableStorage>(rows.get()));
+        std::uint32_t column = 1;
+        for (I_TableEx* table : {t.get(), r.get()}) {
+            smart_ptr<I_FieldEx> clone = CloneField(table->get_FieldEx(1), join.get());
+            dynamic_cast<Field_Imp*>(clone.get())->put_JoinColumnIndex(column++);
+        }
+        return join;
+    }
+
     I_SqlDatabaseEx* ex = nullptr;
     smart_ptr<I_TableEx> t;
 };
@@ -228,6 +253,21 @@ TEST_F(CursorTest, ACursorOutlivingItsDatabaseAnswersAsOneWithoutATable) {
     c = nullptr;  // goes quietly
 }
 
+// A cursor whose owned table cannot be dropped (a join result, no table of
+// the database) still leaves the database's list, which would otherwise
+// hold it after it is gone.
+TEST_F(CursorTest, ACursorWhoseOwnedTableCannotGoLeavesTheList) {
+    smart_ptr<I_TableEx> r;
+    smart_ptr<Table_Join> join = JoinOfT(r);
+    smart_ptr<Table_Indirect> result(new Table_Indirect(smart_ptr<I_TableEx>(join.get()), String(), 0, 5));
+    result->AppendAllOriginalFields();
+    smart_ptr<Cursor> c = Over(kServerSide, kNoLocks, smart_ptr<I_TableEx>(result.get()));
+    c->put_OwnsTable(smart_ptr<I_TableEx>(join.get()));
+    EXPECT_EQ(db->get_CursorCount(), 1u);
+    c = nullptr;
+    EXPECT_EQ(db->get_CursorCount(), 0u);
+}
+
 TEST_F(CursorTest, ReleasedCursorsGiveTheirIdsBack) {
     smart_ptr<Cursor> first = Over(kServerSide, kNoLocks);
     std::uint16_t id = first->get_CursorID();
@@ -301,25 +341,8 @@ namespace {
 // A cursor over a join result refuses what would change its rows and
 // updates the current row through the join.
 TEST_F(CursorTest, OverAJoinOnlyTheCurrentRowMayBeUpdated) {
-    smart_ptr<I_Database> base = db->get_BaseDatabase();
-    smart_ptr<I_TableEx> r = base->CreateTable(String("R"));
-    r->CreateField(String("y"), kTypeLong, 0, nullptr);
-    for (int i = 0; i < 3; ++i) {
-        r->SetBlank(kValueAccessNew);
-        r->AddRecord();
-    }
-    auto* dbx = static_cast<I_DatabaseEx*>(base->QueryInterface(I_DatabaseEx::kIID));
-    smart_ptr<Table_Join> join(new Table_Join(dbx, String("J"), -50));
-    smart_ptr<TableStorage_Join_Array> rows(new TableStorage_Join_Array(join.get(), 2));
-    rows->AppendOriginalTable(new TableOrAlias(t));
-    rows->AppendOriginalTable(new TableOrAlias(r));
-    for (auto [p, q] : std::vector<std::pair<RecID, RecID>>{{1, 1}, {2, 2}, {3, 3}}) rows->AddPair(p, q);
-    join->put_Storage(smart_ptr<I_TableStorage>(rows.get()));
-    std::uint32_t column = 1;
-    for (I_TableEx* table : {t.get(), r.get()}) {
-        smart_ptr<I_FieldEx> clone = CloneField(table->get_FieldEx(1), join.get());
-        dynamic_cast<Field_Imp*>(clone.get())->put_JoinColumnIndex(column++);
-    }
+    smart_ptr<I_TableEx> r;
+    smart_ptr<Table_Join> join = JoinOfT(r);
     smart_ptr<Table_Indirect> result(new Table_Indirect(smart_ptr<I_TableEx>(join.get()), String("JR"), -51, 5));
     result->AppendAllOriginalFields();
     smart_ptr<Cursor> c = Over(kServerSide, kNoLocks, smart_ptr<I_TableEx>(result.get()));

@@ -916,7 +916,11 @@ Rows SqlDifferential::RunOursText(std::string const& text, std::vector<Binding> 
     try {
         for (Rows& rows : runs) {
             smart_ptr<I_Cursor> cursor = statement->SqlSelect();
-            if (cursor) rows = ReadCursor(*cursor);
+            if (!cursor) continue;
+            rows = ReadCursor(*cursor);
+            columns.clear();
+            for (std::uint16_t i = 1; i <= cursor->get_FieldCount(); ++i)
+                columns.push_back(cursor->get_FieldEx(i)->get_Name().toUtf8());
         }
     } catch (...) {
         db->RemoveStatement(*statement);

@@ -281,7 +281,7 @@ protected:
     sqlite3* peer = nullptr;
     std::string peerPath;
     std::vector<TableSpec> loaded;
-    // The column names of our last run.
+    // The column names of our last run (RunOurs, RunOursText).
     std::vector<std::string> columns;
     std::vector<std::uint32_t> columnTypes;  // of the last listing
     std::vector<bool> columnNullable;

@@ -297,13 +297,16 @@ TEST(QueryTreeRules, EachClauseReachesItsNode) {
          "Select Query QueryIntersect Query QuerySelect mAll = 1 SelectList ENode_Int( 1 ) Query QuerySelect mAll = 1 SelectList ENode_Int( 2 )"},
         {"values (1), (2)", "Select Query QueryValues Row ENode_Int( 1 ) Row ENode_Int( 2 )"},
         {"table t", "Select Query QuerySelect mAll = 1 SelectList * TableExpr FROM Table_NonJoin - Table t"},
+        {"link l", "Select Query QueryLink l"},
+        {"descendants of 5 using l", "Select Query Recursive query 0 ENode_Int( 5 ) NUL 0 l 0"},
+        {"ancestors of 5 to level 3 using l with roots with columns level as lvl, is_leaf",
+         "Select Query Recursive query 1 ENode_Int( 5 ) ENode_Int( 3 ) 0 l 1 ENode_Int( 409 ) AS lvl ENode_Int( 414 )"},
+        {"brothers of 5 on last level using l", "Select Query Recursive query 2 ENode_Int( 5 ) ENode_Int( 4294967295 ) 1 l 0"},
     });
 }
 
 TEST(QueryTreeRules, FormsWithoutANodeAreRefusedByName) {
     ExpectBuilds({
-        {"link l",
-         "0xA000 LINK (query) at line 1:1"},
         {"select a from t natural join u using (a)",
          "0x55000  at line 1:1"},
         {"select a from t pivot (sum(v) for c in (x, y)) as p",

@@ -153,6 +153,14 @@ TypeSet const& LimitFollowers() {
     return set;
 }
 
+TypeSet const& RecursiveQueryFollowers() {
+    static TypeSet const set =
+        Make({tok::RIGHT_PAREN, tok::LITERAL_with, tok::LITERAL_order, tok::LITERAL_limit, tok::LITERAL_union,
+              tok::LITERAL_except, tok::LITERAL_intersect, tok::LITERAL_for, tok::LITERAL_on},
+             EndSet());
+    return set;
+}
+
 // The words of a join or a PIVOT after a table reference.
 std::initializer_list<int> const kJoinWords = {tok::LITERAL_natural, tok::LITERAL_join,  tok::LITERAL_left,
                                                tok::LITERAL_right,   tok::LITERAL_full,  tok::LITERAL_inner,
@@ -201,6 +209,7 @@ bool IsDatabaseStatementSecond(int type) { return In(DatabaseStatementSecond(), 
 bool IsServerStatementSecond(int type) { return In(ServerStatementSecond(), type); }
 bool IsNullArgumentSecond(int type) { return In(NullArgumentSecond(), type); }
 bool IsLimitFollower(int type) { return In(LimitFollowers(), type); }
+bool IsRecursiveQueryFollow(int type) { return In(RecursiveQueryFollowers(), type); }
 
 bool IsStatementStart(int type) { return In(StartSet(), type); }
 bool IsStatementEnd(int type) { return In(EndSet(), type); }

@@ -53,6 +53,9 @@ bool IsServerStatementSecond(int type);
 bool IsNullArgumentSecond(int type);
 // What may follow the LIMIT clause of a query.
 bool IsLimitFollower(int type);
+// What may follow a recursive query (DESCENDANTS OF ... USING name): after
+// USING, a name followed by one of these is the link's name.
+bool IsRecursiveQueryFollow(int type);
 
 // The query decisions.
 // What may follow a table reference of FROM (or a whole query

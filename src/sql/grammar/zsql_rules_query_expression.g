@@ -33,6 +33,7 @@ query_primary
     | "link"^ link_name
     | call_statement
     | zext_show_statement
+    | zext_recursive_tbl_result
     | table_reference[true]
     ;
 

@@ -13,9 +13,10 @@ q_expr returns [QueryExprRef r]
     | #("intersect" a=q_expr ( "all" { all = true; } )? b=q_expr) { r = make_query_intersect(a, b, all); }
     | rows=table_value_constructor { r = make_query_values(rows); }
     | #("table" name=identifier_text) { r = make_query_table(String::fromUtf8(name)); }
-    | #("link" name=identifier_text) { RefuseTreeForm("LINK (query)"); }
+    | #("link" name=identifier_text) { r = make_query_link(String::fromUtf8(name)); }
     | "call" { RefuseTreeForm("CALL (query)"); }
     | r=zext_show_statement
+    | r=zext_recursive_tbl_result
     // A FROM item standing as a query: a parenthesised query or a join.
     | item=table_reference
       {
