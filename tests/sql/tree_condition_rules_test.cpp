@@ -305,7 +305,8 @@ TEST_F(TreeConditionRules, ValuesListsAndArrays) {
     ASSERT_EQ(items->get_ArrayItemsCount(), 3u);
     EXPECT_TRUE(dynamic_cast<ENode_Null*>(items->get_ItemAt(2).get()));
     EXPECT_EQ(items->get_ItemAt(3)->get_ArrayItemsCount(), 2u);
-    EXPECT_EQ(Outcome(Spine("(ARRAY_BY_QUERY (QUERY_EXPRESSION \"select\"))")), "error 0xA000 ARRAY (subquery)");
+    // ARRAY(query) walks its query: a malformed one is a recognition error.
+    EXPECT_EQ(Outcome(Spine("(ARRAY_BY_QUERY (QUERY_EXPRESSION \"select\"))")), "recognition");
     EXPECT_ANY_THROW(walker.array_value_constructor(TreeReader(f).Read("(ARRAY_BY_QUERY (QUERY_EXPRESSION \"select\"))")));
     // An element no rule takes is refused, not dropped with those after it.
     EXPECT_ANY_THROW(walker.array_value_constructor(TreeReader(f).Read("(ARRAY_VALUE " + Num(1) + " " + Row(Num(2)) + ")")));

@@ -44,7 +44,8 @@ array_value_constructor_by_enumeration returns [ENodeRef r]
     ;
 
 array_value_constructor_by_query returns [ENodeRef r]
-    : #(ARRAY_BY_QUERY QUERY_EXPRESSION) { RefuseTreeForm("ARRAY (subquery)"); }
+{ QueryExprRef q; }
+    : #(ARRAY_BY_QUERY q=query_expression) { r = make_enode_array_by_query(q, nullptr); }
     ;
 
 array_element returns [ENodeRef r]

@@ -8,6 +8,7 @@
 
 #include "expressions/node_builders.h"
 #include "sql/nodes/predicate_factories.h"
+#include "sql/query/enode_array_by_query.h"
 #include "sql/query/node_query_expr.h"
 
 namespace orx::zsql {
