@@ -298,6 +298,10 @@ TEST(QueryTreeRules, EachClauseReachesItsNode) {
         {"values (1), (2)", "Select Query QueryValues Row ENode_Int( 1 ) Row ENode_Int( 2 )"},
         {"table t", "Select Query QuerySelect mAll = 1 SelectList * TableExpr FROM Table_NonJoin - Table t"},
         {"link l", "Select Query QueryLink l"},
+        // PIVOT: the source; each value named in the select list an aggregate
+        // over IF, the other plain columns the GROUP BY.
+        {"select a from t pivot (sum(v) for c in (x, y)) as p",
+         "Select Query QuerySelect mAll = 1 SelectList a TableExpr FROM Table_NonJoin - Table t GROUP BY a"},
         {"descendants of 5 using l", "Select Query Recursive query 0 ENode_Int( 5 ) NUL 0 l 0"},
         {"ancestors of 5 to level 3 using l with roots with columns level as lvl, is_leaf",
          "Select Query Recursive query 1 ENode_Int( 5 ) ENode_Int( 3 ) 0 l 1 ENode_Int( 409 ) AS lvl ENode_Int( 414 )"},
@@ -309,8 +313,6 @@ TEST(QueryTreeRules, FormsWithoutANodeAreRefusedByName) {
     ExpectBuilds({
         {"select a from t natural join u using (a)",
          "0x55000  at line 1:1"},
-        {"select a from t pivot (sum(v) for c in (x, y)) as p",
-         "0xA000 PIVOT at line 1:1"},
         {"select (1, 2)",
          "0xA000 row value in a select list at line 1:1"},
         {"(select a from t limit 2) order by a",

@@ -38,7 +38,7 @@ select_stmt returns [QueryExprRef r]
         ( all=set_quantifier )?
         list=select_list[XNodeRef()] { RequireColumns(*list); }
         ( "into" into=variable_name_list )?
-        ( table=table_expression ( PIVOT_FLAG { RefuseTreeForm("PIVOT"); } )? )?
+        ( table=table_expression ( PIVOT_FLAG { table = RewritePivot(*list, table); } )? )?
         { RefuseLeftover(_t); }
       )
       { r = make_query_select(list, table, all, XNodeRef(), into); }
@@ -134,12 +134,15 @@ select_expr_ref returns [FieldDescRef r]
     ;
 
 // One FROM item: a table, view or derived table, or a join
-// (zsql_tree_joins.g). PIVOT is read whole and refused: it has no node yet.
+// (zsql_tree_joins.g), or a PIVOT (rewritten by the query specification
+// that holds it, see RewritePivot).
 table_reference returns [TableRefRef r]
-{ TableRefRef left; }
+{ TableRefRef left; ENodeRef aggregate; std::string column; ColumnNamesRef values; std::string alias; }
     : r=non_join_table
     | r=join_table_reference
-    | #("pivot" left=table_reference) { RefuseTreeForm("PIVOT"); }
+    | #("pivot" left=table_reference aggregate=set_function_specification column=identifier_text values=column_name_list
+        alias=identifier_text)
+      { r = make_table_pivot(left, aggregate, String::fromUtf8(column), values, String::fromUtf8(alias)); }
     ;
 
 // A table or view by its name, or a derived table, with its alias.

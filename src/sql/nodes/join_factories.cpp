@@ -19,6 +19,8 @@ smart_ptr<Node_TableRef> make_table_join(smart_ptr<Node_TableRef> left, smart_pt
     if (!join) {
         join = smart_ptr<Node_Table_Join>(new Node_Table_Join);
         auto* first = dynamic_cast<Node_Table_NonJoin*>(left.get());
+        if (!first && dynamic_cast<Node_Table_Pivot*>(left.get()))
+            throw xFeatureError(0xA000, "Such nesting for the pivot statement");
         if (!first) throw xZSQL_Semantic(0x55000);
         join->Append(smart_ptr<Node_Table_NonJoin>(first), nullptr);
     }

@@ -25,6 +25,7 @@
 #include "sql/query/node_select.h"
 #include "sql/query/node_select_list.h"
 #include "sql/query/node_table_expr.h"
+#include "sql/query/node_table_pivot.h"
 #include "sql/query/node_table_ref.h"
 #include "values/array_forms.h"
 #include "zshared/containers/smart_ptr.h"

@@ -64,6 +64,9 @@ public:
     bool get_IsAggregating() const { return mAggregating; }
 
     TableRefList* get_From() const { return mFrom.get(); }
+    bool get_FromDistinct() const { return mFromDistinct; }
+    ArrayOfSmartPtrs<smart_ptr<I_ENode>>* get_GroupBy() const { return mGroupBy.get(); }
+    I_ENode* get_Having() const { return mHaving.get(); }
     I_ENode* get_Where() const { return mWhere.get(); }
     // The only FROM item has no table of its own until it has run.
     bool get_IsSingleDerivedSource() const { return mSingleDerived; }
