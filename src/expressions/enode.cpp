@@ -110,6 +110,11 @@ void ENode::UsePrevValues(bool use) {
         if (smart_ptr<I_ENode> child = get_Child(i)) child->UsePrevValues(use);
 }
 
+void ENode::put_CurrentRecID(RecID id) {
+    for (std::uint32_t i = 1, n = get_ChildCount(); i <= n; ++i)
+        if (smart_ptr<I_ENode> child = get_Child(i)) child->put_CurrentRecID(id);
+}
+
 void ENode::SetOwnValueMode(bool own) {
     for (std::uint32_t i = 1, n = get_ChildCount(); i <= n; ++i)
         if (smart_ptr<I_ENode> child = get_Child(i)) child->SetOwnValueMode(own);

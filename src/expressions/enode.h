@@ -125,7 +125,9 @@ public:
     smart_ptr<I_ENode> array_val(RecID) override { return nullptr; }
     smart_ptr<I_ValueVariant> variant_val(RecID) override;
     void Assign(smart_ptr<I_ENode>) override {}
-    void put_CurrentRecID(RecID) override {}
+    // Passed to the children, so the fields of an operator tree (the
+    // arguments of an SQL function) stand on the record.
+    void put_CurrentRecID(RecID id) override;
     smart_ptr<I_Value> toValue() override;
 
     // ---- lengths

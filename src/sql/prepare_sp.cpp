@@ -19,6 +19,7 @@ void PrepareBody(SqlEnvironment& env, I_SqlNode& body, I_StoredProcedure* record
     SqlEnvironment own(env);
     own.put_Params(nullptr);
     own.put_Parent(nullptr);
+    own.mCursorDefs = nullptr;
     body.PreprocessSql(own);
     if (!record) return;
     if (auto* block = dynamic_cast<Node_Block*>(&body)) {

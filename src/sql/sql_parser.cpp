@@ -2,6 +2,8 @@
 // commands.
 #include "sql/sql_parser.h"
 
+#include "expressions/enode.h"
+
 #include <antlr/ANTLRException.hpp>
 #include <atomic>
 
@@ -176,6 +178,10 @@ void ProceedCommand(SqlEnvironment& env) {
         throw xZSQL_Semantic(0x55502, "LEAVE");
     } catch (xIterateIssued const&) {
         throw xZSQL_Semantic(0x55502, "ITERATE");
+    } catch (xReturnIssued const&) {
+        throw xZSQL_Semantic(0x55502, "RETURN");
+    } catch (smart_ptr<ENode> const&) {
+        throw xZSQL_Semantic(0x55502, "RETURN");
     }
 }
 

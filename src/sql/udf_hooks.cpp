@@ -3,11 +3,13 @@
 #include "database/i_database.h"
 #include "database/i_database_ex.h"
 #include "expressions/enode.h"
+#include "expressions/enode_indirect.h"
 #include "kernel/process/client_context.h"
 #include "kernel/errors/exceptions.h"
 #include "schema/i_stored_procedure.h"
 #include "sql/i_sql_database.h"
 #include "sql/prepare_sp.h"
+#include "sql/procedural/node_procedure.h"
 #include "sql/sql_environment.h"
 
 namespace orx {
@@ -32,13 +34,17 @@ smart_ptr<I_ENode> UDF_Execute(I_DatabaseEx* db, String& name, smart_ptr<UDFArgu
     zsql::I_SqlDatabaseEx* sql = MakeCurrent(db);
     // Without the SQL face there is no procedure to find.
     if (!sql) throw xStoredProcedureError(0x92501, name);
+    zsql::StCallDepth depth(name);
     zsql::SqlEnvironment env(sql, String(), nullptr);
     smart_ptr<zsql::I_SqlNode> body = zsql::PrepareSP(env, name, std::move(args));
     try {
         body->ExecuteSql(env, nullptr);
     } catch (smart_ptr<ENode> const& value) {
-        // RETURN with a value ends the body with its expression.
-        return smart_ptr<I_ENode>(value.get());
+        // RETURN with a value ends the body; its value is taken now, while
+        // the body and its parameters stand: an expression handed out would
+        // run the body's calls later, outside the call's depth count (a
+        // function calling itself would then never stop).
+        return value ? EvaluateToConstant(*value) : nullptr;
     } catch (zsql::xReturnIssued const&) {
         throw zsql::xZSQL_Semantic(0x55502, String("RETURN no-value"));
     }

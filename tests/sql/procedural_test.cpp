@@ -10,6 +10,7 @@
 
 #include "kernel/errors/exceptions.h"
 #include "sql/procedural/node_flow.h"
+#include "sql/query_result.h"
 #include "sql_differential.h"
 
 namespace orx::zsql::test {
@@ -103,6 +104,10 @@ Program const kPrograms[] = {
      "BEGIN DECLARE a INTEGER; DECLARE b VARCHAR(10); a, b = SELECT k, v FROM pt3 WHERE k = 2; "
      "SET @p19 = b || CAST(a AS VARCHAR(3)); END",
      "SELECT @p19", "('two2');"},
+    {"a variable from an aggregate",
+     "CREATE TABLE pt4 (k INTEGER); INSERT INTO pt4 VALUES (4), (9), (2); "
+     "BEGIN DECLARE m INTEGER; m = SELECT MAX(k) FROM pt4; SET @p19b = m; END",
+     "SELECT @p19b", "(9);"},
     {"a procedure with IN and OUT parameters",
      "CREATE PROCEDURE pp_add(a INTEGER, b INTEGER, OUT c INTEGER) BEGIN SET c = a + b; END; "
      "BEGIN DECLARE r INTEGER DEFAULT 0; CALL pp_add(2, 40, r); SET @p20 = r; END",
@@ -215,6 +220,191 @@ TEST_F(Procedural, ALoopWithoutEndStopsAtTheTurnLimit) {
     EXPECT_EQ(failure.substr(0, 5), "55502") << failure;
     EXPECT_EQ(loop.substr(0, 5), "55502") << loop;
     EXPECT_EQ(repeat.substr(0, 5), "55502") << repeat;
+}
+
+// The second half of the language: CASE, the EXCEPTION part with RAISE,
+// cursors in every direction, EXECUTE of a built text with USING, PRINT.
+Program const kMorePrograms[] = {
+    {"a searched CASE takes its first WHEN that holds",
+     "BEGIN DECLARE i INTEGER DEFAULT 0; SET @q1 = ''; WHILE i < 4 DO CASE WHEN i < 1 THEN SET @q1 = @q1 || 'a'; "
+     "WHEN i < 3 THEN SET @q1 = @q1 || 'b'; ELSE SET @q1 = @q1 || 'c'; END CASE SET i = i + 1; END WHILE END",
+     "SELECT @q1", "('abbc');"},
+    {"a simple CASE compares its operand; no WHEN and no ELSE runs nothing",
+     "BEGIN DECLARE k INTEGER DEFAULT 2; SET @q2 = 0; CASE k WHEN 1 THEN SET @q2 = 10; WHEN 2 THEN SET @q2 = 20; "
+     "END CASE CASE k WHEN 5 THEN SET @q2 = 50; END CASE END",
+     "SELECT @q2", "(20);"},
+    {"a handler catches an error by its code and the block ends normally",
+     "CREATE TABLE qt1 (k INTEGER UNIQUE); INSERT INTO qt1 VALUES (1); "
+     "BEGIN SET @q3 = 'before'; INSERT INTO qt1 VALUES (1); SET @q3 = 'not reached'; "
+     "EXCEPTION WHEN 70001 THEN SET @q3 = 'no'; WHEN OTHERS THEN SET @q3 = 'caught'; END",
+     "SELECT @q3", "('caught');"},
+    {"RAISE of a user error reaches the handler of its code, every list that holds it runs",
+     "BEGIN SET @q4 = ''; RAISE 70010, 'mine'; EXCEPTION WHEN 70010 OR 70011 THEN SET @q4 = @q4 || 'x'; "
+     "WHEN 70010 THEN SET @q4 = @q4 || @@LastErrorMessage; WHEN OTHERS THEN SET @q4 = 'others'; END",
+     "SELECT @q4", "('xmine');"},
+    {"RAISE in a handler goes to the enclosing block",
+     "BEGIN SET @q5 = ''; BEGIN RAISE 70020; EXCEPTION WHEN 70020 THEN SET @q5 = 'inner'; RAISE; END "
+     "EXCEPTION WHEN 70020 THEN SET @q5 = @q5 || ' outer'; END",
+     "SELECT @q5", "('inner outer');"},
+    {"a handler of a procedure catches what its body throws",
+     "CREATE PROCEDURE qp_safe(d INTEGER) BEGIN IF d = 0 THEN RAISE 70040; END IF SET @q6 = 10 / d; "
+     "EXCEPTION WHEN 70040 THEN SET @q6 = -1; END; CALL qp_safe(0)",
+     "SELECT @q6", "(-1);"},
+    {"a cursor read forwards to its end, the end caught",
+     "CREATE TABLE qt2 (k INTEGER, v VARCHAR(5)); INSERT INTO qt2 VALUES (1, 'a'), (2, 'b'), (3, 'c'); "
+     "BEGIN DECLARE k INTEGER; DECLARE v VARCHAR(5); DECLARE c CURSOR FOR SELECT k, v FROM qt2 ORDER BY k; "
+     "SET @q7 = ''; OPEN c; FETCH c INTO k, v; LOOP SET @q7 = @q7 || v; FETCH NEXT FROM c INTO k, v; END LOOP "
+     "EXCEPTION WHEN 56503 THEN CLOSE c; END",
+     "SELECT @q7", "('abc');"},
+    {"a cursor fetched in every direction",
+     "CREATE TABLE qt3 (k INTEGER); INSERT INTO qt3 VALUES (10), (20), (30), (40), (50); "
+     "BEGIN DECLARE k INTEGER; DECLARE c CURSOR FOR SELECT k FROM qt3 ORDER BY k; SET @q8 = ''; OPEN c; "
+     "FETCH LAST FROM c INTO k; SET @q8 = @q8 || CAST(k AS VARCHAR(3)) || ' '; "
+     "FETCH PRIOR FROM c INTO k; SET @q8 = @q8 || CAST(k AS VARCHAR(3)) || ' '; "
+     "FETCH FIRST FROM c INTO k; SET @q8 = @q8 || CAST(k AS VARCHAR(3)) || ' '; "
+     "FETCH ABSOLUTE 3 FROM c INTO k; SET @q8 = @q8 || CAST(k AS VARCHAR(3)) || ' '; "
+     "FETCH RELATIVE 1 FROM c INTO k; SET @q8 = @q8 || CAST(k AS VARCHAR(3)) || ' '; "
+     "FETCH BACKWARD FROM c INTO k; SET @q8 = @q8 || CAST(k AS VARCHAR(3)) || ' '; "
+     "FETCH FORWARD FROM c INTO k; SET @q8 = @q8 || CAST(k AS VARCHAR(3)) || ' '; "
+     "FETCH c INTO k; SET @q8 = @q8 || CAST(k AS VARCHAR(3)); CLOSE c; END",
+     "SELECT @q8", "('50 40 10 30 40 30 40 40');"},
+    {"a cursor over a text variable runs the text of each OPEN",
+     "CREATE TABLE qt4 (k INTEGER); INSERT INTO qt4 VALUES (1), (2), (3); "
+     "BEGIN DECLARE q VARCHAR(100) DEFAULT 'SELECT MAX(k) FROM qt4'; DECLARE k INTEGER; DECLARE c CURSOR FOR q; "
+     "OPEN c; FETCH c INTO k; CLOSE c; SET @q9 = k; SET q = 'SELECT MIN(k) FROM qt4'; OPEN c; FETCH c INTO k; "
+     "CLOSE c; SET @q9 = @q9 * 10 + k; END",
+     "SELECT @q9", "(31);"},
+    {"a cursor of an outer block is seen in an inner one",
+     "CREATE TABLE qt5 (k INTEGER); INSERT INTO qt5 VALUES (7); "
+     "BEGIN DECLARE k INTEGER; DECLARE c CURSOR FOR SELECT k FROM qt5; OPEN c; BEGIN FETCH c INTO k; END "
+     "CLOSE c; SET @q10 = k; END",
+     "SELECT @q10", "(7);"},
+    {"EXECUTE of a built text with USING",
+     "CREATE TABLE qt6 (k INTEGER, v VARCHAR(10)); "
+     "BEGIN DECLARE s VARCHAR(100); DECLARE a INTEGER DEFAULT 5; DECLARE b VARCHAR(10) DEFAULT 'five'; "
+     "SET s = 'INSERT INTO ' || 'qt6' || ' VALUES (?, ?)'; EXECUTE s USING a, b; SET a = 6; SET b = 'six'; "
+     "EXECUTE s USING a, b; END",
+     "SELECT k, v FROM qt6 ORDER BY k", "(5, 'five');(6, 'six');"},
+    {"EXECUTE hands on its affected count and a later text",
+     "CREATE TABLE qt7 (k INTEGER); INSERT INTO qt7 VALUES (1), (2), (3); "
+     "BEGIN DECLARE s VARCHAR(100) DEFAULT 'UPDATE qt7 SET k = k + 10 WHERE k > 1'; EXECUTE s; "
+     "SET s = 'DELETE FROM qt7 WHERE k = 12'; EXECUTE s; END",
+     "SELECT k FROM qt7 ORDER BY k", "(1);(13);"},
+};
+
+TEST_F(Procedural, MoreProgramsAnswerBeforeAndAfterAReopen) {
+    for (Program const& p : kMorePrograms) {
+        SCOPED_TRACE(p.what);
+        ASSERT_EQ(FailureOf(p.script), "") << p.script;
+        EXPECT_EQ(Answer(p.query), p.answer);
+    }
+    Reopen();
+    for (Program const& p : kMorePrograms) {
+        SCOPED_TRACE(std::string("after a reopen: ") + p.what);
+        EXPECT_EQ(Answer(p.query), p.answer);
+    }
+}
+
+TEST_F(Procedural, MoreRefusalsNameTheirError) {
+    ASSERT_EQ(FailureOf("CREATE TABLE qr (k INTEGER); INSERT INTO qr VALUES (1), (2)"), "");
+    Refusal const cases[] = {
+        {"BEGIN RAISE 70030; END", "70030"},
+        {"BEGIN RAISE 12345; END", "92504"},
+        {"BEGIN RAISE 7003; END", "62507"},
+        // Without a code RAISE throws the last error again: 0x62507 of the case before.
+        {"BEGIN RAISE; END", "62507"},
+        {"BEGIN SET @x = 1; EXCEPTION WHEN 123 THEN SET @x = 2; END", "62507"},
+        {"BEGIN RAISE 70031; EXCEPTION WHEN 70032 THEN SET @x = 2; END", "70031"},
+        {"BEGIN OPEN nocursor; END", "51500"},
+        {"BEGIN DECLARE c CURSOR FOR SELECT k FROM qr; OPEN c; OPEN c; END", "56501"},
+        {"BEGIN DECLARE c CURSOR FOR SELECT k FROM qr; CLOSE c; END", "56502"},
+        {"BEGIN DECLARE k INTEGER; DECLARE c CURSOR FOR SELECT k FROM qr; OPEN c; FETCH ABSOLUTE 9 FROM c INTO k; END",
+         "56503"},
+        {"BEGIN DECLARE k INTEGER; DECLARE c CURSOR FOR SELECT k, k FROM qr; OPEN c; FETCH c INTO k; END", "21501"},
+        {"BEGIN DECLARE c CURSOR FOR SELECT k FROM qr; DECLARE c CURSOR FOR SELECT k FROM qr; END", "93501"},
+        {"BEGIN DECLARE c CURSOR FOR novariable; END", "51500"},
+        {"BEGIN DECLARE s VARCHAR(10) DEFAULT ''; EXECUTE s; END", "42000"},
+    };
+    for (Refusal const& c : cases) {
+        SCOPED_TRACE(c.script);
+        std::string failure = FailureOf(c.script);
+        EXPECT_EQ(failure.substr(0, std::string(c.error).size()), c.error) << failure;
+    }
+}
+
+// PRINT reaches the query's output messages, NULL as "NULL".
+TEST_F(Procedural, PrintWritesOutputMessages) {
+    smart_ptr<QueryResult> result =
+        db->SqlQueryEx(String("BEGIN PRINT 'one'; PRINT 1 + 1; PRINT @q_never_set; END"), 7);
+    ASSERT_TRUE(result && result->get_Outputs());
+    std::string seen;
+    for (std::uint32_t i = 1; i <= result->get_Outputs()->get_Count(); ++i)
+        seen += result->get_Outputs()->get_ItemAt(i).toUtf8() + ";";
+    EXPECT_EQ(seen, "one;2;NULL;");
+}
+
+// A typo in EXECUTE is refused rather than run as text or bound as its name.
+TEST_F(Procedural, ExecuteRefusesNamesThatAreNoVariable) {
+    ASSERT_EQ(FailureOf("CREATE TABLE qx (k INTEGER)"), "");
+    EXPECT_EQ(FailureOf("BEGIN EXECUTE qx_nothing; END").substr(0, 5), "51500");
+    EXPECT_EQ(FailureOf("BEGIN DECLARE s VARCHAR(50) DEFAULT 'INSERT INTO qx VALUES (?)'; EXECUTE s USING nothere; END")
+                  .substr(0, 5),
+              "51500");
+    EXPECT_EQ(Answer("SELECT COUNT(*) FROM qx"), "(0);");
+}
+
+// Faults that end in a coded error instead of a crash, a hang or a text
+// stored that can never run.
+TEST_F(Procedural, FaultsEndInACodedError) {
+    // RETURN outside any routine.
+    EXPECT_EQ(FailureOf("BEGIN RETURN; END").substr(0, 5), "55502");
+    EXPECT_EQ(FailureOf("BEGIN RETURN 1; END").substr(0, 5), "55502");
+    // A routine created inside a block would keep the whole block's text.
+    EXPECT_EQ(FailureOf("BEGIN CREATE PROCEDURE qin() BEGIN END; END").substr(0, 4), "A000");
+    EXPECT_EQ(FailureOf("CALL qin()").substr(0, 5), "92501");
+    // A built-in name could never be called.
+    EXPECT_EQ(FailureOf("CREATE FUNCTION abs(v INTEGER) RETURNS INTEGER BEGIN RETURN v; END").substr(0, 5), "94503");
+    // A function that calls itself without end stops at the call depth.
+    ASSERT_EQ(FailureOf("CREATE FUNCTION qrec(n INTEGER) RETURNS INTEGER BEGIN RETURN 1; END"), "");
+    ASSERT_EQ(FailureOf("CREATE OR REPLACE FUNCTION qrec(n INTEGER) RETURNS INTEGER BEGIN RETURN qrec(n) + 1; END"), "");
+    EXPECT_EQ(FailureOf("SELECT qrec(1)").substr(0, 5), "55502");
+}
+
+// SQL functions over random rows answer as the same expressions written
+// inline answer in SQLite; the functions come back from their text after
+// every reopen, and the rows are read back from the files.
+TEST_F(Procedural, FunctionsOverRandomRowsAnswerAsTheInlineExpressionInSqlite) {
+    ASSERT_EQ(FailureOf("CREATE FUNCTION df_lin(a INTEGER, b INTEGER) RETURNS INTEGER BEGIN RETURN a * 3 - b; END"), "");
+    ASSERT_EQ(FailureOf("CREATE FUNCTION df_max(a INTEGER, b INTEGER) RETURNS INTEGER BEGIN IF a > b THEN RETURN a; "
+                        "END IF RETURN b; END"),
+              "");
+    ASSERT_EQ(FailureOf("CREATE FUNCTION df_sum(n INTEGER) RETURNS INTEGER BEGIN DECLARE i, s INTEGER DEFAULT 0; "
+                        "WHILE i < n DO SET i = i + 1; SET s = s + i; END WHILE RETURN s; END"),
+              "");
+    ASSERT_EQ(FailureOf("CREATE FUNCTION df_cat(t VARCHAR(20)) RETURNS VARCHAR(40) BEGIN RETURN t || '.'; END"), "");
+    ASSERT_EQ(FailureOf("CREATE FUNCTION df_half(d DOUBLE) RETURNS DOUBLE BEGIN RETURN d / 2; END"), "");
+    std::vector<TextCase> const cases = {
+        {"SELECT id, df_lin(sh, md) FROM s", "SELECT id, sh * 3 - md FROM s"},
+        {"SELECT id, df_max(sh, ln) FROM s", "SELECT id, CASE WHEN sh > ln THEN sh ELSE ln END FROM s"},
+        {"SELECT id, df_sum(bo * 5 + 3) FROM s WHERE bo IS NOT NULL",
+         "SELECT id, (bo * 5 + 3) * (bo * 5 + 4) / 2 FROM s WHERE bo IS NOT NULL"},
+        {"SELECT id, df_cat(st) FROM s", "SELECT id, st || '.' FROM s"},
+        {"SELECT id, df_half(db) FROM s", "SELECT id, db / 2 FROM s"},
+        {"SELECT id FROM s WHERE df_lin(sh, md) > 0", "SELECT id FROM s WHERE sh * 3 - md > 0"},
+        {"SELECT COUNT(*) FROM s WHERE df_max(sh, ln) = ln", "SELECT COUNT(*) FROM s WHERE CASE WHEN sh > ln THEN sh ELSE ln END = ln"},
+    };
+    for (unsigned seed = 1; seed <= 12; ++seed) {
+        SCOPED_TRACE("seed " + std::to_string(seed));
+        Load(ScalarTable(seed, 50));
+        for (TextCase const& c : cases)
+            EXPECT_EQ(DiffersAsText(c.ours, c.sqlite, Compare::kMultiset), "") << c.ours;
+        if (seed % 3 == 0) {
+            Reopen();
+            for (TextCase const& c : cases)
+                EXPECT_EQ(DiffersAsText(c.ours, c.sqlite, Compare::kMultiset), "") << "after a reopen: " << c.ours;
+        }
+        DropLoaded();
+    }
 }
 
 }  // namespace

@@ -132,15 +132,15 @@ TEST(StatementTreeRules, StatementsWithoutANodeAreRefusedByName) {
         {"create domain d", "0xA000 CREATE DOMAIN at line 1:1"},
         {"drop domain d", "0xA000 DROP DOMAIN at line 1:1"},
         {"alter schema s", "0xA000 ALTER SCHEMA at line 1:1"},
-        {"print 1", "0xA000 PRINT at line 1:1"},
+        {"print 1", "Print Expr ENode_Int( 1 )"},
         {"register database d", "0xA000 REGISTER DATABASE at line 1:1"},
         {"report p.r from d using q", "0xA000 REPORT at line 1:1"},
         {"select 1 for report p.r", "0xA000 FOR REPORT at line 1:1"},
         // Nothing of a script is built when one statement is refused; the
         // refusal names where the statement begins (UTF-16 units).
-        {"select 1; print 1", "0xA000 PRINT at line 1:11"},
-        {"select 1;\n  select 2 from t;\n\tprint 1", "0xA000 PRINT at line 3:2"},
-        {"select '\xC3\xA9\xF0\x9F\x98\x80'; print 1", "0xA000 PRINT at line 1:15"},
+        {"select 1; register database d", "0xA000 REGISTER DATABASE at line 1:11"},
+        {"select 1;\n  select 2 from t;\n\tregister database d", "0xA000 REGISTER DATABASE at line 3:2"},
+        {"select '\xC3\xA9\xF0\x9F\x98\x80'; register database d", "0xA000 REGISTER DATABASE at line 1:15"},
         {"select 1; select a from t limit 99999999999", "0x55502 LIMIT 99999999999 is out of range at line 1:11"},
     });
 }

@@ -283,6 +283,9 @@ String FormatExceptionMessage(xException const& e) {
     ErrorEntry const* entry = sql ? zsql::FindErrorEntry(e.get_ErrorCode()) : FindErrorEntry(e.get_ErrorCode());
     // A code thrown under the other layer's class still finds its text.
     if (!entry) entry = sql ? FindErrorEntry(e.get_ErrorCode()) : zsql::FindErrorEntry(e.get_ErrorCode());
+    // A raised user error has no text of its own: its message is the one
+    // RAISE gave.
+    if (!entry && dynamic_cast<zsql::xUserError const*>(&e)) return e.get_Arg(0) ? String(e.get_Arg(0)) : String();
     char16_t const* args[4] = {e.get_Arg(0), e.get_Arg(1), e.get_Arg(2), e.get_Arg(3)};
     char16_t const* text = FormatErrorMessageU(entry, args);
     return text ? String(text) : String();

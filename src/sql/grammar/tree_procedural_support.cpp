@@ -1,5 +1,8 @@
 #include "sql/grammar/tree_procedural_support.h"
 
+#include <charconv>
+
+#include "kernel/errors/exceptions.h"
 #include "sql/grammar/token_types.h"
 
 namespace orx::zsql {
@@ -13,6 +16,16 @@ bool IsCallStatement(antlr::RefAST const& node) {
     }
     antlr::RefAST body = node->getFirstChild();
     return body && body->getType() == tok::LITERAL_call && !body->getNextSibling();
+}
+
+std::int32_t FetchOffset(std::string const& digits) {
+    std::int32_t value = 0;
+    auto [end, error] = std::from_chars(digits.data(), digits.data() + digits.size(), value);
+    if (error != std::errc() || end != digits.data() + digits.size()) {
+        std::string text = "FETCH offset " + digits + " is out of range";
+        throw xZSQL_Semantic(0x55502, String(text.c_str()));
+    }
+    return value;
 }
 
 }  // namespace orx::zsql

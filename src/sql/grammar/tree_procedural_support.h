@@ -4,6 +4,8 @@
 #pragma once
 
 #include <antlr/AST.hpp>
+#include <cstdint>
+#include <string>
 
 #include "sql/nodes/procedural_factories.h"
 
@@ -13,5 +15,9 @@ namespace orx::zsql {
 // form (FOR XML, JSON, REPORT) stands: the statement CALL, not a query over
 // a procedure's result.
 bool IsCallStatement(antlr::RefAST const& node);
+
+// The count of FETCH ABSOLUTE and RELATIVE; past 2147483647 refused with
+// xZSQL_Semantic 0x55502 rather than wrapped.
+std::int32_t FetchOffset(std::string const& digits);
 
 }  // namespace orx::zsql

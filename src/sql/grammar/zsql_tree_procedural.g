@@ -12,9 +12,22 @@ compound_statement returns [SqlNodeRef r]
     ;
 
 begin_end_block [Node_Block* upper] returns [BlockRef r]
-{ r = make_node_block(upper, true); }
+{ r = make_node_block(upper, true); smart_ptr<Node_EcxeptionWhen> handler; }
     : #("begin" statements_into[r]
-        ( "exception" { RefuseStatement("EXCEPTION"); } )?
+        ( handler=exception_statement[r] { r->put_ExceptionWhen(handler); } )?
+      )
+    ;
+
+// EXCEPTION (WHEN code ... THEN statements)* [WHEN OTHERS THEN statements]:
+// each WHEN list with its statements, a list of the block.
+exception_statement [BlockRef block] returns [smart_ptr<Node_EcxeptionWhen> r]
+{ r = make_exception_when(); smart_ptr<ErrorCodeName_List> codes; BlockRef list; }
+    : #("exception"
+        ( "when" { codes = make_error_code_list(); }
+          ( c:EXCEPTION_ERRORCODE { codes->Add(String::fromUtf8(c->getText())); } )+
+          list=statement_list[block.get()] { r->AddWhen(codes); r->AddThen(SqlNodeRef(list.get())); }
+        )*
+        ( "others" list=statement_list[block.get()] { r->put_Others(SqlNodeRef(list.get())); } )?
       )
     ;
 
@@ -35,8 +48,8 @@ statement_in_cs [BlockRef block] returns [SqlNodeRef r]
 { BlockRef nested; }
     : r=control_statement[block]
     | variable_declaration[block]
-    | DECLARE_CURSOR { RefuseStatement("DECLARE CURSOR"); }
-    | RAISE_ERROR { RefuseStatement("RAISE"); }
+    | r=declare_cursor
+    | r=raising_error
     | nested=begin_end_block[block.get()] { r = SqlNodeRef(nested.get()); }
     | r=routine_statement
     ;
@@ -52,16 +65,54 @@ variable_declaration [BlockRef block]
       )
     ;
 
+// A cursor over a query, or over the variable that holds the query's text.
+declare_cursor returns [SqlNodeRef r]
+{ std::string name; std::string variable; SqlNodeRef query; }
+    : #(DECLARE_CURSOR name=identifier_text
+        ( query=direct_select_statement_multiple_rows
+          { r = make_cursor_def(String::fromUtf8(name), query); }
+        | variable=identifier_text
+          { r = make_cursor_def(String::fromUtf8(name), String::fromUtf8(variable)); }
+        )
+      )
+    ;
+
+// RAISE [code [, message]]: the code as written, a variable's name or empty.
+raising_error returns [SqlNodeRef r]
+{ ENodeRef message; String code; }
+    : #(RAISE_ERROR
+        ( c:EXCEPTION_ERRORCODE { code = String::fromUtf8(c->getText()); } )?
+        ( message=expr[SelectListRef(), XNodeRef()] )?
+      )
+      { r = make_raise_error(code, smart_ptr<I_ENode>(message.get())); }
+    ;
+
 routine_statement returns [SqlNodeRef r]
-    : "open" { RefuseStatement("OPEN"); }
-    | "fetch" { RefuseStatement("FETCH"); }
-    | "close" { RefuseStatement("CLOSE"); }
-    | "execute" { RefuseStatement("EXECUTE"); }
+{ std::string name; VariableListRef names; std::uint32_t direction = 0; std::int32_t offset = -1; }
+    : #("open" name=identifier_text) { r = make_cursor_open(String::fromUtf8(name)); }
+    | #("close" name=identifier_text) { r = make_cursor_close(String::fromUtf8(name)); }
+    | #("fetch" ( direction=fetch_direction[offset] )? name=identifier_text names=variable_name_list)
+      { r = make_cursor_fetch(String::fromUtf8(name), direction, offset, names); }
+    | #("execute" name=identifier_text ( #("using" names=variable_name_list) )?)
+      { r = make_node_exec(String::fromUtf8(name), names); }
     | r=sql_statement_std
     ;
 
+// NEXT 1, PRIOR 2, FIRST 3, LAST 4, ABSOLUTE n 5, RELATIVE n 6, FORWARD 7,
+// BACKWARD 8; n is written for ABSOLUTE and RELATIVE only.
+fetch_direction [std::int32_t& offset] returns [std::uint32_t d = 0]
+    : "next" { d = 1; }
+    | "prior" { d = 2; }
+    | "first" { d = 3; }
+    | "last" { d = 4; }
+    | "absolute" a:UINT { d = 5; offset = FetchOffset(a->getText()); }
+    | "relative" b:UINT { d = 6; offset = FetchOffset(b->getText()); }
+    | "forward" { d = 7; }
+    | "backward" { d = 8; }
+    ;
+
 control_statement [BlockRef block] returns [SqlNodeRef r]
-{ ENodeRef value; PredRef c; BlockRef list; BlockRef list2; std::string label; smart_ptr<Node_If> node; }
+{ ENodeRef value; ENodeRef operand; PredRef c; BlockRef list; std::string label; smart_ptr<Node_If> node; }
     : "return" ( value=expr[SelectListRef(), XNodeRef()] )? { r = make_return_statement(value); }
     | #("if" { node = make_node_if(); }
         c=search_condition list=statement_list[block.get()]
@@ -74,8 +125,26 @@ control_statement [BlockRef block] returns [SqlNodeRef r]
         )?
       )
       { r = SqlNodeRef(node.get()); }
-    | CASE_SIMPLE { RefuseStatement("CASE"); }
-    | CASE_SEARCHED { RefuseStatement("CASE"); }
+    // CASE is an IF: the searched form takes each WHEN condition, the
+    // simple form compares its operand with each WHEN value.
+    | #(CASE_SIMPLE { node = make_node_if(); } operand=expr[SelectListRef(), XNodeRef()]
+        ( "when" value=expr[SelectListRef(), XNodeRef()] list=statement_list[block.get()]
+          { node->AddIf(make_case_condition(operand, value)); node->AddThen(SqlNodeRef(list.get())); }
+        )+
+        ( "else" list=statement_list[block.get()]
+          { node->AddIf(make_else_condition()); node->AddThen(SqlNodeRef(list.get())); }
+        )?
+      )
+      { r = SqlNodeRef(node.get()); }
+    | #(CASE_SEARCHED { node = make_node_if(); }
+        ( "when" c=search_condition list=statement_list[block.get()]
+          { node->AddIf(smart_ptr<I_ENode>(c.get())); node->AddThen(SqlNodeRef(list.get())); }
+        )+
+        ( "else" list=statement_list[block.get()]
+          { node->AddIf(make_else_condition()); node->AddThen(SqlNodeRef(list.get())); }
+        )?
+      )
+      { r = SqlNodeRef(node.get()); }
     | #("while" c=search_condition list=statement_list[block.get()])
       { r = make_node_while(c, SqlNodeRef(list.get())); }
     | #("repeat" list=statement_list[block.get()] c=search_condition)
@@ -149,4 +218,9 @@ drop_function_statement returns [SqlNodeRef r]
 { bool exists = false; std::string name; }
     : #(DROP_FUNCTION ( "exists" { exists = true; } )? name=identifier_text)
       { r = make_func_drop(String::fromUtf8(name), exists); }
+    ;
+
+zext_print_expr returns [SqlNodeRef r]
+{ ENodeRef value; }
+    : #("print" value=expr[SelectListRef(), XNodeRef()]) { r = make_print_expr(smart_ptr<I_ENode>(value.get())); }
     ;

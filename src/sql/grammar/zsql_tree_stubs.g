@@ -67,10 +67,6 @@ zext_links returns [SqlNodeRef r]
     | w2:"links" { RefuseStatementWords(#w2); }
     ;
 
-zext_print_expr returns [SqlNodeRef r]
-    : "print" { RefuseStatement("PRINT"); }
-    ;
-
 zext_zserver returns [SqlNodeRef r]
     : DROP_CONNECTIONS { RefuseStatement("DROP CONNECTIONS"); }
     | DROP_LOG { RefuseStatement("DROP LOG"); }

@@ -1,6 +1,9 @@
 #include "sql/nodes/procedural_factories.h"
 
 #include "expressions/constants/enode_numbers.h"
+#include "planner/predicates/enode_pred.h"
+#include "sql/nodes/expression_factories.h"
+#include "sql/nodes/predicate_factories.h"
 
 namespace orx::zsql {
 
@@ -69,6 +72,44 @@ smart_ptr<SqlNode> make_func_drop(String name, bool ifExists) {
 
 smart_ptr<SqlNode> make_call_statement(String name, smart_ptr<ArgumentArray> arguments) {
     return smart_ptr<SqlNode>(new Node_CallProcedureDef(std::move(name), std::move(arguments)));
+}
+
+smart_ptr<I_ENode> make_case_condition(ENodeRefArg operand, ENodeRefArg value) {
+    smart_ptr<ExprList> left = make_enode_list();
+    smart_ptr<ExprList> right = make_enode_list();
+    // Each WHEN compares a copy of its own, prepared on its own.
+    left->AddItem(operand->CloneORX());
+    right->AddItem(smart_ptr<I_ENode>(value.get()));
+    return make_enode_pred_cmp(left, right, kPredEqual);
+}
+
+smart_ptr<Node_EcxeptionWhen> make_exception_when() { return smart_ptr<Node_EcxeptionWhen>(new Node_EcxeptionWhen); }
+smart_ptr<ErrorCodeName_List> make_error_code_list() { return smart_ptr<ErrorCodeName_List>(new ErrorCodeName_List); }
+
+smart_ptr<SqlNode> make_raise_error(String designation, smart_ptr<I_ENode> message) {
+    return smart_ptr<SqlNode>(new Node_RaiseError(std::move(designation), std::move(message)));
+}
+
+smart_ptr<SqlNode> make_print_expr(smart_ptr<I_ENode> value) { return smart_ptr<SqlNode>(new Node_PrintExpr(std::move(value))); }
+
+smart_ptr<SqlNode> make_cursor_def(String name, smart_ptr<SqlNode> query) {
+    return smart_ptr<SqlNode>(new Node_CursorDef(std::move(name), std::move(query)));
+}
+
+smart_ptr<SqlNode> make_cursor_def(String name, String variable) {
+    return smart_ptr<SqlNode>(new Node_CursorDef(std::move(name), std::move(variable)));
+}
+
+smart_ptr<SqlNode> make_cursor_open(String name) { return smart_ptr<SqlNode>(new Node_CursorOpen(std::move(name))); }
+smart_ptr<SqlNode> make_cursor_close(String name) { return smart_ptr<SqlNode>(new Node_CursorClose(std::move(name))); }
+
+smart_ptr<SqlNode> make_cursor_fetch(String name, std::uint32_t direction, std::int32_t offset,
+                                     smart_ptr<VariableName_List> names) {
+    return smart_ptr<SqlNode>(new Node_CursorFetch(std::move(name), direction, offset, std::move(names)));
+}
+
+smart_ptr<SqlNode> make_node_exec(String name, smart_ptr<VariableName_List> bindNames) {
+    return smart_ptr<SqlNode>(new Node_Execute(std::move(name), std::move(bindNames)));
 }
 
 }  // namespace orx::zsql

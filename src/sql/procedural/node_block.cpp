@@ -4,7 +4,9 @@
 #include "expressions/dump_helpers.h"
 #include "kernel/errors/exceptions.h"
 #include "planner/plan/i_node_explain.h"
+#include "sql/procedural/node_cursors.h"
 #include "sql/procedural/node_handlers.h"
+#include "sql/procedural/node_procedure.h"
 #include "sql/procedural/node_variables.h"
 #include "sql/query/copy_node.h"
 #include "sql/system_variables.h"
@@ -120,7 +122,19 @@ void Node_Block::put_VariableDefinition(Node_VariableDef& declaration) {
     }
 }
 
+void Node_Block::put_CursorDefinition(Node_CursorDef& declaration) {
+    ProcedureCursorDef* definition = declaration.get_CursorDef();
+    if (mCursorDefs) {
+        for (std::uint32_t i = 1; i <= mCursorDefs->get_Count(); ++i)
+            if (mCursorDefs->get_ItemAt(i)->mName == definition->mName) throw xZephrineError(0x93501, definition->mName);
+    } else {
+        mCursorDefs = new CursorDefList(10, kNotOwnItems);
+    }
+    mCursorDefs->AddItem(definition);
+}
+
 void Node_Block::PreprocessSql(SqlEnvironment& env) {
+    mCursorDefs = nullptr;
     // A prepared block prepared again starts from its parameters.
     if (mDeclarations && mDeclarations->get_Count() > mParamCount) {
         smart_ptr<ParameterDefList> parameters(new ParameterDefList(10, kOwnItems));
@@ -169,8 +183,10 @@ void Node_Block::InitEnvironment(SqlEnvironment& env) {
         // statement's, and so outwards.
         env.put_Params(mDeclarations);
         env.put_Parent(mUpper->get_CurrentEnvironment());
-    } else if (mDeclarations) {
-        env.put_Params(mDeclarations);
+        env.mCursorDefs = mCursorDefs;
+    } else {
+        if (mDeclarations) env.put_Params(mDeclarations);
+        if (mCursorDefs) env.mCursorDefs = mCursorDefs;
     }
 }
 
@@ -178,9 +194,12 @@ void Node_Block::InitStatement(SqlEnvironment& env, SqlNode& statement) {
     mEnvironments.push_back(std::make_unique<SqlEnvironment>(env));
     SqlEnvironment& own = *mEnvironments.back();
     own.mNode = smart_ptr<I_SqlNode>(static_cast<I_SqlNode*>(&statement));
+    if (dynamic_cast<Node_Procedure_Def*>(&statement))
+        throw xFeatureError(0xA000, String("CREATE PROCEDURE or FUNCTION inside a block"));
     InitEnvironment(own);
     statement.PreprocessSql(own);
     if (auto* declaration = dynamic_cast<Node_VariableDef*>(&statement)) put_VariableDefinition(*declaration);
+    if (auto* cursor = dynamic_cast<Node_CursorDef*>(&statement)) put_CursorDefinition(*cursor);
     // A later statement sees the variable declared here.
     if (smart_ptr<Environment::GoodsList> const& used = own.get_Goods())
         for (std::uint32_t i = 1; i <= used->get_Count(); ++i) env.AddGoods(used->get_ItemAt(i));

@@ -22,6 +22,7 @@
 
 namespace orx::zsql {
 
+class Node_CursorDef;
 class Node_EcxeptionWhen;
 class Node_VariableDef;
 
@@ -69,6 +70,8 @@ public:
     // A DECLARE of this block, after its own statement was prepared: the
     // name of a parameter or of an earlier variable is refused (0x93501).
     void put_VariableDefinition(Node_VariableDef& declaration);
+    // A DECLARE CURSOR of this block; a second cursor of one name: 0x93501.
+    void put_CursorDefinition(Node_CursorDef& declaration);
 
     void PreprocessSql(SqlEnvironment& env) override;
     void ExecuteSql(SqlEnvironment& env, Node_Explain* explain) override;
@@ -91,6 +94,7 @@ private:
     bool mBeginEnd = false;
     smart_ptr<ParameterDefList> mDeclarations;
     std::uint32_t mParamCount = 0;
+    smart_ptr<CursorDefList> mCursorDefs;  // not owned: their DECLAREs own them
     std::vector<std::unique_ptr<SqlEnvironment>> mEnvironments;
     std::uint16_t mRequired = 0;
     std::uint16_t mTotal = 0;

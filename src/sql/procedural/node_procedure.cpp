@@ -1,5 +1,7 @@
 #include "sql/procedural/node_procedure.h"
 
+#include <string>
+
 #include "database/i_database_ex.h"
 #include "expressions/dump_helpers.h"
 #include "expressions/enode_func_udf.h"
@@ -45,6 +47,13 @@ MakeFuncDesc::Maker MakerOf(std::uint32_t resultType) {
         case 11: return &make_user_defined_func_variant;
         default: return nullptr;
     }
+}
+
+String LowerName(String const& name) {
+    std::string text = name.toUtf8();
+    for (char& c : text)
+        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    return String::fromUtf8(text);
 }
 
 void PrintFlag(I_OStream& stream, bool flag, char const* label) {
@@ -114,6 +123,7 @@ void Node_Procedure_Def::PreprocessSql(SqlEnvironment& env) {
     SqlEnvironment own(env);
     own.put_Params(nullptr);
     own.put_Parent(nullptr);
+    own.mCursorDefs = nullptr;
     mBody->PreprocessSql(own);
     if (smart_ptr<Environment::GoodsList> const& used = own.get_Goods())
         for (std::uint32_t i = 1; i <= used->get_Count(); ++i) env.AddGoods(used->get_ItemAt(i));
@@ -169,7 +179,8 @@ void Node_Function_Def::Register(I_DatabaseEx* db) {
     bool const array = resultType == 10;
     MakeFuncDesc::Maker maker = MakerOf(resultType);
     FuncFactoryMap* map = db ? db->get_FuncFactory() : nullptr;
-    if (!maker || !map ||
+    // Calls find a built-in function first: one of its name could never run.
+    if (!maker || !map || gFuncFactory.count(LowerName(mName)) != 0 ||
         !RegisterFunc(mName, maker, *map, array ? empty->get_ArrayResultType() : 0,
                       array ? empty->get_ArrayItemsCount() : 0))
         throw xUDFError(0x94503, mName);

@@ -155,8 +155,10 @@ void Node_AssignCursorDef::PreprocessSql(SqlEnvironment& env) {
 
 void Node_AssignCursorDef::ExecuteSql(SqlEnvironment& env, Node_Explain* explain) {
     StExplainEntry entry(explain, "CURSOR", String());
+    // The row is read at once: no record locks, which a query that builds
+    // its result (a grouping) would meet on its own records.
     env.mCursorLocation = kClientSide;
-    env.mLockType = kReadOnly;
+    env.mLockType = kNoLocks;
     env.mCursorDirection = kScrollable;
     mQuery->ExecuteSql(env, explain);
     smart_ptr<I_Cursor> cursor = env.mCursor;

@@ -1,0 +1,115 @@
+// SQL cursors of procedural SQL: DECLARE name CURSOR FOR a query (or for
+// the variable that holds a query's text), OPEN, FETCH in every direction
+// into variables, and CLOSE. A cursor is found by name through the blocks
+// around the statement, the innermost first.
+#pragma once
+
+#include <cstdint>
+
+#include "expressions/name_lists.h"
+#include "sql/cursor_variables.h"
+#include "sql/sql_environment.h"
+#include "sql/sql_node.h"
+
+namespace orx::zsql {
+
+// none 0, NEXT 1, PRIOR 2, FIRST 3, LAST 4, ABSOLUTE n 5, RELATIVE n 6,
+// FORWARD 7, BACKWARD 8.
+enum ECursor_FetchDirection : std::uint32_t {
+    kFetchCurrent = 0,
+    kFetchNext = 1,
+    kFetchPrior = 2,
+    kFetchFirst = 3,
+    kFetchLast = 4,
+    kFetchAbsolute = 5,
+    kFetchRelative = 6,
+    kFetchForward = 7,
+    kFetchBackward = 8,
+};
+
+// The run-time state of a declared cursor: the query (or its text's
+// variable), the open cursor, and the environment it was declared in,
+// where its query runs.
+class ProcedureCursorDef : public CursorDef {
+public:
+    SqlEnvironment* mDeclaredIn = nullptr;
+};
+
+// The visible cursor of the name: the environment's own, then outwards
+// through the enclosing statements' environments; null when none.
+ProcedureCursorDef* Get_CursorDef(SqlEnvironment& env, String const& name);
+
+class Node_CursorDef : public SqlNode {
+public:
+    Node_CursorDef(String name, smart_ptr<SqlNode> query);
+    Node_CursorDef(String name, String variable);
+    Node_CursorDef(Node_CursorDef const& other);
+    ~Node_CursorDef() override;
+
+    smart_ptr<I_Node> Clone() override;
+    // "Declare Cursor", then the name and the query.
+    void Dump(I_OStream& stream) override;
+
+    ProcedureCursorDef* get_CursorDef() { return &mDefinition; }
+
+    // A variable that does not exist: xDBError 0x51500.
+    void PreprocessSql(SqlEnvironment& env) override;
+    // Closes a cursor left open.
+    void CleanUpSql() override;
+
+private:
+    String mName;
+    String mVariable;
+    smart_ptr<SqlNode> mQuery;
+    ProcedureCursorDef mDefinition;
+};
+
+// OPEN: an open cursor is refused (xCursorError 0x56501); a text variable
+// without a statement: xSyntaxOrAccessSQLError 0x42000.
+class Node_CursorOpen : public SqlNode {
+public:
+    explicit Node_CursorOpen(String name) : mName(std::move(name)) {}
+    Node_CursorOpen(Node_CursorOpen const& other) = default;
+    smart_ptr<I_Node> Clone() override;
+    void Dump(I_OStream& stream) override;
+    void ExecuteSql(SqlEnvironment& env, Node_Explain* explain) override;
+
+private:
+    String mName;
+};
+
+// CLOSE: a cursor that is not open is refused (xCursorError 0x56502).
+class Node_CursorClose : public SqlNode {
+public:
+    explicit Node_CursorClose(String name) : mName(std::move(name)) {}
+    Node_CursorClose(Node_CursorClose const& other) = default;
+    smart_ptr<I_Node> Clone() override;
+    void Dump(I_OStream& stream) override;
+    void ExecuteSql(SqlEnvironment& env, Node_Explain* explain) override;
+
+private:
+    String mName;
+};
+
+// FETCH [direction] [FROM] name INTO variables. A movement that fails
+// (past either end) is xCursorError 0x56503 with the cursor's name and the
+// movement; the variables keep their values then.
+class Node_CursorFetch : public SqlNode {
+public:
+    Node_CursorFetch(String name, std::uint32_t direction, std::int32_t offset, smart_ptr<VariableName_List> names);
+    Node_CursorFetch(Node_CursorFetch const& other);
+    smart_ptr<I_Node> Clone() override;
+    // "Procedure Cursor Fetch", then the name, the direction, the offset and the names.
+    void Dump(I_OStream& stream) override;
+    void PreprocessSql(SqlEnvironment& env) override;
+    void ExecuteSql(SqlEnvironment& env, Node_Explain* explain) override;
+
+private:
+    String mName;
+    std::uint32_t mDirection;
+    std::int32_t mOffset;
+    smart_ptr<VariableName_List> mNames;
+    smart_ptr<VariableList> mVariables;
+};
+
+}  // namespace orx::zsql
