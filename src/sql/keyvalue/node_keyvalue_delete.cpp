@@ -35,10 +35,7 @@ void Node_KeyValue_Default_Delete::Dump(I_OStream& stream) {
 }
 
 void Node_KeyValue_Default_Delete::PreprocessSql(SqlEnvironment& env) {
-    if (mKeys && mKeys->get_Count() == 0) mKeys = nullptr;
-    CheckKeyValueSelection(mKeys ? mKeys->get_Count() : 0, mLike, mRLike, "Deleting", "DELETE");
-    for (std::uint32_t i = 1; mKeys && i <= mKeys->get_Count(); ++i)
-        mKeys->get_ItemAt(i) = PreparedNode(mKeys->get_ItemAt(i), env);
+    PrepareKeyValueSelection(env, mKeys, mLike, mRLike, "Deleting", "DELETE");
 }
 
 void Node_KeyValue_Default_Delete::ExecuteSql(SqlEnvironment& env, Node_Explain*) {

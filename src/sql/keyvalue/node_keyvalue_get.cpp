@@ -16,14 +16,18 @@
 
 namespace orx::zsql {
 
-void CheckKeyValueSelection(std::uint32_t keys, bool like, bool rlike, char const* verb, char const* statement) {
+void PrepareKeyValueSelection(SqlEnvironment& env, smart_ptr<KeyValueExprs>& keys, bool like, bool rlike,
+                              char const* verb, char const* statement) {
+    if (keys && keys->get_Count() == 0) keys = nullptr;
+    std::uint32_t const n = keys ? keys->get_Count() : 0;
     auto refuse = [](std::string const& text) { throw xZSQL_Semantic(0x55502, String(text.c_str())); };
     std::string const by = std::string(verb) + " keyValues by ";
-    if (keys == 0 && like) refuse(by + "unknown key-mask");
-    if (keys == 0 && rlike) refuse(by + "unknown key-regexp");
-    if (keys != 1 && like) refuse(by + "set of key-masks");
-    if (keys != 1 && rlike) refuse(by + "set of key-regexp");
+    if (n == 0 && like) refuse(by + "unknown key-mask");
+    if (n == 0 && rlike) refuse(by + "unknown key-regexp");
+    if (n != 1 && like) refuse(by + "set of key-masks");
+    if (n != 1 && rlike) refuse(by + "set of key-regexp");
     if (like && rlike) refuse(std::string(statement) + " KEYVALUE LIKE ... RLIKE ...");
+    for (std::uint32_t i = 1; i <= n; ++i) keys->get_ItemAt(i) = PreparedNode(keys->get_ItemAt(i), env);
 }
 
 namespace {
@@ -96,10 +100,7 @@ void Node_KeyValue_Default_Get::DoDump(I_OStream& stream) {
 }
 
 void Node_KeyValue_Default_Get::DoPreprocessSql(SqlEnvironment& env) {
-    if (mKeys && mKeys->get_Count() == 0) mKeys = nullptr;
-    CheckKeyValueSelection(mKeys ? mKeys->get_Count() : 0, mLike, mRLike, "Getting", "GET");
-    for (std::uint32_t i = 1; mKeys && i <= mKeys->get_Count(); ++i)
-        mKeys->get_ItemAt(i) = PreparedNode(mKeys->get_ItemAt(i), env);
+    PrepareKeyValueSelection(env, mKeys, mLike, mRLike, "Getting", "GET");
     // A store or owner that is not there is reported now, as for a query.
     ResolveKeyValueStore(env, mOwner, mOwnerName, mStore);
 }

@@ -86,9 +86,11 @@ protected:
     void DumpOwner(I_OStream& stream) override;
 };
 
-// The refusals of a selection, at preparation: LIKE or RLIKE with ALL or
-// with more than one key, LIKE with RLIKE (xZSQL_Semantic 0x55502).
-// `verb` is "Getting" or "Deleting", `statement` "GET" or "DELETE".
-void CheckKeyValueSelection(std::uint32_t keys, bool like, bool rlike, char const* verb, char const* statement);
+// Prepares a selection's keys (an empty list becomes none: ALL) after its
+// refusals: LIKE or RLIKE with ALL or with more than one key, LIKE with
+// RLIKE (xZSQL_Semantic 0x55502). `verb` is "Getting" or "Deleting",
+// `statement` "GET" or "DELETE".
+void PrepareKeyValueSelection(SqlEnvironment& env, smart_ptr<KeyValueExprs>& keys, bool like, bool rlike,
+                              char const* verb, char const* statement);
 
 }  // namespace orx::zsql
