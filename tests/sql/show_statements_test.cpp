@@ -935,5 +935,43 @@ TEST_F(ShowStatements, ViewsAndRoutinesMadeBySql) {
     EXPECT_EQ(TextFails("SHOW COLUMNS OF v_named"), 0x70503u);
 }
 
+
+// Stores and sequences made by SQL, as SHOW KEYVALUES and SHOW SEQUENCES
+// read them from the registries, before and after a reopen.
+TEST_F(ShowStatements, StoresAndSequencesMadeBySql) {
+    MakeFixture();
+    char const* const script[] = {
+        "CREATE KEYVALUE kv_sql",
+        "CREATE KEYVALUE kv_keyed WITH KEY (ULONG, VARCHAR)",
+        "CREATE KEYVALUE kv_parts FOR TABLE parts",
+        "CREATE SEQUENCE seq_sql INCREMENT BY 5 START WITH 10",
+    };
+    for (char const* text : script) ASSERT_EQ(ExecOurs(text), 0u) << text;
+    for (int i = 0; i < 2; ++i) ASSERT_EQ(ExecOurs("SELECT nextval('seq_sql')"), 0u);
+    for (int round = 0; round < 2; ++round) {
+        SCOPED_TRACE(round ? "after a reopen" : "as made");
+        std::map<std::string, Row> stores;
+        for (Row const& row : RunOursListing("SHOW KEYVALUES")) stores[Text(row, "fld_name")] = row;
+        ASSERT_EQ(stores.size(), 3u);
+        EXPECT_EQ(Text(stores["kv_sql"], "fld_type"), "kKeyValueDefault");
+        EXPECT_EQ(Text(stores["kv_keyed"], "fld_type"), "kKeyValueWithKey");
+        EXPECT_FALSE(IsNull(stores["kv_keyed"], "fld_keystructure"));
+        EXPECT_EQ(Text(stores["kv_parts"], "fld_type"), "kKeyValueForTable");
+        EXPECT_EQ(Text(stores["kv_parts"], "fld_owner_name"), "parts");
+        Rows sequences = RunOursListing("SHOW SEQUENCES");
+        ASSERT_EQ(sequences.size(), 1u);
+        EXPECT_EQ(Text(sequences[0], "fld_name"), "seq_sql");
+        EXPECT_EQ(Int(sequences[0], "fld_start_value"), 10);
+        EXPECT_EQ(Int(sequences[0], "fld_inc_value"), 5);
+        EXPECT_EQ(Int(sequences[0], "fld_current_value"),
+                  dynamic_cast<I_DatabaseEx*>(&Base())->get_Sequence(String("seq_sql"))->get_CurrentValue_Simple());
+        // The identifiers list the stores too.
+        std::set<std::string> idents;
+        for (Row const& row : RunOursListing("SHOW ZIDENTS")) idents.insert(Text(row, "fld_ident"));
+        EXPECT_TRUE(idents.count("kv_sql") && idents.count("parts.kv_parts"));
+        Reopen();
+    }
+}
+
 }  // namespace
 }  // namespace orx::zsql::test
