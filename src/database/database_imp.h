@@ -134,6 +134,10 @@ public:
     void put_ReindexMTFlag(bool on) { mReindexMT = on; }
     bool get_DiagnoseMTFlag() const { return mDiagnoseMT; }
     void put_DiagnoseMTFlag(bool on) { mDiagnoseMT = on; }
+    // A flag a host keeps on the open database for its own monitoring; the
+    // kernel only holds it.
+    bool get_IsMonitored() const { return mIsMonitored; }
+    void put_IsMonitored(bool on) { mIsMonitored = on; }
     std::uint16_t get_SchemaVersion() const;
     void put_SchemaVersion(std::uint16_t version);
     // live: changes since the schema store opened; else the stored count.
@@ -694,6 +698,7 @@ private:
     // not read the journal yet).
     bool mRecovering = false;
     bool mReindexMT = true;
+    bool mIsMonitored = false;
     bool mDiagnoseMT = true;
     // The transaction: flushes are held back while it runs.
     bool mInTransaction = false;

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "zshared/strings/sql_type_names.h"
+#include "kernel/locale/setting_words.h"
 #include "zshared/values/dt_format.h"
 #include "zshared/strings/string.h"
 
@@ -19,13 +20,9 @@ inline std::u16string EscapeStringU(String const& text) {
     return EscapeStringU(text.c_str(), static_cast<std::size_t>(text.length()));
 }
 
-// "MDY", "DMY", "YMD"; null for a value without a text.
-char const* DateFormat2String(EDateFormat format);
 // "true" / "false".
 char const* Bool2String(bool value);
 // A database mode (1 to 8) as its decimal text.
 std::string DatabaseMode2String(std::uint16_t mode);
-// A collation attribute value's word ("default", "on", "primary", ...).
-char const* ColAttribValue2String(int value);
 
 }  // namespace orx

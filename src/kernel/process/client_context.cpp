@@ -78,4 +78,6 @@ void I_ClientHandler::RevokePrivileges(std::uint32_t, String const&, std::uint32
     throw xFeatureError(0xA000, String("REVOKE PRIVILEGE"));
 }
 
+void I_ClientHandler::put_DatabaseACL(String const&, String const&) { throw xConnectionError(0x82519, String("ADMIN")); }
+
 }  // namespace orx

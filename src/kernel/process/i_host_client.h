@@ -76,6 +76,11 @@ public:
     // The client's own date and time format for that database; null when
     // the client uses the database's.
     virtual DTFormat* get_DateTimeFormat(I_Database const* /*database*/) { return nullptr; }
+
+    // The server's access-control text of a database, by name; a server
+    // that keeps none answers an empty text and refuses a change.
+    virtual String get_DatabaseACL(String const& /*database*/) const { return String(); }
+    virtual void put_DatabaseACL(String const& database, String const& text);
 };
 
 }  // namespace orx

@@ -1,6 +1,9 @@
 #include "sql/grammar/token_sets.h"
 
+#include <bitset>
+
 #include "sql/grammar/token_type_set.h"
+#include "sql/grammar/keyword_table.h"
 #include "sql/grammar/token_types.h"
 
 namespace orx::zsql {
@@ -222,5 +225,14 @@ bool IsShowStatementEnd(int type) {
 }
 bool IsStringLiteralFollower(int type) { return In(StringFollowers(), type); }
 bool IsHexStringFollower(int type) { return In(HexFollowers(), type); }
+
+bool IsKeywordToken(int type) {
+    static std::bitset<1024> const keywords = [] {
+        std::bitset<1024> set;
+        for (std::uint32_t i = 0; i < NumScanKeywords; ++i) set.set(ScanKeywords_ZDB[i].tokenType);
+        return set;
+    }();
+    return type > 0 && type < 1024 && keywords.test(static_cast<std::size_t>(type));
+}
 
 }  // namespace orx::zsql

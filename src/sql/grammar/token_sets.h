@@ -74,4 +74,8 @@ bool IsTableReferenceSecond(int type);
 // reference.
 bool IsSortSpecificationFollow(int type);
 
+// A keyword of the dialect: where a name may be any word (a property's
+// name), a keyword stands for the name it spells.
+bool IsKeywordToken(int type);
+
 }  // namespace orx::zsql

@@ -42,5 +42,3 @@ xml_attributes
 xml_element_content : primary ;
 forest_element_list : primary ( "as" identifier )? ( COMMA! primary ( "as" identifier )? )* ;
 
-// ---- what the SHOW statements need of the property grammar
-zext_show_properties : "properties"^ ( "of"! props_of_list )? ;

@@ -35,7 +35,14 @@ old_col_name : identifier ;
 old_row_name : identifier ;
 param_name : identifier ;
 project_name : identifier ;
-property_name : identifier ;
+// A property's name may also be a keyword of the dialect ("Type", "Size",
+// "Owner"): it stands as a name of the text written.
+property_name
+    : ( options { generateAmbigWarnings = false; } :
+        identifier
+      | { IsKeywordToken(LA(1)) }? k:.! { ## = #[IDENTIFIER, k->getText()]; }
+      )
+    ;
 // One identifier without dots: a DOT after it is the caller's.
 qualified_identifier : identifier ;
 role_name : identifier ;

@@ -32,6 +32,7 @@ query_primary
     | "table"^ table_name
     | "link"^ link_name
     | call_statement
+    | zext_get_property
     | zext_show_statement
     | zext_recursive_tbl_result
     | table_reference[true]

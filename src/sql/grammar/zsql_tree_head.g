@@ -24,6 +24,7 @@ header "post_include_hpp" {
 #include "sql/grammar/tree_definition_support.h"
 #include "sql/grammar/tree_keyvalue_support.h"
 #include "sql/grammar/tree_parser_types.h"
+#include "sql/grammar/tree_property_support.h"
 #include "sql/grammar/tree_query_support.h"
 #include "sql/grammar/tree_rule_support.h"
 #include "sql/transactions/node_transactions.h"

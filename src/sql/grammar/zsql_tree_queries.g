@@ -15,6 +15,7 @@ q_expr returns [QueryExprRef r]
     | #("table" name=identifier_text) { r = make_query_table(String::fromUtf8(name)); }
     | #("link" name=identifier_text) { r = make_query_link(String::fromUtf8(name)); }
     | "call" { RefuseTreeForm("CALL (query)"); }
+    | r=zext_get_property
     | r=zext_show_statement
     | r=zext_recursive_tbl_result
     // A FROM item standing as a query: a parenthesised query or a join.

@@ -58,10 +58,6 @@ drop_data_type_statement returns [SqlNodeRef r]
     ;
 
 
-zext_set_property returns [SqlNodeRef r]
-    : SET_PROPERTY { RefuseStatement("SET PROPERTY"); }
-    ;
-
 zext_links returns [SqlNodeRef r]
     : w1:"rdblink" { RefuseStatementWords(#w1); }
     | w2:"links" { RefuseStatementWords(#w2); }
@@ -92,8 +88,4 @@ zext_report returns [SqlNodeRef r]
 // EVENT ...): named by its leading words.
 create_statement_words returns [SqlNodeRef r]
     : w:"create" { RefuseStatementWords(#w); }
-    ;
-
-zext_show_properties returns [QueryExprRef r]
-    : #("properties" ( . )*) { RefuseTreeForm("SHOW PROPERTIES"); }
     ;

@@ -1,0 +1,107 @@
+#include "sql/properties/property_factories.h"
+
+#include "expressions/enode_field_desc.h"
+#include "kernel/errors/exceptions.h"
+#include "sql/properties/database_properties.h"
+#include "sql/properties/field_properties.h"
+#include "sql/properties/index_properties.h"
+#include "sql/properties/link_properties.h"
+#include "sql/properties/table_properties.h"
+
+namespace orx::zsql {
+
+namespace {
+
+char const* ScopeWords(EPropertyScope kind) {
+    switch (kind) {
+        case EPropertyScope::kGlobal: return "";
+        case EPropertyScope::kServer: return " OF SERVER";
+        case EPropertyScope::kConnection: return " OF CONNECTION";
+        case EPropertyScope::kDatabase: return " OF DATABASE";
+        case EPropertyScope::kTable: return " OF TABLE";
+        case EPropertyScope::kField: return " OF FIELD";
+        case EPropertyScope::kLink: return " OF LINK";
+        case EPropertyScope::kIndex: return " OF INDEX";
+        case EPropertyScope::kIndexStyle: return " OF INDEX STYLE";
+        case EPropertyScope::kConstraint: return " OF CONSTRAINT";
+        case EPropertyScope::kSequence: return " OF SEQUENCE";
+        case EPropertyScope::kType: return " OF TYPE";
+        case EPropertyScope::kProcedure: return " OF PROCEDURE";
+        case EPropertyScope::kTrigger: return " OF TRIGGER";
+    }
+    return "";
+}
+
+std::unique_ptr<PropertyScope> ScopeOf(PropertyTarget const& target, char const* statement) {
+    switch (target.kind) {
+        case EPropertyScope::kDatabase: return std::make_unique<DatabasePropertyScope>(target.name);
+        case EPropertyScope::kTable: return std::make_unique<TablePropertyScope>(target.name);
+        case EPropertyScope::kField: return std::make_unique<FieldPropertyScope>(target.field);
+        case EPropertyScope::kLink: return std::make_unique<LinkPropertyScope>(target.name);
+        case EPropertyScope::kIndex: return std::make_unique<IndexPropertyScope>(target.name);
+        case EPropertyScope::kIndexStyle: return std::make_unique<IndexStylePropertyScope>(target.name);
+        default: break;
+    }
+    throw xFeatureError(0xA000, String(statement) << ScopeWords(target.kind));
+}
+
+PropertyTarget Named(EPropertyScope kind, String const& name) {
+    PropertyTarget target;
+    target.kind = kind;
+    target.name = name;
+    return target;
+}
+
+PropertyTarget OfField(smart_ptr<ENode_Field_Desc> field) {
+    PropertyTarget target;
+    target.kind = EPropertyScope::kField;
+    target.field = std::move(field);
+    return target;
+}
+
+}  // namespace
+
+smart_ptr<Node_SetProperty> make_set_property(PropertyTarget const& target) {
+    return smart_ptr<Node_SetProperty>(new Node_SetProperty(ScopeOf(target, "SET PROPERTY")));
+}
+
+smart_ptr<Node_GetProperty> make_get_property(PropertyTarget const& target) {
+    return smart_ptr<Node_GetProperty>(new Node_GetProperty(ScopeOf(target, "GET PROPERTY")));
+}
+
+smart_ptr<Node_ShowProperty> make_show_property(PropertyTarget const& target) {
+    return smart_ptr<Node_ShowProperty>(new Node_ShowProperty(ScopeOf(target, "SHOW PROPERTIES")));
+}
+
+#define ORX_PROPERTY_FACTORIES(Suffix, Kind)                                                 \
+    smart_ptr<Node_SetProperty> make_set_property_for_##Suffix(String const& name) {         \
+        return make_set_property(Named(EPropertyScope::Kind, name));                         \
+    }                                                                                        \
+    smart_ptr<Node_GetProperty> make_get_property_for_##Suffix(String const& name) {         \
+        return make_get_property(Named(EPropertyScope::Kind, name));                         \
+    }                                                                                        \
+    smart_ptr<Node_ShowProperty> make_show_property_for_##Suffix(String const& name) {       \
+        return make_show_property(Named(EPropertyScope::Kind, name));                        \
+    }
+
+ORX_PROPERTY_FACTORIES(database, kDatabase)
+ORX_PROPERTY_FACTORIES(table, kTable)
+ORX_PROPERTY_FACTORIES(link, kLink)
+ORX_PROPERTY_FACTORIES(index, kIndex)
+ORX_PROPERTY_FACTORIES(indexStyle, kIndexStyle)
+
+#undef ORX_PROPERTY_FACTORIES
+
+smart_ptr<Node_SetProperty> make_set_property_for_field(smart_ptr<ENode_Field_Desc> field) {
+    return make_set_property(OfField(std::move(field)));
+}
+
+smart_ptr<Node_GetProperty> make_get_property_for_field(smart_ptr<ENode_Field_Desc> field) {
+    return make_get_property(OfField(std::move(field)));
+}
+
+smart_ptr<Node_ShowProperty> make_show_property_for_field(smart_ptr<ENode_Field_Desc> field) {
+    return make_show_property(OfField(std::move(field)));
+}
+
+}  // namespace orx::zsql
