@@ -1,16 +1,26 @@
 // SET PROPERTY, GET PROPERTY and SHOW PROPERTIES by SQL text, scope by
-// scope: every settable name set and read back (also after the database is
-// closed and opened again where the property is stored), the read-only
-// names refused with their code, the errors of unknown objects and names,
-// and the rows SHOW lists.
+// scope: every settable name set and read back by GET, by SHOW and through
+// the kernel's own objects (also after the database is closed and opened
+// again where the property is stored), the read-only names refused with
+// their code and nothing changed, a refused list changing none of its
+// properties, the errors of unknown objects and names, and the rows SHOW
+// lists.
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <map>
 #include <string>
 #include <vector>
 
 #include "database/database_imp.h"
+#include "database/i_schema_storable.h"
+#include "fields/i_field_ex.h"
+#include "indexes/i_index.h"
+#include "schema/custom_properties.h"
+#include "sql/i_cursor.h"
+#include "sql/sql_database.h"
 #include "sql/sql_differential.h"
+#include "tables/i_table_ex.h"
 #include "zshared/values/field_types.h"
 
 namespace orx::zsql::test {
@@ -21,10 +31,18 @@ TableSpec People() {
     spec.name = "t";
     spec.columns = {{"a", kTypeLong, 0, true, "INTEGER"},
                     {"s", kTypeVarChar, 20, false, "TEXT"},
-                    {"d", kTypeDouble, 0, false, "REAL"}};
+                    {"d", kTypeDouble, 0, false, "REAL"},
+                    {"x", kTypeText, 0, false, "TEXT"}};
     for (int i = 1; i <= 5; ++i)
-        spec.rows.push_back({Cell::Int(i), Cell::Text("s" + std::to_string(i)), Cell::Real(i / 2.0)});
+        spec.rows.push_back(
+            {Cell::Int(i), Cell::Text("s" + std::to_string(i)), Cell::Real(i / 2.0), Cell::Text("long")});
     return spec;
+}
+
+std::string Hex(std::uint32_t code) {
+    char text[16];
+    std::snprintf(text, sizeof text, "0x%X", code);
+    return text;
 }
 
 class PropertyStatements : public SqlDifferential {
@@ -32,6 +50,16 @@ protected:
     void SetUp() override {
         SqlDifferential::SetUp();
         Load(People());
+    }
+
+    Database_imp& Db() const { return *dynamic_cast<Database_imp*>(Ours()->get_BaseDatabaseEx().get()); }
+    I_TableEx& T() const { return *Db().get_Table(String("t")); }
+    I_SchemaStorable& Storable(I_Unknown const& object) const {
+        return *static_cast<I_SchemaStorable*>(object.QueryInterface(I_SchemaStorable::kIID));
+    }
+    std::string Custom(I_Unknown const& object, char const* name) const {
+        smart_ptr<StoredProperty> p = GetCustomProperty(Storable(object), String(name));
+        return p ? p->get_String().toUtf8() : std::string("<none>");
     }
 
     // The one row of a GET PROPERTY.
@@ -44,32 +72,452 @@ protected:
         Row row = Get(text);
         return row.empty() ? Cell::Null() : row.front();
     }
-    // SHOW PROPERTIES as name -> value, and the names in order.
-    std::map<std::string, std::string> Show(std::string const& text, std::vector<std::string>* order = nullptr) {
-        std::map<std::string, std::string> out;
+    // SHOW PROPERTIES: the names in order, and name -> value.
+    std::vector<std::string> ShowNames(std::string const& text, std::map<std::string, Row>* byName = nullptr) {
+        std::vector<std::string> names;
         for (Row const& row : RunOursText(text)) {
             if (row.size() != 6) {
                 ADD_FAILURE() << "a SHOW row of " << row.size() << " columns";
                 continue;
             }
-            out[row[0].text] = row[1].text;
-            if (order) order->push_back(row[0].text);
+            names.push_back(row[0].text);
+            if (byName) (*byName)[row[0].text] = row;
         }
-        return out;
+        return names;
+    }
+    std::string ShowValue(std::string const& text, std::string const& name) {
+        std::map<std::string, Row> rows;
+        ShowNames(text, &rows);
+        auto it = rows.find(name);
+        return it == rows.end() ? std::string("<no row>") : it->second[1].text;
     }
 };
 
-TEST_F(PropertyStatements, Smoke) {
-    EXPECT_EQ(ExecOurs("SET PROPERTY Owner OF TABLE t TO 'me'"), 0u);
-    EXPECT_EQ(GetOne("GET PROPERTY Owner OF TABLE t").text, "me");
-    EXPECT_EQ(GetOne("GET PROPERTY RecordCount OF TABLE t").i, 5);
-    std::vector<std::string> order;
-    auto rows = Show("SHOW PROPERTIES OF TABLE t", &order);
-    EXPECT_EQ(rows["Owner"], "me");
-    EXPECT_EQ(rows["PropertyCount"], "1");
+// ---- the database ------------------------------------------------------------------
+
+struct SettableCase {
+    char const* name;        // as SET writes it
+    char const* value;       // SQL text of the value
+    char const* readAs;      // the name GET reads
+    Cell expected;           // what GET gives
+    bool stored;             // kept in the files: the same after a reopen
+    std::function<bool(Database_imp const&)> kernel;  // the database object says so
+};
+
+TEST_F(PropertyStatements, EveryDatabaseSettingIsSetAndReadBackAlsoAfterAReopen) {
+    // The date settings belong to the open database, not to its files (a
+    // reopen starts from the process's defaults); the rest is stored.
+    std::vector<SettableCase> const cases = {
+        {"CenturyBound", "30", "CenturyBound", Cell::Int(30), false,
+         [](Database_imp const& d) { return d.get_CenturyBound() == 30; }},
+        {"Century1", "1800", "Century1", Cell::Int(1800), false,
+         [](Database_imp const& d) { return d.get_Century1() == 1800; }},
+        {"Century2", "2100", "Century2", Cell::Int(2100), false,
+         [](Database_imp const& d) { return d.get_Century2() == 2100; }},
+        {"DateTimeFormat", "'dmy'", "DateTimeFormat", Cell::Text("DMY"), false,
+         [](Database_imp const& d) { return d.get_DateFormat() == kDMY; }},
+        {"DateSeparator", "'/'", "DateSeparator", Cell::Text("/"), false,
+         [](Database_imp const& d) { return d.get_DateSep() == u'/'; }},
+        {"DateSep", "'.'", "DateSeparator", Cell::Text("."), false,
+         [](Database_imp const& d) { return d.get_DateSep() == u'.'; }},
+        {"TimeSeparator", "'-'", "TimeSeparator", Cell::Text("-"), false,
+         [](Database_imp const& d) { return d.get_TimeSep() == u'-'; }},
+        {"KeyDelimiter", "':'", "KeyDelimiter", Cell::Text(":"), true,
+         [](Database_imp const& d) { return d.get_KeyDelimiter() == u':'; }},
+        {"SchemaVersion", "7", "SchemaVersion", Cell::Int(7), true,
+         [](Database_imp const& d) { return d.get_SchemaVersion() == 7; }},
+        {"IdentsCaseSensitive", "1", "IdentsCaseSensitive", Cell::Int(1), true,
+         [](Database_imp const& d) { return d.get_IdentsCaseSensitive(); }},
+        {"EnableQueryPool", "0", "EnableQueryPool", Cell::Int(0), false, nullptr},
+        {"QueryPoolMaxSize", "50", "QueryPoolMaxSize", Cell::Int(50), false, nullptr},
+        {"ReindexMTFlag", "0", "ReindexMTFlag", Cell::Int(0), false,
+         [](Database_imp const& d) { return !d.get_ReindexMTFlag(); }},
+        {"DiagnoseMTFlag", "false", "DiagnoseMTFlag", Cell::Int(0), false,
+         [](Database_imp const& d) { return !d.get_DiagnoseMTFlag(); }},
+        {"IsMonitored", "true", "IsMonitored", Cell::Int(1), false,
+         [](Database_imp const& d) { return d.get_IsMonitored(); }},
+        {"Journaled", "0", "Journaled", Cell::Int(0), false, [](Database_imp const& d) { return !d.get_Journaled(); }},
+        {"LocaleName", "'de_DE'", "LocaleName", Cell::Text("de_DE"), true,
+         [](Database_imp const& d) { return d.get_LocaleName() == String("de_DE"); }},
+        {"Strength", "'primary'", "Strength", Cell::Text("primary"), true, nullptr},
+        {"numericcollation", "'on'", "NumericCollation", Cell::Text("on"), true, nullptr},
+        {"Owner", "'me'", "Owner", Cell::Text("me"), true,
+         [this](Database_imp const& d) { return Custom(static_cast<I_DatabaseEx const&>(d), "Owner") == "me"; }},
+        // The count of temporary tables is no SET name: a custom property.
+        {"TmpTableCount", "'x'", "TmpTableCount", Cell::Int(0), true,
+         [this](Database_imp const& d) { return Custom(static_cast<I_DatabaseEx const&>(d), "TmpTableCount") == "x"; }},
+    };
+    for (SettableCase const& c : cases) {
+        std::string const set = std::string("SET PROPERTY ") + c.name + " OF DATABASE TO " + c.value;
+        ASSERT_EQ(Hex(ExecOurs(set)), "0x0") << set;
+        std::string const get = std::string("GET PROPERTY ") + c.readAs + " OF DATABASE";
+        EXPECT_TRUE(SameCell(GetOne(get), c.expected)) << set << ": " << orx::zsql::test::Show(GetOne(get));
+        if (c.kernel) {
+            EXPECT_TRUE(c.kernel(Db())) << set;
+        }
+        if (c.expected.kind == Cell::kText) {
+            EXPECT_EQ(ShowValue("SHOW PROPERTIES OF DATABASE", c.readAs), c.expected.text) << set;
+        }
+    }
     Reopen();
-    EXPECT_EQ(GetOne("GET PROPERTY Owner OF TABLE t").text, "me");
+    for (SettableCase const& c : cases) {
+        if (!c.stored) continue;
+        std::string const get = std::string("GET PROPERTY ") + c.readAs + " OF DATABASE";
+        EXPECT_TRUE(SameCell(GetOne(get), c.expected)) << "after a reopen: " << get << ": "
+                                                       << orx::zsql::test::Show(GetOne(get));
+        if (c.kernel) {
+            EXPECT_TRUE(c.kernel(Db())) << "after a reopen: " << c.name;
+        }
+    }
+}
+
+TEST_F(PropertyStatements, ReadOnlyDatabaseNamesAreRefusedBeforeAnythingChanges) {
+    ASSERT_EQ(ExecOurs("SET PROPERTY CenturyBound OF DATABASE TO 40"), 0u);
+    for (char const* name : {"ID", "Path", "StorageType", "Size", "EventCount", "SchemaChangesCounter", "TableCount",
+                             "UserTableCount", "IndexCount", "LinkCount", "KeyValueCount", "ViewCount",
+                             "TriggerCount", "TypeCount", "UserTypeCount", "ProcedureCount", "SequenceCount",
+                             "PropertyCount", "Encrypted", "structureencrypted", "RequiresEncryptionKey"}) {
+        std::string const set = std::string("SET PROPERTY CenturyBound, Owner, ") + name + " OF DATABASE TO 41, 'a', 1";
+        EXPECT_EQ(Hex(ExecOurs(set)), "0x55502") << set;
+    }
+    EXPECT_EQ(Db().get_CenturyBound(), 40);
+    EXPECT_EQ(Custom(static_cast<I_DatabaseEx&>(Db()), "Owner"), "<none>");
+}
+
+TEST_F(PropertyStatements, DatabaseCountsAndTextsReadTheDatabase) {
+    Row row = Get("GET PROPERTY TableCount, TmpTableCount, UserTableCount, LinkCount, Size, SchemaChangesCounter, "
+                  "StorageType, Mode, Path, ID, EventCount, ACL OF DATABASE");
+    ASSERT_EQ(row.size(), 12u);
+    EXPECT_EQ(row[0].i, Db().get_TableCount());
+    EXPECT_EQ(row[1].i, 0);
+    EXPECT_EQ(row[2].i, 1);  // t; the system tables are not the user's
+    EXPECT_EQ(row[3].i, Db().get_LinkCount());
+    EXPECT_EQ(row[4].kind, Cell::kInt);
+    EXPECT_EQ(row[5].kind, Cell::kInt);
+    EXPECT_EQ(row[6].text, "Disk");
+    EXPECT_EQ(row[7].text, std::to_string(Db().get_Mode()));
+    EXPECT_NE(row[8].text.find("ours"), std::string::npos) << row[8].text;
+    EXPECT_EQ(row[9].text, Db().get_ID().toUtf8());
+    EXPECT_EQ(row[10].i, 0);  // no host server, no events
+    EXPECT_EQ(row[11].text, "");
+    // The mode of an open database does not change; the setting is taken
+    // (a dump sets it on the database it loads into) and left to the files.
+    std::uint16_t const mode = Db().get_Mode();
+    EXPECT_EQ(ExecOurs("SET PROPERTY Mode OF DATABASE TO '" + std::to_string(mode == 1 ? 2 : 1) + "'"), 0u);
+    EXPECT_EQ(GetOne("GET PROPERTY Mode OF DATABASE").text, std::to_string(mode));
+}
+
+TEST_F(PropertyStatements, ValuesAPropertyCannotTakeAreRefusedAndTheListChangesNothing) {
+    ASSERT_EQ(ExecOurs("SET PROPERTY CenturyBound, KeyDelimiter OF DATABASE TO 40, '.'"), 0u);
+    struct Case {
+        char const* text;
+        std::uint32_t code;
+    };
+    std::vector<Case> const cases = {
+        {"SET PROPERTY CenturyBound, Owner OF DATABASE TO 41", 0x21501},
+        {"SET PROPERTY CenturyBound OF DATABASE TO 41, 'x'", 0x21502},
+        {"SET PROPERTY CenturyBound, QueryPoolMaxSize OF DATABASE TO 41, 0", 0x22023},
+        {"SET PROPERTY CenturyBound, QueryPoolMaxSize OF DATABASE TO 41, -1", 0x22023},
+        {"SET PROPERTY Owner, CenturyBound OF DATABASE TO 'x', 70000", 0x22023},
+        {"SET PROPERTY Owner, SchemaVersion OF DATABASE TO 'x', -1", 0x22023},
+        {"SET PROPERTY Owner, DateTimeFormat OF DATABASE TO 'x', 'XYZ'", 0x22023},
+        {"SET PROPERTY Owner, KeyDelimiter OF DATABASE TO 'x', ''", 0x22023},
+        {"SET PROPERTY Owner, DateSeparator OF DATABASE TO 'x', ''", 0x22023},
+        {"SET PROPERTY Owner, Mode OF DATABASE TO 'x', '99'", 0x22023},
+        {"SET PROPERTY Owner, Strength OF DATABASE TO 'x', 'very'", 0x22023},
+        {"SET PROPERTY Owner, CenturyBound OF DATABASE TO 'x', NULL", 0x22023},
+        {"SET PROPERTY Owner, ReadOnly OF DATABASE TO 'x', NULL", 0x22023},
+        {"SET PROPERTY Owner, LocaleName OF DATABASE TO 'x', NULL", 0x22023},
+        // A variable that holds NULL is refused when the statement runs.
+        {"SET PROPERTY Owner, KeyDelimiter OF DATABASE TO 'x', @nothing", 0x22023},
+        // Only the current database: another's name is not read as this one.
+        {"SET PROPERTY Owner OF DATABASE other TO 'x'", 0xA000},
+        // The access-control text is the host server's; there is none.
+        {"SET PROPERTY Owner, ACL OF DATABASE TO 'x', 'all'", 0x82519},
+        // A change refused by the database itself puts back what the list
+        // changed before it: the database is read-only for the custom one.
+        {"SET PROPERTY CenturyBound, ReadOnly, Owner OF DATABASE TO 41, 1, 'x'", 0x51503},
+    };
+    for (Case const& c : cases) {
+        EXPECT_EQ(Hex(ExecOurs(c.text)), Hex(c.code)) << c.text;
+        EXPECT_EQ(Db().get_CenturyBound(), 40) << c.text;
+        EXPECT_EQ(Db().get_KeyDelimiter(), u'.') << c.text;
+        EXPECT_FALSE(Db().get_IsReadOnly()) << c.text;
+        EXPECT_EQ(Custom(static_cast<I_DatabaseEx&>(Db()), "Owner"), "<none>") << c.text;
+    }
+}
+
+TEST_F(PropertyStatements, ShowPropertiesOfTheDatabaseListsItsRowsThenTheGroups) {
+    ASSERT_EQ(ExecOurs("SET PROPERTY b, a OF DATABASE TO 'two', 'one'"), 0u);
+    std::map<std::string, Row> rows;
+    std::vector<std::string> const names = ShowNames("SHOW PROPERTIES OF DATABASE", &rows);
+    std::vector<std::string> const expected = {
+        "ACL", "CenturyBound", "Century1", "Century2", "DateTimeFormat", "DateSeparator", "Mode", "IndexCount",
+        "LinkCount", "Path", "ProcedureCount", "SegmentSize", "SchemaVersion", "SchemaChangesCounter", "Size",
+        "StorageType", "TableCount", "TmpTableCount", "UserTableCount", "KeyValueCount", "TimeSeparator",
+        "TriggerCount", "ViewCount", "EnableQueryPool", "QueryPoolMaxSize", "EventCount", "Journaled", "IsMonitored",
+        "TypeCount", "UserTypeCount", "SequenceCount", "ID", "IdentsCaseSensitive", "ReadOnly", "KeyDelimiter",
+        "ReindexMTFlag", "DiagnoseMTFlag",
+        // the localizable group, the encryption flags, the custom properties
+        "AlternateHandling", "CaseFirst", "CaseLevel", "FrenchCollation", "HiraganaQuaternaryMode", "IOEncoding",
+        "LocaleName", "NormalizationMode", "NumericCollation", "StorageEncoding", "Strength", "Encrypted",
+        "StructureEncrypted", "RequiresEncryptionKey", "PropertyCount", "b", "a"};
+    EXPECT_EQ(names, expected);
+    auto flags = [&](char const* name) {
+        Row const& r = rows[name];
+        return std::to_string(r[2].i) + std::to_string(r[3].i) + std::to_string(r[4].i) + std::to_string(r[5].i);
+    };
+    EXPECT_EQ(flags("Mode"), "1100");
+    EXPECT_EQ(flags("CenturyBound"), "1000");
+    EXPECT_EQ(flags("QueryPoolMaxSize"), "1010");
+    EXPECT_EQ(flags("StorageEncoding").substr(0, 3), "110");
+    EXPECT_EQ(flags("IOEncoding").substr(0, 3), "101");
+    EXPECT_EQ(flags("PropertyCount"), "1100");
+    EXPECT_EQ(flags("b"), "0000");
+    EXPECT_EQ(rows["PropertyCount"][1].text, "2");
+    EXPECT_EQ(rows["a"][1].text, "one");
+    EXPECT_EQ(rows["Encrypted"][1].text, "0");
+}
+
+// ---- custom properties -------------------------------------------------------------
+
+TEST_F(PropertyStatements, CustomPropertiesAreMadeReplacedAndDroppedOnEachSchemaObject) {
+    LoadJoinTables();
+    struct Scope {
+        char const* of;
+        std::function<I_Unknown const*()> object;
+    };
+    std::vector<Scope> const scopes = {
+        {"DATABASE", [this] { return static_cast<I_DatabaseEx const*>(&Db()); }},
+        {"TABLE t", [this] { return &T(); }},
+        {"FIELD t.s", [this] { return T().get_Field(String("s")); }},
+        {"LINK ab", [this] { return Db().get_Link(String("ab")).get(); }},
+    };
+    for (Scope const& s : scopes) {
+        std::string const of = std::string(" OF ") + s.of;
+        ASSERT_EQ(Hex(ExecOurs("SET PROPERTY Author, \"my note\" " + of + " TO 'me', 'first'")), "0x0") << of;
+        ASSERT_EQ(Hex(ExecOurs("SET PROPERTY \"my note\" " + of + " TO 'second'")), "0x0") << of;
+        ASSERT_EQ(Hex(ExecOurs("SET PROPERTY gone " + of + " TO 'x'")), "0x0") << of;
+        ASSERT_EQ(Hex(ExecOurs("SET PROPERTY gone, never " + of + " TO NULL, NULL")), "0x0") << of;
+        Row row = Get("GET PROPERTY author, \"my note\", gone, PropertyCount" + of);
+        ASSERT_EQ(row.size(), 4u) << of;
+        EXPECT_EQ(row[0].text, "me") << of;
+        EXPECT_EQ(row[1].text, "second") << of;
+        EXPECT_EQ(row[2].text, "") << of;
+        EXPECT_EQ(Custom(*s.object(), "Author"), "me") << of;
+        EXPECT_EQ(Custom(*s.object(), "gone"), "<none>") << of;
+        EXPECT_EQ(ShowValue("SHOW PROPERTIES" + of, "PropertyCount"), "2") << of;
+    }
+    Reopen();
+    for (Scope const& s : scopes) {
+        std::string const of = std::string(" OF ") + s.of;
+        Row row = Get("GET PROPERTY Author, \"my note\", gone" + of);
+        ASSERT_EQ(row.size(), 3u) << of;
+        EXPECT_EQ(row[0].text, "me") << "after a reopen" << of;
+        EXPECT_EQ(row[1].text, "second") << "after a reopen" << of;
+        EXPECT_EQ(Custom(*s.object(), "gone"), "<none>") << "after a reopen" << of;
+        std::vector<std::string> names = ShowNames("SHOW PROPERTIES" + of);
+        ASSERT_GE(names.size(), 3u);
+        EXPECT_EQ(std::vector<std::string>(names.end() - 3, names.end()),
+                  (std::vector<std::string>{"PropertyCount", "Author", "my note"}))
+            << of;
+    }
+}
+
+// ---- tables ------------------------------------------------------------------------
+
+TEST_F(PropertyStatements, TablePropertiesReadTheTableAndOnlyIndexChangesIsSet) {
+    Row row = Get("GET PROPERTY RecordCount, FieldCount, ID, PrimaryKey, TableKind, StorageType, IndexCount, "
+                  "Encrypted, PropertyCount, IndexChanges OF TABLE t");
+    ASSERT_EQ(row.size(), 10u);
+    EXPECT_EQ(row[0].i, 5);
+    EXPECT_EQ(row[1].i, T().get_FieldCount());
+    EXPECT_EQ(row[2].i, static_cast<std::int32_t>(T().get_ID()));
+    EXPECT_EQ(row[3].text, "");
+    EXPECT_EQ(row[4].text, "Default");
+    EXPECT_EQ(row[5].text, "Disk");
+    EXPECT_EQ(row[6].i, T().get_IndexCount());
+    EXPECT_EQ(row[7].i, 0);
+    EXPECT_EQ(row[8].i, 0);
+    EXPECT_EQ(ExecOurs("SET PROPERTY IndexChanges OF TABLE t TO 1"), 0u);
+    EXPECT_TRUE(T().get_IndexChanges());
+    EXPECT_EQ(GetOne("GET PROPERTY IndexChanges OF TABLE t").i, 1);
+    EXPECT_EQ(ExecOurs("SET PROPERTY IndexChanges OF TABLE t TO 0"), 0u);
+    EXPECT_FALSE(T().get_IndexChanges());
+    for (char const* name : {"RecordCount", "FieldCount", "ID", "IndexCount", "IndexSize", "KeyValueCount",
+                             "LinkCount", "MethodCount", "PhysicalRecordCount", "PrimaryKey", "PrimaryKeyConstraint",
+                             "PropertyCount", "Size", "StorageType", "TableKind", "TriggerCount", "ENCRYPTED"})
+        EXPECT_EQ(Hex(ExecOurs(std::string("SET PROPERTY IndexChanges, ") + name + " OF TABLE t TO 1, 1")), "0x55502")
+            << name;
+    EXPECT_FALSE(T().get_IndexChanges());
+    // Not a SET name: a custom property, while GET still reads the count.
+    EXPECT_EQ(ExecOurs("SET PROPERTY CompoundIndexCount OF TABLE t TO 'n'"), 0u);
+    EXPECT_EQ(Custom(T(), "CompoundIndexCount"), "n");
+    EXPECT_EQ(GetOne("GET PROPERTY CompoundIndexCount OF TABLE t").i, 0);
+    // Tables keep no locale settings of their own here: nothing to set.
+    EXPECT_EQ(Hex(ExecOurs("SET PROPERTY LocaleName OF TABLE t TO 'de_DE'")), "0x55502");
+    EXPECT_EQ(GetOne("GET PROPERTY LocaleName OF TABLE t").kind, Cell::kNull);
+    EXPECT_EQ(Hex(TextFails("GET PROPERTY RecordCount OF TABLE nope")), "0x70503");
+    EXPECT_EQ(Hex(ExecOurs("SET PROPERTY a OF TABLE nope TO 1")), "0x70503");
+
+    std::vector<std::string> const names = ShowNames("SHOW PROPERTIES OF TABLE t");
+    EXPECT_EQ(names, (std::vector<std::string>{"ID", "TableKind", "StorageType", "FieldCount", "IndexCount",
+                                               "LinkCount", "MethodCount", "PhysicalRecordCount", "RecordCount",
+                                               "Size", "TriggerCount", "PrimaryKey", "PrimaryKeyConstraint",
+                                               "IndexChanges", "CompoundIndexCount", "IndexSize", "KeyValueCount",
+                                               "Encrypted", "StructureEncrypted", "RequiresEncryptionKey",
+                                               "PropertyCount", "CompoundIndexCount"}));
+}
+
+// ---- GET PROPERTY's result ---------------------------------------------------------
+
+TEST_F(PropertyStatements, GetPropertyGivesOneRowOfAColumnPerNameAsWritten) {
+    Row row = Get("GET PROPERTY recordcount, \"9 lives\", RecordCount, Type OF TABLE t");
+    ASSERT_EQ(row.size(), 4u);
+    EXPECT_EQ(row[0].i, 5);
+    EXPECT_EQ(row[1].text, "");  // a custom property nobody set
+    EXPECT_EQ(row[2].i, 5);
+    smart_ptr<I_Cursor> cursor = Ours()->SqlSelect(String("GET PROPERTY recordcount, \"9 lives\", RecordCount, Type OF TABLE t"));
+    ASSERT_TRUE(cursor);
+    smart_ptr<I_TableEx> result = cursor->get_Table();
+    std::vector<std::string> names;
+    for (std::uint16_t i = 1; result && i <= result->get_FieldCount(); ++i)
+        names.push_back(result->get_FieldEx(i)->get_Name().toUtf8());
+    EXPECT_EQ(names, (std::vector<std::string>{"recordcount", "No_name2", "No_name3", "Type"}));
+    // A GET stands where a query stands: its row is read by a SELECT's rules.
     EXPECT_EQ(GetOne("GET PROPERTY CenturyBound OF DATABASE").kind, Cell::kInt);
+}
+
+// ---- fields ------------------------------------------------------------------------
+
+TEST_F(PropertyStatements, FieldPropertiesFollowTheFieldsKind) {
+    Row row = Get("GET PROPERTY Type, MaxLength, Nullable, Indexed, IndexByWords, IndexHashed, ID OF FIELD t.s");
+    ASSERT_EQ(row.size(), 7u);
+    I_FieldEx* s = T().get_Field(String("s"));
+    EXPECT_EQ(row[0].text, s->get_TypeString("en_US").toUtf8());
+    EXPECT_EQ(row[1].i, 20);
+    EXPECT_EQ(row[2].i, s->get_Nullable() ? 1 : 0);
+    EXPECT_EQ(row[5].i, 0);
+    EXPECT_EQ(row[6].i, s->get_ID());
+    EXPECT_EQ(GetOne("GET PROPERTY Indexed OF FIELD t.a").i, 1);
+    EXPECT_EQ(GetOne("GET PROPERTY Scale OF FIELD t.d").kind, Cell::kInt);
+    EXPECT_EQ(GetOne("GET PROPERTY SegmentSize OF FIELD t.x").kind, Cell::kInt);
+    struct Case {
+        char const* text;
+        std::uint32_t code;
+    };
+    for (Case const& c : std::vector<Case>{
+             {"GET PROPERTY Scale OF FIELD t.s", 0x55502},
+             {"GET PROPERTY Precision OF FIELD t.a", 0x55502},
+             {"GET PROPERTY MaxLength OF FIELD t.x", 0x55502},
+             {"GET PROPERTY Compressed OF FIELD t.s", 0x55502},
+             {"GET PROPERTY IndexByWords OF FIELD t.d", 0x55502},
+             {"GET PROPERTY Type OF FIELD t.nope", 0x8050B},
+             {"GET PROPERTY Type OF FIELD nope.s", 0x51500},
+             {"GET PROPERTY Type OF FIELD s", 0x51500},
+         })
+        EXPECT_EQ(Hex(TextFails(c.text)), Hex(c.code)) << c.text;
+    for (char const* name : {"ID", "Type", "IndexByWords", "Scale", "Precision", "MaxLength", "Compressed",
+                             "SegmentSize", "Nullable", "Indexed", "Unique", "Identity", "MethodText", "Size",
+                             "LinkName", "PropertyCount", "Encrypted"})
+        EXPECT_EQ(Hex(ExecOurs(std::string("SET PROPERTY note, ") + name + " OF FIELD t.s TO 'x', 1")), "0x55502")
+            << name;
+    EXPECT_EQ(Custom(*s, "note"), "<none>");
+    // "IndexHashed" is no SET name: a custom property, while GET reads the flag.
+    EXPECT_EQ(ExecOurs("SET PROPERTY IndexHashed OF FIELD t.s TO 'yes'"), 0u);
+    EXPECT_EQ(GetOne("GET PROPERTY IndexHashed OF FIELD t.s").i, 0);
+    EXPECT_EQ(GetOne("GET PROPERTY Hashed OF FIELD t.s").text, "");
+    // A string field has locale settings of its own; a number has none.
+    EXPECT_EQ(ExecOurs("SET PROPERTY LocaleName, Strength OF FIELD t.s TO 'de_DE', 'secondary'"), 0u);
+    Row locale = Get("GET PROPERTY LocaleName, Strength OF FIELD t.s");
+    ASSERT_EQ(locale.size(), 2u);
+    EXPECT_EQ(locale[0].text, "de_DE");
+    EXPECT_EQ(locale[1].text, "secondary");
+    EXPECT_EQ(Hex(ExecOurs("SET PROPERTY LocaleName OF FIELD t.a TO 'de_DE'")), "0x55502");
+    Reopen();
+    EXPECT_EQ(GetOne("GET PROPERTY LocaleName OF FIELD t.s").text, "de_DE");
+    EXPECT_EQ(GetOne("GET PROPERTY IndexHashed OF FIELD t.s").i, 0);
+    EXPECT_EQ(Custom(*T().get_Field(String("s")), "IndexHashed"), "yes");
+
+    EXPECT_EQ(ShowNames("SHOW PROPERTIES OF FIELD t.a"),
+              (std::vector<std::string>{"ID", "Type", "MaxLength", "Nullable", "Indexed", "Unique", "Hashed",
+                                        "Identity", "Size", "Encrypted", "StructureEncrypted",
+                                        "RequiresEncryptionKey", "PropertyCount"}));
+    EXPECT_EQ(ShowNames("SHOW PROPERTIES OF FIELD t.d"),
+              (std::vector<std::string>{"ID", "Type", "Scale", "Precision", "MaxLength", "Nullable", "Indexed",
+                                        "Unique", "Hashed", "Identity", "Size", "Encrypted", "StructureEncrypted",
+                                        "RequiresEncryptionKey", "PropertyCount"}));
+    std::vector<std::string> text = ShowNames("SHOW PROPERTIES OF FIELD t.x");
+    ASSERT_GE(text.size(), 6u);
+    EXPECT_EQ(std::vector<std::string>(text.begin(), text.begin() + 5),
+              (std::vector<std::string>{"ID", "Type", "IndexByWords", "Compressed", "SegmentSize"}));
+    std::vector<std::string> str = ShowNames("SHOW PROPERTIES OF FIELD t.s");
+    EXPECT_EQ(str.size(), 10u + 11u + 3u + 2u);  // own, localizable, encryption, custom
+}
+
+// ---- links -------------------------------------------------------------------------
+
+TEST_F(PropertyStatements, LinkPropertiesAreReadOnlyAndDependOnTheLinksKind) {
+    LoadJoinTables();
+    Row onValues = Get("GET PROPERTY Kind, Keys, Ptrs, LinkedTables, BranchCount, Count, OnDelete, Owner OF LINK ab");
+    ASSERT_EQ(onValues.size(), 8u);
+    EXPECT_EQ(onValues[0].text, "OnValues");
+    EXPECT_EQ(onValues[1].text, "id ");
+    EXPECT_EQ(onValues[2].text, "ak ");
+    EXPECT_EQ(onValues[3].text, "a b ");
+    EXPECT_EQ(onValues[4].i, 2);
+    I_TableEx* owner = Db().get_Link(String("ab"))->get_Owner();
+    EXPECT_EQ(onValues[7].text, owner ? owner->get_Name().toUtf8() : std::string());
+    Row pointer = Get("GET PROPERTY Keys, Ptrs OF LINK b_op");
+    ASSERT_EQ(pointer.size(), 2u);
+    EXPECT_EQ(pointer[0].text, "RecID");
+    EXPECT_EQ(pointer[1].text, "op");
+    EXPECT_EQ(GetOne("GET PROPERTY LeftType OF LINK ac").kind, Cell::kText);
+    EXPECT_EQ(Hex(TextFails("GET PROPERTY Keys OF LINK ac")), "0x81521");
+    EXPECT_EQ(Hex(TextFails("GET PROPERTY Kind OF LINK nope")), "0x81502");
+    // The encryption flags: a link has none.
+    EXPECT_EQ(GetOne("GET PROPERTY Encrypted OF LINK ab").kind, Cell::kNull);
+    for (char const* name : {"ID", "Kind", "Keys", "Ptrs", "LeftType", "RightType", "BranchCount", "Count", "OnDelete",
+                             "OnUpdate", "Owner", "LinkedTables", "Size", "KeyValueCount", "PropertyCount"})
+        EXPECT_EQ(Hex(ExecOurs(std::string("SET PROPERTY note, ") + name + " OF LINK ab TO 'x', 1")), "0x55502")
+            << name;
+    // SET takes the encryption names of a link as custom ones.
+    EXPECT_EQ(ExecOurs("SET PROPERTY Encrypted OF LINK ab TO 'no'"), 0u);
+    EXPECT_EQ(ShowNames("SHOW PROPERTIES OF LINK ab"),
+              (std::vector<std::string>{"ID", "Kind", "Keys", "Ptrs", "LeftType", "RightType", "BranchCount",
+                                        "OnDelete", "OnUpdate", "Owner", "LinkedTables", "Size", "KeyValueCount",
+                                        "PropertyCount", "Encrypted"}));
+    std::vector<std::string> binary = ShowNames("SHOW PROPERTIES OF LINK ac");
+    EXPECT_EQ(std::vector<std::string>(binary.begin(), binary.begin() + 4),
+              (std::vector<std::string>{"ID", "Kind", "LeftType", "RightType"}));
+}
+
+// ---- indexes and index styles ------------------------------------------------------
+
+TEST_F(PropertyStatements, AnIndexAnswersItsIdAndKeepsNoCustomProperties) {
+    std::string const name = T().get_Field(String("a"))->get_IndexName().toUtf8();
+    smart_ptr<I_Index> index = Db().get_Index(String::fromUtf8(name));
+    ASSERT_TRUE(index) << name;
+    std::string upper = name;
+    for (char& c : upper) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    EXPECT_EQ(GetOne("GET PROPERTY ID OF INDEX \"" + upper + "\"").i, index->get_ID());
+    EXPECT_EQ(ShowNames("SHOW PROPERTIES OF INDEX \"" + name + "\""), (std::vector<std::string>{"ID"}));
+    EXPECT_EQ(Hex(ExecOurs("SET PROPERTY ID OF INDEX \"" + name + "\" TO 1")), "0x55502");
+    EXPECT_EQ(Hex(ExecOurs("SET PROPERTY note OF INDEX \"" + name + "\" TO 1")), "0xA000");
+    EXPECT_EQ(Hex(TextFails("GET PROPERTY note OF INDEX \"" + name + "\"")), "0xA000");
+    EXPECT_EQ(Hex(TextFails("GET PROPERTY ID OF INDEX nope")), "0x83507");
+    EXPECT_EQ(Hex(TextFails("GET PROPERTY ID OF INDEX STYLE nope")), "0x83507");
+}
+
+// ---- scopes not reached yet --------------------------------------------------------
+
+TEST_F(PropertyStatements, ScopesWithoutTheirPropertiesAreRefusedByName) {
+    for (char const* text : {"SET PROPERTY WarningMode TO 1", "GET PROPERTY WarningMode", "SHOW PROPERTIES",
+                             "GET PROPERTY PORT OF SERVER", "SHOW PROPERTIES OF CONNECTION 2",
+                             "GET PROPERTY ID OF SEQUENCE s", "GET PROPERTY ID OF TYPE e",
+                             "SHOW PROPERTIES OF PROCEDURE p", "GET PROPERTY ID OF TRIGGER tr",
+                             "SET PROPERTY a OF CONSTRAINT t.c TO 1"})
+        EXPECT_EQ(Hex(ExecOurs(text)), "0xA000") << text;
 }
 
 }  // namespace

@@ -110,6 +110,7 @@ TEST(StatementTreeRules, DataChangesBuildTheirNodes) {
         {"link records (select id from a) of a with each records (2) of b using l if not exists",
          "LinkRecords l a b Link_ListOfRecords Query QuerySelect mAll = 1 SelectList id TableExpr FROM Table_NonJoin - "
          "Table a Link_ListOfRecords 1 1 1"},
+        {"set property p of table t to 1", "Set_Property Table t Property_List p = ENode_Int( 1 )"},
         {"merge into t using s on t.a = s.b when matched then update set c = d when not matched then insert (a) values (b)",
          "Merge_Table t s = Merge_Action_Update Matched = c d = Merge_Action_Insert Not matched by target Columns_Query a Row b"},
         {"diagnose database", "Query Diagnose_Database"},
@@ -126,7 +127,6 @@ TEST(StatementTreeRules, StatementsWithoutANodeAreRefusedByName) {
         {"merge t using s on l when matched then delete", "0xA000 MERGE ON a link at line 1:1"},
         {"merge t using s using (a) when matched then delete", "0xA000 MERGE USING (columns) at line 1:1"},
         {"set @v = 5", "AssignStatementNode @v ENode_Int( 5 )"},
-        {"set property p of table t to 1", "0xA000 SET PROPERTY at line 1:1"},
         {"call p()", "CallProcedure p"},
         {"begin select 1; end", "Block Select Query QuerySelect mAll = 1 SelectList ENode_Int( 1 )"},
         {"create domain d", "0xA000 CREATE DOMAIN at line 1:1"},

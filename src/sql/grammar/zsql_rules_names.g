@@ -36,12 +36,14 @@ old_row_name : identifier ;
 param_name : identifier ;
 project_name : identifier ;
 // A property's name may also be a keyword of the dialect ("Type", "Size",
-// "Owner"): it stands as a name of the text written.
+// "Owner"): it stands as a name of the text written. "of" and "to", which
+// end a list of names, stay words.
 property_name
-    : ( options { generateAmbigWarnings = false; } :
-        identifier
-      | { IsKeywordToken(LA(1)) }? k:.! { ## = #[IDENTIFIER, k->getText()]; }
-      )
+    {
+        int const type = LA(1);
+        if (IsKeywordToken(type) && type != LITERAL_of && type != LITERAL_to) LT(1)->setType(IDENTIFIER);
+    }
+    : identifier
     ;
 // One identifier without dots: a DOT after it is the caller's.
 qualified_identifier : identifier ;

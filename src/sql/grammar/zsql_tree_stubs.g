@@ -57,7 +57,6 @@ drop_data_type_statement returns [SqlNodeRef r]
     : DROP_TYPE { RefuseStatement("DROP TYPE"); }
     ;
 
-
 zext_links returns [SqlNodeRef r]
     : w1:"rdblink" { RefuseStatementWords(#w1); }
     | w2:"links" { RefuseStatementWords(#w2); }

@@ -20,7 +20,7 @@ namespace orx::zsql {
 namespace {
 
 enum Code : int {
-    kID = 15,
+    kID = kPropID,
     kEnableQueryPool = 17,
     kQueryPoolMaxSize = 18,
     kMode = 19,
@@ -33,8 +33,8 @@ enum Code : int {
     kSchemaVersion = 26,
     kCentury1 = 27,
     kCentury2 = 28,
-    kStorageType = 29,
-    kSize = 30,
+    kStorageType = kPropStorageType,
+    kSize = kPropSize,
     kIdentsCaseSensitive = 31,
     kEventCount = 32,
     kJournaled = 33,
@@ -48,16 +48,16 @@ enum Code : int {
     kTableCount = 41,
     kTmpTableCount = 42,
     kUserTableCount = 43,
-    kIndexCount = 46,
-    kLinkCount = 48,
-    kKeyValueCount = 49,
+    kIndexCount = kPropIndexCount,
+    kLinkCount = kPropLinkCount,
+    kKeyValueCount = kPropKeyValueCount,
     kViewCount = 50,
-    kTriggerCount = 53,
+    kTriggerCount = kPropTriggerCount,
     kTypeCount = 54,
     kUserTypeCount = 55,
     kProcedureCount = 56,
     kSequenceCount = 57,
-    kPropertyCount = 58,
+    kPropertyCount = kPropPropertyCount,
 };
 
 constexpr PropertyName kSettable[] = {
@@ -182,16 +182,10 @@ std::unique_ptr<PropertyScope> DatabasePropertyScope::CopyUnresolved() const {
     return std::make_unique<DatabasePropertyScope>(mName);
 }
 
-void DatabasePropertyScope::DumpOn(I_OStream& stream) const {
-    print(stream, "Database");
-    print(stream, mName);
-}
+void DatabasePropertyScope::DumpOn(I_OStream& stream) const { DumpScope(stream, "Database", mName); }
 
 void DatabasePropertyScope::DumpShow(I_OStream& stream) const {
-    print(stream, "Show_Property_Database");
-    stream.IndentRight();
-    print(stream, mName);
-    stream.IndentLeft();
+    DumpShowScope(stream, "Show_Property_Database", mName);
 }
 
 void DatabasePropertyScope::Resolve(SqlEnvironment& env) {

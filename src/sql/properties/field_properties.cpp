@@ -20,9 +20,9 @@ namespace orx::zsql {
 namespace {
 
 enum Code : int {
-    kID = 15,
-    kSize = 30,
-    kPropertyCount = 58,
+    kID = kPropID,
+    kSize = kPropSize,
+    kPropertyCount = kPropPropertyCount,
     kType = 66,
     kIndexByWords = 77,
     kIndexHashed = 78,
@@ -81,8 +81,7 @@ void FieldPropertyScope::DumpShow(I_OStream& stream) const {
 }
 
 void FieldPropertyScope::Resolve(SqlEnvironment& env) {
-    I_DatabaseEx* db = env.get_Database();
-    if (!db) throw xDBError(0x51505);
+    I_DatabaseEx* db = &StatementDatabase(env);
     String const table = mReference ? mReference->get_TableName() : String();
     String const field = mReference ? mReference->get_FieldName() : String();
     // Only table.field names a field here: nothing else is in scope.
@@ -162,12 +161,7 @@ PropertyValue FieldPropertyScope::Read(int code, SqlEnvironment&) {
 }
 
 void FieldPropertyScope::AddRows(PropertyRows& rows, SqlEnvironment& env) {
-    auto add = [&](char const* name, int code) {
-        PropertyRow row;
-        row.name = String(name);
-        row.value = Read(code, env).AsText();
-        rows.push_back(std::move(row));
-    };
+    auto add = [&](char const* name, int code) { AddBuiltInRow(rows, name, Read(code, env)); };
     add("ID", kID);
     add("Type", kType);
     if (mString) add("IndexByWords", kIndexByWords);

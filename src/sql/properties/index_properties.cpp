@@ -13,24 +13,11 @@ namespace orx::zsql {
 
 namespace {
 
-constexpr int kID = 15;
+constexpr int kID = kPropID;
 constexpr int kTemporary = 99;
 
 constexpr PropertyName kIndexNames[] = {{"ID", kID}};
 constexpr PropertyName kStyleNames[] = {{"ID", kID}, {"Temporary", kTemporary}};
-
-I_DatabaseEx& DatabaseOf(SqlEnvironment& env) {
-    I_DatabaseEx* db = env.get_Database();
-    if (!db) throw xDBError(0x51505);
-    return *db;
-}
-
-void AddRow(PropertyRows& rows, char const* name, PropertyValue const& value) {
-    PropertyRow row;
-    row.name = String(name);
-    row.value = value.AsText();
-    rows.push_back(std::move(row));
-}
 
 }  // namespace
 
@@ -42,20 +29,14 @@ std::unique_ptr<PropertyScope> IndexPropertyScope::CopyUnresolved() const {
     return std::make_unique<IndexPropertyScope>(mName);
 }
 
-void IndexPropertyScope::DumpOn(I_OStream& stream) const {
-    print(stream, "Index");
-    print(stream, mName);
-}
+void IndexPropertyScope::DumpOn(I_OStream& stream) const { DumpScope(stream, "Index", mName); }
 
 void IndexPropertyScope::DumpShow(I_OStream& stream) const {
-    print(stream, "Show_Property_Index");
-    stream.IndentRight();
-    print(stream, mName);
-    stream.IndentLeft();
+    DumpShowScope(stream, "Show_Property_Index", mName);
 }
 
 void IndexPropertyScope::Resolve(SqlEnvironment& env) {
-    I_DatabaseEx& db = DatabaseOf(env);
+    I_DatabaseEx& db = StatementDatabase(env);
     {
         StValueChanger2 silent(gWarningsMode, static_cast<unsigned short>(0));
         mIndex = db.get_Index(mName);
@@ -78,7 +59,7 @@ PropertyValue IndexPropertyScope::Read(int code, SqlEnvironment&) {
     return code == kID ? PropertyValue::Integer(mIndex->get_ID()) : PropertyValue();
 }
 
-void IndexPropertyScope::AddRows(PropertyRows& rows, SqlEnvironment& env) { AddRow(rows, "ID", Read(kID, env)); }
+void IndexPropertyScope::AddRows(PropertyRows& rows, SqlEnvironment& env) { AddBuiltInRow(rows, "ID", Read(kID, env)); }
 
 // ---- index style -------------------------------------------------------------------
 
@@ -88,20 +69,14 @@ std::unique_ptr<PropertyScope> IndexStylePropertyScope::CopyUnresolved() const {
     return std::make_unique<IndexStylePropertyScope>(mName);
 }
 
-void IndexStylePropertyScope::DumpOn(I_OStream& stream) const {
-    print(stream, "IndexStyle");
-    print(stream, mName);
-}
+void IndexStylePropertyScope::DumpOn(I_OStream& stream) const { DumpScope(stream, "IndexStyle", mName); }
 
 void IndexStylePropertyScope::DumpShow(I_OStream& stream) const {
-    print(stream, "Show_Property_IndexStyle");
-    stream.IndentRight();
-    print(stream, mName);
-    stream.IndentLeft();
+    DumpShowScope(stream, "Show_Property_IndexStyle", mName);
 }
 
 void IndexStylePropertyScope::Resolve(SqlEnvironment& env) {
-    I_DatabaseEx& db = DatabaseOf(env);
+    I_DatabaseEx& db = StatementDatabase(env);
     {
         StValueChanger2 silent(gWarningsMode, static_cast<unsigned short>(0));
         mStyle = db.get_IndexStyle(mName);
@@ -129,8 +104,8 @@ PropertyValue IndexStylePropertyScope::Read(int code, SqlEnvironment&) {
 }
 
 void IndexStylePropertyScope::AddRows(PropertyRows& rows, SqlEnvironment& env) {
-    AddRow(rows, "ID", Read(kID, env));
-    AddRow(rows, "Temporary", Read(kTemporary, env));
+    AddBuiltInRow(rows, "ID", Read(kID, env));
+    AddBuiltInRow(rows, "Temporary", Read(kTemporary, env));
 }
 
 }  // namespace orx::zsql

@@ -18,10 +18,10 @@ namespace orx::zsql {
 namespace {
 
 enum Code : int {
-    kID = 15,
-    kSize = 30,
-    kKeyValueCount = 49,
-    kPropertyCount = 58,
+    kID = kPropID,
+    kSize = kPropSize,
+    kKeyValueCount = kPropKeyValueCount,
+    kPropertyCount = kPropPropertyCount,
     kKind = 65,
     kKeys = 67,
     kPtrs = 68,
@@ -61,21 +61,14 @@ std::unique_ptr<PropertyScope> LinkPropertyScope::CopyUnresolved() const {
     return std::make_unique<LinkPropertyScope>(mName);
 }
 
-void LinkPropertyScope::DumpOn(I_OStream& stream) const {
-    print(stream, "Link");
-    print(stream, mName);
-}
+void LinkPropertyScope::DumpOn(I_OStream& stream) const { DumpScope(stream, "Link", mName); }
 
 void LinkPropertyScope::DumpShow(I_OStream& stream) const {
-    print(stream, "Show_Property_Link");
-    stream.IndentRight();
-    print(stream, mName);
-    stream.IndentLeft();
+    DumpShowScope(stream, "Show_Property_Link", mName);
 }
 
 void LinkPropertyScope::Resolve(SqlEnvironment& env) {
-    I_DatabaseEx* db = env.get_Database();
-    if (!db) throw xDBError(0x51505);
+    I_DatabaseEx* db = &StatementDatabase(env);
     {
         StValueChanger2 silent(gWarningsMode, static_cast<unsigned short>(0));
         mLink = db->get_Link(mName);
@@ -130,12 +123,7 @@ PropertyValue LinkPropertyScope::Read(int code, SqlEnvironment&) {
 }
 
 void LinkPropertyScope::AddRows(PropertyRows& rows, SqlEnvironment& env) {
-    auto add = [&](char const* name, int code) {
-        PropertyRow row;
-        row.name = String(name);
-        row.value = Read(code, env).AsText();
-        rows.push_back(std::move(row));
-    };
+    auto add = [&](char const* name, int code) { AddBuiltInRow(rows, name, Read(code, env)); };
     add("ID", kID);
     add("Kind", kKind);
     if (HasKeys()) {

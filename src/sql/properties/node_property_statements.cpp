@@ -252,7 +252,11 @@ smart_ptr<ArrayOfPtrs<String*>> GetColumnNames(PropertyName_List const* names) {
     smart_ptr<ArrayOfPtrs<String*>> columns(new ArrayOfPtrs<String*>(10, kOwnItems));
     for (std::uint32_t i = 1; i <= names->get_Count(); ++i) {
         String const& name = NameAt(*names, i);
-        columns->AddItem(isWellFormedName(name, false) ? new String(name) : nullptr);
+        // A name given twice names its first column; the later ones are
+        // numbered, as a table cannot hold two columns of one name.
+        bool repeated = false;
+        for (std::uint32_t k = 1; k < i && !repeated; ++k) repeated = NameAt(*names, k).caseCompare(name) == 0;
+        columns->AddItem(isWellFormedName(name, false) && !repeated ? new String(name) : nullptr);
     }
     return columns;
 }

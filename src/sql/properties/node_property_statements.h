@@ -117,7 +117,7 @@ private:
 
 // The column names of GET PROPERTY: each name as written, or none (the
 // column is then "No_name" and its number) for a name that is no well-formed
-// identifier.
+// identifier or repeats an earlier name.
 smart_ptr<ArrayOfPtrs<String*>> GetColumnNames(PropertyName_List const* names);
 
 }  // namespace orx::zsql

@@ -1,8 +1,11 @@
 #include "sql/properties/property_scope.h"
 
+#include "database/i_database_ex.h"
 #include "database/i_schema_storable.h"
+#include "expressions/dump_helpers.h"
 #include "kernel/encryption/encryptable_imp.h"
 #include "kernel/errors/exceptions.h"
+#include "sql/sql_environment.h"
 #include "zshared/strings/i_localizable.h"
 
 namespace orx::zsql {
@@ -38,5 +41,30 @@ void PropertyScope::TakeFaces(I_Unknown const* object, bool localizable, bool en
 }
 
 void RefuseAssignment() { throw xZSQL_Semantic(0x55502, String("Assignment")); }
+
+I_DatabaseEx& StatementDatabase(SqlEnvironment& env) {
+    I_DatabaseEx* db = env.get_Database();
+    if (!db) throw xDBError(0x51505);
+    return *db;
+}
+
+void DumpScope(I_OStream& stream, char const* word, String const& name) {
+    print(stream, word);
+    print(stream, name);
+}
+
+void DumpShowScope(I_OStream& stream, char const* title, String const& name) {
+    print(stream, title);
+    stream.IndentRight();
+    print(stream, name);
+    stream.IndentLeft();
+}
+
+void AddBuiltInRow(PropertyRows& rows, char const* name, PropertyValue const& value) {
+    PropertyRow row;
+    row.name = String(name);
+    row.value = value.AsText();
+    rows.push_back(std::move(row));
+}
 
 }  // namespace orx::zsql

@@ -18,6 +18,7 @@
 #include "zshared/strings/string.h"
 
 namespace orx {
+class I_DatabaseEx;
 class I_Localizable;
 class I_OStream;
 class I_Unknown;
@@ -83,6 +84,15 @@ inline constexpr int kStructureEncrypted = 2;
 inline constexpr int kRequiresEncryptionKey = 3;
 inline constexpr int kFirstLocalizable = 4;
 inline constexpr int kLastLocalizable = 14;
+// Codes of names several scopes have.
+inline constexpr int kPropID = 15;
+inline constexpr int kPropStorageType = 29;
+inline constexpr int kPropSize = 30;
+inline constexpr int kPropIndexCount = 46;
+inline constexpr int kPropLinkCount = 48;
+inline constexpr int kPropKeyValueCount = 49;
+inline constexpr int kPropTriggerCount = 53;
+inline constexpr int kPropPropertyCount = 58;
 
 class PropertyScope {
 public:
@@ -145,5 +155,14 @@ protected:
 
 // A read-only name given to SET PROPERTY: xZSQL_Semantic 0x55502 "Assignment".
 [[noreturn]] void RefuseAssignment();
+
+// The statement's database; xDBError 0x51505 without one.
+I_DatabaseEx& StatementDatabase(SqlEnvironment& env);
+// The dump lines of a scope named by one name: SET's and GET's (the word,
+// then the name) and SHOW's (the title, then the name one level deeper).
+void DumpScope(I_OStream& stream, char const* word, String const& name);
+void DumpShowScope(I_OStream& stream, char const* title, String const& name);
+// A row of a built-in property: system and read-only.
+void AddBuiltInRow(PropertyRows& rows, char const* name, PropertyValue const& value);
 
 }  // namespace orx::zsql

@@ -18,19 +18,19 @@ namespace orx::zsql {
 namespace {
 
 enum Code : int {
-    kID = 15,
-    kStorageType = 29,
-    kSize = 30,
+    kID = kPropID,
+    kStorageType = kPropStorageType,
+    kSize = kPropSize,
     kIndexChanges = 44,
     kCompoundIndexCount = 45,
-    kIndexCount = 46,
+    kIndexCount = kPropIndexCount,
     kIndexSize = 47,
-    kLinkCount = 48,
-    kKeyValueCount = 49,
+    kLinkCount = kPropLinkCount,
+    kKeyValueCount = kPropKeyValueCount,
     kFieldCount = 51,
     kMethodCount = 52,
-    kTriggerCount = 53,
-    kPropertyCount = 58,
+    kTriggerCount = kPropTriggerCount,
+    kPropertyCount = kPropPropertyCount,
     kPhysicalRecordCount = 59,
     kRecordCount = 60,
     kPrimaryKey = 61,
@@ -93,21 +93,14 @@ std::unique_ptr<PropertyScope> TablePropertyScope::CopyUnresolved() const {
     return std::make_unique<TablePropertyScope>(mName);
 }
 
-void TablePropertyScope::DumpOn(I_OStream& stream) const {
-    print(stream, "Table");
-    print(stream, mName);
-}
+void TablePropertyScope::DumpOn(I_OStream& stream) const { DumpScope(stream, "Table", mName); }
 
 void TablePropertyScope::DumpShow(I_OStream& stream) const {
-    print(stream, "Show_Property_Table");
-    stream.IndentRight();
-    print(stream, mName);
-    stream.IndentLeft();
+    DumpShowScope(stream, "Show_Property_Table", mName);
 }
 
 void TablePropertyScope::Resolve(SqlEnvironment& env) {
-    I_DatabaseEx* db = env.get_Database();
-    if (!db) throw xDBError(0x51505);
+    I_DatabaseEx* db = &StatementDatabase(env);
     {
         StValueChanger2 silent(gWarningsMode, static_cast<unsigned short>(0));
         mTable = db->get_Table(mName);
@@ -188,12 +181,7 @@ PropertyValue TablePropertyScope::Read(int code, SqlEnvironment&) {
 }
 
 void TablePropertyScope::AddRows(PropertyRows& rows, SqlEnvironment& env) {
-    auto add = [&](int code) {
-        PropertyRow row;
-        row.name = String(NameOf(code));
-        row.value = Read(code, env).AsText();
-        rows.push_back(std::move(row));
-    };
+    auto add = [&](int code) { AddBuiltInRow(rows, NameOf(code), Read(code, env)); };
     if (mView) {
         for (int code : {kID, kFieldCount, kText, kTriggerCount}) add(code);
         return;
