@@ -69,6 +69,11 @@ Cursor::~Cursor() {
     } catch (...) {
         // A cursor that goes cannot report; what it held is released as far as it could be.
     }
+    // A result table made over the rows of an owned cursor (ORDER BY or
+    // LIMIT over computed rows) has fields made from that cursor's: it goes
+    // first, while they are alive.
+    mIndirect = nullptr;
+    mTable = nullptr;
 }
 
 void* Cursor::QueryInterface(unsigned int iid) const {

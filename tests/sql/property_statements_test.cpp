@@ -522,3 +522,29 @@ TEST_F(PropertyStatements, ScopesWithoutTheirPropertiesAreRefusedByName) {
 
 }  // namespace
 }  // namespace orx::zsql::test
+
+namespace orx::zsql::test {
+namespace {
+
+// The results stand where queries stand: in a subquery, a set operation,
+// ordered and limited.
+TEST_F(PropertyStatements, PropertyResultsAreReadAsQueries) {
+    EXPECT_EQ(RunOursText("SELECT a FROM t WHERE a IN (GET PROPERTY RecordCount OF TABLE t)").size(), 1u);
+    EXPECT_EQ(RunOursText("GET PROPERTY RecordCount OF TABLE t UNION SELECT 1").size(), 2u);
+    EXPECT_EQ(RunOursText("SELECT 'a' UNION SELECT 'b' ORDER BY 1 LIMIT 2").size(), 2u);
+    EXPECT_EQ(RunOursText("SHOW PROPERTIES OF TABLE t ORDER BY 1").size(), 21u);
+    EXPECT_EQ(RunOursText("SHOW PROPERTIES OF TABLE t LIMIT 2").size(), 2u);
+    Rows two = RunOursText("SHOW PROPERTIES OF TABLE t ORDER BY 1 LIMIT 2");
+    ASSERT_EQ(two.size(), 2u);
+    EXPECT_EQ(two[0][0].text, "CompoundIndexCount");
+    EXPECT_EQ(two[1][0].text, "Encrypted");
+    // Rows computed by a statement, ordered and limited: they are there
+    // (this answered no row, and crashed at the cursor's end).
+    Rows one = RunOursText("SELECT 'a' ORDER BY 1 LIMIT 2");
+    ASSERT_EQ(one.size(), 1u);
+    EXPECT_EQ(one[0][0].text, "a");
+    EXPECT_EQ(RunOursText("GET PROPERTY PrimaryKey, RecordCount OF TABLE t ORDER BY 2").size(), 1u);
+}
+
+}  // namespace
+}  // namespace orx::zsql::test

@@ -292,6 +292,7 @@ PropertyRows Node_ShowProperty::MakeRows(SqlEnvironment& env) {
 
 void Node_ShowProperty::DoExecuteSql(SqlEnvironment& env, Node_Explain*) {
     PropertyRows const rows = MakeRows(env);
+    // Rows of values: each text column is as long as its longest value.
     using Rows = CursorOnValues::ValueRows;
     smart_ptr<Rows> values(new Rows(rows.size() > 10 ? rows.size() : 10, kOwnItems));
     auto text = [](String const& s) {

@@ -1,5 +1,8 @@
 #include "sql/query/node_query_expr.h"
 
+#include "database/i_database_ex.h"
+#include "sql/query/material_table.h"
+
 #include "expressions/dump_helpers.h"
 #include "kernel/errors/exceptions.h"
 #include "sql/query/copy_node.h"
@@ -58,16 +61,20 @@ smart_ptr<Table_Indirect> Node_QueryExpr::ResultTableOf(SqlEnvironment& env) {
     smart_ptr<I_TableEx> table = env.mCursor->get_Table();
     if (auto* result = dynamic_cast<Table_Indirect*>(table.get())) return smart_ptr<Table_Indirect>(result);
     if (!table || (!mSortOrder && !mHasLimit && !get_WantsDistinct())) return nullptr;
-    // Rows of values become a result table for DISTINCT, ORDER BY and LIMIT
-    // to apply to; the cursor that made the rows stays alive beside it.
-    smart_ptr<Table_Indirect> result(new Table_Indirect(table, String(), 0, 4));
+    // Rows of values are copied into a table of their own for DISTINCT,
+    // ORDER BY and LIMIT to apply to: a result over the rows themselves
+    // held no record to order (it answered no row). The cursor owns the copy.
+    I_DatabaseEx* db = env.get_Database();
+    if (!db) return nullptr;
+    smart_ptr<I_TableEx> copy = CreateResultTable(*db, *table);
+    CopyTableData(*table, *copy);
+    smart_ptr<Table_Indirect> result(new Table_Indirect(copy, String(), 0, 4));
     result->AppendAllOriginalFields();
     result->put_Where(nullptr);
-    smart_ptr<I_Cursor> rows = env.mCursor;
     auto* cursor = new Cursor(env.get_SqlDatabase(), smart_ptr<I_TableEx>(result.get()), env.mCursorLocation,
                               env.mLockType, env.mCursorDirection, env.mText);
     env.mCursor = smart_ptr<I_Cursor>(cursor);
-    cursor->put_OwnsCursor(rows);
+    cursor->put_OwnsTable(copy);
     return result;
 }
 
