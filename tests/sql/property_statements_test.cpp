@@ -16,6 +16,10 @@
 #include "database/i_schema_storable.h"
 #include "fields/i_field_ex.h"
 #include "indexes/i_index.h"
+#include "kernel/logs/log_modes.h"
+#include "kernel/logs/logs_folder.h"
+#include "kernel/process/fake_client_handler.h"
+#include "kernel/process/process_settings.h"
 #include "schema/custom_properties.h"
 #include "sql/i_cursor.h"
 #include "sql/sql_database.h"
@@ -509,11 +513,73 @@ TEST_F(PropertyStatements, AnIndexAnswersItsIdAndKeepsNoCustomProperties) {
     EXPECT_EQ(Hex(TextFails("GET PROPERTY ID OF INDEX STYLE nope")), "0x83507");
 }
 
+// ---- the process ------------------------------------------------------------------
+
+TEST_F(PropertyStatements, ProcessSettingsAreSetAndReadWithoutAnOfClause) {
+    unsigned short const warnings = gWarningsMode.get_value();
+    bool const lazy = gLazySQLCompilation.load();
+    std::string const logs = GetLogsCatalogLocation();
+    gWarningsMode.set_value(6);
+    EXPECT_EQ(ExecOurs("SET PROPERTY WarningMode TO 1"), 0u);
+    EXPECT_EQ(gWarningsMode.get_value(), 7);
+    EXPECT_EQ(GetOne("GET PROPERTY warningmode").text, "ON");
+    EXPECT_EQ(ExecOurs("SET PROPERTY WarningMode TO 0"), 0u);
+    EXPECT_EQ(gWarningsMode.get_value(), 6);  // the other bits are kept
+    EXPECT_EQ(GetOne("GET PROPERTY WarningMode").text, "OFF");
+    gWarningsMode.set_value(warnings);
+
+    EXPECT_EQ(ExecOurs("SET PROPERTY LazySQLCompilation, DumpSortOrder TO 1, 'name'"), 0u);
+    EXPECT_TRUE(gLazySQLCompilation.load());
+    Row row = Get("GET PROPERTY LazySQLCompilation, DumpSortOrder, ReportLogMode, TuneMode");
+    ASSERT_EQ(row.size(), 4u);
+    EXPECT_EQ(row[0].i, 1);
+    EXPECT_EQ(row[1].text, "Name");
+    EXPECT_EQ(row[2].kind, Cell::kText);
+    EXPECT_EQ(row[3].kind, Cell::kText);
+    // Unknown names and orders are refused, and the list changes nothing.
+    for (char const* text : {"SET PROPERTY LazySQLCompilation, Foo TO 0, 2", "SET PROPERTY LazySQLCompilation, "
+                             "DumpSortOrder TO 0, 'sideways'", "GET PROPERTY Foo", "SET PROPERTY Owner TO 'x'",
+                             "SET PROPERTY LazySQLCompilation TO NULL"})
+        EXPECT_EQ(Hex(ExecOurs(text)), "0x22023") << text;
+    EXPECT_TRUE(gLazySQLCompilation.load());
+    EXPECT_EQ(ExecOurs("SET PROPERTY LazySQLCompilation, DumpSortOrder TO 0, 'Creation'"), 0u);
+
+    std::string const folder = this->folder->str() + "/logs";
+    EXPECT_EQ(ExecOurs("SET PROPERTY LogFilesLocation TO '" + folder + "'"), 0u);
+    EXPECT_EQ(GetOne("GET PROPERTY LogFilesLocation").text, folder);
+    SetLogsCatalogLocation(String::fromUtf8(logs));
+    EXPECT_EQ(ShowNames("SHOW PROPERTIES"),
+              (std::vector<std::string>{"WarningMode", "TuneMode", "OnChangeTypeZeroPtr", "ReportLogMode", "Language",
+                                        "DumpSortOrder", "LogFilesLocation", "LazySQLCompilation"}));
+    gLazySQLCompilation = lazy;
+}
+
+TEST_F(PropertyStatements, UnderAHostServerTheClientsOwnSettingsGoToItsHandler) {
+    orx::test::FakeClientHandler client;
+    orx::test::FakeServer server;
+    I_ClientHandler* before = GetClientContext()->mClientHandler;
+    GetClientContext()->mClientHandler = &client;
+    EXPECT_EQ(ExecOurs("SET PROPERTY DumpSortOrder, LazySQLCompilation TO 'Name', 1"), 0u);
+    EXPECT_EQ(client.mDumpSortOrder, kDumpSortOrder_Name);
+    EXPECT_TRUE(client.mLazy);
+    EXPECT_EQ(GetOne("GET PROPERTY DumpSortOrder").text, "Name");
+    // The logs folder is the server's; the shared log modes need the right
+    // to administer it.
+    EXPECT_EQ(Hex(ExecOurs("SET PROPERTY LogFilesLocation TO '/tmp'")), "0x22023");
+    EXPECT_EQ(Hex(ExecOurs("SET PROPERTY WarningMode TO 1")), "0x82519");
+    EXPECT_EQ(Hex(ExecOurs("SET PROPERTY ACL OF DATABASE TO 'all'")), "0x82519");
+    client.mServer = &server;
+    unsigned short const warnings = gWarningsMode.get_value();
+    EXPECT_EQ(ExecOurs("SET PROPERTY WarningMode TO 0"), 0u);
+    gWarningsMode.set_value(warnings);
+    EXPECT_EQ(ShowNames("SHOW PROPERTIES").size(), 7u);
+    GetClientContext()->mClientHandler = before;
+}
+
 // ---- scopes not reached yet --------------------------------------------------------
 
 TEST_F(PropertyStatements, ScopesWithoutTheirPropertiesAreRefusedByName) {
-    for (char const* text : {"SET PROPERTY WarningMode TO 1", "GET PROPERTY WarningMode", "SHOW PROPERTIES",
-                             "GET PROPERTY PORT OF SERVER", "SHOW PROPERTIES OF CONNECTION 2",
+    for (char const* text : {"GET PROPERTY PORT OF SERVER", "SHOW PROPERTIES OF CONNECTION 2",
                              "GET PROPERTY ID OF SEQUENCE s", "GET PROPERTY ID OF TYPE e",
                              "SHOW PROPERTIES OF PROCEDURE p", "GET PROPERTY ID OF TRIGGER tr",
                              "SET PROPERTY a OF CONSTRAINT t.c TO 1"})

@@ -251,7 +251,7 @@ void DatabasePropertyScope::CheckValue(int code, PropertyValue const& value) con
             if (value.text.isEmpty()) throw xDataSQLError(0x22023);
             break;
         case kACL:
-            if (!HostClient() || !HostClient()->get_ServerAdmin()) throw xConnectionError(0x82519, String("ADMIN"));
+            if (!HostClient() || !HostClient()->get_Server()) throw xConnectionError(0x82519, String("ADMIN"));
             break;
         default: break;
     }

@@ -4,6 +4,7 @@
 #include "kernel/errors/exceptions.h"
 #include "sql/properties/database_properties.h"
 #include "sql/properties/field_properties.h"
+#include "sql/properties/global_properties.h"
 #include "sql/properties/index_properties.h"
 #include "sql/properties/link_properties.h"
 #include "sql/properties/table_properties.h"
@@ -34,6 +35,7 @@ char const* ScopeWords(EPropertyScope kind) {
 
 std::unique_ptr<PropertyScope> ScopeOf(PropertyTarget const& target, char const* statement) {
     switch (target.kind) {
+        case EPropertyScope::kGlobal: return std::make_unique<GlobalPropertyScope>();
         case EPropertyScope::kDatabase: return std::make_unique<DatabasePropertyScope>(target.name);
         case EPropertyScope::kTable: return std::make_unique<TablePropertyScope>(target.name);
         case EPropertyScope::kField: return std::make_unique<FieldPropertyScope>(target.field);
@@ -91,6 +93,10 @@ ORX_PROPERTY_FACTORIES(index, kIndex)
 ORX_PROPERTY_FACTORIES(indexStyle, kIndexStyle)
 
 #undef ORX_PROPERTY_FACTORIES
+
+smart_ptr<Node_SetProperty> make_set_property_for_global() { return make_set_property(PropertyTarget()); }
+smart_ptr<Node_GetProperty> make_get_property_for_global() { return make_get_property(PropertyTarget()); }
+smart_ptr<Node_ShowProperty> make_show_property_for_global() { return make_show_property(PropertyTarget()); }
 
 smart_ptr<Node_SetProperty> make_set_property_for_field(smart_ptr<ENode_Field_Desc> field) {
     return make_set_property(OfField(std::move(field)));

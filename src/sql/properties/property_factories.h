@@ -44,6 +44,10 @@ smart_ptr<Node_SetProperty> make_set_property(PropertyTarget const& target);
 smart_ptr<Node_GetProperty> make_get_property(PropertyTarget const& target);
 smart_ptr<Node_ShowProperty> make_show_property(PropertyTarget const& target);
 
+smart_ptr<Node_SetProperty> make_set_property_for_global();
+smart_ptr<Node_GetProperty> make_get_property_for_global();
+smart_ptr<Node_ShowProperty> make_show_property_for_global();
+
 smart_ptr<Node_SetProperty> make_set_property_for_database(String const& name);
 smart_ptr<Node_SetProperty> make_set_property_for_table(String const& name);
 smart_ptr<Node_SetProperty> make_set_property_for_field(smart_ptr<ENode_Field_Desc> field);
