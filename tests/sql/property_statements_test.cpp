@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "database/database_file_info.h"
 #include "database/database_imp.h"
 #include "database/i_schema_storable.h"
 #include "fields/i_field_ex.h"
@@ -25,6 +26,7 @@
 #include "sql/sql_database.h"
 #include "sql/sql_differential.h"
 #include "tables/i_table_ex.h"
+#include "zshared/streams/app_location.h"
 #include "zshared/values/field_types.h"
 
 namespace orx::zsql::test {
@@ -511,6 +513,35 @@ TEST_F(PropertyStatements, AnIndexAnswersItsIdAndKeepsNoCustomProperties) {
     EXPECT_EQ(Hex(TextFails("GET PROPERTY note OF INDEX \"" + name + "\"")), "0xA000");
     EXPECT_EQ(Hex(TextFails("GET PROPERTY ID OF INDEX nope")), "0x83507");
     EXPECT_EQ(Hex(TextFails("GET PROPERTY ID OF INDEX STYLE nope")), "0x83507");
+}
+
+// ---- CREATE DATABASE ... WITH SET PROPERTY ---------------------------------------
+
+TEST_F(PropertyStatements, CreateDatabaseSetsItsPropertiesOnTheDatabaseItMakes) {
+    SetAppLocationPath(folder->str());
+    ASSERT_EQ(Hex(ExecOurs("CREATE DATABASE made WITH SET PROPERTY KeyDelimiter, Author OF DATABASE TO ':', 'me'")),
+              "0x0");
+    smart_ptr<I_Database> made = get_Database(String("made"));
+    ASSERT_TRUE(made);
+    auto* imp = dynamic_cast<Database_imp*>(made.get());
+    ASSERT_NE(imp, nullptr);
+    EXPECT_EQ(imp->get_KeyDelimiter(), u':');
+    EXPECT_EQ(Custom(static_cast<I_DatabaseEx&>(*imp), "Author"), "me");
+    EXPECT_NE(Db().get_KeyDelimiter(), u':') << "the statement's own database is left alone";
+    EXPECT_EQ(Custom(static_cast<I_DatabaseEx&>(Db()), "Author"), "<none>");
+    // Again under IF NOT EXISTS: the clause runs on the existing database
+    // (a dump loads this way); a refused value changes nothing there.
+    EXPECT_EQ(Hex(ExecOurs("CREATE DATABASE IF NOT EXISTS made WITH SET PROPERTY Author OF DATABASE TO 'you'")), "0x0");
+    EXPECT_EQ(Custom(static_cast<I_DatabaseEx&>(*imp), "Author"), "you");
+    EXPECT_EQ(Hex(ExecOurs("CREATE DATABASE IF NOT EXISTS made WITH SET PROPERTY Author, QueryPoolMaxSize "
+                           "OF DATABASE TO 'x', 5")),
+              "0xA000");
+    EXPECT_EQ(Custom(static_cast<I_DatabaseEx&>(*imp), "Author"), "you");
+    made->Close();
+    made->Open();
+    EXPECT_EQ(Custom(static_cast<I_DatabaseEx&>(*imp), "Author"), "you");
+    made->Close();
+    SetAppLocationPath(std::string());
 }
 
 // ---- the process ------------------------------------------------------------------

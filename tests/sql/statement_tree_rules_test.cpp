@@ -207,7 +207,7 @@ TEST(StatementTreeRules, DatabaseStatementsBuildTheirNodes) {
         {"clone database data to 'x'", "Clone x WithData = 1"},
         {"clone database structure to 'it''s'", "Clone it's"},
         {"create database d with set property p of database to 1",
-         "0xA000 CREATE DATABASE WITH SET PROPERTY at line 1:1"},
+         "Create Database d Set_Property Database Property_List p = ENode_Int( 1 )"},
         {"drop database if not exists d", "recognition: line 1:18: expecting \"exists\", found 'not'"},
         {"clone to 'x'", "recognition: line 1:7: expecting \"database\", found 'to'"},
         {"clone database table to 'x'", "recognition: line 1:16: unexpected token: table"},

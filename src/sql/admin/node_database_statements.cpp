@@ -1,5 +1,7 @@
 #include "sql/admin/node_database_statements.h"
 
+#include "sql/properties/node_property_statements.h"
+
 #include <filesystem>
 
 #include "database/database_backuper.h"
@@ -88,7 +90,12 @@ bool OpenUnderPath(std::string const& path) {
 Node_DatabaseCreateDef::Node_DatabaseCreateDef(String name, bool ifNotExists)
     : mName(std::move(name)), mIfNotExists(ifNotExists) {}
 Node_DatabaseCreateDef::Node_DatabaseCreateDef(Node_DatabaseCreateDef const& other)
-    : SqlNode(other), mName(other.mName), mIfNotExists(other.mIfNotExists) {}
+    : SqlNode(other), mName(other.mName), mIfNotExists(other.mIfNotExists) {
+    if (other.mProperties) {
+        smart_ptr<I_Node> copy = other.mProperties->Clone();
+        mProperties = smart_ptr<Node_SetProperty>(dynamic_cast<Node_SetProperty*>(copy.get()));
+    }
+}
 Node_DatabaseCreateDef::~Node_DatabaseCreateDef() = default;
 
 void Node_DatabaseCreateDef::Dump(I_OStream& stream) {
@@ -96,6 +103,7 @@ void Node_DatabaseCreateDef::Dump(I_OStream& stream) {
     stream.IndentRight();
     PrintName(stream, mName);
     printIf(stream, mIfNotExists ? 1 : 0, String("IfNotExists"));
+    if (mProperties) mProperties->Dump(stream);
     stream.IndentLeft();
 }
 
@@ -106,13 +114,16 @@ void Node_DatabaseCreateDef::PreprocessSql(SqlEnvironment& env) {
     mDatabase = DatabaseOfName(AdjustedName(env, mName));
 }
 
-void Node_DatabaseCreateDef::ExecuteSql(SqlEnvironment&, Node_Explain*) {
+void Node_DatabaseCreateDef::ExecuteSql(SqlEnvironment& env, Node_Explain* explain) {
     if (mDatabase->get_Exists()) {
         if (!mIfNotExists) throw xDBError(0x51506, mName);
         if (!mDatabase->get_IsOpen()) mDatabase->Open();
-        return;
+    } else {
+        mDatabase->Create();
     }
-    mDatabase->Create();
+    if (!mProperties) return;
+    auto* made = static_cast<I_DatabaseEx*>(mDatabase->QueryInterface(I_DatabaseEx::kIID));
+    if (made) mProperties->RunOn(*made, env, explain);
 }
 
 // ---- DROP DATABASE

@@ -20,6 +20,8 @@ class I_Location;
 
 namespace orx::zsql {
 
+class Node_SetProperty;
+
 class Node_DatabaseCreateDef : public SqlNode {
 public:
     Node_DatabaseCreateDef(String name, bool ifNotExists);
@@ -36,10 +38,15 @@ public:
     // (xDBError 0x51506 without it).
     void ExecuteSql(SqlEnvironment& env, Node_Explain* explain) override;
 
+    // The WITH SET PROPERTY clause, run on the database once it is made
+    // (or opened under IF NOT EXISTS).
+    void put_Properties(smart_ptr<Node_SetProperty> properties) { mProperties = std::move(properties); }
+
 private:
     String mName;
     bool mIfNotExists;
     smart_ptr<I_Database> mDatabase;
+    smart_ptr<Node_SetProperty> mProperties;
 };
 
 class Node_DatabaseDropDef : public SqlNode {

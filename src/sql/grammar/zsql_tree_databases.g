@@ -1,6 +1,7 @@
 // Tree rules of the statements on whole databases (the nodes are in
-// sql/admin/node_database_statements.h). The WITH SET PROPERTY clause of
-// CREATE and CLONE is refused until SET PROPERTY has its node.
+// sql/admin/node_database_statements.h). CREATE runs its WITH SET PROPERTY
+// clause on the database it makes; CLONE's is refused (the clone is made
+// by the kernel and not opened here).
 
 zext_database returns [SqlNodeRef r]
     : r=zext_create_database
@@ -11,10 +12,14 @@ zext_database returns [SqlNodeRef r]
     ;
 
 zext_create_database returns [SqlNodeRef r]
-{ bool ifNotExists = false; std::string name; }
+{ bool ifNotExists = false; std::string name; SqlNodeRef properties; }
     : #(DATABASE_CREATE ( "exists" { ifNotExists = true; } )? name=identifier_text
-        ( SET_PROPERTY { RefuseTreeForm("CREATE DATABASE WITH SET PROPERTY"); } )? )
-      { r = SqlNodeRef(make_database_create(String::fromUtf8(name), ifNotExists).get()); }
+        ( properties=zext_set_property )? )
+      {
+          smart_ptr<Node_DatabaseCreateDef> node = make_database_create(String::fromUtf8(name), ifNotExists);
+          node->put_Properties(smart_ptr<Node_SetProperty>(dynamic_cast<Node_SetProperty*>(properties.get())));
+          r = SqlNodeRef(node.get());
+      }
     ;
 
 zext_drop_database returns [SqlNodeRef r]

@@ -170,6 +170,14 @@ TableCounts CountTables(Database_imp const& db) {
 
 String OneCharacter(char16_t c) { return c ? String(&c, 1) : String(); }
 
+// The SQL database of the environment when it is the one whose properties
+// are set (a database being made by CREATE DATABASE has none here).
+I_SqlDatabaseEx* SqlFaceOf(SqlEnvironment& env, Database_imp const* db) {
+    I_SqlDatabaseEx* sql = env.get_SqlDatabase();
+    smart_ptr<I_DatabaseEx> kernel = sql ? sql->get_BaseDatabaseEx() : nullptr;
+    return kernel && dynamic_cast<Database_imp const*>(kernel.get()) == db ? sql : nullptr;
+}
+
 // The host server's client handler, null in local mode.
 I_ClientHandler* HostClient() {
     ClientContext* context = GetClientContext();
@@ -263,11 +271,15 @@ void DatabasePropertyScope::Apply(int code, PropertyValue const& value, SqlEnvir
     auto const number = static_cast<std::uint32_t>(value.number);
     switch (code) {
         case kEnableQueryPool:
-            if (I_SqlDatabaseEx* sql = env.get_SqlDatabase()) sql->put_PlansPoolEnabled(on);
+        case kQueryPoolMaxSize: {
+            I_SqlDatabaseEx* sql = SqlFaceOf(env, mDatabase);
+            if (!sql) throw xFeatureError(0xA000, String("the query pool of a database the statement does not run in"));
+            if (code == kEnableQueryPool)
+                sql->put_PlansPoolEnabled(on);
+            else
+                sql->get_PlansPool().put_SQLPoolSize(number);
             break;
-        case kQueryPoolMaxSize:
-            if (I_SqlDatabaseEx* sql = env.get_SqlDatabase()) sql->get_PlansPool().put_SQLPoolSize(number);
-            break;
+        }
         case kMode: db.put_Mode(static_cast<std::uint16_t>(value.text.parseLLong())); break;
         case kSegmentSize: db.put_SegmentSize(number); break;
         case kDateTimeFormat: db.put_DateFormat(*String2DateFormat(value.text)); break;
@@ -304,7 +316,7 @@ int DatabasePropertyScope::GetCode(String const& name) const {
 
 PropertyValue DatabasePropertyScope::Read(int code, SqlEnvironment& env) {
     Database_imp& db = *mDatabase;
-    I_SqlDatabaseEx* sql = env.get_SqlDatabase();
+    I_SqlDatabaseEx* sql = SqlFaceOf(env, mDatabase);
     switch (code) {
         case kID: return PropertyValue::Text(db.get_ID());
         case kEnableQueryPool: return PropertyValue::Flag(sql && sql->get_PlansPoolEnabled());

@@ -192,6 +192,16 @@ void Node_SetProperty::ExecuteSql(SqlEnvironment& env, Node_Explain*) {
     MarkSchemaChanged(env);
 }
 
+void Node_SetProperty::RunOn(I_DatabaseEx& db, SqlEnvironment& env, Node_Explain* explain) {
+    SqlEnvironment inner(env);
+    inner.Environment::put_Database(&db);
+    smart_ptr<I_Node> copy = Clone();
+    auto* node = dynamic_cast<Node_SetProperty*>(copy.get());
+    node->PreprocessSql(inner);
+    node->ExecuteSql(inner, explain);
+    env.mQueryFlags = static_cast<EQueryFlags>(env.mQueryFlags | inner.mQueryFlags);
+}
+
 // ---- GET PROPERTY -------------------------------------------------------------------
 
 Node_GetProperty::Node_GetProperty(std::unique_ptr<PropertyScope> scope) : mScope(std::move(scope)) {}

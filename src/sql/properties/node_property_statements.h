@@ -50,6 +50,9 @@ public:
     // More names than values: xCardinalitySQLError 0x21501; fewer: 0x21502.
     void PreprocessSql(SqlEnvironment& env) override;
     void ExecuteSql(SqlEnvironment& env, Node_Explain* explain) override;
+    // Prepares and runs a copy of the statement on another database than
+    // the environment's (the WITH SET PROPERTY clause of CREATE DATABASE).
+    void RunOn(I_DatabaseEx& db, SqlEnvironment& env, Node_Explain* explain);
 
 private:
     // What each name turned into at preparation.
