@@ -22,6 +22,10 @@
 #include "kernel/process/fake_client_handler.h"
 #include "kernel/process/process_settings.h"
 #include "schema/custom_properties.h"
+#include "schema/i_sequence.h"
+#include "schema/i_stored_procedure.h"
+#include "sql/properties/procedure_properties.h"
+#include "schema/i_type.h"
 #include "sql/i_cursor.h"
 #include "sql/sql_database.h"
 #include "sql/sql_differential.h"
@@ -607,12 +611,89 @@ TEST_F(PropertyStatements, UnderAHostServerTheClientsOwnSettingsGoToItsHandler) 
     GetClientContext()->mClientHandler = before;
 }
 
+// ---- sequences and user types ------------------------------------------------------
+
+TEST_F(PropertyStatements, SequencesAndTypesAnswerTheirFactsAndKeepCustomProperties) {
+    smart_ptr<I_Sequence> sequence = Db().CreateSequence(String("s"), false, false, 1, 1000, 1, false, 1);
+    smart_ptr<I_Type> type = Db().CreateType(String("colour"), tcEnumeratedType);
+    ASSERT_TRUE(sequence);
+    ASSERT_TRUE(type);
+    Row seq = Get("GET PROPERTY ID, Temporary, Note, PropertyCount OF SEQUENCE s");
+    ASSERT_EQ(seq.size(), 4u);
+    EXPECT_EQ(seq[0].i, sequence->get_ID());
+    EXPECT_EQ(seq[1].i, 0);
+    EXPECT_EQ(seq[2].text, "");
+    EXPECT_EQ(seq[3].text, "") << "PropertyCount is a custom name here";
+    Row typ = Get("GET PROPERTY ID, Name, Internal, Category OF TYPE colour");
+    ASSERT_EQ(typ.size(), 4u);
+    EXPECT_EQ(typ[0].i, type->get_ID());
+    EXPECT_EQ(typ[1].text, "colour");
+    EXPECT_EQ(typ[2].i, 0);
+    EXPECT_EQ(typ[3].kind, Cell::kText);
+    for (char const* text : {"SET PROPERTY Note, temporary OF SEQUENCE s TO 'x', 1", "SET PROPERTY Note, ID OF SEQUENCE s TO 'x', 1",
+                             "SET PROPERTY Note, name OF TYPE colour TO 'x', 'y'", "SET PROPERTY Note, Category OF TYPE colour TO 'x', 'y'",
+                             "SET PROPERTY Note, Internal OF TYPE colour TO 'x', 1"})
+        EXPECT_EQ(Hex(ExecOurs(text)), "0x55502") << text;
+    EXPECT_EQ(Hex(TextFails("GET PROPERTY ID OF SEQUENCE nope")), "0x52501");
+    EXPECT_EQ(Hex(TextFails("GET PROPERTY ID OF TYPE nope")), "0x96501");
+    ASSERT_EQ(ExecOurs("SET PROPERTY Note OF SEQUENCE s TO 'counts'"), 0u);
+    ASSERT_EQ(ExecOurs("SET PROPERTY Note OF TYPE colour TO 'paints'"), 0u);
+    EXPECT_EQ(ShowNames("SHOW PROPERTIES OF SEQUENCE s"),
+              (std::vector<std::string>{"ID", "Temporary", "PropertyCount", "Note"}));
+    EXPECT_EQ(ShowNames("SHOW PROPERTIES OF TYPE colour"),
+              (std::vector<std::string>{"ID", "Name", "Internal", "Category", "PropertyCount", "Note"}));
+    Reopen();
+    EXPECT_EQ(GetOne("GET PROPERTY Note OF SEQUENCE s").text, "counts");
+    EXPECT_EQ(GetOne("GET PROPERTY Note OF TYPE colour").text, "paints");
+    ASSERT_EQ(ExecOurs("SET PROPERTY Note OF SEQUENCE s TO NULL"), 0u);
+    EXPECT_EQ(GetOne("GET PROPERTY Note OF SEQUENCE s").text, "");
+}
+
+// ---- stored procedures -------------------------------------------------------------
+
+TEST(ProcedureTexts, APasswordLiteralIsNeverShown) {
+    struct Case {
+        char const* text;
+        char const* shown;
+    };
+    for (Case const& c : std::vector<Case>{
+             {"__mail __to 'a@b' __password 'hunter2' __body 'x'", "__mail __to 'a@b' __password '***' __body 'x'"},
+             {"__PASSWORD\n  'it''s'", "__PASSWORD\n  '***'"},
+             {"__password @pw", "__password @pw"},
+             {"__password 'unclosed", "__password '***'"},
+             {"select 'password' from t", "select 'password' from t"},
+             {"", ""},
+         })
+        EXPECT_EQ(WithoutPasswords(String::fromUtf8(c.text)).toUtf8(), c.shown) << c.text;
+}
+
+TEST_F(PropertyStatements, AProceduresFactsAreReadOnlyAndItsTextKeepsNoPassword) {
+    String const text("CREATE PROCEDURE p() BEGIN __mail __to 'a@b' __password 'hunter2'; END");
+    smart_ptr<I_StoredProcedure> procedure = Db().CreateStoredProcedure(String("p"), text, nullptr);
+    ASSERT_TRUE(procedure);
+    Row row = Get("GET PROPERTY ID, Text, UDF, PropertyCount OF PROCEDURE p");
+    ASSERT_EQ(row.size(), 4u);
+    EXPECT_EQ(row[0].i, procedure->get_ID());
+    EXPECT_EQ(row[1].text.find("hunter2"), std::string::npos) << row[1].text;
+    EXPECT_NE(row[1].text.find("__password '***'"), std::string::npos) << row[1].text;
+    EXPECT_EQ(row[2].i, 0);
+    EXPECT_EQ(row[3].i, 0);
+    EXPECT_EQ(ShowValue("SHOW PROPERTIES OF PROCEDURE p", "Text").find("hunter2"), std::string::npos);
+    for (char const* name : {"ID", "Text", "UDF", "PropertyCount"})
+        EXPECT_EQ(Hex(ExecOurs(std::string("SET PROPERTY Note, ") + name + " OF PROCEDURE p TO 'x', 1")), "0x55502");
+    EXPECT_EQ(Hex(TextFails("GET PROPERTY ID OF PROCEDURE nope")), "0x92501");
+    ASSERT_EQ(ExecOurs("SET PROPERTY Note OF PROCEDURE p TO 'mails'"), 0u);
+    EXPECT_EQ(ShowNames("SHOW PROPERTIES OF PROCEDURE p"),
+              (std::vector<std::string>{"ID", "Text", "UDF", "PropertyCount", "Note"}));
+    Reopen();
+    EXPECT_EQ(GetOne("GET PROPERTY Note OF PROCEDURE p").text, "mails");
+}
+
 // ---- scopes not reached yet --------------------------------------------------------
 
 TEST_F(PropertyStatements, ScopesWithoutTheirPropertiesAreRefusedByName) {
     for (char const* text : {"GET PROPERTY PORT OF SERVER", "SHOW PROPERTIES OF CONNECTION 2",
-                             "GET PROPERTY ID OF SEQUENCE s", "GET PROPERTY ID OF TYPE e",
-                             "SHOW PROPERTIES OF PROCEDURE p", "GET PROPERTY ID OF TRIGGER tr",
+                             "GET PROPERTY ID OF TRIGGER tr",
                              "SET PROPERTY a OF CONSTRAINT t.c TO 1"})
         EXPECT_EQ(Hex(ExecOurs(text)), "0xA000") << text;
 }

@@ -7,6 +7,8 @@
 #include "sql/properties/global_properties.h"
 #include "sql/properties/index_properties.h"
 #include "sql/properties/link_properties.h"
+#include "sql/properties/procedure_properties.h"
+#include "sql/properties/schema_object_properties.h"
 #include "sql/properties/table_properties.h"
 
 namespace orx::zsql {
@@ -42,6 +44,9 @@ std::unique_ptr<PropertyScope> ScopeOf(PropertyTarget const& target, char const*
         case EPropertyScope::kLink: return std::make_unique<LinkPropertyScope>(target.name);
         case EPropertyScope::kIndex: return std::make_unique<IndexPropertyScope>(target.name);
         case EPropertyScope::kIndexStyle: return std::make_unique<IndexStylePropertyScope>(target.name);
+        case EPropertyScope::kSequence: return std::make_unique<SequencePropertyScope>(target.name);
+        case EPropertyScope::kType: return std::make_unique<TypePropertyScope>(target.name);
+        case EPropertyScope::kProcedure: return std::make_unique<ProcedurePropertyScope>(target.name);
         default: break;
     }
     throw xFeatureError(0xA000, String(statement) << ScopeWords(target.kind));
@@ -91,6 +96,9 @@ ORX_PROPERTY_FACTORIES(table, kTable)
 ORX_PROPERTY_FACTORIES(link, kLink)
 ORX_PROPERTY_FACTORIES(index, kIndex)
 ORX_PROPERTY_FACTORIES(indexStyle, kIndexStyle)
+ORX_PROPERTY_FACTORIES(sequence, kSequence)
+ORX_PROPERTY_FACTORIES(type, kType)
+ORX_PROPERTY_FACTORIES(procedure, kProcedure)
 
 #undef ORX_PROPERTY_FACTORIES
 

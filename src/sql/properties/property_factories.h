@@ -69,4 +69,14 @@ smart_ptr<Node_ShowProperty> make_show_property_for_link(String const& name);
 smart_ptr<Node_ShowProperty> make_show_property_for_index(String const& name);
 smart_ptr<Node_ShowProperty> make_show_property_for_indexStyle(String const& name);
 
+smart_ptr<Node_SetProperty> make_set_property_for_sequence(String const& name);
+smart_ptr<Node_GetProperty> make_get_property_for_sequence(String const& name);
+smart_ptr<Node_ShowProperty> make_show_property_for_sequence(String const& name);
+smart_ptr<Node_SetProperty> make_set_property_for_type(String const& name);
+smart_ptr<Node_GetProperty> make_get_property_for_type(String const& name);
+smart_ptr<Node_ShowProperty> make_show_property_for_type(String const& name);
+smart_ptr<Node_SetProperty> make_set_property_for_procedure(String const& name);
+smart_ptr<Node_GetProperty> make_get_property_for_procedure(String const& name);
+smart_ptr<Node_ShowProperty> make_show_property_for_procedure(String const& name);
+
 }  // namespace orx::zsql
