@@ -42,12 +42,6 @@ void PropertyScope::TakeFaces(I_Unknown const* object, bool localizable, bool en
 
 void RefuseAssignment() { throw xZSQL_Semantic(0x55502, String("Assignment")); }
 
-I_DatabaseEx& StatementDatabase(SqlEnvironment& env) {
-    I_DatabaseEx* db = env.get_Database();
-    if (!db) throw xDBError(0x51505);
-    return *db;
-}
-
 void DumpScope(I_OStream& stream, char const* word, String const& name) {
     print(stream, word);
     print(stream, name);

@@ -15,6 +15,7 @@
 #include <span>
 #include <vector>
 
+#include "sql/keyvalue/keyvalue_store.h"  // StatementDatabase
 #include "zshared/strings/string.h"
 
 namespace orx {
@@ -156,8 +157,6 @@ protected:
 // A read-only name given to SET PROPERTY: xZSQL_Semantic 0x55502 "Assignment".
 [[noreturn]] void RefuseAssignment();
 
-// The statement's database; xDBError 0x51505 without one.
-I_DatabaseEx& StatementDatabase(SqlEnvironment& env);
 // The dump lines of a scope named by one name: SET's and GET's (the word,
 // then the name) and SHOW's (the title, then the name one level deeper).
 void DumpScope(I_OStream& stream, char const* word, String const& name);
