@@ -100,10 +100,17 @@ void ZSQL_NodePredicateImp::LoadOuterValues(RecID outer) {
         std::copy(mJoinRow.begin(), mJoinRow.end(), row.get());
     }
     for (auto const& field : mOuterFields) {
-        if (mOnJoinRow && field->get_JoinColumnIndex() != 0)
+        if (mOnJoinRow && field->get_JoinColumnIndex() != 0) {
             field->Set_JoinMixedFields_Values(&row);
-        else
-            field->put_CurrentRecID(outer);
+            continue;
+        }
+        // Asked for no record (a data change evaluating its values on the
+        // table's current record): the outer table's current record.
+        RecID id = outer;
+        if (id == 0)
+            if (I_FieldEx* f = field->get_Field())
+                if (I_TableEx* table = f->get_TableEx()) id = table->get_RecID();
+        field->put_CurrentRecID(id);
     }
 }
 
