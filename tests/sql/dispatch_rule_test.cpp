@@ -40,7 +40,7 @@ TEST(StatementDispatch, CreateFormsSharingAPrefixAreToldApartByTrials) {
          "(SQL_STATEMENT (CREATE_FUNC \"replace\" identifier=f \"returns\" (PREDEFINED_TYPE ALTER_TYPE=TypeValue) \"begin\"))"},
         {"create procedure p() begin end", "(SQL_STATEMENT (CREATE_PROCEDURE identifier=p \"begin\"))"},
         {"create or replace trigger tr", "(SQL_STATEMENT \"create\" \"or\" \"replace\" \"trigger\" identifier=tr)"},
-        {"create type s.t", "(SQL_STATEMENT \"create\" \"type\" identifier=s identifier=t)"},
+        {"create type s.t", "(SQL_STATEMENT (CREATE_TYPE identifier=s identifier=t))"},
         {"create temporary sequence q", "(SQL_STATEMENT (CREATE_SEQUENCE \"temporary\" identifier=q))"},
         {"create or replace temporary ram compressed keyvalue kv",
          "(SQL_STATEMENT (CREATE_KEYVALUE \"replace\" \"temporary\" \"ram\" \"compressed\" identifier=kv))"},
@@ -65,7 +65,7 @@ TEST(StatementDispatch, TheFirstTwoTokensPickTheStatement) {
         {"drop procedure p", "(SQL_STATEMENT (DROP_PROCEDURE identifier=p))"},
         {"drop view a, b", "(SQL_STATEMENT (DROP_VIEW (VIEW_NAME_LIST identifier=a identifier=b)))"},
         {"drop keyvalue kv", "(SQL_STATEMENT (DROP_KEYVALUE identifier=kv))"},
-        {"alter type t", "(SQL_STATEMENT \"alter\" \"type\" identifier=t)"},
+        {"alter type t rename to u", "(SQL_STATEMENT (ALTER_TYPE identifier=t (\"rename\" identifier=u)))"},
         {"alter link l rename m", "(SQL_STATEMENT (ALTER_LINK identifier=l (\"rename\" identifier=m)))"},
         {"revoke all on d.* from 'u'", "(SQL_STATEMENT (\"revoke\" \"all\" identifier=d CONST_STR=u))"},
         // BEGIN TRANSACTION starts a transaction, BEGIN and a statement a block.

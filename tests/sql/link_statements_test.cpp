@@ -353,5 +353,39 @@ TEST_F(LinkStatements, TwoLinksBetweenTheTablesNeedUsing) {
     EXPECT_EQ(PairsOf("l"), Pairs{});
 }
 
+// The movers take a link whose left side is ONE: a one-to-many link, as
+// an ObjectPtr field or a foreign key keeps one.
+TEST_F(LinkStatements, CopyLinksFillsOtherLinks) {
+    Exec("CREATE BINARY LINK l1 ON TABLES (a, b) AS ONE TO MANY");
+    Exec("LINK RECORDS (1, 2, 2) OF a WITH RECORDS (1, 2, 3) OF b");
+    Exec("CREATE BINARY LINK l2 ON TABLES (a, b) AS ONE TO MANY");
+    Exec("CREATE BINARY LINK mm ON TABLES (a, b) AS MANY TO MANY");
+    EXPECT_EQ(ExecOurs("COPY LINKS FROM l1 TO l1"), 0x81525u);
+    EXPECT_EQ(ExecOurs("COPY LINKS FROM mm TO l2"), 0x81527u);
+    EXPECT_EQ(ExecOurs("COPY LINKS FROM nosuch TO l2"), 0x81502u);
+    EXPECT_EQ(ExecOurs("COPY LINKS FROM l1 TO nosuch"), 0x81502u);
+    EXPECT_EQ(ExecOurs("COPY LINKS FROM l1 AND nosuch TO l2"), 0x81502u);
+    EXPECT_EQ(ExecOurs("COPY LINKS FROM l1 AND l2 TO l1 AND l2"), 0xA000u);
+    EXPECT_EQ(ExecOurs("CONVERT RDBLINK a.id = b.id INTO b.id"), 0xA000u);
+    Exec("COPY LINKS FROM l1 TO l2");
+    Pairs const pairs{{1, 1}, {2, 2}, {2, 3}};
+    EXPECT_EQ(PairsOf("l2"), pairs);
+    // The target holds pairs now; the source is as it was.
+    EXPECT_EQ(ExecOurs("COPY LINKS FROM l1 TO l2"), 0x81529u);
+    EXPECT_EQ(PairsOf("l1"), pairs);
+    // Split over a middle table, a new record of c per pair (c had 6).
+    Exec("CREATE BINARY LINK ac ON TABLES (a, c) AS ONE TO MANY");
+    Exec("CREATE BINARY LINK bc ON TABLES (b, c) AS ONE TO MANY");
+    Exec("COPY LINKS FROM l1 TO ac AND bc");
+    EXPECT_EQ(PairsOf("ac"), (Pairs{{1, 7}, {2, 8}, {2, 9}}));
+    EXPECT_EQ(PairsOf("bc"), (Pairs{{1, 7}, {2, 8}, {3, 9}}));
+    // And joined again over it.
+    Exec("COPY LINKS FROM ac AND bc TO mm");
+    EXPECT_EQ(PairsOf("mm"), pairs);
+    Reopen();
+    EXPECT_EQ(PairsOf("l2"), pairs);
+    EXPECT_EQ(PairsOf("mm"), pairs);
+}
+
 }  // namespace
 }  // namespace orx::zsql::test

@@ -7,6 +7,7 @@
 
 #include "sql/grammar/tree_parser_types.h"
 #include "sql/grammar/tree_link_support.h"
+#include "sql/grammar/tree_type_support.h"
 #include "sql/nodes/definition_factories.h"
 
 namespace orx::zsql {

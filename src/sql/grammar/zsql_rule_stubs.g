@@ -16,9 +16,6 @@ drop_domain_statement : "drop" "domain" domain_name ;
 trigger_definition : "create" ( "or" "replace" )? "trigger" trigger_name ;
 drop_trigger_statement : "drop" "trigger" trigger_name ;
 alter_trigger_statement : "alter" "trigger" trigger_name ;
-user_defined_type_definition : "create" ( "or" "replace" )? "type" user_defined_type_name ;
-alter_type_statement : "alter" "type" user_defined_type_name ;
-drop_data_type_statement : "drop" "type" user_defined_type_name ;
 zext_zsrv_event_def_do_part : "do" sql_statement ;
 zext_zsrv_admin
     : ( "register" | "unregister" ) ( "database" db_name | "project" project_name )

@@ -118,3 +118,24 @@ zext_link_value returns [ENodeRef r]
     | r=column_reference
     | "last"
     ;
+
+// COPY LINKS: "links"(source source? "to" target target?); CONVERT RDBLINK
+// has no node yet.
+zext_links returns [SqlNodeRef r]
+    : r=zext_copy_links
+    | w:"rdblink" { RefuseStatement("CONVERT RDBLINK"); }
+    ;
+
+zext_copy_links returns [SqlNodeRef r]
+{ std::string a, b, c, d; }
+    : #("links" a=identifier_text ( b=identifier_text )? "to" c=identifier_text ( d=identifier_text )? { RefuseLeftover(_t); })
+      {
+          if (!b.empty() && !d.empty()) RefuseStatement("COPY LINKS from two links to two links");
+          if (!b.empty())
+              r = make_concat_links(String::fromUtf8(a), String::fromUtf8(b), String::fromUtf8(c));
+          else if (!d.empty())
+              r = make_split_links(String::fromUtf8(a), String::fromUtf8(c), String::fromUtf8(d));
+          else
+              r = make_convert_links(String::fromUtf8(a), String::fromUtf8(c));
+      }
+    ;

@@ -21,10 +21,6 @@ trigger_definition returns [SqlNodeRef r]
     : CREATE_TRIGGER { RefuseStatement("CREATE TRIGGER"); }
     ;
 
-user_defined_type_definition returns [SqlNodeRef r]
-    : CREATE_TYPE { RefuseStatement("CREATE TYPE"); }
-    ;
-
 alter_domain returns [SqlNodeRef r]
     : ALTER_DOMAIN { RefuseStatement("ALTER DOMAIN"); }
     ;
@@ -37,10 +33,6 @@ alter_trigger_statement returns [SqlNodeRef r]
     : ALTER_TRIGGER { RefuseStatement("ALTER TRIGGER"); }
     ;
 
-alter_type_statement returns [SqlNodeRef r]
-    : ALTER_TYPE { RefuseStatement("ALTER TYPE"); }
-    ;
-
 drop_domain_statement returns [SqlNodeRef r]
     : DROP_DOMAIN { RefuseStatement("DROP DOMAIN"); }
     ;
@@ -51,15 +43,6 @@ drop_schema_statement returns [SqlNodeRef r]
 
 drop_trigger_statement returns [SqlNodeRef r]
     : DROP_TRIGGER { RefuseStatement("DROP TRIGGER"); }
-    ;
-
-drop_data_type_statement returns [SqlNodeRef r]
-    : DROP_TYPE { RefuseStatement("DROP TYPE"); }
-    ;
-
-zext_links returns [SqlNodeRef r]
-    : w1:"rdblink" { RefuseStatementWords(#w1); }
-    | w2:"links" { RefuseStatementWords(#w2); }
     ;
 
 zext_zserver returns [SqlNodeRef r]

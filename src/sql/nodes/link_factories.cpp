@@ -61,4 +61,16 @@ smart_ptr<Node_LinkRecords> make_unlink_records(smart_ptr<Node_Link_ListOfRecord
                                 ifExists);
 }
 
+smart_ptr<Node_Convert_Link> make_convert_links(String const& source, String const& target) {
+    return new Node_Convert_Link(source, target);
+}
+
+smart_ptr<Node_Concat_Links> make_concat_links(String const& first, String const& second, String const& target) {
+    return new Node_Concat_Links(first, second, target);
+}
+
+smart_ptr<Node_Split_Link> make_split_links(String const& source, String const& first, String const& second) {
+    return new Node_Split_Link(source, first, second);
+}
+
 }  // namespace orx::zsql

@@ -9,6 +9,7 @@
 #include "links/i_link.h"
 #include "sql/definition/definition_enums.h"
 #include "sql/definition/node_alter_link.h"
+#include "sql/definition/node_copy_links.h"
 #include "sql/definition/node_create_link.h"
 #include "sql/definition/node_link_records.h"
 
@@ -42,5 +43,11 @@ smart_ptr<Node_LinkRecords> make_link_records(smart_ptr<Node_Link_ListOfRecords>
 smart_ptr<Node_LinkRecords> make_unlink_records(smart_ptr<Node_Link_ListOfRecords> first, String const& firstTable,
                                                 smart_ptr<Node_Link_ListOfRecords> second, String const& secondTable,
                                                 bool each, String const& linkName, bool ifExists);
+
+// COPY LINKS: one source into one target, two sources into one target, one
+// source into two targets.
+smart_ptr<Node_Convert_Link> make_convert_links(String const& source, String const& target);
+smart_ptr<Node_Concat_Links> make_concat_links(String const& first, String const& second, String const& target);
+smart_ptr<Node_Split_Link> make_split_links(String const& source, String const& first, String const& second);
 
 }  // namespace orx::zsql

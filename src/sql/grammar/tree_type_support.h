@@ -1,0 +1,16 @@
+// What the user type tree rules pass: the statement node, an action, and
+// identifier lists.
+#pragma once
+
+#include "sql/nodes/type_factories.h"
+
+namespace orx::zsql {
+
+using TypeCreateRef = smart_ptr<Node_Type_Create>;
+using AlterTypeActionRef = smart_ptr<Node_Alter_Type_Action>;
+using IdentListRef = smart_ptr<ENode_TypeDef::StringPtrArray>;
+
+// An empty list that owns its strings, room for 10.
+inline IdentListRef NewIdentList() { return new ENode_TypeDef::StringPtrArray(10, kOwnItems); }
+
+}  // namespace orx::zsql
