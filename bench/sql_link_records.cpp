@@ -7,7 +7,8 @@
 //   beside one prepared INSERT run per pair with binds;
 // - one prepared LINK RECORD (?) OF a WITH RECORD (?) OF b run per pair with
 //   binds, beside the prepared INSERT.
-// The link is many-to-many, the junction has no other constraint. Each
+// The link is many-to-many (and, in one case more, one-to-many), the
+// junction has no other constraint. Each
 // repetition starts from an empty link or junction, made outside the
 // timing. The ratios ours / SQLite are printed at the end with the load.
 #include <benchmark/benchmark.h>
@@ -65,9 +66,9 @@ struct Ours {
         db = nullptr;
         base->ThrowOut();
     }
-    void EmptyLink() {
+    void EmptyLink(char const* kind = "MANY TO MANY") {
         db->SqlExecute(String("DROP LINK IF EXISTS ab"));
-        db->SqlExecute(String("CREATE BINARY LINK ab ON TABLES (a, b) AS MANY TO MANY"));
+        db->SqlExecute(String("CREATE BINARY LINK ab ON TABLES (a, b) AS ") << kind);
         db->get_BaseDatabase()->Flush();
     }
     std::uint32_t Pairs() const { return db->get_BaseDatabase()->get_Link(String("ab"))->get_Count(); }
@@ -113,6 +114,17 @@ Peer& ThePeer() {
 void BM_LinkAll_Ours(benchmark::State& state) {
     Ours& ours = TheOurs();
     ours.EmptyLink();
+    for (auto _ : state) {
+        ours.db->SqlExecute(String(kLinkAll));
+        ours.db->get_BaseDatabase()->Flush();
+    }
+    if (ours.Pairs() != static_cast<std::uint32_t>(kPairs)) state.SkipWithError("pairs missing");
+}
+
+// One to many: an index on a's side, a column of a records on b's.
+void BM_LinkAll1M_Ours(benchmark::State& state) {
+    Ours& ours = TheOurs();
+    ours.EmptyLink("ONE TO MANY");
     for (auto _ : state) {
         ours.db->SqlExecute(String(kLinkAll));
         ours.db->get_BaseDatabase()->Flush();
@@ -169,6 +181,7 @@ void BM_LinkEach_Ours(benchmark::State& state) {
     BENCHMARK(name)->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(3)->ReportAggregatesOnly(true)
 
 ZK_LINK_BENCH(BM_LinkAll_Ours);
+ZK_LINK_BENCH(BM_LinkAll1M_Ours);
 ZK_LINK_BENCH(BM_InsertSelect_Sqlite);
 ZK_LINK_BENCH(BM_InsertEach_Sqlite);
 ZK_LINK_BENCH(BM_LinkEach_Ours);
@@ -184,6 +197,7 @@ int main(int argc, char** argv) {
         "\nLINK RECORDS of 10^6 pairs on disk, one transaction (median ms): ours, SQLite, ours / SQLite",
         {{"one statement / INSERT ... SELECT (goal 0.5)", "BM_LinkAll_Ours", "BM_InsertSelect_Sqlite"},
          {"one statement / prepared INSERT per pair (goal 0.5)", "BM_LinkAll_Ours", "BM_InsertEach_Sqlite"},
+         {"the same into a one-to-many link", "BM_LinkAll1M_Ours", "BM_InsertEach_Sqlite"},
          {"prepared LINK per pair / prepared INSERT per pair", "BM_LinkEach_Ours", "BM_InsertEach_Sqlite"}});
     std::printf("load (1, 5, 15 min): %s\n", orx::bench::LoadAverage().c_str());
     orx::bench::gOurs = nullptr;

@@ -234,6 +234,15 @@ TEST_F(LinkStatements, AlterLinkRenamesAndChangesTheRule) {
     EXPECT_EQ(Shape("n"), "a b 10 rule 2");
     EXPECT_EQ(PairsOf("n"), (Pairs{{2, 5}}));
     EXPECT_EQ(ExecOurs("LINK RECORD (1) OF a WITH RECORD (1) OF b USING l"), 0x81502u);
+    // ON UPDATE and ON DELETE in one action; a refused deletion rule (cascade
+    // between two MANY sides) leaves the update rule as it was.
+    Exec("CREATE BINARY LINK mm ON TABLES (a, b) AS MANY TO MANY");
+    EOnUpdate const update = Link("mm")->get_OnUpdate();
+    EXPECT_NE(ExecOurs("ALTER LINK mm ALTER ON UPDATE SET NULL ON DELETE CASCADE"), 0u);
+    EXPECT_EQ(Link("mm")->get_OnUpdate(), update);
+    EXPECT_EQ(Link("mm")->get_OnDelete(), kOnDelete_Restrict);
+    Exec("ALTER LINK mm ALTER ON DELETE SET NULL");
+    EXPECT_EQ(Link("mm")->get_OnDelete(), kOnDelete_SetNull);
 }
 
 struct PairCase {

@@ -30,6 +30,22 @@ TEST(TypeRules, CreateType) {
         {"CREATE TYPE t INSTANTIABLE FINAL",
          "(CREATE_TYPE identifier=t (TYPE_OPTION \"instantiable\") (TYPE_OPTION \"final\"))"},
         // The parts keep their order: an option cannot come before UNDER.
+        {"CREATE TYPE t AS INTEGER METHOD m() RETURNS INTEGER",
+         "(CREATE_TYPE identifier=t (PREDEFINED_TYPE ALTER_TYPE=TypeValue) \"method\" identifier=m \"returns\" "
+         "(PREDEFINED_TYPE ALTER_TYPE=TypeValue))"},
+        {"CREATE TYPE t AS ENUM ('a') INSTANCE METHOD m(a INT) RETURNS INT, STATIC METHOD n(OUT b INT) RETURNS INT",
+         "(CREATE_TYPE identifier=t \"enum\" CONST_STR=a \"instance\" \"method\" identifier=m identifier=a "
+         "(PREDEFINED_TYPE ALTER_TYPE=TypeValue) \"returns\" (PREDEFINED_TYPE ALTER_TYPE=TypeValue) \"static\" \"method\" "
+         "identifier=n \"out\" identifier=b (PREDEFINED_TYPE ALTER_TYPE=TypeValue) \"returns\" "
+         "(PREDEFINED_TYPE ALTER_TYPE=TypeValue))"},
+        {"CREATE TYPE t OVERRIDEN CONSTRUCTOR METHOD m() RETURNS t",
+         "(CREATE_TYPE identifier=t \"overriden\" \"constructor\" \"method\" identifier=m \"returns\" "
+         "(UDF_TYPE_NAME identifier=t))"},
+        {"CREATE TYPE t METHOD m(INOUT a INT = 0) RETURNS INT",
+         "(CREATE_TYPE identifier=t \"method\" identifier=m \"inout\" identifier=a (PREDEFINED_TYPE ALTER_TYPE=TypeValue) "
+         "CONST_UINT=0 \"returns\" (PREDEFINED_TYPE ALTER_TYPE=TypeValue))"},
+        {"CREATE TYPE t METHOD m RETURNS INT", "error: line 1:24: expecting '(', found 'RETURNS'"},
+        {"CREATE TYPE t METHOD m()", "error: line 1:25: expecting \"returns\", found ''"},
         {"CREATE TYPE t FINAL UNDER base", "error: line 1:15: unexpected token: FINAL"},
     };
     ExpectRuleResults(&ZSQL_Parser::user_defined_type_definition, cases);

@@ -74,6 +74,8 @@ TEST_F(TypeStatements, CreateTypeMakesTheEnumeration) {
         {"CREATE TYPE IF NOT EXISTS t AS ENUM8 ()", "255:"},
         {"CREATE OR REPLACE TYPE t AS ENUM ('z')", "255: z"},
         {"CREATE TYPE s.t AS ENUM ('q') NOT FINAL", "255: q"},
+        // The type takes nothing from its method specifications.
+        {"CREATE TYPE t AS ENUM ('q') METHOD m(a INT) RETURNS INT, STATIC METHOD n() RETURNS VARCHAR(5)", "255: q"},
         {"CREATE TYPE t AS ENUM16 " + Idents(256), nullptr},
     };
     for (auto const& c : cases) {

@@ -10,7 +10,7 @@ user_defined_type_definition
 // The parts keep this order; what follows them must end the statement.
 user_defined_type_body
     : schema_resolved_user_defined_type_name ( subtype_clause )? ( "as"! representation )?
-      ( user_defined_type_option_list )?
+      ( user_defined_type_option_list )? ( method_specification_list )?
       { RequireNext(IsStatementEnd(LA(1))); }
     ;
 
@@ -56,6 +56,25 @@ user_defined_type_option
 instantiable_clause : ( "not" )? "instantiable" ;
 
 finality : ( "not" )? "final" ;
+
+// Method specifications: flat runs of nodes after the options, one run a
+// method (its kind, "method", the name, the parameters as a procedure
+// declares them, "returns" and the result type).
+method_specification_list : method_specification ( COMMA! method_specification )* ;
+
+method_specification : original_method_specification | overriding_method_specification ;
+
+original_method_specification : partial_method_specification ;
+
+overriding_method_specification : "overriden" partial_method_specification ;
+
+partial_method_specification
+    : ( "instance" | "static" | "constructor" )? "method" method_name sql_parameter_declaration_list returns_clause
+    ;
+
+returns_clause : "returns" returns_type ;
+
+returns_type : data_type ;
 
 alter_type_statement
     : "alter"! "type"! schema_resolved_user_defined_type_name alter_type_action

@@ -3,8 +3,9 @@
 // identifiers are checked when the statement is prepared.
 
 // CREATE_TYPE("replace"? "exists"? [schema] name ("under" UDF_TYPE_NAME)?
-// representation TYPE_OPTION*): a statement without a representation still
-// hands the node an empty type definition.
+// representation TYPE_OPTION* methods*): a statement without a
+// representation still hands the node an empty type definition. The type
+// takes nothing from its method specifications.
 user_defined_type_definition returns [SqlNodeRef r]
 {
     bool replace = false, exists = false;
@@ -19,7 +20,7 @@ user_defined_type_definition returns [SqlNodeRef r]
           { node->SetSuperTypeDef(super); } )?
         def=representation { node->SetNewTypeDef(def); }
         ( user_defined_type_option[node] )*
-        { RefuseLeftover(_t); }
+        { if (!IsMethodSpecificationStart(_t)) RefuseLeftover(_t); }
       )
     ;
 
