@@ -57,7 +57,9 @@ TEST(TableDefinitionRules, ColumnConstraintsAndDefaults) {
         {&P::column_definition, "a INT PRIMARY", "Mismatched: line 1:14: expecting \"key\", found ''"},
         {&P::column_definition, "a INT PRIMARY KEY", "(COLUMN_DEF identifier=a (PREDEFINED_TYPE ALTER_TYPE=TypeValue) (COLUMN_CONSTRAINT_LIST (COLUMN_CONSTRAINT \"primary\")))"},
         {&P::column_definition, "a INT KEY", "NoViableAlt: line 1:3: unexpected token: INT"},
-        {&P::column_definition, "a INT NOT DEFERRABLE", "NoViableAlt: line 1:7: unexpected token: NOT"},
+        // NOT DEFERRABLE belongs to a domain's constraint: in a column the
+        // NOT is taken for NOT NULL.
+        {&P::column_definition, "a INT NOT DEFERRABLE", "Mismatched: line 1:11: expecting \"null\", found 'DEFERRABLE'"},
         {&P::column_definition, "a INT INDEXED WORDS COMPRESSED", "(COLUMN_DEF identifier=a (PREDEFINED_TYPE ALTER_TYPE=TypeValue) (COLUMN_CONSTRAINT_LIST (COLUMN_CONSTRAINT \"indexed\") (COLUMN_CONSTRAINT \"words\") (COLUMN_CONSTRAINT \"compressed\")))"},
         {&P::column_definition, "a INT AUTOINCREMENT AUTO_INCREMENT IDENTITY TEMPORARY HASH", "(COLUMN_DEF identifier=a (PREDEFINED_TYPE ALTER_TYPE=TypeValue) (COLUMN_CONSTRAINT_LIST (COLUMN_CONSTRAINT \"autoincrement\") (COLUMN_CONSTRAINT \"auto_increment\") (COLUMN_CONSTRAINT \"identity\") (COLUMN_CONSTRAINT \"temporary\") (COLUMN_CONSTRAINT \"hash\")))"},
         {&P::column_definition, "a INT CHECK ( a > 0 )", "(COLUMN_DEF identifier=a (PREDEFINED_TYPE ALTER_TYPE=TypeValue) (COLUMN_CONSTRAINT_LIST (COLUMN_CONSTRAINT (\"check\" (PRED_BOOL_OR (PRED_BOOL_AND (PRED_BOOL_NOT (PRED_BOOL_TEST (PRED_COMPARE '>' (ROW_VALUE_EXPR (EXPR (COLUMN_REFERENCE identifier=a))) (ROW_VALUE_EXPR (EXPR CONST_UINT=0))))))) CHECK_TEXT= a > 0 ))))"},

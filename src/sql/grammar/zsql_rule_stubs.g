@@ -7,12 +7,6 @@
 // ---- what the statements need of the definition, privilege, procedure
 // and administration grammar
 // The statements are their first words and a name.
-schema_definition : "create" "schema" schema_name ;
-drop_schema : "drop" "schema" schema_name ;
-alter_schema_statement : "alter" "schema" schema_name ;
-domain_definition : "create" "domain" domain_name ;
-alter_domain : "alter" "domain" domain_name ;
-drop_domain_statement : "drop" "domain" domain_name ;
 trigger_definition : "create" ( "or" "replace" )? "trigger" trigger_name ;
 drop_trigger_statement : "drop" "trigger" trigger_name ;
 alter_trigger_statement : "alter" "trigger" trigger_name ;
