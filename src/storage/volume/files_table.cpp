@@ -23,7 +23,12 @@ void FilesTableEmb::WriteFileRecord(std::uint32_t index, FileRecord const& recor
     mVolume->WriteFile(*this, reinterpret_cast<char const*>(bytes), std::uint64_t(kFileRecordSize) * index,
                        kFileRecordSize);
     SetCachedLength(mRecord.LogicalLength);
-    if (record.Name != 0) mNames[record.Name] = {index, record};
+    if (record.Name != 0) {
+        mNames[record.Name] = {index, record};
+        mFree.erase(index);
+    } else if (index != 0) {
+        mFree.insert(index);
+    }
 }
 
 void FilesTableEmb::ReadFileRecord(std::uint32_t index, FileRecord& record) {
@@ -65,23 +70,30 @@ void FilesTableEmb::DeleteFile(std::uint32_t index) {
         mVolume->SetFileLength(*this, std::uint64_t(kFileRecordSize) * index, EZeroInfo::kFollowVolume,
                                EZeroInfo::kFollowVolume);
         SetCachedLength(mRecord.LogicalLength);
+        mFree.erase(index);
     }
 }
 
 std::uint32_t FilesTableEmb::GetFreeFileRef() {
-    std::uint32_t n = get_RecordCount();
-    if (mNames.size() == n || n < 2) return n;
-    for (std::uint32_t i = 1; i < n; ++i) {
-        FileRecord r;
-        ReadFileRecord(i, r);
-        if (r.Name == 0) return i;
-    }
-    return n;
+    std::uint32_t const n = get_RecordCount();
+    if (n < 2 || mNames.size() + (mLoadedFree ? 1 : 0) == n) return n;
+    // The lowest free record, as a walk from the first would find it.
+    auto first = mFree.begin();
+    return first != mFree.end() && *first < n ? *first : n;
 }
 
 void FilesTableEmb::LoadFromDiskToMap() {
     mNames.clear();
-    ForEachRecord(0, [this](std::uint32_t index, FileRecord const& r) { mNames[r.Name] = {index, r}; });
+    mFree.clear();
+    mLoadedFree = false;
+    ForEachRecord(0, [this](std::uint32_t index, FileRecord const& r) {
+        if (r.Name != 0) {
+            mNames[r.Name] = {index, r};
+        } else {
+            mLoadedFree = true;
+            if (index != 0) mFree.insert(index);
+        }
+    });
 }
 
 void FilesTableEmb::ForEachRecord(std::uint32_t from, std::function<void(std::uint32_t, FileRecord const&)> const& fn) {
@@ -122,6 +134,8 @@ void FilesTableEmb::DoCreate() {
     mRecord.LogicalLength = kFileRecordSize;
     mRecord.Name = kFilesTableName;
     mNames.clear();
+    mFree.clear();
+    mLoadedFree = false;
     WriteFileRecord(0, mRecord, true);
     LoadFromDiskToMap();
 }
@@ -143,6 +157,8 @@ void FilesTableEmb::DoOpen() {
     } catch (...) {
         mIsOpenEmb = false;
         mNames.clear();
+        mFree.clear();
+        mLoadedFree = false;
         throw;
     }
 }
@@ -150,10 +166,14 @@ void FilesTableEmb::DoOpen() {
 void FilesTableEmb::DoClose() {
     File_Embedded_OnFile::DoClose();
     mNames.clear();
+    mFree.clear();
+    mLoadedFree = false;
 }
 
 void FilesTableEmb::DoAfterRollback() {
     mNames.clear();
+    mFree.clear();
+    mLoadedFree = false;
     mIsOpenEmb = false;
     DoOpen();
 }

@@ -1,11 +1,14 @@
 // FilesTableEmb: the files table of a volume, itself embedded file record 0.
 // It holds one 24-byte FileRecord per embedded file and mirrors them in a
-// map from name to (index, record), so name look-ups read nothing. Every
-// record read back is checked before the volume trusts it.
+// map from name to (index, record), so name look-ups read nothing, and the
+// free records in a set, so a new file takes the lowest free record without
+// a read of every record before it. Every record read back is checked
+// before the volume trusts it.
 #pragma once
 
 #include <functional>
 #include <map>
+#include <set>
 #include <utility>
 
 #include "storage/volume/file_embedded.h"
@@ -41,6 +44,12 @@ private:
     void CheckOwnRecord();
 
     std::map<std::uint64_t, std::pair<std::uint32_t, FileRecord>> mNames;
+    // The records past the table's own that hold no file.
+    std::set<std::uint32_t> mFree;
+    // Whether the last load found a free record. The rule of reuse counts
+    // the load's free records as one name: a table whose names and that
+    // one make up its count takes new files at its end.
+    bool mLoadedFree = false;
 };
 
 }  // namespace orx

@@ -343,6 +343,57 @@ TEST(VolumeFile, FilesTableReusesRecordsByItsRules) {
     EXPECT_TRUE(v.Diagnose());
 }
 
+// Many files made and thrown out in a random order, with reopens: each new
+// file takes the record the rule gives (the lowest free one, or the end when
+// the names and the free records a load found add up to the count), which a
+// walk over the whole table tells.
+TEST(VolumeFile, ANewFileTakesTheRecordTheRuleGives) {
+    for (unsigned seed = 1; seed <= 6; ++seed) {
+        RamVolume v;
+        std::mt19937 rng(seed);
+        std::vector<std::uint64_t> live;
+        std::uint64_t next = 1000;
+        bool loadedFree = false;
+        struct Walk {
+            std::uint32_t count, names, free, lowest;
+        };
+        auto walk = [&] {
+            auto& t = v.volume->get_FilesTable();
+            Walk w{t.get_RecordCount(), 1, 0, t.get_RecordCount()};
+            for (std::uint32_t i = 1; i < w.count; ++i) {
+                FileRecord r;
+                t.ReadFileRecord(i, r);
+                if (r.Name != 0) {
+                    ++w.names;
+                } else if (++w.free == 1) {
+                    w.lowest = i;
+                }
+            }
+            return w;
+        };
+        for (int step = 0; step < 400; ++step) {
+            if (live.empty() || rng() % 3 != 0) {
+                Walk const w = walk();
+                std::uint32_t const expected =
+                    w.count < 2 || w.names + (loadedFree ? 1 : 0) == w.count ? w.count : w.lowest;
+                EXPECT_EQ(v.volume->get_FilesTable().GetFreeFileRef(), expected) << seed << " " << step;
+                v.NewFile(++next);
+                live.push_back(next);
+            } else {
+                std::size_t const k = rng() % live.size();
+                v.OpenFile(live[k])->ThrowOut();
+                live.erase(live.begin() + static_cast<std::ptrdiff_t>(k));
+            }
+            if (step % 100 == 99) {
+                v.Reopen();
+                loadedFree = walk().free != 0;
+            }
+        }
+        for (std::uint64_t name : live) EXPECT_TRUE(v.OpenFile(name)->get_Exists()) << name;
+        EXPECT_TRUE(v.Diagnose());
+    }
+}
+
 TEST(VolumeFile, OpeningAFileWithoutRecordFailsOutsideSchemaReading) {
     RamVolume v;
     auto f = v.volume->MakeNewEmbeddedFile(12345);
