@@ -7,6 +7,7 @@
 #include "database/i_database.h"
 #include "kernel/errors/exceptions.h"
 #include "fields/i_field_ex.h"
+#include "sql/i_cursor.h"
 #include "sql/sql_differential.h"
 #include "sql/sql_environment.h"
 #include "sql/sql_parser.h"
@@ -304,6 +305,26 @@ TEST_F(QuerySelect, ASecondRunSeesChangedData) {
     t->AddRecord();
     ProceedCommand(env);
     EXPECT_EQ(env.mCursor->get_RecordCount(), 3u);
+}
+
+// A query whose rows are its derived table's own: the statement's nodes go
+// while the caller still holds the cursor over that table (which threw out
+// of a destructor and ended the process); the rows read on, and once the
+// cursor goes and the database closes nothing of it is left.
+TEST_F(QuerySelect, ACursorOverADerivedTableOutlivesItsStatement) {
+    smart_ptr<I_Database> base = db->get_BaseDatabase();
+    std::uint32_t const tables = base->get_TableCount();
+    for (char const* q : {"SELECT * FROM (SELECT 1) AS p", "SELECT * FROM (SELECT 1 AS a, 'x' AS b) AS p ORDER BY 1",
+                          "SELECT * FROM (SELECT a FROM t WHERE a > 1) AS p", "SELECT * FROM (SELECT 1) AS p LIMIT 1"}) {
+        SCOPED_TRACE(q);
+        EXPECT_EQ(DiffersAsText(q, q, Compare::kMultiset), "");
+        smart_ptr<I_Cursor> held = db->SqlSelect(String::fromUtf8(q));
+        ASSERT_TRUE(held);
+        EXPECT_GE(held->get_RecordCount(), 1u);
+        EXPECT_TRUE(held->FirstRecord_ODBC());
+    }
+    Reopen();
+    EXPECT_EQ(base->get_TableCount(), tables);
 }
 
 // The rows read after the database was closed and opened again.

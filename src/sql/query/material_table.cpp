@@ -110,7 +110,14 @@ void DropResultTable(smart_ptr<I_TableEx>& table) {
     smart_ptr<I_TableEx> gone = std::move(table);
     I_DatabaseEx* db = gone->get_DatabaseEx();
     auto* face = db ? static_cast<I_Database*>(db->QueryInterface(I_Database::kIID)) : nullptr;
-    if (face && face->get_IsOpen()) face->DropTable(gone);
+    if (!face || !face->get_IsOpen()) return;
+    try {
+        face->DropTable(gone);
+    } catch (...) {
+        // Still read by a cursor the caller holds (a query's rows can be its
+        // derived table's own): it goes with the database's close. Nodes
+        // drop their tables as they go, so this must not throw.
+    }
 }
 
 }  // namespace orx::zsql

@@ -38,7 +38,8 @@ void CopyTableData(I_TableEx& source, I_TableEx& target);
 // The target's records replaced by the rows of the cursor a query left in
 // env (emptied when it left none); env lets the cursor go.
 void CopyResultRows(SqlEnvironment& env, I_TableEx& target);
-// Drops the table from its database while that is open.
+// Drops the table from its database while that is open; one a cursor still
+// reads stays until the database closes. Never throws.
 void DropResultTable(smart_ptr<I_TableEx>& table);
 
 }  // namespace orx::zsql
