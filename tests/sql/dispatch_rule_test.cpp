@@ -84,7 +84,7 @@ TEST(StatementDispatch, TheFirstTwoTokensPickTheStatement) {
         // CREATE and DROP DATABASE are extensions, REGISTER DATABASE a
         // server statement.
         {"use database d", "(SQL_STATEMENT (\"use\" identifier=d))"},
-        {"register database d", "(SQL_STATEMENT \"register\" \"database\" identifier=d)"},
+        {"register database d", "(SQL_STATEMENT \"register\" identifier=d)"},
         {"print 1 + ?", "(SQL_STATEMENT (\"print\" (EXPR ('+' CONST_UINT=1 BINDING=1))))"},
         {"use 5", "NoViableAlt: line 1:1: unexpected token: use"},
         {"register 5", "NoViableAlt: line 1:1: unexpected token: register"},

@@ -133,15 +133,31 @@ TEST(StatementTreeRules, StatementsWithoutANodeAreRefusedByName) {
         {"drop domain d", "0xA000 DROP DOMAIN at line 1:1"},
         {"alter schema s rename t", "0xA000 ALTER SCHEMA at line 1:1"},
         {"print 1", "Print Expr ENode_Int( 1 )"},
-        {"register database d", "0xA000 REGISTER DATABASE at line 1:1"},
+        {"register database d", "Register Database d"},
         {"report p.r from d using q", "0xA000 REPORT at line 1:1"},
         {"select 1 for report p.r", "0xA000 FOR REPORT at line 1:1"},
         // Nothing of a script is built when one statement is refused; the
         // refusal names where the statement begins (UTF-16 units).
-        {"select 1; register database d", "0xA000 REGISTER DATABASE at line 1:11"},
-        {"select 1;\n  select 2 from t;\n\tregister database d", "0xA000 REGISTER DATABASE at line 3:2"},
-        {"select '\xC3\xA9\xF0\x9F\x98\x80'; register database d", "0xA000 REGISTER DATABASE at line 1:15"},
+        {"select 1; alter schema s rename t", "0xA000 ALTER SCHEMA at line 1:11"},
+        {"select 1;\n  select 2 from t;\n\talter schema s rename t", "0xA000 ALTER SCHEMA at line 3:2"},
+        {"select '\xC3\xA9\xF0\x9F\x98\x80'; alter schema s rename t", "0xA000 ALTER SCHEMA at line 1:15"},
         {"select 1; select a from t limit 99999999999", "0x55502 LIMIT 99999999999 is out of range at line 1:11"},
+    });
+}
+
+// The server statements: their nodes' dumps (the path of a registration
+// is not written; DROP LOG ALL writes no name).
+TEST(StatementTreeRules, ServerStatementsBuildTheirNodes) {
+    ExpectBuilds({
+        {"register database Sales '/data/Sales'", "Register Database Sales"},
+        {"register database d; select 1", "Register Database d ; Select Query QuerySelect mAll = 1 SelectList ENode_Int( 1 )"},
+        {"unregister database d", "UnRegister Database d"},
+        {"register project P 'x'", "Register Project P"},
+        {"unregister project p", "UnRegister Project p"},
+        {"drop connections for database d", "Drop connections Database d"},
+        {"drop log 'server.log'", "Drop log server.log"},
+        {"drop log all", "Drop log"},
+        {"drop log all drop log 'x'", "Drop log ; Drop log x"},
     });
 }
 

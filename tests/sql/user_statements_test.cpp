@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include "grammar_rule_support.h"
+#include "host_server_statements.h"
 #include "kernel/process/fake_client_handler.h"
 #include "sql/sql_differential.h"
 #include "sql/admin/node_users.h"
@@ -43,18 +44,10 @@ TEST(UserStatementRules, EachStatementBuildsItsTree) {
     ExpectDetailResults(cases);
 }
 
-class UserStatements : public SqlDifferential {
-protected:
-    FakeServer server;
-    FakeClientHandler client;
-};
+using UserStatements = HostServerStatements;
 
 TEST_F(UserStatements, EachStatementAsksTheServer) {
-    struct Case {
-        char const* text;
-        std::vector<std::string> server;  // the calls the server gets
-        std::vector<std::string> client;  // and the client handler
-    } const cases[] = {
+    ExpectCalls({
         {"CREATE USER a IDENTIFIED BY 'pa' WITH ADMIN OPTION, b IDENTIFIED BY PASSWORD 'pb', c",
          {"CreateUser a pa admin", "CreateUser b pb user", "CreateUser c  user"},
          {}},
@@ -66,18 +59,7 @@ TEST_F(UserStatements, EachStatementAsksTheServer) {
         {"GRANT READ, INSERT, NONE ON db.* TO 'u'", {}, {"GrantPrivileges 1 'db' 0 u"}},
         {"GRANT INSERT, NONE, READ ON db.* TO 'u'", {}, {"GrantPrivileges 1 'db' 1 u"}},
         {"REVOKE UPDATE ON PROJECT p.* FROM 'u', 'v'", {}, {"RevokePrivileges 2 'p' 4 u v"}},
-    };
-    server.mCalls.clear();
-    client.mServer = &server;
-    ClientScope scope(&client);
-    for (Case const& c : cases) {
-        SCOPED_TRACE(c.text);
-        server.mCalls.clear();
-        client.mCalls.clear();
-        EXPECT_EQ(ExecOurs(c.text), 0u);
-        EXPECT_EQ(server.mCalls, c.server);
-        EXPECT_EQ(client.mCalls, c.client);
-    }
+    });
 }
 
 TEST_F(UserStatements, RefusalsNameTheStatement) {

@@ -80,4 +80,22 @@ void I_ClientHandler::RevokePrivileges(std::uint32_t, String const&, std::uint32
 
 void I_ClientHandler::put_DatabaseACL(String const&, String const&) { throw xConnectionError(0x82519, String("ADMIN")); }
 
+String I_ClientHandler::ReadLog(String const&, std::uint64_t&, std::uint64_t&, std::uint64_t&) {
+    throw xFeatureError(0xA000, String("SHOW LOG of this host server"));
+}
+
+String I_ClientHandler::ReadLogFromStart(String const&, std::uint64_t&, std::uint64_t&, std::uint64_t&) {
+    throw xFeatureError(0xA000, String("SHOW LOG of this host server"));
+}
+
+void I_ClientHandler::DropLog(String const&) { throw xFeatureError(0xA000, String("DROP LOG of this host server")); }
+
+// What the kernel knows of the client without the server's record.
+ConnectionInfo I_ClientHandler::get_ConnectionInfo() {
+    ConnectionInfo info;
+    info.id = get_ClientNumber();
+    info.login = get_UserName();
+    return info;
+}
+
 }  // namespace orx

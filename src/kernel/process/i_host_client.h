@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "kernel/process/client_info.h"
 #include "zshared/containers/smart_ptr.h"
 #include "zshared/values/dump_sort_order.h"
 
@@ -81,6 +82,44 @@ public:
     // that keeps none answers an empty text and refuses a change.
     virtual String get_DatabaseACL(String const& /*database*/) const { return String(); }
     virtual void put_DatabaseACL(String const& database, String const& text);
+    virtual String get_ProjectACL(String const& /*project*/) const { return String(); }
+
+    // The folder under which the server keeps its databases (a disk path);
+    // empty when it keeps them nowhere in particular.
+    virtual String get_DatabasesFolder() const { return String(); }
+
+    // The databases and report projects registered with the server: their
+    // count, each one's path by position from 1, whether one exists (by
+    // name or path), and the further names the server knows of beyond
+    // those already listed.
+    virtual std::uint16_t get_RegisteredDatabaseCount() const { return 0; }
+    virtual String get_RegisteredDatabase(std::uint16_t /*index*/) const { return String(); }
+    virtual bool get_RegisteredDatabaseExists(String const& /*nameOrPath*/) const { return false; }
+    virtual std::vector<String> get_UnregisteredDatabases(std::vector<String> const& /*listed*/) const { return {}; }
+    virtual std::uint16_t get_RegisteredProjectCount() const { return 0; }
+    virtual String get_RegisteredProject(std::uint16_t /*index*/) const { return String(); }
+    virtual bool get_RegisteredProjectExists(String const& /*nameOrPath*/) const { return false; }
+    virtual std::vector<String> get_UnregisteredProjects(std::vector<String> const& /*listed*/) const { return {}; }
+    // Told after a database or a project was unregistered.
+    virtual void NotifyUnRegister() {}
+
+    // The server's log files: their names, and when asked their sizes in
+    // the same order. A chunk of one log is read from where the offset says
+    // (ReadLog: the server's own reading, ReadLogFromStart: counted from the
+    // log's start); the server updates the chunk size, the offset and the
+    // log's size. A server that keeps no logs lists none and refuses the
+    // rest.
+    virtual std::vector<String> get_Logs(std::vector<std::uint64_t>* /*sizes*/) { return {}; }
+    virtual String ReadLog(String const& name, std::uint64_t& chunkSize, std::uint64_t& offset,
+                           std::uint64_t& logSize);
+    virtual String ReadLogFromStart(String const& name, std::uint64_t& chunkSize, std::uint64_t& offset,
+                                    std::uint64_t& logSize);
+    virtual void DropLog(String const& name);
+
+    // The connection records of the server's clients, and the calling
+    // client's own.
+    virtual std::vector<ClientInfo> get_ClientInfos() { return {}; }
+    virtual ConnectionInfo get_ConnectionInfo();
 };
 
 }  // namespace orx

@@ -5,6 +5,8 @@
 // when it fails, and the failure reaches the statement's caller unchanged.
 #pragma once
 
+#include <optional>
+
 #include "zshared/strings/string.h"
 
 namespace orx::zsql {
@@ -20,6 +22,11 @@ public:
     virtual void DropDbConnections(String const& name) = 0;
     virtual void CreateUser(String const& name, String const& password, bool administrator) = 0;
     virtual void DropUser(String const& name) = 0;
+
+    // The server's settings, by their upper-case names; values travel as
+    // text both ways, and no value (SQL NULL) clears a setting.
+    virtual String get_Property(String const& name) = 0;
+    virtual void put_Property(String const& name, std::optional<String> const& value) = 0;
 };
 
 }  // namespace orx::zsql

@@ -11,10 +11,6 @@ trigger_definition : "create" ( "or" "replace" )? "trigger" trigger_name ;
 drop_trigger_statement : "drop" "trigger" trigger_name ;
 alter_trigger_statement : "alter" "trigger" trigger_name ;
 zext_zsrv_event_def_do_part : "do" sql_statement ;
-zext_zsrv_admin
-    : ( "register" | "unregister" ) ( "database" db_name | "project" project_name )
-    | "drop" ( "log" log_name | "connections" db_name )
-    ;
 zext_zsrv_events : ( "create" ( "or" "replace" )? | "alter" | "drop" ) "event" event_name ;
 zext_attach_list
     : character_string_literal_or_var "as"! character_string_literal_or_var

@@ -31,6 +31,7 @@ header "post_include_hpp" {
 #include "sql/admin/node_database_statements.h"
 #include "sql/admin/node_diagnose.h"
 #include "sql/admin/node_maintenance.h"
+#include "sql/admin/node_server_admin.h"
 #include "sql/admin/node_users.h"
 #include "sql/grammar/tree_procedural_support.h"
 #include "sql/notifications/node_channels.h"

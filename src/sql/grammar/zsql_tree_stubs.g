@@ -45,16 +45,10 @@ drop_trigger_statement returns [SqlNodeRef r]
     : DROP_TRIGGER { RefuseStatement("DROP TRIGGER"); }
     ;
 
-zext_zserver returns [SqlNodeRef r]
-    : DROP_CONNECTIONS { RefuseStatement("DROP CONNECTIONS"); }
-    | DROP_LOG { RefuseStatement("DROP LOG"); }
-    | EVENT_ALTER { RefuseStatement("ALTER EVENT"); }
+zext_zsrv_events returns [SqlNodeRef r]
+    : EVENT_ALTER { RefuseStatement("ALTER EVENT"); }
     | EVENT_CREATE { RefuseStatement("CREATE EVENT"); }
     | EVENT_DROP { RefuseStatement("DROP EVENT"); }
-    | REGISTER_PROJECT { RefuseStatement("REGISTER PROJECT"); }
-    | UNREGISTER_PROJECT { RefuseStatement("UNREGISTER PROJECT"); }
-    | w1:"register" { RefuseStatementWords(#w1); }
-    | w2:"unregister" { RefuseStatementWords(#w2); }
     ;
 
 zext_mail returns [SqlNodeRef r]

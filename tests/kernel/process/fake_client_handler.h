@@ -3,7 +3,10 @@
 // order, as lines of text, and fail when told to.
 #pragma once
 
+#include <algorithm>
 #include <cstdio>
+#include <map>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -31,6 +34,21 @@ public:
         Call("CreateUser", {name, password, String(administrator ? "admin" : "user")});
     }
     void DropUser(String const& name) override { Call("DropUser", {name}); }
+    // The settings the server keeps, by name; a name it does not keep
+    // reads as an empty text.
+    std::map<std::string, std::string> mProperties;
+    String get_Property(String const& name) override {
+        Call("get_Property", {name});
+        auto at = mProperties.find(name.toUtf8());
+        return at == mProperties.end() ? String() : String::fromUtf8(at->second);
+    }
+    void put_Property(String const& name, std::optional<String> const& value) override {
+        Call("put_Property", {name, value ? *value : String("NULL")});
+        if (value)
+            mProperties[name.toUtf8()] = value->toUtf8();
+        else
+            mProperties.erase(name.toUtf8());
+    }
 
     void Call(char const* what, std::vector<String> const& args) {
         std::string line = what;
@@ -56,6 +74,19 @@ public:
     // "channel: text" of each notification delivered, "!" in front of a
     // system one.
     std::vector<std::string> mNotifications;
+    // The server's databases folder, and what it has registered (paths)
+    // and knows of beyond them (names), for databases and for projects.
+    String mDatabasesFolder;
+    std::vector<String> mRegisteredDatabases, mRegisteredProjects;
+    std::vector<String> mUnregisteredDatabases, mUnregisteredProjects;
+    std::map<std::string, std::string> mACL;
+    // The logs by name, in order, with their texts; DropLog of the name in
+    // mFailingLog fails with xConnectionError 0x82501.
+    std::vector<std::pair<std::string, std::string>> mLogs;
+    std::string mFailingLog;
+    std::vector<ClientInfo> mClients;
+    bool mHasClients = true;
+    ConnectionInfo mConnection;
 
     std::uint32_t get_LanguageID() const override { return mLanguageID; }
     String get_Language() const override { return mLanguage; }
@@ -82,7 +113,96 @@ public:
         Privileges("RevokePrivileges", kind, object, privileges, users);
     }
 
+    String get_DatabasesFolder() const override { return mDatabasesFolder; }
+    String get_DatabaseACL(String const& name) const override { return ACL("DB " + name.toUtf8()); }
+    String get_ProjectACL(String const& name) const override { return ACL("P " + name.toUtf8()); }
+    std::uint16_t get_RegisteredDatabaseCount() const override {
+        return static_cast<std::uint16_t>(mRegisteredDatabases.size());
+    }
+    String get_RegisteredDatabase(std::uint16_t i) const override { return mRegisteredDatabases.at(i - 1u); }
+    bool get_RegisteredDatabaseExists(String const& name) const override { return Exists(mRegisteredDatabases, name); }
+    std::vector<String> get_UnregisteredDatabases(std::vector<String> const& listed) const override {
+        return Beyond(mUnregisteredDatabases, listed);
+    }
+    std::uint16_t get_RegisteredProjectCount() const override {
+        return static_cast<std::uint16_t>(mRegisteredProjects.size());
+    }
+    String get_RegisteredProject(std::uint16_t i) const override { return mRegisteredProjects.at(i - 1u); }
+    bool get_RegisteredProjectExists(String const& name) const override { return Exists(mRegisteredProjects, name); }
+    std::vector<String> get_UnregisteredProjects(std::vector<String> const& listed) const override {
+        return Beyond(mUnregisteredProjects, listed);
+    }
+    void NotifyUnRegister() override { mCalls.push_back("NotifyUnRegister"); }
+
+    std::vector<String> get_Logs(std::vector<std::uint64_t>* sizes) override {
+        mCalls.push_back(sizes ? "get_Logs sizes" : "get_Logs");
+        std::vector<String> names;
+        for (auto const& [name, text] : mLogs) {
+            names.push_back(String::fromUtf8(name));
+            if (sizes) sizes->push_back(text.size());
+        }
+        return names;
+    }
+    // A chunk is the text from the offset on; ReadLog counts the offset from
+    // the log's end, ReadLogFromStart from its start. Both move the offset
+    // past the chunk and set the log's size.
+    String ReadLog(String const& name, std::uint64_t& chunk, std::uint64_t& offset, std::uint64_t& size) override {
+        return Read("ReadLog", name, chunk, offset, size, true);
+    }
+    String ReadLogFromStart(String const& name, std::uint64_t& chunk, std::uint64_t& offset,
+                            std::uint64_t& size) override {
+        return Read("ReadLogFromStart", name, chunk, offset, size, false);
+    }
+    void DropLog(String const& name) override {
+        if (name.toUtf8() == mFailingLog) throw xConnectionError(0x82501, name);
+        for (auto at = mLogs.begin(); at != mLogs.end(); ++at)
+            if (at->first == name.toUtf8()) {
+                mLogs.erase(at);
+                mCalls.push_back("DropLog " + name.toUtf8());
+                return;
+            }
+        throw xConnectionError(0x82502, name);
+    }
+    std::vector<ClientInfo> get_ClientInfos() override {
+        mCalls.push_back("get_ClientInfos");
+        return mHasClients ? mClients : std::vector<ClientInfo>{};
+    }
+    ConnectionInfo get_ConnectionInfo() override {
+        mCalls.push_back("get_ConnectionInfo");
+        return mConnection;
+    }
+
 private:
+    String ACL(std::string const& key) const {
+        auto at = mACL.find(key);
+        return at == mACL.end() ? String() : String::fromUtf8(at->second);
+    }
+    static bool Exists(std::vector<String> const& registered, String const& name) {
+        for (String const& r : registered)
+            if (r == name) return true;
+        return false;
+    }
+    static std::vector<String> Beyond(std::vector<String> const& known, std::vector<String> const& listed) {
+        std::vector<String> out;
+        for (String const& k : known)
+            if (!Exists(listed, k)) out.push_back(k);
+        return out;
+    }
+    String Read(char const* what, String const& name, std::uint64_t& chunk, std::uint64_t& offset,
+                std::uint64_t& size, bool fromEnd) {
+        mCalls.push_back(std::string(what) + " " + name.toUtf8() + " " + std::to_string(chunk) + " " +
+                         std::to_string(offset));
+        for (auto const& [log, text] : mLogs) {
+            if (log != name.toUtf8()) continue;
+            size = text.size();
+            std::uint64_t const start = fromEnd ? (offset >= size ? 0 : size - offset) : std::min(offset, size);
+            std::string const part = text.substr(start, chunk);
+            chunk = part.size();
+            offset = start + part.size();
+            return String::fromUtf8(part);
+        }
+        throw xConnectionError(0x82502, name);
+    }
     void Privileges(char const* what, std::uint32_t kind, String const& object, std::uint32_t privileges,
                     std::vector<String> const& users) {
         char mask[16];
