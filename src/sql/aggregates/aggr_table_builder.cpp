@@ -4,6 +4,7 @@
 #include <numeric>
 
 #include "expressions/enode_field.h"
+#include "expressions/field_cell_run.h"
 #include "fields/i_field_ex.h"
 #include "sql/aggregates/enode_func_agr.h"
 #include "sql/aggregates/enode_func_count.h"
@@ -83,6 +84,8 @@ struct KeyColumn {
         if (kind == kInteger) integers.resize(n);
         if (kind == kReal) reals.resize(n);
         if (kind == kValue) values.resize(n);
+        // The records come in ascending order mostly: the field reads in runs.
+        StFieldRuns runs(&node);
         for (std::uint32_t j = 0; j < n; ++j) {
             RecID const id = records.get_ItemAt(j + 1);
             switch (kind) {
@@ -170,6 +173,64 @@ void AggrTableBuilder::SortIntoGroups(ArraySet const& records) {
             mFirstChange.push_back(change);
         }
     }
+    mOrder = std::move(order);
+}
+
+void AggrTableBuilder::ReadNumbersAhead(ArraySet const& records) {
+    std::uint32_t const n = records.get_Count();
+    std::vector<std::pair<ENode_Func_Agr*, std::shared_ptr<ArgumentNumbers const>>> read;
+    for (ENode_Func_Agr* agr : mAggregates) {
+        bool integer = false;
+        if (!agr->get_NumbersMayBeReadAhead(integer)) continue;
+        I_ENode* arg = agr->get_Child(1).get();
+        std::shared_ptr<ArgumentNumbers const> numbers;
+        for (auto const& [other, theirs] : read)
+            if (theirs->integer == integer && SameValue(other->get_Child(1).get(), arg)) numbers = theirs;
+        if (!numbers) {
+            auto made = std::make_shared<ArgumentNumbers>();
+            made->integer = integer;
+            std::vector<long long> integers;
+            std::vector<double> reals;
+            std::vector<unsigned char> nulls(n);
+            if (integer)
+                integers.resize(n);
+            else
+                reals.resize(n);
+            {
+                StFieldRuns runs(arg);
+                for (std::uint32_t i = 0; i < n; ++i) {
+                    RecID const id = records.get_ItemAt(i + 1);
+                    if (integer)
+                        integers[i] = arg->llong_val(id);
+                    else
+                        reals[i] = arg->double_val(id);
+                    nulls[i] = arg->is_null();
+                }
+            }
+            if (mOrder.empty()) {
+                made->integers = std::move(integers);
+                made->reals = std::move(reals);
+                made->nulls = std::move(nulls);
+            } else {
+                made->nulls.resize(n);
+                if (integer)
+                    made->integers.resize(n);
+                else
+                    made->reals.resize(n);
+                for (std::uint32_t j = 0; j < n; ++j) {
+                    std::uint32_t const i = mOrder[j];
+                    made->nulls[j] = nulls[i];
+                    if (integer)
+                        made->integers[j] = integers[i];
+                    else
+                        made->reals[j] = reals[i];
+                }
+            }
+            numbers = std::move(made);
+        }
+        agr->put_Numbers(numbers);
+        read.emplace_back(agr, numbers);
+    }
 }
 
 void AggrTableBuilder::SetGroup(std::uint32_t first, std::uint32_t last) {
@@ -223,7 +284,9 @@ void AggrTableBuilder::Build(smart_ptr<ArraySet> records) {
     std::size_t const k = mKeys.size();
     if (k == 0) {
         mSorted = records;
+        mOrder.clear();
         for (ENode_Func_Agr* agr : mAggregates) agr->SetSelection(mSorted);
+        ReadNumbersAhead(*records);
         std::uint32_t const n = records->get_Count();
         if (n == 0)
             WriteRow(1, 0, k);
@@ -233,6 +296,7 @@ void AggrTableBuilder::Build(smart_ptr<ArraySet> records) {
     }
     SortIntoGroups(*records);
     for (ENode_Func_Agr* agr : mAggregates) agr->SetSelection(mSorted);
+    ReadNumbersAhead(*records);
     std::uint32_t const n = mSorted->get_Count();
     // ROLLUP: where the current part of each length began.
     std::vector<std::uint32_t> partStart(k, 0);

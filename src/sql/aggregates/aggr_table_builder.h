@@ -54,6 +54,10 @@ private:
     // positions) and, per start, the first key that differs from the
     // previous record (0 for the first record).
     void SortIntoGroups(ArraySet const& records);
+    // Reads the numeric arguments of the aggregates once, in the records'
+    // own order (a run of cells where the field allows), into the sorted
+    // positions; aggregates of one argument share the numbers.
+    void ReadNumbersAhead(ArraySet const& records);
     void SetGroup(std::uint32_t first, std::uint32_t last);
     // Writes one row for the positions first..last (0-based, last < first:
     // none); the columns of keys from nullFrom on are NULL.
@@ -68,6 +72,9 @@ private:
     std::vector<std::size_t> mColumnKey;
     std::vector<bool> mColumnReadsFields;
     smart_ptr<ArraySet> mSorted;
+    // Sorted position j (from 0) holds the record at index mOrder[j] of the
+    // records given; empty: the same order.
+    std::vector<std::uint32_t> mOrder;
     std::vector<std::uint32_t> mStarts;
     std::vector<std::size_t> mFirstChange;
 };

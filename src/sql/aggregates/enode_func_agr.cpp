@@ -84,6 +84,7 @@ void ENode_Func_Agr::SetGroup(std::uint32_t first, std::uint32_t last) {
 void ENode_Func_Agr::SetSelection(smart_ptr<ArraySet> selection) {
     mSelection = std::move(selection);
     mJoinStorage = nullptr;
+    mNumbers = nullptr;
 }
 
 void ENode_Func_Agr::SetSelection2(smart_ptr<ArraySet> selection) {
@@ -94,6 +95,13 @@ void ENode_Func_Agr::SetSelection2(smart_ptr<ArraySet> selection) {
 void ENode_Func_Agr::SetSelectionOverJoin(smart_ptr<I_TableStorage_Join> join, smart_ptr<ArraySet> selection) {
     mJoinStorage = std::move(join);
     mSelection = std::move(selection);
+    mNumbers = nullptr;
+}
+
+bool ENode_Func_Agr::get_NumbersMayBeReadAhead(bool& integer) const {
+    if (mJoinStorage || get_ChildCount() < 1) return false;
+    integer = ArgumentIsInteger();
+    return integer || ArgumentIsReal();
 }
 
 void ENode_Func_Agr::SetSelectionOverJoin2(smart_ptr<I_TableStorage_Join> join, smart_ptr<ArraySet> selection) {
@@ -239,6 +247,7 @@ smart_ptr<I_ENode> ENode_Func_Agr::Preprocess(Environment* env) {
     mSelection2 = nullptr;
     mJoinStorage = nullptr;
     mJoinStorage2 = nullptr;
+    mNumbers = nullptr;
     return nullptr;
 }
 

@@ -29,6 +29,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <set>
 #include <type_traits>
 #include <unordered_set>
@@ -53,6 +54,17 @@ struct ValueLess {
     bool operator()(smart_ptr<I_Value> const& a, smart_ptr<I_Value> const& b) const {
         return a->Compare(*b) < 0;
     }
+};
+
+// The numbers of an aggregate's first argument at every position of its
+// selection (position p at index p - 1), read once by the grouped result
+// builder for all the aggregates of one argument: the walks of the groups
+// then read no field.
+struct ArgumentNumbers {
+    bool integer = false;  // llong_val numbers, else double_val ones
+    std::vector<long long> integers;
+    std::vector<double> reals;
+    std::vector<unsigned char> nulls;
 };
 
 // The argument's value at the record into the holder, NULL marked.
@@ -110,6 +122,12 @@ public:
     // ORDER BY written inside the call; null when none.
     void put_OrderBy(smart_ptr<OrderByList> orderBy) { mOrderBy = std::move(orderBy); }
     OrderByList* get_OrderBy() const { return mOrderBy.get(); }
+    // Whether the first argument is a number that the walks may take from
+    // numbers read ahead (not over a join storage); as integers or reals.
+    bool get_NumbersMayBeReadAhead(bool& integer) const;
+    // The first argument's numbers at the selection's positions; null:
+    // read at each walk. Given after SetSelection.
+    void put_Numbers(std::shared_ptr<ArgumentNumbers const> numbers) { mNumbers = std::move(numbers); }
     // The value of the last group computed; null before the first.
     I_Value* get_Result() const { return mResult.get(); }
     // Computes the current group's value into Result and sets the null flag.
@@ -177,6 +195,7 @@ protected:
     };
     std::vector<OrderKey> mOrderKeys;
     std::vector<std::uint32_t> mWalk;
+    std::shared_ptr<ArgumentNumbers const> mNumbers;
 
 private:
     RecID BindJoinRow(I_ENode& argument, I_TableStorage_Join& join, RecID row);
@@ -227,6 +246,28 @@ void ENode_Func_Agr::ForEachNumber(Step&& step) {
     if (GroupIsEmpty() || get_ChildCount() < 1) return;
     I_ENode& arg = *Arg(1);
     std::unordered_set<T> seen;
+    constexpr bool kReals = std::is_same_v<T, double>;
+    if (ArgumentNumbers const* numbers = mNumbers.get(); numbers && numbers->integer != kReals) {
+        T const* values;
+        if constexpr (kReals)
+            values = numbers->reals.data();
+        else
+            values = numbers->integers.data();
+        unsigned char const* nulls = numbers->nulls.data();
+        auto take = [&](std::uint32_t p) {
+            if (nulls[p - 1]) return;
+            T const x = values[p - 1];
+            if (mDistinct && !seen.insert(x).second) return;
+            step(x);
+        };
+        if (mOrderKeys.empty() && !mDistinct) {
+            for (std::uint32_t p = mGroupFirst; p <= mGroupLast; ++p)
+                if (!nulls[p - 1]) step(values[p - 1]);
+            return;
+        }
+        ForEachPosition(take);
+        return;
+    }
     ForEachPosition([&](std::uint32_t p) {
         RecID const id = BindPosition(arg, p, false);
         if (id == 0 && !mJoinStorage) return;
