@@ -169,6 +169,43 @@ TEST_F(AggregateSelect, RollupRowsFollowTheirGroups) {
     EXPECT_EQ(DiffRows(rows, expected, Compare::kOrdered), "");
 }
 
+// GROUP BY of one integer key is sorted by a count per value where the keys
+// span a range not much wider than their count, else by comparing: keys
+// dense, negative, at the ends of 64 bits, all NULL, one group; several
+// aggregates of one argument share the numbers read once.
+TEST_F(AggregateSelect, IntegerKeysOfEveryRangeGroupAsSqlite) {
+    long long const top = 9223372036854775807LL;
+    std::vector<std::vector<Cell>> const keySets = {
+        {Cell::Int(3), Cell::Int(1), Cell::Null(), Cell::Int(3), Cell::Int(2), Cell::Null(), Cell::Int(1)},
+        {Cell::Int(-5), Cell::Int(-7), Cell::Int(-5), Cell::Int(0), Cell::Int(-7), Cell::Int(-6)},
+        {Cell::Int(top), Cell::Int(-top - 1), Cell::Int(0), Cell::Int(top), Cell::Null(), Cell::Int(-top - 1)},
+        {Cell::Int(1000000), Cell::Int(1), Cell::Int(1000000), Cell::Int(500000)},
+        {Cell::Null(), Cell::Null(), Cell::Null()},
+        {Cell::Int(42), Cell::Int(42), Cell::Int(42)},
+    };
+    char const* const queries[] = {
+        "SELECT k, COUNT(*), SUM(v), AVG(v), MIN(v), MAX(v), COUNT(v) FROM {} GROUP BY k ORDER BY k",
+        "SELECT k, SUM(DISTINCT v), COUNT(DISTINCT v), SUM(w), MIN(w) FROM {} GROUP BY k ORDER BY k",
+        "SELECT COUNT(*), SUM(v), MAX(v) - MIN(v), AVG(w) FROM {} WHERE v > 1",
+    };
+    int table = 0;
+    for (auto const& keys : keySets) {
+        TableSpec t;
+        t.name = "r" + std::to_string(++table);
+        t.columns = {{"k", kTypeLLong, 0, false, "INTEGER"},
+                     {"v", kTypeLong, 0, false, "INTEGER"},
+                     {"w", kTypeDouble, 0, false, "REAL"}};
+        for (std::size_t i = 0; i < keys.size(); ++i)
+            t.rows.push_back({keys[i], i % 3 == 2 ? Cell::Null() : Cell::Int(static_cast<long long>(i % 4)),
+                              i % 4 == 1 ? Cell::Null() : Cell::Real(static_cast<double>(i) / 4)});
+        Load(t);
+        for (std::string text : queries) {
+            text.replace(text.find("{}"), 2, t.name);
+            EXPECT_EQ(DiffersAsText(text.c_str(), nullptr, Compare::kOrdered), "") << text;
+        }
+    }
+}
+
 // The aggregates SQLite lacks, over small sets of values worked out by hand.
 TEST_F(AggregateSelect, StatisticsAndBitsGiveTheirValues) {
     Cell const N = Cell::Null();

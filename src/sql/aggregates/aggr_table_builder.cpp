@@ -118,6 +118,43 @@ struct KeyColumn {
         for (auto const& item : items) order[at++] = item.second;
     }
 
+    // The same for integers of a range not much wider than their count: a
+    // count per value puts the positions in order in two passes (equal
+    // keys keep their position order). False when the range is too wide.
+    static bool CountIntegers(std::vector<long long> const& numbers, std::vector<bool> const& nulls,
+                              std::vector<std::uint32_t>& order) {
+        std::uint32_t const n = static_cast<std::uint32_t>(numbers.size());
+        long long low = 0, high = -1;
+        bool any = false;
+        for (std::uint32_t j = 0; j < n; ++j) {
+            if (nulls[j]) continue;
+            long long const x = numbers[j];
+            if (!any || x < low) low = x;
+            if (!any || x > high) high = x;
+            any = true;
+        }
+        if (!any) return false;
+        unsigned long long const range = static_cast<unsigned long long>(high) - static_cast<unsigned long long>(low);
+        if (range >= 2ull * n + 1024 || range >= (1ull << 28)) return false;
+        std::vector<std::uint32_t> next(range + 2, 0);
+        std::uint32_t nullCount = 0;
+        for (std::uint32_t j = 0; j < n; ++j)
+            if (nulls[j])
+                ++nullCount;
+            else
+                ++next[static_cast<unsigned long long>(numbers[j]) - static_cast<unsigned long long>(low) + 1];
+        next[0] = nullCount;
+        for (std::size_t v = 1; v < next.size(); ++v) next[v] += next[v - 1];
+        // next[v]: where the next position of value low + v goes; NULLs from 0.
+        std::uint32_t nullAt = 0;
+        for (std::uint32_t j = 0; j < n; ++j)
+            if (nulls[j])
+                order[nullAt++] = j;
+            else
+                order[next[static_cast<unsigned long long>(numbers[j]) - static_cast<unsigned long long>(low)]++] = j;
+        return true;
+    }
+
     int Compare(std::uint32_t a, std::uint32_t b) const {
         bool const an = nulls[a], bn = nulls[b];
         if (an || bn) return an == bn ? 0 : an ? -1 : 1;
@@ -153,8 +190,10 @@ void AggrTableBuilder::SortIntoGroups(ArraySet const& records) {
         sign = 0;
         return k;
     };
-    if (k == 1 && columns[0].kind == KeyColumn::kInteger)
-        KeyColumn::SortNumbers(columns[0].integers, columns[0].nulls, order);
+    if (k == 1 && columns[0].kind == KeyColumn::kInteger) {
+        if (!KeyColumn::CountIntegers(columns[0].integers, columns[0].nulls, order))
+            KeyColumn::SortNumbers(columns[0].integers, columns[0].nulls, order);
+    }
     else if (k == 1 && columns[0].kind == KeyColumn::kReal)
         KeyColumn::SortNumbers(columns[0].reals, columns[0].nulls, order);
     else
