@@ -15,9 +15,10 @@ namespace orx {
 
 bool Constraint_Check_Imp::Holds(RecID id) const {
     if (!mExpression) return true;
-    // Only a true condition takes the record: an unknown one (NULL) refuses
-    // it, as false does (not SQL's CHECK, which lets NULL pass).
-    return mExpression->long_val(id) != 0 && !mExpression->is_null();
+    // Only a false condition refuses the record: an unknown one (NULL) lets
+    // it pass, as SQL's CHECK does.
+    bool const isTrue = mExpression->long_val(id) != 0;
+    return isTrue || mExpression->is_null();
 }
 
 void Constraint_Check_Imp::WriteText(I_Schema& schema, std::uint32_t objectID) const {

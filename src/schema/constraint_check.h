@@ -5,9 +5,9 @@
 // the condition names.
 //
 // The condition is read as a number for the record buffer: 0 refuses with
-// xConstraintError 0x23504 (the table's name, the constraint's name), and
-// so does a NULL result: unlike SQL's CHECK, only a true condition takes a
-// record. A disabled check still refuses. Bulk updates are checked record by record
+// xConstraintError 0x23504 (the table's name, the constraint's name); a
+// NULL result (unknown) lets the record pass, as SQL's CHECK does. A
+// disabled check still refuses. Bulk updates are checked record by record
 // by the table (Check_OnUpdateRecord with each record's other values in
 // the buffer); deletions and upserts are never refused.
 //

@@ -1,7 +1,7 @@
 // Check constraints over a disk table, side by side with SQLite's CHECK on
 // the same table: random adds, updates and bulk updates over many seeds,
-// each refused or taken as SQLite does (the peer's CHECK is written
-// "(c) IS TRUE": a NULL condition refuses the record, as a check here does),
+// each refused or taken as SQLite does (a NULL condition lets the record
+// pass on both sides),
 // with the whole table compared after every step and after a reopen; the
 // refusals' codes and names, stored records verified when a check is added,
 // and texts that do not compile.
@@ -157,7 +157,7 @@ TEST_P(CheckConstraintsAgainstSqlite, EveryChangeIsTakenOrRefusedAsSqliteDoes) {
     if (seed % 3 == 0) chosen.push_back(kConditions[(seed / 3) % std::size(kConditions)]);
     SqlitePeer peer(":memory:");
     std::string create = "CREATE TABLE t(a INTEGER, b INTEGER, s TEXT";
-    for (std::size_t i = 0; i < chosen.size(); ++i) create += std::string(", CHECK ((") + chosen[i] + ") IS TRUE)";
+    for (std::size_t i = 0; i < chosen.size(); ++i) create += std::string(", CHECK (") + chosen[i] + ")";
     ASSERT_TRUE(peer.Exec(create + ")"));
     for (std::size_t i = 0; i < chosen.size(); ++i)
         ASSERT_TRUE(AddCheck(("ck" + std::to_string(i)).c_str(), chosen[i])) << chosen[i];
@@ -238,24 +238,33 @@ TEST_F(CheckConstraints, ARefusalNamesTheTableAndTheConstraint) {
     EXPECT_FALSE(Owner()->get_Constraint(String("positive")));
 }
 
-// Only a true condition takes a record: one that is NULL refuses it on an
-// add and on an update, and a stored record it is NULL for refuses the
-// check itself.
-TEST_F(CheckConstraints, AConditionThatIsNullRefusesTheRecord) {
+// Only a false condition refuses a record: one that is NULL (unknown) lets
+// it pass on an add and on an update, and a stored record it is NULL for
+// does not refuse the check itself; NULL under AND, OR and NOT keeps the
+// three-valued answers.
+TEST_F(CheckConstraints, AConditionThatIsNullLetsTheRecordPass) {
     struct Case {
         char const* condition;
         Row row;
         bool taken;
         char const* updated;  // a field set to NULL from {2, 1, "y"}, or null
+        bool updateTaken;
     } const cases[] = {
-        {"a > 0", {kNull, 1, "x"}, false, "a"},
-        {"a > 0", {1, kNull, nullptr}, true, "b"},
-        {"a > 0 OR b > 0", {kNull, -1, "x"}, false, nullptr},
-        {"a > 0 OR b > 0", {kNull, 1, "x"}, true, "a"},
-        {"a > 0 AND b > 0", {kNull, -1, "x"}, false, "b"},
-        {"NOT (a = b)", {1, kNull, "x"}, false, "b"},
-        {"s <> 'x'", {1, 1, nullptr}, false, nullptr},
-        {"a IS NULL OR a > 0", {kNull, 1, "x"}, true, "a"},
+        {"a > 0", {kNull, 1, "x"}, true, "a", true},
+        {"a > 0", {1, kNull, nullptr}, true, "b", true},
+        {"a > 0", {-1, kNull, nullptr}, false, nullptr, false},
+        {"a > 0 OR b > 0", {kNull, -1, "x"}, true, nullptr, false},
+        {"a > 0 OR b > 0", {kNull, 1, "x"}, true, "a", true},
+        {"a > 0 OR b > 0", {-1, -1, "x"}, false, nullptr, false},
+        {"a > 0 AND b > 0", {kNull, -1, "x"}, false, "b", true},
+        {"a > 0 AND b > 0", {kNull, 1, "x"}, true, "a", true},
+        {"a < 0 AND b > 0", {kNull, 1, "x"}, true, nullptr, false},
+        {"NOT (a = b)", {1, kNull, "x"}, true, "b", true},
+        {"NOT (a = b)", {1, 1, "x"}, false, nullptr, false},
+        {"s <> 'x'", {1, 1, nullptr}, true, nullptr, false},
+        {"s <> 'x'", {1, 1, "x"}, false, nullptr, false},
+        {"a IS NULL OR a > 0", {kNull, 1, "x"}, true, "a", true},
+        {"a IS NOT NULL", {kNull, 1, "x"}, false, "a", false},
     };
     I_TableEx* t = Table("t");
     for (Case const& c : cases) {
@@ -272,10 +281,10 @@ TEST_F(CheckConstraints, AConditionThatIsNullRefusesTheRecord) {
             ASSERT_TRUE(Add({2, 1, "y"}, code));
             RecID id = 0;
             t->SelectAllRecords()->ForEach([&](RecID r) { id = r; });
-            // The same NULL decides the update as the add.
-            EXPECT_EQ(Update(id, c.updated, kNull, code), c.taken) << c.updated;
+            EXPECT_EQ(Update(id, c.updated, kNull, code), c.updateTaken) << c.updated;
         }
-        // Stored before the check: the check is refused.
+        // Stored before the check: the check is refused only over a record
+        // it is false for.
         Owner()->DropConstraint(String("ck"));
         t->Truncate();
         ASSERT_TRUE(Add(c.row, code));

@@ -295,8 +295,8 @@ TEST_F(GrammarCompiling, CalculatedFieldsDefaultsAndChecksFromTextsComeBackAfter
     method->Add(new Prop_Simple(String("METHOD_TEXT"), String("a * b + 1")));
     ASSERT_TRUE(t->CreateField(String("m"), kTypeLLong, kFieldNullable, method));
     smart_ptr<PropertyContainer> check(new PropertyContainer);
-    // Written to hold for the stored records with NULLs: a NULL condition
-    // would refuse them.
+    // Written over coalesce, so it is true (not unknown) for the stored
+    // records with NULLs.
     check->Add(new Prop_Simple(String("METHOD_TEXT"), String("coalesce(a, 0) >= -5 AND coalesce(s, '') <> 'bad'")));
     ASSERT_TRUE(t->CreateConstraint(String("ck"), kConstraint_Check, false,
                                     smart_ptr<I_PropertyContainer const>(check.get())));
@@ -408,8 +408,8 @@ TEST_F(GrammarCompiling, CalculatedFieldsWithCaseCallsAndPredicatesComeBackAfter
 }
 
 // A CHECK refuses the records SQLite's CHECK refuses, before and after a
-// reopen; a refused add leaves no record behind. A NULL condition refuses
-// the record here, so the peer's CHECK is written "(c) IS TRUE".
+// reopen; a refused add leaves no record behind. A NULL condition lets the
+// record pass on both sides.
 TEST_F(GrammarCompiling, ChecksWithPredicatesRefuseWhatSqliteRefuses) {
     char const* const checks[] = {
         "a IS NOT NULL", "a BETWEEN -2 AND 3", "b NOT IN (0)", "s LIKE '_%'", "(a > 0 OR b > 0) AND s <> 'y'",
@@ -429,7 +429,7 @@ TEST_F(GrammarCompiling, ChecksWithPredicatesRefuseWhatSqliteRefuses) {
         ASSERT_TRUE(t->CreateConstraint(String("ck"), kConstraint_Check, false,
                                         smart_ptr<I_PropertyContainer const>(text.get())));
         ASSERT_TRUE(
-            peer.Exec("CREATE TABLE " + name + "(a INTEGER, b INTEGER, s TEXT, CHECK ((" + check + ") IS TRUE))"));
+            peer.Exec("CREATE TABLE " + name + "(a INTEGER, b INTEGER, s TEXT, CHECK (" + check + "))"));
         for (int pass = 0; pass < 2; ++pass) {
             if (pass == 1) Reopen();
             t = Table(name.c_str());
@@ -496,8 +496,7 @@ TEST_F(GrammarCompiling, ChecksWithIsTestsReadTheNewValuesOnUpdate) {
         text->Add(new Prop_Simple(String("METHOD_TEXT"), String(c.check)));
         ASSERT_TRUE(t->CreateConstraint(String("ck"), kConstraint_Check, false,
                                         smart_ptr<I_PropertyContainer const>(text.get())));
-        ASSERT_TRUE(peer.Exec("CREATE TABLE " + name + "(a INTEGER, b INTEGER, s TEXT, CHECK ((" + c.check +
-                              ") IS TRUE))"));
+        ASSERT_TRUE(peer.Exec("CREATE TABLE " + name + "(a INTEGER, b INTEGER, s TEXT, CHECK (" + c.check + "))"));
         ASSERT_TRUE(peer.Exec("INSERT INTO " + name + " VALUES(" + Sql(c.start.a) + "," + Sql(c.start.b) + "," +
                               (c.start.s ? "'" + std::string(c.start.s) + "'" : "NULL") + ")"));
         AddRecord(t, [&] {

@@ -71,10 +71,11 @@ public:
         c.unique = t.kind != kBool && t.code != kTypeText && Chance(15);
         if (Chance(30)) c.defaultLit = Literal(c.kind);
         if ((t.kind == kInt || t.kind == kReal) && Chance(25)) {
-            // A NULL passes a CHECK in SQLite and fails one here: the
-            // condition says what it does with NULL.
+            // A NULL passes a CHECK (unknown is not false) in both engines;
+            // half the conditions say so themselves.
             std::string const bound = t.kind == kInt ? std::to_string(Pick(4)) : "1.5";
-            c.check = c.name + " IS NULL OR " + c.name + (Chance(50) ? " > " : " <> ") + bound;
+            c.check = c.name + (Chance(50) ? " > " : " <> ") + bound;
+            if (Chance(50)) c.check = c.name + " IS NULL OR " + c.check;
         }
         return c;
     }

@@ -174,6 +174,51 @@ TEST_F(TableDefinition, ColumnSettingsAndConstraintsReachTheFields) {
     EXPECT_EQ(Show(rows[0]), "(1, 'a', 7, 2.5, 14)");
 }
 
+// A CHECK refuses a row only when its condition is false: a NULL in a
+// nullable column makes it unknown and the row is taken, as in SQLite; the
+// same changes on both sides, every table equal after each and after a
+// reopen, and a refused change leaves the table as it was.
+TEST_F(TableDefinition, ACheckRefusesOnlyAFalseCondition) {
+    char const* const create =
+        "CREATE TABLE c (id INTEGER PRIMARY KEY, a INTEGER CHECK (a > 0), b DOUBLE, s VARCHAR(8), "
+        "CONSTRAINT pair CHECK (a < b OR s = 'x'), CHECK (s <> 'bad'))";
+    ASSERT_EQ(ExecOurs(create), 0u);
+    ASSERT_EQ(ExecSqlite(create), 0);
+    char const* const changes[] = {
+        "INSERT INTO c VALUES (1, NULL, NULL, NULL)",
+        "INSERT INTO c VALUES (2, NULL, 5, 'y')",
+        "INSERT INTO c VALUES (3, 1, NULL, 'y')",
+        "INSERT INTO c VALUES (4, 2, 1, 'y')",
+        "INSERT INTO c VALUES (5, 2, 1, 'x')",
+        "INSERT INTO c VALUES (6, 0, NULL, NULL)",
+        "INSERT INTO c VALUES (7, -1, 5, 'x')",
+        "INSERT INTO c VALUES (8, 3, 4, 'bad')",
+        "INSERT INTO c (id) VALUES (9)",
+        "INSERT INTO c (id, a) VALUES (10, 4)",
+        "UPDATE c SET a = NULL WHERE id = 5",
+        "UPDATE c SET a = 0 WHERE id = 3",
+        "UPDATE c SET s = 'bad' WHERE id = 1",
+        "UPDATE c SET s = NULL, b = NULL WHERE id = 5",
+        "UPDATE c SET b = 0 WHERE id = 10",
+        "UPDATE c SET a = 7",
+        "UPDATE c SET a = a - 1 WHERE a IS NOT NULL",
+    };
+    int refused = 0;
+    for (char const* change : changes) {
+        EXPECT_EQ(DiffersAsChange(change), "") << change;
+        refused += lastChangeRefused ? 1 : 0;
+        EXPECT_EQ(DiffEveryTable(), "") << change;
+    }
+    EXPECT_GT(refused, 3);
+    Reopen();
+    EXPECT_EQ(DiffEveryTable(), "");
+    EXPECT_EQ(DiffersAsChange("INSERT INTO c VALUES (11, NULL, NULL, 'z')"), "");
+    EXPECT_FALSE(lastChangeRefused);
+    EXPECT_EQ(DiffersAsChange("INSERT INTO c VALUES (12, -3, NULL, 'z')"), "");
+    EXPECT_TRUE(lastChangeRefused);
+    EXPECT_EQ(DiffEveryTable(), "");
+}
+
 // Each refused definition leaves the database as it was, also after a
 // reopen: no table, field, constraint, link or sequence of it.
 TEST_F(TableDefinition, ARefusedDefinitionLeavesNothingBehind) {
