@@ -824,6 +824,15 @@ void Dumper_SQL::WriteTable_Late(I_TableEx& table) {
                 return true;
         return false;
     };
+    // A one-column UNIQUE constraint is written under its own name and its
+    // field's index name, which may differ, so both come back.
+    auto uniqueName = [&](I_FieldEx* f) {
+        for (std::uint16_t i = 1; constraints && i <= constraints->get_ConstraintCount(); ++i)
+            if (smart_ptr<I_Constraint> c = constraints->get_Constraint(i);
+                c && c->get_Kind() == kConstraint_Unique && c->get_FieldCount() == 1 && c->get_FieldEx(1) == f)
+                return c->get_Name();
+        return f->get_IndexName();
+    };
     for (I_FieldEx* f : GetPermanentFieldPointers(table)) {
         char const* style = f->get_IndexHashed() ? " USING HASH " : " USING DEFAULT ";
         if (f == pkField || (!f->get_Unique() && isForeignKey(f))) continue;
@@ -831,7 +840,7 @@ void Dumper_SQL::WriteTable_Late(I_TableEx& table) {
             Write("ALTER TABLE ");
             WriteQuoted(table.get_Name());
             Write(" ADD CONSTRAINT ");
-            WriteQuoted(f->get_IndexName());
+            WriteQuoted(uniqueName(f));
             Write(" UNIQUE ");
             WriteQuoted(f->get_IndexName());
             Write(style);
@@ -1021,10 +1030,19 @@ void Dumper_SQL::WriteBinaryRelation(I_Link& link) {
 void Dumper_SQL::WriteRdbRelation(I_Link& link) {
     auto* onValues = dynamic_cast<Link_On_Values*>(&link);
     if (!onValues || !onValues->get_PTRField() || !onValues->get_KeyField()) return;
+    // The foreign key's constraint name, which may differ from its link's: a
+    // loaded dump keeps the name a DROP CONSTRAINT or an error message uses
+    // (the link then takes it too).
+    String name = link.get_LinkName();
+    if (auto* owner = static_cast<I_Constrainable*>(link.get_Table(2)->QueryInterface(I_Constrainable::kIID)))
+        for (std::uint16_t i = 1; i <= owner->get_ConstraintCount(); ++i)
+            if (smart_ptr<I_Constraint> c = owner->get_Constraint(i);
+                c && c->get_Kind() == kConstraint_ForeignKey && c->get_Link().get() == &link)
+                name = c->get_Name();
     Write("ALTER TABLE ");
     WriteQuoted(link.get_Table(2)->get_Name());
     Write(" ADD CONSTRAINT ");
-    WriteName(link.get_LinkName());
+    WriteName(name);
     Write(" FOREIGN KEY (");
     WriteQuoted(onValues->get_PTRField()->get_Name());
     Write(") REFERENCES ");

@@ -8,7 +8,6 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
-#include <regex>
 #include <sstream>
 #include <string>
 
@@ -271,17 +270,29 @@ TEST_F(AlterTable, DropColumnRestrictRefusesAColumnOthersNeed) {
 // as ALTER TABLE statements after the tables: a database with them loads
 // back through SQL with every constraint at work.
 TEST_F(AlterTable, AnSqlDumpWithForeignKeysLoadsBackThroughSql) {
-    Script("CREATE TABLE p (id INTEGER PRIMARY KEY, name VARCHAR(20) UNIQUE, n INTEGER);"
+    Script("CREATE TABLE p (id INTEGER PRIMARY KEY, name VARCHAR(20) UNIQUE, n INTEGER,"
+           " code INTEGER CONSTRAINT pcode UNIQUE, tag INTEGER, CONSTRAINT ptag UNIQUE ptag_index (tag));"
            "CREATE TABLE c (cid INTEGER, pid INTEGER REFERENCES p (id) ON DELETE CASCADE, note VARCHAR(10),"
+           " q INTEGER, CONSTRAINT cq FOREIGN KEY (q) REFERENCES p (id),"
            " CONSTRAINT pos CHECK (cid IS NULL OR cid > 0));"
            "CREATE INDEX pn ON p (n);"
            "CREATE INDEX cn ON c (cid, note);"
            "INSERT INTO p (id, name, n) VALUES (1, 'one', 10), (2, 'two', 20), (3, 'three', NULL);"
            "INSERT INTO c (cid, pid, note) VALUES (1, 1, 'a'), (2, 1, 'b'), (3, 2, NULL), (4, NULL, 'd')");
-    // The dump names a unique constraint after its index and a foreign key
-    // after its link: the kinds are compared, not the names.
-    auto kinds = [](std::string s) { return std::regex_replace(s, std::regex("(k[0-9]):[^ ;]*"), "$1"); };
-    std::string const shapes = kinds(AllShapes());
+    // Every constraint comes back under its name (a made-up one too), and
+    // every field's index under its own.
+    auto indexNames = [this] {
+        std::string s;
+        for (char const* table : {"p", "c"})
+            for (std::uint16_t k = 1; Table(table) && k <= Table(table)->get_FieldCount(); ++k)
+                if (I_FieldEx* f = Table(table)->get_FieldEx(k); f->get_Indexed())
+                    s += f->get_Name().toUtf8() + ":" + f->get_IndexName().toUtf8() + " ";
+        return s;
+    };
+    std::string const shapes = AllShapes();
+    std::string const indexes = indexNames();
+    EXPECT_NE(shapes.find("k1:U_p_name"), std::string::npos) << shapes;
+    EXPECT_NE(shapes.find("k3:FK_c_pid"), std::string::npos) << shapes;
     std::filesystem::path const dump = folder->path() / "fk.sql";
     Base()->Dump(orx::test::At(dump), kDumpKindSql, kDumpStructureAndRecords, false, kOsDefault, "UTF-8");
     std::string text;
@@ -307,7 +318,8 @@ TEST_F(AlterTable, AnSqlDumpWithForeignKeysLoadsBackThroughSql) {
     Base()->Close();
     db = loaded;
     Base()->Open();
-    EXPECT_EQ(kinds(AllShapes()), shapes);
+    EXPECT_EQ(AllShapes(), shapes);
+    EXPECT_EQ(indexNames(), indexes);
     EXPECT_EQ(Rows("SELECT cid, pid, note FROM c ORDER BY cid"), "(1, 1, 'a')(2, 1, 'b')(3, 2, NULL)(4, NULL, 'd')");
     // The foreign key, the unique name and the check hold.
     EXPECT_NE(Run("INSERT INTO c (cid, pid) VALUES (5, 9)"), 0u);
@@ -315,6 +327,12 @@ TEST_F(AlterTable, AnSqlDumpWithForeignKeysLoadsBackThroughSql) {
     EXPECT_NE(Run("INSERT INTO c (cid, pid) VALUES (-1, 1)"), 0u);
     EXPECT_EQ(Run("DELETE FROM p WHERE id = 1"), 0u);
     EXPECT_EQ(Rows("SELECT cid FROM c ORDER BY cid"), "(3)(4)");
+    // The names a user wrote or was given still drop what they named.
+    EXPECT_EQ(Run("ALTER TABLE p DROP CONSTRAINT U_p_name"), 0u);
+    EXPECT_EQ(Run("ALTER TABLE c DROP CONSTRAINT FK_c_pid"), 0u);
+    EXPECT_EQ(Run("ALTER TABLE c DROP CONSTRAINT cq"), 0u);
+    EXPECT_EQ(Run("ALTER TABLE p DROP CONSTRAINT ptag"), 0u);
+    EXPECT_EQ(Run("INSERT INTO p (id, name, tag) VALUES (9, 'two', 1), (10, 'two', 1)"), 0u);
 }
 
 // MODIFY across every pair of scalar types, over values of the old type
@@ -332,8 +350,8 @@ TEST_F(AlterTable, ModifyAcrossEveryPairOfScalarTypesKeepsOrRefuses) {
     static char const* const kTypes[] = {"BOOLEAN", "SMALLINT", "INTEGER", "BIGINT", "DOUBLE", "VARCHAR(20)", "DATE"};
     TypeValues const cases[] = {
         {"BOOLEAN", "(1, TRUE), (2, FALSE), (3, NULL)", "kkkkkkr"},
-        {"SMALLINT", "(1, 5), (2, -300), (3, NULL)", "rkkkkkk"},
-        {"INTEGER", "(1, 70000), (2, -1), (3, NULL)", "rrkkkkk"},
+        {"SMALLINT", "(1, 5), (2, -300), (3, NULL)", "rkkkkkr"},
+        {"INTEGER", "(1, 70000), (2, -1), (3, NULL)", "rrkkkkr"},
         {"BIGINT", "(1, 5000000000), (2, 0), (3, NULL)", "rrrkkkr"},
         {"DOUBLE", "(1, 2.5), (2, -1.25), (3, NULL)", "rrrrkkr"},
         {"VARCHAR(20)", "(1, 'abc'), (2, '12'), (3, NULL)", "rrrrrkr"},
@@ -366,6 +384,52 @@ TEST_F(AlterTable, ModifyAcrossEveryPairOfScalarTypesKeepsOrRefuses) {
     std::string expected;
     for (TypeValues const& from : cases) expected += std::string(from.outcome) + " ";
     EXPECT_EQ(got, expected);
+}
+
+// A number does not become a date or a time, nor the other way round, also
+// where the stored forms would carry the value over unchanged; a column
+// with no value but NULL converts. A refusal leaves the table as it was.
+TEST_F(AlterTable, NumbersAndDatesDoNotConvertIntoEachOther) {
+    struct Case {
+        char const* from;
+        char const* values;
+        char const* to;
+        std::uint32_t code;
+    } const cases[] = {
+        {"SMALLINT", "(1, 5)", "DATE", 0x62509},
+        {"INTEGER", "(1, 20240229), (2, NULL)", "DATE", 0x62509},
+        {"INTEGER", "(1, 3600)", "TIME", 0x62509},
+        {"BIGINT", "(1, 1)", "TIMESTAMP", 0x62509},
+        {"DOUBLE", "(1, 1.0)", "DATE", 0x62509},
+        {"BOOLEAN", "(1, TRUE)", "TIME", 0x62509},
+        {"DATE", "(1, '2024-02-29')", "INTEGER", 0x62509},
+        {"TIMESTAMP", "(1, '2024-02-29 10:00:00')", "BIGINT", 0x62509},
+        {"TIME", "(1, '10:00:00')", "INTEGER", 0x62509},
+        {"INTEGER", "(1, NULL), (2, NULL)", "DATE", 0},
+        {"INTEGER", "", "DATE", 0},
+        {"VARCHAR(20)", "(1, '2024-02-29')", "DATE", 0},
+        {"DATE", "(1, '2024-02-29')", "VARCHAR(20)", 0},
+        {"DATE", "(1, '2024-02-29')", "TIMESTAMP", 0},
+    };
+    for (Case const& c : cases) {
+        std::string const text = std::string("ALTER TABLE m MODIFY v ") + c.to;
+        SCOPED_TRACE(std::string(c.from) + " " + c.values + " to " + c.to);
+        Run("DROP TABLE IF EXISTS m");
+        Script(std::string("CREATE TABLE m (id INTEGER, v ") + c.from + ")" +
+               (*c.values ? std::string(";INSERT INTO m (id, v) VALUES ") + c.values : std::string()));
+        std::string const before = Rows("SELECT id, v FROM m ORDER BY id");
+        std::string const shape = Shape("m");
+        EXPECT_EQ(Run(text), c.code);
+        if (c.code != 0) {
+            EXPECT_EQ(Shape("m"), shape);
+            EXPECT_EQ(Rows("SELECT id, v FROM m ORDER BY id"), before);
+            Reopen();
+            EXPECT_EQ(Shape("m"), shape);
+            EXPECT_EQ(Rows("SELECT id, v FROM m ORDER BY id"), before);
+        } else {
+            EXPECT_NE(Shape("m"), shape);
+        }
+    }
 }
 
 // A constraint that an earlier action drops with its column (DROP COLUMN,

@@ -31,6 +31,12 @@ bool IsBlobKept(std::uint32_t type) {
            type == kTypeVariant;
 }
 
+bool IsNumber(std::uint32_t type) {
+    return (type >= kTypeBoolean && type <= kTypeDouble) || type == kTypeDouble2 || type == kTypeMoney;
+}
+
+bool IsDateOrTime(std::uint32_t type) { return type >= kTypeDate && type <= kTypeDateTime; }
+
 // Puts the setting back when the statement ends, also by an exception.
 struct StPointerSetting {
     bool saved = gOnChangeTypeZeroedObjectPtr.load();
@@ -139,6 +145,11 @@ void Node_Alter_Change_Modify::CheckValuesFit(SqlEnvironment& env) {
             if (notNull) throw xValueError(0x62509, String("NULL"), TypeCode2String(type));
             continue;
         }
+        // A number is no date or time, nor the other way round, even where
+        // the stored forms would carry one into the other unchanged (an
+        // integer into a day number): SQL has no such conversion.
+        if ((IsNumber(oldType) && IsDateOrTime(type)) || (IsDateOrTime(oldType) && IsNumber(type)))
+            throw xValueError(0x62509, value->get_String(), TypeCode2String(type));
         holder->Assign(*value);
         back->Assign(*holder);
         if (holder->get_IsNull() || back->Compare(*value) != 0)

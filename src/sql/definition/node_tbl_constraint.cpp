@@ -132,7 +132,7 @@ void Node_Tbl_Constraint_Unique::ExecuteSql(SqlEnvironment& env, Node_Explain*) 
     if (get_ColumnCount() == 1) {
         I_FieldEx* field = mTable->get_Field(get_Column(1));
         if (!field) throw xFieldError(0x8050B, get_Column(1));
-        field->put_IndexName(mName);
+        field->put_IndexName(mIndexName.isEmpty() ? mName : mIndexName);
         smart_ptr<PropertyContainer> props(new PropertyContainer);
         smart_ptr<I_Unknown> object(field);
         if (unique)

@@ -101,9 +101,15 @@ public:
     void DumpOn(I_OStream& stream) override { DumpBody(stream, "Unique_Constraint"); }
     void ExecuteSql(SqlEnvironment& env, Node_Explain* explain) override;
     EConstraintKind get_Kind() const override { return kConstraint_Unique; }
+    // The field's index name when it differs from the one-column
+    // constraint's (`CONSTRAINT c UNIQUE i (a)`), so a dump written with
+    // both names loads back with both. Empty: the constraint's name.
+    void put_IndexName(String const& name) { mIndexName = name; }
 
 protected:
     void Prepare(SqlEnvironment& env, bool forAlter) override;
+
+    String mIndexName;
 };
 
 class Node_Tbl_Constraint_Index : public Node_Tbl_Constraint_Unique {

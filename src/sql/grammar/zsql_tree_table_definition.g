@@ -133,14 +133,15 @@ table_constraint [ConstraintArrayRef constraints]
       )
     ;
 
-// The index's own name replaces the CONSTRAINT name of UNIQUE.
+// The index's own name replaces the CONSTRAINT name of UNIQUE, but over one
+// column when both are given (make_tbl_constraint_unique_named).
 unique_constraint_definition [String name, ConstraintArrayRef constraints]
-{ EIndexType type = kIndexTypeNone; IndexColumnsRef columns; }
+{ EIndexType type = kIndexTypeNone; IndexColumnsRef columns; String indexName; }
     : #("primary" ( type=index_method )? columns=index_column_list { RefuseLeftover(_t); })
       { constraints->AddItem(make_tbl_constraint_primary(name, type, columns, kConstraintLevel_Table)); }
-    | #("unique" ( i:IDENTIFIER { name = String::fromUtf8(i->getText()); } )? ( type=index_method )?
+    | #("unique" ( i:IDENTIFIER { indexName = String::fromUtf8(i->getText()); } )? ( type=index_method )?
         columns=index_column_list { RefuseLeftover(_t); })
-      { constraints->AddItem(make_tbl_constraint_unique(name, type, columns, kConstraintLevel_Field)); }
+      { constraints->AddItem(make_tbl_constraint_unique_named(name, indexName, type, columns, kConstraintLevel_Field)); }
     ;
 
 index_constraint_definition [String name, ConstraintArrayRef constraints]

@@ -36,6 +36,17 @@ smart_ptr<Node_Tbl_Constraint> make_tbl_constraint_unique(String const& name, EI
     return new Node_Tbl_Constraint_Unique(name, type, std::move(columns), level);
 }
 
+smart_ptr<Node_Tbl_Constraint> make_tbl_constraint_unique_named(String const& name, String const& indexName,
+                                                                EIndexType type, smart_ptr<IndexColumn_List> columns,
+                                                                EConstraintLevel level) {
+    bool const oneColumn = columns && columns->get_Names() && columns->get_Names()->get_Count() == 1;
+    if (indexName.isEmpty() || name.isEmpty() || !oneColumn)
+        return make_tbl_constraint_unique(indexName.isEmpty() ? name : indexName, type, std::move(columns), level);
+    smart_ptr<Node_Tbl_Constraint_Unique> made(new Node_Tbl_Constraint_Unique(name, type, std::move(columns), level));
+    made->put_IndexName(indexName);
+    return made;
+}
+
 smart_ptr<Node_Tbl_Constraint> make_tbl_constraint_primary(String const& name, EIndexType type,
                                                            smart_ptr<IndexColumn_List> columns,
                                                            EConstraintLevel level) {

@@ -35,6 +35,12 @@ smart_ptr<Node_Tbl_Constraint> make_tbl_constraint_index(String const& name, EIn
                                                          smart_ptr<IndexColumn_List> columns, EConstraintLevel level);
 smart_ptr<Node_Tbl_Constraint> make_tbl_constraint_unique(String const& name, EIndexType type,
                                                           smart_ptr<IndexColumn_List> columns, EConstraintLevel level);
+// UNIQUE with an index name after the word: the index's name replaces the
+// CONSTRAINT name, except for one column when both are given (the
+// constraint keeps its name, the field's index takes the other).
+smart_ptr<Node_Tbl_Constraint> make_tbl_constraint_unique_named(String const& name, String const& indexName,
+                                                                EIndexType type, smart_ptr<IndexColumn_List> columns,
+                                                                EConstraintLevel level);
 smart_ptr<Node_Tbl_Constraint> make_tbl_constraint_primary(String const& name, EIndexType type,
                                                            smart_ptr<IndexColumn_List> columns,
                                                            EConstraintLevel level);
