@@ -3,7 +3,8 @@
 // s VARCHAR(16)), in memory and on disk, both engines with prepared
 // statements and every result read to its end through the cursor (ours)
 // or sqlite3_step (SQLite):
-// - a point query by the indexed id, prepared and run each time;
+// - a point query by the indexed id, prepared and run each time (ours also
+//   with the plan pool off, so that each preparation parses);
 // - the same prepared once and run 10^5 times with other ids;
 // - a filtered scan returning 1 % of the rows (b < 10, b unindexed);
 // - ORDER BY c LIMIT 100 over all rows;
@@ -22,6 +23,7 @@
 #include "database/i_database.h"
 #include "sql/grammar/sql_grammar.h"
 #include "sql/i_cursor.h"
+#include "sql/i_sql_database.h"
 #include "sql/i_sql_statement.h"
 #include "sql/sql_database.h"
 #include "zshared/system/property_container.h"
@@ -141,8 +143,7 @@ char const* const kPoint = "SELECT a, b, c, s FROM t WHERE id = ?";
 
 // ---- a point query, prepared and run each time
 
-void BM_PointPrepareRun_Ours(benchmark::State& state) {
-    Ours& ours = OursOf(state.range(0) != 0);
+void PrepareAndRunEach(Ours& ours, benchmark::State& state) {
     int id = 1;
     for (auto _ : state) {
         smart_ptr<zsql::I_SqlStatement> st = ours.db->CreateStatement(String(kPoint));
@@ -151,6 +152,19 @@ void BM_PointPrepareRun_Ours(benchmark::State& state) {
         ours.db->RemoveStatement(*st);
     }
 }
+
+void BM_PointPrepareRun_Ours(benchmark::State& state) { PrepareAndRunEach(OursOf(state.range(0) != 0), state); }
+
+// The same with the database's plan pool switched off: each preparation
+// parses the text again.
+void BM_PointPrepareRunUnpooled_Ours(benchmark::State& state) {
+    Ours& ours = OursOf(state.range(0) != 0);
+    auto* ex = static_cast<zsql::I_SqlDatabaseEx*>(ours.db->QueryInterface(zsql::I_SqlDatabaseEx::kIID));
+    ex->put_PlansPoolEnabled(false);
+    PrepareAndRunEach(ours, state);
+    ex->put_PlansPoolEnabled(true);
+}
+
 void BM_PointPrepareRun_Sqlite(benchmark::State& state) {
     Peer& peer = PeerOf(state.range(0) != 0);
     int id = 1;
@@ -226,6 +240,7 @@ void BM_Upper_Sqlite(benchmark::State& s) { Sqlite_Query<&kUpper>(s); }
 
 ZK_QUERY_BENCH(BM_PointPrepareRun_Ours, 2000);
 ZK_QUERY_BENCH(BM_PointPrepareRun_Sqlite, 2000);
+ZK_QUERY_BENCH(BM_PointPrepareRunUnpooled_Ours, 2000);
 ZK_QUERY_BENCH(BM_PointPrepared_Ours, 1);
 ZK_QUERY_BENCH(BM_PointPrepared_Sqlite, 1);
 ZK_QUERY_BENCH(BM_Filter_Ours, 5);
@@ -252,11 +267,13 @@ int main(int argc, char** argv) {
                                  key("BM_Filter_Ours"),          key("BM_Filter_Sqlite"),
                                  key("BM_OrderLimit_Ours"),      key("BM_OrderLimit_Sqlite"),
                                  key("BM_Arithmetic_Ours"),      key("BM_Arithmetic_Sqlite"),
-                                 key("BM_Upper_Ours"),           key("BM_Upper_Sqlite")};
+                                 key("BM_Upper_Ours"),           key("BM_Upper_Sqlite"),
+                                 key("BM_PointPrepareRunUnpooled_Ours")};
         std::string const title = std::string("\nSELECT over 10^6 records ") + (where[0] == '1' ? "on disk" : "in memory") +
                                   " (median ms of the iterations): ours, SQLite, ours / SQLite";
         reporter.PrintRatios(title.c_str(),
                              {{"point query, prepare + run (goal 1.0)", k[0].c_str(), k[1].c_str()},
+                              {"  the same, our plan pool off (every text parsed)", k[12].c_str(), k[1].c_str()},
                               {"point query prepared, 10^5 runs (goal 0.7)", k[2].c_str(), k[3].c_str()},
                               {"filtered scan, 1 % returned (goal 0.5)", k[4].c_str(), k[5].c_str()},
                               {"ORDER BY c LIMIT 100 (goal 0.5)", k[6].c_str(), k[7].c_str()},

@@ -14,6 +14,7 @@
 #include "sql/query_result.h"
 #include "sql/sql_parser.h"
 #include "sql/sql_parser_pool.h"
+#include "sql/sql_plan_pool.h"
 #include "sql/system_variables.h"
 #include "zshared/values/field_types.h"
 #include "zshared/values/value_factory.h"
@@ -255,14 +256,23 @@ void SqlStatement::Prepare(smart_ptr<BindValues> const& row) {
     ++mPrepareCount;
     mPlanSound = false;
     mPlanRow = row;
-    mPlan = new EnvironmentList(kRoom, kOwnItems);
-    SqlParserPool::Lease parser = SqlParserPool::GetSqlParserPool().Acquire();
+    // A text prepared before (by any statement of this database) is not
+    // parsed again: its stored trees are copied. What the trees name is
+    // looked up anew below, so schema changes since then are seen.
+    bool const pooled = mDatabase->get_PlansPoolEnabled();
+    std::shared_ptr<SqlPlan const> const stored = pooled ? mDatabase->get_PlansPool().get_SqlPlan(mQuery) : nullptr;
+    mPlan = stored ? stored->get_PreparedEnvironments(row) : smart_ptr<EnvironmentList>(new EnvironmentList(kRoom, kOwnItems));
     try {
-        parser->ParseCommand(mDatabase, mQuery, row, *mPlan, false);
+        if (!stored) {
+            SqlParserPool::Lease parser = SqlParserPool::GetSqlParserPool().Acquire();
+            parser->ParseCommand(mDatabase, mQuery, row, *mPlan, pooled);
+        }
         for (std::uint32_t k = 1; k <= mPlan->get_Count(); ++k) PreprocessCommand(*mPlan->get_ItemAt(k));
-        if (gTunesMode.get_value() != 0) DumpExplainHeader(mQuery, false);
+        if (gTunesMode.get_value() != 0) DumpExplainHeader(mQuery, stored != nullptr);
         mSchemaStamp = SchemaStamp();
         mPlanSound = true;
+        if (pooled && !stored && mPlan->get_Count() > 0)
+            mDatabase->get_PlansPool().put_SqlPlan(std::make_unique<SqlPlan>(*mPlan, mQuery, mDatabase));
     } catch (xException const& e) {
         if (mPlan->get_Count() > 0) SetErrorInfo(*mPlan->get_ItemAt(1), e);
         throw;

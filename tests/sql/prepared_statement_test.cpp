@@ -9,6 +9,7 @@
 #include "kernel/process/client_context.h"
 #include "sql/i_sql_statement.h"
 #include "sql/query_result.h"
+#include "sql/sql_plan_pool.h"
 #include "sql/sql_statement.h"
 #include "sql/sql_test_support.h"
 #include "support/error_of.h"
@@ -20,6 +21,10 @@ namespace {
 
 using orx::test::ErrorOf;
 using Prepared = SqlTest;
+
+I_SqlDatabaseEx* Ex(smart_ptr<I_SqlDatabase> const& d) {
+    return static_cast<I_SqlDatabaseEx*>(d->QueryInterface(I_SqlDatabaseEx::kIID));
+}
 
 SqlStatement& Imp(smart_ptr<I_SqlStatement> const& s) { return *dynamic_cast<SqlStatement*>(s.get()); }
 
@@ -181,18 +186,58 @@ TEST_F(Prepared, RunsReuseThePlanUntilTheSchemaChanges) {
     t->SqlExecute();
     t->Bind_string(0, String("ab and a much longer text"));
     t->SqlExecute();
-    EXPECT_EQ(ParseCount(), 2);
+    // The second statement of the same text copies the trees the first
+    // one's parse stored in the plan pool.
+    EXPECT_EQ(ParseCount(), 1);
     EXPECT_EQ(Imp(s).get_PrepareCount(), 1u);
     EXPECT_EQ(Imp(t).get_PrepareCount(), 1u);
     db->get_BaseDatabase()->CreateTable(String("U"));
     s->Bind_int32(0, 5);
     EXPECT_EQ(s->SqlExecute(), 5u);
-    EXPECT_EQ(ParseCount(), 3);
+    EXPECT_EQ(Imp(s).get_PrepareCount(), 2u);
+    EXPECT_EQ(ParseCount(), 1);
     EXPECT_EQ(Log(), (std::vector<std::string>{"1:1", "1:2", "1:3", "3:ab", "3:ab and a much longer text", "1:5"}));
     // Init drops the rows and the plan.
     s->Init();
     EXPECT_EQ(ErrorOf([&] { s->SqlExecute(); }), 0x7004u);
-    EXPECT_EQ(ParseCount(), 4);
+    EXPECT_EQ(Imp(s).get_PrepareCount(), 3u);
+    // With the pool switched off every preparation parses.
+    Ex(db)->put_PlansPoolEnabled(false);
+    s->Bind_int32(0, 6);
+    EXPECT_EQ(s->SqlExecute(), 6u);
+    EXPECT_EQ(ParseCount(), 2);
+    Ex(db)->put_PlansPoolEnabled(true);
+}
+
+TEST_F(Prepared, StatementsStoreTheirParsedTextInThePlanPool) {
+    SqlPlanPool& pool = Ex(db)->get_PlansPool();
+    // Stored at the first preparation, with or without bound values; a
+    // direct run of the text with values then finds it.
+    smart_ptr<I_SqlStatement> s = db->CreateStatement(String("COUNT 2"));
+    EXPECT_EQ(s->SqlExecute(), 2u);
+    EXPECT_EQ(pool.get_PlanCount(), 1u);
+    EXPECT_TRUE(pool.get_SqlPlan(String("COUNT 2")));
+    smart_ptr<I_SqlStatement> again = db->CreateStatement(String("COUNT 2"));
+    EXPECT_EQ(again->SqlExecute(), 2u);
+    smart_ptr<BindValues> one(new BindValues(10, kOwnItems));
+    smart_ptr<I_Value> v = internal::CreateValue(kTypeLong, internal::kValueNullable);
+    v->put_IsNull(false);
+    v->put_Long(1);
+    one->AddItem(v);
+    EXPECT_EQ(db->SqlExecute(String("COUNT 2"), one), 2u);
+    EXPECT_EQ(ParseCount(), 1);
+    // A text whose preparation fails is not stored, and fails again.
+    smart_ptr<I_SqlStatement> f = db->CreateStatement(String("LOG a; FAILPREP 0x51508"));
+    EXPECT_EQ(ErrorOf([&] { f->SqlExecute(); }), 0x51508u);
+    EXPECT_FALSE(pool.get_SqlPlan(String("LOG a; FAILPREP 0x51508")));
+    smart_ptr<I_SqlStatement> g = db->CreateStatement(String("LOG a; FAILPREP 0x51508"));
+    EXPECT_EQ(ErrorOf([&] { g->SqlExecute(); }), 0x51508u);
+    EXPECT_EQ(ParseCount(), 3);
+    // A text that does not parse stores nothing either.
+    smart_ptr<I_SqlStatement> bad = db->CreateStatement(String("COUNT 1 BAD"));
+    EXPECT_NE(ErrorOf([&] { bad->SqlExecute(); }), 0u);
+    EXPECT_FALSE(pool.get_SqlPlan(String("COUNT 1 BAD")));
+    EXPECT_EQ(pool.get_PlanCount(), 1u);
 }
 
 TEST_F(Prepared, OtherValueObjectsOrAFailedPreparationMakeTheNextRunPrepareAgain) {
