@@ -7,6 +7,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
+#include <ctime>
 #include <map>
 #include <random>
 #include <set>
@@ -29,6 +31,7 @@
 #include "sql/i_sql_statement.h"
 #include "sql_differential.h"
 #include "tables/i_constrainable.h"
+#include "zshared/system/kernel_mode.h"
 #include "zshared/values/field_types.h"
 
 namespace orx::zsql::test {
@@ -838,12 +841,211 @@ TEST_F(ShowStatements, UnderAHostServer) {
         for (Row const& row : errors) texts += IsNull(row, "fld_ErrorText") ? 0 : 1;
         EXPECT_GT(texts, 100u);
         client.mServer = &server;
-        // With the right: the server's interface hands out no connections yet.
-        EXPECT_EQ(TextFails("SHOW CONNECTIONS"), 0xA000u);
+        // With the right: a server that keeps no logs and lists no clients.
+        client.mHasClients = false;
+        EXPECT_TRUE(RunOursListing("SHOW CONNECTIONS").empty());
         EXPECT_TRUE(RunOursListing("SHOW LOGS").empty());
     }
     EXPECT_TRUE(server.mCalls.empty());
-    EXPECT_TRUE(client.mCalls.empty());
+    EXPECT_EQ(client.mCalls, (std::vector<std::string>{"get_ClientInfos", "get_Logs sizes"}));
+}
+
+Shape const kConnections = {
+    {"fld_id", kTypeULLong, false},           {"fld_address", kTypeString, false},
+    {"fld_login", kTypeString, false},        {"fld_database", kTypeVarChar, false},
+    {"fld_login_time", kTypeDateTime, false}, {"fld_last_activity", kTypeDateTime, false},
+    {"fld_cursor_count", kTypeULong, false},  {"fld_ssl", kTypeBoolean, false},
+    {"fld_ssl_cipherBits", kTypeLong, true},  {"fld_ssl_compression", kTypeBoolean, true},
+    {"fld_ssl_version", kTypeVarChar, true},  {"fld_ssl_cipher", kTypeVarChar, true},
+    {"fld_ssl_cipher_version", kTypeVarChar, true}, {"fld_ssl_client_X509_name", kTypeVarChar, true},
+};
+
+// The local calendar text of a moment, as a date-time cell shows it.
+std::string LocalText(std::uint64_t milliseconds) {
+    time_t const seconds = static_cast<time_t>(milliseconds / 1000);
+    tm local{};
+    localtime_r(&seconds, &local);
+    char text[64];
+    std::snprintf(text, sizeof text, "%04d-%02d-%02d %02d:%02d:%02d", local.tm_year + 1900, local.tm_mon + 1,
+                  local.tm_mday, local.tm_hour, local.tm_min, local.tm_sec);
+    return text;
+}
+
+// The server's logs, one chunk of a log, and its clients, for a client that
+// may administer the server.
+TEST_F(ShowStatements, LogsAndConnectionsOfTheHostServer) {
+    orx::test::FakeServer server;
+    orx::test::FakeClientHandler client;
+    client.mServer = &server;
+    client.mLogs = {{"server.log", "0123456789"}, {"empty.log", ""}, {"sql.log", "abc"}};
+    orx::test::ClientScope scope(&client);
+    Rows logs = RunOursListing("SHOW LOGS");
+    ASSERT_EQ(logs.size(), 3u);
+    EXPECT_EQ(Show(logs[0]), "('server.log', 10)");
+    EXPECT_EQ(Show(logs[1]), "('empty.log', 0)");
+    EXPECT_EQ(Show(logs[2]), "('sql.log', 3)");
+    // SHOW LOG chunk, offset [FROM START] FOR name: one row, the numbers as
+    // the server leaves them; a second run asks for the same chunk.
+    struct LogCase {
+        char const* text;
+        char const* row;
+        char const* call;
+    } const reads[] = {
+        {"SHOW SERVER LOG 4, 2 FROM START FOR 'server.log'", "('2345', 6, 4, 10)", "ReadLogFromStart server.log 4 2"},
+        {"SHOW SERVER LOG 4, 3 FOR 'server.log'", "('789', 10, 3, 10)", "ReadLog server.log 4 3"},
+        {"SHOW SERVER LOG 100, 0 FROM START FOR 'sql.log'", "('abc', 3, 3, 3)", "ReadLogFromStart sql.log 100 0"},
+        {"SHOW SERVER LOG 10, 0 FROM START FOR 'empty.log'", "('', 0, 0, 0)", "ReadLogFromStart empty.log 10 0"},
+    };
+    for (LogCase const& c : reads) {
+        SCOPED_TRACE(c.text);
+        client.mCalls.clear();
+        Rows rows = RunOursText(c.text);
+        ASSERT_EQ(rows.size(), 1u);
+        EXPECT_EQ(Show(rows[0]), c.row);
+        EXPECT_EQ(client.mCalls, (std::vector<std::string>{c.call, c.call}));
+    }
+    EXPECT_EQ(columns, (std::vector<std::string>{"fld_log", "fld_log_offset", "fld_chunk_size", "fld_log_size"}));
+    // A log the server does not keep: its error.
+    EXPECT_EQ(TextFails("SHOW SERVER LOG 10, 0 FOR 'none.log'"), 0x82502u);
+
+    orx::ClientInfo plain;
+    plain.id = 7;
+    plain.login = String("ann");
+    plain.address = String("10.0.0.7");
+    plain.loginTime = 1500;
+    plain.lastActivity = 86'400'000ull * 365 + 61'250;
+    plain.database = String("Sales");
+    plain.cursorCount = 3;
+    orx::ClientInfo secure = plain;
+    secure.id = 8;
+    secure.login = String("bob");
+    secure.ssl = true;
+    secure.cipherBits = 256;
+    secure.compression = true;
+    secure.sslVersion = String("TLSv1.3");
+    secure.cipher = String("TLS_AES_256_GCM_SHA384");
+    secure.cipherVersion = String("TLSv1.3");
+    secure.clientX509Name = String("CN=bob");
+    client.mClients = {secure, plain};
+    Rows connections = RunOursListing("SHOW CONNECTIONS");
+    ASSERT_EQ(columns.size(), kConnections.size());
+    for (std::size_t i = 0; i < columns.size(); ++i) {
+        EXPECT_EQ(columns[i], kConnections[i].name);
+        EXPECT_EQ(columnTypes[i], kConnections[i].type) << columns[i];
+        EXPECT_EQ(columnNullable[i], kConnections[i].nullable) << columns[i];
+    }
+    ASSERT_EQ(connections.size(), 2u);
+    EXPECT_EQ(Int(connections[0], "fld_id"), 8);
+    EXPECT_EQ(Text(connections[0], "fld_login"), "bob");
+    EXPECT_EQ(Int(connections[0], "fld_ssl"), 1);
+    EXPECT_EQ(Int(connections[0], "fld_ssl_cipherBits"), 256);
+    EXPECT_EQ(Int(connections[0], "fld_ssl_compression"), 1);
+    EXPECT_EQ(Text(connections[0], "fld_ssl_cipher"), "TLS_AES_256_GCM_SHA384");
+    EXPECT_EQ(Text(connections[0], "fld_ssl_client_X509_name"), "CN=bob");
+    Row const& row = connections[1];
+    EXPECT_EQ(Int(row, "fld_id"), 7);
+    EXPECT_EQ(Text(row, "fld_address"), "10.0.0.7");
+    EXPECT_EQ(Text(row, "fld_database"), "Sales");
+    EXPECT_EQ(Int(row, "fld_cursor_count"), 3);
+    // Second 1 of the epoch in local time, without its milliseconds.
+    EXPECT_EQ(Text(row, "fld_login_time").substr(0, 19), LocalText(1500));
+    EXPECT_EQ(Text(row, "fld_last_activity").substr(0, 19), LocalText(plain.lastActivity));
+    EXPECT_EQ(Int(row, "fld_ssl"), 0);
+    for (char const* ssl : {"fld_ssl_cipherBits", "fld_ssl_compression", "fld_ssl_version", "fld_ssl_cipher",
+                            "fld_ssl_cipher_version", "fld_ssl_client_X509_name"})
+        EXPECT_TRUE(IsNull(row, ssl)) << ssl;
+    EXPECT_TRUE(server.mCalls.empty());
+}
+
+// The channels the notification centre knows: in the application's own
+// process every one is subscribed; under a host server a channel only
+// another client took shows FALSE for the caller.
+TEST_F(ShowStatements, ChannelsOfTheNotificationCentre) {
+    EXPECT_TRUE(RunOursListing("SHOW CHANNELS").empty());
+    ASSERT_EQ(ExecOurs("SUBSCRIBE CHANNEL 'alpha'"), 0u);
+    ASSERT_EQ(ExecOurs("SUBSCRIBE CHANNEL 'beta'"), 0u);
+    Rows local = RunOursListing("SHOW CHANNELS");
+    ASSERT_EQ(local.size(), 2u);
+    std::set<std::string> seen;
+    for (Row const& r : local) {
+        seen.insert(Text(r, "fld_channels"));
+        EXPECT_EQ(Int(r, "fld_subscribed"), 1);
+    }
+    EXPECT_EQ(seen, (std::set<std::string>{"alpha", "beta"}));
+    ASSERT_EQ(ExecOurs("UNSUBSCRIBE CHANNEL 'alpha'"), 0u);
+    ASSERT_EQ(ExecOurs("UNSUBSCRIBE CHANNEL 'beta'"), 0u);
+    EXPECT_TRUE(RunOursListing("SHOW CHANNELS").empty());
+
+    // The process serves clients: subscriptions are theirs.
+    struct ServerMode {
+        ServerMode() { gKernelInServerMode = true; }
+        ~ServerMode() { gKernelInServerMode = false; }
+    } serverMode;
+    orx::test::FakeClientHandler first, second;
+    {
+        orx::test::ClientScope scope(&first);
+        ASSERT_EQ(ExecOurs("SUBSCRIBE CHANNEL 'gamma'"), 0u);
+    }
+    {
+        orx::test::ClientScope scope(&second);
+        Rows rows = RunOursListing("SHOW CHANNELS");
+        ASSERT_EQ(rows.size(), 1u);
+        EXPECT_EQ(Show(rows[0]), "('gamma', 0)");
+        ASSERT_EQ(ExecOurs("SUBSCRIBE CHANNEL 'gamma'"), 0u);
+        rows = RunOursListing("SHOW CHANNELS");
+        ASSERT_EQ(rows.size(), 1u);
+        EXPECT_EQ(Show(rows[0]), "('gamma', 1)");
+        ASSERT_EQ(ExecOurs("UNSUBSCRIBE CHANNEL 'gamma'"), 0u);
+    }
+    orx::test::ClientScope scope(&first);
+    ASSERT_EQ(ExecOurs("UNSUBSCRIBE CHANNEL 'gamma'"), 0u);
+    EXPECT_TRUE(RunOursListing("SHOW CHANNELS").empty());
+}
+
+// Under a host server: the open databases (lower case, existence and
+// access text from the server), then the registered ones not open here by
+// their paths, then the further ones the server knows of.
+TEST_F(ShowStatements, DatabasesAndProjectsOfTheHostServer) {
+    orx::test::FakeClientHandler client;
+    std::string const open = Base().get_Name().toUtf8();
+    std::string lower = open;
+    std::transform(lower.begin(), lower.end(), lower.begin(), [](unsigned char c) { return std::tolower(c); });
+    client.mRegisteredDatabases = {String::fromUtf8("/srv/dbs/" + open), String("/srv/dbs/Other.zdb"),
+                                   String("/srv/dbs/gone.zdb")};
+    client.mUnregisteredDatabases = {String("/srv/dbs/Other.zdb"), String("loose.zdb"), String("spare.zdb")};
+    client.mRegisteredProjects = {String("/srv/projects/rep.zsp")};
+    client.mUnregisteredProjects = {String("draft.zsp")};
+    client.mACL = {{"DB " + lower, "rw:ann"}, {"DB /srv/dbs/Other.zdb", "r:bob"}};
+    orx::test::ClientScope scope(&client);
+    Rows rows = RunOursListing("SHOW DATABASES");
+    std::vector<std::string> shown;
+    for (Row const& r : rows)
+        shown.push_back(Text(r, "fld_name") + " " + Show(At(r, "fld_registered")) + " " +
+                        Show(At(r, "fld_exists")) + " '" + Text(r, "fld_ACL") + "'");
+    std::vector<std::string> const expected = {
+        lower + " 1 0 'rw:ann'",                 // open: the server knows it by its path only
+        "/srv/dbs/Other.zdb 1 1 'r:bob'",        // registered, not open
+        "/srv/dbs/gone.zdb 1 1 ''",
+        "loose.zdb 0 1 ''",                      // known beyond the listed ones
+        "spare.zdb 0 1 ''",
+    };
+    // Other tests' databases may be open in the process too: ours are in order.
+    std::vector<std::string> mine;
+    for (std::string const& line : shown)
+        if (std::find(expected.begin(), expected.end(), line) != expected.end()) mine.push_back(line);
+    EXPECT_EQ(mine, expected);
+    for (Row const& r : rows)
+        if (Text(r, "fld_name")[0] == '/' || Int(r, "fld_registered") == 0) {
+            EXPECT_TRUE(IsNull(r, "fld_locale"));
+            EXPECT_TRUE(IsNull(r, "fld_table_count"));
+        }
+    // SHOW PROJECTS asks the projects' operations: no database is a project.
+    Rows projects = RunOursListing("SHOW PROJECTS");
+    ASSERT_EQ(projects.size(), 2u);
+    EXPECT_EQ(Text(projects[0], "fld_name"), "/srv/projects/rep.zsp");
+    EXPECT_EQ(Int(projects[0], "fld_registered"), 1);
+    EXPECT_EQ(Text(projects[1], "fld_name"), "draft.zsp");
+    EXPECT_EQ(Int(projects[1], "fld_registered"), 0);
 }
 
 

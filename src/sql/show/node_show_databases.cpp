@@ -1,16 +1,29 @@
 #include "sql/show/node_show_databases.h"
 
+#include <filesystem>
+#include <vector>
+
 #include "database/database_file_info.h"
 #include "database/i_database.h"
 #include "database/i_database_ex.h"
 #include "expressions/dump_helpers.h"
 #include "kernel/objects/schema_object_lists.h"
 #include "kernel/process/client_context.h"
+#include "kernel/process/i_host_client.h"
 #include "zshared/strings/i_localizable.h"
 #include "zshared/system/database_manager.h"
 #include "zshared/values/field_types.h"
 
 namespace orx::zsql {
+
+namespace {
+
+// The last part of a path.
+String ExtractFileName(String const& path) {
+    return String::fromUtf8(std::filesystem::path(path.toUtf8()).filename().string());
+}
+
+}  // namespace
 
 Node_Show_Databases::Node_Show_Databases(Node_Show_Databases const& other)
     : Node_Show(other), mProjects(other.mProjects) {}
@@ -33,7 +46,10 @@ void Node_Show_Databases::CreateResult(SqlEnvironment&, Node_Explain*) {
     I_Value* registered = AddColumn("fld_registered", kTypeBoolean, true);
     I_Value* exists = AddColumn("fld_exists", kTypeBoolean, true);
     I_Value* acl = AddVarCharColumn("fld_ACL");
-    bool const server = GetCurrentClientHandler() != nullptr;
+    I_ClientHandler* const client = GetCurrentClientHandler();
+    bool const server = client != nullptr;
+    // The names listed so far, for the server's further ones.
+    std::vector<String> listed;
     DatabaseManager& manager = DatabaseManager::get_DatabaseManager();
     for (std::uint32_t i = 1; i <= manager.get_DatabaseCount(); ++i) {
         smart_ptr<I_Unknown> item = manager.get_Database(i);
@@ -58,10 +74,44 @@ void Node_Show_Databases::CreateResult(SqlEnvironment&, Node_Explain*) {
         linkCount->put_ULong(db->get_LinkCount());
         caseSensitive->put_Boolean(dbex->get_IdentsCaseSensitive());
         registered->put_Boolean(true);
+        exists->put_Boolean(server ? RegisteredExists(*client, dbName) : true);
+        acl->put_String(server ? ACLOf(*client, dbName) : String());
+        EndRow();
+        if (server) listed.push_back(dbName);
+    }
+    if (!server) return;
+    // Registered with the server, not open here: the path as the server
+    // gives it, nothing of the database known.
+    std::uint16_t const count = mProjects ? client->get_RegisteredProjectCount() : client->get_RegisteredDatabaseCount();
+    for (std::uint16_t i = 1; i <= count && i != 0; ++i) {
+        String const path = mProjects ? client->get_RegisteredProject(i) : client->get_RegisteredDatabase(i);
+        if (get_Database(ExtractFileName(path))) continue;
+        BeginRow();
+        name->put_String(path);
+        registered->put_Boolean(true);
+        exists->put_Boolean(RegisteredExists(*client, path));
+        acl->put_String(ACLOf(*client, path));
+        EndRow();
+        listed.push_back(path);
+    }
+    // Known to the server beyond those.
+    for (String const& further :
+         mProjects ? client->get_UnregisteredProjects(listed) : client->get_UnregisteredDatabases(listed)) {
+        BeginRow();
+        name->put_String(further);
+        registered->put_Boolean(false);
         exists->put_Boolean(true);
         acl->put_String(String());
         EndRow();
     }
+}
+
+bool Node_Show_Databases::RegisteredExists(I_ClientHandler const& client, String const& name) const {
+    return mProjects ? client.get_RegisteredProjectExists(name) : client.get_RegisteredDatabaseExists(name);
+}
+
+String Node_Show_Databases::ACLOf(I_ClientHandler const& client, String const& name) const {
+    return mProjects ? client.get_ProjectACL(name) : client.get_DatabaseACL(name);
 }
 
 }  // namespace orx::zsql

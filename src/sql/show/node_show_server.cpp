@@ -13,6 +13,8 @@
 #include "kernel/logs/log_modes.h"
 #include "kernel/process/client_context.h"
 #include "kernel/process/i_host_client.h"
+#include "kernel/process/notification_center.h"
+#include "zshared/values/date_time_encoded.h"
 #include "sql/sql_environment.h"
 #include "zshared/containers/st_value_changer.h"
 #include "zshared/values/field_types.h"
@@ -21,13 +23,19 @@ namespace orx::zsql {
 
 namespace {
 
-// The client may administer the host server that serves the thread.
-bool MayAdministerServer() {
+// The client's handler when it may administer the host server that serves
+// the thread; null otherwise.
+I_ClientHandler* AdministeringClient() {
     I_ClientHandler* client = GetCurrentClientHandler();
-    return client && client->get_Server();
+    return client && client->get_Server() ? client : nullptr;
 }
 
 }  // namespace
+
+void PutDateTimeValue(I_Value* value, std::uint64_t milliseconds) {
+    DateTimeEncoded moment;
+    if (LocalDateTimeOfMilliseconds(milliseconds, moment)) value->put_LLong(moment.get_Value());
+}
 
 // ---- SHOW LOGS and SHOW LOG
 
@@ -36,11 +44,19 @@ smart_ptr<I_Node> Node_Show_Logs::Clone() { return smart_ptr<I_Node>(new Node_Sh
 void Node_Show_Logs::DoDump(I_OStream& stream) { print(stream, "Show logs"); }
 
 void Node_Show_Logs::CreateResult(SqlEnvironment&, Node_Explain*) {
-    AddColumn("fld_log_name", kTypeText, true);
-    AddColumn("fld_log_size", kTypeULLong, true);
-    // The host server's client interface lists no log files: no rows, with
-    // or without the right.
-    (void)MayAdministerServer();
+    I_Value* name = AddColumn("fld_log_name", kTypeText, true);
+    I_Value* size = AddColumn("fld_log_size", kTypeULLong, true);
+    I_ClientHandler* client = AdministeringClient();
+    if (!client) return;
+    std::vector<std::uint64_t> sizes;
+    sizes.reserve(10);
+    std::vector<String> const logs = client->get_Logs(&sizes);
+    for (std::size_t i = 0; i < logs.size(); ++i) {
+        BeginRow();
+        name->put_String(logs[i]);
+        if (i < sizes.size()) size->put_ULLong(sizes[i]);
+        EndRow();
+    }
 }
 
 smart_ptr<I_Node> Node_Show_Log::Clone() { return smart_ptr<I_Node>(new Node_Show_Log(*this)); }
@@ -48,12 +64,24 @@ smart_ptr<I_Node> Node_Show_Log::Clone() { return smart_ptr<I_Node>(new Node_Sho
 void Node_Show_Log::DoDump(I_OStream& stream) { print(stream, "Show log"); }
 
 void Node_Show_Log::CreateResult(SqlEnvironment&, Node_Explain*) {
-    AddColumn("fld_log", kTypeText, true);
-    AddColumn("fld_log_offset", kTypeULLong, true);
-    AddColumn("fld_chunk_size", kTypeULLong, true);
-    AddColumn("fld_log_size", kTypeULLong, true);
-    // No log reading through the host server's client interface: no rows.
-    (void)MayAdministerServer();
+    I_Value* text = AddColumn("fld_log", kTypeText, true);
+    I_Value* offsetValue = AddColumn("fld_log_offset", kTypeULLong, true);
+    I_Value* chunkValue = AddColumn("fld_chunk_size", kTypeULLong, true);
+    I_Value* sizeValue = AddColumn("fld_log_size", kTypeULLong, true);
+    I_ClientHandler* client = AdministeringClient();
+    if (!client) return;
+    // Working copies: a second run asks for the same chunk again.
+    std::uint64_t chunk = mChunkSize;
+    std::uint64_t offset = mOffset;
+    std::uint64_t size = 0;
+    String const read = mFromEnd ? client->ReadLog(mLogName, chunk, offset, size)
+                                 : client->ReadLogFromStart(mLogName, chunk, offset, size);
+    BeginRow();
+    text->put_String(read);
+    offsetValue->put_ULLong(offset);
+    chunkValue->put_ULLong(chunk);
+    sizeValue->put_ULLong(size);
+    EndRow();
 }
 
 // ---- SHOW CONNECTIONS
@@ -63,11 +91,43 @@ smart_ptr<I_Node> Node_Show_Connections::Clone() { return smart_ptr<I_Node>(new 
 void Node_Show_Connections::DoDump(I_OStream& stream) { print(stream, "Show connections"); }
 
 void Node_Show_Connections::CreateResult(SqlEnvironment&, Node_Explain*) {
+    I_Value* id = AddColumn("fld_id", kTypeULLong);
+    I_Value* address = AddStringColumn("fld_address", 20);
+    I_Value* login = AddStringColumn("fld_login", 64);
+    I_Value* database = AddVarCharColumn("fld_database");
+    I_Value* loginTime = AddColumn("fld_login_time", kTypeDateTime);
+    I_Value* lastActivity = AddColumn("fld_last_activity", kTypeDateTime);
+    I_Value* cursors = AddColumn("fld_cursor_count", kTypeULong);
+    I_Value* ssl = AddColumn("fld_ssl", kTypeBoolean);
+    I_Value* cipherBits = AddColumn("fld_ssl_cipherBits", kTypeLong, true);
+    I_Value* compression = AddColumn("fld_ssl_compression", kTypeBoolean, true);
+    I_Value* version = AddVarCharColumn("fld_ssl_version", true);
+    I_Value* cipher = AddVarCharColumn("fld_ssl_cipher", true);
+    I_Value* cipherVersion = AddVarCharColumn("fld_ssl_cipher_version", true);
+    I_Value* x509 = AddVarCharColumn("fld_ssl_client_X509_name", true);
     I_ClientHandler* client = GetCurrentClientHandler();
     if (!client) throw xFeatureError(0xA000, String("SHOW CONNECTIONS"));
     if (!client->get_Server()) throw xConnectionError(0x82519, String("SHOW CONNECTIONS"));
-    // The host server's client interface hands out no connection records yet.
-    throw xFeatureError(0xA000, String("SHOW CONNECTIONS of this host server"));
+    for (ClientInfo const& info : client->get_ClientInfos()) {
+        BeginRow();
+        id->put_ULLong(info.id);
+        address->put_String(info.address);
+        login->put_String(info.login);
+        database->put_String(info.database);
+        PutDateTimeValue(loginTime, info.loginTime);
+        PutDateTimeValue(lastActivity, info.lastActivity);
+        cursors->put_ULong(info.cursorCount);
+        ssl->put_Boolean(info.ssl);
+        if (info.ssl) {
+            cipherBits->put_Long(info.cipherBits);
+            compression->put_Boolean(info.compression);
+            version->put_String(info.sslVersion);
+            cipher->put_String(info.cipher);
+            cipherVersion->put_String(info.cipherVersion);
+            x509->put_String(info.clientX509Name);
+        }
+        EndRow();
+    }
 }
 
 // ---- SHOW CHANNELS
@@ -77,9 +137,19 @@ smart_ptr<I_Node> Node_Show_Channels::Clone() { return smart_ptr<I_Node>(new Nod
 void Node_Show_Channels::DoDump(I_OStream& stream) { print(stream, "Show Channels"); }
 
 void Node_Show_Channels::CreateResult(SqlEnvironment&, Node_Explain*) {
-    AddVarCharColumn("fld_channels");
-    AddColumn("fld_subscribed", kTypeBoolean);
-    // The process keeps no notification channels: none to list.
+    I_Value* name = AddVarCharColumn("fld_channels");
+    I_Value* subscribed = AddColumn("fld_subscribed", kTypeBoolean);
+    smart_ptr<NotificationCenter> centre = GetNotificationCenterEx();
+    std::vector<String> const channels = centre->GetChannels();
+    if (channels.empty()) return;
+    // Two calls: a subscription made between them may show in one only.
+    std::vector<String> const mine = centre->GetSubscribedChannels();
+    for (String const& channel : channels) {
+        BeginRow();
+        name->put_String(channel);
+        subscribed->put_Boolean(std::find(mine.begin(), mine.end(), channel) != mine.end());
+        EndRow();
+    }
 }
 
 // ---- SHOW USERS

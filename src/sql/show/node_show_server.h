@@ -1,9 +1,11 @@
-// The listings of the host database server: SHOW LOGS and SHOW LOG (empty,
-// with their columns, without a host server or without the right to
-// administer it), SHOW CONNECTIONS (only for a client that may administer
-// the server: 0xA000 without a host server, xConnectionError 0x82519
-// without the right), SHOW CHANNELS (the notification channels known to the
-// process, none until the process keeps channels) and SHOW USERS (the users
+// The listings of the host database server: SHOW LOGS and SHOW LOG (the
+// server's log files and one chunk of one; empty, with their columns,
+// without a host server or without the right to administer it), SHOW
+// CONNECTIONS (the server's client records, only for a client that may
+// administer the server: 0xA000 without a host server, xConnectionError
+// 0x82519 without the right), SHOW CHANNELS (the notification channels the
+// process's centre knows, each with whether the caller is subscribed) and
+// SHOW USERS (the users
 // kept in the table "sysuser" of the statement's database, found at
 // preparation: 0x70503 without it, 0x8050B without its fields; no
 // password is ever listed), SHOW GRANTS (the privileges of the tables
@@ -21,6 +23,11 @@ class I_Link;
 }
 
 namespace orx::zsql {
+
+// Writes a moment given in milliseconds since 1970-01-01 00:00 UTC into a
+// date-time value as the local date and time to the second; the value is
+// left as it was when the calendar cannot show it.
+void PutDateTimeValue(I_Value* value, std::uint64_t milliseconds);
 
 class Node_Show_Logs : public Node_Show {
 public:

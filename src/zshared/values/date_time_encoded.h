@@ -58,4 +58,9 @@ struct DateTimeEncoded {
 // The current local date and time, to the millisecond.
 DateTimeEncoded GetCurrentDateTime();
 
+// The local date and time of a moment given in milliseconds since
+// 1970-01-01 00:00 UTC, to the second (the milliseconds dropped); false
+// when the calendar cannot show it.
+bool LocalDateTimeOfMilliseconds(std::uint64_t milliseconds, DateTimeEncoded& out);
+
 }  // namespace orx
