@@ -123,6 +123,11 @@ public:
     // A null value (or a NULL one) is only counted.
     virtual void AddPair(I_Value const*, RecID) {}
     virtual bool AddPair_on_locked(I_Value const*, RecID) { return false; }
+    // Adds the pair; an index that refuses a second record of a key it
+    // holds changes nothing then and answers that key's record id. 0 when
+    // the pair was added. This searches first, then adds; kinds that can
+    // tell a held key from the add's own search do it in one.
+    virtual RecID AddPairUnlessHeld(I_Value const* value, RecID recID);
     virtual void DeletePair(I_Value const*, RecID) {}
     virtual bool DeletePair_on_locked(I_Value const*, RecID) { return false; }
     virtual void AddNullRecordsCount(std::int32_t) {}

@@ -30,6 +30,11 @@ struct TIndexContext {
     // not-unique kinds use +-2 and +-4 for pages of a big group.
     std::int32_t CompareResult = kNotCompared;
     std::int32_t DistinctDelta = 0;
+    // An add that finds its key held by an index refusing a second record
+    // does not throw when FindHeld is set: it leaves the pages as they were
+    // and gives the held key's (first) record id in HeldRecID.
+    bool FindHeld = false;
+    RecID HeldRecID = 0;
 };
 
 }  // namespace orx

@@ -401,6 +401,47 @@ void Index_Imp::AddPair(I_Value const* value, RecID recID) {
     }
 }
 
+RecID I_Index::AddPairUnlessHeld(I_Value const* value, RecID recID) {
+    if (get_IsUnique() && value && !value->get_IsNull()) {
+        smart_ptr<ArraySet> held = FindAsArraySet(*value, 1);
+        if (held && held->get_Count() != 0) return held->get_ItemAt(1);
+    }
+    AddPair(value, recID);
+    return 0;
+}
+
+RecID Index_Imp::AddPairInOneSearch(I_Value const* value, RecID recID) {
+    mGone.Check();
+    if (recID == 0) throw xIndexError(kErrRecID);
+    if (!value || value->get_IsNull()) {
+        AddPair(value, recID);
+        return 0;
+    }
+    EnsureHeader();
+    StDiagnoseMTLock lock;
+    TIndexContext ctx;
+    ctx.FindHeld = true;
+    PlacePair_(ctx, value, recID);
+    if (ctx.HeldRecID != 0) return ctx.HeldRecID;
+    ++mRecordCount;
+    put_HeaderChanged(true);
+    return 0;
+}
+
+void Index_Imp::PlacePair_(TIndexContext& ctx, I_Value const* value, RecID recID) {
+    ctx.Value = value;
+    ctx.PairRecID = recID;
+    ctx.ForInsert = true;
+    StProbe probe(*this, value);
+    FindPage(ctx, true);
+    mDataPage->AddPair(ctx);
+    if (ctx.HeldRecID != 0) return;
+    RelearnCurrentKeyPoint();
+    mDistinctValuesCount += static_cast<std::uint32_t>(ctx.DistinctDelta);
+    mStatistics.Increment(Index_Statistics::kAddPair);
+    Index2_OnPairChange(recID, true, ctx.DistinctDelta != 0);
+}
+
 bool Index_Imp::AddPair_on_locked(I_Value const* value, RecID recID) {
     mGone.Check();
     if (!value || value->get_IsNull()) {
@@ -409,16 +450,7 @@ bool Index_Imp::AddPair_on_locked(I_Value const* value, RecID recID) {
         return true;
     }
     TIndexContext ctx;
-    ctx.Value = value;
-    ctx.PairRecID = recID;
-    ctx.ForInsert = true;
-    StProbe probe(*this, value);
-    FindPage(ctx, true);
-    mDataPage->AddPair(ctx);
-    RelearnCurrentKeyPoint();
-    mDistinctValuesCount += static_cast<std::uint32_t>(ctx.DistinctDelta);
-    mStatistics.Increment(Index_Statistics::kAddPair);
-    Index2_OnPairChange(recID, true, ctx.DistinctDelta != 0);
+    PlacePair_(ctx, value, recID);
     return true;
 }
 

@@ -103,6 +103,9 @@ public:
 
     void AddPair(I_Value const* value, RecID recID) override;
     bool AddPair_on_locked(I_Value const* value, RecID recID) override;
+    // AddPairUnlessHeld for kinds whose pages give the held key's record
+    // id from the add's own search (ctx.FindHeld).
+    RecID AddPairInOneSearch(I_Value const* value, RecID recID);
     void DeletePair(I_Value const* value, RecID recID) override;
     bool DeletePair_on_locked(I_Value const* value, RecID recID) override;
     void AddNullRecordsCount(std::int32_t count) override;
@@ -331,6 +334,9 @@ protected:
     virtual void ForgetFields_() { mField = nullptr; }
 
 private:
+    // The search and add of one pair through the pages (ctx zeroed; with
+    // FindHeld a held key leaves everything as it was).
+    void PlacePair_(TIndexContext& ctx, I_Value const* value, RecID recID);
     // After a pair change: keeps the sort map only when it survives it.
     void Index2_OnPairChange(RecID recID, bool added, bool newValue);
     int CompareToProbe(char const* key) const;

@@ -358,7 +358,18 @@ public:
     }
 
     void RefuseDuplicate(TIndexContext& ctx) override {
-        if (mFound && mIndex->RefusesSecondRecordOf(ctx.Value)) throw xIndexError(kErrDuplicate);
+        if (!mFound || !mIndex->RefusesSecondRecordOf(ctx.Value)) return;
+        if (!ctx.FindHeld) throw xIndexError(kErrDuplicate);
+        if (IsBig()) {
+            if (RC() == 0) mIndex->ThrowDamagedPage();
+            ctx.HeldRecID = RecAt(0, 0);
+        } else {
+            std::uint32_t L, c;
+            ListOf(mPlace, L, c);
+            ctx.HeldRecID = RecAt(L, 0);
+        }
+        // A held key names no record 0: that would read as "added".
+        if (ctx.HeldRecID == 0) mIndex->ThrowDamagedPage();
     }
 
     bool DontSplitContents(TIndexContext& ctx) override {

@@ -93,6 +93,7 @@ void Index_Page_imp::AddPair(TIndexContext& ctx) {
     if (!ctx.PlaceKnown) {
         SearchPlaceOfValueInArray(ctx);
         RefuseDuplicate(ctx);
+        if (ctx.HeldRecID != 0) return;
     }
     int splits = 0;
     while (get_EmptySpace() < CalcRequiredSpace(ctx)) {

@@ -284,6 +284,16 @@ void Index_String::AddPair(I_Value const* value, RecID recID) {
     mStatistics.Increment(Index_Statistics::kAddPair);
 }
 
+RecID Index_String::AddPairUnlessHeld(I_Value const* value, RecID recID) {
+    // Exact keys decide a unique refusal by their collation and words by
+    // every word: those search first.
+    if (!mIsUnique || mExactKeys || mByWords) return I_Index::AddPairUnlessHeld(value, recID);
+    ApplyPendingAdds();
+    RecID held = AddPairInOneSearch(value, recID);
+    if (held == 0) mStatistics.Increment(Index_Statistics::kAddPair);
+    return held;
+}
+
 void Index_String::ApplyPendingAdds() {
     // The placing itself goes through the operations that place first.
     if ((mPending.empty() && mPendingDeletes.empty()) || mApplying) return;

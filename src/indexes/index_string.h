@@ -65,6 +65,9 @@ public:
     // way: a unique index must refuse a key at once, a sort map or a walk
     // on the index must see each pair as it comes.
     void AddPair(I_Value const* value, RecID recID) override;
+    // A unique index of whole texts tells a held key from the add's own
+    // search.
+    RecID AddPairUnlessHeld(I_Value const* value, RecID recID) override;
     void DeletePair(I_Value const* value, RecID recID) override;
     void ApplyPendingAdds() override;
     void DropPendingAdds() override;

@@ -220,6 +220,11 @@ protected:
     // Refuses keys the index cannot keep whole, as CheckKey does.
     void CheckKeyFits(I_Value const& key);
     void DeleteLastPhysicalRecord(std::uint32_t slot);
+    // The rest of a new pair once the index holds it: its value, bit and
+    // counts (the index pair taken back when the value cannot be written).
+    void FillNewSlot_(I_Value const& key, std::uint32_t slot, bool appended, Value_Variant const& value);
+    // Refuses a slot the index names that the store does not have (damage).
+    void CheckHeldSlot_(std::uint32_t slot) const;
     std::uint32_t FirstSegmentOf(char const* record, std::uint32_t length) const;
     void WriteFirstSegmentNumber(std::uint32_t slot, std::uint32_t segment);
     void ForEachFile(void (*step)(I_Storage&)) const;

@@ -101,11 +101,15 @@ std::uint32_t KeyValue_OnIndex_imp::FindSlot(I_Value const& key) const {
     smart_ptr<ArraySet> slots = mIndex->FindAsArraySet(key, 0xFFFFFFFF);
     if (!slots || slots->get_Count() == 0) return 0;
     std::uint32_t slot = slots->get_ItemAt(1);
+    CheckHeldSlot_(slot);
+    return slot;
+}
+
+void KeyValue_OnIndex_imp::CheckHeldSlot_(std::uint32_t slot) const {
     // An index that names a slot the store does not have is damage, never
     // a place to read or write.
     if (slot == 0 || slot > mPhysicalCount)
         throw xKeyValueError(0x69509, mName, String("the index names slot ") << slot << " of " << mPhysicalCount);
-    return slot;
 }
 
 std::uint32_t KeyValue_OnIndex_imp::DefineKeyRecID(I_Value const& key, bool& appended) {
@@ -259,17 +263,21 @@ void KeyValue_OnIndex_imp::Insert_Raw(smart_ptr<I_Value const> key, smart_ptr<Va
     CheckWritable();
     CheckKeyFits(*key);
     Value_Variant empty(nullptr);
-    Value_Variant const& v = value ? *value : empty;
     bool appended = false;
     // The unique index refuses a held key before anything is written, so
     // the key is not searched for first.
     std::uint32_t slot = FreeSlot(appended);
     mIndex->AddPair(key.get(), slot);
+    FillNewSlot_(*key, slot, appended, value ? *value : empty);
+}
+
+void KeyValue_OnIndex_imp::FillNewSlot_(I_Value const& key, std::uint32_t slot, bool appended,
+                                        Value_Variant const& value) {
     ++mIndexChanges;
     try {
-        WriteValue(slot, v);
+        WriteValue(slot, value);
     } catch (...) {
-        mIndex->DeletePair(key.get(), slot);
+        mIndex->DeletePair(&key, slot);
         throw;
     }
     mSlotMap->Set(slot, true);
@@ -289,13 +297,20 @@ void KeyValue_OnIndex_imp::Update_Raw(smart_ptr<I_Value const> key, smart_ptr<Va
 void KeyValue_OnIndex_imp::Upsert_Raw(smart_ptr<I_Value const> key, smart_ptr<Value_Variant const> value) {
     auto serial = Serial();
     CheckWritable();
-    std::uint32_t slot = key ? FindSlot(*key) : 0;
-    if (slot == 0) {
-        Insert_Raw(key, value);
+    if (!key || key->get_IsNull()) throw xFeatureError(0xA000, String("NULL as key"));
+    CheckKeyFits(*key);
+    Value_Variant empty(nullptr);
+    Value_Variant const& v = value ? *value : empty;
+    // One search of the index: the add of the pair for a free slot finds a
+    // held key and gives its slot instead, changing nothing.
+    bool appended = false;
+    std::uint32_t slot = FreeSlot(appended);
+    if (std::uint32_t held = mIndex->AddPairUnlessHeld(key.get(), slot)) {
+        CheckHeldSlot_(held);
+        WriteValue(held, v);
         return;
     }
-    Value_Variant empty(nullptr);
-    WriteValue(slot, value ? *value : empty);
+    FillNewSlot_(*key, slot, appended, v);
 }
 
 void KeyValue_OnIndex_imp::Insert(smart_ptr<I_Value const> key, smart_ptr<I_Value const> value) {

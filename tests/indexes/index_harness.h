@@ -104,9 +104,25 @@ public:
     // A record id no pair has had yet.
     RecID NewRecID() { return ++mNextRecID; }
 
+    // Adds go through AddPairUnlessHeld: a key a unique index holds must
+    // answer its record and change nothing (Verify shows it did not).
+    void put_AddsUnlessHeld(bool on) { mAddsUnlessHeld = on; }
+
     void Add(long long key, RecID id) {
         smart_ptr<I_Value> v = mCodec.make(key);
-        if (mUnique && mModel.count(key) && !(mSharedKey && mSharedKey(key))) {
+        bool const refused = mUnique && mModel.count(key) && !(mSharedKey && mSharedKey(key));
+        if (mAddsUnlessHeld) {
+            RecID held = mIndex->AddPairUnlessHeld(v.get(), id);
+            if (refused) {
+                ASSERT_EQ(held, *mModel[key].begin()) << key;
+                return;
+            }
+            ASSERT_EQ(held, 0u) << key;
+            mModel[key].insert(id);
+            ++mRecords;
+            return;
+        }
+        if (refused) {
             std::uint32_t code = 0;
             try {
                 mIndex->AddPair(v.get(), id);
@@ -288,6 +304,7 @@ private:
     RecID mNextRecID = 0;
     bool mLastDiagnose = false;
     bool mOrdered = true;
+    bool mAddsUnlessHeld = false;
 };
 
 }  // namespace orx::test

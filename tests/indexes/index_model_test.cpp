@@ -73,6 +73,22 @@ TEST_P(IndexModelSwitches, RandomOperationsMatchTheModel) {
 INSTANTIATE_TEST_SUITE_P(Switches, IndexModelSwitches,
                          ::testing::Combine(::testing::Bool(), ::testing::Bool(), ::testing::Bool()));
 
+// Kinds without the one-search add find first: the same answers.
+TEST(IndexAddUnlessHeld, NumberKindsAnswerAHeldKeysRecord) {
+    for (std::uint32_t seed = 1; seed <= 6; ++seed)
+        for (bool unique : {true, false}) {
+            SCOPED_TRACE(::testing::Message() << "seed " << seed << (unique ? " unique" : " not unique"));
+            test::IndexHarness h(FactoryFor(unique), kTypeUShort, seed % 2 == 0, unique, 900 + seed);
+            h.put_AddsUnlessHeld(true);
+            for (int round = 0; round < 3; ++round) {
+                h.RandomBatch(800);
+                ASSERT_NO_FATAL_FAILURE(h.Verify()) << "round " << round;
+                h.Reopen();
+                ASSERT_NO_FATAL_FAILURE(h.Verify()) << "round " << round << " reopened";
+            }
+        }
+}
+
 // With key points a lookup in a many-page index reads few pages.
 TEST(IndexKeyPoints, LookupsReadFewPages) {
     test::IndexHarness h(FactoryFor(false), kTypeULong, false, false, 5);

@@ -66,6 +66,14 @@ test::KeyCodec BinaryCodec(long long lo) {
             }};
 }
 
+// Text keys whose head is all the index keeps: a unique index takes a
+// repeat of them.
+std::function<bool(long long)> CutTextKey(long long lo) {
+    return [lo](long long k) {
+        return k != lo && 10 + LengthFor(k, kMaxChars - 10) >= Value_string::kIndexKeyMaxUnits;
+    };
+}
+
 test::IndexFactory StringFactory(bool unique) {
     return [unique](smart_ptr<I_Value> key, smart_ptr<I_File> file) {
         return CreateIndex_NotUnique_String(key, nullptr, file, 1, String(u"idx"), nullptr, unique, nullptr);
@@ -82,10 +90,7 @@ TEST_P(StringIndexModel, RandomOperationsMatchTheModel) {
     test::KeyRange(kTypeULong, lo, hi);
     test::IndexHarness h(StringFactory(unique), kTypeULong, swap, unique, 77 + swap + 2 * unique,
                          binary ? BinaryCodec(lo) : TextCodec(lo));
-    if (!binary)
-        h.put_SharedKey([lo](long long k) {
-            return k != lo && 10 + LengthFor(k, kMaxChars - 10) >= Value_string::kIndexKeyMaxUnits;
-        });
+    if (!binary) h.put_SharedKey(CutTextKey(lo));
     for (int batch = 0; batch < 4; ++batch) {
         h.RandomBatch(binary ? 400 : 1500);
         ASSERT_NO_FATAL_FAILURE(h.Verify()) << "batch " << batch;
@@ -102,6 +107,32 @@ INSTANTIATE_TEST_SUITE_P(Kinds, StringIndexModel, ::testing::Combine(::testing::
                                     (std::get<1>(info.param) ? "_Swapped" : "_Native") +
                                     (std::get<2>(info.param) ? "_Unique" : "_NotUnique");
                          });
+
+// An add that meets a key the unique index holds answers that key's record
+// and leaves the pages as they were, found in the add's own search; keys of
+// every length, cut ones too, over many seeds and a reopen between rounds.
+TEST(StringIndexAddUnlessHeld, HeldKeysAnswerTheirRecordAndChangeNothing) {
+    long long lo = 0, hi = 0;
+    test::KeyRange(kTypeULong, lo, hi);
+    for (std::uint32_t seed = 1; seed <= 10; ++seed) {
+        for (bool binary : {false, true}) {
+            for (bool unique : {true, false}) {
+                SCOPED_TRACE(::testing::Message() << "seed " << seed << (binary ? " binary" : " text")
+                                                  << (unique ? " unique" : " not unique"));
+                test::IndexHarness h(StringFactory(unique), kTypeULong, seed % 2 == 0, unique, 500 + seed,
+                                     binary ? BinaryCodec(lo) : TextCodec(lo));
+                h.put_AddsUnlessHeld(true);
+                if (!binary) h.put_SharedKey(CutTextKey(lo));
+                for (int round = 0; round < 3; ++round) {
+                    h.RandomBatch(binary ? 150 : 400);
+                    ASSERT_NO_FATAL_FAILURE(h.Verify()) << "round " << round;
+                    h.Reopen();
+                    ASSERT_NO_FATAL_FAILURE(h.Verify()) << "round " << round << " reopened";
+                }
+            }
+        }
+    }
+}
 
 // Keys in a code page: one byte a character, so the harness's texts keep
 // their distinguishing digits and reopen as they were.
