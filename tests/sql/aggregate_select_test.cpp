@@ -88,10 +88,15 @@ TEST_F(AggregateSelect, AnswersAsSqlite) {
         {"SELECT k + 1, COUNT(*) FROM g GROUP BY k ORDER BY 1", nullptr, Compare::kOrdered},
         {"SELECT k, SUM(x) + COUNT(*) FROM g WHERE y > 0 GROUP BY k", nullptr, Compare::kMultiset},
         {"SELECT k, COUNT(*) FROM g WHERE id < 0 GROUP BY k", nullptr, Compare::kMultiset},
+        // A name shown twice.
+        {"SELECT k, k, COUNT(*) AS c, SUM(x) AS c FROM g GROUP BY k", nullptr, Compare::kMultiset},
         {"SELECT n, COUNT(*), SUM(n) FROM g GROUP BY n", nullptr, Compare::kMultiset},
         // HAVING over aggregates shown and hidden, and over keys.
         {"SELECT k, COUNT(*) FROM g GROUP BY k HAVING COUNT(*) > 1", nullptr, Compare::kMultiset},
         {"SELECT k, COUNT(*) FROM g GROUP BY k HAVING count( * ) > 1 AND k > 1", nullptr, Compare::kMultiset},
+        {"SELECT g.k, COUNT(*) FROM g GROUP BY g.k HAVING g.k > 1 OR g.k IS NULL", nullptr, Compare::kMultiset},
+        {"SELECT COUNT(*) FROM g AS h GROUP BY h.k, h.s HAVING h.s > 'a' AND MAX(h.x) > 0", nullptr,
+         Compare::kMultiset},
         {"SELECT k FROM g GROUP BY k HAVING SUM(x) > 0 OR MAX(y) < 1", nullptr, Compare::kMultiset},
         {"SELECT COUNT(*) FROM g GROUP BY k HAVING k IS NULL", nullptr, Compare::kMultiset},
         {"SELECT k, AVG(x) AS m FROM g GROUP BY k HAVING AVG(x) IS NOT NULL ORDER BY m", nullptr,
@@ -268,6 +273,13 @@ TEST_F(AggregateSelect, IntegerSumsOutOfRangeFail) {
     EXPECT_EQ(TextFails("SELECT SUM(a) FROM o"), 0x22003u);
     EXPECT_EQ(TextFails("SELECT k, SUM(a) FROM o GROUP BY k"), 0x22003u);
     EXPECT_EQ(DiffersAsText("SELECT k, SUM(a) FROM o WHERE k <> 2 GROUP BY k", nullptr, Compare::kMultiset), "");
+    // A constant is summed as an integer: exact past 2^53, an error past 64 bits.
+    EXPECT_EQ(DiffersAsText("SELECT SUM(3074457345618258602), SUM(9007199254740993) FROM o WHERE k = 2", nullptr,
+                            Compare::kOrdered),
+              "");
+    EXPECT_EQ(DiffersAsText("SELECT k, SUM(9007199254740993), SUM(-3) FROM o GROUP BY k", nullptr, Compare::kMultiset),
+              "");
+    EXPECT_EQ(TextFails("SELECT SUM(4611686018427387904) FROM o"), 0x22003u);
     EXPECT_EQ(DiffRows(RunOursText("SELECT AVG(a), SUM(a) FROM o WHERE k = 1 OR k = 3"),
                        {{Cell::Real(0.0), Cell::Int(0)}}, Compare::kOrdered),
               "");

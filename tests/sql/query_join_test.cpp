@@ -104,6 +104,19 @@ TEST_F(QueryJoin, AnswersAsSqlite) {
         {"SELECT a.s, MAX(b.w) + 1 FROM a JOIN b ON a.id = b.ak GROUP BY a.s HAVING COUNT(*) > 1", nullptr},
         {"SELECT x.k, COUNT(*) FROM a AS x JOIN a AS y ON x.k = y.k GROUP BY x.k", nullptr},
         {"SELECT COUNT(c.id), MIN(a.v) FROM a FULL JOIN c ON a.id = c.bk", nullptr},
+        // HAVING over a join names the GROUP BY values by their tables, shown or not; two keys of one
+        // field name from two tables stay apart.
+        {"SELECT a.s, COUNT(*) FROM a JOIN b ON a.id = b.ak GROUP BY a.s HAVING a.s IS NOT NULL AND SUM(b.w) > 10",
+         nullptr},
+        {"SELECT a.id, b.id, COUNT(*) FROM a LEFT JOIN b ON a.id = b.ak GROUP BY a.id, b.id", nullptr},
+        {"SELECT a.id, b.id, COUNT(*) FROM a LEFT JOIN b ON a.id = b.ak GROUP BY a.id, b.id "
+         "HAVING b.id IS NULL OR a.id > 3",
+         nullptr},
+        {"SELECT COUNT(*), MAX(a.v) FROM a JOIN b ON a.id = b.ak GROUP BY a.k, b.w HAVING b.w > 10 AND a.k IS NOT NULL",
+         nullptr},
+        {"SELECT COUNT(*) FROM a LEFT JOIN b ON a.id = b.ak GROUP BY b.id HAVING b.id > 2 OR b.id IS NULL", nullptr},
+        {"SELECT x.k, COUNT(*) FROM a AS x JOIN a AS y ON x.k = y.k GROUP BY x.k HAVING x.k > 10", nullptr},
+        {"SELECT y.id, COUNT(*) FROM a AS x JOIN a AS y ON x.k = y.k GROUP BY y.id, x.id HAVING x.id < y.id", nullptr},
         // A derived table as an operand.
         {"SELECT a.id, d.n FROM a JOIN (SELECT ak, w + 1 AS n FROM b WHERE w > 10) AS d ON d.ak = a.id", nullptr},
     };
@@ -133,6 +146,9 @@ TEST_F(QueryJoin, RefusedFormsGiveTheirCodes) {
         {"SELECT a.id FROM a JOIN b USING (nosuch)", 0x8050B},
         {"SELECT id FROM a JOIN b ON a.id = b.ak", 0x80501},
         {"SELECT a.id FROM a JOIN b ON a.id = b.ak, c", 0xA000},
+        // A link names no value to group by.
+        {"SELECT COUNT(*) FROM a GROUP BY ab", 0xA000},
+        {"SELECT a.id, COUNT(*) FROM a JOIN c ON ac GROUP BY a.id, ac", 0xA000},
     };
     for (auto const& c : cases) EXPECT_EQ(TextFails(c.text), c.code) << c.text;
 }

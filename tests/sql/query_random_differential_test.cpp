@@ -11,7 +11,8 @@
 // (NULL keys form one group), the aggregates with and without DISTINCT
 // over columns and expressions, HAVING over aggregates (shown or not) and
 // keys, whole-table aggregation over empty and non-empty selections, and
-// ORDER BY over the groups.
+// ORDER BY over the groups; GROUP_CONCAT with ORDER BY inside the call
+// against group_concat over the group's rows in that order.
 #include <gtest/gtest.h>
 
 #include <random>
@@ -224,6 +225,26 @@ struct Generator {
         return q;
     }
 
+    // GROUP_CONCAT in a fixed order (ORDER BY inside the call, ending in
+    // the id), ours and SQLite's form of it: group_concat over the group's
+    // rows in that order, by a subquery with the query's WHERE and the
+    // group's keys (SQLite takes no ORDER BY inside the call).
+    std::pair<std::string, std::string> OrderedGroupConcat(QuerySpec const& q) {
+        std::string const value = Chance(40) ? Text() : Chance(50) ? Int() : "UPPER(" + Text() + ")";
+        std::string const key = Chance(30) ? Text() : Chance(50) ? Int() : Real();
+        std::string order = key + (Chance(40) ? " DESC" : "");
+        if (Chance(30)) order += Chance(50) ? " NULLS FIRST" : " NULLS LAST";
+        order += Chance(30) ? ", id DESC" : ", id";
+        bool const separator = Chance(40);
+        std::string const ours =
+            "GROUP_CONCAT(" + value + " ORDER BY " + order + (separator ? " SEPARATOR ' | '" : "") + ")";
+        std::string where = q.where.empty() ? "1" : "(" + q.where + ")";
+        for (auto const& k : q.groupBy) where += " AND h." + k + " IS s." + k;
+        std::string const sqlite = "(SELECT group_concat(v" + std::string(separator ? ", ' | '" : "") + ") FROM (SELECT " +
+                                   value + " AS v FROM s AS h WHERE " + where + " ORDER BY " + order + "))";
+        return {ours, sqlite};
+    }
+
     static constexpr char const* kSmallInts[] = {"bt", "sh", "md", "ln", "lx", "id"};
     static constexpr char const* kReals[] = {"fl", "db", "dx"};
     static constexpr char const* kTexts[] = {"vc", "vx", "tx", "st"};
@@ -270,6 +291,39 @@ TEST_F(QueryRandomDifferential, RandomGroupedSelectsAnswerAsSqlite) {
         std::string const diff = Differs(q, mode, g.bindings);
         if (!diff.empty()) ++failures;
         EXPECT_EQ(diff, "") << "seed " << seed << ": " << q.Text();
+    }
+}
+
+// GROUP_CONCAT with ORDER BY inside the call, beside the other aggregates
+// of grouped and whole-table queries: every value of the group in the
+// call's order, the databases closed and opened again between rounds.
+TEST_F(QueryRandomDifferential, RandomOrderedGroupConcatsAnswerAsSqlite) {
+    int const seeds = 300;
+    int failures = 0;
+    for (int seed = 1; seed <= seeds && failures < 10; ++seed) {
+        if (seed % 100 == 0) Reopen();
+        Generator g(static_cast<unsigned>(seed) * 104729u);
+        QuerySpec q = g.GroupedQuery();
+        // The subquery repeats WHERE, so WHERE binds no values here.
+        if (!g.bindings.empty()) {
+            q.where.clear();
+            g.bindings.clear();
+        }
+        QuerySpec peer = q;
+        int const calls = 1 + g.Pick(2);
+        for (int i = 0; i < calls; ++i) {
+            auto const [ours, sqlite] = g.OrderedGroupConcat(q);
+            std::string const alias = "gc" + std::to_string(i + 1);
+            q.items.push_back({ours, alias});
+            peer.items.push_back({sqlite, alias});
+        }
+        q.sqliteText = peer.Text();
+        // ORDER BY stays over the other columns: rows equal there may come
+        // in any order.
+        Compare const mode = Compare::kMultiset;
+        std::string const diff = Differs(q, mode, g.bindings);
+        if (!diff.empty()) ++failures;
+        EXPECT_EQ(diff, "") << "seed " << seed << ": " << q.Text() << "\n SQLite: " << q.sqliteText;
     }
 }
 

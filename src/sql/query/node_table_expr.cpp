@@ -1,10 +1,13 @@
 #include "sql/query/node_table_expr.h"
 
+#include <algorithm>
+
 #include "database/i_database_ex.h"
 #include "expressions/dump_helpers.h"
 #include "expressions/enode.h"
 #include "expressions/enode_field.h"
 #include "expressions/enode_field_desc.h"
+#include "expressions/enode_func.h"
 #include "expressions/func_factory.h"
 #include "fields/i_field_ex.h"
 #include "kernel/errors/exceptions.h"
@@ -87,6 +90,16 @@ smart_ptr<I_ENode> ReplaceAggregates(smart_ptr<I_ENode> node, std::vector<I_ENod
         if (replaced.get() != child.get()) node->ReplaceChild(i, replaced);
     }
     return node;
+}
+
+// The field references of the tree outside its aggregates.
+void CollectWrittenFields(I_ENode* node, std::vector<I_ENode*>& out) {
+    if (!node || AsAggregate(node)) return;
+    if (auto* desc = dynamic_cast<ENode_Field_Desc*>(node)) {
+        if (!desc->get_FieldName().isEmpty()) out.push_back(node);
+        return;
+    }
+    for (std::uint32_t i = 1; i <= node->get_ChildCount(); ++i) CollectWrittenFields(node->get_Child(i).get(), out);
 }
 
 void CollectWrittenAggregates(I_ENode* node, std::vector<I_ENode*>& out) {
@@ -260,6 +273,10 @@ void Node_TableExpr::PreprocessSql_GroupBy(SqlEnvironment& env) {
             value = Prepared(CopyChild(items.get_ItemAt(i).get()), env);
         }
         if (value->get_IsAggregative()) throw xSyntaxOrAccessSQLError(0x42508);
+        // A link names no value of a record to group by: refused rather than
+        // dropped, which would group by the other keys alone.
+        if (auto* func = dynamic_cast<ENode_Func*>(value.get()); func && func->get_Family() == kFamilyLink)
+            throw xFeatureError(0xA000, "GROUP BY link_name");
         if (desc && desc->get_RollupIndex() != 0) mRollup = true;
         for (auto const& earlier : mGroupValues)
             if (SameGroupValue(earlier.get(), value.get())) {
@@ -343,6 +360,30 @@ void Node_TableExpr::PrepareGrouping(SqlEnvironment& env) {
                 if (AsAggregate(mGroupedColumns[i].get()) && SameTree(mGroupedColumns[i].get(), prepared.get()))
                     found = i;
             if (found == mGroupedColumns.size()) add(prepared, String("No_name") << static_cast<unsigned int>(found + 1));
+            columnOf.push_back(found);
+        }
+        // A reference to a GROUP BY value (qualified or not, over a join
+        // too) reads the grouped table's column of that value; names that
+        // are no such reference are left to the grouped table's columns.
+        std::vector<I_ENode*> references;
+        CollectWrittenFields(having.get(), references);
+        for (I_ENode* reference : references) {
+            smart_ptr<I_ENode> prepared;
+            try {
+                StNodeRegistry scope;
+                prepared = Prepared(CopyChild(reference), env);
+            } catch (xException const&) {
+                continue;
+            }
+            auto const key = std::find_if(mGroupValues.begin(), mGroupValues.end(), [&](smart_ptr<I_ENode> const& g) {
+                return SameGroupValue(g.get(), prepared.get());
+            });
+            if (key == mGroupValues.end()) continue;
+            std::size_t found = mGroupedColumns.size();
+            for (std::size_t i = 0; i < mGroupedColumns.size() && found == mGroupedColumns.size(); ++i)
+                if (SameGroupValue(mGroupedColumns[i].get(), key->get())) found = i;
+            if (found == mGroupedColumns.size()) add(*key, String("No_name") << static_cast<unsigned int>(found + 1));
+            written.push_back(reference);
             columnOf.push_back(found);
         }
     }
@@ -470,8 +511,13 @@ void Node_TableExpr::ShowGroups(SqlEnvironment& env, String const& alias, Node_E
     // The cursor shows the select list's columns of the groups HAVING keeps.
     smart_ptr<Table_Indirect> result(new Table_Indirect(mGrouped, String(), 0, 4));
     result->put_AliasName(alias);
-    for (std::size_t i = 0; i < mShownNames.size(); ++i)
-        result->AppendField(mGrouped->get_FieldEx(static_cast<std::uint16_t>(i + 1)), mShownNames[i]);
+    for (std::size_t i = 0; i < mShownNames.size(); ++i) {
+        // A name shown twice (SELECT a.id, b.id) stays the grouped table's
+        // own for the later column, as a table's fields must be unique.
+        bool const taken = std::any_of(mShownNames.begin(), mShownNames.begin() + static_cast<std::ptrdiff_t>(i),
+                                       [&](String const& earlier) { return earlier.caseCompare(mShownNames[i]) == 0; });
+        result->AppendField(mGrouped->get_FieldEx(static_cast<std::uint16_t>(i + 1)), taken ? String() : mShownNames[i]);
+    }
     if (mHavingOnGroups)
         result->put_Where(mHavingOnGroups, explain);
     else
