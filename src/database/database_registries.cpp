@@ -2,12 +2,14 @@
 // name and ID, the ID counters, creating with every check, and dropping.
 // Tables and links share one name space.
 #include <algorithm>
+#include <vector>
 
 #include "database/database_imp.h"
 #include "kernel/process/notification_center.h"
 #include "indexes/i_index.h"
 #include "kernel/errors/exceptions.h"
 #include "kernel/objects/gone_mark.h"
+#include "kernel/objects/i_trigger.h"
 #include "kernel/logs/log_modes.h"
 #include "kernel/logs/logs.h"
 #include "kernel/objects/name_checks.h"
@@ -171,6 +173,15 @@ void Database_imp::DropTable(smart_ptr<I_TableEx> table) {
     if (table->get_InUse()) throw xTableError(0x70508, table->get_Name(), String("some cursor"));
     auto at = std::find(mTables.begin(), mTables.end(), table);
     if (at == mTables.end()) throw xTableError(0x70503, table->get_Name());
+    // The table's triggers go with it: their slots point at the table.
+    std::vector<smart_ptr<I_Trigger>> triggers;
+    for (std::uint16_t event : {kTriggerInsert, kTriggerUpdate, kTriggerDelete})
+        for (std::uint32_t time : {kTriggerBefore, kTriggerAfter})
+            for (bool row : {false, true})
+                if (I_Trigger* t = table->get_Trigger(event, time, row))
+                    if (std::none_of(triggers.begin(), triggers.end(), [&](auto const& x) { return x.get() == t; }))
+                        triggers.emplace_back(t);
+    for (auto const& t : triggers) DropTrigger(t);
     table->RemoveAllLinks();
     table->RemoveAllKeyValues();
     // A compound index keeps its file apart from the table's own files:

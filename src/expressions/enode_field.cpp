@@ -157,7 +157,9 @@ void ENode_Field::LoadValueFromField(RecID id) {
             std::uint32_t type = mField->get_Type();
             if (id == 0 && mTriggerReferencing == kTriggerRefOld && (type == kTypeRecID || type == kTypeOID)) {
                 if (smart_ptr<I_Value> v = mField->get_Value()) mValue->Assign(*v);
-            } else if (mTriggerReferencing == kTriggerRefOld && mDescription && mDescription->get_OldOnDelete()) {
+            } else if (mTriggerReferencing == kTriggerRefOld) {
+                // The table read the old row before it fired the trigger; the
+                // record a statement of the body walks is no row of its.
                 if (smart_ptr<I_Value> v = mField->LoadOldValue(0)) mValue->Assign(*v);
             } else {
                 if (smart_ptr<I_Value> v = mField->LoadOldValue(id)) mValue->Assign(*v);

@@ -1,9 +1,17 @@
 #include "sql/sql_trigger.h"
 
+#include "database/database_imp.h"
 #include "database/i_database.h"
 #include "database/i_schema.h"
 #include "database/i_view.h"
+#include "expressions/enode.h"
 #include "kernel/errors/exceptions.h"
+#include "sql/clone_tree.h"
+#include "sql/i_sql_database.h"
+#include "sql/procedural/node_trigger_def.h"
+#include "sql/sql_environment.h"
+#include "sql/sql_parser.h"
+#include "sql/sql_parser_pool.h"
 #include "tables/i_table_ex.h"
 
 namespace orx::zsql {
@@ -13,10 +21,89 @@ namespace {
 // A longer text goes to the schema's text storage.
 constexpr int kMaxPropertyText = 503;
 
+thread_local int tlsTriggerDepth = 0;
+
+class StTriggerDepth {
+public:
+    StTriggerDepth(String const& name, std::uint32_t& running) : mRunning(running) {
+        if (tlsTriggerDepth >= SqlTrigger::kMaxTriggerDepth) {
+            String text("trigger activations nested deeper than 32 at ");
+            text << name;
+            throw xZSQL_Semantic(0x55502, text);
+        }
+        ++tlsTriggerDepth;
+        ++mRunning;
+    }
+    ~StTriggerDepth() {
+        --tlsTriggerDepth;
+        --mRunning;
+    }
+    StTriggerDepth(StTriggerDepth const&) = delete;
+    StTriggerDepth& operator=(StTriggerDepth const&) = delete;
+
+private:
+    std::uint32_t& mRunning;
+};
+
 }  // namespace
+
+// One compiled copy of the body and the WHEN condition, prepared in its
+// own environment.
+struct SqlTrigger::Compiled {
+    std::unique_ptr<SqlEnvironment> env;
+    smart_ptr<I_SqlNode> body;
+    smart_ptr<I_ENode> when;
+    std::uint64_t stamp = 0;
+    bool stale = false;
+};
 
 SqlTrigger::SqlTrigger(I_DatabaseEx* database, std::int32_t id, String name)
     : I_SchemaStorable_Impl(kSysItem_Trigger), mDatabase(database), mID(id), mName(std::move(name)) {}
+
+SqlTrigger::~SqlTrigger() = default;
+
+std::uint64_t SqlTrigger::SchemaStamp() const {
+    auto* db = dynamic_cast<Database_imp*>(mDatabase);
+    return db ? db->get_SchemaChangesCounter(true) : 0;
+}
+
+// A compilation may be running (the body changed what the trigger reads):
+// it is marked stale and compiled again at its next use, never freed here.
+void SqlTrigger::EraseTree() {
+    for (std::unique_ptr<Compiled>& c : mCompiled)
+        if (c) c->stale = true;
+}
+
+SqlTrigger::Compiled& SqlTrigger::CompiledAt(std::size_t level) {
+    if (mCompiled.size() <= level) mCompiled.resize(level + 1);
+    std::unique_ptr<Compiled>& slot = mCompiled[level];
+    std::uint64_t const stamp = SchemaStamp();
+    if (slot && slot->stamp == stamp && !slot->stale) return *slot;
+    slot.reset();
+    auto* sql = mDatabase ? static_cast<I_SqlDatabaseEx*>(mDatabase->QueryInterface(I_SqlDatabaseEx::kIID)) : nullptr;
+    if (!sql) throw xFeatureError(0xA000, String("a trigger outside an SQL database"));
+    smart_ptr<I_SqlNode> statement;
+    {
+        SqlParserPool::Lease parser = SqlParserPool::GetSqlParserPool().Acquire();
+        statement = parser->ParseSingleCommand(sql, mText);
+    }
+    auto* definition = statement ? dynamic_cast<Node_Trigger_Def*>(statement.get()) : nullptr;
+    if (!definition) throw xFeatureError(0xA000, String("CREATE TRIGGER inside batch statements"));
+    auto made = std::make_unique<Compiled>();
+    made->env = std::make_unique<SqlEnvironment>(sql, String(), nullptr);
+    made->env->put_Trigger(this);
+    made->body = smart_ptr<I_SqlNode>(definition->get_Body().get());
+    made->when = smart_ptr<I_ENode>(definition->get_When().get());
+    if (made->body) made->body->PreprocessSql(*made->env);
+    if (made->when)
+        if (smart_ptr<I_ENode> replaced = made->when->Preprocess(made->env.get())) made->when = replaced;
+    // The compilation itself may have counted a change (a view made ready).
+    made->stamp = SchemaStamp();
+    slot = std::move(made);
+    return *slot;
+}
+
+void SqlTrigger::Prepare() { CompiledAt(0); }
 
 void* SqlTrigger::QueryInterface(unsigned int iid) const {
     if (iid == I_SchemaStorable::kIID) return static_cast<I_SchemaStorable*>(const_cast<SqlTrigger*>(this));
@@ -31,6 +118,7 @@ void SqlTrigger::put_ForEachRow(bool row) {
 
 void SqlTrigger::put_Text(String const& text) {
     mText = text;
+    EraseTree();
     WriteSettings();
 }
 
@@ -51,7 +139,21 @@ void SqlTrigger::put_TriggerEvents(std::uint16_t events) {
 
 void SqlTrigger::Execute(RecID) {
     if (!mEnabled || !mSessionEnabled) return;
-    throw xFeatureError(0xA000, String("running the body of an SQL trigger"));
+    StTriggerDepth depth(mName, mRunning);
+    Compiled& compiled = CompiledAt(mRunning - 1);
+    if (compiled.when && compiled.when->llong_val(0) == 0) return;
+    if (!compiled.body) return;
+    SqlEnvironment& env = *compiled.env;
+    env.mAffectedCount = 0;
+    env.mCursor = nullptr;
+    try {
+        compiled.body->ExecuteSql(env, nullptr);
+    } catch (xReturnIssued const&) {
+        // RETURN ends the body.
+    } catch (smart_ptr<ENode> const&) {
+        throw xZSQL_Semantic(0x55502, String("RETURN value"));
+    }
+    env.mCursor = nullptr;
 }
 
 void SqlTrigger::Detach() {

@@ -1,10 +1,20 @@
-// SqlTrigger: the SQL engine's trigger object as far as the engine goes
-// today. It keeps its name, its settings and its SQL text in the schema,
-// attaches itself to its table, view or database, and is read back at
-// open; running its body is not built yet, so a trigger that fires while
-// enabled refuses with 0xA000 (a trigger made disabled, as the SQLite
-// conversion makes them, never fires).
+// SqlTrigger: the SQL engine's trigger object. It keeps its name, its
+// settings and its CREATE TRIGGER text in the schema, attaches itself to
+// its table, view or database, and is read back at open. It compiles its
+// body and WHEN condition from the text when it first fires (or at once
+// after CREATE TRIGGER), in an environment of its own whose trigger is
+// itself, so NEW and OLD name the rows of its table; a schema change since
+// the compilation compiles it again, so a body never runs over objects
+// that went. A trigger fired again while it runs (its body changes a
+// table whose trigger fires it back) runs a compilation of its own for
+// each nesting level; activations of all triggers nest at most
+// kMaxTriggerDepth deep on a thread (xZSQL_Semantic 0x55502 past it), so a
+// trigger that fires itself without end stops with an error. An error of
+// the body passes to the change that fired it, which fails whole.
 #pragma once
+
+#include <memory>
+#include <vector>
 
 #include "database/i_database_ex.h"
 #include "kernel/objects/i_trigger.h"
@@ -16,6 +26,7 @@ class SqlTrigger : public I_Trigger, public I_SchemaStorable_Impl {
     ORX_IMPLEMENT_REFCOUNT
 public:
     SqlTrigger(I_DatabaseEx* database, std::int32_t id, String name);
+    ~SqlTrigger() override;
 
     void* QueryInterface(unsigned int iid) const override;
 
@@ -32,8 +43,9 @@ public:
     void put_TriggerTime(ETriggerActionTime time) override;
     void put_TriggerEvents(std::uint16_t events) override;
     void put_CurrentSession_Enabled(bool enabled) override { mSessionEnabled = enabled; }
-    void Prepare() override {}
+    void Prepare() override;
     void Execute(RecID id) override;
+    void EraseTree() override;
 
     std::uint32_t get_TriggeringObjectType() const override { return mObjectType; }
     void put_TriggeringTable(I_TableEx* table) override;
@@ -46,9 +58,19 @@ public:
     void ReadProperties() override;
     void FinishReadFromSchema() override;
 
+    static constexpr int kMaxTriggerDepth = 32;
+
 private:
+    struct Compiled;
+
     void Detach();
     void WriteSettings();
+    // The compilation of the nesting level, made or made again as needed.
+    Compiled& CompiledAt(std::size_t level);
+    std::uint64_t SchemaStamp() const;
+
+    std::vector<std::unique_ptr<Compiled>> mCompiled;
+    std::uint32_t mRunning = 0;  // activations of this trigger under way
 
     I_DatabaseEx* mDatabase;  // not counted: the database owns its triggers
     std::int32_t mID;

@@ -486,6 +486,8 @@ protected:
     // Fires the trigger of the slot, when there is one.
     void FireTrigger(std::uint16_t eventBit, std::uint32_t time, bool forEachRow, RecID id);
     bool HasTrigger(std::uint16_t eventBit, std::uint32_t time, bool forEachRow) const;
+    // With row update triggers, every field's previous value from the record.
+    void ReadOldRowForTriggers(RecID id);
     // Constraint checks with the link update check, the constraints' own
     // upkeep, then the update rules of every link.
     void CheckConstraintsAndUpdateLinkedRecords_RowByRow_(BitSet const* changed, BitSet const* deps, RecID id);

@@ -295,6 +295,7 @@ void Table::UpdateAllRecords_RowByRow(BitSet const& records, BitSet const* chang
     readPrev(first);
     smart_ptr<BitSet> deps, toRead;
     for (RecID r = first; r != 0; r = records.FindNext(r)) {
+        ReadOldRowForTriggers(r);
         if (HasTrigger(kTriggerUpdate, kTriggerBefore, true)) FireTrigger(kTriggerUpdate, kTriggerBefore, true, r);
         if (r == first) {
             // The trigger before the first record may have set more fields.

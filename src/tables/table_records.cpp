@@ -44,6 +44,14 @@ void Table::FireTrigger(std::uint16_t eventBit, std::uint32_t time, bool forEach
     if (I_Trigger* trigger = mTriggers[static_cast<std::size_t>(slot)]) trigger->Execute(id);
 }
 
+void Table::ReadOldRowForTriggers(RecID id) {
+    // OLD in a row trigger reads the previous values: all of the record as
+    // stored, also of the fields the change leaves alone.
+    if (!HasTrigger(kTriggerUpdate, kTriggerBefore, true) && !HasTrigger(kTriggerUpdate, kTriggerAfter, true)) return;
+    for (std::uint16_t i = 1, n = get_FieldCount(); i <= n; ++i)
+        if (I_FieldEx* f = PublicField(i); f && !f->get_IsMethod()) f->ReadPrevValue(id);
+}
+
 void Table::ReEvaluateAllMethods(RecID id) {
     for (auto const& m : mMethods) m->ReadValue(id);
 }
@@ -163,13 +171,18 @@ void Table::UpdateRecord_WithOut_OnEachStatement_Triggers_ex(RecID id) {
     if (id == 0) id = get_RecID();
     CheckRecordToChange(id);
     NoteBeforeChange(id);
+    ReadOldRowForTriggers(id);
     FireTrigger(kTriggerUpdate, kTriggerBefore, true, id);
     // The buffer's values belong to the current record: for another record
     // every dirty field counts as changed; for the current one a field is
     // changed when its value differs from the stored one.
     bool current = id == get_RecID();
     smart_ptr<BitSet> changed = GetDirtyFields(*this, !current, current ? id : 0);
-    if (!changed) return;
+    if (!changed) {
+        // An update that changes no value is still an update of the record.
+        FireTrigger(kTriggerUpdate, kTriggerAfter, true, id);
+        return;
+    }
     smart_ptr<BitSet> deps = get_DependentConstraints(changed.get());
     CheckConstraintsAndUpdateLinkedRecords_RowByRow_(changed.get(), deps.get(), id);
     // The index entries under the stored values go first.
@@ -198,6 +211,7 @@ void Table::UpdateRecord_SingleField_WithOut_OnEachStatement_Triggers_ex(I_Field
     RecID id = get_RecID();
     CheckRecordToChange(id);
     NoteBeforeChange(id);
+    ReadOldRowForTriggers(id);
     FireTrigger(kTriggerUpdate, kTriggerBefore, true, id);
     smart_ptr<BitSet> changed;
     if (!skipConstraints || !skipMethods || !skipIndexes) changed = GetDirtyFields(*this, false, id);

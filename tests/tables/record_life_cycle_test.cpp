@@ -91,14 +91,15 @@ std::vector<LifeCycleCase> const kCases = {
          t.UpdateRecord(0);
      },
      "UBS0 UBR3 UAR3 UAS0", 3},
-    // Nothing differs from the stored value: no row fires after.
+    // Nothing differs from the stored value: the record was still updated,
+    // so its row trigger fires after as well (as SQL's UPDATE wants).
     {"UpdateUnchanged", {},
      [](auto&, I_TableEx& t) {
          t.put_RecID(2);
          RecordLifeCycle::Set(&t, "a", "20");
          t.UpdateRecord(2);
      },
-     "UBS0 UBR2 UAS0", 2},
+     "UBS0 UBR2 UAR2 UAS0", 2},
     // A RecID that names no record is refused after the statement trigger,
     // as a deletion with no current record is.
     {"UpdateMissing", {{2}},

@@ -141,7 +141,11 @@ std::uint32_t Node_Update::ExecuteTable(Node_Explain* explain) {
     I_TableEx& table = *mTable;
     smart_ptr<BitSet> records = SelectRecords(table, mWhere.get(), explain);
     std::uint32_t const n = mFields->get_Count();
-    if (get_IsBulk()) {
+    // A row trigger reads the whole new row of each record: the bulk way
+    // keeps only the values set.
+    bool const rowTriggers = table.get_Trigger(kTriggerUpdate, kTriggerBefore, true) ||
+                             table.get_Trigger(kTriggerUpdate, kTriggerAfter, true);
+    if (get_IsBulk() && !rowTriggers) {
         // Each value once; the table checks every record before it writes.
         for (std::uint16_t i = 1; i <= table.get_FieldCount(); ++i)
             if (I_FieldEx* f = table.get_FieldEx(i)) f->put_IsDirty(false);

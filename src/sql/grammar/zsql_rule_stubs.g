@@ -7,9 +7,6 @@
 // ---- what the statements need of the definition, privilege, procedure
 // and administration grammar
 // The statements are their first words and a name.
-trigger_definition : "create" ( "or" "replace" )? "trigger" trigger_name ;
-drop_trigger_statement : "drop" "trigger" trigger_name ;
-alter_trigger_statement : "alter" "trigger" trigger_name ;
 zext_zsrv_event_def_do_part : "do" sql_statement ;
 zext_zsrv_events : ( "create" ( "or" "replace" )? | "alter" | "drop" ) "event" event_name ;
 zext_attach_list

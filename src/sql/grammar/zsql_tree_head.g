@@ -35,6 +35,7 @@ header "post_include_hpp" {
 #include "sql/admin/node_users.h"
 #include "sql/grammar/tree_procedural_support.h"
 #include "sql/notifications/node_channels.h"
+#include "sql/nodes/trigger_factories.h"
 }
 
 header "post_include_cpp" {

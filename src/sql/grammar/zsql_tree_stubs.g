@@ -17,10 +17,6 @@ schema_definition returns [SqlNodeRef r]
     : CREATE_SCHEMA { RefuseStatement("CREATE SCHEMA"); }
     ;
 
-trigger_definition returns [SqlNodeRef r]
-    : CREATE_TRIGGER { RefuseStatement("CREATE TRIGGER"); }
-    ;
-
 alter_domain returns [SqlNodeRef r]
     : ALTER_DOMAIN { RefuseStatement("ALTER DOMAIN"); }
     ;
@@ -29,20 +25,12 @@ alter_schema_statement returns [SqlNodeRef r]
     : ALTER_SCHEMA { RefuseStatement("ALTER SCHEMA"); }
     ;
 
-alter_trigger_statement returns [SqlNodeRef r]
-    : ALTER_TRIGGER { RefuseStatement("ALTER TRIGGER"); }
-    ;
-
 drop_domain_statement returns [SqlNodeRef r]
     : DROP_DOMAIN { RefuseStatement("DROP DOMAIN"); }
     ;
 
 drop_schema_statement returns [SqlNodeRef r]
     : DROP_SCHEMA { RefuseStatement("DROP SCHEMA"); }
-    ;
-
-drop_trigger_statement returns [SqlNodeRef r]
-    : DROP_TRIGGER { RefuseStatement("DROP TRIGGER"); }
     ;
 
 zext_zsrv_events returns [SqlNodeRef r]

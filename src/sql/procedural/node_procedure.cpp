@@ -14,6 +14,7 @@
 #include "schema/i_stored_procedure.h"
 #include "sql/prepare_sp.h"
 #include "sql/procedural/copy_enode.h"
+#include "sql/procedural/statement_text.h"
 #include "sql/query/copy_node.h"
 
 namespace orx::zsql {
@@ -21,17 +22,6 @@ namespace orx::zsql {
 namespace {
 
 thread_local int tlsCallDepth = 0;
-
-// The statement's text without the blanks around it.
-String TrimmedText(String const& text) {
-    char16_t const* p = text.c_str();
-    std::int32_t begin = 0;
-    std::int32_t end = static_cast<std::int32_t>(text.length());
-    auto blank = [](char16_t c) { return c == u' ' || c == u'\t' || c == u'\n' || c == u'\r'; };
-    while (begin < end && blank(p[begin])) ++begin;
-    while (end > begin && blank(p[end - 1])) --end;
-    return String(p + begin, end - begin);
-}
 
 MakeFuncDesc::Maker MakerOf(std::uint32_t resultType) {
     switch (resultType) {
