@@ -115,6 +115,17 @@ TEST(Concat, JoinsTextsAndNumbersAndIsNullOnANullArgument) {
         {"'ab' || 'cd'", smart_ptr<I_ENode>(new ENode_Func_Concat(Str("ab"), Str("cd"))), "abcd"},
         {"concat(upper-free numbers)", Call("concat", new ENode_Func_Plus(Int(1), Int(2)), new ENode_Func_Div(Int(1), Int(4))),
          "30.25"},
+        // Texts read per record beside constants, first, between and last.
+        {"col || 'x'", Call("concat", new TextColumn({u"abc"}, 10), Str("x")), "abcx"},
+        {"'x' || col", Call("concat", Str("x"), new TextColumn({u"abc"}, 10)), "xabc"},
+        {"'' || col || ''", Call("concat", Str(""), new TextColumn({u"abc"}, 10), Str("")), "abc"},
+        {"upper(col) || '-' || col", Call("concat", Call("upper", new TextColumn({u"abc"}, 10)), Str("-"),
+                                          new TextColumn({u"abc"}, 10)), "ABC-abc"},
+        {"'[' || 7 || col || ']'", Call("concat", Str("["), Int(7), new TextColumn({u"\u00e9t\u00e9"}, 10), Str("]")),
+         "[7\xC3\xA9t\xC3\xA9]"},
+        {"NULL col || 'x'", Call("concat", new TextColumn({std::nullopt}, 10), Str("x")), nullptr},
+        {"'x' || NULL col", Call("concat", Str("x"), new TextColumn({std::nullopt}, 10)), nullptr},
+        {"'x' || empty col", Call("concat", Str("x"), new TextColumn({u""}, 10), Str("y")), "xy"},
     });
 }
 

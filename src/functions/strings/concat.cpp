@@ -1,6 +1,9 @@
 // CONCAT and ||.
 #include "functions/strings/concat.h"
 
+#include <typeinfo>
+
+#include "expressions/constants/enode_text.h"
 #include "expressions/func_factory.h"
 #include "functions/operator_makers.h"
 
@@ -63,16 +66,33 @@ char16_t* ENode_Func_Concat::str_val(RecID id, char16_t* buffer, int length) {
 }
 
 std::unique_ptr<String> ENode_Func_Concat::str_val(RecID id, int limit) {
-    auto result = std::make_unique<String>();
+    std::unique_ptr<String> result;
     mIsNull = false;
     std::uint32_t count = get_ChildCount();
     for (std::uint32_t i = 1; i <= count; ++i) {
-        int room = limit < 0 ? -1 : limit - result->length();
+        int const have = result ? result->length() : 0;
+        int room = limit < 0 ? -1 : limit - have;
         if (limit >= 0 && room <= 0) {
             mIsNull = AnyNullFrom(i, id);
             break;
         }
         I_ENode& arg = *Arg(i);
+        // A text constant is appended from where it stands: no String of it
+        // is made for each record.
+        if (typeid(arg) == typeid(ENode_Str)) {
+            if (arg.is_null()) {
+                mIsNull = true;
+                break;
+            }
+            String const& text = static_cast<ENode_Str&>(arg).get_Text();
+            int const n = room >= 0 && text.length() > room ? room : text.length();
+            CheckTextLength(static_cast<std::uint64_t>(have) + n, get_NodeName());
+            if (!result)
+                result = std::make_unique<String>(text.c_str(), n);
+            else
+                result->append(text.c_str(), n);
+            continue;
+        }
         std::unique_ptr<String> piece = arg.str_val(id, room);
         if (arg.is_null()) {
             mIsNull = true;
@@ -81,10 +101,15 @@ std::unique_ptr<String> ENode_Func_Concat::str_val(RecID id, int limit) {
         // A node without a text to give answers no String: an empty piece.
         if (!piece) continue;
         if (room >= 0 && piece->length() > room) piece->truncate(room);
-        CheckTextLength(static_cast<std::uint64_t>(result->length()) + piece->length(), get_NodeName());
-        *result << *piece;
+        CheckTextLength(static_cast<std::uint64_t>(have) + piece->length(), get_NodeName());
+        // The first piece is the result's start: it is not copied.
+        if (!result)
+            result = std::move(piece);
+        else
+            *result << *piece;
     }
     if (mIsNull) return nullptr;
+    if (!result) result = std::make_unique<String>();
     return result;
 }
 
