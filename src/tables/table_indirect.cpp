@@ -93,6 +93,7 @@ void Table_Indirect::DropOriginalTable() {
 
 void Table_Indirect::OnDatabaseDestroy() {
     mCellRuns.clear();
+    mWalkHeld.reset();
     mWhere = nullptr;
     mQuery = nullptr;
     mOrderBy = nullptr;

@@ -18,6 +18,7 @@
 
 #include "expressions/i_enode.h"
 #include "planner/planning/i_query.h"
+#include "storage/files/cell_copy_epoch.h"
 #include "storage/tables/i_table_storage_join.h"
 #include "storage/tables/table_storage_indirect.h"
 #include "tables/table.h"
@@ -155,6 +156,9 @@ private:
     // fields in runs of cells. (Trees of calculated fields of the original
     // are the original's, shared with whoever else reads it: never.)
     void PrepareWalk();
+    // The original's physical record count for a step of a walk with runs:
+    // read again only once a stored byte was written since the last read.
+    RecID WalkPhysicalCount();
 
     void CopyValuesPrepareForInserts();
     void CopyValuesForInsert();
@@ -197,6 +201,11 @@ private:
     // tree held while its field nodes read in runs.
     std::vector<std::pair<I_FieldEx*, smart_ptr<I_ENode>>> mOwnTrees;
     std::vector<std::pair<smart_ptr<I_ENode>, std::unique_ptr<CellRunsScope>>> mCellRuns;
+    // WalkPhysicalCount's count and the cell-copy epoch it was read at; the
+    // hold makes every write move the epoch while the count is kept.
+    std::unique_ptr<cell_copies::StHeld> mWalkHeld;
+    RecID mWalkPhysical = 0;
+    std::uint64_t mWalkEpoch = 0;
 };
 
 }  // namespace orx

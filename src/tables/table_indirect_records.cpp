@@ -68,6 +68,7 @@ bool Table_Indirect::put_Position(RecID position) {
 
 void Table_Indirect::PrepareWalk() {
     mCellRuns.clear();
+    mWalkHeld.reset();
     // Over a join or another result the record ids asked for are not the
     // original's own records.
     HoldCellRunsFn const hold = pHoldCellRuns;
@@ -86,6 +87,20 @@ void Table_Indirect::PrepareWalk() {
             continue;
         mCellRuns.emplace_back(own.second, hold(own.second.get()));
     }
+}
+
+RecID Table_Indirect::WalkPhysicalCount() {
+    // Without runs the walk is read record by record: the count is too.
+    if (mCellRuns.empty()) return get_PhysicalRecordCount();
+    // Held before the epoch is noted, so a write after the read moves it.
+    if (!mWalkHeld) {
+        mWalkHeld = std::make_unique<cell_copies::StHeld>();
+    } else if (cell_copies::Epoch() == mWalkEpoch) {
+        return mWalkPhysical;
+    }
+    mWalkEpoch = cell_copies::Epoch();
+    mWalkPhysical = get_PhysicalRecordCount();
+    return mWalkPhysical;
 }
 
 bool Table_Indirect::FirstRecord_ex(FieldArray const* fields) {
@@ -126,7 +141,7 @@ bool Table_Indirect::NextRecord_ex(FieldArray const* fields) {
     }
     if (mIsJoin) return Table::NextRecord_ex(fields);
     RecID current = mRecord ? mRecord->get_RecID() : 0;
-    if (current == 0 || current > get_PhysicalRecordCount() || !mStorage) return false;
+    if (current == 0 || current > WalkPhysicalCount() || !mStorage) return false;
     RecID r = mStorage->Next();
     if (r == 0) return false;
     mRecord->put_RecID(r);

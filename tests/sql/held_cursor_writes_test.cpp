@@ -159,5 +159,40 @@ TEST_F(HeldCursorWrites, ARecordDeletedAheadIsReportedWhenReached) {
     EXPECT_EQ(code, 0x70504u);
 }
 
+// The records from the cursor's row on deleted under it: the table's files
+// are cut back to the last record left, and the walk ends there, at any
+// place of the runs' chunks (the count of records the walk compares with is
+// kept between steps only while nothing was written).
+TEST_F(HeldCursorWrites, ATailDeletedUnderTheCursorEndsTheWalk) {
+    for (int const at : {10, 1024, 1025, 1100, kRows - 1, kRows}) {
+        std::mt19937 rng(static_cast<unsigned>(at));
+        Load(Held(rng));
+        {
+            smart_ptr<I_Cursor> cursor = db->SqlSelect(String(kQuery), kServerSide, kNoLocks, kScrollable);
+            ASSERT_TRUE(cursor && cursor->FirstRecord());
+            for (int i = 1; i < at; ++i) ASSERT_TRUE(cursor->NextRecord()) << at;
+            ASSERT_EQ(CursorRow(*cursor)[0].i, at);
+            ASSERT_EQ(Check(*cursor), "") << at;
+            Both("DELETE FROM h WHERE id >= " + std::to_string(at), "DELETE FROM h WHERE id >= " + std::to_string(at));
+            bool more = true;
+            std::uint32_t code = 0;
+            try {
+                more = cursor->NextRecord();
+            } catch (xException const& e) {
+                code = e.get_ErrorCode();
+            }
+            EXPECT_EQ(code, 0u) << at;
+            EXPECT_FALSE(more) << at;
+            // Back over the rows left, each as SQLite has it.
+            if (at > 1) {
+                ASSERT_TRUE(cursor->PrevRecord()) << at;
+                ASSERT_EQ(Check(*cursor), "") << at;
+            }
+        }
+        ASSERT_EQ(TablesDiffer(), "") << at;
+        DropLoaded();
+    }
+}
+
 }  // namespace
 }  // namespace orx::zsql::test
