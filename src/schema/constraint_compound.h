@@ -29,9 +29,11 @@ public:
         mIndex = nullptr;
         mTable = nullptr;
     }
-    // The compound index persists for both.
+    // The compound index persists for both; having no item of their own,
+    // they keep no custom properties either (none would outlive a reopen).
     void WriteToSchema(bool, bool) override {}
     void WriteProperties() override {}
+    I_PropertyContainer* get_CustomProperties() const override { return nullptr; }
 
 protected:
     // The working key from the buffer's values (calculated fields computed

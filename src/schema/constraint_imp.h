@@ -11,6 +11,7 @@
 #include "kernel/objects/gone_mark.h"
 #include "schema/i_constraint.h"
 #include "values/array_forms.h"
+#include "zshared/system/property_container.h"
 #include "zshared/containers/noncopyable.h"
 
 namespace orx {
@@ -64,6 +65,8 @@ public:
     bool get_DbOpening() const override { return mParent ? mParent->get_DbOpening() : mDbOpening; }
     void put_DbOpening(bool opening) override { mDbOpening = opening; }
     SysItemKind get_Object_Kind() const override { return kSysItem_Constraint; }
+    // The user's own properties, written as items below the constraint's.
+    I_PropertyContainer* get_CustomProperties() const override { return mCustomProperties.get(); }
     // Name, Level and Kind of the item; a temporary constraint only counts
     // the change.
     void WriteProperties() override;
@@ -89,6 +92,7 @@ protected:
     I_SchemaStorable* mParent = nullptr;
     bool mIsStatic = false;
     bool mDbOpening = false;
+    smart_ptr<PropertyContainer> mCustomProperties{new PropertyContainer};
 };
 
 class Constraint_Imp_1 : public Constraint_Imp {

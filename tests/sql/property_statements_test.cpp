@@ -7,6 +7,8 @@
 // lists.
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <ctime>
 #include <functional>
 #include <map>
 #include <string>
@@ -17,6 +19,7 @@
 #include "database/i_schema_storable.h"
 #include "fields/i_field_ex.h"
 #include "indexes/i_index.h"
+#include "kernel/objects/i_trigger.h"
 #include "kernel/logs/log_modes.h"
 #include "kernel/logs/logs_folder.h"
 #include "kernel/process/fake_client_handler.h"
@@ -691,11 +694,18 @@ TEST_F(PropertyStatements, AProceduresFactsAreReadOnlyAndItsTextKeepsNoPassword)
 
 // ---- scopes not reached yet --------------------------------------------------------
 
-TEST_F(PropertyStatements, ScopesWithoutTheirPropertiesAreRefusedByName) {
-    for (char const* text : {"GET PROPERTY PORT OF SERVER", "SHOW PROPERTIES OF CONNECTION 2",
-                             "GET PROPERTY ID OF TRIGGER tr",
-                             "SET PROPERTY a OF CONSTRAINT t.c TO 1"})
-        EXPECT_EQ(Hex(ExecOurs(text)), "0xA000") << text;
+// Every scope has its properties: a missing object is named by its own code.
+TEST_F(PropertyStatements, EveryScopeAnswersOrNamesWhatIsMissing) {
+    struct Case {
+        char const* text;
+        char const* code;
+    } const cases[] = {
+        {"GET PROPERTY PORT OF SERVER", "0x0"},
+        {"SHOW PROPERTIES OF CONNECTION 2", "0x0"},
+        {"GET PROPERTY ID OF TRIGGER tr", "0x91501"},
+        {"SET PROPERTY a OF CONSTRAINT t.c TO 1", "0x2350C"},
+    };
+    for (Case const& c : cases) EXPECT_EQ(Hex(ExecOurs(c.text)), c.code) << c.text;
 }
 
 }  // namespace
@@ -722,6 +732,227 @@ TEST_F(PropertyStatements, PropertyResultsAreReadAsQueries) {
     ASSERT_EQ(one.size(), 1u);
     EXPECT_EQ(one[0][0].text, "a");
     EXPECT_EQ(RunOursText("GET PROPERTY PrimaryKey, RecordCount OF TABLE t ORDER BY 2").size(), 1u);
+}
+
+}  // namespace
+}  // namespace orx::zsql::test
+
+namespace orx::zsql::test {
+namespace {
+
+// ---- the host server's settings -----------------------------------------------------
+
+// The operating system this build is for, as OF SERVER answers it.
+std::string BuildSystem() {
+#if defined(__APPLE__)
+    return "MacOS";
+#elif defined(__linux__)
+    return "Linux";
+#else
+    return "Windows";
+#endif
+}
+
+TEST_F(PropertyStatements, ServerSettingsGoToTheHostServerAsText) {
+    // Without a host server: nothing to change, nothing to read.
+    struct Case {
+        char const* text;
+        char const* code;
+    } const local[] = {
+        {"SET PROPERTY PORT OF SERVER TO 15432", "0x82519"},
+        {"SET PROPERTY OS OF SERVER TO 'x'", "0x55502"},
+        {"SET PROPERTY os_arch OF SERVER TO 'x'", "0x55502"},
+        {"SET PROPERTY VERSION OF SERVER TO 'x'", "0x22023"},
+        {"SET PROPERTY SYSTEMPROJECTSCATALOG OF SERVER TO 'x'", "0x22023"},
+        {"SET PROPERTY nosuch OF SERVER TO 'x'", "0x22023"},
+        {"SET PROPERTY PORT OF SERVER TO NULL", "0x22023"},
+        {"GET PROPERTY nosuch OF SERVER", "0x22023"},
+    };
+    for (Case const& c : local) EXPECT_EQ(Hex(ExecOurs(c.text)), c.code) << c.text;
+    EXPECT_TRUE(RunOursText("GET PROPERTY PORT OF SERVER").empty());
+    EXPECT_TRUE(RunOursText("GET PROPERTY OS OF SERVER").empty());
+    EXPECT_TRUE(RunOursText("SHOW PROPERTIES OF SERVER").empty());
+
+    orx::test::FakeServer server;
+    orx::test::FakeClientHandler client;
+    orx::test::ClientScope scope(&client);
+    // A client that may not administer the server: the kernel's own three.
+    EXPECT_EQ(ShowNames("SHOW PROPERTIES OF SERVER"), (std::vector<std::string>{"OS", "OS_ARCH", "zKernel_TYPE"}));
+    Row row = Get("GET PROPERTY PORT, OS OF SERVER");
+    ASSERT_EQ(row.size(), 2u);
+    EXPECT_EQ(row[0].kind, Cell::kNull);
+    EXPECT_EQ(row[1].text, BuildSystem());
+    EXPECT_EQ(Hex(ExecOurs("SET PROPERTY PORT OF SERVER TO 15432")), "0x82519");
+    EXPECT_TRUE(server.mCalls.empty());
+
+    client.mServer = &server;
+    server.mProperties = {{"MAXIDLECLIENTTIMEOUT", "300"}, {"VERSION", "7.1"}, {"SYSTEMPROJECTCATALOG", "/p"}};
+    ASSERT_EQ(Hex(ExecOurs("SET PROPERTY PORT, Threads OF SERVER TO 15432, 8")), "0x0");
+    EXPECT_EQ(server.mProperties["PORT"], "15432");
+    EXPECT_EQ(server.mProperties["THREADS"], "8");
+    row = Get("GET PROPERTY port, OS, os_arch, zKernel_TYPE, maxclienttimeout, Version OF SERVER");
+    ASSERT_EQ(row.size(), 6u);
+    EXPECT_EQ(row[0].text, "15432");
+    EXPECT_EQ(row[1].text, BuildSystem());
+    EXPECT_EQ(row[2].text, "64");
+    EXPECT_EQ(row[3].text, "externally-synched type (ST)");
+    EXPECT_EQ(row[4].text, "300");
+    EXPECT_EQ(row[5].text, "7.1");
+    EXPECT_EQ(columns, (std::vector<std::string>{"port", "OS", "os_arch", "zKernel_TYPE", "maxclienttimeout", "Version"}));
+    // The projects' catalog: SET hands the server its own spelling.
+    server.mCalls.clear();
+    ASSERT_EQ(Hex(ExecOurs("SET PROPERTY SystemProjectCatalog OF SERVER TO 'x'")), "0x0");
+    EXPECT_EQ(server.mCalls.back(), "put_Property SYSTEMPROJECTSCATALOG x");
+    ASSERT_EQ(Hex(ExecOurs("SET PROPERTY MaxClientTimeout OF SERVER TO 60")), "0x0");
+    EXPECT_EQ(server.mProperties["MAXIDLECLIENTTIMEOUT"], "60");
+    // Whole or not at all: a failing setting puts back the one before it.
+    server.mFailing = "put_Property BACKLOG";
+    EXPECT_EQ(Hex(ExecOurs("SET PROPERTY PORT, BACKLOG OF SERVER TO 1, 2")), "0x82500");
+    EXPECT_EQ(server.mProperties["PORT"], "15432");
+    EXPECT_EQ(server.mProperties.count("BACKLOG"), 0u);
+    server.mFailing.clear();
+    // Every setting, in the server's order; read-only ones flagged.
+    std::map<std::string, Row> rows;
+    std::vector<std::string> names = ShowNames("SHOW PROPERTIES OF SERVER", &rows);
+    ASSERT_EQ(names.size(), 58u);
+    EXPECT_EQ(std::vector<std::string>(names.begin(), names.begin() + 5),
+              (std::vector<std::string>{"OS", "OS_ARCH", "zKernel_TYPE", "HOSTINGMODE", "ACCESSCONTROLLIST"}));
+    EXPECT_EQ(names.back(), "PORT_SQLITE_SSL");
+    EXPECT_EQ(rows.count("MAXCLIENTTIMEOUT"), 0u);
+    EXPECT_EQ(rows["SYSTEMPROJECTSCATALOG"][1].text, "/p");
+    EXPECT_EQ(rows["PORT"][1].text, "15432");
+    EXPECT_EQ(rows["PORT"][3].i, 0);     // isReadOnly
+    EXPECT_EQ(rows["VERSION"][3].i, 1);
+    EXPECT_EQ(rows["OS"][3].i, 1);
+    EXPECT_EQ(rows["OS_ARCH"][1].text, "64");
+}
+
+// ---- the connection ----------------------------------------------------------------
+
+TEST_F(PropertyStatements, ConnectionFactsComeFromTheServerAndOtherNamesAreVariables) {
+    char const* const ssl[] = {"Connection_SSL_cipherBits", "Connection_SSL_compression", "Connection_SSL_cipher",
+                               "Connection_SSL_version", "Connection_SSL_cipher_version",
+                               "Connection_SSL_client_X509_name"};
+    // Without a host server: nothing known, and no SSL.
+    EXPECT_EQ(GetOne("GET PROPERTY Connection_Login OF CONNECTION").kind, Cell::kNull);
+    Cell none = GetOne("GET PROPERTY Connection_SSL OF CONNECTION");
+    EXPECT_EQ(Show(none), "0");
+    for (char const* text : {"SET PROPERTY connection_login OF CONNECTION TO 'x'",
+                             "SET PROPERTY CONNECTION_SSL, v OF CONNECTION TO 1, 2"})
+        EXPECT_EQ(Hex(ExecOurs(text)), "0x55502") << text;
+
+    orx::test::FakeClientHandler client;
+    client.mConnection.id = 42;
+    client.mConnection.login = String("ann");
+    client.mConnection.address = String("10.1.2.3");
+    client.mConnection.port = 15432;
+    client.mConnection.loginTime = 1500;
+    client.mConnection.database = String("sales");
+    client.mConnection.cursorCount = 2;
+    {
+        orx::test::ClientScope scope(&client);
+        Row row = Get("GET PROPERTY Connection_ClientID, Connection_Login, Connection_Address, Connection_Port, "
+                      "Connection_ActiveDatabase, Connection_CursorCount, Connection_SSL, Connection_LoginTime "
+                      "OF CONNECTION");
+        ASSERT_EQ(row.size(), 8u);
+        EXPECT_EQ(Show(Row(row.begin(), row.begin() + 7)), "(42, 'ann', '10.1.2.3', 15432, 'sales', 2, 0)");
+        time_t const second = 1;
+        tm local{};
+        localtime_r(&second, &local);
+        char expected[80];
+        std::snprintf(expected, sizeof expected, "%04d-%02d-%02d %02d:%02d:%02d", local.tm_year + 1900,
+                      local.tm_mon + 1, local.tm_mday, local.tm_hour, local.tm_min, local.tm_sec);
+        EXPECT_EQ(row[7].text.substr(0, 19), expected);
+        // The record is asked once for the whole row.
+        EXPECT_EQ(client.mCalls, (std::vector<std::string>{"get_ConnectionInfo", "get_ConnectionInfo"}));
+        for (char const* name : ssl)
+            EXPECT_EQ(GetOne(std::string("GET PROPERTY ") + name + " OF CONNECTION").kind, Cell::kNull) << name;
+        client.mConnection.ssl = true;
+        client.mConnection.cipherBits = 128;
+        client.mConnection.cipher = String("AES128");
+        row = Get("GET PROPERTY Connection_SSL, Connection_SSL_cipherBits, Connection_SSL_cipher OF CONNECTION");
+        EXPECT_EQ(Show(row), "(1, 128, 'AES128')");
+    }
+    // Every other name is a variable of the process.
+    ASSERT_EQ(Hex(ExecOurs("SET PROPERTY conn_note, conn_count OF CONNECTION TO 'hello', 5")), "0x0");
+    Row row = Get("GET PROPERTY conn_count, never_set, conn_note OF CONNECTION");
+    EXPECT_EQ(Show(row), "('5', '', 'hello')");
+    ASSERT_EQ(Hex(ExecOurs("SET PROPERTY conn_note OF CONNECTION TO NULL")), "0x0");
+    EXPECT_EQ(GetOne("GET PROPERTY conn_note OF CONNECTION").text, "");
+    std::map<std::string, Row> rows;
+    std::vector<std::string> names = ShowNames("SHOW PROPERTIES OF CONNECTION", &rows);
+    ASSERT_FALSE(names.empty());
+    EXPECT_EQ(names[0], "PropertyCount");
+    EXPECT_EQ(rows["PropertyCount"][1].text, std::to_string(names.size() - 1));
+    ASSERT_EQ(rows.count("conn_count"), 1u);
+    EXPECT_EQ(rows["conn_count"][1].text, "5");
+    EXPECT_EQ(rows["conn_count"][4].i, 1);  // isTemporary
+    for (std::string const& name : names) EXPECT_NE(name.rfind("Connection_", 0), 0u) << name;
+    EXPECT_EQ(names, ShowNames("SHOW PROPERTIES OF CONNECTION 3"));
+}
+
+// ---- constraints and triggers ------------------------------------------------------
+
+TEST_F(PropertyStatements, EveryNameOfAConstraintIsItsOwnCustomProperty) {
+    ASSERT_EQ(ExecOurs("CREATE TABLE ct (a INTEGER, b INTEGER, CONSTRAINT ct_ab UNIQUE (a, b), "
+                       "CONSTRAINT ct_pos CHECK (a > 0), CONSTRAINT ct_a UNIQUE (a), CONSTRAINT ct_pk PRIMARY KEY (b))"),
+              0u);
+    EXPECT_EQ(ShowNames("SHOW PROPERTIES OF CONSTRAINT ct.ct_a"), (std::vector<std::string>{"PropertyCount"}));
+    EXPECT_EQ(ShowValue("SHOW PROPERTIES OF CONSTRAINT ct.ct_a", "PropertyCount"), "0");
+    ASSERT_EQ(Hex(ExecOurs("SET PROPERTY ID, PropertyCount OF CONSTRAINT ct.ct_a TO 'x', 'y'")), "0x0");
+    ASSERT_EQ(Hex(ExecOurs("SET PROPERTY Note OF CONSTRAINT ct.ct_pos TO 'positive'")), "0x0");
+    ASSERT_EQ(Hex(ExecOurs("SET PROPERTY Note OF CONSTRAINT ct.ct_pk TO 'key'")), "0x0");
+    EXPECT_EQ(Show(Get("GET PROPERTY id, propertycount, never OF CONSTRAINT ct.ct_a")), "('x', 'y', '')");
+    Reopen();
+    EXPECT_EQ(Show(Get("GET PROPERTY ID, PropertyCount OF CONSTRAINT ct.ct_a")), "('x', 'y')");
+    EXPECT_EQ(GetOne("GET PROPERTY Note OF CONSTRAINT ct.ct_pos").text, "positive");
+    EXPECT_EQ(GetOne("GET PROPERTY Note OF CONSTRAINT ct.ct_pk").text, "key");
+    EXPECT_EQ(ShowNames("SHOW PROPERTIES OF CONSTRAINT ct.ct_a"),
+              (std::vector<std::string>{"PropertyCount", "ID", "PropertyCount"}));
+    EXPECT_EQ(ShowValue("SHOW PROPERTIES OF CONSTRAINT ct.ct_pos", "Note"), "positive");
+    struct Case {
+        char const* text;
+        char const* code;
+    } const refused[] = {
+        {"GET PROPERTY a OF CONSTRAINT ct.nosuch", "0x2350C"},
+        {"SET PROPERTY a OF CONSTRAINT ct.nosuch TO 1", "0x2350C"},
+        {"SHOW PROPERTIES OF CONSTRAINT ct.nosuch", "0x2350C"},
+        {"GET PROPERTY a OF CONSTRAINT nosuch.ct_ab", "0x70503"},
+        {"SHOW PROPERTIES OF CONSTRAINT nosuch.ct_ab", "0x70503"},
+        // A compound constraint has no item of its own to keep them under.
+        {"SET PROPERTY Note OF CONSTRAINT ct.ct_ab TO 'x'", "0xA000"},
+        {"GET PROPERTY Note OF CONSTRAINT ct.ct_ab", "0xA000"},
+        {"SHOW PROPERTIES OF CONSTRAINT ct.ct_ab", "0xA000"},
+    };
+    for (Case const& c : refused) EXPECT_EQ(Hex(ExecOurs(c.text)), c.code) << c.text;
+    // A refused name of a list changes nothing of the names before it.
+    EXPECT_EQ(GetOne("GET PROPERTY Note OF CONSTRAINT ct.ct_pos").text, "positive");
+}
+
+TEST_F(PropertyStatements, ATriggersFactsAreReadOnlyAndItKeepsCustomProperties) {
+    I_Database& base = *db->get_BaseDatabase();
+    smart_ptr<I_TableEx> table = base.get_Table(String("t"));
+    ASSERT_TRUE(base.CreateTrigger(String("tr_t"), table, true, String("BEGIN END"), true, kTriggerBefore,
+                                   kTriggerInsert | kTriggerDelete));
+    ASSERT_TRUE(base.CreateTrigger(String("tr_db"), String("BEGIN END"), false, kTriggerAfter, kTriggerDB_StartUp));
+    Row row = Get("GET PROPERTY Enabled, Time, ObjectType, objectname, EVENTS, ForEachRow, Text OF TRIGGER tr_t");
+    EXPECT_EQ(Show(row), "(1, 'Before', 'Table', 't', 'InsertDelete', 1, 'BEGIN END')");
+    row = Get("GET PROPERTY enabled, time, objecttype, objectname, events OF TRIGGER tr_db");
+    EXPECT_EQ(Show(row), "(0, 'After', 'Database', '" + base.get_Name().toUtf8() + "', 'DB_StartUp')");
+    for (char const* name : {"Enabled", "time", "TIME", "Events", "ForEachRow", "ID", "ObjectName", "ObjectType",
+                             "PropertyCount", "Text"})
+        EXPECT_EQ(Hex(ExecOurs(std::string("SET PROPERTY ") + name + " OF TRIGGER tr_t TO 0")), "0x55502") << name;
+    EXPECT_EQ(GetOne("GET PROPERTY Enabled OF TRIGGER tr_t").i, 1);
+    ASSERT_EQ(Hex(ExecOurs("SET PROPERTY Note OF TRIGGER tr_t TO 'x'")), "0x0");
+    EXPECT_EQ(GetOne("GET PROPERTY Note OF TRIGGER tr_t").text, "x");
+    std::vector<std::string> names = ShowNames("SHOW PROPERTIES OF TRIGGER tr_t");
+    EXPECT_EQ(names, (std::vector<std::string>{"Enabled", "Events", "ForEachRow", "ID", "ObjectName", "ObjectType",
+                                               "Text", "Time", "PropertyCount", "Note"}));
+    Reopen();
+    EXPECT_EQ(GetOne("GET PROPERTY Note OF TRIGGER tr_t").text, "x");
+    for (char const* text : {"GET PROPERTY ID OF TRIGGER nosuch", "SET PROPERTY a OF TRIGGER nosuch TO 1",
+                             "SHOW PROPERTIES OF TRIGGER nosuch"})
+        EXPECT_EQ(Hex(ExecOurs(text)), "0x91501") << text;
 }
 
 }  // namespace

@@ -370,7 +370,7 @@ TEST_F(ShowStatements, RefusalsAnswerTheirCodes) {
         {"SHOW USERS", 0x70503},
         {"SHOW STATUS FOR TABLE nosuch", 0x70503},
         {"SHOW GRANTS FOR CURRENT_USER", 0x70503},
-        {"SHOW PROPERTIES OF TRIGGER tr", 0xA000},
+        {"SHOW PROPERTIES OF TRIGGER tr", 0x91501},
     };
     for (Case const& c : cases) {
         EXPECT_EQ(TextFails(c.text), c.code) << c.text;

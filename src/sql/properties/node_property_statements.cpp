@@ -6,6 +6,7 @@
 #include "database/i_schema_storable.h"
 #include "expressions/dump_helpers.h"
 #include "expressions/enode.h"
+#include "expressions/enode_array.h"
 #include "expressions/i_enode.h"
 #include "kernel/errors/exceptions.h"
 #include "kernel/objects/name_checks.h"
@@ -46,6 +47,11 @@ smart_ptr<I_ENode> ConstantOf(PropertyValue const& value) {
     switch (value.kind) {
         case PropertyValue::Kind::kInteger: node = make_enode_int(value.number); break;
         case PropertyValue::Kind::kText: node = make_enode_str(value.text); break;
+        case PropertyValue::Kind::kDateTime: {
+            smart_ptr<I_Value> moment = internal::CreateValue(kTypeDateTime);
+            moment->put_LLong(value.number);
+            return MakeENodeFromValue(moment);
+        }
         case PropertyValue::Kind::kNone: node = make_enode_null(); break;
     }
     return smart_ptr<I_ENode>(node.get());
@@ -104,7 +110,7 @@ void Node_SetProperty::PreprocessSql(SqlEnvironment& env) {
             RefuseAssignment();
         } else if (int const own = mScope->SetCode(name); own > 0) {
             item = Item{own, true, mScope->SetForm(own)};
-        } else {
+        } else if (!mScope->get_OwnsCustom()) {
             RequireCustomProperties(mScope->get_Storable());
         }
         // A NULL for a built-in property is refused here when it is written
@@ -140,6 +146,7 @@ PropertyValue Node_SetProperty::Evaluate(std::uint32_t position, Item const& ite
 }
 
 PropertyValue Node_SetProperty::Current(std::uint32_t position, Item const& item, SqlEnvironment& env) {
+    if (!item.builtIn && mScope->get_OwnsCustom()) return mScope->ReadOwnCustom(NameAt(*mNames, position), env);
     if (!item.builtIn) return CurrentCustom(*mScope->get_Storable(), NameAt(*mNames, position));
     if (IsLocalizableCode(item.code)) return CurrentLocalizable(*mScope->get_Localizable(), item.code);
     return mScope->Current(item.code, env);
@@ -147,7 +154,9 @@ PropertyValue Node_SetProperty::Current(std::uint32_t position, Item const& item
 
 void Node_SetProperty::Apply(std::uint32_t position, Item const& item, PropertyValue const& value,
                              SqlEnvironment& env) {
-    if (!item.builtIn)
+    if (!item.builtIn && mScope->get_OwnsCustom())
+        mScope->ApplyOwnCustom(NameAt(*mNames, position), value, env);
+    else if (!item.builtIn)
         ApplyCustom(*mScope->get_Storable(), NameAt(*mNames, position), value);
     else if (IsLocalizableCode(item.code))
         ApplyLocalizable(*mScope->get_Localizable(), item.code, value);
@@ -230,7 +239,7 @@ void Node_GetProperty::DoPreprocessSql(SqlEnvironment& env) {
         int code = (groups & PropertyScope::kLocalizableNames) ? LocalizableCode(name) : 0;
         if (code == 0 && (groups & PropertyScope::kEncryptionInGet)) code = EncryptionCode(name);
         if (code == 0) code = mScope->GetCode(name);
-        if (code == kCustomProperty) RequireCustomProperties(mScope->get_Storable());
+        if (code == kCustomProperty && !mScope->get_OwnsCustom()) RequireCustomProperties(mScope->get_Storable());
         mCodes.push_back(code);
     }
 }
@@ -238,11 +247,20 @@ void Node_GetProperty::DoPreprocessSql(SqlEnvironment& env) {
 void Node_GetProperty::DoExecuteSql(SqlEnvironment& env, Node_Explain*) {
     using Rows = CursorOnValues::ExpressionRows;
     smart_ptr<Rows> rows(new Rows(1, kOwnItems));
+    if (!mScope->get_HasRow()) {
+        // No row, and so no column to take a type from.
+        env.mCursor = smart_ptr<I_Cursor>(new CursorOnValues(env.get_SqlDatabase(), rows, env.mText, nullptr));
+        mCursor = env.mCursor.get();
+        return;
+    }
+    mScope->BeginRead(env);
     smart_ptr<TableOnENodes::Row> row(new TableOnENodes::Row(mCodes.size() > 10 ? mCodes.size() : 10, kOwnItems));
     for (std::uint32_t i = 1; i <= mCodes.size(); ++i) {
         int const code = mCodes[i - 1];
         PropertyValue value;
-        if (code == kCustomProperty)
+        if (code == kCustomProperty && mScope->get_OwnsCustom())
+            value = mScope->ReadOwnCustom(NameAt(*mNames, i), env);
+        else if (code == kCustomProperty)
             value = ReadCustom(*mScope->get_Storable(), NameAt(*mNames, i));
         else if (IsEncryptionCode(code))
             value = mScope->get_Encryptable() ? ReadEncryption(*mScope->get_Encryptable(), code) : PropertyValue();
@@ -295,7 +313,9 @@ PropertyRows Node_ShowProperty::MakeRows(SqlEnvironment& env) {
     if ((groups & PropertyScope::kLocalizableNames) && mScope->get_Localizable())
         AddLocalizableRows(*mScope->get_Localizable(), rows);
     if (mScope->get_Encryptable()) AddEncryptionRows(*mScope->get_Encryptable(), rows);
-    if (I_SchemaStorable* storable = mScope->get_Storable(); storable && storable->get_CustomProperties())
+    if (mScope->get_OwnsCustom())
+        mScope->AddOwnCustomRows(rows, env);
+    else if (I_SchemaStorable* storable = mScope->get_Storable(); storable && storable->get_CustomProperties())
         AddCustomRows(*storable, rows);
     return rows;
 }

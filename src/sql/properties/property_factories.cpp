@@ -2,14 +2,17 @@
 
 #include "expressions/enode_field_desc.h"
 #include "kernel/errors/exceptions.h"
+#include "sql/properties/constraint_properties.h"
 #include "sql/properties/database_properties.h"
 #include "sql/properties/field_properties.h"
 #include "sql/properties/global_properties.h"
+#include "sql/properties/host_server_properties.h"
 #include "sql/properties/index_properties.h"
 #include "sql/properties/link_properties.h"
 #include "sql/properties/procedure_properties.h"
 #include "sql/properties/schema_object_properties.h"
 #include "sql/properties/table_properties.h"
+#include "sql/properties/trigger_properties.h"
 
 namespace orx::zsql {
 
@@ -47,7 +50,10 @@ std::unique_ptr<PropertyScope> ScopeOf(PropertyTarget const& target, char const*
         case EPropertyScope::kSequence: return std::make_unique<SequencePropertyScope>(target.name);
         case EPropertyScope::kType: return std::make_unique<TypePropertyScope>(target.name);
         case EPropertyScope::kProcedure: return std::make_unique<ProcedurePropertyScope>(target.name);
-        default: break;
+        case EPropertyScope::kServer: return std::make_unique<ServerPropertyScope>();
+        case EPropertyScope::kConnection: return std::make_unique<ConnectionPropertyScope>(target.connection);
+        case EPropertyScope::kConstraint: return std::make_unique<ConstraintPropertyScope>(target.name, target.second);
+        case EPropertyScope::kTrigger: return std::make_unique<TriggerPropertyScope>(target.name);
     }
     throw xFeatureError(0xA000, String(statement) << ScopeWords(target.kind));
 }

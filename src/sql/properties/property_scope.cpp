@@ -14,7 +14,8 @@ String PropertyValue::AsText() const {
     switch (kind) {
         case Kind::kInteger:
             return isUnsigned ? String() << static_cast<unsigned long long>(number) : String() << number;
-        case Kind::kText: return text;
+        case Kind::kText:
+        case Kind::kDateTime: return text;
         case Kind::kNone: break;
     }
     return String();

@@ -34,7 +34,7 @@ class SqlEnvironment;
 // One property value: a number, a text, or nothing (an unknown value, shown
 // as NULL by GET PROPERTY).
 struct PropertyValue {
-    enum class Kind : std::uint8_t { kNone, kInteger, kText };
+    enum class Kind : std::uint8_t { kNone, kInteger, kText, kDateTime };
     Kind kind = Kind::kNone;
     long long number = 0;
     bool isUnsigned = false;
@@ -46,6 +46,11 @@ struct PropertyValue {
     }
     static PropertyValue Flag(bool on) { return Integer(on ? 1 : 0); }
     static PropertyValue Text(String t) { return PropertyValue{Kind::kText, 0, false, std::move(t)}; }
+    // A date and time: encoded as date-time values keep it, and its
+    // "YYYY-MM-DD HH:MM:SS" text.
+    static PropertyValue DateTime(long long encoded, String t) {
+        return PropertyValue{Kind::kDateTime, encoded, false, std::move(t)};
+    }
     // The decimal text of a number, the text itself, or an empty text.
     String AsText() const;
 };
@@ -139,6 +144,19 @@ public:
 
     // SHOW: the scope's own rows, before the rows of the groups.
     virtual void AddRows(PropertyRows& rows, SqlEnvironment& env) = 0;
+
+    // GET: whether the statement answers a row at all, and what the scope
+    // reads once before the values of a row.
+    virtual bool get_HasRow() const { return true; }
+    virtual void BeginRead(SqlEnvironment& /*env*/) {}
+
+    // A scope whose names beyond its own are not the object's custom
+    // properties answers them itself (reading, setting, and the SHOW rows
+    // that stand in for the custom group).
+    virtual bool get_OwnsCustom() const { return false; }
+    virtual PropertyValue ReadOwnCustom(String const& /*name*/, SqlEnvironment& /*env*/) { return PropertyValue(); }
+    virtual void ApplyOwnCustom(String const& /*name*/, PropertyValue const& /*value*/, SqlEnvironment& /*env*/) {}
+    virtual void AddOwnCustomRows(PropertyRows& /*rows*/, SqlEnvironment& /*env*/) {}
 
     I_Localizable* get_Localizable() const { return mLocalizable; }
     Encryptable_Imp* get_Encryptable() const { return mEncryptable; }

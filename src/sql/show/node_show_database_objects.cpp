@@ -26,6 +26,7 @@
 #include "fields/i_field_ex.h"
 #include "kernel/logs/log_modes.h"
 #include "kernel/objects/i_trigger.h"
+#include "kernel/objects/trigger_texts.h"
 #include "links/i_link.h"
 #include "links/i_link2.h"
 #include "links/i_link_on_values.h"
@@ -270,17 +271,6 @@ char const* TimeText(std::uint32_t time) {
     }
 }
 
-String EventsText(std::uint16_t events) {
-    static struct {
-        std::uint16_t bit;
-        char const* text;
-    } const kEvents[] = {{1, "Insert"}, {2, "Delete"}, {4, "Update"}, {8, "DB_StartUp"}, {16, "DB_Shutdown"}};
-    String text;
-    for (auto const& e : kEvents)
-        if (events & e.bit) text << e.text;
-    return text;
-}
-
 }  // namespace
 
 smart_ptr<I_Node> Node_Show_Triggers::Clone() { return smart_ptr<I_Node>(new Node_Show_Triggers(*this)); }
@@ -322,7 +312,7 @@ void Node_Show_Triggers::CreateResult(SqlEnvironment& env, Node_Explain*) {
         enabled->put_Boolean(trigger->get_Enabled());
         forEachRow->put_Boolean(trigger->get_ForEachRow());
         time->put_String(TimeText(static_cast<std::uint32_t>(trigger->get_TriggerTime())));
-        events->put_String(EventsText(trigger->get_TriggerEvents()));
+        events->put_String(TriggerEvents2String(trigger->get_TriggerEvents()));
         switch (trigger->get_TriggeringObjectType()) {
             case 1:
                 objectType->put_String("Table");
