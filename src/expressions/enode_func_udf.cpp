@@ -12,6 +12,7 @@ namespace orx {
 
 std::atomic<UDF_ExecuteFn> pUDF_Execute{nullptr};
 std::atomic<UDF_PrepareFn> pUDF_Prepare{nullptr};
+std::atomic<UDF_PrepareCallFn> pUDF_PrepareCall{nullptr};
 
 namespace {
 
@@ -35,6 +36,7 @@ ENode_Func_UDF::ENode_Func_UDF(ENode_Func_UDF const& other)
 smart_ptr<I_ENode> ENode_Func_UDF::Preprocess(Environment* env) {
     ENode_Func::Preprocess(env);
     mDatabase = env ? env->get_Database() : nullptr;
+    mPrepared = nullptr;
     std::uint32_t n = get_ChildCount();
     mArguments = new UDFArguments(n > 0 ? n : 1, kOwnItems);
     for (std::uint32_t i = 1; i <= n; ++i) mArguments->AddItem(get_Child(i));
@@ -56,70 +58,64 @@ std::uint32_t ENode_Func_UDF::define_length(RecID) {
     return mReturnLength;
 }
 
-smart_ptr<I_ENode> ENode_Func_UDF::Call(RecID id) {
+void ENode_Func_UDF::Call(RecID id, UDF_Reader const& read) {
     SetCurrentRecID(id);
-    UDF_ExecuteFn execute = pUDF_Execute;
-    String name(get_NodeName());
-    smart_ptr<I_ENode> result = execute ? execute(mDatabase, name, mArguments) : nullptr;
-    // Each call sets the flag afresh.
-    mIsNull = !result;
-    return result;
+    if (!mPrepared && mArguments)
+        if (UDF_PrepareCallFn prepare = pUDF_PrepareCall) mPrepared = prepare(mDatabase, String(get_NodeName()));
+    if (mPrepared) return mPrepared->Run(mArguments, read);
+    smart_ptr<I_ENode> result;
+    if (UDF_ExecuteFn execute = pUDF_Execute) {
+        String name(get_NodeName());
+        result = execute(mDatabase, name, mArguments);
+    }
+    read(result.get());
+}
+
+// Each call sets the NULL flag afresh: none answered is NULL, else the
+// value's own flag after it was read.
+template <class T, class Read>
+T ENode_Func_UDF::Answer(RecID id, Read reading) {
+    T v{};
+    auto reader = [&](I_ENode* r) {
+        v = reading(r);
+        mIsNull = !r || r->is_null();
+    };
+    Call(id, UDF_Reader(reader));
+    return v;
 }
 
 int ENode_Func_UDF::long_val(RecID id) {
-    smart_ptr<I_ENode> r = Call(id);
-    if (!r) return 0;
-    int v = r->long_val(0);
-    mIsNull = r->is_null();
-    return v;
+    return Answer<int>(id, [](I_ENode* r) { return r ? r->long_val(0) : 0; });
 }
 
 long long ENode_Func_UDF::llong_val(RecID id) {
-    smart_ptr<I_ENode> r = Call(id);
-    if (!r) return 0;
-    long long v = r->llong_val(0);
-    mIsNull = r->is_null();
-    return v;
+    return Answer<long long>(id, [](I_ENode* r) { return r ? r->llong_val(0) : 0; });
 }
 
 double ENode_Func_UDF::double_val(RecID id) {
-    smart_ptr<I_ENode> r = Call(id);
-    if (!r) return 0.0;
-    double v = r->double_val(0);
-    mIsNull = r->is_null();
-    return v;
+    return Answer<double>(id, [](I_ENode* r) { return r ? r->double_val(0) : 0.0; });
 }
 
 char16_t* ENode_Func_UDF::str_val(RecID id, char16_t* buffer, int length) {
-    smart_ptr<I_ENode> r = Call(id);
-    if (!r) return CopyTextToBuffer(nullptr, 0, buffer, length);
-    char16_t* end = r->str_val(0, buffer, length);
-    mIsNull = r->is_null();
-    return end;
+    return Answer<char16_t*>(id, [&](I_ENode* r) {
+        return r ? r->str_val(0, buffer, length) : CopyTextToBuffer(nullptr, 0, buffer, length);
+    });
 }
 
 std::unique_ptr<String> ENode_Func_UDF::str_val(RecID id, int limit) {
-    smart_ptr<I_ENode> r = Call(id);
-    if (!r) return nullptr;
-    std::unique_ptr<String> text = r->str_val(0, limit);
-    mIsNull = r->is_null();
+    auto text = Answer<std::unique_ptr<String>>(
+        id, [&](I_ENode* r) { return r ? r->str_val(0, limit) : std::unique_ptr<String>(); });
     if (mIsNull) return nullptr;
     return text;
 }
 
 smart_ptr<I_ENode> ENode_Func_UDF::array_val(RecID id) {
-    smart_ptr<I_ENode> r = Call(id);
-    if (!r) return nullptr;
-    smart_ptr<I_ENode> items = r->array_val(id);
-    mIsNull = r->is_null();
+    auto items = Answer<smart_ptr<I_ENode>>(id, [&](I_ENode* r) { return r ? r->array_val(id) : nullptr; });
     return mIsNull ? nullptr : items;
 }
 
 smart_ptr<I_ValueVariant> ENode_Func_UDF::variant_val(RecID id) {
-    smart_ptr<I_ENode> r = Call(id);
-    if (!r) return nullptr;
-    smart_ptr<I_ValueVariant> v = r->variant_val(id);
-    mIsNull = r->is_null();
+    auto v = Answer<smart_ptr<I_ValueVariant>>(id, [&](I_ENode* r) { return r ? r->variant_val(id) : nullptr; });
     return mIsNull ? nullptr : v;
 }
 

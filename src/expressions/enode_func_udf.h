@@ -9,16 +9,20 @@
 // the process-wide hook pUDF_Execute, which the SQL layer sets when it
 // starts (pUDF_Prepare is its hook for preparing a database's procedures).
 // Each accessor is one call: the arguments are positioned on the record,
-// the hook runs the function of the node's name over them and answers its
-// RETURN expression (none for a body that ends without one); the accessor
-// reads that expression and takes its NULL flag. Nothing is kept between
-// calls. Without the hook every call answers NULL.
+// the function of the node's name runs over them and answers its RETURN
+// value (none for a body that ends without one); the accessor reads that
+// value and takes its NULL flag. Where the SQL layer offers it
+// (pUDF_PrepareCall), the node keeps a body prepared for it on its first
+// call and runs that again for each later call: preparing a body costs
+// far more than running a small one. Without the hooks every call answers
+// NULL.
 //
 // A node is prepared (Preprocess) against the database it runs in; copies
 // start unprepared and keep the result length already looked up.
 #pragma once
 
 #include <atomic>
+#include <memory>
 
 #include "database/stored_function_hooks.h"
 #include "expressions/enode_func.h"
@@ -38,10 +42,36 @@ using UDF_ExecuteFn = smart_ptr<I_ENode> (*)(I_DatabaseEx* db, String& name, sma
 // another evaluates a function.
 extern std::atomic<UDF_ExecuteFn> pUDF_Execute;
 
+// Reads the RETURN value of one call (null: none) while the body that
+// answered it still stands. A reference to a callable, never a copy: no
+// allocation per call.
+class UDF_Reader {
+public:
+    template <class F>
+    explicit UDF_Reader(F& reader)
+        : mReader(&reader), mCall([](void* r, I_ENode* value) { (*static_cast<F*>(r))(value); }) {}
+    void operator()(I_ENode* value) const { mCall(mReader, value); }
+
+private:
+    void* mReader;
+    void (*mCall)(void*, I_ENode*);
+};
+
+// A function's body prepared for one call node, run again for each call.
+class UDF_PreparedCall {
+public:
+    virtual ~UDF_PreparedCall() = default;
+    // One call over the arguments (positioned on the record already); the
+    // RETURN value, or none, goes to the reader before the call ends.
+    virtual void Run(smart_ptr<UDFArguments> const& args, UDF_Reader const& read) = 0;
+};
+using UDF_PrepareCallFn = std::unique_ptr<UDF_PreparedCall> (*)(I_DatabaseEx* db, String const& name);
+extern std::atomic<UDF_PrepareCallFn> pUDF_PrepareCall;
+
 class ENode_Func_UDF : public ENode_Func {
 public:
     explicit ENode_Func_UDF(std::uint32_t resultType);
-    // A copy is prepared again: no database, no arguments.
+    // A copy is prepared again: no database, no arguments, no kept body.
     ENode_Func_UDF(ENode_Func_UDF const& other);
     smart_ptr<I_Node> Clone() override { return smart_ptr<I_Node>(new ENode_Func_UDF(*this)); }
 
@@ -71,13 +101,17 @@ public:
     smart_ptr<I_ValueVariant> variant_val(RecID id) override;
 
 private:
-    // The call for record id: its RETURN expression, or none (NULL).
-    smart_ptr<I_ENode> Call(RecID id);
+    // The call for record id: its RETURN value, or none (NULL), to the reader.
+    void Call(RecID id, UDF_Reader const& read);
+    // What reading makes of the call's answer (null: none), the NULL flag set.
+    template <class T, class Read>
+    T Answer(RecID id, Read reading);
 
     std::uint32_t mDeclaredType;
     I_DatabaseEx* mDatabase = nullptr;  // not held: the node runs inside it
     smart_ptr<UDFArguments> mArguments;
     std::uint32_t mReturnLength = 0;
+    std::unique_ptr<UDF_PreparedCall> mPrepared;
 };
 
 ENode_Func* make_user_defined_func_null();

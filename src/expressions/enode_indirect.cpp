@@ -50,6 +50,9 @@ R Guarded(bool& busy, R fallback, F f) {
 bool TreeHolds(I_ENode const* node, I_ENode const* self) {
     if (node == nullptr || self == nullptr) return false;
     if (node == self) return true;
+    // Most values are a leaf or a variable: no walk (every read of a
+    // variable asks).
+    if (node->is_indirect() || node->get_ChildCount() == 0) return false;
     // An explicit stack: deep trees are walked without recursion.
     std::vector<I_ENode const*> pending{node};
     while (!pending.empty()) {

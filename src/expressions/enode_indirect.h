@@ -112,6 +112,13 @@ public:
     bool get_SubQueryMode() const { return mSubQuery; }
     // Clears the assigned flag: the next assignment installs a new target.
     void ClearAssigned() { mAssigned = false; }
+    // As ClearAssigned then Assign of a constant that reads no variable
+    // (a call binding its argument's value): no walk, no copy.
+    void TakeConstant(smart_ptr<I_ENode> const& constant) {
+        if (mTarget != constant) mTarget = constant;
+        mAssigned = true;
+        TypeNodeTakesTarget();
+    }
     bool get_Assigned() const { return mAssigned; }
     smart_ptr<I_ENode> const& get_Target() const { return mTarget; }
     smart_ptr<I_ENode> const& get_TypeNode() const { return mTypeNode; }

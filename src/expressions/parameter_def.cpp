@@ -142,6 +142,16 @@ void ENode_ParameterDef::Init() {
     if (auto* indirect = dynamic_cast<ENode_Indirect*>(value.get())) indirect->ClearAssigned();
 }
 
+void ENode_ParameterDef::BindConstant(smart_ptr<I_ENode> const& constant) {
+    smart_ptr<I_ENode> value = Current();
+    if (!value) return;
+    if (auto* indirect = dynamic_cast<ENode_Indirect*>(value.get())) {
+        if (constant) return indirect->TakeConstant(constant);
+        indirect->ClearAssigned();
+    }
+    value->Assign(constant);
+}
+
 void ENode_ParameterDef::SetSubQueryMode(bool on) {
     smart_ptr<I_ENode> value = Current();
     if (auto* indirect = dynamic_cast<ENode_Indirect*>(value.get())) indirect->SetSubQueryMode(on);

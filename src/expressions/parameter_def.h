@@ -79,6 +79,9 @@ public:
     smart_ptr<I_ENode> get_Param();
     // Lets the next assignment start afresh (the call binding arguments).
     void Init();
+    // Init then Assign of a constant that reads no variable, the argument
+    // value of a call; a null constant binds NULL.
+    void BindConstant(smart_ptr<I_ENode> const& constant);
     void SetSubQueryMode(bool on);
 
     // ---- I_ENode

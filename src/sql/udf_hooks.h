@@ -1,5 +1,5 @@
 // The SQL layer's side of user-defined SQL functions: the two routines the
-// expression engine reaches through pUDF_Execute and pUDF_Prepare (set by
+// expression engine reaches through pUDF_Execute, pUDF_PrepareCall and pUDF_Prepare (set by
 // every SQL database's constructor), which run and prepare a database's
 // function through PrepareSP.
 #pragma once
@@ -19,7 +19,11 @@ void UDF_Prepare(I_DatabaseEx* db, I_StoredProcedure* procedure);
 // a name the database does not know with xStoredProcedureError 0x92501.
 smart_ptr<I_ENode> UDF_Execute(I_DatabaseEx* db, String& name, smart_ptr<UDFArguments> args);
 
-// Sets both hooks (the SQL database does it when it is made).
+// A body of the function kept for one call node (pUDF_PrepareCall); none
+// without a database. The body is prepared at the first call.
+std::unique_ptr<UDF_PreparedCall> UDF_PrepareCall(I_DatabaseEx* db, String const& name);
+
+// Sets the three hooks (the SQL database does it when it is made).
 void InstallUDFHooks();
 
 }  // namespace orx

@@ -9,6 +9,8 @@
 #include <vector>
 
 #include "kernel/errors/exceptions.h"
+#include "sql/i_cursor.h"
+#include "sql/i_sql_statement.h"
 #include "sql/procedural/node_flow.h"
 #include "sql/query_result.h"
 #include "sql_differential.h"
@@ -368,6 +370,100 @@ TEST_F(Procedural, FaultsEndInACodedError) {
     ASSERT_EQ(FailureOf("CREATE FUNCTION qrec(n INTEGER) RETURNS INTEGER BEGIN RETURN 1; END"), "");
     ASSERT_EQ(FailureOf("CREATE OR REPLACE FUNCTION qrec(n INTEGER) RETURNS INTEGER BEGIN RETURN qrec(n) + 1; END"), "");
     EXPECT_EQ(FailureOf("SELECT qrec(1)").substr(0, 5), "55502");
+}
+
+// A function called over many rows keeps its prepared body for the query
+// and runs it again for each row: every call still starts afresh (its
+// parameters bound by value, its variables empty, its cursors closed).
+Program const kKeptBodies[] = {
+    {"a parameter assigned in the body changes nothing of the caller's",
+     "CREATE FUNCTION kf_inc(v INTEGER) RETURNS INTEGER BEGIN SET v = v + 10; RETURN v; END",
+     "SELECT k, kf_inc(k), kf_inc(1) FROM kt ORDER BY k", "(1, 11, 11);(2, 12, 11);(3, 13, 11);(4, 14, 11);"},
+    {"a variable without default starts empty at each call",
+     "CREATE FUNCTION kf_acc(v INTEGER) RETURNS INTEGER BEGIN DECLARE s INTEGER; SET s = s + v; RETURN s; END",
+     "SELECT kf_acc(k) FROM kt ORDER BY k", "(1);(2);(3);(4);"},
+    {"a cursor left open by one call is closed for the next",
+     "CREATE FUNCTION kf_cur(v INTEGER) RETURNS INTEGER BEGIN DECLARE r INTEGER; "
+     "DECLARE c CURSOR FOR SELECT k FROM kt WHERE k = v; OPEN c; FETCH c INTO r; RETURN r * 2; END",
+     "SELECT kf_cur(k) FROM kt ORDER BY k", "(2);(4);(6);(8);"},
+    {"NULL arguments among values, and back",
+     "CREATE FUNCTION kf_nul(v INTEGER) RETURNS INTEGER BEGIN RETURN COALESCE(v, -1) + 1; END",
+     "SELECT k, kf_nul(n) FROM kt ORDER BY k", "(1, 0);(2, 3);(3, 0);(4, 5);"},
+    {"texts of every length",
+     "CREATE FUNCTION kf_txt(t VARCHAR(20)) RETURNS VARCHAR(40) BEGIN RETURN t || '|' || t; END",
+     "SELECT kf_txt(s) FROM kt ORDER BY k", "('a|a');('bbbb|bbbb');('|');('cc|cc');"},
+    {"a default parameter after the argument",
+     "CREATE FUNCTION kf_def(a INTEGER, b INTEGER = 5) RETURNS INTEGER BEGIN SET b = b + 1; RETURN a * b; END",
+     "SELECT kf_def(k), kf_def(k, 2) FROM kt ORDER BY k", "(6, 3);(12, 6);(18, 9);(24, 12);"},
+    {"a handler inside the body for some of the rows",
+     "CREATE FUNCTION kf_hdl(v INTEGER) RETURNS INTEGER BEGIN DECLARE r INTEGER DEFAULT 0; "
+     "BEGIN IF v % 2 = 0 THEN RAISE 70041; END IF SET r = v; EXCEPTION WHEN 70041 THEN SET r = -v; END RETURN r; END",
+     "SELECT kf_hdl(k) FROM kt ORDER BY k", "(1);(-2);(3);(-4);"},
+    {"RETURN inside a branch and at the end",
+     "CREATE FUNCTION kf_br(v INTEGER) RETURNS INTEGER BEGIN IF v > 2 THEN RETURN 100; END IF RETURN v; END",
+     "SELECT kf_br(k) FROM kt ORDER BY k", "(1);(2);(100);(100);"},
+    {"a recursive function",
+     "CREATE FUNCTION kf_fact(v INTEGER) RETURNS INTEGER BEGIN IF v <= 1 THEN RETURN 1; END IF "
+     "RETURN v * kf_fact(v - 1); END",
+     "SELECT kf_fact(k) FROM kt ORDER BY k", "(1);(2);(6);(24);"},
+    {"a function calling another in its arguments and its body",
+     "CREATE FUNCTION kf_two(v INTEGER) RETURNS INTEGER BEGIN RETURN kf_inc(v) + kf_inc(kf_inc(v)); END",
+     "SELECT kf_two(k), kf_two(kf_two(k)) FROM kt ORDER BY k", "(32, 94);(34, 98);(36, 102);(38, 106);"},
+    {"LEAVE ends the body without RETURN",
+     "CREATE FUNCTION kf_lv(v INTEGER) RETURNS INTEGER BEGIN IF v > 2 THEN LEAVE END IF RETURN v; END",
+     "SELECT k, COALESCE(kf_lv(k), 0) FROM kt ORDER BY k", "(1, 1);(2, 2);(3, 0);(4, 0);"},
+};
+
+TEST_F(Procedural, FunctionsOverManyRowsStartEachCallAfresh) {
+    ASSERT_EQ(FailureOf("CREATE TABLE kt (k INTEGER, n INTEGER, s VARCHAR(20)); "
+                        "INSERT INTO kt VALUES (1, NULL, 'a'), (2, 2, 'bbbb'), (3, NULL, ''), (4, 4, 'cc')"),
+              "");
+    for (Program const& p : kKeptBodies) {
+        SCOPED_TRACE(p.what);
+        ASSERT_EQ(FailureOf(p.script), "") << p.script;
+        EXPECT_EQ(Answer(p.query), p.answer);
+        EXPECT_EQ(Answer(p.query), p.answer) << "a second run";
+    }
+    Reopen();
+    for (Program const& p : kKeptBodies) {
+        SCOPED_TRACE(std::string("after a reopen: ") + p.what);
+        EXPECT_EQ(Answer(p.query), p.answer);
+    }
+}
+
+// A statement held across a change of the function runs the new body; a
+// dropped function is refused by name, and a failing call leaves the next
+// run of the statement sound.
+TEST_F(Procedural, AHeldStatementRunsTheFunctionAsItIsNow) {
+    ASSERT_EQ(FailureOf("CREATE TABLE kh (k INTEGER); INSERT INTO kh VALUES (1), (2), (3); "
+                        "CREATE FUNCTION kh_f(v INTEGER) RETURNS INTEGER BEGIN RETURN v + 1; END"),
+              "");
+    smart_ptr<I_SqlStatement> st = db->CreateStatement(String("SELECT kh_f(k) FROM kh ORDER BY k"));
+    auto run = [&]() -> std::string {
+        try {
+            smart_ptr<I_Cursor> cursor = st->SqlSelect();
+            std::string out;
+            if (cursor)
+                for (bool on = cursor->FirstRecord(); on; on = cursor->NextRecord()) out += Show(CursorRow(*cursor)) + ";";
+            return out;
+        } catch (xException const& e) {
+            char code[16];
+            std::snprintf(code, sizeof code, "%X", e.get_ErrorCode());
+            return code;
+        }
+    };
+    EXPECT_EQ(run(), "(2);(3);(4);");
+    ASSERT_EQ(FailureOf("CREATE OR REPLACE FUNCTION kh_f(v INTEGER) RETURNS INTEGER BEGIN RETURN v * 10; END"), "");
+    EXPECT_EQ(run(), "(10);(20);(30);");
+    ASSERT_EQ(FailureOf("CREATE OR REPLACE FUNCTION kh_f(v INTEGER) RETURNS INTEGER BEGIN "
+                        "IF v = 2 THEN RAISE 70042; END IF RETURN v; END"),
+              "");
+    EXPECT_EQ(run(), "70042");
+    ASSERT_EQ(FailureOf("CREATE OR REPLACE FUNCTION kh_f(v INTEGER) RETURNS INTEGER BEGIN RETURN 0 - v; END"), "");
+    EXPECT_EQ(run(), "(-1);(-2);(-3);");
+    ASSERT_EQ(FailureOf("DROP FUNCTION kh_f"), "");
+    EXPECT_NE(run().substr(0, 1), "(");
+    db->RemoveStatement(*st);
 }
 
 // SQL functions over random rows answer as the same expressions written

@@ -5,9 +5,11 @@
 
 #include <antlr/AST.hpp>
 #include <cstdint>
+#include <optional>
 #include <string>
 
 #include "sql/nodes/procedural_factories.h"
+#include "sql/procedural/node_procedure.h"
 
 namespace orx::zsql {
 

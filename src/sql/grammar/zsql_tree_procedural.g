@@ -191,9 +191,12 @@ sql_proc_parameter_declaration returns [smart_ptr<ENode_ParameterDef> r]
     ;
 
 function_definition returns [SqlNodeRef r]
-{ bool replace = false; std::string name; smart_ptr<ParameterDefList> params; TypeDefRef type; BlockRef body; }
+{ bool replace = false; std::string name; smart_ptr<ParameterDefList> params; TypeDefRef type; BlockRef body;
+  std::optional<StFunctionNameLent> lent; }
     : #(CREATE_FUNC ( "replace" { replace = true; } )? name=identifier_text
-        params=sql_func_parameter_declaration_list "returns" type=data_type body=begin_end_block[nullptr])
+        params=sql_func_parameter_declaration_list "returns" type=data_type
+        { lent.emplace(get_BaseDatabase(), String::fromUtf8(name), type); }
+        body=begin_end_block[nullptr])
       { r = make_func_def(String::fromUtf8(name), replace, params, body, type); }
     ;
 

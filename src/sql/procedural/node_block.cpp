@@ -110,6 +110,19 @@ void Node_Block::put_ArgumentDefinitions(smart_ptr<ArgumentArray> const& argumen
     }
 }
 
+void Node_Block::RebindArgumentConstants(ArgumentArray const& constants) {
+    std::uint32_t const k = constants.get_Count();
+    for (std::uint32_t i = 1; i <= mParamCount; ++i) {
+        ENode_ParameterDef& parameter = *mDeclarations->get_ItemAt(i);
+        if (i <= k) {
+            parameter.BindConstant(constants.get_ItemAt(i));
+        } else {
+            parameter.Init();
+            parameter.Assign(smart_ptr<I_ENode>(parameter.get_Default().get()));
+        }
+    }
+}
+
 void Node_Block::put_VariableDefinition(Node_VariableDef& declaration) {
     smart_ptr<ENode_ParameterDef> definition = declaration.get_Param();
     if (!definition) return;

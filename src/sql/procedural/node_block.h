@@ -44,6 +44,8 @@ public:
     // Appends a statement; a null one is passed over.
     void AddStatement(smart_ptr<SqlNode> statement);
     std::uint32_t get_StatementCount() const { return mStatements->get_Count(); }
+    // The statement at the 1-based position.
+    SqlNode* get_Statement(std::uint32_t position) const { return mStatements->get_ItemAt(position).get(); }
     bool get_BeginEnd() const { return mBeginEnd; }
     Node_Block* get_Upper() const { return mUpper; }
 
@@ -56,6 +58,9 @@ public:
     // the parameters after the last argument take their defaults. Too few:
     // xCardinalitySQLError 0x21501; too many: 0x21502.
     void put_ArgumentDefinitions(smart_ptr<ArgumentArray> const& arguments);
+    // The same for constants of the caller's own (a kept function body
+    // called again), after put_ArgumentDefinitions took as many: no checks.
+    void RebindArgumentConstants(ArgumentArray const& constants);
     // How many parameters from the 1-based position on have a default; one
     // without a default there: xCardinalitySQLError 0x21501.
     std::uint32_t GetDefaultParamCountStartingFrom(std::uint32_t position) const;

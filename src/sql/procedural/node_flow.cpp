@@ -236,6 +236,10 @@ void Node_Return::PreprocessSql(SqlEnvironment& env) {
 }
 
 void Node_Return::ExecuteSql(SqlEnvironment&, Node_Explain*) {
+    if (mInPlace) {
+        mAnswered = true;
+        return;
+    }
     if (mValue) throw mValue;
     throw xReturnIssued();
 }

@@ -136,8 +136,22 @@ public:
     void PreprocessSql(SqlEnvironment& env) override;
     void ExecuteSql(SqlEnvironment& env, Node_Explain* explain) override;
 
+    // A RETURN with a value that is the last statement of a function's body
+    // may answer in place: it marks itself answered and the body ends as it
+    // would after the throw, but without its cost (a throw costs more than a
+    // whole call of a small function). The caller takes the mark.
+    void put_AnswersInPlace(bool on) { mInPlace = on && mValue; }
+    bool TakeAnswered() {
+        bool const answered = mAnswered;
+        mAnswered = false;
+        return answered;
+    }
+    smart_ptr<ENode> const& get_Value() const { return mValue; }
+
 private:
     smart_ptr<ENode> mValue;
+    bool mInPlace = false;
+    bool mAnswered = false;
 };
 
 }  // namespace orx::zsql

@@ -1,5 +1,6 @@
 #include "sql/procedural/node_procedure.h"
 
+#include <atomic>
 #include <string>
 
 #include "database/i_database_ex.h"
@@ -22,6 +23,7 @@ namespace orx::zsql {
 namespace {
 
 thread_local int tlsCallDepth = 0;
+std::atomic<std::uint64_t> gRoutinesEpoch{0};
 
 MakeFuncDesc::Maker MakerOf(std::uint32_t resultType) {
     switch (resultType) {
@@ -52,6 +54,9 @@ void PrintFlag(I_OStream& stream, bool flag, char const* label) {
 
 }  // namespace
 
+std::uint64_t RoutinesEpoch() { return gRoutinesEpoch.load(std::memory_order_acquire); }
+void MoveRoutinesEpoch() { gRoutinesEpoch.fetch_add(1, std::memory_order_acq_rel); }
+
 StCallDepth::StCallDepth(String const& name) {
     if (tlsCallDepth >= Node_CallProcedureDef::kMaxCallDepth) {
         String text("routine calls nested deeper than 64 at ");
@@ -64,6 +69,7 @@ StCallDepth::StCallDepth(String const& name) {
 StCallDepth::~StCallDepth() { --tlsCallDepth; }
 
 void UnRegister(I_DatabaseEx* db, String const& name) {
+    MoveRoutinesEpoch();
     FuncFactoryMap* map = db ? db->get_FuncFactory() : nullptr;
     if (map) UnRegisterFunc(name, *map);
 }
@@ -126,6 +132,7 @@ void Node_Procedure_Def::CreateProcedure_(SqlEnvironment& env, bool isFunction, 
         if (!mOrReplace) throw xStoredProcedureError(0x92502, mName);
         db->DropStoredProcedure(existing);
     }
+    MoveRoutinesEpoch();
     smart_ptr<I_StoredProcedure> created =
         db->CreateStoredProcedure(mName, TrimmedText(env.mText), smart_ptr<I_Node>(get_SPBody().get()));
     if (!created) throw xStoredProcedureError(0x92503, mName);
@@ -162,18 +169,43 @@ void Node_Function_Def::Dump(I_OStream& stream) {
     stream.IndentLeft();
 }
 
-void Node_Function_Def::Register(I_DatabaseEx* db) {
-    smart_ptr<I_ENode> empty = mReturnType ? make_enode_const(mReturnType) : nullptr;
-    if (!empty) throw xUDFError(0x94501, mName);
+namespace {
+
+// Enters the name in the database's function map by the result type.
+void RegisterFunction(I_DatabaseEx* db, String const& name, smart_ptr<ENode_TypeDef> const& returnType) {
+    smart_ptr<I_ENode> empty = returnType ? make_enode_const(returnType) : nullptr;
+    if (!empty) throw xUDFError(0x94501, name);
     std::uint32_t const resultType = empty->get_ResultType();
     bool const array = resultType == 10;
     MakeFuncDesc::Maker maker = MakerOf(resultType);
     FuncFactoryMap* map = db ? db->get_FuncFactory() : nullptr;
     // Calls find a built-in function first: one of its name could never run.
-    if (!maker || !map || gFuncFactory.count(LowerName(mName)) != 0 ||
-        !RegisterFunc(mName, maker, *map, array ? empty->get_ArrayResultType() : 0,
+    if (!maker || !map || gFuncFactory.count(LowerName(name)) != 0 ||
+        !RegisterFunc(name, maker, *map, array ? empty->get_ArrayResultType() : 0,
                       array ? empty->get_ArrayItemsCount() : 0))
-        throw xUDFError(0x94503, mName);
+        throw xUDFError(0x94503, name);
+}
+
+}  // namespace
+
+void Node_Function_Def::Register(I_DatabaseEx* db) { RegisterFunction(db, mName, mReturnType); }
+
+StFunctionNameLent::StFunctionNameLent(I_DatabaseEx* db, String const& name, smart_ptr<ENode_TypeDef> const& returnType) {
+    FuncFactoryMap* map = db ? db->get_FuncFactory() : nullptr;
+    String const lower = LowerName(name);
+    if (!map || map->count(lower) != 0 || gFuncFactory.count(lower) != 0) return;
+    try {
+        RegisterFunction(db, name, returnType);
+    } catch (xException const&) {
+        // Refused again, and reported, by the CREATE itself.
+        return;
+    }
+    mDatabase = db;
+    mName = name;
+}
+
+StFunctionNameLent::~StFunctionNameLent() {
+    if (mDatabase) UnRegister(mDatabase, mName);
 }
 
 void Node_Function_Def::PreprocessSql(SqlEnvironment& env) {
@@ -216,6 +248,7 @@ void Node_ProcedureDropDef::ExecuteSql(SqlEnvironment& env, Node_Explain*) {
         return;
     }
     db->DropStoredProcedure(procedure);
+    MoveRoutinesEpoch();
     env.mQueryFlags = static_cast<EQueryFlags>(env.mQueryFlags | kQueryFlagSchemaChanged);
 }
 

@@ -69,6 +69,22 @@ private:
     smart_ptr<ENode_TypeDef> mReturnType;
 };
 
+// While a CREATE FUNCTION's body is read, its own name is known, so that
+// the body may call the function (a recursive function): lent by the
+// result type when the database does not know the name, and taken back at
+// the end of the reading. The CREATE enters it for good when it runs.
+class StFunctionNameLent {
+public:
+    StFunctionNameLent(I_DatabaseEx* db, String const& name, smart_ptr<ENode_TypeDef> const& returnType);
+    ~StFunctionNameLent();
+    StFunctionNameLent(StFunctionNameLent const&) = delete;
+    StFunctionNameLent& operator=(StFunctionNameLent const&) = delete;
+
+private:
+    I_DatabaseEx* mDatabase = nullptr;
+    String mName;
+};
+
 // Removes the name from the database's function map (an unknown name is
 // passed over).
 void UnRegister(I_DatabaseEx* db, String const& name);
@@ -122,6 +138,11 @@ private:
     smart_ptr<ArgumentArray> mArguments;
     smart_ptr<I_SqlNode> mBody;
 };
+
+// Moves each time a routine is created or dropped: bodies kept prepared
+// for later calls are prepared again when it moved.
+std::uint64_t RoutinesEpoch();
+void MoveRoutinesEpoch();
 
 // How deep routine calls nest on this thread now; StCallDepth counts one
 // more while it lives and refuses the level past the limit.
