@@ -79,6 +79,12 @@ TEST(ProceduralRules, StatementsOfABlockBuildTheirTrees) {
          "(SQL_STATEMENT (DROP_FUNCTION \"exists\" identifier=f))"},
         {"drop procedure p",
          "(SQL_STATEMENT (DROP_PROCEDURE identifier=p))"},
+        {"begin out1: loop leave out1 end loop out1 end",
+         "(SQL_STATEMENT (\"begin\" (':' identifier=out1 (\"loop\" (\"leave\" identifier=out1)) identifier=out1)))"},
+        {"begin a: while c do end while b: repeat until d end repeat end",
+         "(SQL_STATEMENT (\"begin\" (':' identifier=a (\"while\" (PRED_BOOL_OR (PRED_BOOL_AND (PRED_BOOL_NOT (PRED_BOOL_TEST (EXPR (COLUMN_REFERENCE identifier=c)))))))) (':' identifier=b (\"repeat\" (PRED_BOOL_OR (PRED_BOOL_AND (PRED_BOOL_NOT (PRED_BOOL_TEST (EXPR (COLUMN_REFERENCE identifier=d))))))))))"},
+        {"begin blk: begin leave blk end blk end",
+         "(SQL_STATEMENT (\"begin\" (':' identifier=blk (\"begin\" (\"leave\" identifier=blk)) identifier=blk)))"},
     };
     Check(std::begin(cases), std::end(cases));
 }
@@ -115,6 +121,10 @@ TEST(ProceduralRules, MalformedStatementsFailWhereTheyGoWrong) {
          "NoViableAlt: line 1:21: unexpected token: ,"},
         {"create procedure p() language sql begin end",
          "Mismatched: line 1:22: expecting \"begin\", found 'language'"},
+        {"begin lbl: set x = 1; end",
+         "NoViableAlt: line 1:12: unexpected token: set"},
+        {"begin lbl: if c then end if end",
+         "NoViableAlt: line 1:12: unexpected token: if"},
     };
     Check(std::begin(cases), std::end(cases));
 }

@@ -84,7 +84,7 @@ Program const kPrograms[] = {
      "SELECT @p13", "(3);"},
     {"LEAVE leaves the innermost loop only",
      "BEGIN DECLARE i, j, s INTEGER DEFAULT 0; WHILE i < 3 DO SET i = i + 1; SET j = 0; "
-     "LOOP SET j = j + 1; SET s = s + 1; IF j = 2 THEN LEAVE lbl END IF END LOOP END WHILE SET @p14 = s; END",
+     "lbl: LOOP SET j = j + 1; SET s = s + 1; IF j = 2 THEN LEAVE lbl END IF END LOOP lbl END WHILE SET @p14 = s; END",
      "SELECT @p14", "(6);"},
     {"LEAVE outside a loop ends the block",
      "BEGIN SET @p15 = 1; LEAVE SET @p15 = 2; END", "SELECT @p15", "(1);"},
@@ -370,6 +370,82 @@ TEST_F(Procedural, FaultsEndInACodedError) {
     ASSERT_EQ(FailureOf("CREATE FUNCTION qrec(n INTEGER) RETURNS INTEGER BEGIN RETURN 1; END"), "");
     ASSERT_EQ(FailureOf("CREATE OR REPLACE FUNCTION qrec(n INTEGER) RETURNS INTEGER BEGIN RETURN qrec(n) + 1; END"), "");
     EXPECT_EQ(FailureOf("SELECT qrec(1)").substr(0, 5), "55502");
+}
+
+// Labels on loops and blocks: LEAVE and ITERATE of a label act on the
+// construct of that label, passing every construct in between.
+Program const kLabels[] = {
+    {"LEAVE of the out1 loop ends both",
+     "BEGIN DECLARE i, n INTEGER DEFAULT 0; out1: LOOP SET i = i + 1; in1: LOOP SET n = n + 1; "
+     "IF n >= 3 THEN LEAVE out1 END IF END LOOP in1 END LOOP out1 SET @lb1 = i * 100 + n; END",
+     "SELECT @lb1", "(103);"},
+    {"ITERATE of the out1 loop from the in1 one",
+     "BEGIN DECLARE i, s INTEGER DEFAULT 0; DECLARE j INTEGER; out1: WHILE i < 4 DO SET i = i + 1; SET j = 0; "
+     "in1: WHILE j < 10 DO SET j = j + 1; IF j > i THEN ITERATE out1 END IF SET s = s + 1; END WHILE END WHILE "
+     "SET @lb2 = s; END",
+     "SELECT @lb2", "(10);"},
+    {"an unlabelled LEAVE still leaves the innermost loop only",
+     "BEGIN DECLARE i, n INTEGER DEFAULT 0; a: WHILE i < 3 DO SET i = i + 1; LOOP SET n = n + 1; LEAVE END LOOP "
+     "END WHILE SET @lb3 = i * 10 + n; END",
+     "SELECT @lb3", "(33);"},
+    {"LEAVE of a labelled block ends the block, its loop goes on",
+     "BEGIN DECLARE i, s INTEGER DEFAULT 0; WHILE i < 5 DO SET i = i + 1; body: BEGIN IF i % 2 = 0 THEN LEAVE body "
+     "END IF SET s = s + i; END body END WHILE SET @lb4 = s; END",
+     "SELECT @lb4", "(9);"},
+    {"ITERATE through a nested block to a labelled REPEAT",
+     "BEGIN DECLARE i, s INTEGER DEFAULT 0; r: REPEAT SET i = i + 1; BEGIN IF i = 2 THEN ITERATE r END IF "
+     "SET s = s + i; END UNTIL i >= 4 END REPEAT SET @lb5 = s; END",
+     "SELECT @lb5", "(8);"},
+    {"labels differ in letter case only",
+     "BEGIN DECLARE n INTEGER DEFAULT 0; Out1: LOOP SET n = n + 1; LOOP LEAVE OUT1 END LOOP END LOOP out1 "
+     "SET @lb6 = n; END",
+     "SELECT @lb6", "(1);"},
+    {"a labelled loop in a procedure, left from a handler",
+     "CREATE PROCEDURE plb(INOUT n INTEGER) BEGIN scan: LOOP SET n = n + 1; BEGIN IF n > 3 THEN RAISE 70050; END IF "
+     "EXCEPTION WHEN 70050 THEN LEAVE scan END END LOOP END; "
+     "BEGIN DECLARE v INTEGER DEFAULT 0; CALL plb(v); SET @lb7 = v; END",
+     "SELECT @lb7", "(4);"},
+    {"a labelled loop in a function",
+     "CREATE FUNCTION flb(n INTEGER) RETURNS INTEGER BEGIN DECLARE i, s INTEGER DEFAULT 0; "
+     "whole: WHILE 1 = 1 DO SET i = i + 1; IF i > n THEN LEAVE whole END IF SET s = s + i; END WHILE whole RETURN s; END",
+     "SELECT flb(4), flb(0)", "(10, 0);"},
+};
+
+TEST_F(Procedural, LabelsAnswerBeforeAndAfterAReopen) {
+    for (Program const& p : kLabels) {
+        SCOPED_TRACE(p.what);
+        ASSERT_EQ(FailureOf(p.script), "") << p.script;
+        EXPECT_EQ(Answer(p.query), p.answer);
+    }
+    Reopen();
+    // The routines come back from their text with their labels.
+    EXPECT_EQ(FailureOf("BEGIN DECLARE v INTEGER DEFAULT 1; CALL plb(v); SET @lb8 = v; END"), "");
+    EXPECT_EQ(Answer("SELECT @lb8, flb(3)"), "(4, 6);");
+}
+
+// A label that names nothing around its statement, or the wrong kind of
+// construct, is refused before anything runs; what ran before is kept.
+TEST_F(Procedural, LabelsThatNameNothingAreRefused) {
+    struct {
+        char const* script;
+        char const* code;
+    } const cases[] = {
+        {"BEGIN SET @lr = 1; LOOP LEAVE nowhere END LOOP END", "55501"},
+        {"BEGIN SET @lr = 2; a: LOOP LEAVE a END LOOP a LOOP ITERATE a END LOOP END", "55501"},
+        {"BEGIN SET @lr = 3; blk: BEGIN LOOP ITERATE blk END LOOP END blk END", "55501"},
+        {"BEGIN SET @lr = 4; a: LOOP LEAVE a END LOOP b END", "55501"},
+        {"CREATE PROCEDURE plr() BEGIN x: LOOP LEAVE y END LOOP END", "55501"},
+        {"CREATE FUNCTION flr() RETURNS INTEGER BEGIN WHILE 1 = 1 DO ITERATE w END WHILE RETURN 1; END", "55501"},
+    };
+    ASSERT_EQ(FailureOf("SET @lr = 0"), "");
+    for (auto const& c : cases) {
+        EXPECT_EQ(FailureOf(c.script).substr(0, 5), c.code) << c.script;
+        EXPECT_EQ(Answer("SELECT @lr"), "(0);") << "nothing of it ran: " << c.script;
+    }
+    EXPECT_EQ(FailureOf("CALL plr()").substr(0, 5), "92501");
+    EXPECT_EQ(FailureOf("SELECT flr()").substr(0, 5), "9050E");
+    Reopen();
+    EXPECT_EQ(FailureOf("CALL plr()").substr(0, 5), "92501");
 }
 
 // A function called over many rows keeps its prepared body for the query

@@ -207,6 +207,10 @@ bool IsDataChangeSecond(int type) { return In(DataChangeSecond(), type); }
 bool IsTransactionSecond(int type) { return In(TransactionSecond(), type); }
 bool IsTransactionSecondInBody(int type) { return In(TransactionSecondInBody(), type); }
 bool IsBlockStatementStart(int type) { return In(BlockStatementStart(), type); }
+bool IsBlockStart(int second, int third) {
+    return IsBlockStatementStart(second) ||
+           ((second == tok::IDENTIFIER || second == tok::DELIMITED) && third == tok::COLON);
+}
 bool IsLabelFollower(int type) { return In(LabelFollowers(), type); }
 bool IsDatabaseStatementSecond(int type) { return In(DatabaseStatementSecond(), type); }
 bool IsServerStatementSecond(int type) { return In(ServerStatementSecond(), type); }

@@ -40,6 +40,9 @@ bool IsTransactionSecond(int type);
 bool IsTransactionSecondInBody(int type);
 // After "begin": a token that can begin a statement inside a block.
 bool IsBlockStatementStart(int type);
+// After "begin", the second and third tokens: a block's first statement,
+// also a labelled one ("name :").
+bool IsBlockStart(int second, int third);
 // After the name of ITERATE or LEAVE: what makes the name their label (a
 // statement of a block, or a word that ends a statement list).
 bool IsLabelFollower(int type);

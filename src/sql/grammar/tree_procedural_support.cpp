@@ -4,6 +4,7 @@
 
 #include "kernel/errors/exceptions.h"
 #include "sql/grammar/token_types.h"
+#include "sql/procedural/node_flow.h"
 
 namespace orx::zsql {
 
@@ -26,6 +27,16 @@ std::int32_t FetchOffset(std::string const& digits) {
         throw xZSQL_Semantic(0x55502, String(text.c_str()));
     }
     return value;
+}
+
+void put_StatementLabel(smart_ptr<SqlNode> const& statement, String const& label, String const& closing) {
+    if (!closing.isEmpty() && !SameLabel(label, closing)) {
+        String text("END ");
+        text << closing << " closes the statement labelled " << label;
+        throw xZSQL_Semantic(0x55501, text);
+    }
+    if (auto* loop = dynamic_cast<Node_LoopBase*>(statement.get())) loop->put_Label(label);
+    else if (auto* block = dynamic_cast<Node_Block*>(statement.get())) block->put_Label(label);
 }
 
 }  // namespace orx::zsql

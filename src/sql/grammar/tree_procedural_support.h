@@ -22,4 +22,8 @@ bool IsCallStatement(antlr::RefAST const& node);
 // xZSQL_Semantic 0x55502 rather than wrapped.
 std::int32_t FetchOffset(std::string const& digits);
 
+// Gives the loop or BEGIN ... END block its label. A closing label that
+// differs from the opening one is refused (xZSQL_Semantic 0x55501).
+void put_StatementLabel(smart_ptr<SqlNode> const& statement, String const& label, String const& closing);
+
 }  // namespace orx::zsql

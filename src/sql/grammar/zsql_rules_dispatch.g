@@ -12,7 +12,7 @@ sql_statement
       | ( { IsTransactionSecond(LA(2)) }?
           ( "set" "transaction" | "begin" ( "transaction" | "tran" ) | "commit" | "rollback" ) )
         => sql_transaction_statement
-      | { LA(1) == LITERAL_begin && IsBlockStatementStart(LA(2)) }? compound_statement
+      | { LA(1) == LITERAL_begin && IsBlockStart(LA(2), LA(3)) }? compound_statement
       | zephrine_extensions
       )
     ;

@@ -6,12 +6,28 @@
 // END: none takes a ";" here.
 statement_in_cs
     : ( options { generateAmbigWarnings = false; } :
-        control_statement
+        ( label_name COLON )=> labelled_statement
+      | control_statement
       | local_declaration SEMICOLON!
       | raising_error SEMICOLON!
-      | { LA(1) == LITERAL_begin && IsBlockStatementStart(LA(2)) }? compound_statement
+      | { LA(1) == LITERAL_begin && IsBlockStart(LA(2), LA(3)) }? compound_statement
       | routine_statement SEMICOLON!
       )
+    ;
+
+// "name:" before a loop or a BEGIN ... END block labels it; the same name
+// may follow its END again (a name followed by ":" begins the next
+// labelled statement instead). Tree: ^( ":" label statement [label] ).
+labelled_statement
+    : label_name COLON^
+      ( while_statement
+      | repeat_statement
+      | loop_statement
+      | compound_statement
+      )
+      ( options { generateAmbigWarnings = false; } :
+        { (LA(1) == IDENTIFIER || LA(1) == DELIMITED) && LA(2) != COLON }? label_name
+      )?
     ;
 
 local_declaration

@@ -45,8 +45,15 @@ statement_list [Node_Block* upper] returns [BlockRef r]
 
 // DECLARE appends one node a name to the block itself and answers none.
 statement_in_cs [BlockRef block] returns [SqlNodeRef r]
-{ BlockRef nested; }
-    : r=control_statement[block]
+{ BlockRef nested; std::string label; std::string closing; }
+    : #(COLON label=identifier_text
+        ( r=control_statement[block]
+        | nested=begin_end_block[block.get()] { r = SqlNodeRef(nested.get()); }
+        )
+        ( closing=identifier_text )?
+      )
+      { put_StatementLabel(r, String::fromUtf8(label), String::fromUtf8(closing)); }
+    | r=control_statement[block]
     | variable_declaration[block]
     | r=declare_cursor
     | r=raising_error

@@ -5,6 +5,7 @@
 #include "kernel/errors/exceptions.h"
 #include "planner/plan/i_node_explain.h"
 #include "sql/procedural/node_cursors.h"
+#include "sql/procedural/node_flow.h"
 #include "sql/procedural/node_handlers.h"
 #include "sql/procedural/node_procedure.h"
 #include "sql/procedural/node_variables.h"
@@ -45,7 +46,8 @@ Node_Block::Node_Block(Node_Block const& other)
       mBeginEnd(other.mBeginEnd),
       mParamCount(other.mParamCount),
       mRequired(other.mRequired),
-      mTotal(other.mTotal) {
+      mTotal(other.mTotal),
+      mLabel(other.mLabel) {
     // Only the parameters travel: the variables are added again when the
     // copy is prepared.
     if (other.mDeclarations && other.mParamCount > 0) {
@@ -65,6 +67,7 @@ smart_ptr<I_Node> Node_Block::Clone() { return smart_ptr<I_Node>(new Node_Block(
 void Node_Block::Dump(I_OStream& stream) {
     print(stream, "Block");
     stream.IndentRight();
+    if (!mLabel.isEmpty()) print(stream, String("Label: ") << mLabel);
     for (std::uint32_t i = 1; i <= mStatements->get_Count(); ++i)
         print(stream, smart_ptr<I_Node>(mStatements->get_ItemAt(i).get()));
     print(stream, smart_ptr<I_Node>(mHandler.get()));
@@ -235,13 +238,19 @@ void Node_Block::ExecuteSql(SqlEnvironment& env, Node_Explain* explain) {
             env.mAffectedCount += own.mAffectedCount;
             env.mQueryFlags = static_cast<EQueryFlags>(env.mQueryFlags | own.mQueryFlags);
         }
-    } catch (xLeaveIssued const&) {
+    } catch (xLeaveIssued const& leave) {
+        // A labelled LEAVE ends the block of its label only.
+        if (!leave.get_Label().isEmpty()) {
+            if (SameLabel(leave.get_Label(), mLabel)) return;
+            throw;
+        }
         // LEAVE outside a loop ends the BEGIN ... END block that is a
         // routine body or a statement of another BEGIN ... END block.
         if (mBeginEnd && (!mUpper || mUpper->mBeginEnd)) return;
         throw;
-    } catch (xIterateIssued const&) {
-        if (mBeginEnd) throw xZSQL_Semantic(0x55502, String("ITERATE"));
+    } catch (xIterateIssued const& iterate) {
+        // A labelled ITERATE goes on to the loop of its label.
+        if (mBeginEnd && iterate.get_Label().isEmpty()) throw xZSQL_Semantic(0x55502, String("ITERATE"));
         throw;
     } catch (xZSQL_Semantic const&) {
         throw;

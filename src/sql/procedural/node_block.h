@@ -47,6 +47,9 @@ public:
     // The statement at the 1-based position.
     SqlNode* get_Statement(std::uint32_t position) const { return mStatements->get_ItemAt(position).get(); }
     bool get_BeginEnd() const { return mBeginEnd; }
+    // A BEGIN ... END block's label: LEAVE of it ends the block.
+    void put_Label(String label) { mLabel = std::move(label); }
+    String const& get_Label() const { return mLabel; }
     Node_Block* get_Upper() const { return mUpper; }
 
     // The routine's parameters (a body's); two of one name: xZephrineError
@@ -104,6 +107,7 @@ private:
     std::uint16_t mRequired = 0;
     std::uint16_t mTotal = 0;
     String mParamText;
+    String mLabel;
 };
 
 using BlockRef = smart_ptr<Node_Block>;

@@ -109,15 +109,6 @@ void Node_CursorDef::CleanUpSql() {
 
 // ---- OPEN, CLOSE
 
-smart_ptr<I_Node> Node_CursorOpen::Clone() { return smart_ptr<I_Node>(new Node_CursorOpen(*this)); }
-
-void Node_CursorOpen::Dump(I_OStream& stream) {
-    print(stream, "Procedure Cursor Open");
-    stream.IndentRight();
-    print(stream, mName);
-    stream.IndentLeft();
-}
-
 void Node_CursorOpen::ExecuteSql(SqlEnvironment& env, Node_Explain* explain) {
     StCursorEntry entry(explain, mName);
     ProcedureCursorDef& definition = Visible(env, mName);
@@ -150,15 +141,6 @@ void Node_CursorOpen::ExecuteSql(SqlEnvironment& env, Node_Explain* explain) {
     if (!definition.mCursor) throw xSyntaxOrAccessSQLError(0x42000);
     env.mCursor = nullptr;
     entry.End("Open cursor");
-}
-
-smart_ptr<I_Node> Node_CursorClose::Clone() { return smart_ptr<I_Node>(new Node_CursorClose(*this)); }
-
-void Node_CursorClose::Dump(I_OStream& stream) {
-    print(stream, "Procedure Cursor Close");
-    stream.IndentRight();
-    print(stream, mName);
-    stream.IndentLeft();
 }
 
 void Node_CursorClose::ExecuteSql(SqlEnvironment& env, Node_Explain* explain) {

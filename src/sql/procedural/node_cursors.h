@@ -8,6 +8,7 @@
 
 #include "expressions/name_lists.h"
 #include "sql/cursor_variables.h"
+#include "sql/procedural/node_named_statement.h"
 #include "sql/sql_environment.h"
 #include "sql/sql_node.h"
 
@@ -66,29 +67,19 @@ private:
 
 // OPEN: an open cursor is refused (xCursorError 0x56501); a text variable
 // without a statement: xSyntaxOrAccessSQLError 0x42000.
-class Node_CursorOpen : public SqlNode {
+class Node_CursorOpen : public Node_NamedStatement<Node_CursorOpen> {
 public:
-    explicit Node_CursorOpen(String name) : mName(std::move(name)) {}
-    Node_CursorOpen(Node_CursorOpen const& other) = default;
-    smart_ptr<I_Node> Clone() override;
-    void Dump(I_OStream& stream) override;
+    static constexpr char const* kDumpTitle = "Procedure Cursor Open";
+    using Node_NamedStatement::Node_NamedStatement;
     void ExecuteSql(SqlEnvironment& env, Node_Explain* explain) override;
-
-private:
-    String mName;
 };
 
 // CLOSE: a cursor that is not open is refused (xCursorError 0x56502).
-class Node_CursorClose : public SqlNode {
+class Node_CursorClose : public Node_NamedStatement<Node_CursorClose> {
 public:
-    explicit Node_CursorClose(String name) : mName(std::move(name)) {}
-    Node_CursorClose(Node_CursorClose const& other) = default;
-    smart_ptr<I_Node> Clone() override;
-    void Dump(I_OStream& stream) override;
+    static constexpr char const* kDumpTitle = "Procedure Cursor Close";
+    using Node_NamedStatement::Node_NamedStatement;
     void ExecuteSql(SqlEnvironment& env, Node_Explain* explain) override;
-
-private:
-    String mName;
 };
 
 // FETCH [direction] [FROM] name INTO variables. A movement that fails

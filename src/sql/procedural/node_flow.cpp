@@ -92,7 +92,22 @@ void Node_If::CleanUpSql() {
 
 // ---- loops
 
-Node_LoopBase::Node_LoopBase(Node_LoopBase const& other) : SqlNode(other), mBody(CopyNode(other.mBody.get())) {}
+bool SameLabel(String const& a, String const& b) {
+    if (a.isEmpty() || b.isEmpty() || a.length() != b.length()) return false;
+    auto lower = [](char16_t c) { return c >= u'A' && c <= u'Z' ? static_cast<char16_t>(c - u'A' + u'a') : c; };
+    char16_t const* p = a.c_str();
+    char16_t const* q = b.c_str();
+    for (std::int32_t i = 0, n = static_cast<std::int32_t>(a.length()); i < n; ++i)
+        if (lower(p[i]) != lower(q[i])) return false;
+    return true;
+}
+
+Node_LoopBase::Node_LoopBase(Node_LoopBase const& other)
+    : SqlNode(other), mBody(CopyNode(other.mBody.get())), mLabel(other.mLabel) {}
+
+void Node_LoopBase::DumpLabel(I_OStream& stream) {
+    if (!mLabel.isEmpty()) print(stream, String("Label: ") << mLabel);
+}
 
 void Node_LoopBase::CleanUpSql() {
     if (mBody) mBody->CleanUpSql();
@@ -108,9 +123,13 @@ bool Node_LoopBase::RunBody(SqlEnvironment& env, Node_Explain* explain, std::uin
     }
     try {
         if (mBody) mBody->ExecuteSql(env, explain);
-    } catch (xLeaveIssued const&) {
+    } catch (xLeaveIssued const& leave) {
+        // Unlabelled, the innermost loop takes it; labelled, the loop of
+        // the label (a block's label passes every loop on its way).
+        if (!leave.get_Label().isEmpty() && !SameLabel(leave.get_Label(), mLabel)) throw;
         return false;
-    } catch (xIterateIssued const&) {
+    } catch (xIterateIssued const& iterate) {
+        if (!iterate.get_Label().isEmpty() && !SameLabel(iterate.get_Label(), mLabel)) throw;
     }
     return true;
 }
@@ -125,6 +144,7 @@ smart_ptr<I_Node> Node_While::Clone() { return smart_ptr<I_Node>(new Node_While(
 void Node_While::Dump(I_OStream& stream) {
     print(stream, "Procedure: While");
     stream.IndentRight();
+    DumpLabel(stream);
     PrintENode(stream, mPredicate);
     print(stream, smart_ptr<I_Node>(mBody.get()));
     stream.IndentLeft();
@@ -153,6 +173,7 @@ smart_ptr<I_Node> Node_Repeat::Clone() { return smart_ptr<I_Node>(new Node_Repea
 void Node_Repeat::Dump(I_OStream& stream) {
     print(stream, "Procedure: Repeat");
     stream.IndentRight();
+    DumpLabel(stream);
     print(stream, smart_ptr<I_Node>(mBody.get()));
     PrintENode(stream, mPredicate);
     stream.IndentLeft();
@@ -179,6 +200,7 @@ smart_ptr<I_Node> Node_Loop::Clone() { return smart_ptr<I_Node>(new Node_Loop(*t
 void Node_Loop::Dump(I_OStream& stream) {
     print(stream, "Procedure: Loop");
     stream.IndentRight();
+    DumpLabel(stream);
     print(stream, smart_ptr<I_Node>(mBody.get()));
     stream.IndentLeft();
 }
@@ -196,27 +218,44 @@ void Node_Loop::ExecuteSql(SqlEnvironment& env, Node_Explain* explain) {
 
 // ---- ITERATE, LEAVE, RETURN
 
-smart_ptr<I_Node> Node_Iterate::Clone() { return smart_ptr<I_Node>(new Node_Iterate(*this)); }
+namespace {
 
-void Node_Iterate::Dump(I_OStream& stream) {
-    print(stream, "Procedure: Iterate");
-    stream.IndentRight();
-    print(stream, mLabel);
-    stream.IndentLeft();
+// The construct the label names around the statement being prepared: the
+// statements' environments chain outwards through the statements that
+// hold them (a loop, a block). Null when none.
+I_SqlNode* Labelled(SqlEnvironment& env, String const& label) {
+    for (Environment* at = &env; at; at = at->get_Parent()) {
+        auto* sql = dynamic_cast<SqlEnvironment*>(at);
+        I_SqlNode* node = sql ? sql->mNode.get() : nullptr;
+        if (auto* loop = dynamic_cast<Node_LoopBase*>(node)) {
+            if (SameLabel(loop->get_Label(), label)) return node;
+        } else if (auto* block = dynamic_cast<Node_Block*>(node)) {
+            if (SameLabel(block->get_Label(), label)) return node;
+        }
+    }
+    return nullptr;
 }
 
-void Node_Iterate::ExecuteSql(SqlEnvironment&, Node_Explain*) { throw xIterateIssued(mLabel); }
-
-smart_ptr<I_Node> Node_Leave::Clone() { return smart_ptr<I_Node>(new Node_Leave(*this)); }
-
-void Node_Leave::Dump(I_OStream& stream) {
-    print(stream, "Procedure: Leave");
-    stream.IndentRight();
-    print(stream, mLabel);
-    stream.IndentLeft();
+void RefuseLabel(char const* statement, String const& label) {
+    String text(statement);
+    text << " " << label << ": no loop or block of that label around it";
+    throw xZSQL_Semantic(0x55501, text);
 }
 
-void Node_Leave::ExecuteSql(SqlEnvironment&, Node_Explain*) { throw xLeaveIssued(mLabel); }
+}  // namespace
+
+void Node_Iterate::PreprocessSql(SqlEnvironment& env) {
+    if (mName.isEmpty()) return;
+    if (!dynamic_cast<Node_LoopBase*>(Labelled(env, mName))) RefuseLabel("ITERATE", mName);
+}
+
+void Node_Iterate::ExecuteSql(SqlEnvironment&, Node_Explain*) { throw xIterateIssued(mName); }
+
+void Node_Leave::PreprocessSql(SqlEnvironment& env) {
+    if (!mName.isEmpty() && !Labelled(env, mName)) RefuseLabel("LEAVE", mName);
+}
+
+void Node_Leave::ExecuteSql(SqlEnvironment&, Node_Explain*) { throw xLeaveIssued(mName); }
 
 Node_Return::Node_Return(Node_Return const& other) : SqlNode(other), mValue(CopyNode(other.mValue.get())) {}
 

@@ -4,6 +4,12 @@
 // LEAVE, ITERATE and RETURN travel as exceptions outside the xException
 // family, caught by the loops, the blocks and the routine calls.
 //
+// A loop or a BEGIN ... END block may carry a label ("outer: LOOP ... END
+// LOOP outer"). ITERATE and LEAVE without a label act on the innermost
+// loop; with one, on the loop (or, for LEAVE, the block) of that label
+// around them, passing every construct in between. A label that names
+// nothing around the statement is refused when it is prepared.
+//
 // A loop runs at most LoopTurnLimit() turns in one run of the statement;
 // the next turn is refused with xZSQL_Semantic 0x55502, so a loop that
 // never ends stops with an error instead of holding its thread.
@@ -13,6 +19,7 @@
 
 #include "planner/predicates/enode_pred.h"
 #include "sql/procedural/node_block.h"
+#include "sql/procedural/node_named_statement.h"
 
 namespace orx::zsql {
 
@@ -43,12 +50,19 @@ private:
     smart_ptr<StatementArray> mLists;
 };
 
-// What the three loops share: the body and the turn count.
+// Whether two labels name one construct (letter case aside); an empty
+// label names none.
+bool SameLabel(String const& a, String const& b);
+
+// What the three loops share: the body, the label and the turn count.
 class Node_LoopBase : public SqlNode {
 public:
     explicit Node_LoopBase(smart_ptr<SqlNode> body) : mBody(std::move(body)) {}
     Node_LoopBase(Node_LoopBase const& other);
     void CleanUpSql() override;
+
+    void put_Label(String label) { mLabel = std::move(label); }
+    String const& get_Label() const { return mLabel; }
 
 protected:
     // Runs the body once; false when a LEAVE ended the loop. Counts the
@@ -56,7 +70,11 @@ protected:
     bool RunBody(SqlEnvironment& env, Node_Explain* explain, std::uint64_t& turns, char const* what);
     static bool Holds(I_ENode* condition);
 
+    // A label line in the dump, when there is one.
+    void DumpLabel(I_OStream& stream);
+
     smart_ptr<SqlNode> mBody;
+    String mLabel;
 };
 
 class Node_While : public Node_LoopBase {
@@ -99,29 +117,24 @@ public:
     void ExecuteSql(SqlEnvironment& env, Node_Explain* explain) override;
 };
 
-// ITERATE and LEAVE keep their label; the innermost loop takes them whatever it names.
-class Node_Iterate : public SqlNode {
+// ITERATE [label]: the next turn of the loop. A label must name a loop
+// around the statement (else xZSQL_Semantic 0x55501 when prepared).
+class Node_Iterate : public Node_NamedStatement<Node_Iterate> {
 public:
-    explicit Node_Iterate(String label) : mLabel(std::move(label)) {}
-    Node_Iterate(Node_Iterate const& other) = default;
-    smart_ptr<I_Node> Clone() override;
-    void Dump(I_OStream& stream) override;
+    static constexpr char const* kDumpTitle = "Procedure: Iterate";
+    using Node_NamedStatement::Node_NamedStatement;
+    void PreprocessSql(SqlEnvironment& env) override;
     void ExecuteSql(SqlEnvironment& env, Node_Explain* explain) override;
-
-private:
-    String mLabel;
 };
 
-class Node_Leave : public SqlNode {
+// LEAVE [label]: the end of the loop, or of the block of the label (else
+// xZSQL_Semantic 0x55501 when prepared).
+class Node_Leave : public Node_NamedStatement<Node_Leave> {
 public:
-    explicit Node_Leave(String label) : mLabel(std::move(label)) {}
-    Node_Leave(Node_Leave const& other) = default;
-    smart_ptr<I_Node> Clone() override;
-    void Dump(I_OStream& stream) override;
+    static constexpr char const* kDumpTitle = "Procedure: Leave";
+    using Node_NamedStatement::Node_NamedStatement;
+    void PreprocessSql(SqlEnvironment& env) override;
     void ExecuteSql(SqlEnvironment& env, Node_Explain* explain) override;
-
-private:
-    String mLabel;
 };
 
 // RETURN [value]: throws the value's expression node (smart_ptr<ENode>),
