@@ -37,6 +37,23 @@ protected:
         for (Row const& row : RunOursText(query)) out += Show(row) + ";";
         return out;
     }
+    // Each program's script runs once and its query answers (runs times);
+    // after a close and reopen every query answers again (user variables
+    // live with the process; the tables and the stored routines come back
+    // from the files).
+    template <class Programs>
+    void RunThenReopen(Programs const& programs, int runs = 1) {
+        for (auto const& p : programs) {
+            SCOPED_TRACE(p.what);
+            ASSERT_EQ(FailureOf(p.script), "") << p.script;
+            for (int run = 1; run <= runs; ++run) EXPECT_EQ(Answer(p.query), p.answer) << "run " << run;
+        }
+        Reopen();
+        for (auto const& p : programs) {
+            SCOPED_TRACE(std::string("after a reopen: ") + p.what);
+            EXPECT_EQ(Answer(p.query), p.answer);
+        }
+    }
 };
 
 struct Program {
@@ -150,20 +167,7 @@ Program const kPrograms[] = {
      "SELECT k FROM pt7 WHERE pf_odd(k) = 1 ORDER BY k", "(1);(3);(5);"},
 };
 
-TEST_F(Procedural, ProgramsAnswerBeforeAndAfterAReopen) {
-    for (Program const& p : kPrograms) {
-        SCOPED_TRACE(p.what);
-        ASSERT_EQ(FailureOf(p.script), "") << p.script;
-        EXPECT_EQ(Answer(p.query), p.answer);
-    }
-    Reopen();
-    for (Program const& p : kPrograms) {
-        SCOPED_TRACE(std::string("after a reopen: ") + p.what);
-        // User variables live with the process; the tables and the stored
-        // routines come back from the files.
-        EXPECT_EQ(Answer(p.query), p.answer);
-    }
-}
+TEST_F(Procedural, ProgramsAnswerBeforeAndAfterAReopen) { RunThenReopen(kPrograms); }
 
 // Stored routines called again after the reopen run from their stored text.
 TEST_F(Procedural, RoutinesRunFromTheirStoredTextAfterAReopen) {
@@ -294,18 +298,7 @@ Program const kMorePrograms[] = {
      "SELECT k FROM qt7 ORDER BY k", "(1);(13);"},
 };
 
-TEST_F(Procedural, MoreProgramsAnswerBeforeAndAfterAReopen) {
-    for (Program const& p : kMorePrograms) {
-        SCOPED_TRACE(p.what);
-        ASSERT_EQ(FailureOf(p.script), "") << p.script;
-        EXPECT_EQ(Answer(p.query), p.answer);
-    }
-    Reopen();
-    for (Program const& p : kMorePrograms) {
-        SCOPED_TRACE(std::string("after a reopen: ") + p.what);
-        EXPECT_EQ(Answer(p.query), p.answer);
-    }
-}
+TEST_F(Procedural, MoreProgramsAnswerBeforeAndAfterAReopen) { RunThenReopen(kMorePrograms); }
 
 TEST_F(Procedural, MoreRefusalsNameTheirError) {
     ASSERT_EQ(FailureOf("CREATE TABLE qr (k INTEGER); INSERT INTO qr VALUES (1), (2)"), "");
@@ -412,11 +405,7 @@ Program const kLabels[] = {
 };
 
 TEST_F(Procedural, LabelsAnswerBeforeAndAfterAReopen) {
-    for (Program const& p : kLabels) {
-        SCOPED_TRACE(p.what);
-        ASSERT_EQ(FailureOf(p.script), "") << p.script;
-        EXPECT_EQ(Answer(p.query), p.answer);
-    }
+    RunThenReopen(kLabels);
     Reopen();
     // The routines come back from their text with their labels.
     EXPECT_EQ(FailureOf("BEGIN DECLARE v INTEGER DEFAULT 1; CALL plb(v); SET @lb8 = v; END"), "");
@@ -494,17 +483,7 @@ TEST_F(Procedural, FunctionsOverManyRowsStartEachCallAfresh) {
     ASSERT_EQ(FailureOf("CREATE TABLE kt (k INTEGER, n INTEGER, s VARCHAR(20)); "
                         "INSERT INTO kt VALUES (1, NULL, 'a'), (2, 2, 'bbbb'), (3, NULL, ''), (4, 4, 'cc')"),
               "");
-    for (Program const& p : kKeptBodies) {
-        SCOPED_TRACE(p.what);
-        ASSERT_EQ(FailureOf(p.script), "") << p.script;
-        EXPECT_EQ(Answer(p.query), p.answer);
-        EXPECT_EQ(Answer(p.query), p.answer) << "a second run";
-    }
-    Reopen();
-    for (Program const& p : kKeptBodies) {
-        SCOPED_TRACE(std::string("after a reopen: ") + p.what);
-        EXPECT_EQ(Answer(p.query), p.answer);
-    }
+    RunThenReopen(kKeptBodies, 2);
 }
 
 // A statement held across a change of the function runs the new body; a
