@@ -434,6 +434,7 @@ public:
     void WriteElements() override;
     void ReadProperties() override;
     void ReadElements() override;
+    void LinkStoredBaseTypes();
     // Registers the stored SQL functions' names and prepares every stored
     // procedure through the SQL layer's hook (nothing without it).
     void FinishReadFromSchema() override;

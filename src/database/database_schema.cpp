@@ -12,6 +12,7 @@
 #include "database/key_value_hooks.h"
 #include "database/stored_function_hooks.h"
 #include "schema/i_stored_procedure.h"
+#include "schema/type_imp_storable.h"
 #include "kernel/logs/logs.h"
 #include "links/link_factory.h"
 #include "fields/constraint_maker.h"
@@ -100,6 +101,24 @@ void Database_imp::FinishReadFromSchema() {
     }
 }
 
+// A type may take a base made after it (RegisterBaseType on an older type,
+// or a dump loaded in its own order): such bases are linked once every type
+// is read. A type whose base is missing is left out, as a damaged item is.
+void Database_imp::LinkStoredBaseTypes() {
+    std::vector<smart_ptr<I_Type>> types;
+    for (std::uint32_t i = 1; i <= get_TypeCount(); ++i) types.push_back(get_Type(i));
+    for (smart_ptr<I_Type> const& type : types) {
+        auto* stored = dynamic_cast<Type_Imp_Storable*>(type.get());
+        if (!stored) continue;
+        try {
+            stored->LinkStoredBaseType();
+        } catch (xException const& e) {
+            LogWarning("Exception catched during read of system tables.\n", e.get_ErrorString());
+            ForgetFailedChild(stored);
+        }
+    }
+}
+
 void Database_imp::ReadElements() {
     I_Schema* schema = get_Schema();
     if (!schema) return;
@@ -107,6 +126,7 @@ void Database_imp::ReadElements() {
     // defaults their sequences: those come first. A base type is read
     // before the types derived from it, as it was stored before them.
     schema->Create_ChildElements_Instances(*this, kSysItem_Type);
+    LinkStoredBaseTypes();
     schema->Create_ChildElements_Instances(*this, kSysItem_IndexStyle);
     schema->Create_ChildElements_Instances(*this, kSysItem_Sequence);
     ResetSchemaObjectCounters();

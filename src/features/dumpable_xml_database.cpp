@@ -7,13 +7,17 @@
 #include "database/i_view.h"
 #include "features/dumpable_xml_key_value.h"
 #include "features/dumpable_xml_link.h"
+#include "features/dumpable_xml_sequence.h"
+#include "features/dumpable_xml_type.h"
 #include "features/dumper_xml_writer.h"
 #include "kernel/errors/exceptions.h"
 #include "kernel/objects/schema_object_lists.h"
+#include "kernel/objects/type_checks.h"
 #include "links/i_link.h"
 #include "schema/i_key_value_ex.h"
 #include "schema/i_sequence.h"
 #include "schema/i_stored_procedure.h"
+#include "schema/i_type.h"
 #include "storage/tables/i_table_storage.h"
 #include "tables/i_table_ex.h"
 
@@ -42,10 +46,10 @@ void Dumpable_XML_Database::CheckDumpable(I_DatabaseEx& db) {
     RefuseCustomProperties(&db);
     for (std::uint32_t i = 1; i <= db.get_KeyValueCount(); ++i) RefuseCustomProperties(db.get_KeyValue(i).get());
     for (std::uint32_t i = 1; i <= db.get_SequenceCount(); ++i)
-        if (smart_ptr<I_Sequence> s = db.get_Sequence(i); s && !s->get_IsTemporary())
-            refuse("XML dump of sequences");
-    auto const* imp = dynamic_cast<Database_imp const*>(&db);
-    if (imp && db.get_TypeCount() > imp->getSysTypesCount()) refuse("XML dump of user types");
+        if (smart_ptr<I_Sequence> s = db.get_Sequence(i); Dumpable_XML_Sequence::IsDumped(s.get()))
+            RefuseCustomProperties(s.get());
+    for (std::uint32_t i = 1; i <= db.get_TypeCount(); ++i)
+        if (smart_ptr<I_Type> t = db.get_Type(i)) Dumpable_XML_Type::CheckDumpable(*t);
     if (CountOf(GetPermanentIndexStyles(smart_ptr<I_DatabaseEx>(&db))) > 0) refuse("XML dump of index styles");
     if (CountOf(GetPermanentTriggers(smart_ptr<I_DatabaseEx>(&db))) > 0) refuse("XML dump of triggers");
     smart_ptr<TableExList> tables = GetPermanentAndSystemTablesEx(smart_ptr<I_DatabaseEx>(&db));
@@ -73,6 +77,9 @@ void Dumpable_XML_Database::DumpStructure(Dumper_XML_Writer& out, I_DatabaseEx& 
     }
     out.PrintElement("KeyDelimiter", String() << db.get_KeyDelimiter());
     out.PrintElementUnsigned("SequenceCount", db.get_SequenceCount());
+    for (std::uint32_t i = 1; i <= db.get_SequenceCount(); ++i)
+        if (smart_ptr<I_Sequence> s = db.get_Sequence(i); Dumpable_XML_Sequence::IsDumped(s.get()))
+            Dumpable_XML_Sequence::DumpStructure(out, *s);
     out.PrintElementUnsigned("KeyValueCount", db.get_KeyValueCount());
     for (std::uint32_t i = 1; i <= db.get_KeyValueCount(); ++i)
         if (smart_ptr<I_KeyValue> kv = db.get_KeyValue(i); Dumpable_XML_KeyValue::IsDumped(kv.get()))
@@ -80,6 +87,9 @@ void Dumpable_XML_Database::DumpStructure(Dumper_XML_Writer& out, I_DatabaseEx& 
     out.PrintElementUnsigned("TypeCount", imp ? db.get_TypeCount() - imp->getSysTypesCount() : 0);
     {
         StContainerTag types(out, "Types");
+        StNewLevel deeper(out);
+        for (std::uint32_t i = 1; i <= db.get_TypeCount(); ++i)
+            if (smart_ptr<I_Type> t = db.get_Type(i)) Dumpable_XML_Type::DumpStructure(out, *t);
     }
     out.PrintElementUnsigned("IndexStyleCount", 0);
     smart_ptr<TableExList> tables = GetPermanentAndSystemTablesEx(self);
@@ -172,6 +182,17 @@ void Dumpable_XML_Database::OnStart(Loader_XML& loader, std::string_view name, X
         auto* ex = store ? static_cast<I_KeyValueEx*>(store->QueryInterface(I_KeyValueEx::kIID)) : nullptr;
         if (ex) loader.Push(std::make_unique<Dumpable_XML_KeyValue>(*ex));
         else loader.Push(std::make_unique<IgnoreHandler>());
+    } else if (name == "Sequence") {
+        EnsureOpen();
+        loader.Push(std::make_unique<Dumpable_XML_Sequence>(*mDatabaseEx, a.Get("Name", name)));
+    } else if (name == "Types") {
+        mPendingTypes.clear();
+    } else if (name == "Type") {
+        EnsureOpen();
+        String typeName = a.Get("Name", name);
+        TYPE_CATEGORY category = String2TypeCategory(a.Get("Category", name));
+        if (category == tcUnknownType) loader.Fail("a type of an unknown category: " + typeName.toUtf8());
+        loader.Push(std::make_unique<Dumpable_XML_Type>(mDatabaseEx->CreateType(typeName, category), mPendingTypes));
     } else if (name == "LinkDesc") {
         EnsureOpen();
         loader.Push(std::make_unique<Dumpable_XML_Link>(*mDatabase, *mDatabaseEx));
@@ -217,6 +238,8 @@ void Dumpable_XML_Database::OnEnd(Loader_XML&, std::string_view name, std::strin
         if (settings && imp && FirstUnit(text)) imp->put_TimeSep(FirstUnit(text));
     } else if (name == "KeyDelimiter") {
         if (settings && imp && FirstUnit(text)) imp->put_KeyDelimiter(FirstUnit(text));
+    } else if (name == "Types") {
+        Dumpable_XML_Type::FinalCorrections(*mDatabaseEx, mPendingTypes);
     } else if (name == "DatabaseDesc") {
         EnsureOpen();
         mContext.FinishTargets();

@@ -8,7 +8,10 @@
 // records' new RecIDs.
 #pragma once
 
+#include <vector>
+
 #include "features/dumpable_xml_table.h"
+#include "features/dumpable_xml_type.h"
 #include "features/loader_xml.h"
 #include "zshared/containers/smart_ptr.h"
 
@@ -43,6 +46,7 @@ private:
     bool mWasOpen;
     bool mFinished = false;
     XmlLoadContext mContext;
+    std::vector<PendingTypeLinks> mPendingTypes;
 };
 
 }  // namespace orx

@@ -16,6 +16,7 @@
 #include "fields/i_fld_string.h"
 #include "kernel/errors/exceptions.h"
 #include "links/i_link.h"
+#include "schema/i_type.h"
 #include "tables/i_table_ex.h"
 #include "zshared/values/field_types.h"
 #include "zshared/strings/hex_string.h"
@@ -115,6 +116,16 @@ String DoubleText(double d) {
     return String(buffer, static_cast<int>(r.ptr - buffer));
 }
 
+// The name of the user type an enumeration field takes its identifiers
+// from; empty when it has none.
+String EnumTypeName(I_FieldEx const& field) {
+    smart_ptr<I_PropertyContainer> props = field.get_Properties();
+    smart_ptr<I_Property> p = props ? props->get_Property(String("EnumType")) : nullptr;
+    smart_ptr<I_Unknown> object = p ? p->get_Object() : nullptr;
+    auto* type = object ? static_cast<I_Type*>(object->QueryInterface(IID_I_Type)) : nullptr;
+    return type ? type->get_TypeName() : String();
+}
+
 bool HasDefault(I_FieldEx const& field) {
     if (field.get_DefaultValue()) return true;
     auto const* imp = dynamic_cast<Field_Imp const*>(&field);
@@ -127,7 +138,8 @@ bool HasDefault(I_FieldEx const& field) {
 
 bool Dumpable_XML_Field::CanDump(I_FieldEx const& field) {
     std::uint32_t t = field.get_Type();
-    return t != kTypeEnum8 && t != kTypeEnum16 && t != kTypeVariant && t != kTypeArray;
+    if (t == kTypeEnum8 || t == kTypeEnum16) return !EnumTypeName(field).isEmpty();
+    return t != kTypeVariant && t != kTypeArray;
 }
 
 void Dumpable_XML_Field::DumpStructure(Dumper_XML_Writer& out, I_FieldEx& field) {
@@ -135,6 +147,8 @@ void Dumpable_XML_Field::DumpStructure(Dumper_XML_Writer& out, I_FieldEx& field)
     StContainerTag tag(out, "FieldDesc", {{"Name", field.get_Name()}});
     StNewLevel level(out);
     out.PrintElement("Type", TypeCode2String(type, "en_US"));
+    if (type == kTypeEnum8 || type == kTypeEnum16)
+        if (String name = EnumTypeName(field); !name.isEmpty()) out.PrintElement("TypeName", name);
     out.PrintElement("Indexed", field.get_Indexed());
     if (field.get_Indexed() && !field.get_IndexName().isEmpty()) out.PrintElement("IndexName", field.get_IndexName());
     out.PrintElement("Unique", field.get_Unique());
@@ -310,6 +324,7 @@ void Dumpable_XML_Field::OnEnd(Loader_XML&, std::string_view name, std::string c
         if (Flag(text)) mFlags = static_cast<std::uint16_t>(mFlags | bit);
     };
     if (name == "Type") mType = String2TypeCode(String::fromUtf8(Trimmed(text)), "en_US");
+    else if (name == "TypeName") mEnumTypeName = String::fromUtf8(text);
     else if (name == "Indexed") flag(kFieldIndexed);
     else if (name == "IndexName") mIndexName = String::fromUtf8(text);
     else if (name == "Unique") flag(kFieldUnique);
@@ -348,6 +363,13 @@ void Dumpable_XML_Field::CreateField() {
         props->Add(new Prop_MaxLen(mMaxLength));
     } else if (IsBlobType(mType) || mType == kTypeText) {
         if (mSegmentSize > 0) props->Add(new Prop_SegmentSize(mSegmentSize));
+    } else if (mType == kTypeEnum8 || mType == kTypeEnum16) {
+        // A type the database lacks leaves the field without one; the field
+        // then refuses as its own rules say.
+        I_DatabaseEx* db = mTable->get_DatabaseEx();
+        smart_ptr<I_Type> type = db && !mEnumTypeName.isEmpty() ? db->get_Type(mEnumTypeName) : nullptr;
+        if (auto* e = type ? static_cast<I_Type_Enumerated*>(type->QueryInterface(IID_I_Type_Enumerated)) : nullptr)
+            props->Add(new Prop_EnumType(smart_ptr<I_Unknown>(e)));
     } else if (mType == kTypeObjectPtr) {
         I_DatabaseEx* db = mTable->get_DatabaseEx();
         smart_ptr<I_TableEx> target = db && !mTarget.isEmpty() ? db->get_Table(mTarget) : nullptr;

@@ -60,6 +60,7 @@ private:
     std::uint32_t mMaxLength = 0;
     String mTarget;
     String mLinkName;
+    String mEnumTypeName;
     std::int32_t mRule = 1;
     std::uint32_t mSegmentSize = 0;
     String mMethod;

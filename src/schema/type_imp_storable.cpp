@@ -108,8 +108,16 @@ void Type_Imp_Storable::ReadProperties() {
 
 void Type_Imp_Storable::FinishReadFromSchema() {
     if (mStoredBaseTypeID == 0) return;
-    smart_ptr<I_Type> base = mDatabase ? mDatabase->GetTypeByID(static_cast<std::int32_t>(mStoredBaseTypeID)) : nullptr;
     // A damaged item may name the type itself.
+    if (mStoredBaseTypeID == static_cast<std::uint32_t>(mID)) throw xTypeError(0x96505, mTypeName);
+    // A base made after this type is read after it: the database links it
+    // once every type is read (LinkStoredBaseType).
+    if (mDatabase && mDatabase->GetTypeByID(static_cast<std::int32_t>(mStoredBaseTypeID))) LinkStoredBaseType();
+}
+
+void Type_Imp_Storable::LinkStoredBaseType() {
+    if (mStoredBaseTypeID == 0 || mBaseType) return;
+    smart_ptr<I_Type> base = mDatabase ? mDatabase->GetTypeByID(static_cast<std::int32_t>(mStoredBaseTypeID)) : nullptr;
     if (!base || base.get() == AsType()) throw xTypeError(0x96505, mTypeName);
     mBaseType = base;
     base->RegisterDerivedType(smart_ptr<I_Type>(AsType()));

@@ -40,8 +40,12 @@ public:
     void WriteProperties() override;
     // Name and category are read by the database before it makes the type.
     void ReadProperties() override;
-    // Links the stored base type: xTypeError 0x96505 when it is missing.
+    // Links the stored base type when it is read already; xTypeError
+    // 0x96505 when the type names itself.
     void FinishReadFromSchema() override;
+    // Links the stored base type, once every type is read: xTypeError
+    // 0x96505 when it is missing.
+    void LinkStoredBaseType();
 
 protected:
     // This object's I_Type face, for the calls that hand it out.

@@ -28,6 +28,9 @@
 #include "schema/i_key_value.h"
 #include "schema/i_key_value_ex.h"
 #include "schema/i_key_value_iterator.h"
+#include "schema/i_sequence.h"
+#include "schema/i_type.h"
+#include "kernel/errors/exceptions.h"
 #include "sql/i_sql_database.h"
 #include "sql/sql_database.h"
 #include "support/error_of.h"
@@ -558,13 +561,6 @@ TEST_F(XmlDump, WhatTheDumpCannotCarryIsRefusedBeforeAFileIsMade) {
          [&] { db->Dump(At(file), kDumpKindXml, kDumpStructure, true, kOsDefault, "ISO-8859-1"); }, 0xA000},
         {"no table", [&] { db->DumpTable(nullptr, At(file), kDumpKindXml, kDumpStructure, true, kOsDefault, ""); },
          0x99513},
-        {"a sequence",
-         [&] {
-             auto* ex = dynamic_cast<I_DatabaseEx*>(db.get());
-             ex->CreateSequence(String("seq"), false, false, 1, 100, 1, false, 1);
-             db->Dump(At(file), kDumpKindXml, kDumpStructure, true, kOsDefault, "");
-         },
-         0xA000},
         {"unknown load kind", [&] { db->LoadDump(At(file), nullptr, 3, ""); }, 0xA502},
         // The dump does not carry custom properties yet: none is lost unseen.
         {"a custom property",
@@ -675,6 +671,158 @@ TEST_F(XmlDump, DamagedAndHostileDumpsEndTheLoadWithACodedError) {
     EXPECT_FALSE(none->get_BaseDatabase()->get_IsOpen());
     EXPECT_FALSE(std::filesystem::exists(empty));
     d->get_BaseDatabase()->Close();
+}
+
+}  // namespace
+}  // namespace orx::test
+
+namespace orx::test {
+namespace {
+
+// A type in one line: category, flags, default, base and derived types,
+// then for an enumeration its limit, identifiers and each locale's list.
+std::string DescribeType(I_Type& type) {
+    std::string s = std::to_string(type.get_Category()) + " final " + std::to_string(type.get_IsFinal()) +
+                    " inst " + std::to_string(type.get_IsInstantiable()) + " default '" +
+                    type.get_DefaultValue().toUtf8() + "'";
+    if (smart_ptr<I_Type> base = type.get_BaseType()) s += " under " + base->get_TypeName().toUtf8();
+    for (std::uint16_t i = 1; i <= type.get_DerivedTypeCount(); ++i)
+        s += " over " + type.get_DerivedType(i)->get_TypeName().toUtf8();
+    if (auto* e = static_cast<I_Type_Enumerated*>(type.QueryInterface(IID_I_Type_Enumerated))) {
+        s += " max " + std::to_string(e->get_MaxIdentCount()) + ":";
+        for (std::uint16_t i = 1; i <= e->get_IdentCount(); ++i) s += " " + e->get_IdentAsString(i).toUtf8();
+        if (smart_ptr<StringList> locales = e->get_LocaleList())
+            for (std::uint32_t l = 1; l <= locales->get_Count(); ++l) {
+                s += " | " + locales->get_ItemAt(l).toUtf8() + ":";
+                for (std::uint16_t i = 1; i <= e->get_IdentCount(); ++i)
+                    s += " " + e->get_LocaleIdentAsString(locales->get_ItemAt(l), i).toUtf8();
+            }
+    }
+    return s;
+}
+
+// The user types, the sequences with their next values (a refusal as its
+// code), and the records of the table of enumeration fields.
+Snapshot TakeTypesAndSequences(I_Database& db, bool drawNext) {
+    Snapshot s;
+    auto* ex = dynamic_cast<I_DatabaseEx*>(&db);
+    for (std::uint32_t i = 1; i <= ex->get_TypeCount(); ++i)
+        if (smart_ptr<I_Type> t = ex->get_Type(i); t && t->get_Category() == tcEnumeratedType)
+            s["types"].push_back(t->get_TypeName().toUtf8() + " " + DescribeType(*t));
+    for (std::uint32_t i = 1; i <= ex->get_SequenceCount(); ++i) {
+        smart_ptr<I_Sequence> q = ex->get_Sequence(i);
+        std::vector<std::string>& rows = s["sequence " + q->get_Name().toUtf8()];
+        rows.push_back("temp " + std::to_string(q->get_IsTemporary()) + " inc " + std::to_string(q->get_IncrementValue()) +
+                       " [" + std::to_string(q->get_MinValue()) + "," + std::to_string(q->get_MaxValue()) + "] start " +
+                       std::to_string(q->get_StartValue()) + " cycled " + std::to_string(q->get_IsCycled()) +
+                       " autodrop " + std::to_string(q->get_IsAutoDropped()));
+        for (int n = 0; drawNext && n < 4; ++n) {
+            try {
+                rows.push_back(std::to_string(q->get_NextValue()));
+            } catch (xException const& e) {
+                rows.push_back("refused " + std::to_string(e.get_ErrorCode()));
+                break;
+            }
+        }
+    }
+    if (smart_ptr<I_TableEx> t = db.get_Table(String("paint")))
+        for (bool more = t->FirstRecord(); more; more = t->NextRecord()) {
+            std::string row;
+            for (std::uint16_t j = 1; j <= t->get_FieldCount(); ++j) {
+                I_FieldEx* f = t->get_FieldEx(j);
+                row += std::to_string(f->get_Type()) + ":" + (f->get_IsNull() ? "NULL" : f->get_Value()->get_String().toUtf8()) + "|";
+            }
+            s["paint"].push_back(row);
+        }
+    return s;
+}
+
+// Types and sequences come back from a dump with every setting, across a
+// close and reopen: enumerations of both sizes with locale lists and texts
+// that need escaping, a derived type written before its base, fields of the
+// types with their values, sequences up, down, cycled and used up, and a
+// temporary sequence that is not written at all.
+TEST_F(XmlDump, TypesAndSequencesLoadBackWithEverySetting) {
+    std::filesystem::path source = folder.path() / "types.zdb";
+    std::filesystem::path dump = folder.path() / "types.xml";
+    std::filesystem::create_directories(folder.path() / "types-target");
+    std::filesystem::path target = folder.path() / "types-target" / "db.zdb";
+    {
+        smart_ptr<zsql::I_SqlDatabase> d = Open(source, true);
+        for (char const* text : {
+                 "CREATE TYPE child AS ENUM ('c1', 'c2')",
+                 "CREATE TYPE colour AS ENUM8 ('red', 'green & <blue>', 'q>'), 'fr' : ('rouge', 'vert & <bleu>', 'q'), "
+                 "'de' : ('rot', 'gr\xC3\xBCn', 'z')",
+                 "CREATE TYPE big AS ENUM16 ('a', 'b', 'c')",
+                 "CREATE TYPE parent AS ENUM ('p')",
+                 "CREATE TABLE paint (c colour, b big)",
+                 "INSERT INTO paint VALUES ('green & <blue>', 'c'), ('q>', NULL), ('red', 'a')",
+                 "CREATE SEQUENCE up INCREMENT 5 MINVALUE -10 MAXVALUE 1000 START 0",
+                 "CREATE SEQUENCE down INCREMENT -2 MINVALUE -9 MAXVALUE 9 START 9 CYCLE",
+                 "CREATE SEQUENCE used MINVALUE 1 MAXVALUE 3 START 1",
+                 "CREATE SEQUENCE fresh",
+                 "CREATE TEMPORARY SEQUENCE scratch",
+             })
+            d->SqlExecute(String::fromUtf8(text));
+        auto* ex = dynamic_cast<I_DatabaseEx*>(d->get_BaseDatabase().get());
+        smart_ptr<I_Type> child = ex->get_Type(String("child"));
+        smart_ptr<I_Type> parent = ex->get_Type(String("parent"));
+        child->RegisterBaseType(parent);
+        parent->RegisterDerivedType(child);
+        parent->put_IsFinal(false);
+        child->put_IsInstantiable(false);
+        child->put_DefaultValue(String("c2"));
+        for (int i = 0; i < 3; ++i) ex->get_Sequence(String("up"))->get_NextValue();
+        for (int i = 0; i < 11; ++i) ex->get_Sequence(String("down"))->get_NextValue();
+        for (int i = 0; i < 3; ++i) ex->get_Sequence(String("used"))->get_NextValue();
+        d->get_BaseDatabase()->Close();
+    }
+    Snapshot expected;
+    {
+        smart_ptr<zsql::I_SqlDatabase> d = Open(source, false);
+        d->get_BaseDatabase()->Dump(At(dump), kDumpKindXml, kDumpStructureAndRecords, true, kOsDefault, "UTF-8");
+        expected = TakeTypesAndSequences(*d->get_BaseDatabase(), false);
+        d->get_BaseDatabase()->Close();
+    }
+    ASSERT_EQ(expected["types"].size(), 4u);
+    EXPECT_EQ(expected["types"][0], "child 11 final 0 inst 0 default 'c2' under parent max 255: c1 c2");
+    EXPECT_EQ(expected["types"][3], "parent 11 final 0 inst 1 default '' over child max 255: p");
+    EXPECT_EQ(expected["paint"].size(), 3u);
+    std::string text = ReadFile(dump);
+    EXPECT_EQ(text.find("scratch"), std::string::npos) << "a temporary sequence is not written";
+    EXPECT_NE(text.find("Idents=\"rouge,vert &amp; &lt;bleu&gt;,q,\""), std::string::npos) << text;
+    {
+        smart_ptr<zsql::I_SqlDatabase> d = zsql::CreateSqlDatabase(kStorage_Default, false);
+        d->get_BaseDatabase()->LoadDump(At(dump), At(target), kDumpKindXml, "UTF-8");
+        d->get_BaseDatabase()->Close();
+    }
+    expected.erase("sequence scratch");
+    smart_ptr<zsql::I_SqlDatabase> got = Open(target, false);
+    EXPECT_EQ(TakeTypesAndSequences(*got->get_BaseDatabase(), false), expected);
+    // Both continue alike: the next values, and the used-up one refused.
+    Snapshot next = TakeTypesAndSequences(*got->get_BaseDatabase(), true);
+    got->get_BaseDatabase()->Close();
+    smart_ptr<zsql::I_SqlDatabase> again = Open(source, false);
+    Snapshot nextOfSource = TakeTypesAndSequences(*again->get_BaseDatabase(), true);
+    again->get_BaseDatabase()->Close();
+    nextOfSource.erase("sequence scratch");
+    EXPECT_EQ(next, nextOfSource);
+    EXPECT_EQ(next["sequence used"].back(), "refused " + std::to_string(0x52504));
+}
+
+// A type of a category the loader does not know ends the load with a
+// coded error.
+TEST_F(XmlDump, ATypeOfAnUnknownCategoryEndsTheLoad) {
+    std::filesystem::path odd = folder.path() / "odd.xml";
+    {
+        std::ofstream out(odd, std::ios::binary);
+        out << "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<Database><DatabaseDesc Name=\"x\"><TypeCount>1</TypeCount>"
+               "<Types><Type Name=\"t\" Category=\"vcNoSuchType\"></Type></Types></DatabaseDesc></Database>\n";
+    }
+    std::filesystem::create_directories(folder.path() / "odd");
+    smart_ptr<zsql::I_SqlDatabase> d = zsql::CreateSqlDatabase(kStorage_Default, false);
+    EXPECT_EQ(ErrorOf([&] { d->get_BaseDatabase()->LoadDump(At(odd), At(folder.path() / "odd" / "db.zdb"), kDumpKindXml, ""); }),
+              0x87000u);
 }
 
 }  // namespace

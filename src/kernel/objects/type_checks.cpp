@@ -44,6 +44,24 @@ String GetTypeCategoryName(smart_ptr<I_Type> type) {
     }
 }
 
+TYPE_CATEGORY String2TypeCategory(String const& name) {
+    static constexpr struct {
+        char const* name;
+        TYPE_CATEGORY category;
+    } kNames[] = {
+        {"vcIntegerType", tcIntegerType},         {"vcUIntegerType", tcUIntegerType},
+        {"vcRealType", tcRealType},               {"vcStringType", tcStringType},
+        {"vcDateType", tcDateType},               {"vcTimeType", tcTimeType},
+        {"vcDateTimeType", tcDateTimeType},       {"vcBinaryType", tcBinaryType},
+        {"vcCompositeType", tcCompositeType},     {"vcMoneyType", tcMoneyType},
+        {"vcEnumeratedType", tcEnumeratedType},   {"vcEnumeratedType8", tcEnumeratedType},
+        {"vcEnumeratedType16", tcEnumeratedType},
+    };
+    for (auto const& n : kNames)
+        if (name == String(n.name)) return n.category;
+    return tcUnknownType;
+}
+
 void CheckTypeIsInUse(smart_ptr<I_Type> type) {
     if (I_Consumer* consumer = FirstConsumer(type.get()))
         throw xTypeError(0x96509, type->get_TypeName(), consumer->DescribeSelf());

@@ -16,6 +16,9 @@ bool CheckTypeIsInternal(TYPE_CATEGORY category);
 // "vcIntegerType" ... "vcEnumeratedType8"; xTypeError 0x96504 for a
 // category without a name.
 String GetTypeCategoryName(smart_ptr<I_Type> type);
+// The category of such a name (each enumeration name gives the one
+// enumeration category); tcUnknownType for any other text.
+TYPE_CATEGORY String2TypeCategory(String const& name);
 // xTypeError 0x96509 (type name, first consumer's description) when another
 // object uses the type.
 void CheckTypeIsInUse(smart_ptr<I_Type> type);
