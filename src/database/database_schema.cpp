@@ -12,7 +12,7 @@
 #include "database/key_value_hooks.h"
 #include "database/stored_function_hooks.h"
 #include "schema/i_stored_procedure.h"
-#include "schema/type_imp_storable.h"
+#include "schema/i_type.h"
 #include "kernel/logs/logs.h"
 #include "links/link_factory.h"
 #include "fields/constraint_maker.h"
@@ -108,13 +108,13 @@ void Database_imp::LinkStoredBaseTypes() {
     std::vector<smart_ptr<I_Type>> types;
     for (std::uint32_t i = 1; i <= get_TypeCount(); ++i) types.push_back(get_Type(i));
     for (smart_ptr<I_Type> const& type : types) {
-        auto* stored = dynamic_cast<Type_Imp_Storable*>(type.get());
-        if (!stored) continue;
+        if (!type) continue;
         try {
-            stored->LinkStoredBaseType();
+            type->LinkStoredBaseType();
         } catch (xException const& e) {
             LogWarning("Exception catched during read of system tables.\n", e.get_ErrorString());
-            ForgetFailedChild(stored);
+            if (auto* stored = static_cast<I_SchemaStorable*>(type->QueryInterface(I_SchemaStorable::kIID)))
+                ForgetFailedChild(stored);
         }
     }
 }

@@ -75,6 +75,9 @@ public:
     // Drops the links to base and derived types in memory only, so that a
     // database letting its types go leaves no cycle of references behind.
     virtual void ForgetTypeLinks() {}
+    // While the schema is read: links the stored base type once every type
+    // is read; xTypeError 0x96505 when it is missing.
+    virtual void LinkStoredBaseType() {}
     virtual smart_ptr<I_Type> get_BaseType() const { return nullptr; }
     virtual void RegisterDerivedType(smart_ptr<I_Type>) {}
     virtual void UnRegisterDerivedType(smart_ptr<I_Type>) {}

@@ -45,7 +45,7 @@ public:
     void FinishReadFromSchema() override;
     // Links the stored base type, once every type is read: xTypeError
     // 0x96505 when it is missing.
-    void LinkStoredBaseType();
+    void LinkStoredBaseType() override;
 
 protected:
     // This object's I_Type face, for the calls that hand it out.
