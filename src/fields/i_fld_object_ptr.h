@@ -30,6 +30,13 @@ public:
     // a RecID the target lacks is refused (xLinkError 0x81521).
     virtual RecID get_TargetValue() const = 0;
     virtual void put_TargetValue(RecID id) = 0;
+    // Fills the field from a link on values: on every record of its table
+    // whose pointer field holds the key of a record of the target, the
+    // RecID of that record; 0 where the pointer is 0. The key field belongs
+    // to the target, the pointer field to this field's table (xLinkError
+    // 0x81505 naming the table that does not fit). The pointer field
+    // becomes indexed, and this field unique when the pointer is.
+    virtual void ConvertFromRDB(I_FieldEx* keyField, I_FieldEx* pointerField) = 0;
 };
 
 }  // namespace orx

@@ -3,6 +3,8 @@
 #include "fields/serialised_field.h"
 #include "links/object_ptr_field.h"
 
+#include "fields/convert_data.h"
+
 #include "database/i_database_ex.h"
 #include "fields/field_factory.h"
 #include "kernel/errors/exceptions.h"
@@ -114,6 +116,20 @@ void ZObjectPtr::put_TargetValue(RecID id) {
     Field_Imp::mGone.Check();
     if (!mTarget || !mTarget->get_RecordExists(id)) throw xLinkError(0x81521, Link_Imp::mName);
     put_Value(*ValueOf(id));
+}
+
+void ZObjectPtr::ConvertFromRDB(I_FieldEx* keyField, I_FieldEx* pointerField) {
+    Field_Imp::mGone.Check();
+    if (!keyField || !pointerField) throw xInternalError(0x99513, "ConvertFromRDB");
+    // RecIDs of another table than the target would point at the wrong
+    // records.
+    if (!mTarget || keyField->get_TableEx() != mTarget)
+        throw xLinkError(0x81505, keyField->get_TableEx() ? keyField->get_TableEx()->get_Name() : String(),
+                         Link_Imp::mName);
+    if (pointerField->get_TableEx() != get_TableEx())
+        throw xLinkError(0x81505, pointerField->get_TableEx() ? pointerField->get_TableEx()->get_Name() : String(),
+                         Link_Imp::mName);
+    ConvertRecIDs(this, keyField, pointerField);
 }
 
 // ---- registration ---------------------------------------------------------------------------

@@ -63,6 +63,7 @@ public:
     void put_OnDelete(EOnDeletion rule) override;
     RecID get_TargetValue() const override;
     void put_TargetValue(RecID id) override;
+    void ConvertFromRDB(I_FieldEx* keyField, I_FieldEx* pointerField) override;
 
     // ---- the link ----
     std::uint32_t get_Kind() const override { return 0; }

@@ -375,7 +375,6 @@ TEST_F(LinkStatements, CopyLinksFillsOtherLinks) {
     EXPECT_EQ(ExecOurs("COPY LINKS FROM l1 TO nosuch"), 0x81502u);
     EXPECT_EQ(ExecOurs("COPY LINKS FROM l1 AND nosuch TO l2"), 0x81502u);
     EXPECT_EQ(ExecOurs("COPY LINKS FROM l1 AND l2 TO l1 AND l2"), 0xA000u);
-    EXPECT_EQ(ExecOurs("CONVERT RDBLINK a.id = b.id INTO b.id"), 0xA000u);
     Exec("COPY LINKS FROM l1 TO l2");
     Pairs const pairs{{1, 1}, {2, 2}, {2, 3}};
     EXPECT_EQ(PairsOf("l2"), pairs);
@@ -394,6 +393,54 @@ TEST_F(LinkStatements, CopyLinksFillsOtherLinks) {
     Reopen();
     EXPECT_EQ(PairsOf("l2"), pairs);
     EXPECT_EQ(PairsOf("mm"), pairs);
+}
+
+// CONVERT RDBLINK points each record of the pointer table at the record of
+// the key table that its pointer value names, and 0 where the pointer is 0;
+// a record whose pointer names no key keeps what it held. Refusals leave
+// the ObjectPtr column as it was.
+TEST_F(LinkStatements, ConvertRdbLinkPointsEachRecordAtItsKey) {
+    Exec("CREATE TABLE parent (k INTEGER)");
+    for (int k : {10, 20, 30}) Exec("INSERT INTO parent VALUES (" + std::to_string(k) + ")");
+    Exec("CREATE TABLE kid (p INTEGER, ptr OBJECTPTR REFERENCES parent)");
+    for (int p : {20, 10, 0, 99, 20, 30}) Exec("INSERT INTO kid (p) VALUES (" + std::to_string(p) + ")");
+    auto pointers = [&] {
+        smart_ptr<I_TableEx> kid = Base()->get_Table(String("kid"));
+        std::string s;
+        for (bool more = kid->FirstRecord(); more; more = kid->NextRecord()) {
+            I_FieldEx* f = kid->get_Field(String("ptr"));
+            s += f->get_IsNull() ? "N " : std::to_string(f->get_Value()->get_ULong()) + " ";
+        }
+        return s;
+    };
+    std::string const before = pointers();
+    EXPECT_EQ(before, "N N N N N N ");
+    struct Refusal {
+        char const* sql;
+        std::uint32_t code;
+    };
+    Refusal const refusals[] = {
+        {"CONVERT RDBLINK parent.k = kid.p INTO p", 0x8050A},
+        {"CONVERT RDBLINK parent.k = kid.p INTO a.id", 0x8050A},
+        {"CONVERT RDBLINK nosuch.k = kid.p INTO ptr", 0x70503},
+        {"CONVERT RDBLINK parent.nosuch = kid.p INTO ptr", 0x8050B},
+        {"CONVERT RDBLINK parent.k = kid.p INTO nosuch", 0x8050B},
+        // The key must be of the ObjectPtr column's target, the pointer of its table.
+        {"CONVERT RDBLINK a.id = kid.p INTO ptr", 0x81505},
+        {"CONVERT RDBLINK parent.k = a.id INTO kid.ptr", 0x81505},
+    };
+    for (Refusal const& r : refusals) {
+        EXPECT_EQ(ExecOurs(r.sql), r.code) << r.sql;
+        EXPECT_EQ(pointers(), before) << r.sql;
+    }
+    Exec("CONVERT RDBLINK parent.k = kid.p INTO ptr");
+    EXPECT_EQ(pointers(), "2 1 0 N 2 3 ");
+    // Run again after the keys moved, naming the column with its table.
+    Exec("UPDATE kid SET p = 30 WHERE p = 10");
+    Exec("CONVERT RDBLINK parent.k = kid.p INTO kid.ptr");
+    EXPECT_EQ(pointers(), "2 3 0 N 2 3 ");
+    Reopen();
+    EXPECT_EQ(pointers(), "2 3 0 N 2 3 ");
 }
 
 }  // namespace

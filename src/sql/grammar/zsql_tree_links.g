@@ -119,11 +119,27 @@ zext_link_value returns [ENodeRef r]
     | "last"
     ;
 
-// COPY LINKS: "links"(source source? "to" target target?); CONVERT RDBLINK
-// has no node yet.
+// COPY LINKS: "links"(source source? "to" target target?); CONVERT RDBLINK:
+// "rdblink"(key pointer into), the first two TABLE_DOT_COLUMN, the last a
+// column reference of one or two names.
 zext_links returns [SqlNodeRef r]
     : r=zext_copy_links
-    | w:"rdblink" { RefuseStatement("CONVERT RDBLINK"); }
+    | r=zext_convert_rdb_link
+    ;
+
+zext_convert_rdb_link returns [SqlNodeRef r]
+{ std::string a, b, c, d, e, f; }
+    : #("rdblink"
+        #(TABLE_DOT_COLUMN a=identifier_text b=identifier_text)
+        #(TABLE_DOT_COLUMN c=identifier_text d=identifier_text)
+        #(COLUMN_REFERENCE e=identifier_text ( f=identifier_text )? { RefuseLeftover(_t); })
+        { RefuseLeftover(_t); })
+      {
+          NamedColumn into = f.empty() ? NamedColumn(String(), String::fromUtf8(e))
+                                       : NamedColumn(String::fromUtf8(e), String::fromUtf8(f));
+          r = make_convertRDBLink(NamedColumn(String::fromUtf8(a), String::fromUtf8(b)),
+                                  NamedColumn(String::fromUtf8(c), String::fromUtf8(d)), into);
+      }
     ;
 
 zext_copy_links returns [SqlNodeRef r]

@@ -61,6 +61,11 @@ smart_ptr<Node_LinkRecords> make_unlink_records(smart_ptr<Node_Link_ListOfRecord
                                 ifExists);
 }
 
+smart_ptr<Node_Convert_RDBLink> make_convertRDBLink(NamedColumn const& key, NamedColumn const& pointer,
+                                                    NamedColumn const& into) {
+    return new Node_Convert_RDBLink(key, pointer, into);
+}
+
 smart_ptr<Node_Convert_Link> make_convert_links(String const& source, String const& target) {
     return new Node_Convert_Link(source, target);
 }

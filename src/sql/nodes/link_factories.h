@@ -9,6 +9,7 @@
 #include "links/i_link.h"
 #include "sql/definition/definition_enums.h"
 #include "sql/definition/node_alter_link.h"
+#include "sql/definition/node_convert_rdb_link.h"
 #include "sql/definition/node_copy_links.h"
 #include "sql/definition/node_create_link.h"
 #include "sql/definition/node_link_records.h"
@@ -49,5 +50,8 @@ smart_ptr<Node_LinkRecords> make_unlink_records(smart_ptr<Node_Link_ListOfRecord
 smart_ptr<Node_Convert_Link> make_convert_links(String const& source, String const& target);
 smart_ptr<Node_Concat_Links> make_concat_links(String const& first, String const& second, String const& target);
 smart_ptr<Node_Split_Link> make_split_links(String const& source, String const& first, String const& second);
+// CONVERT RDBLINK: the key column, the pointer column, the ObjectPtr column.
+smart_ptr<Node_Convert_RDBLink> make_convertRDBLink(NamedColumn const& key, NamedColumn const& pointer,
+                                                    NamedColumn const& into);
 
 }  // namespace orx::zsql
