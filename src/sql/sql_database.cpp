@@ -6,6 +6,7 @@
 #include "kernel/errors/exceptions.h"
 #include "fields/i_field_ex.h"
 #include "sql/cursor.h"
+#include "sql/events/event_table.h"
 #include "sql/i_cursor.h"
 #include "sql/local_connection.h"
 #include "sql/query_result.h"
@@ -209,7 +210,14 @@ void SqlDatabase::FreeCursorID(std::uint16_t id) {
 
 // ---- close -------------------------------------------------------------------------
 
+void SqlDatabase::Open() {
+    Database_imp::Open();
+    if (EventTable::Find(*this)) mEventRunner.Wake();
+}
+
 void SqlDatabase::Close() {
+    // Before the serialisation is taken: the runner may be waiting for it.
+    mEventRunner.Stop();
     // Held across: a cursor or statement whose last reference goes on
     // another thread waits for it before it is deleted.
     StDatabaseSerial serial(get_Mutex());

@@ -19,6 +19,7 @@
 #include "kernel/objects/database_serial.h"
 #include "kernel/process/startup.h"
 #include "sql/create_sql_database.h"
+#include "sql/events/event_runner.h"
 #include "sql/i_sql_database.h"
 #include "sql/sql_plan_pool.h"
 #include "zshared/system/foreign_plugin.h"
@@ -73,6 +74,9 @@ public:
                                    char const* encoding) override;
 
     // ---- replaced operations of the database ----
+    // An open database with events starts its event runner.
+    void Open() override;
+    // Stops the event runner first.
     void Close() override;
     // Kind 1 is the SQL dump; other kinds are the kernel database's.
     void Dump(smart_ptr<I_Location> location, std::uint8_t kind, EDumpData data, bool formatted, OS_Type os,
@@ -83,6 +87,8 @@ public:
                   char const* encoding) override;
     void LoadDumpTable(smart_ptr<I_TableEx> table, smart_ptr<I_Location> dump, std::uint8_t kind,
                        char const* encoding) override;
+
+    EventRunner& get_EventRunner() { return mEventRunner; }
 
 protected:
     // A rollback reads the database again: plans and statements prepare
@@ -109,6 +115,8 @@ private:
     SqlPlanPool mPlanPool;
     std::vector<SqlStatement*> mStatements;
     bool mHasStatements = false;
+    // Last: it is stopped before the rest of the object goes.
+    EventRunner mEventRunner{*this};
 };
 
 // The exported factories: a new SQL database of the storage type, closed.

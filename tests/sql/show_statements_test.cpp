@@ -365,7 +365,7 @@ TEST_F(ShowStatements, RefusalsAnswerTheirCodes) {
         {"SHOW SEQUENCES FROM nodb", 0x51504},
         {"SHOW KEYVALUES FROM t OF nodb", 0x51504},
         {"SHOW LINKS OF nosuch", 0x51504},
-        {"SHOW EVENTS", 0xA000},
+        {"SHOW EVENTS FROM nodb", 0x51504},
         {"SHOW CONNECTIONS", 0xA000},
         {"SHOW USERS", 0x70503},
         {"SHOW STATUS FOR TABLE nosuch", 0x70503},

@@ -373,7 +373,8 @@ TEST(StatementTreeRules, TheRootOfEachStatementPicksItsRule) {
         {"SQL_STATEMENT(CREATE_DOMAIN)", "0xA000 CREATE DOMAIN"},
         {"SQL_STATEMENT(DROP_DOMAIN)", "0xA000 DROP DOMAIN"},
         {"SQL_STATEMENT(USER_DROP)", "recognition: <AST>: unexpected AST node: <ASTNULL>"},
-        {"SQL_STATEMENT(EVENT_CREATE)", "0xA000 CREATE EVENT"},
+        // CREATE EVENT reaches its rule, which needs the event's parts.
+        {"SQL_STATEMENT(EVENT_CREATE)", "recognition: <AST>: unexpected AST node: <ASTNULL>"},
         {"SQL_STATEMENT_EMPTY, SQL_STATEMENT_EMPTY", "2 statements"},
         // A chain that is no statement ends the script: nothing, no error.
         {"EXPR(CONST_UINT:1)", "0 statements"},

@@ -7,8 +7,6 @@
 // ---- what the statements need of the definition, privilege, procedure
 // and administration grammar
 // The statements are their first words and a name.
-zext_zsrv_event_def_do_part : "do" sql_statement ;
-zext_zsrv_events : ( "create" ( "or" "replace" )? | "alter" | "drop" ) "event" event_name ;
 zext_attach_list
     : character_string_literal_or_var "as"! character_string_literal_or_var
       ( options { greedy = true; } : COMMA! character_string_literal_or_var "as"! character_string_literal_or_var )*

@@ -49,6 +49,7 @@ sql_schema_definition_statement
       | ( "create" ( "or" "replace" )? "procedure" ) => procedure_definition
       | ( "create" ( "or" "replace" )? "trigger" ) => trigger_definition
       | ( "create" ( "or" "replace" )? "type" ) => user_defined_type_definition
+      | ( "create" "or" "replace" "event" ) => zext_zsrv_event_definition_statement
       | ( "create" ( "temporary" )? "sequence" ) => sequence_definition
       | ( "create" ( "or" "replace" )? ( "temporary" )? ( "ram" )? ( "compressed" )? "keyvalue" )
         => zext_keyvalue_definition

@@ -36,6 +36,8 @@ header "post_include_hpp" {
 #include "sql/grammar/tree_procedural_support.h"
 #include "sql/notifications/node_channels.h"
 #include "sql/nodes/trigger_factories.h"
+#include "sql/events/node_events.h"
+#include "sql/show/node_show_events.h"
 }
 
 header "post_include_cpp" {

@@ -19,7 +19,8 @@ zext_show_statement returns [QueryExprRef r]
     | #("types" ( a=identifier_text )?) { r = make_show_types(String::fromUtf8(a)); }
     | #("sequences" ( a=identifier_text )?) { r = make_show_sequences(String::fromUtf8(a)); }
     | #("zidents" ( a=identifier_text )?) { r = make_show_idents(String::fromUtf8(a)); }
-    | #(EVENT_SHOW ( . )*) { RefuseTreeForm("SHOW EVENTS"); }
+    | #(EVENT_SHOW ( a=identifier_text )?)
+      { r = a.empty() ? make_events_show_all() : make_events_show(String::fromUtf8(a)); }
     // One name is the database; two are the owner, then its database.
     | #(SHOW_LINKS ( a=identifier_text ( b=identifier_text )? )?)
       { r = b.empty() ? make_show_links(String(), String::fromUtf8(a))

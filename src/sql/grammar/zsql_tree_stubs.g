@@ -33,12 +33,6 @@ drop_schema_statement returns [SqlNodeRef r]
     : DROP_SCHEMA { RefuseStatement("DROP SCHEMA"); }
     ;
 
-zext_zsrv_events returns [SqlNodeRef r]
-    : EVENT_ALTER { RefuseStatement("ALTER EVENT"); }
-    | EVENT_CREATE { RefuseStatement("CREATE EVENT"); }
-    | EVENT_DROP { RefuseStatement("DROP EVENT"); }
-    ;
-
 zext_mail returns [SqlNodeRef r]
     : "__mail" { RefuseStatement("MAIL"); }
     ;

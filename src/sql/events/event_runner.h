@@ -1,0 +1,66 @@
+// EventRunner: the thread of an open SQL database that runs its events
+// when they are due (sql/events/event_times.h). It starts when the
+// database opens with events or an event is made, sleeps until the next
+// due moment or a change of the events, and is stopped and joined when
+// the database closes.
+//
+// A run takes the process's database serialisation like any caller, but
+// only by trying, so a closing thread that holds it never waits for the
+// runner. Each due event's action runs as a statement of the database;
+// afterwards its last run is written, and an event due no more whose row
+// asks not to be kept (ON COMPLETION NOT PRESERVE) is dropped. An action
+// that fails is logged as a warning and counted; it ends nothing but
+// itself.
+#pragma once
+
+#include <condition_variable>
+#include <cstdint>
+#include <mutex>
+#include <thread>
+
+namespace orx::zsql {
+
+class I_SqlDatabaseEx;
+class SqlDatabase;
+
+class EventRunner {
+public:
+    explicit EventRunner(SqlDatabase& db) : mDatabase(db) {}
+    ~EventRunner() { Stop(); }
+    EventRunner(EventRunner const&) = delete;
+    EventRunner& operator=(EventRunner const&) = delete;
+
+    // Starts the thread, or makes it look at the events again.
+    void Wake();
+    // Stops the thread and waits for it; on the runner's own thread (an
+    // action that closes its database) it only asks it to stop.
+    void Stop();
+
+    // Actions run and actions that failed, since the database was made.
+    std::uint32_t get_RunCount() const;
+    std::uint32_t get_FailureCount() const;
+
+private:
+    void Loop();
+    // Takes the serialisation by trying until it has it or is stopped.
+    bool TakeSerial();
+    // Under the serialisation: runs the due events; answers how many
+    // milliseconds the thread may sleep (negative: until woken).
+    long long RunDueEvents();
+    // Runs one action; false when it failed (logged).
+    bool RunAction(std::u16string const& name, std::u16string const& action);
+
+    SqlDatabase& mDatabase;
+    mutable std::mutex mMutex;
+    std::condition_variable mChanged;
+    std::thread mThread;
+    bool mStop = false;
+    bool mWoken = false;
+    std::uint32_t mRuns = 0;
+    std::uint32_t mFailures = 0;
+};
+
+// The runner of the SQL database (nothing for another kind) looks again.
+void WakeEventRunner(I_SqlDatabaseEx* db);
+
+}  // namespace orx::zsql

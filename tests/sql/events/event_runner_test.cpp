@@ -1,0 +1,150 @@
+// The event runner of an open database: a due event's action runs as a
+// statement of its database (the same change as the statement run on
+// SQLite), a one-time event goes after its run unless it is preserved, a
+// repeating one runs each time it is due, nothing runs while the database
+// is closed, and a failing action is logged and ends nothing else.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <functional>
+#include <random>
+#include <string>
+#include <thread>
+
+#include "database/i_database.h"
+#include "sql/sql_database.h"
+#include "sql/sql_differential.h"
+#include "zshared/values/field_types.h"
+
+namespace orx::zsql::test {
+namespace {
+
+class EventRunnerTest : public SqlDifferential {
+protected:
+    EventRunner& Runner() { return dynamic_cast<SqlDatabase&>(*db).get_EventRunner(); }
+
+    // Waits until the condition holds, at most `seconds`.
+    static bool WaitFor(std::function<bool()> const& condition, int seconds = 15) {
+        auto const end = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
+        while (std::chrono::steady_clock::now() < end) {
+            if (condition()) return true;
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+        return condition();
+    }
+    long long Count(std::string const& table) {
+        Rows const rows = RunOursText("SELECT COUNT(*) FROM " + table);
+        return rows.empty() ? -1 : rows[0][0].i;
+    }
+    std::size_t EventCount() { return RunOursListing("SHOW EVENTS").size(); }
+    std::string EventField(std::size_t column) {
+        Rows const rows = RunOursListing("SHOW EVENTS");
+        return rows.empty() ? "<none>" : Show(rows[0][column]);
+    }
+
+    void LoadCounter() {
+        TableSpec spec;
+        spec.name = "t";
+        spec.columns = {{"id", kTypeLong, 0, false, "INTEGER"}, {"v", kTypeLong, 0, false, "INTEGER"}};
+        Load(spec);
+    }
+};
+
+TEST_F(EventRunnerTest, AOneTimeEventRunsOnceAndGoes) {
+    LoadCounter();
+    std::uint32_t const before = Runner().get_RunCount();
+    ASSERT_EQ(ExecOurs("CREATE EVENT e ON SCHEDULE AT CURRENT_TIMESTAMP DO INSERT INTO t VALUES (1, 10)"), 0u);
+    ASSERT_TRUE(WaitFor([&] { return EventCount() == 0; }));
+    EXPECT_EQ(Runner().get_RunCount(), before + 1);
+    EXPECT_EQ(Count("t"), 1);
+    // Preserved: it stays, with its run, due no more.
+    ASSERT_EQ(ExecOurs("CREATE EVENT p ON SCHEDULE AT CURRENT_TIMESTAMP ON COMPLETION PRESERVE "
+                       "DO INSERT INTO t VALUES (2, 20)"),
+              0u);
+    ASSERT_TRUE(WaitFor([&] { return EventField(8) != "NULL"; }));  // fld_last_executed
+    EXPECT_EQ(EventField(14), "NULL");                                // fld_next_execution
+    EXPECT_EQ(Count("t"), 2);
+    Reopen();
+    std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+    EXPECT_EQ(Count("t"), 2);
+    EXPECT_EQ(EventCount(), 1u);
+    // A one-time event in the past when it is made is due no more.
+    ASSERT_EQ(ExecOurs("CREATE EVENT past ON SCHEDULE AT TIMESTAMP '2001-01-01 00:00:00' DO INSERT INTO t VALUES (3, 30)"),
+              0u);
+    std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+    EXPECT_EQ(Count("t"), 2);
+}
+
+TEST_F(EventRunnerTest, ARepeatingEventRunsUntilItsDatabaseCloses) {
+    LoadCounter();
+    ASSERT_EQ(ExecOurs("CREATE EVENT tick ON SCHEDULE EVERY 1 SECOND DO INSERT INTO t VALUES (1, 1)"), 0u);
+    ASSERT_TRUE(WaitFor([&] { return Count("t") >= 2; }));
+    smart_ptr<I_Database> base = db->get_BaseDatabase();
+    base->Close();
+    std::uint32_t const runs = Runner().get_RunCount();
+    std::this_thread::sleep_for(std::chrono::milliseconds(2200));
+    EXPECT_EQ(Runner().get_RunCount(), runs) << "the runner ran while its database was closed";
+    base->Open();
+    long long const reopened = Count("t");
+    ASSERT_TRUE(WaitFor([&] { return Count("t") >= reopened + 2; })) << "the runner did not come back";
+    // Disabled, it stops; dropped, it is gone.
+    ASSERT_EQ(ExecOurs("ALTER EVENT tick DISABLED"), 0u);
+    long long const stopped = Count("t");
+    std::this_thread::sleep_for(std::chrono::milliseconds(2200));
+    EXPECT_LE(Count("t"), stopped + 1);
+    ASSERT_EQ(ExecOurs("DROP EVENT tick"), 0u);
+    EXPECT_EQ(EventCount(), 0u);
+}
+
+TEST_F(EventRunnerTest, AFailingActionIsLoggedAndNothingElseEnds) {
+    LoadCounter();
+    std::uint32_t const failures = Runner().get_FailureCount();
+    ASSERT_EQ(ExecOurs("CREATE EVENT bad ON SCHEDULE AT CURRENT_TIMESTAMP DO INSERT INTO nosuch VALUES (1)"), 0u);
+    ASSERT_EQ(ExecOurs("CREATE EVENT good ON SCHEDULE AT CURRENT_TIMESTAMP DO INSERT INTO t VALUES (1, 1)"), 0u);
+    ASSERT_TRUE(WaitFor([&] { return EventCount() == 0; }));
+    EXPECT_EQ(Runner().get_FailureCount(), failures + 1);
+    EXPECT_EQ(Count("t"), 1);
+    // An action that fails each time it runs is not run again at once.
+    ASSERT_EQ(ExecOurs("CREATE EVENT worse ON SCHEDULE EVERY 1 HOUR DO SELECT * FROM nosuch"), 0u);
+    ASSERT_TRUE(WaitFor([&] { return Runner().get_FailureCount() == failures + 2; }));
+    std::this_thread::sleep_for(std::chrono::milliseconds(1200));
+    EXPECT_EQ(Runner().get_FailureCount(), failures + 2);
+    EXPECT_EQ(EventCount(), 1u);
+}
+
+// Random data changes, each the action of a one-time event of ours and
+// run as a statement on SQLite: every table the same, with a reopen
+// between rounds.
+TEST_F(EventRunnerTest, ActionsChangeDataAsTheirStatementsDo) {
+    for (unsigned seed = 1; seed <= 6; ++seed) {
+        SCOPED_TRACE(seed);
+        DropLoaded();
+        loaded.clear();
+        LoadCounter();
+        std::mt19937 rng(seed);
+        for (int round = 0; round < 3; ++round) {
+            for (int i = 0; i < 4; ++i) {
+                int const k = static_cast<int>(rng() % 20), v = static_cast<int>(rng() % 100);
+                std::string change;
+                switch (rng() % 4) {
+                    case 0:
+                    case 1: change = "INSERT INTO t VALUES (" + std::to_string(k) + ", " + std::to_string(v) + ")"; break;
+                    case 2: change = "UPDATE t SET v = v + " + std::to_string(v) + " WHERE id < " + std::to_string(k); break;
+                    default: change = "DELETE FROM t WHERE id = " + std::to_string(k); break;
+                }
+                std::string const name = "e" + std::to_string(round) + "_" + std::to_string(i);
+                std::uint32_t const runs = Runner().get_RunCount();
+                ASSERT_EQ(ExecOurs("CREATE EVENT " + name + " ON SCHEDULE AT CURRENT_TIMESTAMP DO " + change), 0u);
+                ASSERT_EQ(ExecSqlite(change), 0) << change;
+                // One at a time: the order of the changes is the order of the statements.
+                ASSERT_TRUE(WaitFor([&] { return Runner().get_RunCount() == runs + 1; })) << change;
+            }
+            Reopen();
+            EXPECT_EQ(EventCount(), 0u);
+            EXPECT_EQ(TablesDiffer(), "");
+        }
+    }
+}
+
+}  // namespace
+}  // namespace orx::zsql::test

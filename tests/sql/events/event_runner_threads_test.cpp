@@ -1,0 +1,63 @@
+// The event runner beside host threads that make events and change data
+// at the same time: every action runs exactly once, and closing the
+// database while an event is due stops and joins the runner.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "database/i_database.h"
+#include "sql/sql_database.h"
+#include "sql/sql_differential.h"
+#include "zshared/values/field_types.h"
+
+namespace orx::zsql::test {
+namespace {
+
+class EventRunnerThreads : public SqlDifferential {};
+
+TEST_F(EventRunnerThreads, EveryActionRunsOnceBesideTheHostsThreads) {
+    unsigned const cores = std::max(1u, std::thread::hardware_concurrency());
+    for (unsigned threads : {2u, cores + 3}) {
+        SCOPED_TRACE(threads);
+        ASSERT_EQ(ExecOurs("DROP TABLE IF EXISTS t; CREATE TABLE t (who INTEGER, n INTEGER)"), 0u);
+        ASSERT_EQ(ExecOurs("CREATE OR REPLACE EVENT tick ON SCHEDULE EVERY 1 SECOND DO INSERT INTO t VALUES (-1, 0)"),
+                  0u);
+        int const each = 2;
+        std::vector<std::thread> hosts;
+        std::vector<std::uint32_t> failures(threads, 0);
+        for (unsigned w = 0; w < threads; ++w)
+            hosts.emplace_back([this, w, each, &failures] {
+                for (int i = 0; i < each; ++i) {
+                    std::string const name = "e" + std::to_string(w) + "_" + std::to_string(i);
+                    failures[w] += ExecOurs("CREATE EVENT " + name + " ON SCHEDULE AT CURRENT_TIMESTAMP DO INSERT INTO t "
+                                            "VALUES (" + std::to_string(w) + ", " + std::to_string(i) + ")") != 0;
+                    failures[w] += ExecOurs("UPDATE t SET n = n WHERE who = " + std::to_string(w)) != 0;
+                }
+            });
+        for (std::thread& h : hosts) h.join();
+        for (unsigned w = 0; w < threads; ++w) EXPECT_EQ(failures[w], 0u) << w;
+        long long const wanted = static_cast<long long>(threads) * each;
+        auto const end = std::chrono::steady_clock::now() + std::chrono::seconds(120);
+        long long done = 0;
+        while (std::chrono::steady_clock::now() < end) {
+            Rows const rows = RunOursText("SELECT COUNT(*) FROM t WHERE who >= 0");
+            done = rows.empty() ? 0 : rows[0][0].i;
+            if (done >= wanted) break;
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        }
+        EXPECT_EQ(done, wanted);
+        Rows const distinct = RunOursText("SELECT COUNT(*) FROM (SELECT DISTINCT who, n FROM t WHERE who >= 0) AS d");
+        ASSERT_FALSE(distinct.empty());
+        EXPECT_EQ(distinct[0][0].i, wanted) << "an action ran twice";
+        // Closed while the tick is due: the runner is joined, nothing hangs.
+        db->get_BaseDatabase()->Close();
+        db->get_BaseDatabase()->Open();
+        ASSERT_EQ(ExecOurs("DROP EVENT tick"), 0u);
+    }
+}
+
+}  // namespace
+}  // namespace orx::zsql::test
