@@ -134,7 +134,8 @@ TEST(StatementTreeRules, StatementsWithoutANodeAreRefusedByName) {
         {"alter schema s rename t", "0xA000 ALTER SCHEMA at line 1:1"},
         {"print 1", "Print Expr ENode_Int( 1 )"},
         {"register database d", "Register Database d"},
-        {"report p.r from d using q", "0xA000 REPORT at line 1:1"},
+        // REPORT builds its node; the missing reports product refuses it when prepared.
+        {"report p.r from d using q", "Report p r d q 1"},
         {"select 1 for report p.r", "0xA000 FOR REPORT at line 1:1"},
         // Nothing of a script is built when one statement is refused; the
         // refusal names where the statement begins (UTF-16 units).

@@ -42,9 +42,12 @@ zext_zsrv_schedule_definition
     | "every" interval_value ( "starts" timestamp )? ( "ends" timestamp )?
     ;
 
+// CURRENT_TIMESTAMP as in an expression (its precision checked and
+// dropped), written here so that what may follow a schedule stays out of
+// the expression rules' decisions.
 timestamp
     : timestamp_literal
-    | current_timestamp_value_function
+    | "current_timestamp" ( LEFT_PAREN! timestamp_precision! RIGHT_PAREN! )?
     ;
 
 interval_value : integer_value time_keyword ;

@@ -38,6 +38,7 @@ header "post_include_hpp" {
 #include "sql/nodes/trigger_factories.h"
 #include "sql/events/node_events.h"
 #include "sql/show/node_show_events.h"
+#include "sql/reports/node_report.h"
 }
 
 header "post_include_cpp" {

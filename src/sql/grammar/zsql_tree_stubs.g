@@ -37,10 +37,6 @@ zext_mail returns [SqlNodeRef r]
     : "__mail" { RefuseStatement("MAIL"); }
     ;
 
-zext_report returns [SqlNodeRef r]
-    : "report" { RefuseStatement("REPORT"); }
-    ;
-
 // Until the definition grammar builds its own roots, its stand-ins leave a
 // flat run that begins with CREATE (CREATE TABLE, CREATE DATABASE, CREATE
 // EVENT ...): named by its leading words.

@@ -1,0 +1,19 @@
+// Tree rule of REPORT (the node is in sql/reports/node_report.h): a flat
+// run from the "report" word, its parts in the parser's order.
+
+zext_report returns [SqlNodeRef r]
+{ std::string project; std::string report; ENodeRef source; ENodeRef query; ENodeRef first; ENodeRef last;
+  EZReportFormat format = kReportPdf; bool base64 = false; }
+    : "report" project=identifier_text report=identifier_text
+      "from" source=character_string_literal_or_var "using" query=character_string_literal_or_var
+      ( "pdf" | "html" { format = kReportHtml; } | "jpg" { format = kReportJpg; } )?
+      ( "pages" first=report_page last=report_page )?
+      ( "encode" "base64" { base64 = true; } )?
+      { r = make_report(String::fromUtf8(project), String::fromUtf8(report), source, query, format, first, last,
+                        base64); }
+    ;
+
+report_page returns [ENodeRef r]
+    : n:UINT { r = make_enode_const_ulong(n->getText().c_str()); }
+    | r=character_string_literal_or_var
+    ;
