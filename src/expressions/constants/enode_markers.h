@@ -30,9 +30,16 @@ public:
     ENode_Default(ENode_Default const& other) = default;
     smart_ptr<I_Node> Clone() override { return smart_ptr<I_Node>(new ENode_Default(*this)); }
     // The code by which callers recognise DEFAULT.
-    std::uint32_t get_FuncType() const override { return 6; }
+    static constexpr std::uint32_t kFuncType = 6;
+    std::uint32_t get_FuncType() const override { return kFuncType; }
     void DumpSelf(I_OStream& stream) override;
 };
+
+// Whether the node is DEFAULT. The code is asked first: a cast to the class
+// is dear, and a data change asks it of every value of every row.
+inline bool IsDefaultMarker(I_ENode const* node) {
+    return node && node->get_FuncType() == ENode_Default::kFuncType && dynamic_cast<ENode_Default const*>(node);
+}
 
 // A STRING of the connected user's name; without a host server (no client
 // object on the thread) xConnectionError 0x82521 "CURRENT USER".

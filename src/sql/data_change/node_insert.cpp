@@ -92,7 +92,7 @@ void Node_Insert_Action::CheckRequired(FieldPlainList const* fields, InsertRow c
         bool given = false;
         std::uint32_t const n = row ? Count(fields, *mTable) : 0;
         for (std::uint32_t k = 1; k <= n && !given; ++k)
-            given = TargetField(fields, *mTable, k) == f && !dynamic_cast<ENode_Default*>(row->get_ItemAt(k).get());
+            given = TargetField(fields, *mTable, k) == f && !IsDefaultMarker(row->get_ItemAt(k).get());
         if (!given) RefuseNull(*mTable, *f);
     }
 }
@@ -132,7 +132,7 @@ void Node_Insert_Action::AddRow(FieldPlainList const* fields, InsertRow const* r
         I_FieldEx* field = TargetField(fields, table, k);
         I_ENode* value = row->get_ItemAt(k).get();
         if (!field || !value) continue;
-        if (dynamic_cast<ENode_Default*>(value)) {
+        if (IsDefaultMarker(value)) {
             if (!blanked) field->SetBlank(kValueAccessNew);
             continue;
         }

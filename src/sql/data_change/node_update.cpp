@@ -39,7 +39,7 @@ smart_ptr<I_Value> NewValueOf(I_FieldEx& field, I_ENode* value, bool& null) {
     smart_ptr<I_Value> v = current ? current->Clone(false) : nullptr;
     null = false;
     if (!v) return nullptr;
-    if (dynamic_cast<ENode_Default*>(value)) {
+    if (IsDefaultMarker(value)) {
         smart_ptr<I_Value> d = field.get_DefaultValue();
         if (d)
             v->Assign(*d);
@@ -133,7 +133,7 @@ void Node_Update::PreprocessSql(SqlEnvironment& env) {
     for (std::uint32_t k = 1; k <= mFields->get_Count(); ++k) {
         smart_ptr<I_ENode> v = PreparedNode(mValues->get_ItemAt(k), env);
         mValues->get_ItemAt(k) = v;
-        if (v && !v->is_const() && !dynamic_cast<ENode_Default*>(v.get())) mHasNonConstant = true;
+        if (v && !v->is_const() && !IsDefaultMarker(v.get())) mHasNonConstant = true;
     }
 }
 
