@@ -128,10 +128,45 @@ void CopyColumn(I_FieldEx& from, I_FieldEx& to, BitSet const& selection, std::ve
 
 }  // namespace
 
-bool CanCopyByColumns(I_TableEx& source, I_TableEx& target) {
+bool CanWriteByColumns(I_TableEx& target) {
     if (target.get_RecordCount() != 0 || target.get_PhysicalRecordCount() != 0) return false;
-    if (!source.get_Storage() || !target.get_Storage() || target.get_CompoundIndexCount() != 0) return false;
-    if (IsEncrypted(&source) || IsEncrypted(&target)) return false;
+    if (!target.get_Storage() || target.get_CompoundIndexCount() != 0 || IsEncrypted(&target)) return false;
+    std::uint16_t n = target.get_FieldCount();
+    for (std::uint16_t f = 1; f <= n; ++f) {
+        I_FieldEx* to = target.get_FieldEx(f);
+        if (!to || !PlainFileOf(*to) || WidthOf(*to) == 0) return false;
+    }
+    return n > 0;
+}
+
+void WriteByColumns(I_TableEx& target, RecID count, std::vector<std::vector<char>> const& cells,
+                    std::vector<std::vector<bool>> const& nulls) {
+    smart_ptr<I_TableStorage> storage = target.get_Storage();
+    target.put_IndexChanges(false);
+    try {
+        storage->AddRecords(count);
+        if (target.get_RecordCount() != count || target.get_PhysicalRecordCount() != count)
+            throw xInternalError(0x99000, target.get_Name(), String("the records took other RecIDs"));
+        for (std::uint16_t f = 1, n = target.get_FieldCount(); f <= n; ++f) {
+            smart_ptr<I_FldStorage> column = target.get_FieldEx(f)->get_Storage();
+            column->SetRecordCount(count);
+            std::vector<char> const& bytes = cells[f - 1u];
+            constexpr std::size_t kPiece = std::size_t(1) << 24;
+            for (std::size_t at = 0; at < bytes.size(); at += kPiece)
+                column->get_File()->Write(bytes.data() + at, at,
+                                          static_cast<std::uint32_t>(std::min(kPiece, bytes.size() - at)));
+            if (FileOfBits* flags = column->get_NullFile())
+                for (RecID k = 1; k <= count; ++k) flags->Set(k, nulls[f - 1u][k - 1]);
+        }
+    } catch (...) {
+        target.put_IndexChanges(true);
+        throw;
+    }
+    target.put_IndexChanges(true);
+}
+
+bool CanCopyByColumns(I_TableEx& source, I_TableEx& target) {
+    if (!CanWriteByColumns(target) || !source.get_Storage() || IsEncrypted(&source)) return false;
     std::uint16_t n = source.get_FieldCount();
     if (n == 0 || target.get_FieldCount() != n) return false;
     for (std::uint16_t f = 1; f <= n; ++f) {

@@ -27,6 +27,18 @@ struct RecIDMap {
 // unique or encrypted fields, and the target has no compound index.
 bool CanCopyByColumns(I_TableEx& source, I_TableEx& target);
 
+// Whether new records of the empty target can be written column by column:
+// the target's rule of CanCopyByColumns (plain cells, no calculated, unique
+// or encrypted field, no compound index).
+bool CanWriteByColumns(I_TableEx& target);
+
+// Makes `count` records in the empty target and writes each field's cells:
+// cells[f - 1] holds count cells of the field's width (the values' own
+// bytes), nulls[f - 1] whether each is NULL. The non-unique indexes of the
+// target are built from the cells.
+void WriteByColumns(I_TableEx& target, RecID count, std::vector<std::vector<char>> const& cells,
+                    std::vector<std::vector<bool>> const& nulls);
+
 // Copies the records (ascending, those of the source that exist) into the
 // empty target; the values of the columns that name records go through the
 // map given for their position (null: copied as they are). The non-unique

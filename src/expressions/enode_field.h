@@ -137,6 +137,8 @@ public:
     // the reference (OLD, NEW, its own value) does not allow it.
     bool BeginCellRun();
     void EndCellRun();
+    // The run begun, or null.
+    FieldCellRun* get_CellRun() const { return mRun.get(); }
     // In a run of a text field's cells: true, with the record's text where
     // the run holds it (empty for a NULL; valid until the node reads again)
     // and the null flag set, without the copy into the value buffer (which

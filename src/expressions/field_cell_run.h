@@ -51,6 +51,15 @@ public:
     // it is NULL. Comparing there spares copying the text into a value.
     bool ReadText(RecID id, std::u16string_view& text);
     bool get_HoldsTexts() const { return mTexts != nullptr; }
+    // A run of plain cells only: record id's cell (id >= 1) in the run's
+    // copy, of get_Width bytes, or null for a NULL; valid until the run's
+    // next read. Spares the value between the cell and a caller that takes
+    // the numbers of many records.
+    char const* Cell(RecID id) {
+        Reach(id);
+        return IsNull(id) ? nullptr : mCells.data() + std::size_t(id - mFirst) * mWidth;
+    }
+    std::uint32_t get_Width() const { return mWidth; }
 
 private:
     static std::unique_ptr<FieldCellRun> MakeFor(I_FieldEx* field);

@@ -1,8 +1,10 @@
 #include "sql/aggregates/aggr_table_builder.h"
 
 #include <algorithm>
+#include <cstring>
 #include <numeric>
 
+#include "database/clone_columns.h"
 #include "expressions/enode_field.h"
 #include "expressions/field_cell_run.h"
 #include "fields/i_field_ex.h"
@@ -64,6 +66,39 @@ void AggrTableBuilder::CollectAggregates(I_ENode* node, std::vector<ENode_Func_A
 
 namespace {
 
+// The numbers of a field read from its run's cells, as the field node's
+// llong_val or double_val gives them; false (nothing read) when the field's
+// type has no fixed cell of a C++ number here or no run was begun.
+template <class T, class Nulls>
+bool ReadCells(I_ENode& node, ArraySet const& records, std::vector<T>& numbers, Nulls& nulls) {
+    auto* field = dynamic_cast<ENode_Field*>(&node);
+    FieldCellRun* run = field && field->get_Field() ? field->get_CellRun() : nullptr;
+    if (!run || run->get_HoldsTexts()) return false;
+    auto read = [&](auto cell) {
+        using Cell = decltype(cell);
+        if (run->get_Width() != sizeof(Cell)) return false;
+        for (std::uint32_t i = 0, n = records.get_Count(); i < n; ++i) {
+            char const* bytes = run->Cell(records.get_ItemAt(i + 1));
+            nulls[i] = bytes == nullptr;
+            if (!bytes) continue;
+            std::memcpy(&cell, bytes, sizeof cell);
+            numbers[i] = static_cast<T>(cell);
+        }
+        return true;
+    };
+    switch (field->get_Field()->get_Type()) {
+        case kTypeByte: return read(static_cast<unsigned char>(0));
+        case kTypeShort: return read(static_cast<short>(0));
+        case kTypeUShort: return read(static_cast<unsigned short>(0));
+        case kTypeLong: return read(0);
+        case kTypeULong: return read(0u);
+        case kTypeLLong: return read(0LL);
+        case kTypeFloat: return read(0.0f);
+        case kTypeDouble: return read(0.0);
+        default: return false;
+    }
+}
+
 // One GROUP BY value of every record: integers and reals kept as numbers,
 // anything else as values. NULL sorts first and equals NULL.
 struct KeyColumn {
@@ -86,6 +121,8 @@ struct KeyColumn {
         if (kind == kValue) values.resize(n);
         // The records come in ascending order mostly: the field reads in runs.
         StFieldRuns runs(&node);
+        if (kind == kInteger && ReadCells(node, records, integers, nulls)) return;
+        if (kind == kReal && ReadCells(node, records, reals, nulls)) return;
         for (std::uint32_t j = 0; j < n; ++j) {
             RecID const id = records.get_ItemAt(j + 1);
             switch (kind) {
@@ -237,7 +274,8 @@ void AggrTableBuilder::ReadNumbersAhead(ArraySet const& records) {
                 reals.resize(n);
             {
                 StFieldRuns runs(arg);
-                for (std::uint32_t i = 0; i < n; ++i) {
+                bool const read = integer ? ReadCells(*arg, records, integers, nulls) : ReadCells(*arg, records, reals, nulls);
+                for (std::uint32_t i = 0; i < n && !read; ++i) {
                     RecID const id = records.get_ItemAt(i + 1);
                     if (integer)
                         integers[i] = arg->llong_val(id);
@@ -284,7 +322,7 @@ void AggrTableBuilder::WriteRow(std::uint32_t first, std::uint32_t last, std::si
     else
         SetGroup(first, last);
     RecID const id = empty ? 0 : mSorted->get_ItemAt(first + 1);
-    mTarget.SetBlank(kValueAccessNew);
+    if (!mByColumns) mTarget.SetBlank(kValueAccessNew);
     for (std::size_t i = 0; i < mColumns.size(); ++i) {
         I_FieldEx* field = mTarget.get_FieldEx(static_cast<std::uint16_t>(i + 1));
         smart_ptr<I_Value> value = field ? field->get_Value(kValueAccessNew) : nullptr;
@@ -294,8 +332,36 @@ void AggrTableBuilder::WriteRow(std::uint32_t first, std::uint32_t last, std::si
             value->put_IsNull(true);
         else
             AssignToValueOf(value.get(), *mColumns[i], id);
+        if (!mByColumns) continue;
+        // The cell holds the value's own bytes; a NULL one zero bytes.
+        std::vector<char>& cells = mCells[i];
+        std::size_t const width = value->get_StorageSize();
+        bool const isNull = value->get_IsNull();
+        if (isNull)
+            cells.insert(cells.end(), width, 0);
+        else
+            cells.insert(cells.end(), value->begin(), value->begin() + width);
+        mNulls[i].push_back(isNull);
     }
-    mTarget.AddRecord();
+    if (mByColumns)
+        ++mRows;
+    else
+        mTarget.AddRecord();
+}
+
+void AggrTableBuilder::StartRows() {
+    mTarget.Truncate();
+    mByColumns = CanWriteByColumns(mTarget) && mTarget.get_FieldCount() == mColumns.size();
+    mCells.assign(mByColumns ? mColumns.size() : 0, {});
+    mNulls.assign(mByColumns ? mColumns.size() : 0, {});
+    mRows = 0;
+}
+
+void AggrTableBuilder::FinishRows() {
+    if (!mByColumns) return;
+    WriteByColumns(mTarget, mRows, mCells, mNulls);
+    mCells.clear();
+    mNulls.clear();
 }
 
 bool AggrTableBuilder::get_CountsOnly() const {
@@ -308,17 +374,18 @@ bool AggrTableBuilder::get_CountsOnly() const {
 }
 
 void AggrTableBuilder::BuildCount(std::uint32_t records) {
-    mTarget.Truncate();
+    StartRows();
     mSorted = smart_ptr<ArraySet>(new ArraySet(0));
     for (ENode_Func_Agr* agr : mAggregates) agr->SetSelection(mSorted);
     if (records == 0)
         WriteRow(1, 0, 0);
     else
         WriteRow(0, records - 1, 0);
+    FinishRows();
 }
 
 void AggrTableBuilder::Build(smart_ptr<ArraySet> records) {
-    mTarget.Truncate();
+    StartRows();
     for (ENode_Func_Agr* agr : mAggregates) agr->SetSelection(nullptr);
     std::size_t const k = mKeys.size();
     if (k == 0) {
@@ -331,6 +398,7 @@ void AggrTableBuilder::Build(smart_ptr<ArraySet> records) {
             WriteRow(1, 0, k);
         else
             WriteRow(0, n - 1, k);
+        FinishRows();
         return;
     }
     SortIntoGroups(*records);
@@ -353,6 +421,7 @@ void AggrTableBuilder::Build(smart_ptr<ArraySet> records) {
             WriteRow(partStart[length], last, length);
         }
     }
+    FinishRows();
 }
 
 }  // namespace orx::zsql

@@ -62,6 +62,10 @@ private:
     // Writes one row for the positions first..last (0-based, last < first:
     // none); the columns of keys from nullFrom on are NULL.
     void WriteRow(std::uint32_t first, std::uint32_t last, std::size_t nullFrom);
+    // The rows go into the emptied target one by one, or, when its columns
+    // all keep plain cells, into cells per column written at the end at once.
+    void StartRows();
+    void FinishRows();
 
     I_TableEx& mTarget;
     std::vector<smart_ptr<I_ENode>> mColumns;
@@ -77,6 +81,10 @@ private:
     std::vector<std::uint32_t> mOrder;
     std::vector<std::uint32_t> mStarts;
     std::vector<std::size_t> mFirstChange;
+    bool mByColumns = false;
+    std::vector<std::vector<char>> mCells;
+    std::vector<std::vector<bool>> mNulls;
+    std::uint32_t mRows = 0;
 };
 
 }  // namespace orx::zsql
