@@ -33,6 +33,14 @@ String Decimal(std::uint64_t n) {
     return s;
 }
 
+// A statement's own result table (a derived table's rows, the groups) is
+// reached through nothing else and keeps no lock file: its records take no
+// lock, where asking for one would fail.
+bool IsStatementResult(I_TableEx* table) {
+    smart_ptr<I_TableStorage> storage = table ? table->get_Storage() : nullptr;
+    return storage && static_cast<std::uint32_t>(storage->get_TableKind()) == kTableKindInternalTemporary;
+}
+
 [[noreturn]] void ThrowConflict(LockFailure const& failure) {
     throw xTableError(0x70505, Decimal(failure.recID), failure.table ? failure.table->get_Name() : String());
 }
@@ -120,12 +128,13 @@ void Cursor::PrepareLock(Node_Explain* explain) {
         // The records of the result's selection, locked in the original table
         // they belong to.
         smart_ptr<I_TableStorage> storage = mIndirect->get_Storage();
-        smart_ptr<BitSet> selection = storage ? storage->SelectAllRecords() : nullptr;
+        smart_ptr<BitSet> selection =
+            storage && !IsStatementResult(mIndirect->get_Original()) ? storage->SelectAllRecords() : nullptr;
         if (selection) {
             command->Append(mLockKind, mIndirect->get_Original(), smart_ptr<Set>(selection.get()));
             any = selection->get_Count() > 0;
         }
-    } else if (mTable->get_RecordCount() > 0) {
+    } else if (!IsStatementResult(mTable.get()) && mTable->get_RecordCount() > 0) {
         smart_ptr<BitSet> all = mTable->SelectAllRecords();
         command->Append(mLockKind, mTable.get(), smart_ptr<Set>(all.get()));
         any = all && all->get_Count() > 0;

@@ -211,6 +211,31 @@ TEST_F(AggregateSelect, IntegerKeysOfEveryRangeGroupAsSqlite) {
     }
 }
 
+// Texts at and past the lengths where a column's form changes: the longest
+// VarChar, an expression over it twice as long (a grouped column without a
+// bound), as keys, extremes and concatenations.
+TEST_F(AggregateSelect, LongTextsGroupAndAggregateAsSqlite) {
+    TableSpec t;
+    t.name = "lt";
+    t.columns = {{"id", kTypeLong, 0, false, "INTEGER"}, {"s", kTypeVarChar, 2044, false, "TEXT"},
+                 {"x", kTypeText, 0, false, "TEXT"}};
+    std::size_t const lengths[] = {0, 1, 2043, 2044, 2044, 1000, 2044};
+    long long id = 0;
+    for (std::size_t length : lengths) {
+        std::string const text(length, static_cast<char>('a' + id % 3));
+        t.rows.push_back({Cell::Int(++id), Cell::Text(text), Cell::Text(text + text + "q")});
+    }
+    t.rows.push_back({Cell::Int(++id), Cell::Null(), Cell::Null()});
+    Load(t);
+    char const* const queries[] = {
+        "SELECT s, COUNT(*), MIN(x), MAX(id) FROM lt GROUP BY s",
+        "SELECT LENGTH(s), MAX(s || s), MIN(s || 'x'), COUNT(DISTINCT x) FROM lt GROUP BY 1",
+        "SELECT MAX(s || s), MIN(x), MAX(x), COUNT(DISTINCT s) FROM lt",
+        "SELECT x, COUNT(*) FROM lt GROUP BY x HAVING MAX(s) > 'a'",
+    };
+    for (char const* text : queries) EXPECT_EQ(DiffersAsText(text, nullptr, Compare::kMultiset), "") << text;
+}
+
 // The aggregates SQLite lacks, over small sets of values worked out by hand.
 TEST_F(AggregateSelect, StatisticsAndBitsGiveTheirValues) {
     Cell const N = Cell::Null();
@@ -260,16 +285,22 @@ TEST_F(AggregateSelect, StatisticsAndBitsGiveTheirValues) {
     }
 }
 
-// Integer sums are exact: one that leaves 64 bits is an error, not a
-// wrapped number; an average of large integers is exact to a double.
-TEST_F(AggregateSelect, IntegerSumsOutOfRangeFail) {
+// o(a, k): the sums of groups 1 and 3 fit in 64 bits, that of group 2 and
+// of all do not.
+TableSpec SumsOutOfRangeTable() {
     TableSpec o;
     o.name = "o";
     o.columns = {{"a", kTypeLLong, 0, false, "INTEGER"}, {"k", kTypeLong, 0, false, "INTEGER"}};
     long long const top = 9223372036854775807LL;
     o.rows = {{Cell::Int(top), Cell::Int(1)}, {Cell::Int(2), Cell::Int(2)}, {Cell::Int(top - 1), Cell::Int(2)},
               {Cell::Int(-top), Cell::Int(3)}};
-    Load(o);
+    return o;
+}
+
+// Integer sums are exact: one that leaves 64 bits is an error, not a
+// wrapped number; an average of large integers is exact to a double.
+TEST_F(AggregateSelect, IntegerSumsOutOfRangeFail) {
+    Load(SumsOutOfRangeTable());
     EXPECT_EQ(TextFails("SELECT SUM(a) FROM o"), 0x22003u);
     EXPECT_EQ(TextFails("SELECT k, SUM(a) FROM o GROUP BY k"), 0x22003u);
     EXPECT_EQ(DiffersAsText("SELECT k, SUM(a) FROM o WHERE k <> 2 GROUP BY k", nullptr, Compare::kMultiset), "");
@@ -286,6 +317,32 @@ TEST_F(AggregateSelect, IntegerSumsOutOfRangeFail) {
     EXPECT_EQ(DiffRows(RunOursText("SELECT AVG(a) FROM o WHERE k = 2"), {{Cell::Real(4611686018427387904.0)}},
                        Compare::kOrdered),
               "");
+}
+
+// INSERT ... SELECT takes the rows of a statement's own result table (the
+// groups, a derived table): they take no record lock, which they could not
+// hold. One refused by a sum out of range leaves its target as it was; the
+// target is read after a reopen.
+TEST_F(AggregateSelect, InsertOfGroupsAddsTheGroupsOrNothing) {
+    Load(SumsOutOfRangeTable());
+    TableSpec d;
+    d.name = "dst";
+    d.columns = {{"k", kTypeLong, 0, false, "INTEGER"}, {"total", kTypeLLong, 0, false, "INTEGER"}};
+    d.rows = {{Cell::Int(0), Cell::Int(1)}};
+    Load(d);
+    EXPECT_EQ(DiffersAsChange("INSERT INTO dst SELECT k, a FROM o WHERE k = 1"), "");
+    EXPECT_EQ(DiffersAsChange("INSERT INTO dst SELECT d.k, d.a FROM (SELECT k, a FROM o WHERE k = 1) AS d"), "");
+    EXPECT_EQ(DiffersAsChange("INSERT INTO dst SELECT k, a FROM o WHERE k = 1 ORDER BY a"), "");
+    EXPECT_EQ(DiffersAsChange("INSERT INTO dst SELECT COUNT(*), 5 FROM o"), "");
+    EXPECT_EQ(DiffersAsChange("INSERT INTO dst SELECT k, SUM(a) FROM o WHERE k = 1 GROUP BY k"), "");
+    EXPECT_EQ(DiffersAsChange("INSERT INTO dst SELECT k, SUM(a) FROM o GROUP BY k"), "");
+    EXPECT_TRUE(lastChangeRefused);
+    Reopen();
+    EXPECT_EQ(DiffersAsText("SELECT k, total FROM dst", nullptr, Compare::kMultiset), "");
+    EXPECT_EQ(DiffersAsChange("INSERT INTO dst SELECT k, SUM(a) FROM o WHERE k <> 2 GROUP BY k"), "");
+    EXPECT_FALSE(lastChangeRefused);
+    Reopen();
+    EXPECT_EQ(DiffersAsText("SELECT k, total FROM dst", nullptr, Compare::kMultiset), "");
 }
 
 TEST_F(AggregateSelect, RefusedFormsGiveTheirCodes) {
