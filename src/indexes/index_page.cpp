@@ -58,8 +58,13 @@ bool Index_Page_imp::DontSplitContents(TIndexContext& ctx) {
     return ctx.CompareResult == 1;
 }
 
+void Index_Page_imp::LetGoBeforeTheFileGrows() {
+    if (get_LockCount() != 0) Unlock();
+}
+
 void Index_Page_imp::AppendPageToGroup(bool) {
     std::uint32_t next = mLogicalIndex + 1;
+    LetGoBeforeTheFileGrows();
     mIndex->InsertLogicalPage(next);
     if (!GoToLogicalPage(next, false)) mIndex->ThrowDamagedPage();
     MarkDirty();
@@ -118,6 +123,7 @@ bool Index_Page_imp::MoveOtherKeyToNewPage(TIndexContext& ctx) {
     int c = mIndex->CompareToKey(*ctx.Value, key);
     if (c == 0) return false;
     std::uint32_t at = c < 0 ? mLogicalIndex : mLogicalIndex + 1;
+    LetGoBeforeTheFileGrows();
     mIndex->InsertLogicalPage(at);
     if (!GoToLogicalPage(at, false)) mIndex->ThrowDamagedPage();
     MarkDirty();

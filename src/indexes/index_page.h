@@ -91,6 +91,10 @@ public:
 protected:
     // Every change of a page's bytes starts here, after its last visit.
     void MarkDirty();
+    // Before a new page is made, which the page goes to next: growing a
+    // memory file moves its bytes, which the page held (and what it keeps
+    // of them when let go) would still read.
+    void LetGoBeforeTheFileGrows();
     // The stored first key of the loaded page, or null.
     virtual char const* FirstKeyBytes() const = 0;
 

@@ -316,11 +316,14 @@ TEST_F(QueryRandomDifferential, RandomOrderedGroupConcatsAnswerAsSqlite) {
             std::string const alias = "gc" + std::to_string(i + 1);
             q.items.push_back({ours, alias});
             peer.items.push_back({sqlite, alias});
+            // Ordered by every column, long texts among the keys.
+            if (!q.orderBy.empty()) {
+                q.orderBy.push_back({static_cast<unsigned>(q.items.size())});
+                peer.orderBy.push_back({static_cast<unsigned>(peer.items.size())});
+            }
         }
         q.sqliteText = peer.Text();
-        // ORDER BY stays over the other columns: rows equal there may come
-        // in any order.
-        Compare const mode = Compare::kMultiset;
+        Compare const mode = q.orderBy.empty() ? Compare::kMultiset : Compare::kOrdered;
         std::string const diff = Differs(q, mode, g.bindings);
         if (!diff.empty()) ++failures;
         EXPECT_EQ(diff, "") << "seed " << seed << ": " << q.Text() << "\n SQLite: " << q.sqliteText;
