@@ -2,6 +2,8 @@
 // commands.
 #include "sql/sql_parser.h"
 
+#include "sql/secret_texts.h"
+
 #include "expressions/enode.h"
 
 #include <antlr/ANTLRException.hpp>
@@ -217,7 +219,7 @@ void SqlParser::SqlQuery_(QueryResult& result, I_SqlDatabaseEx* db, String const
     EnvironmentList& envs = worker.GetArrayOfSqlEnvironments();
     try {
         if (!worker.GetIsPoolInvolved()) ParseCommand(db, text, bindings, envs, worker.GetTreeCopyRequired());
-        if (gTunesMode.get_value() != 0) DumpExplainHeader(text, worker.GetIsPoolInvolved());
+        if (gTunesMode.get_value() != 0) DumpExplainHeader(WithoutPasswords(text), worker.GetIsPoolInvolved());
         RunEnvironments(result, envs, location, lock, direction);
     } catch (xException const& e) {
         if (envs.get_Count() > 0) SetErrorInfo(*envs.get_ItemAt(1), e);
@@ -301,7 +303,7 @@ char const* SqlParser::SqlExecuteDumpCommand(I_SqlDatabaseEx* db, char const* be
                 mDumpDatabase = SqlFace(active.get());
             }
         } catch (xException const& e) {
-            String message = text;
+            String message = WithoutPasswords(text);
             message << " :: " << e.get_ErrorString();
             LogWarning("Load SQL Dump: Unexpected SqlExecute() exception:", message);
         }

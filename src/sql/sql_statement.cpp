@@ -9,6 +9,7 @@
 #include "kernel/logs/logs.h"
 #include "planner/plan/dump_explain_header.h"
 #include "sql/i_cursor.h"
+#include "sql/secret_texts.h"
 #include "sql/i_sql_database.h"
 #include "sql/local_connection.h"
 #include "sql/query_result.h"
@@ -268,7 +269,7 @@ void SqlStatement::Prepare(smart_ptr<BindValues> const& row) {
             parser->ParseCommand(mDatabase, mQuery, row, *mPlan, pooled);
         }
         for (std::uint32_t k = 1; k <= mPlan->get_Count(); ++k) PreprocessCommand(*mPlan->get_ItemAt(k));
-        if (gTunesMode.get_value() != 0) DumpExplainHeader(mQuery, stored != nullptr);
+        if (gTunesMode.get_value() != 0) DumpExplainHeader(WithoutPasswords(mQuery), stored != nullptr);
         mSchemaStamp = SchemaStamp();
         mPlanSound = true;
         if (pooled && !stored && mPlan->get_Count() > 0)

@@ -3,6 +3,7 @@
 
 #include "expressions/constants/enode_errors.h"
 #include "expressions/parameter_def.h"
+#include "sql/secret_texts.h"
 #include "sql/sql_environment.h"
 
 namespace orx::zsql {
@@ -15,7 +16,7 @@ void SetErrorInfo(SqlEnvironment& env, xException const& e) {
     set("@@LastException", new ENode_Exception(e));
     set("@@LastErrorNumber", new ENode_Error_Int(e.get_ErrorCode()));
     set("@@LastErrorMessage", new ENode_ErrorStr(e.get_ErrorString()));
-    set("@@LastErrorQuery", new ENode_ErrorStr(env.mText));
+    set("@@LastErrorQuery", new ENode_ErrorStr(WithoutPasswords(env.mText)));
 }
 
 }  // namespace orx::zsql

@@ -666,6 +666,14 @@ TEST(ProcedureTexts, APasswordLiteralIsNeverShown) {
              {"__password 'unclosed", "__password '***'"},
              {"select 'password' from t", "select 'password' from t"},
              {"", ""},
+             // CREATE USER's passwords, with and without the word PASSWORD.
+             {"CREATE USER a IDENTIFIED BY 'pa' WITH ADMIN OPTION, b identified  by\tpassword 'p''b', c",
+              "CREATE USER a IDENTIFIED BY '***' WITH ADMIN OPTION, b identified  by\tpassword '***', c"},
+             {"create user x identified by @v", "create user x identified by @v"},
+             {"select identified_by 'a'", "select identified_by 'a'"},
+             // Words inside a literal are no clause.
+             {"print 'identified by' 'a'", "print 'identified by' 'a'"},
+             {"print 'x __password' 'a', '__password' 'b'", "print 'x __password' 'a', '__password' 'b'"},
          })
         EXPECT_EQ(WithoutPasswords(String::fromUtf8(c.text)).toUtf8(), c.shown) << c.text;
 }

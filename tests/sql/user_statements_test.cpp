@@ -5,7 +5,10 @@
 // statement's dump.
 #include <gtest/gtest.h>
 
+#include "expressions/i_enode.h"
+#include "expressions/parameter_def.h"
 #include "grammar_rule_support.h"
+#include "kernel/logs/logs.h"
 #include "host_server_statements.h"
 #include "kernel/process/fake_client_handler.h"
 #include "sql/sql_differential.h"
@@ -62,17 +65,49 @@ TEST_F(UserStatements, EachStatementAsksTheServer) {
     });
 }
 
+// A refused CREATE USER leaves its text as the last error's query, without
+// the passwords it spelled out.
+TEST_F(UserStatements, TheLastErrorsQueryKeepsNoPassword) {
+    EXPECT_EQ(ExecOurs("CREATE USER a IDENTIFIED BY 'hunter2', b IDENTIFIED BY PASSWORD 'swordfish'"), 0x82521u);
+    smart_ptr<I_ENode> value = GetSystemVariable(nullptr, String("@@LastErrorQuery"));
+    ASSERT_TRUE(value);
+    std::unique_ptr<String> text = value->str_val(0, -1);
+    ASSERT_TRUE(text);
+    std::string const query = text->toUtf8();
+    EXPECT_NE(query.find("IDENTIFIED BY '***'"), std::string::npos) << query;
+    EXPECT_EQ(query.find("hunter2"), std::string::npos) << query;
+    EXPECT_EQ(query.find("swordfish"), std::string::npos) << query;
+}
+
+// Nor does the tunes log that heads each statement's plan with its text.
+TEST_F(UserStatements, TheTunesOfAStatementKeepNoPassword) {
+    LogArrayPtr tunes(new LogArray(0, kNotOwnItems));
+    InitQueryOptions(nullptr, tunes, nullptr);
+    std::uint32_t const code = ExecOurs("CREATE USER a IDENTIFIED BY 'hunter2'");
+    InitQueryOptions(nullptr, nullptr, nullptr);
+    EXPECT_EQ(code, 0x82521u);
+    bool headed = false;
+    for (std::uint32_t i = 1; i <= tunes->get_Count(); ++i) {
+        std::string const item = tunes->get_ItemAt(i).toUtf8();
+        EXPECT_EQ(item.find("hunter2"), std::string::npos) << item;
+        headed = headed || item.find("IDENTIFIED BY '***'") != std::string::npos;
+    }
+    EXPECT_TRUE(headed);
+}
+
 TEST_F(UserStatements, RefusalsNameTheStatement) {
     char const* const all[] = {"CREATE USER a", "DROP USER a", "GRANT READ ON db.* TO 'u'",
                                "REVOKE READ ON db.* FROM 'u'"};
     // No host server: the application's own process.
     for (char const* text : all) EXPECT_EQ(ExecOurs(text), 0x82521u) << text;
-    // A client that may not administer the server: only the server decides
-    // on privileges.
+    // A client that may not administer the server changes no user and no
+    // right, and the server hears nothing of it.
     ClientScope scope(&client);
     EXPECT_EQ(ExecOurs("CREATE USER a"), 0x82519u);
     EXPECT_EQ(ExecOurs("DROP USER a"), 0x82519u);
-    EXPECT_EQ(ExecOurs("GRANT READ ON db.* TO 'u'"), 0u);
+    EXPECT_EQ(ExecOurs("GRANT READ ON db.* TO 'u'"), 0x82519u);
+    EXPECT_EQ(ExecOurs("REVOKE READ ON db.* FROM 'u'"), 0x82519u);
+    EXPECT_TRUE(client.mCalls.empty());
     // A failure stops the statement; the users made before it stay made.
     client.mServer = &server;
     server.mFailing = "CreateUser b";

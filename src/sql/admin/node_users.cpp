@@ -79,7 +79,10 @@ void Node_User_Privileges::Dump(I_OStream& stream) {
 smart_ptr<I_Node> Node_User_Privileges::Clone() { return smart_ptr<I_Node>(new Node_User_Privileges(*this)); }
 
 void Node_User_Privileges::ExecuteSql(SqlEnvironment&, Node_Explain*) {
-    I_ClientHandler& handler = HandlerFor(mGrant ? "GRANT PRIVILEGE" : "REVOKE PRIVILEGE");
+    char const* const statement = mGrant ? "GRANT PRIVILEGE" : "REVOKE PRIVILEGE";
+    I_ClientHandler& handler = HandlerFor(statement);
+    // Rights change only for a client that may administer the server.
+    if (!handler.get_Server()) throw xConnectionError(0x82519, statement);
     if (mGrant)
         handler.GrantPrivileges(mKind, mObject, mPrivileges, mUsers);
     else

@@ -78,7 +78,8 @@ public:
     // the object's name, then the users one level deeper.
     void Dump(I_OStream& stream) override;
     smart_ptr<I_Node> Clone() override;
-    // The server decides whether the client may change privileges.
+    // Only a client that may administer the server changes privileges
+    // (xConnectionError 0x82519 for any other).
     void ExecuteSql(SqlEnvironment& env, Node_Explain* explain) override;
 
     EZGranteeObjectType get_Kind() const { return mKind; }

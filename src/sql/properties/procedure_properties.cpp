@@ -18,39 +18,7 @@ constexpr int kUDF = 91;
 constexpr PropertyName kNames[] = {
     {"ID", kPropID}, {"Text", kText}, {"UDF", kUDF}, {"PropertyCount", kPropPropertyCount}};
 
-char16_t Lower(char16_t c) { return c >= u'A' && c <= u'Z' ? static_cast<char16_t>(c + (u'a' - u'A')) : c; }
-
-bool IsSpace(char16_t c) { return c == u' ' || c == u'\t' || c == u'\r' || c == u'\n'; }
-
 }  // namespace
-
-String WithoutPasswords(String const& text) {
-    std::u16string const in(text.c_str(), static_cast<std::size_t>(text.length()));
-    std::u16string const word = u"__password";
-    std::u16string out;
-    out.reserve(in.size());
-    std::size_t i = 0;
-    while (i < in.size()) {
-        bool match = i + word.size() <= in.size();
-        for (std::size_t k = 0; match && k < word.size(); ++k) match = Lower(in[i + k]) == word[k];
-        if (!match) {
-            out += in[i++];
-            continue;
-        }
-        out.append(in, i, word.size());
-        i += word.size();
-        while (i < in.size() && IsSpace(in[i])) out += in[i++];
-        if (i >= in.size() || in[i] != u'\'') continue;
-        // The literal up to its closing quote; a doubled quote stays inside.
-        std::size_t end = i + 1;
-        while (end < in.size() && !(in[end] == u'\'' && (end + 1 >= in.size() || in[end + 1] != u'\''))) {
-            end += in[end] == u'\'' ? 2 : 1;
-        }
-        out += u"'***'";
-        i = end < in.size() ? end + 1 : in.size();
-    }
-    return String(out.c_str(), static_cast<int>(out.size()));
-}
 
 std::unique_ptr<PropertyScope> ProcedurePropertyScope::CopyUnresolved() const {
     return std::make_unique<ProcedurePropertyScope>(mName);

@@ -5,6 +5,7 @@
 
 #include "schema/i_stored_procedure.h"
 #include "sql/properties/property_scope.h"
+#include "sql/secret_texts.h"
 #include "zshared/containers/smart_ptr.h"
 
 namespace orx::zsql {
@@ -27,9 +28,5 @@ private:
     String mName;
     smart_ptr<I_StoredProcedure> mProcedure;
 };
-
-// The SQL text with the literal after each __password (a MAIL clause)
-// replaced by '***': a text shown to whoever asks keeps no secret.
-String WithoutPasswords(String const& text);
 
 }  // namespace orx::zsql
