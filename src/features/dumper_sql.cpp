@@ -495,9 +495,21 @@ void Dumper_SQL::WriteSequences() {
         if (s->get_IsAutoDropped()) Write(" WITH AUTO DROP ");
         Write(";");
         WriteNewLine();
+        // A used-up sequence keeps a next value past its bound, which setval
+        // refuses: it is written as its last value and one draw more.
+        long long current = s->get_CurrentValue_Simple();
+        bool const up = s->get_IncrementValue() >= 0;
+        bool const usedUp = !s->get_IsCycled() && (up ? current > s->get_MaxValue() : current < s->get_MinValue());
+        if (usedUp) current = up ? s->get_MaxValue() : s->get_MinValue();
         Write("SELECT setval( ");
         WriteEscaped(s->get_Name());
-        Write(", " + Decimal(s->get_CurrentValue_Simple()) + " ) ;");
+        Write(", " + Decimal(current) + " ) ;");
+        if (usedUp) {
+            WriteNewLine();
+            Write("SELECT nextval( ");
+            WriteEscaped(s->get_Name());
+            Write(" ) ;");
+        }
         WriteNewLine(2);
         Flush();
     }

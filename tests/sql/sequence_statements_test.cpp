@@ -6,17 +6,25 @@
 
 #include <algorithm>
 #include <climits>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <set>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "database/dump_kinds.h"
+#include "database/dump_result.h"
+#include "database/i_database.h"
 #include "database/i_database_ex.h"
 #include "kernel/errors/exceptions.h"
 #include "schema/i_sequence.h"
 #include "sql/i_cursor.h"
 #include "sql/i_sql_statement.h"
+#include "sql/create_sql_database.h"
 #include "sql_differential.h"
+#include "support/file_bytes.h"
 
 namespace orx::zsql::test {
 namespace {
@@ -157,6 +165,69 @@ TEST_F(SequenceStatements, ThreadsDrawEveryValueOnce) {
             EXPECT_EQ(all.size(), count);
         }
     }
+}
+
+}  // namespace
+}  // namespace orx::zsql::test
+
+namespace orx::zsql::test {
+namespace {
+
+// Sequences come back from an SQL dump where they stood: the next values of
+// the loaded database are those of the dumped one, used-up sequences (whose
+// next value lies past their bound) included.
+TEST_F(SequenceStatements, AnSqlDumpLoadsThemBackWhereTheyStood) {
+    for (char const* text : {"CREATE SEQUENCE up INCREMENT 5 MINVALUE -10 MAXVALUE 1000 START 0",
+                             "CREATE SEQUENCE down INCREMENT -2 MINVALUE -9 MAXVALUE 9 START 9 CYCLE",
+                             "CREATE SEQUENCE used MINVALUE 1 MAXVALUE 3 START 1",
+                             "CREATE SEQUENCE usedDown INCREMENT -1 MINVALUE 1 MAXVALUE 3 START 3",
+                             "CREATE SEQUENCE fresh"})
+        db->SqlExecute(String(text));
+    auto draw = [](I_DatabaseEx& base, char const* name, int n) {
+        std::string s;
+        for (int i = 0; i < n; ++i) {
+            try {
+                s += std::to_string(base.get_Sequence(String(name))->get_NextValue()) + " ";
+            } catch (xException const& e) {
+                s += "refused " + std::to_string(e.get_ErrorCode());
+                break;
+            }
+        }
+        return s;
+    };
+    I_DatabaseEx& ours = *Ours()->get_BaseDatabaseEx();
+    draw(ours, "up", 3);
+    draw(ours, "down", 11);
+    draw(ours, "used", 3);
+    draw(ours, "usedDown", 3);
+    std::filesystem::path const file = folder->path() / "seq.sql";
+    db->get_BaseDatabase()->Dump(orx::test::At(file), kDumpKindSql, kDumpStructureAndRecords, false, kOsDefault, "UTF-8");
+    {
+        // As in the other SQL dump round trips: the database's own statements
+        // (CREATE DATABASE ... WITH SET PROPERTY, USE) are left out, and the
+        // dump loads into the target from its stores and sequences on.
+        std::ifstream in(file, std::ios::binary);
+        std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        std::size_t const from = text.find("CREATE DATABASE");
+        std::size_t const to = text.find("-- Create KeyValues");
+        ASSERT_TRUE(from != std::string::npos && to != std::string::npos && from < to);
+        text.erase(from, to - from);
+        std::ofstream(file, std::ios::binary | std::ios::trunc) << text;
+    }
+    std::filesystem::path const target = folder->path() / "seq-loaded.zdb";
+    smart_ptr<I_SqlDatabase> loaded = CreateSqlDatabase(kStorage_Default, false);
+    smart_ptr<DumpResult> r = loaded->LoadDump(1, orx::test::At(file), orx::test::At(target), kDumpKindSql, "");
+    EXPECT_EQ(r->get_FailedCount(), 0u);
+    // The load logs its database's own opening too: only failed statements count.
+    for (std::uint32_t i = 1; i <= r->get_Warnings()->get_Count(); ++i)
+        EXPECT_EQ(r->get_Warnings()->get_ItemAt(i).toUtf8().find("exception"), std::string::npos)
+            << r->get_Warnings()->get_ItemAt(i).toUtf8();
+    loaded->get_BaseDatabase()->Close();
+    loaded->get_BaseDatabase()->Open();
+    auto* got = static_cast<I_DatabaseEx*>(loaded->get_BaseDatabase()->QueryInterface(I_DatabaseEx::kIID));
+    for (char const* name : {"up", "down", "used", "usedDown", "fresh"})
+        EXPECT_EQ(draw(*got, name, 4), draw(ours, name, 4)) << name;
+    loaded->get_BaseDatabase()->Close();
 }
 
 }  // namespace
