@@ -20,6 +20,7 @@ void PrepareBody(SqlEnvironment& env, I_SqlNode& body, I_StoredProcedure* record
     own.put_Params(nullptr);
     own.put_Parent(nullptr);
     own.mCursorDefs = nullptr;
+    own.mConditionDefs = nullptr;
     body.PreprocessSql(own);
     if (!record) return;
     if (auto* block = dynamic_cast<Node_Block*>(&body)) {

@@ -44,6 +44,7 @@ SqlEnvironment::SqlEnvironment(SqlEnvironment const& other)
       mXNode(other.mXNode),
       mValue64(other.mValue64),
       mCursorDefs(other.mCursorDefs),
+      mConditionDefs(other.mConditionDefs),
       mSecondValue64(other.mSecondValue64),
       mAffectedCount(other.mAffectedCount),
       mQueryFlags(other.mQueryFlags),

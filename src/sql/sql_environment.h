@@ -38,6 +38,13 @@ public:
 };
 using CursorDefList = ArrayOfPtrs<CursorDef*>;
 
+// A name declared for an error code (DECLARE name CONDITION FOR code).
+struct ConditionDef {
+    String mName;
+    std::uint32_t mCode = 0;
+};
+using ConditionDefList = ArrayOfPtrs<ConditionDef*>;
+
 class SqlEnvironment : public Environment {
 public:
     // The base environment gets db's kernel database face; bindings may be null.
@@ -63,6 +70,7 @@ public:
     smart_ptr<I_Unknown> mXNode;  // shared with copies
     std::uint64_t mValue64 = 0;
     smart_ptr<CursorDefList> mCursorDefs;  // shared with copies
+    smart_ptr<ConditionDefList> mConditionDefs;  // shared with copies
     std::uint64_t mSecondValue64 = 0;
     std::uint32_t mAffectedCount = 0;
     smart_ptr<I_Cursor> mCursor;  // the cursor the statement leaves

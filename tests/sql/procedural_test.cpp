@@ -41,6 +41,16 @@ protected:
     // after a close and reopen every query answers again (user variables
     // live with the process; the tables and the stored routines come back
     // from the files).
+    // Each script is refused with its code before anything of it runs: the
+    // user variable that each sets first keeps its 0.
+    template <class Refusals>
+    void RefusedBeforeAnyRuns(Refusals const& cases, std::string const& variable) {
+        ASSERT_EQ(FailureOf("SET " + variable + " = 0"), "");
+        for (auto const& c : cases) {
+            EXPECT_EQ(FailureOf(c.script).substr(0, 5), c.error) << c.script;
+            EXPECT_EQ(Answer("SELECT " + variable), "(0);") << "nothing of it ran: " << c.script;
+        }
+    }
     template <class Programs>
     void RunThenReopen(Programs const& programs, int runs = 1) {
         for (auto const& p : programs) {
@@ -415,10 +425,7 @@ TEST_F(Procedural, LabelsAnswerBeforeAndAfterAReopen) {
 // A label that names nothing around its statement, or the wrong kind of
 // construct, is refused before anything runs; what ran before is kept.
 TEST_F(Procedural, LabelsThatNameNothingAreRefused) {
-    struct {
-        char const* script;
-        char const* code;
-    } const cases[] = {
+    Refusal const cases[] = {
         {"BEGIN SET @lr = 1; LOOP LEAVE nowhere END LOOP END", "55501"},
         {"BEGIN SET @lr = 2; a: LOOP LEAVE a END LOOP a LOOP ITERATE a END LOOP END", "55501"},
         {"BEGIN SET @lr = 3; blk: BEGIN LOOP ITERATE blk END LOOP END blk END", "55501"},
@@ -426,15 +433,71 @@ TEST_F(Procedural, LabelsThatNameNothingAreRefused) {
         {"CREATE PROCEDURE plr() BEGIN x: LOOP LEAVE y END LOOP END", "55501"},
         {"CREATE FUNCTION flr() RETURNS INTEGER BEGIN WHILE 1 = 1 DO ITERATE w END WHILE RETURN 1; END", "55501"},
     };
-    ASSERT_EQ(FailureOf("SET @lr = 0"), "");
-    for (auto const& c : cases) {
-        EXPECT_EQ(FailureOf(c.script).substr(0, 5), c.code) << c.script;
-        EXPECT_EQ(Answer("SELECT @lr"), "(0);") << "nothing of it ran: " << c.script;
-    }
+    RefusedBeforeAnyRuns(cases, "@lr");
     EXPECT_EQ(FailureOf("CALL plr()").substr(0, 5), "92501");
     EXPECT_EQ(FailureOf("SELECT flr()").substr(0, 5), "9050E");
     Reopen();
     EXPECT_EQ(FailureOf("CALL plr()").substr(0, 5), "92501");
+}
+
+// Named conditions: DECLARE name CONDITION FOR code, written in place of
+// the code by the handlers and RAISE statements of the block and of the
+// blocks inside it.
+Program const kConditions[] = {
+    {"a handler names the condition of a raised code",
+     "BEGIN DECLARE oops CONDITION FOR 70061; SET @nc1 = 0; BEGIN RAISE 70061; EXCEPTION WHEN oops THEN SET @nc1 = 1; "
+     "END END",
+     "SELECT @nc1", "(1);"},
+    {"RAISE of a condition's name, caught by its code, with its message",
+     "BEGIN DECLARE oops CONDITION FOR 70062; BEGIN RAISE oops, 'by name'; EXCEPTION WHEN 70062 THEN "
+     "SET @nc2 = @@LastErrorMessage; END END",
+     "SELECT @nc2", "('by name');"},
+    {"a condition for an error of the system: FETCH past the end",
+     "CREATE TABLE nct (k INTEGER); INSERT INTO nct VALUES (1), (2), (3); "
+     "BEGIN DECLARE at_end CONDITION FOR 56503; DECLARE k, s INTEGER DEFAULT 0; DECLARE c CURSOR FOR SELECT k FROM nct; "
+     "OPEN c; FETCH c INTO k; BEGIN LOOP SET s = s + k; FETCH NEXT FROM c INTO k; END LOOP "
+     "EXCEPTION WHEN at_end THEN SET @nc3 = s; END END",
+     "SELECT @nc3", "(6);"},
+    {"an inner block's condition hides an outer one of its name",
+     "BEGIN DECLARE e CONDITION FOR 70063; SET @nc4 = 0; BEGIN DECLARE e CONDITION FOR 70064; RAISE e; "
+     "EXCEPTION WHEN 70063 THEN SET @nc4 = 3; WHEN 70064 THEN SET @nc4 = 4; END END",
+     "SELECT @nc4", "(4);"},
+    {"a name and codes in one WHEN list, names in letter case of their own",
+     "BEGIN DECLARE Lo CONDITION FOR 70065; DECLARE hi CONDITION FOR 70066; SET @nc5 = 0; BEGIN RAISE HI; "
+     "EXCEPTION WHEN lo, 70067 THEN SET @nc5 = 1; WHEN 70068 OR Hi THEN SET @nc5 = 2; END END",
+     "SELECT @nc5", "(2);"},
+    {"a procedure's conditions, raised to its caller",
+     "CREATE PROCEDURE pnc(v INTEGER) BEGIN DECLARE too_big CONDITION FOR 70069; IF v > 5 THEN RAISE too_big, 'big'; "
+     "END IF SET @nc6 = v; END; "
+     "BEGIN DECLARE big CONDITION FOR 70069; CALL pnc(3); CALL pnc(9); EXCEPTION WHEN big THEN SET @nc6 = @nc6 + 100; END",
+     "SELECT @nc6", "(103);"},
+};
+
+TEST_F(Procedural, NamedConditionsAnswerBeforeAndAfterAReopen) {
+    RunThenReopen(kConditions);
+    // The procedure's condition comes back from its stored text.
+    EXPECT_EQ(FailureOf("CALL pnc(8)").substr(0, 5), "70069");
+    EXPECT_EQ(FailureOf("BEGIN DECLARE b CONDITION FOR 70069; CALL pnc(7); EXCEPTION WHEN b THEN SET @nc7 = 7; END"), "");
+    EXPECT_EQ(Answer("SELECT @nc7"), "(7);");
+}
+
+// A condition that names no code, a name no block declares, a second
+// condition of one name, or a RAISE of a code outside the user range is
+// refused before anything runs.
+TEST_F(Procedural, ConditionsThatNameNoCodeAreRefused) {
+    Refusal const cases[] = {
+        {"BEGIN SET @ncr = 1; DECLARE e CONDITION FOR 7006; END", "62507"},
+        {"BEGIN SET @ncr = 2; DECLARE e CONDITION FOR other; END", "62507"},
+        {"BEGIN SET @ncr = 3; RAISE nothing_declared; END", "62507"},
+        {"BEGIN SET @ncr = 4; DECLARE e CONDITION FOR 70071; DECLARE E CONDITION FOR 70072; END", "93501"},
+        {"BEGIN SET @ncr = 5; DECLARE e CONDITION FOR 56503; RAISE e; END", "92504"},
+        {"BEGIN SET @ncr = 6; BEGIN DECLARE e CONDITION FOR 70073; END RAISE e; END", "62507"},
+        {"BEGIN SET @ncr = 7; EXCEPTION WHEN later THEN SET @ncr = 8; END", "62507"},
+        {"CREATE PROCEDURE pncr() BEGIN RAISE undeclared; END", "62507"},
+    };
+    RefusedBeforeAnyRuns(cases, "@ncr");
+    Reopen();
+    EXPECT_EQ(FailureOf("CALL pncr()").substr(0, 5), "92501");
 }
 
 // A function called over many rows keeps its prepared body for the query

@@ -207,6 +207,16 @@ bool IsDataChangeSecond(int type) { return In(DataChangeSecond(), type); }
 bool IsTransactionSecond(int type) { return In(TransactionSecond(), type); }
 bool IsTransactionSecondInBody(int type) { return In(TransactionSecondInBody(), type); }
 bool IsBlockStatementStart(int type) { return In(BlockStatementStart(), type); }
+bool IsWord(std::string const& text, char const* word) {
+    std::size_t i = 0;
+    for (; i < text.size() && word[i] != '\0'; ++i) {
+        char c = text[i];
+        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+        if (c != word[i]) return false;
+    }
+    return i == text.size() && word[i] == '\0';
+}
+
 bool IsBlockStart(int second, int third) {
     return IsBlockStatementStart(second) ||
            ((second == tok::IDENTIFIER || second == tok::DELIMITED) && third == tok::COLON);

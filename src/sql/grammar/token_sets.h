@@ -43,6 +43,9 @@ bool IsBlockStatementStart(int type);
 // After "begin", the second and third tokens: a block's first statement,
 // also a labelled one ("name :").
 bool IsBlockStart(int second, int third);
+// Whether a token's text is the word (letter case aside): words of the
+// dialect that are no keywords ("condition" of DECLARE ... CONDITION).
+bool IsWord(std::string const& text, char const* word);
 // After the name of ITERATE or LEAVE: what makes the name their label (a
 // statement of a block, or a word that ends a statement list).
 bool IsLabelFollower(int type);

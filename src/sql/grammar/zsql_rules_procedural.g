@@ -32,7 +32,15 @@ labelled_statement
 
 local_declaration
     : ( "declare" identifier "cursor" )=> declare_cursor
+    | { LA(3) == IDENTIFIER && IsWord(LT(3)->getText(), "condition") && LA(4) == LITERAL_for }? declare_condition
     | variable_declaration
+    ;
+
+// DECLARE name CONDITION FOR code: a name for an error code, which the
+// handlers and RAISE statements of the block and of the blocks inside it
+// may use in its place. Tree: ^( "declare" name code ).
+declare_condition
+    : "declare"^ identifier IDENTIFIER! "for"! exception_error_code
     ;
 
 // A single name before ";" is the variable that holds the query's text.

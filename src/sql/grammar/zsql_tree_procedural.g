@@ -56,6 +56,7 @@ statement_in_cs [BlockRef block] returns [SqlNodeRef r]
     | r=control_statement[block]
     | variable_declaration[block]
     | r=declare_cursor
+    | r=declare_condition
     | r=raising_error
     | nested=begin_end_block[block.get()] { r = SqlNodeRef(nested.get()); }
     | r=routine_statement
@@ -82,6 +83,13 @@ declare_cursor returns [SqlNodeRef r]
           { r = make_cursor_def(String::fromUtf8(name), String::fromUtf8(variable)); }
         )
       )
+    ;
+
+// A name for an error code, as written.
+declare_condition returns [SqlNodeRef r]
+{ std::string name; }
+    : #("declare" name=identifier_text c:EXCEPTION_ERRORCODE)
+      { r = make_condition_def(String::fromUtf8(name), String::fromUtf8(c->getText())); }
     ;
 
 // RAISE [code [, message]]: the code as written, a variable's name or empty.

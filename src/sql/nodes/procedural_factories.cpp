@@ -92,6 +92,10 @@ smart_ptr<SqlNode> make_raise_error(String designation, smart_ptr<I_ENode> messa
 
 smart_ptr<SqlNode> make_print_expr(smart_ptr<I_ENode> value) { return smart_ptr<SqlNode>(new Node_PrintExpr(std::move(value))); }
 
+smart_ptr<SqlNode> make_condition_def(String name, String designation) {
+    return smart_ptr<SqlNode>(new Node_ConditionDef(std::move(name), std::move(designation)));
+}
+
 smart_ptr<SqlNode> make_cursor_def(String name, smart_ptr<SqlNode> query) {
     return smart_ptr<SqlNode>(new Node_CursorDef(std::move(name), std::move(query)));
 }

@@ -44,6 +44,7 @@ smart_ptr<Node_EcxeptionWhen> make_exception_when();
 smart_ptr<ErrorCodeName_List> make_error_code_list();
 smart_ptr<SqlNode> make_raise_error(String designation, smart_ptr<I_ENode> message);
 smart_ptr<SqlNode> make_print_expr(smart_ptr<I_ENode> value);
+smart_ptr<SqlNode> make_condition_def(String name, String designation);
 smart_ptr<SqlNode> make_cursor_def(String name, smart_ptr<SqlNode> query);
 smart_ptr<SqlNode> make_cursor_def(String name, String variable);
 smart_ptr<SqlNode> make_cursor_open(String name);

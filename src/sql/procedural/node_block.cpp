@@ -149,8 +149,21 @@ void Node_Block::put_CursorDefinition(Node_CursorDef& declaration) {
     mCursorDefs->AddItem(definition);
 }
 
+void Node_Block::put_ConditionDefinition(Node_ConditionDef& declaration) {
+    ConditionDef* definition = declaration.get_ConditionDef();
+    if (mConditionDefs) {
+        for (std::uint32_t i = 1; i <= mConditionDefs->get_Count(); ++i)
+            if (SameLabel(mConditionDefs->get_ItemAt(i)->mName, definition->mName))
+                throw xZephrineError(0x93501, definition->mName);
+    } else {
+        mConditionDefs = new ConditionDefList(10, kNotOwnItems);
+    }
+    mConditionDefs->AddItem(definition);
+}
+
 void Node_Block::PreprocessSql(SqlEnvironment& env) {
     mCursorDefs = nullptr;
+    mConditionDefs = nullptr;
     // A prepared block prepared again starts from its parameters.
     if (mDeclarations && mDeclarations->get_Count() > mParamCount) {
         smart_ptr<ParameterDefList> parameters(new ParameterDefList(10, kOwnItems));
@@ -200,9 +213,11 @@ void Node_Block::InitEnvironment(SqlEnvironment& env) {
         env.put_Params(mDeclarations);
         env.put_Parent(mUpper->get_CurrentEnvironment());
         env.mCursorDefs = mCursorDefs;
+        env.mConditionDefs = mConditionDefs;
     } else {
         if (mDeclarations) env.put_Params(mDeclarations);
         if (mCursorDefs) env.mCursorDefs = mCursorDefs;
+        if (mConditionDefs) env.mConditionDefs = mConditionDefs;
     }
 }
 
@@ -216,6 +231,7 @@ void Node_Block::InitStatement(SqlEnvironment& env, SqlNode& statement) {
     statement.PreprocessSql(own);
     if (auto* declaration = dynamic_cast<Node_VariableDef*>(&statement)) put_VariableDefinition(*declaration);
     if (auto* cursor = dynamic_cast<Node_CursorDef*>(&statement)) put_CursorDefinition(*cursor);
+    if (auto* condition = dynamic_cast<Node_ConditionDef*>(&statement)) put_ConditionDefinition(*condition);
     // A later statement sees the variable declared here.
     if (smart_ptr<Environment::GoodsList> const& used = own.get_Goods())
         for (std::uint32_t i = 1; i <= used->get_Count(); ++i) env.AddGoods(used->get_ItemAt(i));

@@ -22,6 +22,7 @@
 
 namespace orx::zsql {
 
+class Node_ConditionDef;
 class Node_CursorDef;
 class Node_EcxeptionWhen;
 class Node_VariableDef;
@@ -80,6 +81,8 @@ public:
     void put_VariableDefinition(Node_VariableDef& declaration);
     // A DECLARE CURSOR of this block; a second cursor of one name: 0x93501.
     void put_CursorDefinition(Node_CursorDef& declaration);
+    // A DECLARE CONDITION of this block; a second one of one name: 0x93501.
+    void put_ConditionDefinition(Node_ConditionDef& declaration);
 
     void PreprocessSql(SqlEnvironment& env) override;
     void ExecuteSql(SqlEnvironment& env, Node_Explain* explain) override;
@@ -103,6 +106,7 @@ private:
     smart_ptr<ParameterDefList> mDeclarations;
     std::uint32_t mParamCount = 0;
     smart_ptr<CursorDefList> mCursorDefs;  // not owned: their DECLAREs own them
+    smart_ptr<ConditionDefList> mConditionDefs;  // not owned: their DECLAREs own them
     std::vector<std::unique_ptr<SqlEnvironment>> mEnvironments;
     std::uint16_t mRequired = 0;
     std::uint16_t mTotal = 0;

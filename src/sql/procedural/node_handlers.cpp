@@ -7,6 +7,7 @@
 #include "kernel/logs/logs.h"
 #include "planner/plan/i_node_explain.h"
 #include "sql/procedural/copy_enode.h"
+#include "sql/procedural/node_flow.h"
 #include "sql/sql_environment.h"
 
 namespace orx::zsql {
@@ -33,6 +34,49 @@ std::uint32_t GetSqlState(String const& designation) {
     }
     throw xValueError(0x62507, designation);
 }
+
+namespace {
+
+ConditionDef const* FindCondition(SqlEnvironment& env, String const& name) {
+    for (SqlEnvironment* e = &env; e; e = dynamic_cast<SqlEnvironment*>(e->get_Parent())) {
+        if (!e->mConditionDefs) continue;
+        ConditionDefList const& list = *e->mConditionDefs;
+        for (std::uint32_t i = list.get_Count(); i >= 1; --i)
+            if (SameLabel(list.get_ItemAt(i)->mName, name)) return list.get_ItemAt(i);
+    }
+    return nullptr;
+}
+
+}  // namespace
+
+// A declared name goes first: a name of hexadecimal letters ("bad") would
+// otherwise read as a number.
+std::uint32_t GetSqlState(SqlEnvironment& env, String const& designation) {
+    if (ConditionDef const* condition = FindCondition(env, designation)) return condition->mCode;
+    return GetSqlState(designation);
+}
+
+// ---- DECLARE CONDITION
+
+Node_ConditionDef::Node_ConditionDef(String name, String designation) : mDesignation(std::move(designation)) {
+    mDefinition.mName = std::move(name);
+}
+
+Node_ConditionDef::Node_ConditionDef(Node_ConditionDef const& other) : SqlNode(other), mDesignation(other.mDesignation) {
+    mDefinition.mName = other.mDefinition.mName;
+}
+
+smart_ptr<I_Node> Node_ConditionDef::Clone() { return smart_ptr<I_Node>(new Node_ConditionDef(*this)); }
+
+void Node_ConditionDef::Dump(I_OStream& stream) {
+    print(stream, "Declare Condition");
+    stream.IndentRight();
+    print(stream, mDefinition.mName);
+    print(stream, mDesignation);
+    stream.IndentLeft();
+}
+
+void Node_ConditionDef::PreprocessSql(SqlEnvironment&) { mDefinition.mCode = GetSqlState(mDesignation); }
 
 // ---- the EXCEPTION part
 
@@ -78,7 +122,7 @@ void Node_EcxeptionWhen::PreprocessSql(SqlEnvironment& env) {
         // A list prepared before keeps its codes.
         if (list.get_Codes()->get_Count() == 0)
             for (std::uint32_t k = 1; k <= list.get_Count(); ++k)
-                if (String const* name = list.get_Name(k)) list.AddULong(GetSqlState(*name));
+                if (String const* name = list.get_Name(k)) list.AddULong(GetSqlState(env, *name));
         if (i <= mThens->get_Count()) mThens->get_ItemAt(i)->PreprocessSql(env);
     }
     if (mOthers) mOthers->PreprocessSql(env);
@@ -136,7 +180,7 @@ void Node_RaiseError::Prepare(SqlEnvironment& env, bool preparing) {
     if (mDesignation.isEmpty()) return;
     if (preparing) mVariable = Get_Param(&env, mDesignation);
     if (mVariable ? !preparing : preparing) {
-        mCode = GetSqlState(mVariable ? TextOf(*mVariable) : mDesignation);
+        mCode = GetSqlState(env, mVariable ? TextOf(*mVariable) : mDesignation);
         if (!IsUserError(mCode)) throw xStoredProcedureError(0x92504, mDesignation);
     }
     if (mMessage && mMessage->is_const() == preparing) mText = TextOf(*mMessage);

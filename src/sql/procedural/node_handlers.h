@@ -20,6 +20,34 @@ inline constexpr std::uint32_t kUserErrorRangeEnd = 0x7FFFF;
 // any other text (no error table is searched by name), is refused with
 // xValueError 0x62507 naming it.
 std::uint32_t GetSqlState(String const& designation);
+// The same, where a name may also be a condition declared in the blocks
+// around the statement of env (the innermost first; a declared name goes
+// before the reading as digits).
+std::uint32_t GetSqlState(SqlEnvironment& env, String const& designation);
+
+// DECLARE name CONDITION FOR code: a name for an error code, which the
+// handlers and RAISE statements of its block and of the blocks inside it
+// may write in its place (an inner block's condition hides an outer one
+// of its name). The code is five hexadecimal digits, else xValueError
+// 0x62507 when prepared; two of one name in one block: 0x93501.
+class Node_ConditionDef : public SqlNode {
+public:
+    Node_ConditionDef(String name, String designation);
+    Node_ConditionDef(Node_ConditionDef const& other);
+    smart_ptr<I_Node> Clone() override;
+    // "Declare Condition", then the name and the code as written.
+    void Dump(I_OStream& stream) override;
+
+    ConditionDef* get_ConditionDef() { return &mDefinition; }
+
+    void PreprocessSql(SqlEnvironment& env) override;
+    // Declares; nothing runs.
+    void ExecuteSql(SqlEnvironment&, Node_Explain*) override {}
+
+private:
+    String mDesignation;
+    ConditionDef mDefinition;
+};
 
 class Node_EcxeptionWhen : public SqlNode {
 public:

@@ -120,6 +120,7 @@ void Node_Procedure_Def::PreprocessSql(SqlEnvironment& env) {
     own.put_Params(nullptr);
     own.put_Parent(nullptr);
     own.mCursorDefs = nullptr;
+    own.mConditionDefs = nullptr;
     mBody->PreprocessSql(own);
     if (smart_ptr<Environment::GoodsList> const& used = own.get_Goods())
         for (std::uint32_t i = 1; i <= used->get_Count(); ++i) env.AddGoods(used->get_ItemAt(i));
