@@ -128,6 +128,10 @@ public:
     // the pair was added. This searches first, then adds; kinds that can
     // tell a held key from the add's own search do it in one.
     virtual RecID AddPairUnlessHeld(I_Value const* value, RecID recID);
+    // Adds the pair unless the index holds that very pair: false then, with
+    // nothing changed. This searches first, then adds; kinds whose pages
+    // tell it from the add's own search do it in one.
+    virtual bool AddPairUnlessPairHeld(I_Value const* value, RecID recID);
     virtual void DeletePair(I_Value const*, RecID) {}
     virtual bool DeletePair_on_locked(I_Value const*, RecID) { return false; }
     virtual void AddNullRecordsCount(std::int32_t) {}

@@ -35,6 +35,10 @@ struct TIndexContext {
     // and gives the held key's (first) record id in HeldRecID.
     bool FindHeld = false;
     RecID HeldRecID = 0;
+    // An add of a pair the index holds already leaves the pages as they
+    // were and sets PairWasHeld, when RefuseHeldPair is set.
+    bool RefuseHeldPair = false;
+    bool PairWasHeld = false;
 };
 
 }  // namespace orx

@@ -410,22 +410,29 @@ RecID I_Index::AddPairUnlessHeld(I_Value const* value, RecID recID) {
     return 0;
 }
 
-RecID Index_Imp::AddPairInOneSearch(I_Value const* value, RecID recID) {
+bool I_Index::AddPairUnlessPairHeld(I_Value const* value, RecID recID) {
+    if (value && !value->get_IsNull()) {
+        smart_ptr<ArraySet> held = FindAsArraySet(*value, 0xFFFFFFFF);
+        if (held && held->Contains(recID)) return false;
+    }
+    AddPair(value, recID);
+    return true;
+}
+
+bool Index_Imp::AddPairInOneSearch(TIndexContext& ctx, I_Value const* value, RecID recID) {
     mGone.Check();
     if (recID == 0) throw xIndexError(kErrRecID);
     if (!value || value->get_IsNull()) {
         AddPair(value, recID);
-        return 0;
+        return true;
     }
     EnsureHeader();
     StDiagnoseMTLock lock;
-    TIndexContext ctx;
-    ctx.FindHeld = true;
     PlacePair_(ctx, value, recID);
-    if (ctx.HeldRecID != 0) return ctx.HeldRecID;
+    if (ctx.HeldRecID != 0 || ctx.PairWasHeld) return false;
     ++mRecordCount;
     put_HeaderChanged(true);
-    return 0;
+    return true;
 }
 
 void Index_Imp::PlacePair_(TIndexContext& ctx, I_Value const* value, RecID recID) {
@@ -435,7 +442,7 @@ void Index_Imp::PlacePair_(TIndexContext& ctx, I_Value const* value, RecID recID
     StProbe probe(*this, value);
     FindPage(ctx, true);
     mDataPage->AddPair(ctx);
-    if (ctx.HeldRecID != 0) return;
+    if (ctx.HeldRecID != 0 || ctx.PairWasHeld) return;
     RelearnCurrentKeyPoint();
     mDistinctValuesCount += static_cast<std::uint32_t>(ctx.DistinctDelta);
     mStatistics.Increment(Index_Statistics::kAddPair);

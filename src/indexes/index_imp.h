@@ -103,9 +103,11 @@ public:
 
     void AddPair(I_Value const* value, RecID recID) override;
     bool AddPair_on_locked(I_Value const* value, RecID recID) override;
-    // AddPairUnlessHeld for kinds whose pages give the held key's record
-    // id from the add's own search (ctx.FindHeld).
-    RecID AddPairInOneSearch(I_Value const* value, RecID recID);
+    // AddPairUnlessHeld and AddPairUnlessPairHeld for kinds whose pages
+    // tell a held key or pair from the add's own search (ctx zeroed but for
+    // FindHeld or RefuseHeldPair): false when the pages were left as they
+    // were, ctx telling why.
+    bool AddPairInOneSearch(TIndexContext& ctx, I_Value const* value, RecID recID);
     void DeletePair(I_Value const* value, RecID recID) override;
     bool DeletePair_on_locked(I_Value const* value, RecID recID) override;
     void AddNullRecordsCount(std::int32_t count) override;

@@ -87,6 +87,12 @@ void Index_NotUnique::BinSearchPages(TIndexContext& ctx, bool withKeyPoints) {
     if (!mDataPage->GoToLogicalPage(ctx.FirstPage, withKeyPoints)) ThrowDamagedPage();
 }
 
+bool Index_NotUnique::AddPairUnlessPairHeld(I_Value const* value, RecID recID) {
+    TIndexContext ctx;
+    ctx.RefuseHeldPair = true;
+    return AddPairInOneSearch(ctx, value, recID);
+}
+
 void Index_NotUnique::PossibleMakeNewPageOnAdd(TIndexContext& ctx) {
     std::uint32_t found = ctx.FirstPage;
     Index_NotUnique_Page* page = mTypedPage;

@@ -22,6 +22,8 @@ public:
 
     smart_ptr<I_IndexIterator> MakeNewIndexIterator() override;
     void BinSearchPages(TIndexContext& ctx, bool withKeyPoints) override;
+    // A held pair is told from the add's own page search.
+    bool AddPairUnlessPairHeld(I_Value const* value, RecID recID) override;
     void OptimizeRangeUsingCurrentPage(TIndexContext& ctx) override;
 
     Index_NotUnique_Page* get_TypedPage() const noexcept { return mTypedPage; }

@@ -372,6 +372,21 @@ public:
         if (ctx.HeldRecID == 0) mIndex->ThrowDamagedPage();
     }
 
+    bool HoldsPair(TIndexContext& ctx) override {
+        if (!mFound) return false;
+        RecID const r = ctx.PairRecID;
+        // A group's pages split its records by id: the search stood on the
+        // page whose ids the pair's falls among.
+        if (IsBig()) {
+            std::uint32_t const rc = RC();
+            std::uint32_t const t = LowerBound(0, rc, r);
+            return t < rc && RecAt(0, t) == r;
+        }
+        std::uint32_t L, c;
+        ListOf(mPlace, L, c);
+        return PlaceOfRecID(L, c, r) < c;
+    }
+
     bool DontSplitContents(TIndexContext& ctx) override {
         if (!IsBig()) return Index_Page_imp::DontSplitContents(ctx);
         if (mNU->get_Inventory()->FindLastBigPage(mLogicalIndex) != mLogicalIndex) return false;

@@ -99,6 +99,10 @@ void Index_Page_imp::AddPair(TIndexContext& ctx) {
         SearchPlaceOfValueInArray(ctx);
         RefuseDuplicate(ctx);
         if (ctx.HeldRecID != 0) return;
+        if (ctx.RefuseHeldPair && HoldsPair(ctx)) {
+            ctx.PairWasHeld = true;
+            return;
+        }
     }
     int splits = 0;
     while (get_EmptySpace() < CalcRequiredSpace(ctx)) {

@@ -61,6 +61,9 @@ public:
     virtual bool CanBeAppended();
     // Throws when the pair must be refused; called before anything changes.
     virtual void RefuseDuplicate(TIndexContext&) {}
+    // Whether the page the add's search found holds the add's very pair
+    // (kinds whose pages cannot tell search first and never ask).
+    virtual bool HoldsPair(TIndexContext&) { return false; }
     // Whether the loaded page's entries may share one page with those of a
     // neighbour (pages of a big group keep their key to themselves).
     virtual bool get_MayJoin() { return false; }

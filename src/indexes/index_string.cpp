@@ -289,9 +289,16 @@ RecID Index_String::AddPairUnlessHeld(I_Value const* value, RecID recID) {
     // every word: those search first.
     if (!mIsUnique || mExactKeys || mByWords) return I_Index::AddPairUnlessHeld(value, recID);
     ApplyPendingAdds();
-    RecID held = AddPairInOneSearch(value, recID);
-    if (held == 0) mStatistics.Increment(Index_Statistics::kAddPair);
-    return held;
+    TIndexContext ctx;
+    ctx.FindHeld = true;
+    if (!AddPairInOneSearch(ctx, value, recID)) return ctx.HeldRecID;
+    mStatistics.Increment(Index_Statistics::kAddPair);
+    return 0;
+}
+
+bool Index_String::AddPairUnlessPairHeld(I_Value const* value, RecID recID) {
+    // Adds that may be held back, exact keys and words go their own ways.
+    return I_Index::AddPairUnlessPairHeld(value, recID);
 }
 
 void Index_String::ApplyPendingAdds() {

@@ -68,6 +68,7 @@ public:
     // A unique index of whole texts tells a held key from the add's own
     // search.
     RecID AddPairUnlessHeld(I_Value const* value, RecID recID) override;
+    bool AddPairUnlessPairHeld(I_Value const* value, RecID recID) override;
     void DeletePair(I_Value const* value, RecID recID) override;
     void ApplyPendingAdds() override;
     void DropPendingAdds() override;

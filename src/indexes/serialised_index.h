@@ -148,6 +148,10 @@ public:
     void AddPair(I_Value const* value, RecID id) override { S s; Base::AddPair(value, id); }
     bool AddPair_on_locked(I_Value const* value, RecID id) override { P p(this); return Base::AddPair_on_locked(value, id); }
     RecID AddPairUnlessHeld(I_Value const* value, RecID id) override { S s; return Base::AddPairUnlessHeld(value, id); }
+    bool AddPairUnlessPairHeld(I_Value const* value, RecID id) override {
+        S s;
+        return Base::AddPairUnlessPairHeld(value, id);
+    }
     // Deletes may be held back too.
     void DeletePair(I_Value const* value, RecID id) override { S s; Base::DeletePair(value, id); }
     bool DeletePair_on_locked(I_Value const* value, RecID id) override {

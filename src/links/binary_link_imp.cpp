@@ -241,14 +241,14 @@ void Binary_Link_Imp::ThrowIfPositionIsNotZero(RecID id, LinkSide const& column)
     if (column.ReadCell(id) != 0) Throw_LinkPowerViolation(id);
 }
 
-void Binary_Link_Imp::ExtractRecIDsAndCheck(RecID const* pair, RecID& left, RecID& right) const {
+void Binary_Link_Imp::ExtractRecIDsAndCheck(RecID const* pair, RecID& left, RecID& right, bool checkLinked) const {
     CheckReadOnly();
     RecID l = pair ? pair[0] : 0, r = pair ? pair[1] : 0;
     if (!mLeft || !mLeft->get_RecordExists(l))
         throw xTableError(0x70504, Text(l), mLeft ? mLeft->get_Name() : String());
     if (!mRight || !mRight->get_RecordExists(r))
         throw xTableError(0x70504, Text(r), mRight ? mRight->get_Name() : String());
-    if (get_IsLinked(pair)) throw xLinkError(0x81518, mName, Text(l), Text(r));
+    if (checkLinked && get_IsLinked(pair)) throw xLinkError(0x81518, mName, Text(l), Text(r));
     left = l;
     right = r;
 }
@@ -276,19 +276,31 @@ bool Binary_Link_Imp::get_IsLinked(RecID const* pair) const {
 void Binary_Link_Imp::LinkRecords(RecID const* pair) {
     mGone.Check();
     RecID l = 0, r = 0;
-    ExtractRecIDsAndCheck(pair, l, r);
+    // With no column the right side is what tells a linked pair; a
+    // not-unique index of it tells it from its add's own search, so the
+    // pair is looked for once, not searched and then added.
+    bool const addTells = !mLeftSide.get_IsColumn() && mRightSide.get_IsIndex() &&
+                          !mRightSide.get_Index()->get_IsUnique();
+    ExtractRecIDsAndCheck(pair, l, r, !addTells);
     if (mLeftSide.get_IsColumn()) ThrowIfPositionIsNotZero(l, mLeftSide);
     if (mRightSide.get_IsColumn()) ThrowIfPositionIsNotZero(r, mRightSide);
-    bool leftDone = false;
+    LinkSide& first = addTells ? mRightSide : mLeftSide;
+    LinkSide& second = addTells ? mLeftSide : mRightSide;
+    RecID const firstKey = addTells ? r : l, secondKey = addTells ? l : r;
+    bool firstDone = false;
     try {
-        mLeftSide.Add(l, r);
-        leftDone = true;
-        mRightSide.Add(r, l);
+        if (addTells) {
+            if (!first.AddUnlessHeld(firstKey, secondKey)) throw xLinkError(0x81518, mName, Text(l), Text(r));
+        } else {
+            first.Add(firstKey, secondKey);
+        }
+        firstDone = true;
+        second.Add(secondKey, firstKey);
     } catch (xException const& e) {
         // No half-made pair stays behind.
-        if (leftDone) {
+        if (firstDone) {
             try {
-                mLeftSide.Remove(l, r);
+                first.Remove(firstKey, secondKey);
             } catch (...) {
                 // The first failure is the one to report.
             }

@@ -203,7 +203,8 @@ protected:
 
 private:
     void CheckReadOnly() const;
-    void ExtractRecIDsAndCheck(RecID const* pair, RecID& left, RecID& right) const;
+    // Without checkLinked the caller finds a pair already linked itself.
+    void ExtractRecIDsAndCheck(RecID const* pair, RecID& left, RecID& right, bool checkLinked = true) const;
     [[noreturn]] void Throw_LinkPowerViolation(RecID id) const;
     void ThrowIfPositionIsNotZero(RecID id, LinkSide const& column) const;
     RecID SizeOf(I_TableEx const* table) const;

@@ -215,6 +215,13 @@ void LinkSide::Add(RecID key, RecID value) {
     mIndex->SaveParentAndChildList(Key(key), list.get());
 }
 
+bool LinkSide::AddUnlessHeld(RecID key, RecID value) {
+    if (!mColumn && mIndex && !mOrdered) return mIndex->AddPairUnlessPairHeld(&Key(key), value);
+    if (Has(key, value)) return false;
+    Add(key, value);
+    return true;
+}
+
 void LinkSide::Remove(RecID key, RecID value) {
     if (mColumn) {
         if (ReadCell(key) == value) WriteCell(key, 0);

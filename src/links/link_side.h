@@ -69,6 +69,10 @@ public:
     bool Has(RecID key, RecID value) const;
     // A column takes the value into the key's cell, an index the entry.
     void Add(RecID key, RecID value);
+    // Adds the pair unless this side holds it already: false then, with
+    // nothing changed. An unordered index tells it from the add's own
+    // search; a column or an ordered list looks first.
+    bool AddUnlessHeld(RecID key, RecID value);
     void Remove(RecID key, RecID value);
     // An index with order: the key's whole list replaced by `list`.
     void SaveList(RecID key, ArraySet const* list);

@@ -107,6 +107,9 @@ public:
     // Adds go through AddPairUnlessHeld: a key a unique index holds must
     // answer its record and change nothing (Verify shows it did not).
     void put_AddsUnlessHeld(bool on) { mAddsUnlessHeld = on; }
+    // Adds go through AddPairUnlessPairHeld, and a batch adds held pairs
+    // again too: those must answer false and change nothing.
+    void put_AddsUnlessPairHeld(bool on) { mAddsUnlessPairHeld = on; }
 
     void Add(long long key, RecID id) {
         smart_ptr<I_Value> v = mCodec.make(key);
@@ -122,19 +125,35 @@ public:
             ++mRecords;
             return;
         }
+        // Through AddPairUnlessPairHeld a new pair answers true.
+        auto add = [&] {
+            if (mAddsUnlessPairHeld) return mIndex->AddPairUnlessPairHeld(v.get(), id);
+            mIndex->AddPair(v.get(), id);
+            return true;
+        };
         if (refused) {
             std::uint32_t code = 0;
             try {
-                mIndex->AddPair(v.get(), id);
+                add();
             } catch (xException const& e) {
                 code = e.get_ErrorCode();
             }
             ASSERT_EQ(code, 0x83504u) << key;
             return;
         }
-        mIndex->AddPair(v.get(), id);
+        ASSERT_TRUE(add()) << key;
         mModel[key].insert(id);
         ++mRecords;
+    }
+    // One of the model's pairs added again.
+    void AddHeldPair() {
+        auto it = mModel.lower_bound(RandomKey());
+        if (it == mModel.end()) it = mModel.begin();
+        std::uniform_int_distribution<std::size_t> at(0, it->second.size() - 1);
+        auto r = it->second.begin();
+        std::advance(r, at(mRandom));
+        smart_ptr<I_Value> v = mCodec.make(it->first);
+        ASSERT_FALSE(mIndex->AddPairUnlessPairHeld(v.get(), *r)) << it->first;
     }
     void Delete(long long key, RecID id) {
         smart_ptr<I_Value> v = mCodec.make(key);
@@ -172,10 +191,23 @@ public:
                 std::advance(r, at(mRandom) % 8);
                 if (r == it->second.end()) r = it->second.begin();
                 Delete(it->first, *r);
+            } else if (mAddsUnlessPairHeld && !mModel.empty() && i % 5 == 0) {
+                AddHeldPair();
             } else {
                 Add(RandomKey(), ++mNextRecID);
             }
             if (::testing::Test::HasFatalFailure()) return;
+        }
+    }
+
+    // Rounds of random operations, each checked, then checked again after
+    // the file is closed and opened.
+    void RoundsWithReopen(int rounds, int batch) {
+        for (int round = 0; round < rounds; ++round) {
+            RandomBatch(batch);
+            ASSERT_NO_FATAL_FAILURE(Verify()) << "round " << round;
+            Reopen();
+            ASSERT_NO_FATAL_FAILURE(Verify()) << "round " << round << " reopened";
         }
     }
 
@@ -305,6 +337,7 @@ private:
     bool mLastDiagnose = false;
     bool mOrdered = true;
     bool mAddsUnlessHeld = false;
+    bool mAddsUnlessPairHeld = false;
 };
 
 }  // namespace orx::test

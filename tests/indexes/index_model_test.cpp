@@ -80,12 +80,23 @@ TEST(IndexAddUnlessHeld, NumberKindsAnswerAHeldKeysRecord) {
             SCOPED_TRACE(::testing::Message() << "seed " << seed << (unique ? " unique" : " not unique"));
             test::IndexHarness h(FactoryFor(unique), kTypeUShort, seed % 2 == 0, unique, 900 + seed);
             h.put_AddsUnlessHeld(true);
-            for (int round = 0; round < 3; ++round) {
-                h.RandomBatch(800);
-                ASSERT_NO_FATAL_FAILURE(h.Verify()) << "round " << round;
-                h.Reopen();
-                ASSERT_NO_FATAL_FAILURE(h.Verify()) << "round " << round << " reopened";
-            }
+            ASSERT_NO_FATAL_FAILURE(h.RoundsWithReopen(3, 800));
+        }
+}
+
+// A pair held already is told from the add's own page search by the
+// not-unique kind, groups of many pages among them, and by a look first
+// elsewhere; over many seeds, with a reopen between rounds.
+TEST(IndexAddUnlessPairHeld, HeldPairsAnswerFalseAndChangeNothing) {
+    for (std::uint32_t seed = 1; seed <= 8; ++seed)
+        for (bool unique : {false, true}) {
+            SCOPED_TRACE(::testing::Message() << "seed " << seed << (unique ? " unique" : " not unique"));
+            test::IndexHarness h(FactoryFor(unique), seed % 2 ? kTypeULong : kTypeShort, seed % 3 == 0, unique,
+                                 700 + seed);
+            h.put_AddsUnlessPairHeld(true);
+            // Rounds enough for the hot key's records to fill a page and
+            // more, so its group spans pages.
+            ASSERT_NO_FATAL_FAILURE(h.RoundsWithReopen(5, 4000));
         }
 }
 

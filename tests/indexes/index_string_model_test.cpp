@@ -123,12 +123,7 @@ TEST(StringIndexAddUnlessHeld, HeldKeysAnswerTheirRecordAndChangeNothing) {
                                      binary ? BinaryCodec(lo) : TextCodec(lo));
                 h.put_AddsUnlessHeld(true);
                 if (!binary) h.put_SharedKey(CutTextKey(lo));
-                for (int round = 0; round < 3; ++round) {
-                    h.RandomBatch(binary ? 150 : 400);
-                    ASSERT_NO_FATAL_FAILURE(h.Verify()) << "round " << round;
-                    h.Reopen();
-                    ASSERT_NO_FATAL_FAILURE(h.Verify()) << "round " << round << " reopened";
-                }
+                ASSERT_NO_FATAL_FAILURE(h.RoundsWithReopen(3, binary ? 150 : 400));
             }
         }
     }
