@@ -161,7 +161,9 @@ I_FieldEx* ENode_Field_Desc::SearchTriggerField(Environment* env) {
     I_TableEx* table = nullptr;
     switch (trigger->get_TriggeringObjectType()) {
         case kTriggering_View:
-            if (I_View* view = trigger->get_TriggeringView()) table = view->get_MaterialView();
+            table = trigger->get_MaterialTable();
+            if (!table)
+                if (I_View* view = trigger->get_TriggeringView()) table = view->get_MaterialView();
             break;
         case kTriggering_Table: table = trigger->get_TriggeringTable(); break;
         default: break;

@@ -9,6 +9,8 @@
 #include "sql/clone_tree.h"
 #include "sql/i_sql_database.h"
 #include "sql/procedural/node_trigger_def.h"
+#include "sql/query/node_table_ref.h"
+#include "storage/tables/table_or_alias.h"
 #include "sql/sql_environment.h"
 #include "sql/sql_parser.h"
 #include "sql/sql_parser_pool.h"
@@ -55,6 +57,9 @@ struct SqlTrigger::Compiled {
     smart_ptr<I_ENode> when;
     std::uint64_t stamp = 0;
     bool stale = false;
+    std::uint64_t over = 0;  // the material table it reads, for a view's trigger
+    // A view's trigger compiled outside a change of the view reads rows of its own.
+    smart_ptr<Node_Table_NonJoin> rows;
 };
 
 SqlTrigger::SqlTrigger(I_DatabaseEx* database, std::int32_t id, String name)
@@ -78,7 +83,7 @@ SqlTrigger::Compiled& SqlTrigger::CompiledAt(std::size_t level) {
     if (mCompiled.size() <= level) mCompiled.resize(level + 1);
     std::unique_ptr<Compiled>& slot = mCompiled[level];
     std::uint64_t const stamp = SchemaStamp();
-    if (slot && slot->stamp == stamp && !slot->stale) return *slot;
+    if (slot && slot->stamp == stamp && !slot->stale && slot->over == mOverNumber) return *slot;
     slot.reset();
     auto* sql = mDatabase ? static_cast<I_SqlDatabaseEx*>(mDatabase->QueryInterface(I_SqlDatabaseEx::kIID)) : nullptr;
     if (!sql) throw xFeatureError(0xA000, String("a trigger outside an SQL database"));
@@ -92,6 +97,22 @@ SqlTrigger::Compiled& SqlTrigger::CompiledAt(std::size_t level) {
     auto made = std::make_unique<Compiled>();
     made->env = std::make_unique<SqlEnvironment>(sql, String(), nullptr);
     made->env->put_Trigger(this);
+    made->over = mOverNumber;
+    // A view's trigger compiled outside a change names the view's rows.
+    I_TableEx* const over = mOver;
+    if (mView && !mOver) {
+        made->rows = smart_ptr<Node_Table_NonJoin>(new Node_Table_NonJoin(mView->get_Name(), String()));
+        made->rows->PreprocessSql(*made->env);
+        // NEW and OLD name its rows; a plain name in the body does not.
+        if (smart_ptr<Environment::TableList> const& tables = made->env->get_Tables(); tables && tables->get_Count())
+            tables->RemoveItemAt(tables->get_Count(), false);
+        mOver = made->rows->get_Table().get();
+    }
+    struct StOver {
+        I_TableEx*& slot;
+        I_TableEx* value;
+        ~StOver() { slot = value; }
+    } restore{mOver, over};
     made->body = smart_ptr<I_SqlNode>(definition->get_Body().get());
     made->when = smart_ptr<I_ENode>(definition->get_When().get());
     if (made->body) made->body->PreprocessSql(*made->env);
@@ -104,6 +125,22 @@ SqlTrigger::Compiled& SqlTrigger::CompiledAt(std::size_t level) {
 }
 
 void SqlTrigger::Prepare() { CompiledAt(0); }
+
+void SqlTrigger::ExecuteOver(I_TableEx& material, std::uint64_t number, RecID id) {
+    I_TableEx* const table = mOver;
+    std::uint64_t const before = mOverNumber;
+    mOver = &material;
+    mOverNumber = number;
+    try {
+        Execute(id);
+    } catch (...) {
+        mOver = table;
+        mOverNumber = before;
+        throw;
+    }
+    mOver = table;
+    mOverNumber = before;
+}
 
 void* SqlTrigger::QueryInterface(unsigned int iid) const {
     if (iid == I_SchemaStorable::kIID) return static_cast<I_SchemaStorable*>(const_cast<SqlTrigger*>(this));

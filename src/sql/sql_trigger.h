@@ -22,6 +22,8 @@
 
 namespace orx::zsql {
 
+class Node_Table_NonJoin;
+
 class SqlTrigger : public I_Trigger, public I_SchemaStorable_Impl {
     ORX_IMPLEMENT_REFCOUNT
 public:
@@ -53,6 +55,11 @@ public:
     void put_TriggeringDatabase(I_DatabaseEx* database) override;
     I_TableEx* get_TriggeringTable() const override { return mTable; }
     I_View* get_TriggeringView() const override { return mView; }
+    I_TableEx* get_MaterialTable() const override { return mOver; }
+
+    // Runs the trigger of a view over the rows of a material table (the
+    // number tells one table from another): NEW and OLD are its row.
+    void ExecuteOver(I_TableEx& material, std::uint64_t number, RecID id);
 
     void WriteProperties() override;
     void ReadProperties() override;
@@ -71,6 +78,8 @@ private:
 
     std::vector<std::unique_ptr<Compiled>> mCompiled;
     std::uint32_t mRunning = 0;  // activations of this trigger under way
+    I_TableEx* mOver = nullptr;  // the material table of the run, while it runs
+    std::uint64_t mOverNumber = 0;
 
     I_DatabaseEx* mDatabase;  // not counted: the database owns its triggers
     std::int32_t mID;

@@ -118,9 +118,10 @@ TEST_F(Views, RefusedDefinitionsLeaveTheViewsAsTheyWere) {
         {"ALTER VIEW v (p, q) AS SELECT id FROM a", 0x88504},
         {"ALTER VIEW nosuch AS SELECT 1", 0x88501},
         {"DROP VIEW nosuch", 0x88501},
-        // Changes through a view wait for its INSTEAD OF triggers.
-        {"INSERT INTO v (id) VALUES (9)", 0xA000},
-        {"DELETE FROM v", 0xA000},
+        // A view without an INSTEAD OF trigger of the change takes none.
+        {"INSERT INTO v (id) VALUES (9)", 0x88506},
+        {"UPDATE v SET id = 1", 0x88506},
+        {"DELETE FROM v", 0x88506},
     };
     std::string const before = Views_();
     for (RefusalCase const& c : cases) {

@@ -67,6 +67,9 @@ public:
     // The table or view the trigger fires on (null for none).
     virtual I_TableEx* get_TriggeringTable() const { return nullptr; }
     virtual I_View* get_TriggeringView() const { return nullptr; }
+    // The table whose rows NEW and OLD of a view's trigger name while it
+    // compiles (null: the view's own material table).
+    virtual I_TableEx* get_MaterialTable() const { return nullptr; }
     // Notes a column its body reads through NEW (kind 1) or OLD (kind 2);
     // other kinds are ignored.
     virtual void RegisterDependedField(std::uint16_t /*columnIndex*/, std::uint32_t /*kind*/) {}

@@ -1,5 +1,7 @@
 #include "sql/data_change/data_change_frame.h"
 
+#include "sql/data_change/instead_of_target.h"
+
 #include "expressions/enode.h"
 #include "fields/i_field_ex.h"
 #include "kernel/errors/exceptions.h"
@@ -8,13 +10,8 @@
 
 namespace orx::zsql {
 
-I_TableEx* ResolveTargetTable(SqlEnvironment& env, String const& name, char const* statement) {
-    I_TableEx* table = nullptr;
-    I_View* view = nullptr;
-    GetTableOrView(env, name, &table, &view);
-    if (view) throw xFeatureError(0xA000, String(statement) << " of a view");
-    if (!table) throw xTableError(0x70503, name);
-    return table;
+I_TableEx* ResolveTargetTable(SqlEnvironment& env, String const& name) {
+    return ResolveTargetOrView(env, name, kTriggerInsert, nullptr);
 }
 
 void AddTargetReference(SqlEnvironment& env, I_TableEx* table) {

@@ -26,10 +26,11 @@ class Node_Explain;
 
 namespace orx::zsql {
 
-// The table the statement changes. A view is refused with xFeatureError
-// 0xA000 ("<statement> of a view": a view changes only through INSTEAD OF
-// triggers, which no SQL defines yet); no such name: xTableError 0x70503.
-I_TableEx* ResolveTargetTable(SqlEnvironment& env, String const& name, char const* statement);
+// The table the statement changes. A view is refused with xViewError
+// 0x88506 (the statements that change a view through its INSTEAD OF
+// trigger find it with ResolveTargetOrView, sql/data_change/instead_of_target.h);
+// no such name: xTableError 0x70503.
+I_TableEx* ResolveTargetTable(SqlEnvironment& env, String const& name);
 
 // The table joins the environment's table references (no alias), so the
 // statement's expressions name its fields.

@@ -3,6 +3,7 @@
 #include "expressions/dump_helpers.h"
 #include "kernel/errors/exceptions.h"
 #include "sql/data_change/data_change_frame.h"
+#include "sql/data_change/instead_of_target.h"
 #include "sql/data_change/node_update.h"
 #include "sql/query/copy_node.h"
 #include "tables/change_log.h"
@@ -21,15 +22,17 @@ void DumpTarget(I_OStream& stream, char const* header, String const& name, I_ENo
 
 // Runs the removal in one change-log scope; the count is set after it.
 template <class F>
-void RunRemoval(SqlEnvironment& env, I_TableEx& table, Node_Explain* explain, char const* action, F&& remove) {
+void RunRemoval(SqlEnvironment& env, I_TableEx& table, InsteadOfTarget* view, Node_Explain* explain,
+                char const* action, F&& remove) {
     StExplainStep step(explain);
     std::uint32_t count = 0;
     {
         StChangeScope scope(table.get_DatabaseEx());
+        InsteadOfTarget::StRun run(view, env);
         count = remove();
         scope.Keep();
     }
-    env.mAffectedCount = count;
+    env.mAffectedCount = view ? 0 : count;
     step.End(action, env.mAffectedCount);
 }
 
@@ -48,15 +51,16 @@ smart_ptr<I_Node> Node_DeleteSearched::Clone() { return smart_ptr<I_Node>(new No
 void Node_DeleteSearched::Dump(I_OStream& stream) { DumpTarget(stream, "DeleteSearched", mTableName, mWhere.get(), true); }
 
 void Node_DeleteSearched::PreprocessSql(SqlEnvironment& env) {
-    mTable = ResolveTargetTable(env, mTableName, "DELETE");
-    AddTargetReference(env, mTable);
+    mTable = ResolveTargetOrView(env, mTableName, kTriggerDelete, &mInsteadOf);
+    // A view's material table is in the environment's tables already.
+    if (!mInsteadOf) AddTargetReference(env, mTable);
     if (mWhere && mWhere->get_IsAggregative()) throw xSyntaxOrAccessSQLError(0x42510);
     mWhere = PreparedNode(mWhere, env);
 }
 
 void Node_DeleteSearched::ExecuteSql(SqlEnvironment& env, Node_Explain* explain) {
     if (!mTable) throw xTableError(0x70503, mTableName);
-    RunRemoval(env, *mTable, explain, "Delete searched", [&]() -> std::uint32_t {
+    RunRemoval(env, *mTable, mInsteadOf.get(), explain, "Delete searched", [&]() -> std::uint32_t {
         // The search adds no step of its own.
         smart_ptr<BitSet> records = SelectRecords(*mTable, mWhere.get(), nullptr);
         RecID const count = records->get_Count();
@@ -71,11 +75,13 @@ smart_ptr<I_Node> Node_Delete::Clone() { return smart_ptr<I_Node>(new Node_Delet
 
 void Node_Delete::Dump(I_OStream& stream) { DumpTarget(stream, "Delete", mTableName, nullptr, false); }
 
-void Node_Delete::PreprocessSql(SqlEnvironment& env) { mTable = ResolveTargetTable(env, mTableName, "DELETE"); }
+void Node_Delete::PreprocessSql(SqlEnvironment& env) {
+    mTable = ResolveTargetOrView(env, mTableName, kTriggerDelete, &mInsteadOf);
+}
 
 void Node_Delete::ExecuteSql(SqlEnvironment& env, Node_Explain* explain) {
     if (!mTable) throw xTableError(0x70503, mTableName);
-    RunRemoval(env, *mTable, explain, "Delete simple", [&]() -> std::uint32_t {
+    RunRemoval(env, *mTable, mInsteadOf.get(), explain, "Delete simple", [&]() -> std::uint32_t {
         RecID const count = mTable->get_RecordCount();
         mTable->DeleteAllRecords(nullptr);
         return count;
@@ -99,7 +105,7 @@ void Node_Truncate::PreprocessSql(SqlEnvironment& env) {
 
 void Node_Truncate::ExecuteSql(SqlEnvironment& env, Node_Explain* explain) {
     if (!mTable) throw xTableError(0x70503, mTableName);
-    RunRemoval(env, *mTable, explain, "Truncate", [&]() -> std::uint32_t {
+    RunRemoval(env, *mTable, nullptr, explain, "Truncate", [&]() -> std::uint32_t {
         RecID const count = mTable->get_RecordCount();
         mTable->Truncate();
         return count;

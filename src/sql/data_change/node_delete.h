@@ -9,11 +9,15 @@
 // removed from the target, is set only once the removal succeeded.
 #pragma once
 
+#include <memory>
+
 #include "expressions/i_enode.h"
 #include "sql/sql_node.h"
 #include "tables/i_table_ex.h"
 
 namespace orx::zsql {
+
+class InsteadOfTarget;
 
 class Node_DeleteSearched : public SqlNode {
 public:
@@ -32,6 +36,7 @@ private:
     String mTableName;
     smart_ptr<I_ENode> mWhere;
     I_TableEx* mTable = nullptr;  // not owned
+    std::shared_ptr<InsteadOfTarget> mInsteadOf;  // a view's, made by preparation
 };
 
 class Node_Delete : public SqlNode {
@@ -49,6 +54,7 @@ public:
 private:
     String mTableName;
     I_TableEx* mTable = nullptr;  // not owned
+    std::shared_ptr<InsteadOfTarget> mInsteadOf;  // a view's, made by preparation
 };
 
 class Node_Truncate : public SqlNode {

@@ -7,6 +7,7 @@
 #include "kernel/objects/assign_to_value.h"
 #include "kernel/errors/exceptions.h"
 #include "sql/data_change/data_change_frame.h"
+#include "sql/data_change/instead_of_target.h"
 #include "sql/data_change/node_update.h"
 #include "sql/i_cursor.h"
 #include "sql/query/copy_node.h"
@@ -322,7 +323,7 @@ void Node_Insert::put_UpsertData(smart_ptr<FieldList> fields, smart_ptr<ExprList
 }
 
 void Node_Insert::PreprocessSql(SqlEnvironment& env) {
-    mTable = ResolveTargetTable(env, mTableName, "INSERT");
+    mTable = ResolveTargetOrView(env, mTableName, kTriggerInsert, &mInsteadOf);
     if (!mAction) return;
     mAction->put_Table(mTable);
     mAction->PreprocessSql(env);
@@ -334,7 +335,9 @@ void Node_Insert::ExecuteSql(SqlEnvironment& env, Node_Explain* explain) {
     std::uint32_t const before = env.mAffectedCount;
     StChangeScope scope(mTable->get_DatabaseEx());
     try {
+        InsteadOfTarget::StRun run(mInsteadOf.get(), env);
         mAction->ExecuteSql(env, explain);
+        if (mInsteadOf) env.mAffectedCount = before;
     } catch (...) {
         env.mAffectedCount = before;
         throw;

@@ -19,6 +19,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 #include "expressions/enode_field_desc.h"
@@ -28,6 +29,8 @@
 #include "tables/i_table_ex.h"
 
 namespace orx::zsql {
+
+class InsteadOfTarget;
 
 using InsertRow = ExprList;
 using InsertRows = ArrayOfSmartPtrs<smart_ptr<InsertRow>>;
@@ -157,6 +160,7 @@ private:
     String mTableName;
     smart_ptr<Node_Insert_Action> mAction;
     I_TableEx* mTable = nullptr;  // not owned
+    std::shared_ptr<InsteadOfTarget> mInsteadOf;  // a view's, made by preparation
 };
 
 // Whether the field type is one whose values go as raw bytes.

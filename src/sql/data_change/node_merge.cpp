@@ -133,7 +133,7 @@ void Node_Merge::Dump(I_OStream& stream) {
 }
 
 void Node_Merge::PreprocessSql(SqlEnvironment& env) {
-    mTarget = ResolveTargetTable(env, mTargetName, "MERGE");
+    mTarget = ResolveTargetTable(env, mTargetName);
     I_TableEx* source = nullptr;
     I_View* view = nullptr;
     GetTableOrView(env, mSourceName, &source, &view);

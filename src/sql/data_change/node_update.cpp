@@ -9,6 +9,7 @@
 #include "kernel/errors/exceptions.h"
 #include "planner/planning/query.h"
 #include "sql/data_change/data_change_frame.h"
+#include "sql/data_change/instead_of_target.h"
 #include "sql/data_change/node_insert.h"
 #include "sql/query/copy_node.h"
 #include "storage/tables/i_table_storage.h"
@@ -108,8 +109,9 @@ void Node_Update::Dump(I_OStream& stream) {
 }
 
 void Node_Update::PreprocessSql(SqlEnvironment& env) {
-    mTable = ResolveTargetTable(env, mTableName, "UPDATE");
-    AddTargetReference(env, mTable);
+    mTable = ResolveTargetOrView(env, mTableName, kTriggerUpdate, &mInsteadOf);
+    // A view's material table is in the environment's tables already.
+    if (!mInsteadOf) AddTargetReference(env, mTable);
     mHasNonConstant = mHasBlob = mHasArrayElement = false;
     if (!mFields || !mValues) throw xCardinalitySQLError(0x55000);
     for (std::uint32_t k = 1; k <= mFields->get_Count(); ++k)
@@ -179,10 +181,11 @@ void Node_Update::ExecuteSql(SqlEnvironment& env, Node_Explain* explain) {
     std::uint32_t count = 0;
     {
         StChangeScope scope(mTable->get_DatabaseEx());
+        InsteadOfTarget::StRun run(mInsteadOf.get(), env);
         count = ExecuteTable(explain);
         scope.Keep();
     }
-    env.mAffectedCount = count;
+    env.mAffectedCount = mInsteadOf ? 0 : count;
     step.End("Update", env.mAffectedCount);
 }
 

@@ -12,6 +12,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 
 #include "expressions/enode_field_desc.h"
 #include "planner/predicates/enode_pred.h"
@@ -21,6 +22,8 @@
 #include "zshared/containers/bit_set.h"
 
 namespace orx::zsql {
+
+class InsteadOfTarget;
 
 class Node_Update : public SqlNode {
 public:
@@ -47,6 +50,7 @@ private:
     smart_ptr<ExprList> mValues;
     smart_ptr<I_ENode> mWhere;
     I_TableEx* mTable = nullptr;  // not owned
+    std::shared_ptr<InsteadOfTarget> mInsteadOf;  // a view's, made by preparation
     bool mHasNonConstant = false;
     bool mHasBlob = false;
     bool mHasArrayElement = false;

@@ -1,0 +1,223 @@
+// CREATE, ALTER and DROP TRIGGER in our engine alone: what SQLite has no
+// peer for (statement triggers, assignments to NEW, ENABLE and DISABLE,
+// database triggers, the nesting limit) and the refusals with their codes,
+// each checked for what it left; every case is read again after a reopen.
+#include <string>
+#include <vector>
+
+#include "database/i_database.h"
+#include "kernel/objects/i_trigger.h"
+#include "sql/sql_differential.h"
+
+namespace orx::zsql::test {
+namespace {
+
+class TriggerStatements : public SqlDifferential {
+protected:
+    void Ours(std::string const& text) { ASSERT_EQ(ExecOurs(text), 0u) << text; }
+
+    // t(id, a, s), u(id, a) and audit(tag, id, a, b) with two rows in t.
+    void MakeTables() {
+        for (char const* table : {"t", "u", "audit"}) ExecOurs(std::string("DROP TABLE IF EXISTS ") + table);
+        Ours("CREATE TABLE t (id INTEGER, a INTEGER, s VARCHAR(20))");
+        Ours("CREATE TABLE u (id INTEGER, a INTEGER)");
+        Ours("CREATE TABLE audit (tag VARCHAR(10), id INTEGER, a INTEGER, b INTEGER)");
+        Ours("INSERT INTO t VALUES (1, 10, 'x'), (2, 20, 'y')");
+    }
+
+    // The rows of a query as one text, "(1, 'a'); (2, 'b');", in the query's order.
+    std::string Answer(std::string const& query) {
+        std::string out;
+        for (Row const& row : RunOursText(query)) out += Show(row) + "; ";
+        return out;
+    }
+
+    std::uint32_t TriggerCount() { return db->get_BaseDatabase()->get_TriggerCount(); }
+};
+
+struct RefusalCase {
+    char const* name;
+    char const* text;
+    std::uint32_t code;
+};
+
+// Each refused CREATE leaves no trigger behind.
+std::vector<RefusalCase> const kRefusals = {
+    {"an object that is neither table nor view", "CREATE TRIGGER r AFTER INSERT ON nosuch FOR EACH ROW BEGIN END", 0x70503},
+    {"an event written twice", "CREATE TRIGGER r BEFORE INSERT OR INSERT ON t FOR EACH ROW BEGIN END", 0x91506},
+    {"INSTEAD OF on a table", "CREATE TRIGGER r INSTEAD OF INSERT ON t FOR EACH ROW BEGIN END", 0x91504},
+    {"a definition event on a table", "CREATE TRIGGER r AFTER CREATE ON DATABASE BEGIN END", 0x91505},
+    {"BEFORE STARTUP", "CREATE TRIGGER r BEFORE STARTUP ON DATABASE BEGIN END", 0x91505},
+    {"OLD on insert", "CREATE TRIGGER r AFTER INSERT ON t FOR EACH ROW BEGIN INSERT INTO audit VALUES ('x', OLD.id, 0, 0); END", 0x91507},
+    {"NEW on delete", "CREATE TRIGGER r AFTER DELETE ON t FOR EACH ROW BEGIN INSERT INTO audit VALUES ('x', NEW.id, 0, 0); END", 0x91507},
+    {"NEW in a statement trigger", "CREATE TRIGGER r AFTER INSERT ON t FOR EACH STATEMENT BEGIN INSERT INTO audit VALUES ('x', NEW.id, 0, 0); END", 0x91507},
+    {"a body over a missing table", "CREATE TRIGGER r AFTER INSERT ON t FOR EACH ROW BEGIN INSERT INTO nosuch VALUES (1); END", 0x70503},
+    {"a name not well formed", "CREATE TRIGGER \"\" AFTER INSERT ON t FOR EACH ROW BEGIN END", 0x91503},
+    {"a body that is no block", "CREATE TRIGGER r AFTER INSERT ON t FOR EACH ROW INSERT INTO audit VALUES ('x', 1, 1, 1)", 0x71000},
+    {"WHEN on a statement trigger", "CREATE TRIGGER r AFTER INSERT ON t FOR EACH STATEMENT WHEN 1 = 1 BEGIN END", 0x71000},
+    {"DROP of a missing trigger", "DROP TRIGGER nosuch", 0x91501},
+    {"ALTER of a missing trigger", "ALTER TRIGGER nosuch DISABLE", 0x91501},
+};
+
+TEST_F(TriggerStatements, RefusalsAnswerTheirCodesAndLeaveNothing) {
+    MakeTables();
+    Ours("CREATE TRIGGER kept BEFORE INSERT ON t FOR EACH ROW BEGIN END");
+    for (RefusalCase const& c : kRefusals) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(ExecOurs(c.text), c.code) << c.text;
+        EXPECT_EQ(TriggerCount(), 1u);
+    }
+    // A second trigger of one slot, and a name taken.
+    EXPECT_EQ(ExecOurs("CREATE TRIGGER r2 BEFORE INSERT ON t FOR EACH ROW BEGIN END"), 0x91506u);
+    EXPECT_EQ(ExecOurs("CREATE TRIGGER kept AFTER INSERT ON t FOR EACH ROW BEGIN END"), 0x91502u);
+    // The slot of another level is free.
+    Ours("CREATE TRIGGER r3 BEFORE INSERT ON t FOR EACH STATEMENT BEGIN END");
+    EXPECT_EQ(TriggerCount(), 2u);
+    EXPECT_EQ(ExecOurs("DROP TRIGGER IF EXISTS nosuch"), 0u);
+    Reopen();
+    EXPECT_EQ(TriggerCount(), 2u);
+    EXPECT_EQ(Answer("SELECT id, a FROM t ORDER BY id"), "(1, 10); (2, 20); ");
+}
+
+struct BehaviourCase {
+    char const* name;
+    std::vector<char const*> statements;  // run in order, each taken
+    char const* query;                    // what it leaves
+    char const* answer;
+};
+
+std::vector<BehaviourCase> const kBehaviours = {
+    {"BEFORE INSERT sets NEW",
+     {"CREATE TRIGGER b BEFORE INSERT ON t FOR EACH ROW BEGIN SET NEW.a = NEW.id * 100; END",
+      "INSERT INTO t VALUES (3, 1, 'z'), (4, NULL, 'w')"},
+     "SELECT id, a FROM t ORDER BY id", "(1, 10); (2, 20); (3, 300); (4, 400); "},
+    {"BEFORE UPDATE sets NEW",
+     {"CREATE TRIGGER b BEFORE UPDATE ON t FOR EACH ROW BEGIN SET NEW.s = 'was ' || OLD.s; END",
+      "UPDATE t SET a = a + 1 WHERE id = 2"},
+     "SELECT id, a, s FROM t ORDER BY id", "(1, 10, 'x'); (2, 21, 'was y'); "},
+    {"statement triggers fire once, also for no rows",
+     {"CREATE TRIGGER s1 BEFORE INSERT ON t FOR EACH STATEMENT BEGIN INSERT INTO audit VALUES ('bi', 0, 0, 0); END",
+      "CREATE TRIGGER s2 AFTER UPDATE ON t FOR EACH STATEMENT BEGIN INSERT INTO audit VALUES ('au', 0, 0, 0); END",
+      "CREATE TRIGGER s3 AFTER DELETE ON t FOR EACH STATEMENT BEGIN INSERT INTO audit VALUES ('ad', 0, 0, 0); END",
+      "INSERT INTO t VALUES (3, 30, 'a'), (4, 40, 'b')", "UPDATE t SET a = 0 WHERE id > 100", "UPDATE t SET a = 1",
+      "DELETE FROM t WHERE id = 1"},
+     "SELECT tag, count(*) FROM audit GROUP BY tag ORDER BY tag", "('ad', 1); ('au', 2); ('bi', 1); "},
+    {"REFERENCING names the rows",
+     {"CREATE TRIGGER r AFTER UPDATE ON t REFERENCING OLD AS was NEW AS Now FOR EACH ROW "
+      "BEGIN INSERT INTO audit VALUES ('r', NOW.id, Was.a, now.a); END",
+      "UPDATE t SET a = a * 2"},
+     "SELECT id, a, b FROM audit ORDER BY id", "(1, 10, 20); (2, 20, 40); "},
+    {"a trigger fires another one",
+     {"CREATE TRIGGER tu AFTER INSERT ON t FOR EACH ROW BEGIN INSERT INTO u VALUES (NEW.id, NEW.a + 1); END",
+      "CREATE TRIGGER ua AFTER INSERT ON u FOR EACH ROW BEGIN INSERT INTO audit VALUES ('u', NEW.id, NEW.a, 0); END",
+      "INSERT INTO t VALUES (5, 50, 'q')"},
+     "SELECT tag, id, a FROM audit", "('u', 5, 51); "},
+    {"RETURN ends the body",
+     {"CREATE TRIGGER r AFTER INSERT ON t FOR EACH ROW BEGIN INSERT INTO audit VALUES ('1', NEW.id, 0, 0); "
+      "IF NEW.a > 0 THEN RETURN; END IF INSERT INTO audit VALUES ('2', NEW.id, 0, 0); END",
+      "INSERT INTO t VALUES (6, 1, 'a'), (7, -1, 'b')"},
+     "SELECT tag, id FROM audit ORDER BY id, tag", "('1', 6); ('1', 7); ('2', 7); "},
+    {"a handler of the body keeps the statement",
+     {"CREATE TRIGGER r AFTER INSERT ON t FOR EACH ROW BEGIN RAISE 70001, 'no'; "
+      "EXCEPTION WHEN 70001 THEN INSERT INTO audit VALUES ('h', NEW.id, 0, 0); END",
+      "INSERT INTO t VALUES (8, 1, 'a')"},
+     "SELECT tag, id FROM audit UNION ALL SELECT s, id FROM t WHERE id = 8", "('h', 8); ('a', 8); "},
+    {"a disabled trigger does not fire, enabled again it does",
+     {"CREATE TRIGGER r AFTER INSERT ON t FOR EACH ROW BEGIN INSERT INTO audit VALUES ('i', NEW.id, 0, 0); END",
+      "ALTER TRIGGER r DISABLE", "INSERT INTO t VALUES (9, 1, 'a')", "ALTER TRIGGER r ENABLE",
+      "INSERT INTO t VALUES (10, 1, 'a')"},
+     "SELECT id FROM audit", "(10); "},
+    {"OR REPLACE replaces, IF NOT EXISTS keeps",
+     {"CREATE TRIGGER r AFTER INSERT ON t FOR EACH ROW BEGIN INSERT INTO audit VALUES ('one', NEW.id, 0, 0); END",
+      "CREATE OR REPLACE TRIGGER r AFTER INSERT ON t FOR EACH ROW BEGIN INSERT INTO audit VALUES ('two', NEW.id, 0, 0); END",
+      "CREATE TRIGGER IF NOT EXISTS r AFTER INSERT ON t FOR EACH ROW BEGIN INSERT INTO audit VALUES ('three', NEW.id, 0, 0); END",
+      "INSERT INTO t VALUES (11, 1, 'a')"},
+     "SELECT tag, id FROM audit", "('two', 11); "},
+    {"a body that changes what it reads is compiled again",
+     {"CREATE TRIGGER r AFTER INSERT ON t FOR EACH ROW BEGIN INSERT INTO u (id, a) VALUES (NEW.id, NEW.a); END",
+      "INSERT INTO t VALUES (12, 1, 'a')", "DROP TABLE u", "CREATE TABLE u (id INTEGER, a INTEGER, c INTEGER)",
+      "INSERT INTO t VALUES (13, 2, 'b')"},
+     "SELECT id, a, c FROM u", "(13, 2, NULL); "},
+};
+
+TEST_F(TriggerStatements, BodiesRunAsWritten) {
+    for (BehaviourCase const& c : kBehaviours) {
+        SCOPED_TRACE(c.name);
+        MakeTables();
+        while (TriggerCount() != 0)
+            Ours("DROP TRIGGER \"" + db->get_BaseDatabase()->get_Trigger(1u)->get_Name().toUtf8() + "\"");
+        for (char const* statement : c.statements) Ours(statement);
+        EXPECT_EQ(Answer(c.query), c.answer);
+        Reopen();
+        EXPECT_EQ(Answer(c.query), c.answer) << "after reopening";
+    }
+}
+
+TEST_F(TriggerStatements, AFailingBodyFailsItsStatementWhole) {
+    MakeTables();
+    Ours("CREATE TRIGGER r AFTER INSERT ON t FOR EACH ROW BEGIN INSERT INTO audit VALUES ('i', NEW.id, 0, 0); "
+         "IF NEW.a < 0 THEN RAISE 70002, 'negative'; END IF END");
+    EXPECT_EQ(ExecOurs("INSERT INTO t VALUES (3, 1, 'a'), (4, -1, 'b'), (5, 1, 'c')"), 0x70002u);
+    EXPECT_EQ(Answer("SELECT id FROM t ORDER BY id"), "(1); (2); ");
+    EXPECT_EQ(Answer("SELECT id FROM audit"), "");
+    Ours("INSERT INTO t VALUES (3, 1, 'a')");
+    Reopen();
+    EXPECT_EQ(Answer("SELECT id FROM audit"), "(3); ");
+}
+
+TEST_F(TriggerStatements, ATriggerThatFiresItselfStopsAtTheNestingLimit) {
+    MakeTables();
+    Ours("CREATE TRIGGER r AFTER INSERT ON u FOR EACH ROW BEGIN INSERT INTO u VALUES (NEW.id + 1, 0); END");
+    EXPECT_EQ(ExecOurs("INSERT INTO u VALUES (1, 0)"), 0x55502u);
+    EXPECT_EQ(Answer("SELECT count(*) FROM u"), "(0); ");
+    // A bounded recursion runs to its end.
+    Ours("CREATE OR REPLACE TRIGGER r AFTER INSERT ON u FOR EACH ROW WHEN NEW.id < 10 "
+         "BEGIN INSERT INTO u VALUES (NEW.id + 1, NEW.id); END");
+    Ours("INSERT INTO u VALUES (1, 0)");
+    EXPECT_EQ(Answer("SELECT count(*), max(id) FROM u"), "(10, 10); ");
+}
+
+TEST_F(TriggerStatements, TheDefinitionIsKeptAndListed) {
+    MakeTables();
+    std::string const text = "CREATE TRIGGER Keep_It AFTER UPDATE OF a, s OR DELETE ON t FOR EACH ROW WHEN OLD.a > 5 "
+                             "BEGIN INSERT INTO audit VALUES ('k', OLD.id, OLD.a, 0); END";
+    Ours("  " + text + "  ");
+    Ours("ALTER TRIGGER Keep_It DISABLE");
+    for (int round = 0; round < 2; ++round) {
+        SCOPED_TRACE(round ? "after reopening" : "as made");
+        smart_ptr<I_Trigger> trigger = db->get_BaseDatabase()->get_Trigger(String("keep_it"));
+        ASSERT_TRUE(trigger);
+        EXPECT_EQ(trigger->get_Text().toUtf8(), text);
+        EXPECT_FALSE(trigger->get_Enabled());
+        EXPECT_EQ(trigger->get_TriggerEvents(), kTriggerUpdate | kTriggerDelete);
+        EXPECT_EQ(trigger->get_TriggerTime(), kTriggerAfter);
+        Rows listed = RunOursListing("SHOW TRIGGERS");
+        ASSERT_EQ(listed.size(), 1u);
+        std::string const row = Show(listed[0]);
+        for (char const* part : {"'Keep_It'", "'After'", "'DeleteUpdate'", "'Table'", "'t'"})
+            EXPECT_NE(row.find(part), std::string::npos) << part << " in " << row;
+        Reopen();
+    }
+    Ours("ALTER TRIGGER Keep_It ENABLE");
+    Ours("DELETE FROM t WHERE id = 2");
+    EXPECT_EQ(Answer("SELECT id, a FROM audit"), "(2, 20); ");
+    // The table's triggers go with it.
+    Ours("DROP TABLE t");
+    EXPECT_EQ(TriggerCount(), 0u);
+    Reopen();
+    EXPECT_EQ(TriggerCount(), 0u);
+}
+
+TEST_F(TriggerStatements, DatabaseTriggersFireAtOpenAfterAReopen) {
+    MakeTables();
+    Ours("CREATE TRIGGER started AFTER STARTUP ON DATABASE BEGIN INSERT INTO audit VALUES ('start', 0, 0, 0); END");
+    Reopen();
+    Reopen();
+    EXPECT_EQ(Answer("SELECT tag FROM audit"), "('start'); ('start'); ");
+    Ours("DROP TRIGGER started");
+    Reopen();
+    EXPECT_EQ(Answer("SELECT count(*) FROM audit"), "(2); ");
+}
+
+}  // namespace
+}  // namespace orx::zsql::test
