@@ -87,5 +87,24 @@ TEST_F(ChannelStatements, SchemaChangesAreToldWhileTheProcessListens) {
     EXPECT_EQ(Drain(), Lines{});
 }
 
+// Triggers made by SQL: each one made and dropped is told, a replaced one
+// as dropped and made again, the triggers of a dropped table before the
+// table; ALTER TRIGGER changes no object of the schema's list. A CREATE
+// whose body does not compile made its trigger before it dropped it again.
+TEST_F(ChannelStatements, TriggersMadeBySqlAreTold) {
+    EXPECT_EQ(ExecOurs("CREATE TABLE t (a INTEGER)"), 0u);
+    EXPECT_EQ(ExecOurs("SUBSCRIBE CHANNEL 'schemaChanges'"), 0u);
+    EXPECT_EQ(ExecOurs("CREATE TRIGGER tr AFTER INSERT ON t FOR EACH ROW BEGIN END; "
+                       "CREATE OR REPLACE TRIGGER tr BEFORE INSERT ON t FOR EACH ROW BEGIN END; "
+                       "ALTER TRIGGER tr DISABLE; DROP TRIGGER tr"),
+              0u);
+    EXPECT_EQ(ExecOurs("CREATE TRIGGER bad AFTER INSERT ON t FOR EACH ROW BEGIN INSERT INTO nosuch VALUES (1); END"),
+              0x70503u);
+    EXPECT_EQ(ExecOurs("CREATE TRIGGER tr2 AFTER DELETE ON t FOR EACH ROW BEGIN END; DROP TABLE t"), 0u);
+    EXPECT_EQ(Drain(), (Lines{Schema(1, 5, "tr"), Schema(2, 5, "tr"), Schema(1, 5, "tr"), Schema(2, 5, "tr"),
+                              Schema(1, 5, "bad"), Schema(2, 5, "bad"), Schema(1, 5, "tr2"), Schema(2, 5, "tr2"),
+                              Schema(2, 2, "t")}));
+}
+
 }  // namespace
 }  // namespace orx::zsql::test
