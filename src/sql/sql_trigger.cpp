@@ -8,6 +8,7 @@
 #include "kernel/errors/exceptions.h"
 #include "sql/clone_tree.h"
 #include "sql/i_sql_database.h"
+#include "sql/data_change/statement_change.h"
 #include "sql/procedural/node_trigger_def.h"
 #include "sql/query/node_table_ref.h"
 #include "storage/tables/table_or_alias.h"
@@ -60,6 +61,7 @@ struct SqlTrigger::Compiled {
     std::uint64_t over = 0;  // the material table it reads, for a view's trigger
     // A view's trigger compiled outside a change of the view reads rows of its own.
     smart_ptr<Node_Table_NonJoin> rows;
+    smart_ptr<ColumnName_List> updateColumns;  // UPDATE OF, or null
 };
 
 SqlTrigger::SqlTrigger(I_DatabaseEx* database, std::int32_t id, String name)
@@ -114,6 +116,7 @@ SqlTrigger::Compiled& SqlTrigger::CompiledAt(std::size_t level) {
         ~StOver() { slot = value; }
     } restore{mOver, over};
     made->body = smart_ptr<I_SqlNode>(definition->get_Body().get());
+    made->updateColumns = smart_ptr<ColumnName_List>(definition->get_UpdateColumns());
     made->when = smart_ptr<I_ENode>(definition->get_When().get());
     if (made->body) made->body->PreprocessSql(*made->env);
     if (made->when)
@@ -178,6 +181,9 @@ void SqlTrigger::Execute(RecID) {
     if (!mEnabled || !mSessionEnabled) return;
     StTriggerDepth depth(mName, mRunning);
     Compiled& compiled = CompiledAt(mRunning - 1);
+    // UPDATE OF fires for an update that sets one of its columns.
+    if (compiled.updateColumns && StStatementChange::UpdateSetsNone(mTable ? mTable : mOver, *compiled.updateColumns))
+        return;
     if (compiled.when && compiled.when->llong_val(0) == 0) return;
     if (!compiled.body) return;
     SqlEnvironment& env = *compiled.env;

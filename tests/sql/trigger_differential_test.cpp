@@ -82,6 +82,11 @@ std::vector<TriggerCase> const kCases = {
      {"CREATE TRIGGER tr AFTER INSERT ON t FOR EACH ROW BEGIN INSERT INTO audit VALUES ('x', NEW.id, 0, 0, NULL); "
       "UPDATE audit SET b = b + NEW.a WHERE tag = 'x'; DELETE FROM audit WHERE id = NEW.id - 2; END"},
      {"INSERT INTO t VALUES (7, 1, 'a')", "INSERT INTO t VALUES (8, 2, 'a'), (9, 3, 'b'), (10, 4, 'c')"}},
+    {"UPDATE OF fires for an update that sets one of its columns",
+     {"CREATE TRIGGER tr AFTER UPDATE OF a, id ON t FOR EACH ROW BEGIN INSERT INTO audit VALUES ('uo', NEW.id, OLD.a, NEW.a, NULL); END",
+      "CREATE TRIGGER tb BEFORE UPDATE OF S ON t FOR EACH ROW BEGIN INSERT INTO audit VALUES ('us', NEW.id, NULL, NULL, NEW.s); END"},
+     {"UPDATE t SET s = 'z'", "UPDATE t SET a = a WHERE id < 3", "UPDATE t SET s = 'q', a = a + 1 WHERE id = 4",
+      "UPDATE t SET id = id + 10 WHERE id = 6"}},
     {"INSTEAD OF INSERT on a view writes the table under it",
      {"CREATE VIEW v AS SELECT id, a, s FROM t WHERE a IS NULL OR a < 1000",
       "CREATE TRIGGER vi INSTEAD OF INSERT ON v FOR EACH ROW BEGIN INSERT INTO t VALUES (NEW.id, NEW.a * 2, NEW.s); "
@@ -144,7 +149,8 @@ std::vector<std::vector<char const*>> const kSlotPool = {
      "CREATE TRIGGER ai AFTER INSERT ON t FOR EACH ROW BEGIN INSERT INTO guard VALUES (coalesce(NEW.a, 0)); END"},
     {"CREATE TRIGGER bi BEFORE INSERT ON t FOR EACH ROW WHEN NEW.a > 50 BEGIN INSERT INTO audit VALUES ('bi', NEW.id, NEW.a, NULL, NULL); END"},
     {"CREATE TRIGGER au AFTER UPDATE ON t FOR EACH ROW WHEN OLD.a <> NEW.a BEGIN INSERT INTO audit VALUES ('au', NEW.id, OLD.a, NEW.a, NEW.s); END",
-     "CREATE TRIGGER au AFTER UPDATE ON t FOR EACH ROW BEGIN UPDATE u SET n = n + 1 WHERE k = NEW.id % 3; END"},
+     "CREATE TRIGGER au AFTER UPDATE ON t FOR EACH ROW BEGIN UPDATE u SET n = n + 1 WHERE k = NEW.id % 3; END",
+     "CREATE TRIGGER au AFTER UPDATE OF a ON t FOR EACH ROW BEGIN INSERT INTO audit VALUES ('uo', NEW.id, OLD.a, NEW.a, NULL); END"},
     {"CREATE TRIGGER bu BEFORE UPDATE ON t FOR EACH ROW BEGIN INSERT INTO audit VALUES ('bu', OLD.id, OLD.a, NEW.a, OLD.s); END",
      "CREATE TRIGGER bu BEFORE UPDATE ON t FOR EACH ROW WHEN NEW.a > 90 BEGIN INSERT INTO guard VALUES (NEW.a + 10); END"},
     {"CREATE TRIGGER ad AFTER DELETE ON t FOR EACH ROW BEGIN INSERT INTO audit VALUES ('ad', OLD.id, OLD.a, NULL, OLD.s); END",

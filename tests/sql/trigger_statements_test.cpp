@@ -7,6 +7,7 @@
 
 #include "database/i_database.h"
 #include "kernel/objects/i_trigger.h"
+#include "sql/i_sql_statement.h"
 #include "sql/sql_differential.h"
 
 namespace orx::zsql::test {
@@ -206,6 +207,29 @@ TEST_F(TriggerStatements, TheDefinitionIsKeptAndListed) {
     EXPECT_EQ(TriggerCount(), 0u);
     Reopen();
     EXPECT_EQ(TriggerCount(), 0u);
+}
+
+// A prepared change of a view runs its trigger at every run, each over the
+// view's rows as they are then.
+TEST_F(TriggerStatements, APreparedChangeOfAViewRunsAgain) {
+    MakeTables();
+    Ours("CREATE VIEW v AS SELECT id, a FROM t");
+    Ours("CREATE TRIGGER vi INSTEAD OF INSERT ON v FOR EACH ROW BEGIN INSERT INTO t VALUES (NEW.id, NEW.a, 'v'); END");
+    Ours("CREATE TRIGGER vd INSTEAD OF DELETE ON v FOR EACH ROW BEGIN INSERT INTO audit VALUES ('d', OLD.id, OLD.a, 0); END");
+    smart_ptr<I_SqlStatement> insert = db->CreateStatement(String("INSERT INTO v VALUES (?, ?)"));
+    smart_ptr<I_SqlStatement> remove = db->CreateStatement(String("DELETE FROM v WHERE a > 15"));
+    for (int run = 0; run < 3; ++run) {
+        insert->Bind_int64(0, 3 + run);
+        insert->Bind_int64(1, 30 + run);
+        insert->SqlExecute();
+        remove->SqlExecute();
+    }
+    EXPECT_EQ(Answer("SELECT id FROM t ORDER BY id"), "(1); (2); (3); (4); (5); ");
+    // Each run's DELETE saw the rows the INSERTs before it had made.
+    EXPECT_EQ(Answer("SELECT id, count(*) FROM audit GROUP BY id ORDER BY id"), "(2, 3); (3, 3); (4, 2); (5, 1); ");
+    EXPECT_EQ(ExecOurs("UPDATE v SET a = 1"), 0x88506u);
+    Reopen();
+    EXPECT_EQ(Answer("SELECT count(*) FROM audit"), "(9); ");
 }
 
 TEST_F(TriggerStatements, DatabaseTriggersFireAtOpenAfterAReopen) {

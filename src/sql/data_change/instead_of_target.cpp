@@ -18,9 +18,9 @@ std::atomic<std::uint64_t> gNextTarget{1};
 
 }  // namespace
 
-// The view's trigger as a BEFORE row trigger of the material table: it
-// runs the view's trigger only while armed (the copy of the view's rows
-// into the table is no change of the view).
+// The view's trigger as a BEFORE row trigger of the material table, on it
+// only while the change runs (the copy of the view's rows into the table
+// is no change of the view).
 class InsteadOfTarget::StandIn : public I_Trigger {
     ORX_IMPLEMENT_REFCOUNT
 public:
@@ -37,14 +37,11 @@ public:
     void put_CurrentSession_Enabled(bool) override {}
     void Prepare() override {}
     void Execute(RecID id) override {
-        if (!mArmed) return;
         if (auto* sql = dynamic_cast<SqlTrigger*>(mTrigger.get()))
             sql->ExecuteOver(*mMaterial, mNumber, id);
         else
             mTrigger->Execute(id);
     }
-
-    bool mArmed = false;
 
 private:
     smart_ptr<I_Trigger> mTrigger;
@@ -63,23 +60,21 @@ InsteadOfTarget::InsteadOfTarget(SqlEnvironment& env, I_View& view, I_Trigger& t
     I_TableEx* table = get_Table();
     if (!table) throw xTableError(0x70503, view.get_Name());
     mStandIn = smart_ptr<StandIn>(new StandIn(trigger, event, *table));
-    table->RegisterTrigger(mStandIn.get());
 }
 
-InsteadOfTarget::~InsteadOfTarget() {
-    if (I_TableEx* table = get_Table(); table && mStandIn) table->UnRegisterTrigger(mStandIn.get());
-}
+InsteadOfTarget::~InsteadOfTarget() = default;
 
 I_TableEx* InsteadOfTarget::get_Table() const { return mSource ? mSource->get_Table().get() : nullptr; }
 
 InsteadOfTarget::StRun::StRun(InsteadOfTarget* target, SqlEnvironment& env) : mTarget(target) {
     if (!mTarget) return;
     mTarget->mSource->ExecuteSql(env, nullptr);
-    mTarget->mStandIn->mArmed = true;
+    if (I_TableEx* table = mTarget->get_Table()) table->RegisterTrigger(mTarget->mStandIn.get());
 }
 
 InsteadOfTarget::StRun::~StRun() {
-    if (mTarget) mTarget->mStandIn->mArmed = false;
+    if (!mTarget) return;
+    if (I_TableEx* table = mTarget->get_Table()) table->UnRegisterTrigger(mTarget->mStandIn.get());
 }
 
 I_TableEx* ResolveTargetOrView(SqlEnvironment& env, String const& name, ETriggerEvent event,

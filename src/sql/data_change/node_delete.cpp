@@ -4,6 +4,7 @@
 #include "kernel/errors/exceptions.h"
 #include "sql/data_change/data_change_frame.h"
 #include "sql/data_change/instead_of_target.h"
+#include "sql/data_change/statement_change.h"
 #include "sql/data_change/node_update.h"
 #include "sql/query/copy_node.h"
 #include "tables/change_log.h"
@@ -29,6 +30,7 @@ void RunRemoval(SqlEnvironment& env, I_TableEx& table, InsteadOfTarget* view, No
     {
         StChangeScope scope(table.get_DatabaseEx());
         InsteadOfTarget::StRun run(view, env);
+        StStatementChange change(&table, nullptr);
         count = remove();
         scope.Keep();
     }

@@ -8,6 +8,7 @@
 #include "kernel/errors/exceptions.h"
 #include "sql/data_change/data_change_frame.h"
 #include "sql/data_change/instead_of_target.h"
+#include "sql/data_change/statement_change.h"
 #include "sql/data_change/node_update.h"
 #include "sql/i_cursor.h"
 #include "sql/query/copy_node.h"
@@ -336,6 +337,7 @@ void Node_Insert::ExecuteSql(SqlEnvironment& env, Node_Explain* explain) {
     StChangeScope scope(mTable->get_DatabaseEx());
     try {
         InsteadOfTarget::StRun run(mInsteadOf.get(), env);
+        StStatementChange change(mTable, nullptr);
         mAction->ExecuteSql(env, explain);
         if (mInsteadOf) env.mAffectedCount = before;
     } catch (...) {

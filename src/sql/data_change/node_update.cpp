@@ -10,6 +10,7 @@
 #include "planner/planning/query.h"
 #include "sql/data_change/data_change_frame.h"
 #include "sql/data_change/instead_of_target.h"
+#include "sql/data_change/statement_change.h"
 #include "sql/data_change/node_insert.h"
 #include "sql/query/copy_node.h"
 #include "storage/tables/i_table_storage.h"
@@ -143,6 +144,9 @@ std::uint32_t Node_Update::ExecuteTable(Node_Explain* explain) {
     I_TableEx& table = *mTable;
     smart_ptr<BitSet> records = SelectRecords(table, mWhere.get(), explain);
     std::uint32_t const n = mFields->get_Count();
+    std::vector<I_FieldEx*> set;
+    for (std::uint32_t k = 1; k <= n; ++k) set.push_back(mFields->get_ItemAt(k) ? mFields->get_ItemAt(k)->get_Field() : nullptr);
+    StStatementChange change(&table, &set);
     // A row trigger reads the whole new row of each record: the bulk way
     // keeps only the values set.
     bool const rowTriggers = table.get_Trigger(kTriggerUpdate, kTriggerBefore, true) ||
