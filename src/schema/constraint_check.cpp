@@ -80,6 +80,17 @@ void Constraint_Check_T<Base>::WriteProperties() {
 }
 
 template <class Base>
+void Constraint_Check_T<Base>::put_Text(String const& text) {
+    this->mGone.Check();
+    mText = text;
+    I_Schema* schema = this->mSchema;
+    if (!schema || this->mTemporary) return;
+    // A short text and a long one are kept in different forms.
+    schema->DropProperty(this->mSchemaObjectID, kProp_ConstrExpression);
+    WriteText(*schema, this->mSchemaObjectID);
+}
+
+template <class Base>
 String Constraint_Check_T<Base>::DescribeSelf() const {
     String s("constraint '");
     s << this->mName << "'";

@@ -83,6 +83,8 @@ public:
         mExpression = nullptr;
     }
 
+    void put_Text(String const& text) override;
+
     // ---- the consumer side
     EObjectKind get_ObjectKind() const override { return kObjectKind_Check; }
     String DescribeSelf() const override;

@@ -10,6 +10,9 @@ class I_CheckText {
 public:
     virtual ~I_CheckText() = default;
     virtual String const& get_Text() const = 0;
+    // The text after a column it names was renamed: the compiled condition
+    // stays bound to its fields, the stored text is written again.
+    virtual void put_Text(String const& text) = 0;
 };
 
 }  // namespace orx

@@ -386,6 +386,57 @@ TEST_F(AlterTable, ModifyAcrossEveryPairOfScalarTypesKeepsOrRefuses) {
     EXPECT_EQ(got, expected);
 }
 
+// A column's checks last through RENAME, CHANGE and MODIFY of the column
+// and a reopen: each still refuses what it refused, over the column's new
+// name (the stored texts name it so), a CHANGE that writes a check of its
+// own replaces the old one of its kind, and a statement undone gives the
+// texts back. Each case on a fresh table: the statement, the columns of the
+// inserts after it, inserts each check refuses, one that is taken.
+TEST_F(AlterTable, ChecksOverAColumnLastThroughRenameChangeAndModify) {
+    struct Case {
+        char const* statement;
+        std::uint32_t code;
+        char const* table;  // the table's name after it
+        char const* columns;
+        std::vector<char const*> refused;
+        char const* taken;
+    } const cases[] = {
+        {"ALTER TABLE t ALTER a RENAME AS aa", 0, "t", "id, aa, b, s", {"(9, -1, 5, 'x')", "(9, 7, 5, 'x')", "(9, 99, 100, 'x')", "(9, 1, 5, 'a')"}, "(9, 1, 5, 'x')"},
+        {"ALTER TABLE t ALTER s RENAME AS \"S 2\"", 0, "t", "id, a, b, \"S 2\"", {"(9, -1, 5, 'x')", "(9, 1, 5, 'a')"}, "(9, 1, 5, 'b')"},
+        {"ALTER TABLE t MODIFY a BIGINT", 0, "t", "id, a, b, s", {"(9, -1, 5, 'x')", "(9, 7, 5, 'x')", "(9, 99, 100, 'x')"}, "(9, 1, 5, 'x')"},
+        {"ALTER TABLE t MODIFY s VARCHAR(20)", 0, "t", "id, a, b, s", {"(9, 1, 5, 'a')", "(9, -1, 5, 'x')"}, "(9, 1, 5, 'x')"},
+        {"ALTER TABLE t CHANGE a c BIGINT", 0, "t", "id, c, b, s", {"(9, -1, 5, 'x')", "(9, 7, 5, 'x')", "(9, 99, 100, 'x')"}, "(9, 1, 5, 'x')"},
+        {"ALTER TABLE t CHANGE a c BIGINT CHECK (c < 50)", 0, "t", "id, c, b, s", {"(9, 60, 100, 'x')", "(9, 7, 5, 'x')"}, "(9, -1, 5, 'x')"},
+        {"ALTER TABLE t ALTER a RENAME AS aa, MODIFY b BIGINT", 0, "t", "id, aa, b, s", {"(9, -1, 5, 'x')", "(9, 7, 5, 'x')"}, "(9, 1, 5, 'x')"},
+        {"ALTER TABLE t RENAME AS t2", 0, "t2", "id, a, b, s", {"(9, -1, 5, 'x')", "(9, 7, 5, 'x')", "(9, 99, 100, 'x')", "(9, 1, 5, 'a')"}, "(9, 1, 5, 'x')"},
+        // Undone: the rename and the texts go back.
+        {"ALTER TABLE t RENAME AS t2, ALTER a RENAME AS aa, ADD CONSTRAINT z UNIQUE (b)", 0x23503, "t", "id, a, b, s", {"(9, -1, 5, 'x')", "(9, 7, 5, 'x')", "(9, 99, 100, 'x')"}, "(9, 1, 5, 'x')"},
+    };
+    for (Case const& c : cases) {
+        SCOPED_TRACE(c.statement);
+        Run("DROP TABLE IF EXISTS t");
+        Run("DROP TABLE IF EXISTS t2");
+        Script("CREATE TABLE t (id INTEGER, a INTEGER CHECK (a > 0), b INTEGER, s VARCHAR(10),"
+               " CONSTRAINT ab CHECK (a < b), CONSTRAINT sx CHECK (\"s\" <> 'a' AND t.a <> 99));"
+               "INSERT INTO t (id, a, b, s) VALUES (1, 1, 2, 'x'), (2, 3, 4, NULL), (3, NULL, 4, 's')");
+        EXPECT_EQ(Run(c.statement), c.code);
+        std::string const table = c.table;
+        std::string const rows = Rows("SELECT * FROM " + table + " ORDER BY id");
+        for (int round = 0; round < 2; ++round) {
+            SCOPED_TRACE(round);
+            for (char const* values : c.refused)
+                EXPECT_NE(Run("INSERT INTO " + table + " (" + c.columns + ") VALUES " + values), 0u) << values;
+            EXPECT_EQ(Rows("SELECT * FROM " + table + " ORDER BY id"), rows);
+            Reopen();
+        }
+        std::string const shape = Shape(c.table);
+        EXPECT_NE(shape.find("k2:ab"), std::string::npos) << shape;
+        EXPECT_NE(shape.find("k2:sx"), std::string::npos) << shape;
+        EXPECT_NE(shape.find("k2:CK_t_a"), std::string::npos) << shape;
+        EXPECT_EQ(Run("INSERT INTO " + table + " (" + c.columns + ") VALUES " + c.taken), 0u) << c.taken;
+    }
+}
+
 // A number does not become a date or a time, nor the other way round, also
 // where the stored forms would carry the value over unchanged; a column
 // with no value but NULL converts. A refusal leaves the table as it was.
@@ -433,19 +484,22 @@ TEST_F(AlterTable, NumbersAndDatesDoNotConvertIntoEachOther) {
 }
 
 // A constraint that an earlier action drops with its column (DROP COLUMN,
-// or CHANGE and MODIFY, whose conversion drops the column's constraints)
-// is no longer there for a later action: refused in preparation.
+// or CHANGE and MODIFY, whose conversion drops the column's constraints but
+// its checks and foreign keys) is no longer there for a later action:
+// refused in preparation. A check that MODIFY keeps is still there.
 TEST_F(AlterTable, AConstraintAnEarlierActionDropsIsGoneForALaterOne) {
-    Script(std::string(kSetUp) + ";ALTER TABLE t ADD CONSTRAINT k CHECK (b IS NULL OR b > 0)");
+    Script(std::string(kSetUp) + ";ALTER TABLE t ADD CONSTRAINT k CHECK (b IS NULL OR b > 0)" +
+           ";ALTER TABLE t ADD CONSTRAINT u UNIQUE (b)");
     std::string const before = AllShapes();
-    for (char const* statement : {"ALTER TABLE t MODIFY b BIGINT, DROP CONSTRAINT k",
+    for (char const* statement : {"ALTER TABLE t MODIFY b BIGINT, DROP CONSTRAINT u",
                                   "ALTER TABLE t DROP COLUMN b, DROP CONSTRAINT k",
                                   "ALTER TABLE t DROP CONSTRAINT k, DROP CONSTRAINT k"}) {
         EXPECT_EQ(Run(statement), 0x2350Cu) << statement;
         EXPECT_EQ(AllShapes(), before) << statement;
     }
-    EXPECT_EQ(Run("ALTER TABLE t DROP CONSTRAINT k, MODIFY b BIGINT"), 0u);
+    EXPECT_EQ(Run("ALTER TABLE t MODIFY b BIGINT, DROP CONSTRAINT k"), 0u);
     EXPECT_EQ(Shape("t"), "t(id:8, a:20, b:10, )");
+    EXPECT_EQ(Run("ALTER TABLE t DROP CONSTRAINT u"), 0x2350Cu);
 }
 
 }  // namespace

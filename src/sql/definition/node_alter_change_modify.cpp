@@ -1,5 +1,7 @@
 #include "sql/definition/node_alter_change_modify.h"
 
+#include <vector>
+
 #include "expressions/dump_helpers.h"
 #include "fields/i_field_ex.h"
 #include "fields/i_fld_object_ptr.h"
@@ -7,6 +9,10 @@
 #include "kernel/logs/log_modes.h"
 #include "kernel/objects/name_checks.h"
 #include "kernel/process/process_settings.h"
+#include "database/i_database_ex.h"
+#include "schema/i_check_text.h"
+#include "schema/i_constraint.h"
+#include "sql/definition/column_rename_in_text.h"
 #include "sql/definition/node_references.h"
 #include "sql/query/copy_node.h"
 #include "sql/query/material_table.h"
@@ -15,6 +21,7 @@
 #include "tables/table.h"
 #include "zshared/containers/st_value_changer.h"
 #include "zshared/strings/type_names.h"
+#include "zshared/system/property_container.h"
 #include "zshared/values/field_types.h"
 
 namespace orx::zsql {
@@ -95,8 +102,9 @@ void Node_Alter_Change_Modify::PreprocessSql(SqlEnvironment& env) {
     if (!mTable || !mDefinition) throw xInternalError(0x99000, "CHANGE or MODIFY without a table");
     mOldColumn = QuietField(*mTable, mOldName);
     if (!mOldColumn) throw xFieldError(0x8050B, mOldName);
-    // The conversion drops the column's constraints but its foreign keys.
-    NoteConstraintsOn(mOldColumn.get(), true);
+    // The conversion drops the column's constraints but its foreign keys;
+    // its checks are made again over the new column (ExecuteSql).
+    NoteConstraintsOn(mOldColumn.get(), true, true);
     if (mDefinition->mName.caseCompare(mOldName) != 0) CheckFieldNameIsUnique(mTable, mDefinition->mName);
     mDefinition->put_Table(mTable);
     mDefinition->PreprocessSql(env);
@@ -169,6 +177,20 @@ void Node_Alter_Change_Modify::ExecuteSql(SqlEnvironment& env, Node_Explain* exp
     GivePointerTargets(mConstraints.get(), [this](String const& name) -> Node_FieldDef* {
         return mDefinition->mName.caseCompare(name) == 0 ? mDefinition.get() : nullptr;
     });
+    // The checks over the column, which the conversion drops with the
+    // column's other constraints: name, text and whether temporary.
+    struct KeptCheck {
+        String name;
+        String text;
+        bool temporary;
+    };
+    std::vector<KeptCheck> checks;
+    if (auto* list = static_cast<I_Constrainable*>(mTable->QueryInterface(I_Constrainable::kIID)))
+        for (std::uint16_t i = 1; i <= list->get_ConstraintCount(); ++i)
+            if (smart_ptr<I_Constraint> c = list->get_Constraint(i);
+                c && c->get_Kind() == kConstraint_Check && c->get_DependOn(mOldColumn.get()))
+                if (auto const* check = dynamic_cast<I_CheckText const*>(c.get()))
+                    checks.push_back({c->get_Name(), check->get_Text(), c->get_IsTemporary()});
     smart_ptr<PropertyContainer> props = mDefinition->GetProperties(env);
     smart_ptr<I_FieldEx> fresh = table->ConvertField(mOldColumn, mDefinition->get_TypeCode(), mDefinition->GetFlags(),
                                                      smart_ptr<I_PropertyContainer>(props.get()));
@@ -176,11 +198,25 @@ void Node_Alter_Change_Modify::ExecuteSql(SqlEnvironment& env, Node_Explain* exp
     if (!fresh) throw xFieldError(0x80511, mOldName);
     // The name changes once the conversion has been taken: a refused
     // conversion leaves the column under its old name.
-    if (fresh->get_Name() != mDefinition->mName) fresh->put_Name(mDefinition->mName);
+    String const oldName = fresh->get_Name();
+    bool const renamed = oldName != mDefinition->mName;
+    if (renamed) fresh->put_Name(mDefinition->mName);
     for (std::uint32_t i = 1; mConstraints && i <= mConstraints->get_Count(); ++i) {
         Node_Tbl_Constraint* c = mConstraints->get_ItemAt(i).get();
         c->put_Table(mTable);
         c->ExecuteSql(env, explain);
+    }
+    // The old checks come back over the new column, under their names,
+    // but for a name the new definition gave one of its own constraints.
+    I_DatabaseEx* db = mTable->get_DatabaseEx();
+    bool const caseSensitive = db && db->get_IdentsCaseSensitive();
+    for (KeptCheck const& kept : checks) {
+        if (!mTable->get_IsConstraintNameUnique(kept.name)) continue;
+        smart_ptr<PropertyContainer> text(new PropertyContainer);
+        text->Add(new Prop_MethodSql(renamed ? RenameColumnInText(kept.text, oldName, mDefinition->mName, caseSensitive)
+                                             : kept.text));
+        mTable->CreateConstraint(kept.name, kConstraint_Check, kept.temporary,
+                                 smart_ptr<I_PropertyContainer const>(text.get()));
     }
     mDefinition->SetDefaultValue(*fresh);
     env.mAffectedCount = mTable->get_RecordCount();

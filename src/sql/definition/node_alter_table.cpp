@@ -9,6 +9,7 @@
 #include "kernel/errors/exceptions.h"
 #include "kernel/logs/log_modes.h"
 #include "kernel/objects/name_checks.h"
+#include "sql/definition/column_rename_in_text.h"
 #include "sql/query/copy_node.h"
 #include "sql/sql_environment.h"
 #include "tables/i_constrainable.h"
@@ -81,12 +82,14 @@ void Node_AlterTable::PreprocessSql(SqlEnvironment& env) {
     }
 }
 
-void Node_AlterAction::NoteConstraintsOn(I_FieldEx const* column, bool keepForeignKeys) {
+void Node_AlterAction::NoteConstraintsOn(I_FieldEx const* column, bool keepForeignKeys, bool keepChecks) {
     mRemovedConstraints.clear();
     I_Constrainable* list = ConstraintsOf(mTable);
     for (std::uint16_t i = 1; column && list && i <= list->get_ConstraintCount(); ++i) {
         smart_ptr<I_Constraint> c = list->get_Constraint(i);
-        if (!c || !c->get_DependOn(column) || (keepForeignKeys && c->get_Kind() == kConstraint_ForeignKey)) continue;
+        if (!c || !c->get_DependOn(column) || (keepForeignKeys && c->get_Kind() == kConstraint_ForeignKey) ||
+            (keepChecks && c->get_Kind() == kConstraint_Check))
+            continue;
         mRemovedConstraints.push_back(c->get_Name());
     }
 }
@@ -311,11 +314,15 @@ void Node_Alter_Rename::ExecuteSql(SqlEnvironment& env, Node_Explain*) {
     if (!mTable) throw xInternalError(0x99000, "RENAME without a table");
     mOldName = mTable->get_Name();
     mTable->put_Name(mNewName);
+    // A check may qualify its columns by the table's name.
+    RenameTableInChecks(*mTable, mOldName, mNewName);
     SchemaChanged(env);
 }
 
 void Node_Alter_Rename::Undo(SqlEnvironment&) {
-    if (mTable && !mOldName.isEmpty()) mTable->put_Name(mOldName);
+    if (!mTable || mOldName.isEmpty()) return;
+    mTable->put_Name(mOldName);
+    RenameTableInChecks(*mTable, mNewName, mOldName);
 }
 
 }  // namespace orx::zsql

@@ -38,8 +38,8 @@ public:
 
 protected:
     // The names of the table's constraints that depend on the column (but
-    // its foreign keys, when they stay).
-    void NoteConstraintsOn(I_FieldEx const* column, bool keepForeignKeys = false);
+    // its foreign keys and checks, when they stay).
+    void NoteConstraintsOn(I_FieldEx const* column, bool keepForeignKeys = false, bool keepChecks = false);
 
     I_TableEx* mTable = nullptr;  // not owned
     std::vector<String> mRemovedConstraints;

@@ -1,0 +1,115 @@
+#include "sql/definition/column_rename_in_text.h"
+
+#include <string>
+#include <vector>
+
+#include "database/i_database_ex.h"
+#include "schema/i_check_text.h"
+#include "schema/i_constraint.h"
+#include "sql/grammar/token_types.h"
+#include "sql/grammar/zlexer.h"
+#include "tables/i_constrainable.h"
+#include "tables/i_table_ex.h"
+
+namespace orx::zsql {
+
+namespace {
+
+// The text with each word or delimited name equal to oldName written as
+// newName, delimited: as a qualifier (followed by ".") when qualifiers is
+// set, else as a column (neither a qualifier, nor a function's name, nor a
+// keyword that begins a typed literal).
+String RenameInText(String const& text, String const& oldName, String const& newName, bool caseSensitive,
+                    bool qualifiers) {
+    std::string const source = text.toUtf8();
+    ZLexer lexer;
+    lexer.put_SqlString(source.data(), source.data() + source.size());
+    std::vector<ZLexer::Token> tokens;
+    ZLexer::Token t;
+    while (!lexer.AtEnd()) {
+        lexer.GetNextToken(&t);
+        if (t.end <= lexer.get_Current()) break;
+        lexer.Advance(t);
+        if (t.type == tok::WS || t.type == tok::SL_COMMENT || t.type == tok::ML_COMMENT) continue;
+        tokens.push_back(t);
+    }
+    auto sameName = [&](ZLexer::Token const& token) {
+        bool const word = token.type == tok::IDENTIFIER || token.keyword;
+        if (!word) return false;
+        char const* begin = token.start + (token.delimited ? 1 : 0);
+        char const* end = token.end - (token.delimited ? 1 : 0);
+        if (end < begin) return false;
+        String const name = String::fromUtf8(std::string(begin, end));
+        return caseSensitive ? name == oldName : name.caseCompare(oldName) == 0;
+    };
+    std::string const written = "\"" + newName.toUtf8() + "\"";
+    std::string out;
+    char const* copied = source.data();
+    bool changed = false;
+    for (std::size_t i = 0; i < tokens.size(); ++i) {
+        ZLexer::Token const& token = tokens[i];
+        if (!sameName(token)) continue;
+        std::uint32_t const next = i + 1 < tokens.size() ? tokens[i + 1].type : 0;
+        std::uint32_t const before = i > 0 ? tokens[i - 1].type : 0;
+        if (qualifiers) {
+            if (next != tok::DOT || before == tok::DOT) continue;
+        } else {
+            if (next == tok::DOT || next == tok::LEFT_PAREN) continue;
+            if (token.keyword && !token.delimited && next == tok::STRING_LITERAL) continue;
+        }
+        out.append(copied, token.start);
+        out += written;
+        copied = token.end;
+        changed = true;
+    }
+    if (!changed) return text;
+    out.append(copied, source.data() + source.size());
+    return String::fromUtf8(out);
+}
+
+bool CaseSensitive(I_TableEx& table) {
+    I_DatabaseEx* db = table.get_DatabaseEx();
+    return db && db->get_IdentsCaseSensitive();
+}
+
+// Each check of the table (over the column, or all when null) with its text
+// as the change gives it.
+template <class Change>
+void RewriteChecks(I_TableEx& table, I_FieldEx const* column, Change change) {
+    auto* list = static_cast<I_Constrainable*>(table.QueryInterface(I_Constrainable::kIID));
+    for (std::uint16_t i = 1; list && i <= list->get_ConstraintCount(); ++i) {
+        smart_ptr<I_Constraint> c = list->get_Constraint(i);
+        if (!c || c->get_Kind() != kConstraint_Check || (column && !c->get_DependOn(column))) continue;
+        auto* check = dynamic_cast<I_CheckText*>(c.get());
+        if (!check) continue;
+        String const text = change(check->get_Text());
+        if (text != check->get_Text()) check->put_Text(text);
+    }
+}
+
+}  // namespace
+
+String RenameColumnInText(String const& text, String const& oldName, String const& newName, bool caseSensitive) {
+    return RenameInText(text, oldName, newName, caseSensitive, false);
+}
+
+String RenameQualifierInText(String const& text, String const& oldName, String const& newName, bool caseSensitive) {
+    return RenameInText(text, oldName, newName, caseSensitive, true);
+}
+
+void RenameColumnInChecks(I_TableEx& table, I_FieldEx const* column, String const& oldName, String const& newName) {
+    if (!column) return;
+    bool const caseSensitive = CaseSensitive(table);
+    RewriteChecks(table, column, [&](String const& text) {
+        return RenameColumnInText(text, oldName, newName, caseSensitive);
+    });
+}
+
+void RenameTableInChecks(I_TableEx& table, String const& oldName, String const& newName) {
+    bool const caseSensitive = CaseSensitive(table);
+    RewriteChecks(table, nullptr, [&](String const& text) {
+        return RenameQualifierInText(text, oldName, newName, caseSensitive);
+    });
+}
+
+}  // namespace orx::zsql

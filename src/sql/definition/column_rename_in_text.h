@@ -1,0 +1,35 @@
+// The text of a stored condition (a CHECK) after a column or the table it
+// names was renamed: the condition is compiled again from its text when the
+// database opens, so the text must name them as they are now.
+#pragma once
+
+#include "zshared/strings/string.h"
+
+namespace orx {
+class I_FieldEx;
+class I_TableEx;
+}  // namespace orx
+
+namespace orx::zsql {
+
+// The text with each reference to the column oldName written as newName:
+// a word or a delimited name equal to oldName (letter case by
+// caseSensitive) that is neither a qualifier (followed by ".") nor a
+// function's name (followed by "("), nor a keyword that begins a typed
+// literal (DATE '...'). The new name is written delimited; everything else
+// (spacing, comments, literals) stays as it was.
+String RenameColumnInText(String const& text, String const& oldName, String const& newName, bool caseSensitive);
+
+// The text with each qualifier oldName (a word or delimited name followed
+// by ".", itself not after a ".") written as newName, delimited.
+String RenameQualifierInText(String const& text, String const& oldName, String const& newName, bool caseSensitive);
+
+// Each check of the table over the column gets its text with the column's
+// new name (the column already carries it), by the database's rule of
+// letter case.
+void RenameColumnInChecks(I_TableEx& table, I_FieldEx const* column, String const& oldName, String const& newName);
+// Each check of the table gets its text with the table's new name where the
+// old one qualifies a column.
+void RenameTableInChecks(I_TableEx& table, String const& oldName, String const& newName);
+
+}  // namespace orx::zsql
