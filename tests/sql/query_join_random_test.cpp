@@ -9,7 +9,8 @@
 // round makes fresh tables, closes and opens both databases, then runs its
 // queries, each prepared once and run twice. In some queries a named
 // query (WITH) over one of the tables, filtered or not, stands in for
-// every FROM item of that table. The generator keeps to the
+// every FROM item of that table; in some the join so far stands in
+// parentheses before a later JOIN. The generator keeps to the
 // forms whose meaning both engines share and this system runs (a
 // condition on the preserved side of a later outer step is refused here;
 // the refusal is tested on its own).
@@ -105,6 +106,7 @@ RandomJoin MakeRandomJoin(JoinGenerator& g, unsigned seed, std::vector<std::stri
     }
     // Its own generator, so that the joins of a seed stay those of the plain runs.
     JoinGenerator named(seed + 7777u);
+    JoinGenerator nested(seed + 9191u);
     std::string withTable;
     if (named.Chance(30)) {
         withTable = names[static_cast<std::size_t>(named.Pick(4))];
@@ -133,6 +135,8 @@ RandomJoin MakeRandomJoin(JoinGenerator& g, unsigned seed, std::vector<std::stri
             continue;
         }
         std::string const& type = types[static_cast<std::size_t>(i)];
+        // The join so far in parentheses reads as without them.
+        if (i >= 2 && nested.Chance(30)) from = "(" + from + ")";
         from += " " + type + " " + table + " AS " + alias;
         aliases.push_back(alias);
         if (type == "CROSS JOIN") continue;

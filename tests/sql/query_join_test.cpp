@@ -123,6 +123,44 @@ TEST_F(QueryJoin, AnswersAsSqlite) {
     ExpectTextsAnswerAsSqlite(cases);
 }
 
+// A join in parentheses is the join itself, not a derived table: its
+// tables keep their names for the rest of the query. On the left of a JOIN
+// it reads as without the parentheses; on the right, joins of INNER and
+// CROSS steps are taken.
+TEST_F(QueryJoin, ParenthesisedJoinsAnswerAsSqlite) {
+    std::vector<TextCase> const cases = {
+        {"SELECT a.id, b.id FROM (a JOIN b ON a.id = b.ak)", nullptr},
+        {"SELECT * FROM (a LEFT JOIN b ON a.id = b.ak)", nullptr},
+        {"SELECT a.id, b.id, c.id FROM (a JOIN b ON a.id = b.ak) JOIN c ON b.id = c.bk", nullptr},
+        {"SELECT a.id, b.id, c.id FROM (a LEFT JOIN b ON a.id = b.ak) LEFT JOIN c ON b.id = c.bk", nullptr},
+        {"SELECT a.id, b.id, c.id FROM (a LEFT JOIN b ON a.id = b.ak) RIGHT JOIN c ON b.id = c.bk", nullptr},
+        {"SELECT a.id, b.id, c.id FROM (a FULL JOIN b ON a.id = b.ak) FULL JOIN c ON b.id = c.bk AND c.z > 3",
+         nullptr},
+        {"SELECT a.id, b.id, c.id, e.id FROM ((a JOIN b ON a.id = b.ak) LEFT JOIN c ON b.id = c.bk) "
+         "LEFT JOIN e ON c.id = e.x",
+         nullptr},
+        {"SELECT x.id, y.id, b.id FROM (a AS x JOIN a AS y ON x.k = y.k) JOIN b ON b.ak = y.id", nullptr},
+        {"SELECT a.id, b.id FROM (a JOIN b ON ab)", "SELECT a.id, b.id FROM a JOIN b ON a.id = b.ak"},
+        {"SELECT a.id, b.id, c.id FROM (a JOIN b USING (id)) LEFT JOIN c ON c.bk = b.id", nullptr},
+        {"SELECT a.id, b.id FROM (a JOIN b ON a.id = b.ak) WHERE b.w > 10 AND a.v IS NOT NULL", nullptr},
+        {"SELECT a.s, COUNT(*) FROM (a JOIN b ON a.id = b.ak) LEFT JOIN c ON b.id = c.bk GROUP BY a.s", nullptr},
+        {"SELECT a.id, b.id, c.id FROM (a JOIN b ON a.id = b.ak) JOIN c ON b.id = c.bk ORDER BY c.id, a.id, b.id "
+         "LIMIT 3",
+         nullptr, Compare::kOrdered},
+        {"SELECT a.id, d.n FROM (a JOIN (SELECT ak, w + 1 AS n FROM b) AS d ON d.ak = a.id)", nullptr},
+        {"SELECT n FROM (SELECT a.id AS n FROM (a JOIN b ON a.id = b.ak)) AS q", nullptr},
+        {"SELECT a.id FROM a WHERE EXISTS (SELECT 1 FROM (b JOIN c ON b.id = c.bk) WHERE b.ak = a.id)", nullptr},
+        // On the right of a JOIN.
+        {"SELECT a.id, b.id, c.id FROM a JOIN (b JOIN c ON b.id = c.bk) ON a.id = b.ak", nullptr},
+        {"SELECT a.id, b.id, c.id FROM a INNER JOIN (b CROSS JOIN c) ON a.id = b.ak AND c.bk = b.id", nullptr},
+        {"SELECT a.id, b.id, c.id FROM a CROSS JOIN (b JOIN c ON b.id = c.bk) WHERE a.id = b.ak", nullptr},
+        {"SELECT x.id, b.id, c.id, e.id FROM a AS x JOIN (b JOIN c ON b.id = c.bk JOIN e ON e.x = c.id) "
+         "ON x.id = b.ak",
+         nullptr},
+    };
+    ExpectTextsAnswerAsSqlite(cases);
+}
+
 TEST_F(QueryJoin, RefusedFormsGiveTheirCodes) {
     struct {
         char const* text;
@@ -149,6 +187,13 @@ TEST_F(QueryJoin, RefusedFormsGiveTheirCodes) {
         // A link names no value to group by.
         {"SELECT COUNT(*) FROM a GROUP BY ab", 0xA000},
         {"SELECT a.id, COUNT(*) FROM a JOIN c ON ac GROUP BY a.id, ac", 0xA000},
+        // A parenthesised join on the right of an outer join, or of one
+        // whose specification cannot take the outer condition.
+        {"SELECT a.id FROM a LEFT JOIN (b JOIN c ON b.id = c.bk) ON a.id = b.ak", 0xA000},
+        {"SELECT a.id FROM a JOIN (b LEFT JOIN c ON b.id = c.bk) ON a.id = b.ak", 0xA000},
+        {"SELECT a.id FROM a JOIN (b JOIN c USING (id)) ON a.id = b.ak", 0xA000},
+        {"SELECT a.id FROM a JOIN (b JOIN c ON b.id = c.bk) USING (id)", 0xA000},
+        {"SELECT a.id FROM a NATURAL JOIN (b JOIN c ON b.id = c.bk)", 0xA000},
     };
     for (auto const& c : cases) EXPECT_EQ(TextFails(c.text), c.code) << c.text;
 }

@@ -77,4 +77,12 @@ EOrderNulls NullsOrder(bool first, bool last) {
     return last ? kNullsLast : kNullsUnwritten;
 }
 
+bool IsParenthesisedJoin(antlr::RefAST const& item) {
+    if (!item || item->getType() != tok::NON_JOIN_TABLE) return false;
+    antlr::RefAST const query = item->getFirstChild();
+    if (!query || query->getType() != tok::QUERY_EXPRESSION || query->getNextSibling()) return false;
+    antlr::RefAST const body = query->getFirstChild();
+    return body && body->getType() == tok::LITERAL_join && !body->getNextSibling();
+}
+
 }  // namespace orx::zsql

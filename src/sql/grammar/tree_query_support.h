@@ -65,6 +65,12 @@ void KeepOwnLimit(Node_QueryExpr const& query);
 // nothing in it) is refused (xZSQL_Semantic 0x55502) rather than run.
 void RequireColumns(Node_SelectList const& list);
 
+// A FROM item that is a join in parentheses, "(a JOIN b ON ...)": a
+// NON_JOIN_TABLE over a query of a join alone, without an alias, ORDER BY
+// or LIMIT. It is the join itself, its tables known by their names to the
+// rest of the query, not a derived table.
+bool IsParenthesisedJoin(antlr::RefAST const& item);
+
 // NULLS FIRST, NULLS LAST or neither written.
 EOrderNulls NullsOrder(bool first, bool last);
 

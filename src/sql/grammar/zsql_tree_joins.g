@@ -4,13 +4,31 @@
 // by one table.
 
 join_table_reference returns [TableRefRef r]
-{ TableRefRef left; TableItemRef right; JoinSpecRef spec; bool natural = false; EJoinType type = kJoin_Inner; }
-    : #("join" left=table_reference right=non_join_table
+{
+    TableRefRef left;
+    TableItemRef right;
+    TableRefRef nested;
+    JoinSpecRef spec;
+    bool natural = false;
+    EJoinType type = kJoin_Inner;
+}
+    : #("join" left=table_reference
+        ( { IsParenthesisedJoin(_t) }? nested=parenthesised_join | right=non_join_table )
         ( spec=join_specification )?
         ( "natural" { natural = true; } )?
         ( type=join_type )?
         { RefuseLeftover(_t); } )
-      { r = make_table_join(left, right, spec, type, natural); }
+      {
+          r = nested ? make_table_join_nested(left, nested, spec, type, natural)
+                     : make_table_join(left, right, spec, type, natural);
+      }
+    ;
+
+// A join in parentheses (IsParenthesisedJoin): the join itself. On the
+// left of a JOIN it is the join that JOIN extends, as without the
+// parentheses; on the right, see make_table_join_nested.
+parenthesised_join returns [TableRefRef r]
+    : #(NON_JOIN_TABLE #(QUERY_EXPRESSION r=join_table_reference))
     ;
 
 // ON a condition, ON a link name with the way a link of a table with

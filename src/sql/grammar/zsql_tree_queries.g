@@ -139,7 +139,8 @@ select_expr_ref returns [FieldDescRef r]
 // that holds it, see RewritePivot).
 table_reference returns [TableRefRef r]
 { TableRefRef left; ENodeRef aggregate; std::string column; ColumnNamesRef values; std::string alias; }
-    : r=non_join_table
+    : { IsParenthesisedJoin(_t) }? r=parenthesised_join
+    | r=non_join_table
     | r=join_table_reference
     | #("pivot" left=table_reference aggregate=set_function_specification column=identifier_text values=column_name_list
         alias=identifier_text)

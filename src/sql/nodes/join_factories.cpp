@@ -9,22 +9,64 @@ smart_ptr<Node_JoinSpec> make_join_spec(Node_JoinSpec::EForm form) {
     return smart_ptr<Node_JoinSpec>(new Node_JoinSpec(kJoin_Inner, form));
 }
 
+namespace {
+
+// The join that a JOIN with left before it extends: left itself when it is
+// a join (also one written in parentheses), else a join of left alone.
+smart_ptr<Node_Table_Join> JoinToExtend(smart_ptr<Node_TableRef> const& left) {
+    smart_ptr<Node_Table_Join> join(dynamic_cast<Node_Table_Join*>(left.get()));
+    if (join) return join;
+    join = smart_ptr<Node_Table_Join>(new Node_Table_Join);
+    auto* first = dynamic_cast<Node_Table_NonJoin*>(left.get());
+    if (!first && dynamic_cast<Node_Table_Pivot*>(left.get()))
+        throw xFeatureError(0xA000, "Such nesting for the pivot statement");
+    if (!first) throw xZSQL_Semantic(0x55000);
+    join->Append(smart_ptr<Node_Table_NonJoin>(first), nullptr);
+    return join;
+}
+
+bool IsInnerStep(EJoinType type) { return type == kJoin_Inner || type == kJoin_Cross; }
+
+}  // namespace
+
 smart_ptr<Node_TableRef> make_table_join(smart_ptr<Node_TableRef> left, smart_ptr<Node_Table_NonJoin> right,
                                          smart_ptr<Node_JoinSpec> spec, EJoinType type, bool natural) {
     if (natural && spec) throw xZSQL_Semantic(0x55000);
     if (!spec) spec = smart_ptr<Node_JoinSpec>(
                    new Node_JoinSpec(type, natural ? Node_JoinSpec::kNatural : Node_JoinSpec::kNothingWritten));
     spec->put_Type(type);
-    smart_ptr<Node_Table_Join> join(dynamic_cast<Node_Table_Join*>(left.get()));
-    if (!join) {
-        join = smart_ptr<Node_Table_Join>(new Node_Table_Join);
-        auto* first = dynamic_cast<Node_Table_NonJoin*>(left.get());
-        if (!first && dynamic_cast<Node_Table_Pivot*>(left.get()))
-            throw xFeatureError(0xA000, "Such nesting for the pivot statement");
-        if (!first) throw xZSQL_Semantic(0x55000);
-        join->Append(smart_ptr<Node_Table_NonJoin>(first), nullptr);
-    }
+    smart_ptr<Node_Table_Join> join = JoinToExtend(left);
     join->Append(std::move(right), std::move(spec));
+    return smart_ptr<Node_TableRef>(join.get());
+}
+
+smart_ptr<Node_TableRef> make_table_join_nested(smart_ptr<Node_TableRef> left, smart_ptr<Node_TableRef> nested,
+                                                smart_ptr<Node_JoinSpec> spec, EJoinType type, bool natural) {
+    if (natural && spec) throw xZSQL_Semantic(0x55000);
+    auto* inner = dynamic_cast<Node_Table_Join*>(nested.get());
+    if (!inner || inner->get_OperandCount() < 2) throw xZSQL_Semantic(0x55000);
+    std::uint32_t const count = inner->get_OperandCount();
+    bool innerSteps = IsInnerStep(type);
+    for (std::uint32_t i = 1; i < count; ++i) innerSteps = innerSteps && IsInnerStep(inner->get_Spec(i)->get_Type());
+    smart_ptr<Node_JoinSpec> last(inner->get_Spec(count - 1));
+    bool const onCondition = spec && spec->get_Form() == Node_JoinSpec::kOnCondition;
+    bool const lastIsCross = last->get_Form() == Node_JoinSpec::kNothingWritten && last->get_Type() == kJoin_Cross;
+    bool const fits = innerSteps && !natural && (onCondition || (!spec && type == kJoin_Cross)) &&
+                      (!onCondition || last->get_Form() == Node_JoinSpec::kOnCondition || lastIsCross);
+    if (!fits) throw xFeatureError(0xA000, "Such a parenthesised join on the right of JOIN");
+    if (onCondition && lastIsCross) {
+        // The last table came by CROSS JOIN: it comes by the outer ON.
+        last = spec;
+        last->put_Type(kJoin_Inner);
+    } else if (onCondition) {
+        last->put_Condition(AndOf({last->get_Condition(), spec->get_Condition()}));
+    }
+    smart_ptr<Node_Table_Join> join = JoinToExtend(left);
+    join->Append(smart_ptr<Node_Table_NonJoin>(inner->get_Operand(1)),
+                 smart_ptr<Node_JoinSpec>(new Node_JoinSpec(kJoin_Cross, Node_JoinSpec::kNothingWritten)));
+    for (std::uint32_t i = 2; i <= count; ++i)
+        join->Append(smart_ptr<Node_Table_NonJoin>(inner->get_Operand(i)),
+                     i == count ? last : smart_ptr<Node_JoinSpec>(inner->get_Spec(i - 1)));
     return smart_ptr<Node_TableRef>(join.get());
 }
 

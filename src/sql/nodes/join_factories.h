@@ -20,6 +20,16 @@ smart_ptr<Node_JoinSpec> make_join_spec(Node_JoinSpec::EForm form);
 smart_ptr<Node_TableRef> make_table_join(smart_ptr<Node_TableRef> left, smart_ptr<Node_Table_NonJoin> right,
                                          smart_ptr<Node_JoinSpec> spec, EJoinType type, bool natural);
 
+// left type JOIN (nested) [spec], the parenthesised join on the right:
+// joins of INNER and CROSS steps only, inside and outside, are the same
+// join without the parentheses, the outer ON condition added to the
+// nested join's last ON (its first table enters by a CROSS step). Other
+// forms (an outer join on either level, NATURAL, USING or a link as the
+// outer specification or the nested last one) are refused with
+// xFeatureError 0xA000.
+smart_ptr<Node_TableRef> make_table_join_nested(smart_ptr<Node_TableRef> left, smart_ptr<Node_TableRef> nested,
+                                                smart_ptr<Node_JoinSpec> spec, EJoinType type, bool natural);
+
 // A FROM item standing as a query: a derived table's own query, a join as
 // SELECT * over it; null for a table by its name.
 smart_ptr<Node_QueryExpr> make_query_treference(smart_ptr<Node_TableRef> item);

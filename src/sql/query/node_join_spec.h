@@ -76,6 +76,7 @@ public:
 
     EJoinType get_Type() const { return mType; }
     EForm get_Form() const { return mForm; }
+    smart_ptr<I_ENode> const& get_Condition() const { return mCondition; }
     bool get_IsOuter() const { return mType == kJoin_LeftOuter || mType == kJoin_RightOuter || mType == kJoin_FullOuter; }
 
     // Prepares the step of a written join: the table at position right is

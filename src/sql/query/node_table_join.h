@@ -61,6 +61,8 @@ public:
     Conditions get_AfterJoin() const;
     std::uint32_t get_OperandCount() const { return static_cast<std::uint32_t>(mOperands.size()); }
     Node_Table_NonJoin* get_Operand(std::uint32_t i) const { return mOperands[i - 1].get(); }
+    // A written join's specification that joins operand i + 1 (i from 1).
+    Node_JoinSpec* get_Spec(std::uint32_t i) const { return mSpecs[i - 1].get(); }
     // The operand whose table is at the position (0 when none).
     Node_Table_NonJoin* OperandAt(std::uint32_t position) const;
 
