@@ -347,9 +347,10 @@ std::uint32_t VolumeOnFile::AllocateSegment(EZeroInfo zero, bool* fresh) {
     if (fresh) *fresh = begin >= length;
     if (end > length) {
         JournalSize(length);
-        if (begin > length) mFile->put_Length(begin, true);
-        if (zeroIt) WriteZeros(begin, size);
-        else mFile->put_Length(end, true);
+        // The bytes the file grows by read as zeros without being written:
+        // only a part of the segment still inside the file is zeroed.
+        if (zeroIt && begin < length) WriteZeros(begin, length - begin);
+        mFile->put_Length(end, true);
     } else if (zeroIt) {
         JournalRange(begin, size);
         WriteZeros(begin, size);
