@@ -51,12 +51,14 @@ smart_ptr<I_Schema> CreateSchema(I_DatabaseEx* database) {
 void Schema_OnSysTables::Create() {
     mSysItem->Create();
     mStoredCounter = 0;
+    mCounterUnwritten = false;
     mIsOpen = true;
 }
 
 void Schema_OnSysTables::Open() {
     mSysItem->Open();
     mStoredCounter = 0;
+    mCounterUnwritten = false;
     mIsOpen = true;
 }
 
@@ -65,12 +67,28 @@ void Schema_OnSysTables::Close() {
     mSysItem->Close();
 }
 
-void Schema_OnSysTables::Flush() { mSysItem->Flush(); }
+void Schema_OnSysTables::Flush() {
+    WriteCounter();
+    mSysItem->Flush();
+}
 
 // ---- properties -----------------------------------------------------------------------
 
+bool Schema_OnSysTables::ReadUnwrittenCounter(std::uint32_t id, SysItemKind kind, long long& value,
+                                              bool* found) const {
+    if (!mCounterUnwritten || id != kDatabaseItem || kind != kProp_DbSchemaChangesCounter) return false;
+    value = static_cast<long long>(mStoredCounter);
+    if (found) *found = true;
+    return true;
+}
+
 String Schema_OnSysTables::GetProperty(std::uint32_t id, SysItemKind kind, bool* found) const {
     if (id == 0) return String();
+    if (long long counter = 0; ReadUnwrittenCounter(id, kind, counter, found)) {
+        String text;
+        text << static_cast<unsigned long long>(counter);
+        return text;
+    }
     return mSysItem->GetProperty(id, kind, found);
 }
 
@@ -81,6 +99,7 @@ String Schema_OnSysTables::GetPropertyText(std::uint32_t id, SysItemKind kind) c
 
 long long Schema_OnSysTables::GetPropertyAsLong(std::uint32_t id, SysItemKind kind, bool* found) const {
     if (id == 0) return 0;
+    if (long long counter = 0; ReadUnwrittenCounter(id, kind, counter, found)) return counter;
     return mSysItem->GetPropertyAsLong(id, kind, found);
 }
 
@@ -145,6 +164,14 @@ void Schema_OnSysTables::CountChange() {
     if (mStoredCounter == 0)
         mStoredCounter = mSysItem->GetProperty(kDatabaseItem, kProp_DbSchemaChangesCounter, nullptr).parseULLong();
     ++mStoredCounter;
+    // A CREATE TABLE counts dozens of changes: one write of the counter at
+    // the commit holds them all.
+    mCounterUnwritten = true;
+}
+
+void Schema_OnSysTables::WriteCounter() {
+    if (!mCounterUnwritten || !CanWrite()) return;
+    mCounterUnwritten = false;
     String text;
     text << static_cast<unsigned long long>(mStoredCounter);
     mSysItem->SetProperty(kDatabaseItem, kProp_DbSchemaChangesCounter, &text, false);

@@ -71,14 +71,20 @@ private:
     void WriteCustomProperties(I_SchemaStorable& object);
     void ReadCustomProperties(I_SchemaStorable& object);
     void Write(std::uint32_t id, SysItemKind kind, String const* text, bool toText, bool count);
-    // Adds 1 to the stored schema-changes counter.
+    // Adds 1 to the stored schema-changes counter; the counter's item is
+    // written at the next Flush (a commit), not at each change.
     void CountChange();
+    void WriteCounter();
+    // The counter not yet written, for a read of its item: true when it
+    // answered.
+    bool ReadUnwrittenCounter(std::uint32_t id, SysItemKind kind, long long& value, bool* found) const;
 
     smart_ptr<SysItem> mSysItem;
     bool mCreateMode = false;
     bool mIsOpen = false;
     std::uint64_t mObjectsChangesCounter = 0;
     std::uint64_t mStoredCounter = 0;  // 0: not loaded yet
+    bool mCounterUnwritten = false;
 };
 
 // The schema store of a database, made once when the database first needs one.
