@@ -14,6 +14,7 @@
 #include "fields/i_fld_approximate.h"
 #include "fields/i_fld_blob.h"
 #include "fields/i_fld_object_ptr.h"
+#include "indexes/i_index.h"
 #include "schema/i_constraint.h"
 #include "sql_differential.h"
 #include "tables/i_constrainable.h"
@@ -32,6 +33,18 @@ protected:
             return std::to_string(e.get_ErrorCode()) + " " + e.get_ErrorString().toUtf8();
         }
         return "";
+    }
+    // Each change on both sides, every table compared after it: how many
+    // both refused.
+    template <std::size_t N>
+    int ChangeBoth(char const* const (&changes)[N]) {
+        int refused = 0;
+        for (char const* change : changes) {
+            EXPECT_EQ(DiffersAsChange(change), "") << change;
+            refused += lastChangeRefused ? 1 : 0;
+            EXPECT_EQ(DiffEveryTable(), "") << change;
+        }
+        return refused;
     }
     I_Database* Base() const { return db->get_BaseDatabase().get(); }
     I_TableEx* Table(char const* name) const { return Base()->get_Table(String(name)).get(); }
@@ -203,12 +216,7 @@ TEST_F(TableDefinition, ACheckRefusesOnlyAFalseCondition) {
         "UPDATE c SET a = 7",
         "UPDATE c SET a = a - 1 WHERE a IS NOT NULL",
     };
-    int refused = 0;
-    for (char const* change : changes) {
-        EXPECT_EQ(DiffersAsChange(change), "") << change;
-        refused += lastChangeRefused ? 1 : 0;
-        EXPECT_EQ(DiffEveryTable(), "") << change;
-    }
+    int const refused = ChangeBoth(changes);
     EXPECT_GT(refused, 3);
     Reopen();
     EXPECT_EQ(DiffEveryTable(), "");
@@ -217,6 +225,36 @@ TEST_F(TableDefinition, ACheckRefusesOnlyAFalseCondition) {
     EXPECT_EQ(DiffersAsChange("INSERT INTO c VALUES (12, -3, NULL, 'z')"), "");
     EXPECT_TRUE(lastChangeRefused);
     EXPECT_EQ(DiffEveryTable(), "");
+}
+
+// A compound UNIQUE written without a name gets one, as a one-column
+// constraint does ("U_", the table, the columns, a number while the name is
+// taken): the table is made, takes and refuses what SQLite's does, and
+// keeps its index through a reopen.
+TEST_F(TableDefinition, AnUnnamedCompoundUniqueGetsAName) {
+    char const* const create = "CREATE TABLE u (id INTEGER, n INTEGER, m INTEGER, UNIQUE (n, m))";
+    ASSERT_EQ(ExecOurs(create), 0u);
+    ASSERT_EQ(ExecSqlite(create), 0);
+    char const* const changes[] = {
+        "INSERT INTO u VALUES (1, 1, 1)", "INSERT INTO u VALUES (2, 1, 2)", "INSERT INTO u VALUES (3, 1, 1)",
+        "INSERT INTO u VALUES (4, 2, 1)", "UPDATE u SET m = 1 WHERE id = 2", "UPDATE u SET n = 3 WHERE id = 2",
+    };
+    int const refused = ChangeBoth(changes);
+    EXPECT_EQ(refused, 2);
+    EXPECT_EQ(ExecOurs("ALTER TABLE u ADD UNIQUE (m, n)"), 0u);
+    Reopen();
+    I_TableEx* t = Table("u");
+    ASSERT_TRUE(t);
+    ASSERT_EQ(t->get_CompoundIndexCount(), 2u);
+    EXPECT_EQ(t->get_CompoundIndex(1)->get_Name().toUtf8(), "U_u_n_m");
+    EXPECT_EQ(t->get_CompoundIndex(2)->get_Name().toUtf8(), "U_u_m_n");
+    EXPECT_EQ(DiffersAsChange("INSERT INTO u VALUES (5, 1, 1)"), "");
+    EXPECT_TRUE(lastChangeRefused);
+    EXPECT_EQ(DiffEveryTable(), "");
+    // A name taken gets a number.
+    ASSERT_EQ(ExecOurs("CREATE TABLE w (n INTEGER, m INTEGER, CONSTRAINT U_w_n_m CHECK (n > 0), UNIQUE (n, m))"), 0u);
+    ASSERT_EQ(Table("w")->get_CompoundIndexCount(), 1u);
+    EXPECT_EQ(Table("w")->get_CompoundIndex(1)->get_Name().toUtf8(), "U_w_n_m1");
 }
 
 // Each refused definition leaves the database as it was, also after a

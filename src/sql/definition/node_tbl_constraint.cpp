@@ -1,5 +1,6 @@
 #include "sql/definition/node_tbl_constraint.h"
 
+#include "database/i_database_ex.h"
 #include "expressions/dump_helpers.h"
 #include "fields/i_field_ex.h"
 #include "indexes/i_index.h"
@@ -115,11 +116,37 @@ void Node_Tbl_Constraint_Unique::Prepare(SqlEnvironment&, bool forAlter) {
             if (get_Kind() == kConstraint_Index && field->get_Indexed())
                 throw xConstraintError(0x23510, get_Column(1));
         }
-    } else if (!mTable && mName.isEmpty()) {
-        // A compound index is known by its name.
-        throw xConstraintError(0x2350A, mName);
+    } else {
+        // A compound index over one column twice is refused, as before it
+        // could be made.
+        for (std::uint32_t i = 2; i <= get_ColumnCount(); ++i)
+            for (std::uint32_t k = 1; k < i; ++k)
+                if (get_Column(i).caseCompare(get_Column(k)) == 0) throw xConstraintError(0x2350A, mName);
     }
     IsConstraintNameUnique();
+}
+
+// A compound index is known by its name: one written without gets the
+// name a one-column constraint would get, "U_" (UNIQUE) or "I_" (INDEX),
+// the table and the columns, with a number after it while a constraint of
+// the table or an index of the database has it.
+String Node_Tbl_Constraint_Unique::CompoundName(ArrayOfPtrs<I_FieldEx*> const& fields, bool unique) const {
+    String base(unique ? "U_" : "I_");
+    base << mTable->get_Name();
+    for (std::uint32_t i = 1; i <= fields.get_Count(); ++i) base << "_" << fields.get_ItemAt(i)->get_Name();
+    I_DatabaseEx* db = mTable->get_DatabaseEx();
+    auto taken = [&](String const& name) {
+        for (std::uint32_t i = 1; i <= mTable->get_CompoundIndexCount(); ++i)
+            if (I_Index* index = mTable->get_CompoundIndex(i); index && index->get_Name().caseCompare(name) == 0)
+                return true;
+        return !mTable->get_IsConstraintNameUnique(name) || (db && db->get_Index(name));
+    };
+    if (!taken(base)) return base;
+    for (std::uint32_t n = 1;; ++n) {
+        String name(base);
+        name << n;
+        if (!taken(name)) return name;
+    }
 }
 
 smart_ptr<I_Node> Node_Tbl_Constraint_Unique::Clone() {
@@ -144,7 +171,8 @@ void Node_Tbl_Constraint_Unique::ExecuteSql(SqlEnvironment& env, Node_Explain*) 
         mTable->CreateConstraint(mName, get_Kind(), mTable->get_IsTemporary(), Sealed(props));
     } else {
         if (mIndexType == kIndexTypeHash) throw xFeatureError(0xA000, "Compound hash-index");
-        mTable->CreateCompoundIndex(mName, MakeFieldExArray(*mTable, *mColumns), unique);
+        smart_ptr<ArrayOfPtrs<I_FieldEx*>> fields = MakeFieldExArray(*mTable, *mColumns);
+        mTable->CreateCompoundIndex(mName.isEmpty() ? CompoundName(*fields, unique) : mName, fields, unique);
     }
     SchemaChanged(env);
 }

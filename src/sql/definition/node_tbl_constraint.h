@@ -108,6 +108,7 @@ public:
 
 protected:
     void Prepare(SqlEnvironment& env, bool forAlter) override;
+    String CompoundName(ArrayOfPtrs<I_FieldEx*> const& fields, bool unique) const;
 
     String mIndexName;
 };
