@@ -3,7 +3,9 @@
 //   the same sum by a recursive query in SQLite;
 // - an SQL function called in a query over 10^6 records (ours), against the
 //   same expression inline, ours and SQLite's (goal: the call costs at most
-//   twice the inline expression).
+//   twice the inline expression);
+// - a function whose body declares a variable and branches, beside the same
+//   CASE inline.
 // The ratios are printed at the end. ZK_PROCEDURE_ROWS sets another count
 // of turns and records.
 #include <benchmark/benchmark.h>
@@ -58,6 +60,8 @@ struct Ours {
             t->AddRecord();
         }
         db->SqlExecute(String("CREATE FUNCTION f(v INTEGER) RETURNS INTEGER BEGIN RETURN v * 2 + 1; END"));
+        db->SqlExecute(String("CREATE FUNCTION g(v INTEGER) RETURNS INTEGER BEGIN DECLARE r INTEGER DEFAULT 0; "
+                              "IF v % 2 = 0 THEN SET r = v * 5; ELSE SET r = v * 3 + 1; END IF RETURN r; END"));
     }
     ~Ours() {
         smart_ptr<I_Database> base = db->get_BaseDatabase();
@@ -138,10 +142,15 @@ void Sqlite_Query(benchmark::State& state) {
 
 char const* const kCall = "SELECT f(x) FROM t";
 char const* const kInline = "SELECT x * 2 + 1 FROM t";
+char const* const kBranchCall = "SELECT g(x) FROM t";
+char const* const kBranchInline = "SELECT CASE WHEN x % 2 = 0 THEN x * 5 ELSE x * 3 + 1 END FROM t";
 
 void BM_Function_Ours(benchmark::State& s) { Ours_Query<&kCall>(s); }
 void BM_Inline_Ours(benchmark::State& s) { Ours_Query<&kInline>(s); }
 void BM_Inline_Sqlite(benchmark::State& s) { Sqlite_Query<&kInline>(s); }
+void BM_BranchFunction_Ours(benchmark::State& s) { Ours_Query<&kBranchCall>(s); }
+void BM_BranchInline_Ours(benchmark::State& s) { Ours_Query<&kBranchInline>(s); }
+void BM_BranchInline_Sqlite(benchmark::State& s) { Sqlite_Query<&kBranchInline>(s); }
 
 #define ZK_PROCEDURE_BENCH(name) \
     BENCHMARK(name)->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(3)->ReportAggregatesOnly(true)
@@ -151,6 +160,9 @@ ZK_PROCEDURE_BENCH(BM_Loop_Sqlite);
 ZK_PROCEDURE_BENCH(BM_Function_Ours);
 ZK_PROCEDURE_BENCH(BM_Inline_Ours);
 ZK_PROCEDURE_BENCH(BM_Inline_Sqlite);
+ZK_PROCEDURE_BENCH(BM_BranchFunction_Ours);
+ZK_PROCEDURE_BENCH(BM_BranchInline_Ours);
+ZK_PROCEDURE_BENCH(BM_BranchInline_Sqlite);
 
 }  // namespace orx::bench
 
@@ -166,6 +178,10 @@ int main(int argc, char** argv) {
                          {{"f(x) / x * 2 + 1, ours (goal 2)", "BM_Function_Ours", "BM_Inline_Ours"},
                           {"f(x) ours / x * 2 + 1 SQLite", "BM_Function_Ours", "BM_Inline_Sqlite"},
                           {"x * 2 + 1 ours / SQLite", "BM_Inline_Ours", "BM_Inline_Sqlite"}});
+    reporter.PrintRatios(("\nA function with a variable and a branch over " + n +
+                          " records (median ms): the call, the CASE inline, ratio").c_str(),
+                         {{"g(x) / CASE, ours", "BM_BranchFunction_Ours", "BM_BranchInline_Ours"},
+                          {"g(x) ours / CASE SQLite", "BM_BranchFunction_Ours", "BM_BranchInline_Sqlite"}});
     orx::bench::gOurs = nullptr;
     orx::bench::gPeer = nullptr;
     benchmark::Shutdown();

@@ -81,7 +81,8 @@ private:
         ~StCall() {
             mKept.mRunning = false;
             try {
-                if (mKept.mBody) mKept.mBody->CleanUpSql();
+                // A body of one RETURN opens nothing.
+                if (mKept.mBody && !mKept.mOnlyReturn) mKept.mBody->CleanUpSql();
                 if (mKept.mEnvironment) mKept.mEnvironment->mCursor = nullptr;
             } catch (...) {
                 // A result that fails to go is dropped with the next
