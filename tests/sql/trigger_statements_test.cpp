@@ -19,7 +19,7 @@ protected:
 
     // t(id, a, s), u(id, a) and audit(tag, id, a, b) with two rows in t.
     void MakeTables() {
-        for (char const* table : {"t", "u", "audit"}) ExecOurs(std::string("DROP TABLE IF EXISTS ") + table);
+        for (char const* table : {"t", "t2", "u", "audit"}) ExecOurs(std::string("DROP TABLE IF EXISTS ") + table);
         Ours("CREATE TABLE t (id INTEGER, a INTEGER, s VARCHAR(20))");
         Ours("CREATE TABLE u (id INTEGER, a INTEGER)");
         Ours("CREATE TABLE audit (tag VARCHAR(10), id INTEGER, a INTEGER, b INTEGER)");
@@ -134,6 +134,10 @@ std::vector<BehaviourCase> const kBehaviours = {
       "CREATE TRIGGER IF NOT EXISTS r AFTER INSERT ON t FOR EACH ROW BEGIN INSERT INTO audit VALUES ('three', NEW.id, 0, 0); END",
       "INSERT INTO t VALUES (11, 1, 'a')"},
      "SELECT tag, id FROM audit", "('two', 11); "},
+    {"a renamed table keeps its triggers",
+     {"CREATE TRIGGER r AFTER INSERT ON t FOR EACH ROW BEGIN INSERT INTO audit VALUES ('i', NEW.id, NEW.a, 0); END",
+      "ALTER TABLE t RENAME AS t2", "INSERT INTO t2 VALUES (14, 4, 'r')"},
+     "SELECT tag, id, a FROM audit", "('i', 14, 4); "},
     {"a body that changes what it reads is compiled again",
      {"CREATE TRIGGER r AFTER INSERT ON t FOR EACH ROW BEGIN INSERT INTO u (id, a) VALUES (NEW.id, NEW.a); END",
       "INSERT INTO t VALUES (12, 1, 'a')", "DROP TABLE u", "CREATE TABLE u (id INTEGER, a INTEGER, c INTEGER)",
