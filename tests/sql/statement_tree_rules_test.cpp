@@ -136,6 +136,12 @@ TEST(StatementTreeRules, StatementsWithoutANodeAreRefusedByName) {
         {"register database d", "Register Database d"},
         // REPORT builds its node; the missing reports product refuses it when prepared.
         {"report p.r from d using q", "Report p r d q 1"},
+        // MAIL's dump holds no password.
+        {"__mail __from 'f' __to 't' __subject 's' __body b __attach 'x' as 'y' __smtp 'h' __port 25 __timeout 3 "
+         "__user 'u' __password 'secret' __ssl true",
+         "Mail ENode_Str( 'f' ) ENode_Str( 't' ) ENode_Str( 's' ) b Attachments ENode_Str( 'x' ) Attachment_Names "
+         "ENode_Str( 'y' ) ENode_Str( 'h' ) ENode_ULong( 25 ) ENode_Str( 'u' ) truth_value {join_index = 0} "
+         "ENode_ULong( 3 )"},
         {"select 1 for report p.r", "0xA000 FOR REPORT at line 1:1"},
         // Nothing of a script is built when one statement is refused; the
         // refusal names where the statement begins (UTF-16 units).

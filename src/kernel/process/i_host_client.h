@@ -64,6 +64,8 @@ public:
     // Whether this client may subscribe to notification channels, and the
     // delivery of one notification to it (the server's to carry).
     virtual bool get_NotificationsAllowed() const { return false; }
+    // Whether the client may send mail (MAIL); a handler that does not say refuses it.
+    virtual bool get_MailAllowed() const { return false; }
     virtual void SendNotification(smart_ptr<Notification> notification);
 
     // Privileges given to or taken from users on an object of a kind

@@ -39,6 +39,7 @@ header "post_include_hpp" {
 #include "sql/events/node_events.h"
 #include "sql/show/node_show_events.h"
 #include "sql/reports/node_report.h"
+#include "sql/mail/node_mail.h"
 }
 
 header "post_include_cpp" {

@@ -62,3 +62,9 @@ character_string_literal_or_var returns [ENodeRef r]
     : i:IDENTIFIER { r = AsENode(smart_ptr<I_ENode>(orx::make_field(String::fromUtf8(i->getText())).get())); }
     | s:CONST_STR { r = make_enode_str(s->getText().c_str()); }
     ;
+
+// An unsigned count written as a number or held by a variable.
+uint_or_var returns [ENodeRef r]
+    : n:UINT { r = make_enode_const_ulong(n->getText().c_str()); }
+    | r=character_string_literal_or_var
+    ;

@@ -7,13 +7,8 @@ zext_report returns [SqlNodeRef r]
     : "report" project=identifier_text report=identifier_text
       "from" source=character_string_literal_or_var "using" query=character_string_literal_or_var
       ( "pdf" | "html" { format = kReportHtml; } | "jpg" { format = kReportJpg; } )?
-      ( "pages" first=report_page last=report_page )?
+      ( "pages" first=uint_or_var last=uint_or_var )?
       ( "encode" "base64" { base64 = true; } )?
       { r = make_report(String::fromUtf8(project), String::fromUtf8(report), source, query, format, first, last,
                         base64); }
-    ;
-
-report_page returns [ENodeRef r]
-    : n:UINT { r = make_enode_const_ulong(n->getText().c_str()); }
-    | r=character_string_literal_or_var
     ;

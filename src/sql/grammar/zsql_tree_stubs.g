@@ -33,10 +33,6 @@ drop_schema_statement returns [SqlNodeRef r]
     : DROP_SCHEMA { RefuseStatement("DROP SCHEMA"); }
     ;
 
-zext_mail returns [SqlNodeRef r]
-    : "__mail" { RefuseStatement("MAIL"); }
-    ;
-
 // Until the definition grammar builds its own roots, its stand-ins leave a
 // flat run that begins with CREATE (CREATE TABLE, CREATE DATABASE, CREATE
 // EVENT ...): named by its leading words.

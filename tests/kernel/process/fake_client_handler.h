@@ -71,6 +71,7 @@ public:
     FakeServer* mServer = nullptr;
     std::vector<std::string> mCalls;
     bool mNotificationsAllowed = true;
+    bool mMailAllowed = true;
     // "channel: text" of each notification delivered, "!" in front of a
     // system one.
     std::vector<std::string> mNotifications;
@@ -100,6 +101,7 @@ public:
     bool get_IsSlaveMode() const override { return mSlave; }
     zsql::I_Server* get_Server() override { return mServer; }
     bool get_NotificationsAllowed() const override { return mNotificationsAllowed; }
+    bool get_MailAllowed() const override { return mMailAllowed; }
     void SendNotification(smart_ptr<Notification> n) override {
         mNotifications.push_back((n->get_IsSystem() ? "!" : "") + n->get_Channel().toUtf8() + ": " +
                                  n->get_Text().toUtf8());
