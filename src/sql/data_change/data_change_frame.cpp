@@ -24,6 +24,13 @@ smart_ptr<I_ENode> PreparedNode(smart_ptr<I_ENode> node, SqlEnvironment& env) {
     return replacement ? replacement : node;
 }
 
+std::unique_ptr<String> TextOrNull(I_ENode* node) {
+    if (!node) return nullptr;
+    std::unique_ptr<String> text = node->str_val(0, -1);
+    if (node->is_null()) return nullptr;
+    return text;
+}
+
 smart_ptr<I_Node> Shown(I_ENode* node) { return smart_ptr<I_Node>(dynamic_cast<I_Node*>(node)); }
 
 smart_ptr<ArrayOfSmartPtrs<smart_ptr<I_ENode>>> CopyExprs(ArrayOfSmartPtrs<smart_ptr<I_ENode>>* source) {

@@ -12,6 +12,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 
 #include "expressions/i_enode.h"
 #include "kernel/objects/i_trigger.h"
@@ -39,6 +40,10 @@ void AddTargetReference(SqlEnvironment& env, I_TableEx* table);
 // Prepares the node against the environment: the node that replaces it,
 // or itself.
 smart_ptr<I_ENode> PreparedNode(smart_ptr<I_ENode> node, SqlEnvironment& env);
+
+// The text of an expression for no record in particular; null for an
+// absent expression or a NULL value.
+std::unique_ptr<String> TextOrNull(I_ENode* node);
 
 // The expression as the node dumps print (null stays null).
 smart_ptr<I_Node> Shown(I_ENode* node);

@@ -16,19 +16,11 @@ namespace orx::zsql {
 
 namespace {
 
-// The text of a part; null for an absent part or a NULL value.
-std::unique_ptr<String> TextOf(I_ENode* node) {
-    if (!node) return nullptr;
-    std::unique_ptr<String> text = node->str_val(0, -1);
-    if (node->is_null()) return nullptr;
-    return text;
-}
-
 std::string Utf8(String const& text) { return text.toUtf8(); }
 
 // A required text: NULL or empty is refused naming the clause.
 std::string Required(I_ENode* node, char const* clause) {
-    std::unique_ptr<String> text = TextOf(node);
+    std::unique_ptr<String> text = TextOrNull(node);
     if (!text || text->isEmpty()) throw xZSQL_Semantic(0x55503, clause, "<empty>");
     return Utf8(*text);
 }
@@ -36,13 +28,6 @@ std::string Required(I_ENode* node, char const* clause) {
 // A text that becomes a header line may not start another one.
 void RefuseLineBreaks(std::string const& text, char const* clause) {
     if (text.find_first_of("\r\n") != std::string::npos) throw xZSQL_Semantic(0x55503, clause, "<line break>");
-}
-
-smart_ptr<MailExprs> CopyList(MailExprs* source) {
-    if (!source) return nullptr;
-    smart_ptr<MailExprs> copy(new MailExprs(source->get_Count() > 4 ? source->get_Count() : 4, kOwnItems));
-    for (std::uint32_t i = 1; i <= source->get_Count(); ++i) copy->AddItem(CopyChild(source->get_ItemAt(i).get()));
-    return copy;
 }
 
 std::uint32_t CountOf(MailExprs* list) { return list ? list->get_Count() : 0; }
@@ -76,8 +61,8 @@ Node_Mail::Node_Mail(Node_Mail const& other)
       mTo(CopyChild(other.mTo.get())),
       mSubject(CopyChild(other.mSubject.get())),
       mBody(CopyChild(other.mBody.get())),
-      mAttachments(CopyList(other.mAttachments.get())),
-      mNames(CopyList(other.mNames.get())),
+      mAttachments(CopyExprs(other.mAttachments.get())),
+      mNames(CopyExprs(other.mNames.get())),
       mSmtp(CopyChild(other.mSmtp.get())),
       mPort(CopyChild(other.mPort.get())),
       mUser(CopyChild(other.mUser.get())),
@@ -138,19 +123,19 @@ void Node_Mail::ExecuteSql(SqlEnvironment&, Node_Explain*) {
     int const timeout = mTimeout ? mTimeout->long_val(0) : 10;
     Mail mail(to, from, smtp, static_cast<int>(port), ssl, timeout);
     if (mUser) {
-        std::unique_ptr<String> user = TextOf(mUser.get());
+        std::unique_ptr<String> user = TextOrNull(mUser.get());
         if (user) {
             if (!ssl) throw xZSQL_Semantic(0x55503, "__SSL", "<a login needs SSL>");
-            std::unique_ptr<String> password = TextOf(mPassword.get());
+            std::unique_ptr<String> password = TextOrNull(mPassword.get());
             mail.put_AuthInfo(Utf8(*user), password ? Utf8(*password) : std::string());
         }
     }
-    if (std::unique_ptr<String> subject = TextOf(mSubject.get()); subject && !subject->isEmpty()) {
+    if (std::unique_ptr<String> subject = TextOrNull(mSubject.get()); subject && !subject->isEmpty()) {
         std::string const text = Utf8(*subject);
         RefuseLineBreaks(text, "__SUBJECT");
         mail.put_Subject(text);
     }
-    if (std::unique_ptr<String> body = TextOf(mBody.get()); body && !body->isEmpty()) mail.put_Body(Utf8(*body), false);
+    if (std::unique_ptr<String> body = TextOrNull(mBody.get()); body && !body->isEmpty()) mail.put_Body(Utf8(*body), false);
     if (CountOf(mAttachments.get()) != 0 && gKernelInServerMode) throw xConnectionError(0x82519, "__ATTACH");
     for (std::uint32_t i = 1; i <= CountOf(mAttachments.get()); ++i) {
         std::string const file = Required(mAttachments->get_ItemAt(i).get(), "__ATTACH");

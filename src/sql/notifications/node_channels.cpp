@@ -13,16 +13,8 @@ namespace orx::zsql {
 
 namespace {
 
-// The text of a node for no record in particular; null for NULL.
-std::unique_ptr<String> TextOf(I_ENode* node) {
-    if (!node) return nullptr;
-    std::unique_ptr<String> text = node->str_val(0, -1);
-    if (node->is_null()) return nullptr;
-    return text;
-}
-
 String ChannelOf(I_ENode* node) {
-    std::unique_ptr<String> channel = TextOf(node);
+    std::unique_ptr<String> channel = TextOrNull(node);
     if (!channel || channel->isEmpty()) throw xZSQL_Semantic(0x55503, "CHANNEL", "<empty>");
     return *channel;
 }
@@ -76,7 +68,7 @@ void Node_Notify::PreprocessSql(SqlEnvironment& env) {
 
 void Node_Notify::ExecuteSql(SqlEnvironment&, Node_Explain*) {
     String const channel = ChannelOf(mChannel.get());
-    std::unique_ptr<String> message = TextOf(mMessage.get());
+    std::unique_ptr<String> message = TextOrNull(mMessage.get());
     GetNotificationCenterEx()->Notify(channel, message ? *message : String(), kNotificationPriority_Normal);
 }
 
