@@ -51,6 +51,8 @@ class Node_Explain;
 
 // The one file format version this build writes.
 inline constexpr std::uint16_t kCurrentFormatVersion = 0x280;
+// The statistic table of a monitored database, the same in every database.
+inline constexpr char gSysStatisticTableName[] = "sysstatistic";
 // A time-based UUID as text: the identity of a new database.
 String NewUUIDText();
 
@@ -134,10 +136,18 @@ public:
     void put_ReindexMTFlag(bool on) { mReindexMT = on; }
     bool get_DiagnoseMTFlag() const { return mDiagnoseMT; }
     void put_DiagnoseMTFlag(bool on) { mDiagnoseMT = on; }
-    // A flag a host keeps on the open database for its own monitoring; the
-    // kernel only holds it.
-    bool get_IsMonitored() const { return mIsMonitored; }
-    void put_IsMonitored(bool on) { mIsMonitored = on; }
+    // Monitoring (database_monitoring.cpp, table gSysStatisticTableName): a monitored database has a
+    // system statistic table of the expected structure, in which each SQL
+    // statement run against it is counted and timed. Switching it on makes
+    // the table afresh, off drops it; a foreign table of that name keeps it
+    // off (a warning). The answer is remembered from the open and the last
+    // switch, and checked against the table while it is true.
+    bool get_IsMonitored() const;
+    void put_IsMonitored(bool on);
+    bool CheckStatisticTable() const;
+    void CreateStatisticTable();
+    // One run of the statement text, taking `time` (microseconds).
+    void put_Statistic(String const& text, std::uint64_t time);
     std::uint16_t get_SchemaVersion() const;
     void put_SchemaVersion(std::uint16_t version);
     // live: changes since the schema store opened; else the stored count.

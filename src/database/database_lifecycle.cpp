@@ -465,6 +465,7 @@ void Database_imp::Open_imp() {
     DatabaseManager::get_DatabaseManager().Register(static_cast<I_Database*>(this));
     mUsedBefore = true;
     mOpenFailed = false;
+    mIsMonitored = CheckStatisticTable();
     // A rollback's open is no start of the database.
     if (mCancelling) return;
     // Under a host server the server runs log-on for each of its clients.

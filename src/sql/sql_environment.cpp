@@ -64,11 +64,15 @@ void SqlEnvironment::ParsedInvariant() const {
     if (!mNode) throw xInternalError(0x99000, "SqlEnvironment::ParsedInvariant");
 }
 
-void Env_CollectQueryStatistic(SqlEnvironment* env) {
+void Env_CollectQueryStatistic(SqlEnvironment* env, std::chrono::steady_clock::time_point started) {
     if (!env) return;
     auto* db = dynamic_cast<Database_imp*>(env->get_Database());
     if (!db) return;
     db->Count(env->mCursor ? kDbStat_Select : kDbStat_Execute);
+    if (!db->get_IsMonitored() || env->mText.isEmpty()) return;
+    auto const elapsed = std::chrono::steady_clock::now() - started;
+    db->put_Statistic(env->mText,
+                      static_cast<std::uint64_t>(std::chrono::duration_cast<std::chrono::microseconds>(elapsed).count()));
 }
 
 void Env_PushNewActiveDbToRestEnvs(EnvironmentList& envs, std::uint32_t i) {

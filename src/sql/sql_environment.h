@@ -7,6 +7,7 @@
 // thread. The helpers below are what the statement kinds and the run share.
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 
 #include "expressions/environment.h"
@@ -94,8 +95,9 @@ private:
 using EnvironmentList = ArrayOfPtrs<SqlEnvironment*>;
 
 // The database statistics count "SELECT" for a statement that left a
-// cursor, else "EXECUTE".
-void Env_CollectQueryStatistic(SqlEnvironment* env);
+// cursor, else "EXECUTE"; a monitored database also records the statement's
+// text and the time since it started.
+void Env_CollectQueryStatistic(SqlEnvironment* env, std::chrono::steady_clock::time_point started);
 
 // Moves the environments after the i-th (from 1) to the connection's
 // active database; nothing when there are none.

@@ -196,12 +196,13 @@ void SqlParser::RunEnvironments(QueryResult& result, EnvironmentList& envs, ECur
         env.mCursorLocation = location;
         env.mLockType = lock;
         env.mCursorDirection = direction;
+        auto const started = std::chrono::steady_clock::now();
         PreprocessCommand(env);
         ProceedCommand(env);
         if (env.mActiveDbChanged) Env_PushNewActiveDbToRestEnvs(envs, i);
         total += env.mAffectedCount;
         result.SetFlags(env.mQueryFlags);
-        Env_CollectQueryStatistic(&env);
+        Env_CollectQueryStatistic(&env, started);
     }
     if (n == 0) return;
     SqlEnvironment& last = *envs.get_ItemAt(n);

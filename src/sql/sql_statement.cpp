@@ -310,11 +310,12 @@ void SqlStatement::SqlQuery_(QueryResult& result, ECursorLocation location, ELoc
             env.mCursorLocation = location;
             env.mLockType = lock;
             env.mCursorDirection = direction;
+            auto const started = std::chrono::steady_clock::now();
             ProceedCommand(env);
             if (env.mActiveDbChanged) Env_PushNewActiveDbToRestEnvs(*plan, k);
             total += env.mAffectedCount;
             result.SetFlags(env.mQueryFlags);
-            Env_CollectQueryStatistic(&env);
+            Env_CollectQueryStatistic(&env, started);
         }
     } catch (xException const& e) {
         if (n > 0) SetErrorInfo(*plan->get_ItemAt(1), e);
