@@ -19,6 +19,7 @@
 
 #include "kernel/process/fake_client_handler.h"
 #include "sql/sql_differential.h"
+#include "expressions/parameter_def.h"
 #include "zshared/system/kernel_mode.h"
 
 namespace orx::zsql::test {
@@ -232,6 +233,21 @@ TEST_F(MailStatement, AServerThatIsNotThereIsACodedError) {
         port = gone.get_Port();
     }
     EXPECT_EQ(ExecOurs(Mail("__SUBJECT 's' __BODY 'b'", port)), 0x54502u);
+}
+
+TEST_F(MailStatement, AFailureRecordsTheStatementWithoutItsPassword) {
+    int port = 0;
+    {
+        SmtpSink gone;
+        port = gone.get_Port();
+    }
+    std::string const text = Mail("__SUBJECT 's' __BODY 'b'", port) + " __USER 'u' __PassWord  'it''s secret' __SSL TRUE";
+    EXPECT_EQ(ExecOurs(text), 0x54502u);
+    smart_ptr<I_ENode> recorded = GetSystemVariable(nullptr, String("@@LastErrorQuery"));
+    ASSERT_TRUE(recorded);
+    std::string const kept = recorded->str_val(0, -1)->toUtf8();
+    EXPECT_EQ(kept.find("secret"), std::string::npos) << kept;
+    EXPECT_NE(kept.find("__PassWord  '***' __SSL TRUE"), std::string::npos) << kept;
 }
 
 TEST_F(MailStatement, UnderAHostServerTheClientNeedsTheRight) {
