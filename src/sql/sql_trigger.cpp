@@ -179,6 +179,8 @@ void SqlTrigger::put_TriggerEvents(std::uint16_t events) {
 
 void SqlTrigger::Execute(RecID) {
     if (!mEnabled || !mSessionEnabled) return;
+    // The body may drop or replace this trigger: it lives until the body ends.
+    smart_ptr<I_Trigger> self(this);
     StTriggerDepth depth(mName, mRunning);
     Compiled& compiled = CompiledAt(mRunning - 1);
     // UPDATE OF fires for an update that sets one of its columns.

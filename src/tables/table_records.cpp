@@ -41,7 +41,18 @@ bool Table::HasTrigger(std::uint16_t eventBit, std::uint32_t time, bool forEachR
 void Table::FireTrigger(std::uint16_t eventBit, std::uint32_t time, bool forEachRow, RecID id) {
     int slot = TriggerSlot(eventBit, time, forEachRow);
     if (slot < 0) return;
-    if (I_Trigger* trigger = mTriggers[static_cast<std::size_t>(slot)]) trigger->Execute(id);
+    I_Trigger* trigger = mTriggers[static_cast<std::size_t>(slot)];
+    if (!trigger) return;
+    // A row trigger that runs before the change shares the record buffer the
+    // change then stores: a body that moves the buffer to another record of
+    // this table (reading or changing it) would store that record's values.
+    // The change is refused instead, whole.
+    bool const guarded = forEachRow && time == kTriggerBefore && mRecord;
+    RecID const current = guarded ? mRecord->get_RecID() : 0;
+    String const name = guarded ? trigger->get_Name() : String();
+    trigger->Execute(id);
+    if (guarded && mRecord && mRecord->get_RecID() != current)
+        throw xTableError(0x70508, get_Name(), String("trigger ") << name);
 }
 
 void Table::ReadOldRowForTriggers(RecID id) {

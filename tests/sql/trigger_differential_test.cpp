@@ -112,6 +112,14 @@ std::vector<TriggerCase> const kCases = {
       "CREATE TRIGGER vi INSTEAD OF INSERT ON v FOR EACH ROW BEGIN INSERT INTO t VALUES (NEW.id, NEW.a, NULL); "
       "INSERT INTO guard VALUES (coalesce(NEW.a, 0)); END"},
      {"INSERT INTO v VALUES (7, 1), (8, 200)", "INSERT INTO v VALUES (9, 2)"}},
+    // Bodies that read and write the triggering table itself: the row the
+    // statement is storing stays as it was given.
+    {"a body reads its own table",
+     {"CREATE TRIGGER tr AFTER INSERT ON t FOR EACH ROW BEGIN INSERT INTO audit SELECT 'cnt', NEW.id, COUNT(*), MAX(a), NEW.s FROM t; END"},
+     {"INSERT INTO t VALUES (7, 70, 'x')", "INSERT INTO t VALUES (8, 80, 'y'), (9, 90, 'z')"}},
+    {"an after update body updates another row of its table",
+     {"CREATE TRIGGER tr AFTER UPDATE ON t FOR EACH ROW WHEN NEW.id = 1 BEGIN UPDATE t SET s = 'hit', a = OLD.a WHERE id = 6; END"},
+     {"UPDATE t SET a = a + 1", "UPDATE t SET s = 'q' WHERE id < 3"}},
 };
 
 TEST_F(TriggerDifferential, CasesAnswerAsSqlite) {
@@ -230,6 +238,59 @@ TEST_F(TriggerDifferential, RandomChangesAnswerAsSqlite) {
     // Both ways were walked: statements taken, and statements a body failed.
     EXPECT_GT(taken, kSeeds * 10);
     EXPECT_GT(refused, kSeeds / 2);
+}
+
+// A row trigger that runs before its change shares the record buffer the
+// change stores: a body that moves it to another record of the table would
+// store that record's values, so the change is refused whole (0x70508) and
+// every table stays as it was (SQLite, which keeps a copy of the row, takes
+// these; ours refuse rather than store a wrong row).
+TEST_F(TriggerDifferential, BeforeBodiesThatMoveTheirTablesRecordAreRefused) {
+    struct Case {
+        char const* trigger;
+        char const* change;
+    };
+    Case const cases[] = {
+        {"CREATE TRIGGER tr BEFORE INSERT ON t FOR EACH ROW WHEN NEW.id < 100 BEGIN INSERT INTO t VALUES (NEW.id + 100, NEW.a + 1, 'copy'); END",
+         "INSERT INTO t VALUES (7, 70, 'x'), (8, 80, 'y')"},
+        {"CREATE TRIGGER tr BEFORE UPDATE ON t FOR EACH ROW WHEN NEW.id = 2 BEGIN DELETE FROM t WHERE id = 5; END",
+         "UPDATE t SET a = a * 2 WHERE id < 4"},
+        {"CREATE TRIGGER tr BEFORE UPDATE ON t FOR EACH ROW WHEN NEW.id = 2 BEGIN UPDATE t SET s = 'hit' WHERE id = 6; END",
+         "UPDATE t SET a = a + 1"},
+    };
+    for (Case const& c : cases) {
+        SCOPED_TRACE(c.trigger);
+        for (char const* table : {"t", "audit", "guard"}) {
+            ExecOurs(std::string("DROP TABLE IF EXISTS ") + table);
+            ExecSqlite(std::string("DROP TABLE IF EXISTS ") + table);
+        }
+        MakeTables();
+        ASSERT_EQ(ExecOurs(c.trigger), 0u);
+        EXPECT_EQ(ExecOurs(c.change), 0x70508u);
+        EXPECT_EQ(DiffEveryTable(), "");
+        Reopen();
+        EXPECT_EQ(DiffEveryTable(), "") << "after reopening";
+    }
+}
+
+// A body may drop its own trigger: the running body ends as it began, and
+// the next change fires nothing.
+TEST_F(TriggerDifferential, ABodyThatDropsItsTriggerEndsSoundly) {
+    MakeTables();
+    ASSERT_EQ(ExecOurs("CREATE TRIGGER tr AFTER INSERT ON t FOR EACH ROW BEGIN "
+                       "INSERT INTO audit VALUES ('once', NEW.id, NULL, NULL, NULL); DROP TRIGGER tr; "
+                       "INSERT INTO audit VALUES ('after', NEW.id, NULL, NULL, NULL); END"),
+              0u);
+    EXPECT_EQ(ExecOurs("INSERT INTO t VALUES (7, 70, 'x')"), 0u);
+    EXPECT_EQ(ExecOurs("INSERT INTO t VALUES (8, 80, 'y')"), 0u);
+    ASSERT_EQ(ExecSqlite("INSERT INTO t VALUES (7, 70, 'x'), (8, 80, 'y')"), SQLITE_OK);
+    ASSERT_EQ(ExecSqlite("INSERT INTO audit VALUES ('once', 7, NULL, NULL, NULL), ('after', 7, NULL, NULL, NULL)"), SQLITE_OK);
+    EXPECT_EQ(DiffEveryTable(), "");
+    // The trigger is gone for good.
+    Reopen();
+    EXPECT_EQ(ExecOurs("INSERT INTO t VALUES (9, 90, 'z')"), 0u);
+    ASSERT_EQ(ExecSqlite("INSERT INTO t VALUES (9, 90, 'z')"), SQLITE_OK);
+    EXPECT_EQ(DiffEveryTable(), "");
 }
 
 }  // namespace
