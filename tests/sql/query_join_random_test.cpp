@@ -223,11 +223,6 @@ TEST_F(JoinRandomDifferential, RandomGroupedJoinsAnswerAsSqlite) {
             unsigned const seed = 50000u + static_cast<unsigned>(round * kQueriesPerRound + q);
             JoinGenerator g(seed);
             RandomJoin const join = MakeRandomJoin(g, seed, names);
-            // A FULL JOIN with USING ahead of a later join loses rows before any
-            // grouping (seed 50065 of round 1, ungrouped too): left to the joins.
-            if (join.from.find("FULL JOIN") != std::string::npos && join.from.find(" USING ") != std::string::npos &&
-                join.aliases.size() > 2)
-                continue;
             auto alias = [&] { return join.aliases[static_cast<std::size_t>(g.Pick(static_cast<int>(join.aliases.size())))]; };
             std::vector<std::string> keys;
             int const keyCount = g.Pick(3);

@@ -117,6 +117,20 @@ TEST_F(QueryJoin, AnswersAsSqlite) {
         {"SELECT COUNT(*) FROM a LEFT JOIN b ON a.id = b.ak GROUP BY b.id HAVING b.id > 2 OR b.id IS NULL", nullptr},
         {"SELECT x.k, COUNT(*) FROM a AS x JOIN a AS y ON x.k = y.k GROUP BY x.k HAVING x.k > 10", nullptr},
         {"SELECT y.id, COUNT(*) FROM a AS x JOIN a AS y ON x.k = y.k GROUP BY y.id, x.id HAVING x.id < y.id", nullptr},
+        // A condition of an earlier table in a later step's ON, and an IN
+        // list over the join's rows.
+        {"SELECT x.id, y.id, z.id FROM a AS x JOIN a AS y ON x.k = y.k JOIN c AS z ON x.v = z.z AND x.k IN (10, 20)", nullptr},
+        {"SELECT x.id, y.id, z.id FROM a AS x JOIN a AS y ON x.k = y.k JOIN c AS z ON x.k IN (10, 40)", nullptr},
+        {"SELECT x.id, y.id FROM a AS x JOIN a AS y ON x.k = y.k WHERE x.k IN (10, 40) OR y.v > 1000", nullptr},
+        {"SELECT x.id, y.id, z.id FROM a AS x JOIN a AS y ON x.k = y.k JOIN c AS z ON x.k = 10 OR x.k = 40", nullptr},
+        {"SELECT x.id, y.id, z.id FROM a AS x JOIN a AS y ON x.k = y.k JOIN c AS z ON x.k = 10", nullptr},
+        {"SELECT x.id, y.id, z.id FROM a AS x JOIN b AS y ON x.id = y.ak JOIN c AS z ON x.k IN (10, 40)", nullptr},
+        {"SELECT x.id, y.id, z.id FROM a AS x JOIN b AS y ON x.id = y.ak JOIN c AS z ON y.w IN (10, 30)", nullptr},
+        {"SELECT x.id, y.id, z.id FROM a AS x JOIN b AS y ON x.id = y.ak JOIN c AS z ON z.bk = y.id AND y.w NOT IN (10, 30)",
+         nullptr},
+        {"SELECT x.id, z.id FROM a AS x LEFT JOIN c AS z ON z.bk = x.id AND x.k IN (10, 20)", nullptr},
+        {"SELECT x.id, y.id FROM a AS x JOIN b AS y ON x.id = y.ak WHERE x.k IN (10, 40) OR y.w IN (99)", nullptr},
+        {"SELECT x.id, y.id, z.id FROM a AS x FULL JOIN a AS y ON x.k = y.k JOIN c AS z ON x.v = z.z AND x.k IN (10, 20)", nullptr},
         // A derived table as an operand.
         {"SELECT a.id, d.n FROM a JOIN (SELECT ak, w + 1 AS n FROM b WHERE w > 10) AS d ON d.ak = a.id", nullptr},
     };

@@ -15,6 +15,8 @@
 #include "links/link_factory.h"
 #include "planner/predicates/enode_pred.h"
 #include "planner/predicates/enode_pred_and.h"
+#include "planner/predicates/enode_pred_in.h"
+#include "planner/predicates/enode_pred_test.h"
 #include "expressions/node_builders.h"
 #include "sql/nodes/predicate_factories.h"
 #include "sql/name_resolution.h"
@@ -151,6 +153,13 @@ std::vector<std::uint32_t> TablesRead(I_ENode* condition) {
         if (index != 0 && std::find(found.begin(), found.end(), index) == found.end()) found.push_back(index);
         if (leaf) continue;
         for (std::uint32_t i = 1; i <= n->get_ChildCount(); ++i) pending.push_back(n->get_Child(i).get());
+        // The operands IN and the IS tests hold outside their arguments: the
+        // tested value of "x.k IN (1, 3)" is a read of x, not of no table.
+        if (auto* in = dynamic_cast<ENode_Pred_In*>(n)) pending.push_back(in->get_Tested().get());
+        if (auto* test = dynamic_cast<ENode_Pred_Test*>(n)) {
+            pending.push_back(test->get_Left().get());
+            pending.push_back(test->get_Right().get());
+        }
     }
     std::sort(found.begin(), found.end());
     return found;
