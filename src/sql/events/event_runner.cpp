@@ -131,7 +131,10 @@ long long EventRunner::RunDueEvents() {
         EventTable events(table);
         if (table->FirstRecord()) do {
                 if (!events.get_Enabled()) continue;
-                std::int64_t const at = NextDueTime(events.get_Times(), calendar);
+                EventTimes times = events.get_Times();
+                if (auto ran = mUnrecorded.find(events.get_Name()); ran != mUnrecorded.end())
+                    times.lastExecuted = std::max(times.lastExecuted, ran->second);
+                std::int64_t const at = NextDueTime(times, calendar);
                 if (at <= now)
                     due.push_back({table->get_RecID(), events.get_Name(), events.get_Action()});
                 else
@@ -145,22 +148,31 @@ long long EventRunner::RunDueEvents() {
             ++mRuns;
             if (!ok) ++mFailures;
         }
-        // The action may have changed the events: they are found again.
-        smart_ptr<I_TableEx> after = EventTable::Find(mDatabase);
-        if (!after) break;
-        EventTable events(after);
-        RecID const record = events.FindByName(event.name);
-        if (!record) continue;
-        after->put_RecID(record);
-        EventTimes times = events.get_Times();
-        times.lastExecuted = now;
-        if (!events.get_PreserveOnCompletion() && NextDueTime(times, calendar) == kFarFutureDateTime) {
-            after->DeleteRecord(record);
-        } else {
-            EventTable::PutDateTime(events.mLastExecuted, now, kValueAccessUpdate);
-            after->UpdateRecord(record);
+        // The action may have changed the events: they are found again. A
+        // run that cannot be recorded is remembered here, so that it is not
+        // run again at once, and the other due events still run.
+        try {
+            smart_ptr<I_TableEx> after = EventTable::Find(mDatabase);
+            if (!after) break;
+            EventTable events(after);
+            RecID const record = events.FindByName(event.name);
+            if (record) {
+                after->put_RecID(record);
+                EventTimes times = events.get_Times();
+                times.lastExecuted = now;
+                if (!events.get_PreserveOnCompletion() && NextDueTime(times, calendar) == kFarFutureDateTime) {
+                    after->DeleteRecord(record);
+                } else {
+                    EventTable::PutDateTime(events.mLastExecuted, now, kValueAccessUpdate);
+                    after->UpdateRecord(record);
+                }
+                mDatabase.Flush();
+            }
+            mUnrecorded.erase(event.name);
+        } catch (xException const& e) {
+            mUnrecorded[event.name] = now;
+            LogWarning("Events", String(event.name) << ": " << e.get_ErrorString());
         }
-        mDatabase.Flush();
     }
     if (!due.empty()) return 0;
     if (next == kFarFutureDateTime) return -1;

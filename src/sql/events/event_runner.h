@@ -15,8 +15,11 @@
 
 #include <condition_variable>
 #include <cstdint>
+#include <map>
 #include <mutex>
 #include <thread>
+
+#include "zshared/strings/string.h"
 
 namespace orx::zsql {
 
@@ -58,6 +61,10 @@ private:
     bool mWoken = false;
     std::uint32_t mRuns = 0;
     std::uint32_t mFailures = 0;
+    // Events that ran but whose run could not be recorded, with the time
+    // they ran: they are not taken for due again on that account. The
+    // runner's thread alone reads and writes it.
+    std::map<String, std::int64_t> mUnrecorded;
 };
 
 // The runner of the SQL database (nothing for another kind) looks again.

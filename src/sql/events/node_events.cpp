@@ -234,31 +234,35 @@ void Node_EventCreateDef::ExecuteSql(SqlEnvironment& env, Node_Explain*) {
     RecID const databaseRow = mDatabaseName.isEmpty() ? 0 : FindDatabaseRow(db, mName, mDatabaseName, databases);
     EventTable events(EventTable::FindOrMake(db));
     I_TableEx& table = events.get_Table();
-    if (RecID const existing = events.FindByName(mName)) {
-        if (!mOrReplace) {
-            if (mIfNotExists) {
-                Changed(env, false);
-                return;
-            }
-            throw xScheduleError(0x67506, mName);
+    RecID const existing = events.FindByName(mName);
+    if (existing && !mOrReplace) {
+        if (mIfNotExists) {
+            Changed(env, false);
+            return;
         }
-        table.DeleteRecord(existing);
+        throw xScheduleError(0x67506, mName);
     }
-    table.SetBlank(kValueAccessNew);
-    EventTable::PutText(events.mName, mName, false, kValueAccessNew);
-    events.mEnabled->get_Value(kValueAccessNew)->put_Boolean(mEnabled);
-    events.mPreserve->get_Value(kValueAccessNew)->put_Boolean(!mNotPreserve);
-    EventTable::PutText(events.mAction, mActionText, false, kValueAccessNew);
-    EventTable::PutText(events.mComment, mComment, true, kValueAccessNew);
-    EventTable::PutDateTime(events.mCreated, mNow, kValueAccessNew);
-    EventTable::PutDateTime(events.mModified, 0, kValueAccessNew);
-    EventTable::PutDateTime(events.mLastExecuted, 0, kValueAccessNew);
-    PutSchedule(events, kValueAccessNew);
-    RecID const added = table.AddRecord();
+    // A replaced event is written over in place: a refused write leaves the
+    // old event as it was.
+    EValueAccess const access = existing ? kValueAccessUpdate : kValueAccessNew;
+    if (existing) table.put_RecID(existing);
+    else table.SetBlank(kValueAccessNew);
+    EventTable::PutText(events.mName, mName, false, access);
+    events.mEnabled->get_Value(access)->put_Boolean(mEnabled);
+    events.mPreserve->get_Value(access)->put_Boolean(!mNotPreserve);
+    EventTable::PutText(events.mAction, mActionText, false, access);
+    EventTable::PutText(events.mComment, mComment, true, access);
+    EventTable::PutDateTime(events.mCreated, mNow, access);
+    EventTable::PutDateTime(events.mModified, 0, access);
+    EventTable::PutDateTime(events.mLastExecuted, 0, access);
+    PutSchedule(events, access);
+    RecID added = existing;
+    if (existing) table.UpdateRecord(existing);
+    else added = table.AddRecord();
     if (added != 0 && databaseRow != 0)
         if (smart_ptr<I_Link> link = DatabaseLink(db)) {
             RecID const pair[2] = {databaseRow, added};
-            link->LinkRecords(pair);
+            if (!link->get_IsLinked(pair)) link->LinkRecords(pair);
         }
     Changed(env, added != 0);
 }

@@ -75,6 +75,25 @@ TEST_F(EventRunnerTest, AOneTimeEventRunsOnceAndGoes) {
     EXPECT_EQ(Count("t"), 2);
 }
 
+// A run whose record cannot be written (here a CHECK the host put on the
+// events' table refuses the run's time) is logged; the event is not run
+// again at once on that account, and the other due events still run.
+TEST_F(EventRunnerTest, ARunThatCannotBeRecordedIsNotRunAgain) {
+    LoadCounter();
+    ASSERT_EQ(ExecOurs("CREATE EVENT kept ON SCHEDULE AT TIMESTAMP '2999-01-01 00:00:00' DO SELECT 1"), 0u);
+    ASSERT_EQ(ExecOurs("ALTER TABLE sysevent ADD CONSTRAINT unrun CHECK (fld_last_executed IS NULL)"), 0u);
+    std::uint32_t const before = Runner().get_RunCount();
+    ASSERT_EQ(ExecOurs("CREATE EVENT a ON SCHEDULE AT CURRENT_TIMESTAMP ON COMPLETION PRESERVE DO INSERT INTO t VALUES (1, 10)"),
+              0u);
+    ASSERT_EQ(ExecOurs("CREATE EVENT b ON SCHEDULE AT CURRENT_TIMESTAMP ON COMPLETION PRESERVE DO INSERT INTO t VALUES (2, 20)"),
+              0u);
+    ASSERT_TRUE(WaitFor([&] { return Runner().get_RunCount() >= before + 2; }));
+    // Several passes of the runner's one-second retry.
+    std::this_thread::sleep_for(std::chrono::milliseconds(3500));
+    EXPECT_EQ(Count("t"), 2);
+    EXPECT_EQ(Runner().get_RunCount(), before + 2);
+}
+
 TEST_F(EventRunnerTest, ARepeatingEventRunsUntilItsDatabaseCloses) {
     LoadCounter();
     ASSERT_EQ(ExecOurs("CREATE EVENT tick ON SCHEDULE EVERY 1 SECOND DO INSERT INTO t VALUES (1, 1)"), 0u);

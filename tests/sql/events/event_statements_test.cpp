@@ -206,6 +206,12 @@ TEST_F(EventStatements, IfNotExistsOrReplaceAndIfExists) {
     EXPECT_EQ(Field("e", "fld_comment"), "'two'");
     EXPECT_EQ(Field("e", "fld_interval_value"), "2");
     EXPECT_EQ(Names(), "'e' ");
+    // A replacement the table refuses (here a CHECK the host put on the
+    // events' table) leaves the event it would have replaced.
+    ASSERT_EQ(ExecOurs("ALTER TABLE sysevent ADD CONSTRAINT few CHECK (fld_interval_value < 3)"), 0u);
+    EXPECT_NE(ExecOurs("CREATE OR REPLACE EVENT e ON SCHEDULE EVERY 3 DAY DISABLED COMMENT 'three' DO SELECT 2"), 0u);
+    EXPECT_EQ(Field("e", "fld_comment"), "'two'");
+    EXPECT_EQ(Field("e", "fld_interval_value"), "2");
     EXPECT_EQ(ExecOurs("DROP EVENT IF EXISTS nosuch"), 0u);
     EXPECT_EQ(ExecOurs("DROP EVENT e"), 0u);
     EXPECT_EQ(Names(), "");
