@@ -58,6 +58,11 @@ std::vector<RefusalCase> const kRefusals = {
     {"WHEN on a statement trigger", "CREATE TRIGGER r AFTER INSERT ON t FOR EACH STATEMENT WHEN 1 = 1 BEGIN END", 0x71000},
     {"DROP of a missing trigger", "DROP TRIGGER nosuch", 0x91501},
     {"ALTER of a missing trigger", "ALTER TRIGGER nosuch DISABLE", 0x91501},
+    // A refused replacement keeps the trigger it would have replaced.
+    {"OR REPLACE with a body that does not compile",
+     "CREATE OR REPLACE TRIGGER kept BEFORE INSERT ON t FOR EACH ROW BEGIN INSERT INTO nosuch VALUES (1); END", 0x70503},
+    {"OR REPLACE with events the object does not have",
+     "CREATE OR REPLACE TRIGGER kept BEFORE STARTUP ON DATABASE BEGIN END", 0x91505},
 };
 
 TEST_F(TriggerStatements, RefusalsAnswerTheirCodesAndLeaveNothing) {

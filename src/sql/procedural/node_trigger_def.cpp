@@ -1,5 +1,7 @@
 #include "sql/procedural/node_trigger_def.h"
 
+#include <optional>
+
 #include "database/i_database.h"
 #include "database/i_database_ex.h"
 #include "database/i_view.h"
@@ -123,30 +125,68 @@ void Node_Trigger_Def::PreprocessSql(SqlEnvironment& env) {
     }
 }
 
+namespace {
+
+// What CREATE TRIGGER needs to make a trigger again.
+struct TriggerDefinition {
+    String name;
+    I_TableEx* table = nullptr;
+    I_View* view = nullptr;
+    bool forEachRow = false;
+    String text;
+    bool enabled = true;
+    ETriggerActionTime time{};
+    std::uint16_t events = 0;
+};
+
+smart_ptr<I_Trigger> Make(I_Database& db, TriggerDefinition const& d) {
+    if (d.view) return db.CreateTrigger(d.name, smart_ptr<I_View>(d.view), d.forEachRow, d.text, d.enabled, d.time, d.events);
+    if (d.table)
+        return db.CreateTrigger(d.name, smart_ptr<I_TableEx>(d.table), d.forEachRow, d.text, d.enabled, d.time, d.events);
+    return db.CreateTrigger(d.name, d.text, d.enabled, d.time, d.events);
+}
+
+}  // namespace
+
 void Node_Trigger_Def::ExecuteSql(SqlEnvironment& env, Node_Explain*) {
     I_Database& db = *DatabaseOf(env);
+    // A replaced trigger is made again when its replacement is refused.
+    std::optional<TriggerDefinition> replaced;
     if (mOrReplace || mIfNotExists) {
         if (smart_ptr<I_Trigger> existing = FindTrigger(db, mName)) {
             if (!mOrReplace) return;
+            replaced = TriggerDefinition{existing->get_Name(),         existing->get_TriggeringTable(),
+                                         existing->get_TriggeringView(), existing->get_ForEachRow(),
+                                         existing->get_Text(),           existing->get_Enabled(),
+                                         existing->get_TriggerTime(),    existing->get_TriggerEvents()};
             db.DropTrigger(existing);
         }
     }
+    auto restore = [&] {
+        if (!replaced) return;
+        try {
+            Make(db, *replaced);
+        } catch (...) {
+            // The refusal of the replacement is what the statement reports.
+        }
+    };
     String const text = TrimmedText(env.mText);
     smart_ptr<I_Trigger> made;
-    if (mView)
-        made = db.CreateTrigger(mName, smart_ptr<I_View>(mView), mForEachRow, text, true, mTime, mEventSet);
-    else if (mTable)
-        made = db.CreateTrigger(mName, smart_ptr<I_TableEx>(mTable), mForEachRow, text, true, mTime, mEventSet);
-    else
-        made = db.CreateTrigger(mName, text, true, mTime, mEventSet);
+    try {
+        made = Make(db, TriggerDefinition{mName, mView ? nullptr : mTable, mView, mForEachRow, text, true, mTime, mEventSet});
+    } catch (...) {
+        restore();
+        throw;
+    }
     MarkSchemaChanged(env);
     if (!made || gLazySQLCompilation.load()) return;
     // A body that cannot compile would fail every time it fires: the
-    // statement fails and leaves no trigger behind.
+    // statement fails and leaves no trigger behind but the one it replaced.
     try {
         made->Prepare();
     } catch (...) {
         db.DropTrigger(made);
+        restore();
         throw;
     }
 }
