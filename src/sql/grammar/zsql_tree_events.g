@@ -62,11 +62,11 @@ timestamp returns [ENodeRef r]
     | r=current_timestamp_value_function
     ;
 
-// The count keeps its low 16 bits, as the interval does.
+// The interval keeps a 16-bit count: a larger one is refused, never cut.
 interval_value returns [ENodeRef r]
 { ETimeIntervalType unit = kSecond; }
     : n:UINT unit=time_keyword
-      { r = make_enode_timeinterval(static_cast<std::uint16_t>(std::strtoull(n->getText().c_str(), nullptr, 10)), unit); }
+      { r = make_enode_timeinterval(CheckedNumber16(n->getText(), "interval"), unit); }
     ;
 
 // The unit words, letter case ignored; no plural, no abbreviation.
