@@ -118,6 +118,8 @@ TEST_F(ServerStatements, RefusalsAnswerTheirCodes) {
         {"REGISTER DATABASE d '/etc/d'", 0x82521, 0x82519, 0x55502},
         {"REGISTER DATABASE d '/srv/dbs/../d'", 0x82521, 0x82519, 0x55502},
         {"REGISTER PROJECT p '/srv/other/p'", 0x82521, 0x82519, 0x55502},
+        {"DROP LOG '../a.log'", 0xA000, 0x82519, 0x55502},
+        {"DROP LOG '/etc/a.log'", 0xA000, 0x82519, 0x55502},
         // Inside the folder.
         {"REGISTER DATABASE d '/srv/dbs/sub/d.zdb'", 0x82521, 0x82519, 0},
         // The server's own failures pass through.

@@ -907,6 +907,11 @@ TEST_F(ShowStatements, LogsAndConnectionsOfTheHostServer) {
     EXPECT_EQ(columns, (std::vector<std::string>{"fld_log", "fld_log_offset", "fld_chunk_size", "fld_log_size"}));
     // A log the server does not keep: its error.
     EXPECT_EQ(TextFails("SHOW SERVER LOG 10, 0 FOR 'none.log'"), 0x82502u);
+    // A log is named, never reached by a path: nothing goes to the server.
+    client.mCalls.clear();
+    EXPECT_EQ(TextFails("SHOW SERVER LOG 10, 0 FOR '../server.log'"), 0x55502u);
+    EXPECT_EQ(TextFails("SHOW SERVER LOG 10, 0 FROM START FOR '/etc/passwd'"), 0x55502u);
+    EXPECT_TRUE(client.mCalls.empty());
 
     orx::ClientInfo plain;
     plain.id = 7;

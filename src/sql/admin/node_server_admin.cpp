@@ -11,15 +11,14 @@
 
 namespace orx::zsql {
 
-namespace {
-
-// A name the server keeps a database or a project under: no path.
-void CheckName(String const& name, char const* statement) {
+void CheckServerName(String const& name, char const* statement) {
     std::string const text = name.toUtf8();
     bool const bad = text.empty() || text == "." || text == ".." ||
                      text.find_first_of(std::string("/\\\0", 3)) != std::string::npos;
     if (bad) throw xZSQL_Semantic(0x55502, String(statement) << " name: " << name);
 }
+
+namespace {
 
 // A path handed to the server: never climbing with "..", and when absolute
 // inside the server's databases folder.
@@ -53,7 +52,7 @@ void Node_ServerNameStatement::ExecuteSql(SqlEnvironment&, Node_Explain*) {
     if (!handler) throw xConnectionError(0x82521, mStatement);
     I_Server* server = handler->get_Server();
     if (!server) throw xConnectionError(0x82519, mStatement);
-    CheckName(mName, mStatement);
+    CheckServerName(mName, mStatement);
     if (!mName.isEmpty()) {
         String lowered(mName.c_str(), mName.length());  // a body of its own
         lowered.body()->ToLower();
@@ -108,6 +107,7 @@ void Node_Drop_Log::ExecuteSql(SqlEnvironment&, Node_Explain*) {
     if (!handler) throw xFeatureError(0xA000, String("Drop log in local mode"));
     if (!handler->get_Server()) throw xConnectionError(0x82519, String("DROP LOG"));
     if (!mAll) {
+        CheckServerName(mName, "DROP LOG");
         handler->DropLog(mName);
         return;
     }

@@ -125,6 +125,10 @@ private:
     String mName;
 };
 
+// A name the host server keeps a database, a project or a log under: no
+// path (xZSQL_Semantic 0x55502 naming the statement).
+void CheckServerName(String const& name, char const* statement);
+
 smart_ptr<SqlNode> make_zsrv_register_db(String const& name, String const& path);
 smart_ptr<SqlNode> make_zsrv_unregister_db(String const& name);
 smart_ptr<SqlNode> make_drop_connections_db(String const& name);

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "database/i_database_ex.h"
+#include "sql/admin/node_server_admin.h"
 #include "sql/query/copy_node.h"
 #include "zshared/containers/array_set.h"
 #include "zshared/containers/bit_set.h"
@@ -70,6 +71,7 @@ void Node_Show_Log::CreateResult(SqlEnvironment&, Node_Explain*) {
     I_Value* sizeValue = AddColumn("fld_log_size", kTypeULLong, true);
     I_ClientHandler* client = AdministeringClient();
     if (!client) return;
+    CheckServerName(mLogName, "SHOW LOG");
     // Working copies: a second run asks for the same chunk again.
     std::uint64_t chunk = mChunkSize;
     std::uint64_t offset = mOffset;
