@@ -22,6 +22,7 @@
 #include "kernel/process/thread_hooks.h"
 #include "kernel/locale/value_formater.h"
 #include "sql/aggr_func_info.h"
+#include "sql/events/event_runner.h"
 #include "sql/grammar/sql_grammar.h"
 #include "sql/i_sql_grammar.h"
 #include "sql/sql_database_factory.h"
@@ -172,6 +173,8 @@ void ShutDown() {
     if (!IsKernelStarted()) return;
     // Workers first, so that no kernel task runs while the rest goes.
     gTaskManager = nullptr;
+    // The events' threads next: their actions use what goes below.
+    zsql::StopEventRunners();
     ReleaseVariableLists();
     zsql::OnZephrineShutDown();
     DatabaseManager::get_DatabaseManager().Destroy_Databases(false);

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <chrono>
 #include <ctime>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -44,6 +45,20 @@ struct DueEvent {
 
 }  // namespace
 
+namespace {
+
+// The runners whose thread was started, for the shut-down.
+std::mutex& RunnersMutex() {
+    static std::mutex mutex;
+    return mutex;
+}
+std::set<EventRunner*>& Runners() {
+    static std::set<EventRunner*> runners;
+    return runners;
+}
+
+}  // namespace
+
 void EventRunner::Wake() {
     std::lock_guard<std::mutex> lock(mMutex);
     if (mThread.joinable()) {
@@ -53,6 +68,10 @@ void EventRunner::Wake() {
     }
     mStop = false;
     mWoken = true;
+    {
+        std::lock_guard<std::mutex> runners(RunnersMutex());
+        Runners().insert(this);
+    }
     mThread = std::thread([this] { Loop(); });
 }
 
@@ -62,10 +81,24 @@ void EventRunner::Stop() {
         std::lock_guard<std::mutex> lock(mMutex);
         mStop = true;
         mChanged.notify_all();
-        if (!mThread.joinable() || mThread.get_id() == std::this_thread::get_id()) return;
-        thread = std::move(mThread);
+        if (mThread.joinable() && mThread.get_id() != std::this_thread::get_id()) thread = std::move(mThread);
     }
-    thread.join();
+    if (thread.joinable()) thread.join();
+    std::lock_guard<std::mutex> runners(RunnersMutex());
+    Runners().erase(this);
+}
+
+void StopEventRunners() {
+    while (true) {
+        EventRunner* runner = nullptr;
+        {
+            std::lock_guard<std::mutex> lock(RunnersMutex());
+            if (Runners().empty()) return;
+            runner = *Runners().begin();
+            Runners().erase(Runners().begin());
+        }
+        runner->Stop();
+    }
 }
 
 std::uint32_t EventRunner::get_RunCount() const {

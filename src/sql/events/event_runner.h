@@ -70,4 +70,8 @@ private:
 // The runner of the SQL database (nothing for another kind) looks again.
 void WakeEventRunner(I_SqlDatabaseEx* db);
 
+// Stops and joins every runner of the process: the kernel's shut-down does
+// it first, while the databases and what their actions use still exist.
+void StopEventRunners();
+
 }  // namespace orx::zsql

@@ -12,7 +12,10 @@
 #include <thread>
 
 #include "database/i_database.h"
+#include "kernel/process/startup.h"
+#include "sql/create_sql_database.h"
 #include "sql/sql_database.h"
+#include "zshared/streams/disk_location.h"
 #include "sql/sql_differential.h"
 #include "zshared/values/field_types.h"
 
@@ -92,6 +95,26 @@ TEST_F(EventRunnerTest, ARunThatCannotBeRecordedIsNotRunAgain) {
     std::this_thread::sleep_for(std::chrono::milliseconds(3500));
     EXPECT_EQ(Count("t"), 2);
     EXPECT_EQ(Runner().get_RunCount(), before + 2);
+}
+
+// A kernel shut down while a database with a running event is still open:
+// the event's thread is stopped before what its actions use goes, and the
+// database, closed by the shut-down, opens again with the action's rows.
+TEST_F(EventRunnerTest, AShutDownWithAnOpenDatabaseStopsItsEventsFirst) {
+    LoadCounter();
+    ASSERT_EQ(ExecOurs("CREATE EVENT tick ON SCHEDULE EVERY 1 SECOND DO INSERT INTO t SELECT id + 1, v FROM t"), 0u);
+    ASSERT_EQ(ExecOurs("INSERT INTO t VALUES (1, 1)"), 0u);
+    ASSERT_TRUE(WaitFor([&] { return Runner().get_RunCount() >= 2; }));
+    String const location = String::fromUtf8(folder->str() + "/ours.zdb");
+    // The kernel's own registry holds the database now, and the runner may
+    // be inside its action.
+    db = nullptr;
+    ZephrineShutDown();
+    ZephrineInit(32u << 20);
+    db = CreateSqlDatabase(kStorage_Disk, false);
+    db->get_BaseDatabase()->put_Location(smart_ptr<I_Location>(CreateDiskLocation(location).get()));
+    db->get_BaseDatabase()->Open();
+    EXPECT_GE(Count("t"), 2);
 }
 
 TEST_F(EventRunnerTest, ARepeatingEventRunsUntilItsDatabaseCloses) {
