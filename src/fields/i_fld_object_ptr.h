@@ -37,6 +37,9 @@ public:
     // 0x81505 naming the table that does not fit). The pointer field
     // becomes indexed, and this field unique when the pointer is.
     virtual void ConvertFromRDB(I_FieldEx* keyField, I_FieldEx* pointerField) = 0;
+    // The checks of ConvertFromRDB alone, for a statement that refuses at
+    // its preparation.
+    virtual void CheckConvertFromRDB(I_FieldEx const* keyField, I_FieldEx const* pointerField) const = 0;
 };
 
 }  // namespace orx

@@ -118,8 +118,7 @@ void ZObjectPtr::put_TargetValue(RecID id) {
     put_Value(*ValueOf(id));
 }
 
-void ZObjectPtr::ConvertFromRDB(I_FieldEx* keyField, I_FieldEx* pointerField) {
-    Field_Imp::mGone.Check();
+void ZObjectPtr::CheckConvertFromRDB(I_FieldEx const* keyField, I_FieldEx const* pointerField) const {
     if (!keyField || !pointerField) throw xInternalError(0x99513, "ConvertFromRDB");
     // RecIDs of another table than the target would point at the wrong
     // records.
@@ -129,6 +128,11 @@ void ZObjectPtr::ConvertFromRDB(I_FieldEx* keyField, I_FieldEx* pointerField) {
     if (pointerField->get_TableEx() != get_TableEx())
         throw xLinkError(0x81505, pointerField->get_TableEx() ? pointerField->get_TableEx()->get_Name() : String(),
                          Link_Imp::mName);
+}
+
+void ZObjectPtr::ConvertFromRDB(I_FieldEx* keyField, I_FieldEx* pointerField) {
+    Field_Imp::mGone.Check();
+    CheckConvertFromRDB(keyField, pointerField);
     ConvertRecIDs(this, keyField, pointerField);
 }
 

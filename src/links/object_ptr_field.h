@@ -63,6 +63,7 @@ public:
     void put_OnDelete(EOnDeletion rule) override;
     RecID get_TargetValue() const override;
     void put_TargetValue(RecID id) override;
+    void CheckConvertFromRDB(I_FieldEx const* keyField, I_FieldEx const* pointerField) const override;
     void ConvertFromRDB(I_FieldEx* keyField, I_FieldEx* pointerField) override;
 
     // ---- the link ----

@@ -5,7 +5,6 @@
 #include "fields/i_field_ex.h"
 #include "fields/i_fld_object_ptr.h"
 #include "kernel/errors/exceptions.h"
-#include "links/i_link.h"
 #include "sql/definition/node_create_link.h"
 #include "sql/name_resolution.h"
 #include "sql/sql_environment.h"
@@ -49,12 +48,7 @@ void Node_Convert_RDBLink::PreprocessSql(SqlEnvironment& env) {
     I_FieldEx* into = FieldNamed(env, mInto.first.isEmpty() ? NamedColumn(mPointer.first, mInto.second) : mInto);
     mIntoField = static_cast<I_FldObjectPtr*>(into->QueryInterface(I_FldObjectPtr::kIID));
     if (!mIntoField) throw xFieldError(0x8050A, into->get_Name(), into->get_TypeString("en_US"));
-    auto const* link = static_cast<I_Link const*>(into->QueryInterface(I_Link::kIID));
-    String const linkName = link ? link->get_LinkName() : into->get_Name();
-    if (mIntoField->get_Target() != mKeyField->get_TableEx())
-        throw xLinkError(0x81505, mKeyField->get_TableEx()->get_Name(), linkName);
-    if (into->get_TableEx() != mPointerField->get_TableEx())
-        throw xLinkError(0x81505, mPointerField->get_TableEx()->get_Name(), linkName);
+    mIntoField->CheckConvertFromRDB(mKeyField, mPointerField);
     if (env.get_Database()->get_IsReadOnly()) throw xDBError(0x51503);
 }
 
