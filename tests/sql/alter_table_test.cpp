@@ -295,18 +295,6 @@ TEST_F(AlterTable, AnSqlDumpWithForeignKeysLoadsBackThroughSql) {
     EXPECT_NE(shapes.find("k3:FK_c_pid"), std::string::npos) << shapes;
     std::filesystem::path const dump = folder->path() / "fk.sql";
     Base()->Dump(orx::test::At(dump), kDumpKindSql, kDumpStructureAndRecords, false, kOsDefault, "UTF-8");
-    std::string text;
-    {
-        std::ifstream in(dump, std::ios::binary);
-        text.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-    }
-    // The database's own statements (CREATE DATABASE WITH SET PROPERTY,
-    // USE) wait for SET PROPERTY's node: the dump is loaded from its tables on.
-    std::size_t const from = text.find("CREATE DATABASE");
-    std::size_t const to = text.find("-- Create KeyValues");
-    ASSERT_TRUE(from != std::string::npos && to != std::string::npos && from < to);
-    text.erase(from, to - from);
-    std::ofstream(dump, std::ios::binary | std::ios::trunc) << text;
     std::filesystem::path const target = folder->path() / "loaded.zdb";
     smart_ptr<I_SqlDatabase> loaded = CreateSqlDatabase(kStorage_Default, false);
     smart_ptr<DumpResult> r = loaded->LoadDump(1, orx::test::At(dump), orx::test::At(target), kDumpKindSql, "");

@@ -23,6 +23,7 @@
 #include "sql/i_cursor.h"
 #include "sql/i_sql_statement.h"
 #include "sql/create_sql_database.h"
+#include "zshared/streams/app_location.h"
 #include "sql_differential.h"
 #include "support/file_bytes.h"
 
@@ -185,9 +186,11 @@ TEST_F(SequenceStatements, AnSqlDumpLoadsThemBackWhereTheyStood) {
         db->SqlExecute(String(text));
     auto draw = [](I_DatabaseEx& base, char const* name, int n) {
         std::string s;
+        smart_ptr<I_Sequence> seq = base.get_Sequence(String(name));
+        if (!seq) return std::string("missing");
         for (int i = 0; i < n; ++i) {
             try {
-                s += std::to_string(base.get_Sequence(String(name))->get_NextValue()) + " ";
+                s += std::to_string(seq->get_NextValue()) + " ";
             } catch (xException const& e) {
                 s += "refused " + std::to_string(e.get_ErrorCode());
                 break;
@@ -202,18 +205,8 @@ TEST_F(SequenceStatements, AnSqlDumpLoadsThemBackWhereTheyStood) {
     draw(ours, "usedDown", 3);
     std::filesystem::path const file = folder->path() / "seq.sql";
     db->get_BaseDatabase()->Dump(orx::test::At(file), kDumpKindSql, kDumpStructureAndRecords, false, kOsDefault, "UTF-8");
-    {
-        // As in the other SQL dump round trips: the database's own statements
-        // (CREATE DATABASE ... WITH SET PROPERTY, USE) are left out, and the
-        // dump loads into the target from its stores and sequences on.
-        std::ifstream in(file, std::ios::binary);
-        std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-        std::size_t const from = text.find("CREATE DATABASE");
-        std::size_t const to = text.find("-- Create KeyValues");
-        ASSERT_TRUE(from != std::string::npos && to != std::string::npos && from < to);
-        text.erase(from, to - from);
-        std::ofstream(file, std::ios::binary | std::ios::trunc) << text;
-    }
+    // The whole dump, its CREATE DATABASE ... WITH SET PROPERTY and USE
+    // included: they stand for the database it loads into.
     std::filesystem::path const target = folder->path() / "seq-loaded.zdb";
     smart_ptr<I_SqlDatabase> loaded = CreateSqlDatabase(kStorage_Default, false);
     smart_ptr<DumpResult> r = loaded->LoadDump(1, orx::test::At(file), orx::test::At(target), kDumpKindSql, "");
@@ -222,6 +215,9 @@ TEST_F(SequenceStatements, AnSqlDumpLoadsThemBackWhereTheyStood) {
     for (std::uint32_t i = 1; i <= r->get_Warnings()->get_Count(); ++i)
         EXPECT_EQ(r->get_Warnings()->get_ItemAt(i).toUtf8().find("exception"), std::string::npos)
             << r->get_Warnings()->get_ItemAt(i).toUtf8();
+    // Nothing went to a database of the dumped name beside the program.
+    for (char const* stray : {"seq", "seq-loaded"})
+        EXPECT_FALSE(std::filesystem::exists(std::filesystem::path(GetAppLocationPath()) / stray)) << stray;
     loaded->get_BaseDatabase()->Close();
     loaded->get_BaseDatabase()->Open();
     auto* got = static_cast<I_DatabaseEx*>(loaded->get_BaseDatabase()->QueryInterface(I_DatabaseEx::kIID));

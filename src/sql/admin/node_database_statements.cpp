@@ -41,15 +41,12 @@ std::string LocalPath(String const& name) {
     return std::filesystem::path(text).is_absolute() ? text : JoinPath(GetAppLocationPath(), text);
 }
 
-// While an SQL dump loads, its CREATE DATABASE and USE take the name of the
-// database it loads into, without extension.
-String AdjustedName(SqlEnvironment const& env, String const& name) {
-    if (!env.mDumpLoad) return name;
-    smart_ptr<I_Database> db(dynamic_cast<I_Database*>(env.get_Database()));
-    String loading = GetDatabaseName(db);
-    if (loading.isEmpty()) return name;
-    std::string text = loading.toUtf8();
-    return String::fromUtf8(text.substr(0, text.find('.')));
+// While an SQL dump loads, its CREATE DATABASE and USE name the database the
+// dump was written from: they stand for the database it loads into, whatever
+// that one is called (looking the name up would make or reach another one).
+smart_ptr<I_Database> LoadingDatabase(SqlEnvironment const& env) {
+    if (!env.mDumpLoad) return nullptr;
+    return smart_ptr<I_Database>(dynamic_cast<I_Database*>(env.get_Database()));
 }
 
 // The database object of a name: the one registered under it, or a new SQL
@@ -111,7 +108,8 @@ smart_ptr<I_Node> Node_DatabaseCreateDef::Clone() { return smart_ptr<I_Node>(new
 
 void Node_DatabaseCreateDef::PreprocessSql(SqlEnvironment& env) {
     RefuseServerMode("CREATE DATABASE");
-    mDatabase = DatabaseOfName(AdjustedName(env, mName));
+    mDatabase = LoadingDatabase(env);
+    if (!mDatabase) mDatabase = DatabaseOfName(mName);
 }
 
 void Node_DatabaseCreateDef::ExecuteSql(SqlEnvironment& env, Node_Explain* explain) {
@@ -175,7 +173,8 @@ smart_ptr<I_Node> Node_UseDB::Clone() { return smart_ptr<I_Node>(new Node_UseDB(
 
 void Node_UseDB::ExecuteSql(SqlEnvironment& env, Node_Explain*) {
     RefuseServerMode("USE");
-    smart_ptr<I_Database> db = get_Database(AdjustedName(env, mName));
+    smart_ptr<I_Database> db = LoadingDatabase(env);
+    if (!db) db = get_Database(mName);
     auto* sql = db ? static_cast<I_SqlDatabase*>(db->QueryInterface(I_SqlDatabase::kIID)) : nullptr;
     if (!sql) throw xDBError(0x51504, mName);
     smart_ptr<I_SqlConnection> connection = GetLocalConnection();
