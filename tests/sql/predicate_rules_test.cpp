@@ -236,6 +236,9 @@ TEST(PatternRules, EachFormGivesItsPredicate) {
         {"a MATCH (SELECT x FROM t)", Cond("(PRED_MATCH " + Val("a") + " " + kQuery + ")")},
         {"a MATCH PARTIAL (SELECT x FROM t)", Cond("(PRED_MATCH " + Val("a") + " \"partial\" " + kQuery + ")")},
         {"a MATCH UNIQUE (SELECT x FROM t)", Cond("(PRED_MATCH " + Val("a") + " \"unique\" " + kQuery + ")")},
+        // SIMPLE, no keyword, is the kind when none is written.
+        {"a MATCH SIMPLE (SELECT x FROM t)", Cond("(PRED_MATCH " + Val("a") + " " + kQuery + ")")},
+        {"a MATCH UNIQUE simple (SELECT x FROM t)", Cond("(PRED_MATCH " + Val("a") + " \"unique\" " + kQuery + ")")},
         {"(s1, e1) OVERLAPS (s2, e2)",
          Cond("(PRED_OVERLAPS " + Row("{expr:s1} {expr:e1}") + " " + Row("{expr:s2} {expr:e2}") + ")")},
         {"name LIKE 'a%' AND name NOT LIKE '%z'",
@@ -248,11 +251,11 @@ TEST(PatternRules, EachFormGivesItsPredicate) {
         {"name LIKE_REGEX '^a'", "NoViableAlt: line 1:1: unexpected token: name"},
         {"a MATCH UNIQUE UNIQUE (SELECT x FROM t)", "NoViableAlt: line 1:1: unexpected token: a"},
         {"a MATCH FULL PARTIAL (SELECT x FROM t)", "NoViableAlt: line 1:1: unexpected token: a"},
+        {"a MATCH SIMPLE FULL (SELECT x FROM t)", "NoViableAlt: line 1:1: unexpected token: a"},
+        {"a MATCH other (SELECT x FROM t)", "NoViableAlt: line 1:1: unexpected token: a"},
         // MATCH and OVERLAPS take no NOT.
         {"a NOT MATCH (SELECT x FROM t)", "NoViableAlt: line 1:3: unexpected token: NOT"},
         {"a NOT OVERLAPS b", "NoViableAlt: line 1:3: unexpected token: NOT"},
-        // SIMPLE has no keyword either.
-        {"a MATCH SIMPLE (SELECT x FROM t)", "NoViableAlt: line 1:1: unexpected token: a"},
         {"name LIKE 'a' ESCAPE", "NoViableAlt: line 1:1: unexpected token: name"},
         // After the pattern: ESCAPE or what may follow a condition.
         {"name LIKE 'a' 5", "NoViableAlt: line 1:1: unexpected token: name"},

@@ -27,10 +27,8 @@ namespace {
 
 class JoinRandomDifferential : public SqlDifferential {};
 
-struct JoinGenerator {
-    explicit JoinGenerator(unsigned seed) : rng(seed) {}
-    int Pick(int n) { return static_cast<int>(rng() % static_cast<unsigned>(n)); }
-    bool Chance(int percent) { return Pick(100) < percent; }
+struct JoinGenerator : SeededPicks {
+    using SeededPicks::SeededPicks;
 
     // A table of the round: id unique 1..n, k and v small integers with
     // NULLs and repeats, s a short text or NULL; k indexed in some tables.
@@ -79,8 +77,6 @@ struct JoinGenerator {
             default: return OnOne(x);
         }
     }
-
-    std::mt19937 rng;
 };
 
 // The FROM of a random join over the round's tables, its WHERE conditions

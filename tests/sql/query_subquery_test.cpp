@@ -4,7 +4,8 @@
 // too), a row IN a query; uncorrelated and correlated, over one table and
 // over a join, nested two deep; each case prepared once and run twice, and
 // again after a reopen; then a second run that must see changed data, and
-// the errors.
+// the errors. UNIQUE and MATCH, which SQLite has not, against hand-written
+// answers and against SQLite's equivalent EXISTS and COUNT forms.
 #include <gtest/gtest.h>
 
 #include "sql/i_sql_statement.h"
@@ -12,6 +13,7 @@
 #include "database/i_database.h"
 #include "fields/i_field_ex.h"
 #include "tables/i_table_ex.h"
+#include "zshared/values/field_types.h"
 
 namespace orx::zsql::test {
 namespace {
@@ -97,6 +99,126 @@ TEST_F(QuerySubquery, ASecondRunSeesChangedData) {
     });
 }
 
+// t's rows tested against m's: duplicates, NULLs in either column, rows
+// that match nothing. The answers are written by hand (the ids for which
+// the condition holds); NOT of each condition holds for every other id,
+// the predicates being never unknown.
+class QueryUniqueMatch : public SqlDifferential {
+protected:
+    void SetUp() override {
+        SqlDifferential::SetUp();
+        auto I = [](long long v) { return Cell::Int(v); };
+        auto N = Cell::Null();
+        TableSpec m;
+        m.name = "m";
+        m.columns = {{"x", kTypeLong, 0, false, "INTEGER"}, {"y", kTypeLong, 0, true, "INTEGER"}};
+        m.rows = {{I(1), I(2)}, {I(1), I(2)}, {I(1), N}, {I(3), I(4)}, {N, I(5)}, {N, N}};
+        TableSpec t;
+        t.name = "t";
+        t.columns = {{"id", kTypeLong, 0, true, "INTEGER"},
+                     {"x", kTypeLong, 0, false, "INTEGER"},
+                     {"y", kTypeLong, 0, false, "INTEGER"}};
+        t.columns[0].unique = true;
+        t.rows = {{I(1), I(1), I(2)}, {I(2), I(3), I(4)}, {I(3), I(1), N}, {I(4), N, N}, {I(5), I(3), N},
+                  {I(6), N, I(4)},    {I(7), I(9), I(9)}, {I(8), N, I(5)}, {I(9), I(1), I(9)}};
+        Load(m);
+        Load(t);
+    }
+};
+
+TEST_F(QueryUniqueMatch, AnswersAsWritten) {
+    struct Case {
+        char const* condition;
+        char const* ids;  // where it holds
+    } const cases[] = {
+        // A NULL in the tested row: SIMPLE holds; PARTIAL matches the other values; FULL holds only when all are NULL.
+        {"(t.x, t.y) MATCH (SELECT m.x, m.y FROM m)", "1, 2, 3, 4, 5, 6, 8"},
+        {"(t.x, t.y) MATCH SIMPLE (SELECT m.x, m.y FROM m)", "1, 2, 3, 4, 5, 6, 8"},
+        {"(t.x, t.y) MATCH UNIQUE (SELECT m.x, m.y FROM m)", "2, 3, 4, 5, 6, 8"},
+        {"(t.x, t.y) MATCH UNIQUE SIMPLE (SELECT m.x, m.y FROM m)", "2, 3, 4, 5, 6, 8"},
+        {"(t.x, t.y) MATCH PARTIAL (SELECT m.x, m.y FROM m)", "1, 2, 3, 4, 5, 6, 8"},
+        {"(t.x, t.y) MATCH UNIQUE PARTIAL (SELECT m.x, m.y FROM m)", "2, 4, 5, 6, 8"},
+        {"(t.x, t.y) MATCH FULL (SELECT m.x, m.y FROM m)", "1, 2, 4"},
+        {"(t.x, t.y) MATCH UNIQUE FULL (SELECT m.x, m.y FROM m)", "2, 4"},
+        // Over no rows only the NULLs decide.
+        {"(t.x, t.y) MATCH (SELECT m.x, m.y FROM m WHERE m.x > 10)", "3, 4, 5, 6, 8"},
+        {"(t.x, t.y) MATCH FULL (SELECT m.x, m.y FROM m WHERE m.x > 10)", "4"},
+        {"(t.x, t.y) MATCH UNIQUE PARTIAL (SELECT m.x, m.y FROM m WHERE m.x > 10)", "4"},
+        // One value: the kinds agree; a NULL in the result matches nothing.
+        {"t.x MATCH (SELECT m.x FROM m)", "1, 2, 3, 4, 5, 6, 8, 9"},
+        {"t.x MATCH FULL (SELECT m.x FROM m)", "1, 2, 3, 4, 5, 6, 8, 9"},
+        {"t.x MATCH UNIQUE (SELECT m.x FROM m)", "2, 4, 5, 6, 8"},
+        {"t.x MATCH UNIQUE PARTIAL (SELECT m.x FROM m)", "2, 4, 5, 6, 8"},
+        {"t.y MATCH UNIQUE (SELECT m.y FROM m)", "2, 3, 4, 5, 6, 8"},
+        {"t.y + 1 MATCH (SELECT m.y FROM m)", "2, 3, 4, 5, 6"},
+        // Correlated.
+        {"(t.x, t.y) MATCH UNIQUE (SELECT m.x, m.y FROM m WHERE m.y <> t.id)", "2, 3, 4, 5, 6, 8"},
+        {"t.y MATCH (SELECT m.y FROM m WHERE m.x = t.x)", "1, 2, 3, 4, 5"},
+        // UNIQUE: rows holding a NULL equal no row.
+        {"UNIQUE (SELECT m.x, m.y FROM m)", ""},
+        {"UNIQUE (SELECT m.x, m.y FROM m WHERE m.y <> 2)", "1, 2, 3, 4, 5, 6, 7, 8, 9"},
+        {"UNIQUE (SELECT m.x FROM m WHERE m.y IS NULL)", "1, 2, 3, 4, 5, 6, 7, 8, 9"},
+        {"UNIQUE (SELECT m.x, m.y FROM m WHERE m.x IS NULL)", "1, 2, 3, 4, 5, 6, 7, 8, 9"},
+        {"UNIQUE (SELECT m.x FROM m)", ""},
+        {"UNIQUE (SELECT m.x FROM m WHERE m.x > 10)", "1, 2, 3, 4, 5, 6, 7, 8, 9"},
+        {"UNIQUE (SELECT DISTINCT m.x, m.y FROM m)", "1, 2, 3, 4, 5, 6, 7, 8, 9"},
+        {"UNIQUE (SELECT m.y FROM m WHERE m.x = t.x)", "2, 4, 5, 6, 7, 8"},
+        {"UNIQUE (SELECT m.x FROM m WHERE m.y = t.y OR m.x = t.x)", "2, 4, 5, 6, 7, 8"},
+        {"UNIQUE (SELECT t.x FROM m WHERE m.x IS NULL)", "4, 6, 8"},
+        // In a larger condition.
+        {"t.id > 3 AND NOT (t.x MATCH UNIQUE (SELECT m.x FROM m))", "7, 9"},
+        {"t.id = 1 OR UNIQUE (SELECT m.x FROM m WHERE m.x = t.y)", "1, 2, 3, 4, 5, 6, 7, 8, 9"},
+    };
+    std::vector<std::string> texts;
+    for (Case const& c : cases) {
+        std::string const ids = std::string("(") + c.ids + ")";
+        texts.push_back(std::string("SELECT t.id FROM t WHERE ") + c.condition);
+        texts.push_back(std::string("SELECT t.id FROM t WHERE t.id IN ") + ids);
+        texts.push_back(std::string("SELECT t.id FROM t WHERE NOT (") + c.condition + ")");
+        texts.push_back(std::string("SELECT t.id FROM t WHERE t.id NOT IN ") + ids);
+    }
+    std::vector<TextCase> textCases;
+    for (std::size_t i = 0; i < texts.size(); i += 2) textCases.push_back({texts[i].c_str(), texts[i + 1].c_str()});
+    ExpectTextsAnswerAsSqlite(textCases);
+}
+
+// The same predicates written in SQLite's terms: EXISTS for a match, a
+// count of one for UNIQUE, a grouping with a count for the UNIQUE
+// predicate; over one table, correlated and not, and over a join.
+TEST_F(QuerySubquery, UniqueAndMatchAnswerAsTheirSqliteForms) {
+    std::vector<TextCase> const cases = {
+        {"SELECT a.id FROM a WHERE a.k MATCH (SELECT b.w FROM b)",
+         "SELECT a.id FROM a WHERE a.k IS NULL OR a.k IN (SELECT b.w FROM b)"},
+        {"SELECT a.id FROM a WHERE a.id MATCH UNIQUE (SELECT b.ak FROM b)",
+         "SELECT a.id FROM a WHERE (SELECT COUNT(*) FROM b WHERE b.ak = a.id) = 1"},
+        {"SELECT a.id FROM a WHERE (a.id, a.v) MATCH PARTIAL (SELECT c.bk, c.z FROM c)",
+         "SELECT a.id FROM a WHERE EXISTS (SELECT 1 FROM c WHERE c.bk = a.id AND (a.v IS NULL OR c.z = a.v))"},
+        {"SELECT a.id FROM a WHERE (a.k, a.v) MATCH FULL (SELECT b.w, b.ak FROM b WHERE b.id > a.id)",
+         "SELECT a.id FROM a WHERE (a.k IS NULL AND a.v IS NULL) OR (a.k IS NOT NULL AND a.v IS NOT NULL AND "
+         "EXISTS (SELECT 1 FROM b WHERE b.id > a.id AND b.w = a.k AND b.ak = a.v))"},
+        {"SELECT a.id FROM a WHERE UNIQUE (SELECT b.ak FROM b WHERE b.ak = a.id)",
+         "SELECT a.id FROM a WHERE (SELECT COUNT(*) FROM b WHERE b.ak = a.id) < 2"},
+        {"SELECT a.id FROM a WHERE NOT UNIQUE (SELECT c.z FROM c WHERE c.bk < a.id)",
+         "SELECT a.id FROM a WHERE EXISTS (SELECT 1 FROM c WHERE c.bk < a.id AND c.z IS NOT NULL "
+         "GROUP BY c.z HAVING COUNT(*) > 1)"},
+        {"SELECT a.id FROM a WHERE UNIQUE (SELECT b.ak, b.w FROM b WHERE b.id > a.id)",
+         "SELECT a.id FROM a WHERE NOT EXISTS (SELECT 1 FROM b WHERE b.id > a.id AND b.ak IS NOT NULL AND "
+         "b.w IS NOT NULL GROUP BY b.ak, b.w HAVING COUNT(*) > 1)"},
+        {"SELECT a.id, b.id FROM a JOIN b ON a.id = b.ak WHERE (a.k, b.w) MATCH UNIQUE (SELECT x.k, y.w FROM a AS x "
+         "JOIN b AS y ON x.id = y.ak)",
+         "SELECT a.id, b.id FROM a JOIN b ON a.id = b.ak WHERE a.k IS NULL OR b.w IS NULL OR (SELECT COUNT(*) "
+         "FROM a AS x JOIN b AS y ON x.id = y.ak WHERE x.k = a.k AND y.w = b.w) = 1"},
+        {"SELECT a.id, b.id FROM a LEFT JOIN b ON a.id = b.ak WHERE b.w MATCH FULL (SELECT c.z * 5 FROM c WHERE "
+         "c.bk = b.id)",
+         "SELECT a.id, b.id FROM a LEFT JOIN b ON a.id = b.ak WHERE b.w IS NULL OR EXISTS (SELECT 1 FROM c WHERE "
+         "c.bk = b.id AND c.z * 5 = b.w)"},
+        {"SELECT a.id FROM a WHERE UNIQUE (SELECT c.z FROM c JOIN b ON c.bk = b.id WHERE b.ak = a.id)",
+         "SELECT a.id FROM a WHERE NOT EXISTS (SELECT 1 FROM c JOIN b ON c.bk = b.id WHERE b.ak = a.id AND c.z IS "
+         "NOT NULL GROUP BY c.z HAVING COUNT(*) > 1)"},
+    };
+    ExpectTextsAnswerAsSqlite(cases);
+}
+
 TEST_F(QuerySubquery, RefusedFormsGiveTheirCodes) {
     struct {
         char const* text;
@@ -109,6 +231,9 @@ TEST_F(QuerySubquery, RefusedFormsGiveTheirCodes) {
         {"SELECT a.id FROM a WHERE (a.id, a.k) IN (SELECT b.ak FROM b)", 0x21503},
         {"SELECT a.id FROM a WHERE (a.id, a.k) < ALL (SELECT b.ak, b.w FROM b)", 0xA000},
         {"SELECT a.id FROM a WHERE EXISTS (SELECT 1 FROM b WHERE b.ak = nosuch.id)", 0x51500},
+        {"SELECT a.id FROM a WHERE (a.id, a.k) MATCH (SELECT b.ak FROM b)", 0x21503},
+        {"SELECT a.id FROM a WHERE a.id MATCH FULL (SELECT b.ak, b.w FROM b)", 0x21503},
+        {"SELECT a.id FROM a WHERE UNIQUE (SELECT 1 FROM b WHERE b.ak = nosuch.id)", 0x51500},
     };
     for (auto const& c : cases) EXPECT_EQ(TextFails(c.text), c.code) << c.text;
 }

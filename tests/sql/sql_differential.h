@@ -30,6 +30,7 @@
 #include <cstdint>
 #include <memory>
 #include <optional>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -127,6 +128,15 @@ struct TableSpec {
 // column; NULLs, duplicates, and texts at the lengths where a text's key
 // form changes (around 512 characters, 1024 bytes).
 TableSpec ScalarTable(unsigned seed, int rows);
+
+// The draws of a seeded random test: a number below n, a chance in percent.
+struct SeededPicks {
+    explicit SeededPicks(unsigned seed) : rng(seed) {}
+    int Pick(int n) { return static_cast<int>(rng() % static_cast<unsigned>(n)); }
+    bool Chance(int percent) { return Pick(100) < percent; }
+
+    std::mt19937 rng;
+};
 
 // ---- queries
 

@@ -219,9 +219,12 @@ user_defined_type_specification
     | "only" path_resolved_user_defined_type_name
     ;
 
-// MATCH and OVERLAPS take no NOT.
+// MATCH and OVERLAPS take no NOT. SIMPLE is no keyword: the word is read
+// here and leaves nothing in the tree, being the kind when none is written.
 match_predicate_part2 [antlr::RefAST left]
-    : "match"! ( "unique" )? ( "simple" | "partial" | "full" )? subquery
+    : "match"! ( "unique" )?
+      ( { LA(1) == IDENTIFIER && IsWord(LT(1)->getText(), "simple") }? IDENTIFIER! | "partial" | "full" )?
+      subquery
       { ## = #(#[PRED_MATCH, "PRED_MATCH"], left, ##); }
     ;
 

@@ -3,10 +3,10 @@
 // comparison alone; a NOT inside a predicate (NOT IN, IS NOT NULL) is the
 // predicate's own flag, a NOT before a condition a NOT node. Each
 // predicate's operands are walked as rows: the factories choose the
-// single-value predicate by the row's length. EXISTS, IN and the quantified
-// comparisons over a query are subquery nodes; UNIQUE and MATCH over a
-// query and OVERLAPS have no node in this system and are refused naming the
-// form, never built as if the condition were absent.
+// single-value predicate by the row's length. EXISTS, UNIQUE, IN, MATCH and
+// the quantified comparisons over a query are subquery nodes; OVERLAPS has
+// no node in this system and is refused naming the form, never built as if
+// the condition were absent.
 
 boolean_value_expression returns [PredRef r]
 { ENodeListRef terms = make_enode_list(); PredRef t; }
@@ -81,7 +81,8 @@ exists_predicate returns [PredRef r]
     ;
 
 unique_predicate returns [PredRef r]
-    : #("unique" QUERY_EXPRESSION) { RefuseTreeForm("UNIQUE (subquery)"); }
+{ QueryExprRef q; }
+    : #("unique" q=query_expression) { r = AsPred(make_enode_pred_unique(q), "UNIQUE"); }
     ;
 
 comparision_predicate returns [PredRef r]
@@ -160,9 +161,10 @@ regex_predicate returns [PredRef r]
     ;
 
 match_predicate returns [PredRef r]
-{ ENodeListRef row = make_enode_list(); }
-    : #(PRED_MATCH row_value_expression[row] ( "unique" )? ( "simple" | "partial" | "full" )? QUERY_EXPRESSION)
-      { RefuseTreeForm("MATCH (subquery)"); }
+{ ENodeListRef row = make_enode_list(); bool unique = false; EMatch kind = kMatchSimple; QueryExprRef q; }
+    : #(PRED_MATCH row_value_expression[row] ( "unique" { unique = true; } )?
+        ( "simple" | "partial" { kind = kMatchPartial; } | "full" { kind = kMatchFull; } )? q=query_expression)
+      { r = AsPred(make_enode_pred_match(row, unique, kind, q), "MATCH"); }
     ;
 
 overlaps_predicate returns [PredRef r]

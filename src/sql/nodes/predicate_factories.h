@@ -25,6 +25,13 @@ enum EQuantifier : std::uint32_t {
     kQuantifierAny = 2,
 };
 
+// The kind of a MATCH with a query: SIMPLE (none written), PARTIAL, FULL.
+enum EMatch : std::uint32_t {
+    kMatchSimple = 0,
+    kMatchPartial = 1,
+    kMatchFull = 2,
+};
+
 }  // namespace orx
 
 namespace orx::zsql {

@@ -20,6 +20,17 @@ smart_ptr<I_ENode> make_enode_pred_exists(smart_ptr<Node_QueryExpr> query) {
     return smart_ptr<I_ENode>(new ENode_Pred_Exists(std::move(query)));
 }
 
+smart_ptr<I_ENode> make_enode_pred_unique(smart_ptr<Node_QueryExpr> query) {
+    return smart_ptr<I_ENode>(new ENode_Pred_Unique(std::move(query)));
+}
+
+smart_ptr<I_ENode> make_enode_pred_match(smart_ptr<ENodeList> row, bool unique, EMatch kind,
+                                         smart_ptr<Node_QueryExpr> query) {
+    if (row && row->get_Count() > 1)
+        return smart_ptr<I_ENode>(new ENode_Pred_Row_Match(RowOf(row), std::move(query), unique, kind));
+    return smart_ptr<I_ENode>(new ENode_Pred_Match(RowOf(row), std::move(query), unique, kind));
+}
+
 smart_ptr<I_ENode> make_enode_pred_in_subq(smart_ptr<ENodeList> row, smart_ptr<Node_QueryExpr> query, bool negated) {
     return smart_ptr<I_ENode>(new ENode_Pred_Subquery_Cmp(RowOf(row), std::move(query), kPredEqual,
                                                           ENode_Pred_Subquery_Cmp::kAny, negated));

@@ -1,7 +1,7 @@
-// The node factories of subqueries inside expressions: EXISTS, IN and the
-// quantified comparisons over a query, and a query as a value. As the
-// other factories they check nothing; the nodes check themselves when
-// prepared (a subquery of the wrong degree: xCardinalitySQLError 0x21503).
+// The node factories of subqueries inside expressions: EXISTS, UNIQUE, IN,
+// MATCH and the quantified comparisons over a query, and a query as a
+// value. As the other factories they check nothing; the nodes check
+// themselves when prepared (a subquery of the wrong degree: xCardinalitySQLError 0x21503).
 #pragma once
 
 #include <cstdint>
@@ -19,6 +19,10 @@ smart_ptr<I_ENode> make_enode_pred_in_subq(smart_ptr<ENodeList> row, smart_ptr<N
 // row op ALL | SOME | ANY (query); op an EPredType relation (1 to 6).
 smart_ptr<I_ENode> make_enode_pred_quantified(smart_ptr<ENodeList> row, std::uint32_t op, EQuantifier quantifier,
                                               smart_ptr<Node_QueryExpr> query);
+smart_ptr<I_ENode> make_enode_pred_unique(smart_ptr<Node_QueryExpr> query);
+// row MATCH [UNIQUE] [SIMPLE | PARTIAL | FULL] (query).
+smart_ptr<I_ENode> make_enode_pred_match(smart_ptr<ENodeList> row, bool unique, EMatch kind,
+                                         smart_ptr<Node_QueryExpr> query);
 // (query) as a value.
 smart_ptr<I_ENode> make_enode_qexpr(smart_ptr<Node_QueryExpr> query);
 

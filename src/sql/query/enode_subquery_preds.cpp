@@ -1,11 +1,14 @@
 #include "sql/query/enode_subquery_preds.h"
 
+#include <algorithm>
+
 #include "expressions/dump_helpers.h"
 #include "expressions/make_enode_const.h"
 #include "fields/i_field_ex.h"
 #include "kernel/errors/exceptions.h"
 #include "kernel/objects/assign_to_value.h"
 #include "planner/predicates/enode_pred_cmp_op.h"
+#include "sql/nodes/predicate_factories.h"
 #include "sql/query/node_query_select.h"
 
 namespace orx::zsql {
@@ -31,6 +34,42 @@ bool Holds(std::uint32_t op, std::uint32_t c) {
     }
 }
 
+using SubqueryRow = std::vector<smart_ptr<I_ENode>>;
+
+// The result's rows as constants; a NULL cell stays none (a constant would
+// hold the type's zero). A result of another degree than `columns` is
+// refused, unless `columns` is 0.
+std::vector<SubqueryRow> ReadRows(I_Cursor* cursor, std::uint32_t columns) {
+    if (!cursor) throw xSyntaxOrAccessSQLError(0x42000);
+    std::uint16_t const n = cursor->get_FieldCount();
+    if (columns != 0 && n != columns) throw xCardinalitySQLError(0x21503);
+    std::vector<SubqueryRow> rows;
+    for (bool on = cursor->FirstRecord(); on; on = cursor->NextRecord()) {
+        SubqueryRow row;
+        for (std::uint16_t i = 1; i <= n; ++i) {
+            smart_ptr<I_Value> v = cursor->get_FieldEx(i)->get_Value();
+            row.push_back(v && !v->get_IsNull() ? make_enode_const(smart_ptr<I_Value const>(v->Clone(true).get()))
+                                                : nullptr);
+        }
+        rows.push_back(std::move(row));
+    }
+    return rows;
+}
+
+// Two non-NULL cells in their shared type: kCmpLess, kCmpEqual, kCmpGreater
+// or kCmpNotComparable.
+std::uint32_t CompareCells(I_ENode* a, I_ENode* b, I_Collator* collator) {
+    bool isNull = false;
+    std::uint32_t const c = CompareInSharedType(0, a, b, collator, isNull);
+    return isNull ? kCmpNotComparable : c;
+}
+
+bool HasNull(SubqueryRow const& row) {
+    for (auto const& cell : row)
+        if (!cell) return true;
+    return false;
+}
+
 char const* OpText(std::uint32_t op) {
     static char const* const texts[] = {"?", "<", "<=", "<>", ">=", ">", "="};
     return op <= 6 ? texts[op] : "?";
@@ -38,26 +77,66 @@ char const* OpText(std::uint32_t op) {
 
 }  // namespace
 
-// ---- EXISTS
+// ---- a query alone
 
-ENode_Pred_Exists::ENode_Pred_Exists(smart_ptr<Node_QueryExpr> query) : ZSQL_NodePredicateImp(std::move(query)) {
-    put_Name("EXISTS");
+ENode_Pred_OverQuery::ENode_Pred_OverQuery(smart_ptr<Node_QueryExpr> query, char const* name)
+    : ZSQL_NodePredicateImp(std::move(query)) {
+    put_Name(name);
 }
 
-ENode_Pred_Exists::ENode_Pred_Exists(ENode_Pred_Exists const& other)
+ENode_Pred_OverQuery::ENode_Pred_OverQuery(ENode_Pred_OverQuery const& other)
     : ENode_Pred(other), ZSQL_NodePredicateImp(other) {}
 
-void ENode_Pred_Exists::DumpSelf(I_OStream& stream) {
+void ENode_Pred_OverQuery::DumpSelf(I_OStream& stream) {
     ENode_Pred::DumpSelf(stream);
     stream.IndentRight();
     DumpSubquery(stream);
     stream.IndentLeft();
 }
 
-smart_ptr<I_ENode> ENode_Pred_Exists::Preprocess(Environment* env) {
+smart_ptr<I_ENode> ENode_Pred_OverQuery::Preprocess(Environment* env) {
     PrepareSubquery(env);
     return nullptr;
 }
+
+// ---- a row against a query's rows
+
+ENode_Pred_RowOverQuery::ENode_Pred_RowOverQuery(smart_ptr<ArgumentList> row, smart_ptr<Node_QueryExpr> query)
+    : ENode_Pred(std::move(row)), ZSQL_NodePredicateImp(std::move(query)) {}
+
+ENode_Pred_RowOverQuery::ENode_Pred_RowOverQuery(ENode_Pred_RowOverQuery const& other)
+    : ENode_Pred(other), ZSQL_NodePredicateImp(other) {}
+
+smart_ptr<I_ENode> ENode_Pred_RowOverQuery::Preprocess(Environment* env) {
+    if (get_ChildCount() == 0) throw xSyntaxOrAccessSQLError(0x42000);
+    PrepareChildren(*this, env);
+    PrepareSubquery(env);
+    if (get_ColumnCount() != get_ChildCount()) throw xCardinalitySQLError(0x21503);
+    return nullptr;
+}
+
+void ENode_Pred_RowOverQuery::Set_JoinMixedFields_Values(MemPtr<unsigned int>* row) {
+    put_JoinRow(row);
+    ENode_Pred::Set_JoinMixedFields_Values(row);
+}
+
+void ENode_Pred_RowOverQuery::Fill(RecID id) {
+    if (get_ResultKnown()) return;
+    mRows = ReadRows(RunSubquery(id), get_ChildCount());
+}
+
+ENode_Pred_RowOverQuery::Row ENode_Pred_RowOverQuery::Tested(RecID id) {
+    Row tested;
+    for (std::uint32_t i = 1; i <= get_ChildCount(); ++i) {
+        smart_ptr<I_ENode> child = get_Child(i);
+        smart_ptr<I_Value> v = child ? GetValue(child.get(), id) : nullptr;
+        bool const isNull = !v || child->is_null();
+        tested.push_back(isNull ? nullptr : make_enode_const(smart_ptr<I_Value const>(v.get())));
+    }
+    return tested;
+}
+
+// ---- EXISTS
 
 int ENode_Pred_Exists::long_val(RecID id) {
     mIsNull = false;
@@ -68,18 +147,92 @@ int ENode_Pred_Exists::long_val(RecID id) {
     return mExists ? 1 : 0;
 }
 
+// ---- UNIQUE
+
+int ENode_Pred_Unique::long_val(RecID id) {
+    mIsNull = false;
+    if (get_ResultKnown()) return mUnique ? 1 : 0;
+    std::vector<SubqueryRow> rows = ReadRows(RunSubquery(id), 0);
+    // Rows holding a NULL equal no row; the others, in order, are unique
+    // when no two neighbours are equal.
+    std::erase_if(rows, HasNull);
+    I_Collator* const collator = get_Collator();
+    auto order = [collator](SubqueryRow const& a, SubqueryRow const& b) {
+        for (std::size_t k = 0; k < a.size(); ++k) {
+            std::uint32_t const c = CompareCells(a[k].get(), b[k].get(), collator);
+            if (c == kCmpLess) return true;
+            if (c != kCmpEqual) return false;
+        }
+        return false;
+    };
+    std::sort(rows.begin(), rows.end(), order);
+    mUnique = true;
+    for (std::size_t i = 1; i < rows.size() && mUnique; ++i) {
+        bool equal = true;
+        for (std::size_t k = 0; k < rows[i].size() && equal; ++k)
+            equal = CompareCells(rows[i - 1][k].get(), rows[i][k].get(), collator) == kCmpEqual;
+        if (equal) mUnique = false;
+    }
+    return mUnique ? 1 : 0;
+}
+
+// ---- MATCH
+
+ENode_Pred_Match::ENode_Pred_Match(smart_ptr<ArgumentList> row, smart_ptr<Node_QueryExpr> query, bool unique,
+                                   std::uint32_t kind)
+    : ENode_Pred_RowOverQuery(std::move(row), std::move(query)), mUnique(unique), mKind(kind) {
+    put_Name("MATCH");
+}
+
+ENode_Pred_Match::ENode_Pred_Match(ENode_Pred_Match const& other)
+    : ENode_Pred_RowOverQuery(other), mUnique(other.mUnique), mKind(other.mKind) {}
+
+ENode_Pred_Row_Match::ENode_Pred_Row_Match(smart_ptr<ArgumentList> row, smart_ptr<Node_QueryExpr> query,
+                                           bool unique, std::uint32_t kind)
+    : ENode_Pred_Match(std::move(row), std::move(query), unique, kind) {
+    put_Name("Row_Match");
+}
+
+void ENode_Pred_Match::DumpSelf(I_OStream& stream) {
+    ENode_Pred::DumpSelf(stream);
+    stream.IndentRight();
+    DumpSubquery(stream);
+    if (mUnique) print(stream, 1, "mUnique");
+    if (mKind != 0) print(stream, static_cast<int>(mKind), "mMatch");
+    stream.IndentLeft();
+}
+
+int ENode_Pred_Match::long_val(RecID id) {
+    mIsNull = false;
+    Row const tested = Tested(id);
+    std::size_t nulls = 0;
+    for (auto const& cell : tested)
+        if (!cell) ++nulls;
+    // The NULLs of the tested row alone decide, or leave the search to do.
+    if (mKind == kMatchSimple ? nulls > 0 : nulls == tested.size()) return 1;
+    if (mKind == kMatchFull && nulls > 0) return 0;
+    Fill(id);
+    I_Collator* const collator = get_Collator();
+    std::size_t matches = 0;
+    for (auto const& row : mRows) {
+        bool equal = true;
+        for (std::size_t k = 0; k < tested.size() && equal; ++k)
+            if (tested[k]) equal = row[k] && CompareCells(tested[k].get(), row[k].get(), collator) == kCmpEqual;
+        if (equal && ++matches > (mUnique ? 1u : 0u)) break;
+    }
+    return (mUnique ? matches == 1 : matches > 0) ? 1 : 0;
+}
+
 // ---- comparisons with the rows of a subquery
 
 ENode_Pred_Subquery_Cmp::ENode_Pred_Subquery_Cmp(smart_ptr<ArgumentList> row, smart_ptr<Node_QueryExpr> query,
                                                  std::uint32_t op, EQuantifier quantifier, bool negated)
-    : ENode_Pred(std::move(row)), ZSQL_NodePredicateImp(std::move(query)), mOp(op), mQuantifier(quantifier),
-      mNot(negated) {
+    : ENode_Pred_RowOverQuery(std::move(row), std::move(query)), mOp(op), mQuantifier(quantifier), mNot(negated) {
     put_Name(op == kPredEqual && quantifier == kAny ? "Pred_In_Subq" : "Pred_Quantified_Subq");
 }
 
 ENode_Pred_Subquery_Cmp::ENode_Pred_Subquery_Cmp(ENode_Pred_Subquery_Cmp const& other)
-    : ENode_Pred(other), ZSQL_NodePredicateImp(other), mOp(other.mOp), mQuantifier(other.mQuantifier),
-      mNot(other.mNot) {}
+    : ENode_Pred_RowOverQuery(other), mOp(other.mOp), mQuantifier(other.mQuantifier), mNot(other.mNot) {}
 
 void ENode_Pred_Subquery_Cmp::DumpSelf(I_OStream& stream) {
     ENode_Pred::DumpSelf(stream);
@@ -93,42 +246,14 @@ void ENode_Pred_Subquery_Cmp::DumpSelf(I_OStream& stream) {
 }
 
 smart_ptr<I_ENode> ENode_Pred_Subquery_Cmp::Preprocess(Environment* env) {
-    if (get_ChildCount() == 0) throw xSyntaxOrAccessSQLError(0x42000);
-    PrepareChildren(*this, env);
-    PrepareSubquery(env);
-    if (get_ColumnCount() != get_ChildCount()) throw xCardinalitySQLError(0x21503);
+    ENode_Pred_RowOverQuery::Preprocess(env);
     // Rows compare by = and <> only: an order of rows is no order of values.
     if (get_ChildCount() > 1 && mOp != kPredEqual && mOp != kPredNotEqual)
         throw xFeatureError(0xA000, "Row comparison by order with a subquery");
     return nullptr;
 }
 
-void ENode_Pred_Subquery_Cmp::Set_JoinMixedFields_Values(MemPtr<unsigned int>* row) {
-    put_JoinRow(row);
-    ENode_Pred::Set_JoinMixedFields_Values(row);
-}
-
-void ENode_Pred_Subquery_Cmp::Fill(RecID id) {
-    if (get_ResultKnown()) return;
-    I_Cursor* cursor = RunSubquery(id);
-    if (!cursor) throw xSyntaxOrAccessSQLError(0x42000);
-    std::uint16_t const n = cursor->get_FieldCount();
-    if (n != get_ChildCount()) throw xCardinalitySQLError(0x21503);
-    mRows.clear();
-    for (bool on = cursor->FirstRecord(); on; on = cursor->NextRecord()) {
-        std::vector<smart_ptr<I_ENode>> row;
-        for (std::uint16_t i = 1; i <= n; ++i) {
-            smart_ptr<I_Value> v = cursor->get_FieldEx(i)->get_Value();
-            // A NULL cell stays none: a constant would hold the type's zero.
-            row.push_back(v && !v->get_IsNull() ? make_enode_const(smart_ptr<I_Value const>(v->Clone(true).get()))
-                                                : nullptr);
-        }
-        mRows.push_back(std::move(row));
-    }
-}
-
-ETruthValue ENode_Pred_Subquery_Cmp::CompareRow(std::vector<smart_ptr<I_ENode>> const& tested,
-                                                std::vector<smart_ptr<I_ENode>> const& row) {
+ETruthValue ENode_Pred_Subquery_Cmp::CompareRow(Row const& tested, Row const& row) {
     bool unknown = false;
     for (std::size_t k = 0; k < row.size(); ++k) {
         bool isNull = !tested[k] || !row[k];
@@ -153,13 +278,7 @@ ETruthValue ENode_Pred_Subquery_Cmp::CompareRow(std::vector<smart_ptr<I_ENode>> 
 int ENode_Pred_Subquery_Cmp::long_val(RecID id) {
     Fill(id);
     // The tested row, read once for this record.
-    std::vector<smart_ptr<I_ENode>> tested;
-    for (std::uint32_t i = 1; i <= get_ChildCount(); ++i) {
-        smart_ptr<I_ENode> child = get_Child(i);
-        smart_ptr<I_Value> v = child ? GetValue(child.get(), id) : nullptr;
-        bool const isNull = !v || child->is_null();
-        tested.push_back(isNull ? nullptr : make_enode_const(smart_ptr<I_Value const>(v.get())));
-    }
+    Row const tested = Tested(id);
     bool unknown = false;
     ETruthValue result = mQuantifier == kAll ? kTruthTrue : kTruthFalse;
     for (auto const& row : mRows) {

@@ -17,6 +17,16 @@
 // subquery has a row; a written LIMIT 0 stays (no row). The tested row is
 // the node's children, so field positions reach it on a join row; the
 // subquery is the mix-in's.
+//
+// UNIQUE and MATCH are never unknown:
+// - UNIQUE (subquery): true unless two rows of the result are equal with
+//   none of their values NULL (a row holding a NULL equals no row).
+// - row MATCH [UNIQUE] [SIMPLE | PARTIAL | FULL] (subquery): SIMPLE (the
+//   default) is true when a value of the row is NULL, PARTIAL and FULL
+//   when every value is; FULL is false when some but not all are. Else it
+//   is true when a row of the result equals the tested row (PARTIAL: on
+//   the row's non-NULL values only; a NULL in the result equals nothing),
+//   with UNIQUE when exactly one row does.
 #pragma once
 
 #include <cstdint>
@@ -27,25 +37,99 @@
 
 namespace orx::zsql {
 
-class ENode_Pred_Exists : public ENode_Pred, public ZSQL_NodePredicateImp {
+// What a predicate over a query alone shares (EXISTS, UNIQUE): the query
+// is prepared with the node, run again for each execution, and told the
+// join row the node is read on.
+class ENode_Pred_OverQuery : public ENode_Pred, public ZSQL_NodePredicateImp {
 public:
-    explicit ENode_Pred_Exists(smart_ptr<Node_QueryExpr> query);
-    ENode_Pred_Exists(ENode_Pred_Exists const& other);
+    ENode_Pred_OverQuery(smart_ptr<Node_QueryExpr> query, char const* name);
+    ENode_Pred_OverQuery(ENode_Pred_OverQuery const& other);
 
-    smart_ptr<I_Node> Clone() override { return smart_ptr<I_Node>(new ENode_Pred_Exists(*this)); }
     void DumpSelf(I_OStream& stream) override;
-    std::uint32_t get_PredType() const override { return kPredExists; }
     bool is_const() const override { return false; }
     smart_ptr<I_ENode> Preprocess(Environment* env) override;
     void PrepareBeforeExecute() override { ForgetSubquery(); }
     void Set_JoinMixedFields_Values(MemPtr<unsigned int>* row) override { put_JoinRow(row); }
+};
+
+class ENode_Pred_Exists : public ENode_Pred_OverQuery {
+public:
+    explicit ENode_Pred_Exists(smart_ptr<Node_QueryExpr> query) : ENode_Pred_OverQuery(std::move(query), "EXISTS") {}
+    ENode_Pred_Exists(ENode_Pred_Exists const& other) = default;
+
+    smart_ptr<I_Node> Clone() override { return smart_ptr<I_Node>(new ENode_Pred_Exists(*this)); }
+    std::uint32_t get_PredType() const override { return kPredExists; }
     int long_val(RecID id) override;
 
 private:
     bool mExists = false;
 };
 
-class ENode_Pred_Subquery_Cmp : public ENode_Pred, public ZSQL_NodePredicateImp {
+class ENode_Pred_Unique : public ENode_Pred_OverQuery {
+public:
+    explicit ENode_Pred_Unique(smart_ptr<Node_QueryExpr> query)
+        : ENode_Pred_OverQuery(std::move(query), "Row_Pred_Uniq") {}
+    ENode_Pred_Unique(ENode_Pred_Unique const& other) = default;
+
+    smart_ptr<I_Node> Clone() override { return smart_ptr<I_Node>(new ENode_Pred_Unique(*this)); }
+    int long_val(RecID id) override;
+
+private:
+    bool mUnique = false;
+};
+
+// What a row tested against the rows of a query shares (IN, the quantified
+// comparisons, MATCH): the row is the node's children, prepared with the
+// query, whose degree must be the row's; the query's rows as constants, a
+// NULL cell as none, read again when the record's answer is not known.
+class ENode_Pred_RowOverQuery : public ENode_Pred, public ZSQL_NodePredicateImp {
+public:
+    ENode_Pred_RowOverQuery(smart_ptr<ArgumentList> row, smart_ptr<Node_QueryExpr> query);
+    ENode_Pred_RowOverQuery(ENode_Pred_RowOverQuery const& other);
+
+    bool is_const() const override { return false; }
+    I_FieldEx* DefineUsedField() override { return nullptr; }
+    I_FieldEx* GetSingleField() const override { return nullptr; }
+    smart_ptr<I_ENode> Preprocess(Environment* env) override;
+    void PrepareBeforeExecute() override { ForgetSubquery(); }
+    void Set_JoinMixedFields_Values(MemPtr<unsigned int>* row) override;
+
+protected:
+    using Row = std::vector<smart_ptr<I_ENode>>;
+    // The query's rows for the record (again when correlated).
+    void Fill(RecID id);
+    // The tested row read for the record.
+    Row Tested(RecID id);
+
+    std::vector<Row> mRows;
+};
+
+class ENode_Pred_Match : public ENode_Pred_RowOverQuery {
+public:
+    // kind: an EMatch.
+    ENode_Pred_Match(smart_ptr<ArgumentList> row, smart_ptr<Node_QueryExpr> query, bool unique, std::uint32_t kind);
+    ENode_Pred_Match(ENode_Pred_Match const& other);
+
+    smart_ptr<I_Node> Clone() override { return smart_ptr<I_Node>(new ENode_Pred_Match(*this)); }
+    void DumpSelf(I_OStream& stream) override;
+    int long_val(RecID id) override;
+
+private:
+    bool mUnique;
+    std::uint32_t mKind;
+};
+
+// The row form: a tested row of two or more values.
+class ENode_Pred_Row_Match : public ENode_Pred_Match {
+public:
+    ENode_Pred_Row_Match(smart_ptr<ArgumentList> row, smart_ptr<Node_QueryExpr> query, bool unique,
+                         std::uint32_t kind);
+    ENode_Pred_Row_Match(ENode_Pred_Row_Match const& other) = default;
+
+    smart_ptr<I_Node> Clone() override { return smart_ptr<I_Node>(new ENode_Pred_Row_Match(*this)); }
+};
+
+class ENode_Pred_Subquery_Cmp : public ENode_Pred_RowOverQuery {
 public:
     enum EQuantifier : std::uint8_t { kAny = 1, kAll = 2 };
     // op: an EPredType relation (1 to 6); IN is kPredEqual with kAny.
@@ -56,24 +140,16 @@ public:
     smart_ptr<I_Node> Clone() override { return smart_ptr<I_Node>(new ENode_Pred_Subquery_Cmp(*this)); }
     void DumpSelf(I_OStream& stream) override;
     std::uint32_t get_PredType() const override { return mOp == kPredEqual && mQuantifier == kAny ? kPredIn : kPredNone; }
-    bool is_const() const override { return false; }
-    I_FieldEx* DefineUsedField() override { return nullptr; }
-    I_FieldEx* GetSingleField() const override { return nullptr; }
     smart_ptr<I_ENode> Preprocess(Environment* env) override;
-    void PrepareBeforeExecute() override { ForgetSubquery(); }
-    void Set_JoinMixedFields_Values(MemPtr<unsigned int>* row) override;
     int long_val(RecID id) override;
 
 private:
-    // The subquery's rows as constants, for the record (again when correlated).
-    void Fill(RecID id);
     // The truth of the tested row against one row of the subquery.
-    ETruthValue CompareRow(std::vector<smart_ptr<I_ENode>> const& tested, std::vector<smart_ptr<I_ENode>> const& row);
+    ETruthValue CompareRow(Row const& tested, Row const& row);
 
     std::uint32_t mOp;
     EQuantifier mQuantifier;
     bool mNot;
-    std::vector<std::vector<smart_ptr<I_ENode>>> mRows;
 };
 
 }  // namespace orx::zsql
