@@ -34,6 +34,13 @@ std::shared_ptr<SqlPlan const> SqlPlanPool::get_SqlPlan(String const& text) cons
     return nullptr;
 }
 
+void SqlPlanPool::StorePlan(EnvironmentList const& envs, String const& text, I_SqlDatabaseEx* db) noexcept {
+    try {
+        put_SqlPlan(std::make_unique<SqlPlan>(envs, text, db));
+    } catch (...) {
+    }
+}
+
 void SqlPlanPool::put_SqlPlan(std::unique_ptr<SqlPlan> plan) {
     if (!plan) return;
     std::shared_ptr<SqlPlan const> shared(std::move(plan));
@@ -112,11 +119,7 @@ std::shared_ptr<SqlPlan const> StSqlPoolWorker::FindQueryInPool() {
 StSqlPoolWorker::~StSqlPoolWorker() {
     if (mErrorSeen || !mBindings || !mPool || mPlanFound || !mDatabase->get_PlansPoolEnabled()) return;
     if (mEnvironments->get_Count() == 0) return;
-    try {
-        mPool->put_SqlPlan(std::make_unique<SqlPlan>(*mEnvironments, mText, mDatabase));
-    } catch (...) {
-        // A plan that cannot be stored is simply not stored.
-    }
+    mPool->StorePlan(*mEnvironments, mText, mDatabase);
 }
 
 }  // namespace orx::zsql

@@ -52,6 +52,10 @@ public:
     // Takes the plan; the oldest leaves when the pool is full. A plan of a
     // text already stored replaces it.
     void put_SqlPlan(std::unique_ptr<SqlPlan> plan);
+    // Stores a copy of the environments' trees as the plan of the text. The
+    // pool is a cache: a plan that cannot be copied or stored is simply not
+    // stored, and what was prepared stands.
+    void StorePlan(EnvironmentList const& envs, String const& text, I_SqlDatabaseEx* db) noexcept;
     void InvalidateAllPlans();
 
     std::uint32_t get_SQLPoolSize() const;

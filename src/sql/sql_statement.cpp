@@ -273,7 +273,7 @@ void SqlStatement::Prepare(smart_ptr<BindValues> const& row) {
         mSchemaStamp = SchemaStamp();
         mPlanSound = true;
         if (pooled && !stored && mPlan->get_Count() > 0)
-            mDatabase->get_PlansPool().put_SqlPlan(std::make_unique<SqlPlan>(*mPlan, mQuery, mDatabase));
+            mDatabase->get_PlansPool().StorePlan(*mPlan, mQuery, mDatabase);
     } catch (xException const& e) {
         if (mPlan->get_Count() > 0) SetErrorInfo(*mPlan->get_ItemAt(1), e);
         throw;
