@@ -10,6 +10,7 @@
 #include "database/i_view.h"
 #include "fields/i_field_ex.h"
 #include "kernel/errors/exceptions.h"
+#include "kernel/objects/i_trigger.h"
 #include "schema/i_constraint.h"
 #include "sql/grammar/zlexer_with_allocator.h"
 #include "sql/sqlite/sqlite_conversion_steps.h"
@@ -19,14 +20,27 @@ namespace orx::sqlite_conversion {
 
 namespace {
 
-// The texts of the significant tokens of an SQL text.
-std::vector<std::string> Tokens(std::string const& sql) {
+struct Token {
+    std::string text;
+    std::size_t end;  // the offset just past it in the SQL text
+};
+
+// The significant tokens of an SQL text.
+std::vector<Token> TokensAt(std::string const& sql) {
     zsql::ZLexerWithAllocator lexer;
     lexer.put_SqlString(sql.data(), sql.data() + sql.size());
     lexer.GetAllTokens();
-    std::vector<std::string> out;
+    std::vector<Token> out;
     for (auto const* t : lexer.get_SignificantTokens())
-        if (t && t->length > 0) out.emplace_back(t->start, t->length);
+        if (t && t->length > 0)
+            out.push_back({std::string(t->start, t->length), static_cast<std::size_t>(t->start - sql.data()) + t->length});
+    return out;
+}
+
+// The texts of the significant tokens of an SQL text.
+std::vector<std::string> Tokens(std::string const& sql) {
+    std::vector<std::string> out;
+    for (Token& t : TokensAt(sql)) out.push_back(std::move(t.text));
     return out;
 }
 
@@ -53,6 +67,14 @@ std::string Unquoted(std::string const& token) {
         return out;
     }
     return token;
+}
+
+// Lines under a step's heading, the heading's "Done" after them.
+void LogNotes(ConversionLog& log, std::vector<std::string> const& notes) {
+    if (notes.empty()) return;
+    log << "\n";
+    for (std::string const& n : notes) log << "\t\t" << n << "\n";
+    log << "\t";
 }
 
 }  // namespace
@@ -164,11 +186,7 @@ void ConvertForeignKeys(zsql::I_SqliteDatabase& source, I_Database& target, std:
             }
         }
     }
-    if (!notes.empty()) {
-        log << "\n";
-        for (std::string const& n : notes) log << "\t\t" << n << "\n";
-        log << "\t";
-    }
+    LogNotes(log, notes);
 }
 
 void ConvertViews(zsql::I_SqliteDatabase& source, I_Database& target, ConversionLog&) {
@@ -182,7 +200,37 @@ void ConvertViews(zsql::I_SqliteDatabase& source, I_Database& target, Conversion
     }
 }
 
-void ConvertTriggers(zsql::I_SqliteDatabase& source, I_Database& target, ConversionLog&) {
+namespace {
+
+// SQLite's CREATE TRIGGER text with what SQLite takes as said written out,
+// as this engine's SQL asks for it: BEFORE when no time is named, FOR EACH
+// ROW after the table's name. The text as it was when it holds neither gap.
+std::string WithDefaultsWritten(std::string const& sql) {
+    std::vector<Token> const tokens = TokensAt(sql);
+    std::size_t event = 0;
+    bool timed = false;
+    for (; event < tokens.size(); ++event) {
+        std::string const& t = tokens[event].text;
+        if (Is(t, "BEFORE") || Is(t, "AFTER") || Is(t, "INSTEAD")) timed = true;
+        if (Is(t, "INSERT") || Is(t, "DELETE") || Is(t, "UPDATE")) break;
+    }
+    if (event == 0 || event >= tokens.size()) return sql;
+    std::size_t on = event + 1;
+    while (on < tokens.size() && !Is(tokens[on].text, "ON")) ++on;
+    std::size_t name = on + 1;
+    if (name + 2 < tokens.size() && tokens[name + 1].text == ".") name += 2;
+    if (name >= tokens.size()) return sql;
+    std::string out = sql;
+    if (name + 1 >= tokens.size() || !Is(tokens[name + 1].text, "FOR"))
+        out.insert(tokens[name].end, " FOR EACH ROW");
+    if (!timed) out.insert(tokens[event - 1].end, " BEFORE");
+    return out;
+}
+
+}  // namespace
+
+void ConvertTriggers(zsql::I_SqliteDatabase& source, I_Database& target, ConversionLog& log) {
+    std::vector<std::string> notes;
     for (SourceRow const& row :
          QueryRows(source, "SELECT name, tbl_name, sql  FROM sqlite_master WHERE type = 'trigger'")) {
         std::string const name = Text(row[0]);
@@ -201,17 +249,35 @@ void ConvertTriggers(zsql::I_SqliteDatabase& source, I_Database& target, Convers
         }
         // A trigger without a time word runs before its event, as in SQLite.
         if (time == 0) time = 1;
+        smart_ptr<I_Trigger> trigger;
         try {
             auto const when = static_cast<ETriggerActionTime>(time);
             if (smart_ptr<I_TableEx> table = target.get_Table(String::fromUtf8(on)))
-                target.CreateTrigger(String::fromUtf8(name), table, true, text, false, when, events);
+                trigger = target.CreateTrigger(String::fromUtf8(name), table, true, text, false, when, events);
             else
-                target.CreateTrigger(String::fromUtf8(name), target.get_View(String::fromUtf8(on)), true, text, false,
-                                     when, events);
+                trigger = target.CreateTrigger(String::fromUtf8(name), target.get_View(String::fromUtf8(on)), true,
+                                               text, false, when, events);
         } catch (...) {
             throw StepFailure{"trigger " + name, CurrentReason()};
         }
+        // Made off, then on when its SQLite text compiles here: a trigger on
+        // whose body does not compile would refuse every change it fires on.
+        if (!trigger) continue;
+        std::string const ours = WithDefaultsWritten(text.toUtf8());
+        try {
+            if (ours != text.toUtf8()) trigger->put_Text(String::fromUtf8(ours));
+            trigger->Prepare();
+            trigger->put_Enabled(true);
+        } catch (...) {
+            notes.push_back("trigger " + name + " kept disabled: " + CurrentReason());
+            try {
+                trigger->put_Text(text);
+            } catch (...) {
+                throw StepFailure{"trigger " + name, CurrentReason()};
+            }
+        }
     }
+    LogNotes(log, notes);
 }
 
 }  // namespace orx::sqlite_conversion

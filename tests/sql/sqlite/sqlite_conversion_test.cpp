@@ -256,24 +256,40 @@ TEST_F(SqliteConversion, AVirtualTableIsCopiedAndItsShadowTablesAreNot) {
     EXPECT_EQ(DiffersAsText("SELECT body, tag FROM notes", nullptr, Compare::kMultiset), "");
 }
 
-TEST_F(SqliteConversion, TriggersAreCarriedWithTheirTextAndStayOff) {
+TEST_F(SqliteConversion, TriggersAreCarriedWithTheirTextAndRunWhenTheyCompile) {
     Peer("CREATE TABLE items(id INTEGER PRIMARY KEY, price REAL);"
-         "CREATE TABLE audit(n INTEGER);"
+         "CREATE TABLE audit(n INTEGER, what TEXT);"
          "CREATE VIEW cheap AS SELECT * FROM items WHERE price < 5;"
-         "CREATE TRIGGER on_price AFTER UPDATE OF price ON items BEGIN INSERT INTO audit VALUES(1); END;"
+         "CREATE TRIGGER on_price AFTER UPDATE OF price ON items BEGIN INSERT INTO audit VALUES(NEW.id, 'price'); END;"
          "CREATE TRIGGER into_cheap INSTEAD OF INSERT ON cheap BEGIN INSERT INTO items VALUES(NEW.id, NEW.price); END;"
-         "CREATE TRIGGER plain DELETE ON items BEGIN DELETE FROM audit; END;"
+         "CREATE TRIGGER plain DELETE ON items BEGIN INSERT INTO audit VALUES(OLD.id, 'gone'); END;"
+         "CREATE TRIGGER guarded BEFORE INSERT ON items WHEN NEW.price > 100 BEGIN INSERT INTO audit VALUES(NEW.id, 'dear'); END;"
+         // SQLite takes a body over a table it does not have; ours cannot compile it.
+         "CREATE TABLE other(x INTEGER);"
+         "CREATE TRIGGER nowhere AFTER INSERT ON other BEGIN INSERT INTO missing VALUES(1); END;"
          "INSERT INTO items VALUES(1, 2.5);");
     ConvertPeerIntoOurs();
     struct Case {
         char const* name;
         std::uint32_t time;
         std::uint16_t events;
+        bool enabled;
         char const* start;  // the start of its text
     } const cases[] = {
-        {"on_price", kTriggerAfter, 4, "CREATE TRIGGER on_price AFTER UPDATE OF price ON items"},
-        {"into_cheap", kTriggerInsteadOf, 1, "CREATE TRIGGER into_cheap INSTEAD OF INSERT ON cheap"},
-        {"plain", kTriggerBefore, 2, "CREATE TRIGGER plain DELETE ON items"},
+        {"on_price", kTriggerAfter, 4, true, "CREATE TRIGGER on_price AFTER UPDATE OF price ON items FOR EACH ROW BEGIN"},
+        {"into_cheap", kTriggerInsteadOf, 1, true, "CREATE TRIGGER into_cheap INSTEAD OF INSERT ON cheap FOR EACH ROW"},
+        {"plain", kTriggerBefore, 2, true, "CREATE TRIGGER plain BEFORE DELETE ON items FOR EACH ROW BEGIN"},
+        {"guarded", kTriggerBefore, 1, true, "CREATE TRIGGER guarded BEFORE INSERT ON items FOR EACH ROW WHEN"},
+        {"nowhere", kTriggerAfter, 1, false, "CREATE TRIGGER nowhere AFTER INSERT ON other"},
+    };
+    EXPECT_NE(Log().find("\tCopying trigger...\n\t\ttrigger nowhere kept disabled: "), std::string::npos) << Log();
+    // The same changes on both sides: what the triggers did is the same.
+    char const* const changes[] = {
+        "UPDATE items SET price = 3 WHERE id = 1",
+        "INSERT INTO cheap VALUES(2, 1.5)",
+        "INSERT INTO items VALUES(3, 250)",
+        "UPDATE items SET id = 30 WHERE id = 3",
+        "DELETE FROM items WHERE id = 2",
     };
     for (int round = 0; round < 2; ++round) {
         for (Case const& c : cases) {
@@ -282,16 +298,28 @@ TEST_F(SqliteConversion, TriggersAreCarriedWithTheirTextAndStayOff) {
             EXPECT_EQ(t->get_TriggerTime(), c.time) << c.name;
             EXPECT_EQ(t->get_TriggerEvents(), c.events) << c.name;
             EXPECT_TRUE(t->get_ForEachRow()) << c.name;
-            EXPECT_FALSE(t->get_Enabled()) << c.name;
+            EXPECT_EQ(t->get_Enabled(), c.enabled) << c.name;
             EXPECT_EQ(t->get_Text().toUtf8().rfind(c.start, 0), 0u) << t->get_Text().toUtf8();
         }
         EXPECT_EQ(Base().get_Trigger(String("on_price"))->get_TriggeringTable(),
                   Base().get_Table(String("items")).get());
-        // A trigger that is off does not stop the records it would fire on.
-        smart_ptr<I_TableEx> items = Base().get_Table(String("items"));
-        items->SetBlank(kValueAccessNew);
-        Field("items", "id")->get_Value(kValueAccessNew)->put_LLong(10 + round);
-        EXPECT_NE(items->AddRecord(), 0u);
+        if (round == 0) {
+            // A trigger that is off does not stop the records it would fire on.
+            smart_ptr<I_TableEx> audit = Base().get_Table(String("audit"));
+            audit->SetBlank(kValueAccessNew);
+            Field("audit", "n")->get_Value(kValueAccessNew)->put_LLong(0);
+            Field("audit", "what")->get_Value(kValueAccessNew)->put_String(String("by hand"));
+            EXPECT_NE(audit->AddRecord(), 0u);
+            Peer("INSERT INTO audit VALUES(0, 'by hand')");
+            Reopen();
+            for (char const* change : changes) {
+                SCOPED_TRACE(change);
+                Peer(change);
+                ExecOurs(change);
+            }
+        }
+        EXPECT_EQ(DiffersAsText("SELECT id, price FROM items", nullptr, Compare::kMultiset), "");
+        EXPECT_EQ(DiffersAsText("SELECT n, what FROM audit", nullptr, Compare::kMultiset), "");
         Reopen();
     }
 }
