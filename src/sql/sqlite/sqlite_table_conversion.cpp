@@ -1,6 +1,6 @@
 // One SQLite table into a table of this engine: a field per column, chosen
 // by the column's declared type as SQLite's affinity rules read it, the
-// NOT NULL flags and literal defaults, the primary key, the indexes, and
+// NOT NULL flags and defaults, the primary key, the indexes, and
 // then every row.
 //
 // A value keeps its meaning or the table fails: each cell must fit its
@@ -9,10 +9,13 @@
 // own date functions (an integer as Unix time, a real as a Julian day, a
 // text in any of SQLite's date forms), and a cell that fits nothing fails
 // the table with the column, the row and the reason.
+#include <cctype>
 #include <cmath>
+#include <cstring>
 #include <string>
 #include <vector>
 
+#include "fields/field_imp.h"
 #include "fields/i_field_ex.h"
 #include "fields/i_fld_blob.h"
 #include "indexes/i_index.h"
@@ -131,6 +134,19 @@ std::vector<ColumnContent> ScanContent(zsql::I_SqliteDatabase& source, std::stri
     return content;
 }
 
+// SQLite reports a parenthesised DEFAULT clause with its parentheses.
+std::string WithoutParentheses(std::string clause) {
+    while (clause.size() >= 2 && clause.front() == '(' && clause.back() == ')') {
+        int depth = 0;
+        for (std::size_t i = 0; i + 1 < clause.size(); ++i) {
+            if (clause[i] == '(') ++depth;
+            if (clause[i] == ')' && --depth == 0) return clause;
+        }
+        clause = clause.substr(1, clause.size() - 2);
+    }
+    return clause;
+}
+
 // The field type of a column: by its declared type; a column without one
 // takes the one storage class it holds (SQLite lets such a column hold
 // anything); a text column too long for a VarChar becomes a Text.
@@ -146,19 +162,23 @@ std::uint32_t FieldType(SourceColumn const& c, ColumnContent const& content, boo
     // A NUMERIC column (TIMESTAMP, DECIMAL ...) that holds nothing but texts
     // keeps them: as date-times when its type names a date or a time and
     // SQLite reads every text as one, else as texts.
+    // So does one of no values whose default is the time of the insert.
     std::int64_t const numbers = content.integers + content.reals;
-    if (type == kTypeDouble2 && content.texts > 0 && numbers == 0 && content.blobs == 0) {
-        bool const named = c.declared.find("DATE") != std::string::npos || c.declared.find("TIME") != std::string::npos;
+    bool const named = c.declared.find("DATE") != std::string::npos || c.declared.find("TIME") != std::string::npos;
+    if (type == kTypeDouble2 && content.texts > 0 && numbers == 0 && content.blobs == 0)
         type = named && content.undated == 0 ? kTypeDateTime : kTypeVarChar;
-    }
+    else if (type == kTypeDouble2 && named && content.texts == 0 && numbers == 0 && content.blobs == 0 &&
+             !IsNull(c.defaultValue) && Upper(WithoutParentheses(Text(c.defaultValue))) == "CURRENT_TIMESTAMP")
+        type = kTypeDateTime;
     std::int64_t const limit = utf16 ? 2 * kVarCharMax : kVarCharMax;
     if (type == kTypeVarChar && content.longest > limit) type = kTypeText;
     return type;
 }
 
 // A literal DEFAULT clause as a value of the field's kind; null for an
-// expression (CURRENT_TIMESTAMP, a parenthesised expression), which is left out.
-smart_ptr<I_Value> DefaultOf(std::string const& clause, std::uint32_t type) {
+// expression (CURRENT_TIMESTAMP, 1 + 2), which DefaultExpressionOf reads.
+smart_ptr<I_Value> DefaultOf(std::string const& whole, std::uint32_t type) {
+    std::string const clause = WithoutParentheses(whole);
     if (clause.empty() || Upper(clause) == "NULL") return nullptr;
     std::string text;
     if (clause.size() >= 2 && clause.front() == '\'' && clause.back() == '\'') {
@@ -179,6 +199,36 @@ smart_ptr<I_Value> DefaultOf(std::string const& clause, std::uint32_t type) {
     value->put_IsNull(false);
     value->put_String(String::fromUtf8(text));
     return value;
+}
+
+bool IsNumberType(std::uint32_t type) {
+    return type == kTypeLLong || type == kTypeDouble || type == kTypeDouble2;
+}
+
+// A DEFAULT clause that is no literal, as a default expression of this
+// engine when it means here what it means in SQLite; empty otherwise (it
+// is left out with a log line). Taken: CURRENT_TIMESTAMP in a date-time
+// or date field, CURRENT_DATE in a date field, and + - * over numbers in a
+// number field (over integers alone in an integer one, whose SQLite column
+// would keep a fraction the field drops).
+std::string DefaultExpressionOf(std::string const& clause, std::uint32_t type) {
+    std::string const inner = WithoutParentheses(clause);
+    std::string const word = Upper(inner);
+    // SQLite's clock words give the UTC time; CURRENT_DATE and CURRENT_TIME
+    // give texts without the time or the date, which only a date field reads
+    // alike here.
+    if (word == "CURRENT_TIMESTAMP") return type == kTypeDateTime || type == kTypeDate ? "to_utc(now())" : "";
+    if (word == "CURRENT_DATE") return type == kTypeDate ? "to_utc(now())" : "";
+    if (word == "CURRENT_TIME") return "";
+    if (!IsNumberType(type)) return "";
+    bool digits = false;
+    for (char ch : inner) {
+        bool const fraction = ch == '.' || ch == 'e' || ch == 'E';
+        if (fraction && type == kTypeLLong) return "";
+        if (std::isdigit(static_cast<unsigned char>(ch))) digits = true;
+        else if (!fraction && !std::strchr("+-*() ", ch)) return "";
+    }
+    return digits ? inner : "";
 }
 
 smart_ptr<ArrayOfPtrs<I_FieldEx*>> FieldList(std::vector<I_FieldEx*> const& fields) {
@@ -367,6 +417,25 @@ void CopyRecords(zsql::I_SqliteDatabase& source, I_TableEx& table, std::string c
     source.CloseStatement(statement);
 }
 
+// The default expression the clause stands for, or a note that it is left
+// out: one that does not compile here is left out alike.
+void SetDefaultExpression(I_FieldEx& field, std::string const& clause, std::uint32_t type,
+                          std::vector<std::string>& notes) {
+    std::string const expression = DefaultExpressionOf(clause, type);
+    auto* own = dynamic_cast<Field_Imp*>(&field);
+    std::string why;
+    if (!expression.empty() && own) {
+        try {
+            own->put_DefaultExpression(String::fromUtf8(expression));
+            return;
+        } catch (...) {
+            why = " (" + CurrentReason() + ")";
+            own->put_DefaultExpression(String());
+        }
+    }
+    notes.push_back("default of " + field.get_Name().toUtf8() + " left out: " + clause + why);
+}
+
 }  // namespace
 
 void ConvertTable(zsql::I_SqliteDatabase& source, I_TableEx& table, ConversionLog& log) {
@@ -390,6 +459,7 @@ void ConvertTable(zsql::I_SqliteDatabase& source, I_TableEx& table, ConversionLo
         std::vector<ColumnContent> const content = ScanContent(source, tableName, columns);
 
         std::vector<I_FieldEx*> key;
+        std::vector<std::string> notes;
         for (std::size_t i = 0; i < columns.size(); ++i) {
             SourceColumn& c = columns[i];
             atField = c.name;
@@ -398,7 +468,11 @@ void ConvertTable(zsql::I_SqliteDatabase& source, I_TableEx& table, ConversionLo
                                                            c.notNull ? 0 : kFieldNullable, nullptr);
             if (!field) throw StepFailure{"", "the table refused the field"};
             c.field = field.get();
-            if (smart_ptr<I_Value> d = DefaultOf(Text(c.defaultValue), c.type)) c.field->put_DefaultValue(d.get());
+            std::string const clause = IsNull(c.defaultValue) ? std::string() : Text(c.defaultValue);
+            if (smart_ptr<I_Value> d = DefaultOf(clause, c.type))
+                c.field->put_DefaultValue(d.get());
+            else if (!clause.empty() && Upper(clause) != "NULL")
+                SetDefaultExpression(*c.field, clause, c.type, notes);
             if (c.keyPosition != 0) key.push_back(c.field);
         }
         atField.clear();
@@ -415,7 +489,6 @@ void ConvertTable(zsql::I_SqliteDatabase& source, I_TableEx& table, ConversionLo
         MakePrimaryKey(table, key);
         log << "\t\t\t\tCopying index...";
         stage = "Copying Indexes";
-        std::vector<std::string> notes;
         MakeIndexes(source, table, tableName, columns, notes);
         log << "Done\n";
         for (std::string const& n : notes) log << "\t\t\t\t" << n << "\n";

@@ -15,6 +15,7 @@
 
 #include "database/i_database.h"
 #include "database/i_view.h"
+#include "fields/field_imp.h"
 #include "fields/i_field_ex.h"
 #include "indexes/i_index.h"
 #include "kernel/errors/exceptions.h"
@@ -104,6 +105,84 @@ TEST_F(SqliteConversion, AColumnWithoutTypeTakesTheClassItHolds) {
     // A text longer than a VarChar holds makes the column a Text.
     EXPECT_EQ(Field("t", "big")->get_Type(), kTypeText);
     EXPECT_EQ(DiffersAsText("SELECT i, r, s, word, big FROM t", nullptr, Compare::kMultiset), "");
+}
+
+TEST_F(SqliteConversion, DefaultsThatMeanHereWhatTheyMeanInSqliteAreKept) {
+    enum Kept { kValue, kExpression, kClock, kLeftOut };
+    struct Case {
+        char const* declared;
+        char const* clause;
+        Kept kept;
+    } const cases[] = {
+        {"INTEGER", "5", kValue},
+        {"INTEGER", "-7", kValue},
+        {"REAL", "(2.5)", kValue},
+        {"TEXT", "('it''s')", kValue},
+        {"INTEGER", "(2 * 3 + 1)", kExpression},
+        {"INTEGER", "(7 - -2)", kExpression},
+        {"INTEGER", "((1 + 2) * (3 + 4))", kExpression},
+        {"REAL", "(1.5 * 2)", kExpression},
+        {"NUMERIC", "(1.25 + 1)", kExpression},
+        {"DATETIME", "CURRENT_TIMESTAMP", kClock},
+        {"DATETIME", "(CURRENT_TIMESTAMP)", kClock},
+        // A NUMERIC column without values that names a time.
+        {"TIMESTAMP", "CURRENT_TIMESTAMP", kClock},
+        {"DATE", "CURRENT_DATE", kClock},
+        {"DATE", "CURRENT_TIMESTAMP", kClock},
+        {"DATETIME", "CURRENT_DATE", kLeftOut},
+        {"DATETIME", "CURRENT_TIME", kLeftOut},
+        // SQLite keeps the fraction an integer field drops.
+        {"INTEGER", "(1.5 * 3)", kLeftOut},
+        // Integer division in SQLite.
+        {"INTEGER", "(7 / 2)", kLeftOut},
+        {"INTEGER", "(abs(-3))", kLeftOut},
+        {"TEXT", "(lower('ABC'))", kLeftOut},
+        // SQLite's text of the time, no date-time of ours.
+        {"TEXT", "CURRENT_TIMESTAMP", kLeftOut},
+        {"TEXT", "(1 + 1)", kLeftOut},
+        {"DATETIME", "(datetime('now', '+1 day'))", kLeftOut},
+    };
+    std::string sql = "CREATE TABLE t(id INTEGER PRIMARY KEY";
+    for (std::size_t i = 0; i < std::size(cases); ++i)
+        sql += ", c" + std::to_string(i) + " " + cases[i].declared + " DEFAULT " + cases[i].clause;
+    Peer(sql + ")");
+    ConvertPeerIntoOurs();
+    std::string const log = Log();
+    std::string compared;
+    for (std::size_t i = 0; i < std::size(cases); ++i) {
+        Case const& c = cases[i];
+        std::string const name = "c" + std::to_string(i);
+        SCOPED_TRACE(name + " " + c.declared + " DEFAULT " + c.clause);
+        I_FieldEx* f = Field("t", name.c_str());
+        ASSERT_NE(f, nullptr);
+        auto* own = dynamic_cast<Field_Imp*>(f);
+        ASSERT_NE(own, nullptr);
+        EXPECT_EQ(f->get_DefaultValue() != nullptr, c.kept == kValue);
+        EXPECT_EQ(!own->get_DefaultExpression().isEmpty(), c.kept == kExpression || c.kept == kClock);
+        EXPECT_EQ(log.find("default of " + name + " left out: ") != std::string::npos, c.kept == kLeftOut)
+            << log;
+        if (c.kept == kValue || c.kept == kExpression) compared += ", " + name;
+    }
+    // A row that takes every default, on both sides, after a reopen.
+    Reopen();
+    Peer("INSERT INTO t(id) VALUES(1)");
+    ASSERT_EQ(ExecOurs("INSERT INTO t(id) VALUES(1)"), 0u);
+    EXPECT_EQ(DiffersAsText("SELECT id" + compared + " FROM t", nullptr, Compare::kMultiset), "");
+    for (std::size_t i = 0; i < std::size(cases); ++i) {
+        if (cases[i].kept != kClock) continue;
+        std::string const name = "c" + std::to_string(i);
+        Rows ours = RunOursText("SELECT " + name + " FROM t");
+        ASSERT_EQ(ours.size(), 1u);
+        ASSERT_EQ(ours[0][0].kind, Cell::kText) << name;
+        // The two clocks read within seconds of each other (a date the
+        // same, but across midnight).
+        bool const date = std::string(cases[i].declared) == "DATE";
+        EXPECT_EQ(Field("t", name.c_str())->get_Type(), date ? kTypeDate : kTypeDateTime) << name;
+        Rows near = RunSqlite(date ? "SELECT abs(julianday('" + ours[0][0].text + "') - julianday(date(" + name + "))) <= 1 FROM t"
+                                   : "SELECT abs(julianday('" + ours[0][0].text + "') - julianday(" + name + ")) * 86400 < 10 FROM t");
+        ASSERT_EQ(near.size(), 1u);
+        EXPECT_EQ(near[0][0].i, 1) << name << " " << ours[0][0].text;
+    }
 }
 
 TEST_F(SqliteConversion, ANumericColumnOfTextsKeepsThem) {
