@@ -1,5 +1,7 @@
 #include "links/link_factory.h"
 
+#include <algorithm>
+
 #include "database/i_database_ex.h"
 #include "database/i_schema_storable.h"
 #include "fields/i_field_ex.h"
@@ -143,7 +145,9 @@ smart_ptr<I_Link> CreateLinkOnValues_N(I_DatabaseEx* database, std::int32_t id, 
     // Checked when the link is made, not when the schema is read: the
     // stored records were accepted under the link.
     if (ChecksApply(database) && !temporary) {
-        for (std::size_t i = 0; i < keys.size(); ++i) CheckFieldPairForLink(keys[i], ptrs[i], onDelete, onUpdate);
+        bool const together = AreUniqueTogether(keys);
+        for (std::size_t i = 0; i < keys.size(); ++i)
+            CheckFieldPairForLink(keys[i], ptrs[i], onDelete, onUpdate, together);
         // Every pointer record without NULLs names a key, as the whole
         // pairs (each field alone may hold values no key field does).
         if (RecID orphan = Link_On_Values_N::FirstPointerWithoutKey(keys, ptrs))
@@ -168,7 +172,22 @@ smart_ptr<I_Link> CreateLinkOnValues(I_DatabaseEx* database, std::int32_t id, St
                                                                 temporary)));
 }
 
-void CheckFieldPairForLink(I_FieldEx* key, I_FieldEx* ptr, EOnDeletion onDelete, EOnUpdate onUpdate) {
+bool AreUniqueTogether(std::vector<I_FieldEx*> const& keys) {
+    I_TableEx* table = keys.empty() || !keys.front() ? nullptr : keys.front()->get_TableEx();
+    if (!table) return false;
+    for (std::uint32_t i = 1; i <= table->get_CompoundIndexCount(); ++i) {
+        I_Index* index = table->get_CompoundIndex(i);
+        if (!index || !index->get_IsUnique() || index->get_FieldCount() != keys.size()) continue;
+        bool same = true;
+        for (std::uint32_t k = 1; same && k <= index->get_FieldCount(); ++k)
+            same = std::find(keys.begin(), keys.end(), index->get_FieldEx(k)) != keys.end();
+        if (same) return true;
+    }
+    return false;
+}
+
+void CheckFieldPairForLink(I_FieldEx* key, I_FieldEx* ptr, EOnDeletion onDelete, EOnUpdate onUpdate,
+                           bool uniqueTogether) {
     std::uint32_t ptrType = ptr->get_Type();
     if (key->get_Value()->get_Category() != ptr->get_Value()->get_Category() || ptrType == kTypeObjectPtr ||
         ptrType == 31)
@@ -177,7 +196,7 @@ void CheckFieldPairForLink(I_FieldEx* key, I_FieldEx* ptr, EOnDeletion onDelete,
     if ((onDelete == kOnDelete_SetNull || onUpdate == kOnUpdate_SetNull) && !ptr->get_Nullable())
         throw xLinkError(0x81510, ptr->get_Name());
     if (!key->get_Identity()) {
-        if (!key->get_Unique()) throw xLinkError(0x81511, key->get_Name());
+        if (!key->get_Unique() && !uniqueTogether) throw xLinkError(0x81511, key->get_Name());
         if (!key->get_Indexed()) throw xLinkError(0x81512, key->get_Name());
     }
     if (!ptr->get_Indexed()) throw xLinkError(0x81513, ptr->get_Name());

@@ -54,16 +54,23 @@ smart_ptr<I_Link> CreateLinkOnValues(I_DatabaseEx* database, std::int32_t id, St
 // A link on several key and pointer field pairs: every key field of the
 // first key field's table, every pointer field of the first pointer field's
 // (xLinkError 0x81503); when the link is made (not while the schema is
-// read) each pair as CheckFieldPairForLink asks, and every pointer record
-// without NULLs must name a key (0x81524). Empty or unequal lists:
+// read) each pair as CheckFieldPairForLink asks (a key field need not be
+// unique alone when a unique compound index is over the key fields and no
+// other), and every pointer record without NULLs must name a key (0x81524). Empty or unequal lists:
 // xConstraintError 0x23507.
 smart_ptr<I_Link> CreateLinkOnValues_N(I_DatabaseEx* database, std::int32_t id, String const& name,
                                        std::vector<I_FieldEx*> const& keys, std::vector<I_FieldEx*> const& ptrs,
                                        EOnDeletion onDelete, EOnUpdate onUpdate, bool flag, bool temporary);
 
 // The checks of CheckFieldsForLink on one pair, without the look at the
-// stored values.
-void CheckFieldPairForLink(I_FieldEx* key, I_FieldEx* ptr, EOnDeletion onDelete, EOnUpdate onUpdate);
+// stored values; the key's uniqueness is not asked of a key field that is
+// unique together with the link's other key fields.
+void CheckFieldPairForLink(I_FieldEx* key, I_FieldEx* ptr, EOnDeletion onDelete, EOnUpdate onUpdate,
+                           bool uniqueTogether = false);
+
+// Whether a unique compound index of their table is over the fields and no
+// others, in any order.
+bool AreUniqueTogether(std::vector<I_FieldEx*> const& keys);
 
 // What a link on values asks of its two fields: same value category, a key
 // no longer than the pointer, a nullable pointer for SET NULL, a unique and

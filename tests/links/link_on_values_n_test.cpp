@@ -9,6 +9,7 @@
 #include <random>
 #include <set>
 
+#include "indexes/i_index.h"
 #include "links/i_link_on_values.h"
 #include "links/link_fixture.h"
 #include "support/sqlite_peer.h"
@@ -191,6 +192,65 @@ TEST_F(LinkOnValuesN, IdentityAndPairsSurviveReopen) {
     // Still in force after the reopen: a pointer pair with no key is refused.
     EXPECT_EQ(ErrorOf([&] { Add(Table("P").get(), {{"x", "2"}, {"y", "2"}, {"t", "13"}}); }), 0x81521u);
     EXPECT_EQ(Rows("P", {"t"}).size(), 3u);
+}
+
+// A compound key: the key fields repeat their values alone, and a unique
+// compound index over them (in another order) makes each pair of values
+// name one record. An index that is not unique, or over more fields than
+// the key, leaves the key fields not unique.
+TEST_F(LinkOnValuesN, KeyFieldsUniqueTogetherServeAsTheKey) {
+    struct Case {
+        char const* what;
+        std::vector<char const*> indexed;  // the compound index's fields
+        bool unique;
+        std::uint32_t code;  // 0: the link is made
+    } const cases[] = {
+        {"unique over the key fields", {"b", "a"}, true, 0},
+        {"not unique", {"a", "b"}, false, 0x81511},
+        {"unique over more fields", {"a", "b", "t"}, true, 0x81511},
+        {"no index", {}, true, 0x81511},
+    };
+    for (Case const& c : cases) {
+        SCOPED_TRACE(c.what);
+        TearDown();
+        SetUp();
+        smart_ptr<I_TableEx> k = db->CreateTable(String("K"));
+        AddField(k.get(), "a", kTypeLong, kFieldNullable | kFieldIndexed);
+        AddField(k.get(), "b", kTypeLong, kFieldNullable | kFieldIndexed);
+        AddField(k.get(), "t", kTypeLong, kFieldIndexed);
+        smart_ptr<I_TableEx> p = db->CreateTable(String("P"));
+        AddField(p.get(), "x", kTypeLong, kFieldNullable | kFieldIndexed);
+        AddField(p.get(), "y", kTypeLong, kFieldNullable | kFieldIndexed);
+        AddField(p.get(), "t", kTypeLong, kFieldIndexed);
+        if (!c.indexed.empty()) {
+            smart_ptr<ArrayOfPtrs<I_FieldEx*>> fields(new ArrayOfPtrs<I_FieldEx*>(3, kNotOwnItems));
+            for (char const* f : c.indexed) fields->AddItem(F("K", f));
+            ASSERT_NE(k->CreateCompoundIndex(String("ab"), fields, c.unique), nullptr);
+        }
+        Add(k.get(), {{"a", "1"}, {"b", "1"}, {"t", "1"}});
+        Add(k.get(), {{"a", "1"}, {"b", "2"}, {"t", "2"}});
+        Add(k.get(), {{"a", "2"}, {"b", "1"}, {"t", "3"}});
+        Add(p.get(), {{"x", "1"}, {"y", "2"}, {"t", "10"}});
+        Add(p.get(), {{"x", "2"}, {"y", "1"}, {"t", "11"}});
+        Add(p.get(), {{"x", "1"}, {"y", "<null>"}, {"t", "12"}});
+        EXPECT_EQ(ErrorOf([&] { Link(kOnDelete_Cascade, kOnUpdate_Restrict); }), c.code);
+        if (c.code != 0) {
+            EXPECT_EQ(db->get_Link(String("L")), nullptr);
+            continue;
+        }
+        for (int round = 0; round < 2; ++round) {
+            ASSERT_NE(db->get_Link(String("L")), nullptr);
+            EXPECT_EQ(Pairs(db->get_Link(String("L")).get()), (std::vector<std::string>{"2|10", "3|11"}));
+            Reopen();
+        }
+        // The rules act through the whole key: deleting (1, 2) takes its
+        // pointer record only; a pointer pair without key is refused.
+        EXPECT_EQ(ErrorOf([&] { Add(Table("P").get(), {{"x", "2"}, {"y", "2"}, {"t", "13"}}); }), 0x81521u);
+        Table("K")->DeleteRecord(Tagged("K", 2));
+        EXPECT_EQ(Rows("P", {"t"}), (std::vector<std::string>{"11", "12"}));
+        Reopen();
+        EXPECT_EQ(Pairs(db->get_Link(String("L")).get()), (std::vector<std::string>{"3|11"}));
+    }
 }
 
 TEST_F(LinkOnValuesN, LinkingAndUnlinkingCheckBeforeTheyWrite) {

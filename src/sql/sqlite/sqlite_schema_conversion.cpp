@@ -2,6 +2,7 @@
 // CHECK constraints found among the tokens of each CREATE TABLE text,
 // foreign keys as links on values, views and triggers with their SQLite
 // text. No SQLite SQL is parsed beyond a few words among its tokens.
+#include <algorithm>
 #include <map>
 #include <string>
 #include <vector>
@@ -11,9 +12,11 @@
 #include "fields/i_field_ex.h"
 #include "kernel/errors/exceptions.h"
 #include "kernel/objects/i_trigger.h"
+#include "links/link_factory.h"
 #include "schema/i_constraint.h"
 #include "sql/grammar/zlexer_with_allocator.h"
 #include "sql/sqlite/sqlite_conversion_steps.h"
+#include "values/array_forms.h"
 #include "zshared/system/property_container.h"
 
 namespace orx::sqlite_conversion {
@@ -132,6 +135,78 @@ std::uint32_t RuleOf(std::string const& action) {
 
 }  // namespace
 
+namespace {
+
+// A foreign key over several columns as one link on values over the column
+// pairs, when the referenced columns are a unique key of their table as
+// they stand (SQLite asks as much of them); else a note that leaves it out.
+void ConvertCompoundForeignKey(zsql::I_SqliteDatabase& source, I_Database& target, I_TableEx& table,
+                               std::vector<SourceRow> pairs, std::string& note, std::string& current) {
+    // In the order of the key's columns.
+    std::stable_sort(pairs.begin(), pairs.end(), [](SourceRow const& a, SourceRow const& b) {
+        return (IsNull(a[1]) ? 0 : a[1]->get_LLong()) < (IsNull(b[1]) ? 0 : b[1]->get_LLong());
+    });
+    std::string const tableName = table.get_Name().toUtf8();
+    std::string const refTable = Text(pairs.front()[2]);
+    std::string columns;
+    for (SourceRow const& row : pairs) columns += (columns.empty() ? "" : "_") + Text(row[3]);
+    std::string const linkName = "fk_" + tableName + ":" + columns + "_" + refTable;
+    current = "Copying Foreign Keys (FK name: " + linkName + ", key: " + refTable + ", ptr: " + columns + ")";
+    try {
+        smart_ptr<I_TableEx> referenced = target.get_Table(String::fromUtf8(refTable));
+        if (!referenced) throw StepFailure{"", "no table " + refTable};
+        // Without a column list the key is the referenced table's primary key.
+        std::vector<std::string> keyNames;
+        for (SourceRow const& row : pairs) keyNames.push_back(IsNull(row[4]) ? std::string() : Text(row[4]));
+        if (keyNames.front().empty()) {
+            keyNames.clear();
+            for (SourceRow const& row : QueryRows(source, "SELECT name FROM pragma_table_info(" + Literal(refTable) +
+                                                              ") WHERE pk > 0 ORDER BY pk"))
+                keyNames.push_back(Text(row[0]));
+        }
+        if (keyNames.size() != pairs.size()) throw StepFailure{"", "no key of " + std::to_string(pairs.size()) +
+                                                                       " columns in " + refTable};
+        std::vector<I_FieldEx*> keys, ptrs;
+        for (std::size_t i = 0; i < pairs.size(); ++i) {
+            I_FieldEx* ptr = table.get_Field(String::fromUtf8(Text(pairs[i][3])));
+            if (!ptr) throw StepFailure{"", "no field " + Text(pairs[i][3]) + " in " + tableName};
+            I_FieldEx* key = referenced->get_Field(String::fromUtf8(keyNames[i]));
+            if (!key) throw StepFailure{"", "no key field " + keyNames[i] + " in " + refTable};
+            keys.push_back(key);
+            ptrs.push_back(ptr);
+        }
+        bool unique = AreUniqueTogether(keys);
+        for (I_FieldEx* key : keys) unique = unique || key->get_Unique();
+        if (!unique) {
+            note = "foreign key " + linkName + " left out: its columns in " + refTable + " are no unique key";
+            return;
+        }
+        using FieldArray = ArrayOfSmartPtrs<smart_ptr<I_FieldEx>>;
+        smart_ptr<FieldArray> keyArray(new FieldArray(static_cast<std::uint32_t>(keys.size()), kOwnItems));
+        smart_ptr<FieldArray> ptrArray(new FieldArray(static_cast<std::uint32_t>(ptrs.size()), kOwnItems));
+        for (std::size_t i = 0; i < keys.size(); ++i) {
+            if (!keys[i]->get_Indexed()) keys[i]->put_Indexed(true);
+            if (!ptrs[i]->get_Indexed()) ptrs[i]->put_Indexed(true);
+            keyArray->AddItem(smart_ptr<I_FieldEx>(keys[i]));
+            ptrArray->AddItem(smart_ptr<I_FieldEx>(ptrs[i]));
+        }
+        smart_ptr<PropertyContainer> props = new PropertyContainer;
+        props->Add(new Prop_Simple(String("Keys"), smart_ptr<I_Unknown>(keyArray.get())));
+        props->Add(new Prop_Simple(String("Ptrs"), smart_ptr<I_Unknown>(ptrArray.get())));
+        props->Add(new Prop_Simple(String("OnDeletion"), static_cast<long long>(RuleOf(Text(pairs.front()[6])))));
+        props->Add(new Prop_Simple(String("OnUpdate"), static_cast<long long>(RuleOf(Text(pairs.front()[5])))));
+        if (!target.CreateLink(String::fromUtf8(linkName), kLink_OnValues,
+                               smart_ptr<I_PropertyContainer const>(props.get()), false, true))
+            throw StepFailure{"", "the database refused the link"};
+    } catch (StepFailure const& f) {
+        throw StepFailure{current, f.reason};
+    } catch (...) {
+        throw StepFailure{current, CurrentReason()};
+    }
+}
+
+}  // namespace
+
 void ConvertForeignKeys(zsql::I_SqliteDatabase& source, I_Database& target, std::vector<std::string> const& tables,
                         ConversionLog& log, std::string& current) {
     std::vector<std::string> notes;
@@ -150,10 +225,9 @@ void ConvertForeignKeys(zsql::I_SqliteDatabase& source, I_Database& target, std:
             std::string const linkName = "fk_" + tableName + ":" + column + "_" + refTable;
             current = "Copying Foreign Keys (FK name: " + linkName + ", key: " + refTable + ", ptr: " + column + ")";
             if (pairs.size() > 1) {
-                // A link on values pairs each pointer field with a key field
-                // that is unique alone; a key unique only as a whole has none.
-                notes.push_back("foreign key " + linkName + " over " + std::to_string(pairs.size()) +
-                                " columns left out");
+                std::string note;
+                ConvertCompoundForeignKey(source, target, *table, pairs, note, current);
+                if (!note.empty()) notes.push_back(note);
                 continue;
             }
             try {

@@ -21,6 +21,7 @@
 #include "kernel/errors/exceptions.h"
 #include "kernel/objects/i_trigger.h"
 #include "links/i_link.h"
+#include "links/i_link_on_values.h"
 #include "schema/i_constraint.h"
 #include "sql/sql_differential.h"
 #include "sql/sqlite/sqlite_conversion.h"
@@ -303,6 +304,87 @@ TEST_F(SqliteConversion, KeysIndexesChecksLinksViewsAndTheLog) {
                        "\tCopying trigger...Done\nConversion completed successfully"),
               std::string::npos)
         << log;
+}
+
+// A foreign key over several columns is one link over the column pairs
+// when the referenced columns are a unique key; then the converted database
+// takes and refuses the changes SQLite (its foreign keys on) does, and its
+// rules do what SQLite's actions do.
+TEST_F(SqliteConversion, CompoundForeignKeysBecomeOneLinkOverTheirPairs) {
+    // SQLite refuses rows under a foreign key without a unique key while
+    // its foreign keys are on.
+    Peer("PRAGMA foreign_keys = OFF;"
+         "CREATE TABLE parent(a INTEGER, b TEXT, n INTEGER, PRIMARY KEY(a, b));"
+         "CREATE TABLE twin(p INTEGER, q INTEGER, n INTEGER, UNIQUE(q, p));"
+         "CREATE TABLE loose(p INTEGER, q INTEGER);"
+         "CREATE TABLE child(id INTEGER PRIMARY KEY, x INTEGER, y TEXT,"
+         " FOREIGN KEY(x, y) REFERENCES parent(a, b) ON DELETE CASCADE ON UPDATE CASCADE);"
+         "CREATE TABLE bare(id INTEGER PRIMARY KEY, x INTEGER, y TEXT, FOREIGN KEY(x, y) REFERENCES parent);"
+         "CREATE TABLE swapped(id INTEGER PRIMARY KEY, u INTEGER, v INTEGER,"
+         " FOREIGN KEY(v, u) REFERENCES twin(q, p) ON DELETE SET NULL);"
+         "CREATE TABLE stray(id INTEGER PRIMARY KEY, u INTEGER, v INTEGER, FOREIGN KEY(u, v) REFERENCES loose(p, q));"
+         "INSERT INTO parent VALUES(1, 'a', 10), (1, 'b', 11), (2, 'a', 12);"
+         "INSERT INTO twin VALUES(1, 1, 20), (1, 2, 21), (2, 1, 22);"
+         "INSERT INTO loose VALUES(1, 1), (1, 1);"
+         "INSERT INTO child VALUES(1, 1, 'a'), (2, 1, 'b'), (3, 2, 'a'), (4, NULL, 'a'), (5, 1, 'a');"
+         "INSERT INTO bare VALUES(1, 1, 'b'), (2, 2, 'a');"
+         "INSERT INTO swapped VALUES(1, 1, 2), (2, 2, 1), (3, 1, 1);"
+         "INSERT INTO stray VALUES(1, 1, 1);");
+    ConvertPeerIntoOurs();
+    struct Case {
+        char const* link;
+        std::vector<char const*> keys, ptrs;  // empty: left out
+    } const cases[] = {
+        {"fk_child:x_y_parent", {"a", "b"}, {"x", "y"}},
+        {"fk_bare:x_y_parent", {"a", "b"}, {"x", "y"}},
+        {"fk_swapped:v_u_twin", {"q", "p"}, {"v", "u"}},
+        {"fk_stray:u_v_loose", {}, {}},
+    };
+    std::string const log = Log();
+    for (Case const& c : cases) {
+        SCOPED_TRACE(c.link);
+        smart_ptr<I_Link> link = Base().get_Link(String(c.link));
+        if (c.keys.empty()) {
+            EXPECT_EQ(link, nullptr);
+            EXPECT_NE(log.find(std::string("foreign key ") + c.link + " left out: its columns in loose are no unique key"),
+                      std::string::npos)
+                << log;
+            continue;
+        }
+        ASSERT_NE(link, nullptr);
+        auto* values = static_cast<I_LinkOnValues*>(link->QueryInterface(I_LinkOnValues::kIID));
+        ASSERT_NE(values, nullptr);
+        ASSERT_EQ(values->get_FieldCount(), c.keys.size());
+        for (std::uint16_t i = 0; i < c.keys.size(); ++i) {
+            EXPECT_EQ(values->get_PrimaryKeyField(i + 1)->get_Name().toUtf8(), c.keys[i]);
+            EXPECT_EQ(values->get_ForeignKeyField(i + 1)->get_Name().toUtf8(), c.ptrs[i]);
+        }
+    }
+    EXPECT_EQ(Base().get_Link(String("fk_child:x_y_parent"))->get_OnDelete(), kOnDelete_Cascade);
+    EXPECT_EQ(Base().get_Link(String("fk_swapped:v_u_twin"))->get_OnDelete(), kOnDelete_SetNull);
+    char const* const changes[] = {
+        "INSERT INTO child VALUES(6, 2, 'b')",       // no such key: refused
+        "INSERT INTO child VALUES(7, 2, NULL)",      // a NULL links nothing
+        "INSERT INTO swapped VALUES(4, 2, 2)",       // no such key
+        "UPDATE parent SET n = 13 WHERE a = 2",      // no key column changes
+        "UPDATE parent SET a = 5 WHERE b = 'b'",     // cascades to child, bare refuses
+        "UPDATE parent SET a = 7 WHERE a = 2",       // cascades to child; bare's (2, 'a') restricts
+        "DELETE FROM bare WHERE id = 2",
+        "UPDATE parent SET a = 7 WHERE a = 2",
+        "DELETE FROM parent WHERE a = 1 AND b = 'a'",  // cascades to child 1 and 5
+        "DELETE FROM twin WHERE n = 21",             // sets swapped 1's pair to NULL
+        "UPDATE twin SET p = 9 WHERE n = 22",        // no action on a linked key: refused
+        "DELETE FROM parent WHERE a = 7",
+    };
+    for (int round = 0; round < 2; ++round) {
+        Peer("PRAGMA foreign_keys = ON");
+        if (round == 0) {
+            for (char const* change : changes) EXPECT_EQ(DiffersAsChange(change), "") << change;
+        }
+        for (char const* table : {"parent", "twin", "child", "bare", "swapped"})
+            EXPECT_EQ(DiffersAsText(std::string("SELECT * FROM ") + table, nullptr, Compare::kMultiset), "") << table;
+        Reopen();
+    }
 }
 
 TEST_F(SqliteConversion, AUniqueColumnKeepsSeveralNulls) {
