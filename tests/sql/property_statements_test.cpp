@@ -17,6 +17,7 @@
 #include "database/database_file_info.h"
 #include "database/database_imp.h"
 #include "database/i_schema_storable.h"
+#include "database/i_view.h"
 #include "fields/i_field_ex.h"
 #include "indexes/i_index.h"
 #include "kernel/objects/i_trigger.h"
@@ -650,6 +651,37 @@ TEST_F(PropertyStatements, SequencesAndTypesAnswerTheirFactsAndKeepCustomPropert
     EXPECT_EQ(GetOne("GET PROPERTY Note OF TYPE colour").text, "paints");
     ASSERT_EQ(ExecOurs("SET PROPERTY Note OF SEQUENCE s TO NULL"), 0u);
     EXPECT_EQ(GetOne("GET PROPERTY Note OF SEQUENCE s").text, "");
+}
+
+TEST_F(PropertyStatements, AViewAnswersItsFactsThroughTheTableScopeAndKeepsCustomProperties) {
+    ASSERT_EQ(ExecOurs("CREATE VIEW named (x, y) AS SELECT a, s FROM t WHERE a > 2"), 0u);
+    ASSERT_EQ(ExecOurs("CREATE VIEW plain AS SELECT a, s, d FROM t"), 0u);
+    smart_ptr<I_View> named = Db().get_View(String("named"));
+    ASSERT_TRUE(named);
+    for (int round = 0; round < 2; ++round) {
+        SCOPED_TRACE(round);
+        Row facts = Get("GET PROPERTY FieldCount, ID, Text, TriggerCount OF TABLE named");
+        ASSERT_EQ(facts.size(), 4u);
+        EXPECT_EQ(facts[0].i, 2) << "the names written after the view's name";
+        EXPECT_EQ(facts[1].i, Db().get_View(String("named"))->get_ID());
+        EXPECT_EQ(facts[2].text, "CREATE VIEW named (x, y) AS SELECT a, s FROM t WHERE a > 2");
+        EXPECT_EQ(facts[3].i, 0);
+        EXPECT_EQ(GetOne("GET PROPERTY TriggerCount OF TABLE plain").i, 0);
+        // Every read-only fact refuses a SET, the custom one beside it too.
+        for (char const* name : {"FieldCount", "ID", "Text", "TriggerCount"})
+            EXPECT_EQ(Hex(ExecOurs(std::string("SET PROPERTY Note, ") + name + " OF TABLE named TO 'x', 1")),
+                      "0x55502")
+                << name;
+        EXPECT_EQ(GetOne("GET PROPERTY Note OF TABLE named").text, round == 0 ? "" : "kept");
+        // A view has no locale: the name is one of its own custom properties.
+        ASSERT_EQ(ExecOurs("SET PROPERTY Note, LocaleName OF TABLE named TO 'kept', 'fr'"), 0u);
+        EXPECT_EQ(ShowNames("SHOW PROPERTIES OF TABLE named"),
+                  (std::vector<std::string>{"ID", "FieldCount", "Text", "TriggerCount", "PropertyCount", "Note",
+                                            "LocaleName"}));
+        EXPECT_EQ(ShowValue("SHOW PROPERTIES OF TABLE named", "FieldCount"), "2");
+        EXPECT_EQ(Hex(TextFails("GET PROPERTY ID OF TABLE nope")), "0x70503");
+        Reopen();
+    }
 }
 
 // ---- stored procedures -------------------------------------------------------------

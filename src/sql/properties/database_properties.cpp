@@ -7,6 +7,7 @@
 #include "kernel/locale/setting_words.h"
 #include "kernel/process/client_context.h"
 #include "kernel/process/i_host_client.h"
+#include "sql/events/event_table.h"
 #include "sql/i_sql_database.h"
 #include "sql/properties/property_groups.h"
 #include "sql/properties/property_texts.h"
@@ -342,9 +343,12 @@ PropertyValue DatabasePropertyScope::Read(int code, SqlEnvironment& env) {
         }
         case kSize: return PropertyValue::Unsigned(db.get_Size());
         case kIdentsCaseSensitive: return PropertyValue::Flag(db.get_IdentsCaseSensitive());
-        // Events are kept by a host server's master database; a database
-        // opened by the library alone has none.
-        case kEventCount: return PropertyValue::Integer(0);
+        // A database keeps its events in its own "sysevent" table (SHOW
+        // EVENTS FROM it lists the same rows).
+        case kEventCount: {
+            smart_ptr<I_TableEx> events = EventTable::Find(db);
+            return PropertyValue::Unsigned(events ? events->get_RecordCount() : 0);
+        }
         case kJournaled: return PropertyValue::Flag(db.get_Journaled());
         case kACL: {
             I_ClientHandler* client = HostClient();

@@ -7,6 +7,7 @@
 #include "kernel/logs/log_modes.h"
 #include "sql/properties/property_groups.h"
 #include "sql/properties/property_texts.h"
+#include "sql/query/view_query.h"
 #include "sql/sql_environment.h"
 #include "storage/tables/i_table_storage.h"
 #include "tables/i_table_ex.h"
@@ -148,6 +149,12 @@ PropertyValue TablePropertyScope::Read(int code, SqlEnvironment&) {
             case kText: return PropertyValue::Text(mView->get_Text());
             case kTriggerCount: return PropertyValue::Integer(mView->get_TriggerCount());
             case kFieldCount: {
+                // The names written after the view's name; without them, the
+                // columns of its rows while they are materialised.
+                String query;
+                std::vector<String> columns;
+                if (SplitViewText(mView->get_Text(), query, columns) && !columns.empty())
+                    return PropertyValue::Integer(static_cast<long long>(columns.size()));
                 I_TableEx* material = mView->get_MaterialView();
                 return PropertyValue::Integer(material ? material->get_FieldCount() : 0);
             }

@@ -58,7 +58,12 @@ TEST_F(EventStatements, ShowEventsListsTheColumnsInOrder) {
 }
 
 TEST_F(EventStatements, CreateKeepsTheRowAndAReopenKeepsIt) {
+    auto eventCount = [&] {
+        Rows rows = RunOursText("GET PROPERTY EventCount OF DATABASE");
+        return rows.size() == 1 && rows[0].size() == 1 ? Show(rows[0][0]) : std::string("no row");
+    };
     ASSERT_EQ(ExecOurs("CREATE TABLE t (a INTEGER)"), 0u);
+    EXPECT_EQ(eventCount(), "0");
     ASSERT_EQ(ExecOurs("CREATE EVENT daily ON SCHEDULE EVERY 1 DAY DISABLED DO DELETE FROM t"), 0u);
     ASSERT_EQ(ExecOurs("CREATE EVENT once ON SCHEDULE AT TIMESTAMP '2090-01-31 10:00:00.000' + INTERVAL 2 HOUR "
                        "ON COMPLETION PRESERVE DISABLED COMMENT 'later' DO  INSERT INTO t VALUES (1);"),
@@ -66,6 +71,7 @@ TEST_F(EventStatements, CreateKeepsTheRowAndAReopenKeepsIt) {
     for (int round = 0; round < 2; ++round) {
         SCOPED_TRACE(round);
         EXPECT_EQ(Names(), "'daily' 'once' ");
+        EXPECT_EQ(eventCount(), "2");
         EXPECT_EQ(Field("daily", "fld_action"), "'DELETE FROM t'");
         EXPECT_EQ(Field("daily", "fld_enabled"), "0");
         EXPECT_EQ(Field("daily", "fld_preserve_on_completion"), "0");
@@ -91,6 +97,8 @@ TEST_F(EventStatements, CreateKeepsTheRowAndAReopenKeepsIt) {
         ASSERT_EQ(ExecOurs("ALTER EVENT once DISABLED"), 0u);
         Reopen();
     }
+    ASSERT_EQ(ExecOurs("DROP EVENT daily"), 0u);
+    EXPECT_EQ(eventCount(), "1");
     // The events' table is a system table of the database.
     smart_ptr<I_TableEx> events = db->get_BaseDatabase()->get_Table(String("sysevent"));
     ASSERT_TRUE(events);
