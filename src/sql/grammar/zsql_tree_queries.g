@@ -1,12 +1,11 @@
 // Tree rules: query bodies, query specifications, their select lists and
 // table expressions, FROM items and ORDER BY lists. Every node is made by
-// a factory; the forms that have no node yet (set operations, VALUES,
-// TABLE, PIVOT, LINK and CALL as queries) are refused with
-// xFeatureError 0xA000 naming the form, by their factory or here.
+// a factory; the forms that have no node are refused with xFeatureError
+// 0xA000 naming the form, by their factory or here.
 
 // The body of a query: chosen by its root node.
 q_expr returns [QueryExprRef r]
-{ QueryExprRef a; QueryExprRef b; bool all = false; RowListRef rows; TableRefRef item; std::string name; }
+{ QueryExprRef a; QueryExprRef b; bool all = false; RowListRef rows; TableRefRef item; std::string name; SqlNodeRef call; }
     : r=select_stmt
     | #("union" a=q_expr ( "all" { all = true; } )? b=q_expr) { r = make_query_union(a, b, all); }
     | #("except" a=q_expr ( "all" { all = true; } )? b=q_expr) { r = make_query_except(a, b, all); }
@@ -14,7 +13,7 @@ q_expr returns [QueryExprRef r]
     | rows=table_value_constructor { r = make_query_values(rows); }
     | #("table" name=identifier_text) { r = make_query_table(String::fromUtf8(name)); }
     | #("link" name=identifier_text) { r = make_query_link(String::fromUtf8(name)); }
-    | "call" { RefuseTreeForm("CALL (query)"); }
+    | call=call_statement { r = make_query_expr_call_proc(call); }
     | r=zext_get_property
     | r=zext_show_statement
     | r=zext_recursive_tbl_result

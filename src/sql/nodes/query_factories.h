@@ -18,6 +18,7 @@
 #include "sql/nodes/i_xnode.h"
 #include "sql/query/node_order_by_elem.h"
 #include "sql/query/node_query_expr.h"
+#include "sql/query/node_query_call.h"
 #include "sql/query/node_query_link.h"
 #include "sql/query/node_query_recursive.h"
 #include "sql/query/node_query_select.h"
