@@ -9,6 +9,7 @@
 
 #include <chrono>
 #include <cstdint>
+#include <vector>
 
 #include "expressions/environment.h"
 #include "expressions/i_enode.h"
@@ -75,6 +76,10 @@ public:
     std::uint64_t mSecondValue64 = 0;
     std::uint32_t mAffectedCount = 0;
     smart_ptr<I_Cursor> mCursor;  // the cursor the statement leaves
+    // The table list's positions in the order SELECT * shows them, set by a
+    // join whose tables are listed in another order than written; empty:
+    // the list's own order.
+    std::vector<std::uint32_t> mStarOrder;
     bool mSubqueryFlagA = false;
     bool mSubqueryFlagB = true;
     std::uint32_t mValue32A = ~std::uint32_t{0};

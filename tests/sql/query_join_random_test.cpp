@@ -10,7 +10,8 @@
 // queries, each prepared once and run twice. In some queries a named
 // query (WITH) over one of the tables, filtered or not, stands in for
 // every FROM item of that table; in some the join so far stands in
-// parentheses before a later JOIN. The generator keeps to the
+// parentheses before a later JOIN, in others a join of two stands in
+// parentheses after the first table. The generator keeps to the
 // forms whose meaning both engines share and this system runs (a
 // condition on the preserved side of a later outer step is refused here;
 // the refusal is tested on its own).
@@ -194,6 +195,58 @@ TEST_F(JoinRandomDifferential, RandomJoinsAnswerAsSqlite) {
             }
             SCOPED_TRACE(text);
             std::string const diff = DiffersAsText(text, nullptr, mode);
+            EXPECT_EQ(diff, "") << "seed " << seed;
+            if (!diff.empty()) ++failures;
+        }
+    }
+}
+
+// A join of two tables in parentheses on the right of the first table,
+// INNER, LEFT, RIGHT, FULL or CROSS on either level, the outer ON an
+// equality of the first table with either nested one, sometimes followed
+// by a LEFT JOIN of a fourth; SELECT * or the ids, WHERE conditions that
+// reach the NULLs either level adds.
+TEST_F(JoinRandomDifferential, RandomJoinsWithAJoinOnTheRightAnswerAsSqlite) {
+    constexpr int kRounds = 8;
+    constexpr int kQueriesPerRound = 40;
+    int failures = 0;
+    for (int round = 0; round < kRounds; ++round) {
+        JoinGenerator tables(5000u + static_cast<unsigned>(round));
+        std::vector<std::string> names;
+        for (int i = 1; i <= 4; ++i) {
+            names.push_back("n" + std::to_string(round) + "t" + std::to_string(i));
+            Load(tables.Table(names.back()));
+        }
+        Reopen();
+        for (int q = 0; q < kQueriesPerRound && failures < 10; ++q) {
+            unsigned const seed = 90000u + static_cast<unsigned>(round * kQueriesPerRound + q);
+            JoinGenerator g(seed);
+            static char const* const kinds[] = {"JOIN", "LEFT JOIN", "RIGHT JOIN", "FULL JOIN", "CROSS JOIN"};
+            auto table = [&] { return names[static_cast<std::size_t>(g.Pick(4))]; };
+            std::string const outer = kinds[g.Pick(5)];
+            std::string const inner = kinds[g.Pick(4)];
+            std::string nestedOn = g.Column("x2") + " = " + g.Column("x3");
+            if ((inner == "JOIN" || inner == "LEFT JOIN") && g.Chance(30)) nestedOn += " AND " + g.OnOne("x3");
+            std::string from = table() + " AS x1 " + outer + " (" + table() + " AS x2 " + inner + " " + table() +
+                               " AS x3 ON " + nestedOn + ")";
+            if (outer != "CROSS JOIN") from += " ON " + g.Column("x1") + " = " + g.Column(g.Chance(50) ? "x2" : "x3");
+            std::vector<std::string> aliases = {"x1", "x2", "x3"};
+            if (g.Chance(30)) {
+                from += " LEFT JOIN " + table() + " AS x4 ON " + g.Column(aliases[static_cast<std::size_t>(g.Pick(3))]) +
+                        " = " + g.Column("x4");
+                aliases.push_back("x4");
+            }
+            std::string text = "SELECT ";
+            if (g.Chance(25)) {
+                text += "*";
+            } else {
+                for (std::size_t i = 0; i < aliases.size(); ++i) text += (i ? ", " : "") + aliases[i] + ".id";
+            }
+            text += " FROM " + from;
+            int const conditions = g.Pick(3);
+            for (int c = 0; c < conditions; ++c) text += (c ? " AND " : " WHERE ") + g.Where(aliases);
+            SCOPED_TRACE(text);
+            std::string const diff = DiffersAsText(text, nullptr, Compare::kMultiset);
             EXPECT_EQ(diff, "") << "seed " << seed;
             if (!diff.empty()) ++failures;
         }

@@ -171,6 +171,32 @@ TEST_F(QueryJoin, ParenthesisedJoinsAnswerAsSqlite) {
         {"SELECT x.id, b.id, c.id, e.id FROM a AS x JOIN (b JOIN c ON b.id = c.bk JOIN e ON e.x = c.id) "
          "ON x.id = b.ak",
          nullptr},
+        // Outer joins on either level, after one FROM item; SELECT * in the order written.
+        {"SELECT a.id, b.id, c.id FROM a LEFT JOIN (b JOIN c ON b.id = c.bk) ON a.id = b.ak", nullptr},
+        {"SELECT * FROM a LEFT JOIN (b JOIN c ON b.id = c.bk) ON a.id = b.ak", nullptr},
+        {"SELECT a.id, b.id, c.id FROM a JOIN (b LEFT JOIN c ON b.id = c.bk) ON a.id = b.ak", nullptr},
+        {"SELECT * FROM a RIGHT JOIN (b LEFT JOIN c ON b.id = c.bk) ON a.id = b.ak", nullptr},
+        {"SELECT a.id, b.id, c.id FROM a FULL JOIN (b JOIN c ON b.id = c.bk) ON a.id = b.ak", nullptr},
+        {"SELECT a.id, b.id, c.id FROM a LEFT JOIN (b FULL JOIN c ON b.id = c.bk) ON a.id = b.ak", nullptr},
+        {"SELECT a.id, b.id, c.id FROM a RIGHT JOIN (b RIGHT JOIN c ON b.id = c.bk) ON a.id = b.ak", nullptr},
+        {"SELECT a.id, b.id, c.id FROM a LEFT JOIN (b JOIN c ON b.id = c.bk) ON a.id = b.ak WHERE c.z IS NULL",
+         nullptr},
+        {"SELECT a.id, b.id, c.id FROM a LEFT JOIN (b JOIN c ON b.id = c.bk) ON c.id = a.id", nullptr},
+        {"SELECT a.id, b.id, c.id FROM a JOIN (b JOIN c USING (id)) ON a.id = b.ak", nullptr},
+        {"SELECT a.id, b.id, c.id, e.id FROM a LEFT JOIN (b LEFT JOIN (c JOIN e ON e.x = c.id) ON c.bk = b.id) "
+         "ON a.id = b.ak",
+         nullptr},
+        {"SELECT * FROM a LEFT JOIN (b LEFT JOIN (c LEFT JOIN e ON e.x = c.id) ON c.bk = b.id) ON a.id = b.ak",
+         nullptr},
+        {"SELECT a.id, COUNT(c.id) FROM a LEFT JOIN (b JOIN c ON b.id = c.bk) ON a.id = b.ak GROUP BY a.id", nullptr},
+        {"SELECT x.id, y.id, c.id FROM a AS x RIGHT JOIN (a AS y JOIN c ON c.bk = y.id) ON x.k = y.k", nullptr},
+        {"SELECT a.id, b.id, c.id FROM a CROSS JOIN (b LEFT JOIN c ON b.id = c.bk)", nullptr},
+        {"SELECT d.n, b.id, c.id FROM (SELECT a.id AS n FROM a) AS d LEFT JOIN (b JOIN c ON b.id = c.bk) "
+         "ON d.n = b.ak",
+         nullptr},
+        {"SELECT a.id, b.id, c.id FROM a LEFT JOIN (b JOIN c ON b.id = c.bk) ON a.id = b.ak ORDER BY a.id, b.id, "
+         "c.id LIMIT 4",
+         nullptr, Compare::kOrdered},
     };
     ExpectTextsAnswerAsSqlite(cases);
 }
@@ -201,12 +227,16 @@ TEST_F(QueryJoin, RefusedFormsGiveTheirCodes) {
         // A link names no value to group by.
         {"SELECT COUNT(*) FROM a GROUP BY ab", 0xA000},
         {"SELECT a.id, COUNT(*) FROM a JOIN c ON ac GROUP BY a.id, ac", 0xA000},
-        // A parenthesised join on the right of an outer join, or of one
-        // whose specification cannot take the outer condition.
-        {"SELECT a.id FROM a LEFT JOIN (b JOIN c ON b.id = c.bk) ON a.id = b.ak", 0xA000},
-        {"SELECT a.id FROM a JOIN (b LEFT JOIN c ON b.id = c.bk) ON a.id = b.ak", 0xA000},
-        {"SELECT a.id FROM a JOIN (b JOIN c USING (id)) ON a.id = b.ak", 0xA000},
+        // A parenthesised join on the right of a join of several items (an
+        // outer step on either level), or with USING, NATURAL or a link
+        // outside.
+        {"SELECT a.id FROM a JOIN b ON a.id = b.ak LEFT JOIN (c JOIN e ON e.x = c.id) ON c.bk = b.id", 0xA000},
+        {"SELECT a.id FROM (a JOIN b ON a.id = b.ak) JOIN (c LEFT JOIN e ON e.x = c.id) ON c.bk = b.id", 0xA000},
+        {"SELECT a.id FROM a LEFT JOIN (b JOIN c ON b.id = c.bk) ON ab", 0xA000},
         {"SELECT a.id FROM a JOIN (b JOIN c ON b.id = c.bk) USING (id)", 0xA000},
+        // The outer ON reading only the nested side beside its join condition: the nested
+        // join's rows would be filtered by a later outer step, which the join does not take.
+        {"SELECT a.id FROM a LEFT JOIN (b JOIN c ON b.id = c.bk) ON a.id = b.ak AND c.z > 3", 0x55000},
         {"SELECT a.id FROM a NATURAL JOIN (b JOIN c ON b.id = c.bk)", 0xA000},
     };
     for (auto const& c : cases) EXPECT_EQ(TextFails(c.text), c.code) << c.text;

@@ -27,6 +27,13 @@ smart_ptr<Node_Table_Join> JoinToExtend(smart_ptr<Node_TableRef> const& left) {
 
 bool IsInnerStep(EJoinType type) { return type == kJoin_Inner || type == kJoin_Cross; }
 
+// The type of the step with its two sides exchanged.
+EJoinType Mirrored(EJoinType type) {
+    if (type == kJoin_LeftOuter) return kJoin_RightOuter;
+    if (type == kJoin_RightOuter) return kJoin_LeftOuter;
+    return type;
+}
+
 }  // namespace
 
 smart_ptr<Node_TableRef> make_table_join(smart_ptr<Node_TableRef> left, smart_ptr<Node_Table_NonJoin> right,
@@ -53,7 +60,24 @@ smart_ptr<Node_TableRef> make_table_join_nested(smart_ptr<Node_TableRef> left, s
     bool const lastIsCross = last->get_Form() == Node_JoinSpec::kNothingWritten && last->get_Type() == kJoin_Cross;
     bool const fits = innerSteps && !natural && (onCondition || (!spec && type == kJoin_Cross)) &&
                       (!onCondition || last->get_Form() == Node_JoinSpec::kOnCondition || lastIsCross);
-    if (!fits) throw xFeatureError(0xA000, "Such a parenthesised join on the right of JOIN");
+    if (!fits) {
+        // One FROM item before it: the nested join comes first and the item
+        // joins it from the other side (LEFT becomes RIGHT), the same rows;
+        // SELECT * keeps the order written.
+        auto* single = dynamic_cast<Node_Table_NonJoin*>(left.get());
+        if (!single || natural || !(onCondition || (!spec && type == kJoin_Cross)))
+            throw xFeatureError(0xA000, "Such a parenthesised join on the right of JOIN");
+        if (!spec) spec = smart_ptr<Node_JoinSpec>(new Node_JoinSpec(type, Node_JoinSpec::kNothingWritten));
+        spec->put_Type(Mirrored(type));
+        std::vector<std::uint32_t> order{count};
+        std::vector<std::uint32_t> const& nestedOrder = inner->get_WrittenOrder();
+        for (std::uint32_t i = 0; i < count; ++i) order.push_back(nestedOrder.size() == count ? nestedOrder[i] : i);
+        smart_ptr<Node_Table_Join> joined(inner);
+        joined->put_WrittenOrder({});
+        joined->Append(smart_ptr<Node_Table_NonJoin>(single), spec);
+        joined->put_WrittenOrder(std::move(order));
+        return smart_ptr<Node_TableRef>(joined.get());
+    }
     if (onCondition && lastIsCross) {
         // The last table came by CROSS JOIN: it comes by the outer ON.
         last = spec;

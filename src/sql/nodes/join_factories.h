@@ -24,9 +24,11 @@ smart_ptr<Node_TableRef> make_table_join(smart_ptr<Node_TableRef> left, smart_pt
 // joins of INNER and CROSS steps only, inside and outside, are the same
 // join without the parentheses, the outer ON condition added to the
 // nested join's last ON (its first table enters by a CROSS step). Other
-// forms (an outer join on either level, NATURAL, USING or a link as the
-// outer specification or the nested last one) are refused with
-// xFeatureError 0xA000.
+// forms with ON (or CROSS) after one FROM item are the nested join
+// followed by that item joined from the other side (a LEFT JOIN (b ...)
+// ON p is (b ...) RIGHT JOIN a ON p), SELECT * in the order written. The
+// rest (after a join of several items, NATURAL, USING or a link as the
+// outer specification) is refused with xFeatureError 0xA000.
 smart_ptr<Node_TableRef> make_table_join_nested(smart_ptr<Node_TableRef> left, smart_ptr<Node_TableRef> nested,
                                                 smart_ptr<Node_JoinSpec> spec, EJoinType type, bool natural);
 

@@ -153,9 +153,13 @@ void SelectList_Elem_Star::Dump(I_OStream& stream) { print(stream, "*"); }
 
 void SelectList_Elem_Star::PreprocessSql(SqlEnvironment& env) {
     mTables.clear();
-    if (auto const& tables = env.get_Tables())
-        for (std::uint32_t i = 1; i <= tables->get_Count(); ++i)
-            if (TableOrAlias* t = tables->get_ItemAt(i).get()) mTables.emplace_back(t->get_Table(), i);
+    auto const& tables = env.get_Tables();
+    std::uint32_t const n = tables ? tables->get_Count() : 0;
+    bool const reordered = env.mStarOrder.size() == n;
+    for (std::uint32_t k = 1; k <= n; ++k) {
+        std::uint32_t const i = reordered ? env.mStarOrder[k - 1] : k;
+        if (TableOrAlias* t = tables->get_ItemAt(i).get()) mTables.emplace_back(t->get_Table(), i);
+    }
 }
 
 void SelectList_Elem_Star::AppendFieldsTo(Table_Indirect& result, SqlEnvironment&) {

@@ -48,7 +48,8 @@ smart_ptr<Set> AsSet(smart_ptr<BitSet> bits, I_TableEx& table) {
 
 }  // namespace
 
-Node_Table_Join::Node_Table_Join(Node_Table_Join const& other) : Node_TableRef(other), mImplicit(other.mImplicit) {
+Node_Table_Join::Node_Table_Join(Node_Table_Join const& other)
+    : Node_TableRef(other), mImplicit(other.mImplicit), mWrittenOrder(other.mWrittenOrder) {
     for (auto const& operand : other.mOperands) mOperands.push_back(CopyNode(operand.get()));
     // A list's steps are found again by the copy's preparation.
     if (!other.mImplicit)
@@ -71,6 +72,8 @@ void Node_Table_Join::Dump(I_OStream& stream) {
 
 void Node_Table_Join::Append(smart_ptr<Node_Table_NonJoin> operand, smart_ptr<Node_JoinSpec> spec) {
     if (!mOperands.empty()) mSpecs.push_back(std::move(spec));
+    // A later step comes last in the written order as well.
+    if (!mWrittenOrder.empty()) mWrittenOrder.push_back(static_cast<std::uint32_t>(mOperands.size()));
     mOperands.push_back(std::move(operand));
 }
 
@@ -95,6 +98,9 @@ void Node_Table_Join::PreprocessSql(SqlEnvironment& env) {
     if (mSpecs.size() + 1 < mOperands.size()) throw xCardinalitySQLError(0x21504);
     if (mSpecs.size() + 1 > mOperands.size()) throw xZSQL_Semantic(0x55000);
     PreprocessOperands(env);
+    env.mStarOrder.clear();
+    for (std::uint32_t i : mWrittenOrder)
+        if (i < mPositions.size()) env.mStarOrder.push_back(mPositions[i]);
     for (std::size_t k = 0; k < mSpecs.size(); ++k) {
         if (!mSpecs[k]) throw xZSQL_Semantic(0x55000);
         std::vector<std::uint32_t> earlier(mPositions.begin(), mPositions.begin() + static_cast<std::ptrdiff_t>(k + 1));

@@ -65,12 +65,17 @@ public:
     Node_JoinSpec* get_Spec(std::uint32_t i) const { return mSpecs[i - 1].get(); }
     // The operand whose table is at the position (0 when none).
     Node_Table_NonJoin* OperandAt(std::uint32_t position) const;
+    // The operands' indexes (from 0) in the order the statement wrote them,
+    // when they are joined in another; SELECT * shows them so.
+    std::vector<std::uint32_t> const& get_WrittenOrder() const { return mWrittenOrder; }
+    void put_WrittenOrder(std::vector<std::uint32_t> order) { mWrittenOrder = std::move(order); }
 
 private:
     std::vector<smart_ptr<Node_Table_NonJoin>> mOperands;
     // Written: specification i joins operand i + 1. A list: the steps found.
     std::vector<smart_ptr<Node_JoinSpec>> mSpecs;
     bool mImplicit = false;
+    std::vector<std::uint32_t> mWrittenOrder;
     // Prepared: each operand's table position.
     std::vector<std::uint32_t> mPositions;
 };
