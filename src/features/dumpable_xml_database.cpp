@@ -43,15 +43,14 @@ std::uint32_t CountOf(smart_ptr<ArrayOfClasses<T*>> const& list) {
 
 void Dumpable_XML_Database::CheckDumpable(I_DatabaseEx& db) {
     auto refuse = [](char const* what) { throw xFeatureError(0xA000, what); };
-    RefuseCustomProperties(&db);
-    for (std::uint32_t i = 1; i <= db.get_KeyValueCount(); ++i) RefuseCustomProperties(db.get_KeyValue(i).get());
+    CheckCustomProperties(&db);
+    for (std::uint32_t i = 1; i <= db.get_KeyValueCount(); ++i) CheckCustomProperties(db.get_KeyValue(i).get());
     for (std::uint32_t i = 1; i <= db.get_SequenceCount(); ++i)
         if (smart_ptr<I_Sequence> s = db.get_Sequence(i); Dumpable_XML_Sequence::IsDumped(s.get()))
-            RefuseCustomProperties(s.get());
+            CheckCustomProperties(s.get());
     for (std::uint32_t i = 1; i <= db.get_TypeCount(); ++i)
         if (smart_ptr<I_Type> t = db.get_Type(i)) Dumpable_XML_Type::CheckDumpable(*t);
     if (CountOf(GetPermanentIndexStyles(smart_ptr<I_DatabaseEx>(&db))) > 0) refuse("XML dump of index styles");
-    if (CountOf(GetPermanentTriggers(smart_ptr<I_DatabaseEx>(&db))) > 0) refuse("XML dump of triggers");
     smart_ptr<TableExList> tables = GetPermanentAndSystemTablesEx(smart_ptr<I_DatabaseEx>(&db));
     for (std::uint32_t i = 1; i <= CountOf(tables); ++i) Dumpable_XML_Table::CheckDumpable(*tables->get_ItemAt(i));
     smart_ptr<LinkList> links = GetPermanentLinks(smart_ptr<I_DatabaseEx>(&db));
@@ -76,6 +75,7 @@ void Dumpable_XML_Database::DumpStructure(Dumper_XML_Writer& out, I_DatabaseEx& 
         out.PrintElement("TimeSeparator", String() << imp->get_TimeSep());
     }
     out.PrintElement("KeyDelimiter", String() << db.get_KeyDelimiter());
+    DumpCustomProperties(out, &db);
     out.PrintElementUnsigned("SequenceCount", db.get_SequenceCount());
     for (std::uint32_t i = 1; i <= db.get_SequenceCount(); ++i)
         if (smart_ptr<I_Sequence> s = db.get_Sequence(i); Dumpable_XML_Sequence::IsDumped(s.get()))
@@ -115,7 +115,24 @@ void Dumpable_XML_Database::DumpStructure(Dumper_XML_Writer& out, I_DatabaseEx& 
                                         {"UDF_ResultLength", String() << static_cast<long long>(p->get_ReturnLength())}});
         out.CloseTag("StoredProcedure");
     }
-    out.PrintElement("TriggerCount", 0LL);
+    smart_ptr<TriggerList> triggers = GetPermanentTriggers(self);
+    out.PrintElement("TriggerCount", static_cast<long long>(CountOf(triggers)));
+    for (std::uint32_t i = 1; i <= CountOf(triggers); ++i) {
+        I_Trigger* t = triggers->get_ItemAt(i);
+        std::uint32_t const object = t->get_TriggeringObjectType();
+        String on = object == kTriggering_Table && t->get_TriggeringTable()  ? t->get_TriggeringTable()->get_Name()
+                    : object == kTriggering_View && t->get_TriggeringView() ? t->get_TriggeringView()->get_Name()
+                                                                             : String();
+        out.OpenTag("Trigger", {{"TriggerName", t->get_Name()},
+                                {"TriggerText", t->get_Text()},
+                                {"ObjectType", String() << static_cast<unsigned long long>(object)},
+                                {"ObjectName", on},
+                                {"ForEachRow", String(t->get_ForEachRow() ? "1" : "0")},
+                                {"IsEnabled", String(t->get_Enabled() ? "1" : "0")},
+                                {"ActionTime", String() << static_cast<unsigned long long>(t->get_TriggerTime())},
+                                {"Events", String() << static_cast<unsigned long long>(t->get_TriggerEvents())}});
+        out.CloseTag("Trigger");
+    }
 }
 
 void Dumpable_XML_Database::DumpStructureData(Dumper_XML_Writer& out, I_DatabaseEx& db) {
@@ -171,11 +188,15 @@ void Dumpable_XML_Database::OnStart(Loader_XML& loader, std::string_view name, X
         loader.Push(std::make_unique<Dumpable_XML_Table>(table, mContext));
     } else if (name == "KeyValue") {
         EnsureOpen();
-        Dumpable_XML_KeyValue::Create(a, [&](String const& n, String const& structure) {
+        I_KeyValue* made = Dumpable_XML_KeyValue::Create(a, [&](String const& n, String const& structure) {
             return (structure.isEmpty() ? mDatabase->CreateKeyValue(n, 0)
                                         : mDatabase->CreateKeyValueWithKey(n, structure, 0))
                 .get();
         });
+        loader.Push(std::make_unique<CustomPropertiesHandler>(made));
+    } else if (name == "CustomProperty") {
+        // The database's own: set once it is made.
+        mProperties.Collect(loader, a);
     } else if (name == "kv") {
         EnsureOpen();
         smart_ptr<I_KeyValue> store = mDatabase->get_KeyValue(a.Get("n", name));
@@ -205,6 +226,8 @@ void Dumpable_XML_Database::OnStart(Loader_XML& loader, std::string_view name, X
             p->put_IsUDF(a.GetOr("UDF").parseLLong() != 0);
             p->put_ReturnLength(static_cast<std::uint32_t>(a.GetOr("UDF_ResultLength").parseULLong()));
         }
+    } else if (name == "Trigger") {
+        MakeTrigger(loader, a);
     } else if (name == "BaseObjectData") {
         EnsureOpen();
         smart_ptr<I_TableEx> table = mDatabase->get_Table(a.Get("Name", name));
@@ -215,6 +238,46 @@ void Dumpable_XML_Database::OnStart(Loader_XML& loader, std::string_view name, X
         smart_ptr<I_Link> link = mDatabase->get_Link(a.Get("Name", name));
         if (link) loader.Push(std::make_unique<Dumpable_XML_LinkData>(link, mContext));
         else loader.Push(std::make_unique<IgnoreHandler>());
+    }
+}
+
+Dumpable_XML_Database::~Dumpable_XML_Database() {
+    // Off while the load ran, on again after it, ended or failed.
+    for (smart_ptr<I_Trigger> const& t : mTriggers) t->put_CurrentSession_Enabled(true);
+}
+
+void Dumpable_XML_Database::MakeTrigger(Loader_XML& loader, XmlAttributes const& a) {
+    auto number = [&](char const* attribute) {
+        unsigned long long const n = a.GetOr(attribute).parseULLong();
+        if (n > 0xFFFF) loader.Fail(std::string("a trigger's ") + attribute + " out of range");
+        return n;
+    };
+    String const name = a.Get("TriggerName", "Trigger");
+    String const text = a.Get("TriggerText", "Trigger");
+    String const on = a.GetOr("ObjectName");
+    bool const row = number("ForEachRow") != 0;
+    bool const enabled = number("IsEnabled") != 0;
+    auto const time = static_cast<ETriggerActionTime>(number("ActionTime"));
+    auto const events = static_cast<std::uint16_t>(number("Events"));
+    smart_ptr<I_Trigger> made;
+    switch (number("ObjectType")) {
+        case kTriggering_Database: made = mDatabase->CreateTrigger(name, text, enabled, time, events); break;
+        case kTriggering_View:
+            if (smart_ptr<I_View> view = mDatabase->get_View(on))
+                made = mDatabase->CreateTrigger(name, view, row, text, enabled, time, events);
+            else loader.Fail("a trigger of a view the dump does not describe: " + on.toUtf8());
+            break;
+        case kTriggering_Table:
+            if (smart_ptr<I_TableEx> table = mDatabase->get_Table(on))
+                made = mDatabase->CreateTrigger(name, table, row, text, enabled, time, events);
+            else loader.Fail("a trigger of a table the dump does not describe: " + on.toUtf8());
+            break;
+        default: break;
+    }
+    // A trigger does not fire on the records of the load.
+    if (made) {
+        made->put_CurrentSession_Enabled(false);
+        mTriggers.push_back(made);
     }
 }
 
@@ -242,6 +305,7 @@ void Dumpable_XML_Database::OnEnd(Loader_XML&, std::string_view name, std::strin
         Dumpable_XML_Type::FinalCorrections(*mDatabaseEx, mPendingTypes);
     } else if (name == "DatabaseDesc") {
         EnsureOpen();
+        mProperties.ApplyTo(mDatabaseEx.get());
         mContext.FinishTargets();
     } else if (name == "DatabaseData") {
         EnsureOpen();

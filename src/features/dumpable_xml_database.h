@@ -10,9 +10,11 @@
 
 #include <vector>
 
+#include "features/dumpable_xml_custom_properties.h"
 #include "features/dumpable_xml_table.h"
 #include "features/dumpable_xml_type.h"
 #include "features/loader_xml.h"
+#include "kernel/objects/i_trigger.h"
 #include "zshared/containers/smart_ptr.h"
 
 namespace orx {
@@ -24,6 +26,7 @@ class I_DatabaseEx;
 class Dumpable_XML_Database : public Dumpable_XML {
 public:
     explicit Dumpable_XML_Database(smart_ptr<I_DatabaseEx> database);
+    ~Dumpable_XML_Database() override;
 
     // Refuses, with xFeatureError 0xA000 and before a file is made, a
     // database holding objects the dump cannot carry yet.
@@ -40,6 +43,7 @@ public:
 
 private:
     void EnsureOpen();
+    void MakeTrigger(Loader_XML& loader, XmlAttributes const& attributes);
 
     smart_ptr<I_DatabaseEx> mDatabaseEx;
     I_Database* mDatabase;
@@ -47,6 +51,8 @@ private:
     bool mFinished = false;
     XmlLoadContext mContext;
     std::vector<PendingTypeLinks> mPendingTypes;
+    std::vector<smart_ptr<I_Trigger>> mTriggers;
+    XmlCustomProperties mProperties;
 };
 
 }  // namespace orx

@@ -6,6 +6,7 @@
 #include <cstdlib>
 
 #include "database/i_database_ex.h"
+#include "features/dumpable_xml_custom_properties.h"
 #include "features/dumper_xml_writer.h"
 #include "fields/field_imp.h"
 #include "fields/i_field_ex.h"
@@ -37,6 +38,8 @@ I* As(I_FieldEx const& field) {
 
 bool IsStringType(std::uint32_t t) { return t == kTypeString || t == kTypeVarChar || t == kTypeText; }
 bool IsBinaryType(std::uint32_t t) { return t == kTypeFixedBinary || t == kTypeVarBinary; }
+// Values written as their byte image: binaries, variants and arrays.
+bool IsImageType(std::uint32_t t) { return IsBinaryType(t) || t == kTypeVariant || t == kTypeArray; }
 bool IsBlobType(std::uint32_t t) { return t == kTypeBLOB || t == kTypePicture || t == 26 || t == 27; }
 bool IsFloatType(std::uint32_t t) { return t == kTypeFloat || t == kTypeDouble || t == kTypeDouble2; }
 bool IsIntegerType(std::uint32_t t) { return t >= kTypeByte && t <= kTypeULLong; }
@@ -139,7 +142,10 @@ bool HasDefault(I_FieldEx const& field) {
 bool Dumpable_XML_Field::CanDump(I_FieldEx const& field) {
     std::uint32_t t = field.get_Type();
     if (t == kTypeEnum8 || t == kTypeEnum16) return !EnumTypeName(field).isEmpty();
-    return t != kTypeVariant && t != kTypeArray;
+    // An array of enumerations would need its type's name, which the
+    // description does not carry.
+    if (auto* a = As<I_FldArray>(field)) return a->get_ItemsType() != kTypeEnum8 && a->get_ItemsType() != kTypeEnum16;
+    return true;
 }
 
 void Dumpable_XML_Field::DumpStructure(Dumper_XML_Writer& out, I_FieldEx& field) {
@@ -156,6 +162,8 @@ void Dumpable_XML_Field::DumpStructure(Dumper_XML_Writer& out, I_FieldEx& field)
     if (auto* s = As<I_FldString>(field)) out.PrintElement("IndexByWords", s->get_IndexByWords());
     out.PrintElement("IndexHashed", field.get_IndexHashed());
     if (auto* b = As<I_FldBlob>(field)) out.PrintElement("Compressed", b->get_Compressed());
+    else if (auto* v = As<I_FldVariant>(field)) out.PrintElement("Compressed", v->get_Compressed());
+    else if (auto* a = As<I_FldArray>(field)) out.PrintElement("Compressed", a->get_Compressed());
     if (field.get_Identity()) out.PrintElement("Identity", true);
     if (auto* p = As<I_FldObjectPtr>(field)) {
         I_TableEx* target = p->get_Target();
@@ -169,6 +177,10 @@ void Dumpable_XML_Field::DumpStructure(Dumper_XML_Writer& out, I_FieldEx& field)
     if (type == kTypeString || type == kTypeVarChar || IsBinaryType(type))
         out.PrintElementUnsigned("MaxLength", field.get_MaxLength());
     if (auto* b = As<I_FldBlob>(field)) out.PrintElementUnsigned("SegmentSize", b->get_SegmentSize());
+    if (auto* a = As<I_FldArray>(field)) {
+        out.PrintElement("ArrayItemsType", TypeCode2String(a->get_ItemsType(), "en_US"));
+        out.PrintElementUnsigned("ArrayItemsCount", a->get_DimSize());
+    }
     if (field.get_IsMethod() && !field.get_Identity()) out.PrintElement("Method", field.get_MethodText());
     if (auto* a = As<I_FldApproximate>(field)) {
         out.PrintElement("Precision", static_cast<long long>(a->get_Precision()));
@@ -180,6 +192,7 @@ void Dumpable_XML_Field::DumpStructure(Dumper_XML_Writer& out, I_FieldEx& field)
     }
     if (auto* imp = dynamic_cast<Field_Imp*>(&field); imp && !imp->get_DefaultExpression().isEmpty())
         out.PrintElement("DefaultExpression", imp->get_DefaultExpression());
+    DumpCustomProperties(out, &field);
 }
 
 void Dumpable_XML_Field::DumpData(Dumper_XML_Writer& out, I_FieldEx& field, std::u16string const* escapedName) {
@@ -201,7 +214,7 @@ void Dumpable_XML_Field::DumpData(Dumper_XML_Writer& out, I_FieldEx& field, std:
     if (escapedName) out.Write(std::u16string_view(*escapedName));
     else out.WriteEscaped(field.get_Name());
     bool written = false;
-    if (IsBinaryType(type)) {
+    if (IsImageType(type)) {
         smart_ptr<I_Value> v = field.get_Value();
         auto* binary = v ? static_cast<I_ValueBinary*>(v->QueryInterface(IID_I_ValueBinary)) : nullptr;
         if (binary) {
@@ -303,6 +316,18 @@ void Dumpable_XML_Field::LoadValue(I_FieldEx& field, std::string const& text, bo
         if (auto* binary = static_cast<I_ValueBinary*>(v->QueryInterface(IID_I_ValueBinary)))
             binary->put_Data(bytes.data(), static_cast<std::uint32_t>(bytes.size()));
         v->put_IsNull(false);
+    } else if (type == kTypeVariant || type == kTypeArray) {
+        // The image of a value of its kind, or the dump is damaged.
+        std::vector<std::uint8_t> bytes = DataFromHexString(WithoutSpace(text));
+        auto* binary = static_cast<I_ValueBinary*>(v->QueryInterface(IID_I_ValueBinary));
+        bool taken = binary && !bytes.empty();
+        try {
+            if (taken) binary->put_Data(bytes.data(), static_cast<std::uint32_t>(bytes.size()));
+        } catch (xException const&) {
+            taken = false;
+        }
+        if (!taken || v->get_IsNull())
+            throw xXMLParserError(0x87000, (String("a damaged value of the field ") << field.get_Name()).toUtf8().c_str());
     } else if (IsFloatType(type)) {
         v->put_Double(std::strtod(Trimmed(text).c_str(), nullptr));
     } else if (long long i = 0; IsIntegerType(type) && type != kTypeULLong && ParseInteger(text, i)) {
@@ -343,11 +368,14 @@ void Dumpable_XML_Field::OnEnd(Loader_XML&, std::string_view name, std::string c
     else if (name == "DefaultValue") mDefaultValue = String::fromUtf8(text), mHasDefaultValue = true;
     else if (name == "DefaultExpression") mDefaultExpression = String::fromUtf8(text);
     else if (name == "IndexHashed") flag(kFieldIndexHashed);
+    else if (name == "ArrayItemsType") mArrayItemsType = String2TypeCode(String::fromUtf8(Trimmed(text)), "en_US");
+    else if (name == "ArrayItemsCount") mArrayItemsCount = static_cast<std::uint32_t>(Number(text));
     else if (name == "FieldDesc") CreateField();
 }
 
-void Dumpable_XML_Field::OnStart(Loader_XML&, std::string_view name, XmlAttributes const& attributes) {
+void Dumpable_XML_Field::OnStart(Loader_XML& loader, std::string_view name, XmlAttributes const& attributes) {
     if (name == "DefaultValue" && attributes.Find("null")) mNullDefault = true;
+    if (name == "CustomProperty") mProperties.Collect(loader, attributes);
 }
 
 void Dumpable_XML_Field::CreateField() {
@@ -370,6 +398,9 @@ void Dumpable_XML_Field::CreateField() {
         smart_ptr<I_Type> type = db && !mEnumTypeName.isEmpty() ? db->get_Type(mEnumTypeName) : nullptr;
         if (auto* e = type ? static_cast<I_Type_Enumerated*>(type->QueryInterface(IID_I_Type_Enumerated)) : nullptr)
             props->Add(new Prop_EnumType(smart_ptr<I_Unknown>(e)));
+    } else if (mType == kTypeArray) {
+        props->Add(new Prop_ArrayItemType(mArrayItemsType));
+        props->Add(new Prop_ArrayItemCount(mArrayItemsCount));
     } else if (mType == kTypeObjectPtr) {
         I_DatabaseEx* db = mTable->get_DatabaseEx();
         smart_ptr<I_TableEx> target = db && !mTarget.isEmpty() ? db->get_Table(mTarget) : nullptr;
@@ -395,6 +426,7 @@ void Dumpable_XML_Field::CreateField() {
     }
     if (!mDefaultExpression.isEmpty())
         if (auto* imp = dynamic_cast<Field_Imp*>(field.get())) imp->put_DefaultExpression(mDefaultExpression);
+    mProperties.ApplyTo(field.get());
 }
 
 }  // namespace orx

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "features/dumpable_xml_custom_properties.h"
 #include "features/loader_xml.h"
 #include "zshared/containers/smart_ptr.h"
 #include "zshared/strings/string.h"
@@ -71,6 +72,9 @@ private:
     String mDefaultValue;
     bool mHasDefaultValue = false;
     bool mNullDefault = false;
+    std::uint32_t mArrayItemsType = 0;
+    std::uint32_t mArrayItemsCount = 0;
+    XmlCustomProperties mProperties;
     String mDefaultExpression;
 };
 

@@ -1,6 +1,7 @@
 // The key-value stores in an XML dump.
 #include "features/dumpable_xml_key_value.h"
 
+#include "features/dumpable_xml_custom_properties.h"
 #include "features/dumpable_xml_table.h"
 #include "features/dumper_xml_writer.h"
 #include "database/i_database_ex.h"
@@ -41,6 +42,10 @@ void Dumpable_XML_KeyValue::DumpStructure(Dumper_XML_Writer& out, I_KeyValue& st
         out.OpenTag("KeyValue", {{"Name", store.get_Name()}, {"Compressed", compressed}, {"KeyStructure", structure}});
     } else {
         out.OpenTag("KeyValue", {{"Name", store.get_Name()}, {"Compressed", compressed}});
+    }
+    {
+        StNewLevel level(out);
+        DumpCustomProperties(out, &store);
     }
     out.CloseTag("KeyValue");
 }

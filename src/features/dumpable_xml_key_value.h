@@ -43,7 +43,7 @@ public:
     // The store described by a "KeyValue" start tag, made by `make` (name,
     // key structure text or empty) and given its compression.
     template <class Make>
-    static void Create(XmlAttributes const& attributes, Make make);
+    static I_KeyValue* Create(XmlAttributes const& attributes, Make make);
     static void SetCompressed(I_KeyValue* store, XmlAttributes const& attributes);
 
 private:
@@ -59,9 +59,11 @@ private:
 };
 
 template <class Make>
-void Dumpable_XML_KeyValue::Create(XmlAttributes const& attributes, Make make) {
+I_KeyValue* Dumpable_XML_KeyValue::Create(XmlAttributes const& attributes, Make make) {
     String name = attributes.Get("Name", "KeyValue");
-    SetCompressed(make(name, attributes.GetOr("KeyStructure")), attributes);
+    I_KeyValue* store = make(name, attributes.GetOr("KeyStructure"));
+    SetCompressed(store, attributes);
+    return store;
 }
 
 }  // namespace orx

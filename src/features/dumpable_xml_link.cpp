@@ -6,6 +6,7 @@
 #include "database/link_foreign_key.h"
 #include "features/dumpable_xml_key_value.h"
 #include "features/dumpable_xml_table.h"
+#include "features/dumpable_xml_custom_properties.h"
 #include "features/dumper_xml_writer.h"
 #include "fields/i_field_ex.h"
 #include "kernel/errors/exceptions.h"
@@ -53,8 +54,8 @@ void TableAndType(Dumper_XML_Writer& out, char const* side, I_TableEx* table, st
 
 void Dumpable_XML_Link::CheckDumpable(I_Link& link) {
     if (link.get_IsTemporary()) return;
-    RefuseCustomProperties(&link);
-    for (std::uint32_t i = 1; i <= link.get_KeyValueCount(); ++i) RefuseCustomProperties(link.get_KeyValue(i));
+    CheckCustomProperties(&link);
+    for (std::uint32_t i = 1; i <= link.get_KeyValueCount(); ++i) CheckCustomProperties(link.get_KeyValue(i));
     if (link.get_Kind() == kLink_OnValues) {
         auto* values = static_cast<I_LinkOnValues*>(link.QueryInterface(I_LinkOnValues::kIID));
         if (!values || values->get_FieldCount() != 1)
@@ -94,6 +95,8 @@ void Dumpable_XML_Link::DumpStructure(Dumper_XML_Writer& out, I_Link& link) {
     for (std::uint32_t i = 1; i <= link.get_KeyValueCount(); ++i)
         if (I_KeyValue* kv = link.get_KeyValue(i); Dumpable_XML_KeyValue::IsDumped(kv))
             Dumpable_XML_KeyValue::DumpStructure(out, *kv, false);
+    // An ObjectPtr field is its link: its description carries them.
+    if (kind != kLink_ObjectPtr) DumpCustomProperties(out, &link);
 }
 
 void Dumpable_XML_Link::DumpData(Dumper_XML_Writer& out, I_Link& link) {
@@ -138,10 +141,18 @@ void Dumpable_XML_Link::OnStart(Loader_XML& loader, std::string_view name, XmlAt
         CreateLink(loader);
         smart_ptr<I_Link> link = mDatabaseEx.get_Link(mName);
         auto* binary = dynamic_cast<Binary_Link_Imp*>(link.get());
+        I_KeyValue* made = nullptr;
         if (binary && !binary->get_KeyValue(a.Get("Name", name)))
-            Dumpable_XML_KeyValue::Create(a, [&](String const& n, String const&) {
+            made = Dumpable_XML_KeyValue::Create(a, [&](String const& n, String const&) {
                 return binary->CreateKeyValue(n, 0).get();
             });
+        loader.Push(std::make_unique<CustomPropertiesHandler>(made));
+    } else if (name == "CustomProperty") {
+        // They follow the link's settings and stores: the link is made.
+        CreateLink(loader);
+        XmlCustomProperties property;
+        property.Collect(loader, a);
+        if (mKind != kLink_ObjectPtr) property.ApplyTo(mDatabaseEx.get_Link(mName).get());
     } else if (name == "Key") mSide = 1;
     else if (name == "Ptr") mSide = 2;
     else if (name == "Left") mSide = -1;

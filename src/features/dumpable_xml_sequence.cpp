@@ -2,6 +2,7 @@
 #include "features/dumpable_xml_sequence.h"
 
 #include "database/i_database_ex.h"
+#include "features/dumpable_xml_custom_properties.h"
 #include "features/dumper_xml_writer.h"
 #include "schema/i_sequence.h"
 #include "schema/sequence.h"
@@ -47,7 +48,12 @@ void Dumpable_XML_Sequence::DumpStructure(Dumper_XML_Writer& out, I_Sequence& se
     out.PrintElement("StartValue", sequence.get_StartValue());
     out.PrintElement("IsCycled", sequence.get_IsCycled());
     out.PrintElement("IsAutoDropped", sequence.get_IsAutoDropped());
+    DumpCustomProperties(out, &sequence);
     out.Flush();
+}
+
+void Dumpable_XML_Sequence::OnStart(Loader_XML& loader, std::string_view name, XmlAttributes const& attributes) {
+    if (name == "CustomProperty") mProperties.Collect(loader, attributes);
 }
 
 void Dumpable_XML_Sequence::OnEnd(Loader_XML&, std::string_view name, std::string const& text) {
@@ -65,6 +71,7 @@ void Dumpable_XML_Sequence::OnEnd(Loader_XML&, std::string_view name, std::strin
         smart_ptr<I_Sequence> made =
             mDatabase.CreateSequence(mName, mAutoDropped, false, mMinimum, mMaximum, mIncrement, mCycled, start);
         if (made && mHasCurrent) SetCurrent(*made);
+        if (made) mProperties.ApplyTo(made.get());
     }
 }
 

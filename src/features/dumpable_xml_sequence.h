@@ -7,6 +7,7 @@
 
 #include <string>
 
+#include "features/dumpable_xml_custom_properties.h"
 #include "features/loader_xml.h"
 #include "zshared/strings/string.h"
 
@@ -21,6 +22,7 @@ public:
     // For loading the sequence of this name into the database.
     Dumpable_XML_Sequence(I_DatabaseEx& db, String name);
 
+    void OnStart(Loader_XML& loader, std::string_view name, XmlAttributes const& attributes) override;
     void OnEnd(Loader_XML& loader, std::string_view name, std::string const& text) override;
 
     static void DumpStructure(Dumper_XML_Writer& out, I_Sequence& sequence);
@@ -31,6 +33,7 @@ private:
 
     I_DatabaseEx& mDatabase;
     String mName;
+    XmlCustomProperties mProperties;
     // A sequence element that lacks a value gets what CREATE SEQUENCE
     // without that clause gives.
     long long mCurrent = 0;

@@ -4,6 +4,7 @@
 #include "database/i_database_ex.h"
 #include "database/i_schema_storable.h"
 #include "features/dumpable_xml_key_value.h"
+#include "features/dumpable_xml_custom_properties.h"
 #include "features/dumper_xml_writer.h"
 #include "fields/i_field_ex.h"
 #include "fields/i_fld_object_ptr.h"
@@ -87,19 +88,13 @@ void XmlLoadContext::FinishPointers() {
 
 // ---- writing --------------------------------------------------------------------------
 
-void RefuseCustomProperties(I_Unknown const* object) {
-    auto* storable = object ? static_cast<I_SchemaStorable*>(object->QueryInterface(I_SchemaStorable::kIID)) : nullptr;
-    I_PropertyContainer* props = storable ? storable->get_CustomProperties() : nullptr;
-    if (props && props->get_Count() > 0) throw xFeatureError(0xA000, "XML dump of custom properties");
-}
-
 void Dumpable_XML_Table::CheckDumpable(I_TableEx& table) {
-    RefuseCustomProperties(&table);
+    CheckCustomProperties(&table);
     for (std::uint16_t i = 1; i <= table.get_FieldCount(); ++i) {
         I_FieldEx* f = table.get_FieldEx(i);
-        if (f && !f->get_IsTemporary()) RefuseCustomProperties(f);
+        if (f && !f->get_IsTemporary()) CheckCustomProperties(f);
     }
-    for (std::uint32_t i = 1; i <= table.get_KeyValueCount(); ++i) RefuseCustomProperties(table.get_KeyValue(i));
+    for (std::uint32_t i = 1; i <= table.get_KeyValueCount(); ++i) CheckCustomProperties(table.get_KeyValue(i));
     for (std::uint16_t i = 1; i <= table.get_FieldCount(); ++i) {
         I_FieldEx* f = table.get_FieldEx(i);
         if (f && !f->get_IsTemporary() && !Dumpable_XML_Field::CanDump(*f))
@@ -118,6 +113,7 @@ void Dumpable_XML_Table::DumpStructure(Dumper_XML_Writer& out, I_TableEx& table)
     StContainerTag tag(out, "BaseObjectDesc", {{"Name", table.get_Name()}, {"TableKind", kindText}});
     StNewLevel level(out);
     out.PrintElement("FieldCount", static_cast<long long>(table.get_FieldCount()));
+    DumpCustomProperties(out, &table);
     for (std::uint16_t i = 1; i <= table.get_FieldCount(); ++i)
         if (I_FieldEx* f = table.get_FieldEx(i); f && !f->get_IsTemporary())
             Dumpable_XML_Field::DumpStructure(out, *f);
@@ -211,11 +207,17 @@ void Dumpable_XML_Table::OnStart(Loader_XML& loader, std::string_view name, XmlA
         mTable->CreateConstraint(a.Get("Name", name), kConstraint_Check, false,
                                  smart_ptr<I_PropertyContainer const>(props.get()));
     } else if (name == "KeyValue") {
-        // A store the table has already stays as it is.
+        // A store the table has already stays as it is, its properties too.
+        I_KeyValue* made = nullptr;
         if (!mTable->get_KeyValue(a.Get("Name", name)))
-            Dumpable_XML_KeyValue::Create(a, [&](String const& n, String const&) {
+            made = Dumpable_XML_KeyValue::Create(a, [&](String const& n, String const&) {
                 return mTable->CreateKeyValue(n, 0).get();
             });
+        loader.Push(std::make_unique<CustomPropertiesHandler>(made));
+    } else if (name == "CustomProperty") {
+        XmlCustomProperties property;
+        property.Collect(loader, a);
+        property.ApplyTo(mTable.get());
     } else if (name == "kv") {
         I_KeyValue* store = mTable->get_KeyValue(a.Get("n", name));
         auto* ex = store ? static_cast<I_KeyValueEx*>(store->QueryInterface(I_KeyValueEx::kIID)) : nullptr;

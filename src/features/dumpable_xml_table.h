@@ -47,10 +47,6 @@ struct XmlLoadContext {
     void FinishPointers();
 };
 
-// xFeatureError 0xA000 when the schema object has custom properties, which
-// the dump does not carry yet.
-void RefuseCustomProperties(I_Unknown const* object);
-
 class Dumpable_XML_Table : public Dumpable_XML {
 public:
     Dumpable_XML_Table(smart_ptr<I_TableEx> table, XmlLoadContext& context);

@@ -3,6 +3,7 @@
 
 #include "database/i_database_ex.h"
 #include "features/dumpable_xml_table.h"
+#include "features/dumpable_xml_custom_properties.h"
 #include "features/dumper_xml_writer.h"
 #include "kernel/errors/exceptions.h"
 #include "kernel/objects/type_checks.h"
@@ -27,7 +28,7 @@ long long Number(std::string const& text) { return String::fromUtf8(text).parseL
 void Dumpable_XML_Type::CheckDumpable(I_Type& type) {
     // A locale's identifiers are one attribute cut at each comma; the type
     // refuses a comma in an identifier, so none comes back as two.
-    if (!CheckTypeIsInternal(type.get_Category())) RefuseCustomProperties(&type);
+    if (!CheckTypeIsInternal(type.get_Category())) CheckCustomProperties(&type);
 }
 
 void Dumpable_XML_Type::DumpStructure(Dumper_XML_Writer& out, I_Type& type) {
@@ -55,6 +56,7 @@ void Dumpable_XML_Type::DumpStructure(Dumper_XML_Writer& out, I_Type& type) {
             out.CloseTag("LocaleIdentString");
         }
     }
+    DumpCustomProperties(out, &type);
     out.Flush();
 }
 
@@ -65,7 +67,13 @@ Dumpable_XML_Type::Dumpable_XML_Type(smart_ptr<I_Type> type, std::vector<Pending
     mLinks.type = mType;
 }
 
-void Dumpable_XML_Type::OnStart(Loader_XML&, std::string_view name, XmlAttributes const& attributes) {
+void Dumpable_XML_Type::OnStart(Loader_XML& loader, std::string_view name, XmlAttributes const& attributes) {
+    if (name == "CustomProperty") {
+        XmlCustomProperties property;
+        property.Collect(loader, attributes);
+        property.ApplyTo(mType.get());
+        return;
+    }
     if (name != "LocaleIdentString" || !mEnum) return;
     String locale = attributes.GetOr("Name");
     String all = attributes.GetOr("Idents");

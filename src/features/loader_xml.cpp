@@ -47,6 +47,13 @@ char const* XmlAttributes::Find(char const* name) const {
     return nullptr;
 }
 
+bool XmlAttributes::First(char const*& name, char const*& value) const {
+    if (!mPairs || !mPairs[0]) return false;
+    name = mPairs[0];
+    value = mPairs[1];
+    return true;
+}
+
 String XmlAttributes::Get(char const* name, std::string_view element) const {
     char const* v = Find(name);
     if (!v)

@@ -35,6 +35,8 @@ public:
     // when the tag has none.
     String Get(char const* name, std::string_view element) const;
     String GetOr(char const* name, String const& otherwise = String()) const;
+    // The first attribute of the tag (UTF-8); false when it has none.
+    bool First(char const*& name, char const*& value) const;
 
 private:
     char const** mPairs;

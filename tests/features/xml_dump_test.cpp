@@ -25,6 +25,9 @@
 #include "links/i_link.h"
 #include "links/binary_link_imp.h"
 #include "links/i_link2.h"
+#include "fields/i_fld_array.h"
+#include "kernel/objects/i_trigger.h"
+#include "schema/custom_properties.h"
 #include "schema/i_key_value.h"
 #include "schema/i_key_value_ex.h"
 #include "schema/i_key_value_iterator.h"
@@ -42,7 +45,10 @@
 #include "zshared/streams/disk_location.h"
 #include "zshared/values/field_types.h"
 #include "zshared/values/i_value.h"
+#include "zshared/values/i_value_array.h"
 #include "zshared/values/i_value_binary.h"
+#include "zshared/values/i_value_variant.h"
+#include "zshared/values/value_factory.h"
 #include "zshared/values/value_string.h"
 #include "zshared/system/property_container.h"
 
@@ -562,13 +568,13 @@ TEST_F(XmlDump, WhatTheDumpCannotCarryIsRefusedBeforeAFileIsMade) {
         {"no table", [&] { db->DumpTable(nullptr, At(file), kDumpKindXml, kDumpStructure, true, kOsDefault, ""); },
          0x99513},
         {"unknown load kind", [&] { db->LoadDump(At(file), nullptr, 3, ""); }, 0xA502},
-        // The dump does not carry custom properties yet: none is lost unseen.
-        {"a custom property",
+        // A property value no XML document carries is refused, none lost unseen.
+        {"a custom property holding a character XML does not carry",
          [&] {
              smart_ptr<I_TableEx> other = db->CreateTable(String("WithProperty"));
              auto* storable = static_cast<I_SchemaStorable*>(other->QueryInterface(I_SchemaStorable::kIID));
-             storable->get_CustomProperties()->Add(
-                 smart_ptr<I_Property>(new Prop_Simple(String("Colour"), String("red & blue"))));
+             String value = String("bell ") << char16_t(7);
+             SetCustomProperty(*storable, String("Colour"), &value);
              db->DumpTable(other, At(file), kDumpKindXml, kDumpStructure, true, kOsDefault, "");
          },
          0xA000},
@@ -643,6 +649,19 @@ TEST_F(XmlDump, DamagedAndHostileDumpsEndTheLoadWithACodedError) {
          "<BaseObject><BaseObjectDesc><CompoundIndex Name=\"i\" Unique=\"True\" Fields=\"nope,\"/></BaseObjectDesc></BaseObject>"},
         {"a character reference XML does not allow", "<BaseObject>&#1;</BaseObject>"},
         {"an unknown declared encoding", "<?xml version=\"1.0\" encoding=\"x-nothing\"?><BaseObject/>"},
+        {"a custom property without its name and value",
+         "<BaseObject><BaseObjectDesc Name=\"T\"><CustomProperty/></BaseObjectDesc></BaseObject>"},
+        {"a field's custom property without its name and value",
+         "<BaseObject><BaseObjectDesc><FieldDesc Name=\"b\"><Type>Long</Type><CustomProperty></CustomProperty>"
+         "</FieldDesc></BaseObjectDesc></BaseObject>"},
+        {"a custom property named by nothing", "<BaseObject><BaseObjectDesc><CustomProperty _=\"v\"/></BaseObjectDesc></BaseObject>"},
+        {"a variant value that is no variant's image",
+         "<BaseObject><BaseObjectDesc><FieldDesc Name=\"v\"><Type>Variant</Type><Nullable>1</Nullable></FieldDesc>"
+         "</BaseObjectDesc><BaseObjectData><Record><f n=\"v\">FF0102</f></Record></BaseObjectData></BaseObject>"},
+        {"an array value of the wrong length",
+         "<BaseObject><BaseObjectDesc><FieldDesc Name=\"r\"><Type>Array</Type><Nullable>1</Nullable>"
+         "<ArrayItemsType>Long</ArrayItemsType><ArrayItemsCount>2</ArrayItemsCount></FieldDesc>"
+         "</BaseObjectDesc><BaseObjectData><Record><f n=\"r\">0102</f></Record></BaseObjectData></BaseObject>"},
     };
     // Every cut of a good dump short of its end.
     for (std::size_t n = 1; n < good.size(); n += 7) cases.push_back({"a cut dump", good.substr(0, n)});
@@ -671,6 +690,324 @@ TEST_F(XmlDump, DamagedAndHostileDumpsEndTheLoadWithACodedError) {
     EXPECT_FALSE(none->get_BaseDatabase()->get_IsOpen());
     EXPECT_FALSE(std::filesystem::exists(empty));
     d->get_BaseDatabase()->Close();
+}
+
+// Custom properties of every schema object that has them come back from a
+// dump with their names and values: names that are no XML names, values
+// that need escaping; checked after a reopen of both sides.
+TEST_F(XmlDump, CustomPropertiesLoadBackOnEveryObject) {
+    std::filesystem::path source = folder.path() / "props.zdb";
+    std::filesystem::path dump = folder.path() / "props.xml";
+    std::filesystem::create_directories(folder.path() / "props-target");
+    std::filesystem::path target = folder.path() / "props-target" / "db.zdb";
+    struct Property {
+        char const* name;
+        char const* value;
+    };
+    std::vector<Property> const properties = {
+        {"Colour", "red & <blue> \"quoted\" 'single'"},
+        {"with blank", "tab\there\nand a line"},
+        {"1st", ""},
+        {"_x0041_", "not an encoded name"},
+        {"gr\xC3\xBC\xC3\x9F", "\xE4\xB8\xAD \xF0\x9F\x98\x80"},
+        {"a:b", "]]>"},
+    };
+    // Each object, by a name, in one database; the same objects' texts.
+    auto objects = [](I_Database& db) {
+        auto& ex = dynamic_cast<I_DatabaseEx&>(db);
+        smart_ptr<I_TableEx> t = db.get_Table(String("T"));
+        std::vector<std::pair<std::string, I_Unknown*>> all = {
+            {"database", &ex},
+            {"table", t.get()},
+            {"field", t ? t->get_Field(String("a")) : nullptr},
+            {"table store", t ? t->get_KeyValue(String("tkv")) : nullptr},
+            {"database store", db.get_KeyValue(String("dkv")).get()},
+            {"link", db.get_Link(String("L")).get()},
+            {"sequence", ex.get_Sequence(String("seq")).get()},
+            {"type", ex.get_Type(String("colour")).get()},
+        };
+        if (auto* binary = dynamic_cast<Binary_Link_Imp*>(db.get_Link(String("L")).get()))
+            all.emplace_back("link store", binary->get_KeyValue(String("lkv")));
+        return all;
+    };
+    auto take = [&](I_Database& db) {
+        std::vector<std::string> out;
+        for (auto const& [what, object] : objects(db)) {
+            auto* storable =
+                object ? static_cast<I_SchemaStorable*>(object->QueryInterface(I_SchemaStorable::kIID)) : nullptr;
+            I_PropertyContainer* props = storable ? storable->get_CustomProperties() : nullptr;
+            std::string line = what + ":";
+            for (std::uint32_t i = 1; props && i <= props->get_Count(); ++i)
+                line += " [" + props->get_PropertyAt(i)->get_Name().toUtf8() + "=" +
+                        props->get_PropertyAt(i)->get_StringValue().toUtf8() + "]";
+            out.push_back(line);
+        }
+        return out;
+    };
+    {
+        smart_ptr<zsql::I_SqlDatabase> d = Open(source, true);
+        for (char const* text : {"CREATE TYPE colour AS ENUM ('red', 'green')", "CREATE TABLE T (a LONG, c colour)",
+                                 "CREATE TABLE U (b LONG)", "CREATE SEQUENCE seq"})
+            d->SqlExecute(String::fromUtf8(text));
+        I_Database& db = *d->get_BaseDatabase();
+        smart_ptr<I_TableEx> t = db.get_Table(String("T"));
+        t->CreateKeyValue(String("tkv"), 0);
+        db.CreateKeyValue(String("dkv"), 0);
+        smart_ptr<I_Link> link = db.CreateLink(
+            String("L"), kLink_Binary,
+            smart_ptr<I_PropertyContainer const>(
+                Props({{"LeftTable", smart_ptr<I_Unknown>(t.get())},
+                       {"RightTable", smart_ptr<I_Unknown>(db.get_Table(String("U")).get())}},
+                      {{"LeftType", 0}, {"RightType", 0}, {"StorageType", kStorage_Default}})
+                    .get()),
+            false, true);
+        dynamic_cast<Binary_Link_Imp*>(link.get())->CreateKeyValue(String("lkv"), 0);
+        int n = 0;
+        for (auto const& [what, object] : objects(db)) {
+            ASSERT_NE(object, nullptr) << what;
+            auto* storable = static_cast<I_SchemaStorable*>(object->QueryInterface(I_SchemaStorable::kIID));
+            ASSERT_NE(storable, nullptr) << what;
+            // Each object its own share of the properties, in its own order.
+            for (std::size_t i = 0; i < properties.size(); ++i) {
+                Property const& p = properties[(i + n) % properties.size()];
+                if ((i + n) % 3 == 2) continue;
+                String value = String::fromUtf8(p.value) << " of " << String::fromUtf8(what);
+                SetCustomProperty(*storable, String::fromUtf8(p.name), &value);
+            }
+            ++n;
+        }
+        d->get_BaseDatabase()->Close();
+    }
+    std::vector<std::string> expected;
+    {
+        smart_ptr<zsql::I_SqlDatabase> d = Open(source, false);
+        expected = take(*d->get_BaseDatabase());
+        d->get_BaseDatabase()->Dump(At(dump), kDumpKindXml, kDumpStructureAndRecords, true, kOsDefault, "UTF-8");
+        d->get_BaseDatabase()->Close();
+    }
+    ASSERT_EQ(expected.size(), 9u);
+    for (std::string const& line : expected) EXPECT_NE(line.find("["), std::string::npos) << line;
+    std::string const text = ReadFile(dump);
+    EXPECT_NE(text.find("<CustomProperty Colour=\"red &amp; &lt;blue&gt; &quot;quoted&quot; 'single' of database\">"),
+              std::string::npos)
+        << text;
+    EXPECT_NE(text.find("<CustomProperty with_x0020_blank="), std::string::npos) << text;
+    EXPECT_NE(text.find("<CustomProperty _x005F_x0041_="), std::string::npos) << text;
+    {
+        smart_ptr<zsql::I_SqlDatabase> d = zsql::CreateSqlDatabase(kStorage_Default, false);
+        d->get_BaseDatabase()->LoadDump(At(dump), At(target), kDumpKindXml, "UTF-8");
+        EXPECT_EQ(take(*d->get_BaseDatabase()), expected);
+        d->get_BaseDatabase()->Close();
+    }
+    smart_ptr<zsql::I_SqlDatabase> got = Open(target, false);
+    EXPECT_EQ(take(*got->get_BaseDatabase()), expected);
+    got->get_BaseDatabase()->Close();
+    smart_ptr<zsql::I_SqlDatabase> again = Open(source, false);
+    EXPECT_EQ(take(*again->get_BaseDatabase()), expected);
+    again->get_BaseDatabase()->Close();
+}
+
+// Array and variant fields come back from a dump of the database and of
+// their table with their settings and every value (NULLs, items of each
+// kind, variants holding texts that need escaping); after a reopen of both
+// sides the two databases hold the same.
+TEST_F(XmlDump, ArrayAndVariantFieldsLoadBackWithTheirValues) {
+    std::filesystem::path source = folder.path() / "av.zdb";
+    std::filesystem::path dump = folder.path() / "av.xml";
+    std::filesystem::path tableDump = folder.path() / "av-table.xml";
+    std::filesystem::create_directories(folder.path() / "av-target");
+    std::filesystem::path target = folder.path() / "av-target" / "db.zdb";
+    // Each value as the field's kind and its byte image, which the dump carries.
+    auto take = [](I_Database& db) {
+        Snapshot s = Take(db);
+        smart_ptr<I_TableEx> t = db.get_Table(String("AV"));
+        std::vector<std::string>& images = s["images"];
+        for (bool more = t && t->FirstRecord(); more; more = t->NextRecord()) {
+            std::string row;
+            for (char const* name : {"a", "d", "v", "w"}) {
+                smart_ptr<I_Value> v = t->get_Field(String(name))->get_Value();
+                auto* binary = v ? static_cast<I_ValueBinary*>(v->QueryInterface(IID_I_ValueBinary)) : nullptr;
+                std::vector<std::uint8_t> bytes(v ? v->get_ByteLength() + 16 : 0);
+                std::size_t n = binary && !v->get_IsNull() ? binary->get_Data(bytes.data(), static_cast<std::uint32_t>(bytes.size())) : 0;
+                row += std::string(name) + (v && v->get_IsNull() ? "=NULL " : "=" + std::to_string(n) + ":");
+                for (std::size_t i = 0; i < n; ++i) row += std::to_string(bytes[i]) + ",";
+                row += " ";
+            }
+            images.push_back(row);
+        }
+        for (char const* name : {"a", "d", "v", "w"}) {
+            I_FieldEx* f = t ? t->get_Field(String(name)) : nullptr;
+            if (!f) continue;
+            std::string d = std::string(name) + " " + f->get_TypeString("en_US").toUtf8();
+            if (auto* a = static_cast<I_FldArray*>(f->QueryInterface(I_FldArray::kIID)))
+                d += " of " + std::to_string(a->get_ItemsType()) + " x" + std::to_string(a->get_DimSize()) +
+                     " compressed " + std::to_string(a->get_Compressed());
+            if (auto* v = static_cast<I_FldVariant*>(f->QueryInterface(I_FldVariant::kIID)))
+                d += " compressed " + std::to_string(v->get_Compressed());
+            s["fields"].push_back(d);
+        }
+        return s;
+    };
+    {
+        smart_ptr<zsql::I_SqlDatabase> d = Open(source, true);
+        d->SqlExecute(String("CREATE TABLE AV (id LONG, a LONG ARRAY[3], d DOUBLE ARRAY[2], v VARIANT, w VARIANT)"));
+        smart_ptr<I_TableEx> t = d->get_BaseDatabase()->get_Table(String("AV"));
+        static_cast<I_FldArray*>(t->get_Field(String("d"))->QueryInterface(I_FldArray::kIID))->put_Compressed(true);
+        static_cast<I_FldVariant*>(t->get_Field(String("w"))->QueryInterface(I_FldVariant::kIID))->put_Compressed(true);
+        std::vector<String> texts = EscapeWorthyTexts();
+        for (int r = 0; r < 8; ++r) {
+            t->SetBlank(kValueAccessNew);
+            t->get_Field(String("id"))->get_Value(kValueAccessNew)->put_Long(r);
+            auto* a = static_cast<I_ValueArray*>(
+                t->get_Field(String("a"))->get_Value(kValueAccessNew)->QueryInterface(IID_I_ValueArray));
+            auto* dd = static_cast<I_ValueArray*>(
+                t->get_Field(String("d"))->get_Value(kValueAccessNew)->QueryInterface(IID_I_ValueArray));
+            if (r % 4 != 3) {
+                for (std::uint32_t i = 1; i <= 3; ++i) {
+                    smart_ptr<I_Value> item = CreateValueOfType(kTypeLong, true);
+                    item->put_Long(r * 10 - static_cast<int>(i));
+                    a->put_ItemValue(i, *item);
+                }
+                smart_ptr<I_Value> item = CreateValueOfType(kTypeDouble, true);
+                item->put_Double(r / 3.0);
+                dd->put_ItemValue(2, *item);
+            } else {
+                t->get_Field(String("a"))->put_IsNull(true, kValueAccessNew);
+            }
+            // The variants hold numbers, texts, a date-time and NULL.
+            smart_ptr<I_Value> held;
+            switch (r % 4) {
+                case 0: held = CreateValueOfType(kTypeLLong, true), held->put_LLong(-(1LL << 40) - r); break;
+                case 1: held = TextValue(texts[static_cast<std::size_t>(r) % texts.size()]); break;
+                case 2: held = CreateValueOfType(kTypeDouble, true), held->put_Double(1.0 / (r + 1)); break;
+                default: break;
+            }
+            for (char const* name : {"v", "w"}) {
+                if (!held) {
+                    t->get_Field(String(name))->put_IsNull(true, kValueAccessNew);
+                    continue;
+                }
+                auto* v = static_cast<I_ValueVariant*>(
+                    t->get_Field(String(name))->get_Value(kValueAccessNew)->QueryInterface(IID_I_ValueVariant));
+                v->put_HeldValue(held.get());
+            }
+            t->AddRecord();
+        }
+        d->get_BaseDatabase()->Close();
+    }
+    Snapshot expected;
+    {
+        smart_ptr<zsql::I_SqlDatabase> d = Open(source, false);
+        expected = take(*d->get_BaseDatabase());
+        d->get_BaseDatabase()->Dump(At(dump), kDumpKindXml, kDumpStructureAndRecords, true, kOsDefault, "UTF-8");
+        d->get_BaseDatabase()->DumpTable(d->get_BaseDatabase()->get_Table(String("AV")), At(tableDump), kDumpKindXml,
+                                         kDumpStructureAndRecords, true, kOsDefault, "");
+        d->get_BaseDatabase()->Close();
+    }
+    ASSERT_EQ(expected["images"].size(), 8u);
+    EXPECT_EQ(expected["fields"],
+              (std::vector<std::string>{"a Array of " + std::to_string(kTypeLong) + " x3 compressed 0",
+                                        "d Array of " + std::to_string(kTypeDouble) + " x2 compressed 1",
+                                        "v Variant compressed 0", "w Variant compressed 1"}));
+    EXPECT_NE(ReadFile(dump).find("<ArrayItemsCount>3</ArrayItemsCount>"), std::string::npos);
+    {
+        smart_ptr<zsql::I_SqlDatabase> d = zsql::CreateSqlDatabase(kStorage_Default, false);
+        d->get_BaseDatabase()->LoadDump(At(dump), At(target), kDumpKindXml, "UTF-8");
+        d->get_BaseDatabase()->Close();
+    }
+    smart_ptr<zsql::I_SqlDatabase> got = Open(target, false);
+    EXPECT_EQ(take(*got->get_BaseDatabase()), expected);
+    // The table's own dump into a table of another database.
+    smart_ptr<I_TableEx> copy = got->get_BaseDatabase()->CreateTable(String("AV2"));
+    got->get_BaseDatabase()->LoadDumpTable(copy, At(tableDump), kDumpKindXml, "");
+    got->get_BaseDatabase()->Close();
+    got = Open(target, false);
+    got->get_BaseDatabase()->DropTable(got->get_BaseDatabase()->get_Table(String("AV")));
+    got->get_BaseDatabase()->get_Table(String("AV2"))->put_Name(String("AV"));
+    EXPECT_EQ(take(*got->get_BaseDatabase()), expected);
+    got->get_BaseDatabase()->Close();
+    smart_ptr<zsql::I_SqlDatabase> again = Open(source, false);
+    EXPECT_EQ(take(*again->get_BaseDatabase()), expected);
+    again->get_BaseDatabase()->Close();
+}
+
+// Triggers come back from a database dump with every setting; they do not
+// fire on the records the load adds, and fire again once it ends; checked
+// after a reopen of both sides.
+TEST_F(XmlDump, TriggersLoadBackWithEverySettingAndStayQuietDuringTheLoad) {
+    std::filesystem::path source = folder.path() / "trig.zdb";
+    std::filesystem::path dump = folder.path() / "trig.xml";
+    std::filesystem::create_directories(folder.path() / "trig-target");
+    std::filesystem::path target = folder.path() / "trig-target" / "db.zdb";
+    auto take = [](I_Database& db) {
+        std::vector<std::string> out;
+        for (std::uint32_t i = 1; i <= db.get_TriggerCount(); ++i) {
+            smart_ptr<I_Trigger> t = db.get_Trigger(i);
+            std::string on = t->get_TriggeringTable()  ? t->get_TriggeringTable()->get_Name().toUtf8()
+                             : t->get_TriggeringView() ? t->get_TriggeringView()->get_Name().toUtf8()
+                                                       : "";
+            out.push_back(t->get_Name().toUtf8() + " on " + std::to_string(t->get_TriggeringObjectType()) + " " + on +
+                          " row " + std::to_string(t->get_ForEachRow()) + " enabled " +
+                          std::to_string(t->get_Enabled()) + " time " + std::to_string(t->get_TriggerTime()) +
+                          " events " + std::to_string(t->get_TriggerEvents()) + ": " + t->get_Text().toUtf8());
+        }
+        std::sort(out.begin(), out.end());
+        return out;
+    };
+    auto count = [](zsql::I_SqlDatabase& d, char const* table) {
+        smart_ptr<I_TableEx> t = d.get_BaseDatabase()->get_Table(String(table));
+        return t ? t->get_RecordCount() : 0u;
+    };
+    {
+        smart_ptr<zsql::I_SqlDatabase> d = Open(source, true);
+        for (char const* text : {
+                 "CREATE TABLE T (a LONG, s VARCHAR(20))",
+                 "CREATE TABLE audit (a LONG, what VARCHAR(20))",
+                 "CREATE VIEW V AS SELECT a, s FROM T WHERE a > 1",
+                 "CREATE TRIGGER on_insert AFTER INSERT ON T FOR EACH ROW BEGIN INSERT INTO audit VALUES (NEW.a, 'a<b & \"c\"'); END",
+                 "CREATE TRIGGER before_update BEFORE UPDATE OF s ON T FOR EACH ROW WHEN NEW.a > 0 BEGIN INSERT INTO audit VALUES (OLD.a, 'upd'); END",
+                 "CREATE TRIGGER into_v INSTEAD OF INSERT ON V FOR EACH ROW BEGIN INSERT INTO T VALUES (NEW.a, NEW.s); END",
+                 "CREATE TRIGGER off_one AFTER DELETE ON T FOR EACH ROW BEGIN INSERT INTO audit VALUES (OLD.a, 'del'); END",
+                 "ALTER TRIGGER off_one DISABLE",
+                 "INSERT INTO T VALUES (1, 'one'), (2, 'two'), (3, 'three')",
+             })
+            ASSERT_EQ(ErrorOf([&] { d->SqlExecute(String::fromUtf8(text)); }), 0u) << text;
+        d->get_BaseDatabase()->Close();
+    }
+    std::vector<std::string> expected;
+    std::uint32_t audited = 0;
+    {
+        smart_ptr<zsql::I_SqlDatabase> d = Open(source, false);
+        expected = take(*d->get_BaseDatabase());
+        audited = count(*d, "audit");
+        d->get_BaseDatabase()->Dump(At(dump), kDumpKindXml, kDumpStructureAndRecords, true, kOsDefault, "UTF-8");
+        d->get_BaseDatabase()->Close();
+    }
+    ASSERT_EQ(expected.size(), 4u);
+    EXPECT_EQ(audited, 3u);
+    {
+        smart_ptr<zsql::I_SqlDatabase> d = zsql::CreateSqlDatabase(kStorage_Default, false);
+        d->get_BaseDatabase()->LoadDump(At(dump), At(target), kDumpKindXml, "UTF-8");
+        EXPECT_EQ(take(*d->get_BaseDatabase()), expected);
+        // The load's own records fired nothing; a change after it does.
+        EXPECT_EQ(count(*d, "T"), 3u);
+        EXPECT_EQ(count(*d, "audit"), audited);
+        d->SqlExecute(String("INSERT INTO T VALUES (4, 'four')"));
+        EXPECT_EQ(count(*d, "audit"), audited + 1);
+        d->get_BaseDatabase()->Close();
+    }
+    smart_ptr<zsql::I_SqlDatabase> got = Open(target, false);
+    EXPECT_EQ(take(*got->get_BaseDatabase()), expected);
+    // Each fires as in the source: the view's, the WHEN, the disabled one.
+    for (char const* change : {"INSERT INTO V VALUES (9, 'nine')", "UPDATE T SET s = 'x' WHERE a = 1",
+                               "DELETE FROM T WHERE a = 2"})
+        got->SqlExecute(String(change));
+    EXPECT_EQ(count(*got, "T"), 4u);
+    EXPECT_EQ(count(*got, "audit"), audited + 3);
+    got->get_BaseDatabase()->Close();
+    smart_ptr<zsql::I_SqlDatabase> again = Open(source, false);
+    EXPECT_EQ(take(*again->get_BaseDatabase()), expected);
+    again->get_BaseDatabase()->Close();
 }
 
 }  // namespace
