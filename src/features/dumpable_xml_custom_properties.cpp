@@ -4,6 +4,7 @@
 #include "features/dumper_xml_writer.h"
 #include "kernel/errors/exceptions.h"
 #include "schema/custom_properties.h"
+#include "zshared/strings/hex_string.h"
 #include "zshared/system/i_property_container.h"
 
 namespace orx {
@@ -17,13 +18,6 @@ I_PropertyContainer* PropertiesOf(I_Unknown const* object) {
 bool IsAsciiNameStart(char16_t c) { return (c >= u'A' && c <= u'Z') || (c >= u'a' && c <= u'z') || c == u'_'; }
 
 bool IsAsciiNameChar(char16_t c) { return IsAsciiNameStart(c) || (c >= u'0' && c <= u'9') || c == u'-' || c == u'.'; }
-
-int HexDigit(char c) {
-    if (c >= '0' && c <= '9') return c - '0';
-    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-    return -1;
-}
 
 }  // namespace
 

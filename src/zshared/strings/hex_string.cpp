@@ -6,7 +6,6 @@
 #include "zshared/strings/hex_table.h"
 
 namespace orx {
-namespace {
 
 int HexDigit(char c) {
     if (c >= '0' && c <= '9') return c - '0';
@@ -14,8 +13,6 @@ int HexDigit(char c) {
     if (c >= 'A' && c <= 'F') return c - 'A' + 10;
     return -1;
 }
-
-}  // namespace
 
 std::vector<std::uint8_t> DataFromHexString(std::string_view text) {
     std::vector<std::uint8_t> bytes;

@@ -12,6 +12,9 @@ namespace orx {
 // character that is not a digit ends the bytes; an odd last digit is the
 // high half of a last byte.
 std::vector<std::uint8_t> DataFromHexString(std::string_view text);
+
+// The value of one hexadecimal digit (either case), -1 for any other character.
+int HexDigit(char c);
 // Two upper-case digits per byte.
 std::string DataToHexString(std::uint8_t const* data, std::size_t length);
 
