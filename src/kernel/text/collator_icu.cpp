@@ -3,12 +3,15 @@
 #include <unicode/uiter.h>
 #include <unicode/usearch.h>
 
+#include <utility>
+
 #include "kernel/text/icu_status.h"
 #include "zshared/strings/string_routines.h"
 
 namespace orx {
 
 Collator_ICU::~Collator_ICU() {
+    if (mSpare) ucol_close(mSpare);
     if (mColl) ucol_close(mColl);
 }
 
@@ -25,7 +28,39 @@ void Collator_ICU::setAttribute(UColAttribute attr, UColAttributeValue value, in
         err = U_INVALID_STATE_ERROR;
         return;
     }
+    if (attr == UCOL_STRENGTH && value != UCOL_DEFAULT && SwapStrength(value)) {
+        err = U_ZERO_ERROR;
+        return;
+    }
     ucol_setAttribute(mColl, attr, value, IcuStatus(err));
+    // The copy no longer differs in strength alone.
+    if (mSpare) ucol_close(mSpare);
+    mSpare = nullptr;
+}
+
+bool Collator_ICU::SwapStrength(UColAttributeValue value) {
+    UErrorCode status = U_ZERO_ERROR;
+    if (ucol_getAttribute(mColl, UCOL_STRENGTH, &status) == value && U_SUCCESS(status)) return true;
+    if (mSpare) {
+        status = U_ZERO_ERROR;
+        if (ucol_getAttribute(mSpare, UCOL_STRENGTH, &status) != value || U_FAILURE(status)) {
+            status = U_ZERO_ERROR;
+            ucol_setAttribute(mSpare, UCOL_STRENGTH, value, &status);
+            if (U_FAILURE(status)) return false;
+        }
+        std::swap(mColl, mSpare);
+        return true;
+    }
+    status = U_ZERO_ERROR;
+    UCollator* copy = ucol_clone(mColl, &status);
+    if (U_SUCCESS(status) && copy) ucol_setAttribute(copy, UCOL_STRENGTH, value, &status);
+    if (U_FAILURE(status) || !copy) {
+        if (copy) ucol_close(copy);
+        return false;
+    }
+    mSpare = mColl;
+    mColl = copy;
+    return true;
 }
 
 int Collator_ICU::compare(char16_t const* a, int aLen, char16_t const* b, int bLen,

@@ -1,5 +1,10 @@
 // Collator_ICU: compares and searches text with an ICU collator, which it
 // owns. Not locked: one thread at a time uses one collator.
+//
+// A change of strength alone swaps in a copy kept at the other strength
+// (made on the first such change): searches that switch to primary
+// strength and back for each call would otherwise make ICU rebuild its
+// fast tables twice a call. get_Imp() answers the copy while it is in use.
 #pragma once
 
 #include "zshared/strings/i_collator.h"
@@ -24,7 +29,13 @@ public:
     bool SortKeyPrefix(char16_t const* text, int length, std::uint64_t& prefix) const override;
 
 private:
+    // Sets the strength by swapping in mSpare, or by making it; false
+    // when ICU could not copy the collator.
+    bool SwapStrength(UColAttributeValue value);
+
     UCollator* mColl;
+    // Null, or a copy of mColl that differs from it in strength alone.
+    UCollator* mSpare = nullptr;
 };
 
 }  // namespace orx

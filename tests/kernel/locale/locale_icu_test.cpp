@@ -6,9 +6,12 @@
 
 #include <gtest/gtest.h>
 #include <unicode/ucnv.h>
+#include <unicode/ucol.h>
+#include <unicode/usearch.h>
 
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "kernel/text/collator_icu.h"
 #include "kernel/text/converter_icu.h"
@@ -115,6 +118,77 @@ TEST(Collator_ICU, IsEqualComparesAttributesAndRules) {
     std::unique_ptr<I_Collator> c(sv.CreateCollator());
     c->setAttribute(UCOL_STRENGTH, UCOL_PRIMARY, err);
     EXPECT_FALSE(a->get_IsEqual(c.get()));
+}
+
+// Strength changes swap in a copy kept at the other strength: after every
+// change of a sequence the collator orders and searches as a plain ICU
+// collator given the same changes.
+TEST(Collator_ICU, AttributeChangesOrderAsAPlainCollatorGivenThem) {
+    struct Change {
+        UColAttribute attr;
+        UColAttributeValue value;
+    };
+    std::vector<std::vector<Change>> const sequences = {
+        {{UCOL_STRENGTH, UCOL_PRIMARY}, {UCOL_STRENGTH, UCOL_TERTIARY}, {UCOL_STRENGTH, UCOL_PRIMARY},
+         {UCOL_STRENGTH, UCOL_TERTIARY}},
+        {{UCOL_STRENGTH, UCOL_PRIMARY}, {UCOL_STRENGTH, UCOL_SECONDARY}, {UCOL_STRENGTH, UCOL_IDENTICAL},
+         {UCOL_STRENGTH, UCOL_PRIMARY}},
+        // Another attribute between the switches reaches both strengths.
+        {{UCOL_STRENGTH, UCOL_PRIMARY}, {UCOL_STRENGTH, UCOL_TERTIARY}, {UCOL_CASE_FIRST, UCOL_UPPER_FIRST},
+         {UCOL_STRENGTH, UCOL_PRIMARY}, {UCOL_STRENGTH, UCOL_TERTIARY}},
+        {{UCOL_STRENGTH, UCOL_PRIMARY}, {UCOL_ALTERNATE_HANDLING, UCOL_SHIFTED}, {UCOL_STRENGTH, UCOL_TERTIARY},
+         {UCOL_STRENGTH, UCOL_QUATERNARY}, {UCOL_STRENGTH, UCOL_PRIMARY}},
+        {{UCOL_STRENGTH, UCOL_PRIMARY}, {UCOL_STRENGTH, UCOL_DEFAULT}, {UCOL_STRENGTH, UCOL_PRIMARY},
+         {UCOL_STRENGTH, UCOL_PRIMARY}, {UCOL_CASE_LEVEL, UCOL_ON}, {UCOL_STRENGTH, UCOL_TERTIARY}},
+    };
+    std::vector<std::u16string> const texts = {u"a",      u"A",      u"\u00E1",  u"b",     u"ab",     u"a-b",
+                                               u"a b",    u"resume", u"R\u00E9sum\u00E9", u"RESUME", u"r\u00E9sume",
+                                               u"",       u"co-op",  u"coop",   u"COOP",   u"\u00E6",  u"ae"};
+    for (std::size_t s = 0; s < sequences.size(); ++s) {
+        Locale_ICU en("en_US");
+        std::unique_ptr<I_Collator> coll(en.CreateCollator());
+        UErrorCode status = U_ZERO_ERROR;
+        UCollator* plain = ucol_open("en_US", &status);
+        ASSERT_TRUE(U_SUCCESS(status));
+        for (std::size_t c = 0; c < sequences[s].size(); ++c) {
+            Change const& change = sequences[s][c];
+            int err = 0;
+            coll->setAttribute(change.attr, change.value, err);
+            EXPECT_LE(err, 0);
+            status = U_ZERO_ERROR;
+            ucol_setAttribute(plain, change.attr, change.value, &status);
+            for (int a = UCOL_FRENCH_COLLATION; a < UCOL_ATTRIBUTE_COUNT; ++a) {
+                status = U_ZERO_ERROR;
+                auto attr = static_cast<UColAttribute>(a);
+                EXPECT_EQ(coll->getAttribute(attr, err), ucol_getAttribute(plain, attr, &status))
+                    << "sequence " << s << " change " << c << " attribute " << a;
+            }
+            for (auto const& x : texts) {
+                for (auto const& y : texts) {
+                    int want = ucol_strcoll(plain, x.data(), static_cast<int>(x.size()), y.data(),
+                                            static_cast<int>(y.size()));
+                    EXPECT_EQ(coll->compare(x.data(), static_cast<int>(x.size()), y.data(),
+                                            static_cast<int>(y.size()), err),
+                              want)
+                        << "sequence " << s << " change " << c;
+                    // The sort keys of the collator's own ICU object agree.
+                    std::uint8_t kx[256], ky[256];
+                    ucol_getSortKey(coll->get_Imp(), x.data(), static_cast<int>(x.size()), kx, sizeof kx);
+                    ucol_getSortKey(plain, x.data(), static_cast<int>(x.size()), ky, sizeof ky);
+                    EXPECT_STREQ(reinterpret_cast<char*>(kx), reinterpret_cast<char*>(ky));
+                }
+            }
+            char16_t const text[] = u"my r\u00E9sum\u00E9";
+            char16_t const* found = coll->strstr(text, -1, u"Resume", -1, err);
+            status = U_ZERO_ERROR;
+            UStringSearch* search = usearch_openFromCollator(u"Resume", -1, text, -1, plain, nullptr, &status);
+            ASSERT_TRUE(U_SUCCESS(status));
+            int at = usearch_first(search, &status);
+            usearch_close(search);
+            EXPECT_EQ(found, at == USEARCH_DONE ? nullptr : text + at) << "sequence " << s << " change " << c;
+        }
+        ucol_close(plain);
+    }
 }
 
 TEST(Converter_ICU, KindsOfEncodings) {
