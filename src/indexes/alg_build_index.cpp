@@ -1,6 +1,8 @@
 #include "indexes/alg_build_index.h"
 
 #include <algorithm>
+#include <atomic>
+#include <bit>
 #include <cstring>
 #include <type_traits>
 #include <utility>
@@ -12,9 +14,12 @@
 #include "kernel/errors/exceptions.h"
 #include "schema/i_method_sql.h"
 #include "storage/fields/i_fld_storage.h"
+#include "storage/files/file_spans.h"
 #include "storage/files/i_logical_file.h"
 #include "storage/fields/index_maker.h"
 #include "tables/i_table_ex.h"
+#include "tasks/parallel_parts.h"
+#include "fields/field_scan_split.h"
 #include "zshared/values/field_types.h"
 #include "zshared/containers/mem_ptr.h"
 
@@ -82,14 +87,16 @@ std::uint32_t ImageOfCell(char const* cell) {
 }
 
 // Keys straight from the field's value file, a run of cells at a time: one
-// cell of `width` bytes per record, record r at (r - 1) x width.
+// cell of `width` bytes per record, record r at (r - 1) x width. This is the
+// form for files that are read into a buffer, and for cells a split read
+// leaves: from record `from` on.
 template <class T>
-void ReadCellImages(I_LogicalFile& file, BitSet const& records, Pairs& pairs) {
+void ReadCellImagesInRuns(I_LogicalFile& file, BitSet const& records, RecID from, MapSet::Item* out) {
     constexpr RecID kChunk = 16384;
     std::vector<char> cells(std::size_t(kChunk) * sizeof(T));
     std::uint64_t length = file.get_Length();
     RecID chunkFirst = 0, chunkEnd = 0;  // records [chunkFirst, chunkEnd) are in cells
-    records.ForEach([&](RecID id) {
+    for (RecID id = from ? records.FindNext(from - 1) : 0; id != 0; id = records.FindNext(id)) {
         if (id >= chunkEnd) {
             chunkFirst = id;
             chunkEnd = id + kChunk;
@@ -100,8 +107,80 @@ void ReadCellImages(I_LogicalFile& file, BitSet const& records, Pairs& pairs) {
             if (have < want) std::memset(cells.data() + have, 0, want - have);
             if (have) file.Read(cells.data(), offset, static_cast<std::uint32_t>(have));
         }
-        pairs.push_back(MapSet::Item{ImageOfCell<T>(cells.data() + std::size_t(id - chunkFirst) * sizeof(T)), id});
-    });
+        *out++ = MapSet::Item{ImageOfCell<T>(cells.data() + std::size_t(id - chunkFirst) * sizeof(T)), id};
+    }
+}
+
+// The same for every record of the set, in record order, appended to
+// pairs. The cells are read where they lie (a memory file's bytes or the
+// cache's pages), split among worker tasks by ranges of the file: each
+// record's pair has its place from the counts of the set's words before
+// it, so the parts write apart and the order is that of one thread.
+template <class T>
+void ReadCellImages(I_LogicalFile& file, BitSet const& records, Pairs& pairs) {
+    constexpr std::uint64_t kWidth = sizeof(T);
+    std::uint64_t const* sel = records.get_Words();
+    std::size_t const wordCount = records.get_WordCount();
+    std::vector<std::size_t> at(wordCount + 1);
+    std::size_t n = 0;
+    for (std::size_t w = 0; w < wordCount; ++w) {
+        at[w] = n;
+        n += static_cast<std::size_t>(std::popcount(sel[w]));
+    }
+    at[wordCount] = n;
+    std::size_t const base = pairs.size();
+    pairs.resize(base + n);
+    MapSet::Item* out = pairs.data() + base;
+    if (n == 0) return;
+    std::size_t first = 0, last = wordCount;
+    while (sel[first] == 0) ++first;
+    while (sel[last - 1] == 0) --last;
+    // Whole cells within the file are read in place; the rest in runs.
+    std::uint64_t const wholeCells = file.get_Length() / kWidth;
+    std::uint64_t const begin = std::uint64_t(first) * 64;
+    std::uint64_t const end = std::min<std::uint64_t>(std::uint64_t(last) * 64, wholeCells);
+    std::atomic<bool> uneven{false};
+    if (begin < end) {
+        std::size_t parts = ParallelPartsFor(static_cast<std::size_t>(end - begin), gFieldScan_CellsPerTask.load());
+        VisitFileBytesInParts(
+            file, begin * kWidth, (end - begin) * kWidth, parts, [&](std::size_t, FileSpan const* spans, std::size_t count) {
+                for (std::size_t i = 0; i < count; ++i) {
+                    FileSpan const& span = spans[i];
+                    if (span.offset % kWidth != 0 || span.length % kWidth != 0) {
+                        uneven = true;
+                        return;
+                    }
+                    std::uint64_t const c0 = span.offset / kWidth, c1 = c0 + span.length / kWidth;
+                    for (std::uint64_t c = c0; c < c1;) {
+                        std::size_t const w = static_cast<std::size_t>(c / 64);
+                        std::uint64_t const stop = std::min<std::uint64_t>(c1, (std::uint64_t(w) + 1) * 64);
+                        unsigned const lo = static_cast<unsigned>(c % 64), hi = static_cast<unsigned>(stop - std::uint64_t(w) * 64);
+                        std::uint64_t const below = lo ? (~std::uint64_t(0) >> (64 - lo)) : 0;
+                        std::uint64_t const upTo = hi == 64 ? ~std::uint64_t(0) : (~std::uint64_t(0) >> (64 - hi));
+                        std::uint64_t bits = sel[w] & upTo & ~below;
+                        MapSet::Item* to = out + at[w] + static_cast<std::size_t>(std::popcount(sel[w] & below));
+                        while (bits) {
+                            std::uint64_t const cell = std::uint64_t(w) * 64 + static_cast<unsigned>(std::countr_zero(bits));
+                            *to++ = MapSet::Item{ImageOfCell<T>(span.data + (cell - c0) * kWidth), static_cast<RecID>(cell + 1)};
+                            bits &= bits - 1;
+                        }
+                        c = stop;
+                    }
+                }
+            });
+    }
+    if (uneven) {
+        ReadCellImagesInRuns<T>(file, records, 1, out);
+        return;
+    }
+    // Records whose cells end past the file's last whole cell.
+    if (end < std::uint64_t(last) * 64) {
+        RecID from = static_cast<RecID>(std::max(end, begin) + 1);
+        std::uint64_t w = (from - 1) / 64;
+        std::uint64_t const lo = (from - 1) % 64;
+        std::size_t place = at[w] + static_cast<std::size_t>(std::popcount(sel[w] & (lo ? (~std::uint64_t(0) >> (64 - lo)) : 0)));
+        ReadCellImagesInRuns<T>(file, records, from, out + place);
+    }
 }
 
 // The field's value file when its cells are plain integers in the machine's

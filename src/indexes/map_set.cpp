@@ -1,6 +1,8 @@
 #include "indexes/map_set.h"
 
 #include <algorithm>
+#include <cstring>
+#include <memory>
 #include <utility>
 
 #include "indexes/i_sort_map.h"
@@ -103,17 +105,21 @@ void MapSet::RadixSortByKey(std::vector<Item>& items, bool descending) {
     // the sort stays stable and gives the same order on any thread count.
     std::size_t const parts = ParallelPartsFor(n, gRadixSort_ItemsPerTask.load());
     std::size_t const slice = (n + parts - 1) / parts;
-    std::vector<Item> other(n);
+    // The second buffer is left unfilled: each pass writes all of it, and
+    // its pages are first touched by the parts that scatter into them.
+    std::unique_ptr<Item[]> spare(new Item[n]);
+    Item* from = items.data();
+    Item* to = spare.get();
     std::vector<std::size_t> count(parts * kBuckets);
     auto digit = [flip](Item const& p, int shift) { return ((p.key ^ flip) >> shift) & (kBuckets - 1); };
     for (int shift = 0; shift < 32; shift += kBits) {
         std::fill(count.begin(), count.end(), 0);
         RunParallelParts(parts, [&](std::size_t part) {
             std::size_t* c = &count[part * kBuckets];
-            for (std::size_t i = part * slice, e = std::min(n, i + slice); i < e; ++i) ++c[digit(items[i], shift)];
+            for (std::size_t i = part * slice, e = std::min(n, i + slice); i < e; ++i) ++c[digit(from[i], shift)];
         });
         // A digit that every key shares leaves the order as it is.
-        std::size_t first = digit(items.front(), shift), same = 0;
+        std::size_t first = digit(from[0], shift), same = 0;
         for (std::size_t part = 0; part < parts; ++part) same += count[part * kBuckets + first];
         if (same == n) continue;
         std::size_t sum = 0;
@@ -122,10 +128,15 @@ void MapSet::RadixSortByKey(std::vector<Item>& items, bool descending) {
         RunParallelParts(parts, [&](std::size_t part) {
             std::size_t* c = &count[part * kBuckets];
             for (std::size_t i = part * slice, e = std::min(n, i + slice); i < e; ++i)
-                other[c[digit(items[i], shift)]++] = items[i];
+                to[c[digit(from[i], shift)]++] = from[i];
         });
-        items.swap(other);
+        std::swap(from, to);
     }
+    if (from == items.data()) return;
+    RunParallelParts(parts, [&](std::size_t part) {
+        std::size_t i = part * slice, e = std::min(n, i + slice);
+        if (i < e) std::memcpy(items.data() + i, from + i, (e - i) * sizeof(Item));
+    });
 }
 
 // Items in ascending record order, as a set loads them, need a stable sort

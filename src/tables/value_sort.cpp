@@ -5,12 +5,14 @@
 #include <cmath>
 #include <cstring>
 #include <functional>
+#include <memory>
 #include <vector>
 
 #include "fields/field_imp.h"
 #include "fields/i_field_ex.h"
 #include "indexes/alg_build_index.h"
 #include "indexes/map_set.h"
+#include "tasks/parallel_parts.h"
 #include "tasks/task_qsort_mt.h"
 #include "zshared/containers/set_algebra.h"
 #include "zshared/values/value_category.h"
@@ -165,7 +167,18 @@ smart_ptr<ArraySet> SortByImages(Set const& records, SortItem const& item, std::
             });
     };
     if (!descending) appendNulls();
-    for (std::size_t i = 0; i < pairs.size() && left; ++i, --left) sorted->Append(pairs[i].rec);
+    // The ids in key order, taken out of the pairs on the workers.
+    std::size_t const take = static_cast<std::size_t>(std::min<std::uint64_t>(pairs.size(), left));
+    if (take != 0) {
+        std::unique_ptr<RecID[]> ids(new RecID[take]);
+        std::size_t const parts = ParallelPartsFor(take, gRadixSort_ItemsPerTask.load());
+        std::size_t const slice = (take + parts - 1) / parts;
+        RunParallelParts(parts, [&](std::size_t part) {
+            for (std::size_t i = part * slice, e = std::min(take, i + slice); i < e; ++i) ids[i] = pairs[i].rec;
+        });
+        sorted->AppendItems(ids.get(), static_cast<RecID>(take), false);
+        left -= take;
+    }
     if (descending) appendNulls();
     return sorted;
 }

@@ -2,14 +2,18 @@
 // and reopen, one thread and more threads than the machine has give the
 // same order as a stable sort of the stored values by record id, with NULLs,
 // duplicates, the extreme values and deleted records, for all records and
-// for a shuffled subset, whole or cut to the first rows.
+// for a shuffled subset, whole or cut to the first rows; the key cells read
+// in ranges of a few pages on the workers, a field made after the records
+// were added and written for some of them only.
 #include <algorithm>
+#include <cmath>
 #include <limits>
 #include <optional>
 #include <random>
 #include <thread>
 
 #include "database/database_fixture.h"
+#include "fields/field_scan_split.h"
 #include "indexes/map_set.h"
 #include "tasks/task_manager.h"
 #include "tasks/task_qsort_mt.h"
@@ -64,6 +68,7 @@ protected:
         SetOptimalThreadCountOverride(0);
         gQSort_ItemsToUseThreads = savedQSort;
         gRadixSort_ItemsPerTask = savedRadix;
+        gFieldScan_CellsPerTask = savedScan;
         DatabaseTest::TearDown();
     }
     // Replaces the kernel's workers: none (the calling thread alone) or a
@@ -79,12 +84,14 @@ protected:
     smart_ptr<I_TaskManager> saved;
     std::uint64_t savedQSort = gQSort_ItemsToUseThreads.load();
     std::size_t savedRadix = gRadixSort_ItemsPerTask.load();
+    std::size_t savedScan = gFieldScan_CellsPerTask.load();
 };
 
 TEST_F(ThreadedSortOfTables, OneThreadAndManyGiveTheStableOrder) {
     // Small slices, so that even these tables are split among the workers.
     gQSort_ItemsToUseThreads = 500;
     gRadixSort_ItemsPerTask = 700;
+    gFieldScan_CellsPerTask = 300;
     std::uint32_t const many = std::max(2u, std::thread::hardware_concurrency()) * 2 + 1;
     for (int seed = 1; seed <= kSeeds; ++seed) {
         std::mt19937 rng(static_cast<unsigned>(seed));
@@ -103,7 +110,12 @@ TEST_F(ThreadedSortOfTables, OneThreadAndManyGiveTheStableOrder) {
             {"s", kTypeShort, {}},
             {"d", kTypeDouble, {}},
             {"ll", kTypeLLong, {}},
+            {"b", kTypeByte, {}},
         };
+        // Made once the records are there; the records from `written` on keep
+        // the value a new field gives them.
+        Column late{"late", kTypeLong, {}};
+        RecID const written = records / 2 + rng() % (records / 2);
         for (RecID r = 1; r <= records; ++r) {
             columns[0].values.push_back(pick(std::numeric_limits<std::int32_t>::min(),
                                              std::numeric_limits<std::int32_t>::max()));
@@ -118,6 +130,11 @@ TEST_F(ThreadedSortOfTables, OneThreadAndManyGiveTheStableOrder) {
             columns[3].values.push_back(d);
             // Past 32 bits, where the words of 64-bit cells differ from any shorter form.
             columns[4].values.push_back(pick(-0x1p62, 0x1p62));
+            Value b = pick(0, 255);
+            if (b) b = static_cast<double>(static_cast<std::uint8_t>(std::abs(*b)));
+            columns[5].values.push_back(b);
+            late.values.push_back(r < written ? static_cast<double>(static_cast<std::int32_t>(rng() % 2000) - 1000)
+                                              : 0.0);
         }
         std::string const name = "db" + std::to_string(seed);
         std::vector<RecID> deleted;
@@ -142,6 +159,13 @@ TEST_F(ThreadedSortOfTables, OneThreadAndManyGiveTheStableOrder) {
                 }
                 t->AddRecord();
             }
+            I_FieldEx* made = AddField(t.get(), late.name, late.type);
+            for (RecID r = 1; r < written; ++r) {
+                t->put_RecID(r);
+                made->get_Value(kValueAccessUpdate)->put_Double(*late.values[r - 1]);
+                made->put_IsDirty(true);
+                t->UpdateRecord(r);
+            }
             for (RecID r : deleted) t->DeleteRecord(r);
             db->Close();
         }
@@ -163,13 +187,14 @@ TEST_F(ThreadedSortOfTables, OneThreadAndManyGiveTheStableOrder) {
         std::vector<Order> const orders = {
             {{0}, {false}}, {{0}, {true}}, {{1}, {true}},         {{2}, {false}},
             {{3}, {false}}, {{3}, {true}}, {{2, 0}, {true, false}}, {{0, 3}, {false, true}},
-            {{4}, {false}}, {{4}, {true}},
+            {{4}, {false}}, {{4}, {true}},  {{5}, {false}},         {{5}, {true}},
+            {{6}, {false}}, {{6}, {true}},
         };
         for (std::size_t o = 0; o < orders.size(); ++o) {
             smart_ptr<SortOrder> order(new SortOrder);
             std::vector<Column const*> keys;
             for (std::size_t k = 0; k < orders[o].keys.size(); ++k) {
-                Column const& c = columns[orders[o].keys[k]];
+                Column const& c = orders[o].keys[k] < columns.size() ? columns[orders[o].keys[k]] : late;
                 keys.push_back(&c);
                 order->AddKey(t->get_Field(String(c.name)),
                               orders[o].descending[k] ? kOrderDescending : kOrderAscending);
