@@ -130,6 +130,20 @@ void OrderRows(std::vector<Row>& rows, std::uint64_t keep, Less less) {
     }
 }
 
+// Appends idAt(0) .. idAt(count - 1) to `to`: the ids are taken on the
+// workers and appended at once.
+template <class IdAt>
+void AppendInOrder(ArraySet& to, std::size_t count, IdAt const& idAt) {
+    if (count == 0) return;
+    std::unique_ptr<RecID[]> ids(new RecID[count]);
+    std::size_t const parts = ParallelPartsFor(count, gRadixSort_ItemsPerTask.load());
+    std::size_t const slice = (count + parts - 1) / parts;
+    RunParallelParts(parts, [&](std::size_t part) {
+        for (std::size_t i = part * slice, e = std::min(count, i + slice); i < e; ++i) ids[i] = idAt(i);
+    });
+    to.AppendItems(ids.get(), static_cast<RecID>(count), false);
+}
+
 // One key of at most 32 bits over the whole set: its images come from the
 // field's value file a run of cells at a time and go through the stable
 // radix sort on the workers, so that equal keys keep ascending record ids.
@@ -167,18 +181,9 @@ smart_ptr<ArraySet> SortByImages(Set const& records, SortItem const& item, std::
             });
     };
     if (!descending) appendNulls();
-    // The ids in key order, taken out of the pairs on the workers.
     std::size_t const take = static_cast<std::size_t>(std::min<std::uint64_t>(pairs.size(), left));
-    if (take != 0) {
-        std::unique_ptr<RecID[]> ids(new RecID[take]);
-        std::size_t const parts = ParallelPartsFor(take, gRadixSort_ItemsPerTask.load());
-        std::size_t const slice = (take + parts - 1) / parts;
-        RunParallelParts(parts, [&](std::size_t part) {
-            for (std::size_t i = part * slice, e = std::min(take, i + slice); i < e; ++i) ids[i] = pairs[i].rec;
-        });
-        sorted->AppendItems(ids.get(), static_cast<RecID>(take), false);
-        left -= take;
-    }
+    AppendInOrder(*sorted, take, [&](std::size_t i) { return pairs[i].rec; });
+    left -= take;
     if (descending) appendNulls();
     return sorted;
 }
@@ -221,7 +226,7 @@ smart_ptr<ArraySet> SortByValues(Set const& records, SortOrder const& order, std
         if (!RowsFromCells(records, readers[0], n, rows))
             for (RecID id = it->First(); id; id = it->Next()) rows.push_back(RowOf(readers[0].Read(id), id));
         OrderRows(rows, keep, std::less<KeyRow>());
-        for (KeyRow r : rows) sorted->Append(static_cast<RecID>(r));
+        AppendInOrder(*sorted, rows.size(), [&](std::size_t i) { return static_cast<RecID>(rows[i]); });
         return sorted;
     }
     std::vector<RecID> ids;
@@ -241,7 +246,7 @@ smart_ptr<ArraySet> SortByValues(Set const& records, SortOrder const& order, std
             if (!(a[k] == b[k])) return a[k] < b[k];
         return ids[x] < ids[y];
     });
-    for (std::uint32_t r : rows) sorted->Append(ids[r]);
+    AppendInOrder(*sorted, rows.size(), [&](std::size_t i) { return ids[rows[i]]; });
     return sorted;
 }
 
