@@ -301,6 +301,64 @@ std::string WithDefaultsWritten(std::string const& sql) {
     return out;
 }
 
+// Whether the trigger's body changes the table it is on in a way that fires
+// the trigger again: a BEFORE trigger by any change of its table, others by
+// a change of their own event (an UPDATE of one of the columns an UPDATE OF
+// trigger names). SQLite does not fire a trigger from within itself unless
+// asked to; here such a trigger nests until the depth limit refuses the
+// change, so it is kept off. Empty when it does not, else the reason.
+std::string FiresItself(std::string const& sql, std::string const& on, std::uint32_t time, std::uint16_t events) {
+    std::vector<std::string> const t = Tokens(sql);
+    auto sameName = [&](std::size_t i) {
+        if (i >= t.size()) return false;
+        if (i + 2 < t.size() && t[i + 1] == ".") i += 2;  // main.items
+        std::string a = Unquoted(t[i]), b = on;
+        for (char& c : a) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+        for (char& c : b) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+        return a == b;
+    };
+    auto columnsAfter = [&](std::size_t i, char const* end) {  // names of a list up to a word
+        std::vector<std::string> names;
+        for (; i < t.size() && !Is(t[i], end); ++i)
+            if (t[i] != ",") names.push_back(Unquoted(t[i]));
+        return names;
+    };
+    auto sameWord = [](std::string const& a, std::string const& b) { return Is(a, b.c_str()); };
+    std::size_t body = 0;
+    std::vector<std::string> watched;  // UPDATE OF's columns; empty: every column
+    for (std::size_t i = 0; i < t.size() && !body; ++i) {
+        if (Is(t[i], "UPDATE") && i + 1 < t.size() && Is(t[i + 1], "OF")) watched = columnsAfter(i + 2, "ON");
+        if (Is(t[i], "BEGIN")) body = i + 1;
+    }
+    for (std::size_t i = body; body && i < t.size(); ++i) {
+        std::size_t name = i + 1;
+        std::uint16_t kind = 0;
+        if (Is(t[i], "UPDATE")) {
+            kind = 4;
+            if (name < t.size() && Is(t[name], "OR")) name += 2;
+        } else if (Is(t[i], "INSERT") || Is(t[i], "REPLACE")) {
+            kind = Is(t[i], "REPLACE") ? 1 | 2 : 1;
+            while (name < t.size() && !Is(t[name], "INTO")) ++name;
+            ++name;
+        } else if (Is(t[i], "DELETE") && name < t.size() && Is(t[name], "FROM")) {
+            kind = 2;
+            ++name;
+        }
+        if (!kind || !sameName(name)) continue;
+        bool fires = time == 1 || (kind & events) != 0;
+        if (fires && kind == 4 && (events & 4) && time != 1 && !watched.empty()) {
+            // Only an UPDATE that sets one of the watched columns fires it.
+            fires = false;
+            for (std::size_t k = name + 1; k + 1 < t.size() && !Is(t[k], "WHERE") && t[k] != ";"; ++k)
+                if ((Is(t[k - 1], "SET") || t[k - 1] == ",") && t[k + 1] == "=")
+                    for (std::string const& w : watched) fires = fires || sameWord(Unquoted(t[k]), w);
+        }
+        if (fires) return "its body changes " + on + ", which fires it again here (SQLite does not fire a trigger "
+                              "from within itself)";
+    }
+    return std::string();
+}
+
 }  // namespace
 
 void ConvertTriggers(zsql::I_SqliteDatabase& source, I_Database& target, ConversionLog& log) {
@@ -331,12 +389,22 @@ void ConvertTriggers(zsql::I_SqliteDatabase& source, I_Database& target, Convers
             else
                 trigger = target.CreateTrigger(String::fromUtf8(name), target.get_View(String::fromUtf8(on)), true,
                                                text, false, when, events);
+        } catch (xTriggerError const& e) {
+            // SQLite takes several triggers of one table, time and event;
+            // the table here keeps one of each.
+            if (e.get_ErrorCode() != 0x91506) throw StepFailure{"trigger " + name, CurrentReason()};
+            notes.push_back("trigger " + name + " left out: " + CurrentReason());
+            continue;
         } catch (...) {
             throw StepFailure{"trigger " + name, CurrentReason()};
         }
         // Made off, then on when its SQLite text compiles here: a trigger on
         // whose body does not compile would refuse every change it fires on.
         if (!trigger) continue;
+        if (std::string const again = FiresItself(text.toUtf8(), on, time, events); !again.empty()) {
+            notes.push_back("trigger " + name + " kept disabled: " + again);
+            continue;
+        }
         std::string const ours = WithDefaultsWritten(text.toUtf8());
         try {
             if (ours != text.toUtf8()) trigger->put_Text(String::fromUtf8(ours));

@@ -485,6 +485,69 @@ TEST_F(SqliteConversion, TriggersAreCarriedWithTheirTextAndRunWhenTheyCompile) {
     }
 }
 
+// SQLite does not fire a trigger from within itself (recursive triggers are
+// off unless asked for); here a trigger nests until a depth limit refuses the
+// change. One whose body would fire it again stays off, with a log line.
+TEST_F(SqliteConversion, ATriggerWhoseBodyWouldFireItAgainStaysOff) {
+    Peer("CREATE TABLE t(id INTEGER PRIMARY KEY, price REAL, stamp INTEGER DEFAULT 0, note TEXT);"
+         "CREATE TABLE u(id INTEGER PRIMARY KEY, price REAL, note TEXT);"
+         "CREATE TABLE v(id INTEGER PRIMARY KEY, price REAL);"
+         "CREATE TABLE w(id INTEGER PRIMARY KEY, price REAL);"
+         "CREATE TABLE tally(x INTEGER);"
+         "INSERT INTO tally VALUES(0);"
+         "CREATE TRIGGER touch AFTER UPDATE ON t BEGIN UPDATE t SET stamp = stamp + 1 WHERE id = NEW.id; END;"
+         "CREATE TRIGGER stamped AFTER INSERT ON t BEGIN UPDATE t SET note = 'new' WHERE id = NEW.id; END;"
+         "CREATE TRIGGER guard BEFORE DELETE ON t BEGIN DELETE FROM T WHERE id = OLD.id + 100; END;"
+         "CREATE TRIGGER swap AFTER DELETE ON t BEGIN REPLACE INTO t(id, price) VALUES(OLD.id + 50, 1); END;"
+         "CREATE TRIGGER noted AFTER UPDATE OF price ON u BEGIN UPDATE \"u\" SET note = 'priced' WHERE id = NEW.id; END;"
+         "CREATE TRIGGER counted AFTER INSERT ON u BEGIN UPDATE tally SET x = x + 1; END;"
+         "CREATE TRIGGER spawn AFTER INSERT ON v WHEN NEW.id < 30 BEGIN INSERT INTO v(id, price) VALUES(NEW.id + 10, 0); END;"
+         "CREATE TRIGGER priced AFTER UPDATE OF price ON w BEGIN UPDATE w SET price = 0 WHERE id = 99; END;"
+         // A second trigger of one table, time and event: this engine keeps one.
+         "CREATE TRIGGER again AFTER UPDATE ON t BEGIN UPDATE tally SET x = 0; END;");
+    ConvertPeerIntoOurs();
+    struct Case {
+        char const* name;
+        char const* state;  // "on", "off" (kept disabled) or "out" (left out)
+        char const* logged;
+    } const cases[] = {
+        {"touch", "off", "trigger touch kept disabled: its body changes t, which fires it again here"},
+        {"stamped", "on", nullptr},
+        {"guard", "off", "trigger guard kept disabled: its body changes t"},
+        {"swap", "off", "trigger swap kept disabled: its body changes t"},
+        {"noted", "on", nullptr},
+        {"counted", "on", nullptr},
+        {"spawn", "off", "trigger spawn kept disabled: its body changes v"},
+        {"priced", "off", "trigger priced kept disabled: its body changes w"},
+        {"again", "out", "trigger again left out: "},
+    };
+    for (int round = 0; round < 2; ++round)
+        for (Case const& c : cases) {
+            SCOPED_TRACE(c.name);
+            smart_ptr<I_Trigger> t = Base().get_Trigger(String(c.name));
+            ASSERT_EQ(t != nullptr, std::string(c.state) != "out");
+            if (t) {
+                EXPECT_EQ(t->get_Enabled(), std::string(c.state) == "on");
+            }
+            EXPECT_EQ(c.logged != nullptr, Log().find(std::string("trigger ") + c.name + " ") != std::string::npos)
+                << Log();
+            if (c.logged) {
+                EXPECT_NE(Log().find(c.logged), std::string::npos) << Log();
+            }
+            if (round == 0 && &c == &cases[std::size(cases) - 1]) Reopen();
+        }
+    // What stays on runs, and no change is refused for a trigger nesting.
+    for (char const* change : {"INSERT INTO t(id, price) VALUES(1, 5)", "UPDATE t SET price = 7 WHERE id = 1",
+                               "INSERT INTO u(id, price) VALUES(1, 5)", "UPDATE u SET price = 7 WHERE id = 1",
+                               "INSERT INTO v(id, price) VALUES(1, 5)", "UPDATE w SET price = 7 WHERE id = 1"})
+        EXPECT_EQ(ExecOurs(change), 0u) << change;
+    EXPECT_EQ(Show(RunOursText("SELECT id, price, stamp, note FROM t").at(0)), "(1, 7, 0, 'new')");
+    EXPECT_EQ(Show(RunOursText("SELECT id, price, note FROM u").at(0)), "(1, 7, 'priced')");
+    EXPECT_EQ(Show(RunOursText("SELECT x FROM tally").at(0)), "(1)");
+    EXPECT_EQ(ExecOurs("DELETE FROM t WHERE id = 1"), 0u);
+    EXPECT_EQ(RunOursText("SELECT id FROM t").size(), 0u);
+}
+
 TEST_F(SqliteConversion, AFailureLeavesTheTargetAsItWas) {
     struct Case {
         char const* what;
