@@ -11,6 +11,7 @@
 #include "sql/data_change/data_change_frame.h"
 #include "sql/data_change/instead_of_target.h"
 #include "sql/data_change/statement_change.h"
+#include "sql/data_change/update_by_key.h"
 #include "sql/data_change/node_insert.h"
 #include "sql/query/copy_node.h"
 #include "storage/tables/i_table_storage.h"
@@ -90,6 +91,8 @@ Node_Update::Node_Update(Node_Update const& other)
       mValues(CopyExprs(other.mValues.get())),
       mWhere(CopyChild(other.mWhere.get())) {}
 
+Node_Update::~Node_Update() = default;
+
 smart_ptr<I_Node> Node_Update::Clone() { return smart_ptr<I_Node>(new Node_Update(*this)); }
 
 void Node_Update::Dump(I_OStream& stream) {
@@ -133,7 +136,17 @@ void Node_Update::PreprocessSql(SqlEnvironment& env) {
         mWhere = PreparedNode(mWhere, env);
     }
     if (mValues->get_Count() < mFields->get_Count()) throw xCardinalitySQLError(0x55000);
+    mByKey.clear();
+    // A row trigger could change the subquery's table between records.
+    bool const rowTriggers = mTable->get_Trigger(kTriggerUpdate, kTriggerBefore, true) ||
+                             mTable->get_Trigger(kTriggerUpdate, kTriggerAfter, true);
     for (std::uint32_t k = 1; k <= mFields->get_Count(); ++k) {
+        if (!mInsteadOf && !rowTriggers)
+            if (std::unique_ptr<UpdateByKey> byKey = UpdateByKey::Recognise(env, *mTable, mValues->get_ItemAt(k).get())) {
+                mByKey.emplace_back(k, std::move(byKey));
+                mHasNonConstant = true;
+                continue;
+            }
         smart_ptr<I_ENode> v = PreparedNode(mValues->get_ItemAt(k), env);
         mValues->get_ItemAt(k) = v;
         if (v && !v->is_const() && !IsDefaultMarker(v.get())) mHasNonConstant = true;
@@ -169,10 +182,18 @@ std::uint32_t Node_Update::ExecuteTable(Node_Explain* explain) {
         return count;
     }
     FireStatementTrigger(table, kTriggerUpdate, kTriggerBefore);
+    // The values found by key stand in a list of this run's own.
+    smart_ptr<ExprList> values = mValues;
+    if (!mByKey.empty()) {
+        values = smart_ptr<ExprList>(new ExprList(mValues->get_Count(), kOwnItems));
+        for (std::uint32_t k = 1; k <= mValues->get_Count(); ++k) values->AddItem(mValues->get_ItemAt(k));
+        for (auto const& entry : mByKey) entry.second->Load();
+    }
     std::uint32_t count = 0;
     records->ForEach([&](RecID r) {
         if (!table.put_RecID(r)) return;
-        UpdateCurrentRecordAlgorithm(table, *mFields, *mValues);
+        for (auto const& entry : mByKey) values->get_ItemAt(entry.first) = entry.second->ValueForCurrentRecord();
+        UpdateCurrentRecordAlgorithm(table, *mFields, *values);
         ++count;
     });
     FireStatementTrigger(table, kTriggerUpdate, kTriggerAfter);

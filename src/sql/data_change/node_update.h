@@ -13,6 +13,8 @@
 
 #include <cstdint>
 #include <memory>
+#include <utility>
+#include <vector>
 
 #include "expressions/enode_field_desc.h"
 #include "planner/predicates/enode_pred.h"
@@ -24,11 +26,13 @@
 namespace orx::zsql {
 
 class InsteadOfTarget;
+class UpdateByKey;
 
 class Node_Update : public SqlNode {
 public:
     Node_Update(String tableName, smart_ptr<FieldList> fields, smart_ptr<ExprList> values, smart_ptr<I_ENode> where);
     Node_Update(Node_Update const& other);
+    ~Node_Update() override;
 
     smart_ptr<I_Node> Clone() override;
     void Dump(I_OStream& stream) override;
@@ -54,6 +58,9 @@ private:
     bool mHasNonConstant = false;
     bool mHasBlob = false;
     bool mHasArrayElement = false;
+    // The values found by a key of another table instead of a subquery per
+    // record (update_by_key.h), by their place in the list.
+    std::vector<std::pair<std::uint32_t, std::unique_ptr<UpdateByKey>>> mByKey;
 };
 
 // The records of the table that match the condition (all without one):
