@@ -67,6 +67,8 @@ public:
     smart_ptr<I_TableEx> get_Table() const override { return mTable; }
     void put_Table(smart_ptr<I_TableEx> table) override;
     String get_Query() const override { return mQuery; }
+    // The text get_Query answers (a report is told its query's own text).
+    void put_Query(String query) { mQuery = std::move(query); }
     std::uint16_t get_CursorID() const override { return mCursorID; }
     bool FirstRecord_ODBC() override;
     bool LastRecord_ODBC() override;

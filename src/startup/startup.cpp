@@ -33,7 +33,7 @@
 #include "zshared/streams/db_file_names.h"
 #include "zshared/values/i_value_formater.h"
 #include "zshared/system/kernel_mode.h"
-#include "zshared/system/project_manager.h"
+#include "sql/reports/project_manager.h"
 #include "zshared/system/sql_database_hooks.h"
 #include "sql/sql_trigger.h"
 #include "database/trigger_hooks.h"

@@ -134,15 +134,17 @@ TEST(StatementTreeRules, StatementsWithoutANodeAreRefusedByName) {
         {"alter schema s rename t", "0xA000 ALTER SCHEMA at line 1:1"},
         {"print 1", "Print Expr ENode_Int( 1 )"},
         {"register database d", "Register Database d"},
-        // REPORT builds its node; the missing reports product refuses it when prepared.
+        // REPORT and FOR REPORT build their nodes; a missing reports product refuses them when prepared.
         {"report p.r from d using q", "Report p r d q 1"},
+        {"select 1 for report p.r", "Select Query QuerySelect mAll = 1 SelectList ENode_Int( 1 ) ForReport p r 1"},
+        {"select 1 for report p.r as jpg pages 2 to n encode base64",
+         "Select Query QuerySelect mAll = 1 SelectList ENode_Int( 1 ) ForReport p r 0 ENode_ULong( 2 ) n EncodeBase64 = 1"},
         // MAIL's dump holds no password.
         {"__mail __from 'f' __to 't' __subject 's' __body b __attach 'x' as 'y' __smtp 'h' __port 25 __timeout 3 "
          "__user 'u' __password 'secret' __ssl true",
          "Mail ENode_Str( 'f' ) ENode_Str( 't' ) ENode_Str( 's' ) b Attachments ENode_Str( 'x' ) Attachment_Names "
          "ENode_Str( 'y' ) ENode_Str( 'h' ) ENode_ULong( 25 ) ENode_Str( 'u' ) truth_value {join_index = 0} "
          "ENode_ULong( 3 )"},
-        {"select 1 for report p.r", "0xA000 FOR REPORT at line 1:1"},
         // Nothing of a script is built when one statement is refused; the
         // refusal names where the statement begins (UTF-16 units).
         {"select 1; alter schema s rename t", "0xA000 ALTER SCHEMA at line 1:11"},

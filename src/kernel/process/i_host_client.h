@@ -85,6 +85,11 @@ public:
     virtual String get_DatabaseACL(String const& /*database*/) const { return String(); }
     virtual void put_DatabaseACL(String const& database, String const& text);
     virtual String get_ProjectACL(String const& /*project*/) const { return String(); }
+    // Whether the server has the report project of that name open, and the
+    // opening of a project from its file (a name with ".zsp"). A server
+    // that keeps no projects answers true, so nothing is asked of it.
+    virtual bool IsProjectOpen(String const& /*project*/) const { return true; }
+    virtual void OpenProjectFile(String const& /*file*/) {}
 
     // The folder under which the server keeps its databases (a disk path);
     // empty when it keeps them nowhere in particular.

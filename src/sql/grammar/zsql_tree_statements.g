@@ -176,7 +176,11 @@ zext_for_json [SelectStatementRef s]
     : "json" { s->put_ForJson(true); }
     ;
 
-// A report needs the reports product, which the system does not load.
+// FOR REPORT project.report and the report's output (sql/reports).
 zext_for_report [SelectStatementRef s]
-    : "report" { RefuseStatement("FOR REPORT"); }
+{ std::string project; std::string report; ENodeRef first; ENodeRef last; EZReportFormat format = kReportPdf;
+  bool base64 = false; }
+    : "report" project=identifier_text report=identifier_text
+      report_output[format, first, last, base64]
+      { s->set_ForReport(String::fromUtf8(project), String::fromUtf8(report), format, first, last, base64); }
     ;

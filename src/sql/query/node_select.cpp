@@ -3,7 +3,9 @@
 #include "expressions/dump_helpers.h"
 #include "kernel/errors/exceptions.h"
 #include "planner/plan/i_node_explain.h"
+#include "expressions/enode.h"
 #include "sql/cursor_on_values.h"
+#include "sql/data_change/data_change_frame.h"
 #include "sql/feature_hooks.h"
 #include "sql/query/copy_node.h"
 #include "sql/query/node_query_select.h"
@@ -26,7 +28,15 @@ Node_Select::Node_Select(Node_Select const& other)
       mXmlMode(other.mXmlMode),
       mForJson(other.mForJson),
       mElements(other.mElements),
-      mUseCData(other.mUseCData) {}
+      mUseCData(other.mUseCData),
+      mForReport(other.mForReport),
+      mProjectName(other.mProjectName),
+      mReportName(other.mReportName),
+      mReportFormat(other.mReportFormat),
+      mFirstPage(CopyChild(other.mFirstPage.get())),
+      mLastPage(CopyChild(other.mLastPage.get())),
+      mEncodeBase64(other.mEncodeBase64),
+      mReportQueryText(other.mReportQueryText) {}
 
 Node_Select::~Node_Select() = default;
 
@@ -36,11 +46,38 @@ void Node_Select::Dump(I_OStream& stream) {
     print(stream, "Select");
     stream.IndentRight();
     print(stream, smart_ptr<I_Node>(mQuery.get()));
+    if (mForReport) {
+        print(stream, "ForReport");
+        stream.IndentRight();
+        print(stream, mProjectName);
+        print(stream, mReportName);
+        print(stream, static_cast<int>(mReportFormat));
+        if (mFirstPage) print(stream, Shown(mFirstPage.get()));
+        if (mLastPage) print(stream, Shown(mLastPage.get()));
+        printIf(stream, mEncodeBase64, String("EncodeBase64"));
+        stream.IndentLeft();
+    }
     stream.IndentLeft();
+}
+
+void Node_Select::set_ForReport(String projectName, String reportName, EZReportFormat format,
+                                smart_ptr<I_ENode> firstPage, smart_ptr<I_ENode> lastPage, bool encodeBase64) {
+    mForReport = true;
+    mProjectName = std::move(projectName);
+    mReportName = std::move(reportName);
+    mReportFormat = format;
+    mFirstPage = std::move(firstPage);
+    mLastPage = std::move(lastPage);
+    mEncodeBase64 = encodeBase64;
 }
 
 void Node_Select::PreprocessSql(SqlEnvironment& env) {
     if (mForJson && mXmlMode != kForXmlNone) throw xFeatureError(0xA000, "'FOR JSON' can not be mixed with 'FOR XML'");
+    if (mForReport) {
+        if (mXmlMode != kForXmlNone) throw xFeatureError(0xA000, "'FOR XML' can not be mixed with 'FOR REPORT'");
+        if (mForJson) throw xFeatureError(0xA000, "'FOR JSON' can not be mixed with 'FOR REPORT'");
+        PreprocessSqlForReport(env);
+    }
     if (mXmlMode != kForXmlNone) FeatureHook(pForXmlText, "FOR XML");
     if (mForJson) FeatureHook(pForJsonText, "FOR JSON");
     if (mQuery) mQuery->PreprocessSql(env);
@@ -53,6 +90,7 @@ void Node_Select::ExecuteSql(SqlEnvironment& env, Node_Explain* explain) {
     env.mCursor = nullptr;
     if (mQuery) mQuery->ExecuteSql(env, step);
     if (mXmlMode != kForXmlNone || mForJson) MakeTextResult(env);
+    else if (mForReport && env.mCursor) ExecuteSqlForReport(env, explain);
     if (step) {
         step->put_EndTime(GetMiliseconds());
         step->put_Action(String("SELECT"));
@@ -79,6 +117,24 @@ smart_ptr<TableOrAliasList> Node_Select::TableReferences() const {
         if (ref && ref->get_Table()) tables->AddItem(smart_ptr<TableOrAlias>(new TableOrAlias(ref->get_Table(), ref->get_Alias())));
     }
     return tables;
+}
+
+void Node_Select::PreprocessSqlForReport(SqlEnvironment& env) {
+    mReport = nullptr;
+    mFirstPage = PreparedNode(mFirstPage, env);
+    mLastPage = PreparedNode(mLastPage, env);
+    mProject = PreprocessSqlForReports(mProjectName, mReportFormat);
+    BuildQueryTextForReport(env.mText);
+}
+
+// The product makes the report over the query's own cursor, told the
+// query's text; the rendered report then takes the cursor's place.
+void Node_Select::ExecuteSqlForReport(SqlEnvironment& env, Node_Explain* explain) {
+    if (!mProject) throw xInternalError(0x99000, "FOR REPORT run before it was prepared");
+    if (auto* cursor = dynamic_cast<Cursor*>(env.mCursor.get())) cursor->put_Query(mReportQueryText);
+    mReport = mProject->MakeReportForCursor(mReportName, env.mCursor);
+    ExecuteSqlForReports(env, explain, mReport, mProjectName, mReportName, mReportFormat, mFirstPage, mLastPage,
+                         mEncodeBase64);
 }
 
 // The text of the result in the one text field of one record, left NULL

@@ -3,16 +3,11 @@
 #include "expressions/dump_helpers.h"
 #include "expressions/enode.h"
 #include "kernel/errors/exceptions.h"
+#include "planner/plan/i_node_explain.h"
+#include "sql/sql_environment.h"
 #include "sql/data_change/data_change_frame.h"
 
 namespace orx::zsql {
-
-namespace {
-
-// The reports product is not part of this system.
-[[noreturn]] void RefuseReports() { throw xFeatureError(0x0A000, "ZReport is not available"); }
-
-}  // namespace
 
 Node_Report::Node_Report(String projectName, String reportName, smart_ptr<I_ENode> dataSource,
                          smart_ptr<I_ENode> query, EZReportFormat format, smart_ptr<I_ENode> firstPage,
@@ -54,16 +49,42 @@ void Node_Report::Dump(I_OStream& stream) {
 smart_ptr<I_Node> Node_Report::Clone() { return smart_ptr<I_Node>(new Node_Report(*this)); }
 
 void Node_Report::PreprocessSql(SqlEnvironment& env) {
-    // The texts and pages are prepared first, so their own errors (an
-    // unknown variable) are reported before the missing product.
+    // The product and the project come before the expressions, so a missing
+    // product is reported whatever they hold.
+    mReport = nullptr;
+    mProject = PreprocessSqlForReports(mProjectName, mFormat);
     mDataSource = PreparedNode(mDataSource, env);
     mQuery = PreparedNode(mQuery, env);
     mFirstPage = PreparedNode(mFirstPage, env);
     mLastPage = PreparedNode(mLastPage, env);
-    RefuseReports();
 }
 
-void Node_Report::ExecuteSql(SqlEnvironment&, Node_Explain*) { RefuseReports(); }
+namespace {
+
+// The expression's text for record 0; empty without one or for NULL.
+String TextOf(smart_ptr<I_ENode> const& node) {
+    if (!node) return String();
+    std::unique_ptr<String> text = node->str_val(0, -1);
+    return text ? *text : String();
+}
+
+}  // namespace
+
+void Node_Report::ExecuteSql(SqlEnvironment& env, Node_Explain* explain) {
+    Node_Explain* step = explain ? explain->MakeNewChild() : nullptr;
+    if (step) step->put_StartTime(GetMiliseconds());
+    if (!mProject) throw xInternalError(0x99000, "REPORT run before it was prepared");
+    String const source = TextOf(mDataSource);
+    String const query = TextOf(mQuery);
+    mReport = mProject->CreateReport(mReportName, &source, &query, env.get_Values().get());
+    ExecuteSqlForReports(env, explain, mReport, mProjectName, mReportName, mFormat, mFirstPage, mLastPage,
+                         mEncodeBase64);
+    if (step) {
+        step->put_EndTime(GetMiliseconds());
+        step->put_Action(String("REPORT"));
+        step->put_Rows(env.mCursor ? static_cast<std::uint32_t>(env.mCursor->get_RecordCount()) : 0u, true);
+    }
+}
 
 smart_ptr<SqlNode> make_report(String projectName, String reportName, smart_ptr<I_ENode> dataSource,
                                smart_ptr<I_ENode> query, EZReportFormat format, smart_ptr<I_ENode> firstPage,

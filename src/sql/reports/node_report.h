@@ -1,20 +1,19 @@
 // REPORT project.report FROM source USING query [AS PDF | HTML | JPG]
-// [PAGES first TO last] [ENCODE BASE64]: a report rendered by a separate
-// reports product. This system has none, so a REPORT that parses and
-// prepares is refused with xFeatureError 0xA000 "ZReport is not
-// available"; its parts are kept and dumped like any statement's.
+// [PAGES first TO last] [ENCODE BASE64]: a report of a project of the
+// reports product a host installed (sql/reports/reports_product.h), made
+// over the two texts and rendered into one record of one column. Without
+// a product it is refused with xFeatureError 0xA000 "ZReport is not
+// available" when prepared.
 #pragma once
 
 #include <cstdint>
 
 #include "expressions/i_enode.h"
+#include "sql/reports/report_rendering.h"
 #include "sql/sql_node.h"
 #include "zshared/strings/string.h"
 
 namespace orx::zsql {
-
-// The rendering formats, as AS names them (no AS clause: PDF).
-enum EZReportFormat : std::uint32_t { kReportJpg = 0, kReportPdf = 1, kReportHtml = 2 };
 
 class Node_Report : public SqlNode {
 public:
@@ -37,6 +36,8 @@ private:
     smart_ptr<I_ENode> mFirstPage;
     smart_ptr<I_ENode> mLastPage;
     bool mEncodeBase64;
+    smart_ptr<I_ZProject> mProject;
+    smart_ptr<I_ZReport> mReport;
 };
 
 smart_ptr<SqlNode> make_report(String projectName, String reportName, smart_ptr<I_ENode> dataSource,

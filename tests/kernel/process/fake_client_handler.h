@@ -88,6 +88,9 @@ public:
     std::vector<ClientInfo> mClients;
     bool mHasClients = true;
     ConnectionInfo mConnection;
+    // The report projects the server has open; OpenProjectFile of "name.zsp"
+    // opens "name".
+    std::vector<std::string> mOpenProjects;
 
     std::uint32_t get_LanguageID() const override { return mLanguageID; }
     String get_Language() const override { return mLanguage; }
@@ -135,6 +138,15 @@ public:
         return Beyond(mUnregisteredProjects, listed);
     }
     void NotifyUnRegister() override { mCalls.push_back("NotifyUnRegister"); }
+    bool IsProjectOpen(String const& name) const override {
+        return std::find(mOpenProjects.begin(), mOpenProjects.end(), name.toUtf8()) != mOpenProjects.end();
+    }
+    void OpenProjectFile(String const& file) override {
+        std::string const path = file.toUtf8();
+        mCalls.push_back("OpenProjectFile " + path);
+        if (path.size() > 4 && path.compare(path.size() - 4, 4, ".zsp") == 0)
+            mOpenProjects.push_back(path.substr(0, path.size() - 4));
+    }
 
     std::vector<String> get_Logs(std::vector<std::uint64_t>* sizes) override {
         mCalls.push_back(sizes ? "get_Logs sizes" : "get_Logs");
