@@ -4,6 +4,7 @@
 #include "database/database_imp.h"
 #include "kernel/errors/exceptions.h"
 #include "sql/i_sql_database.h"
+#include "sql/secret_texts.h"
 
 namespace orx::zsql {
 
@@ -43,6 +44,9 @@ void SqlPlanPool::StorePlan(EnvironmentList const& envs, String const& text, I_S
 
 void SqlPlanPool::put_SqlPlan(std::unique_ptr<SqlPlan> plan) {
     if (!plan) return;
+    // A text that carries a password (CREATE USER, MAIL) is not kept: the
+    // pool is keyed by the whole text and lives as long as the database.
+    if (WithoutPasswords(plan->get_Text()) != plan->get_Text()) return;
     std::shared_ptr<SqlPlan const> shared(std::move(plan));
     std::vector<std::shared_ptr<SqlPlan const>> leaving;  // freed outside the lock
     std::lock_guard<std::mutex> lock(mMutex);

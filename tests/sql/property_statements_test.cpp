@@ -931,6 +931,41 @@ TEST_F(PropertyStatements, ConnectionFactsComeFromTheServerAndOtherNamesAreVaria
     EXPECT_EQ(names, ShowNames("SHOW PROPERTIES OF CONNECTION 3"));
 }
 
+// Under a host server, the variables named by another connection's number
+// are read only by a client that may administer the server; its own number,
+// or none, needs no right.
+TEST_F(PropertyStatements, AnotherConnectionsVariablesNeedTheRightToAdminister) {
+    ASSERT_EQ(Hex(ExecOurs("SET PROPERTY conn_secret OF CONNECTION TO 'hush'")), "0x0");
+    orx::test::FakeServer server;
+    orx::test::FakeClientHandler client;
+    orx::test::ClientScope scope(&client);
+    std::uintptr_t const ownKey = GetClientContext()->mClientKey;
+    GetClientContext()->mClientKey = 5;
+    struct Case {
+        char const* text;
+        char const* plainClient;  // the code for a client that may not administer
+    } const cases[] = {
+        {"SHOW PROPERTIES OF CONNECTION 9", "0x82519"},
+        {"GET PROPERTY conn_secret OF CONNECTION 9", "0x82519"},
+        {"SHOW PROPERTIES OF CONNECTION 5", "0x0"},
+        {"GET PROPERTY conn_secret OF CONNECTION 5", "0x0"},
+        {"SHOW PROPERTIES OF CONNECTION", "0x0"},
+        {"GET PROPERTY conn_secret OF CONNECTION", "0x0"},
+    };
+    for (bool administrator : {false, true}) {
+        client.mServer = administrator ? &server : nullptr;
+        for (Case const& c : cases) {
+            SCOPED_TRACE(c.text);
+            EXPECT_EQ(Hex(ExecOurs(c.text)), administrator ? "0x0" : c.plainClient);
+            // The thread's own key is back after each, refused or not.
+            EXPECT_EQ(GetClientContext()->mClientKey, 5u);
+        }
+    }
+    client.mServer = &server;
+    EXPECT_EQ(GetOne("GET PROPERTY conn_secret OF CONNECTION 9").text, "hush");
+    GetClientContext()->mClientKey = ownKey;
+}
+
 // ---- constraints and triggers ------------------------------------------------------
 
 TEST_F(PropertyStatements, EveryNameOfAConstraintIsItsOwnCustomProperty) {

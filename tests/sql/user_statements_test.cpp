@@ -14,6 +14,8 @@
 #include "sql/sql_differential.h"
 #include "sql/admin/node_users.h"
 #include "sql/sql_parser.h"
+#include "sql/i_sql_statement.h"
+#include "sql/sql_plan_pool.h"
 #include "zshared/streams/string_stream.h"
 
 namespace orx::zsql::test {
@@ -77,6 +79,41 @@ TEST_F(UserStatements, TheLastErrorsQueryKeepsNoPassword) {
     EXPECT_NE(query.find("IDENTIFIED BY '***'"), std::string::npos) << query;
     EXPECT_EQ(query.find("hunter2"), std::string::npos) << query;
     EXPECT_EQ(query.find("swordfish"), std::string::npos) << query;
+}
+
+// Nor the plan pool, which keeps texts by their whole text as long as the
+// database lives: a statement with a password is prepared anew each time.
+TEST_F(UserStatements, AStatementWithAPasswordIsNotPooled) {
+    SqlPlanPool& pool = Ours()->get_PlansPool();
+    orx::test::FakeServer server;
+    orx::test::FakeClientHandler client;
+    client.mServer = &server;
+    struct Case {
+        char const* text;
+        bool pooled;
+    } const cases[] = {
+        {"CREATE USER a IDENTIFIED BY 'hunter2'", false},
+        {"CREATE USER b IDENTIFIED BY PASSWORD 'swordfish', c", false},
+        {"__MAIL __FROM 'f' __TO 't' __SUBJECT 's' __BODY 'b' __SMTP 'h' __USER 'u' __PASSWORD 'pw' __SSL TRUE",
+         false},
+        {"CREATE USER d", true},
+        {"DROP USER d", true},
+        {"SELECT 'IDENTIFIED BY' AS x", true},
+    };
+    for (bool underServer : {false, true}) {
+        orx::test::ClientScope scope(underServer ? &client : nullptr);
+        for (Case const& c : cases) {
+            SCOPED_TRACE(c.text);
+            smart_ptr<I_SqlStatement> statement = db->CreateStatement(String::fromUtf8(c.text));
+            try {
+                statement->SqlExecute();
+            } catch (xException const&) {
+                // Refused when it runs (no server, no mail server): prepared all the same.
+            }
+            db->RemoveStatement(*statement);
+            EXPECT_EQ(pool.get_SqlPlan(String::fromUtf8(c.text)) != nullptr, c.pooled);
+        }
+    }
 }
 
 // Nor does the tunes log that heads each statement's plan with its text.

@@ -299,7 +299,39 @@ PropertyValue ConnectionPropertyScope::Read(int code, SqlEnvironment&) {
     }
 }
 
+namespace {
+
+// The "@" variables as the named connection has them, for the scope: the
+// thread's client key is switched to the connection's, and comes back also
+// when a read fails. Under a host server only a client that may administer
+// it reads another connection's (0x82519), as its variables may hold what
+// their own session does not mean to show.
+class VariablesOfConnection {
+public:
+    explicit VariablesOfConnection(std::uint32_t connection) {
+        ClientContext* context = GetClientContext();
+        if (!connection || !context || context->mClientKey == connection) return;
+        if (I_ClientHandler* client = GetCurrentClientHandler(); client && !client->get_Server())
+            throw xConnectionError(0x82519, String("ADMIN"));
+        mContext = context;
+        mKey = context->mClientKey;
+        context->mClientKey = connection;
+    }
+    ~VariablesOfConnection() {
+        if (mContext) mContext->mClientKey = mKey;
+    }
+    VariablesOfConnection(VariablesOfConnection const&) = delete;
+    VariablesOfConnection& operator=(VariablesOfConnection const&) = delete;
+
+private:
+    ClientContext* mContext = nullptr;
+    std::uintptr_t mKey = 0;
+};
+
+}  // namespace
+
 PropertyValue ConnectionPropertyScope::ReadOwnCustom(String const& name, SqlEnvironment&) {
+    VariablesOfConnection as(mConnection);
     std::lock_guard lock(SqlVariablesMutex());
     VariableList* list = gUserVariables.get();
     for (std::uint32_t i = 1; list && i <= list->get_Count(); ++i)
@@ -317,17 +349,7 @@ void ConnectionPropertyScope::ApplyOwnCustom(String const& name, PropertyValue c
 }
 
 void ConnectionPropertyScope::AddOwnCustomRows(PropertyRows& rows, SqlEnvironment&) {
-    // The values of the "@" variables as the named connection has them; the
-    // thread's own key comes back also when a row fails.
-    ClientContext* context = GetClientContext();
-    struct KeyBack {
-        ClientContext* context;
-        std::uintptr_t key;
-        ~KeyBack() {
-            if (context) context->mClientKey = key;
-        }
-    } back{mConnection && context ? context : nullptr, context ? context->mClientKey : 0};
-    if (back.context) context->mClientKey = mConnection;
+    VariablesOfConnection as(mConnection);
     std::lock_guard lock(SqlVariablesMutex());
     VariableList* list = gUserVariables.get();
     std::uint32_t const count = list ? list->get_Count() : 0;
