@@ -10,6 +10,7 @@
 
 #include "database/database_file_info.h"
 #include "database/database_imp.h"
+#include "kernel/process/fake_client_handler.h"
 #include "sql/query_result.h"
 #include "sql/sql_database.h"
 #include "zshared/streams/disk_location.h"
@@ -187,6 +188,91 @@ TEST_F(DatabaseStatements, ACloneOpensWithTheSourcesSchemaAndWithDataItsRecords)
     in >> kept;
     EXPECT_EQ(kept, "keep");
     EXPECT_EQ(Records(*c1, "t"), 25u);
+}
+
+
+// Under a host server the statements ask the server: its object for a
+// name, its creating, opening and dropping, whether a database exists, is
+// held open and may be used; names that would leave its folder are refused
+// before anything is asked.
+TEST_F(DatabaseStatements, UnderAHostServerTheServerKeepsTheDatabases) {
+    fs::create_directories(In("server"));
+    orx::test::FakeClientHandler client;
+    client.mDatabasesFolder = String::fromUtf8(In("server"));
+    orx::test::ClientScope scope(&client);
+    struct Case {
+        char const* text;
+        std::uint32_t code;
+        std::vector<std::string> calls;
+    } const cases[] = {
+        {"CREATE DATABASE s1", 0, {"get_ServerSqlDatabase s1", "CreateDatabaseOnServer s1"}},
+        {"CREATE DATABASE s1", 0x51506, {"get_ServerSqlDatabase s1"}},
+        {"CREATE DATABASE IF NOT EXISTS s1", 0, {"get_ServerSqlDatabase s1"}},
+        {"USE s1", 0x82522, {}},
+        {"USE s9", 0x82522, {}},
+        {"CREATE DATABASE \"../up\"", 0x55502, {}},
+        {"CREATE DATABASE \"a/b\"", 0x55502, {}},
+        {"DROP DATABASE \"../up\"", 0x55502, {}},
+        {"DROP DATABASE s1", 0, {"DropDatabaseOnServer s1 open"}},
+        {"DROP DATABASE s1", 0x51504, {}},
+        {"DROP DATABASE IF EXISTS s1", 0, {}},
+        {"CLONE DATABASE TO 'x/c'", 0x55502, {}},
+    };
+    for (Case const& c : cases) {
+        SCOPED_TRACE(c.text);
+        client.mCalls.clear();
+        EXPECT_EQ(Exec(c.text), c.code);
+        EXPECT_EQ(client.mCalls, c.calls);
+    }
+    EXPECT_FALSE(fs::exists(In("server/s1")));
+    EXPECT_FALSE(fs::exists(In("up")));
+    EXPECT_FALSE(fs::exists(In("s1"))) << "made in the server's folder, never the application's";
+
+    // USE: the client's right first, then the server holds it open.
+    ASSERT_EQ(Exec("CREATE DATABASE s2"), 0u);
+    EXPECT_TRUE(fs::exists(In("server/s2")));
+    client.mUsableDatabases = {"s2", "s3"};
+    EXPECT_EQ(Exec("USE s3"), 0x51504u);
+    EXPECT_EQ(TextFails("USE s2; SELECT * FROM t"), 0x70503u) << "t is not in s2";
+    // A closed database the server keeps is opened by it.
+    smart_ptr<I_Database> s2 = get_Database(String("s2"));
+    ASSERT_TRUE(s2);
+    s2->Close();
+    s2 = nullptr;
+    client.mOpenDatabases.clear();
+    client.mCalls.clear();
+    EXPECT_EQ(Exec("CREATE DATABASE IF NOT EXISTS s2"), 0u);
+    EXPECT_EQ(client.mCalls, (std::vector<std::string>{"get_ServerSqlDatabase s2", "OpenDatabaseOnServer s2"}));
+    smart_ptr<I_Database> again = get_Database(String("s2"));
+    ASSERT_TRUE(again && again->get_IsOpen());
+    again = nullptr;
+    EXPECT_EQ(Exec("DROP DATABASE s2"), 0u);
+    EXPECT_FALSE(fs::exists(In("server/s2")));
+
+    // CLONE makes an entry of the server's folder; one the server has is refused.
+    ASSERT_EQ(Exec("CLONE DATABASE TO 'c1'"), 0u);
+    smart_ptr<I_Database> c1 = OpenAt(In("server/c1"));
+    EXPECT_EQ(Records(*c1, "t"), 25u);
+    client.mExistingDatabases.push_back(In("server/c2"));
+    EXPECT_EQ(Exec("CLONE DATABASE TO 'c2'"), 0xA000u);
+    EXPECT_FALSE(fs::exists(In("server/c2")));
+
+    // BACKUP goes to the server's backup folder when it keeps one.
+    fs::create_directories(In("server-backups"));
+    fs::create_directories(In("asked"));
+    client.mBackupFolder = String::fromUtf8(In("server-backups"));
+    ASSERT_EQ(Exec("BACKUP DATABASE TO '" + In("asked") + "'"), 0u);
+    EXPECT_EQ(std::distance(fs::directory_iterator(In("server-backups")), fs::directory_iterator()), 1);
+    EXPECT_EQ(std::distance(fs::directory_iterator(In("asked")), fs::directory_iterator()), 0);
+    client.mBackupFolder = String();
+    ASSERT_EQ(Exec("BACKUP DATABASE TO '" + In("asked") + "'"), 0u);
+    EXPECT_EQ(std::distance(fs::directory_iterator(In("asked")), fs::directory_iterator()), 1);
+
+    // A server that keeps no databases refuses them, and nothing is made.
+    client.mKeepsDatabases = false;
+    EXPECT_EQ(Exec("CREATE DATABASE s4"), 0xA000u);
+    EXPECT_FALSE(fs::exists(In("server/s4")));
+    EXPECT_FALSE(fs::exists(In("s4")));
 }
 
 }  // namespace

@@ -90,6 +90,22 @@ String I_ClientHandler::ReadLogFromStart(String const&, std::uint64_t&, std::uin
 
 void I_ClientHandler::DropLog(String const&) { throw xFeatureError(0xA000, String("DROP LOG of this host server")); }
 
+smart_ptr<zsql::I_SqlDatabase> I_ClientHandler::get_ServerSqlDatabase(String const&) {
+    throw xFeatureError(0xA000, String("Databases of this host server"));
+}
+
+void I_ClientHandler::CreateDatabaseOnServer(I_Database*, String const&) {
+    throw xFeatureError(0xA000, String("CREATE DATABASE on this host server"));
+}
+
+void I_ClientHandler::OpenDatabaseOnServer(I_Database*, String const&) {
+    throw xFeatureError(0xA000, String("Opening a database on this host server"));
+}
+
+void I_ClientHandler::DropDatabaseOnServer(I_Database*, String const&) {
+    throw xFeatureError(0xA000, String("DROP DATABASE on this host server"));
+}
+
 // What the kernel knows of the client without the server's record.
 ConnectionInfo I_ClientHandler::get_ConnectionInfo() {
     ConnectionInfo info;

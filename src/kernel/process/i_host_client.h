@@ -24,6 +24,7 @@ struct DTFormat;
 class Notification;
 namespace zsql {
 class I_Server;
+class I_SqlDatabase;
 }
 
 class I_ClientHandler {
@@ -94,6 +95,21 @@ public:
     // The folder under which the server keeps its databases (a disk path);
     // empty when it keeps them nowhere in particular.
     virtual String get_DatabasesFolder() const { return String(); }
+    // The folder the server keeps backups in (a disk path); empty for none.
+    virtual String get_BackupFolder() const { return String(); }
+
+    // The server's databases by name: whether one exists, whether the
+    // server holds it open, whether this client may use it.
+    virtual bool get_DatabaseExists(String const& /*name*/) const { return false; }
+    virtual bool get_IsDatabaseOpen(String const& /*name*/) const { return false; }
+    virtual bool get_CanUseDatabase(String const& /*name*/) const { return false; }
+    // The server's SQL database object for the name, existing or new (not
+    // created on disk yet); the server creates, opens or closes and removes
+    // it. A server that keeps no databases refuses them (0xA000).
+    virtual smart_ptr<zsql::I_SqlDatabase> get_ServerSqlDatabase(String const& name);
+    virtual void CreateDatabaseOnServer(I_Database* database, String const& name);
+    virtual void OpenDatabaseOnServer(I_Database* database, String const& name);
+    virtual void DropDatabaseOnServer(I_Database* database, String const& name);
 
     // The databases and report projects registered with the server: their
     // count, each one's path by position from 1, whether one exists (by

@@ -11,6 +11,7 @@
 #include "kernel/errors/exceptions.h"
 #include "kernel/process/client_context.h"
 #include "sql/admin/explain_step.h"
+#include "sql/admin/node_server_admin.h"
 #include "sql/i_sql_connection.h"
 #include "sql/i_sql_database.h"
 #include "sql/local_connection.h"
@@ -23,11 +24,6 @@
 namespace orx::zsql {
 
 namespace {
-
-void RefuseServerMode(char const* statement) {
-    if (GetCurrentClientHandler())
-        throw xFeatureError(0xA000, String(statement) << " under a host server");
-}
 
 // A name or path of the statement as a disk path: a relative one inside the
 // application's folder. A ".." part is refused: a name must not reach out of
@@ -107,15 +103,33 @@ void Node_DatabaseCreateDef::Dump(I_OStream& stream) {
 smart_ptr<I_Node> Node_DatabaseCreateDef::Clone() { return smart_ptr<I_Node>(new Node_DatabaseCreateDef(*this)); }
 
 void Node_DatabaseCreateDef::PreprocessSql(SqlEnvironment& env) {
-    RefuseServerMode("CREATE DATABASE");
     mDatabase = LoadingDatabase(env);
-    if (!mDatabase) mDatabase = DatabaseOfName(mName);
+    mOnServer = false;
+    if (mDatabase) return;
+    if (I_ClientHandler* server = GetCurrentClientHandler()) {
+        // Under a host server the server's own object for the name.
+        CheckServerName(mName, "CREATE DATABASE");
+        smart_ptr<I_SqlDatabase> made = server->get_ServerSqlDatabase(mName);
+        mDatabase = made ? made->get_BaseDatabase() : nullptr;
+        if (!mDatabase) throw xDBError(0x51504, mName);
+        mOnServer = true;
+        return;
+    }
+    mDatabase = DatabaseOfName(mName);
 }
 
 void Node_DatabaseCreateDef::ExecuteSql(SqlEnvironment& env, Node_Explain* explain) {
-    if (mDatabase->get_Exists()) {
+    I_ClientHandler* server = mOnServer ? GetCurrentClientHandler() : nullptr;
+    String const& name = mName;
+    if (server ? server->get_DatabaseExists(name) : mDatabase->get_Exists()) {
         if (!mIfNotExists) throw xDBError(0x51506, mName);
-        if (!mDatabase->get_IsOpen()) mDatabase->Open();
+        if (server) {
+            if (!server->get_IsDatabaseOpen(name)) server->OpenDatabaseOnServer(mDatabase.get(), name);
+        } else if (!mDatabase->get_IsOpen()) {
+            mDatabase->Open();
+        }
+    } else if (server) {
+        server->CreateDatabaseOnServer(mDatabase.get(), name);
     } else {
         mDatabase->Create();
     }
@@ -141,16 +155,35 @@ void Node_DatabaseDropDef::Dump(I_OStream& stream) {
 
 smart_ptr<I_Node> Node_DatabaseDropDef::Clone() { return smart_ptr<I_Node>(new Node_DatabaseDropDef(*this)); }
 
+namespace {
+
+// The statement's own database would close under its statement.
+void RefuseOwnDatabase(I_Database* db, SqlEnvironment const& env) {
+    if (db && static_cast<I_DatabaseEx*>(db->QueryInterface(I_DatabaseEx::kIID)) == env.get_Database())
+        throw xFeatureError(0xA000, String("DROP DATABASE of the database the statement runs in"));
+}
+
+}  // namespace
+
 void Node_DatabaseDropDef::ExecuteSql(SqlEnvironment& env, Node_Explain*) {
-    RefuseServerMode("DROP DATABASE");
+    if (I_ClientHandler* server = GetCurrentClientHandler()) {
+        CheckServerName(mName, "DROP DATABASE");
+        if (!server->get_DatabaseExists(mName)) {
+            if (mIfExists) return;
+            throw xDBError(0x51504, mName);
+        }
+        // The server closes and removes it; the process's object, when it has one, goes with it.
+        smart_ptr<I_Database> open = get_Database(mName);
+        RefuseOwnDatabase(open.get(), env);
+        server->DropDatabaseOnServer(open.get(), mName);
+        return;
+    }
     smart_ptr<I_Database> db = DatabaseOfName(mName);
     if (!db->get_Exists()) {
         if (mIfExists) return;
         throw xDBError(0x51504, mName);
     }
-    // The statement's own database would close under its statement.
-    if (static_cast<I_DatabaseEx*>(db->QueryInterface(I_DatabaseEx::kIID)) == env.get_Database())
-        throw xFeatureError(0xA000, String("DROP DATABASE of the database the statement runs in"));
+    RefuseOwnDatabase(db.get(), env);
     if (auto* imp = dynamic_cast<Database_imp*>(db.get())) imp->RefuseInTransaction("DROP DATABASE");
     if (db->get_IsOpen()) db->Close();
     db->ThrowOut();
@@ -172,9 +205,14 @@ void Node_UseDB::Dump(I_OStream& stream) {
 smart_ptr<I_Node> Node_UseDB::Clone() { return smart_ptr<I_Node>(new Node_UseDB(*this)); }
 
 void Node_UseDB::ExecuteSql(SqlEnvironment& env, Node_Explain*) {
-    RefuseServerMode("USE");
     smart_ptr<I_Database> db = LoadingDatabase(env);
-    if (!db) db = get_Database(mName);
+    if (!db) {
+        if (I_ClientHandler* server = GetCurrentClientHandler()) {
+            if (!server->get_CanUseDatabase(mName)) throw xConnectionError(0x82522);
+            if (!server->get_IsDatabaseOpen(mName)) throw xDBError(0x51504, mName);
+        }
+        db = get_Database(mName);
+    }
     auto* sql = db ? static_cast<I_SqlDatabase*>(db->QueryInterface(I_SqlDatabase::kIID)) : nullptr;
     if (!sql) throw xDBError(0x51504, mName);
     smart_ptr<I_SqlConnection> connection = GetLocalConnection();
@@ -210,12 +248,14 @@ void Node_Backup::PreprocessSql(SqlEnvironment& env) {
 }
 
 void Node_Backup::ExecuteSql(SqlEnvironment& env, Node_Explain* explain) {
-    RefuseServerMode("BACKUP DATABASE");
     Database_imp& db = OpenDatabaseOf(env);
     StExplainStep step(explain, "Database", db.get_Name(), "Backup");
     if (mWithDiagnose && !db.Diagnose(smart_ptr<I_OStream>(), kVerbose_Normal))
         throw xBackupError(0x66503, db.get_Name());
-    DatabaseBackuper(&db, mFolder).Execute();
+    // A host server that keeps a backup folder keeps every backup there.
+    I_ClientHandler* server = GetCurrentClientHandler();
+    String const serverFolder = server ? server->get_BackupFolder() : String();
+    DatabaseBackuper(&db, serverFolder.isEmpty() ? mFolder : serverFolder).Execute();
     step.Done();
 }
 
@@ -236,9 +276,18 @@ void Node_Clone::Dump(I_OStream& stream) {
 smart_ptr<I_Node> Node_Clone::Clone() { return smart_ptr<I_Node>(new Node_Clone(*this)); }
 
 void Node_Clone::PreprocessSql(SqlEnvironment& env) {
-    RefuseServerMode("CLONE DATABASE");
     OpenDatabaseOf(env);
-    std::string const path = LocalPath(mTarget);
+    std::string path;
+    if (I_ClientHandler* server = GetCurrentClientHandler()) {
+        // Under a host server the clone is an entry of the server's folder of databases.
+        CheckServerName(mTarget, "CLONE DATABASE");
+        std::string const folder = server->get_DatabasesFolder().toUtf8();
+        if (folder.empty()) throw xFeatureError(0xA000, String("CLONE DATABASE on this host server"));
+        path = JoinPath(folder, mTarget.toUtf8());
+        if (server->get_DatabaseExists(String::fromUtf8(path))) throw xFeatureError(0xA000, String("Clone to existed db"));
+    } else {
+        path = LocalPath(mTarget);
+    }
     if (OpenUnderPath(path)) throw xFeatureError(0xA000, String("Clone to opened db"));
     // A clone makes its files anew: what lies there would be overwritten.
     std::error_code ec;

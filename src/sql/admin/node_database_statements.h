@@ -46,6 +46,7 @@ private:
     String mName;
     bool mIfNotExists;
     smart_ptr<I_Database> mDatabase;
+    bool mOnServer = false;  // mDatabase is the host server's
     smart_ptr<Node_SetProperty> mProperties;
 };
 

@@ -13,7 +13,12 @@
 #include "kernel/errors/exceptions.h"
 #include "kernel/process/client_context.h"
 #include "kernel/process/i_host_client.h"
+#include "database/i_database.h"
 #include "sql/admin/i_server.h"
+#include "sql/create_sql_database.h"
+#include "sql/i_sql_database.h"
+#include "zshared/streams/disk_location.h"
+#include "database/database_file_info.h"
 #include "zshared/system/notifications.h"
 #include "zshared/strings/string.h"
 
@@ -88,6 +93,12 @@ public:
     std::vector<ClientInfo> mClients;
     bool mHasClients = true;
     ConnectionInfo mConnection;
+    // The server's databases: a database it keeps (mKeepsDatabases) is made
+    // at mDatabasesFolder/name; those that exist, those it holds open and
+    // those this client may use, by name; and its backup folder.
+    bool mKeepsDatabases = true;
+    std::vector<std::string> mExistingDatabases, mOpenDatabases, mUsableDatabases;
+    String mBackupFolder;
     // The report projects the server has open; OpenProjectFile of "name.zsp"
     // opens "name".
     std::vector<std::string> mOpenProjects;
@@ -138,6 +149,40 @@ public:
         return Beyond(mUnregisteredProjects, listed);
     }
     void NotifyUnRegister() override { mCalls.push_back("NotifyUnRegister"); }
+    String get_BackupFolder() const override { return mBackupFolder; }
+    bool get_DatabaseExists(String const& name) const override { return Has(mExistingDatabases, name); }
+    bool get_IsDatabaseOpen(String const& name) const override { return Has(mOpenDatabases, name); }
+    bool get_CanUseDatabase(String const& name) const override { return Has(mUsableDatabases, name); }
+    smart_ptr<zsql::I_SqlDatabase> get_ServerSqlDatabase(String const& name) override {
+        if (!mKeepsDatabases) return I_ClientHandler::get_ServerSqlDatabase(name);
+        mCalls.push_back("get_ServerSqlDatabase " + name.toUtf8());
+        if (smart_ptr<I_Database> open = get_Database(name))
+            return smart_ptr<zsql::I_SqlDatabase>(
+                static_cast<zsql::I_SqlDatabase*>(open->QueryInterface(zsql::I_SqlDatabase::kIID)));
+        smart_ptr<zsql::I_SqlDatabase> made = zsql::CreateSqlDatabase(kStorage_Disk, false);
+        made->get_BaseDatabase()->put_Location(
+            CreateDiskLocation(String::fromUtf8(mDatabasesFolder.toUtf8() + "/" + name.toUtf8())));
+        return made;
+    }
+    void CreateDatabaseOnServer(I_Database* database, String const& name) override {
+        if (!mKeepsDatabases) return I_ClientHandler::CreateDatabaseOnServer(database, name);
+        mCalls.push_back("CreateDatabaseOnServer " + name.toUtf8());
+        database->Create();
+        mExistingDatabases.push_back(name.toUtf8());
+        mOpenDatabases.push_back(name.toUtf8());
+    }
+    void OpenDatabaseOnServer(I_Database* database, String const& name) override {
+        mCalls.push_back("OpenDatabaseOnServer " + name.toUtf8());
+        database->Open();
+        mOpenDatabases.push_back(name.toUtf8());
+    }
+    void DropDatabaseOnServer(I_Database* database, String const& name) override {
+        mCalls.push_back("DropDatabaseOnServer " + name.toUtf8() + (database ? " open" : " closed"));
+        if (database && database->get_IsOpen()) database->Close();
+        std::remove((mDatabasesFolder.toUtf8() + "/" + name.toUtf8()).c_str());
+        Forget(mExistingDatabases, name);
+        Forget(mOpenDatabases, name);
+    }
     bool IsProjectOpen(String const& name) const override {
         return std::find(mOpenProjects.begin(), mOpenProjects.end(), name.toUtf8()) != mOpenProjects.end();
     }
@@ -187,6 +232,12 @@ public:
     }
 
 private:
+    static bool Has(std::vector<std::string> const& names, String const& name) {
+        return std::find(names.begin(), names.end(), name.toUtf8()) != names.end();
+    }
+    static void Forget(std::vector<std::string>& names, String const& name) {
+        names.erase(std::remove(names.begin(), names.end(), name.toUtf8()), names.end());
+    }
     String ACL(std::string const& key) const {
         auto at = mACL.find(key);
         return at == mACL.end() ? String() : String::fromUtf8(at->second);
