@@ -155,6 +155,23 @@ TEST_F(ForReport, EachFormatGivesItsColumnAndRunsAgainWithANewReport) {
     }
 }
 
+// In a script each statement's report is told its own query's text; a
+// variable as REPORT's data source passes its current text.
+TEST_F(ForReport, EachStatementOfAScriptTellsItsOwnQuery) {
+    ReportsProductScope product(log);
+    product->AddProject("p", {"r"});
+    MakeTable();
+    ASSERT_EQ(ExecOurs("INSERT INTO t (a) VALUES (1); SELECT a FROM t WHERE a = 1 FOR REPORT p.r; SELECT 2"), 0u);
+    EXPECT_EQ(log.query, "SELECT a FROM t WHERE a = 1");
+    EXPECT_EQ(log.rows.size(), 1u);
+    log.calls.clear();
+    ASSERT_EQ(ExecOurs("BEGIN DECLARE src VARCHAR(20) DEFAULT 'first'; SET src = 'second'; "
+                       "REPORT p.r FROM src USING 'q'; END"),
+              0u);
+    ASSERT_GE(log.calls.size(), 2u);
+    EXPECT_EQ(log.calls[1], "CreateReport r second|q|0 values");
+}
+
 // A report of at most 10 MiB is held in memory, a larger one on disk.
 TEST_F(ForReport, ALargeReportIsHeldOnDisk) {
     ReportsProductScope product(log);
