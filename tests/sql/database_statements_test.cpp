@@ -112,6 +112,27 @@ TEST_F(DatabaseStatements, CreateIfNotExistsOpensAClosedDatabase) {
     EXPECT_EQ(Exec("DROP DATABASE d3"), 0u);
 }
 
+// Only the new database's own properties may follow WITH: any other scope
+// is refused before the database is made.
+TEST_F(DatabaseStatements, CreateTakesOnlyDatabaseProperties) {
+    struct Case {
+        char const* name;
+        char const* properties;
+        std::uint32_t code;
+    } const cases[] = {
+        {"p1", "SET PROPERTY Note OF TABLE t TO 'x'", 0x55502},
+        {"p2", "SET PROPERTY Note OF FIELD t.n TO 'x'", 0x55502},
+        {"p3", "SET PROPERTY Note OF DATABASE TO 'x'", 0},
+    };
+    for (Case const& c : cases) {
+        std::string const text = std::string("CREATE DATABASE ") + c.name + " WITH " + c.properties;
+        SCOPED_TRACE(text);
+        EXPECT_EQ(Exec(text), c.code);
+        EXPECT_EQ(fs::exists(In(c.name)), c.code == 0);
+    }
+    EXPECT_EQ(Exec("DROP DATABASE p3"), 0u);
+}
+
 TEST_F(DatabaseStatements, NamesThatClimbOutOfTheirFolderAreRefusedAndNothingIsTouched) {
     fs::create_directories(In("inner"));
     SetAppLocationPath(In("inner"));

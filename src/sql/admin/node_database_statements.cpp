@@ -1,5 +1,6 @@
 #include "sql/admin/node_database_statements.h"
 
+#include "sql/properties/database_properties.h"
 #include "sql/properties/node_property_statements.h"
 
 #include <filesystem>
@@ -103,8 +104,13 @@ void Node_DatabaseCreateDef::Dump(I_OStream& stream) {
 smart_ptr<I_Node> Node_DatabaseCreateDef::Clone() { return smart_ptr<I_Node>(new Node_DatabaseCreateDef(*this)); }
 
 void Node_DatabaseCreateDef::PreprocessSql(SqlEnvironment& env) {
-    mDatabase = LoadingDatabase(env);
+    mDatabase = nullptr;
     mOnServer = false;
+    // Properties of anything else would be looked for in a database that
+    // does not exist yet, and fail only after it was made.
+    if (mProperties && !dynamic_cast<DatabasePropertyScope*>(&mProperties->get_Scope()))
+        throw xZSQL_Semantic(0x55502, String("SET NOT DATABASE PROPERTY"));
+    mDatabase = LoadingDatabase(env);
     if (mDatabase) return;
     if (I_ClientHandler* server = GetCurrentClientHandler()) {
         // Under a host server the server's own object for the name.
