@@ -8,6 +8,7 @@
 #include "expressions/i_enode.h"
 #include "expressions/parameter_def.h"
 #include "grammar_rule_support.h"
+#include "kernel/encryption/password_hash.h"
 #include "kernel/logs/logs.h"
 #include "host_server_statements.h"
 #include "kernel/process/fake_client_handler.h"
@@ -54,7 +55,7 @@ using UserStatements = HostServerStatements;
 TEST_F(UserStatements, EachStatementAsksTheServer) {
     ExpectCalls({
         {"CREATE USER a IDENTIFIED BY 'pa' WITH ADMIN OPTION, b IDENTIFIED BY PASSWORD 'pb', c",
-         {"CreateUser a pa admin", "CreateUser b pb user", "CreateUser c  user"},
+         {"CreateUser a *** admin", "CreateUser b *** user", "CreateUser c  user"},
          {}},
         {"DROP USER c, \"B\", a", {"DropUser c", "DropUser B", "DropUser a"}, {}},
         {"GRANT ALL ON db.* TO 'u'", {}, {"GrantPrivileges 1 'db' FFFFFFFF u"}},
@@ -114,6 +115,42 @@ TEST_F(UserStatements, AStatementWithAPasswordIsNotPooled) {
             EXPECT_EQ(pool.get_SqlPlan(String::fromUtf8(c.text)) != nullptr, c.pooled);
         }
     }
+}
+
+// The server is handed a salted hash of each password, never the password:
+// it checks a login against the hash, and no two hashes of one password are
+// alike.
+TEST_F(UserStatements, TheServerKeepsASaltedHashOfThePassword) {
+    client.mServer = &server;
+    orx::test::ClientScope scope(&client);
+    ASSERT_EQ(ExecOurs("CREATE USER a IDENTIFIED BY 'hunter2', b IDENTIFIED BY PASSWORD 'hunter2', c"), 0u);
+    String const a = server.mPasswordHashes["a"];
+    String const b = server.mPasswordHashes["b"];
+    EXPECT_EQ(a.toUtf8().rfind("$scrypt$", 0), 0u) << a.toUtf8();
+    EXPECT_EQ(a.toUtf8().find("hunter2"), std::string::npos);
+    EXPECT_NE(a, b);
+    EXPECT_TRUE(server.mPasswordHashes["c"].isEmpty());
+    struct Case {
+        char const* password;
+        char const* hash;  // "" for a's
+        bool holds;
+    } const cases[] = {
+        {"hunter2", "", true},
+        {"hunter3", "", false},
+        {"", "", false},
+        {"Hunter2", "", false},
+        {"hunter2", "$scrypt$ln=15,r=8,p=1$00$00", false},
+        {"hunter2", "$scrypt$ln=40,r=8,p=1$0011$0011", false},
+        {"hunter2", "$scrypt$ln=15,r=8,p=1$zz$00", false},
+        {"hunter2", "hunter2", false},
+        {"hunter2", "", true},
+    };
+    for (Case const& c : cases)
+        EXPECT_EQ(VerifyPassword(String::fromUtf8(c.password), *c.hash ? String::fromUtf8(c.hash) : a), c.holds)
+            << c.password << " " << c.hash;
+    EXPECT_TRUE(VerifyPassword(String("hunter2"), b));
+    EXPECT_FALSE(VerifyPassword(String("hunter2"), HashPassword(String("hunter22"))));
+    EXPECT_TRUE(VerifyPassword(String::fromUtf8("\xC3\xA9t\xC3\xA9"), HashPassword(String::fromUtf8("\xC3\xA9t\xC3\xA9"))));
 }
 
 // Nor does the tunes log that heads each statement's plan with its text.

@@ -20,7 +20,9 @@ public:
     virtual void UnRegisterDb(String const& name) = 0;
     virtual void UnRegisterProject(String const& name) = 0;
     virtual void DropDbConnections(String const& name) = 0;
-    virtual void CreateUser(String const& name, String const& password, bool administrator) = 0;
+    // The password comes as a salted hash (kernel/encryption/password_hash.h:
+    // VerifyPassword checks a login against it); empty for a user without one.
+    virtual void CreateUser(String const& name, String const& passwordHash, bool administrator) = 0;
     virtual void DropUser(String const& name) = 0;
 
     // The server's settings, by their upper-case names; values travel as

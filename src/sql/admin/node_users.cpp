@@ -1,6 +1,7 @@
 #include "sql/admin/node_users.h"
 
 #include "expressions/dump_helpers.h"
+#include "kernel/encryption/password_hash.h"
 #include "kernel/errors/exceptions.h"
 #include "kernel/process/client_context.h"
 #include "kernel/process/i_host_client.h"
@@ -43,7 +44,10 @@ smart_ptr<I_Node> Node_CreateUser::Clone() { return smart_ptr<I_Node>(new Node_C
 
 void Node_CreateUser::ExecuteSql(SqlEnvironment&, Node_Explain*) {
     I_Server& server = ServerFor("CREATE USER");
-    for (UserDefinition const& u : mUsers) server.CreateUser(u.name, u.password, u.administrator);
+    // The server keeps a salted hash, never the password as written; a user
+    // without a password gets none.
+    for (UserDefinition const& u : mUsers)
+        server.CreateUser(u.name, u.password.isEmpty() ? String() : HashPassword(u.password), u.administrator);
 }
 
 // ---- DROP USER

@@ -35,8 +35,11 @@ public:
     void UnRegisterDb(String const& name) override { Call("UnRegisterDb", {name}); }
     void UnRegisterProject(String const& name) override { Call("UnRegisterProject", {name}); }
     void DropDbConnections(String const& name) override { Call("DropDbConnections", {name}); }
-    void CreateUser(String const& name, String const& password, bool administrator) override {
-        Call("CreateUser", {name, password, String(administrator ? "admin" : "user")});
+    // The password hashes by user; a call shows "***" for one.
+    std::map<std::string, String> mPasswordHashes;
+    void CreateUser(String const& name, String const& passwordHash, bool administrator) override {
+        Call("CreateUser", {name, String(passwordHash.isEmpty() ? "" : "***"), String(administrator ? "admin" : "user")});
+        mPasswordHashes[name.toUtf8()] = passwordHash;
     }
     void DropUser(String const& name) override { Call("DropUser", {name}); }
     // The settings the server keeps, by name; a name it does not keep
