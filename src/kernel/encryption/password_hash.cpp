@@ -71,8 +71,9 @@ bool VerifyPassword(String const& password, String const& hash) {
     int used = 0;
     if (std::sscanf(text.c_str(), "$scrypt$ln=%u,r=%u,p=%u$%n", &logCost, &r, &p, &used) != 3 || used <= 0)
         return false;
-    // Bounds a stored text cannot push past: 2^20 rounds, 1 GiB of memory.
-    if (logCost < 1 || logCost > 20 || r < 1 || r > 32 || p < 1 || p > 16) return false;
+    // Bounds a stored text cannot push past: at most 2^20 rounds and 256 MiB.
+    if (logCost < 1 || logCost > 20 || r < 1 || r > 16 || p < 1 || p > 4) return false;
+    if ((128ull * r) << logCost > (256ull << 20)) return false;
     std::string const rest = text.substr(static_cast<std::size_t>(used));
     std::size_t const dollar = rest.find('$');
     if (dollar == std::string::npos) return false;
