@@ -8,6 +8,7 @@
 #include "kernel/errors/exceptions.h"
 #include "kernel/objects/name_checks.h"
 #include "kernel/objects/trigger_events.h"
+#include "schema/name_change_hooks.h"
 #include "tables/i_table_ex.h"
 
 namespace orx {
@@ -79,7 +80,9 @@ void View::put_Name(String const& name) {
     CheckViewNameIsUnique(mDatabase, name);
     if (write) get_Schema()->SetProperty(get_SchemaObjectID(), kProp_ViewName, name, true);
     if (mDatabase) mDatabase->ChangeNameHashOf(this, name);
+    String const oldName = mName;
     mName = name;
+    TellNameChanged(mDatabase, nullptr, this, nullptr, oldName, name);
 }
 
 std::uint32_t View::get_TriggerCount() const {

@@ -19,6 +19,7 @@
 #include "kernel/errors/exceptions.h"
 #include "kernel/objects/name_checks.h"
 #include "schema/i_method.h"
+#include "schema/name_change_hooks.h"
 #include "tables/i_record.h"
 #include "tables/i_table_ex.h"
 #include "zshared/system/property_container.h"
@@ -288,7 +289,9 @@ void Field_Imp::put_Name(String const& name) {
     CheckFieldNameIsUnique(table, name);
     if (!mIsClone) WriteTextProperty_(kProp_Name, name, false);
     if (mpRecord) mpRecord->ChangeNameHashOf(this, name);
+    String const oldName = mName;
     mName = name;
+    if (!mIsClone && table) TellNameChanged(db, table, nullptr, this, oldName, name);
 }
 
 void Field_Imp::put_ColumnIndex(std::uint16_t index) {

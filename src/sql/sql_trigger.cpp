@@ -1,5 +1,7 @@
 #include "sql/sql_trigger.h"
 
+#include <string>
+
 #include "database/database_imp.h"
 #include "database/i_database.h"
 #include "database/i_schema.h"
@@ -9,6 +11,8 @@
 #include "sql/clone_tree.h"
 #include "sql/i_sql_database.h"
 #include "sql/data_change/statement_change.h"
+#include "sql/grammar/token_types.h"
+#include "sql/grammar/zlexer.h"
 #include "sql/procedural/node_trigger_def.h"
 #include "sql/query/node_table_ref.h"
 #include "storage/tables/table_or_alias.h"
@@ -160,6 +164,32 @@ void SqlTrigger::put_Text(String const& text) {
     mText = text;
     EraseTree();
     WriteSettings();
+}
+
+void SqlTrigger::FixTriggerText(String const& newName) {
+    std::string const source = mText.toUtf8();
+    ZLexer lexer;
+    lexer.put_SqlString(source.data(), source.data() + source.size());
+    std::vector<ZLexer::Token> tokens;
+    ZLexer::Token t;
+    while (!lexer.AtEnd()) {
+        lexer.GetNextToken(&t);
+        if (t.end <= lexer.get_Current()) break;
+        lexer.Advance(t);
+        if (t.type == tok::WS || t.type == tok::SL_COMMENT || t.type == tok::ML_COMMENT) continue;
+        tokens.push_back(t);
+    }
+    std::size_t on = 0;
+    while (on < tokens.size() && !(tokens[on].type == tok::LITERAL_on && !tokens[on].delimited)) ++on;
+    // The name may be qualified: all of it goes.
+    std::size_t last = on + 1;
+    while (last + 2 < tokens.size() && tokens[last + 1].type == tok::DOT) last += 2;
+    if (last >= tokens.size()) return;
+    std::string text(source.data(), tokens[on].end);
+    // What followed the name (its blank) stays, so renames do not add blanks.
+    text += " \"" + newName.toUtf8() + "\"";
+    text.append(tokens[last].end, source.data() + source.size());
+    put_Text(String::fromUtf8(text));
 }
 
 void SqlTrigger::put_Enabled(bool enabled) {

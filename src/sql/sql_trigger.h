@@ -57,6 +57,11 @@ public:
     I_View* get_TriggeringView() const override { return mView; }
     I_TableEx* get_MaterialTable() const override { return mOver; }
 
+    // The text after its table or view took a new name: the name after
+    // the text's first ON is written as the new one, delimited, and the
+    // body is compiled again at its next run.
+    void FixTriggerText(String const& newName);
+
     // Runs the trigger of a view over the rows of a material table (the
     // number tells one table from another): NEW and OLD are its row.
     void ExecuteOver(I_TableEx& material, std::uint64_t number, RecID id);

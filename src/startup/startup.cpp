@@ -36,6 +36,7 @@
 #include "sql/reports/project_manager.h"
 #include "zshared/system/sql_database_hooks.h"
 #include "sql/sql_trigger.h"
+#include "sql/definition/column_rename_in_text.h"
 #include "database/trigger_hooks.h"
 #include "zshared/strings/string.h"
 #include "zshared/values/value_factory.h"
@@ -85,6 +86,8 @@ void PlaceHooks() {
     if (!zsql::GetSqlGrammarMaker()) zsql::SetSqlGrammarMaker(&zsql::MakeSqlGrammar);
     // Triggers are the SQL engine's objects; a host or test may bring its own.
     if (!pCreateTriggerFactory) pCreateTriggerFactory = &zsql::CreateSqlTrigger;
+    // Checks and triggers keep texts that name tables and columns.
+    zsql::InstallNameChangeHook();
 }
 
 void LoadEnglishErrorTexts() {

@@ -8,6 +8,7 @@
 #include "indexes/i_index.h"
 #include "kernel/errors/exceptions.h"
 #include "kernel/objects/name_checks.h"
+#include "schema/name_change_hooks.h"
 #include "schema/i_key_value_ex.h"
 #include "storage/i_database_storage.h"
 #include "storage/fields/i_fld_storage.h"
@@ -126,7 +127,9 @@ void Table::put_Name(String const& name) {
     // A table the schema holds no element of yet has nothing to rename there.
     if (write && mSchemaObjectID != 0) schema->SetProperty(mSchemaObjectID, kProp_TableName, name, true);
     if (mDatabase) mDatabase->ChangeNameHashOf(this, name);
+    String const oldName = mName;
     mName = name;
+    if (mDatabase && !get_DbOpening()) TellNameChanged(mDatabase, this, nullptr, nullptr, oldName, name);
 }
 
 void Table::put_IdentsCaseSensitive(bool caseSensitive) {

@@ -3,11 +3,14 @@
 #include <string>
 #include <vector>
 
+#include "database/i_database.h"
 #include "database/i_database_ex.h"
+#include "schema/name_change_hooks.h"
 #include "schema/i_check_text.h"
 #include "schema/i_constraint.h"
 #include "sql/grammar/token_types.h"
 #include "sql/grammar/zlexer.h"
+#include "sql/sql_trigger.h"
 #include "tables/i_constrainable.h"
 #include "tables/i_table_ex.h"
 
@@ -87,7 +90,27 @@ void RewriteChecks(I_TableEx& table, I_FieldEx const* column, Change change) {
     }
 }
 
+void OnNameChanged(I_DatabaseEx* database, I_TableEx* table, I_View* view, I_FieldEx* column, String const& oldName,
+                   String const& newName) {
+    if (column) {
+        if (table) RenameColumnInChecks(*table, column, oldName, newName);
+        return;
+    }
+    if (table) RenameTableInChecks(*table, oldName, newName);
+    // The triggers on the table or view name it after their ON.
+    auto* face = static_cast<I_Database*>(database->QueryInterface(I_Database::kIID));
+    for (std::uint32_t i = 1, n = face ? face->get_TriggerCount() : 0; i <= n; ++i) {
+        smart_ptr<I_Trigger> trigger = face->get_Trigger(i);
+        auto* sql = dynamic_cast<SqlTrigger*>(trigger.get());
+        if (!sql) continue;
+        if ((table && sql->get_TriggeringTable() == table) || (view && sql->get_TriggeringView() == view))
+            sql->FixTriggerText(newName);
+    }
+}
+
 }  // namespace
+
+void InstallNameChangeHook() { pNameChanged = &OnNameChanged; }
 
 String RenameColumnInText(String const& text, String const& oldName, String const& newName, bool caseSensitive) {
     return RenameInText(text, oldName, newName, caseSensitive, false);

@@ -32,4 +32,9 @@ void RenameColumnInChecks(I_TableEx& table, I_FieldEx const* column, String cons
 // old one qualifies a column.
 void RenameTableInChecks(I_TableEx& table, String const& oldName, String const& newName);
 
+// Sets the kernel's hook (pNameChanged) so that every new name of a table,
+// view or column, by SQL or by the host's put_Name, is written into the
+// texts of the checks and triggers that name it.
+void InstallNameChangeHook();
+
 }  // namespace orx::zsql

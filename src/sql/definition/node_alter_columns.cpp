@@ -7,7 +7,6 @@
 #include "kernel/logs/log_modes.h"
 #include "kernel/objects/name_checks.h"
 #include "links/i_link_on_values.h"
-#include "sql/definition/column_rename_in_text.h"
 #include "sql/definition/node_references.h"
 #include "sql/query/copy_node.h"
 #include "sql/sql_environment.h"
@@ -175,16 +174,14 @@ void Node_Alter_Column_Rename::PreprocessSql(SqlEnvironment&) {
 void Node_Alter_Column_Rename::ExecuteSql(SqlEnvironment& env, Node_Explain*) {
     I_FieldEx* column = Resolve();
     mOldName = column->get_Name();
+    // The name goes into the texts of the checks too (the kernel's hook).
     column->put_Name(mNewName);
-    // The checks are compiled from their texts when the database opens.
-    RenameColumnInChecks(*mTable, column, mOldName, mNewName);
     SchemaChanged(env);
 }
 
 void Node_Alter_Column_Rename::Undo(SqlEnvironment&) {
     if (!mColumn || mOldName.isEmpty()) return;
     mColumn->put_Name(mOldName);
-    RenameColumnInChecks(*mTable, mColumn.get(), mNewName, mOldName);
 }
 
 // ---- SET DEFAULT

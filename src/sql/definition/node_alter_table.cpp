@@ -9,7 +9,6 @@
 #include "kernel/errors/exceptions.h"
 #include "kernel/logs/log_modes.h"
 #include "kernel/objects/name_checks.h"
-#include "sql/definition/column_rename_in_text.h"
 #include "sql/query/copy_node.h"
 #include "sql/sql_environment.h"
 #include "tables/i_constrainable.h"
@@ -313,16 +312,15 @@ void Node_Alter_Rename::PreprocessSql(SqlEnvironment& env) {
 void Node_Alter_Rename::ExecuteSql(SqlEnvironment& env, Node_Explain*) {
     if (!mTable) throw xInternalError(0x99000, "RENAME without a table");
     mOldName = mTable->get_Name();
+    // The name goes into the texts of its checks and triggers too (the
+    // kernel's hook).
     mTable->put_Name(mNewName);
-    // A check may qualify its columns by the table's name.
-    RenameTableInChecks(*mTable, mOldName, mNewName);
     SchemaChanged(env);
 }
 
 void Node_Alter_Rename::Undo(SqlEnvironment&) {
     if (!mTable || mOldName.isEmpty()) return;
     mTable->put_Name(mOldName);
-    RenameTableInChecks(*mTable, mNewName, mOldName);
 }
 
 }  // namespace orx::zsql
