@@ -98,12 +98,17 @@ TEST_F(ChannelStatements, TriggersMadeBySqlAreTold) {
                        "CREATE OR REPLACE TRIGGER tr BEFORE INSERT ON t FOR EACH ROW BEGIN END; "
                        "ALTER TRIGGER tr DISABLE; DROP TRIGGER tr"),
               0u);
+    // Refused: neither the trigger it made for a while nor its replacement
+    // undone is told.
     EXPECT_EQ(ExecOurs("CREATE TRIGGER bad AFTER INSERT ON t FOR EACH ROW BEGIN INSERT INTO nosuch VALUES (1); END"),
+              0x70503u);
+    EXPECT_EQ(ExecOurs("CREATE TRIGGER kept AFTER UPDATE ON t FOR EACH ROW BEGIN END"), 0u);
+    EXPECT_EQ(ExecOurs("CREATE OR REPLACE TRIGGER kept AFTER UPDATE ON t FOR EACH ROW BEGIN INSERT INTO nosuch VALUES (1); END"),
               0x70503u);
     EXPECT_EQ(ExecOurs("CREATE TRIGGER tr2 AFTER DELETE ON t FOR EACH ROW BEGIN END; DROP TABLE t"), 0u);
     EXPECT_EQ(Drain(), (Lines{Schema(1, 5, "tr"), Schema(2, 5, "tr"), Schema(1, 5, "tr"), Schema(2, 5, "tr"),
-                              Schema(1, 5, "bad"), Schema(2, 5, "bad"), Schema(1, 5, "tr2"), Schema(2, 5, "tr2"),
-                              Schema(2, 2, "t")}));
+                              Schema(1, 5, "kept"), Schema(1, 5, "tr2"), Schema(2, 5, "kept"),
+                              Schema(2, 5, "tr2"), Schema(2, 2, "t")}));
 }
 
 }  // namespace

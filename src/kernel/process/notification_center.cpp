@@ -17,6 +17,8 @@ constexpr char16_t kSchemaChanges[] = u"schemaChanges";
 
 std::atomic<NotificationCenter*> gCenter{nullptr};
 
+thread_local StHeldSchemaNotices* tlsHeldNotices = nullptr;
+
 bool InServerMode() { return gKernelInServerMode.load(); }
 
 }  // namespace
@@ -147,7 +149,26 @@ void NotifySchemaChange(std::uint32_t action, std::uint32_t objectType, String c
     // No centre yet is no subscriber.
     NotificationCenter* center = gCenter.load(std::memory_order_acquire);
     if (!center || !center->get_SchemaChannelActive()) return;
-    center->NotifySchemaChangesChannel(CreateMessage(action, objectType, name));
+    String message = CreateMessage(action, objectType, name);
+    if (tlsHeldNotices)
+        tlsHeldNotices->mMessages.push_back(std::move(message));
+    else
+        center->NotifySchemaChangesChannel(message);
+}
+
+StHeldSchemaNotices::StHeldSchemaNotices() : mOuter(tlsHeldNotices) { tlsHeldNotices = this; }
+
+StHeldSchemaNotices::~StHeldSchemaNotices() { tlsHeldNotices = mOuter; }
+
+void StHeldSchemaNotices::Send() {
+    tlsHeldNotices = mOuter;
+    std::vector<String> messages = std::move(mMessages);
+    mMessages.clear();
+    if (mOuter) {
+        for (String& m : messages) mOuter->mMessages.push_back(std::move(m));
+    } else if (NotificationCenter* center = gCenter.load(std::memory_order_acquire)) {
+        for (String const& m : messages) center->NotifySchemaChangesChannel(m);
+    }
 }
 
 }  // namespace orx

@@ -52,4 +52,23 @@ smart_ptr<I_NotificationCenter> GetNotificationCenter();
 // made, 2 removed; the object types of CreateMessage.
 void NotifySchemaChange(std::uint32_t action, std::uint32_t objectType, String const& name);
 
+// While one lives, the schema changes the thread tells are kept back: Send
+// tells them, in their order; without it they go untold (the statement
+// that made them was refused and undid them). Holds nest: an inner one
+// sends into the outer. After Send the thread tells at once again.
+class StHeldSchemaNotices {
+public:
+    StHeldSchemaNotices();
+    ~StHeldSchemaNotices();
+    StHeldSchemaNotices(StHeldSchemaNotices const&) = delete;
+    StHeldSchemaNotices& operator=(StHeldSchemaNotices const&) = delete;
+    void Send();
+
+    // The messages kept back, for NotifySchemaChange.
+    std::vector<String> mMessages;
+
+private:
+    StHeldSchemaNotices* mOuter;
+};
+
 }  // namespace orx

@@ -9,6 +9,7 @@
 #include "kernel/errors/exceptions.h"
 #include "kernel/logs/log_modes.h"
 #include "kernel/objects/trigger_events.h"
+#include "kernel/process/notification_center.h"
 #include "kernel/process/process_settings.h"
 #include "sql/procedural/copy_enode.h"
 #include "sql/procedural/statement_text.h"
@@ -150,6 +151,8 @@ smart_ptr<I_Trigger> Make(I_Database& db, TriggerDefinition const& d) {
 
 void Node_Trigger_Def::ExecuteSql(SqlEnvironment& env, Node_Explain*) {
     I_Database& db = *DatabaseOf(env);
+    // A refused statement leaves the schema as it was and tells nothing.
+    StHeldSchemaNotices notices;
     // A replaced trigger is made again when its replacement is refused.
     std::optional<TriggerDefinition> replaced;
     if (mOrReplace || mIfNotExists) {
@@ -179,16 +182,18 @@ void Node_Trigger_Def::ExecuteSql(SqlEnvironment& env, Node_Explain*) {
         throw;
     }
     MarkSchemaChanged(env);
-    if (!made || gLazySQLCompilation.load()) return;
     // A body that cannot compile would fail every time it fires: the
     // statement fails and leaves no trigger behind but the one it replaced.
-    try {
-        made->Prepare();
-    } catch (...) {
-        db.DropTrigger(made);
-        restore();
-        throw;
+    if (made && !gLazySQLCompilation.load()) {
+        try {
+            made->Prepare();
+        } catch (...) {
+            db.DropTrigger(made);
+            restore();
+            throw;
+        }
     }
+    notices.Send();
 }
 
 // ---- DROP TRIGGER
