@@ -604,6 +604,8 @@ private:
     void RegisterDbTrigger_(I_Trigger* trigger, bool doRegister);
     // Runs the database trigger of the slot, when there is one.
     void RunDbTrigger(std::uint32_t slot);
+    // The same at open, where a failure is logged rather than thrown.
+    void RunOpeningTrigger(std::uint32_t slot);
     // Views and triggers live until the database closes, as stores do.
     void ForgetViews();
     void ForgetTriggers();

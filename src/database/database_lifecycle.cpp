@@ -468,9 +468,31 @@ void Database_imp::Open_imp() {
     mIsMonitored = CheckStatisticTable();
     // A rollback's open is no start of the database.
     if (mCancelling) return;
-    // Under a host server the server runs log-on for each of its clients.
-    RunDbTrigger(kSlotStartUp);
-    if (!GetCurrentClientHandler()) OnClientLogOn();
+    // The database is open whatever its start-up and log-on triggers do:
+    // a failing one is logged (its changes undone with its statement), so
+    // an Open that throws always leaves the database closed. Under a host
+    // server the server runs log-on for each of its clients.
+    RunOpeningTrigger(kSlotStartUp);
+    if (!GetCurrentClientHandler()) RunOpeningTrigger(kSlotLogOn);
+}
+
+void Database_imp::RunOpeningTrigger(std::uint32_t slot) {
+    std::lock_guard lock(mMutex);
+    I_Trigger* trigger = mDbTriggers[slot];
+    if (!trigger) return;
+    String const name = trigger->get_Name();
+    try {
+        // Its changes are kept whole or undone whole, as a statement's.
+        StChangeScope scope(this);
+        trigger->Execute(0);
+        scope.Keep();
+    } catch (xException const& e) {
+        LogWarning("Trigger", String(name) << ": " << e.get_ErrorString());
+    } catch (std::exception const& e) {
+        LogWarning("Trigger", String(name) << ": " << e.what());
+    } catch (...) {
+        LogWarning("Trigger", String(name) << ": the trigger failed");
+    }
 }
 
 void Database_imp::WarnOfUnownedFiles() const {

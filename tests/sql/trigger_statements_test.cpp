@@ -252,5 +252,24 @@ TEST_F(TriggerStatements, DatabaseTriggersFireAtOpenAfterAReopen) {
     EXPECT_EQ(Answer("SELECT count(*) FROM audit"), "(2); ");
 }
 
+// A start-up trigger that fails does not fail the open: the database is
+// open (an Open that throws leaves it closed), the trigger's changes are
+// undone with its statement, and the log-on trigger after it still runs.
+TEST_F(TriggerStatements, AFailingStartUpTriggerLeavesTheDatabaseOpen) {
+    MakeTables();
+    Ours("CREATE TRIGGER started AFTER STARTUP ON DATABASE BEGIN INSERT INTO audit VALUES ('start', 0, 0, 0); "
+         "RAISE 70003, 'no start'; END");
+    Ours("CREATE TRIGGER logged AFTER LOGON ON DATABASE BEGIN INSERT INTO audit VALUES ('logon', 0, 0, 0); END");
+    for (int round = 1; round <= 2; ++round) {
+        SCOPED_TRACE(round);
+        Reopen();
+        EXPECT_TRUE(db->get_BaseDatabase()->get_IsOpen());
+    }
+    EXPECT_EQ(Answer("SELECT tag FROM audit"), "('logon'); ('logon'); ");
+    Ours("DROP TRIGGER started");
+    Reopen();
+    EXPECT_EQ(Answer("SELECT count(*) FROM audit"), "(3); ");
+}
+
 }  // namespace
 }  // namespace orx::zsql::test
