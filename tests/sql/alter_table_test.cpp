@@ -425,6 +425,37 @@ TEST_F(AlterTable, ChecksOverAColumnLastThroughRenameChangeAndModify) {
     }
 }
 
+// A check that CHANGE or MODIFY makes again over the new column but that
+// the converted values would fail (a text compared as a number once the
+// column holds numbers) refuses the statement before anything changes: the
+// table as before, its check enforced, also after a reopen; an action
+// written before it is not left done either.
+TEST_F(AlterTable, AKeptCheckThatTheConvertedValuesFailRefusesTheStatementWhole) {
+    for (char const* statement : {"ALTER TABLE t MODIFY a INTEGER", "ALTER TABLE t CHANGE a c INTEGER",
+                                  "ALTER TABLE t ADD COLUMN z INTEGER DEFAULT 1, MODIFY a INTEGER",
+                                  "ALTER TABLE t ALTER b RENAME AS bb, CHANGE a c BIGINT",
+                                  "ALTER TABLE t RENAME AS t2, MODIFY a INTEGER"}) {
+        SCOPED_TRACE(statement);
+        Run("DROP TABLE IF EXISTS t");
+        Run("DROP TABLE IF EXISTS t2");
+        Script("CREATE TABLE t (id INTEGER, a VARCHAR(10), b INTEGER, CONSTRAINT q CHECK (a > '10' AND t.b > 0));"
+               "INSERT INTO t (id, a, b) VALUES (1, '9', 1), (2, '50', 2), (3, NULL, 3)");
+        std::string const rows = Rows("SELECT * FROM t ORDER BY id");
+        std::string const shape = Shape("t");
+        EXPECT_EQ(Run(statement), 0x23504u);
+        for (int round = 0; round < 2; ++round) {
+            SCOPED_TRACE(round);
+            EXPECT_EQ(Shape("t"), shape);
+            EXPECT_EQ(Rows("SELECT * FROM t ORDER BY id"), rows);
+            EXPECT_EQ(Run("INSERT INTO t (id, a, b) VALUES (9, '50', 0)"), 0x23504u);
+            Reopen();
+        }
+        // The same statement over values that the check still takes.
+        Run("DELETE FROM t WHERE id = 1");
+        EXPECT_EQ(Run(statement), 0u);
+    }
+}
+
 // A number does not become a date or a time, nor the other way round, also
 // where the stored forms would carry the value over unchanged; a column
 // with no value but NULL converts. A refusal leaves the table as it was.

@@ -1,5 +1,6 @@
 #include "sql/definition/node_alter_change_modify.h"
 
+#include <utility>
 #include <vector>
 
 #include "expressions/dump_helpers.h"
@@ -120,6 +121,7 @@ void Node_Alter_Change_Modify::PreprocessSql(SqlEnvironment& env) {
         if (c->get_Name().isEmpty()) c->put_Name(GetOldConstraintName(static_cast<EConstraintKind>(kind), n));
     }
     CheckValuesFit(env);
+    CheckKeptChecksHold(env);
 }
 
 // Each value goes into a column of the new type made apart (in memory)
@@ -162,6 +164,75 @@ void Node_Alter_Change_Modify::CheckValuesFit(SqlEnvironment& env) {
         back->Assign(*holder);
         if (holder->get_IsNull() || back->Compare(*value) != 0)
             throw xValueError(0x62509, value->get_String(), TypeCode2String(type));
+    }
+}
+
+void Node_Alter_Change_Modify::CheckKeptChecksHold(SqlEnvironment& env) {
+    I_DatabaseEx* db = env.get_Database();
+    auto* list = static_cast<I_Constrainable*>(mTable->QueryInterface(I_Constrainable::kIID));
+    if (!db || !list || mTable->get_RecordCount() == 0) return;
+    bool const caseSensitive = db->get_IdentsCaseSensitive();
+    String const newName = mDefinition->mName;
+    bool const renamed = newName != mOldName;
+    auto writesOwn = [this](String const& name) {
+        for (std::uint32_t i = 1; mConstraints && i <= mConstraints->get_Count(); ++i)
+            if (mConstraints->get_ItemAt(i)->get_Name().caseCompare(name) == 0) return true;
+        return false;
+    };
+    for (std::uint16_t i = 1; i <= list->get_ConstraintCount(); ++i) {
+        smart_ptr<I_Constraint> c = list->get_Constraint(i);
+        if (!c || c->get_Kind() != kConstraint_Check || !c->get_DependOn(mOldColumn.get()) || writesOwn(c->get_Name()))
+            continue;
+        auto const* check = dynamic_cast<I_CheckText const*>(c.get());
+        if (!check) continue;
+        // The columns the check reads, the converted one in its new type
+        // and under its new name.
+        smart_ptr<I_TableEx> probe = CreateResultTable(*db, std::vector<ResultColumn>{});
+        struct StDrop {
+            smart_ptr<I_TableEx>& table;
+            ~StDrop() { DropResultTable(table); }
+        } drop{probe};
+        std::vector<std::pair<I_FieldEx*, I_FieldEx*>> copies;  // table's field, probe's field
+        for (std::uint16_t f = 1; f <= mTable->get_FieldCount(); ++f) {
+            I_FieldEx* field = mTable->get_FieldEx(f);
+            if (!field || !c->get_DependOn(field)) continue;
+            smart_ptr<I_FieldEx> copy;
+            if (field == mOldColumn.get()) {
+                smart_ptr<PropertyContainer> props = mDefinition->GetProperties(env);
+                copy = probe->CreateField(newName, mDefinition->get_TypeCode(), kFieldNullable,
+                                          smart_ptr<I_PropertyContainer>(props.get()));
+            } else {
+                smart_ptr<I_PropertyContainer> props = field->get_IsMethod() ? nullptr : field->get_Properties();
+                copy = probe->CreateField(field->get_Name(), field->get_Type(), kFieldNullable, props);
+            }
+            if (copy) copies.emplace_back(field, copy.get());
+        }
+        smart_ptr<BitSet> records = mTable->SelectAllRecords();
+        for (RecID id = records ? records->FindFirst() : 0; id != 0; id = records->FindNext(id)) {
+            probe->SetBlank(kValueAccessNew);
+            for (auto const& [from, to] : copies) {
+                smart_ptr<I_Value> value = from->get_Value()->Clone(false);
+                from->ReadValue(id, value.get());
+                smart_ptr<I_Value> target = to->get_Value(kValueAccessNew);
+                if (value->get_IsNull())
+                    target->put_IsNull(true);
+                else
+                    target->Assign(*value);
+            }
+            probe->AddRecord();
+        }
+        String text = check->get_Text();
+        if (renamed) text = RenameColumnInText(text, mOldName, newName, caseSensitive);
+        text = RenameQualifierInText(text, mTable->get_Name(), probe->get_Name(), caseSensitive);
+        smart_ptr<PropertyContainer> props(new PropertyContainer);
+        props->Add(new Prop_MethodSql(text));
+        try {
+            // Made on a table with records, a check tries each of them.
+            probe->CreateConstraint(c->get_Name(), kConstraint_Check, true, smart_ptr<I_PropertyContainer const>(props.get()));
+        } catch (xException const& e) {
+            if (e.get_ErrorCode() == 0x23504) throw xConstraintError(0x23504, mTable->get_Name(), c->get_Name());
+            throw;
+        }
     }
 }
 

@@ -46,6 +46,11 @@ public:
 private:
     // Every stored value read back through the new type gives itself.
     void CheckValuesFit(SqlEnvironment& env);
+    // Every check over the column that the statement makes again holds for
+    // every record with the column's values in the new type, tried on a
+    // copy of the columns it reads: a check refusing one refuses the
+    // statement before anything changes (xConstraintError 0x23504).
+    void CheckKeptChecksHold(SqlEnvironment& env);
 
     String mOldName;
     smart_ptr<Node_FieldDef> mDefinition;
