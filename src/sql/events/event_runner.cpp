@@ -1,6 +1,7 @@
 #include "sql/events/event_runner.h"
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <ctime>
 #include <set>
@@ -59,6 +60,27 @@ std::set<EventRunner*>& Runners() {
 
 }  // namespace
 
+namespace {
+
+std::atomic<std::uint32_t> gLiveRunners{0};
+
+// The runner whose thread is letting go of its database's reference, and
+// whether that runner went meanwhile (the database went with the reference).
+thread_local EventRunner const* tlsReleasing = nullptr;
+thread_local bool tlsReleasingGone = false;
+
+}  // namespace
+
+EventRunner::EventRunner(SqlDatabase& db) : mDatabase(db) { ++gLiveRunners; }
+
+EventRunner::~EventRunner() {
+    Stop();
+    if (tlsReleasing == this) tlsReleasingGone = true;
+    --gLiveRunners;
+}
+
+std::uint32_t EventRunner::get_LiveCount() { return gLiveRunners.load(); }
+
 void EventRunner::Wake() {
     std::lock_guard<std::mutex> lock(mMutex);
     if (mThread.joinable()) {
@@ -72,7 +94,8 @@ void EventRunner::Wake() {
         std::lock_guard<std::mutex> runners(RunnersMutex());
         Runners().insert(this);
     }
-    mThread = std::thread([this] { Loop(); });
+    std::uint64_t const generation = ++mGeneration;
+    mThread = std::thread([this, generation] { Loop(generation); });
 }
 
 void EventRunner::Stop() {
@@ -80,8 +103,14 @@ void EventRunner::Stop() {
     {
         std::lock_guard<std::mutex> lock(mMutex);
         mStop = true;
+        ++mGeneration;
         mChanged.notify_all();
-        if (mThread.joinable() && mThread.get_id() != std::this_thread::get_id()) thread = std::move(mThread);
+        if (mThread.joinable()) {
+            if (mThread.get_id() != std::this_thread::get_id())
+                thread = std::move(mThread);
+            else
+                mThread.detach();
+        }
     }
     if (thread.joinable()) thread.join();
     std::lock_guard<std::mutex> runners(RunnersMutex());
@@ -111,10 +140,20 @@ std::uint32_t EventRunner::get_FailureCount() const {
     return mFailures;
 }
 
-bool EventRunner::TakeSerial() {
+std::uint32_t EventRunner::get_PassCount() const {
+    std::lock_guard<std::mutex> lock(mMutex);
+    return mPasses;
+}
+
+bool EventRunner::get_IsRunning() const {
+    std::lock_guard<std::mutex> lock(mMutex);
+    return mThread.joinable();
+}
+
+bool EventRunner::TakeSerial(std::uint64_t generation) {
     DatabaseSerial* serial = mDatabase.get_Mutex();
     std::unique_lock<std::mutex> lock(mMutex);
-    while (!mStop) {
+    while (!StoppedFor(generation)) {
         lock.unlock();
         if (serial->try_lock()) return true;
         lock.lock();
@@ -123,14 +162,17 @@ bool EventRunner::TakeSerial() {
     return false;
 }
 
-void EventRunner::Loop() {
+void EventRunner::Loop(std::uint64_t generation) {
     while (true) {
         {
             std::lock_guard<std::mutex> lock(mMutex);
-            if (mStop) return;
+            if (StoppedFor(generation)) return;
             mWoken = false;
         }
-        if (!TakeSerial()) return;
+        if (!TakeSerial(generation)) return;
+        // The pass holds the database itself, so that no reference an
+        // action takes and drops is the database's last.
+        mDatabase.AddRef();
         long long sleep = -1;
         try {
             sleep = RunDueEvents();
@@ -141,14 +183,31 @@ void EventRunner::Loop() {
             LogWarning("Events", "the events could not be read");
             sleep = 1000;
         }
+        bool stopped;
+        {
+            std::lock_guard<std::mutex> lock(mMutex);
+            ++mPasses;
+            // Stopped on this thread (an action closed the database), the
+            // thread was let go: past the reference nothing may be touched.
+            stopped = StoppedFor(generation);
+        }
         mDatabase.get_Mutex()->unlock();
+        // The pass's reference may be the last one now (the host let go
+        // meanwhile): then the database goes here, on this thread, and with
+        // it this runner, whose thread then ends touching nothing.
+        tlsReleasing = this;
+        tlsReleasingGone = false;
+        mDatabase.Release();
+        tlsReleasing = nullptr;
+        if (tlsReleasingGone || stopped) return;
         std::unique_lock<std::mutex> lock(mMutex);
-        if (mStop) return;
+        if (StoppedFor(generation)) return;
         if (mWoken) continue;
+        auto const woken = [this, generation] { return StoppedFor(generation) || mWoken; };
         if (sleep < 0)
-            mChanged.wait(lock, [this] { return mStop || mWoken; });
+            mChanged.wait(lock, woken);
         else
-            mChanged.wait_for(lock, std::chrono::milliseconds(sleep), [this] { return mStop || mWoken; });
+            mChanged.wait_for(lock, std::chrono::milliseconds(sleep), woken);
     }
 }
 

@@ -28,25 +28,35 @@ class SqlDatabase;
 
 class EventRunner {
 public:
-    explicit EventRunner(SqlDatabase& db) : mDatabase(db) {}
-    ~EventRunner() { Stop(); }
+    explicit EventRunner(SqlDatabase& db);
+    ~EventRunner();
     EventRunner(EventRunner const&) = delete;
     EventRunner& operator=(EventRunner const&) = delete;
 
     // Starts the thread, or makes it look at the events again.
     void Wake();
     // Stops the thread and waits for it; on the runner's own thread (an
-    // action that closes its database) it only asks it to stop.
+    // action that closes its database, or the database going with the
+    // runner's own reference) it lets the thread go, which ends by itself
+    // without touching the runner again.
     void Stop();
 
     // Actions run and actions that failed, since the database was made.
     std::uint32_t get_RunCount() const;
     std::uint32_t get_FailureCount() const;
+    // Passes over the events (each look at what is due), since the
+    // database was made.
+    std::uint32_t get_PassCount() const;
+    // Whether a thread runs for this runner now.
+    bool get_IsRunning() const;
+    // Runners that exist in the process.
+    static std::uint32_t get_LiveCount();
 
 private:
-    void Loop();
+    void Loop(std::uint64_t generation);
+    bool StoppedFor(std::uint64_t generation) const { return mStop || mGeneration != generation; }
     // Takes the serialisation by trying until it has it or is stopped.
-    bool TakeSerial();
+    bool TakeSerial(std::uint64_t generation);
     // Under the serialisation: runs the due events; answers how many
     // milliseconds the thread may sleep (negative: until woken).
     long long RunDueEvents();
@@ -59,8 +69,12 @@ private:
     std::thread mThread;
     bool mStop = false;
     bool mWoken = false;
+    // Each thread started runs for its generation; a thread let go on its
+    // own thread finds the generation moved and ends.
+    std::uint64_t mGeneration = 0;
     std::uint32_t mRuns = 0;
     std::uint32_t mFailures = 0;
+    std::uint32_t mPasses = 0;
     // Events that ran but whose run could not be recorded, with the time
     // they ran: they are not taken for due again on that account. The
     // runner's thread alone reads and writes it.

@@ -5,6 +5,7 @@
 // is closed, and a failing action is logged and ends nothing else.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <functional>
 #include <random>
@@ -12,6 +13,8 @@
 #include <thread>
 
 #include "database/i_database.h"
+#include "functions/service/sleep.h"
+#include "zshared/system/database_manager.h"
 #include "kernel/process/startup.h"
 #include "sql/create_sql_database.h"
 #include "sql/sql_database.h"
@@ -40,6 +43,21 @@ protected:
         return rows.empty() ? -1 : rows[0][0].i;
     }
     std::size_t EventCount() { return RunOursListing("SHOW EVENTS").size(); }
+    // Returns once the runner has looked at the events at least once after
+    // the call (two passes: one may have begun before it), waking it so it
+    // does not sleep until the next due moment.
+    bool LookedAgain() {
+        std::uint32_t const passes = Runner().get_PassCount();
+        return WaitFor([&] {
+            Runner().Wake();
+            return Runner().get_PassCount() >= passes + 2;
+        });
+    }
+    void OpenAgainAt(String const& location) {
+        db = CreateSqlDatabase(kStorage_Disk, false);
+        db->get_BaseDatabase()->put_Location(smart_ptr<I_Location>(CreateDiskLocation(location).get()));
+        db->get_BaseDatabase()->Open();
+    }
     std::string EventField(std::size_t column) {
         Rows const rows = RunOursListing("SHOW EVENTS");
         return rows.empty() ? "<none>" : Show(rows[0][column]);
@@ -68,13 +86,13 @@ TEST_F(EventRunnerTest, AOneTimeEventRunsOnceAndGoes) {
     EXPECT_EQ(EventField(14), "NULL");                                // fld_next_execution
     EXPECT_EQ(Count("t"), 2);
     Reopen();
-    std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+    ASSERT_TRUE(LookedAgain());
     EXPECT_EQ(Count("t"), 2);
     EXPECT_EQ(EventCount(), 1u);
     // A one-time event in the past when it is made is due no more.
     ASSERT_EQ(ExecOurs("CREATE EVENT past ON SCHEDULE AT TIMESTAMP '2001-01-01 00:00:00' DO INSERT INTO t VALUES (3, 30)"),
               0u);
-    std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+    ASSERT_TRUE(LookedAgain());
     EXPECT_EQ(Count("t"), 2);
 }
 
@@ -91,8 +109,8 @@ TEST_F(EventRunnerTest, ARunThatCannotBeRecordedIsNotRunAgain) {
     ASSERT_EQ(ExecOurs("CREATE EVENT b ON SCHEDULE AT CURRENT_TIMESTAMP ON COMPLETION PRESERVE DO INSERT INTO t VALUES (2, 20)"),
               0u);
     ASSERT_TRUE(WaitFor([&] { return Runner().get_RunCount() >= before + 2; }));
-    // Several passes of the runner's one-second retry.
-    std::this_thread::sleep_for(std::chrono::milliseconds(3500));
+    // Several passes of the runner after it.
+    for (int i = 0; i < 3; ++i) ASSERT_TRUE(LookedAgain());
     EXPECT_EQ(Count("t"), 2);
     EXPECT_EQ(Runner().get_RunCount(), before + 2);
 }
@@ -111,10 +129,35 @@ TEST_F(EventRunnerTest, AShutDownWithAnOpenDatabaseStopsItsEventsFirst) {
     db = nullptr;
     ZephrineShutDown();
     ZephrineInit(32u << 20);
-    db = CreateSqlDatabase(kStorage_Disk, false);
-    db->get_BaseDatabase()->put_Location(smart_ptr<I_Location>(CreateDiskLocation(location).get()));
-    db->get_BaseDatabase()->Open();
+    OpenAgainAt(location);
     EXPECT_GE(Count("t"), 2);
+}
+
+// The host lets go of a database while one of its events' actions runs,
+// the kernel's registry not holding it either: the runner's reference is
+// the last, and the database goes on the runner's own thread once the
+// action has ended, its row written; its files open again.
+TEST_F(EventRunnerTest, ADatabaseLeftToItsRunnerGoesWhenTheActionEnds) {
+    LoadCounter();
+    static std::atomic<int> state{0};  // 1: the action sleeps, 2: it may go on
+    state = 0;
+    ENode_Func_Sleep::Sleeper const previous = ENode_Func_Sleep::put_Sleeper([](std::int64_t) {
+        state = 1;
+        while (state.load() != 2) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    });
+    std::uint32_t const live = EventRunner::get_LiveCount();
+    ASSERT_EQ(ExecOurs("CREATE EVENT e ON SCHEDULE AT CURRENT_TIMESTAMP DO INSERT INTO t VALUES (1, sleep(1))"), 0u);
+    ASSERT_TRUE(WaitFor([&] { return state.load() == 1; }));
+    String const location = String::fromUtf8(folder->str() + "/ours.zdb");
+    DatabaseManager::get_DatabaseManager().Unregister(db->get_BaseDatabase().get());
+    db = nullptr;
+    EXPECT_EQ(EventRunner::get_LiveCount(), live) << "the database went before its action ended";
+    state = 2;
+    EXPECT_TRUE(WaitFor([&] { return EventRunner::get_LiveCount() == live - 1; })) << "the database did not go";
+    ENode_Func_Sleep::put_Sleeper(previous);
+    OpenAgainAt(location);
+    EXPECT_EQ(Count("t"), 1);
+    EXPECT_EQ(EventCount(), 0u);
 }
 
 TEST_F(EventRunnerTest, ARepeatingEventRunsUntilItsDatabaseCloses) {
@@ -123,17 +166,16 @@ TEST_F(EventRunnerTest, ARepeatingEventRunsUntilItsDatabaseCloses) {
     ASSERT_TRUE(WaitFor([&] { return Count("t") >= 2; }));
     smart_ptr<I_Database> base = db->get_BaseDatabase();
     base->Close();
-    std::uint32_t const runs = Runner().get_RunCount();
-    std::this_thread::sleep_for(std::chrono::milliseconds(2200));
-    EXPECT_EQ(Runner().get_RunCount(), runs) << "the runner ran while its database was closed";
+    // Closed, the runner's thread is joined: nothing can run.
+    EXPECT_FALSE(Runner().get_IsRunning()) << "the runner runs while its database is closed";
     base->Open();
     long long const reopened = Count("t");
     ASSERT_TRUE(WaitFor([&] { return Count("t") >= reopened + 2; })) << "the runner did not come back";
     // Disabled, it stops; dropped, it is gone.
     ASSERT_EQ(ExecOurs("ALTER EVENT tick DISABLED"), 0u);
     long long const stopped = Count("t");
-    std::this_thread::sleep_for(std::chrono::milliseconds(2200));
-    EXPECT_LE(Count("t"), stopped + 1);
+    for (int i = 0; i < 2; ++i) ASSERT_TRUE(LookedAgain());
+    EXPECT_EQ(Count("t"), stopped);
     ASSERT_EQ(ExecOurs("DROP EVENT tick"), 0u);
     EXPECT_EQ(EventCount(), 0u);
 }
@@ -149,7 +191,7 @@ TEST_F(EventRunnerTest, AFailingActionIsLoggedAndNothingElseEnds) {
     // An action that fails each time it runs is not run again at once.
     ASSERT_EQ(ExecOurs("CREATE EVENT worse ON SCHEDULE EVERY 1 HOUR DO SELECT * FROM nosuch"), 0u);
     ASSERT_TRUE(WaitFor([&] { return Runner().get_FailureCount() == failures + 2; }));
-    std::this_thread::sleep_for(std::chrono::milliseconds(1200));
+    for (int i = 0; i < 2; ++i) ASSERT_TRUE(LookedAgain());
     EXPECT_EQ(Runner().get_FailureCount(), failures + 2);
     EXPECT_EQ(EventCount(), 1u);
 }
