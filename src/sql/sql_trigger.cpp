@@ -168,17 +168,7 @@ void SqlTrigger::put_Text(String const& text) {
 
 void SqlTrigger::FixTriggerText(String const& newName) {
     std::string const source = mText.toUtf8();
-    ZLexer lexer;
-    lexer.put_SqlString(source.data(), source.data() + source.size());
-    std::vector<ZLexer::Token> tokens;
-    ZLexer::Token t;
-    while (!lexer.AtEnd()) {
-        lexer.GetNextToken(&t);
-        if (t.end <= lexer.get_Current()) break;
-        lexer.Advance(t);
-        if (t.type == tok::WS || t.type == tok::SL_COMMENT || t.type == tok::ML_COMMENT) continue;
-        tokens.push_back(t);
-    }
+    std::vector<ZLexer::Token> const tokens = SignificantTokens(source);
     std::size_t on = 0;
     while (on < tokens.size() && !(tokens[on].type == tok::LITERAL_on && !tokens[on].delimited)) ++on;
     // The name may be qualified: all of it goes.

@@ -25,17 +25,7 @@ namespace {
 String RenameInText(String const& text, String const& oldName, String const& newName, bool caseSensitive,
                     bool qualifiers) {
     std::string const source = text.toUtf8();
-    ZLexer lexer;
-    lexer.put_SqlString(source.data(), source.data() + source.size());
-    std::vector<ZLexer::Token> tokens;
-    ZLexer::Token t;
-    while (!lexer.AtEnd()) {
-        lexer.GetNextToken(&t);
-        if (t.end <= lexer.get_Current()) break;
-        lexer.Advance(t);
-        if (t.type == tok::WS || t.type == tok::SL_COMMENT || t.type == tok::ML_COMMENT) continue;
-        tokens.push_back(t);
-    }
+    std::vector<ZLexer::Token> const tokens = SignificantTokens(source);
     auto sameName = [&](ZLexer::Token const& token) {
         bool const word = token.type == tok::IDENTIFIER || token.keyword;
         if (!word) return false;

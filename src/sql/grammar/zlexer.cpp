@@ -427,4 +427,19 @@ void ZLexer::GetAllTokens(std::ostream& out) {
     }
 }
 
+std::vector<ZLexer::Token> SignificantTokens(std::string_view text) {
+    ZLexer lexer;
+    lexer.put_SqlString(text.data(), text.data() + text.size());
+    std::vector<ZLexer::Token> tokens;
+    ZLexer::Token t;
+    while (!lexer.AtEnd()) {
+        lexer.GetNextToken(&t);
+        if (t.end <= lexer.get_Current()) break;
+        lexer.Advance(t);
+        if (t.type == tok::WS || t.type == tok::SL_COMMENT || t.type == tok::ML_COMMENT) continue;
+        tokens.push_back(t);
+    }
+    return tokens;
+}
+
 }  // namespace orx::zsql

@@ -20,6 +20,8 @@
 #include <cstdint>
 #include <cstring>
 #include <ostream>
+#include <string_view>
+#include <vector>
 
 #include "sql/grammar/keyword_table.h"
 #include "zshared/containers/noncopyable.h"
@@ -131,5 +133,9 @@ private:
         return (w & kHigh) | zeroBytes(w ^ (kOnes * '\n')) | zeroBytes(w ^ (kOnes * '\r'));
     }
 };
+
+// The tokens of the text but white space and comments, in order; they
+// point into the text, which must outlive them.
+std::vector<ZLexer::Token> SignificantTokens(std::string_view text);
 
 }  // namespace orx::zsql
