@@ -456,6 +456,37 @@ TEST_F(AlterTable, AKeptCheckThatTheConvertedValuesFailRefusesTheStatementWhole)
     }
 }
 
+// The same for the constraints the new definition writes: a check or a
+// unique key that the records would fail refuses the statement first.
+TEST_F(AlterTable, ANewConstraintTheRecordsFailRefusesTheChangeWhole) {
+    struct Case {
+        char const* statement;
+        std::uint32_t code;
+    } const cases[] = {
+        {"ALTER TABLE t MODIFY a INTEGER CHECK (a < 40)", 0x23504},
+        {"ALTER TABLE t CHANGE a c BIGINT CHECK (c < 40 AND t.b > 0)", 0x23504},
+        {"ALTER TABLE t ADD COLUMN z INTEGER, MODIFY a INTEGER UNIQUE", 0x23503},
+        {"ALTER TABLE t CHANGE a c VARCHAR(20) UNIQUE", 0x23503},
+    };
+    for (Case const& c : cases) {
+        SCOPED_TRACE(c.statement);
+        Run("DROP TABLE IF EXISTS t");
+        Script("CREATE TABLE t (id INTEGER, a INTEGER, b INTEGER);"
+               "INSERT INTO t (id, a, b) VALUES (1, 50, 1), (2, 30, 2), (3, NULL, 3), (4, 50, 4)");
+        std::string const rows = Rows("SELECT * FROM t ORDER BY id");
+        std::string const shape = Shape("t");
+        EXPECT_EQ(Run(c.statement), c.code);
+        for (int round = 0; round < 2; ++round) {
+            SCOPED_TRACE(round);
+            EXPECT_EQ(Shape("t"), shape);
+            EXPECT_EQ(Rows("SELECT * FROM t ORDER BY id"), rows);
+            Reopen();
+        }
+        Run("DELETE FROM t WHERE id <> 2");
+        EXPECT_EQ(Run(c.statement), 0u);
+    }
+}
+
 // A number does not become a date or a time, nor the other way round, also
 // where the stored forms would carry the value over unchanged; a column
 // with no value but NULL converts. A refusal leaves the table as it was.

@@ -121,7 +121,7 @@ void Node_Alter_Change_Modify::PreprocessSql(SqlEnvironment& env) {
         if (c->get_Name().isEmpty()) c->put_Name(GetOldConstraintName(static_cast<EConstraintKind>(kind), n));
     }
     CheckValuesFit(env);
-    CheckKeptChecksHold(env);
+    CheckConstraintsHold(env);
 }
 
 // Each value goes into a column of the new type made apart (in memory)
@@ -167,49 +167,37 @@ void Node_Alter_Change_Modify::CheckValuesFit(SqlEnvironment& env) {
     }
 }
 
-void Node_Alter_Change_Modify::CheckKeptChecksHold(SqlEnvironment& env) {
-    I_DatabaseEx* db = env.get_Database();
-    auto* list = static_cast<I_Constrainable*>(mTable->QueryInterface(I_Constrainable::kIID));
-    if (!db || !list || mTable->get_RecordCount() == 0) return;
-    bool const caseSensitive = db->get_IdentsCaseSensitive();
-    String const newName = mDefinition->mName;
-    bool const renamed = newName != mOldName;
-    auto writesOwn = [this](String const& name) {
-        for (std::uint32_t i = 1; mConstraints && i <= mConstraints->get_Count(); ++i)
-            if (mConstraints->get_ItemAt(i)->get_Name().caseCompare(name) == 0) return true;
-        return false;
-    };
-    for (std::uint16_t i = 1; i <= list->get_ConstraintCount(); ++i) {
-        smart_ptr<I_Constraint> c = list->get_Constraint(i);
-        if (!c || c->get_Kind() != kConstraint_Check || !c->get_DependOn(mOldColumn.get()) || writesOwn(c->get_Name()))
-            continue;
-        auto const* check = dynamic_cast<I_CheckText const*>(c.get());
-        if (!check) continue;
-        // The columns the check reads, the converted one in its new type
-        // and under its new name.
-        smart_ptr<I_TableEx> probe = CreateResultTable(*db, std::vector<ResultColumn>{});
-        struct StDrop {
-            smart_ptr<I_TableEx>& table;
-            ~StDrop() { DropResultTable(table); }
-        } drop{probe};
-        std::vector<std::pair<I_FieldEx*, I_FieldEx*>> copies;  // table's field, probe's field
-        for (std::uint16_t f = 1; f <= mTable->get_FieldCount(); ++f) {
-            I_FieldEx* field = mTable->get_FieldEx(f);
-            if (!field || !c->get_DependOn(field)) continue;
+namespace {
+
+// A copy in memory of the table's records over the columns `wanted` takes
+// (the converted one in its new type and under its new name), in which a
+// constraint the statement would make can be tried before anything
+// changes; dropped when it goes.
+class ConversionProbe {
+public:
+    template <class Wanted>
+    ConversionProbe(SqlEnvironment& env, I_TableEx& table, I_FieldEx* column, Node_FieldDef& definition,
+                    Wanted wanted)
+        : mProbe(CreateResultTable(*env.get_Database(), std::vector<ResultColumn>{})) {
+        std::vector<std::pair<I_FieldEx*, I_FieldEx*>> copies;  // the table's field, the probe's
+        for (std::uint16_t f = 1; f <= table.get_FieldCount(); ++f) {
+            I_FieldEx* field = table.get_FieldEx(f);
+            if (!field || !wanted(field)) continue;
             smart_ptr<I_FieldEx> copy;
-            if (field == mOldColumn.get()) {
-                smart_ptr<PropertyContainer> props = mDefinition->GetProperties(env);
-                copy = probe->CreateField(newName, mDefinition->get_TypeCode(), kFieldNullable,
-                                          smart_ptr<I_PropertyContainer>(props.get()));
+            if (field == column) {
+                smart_ptr<PropertyContainer> props = definition.GetProperties(env);
+                copy = mProbe->CreateField(definition.mName, definition.get_TypeCode(), kFieldNullable,
+                                           smart_ptr<I_PropertyContainer>(props.get()));
+                mColumn = copy.get();
             } else {
                 smart_ptr<I_PropertyContainer> props = field->get_IsMethod() ? nullptr : field->get_Properties();
-                copy = probe->CreateField(field->get_Name(), field->get_Type(), kFieldNullable, props);
+                copy = mProbe->CreateField(field->get_Name(), field->get_Type(), kFieldNullable, props);
             }
             if (copy) copies.emplace_back(field, copy.get());
         }
-        smart_ptr<BitSet> records = mTable->SelectAllRecords();
+        smart_ptr<BitSet> records = table.SelectAllRecords();
         for (RecID id = records ? records->FindFirst() : 0; id != 0; id = records->FindNext(id)) {
-            probe->SetBlank(kValueAccessNew);
+            mProbe->SetBlank(kValueAccessNew);
             for (auto const& [from, to] : copies) {
                 smart_ptr<I_Value> value = from->get_Value()->Clone(false);
                 from->ReadValue(id, value.get());
@@ -219,18 +207,91 @@ void Node_Alter_Change_Modify::CheckKeptChecksHold(SqlEnvironment& env) {
                 else
                     target->Assign(*value);
             }
-            probe->AddRecord();
+            mProbe->AddRecord();
         }
-        String text = check->get_Text();
-        if (renamed) text = RenameColumnInText(text, mOldName, newName, caseSensitive);
-        text = RenameQualifierInText(text, mTable->get_Name(), probe->get_Name(), caseSensitive);
+    }
+    ~ConversionProbe() { DropResultTable(mProbe); }
+    ConversionProbe(ConversionProbe const&) = delete;
+    ConversionProbe& operator=(ConversionProbe const&) = delete;
+
+    // The check of the text (naming the table by `tableName`) made on the
+    // copy, which tries every record.
+    void TryCheck(String const& name, String text, String const& tableName, bool caseSensitive) {
+        text = RenameQualifierInText(text, tableName, mProbe->get_Name(), caseSensitive);
         smart_ptr<PropertyContainer> props(new PropertyContainer);
         props->Add(new Prop_MethodSql(text));
+        mProbe->CreateConstraint(name, kConstraint_Check, true, smart_ptr<I_PropertyContainer const>(props.get()));
+    }
+    // A unique key over the converted column made on the copy.
+    void TryUnique(String const& name) {
+        if (!mColumn) return;
+        smart_ptr<PropertyContainer> props(new PropertyContainer);
+        props->Add(new Prop_Unique(smart_ptr<I_Unknown>(mColumn)));
+        mProbe->CreateConstraint(name, kConstraint_Unique, true, smart_ptr<I_PropertyContainer const>(props.get()));
+    }
+
+private:
+    smart_ptr<I_TableEx> mProbe;
+    I_FieldEx* mColumn = nullptr;
+};
+
+}  // namespace
+
+void Node_Alter_Change_Modify::CheckConstraintsHold(SqlEnvironment& env) {
+    I_DatabaseEx* db = env.get_Database();
+    auto* list = static_cast<I_Constrainable*>(mTable->QueryInterface(I_Constrainable::kIID));
+    if (!db || !list || mTable->get_RecordCount() == 0) return;
+    bool const caseSensitive = db->get_IdentsCaseSensitive();
+    String const newName = mDefinition->mName;
+    String const tableName = mTable->get_Name();
+    bool const renamed = newName != mOldName;
+    auto writesOwn = [this](String const& name) {
+        for (std::uint32_t i = 1; mConstraints && i <= mConstraints->get_Count(); ++i)
+            if (mConstraints->get_ItemAt(i)->get_Name().caseCompare(name) == 0) return true;
+        return false;
+    };
+    // A refusal names the table, not the copy.
+    auto refuse = [&](xException const& e, String const& name) {
+        std::uint32_t const code = e.get_ErrorCode();
+        if (code == 0x23504) throw xConstraintError(code, tableName, name);
+        if (code == 0x23503 || code == 0x23508) throw xConstraintError(code, String(tableName) << "." << newName, name);
+    };
+    // The checks over the column, made again over the new one.
+    for (std::uint16_t i = 1; i <= list->get_ConstraintCount(); ++i) {
+        smart_ptr<I_Constraint> c = list->get_Constraint(i);
+        if (!c || c->get_Kind() != kConstraint_Check || !c->get_DependOn(mOldColumn.get()) || writesOwn(c->get_Name()))
+            continue;
+        auto const* check = dynamic_cast<I_CheckText const*>(c.get());
+        if (!check) continue;
+        ConversionProbe probe(env, *mTable, mOldColumn.get(), *mDefinition,
+                              [&c](I_FieldEx* f) { return c->get_DependOn(f); });
+        String const text = renamed ? RenameColumnInText(check->get_Text(), mOldName, newName, caseSensitive)
+                                    : check->get_Text();
         try {
-            // Made on a table with records, a check tries each of them.
-            probe->CreateConstraint(c->get_Name(), kConstraint_Check, true, smart_ptr<I_PropertyContainer const>(props.get()));
+            probe.TryCheck(c->get_Name(), text, tableName, caseSensitive);
         } catch (xException const& e) {
-            if (e.get_ErrorCode() == 0x23504) throw xConstraintError(0x23504, mTable->get_Name(), c->get_Name());
+            refuse(e, c->get_Name());
+            throw;
+        }
+    }
+    // The checks and unique keys the new definition writes.
+    for (std::uint32_t i = 1; mConstraints && i <= mConstraints->get_Count(); ++i) {
+        Node_Tbl_Constraint* c = mConstraints->get_ItemAt(i).get();
+        auto* check = dynamic_cast<Node_Tbl_Constraint_Check*>(c);
+        auto* keyed = dynamic_cast<Node_Tbl_Constraint_Keyed*>(c);
+        bool const key = keyed && (c->get_Kind() == kConstraint_Unique || c->get_Kind() == kConstraint_PrimaryKey) &&
+                         keyed->get_ColumnCount() == 1;
+        if (!check && !key) continue;
+        I_FieldEx* const column = mOldColumn.get();
+        ConversionProbe probe(env, *mTable, column, *mDefinition,
+                              [check, column](I_FieldEx* f) { return check || f == column; });
+        try {
+            if (check)
+                probe.TryCheck(c->get_Name(), check->get_Text(), tableName, caseSensitive);
+            else
+                probe.TryUnique(c->get_Name());
+        } catch (xException const& e) {
+            refuse(e, c->get_Name());
             throw;
         }
     }

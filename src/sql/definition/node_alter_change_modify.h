@@ -46,11 +46,12 @@ public:
 private:
     // Every stored value read back through the new type gives itself.
     void CheckValuesFit(SqlEnvironment& env);
-    // Every check over the column that the statement makes again holds for
-    // every record with the column's values in the new type, tried on a
-    // copy of the columns it reads: a check refusing one refuses the
-    // statement before anything changes (xConstraintError 0x23504).
-    void CheckKeptChecksHold(SqlEnvironment& env);
+    // Every check over the column that the statement makes again, and
+    // every check and one-column unique key its definition writes, holds
+    // for every record with the column's values in the new type, tried on a
+    // copy of the columns it reads: one refusing a record refuses the
+    // statement before anything changes (xConstraintError 0x23504, 0x23503).
+    void CheckConstraintsHold(SqlEnvironment& env);
 
     String mOldName;
     smart_ptr<Node_FieldDef> mDefinition;
