@@ -182,6 +182,53 @@ void SqlTrigger::FixTriggerText(String const& newName) {
     put_Text(String::fromUtf8(text));
 }
 
+void SqlTrigger::RenameColumnInTriggerText(String const& oldName, String const& newName, bool caseSensitive) {
+    std::string const source = mText.toUtf8();
+    std::vector<ZLexer::Token> const tokens = SignificantTokens(source);
+    auto text = [](ZLexer::Token const& t) {
+        char const* begin = t.start + (t.delimited ? 1 : 0);
+        char const* end = t.end - (t.delimited ? 1 : 0);
+        return end < begin ? String() : String::fromUtf8(std::string(begin, end));
+    };
+    auto isWord = [&](std::size_t i, char const* word) {
+        return i < tokens.size() && !tokens[i].delimited && text(tokens[i]).caseCompare(String(word)) == 0;
+    };
+    auto isColumn = [&](std::size_t i) {
+        if (i >= tokens.size() || !(tokens[i].type == tok::IDENTIFIER || tokens[i].keyword)) return false;
+        String const name = text(tokens[i]);
+        return caseSensitive ? name == oldName : name.caseCompare(oldName) == 0;
+    };
+    std::vector<std::size_t> renamed;
+    bool inUpdateOf = false;
+    for (std::size_t i = 0; i < tokens.size(); ++i) {
+        // UPDATE OF a, b ON ...: the columns before the first ON.
+        if (isWord(i, "update") && isWord(i + 1, "of")) {
+            inUpdateOf = true;
+            ++i;
+            continue;
+        }
+        if (inUpdateOf) {
+            if (tokens[i].type == tok::LITERAL_on) inUpdateOf = false;
+            else if (isColumn(i)) renamed.push_back(i);
+            continue;
+        }
+        if ((isWord(i, "new") || isWord(i, "old")) && i + 2 < tokens.size() && tokens[i + 1].type == tok::DOT &&
+            isColumn(i + 2) && (i + 3 >= tokens.size() || tokens[i + 3].type != tok::DOT))
+            renamed.push_back(i + 2);
+    }
+    if (renamed.empty()) return;
+    std::string const written = "\"" + newName.toUtf8() + "\"";
+    std::string out;
+    char const* copied = source.data();
+    for (std::size_t i : renamed) {
+        out.append(copied, tokens[i].start);
+        out += written;
+        copied = tokens[i].end;
+    }
+    out.append(copied, source.data() + source.size());
+    put_Text(String::fromUtf8(out));
+}
+
 void SqlTrigger::put_Enabled(bool enabled) {
     mEnabled = enabled;
     WriteSettings();

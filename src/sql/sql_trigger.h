@@ -61,6 +61,9 @@ public:
     // the text's first ON is written as the new one, delimited, and the
     // body is compiled again at its next run.
     void FixTriggerText(String const& newName);
+    // The text after a column of its table took a new name: the column's
+    // references through NEW and OLD and in UPDATE OF are written anew.
+    void RenameColumnInTriggerText(String const& oldName, String const& newName, bool caseSensitive);
 
     // Runs the trigger of a view over the rows of a material table (the
     // number tells one table from another): NEW and OLD are its row.

@@ -1,7 +1,8 @@
 // A table, view or column renamed by SQL or through the host's put_Name:
 // the checks and triggers that name it keep working after a reopen (their
 // texts are compiled again then), compared with SQLite, whose ALTER TABLE
-// ... RENAME rewrites its checks and triggers the same way.
+// ... RENAME rewrites its checks and triggers the same way (here: a
+// trigger's ON, its NEW and OLD columns and its UPDATE OF list).
 #include <string>
 #include <vector>
 
@@ -40,6 +41,15 @@ std::vector<RenameCase> const kCases = {
      {"CREATE TABLE t (id INTEGER, a INTEGER, aa INTEGER, CHECK (a + a < aa))"},
      "t", "a", "x",
      {"INSERT INTO t VALUES (1, 1, 5)", "INSERT INTO t VALUES (2, 3, 5)"}},
+    {"a column that triggers read through NEW and OLD and name in UPDATE OF",
+     {"CREATE TABLE t (id INTEGER, a INTEGER, b INTEGER)", "CREATE TABLE audit (id INTEGER, a INTEGER)",
+      "INSERT INTO t VALUES (1, 1, 1), (2, 2, 2)",
+      "CREATE TRIGGER ru AFTER UPDATE OF a ON t FOR EACH ROW WHEN NEW.a <> OLD.a BEGIN "
+      "INSERT INTO audit VALUES (OLD.a, NEW.a); END",
+      "CREATE TRIGGER ri BEFORE INSERT ON t FOR EACH ROW BEGIN INSERT INTO audit VALUES (NEW.id, NEW.a + NEW.b); END"},
+     "t", "a", "x",
+     {"UPDATE t SET x = x + 10 WHERE id = 1", "UPDATE t SET b = 5", "UPDATE t SET x = x WHERE id = 2",
+      "INSERT INTO t VALUES (3, 30, 3)"}},
     {"the table of a check and of a trigger",
      {"CREATE TABLE t (id INTEGER, a INTEGER CHECK (a <> 13))", "CREATE TABLE audit (id INTEGER, a INTEGER)",
       "CREATE TRIGGER r AFTER INSERT ON t FOR EACH ROW BEGIN INSERT INTO audit VALUES (NEW.id, NEW.a); END"},

@@ -82,18 +82,21 @@ void RewriteChecks(I_TableEx& table, I_FieldEx const* column, Change change) {
 
 void OnNameChanged(I_DatabaseEx* database, I_TableEx* table, I_View* view, I_FieldEx* column, String const& oldName,
                    String const& newName) {
-    if (column) {
-        if (table) RenameColumnInChecks(*table, column, oldName, newName);
-        return;
-    }
-    if (table) RenameTableInChecks(*table, oldName, newName);
-    // The triggers on the table or view name it after their ON.
+    if (column && table) RenameColumnInChecks(*table, column, oldName, newName);
+    if (!column && table) RenameTableInChecks(*table, oldName, newName);
+    // The triggers on the table or view name it after their ON, and its
+    // columns through NEW and OLD.
     auto* face = static_cast<I_Database*>(database->QueryInterface(I_Database::kIID));
+    bool const caseSensitive = database->get_IdentsCaseSensitive();
     for (std::uint32_t i = 1, n = face ? face->get_TriggerCount() : 0; i <= n; ++i) {
         smart_ptr<I_Trigger> trigger = face->get_Trigger(i);
         auto* sql = dynamic_cast<SqlTrigger*>(trigger.get());
         if (!sql) continue;
-        if ((table && sql->get_TriggeringTable() == table) || (view && sql->get_TriggeringView() == view))
+        if (!((table && sql->get_TriggeringTable() == table) || (view && sql->get_TriggeringView() == view)))
+            continue;
+        if (column)
+            sql->RenameColumnInTriggerText(oldName, newName, caseSensitive);
+        else
             sql->FixTriggerText(newName);
     }
 }
