@@ -7,7 +7,8 @@
 // - the equi-join of a and b over the link, with COUNT and SUM;
 // - the same over the plain key columns a.k = b.bk (no link of the schema);
 // - a three-table star join b - a - c with a filter on each side table;
-// - a correlated EXISTS over the 10^5 records of a.
+// - a correlated EXISTS over the 10^5 records of a;
+// - the UNION of two 10^6-row results (b's key pairs by ak and by bk).
 // The ratios ours / SQLite are printed at the end.
 #include <benchmark/benchmark.h>
 
@@ -201,6 +202,8 @@ char const* const kStar =
 char const* const kExists =
     "SELECT COUNT(*) FROM a WHERE EXISTS (SELECT 1 FROM b WHERE b.ak = a.id AND b.w > 990)";
 
+char const* const kUnion = "SELECT ak, w FROM b UNION SELECT bk, w FROM b";
+
 void BM_JoinLink_Ours(benchmark::State& s) { Ours_Query<&kLinkOurs>(s); }
 void BM_JoinLink_Sqlite(benchmark::State& s) { Sqlite_Query<&kLinkPeer>(s); }
 void BM_JoinKeys_Ours(benchmark::State& s) { Ours_Query<&kKeys>(s); }
@@ -209,6 +212,8 @@ void BM_Star_Ours(benchmark::State& s) { Ours_Query<&kStar>(s); }
 void BM_Star_Sqlite(benchmark::State& s) { Sqlite_Query<&kStar>(s); }
 void BM_Exists_Ours(benchmark::State& s) { Ours_Query<&kExists>(s); }
 void BM_Exists_Sqlite(benchmark::State& s) { Sqlite_Query<&kExists>(s); }
+void BM_Union_Ours(benchmark::State& s) { Ours_Query<&kUnion>(s); }
+void BM_Union_Sqlite(benchmark::State& s) { Sqlite_Query<&kUnion>(s); }
 
 #define ZK_JOIN_BENCH(name, iterations) \
     BENCHMARK(name)->Unit(benchmark::kMillisecond)->Iterations(iterations)->Repetitions(3)->ReportAggregatesOnly(true)
@@ -221,6 +226,8 @@ ZK_JOIN_BENCH(BM_Star_Ours, 2);
 ZK_JOIN_BENCH(BM_Star_Sqlite, 2);
 ZK_JOIN_BENCH(BM_Exists_Ours, 1);
 ZK_JOIN_BENCH(BM_Exists_Sqlite, 1);
+ZK_JOIN_BENCH(BM_Union_Ours, 1);
+ZK_JOIN_BENCH(BM_Union_Sqlite, 1);
 
 }  // namespace orx::bench
 
@@ -234,7 +241,8 @@ int main(int argc, char** argv) {
                           {"10^5 x 10^6 over key columns, COUNT + SUM (goal 0.5)", "BM_JoinKeys_Ours",
                            "BM_JoinKeys_Sqlite"},
                           {"three-table star join with filters", "BM_Star_Ours", "BM_Star_Sqlite"},
-                          {"correlated EXISTS over 10^5 records", "BM_Exists_Ours", "BM_Exists_Sqlite"}});
+                          {"correlated EXISTS over 10^5 records", "BM_Exists_Ours", "BM_Exists_Sqlite"},
+                          {"UNION of two 10^6-row results", "BM_Union_Ours", "BM_Union_Sqlite"}});
     orx::bench::gOurs = nullptr;
     orx::bench::gPeer = nullptr;
     benchmark::Shutdown();
