@@ -1,6 +1,7 @@
 #include "indexes/index_string.h"
 
 #include <unicode/ucol.h>
+#include <unicode/uiter.h>
 
 #include <cstring>
 #include <string_view>
@@ -764,47 +765,45 @@ smart_ptr<BitSet> Index_String::FindStartsWith(I_Value const& value, RecID maxRe
 
 namespace {
 
-// The sort key of a text under a collator, zero-terminated, into key.
-void SortKeyInto(UCollator const* coll, char16_t const* text, std::uint32_t n, std::vector<std::uint8_t>& key) {
-    key.resize(std::max<std::size_t>(key.capacity(), 64));
-    for (;;) {
-        std::int32_t need = ucol_getSortKey(coll, text, static_cast<std::int32_t>(n), key.data(),
-                                            static_cast<std::int32_t>(key.size()));
-        if (need <= 0) {
-            key.assign(1, 0);
-            return;
-        }
-        bool fits = static_cast<std::size_t>(need) <= key.size();
-        key.resize(static_cast<std::size_t>(need));
-        if (fits) return;
-    }
-}
-
-std::vector<std::uint8_t> SortKeyOf(UCollator const* coll, char16_t const* text, std::uint32_t n) {
-    std::vector<std::uint8_t> key;
-    SortKeyInto(coll, text, n, key);
-    return key;
-}
-
-// A bound of the sort keys at primary strength around a sort key.
-std::vector<std::uint8_t> PrimaryBound(std::vector<std::uint8_t> const& key, UColBoundMode mode) {
-    std::vector<std::uint8_t> bound(key.size() + 8);
+// The primary weights of a text: the bytes of its partial sort key before
+// the first level separator. Empty when it has none or ICU fails.
+std::vector<std::uint8_t> PrimaryWeightsOf(UCollator const* coll, char16_t const* text, std::uint32_t n) {
+    std::vector<std::uint8_t> primary;
+    UCharIterator it;
+    uiter_setString(&it, text, static_cast<std::int32_t>(n));
+    std::uint32_t state[2] = {0, 0};
+    std::uint8_t part[32];
     for (;;) {
         UErrorCode status = U_ZERO_ERROR;
-        std::int32_t need = ucol_getBound(key.data(), -1, mode, 1, bound.data(), static_cast<std::int32_t>(bound.size()),
-                                          &status);
-        if (status == U_BUFFER_OVERFLOW_ERROR || (need > 0 && static_cast<std::size_t>(need) > bound.size())) {
-            bound.resize(static_cast<std::size_t>(need) + 1);
-            continue;
+        std::int32_t got = ucol_nextSortKeyPart(coll, &it, state, part, sizeof part, &status);
+        if (U_FAILURE(status) || got < 0) return {};
+        for (std::int32_t i = 0; i < got; ++i) {
+            if (part[i] == 0x01) return primary;
+            primary.push_back(part[i]);
         }
-        if (U_FAILURE(status) || need <= 0) return {};
-        bound.resize(static_cast<std::size_t>(need));
-        return bound;
+        if (got < static_cast<std::int32_t>(sizeof part)) return primary;
     }
 }
 
-int CompareSortKeys(std::vector<std::uint8_t> const& a, std::vector<std::uint8_t> const& b) {
-    return std::strcmp(reinterpret_cast<char const*>(a.data()), reinterpret_cast<char const*>(b.data()));
+// Where a text's sort key lies beside the range of those whose primary
+// weights start with `primary` (not empty): below it (-1), in it (0) or
+// above it (1), from the first bytes of its partial sort key alone. In it
+// too when ICU fails: the texts then decide.
+int SideOfPrimaryRange(UCollator const* coll, char16_t const* text, std::uint32_t n,
+                       std::vector<std::uint8_t> const& primary, std::vector<std::uint8_t>& part) {
+    part.resize(primary.size());
+    UCharIterator it;
+    uiter_setString(&it, text, static_cast<std::int32_t>(n));
+    std::uint32_t state[2] = {0, 0};
+    UErrorCode status = U_ZERO_ERROR;
+    std::int32_t got = ucol_nextSortKeyPart(coll, &it, state, part.data(), static_cast<std::int32_t>(part.size()),
+                                            &status);
+    if (U_FAILURE(status) || got < 0) return 0;
+    std::size_t m = std::min(static_cast<std::size_t>(got), primary.size());
+    int c = m ? std::memcmp(part.data(), primary.data(), m) : 0;
+    if (c != 0) return c < 0 ? -1 : 1;
+    // A key that ends first orders before the range.
+    return m < primary.size() ? -1 : 0;
 }
 
 // The stored text tested last and its answer: the records of one key mostly
@@ -833,18 +832,13 @@ smart_ptr<BitSet> Index_String::FindStartsWith_Rechecked(String const& prefix, s
     UCollator const* coll = collator.get_Imp();
     // Texts with a prefix that collates equal to the prefix have sort keys
     // that begin with its primary weights, and so have their keys: they lie
-    // between these two bounds, from the first key not below the prefix
-    // at primary strength on.
-    std::vector<std::uint8_t> key = SortKeyOf(coll, prefix.c_str(), n);
+    // in that range, from the first key not below the prefix at primary
+    // strength on. The first bytes of a key's partial sort key tell where
+    // it lies.
+    std::vector<std::uint8_t> const primary = PrimaryWeightsOf(coll, prefix.c_str(), n);
     // A prefix of ignorable characters alone has no primary weights: every
     // text may start with it.
-    bool everyKey = key.size() <= 1 || key[0] == 0x01;
-    std::vector<std::uint8_t> lower, upper;
-    if (!everyKey) {
-        lower = PrimaryBound(key, UCOL_BOUND_LOWER);
-        upper = PrimaryBound(key, UCOL_BOUND_UPPER_LONG);
-        if (lower.empty() || upper.empty()) return nullptr;
-    }
+    bool everyKey = primary.empty();
     smart_ptr<I_Value> probe = mBaseValue->Clone(false);
     probe->put_String(prefix.c_str(), prefix.c_str() + n);
     smart_ptr<I_IndexIterator> it = MakeNewIndexIterator();
@@ -895,9 +889,9 @@ smart_ptr<BitSet> Index_String::FindStartsWith_Rechecked(String const& prefix, s
         }
         if (!everyKey) {
             std::u16string_view keyText = TextOf(*keyValue, holder);
-            SortKeyInto(coll, keyText.data(), static_cast<std::uint32_t>(keyText.size()), k);
-            if (CompareSortKeys(k, upper) > 0) break;
-            if (CompareSortKeys(k, lower) < 0) whole = true;
+            int side = SideOfPrimaryRange(coll, keyText.data(), static_cast<std::uint32_t>(keyText.size()), primary, k);
+            if (side > 0) break;
+            if (side < 0) whole = true;
         }
         if (whole) {
             r = it->NextDistinctValue();
