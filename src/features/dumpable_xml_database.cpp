@@ -10,6 +10,7 @@
 #include "features/dumpable_xml_sequence.h"
 #include "features/dumpable_xml_type.h"
 #include "features/dumper_xml_writer.h"
+#include "indexes/index_style.h"
 #include "kernel/errors/exceptions.h"
 #include "kernel/objects/schema_object_lists.h"
 #include "kernel/objects/type_checks.h"
@@ -42,7 +43,6 @@ std::uint32_t CountOf(smart_ptr<ArrayOfClasses<T*>> const& list) {
 // ---- writing --------------------------------------------------------------------------
 
 void Dumpable_XML_Database::CheckDumpable(I_DatabaseEx& db) {
-    auto refuse = [](char const* what) { throw xFeatureError(0xA000, what); };
     CheckCustomProperties(&db);
     for (std::uint32_t i = 1; i <= db.get_KeyValueCount(); ++i) CheckCustomProperties(db.get_KeyValue(i).get());
     for (std::uint32_t i = 1; i <= db.get_SequenceCount(); ++i)
@@ -50,7 +50,6 @@ void Dumpable_XML_Database::CheckDumpable(I_DatabaseEx& db) {
             CheckCustomProperties(s.get());
     for (std::uint32_t i = 1; i <= db.get_TypeCount(); ++i)
         if (smart_ptr<I_Type> t = db.get_Type(i)) Dumpable_XML_Type::CheckDumpable(*t);
-    if (CountOf(GetPermanentIndexStyles(smart_ptr<I_DatabaseEx>(&db))) > 0) refuse("XML dump of index styles");
     smart_ptr<TableExList> tables = GetPermanentAndSystemTablesEx(smart_ptr<I_DatabaseEx>(&db));
     for (std::uint32_t i = 1; i <= CountOf(tables); ++i) Dumpable_XML_Table::CheckDumpable(*tables->get_ItemAt(i));
     smart_ptr<LinkList> links = GetPermanentLinks(smart_ptr<I_DatabaseEx>(&db));
@@ -91,7 +90,18 @@ void Dumpable_XML_Database::DumpStructure(Dumper_XML_Writer& out, I_DatabaseEx& 
         for (std::uint32_t i = 1; i <= db.get_TypeCount(); ++i)
             if (smart_ptr<I_Type> t = db.get_Type(i)) Dumpable_XML_Type::DumpStructure(out, *t);
     }
-    out.PrintElementUnsigned("IndexStyleCount", 0);
+    smart_ptr<IndexStyleList> styles = GetPermanentIndexStyles(self);
+    out.PrintElementUnsigned("IndexStyleCount", CountOf(styles));
+    for (std::uint32_t i = 1; i <= CountOf(styles); ++i) {
+        I_IndexStyle* style = styles->get_ItemAt(i);
+        StContainerTag container(out, "IndexStyle", {{"Name", style->get_Name()}});
+        StNewLevel deeper(out);
+        // Its two settings; what the fields put in it is theirs.
+        if (smart_ptr<I_Property> p = style->get_Property(String("IgnoreLength")))
+            out.PrintElement("IgnoreLength", p->get_LongValue());
+        if (smart_ptr<I_Property> p = style->get_Property(String("IgnoreWords")))
+            out.PrintElement("IgnoreWords", p->get_StringValue());
+    }
     smart_ptr<TableExList> tables = GetPermanentAndSystemTablesEx(self);
     out.PrintElement("BaseObjectCount", static_cast<long long>(CountOf(tables)));
     for (std::uint32_t i = 1; i <= CountOf(tables); ++i) Dumpable_XML_Table::DumpStructure(out, *tables->get_ItemAt(i));
@@ -226,6 +236,11 @@ void Dumpable_XML_Database::OnStart(Loader_XML& loader, std::string_view name, X
             p->put_IsUDF(a.GetOr("UDF").parseLLong() != 0);
             p->put_ReturnLength(static_cast<std::uint32_t>(a.GetOr("UDF_ResultLength").parseULLong()));
         }
+    } else if (name == "IndexStyle") {
+        EnsureOpen();
+        String const styleName = a.Get("Name", name);
+        mStyle = mDatabaseEx->get_IndexStyle(styleName);
+        if (!mStyle) mStyle = mDatabaseEx->CreateIndexStyle(styleName, false);
     } else if (name == "Trigger") {
         MakeTrigger(loader, a);
     } else if (name == "BaseObjectData") {
@@ -301,6 +316,12 @@ void Dumpable_XML_Database::OnEnd(Loader_XML&, std::string_view name, std::strin
         if (settings && imp && FirstUnit(text)) imp->put_TimeSep(FirstUnit(text));
     } else if (name == "KeyDelimiter") {
         if (settings && imp && FirstUnit(text)) imp->put_KeyDelimiter(FirstUnit(text));
+    } else if (name == "IgnoreLength") {
+        if (mStyle) mStyle->Add(smart_ptr<I_Property>(new Prop_IgnoreLength(static_cast<std::uint32_t>(Number(text)))));
+    } else if (name == "IgnoreWords") {
+        if (mStyle) mStyle->Add(smart_ptr<I_Property>(new Prop_IgnoreWords(String::fromUtf8(text))));
+    } else if (name == "IndexStyle") {
+        mStyle = nullptr;
     } else if (name == "Types") {
         Dumpable_XML_Type::FinalCorrections(*mDatabaseEx, mPendingTypes);
     } else if (name == "DatabaseDesc") {

@@ -15,6 +15,7 @@
 #include "features/dumpable_xml_type.h"
 #include "features/loader_xml.h"
 #include "kernel/objects/i_trigger.h"
+#include "zshared/system/i_index_style.h"
 #include "zshared/containers/smart_ptr.h"
 
 namespace orx {
@@ -52,6 +53,7 @@ private:
     XmlLoadContext mContext;
     std::vector<PendingTypeLinks> mPendingTypes;
     std::vector<smart_ptr<I_Trigger>> mTriggers;
+    smart_ptr<I_IndexStyle> mStyle;  // the one whose settings are read
     XmlCustomProperties mProperties;
 };
 

@@ -12,6 +12,7 @@
 #include "fields/i_field_ex.h"
 #include "fields/i_fld_approximate.h"
 #include "fields/i_fld_array.h"
+#include "fields/string_field.h"
 #include "fields/i_fld_blob.h"
 #include "fields/i_fld_object_ptr.h"
 #include "fields/i_fld_string.h"
@@ -23,6 +24,7 @@
 #include "zshared/strings/hex_string.h"
 #include "zshared/values/i_value.h"
 #include "zshared/values/i_value_binary.h"
+#include "zshared/system/i_index_style.h"
 #include "zshared/system/property_container.h"
 #include "zshared/strings/type_names.h"
 #include "zshared/strings/xml_encoding.h"
@@ -182,6 +184,9 @@ void Dumpable_XML_Field::DumpStructure(Dumper_XML_Writer& out, I_FieldEx& field)
         out.PrintElementUnsigned("ArrayItemsCount", a->get_DimSize());
     }
     if (field.get_IsMethod() && !field.get_Identity()) out.PrintElement("Method", field.get_MethodText());
+    if (smart_ptr<I_Unknown> s = field.get_IndexStyle())
+        if (auto* style = static_cast<I_IndexStyle*>(s->QueryInterface(I_IndexStyle::kIID)); style && !style->get_IsTemporary())
+            out.PrintElement("IndexStyleName", style->get_Name());
     if (auto* a = As<I_FldApproximate>(field)) {
         out.PrintElement("Precision", static_cast<long long>(a->get_Precision()));
         out.PrintElement("Scale", static_cast<long long>(a->get_Scale()));
@@ -358,6 +363,7 @@ void Dumpable_XML_Field::OnEnd(Loader_XML&, std::string_view name, std::string c
     else if (name == "Compressed") flag(kFieldCompressed);
     else if (name == "Identity") flag(kFieldIdentity);
     else if (name == "Method") mMethod = String::fromUtf8(text);
+    else if (name == "IndexStyleName") mIndexStyleName = String::fromUtf8(text);
     else if (name == "IndexByWords") flag(kFieldIndexByWords);
     else if (name == "Target") mTarget = String::fromUtf8(text);
     else if (name == "LinkName") mLinkName = String::fromUtf8(text);
@@ -426,6 +432,11 @@ void Dumpable_XML_Field::CreateField() {
     }
     if (!mDefaultExpression.isEmpty())
         if (auto* imp = dynamic_cast<Field_Imp*>(field.get())) imp->put_DefaultExpression(mDefaultExpression);
+    if (!mIndexStyleName.isEmpty()) {
+        I_DatabaseEx* db = mTable->get_DatabaseEx();
+        smart_ptr<I_IndexStyle> style = db ? db->get_IndexStyle(mIndexStyleName) : nullptr;
+        if (auto* text = dynamic_cast<ZString*>(field.get()); text && style) text->put_IndexStyle(style);
+    }
     mProperties.ApplyTo(field.get());
 }
 

@@ -69,6 +69,7 @@ private:
     std::int32_t mScale = 0;
     bool mHasPrecision = false;
     String mIndexName;
+    String mIndexStyleName;
     String mDefaultValue;
     bool mHasDefaultValue = false;
     bool mNullDefault = false;

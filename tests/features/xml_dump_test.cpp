@@ -26,6 +26,9 @@
 #include "links/binary_link_imp.h"
 #include "links/i_link2.h"
 #include "fields/i_fld_array.h"
+#include "fields/i_fld_string.h"
+#include "fields/string_field.h"
+#include "indexes/index_style.h"
 #include "kernel/objects/i_trigger.h"
 #include "schema/custom_properties.h"
 #include "schema/i_key_value.h"
@@ -929,6 +932,88 @@ TEST_F(XmlDump, ArrayAndVariantFieldsLoadBackWithTheirValues) {
     smart_ptr<zsql::I_SqlDatabase> again = Open(source, false);
     EXPECT_EQ(take(*again->get_BaseDatabase()), expected);
     again->get_BaseDatabase()->Close();
+}
+
+// Index styles come back from a database dump with their settings, and the
+// fields that use one use it again; after a reopen of both sides.
+TEST_F(XmlDump, IndexStylesLoadBackWithTheirSettingsAndTheirFields) {
+    std::filesystem::path source = folder.path() / "styles.zdb";
+    std::filesystem::path dump = folder.path() / "styles.xml";
+    std::filesystem::create_directories(folder.path() / "styles-target");
+    std::filesystem::path target = folder.path() / "styles-target" / "db.zdb";
+    auto take = [](I_Database& db) {
+        auto& ex = dynamic_cast<I_DatabaseEx&>(db);
+        std::vector<std::string> out;
+        for (std::uint32_t i = 1; i <= ex.get_IndexStyleCount(); ++i) {
+            smart_ptr<I_IndexStyle> s = ex.get_IndexStyle_ByIndex(i);
+            std::string line = "style " + s->get_Name().toUtf8() + " temporary " + std::to_string(s->get_IsTemporary());
+            if (smart_ptr<I_Property> p = s->get_Property(String("IgnoreLength")))
+                line += " length " + std::to_string(p->get_LongValue());
+            if (smart_ptr<I_Property> p = s->get_Property(String("IgnoreWords"))) line += " words '" + p->get_StringValue().toUtf8() + "'";
+            if (!s->get_IsTemporary()) out.push_back(line);
+        }
+        smart_ptr<I_TableEx> t = db.get_Table(String("T"));
+        for (std::uint16_t i = 1; t && i <= t->get_FieldCount(); ++i) {
+            I_FieldEx* f = t->get_FieldEx(i);
+            smart_ptr<I_Unknown> s = f->get_IndexStyle();
+            auto* style = s ? static_cast<I_IndexStyle*>(s->QueryInterface(I_IndexStyle::kIID)) : nullptr;
+            auto* text = static_cast<I_FldString*>(f->QueryInterface(I_FldString::kIID));
+            out.push_back("field " + f->get_Name().toUtf8() + " style " +
+                          (style && !style->get_IsTemporary() ? style->get_Name().toUtf8() : "-") + " words " +
+                          std::to_string(text && text->get_IndexByWords()));
+        }
+        std::sort(out.begin(), out.end());
+        return out;
+    };
+    {
+        smart_ptr<zsql::I_SqlDatabase> d = Open(source, true);
+        auto& ex = dynamic_cast<I_DatabaseEx&>(*d->get_BaseDatabase());
+        smart_ptr<I_IndexStyle> words = ex.CreateIndexStyle(String("short & <stop>"), false);
+        words->Add(smart_ptr<I_Property>(new Prop_IgnoreLength(2)));
+        words->Add(smart_ptr<I_Property>(new Prop_IgnoreWords(String("the a \"an\" & of"))));
+        smart_ptr<I_IndexStyle> plain = ex.CreateIndexStyle(String("plain"), false);
+        plain->Add(smart_ptr<I_Property>(new Prop_IgnoreLength(4)));
+        ex.CreateIndexStyle(String("unused"), false);
+        smart_ptr<I_TableEx> t = d->get_BaseDatabase()->CreateTable(String("T"));
+        smart_ptr<PropertyContainer> length(new PropertyContainer);
+        length->Add(new Prop_MaxLen(40));
+        t->CreateField(String("title"), kTypeVarChar, kFieldNullable | kFieldIndexed | kFieldIndexByWords,
+                       smart_ptr<I_PropertyContainer>(length.get()));
+        t->CreateField(String("note"), kTypeVarChar, kFieldNullable | kFieldIndexed,
+                       smart_ptr<I_PropertyContainer>(length.get()));
+        t->CreateField(String("n"), kTypeLong, kFieldNullable, nullptr);
+        dynamic_cast<ZString*>(t->get_Field(String("title")))->put_IndexStyle(words);
+        dynamic_cast<ZString*>(t->get_Field(String("note")))->put_IndexStyle(plain);
+        d->SqlExecute(String("INSERT INTO T VALUES ('the art of it', 'a note', 1), ('of mice', 'no', 2)"));
+        d->get_BaseDatabase()->Close();
+    }
+    std::vector<std::string> expected;
+    {
+        smart_ptr<zsql::I_SqlDatabase> d = Open(source, false);
+        expected = take(*d->get_BaseDatabase());
+        d->get_BaseDatabase()->Dump(At(dump), kDumpKindXml, kDumpStructureAndRecords, true, kOsDefault, "UTF-8");
+        d->get_BaseDatabase()->Close();
+    }
+    EXPECT_EQ(expected, (std::vector<std::string>{"field n style - words 0", "field note style plain words 0",
+                                                  "field title style short & <stop> words 1",
+                                                  "style plain temporary 0 length 4",
+                                                  "style short & <stop> temporary 0 length 2 words 'the a \"an\" & of'",
+                                                  "style unused temporary 0"}));
+    {
+        smart_ptr<zsql::I_SqlDatabase> d = zsql::CreateSqlDatabase(kStorage_Default, false);
+        d->get_BaseDatabase()->LoadDump(At(dump), At(target), kDumpKindXml, "UTF-8");
+        EXPECT_EQ(take(*d->get_BaseDatabase()), expected);
+        d->get_BaseDatabase()->Close();
+    }
+    smart_ptr<zsql::I_SqlDatabase> got = Open(target, false);
+    EXPECT_EQ(take(*got->get_BaseDatabase()), expected);
+    EXPECT_EQ(Take(*got->get_BaseDatabase()), [&] {
+        smart_ptr<zsql::I_SqlDatabase> s = Open(source, false);
+        Snapshot snapshot = Take(*s->get_BaseDatabase());
+        s->get_BaseDatabase()->Close();
+        return snapshot;
+    }());
+    got->get_BaseDatabase()->Close();
 }
 
 // Triggers come back from a database dump with every setting; they do not
