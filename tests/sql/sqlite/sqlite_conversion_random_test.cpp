@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "database/i_database.h"
+#include "kernel/objects/i_trigger.h"
 #include "sql/sql_differential.h"
 
 namespace orx::zsql::test {
@@ -34,7 +35,10 @@ struct Tab {
 
 class Generator {
 public:
-    explicit Generator(unsigned seed) : mRng(seed) {}
+    // With extras, the database also holds what a second stream of the seed
+    // picks: triggers on the first table writing into a table, and tables
+    // whose foreign key over two columns names a compound key.
+    explicit Generator(unsigned seed, bool extras = false) : mRng(seed), mExtraRng(seed + 7919), mExtras(extras) {}
 
     int Int(int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(mRng); }
     bool Chance(int percent) { return Int(1, 100) <= percent; }
@@ -199,15 +203,47 @@ public:
                 sql += "INSERT INTO " + tab.name + " VALUES(" + values + ");";
             }
             if (t == 0) mFirstRows = rows;
+            if (compound) mCompound.push_back({tab.name, rows});
             tables.push_back(tab);
         }
+        if (mExtras) sql += Extras(tables);
         sql += "COMMIT;";
         return tables;
     }
 
 private:
+    int Extra(int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(mExtraRng); }
+
+    std::string Extras(std::vector<Tab>& tables) {
+        std::string sql = "CREATE TABLE trail(tab TEXT, n INTEGER, what TEXT);";
+        tables.push_back({"trail", {{"tab", Kind::kText, "TEXT"}, {"n", Kind::kInteger, "INTEGER"}, {"what", Kind::kText, "TEXT"}}});
+        if (Extra(0, 1))
+            sql += "CREATE TRIGGER t0_gone AFTER DELETE ON t0 BEGIN INSERT INTO trail VALUES('t0', OLD.id, 'gone'); END;";
+        if (Extra(0, 1))
+            sql += "CREATE TRIGGER t0_new BEFORE INSERT ON t0 WHEN NEW.id % 2 = 0 BEGIN "
+                   "INSERT INTO trail VALUES('t0', NEW.id, 'even'); END;";
+        for (auto const& [name, rows] : mCompound) {
+            std::string const child = "c_" + name;
+            bool const cascade = Extra(0, 1) != 0;
+            sql += "CREATE TABLE " + child + "(id INTEGER PRIMARY KEY, a INTEGER, b TEXT, FOREIGN KEY(a, b) REFERENCES " +
+                   name + "(k1, k2) ON DELETE " + (cascade ? "CASCADE" : "SET NULL") + ");";
+            tables.push_back({child, {{"id", Kind::kInteger, "INTEGER"}, {"a", Kind::kInteger, "INTEGER"},
+                                      {"b", Kind::kText, "TEXT"}}, true});
+            int const n = Extra(0, 30);
+            for (int r = 1; r <= n; ++r) {
+                int const k = rows > 0 && Extra(0, 4) ? Extra(1, rows) : 0;
+                sql += "INSERT INTO " + child + " VALUES(" + std::to_string(r) + ", " +
+                       (k ? std::to_string(k) + ", 'k" + std::to_string(k % 3) + "'" : std::string("NULL, 'k1'")) + ");";
+            }
+        }
+        return sql;
+    }
+
     std::mt19937 mRng;
+    std::mt19937 mExtraRng;
+    bool mExtras;
     int mFirstRows = 0;
+    std::vector<std::pair<std::string, int>> mCompound;  // tables keyed on (k2, k1), their rows
 };
 
 // The SQLite expression that gives a column's value as ours holds it.
@@ -223,15 +259,16 @@ class SqliteConversionRandom : public SqlDifferential {
 protected:
     // An empty SQLite file and an empty database of ours, then the seed's
     // database made in SQLite and converted; its tables.
-    std::vector<Tab> MakeAndConvert(unsigned seed) {
+    std::vector<Tab> MakeAndConvert(unsigned seed, bool extras = false) {
         sqlite3_close(peer);
         std::filesystem::remove(peerPath);
         sqlite3_open(peerPath.c_str(), &peer);
         smart_ptr<I_Database> base = db->get_BaseDatabase();
+        while (base->get_TriggerCount() > 0) base->DropTrigger(base->get_Trigger(1u));
         while (base->get_LinkCount() > 0) base->DropLink(base->get_Link(1u));
         while (base->get_ViewCount() > 0) base->DropView(base->get_View(1u));
         while (base->get_TableCount() > 0) base->DropTable(base->get_TableEx(1u));
-        Generator g(seed);
+        Generator g(seed, extras);
         std::string sql;
         std::vector<Tab> tables = g.Make(sql);
         char* error = nullptr;
@@ -260,6 +297,42 @@ TEST_F(SqliteConversionRandom, ConvertedDatabasesAnswerAsTheirSource) {
             Reopen();
         }
     }
+}
+
+// Converted, the database takes changes as its source does: deletions that
+// cascade or set NULL through foreign keys of one and two columns (SQLite's
+// foreign keys on), inserts that fire triggers, refusals of pointers
+// without a key; the tables compared after the changes and after a reopen.
+TEST_F(SqliteConversionRandom, ConvertedDatabasesTakeChangesAsTheirSource) {
+    int children = 0, fired = 0;
+    for (unsigned seed = 1; seed <= 60; ++seed) {
+        SCOPED_TRACE("seed " + std::to_string(seed));
+        std::vector<Tab> const tables = MakeAndConvert(seed, true);
+        if (::testing::Test::HasFailure()) return;
+        ASSERT_EQ(ExecSqlite("PRAGMA foreign_keys = ON"), SQLITE_OK);
+        std::vector<std::string> changes = {"DELETE FROM t0 WHERE id % 3 = 0", "INSERT INTO t0(id) VALUES(1000)",
+                                            "INSERT INTO t0(id) VALUES(1001)"};
+        for (Tab const& t : tables) {
+            if (t.name.rfind("c_", 0) == 0) {
+                changes.push_back("INSERT INTO " + t.name + " VALUES(500, 999999, 'k0')");  // no such key
+                changes.push_back("INSERT INTO " + t.name + " VALUES(501, NULL, 'k0')");
+                changes.push_back("DELETE FROM " + t.name.substr(2) + " WHERE k1 % 2 = 0");
+            }
+            for (Col const& c : t.cols)
+                if (c.name == "rf" && t.rowidKey)
+                    changes.push_back("INSERT INTO " + t.name + "(id, rf) VALUES(100000, 999999)");  // no such key
+        }
+        for (std::string const& change : changes) ASSERT_EQ(DiffersAsChange(change), "") << change;
+        for (Tab const& t : tables) children += t.name.rfind("c_", 0) == 0 ? 1 : 0;
+        fired += RunSqlite("SELECT 1 FROM trail").empty() ? 0 : 1;
+        for (int round = 0; round < 2; ++round) {
+            for (Tab const& t : tables) ASSERT_EQ(Compared(t), "") << t.name << " round " << round;
+            Reopen();
+        }
+    }
+    // The seeds reach what they are for.
+    EXPECT_GT(children, 5);
+    EXPECT_GT(fired, 10);
 }
 
 // The comparison is no formality: a source row changed after the conversion,
