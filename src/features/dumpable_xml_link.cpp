@@ -4,9 +4,9 @@
 #include "database/i_database.h"
 #include "database/i_database_ex.h"
 #include "database/link_foreign_key.h"
+#include "features/dumpable_xml_custom_properties.h"
 #include "features/dumpable_xml_key_value.h"
 #include "features/dumpable_xml_table.h"
-#include "features/dumpable_xml_custom_properties.h"
 #include "features/dumper_xml_writer.h"
 #include "fields/i_field_ex.h"
 #include "kernel/errors/exceptions.h"
@@ -20,6 +20,7 @@
 #include "schema/i_key_value_ex.h"
 #include "tables/i_constrainable.h"
 #include "tables/i_table_ex.h"
+#include "values/array_forms.h"
 #include "zshared/containers/array_set.h"
 #include "zshared/containers/bit_set.h"
 #include "zshared/system/property_container.h"
@@ -58,8 +59,11 @@ void Dumpable_XML_Link::CheckDumpable(I_Link& link) {
     for (std::uint32_t i = 1; i <= link.get_KeyValueCount(); ++i) CheckCustomProperties(link.get_KeyValue(i));
     if (link.get_Kind() == kLink_OnValues) {
         auto* values = static_cast<I_LinkOnValues*>(link.QueryInterface(I_LinkOnValues::kIID));
-        if (!values || values->get_FieldCount() != 1)
-            throw xFeatureError(0xA000, "XML dump of a link on the values of several fields");
+        I_FieldEx* ptr = values ? values->get_ForeignKeyField(1) : nullptr;
+        // A foreign key over several columns has no element form yet.
+        if (!values || values->get_FieldCount() == 0 ||
+            (values->get_FieldCount() > 1 && ForeignKeyOf(link, ptr ? ptr->get_TableEx() : nullptr)))
+            throw xFeatureError(0xA000, "XML dump of a foreign key on the values of several fields");
     } else if (link.get_Kind() != kLink_ObjectPtr && !IsBinary(link)) {
         throw xFeatureError(0xA000, "XML dump of this kind of link");
     }
@@ -85,8 +89,11 @@ void Dumpable_XML_Link::DumpStructure(Dumper_XML_Writer& out, I_Link& link) {
     } else if (kind == kLink_OnValues) {
         auto* values = static_cast<I_LinkOnValues*>(link.QueryInterface(I_LinkOnValues::kIID));
         I_FieldEx* ptr = values ? values->get_ForeignKeyField(1) : nullptr;
-        TableAndField(out, "Key", values ? values->get_PrimaryKeyField(1) : nullptr);
-        TableAndField(out, "Ptr", ptr);
+        // One "Key" and "Ptr" a pair, in the pairs' order.
+        for (std::uint16_t i = 1; i <= (values ? values->get_FieldCount() : 1); ++i) {
+            TableAndField(out, "Key", values ? values->get_PrimaryKeyField(i) : nullptr);
+            TableAndField(out, "Ptr", values ? values->get_ForeignKeyField(i) : nullptr);
+        }
         // A link a foreign key stands for comes back as that foreign key.
         if (smart_ptr<I_Constraint> fk = ForeignKeyOf(link, ptr ? ptr->get_TableEx() : nullptr))
             out.PrintElement("ForeignKey", fk->get_Name());
@@ -182,6 +189,8 @@ void Dumpable_XML_Link::OnEnd(Loader_XML& loader, std::string_view name, std::st
         if (mSide == -1) mLeftType = static_cast<std::uint16_t>(t);
         else if (mSide == -2) mRightType = static_cast<std::uint16_t>(t);
     } else if (name == "Key" || name == "Ptr" || name == "Left" || name == "Right") {
+        if (name == "Key") mKeys.emplace_back(mKeyTable, mKeyField);
+        if (name == "Ptr") mPtrs.emplace_back(mPtrTable, mPtrField);
         mSide = 0;
     } else if (name == "LinkDesc") {
         CreateLink(loader);
@@ -219,6 +228,22 @@ void Dumpable_XML_Link::CreateLink(Loader_XML& loader) {
                                    static_cast<long long>(mStorageKind ? kLinkStorage_System : kLinkStorage_User)));
         mDatabase.CreateLink(mName, mOrdered ? kLink_Binary2 : kLink_Binary,
                              smart_ptr<I_PropertyContainer const>(props.get()), false, true);
+    } else if (mKind == kLink_OnValues && (mKeys.size() > 1 || mPtrs.size() > 1)) {
+        if (mKeys.size() != mPtrs.size()) loader.Fail("a link on values with unpaired fields");
+        using FieldArray = ArrayOfSmartPtrs<smart_ptr<I_FieldEx>>;
+        smart_ptr<FieldArray> keys(new FieldArray(static_cast<std::uint32_t>(mKeys.size()), kOwnItems));
+        smart_ptr<FieldArray> ptrs(new FieldArray(static_cast<std::uint32_t>(mPtrs.size()), kOwnItems));
+        for (std::size_t i = 0; i < mKeys.size(); ++i) {
+            I_FieldEx* key = field(mKeys[i].first, mKeys[i].second);
+            I_FieldEx* ptr = field(mPtrs[i].first, mPtrs[i].second);
+            if (!key || !ptr) loader.Fail("a link on fields the dump does not describe");
+            keys->AddItem(smart_ptr<I_FieldEx>(key));
+            ptrs->AddItem(smart_ptr<I_FieldEx>(ptr));
+        }
+        props->Add(new Prop_Simple(String("Keys"), smart_ptr<I_Unknown>(keys.get())));
+        props->Add(new Prop_Simple(String("Ptrs"), smart_ptr<I_Unknown>(ptrs.get())));
+        props->Add(new Prop_Simple(String("OnUpdate"), static_cast<long long>(mOnUpdate)));
+        mDatabase.CreateLink(mName, kLink_OnValues, smart_ptr<I_PropertyContainer const>(props.get()), false, true);
     } else if (mKind == kLink_OnValues) {
         I_FieldEx* key = field(mKeyTable, mKeyField);
         I_FieldEx* ptr = field(mPtrTable, mPtrField);

@@ -5,6 +5,8 @@
 #pragma once
 
 #include <cstdint>
+#include <utility>
+#include <vector>
 
 #include "features/loader_xml.h"
 #include "zshared/containers/smart_ptr.h"
@@ -48,6 +50,9 @@ private:
     // -1 "Left", -2 "Right".
     int mSide = 0;
     String mKeyTable, mKeyField, mPtrTable, mPtrField, mLeftTable, mRightTable;
+    // Each "Key" and "Ptr" met, as table and field: a link on values over
+    // several pairs has one of each a pair.
+    std::vector<std::pair<String, String>> mKeys, mPtrs;
     std::uint16_t mLeftType = 0xFFFF, mRightType = 0xFFFF;
 };
 

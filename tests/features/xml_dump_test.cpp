@@ -25,6 +25,7 @@
 #include "links/i_link.h"
 #include "links/binary_link_imp.h"
 #include "links/i_link2.h"
+#include "links/i_link_on_values.h"
 #include "fields/i_fld_array.h"
 #include "fields/i_fld_string.h"
 #include "fields/string_field.h"
@@ -43,6 +44,7 @@
 #include "support/file_bytes.h"
 #include "support/temp_folder.h"
 #include "tables/i_table_ex.h"
+#include "values/array_forms.h"
 #include "zshared/containers/array_set.h"
 #include "zshared/containers/bit_set.h"
 #include "zshared/streams/disk_location.h"
@@ -1013,6 +1015,81 @@ TEST_F(XmlDump, IndexStylesLoadBackWithTheirSettingsAndTheirFields) {
         s->get_BaseDatabase()->Close();
         return snapshot;
     }());
+    got->get_BaseDatabase()->Close();
+}
+
+// A link on values over several field pairs comes back from a database
+// dump over the same pairs, with its rules in force; after a reopen.
+TEST_F(XmlDump, ALinkOnSeveralPairsLoadsBackOverTheSamePairs) {
+    std::filesystem::path source = folder.path() / "pairs.zdb";
+    std::filesystem::path dump = folder.path() / "pairs.xml";
+    std::filesystem::create_directories(folder.path() / "pairs-target");
+    std::filesystem::path target = folder.path() / "pairs-target" / "db.zdb";
+    auto describe = [](I_Database& db) {
+        smart_ptr<I_Link> link = db.get_Link(String("K-P"));
+        auto* values = link ? static_cast<I_LinkOnValues*>(link->QueryInterface(I_LinkOnValues::kIID)) : nullptr;
+        if (!values) return std::string("no link");
+        std::string out = "kind " + std::to_string(link->get_Kind()) + " delete " + std::to_string(link->get_OnDelete()) +
+                          " update " + std::to_string(link->get_OnUpdate()) + ":";
+        for (std::uint16_t i = 1; i <= values->get_FieldCount(); ++i)
+            out += " " + values->get_PrimaryKeyField(i)->get_Name().toUtf8() + "<-" +
+                   values->get_ForeignKeyField(i)->get_Name().toUtf8();
+        return out;
+    };
+    {
+        smart_ptr<zsql::I_SqlDatabase> d = Open(source, true);
+        for (char const* text : {"CREATE TABLE K (a LONG INDEXED, b VARCHAR(10) INDEXED, n LONG)",
+                                 "CREATE TABLE P (x LONG INDEXED, y VARCHAR(10) INDEXED, m LONG)",
+                                 "INSERT INTO K VALUES (1, 'a', 10), (1, 'b', 11), (2, 'a', 12)",
+                                 "INSERT INTO P VALUES (1, 'a', 1), (1, 'b', 2), (2, 'a', 3), (1, 'a', 4), (NULL, 'a', 5)"})
+            ASSERT_EQ(ErrorOf([&] { d->SqlExecute(String::fromUtf8(text)); }), 0u) << text;
+        I_Database& db = *d->get_BaseDatabase();
+        smart_ptr<I_TableEx> k = db.get_Table(String("K"));
+        smart_ptr<I_TableEx> p = db.get_Table(String("P"));
+        smart_ptr<ArrayOfPtrs<I_FieldEx*>> unique(new ArrayOfPtrs<I_FieldEx*>(2, kNotOwnItems));
+        unique->AddItem(k->get_Field(String("b")));
+        unique->AddItem(k->get_Field(String("a")));
+        k->CreateCompoundIndex(String("k_ba"), unique, true);
+        using FieldArray = ArrayOfSmartPtrs<smart_ptr<I_FieldEx>>;
+        smart_ptr<FieldArray> keys(new FieldArray(2, kOwnItems)), ptrs(new FieldArray(2, kOwnItems));
+        keys->AddItem(smart_ptr<I_FieldEx>(k->get_Field(String("a"))));
+        keys->AddItem(smart_ptr<I_FieldEx>(k->get_Field(String("b"))));
+        ptrs->AddItem(smart_ptr<I_FieldEx>(p->get_Field(String("x"))));
+        ptrs->AddItem(smart_ptr<I_FieldEx>(p->get_Field(String("y"))));
+        ASSERT_NE(db.CreateLink(String("K-P"), kLink_OnValues,
+                                smart_ptr<I_PropertyContainer const>(
+                                    Props({{"Keys", smart_ptr<I_Unknown>(keys.get())}, {"Ptrs", smart_ptr<I_Unknown>(ptrs.get())}},
+                                          {{"OnDeletion", 2}, {"OnUpdate", 3}})
+                                        .get()),
+                                false, true),
+                  nullptr);
+        db.Close();
+    }
+    std::string expected;
+    Snapshot records;
+    {
+        smart_ptr<zsql::I_SqlDatabase> d = Open(source, false);
+        expected = describe(*d->get_BaseDatabase());
+        records = Take(*d->get_BaseDatabase());
+        d->get_BaseDatabase()->Dump(At(dump), kDumpKindXml, kDumpStructureAndRecords, true, kOsDefault, "UTF-8");
+        d->get_BaseDatabase()->Close();
+    }
+    EXPECT_EQ(expected, "kind 3 delete 2 update 3: a<-x b<-y");
+    {
+        smart_ptr<zsql::I_SqlDatabase> d = zsql::CreateSqlDatabase(kStorage_Default, false);
+        d->get_BaseDatabase()->LoadDump(At(dump), At(target), kDumpKindXml, "UTF-8");
+        d->get_BaseDatabase()->Close();
+    }
+    smart_ptr<zsql::I_SqlDatabase> got = Open(target, false);
+    EXPECT_EQ(describe(*got->get_BaseDatabase()), expected);
+    EXPECT_EQ(Take(*got->get_BaseDatabase()), records);
+    // In force: a pointer pair without its key is refused, deleting (1, 'a')
+    // takes its two pointer records.
+    EXPECT_NE(ErrorOf([&] { got->SqlExecute(String("INSERT INTO P VALUES (2, 'b', 6)")); }), 0u);
+    got->SqlExecute(String("DELETE FROM K WHERE a = 1 AND b = 'a'"));
+    got->get_BaseDatabase()->Close();
+    got = Open(target, false);
+    EXPECT_EQ(got->get_BaseDatabase()->get_Table(String("P"))->get_RecordCount(), 3u);
     got->get_BaseDatabase()->Close();
 }
 
