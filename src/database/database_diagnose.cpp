@@ -78,6 +78,7 @@ bool Database_imp::Diagnose_MT_imp() {
 
 bool Database_imp::DiagnoseWithExplain_imp(smart_ptr<I_OStream> stream, EVerboseLevel level, Node_Explain* node) {
     std::lock_guard lock(mMutex);
+    ReadAllDeferredTables();
     if (!mStorage->get_IsOpen()) {
         smart_ptr<I_Location> location = mStorage->get_Location();
         throw xOSFileError(0x59505, location ? location->get_String() : String());

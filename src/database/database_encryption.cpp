@@ -18,6 +18,7 @@
 namespace orx {
 
 std::vector<Encryptable_Imp*> Database_imp::EncryptableChildren_() const {
+    ReadAllDeferredTables();
     std::vector<Encryptable_Imp*> tables;
     tables.reserve(mTables.size());
     for (auto const& t : mTables)

@@ -260,6 +260,13 @@ public:
     // ---- tables ----
     std::uint32_t get_TableCount() const override;
     smart_ptr<I_TableEx> get_TableEx(std::uint32_t position) const override;
+    std::uint32_t get_ListedTableCount() const override;
+    smart_ptr<I_TableEx> get_TableExIfRead(std::uint32_t position) const override;
+    // Whether an open reads stored tables at their first use (the
+    // default) or whole, as tests compare.
+    void put_DefersTableReads(bool defers) { mDefersTableReadsAllowed = defers; }
+    // The IDs of the tables that wait for their first use.
+    std::vector<std::uint32_t> get_DeferredTableIDs() const;
     smart_ptr<I_TableEx> get_Table(String const& name) const override;
     smart_ptr<I_TableEx> GetTableByID(std::int32_t id) const override;
     smart_ptr<I_TableEx> CreateTable(String const& name, std::uint32_t kind, EStorageType storage,
@@ -526,6 +533,13 @@ private:
                                   bool sound);
     void OpenSchema();
     void CheckFileFormatAndReadSchema();
+    // Stored tables whose elements wait for their first use
+    // (database_deferred_tables.cpp).
+    void MarkDeferredTable(I_TableEx* table);
+    void CountDeferredTables();
+    bool get_IsDeferred(I_TableEx const* table) const;
+    smart_ptr<I_TableEx> ReadIfDeferred(smart_ptr<I_TableEx> table) const;
+    void ReadAllDeferredTables() const;
     // Format upgrades of older files; each step answers true.
     bool ConvertFormat_20_23(bool readSchema);
     bool ConvertFormat_23_24(bool readSchema);
@@ -696,6 +710,11 @@ private:
     bool mIdentsCaseSensitive = false;
     char16_t mKeyDelimiter = u'.';
     bool mIsRestored = false;
+    // While on (during the schema's read at open), stored tables are read
+    // by their own properties; the count says how many still wait.
+    bool mDeferTableReads = false;
+    bool mDefersTableReadsAllowed = true;
+    mutable std::uint32_t mDeferredTables = 0;
     // The last open found a damaged journal and restored nothing: the files
     // may hold part of an unfinished flush, and the diagnose says so.
     bool mJournalDamaged = false;

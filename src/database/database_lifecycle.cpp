@@ -440,11 +440,16 @@ void Database_imp::Open_imp() {
         if (mStorageType != kStorage_RAM) {
             OpenSchema();
             mSchemaObjectID = 1;
+            // Tables are read at their first use unless the open itself
+            // must see every field (a rebuild of indexes, a rollback).
+            mDeferTableReads = mDefersTableReadsAllowed && !recovery.rebuildIndexes && !mIsRestored && !mCancelling;
             CheckFileFormatAndReadSchema();
+            mDeferTableReads = false;
             WarnOfUnownedFiles();
             FinishRecoveryAtOpen(recovery);
         }
     } catch (...) {
+        mDeferTableReads = false;
         mOpenFailed = true;
         // A recovery that did not finish leaves its state for the next
         // open: what the close writes is journalled, nothing is committed.
@@ -629,6 +634,7 @@ void Database_imp::LetLinksGo(bool staticToo) {
 }
 
 void Database_imp::DestroyApplicationDomain() {
+    mDeferredTables = 0;
     LetLinksGo(false);
     for (std::size_t i = mTables.size(); i-- > 0;) {
         smart_ptr<I_TableEx> t = mTables[i];

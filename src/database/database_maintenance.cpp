@@ -44,6 +44,7 @@ void Database_imp::Reindex_imp() {
 }
 
 void Database_imp::Reindex_plain_imp(bool refuseWithoutKeys) {
+    ReadAllDeferredTables();
     // Checked before the first index is thrown out: one that cannot be
     // built again would be lost (a compound index with its schema item).
     auto awaits = [](I_TableEx& t) {
@@ -65,6 +66,7 @@ void Database_imp::Reindex_plain_imp(bool refuseWithoutKeys) {
 
 void Database_imp::Compact() {
     std::lock_guard lock(mMutex);
+    ReadAllDeferredTables();
     if (!mStorage->get_IsOpen()) throw xOSFileError(0x59505, get_Name());
     RefuseInTransaction("COMPACT");
     Flush();
@@ -77,6 +79,7 @@ void Database_imp::Compact() {
 
 void Database_imp::Defragment() {
     std::lock_guard lock(mMutex);
+    ReadAllDeferredTables();
     if (!mStorage->get_IsOpen()) throw xOSFileError(0x59505, get_Name());
     RefuseInTransaction("DEFRAGMENT");
     for (auto const& t : mTables)

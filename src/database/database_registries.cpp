@@ -39,12 +39,20 @@ bool Database_imp::NamesEqual(String const& a, String const& b) const {
 
 std::uint32_t Database_imp::get_TableCount() const {
     std::lock_guard lock(mMutex);
+    // A count is followed by reads by position: each position must hold a
+    // table, so a table whose read fails goes before the count is given.
+    ReadAllDeferredTables();
+    return static_cast<std::uint32_t>(mTables.size());
+}
+
+std::uint32_t Database_imp::get_ListedTableCount() const {
+    std::lock_guard lock(mMutex);
     return static_cast<std::uint32_t>(mTables.size());
 }
 
 smart_ptr<I_TableEx> Database_imp::get_TableEx(std::uint32_t position) const {
     std::lock_guard lock(mMutex);
-    if (position >= 1 && position <= mTables.size()) return mTables[position - 1];
+    if (position >= 1 && position <= mTables.size()) return ReadIfDeferred(mTables[position - 1]);
     if (Warnings()) LogWarning("Get Table", String("No table with index ") << position);
     return nullptr;
 }
@@ -61,7 +69,7 @@ smart_ptr<I_TableEx> Database_imp::get_Table(String const& name) const {
         String stored = name[0] == u'#' ? GetRealNameForLocalTmpTable(name) : name;
         if (auto* t = static_cast<I_TableEx*>(mTableNames.Find(stored))) {
             // The map compares without case; a case-sensitive database asks more.
-            if (!mIdentsCaseSensitive || t->get_Name() == stored) return smart_ptr<I_TableEx>(t);
+            if (!mIdentsCaseSensitive || t->get_Name() == stored) return ReadIfDeferred(smart_ptr<I_TableEx>(t));
         }
     }
     if (Warnings()) LogWarning("Get Table", String("No table with name ") << name);
@@ -71,7 +79,7 @@ smart_ptr<I_TableEx> Database_imp::get_Table(String const& name) const {
 smart_ptr<I_TableEx> Database_imp::GetTableByID(std::int32_t id) const {
     std::lock_guard lock(mMutex);
     for (auto const& t : mTables)
-        if (static_cast<std::int32_t>(t->get_ID()) == id) return t;
+        if (static_cast<std::int32_t>(t->get_ID()) == id) return ReadIfDeferred(t);
     return nullptr;
 }
 

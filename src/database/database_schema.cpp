@@ -44,6 +44,7 @@ void Database_imp::WriteProperties() {
 }
 
 void Database_imp::WriteElements() {
+    ReadAllDeferredTables();
     WriteSchemaObjects();
     for (auto& t : mTables) {
         I_SchemaStorable* s = StorableOf(t.get());
@@ -196,6 +197,7 @@ smart_ptr<I_SchemaStorable> Database_imp::CreateElementInstance(SysItemKind kind
                     LogWarning("Static model", String() << get_Name() << "." << name
                                                         << " was missed in static-way definitions.");
                 table = CreateTableInstance();
+                MarkDeferredTable(table.get());
             }
             if (auto* e = dynamic_cast<Encryptable_Imp*>(table.get())) e->KeepEncryptionAttributes(get_Encryptor(), get_Decryptor());
             return smart_ptr<I_SchemaStorable>(StorableOf(table.get()));

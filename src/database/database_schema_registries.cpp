@@ -101,6 +101,7 @@ smart_ptr<I_Type> Database_imp::CreateType(String const& name, TYPE_CATEGORY cat
 
 void Database_imp::DropType(smart_ptr<I_Type> type) {
     std::lock_guard lock(mMutex);
+    ReadAllDeferredTables();
     if (!type) return;
     if (CheckTypeIsInternal(type->get_Category())) throw xTypeError(0x96508, type->get_TypeName());
     if (IsReadOnlyOpen()) throw xDBError(0x51503);
@@ -172,6 +173,7 @@ smart_ptr<I_Sequence> Database_imp::CreateSequence(String const& inName, bool au
 
 void Database_imp::DropSequence(smart_ptr<I_Sequence> sequence) {
     std::lock_guard lock(mMutex);
+    ReadAllDeferredTables();
     if (!sequence) return;
     bool temporary = sequence->get_IsTemporary();
     if (!temporary && IsReadOnlyOpen()) throw xDBError(0x51503);
@@ -242,6 +244,7 @@ smart_ptr<I_StoredProcedure> Database_imp::CreateStoredProcedure(String const& n
 
 void Database_imp::DropStoredProcedure(smart_ptr<I_StoredProcedure> procedure) {
     std::lock_guard lock(mMutex);
+    ReadAllDeferredTables();
     if (!procedure) return;
     if (IsReadOnlyOpen()) throw xDBError(0x51503);
     if (mSchema) {
@@ -312,6 +315,7 @@ smart_ptr<I_IndexStyle> Database_imp::CreateIndexStyle(String const& name, bool 
 
 void Database_imp::DropIndexStyle(smart_ptr<I_IndexStyle> style) {
     std::lock_guard lock(mMutex);
+    ReadAllDeferredTables();
     if (!style) return;
     bool temporary = style->get_IsTemporary();
     if (!temporary && IsReadOnlyOpen()) throw xDBError(0x51503);

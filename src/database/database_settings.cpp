@@ -101,6 +101,7 @@ Object* FindClash(std::vector<Object*> objects, bool caseSensitive, NameOf name)
 }  // namespace
 
 void Database_imp::CheckIdentsAreUnique(bool caseSensitive) const {
+    ReadAllDeferredTables();
     std::vector<I_TableEx*> tables;
     for (auto const* list : {&mSysTables, &mTables})
         for (auto const& t : *list) tables.push_back(t.get());
@@ -125,6 +126,7 @@ void Database_imp::CheckIdentsAreUnique(bool caseSensitive) const {
 void Database_imp::put_IdentsCaseSensitive(bool caseSensitive) {
     std::lock_guard lock(mMutex);
     if (caseSensitive == mIdentsCaseSensitive) return;
+    ReadAllDeferredTables();
     bool store = SettingGoesToSchema();
     if (!caseSensitive) CheckIdentsAreUnique(false);
     put_IdentsCaseSensitiveAlgorithm(caseSensitive);
@@ -179,6 +181,7 @@ std::uint64_t Database_imp::get_SchemaChangesCounter(bool live) const {
 
 std::uint32_t Database_imp::get_IndexCount() const {
     std::lock_guard lock(mMutex);
+    ReadAllDeferredTables();
     std::uint32_t count = 0;
     for (auto const& t : mTables) {
         for (std::uint16_t i = 1, n = t->get_FieldCount(); i <= n; ++i)

@@ -94,13 +94,17 @@ void Database_imp::CheckFileFormatAndReadSchema() {
         bool format24 = v <= 0x24F;
         if (format24 && mStorage->get_Header().get_IsStructureEncrypted())
             KeepFormat24Layout(StructureTexts_());
+        mDeferTableReads = mDeferTableReads && v == kCurrentFormatVersion &&
+                           !mStorage->get_Header().get_IsStructureEncrypted();
         ReadFromSchema();
+        CountDeferredTables();
         if (format24 && get_IsEncrypted())
             for (auto const& t : mTables)
                 for (std::uint16_t i = 1, n = t->get_FieldCount(); i <= n; ++i) KeepFormat24Layout(t->get_FieldEx(i));
         AssignIDIfMissing();
         return;
     }
+    mDeferTableReads = false;
     KeepFilesForUpgrade();
     bool unread = true;
     if (v == 0x270) {

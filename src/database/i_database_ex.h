@@ -50,6 +50,11 @@ public:
     // Items count from 1.
     virtual std::uint32_t get_TableCount() const = 0;
     virtual smart_ptr<I_TableEx> get_TableEx(std::uint32_t i) const = 0;
+    // For passes that need only what was opened: the count of tables
+    // without reading those that wait for their first use, and the table at
+    // a position unless it waits so (null then).
+    virtual std::uint32_t get_ListedTableCount() const { return get_TableCount(); }
+    virtual smart_ptr<I_TableEx> get_TableExIfRead(std::uint32_t i) const { return get_TableEx(i); }
     virtual std::uint32_t get_LinkCount() const = 0;
     virtual smart_ptr<I_Link> get_Link(std::uint32_t i) const = 0;
     virtual std::uint32_t get_KeyValueCount() const = 0;

@@ -233,6 +233,9 @@ public:
     virtual void WriteObject(I_SchemaStorable& /*object*/, bool /*createMode*/, bool /*flush*/) {}
     // Reads the object and everything below it.
     virtual void ReadObject(I_SchemaStorable& /*object*/) {}
+    // Reads what ReadObject left for later of an object that defers its
+    // elements: its children, custom properties and completion.
+    virtual void ReadDeferredElements(I_SchemaStorable& /*object*/) {}
     // Makes and reads the object's children of one kind; answers how many
     // items of that kind the object has (also those that failed).
     virtual std::uint32_t Create_ChildElements_Instances(I_SchemaStorable& /*object*/, SysItemKind /*kind*/) {

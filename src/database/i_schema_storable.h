@@ -36,6 +36,10 @@ public:
     // An object with SkipMe set is neither written nor read.
     virtual bool get_SkipMe() const { return false; }
     virtual void put_SkipMe(bool) {}
+    // True when the object's children, custom properties and completion
+    // wait for its first use: a read stops after its own properties, and
+    // ReadDeferredElements of its schema does the rest later.
+    virtual bool get_DefersElements() const { return false; }
 
     virtual void WriteToSchema(bool createMode, bool flush) {
         if (I_Schema* schema = get_Schema()) schema->WriteObject(*this, createMode, flush);

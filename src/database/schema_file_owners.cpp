@@ -58,11 +58,13 @@ private:
 
 struct Owners {
     SortedKeys<std::uint32_t> tables, links, stores;
+    // Tables not read yet: every file of theirs counts as owned.
+    SortedKeys<std::uint32_t> unread;
     // (owner, field) and (owner, store) pairs.
     SortedKeys<std::pair<std::uint32_t, std::uint16_t>> fields, tableStores, linkStores;
 
     void Seal() {
-        for (auto* keys : {&tables, &links, &stores}) keys->Seal();
+        for (auto* keys : {&tables, &links, &stores, &unread}) keys->Seal();
         for (auto* keys : {&fields, &tableStores, &linkStores}) keys->Seal();
     }
 
@@ -90,6 +92,7 @@ struct Owners {
         auto field = static_cast<std::uint16_t>(name >> 48);
         // A store of a table or a link keeps its own ID in bits 40..55.
         auto store = static_cast<std::uint16_t>(name >> 40);
+        if (IsTableFile(kind) && unread.count(owner)) return true;
         if (kind == kTableStoreFile) return tableStores.count({owner, store}) != 0;
         if (kind == kLinkStoreFile) return linkStores.count({owner, store}) != 0;
         if (IsTableFile(kind)) {
@@ -117,7 +120,11 @@ char const* SlotName(std::uint32_t slot) {
 std::vector<UnownedFile> FindUnownedFiles(Database_imp const& db) {
     Owners owners;
     for (std::uint32_t i = 1, n = db.get_SysTableCount(); i <= n; ++i) owners.AddTable(db.get_SysTable(i).get());
-    for (std::uint32_t i = 1, n = db.get_TableCount(); i <= n; ++i) owners.AddTable(db.get_TableEx(i).get());
+    for (std::uint32_t i = 1, n = db.get_ListedTableCount(); i <= n; ++i) owners.AddTable(db.get_TableExIfRead(i).get());
+    for (std::uint32_t id : db.get_DeferredTableIDs()) {
+        owners.tables.insert(id);
+        owners.unread.insert(id);
+    }
     for (std::uint32_t i = 1, n = db.get_LinkCount(); i <= n; ++i)
         owners.AddLink(db.get_Link(i).get());
     for (std::uint32_t i = 1, n = db.get_KeyValueCount(); i <= n; ++i)

@@ -238,6 +238,14 @@ void Schema_OnSysTables::ReadObject(I_SchemaStorable& object) {
     std::optional<SysItem::StWholeRead> whole;
     if (!object.get_ParentObject()) whole.emplace(*mSysItem);
     object.ReadProperties();
+    if (object.get_DefersElements()) return;
+    object.ReadElements();
+    ReadCustomProperties(object);
+    object.FinishReadFromSchema();
+}
+
+void Schema_OnSysTables::ReadDeferredElements(I_SchemaStorable& object) {
+    StDbOpening opening(object);
     object.ReadElements();
     ReadCustomProperties(object);
     object.FinishReadFromSchema();

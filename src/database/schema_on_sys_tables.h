@@ -61,6 +61,7 @@ public:
 
     void WriteObject(I_SchemaStorable& object, bool createMode, bool flush) override;
     void ReadObject(I_SchemaStorable& object) override;
+    void ReadDeferredElements(I_SchemaStorable& object) override;
     std::uint32_t Create_ChildElements_Instances(I_SchemaStorable& object, SysItemKind kind) override;
 
     SysItem& get_SysItem() const { return *mSysItem; }

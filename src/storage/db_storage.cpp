@@ -397,8 +397,9 @@ void DbStorage::Flush() {
 
 void DbStorage::FlushStoragesOfDatabase() {
     if (!mDatabase) return;
-    for (std::uint32_t i = 1, n = mDatabase->get_TableCount(); i <= n; ++i) {
-        smart_ptr<I_TableEx> table = mDatabase->get_TableEx(i);
+    // A table whose fields wait for their first use opened no files.
+    for (std::uint32_t i = 1, n = mDatabase->get_ListedTableCount(); i <= n; ++i) {
+        smart_ptr<I_TableEx> table = mDatabase->get_TableExIfRead(i);
         if (!table || table->get_IsTemporary()) continue;
         if (smart_ptr<I_TableStorage> storage = table->get_Storage()) storage->Flush();
     }
@@ -434,8 +435,8 @@ void DbStorage::CloseStoragesOfDatabase(bool closeStatic) {
         smart_ptr<I_Link> link = mDatabase->get_Link(i);
         if (link && (closeStatic || !link->get_IsStatic())) link->Close();
     }
-    for (std::uint32_t i = 1, n = mDatabase->get_TableCount(); i <= n; ++i) {
-        smart_ptr<I_TableEx> table = mDatabase->get_TableEx(i);
+    for (std::uint32_t i = 1, n = mDatabase->get_ListedTableCount(); i <= n; ++i) {
+        smart_ptr<I_TableEx> table = mDatabase->get_TableExIfRead(i);
         if (!table || (!closeStatic && table->get_IsStatic())) continue;
         if (smart_ptr<I_TableStorage> storage = table->get_Storage()) storage->Close();
     }

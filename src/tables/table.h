@@ -427,6 +427,12 @@ public:
     void ReadProperties() override;
     void ReadElements() override;
     void FinishReadFromSchema() override;
+    // A stored table read at open by its own properties alone: its fields,
+    // constraints, stores and files are read at its first use
+    // (ReadDeferredElements; false when that read failed, logged).
+    bool get_DefersElements() const override { return mDefersElements; }
+    void put_DefersElements(bool defers) { mDefersElements = defers; }
+    bool ReadDeferredElements();
     smart_ptr<I_SchemaStorable> CreateElementInstance(SysItemKind kind, std::uint32_t id) override;
     void ForgetFailedChild(I_SchemaStorable* child) override;
     // A field the host declared in code but the schema lacks stops the
@@ -636,6 +642,7 @@ protected:
     std::uint32_t mSchemaObjectID = 0;
     bool mIsStatic = true;
     bool mDbOpening = false;
+    bool mDefersElements = false;
 };
 
 }  // namespace orx

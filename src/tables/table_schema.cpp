@@ -99,6 +99,24 @@ void Table::ReadProperties() {
         put_RequiresEncryptionKey(true);
         put_EncryptedExample(schema->GetProperty(mSchemaObjectID, kProp_TableEncryptedExample).toUtf8());
     }
+    // A table under a key of its own is read whole: the key's check
+    // belongs to the open.
+    if (mIsStatic || RequiresEncryptionKey()) mDefersElements = false;
+}
+
+bool Table::ReadDeferredElements() {
+    if (!mDefersElements) return true;
+    mDefersElements = false;
+    I_Schema* schema = get_Schema();
+    if (!schema) return true;
+    try {
+        schema->ReadDeferredElements(*this);
+    } catch (xException const& e) {
+        // As at open: the table is skipped, its items and files stay.
+        LogWarning("Exception catched during read of system tables.\n", e.get_ErrorString());
+        return false;
+    }
+    return true;
 }
 
 void Table::ReadElements() {

@@ -1,7 +1,8 @@
 // Files of the volumes that no object of the schema owns: a field file of a
 // field the table does not have, a file of a table the schema does not have;
 // the files of every table and field are owned, also right after an open,
-// before any field has made its files.
+// before any field has made its files; right after an open a table not yet
+// used owns every file of its own.
 #include <algorithm>
 
 #include "database/database_fixture.h"
@@ -29,6 +30,7 @@ protected:
 
 TEST_F(SchemaFileOwners, FilesOfNoSchemaObjectAreFoundAndOwnedOnesAreNot) {
     std::vector<std::uint64_t> strays;
+    std::uint64_t noTable = 0;
     {
         smart_ptr<I_Database> db = NewDatabase();
         db->Create();
@@ -46,6 +48,7 @@ TEST_F(SchemaFileOwners, FilesOfNoSchemaObjectAreFoundAndOwnedOnesAreNot) {
         strays = {TableFileName(t2, kEmbeded_Values, static_cast<std::uint16_t>(lastField + 1)),
                   TableFileName(t2, kEmbeded_Nulls, 0x0777),
                   TableFileName(tables[2]->get_ID() + 100, kEmbeded_Values, 1)};
+        noTable = strays.back();
         smart_ptr<I_Volume> volume = Imp(db).get_Storage()->get_Volume(kSlotData, false);
         for (std::uint64_t name : strays) {
             smart_ptr<I_File> file = volume->MakeNewEmbeddedFile(name);
@@ -57,6 +60,15 @@ TEST_F(SchemaFileOwners, FilesOfNoSchemaObjectAreFoundAndOwnedOnesAreNot) {
         db->Close();
     }
     smart_ptr<I_Database> db = NewDatabase();
+    db->Open();
+    // Right after the open the tables wait for their first use: only the
+    // file of no table is found; a field's strays once its table is read.
+    EXPECT_EQ(Found(db), std::vector<std::uint64_t>{noTable});
+    for (std::uint32_t i = 1; i <= db->get_TableCount(); ++i) EXPECT_TRUE(db->get_TableEx(i));
+    EXPECT_EQ(Found(db), strays);
+    db->Close();
+    // An open that reads every table finds them all at once.
+    Imp(db).put_DefersTableReads(false);
     db->Open();
     EXPECT_EQ(Found(db), strays);
     db->Close();

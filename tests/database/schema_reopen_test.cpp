@@ -247,9 +247,10 @@ TEST_F(SchemaReopen, ABadItemIsSkippedWithOneWarning) {
     gWarnings = LogArrayPtr(new LogArray(0, kNotOwnItems));
     smart_ptr<I_Database> db = NewDatabase();
     db->Open();
+    // The table's fields are read at its first use, and the warning with them.
+    smart_ptr<I_TableEx> t = db->get_Table(String("T"));
     LogArrayPtr warnings = gWarnings;
     gWarnings = nullptr;
-    smart_ptr<I_TableEx> t = db->get_Table(String("T"));
     ASSERT_TRUE(t);
     EXPECT_EQ(t->get_FieldCount(), 2);
     EXPECT_TRUE(t->get_Field(String("after")));
