@@ -112,10 +112,9 @@ int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);
     orx::bench::MedianReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
-    std::string const suffix = "/iterations:" + std::to_string(orx::bench::Transactions()) + "/repeats:3/real_time";
-    std::string const ours = "BM_Transactions_Ours" + suffix, peer = "BM_Transactions_SQLite" + suffix;
+    // The reporter keys its medians by the function's name alone.
     reporter.PrintRatios("Ours / SQLite, one transaction of 10 INSERTs committed (median, us; goal <= 1.0):",
-                         {{"transaction", ours.c_str(), peer.c_str()}});
+                         {{"transaction", "BM_Transactions_Ours", "BM_Transactions_SQLite"}});
     benchmark::Shutdown();
     return 0;
 }

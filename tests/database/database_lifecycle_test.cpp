@@ -242,6 +242,60 @@ TEST_F(DatabaseTest, ACommitSyncsFourTimesOnceTheFlushMarkIsSet) {
     db->Close();
 }
 
+// Records added grow the fields' files, so their write-back also changes
+// the files' records in the volume (and its header when a file takes a new
+// segment): those old bytes join the journal's copies before its one sync,
+// so a commit of adds syncs as often as a commit of an update, and what
+// it committed reopens.
+TEST_F(DatabaseTest, ACommitOfAddedRecordsSyncsAsOftenAsAnUpdate) {
+    struct Case {
+        char const* what;
+        char const* name;
+        int adds;
+    };
+    for (Case const& c : {Case{"one record", "one", 1}, Case{"a page of records", "page", 300},
+                          Case{"new segments", "segments", 5000}}) {
+        SCOPED_TRACE(c.what);
+        smart_ptr<I_Database> db = NewDatabase(c.name);
+        db->Create();
+        smart_ptr<I_TableEx> t = db->CreateTable(String("Person"));
+        AddField(t.get(), "Name", kTypeVarChar);
+        AddField(t.get(), "Age", kTypeLong);
+        t->SetBlank(kValueAccessNew);
+        Put(t.get(), "Name", "p0");
+        t->AddRecord();
+        db->Flush();
+        std::vector<std::uint64_t> syncs;
+        int next = 1;
+        for (int round = 0; round < 3; ++round) {
+            FaultPlan plan;
+            plan.fakeSync = true;
+            InstallFaultInjection(plan);
+            for (int i = 0; i < c.adds; ++i, ++next) {
+                t->SetBlank(kValueAccessNew);
+                Put(t.get(), "Name", "p" + std::to_string(next));
+                Put(t.get(), "Age", std::to_string(next % 90));
+                t->AddRecord();
+            }
+            db->Flush();
+            syncs.push_back(GetFaultSyncCount());
+            RemoveFaultInjection();
+        }
+        EXPECT_EQ(syncs, (std::vector<std::uint64_t>{4, 4, 4}));
+        t = nullptr;
+        db->Close();
+        db = NewDatabase(c.name);
+        db->Open();
+        t = db->get_Table(String("Person"));
+        ASSERT_EQ(t->get_RecordCount(), static_cast<std::uint32_t>(next));
+        t->put_RecID(static_cast<std::uint32_t>(next));
+        EXPECT_EQ(Get(t.get(), "Name"), "p" + std::to_string(next - 1));
+        EXPECT_TRUE(db->Diagnose(nullptr, kVerbose_Low));
+        t = nullptr;
+        db->Close();
+    }
+}
+
 // A persistent sequence writes its next value into the schema at the flush
 // (and the close) rather than at every number: what a flush committed
 // survives a crash after it, what was handed out later goes with the rest

@@ -125,6 +125,10 @@ I_RollbackJournal* File_Embedded_OnFile::Get_RB_Journal() const {
     return mVolume ? mVolume->Get_RB_Journal() : nullptr;
 }
 
+void File_Embedded_OnFile::SaveBeforeWriteBack(std::uint64_t end) {
+    if (mVolume && end > mRecord.LogicalLength) mVolume->SaveBeforeGrowth(*this, end);
+}
+
 void File_Embedded_OnFile::FreeCachedPages(bool write) {
     File_Aspect_Cached* aspect = Peek_Aspect_Cached(this);
     if (!aspect || !aspect->get_Cache() || aspect->get_RegisteredPageCount() == 0) return;

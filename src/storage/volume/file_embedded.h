@@ -59,6 +59,7 @@ public:
     bool DetectIfSwap() const override { return mNeedSwap; }
     I_Encryptor* GetEncryptor(int direction) const override;
     I_RollbackJournal* Get_RB_Journal() const override;
+    void SaveBeforeWriteBack(std::uint64_t end) override;
 
     // I_EncryptableFile
     // Stores the cipher of a direction (0 encrypts, 1 decrypts) for the

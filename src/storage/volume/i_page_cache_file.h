@@ -30,6 +30,11 @@ public:
     virtual I_Encryptor* GetEncryptor(int direction) const = 0;
     // The rollback journal of the file's volume, or null (no journal).
     virtual I_RollbackJournal* Get_RB_Journal() const = 0;
+    // Saves to the journal, without a sync, the volume bytes beside the
+    // page itself that writing back a page ending at `end` will change (the
+    // file's record when the file grows), so that the one journal sync
+    // before a whole-cache flush covers them too.
+    virtual void SaveBeforeWriteBack(std::uint64_t /*end*/) {}
 
     virtual ~I_PageCacheFile() = default;
 };

@@ -567,7 +567,18 @@ void Cache::Flush(bool release) {
     StDiagnoseMTLock lock;
     StSetLock setLock(mDirtyMutex);
     unsigned int index = mDirtySet.FindFirst();
-    if (index != 0) FlushAllRBJournals_alg();
+    if (index != 0) {
+        // What the write-backs change beside the pages (the records of the
+        // files they grow) joins the copies before the one sync that
+        // precedes them, rather than costing a sync of its own on the way.
+        for (unsigned int i = index; i != 0; i = mDirtySet.FindNext(i)) {
+            PageHeader* page = HeaderOf_(i);
+            if (page->mByteCount == 0 || !page->mAspect) continue;
+            if (I_PageCacheFile* traits = page->mAspect->get_PageCacheFile())
+                traits->SaveBeforeWriteBack(page->mPosition + page->mByteCount);
+        }
+        FlushAllRBJournals_alg();
+    }
     for (; index != 0; index = mDirtySet.FindNext(index)) {
         unsigned int written = FlushRun_(HeaderOf_(index), release, false);
         for (unsigned int i = 0; i < written; ++i) gKernelStatistics.Increment(kKS_CacheFlush);

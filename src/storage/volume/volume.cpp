@@ -562,6 +562,16 @@ void VolumeOnFile::WriteRange(I_File_Embedded& file, char const* buffer, std::ui
     writeRun();
 }
 
+void VolumeOnFile::SaveBeforeGrowth(I_File_Embedded& file, std::uint64_t end) {
+    if (!mJournal || !mFilesTable) return;
+    FileRecord const& rec = file.get_FileRecord();
+    std::uint32_t index = file.get_FileRef();
+    if (index == kUnknownFileRef || index >= mFilesTable->get_RecordCount()) return;
+    ForEachPiece(*this, *mSegmentMap, *mFilesTable, std::uint64_t(kFileRecordSize) * index, kFileRecordSize,
+                 [&](std::uint64_t at, std::uint64_t, std::uint32_t n) { JournalRange(at, n, false); });
+    if (end > std::uint64_t(rec.UsedSegments) * get_SegmentSize()) JournalRange(0, kVolumeHeaderPageSize, false);
+}
+
 std::uint32_t VolumeOnFile::ReadFile(I_File_Embedded& file, char* buffer, std::uint64_t offset, std::uint32_t length) {
     CheckOpenFile(file);
     ForEachPiece(*this, *mSegmentMap, file, offset, length, [&](std::uint64_t at, std::uint64_t done, std::uint32_t n) {

@@ -144,6 +144,10 @@ public:
     // Makes the saved copies of a range durable before it is written.
     void JournalDurable(std::uint64_t offset, std::uint64_t length);
     void JournalSize(std::uint64_t oldLength);
+    // Saves, without a sync, what a write growing `file` to `end` will
+    // change outside the file's own pages: its record in the files table,
+    // and the volume header when new segments are taken.
+    void SaveBeforeGrowth(I_File_Embedded& file, std::uint64_t end);
 
     // Writes `buffer` (zeros when null) over a range of an embedded file
     // that its segments already cover, saving the old bytes to the journal
