@@ -120,18 +120,22 @@ RecID Table::AddRecord_WithOut_Triggers_ex() {
     mGone.Check();
     // A refusal comes before anything is allocated.
     Check_OnAddRecord();
-    RecID r = mStorage->AllocateFreeRecord();
-    // The storage counts the record before its cells are written, so that
-    // the fields' files take it.
-    mStorage->OnAddRecord(r);
-    mRecord->put_RecID(r);
-    mCursorMoved = true;
-    try {
-        mRecord->WriteRecord();
-    } catch (...) {
-        mStorage->OnDeleteRecord(r);
-        mRecord->put_RecID(0);
-        throw;
+    RecID r = 0;
+    {
+        StHeldCounts counts(*mStorage);
+        r = mStorage->AllocateFreeRecord();
+        // The storage counts the record before its cells are written, so
+        // that the fields' files take it.
+        mStorage->OnAddRecord(r);
+        mRecord->put_RecID(r);
+        mCursorMoved = true;
+        try {
+            mRecord->WriteRecord();
+        } catch (...) {
+            mStorage->OnDeleteRecord(r);
+            mRecord->put_RecID(0);
+            throw;
+        }
     }
     if (ChangeLog* log = OpenChangeLogOf(*this)) log->NoteAdded(*this, r);
     if (!mMethods.empty() && mIndexChanges) ReEvaluateAllMethods(r);

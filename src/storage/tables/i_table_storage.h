@@ -68,6 +68,11 @@ public:
     // to create it; empty when there is none.
     virtual smart_ptr<Lock_File> get_LockFile(bool /*create*/) { return nullptr; }
 
+    // Holds the record counts in memory from Hold(true) to Hold(false)
+    // (nested), read once and written back once: one record's add asks
+    // them at every step and at every field's write.
+    virtual void HoldCounts(bool /*hold*/) {}
+
     // Record changes: the table calls them around adding and deleting.
     virtual void OnAddRecord(RecID) {}
     // Answers the record to stand on afterwards (0 when none).
@@ -97,6 +102,24 @@ public:
     virtual void ReduceSelection(RecID /*from*/, RecID /*to*/) {}
     virtual void SetSelection(smart_ptr<BitSet>) {}
     virtual void SetSelection(smart_ptr<ArraySet>) {}
+};
+
+// Holds a storage's record counts for a scope.
+class StHeldCounts {
+public:
+    explicit StHeldCounts(I_TableStorage& storage) : mStorage(storage) { mStorage.HoldCounts(true); }
+    ~StHeldCounts() {
+        try {
+            mStorage.HoldCounts(false);
+        } catch (...) {
+            // A failed write-back shows on the next flush of the map.
+        }
+    }
+    StHeldCounts(StHeldCounts const&) = delete;
+    StHeldCounts& operator=(StHeldCounts const&) = delete;
+
+private:
+    I_TableStorage& mStorage;
 };
 
 }  // namespace orx

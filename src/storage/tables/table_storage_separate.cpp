@@ -251,6 +251,13 @@ RecID TableStorage_Separate::FindFree(bool allocate) {
 RecID TableStorage_Separate::PredictFreeRecord() { return FindFree(false); }
 RecID TableStorage_Separate::AllocateFreeRecord() { return FindFree(true); }
 
+void TableStorage_Separate::HoldCounts(bool hold) {
+    StDiagnoseMTLock lock;
+    // A write lock outside: the changes of the locks inside go back at its end.
+    if (hold) mHeader.LockAndRead(kZAccessWrite);
+    else mHeader.WriteAndUnlock();
+}
+
 void TableStorage_Separate::OnAddRecord(RecID id) {
     mScanValid = false;
     {

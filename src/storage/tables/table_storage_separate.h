@@ -71,6 +71,7 @@ public:
     smart_ptr<BitSet> SelectAllRecords() const override;
     smart_ptr<Lock_File> get_LockFile(bool create) override;
 
+    void HoldCounts(bool hold) override;
     void OnAddRecord(RecID id) override;
     RecID OnDeleteRecord(RecID id) override;
     void ReviveRecord(RecID id) override;
