@@ -241,7 +241,6 @@ void VarCharFile::AppendPageWithLogicalIndex(std::uint32_t logical, RecID first)
     MoveTo(logical);
     mVarCharPage->put_FirstRecID(first);
     AppendReference(logical, first);
-    mRefFile->Flush();
 }
 
 std::uint32_t VarCharFile::WriteRecord(RecID recID, char const* data, std::uint32_t length) {

@@ -501,6 +501,15 @@ void Cache::Flush_(PageHeader* page, bool release) {
     SetPageNotDirty_(IndexOf_(page));
 }
 
+// What a page's write-back changes beside the page (the record of the file
+// it grows) joins the journal's copies before the one sync that precedes
+// the write-backs, rather than costing a sync of its own on the way.
+void Cache::SaveBeforeWriteBack_(PageHeader* page) {
+    if (page->mByteCount == 0 || !page->mAspect) return;
+    if (I_PageCacheFile* traits = page->mAspect->get_PageCacheFile())
+        traits->SaveBeforeWriteBack(page->mPosition + page->mByteCount);
+}
+
 bool Cache::CanJoinRun_(PageHeader const* page, bool skipLocked) const {
     unsigned int index = IndexOf_(page);
     return page->mByteCount != 0 && mDirtySet.Contains(index) && !(skipLocked && mLockedSet.Contains(index)) &&
@@ -568,15 +577,7 @@ void Cache::Flush(bool release) {
     StSetLock setLock(mDirtyMutex);
     unsigned int index = mDirtySet.FindFirst();
     if (index != 0) {
-        // What the write-backs change beside the pages (the records of the
-        // files they grow) joins the copies before the one sync that
-        // precedes them, rather than costing a sync of its own on the way.
-        for (unsigned int i = index; i != 0; i = mDirtySet.FindNext(i)) {
-            PageHeader* page = HeaderOf_(i);
-            if (page->mByteCount == 0 || !page->mAspect) continue;
-            if (I_PageCacheFile* traits = page->mAspect->get_PageCacheFile())
-                traits->SaveBeforeWriteBack(page->mPosition + page->mByteCount);
-        }
+        for (unsigned int i = index; i != 0; i = mDirtySet.FindNext(i)) SaveBeforeWriteBack_(HeaderOf_(i));
         FlushAllRBJournals_alg();
     }
     for (; index != 0; index = mDirtySet.FindNext(index)) {
@@ -588,10 +589,13 @@ void Cache::Flush(bool release) {
 
 void Cache::Flush(File_Aspect_Cached* aspect, bool release) {
     StDiagnoseMTLock lock;
+    auto const& pages = aspect->get_Pages();
+    if (aspect->get_DirtyPageCount() > 0)
+        for (auto const& [pos, page] : pages)
+            if (mDirtySet.Contains(IndexOf_(page))) SaveBeforeWriteBack_(page);
     FlushJournalOf_(aspect);
     unsigned int target = aspect->get_DirtyPageCount();
     unsigned int written = 0;
-    auto const& pages = aspect->get_Pages();
     // Walk by position: a failed write may drop a page from the map.
     for (auto it = pages.begin(); it != pages.end();) {
         std::uint64_t pos = it->first;

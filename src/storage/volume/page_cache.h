@@ -186,6 +186,7 @@ private:
     [[noreturn]] void FailRequiredEncryption_(PageHeader* page);
     void CheckRequiredEncryption_(PageHeader* page);
     void FlushJournalOf_(File_Aspect_Cached* aspect);
+    void SaveBeforeWriteBack_(PageHeader* page);
 
     CacheType mKind;
     std::uint64_t mTotalSize;
