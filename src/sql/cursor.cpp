@@ -80,8 +80,14 @@ Cursor::~Cursor() {
     // A result table made over the rows of an owned cursor (ORDER BY or
     // LIMIT over computed rows) has fields made from that cursor's: it goes
     // first, while they are alive.
-    mIndirect = nullptr;
+    LetResultGo();
     mTable = nullptr;
+}
+
+void Cursor::LetResultGo() {
+    // A result its statement keeps rests for the next run.
+    if (mIndirect) mIndirect->RestIfOnlyKept();
+    mIndirect = nullptr;
 }
 
 void* Cursor::QueryInterface(unsigned int iid) const {
@@ -247,6 +253,7 @@ String Cursor::get_OriginalTableName(std::uint32_t index) const {
 
 void Cursor::put_Table(smart_ptr<I_TableEx> table) {
     I_TableEx* face = table ? static_cast<I_TableEx*>(table->QueryInterface(I_TableEx::kIID)) : nullptr;
+    LetResultGo();
     mTable = smart_ptr<I_TableEx>(face);
     mIndirect = dynamic_cast<Table_Indirect*>(face);
     mAnswered = 0;

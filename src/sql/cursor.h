@@ -172,6 +172,8 @@ private:
     void RefuseReadOnly(ActionType action, char const* message);
     void DropOwnTables();
     void OnDestroy();
+    // Lets go of the result table as mIndirect (mTable is the caller's).
+    void LetResultGo();
 
     I_SqlDatabaseEx* mDatabase;
     std::uint16_t mCursorID = 0;

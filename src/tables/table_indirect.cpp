@@ -49,7 +49,7 @@ Table_Indirect::Table_Indirect(smart_ptr<I_TableEx> original, String const& name
 
 Table_Indirect::~Table_Indirect() {
     mCellRuns.clear();
-    if (mDatabase && mOriginal) mOriginal->put_InUse(false);
+    if (mDatabase && mOriginal && !mResting) mOriginal->put_InUse(false);
     if (mRecord) {
         // The columns the result made itself own their temporary indexes.
         for (std::uint16_t i = 1; i <= get_FieldCount(); ++i) {
@@ -83,7 +83,8 @@ bool Table_Indirect::get_IsOverSingleTable() const {
 
 void Table_Indirect::DropOriginalTable() {
     if (!mDatabase || !mDatabase->get_IsOpen() || !mOriginal || !mOriginal->get_IsTemporary()) return;
-    mOriginal->put_InUse(false);
+    if (!mResting) mOriginal->put_InUse(false);
+    mResting = false;
     if (auto* db = static_cast<I_Database*>(mDatabase->QueryInterface(I_Database::kIID))) db->DropTable(mOriginal);
     mOriginal = nullptr;
     mOriginalEncryption = nullptr;
@@ -97,9 +98,52 @@ void Table_Indirect::OnDatabaseDestroy() {
     mWhere = nullptr;
     mQuery = nullptr;
     mOrderBy = nullptr;
-    if (mOriginal && mDatabase) mOriginal->put_InUse(false);
+    if (mOriginal && mDatabase && !mResting) mOriginal->put_InUse(false);
+    mResting = false;
     mDatabase = nullptr;
     Table::OnDatabaseDestroy();
+}
+
+// ---- kept by a statement ----------------------------------------------------------------
+
+std::uint32_t Table_Indirect::get_Holders() const {
+    // The count a new reference makes, less that reference.
+    std::uint32_t const n = AddRef() - 1;
+    Release();
+    return n;
+}
+
+void Table_Indirect::put_KeptByStatement(bool kept) {
+    StDatabaseSerial serial(mSerial);
+    mKept = kept;
+}
+
+void Table_Indirect::RestIfOnlyKept() {
+    StDatabaseSerial serial(mSerial);
+    // The cursor's reference and the statement's: nobody else reads it.
+    if (!mKept || mResting || !mOriginal || !mDatabase || get_Holders() != 2) return;
+    mCellRuns.clear();
+    mWalkHeld.reset();
+    mOriginal->put_InUse(false);
+    mResting = true;
+}
+
+bool Table_Indirect::TakeBackKept(I_TableEx const& original, std::vector<String> const& names) {
+    StDatabaseSerial serial(mSerial);
+    // The statement's reference alone: no cursor reads it any more.
+    if (!mKept || !mDatabase || !mDatabase->get_IsOpen() || mOriginal.get() != &original || get_Holders() != 1)
+        return false;
+    if (mIsJoin || !mSelection || mDistinct || mOrderBy || mSortedRows || get_FieldCount() != names.size())
+        return false;
+    for (std::uint16_t i = 1; i <= get_FieldCount(); ++i) {
+        I_FieldEx* f = get_FieldEx(i);
+        if (!f || f->get_Name() != names[i - 1u] || (f->get_Brother() == f && f->get_Indexed())) return false;
+    }
+    if (mResting) {
+        mOriginal->put_InUse(true);
+        mResting = false;
+    }
+    return true;
 }
 
 // ---- columns ----------------------------------------------------------------------------

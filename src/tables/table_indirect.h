@@ -51,6 +51,20 @@ public:
     void DropOriginalTable();
     void OnDatabaseDestroy() override;
 
+    // ---- a result its statement keeps for the next run ----
+    // A kept result rests once the cursor over it goes and nothing else
+    // holds it: it no longer marks its original in use, so the original
+    // may be dropped or changed until the statement runs again.
+    void put_KeptByStatement(bool kept);
+    // Called by the cursor over the result before it lets go of it.
+    void RestIfOnlyKept();
+    // Whether the kept result can show the next run of its statement over
+    // `original` with the columns `names`: nobody else holds it, it still
+    // stands over that table in an open database, and nothing changed its
+    // shape (columns, DISTINCT, an order, an index of its own). Marks the
+    // original in use again when it can.
+    bool TakeBackKept(I_TableEx const& original, std::vector<String> const& names);
+
     // ---- columns ----
     void AppendAllOriginalFields();
     // Over a join result every column sharing the field's storage (of that
@@ -138,6 +152,8 @@ public:
     bool UnlockSet(smart_ptr<Set> set, std::uint16_t owner, bool withPointed) override;
 
 private:
+    // The references held to this result.
+    std::uint32_t get_Holders() const;
     bool IsSortedJoin() const { return mIsJoin && mSortedRows; }
     RecID SortedRow(RecID position) const { return mSortedRows ? mSortedRows->get_ItemAt(position) : 0; }
     // The join row the result stands on (sorted or not).
@@ -204,6 +220,10 @@ private:
     // WalkPhysicalCount's count and the cell-copy epoch it was read at; the
     // hold makes every write move the epoch while the count is kept.
     std::unique_ptr<cell_copies::StHeld> mWalkHeld;
+    // Kept by a statement between runs; resting: its in-use mark on the
+    // original was taken back.
+    bool mKept = false;
+    bool mResting = false;
     RecID mWalkPhysical = 0;
     std::uint64_t mWalkEpoch = 0;
 };

@@ -74,9 +74,10 @@ void Node_QuerySelect::DoExecuteSql(SqlEnvironment& env, Node_Explain* explain) 
                 ForgetSubqueryResults(expr->get_Value().get());
     Node_Explain* step = explain ? explain->MakeNewChild() : nullptr;
     if (step) step->put_StartTime(GetMiliseconds());
-    if (mTableExpr)
+    if (mTableExpr) {
+        mTableExpr->put_MayKeepResult(mAll && !get_SortOrder() && !get_HasLimit() && !mIntoTargets);
         mTableExpr->ExecuteSql(env, step);
-    else
+    } else
         Execute_Select(env);
     mCursor = env.mCursor.get();
     if (step) {

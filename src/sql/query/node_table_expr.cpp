@@ -136,6 +136,7 @@ Node_TableExpr::Node_TableExpr(Node_TableExpr const& other)
       mHaving(CopyChild((other.mPristine ? other.mPristine.get() : &other)->mHaving.get())) {}
 
 Node_TableExpr::~Node_TableExpr() {
+    LetKeptResultGo();
     // A cursor the caller still holds keeps the grouped table; the database
     // drops its internal tables when it closes.
     try {
@@ -192,6 +193,7 @@ void Node_TableExpr::PreprocessSql(SqlEnvironment& env) {
         mPristine = smart_ptr<Node_TableExpr>(new Node_TableExpr(*this));
     }
     mSingleDerived = false;
+    LetKeptResultGo();
     mGroupValues.clear();
     mRowFilter = nullptr;
     mHavingAlone = nullptr;
@@ -449,6 +451,7 @@ void Node_TableExpr::CheckSelectListForAggregationSemantic() {
 void Node_TableExpr::ExecuteSql(SqlEnvironment& env, Node_Explain* explain) {
     ForgetSubqueryResults();
     smart_ptr<Table_Indirect> result;
+    bool keep = false, reused = false;
     if (mJoin) {
         result = ExecuteJoinedFrom(env, explain);
     } else {
@@ -464,8 +467,17 @@ void Node_TableExpr::ExecuteSql(SqlEnvironment& env, Node_Explain* explain) {
             ShowGroups(env, item.get_VisibleName(), explain);
             return;
         }
-        result = new Table_Indirect(source, String(), 0, 4);
-        result->put_AliasName(item.get_VisibleName());
+        keep = mMayKeepResult && mSelectList && !mAggregating && env.mCursorLocation == kServerSide &&
+               env.mLockType == kNoLocks;
+        // The last run's result, its columns as they were, is filled again.
+        reused = keep && mKept && mKept->TakeBackKept(*source, mKeptNames);
+        if (reused) {
+            result = mKept;
+        } else {
+            LetKeptResultGo();
+            result = new Table_Indirect(source, String(), 0, 4);
+            result->put_AliasName(item.get_VisibleName());
+        }
         if (mRowFilter)
             result->put_Where(mRowFilter, explain);
         else
@@ -477,10 +489,25 @@ void Node_TableExpr::ExecuteSql(SqlEnvironment& env, Node_Explain* explain) {
         ExecuteGrouping(env, *result, explain);
         return;
     }
-    if (mSelectList) mSelectList->AppendFieldsTo(*result, env);
+    if (mSelectList && !reused) mSelectList->AppendFieldsTo(*result, env);
+    if (keep && !reused) {
+        mKept = result;
+        mKept->put_KeptByStatement(true);
+        for (std::uint16_t i = 1; i <= result->get_FieldCount(); ++i)
+            mKeptNames.push_back(result->get_FieldEx(i)->get_Name());
+    }
     env.mCursor = smart_ptr<I_Cursor>(new Cursor(env.get_SqlDatabase(), smart_ptr<I_TableEx>(result.get()),
                                                  env.mCursorLocation, env.mLockType, env.mCursorDirection, env.mText,
                                                  explain));
+}
+
+void Node_TableExpr::LetKeptResultGo() {
+    if (!mKept) return;
+    // Not rested any more once no statement keeps it: its cursor (if any)
+    // lets it go as any other result.
+    mKept->put_KeptByStatement(false);
+    mKept = nullptr;
+    mKeptNames.clear();
 }
 
 void Node_TableExpr::ExecuteGrouping(SqlEnvironment& env, Table_Indirect& rows, Node_Explain* explain) {

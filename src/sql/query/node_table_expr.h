@@ -70,6 +70,10 @@ public:
     I_ENode* get_Where() const { return mWhere.get(); }
     // The only FROM item has no table of its own until it has run.
     bool get_IsSingleDerivedSource() const { return mSingleDerived; }
+    // Set by the query before each run: nothing changes the result after
+    // this node made it (no DISTINCT, order or limit over it), so the result
+    // may be kept and filled again by the next run once its cursor is gone.
+    void put_MayKeepResult(bool may) { mMayKeepResult = may; }
 
 private:
     Node_Table_NonJoin& SingleItem() const;
@@ -115,6 +119,12 @@ private:
     bool mCountsOnly = false;  // the columns read COUNT(*) only, without GROUP BY
     bool mRollup = false;
     smart_ptr<I_TableEx> mGrouped;
+    // The result of the last run over one table and its columns' names,
+    // kept for the next run (see put_MayKeepResult).
+    bool mMayKeepResult = false;
+    smart_ptr<Table_Indirect> mKept;
+    std::vector<String> mKeptNames;
+    void LetKeptResultGo();
     std::vector<smart_ptr<I_ENode>> mGroupedColumns;
     std::vector<String> mShownNames;
     smart_ptr<I_ENode> mHavingOnGroups;

@@ -1,0 +1,253 @@
+// A prepared SELECT over one table keeps its result table between runs and
+// fills it again at the next run once the cursor over it is gone. The kept
+// result must neither hold its table in use (DROP TABLE works between runs)
+// nor show anything of an earlier run: rows written, columns added or
+// dropped, the table dropped and made again between the runs are what the
+// next run answers, as SQLite does, also with the previous run's cursor
+// still held and after a close and reopen.
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <random>
+
+#include "kernel/errors/exceptions.h"
+#include "sql/i_cursor.h"
+#include "sql/i_sql_database.h"
+#include "sql/i_sql_statement.h"
+#include "sql/sql_differential.h"
+#include "tables/i_table_ex.h"
+#include "zshared/values/field_types.h"
+
+namespace orx::zsql::test {
+namespace {
+
+TableSpec Kept(std::mt19937& rng, int rows) {
+    TableSpec k;
+    k.name = "k";
+    k.columns = {{"id", kTypeLong, 0, true, "INTEGER"},
+                 {"a", kTypeLong, 0, false, "INTEGER"},
+                 {"b", kTypeDouble, 0, false, "REAL"},
+                 {"s", kTypeVarChar, 24, false, "TEXT"}};
+    for (int i = 1; i <= rows; ++i)
+        k.rows.push_back({Cell::Int(i), rng() % 8 ? Cell::Int(static_cast<long long>(rng() % 100) - 50) : Cell::Null(),
+                          Cell::Real(static_cast<double>(rng() % 400) / 8.0),
+                          rng() % 6 ? Cell::Text(std::string(1 + rng() % 20, static_cast<char>('a' + rng() % 26)))
+                                    : Cell::Null()});
+    return k;
+}
+
+// Texts whose result nothing changes after it is made: kept between runs.
+char const* const kTexts[] = {
+    "SELECT a, b, s FROM k WHERE id = ?",
+    "SELECT id, a * 2 + b, UPPER(s) || 'x' FROM k WHERE a > ?",
+    "SELECT * FROM k WHERE id >= ?",
+    "SELECT s, id FROM k WHERE s IS NOT NULL AND id <> ?",
+    "SELECT id FROM k WHERE id < ? OR a IS NULL",
+};
+
+class KeptResults : public SqlDifferential {
+protected:
+    struct Held {
+        smart_ptr<I_SqlStatement> statement;
+        smart_ptr<I_Cursor> cursor;  // the last run's, when held
+        I_TableEx* lastResult = nullptr;  // not counted: only compared
+    };
+
+    void Prepare() {
+        held.clear();
+        for (char const* text : kTexts) held.push_back({db->CreateStatement(String(text)), nullptr, nullptr});
+    }
+    void Forget() {
+        for (Held& h : held) {
+            h.cursor = nullptr;
+            db->RemoveStatement(*h.statement);
+        }
+        held.clear();
+    }
+    // Runs the statement with the bound id; its rows against SQLite's.
+    // `hold` keeps the cursor until the next run of the statement.
+    std::string Run(std::size_t i, long long bound, bool hold, bool& reused) {
+        Held& h = held[i];
+        // A cursor held from the last run reads the same before and after
+        // this run: the run makes a result of its own.
+        Rows before;
+        bool const heldReads = h.cursor && ReadsAll(*h.cursor, before);
+        h.statement->Bind_int32(0, static_cast<std::int32_t>(bound));
+        smart_ptr<I_Cursor> cursor;
+        try {
+            cursor = h.statement->SqlSelect();
+        } catch (xException const& e) {
+            return std::string(kTexts[i]) + ": error " + std::to_string(e.get_ErrorCode());
+        }
+        reused = cursor->get_Table().get() == h.lastResult;
+        h.lastResult = cursor->get_Table().get();
+        Rows rows;
+        for (bool on = cursor->FirstRecord(); on; on = cursor->NextRecord()) rows.push_back(CursorRow(*cursor));
+        std::string differs = DiffRows(rows, RunSqlite(kTexts[i], {Cell::Int(bound)}), Compare::kMultiset);
+        if (heldReads && differs.empty()) {
+            Rows after;
+            if (!ReadsAll(*h.cursor, after)) return std::string(kTexts[i]) + ": the held cursor fails after the run";
+            differs = DiffRows(after, before, Compare::kOrdered);
+            if (!differs.empty()) differs = "the held cursor: " + differs;
+        }
+        h.cursor = hold ? cursor : nullptr;
+        return differs.empty() ? "" : std::string(kTexts[i]) + ": " + differs;
+    }
+    // False when a record of the cursor went (deleted since).
+    static bool ReadsAll(I_Cursor& cursor, Rows& rows) {
+        try {
+            for (bool on = cursor.FirstRecord(); on; on = cursor.NextRecord()) rows.push_back(CursorRow(cursor));
+        } catch (xException const&) {
+            return false;
+        }
+        return true;
+    }
+    void Both(std::string const& ours, std::string const& theirs) {
+        ASSERT_EQ(ExecOurs(ours), 0u) << ours;
+        ASSERT_EQ(ExecSqlite(theirs), SQLITE_OK) << theirs;
+    }
+
+    std::vector<Held> held;
+};
+
+TEST_F(KeptResults, EachRunAnswersTheTableAsItIsThen) {
+    enum Change { kNone, kInsert, kUpdate, kDelete, kAddColumn, kDropColumn, kRemake, kHoldCursor, kReopen, kChanges };
+    for (unsigned seed = 1; seed <= 30; ++seed) {
+        std::mt19937 rng(seed);
+        int rows = 20 + static_cast<int>(rng() % 80);
+        Load(Kept(rng, rows));
+        Prepare();
+        std::vector<std::string> added;
+        int nextId = rows + 1, nextColumn = 1;
+        Change change = kNone;
+        for (int round = 0; round < 24 && !HasFailure(); ++round) {
+            bool const hold = change == kHoldCursor;
+            for (std::size_t i = 0; i < held.size(); ++i) {
+                bool reused = false;
+                long long const bound = static_cast<long long>(rng() % static_cast<unsigned>(nextId + 2)) - 1;
+                bool const heldBefore = bool(held[i].cursor);
+                ASSERT_EQ(Run(i, bound, hold, reused), "") << "seed " << seed << " round " << round;
+                // Writes leave the kept result to serve again; a change of
+                // the table's shape or a cursor still held do not.
+                if (round > 0 && !heldBefore && change <= kDelete) {
+                    EXPECT_TRUE(reused) << "seed " << seed << " round " << round << ": " << kTexts[i];
+                }
+            }
+            change = static_cast<Change>(rng() % kChanges);
+            long long const n = static_cast<long long>(rng() % 7);
+            switch (change) {
+                case kInsert: {
+                    std::string const values = "(" + std::to_string(nextId++) + ", " + std::to_string(n * 9 - 20) +
+                                               ", " + std::to_string(n) + ".5, 'new" + std::to_string(n) + "')";
+                    Both("INSERT INTO k (id, a, b, s) VALUES " + values, "INSERT INTO k (id, a, b, s) VALUES " + values);
+                    break;
+                }
+                case kUpdate: {
+                    std::string const text =
+                        "UPDATE k SET a = a + 3, s = 'up' WHERE id % 5 = " + std::to_string(n % 5);
+                    Both(text, text);
+                    break;
+                }
+                case kDelete: {
+                    std::string const text = "DELETE FROM k WHERE id % 9 = " + std::to_string(n);
+                    Both(text, text);
+                    break;
+                }
+                case kAddColumn: {
+                    std::string const name = "c" + std::to_string(nextColumn++);
+                    Both("ALTER TABLE k ADD " + name + " LONG DEFAULT " + std::to_string(n),
+                         "ALTER TABLE k ADD COLUMN " + name + " INTEGER DEFAULT " + std::to_string(n));
+                    added.push_back(name);
+                    break;
+                }
+                case kDropColumn: {
+                    if (added.empty()) break;
+                    std::string const text = "ALTER TABLE k DROP COLUMN " + added.back();
+                    added.pop_back();
+                    Both(text, text);
+                    break;
+                }
+                case kRemake: {
+                    // Cursors held over the table keep it in use.
+                    for (Held& h : held) h.cursor = nullptr;
+                    DropBoth("k");
+                    rows = 10 + static_cast<int>(rng() % 60);
+                    Load(Kept(rng, rows));
+                    nextId = rows + 1;
+                    added.clear();
+                    break;
+                }
+                case kReopen:
+                    Forget();
+                    Reopen();
+                    Prepare();
+                    break;
+                default: break;
+            }
+        }
+        Forget();
+        DropLoaded();
+    }
+}
+
+// A cursor of the statement keeps the table in use; once it is gone the
+// table can be dropped while the statement lives, and the statement then
+// answers what its text answers, and again once the table is back.
+TEST_F(KeptResults, OnlyALiveCursorHoldsTheTableInUse) {
+    std::mt19937 rng(5);
+    Load(Kept(rng, 40));
+    char const* const text = "SELECT a, s FROM k WHERE id = ?";
+    smart_ptr<I_SqlStatement> s = db->CreateStatement(String(text));
+    auto run = [&](int id) {
+        s->Bind_int32(0, id);
+        return s->SqlSelect();
+    };
+    auto failsWith = [&](int id) -> std::uint32_t {
+        try {
+            run(id);
+        } catch (xException const& e) {
+            return e.get_ErrorCode();
+        }
+        return 0;
+    };
+    for (int i = 1; i <= 3; ++i) ASSERT_TRUE(run(i));
+    {
+        smart_ptr<I_Cursor> c = run(4);
+        EXPECT_EQ(ExecOurs("DROP TABLE k"), 0x70508u);
+        // Two cursors of one statement at once: each its own rows.
+        smart_ptr<I_Cursor> d = run(5);
+        EXPECT_NE(c->get_Table().get(), d->get_Table().get());
+        ASSERT_TRUE(c->FirstRecord());
+        ASSERT_TRUE(d->FirstRecord());
+        EXPECT_EQ(DiffRows({CursorRow(*c)}, RunSqlite(text, {Cell::Int(4)}), Compare::kOrdered), "");
+        EXPECT_EQ(DiffRows({CursorRow(*d)}, RunSqlite(text, {Cell::Int(5)}), Compare::kOrdered), "");
+        c = nullptr;
+        EXPECT_EQ(ExecOurs("DROP TABLE k"), 0x70508u);
+    }
+    DropBoth("k");
+    std::uint32_t const code = TextFails("SELECT a, s FROM k WHERE id = 1");
+    EXPECT_NE(code, 0u);
+    EXPECT_EQ(failsWith(1), code);
+    Load(Kept(rng, 30));
+    for (int id : {1, 7, 30, 31}) {
+        smart_ptr<I_Cursor> c = run(id);
+        Rows rows;
+        for (bool on = c->FirstRecord(); on; on = c->NextRecord()) rows.push_back(CursorRow(*c));
+        EXPECT_EQ(DiffRows(rows, RunSqlite(text, {Cell::Int(id)}), Compare::kOrdered), "") << id;
+    }
+    // The statement goes while its last cursor lives: the cursor still
+    // holds the table in use until it goes too.
+    smart_ptr<I_Cursor> last = run(2);
+    db->RemoveStatement(*s);
+    s = nullptr;
+    EXPECT_EQ(ExecOurs("DROP TABLE k"), 0x70508u);
+    ASSERT_TRUE(last->FirstRecord());
+    EXPECT_EQ(DiffRows({CursorRow(*last)}, RunSqlite(text, {Cell::Int(2)}), Compare::kOrdered), "");
+    last = nullptr;
+    EXPECT_EQ(ExecOurs("DROP TABLE k"), 0u);
+    ExecSqlite("DROP TABLE k");
+    loaded.clear();
+}
+
+}  // namespace
+}  // namespace orx::zsql::test
