@@ -7,10 +7,16 @@
 // still held and after a close and reopen.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <atomic>
 #include <memory>
+#include <mutex>
 #include <random>
+#include <thread>
 
+#include "database/i_database.h"
 #include "kernel/errors/exceptions.h"
+#include "kernel/process/client_context.h"
 #include "sql/i_cursor.h"
 #include "sql/i_sql_database.h"
 #include "sql/i_sql_statement.h"
@@ -247,6 +253,72 @@ TEST_F(KeptResults, OnlyALiveCursorHoldsTheTableInUse) {
     EXPECT_EQ(ExecOurs("DROP TABLE k"), 0u);
     ExecSqlite("DROP TABLE k");
     loaded.clear();
+}
+
+// Threads run statements of their own over one table while another
+// rewrites its records; each thread hands some of its cursors to the next
+// thread, which lets them go there, while the statement runs again. Every
+// row read is the one asked for, and afterwards nothing holds the table
+// in use. Fewer threads than the machine has cores, and more.
+TEST_F(KeptResults, CursorsLetGoOnOtherThreadsLeaveTheTableFree) {
+    unsigned const cores = std::max(1u, std::thread::hardware_concurrency());
+    for (unsigned threads : {2u, cores + 3}) {
+        std::mt19937 rng(threads);
+        constexpr int kRows = 300;
+        Load(Kept(rng, kRows));
+        ASSERT_EQ(ExecOurs("UPDATE k SET a = id * 3"), 0u);
+        std::mutex handMutex;
+        std::vector<std::vector<smart_ptr<I_Cursor>>> handed(threads);
+        std::atomic<int> wrong{0}, failed{0};
+        std::atomic<bool> writing{true};
+        auto reader = [&](unsigned self) {
+            smart_ptr<I_SqlStatement> s = db->CreateStatement(String("SELECT id, a, s FROM k WHERE id = ?"));
+            std::mt19937 local(self + 100);
+            for (int run = 0; run < 400; ++run) {
+                int const id = 1 + static_cast<int>(local() % kRows);
+                try {
+                    s->Bind_int32(0, id);
+                    smart_ptr<I_Cursor> c = s->SqlSelect();
+                    if (!c->FirstRecord() || ValueCell(*c->get_FieldEx(1)->get_Value()).i != id ||
+                        ValueCell(*c->get_FieldEx(2)->get_Value()).i != id * 3)
+                        ++wrong;
+                    if (local() % 3 == 0) {
+                        std::lock_guard<std::mutex> lock(handMutex);
+                        handed[(self + 1) % threads].push_back(c);
+                    }
+                } catch (xException const&) {
+                    ++failed;
+                }
+                std::vector<smart_ptr<I_Cursor>> mine;
+                {
+                    std::lock_guard<std::mutex> lock(handMutex);
+                    mine.swap(handed[self]);
+                }
+                mine.clear();
+            }
+            db->RemoveStatement(*s);
+            FreeCurrentClientContext();
+        };
+        auto writer = [&] {
+            for (int n = 0; writing; ++n) {
+                std::string const text = "UPDATE k SET s = 'w" + std::to_string(n % 10) + "', a = id * 3 WHERE id % 7 = " +
+                                         std::to_string(n % 7);
+                if (ExecOurs(text) != 0) ++failed;
+            }
+            FreeCurrentClientContext();
+        };
+        std::vector<std::thread> running;
+        std::thread changes(writer);
+        for (unsigned t = 0; t < threads; ++t) running.emplace_back(reader, t);
+        for (std::thread& t : running) t.join();
+        writing = false;
+        changes.join();
+        handed.clear();
+        EXPECT_EQ(wrong.load(), 0) << threads << " threads";
+        EXPECT_EQ(failed.load(), 0) << threads << " threads";
+        DropLoaded();
+        EXPECT_FALSE(db->get_BaseDatabase()->get_Table(String("k"))) << threads << " threads";
+    }
 }
 
 }  // namespace
