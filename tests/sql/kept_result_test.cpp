@@ -43,12 +43,18 @@ TableSpec Kept(std::mt19937& rng, int rows) {
 }
 
 // Texts whose result nothing changes after it is made: kept between runs.
+constexpr std::size_t kFirstWithSubquery = 5;
 char const* const kTexts[] = {
     "SELECT a, b, s FROM k WHERE id = ?",
     "SELECT id, a * 2 + b, UPPER(s) || 'x' FROM k WHERE a > ?",
     "SELECT * FROM k WHERE id >= ?",
     "SELECT s, id FROM k WHERE s IS NOT NULL AND id <> ?",
     "SELECT id FROM k WHERE id < ? OR a IS NULL",
+    // A subquery's result stays with the statement until its next run, and
+    // with it the table's in-use mark: these statements go before a DROP.
+    "SELECT id, (SELECT MAX(a) FROM k) FROM k WHERE id <= ?",
+    "SELECT id, (SELECT COUNT(*) FROM k AS x WHERE x.a > k.a) FROM k WHERE id > ?",
+    "SELECT id, s FROM k WHERE a IN (SELECT a FROM k WHERE id < ?)",
 };
 
 class KeptResults : public SqlDifferential {
@@ -75,9 +81,10 @@ protected:
     std::string Run(std::size_t i, long long bound, bool hold, bool& reused) {
         Held& h = held[i];
         // A cursor held from the last run reads the same before and after
-        // this run: the run makes a result of its own.
+        // this run: the run makes a result of its own. (A subquery's value
+        // is the statement's, of its last run, for every cursor of it.)
         Rows before;
-        bool const heldReads = h.cursor && ReadsAll(*h.cursor, before);
+        bool const heldReads = h.cursor && i < kFirstWithSubquery && ReadsAll(*h.cursor, before);
         h.statement->Bind_int32(0, static_cast<std::int32_t>(bound));
         smart_ptr<I_Cursor> cursor;
         try {
@@ -176,7 +183,13 @@ TEST_F(KeptResults, EachRunAnswersTheTableAsItIsThen) {
                 case kRemake: {
                     // Cursors held over the table keep it in use.
                     for (Held& h : held) h.cursor = nullptr;
+                    for (std::size_t i = kFirstWithSubquery; i < held.size(); ++i) {
+                        db->RemoveStatement(*held[i].statement);
+                        held[i] = {nullptr, nullptr, nullptr};
+                    }
                     DropBoth("k");
+                    for (std::size_t i = kFirstWithSubquery; i < held.size(); ++i)
+                        held[i].statement = db->CreateStatement(String(kTexts[i]));
                     rows = 10 + static_cast<int>(rng() % 60);
                     Load(Kept(rng, rows));
                     nextId = rows + 1;
