@@ -77,6 +77,7 @@ void View::put_Name(String const& name) {
     bool write = SchemaWriteTest();
     bool sensitive = mDatabase && mDatabase->get_IdentsCaseSensitive();
     if (sensitive ? name == mName : name.caseCompare(mName) == 0) return;
+    if (!NameFitsInTexts(name)) throw xTableError(0x70502, name);
     CheckViewNameIsUnique(mDatabase, name);
     if (write) get_Schema()->SetProperty(get_SchemaObjectID(), kProp_ViewName, name, true);
     if (mDatabase) mDatabase->ChangeNameHashOf(this, name);

@@ -280,7 +280,7 @@ String Field_Imp::DescribeSelf() const {
 void Field_Imp::put_Name(String const& name) {
     mGone.Check();
     if (!mIsClone) CheckSchemaNotReadOnly_();
-    if (!isWellFormedName(name, false)) throw xFieldError(0x80502, name);
+    if (!isWellFormedName(name, false) || (!mIsClone && !NameFitsInTexts(name))) throw xFieldError(0x80502, name);
     I_TableEx* table = get_TableEx();
     I_DatabaseEx* db = table ? table->get_DatabaseEx() : nullptr;
     bool caseSensitive = db && db->get_IdentsCaseSensitive();

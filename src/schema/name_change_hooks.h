@@ -5,6 +5,8 @@
 // hook while the library loads; without it the texts stay as written.
 #pragma once
 
+#include <cstdint>
+
 #include "zshared/strings/string.h"
 
 namespace orx {
@@ -21,6 +23,19 @@ using NameChangedFn = void (*)(I_DatabaseEx* database, I_TableEx* table, I_View*
                                String const& oldName, String const& newName);
 
 extern NameChangedFn pNameChanged;
+
+// Whether a name can be written into those texts: SQL delimits a name by
+// double quotes or backticks, neither with an escape, so a name holding
+// both has no written form. While the hook is set such a name is refused.
+inline bool NameFitsInTexts(String const& name) {
+    if (!pNameChanged) return true;
+    bool quote = false, backtick = false;
+    for (int i = 0; i < name.length(); ++i) {
+        quote = quote || name.c_str()[i] == u'"';
+        backtick = backtick || name.c_str()[i] == u'`';
+    }
+    return !(quote && backtick);
+}
 
 inline void TellNameChanged(I_DatabaseEx* database, I_TableEx* table, I_View* view, I_FieldEx* column,
                             String const& oldName, String const& newName) {

@@ -11,6 +11,7 @@
 #include "sql/clone_tree.h"
 #include "sql/i_sql_database.h"
 #include "sql/data_change/statement_change.h"
+#include "sql/definition/column_rename_in_text.h"
 #include "sql/grammar/token_types.h"
 #include "sql/grammar/zlexer.h"
 #include "sql/procedural/node_trigger_def.h"
@@ -177,7 +178,7 @@ void SqlTrigger::FixTriggerText(String const& newName) {
     if (last >= tokens.size()) return;
     std::string text(source.data(), tokens[on].end);
     // What followed the name (its blank) stays, so renames do not add blanks.
-    text += " \"" + newName.toUtf8() + "\"";
+    text += " " + DelimitedName(newName);
     text.append(tokens[last].end, source.data() + source.size());
     put_Text(String::fromUtf8(text));
 }
@@ -217,7 +218,7 @@ void SqlTrigger::RenameColumnInTriggerText(String const& oldName, String const& 
             renamed.push_back(i + 2);
     }
     if (renamed.empty()) return;
-    std::string const written = "\"" + newName.toUtf8() + "\"";
+    std::string const written = DelimitedName(newName);
     std::string out;
     char const* copied = source.data();
     for (std::size_t i : renamed) {

@@ -119,7 +119,7 @@ void Table::put_Name(String const& name) {
     I_Schema* schema = get_Schema();
     bool write = schema && schema->get_IsOpen() && !get_DbOpening() && !get_IsTemporary();
     if (write && schema->get_IsReadOnly()) throw xDBError(0x51503);
-    if (!isWellFormedName(name, false)) throw xTableError(0x70502, name);
+    if (!isWellFormedName(name, false) || !NameFitsInTexts(name)) throw xTableError(0x70502, name);
     bool caseSensitive = mDatabase ? mDatabase->get_IdentsCaseSensitive() : mIdentsCaseSensitive;
     bool same = caseSensitive ? name == mName : name.caseCompare(mName) == 0;
     if (same) return;

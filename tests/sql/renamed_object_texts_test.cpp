@@ -11,6 +11,7 @@
 #include "fields/i_field_ex.h"
 #include "kernel/objects/i_trigger.h"
 #include "sql/sql_differential.h"
+#include "support/error_of.h"
 #include "tables/i_table_ex.h"
 
 namespace orx::zsql::test {
@@ -164,6 +165,42 @@ TEST_F(RenamedObjectTexts, ACheckQualifiedByItsTableFollowsTheTablesNewName) {
     EXPECT_EQ(ExecOurs("INSERT INTO t2 VALUES (1, -1)"), 0x23504u);
     EXPECT_EQ(ExecOurs("INSERT INTO t2 VALUES (2, 1)"), 0u);
     EXPECT_EQ(RunOursText("SELECT id FROM t2").size(), 1u);
+}
+
+// A new name holding a double quote is written into the texts in backticks,
+// so the texts still read as they did; a name holding both delimiters has
+// no written form and is refused with nothing changed (a user's text given
+// as a name must never become part of a stored trigger's body).
+TEST_F(RenamedObjectTexts, NamesWithQuotesAreWrittenSoTheTextsStillReadTheirWay) {
+    Clear();
+    ASSERT_EQ(ExecOurs("CREATE TABLE qt (id INTEGER, a INTEGER, CONSTRAINT pos CHECK (qt.a > 0))"), 0u);
+    ASSERT_EQ(ExecOurs("CREATE TABLE qaudit (id INTEGER)"), 0u);
+    ASSERT_EQ(ExecOurs("CREATE TRIGGER qr AFTER INSERT ON qt FOR EACH ROW BEGIN INSERT INTO qaudit VALUES (NEW.id); END"),
+              0u);
+    smart_ptr<I_Database> base = db->get_BaseDatabase();
+    ASSERT_EQ(ExecOurs("ALTER TABLE qt RENAME AS `q\"x`"), 0u);
+    base->get_Table(String("q\"x"))->get_Field(String("a"))->put_Name(String("a\"b"));
+    auto text = [&] { return base->get_Trigger(String("qr"))->get_Text().toUtf8(); };
+    EXPECT_EQ(text(), "CREATE TRIGGER qr AFTER INSERT ON `q\"x` FOR EACH ROW BEGIN INSERT INTO qaudit VALUES (NEW.id); END");
+    struct Refused {
+        char const* name;
+    } const refused[] = {{"z\" FOR EACH ROW BEGIN DELETE FROM qaudit; END -- `"}, {"`\""}};
+    for (Refused const& r : refused) {
+        SCOPED_TRACE(r.name);
+        EXPECT_EQ(orx::test::ErrorOf([&] { base->get_Table(String("q\"x"))->put_Name(String::fromUtf8(r.name)); }),
+                  0x70502u);
+        EXPECT_EQ(orx::test::ErrorOf([&] {
+                      base->get_Table(String("q\"x"))->get_Field(String("a\"b"))->put_Name(String::fromUtf8(r.name));
+                  }),
+                  0x80502u);
+        EXPECT_TRUE(base->get_Table(String("q\"x")));
+    }
+    Reopen();
+    base = db->get_BaseDatabase();
+    EXPECT_EQ(ExecOurs("INSERT INTO `q\"x` VALUES (1, -1)"), 0x23504u) << "the check still holds";
+    EXPECT_EQ(ExecOurs("INSERT INTO `q\"x` VALUES (2, 5)"), 0u);
+    EXPECT_EQ(Show(RunOursText("SELECT id FROM qaudit")[0]), "(2)");
+    EXPECT_EQ(text(), "CREATE TRIGGER qr AFTER INSERT ON `q\"x` FOR EACH ROW BEGIN INSERT INTO qaudit VALUES (NEW.id); END");
 }
 
 }  // namespace

@@ -35,7 +35,7 @@ String RenameInText(String const& text, String const& oldName, String const& new
         String const name = String::fromUtf8(std::string(begin, end));
         return caseSensitive ? name == oldName : name.caseCompare(oldName) == 0;
     };
-    std::string const written = "\"" + newName.toUtf8() + "\"";
+    std::string const written = DelimitedName(newName);
     std::string out;
     char const* copied = source.data();
     bool changed = false;
@@ -102,6 +102,12 @@ void OnNameChanged(I_DatabaseEx* database, I_TableEx* table, I_View* view, I_Fie
 }
 
 }  // namespace
+
+std::string DelimitedName(String const& name) {
+    std::string const text = name.toUtf8();
+    char const delimiter = text.find('"') == std::string::npos ? '"' : '`';
+    return delimiter + text + delimiter;
+}
 
 void InstallNameChangeHook() { pNameChanged = &OnNameChanged; }
 

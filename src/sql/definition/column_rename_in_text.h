@@ -3,6 +3,8 @@
 // database opens, so the text must name them as they are now.
 #pragma once
 
+#include <string>
+
 #include "zshared/strings/string.h"
 
 namespace orx {
@@ -31,6 +33,11 @@ void RenameColumnInChecks(I_TableEx& table, I_FieldEx const* column, String cons
 // Each check of the table gets its text with the table's new name where the
 // old one qualifies a column.
 void RenameTableInChecks(I_TableEx& table, String const& oldName, String const& newName);
+
+// The name as a delimited SQL name: in double quotes, or in backticks when
+// it holds a double quote (neither delimiter has an escape; a name holding
+// both is refused before it is taken).
+std::string DelimitedName(String const& name);
 
 // Sets the kernel's hook (pNameChanged) so that every new name of a table,
 // view or column, by SQL or by the host's put_Name, is written into the
