@@ -436,6 +436,12 @@ void Database_imp::OnForgetDeferredIndex(String const& name, I_FldStorage* stora
 smart_ptr<I_Index> Database_imp::get_Index(String const& name) const {
     std::lock_guard lock(mMutex);
     if (void* index = mIndexNames.Find(name)) return smart_ptr<I_Index>(static_cast<I_Index*>(index));
+    // A table not read yet has put none of its indexes in either list:
+    // the waiting tables are read before the name is answered as free.
+    if (!mDeferredIndexNames.Find(name) && mDeferredTables != 0) {
+        ReadAllDeferredTables();
+        if (void* index = mIndexNames.Find(name)) return smart_ptr<I_Index>(static_cast<I_Index*>(index));
+    }
     // The index of a field whose files wait: they are made now, and the
     // index with them.
     smart_ptr<I_FldStorage> waiting(static_cast<I_FldStorage*>(mDeferredIndexNames.Find(name)));

@@ -145,5 +145,21 @@ TEST_F(FirstUseAfterReopen, EveryKindOfFirstUseAnswersAsSqlite) {
     }
 }
 
+// The index names of a table not read yet are taken all the same: a new
+// index may not take one, before or after the table's first use.
+TEST_F(FirstUseAfterReopen, AnIndexOfATableNotReadYetKeepsItsName) {
+    ASSERT_EQ(ExecOurs("CREATE TABLE da (x INTEGER, y INTEGER)"), 0u);
+    ASSERT_EQ(ExecOurs("CREATE INDEX dix ON da (x, y)"), 0u);
+    ASSERT_EQ(ExecOurs("CREATE INDEX dsx ON da (x)"), 0u);
+    ASSERT_EQ(ExecOurs("CREATE TABLE db2 (x INTEGER, y INTEGER)"), 0u);
+    for (char const* text : {"CREATE INDEX dix ON db2 (x, y)", "CREATE INDEX dix ON db2 (y, x)"}) {
+        SCOPED_TRACE(text);
+        Reopen();
+        EXPECT_NE(ExecOurs(text), 0u);
+        EXPECT_EQ(ExecOurs("SELECT x FROM da"), 0u);
+        EXPECT_NE(ExecOurs(text), 0u);
+    }
+}
+
 }  // namespace
 }  // namespace orx::zsql::test
