@@ -286,7 +286,14 @@ TEST_F(DatabaseStatements, UnderAHostServerTheServerKeepsTheDatabases) {
     EXPECT_EQ(std::distance(fs::directory_iterator(In("server-backups")), fs::directory_iterator()), 1);
     EXPECT_EQ(std::distance(fs::directory_iterator(In("asked")), fs::directory_iterator()), 0);
     client.mBackupFolder = String();
+    // Without one, the folder the statement names is a path of the server's
+    // disk: only a client that may administer the server names it.
+    EXPECT_EQ(Exec("BACKUP DATABASE TO '" + In("asked") + "'"), 0x82519u);
+    EXPECT_EQ(std::distance(fs::directory_iterator(In("asked")), fs::directory_iterator()), 0);
+    orx::test::FakeServer admin;
+    client.mServer = &admin;
     ASSERT_EQ(Exec("BACKUP DATABASE TO '" + In("asked") + "'"), 0u);
+    client.mServer = nullptr;
     EXPECT_EQ(std::distance(fs::directory_iterator(In("asked")), fs::directory_iterator()), 1);
 
     // A server that keeps no databases refuses them, and nothing is made.

@@ -259,8 +259,12 @@ void Node_Backup::ExecuteSql(SqlEnvironment& env, Node_Explain* explain) {
     if (mWithDiagnose && !db.Diagnose(smart_ptr<I_OStream>(), kVerbose_Normal))
         throw xBackupError(0x66503, db.get_Name());
     // A host server that keeps a backup folder keeps every backup there.
+    // Without one, the statement's folder is a path of the server's disk:
+    // only a client that may administer the server names one.
     I_ClientHandler* server = GetCurrentClientHandler();
     String const serverFolder = server ? server->get_BackupFolder() : String();
+    if (server && serverFolder.isEmpty() && !server->get_Server())
+        throw xConnectionError(0x82519, String("BACKUP DATABASE"));
     DatabaseBackuper(&db, serverFolder.isEmpty() ? mFolder : serverFolder).Execute();
     step.Done();
 }

@@ -8,6 +8,7 @@
 #include "fields/i_fld_blob.h"
 #include "kernel/errors/exceptions.h"
 #include "kernel/process/client_context.h"
+#include "sql/admin/node_server_admin.h"
 #include "sql/cursor.h"
 #include "sql/grammar/token_types.h"
 #include "sql/grammar/zlexer_to_antlr.h"
@@ -78,6 +79,9 @@ smart_ptr<I_ZProject> PreprocessSqlForReports(String const& projectName, EZRepor
     if (format >= 3) throw xFeatureError(0xA000, "Report format is not available");
     if (I_ClientHandler* handler = GetCurrentClientHandler()) {
         if (!handler->IsProjectOpen(projectName)) {
+            // The name becomes a file of the server's: it must not climb out
+            // of the server's folder.
+            CheckServerName(projectName, "REPORT");
             String file = projectName;
             file << ".zsp";
             handler->OpenProjectFile(file);

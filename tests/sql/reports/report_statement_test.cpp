@@ -190,6 +190,13 @@ TEST_F(ReportStatement, UnderAHostServerAProjectNotOpenIsOpenedFromItsFile) {
     EXPECT_EQ(client.mCalls, std::vector<std::string>{});
     EXPECT_EQ(ExecOurs("REPORT other.r FROM 'db' USING 'q'"), 0x95507u);
     EXPECT_EQ(client.mCalls, std::vector<std::string>{"OpenProjectFile other.zsp"});
+    // A project name that would reach out of the server's folder is refused
+    // before the server is asked to open anything.
+    for (char const* text : {"REPORT \"../other\".r FROM 'db' USING 'q'", "SELECT 1 FOR REPORT \"/etc/x\".r"}) {
+        client.mCalls.clear();
+        EXPECT_EQ(ExecOurs(text), 0x55502u) << text;
+        EXPECT_EQ(client.mCalls, std::vector<std::string>{}) << text;
+    }
 }
 
 }  // namespace
