@@ -126,6 +126,25 @@ protected:
     }
 };
 
+// A value that equals nothing, itself included (a NaN), leaves its row
+// distinct from every other; equal rows beside many of them are still seen.
+TEST_F(QueryUniqueMatch, ValuesThatEqualNothingDoNotHideEqualRows) {
+    ASSERT_EQ(ExecOurs("CREATE TABLE nn (id INTEGER, d DOUBLE)"), 0u);
+    for (int i = 1; i <= 46; ++i)
+        ASSERT_EQ(ExecOurs("INSERT INTO nn VALUES (" + std::to_string(i) + ", " +
+                           (i % 8 == 0 ? std::string("3") : std::string("CAST('NaN' AS DOUBLE)")) + ")"),
+                  0u);
+    struct Case {
+        char const* condition;
+        std::size_t rows;
+    } const cases[] = {{"UNIQUE (SELECT d FROM nn WHERE d = 3)", 0},
+                       {"UNIQUE (SELECT d FROM nn WHERE d = 3 OR d <> d)", 0},
+                       {"UNIQUE (SELECT d FROM nn WHERE d <> d)", 46},
+                       {"UNIQUE (SELECT d FROM nn WHERE id = 8 OR d <> d)", 46}};
+    for (Case const& c : cases)
+        EXPECT_EQ(RunOursText(std::string("SELECT id FROM nn WHERE ") + c.condition).size(), c.rows) << c.condition;
+}
+
 TEST_F(QueryUniqueMatch, AnswersAsWritten) {
     struct Case {
         char const* condition;

@@ -157,6 +157,14 @@ int ENode_Pred_Unique::long_val(RecID id) {
     // when no two neighbours are equal.
     std::erase_if(rows, HasNull);
     I_Collator* const collator = get_Collator();
+    // A value equal to nothing, itself included (a NaN), makes its row
+    // distinct from every other, as a NULL does; left in, it would leave
+    // the sort below without an order.
+    std::erase_if(rows, [collator](SubqueryRow const& row) {
+        for (auto const& cell : row)
+            if (CompareCells(cell.get(), cell.get(), collator) != kCmpEqual) return true;
+        return false;
+    });
     auto order = [collator](SubqueryRow const& a, SubqueryRow const& b) {
         for (std::size_t k = 0; k < a.size(); ++k) {
             std::uint32_t const c = CompareCells(a[k].get(), b[k].get(), collator);
