@@ -93,7 +93,9 @@ TEST_F(RecordsCrash, EachReopenHoldsTheLastCompletedFlush) {
     ASSERT_GT(calls, 0u);
     std::mt19937_64 random(seed);
     int restored = 0;
-    for (int trial = 0; trial < kTrials; ++trial) {
+    // Past the planned trials the ends go on, a few more at most, until one
+    // has reopened through the journal: the run must reach that road too.
+    for (int trial = 0; trial < kTrials || (restored == 0 && trial < 8 * kTrials); ++trial) {
         for (auto const& e : std::filesystem::directory_iterator(folder.path())) std::filesystem::remove_all(e);
         FaultPlan plan;
         plan.failAt = 1 + random() % calls;
