@@ -312,10 +312,7 @@ std::string FiresItself(std::string const& sql, std::string const& on, std::uint
     auto sameName = [&](std::size_t i) {
         if (i >= t.size()) return false;
         if (i + 2 < t.size() && t[i + 1] == ".") i += 2;  // main.items
-        std::string a = Unquoted(t[i]), b = on;
-        for (char& c : a) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-        for (char& c : b) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-        return a == b;
+        return Is(Unquoted(t[i]), on.c_str());
     };
     auto columnsAfter = [&](std::size_t i, char const* end) {  // names of a list up to a word
         std::vector<std::string> names;
@@ -323,7 +320,6 @@ std::string FiresItself(std::string const& sql, std::string const& on, std::uint
             if (t[i] != ",") names.push_back(Unquoted(t[i]));
         return names;
     };
-    auto sameWord = [](std::string const& a, std::string const& b) { return Is(a, b.c_str()); };
     std::size_t body = 0;
     std::vector<std::string> watched;  // UPDATE OF's columns; empty: every column
     for (std::size_t i = 0; i < t.size() && !body; ++i) {
@@ -351,7 +347,7 @@ std::string FiresItself(std::string const& sql, std::string const& on, std::uint
             fires = false;
             for (std::size_t k = name + 1; k + 1 < t.size() && !Is(t[k], "WHERE") && t[k] != ";"; ++k)
                 if ((Is(t[k - 1], "SET") || t[k - 1] == ",") && t[k + 1] == "=")
-                    for (std::string const& w : watched) fires = fires || sameWord(Unquoted(t[k]), w);
+                    for (std::string const& w : watched) fires = fires || Is(Unquoted(t[k]), w.c_str());
         }
         if (fires) return "its body changes " + on + ", which fires it again here (SQLite does not fire a trigger "
                               "from within itself)";
