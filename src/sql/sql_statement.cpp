@@ -141,8 +141,17 @@ smart_ptr<I_Value>& SqlStatement::Slot(std::uint32_t index, bool checked) {
     return row->get_ItemAt(index + 1);
 }
 
+void SqlStatement::Retype(smart_ptr<I_Value>& slot, std::uint32_t type) {
+    if (!slot || slot->get_Type() == type) return;
+    // A value of another type: the placeholders and the columns made of
+    // them take the new type at the next run's preparation.
+    slot = nullptr;
+    mPlanSound = false;
+}
+
 I_Value& SqlStatement::TypedSlot(std::uint32_t index, std::uint32_t type) {
     smart_ptr<I_Value>& slot = Slot(index);
+    Retype(slot, type);
     if (!slot) slot = NewValue(type);
     slot->put_IsNull(false);
     return *slot;
@@ -166,6 +175,7 @@ void SqlStatement::Bind_double(std::uint32_t i, double v) { TypedSlot(i, kTypeDo
 
 void SqlStatement::Bind_string(std::uint32_t index, String const& value) {
     smart_ptr<I_Value>& slot = Slot(index);
+    Retype(slot, kTypeString);
     if (!slot) slot = NewValue(kTypeString);
     slot->put_Allocated(2 * static_cast<std::uint32_t>(value.length()) + 2);
     slot->put_IsNull(false);
@@ -174,6 +184,7 @@ void SqlStatement::Bind_string(std::uint32_t index, String const& value) {
 
 void SqlStatement::Bind_binary(std::uint32_t index, void const* bytes, std::uint32_t size) {
     smart_ptr<I_Value>& slot = Slot(index);
+    Retype(slot, kTypeFixedBinary);
     if (!slot) {
         slot = internal::CreateValue_Raw(kTypeFixedBinary, internal::kValueNullable, size);
         if (!slot) throw xFeatureError(0x0A000, "binary value");
@@ -195,6 +206,7 @@ void SqlStatement::BindValueAt(std::uint32_t index, smart_ptr<I_Value> value, bo
         slot->put_IsNull(true);
         return;
     }
+    Retype(slot, value->get_Type());
     if (!slot) {
         slot = value->Clone(true);
         return;
@@ -394,6 +406,7 @@ std::uint32_t SqlStatement::SqlExecute() {
                 for (std::uint32_t j = 1; j <= count; ++j) {
                     smart_ptr<I_Value>& slot = mWorkRow->get_ItemAt(j);
                     smart_ptr<I_Value> const& v = row->get_ItemAt(j);
+                    if (v) Retype(slot, v->get_Type());
                     if (!v) {
                         slot = nullptr;
                     } else if (!slot) {

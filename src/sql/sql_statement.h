@@ -77,6 +77,8 @@ private:
     void BindValueAt(std::uint32_t index, smart_ptr<I_Value> value, bool checked);
     // The slot's value, made by `make` when the slot is empty; its null flag cleared.
     I_Value& TypedSlot(std::uint32_t index, std::uint32_t type);
+    // Empties a slot holding a value of another type than the one bound now.
+    void Retype(smart_ptr<I_Value>& slot, std::uint32_t type);
     smart_ptr<BindValues> CurrentRow() const;
     void CheckValid() const;
     void CheckSingleRow(char const* what) const;

@@ -75,16 +75,24 @@ TEST_F(Prepared, TypedBindsMakeValuesOfTheirTypeAndConvertIntoExistingOnes) {
         else
             EXPECT_EQ(TextOf(v), c.text) << c.what;
     }
-    // A slot keeps its value object and type: a number bound into a text slot is its text.
+    // A slot keeps its value object for values of its type; a value of
+    // another type takes a value object of its own type (a number bound
+    // after a text is a number, not the text of it); NULL keeps the slot.
     smart_ptr<I_SqlStatement> s = db->CreateStatement(String("BIND 1"));
     s->Bind_string(0, String("some text"));
     I_Value* slot = Imp(s).GetBindValue(0).get();
-    s->Bind_int32(0, 5);
+    s->Bind_string(0, String("other"));
     EXPECT_EQ(Imp(s).GetBindValue(0).get(), slot);
+    s->Bind_int32(0, 5);
+    EXPECT_EQ(Imp(s).GetBindValue(0)->get_Type(), kTypeLong);
     EXPECT_EQ(TextOf(Imp(s).GetBindValue(0)), "5");
+    slot = Imp(s).GetBindValue(0).get();
     s->Bind_null(0);
     EXPECT_EQ(Imp(s).GetBindValue(0).get(), slot);
     EXPECT_EQ(TextOf(Imp(s).GetBindValue(0)), "NULL");
+    s->Bind_int64(0, -9000000000ll);
+    EXPECT_EQ(Imp(s).GetBindValue(0)->get_Type(), kTypeLLong);
+    EXPECT_EQ(TextOf(Imp(s).GetBindValue(0)), "-9000000000");
     EXPECT_EQ(ErrorOf([&] { s->Bind(smart_ptr<BindValues>()); }), 0xA000u);
     EXPECT_EQ(ErrorOf([&] { s->Bind(smart_ptr<BindRows>()); }), 0xA000u);
 }
@@ -177,9 +185,13 @@ TEST_F(Prepared, RunsReuseThePlanUntilTheSchemaChanges) {
     EXPECT_EQ(s->SqlExecute(), 1u);
     s->Bind_int32(0, 2);
     EXPECT_EQ(s->SqlExecute(), 2u);
-    // A text into the number slot is converted into it.
+    // A text after a number is a text: the placeholder is prepared again
+    // for its type.
     s->Bind_string(0, String("3"));
     s->SqlExecute();
+    EXPECT_EQ(Imp(s).get_PrepareCount(), 2u);
+    s->Bind_int32(0, 4);
+    EXPECT_EQ(s->SqlExecute(), 4u);
     // A longer text bound in place of a text is read whole by the same plan.
     smart_ptr<I_SqlStatement> t = db->CreateStatement(String("BIND 1"));
     t->Bind_string(0, String("ab"));
@@ -189,18 +201,19 @@ TEST_F(Prepared, RunsReuseThePlanUntilTheSchemaChanges) {
     // The second statement of the same text copies the trees the first
     // one's parse stored in the plan pool.
     EXPECT_EQ(ParseCount(), 1);
-    EXPECT_EQ(Imp(s).get_PrepareCount(), 1u);
+    EXPECT_EQ(Imp(s).get_PrepareCount(), 3u);
     EXPECT_EQ(Imp(t).get_PrepareCount(), 1u);
     db->get_BaseDatabase()->CreateTable(String("U"));
     s->Bind_int32(0, 5);
     EXPECT_EQ(s->SqlExecute(), 5u);
-    EXPECT_EQ(Imp(s).get_PrepareCount(), 2u);
+    EXPECT_EQ(Imp(s).get_PrepareCount(), 4u);
     EXPECT_EQ(ParseCount(), 1);
-    EXPECT_EQ(Log(), (std::vector<std::string>{"1:1", "1:2", "1:3", "3:ab", "3:ab and a much longer text", "1:5"}));
+    EXPECT_EQ(Log(),
+              (std::vector<std::string>{"1:1", "1:2", "3:3", "1:4", "3:ab", "3:ab and a much longer text", "1:5"}));
     // Init drops the rows and the plan.
     s->Init();
     EXPECT_EQ(ErrorOf([&] { s->SqlExecute(); }), 0x7004u);
-    EXPECT_EQ(Imp(s).get_PrepareCount(), 3u);
+    EXPECT_EQ(Imp(s).get_PrepareCount(), 5u);
     // With the pool switched off every preparation parses.
     Ex(db)->put_PlansPoolEnabled(false);
     s->Bind_int32(0, 6);

@@ -75,7 +75,10 @@ void Node_QuerySelect::DoExecuteSql(SqlEnvironment& env, Node_Explain* explain) 
     Node_Explain* step = explain ? explain->MakeNewChild() : nullptr;
     if (step) step->put_StartTime(GetMiliseconds());
     if (mTableExpr) {
-        mTableExpr->put_MayKeepResult(mAll && !get_SortOrder() && !get_HasLimit() && !mIntoTargets);
+        // A column of a placeholder is made anew at each run, for the length
+        // of the text bound for it.
+        mTableExpr->put_MayKeepResult(mAll && !get_SortOrder() && !get_HasLimit() && !mIntoTargets &&
+                                      !(mSelectList && mSelectList->get_ReadsPlaceholder()));
         mTableExpr->ExecuteSql(env, step);
     } else
         Execute_Select(env);

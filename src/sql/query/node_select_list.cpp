@@ -2,9 +2,22 @@
 
 #include "expressions/dump_helpers.h"
 #include "kernel/errors/exceptions.h"
+#include "sql/enode_const_bind.h"
 #include "sql/query/copy_node.h"
 
 namespace orx::zsql {
+
+namespace {
+
+bool ReadsPlaceholder(I_ENode* node) {
+    if (!node) return false;
+    if (dynamic_cast<ENode_Const_Bind*>(node)) return true;
+    for (std::uint32_t i = 1; i <= node->get_ChildCount(); ++i)
+        if (ReadsPlaceholder(node->get_Child(i).get())) return true;
+    return false;
+}
+
+}  // namespace
 
 Node_SelectList::Node_SelectList(smart_ptr<SelectList> elements) : mElements(std::move(elements)) {}
 
@@ -24,12 +37,15 @@ void Node_SelectList::Dump(I_OStream& stream) {
 
 void Node_SelectList::PreprocessSql(SqlEnvironment& env) {
     mHasAggregate = false;
+    mReadsPlaceholder = false;
     for (std::uint32_t i = 1; i <= get_Count(); ++i) {
         SelectList_Elem* element = mElements->get_ItemAt(i).get();
         if (!element) continue;
         element->put_DerivedSource(mDerivedSource);
         element->PreprocessSql(env);
         mHasAggregate = mHasAggregate || element->get_IsAggregative();
+        if (auto* expr = dynamic_cast<SelectList_Elem_Expr*>(element))
+            mReadsPlaceholder = mReadsPlaceholder || ReadsPlaceholder(expr->get_Value().get());
     }
 }
 

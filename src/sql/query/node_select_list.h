@@ -33,6 +33,9 @@ public:
     // Set over a derived source: * keeps calculated fields.
     void put_DerivedSource(bool on) { mDerivedSource = on; }
     bool get_HasAggregate() const { return mHasAggregate; }
+    // Whether a value reads a placeholder: its column's type and room are
+    // those of the values bound for the run that made it.
+    bool get_ReadsPlaceholder() const { return mReadsPlaceholder; }
 
     // Appends the result columns, named, to the result table.
     void AppendFieldsTo(Table_Indirect& result, SqlEnvironment& env);
@@ -44,6 +47,7 @@ private:
     smart_ptr<SelectList> mElements;
     bool mDerivedSource = false;
     bool mHasAggregate = false;
+    bool mReadsPlaceholder = false;
 };
 
 }  // namespace orx::zsql

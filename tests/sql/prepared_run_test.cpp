@@ -1,0 +1,125 @@
+// One prepared statement run many times: each run answers with the values
+// bound for it, whatever was bound before.
+#include <gtest/gtest.h>
+
+#include <random>
+#include <string>
+#include <vector>
+
+#include "kernel/errors/exceptions.h"
+#include "sql/i_cursor.h"
+#include "sql/i_sql_database.h"
+#include "sql/i_sql_statement.h"
+#include "sql/sql_differential.h"
+#include "zshared/values/field_types.h"
+
+namespace orx::zsql::test {
+namespace {
+
+TableSpec Small(std::mt19937& rng, int rows) {
+    TableSpec k;
+    k.name = "k";
+    k.columns = {{"id", kTypeLong, 0, true, "INTEGER"},
+                 {"a", kTypeLong, 0, false, "INTEGER"},
+                 {"s", kTypeVarChar, 24, false, "TEXT"}};
+    for (int i = 1; i <= rows; ++i)
+        k.rows.push_back({Cell::Int(i), rng() % 8 ? Cell::Int(static_cast<long long>(rng() % 100) - 50) : Cell::Null(),
+                          rng() % 6 ? Cell::Text(std::string(1 + rng() % 12, static_cast<char>('a' + rng() % 26)))
+                                    : Cell::Null()});
+    return k;
+}
+
+class PreparedRuns : public SqlDifferential {
+protected:
+    static void BindCell(I_SqlStatement& s, std::uint32_t index, Cell const& c) {
+        switch (c.kind) {
+            case Cell::kNull: s.Bind_null(index); break;
+            case Cell::kInt:
+                if (c.i >= -2147483647LL && c.i <= 2147483647LL)
+                    s.Bind_int32(index, static_cast<std::int32_t>(c.i));
+                else
+                    s.Bind_int64(index, c.i);
+                break;
+            case Cell::kReal: s.Bind_double(index, c.d); break;
+            case Cell::kText: s.Bind_string(index, String(c.text.c_str())); break;
+        }
+    }
+    static Rows ReadAll(I_Cursor& cursor) {
+        Rows rows;
+        for (bool on = cursor.FirstRecord(); on; on = cursor.NextRecord()) rows.push_back(CursorRow(cursor));
+        return rows;
+    }
+    // The statement run with the values, against SQLite's answer to its text.
+    std::string RunAgainstSqlite(I_SqlStatement& s, char const* text, std::vector<Cell> const& values,
+                                 smart_ptr<I_Cursor>* keep = nullptr) {
+        for (std::uint32_t i = 0; i < values.size(); ++i) BindCell(s, i, values[i]);
+        smart_ptr<I_Cursor> cursor;
+        try {
+            cursor = s.SqlSelect();
+        } catch (xException const& e) {
+            return std::string(text) + ": error " + std::to_string(e.get_ErrorCode());
+        }
+        std::string const differs = DiffRows(ReadAll(*cursor), RunSqlite(text, values), Compare::kOrdered);
+        if (keep) *keep = cursor;
+        return differs.empty() ? "" : std::string(text) + ": " + differs;
+    }
+};
+
+// Each value of a sequence bound in turn into the same placeholder of one
+// prepared statement: every run reads the value as bound for it, of its own
+// type, whatever the earlier runs bound.
+TEST_F(PreparedRuns, AParameterTakesTheTypeOfEachBinding) {
+    std::mt19937 rng(3);
+    Load(Small(rng, 12));
+    char const* const texts[] = {
+        "SELECT ?, id FROM k WHERE id <= 3 ORDER BY id",
+        "SELECT id, ? FROM k WHERE id <= 2 ORDER BY id",
+        "SELECT ? || s, id FROM k WHERE id <= 4 AND s IS NOT NULL ORDER BY id",
+        "SELECT id, a + ? FROM k WHERE id <= 3 ORDER BY id",
+        "SELECT id FROM k WHERE s = ? OR a = ? ORDER BY id",
+    };
+    std::vector<std::vector<Cell>> const sequences = {
+        {Cell::Int(7), Cell::Text("abc"), Cell::Real(2.5), Cell::Null(), Cell::Int(-4), Cell::Text("")},
+        {Cell::Text("x y"), Cell::Int(12), Cell::Int(5000000000LL), Cell::Int(3), Cell::Real(-0.25)},
+        {Cell::Real(1.5), Cell::Int(9), Cell::Text("a much longer text than the first"), Cell::Text("z")},
+        {Cell::Null(), Cell::Int(1), Cell::Text("q"), Cell::Real(7.25)},
+    };
+    for (char const* text : texts) {
+        bool const twoPlaces = std::string(text).find("a = ?") != std::string::npos;
+        // A text added to a number is a text here, a number in SQLite.
+        bool const sums = std::string(text).find("a + ?") != std::string::npos;
+        for (auto const& sequence : sequences) {
+            smart_ptr<I_SqlStatement> s = db->CreateStatement(String(text));
+            for (std::size_t i = 0; i < sequence.size(); ++i) {
+                if (sums && sequence[i].kind == Cell::kText) continue;
+                std::vector<Cell> values{sequence[i]};
+                if (twoPlaces) values.push_back(sequence[(i + 1) % sequence.size()]);
+                EXPECT_EQ(RunAgainstSqlite(*s, text, values), "") << "run " << i;
+            }
+            db->RemoveStatement(*s);
+        }
+    }
+    // Seeded sequences of every kind, across a reopen.
+    char const* const text = "SELECT ?, id, ? FROM k WHERE id = ?";
+    for (unsigned seed = 1; seed <= 30 && !HasFailure(); ++seed) {
+        SeededPicks picks(seed);
+        auto draw = [&picks]() -> Cell {
+            switch (picks.Pick(4)) {
+                case 0: return Cell::Null();
+                case 1: return Cell::Int(picks.Pick(2) ? picks.Pick(1000) - 500 : 4000000000LL + picks.Pick(9));
+                case 2: return Cell::Real(picks.Pick(800) / 8.0 - 50);
+                default: return Cell::Text(std::string(static_cast<std::size_t>(picks.Pick(30)), 'a' + picks.Pick(26)));
+            }
+        };
+        smart_ptr<I_SqlStatement> s = db->CreateStatement(String(text));
+        for (int run = 0; run < 12; ++run) {
+            std::vector<Cell> values{draw(), draw(), Cell::Int(1 + picks.Pick(12))};
+            ASSERT_EQ(RunAgainstSqlite(*s, text, values), "") << "seed " << seed << " run " << run;
+        }
+        db->RemoveStatement(*s);
+        if (seed % 10 == 0) Reopen();
+    }
+}
+
+}  // namespace
+}  // namespace orx::zsql::test
