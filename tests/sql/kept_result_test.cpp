@@ -50,8 +50,8 @@ char const* const kTexts[] = {
     "SELECT * FROM k WHERE id >= ?",
     "SELECT s, id FROM k WHERE s IS NOT NULL AND id <> ?",
     "SELECT id FROM k WHERE id < ? OR a IS NULL",
-    // A subquery's result stays with the statement until its next run, and
-    // with it the table's in-use mark: these statements go before a DROP.
+    // Subqueries: their results hold the table only while a cursor of the
+    // run is open.
     "SELECT id, (SELECT MAX(a) FROM k) FROM k WHERE id <= ?",
     "SELECT id, (SELECT COUNT(*) FROM k AS x WHERE x.a > k.a) FROM k WHERE id > ?",
     "SELECT id, s FROM k WHERE a IN (SELECT a FROM k WHERE id < ?)",
@@ -183,13 +183,7 @@ TEST_F(KeptResults, EachRunAnswersTheTableAsItIsThen) {
                 case kRemake: {
                     // Cursors held over the table keep it in use.
                     for (Held& h : held) h.cursor = nullptr;
-                    for (std::size_t i = kFirstWithSubquery; i < held.size(); ++i) {
-                        db->RemoveStatement(*held[i].statement);
-                        held[i] = {nullptr, nullptr, nullptr};
-                    }
                     DropBoth("k");
-                    for (std::size_t i = kFirstWithSubquery; i < held.size(); ++i)
-                        held[i].statement = db->CreateStatement(String(kTexts[i]));
                     rows = 10 + static_cast<int>(rng() % 60);
                     Load(Kept(rng, rows));
                     nextId = rows + 1;

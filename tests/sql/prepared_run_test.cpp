@@ -1,5 +1,6 @@
 // One prepared statement run many times: each run answers with the values
-// bound for it, whatever was bound before.
+// bound for it, whatever was bound before; a subquery's result holds its
+// table only while a cursor of the run is open.
 #include <gtest/gtest.h>
 
 #include <random>
@@ -118,6 +119,41 @@ TEST_F(PreparedRuns, AParameterTakesTheTypeOfEachBinding) {
         }
         db->RemoveStatement(*s);
         if (seed % 10 == 0) Reopen();
+    }
+}
+
+// A statement whose query holds a subquery leaves its table free once the
+// cursor of its run is gone: DROP TABLE is taken while the statement
+// lives, and refused only while a cursor of it is open.
+TEST_F(PreparedRuns, ASubqueryHoldsItsTableOnlyWhileACursorOfTheRunIsOpen) {
+    char const* const texts[] = {
+        "SELECT id, (SELECT MAX(a) FROM k) FROM k WHERE id <= ?",
+        "SELECT id, (SELECT COUNT(*) FROM k AS x WHERE x.a > k.a) FROM k WHERE id > ?",
+        "SELECT id, s FROM k WHERE a IN (SELECT a FROM k WHERE id < ?)",
+        "SELECT id FROM k WHERE EXISTS (SELECT 1 FROM k AS x WHERE x.id = ? AND x.a IS NOT NULL)",
+        "SELECT id FROM k WHERE a NOT IN (SELECT a FROM k AS x WHERE x.id < 3 AND x.a IS NOT NULL) AND id > ? "
+        "ORDER BY id",
+        "SELECT id, (SELECT COUNT(*) FROM k) * 2 FROM k WHERE id > ? ORDER BY id DESC LIMIT 4",
+    };
+    std::mt19937 rng(11);
+    for (char const* text : texts) {
+        Load(Small(rng, 20));
+        smart_ptr<I_SqlStatement> s = db->CreateStatement(String(text));
+        for (int id : {3, 8, 15}) ASSERT_EQ(RunAgainstSqlite(*s, text, {Cell::Int(id)}), "");
+        {
+            smart_ptr<I_Cursor> open;
+            ASSERT_EQ(RunAgainstSqlite(*s, text, {Cell::Int(5)}, &open), "");
+            EXPECT_EQ(ExecOurs("DROP TABLE k"), 0x70508u) << text;
+        }
+        // The statement prepared and run, no cursor of it open.
+        EXPECT_EQ(ExecOurs("DROP TABLE k"), 0u) << text;
+        ExecSqlite("DROP TABLE k");
+        loaded.clear();
+        // The table made again: the statement answers it.
+        Load(Small(rng, 16));
+        for (int id : {2, 9}) EXPECT_EQ(RunAgainstSqlite(*s, text, {Cell::Int(id)}), "") << text;
+        db->RemoveStatement(*s);
+        DropLoaded();
     }
 }
 

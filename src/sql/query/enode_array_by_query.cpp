@@ -35,7 +35,7 @@ smart_ptr<I_ENode> ENode_Array_By_Query::Preprocess(Environment* env) {
 
 ENode_Array& ENode_Array_By_Query::Refresh(RecID id) {
     if (!get_ResultKnown() || !mArray) {
-        I_Cursor* cursor = RunSubquery(id);
+        smart_ptr<I_Cursor> cursor = RunSubquery(id);
         if (!cursor) throw xSyntaxOrAccessSQLError(0x42000);
         if (cursor->get_FieldCount() != 1) throw xCardinalitySQLError(0x21503);
         smart_ptr<ArgumentList> items(new ArgumentList(10, kOwnItems));

@@ -25,7 +25,7 @@ smart_ptr<I_ENode> ENode_QExpr::Preprocess(Environment* env) {
     // One run tells the column's type (the values come at each run).
     mEmpty = nullptr;
     mValue = nullptr;
-    if (I_Cursor* cursor = RunSubquery(0)) {
+    if (smart_ptr<I_Cursor> cursor = RunSubquery(0)) {
         if (cursor->get_FieldCount() != 1) throw xCardinalitySQLError(0x21503);
         if (smart_ptr<I_Value> v = cursor->get_FieldEx(1)->get_Value()) {
             mEmpty = v->Clone(false);
@@ -39,7 +39,7 @@ smart_ptr<I_ENode> ENode_QExpr::Preprocess(Environment* env) {
 
 I_ENode& ENode_QExpr::Refresh(RecID id) {
     if (!get_ResultKnown() || !mValue) {
-        I_Cursor* cursor = RunSubquery(id);
+        smart_ptr<I_Cursor> cursor = RunSubquery(id);
         if (!cursor) throw xSyntaxOrAccessSQLError(0x42000);
         if (cursor->get_FieldCount() != 1) throw xCardinalitySQLError(0x21503);
         RecID const rows = cursor->get_RecordCount();

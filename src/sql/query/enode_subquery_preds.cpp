@@ -122,7 +122,7 @@ void ENode_Pred_RowOverQuery::Set_JoinMixedFields_Values(MemPtr<unsigned int>* r
 
 void ENode_Pred_RowOverQuery::Fill(RecID id) {
     if (get_ResultKnown()) return;
-    mRows = ReadRows(RunSubquery(id), get_ChildCount());
+    mRows = ReadRows(RunSubquery(id).get(), get_ChildCount());
 }
 
 ENode_Pred_RowOverQuery::Row ENode_Pred_RowOverQuery::Tested(RecID id) {
@@ -141,7 +141,7 @@ ENode_Pred_RowOverQuery::Row ENode_Pred_RowOverQuery::Tested(RecID id) {
 int ENode_Pred_Exists::long_val(RecID id) {
     mIsNull = false;
     if (get_ResultKnown()) return mExists ? 1 : 0;
-    I_Cursor* cursor = RunSubquery(id);
+    smart_ptr<I_Cursor> cursor = RunSubquery(id);
     if (!cursor) throw xSyntaxOrAccessSQLError(0x42000);
     mExists = cursor->get_RecordCount() != 0;
     return mExists ? 1 : 0;
@@ -152,7 +152,7 @@ int ENode_Pred_Exists::long_val(RecID id) {
 int ENode_Pred_Unique::long_val(RecID id) {
     mIsNull = false;
     if (get_ResultKnown()) return mUnique ? 1 : 0;
-    std::vector<SubqueryRow> rows = ReadRows(RunSubquery(id), 0);
+    std::vector<SubqueryRow> rows = ReadRows(RunSubquery(id).get(), 0);
     // Rows holding a NULL equal no row; the others, in order, are unique
     // when no two neighbours are equal.
     std::erase_if(rows, HasNull);

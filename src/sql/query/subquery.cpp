@@ -114,13 +114,15 @@ void ZSQL_NodePredicateImp::LoadOuterValues(RecID outer) {
     }
 }
 
-I_Cursor* ZSQL_NodePredicateImp::RunSubquery(RecID outer) {
+smart_ptr<I_Cursor> ZSQL_NodePredicateImp::RunSubquery(RecID outer) {
     if (!mEnv || !mQuery) throw xSyntaxOrAccessSQLError(0x42000);
     if (mCorrelated) LoadOuterValues(outer);
     mEnv->mCursor = nullptr;
     mQuery->ExecuteSql(*mEnv, nullptr);
     mKnown = true;
-    return mEnv->mCursor.get();
+    smart_ptr<I_Cursor> cursor = mEnv->mCursor;
+    mEnv->mCursor = nullptr;
+    return cursor;
 }
 
 void ZSQL_NodePredicateImp::DumpSubquery(I_OStream& stream) const {

@@ -47,8 +47,10 @@ public:
     // positioned on; the caller's array may go before the owner is read.
     void put_JoinRow(MemPtr<unsigned int>* row);
     // Runs the subquery for the enclosing record (its values loaded first
-    // when correlated); its cursor, or null when it left none.
-    I_Cursor* RunSubquery(RecID outer);
+    // when correlated); its cursor, or null when it left none. The caller
+    // holds the only reference: once it has read the rows the cursor goes,
+    // and with it the subquery's hold on its tables.
+    smart_ptr<I_Cursor> RunSubquery(RecID outer);
     // Drops the last result (a new execution of the statement).
     void ForgetSubquery() { mKnown = false; }
     // Whether the last result still answers for this enclosing record: an
