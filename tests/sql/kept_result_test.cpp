@@ -43,7 +43,6 @@ TableSpec Kept(std::mt19937& rng, int rows) {
 }
 
 // Texts whose result nothing changes after it is made: kept between runs.
-constexpr std::size_t kFirstWithSubquery = 5;
 char const* const kTexts[] = {
     "SELECT a, b, s FROM k WHERE id = ?",
     "SELECT id, a * 2 + b, UPPER(s) || 'x' FROM k WHERE a > ?",
@@ -81,10 +80,10 @@ protected:
     std::string Run(std::size_t i, long long bound, bool hold, bool& reused) {
         Held& h = held[i];
         // A cursor held from the last run reads the same before and after
-        // this run: the run makes a result of its own. (A subquery's value
-        // is the statement's, of its last run, for every cursor of it.)
+        // this run: the run makes a result of its own, and the held one
+        // keeps its run's subquery answers.
         Rows before;
-        bool const heldReads = h.cursor && i < kFirstWithSubquery && ReadsAll(*h.cursor, before);
+        bool const heldReads = h.cursor && ReadsAll(*h.cursor, before);
         h.statement->Bind_int32(0, static_cast<std::int32_t>(bound));
         smart_ptr<I_Cursor> cursor;
         try {

@@ -1,6 +1,8 @@
 // One prepared statement run many times: each run answers with the values
 // bound for it, whatever was bound before; a subquery's result holds its
-// table only while a cursor of the run is open.
+// table only while a cursor of the run is open; and a cursor held from an
+// earlier run keeps reading its own run's subquery values while the
+// statement runs again.
 #include <gtest/gtest.h>
 
 #include <random>
@@ -154,6 +156,44 @@ TEST_F(PreparedRuns, ASubqueryHoldsItsTableOnlyWhileACursorOfTheRunIsOpen) {
         for (int id : {2, 9}) EXPECT_EQ(RunAgainstSqlite(*s, text, {Cell::Int(id)}), "") << text;
         db->RemoveStatement(*s);
         DropLoaded();
+    }
+}
+
+// A cursor held from one run reads the subquery values of its own run:
+// the statement run again after a write answers the table as it is then,
+// and the held cursor still shows what it showed before that run.
+TEST_F(PreparedRuns, AHeldCursorKeepsItsRunsSubqueryValues) {
+    char const* const texts[] = {
+        "SELECT id, (SELECT MAX(a) FROM k) FROM k WHERE id <= ?",
+        "SELECT id, (SELECT COUNT(*) FROM k WHERE a > 0) + id FROM k WHERE id <= ?",
+        "SELECT id, (SELECT MIN(s) FROM k WHERE s IS NOT NULL) || '.' FROM k WHERE id <= ?",
+    };
+    for (char const* text : texts) {
+        for (unsigned seed = 1; seed <= 6 && !HasFailure(); ++seed) {
+            std::mt19937 rng(seed);
+            Load(Small(rng, 20));
+            smart_ptr<I_SqlStatement> s = db->CreateStatement(String(text));
+            std::vector<smart_ptr<I_Cursor>> cursors;
+            std::vector<Rows> shown;
+            for (int round = 0; round < 5; ++round) {
+                smart_ptr<I_Cursor> c;
+                ASSERT_EQ(RunAgainstSqlite(*s, text, {Cell::Int(3 + round)}, &c), "") << "round " << round;
+                cursors.push_back(c);
+                shown.push_back(ReadAll(*c));
+                // A write that moves every subquery's answer.
+                std::string const change = "UPDATE k SET a = a + " + std::to_string(10 + round * 7) +
+                                           ", s = '" + std::string(1, static_cast<char>('a' + round)) +
+                                           "' WHERE id = " + std::to_string(1 + round);
+                ASSERT_EQ(ExecOurs(change), 0u);
+                ASSERT_EQ(ExecSqlite(change), SQLITE_OK);
+                for (std::size_t k = 0; k < cursors.size(); ++k)
+                    EXPECT_EQ(DiffRows(ReadAll(*cursors[k]), shown[k], Compare::kOrdered), "")
+                        << text << " seed " << seed << " round " << round << ": the cursor of run " << k;
+            }
+            cursors.clear();
+            db->RemoveStatement(*s);
+            DropLoaded();
+        }
     }
 }
 

@@ -67,10 +67,13 @@ void Node_QuerySelect::DoPreprocessSql(SqlEnvironment& env) {
 }
 
 void Node_QuerySelect::DoExecuteSql(SqlEnvironment& env, Node_Explain* explain) {
-    // A new run: the uncorrelated subqueries of the select list run again.
-    if (SelectList* elements = mSelectList ? mSelectList->get_Elements() : nullptr)
+    // A new run: the uncorrelated subqueries of the select list run again
+    // (over a FROM the table expression sees to it).
+    if (SelectList* elements = !mTableExpr && mSelectList ? mSelectList->get_Elements() : nullptr)
         for (std::uint32_t i = 1; i <= elements->get_Count(); ++i)
-            if (auto* expr = dynamic_cast<SelectList_Elem_Expr*>(elements->get_ItemAt(i).get()))
+            if (auto* expr = mSelectList->get_HoldsSubquery(i)
+                                 ? dynamic_cast<SelectList_Elem_Expr*>(elements->get_ItemAt(i).get())
+                                 : nullptr)
                 ForgetSubqueryResults(expr->get_Value().get());
     Node_Explain* step = explain ? explain->MakeNewChild() : nullptr;
     if (step) step->put_StartTime(GetMiliseconds());

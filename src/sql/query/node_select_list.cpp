@@ -4,6 +4,7 @@
 #include "kernel/errors/exceptions.h"
 #include "sql/enode_const_bind.h"
 #include "sql/query/copy_node.h"
+#include "sql/query/subquery.h"
 
 namespace orx::zsql {
 
@@ -38,14 +39,19 @@ void Node_SelectList::Dump(I_OStream& stream) {
 void Node_SelectList::PreprocessSql(SqlEnvironment& env) {
     mHasAggregate = false;
     mReadsPlaceholder = false;
+    mHoldsSubquery.assign(get_Count(), false);
+    mAnyHoldsSubquery = false;
     for (std::uint32_t i = 1; i <= get_Count(); ++i) {
         SelectList_Elem* element = mElements->get_ItemAt(i).get();
         if (!element) continue;
         element->put_DerivedSource(mDerivedSource);
         element->PreprocessSql(env);
         mHasAggregate = mHasAggregate || element->get_IsAggregative();
-        if (auto* expr = dynamic_cast<SelectList_Elem_Expr*>(element))
+        if (auto* expr = dynamic_cast<SelectList_Elem_Expr*>(element)) {
             mReadsPlaceholder = mReadsPlaceholder || ReadsPlaceholder(expr->get_Value().get());
+            mHoldsSubquery[i - 1] = HoldsSubquery(expr->get_Value().get());
+            mAnyHoldsSubquery = mAnyHoldsSubquery || mHoldsSubquery[i - 1];
+        }
     }
 }
 

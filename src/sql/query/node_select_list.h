@@ -7,6 +7,7 @@
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
 #include "sql/nodes/select_list_elem.h"
 #include "sql/sql_node.h"
@@ -36,6 +37,11 @@ public:
     // Whether a value reads a placeholder: its column's type and room are
     // those of the values bound for the run that made it.
     bool get_ReadsPlaceholder() const { return mReadsPlaceholder; }
+    // Whether the 1-based element's value holds a subquery.
+    bool get_HoldsSubquery(std::uint32_t element) const {
+        return element >= 1 && element <= mHoldsSubquery.size() && mHoldsSubquery[element - 1];
+    }
+    bool get_AnyHoldsSubquery() const { return mAnyHoldsSubquery; }
 
     // Appends the result columns, named, to the result table.
     void AppendFieldsTo(Table_Indirect& result, SqlEnvironment& env);
@@ -48,6 +54,8 @@ private:
     bool mDerivedSource = false;
     bool mHasAggregate = false;
     bool mReadsPlaceholder = false;
+    std::vector<bool> mHoldsSubquery;
+    bool mAnyHoldsSubquery = false;
 };
 
 }  // namespace orx::zsql

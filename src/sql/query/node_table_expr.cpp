@@ -19,6 +19,7 @@
 #include "sql/query/copy_node.h"
 #include "sql/query/material_table.h"
 #include "sql/query/node_table_join.h"
+#include "sql/query/subquery.h"
 #include "sql/sql_environment.h"
 #include "storage/tables/table_or_alias.h"
 #include "tables/table_indirect.h"
@@ -109,6 +110,14 @@ void CollectWrittenAggregates(I_ENode* node, std::vector<I_ENode*>& out) {
         return;
     }
     for (std::uint32_t i = 1; i <= node->get_ChildCount(); ++i) CollectWrittenAggregates(node->get_Child(i).get(), out);
+}
+
+// The references held on the object.
+template <class Counted>
+std::uint32_t HoldersOf(Counted const& node) {
+    std::uint32_t const n = node.AddRef();
+    node.Release();
+    return n - 1;
 }
 
 smart_ptr<I_ENode> Prepared(smart_ptr<I_ENode> node, SqlEnvironment& env) {
@@ -448,8 +457,32 @@ void Node_TableExpr::CheckSelectListForAggregationSemantic() {
     if (mHavingAlone) CheckCoveredByGroupBy(*mHavingAlone);
 }
 
+void Node_TableExpr::ForgetOrRenewSelectListSubqueries(SqlEnvironment& env) {
+    if (!mSelectList || !mSelectList->get_AnyHoldsSubquery()) return;
+    SelectList* elements = mSelectList->get_Elements();
+    // A kept result no cursor reads is not a reader.
+    bool const keptRests = mKept && HoldersOf(*mKept) == 1;
+    bool renewed = false;
+    for (std::uint32_t k = 1; elements && k <= elements->get_Count(); ++k) {
+        if (!mSelectList->get_HoldsSubquery(k)) continue;
+        auto* expr = dynamic_cast<SelectList_Elem_Expr*>(elements->get_ItemAt(k).get());
+        if (!expr || !expr->get_Value()) continue;
+        // Grouped values and join rows read the prepared values themselves.
+        std::uint32_t const share = keptRests && k <= mColumnHolds.size() ? mColumnHolds[k - 1] : 0;
+        if (mJoin || mAggregating || HoldersOf(*expr->get_Value()) <= 1 + share) {
+            zsql::ForgetSubqueryResults(expr->get_Value().get());
+            continue;
+        }
+        expr->PreprocessSql(env);
+        renewed = true;
+    }
+    // The kept result's columns read the values replaced.
+    if (renewed) LetKeptResultGo();
+}
+
 void Node_TableExpr::ExecuteSql(SqlEnvironment& env, Node_Explain* explain) {
     ForgetSubqueryResults();
+    ForgetOrRenewSelectListSubqueries(env);
     smart_ptr<Table_Indirect> result;
     bool keep = false, reused = false;
     if (mJoin) {
@@ -489,7 +522,22 @@ void Node_TableExpr::ExecuteSql(SqlEnvironment& env, Node_Explain* explain) {
         ExecuteGrouping(env, *result, explain);
         return;
     }
-    if (mSelectList && !reused) mSelectList->AppendFieldsTo(*result, env);
+    if (mSelectList && !reused) {
+        std::vector<std::uint32_t> before;
+        SelectList* elements = mSelectList->get_AnyHoldsSubquery() ? mSelectList->get_Elements() : nullptr;
+        auto value = [&](std::uint32_t k) -> I_ENode* {
+            auto* expr = mSelectList->get_HoldsSubquery(k)
+                             ? dynamic_cast<SelectList_Elem_Expr*>(elements->get_ItemAt(k).get())
+                             : nullptr;
+            return expr ? expr->get_Value().get() : nullptr;
+        };
+        for (std::uint32_t k = 1; elements && k <= elements->get_Count(); ++k)
+            before.push_back(value(k) ? HoldersOf(*value(k)) : 0);
+        mSelectList->AppendFieldsTo(*result, env);
+        mColumnHolds.assign(before.size(), 0);
+        for (std::uint32_t k = 1; k <= before.size(); ++k)
+            if (I_ENode* v = value(k)) mColumnHolds[k - 1] = HoldersOf(*v) - before[k - 1];
+    }
     if (keep && !reused) {
         mKept = result;
         mKept->put_KeptByStatement(true);

@@ -91,6 +91,10 @@ private:
     void RebindAfterJoin(I_TableEx* join);
     // A new run: the uncorrelated subqueries of the clauses run again.
     void ForgetSubqueryResults();
+    // The same for the select list's values. A value still read by a
+    // result of an earlier run (a cursor the caller holds) keeps that run's
+    // subquery answers for it: this run prepares the value anew.
+    void ForgetOrRenewSelectListSubqueries(SqlEnvironment& env);
     // The grouped values must cover every column the expression reads
     // outside its aggregates.
     void CheckCoveredByGroupBy(I_ENode& value) const;
@@ -124,6 +128,9 @@ private:
     bool mMayKeepResult = false;
     smart_ptr<Table_Indirect> mKept;
     std::vector<String> mKeptNames;
+    // Per select-list element: the references a result's column holds on
+    // the element's value (counted when the columns are made).
+    std::vector<std::uint32_t> mColumnHolds;
     void LetKeptResultGo();
     std::vector<smart_ptr<I_ENode>> mGroupedColumns;
     std::vector<String> mShownNames;
