@@ -91,6 +91,7 @@ public:                                                                 \
         if (n == 0) ::orx::DeleteInTurn(this);                          \
         return n;                                                       \
     }                                                                   \
+    bool AddRefIfAlive() const { return mRefCount.IncrementIfAlive(); } \
                                                                         \
 private:                                                                \
     ::orx::RefCount mRefCount;                                          \

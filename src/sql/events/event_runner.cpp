@@ -171,8 +171,14 @@ void EventRunner::Loop(std::uint64_t generation) {
         }
         if (!TakeSerial(generation)) return;
         // The pass holds the database itself, so that no reference an
-        // action takes and drops is the database's last.
-        mDatabase.AddRef();
+        // action takes and drops is the database's last. The host's last
+        // reference may have gone since the wait: the database is being
+        // deleted on that thread, which waits for the serialisation and
+        // then stops this runner; a reference taken now would delete it twice.
+        if (!mDatabase.AddRefIfAlive()) {
+            mDatabase.get_Mutex()->unlock();
+            return;
+        }
         long long sleep = -1;
         try {
             sleep = RunDueEvents();

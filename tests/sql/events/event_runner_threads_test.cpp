@@ -9,6 +9,9 @@
 #include <vector>
 
 #include "database/i_database.h"
+#include "sql/create_sql_database.h"
+#include "zshared/streams/disk_location.h"
+#include "zshared/system/database_manager.h"
 #include "sql/sql_database.h"
 #include "sql/sql_differential.h"
 #include "zshared/values/field_types.h"
@@ -57,6 +60,35 @@ TEST_F(EventRunnerThreads, EveryActionRunsOnceBesideTheHostsThreads) {
         db->get_BaseDatabase()->Open();
         ASSERT_EQ(ExecOurs("DROP EVENT tick"), 0u);
     }
+}
+
+// A host lets go of its last reference to a database right after opening
+// it, while the runner the open woke may be taking its first pass: the
+// database goes once, on whichever thread, and its runner with it.
+TEST_F(EventRunnerThreads, ALastReferenceDroppedAsThePassBeginsDeletesOnce) {
+    ASSERT_EQ(ExecOurs("CREATE TABLE t (n INTEGER)"), 0u);
+    ASSERT_EQ(ExecOurs("CREATE EVENT tick ON SCHEDULE EVERY 1 SECOND DO INSERT INTO t VALUES (1)"), 0u);
+    String const location = String::fromUtf8(folder->str() + "/ours.zdb");
+    db->get_BaseDatabase()->Close();
+    db = nullptr;
+    std::uint32_t const live = EventRunner::get_LiveCount();
+    for (int round = 0; round < 150; ++round) {
+        smart_ptr<I_SqlDatabase> opened = CreateSqlDatabase(kStorage_Disk, false);
+        opened->get_BaseDatabase()->put_Location(smart_ptr<I_Location>(CreateDiskLocation(location).get()));
+        opened->get_BaseDatabase()->Open();
+        DatabaseManager::get_DatabaseManager().Unregister(opened->get_BaseDatabase().get());
+        // Spread the drop over the runner's start.
+        if (round % 3) std::this_thread::sleep_for(std::chrono::microseconds(round * 7 % 400));
+        opened = nullptr;
+        auto const end = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+        while (EventRunner::get_LiveCount() != live && std::chrono::steady_clock::now() < end)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        ASSERT_EQ(EventRunner::get_LiveCount(), live) << "round " << round << ": the database did not go";
+    }
+    db = CreateSqlDatabase(kStorage_Disk, false);
+    db->get_BaseDatabase()->put_Location(smart_ptr<I_Location>(CreateDiskLocation(location).get()));
+    db->get_BaseDatabase()->Open();
+    EXPECT_EQ(ExecOurs("DROP EVENT tick"), 0u);
 }
 
 }  // namespace
