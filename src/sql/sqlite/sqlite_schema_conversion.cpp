@@ -301,64 +301,140 @@ std::string WithDefaultsWritten(std::string const& sql) {
     return out;
 }
 
-// Whether the trigger's body changes the table it is on in a way that fires
-// the trigger again: a BEFORE trigger by any change of its table, others by
-// a change of their own event (an UPDATE of one of the columns an UPDATE OF
-// trigger names). SQLite does not fire a trigger from within itself unless
-// asked to; here such a trigger nests until the depth limit refuses the
-// change, so it is kept off. Empty when it does not, else the reason.
-std::string FiresItself(std::string const& sql, std::string const& on, std::uint32_t time, std::uint16_t events) {
+// A change a trigger's body makes: its table, its kind (1 insert, 2 delete,
+// 4 update; a REPLACE both 1 and 2) and, for an UPDATE, the columns it sets.
+struct BodyChange {
+    std::string table;
+    std::uint16_t kind = 0;
+    std::vector<std::string> set;
+};
+
+// What the conversion needs of a trigger to tell what fires it: its table,
+// time (1 before, 2 after, 3 instead of), event, the columns UPDATE OF names
+// (empty: every column), and the changes its body makes.
+struct TriggerShape {
+    std::string name;
+    std::string on;
+    std::uint32_t time = 0;
+    std::uint16_t events = 0;
+    std::vector<std::string> watched;
+    std::vector<BodyChange> changes;
+};
+
+TriggerShape ShapeOf(std::string const& sql, std::string name, std::string on, std::uint32_t time,
+                     std::uint16_t events) {
+    TriggerShape shape{std::move(name), std::move(on), time, events, {}, {}};
     std::vector<std::string> const t = Tokens(sql);
-    auto sameName = [&](std::size_t i) {
-        if (i >= t.size()) return false;
+    auto tableAt = [&](std::size_t i) {
         if (i + 2 < t.size() && t[i + 1] == ".") i += 2;  // main.items
-        return Is(Unquoted(t[i]), on.c_str());
-    };
-    auto columnsAfter = [&](std::size_t i, char const* end) {  // names of a list up to a word
-        std::vector<std::string> names;
-        for (; i < t.size() && !Is(t[i], end); ++i)
-            if (t[i] != ",") names.push_back(Unquoted(t[i]));
-        return names;
+        return Unquoted(t[i]);
     };
     std::size_t body = 0;
-    std::vector<std::string> watched;  // UPDATE OF's columns; empty: every column
     for (std::size_t i = 0; i < t.size() && !body; ++i) {
-        if (Is(t[i], "UPDATE") && i + 1 < t.size() && Is(t[i + 1], "OF")) watched = columnsAfter(i + 2, "ON");
+        if (Is(t[i], "UPDATE") && i + 1 < t.size() && Is(t[i + 1], "OF"))
+            for (std::size_t k = i + 2; k < t.size() && !Is(t[k], "ON"); ++k)
+                if (t[k] != ",") shape.watched.push_back(Unquoted(t[k]));
         if (Is(t[i], "BEGIN")) body = i + 1;
     }
     for (std::size_t i = body; body && i < t.size(); ++i) {
         std::size_t name = i + 1;
-        std::uint16_t kind = 0;
+        BodyChange change;
         if (Is(t[i], "UPDATE")) {
-            kind = 4;
+            change.kind = 4;
             if (name < t.size() && Is(t[name], "OR")) name += 2;
         } else if (Is(t[i], "INSERT") || Is(t[i], "REPLACE")) {
-            kind = Is(t[i], "REPLACE") ? 1 | 2 : 1;
+            change.kind = Is(t[i], "REPLACE") ? 1 | 2 : 1;
             while (name < t.size() && !Is(t[name], "INTO")) ++name;
             ++name;
         } else if (Is(t[i], "DELETE") && name < t.size() && Is(t[name], "FROM")) {
-            kind = 2;
+            change.kind = 2;
             ++name;
         }
-        if (!kind || !sameName(name)) continue;
-        bool fires = time == 1 || (kind & events) != 0;
-        if (fires && kind == 4 && (events & 4) && time != 1 && !watched.empty()) {
-            // Only an UPDATE that sets one of the watched columns fires it.
-            fires = false;
+        if (!change.kind || name >= t.size()) continue;
+        change.table = tableAt(name);
+        if (change.kind == 4)
             for (std::size_t k = name + 1; k + 1 < t.size() && !Is(t[k], "WHERE") && t[k] != ";"; ++k)
-                if ((Is(t[k - 1], "SET") || t[k - 1] == ",") && t[k + 1] == "=")
-                    for (std::string const& w : watched) fires = fires || Is(Unquoted(t[k]), w.c_str());
-        }
-        if (fires) return "its body changes " + on + ", which fires it again here (SQLite does not fire a trigger "
-                              "from within itself)";
+                if ((Is(t[k - 1], "SET") || t[k - 1] == ",") && t[k + 1] == "=") change.set.push_back(Unquoted(t[k]));
+        shape.changes.push_back(std::move(change));
     }
-    return std::string();
+    return shape;
+}
+
+// Whether the change fires the trigger: a BEFORE trigger by any change of
+// its table, others by a change of their own event (an UPDATE of one of the
+// columns an UPDATE OF trigger names).
+bool Fires(BodyChange const& change, TriggerShape const& trigger) {
+    if (!Is(change.table, trigger.on.c_str())) return false;
+    if (trigger.time == 1) return true;
+    if ((change.kind & trigger.events) == 0) return false;
+    if (change.kind != 4 || trigger.watched.empty()) return true;
+    for (std::string const& column : change.set)
+        for (std::string const& w : trigger.watched)
+            if (Is(column, w.c_str())) return true;
+    return false;
+}
+
+// For each trigger, why turning it on would let it fire itself, directly or
+// through other triggers; empty where it would not. SQLite does not fire a
+// trigger from within itself unless asked to; here such a trigger nests
+// until the depth limit refuses the change, so it is kept off. One that
+// fires itself directly is off first; of the rest, those on a cycle through
+// each other (all of its members: none is a better choice than another).
+std::vector<std::string> FiringCycles(std::vector<TriggerShape> const& triggers) {
+    std::size_t const n = triggers.size();
+    // fired[a]: the triggers a's body fires.
+    std::vector<std::vector<std::size_t>> fired(n);
+    for (std::size_t a = 0; a < n; ++a)
+        for (BodyChange const& change : triggers[a].changes)
+            for (std::size_t b = 0; b < n; ++b)
+                if (Fires(change, triggers[b])) fired[a].push_back(b);
+    std::vector<std::string> reasons(n);
+    char const* const why = " (SQLite does not fire a trigger from within itself)";
+    for (std::size_t a = 0; a < n; ++a)
+        for (std::size_t const b : fired[a])
+            if (b == a && reasons[a].empty())
+                reasons[a] = "its body changes " + triggers[a].on + ", which fires it again here" + why;
+    std::vector<bool> const direct = [&] {
+        std::vector<bool> d(n);
+        for (std::size_t a = 0; a < n; ++a) d[a] = !reasons[a].empty();
+        return d;
+    }();
+    for (std::size_t a = 0; a < n; ++a) {
+        if (direct[a]) continue;
+        std::vector<bool> seen(n, false);
+        std::vector<std::pair<std::size_t, std::size_t>> queue;  // trigger, the first hop that reached it
+        for (std::size_t h = 0; h < fired[a].size(); ++h) {
+            std::size_t const b = fired[a][h];
+            if (!direct[b] && !seen[b]) {
+                seen[b] = true;
+                queue.emplace_back(b, h);
+            }
+        }
+        for (std::size_t q = 0; q < queue.size() && reasons[a].empty(); ++q)
+            for (std::size_t const c : fired[queue[q].first]) {
+                if (direct[c]) continue;
+                if (c == a) {
+                    TriggerShape const& hop = triggers[fired[a][queue[q].second]];
+                    reasons[a] = "its body changes " + hop.on + ", which fires trigger " + hop.name +
+                                 ", and so it again here" + why;
+                    break;
+                }
+                if (!seen[c]) {
+                    seen[c] = true;
+                    queue.emplace_back(c, queue[q].second);
+                }
+            }
+    }
+    return reasons;
 }
 
 }  // namespace
 
 void ConvertTriggers(zsql::I_SqliteDatabase& source, I_Database& target, ConversionLog& log) {
     std::vector<std::string> notes;
+    std::vector<TriggerShape> made;
+    std::vector<smart_ptr<I_Trigger>> triggers;
+    std::vector<String> texts;
     for (SourceRow const& row :
          QueryRows(source, "SELECT name, tbl_name, sql  FROM sqlite_master WHERE type = 'trigger'")) {
         std::string const name = Text(row[0]);
@@ -394,22 +470,30 @@ void ConvertTriggers(zsql::I_SqliteDatabase& source, I_Database& target, Convers
         } catch (...) {
             throw StepFailure{"trigger " + name, CurrentReason()};
         }
-        // Made off, then on when its SQLite text compiles here: a trigger on
-        // whose body does not compile would refuse every change it fires on.
         if (!trigger) continue;
-        if (std::string const again = FiresItself(text.toUtf8(), on, time, events); !again.empty()) {
-            notes.push_back("trigger " + name + " kept disabled: " + again);
+        made.push_back(ShapeOf(text.toUtf8(), name, on, time, events));
+        triggers.push_back(trigger);
+        texts.push_back(text);
+    }
+    // Made off, then on when its SQLite text compiles here and it cannot
+    // fire itself: a trigger on whose body does not compile would refuse
+    // every change it fires on.
+    std::vector<std::string> const cycles = FiringCycles(made);
+    for (std::size_t i = 0; i < triggers.size(); ++i) {
+        std::string const& name = made[i].name;
+        if (!cycles[i].empty()) {
+            notes.push_back("trigger " + name + " kept disabled: " + cycles[i]);
             continue;
         }
-        std::string const ours = WithDefaultsWritten(text.toUtf8());
+        std::string const ours = WithDefaultsWritten(texts[i].toUtf8());
         try {
-            if (ours != text.toUtf8()) trigger->put_Text(String::fromUtf8(ours));
-            trigger->Prepare();
-            trigger->put_Enabled(true);
+            if (ours != texts[i].toUtf8()) triggers[i]->put_Text(String::fromUtf8(ours));
+            triggers[i]->Prepare();
+            triggers[i]->put_Enabled(true);
         } catch (...) {
             notes.push_back("trigger " + name + " kept disabled: " + CurrentReason());
             try {
-                trigger->put_Text(text);
+                triggers[i]->put_Text(texts[i]);
             } catch (...) {
                 throw StepFailure{"trigger " + name, CurrentReason()};
             }

@@ -503,6 +503,12 @@ TEST_F(SqliteConversion, ATriggerWhoseBodyWouldFireItAgainStaysOff) {
          "CREATE TRIGGER counted AFTER INSERT ON u BEGIN UPDATE tally SET x = x + 1; END;"
          "CREATE TRIGGER spawn AFTER INSERT ON v WHEN NEW.id < 30 BEGIN INSERT INTO v(id, price) VALUES(NEW.id + 10, 0); END;"
          "CREATE TRIGGER priced AFTER UPDATE OF price ON w BEGIN UPDATE w SET price = 0 WHERE id = 99; END;"
+         // Two that fire each other, and one whose change fires nothing.
+         "CREATE TABLE p(id INTEGER PRIMARY KEY, n INTEGER);"
+         "CREATE TABLE q(id INTEGER PRIMARY KEY, n INTEGER);"
+         "CREATE TRIGGER ping AFTER UPDATE ON p BEGIN UPDATE q SET n = n + 1 WHERE id = NEW.id; END;"
+         "CREATE TRIGGER pong BEFORE UPDATE ON q BEGIN UPDATE p SET n = n + 1 WHERE id = NEW.id; END;"
+         "CREATE TRIGGER chain AFTER INSERT ON p BEGIN INSERT INTO q(id, n) VALUES(NEW.id, 0); END;"
          // A second trigger of one table, time and event: this engine keeps one.
          "CREATE TRIGGER again AFTER UPDATE ON t BEGIN UPDATE tally SET x = 0; END;");
     ConvertPeerIntoOurs();
@@ -519,6 +525,9 @@ TEST_F(SqliteConversion, ATriggerWhoseBodyWouldFireItAgainStaysOff) {
         {"counted", "on", nullptr},
         {"spawn", "off", "trigger spawn kept disabled: its body changes v"},
         {"priced", "off", "trigger priced kept disabled: its body changes w"},
+        {"ping", "off", "trigger ping kept disabled: its body changes q, which fires trigger pong, and so it again"},
+        {"pong", "off", "trigger pong kept disabled: its body changes p, which fires trigger ping, and so it again"},
+        {"chain", "on", nullptr},
         {"again", "out", "trigger again left out: "},
     };
     for (int round = 0; round < 2; ++round)
@@ -539,11 +548,14 @@ TEST_F(SqliteConversion, ATriggerWhoseBodyWouldFireItAgainStaysOff) {
     // What stays on runs, and no change is refused for a trigger nesting.
     for (char const* change : {"INSERT INTO t(id, price) VALUES(1, 5)", "UPDATE t SET price = 7 WHERE id = 1",
                                "INSERT INTO u(id, price) VALUES(1, 5)", "UPDATE u SET price = 7 WHERE id = 1",
-                               "INSERT INTO v(id, price) VALUES(1, 5)", "UPDATE w SET price = 7 WHERE id = 1"})
+                               "INSERT INTO v(id, price) VALUES(1, 5)", "UPDATE w SET price = 7 WHERE id = 1",
+                               "INSERT INTO p VALUES(1, 0)", "UPDATE p SET n = 1 WHERE id = 1",
+                               "UPDATE q SET n = 1 WHERE id = 1"})
         EXPECT_EQ(ExecOurs(change), 0u) << change;
     EXPECT_EQ(Show(RunOursText("SELECT id, price, stamp, note FROM t").at(0)), "(1, 7, 0, 'new')");
     EXPECT_EQ(Show(RunOursText("SELECT id, price, note FROM u").at(0)), "(1, 7, 'priced')");
     EXPECT_EQ(Show(RunOursText("SELECT x FROM tally").at(0)), "(1)");
+    EXPECT_EQ(Show(RunOursText("SELECT id, n FROM q").at(0)), "(1, 1)");
     EXPECT_EQ(ExecOurs("DELETE FROM t WHERE id = 1"), 0u);
     EXPECT_EQ(RunOursText("SELECT id FROM t").size(), 0u);
 }
