@@ -71,6 +71,19 @@ std::uint32_t Index_String_Page::NewKeyBytes(TIndexContext& ctx) {
 void Index_String_Page::SetMorePointers() {
     Index_NotUnique_Page::SetMorePointers();
     mOffsetsData = nullptr;
+    if (!mData) return;
+    // A search of the page reads its entries at scattered places, one
+    // after another; asking for every line at once lets the misses of a
+    // page not in the processor's caches overlap instead of adding up.
+    for (std::uint32_t at = 0; at < P; at += 64) __builtin_prefetch(mData + at);
+    if (mPhysicalIndex != 0 && mPhysicalIndex <= mKept.size()) {
+        KeptOffsets const& kept = mKept[mPhysicalIndex - 1];
+        if (kept.data == mData && !kept.offsets.empty()) {
+            std::uint16_t const* offsets = kept.offsets.data();
+            std::size_t bytes = kept.offsets.size() * sizeof(std::uint16_t);
+            for (std::size_t at = 0; at < bytes; at += 64) __builtin_prefetch(reinterpret_cast<char const*>(offsets) + at);
+        }
+    }
 }
 
 void Index_String_Page::ResetMorePointers() {
