@@ -68,6 +68,9 @@ Cache::Cache(unsigned int bytes, unsigned int pageSize, CacheType kind)
     mHeaders.reset(new PageHeader[mPageCount]);
     for (unsigned int i = 0; i < mPageCount; ++i) mHeaders[i].mIterators.reserve(2);
     mFreeSet.IncludeAll();
+    // The newest quarter of a cache is far from the end the pages are freed
+    // from (a quarter at most at a time); a small cache keeps its order exact.
+    mYoungLinks = mPageCount >= 1024 ? mPageCount / 4 : 0;
 }
 
 Cache::~Cache() {
@@ -95,6 +98,7 @@ bool Cache::Invariant_() const {
 // ---- LRU ----------------------------------------------------------------------
 
 void Cache::LinkAtHead_(PageHeader* page) {
+    page->mLinkedAt = ++mLinks;
     page->mNewer = nullptr;
     page->mOlder = mHead;
     if (mHead) mHead->mNewer = page;
@@ -112,6 +116,11 @@ void Cache::UnlinkFromLru_(PageHeader* page) {
 
 void Cache::BringToFront_(PageHeader* page) {
     if (page == mHead) return;
+    // Only pages linked at the head go before it, so a page linked fewer
+    // than mYoungLinks links ago is still among the newest; moving it
+    // again would touch three page headers at scattered places on every
+    // visit for no change in what is freed first.
+    if (mLinks - page->mLinkedAt < mYoungLinks) return;
     if (gKernelInDiagnoseMTMode.load(std::memory_order_relaxed)) {
         std::unique_lock<std::recursive_mutex> lock(GetDiagnoseMTLock(), std::try_to_lock);
         if (!lock.owns_lock()) return;

@@ -35,6 +35,8 @@ struct PageHeader {
     std::uint32_t mByteCount = 0;
     PageHeader* mOlder = nullptr;  // toward the LRU tail
     PageHeader* mNewer = nullptr;  // toward the LRU head
+    // The cache's link count when the page last went to the head.
+    std::uint64_t mLinkedAt = 0;
     // The cached iterators standing on the page (not owned).
     std::vector<FileIterator_Cached_Base*> mIterators;
     std::uint8_t mNative = 0;
@@ -204,6 +206,10 @@ private:
     PageHeader* mHead = nullptr;
     PageHeader* mTail = nullptr;
     PageHeader* mResume = nullptr;
+    // Pages put at the head so far: a page linked fewer than
+    // mYoungLinks ago stands among the newest and is not moved again.
+    std::uint64_t mLinks = 0;
+    std::uint64_t mYoungLinks = 0;
     mutable std::recursive_mutex mFreeMutex, mDirtyMutex, mLockedMutex;
     std::atomic<std::uint64_t> mRequests{0}, mReadRequests{0}, mWriteRequests{0}, mHits{0},
         mNewPages{0}, mPagesRead{0}, mPagesWritten{0}, mPagesReadAhead{0}, mLockedCount{0}, mDirtyCount{0};

@@ -94,6 +94,43 @@ TEST(PageCache, FewDirtyPagesEvictOneCleanPageFromTheTail) {
     EXPECT_EQ(LruLength(fc.cache), 257u);
 }
 
+// A large cache leaves a page among its newest quarter where it stands
+// when the page is used again, and moves any older one to the head: either
+// way a page used again outlives the quarter freed from the tail.
+TEST(PageCache, PagesUsedAgainOutliveTheQuarterFreedFromTheTail) {
+    struct Case {
+        char const* what;
+        std::uint64_t usedAgain;  // page of the file, 0 .. 2047 filled in order
+    };
+    Case const cases[] = {
+        {"the oldest page", 0},
+        {"a page just past the newest quarter", 2047 - 512},
+        {"a page just inside the newest quarter", 2047 - 511},
+        {"the newest page", 2047},
+    };
+    for (Case const& c : cases) {
+        SCOPED_TRACE(c.what);
+        Cache cache(2047u * 4096, 4096, Cache::kMain);
+        ASSERT_EQ(cache.get_PageCount(), 2048u);
+        auto f = MakeTestFile(2100 * 4096);
+        File_Aspect_Cached* a = Attach(f, cache);
+        for (std::uint64_t i = 0; i < 2048; ++i) cache.GetPage_(a, i * 4096, true);
+        cache.GetPage_(a, c.usedAgain * 4096, true);
+        // Full: the next page frees the quarter at the tail.
+        cache.GetPage_(a, 2048 * 4096, true);
+        EXPECT_NE(a->GetCachedPage(c.usedAgain * 4096), nullptr);
+        std::uint32_t freed = 0;
+        for (std::uint64_t i = 0; i < 2048; ++i)
+            if (i != c.usedAgain && !a->GetCachedPage(i * 4096)) {
+                ++freed;
+                EXPECT_LE(i, 512u) << "page " << i << " freed before older ones";
+            }
+        EXPECT_EQ(freed, 512u);
+        EXPECT_EQ(LruLength(cache), 2048u - 512u + 1u);
+        EXPECT_TRUE(cache.Invariant_());
+    }
+}
+
 TEST(PageCache, ManyDirtyPagesEvictAQuarterWritingDirtyOnesFirst) {
     FullCache fc;
     for (std::uint64_t i = 0; i < 80; ++i)
