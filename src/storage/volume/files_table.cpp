@@ -86,6 +86,7 @@ void FilesTableEmb::LoadFromDiskToMap() {
     mNames.clear();
     mFree.clear();
     mLoadedFree = false;
+    mNames.reserve(get_RecordCount());
     ForEachRecord(0, [this](std::uint32_t index, FileRecord const& r) {
         if (r.Name != 0) {
             mNames[r.Name] = {index, r};

@@ -7,8 +7,8 @@
 #pragma once
 
 #include <functional>
-#include <map>
 #include <set>
+#include <unordered_map>
 #include <utility>
 
 #include "storage/volume/file_embedded.h"
@@ -43,7 +43,8 @@ protected:
 private:
     void CheckOwnRecord();
 
-    std::map<std::uint64_t, std::pair<std::uint32_t, FileRecord>> mNames;
+    // Nothing walks the names in order: a hash map, sized at each load.
+    std::unordered_map<std::uint64_t, std::pair<std::uint32_t, FileRecord>> mNames;
     // The records past the table's own that hold no file.
     std::set<std::uint32_t> mFree;
     // Whether the last load found a free record. The rule of reuse counts

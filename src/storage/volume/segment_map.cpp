@@ -417,7 +417,9 @@ std::uint32_t SegmentMap_RBTree::FindFreeSegment() {
     std::uint32_t count = mVolume.get_SegmentCount();
     // Every freeing lowers the hint below the freed segment, so nothing
     // free lies before it.
-    std::uint32_t found = count ? ScanNodes(mHint ? mHint + 1 : 0, PackedNode::IsFree, count) : 0;
+    // The map's own segments are never handed out, whatever the hint.
+    std::uint32_t start = mHint ? std::max(mHint + 1, mVolume.get_MapSize() + 1) : 0;
+    std::uint32_t found = count ? ScanNodes(start, PackedNode::IsFree, count) : 0;
     if (!found && count < get_HandleLimit()) found = count + 1;
     mHint = found;
     return found;
@@ -488,7 +490,8 @@ void SegmentMap_RBTree::MoveSegment(std::uint32_t from, std::uint32_t to) {
 }
 
 std::uint32_t SegmentMap_RBTree::TruncateSegments() {
-    mHint = 0;
+    // Only blank nodes at the end are cut: nothing free appears below the
+    // hint, which stays (a hint past the new end finds the segment after it).
     std::uint32_t count = 0;
     std::uint32_t mapSize = mVolume.get_MapSize();
     for (std::uint32_t h = mVolume.get_SegmentCount(); h > mapSize + 1; --h) {
