@@ -185,7 +185,8 @@ ORX_INDIRECT_PASS(ReplaceChild, (std::uint32_t index, smart_ptr<I_ENode> node), 
 // ---- values ------------------------------------------------------------------------------------
 
 void ENode_Indirect::TypeNodeTakesTarget() {
-    if (mTypeNode && mTarget) mTypeNode->Assign(mTarget);
+    // The type node may be the target itself (TakeValueOf).
+    if (mTypeNode && mTarget && mTarget != mTypeNode) mTypeNode->Assign(mTarget);
 }
 
 I_ENode* ENode_Indirect::ValueSource() {

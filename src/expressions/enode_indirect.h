@@ -119,6 +119,17 @@ public:
         mAssigned = true;
         TypeNodeTakesTarget();
     }
+    // A call binding its argument's value: the declared type's node takes
+    // it straight from the argument (which reads no variable and answers
+    // that node's result type), and reads take it there. False, nothing
+    // done, for a holder without a declared type.
+    bool TakeValueOf(smart_ptr<I_ENode> const& argument) {
+        if (!mTypeNode || mSubQuery) return false;
+        mTypeNode->Assign(argument);
+        mTarget = mTypeNode;
+        mAssigned = true;
+        return true;
+    }
     bool get_Assigned() const { return mAssigned; }
     smart_ptr<I_ENode> const& get_Target() const { return mTarget; }
     smart_ptr<I_ENode> const& get_TypeNode() const { return mTypeNode; }

@@ -152,6 +152,11 @@ void ENode_ParameterDef::BindConstant(smart_ptr<I_ENode> const& constant) {
     value->Assign(constant);
 }
 
+smart_ptr<I_ENode> ENode_ParameterDef::get_SharedValue() const {
+    std::lock_guard<std::recursive_mutex> lock(mMutex);
+    return mPerClient ? nullptr : mValueNode;
+}
+
 void ENode_ParameterDef::SetSubQueryMode(bool on) {
     smart_ptr<I_ENode> value = Current();
     if (auto* indirect = dynamic_cast<ENode_Indirect*>(value.get())) indirect->SetSubQueryMode(on);

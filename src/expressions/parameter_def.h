@@ -82,6 +82,9 @@ public:
     // Init then Assign of a constant that reads no variable, the argument
     // value of a call; a null constant binds NULL.
     void BindConstant(smart_ptr<I_ENode> const& constant);
+    // The value node every caller shares (a definition without client
+    // values of its own), else null.
+    smart_ptr<I_ENode> get_SharedValue() const;
     void SetSubQueryMode(bool on);
 
     // ---- I_ENode

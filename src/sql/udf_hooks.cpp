@@ -1,6 +1,7 @@
 #include "sql/udf_hooks.h"
 
 #include <memory>
+#include <vector>
 
 #include "database/i_database.h"
 #include "database/database_imp.h"
@@ -34,7 +35,10 @@ zsql::I_SqlDatabaseEx* MakeCurrent(I_DatabaseEx* db) {
 class KeptFunction final : public UDF_PreparedCall {
 public:
     KeptFunction(I_DatabaseEx* db, String name)
-        : mDatabase(db), mBase(dynamic_cast<Database_imp*>(db)), mName(std::move(name)) {}
+        : mDatabase(db),
+          mBase(dynamic_cast<Database_imp*>(db)),
+          mPublic(db ? static_cast<I_Database*>(db->QueryInterface(I_Database::kIID)) : nullptr),
+          mName(std::move(name)) {}
 
     void Run(smart_ptr<UDFArguments> const& args, UDF_Reader const& read) override {
         if (mRunning) {
@@ -42,7 +46,10 @@ public:
             smart_ptr<I_ENode> answer = UDF_Execute(mDatabase, name, args);
             return read(answer.get());
         }
-        zsql::I_SqlDatabaseEx* sql = MakeCurrent(mDatabase);
+        // The database's faces are looked up once; each call makes it current.
+        if (!mSql) mSql = MakeCurrent(mDatabase);
+        else SetCurrentDb(mPublic);
+        zsql::I_SqlDatabaseEx* sql = mSql;
         if (!sql) throw xStoredProcedureError(0x92501, mName);
         zsql::StCallDepth depth(mName);
         StCall call(*this);
@@ -107,6 +114,7 @@ private:
         mLast = nullptr;
         mOnlyReturn = false;
         mBound = false;
+        mDirect.clear();
         smart_ptr<I_StoredProcedure> procedure = mDatabase->get_StoredProcedure(mName);
         if (!procedure) throw xStoredProcedureError(0x92501, mName);
         mEnvironment = std::make_unique<zsql::SqlEnvironment>(sql, String(), nullptr);
@@ -129,6 +137,7 @@ private:
     // the first call and written again by the later ones while the type
     // stays (no allocation per call).
     void Bind(smart_ptr<UDFArguments> const& args) {
+        if (BindDirectly(args)) return;
         std::uint32_t const k = args ? args->get_Count() : 0;
         std::uint32_t const parameters = mBlock ? mBlock->get_ParamCount() : 0;
         // The parameters after the last argument take their defaults, by
@@ -158,6 +167,48 @@ private:
         if (mBound) return mBlock->RebindArgumentConstants(*mValues);
         mBlock->put_ArgumentDefinitions(mValues);
         mBound = true;
+        FindDirectParameters(args);
+    }
+
+    // Each argument's value is written straight into the node its
+    // parameter's reads take, when every parameter has such a node of the
+    // argument's type (f(x) over a typed parameter): no constant between,
+    // no look-up per call. Any other call binds as the first one did.
+    bool BindDirectly(smart_ptr<UDFArguments> const& args) {
+        std::size_t const n = mDirect.size();
+        if (n == 0 || !args || args->get_Count() != n) return false;
+        for (std::uint32_t i = 1; i <= n; ++i) {
+            smart_ptr<I_ENode> const& argument = args->get_ItemAt(i);
+            if (!argument || argument->get_ResultType() != mDirect[i - 1].typed->get_ResultType()) return false;
+        }
+        for (std::uint32_t i = 1; i <= n; ++i) {
+            DirectParameter const& p = mDirect[i - 1];
+            if (p.holder) p.holder->TakeValueOf(args->get_ItemAt(i));
+            else p.value->Assign(args->get_ItemAt(i));
+        }
+        return true;
+    }
+
+    void FindDirectParameters(smart_ptr<UDFArguments> const& args) {
+        mDirect.clear();
+        std::uint32_t const k = args ? args->get_Count() : 0;
+        if (!mBlock || k == 0 || k != mBlock->get_ParamCount()) return;
+        std::vector<DirectParameter> direct;
+        for (std::uint32_t i = 1; i <= k; ++i) {
+            I_ENode* argument = args->get_ItemAt(i).get();
+            DirectParameter p;
+            p.value = mBlock->get_Declarations()->get_ItemAt(i)->get_SharedValue();
+            if (!argument || !p.value || TreeHolds(argument, p.value.get())) return;
+            // A holder over a declared type, or a constant of it.
+            p.holder = p.value->is_indirect() ? dynamic_cast<ENode_Indirect*>(p.value.get()) : nullptr;
+            if (p.holder && (!p.holder->get_TypeNode() || p.holder->get_SubQueryMode())) return;
+            if (!p.holder && (p.value->is_indirect() || !p.value->is_const())) return;
+            p.typed = p.holder ? p.holder->get_TypeNode().get() : p.value.get();
+            if (!Rewritable(p.typed->get_ResultType()) || p.typed->get_ResultType() != argument->get_ResultType())
+                return;
+            direct.push_back(std::move(p));
+        }
+        mDirect = std::move(direct);
     }
 
     // The constants whose Assign copies the value in (NULL as well).
@@ -175,6 +226,16 @@ private:
 
     I_DatabaseEx* mDatabase;  // not held: the call node runs inside it
     Database_imp* mBase;
+    zsql::I_SqlDatabaseEx* mSql = nullptr;
+    I_Database* mPublic = nullptr;
+    // The parameters' nodes each call writes its arguments into, when
+    // BindDirectly serves (else empty).
+    struct DirectParameter {
+        smart_ptr<I_ENode> value;          // the parameter's shared value node
+        ENode_Indirect* holder = nullptr;  // it, when it is a holder
+        I_ENode* typed = nullptr;          // the node of the declared type
+    };
+    std::vector<DirectParameter> mDirect;
     String mName;
     std::unique_ptr<zsql::SqlEnvironment> mEnvironment;
     smart_ptr<zsql::I_SqlNode> mBody;

@@ -597,6 +597,11 @@ TEST_F(Procedural, FunctionsOverRandomRowsAnswerAsTheInlineExpressionInSqlite) {
               "");
     ASSERT_EQ(FailureOf("CREATE FUNCTION df_cat(t VARCHAR(20)) RETURNS VARCHAR(40) BEGIN RETURN t || '.'; END"), "");
     ASSERT_EQ(FailureOf("CREATE FUNCTION df_half(d DOUBLE) RETURNS DOUBLE BEGIN RETURN d / 2; END"), "");
+    // A parameter set in the body starts from the argument again at the
+    // next call; a 64-bit argument comes through whole.
+    ASSERT_EQ(FailureOf("CREATE FUNCTION df_twice(v INTEGER) RETURNS INTEGER BEGIN SET v = v * 2; RETURN v + 1; END"),
+              "");
+    ASSERT_EQ(FailureOf("CREATE FUNCTION df_same(v BIGINT) RETURNS BIGINT BEGIN RETURN v; END"), "");
     std::vector<TextCase> const cases = {
         {"SELECT id, df_lin(sh, md) FROM s", "SELECT id, sh * 3 - md FROM s"},
         {"SELECT id, df_max(sh, ln) FROM s", "SELECT id, CASE WHEN sh > ln THEN sh ELSE ln END FROM s"},
@@ -604,6 +609,9 @@ TEST_F(Procedural, FunctionsOverRandomRowsAnswerAsTheInlineExpressionInSqlite) {
          "SELECT id, (bo * 5 + 3) * (bo * 5 + 4) / 2 FROM s WHERE bo IS NOT NULL"},
         {"SELECT id, df_cat(st) FROM s", "SELECT id, st || '.' FROM s"},
         {"SELECT id, df_half(db) FROM s", "SELECT id, db / 2 FROM s"},
+        {"SELECT id, df_twice(sh), df_twice(md) FROM s", "SELECT id, sh * 2 + 1, md * 2 + 1 FROM s"},
+        {"SELECT id, df_lin(df_lin(sh, md), bt) FROM s", "SELECT id, (sh * 3 - md) * 3 - bt FROM s"},
+        {"SELECT id, df_same(ll), df_same(id) FROM s", "SELECT id, ll, id FROM s"},
         {"SELECT id FROM s WHERE df_lin(sh, md) > 0", "SELECT id FROM s WHERE sh * 3 - md > 0"},
         {"SELECT COUNT(*) FROM s WHERE df_max(sh, ln) = ln", "SELECT COUNT(*) FROM s WHERE CASE WHEN sh > ln THEN sh ELSE ln END = ln"},
     };
