@@ -4,6 +4,7 @@
 #include <charconv>
 #include <cmath>
 #include <cstdlib>
+#include <iterator>
 
 #include "database/i_database_ex.h"
 #include "features/dumpable_xml_custom_properties.h"
@@ -24,6 +25,7 @@
 #include "zshared/strings/hex_string.h"
 #include "zshared/values/i_value.h"
 #include "zshared/values/i_value_binary.h"
+#include "zshared/values/value_string.h"
 #include "zshared/system/i_index_style.h"
 #include "zshared/system/property_container.h"
 #include "zshared/strings/type_names.h"
@@ -78,9 +80,7 @@ bool Flag(std::string const& text) { return Number(text) != 0; }
 
 // A string a text element cannot carry even escaped (a lone surrogate,
 // U+FFFE, U+FFFF) goes as its UTF-16 units in hexadecimal.
-bool NeedsUnitsForm(String const& s) {
-    char16_t const* p = s.c_str();
-    int n = s.length();
+bool NeedsUnitsForm(char16_t const* p, int n) {
     for (int i = 0; i < n; ++i) {
         char16_t c = p[i];
         if (c == 0xFFFE || c == 0xFFFF) return true;
@@ -113,6 +113,12 @@ String UnitsFromHex(std::string const& text) {
 }
 
 void WriteAscii(Dumper_XML_Writer& out, std::string const& text) { out.Write(text.c_str()); }
+
+bool IsPlainAscii(std::string const& text) {
+    for (char c : text)
+        if (static_cast<unsigned char>(c) >= 0x80 || c == '&' || c == '\0') return false;
+    return true;
+}
 
 String DoubleText(double d) {
     if (!std::isfinite(d)) return String(std::to_string(d).c_str());
@@ -250,19 +256,18 @@ void Dumpable_XML_Field::DumpData(Dumper_XML_Writer& out, I_FieldEx& field, std:
         }
     } else if (IsStringType(type)) {
         smart_ptr<I_Value> v = field.get_Value();
-        String s = v ? v->get_String() : String();
-        if (!s.isEmpty()) {
-            if (NeedsUnitsForm(s)) {
+        // A text value's own units where it keeps them, else a copy.
+        auto const* text = v ? static_cast<Value_string const*>(v->QueryInterface(IID_Value_string)) : nullptr;
+        String copy = !text && v ? v->get_String() : String();
+        char16_t const* units = text ? reinterpret_cast<char16_t const*>(text->begin()) : copy.c_str();
+        int n = text ? static_cast<int>(text->get_Length()) : copy.length();
+        if (n > 0) {
+            if (NeedsUnitsForm(units, n)) {
                 out.Write(u"\" enc=\"hex\">");
-                WriteAscii(out, UnitsToHex(s));
+                WriteAscii(out, UnitsToHex(String(units, n)));
             } else {
-                String escaped;
-                AddXmlEncoding_(s.c_str(), s.c_str() + s.length(), escaped);
-                bool cdata = escaped.length() != s.length();
                 out.Write(u"\">");
-                if (cdata) out.Write(u"<![CDATA[");
-                out.Write(escaped);
-                if (cdata) out.Write(u"]]>");
+                out.WriteEncodedText(units, units + n);
             }
             written = true;
         }
@@ -279,8 +284,17 @@ void Dumpable_XML_Field::DumpData(Dumper_XML_Writer& out, I_FieldEx& field, std:
         }
     } else {
         smart_ptr<I_Value> v = field.get_Value();
-        if (v) {
-            String s = IsFloatType(type) ? DoubleText(v->get_Double()) : v->get_String();
+        double d = v && IsFloatType(type) ? v->get_Double() : 0.0;
+        if (v && IsFloatType(type) && std::isfinite(d)) {
+            // The shortest text that reads back as the same number.
+            char buffer[64];
+            auto r = std::to_chars(buffer, buffer + sizeof buffer - 1, d);
+            *r.ptr = '\0';
+            out.Write(u"\">");
+            out.Write(buffer);
+            written = true;
+        } else if (v) {
+            String s = IsFloatType(type) ? DoubleText(d) : v->get_String();
             if (!s.isEmpty()) {
                 out.Write(u"\">");
                 out.WriteEscaped(s);
@@ -309,6 +323,10 @@ void Dumpable_XML_Field::LoadValue(I_FieldEx& field, std::string const& text, bo
     if (IsStringType(type)) {
         if (hex) {
             v->put_String(UnitsFromHex(text));
+        } else if (char16_t units[256]; text.size() <= std::size(units) && IsPlainAscii(text)) {
+            // Plain ASCII without an entity is its own text.
+            for (std::size_t i = 0; i < text.size(); ++i) units[i] = static_cast<char16_t>(text[i]);
+            v->put_String(units, units + text.size());
         } else {
             String raw = String::fromUtf8(text);
             String plain;

@@ -1,11 +1,14 @@
 // One table in an XML dump: its description and its records.
 #include "features/dumpable_xml_table.h"
 
+#include <charconv>
+
 #include "database/i_database_ex.h"
 #include "database/i_schema_storable.h"
 #include "features/dumpable_xml_key_value.h"
 #include "features/dumpable_xml_custom_properties.h"
 #include "features/dumper_xml_writer.h"
+#include "features/serial_in_runs.h"
 #include "fields/i_field_ex.h"
 #include "fields/i_fld_object_ptr.h"
 #include "indexes/i_index.h"
@@ -25,6 +28,8 @@
 namespace orx {
 
 namespace {
+
+constexpr std::uint32_t kRecordsInTurn = 1024;
 
 I_FldObjectPtr* ObjectPtr(I_FieldEx* field) {
     return field ? static_cast<I_FldObjectPtr*>(field->QueryInterface(I_FldObjectPtr::kIID)) : nullptr;
@@ -149,7 +154,9 @@ void Dumpable_XML_Table::Element_Record(Dumper_XML_Writer& out, I_TableEx& table
     StNewLevel level(out);
     out.WriteIndent();
     out.Write(u"<f n=\"RecID\">");
-    out.Write(std::to_string(table.get_RecID()).c_str());
+    char id[16];
+    *std::to_chars(id, id + sizeof id - 1, table.get_RecID()).ptr = '\0';
+    out.Write(id);
     out.Write(u"</f>");
     out.WriteNewLine();
     out.Flush();
@@ -174,7 +181,11 @@ void Dumpable_XML_Table::DumpData(Dumper_XML_Writer& out, I_TableEx& table) {
     }
     {
         StForceRead force(table);
-        for (bool more = table.FirstRecord(); more; more = table.NextRecord()) Element_Record(out, table, names);
+        StSerialInRuns turns(kRecordsInTurn);
+        for (bool more = table.FirstRecord(); more; more = table.NextRecord()) {
+            turns.Step();
+            Element_Record(out, table, names);
+        }
     }
     for (std::uint32_t i = 1; i <= table.get_KeyValueCount(); ++i)
         if (I_KeyValue* kv = table.get_KeyValue(i); Dumpable_XML_KeyValue::IsDumped(kv))
@@ -252,7 +263,6 @@ void Dumpable_XML_Table::LoadValueToField(std::string const& text) {
     if (known == mFields.end()) known = mFields.emplace(mFieldKey, mTable->get_Field(String::fromUtf8(mFieldKey))).first;
     I_FieldEx* field = known->second;
     if (!field) return;
-    String const fieldName = field->get_Name();
     if (mNull) {
         field->put_IsNull(true, kValueAccessNew);
         return;
@@ -269,7 +279,7 @@ void Dumpable_XML_Table::LoadValueToField(std::string const& text) {
     std::uint32_t now = target ? mContext.NewId(target, old) : 0;
     if (now) field->get_Value(kValueAccessNew)->put_ULong(now);
     else if (old && (mContext.betweenTables || !target || target == mTable.get()))
-        mDeferred.push_back(Deferred{fieldName, old});
+        mDeferred.push_back(Deferred{field->get_Name(), old});
 }
 
 void Dumpable_XML_Table::OnEnd(Loader_XML&, std::string_view name, std::string const& text) {
@@ -278,7 +288,10 @@ void Dumpable_XML_Table::OnEnd(Loader_XML&, std::string_view name, std::string c
     } else if (name == "Record") {
         mInRecord = false;
         std::uint32_t id = mTable->AddRecord();
-        if (mOldId) mContext.newIds[mTable.get()][mOldId] = id;
+        if (mOldId) {
+            if (!mIds) mIds = &mContext.newIds[mTable.get()];
+            (*mIds)[mOldId] = id;
+        }
         for (Deferred& d : mDeferred)
             mContext.pointers.push_back(XmlLoadContext::PendingPointer{mTable.get(), d.field, id, d.oldTarget});
         mDeferred.clear();

@@ -67,6 +67,7 @@ private:
     XmlLoadContext& mContext;
     bool mInRecord = false;
     std::uint32_t mOldId = 0;
+    std::unordered_map<std::uint32_t, std::uint32_t>* mIds = nullptr;  // the table's in mContext.newIds
     std::string mFieldKey;  // the "n" of the value being read
     std::unordered_map<std::string, I_FieldEx*> mFields;
     bool mHex = false;

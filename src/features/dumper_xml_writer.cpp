@@ -5,6 +5,7 @@
 #include <string>
 
 #include "kernel/errors/exceptions.h"
+#include "zshared/strings/xml_encoding.h"
 
 namespace orx {
 
@@ -35,6 +36,14 @@ int FirstInvalid(char16_t const* p, int n) {
 }  // namespace
 
 bool ContainInvalidXMLChar(String const& text) { return FirstInvalid(text.c_str(), text.length()) < text.length(); }
+
+void Dumper_XML_Writer::WriteEncodedText(char16_t const* begin, char16_t const* end) {
+    std::size_t const at = mText.size();
+    if (!AddXmlEncoding_(begin, end, mText)) return;
+    // Escaped: the section opens before the text just written.
+    mText.insert(at, u"<![CDATA[");
+    mText += u"]]>";
+}
 
 void Dumper_XML_Writer::WriteEscaped(String const& text) {
     char16_t const* p = text.c_str();

@@ -32,6 +32,10 @@ public:
     // character, a lone surrogate, U+FFFE, U+FFFF) is refused with
     // xFeatureError 0xA000: names and schema texts have no other form here.
     void WriteEscaped(String const& text);
+    // A text value as a dump keeps it: as it stands when no unit needs an
+    // entity, else entity-escaped inside a CDATA section (the loader
+    // decodes the entities again).
+    void WriteEncodedText(char16_t const* begin, char16_t const* end);
     // A rendering for reading rather than for loading back puts U+FFFD in
     // the place of such a character instead.
     void put_SubstituteInvalid(bool on) { mSubstituteInvalid = on; }

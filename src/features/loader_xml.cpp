@@ -8,6 +8,7 @@
 
 #include "features/text_file_reading.h"
 #include "kernel/errors/exceptions.h"
+#include "kernel/objects/database_serial.h"
 
 namespace orx {
 
@@ -218,6 +219,9 @@ void Loader_XML::Load(Dumpable_XML& document) {
         std::uint64_t left = length > pos ? length - pos : 0;
         std::uint32_t n = left ? it->Read(buffer.data(), static_cast<std::uint32_t>(std::min<std::uint64_t>(left, kChunk))) : 0;
         bool last = n == 0 || pos + n >= length;
+        // A chunk's callbacks run under the serialisation held once: each
+        // call on the database under them nests (a count, not a lock).
+        StDatabaseSerial turn;
         if (XML_Parse(p, buffer.data(), static_cast<int>(n), last ? XML_TRUE : XML_FALSE) != XML_STATUS_OK) {
             if (mFailure) std::rethrow_exception(mFailure);
             ThrowParserError();

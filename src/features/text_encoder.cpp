@@ -49,6 +49,11 @@ std::string TextEncoder::Encode(std::u16string_view text) const {
             return bytes;
         }
         case kUtf8: {
+            // Plain ASCII, the most of most dumps, is its own UTF-8.
+            std::string bytes(text.size(), '\0');
+            std::size_t i = 0;
+            for (; i < text.size() && text[i] < 0x80; ++i) bytes[i] = static_cast<char>(text[i]);
+            if (i == text.size()) return bytes;
             StFromUTF16 utf8(text.data(), static_cast<int>(text.size()));
             return std::string(utf8.c_str(), static_cast<std::size_t>(utf8.length()));
         }

@@ -2,6 +2,8 @@
 
 #include "zshared/strings/string.h"
 
+#include <cstddef>
+
 namespace orx {
 namespace {
 
@@ -67,23 +69,43 @@ int DecodeNumeric(char16_t const* p, char16_t const* end, char32_t& cp) {
 
 }  // namespace
 
-void AddXmlEncoding_(char16_t const* begin, char16_t const* end, String& out) {
-    if (begin == nullptr) return;
+namespace {
+
+// The escaping, appended through append(pointer, count); true when any unit
+// was escaped.
+template <class Append>
+bool Encode(char16_t const* begin, char16_t const* end, Append append) {
+    if (begin == nullptr) return false;
+    bool changed = false;
     char16_t const* run = begin;
     for (char16_t const* p = begin; p < end; ++p) {
         char16_t const* entity = NamedEntity(*p);
         if (entity == nullptr && !IsEscapedControl(*p)) continue;
-        if (p > run) out.append(run, static_cast<int>(p - run));
+        changed = true;
+        if (p > run) append(run, static_cast<std::size_t>(p - run));
         if (entity) {
-            out << entity;
+            std::size_t n = 0;
+            while (entity[n]) ++n;
+            append(entity, n);
         } else {
             char16_t hexEntity[7] = {u'&', u'#', u'x', kHexDigits[(*p >> 4) & 0xF], kHexDigits[*p & 0xF],
                                      u';', 0};
-            out.append(hexEntity, 6);
+            append(hexEntity, 6);
         }
         run = p + 1;
     }
-    if (end > run) out.append(run, static_cast<int>(end - run));
+    if (end > run) append(run, static_cast<std::size_t>(end - run));
+    return changed;
+}
+
+}  // namespace
+
+void AddXmlEncoding_(char16_t const* begin, char16_t const* end, String& out) {
+    Encode(begin, end, [&](char16_t const* p, std::size_t n) { out.append(p, static_cast<int>(n)); });
+}
+
+bool AddXmlEncoding_(char16_t const* begin, char16_t const* end, std::u16string& out) {
+    return Encode(begin, end, [&](char16_t const* p, std::size_t n) { out.append(p, n); });
 }
 
 void RemoveXmlEncoding_(char16_t const* begin, char16_t const* end, String& out) {

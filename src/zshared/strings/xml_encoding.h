@@ -3,12 +3,16 @@
 // "&amp;", "<" and ">" "&lt;" and "&gt;"; the apostrophe stays as it is.
 #pragma once
 
+#include <string>
+
 namespace orx {
 
 class String;
 
 // Appends the escaped form of [begin, end) to out.
 void AddXmlEncoding_(char16_t const* begin, char16_t const* end, String& out);
+// The same into a plain text; true when any unit was escaped.
+bool AddXmlEncoding_(char16_t const* begin, char16_t const* end, std::u16string& out);
 
 // Appends the decoded form of [begin, end) to out. Known named entities
 // ("&quot;", "&amp;", "&lt;", "&gt;", "&apos;") and numeric ones ("&#65;",
