@@ -25,7 +25,7 @@
 #include "kernel/objects/schema_object_lists.h"
 #include "links/i_link.h"
 #include "links/i_link2.h"
-#include "links/link_on_values.h"
+#include "links/i_link_on_values.h"
 #include "schema/constraint_check.h"
 #include "schema/i_key_value_ex.h"
 #include "schema/i_key_value_iterator.h"
@@ -347,9 +347,19 @@ void Dumper_SQL::WriteRecords() {
 void Dumper_SQL::WriteStructure_Late() {
     if (mTable || !mDatabase) return;
     for (I_TableEx* t : ToVector(GetSystemTablesExPointers(mDatabase))) WriteTableData(*t);
-    for (I_Link* l : ToVector(GetPermanentLinksPointers(mDatabase))) WriteLink(*l);
+    // A link over several pairs needs its key's unique index over them,
+    // which the tables' late part makes.
+    auto overPairs = [](I_Link const* l) {
+        auto* values = static_cast<I_LinkOnValues*>(l->QueryInterface(I_LinkOnValues::kIID));
+        return values && values->get_FieldCount() > 1;
+    };
+    std::vector<I_Link*> const links = ToVector(GetPermanentLinksPointers(mDatabase));
+    for (I_Link* l : links)
+        if (!overPairs(l)) WriteLink(*l);
     WriteRecords_Late(true);
     for (I_TableEx* t : ToVector(GetPermanentAndSystemTablesExPointers(mDatabase))) WriteTable_Late(*t);
+    for (I_Link* l : links)
+        if (overPairs(l)) WriteLink(*l);
     WriteViews();
     WriteStoredProcedures();
     WriteTriggers();
@@ -1040,8 +1050,18 @@ void Dumper_SQL::WriteBinaryRelation(I_Link& link) {
 }
 
 void Dumper_SQL::WriteRdbRelation(I_Link& link) {
-    auto* onValues = dynamic_cast<Link_On_Values*>(&link);
-    if (!onValues || !onValues->get_PTRField() || !onValues->get_KeyField()) return;
+    auto* onValues = static_cast<I_LinkOnValues*>(link.QueryInterface(I_LinkOnValues::kIID));
+    std::uint16_t const pairs = onValues ? onValues->get_FieldCount() : 0;
+    if (pairs == 0) return;
+    for (std::uint16_t i = 1; i <= pairs; ++i)
+        if (!onValues->get_ForeignKeyField(i) || !onValues->get_PrimaryKeyField(i)) return;
+    // The columns of one side, in the pairs' order.
+    auto columns = [&](bool keys) {
+        for (std::uint16_t i = 1; i <= pairs; ++i) {
+            if (i > 1) Write(", ");
+            WriteQuoted((keys ? onValues->get_PrimaryKeyField(i) : onValues->get_ForeignKeyField(i))->get_Name());
+        }
+    };
     // The foreign key's constraint name, which may differ from its link's: a
     // loaded dump keeps the name a DROP CONSTRAINT or an error message uses
     // (the link then takes it too).
@@ -1056,11 +1076,11 @@ void Dumper_SQL::WriteRdbRelation(I_Link& link) {
     Write(" ADD CONSTRAINT ");
     WriteName(name);
     Write(" FOREIGN KEY (");
-    WriteQuoted(onValues->get_PTRField()->get_Name());
+    columns(false);
     Write(") REFERENCES ");
     WriteQuoted(link.get_Table(1)->get_Name());
     Write("(");
-    WriteQuoted(onValues->get_KeyField()->get_Name());
+    columns(true);
     Write(") ");
     WriteOnDeleteAction(link);
     WriteOnUpdateAction(link);

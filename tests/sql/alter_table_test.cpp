@@ -10,6 +10,7 @@
 #include <iterator>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include "database/i_database.h"
 #include "database/i_database_ex.h"
@@ -18,6 +19,8 @@
 #include "fields/field_imp.h"
 #include "fields/i_field_ex.h"
 #include "kernel/errors/exceptions.h"
+#include "links/i_link.h"
+#include "links/i_link_on_values.h"
 #include "schema/i_constraint.h"
 #include "sql/create_sql_database.h"
 #include "sql_differential.h"
@@ -321,6 +324,105 @@ TEST_F(AlterTable, AnSqlDumpWithForeignKeysLoadsBackThroughSql) {
     EXPECT_EQ(Run("ALTER TABLE c DROP CONSTRAINT cq"), 0u);
     EXPECT_EQ(Run("ALTER TABLE p DROP CONSTRAINT ptag"), 0u);
     EXPECT_EQ(Run("INSERT INTO p (id, name, tag) VALUES (9, 'two', 1), (10, 'two', 1)"), 0u);
+}
+
+// A foreign key over several columns is one link over the pairs: it
+// refuses the orphans SQLite refuses and cascades or sets NULL as SQLite
+// does. It comes back from an SQL dump, from an XML dump and from XML to
+// SQL to XML with the same rules, each copy read back from its files.
+TEST_F(AlterTable, AForeignKeyOverSeveralColumnsHoldsAsInSqliteAndThroughEveryDump) {
+    ASSERT_EQ(ExecSqlite("PRAGMA foreign_keys = ON"), SQLITE_OK);
+    struct Definition {
+        char const* ours;
+        char const* sqlite;
+    } const schema[] = {
+        {"CREATE TABLE p (a INTEGER, b VARCHAR(10), v INTEGER, UNIQUE (a, b))", nullptr},
+        {"CREATE TABLE c (id INTEGER, x INTEGER, y VARCHAR(10), CONSTRAINT ck FOREIGN KEY (x, y) REFERENCES p (a, b)"
+         " ON DELETE CASCADE)",
+         nullptr},
+        {"CREATE TABLE d (id INTEGER, x INTEGER, y VARCHAR(10))",
+         "CREATE TABLE d (id INTEGER, x INTEGER, y VARCHAR(10), FOREIGN KEY (x, y) REFERENCES p (a, b)"
+         " ON DELETE SET NULL)"},
+        {"ALTER TABLE d ADD FOREIGN KEY (x, y) REFERENCES p (a, b) ON DELETE SET NULL", nullptr},
+    };
+    for (Definition const& d : schema) {
+        ASSERT_EQ(ExecOurs(d.ours), 0u) << d.ours;
+        if (d.sqlite || std::string(d.ours).rfind("ALTER", 0) != 0) {
+            ASSERT_EQ(ExecSqlite(d.sqlite ? d.sqlite : d.ours), SQLITE_OK) << d.ours;
+        }
+    }
+    char const* const filling[] = {
+        "INSERT INTO p VALUES (1, 'a', 10), (1, 'b', 11), (2, 'a', 20), (3, 'c', 30)",
+        "INSERT INTO c VALUES (1, 1, 'a'), (2, 1, 'b'), (3, NULL, 'z'), (4, 2, 'a')",
+        "INSERT INTO d VALUES (1, 2, 'a'), (2, 3, 'c')",
+        "INSERT INTO c VALUES (9, 2, 'b')",
+        "INSERT INTO d VALUES (9, 1, 'c')",
+        "UPDATE c SET y = 'c' WHERE id = 2",
+    };
+    for (char const* change : filling) EXPECT_EQ(DiffersAsChange(change), "") << change;
+    EXPECT_EQ(DiffEveryTable(), "");
+    ASSERT_TRUE(Base()->get_Link(String("ck")));
+    ASSERT_TRUE(Base()->get_Link(String("fk_d_x_y_p")));
+    std::string const rows = Rows("SELECT id, x, y FROM c ORDER BY id") + Rows("SELECT id, x, y FROM d ORDER BY id");
+
+    // The database copied through the dumps of the kinds in turn, opened
+    // again from its files.
+    int copies = 0;
+    auto copy = [&](std::vector<std::uint8_t> const& kinds) {
+        smart_ptr<I_SqlDatabase> from = db;
+        for (std::uint8_t kind : kinds) {
+            ++copies;
+            std::string const n = std::to_string(copies);
+            std::filesystem::path const dump = folder->path() / ("several" + n + (kind == kDumpKindSql ? ".sql" : ".xml"));
+            from->get_BaseDatabase()->Dump(orx::test::At(dump), kind, kDumpStructureAndRecords, false, kOsDefault,
+                                           "UTF-8");
+            std::filesystem::path const target = folder->path() / ("several" + n + ".zdb");
+            smart_ptr<I_SqlDatabase> loaded = CreateSqlDatabase(kStorage_Default, false);
+            if (kind == kDumpKindSql) {
+                smart_ptr<DumpResult> r = loaded->LoadDump(1, orx::test::At(dump), orx::test::At(target), kind, "");
+                EXPECT_EQ(r->get_FailedCount(), 0u);
+                for (std::uint32_t i = 1; i <= r->get_Warnings()->get_Count(); ++i)
+                    ADD_FAILURE() << r->get_Warnings()->get_ItemAt(i).toUtf8();
+            } else {
+                loaded->get_BaseDatabase()->LoadDump(orx::test::At(dump), orx::test::At(target), kind, "");
+            }
+            loaded->get_BaseDatabase()->Close();
+            loaded->get_BaseDatabase()->Open();
+            if (from != db) from->get_BaseDatabase()->Close();
+            from = loaded;
+        }
+        return from;
+    };
+    std::vector<std::vector<std::uint8_t>> const roads = {
+        {kDumpKindSql}, {kDumpKindXml}, {kDumpKindXml, kDumpKindSql, kDumpKindXml}};
+    smart_ptr<I_SqlDatabase> const original = db;
+    for (auto const& road : roads) {
+        SCOPED_TRACE("copy " + std::to_string(copies + 1) + ", " + std::to_string(road.size()) + " dumps");
+        db = copy(road);
+        EXPECT_EQ(Rows("SELECT id, x, y FROM c ORDER BY id") + Rows("SELECT id, x, y FROM d ORDER BY id"), rows);
+        smart_ptr<I_Link> ck = Base()->get_Link(String("ck"));
+        auto* pairs = ck ? static_cast<I_LinkOnValues*>(ck->QueryInterface(I_LinkOnValues::kIID)) : nullptr;
+        ASSERT_TRUE(pairs);
+        EXPECT_EQ(pairs->get_FieldCount(), 2u);
+        EXPECT_TRUE(Base()->get_Link(String("fk_d_x_y_p")));
+        EXPECT_NE(Run("INSERT INTO c VALUES (9, 3, 'a')"), 0u);
+        EXPECT_EQ(Run("DELETE FROM p WHERE a = 1 AND b = 'a'"), 0u);
+        EXPECT_EQ(Run("DELETE FROM p WHERE a = 2"), 0u);
+        EXPECT_EQ(Rows("SELECT id, x, y FROM c ORDER BY id") + Rows("SELECT id, x, y FROM d ORDER BY id"),
+                  "(2, 1, 'b')(3, NULL, 'z')(1, NULL, NULL)(2, 3, 'c')");
+        Base()->Close();
+        db = original;
+    }
+    // The same deletions on both sides, the source against SQLite.
+    EXPECT_EQ(DiffersAsChange("DELETE FROM p WHERE a = 1 AND b = 'a'"), "");
+    EXPECT_EQ(DiffersAsChange("DELETE FROM p WHERE a = 2"), "");
+    EXPECT_EQ(DiffEveryTable(), "");
+    Reopen();
+    EXPECT_EQ(DiffersAsChange("INSERT INTO c VALUES (9, 3, 'a')"), "");
+    EXPECT_EQ(DiffEveryTable(), "");
+    // The key is a link: DROP LINK takes it away, and with it the rule.
+    EXPECT_EQ(Run("DROP LINK ck"), 0u);
+    EXPECT_EQ(Run("INSERT INTO c VALUES (9, 3, 'a')"), 0u);
 }
 
 // MODIFY across every pair of scalar types, over values of the old type

@@ -1,5 +1,6 @@
 #include "sql/definition/node_references.h"
 
+#include "database/i_database.h"
 #include "database/i_database_ex.h"
 #include "expressions/dump_helpers.h"
 #include "fields/i_field_ex.h"
@@ -11,6 +12,7 @@
 #include "zshared/values/field_types.h"
 #include "zshared/system/property_container.h"
 #include "zshared/containers/st_value_changer.h"
+#include "values/array_forms.h"
 
 namespace orx::zsql {
 
@@ -83,9 +85,12 @@ smart_ptr<I_TableEx> Node_Tbl_References_Specification::FindReferenced(SqlEnviro
 }
 
 void Node_Tbl_References_Specification::DoPreprocessSql(SqlEnvironment& env, bool forAlter) {
-    if (!mColumns || mColumns->get_Count() != 1 || !mTarget)
+    std::uint32_t const count = mColumns ? mColumns->get_Count() : 0;
+    std::uint32_t written = mTarget && mTarget->mColumns ? mTarget->mColumns->get_Count() : 0;
+    // Several columns name as many referenced columns, each once.
+    if (count == 0 || !mTarget || (count > 1 && (written != count || HasRepeatedName(*mColumns))))
         throw xFeatureError(0xA000, "Multiple field based constraint");
-    std::uint32_t written = mTarget->mColumns ? mTarget->mColumns->get_Count() : 0;
+    if (count > 1) return PreprocessColumns(env, forAlter);
     if (mOwner && mOwner->get_Table() && !forAlter) {
         String const& name = *mColumns->get_Name(1);
         I_FieldEx* field = mOwner->get_Table()->get_Field(name);
@@ -116,6 +121,75 @@ void Node_Tbl_References_Specification::DoPreprocessSql(SqlEnvironment& env, boo
     }
 }
 
+bool Node_Tbl_References_Specification::HasRepeatedName(ColumnName_List const& list) {
+    for (std::uint32_t i = 1; i <= list.get_Count(); ++i)
+        for (std::uint32_t j = i + 1; j <= list.get_Count(); ++j)
+            if (list.get_Name(i)->caseCompare(*list.get_Name(j)) == 0) return true;
+    return false;
+}
+
+void Node_Tbl_References_Specification::PreprocessColumns(SqlEnvironment& env, bool forAlter) {
+    if (mOwner && mOwner->get_Table() && !forAlter)
+        for (std::uint32_t i = 1; i <= mColumns->get_Count(); ++i) {
+            String const& name = *mColumns->get_Name(i);
+            I_FieldEx* field = mOwner->get_Table()->get_Field(name);
+            if (!field) throw xFieldError(0x8050B, name);
+            if (field->get_Type() == kTypeObjectPtr) throw xFeatureError(0xA000, "Multiple field based constraint");
+        }
+    mTarget->PreprocessSql(env);
+    mRefTable = FindReferenced(env);
+    if (!mRefTable) {
+        bool const self = mOwner && !mOwner->get_TableName().isEmpty() &&
+                          mOwner->get_TableName().caseCompare(mTarget->mTable) == 0;
+        if (!self) throw xTableError(0x70503, mTarget->mTable);
+        return;
+    }
+    for (std::uint32_t i = 1; i <= mTarget->mColumns->get_Count(); ++i) {
+        String const& column = *mTarget->mColumns->get_Name(i);
+        if (!mRefTable->get_Field(column)) throw xFieldError(0x8050B, column);
+    }
+}
+
+// A foreign key over several columns is one link on their values, pair by
+// pair, named by the constraint (else after its table, columns and the
+// referenced table). The referenced columns must be unique together (a
+// unique index over exactly them); both sides are indexed, as a foreign
+// key's pointer field is.
+void Node_Tbl_References_Specification::MakeLinkOverColumns(SqlEnvironment& env, I_TableEx& table) {
+    std::uint32_t const n = mColumns->get_Count();
+    using FieldArray = ArrayOfSmartPtrs<smart_ptr<I_FieldEx>>;
+    smart_ptr<FieldArray> keys(new FieldArray(n, kOwnItems));
+    smart_ptr<FieldArray> ptrs(new FieldArray(n, kOwnItems));
+    String name = mOwner ? mOwner->get_Name() : String();
+    String made = String("fk_") << table.get_Name();
+    for (std::uint32_t i = 1; i <= n; ++i) {
+        String const& column = *mColumns->get_Name(i);
+        String const& target = *mTarget->mColumns->get_Name(i);
+        I_FieldEx* ptr = table.get_Field(column);
+        if (!ptr) throw xFieldError(0x8050B, column);
+        I_FieldEx* key = mRefTable->get_Field(target);
+        if (!key) throw xFieldError(0x8050B, target);
+        keys->AddItem(smart_ptr<I_FieldEx>(key));
+        ptrs->AddItem(smart_ptr<I_FieldEx>(ptr));
+        made << u"_" << column;
+    }
+    if (name.isEmpty()) name = made << u"_" << mRefTable->get_Name();
+    I_DatabaseEx* db = env.get_Database();
+    auto* base = db ? static_cast<I_Database*>(db->QueryInterface(I_Database::kIID)) : nullptr;
+    if (!base) throw xInternalError(0x99000, "foreign key without a database");
+    for (std::uint32_t i = 1; i <= n; ++i) {
+        if (!keys->get_ItemAt(i)->get_Indexed()) keys->get_ItemAt(i)->put_Indexed(true);
+        if (!ptrs->get_ItemAt(i)->get_Indexed()) ptrs->get_ItemAt(i)->put_Indexed(true);
+    }
+    smart_ptr<PropertyContainer> props(new PropertyContainer);
+    props->Add(new Prop_Simple(String("Keys"), smart_ptr<I_Unknown>(keys.get())));
+    props->Add(new Prop_Simple(String("Ptrs"), smart_ptr<I_Unknown>(ptrs.get())));
+    props->Add(new Prop_Simple(String("OnDeletion"), static_cast<long long>(mTarget->mOnDelete)));
+    props->Add(new Prop_Simple(String("OnUpdate"), static_cast<long long>(mTarget->mOnUpdate)));
+    base->CreateLink(name, kLink_OnValues, smart_ptr<I_PropertyContainer const>(props.get()), table.get_IsTemporary(),
+                     true);
+}
+
 void Node_Tbl_References_Specification::ExecuteSql(SqlEnvironment& env, Node_Explain*) {
     MakeConstraint(env);
     env.mQueryFlags = static_cast<EQueryFlags>(env.mQueryFlags | kQueryFlagSchemaChanged);
@@ -126,6 +200,7 @@ void Node_Tbl_References_Specification::MakeConstraint(SqlEnvironment& env) {
     if (!mRefTable) throw xTableError(0x70503, mTarget->mTable);
     I_TableEx* table = mOwner ? mOwner->get_Table() : nullptr;
     if (!table) throw xInternalError(0x99000, "foreign key without a table");
+    if (mColumns->get_Count() > 1) return MakeLinkOverColumns(env, *table);
     String const& name = *mColumns->get_Name(1);
     I_FieldEx* field = table->get_Field(name);
     if (!field) throw xFieldError(0x8050B, name);

@@ -61,6 +61,11 @@ public:
 private:
     void DoPreprocessSql(SqlEnvironment& env, bool forAlter);
     void MakeConstraint(SqlEnvironment& env);
+    // Several columns: the referenced table and columns checked; then one
+    // link over the pairs.
+    void PreprocessColumns(SqlEnvironment& env, bool forAlter);
+    void MakeLinkOverColumns(SqlEnvironment& env, I_TableEx& table);
+    static bool HasRepeatedName(ColumnName_List const& list);
     // The referenced table, or the table being made when it refers to
     // itself; null when neither.
     smart_ptr<I_TableEx> FindReferenced(SqlEnvironment& env) const;
