@@ -6,6 +6,7 @@
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <random>
@@ -74,6 +75,8 @@ void BM_Ours_XmlDump(benchmark::State& state) {
     OurDb& source = gRun.OursFor(state.range(0));
     std::string file = TempDir() + "/xml_dump_ours.xml";
     for (auto _ : state) source.db->Dump(At(file), kDumpKindXml, kDumpStructureAndRecords, true, kOsDefault, "UTF-8");
+    // Hundreds of megabytes each: the dumps go when their benchmark ends.
+    std::filesystem::remove(file);
     state.SetItemsProcessed(state.iterations() * state.range(0));
 }
 
@@ -91,6 +94,7 @@ void BM_Ours_XmlLoad(benchmark::State& state) {
         db->Close();
     }
     RemoveDatabaseFiles(path);
+    std::filesystem::remove(file);
     state.SetItemsProcessed(state.iterations() * state.range(0));
 }
 
@@ -112,6 +116,7 @@ void BM_Sqlite_SqlDump(benchmark::State& state) {
     SQLiteDb& source = gRun.PeerFor(state.range(0));
     std::string file = TempDir() + "/xml_dump_sqlite.sql";
     for (auto _ : state) WriteSqlDump(source, file);
+    std::filesystem::remove(file);
     state.SetItemsProcessed(state.iterations() * state.range(0));
 }
 
@@ -132,6 +137,7 @@ void BM_Sqlite_SqlLoad(benchmark::State& state) {
         sqlite3_close(db);
     }
     RemoveDatabaseFiles(path);
+    std::filesystem::remove(file);
     state.SetItemsProcessed(state.iterations() * state.range(0));
 }
 
