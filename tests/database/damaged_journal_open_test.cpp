@@ -116,10 +116,11 @@ TEST_F(DamagedJournalOpen, NothingIsRestoredAndTheOpenAndTheDiagnoseSaySo) {
     std::uint64_t first = 0, second = 0;
     std::ifstream(File("ends")) >> first >> second;
     ASSERT_GT(second, first + 3);
-    // The commit's last three calls: the empty header, its sync and the cut
-    // (the flush mark stays set between commits). A kill before the first
-    // leaves a journal over a flush whose pages are all written and synced.
-    std::uint64_t at = second - 2;
+    // The commit's last two calls: the empty header and its sync (the
+    // journal is short, so it is not cut; the flush mark stays set between
+    // commits). A kill before the first leaves a journal over a flush whose
+    // pages are all written and synced.
+    std::uint64_t at = second - 1;
     for (DamageCase const& c : kDamage) {
         SCOPED_TRACE(c.name);
         for (auto const& e : fs::directory_iterator(folder.path())) fs::remove_all(e);

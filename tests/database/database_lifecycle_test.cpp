@@ -9,6 +9,8 @@
 
 #include "database/database_fixture.h"
 #include "kernel/logs/logs.h"
+#include "storage/journal/rbj_constants.h"
+#include "zshared/system/property_container.h"
 #include "support/child_process.h"
 #include "support/error_of.h"
 #include "support/file_system_faults.h"
@@ -296,6 +298,121 @@ TEST_F(DatabaseTest, ACommitOfAddedRecordsSyncsAsOftenAsAnUpdate) {
         t = nullptr;
         db->Close();
     }
+}
+
+// A commit empties the journal's header but keeps the file's length (up to
+// a bound), so the next commits' syncs change no file size; a long journal
+// is cut back to the bound. The copies left past the empty header are of
+// pages as they were before the last commit: a crash at any call of the
+// next flush, with or without a power cut, reopens to the last commit or
+// to the new one, never to those stale copies.
+TEST_F(DatabaseTest, ACommitKeepsTheJournalsLengthButNeverItsOldCopies) {
+    constexpr int kRecords = 3000;
+    std::string const journal = Path("kept") + ".journal";
+    auto name = [](char tag, int i) { return std::string(1, tag) + std::to_string(i); };
+    auto setAll = [&](I_TableEx* t, char tag, int upTo) {
+        for (int i = 1; i <= upTo; ++i) {
+            t->put_RecID(static_cast<RecID>(i));
+            Put(t, "Name", name(tag, i));
+            t->UpdateRecord(static_cast<RecID>(i));
+        }
+    };
+    auto build = [&] {
+        smart_ptr<I_Database> db = NewDatabase("kept");
+        db->Create();
+        smart_ptr<I_TableEx> t = db->CreateTable(String("Person"));
+        AddField(t.get(), "Name", kTypeVarChar, kFieldIndexed);
+        for (int i = 1; i <= kRecords; ++i) {
+            t->SetBlank(kValueAccessNew);
+            Put(t.get(), "Name", name('a', i));
+            t->AddRecord();
+        }
+        db->Flush();
+        t = nullptr;
+        db->Close();
+    };
+    {
+        build();
+        smart_ptr<I_Database> db = NewDatabase("kept");
+        db->Open();
+        smart_ptr<I_TableEx> t = db->get_Table(String("Person"));
+        setAll(t.get(), 'b', kRecords);
+        db->Flush();
+        std::uint64_t kept = std::filesystem::file_size(journal);
+        EXPECT_GT(kept, 4096u) << "the commit cut the journal back";
+        EXPECT_LE(kept, gRBJLengthKept);
+        // A commit saving more than the bound leaves the bound.
+        smart_ptr<PropertyContainer> len(new PropertyContainer);
+        len->Add(smart_ptr<I_Property>(new Prop_MaxLen(400)));
+        smart_ptr<I_TableEx> big = db->CreateTable(String("Big"));
+        AddField(big.get(), "Note", kTypeVarChar, 0, smart_ptr<I_PropertyContainer>(len.get()));
+        for (int i = 1; i <= 5000; ++i) {
+            big->SetBlank(kValueAccessNew);
+            Put(big.get(), "Note", std::string(300, 'n') + std::to_string(i));
+            big->AddRecord();
+        }
+        db->Flush();
+        for (int i = 1; i <= 5000; ++i) {
+            big->put_RecID(static_cast<RecID>(i));
+            Put(big.get(), "Note", std::string(300, 'm') + std::to_string(i));
+            big->UpdateRecord(static_cast<RecID>(i));
+        }
+        db->Flush();
+        big = nullptr;
+        EXPECT_EQ(std::filesystem::file_size(journal), gRBJLengthKept);
+        t = nullptr;
+        db->Close();
+    }
+    // The crash trials: every call of the third flush of a session whose
+    // second flush left the copies of the 'a' pages behind its header.
+    constexpr int kChanged = 40;
+    int completed = 0, crashed = 0;
+    for (std::uint64_t at = 1; completed == 0 && at < 400; ++at) {
+        SCOPED_TRACE("call " + std::to_string(at));
+        build();
+        bool powerCut = at % 2 == 1;
+        int code = RunInChild([&] {
+            smart_ptr<I_Database> db = NewDatabase("kept");
+            db->Open();
+            smart_ptr<I_TableEx> t = db->get_Table(String("Person"));
+            setAll(t.get(), 'b', kRecords);
+            db->Flush();
+            if (std::filesystem::file_size(journal) <= 4096) _exit(4);
+            setAll(t.get(), 'c', kChanged);
+            FaultPlan plan;
+            plan.failAt = at;
+            plan.powerLoss = powerCut;
+            plan.seed = at;
+            plan.fakeSync = true;
+            InstallFaultInjection(plan);
+            db->Flush();
+            _exit(0);
+        });
+        ASSERT_TRUE(code == 0 || code == 86) << code;
+        ++(code == 0 ? completed : crashed);
+        smart_ptr<I_Database> db = NewDatabase("kept");
+        db->Open();
+        smart_ptr<I_TableEx> t = db->get_Table(String("Person"));
+        ASSERT_EQ(t->get_RecordCount(), static_cast<std::uint32_t>(kRecords));
+        // All of the third flush or none of it; nothing of before the second.
+        t->put_RecID(1);
+        char tag = Get(t.get(), "Name")[0];
+        ASSERT_TRUE(tag == 'b' || tag == 'c') << Get(t.get(), "Name");
+        if (code == 0) {
+            EXPECT_EQ(tag, 'c');
+        }
+        for (int i = 1; i <= kRecords; ++i) {
+            t->put_RecID(static_cast<RecID>(i));
+            ASSERT_EQ(Get(t.get(), "Name"), name(i <= kChanged ? tag : 'b', i));
+        }
+        EXPECT_TRUE(db->Diagnose(nullptr, kVerbose_Low));
+        t = nullptr;
+        db->Close();
+        std::filesystem::remove(Path("kept"));
+        for (char const* ext : {".dat", ".blb", ".ind", ".journal"}) std::filesystem::remove(Path("kept") + ext);
+    }
+    EXPECT_EQ(completed, 1) << "the flush never completed within the calls tried";
+    EXPECT_GT(crashed, 8) << "the flush made fewer calls than a commit makes";
 }
 
 // A persistent sequence writes its next value into the schema at the flush

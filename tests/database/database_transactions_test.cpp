@@ -13,6 +13,7 @@
 #include "database/database_fixture.h"
 #include "kernel/errors/error_codes.h"
 #include "support/error_of.h"
+#include "support/file_system_faults.h"
 #include "zshared/streams/string_stream.h"
 
 namespace orx::test {
@@ -170,9 +171,13 @@ TEST_F(DatabaseTransactions, ARollbackAfterPagesWentToDiskPutsThemBack) {
     Snapshot before = Take(*db);
     imp().StartTransaction();
     smart_ptr<I_TableEx> t = T("t");
-    std::string const journal = Path() + ".journal";
-    for (int r = 0; r < 40000 && std::filesystem::file_size(journal) <= 4096; ++r) Add(t.get(), 1000 + r);
-    ASSERT_GT(std::filesystem::file_size(journal), 4096u) << "no page went to disk";
+    // The journal's file keeps its length across commits: what shows that
+    // pages went out is a write to it, which comes before any write-back.
+    InstallFaultInjection(FaultPlan());
+    for (int r = 0; r < 40000 && GetFaultBytesWritten(".journal") == 0; ++r) Add(t.get(), 1000 + r);
+    std::uint64_t journalled = GetFaultBytesWritten(".journal");
+    RemoveFaultInjection();
+    ASSERT_GT(journalled, 0u) << "no page went to disk";
     imp().Cancel();
     EXPECT_EQ(Take(*db), before);
     EXPECT_EQ(FindN(T("t").get(), 1500), 0u);

@@ -602,9 +602,10 @@ TEST_F(RecoveryCrash, ADamagedOrCutJournalRestoresNothingAndTheDiagnoseSaysSo) {
     int tried = 0, reported = 0;
     for (int flush = 2; flush <= kFlushes + 1; flush += all ? 1 : 2) {
         // The volumes are written in the later part of a flush, after the
-        // journal is synced; the commit's last three calls end it (the empty
-        // header, its sync and the cut; the flush mark stays set between
-        // commits). Crashes there leave the files holding part of the flush.
+        // journal is synced; the commit's last calls end it (the empty
+        // header, its sync, and the cut of a long file; the flush mark stays
+        // set between commits). Crashes there leave the files holding part of
+        // the flush.
         std::uint64_t from = ends[flush - 1] + 1, to = ends[flush] - 3;
         std::vector<std::uint64_t> points;
         for (int part = all ? 4 : 7; part <= (all ? 10 : 9); ++part) points.push_back(from + (to - from) * part / 10);

@@ -45,14 +45,15 @@ inline bool IsCrashExit(int code, std::uint64_t n, std::uint64_t totalCalls) {
 
 // The commits a crash at call n may leave, as indexes into states taken
 // before the run (0) and after each commit: the last commit whose invalid
-// header was written (the header's write, its truncation and its sync are
-// each commit's last three calls), and with power loss also the one before
+// header was written (the header's write and its sync are each commit's
+// last two calls: the journals of these workloads stay shorter than the
+// length a commit cuts back to), and with power loss also the one before
 // while that header's sync had not happened.
 inline std::vector<std::size_t> AcceptableCommits(std::vector<std::uint64_t> const& commitEnds, std::uint64_t n,
                                                   bool powerLoss) {
     std::size_t last = 0;
     for (std::size_t i = 0; i < commitEnds.size(); ++i)
-        if (commitEnds[i] - 2 < n) last = i + 1;
+        if (commitEnds[i] - 1 < n) last = i + 1;
     std::vector<std::size_t> ok{last};
     if (powerLoss && last > 0 && n <= commitEnds[last - 1]) ok.push_back(last - 1);
     return ok;

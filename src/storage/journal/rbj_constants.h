@@ -36,6 +36,10 @@ inline constexpr std::uint32_t gRBJDescPage_Length = 24;
 // The first service page and the first saved copy.
 inline constexpr std::uint64_t gRBJFirstServicePage = gRBJPageSize;
 inline constexpr std::uint64_t gRBJFirstCopy = 2 * gRBJPageSize;
+// A commit leaves the file this long at most: the next interval's copies
+// overwrite what is there, so its syncs need no change of the file's size
+// in the file system. A longer file is cut back to it.
+inline constexpr std::uint64_t gRBJLengthKept = 256 * std::uint64_t(gRBJPageSize);
 
 // The journal's damage error.
 inline constexpr std::uint32_t kErrRBJournalDamaged = 0x59509;

@@ -307,10 +307,13 @@ void RollbackJournal::MarkInvalid() {
     mHeader->WriteToJournal();
     mFile->Flush();
     mHoldsPages = false;
-    // J4: the old pages go only after the empty header is durable; a cut
-    // that landed first would leave a valid header over missing pages. No
-    // later journal reads them anyway: its header covers only its own.
-    mFile->put_Length(gRBJPageSize, true);
+    // J4: the old pages stay behind the empty header; no later header covers
+    // them (J1: it covers only pages written and synced after it was
+    // emptied), so they are never read back. Keeping them spares every
+    // later sync a change of the file's size; only a long file is cut, and
+    // only after the empty header is durable: a cut that landed first would
+    // leave a valid header over missing pages.
+    if (mFile->get_Length() > gRBJLengthKept) mFile->put_Length(gRBJLengthKept, true);
     mUnflushed = false;
     mFileWritten = false;
     ClearFlushMark();

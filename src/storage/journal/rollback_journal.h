@@ -19,7 +19,10 @@
 //      later only its next link changes, which shares its first sector with
 //      the page's mark.
 //  J4. The commit syncs the volumes (the index volume too), then writes and
-//      syncs the empty header; only then is the file cut back.
+//      syncs the empty header; only then is a file longer than
+//      gRBJLengthKept cut back to it. What lies past the empty header is
+//      stale and never read: the next header covers only what J1 made
+//      durable after it.
 //  J5. Before the first change of the index volume after a commit, the
 //      index mark is durable, or a header covering saved pages is (whose
 //      restore rebuilds the indexes too) (MarkIndexesInChange). Only a
@@ -85,7 +88,7 @@ public:
     bool get_IsValid() const { return mHeader->get_ValidSign() == 1; }
     ERBJState get_State() const { return mState; }
     // Commit: empties the journal and clears the index mark (one header
-    // write, synced), then cuts the file back to the header page.
+    // write, synced), then cuts a long file back (J4).
     void MarkInvalid();
     // Clears a set flush mark (synced) after a commit, when no flush can
     // follow for a while: before the files turn read-only (J6).

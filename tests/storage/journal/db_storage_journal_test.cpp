@@ -182,7 +182,9 @@ TEST_P(DbStorageJournal, EveryKillPointReopensToACommittedState) {
         int code = RunChild(path, GetParam(), plan, std::string());
         ASSERT_TRUE(code == 86 || code == 0) << "n " << n << " exit " << code;
         finished = code == 0;
-        int want = n + 2 > commitEnd ? 2 : 1;
+        // The commit ends with the empty header's write and its sync: a
+        // crash at the sync finds the header written.
+        int want = n + 1 > commitEnd ? 2 : 1;
         ASSERT_EQ(Reopen(path, n), want) << "crash at call " << n;
     }
     EXPECT_TRUE(finished);

@@ -42,8 +42,8 @@ void PrepareVolumes(std::string const& folder) {
     db.CloseVolumes();
 }
 
-// Call counts at the end of each commit (the invalid header's write, its
-// truncation and its sync are the last three calls).
+// Call counts at the end of each commit (the invalid header's write and
+// its sync are the last two calls).
 struct Reference {
     std::vector<Snapshot> states;  // [0] before the workload
     std::vector<std::uint64_t> commitEnds;

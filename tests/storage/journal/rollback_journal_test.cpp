@@ -76,8 +76,10 @@ TEST_F(JournalTest, CommittedJournalIsAHeaderPageWithNameAndChecksum) {
     Change(*j, 1, 4096, 'x');
     Commit_RB_Journal(j.get(), *db);
 
+    // The file keeps its length (the service page and the copy stay,
+    // stale, past the header), so the next commit's syncs change no size.
     std::string bytes = ReadFileBytes(db->JournalPath());
-    ASSERT_EQ(bytes.size(), 4096u);
+    ASSERT_EQ(bytes.size(), 12288u);
     EXPECT_EQ(bytes.substr(0, 7), "journal");
     EXPECT_EQ(U64(bytes, 7), 4096u);
     EXPECT_EQ(U64(bytes, 15), 0u);
@@ -87,7 +89,8 @@ TEST_F(JournalTest, CommittedJournalIsAHeaderPageWithNameAndChecksum) {
     EXPECT_EQ(std::memcmp(bytes.data() + 32, name.data(), name.size() * 2), 0);
     for (std::size_t i = 32 + name.size() * 2; i < 4088; ++i) ASSERT_EQ(bytes[i], 0) << i;
     EXPECT_EQ(U64(bytes, 4088), CRC32(bytes.data(), 4088));
-    EXPECT_EQ(j->get_PageCount(), 0u);
+    // The file's pages past the header; the header covers none of them.
+    EXPECT_EQ(j->get_PageCount(), 2u);
 }
 
 TEST_F(JournalTest, OneSavedPageLaysOutHeaderServicePageAndCopy) {
