@@ -33,6 +33,10 @@ public:
         (void)file, (void)position, (void)count;
         Flush();
     }
+    // The copies saved since the last commit hold what a change of cipher
+    // is rewriting pages to hide (bytes in the clear, or under a key being
+    // replaced): the commit must not leave them in the file.
+    virtual void ForgetCopiesAtCommit() {}
     // Saves the `count` pages of `file` from `position` on as they stand in
     // the file (a page cut short by the file's end is saved with zeros after
     // it). A journal that knows which pages it keeps, or needs no copy of,

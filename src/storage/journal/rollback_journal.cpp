@@ -301,6 +301,10 @@ void RollbackJournal::MarkInvalid() {
     // only held in memory guard nothing, and there is nothing to reset.
     if (!mFileWritten) {
         mUnflushed = false;
+        // The header on disk is empty already; the stale copies of earlier
+        // commits behind it go too after a change of cipher.
+        if (mCutAtCommit && mFile->get_Length() > gRBJPageSize) mFile->put_Length(gRBJPageSize, true);
+        mCutAtCommit = false;
         ClearFlushMark();
         return;
     }
@@ -313,7 +317,9 @@ void RollbackJournal::MarkInvalid() {
     // later sync a change of the file's size; only a long file is cut, and
     // only after the empty header is durable: a cut that landed first would
     // leave a valid header over missing pages.
-    if (mFile->get_Length() > gRBJLengthKept) mFile->put_Length(gRBJLengthKept, true);
+    std::uint64_t kept = mCutAtCommit ? gRBJPageSize : gRBJLengthKept;
+    if (mFile->get_Length() > kept) mFile->put_Length(kept, true);
+    mCutAtCommit = false;
     mUnflushed = false;
     mFileWritten = false;
     ClearFlushMark();

@@ -22,7 +22,8 @@
 //      syncs the empty header; only then is a file longer than
 //      gRBJLengthKept cut back to it. What lies past the empty header is
 //      stale and never read: the next header covers only what J1 made
-//      durable after it.
+//      durable after it. After a change of cipher the file is cut back to
+//      the header page: its copies hold what the change hides.
 //  J5. Before the first change of the index volume after a commit, the
 //      index mark is durable, or a header covering saved pages is (whose
 //      restore rebuilds the indexes too) (MarkIndexesInChange). Only a
@@ -139,6 +140,8 @@ public:
     bool get_ChangesRefused() const { return mChangesRefused; }
     // Something was saved since the last commit: a page or a length.
     bool get_HoldsChanges() const { return mHoldsChanges; }
+    // The next commit cuts the file back to its header page.
+    void ForgetCopiesAtCommit() override { mCutAtCommit = true; }
 
     // The index volume's file is about to change: the index mark first.
     void BeforeFileChange(I_File&) override { MarkIndexesInChange(); }
@@ -200,6 +203,7 @@ private:
     bool mEndOfPages = false;
     bool mBroken = false;
     bool mRefuseChanges = false;
+    bool mCutAtCommit = false;
     bool mChangesRefused = false;
     bool mHoldsChanges = false;
     // The flush mark as the description volume holds it.

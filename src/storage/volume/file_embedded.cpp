@@ -98,6 +98,7 @@ void File_Embedded_OnFile::ApplyEncryptionAttributes() {
     // no key reads. The on-disk bytes go to the journal first; the copy the
     // cache offers when the page turns dirty is then one it already has.
     I_RollbackJournal* journal = Get_RB_Journal();
+    if (journal) journal->ForgetCopiesAtCommit();
     std::unique_ptr<char[]> onDisk(journal ? new char[kPageSize] : nullptr);
     // Only the bytes the volume holds have an old state to keep: pages added
     // since then are still in the cache alone and go back with the length.
