@@ -470,4 +470,16 @@ void Cursor::RemoveAllLinks() {
     if (mTable) mTable->RemoveAllLinks();
 }
 
+void DropUnownedResult(smart_ptr<I_TableEx>& table) {
+    if (!table) return;
+    smart_ptr<I_TableEx> gone = std::move(table);
+    I_DatabaseEx* db = gone->get_DatabaseEx();
+    auto* face = db ? static_cast<I_Database*>(db->QueryInterface(I_Database::kIID)) : nullptr;
+    try {
+        if (face && face->get_IsOpen()) face->DropTable(gone);
+    } catch (xException const&) {
+        // The error that stopped the statement is the one to report.
+    }
+}
+
 }  // namespace orx::zsql

@@ -198,4 +198,9 @@ private:
     bool mInitialised;
 };
 
+// Drops a result table no cursor took (a statement that failed half-way);
+// a failure of the drop leaves the error that stopped the statement to be
+// reported. Leaves `table` null.
+void DropUnownedResult(smart_ptr<I_TableEx>& table);
+
 }  // namespace orx::zsql

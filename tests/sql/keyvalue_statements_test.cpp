@@ -4,6 +4,7 @@
 // codes and what they leave behind.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -297,6 +298,86 @@ TEST_F(KeyValueStatements, GetSelectsLimitsAndOrdersAsWritten) {
     EXPECT_TRUE(RunOursText("KEYVALUE kv GET RLIKE (?)", {Cell::Null()}).empty());
     EXPECT_TRUE(RunOursText("KEYVALUE s GET LIKE (?)", {Cell::Null()}).empty());
     EXPECT_TRUE(RunOursText("KEYVALUE s GET ('1.a', ?)", {Cell::Null()}).size() == 1);
+}
+
+// From a million pairs on, GET builds its result in a temporary table of
+// its own (the key a VarChar column, the value a variant one) instead of as
+// values: the same rows either way, on both sides of the bound and across a
+// reopen, and the table goes with its cursor.
+TEST_F(KeyValueStatements, GetOfAMillionPairsOrMoreGivesTheSameRowsFromATableOfItsOwn) {
+    constexpr std::uint32_t kBound = 1000000;
+    ASSERT_EQ(Failure("CREATE KEYVALUE big"), "");
+    {
+        I_KeyValueEx* store = Store("big");
+        ASSERT_NE(store, nullptr);
+        smart_ptr<I_Value> value = internal::CreateValue(kTypeLLong, internal::kValueNullable);
+        char key[16];
+        for (std::uint32_t i = 1; i < kBound; ++i) {
+            std::snprintf(key, sizeof key, "k%07u", i);
+            value->put_LLong(i);
+            store->Insert(String(key), smart_ptr<I_Value const>(value.get()));
+        }
+    }
+    auto pair = [](char const* k, long long v) { return Row{Cell::Text(k), Cell::Int(v)}; };
+    struct Case {
+        char const* text;
+        Rows rows;
+    };
+    std::vector<Case> const cases = {
+        {"KEYVALUE big GET (ALL) LIMIT 3 OFFSET 499999", {pair("k0500000", 500000), pair("k0500001", 500001), pair("k0500002", 500002)}},
+        {"KEYVALUE big GET (ALL) LIMIT 1", {pair("k0000001", 1)}},
+        {"KEYVALUE big GET RLIKE ('^k099999[89]') LIMIT 5", {pair("k0999998", 999998), pair("k0999999", 999999)}},
+        {"KEYVALUE big GET ('k0000007', 'k2000000', 'k0999999')", {pair("k0000007", 7), pair("k0999999", 999999)}},
+    };
+    // The form shows in the database: a table of its own while the cursor
+    // lives, or none.
+    struct Form {
+        std::uint32_t pairs;
+        std::uint32_t tablesMore;
+    };
+    for (Form const form : {Form{kBound - 1, 0}, Form{kBound, 1}}) {
+        SCOPED_TRACE(form.pairs);
+        if (form.pairs == kBound) {
+            ASSERT_EQ(Failure("KEYVALUE big INSERT ('k1000000' : 1000000)"), "");
+        }
+        Reopen();
+        for (Case const& c : cases) EXPECT_EQ(DiffRows(RunOursText(c.text), c.rows, Compare::kOrdered), "") << c.text;
+        std::uint32_t const before = Base()->get_TableCount();
+        smart_ptr<I_Cursor> all = db->SqlSelect(String("KEYVALUE big GET (ALL)"));
+        ASSERT_TRUE(all);
+        EXPECT_EQ(Base()->get_TableCount(), before + form.tablesMore);
+        EXPECT_EQ(all->get_RecordCount(), form.pairs);
+        EXPECT_EQ(all->get_FieldEx(1)->get_Type(), kTypeVarChar);
+        EXPECT_EQ(all->get_FieldEx(2)->get_Type(), kTypeVariant);
+        ASSERT_TRUE(all->LastRecord());
+        EXPECT_EQ(all->get_FieldEx(1)->get_Value()->get_String().toUtf8(), form.pairs == kBound ? "k1000000" : "k0999999");
+        EXPECT_EQ(all->get_FieldEx(2)->get_Value()->get_LLong(), form.pairs);
+        // Listed keys are few: values, whatever the store holds.
+        smart_ptr<I_Cursor> listed = db->SqlSelect(String("KEYVALUE big GET ('k0000002')"));
+        ASSERT_TRUE(listed && listed->FirstRecord());
+        EXPECT_EQ(listed->get_FieldEx(2)->get_Value()->get_LLong(), 2);
+        EXPECT_EQ(Base()->get_TableCount(), before + form.tablesMore);
+    }
+    // A result table lives as long as its cursor, also through the runs of
+    // a prepared statement.
+    std::uint32_t const tables = Base()->get_TableCount();
+    {
+        smart_ptr<I_Cursor> held = db->SqlSelect(String("KEYVALUE big GET (ALL) LIMIT 2"));
+        EXPECT_EQ(Base()->get_TableCount(), tables + 1);
+    }
+    EXPECT_EQ(Base()->get_TableCount(), tables);
+    smart_ptr<I_SqlStatement> st = db->CreateStatement(String("KEYVALUE big GET RLIKE (?) LIMIT 1"));
+    for (long long value : {1, 1000000}) {
+        char pattern[16];
+        std::snprintf(pattern, sizeof pattern, "^k%07lld$", value);
+        st->Bind_string(0, String(pattern));
+        smart_ptr<I_Cursor> cursor = st->SqlSelect();
+        ASSERT_TRUE(cursor && cursor->FirstRecord());
+        EXPECT_EQ(cursor->get_FieldEx(2)->get_Value()->get_LLong(), value);
+        EXPECT_EQ(Base()->get_TableCount(), tables + 1);
+    }
+    db->RemoveStatement(*st);
+    EXPECT_EQ(Base()->get_TableCount(), tables);
 }
 
 TEST_F(KeyValueStatements, PreparedWritesTakeTheirBoundValuesAtEachRun) {

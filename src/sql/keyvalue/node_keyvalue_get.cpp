@@ -1,5 +1,6 @@
 #include "sql/keyvalue/node_keyvalue_get.h"
 
+#include <memory>
 #include <string>
 
 #include "database/i_database_ex.h"
@@ -9,7 +10,11 @@
 #include "schema/i_key_value_iterator.h"
 #include "schema/key_texts.h"
 #include "sql/data_change/data_change_frame.h"
+#include "sql/cursor.h"
 #include "sql/sql_environment.h"
+#include "database/i_database.h"
+#include "tables/i_table_ex.h"
+#include "zshared/system/property_container.h"
 #include "zshared/values/value_variant.h"
 #include "zshared/values/field_types.h"
 #include "zshared/values/value_string.h"
@@ -41,18 +46,91 @@ smart_ptr<CursorOnValues::ColumnNames> KeyValueColumns() {
     return names;
 }
 
-// One row: copies of the key and of the value (a variant, NULL as well).
-void AddRow(CursorOnValues::ValueRows& rows, I_Value const* key, I_Value const* value) {
-    smart_ptr<Row> row(new Row(2, kOwnItems));
-    row->AddItem(key ? key->Clone(true) : nullptr);
-    smart_ptr<Value_Variant> variant(new Value_Variant(nullptr));
+// What a variant cell takes from a stored value: the value it holds.
+void PutHeld(Value_Variant& variant, I_Value const* value) {
     if (auto const* held = dynamic_cast<Value_Variant const*>(value))
-        variant->put_HeldValue(held->get_HeldValue().get());
+        variant.put_HeldValue(held->get_HeldValue().get());
     else if (value)
-        variant->put_HeldValue(value);
-    row->AddItem(smart_ptr<I_Value>(variant.get()));
-    rows.AddItem(row);
+        variant.put_HeldValue(value);
+    else
+        variant.put_IsNull(true);
 }
+
+}  // namespace
+
+// Where the rows of one run go: copies of each key and value in memory, or
+// the records of a temporary table in memory for a result that may be
+// large (the cursor made over it owns it).
+class KeyValueGetRows {
+public:
+    KeyValueGetRows() : mRows(new CursorOnValues::ValueRows(10, kOwnItems)) {}
+    explicit KeyValueGetRows(I_DatabaseEx& db) {
+        auto* face = static_cast<I_Database*>(db.QueryInterface(I_Database::kIID));
+        if (!face) throw xDBError(0x51504, String());
+        mTable = face->CreateTable(String(), kTableKindInternalTemporary, kStorage_RAM);
+        try {
+            smart_ptr<PropertyContainer> props(new PropertyContainer);
+            props->Add(new Prop_MaxLen(kKeyTextMaxChars));
+            mKey = ValueOf(mTable->CreateField(String("fld_key"), kTypeVarChar, 0,
+                                               smart_ptr<I_PropertyContainer>(props.get())));
+            mValue = ValueOf(mTable->CreateField(String("fld_value"), kTypeVariant, kFieldNullable, nullptr));
+            mVariant = dynamic_cast<Value_Variant*>(mValue.get());
+        } catch (...) {
+            DropUnownedResult(mTable);
+            throw;
+        }
+    }
+    ~KeyValueGetRows() { DropUnownedResult(mTable); }
+    KeyValueGetRows(KeyValueGetRows const&) = delete;
+    KeyValueGetRows& operator=(KeyValueGetRows const&) = delete;
+
+    // One row: the key and the value (a variant, NULL as well).
+    void Add(I_Value const* key, I_Value const* value) {
+        if (!mTable) {
+            smart_ptr<Row> row(new Row(2, kOwnItems));
+            row->AddItem(key ? key->Clone(true) : nullptr);
+            smart_ptr<Value_Variant> variant(new Value_Variant(nullptr));
+            PutHeld(*variant, value);
+            row->AddItem(smart_ptr<I_Value>(variant.get()));
+            mRows->AddItem(row);
+            return;
+        }
+        mTable->SetBlank(kValueAccessNew);
+        if (key) mKey->Assign(*key);
+        if (mVariant)
+            PutHeld(*mVariant, value);
+        else if (value)
+            mValue->Assign(*value);
+        mTable->AddRecord();
+    }
+
+    // The run's cursor; a table goes to it.
+    smart_ptr<I_Cursor> MakeCursor(SqlEnvironment& env, smart_ptr<CursorOnValues::ColumnNames> names) {
+        if (!mTable) return smart_ptr<I_Cursor>(new CursorOnValues(env.get_SqlDatabase(), mRows, env.mText, names));
+        auto* cursor = new Cursor(env.get_SqlDatabase(), mTable, env.mCursorLocation, env.mLockType,
+                                  env.mCursorDirection, env.mText);
+        smart_ptr<I_Cursor> held(cursor);
+        cursor->put_OwnsTable(mTable);
+        mTable = nullptr;
+        return held;
+    }
+
+private:
+    static smart_ptr<I_Value> ValueOf(smart_ptr<I_FieldEx> const& field) {
+        smart_ptr<I_Value> value = field ? field->get_Value(kValueAccessNew) : nullptr;
+        if (!value) throw xInternalError(0x99000, "GET KEYVALUE column without a value");
+        return value;
+    }
+
+    smart_ptr<CursorOnValues::ValueRows> mRows;
+    smart_ptr<I_TableEx> mTable;
+    smart_ptr<I_Value> mKey, mValue;
+    Value_Variant* mVariant = nullptr;
+};
+
+namespace {
+
+void AddRow(KeyValueGetRows& rows, I_Value const* key, I_Value const* value) { rows.Add(key, value); }
 
 // The positions [first, last] of `total` that LIMIT and OFFSET keep
 // (first 0: none).
@@ -105,18 +183,24 @@ void Node_KeyValue_Default_Get::DoPreprocessSql(SqlEnvironment& env) {
     ResolveKeyValueStore(env, mOwner, mOwnerName, mStore);
 }
 
+std::uint64_t Node_KeyValue_Default_Get::RowBound(I_KeyValueEx& store) const {
+    if (!mKeys || mRLike) return store.get_PairCount();
+    return mLike ? 0 : mKeys->get_Count();
+}
+
 void Node_KeyValue_Default_Get::DoExecuteSql(SqlEnvironment& env, Node_Explain*) {
     smart_ptr<I_KeyValueEx> store = ResolveKeyValueStore(env, mOwner, mOwnerName, mStore);
-    smart_ptr<Rows> rows(new Rows(10, kOwnItems));
+    std::unique_ptr<Rows> rows = RowBound(*store) >= sMax_ForOnValues_KeyValue_Count
+                                     ? std::make_unique<Rows>(StatementDatabase(env))
+                                     : std::make_unique<Rows>();
     if (!mKeys || mRLike)
         AllPairs(*store, *rows);
     else if (mLike)
         MaskedPairs(*store, *rows);
     else
         ListedPairs(env, *store, *rows);
-    auto* cursor = new CursorOnValues(env.get_SqlDatabase(), rows, env.mText, KeyValueColumns());
-    env.mCursor = smart_ptr<I_Cursor>(cursor);
-    mCursor = cursor;
+    env.mCursor = rows->MakeCursor(env, KeyValueColumns());
+    mCursor = env.mCursor.get();
 }
 
 void Node_KeyValue_Default_Get::AllPairs(I_KeyValueEx& store, Rows& rows) {

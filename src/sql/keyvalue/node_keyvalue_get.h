@@ -23,8 +23,15 @@
 
 namespace orx::zsql {
 
+class KeyValueGetRows;
+
 class Node_KeyValue_Default_Get : public Node_QueryExpr {
 public:
+    // A result that may hold this many rows or more (the store's pair count
+    // for ALL and RLIKE, the number of listed keys) is built in a temporary
+    // table in memory instead of as values, one object a cell.
+    static constexpr std::uint64_t sMax_ForOnValues_KeyValue_Count = 1000000;
+
     Node_KeyValue_Default_Get(String const& store, smart_ptr<KeyValueExprs> keys, bool like, bool rlike,
                               std::uint32_t offset, std::uint32_t limit);
     Node_KeyValue_Default_Get(Node_KeyValue_Default_Get const& other);
@@ -45,10 +52,13 @@ protected:
     String mOwnerName;
 
 private:
-    using Rows = CursorOnValues::ValueRows;
+    using Rows = KeyValueGetRows;
     void AllPairs(I_KeyValueEx& store, Rows& rows);
     void MaskedPairs(I_KeyValueEx& store, Rows& rows);
     void ListedPairs(SqlEnvironment& env, I_KeyValueEx& store, Rows& rows);
+    // What bounds the run's row count (LIKE has none of its own: its rows
+    // are always values).
+    std::uint64_t RowBound(I_KeyValueEx& store) const;
     // The slot of one listed key, 0 when the store holds none.
     std::uint32_t SlotOf(I_ENode& key, I_KeyValueEx& store, char16_t delimiter, String& text);
     bool get_Restricted() const { return mRowLimit != kNoLimit || mRowOffset != 0; }

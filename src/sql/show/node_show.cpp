@@ -15,23 +15,6 @@
 
 namespace orx::zsql {
 
-namespace {
-
-// Drops a result table no cursor took (a kind that failed half-way).
-void DropUnowned(smart_ptr<I_TableEx>& table) {
-    if (!table) return;
-    smart_ptr<I_TableEx> gone = std::move(table);
-    I_DatabaseEx* db = gone->get_DatabaseEx();
-    auto* face = db ? static_cast<I_Database*>(db->QueryInterface(I_Database::kIID)) : nullptr;
-    try {
-        if (face && face->get_IsOpen()) face->DropTable(gone);
-    } catch (xException const&) {
-        // The error that stopped the statement is the one to report.
-    }
-}
-
-}  // namespace
-
 Node_Show::Node_Show(Node_Show const& other) : Node_QueryExpr(other) {}
 
 Node_Show::~Node_Show() = default;
@@ -50,7 +33,7 @@ void Node_Show::DoExecuteSql(SqlEnvironment& env, Node_Explain* explain) {
         CreateCursor(env);
     } catch (...) {
         mValues.clear();
-        DropUnowned(mResult);
+        DropUnownedResult(mResult);
         throw;
     }
     // The cursor owns the table now; the node keeps nothing of the run.
