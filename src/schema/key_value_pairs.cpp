@@ -154,7 +154,10 @@ std::uint32_t KeyValue_OnIndex_imp::FirstSegmentOf(char const* record, std::uint
 }
 
 std::uint32_t KeyValue_OnIndex_imp::ReadFirstSegmentNumber(std::uint32_t slot) {
-    if (slot == 0 || slot > mValueFile->get_RecordCount()) return 0;
+    // A slot past the value file's records reads as empty there: asking for
+    // the record count first would move the file to its last page and back
+    // on every change of a held pair.
+    if (slot == 0 || mValueFile->get_LogicalPageCount() == 0) return 0;
     char record[16];
     std::uint32_t n = mValueFile->ReadRecord(slot, record, sizeof record);
     return FirstSegmentOf(record, n);
