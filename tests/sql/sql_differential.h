@@ -253,7 +253,9 @@ protected:
                               std::vector<Binding> const& bindings = {});
     Rows RunOursText(std::string const& text, std::vector<Binding> const& bindings = {});
     // A listing (SHOW ...) run once: a listing of the database shows its
-    // own result table, whose name changes from run to run. Sets `columns`
+    // own result table, whose name changes from run to run. Also a query
+    // over a table that another thread (an event's action) changes
+    // meanwhile, where a second run may rightly differ. Sets `columns`
     // to the result's column names, `columnTypes` to their field type codes
     // and `columnNullable` to whether each is nullable. An error is rethrown.
     Rows RunOursListing(std::string const& text);

@@ -91,7 +91,7 @@ TEST_F(EventDumps, SqlAndXmlDumpsLoadTheEventsBack) {
         auto const end = std::chrono::steady_clock::now() + std::chrono::seconds(20);
         long long ones = 0;
         while (std::chrono::steady_clock::now() < end) {
-            Rows const rows = RunOursText("SELECT COUNT(*) FROM t WHERE a = 1");
+            Rows const rows = RunOursListing("SELECT COUNT(*) FROM t WHERE a = 1");
             ones = rows.empty() ? 0 : rows[0][0].i;
             if (ones > 0) break;
             std::this_thread::sleep_for(std::chrono::milliseconds(50));

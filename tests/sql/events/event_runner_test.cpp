@@ -39,7 +39,7 @@ protected:
         return condition();
     }
     long long Count(std::string const& table) {
-        Rows const rows = RunOursText("SELECT COUNT(*) FROM " + table);
+        Rows const rows = RunOursListing("SELECT COUNT(*) FROM " + table);
         return rows.empty() ? -1 : rows[0][0].i;
     }
     std::size_t EventCount() { return RunOursListing("SHOW EVENTS").size(); }

@@ -46,7 +46,7 @@ TEST_F(EventRunnerThreads, EveryActionRunsOnceBesideTheHostsThreads) {
         auto const end = std::chrono::steady_clock::now() + std::chrono::seconds(120);
         long long done = 0;
         while (std::chrono::steady_clock::now() < end) {
-            Rows const rows = RunOursText("SELECT COUNT(*) FROM t WHERE who >= 0");
+            Rows const rows = RunOursListing("SELECT COUNT(*) FROM t WHERE who >= 0");
             done = rows.empty() ? 0 : rows[0][0].i;
             if (done >= wanted) break;
             std::this_thread::sleep_for(std::chrono::milliseconds(50));
