@@ -23,6 +23,9 @@ struct TIndexContext {
     // The operation has just made or appended an empty page: the pair goes
     // to its start and the in-page search is skipped.
     bool PlaceKnown = false;
+    // The page stands where an earlier search of this key left it, its
+    // in-page place found: the add's in-page search is skipped.
+    bool PlaceFound = false;
     std::uint32_t FirstPage = 0;
     std::uint32_t LastPage = 0;
     std::uint32_t PageIndex = 0;

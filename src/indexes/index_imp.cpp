@@ -197,12 +197,14 @@ std::uint32_t Index_Imp::WriteHeader() {
 }
 
 std::uint32_t Index_Imp::MakeNewLogicalPage(std::uint32_t logical) {
+    NoteChange();
     std::uint32_t physical = PageFile::MakeNewLogicalPage(logical);
     mKeyPoints->OnInsertPage(logical);
     return physical;
 }
 
 void Index_Imp::DeleteLogicalPage(std::uint32_t logical) {
+    NoteChange();
     PageFile::DeleteLogicalPage(logical);
     mKeyPoints->OnRemovePage(logical);
 }
@@ -440,7 +442,7 @@ void Index_Imp::PlacePair_(TIndexContext& ctx, I_Value const* value, RecID recID
     ctx.PairRecID = recID;
     ctx.ForInsert = true;
     StProbe probe(*this, value);
-    FindPage(ctx, true);
+    if (!TakeAbsentPlace(*value, ctx)) FindPage(ctx, true);
     mDataPage->AddPair(ctx);
     if (ctx.HeldRecID != 0 || ctx.PairWasHeld) return;
     RelearnCurrentKeyPoint();
@@ -618,7 +620,61 @@ bool Index_Imp::ValueExists_(I_Value const& value, std::uint32_t* count) {
     mStatistics.Increment(Index_Statistics::kValueExists);
     // A unique check searches the key an add then places: read it once.
     StProbe probe(*this, &value);
-    return mDataPage->ValueExists(value, count);
+    bool found = mDataPage->ValueExists(value, count);
+    if (!found) RememberAbsentPlace(value);
+    return found;
+}
+
+void Index_Imp::RememberAbsentPlace(I_Value const& value) {
+    AbsentPlace& a = mAbsentPlace;
+    a.valid = false;
+    Index_Page_imp& page = *mDataPage;
+    std::uint32_t place = 0;
+    if (page.get_IsUndefined() || !page.get_IsLocked() || !page.AbsentKeyPlace(place)) return;
+    try {
+        std::uint32_t bytes = value.get_ByteLengthForIndex();
+        if (bytes == 0 || bytes > kIndexPageSize) return;
+        // Room for the widest key a page takes, whatever the form writes.
+        a.key.resize(std::max<std::size_t>(kIndexPageSize, mKeySize) + 16);
+        a.keyBytes = value.CopyToIndex(a.key.data(), false);
+    } catch (xException const&) {
+        // A key no page can take is searched by the add, which refuses it.
+        return;
+    }
+    if (a.keyBytes == 0 || a.keyBytes > kIndexPageSize) return;
+    a.stamp = mChangeStamp;
+    a.logical = page.get_LogicalIndex();
+    a.place = place;
+    a.values = page.get_ValuesCount();
+    a.type = value.get_Type();
+    a.data = page.get_Data();
+    a.valid = true;
+}
+
+bool Index_Imp::TakeAbsentPlace(I_Value const& value, TIndexContext& ctx) {
+    AbsentPlace& a = mAbsentPlace;
+    if (!a.valid) return false;
+    // Taken once at most, whatever this add turns out to be.
+    a.valid = false;
+    Index_Page_imp& page = *mDataPage;
+    if (a.stamp != mChangeStamp || !mCurrentPageValid || page.get_IsUndefined() || !page.get_IsLocked() ||
+        page.get_LogicalIndex() != a.logical || page.get_Data() != a.data || value.get_Type() != a.type ||
+        value.get_IsNull())
+        return false;
+    try {
+        if (value.get_ByteLengthForIndex() != a.keyBytes) return false;
+        mKeyScratch.resize(a.key.size());
+        if (value.CopyToIndex(mKeyScratch.data(), false) != a.keyBytes ||
+            std::memcmp(mKeyScratch.data(), a.key.data(), a.keyBytes) != 0)
+            return false;
+    } catch (xException const&) {
+        return false;
+    }
+    if (!page.TakeAbsentKeyPlace(a.place, a.values)) return false;
+    ctx.PlaceFound = true;
+    ctx.PageIndex = ctx.FirstPage = ctx.LastPage = a.logical;
+    ctx.CompareResult = TIndexContext::kNotCompared;
+    return true;
 }
 
 void Index_Imp::FindValue(I_Value const& value, Set& out, std::uint32_t& limit) {

@@ -15,6 +15,7 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <vector>
 
 #include "indexes/bookmark.h"
 #include "indexes/i_index.h"
@@ -196,6 +197,10 @@ public:
     bool ValueKeyWord(I_Value const& value, std::uint64_t& word) const;
     bool KeyPointKnown(std::uint32_t logical) const { return mKeyPoints->IsKnown(logical); }
     void ForgetKeyPoint(std::uint32_t logical) { mKeyPoints->Forget(logical); }
+    // Every change of a page's bytes or of the page order, and every page
+    // the file changes without the page object: a place found before it
+    // no longer stands.
+    void NoteChange() noexcept { ++mChangeStamp; }
     void RelearnCurrentKeyPoint();
 
     // Pairs taken but not yet placed on the pages (kinds that hold adds
@@ -342,6 +347,27 @@ private:
     // After a pair change: keeps the sort map only when it survives it.
     void Index2_OnPairChange(RecID recID, bool added, bool newValue);
     int CompareToProbe(char const* key) const;
+    // A unique check searches the key its add then places: the place the
+    // search of an absent key found is kept, and the add of that very key
+    // takes it while nothing has changed since and the page object still
+    // stands on that page.
+    void RememberAbsentPlace(I_Value const& value);
+    bool TakeAbsentPlace(I_Value const& value, TIndexContext& ctx);
+    struct AbsentPlace {
+        bool valid = false;
+        std::uint64_t stamp = 0;
+        std::uint32_t logical = 0;
+        std::uint32_t place = 0;
+        std::uint32_t values = 0;
+        std::uint32_t type = 0;
+        char const* data = nullptr;
+        std::uint32_t keyBytes = 0;
+        // The key's index form, written as the add will compare it.
+        std::vector<char> key;
+    };
+    AbsentPlace mAbsentPlace;
+    std::vector<char> mKeyScratch;
+    std::uint64_t mChangeStamp = 0;
 
     // Compound keys and text keys: the value of the add or delete under
     // way, read once for its comparisons (StProbe), or null.

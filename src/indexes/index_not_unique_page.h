@@ -372,6 +372,22 @@ public:
         if (ctx.HeldRecID == 0) mIndex->ThrowDamagedPage();
     }
 
+    bool AbsentKeyPlace(std::uint32_t& place) const override {
+        // A page of one key or of a group sends a new key to a page of its
+        // own, which only the add's page search decides.
+        if (mFound || !mData || VC() < 2 || mLogicalIndex == 0 ||
+            mNU->get_Inventory()->get_IsPageBig(mLogicalIndex) || mPlace > VC())
+            return false;
+        place = mPlace;
+        return true;
+    }
+    bool TakeAbsentKeyPlace(std::uint32_t place, std::uint32_t values) override {
+        if (!mData || VC() != values || place > values) return false;
+        mPlace = place;
+        mFound = false;
+        return true;
+    }
+
     bool HoldsPair(TIndexContext& ctx) override {
         if (!mFound) return false;
         RecID const r = ctx.PairRecID;

@@ -41,9 +41,14 @@ void Index_Page_imp::RelearnKeyPoint() {
 }
 
 void Index_Page_imp::MarkDirty() {
+    mIndex->NoteChange();
     mIndex->ForgetKeyPoint(mLogicalIndex);
     UpgradeLockToWrite();
 }
+
+void Index_Page_imp::ForgetPhysicalPage(std::uint32_t) { mIndex->NoteChange(); }
+
+void Index_Page_imp::ForgetAllPages() { mIndex->NoteChange(); }
 
 void Index_Page_imp::OnNewLogicalPage(std::uint32_t logical) {
     // The page object stays on its physical page, whose logical number
@@ -96,7 +101,7 @@ void Index_Page_imp::DumpTo(smart_ptr<I_OStream> stream) {
 
 void Index_Page_imp::AddPair(TIndexContext& ctx) {
     if (!ctx.PlaceKnown) {
-        SearchPlaceOfValueInArray(ctx);
+        if (!ctx.PlaceFound) SearchPlaceOfValueInArray(ctx);
         RefuseDuplicate(ctx);
         if (ctx.HeldRecID != 0) return;
         if (ctx.RefuseHeldPair && HoldsPair(ctx)) {

@@ -91,6 +91,17 @@ public:
     // The page's first key becomes its key point again after a change.
     void RelearnKeyPoint();
 
+    // The place the last in-page search found for a key the page does not
+    // hold, when an add may take it as it stands (a page of several keys,
+    // of no group); false otherwise.
+    virtual bool AbsentKeyPlace(std::uint32_t& /*place*/) const { return false; }
+    // Takes that place again for the add of the same key, while the page
+    // still holds `values` keys; false when it cannot.
+    virtual bool TakeAbsentKeyPlace(std::uint32_t /*place*/, std::uint32_t /*values*/) { return false; }
+
+    void ForgetPhysicalPage(std::uint32_t physical) override;
+    void ForgetAllPages() override;
+
 protected:
     // Every change of a page's bytes starts here, after its last visit.
     void MarkDirty();

@@ -174,6 +174,7 @@ void Index_String_Page::FreeKeptBuffers_() const {
 }
 
 void Index_String_Page::ForgetAllPages() {
+    Index_NotUnique_Page::ForgetAllPages();
     mKept.clear();
     mKeptCount = 0;
     mKeptBytes = 0;
@@ -207,6 +208,7 @@ void Index_String_Page::UpgradeLockToWrite() {
 }
 
 void Index_String_Page::ForgetPhysicalPage(std::uint32_t physical) {
+    Index_NotUnique_Page::ForgetPhysicalPage(physical);
     DropKept_(physical);
     if (physical == mPhysicalIndex) mOffsetsData = nullptr;
 }

@@ -106,6 +106,20 @@ TEST_P(CompoundIndexModel, RandomOperationsMatchTheModel) {
     ASSERT_NO_FATAL_FAILURE(h.Verify());
 }
 
+// A unique check searches the key just before its add: whatever comes
+// between the two (another add beside it, a deletion, other searches, the
+// same key added first), the add places its pair as a plain add does.
+TEST_P(CompoundIndexModel, AddsSearchedFirstMatchTheModel) {
+    auto [variable, swap, unique] = GetParam();
+    for (std::uint32_t seed = 1; seed <= 4; ++seed) {
+        SCOPED_TRACE(::testing::Message() << "seed " << seed);
+        test::IndexHarness h(CompoundFactory(unique), kTypeLong, swap, unique, 907 * seed + variable,
+                             variable ? VariableCodec() : FixedCodec());
+        h.put_ChecksBeforeAdds(true);
+        ASSERT_NO_FATAL_FAILURE(h.RoundsWithReopen(3, 1200));
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(Kinds, CompoundIndexModel, ::testing::Combine(::testing::Bool(), ::testing::Bool(), ::testing::Bool()),
                          [](auto const& info) {
                              return std::string(std::get<0>(info.param) ? "Variable" : "Fixed") +

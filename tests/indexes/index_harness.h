@@ -145,6 +145,64 @@ public:
         mModel[key].insert(id);
         ++mRecords;
     }
+    // Adds are searched first, as a unique check searches its key, and now
+    // and then another change or search comes between the check and the
+    // add: the add must place its pair as one without the check would.
+    void put_ChecksBeforeAdds(bool on) { mChecksBeforeAdds = on; }
+    void CheckThenAdd(long long key, RecID id) {
+        {
+            smart_ptr<I_Value> v = mCodec.make(key);
+            bool held = mIndex->ValueExists(*v, nullptr);
+            // A cut key stands for every text of its head.
+            if (!(mSharedKey && mSharedKey(key))) {
+                ASSERT_EQ(held, mModel.count(key) != 0) << key;
+            }
+        }
+        std::uniform_int_distribution<int> pick(0, 8);
+        switch (pick(mRandom)) {
+            case 0: {
+                // Another key added, often beside the checked one.
+                long long other = key + (pick(mRandom) % 3) - 1;
+                if (other >= mLo && other <= mHi) Add(other, ++mNextRecID);
+                break;
+            }
+            case 1:
+                if (!mModel.empty()) {
+                    auto it = mModel.lower_bound(key);
+                    if (it == mModel.end()) it = mModel.begin();
+                    Delete(it->first, *it->second.begin());
+                }
+                break;
+            case 2: {
+                // Another search moves the page object, maybe back again.
+                smart_ptr<I_Value> other = mCodec.make(RandomKey());
+                mIndex->ValueExists(*other, nullptr);
+                if (pick(mRandom) % 2) {
+                    smart_ptr<I_Value> again = mCodec.make(key);
+                    mIndex->ValueExists(*again, nullptr);
+                }
+                break;
+            }
+            case 3:
+                // The same key added by another record first.
+                Add(key, ++mNextRecID);
+                break;
+            case 4:
+                // The key below it goes and one above it comes: the page
+                // may keep its number of keys, the place moving by one.
+                if (!mModel.empty()) {
+                    auto it = mModel.lower_bound(key);
+                    if (it != mModel.begin()) --it;
+                    Delete(it->first, *it->second.begin());
+                    if (!::testing::Test::HasFatalFailure() && key + 1 <= mHi) Add(key + 1, ++mNextRecID);
+                }
+                break;
+            default: break;
+        }
+        if (::testing::Test::HasFatalFailure()) return;
+        Add(key, id);
+    }
+
     // One of the model's pairs added again.
     void AddHeldPair() {
         auto it = mModel.lower_bound(RandomKey());
@@ -193,6 +251,9 @@ public:
                 Delete(it->first, *r);
             } else if (mAddsUnlessPairHeld && !mModel.empty() && i % 5 == 0) {
                 AddHeldPair();
+            } else if (mChecksBeforeAdds) {
+                long long key = RandomKey();
+                CheckThenAdd(key, ++mNextRecID);
             } else {
                 Add(RandomKey(), ++mNextRecID);
             }
@@ -326,6 +387,7 @@ private:
     bool mUnique;
     std::mt19937_64 mRandom;
     std::function<bool(long long)> mSharedKey;
+    bool mChecksBeforeAdds = false;
     KeyCodec mCodec;
     Cache mCache;
     smart_ptr<TestFile> mFile;

@@ -73,6 +73,19 @@ TEST_P(IndexModelSwitches, RandomOperationsMatchTheModel) {
 INSTANTIATE_TEST_SUITE_P(Switches, IndexModelSwitches,
                          ::testing::Combine(::testing::Bool(), ::testing::Bool(), ::testing::Bool()));
 
+// An add searched first, as a unique check searches it, with other changes
+// and searches between the two: the same answers as plain adds.
+TEST(IndexAddsSearchedFirst, RandomOperationsMatchTheModel) {
+    for (std::uint32_t seed = 1; seed <= 4; ++seed)
+        for (std::uint32_t type : {kTypeShort, kTypeLong, kTypeULLong})
+            for (bool unique : {true, false}) {
+                SCOPED_TRACE(::testing::Message() << "seed " << seed << " type " << type << (unique ? " unique" : ""));
+                test::IndexHarness h(FactoryFor(unique), type, seed % 2 == 0, unique, 300 + seed);
+                h.put_ChecksBeforeAdds(true);
+                ASSERT_NO_FATAL_FAILURE(h.RoundsWithReopen(3, 1500));
+            }
+}
+
 // Kinds without the one-search add find first: the same answers.
 TEST(IndexAddUnlessHeld, NumberKindsAnswerAHeldKeysRecord) {
     for (std::uint32_t seed = 1; seed <= 6; ++seed)

@@ -129,6 +129,24 @@ TEST(StringIndexAddUnlessHeld, HeldKeysAnswerTheirRecordAndChangeNothing) {
     }
 }
 
+// Adds searched first, as a unique check searches them, with other changes
+// and searches between: the same answers as plain adds, cut keys too.
+TEST(StringIndexAddsSearchedFirst, RandomOperationsMatchTheModel) {
+    long long lo = 0, hi = 0;
+    test::KeyRange(kTypeULong, lo, hi);
+    for (std::uint32_t seed = 1; seed <= 6; ++seed)
+        for (bool binary : {false, true})
+            for (bool unique : {true, false}) {
+                SCOPED_TRACE(::testing::Message() << "seed " << seed << (binary ? " binary" : " text")
+                                                  << (unique ? " unique" : " not unique"));
+                test::IndexHarness h(StringFactory(unique), kTypeULong, seed % 2 == 1, unique, 640 + seed,
+                                     binary ? BinaryCodec(lo) : TextCodec(lo));
+                h.put_ChecksBeforeAdds(true);
+                if (!binary) h.put_SharedKey(CutTextKey(lo));
+                ASSERT_NO_FATAL_FAILURE(h.RoundsWithReopen(3, binary ? 200 : 600));
+            }
+}
+
 // Keys in a code page: one byte a character, so the harness's texts keep
 // their distinguishing digits and reopen as they were.
 TEST(StringIndexModelConverted, RandomOperationsMatchTheModel) {
