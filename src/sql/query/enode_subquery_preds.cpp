@@ -141,6 +141,11 @@ ENode_Pred_RowOverQuery::Row ENode_Pred_RowOverQuery::Tested(RecID id) {
 int ENode_Pred_Exists::long_val(RecID id) {
     mIsNull = false;
     if (get_ResultKnown()) return mExists ? 1 : 0;
+    if (get_IsCorrelated()) {
+        bool answered = false;
+        bool const any = ProbeAnyRecord(id, answered);
+        if (answered) return any ? 1 : 0;
+    }
     smart_ptr<I_Cursor> cursor = RunSubquery(id);
     if (!cursor) throw xSyntaxOrAccessSQLError(0x42000);
     mExists = cursor->get_RecordCount() != 0;

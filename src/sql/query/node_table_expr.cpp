@@ -194,6 +194,16 @@ Node_Table_NonJoin& Node_TableExpr::SingleItem() const {
     return *item;
 }
 
+I_TableEx* Node_TableExpr::get_FilteredTable() const {
+    if (mJoin || IsJoinedFrom() || !mFrom || mFrom->get_Count() != 1 || mAggregating || mHaving || mHavingAlone ||
+        mHavingOnGroups || !mGroupValues.empty())
+        return nullptr;
+    auto* item = dynamic_cast<Node_Table_NonJoin*>(mFrom->get_ItemAt(1).get());
+    if (!item || item->get_IsDerived()) return nullptr;
+    I_TableEx* table = item->get_Table().get();
+    return table && !table->get_IsIndirectTable() ? table : nullptr;
+}
+
 void Node_TableExpr::PreprocessSql(SqlEnvironment& env) {
     // The clauses as written, kept once: preparation replaces them by
     // resolved trees.

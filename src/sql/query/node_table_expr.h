@@ -74,6 +74,12 @@ public:
     // this node made it (no DISTINCT, order or limit over it), so the result
     // may be kept and filled again by the next run once its cursor is gone.
     void put_MayKeepResult(bool may) { mMayKeepResult = may; }
+    // The one table a query that only filters reads: a FROM of one item
+    // that is neither derived nor a view, no grouping, no aggregate, no
+    // HAVING; null for any other query or once the table went.
+    I_TableEx* get_FilteredTable() const;
+    // WHERE as prepared: the condition each record of that table passes.
+    I_ENode* get_RowFilter() const { return mRowFilter.get(); }
 
 private:
     Node_Table_NonJoin& SingleItem() const;

@@ -7,6 +7,7 @@
 #include "expressions/parameter_def.h"
 #include "kernel/errors/exceptions.h"
 #include "sql/query/copy_node.h"
+#include "sql/query/correlated_probe.h"
 #include "sql/sql_environment.h"
 #include "storage/tables/table_or_alias.h"
 #include "tables/i_table_ex.h"
@@ -35,6 +36,7 @@ void ZSQL_NodePredicateImp::PrepareSubquery(Environment* outerBase) {
     mOuterFields.clear();
     mCorrelated = false;
     mKnown = false;
+    mProbe = nullptr;
     auto* env = new SqlEnvironment(outer->get_SqlDatabase(), outer->mText, outer->get_Values());
     mEnv = env;
     env->put_Params(outer->get_Params());
@@ -86,6 +88,7 @@ void ZSQL_NodePredicateImp::PrepareSubquery(Environment* outerBase) {
     // A subquery inside a subquery may read a level above this one: the
     // enclosing subquery then runs again per record too.
     if (mCorrelated && outer->get_QualifiedParams()) outer->put_QualifiedParamFlag(1);
+    if (mCorrelated) mProbe = CorrelatedProbe::Of(*mQuery);
 }
 
 void ZSQL_NodePredicateImp::put_JoinRow(MemPtr<unsigned int>* row) {
@@ -123,6 +126,13 @@ smart_ptr<I_Cursor> ZSQL_NodePredicateImp::RunSubquery(RecID outer) {
     smart_ptr<I_Cursor> cursor = mEnv->mCursor;
     mEnv->mCursor = nullptr;
     return cursor;
+}
+
+bool ZSQL_NodePredicateImp::ProbeAnyRecord(RecID outer, bool& answered) {
+    answered = false;
+    if (!mProbe || !mEnv) return false;
+    LoadOuterValues(outer);
+    return mProbe->AnyRecord(answered);
 }
 
 void ZSQL_NodePredicateImp::DumpSubquery(I_OStream& stream) const {

@@ -18,6 +18,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 #include "expressions/enode_field.h"
@@ -26,6 +27,7 @@
 
 namespace orx::zsql {
 
+class CorrelatedProbe;
 class SqlEnvironment;
 
 class ZSQL_NodePredicateImp {
@@ -51,6 +53,10 @@ public:
     // holds the only reference: once it has read the rows the cursor goes,
     // and with it the subquery's hold on its tables.
     smart_ptr<I_Cursor> RunSubquery(RecID outer);
+    // Whether the correlated subquery selects a record for the enclosing
+    // record, found through an index (see CorrelatedProbe) without a run;
+    // false in `answered` when the subquery must run instead.
+    bool ProbeAnyRecord(RecID outer, bool& answered);
     // Drops the last result (a new execution of the statement).
     void ForgetSubquery() { mKnown = false; }
     // Whether the last result still answers for this enclosing record: an
@@ -71,6 +77,7 @@ private:
     std::vector<unsigned int> mJoinRow;
     bool mOnJoinRow = false;
     bool mKnown = false;
+    std::unique_ptr<CorrelatedProbe> mProbe;  // the correlated form's, when it has one
 };
 
 // Forgets the results of every subquery in the tree: the statement runs

@@ -1,0 +1,116 @@
+#include "sql/query/correlated_probe.h"
+
+#include <vector>
+
+#include "expressions/enode_indirect.h"
+#include "planner/planning/planer_constants.h"
+#include "planner/predicates/enode_pred.h"
+#include "sql/query/node_query_select.h"
+#include "sql/query/node_table_expr.h"
+#include "sql/query/subquery.h"
+#include "tables/i_table_ex.h"
+#include "zshared/containers/array_set.h"
+#include "zshared/values/field_types.h"
+
+namespace orx::zsql {
+
+namespace {
+
+bool IsIntegerType(std::uint32_t type) {
+    switch (type) {
+    case kTypeByte:
+    case kTypeShort:
+    case kTypeUShort:
+    case kTypeMedium:
+    case kTypeUMedium:
+    case kTypeLong:
+    case kTypeULong:
+    case kTypeLLong: return true;
+    default: return false;
+    }
+}
+
+// The conditions an AND (nested or not) requires all of.
+void Conjuncts(I_ENode* e, std::vector<I_ENode*>& out) {
+    auto* p = dynamic_cast<ENode_Pred*>(e);
+    if (p && p->get_PredType() == kPredAnd) {
+        for (std::uint32_t i = 1; i <= p->get_ChildCount(); ++i) Conjuncts(p->get_Child(i).get(), out);
+        return;
+    }
+    out.push_back(e);
+}
+
+// Whether the value stays the same for every record of one run: the
+// enclosing record's values do, a volatile function (RAND()) does not.
+bool SameWithinOneRun(I_ENode* e) {
+    if (!e || (dynamic_cast<ENode_Indirect*>(e) && e->is_const())) return true;
+    if (e->get_ChildCount() == 0) return !e->is_volatile();
+    for (std::uint32_t i = 1; i <= e->get_ChildCount(); ++i)
+        if (!SameWithinOneRun(e->get_Child(i).get())) return false;
+    return true;
+}
+
+}  // namespace
+
+std::unique_ptr<CorrelatedProbe> CorrelatedProbe::Of(Node_QueryExpr& query) {
+    auto* select = dynamic_cast<Node_QuerySelect*>(&query);
+    if (!select || select->get_HasLimit() || select->get_Into()) return nullptr;
+    Node_TableExpr* expr = select->get_TableExpr();
+    I_TableEx* table = expr ? expr->get_FilteredTable() : nullptr;
+    I_ENode* filter = expr ? expr->get_RowFilter() : nullptr;
+    if (!table || !filter || HoldsSubquery(filter)) return nullptr;
+    std::vector<I_ENode*> conjuncts;
+    Conjuncts(filter, conjuncts);
+    for (I_ENode* c : conjuncts) {
+        auto* p = dynamic_cast<ENode_Pred*>(c);
+        if (!p || p->get_PredType() != kPredEqual || p->get_ChildCount() != 2) continue;
+        for (std::uint32_t side = 1; side <= 2; ++side) {
+            smart_ptr<I_ENode> field = p->get_Child(side);
+            smart_ptr<I_ENode> value = p->get_Child(3 - side);
+            if (!field || !value || field->get_Type() != I_ENode::kNodeField || field->is_const()) continue;
+            I_FieldEx* f = field->GetSingleField();
+            if (!f || f->get_TableEx() != table || !f->get_Indexed() || !IsIntegerType(f->get_Type())) continue;
+            // The enclosing record's value (a reference to it is constant
+            // within one run) or a constant; a number.
+            I_FieldEx* other = value->GetSingleField();
+            if (!value->is_const() || !SameWithinOneRun(value.get()) || (other && other->get_TableEx() == table) ||
+                (value->get_ResultType() != I_ENode::kNodeInt && value->get_ResultType() != I_ENode::kNodeDouble))
+                continue;
+            std::unique_ptr<CorrelatedProbe> probe(new CorrelatedProbe);
+            probe->mTableExpr = expr;
+            probe->mTable = table;
+            probe->mKey = smart_ptr<I_FieldEx>(f);
+            probe->mKeyValue = value;
+            probe->mFilter = smart_ptr<I_ENode>(filter);
+            return probe;
+        }
+    }
+    return nullptr;
+}
+
+bool CorrelatedProbe::AnyRecord(bool& answered) {
+    answered = false;
+    // Dropped since the preparation: the query's own run says so.
+    if (mTableExpr->get_FilteredTable() != mTable) return false;
+    smart_ptr<I_Value> value = mKeyValue->toValue();
+    // Equal to NULL is unknown: the WHERE keeps no record.
+    if (!value || value->get_IsNull()) {
+        answered = true;
+        return false;
+    }
+    // A value the key's type cannot hold as it is (a fraction, out of its
+    // range) is left to the query's own run, as its planner leaves it.
+    if (!SurvivesFieldType(*mKey, *value)) return false;
+    answered = true;
+    smart_ptr<ArraySet> found =
+        mKey->FindValueAsArraySet(smart_ptr<I_Value const>(value.get()), nullptr, kMaxRecID, kSearchUseIndex);
+    if (!found) return false;
+    for (RecID i = 1; i <= found->get_Count(); ++i) {
+        RecID const id = found->get_ItemAt(i);
+        long long const v = mFilter->llong_val(id);
+        if (v != 0 && !mFilter->is_null()) return true;
+    }
+    return false;
+}
+
+}  // namespace orx::zsql

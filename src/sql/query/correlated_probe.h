@@ -1,0 +1,49 @@
+// CorrelatedProbe: the records a correlated subquery over one table can
+// select, found through an index instead of a run of the whole query.
+//
+// A subquery such as EXISTS (SELECT 1 FROM b WHERE b.k = a.id AND b.w > 9)
+// runs again for each record of the enclosing query. Run as a query, each
+// run plans the WHERE, makes selections as wide as b and a result table.
+// When the WHERE holds, at its top level (an AND of conditions or one
+// condition), an equality of an indexed integer field of the table with a
+// value that reads no field of the table (the enclosing record's, a
+// constant), the records holding that value are the only ones the WHERE
+// can keep: the probe reads them from the index and tests the whole WHERE
+// on each, SQL's way (unknown is not true).
+//
+// The form is taken from the prepared query: one table, neither derived
+// nor a view, no grouping or aggregate, no HAVING, no LIMIT or OFFSET, and
+// no subquery in the WHERE (whose results would be kept across runs).
+#pragma once
+
+#include <memory>
+
+#include "expressions/i_enode.h"
+#include "fields/i_field_ex.h"
+
+namespace orx::zsql {
+
+class Node_QueryExpr;
+class Node_TableExpr;
+
+class CorrelatedProbe {
+public:
+    // A probe of the prepared query, or null when its form does not allow one.
+    static std::unique_ptr<CorrelatedProbe> Of(Node_QueryExpr& query);
+
+    // Whether a record passes the WHERE for the enclosing record whose values
+    // are loaded; false in `answered` when this value cannot be probed (the
+    // table went, a value out of the field's range): the query must run.
+    bool AnyRecord(bool& answered);
+
+private:
+    CorrelatedProbe() = default;
+
+    Node_TableExpr* mTableExpr = nullptr;
+    I_TableEx* mTable = nullptr;
+    smart_ptr<I_FieldEx> mKey;
+    smart_ptr<I_ENode> mKeyValue;
+    smart_ptr<I_ENode> mFilter;
+};
+
+}  // namespace orx::zsql

@@ -1,0 +1,188 @@
+// A correlated EXISTS whose subquery's WHERE holds an equality of an
+// indexed integer field with the enclosing record's value is answered by
+// reading the records of that value from the index and testing the whole
+// WHERE on each. Against SQLite: keys of every integer width, enclosing
+// values that are NULL, out of the key's range, reals with and without a
+// fraction, expressions of the enclosing record and constants; the key on
+// either side of the equality, nested ANDs, forms that must run the
+// subquery instead (OR, LIMIT, grouping, a subquery inside); enclosing
+// rows of a join; a statement run again after records went and came.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "sql/i_sql_statement.h"
+#include "sql/sql_differential.h"
+#include "zshared/values/field_types.h"
+
+namespace orx::zsql::test {
+namespace {
+
+// i's keys of each width hold what o's values name, NULLs and repeats, and
+// each its type's widest value (the unsigned ones no negative value).
+TableSpec Inner(SeededPicks& g, int rows) {
+    TableSpec t;
+    t.name = "i";
+    t.columns = {{"id", kTypeLong, 0, true, "INTEGER"},      {"ks", kTypeShort, 0, true, "INTEGER"},
+                 {"kl", kTypeLong, 0, true, "INTEGER"},      {"kq", kTypeLLong, 0, true, "INTEGER"},
+                 {"ku", kTypeULong, 0, true, "INTEGER"},     {"kb", kTypeByte, 0, true, "INTEGER"},
+                 {"w", kTypeLong, 0, false, "INTEGER"}};
+    t.columns[0].unique = true;
+    for (int r = 1; r <= rows; ++r) {
+        auto key = [&](long long wide, bool sign) {
+            if (g.Chance(15)) return Cell::Null();
+            return Cell::Int(g.Chance(10) ? wide : g.Pick(8) - (sign ? 1 : 0));
+        };
+        t.rows.push_back({Cell::Int(r), key(32767, true), key(2147483647, true), key(5'000'000'000LL, true),
+                          key(4294967295LL, false), key(255, false),
+                          g.Chance(15) ? Cell::Null() : Cell::Int(g.Pick(20))});
+    }
+    return t;
+}
+
+// o's values: small integers, -1, values beyond a Short, a Long and an
+// unsigned Long; reals, integral or not, and beyond every key.
+TableSpec Outer(SeededPicks& g, int rows) {
+    TableSpec t;
+    t.name = "o";
+    t.columns = {{"id", kTypeLong, 0, true, "INTEGER"},
+                 {"k", kTypeLLong, 0, false, "INTEGER"},
+                 {"d", kTypeDouble, 0, false, "REAL"}};
+    t.columns[0].unique = true;
+    static long long const wide[] = {-1, 40'000, 2147483647, 5'000'000'000LL, 4294967295LL, 255, 256, 32767};
+    static double const reals[] = {3.0, 2.5, -1.0, 5e9, 1e20, 0.0, 2147483647.0};
+    for (int r = 1; r <= rows; ++r) {
+        Cell k = g.Chance(15) ? Cell::Null() : Cell::Int(g.Chance(25) ? wide[g.Pick(8)] : g.Pick(8) - 1);
+        Cell d = g.Chance(15) ? Cell::Null() : Cell::Real(g.Chance(50) ? reals[g.Pick(7)] : g.Pick(8) - 1);
+        t.rows.push_back({Cell::Int(r), k, d});
+    }
+    return t;
+}
+
+class CorrelatedExists : public SqlDifferential {
+protected:
+    void LoadRound(unsigned seed, int innerRows, int outerRows) {
+        SeededPicks g(seed);
+        Load(Inner(g, innerRows));
+        Load(Outer(g, outerRows));
+    }
+};
+
+TEST_F(CorrelatedExists, ExistsAnswersAsSqlite) {
+    LoadRound(7, 40, 30);
+    std::vector<TextCase> const cases = {
+        {"SELECT o.id FROM o WHERE EXISTS (SELECT 1 FROM i WHERE i.kl = o.k)", nullptr},
+        {"SELECT o.id FROM o WHERE EXISTS (SELECT 1 FROM i WHERE o.k = i.kl)", nullptr},
+        {"SELECT o.id FROM o WHERE NOT EXISTS (SELECT 1 FROM i WHERE i.kl = o.k)", nullptr},
+        {"SELECT o.id FROM o WHERE EXISTS (SELECT 1 FROM i WHERE i.ks = o.k)", nullptr},
+        {"SELECT o.id FROM o WHERE EXISTS (SELECT 1 FROM i WHERE i.kq = o.k)", nullptr},
+        {"SELECT o.id FROM o WHERE EXISTS (SELECT 1 FROM i WHERE i.ku = o.k)", nullptr},
+        {"SELECT o.id FROM o WHERE NOT EXISTS (SELECT 1 FROM i WHERE i.ku = o.k)", nullptr},
+        {"SELECT o.id FROM o WHERE EXISTS (SELECT 1 FROM i WHERE i.kb = o.k)", nullptr},
+        {"SELECT o.id FROM o WHERE EXISTS (SELECT 1 FROM i WHERE i.kl = o.d)", nullptr},
+        {"SELECT o.id FROM o WHERE NOT EXISTS (SELECT 1 FROM i WHERE i.kq = o.d)", nullptr},
+        {"SELECT o.id FROM o WHERE EXISTS (SELECT 1 FROM i WHERE i.ks = o.d AND i.w > 5)", nullptr},
+        {"SELECT o.id FROM o WHERE EXISTS (SELECT 1 FROM i WHERE i.kl = o.k + 1)", nullptr},
+        {"SELECT o.id FROM o WHERE EXISTS (SELECT 1 FROM i WHERE i.kl = o.id - 5 AND i.w IS NULL)", nullptr},
+        {"SELECT o.id FROM o WHERE EXISTS (SELECT 1 FROM i WHERE i.kl = 3 AND i.w = o.k)", nullptr},
+        {"SELECT o.id FROM o WHERE EXISTS (SELECT 1 FROM i WHERE i.w < o.k AND (i.kq = o.k AND i.w > 2))", nullptr},
+        {"SELECT o.id FROM o WHERE EXISTS (SELECT 1 FROM i WHERE i.kl = o.k AND i.ks = o.d)", nullptr},
+        {"SELECT o.id FROM o WHERE EXISTS (SELECT 1 FROM i WHERE i.kl = o.k AND i.kl <> i.ks)", nullptr},
+        {"SELECT o.id FROM o WHERE EXISTS (SELECT 1 FROM i WHERE i.kl = CAST(NULL AS INTEGER))", nullptr},
+        {"SELECT o.id FROM o WHERE NOT EXISTS (SELECT 1 FROM i WHERE i.kl = o.k AND i.w = CAST(NULL AS INTEGER))", nullptr},
+        {"SELECT o.id FROM o WHERE o.d > 0 AND EXISTS (SELECT i.w, i.id FROM i WHERE i.kq = o.k)", nullptr},
+        {"SELECT o.id FROM o WHERE EXISTS (SELECT 1 FROM i WHERE i.kl = o.k) OR o.id = 3", nullptr},
+        // Forms the subquery runs for: OR at the top, LIMIT, grouping, a subquery inside.
+        {"SELECT o.id FROM o WHERE EXISTS (SELECT 1 FROM i WHERE i.kl = o.k OR i.w = 4)", nullptr},
+        {"SELECT o.id FROM o WHERE EXISTS (SELECT 1 FROM i WHERE i.kl = o.k LIMIT 1)", nullptr},
+        {"SELECT o.id FROM o WHERE EXISTS (SELECT 1 FROM i WHERE i.kl = o.k LIMIT 0)", nullptr},
+        {"SELECT o.id FROM o WHERE EXISTS (SELECT COUNT(*) FROM i WHERE i.kl = o.k)", nullptr},
+        {"SELECT o.id FROM o WHERE EXISTS (SELECT i.w FROM i WHERE i.kl = o.k GROUP BY i.w HAVING COUNT(*) > 1)",
+         nullptr},
+        {"SELECT o.id FROM o WHERE EXISTS (SELECT 1 FROM i WHERE i.kl = o.k AND i.w IN (SELECT x.k FROM o AS x))",
+         nullptr},
+        // A table read by itself, the enclosing record of the same table.
+        {"SELECT x.id FROM i AS x WHERE EXISTS (SELECT 1 FROM i AS y WHERE y.kl = x.ks AND y.id <> x.id)", nullptr},
+        // The enclosing rows of a join, either table's value.
+        {"SELECT o.id, x.id FROM o JOIN o AS x ON x.id = o.id + 1 "
+         "WHERE EXISTS (SELECT 1 FROM i WHERE i.kl = x.k AND i.w > o.id)",
+         nullptr},
+        {"SELECT o.id, i.id FROM o LEFT JOIN i ON i.kl = o.k "
+         "WHERE NOT EXISTS (SELECT 1 FROM i AS y WHERE y.kq = i.ks)",
+         nullptr},
+    };
+    ExpectTextsAnswerAsSqlite(cases);
+}
+
+// A statement prepared once reads the index as it is at each run.
+TEST_F(CorrelatedExists, ARunAfterRecordsWentAndCameReadsThemAsTheyAre) {
+    LoadRound(11, 30, 20);
+    Reopen();
+    std::string const text = "SELECT o.id FROM o WHERE EXISTS (SELECT 1 FROM i WHERE i.kl = o.k AND i.w >= 0)";
+    smart_ptr<I_SqlStatement> st = db->CreateStatement(String::fromUtf8(text));
+    auto count = [&st] {
+        smart_ptr<I_Cursor> cursor = st->SqlSelect();
+        return cursor ? cursor->get_RecordCount() : 0u;
+    };
+    auto sqliteCount = [this, &text] { return RunSqlite(text).size(); };
+    EXPECT_EQ(count(), sqliteCount());
+    for (long long id = 1; id <= 30; id += 2) DeleteBoth("i", "id", id);
+    EXPECT_EQ(count(), sqliteCount());
+    TableSpec const& inner = loaded.front();
+    for (int k = -1; k <= 6; ++k)
+        InsertBoth(inner, {Cell::Int(100 + k), Cell::Null(), Cell::Int(k), Cell::Null(), Cell::Null(), Cell::Null(),
+                           Cell::Int(1)});
+    EXPECT_EQ(count(), sqliteCount());
+    db->RemoveStatement(*st);
+}
+
+// Seeded rounds: fresh tables, a reopen, then random EXISTS conditions;
+// a third of the inner records deleted and the queries run again.
+TEST_F(CorrelatedExists, RandomExistsAnswerAsSqlite) {
+    constexpr int kRounds = 12;
+    constexpr int kQueriesPerRound = 40;
+    static char const* const keys[] = {"i.ks", "i.kl", "i.kq", "i.ku", "i.kb"};
+    static char const* const values[] = {"o.k", "o.d", "o.k + 1", "o.id - 3", "2", "o.k * 2"};
+    int failures = 0;
+    for (int round = 0; round < kRounds && failures < 10; ++round) {
+        if (round > 0) DropLoaded();
+        SeededPicks tables(500u + static_cast<unsigned>(round));
+        Load(Inner(tables, tables.Chance(10) ? 0 : 1 + tables.Pick(60)));
+        Load(Outer(tables, 1 + tables.Pick(30)));
+        Reopen();
+        for (int pass = 0; pass < 2; ++pass) {
+            if (pass == 1)
+                for (long long id = 1 + round % 3; id <= 60; id += 3) DeleteBoth("i", "id", id);
+            for (int q = 0; q < kQueriesPerRound && failures < 10; ++q) {
+                SeededPicks g(static_cast<unsigned>((round * 2 + pass) * kQueriesPerRound + q));
+                std::vector<std::string> conditions;
+                std::string const key = keys[g.Pick(5)];
+                std::string const value = values[g.Pick(6)];
+                conditions.push_back(g.Chance(50) ? key + " = " + value : value + " = " + key);
+                for (int extra = g.Pick(3); extra > 0; --extra) {
+                    switch (g.Pick(5)) {
+                        case 0: conditions.push_back("i.w > " + std::to_string(g.Pick(20))); break;
+                        case 1: conditions.push_back("i.w IS NULL"); break;
+                        case 2: conditions.push_back(std::string(keys[g.Pick(5)]) + " = " + values[g.Pick(6)]); break;
+                        case 3: conditions.push_back("i.w <> o.k"); break;
+                        default: conditions.push_back("(i.w < 5 OR " + std::string(keys[g.Pick(5)]) + " > 2)"); break;
+                    }
+                }
+                std::string where;
+                for (std::size_t c = 0; c < conditions.size(); ++c) where += (c ? " AND " : "") + conditions[c];
+                if (g.Chance(15)) where = "(" + where + ") OR i.w = " + std::to_string(g.Pick(20));
+                std::string text = "SELECT o.id FROM o WHERE ";
+                if (g.Chance(30)) text += "o.id > " + std::to_string(g.Pick(10)) + " AND ";
+                text += std::string(g.Chance(35) ? "NOT " : "") + "EXISTS (SELECT 1 FROM i WHERE " + where + ")";
+                SCOPED_TRACE(text);
+                std::string const diff = DiffersAsText(text, nullptr, Compare::kMultiset);
+                EXPECT_EQ(diff, "") << "round " << round << " pass " << pass << " query " << q;
+                if (!diff.empty()) ++failures;
+            }
+        }
+    }
+}
+
+}  // namespace
+}  // namespace orx::zsql::test
