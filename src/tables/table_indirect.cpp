@@ -333,6 +333,17 @@ smart_ptr<ArraySet> Table_Indirect::ToArraySet() const {
     return bits ? smart_ptr<ArraySet>(new ArraySet(*bits)) : nullptr;
 }
 
+smart_ptr<ArraySet> Table_Indirect::JoinRowsAsArraySet() const {
+    if (!mIsJoin || !mJoin) return nullptr;
+    if (IsSortedJoin()) return smart_ptr<ArraySet>(new ArraySet(*mSortedRows));
+    // The join's rows are 1 to its count: a selection over them keeps them so.
+    RecID const count = mJoin->get_RecordCount();
+    smart_ptr<ArraySet> rows(new ArraySet(count));
+    for (RecID row = 1; row <= count; ++row)
+        if (mJoin->get_RecordExists(row)) rows->Append(row);
+    return rows;
+}
+
 // ---- DISTINCT and ORDER BY -----------------------------------------------------------------
 
 void Table_Indirect::AddOrderByFields(SortOrder& order) {

@@ -107,6 +107,10 @@ public:
     static smart_ptr<ArraySet> ReduceSelection_ArraySet(ArraySet const& items, std::uint64_t first, std::uint64_t last);
     // A copy of the ordered selection; null over a join result.
     smart_ptr<ArraySet> ToArraySet() const;
+    // Over a join result, its rows in their order (sorted or as the join
+    // made them), read from the join's storage without a walk of the
+    // result; null over one table.
+    smart_ptr<ArraySet> JoinRowsAsArraySet() const;
 
     // ---- navigation ----
     RecID get_RecID() const override;

@@ -577,7 +577,7 @@ void Node_TableExpr::ExecuteGrouping(SqlEnvironment& env, Table_Indirect& rows, 
         builder.BuildCount(static_cast<std::uint32_t>(rows.get_RecordCount()));
     } else {
         // The records (or join rows) WHERE selected, in their order.
-        smart_ptr<ArraySet> records = rows.ToArraySet();
+        smart_ptr<ArraySet> records = mJoin ? rows.JoinRowsAsArraySet() : rows.ToArraySet();
         if (!records) {
             records = smart_ptr<ArraySet>(new ArraySet(0));
             for (bool on = rows.FirstRecord(); on; on = rows.NextRecord()) records->Append(rows.get_RecID());
