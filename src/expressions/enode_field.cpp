@@ -81,12 +81,18 @@ ENode_Field::ENode_Field(ENode_Field const& other)
 
 ENode_Field::~ENode_Field() = default;
 
-bool ENode_Field::BeginCellRun() {
-    if (mRun) return true;
+bool ENode_Field::get_ReadsStoredCells() const {
     // Trigger references and values of its own read no records.
     if (!mField || !mValue || mOwnValue || mUsePrevValues || mTriggerReferencing != kTriggerRefNone) return false;
+    smart_ptr<I_Value> own = mField->get_Value();
+    return own && mValue->get_StorageSize() == own->get_StorageSize();
+}
+
+bool ENode_Field::BeginCellRun() {
+    if (mRun) return true;
+    if (!get_ReadsStoredCells()) return false;
     std::unique_ptr<FieldCellRun> run = FieldCellRun::Make(mField);
-    if (!run || mValue->get_StorageSize() != mField->get_Value()->get_StorageSize()) return false;
+    if (!run) return false;
     mRun = std::move(run);
     return true;
 }

@@ -132,6 +132,10 @@ public:
     RecID get_CurrentRecID() const { return mCurrentRecID; }
     I_Value* get_ValueBuffer() const { return mValue.get(); }
 
+    // Whether the node's values are its field's stored cells as they are:
+    // no trigger reference (OLD, NEW), no value of its own, not the
+    // previous values, the field's own width.
+    bool get_ReadsStoredCells() const;
     // Until EndCellRun the node reads its field's records a run of cells at
     // a time (StFieldRuns); false, and nothing changed, when the field or
     // the reference (OLD, NEW, its own value) does not allow it.

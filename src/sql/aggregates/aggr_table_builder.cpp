@@ -2,12 +2,15 @@
 
 #include <algorithm>
 #include <cstring>
+#include <memory>
 #include <numeric>
 
 #include "database/clone_columns.h"
 #include "expressions/enode_field.h"
 #include "expressions/field_cell_run.h"
 #include "fields/i_field_ex.h"
+#include "fields/join_column.h"
+#include "tables/i_table_ex.h"
 #include "sql/aggregates/enode_func_agr.h"
 #include "sql/aggregates/enode_func_count.h"
 #include "zshared/values/field_types.h"
@@ -66,19 +69,20 @@ void AggrTableBuilder::CollectAggregates(I_ENode* node, std::vector<ENode_Func_A
 
 namespace {
 
-// The numbers of a field read from its run's cells, as the field node's
-// llong_val or double_val gives them; false (nothing read) when the field's
-// type has no fixed cell of a C++ number here or no run was begun.
-template <class T, class Nulls>
-bool ReadCells(I_ENode& node, ArraySet const& records, std::vector<T>& numbers, Nulls& nulls) {
-    auto* field = dynamic_cast<ENode_Field*>(&node);
-    FieldCellRun* run = field && field->get_Field() ? field->get_CellRun() : nullptr;
-    if (!run || run->get_HoldsTexts()) return false;
+// The numbers of the run's cells of n records (recordAt(i), 0 for none,
+// which reads as NULL), as a field node's llong_val or double_val gives
+// them; false (nothing read) when the field's type has no fixed cell of a
+// C++ number here.
+template <class T, class Nulls, class RecordAt>
+bool ReadRunCells(FieldCellRun& run, std::uint32_t type, std::uint32_t n, RecordAt const& recordAt,
+                  std::vector<T>& numbers, Nulls& nulls) {
+    if (run.get_HoldsTexts()) return false;
     auto read = [&](auto cell) {
         using Cell = decltype(cell);
-        if (run->get_Width() != sizeof(Cell)) return false;
-        for (std::uint32_t i = 0, n = records.get_Count(); i < n; ++i) {
-            char const* bytes = run->Cell(records.get_ItemAt(i + 1));
+        if (run.get_Width() != sizeof(Cell)) return false;
+        for (std::uint32_t i = 0; i < n; ++i) {
+            RecID const id = recordAt(i);
+            char const* bytes = id ? run.Cell(id) : nullptr;
             nulls[i] = bytes == nullptr;
             if (!bytes) continue;
             std::memcpy(&cell, bytes, sizeof cell);
@@ -86,7 +90,7 @@ bool ReadCells(I_ENode& node, ArraySet const& records, std::vector<T>& numbers, 
         }
         return true;
     };
-    switch (field->get_Field()->get_Type()) {
+    switch (type) {
         case kTypeByte: return read(static_cast<unsigned char>(0));
         case kTypeShort: return read(static_cast<short>(0));
         case kTypeUShort: return read(static_cast<unsigned short>(0));
@@ -97,6 +101,51 @@ bool ReadCells(I_ENode& node, ArraySet const& records, std::vector<T>& numbers, 
         case kTypeDouble: return read(0.0);
         default: return false;
     }
+}
+
+// A column of a join result over rows that reach a good share of its
+// table: the table's cells are read once, in order, and each row takes its
+// record's (the missing side of an outer row NULL). Reading them row by
+// row would go through the join row and the page cache for each.
+template <class T, class Nulls>
+bool ReadJoinColumnCells(I_FieldEx& field, ArraySet const& rows, std::vector<T>& numbers, Nulls& nulls) {
+    JoinColumn const column = JoinColumn::Of(field);
+    I_FieldEx* source = column ? column.get_Source() : nullptr;
+    I_TableEx* table = source ? source->get_TableEx() : nullptr;
+    if (!table) return false;
+    RecID const records = table->get_PhysicalRecordCount();
+    std::uint32_t const n = rows.get_Count();
+    if (records == 0 || records / 4 > n) return false;
+    std::unique_ptr<FieldCellRun> run = FieldCellRun::Make(source);
+    if (!run) return false;
+    std::vector<T> all(records);
+    std::vector<unsigned char> allNulls(records);
+    if (!ReadRunCells(*run, source->get_Type(), static_cast<std::uint32_t>(records),
+                      [](std::uint32_t i) { return static_cast<RecID>(i + 1); }, all, allNulls))
+        return false;
+    for (std::uint32_t i = 0; i < n; ++i) {
+        RecID const record = column.RecordOf(rows.get_ItemAt(i + 1));
+        bool const none = record == 0 || record > records || allNulls[record - 1];
+        nulls[i] = none;
+        if (!none) numbers[i] = all[record - 1];
+    }
+    return true;
+}
+
+// The numbers of a field read from its run's cells, as the field node's
+// llong_val or double_val gives them; false (nothing read) when the field's
+// type has no fixed cell of a C++ number here or no run was begun.
+template <class T, class Nulls>
+bool ReadCells(I_ENode& node, ArraySet const& records, std::vector<T>& numbers, Nulls& nulls) {
+    auto* field = dynamic_cast<ENode_Field*>(&node);
+    I_FieldEx* f = field ? field->get_Field() : nullptr;
+    if (!f) return false;
+    FieldCellRun* run = field->get_CellRun();
+    if (!run)
+        return f->get_JoinColumnIndex() != 0 && field->get_ReadsStoredCells() &&
+               ReadJoinColumnCells(*f, records, numbers, nulls);
+    return ReadRunCells(*run, f->get_Type(), records.get_Count(),
+                        [&records](std::uint32_t i) { return records.get_ItemAt(i + 1); }, numbers, nulls);
 }
 
 // One GROUP BY value of every record: integers and reals kept as numbers,
