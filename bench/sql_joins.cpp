@@ -9,13 +9,19 @@
 // - a three-table star join b - a - c with a filter on each side table;
 // - a correlated EXISTS over the 10^5 records of a;
 // - the UNION of two 10^6-row results (b's key pairs by ak and by bk).
-// The ratios ours / SQLite are printed at the end.
+// The ratios ours / SQLite are printed at the end, then ours / DuckDB on
+// every core (bench/peers/sql_joins.mjs, when node and its package are
+// there: the same tables and queries).
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
+#include <map>
 #include <memory>
 #include <string>
+#include <thread>
 
 #include "bench_database.h"
+#include "bench_peer.h"
 #include "bench_ratio_reporter.h"
 #include "bench_sqlite.h"
 #include "database/i_database.h"
@@ -245,6 +251,32 @@ int main(int argc, char** argv) {
                           {"UNION of two 10^6-row results", "BM_Union_Ours", "BM_Union_Sqlite"}});
     orx::bench::gOurs = nullptr;
     orx::bench::gPeer = nullptr;
+    unsigned const cores = std::max(1u, std::thread::hardware_concurrency());
+    std::map<std::string, std::vector<double>> duck;
+    for (std::string const& line : orx::bench::RunPeerScript(
+             "sql_joins.mjs", std::to_string(orx::bench::kLeft) + " " + std::to_string(cores) + " 3")) {
+        std::size_t const at = line.find("query="), end = line.find(' ', at);
+        double const ns = orx::bench::PeerField(line, "ns");
+        if (at != std::string::npos && end != std::string::npos && ns > 0)
+            duck[line.substr(at + 6, end - at - 6)].push_back(ns * 1e-6);
+    }
+    if (!duck.empty()) std::printf("\nours (one thread) / DuckDB on %u threads, median ms:\n", cores);
+    struct Row {
+        char const* what;
+        char const* query;
+        char const* ours;
+    };
+    for (Row const& row : {Row{"over a link (DuckDB: a.id = b.ak) (goal 1.0)", "link", "BM_JoinLink_Ours"},
+                           Row{"over key columns (goal 1.0)", "keys", "BM_JoinKeys_Ours"},
+                           Row{"three-table star join", "star", "BM_Star_Ours"},
+                           Row{"correlated EXISTS", "exists", "BM_Exists_Ours"},
+                           Row{"UNION (DuckDB's rows read into node)", "union", "BM_Union_Ours"}}) {
+        auto it = duck.find(row.query);
+        double const ours = reporter.medians[row.ours];
+        if (it == duck.end() || ours <= 0) continue;
+        double const peer = orx::bench::Median(it->second);
+        std::printf("  %-52s %9.3f %9.3f   %.2f\n", row.what, ours, peer, ours / peer);
+    }
     benchmark::Shutdown();
     return 0;
 }

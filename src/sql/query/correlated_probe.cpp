@@ -82,6 +82,10 @@ std::unique_ptr<CorrelatedProbe> CorrelatedProbe::Of(Node_QueryExpr& query) {
             probe->mKey = smart_ptr<I_FieldEx>(f);
             probe->mKeyValue = value;
             probe->mFilter = smart_ptr<I_ENode>(filter);
+            // The records the index gives hold the value: the equality
+            // needs no test of its own.
+            for (I_ENode* other : conjuncts)
+                if (other != c) probe->mRest.emplace_back(other);
             return probe;
         }
     }
@@ -107,8 +111,12 @@ bool CorrelatedProbe::AnyRecord(bool& answered) {
     if (!found) return false;
     for (RecID i = 1; i <= found->get_Count(); ++i) {
         RecID const id = found->get_ItemAt(i);
-        long long const v = mFilter->llong_val(id);
-        if (v != 0 && !mFilter->is_null()) return true;
+        bool passes = true;
+        for (std::size_t k = 0; k < mRest.size() && passes; ++k) {
+            long long const v = mRest[k]->llong_val(id);
+            passes = v != 0 && !mRest[k]->is_null();
+        }
+        if (passes) return true;
     }
     return false;
 }

@@ -8,8 +8,10 @@
 // condition), an equality of an indexed integer field of the table with a
 // value that reads no field of the table (the enclosing record's, a
 // constant), the records holding that value are the only ones the WHERE
-// can keep: the probe reads them from the index and tests the whole WHERE
-// on each, SQL's way (unknown is not true).
+// can keep: the probe reads them from the index and tests the other
+// conditions on each, SQL's way (unknown is not true). A value is probed
+// only when the key's type holds it as it is, so the records the index
+// gives are those the equality keeps.
 //
 // The form is taken from the prepared query: one table, neither derived
 // nor a view, no grouping or aggregate, no HAVING, no LIMIT or OFFSET, and
@@ -17,6 +19,7 @@
 #pragma once
 
 #include <memory>
+#include <vector>
 
 #include "expressions/i_enode.h"
 #include "fields/i_field_ex.h"
@@ -43,7 +46,8 @@ private:
     I_TableEx* mTable = nullptr;
     smart_ptr<I_FieldEx> mKey;
     smart_ptr<I_ENode> mKeyValue;
-    smart_ptr<I_ENode> mFilter;
+    smart_ptr<I_ENode> mFilter;  // the WHERE, held for its conditions
+    std::vector<smart_ptr<I_ENode>> mRest;  // the conditions beside the equality
 };
 
 }  // namespace orx::zsql
