@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include "sql/sql_differential.h"
+#include "zshared/values/field_types.h"
 
 namespace orx::zsql::test {
 namespace {
@@ -61,6 +62,37 @@ TEST_F(QuerySetOperation, AnswersAsSqlite) {
         {"SELECT a.k FROM a UNION VALUES (99), (20)", nullptr},
         {"TABLE c", "SELECT * FROM c"},
         {"TABLE a UNION ALL TABLE a", "SELECT * FROM a UNION ALL SELECT * FROM a"},
+    };
+    ExpectTextsAnswerAsSqlite(cases);
+}
+
+// Rows of numbers only: integers of several widths and reals, an integral
+// real equal to the integer, NULLs on either side, negative values,
+// duplicates within one side and across the two; several columns.
+TEST_F(QuerySetOperation, RowsOfNumbersAnswerAsSqlite) {
+    auto I = [](long long v) { return Cell::Int(v); };
+    auto R = [](double v) { return Cell::Real(v); };
+    auto N = Cell::Null();
+    TableSpec n;
+    n.name = "n";
+    n.columns = {{"id", kTypeLong, 0, false, "INTEGER"},
+                 {"s", kTypeShort, 0, false, "INTEGER"},
+                 {"q", kTypeLLong, 0, false, "INTEGER"},
+                 {"d", kTypeDouble, 0, false, "REAL"}};
+    n.rows = {{I(1), I(3), I(3), R(3.0)},   {I(2), I(-2), I(5'000'000'000LL), R(2.5)}, {I(3), N, N, N},
+              {I(4), I(3), I(3), R(-2.0)},  {I(5), N, I(-2), R(2.5)},                  {I(6), I(7), N, R(0.1)},
+              {I(7), I(3), I(3), R(3.0)},   {I(8), I(0), I(0), R(-0.0)}};
+    Load(n);
+    std::vector<TextCase> const cases = {
+        {"SELECT n.s FROM n UNION SELECT n.d FROM n", nullptr},
+        {"SELECT n.d FROM n UNION SELECT n.q FROM n", nullptr},
+        {"SELECT n.s, n.d FROM n UNION SELECT n.q, n.s FROM n", nullptr},
+        {"SELECT n.s, n.q, n.d FROM n UNION SELECT n.s, n.q, n.d FROM n", nullptr},
+        {"SELECT n.d FROM n UNION ALL SELECT n.s FROM n", nullptr},
+        {"SELECT n.s, n.d FROM n UNION ALL SELECT n.q, n.id FROM n WHERE n.id > 4", nullptr},
+        {"SELECT n.q FROM n WHERE n.id > 10 UNION SELECT n.s FROM n WHERE n.id > 10", nullptr},
+        {"SELECT n.s FROM n UNION SELECT a.k FROM a UNION SELECT n.d FROM n ORDER BY 1", nullptr, Compare::kOrdered},
+        {"SELECT n.d * 2 FROM n UNION SELECT n.s + n.q FROM n", nullptr},
     };
     ExpectTextsAnswerAsSqlite(cases);
 }

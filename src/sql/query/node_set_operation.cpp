@@ -1,5 +1,6 @@
 #include "sql/query/node_set_operation.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <string>
@@ -14,6 +15,7 @@
 #include "sql/cursor.h"
 #include "sql/query/copy_node.h"
 #include "sql/query/material_table.h"
+#include "sql/query/number_rows.h"
 #include "sql/sql_environment.h"
 #include "tables/table_indirect.h"
 #include "zshared/values/field_types.h"
@@ -82,6 +84,27 @@ void AddRow(I_TableEx& table, std::vector<smart_ptr<I_Value>> const& cells) {
             target->Assign(*cells[i]);
     }
     table.AddRecord();
+}
+
+// The columns of a UNION's result: the left operand's names and types,
+// widened where the right operand's column holds numbers the left's type
+// cannot (a real beside an integer, a wider integer) or longer texts.
+std::vector<ResultColumn> UnionColumns(I_Cursor& left, I_Cursor& right) {
+    std::vector<ResultColumn> columns;
+    for (std::uint16_t i = 1; i <= left.get_FieldCount(); ++i) {
+        I_FieldEx* l = left.get_FieldEx(i);
+        I_FieldEx* r = right.get_FieldEx(i);
+        if (!l) continue;
+        ResultColumn column{l->get_Name(), l->get_Type(), l->get_MaxLength()};
+        std::uint32_t const other = r ? r->get_Type() : column.type;
+        if (other != column.type && NumberRows::IsNumberType(column.type) && NumberRows::IsNumberType(other))
+            column.type = NumberRows::IsRealType(column.type) || NumberRows::IsRealType(other) ? kTypeDouble : kTypeLLong;
+        bool const texts = (column.type == kTypeString || column.type == kTypeVarChar) &&
+                           (other == kTypeString || other == kTypeVarChar);
+        if (texts) column.maxLength = std::max(column.maxLength, r->get_MaxLength());
+        columns.push_back(column);
+    }
+    return columns;
 }
 
 SqlEnvironment* OperandEnvironment(SqlEnvironment& env) {
@@ -165,7 +188,21 @@ void Node_RelationalAlgebra::DoExecuteSql(SqlEnvironment& env, Node_Explain* exp
     if (!db) throw xSyntaxOrAccessSQLError(0x42000);
     // The columns may differ from the last run's (a schema change).
     DropResultTable(mResult);
-    mResult = CreateResultTable(*db, *left);
+    mResult = mKind == kUnion ? CreateResultTable(*db, UnionColumns(*left, *right)) : CreateResultTable(*db, *left);
+    if (mKind == kUnion && NumberRows::Fits(*left) && NumberRows::Fits(*right)) {
+        // Rows of numbers: compared by their cells' words, not by text keys.
+        NumberRows rows(left->get_FieldCount());
+        rows.Read(*left);
+        rows.Read(*right);
+        mLeftEnv->mCursor = nullptr;
+        mRightEnv->mCursor = nullptr;
+        if (mAll)
+            for (std::size_t i = 0, n = rows.get_Count(); i < n; ++i) rows.AddRowTo(*mResult, i);
+        else
+            for (std::size_t i : rows.FirstOfEach()) rows.AddRowTo(*mResult, i);
+        ShowResult(env, explain, step);
+        return;
+    }
     Rows l = ReadRows(*left);
     Rows r = ReadRows(*right);
     mLeftEnv->mCursor = nullptr;
@@ -205,6 +242,10 @@ void Node_RelationalAlgebra::DoExecuteSql(SqlEnvironment& env, Node_Explain* exp
             break;
         }
     }
+    ShowResult(env, explain, step);
+}
+
+void Node_RelationalAlgebra::ShowResult(SqlEnvironment& env, Node_Explain* explain, Node_Explain* step) {
     smart_ptr<Table_Indirect> result(new Table_Indirect(mResult, String(), 0, 4));
     result->AppendAllOriginalFields();
     result->put_Where(nullptr);

@@ -42,6 +42,8 @@ protected:
     void DoExecuteSql(SqlEnvironment& env, Node_Explain* explain) override;
 
 private:
+    // The cursor over the result table the run filled.
+    void ShowResult(SqlEnvironment& env, Node_Explain* explain, Node_Explain* step);
     EKind mKind;
     smart_ptr<Node_QueryExpr> mLeft;
     smart_ptr<Node_QueryExpr> mRight;
