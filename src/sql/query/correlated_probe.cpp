@@ -16,19 +16,8 @@ namespace orx::zsql {
 
 namespace {
 
-bool IsIntegerType(std::uint32_t type) {
-    switch (type) {
-    case kTypeByte:
-    case kTypeShort:
-    case kTypeUShort:
-    case kTypeMedium:
-    case kTypeUMedium:
-    case kTypeLong:
-    case kTypeULong:
-    case kTypeLLong: return true;
-    default: return false;
-    }
-}
+// Keys of the integer types a 64-bit probe value holds.
+bool IsIntegerType(std::uint32_t type) { return IsIntegerFieldType(type) && type != kTypeULLong; }
 
 // The conditions an AND (nested or not) requires all of.
 void Conjuncts(I_ENode* e, std::vector<I_ENode*>& out) {

@@ -17,23 +17,9 @@ namespace {
 
 constexpr std::uint64_t kNull = 0, kInteger = 1, kReal = 2;
 
-bool IsReal(std::uint32_t type) { return type == kTypeFloat || type == kTypeDouble || type == kTypeDouble2; }
+bool IsReal(std::uint32_t type) { return IsRealFieldType(type); }
 
-bool IsNumber(std::uint32_t type) {
-    switch (type) {
-        case kTypeBoolean:
-        case kTypeByte:
-        case kTypeShort:
-        case kTypeUShort:
-        case kTypeMedium:
-        case kTypeUMedium:
-        case kTypeLong:
-        case kTypeULong:
-        case kTypeLLong:
-        case kTypeULLong: return true;
-        default: return IsReal(type);
-    }
-}
+bool IsNumber(std::uint32_t type) { return type == kTypeBoolean || IsIntegerFieldType(type) || IsReal(type); }
 
 std::uint64_t Mix(std::uint64_t h) {
     h ^= h >> 33;

@@ -40,4 +40,11 @@ inline constexpr std::uint32_t kTypeMoney = 37;
 inline constexpr std::uint32_t kTypeVariant = 38;
 inline constexpr std::uint32_t kTypeArray = 39;
 
+// Whether values of the type are integers (every width, signed or not),
+// and whether they are reals.
+constexpr bool IsIntegerFieldType(std::uint32_t type) { return type >= kTypeByte && type <= kTypeULLong; }
+constexpr bool IsRealFieldType(std::uint32_t type) {
+    return type == kTypeFloat || type == kTypeDouble || type == kTypeDouble2;
+}
+
 }  // namespace orx
