@@ -1,7 +1,7 @@
-// A correlated EXISTS whose subquery's WHERE holds an equality of an
-// indexed integer field with the enclosing record's value is answered by
-// reading the records of that value from the index and testing the whole
-// WHERE on each. Against SQLite: keys of every integer width, enclosing
+// A correlated EXISTS or scalar subquery whose WHERE holds an equality of
+// an indexed integer field with the enclosing record's value is answered
+// by reading the records of that value from the index and testing the
+// other conditions on each. Against SQLite: keys of every integer width, enclosing
 // values that are NULL, out of the key's range, reals with and without a
 // fraction, expressions of the enclosing record and constants; the key on
 // either side of the equality, nested ANDs, forms that must run the
@@ -60,7 +60,7 @@ TableSpec Outer(SeededPicks& g, int rows) {
     return t;
 }
 
-class CorrelatedExists : public SqlDifferential {
+class CorrelatedKeyProbe : public SqlDifferential {
 protected:
     void LoadRound(unsigned seed, int innerRows, int outerRows) {
         SeededPicks g(seed);
@@ -69,7 +69,7 @@ protected:
     }
 };
 
-TEST_F(CorrelatedExists, ExistsAnswersAsSqlite) {
+TEST_F(CorrelatedKeyProbe, ExistsAnswersAsSqlite) {
     LoadRound(7, 40, 30);
     std::vector<TextCase> const cases = {
         {"SELECT o.id FROM o WHERE EXISTS (SELECT 1 FROM i WHERE i.kl = o.k)", nullptr},
@@ -115,8 +115,40 @@ TEST_F(CorrelatedExists, ExistsAnswersAsSqlite) {
     ExpectTextsAnswerAsSqlite(cases);
 }
 
+// Scalar subqueries: one record (its value, an expression of it, a text,
+// NULL), none (NULL), two (refused 0x21000, as SQLite's first row is not
+// this system's answer), in the select list and in WHERE; DISTINCT, which
+// runs the subquery.
+TEST_F(CorrelatedKeyProbe, ScalarSubqueriesAnswerAsSqlite) {
+    LoadRound(7, 40, 30);
+    TableSpec u;
+    u.name = "u";
+    u.columns = {{"id", kTypeLong, 0, true, "INTEGER"}, {"t", kTypeVarChar, 8, false, "TEXT"},
+                 {"r", kTypeDouble, 0, false, "REAL"}};
+    u.columns[0].unique = true;
+    for (int i = 1; i <= 12; ++i)
+        u.rows.push_back({Cell::Int(i), i % 4 ? Cell::Text("t" + std::to_string(i)) : Cell::Null(),
+                          i % 3 ? Cell::Real(i / 4.0) : Cell::Null()});
+    Load(u);
+    std::vector<TextCase> const cases = {
+        {"SELECT o.id, (SELECT u.t FROM u WHERE u.id = o.k) FROM o", nullptr},
+        {"SELECT o.id, (SELECT u.r * 2 FROM u WHERE u.id = o.k + 1) FROM o", nullptr},
+        {"SELECT o.id, (SELECT u.r FROM u WHERE o.d = u.id AND u.r > 0.5) FROM o", nullptr},
+        {"SELECT o.id FROM o WHERE (SELECT u.r FROM u WHERE u.id = o.k) > 0.5", nullptr},
+        {"SELECT o.id, (SELECT u.t FROM u WHERE u.id = o.k AND u.t IS NOT NULL) FROM o WHERE o.id < 20", nullptr},
+        {"SELECT x.id, (SELECT y.w FROM i AS y WHERE y.id = x.kl) FROM i AS x", nullptr},
+        {"SELECT o.id, (SELECT DISTINCT i.w FROM i WHERE i.kl = o.k AND i.w = 4) FROM o", nullptr},
+        {"SELECT o.id, (SELECT i.kq FROM i WHERE i.id = o.id) FROM o", nullptr},
+        {"SELECT o.id, (SELECT i.ku FROM i WHERE i.id = o.id OR 1 = 0) FROM o", nullptr},
+    };
+    ExpectTextsAnswerAsSqlite(cases);
+    // More than one record: an error, as when the subquery runs.
+    EXPECT_EQ(TextFails("SELECT o.id, (SELECT i.w FROM i WHERE i.kl = o.k) FROM o"), 0x21000u);
+    EXPECT_EQ(TextFails("SELECT o.id, (SELECT i.w FROM i WHERE i.kl = o.k OR i.w = -7) FROM o"), 0x21000u);
+}
+
 // A statement prepared once reads the index as it is at each run.
-TEST_F(CorrelatedExists, ARunAfterRecordsWentAndCameReadsThemAsTheyAre) {
+TEST_F(CorrelatedKeyProbe, ARunAfterRecordsWentAndCameReadsThemAsTheyAre) {
     LoadRound(11, 30, 20);
     Reopen();
     std::string const text = "SELECT o.id FROM o WHERE EXISTS (SELECT 1 FROM i WHERE i.kl = o.k AND i.w >= 0)";
@@ -139,7 +171,7 @@ TEST_F(CorrelatedExists, ARunAfterRecordsWentAndCameReadsThemAsTheyAre) {
 
 // Seeded rounds: fresh tables, a reopen, then random EXISTS conditions;
 // a third of the inner records deleted and the queries run again.
-TEST_F(CorrelatedExists, RandomExistsAnswerAsSqlite) {
+TEST_F(CorrelatedKeyProbe, RandomExistsAnswerAsSqlite) {
     constexpr int kRounds = 12;
     constexpr int kQueriesPerRound = 40;
     static char const* const keys[] = {"i.ks", "i.kl", "i.kq", "i.ku", "i.kb"};
@@ -175,6 +207,48 @@ TEST_F(CorrelatedExists, RandomExistsAnswerAsSqlite) {
                 std::string text = "SELECT o.id FROM o WHERE ";
                 if (g.Chance(30)) text += "o.id > " + std::to_string(g.Pick(10)) + " AND ";
                 text += std::string(g.Chance(35) ? "NOT " : "") + "EXISTS (SELECT 1 FROM i WHERE " + where + ")";
+                SCOPED_TRACE(text);
+                std::string const diff = DiffersAsText(text, nullptr, Compare::kMultiset);
+                EXPECT_EQ(diff, "") << "round " << round << " pass " << pass << " query " << q;
+                if (!diff.empty()) ++failures;
+            }
+        }
+    }
+}
+
+}  // namespace
+}  // namespace orx::zsql::test
+
+namespace orx::zsql::test {
+namespace {
+
+// Seeded rounds of scalar subqueries through i's unique id: the value of
+// one record or NULL, in the select list and in WHERE, with other
+// conditions on the record; a reopen per round, deletes between passes.
+TEST_F(CorrelatedKeyProbe, RandomScalarSubqueriesAnswerAsSqlite) {
+    constexpr int kRounds = 10;
+    constexpr int kQueriesPerRound = 30;
+    static char const* const values[] = {"o.k", "o.d", "o.k + 1", "o.id - 3", "2", "o.id"};
+    static char const* const shown[] = {"i.w", "i.kq", "i.w * 2", "i.kl + o.k", "i.ks"};
+    int failures = 0;
+    for (int round = 0; round < kRounds && failures < 10; ++round) {
+        if (round > 0) DropLoaded();
+        SeededPicks tables(900u + static_cast<unsigned>(round));
+        Load(Inner(tables, tables.Chance(10) ? 0 : 1 + tables.Pick(40)));
+        Load(Outer(tables, 1 + tables.Pick(30)));
+        Reopen();
+        for (int pass = 0; pass < 2; ++pass) {
+            if (pass == 1)
+                for (long long id = 1 + round % 2; id <= 40; id += 2) DeleteBoth("i", "id", id);
+            for (int q = 0; q < kQueriesPerRound && failures < 10; ++q) {
+                SeededPicks g(static_cast<unsigned>(50'000 + (round * 2 + pass) * kQueriesPerRound + q));
+                std::string const value = values[g.Pick(6)];
+                std::string where = g.Chance(50) ? "i.id = " + value : value + " = i.id";
+                if (g.Chance(40)) where += " AND i.w > " + std::to_string(g.Pick(15));
+                if (g.Chance(20)) where += " AND i.kl IS NOT NULL";
+                std::string const sub = "(SELECT " + std::string(shown[g.Pick(5)]) + " FROM i WHERE " + where + ")";
+                std::string const text = g.Chance(60) ? "SELECT o.id, " + sub + " FROM o"
+                                                      : "SELECT o.id FROM o WHERE " + sub + " > " + std::to_string(g.Pick(10));
                 SCOPED_TRACE(text);
                 std::string const diff = DiffersAsText(text, nullptr, Compare::kMultiset);
                 EXPECT_EQ(diff, "") << "round " << round << " pass " << pass << " query " << q;

@@ -5,7 +5,9 @@
 #include "expressions/enode_indirect.h"
 #include "planner/planning/planer_constants.h"
 #include "planner/predicates/enode_pred.h"
+#include "sql/nodes/select_list_elem.h"
 #include "sql/query/node_query_select.h"
+#include "sql/query/node_select_list.h"
 #include "sql/query/node_table_expr.h"
 #include "sql/query/subquery.h"
 #include "tables/i_table_ex.h"
@@ -75,39 +77,44 @@ std::unique_ptr<CorrelatedProbe> CorrelatedProbe::Of(Node_QueryExpr& query) {
             // needs no test of its own.
             for (I_ENode* other : conjuncts)
                 if (other != c) probe->mRest.emplace_back(other);
+            SelectList* shown = select->get_SelectList() ? select->get_SelectList()->get_Elements() : nullptr;
+            if (select->get_All() && shown && shown->get_Count() == 1)
+                if (auto* one = dynamic_cast<SelectList_Elem_Expr*>(shown->get_ItemAt(1).get()))
+                    if (one->get_Value() && !HoldsSubquery(one->get_Value().get())) probe->mShown = one->get_Value();
             return probe;
         }
     }
     return nullptr;
 }
 
-bool CorrelatedProbe::AnyRecord(bool& answered) {
+std::size_t CorrelatedProbe::Records(RecID* out, std::size_t most, bool& answered) {
     answered = false;
     // Dropped since the preparation: the query's own run says so.
-    if (mTableExpr->get_FilteredTable() != mTable) return false;
+    if (mTableExpr->get_FilteredTable() != mTable) return 0;
     smart_ptr<I_Value> value = mKeyValue->toValue();
     // Equal to NULL is unknown: the WHERE keeps no record.
     if (!value || value->get_IsNull()) {
         answered = true;
-        return false;
+        return 0;
     }
     // A value the key's type cannot hold as it is (a fraction, out of its
     // range) is left to the query's own run, as its planner leaves it.
-    if (!SurvivesFieldType(*mKey, *value)) return false;
+    if (!SurvivesFieldType(*mKey, *value)) return 0;
     answered = true;
     smart_ptr<ArraySet> found =
         mKey->FindValueAsArraySet(smart_ptr<I_Value const>(value.get()), nullptr, kMaxRecID, kSearchUseIndex);
-    if (!found) return false;
-    for (RecID i = 1; i <= found->get_Count(); ++i) {
+    std::size_t count = 0;
+    if (!found) return 0;
+    for (RecID i = 1; i <= found->get_Count() && count < most; ++i) {
         RecID const id = found->get_ItemAt(i);
         bool passes = true;
         for (std::size_t k = 0; k < mRest.size() && passes; ++k) {
             long long const v = mRest[k]->llong_val(id);
             passes = v != 0 && !mRest[k]->is_null();
         }
-        if (passes) return true;
+        if (passes) out[count++] = id;
     }
-    return false;
+    return count;
 }
 
 }  // namespace orx::zsql

@@ -18,6 +18,7 @@
 // no subquery in the WHERE (whose results would be kept across runs).
 #pragma once
 
+#include <cstddef>
 #include <memory>
 #include <vector>
 
@@ -37,7 +38,16 @@ public:
     // Whether a record passes the WHERE for the enclosing record whose values
     // are loaded; false in `answered` when this value cannot be probed (the
     // table went, a value out of the field's range): the query must run.
-    bool AnyRecord(bool& answered);
+    bool AnyRecord(bool& answered) {
+        RecID found = 0;
+        return Records(&found, 1, answered) != 0;
+    }
+    // The records (at most `most` of them) that pass the WHERE, into
+    // `found`, and their count; `answered` as for AnyRecord.
+    std::size_t Records(RecID* found, std::size_t most, bool& answered);
+    // The one value the query shows (SELECT without DISTINCT of one value),
+    // or null: what a scalar subquery reads of its record.
+    I_ENode* get_Shown() const { return mShown.get(); }
 
 private:
     CorrelatedProbe() = default;
@@ -48,6 +58,7 @@ private:
     smart_ptr<I_ENode> mKeyValue;
     smart_ptr<I_ENode> mFilter;  // the WHERE, held for its conditions
     std::vector<smart_ptr<I_ENode>> mRest;  // the conditions beside the equality
+    smart_ptr<I_ENode> mShown;
 };
 
 }  // namespace orx::zsql

@@ -4,6 +4,7 @@
 #include "expressions/make_enode_const.h"
 #include "fields/i_field_ex.h"
 #include "kernel/errors/exceptions.h"
+#include "kernel/objects/assign_to_value.h"
 #include "zshared/values/i_value_variant.h"
 
 namespace orx::zsql {
@@ -38,6 +39,24 @@ smart_ptr<I_ENode> ENode_QExpr::Preprocess(Environment* env) {
 }
 
 I_ENode& ENode_QExpr::Refresh(RecID id) {
+    // Correlated through an indexed key: the one record read, no run.
+    if (I_ENode* shown = get_IsCorrelated() && mEmpty ? get_ProbeShown() : nullptr) {
+        RecID found[2] = {0, 0};
+        bool answered = false;
+        std::size_t const rows = ProbeRecords(id, found, 2, answered);
+        if (answered) {
+            if (rows > 1) throw xCardinalitySQLError(0x21000);
+            smart_ptr<I_Value> v = mEmpty->Clone(false);
+            if (rows == 1) {
+                AssignToValue(v.get(), shown, found[0], true);
+                v->put_IsNull(shown->is_null());
+            } else {
+                v->put_IsNull(true);
+            }
+            mValue = make_enode_const(smart_ptr<I_Value const>(v.get()));
+            return *mValue;
+        }
+    }
     if (!get_ResultKnown() || !mValue) {
         smart_ptr<I_Cursor> cursor = RunSubquery(id);
         if (!cursor) throw xSyntaxOrAccessSQLError(0x42000);

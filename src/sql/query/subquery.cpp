@@ -135,6 +135,15 @@ bool ZSQL_NodePredicateImp::ProbeAnyRecord(RecID outer, bool& answered) {
     return mProbe->AnyRecord(answered);
 }
 
+std::size_t ZSQL_NodePredicateImp::ProbeRecords(RecID outer, RecID* found, std::size_t most, bool& answered) {
+    answered = false;
+    if (!mProbe || !mEnv) return 0;
+    LoadOuterValues(outer);
+    return mProbe->Records(found, most, answered);
+}
+
+I_ENode* ZSQL_NodePredicateImp::get_ProbeShown() const { return mProbe ? mProbe->get_Shown() : nullptr; }
+
 void ZSQL_NodePredicateImp::DumpSubquery(I_OStream& stream) const {
     print(stream, smart_ptr<I_Node>(mQuery.get()));
 }

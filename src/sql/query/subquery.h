@@ -17,6 +17,7 @@
 // table, by the record ids of a join row over a join.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <vector>
@@ -57,6 +58,11 @@ public:
     // record, found through an index (see CorrelatedProbe) without a run;
     // false in `answered` when the subquery must run instead.
     bool ProbeAnyRecord(RecID outer, bool& answered);
+    // The records (at most `most`) the correlated subquery selects for the
+    // enclosing record, found so; and the one value it shows of each (null
+    // when it has no probe or shows other than one value).
+    std::size_t ProbeRecords(RecID outer, RecID* found, std::size_t most, bool& answered);
+    I_ENode* get_ProbeShown() const;
     // Drops the last result (a new execution of the statement).
     void ForgetSubquery() { mKnown = false; }
     // Whether the last result still answers for this enclosing record: an
