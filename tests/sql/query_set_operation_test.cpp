@@ -68,7 +68,8 @@ TEST_F(QuerySetOperation, AnswersAsSqlite) {
 
 // Rows of numbers only: integers of several widths and reals, an integral
 // real equal to the integer, NULLs on either side, negative values,
-// duplicates within one side and across the two; several columns.
+// duplicates within one side and across the two; several columns; UNION,
+// EXCEPT and INTERSECT.
 TEST_F(QuerySetOperation, RowsOfNumbersAnswerAsSqlite) {
     auto I = [](long long v) { return Cell::Int(v); };
     auto R = [](double v) { return Cell::Real(v); };
@@ -93,6 +94,11 @@ TEST_F(QuerySetOperation, RowsOfNumbersAnswerAsSqlite) {
         {"SELECT n.q FROM n WHERE n.id > 10 UNION SELECT n.s FROM n WHERE n.id > 10", nullptr},
         {"SELECT n.s FROM n UNION SELECT a.k FROM a UNION SELECT n.d FROM n ORDER BY 1", nullptr, Compare::kOrdered},
         {"SELECT n.d * 2 FROM n UNION SELECT n.s + n.q FROM n", nullptr},
+        {"SELECT n.d FROM n EXCEPT SELECT n.s FROM n", nullptr},
+        {"SELECT n.s FROM n EXCEPT SELECT n.d FROM n WHERE n.id < 5", nullptr},
+        {"SELECT n.q, n.s FROM n INTERSECT SELECT n.s, n.q FROM n", nullptr},
+        {"SELECT n.d FROM n INTERSECT SELECT n.q FROM n", nullptr},
+        {"SELECT n.s FROM n INTERSECT SELECT n.s FROM n WHERE n.id > 3", nullptr},
     };
     ExpectTextsAnswerAsSqlite(cases);
 }

@@ -189,17 +189,40 @@ void Node_RelationalAlgebra::DoExecuteSql(SqlEnvironment& env, Node_Explain* exp
     // The columns may differ from the last run's (a schema change).
     DropResultTable(mResult);
     mResult = mKind == kUnion ? CreateResultTable(*db, UnionColumns(*left, *right)) : CreateResultTable(*db, *left);
-    if (mKind == kUnion && NumberRows::Fits(*left) && NumberRows::Fits(*right)) {
+    if (NumberRows::Fits(*left) && NumberRows::Fits(*right)) {
         // Rows of numbers: compared by their cells' words, not by text keys.
         NumberRows rows(left->get_FieldCount());
         rows.Read(*left);
+        std::size_t const lefts = rows.get_Count();
         rows.Read(*right);
         mLeftEnv->mCursor = nullptr;
         mRightEnv->mCursor = nullptr;
-        if (mAll)
-            for (std::size_t i = 0, n = rows.get_Count(); i < n; ++i) rows.AddRowTo(*mResult, i);
-        else
+        std::size_t const all = rows.get_Count();
+        if (mKind == kUnion && mAll) {
+            for (std::size_t i = 0; i < all; ++i) rows.AddRowTo(*mResult, i);
+        } else if (mKind == kUnion) {
             for (std::size_t i : rows.FirstOfEach()) rows.AddRowTo(*mResult, i);
+        } else {
+            // As below: counts of the right rows by their group, the left
+            // rows kept by them.
+            std::vector<std::size_t> const group = rows.Groups();
+            std::vector<long long> inRight(all, 0);
+            std::vector<bool> seen(all, false);
+            for (std::size_t i = lefts; i < all; ++i) ++inRight[group[i]];
+            bool const except = mKind == kExcept;
+            for (std::size_t i = 0; i < lefts; ++i) {
+                long long& matches = inRight[group[i]];
+                bool keep;
+                if (mAll) {
+                    keep = except ? matches == 0 : matches > 0;
+                    if (matches > 0) --matches;
+                } else {
+                    keep = (except ? matches == 0 : matches > 0) && !seen[group[i]];
+                    if (keep) seen[group[i]] = true;
+                }
+                if (keep) rows.AddRowTo(*mResult, i);
+            }
+        }
         ShowResult(env, explain, step);
         return;
     }

@@ -107,26 +107,37 @@ bool NumberRows::Same(std::size_t a, std::size_t b) const {
     return std::memcmp(mWords.data() + a * width, mWords.data() + b * width, width * sizeof(std::uint64_t)) == 0;
 }
 
-std::vector<std::size_t> NumberRows::FirstOfEach() const {
+std::vector<std::size_t> NumberRows::Groups() const {
     std::size_t const count = get_Count();
     std::size_t slots = 16;
     while (slots < count * 2) slots *= 2;
     // Open addressing over row numbers + 1 (0: an empty slot).
     std::vector<std::size_t> table(slots, 0);
-    std::vector<std::size_t> kept;
+    std::vector<std::size_t> group(count);
     for (std::size_t row = 0; row < count; ++row) {
         std::size_t at = static_cast<std::size_t>(Hash(row)) & (slots - 1);
         for (;;) {
             std::size_t const there = table[at];
             if (there == 0) {
                 table[at] = row + 1;
-                kept.push_back(row);
+                group[row] = row;
                 break;
             }
-            if (Same(there - 1, row)) break;
+            if (Same(there - 1, row)) {
+                group[row] = there - 1;
+                break;
+            }
             at = (at + 1) & (slots - 1);
         }
     }
+    return group;
+}
+
+std::vector<std::size_t> NumberRows::FirstOfEach() const {
+    std::vector<std::size_t> const group = Groups();
+    std::vector<std::size_t> kept;
+    for (std::size_t row = 0; row < group.size(); ++row)
+        if (group[row] == row) kept.push_back(row);
     return kept;
 }
 

@@ -34,6 +34,8 @@ public:
     void AddRowTo(I_TableEx& table, std::size_t row) const;
     // The rows equal to no earlier row, in order.
     std::vector<std::size_t> FirstOfEach() const;
+    // For each row, the first row equal to it (itself when none before).
+    std::vector<std::size_t> Groups() const;
 
 private:
     std::uint64_t Hash(std::size_t row) const;
