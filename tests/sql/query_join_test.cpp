@@ -155,6 +155,21 @@ TEST_F(QueryJoin, ParenthesisedJoinsAnswerAsSqlite) {
          nullptr},
         {"SELECT x.id, y.id, b.id FROM (a AS x JOIN a AS y ON x.k = y.k) JOIN b ON b.ak = y.id", nullptr},
         {"SELECT a.id, b.id FROM (a JOIN b ON ab)", "SELECT a.id, b.id FROM a JOIN b ON a.id = b.ak"},
+        // A link outside a join on the right, of every type on either level.
+        {"SELECT a.id, b.id, c.id FROM a LEFT JOIN (b JOIN c ON b.id = c.bk) ON ab",
+         "SELECT a.id, b.id, c.id FROM a LEFT JOIN (b JOIN c ON b.id = c.bk) ON a.id = b.ak"},
+        {"SELECT a.id, b.id, c.id FROM a JOIN (b LEFT JOIN c ON b.id = c.bk) ON ab",
+         "SELECT a.id, b.id, c.id FROM a JOIN (b LEFT JOIN c ON b.id = c.bk) ON a.id = b.ak"},
+        {"SELECT a.id, b.id, c.id FROM a RIGHT JOIN (c LEFT JOIN b ON b.id = c.bk) ON ab",
+         "SELECT a.id, b.id, c.id FROM a RIGHT JOIN (c LEFT JOIN b ON b.id = c.bk) ON a.id = b.ak"},
+        {"SELECT a.id, b.id, c.id FROM a FULL JOIN (b FULL JOIN c ON b.id = c.bk) ON ab",
+         "SELECT a.id, b.id, c.id FROM a FULL JOIN (b FULL JOIN c ON b.id = c.bk) ON a.id = b.ak"},
+        {"SELECT a.id, b.id, c.id FROM a LEFT JOIN (b LEFT JOIN c ON b.id = c.bk) ON b_op",
+         "SELECT a.id, b.id, c.id FROM a LEFT JOIN (b LEFT JOIN c ON b.id = c.bk) ON b.op = a.rowid"},
+        {"SELECT * FROM a LEFT JOIN (b JOIN c ON b.id = c.bk) ON ab",
+         "SELECT * FROM a LEFT JOIN (b JOIN c ON b.id = c.bk) ON a.id = b.ak"},
+        {"SELECT a.id, b.id, c.id FROM a LEFT JOIN (c JOIN b ON b.id = c.bk) ON ab WHERE c.z > 3 OR a.v IS NULL",
+         "SELECT a.id, b.id, c.id FROM a LEFT JOIN (c JOIN b ON b.id = c.bk) ON a.id = b.ak WHERE c.z > 3 OR a.v IS NULL"},
         {"SELECT a.id, b.id, c.id FROM (a JOIN b USING (id)) LEFT JOIN c ON c.bk = b.id", nullptr},
         {"SELECT a.id, b.id FROM (a JOIN b ON a.id = b.ak) WHERE b.w > 10 AND a.v IS NOT NULL", nullptr},
         {"SELECT a.s, COUNT(*) FROM (a JOIN b ON a.id = b.ak) LEFT JOIN c ON b.id = c.bk GROUP BY a.s", nullptr},
@@ -228,11 +243,9 @@ TEST_F(QueryJoin, RefusedFormsGiveTheirCodes) {
         {"SELECT COUNT(*) FROM a GROUP BY ab", 0xA000},
         {"SELECT a.id, COUNT(*) FROM a JOIN c ON ac GROUP BY a.id, ac", 0xA000},
         // A parenthesised join on the right of a join of several items (an
-        // outer step on either level), or with USING, NATURAL or a link
-        // outside.
+        // outer step on either level), or with USING or NATURAL outside.
         {"SELECT a.id FROM a JOIN b ON a.id = b.ak LEFT JOIN (c JOIN e ON e.x = c.id) ON c.bk = b.id", 0xA000},
         {"SELECT a.id FROM (a JOIN b ON a.id = b.ak) JOIN (c LEFT JOIN e ON e.x = c.id) ON c.bk = b.id", 0xA000},
-        {"SELECT a.id FROM a LEFT JOIN (b JOIN c ON b.id = c.bk) ON ab", 0xA000},
         {"SELECT a.id FROM a JOIN (b JOIN c ON b.id = c.bk) USING (id)", 0xA000},
         // The outer ON reading only the nested side beside its join condition: the nested
         // join's rows would be filtered by a later outer step, which the join does not take.

@@ -64,8 +64,10 @@ smart_ptr<Node_TableRef> make_table_join_nested(smart_ptr<Node_TableRef> left, s
         // One FROM item before it: the nested join comes first and the item
         // joins it from the other side (LEFT becomes RIGHT), the same rows;
         // SELECT * keeps the order written.
+        // ON a link names both tables, whichever side each stands on.
         auto* single = dynamic_cast<Node_Table_NonJoin*>(left.get());
-        if (!single || natural || !(onCondition || (!spec && type == kJoin_Cross)))
+        bool const onLink = spec && spec->get_Form() == Node_JoinSpec::kOnLink;
+        if (!single || natural || !(onCondition || onLink || (!spec && type == kJoin_Cross)))
             throw xFeatureError(0xA000, "Such a parenthesised join on the right of JOIN");
         if (!spec) spec = smart_ptr<Node_JoinSpec>(new Node_JoinSpec(type, Node_JoinSpec::kNothingWritten));
         spec->put_Type(Mirrored(type));
