@@ -1,5 +1,6 @@
 #include "tables/change_log.h"
 
+#include <algorithm>
 #include <exception>
 
 #include "database/i_database_ex.h"
@@ -23,34 +24,70 @@ void TableChangeImages::MarkTouched(RecID id) {
     if (touched.empty()) {
         touchedBase = base;
     } else if (base < touchedBase) {
-        // Room below the first word for the lower RecID.
-        touched.insert(touched.begin(), (touchedBase - base) / 64, 0);
-        touchedBase = base;
+        // Room below the first word for the lower RecID, and as much again
+        // (not below RecID 1): a walk downwards grows the words at the front
+        // as often as one upwards at the back.
+        std::size_t const needed = (touchedBase - base) / 64;
+        std::size_t const room = std::min<std::size_t>(std::max(needed, touched.size()), touchedBase / 64);
+        touched.insert(touched.begin(), room, 0);
+        touchedBase -= static_cast<RecID>(room * 64);
     }
     std::size_t const word = (id - touchedBase) / 64;
     if (word >= touched.size()) touched.resize(std::max<std::size_t>(word + 1, touched.size() * 2), 0);
     touched[word] |= std::uint64_t{1} << (id % 64);
 }
 
+TableChangeImages::Image& TableChangeImages::AddImage(RecID id, bool partial) {
+    images.push_back({id, values.size(), partial});
+    values.resize(values.size() + slots);
+    if (partial) {
+        ++mPartials;
+        if (mIndexed) mPartialAt.emplace(id, images.size() - 1);
+    }
+    return images.back();
+}
+
+TableChangeImages::Image* TableChangeImages::PartialImage(RecID id) {
+    if (mPartials == 0) return nullptr;
+    if (!mIndexed) {
+        for (std::size_t k = 0; k < images.size(); ++k)
+            if (images[k].partial) mPartialAt.emplace(images[k].id, k);
+        mIndexed = true;
+    }
+    auto at = mPartialAt.find(id);
+    if (at == mPartialAt.end() || !images[at->second].partial) return nullptr;
+    return &images[at->second];
+}
+
+void TableChangeImages::PartialDone(Image& image) {
+    if (!image.partial) return;
+    image.partial = false;
+    --mPartials;
+}
+
 namespace {
 
-TableChangeImages::Image ImageOf(I_TableEx& table, RecID id) {
-    TableChangeImages::Image image;
-    image.id = id;
-    std::uint16_t const count = table.get_FieldCount();
-    image.values.reserve(count);
-    for (std::uint16_t i = 1; i <= count; ++i) {
-        I_FieldEx* field = table.get_FieldEx(i);
-        smart_ptr<I_Value> value;
-        if (field && !field->get_IsMethod()) {
-            if (smart_ptr<I_Value> buffer = field->get_Value()) {
-                value = buffer->Clone(false);
-                field->ReadValue(id, value.get());
-            }
+bool Keeps(BitSet const* fields, std::uint16_t position) { return !fields || fields->Contains(position); }
+
+// Reads into the image the stored values of the fields named that it has
+// not kept yet; answers whether it then keeps every stored field.
+bool FillImage(TableChangeImages& t, TableChangeImages::Image const& image, BitSet const* fields) {
+    I_TableEx& table = *t.table;
+    bool complete = true;
+    for (std::uint16_t i : t.stored) {
+        smart_ptr<I_Value>& kept = t.values[image.first + i - 1];
+        if (kept) continue;
+        if (!Keeps(fields, i)) {
+            complete = false;
+            continue;
         }
-        image.values.push_back(std::move(value));
+        I_FieldEx* field = table.get_FieldEx(i);
+        smart_ptr<I_Value> buffer = field ? field->get_Value() : nullptr;
+        if (!buffer) continue;
+        kept = buffer->Clone(false);
+        field->ReadValue(image.id, kept.get());
     }
-    return image;
+    return complete;
 }
 
 }  // namespace
@@ -71,26 +108,51 @@ TableChangeImages& ChangeLog::Of(Scope& scope, I_TableEx& table) {
         if (t.table.get() == &table) return t;
     scope.emplace_back();
     scope.back().table = smart_ptr<I_TableEx>(&table);
-    return scope.back();
+    TableChangeImages& t = scope.back();
+    t.slots = table.get_FieldCount();
+    return t;
 }
 
-void ChangeLog::NoteBefore(I_TableEx& table, RecID id) {
-    if (mScopes.empty() || id == 0 || !table.get_RecordExists(id)) return;
-    TableChangeImages& t = Of(mScopes.back(), table);
-    if (t.Touched(id)) return;
+void TableChangeImages::FindStored() {
+    // Once a scope, at its first image: an add needs none.
+    if (storedFound) return;
+    storedFound = true;
+    for (std::uint16_t i = 1; i <= slots; ++i)
+        if (I_FieldEx* field = table->get_FieldEx(i); field && !field->get_IsMethod() && field->get_Value())
+            stored.push_back(i);
+}
+
+void ChangeLog::NoteOne(TableChangeImages& t, RecID id, BitSet const* fields) {
+    if (id == 0 || !t.table->get_RecordExists(id)) return;
+    if (t.Touched(id)) {
+        // An image that misses a field this change writes takes it now.
+        if (TableChangeImages::Image* image = t.PartialImage(id))
+            if (FillImage(t, *image, fields)) t.PartialDone(*image);
+        return;
+    }
     t.MarkTouched(id);
-    t.images.push_back(ImageOf(table, id));
+    t.FindStored();
+    bool const partial = fields && !std::all_of(t.stored.begin(), t.stored.end(),
+                                                [&](std::uint16_t i) { return fields->Contains(i); });
+    FillImage(t, t.AddImage(id, partial), fields);
 }
 
-void ChangeLog::NoteBefore(I_TableEx& table, Set const& records) {
+void ChangeLog::NoteBefore(I_TableEx& table, RecID id, BitSet const* fields) {
+    if (mScopes.empty() || id == 0) return;
+    NoteOne(Of(mScopes.back(), table), id, fields);
+}
+
+void ChangeLog::NoteBefore(I_TableEx& table, Set const& records, BitSet const* fields) {
     if (mScopes.empty()) return;
+    TableChangeImages& t = Of(mScopes.back(), table);
     if (auto const* bits = dynamic_cast<BitSet const*>(&records)) {
-        bits->ForEach([&](RecID r) { NoteBefore(table, r); });
+        t.images.reserve(t.images.size() + bits->get_Count());
+        bits->ForEach([&](RecID r) { NoteOne(t, r, fields); });
         return;
     }
     smart_ptr<SetIterator> it = records.MakeNewIterator();
     if (!it) return;
-    for (RecID r = it->First(); r != 0; r = it->Next()) NoteBefore(table, r);
+    for (RecID r = it->First(); r != 0; r = it->Next()) NoteOne(t, r, fields);
 }
 
 void ChangeLog::NoteAdded(I_TableEx& table, RecID id) {
@@ -109,11 +171,27 @@ void ChangeLog::FoldInto(Scope& inner, Scope& outer) {
                 to.MarkTouched(id);
                 to.added.push_back(id);
             }
-        for (TableChangeImages::Image& image : from.images)
+        std::uint16_t const slots = std::min(from.slots, to.slots);
+        for (TableChangeImages::Image const& image : from.images) {
             if (!to.Touched(image.id)) {
                 to.MarkTouched(image.id);
-                to.images.push_back(std::move(image));
+                to.FindStored();
+                TableChangeImages::Image& moved = to.AddImage(image.id, image.partial || to.slots > slots);
+                for (std::uint16_t i = 0; i < slots; ++i)
+                    to.values[moved.first + i] = std::move(from.values[image.first + i]);
+                continue;
             }
+            // The enclosing scope kept only some fields of the record: the
+            // inner one's values of the others are theirs at its opening,
+            // which no change of the enclosing scope had reached.
+            TableChangeImages::Image* older = to.PartialImage(image.id);
+            if (!older) continue;
+            for (std::uint16_t i = 0; i < slots; ++i) {
+                smart_ptr<I_Value>& kept = to.values[older->first + i];
+                if (!kept) kept = std::move(from.values[image.first + i]);
+            }
+            if (!image.partial && to.slots <= slots) to.PartialDone(*older);
+        }
     }
 }
 
@@ -156,14 +234,32 @@ ChangeLog* OpenChangeLogOf(I_TableEx const& table) {
     return log && log->get_Depth() != 0 ? log : nullptr;
 }
 
+namespace {
+
+// The field's position in its table, as the one field a rewrite writes.
+BitSet FieldAlone(I_TableEx& table, I_FieldEx& field) {
+    BitSet alone(table.get_FieldCount());
+    for (std::uint16_t i = 1; i <= table.get_FieldCount(); ++i)
+        if (table.get_FieldEx(i) == &field) alone.Include(i);
+    return alone;
+}
+
+}  // namespace
+
 void NoteFieldRewrite(I_FieldEx& field, Set const& records) {
     if (I_TableEx* table = field.get_TableEx())
-        if (ChangeLog* log = OpenChangeLogOf(*table)) log->NoteBefore(*table, records);
+        if (ChangeLog* log = OpenChangeLogOf(*table)) {
+            BitSet const alone = FieldAlone(*table, field);
+            log->NoteBefore(*table, records, &alone);
+        }
 }
 
 void NoteFieldRewrite(I_FieldEx& field, RecID id) {
     if (I_TableEx* table = field.get_TableEx())
-        if (ChangeLog* log = OpenChangeLogOf(*table)) log->NoteBefore(*table, id);
+        if (ChangeLog* log = OpenChangeLogOf(*table)) {
+            BitSet const alone = FieldAlone(*table, field);
+            log->NoteBefore(*table, id, &alone);
+        }
 }
 
 // ---- one statement's scope

@@ -7,7 +7,10 @@
 // pointer fields their rules rewrite, so cascades into other tables and
 // the bulk ways are logged as well. For every record a scope touches the
 // scope keeps, once, the record's state before the scope touched it:
-// whether it existed and, when it did, the values of its stored fields.
+// whether it existed and, when it did, the values of its stored fields, or
+// of only the fields its changes wrote while it stayed (each change names
+// what it writes before writing it, so a field not kept yet still holds
+// its value from the scope's opening).
 // Undoing a scope puts every record it touched back into that state: a
 // record added goes, a record deleted comes back under its RecID, a record
 // changed gets its old values; the indexes follow (the records are taken
@@ -29,6 +32,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <unordered_map>
 #include <vector>
 
 #include "tables/i_table_ex.h"
@@ -38,28 +42,55 @@
 namespace orx {
 
 class I_DatabaseEx;
+class BitSet;
 class I_FieldEx;
 class Set;
 
 // The state of the records of one table before a scope touched them.
 struct TableChangeImages {
+    // A record's kept values are `slots` entries of `values` from `first`,
+    // in field position order. An entry stays empty for a field not kept:
+    // a calculated field (it is computed again) or, while the record only
+    // changed in place, a field no change reached (it still holds what it
+    // held); a record that goes has every stored field kept.
     struct Image {
         RecID id = 0;
-        // The values of the table's public fields in position order; a
-        // calculated field has none (it is computed again).
-        std::vector<smart_ptr<I_Value>> values;
+        std::size_t first = 0;
+        bool partial = false;            // a stored field is not kept
     };
 
     smart_ptr<I_TableEx> table;
+    std::uint16_t slots = 0;             // the table's field count when first touched
+    // The positions of the fields that keep a value (not calculated),
+    // found with the first image.
+    std::vector<std::uint16_t> stored;
+    bool storedFound = false;
     // One bit per RecID from touchedBase (a multiple of 64): a statement's
     // records lie close together, so the bits stay few.
     RecID touchedBase = 0;
     std::vector<std::uint64_t> touched;
     std::vector<RecID> added;            // records that did not exist
     std::vector<Image> images;           // records that existed
+    std::vector<smart_ptr<I_Value>> values;
 
     bool Touched(RecID id) const;
     void MarkTouched(RecID id);
+    I_Value const* ValueOf(Image const& image, std::uint16_t position) const {
+        return position >= 1 && position <= slots ? values[image.first + position - 1].get() : nullptr;
+    }
+    // Appends the record's image, nothing kept yet.
+    Image& AddImage(RecID id, bool partial);
+    // The image of the record when it misses a stored field, else null: a
+    // later change of another field keeps that field too.
+    Image* PartialImage(RecID id);
+    void PartialDone(Image& image);
+    void FindStored();
+
+private:
+    // Where the partial images are, made on the first question.
+    std::size_t mPartials = 0;
+    bool mIndexed = false;
+    std::unordered_map<RecID, std::size_t> mPartialAt;
 };
 
 class ChangeLog {
@@ -86,15 +117,18 @@ public:
 
     // ---- what the tables and links tell (ignored while no scope is open)
     // The record is about to change or go: its state is kept unless the
-    // innermost scope has it already.
-    void NoteBefore(I_TableEx& table, RecID id);
-    void NoteBefore(I_TableEx& table, Set const& records);
+    // innermost scope has it already. `fields` (positions) names the only
+    // fields the change writes in place; null is every field (the record
+    // goes, or what the change writes is not known yet).
+    void NoteBefore(I_TableEx& table, RecID id, BitSet const* fields = nullptr);
+    void NoteBefore(I_TableEx& table, Set const& records, BitSet const* fields = nullptr);
     // The record was just added.
     void NoteAdded(I_TableEx& table, RecID id);
 
 private:
     using Scope = std::vector<TableChangeImages>;
     TableChangeImages& Of(Scope& scope, I_TableEx& table);
+    void NoteOne(TableChangeImages& t, RecID id, BitSet const* fields);
     void FoldInto(Scope& inner, Scope& outer);
     std::vector<Scope> mScopes;
 };

@@ -503,7 +503,8 @@ protected:
     void DeleteKeyValuePairsOf(RecID id);
     // The record is about to change or go: its state joins the open
     // change-log scope, when there is one.
-    void NoteBeforeChange(RecID id);
+    // Null fields: the record goes or every field may change.
+    void NoteBeforeChange(RecID id, BitSet const* fields = nullptr);
     // Close, throw out and create every compound index: no key is left.
     void EmptyCompoundIndexes();
     void SetCurrentClientData();

@@ -182,7 +182,10 @@ void Table::UpdateAllRecords(smart_ptr<Set> set) {
     smart_ptr<BitSet> records = AdoptSet(std::move(set));
     if (!records) records = new BitSet(get_PhysicalRecordCount());
     CheckConstraints_FieldByField_(changed.get(), *records);
-    if (ChangeLog* log = changed ? OpenChangeLogOf(*this) : nullptr) log->NoteBefore(*this, *records);
+    // Only the fields set are kept for an undo, unless a row trigger before
+    // the first record may set more.
+    if (ChangeLog* log = changed ? OpenChangeLogOf(*this) : nullptr)
+        log->NoteBefore(*this, *records, HasTrigger(kTriggerUpdate, kTriggerBefore, true) ? nullptr : changed.get());
     // The update rules of the links are asked for every record before the
     // first of them changes one.
     if (changed && !mLinks.empty()) records->ForEach([&](RecID r) { CheckUpdateRules(r); });

@@ -41,8 +41,9 @@ void Table::UndoRecordChanges(TableChangeImages const& changes) {
             mStorage->ReviveRecord(image.id);
             if (HasCurrentLockFile()) mLocker.OnAddRecord(image.id);
         }
-        for (std::uint16_t i = 1; i <= count && i <= image.values.size(); ++i) {
-            I_Value const* value = image.values[i - 1].get();
+        // A field not kept holds its value still.
+        for (std::uint16_t i = 1; i <= count && i <= changes.slots; ++i) {
+            I_Value const* value = changes.ValueOf(image, i);
             I_FieldEx* field = PublicField(i);
             if (value && field && !field->get_IsMethod()) field->WriteValue(image.id, value);
         }

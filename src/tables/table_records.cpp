@@ -88,8 +88,8 @@ void Table::DeleteKeyValuePairsOf(RecID id) {
     }
 }
 
-void Table::NoteBeforeChange(RecID id) {
-    if (ChangeLog* log = OpenChangeLogOf(*this)) log->NoteBefore(*this, id);
+void Table::NoteBeforeChange(RecID id, BitSet const* fields) {
+    if (ChangeLog* log = OpenChangeLogOf(*this)) log->NoteBefore(*this, id, fields);
 }
 
 // ---- adding ------------------------------------------------------------------------------
@@ -185,7 +185,6 @@ void Table::UpdateRecord_WithOut_OnEachStatement_Triggers_ex(RecID id) {
     if (!mStorage || !mRecord) return;
     if (id == 0) id = get_RecID();
     CheckRecordToChange(id);
-    NoteBeforeChange(id);
     ReadOldRowForTriggers(id);
     FireTrigger(kTriggerUpdate, kTriggerBefore, true, id);
     // The buffer's values belong to the current record: for another record
@@ -198,6 +197,9 @@ void Table::UpdateRecord_WithOut_OnEachStatement_Triggers_ex(RecID id) {
         FireTrigger(kTriggerUpdate, kTriggerAfter, true, id);
         return;
     }
+    // Only the fields written here are kept for an undo; what the rules
+    // below change elsewhere is kept where they change it.
+    NoteBeforeChange(id, changed.get());
     smart_ptr<BitSet> deps = get_DependentConstraints(changed.get());
     CheckConstraintsAndUpdateLinkedRecords_RowByRow_(changed.get(), deps.get(), id);
     // The index entries under the stored values go first.
@@ -225,7 +227,13 @@ void Table::UpdateRecord_SingleField_WithOut_OnEachStatement_Triggers_ex(I_Field
     if (!field || !mStorage || !mRecord) return;
     RecID id = get_RecID();
     CheckRecordToChange(id);
-    NoteBeforeChange(id);
+    {
+        // This way writes the one field.
+        BitSet written(get_FieldCount());
+        for (std::uint16_t i = 1; i <= get_FieldCount(); ++i)
+            if (get_FieldEx(i) == field) written.Include(i);
+        NoteBeforeChange(id, &written);
+    }
     ReadOldRowForTriggers(id);
     FireTrigger(kTriggerUpdate, kTriggerBefore, true, id);
     smart_ptr<BitSet> changed;
@@ -343,7 +351,10 @@ RecID Table::DoDeleteRecord(RecID id) {
 RecID Table::DoDeleteRecordFast(RecID id) {
     StDatabaseSerial serial(mSerial);
     mGone.Check();
-    put_RecID(id);
+    // No rule reads the record that goes this way: it is not read into the
+    // buffer (its fields' own delete steps read what they free).
+    static FieldArray const kNoField;
+    put_RecID_ex(id, &kNoField);
     NoteBeforeChange(id);
     RecID next = get_RecordExists(id) ? mStorage->OnDeleteRecord(id) : 0;
     if (HasCurrentLockFile()) mLocker.OnDeleteRecord(get_PhysicalRecordCount());

@@ -297,6 +297,94 @@ TEST_F(DataChangeDifferential, PreparedChangesRunAgainWithOtherValues) {
     EXPECT_EQ(TablesDiffer(), "");
 }
 
+// ---- large changes refused part way
+
+// big(id primary key, h indexed (a permutation of 0..n-1), u unique,
+// v NOT NULL CHECK (v >= 0), s) with enough records for the set ways of a
+// change (an index built again, the values kept for an undo by field), and
+// audit(id primary key) holding 1, which a trigger's insert meets.
+std::vector<TableSpec> BigTables(unsigned seed, int n) {
+    std::mt19937 rng(seed);
+    TableSpec big;
+    big.name = "big";
+    big.columns = {
+        {"id", kTypeLong, 0, false, "INTEGER"},
+        {"h", kTypeLong, 0, false, "INTEGER"},
+        {"u", kTypeLong, 0, false, "INTEGER"},
+        {"v", kTypeLong, 0, false, "INTEGER"},
+        {"s", kTypeVarChar, 24, true, "TEXT"},
+    };
+    big.columns[0].primary = true;
+    big.columns[1].indexed = true;
+    big.columns[2].unique = true;
+    big.columns[3].notNull = true;
+    big.columns[3].check = "v >= 0";
+    for (int i = 1; i <= n; ++i) {
+        long long const h = (static_cast<long long>(i) * 7919) % n;
+        // The record with the highest h holds u = -1, outside every range
+        // below; v falls with the RecID, so a CHECK fails part way.
+        big.rows.push_back({Cell::Int(i), Cell::Int(h), Cell::Int(h == n - 1 ? -1 : i), Cell::Int(n - i),
+                            rng() % 5 ? Cell::Text("s" + std::to_string(rng() % 1000)) : Cell::Null()});
+    }
+    TableSpec audit;
+    audit.name = "audit";
+    audit.columns = {{"id", kTypeLong, 0, false, "INTEGER"}};
+    audit.columns[0].primary = true;
+    audit.rows.push_back({Cell::Int(1)});
+    return {big, audit};
+}
+
+TEST_F(DataChangeDifferential, ALargeChangeRefusedPartWayLeavesEveryRecordAsItWas) {
+    int constexpr kRows = 3000;
+    for (unsigned seed = 1; seed <= 3 && !HasFailure(); ++seed) {
+        SCOPED_TRACE("seed " + std::to_string(seed));
+        DropLoaded();
+        for (TableSpec const& t : BigTables(seed, kRows)) Load(t);
+        struct Step {
+            char const* text;
+            bool refused;
+        } const steps[] = {
+            // refused by the CHECK at the record where v falls below 2000
+            {"UPDATE big SET v = v - 2000, s = 'x' WHERE h < 2700", true},
+            // refused by the unique key at the record whose h is 1500
+            {"UPDATE big SET u = CASE WHEN h = 1500 THEN -1 ELSE u + 100000 END WHERE h < 2700", true},
+            {"UPDATE big SET v = v + 1 WHERE h < 300", false},
+            {"DELETE FROM big WHERE h < 300", false},
+            {"UPDATE big SET v = v * 2, s = NULL WHERE h >= 300 AND h < 600", false},
+            {"DELETE FROM big WHERE h >= 600 AND h < 900", false},
+            {"UPDATE big SET v = v - 10 WHERE h < 2900", true},
+        };
+        for (Step const& step : steps) {
+            SCOPED_TRACE(step.text);
+            EXPECT_EQ(DiffersAsChange(step.text), "");
+            EXPECT_EQ(lastChangeRefused, step.refused);
+            EXPECT_EQ(TablesDiffer(), "");
+        }
+        Reopen();
+        EXPECT_EQ(TablesDiffer(), "") << "after reopening";
+        // Row triggers take each record the one-by-one way: refused at the
+        // record whose h is 1500, after hundreds have gone or changed.
+        for (char const* trigger :
+             {"CREATE TRIGGER bd AFTER DELETE ON big FOR EACH ROW WHEN OLD.h = 1500 BEGIN INSERT INTO audit VALUES (1); END",
+              "CREATE TRIGGER bu AFTER UPDATE ON big FOR EACH ROW WHEN OLD.h = 1500 BEGIN INSERT INTO audit VALUES (1); END"}) {
+            ASSERT_EQ(ExecOurs(trigger), 0u) << trigger;
+            ASSERT_EQ(ExecSqlite(trigger), SQLITE_OK) << trigger;
+        }
+        for (char const* text : {"DELETE FROM big WHERE h >= 600 AND h < 2700", "UPDATE big SET v = v + 1, s = 'y'"}) {
+            SCOPED_TRACE(text);
+            EXPECT_EQ(DiffersAsChange(text), "");
+            EXPECT_TRUE(lastChangeRefused);
+            EXPECT_EQ(TablesDiffer(), "");
+        }
+        Reopen();
+        EXPECT_EQ(TablesDiffer(), "") << "after reopening";
+        for (char const* drop : {"DROP TRIGGER bd", "DROP TRIGGER bu"}) {
+            EXPECT_EQ(ExecOurs(drop), 0u);
+            EXPECT_EQ(ExecSqlite(drop), SQLITE_OK);
+        }
+    }
+}
+
 // ---- random scripts
 
 class Script {
