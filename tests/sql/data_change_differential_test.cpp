@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "database/i_database.h"
 #include "sql/sql_differential.h"
 #include "sql/i_sql_statement.h"
 #include "support/file_system_faults.h"
@@ -302,7 +303,8 @@ TEST_F(DataChangeDifferential, PreparedChangesRunAgainWithOtherValues) {
 // big(id primary key, h indexed (a permutation of 0..n-1), u unique,
 // v NOT NULL CHECK (v >= 0), s) with enough records for the set ways of a
 // change (an index built again, the values kept for an undo by field), and
-// audit(id primary key) holding 1, which a trigger's insert meets.
+// audit(id primary key) holding 1, which a trigger's insert meets; dup
+// has big's columns and no rows.
 std::vector<TableSpec> BigTables(unsigned seed, int n) {
     std::mt19937 rng(seed);
     TableSpec big;
@@ -326,12 +328,16 @@ std::vector<TableSpec> BigTables(unsigned seed, int n) {
         big.rows.push_back({Cell::Int(i), Cell::Int(h), Cell::Int(h == n - 1 ? -1 : i), Cell::Int(n - i),
                             rng() % 5 ? Cell::Text("s" + std::to_string(rng() % 1000)) : Cell::Null()});
     }
+    // dup: big's columns, empty, for INSERT ... SELECT.
+    TableSpec dup = big;
+    dup.name = "dup";
+    dup.rows.clear();
     TableSpec audit;
     audit.name = "audit";
     audit.columns = {{"id", kTypeLong, 0, false, "INTEGER"}};
     audit.columns[0].primary = true;
     audit.rows.push_back({Cell::Int(1)});
-    return {big, audit};
+    return {big, dup, audit};
 }
 
 TEST_F(DataChangeDifferential, ALargeChangeRefusedPartWayLeavesEveryRecordAsItWas) {
@@ -354,14 +360,33 @@ TEST_F(DataChangeDifferential, ALargeChangeRefusedPartWayLeavesEveryRecordAsItWa
             {"DELETE FROM big WHERE h >= 600 AND h < 900", false},
             {"UPDATE big SET v = v - 10 WHERE h < 2900", true},
         };
-        for (Step const& step : steps) {
+        // The indexes of dup are asked after each: rows a refused INSERT
+        // added must be gone from them, rows taken must be in them.
+        char const* const byIndex[] = {"SELECT id, h FROM dup WHERE h BETWEEN 100 AND 900",
+                                       "SELECT id FROM dup WHERE u = 7 OR u = -1", "SELECT COUNT(*) FROM dup WHERE h < 2500"};
+        Step const copies[] = {
+            {"INSERT INTO dup SELECT id, h, u, v, s FROM big WHERE h < 1800", false},
+            // refused by the unique key at the first record of big dup holds
+            {"INSERT INTO dup SELECT id + 10000, h, CASE WHEN h < 1000 THEN u + 100000 ELSE u END, v, s FROM big", true},
+            // refused by the CHECK part way
+            {"INSERT INTO dup SELECT id + 20000, h, u + 200000, v - 1500, NULL FROM big WHERE h >= 1800", true},
+            {"INSERT INTO dup SELECT id + 30000, h + 1, u + 300000, v, s FROM big WHERE h >= 1800", false},
+        };
+        auto run = [&](Step const& step) {
             SCOPED_TRACE(step.text);
             EXPECT_EQ(DiffersAsChange(step.text), "");
             EXPECT_EQ(lastChangeRefused, step.refused);
             EXPECT_EQ(TablesDiffer(), "");
-        }
+            for (char const* query : byIndex) EXPECT_EQ(DiffersAsText(query, nullptr, Compare::kMultiset), "") << query;
+            // Taken or refused, the statement leaves the indexes following
+            // every change again.
+            EXPECT_TRUE(db->get_BaseDatabase()->get_Table(String("dup"))->get_IndexChanges());
+        };
+        for (Step const& step : steps) run(step);
+        for (Step const& step : copies) run(step);
         Reopen();
         EXPECT_EQ(TablesDiffer(), "") << "after reopening";
+        for (char const* query : byIndex) EXPECT_EQ(DiffersAsText(query, nullptr, Compare::kMultiset), "") << query;
         // Row triggers take each record the one-by-one way: refused at the
         // record whose h is 1500, after hundreds have gone or changed.
         for (char const* trigger :

@@ -1,9 +1,12 @@
 #include "sql/data_change/node_insert.h"
 
+#include <utility>
+
 #include "expressions/constants/enode_markers.h"
 #include "expressions/dump_helpers.h"
 #include "expressions/enode_data_provider.h"
 #include "fields/i_field_ex.h"
+#include "indexes/alg_build_index.h"
 #include "kernel/objects/assign_to_value.h"
 #include "kernel/errors/exceptions.h"
 #include "sql/data_change/data_change_frame.h"
@@ -55,6 +58,58 @@ void DumpRows(I_OStream& stream, InsertRows* rows) {
         stream.IndentLeft();
     }
 }
+
+// Many rows coming from a query into a table whose indexes only order its
+// own records (no link, no row trigger, no calculated field): while they
+// are added its not-unique indexes are left out, and each is built once
+// from the stored records after the last row (or on the way out of a
+// failure, before the statement's undo takes the rows out of them), faster
+// than placing each key; unique indexes take each record, as they check it.
+class StIndexesAfterRows {
+public:
+    StIndexesAfterRows(I_TableEx& table, I_Cursor& source) {
+        if (!table.get_IndexChanges() || table.get_LinkCount() != 0) return;
+        for (std::uint32_t time : {kTriggerBefore, kTriggerAfter})
+            if (table.get_Trigger(kTriggerInsert, time, true)) return;
+        // A source that reads the table itself sees its indexes.
+        for (std::uint32_t i = 1; i <= source.get_OriginalTablesCount(); ++i)
+            if (source.get_OriginalTableName(i).caseCompare(table.get_Name()) == 0) return;
+        bool any = false, small = true;
+        for (std::uint16_t i = 1; i <= table.get_FieldCount(); ++i) {
+            I_FieldEx* f = table.get_FieldEx(i);
+            if (!f) continue;
+            if (f->get_IsMethod()) return;
+            if (!f->get_Indexed() || f->get_Unique()) continue;
+            small = small && HasSmallKeys(f->get_Type());
+            any = true;
+        }
+        smart_ptr<I_TableEx> rows = source.get_Table();
+        std::uint64_t const coming = rows ? rows->get_RecordCount() : 0;
+        if (!any || coming == 0 || coming * (small ? kSmallKeysShare : 1) < table.get_RecordCount()) return;
+        table.put_IndexChanges(false);
+        mTable = &table;
+    }
+    ~StIndexesAfterRows() {
+        try {
+            Done();
+        } catch (...) {
+            // An index left out is built from the records on its next use.
+        }
+    }
+    StIndexesAfterRows(StIndexesAfterRows const&) = delete;
+    StIndexesAfterRows& operator=(StIndexesAfterRows const&) = delete;
+    void Done() {
+        if (I_TableEx* table = std::exchange(mTable, nullptr)) table->put_IndexChanges(true);
+    }
+
+private:
+    // Rows coming at least one in this share of the records held, when
+    // every index left out has keys of small numbers (its one-pass build
+    // costs some tens of nanoseconds a record); at least as many as held
+    // for other keys, whose build sorts.
+    static constexpr std::uint64_t kSmallKeysShare = 16;
+    I_TableEx* mTable = nullptr;
+};
 
 }  // namespace
 
@@ -165,6 +220,7 @@ std::uint32_t Node_Insert_Action::AddQueryRows(SqlEnvironment& env, Node_QueryEx
             for (std::uint32_t k = 1; fields && k <= n && !listed; ++k) listed = fields->get_ItemAt(k).get() == f;
             if (!listed) RefuseNull(table, *f);
         }
+        StIndexesAfterRows indexes(table, *cursor);
         for (bool on = true; on; on = cursor->NextRecord()) {
             table.SetBlank(mAnyBlob ? kValueAccessUpdate : kValueAccessNew);
             for (std::uint32_t k = 1; k <= n; ++k) {
@@ -182,6 +238,7 @@ std::uint32_t Node_Insert_Action::AddQueryRows(SqlEnvironment& env, Node_QueryEx
             AddOrUpsert();
             ++count;
         }
+        indexes.Done();
     }
     FireStatementTrigger(table, kTriggerInsert, kTriggerAfter);
     return count;
