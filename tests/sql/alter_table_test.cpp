@@ -423,6 +423,23 @@ TEST_F(AlterTable, AForeignKeyOverSeveralColumnsHoldsAsInSqliteAndThroughEveryDu
     // The key is a link: DROP LINK takes it away, and with it the rule.
     EXPECT_EQ(Run("DROP LINK ck"), 0u);
     EXPECT_EQ(Run("INSERT INTO c VALUES (9, 3, 'a')"), 0u);
+    // A key whose referenced columns are not unique together, or that
+    // names a column twice, is refused and leaves no index or table behind.
+    ASSERT_EQ(Run("CREATE TABLE q (m INTEGER, n INTEGER)"), 0u);
+    std::string const before = AllShapes();
+    struct Refused {
+        char const* text;
+        std::uint32_t code;
+    } const refused[] = {
+        {"CREATE TABLE e (x INTEGER, y INTEGER, FOREIGN KEY (x, y) REFERENCES q (m, n))", 0x81511},
+        {"ALTER TABLE d ADD FOREIGN KEY (id, x) REFERENCES q (m, n)", 0x81511},
+        {"ALTER TABLE d ADD FOREIGN KEY (id, x) REFERENCES p (a, a)", 0xA000},
+        {"ALTER TABLE d ADD FOREIGN KEY (id, x) REFERENCES p (a)", 0xA000},
+    };
+    for (Refused const& r : refused) {
+        EXPECT_EQ(Run(r.text), r.code) << r.text;
+        EXPECT_EQ(AllShapes(), before) << r.text;
+    }
 }
 
 // MODIFY across every pair of scalar types, over values of the old type

@@ -1,5 +1,7 @@
 #include "sql/definition/node_references.h"
 
+#include <vector>
+
 #include "database/i_database.h"
 #include "database/i_database_ex.h"
 #include "expressions/dump_helpers.h"
@@ -88,7 +90,8 @@ void Node_Tbl_References_Specification::DoPreprocessSql(SqlEnvironment& env, boo
     std::uint32_t const count = mColumns ? mColumns->get_Count() : 0;
     std::uint32_t written = mTarget && mTarget->mColumns ? mTarget->mColumns->get_Count() : 0;
     // Several columns name as many referenced columns, each once.
-    if (count == 0 || !mTarget || (count > 1 && (written != count || HasRepeatedName(*mColumns))))
+    if (count == 0 || !mTarget ||
+        (count > 1 && (written != count || HasRepeatedName(*mColumns) || HasRepeatedName(*mTarget->mColumns))))
         throw xFeatureError(0xA000, "Multiple field based constraint");
     if (count > 1) return PreprocessColumns(env, forAlter);
     if (mOwner && mOwner->get_Table() && !forAlter) {
@@ -177,17 +180,32 @@ void Node_Tbl_References_Specification::MakeLinkOverColumns(SqlEnvironment& env,
     I_DatabaseEx* db = env.get_Database();
     auto* base = db ? static_cast<I_Database*>(db->QueryInterface(I_Database::kIID)) : nullptr;
     if (!base) throw xInternalError(0x99000, "foreign key without a database");
-    for (std::uint32_t i = 1; i <= n; ++i) {
-        if (!keys->get_ItemAt(i)->get_Indexed()) keys->get_ItemAt(i)->put_Indexed(true);
-        if (!ptrs->get_ItemAt(i)->get_Indexed()) ptrs->get_ItemAt(i)->put_Indexed(true);
-    }
     smart_ptr<PropertyContainer> props(new PropertyContainer);
     props->Add(new Prop_Simple(String("Keys"), smart_ptr<I_Unknown>(keys.get())));
     props->Add(new Prop_Simple(String("Ptrs"), smart_ptr<I_Unknown>(ptrs.get())));
     props->Add(new Prop_Simple(String("OnDeletion"), static_cast<long long>(mTarget->mOnDelete)));
     props->Add(new Prop_Simple(String("OnUpdate"), static_cast<long long>(mTarget->mOnUpdate)));
-    base->CreateLink(name, kLink_OnValues, smart_ptr<I_PropertyContainer const>(props.get()), table.get_IsTemporary(),
-                     true);
+    // A refused link takes back the indexes made for it.
+    std::vector<I_FieldEx*> indexed;
+    try {
+        for (std::uint32_t i = 1; i <= n; ++i)
+            for (I_FieldEx* f : {keys->get_ItemAt(i).get(), ptrs->get_ItemAt(i).get()})
+                if (!f->get_Indexed()) {
+                    f->put_Indexed(true);
+                    indexed.push_back(f);
+                }
+        base->CreateLink(name, kLink_OnValues, smart_ptr<I_PropertyContainer const>(props.get()),
+                         table.get_IsTemporary(), true);
+    } catch (...) {
+        for (I_FieldEx* f : indexed) {
+            try {
+                f->put_Indexed(false);
+            } catch (...) {
+                // The refusal is what the statement reports.
+            }
+        }
+        throw;
+    }
 }
 
 void Node_Tbl_References_Specification::ExecuteSql(SqlEnvironment& env, Node_Explain*) {
