@@ -9,6 +9,7 @@
 
 #include <cstdio>
 #include <ctime>
+#include <filesystem>
 #include <functional>
 #include <map>
 #include <string>
@@ -548,6 +549,28 @@ TEST_F(PropertyStatements, CreateDatabaseSetsItsPropertiesOnTheDatabaseItMakes) 
     made->Close();
     made->Open();
     EXPECT_EQ(Custom(static_cast<I_DatabaseEx&>(*imp), "Author"), "you");
+    made->Close();
+    SetAppLocationPath(std::string());
+}
+
+// A property the clause refuses leaves no database behind: the files made
+// by the statement go, and the name is free for the next CREATE.
+TEST_F(PropertyStatements, CreateDatabaseWhosePropertyIsRefusedMakesNoDatabase) {
+    SetAppLocationPath(folder->str());
+    std::string const path = folder->str() + "/refused";
+    EXPECT_EQ(Hex(ExecOurs("CREATE DATABASE refused WITH SET PROPERTY Author, QueryPoolMaxSize "
+                           "OF DATABASE TO 'x', 5")),
+              "0xA000");
+    EXPECT_FALSE(std::filesystem::exists(path));
+    smart_ptr<I_Database> left = get_Database(String("refused"));
+    EXPECT_TRUE(!left || (!left->get_IsOpen() && !left->get_Exists()));
+    ASSERT_EQ(Hex(ExecOurs("CREATE DATABASE refused WITH SET PROPERTY Author OF DATABASE TO 'me'")), "0x0");
+    EXPECT_TRUE(std::filesystem::exists(path));
+    smart_ptr<I_Database> made = get_Database(String("refused"));
+    ASSERT_TRUE(made);
+    auto* imp = dynamic_cast<Database_imp*>(made.get());
+    ASSERT_NE(imp, nullptr);
+    EXPECT_EQ(Custom(static_cast<I_DatabaseEx&>(*imp), "Author"), "me");
     made->Close();
     SetAppLocationPath(std::string());
 }

@@ -127,7 +127,8 @@ void Node_DatabaseCreateDef::PreprocessSql(SqlEnvironment& env) {
 void Node_DatabaseCreateDef::ExecuteSql(SqlEnvironment& env, Node_Explain* explain) {
     I_ClientHandler* server = mOnServer ? GetCurrentClientHandler() : nullptr;
     String const& name = mName;
-    if (server ? server->get_DatabaseExists(name) : mDatabase->get_Exists()) {
+    bool const existed = server ? server->get_DatabaseExists(name) : mDatabase->get_Exists();
+    if (existed) {
         if (!mIfNotExists) throw xDBError(0x51506, mName);
         if (server) {
             if (!server->get_IsDatabaseOpen(name)) server->OpenDatabaseOnServer(mDatabase.get(), name);
@@ -141,7 +142,25 @@ void Node_DatabaseCreateDef::ExecuteSql(SqlEnvironment& env, Node_Explain* expla
     }
     if (!mProperties) return;
     auto* made = static_cast<I_DatabaseEx*>(mDatabase->QueryInterface(I_DatabaseEx::kIID));
-    if (made) mProperties->RunOn(*made, env, explain);
+    if (!made) return;
+    try {
+        mProperties->RunOn(*made, env, explain);
+    } catch (...) {
+        // A refused property leaves no database behind: the one this
+        // statement made goes again (one that existed stays as it was).
+        if (!existed) {
+            try {
+                if (server) {
+                    server->DropDatabaseOnServer(mDatabase.get(), name);
+                } else {
+                    if (mDatabase->get_IsOpen()) mDatabase->Close();
+                    mDatabase->ThrowOut();
+                }
+            } catch (...) {
+            }
+        }
+        throw;
+    }
 }
 
 // ---- DROP DATABASE
