@@ -161,5 +161,28 @@ TEST_F(FirstUseAfterReopen, AnIndexOfATableNotReadYetKeepsItsName) {
     }
 }
 
+// So are the names of its one-column indexes, UNIQUE or not: CREATE INDEX
+// under one of them is refused on another table, as SQLite refuses it,
+// before the table is used and after.
+TEST_F(FirstUseAfterReopen, AOneColumnIndexOfATableNotReadYetKeepsItsName) {
+    ASSERT_EQ(Both("CREATE TABLE oa (x INTEGER, y INTEGER, z INTEGER)"), "");
+    ASSERT_EQ(Both("CREATE INDEX oix ON oa (x)"), "");
+    ASSERT_EQ(Both("CREATE UNIQUE INDEX oux ON oa (y)"), "");
+    ASSERT_EQ(Both("CREATE TABLE ob (x INTEGER, y INTEGER)"), "");
+    for (char const* text : {"CREATE INDEX oix ON ob (x)", "CREATE UNIQUE INDEX oix ON ob (y)",
+                             "CREATE INDEX oux ON ob (x)", "CREATE INDEX oux ON ob (x, y)"}) {
+        SCOPED_TRACE(text);
+        Reopen();
+        EXPECT_EQ(Both(text), "");
+        EXPECT_EQ(ExecOurs("SELECT x FROM oa"), 0u);
+        EXPECT_EQ(Both(text), "");
+    }
+    // A free name is still taken, and is then taken for good.
+    EXPECT_EQ(Both("CREATE INDEX obx ON ob (x)"), "");
+    Reopen();
+    EXPECT_EQ(Both("CREATE INDEX obx ON oa (z)"), "");
+    EXPECT_EQ(ExecOurs("CREATE INDEX ozx ON oa (z)"), 0u);
+}
+
 }  // namespace
 }  // namespace orx::zsql::test

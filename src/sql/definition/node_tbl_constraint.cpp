@@ -5,6 +5,7 @@
 #include "fields/i_field_ex.h"
 #include "indexes/i_index.h"
 #include "kernel/errors/exceptions.h"
+#include "kernel/objects/name_checks.h"
 #include "sql/query/copy_node.h"
 #include "sql/sql_environment.h"
 #include "kernel/logs/log_modes.h"
@@ -159,6 +160,10 @@ void Node_Tbl_Constraint_Unique::ExecuteSql(SqlEnvironment& env, Node_Explain*) 
     if (get_ColumnCount() == 1) {
         I_FieldEx* field = mTable->get_Field(get_Column(1));
         if (!field) throw xFieldError(0x8050B, get_Column(1));
+        // Also an index of a table not read since the open has its name. A
+        // dump loads the names its database held, as they were.
+        if (mNamesAnIndex && !mName.isEmpty() && !env.mDumpLoad)
+            CheckIndexNameIsUnique(mTable->get_DatabaseEx(), mName);
         field->put_IndexName(mIndexName.isEmpty() ? mName : mIndexName);
         smart_ptr<PropertyContainer> props(new PropertyContainer);
         smart_ptr<I_Unknown> object(field);

@@ -105,12 +105,16 @@ public:
     // constraint's (`CONSTRAINT c UNIQUE i (a)`), so a dump written with
     // both names loads back with both. Empty: the constraint's name.
     void put_IndexName(String const& name) { mIndexName = name; }
+    // Made by CREATE INDEX: its name is an index's, which no other index of
+    // the database may have (xConstraintError 0x2350A), one column or more.
+    void put_NamesAnIndex(bool names) { mNamesAnIndex = names; }
 
 protected:
     void Prepare(SqlEnvironment& env, bool forAlter) override;
     String CompoundName(ArrayOfPtrs<I_FieldEx*> const& fields, bool unique) const;
 
     String mIndexName;
+    bool mNamesAnIndex = false;
 };
 
 class Node_Tbl_Constraint_Index : public Node_Tbl_Constraint_Unique {

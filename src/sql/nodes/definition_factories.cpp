@@ -126,8 +126,11 @@ smart_ptr<AlterActionArray> make_alter_action_list() { return new AlterActionArr
 smart_ptr<Node_AlterTable> make_create_index(EIndexType type, bool unique, String const& indexName,
                                              String const& tableName, smart_ptr<IndexColumn_List> columns) {
     smart_ptr<ConstraintArray> constraints(new ConstraintArray(10, kOwnItems));
-    constraints->AddItem(unique ? make_tbl_constraint_unique(indexName, type, columns, kConstraintLevel_Field)
-                                : make_tbl_constraint_index(indexName, type, columns, kConstraintLevel_Field));
+    smart_ptr<Node_Tbl_Constraint> index = unique
+                                               ? make_tbl_constraint_unique(indexName, type, columns, kConstraintLevel_Field)
+                                               : make_tbl_constraint_index(indexName, type, columns, kConstraintLevel_Field);
+    if (auto* keyed = dynamic_cast<Node_Tbl_Constraint_Unique*>(index.get())) keyed->put_NamesAnIndex(true);
+    constraints->AddItem(index);
     smart_ptr<AlterActionArray> actions = make_alter_action_list();
     actions->AddItem(make_alter_addconstraint(constraints));
     return make_alter_table(tableName, actions);
