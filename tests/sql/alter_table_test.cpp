@@ -5,6 +5,7 @@
 // keys loaded back through SQL.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -575,22 +576,37 @@ TEST_F(AlterTable, AKeptCheckThatTheConvertedValuesFailRefusesTheStatementWhole)
     }
 }
 
-// The same for the constraints the new definition writes: a check or a
-// unique key that the records would fail refuses the statement first.
+// The same for the constraints the new definition writes: a check, a
+// unique key or a foreign key that the records would fail refuses the
+// statement first.
 TEST_F(AlterTable, ANewConstraintTheRecordsFailRefusesTheChangeWhole) {
     struct Case {
         char const* statement;
         std::uint32_t code;
+        std::uint32_t codeAfter = 0;  // once only the record of a = 30 is left
     } const cases[] = {
         {"ALTER TABLE t MODIFY a INTEGER CHECK (a < 40)", 0x23504},
         {"ALTER TABLE t CHANGE a c BIGINT CHECK (c < 40 AND t.b > 0)", 0x23504},
         {"ALTER TABLE t ADD COLUMN z INTEGER, MODIFY a INTEGER UNIQUE", 0x23503},
         {"ALTER TABLE t CHANGE a c VARCHAR(20) UNIQUE", 0x23503},
+        // A foreign key: a converted value no record of the key holds, or a
+        // referenced table without a key.
+        {"ALTER TABLE t MODIFY a BIGINT REFERENCES p (id)", 0x23502},
+        {"ALTER TABLE t CHANGE a c INTEGER REFERENCES p", 0x23502},
+        {"ALTER TABLE t ADD COLUMN z INTEGER, MODIFY a INTEGER REFERENCES p (id) ON DELETE CASCADE", 0x23502},
+        {"ALTER TABLE t MODIFY a INTEGER CONSTRAINT fk_a REFERENCES p (id) ON DELETE SET NULL", 0x23502},
+        {"ALTER TABLE t MODIFY a INTEGER REFERENCES q (n)", 0x23508, 0x23508},
     };
     for (Case const& c : cases) {
         SCOPED_TRACE(c.statement);
         Run("DROP TABLE IF EXISTS t");
-        Script("CREATE TABLE t (id INTEGER, a INTEGER, b INTEGER);"
+        Run("DROP TABLE IF EXISTS p");
+        Run("DROP TABLE IF EXISTS q");
+        Script("CREATE TABLE p (id INTEGER PRIMARY KEY, s VARCHAR(10));"
+               "CREATE TABLE q (n INTEGER);"
+               "INSERT INTO p (id, s) VALUES (30, 'x'), (60, 'y');"
+               "INSERT INTO q (n) VALUES (30), (50);"
+               "CREATE TABLE t (id INTEGER, a INTEGER, b INTEGER);"
                "INSERT INTO t (id, a, b) VALUES (1, 50, 1), (2, 30, 2), (3, NULL, 3), (4, 50, 4)");
         std::string const rows = Rows("SELECT * FROM t ORDER BY id");
         std::string const shape = Shape("t");
@@ -599,11 +615,78 @@ TEST_F(AlterTable, ANewConstraintTheRecordsFailRefusesTheChangeWhole) {
             SCOPED_TRACE(round);
             EXPECT_EQ(Shape("t"), shape);
             EXPECT_EQ(Rows("SELECT * FROM t ORDER BY id"), rows);
+            EXPECT_EQ(Run("INSERT INTO t (id, a, b) VALUES (9, 77, 9)"), 0u);
+            EXPECT_EQ(Run("DELETE FROM t WHERE id = 9"), 0u);
             Reopen();
         }
         Run("DELETE FROM t WHERE id <> 2");
-        EXPECT_EQ(Run(c.statement), 0u);
+        EXPECT_EQ(Run(c.statement), c.codeAfter);
     }
+}
+
+// A compound index over the column comes back over the new column under
+// its name, UNIQUE or not, through MODIFY, CHANGE's rename and a reopen,
+// and still refuses a repeated key; one that cannot be made over the new
+// type refuses the statement before anything changes.
+TEST_F(AlterTable, ACompoundIndexOverTheColumnLastsThroughChangeAndModify) {
+    Script("CREATE TABLE t (id INTEGER, a INTEGER, b INTEGER, CONSTRAINT ab UNIQUE (a, b));"
+           "CREATE INDEX bi ON t (b, id);"
+           "INSERT INTO t (id, a, b) VALUES (1, 1, 1), (2, 1, 2), (3, 2, 1)");
+    struct Step {
+        char const* statement;
+        char const* shape;
+    } const steps[] = {
+        {"ALTER TABLE t MODIFY a BIGINT", "t(id:8, a:10, b:8, ) k1:ab k4:bi compound:ab compound:bi"},
+        {"ALTER TABLE t CHANGE b c INTEGER", "t(id:8, a:10, c:8, ) k1:ab k4:bi compound:ab compound:bi"},
+        {"ALTER TABLE t MODIFY id VARCHAR(10)", "t(id:20, a:10, c:8, ) k1:ab k4:bi compound:ab compound:bi"},
+    };
+    // The compound indexes in the order of their names (a remade one is
+    // listed last until a reopen reads them in their stored order).
+    auto shape = [this] {
+        std::string s = Shape("t");
+        std::size_t at = s.find(" compound:");
+        std::vector<std::string> names;
+        for (std::size_t next; at != std::string::npos; at = next) {
+            next = s.find(" compound:", at + 1);
+            names.push_back(s.substr(at, next == std::string::npos ? std::string::npos : next - at));
+        }
+        s = s.substr(0, s.find(" compound:"));
+        std::sort(names.begin(), names.end());
+        for (std::string const& n : names) s += n;
+        return s;
+    };
+    for (Step const& step : steps) {
+        SCOPED_TRACE(step.statement);
+        ASSERT_EQ(Run(step.statement), 0u);
+        for (int round = 0; round < 2; ++round) {
+            EXPECT_EQ(shape(), step.shape);
+            Reopen();
+        }
+    }
+    EXPECT_EQ(Rows("SELECT id, a, c FROM t ORDER BY id"), "('1', 1, 1)('2', 1, 2)('3', 2, 1)");
+    EXPECT_EQ(Run("INSERT INTO t (id, a, c) VALUES ('4', 2, 1)"), 0x23503u);
+    EXPECT_EQ(Run("INSERT INTO t (id, a, c) VALUES ('4', 2, 2)"), 0u);
+    // Into each type in turn: both compound indexes stay over the column,
+    // or the statement is refused with the table as it was.
+    struct Into {
+        char const* type;
+        std::uint32_t code;
+    } const intos[] = {{"BLOB", 0x9952B}, {"TEXT", 0}, {"DOUBLE", 0}, {"VARCHAR(3)", 0}, {"BOOLEAN", 0x62509}};
+    for (Into const& into : intos) {
+        SCOPED_TRACE(into.type);
+        // A reopen lists the constraints in their stored order.
+        Reopen();
+        std::string const before = shape(), rows = Rows("SELECT * FROM t ORDER BY id");
+        EXPECT_EQ(Run(std::string("ALTER TABLE t MODIFY a ") + into.type), into.code);
+        Reopen();
+        if (into.code != 0) {
+            EXPECT_EQ(shape(), before);
+            EXPECT_EQ(Rows("SELECT * FROM t ORDER BY id"), rows);
+        }
+        std::string const now = shape();
+        EXPECT_NE(now.find("compound:ab compound:bi"), std::string::npos) << now;
+    }
+    EXPECT_EQ(Run("INSERT INTO t (id, a, c) VALUES ('5', '2', 2)"), 0x23503u);
 }
 
 // A number does not become a date or a time, nor the other way round, also

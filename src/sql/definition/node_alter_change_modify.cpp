@@ -6,6 +6,7 @@
 #include "expressions/dump_helpers.h"
 #include "fields/i_field_ex.h"
 #include "fields/i_fld_object_ptr.h"
+#include "indexes/i_index.h"
 #include "kernel/errors/exceptions.h"
 #include "kernel/logs/log_modes.h"
 #include "kernel/objects/name_checks.h"
@@ -169,6 +170,41 @@ void Node_Alter_Change_Modify::CheckValuesFit(SqlEnvironment& env) {
 
 namespace {
 
+// A compound index over the column, which the conversion drops with the
+// column's other keys and which is made again over the new column.
+struct KeptCompound {
+    String name;
+    std::vector<String> columns;  // the converted column under its old name
+    bool unique;
+};
+
+std::vector<KeptCompound> CompoundsOver(I_TableEx& table, I_FieldEx const* column) {
+    std::vector<KeptCompound> kept;
+    for (std::uint32_t i = 1; i <= table.get_CompoundIndexCount(); ++i) {
+        I_Index* index = table.get_CompoundIndex(i);
+        if (!index || !index->get_DependOn(column)) continue;
+        KeptCompound k{index->get_Name(), {}, index->get_IsUnique()};
+        for (std::uint32_t f = 1; f <= index->get_FieldCount(); ++f)
+            if (I_FieldEx* part = index->get_FieldEx(f)) k.columns.push_back(part->get_Name());
+        kept.push_back(std::move(k));
+    }
+    return kept;
+}
+
+// The table's fields of the names, in order, the column oldName by newName.
+smart_ptr<ArrayOfPtrs<I_FieldEx*>> FieldsNamed(I_TableEx& table, std::vector<String> const& names,
+                                               String const& oldName, String const& newName) {
+    smart_ptr<ArrayOfPtrs<I_FieldEx*>> fields(
+        new ArrayOfPtrs<I_FieldEx*>(static_cast<std::uint32_t>(names.empty() ? 1 : names.size()), kNotOwnItems));
+    for (String const& name : names) {
+        String const& now = name.caseCompare(oldName) == 0 ? newName : name;
+        I_FieldEx* field = QuietField(table, now);
+        if (!field) throw xFieldError(0x8050B, now);
+        fields->AddItem(field);
+    }
+    return fields;
+}
+
 // A copy in memory of the table's records over the columns `wanted` takes
 // (the converted one in its new type and under its new name), in which a
 // constraint the statement would make can be tried before anything
@@ -222,6 +258,23 @@ public:
         props->Add(new Prop_MethodSql(text));
         mProbe->CreateConstraint(name, kConstraint_Check, true, smart_ptr<I_PropertyContainer const>(props.get()));
     }
+    // The compound index made on the copy, under a name of the copy's.
+    void TryCompound(KeptCompound const& kept, String const& oldName, String const& newName) {
+        String name = mProbe->get_Name();
+        name << "_key";
+        mProbe->CreateCompoundIndex(name, FieldsNamed(*mProbe, kept.columns, oldName, newName), kept.unique);
+    }
+    // Each value of the converted column that is not NULL, in its new type.
+    template <class Visit>
+    void ForEachValue(Visit visit) {
+        if (!mColumn) return;
+        smart_ptr<BitSet> records = mProbe->SelectAllRecords();
+        smart_ptr<I_Value> value = mColumn->get_Value()->Clone(false);
+        for (RecID id = records ? records->FindFirst() : 0; id != 0; id = records->FindNext(id)) {
+            mColumn->ReadValue(id, value.get());
+            if (!value->get_IsNull()) visit(smart_ptr<I_Value const>(value.get()));
+        }
+    }
     // A unique key over the converted column made on the copy.
     void TryUnique(String const& name) {
         if (!mColumn) return;
@@ -234,6 +287,19 @@ private:
     smart_ptr<I_TableEx> mProbe;
     I_FieldEx* mColumn = nullptr;
 };
+
+// Whether a foreign key can be made to the table: it has a one-column
+// primary or unique key.
+bool HasOneColumnKey(I_TableEx& table) {
+    auto* list = static_cast<I_Constrainable*>(table.QueryInterface(I_Constrainable::kIID));
+    for (std::uint16_t i = 1; list && i <= list->get_ConstraintCount(); ++i) {
+        smart_ptr<I_Constraint> c = list->get_Constraint(i);
+        if (c && c->get_FieldCount() == 1 &&
+            (c->get_Kind() == kConstraint_PrimaryKey || c->get_Kind() == kConstraint_Unique))
+            return true;
+    }
+    return false;
+}
 
 }  // namespace
 
@@ -295,6 +361,42 @@ void Node_Alter_Change_Modify::CheckConstraintsHold(SqlEnvironment& env) {
             throw;
         }
     }
+    // The compound indexes over the column, made again over the new one.
+    for (KeptCompound const& kept : CompoundsOver(*mTable, mOldColumn.get())) {
+        std::vector<String> const& columns = kept.columns;
+        ConversionProbe probe(env, *mTable, mOldColumn.get(), *mDefinition, [&columns](I_FieldEx* f) {
+            for (String const& name : columns)
+                if (name.caseCompare(f->get_Name()) == 0) return true;
+            return false;
+        });
+        try {
+            probe.TryCompound(kept, mOldName, newName);
+        } catch (xException const& e) {
+            refuse(e, kept.name);
+            throw;
+        }
+    }
+    // The foreign keys the new definition writes: the referenced table has
+    // a key to refer to, and every converted value names one of its
+    // records. (A pointer column gets a target instead of a key.)
+    if (mDefinition->get_TypeCode() == kTypeObjectPtr) return;
+    for (std::uint32_t i = 1; mConstraints && i <= mConstraints->get_Count(); ++i) {
+        auto* reference = dynamic_cast<Node_Tbl_Constraint_Reference*>(mConstraints->get_ItemAt(i).get());
+        Node_Tbl_References_Specification* spec = reference ? reference->get_Spec() : nullptr;
+        if (!spec || !spec->mTarget || !spec->mColumns || spec->mColumns->get_Count() != 1) continue;
+        smart_ptr<I_TableEx> referenced = spec->FindReferenced(env);
+        if (!referenced) throw xTableError(0x70503, spec->mTarget->mTable);
+        I_FieldEx* const key = spec->ReferencedKey(*referenced);
+        String const name = reference->get_Name();
+        if (!HasOneColumnKey(*referenced)) throw xConstraintError(0x23508, referenced->get_Name(), name);
+        I_FieldEx* const column = mOldColumn.get();
+        // A column that refers to itself names its own records.
+        if (key == column) continue;
+        ConversionProbe probe(env, *mTable, column, *mDefinition, [column](I_FieldEx* f) { return f == column; });
+        probe.ForEachValue([&](smart_ptr<I_Value const> const& value) {
+            if (!key->ValueExists(value, nullptr, nullptr)) throw xConstraintError(0x23502, tableName, name);
+        });
+    }
 }
 
 void Node_Alter_Change_Modify::ExecuteSql(SqlEnvironment& env, Node_Explain* explain) {
@@ -323,6 +425,7 @@ void Node_Alter_Change_Modify::ExecuteSql(SqlEnvironment& env, Node_Explain* exp
                 c && c->get_Kind() == kConstraint_Check && c->get_DependOn(mOldColumn.get()))
                 if (auto const* check = dynamic_cast<I_CheckText const*>(c.get()))
                     checks.push_back({c->get_Name(), check->get_Text(), c->get_IsTemporary()});
+    std::vector<KeptCompound> const compounds = CompoundsOver(*mTable, mOldColumn.get());
     smart_ptr<PropertyContainer> props = mDefinition->GetProperties(env);
     smart_ptr<I_FieldEx> fresh = table->ConvertField(mOldColumn, mDefinition->get_TypeCode(), mDefinition->GetFlags(),
                                                      smart_ptr<I_PropertyContainer>(props.get()));
@@ -337,6 +440,13 @@ void Node_Alter_Change_Modify::ExecuteSql(SqlEnvironment& env, Node_Explain* exp
         Node_Tbl_Constraint* c = mConstraints->get_ItemAt(i).get();
         c->put_Table(mTable);
         c->ExecuteSql(env, explain);
+    }
+    // The compound indexes come back over the new column, under their
+    // names (tried on the converted values in preparation).
+    for (KeptCompound const& kept : compounds) {
+        if (!mTable->get_IsConstraintNameUnique(kept.name)) continue;
+        mTable->CreateCompoundIndex(kept.name, FieldsNamed(*mTable, kept.columns, oldName, mDefinition->mName),
+                                    kept.unique);
     }
     // The old checks come back over the new column, under their names,
     // but for a name the new definition gave one of its own constraints.

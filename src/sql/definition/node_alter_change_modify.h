@@ -4,7 +4,8 @@
 // values as the new type reads them. The constraints written with the
 // definition are made after the conversion; one written without a name
 // takes the name of the old column's constraint of its kind at the same
-// place. A stored value the new type cannot hold as it is (a text that is
+// place. The column's checks and compound indexes are made again over the
+// new column under their names. A stored value the new type cannot hold as it is (a text that is
 // no number, a number past the type's range or with a fraction the type
 // drops, a text longer than the new length, a NULL under NOT NULL) refuses
 // the statement in preparation, before anything changes: xValueError
@@ -46,11 +47,13 @@ public:
 private:
     // Every stored value read back through the new type gives itself.
     void CheckValuesFit(SqlEnvironment& env);
-    // Every check over the column that the statement makes again, and
-    // every check and one-column unique key its definition writes, holds
-    // for every record with the column's values in the new type, tried on a
-    // copy of the columns it reads: one refusing a record refuses the
-    // statement before anything changes (xConstraintError 0x23504, 0x23503).
+    // Every check and compound index over the column that the statement
+    // makes again, and every check, one-column unique key and foreign key
+    // its definition writes, holds for every record with the column's
+    // values in the new type, tried on a copy of the columns it reads: one
+    // refusing a record refuses the statement before anything changes
+    // (xConstraintError 0x23504, 0x23503; a value the referenced key does
+    // not hold 0x23502, a referenced table without a key 0x23508).
     void CheckConstraintsHold(SqlEnvironment& env);
 
     String mOldName;

@@ -232,15 +232,7 @@ void Node_Tbl_References_Specification::MakeConstraint(SqlEnvironment& env) {
                 link->put_LinkName(mOwner->get_Name());
         return;
     }
-    I_FieldEx* key = nullptr;
-    if (mTarget->mColumns && mTarget->mColumns->get_Count() > 0) {
-        key = mRefTable->get_Field(*mTarget->mColumns->get_Name(1));
-        if (!key) throw xFieldError(0x8050B, *mTarget->mColumns->get_Name(1));
-    } else if (smart_ptr<I_Constraint> primary = mRefTable->get_PrimaryKey();
-               primary && primary->get_FieldCount() == 1) {
-        key = primary->get_FieldEx(1);
-    }
-    if (!key) throw xZSQL_Semantic(0x55000);
+    I_FieldEx* key = ReferencedKey(*mRefTable);
     smart_ptr<PropertyContainer> props(new PropertyContainer);
     props->Add(new Prop_Simple(String("Key"), smart_ptr<I_Unknown>(key)));
     props->Add(new Prop_Simple(String("Ptr"), smart_ptr<I_Unknown>(field)));
@@ -248,6 +240,19 @@ void Node_Tbl_References_Specification::MakeConstraint(SqlEnvironment& env) {
     props->Add(new Prop_Simple(String("OnUpdate"), static_cast<long long>(mTarget->mOnUpdate)));
     table->CreateConstraint(mOwner->get_Name(), kConstraint_ForeignKey, table->get_IsTemporary(),
                             smart_ptr<I_PropertyContainer const>(props.get()));
+}
+
+I_FieldEx* Node_Tbl_References_Specification::ReferencedKey(I_TableEx& referenced) const {
+    I_FieldEx* key = nullptr;
+    if (mTarget->mColumns && mTarget->mColumns->get_Count() > 0) {
+        key = referenced.get_Field(*mTarget->mColumns->get_Name(1));
+        if (!key) throw xFieldError(0x8050B, *mTarget->mColumns->get_Name(1));
+    } else if (smart_ptr<I_Constraint> primary = referenced.get_PrimaryKey();
+               primary && primary->get_FieldCount() == 1) {
+        key = primary->get_FieldEx(1);
+    }
+    if (!key) throw xZSQL_Semantic(0x55000);
+    return key;
 }
 
 // ---- the constraint node

@@ -54,6 +54,12 @@ public:
     void put_Owner(Node_Tbl_Constraint_Reference* owner) { mOwner = owner; }
     void put_Level(EConstraintLevel level) { mLevel = level; }
     I_TableEx* get_RefTable() const { return mRefTable.get(); }
+    // The referenced table, or the table being made when it refers to
+    // itself; null when neither.
+    smart_ptr<I_TableEx> FindReferenced(SqlEnvironment& env) const;
+    // The referenced column of that table: the one written, else its
+    // one-column primary key (xFieldError 0x8050b, xZSQL_Semantic 0x55000).
+    I_FieldEx* ReferencedKey(I_TableEx& referenced) const;
 
     smart_ptr<ColumnName_List> mColumns;
     smart_ptr<Node_Fld_References_Specification> mTarget;
@@ -66,9 +72,6 @@ private:
     void PreprocessColumns(SqlEnvironment& env, bool forAlter);
     void MakeLinkOverColumns(SqlEnvironment& env, I_TableEx& table);
     static bool HasRepeatedName(ColumnName_List const& list);
-    // The referenced table, or the table being made when it refers to
-    // itself; null when neither.
-    smart_ptr<I_TableEx> FindReferenced(SqlEnvironment& env) const;
 
     Node_Tbl_Constraint_Reference* mOwner = nullptr;  // not owned
     EConstraintLevel mLevel;
