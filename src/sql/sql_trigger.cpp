@@ -218,16 +218,7 @@ void SqlTrigger::RenameColumnInTriggerText(String const& oldName, String const& 
             renamed.push_back(i + 2);
     }
     if (renamed.empty()) return;
-    std::string const written = DelimitedName(newName);
-    std::string out;
-    char const* copied = source.data();
-    for (std::size_t i : renamed) {
-        out.append(copied, tokens[i].start);
-        out += written;
-        copied = tokens[i].end;
-    }
-    out.append(copied, source.data() + source.size());
-    put_Text(String::fromUtf8(out));
+    put_Text(String::fromUtf8(ReplaceTokens(source, tokens, renamed, newName)));
 }
 
 void SqlTrigger::put_Enabled(bool enabled) {

@@ -2,7 +2,8 @@
 // the checks and triggers that name it keep working after a reopen (their
 // texts are compiled again then), compared with SQLite, whose ALTER TABLE
 // ... RENAME rewrites its checks and triggers the same way (here: a
-// trigger's ON, its NEW and OLD columns and its UPDATE OF list).
+// trigger's ON, its NEW and OLD columns and its UPDATE OF list; and a
+// renamed table where other triggers' bodies and views name it).
 #include <string>
 #include <vector>
 
@@ -63,6 +64,25 @@ std::vector<RenameCase> const kCases = {
       "CREATE TRIGGER rd AFTER DELETE ON t FOR EACH ROW WHEN OLD.a > 1 BEGIN INSERT INTO audit VALUES (OLD.id, 0); END"},
      "t", nullptr, "renamed",
      {"UPDATE renamed SET a = a * 10 WHERE id < 3", "DELETE FROM renamed WHERE id <> 2", "DELETE FROM renamed"}},
+    {"a table another table's trigger writes into and names as a qualifier",
+     {"CREATE TABLE t (id INTEGER, a INTEGER)", "CREATE TABLE audit (id INTEGER, a INTEGER)",
+      "CREATE TRIGGER r AFTER INSERT ON t FOR EACH ROW BEGIN INSERT INTO audit VALUES (NEW.id, NEW.a); "
+      "DELETE FROM audit WHERE audit.a < 0; UPDATE audit SET a = audit.a + 1 WHERE audit.id = NEW.id; END"},
+     "audit", nullptr, "log2",
+     {"INSERT INTO t VALUES (1, 5)", "INSERT INTO t VALUES (2, -1)", "UPDATE log2 SET a = a * 2"}},
+    {"a table a view reads, by its name and as a qualifier",
+     {"CREATE TABLE t (id INTEGER, a INTEGER)", "CREATE TABLE audit (id INTEGER, a INTEGER)",
+      "INSERT INTO t VALUES (1, 1), (2, 5)", "CREATE VIEW v AS SELECT t.id, a FROM t WHERE t.a > 1"},
+     "t", nullptr, "t2",
+     {"INSERT INTO t2 VALUES (3, 7)", "INSERT INTO audit SELECT id, a FROM v"}},
+    {"a table a view joins and lists after a comma",
+     {"CREATE TABLE t (id INTEGER, a INTEGER)", "CREATE TABLE audit (id INTEGER, a INTEGER)",
+      "INSERT INTO t VALUES (1, 1), (2, 5)", "INSERT INTO audit VALUES (1, 10), (2, 20)",
+      "CREATE VIEW v AS SELECT t.id, audit.a FROM audit JOIN t ON t.id = audit.id",
+      "CREATE VIEW w AS SELECT t.id, t.a FROM audit, t WHERE t.id = audit.id AND audit.a > 10"},
+     "t", nullptr, "renamed",
+     {"INSERT INTO renamed VALUES (3, 7)", "INSERT INTO audit VALUES (3, 30)", "INSERT INTO audit SELECT * FROM v",
+      "INSERT INTO audit SELECT * FROM w"}},
 };
 
 class RenamedObjectTexts : public SqlDifferential {
@@ -98,7 +118,11 @@ protected:
     void Clear() {
         smart_ptr<I_Database> base = db->get_BaseDatabase();
         while (base->get_TriggerCount() != 0) base->DropTrigger(base->get_Trigger(1u));
-        for (char const* t : {"t", "t2", "renamed", "audit"}) {
+        for (char const* v : {"v", "w"}) {
+            ExecOurs(std::string("DROP VIEW IF EXISTS ") + v);
+            ExecSqlite(std::string("DROP VIEW IF EXISTS ") + v);
+        }
+        for (char const* t : {"t", "t2", "renamed", "audit", "log2"}) {
             ExecOurs(std::string("DROP TABLE IF EXISTS ") + t);
             ExecSqlite(std::string("DROP TABLE IF EXISTS ") + t);
         }
@@ -142,12 +166,17 @@ TEST_F(RenamedObjectTexts, ATriggersTextNamesItsObjectAsItIsNow) {
     auto text = [&](char const* trigger) { return base->get_Trigger(String(trigger))->get_Text().toUtf8(); };
     EXPECT_EQ(text("r"), "CREATE TRIGGER r AFTER INSERT ON \"T two\" /* on t */ FOR EACH ROW BEGIN "
                          "INSERT INTO audit VALUES (NEW.id, NEW.a); END");
+    // The body of the view's trigger names the renamed table too, and so
+    // does the view's query.
     EXPECT_EQ(text("iv"), "CREATE TRIGGER iv INSTEAD OF INSERT ON \"w\" FOR EACH ROW BEGIN "
-                          "INSERT INTO t VALUES (NEW.id, NEW.a + 100); END");
+                          "INSERT INTO \"T two\" VALUES (NEW.id, NEW.a + 100); END");
+    EXPECT_NE(base->get_View(String("w"))->get_Text().toUtf8().find("FROM \"T two\""), std::string::npos);
     // Renamed back by the host: the text names it again as it was.
     base->get_Table(String("T two"))->put_Name(String("t"));
     EXPECT_EQ(text("r"), "CREATE TRIGGER r AFTER INSERT ON \"t\" /* on t */ FOR EACH ROW BEGIN "
                          "INSERT INTO audit VALUES (NEW.id, NEW.a); END");
+    EXPECT_EQ(text("iv"), "CREATE TRIGGER iv INSTEAD OF INSERT ON \"w\" FOR EACH ROW BEGIN "
+                          "INSERT INTO \"t\" VALUES (NEW.id, NEW.a + 100); END");
     Reopen();
     base = db->get_BaseDatabase();
     ASSERT_EQ(ExecOurs("INSERT INTO w VALUES (1, 1)"), 0u);

@@ -4,7 +4,9 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
+#include "sql/grammar/zlexer.h"
 #include "zshared/strings/string.h"
 
 namespace orx {
@@ -26,6 +28,14 @@ String RenameColumnInText(String const& text, String const& oldName, String cons
 // by ".", itself not after a ".") written as newName, delimited.
 String RenameQualifierInText(String const& text, String const& oldName, String const& newName, bool caseSensitive);
 
+// The text of a stored statement (a trigger's body, a view's query) with
+// each reference to the table or view oldName written as newName: a word
+// or delimited name equal to oldName where a table is named (after FROM,
+// JOIN, INTO, UPDATE or TABLE, or after a comma of a FROM list) or as a
+// qualifier of a column. A text that also takes oldName as an alias (after
+// AS) is left as it is: its qualifiers may be the alias's.
+String RenameTableInText(String const& text, String const& oldName, String const& newName, bool caseSensitive);
+
 // Each check of the table over the column gets its text with the column's
 // new name (the column already carries it), by the database's rule of
 // letter case.
@@ -34,6 +44,12 @@ void RenameColumnInChecks(I_TableEx& table, I_FieldEx const* column, String cons
 // old one qualifies a column.
 void RenameTableInChecks(I_TableEx& table, String const& oldName, String const& newName);
 
+// The source (whose significant tokens are `tokens`) with the tokens at
+// the positions `at`, in ascending order, written as the delimited new
+// name; everything else as it was.
+std::string ReplaceTokens(std::string const& source, std::vector<ZLexer::Token> const& tokens,
+                          std::vector<std::size_t> const& at, String const& newName);
+
 // The name as a delimited SQL name: in double quotes, or in backticks when
 // it holds a double quote (neither delimiter has an escape; a name holding
 // both is refused before it is taken).
@@ -41,7 +57,8 @@ std::string DelimitedName(String const& name);
 
 // Sets the kernel's hook (pNameChanged) so that every new name of a table,
 // view or column, by SQL or by the host's put_Name, is written into the
-// texts of the checks and triggers that name it.
+// texts of the checks and triggers that name it; a new name of a table or
+// view also into every trigger's body and every view's query naming it.
 void InstallNameChangeHook();
 
 }  // namespace orx::zsql
