@@ -156,8 +156,10 @@ void SqliteDatabase::Open() {
 }
 
 void SqliteDatabase::OnOpen() {
-    // The SQL function load_extension() stays off: SQL text handed to this
-    // interface must not load shared libraries into the host. The optional
+    // Extension loading stays off, the SQL function load_extension() (off
+    // unless sqlite3_enable_load_extension turns it on) and the C call
+    // alike: SQL text handed to this interface must not load shared
+    // libraries into the host. The optional
     // extension modules are not part of the library this links against;
     // SQL that names them fails with SQLite's "no such function/module".
     sqlite3_db_config(mConnection, SQLITE_DBCONFIG_ENABLE_LOAD_EXTENSION, 0, nullptr);
@@ -208,19 +210,29 @@ void SqliteDatabase::Backup(smart_ptr<I_Location> target) {
     if (!folder || !folder->get_Exists()) Throw(String("SqliteDatabase backup folder is not available"));
     smart_ptr<I_Disk_Location> stamped = CreateBackupLocation(folder);
     smart_ptr<I_Disk_Location> copy = stamped->get_ChildLocation(mLocation->get_FileName());
+    std::string const copyPath = copy->get_Path().toUtf8();
+    // A copy that did not complete is no backup: it goes with its folder,
+    // so the folder never holds a file that looks like one.
+    auto fail = [&](String const& message) {
+        std::error_code ec;
+        for (char const* suffix : {"", "-journal", "-wal", "-shm"})
+            std::filesystem::remove(std::filesystem::path(copyPath + suffix), ec);
+        std::filesystem::remove(std::filesystem::path(stamped->get_Path().toUtf8()), ec);
+        Throw(message);
+    };
 
     sqlite3* target_db = nullptr;
-    if (sqlite3_open(copy->get_Path().toUtf8().c_str(), &target_db) != SQLITE_OK) {
+    if (sqlite3_open(copyPath.c_str(), &target_db) != SQLITE_OK) {
         sqlite3_close(target_db);
         String message("Unable to create target database ");
         message << copy->get_Path();
-        Throw(message);
+        fail(message);
     }
     sqlite3_backup* backup = sqlite3_backup_init(target_db, "main", mConnection, "main");
     if (!backup) {
         String message = FromUtf8(sqlite3_errmsg(target_db));
         sqlite3_close(target_db);
-        Throw(message);
+        fail(message);
     }
     // All pages in one step; wait only while another connection holds a lock.
     int rc;
@@ -229,7 +241,7 @@ void SqliteDatabase::Backup(smart_ptr<I_Location> target) {
     String message = FromUtf8(sqlite3_errmsg(target_db));
     sqlite3_close(target_db);
     // A copy that did not complete (disk full, an I/O error) is a failure.
-    if (rc != SQLITE_DONE || finished != SQLITE_OK) Throw(message);
+    if (rc != SQLITE_DONE || finished != SQLITE_OK) fail(message);
 }
 
 // ---- statements ---------------------------------------------------------------

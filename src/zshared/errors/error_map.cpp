@@ -309,6 +309,7 @@ ErrorEntry gErrorMap[] = {
     {0x68500, nullptr},
     {0x68501, nullptr},
     {0x68502, nullptr},
+    {0x68503, nullptr},
     {0x71000, nullptr},
 };
 std::size_t const gErrorMapSize = sizeof(gErrorMap) / sizeof(gErrorMap[0]);

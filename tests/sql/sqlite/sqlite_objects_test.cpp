@@ -4,7 +4,11 @@
 // refusals with their messages.
 #include <gtest/gtest.h>
 #include <sqlite3.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
+#include <csignal>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -14,6 +18,7 @@
 #include "kernel/errors/exceptions.h"
 #include "kernel/process/startup.h"
 #include "sql/sqlite/i_sqlite.h"
+#include "sql/sqlite/sqlite_library.h"
 #include "sql/sqlite/sqlite_cursor_text.h"
 #include "support/temp_folder.h"
 #include "zshared/streams/disk_location.h"
@@ -426,6 +431,129 @@ TEST_F(SqliteObjects, PragmaValuesEventsBusyAndBackup) {
     EXPECT_EQ(copies, 1);
     EXPECT_EQ(MessageOf([&] { db->Backup(CreateDiskLocation(String::fromUtf8(folder->str() + "/nowhere"))); }),
               "SqliteDatabase backup folder is not available");
+}
+
+// A backup that cannot be written ends in a coded error and leaves no part
+// of a copy behind: not in a folder that refuses new entries, nor when the
+// copy's writes fail part-way (a file size limit stands in for a full disk).
+TEST_F(SqliteObjects, AFailedBackupLeavesNoHalfCopy) {
+    db->SqlExecute(String("CREATE TABLE t(a); WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n "
+                          "WHERE i < 2000) INSERT INTO t SELECT printf('%.*c', 200, 'x') FROM n"));
+    std::filesystem::path const target = folder->path() / "target";
+    std::filesystem::create_directory(target);
+    auto entries = [&] {
+        std::vector<std::string> found;
+        for (auto const& e : std::filesystem::recursive_directory_iterator(target))
+            found.push_back(e.path().lexically_relative(target).string());
+        return found;
+    };
+    auto backup = [&] {
+        std::uint32_t code = 0;
+        std::string const m = MessageOf([&] { db->Backup(CreateDiskLocation(String::fromUtf8(target.string()))); }, &code);
+        return std::make_pair(code, m);
+    };
+
+    ::chmod(target.c_str(), 0555);
+    if (::access(target.c_str(), W_OK) != 0) {  // a superuser writes anyway
+        auto const [code, message] = backup();
+        EXPECT_NE(code, 0u) << message;
+        EXPECT_NE(message, "");
+        EXPECT_EQ(entries(), std::vector<std::string>{});
+    }
+    ::chmod(target.c_str(), 0755);
+
+    rlimit saved{};
+    ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &saved), 0);
+    auto* const previous = std::signal(SIGXFSZ, SIG_IGN);
+    rlimit small = saved;
+    small.rlim_cur = 64 * 1024;
+    ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
+    auto const [code, message] = backup();
+    ::setrlimit(RLIMIT_FSIZE, &saved);
+    std::signal(SIGXFSZ, previous);
+    EXPECT_EQ(code, 0x68500u) << message;
+    EXPECT_NE(message, "");
+    EXPECT_EQ(entries(), std::vector<std::string>{});
+
+    // The same backup with room to write is whole.
+    auto const [none, nothing] = backup();
+    EXPECT_EQ(none, 0u) << nothing;
+    EXPECT_EQ(entries().size(), 2u);  // the stamped folder and the copy in it
+}
+
+// SQL text cannot load a shared library through either way a connection is
+// made: load_extension() answers SQLite's refusal as a coded error.
+TEST_F(SqliteObjects, LoadExtensionIsRefused) {
+    smart_ptr<I_SqliteDatabase> opened = Make("a.sqlite");
+    opened->Open();
+    for (I_SqliteDatabase* connection : {db.get(), opened.get()}) {
+        std::uint32_t code = 0;
+        std::string const message = MessageOf(
+            [&] {
+                smart_ptr<I_SqliteStatement> st = connection->CreateStatement(String("SELECT load_extension('libm.so.6')"));
+                st->Prepare();
+                st->SqlSelect(kClientSide);
+            },
+            &code);
+        EXPECT_EQ(code, 0x68500u);
+        EXPECT_EQ(message, "not authorized");
+    }
+}
+
+// Every code this part of the library raises loads its message, with the
+// arguments in their places.
+TEST_F(SqliteObjects, EveryCodeRaisedHasItsMessage) {
+    struct Case {
+        char const* what;
+        std::function<void()> raise;
+        std::uint32_t code;
+        char const* message;
+    } const cases[] = {
+        {"an SQLite failure", [&] { Make("missing.sqlite")->Open(); }, 0x68500, "SQLite error ("},
+        {"rows where none were asked for",
+         [&] {
+             smart_ptr<I_SqliteStatement> st = db->CreateStatement(String("SELECT 1"));
+             st->Prepare();
+             st->SqlExecute();
+         },
+         0x68501,
+         "The command returns rows: "},
+        {"a status query that fails", [] { GetSqliteCurrentStatus(-1); }, 0x68502, "SQLite status error: "},
+        {"a conversion that fails",
+         [] { throw xSqliteError(0x68503, String("Copying Views (view v)"), String("no such table: x")); }, 0x68503,
+         "SQLite conversion not completed at Copying Views (view v): no such table: x"},
+        {"no location", [] { CreateSqliteDatabase(nullptr); }, 0x51501, ""},
+        {"a multi-row select",
+         [&] {
+             smart_ptr<I_SqliteStatement> st = db->CreateStatement(String("SELECT ?"));
+             st->Prepare();
+             smart_ptr<ValueRows> rows(new ValueRows(2, kOwnItems));
+             for (char const* v : {"x", "y"}) {
+                 smart_ptr<ValueRow> row(new ValueRow(1, kOwnItems));
+                 row->AddItem(CreateValueString(String(v)));
+                 rows->AddItem(row);
+             }
+             st->SqlMultiRowBind(rows);
+             st->SqlSelect(kClientSide);
+         },
+         0xA000, ""},
+        {"a log that cannot be written", [] { throw xOSFileError(0x59502, String("/x/Log_ConvertSQLiteToZDB.txt")); },
+         0x59502, ""},
+    };
+    for (Case const& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::uint32_t code = 0;
+        std::string text;
+        try {
+            c.raise();
+        } catch (xException const& e) {
+            code = e.get_ErrorCode();
+            text = e.get_ErrorString().toUtf8();
+        }
+        EXPECT_EQ(code, c.code);
+        EXPECT_NE(text, "");
+        EXPECT_EQ(text.rfind(c.message, 0), 0u) << text;
+    }
 }
 
 TEST_F(SqliteObjects, IsSqliteDatabaseByItsFirstBytes) {
