@@ -1,9 +1,11 @@
 #include "sql/query/material_table.h"
 
 #include <set>
+#include <vector>
 
 #include "database/i_database.h"
 #include "fields/i_field_ex.h"
+#include "fields/i_fld_blob.h"
 #include "sql/sql_environment.h"
 #include "zshared/values/field_types.h"
 #include "zshared/system/property_container.h"
@@ -75,12 +77,36 @@ void AddResultColumns(I_TableEx& table, std::vector<ResultColumn> const& columns
     }
 }
 
+namespace {
+
+// The value of a BLOB or picture field is the number of its chain in that
+// field's own segment file, which means nothing to another field: the
+// bytes go over instead. False for other fields.
+bool CopyChainBytes(I_FieldEx& from, I_FieldEx& to) {
+    std::uint32_t const type = from.get_Type();
+    if ((type != kTypeBLOB && type != kTypePicture) || to.get_Type() != type) return false;
+    auto* in = static_cast<I_FldBlob*>(from.QueryInterface(I_FldBlob::kIID));
+    auto* out = static_cast<I_FldBlob*>(to.QueryInterface(I_FldBlob::kIID));
+    if (!in || !out) return false;
+    if (from.get_IsNull()) {
+        to.put_IsNull(true, kValueAccessNew);
+        return true;
+    }
+    std::vector<char> bytes(in->get_DataSize());
+    if (!bytes.empty()) bytes.resize(in->ReadData(bytes.data(), static_cast<std::uint32_t>(bytes.size())));
+    out->WriteData(bytes.data(), static_cast<std::uint32_t>(bytes.size()));
+    return true;
+}
+
+}  // namespace
+
 void CopyTableData(I_TableEx& source, I_TableEx& target) {
     target.Truncate();
     std::uint16_t const count = target.get_FieldCount();
     for (bool on = source.FirstRecord(); on; on = source.NextRecord()) {
         target.SetBlank(kValueAccessNew);
         for (std::uint16_t i = 1; i <= count; ++i) {
+            if (CopyChainBytes(*source.get_FieldEx(i), *target.get_FieldEx(i))) continue;
             smart_ptr<I_Value> from = source.get_FieldEx(i)->get_Value();
             smart_ptr<I_Value> to = target.get_FieldEx(i)->get_Value(kValueAccessNew);
             if (!from || !to) continue;

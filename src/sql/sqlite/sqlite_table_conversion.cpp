@@ -347,10 +347,7 @@ void WriteCell(I_FieldEx& field, std::uint32_t type, I_Value const& v) {
         if (binary && !bytes.empty()) bytes.resize(binary->get_Data(bytes.data(), static_cast<std::uint32_t>(bytes.size())));
         auto* blob = static_cast<I_FldBlob*>(field.QueryInterface(I_FldBlob::kIID));
         if (!blob) throw StepFailure{"", "the field takes no bytes"};
-        if (bytes.empty()) {
-            field.put_IsNull(true, kValueAccessNew);
-            return;
-        }
+        // No bytes is a value of its own, apart from NULL.
         blob->WriteData(reinterpret_cast<char const*>(bytes.data()), static_cast<std::uint32_t>(bytes.size()));
         return;
     }

@@ -17,6 +17,7 @@
 #include "database/i_view.h"
 #include "fields/field_imp.h"
 #include "fields/i_field_ex.h"
+#include "fields/i_fld_blob.h"
 #include "indexes/i_index.h"
 #include "kernel/errors/exceptions.h"
 #include "kernel/objects/i_trigger.h"
@@ -58,6 +59,8 @@ protected:
             ConvertPeerIntoOurs();
         } catch (xException const& e) {
             EXPECT_EQ(e.get_ErrorCode(), 0x68503u);
+            EXPECT_EQ(e.get_ErrorString().toUtf8(), "SQLite conversion not completed at " + String(e.get_Arg(0)).toUtf8() +
+                                                        ": " + String(e.get_Arg(1) ? e.get_Arg(1) : u"").toUtf8());
             return String(e.get_Arg(0)).toUtf8() + " | " + String(e.get_Arg(1) ? e.get_Arg(1) : u"").toUtf8();
         }
         return "";
@@ -415,6 +418,49 @@ TEST_F(SqliteConversion, AVirtualTableIsCopiedAndItsShadowTablesAreNot) {
     ConvertPeerIntoOurs();
     EXPECT_EQ(Base().get_TableCount(), 1u);
     EXPECT_EQ(DiffersAsText("SELECT body, tag FROM notes", nullptr, Compare::kMultiset), "");
+}
+
+// A virtual table is a table to convert like any other: one whose module
+// this SQLite lacks cannot be read, and the run fails naming it, the target
+// as it was.
+TEST_F(SqliteConversion, AVirtualTableOfAMissingModuleFailsTheRunNamingIt) {
+    Peer("CREATE TABLE kept(a INTEGER); INSERT INTO kept VALUES(1);"
+         "PRAGMA writable_schema = ON;"
+         "INSERT INTO sqlite_master VALUES('table', 'gone', 'gone', 0, 'CREATE VIRTUAL TABLE gone USING nosuchmodule(a)');"
+         "PRAGMA writable_schema = OFF;");
+    sqlite3_close(peer);
+    sqlite3_open(peerPath.c_str(), &peer);
+    EXPECT_NE(ExecSqlite("SELECT * FROM gone"), SQLITE_OK);  // SQLite itself cannot read it
+    std::string const failure = ConvertFails();
+    EXPECT_NE(failure.find("(Table name: gone"), std::string::npos) << failure;
+    EXPECT_NE(failure.find("no such module: nosuchmodule"), std::string::npos) << failure;
+    EXPECT_NE(Log().find("Conversion not completed\nErrors:\n"), std::string::npos) << Log();
+    EXPECT_EQ(Base().get_TableCount(), 0u);
+}
+
+// An empty BLOB is a value, not NULL: its field holds it as a value of no
+// bytes, read back so after a reopen, and SQL answers it as SQLite does,
+// also through a view (whose rows carry the bytes, not the source's own
+// numbers of them).
+TEST_F(SqliteConversion, AnEmptyBlobStaysAValueOfNoBytes) {
+    Peer("CREATE TABLE t(id INTEGER PRIMARY KEY, b BLOB); INSERT INTO t VALUES(1, x''), (2, NULL), (3, x'00ff');"
+         "CREATE VIEW v AS SELECT b, id FROM t;");
+    ConvertPeerIntoOurs();
+    for (int round = 0; round < 2; ++round) {
+        SCOPED_TRACE(round);
+        smart_ptr<I_TableEx> t = Base().get_Table(String("t"));
+        ASSERT_TRUE(t);
+        I_FieldEx* b = t->get_Field(String("b"));
+        auto* blob = static_cast<I_FldBlob*>(b->QueryInterface(I_FldBlob::kIID));
+        ASSERT_NE(blob, nullptr);
+        std::vector<std::pair<bool, std::uint32_t>> seen;  // NULL, bytes
+        for (bool on = t->FirstRecord(); on; on = t->NextRecord()) seen.push_back({b->get_IsNull(), blob->get_DataSize()});
+        EXPECT_EQ(seen, (std::vector<std::pair<bool, std::uint32_t>>{{false, 0}, {true, 0}, {false, 2}}));
+        EXPECT_EQ(DiffersAsText("SELECT id, b FROM t", "SELECT id, b FROM t", Compare::kMultiset), "");
+        EXPECT_EQ(DiffersAsText("SELECT id FROM t WHERE b IS NULL", "SELECT id FROM t WHERE b IS NULL", Compare::kMultiset), "");
+        EXPECT_EQ(DiffersAsText("SELECT id, b FROM v ORDER BY id", "SELECT id, b FROM v ORDER BY id", Compare::kOrdered), "");
+        Reopen();
+    }
 }
 
 TEST_F(SqliteConversion, TriggersAreCarriedWithTheirTextAndRunWhenTheyCompile) {
