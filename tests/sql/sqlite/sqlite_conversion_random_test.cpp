@@ -1,12 +1,15 @@
 // Random SQLite databases converted into ours and compared row by row with
 // the source through SQL on both sides: every declared-type affinity, each
-// form of primary key, indexes, CHECK constraints, foreign keys, views,
-// texts in the three SQLite encodings, values around the VarChar limit,
-// dates in SQLite's text and number forms; a reopen between the conversion
-// and a second comparison.
+// form of primary key (the rowid, none, one column of any kind, several
+// columns, with and without a rowid), indexes, CHECK constraints, foreign
+// keys, views (queried on both sides), texts in the three SQLite encodings,
+// values around the VarChar limit, empty texts and BLOBs, dates in
+// SQLite's text and number forms; a reopen between the conversion and a
+// second comparison.
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 
+#include <algorithm>
 #include <random>
 #include <string>
 #include <vector>
@@ -31,6 +34,7 @@ struct Tab {
     std::string name;
     std::vector<Col> cols;
     bool rowidKey = false;  // column 0 is INTEGER PRIMARY KEY
+    bool withoutRowid = false;
 };
 
 class Generator {
@@ -60,6 +64,7 @@ public:
 
     std::string Text() {
         static char32_t const pieces[] = {U'a', U'b', U'Z', U' ', U'\'', U'"', U'é', U'ß', U'中', U'😀', U'\n', U'0'};
+        if (Chance(6)) return "''";
         int n = Chance(5) ? Int(2040, 2100) : Int(0, 24);
         std::u32string s;
         for (int i = 0; i < n; ++i) s += pieces[Int(0, int(std::size(pieces)) - 1)];
@@ -107,6 +112,7 @@ public:
             case Kind::kText:
             case Kind::kUntypedText: return Text();
             case Kind::kBlob: {
+                if (Chance(8)) return "x''";
                 std::string hex = "x'";
                 int n = Int(1, Chance(10) ? 3000 : 20);
                 for (int i = 0; i < n; ++i) {
@@ -141,8 +147,39 @@ public:
         return "NULL";
     }
 
-    // The DDL and rows of a random database, and its tables.
-    std::vector<Tab> Make(std::string& sql) {
+    // The value of a single-column key in row r, other in every row: texts
+    // that differ only in case, accents or a trailing blank, the empty
+    // text, long texts that differ only past their first 500 to 2100
+    // characters (across the key's and the VarChar's length limits);
+    // reals, NUMERIC values and integers of both signs.
+    std::string KeyValue(Kind k, int r, bool nearTwins) {
+        std::string const sign = r % 2 ? "-" : "";
+        switch (k) {
+            case Kind::kText: {
+                static char const* twins[] = {"''", "'a'", "'A'", "'a '", "' a'", "'é'", "'É'", "'e'", "'ß'", "'ss'", "'0'", "'00'"};
+                if (nearTwins && r <= int(std::size(twins))) return twins[r - 1];
+                if (Chance(8)) return "'" + std::string(Int(500, 2100), Chance(50) ? 'x' : 'y') + "#" + std::to_string(r) + "'";
+                std::string v = Text();
+                return v.insert(v.size() - 1, "#" + std::to_string(r));
+            }
+            case Kind::kReal: {
+                if (Chance(20)) return sign + std::to_string(r) + ".0";
+                char b[64];
+                std::snprintf(b, sizeof b, "%s%.17g", sign.c_str(), r + std::uniform_real_distribution<double>(0.01, 0.99)(mRng));
+                return b;
+            }
+            case Kind::kNumeric: return sign + std::to_string(r) + (Chance(50) ? ".25" : "");
+            default: {
+                if (nearTwins && r == 1) return "9223372036854775807";
+                if (nearTwins && r == 2) return "-9223372036854775808";
+                return sign + std::to_string(r * 7919LL);
+            }
+        }
+    }
+
+    // The DDL and rows of a random database, and its tables; with views,
+    // also the views over them (each one's columns and their kinds).
+    std::vector<Tab> Make(std::string& sql, std::vector<Tab>* views = nullptr) {
         static char const* encodings[] = {"UTF-8", "UTF-16le", "UTF-16be"};
         sql = "PRAGMA encoding = '" + std::string(encodings[Int(0, 2)]) + "'; BEGIN;";
         std::vector<Tab> tables;
@@ -150,7 +187,7 @@ public:
         for (int t = 0; t < n; ++t) {
             Tab tab;
             tab.name = "t" + std::to_string(t);
-            tab.rowidKey = t == 0 || Chance(50);
+            tab.rowidKey = t == 0 || Chance(40);
             if (tab.rowidKey) tab.cols.push_back({"id", Kind::kInteger, "INTEGER"});
             int const cols = Int(1, 6);
             for (int c = 0; c < cols; ++c) {
@@ -175,12 +212,42 @@ public:
                 tab.cols.push_back({"k1", Kind::kInteger, "INTEGER", true});
                 tab.cols.push_back({"k2", Kind::kText, "TEXT", true});
             }
-            sql += ddl + ");";
+            // One key column of another kind: a text, a real, a NUMERIC or an
+            // integer that is not the rowid (INT, or any integer type
+            // without a rowid); in the column or as a table constraint.
+            bool const single = !tab.rowidKey && !compound && Chance(65);
+            tab.withoutRowid = (compound || single) && Chance(50);
+            bool const nearTwins = Chance(40);
+            if (single) {
+                static Kind const kinds[] = {Kind::kText, Kind::kReal, Kind::kNumeric, Kind::kInteger};
+                Kind const kind = kinds[Int(0, 3)];
+                std::string declared = kind == Kind::kInteger ? (tab.withoutRowid ? Declared(kind) : "INT") : Declared(kind);
+                if (Chance(50))
+                    ddl += ", pk " + declared + " PRIMARY KEY";
+                else
+                    ddl += ", pk " + declared + " NOT NULL, PRIMARY KEY (pk)";
+                tab.cols.push_back({"pk", kind, declared, true});
+            }
+            sql += ddl + (tab.withoutRowid ? ") WITHOUT ROWID;" : ");");
             for (Col const& col : tab.cols)
                 if (col.name[0] == 'c' && Chance(25) && col.kind != Kind::kBlob)
                     sql += "CREATE INDEX " + tab.name + "_" + col.name + " ON " + tab.name + "(" + col.name + ");";
-            if (Chance(30))
-                sql += "CREATE VIEW v" + std::to_string(t) + " AS SELECT * FROM " + tab.name + ";";
+            // A view of every column, or of some in another order, of all
+            // rows or those where one column holds a value.
+            if (Chance(45)) {
+                Tab view{"v" + std::to_string(t), tab.cols};
+                std::string text = "CREATE VIEW " + view.name + " AS SELECT *";
+                if (Chance(50)) {
+                    std::shuffle(view.cols.begin(), view.cols.end(), mRng);
+                    view.cols.resize(Int(1, int(view.cols.size())));
+                    text = "CREATE VIEW " + view.name + " AS SELECT ";
+                    for (std::size_t c = 0; c < view.cols.size(); ++c) text += (c ? ", " : "") + view.cols[c].name;
+                }
+                text += " FROM " + tab.name;
+                if (Chance(40)) text += " WHERE " + tab.cols[Int(0, int(tab.cols.size()) - 1)].name + " IS NOT NULL";
+                sql += text + ";";
+                if (views) views->push_back(view);
+            }
             int const rows = Int(0, 40);
             for (int r = 1; r <= rows; ++r) {
                 std::string values;
@@ -195,6 +262,8 @@ public:
                         v = std::to_string(r);
                     else if (col.name == "k2")
                         v = "'k" + std::to_string(r % 3) + "'";
+                    else if (col.name == "pk")
+                        v = KeyValue(col.kind, r, nearTwins);
                     else
                         v = Value(col.kind);
                     if (col.name == "rf" && mFirstRows == 0) v = "NULL";
@@ -259,7 +328,7 @@ class SqliteConversionRandom : public SqlDifferential {
 protected:
     // An empty SQLite file and an empty database of ours, then the seed's
     // database made in SQLite and converted; its tables.
-    std::vector<Tab> MakeAndConvert(unsigned seed, bool extras = false) {
+    std::vector<Tab> MakeAndConvert(unsigned seed, bool extras = false, std::vector<Tab>* views = nullptr) {
         sqlite3_close(peer);
         std::filesystem::remove(peerPath);
         sqlite3_open(peerPath.c_str(), &peer);
@@ -270,7 +339,7 @@ protected:
         while (base->get_TableCount() > 0) base->DropTable(base->get_TableEx(1u));
         Generator g(seed, extras);
         std::string sql;
-        std::vector<Tab> tables = g.Make(sql);
+        std::vector<Tab> tables = g.Make(sql, views);
         char* error = nullptr;
         EXPECT_EQ(sqlite3_exec(peer, sql.c_str(), nullptr, nullptr, &error), SQLITE_OK) << (error ? error : "");
         EXPECT_NO_THROW(ConvertPeerIntoOurs());
@@ -285,18 +354,46 @@ protected:
         }
         return DiffersAsText(ours + " FROM " + t.name, (theirs + " FROM " + t.name).c_str(), Compare::kMultiset);
     }
+    // The view's rows on both sides, ordered by all its columns: in order
+    // where both engines order alike (numbers), else as multisets.
+    std::string ComparedView(Tab const& v) {
+        std::string ours = "SELECT ", theirs = "SELECT ", order;
+        bool numbers = true;
+        for (std::size_t c = 0; c < v.cols.size(); ++c) {
+            ours += (c ? ", " : "") + v.cols[c].name;
+            theirs += (c ? ", " : "") + Expected(v.cols[c]);
+            order += (c ? ", " : "") + v.cols[c].name;
+            Kind const k = v.cols[c].kind;
+            numbers = numbers && (k == Kind::kInteger || k == Kind::kReal || k == Kind::kNumeric || k == Kind::kUntypedInt);
+        }
+        std::string const sqlite = theirs + " FROM " + v.name + " ORDER BY " + order;
+        return DiffersAsText(ours + " FROM " + v.name + " ORDER BY " + order, sqlite.c_str(),
+                             numbers ? Compare::kOrdered : Compare::kMultiset);
+    }
 };
 
 TEST_F(SqliteConversionRandom, ConvertedDatabasesAnswerAsTheirSource) {
+    int views = 0, keyed = 0, withoutRowid = 0;
     for (unsigned seed = 1; seed <= 100; ++seed) {
         SCOPED_TRACE("seed " + std::to_string(seed));
-        std::vector<Tab> const tables = MakeAndConvert(seed);
+        std::vector<Tab> viewList;
+        std::vector<Tab> const tables = MakeAndConvert(seed, false, &viewList);
         if (::testing::Test::HasFailure()) return;
         for (int round = 0; round < 2; ++round) {
             for (Tab const& t : tables) ASSERT_EQ(Compared(t), "") << t.name;
+            for (Tab const& v : viewList) ASSERT_EQ(ComparedView(v), "") << v.name << " round " << round;
             Reopen();
         }
+        views += int(viewList.size());
+        for (Tab const& t : tables) {
+            withoutRowid += t.withoutRowid ? 1 : 0;
+            for (Col const& c : t.cols) keyed += c.name == "pk" ? 1 : 0;
+        }
     }
+    // The seeds reach what they are for.
+    EXPECT_GT(views, 30);
+    EXPECT_GT(keyed, 30);
+    EXPECT_GT(withoutRowid, 20);
 }
 
 // Converted, the database takes changes as its source does: deletions that
@@ -307,7 +404,8 @@ TEST_F(SqliteConversionRandom, ConvertedDatabasesTakeChangesAsTheirSource) {
     int children = 0, fired = 0;
     for (unsigned seed = 1; seed <= 60; ++seed) {
         SCOPED_TRACE("seed " + std::to_string(seed));
-        std::vector<Tab> const tables = MakeAndConvert(seed, true);
+        std::vector<Tab> viewList;
+        std::vector<Tab> const tables = MakeAndConvert(seed, true, &viewList);
         if (::testing::Test::HasFailure()) return;
         ASSERT_EQ(ExecSqlite("PRAGMA foreign_keys = ON"), SQLITE_OK);
         std::vector<std::string> changes = {"DELETE FROM t0 WHERE id % 3 = 0", "INSERT INTO t0(id) VALUES(1000)",
@@ -327,6 +425,7 @@ TEST_F(SqliteConversionRandom, ConvertedDatabasesTakeChangesAsTheirSource) {
         fired += RunSqlite("SELECT 1 FROM trail").empty() ? 0 : 1;
         for (int round = 0; round < 2; ++round) {
             for (Tab const& t : tables) ASSERT_EQ(Compared(t), "") << t.name << " round " << round;
+            for (Tab const& v : viewList) ASSERT_EQ(ComparedView(v), "") << v.name << " round " << round;
             Reopen();
         }
     }
