@@ -2,6 +2,7 @@
 // existing value, and the sort and search of value pointers.
 #include "kernel/objects/assign_to_value.h"
 
+#include <algorithm>
 #include <utility>
 #include <vector>
 
@@ -178,6 +179,23 @@ void AssignToValue(I_Value* value, I_ENode* node, RecID id, bool resize) {
         case vcRealType:
         case vcMoneyType: value->put_Double(node->double_val(id)); break;
         case vcStringType: {
+            // A short text is written into room here: no String is made and
+            // freed for each record. A text that left room unused is taken
+            // up to its end (the first zero, where putting a text stops
+            // too), whatever the node answered as its end; one that filled
+            // the room is made whole below.
+            constexpr int kRoomOnStack = 512;
+            if (!resize) {
+                char16_t room[kRoomOnStack] = {};
+                node->str_val(id, room, kRoomOnStack);
+                if (node->is_null()) break;
+                char16_t const* const last = room + kRoomOnStack - 1;
+                char16_t const* const end = std::find(static_cast<char16_t const*>(room), last, u'\0');
+                if (end < last) {
+                    value->put_String(room, end);
+                    break;
+                }
+            }
             std::unique_ptr<String> text = node->str_val(id, -1);
             if (!text) break;
             if (resize) {

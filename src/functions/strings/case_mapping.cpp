@@ -84,6 +84,24 @@ bool ENode_Func_CaseMap::Build(RecID id, std::int64_t room, String& out) {
                     str.data(), n, room, out, get_NodeName());
 }
 
+char16_t* ENode_Func_CaseMap::str_val(RecID id, char16_t* buffer, int length) {
+    if (buffer == nullptr || length < 2) return ENode_Func_StringBuilt::str_val(id, buffer, length);
+    I_ENode& arg = *Arg(1);
+    char16_t* end = arg.str_val(id, buffer, length);
+    if (arg.is_null()) {
+        mIsNull = true;
+        return CopyTextToBuffer(nullptr, 0, buffer, length);
+    }
+    // A text that fills the room may go on past it: mapped whole below.
+    int const n = end && end >= buffer && end < buffer + length - 1 ? static_cast<int>(end - buffer) : -1;
+    if (n >= 0 && IsAscii(buffer, n) && LocaleKeepsAscii(LocaleInUse()) && MapAscii(buffer, n)) {
+        mIsNull = false;
+        buffer[n] = 0;
+        return buffer + n;
+    }
+    return ENode_Func_StringBuilt::str_val(id, buffer, length);
+}
+
 std::uint32_t ENode_Func_CaseMap::setup_length_type() { return mLengthType = Arg(1)->GetLengthType() == 2 ? 2 : 1; }
 
 namespace {

@@ -20,6 +20,10 @@ class ENode_Func_CaseMap : public ENode_Func_StringBuilt {
 public:
     using ENode_Func_StringBuilt::ENode_Func_StringBuilt;
     std::uint32_t setup_length_type() override;
+    // An ASCII text the locale leaves alone is mapped where the argument
+    // wrote it into the buffer; any other through the whole mapping.
+    using ENode_Func_StringBuilt::str_val;
+    char16_t* str_val(RecID id, char16_t* buffer, int length) override;
 
 protected:
     bool Build(RecID id, std::int64_t room, String& out) override;

@@ -1,0 +1,62 @@
+// Calculated text columns of a query: short texts are written straight
+// into the column's value, longer ones made whole; case mapping works in
+// place on ASCII texts and maps any other text whole. Every length around
+// the places where the road changes (the inline room of a function's
+// argument, the room a column's value is written into) through VarChar,
+// String and Text columns, ASCII and not, against SQLite.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "sql/sql_differential.h"
+#include "zshared/values/field_types.h"
+
+namespace orx::zsql::test {
+namespace {
+
+using CalculatedTextColumns = SqlDifferential;
+
+std::string Letters(std::size_t n, unsigned seed) {
+    std::string s;
+    for (std::size_t i = 0; i < n; ++i) s += static_cast<char>((i * 7 + seed) % 3 ? 'a' + (i + seed) % 26 : 'A' + (i * 3 + seed) % 26);
+    return s;
+}
+
+TEST_F(CalculatedTextColumns, AnswerWholeAtEveryLength) {
+    TableSpec w;
+    w.name = "w";
+    w.columns = {{"id", kTypeLong, 0, true, "INTEGER"},
+                 {"v", kTypeVarChar, 1100, false, "TEXT"},
+                 {"f", kTypeString, 20, false, "TEXT"},
+                 {"t", kTypeText, 0, false, "TEXT"}};
+    int id = 0;
+    for (std::size_t n : {0u, 1u, 19u, 20u, 254u, 255u, 256u, 257u, 510u, 511u, 512u, 513u, 1023u, 1024u, 1025u, 1099u}) {
+        for (unsigned kind = 0; kind < 3; ++kind) {
+            std::string s = Letters(n, kind + static_cast<unsigned>(n));
+            // Not ASCII at the start, at the end, and a sharp s that UPPER
+            // makes two letters.
+            if (kind == 1 && n > 0) s = "\u00e9" + s.substr(1);
+            if (kind == 2 && n > 1) s = s.substr(0, n - 1) + "\u00df";
+            w.rows.push_back({Cell::Int(++id), Cell::Text(s), Cell::Text(s.substr(0, std::min<std::size_t>(s.size(), 18))),
+                              Cell::Text(s)});
+        }
+    }
+    w.rows.push_back({Cell::Int(++id), Cell::Null(), Cell::Null(), Cell::Null()});
+    Load(w);
+    // SQLite's UPPER and LOWER map ASCII only: the rows starting with a
+    // non-ASCII letter are compared by length, those ending with a sharp
+    // s (two letters in upper case here) through the joins alone.
+    ExpectTextsAnswerAsSqlite({
+        {"SELECT id, v || 'x', t || 'y', f || 'z' FROM w", nullptr},
+        {"SELECT id, 'p' || v || t FROM w", nullptr},
+        {"SELECT id, UPPER(v) || 'x', LOWER(t), UPPER(f) FROM w WHERE id % 3 = 1", nullptr},
+        {"SELECT id, LENGTH(UPPER(t) || 'x'), LENGTH(UPPER(v)) FROM w WHERE id % 3 <> 0", nullptr},
+        {"SELECT id, UPPER(t) || LOWER(v) FROM w WHERE id % 3 = 1", nullptr},
+        {"SELECT id, SUBSTR(t, 2, 600) || 'q' FROM w", nullptr},
+        {"SELECT id, UPPER(SUBSTR(v, 1, 300)) FROM w WHERE id % 3 = 1", nullptr},
+    });
+}
+
+}  // namespace
+}  // namespace orx::zsql::test
