@@ -223,6 +223,7 @@ void Node_TableExpr::PreprocessSql(SqlEnvironment& env) {
     mShownNames.clear();
     mHavingOnGroups = nullptr;
     mJoin = nullptr;
+    mClausesHoldSubquery = -1;
     if (IsJoinedFrom()) {
         PreprocessSql_FromJoin(env);
     } else {

@@ -97,6 +97,9 @@ private:
     void RebindAfterJoin(I_TableEx* join);
     // A new run: the uncorrelated subqueries of the clauses run again.
     void ForgetSubqueryResults();
+    // Whether the prepared clauses hold a subquery: -1 until the first run
+    // after a preparation looks.
+    signed char mClausesHoldSubquery = -1;
     // The same for the select list's values. A value still read by a
     // result of an earlier run (a cursor the caller holds) keeps that run's
     // subquery answers for it: this run prepares the value anew.

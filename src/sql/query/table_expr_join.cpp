@@ -70,12 +70,22 @@ void Node_TableExpr::RebindAfterJoin(I_TableEx* join) {
 }
 
 void Node_TableExpr::ForgetSubqueryResults() {
+    if (mJoin) mJoin->ForgetSubqueryResults();
+    // Looked for once a preparation: most clauses hold none, and the walk
+    // over every node of them at each run is a point query's cost.
+    if (mClausesHoldSubquery < 0) {
+        bool any = HoldsSubquery(mRowFilter.get()) || HoldsSubquery(mAfterJoin.get()) ||
+                   HoldsSubquery(mHavingOnGroups.get());
+        for (auto const& c : mBeforeJoin) any = any || HoldsSubquery(c.get());
+        for (auto const& c : mGroupedColumns) any = any || HoldsSubquery(c.get());
+        mClausesHoldSubquery = any ? 1 : 0;
+    }
+    if (mClausesHoldSubquery == 0) return;
     zsql::ForgetSubqueryResults(mRowFilter.get());
     zsql::ForgetSubqueryResults(mAfterJoin.get());
     zsql::ForgetSubqueryResults(mHavingOnGroups.get());
     for (auto const& c : mBeforeJoin) zsql::ForgetSubqueryResults(c.get());
     for (auto const& c : mGroupedColumns) zsql::ForgetSubqueryResults(c.get());
-    if (mJoin) mJoin->ForgetSubqueryResults();
 }
 
 smart_ptr<Table_Indirect> Node_TableExpr::ExecuteJoinedFrom(SqlEnvironment& env, Node_Explain* explain) {
