@@ -202,10 +202,16 @@ void Table::UpdateRecord_WithOut_OnEachStatement_Triggers_ex(RecID id) {
     NoteBeforeChange(id, changed.get());
     smart_ptr<BitSet> deps = get_DependentConstraints(changed.get());
     CheckConstraintsAndUpdateLinkedRecords_RowByRow_(changed.get(), deps.get(), id);
-    // The index entries under the stored values go first.
+    // The index entries under the stored values go first. For the current
+    // record, the fields opened for update had their stored values read
+    // just now to tell what changed; only a constraint or a link rule run
+    // since could have changed the record under them.
+    bool storedRead = current && !deps && mLinks.empty();
     changed->ForEach([&](RecID i) {
         I_FieldEx* f = PublicField(static_cast<std::uint16_t>(i));
-        if (f && !f->get_IsMethod()) f->ReadPrevValue(id);
+        if (!f || f->get_IsMethod()) return;
+        if (storedRead && f->get_ValueMode() == kValueAccessUpdate) return;
+        f->ReadPrevValue(id);
     });
     DeleteRecordFromIndex(id, changed.get(), true);
     try {
