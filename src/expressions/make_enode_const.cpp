@@ -98,7 +98,7 @@ smart_ptr<I_ENode> make_enode_const_helper(std::uint32_t code, smart_ptr<I_Value
     smart_ptr<I_ENode> node;
     switch (code) {
         case kTypeBoolean: node = new ENode_Bool(Data<std::uint8_t>(v) != 0); break;
-        case kTypeByte: node = new ENode_Byte(Data<signed char>(v)); break;
+        case kTypeByte: node = new ENode_Byte(Data<std::uint8_t>(v)); break;
         case kTypeShort: node = new ENode_Short(Data<std::int16_t>(v)); break;
         case kTypeUShort: node = new ENode_UShort(Data<std::uint16_t>(v)); break;
         case kTypeMedium: node = new ENode_Medium(Data<std::int32_t>(v)); break;

@@ -28,7 +28,9 @@ void TableOnENodes::MakeFields() {
         std::uint32_t type = 0;
         switch (node->get_ResultType()) {
             case I_ENode::kNull: type = kTypeLong; break;
-            case I_ENode::kInt: type = kTypeLLong; break;
+            // The unsigned 64-bit keeps its type: as a signed one its top half
+            // would read negative.
+            case I_ENode::kInt: type = node->get_ResultValueType() == kTypeULLong ? kTypeULLong : kTypeLLong; break;
             case I_ENode::kDouble: type = kTypeDouble; break;
             case I_ENode::kString:
                 if (node->GetLengthType() == 1) {

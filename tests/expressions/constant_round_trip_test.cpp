@@ -46,7 +46,8 @@ TEST_F(ConstantRoundTrip, TextNodeValueNodeDump) {
         {Node(new ENode_Long("-2147483648")), "-2147483648", 8, "ENode_Long( -2147483648 )\n"},
         {Node(new ENode_ULong("4294967295")), "4294967295", 9, "ENode_ULong( 4294967295 )\n"},
         {Node(new ENode_Bool("TRUE")), "1", 2, "ENode_Bool( 1 )\n"},
-        {Node(new ENode_Byte(static_cast<signed char>(-128))), "-128", 3, "ENode_Byte( -128 )\n"},
+        // A byte value is unsigned: its top value comes back as itself.
+        {Node(new ENode_Byte("255")), "255", 3, "ENode_Byte( 255 )\n"},
         {Node(new ENode_Double(-0.0)), "-0", 13, "ENode_Double( -0 )\n"},
         {Node(new ENode_Double(std::numeric_limits<double>::max())), "1.7976931348623157e+308", 13,
          "ENode_Double( 1.7976931348623157e+308 )\n"},

@@ -99,6 +99,48 @@ TEST_F(QuerySubquery, ASecondRunSeesChangedData) {
     });
 }
 
+// A subquery's answer from an unsigned column keeps the stored number:
+// the top values of each width (255 is no -1), as a scalar subquery
+// (uncorrelated, correlated through the indexed id and without an index),
+// an IN list and a quantified comparison by query, and rows of such values
+// tested as a row IN a query.
+TEST_F(QuerySubquery, UnsignedTopValuesAnswerAsStored) {
+    LoadUnsignedTable();
+    std::vector<TextCase> const cases = {
+        {"SELECT (SELECT u.b FROM u WHERE u.id = 1)", nullptr},
+        {"SELECT (SELECT u.b FROM u WHERE u.id = 2), (SELECT u.us FROM u WHERE u.id = 1), "
+         "(SELECT u.us FROM u WHERE u.id = 2)",
+         nullptr},
+        {"SELECT (SELECT u.um FROM u WHERE u.id = 1), (SELECT u.ul FROM u WHERE u.id = 1), "
+         "(SELECT u.ul FROM u WHERE u.id = 2)",
+         nullptr},
+        {"SELECT (SELECT u.ull FROM u WHERE u.id = 1), (SELECT u.ull FROM u WHERE u.id = 2), "
+         "(SELECT u.ull FROM u WHERE u.id = 4)",
+         nullptr},
+        {"SELECT (SELECT u.b FROM u WHERE u.id = 1) + 1, (SELECT u.ul FROM u WHERE u.id = 1) + 1", nullptr},
+        {"SELECT u.id FROM u WHERE (SELECT x.b FROM u AS x WHERE x.id = 1) > 200", nullptr},
+        {"SELECT u.id FROM u WHERE u.b = (SELECT x.b FROM u AS x WHERE x.id = 1)", nullptr},
+        {"SELECT u.id FROM u WHERE u.ul < (SELECT x.ul FROM u AS x WHERE x.id = 2)", nullptr},
+        {"SELECT u.id, (SELECT x.b FROM u AS x WHERE x.id = u.id), (SELECT x.us FROM u AS x WHERE x.id = u.id), "
+         "(SELECT x.ul FROM u AS x WHERE x.id = u.id) FROM u",
+         nullptr},
+        {"SELECT u.id, (SELECT x.b FROM u AS x WHERE x.id + 0 = u.id), (SELECT x.ull FROM u AS x WHERE x.id + 0 = u.id) "
+         "FROM u",
+         nullptr},
+        {"SELECT u.id FROM u WHERE (SELECT x.b FROM u AS x WHERE x.id = u.id) >= 128", nullptr},
+        {"SELECT u.id FROM u WHERE 255 IN (SELECT x.b FROM u AS x)", nullptr},
+        {"SELECT u.id FROM u WHERE u.id * 0 + 65535 IN (SELECT x.us FROM u AS x WHERE x.id = u.id)", nullptr},
+        {"SELECT u.id FROM u WHERE u.ul IN (SELECT x.ul FROM u AS x WHERE x.ul > 2147483647)", nullptr},
+        {"SELECT u.id FROM u WHERE u.id + 250 NOT IN (SELECT x.b FROM u AS x WHERE x.b IS NOT NULL)", nullptr},
+        {"SELECT u.id FROM u WHERE 200 < ANY (SELECT x.b FROM u AS x)",
+         "SELECT u.id FROM u WHERE 200 < (SELECT MAX(x.b) FROM u AS x)"},
+        {"SELECT u.id FROM u WHERE 4000000000 < ALL (SELECT x.ul FROM u AS x WHERE x.id = 1)",
+         "SELECT u.id FROM u WHERE 4000000000 < (SELECT x.ul FROM u AS x WHERE x.id = 1)"},
+        {"SELECT u.id FROM u WHERE (u.b, u.us) IN (SELECT x.b, x.us FROM u AS x WHERE x.b > 127)", nullptr},
+    };
+    ExpectTextsAnswerAsSqlite(cases);
+}
+
 // t's rows tested against m's: duplicates, NULLs in either column, rows
 // that match nothing. The answers are written by hand (the ids for which
 // the condition holds); NOT of each condition holds for every other id,

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cctype>
 #include <cmath>
+#include <limits>
 #include <random>
 #include <set>
 #include <sstream>
@@ -277,7 +278,16 @@ void PutCell(I_Value& value, Cell const& c, std::uint32_t type) {
             else
                 value.put_LLong(c.i);
             break;
-        case Cell::kReal: value.put_Double(c.d); break;
+        case Cell::kReal:
+            // The unsigned 64-bit takes the real SQLite holds for its integers
+            // past the signed range as that integer; 2^64 (the nearest real to
+            // the top value) as the top value.
+            if (type == kTypeULLong && c.d >= 9223372036854775808.0)
+                value.put_ULLong(c.d >= 18446744073709551616.0 ? std::numeric_limits<unsigned long long>::max()
+                                                               : static_cast<unsigned long long>(c.d));
+            else
+                value.put_Double(c.d);
+            break;
         case Cell::kText: value.put_String(String::fromUtf8(c.text)); break;
         default: break;
     }
@@ -309,8 +319,11 @@ Cell ValueCell(I_Value const& v) {
         case kTypeUMedium:
         case kTypeLong:
         case kTypeULong:
-        case kTypeLLong:
-        case kTypeULLong: return Cell::Int(v.get_LLong());
+        case kTypeLLong: return Cell::Int(v.get_LLong());
+        case kTypeULLong:
+            if (v.get_ULLong() > static_cast<unsigned long long>(std::numeric_limits<long long>::max()))
+                return Cell::Real(static_cast<double>(v.get_ULLong()));
+            return Cell::Int(v.get_LLong());
         case kTypeFloat:
         case kTypeDouble:
         case kTypeDouble2:
@@ -663,6 +676,25 @@ void SqlDifferential::ExpectASecondRunSeesARowOfE(std::vector<RerunCase> const& 
         db->RemoveStatement(*statement);
         e->DeleteAllRecords(nullptr);
     }
+}
+
+void SqlDifferential::LoadUnsignedTable() {
+    auto I = [](long long v) { return Cell::Int(v); };
+    auto R = [](double v) { return Cell::Real(v); };
+    auto N = Cell::Null();
+    TableSpec u;
+    u.name = "u";
+    u.columns = {{"id", kTypeLong, 0, true, "INTEGER"},   {"b", kTypeByte, 0, false, "INTEGER"},
+                 {"us", kTypeUShort, 0, false, "INTEGER"}, {"um", kTypeUMedium, 0, false, "INTEGER"},
+                 {"ul", kTypeULong, 0, false, "INTEGER"},  {"ull", kTypeULLong, 0, false, "INTEGER"},
+                 {"s", kTypeVarChar, 8, false, "TEXT"}};
+    u.columns[0].unique = true;
+    u.rows = {{I(1), I(255), I(65535), I(16777215), I(4294967295LL), R(18446744073709551616.0), Cell::Text("top")},
+              {I(2), I(128), I(32768), I(8388608), I(2147483648LL), R(9223372036854775808.0), Cell::Text("half")},
+              {I(3), I(0), I(0), I(0), I(0), I(0), Cell::Text("zero")},
+              {I(4), I(1), I(1), I(1), I(1), I(9223372036854775807LL), Cell::Text("one")},
+              {I(5), N, N, N, N, N, N}};
+    Load(u);
 }
 
 void SqlDifferential::LoadJoinTables() {

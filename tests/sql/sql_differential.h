@@ -19,6 +19,9 @@
 // - Reopen closes and opens both databases between rounds (ours lives on
 //   disk), so what a round checks was read back from the files.
 // - BLOBs compare as the text x'HEX' on both sides.
+// - An unsigned 64-bit value beyond the signed range is a real, as SQLite
+//   holds such an integer (and such a real put into an unsigned 64-bit
+//   column is that integer, 2^64 the top value).
 //
 // Later SQL work grows this harness: new cell kinds, query forms and
 // fixture tables go here, not into copies.
@@ -209,6 +212,11 @@ protected:
     // Each text prepared once and run twice, with a row (id 7, x 1) added to
     // the join tables' e between the runs (and taken out after): the rows
     // of each run, which must be the counts given.
+    // The table of the unsigned integer types at their top values (and
+    // their halves, 0, 1, NULL): u(id indexed, b Byte, us UShort, um
+    // UMedium, ul ULong, ull the unsigned 64-bit, s a text). SQLite holds
+    // the 64-bit ones beyond its signed range as reals.
+    void LoadUnsignedTable();
     struct RerunCase {
         char const* text;
         std::uint32_t before, after;

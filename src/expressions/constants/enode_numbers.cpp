@@ -102,13 +102,16 @@ void ENode_Int::DumpSelf(I_OStream& stream) {
     Name::Name(char const* literal) : ENode_Int(Parse, ValueType) {}
 
 ORX_SIGNED_CONST_BODY(ENode_Bool, kTypeBoolean, bool, string2bool(literal ? literal : "") ? 1 : 0)
-ORX_SIGNED_CONST_BODY(ENode_Byte, kTypeByte, signed char, ParseIntLiteral(literal))
 ORX_SIGNED_CONST_BODY(ENode_Short, kTypeShort, short, string_2_vint64(literal ? literal : ""))
 ORX_SIGNED_CONST_BODY(ENode_Medium, kTypeMedium, int, string_2_vint64(literal ? literal : ""))
 ORX_SIGNED_CONST_BODY(ENode_Long, kTypeLong, int, string_2_vint64(literal ? literal : ""))
 ORX_SIGNED_CONST_BODY(ENode_LLong, kTypeLLong, long long, string_2_vint64(literal ? literal : ""))
 
 #undef ORX_SIGNED_CONST_BODY
+
+ENode_Byte::ENode_Byte(signed char value) : ENode_Int(static_cast<long long>(value), kTypeByte) {}
+ENode_Byte::ENode_Byte(unsigned char value) : ENode_Int(static_cast<long long>(value), kTypeByte) {}
+ENode_Byte::ENode_Byte(char const* literal) : ENode_Int(ParseIntLiteral(literal), kTypeByte) {}
 
 ENode_Bit::ENode_Bit(char const* literal) : ENode_Int(ParseIntLiteral(literal), kTypeBoolean) {}
 

@@ -133,13 +133,26 @@ protected:
     };
 
 ORX_SIGNED_CONST(ENode_Bool, 2, "ENode_Bool( ", bool)
-ORX_SIGNED_CONST(ENode_Byte, 3, "ENode_Byte( ", signed char)
 ORX_SIGNED_CONST(ENode_Short, 4, "ENode_Short( ", short)
 ORX_SIGNED_CONST(ENode_Medium, 6, "ENode_Medium( ", int)
 ORX_SIGNED_CONST(ENode_Long, 8, "ENode_Long( ", int)
 ORX_SIGNED_CONST(ENode_LLong, 10, "ENode_LLong( ", long long)
 
 #undef ORX_SIGNED_CONST
+
+// A byte constant. From a signed char the number is sign-extended; a byte
+// read from a stored value (an unsigned 8-bit number) keeps its 0..255.
+class ENode_Byte : public ENode_Int {
+public:
+    explicit ENode_Byte(signed char value);
+    explicit ENode_Byte(unsigned char value);
+    explicit ENode_Byte(char const* literal);
+    ENode_Byte(ENode_Byte const& other) = default;
+    smart_ptr<I_Node> Clone() override { return smart_ptr<I_Node>(new ENode_Byte(*this)); }
+
+protected:
+    char const* DumpName() const override { return "ENode_Byte( "; }
+};
 
 // A bit literal: made from text only.
 class ENode_Bit : public ENode_Int {

@@ -5,6 +5,7 @@
 #include "fields/i_field_ex.h"
 #include "kernel/errors/exceptions.h"
 #include "kernel/objects/assign_to_value.h"
+#include "zshared/values/field_types.h"
 #include "zshared/values/i_value_variant.h"
 
 namespace orx::zsql {
@@ -83,6 +84,9 @@ std::uint32_t ENode_QExpr::DefineFieldParameters(std::uint16_t& flags, std::uint
     if (mEmpty && mEmpty->get_MaxChars() > maxLength) maxLength = mEmpty->get_MaxChars();
     // No row gives NULL, whatever the column.
     flags |= 1;
+    // An integer answer is shown as a signed 64-bit one, which would turn
+    // the unsigned 64-bit column's top half negative.
+    if (mEmpty && mEmpty->get_Type() == kTypeULLong && type == kTypeLLong) return kTypeULLong;
     return type;
 }
 
