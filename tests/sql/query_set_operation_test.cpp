@@ -6,6 +6,8 @@
 // then the degrees that differ.
 #include <gtest/gtest.h>
 
+#include <limits>
+
 #include "sql/sql_differential.h"
 #include "zshared/values/field_types.h"
 
@@ -99,6 +101,72 @@ TEST_F(QuerySetOperation, RowsOfNumbersAnswerAsSqlite) {
         {"SELECT n.q, n.s FROM n INTERSECT SELECT n.s, n.q FROM n", nullptr},
         {"SELECT n.d FROM n INTERSECT SELECT n.q FROM n", nullptr},
         {"SELECT n.s FROM n INTERSECT SELECT n.s FROM n WHERE n.id > 3", nullptr},
+    };
+    ExpectTextsAnswerAsSqlite(cases);
+}
+
+// Integers and reals beyond the doubles' 53 bits: an integral real equals
+// the integer of exactly its value and no other (2^53 + 1 is no 2^53 in
+// a real's clothes), from -2^63 to 2^63 - 1 and reals past it (9.3e18,
+// 1e19); in rows of numbers only and beside a text (the keyed rows).
+TEST_F(QuerySetOperation, LargeNumbersCompareByExactValue) {
+    auto I = [](long long v) { return Cell::Int(v); };
+    auto R = [](double v) { return Cell::Real(v); };
+    long long const two53 = 9007199254740992LL, min = std::numeric_limits<long long>::min();
+    TableSpec r;
+    r.name = "r";
+    r.columns = {{"id", kTypeLong, 0, false, "INTEGER"},
+                 {"i", kTypeLLong, 0, false, "INTEGER"},
+                 {"d", kTypeDouble, 0, false, "REAL"}};
+    // Each row an integer and the real nearest to it (the same value where
+    // the real holds it).
+    r.rows = {{I(1), I(two53 - 1), R(9007199254740991.0)},
+              {I(2), I(two53), R(9007199254740992.0)},
+              {I(3), I(two53 + 1), R(9007199254740992.0)},
+              {I(4), I(9000000000000000LL), R(9e15)},
+              {I(5), I(9000000000000001LL), R(9e15)},
+              {I(6), I(9200000000000000000LL), R(9.2e18)},
+              {I(7), I(min), R(-9223372036854775808.0)},
+              {I(8), I(std::numeric_limits<long long>::max()), R(9223372036854775807.0)},
+              {I(9), I(-two53 - 1), R(-9007199254740992.0)},
+              {I(10), I(123456789012345678LL), R(123456789012345678.0)},
+              {I(11), I(1), R(9.3e18)},
+              {I(12), I(2), R(1e19)}};
+    Load(r);
+    std::vector<TextCase> const cases = {
+        {"SELECT r.i FROM r UNION SELECT r.d FROM r", nullptr},
+        {"SELECT r.d FROM r UNION SELECT r.i FROM r", nullptr},
+        {"SELECT r.id, r.i FROM r UNION SELECT r.id, r.d FROM r", nullptr},
+        {"SELECT r.id, r.i FROM r EXCEPT SELECT r.id, r.d FROM r", nullptr},
+        {"SELECT r.id, r.d FROM r EXCEPT SELECT r.id, r.i FROM r", nullptr},
+        {"SELECT r.id, r.i FROM r INTERSECT SELECT r.id, r.d FROM r", nullptr},
+        {"SELECT r.id, r.i, 'x' FROM r UNION SELECT r.id, r.d, 'x' FROM r", nullptr},
+        {"SELECT r.id, r.i, 'x' FROM r EXCEPT SELECT r.id, r.d, 'x' FROM r", nullptr},
+        {"SELECT r.id, 'x', r.d FROM r INTERSECT SELECT r.id, 'x', r.i FROM r", nullptr},
+        {"SELECT COUNT(*) FROM (SELECT r.i FROM r UNION SELECT r.d FROM r) AS q", nullptr},
+        {"SELECT q.n FROM (SELECT r.id AS n, r.i FROM r INTERSECT SELECT r.id, r.d FROM r) AS q", nullptr},
+    };
+    ExpectTextsAnswerAsSqlite(cases);
+}
+
+// Unsigned columns at their top values beside each other, beside signed
+// integers, reals and constants: one row for each value.
+TEST_F(QuerySetOperation, UnsignedTopValuesAnswerAsSqlite) {
+    LoadUnsignedTable();
+    std::vector<TextCase> const cases = {
+        {"SELECT u.b FROM u UNION SELECT 255", nullptr},
+        {"SELECT u.b FROM u UNION SELECT u.us FROM u", nullptr},
+        {"SELECT u.us FROM u UNION SELECT u.ul FROM u UNION SELECT u.um FROM u", nullptr},
+        {"SELECT u.ul FROM u EXCEPT SELECT u.b FROM u", nullptr},
+        {"SELECT u.b FROM u INTERSECT SELECT u.id * 0 + 255 FROM u", nullptr},
+        {"SELECT u.b FROM u UNION SELECT (SELECT x.b FROM u AS x WHERE x.id = 1)", nullptr},
+        {"SELECT u.ull FROM u UNION SELECT u.ul FROM u", nullptr},
+        {"SELECT u.ull FROM u UNION SELECT u.id - 2 FROM u", nullptr},
+        {"SELECT u.ull FROM u UNION SELECT 9.223372036854775808e18", nullptr},
+        {"SELECT u.id, u.ull FROM u EXCEPT SELECT u.id, u.ull FROM u WHERE u.id = 1", nullptr},
+        {"SELECT u.b, u.s FROM u UNION SELECT 255, 'top'", nullptr},
+        {"SELECT u.ul, u.s FROM u UNION SELECT u.b, u.s FROM u", nullptr},
+        {"SELECT u.ull, u.s FROM u INTERSECT SELECT u.ull, u.s FROM u WHERE u.id < 3", nullptr},
     };
     ExpectTextsAnswerAsSqlite(cases);
 }

@@ -1,6 +1,7 @@
 #include "sql/query/node_set_operation.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <cstdio>
 #include <string>
@@ -36,12 +37,14 @@ void AppendKey(std::string& key, I_Value const* v) {
                         type == kTypeObjectPtr || type == kTypeMoney;
     if (number) {
         bool const real = type == kTypeFloat || type == kTypeDouble || type == kTypeDouble2 || type == kTypeMoney;
-        double const d = real ? v->get_Double() : 0;
-        if (!real || (std::floor(d) == d && std::fabs(d) < 9.0e15)) {
-            key += "I" + std::to_string(real ? static_cast<long long>(d) : v->get_LLong());
+        NumberRows::Cell const cell = NumberRows::NumberCell(v, real);
+        if (cell.kind == NumberRows::kInteger) {
+            key += "I" + std::to_string(static_cast<long long>(cell.bits));
+        } else if (cell.kind == NumberRows::kUnsigned) {
+            key += "I" + std::to_string(cell.bits);
         } else {
             char text[40];
-            std::snprintf(text, sizeof text, "R%.17g", d);
+            std::snprintf(text, sizeof text, "R%.17g", std::bit_cast<double>(cell.bits));
             key += text;
         }
     } else {
@@ -98,7 +101,7 @@ std::vector<ResultColumn> UnionColumns(I_Cursor& left, I_Cursor& right) {
         ResultColumn column{l->get_Name(), l->get_Type(), l->get_MaxLength()};
         std::uint32_t const other = r ? r->get_Type() : column.type;
         if (other != column.type && NumberRows::IsNumberType(column.type) && NumberRows::IsNumberType(other))
-            column.type = NumberRows::IsRealType(column.type) || NumberRows::IsRealType(other) ? kTypeDouble : kTypeLLong;
+            column.type = NumberRows::WiderType(column.type, other);
         bool const texts = (column.type == kTypeString || column.type == kTypeVarChar) &&
                            (other == kTypeString || other == kTypeVarChar);
         if (texts) column.maxLength = std::max(column.maxLength, r->get_MaxLength());

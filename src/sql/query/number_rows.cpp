@@ -15,8 +15,6 @@ namespace orx::zsql {
 
 namespace {
 
-constexpr std::uint64_t kNull = 0, kInteger = 1, kReal = 2;
-
 bool IsReal(std::uint32_t type) { return IsRealFieldType(type); }
 
 bool IsNumber(std::uint32_t type) { return type == kTypeBoolean || IsIntegerFieldType(type) || IsReal(type); }
@@ -35,6 +33,39 @@ std::uint64_t Mix(std::uint64_t h) {
 bool NumberRows::IsNumberType(std::uint32_t type) { return IsNumber(type); }
 
 bool NumberRows::IsRealType(std::uint32_t type) { return IsReal(type); }
+
+std::uint32_t NumberRows::WiderType(std::uint32_t a, std::uint32_t b) {
+    if (a == b) return a;
+    if (IsReal(a) || IsReal(b)) return kTypeDouble;
+    auto const isUnsigned = [](std::uint32_t t) {
+        return t == kTypeBoolean || t == kTypeByte || t == kTypeUShort || t == kTypeUMedium || t == kTypeULong ||
+               t == kTypeULLong;
+    };
+    if (a == kTypeULLong || b == kTypeULLong) return isUnsigned(a) && isUnsigned(b) ? kTypeULLong : kTypeDouble;
+    return kTypeLLong;
+}
+
+NumberRows::Cell NumberRows::NumberCell(I_Value const* v, bool real) {
+    if (!v || v->get_IsNull()) return {kNull, 0};
+    if (!real) {
+        if (v->get_Type() == kTypeULLong) {
+            unsigned long long const u = v->get_ULLong();
+            if (u > static_cast<unsigned long long>(std::numeric_limits<long long>::max())) return {kUnsigned, u};
+        }
+        return {kInteger, static_cast<std::uint64_t>(v->get_LLong())};
+    }
+    double d = v->get_Double();
+    // 2^63 and 2^64: an integral real in [-2^63, 2^63) converts to a signed
+    // 64-bit integer exactly, one in [2^63, 2^64) to an unsigned one.
+    constexpr double kTwo63 = 9223372036854775808.0, kTwo64 = 18446744073709551616.0;
+    if (std::floor(d) == d) {
+        if (d >= -kTwo63 && d < kTwo63) return {kInteger, static_cast<std::uint64_t>(static_cast<long long>(d))};
+        if (d >= kTwo63 && d < kTwo64) return {kUnsigned, static_cast<std::uint64_t>(d)};
+    }
+    // Every NaN equals every other, as their texts do.
+    if (std::isnan(d)) d = std::numeric_limits<double>::quiet_NaN();
+    return {kReal, std::bit_cast<std::uint64_t>(d)};
+}
 
 bool NumberRows::Fits(I_Cursor& cursor) {
     for (std::uint16_t i = 1; i <= cursor.get_FieldCount(); ++i) {
@@ -55,26 +86,9 @@ void NumberRows::Read(I_Cursor& cursor) {
     for (bool on = cursor.FirstRecord(); on; on = cursor.NextRecord())
         for (std::uint16_t i = 0; i < n; ++i) {
             smart_ptr<I_Value> v = fields[i] ? fields[i]->get_Value() : nullptr;
-            if (!v || v->get_IsNull()) {
-                mWords.push_back(kNull);
-                mWords.push_back(0);
-                continue;
-            }
-            if (!real[i]) {
-                mWords.push_back(kInteger);
-                mWords.push_back(static_cast<std::uint64_t>(v->get_LLong()));
-                continue;
-            }
-            double d = v->get_Double();
-            if (std::floor(d) == d && std::fabs(d) < 9.0e15) {
-                mWords.push_back(kInteger);
-                mWords.push_back(static_cast<std::uint64_t>(static_cast<long long>(d)));
-                continue;
-            }
-            // Every NaN equals every other, as their texts do.
-            if (std::isnan(d)) d = std::numeric_limits<double>::quiet_NaN();
-            mWords.push_back(kReal);
-            mWords.push_back(std::bit_cast<std::uint64_t>(d));
+            Cell const cell = NumberCell(v.get(), real[i]);
+            mWords.push_back(cell.kind);
+            mWords.push_back(cell.bits);
         }
 }
 
@@ -89,6 +103,8 @@ void NumberRows::AddRowTo(I_TableEx& table, std::size_t row) const {
             target->put_IsNull(true);
         else if (cell[0] == kInteger)
             target->put_LLong(static_cast<long long>(cell[1]));
+        else if (cell[0] == kUnsigned)
+            target->put_ULLong(cell[1]);
         else
             target->put_Double(std::bit_cast<double>(cell[1]));
     }

@@ -11,6 +11,7 @@
 
 namespace orx {
 class I_TableEx;
+class I_Value;
 }
 
 namespace orx::zsql {
@@ -24,6 +25,23 @@ public:
     static bool Fits(I_Cursor& cursor);
     static bool IsNumberType(std::uint32_t type);
     static bool IsRealType(std::uint32_t type);
+    // The type of a UNION's column over two number columns of these types:
+    // a real beside a real or an integer; the unsigned 64-bit beside only
+    // unsigned integers, else a real (a signed 64-bit column would turn its
+    // top half negative); any other two integers the signed 64-bit.
+    static std::uint32_t WiderType(std::uint32_t a, std::uint32_t b);
+
+    // A number as set operations compare it: its kind and its value's
+    // bits. Equal values give equal words whatever their types, compared
+    // exactly: a real that holds an integer is that integer, and an
+    // integer beyond the doubles' 53 bits is never rounded to meet a real.
+    enum Kind : std::uint64_t { kNull = 0, kInteger = 1, kReal = 2, kUnsigned = 3 };
+    struct Cell {
+        std::uint64_t kind;
+        std::uint64_t bits;
+    };
+    // `real` tells the value's column holds reals (read as a double).
+    static Cell NumberCell(I_Value const* value, bool real);
 
     explicit NumberRows(std::uint16_t columns) : mColumns(columns) {}
 
@@ -42,7 +60,7 @@ private:
     bool Same(std::size_t a, std::size_t b) const;
 
     std::uint16_t mColumns;
-    // Each cell a kind (0 NULL, 1 integer, 2 real) and its value's bits.
+    // Each cell a kind and its value's bits (see NumberCell).
     std::vector<std::uint64_t> mWords;
 };
 
