@@ -193,6 +193,8 @@ TEST_F(QuerySelect, TextsAnswerAsSqlite) {
         {"SELECT 2 * 3, 'a' || 'b'", nullptr, Compare::kOrdered},
         {"SELECT 1 LIMIT 0", nullptr, Compare::kOrdered},
         {"SELECT id FROM t WHERE a = ? ORDER BY id", nullptr, Compare::kOrdered},
+        {"SELECT id FROM t WHERE a IS NULL ORDER BY id", nullptr, Compare::kOrdered},
+        {"SELECT id FROM t WHERE a IS NOT NULL AND NOT (b IS NULL) ORDER BY id", nullptr, Compare::kOrdered},
         // The values of an XML element are columns of the select list, in order.
         {"SELECT XMLELEMENT(NAME e, XMLATTRIBUTES(a AS x, b), c) FROM t ORDER BY id", "SELECT a, b, c FROM t ORDER BY id",
          Compare::kOrdered},
@@ -254,6 +256,11 @@ TEST_F(QuerySelect, RefusedTextsGiveTheirCodes) {
         {"SELECT a FROM t ORDER BY 7", 0x8050B},
         {"SELECT a FROM t WHERE", 0x71000},
         {"SELECT a FROM (SELECT a FROM t) AS s WHERE s.b = 1", 0x51500},
+        // A comparison with the NULL literal, which can hold for no row, is
+        // refused by its warning code; IS NULL is the test for NULL.
+        {"SELECT a FROM t WHERE a = NULL", 0x1501},
+        {"SELECT a FROM t WHERE a <> NULL", 0x1501},
+        {"SELECT a FROM t WHERE NULL < a OR a = 1", 0x1501},
     };
     for (auto const& c : cases) EXPECT_EQ(TextFails(c.text), c.code) << c.text;
     // The NULLS place the sorter gives anyway is accepted.
