@@ -754,5 +754,89 @@ TEST_F(AlterTable, AConstraintAnEarlierActionDropsIsGoneForALaterOne) {
     EXPECT_EQ(Run("ALTER TABLE t DROP CONSTRAINT u"), 0x2350Cu);
 }
 
+
+struct LaterFailureCase {
+    char const* refused;   // its last action fails over the records
+    std::uint32_t code;
+    char const* taken;     // the same with a last action that holds
+    char const* shape;     // t's shape after it
+};
+
+// A drop or a conversion cannot be undone: when a later action of the
+// statement would fail over the records (a check, a unique or a foreign
+// key, over columns the earlier actions made, renamed or converted), or
+// over a name one of them takes, the statement is refused before its
+// first action, and the table keeps its columns, rows, indexes and
+// constraints, also after a reopen. The same statements with a last
+// action that holds run whole.
+TEST_F(AlterTable, ALaterActionThatWouldFailRefusesTheStatementBeforeAnActionWithoutUndo) {
+    char const* const setUp =
+        "CREATE TABLE p (id INTEGER UNIQUE);"
+        "INSERT INTO p (id) VALUES (1), (2), (3);"
+        "CREATE TABLE t (id INTEGER PRIMARY KEY, a VARCHAR(20), b INTEGER DEFAULT 7, c INTEGER);"
+        "INSERT INTO t (id, a, b, c) VALUES (1, 'x', 10, 1), (2, NULL, 20, 1), (3, 'zz', NULL, 4);"
+        "ALTER TABLE t ADD CONSTRAINT pos CHECK (id > 0);"
+        "ALTER TABLE t ADD CONSTRAINT ua UNIQUE (a);"
+        "CREATE INDEX ib ON t (b)";
+    LaterFailureCase const cases[] = {
+        {"ALTER TABLE t DROP COLUMN a, ADD CONSTRAINT k CHECK (b > 15)", 0x23504,
+         "ALTER TABLE t DROP COLUMN a, ADD CONSTRAINT k CHECK (b > 5)", "t(id:8 nn u, b:8 i d=7, c:8, )"},
+        {"ALTER TABLE t MODIFY b BIGINT, ADD CONSTRAINT q UNIQUE (c)", 0x23503,
+         "ALTER TABLE t MODIFY b BIGINT, ADD CONSTRAINT q UNIQUE (b)", "t(id:8 nn u, a:20 u, b:10 u, c:8, )"},
+        {"ALTER TABLE t DROP CONSTRAINT pos, ADD CONSTRAINT f FOREIGN KEY (c) REFERENCES p (id)", 0x81524,
+         "ALTER TABLE t DROP CONSTRAINT pos, ADD CONSTRAINT f FOREIGN KEY (id) REFERENCES p (id)", ""},
+        {"ALTER TABLE t DROP PRIMARY KEY, ADD CONSTRAINT k CHECK (c < 3)", 0x23504,
+         "ALTER TABLE t DROP PRIMARY KEY, ADD CONSTRAINT k CHECK (c < 5)", "t(id:8 nn, a:20 u, b:8 i d=7, c:8, )"},
+        // over a column an earlier action makes, renames or converts
+        {"ALTER TABLE t DROP INDEX ib, ADD d INTEGER DEFAULT 1, ADD CONSTRAINT k CHECK (d > 1)", 0x23504,
+         "ALTER TABLE t DROP INDEX ib, ADD d INTEGER DEFAULT 1, ADD CONSTRAINT k CHECK (d > 0)",
+         "t(id:8 nn u, a:20 u, b:8 d=7, c:8, d:8 d=1, )"},
+        {"ALTER TABLE t DROP COLUMN c, ADD d INTEGER DEFAULT 1 UNIQUE", 0x23503,
+         "ALTER TABLE t DROP COLUMN c, ADD d INTEGER DEFAULT 1", ""},
+        {"ALTER TABLE t ALTER a RENAME AS aa, DROP COLUMN c, ADD CONSTRAINT k CHECK (aa <> 'x')", 0x23504,
+         "ALTER TABLE t ALTER a RENAME AS aa, DROP COLUMN c, ADD CONSTRAINT k CHECK (aa <> 'y')",
+         "t(id:8 nn u, aa:20 u, b:8 i d=7, )"},
+        {"ALTER TABLE t MODIFY b VARCHAR(5), ADD CONSTRAINT k CHECK (b <> '10')", 0x23504,
+         "ALTER TABLE t MODIFY b VARCHAR(5), ADD CONSTRAINT k CHECK (b <> '11')", ""},
+        {"ALTER TABLE t DROP COLUMN c, ADD CONSTRAINT k FOREIGN KEY (b) REFERENCES p (id)", 0x81524,
+         "ALTER TABLE t DROP COLUMN c, ADD CONSTRAINT k FOREIGN KEY (id) REFERENCES p (id)", ""},
+        // a name an earlier action takes
+        {"ALTER TABLE t DROP COLUMN a, ADD d INTEGER, ADD d INTEGER", 0x80501,
+         "ALTER TABLE t DROP COLUMN a, ADD d INTEGER, ADD e INTEGER", "t(id:8 nn u, b:8 i d=7, c:8, d:8, e:8, )"},
+        {"ALTER TABLE t CHANGE b bb BIGINT, ALTER a RENAME AS bb", 0x80501,
+         "ALTER TABLE t CHANGE b bb BIGINT, ALTER a RENAME AS aa", "t(id:8 nn u, aa:20 u, bb:10, c:8, )"},
+    };
+    for (LaterFailureCase const& c : cases) {
+        SCOPED_TRACE(c.refused);
+        for (char const* name : {"t", "p"}) Run(std::string("DROP TABLE IF EXISTS ") + name);
+        Script(setUp);
+        std::string const before = AllShapes();
+        std::string const rowsBefore = Rows("SELECT * FROM t ORDER BY id");
+        EXPECT_EQ(Run(c.refused), c.code);
+        for (int round = 0; round < 2; ++round) {
+            EXPECT_EQ(AllShapes(), before) << "round " << round;
+            EXPECT_EQ(Rows("SELECT * FROM t ORDER BY id"), rowsBefore) << "round " << round;
+            Reopen();
+        }
+        // The check, key or name the refused action would have made is
+        // still free for the statement that holds.
+        ASSERT_EQ(Run(c.taken), 0u) << c.taken;
+        Reopen();
+        if (*c.shape) {
+            std::string const shape = Shape("t");
+            EXPECT_EQ(shape.substr(0, std::strlen(c.shape)), c.shape) << shape;
+        }
+    }
+    // A key another table's foreign key refers to cannot be dropped: known
+    // before the column before it goes.
+    for (char const* name : {"ch", "t", "p"}) Run(std::string("DROP TABLE IF EXISTS ") + name);
+    Script(std::string(setUp) + ";CREATE TABLE ch (tid INTEGER REFERENCES t (id))");
+    Reopen();
+    std::string const before = AllShapes();
+    EXPECT_EQ(Run("ALTER TABLE t DROP COLUMN c, DROP PRIMARY KEY"), 0x2350Fu);
+    Reopen();
+    EXPECT_EQ(AllShapes(), before);
+}
+
 }  // namespace
 }  // namespace orx::zsql::test

@@ -14,6 +14,7 @@
 #include "database/i_database_ex.h"
 #include "schema/i_check_text.h"
 #include "schema/i_constraint.h"
+#include "sql/definition/alter_probe.h"
 #include "sql/definition/column_rename_in_text.h"
 #include "sql/definition/node_references.h"
 #include "sql/query/copy_node.h"
@@ -205,88 +206,27 @@ smart_ptr<ArrayOfPtrs<I_FieldEx*>> FieldsNamed(I_TableEx& table, std::vector<Str
     return fields;
 }
 
-// A copy in memory of the table's records over the columns `wanted` takes
-// (the converted one in its new type and under its new name), in which a
-// constraint the statement would make can be tried before anything
-// changes; dropped when it goes.
-class ConversionProbe {
-public:
-    template <class Wanted>
-    ConversionProbe(SqlEnvironment& env, I_TableEx& table, I_FieldEx* column, Node_FieldDef& definition,
-                    Wanted wanted)
-        : mProbe(CreateResultTable(*env.get_Database(), std::vector<ResultColumn>{})) {
-        std::vector<std::pair<I_FieldEx*, I_FieldEx*>> copies;  // the table's field, the probe's
-        for (std::uint16_t f = 1; f <= table.get_FieldCount(); ++f) {
-            I_FieldEx* field = table.get_FieldEx(f);
-            if (!field || !wanted(field)) continue;
-            smart_ptr<I_FieldEx> copy;
-            if (field == column) {
-                smart_ptr<PropertyContainer> props = definition.GetProperties(env);
-                copy = mProbe->CreateField(definition.mName, definition.get_TypeCode(), kFieldNullable,
-                                           smart_ptr<I_PropertyContainer>(props.get()));
-                mColumn = copy.get();
-            } else {
-                smart_ptr<I_PropertyContainer> props = field->get_IsMethod() ? nullptr : field->get_Properties();
-                copy = mProbe->CreateField(field->get_Name(), field->get_Type(), kFieldNullable, props);
-            }
-            if (copy) copies.emplace_back(field, copy.get());
-        }
-        smart_ptr<BitSet> records = table.SelectAllRecords();
-        for (RecID id = records ? records->FindFirst() : 0; id != 0; id = records->FindNext(id)) {
-            mProbe->SetBlank(kValueAccessNew);
-            for (auto const& [from, to] : copies) {
-                smart_ptr<I_Value> value = from->get_Value()->Clone(false);
-                from->ReadValue(id, value.get());
-                smart_ptr<I_Value> target = to->get_Value(kValueAccessNew);
-                if (value->get_IsNull())
-                    target->put_IsNull(true);
-                else
-                    target->Assign(*value);
-            }
-            mProbe->AddRecord();
-        }
-    }
-    ~ConversionProbe() { DropResultTable(mProbe); }
-    ConversionProbe(ConversionProbe const&) = delete;
-    ConversionProbe& operator=(ConversionProbe const&) = delete;
+// The compound index made on the copy, under a name of the copy's.
+void TryCompound(AlterProbe& probe, KeptCompound const& kept, String const& oldName, String const& newName) {
+    I_TableEx& copy = probe.get_Table();
+    String name = copy.get_Name();
+    name << "_key";
+    copy.CreateCompoundIndex(name, FieldsNamed(copy, kept.columns, oldName, newName), kept.unique);
+}
 
-    // The check of the text (naming the table by `tableName`) made on the
-    // copy, which tries every record.
-    void TryCheck(String const& name, String text, String const& tableName, bool caseSensitive) {
-        text = RenameQualifierInText(text, tableName, mProbe->get_Name(), caseSensitive);
-        smart_ptr<PropertyContainer> props(new PropertyContainer);
-        props->Add(new Prop_MethodSql(text));
-        mProbe->CreateConstraint(name, kConstraint_Check, true, smart_ptr<I_PropertyContainer const>(props.get()));
+// Each value of the copy's converted column that is not NULL, in its new
+// type.
+template <class Visit>
+void ForEachConverted(AlterProbe& probe, Visit visit) {
+    I_FieldEx* column = probe.get_Converted();
+    if (!column) return;
+    smart_ptr<BitSet> records = probe.get_Table().SelectAllRecords();
+    smart_ptr<I_Value> value = column->get_Value()->Clone(false);
+    for (RecID id = records ? records->FindFirst() : 0; id != 0; id = records->FindNext(id)) {
+        column->ReadValue(id, value.get());
+        if (!value->get_IsNull()) visit(smart_ptr<I_Value const>(value.get()));
     }
-    // The compound index made on the copy, under a name of the copy's.
-    void TryCompound(KeptCompound const& kept, String const& oldName, String const& newName) {
-        String name = mProbe->get_Name();
-        name << "_key";
-        mProbe->CreateCompoundIndex(name, FieldsNamed(*mProbe, kept.columns, oldName, newName), kept.unique);
-    }
-    // Each value of the converted column that is not NULL, in its new type.
-    template <class Visit>
-    void ForEachValue(Visit visit) {
-        if (!mColumn) return;
-        smart_ptr<BitSet> records = mProbe->SelectAllRecords();
-        smart_ptr<I_Value> value = mColumn->get_Value()->Clone(false);
-        for (RecID id = records ? records->FindFirst() : 0; id != 0; id = records->FindNext(id)) {
-            mColumn->ReadValue(id, value.get());
-            if (!value->get_IsNull()) visit(smart_ptr<I_Value const>(value.get()));
-        }
-    }
-    // A unique key over the converted column made on the copy.
-    void TryUnique(String const& name) {
-        if (!mColumn) return;
-        smart_ptr<PropertyContainer> props(new PropertyContainer);
-        props->Add(new Prop_Unique(smart_ptr<I_Unknown>(mColumn)));
-        mProbe->CreateConstraint(name, kConstraint_Unique, true, smart_ptr<I_PropertyContainer const>(props.get()));
-    }
-
-private:
-    smart_ptr<I_TableEx> mProbe;
-    I_FieldEx* mColumn = nullptr;
-};
+}
 
 // Whether a foreign key can be made to the table: it has a one-column
 // primary or unique key.
@@ -316,12 +256,6 @@ void Node_Alter_Change_Modify::CheckConstraintsHold(SqlEnvironment& env) {
             if (mConstraints->get_ItemAt(i)->get_Name().caseCompare(name) == 0) return true;
         return false;
     };
-    // A refusal names the table, not the copy.
-    auto refuse = [&](xException const& e, String const& name) {
-        std::uint32_t const code = e.get_ErrorCode();
-        if (code == 0x23504) throw xConstraintError(code, tableName, name);
-        if (code == 0x23503 || code == 0x23508) throw xConstraintError(code, String(tableName) << "." << newName, name);
-    };
     // The checks over the column, made again over the new one.
     for (std::uint16_t i = 1; i <= list->get_ConstraintCount(); ++i) {
         smart_ptr<I_Constraint> c = list->get_Constraint(i);
@@ -329,16 +263,11 @@ void Node_Alter_Change_Modify::CheckConstraintsHold(SqlEnvironment& env) {
             continue;
         auto const* check = dynamic_cast<I_CheckText const*>(c.get());
         if (!check) continue;
-        ConversionProbe probe(env, *mTable, mOldColumn.get(), *mDefinition,
-                              [&c](I_FieldEx* f) { return c->get_DependOn(f); });
+        AlterProbe probe(env, *mTable, [&c](I_FieldEx* f) { return c->get_DependOn(f); }, mOldColumn.get(),
+                         mDefinition.get());
         String const text = renamed ? RenameColumnInText(check->get_Text(), mOldName, newName, caseSensitive)
                                     : check->get_Text();
-        try {
-            probe.TryCheck(c->get_Name(), text, tableName, caseSensitive);
-        } catch (xException const& e) {
-            refuse(e, c->get_Name());
-            throw;
-        }
+        probe.TryCheck(c->get_Name(), text, caseSensitive);
     }
     // The checks and unique keys the new definition writes.
     for (std::uint32_t i = 1; mConstraints && i <= mConstraints->get_Count(); ++i) {
@@ -349,30 +278,30 @@ void Node_Alter_Change_Modify::CheckConstraintsHold(SqlEnvironment& env) {
                          keyed->get_ColumnCount() == 1;
         if (!check && !key) continue;
         I_FieldEx* const column = mOldColumn.get();
-        ConversionProbe probe(env, *mTable, column, *mDefinition,
-                              [check, column](I_FieldEx* f) { return check || f == column; });
-        try {
-            if (check)
-                probe.TryCheck(c->get_Name(), check->get_Text(), tableName, caseSensitive);
-            else
-                probe.TryUnique(c->get_Name());
-        } catch (xException const& e) {
-            refuse(e, c->get_Name());
-            throw;
-        }
+        AlterProbe probe(env, *mTable, [check, column](I_FieldEx* f) { return check || f == column; }, column,
+                         mDefinition.get());
+        if (check)
+            probe.TryCheck(c->get_Name(), check->get_Text(), caseSensitive);
+        else
+            probe.TryUnique(c->get_Name());
     }
     // The compound indexes over the column, made again over the new one.
     for (KeptCompound const& kept : CompoundsOver(*mTable, mOldColumn.get())) {
         std::vector<String> const& columns = kept.columns;
-        ConversionProbe probe(env, *mTable, mOldColumn.get(), *mDefinition, [&columns](I_FieldEx* f) {
-            for (String const& name : columns)
-                if (name.caseCompare(f->get_Name()) == 0) return true;
-            return false;
-        });
+        AlterProbe probe(
+            env, *mTable,
+            [&columns](I_FieldEx* f) {
+                for (String const& name : columns)
+                    if (name.caseCompare(f->get_Name()) == 0) return true;
+                return false;
+            },
+            mOldColumn.get(), mDefinition.get());
         try {
-            probe.TryCompound(kept, mOldName, newName);
+            TryCompound(probe, kept, mOldName, newName);
         } catch (xException const& e) {
-            refuse(e, kept.name);
+            // A refusal names the table, not the copy.
+            if (std::uint32_t const code = e.get_ErrorCode(); code == 0x23503 || code == 0x23508)
+                throw xConstraintError(code, String(tableName) << "." << newName, kept.name);
             throw;
         }
     }
@@ -392,11 +321,15 @@ void Node_Alter_Change_Modify::CheckConstraintsHold(SqlEnvironment& env) {
         I_FieldEx* const column = mOldColumn.get();
         // A column that refers to itself names its own records.
         if (key == column) continue;
-        ConversionProbe probe(env, *mTable, column, *mDefinition, [column](I_FieldEx* f) { return f == column; });
-        probe.ForEachValue([&](smart_ptr<I_Value const> const& value) {
+        AlterProbe probe(env, *mTable, [column](I_FieldEx* f) { return f == column; }, column, mDefinition.get());
+        ForEachConverted(probe, [&](smart_ptr<I_Value const> const& value) {
             if (!key->ValueExists(value, nullptr, nullptr)) throw xConstraintError(0x23502, tableName, name);
         });
     }
+}
+
+void Node_Alter_Change_Modify::Rehearse(SqlEnvironment& env, AlterProbe& probe) {
+    if (mDefinition) probe.ConvertColumn(env, mOldName, *mDefinition);
 }
 
 void Node_Alter_Change_Modify::ExecuteSql(SqlEnvironment& env, Node_Explain* explain) {

@@ -34,6 +34,8 @@ public:
     void ExecuteSql(SqlEnvironment& env, Node_Explain* explain) override;
     String get_Column() const override { return mOldName; }
     bool get_RemovesColumn() const override { return true; }
+    bool get_MayRefuseAtRun() const override { return true; }
+    void Rehearse(SqlEnvironment& env, AlterProbe& probe) override;
     Node_FieldDef* get_Definition() const { return mDefinition.get(); }
     ConstraintArray* get_Constraints() const { return mConstraints.get(); }
 

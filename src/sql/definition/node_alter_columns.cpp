@@ -7,6 +7,7 @@
 #include "kernel/logs/log_modes.h"
 #include "kernel/objects/name_checks.h"
 #include "links/i_link_on_values.h"
+#include "sql/definition/alter_probe.h"
 #include "sql/definition/node_references.h"
 #include "sql/query/copy_node.h"
 #include "sql/sql_environment.h"
@@ -129,6 +130,12 @@ void Node_Alter_AddColumns::ExecuteSql(SqlEnvironment& env, Node_Explain* explai
     SchemaChanged(env);
 }
 
+void Node_Alter_AddColumns::Rehearse(SqlEnvironment& env, AlterProbe& probe) {
+    for (std::uint32_t i = 1; mFields && i <= mFields->get_Count(); ++i) probe.AddColumn(env, *mFields->get_ItemAt(i));
+    for (std::uint32_t i = 1; mConstraints && i <= mConstraints->get_Count(); ++i)
+        probe.TryConstraint(env, *mConstraints->get_ItemAt(i));
+}
+
 // Dropping a new column drops the constraints made on it.
 void Node_Alter_AddColumns::Undo(SqlEnvironment&) {
     for (auto it = mMade.rbegin(); mTable && it != mMade.rend(); ++it)
@@ -177,6 +184,10 @@ void Node_Alter_Column_Rename::ExecuteSql(SqlEnvironment& env, Node_Explain*) {
     // The name goes into the texts of the checks too (the kernel's hook).
     column->put_Name(mNewName);
     SchemaChanged(env);
+}
+
+void Node_Alter_Column_Rename::Rehearse(SqlEnvironment&, AlterProbe& probe) {
+    probe.RenameColumn(get_Column(), mNewName);
 }
 
 void Node_Alter_Column_Rename::Undo(SqlEnvironment&) {
@@ -313,5 +324,7 @@ void Node_Alter_DropColumn::ExecuteSql(SqlEnvironment& env, Node_Explain*) {
     env.mAffectedCount = mTable->get_RecordCount();
     SchemaChanged(env);
 }
+
+void Node_Alter_DropColumn::Rehearse(SqlEnvironment&, AlterProbe& probe) { probe.DropColumn(get_Column()); }
 
 }  // namespace orx::zsql

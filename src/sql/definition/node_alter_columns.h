@@ -27,6 +27,9 @@ public:
     void PreprocessSql(SqlEnvironment& env) override;
     void ExecuteSql(SqlEnvironment& env, Node_Explain* explain) override;
     void Undo(SqlEnvironment& env) override;
+    bool get_CanUndo() const override { return true; }
+    bool get_MayRefuseAtRun() const override { return true; }
+    void Rehearse(SqlEnvironment& env, AlterProbe& probe) override;
     FieldDefArray* get_Fields() const { return mFields.get(); }
     ConstraintArray* get_Constraints() const { return mConstraints.get(); }
 
@@ -70,6 +73,9 @@ public:
     void PreprocessSql(SqlEnvironment& env) override;
     void ExecuteSql(SqlEnvironment& env, Node_Explain* explain) override;
     void Undo(SqlEnvironment& env) override;
+    bool get_CanUndo() const override { return true; }
+    bool get_MayRefuseAtRun() const override { return true; }
+    void Rehearse(SqlEnvironment& env, AlterProbe& probe) override;
     bool get_RemovesColumn() const override { return true; }
     String const& get_NewName() const { return mNewName; }
 
@@ -91,6 +97,7 @@ public:
     void PreprocessSql(SqlEnvironment& env) override;
     void ExecuteSql(SqlEnvironment& env, Node_Explain* explain) override;
     void Undo(SqlEnvironment& env) override;
+    bool get_CanUndo() const override { return true; }
 
 private:
     smart_ptr<ENode> mValue;
@@ -110,6 +117,7 @@ public:
     void PreprocessSql(SqlEnvironment& env) override;
     void ExecuteSql(SqlEnvironment& env, Node_Explain* explain) override;
     void Undo(SqlEnvironment& env) override;
+    bool get_CanUndo() const override { return true; }
 
 private:
     smart_ptr<I_Value> mOldValue;
@@ -132,6 +140,7 @@ public:
     void Dump(I_OStream& stream) override;
     void PreprocessSql(SqlEnvironment& env) override;
     void ExecuteSql(SqlEnvironment& env, Node_Explain* explain) override;
+    void Rehearse(SqlEnvironment& env, AlterProbe& probe) override;
     bool get_RemovesColumn() const override { return true; }
     EDropBehavior get_Behavior() const { return mBehavior; }
     bool get_IfExists() const { return mIfExists; }

@@ -9,6 +9,8 @@
 #include "kernel/errors/exceptions.h"
 #include "kernel/logs/log_modes.h"
 #include "kernel/objects/name_checks.h"
+#include "schema/dependable_from_link.h"
+#include "sql/definition/alter_probe.h"
 #include "sql/query/copy_node.h"
 #include "sql/sql_environment.h"
 #include "tables/i_constrainable.h"
@@ -24,6 +26,13 @@ void SchemaChanged(SqlEnvironment& env) {
 
 I_Constrainable* ConstraintsOf(I_TableEx* table) {
     return table ? static_cast<I_Constrainable*>(table->QueryInterface(I_Constrainable::kIID)) : nullptr;
+}
+
+// The kernel refuses to drop a key another table's foreign key refers to
+// (0x2350f); asked in preparation, so that the refusal comes before an
+// earlier action of the statement has run.
+void RefuseAKeyOthersReferTo(I_Constraint const* c) {
+    if (auto const* key = dynamic_cast<DependableFromLink const*>(c)) key->Check_OnDrop(c->get_Name());
 }
 
 }  // namespace
@@ -93,9 +102,29 @@ void Node_AlterAction::NoteConstraintsOn(I_FieldEx const* column, bool keepForei
     }
 }
 
+// A drop or a conversion has no Undo: a later action that refuses while
+// it runs would leave it done. The copy holds the records over the stored
+// columns, and each action does to it what it would do to the table (a
+// column made with its default, dropped, renamed or converted; the table's
+// name for the checks), trying each constraint it makes over the records
+// as the earlier actions leave them; its refusal refuses the statement.
+void Node_AlterTable::Rehearse(SqlEnvironment& env) {
+    bool needed = false;
+    bool undoable = true;
+    for (std::uint32_t i = 1; mActions && i <= mActions->get_Count() && !needed; ++i) {
+        Node_AlterAction* action = mActions->get_ItemAt(i).get();
+        needed = !undoable && action->get_MayRefuseAtRun();
+        undoable = undoable && action->get_CanUndo();
+    }
+    if (!needed || !env.get_Database()) return;
+    AlterProbe probe(env, *mTable);
+    for (std::uint32_t i = 1; i <= mActions->get_Count(); ++i) mActions->get_ItemAt(i)->Rehearse(env, probe);
+}
+
 void Node_AlterTable::ExecuteSql(SqlEnvironment& env, Node_Explain* explain) {
     // The table may have been dropped and made again since the preparation.
     Resolve(env);
+    Rehearse(env);
     std::uint32_t done = 0;
     try {
         for (std::uint32_t i = 1; mActions && i <= mActions->get_Count(); ++i, ++done)
@@ -159,6 +188,11 @@ void Node_Alter_AddConstraints::ExecuteSql(SqlEnvironment& env, Node_Explain* ex
     }
 }
 
+void Node_Alter_AddConstraints::Rehearse(SqlEnvironment& env, AlterProbe& probe) {
+    for (std::uint32_t i = 1; mConstraints && i <= mConstraints->get_Count(); ++i)
+        probe.TryConstraint(env, *mConstraints->get_ItemAt(i));
+}
+
 // The constraints and compound indexes the action made are the last of
 // the table's lists.
 void Node_Alter_AddConstraints::Undo(SqlEnvironment&) {
@@ -207,7 +241,9 @@ I_Index* CompoundIndex(I_TableEx& table, String const& name) {
 
 void Node_Alter_DropIndex::PreprocessSql(SqlEnvironment&) {
     if (!mTable) throw xInternalError(0x99000, "DROP INDEX without a table");
-    if (!IndexConstraint(*mTable, mName) && !CompoundIndex(*mTable, mName)) throw xIndexError(0x83507, mName);
+    smart_ptr<I_Constraint> c = IndexConstraint(*mTable, mName);
+    if (!c && !CompoundIndex(*mTable, mName)) throw xIndexError(0x83507, mName);
+    RefuseAKeyOthersReferTo(c.get());
 }
 
 void Node_Alter_DropIndex::ExecuteSql(SqlEnvironment& env, Node_Explain*) {
@@ -232,8 +268,10 @@ void Node_Alter_DropPrimary::Dump(I_OStream& stream) { print(stream, "drop prima
 
 void Node_Alter_DropPrimary::PreprocessSql(SqlEnvironment&) {
     mRemovedConstraints.clear();
-    if (smart_ptr<I_Constraint> key = mTable ? mTable->get_PrimaryKey() : nullptr)
+    if (smart_ptr<I_Constraint> key = mTable ? mTable->get_PrimaryKey() : nullptr) {
+        RefuseAKeyOthersReferTo(key.get());
         mRemovedConstraints.push_back(key->get_Name());
+    }
 }
 
 // The kernel drops the key's index with the constraint, and only once it
@@ -274,7 +312,9 @@ smart_ptr<I_Constraint> NamedConstraint(I_TableEx* table, String const& name) {
 void Node_Alter_DropConstraint::PreprocessSql(SqlEnvironment&) {
     if (!mTable) throw xInternalError(0x99000, "DROP CONSTRAINT without a table");
     mRemovedConstraints.assign(1, mName);
-    if (!mIfExists && !NamedConstraint(mTable, mName)) throw xConstraintError(0x2350C, mTable->get_Name(), mName);
+    smart_ptr<I_Constraint> c = NamedConstraint(mTable, mName);
+    if (!mIfExists && !c) throw xConstraintError(0x2350C, mTable->get_Name(), mName);
+    RefuseAKeyOthersReferTo(c.get());
 }
 
 void Node_Alter_DropConstraint::ExecuteSql(SqlEnvironment& env, Node_Explain*) {
@@ -317,6 +357,8 @@ void Node_Alter_Rename::ExecuteSql(SqlEnvironment& env, Node_Explain*) {
     mTable->put_Name(mNewName);
     SchemaChanged(env);
 }
+
+void Node_Alter_Rename::Rehearse(SqlEnvironment&, AlterProbe& probe) { probe.put_TableName(mNewName); }
 
 void Node_Alter_Rename::Undo(SqlEnvironment&) {
     if (!mTable || mOldName.isEmpty()) return;

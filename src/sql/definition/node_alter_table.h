@@ -17,6 +17,8 @@
 
 namespace orx::zsql {
 
+class AlterProbe;
+
 class Node_AlterAction : public SqlNode {
 public:
     Node_AlterAction() = default;
@@ -26,6 +28,13 @@ public:
     // (a rename, a default, added columns or constraints); the others do
     // nothing here, and preparation refuses what can be known to fail.
     virtual void Undo(SqlEnvironment&) {}
+    virtual bool get_CanUndo() const { return false; }
+    // Whether the run may refuse what preparation took: a constraint the
+    // records fail, a name an earlier action of the statement takes.
+    virtual bool get_MayRefuseAtRun() const { return false; }
+    // Does to the copy what the run would do to the table, refusing what
+    // the run would refuse (see Node_AlterTable::Rehearse).
+    virtual void Rehearse(SqlEnvironment&, AlterProbe&) {}
     // The existing column the action names (empty for the table's own
     // actions), and whether that name is gone after it runs (dropped,
     // renamed, changed): a later action of the statement may not name it.
@@ -64,6 +73,11 @@ public:
 
 private:
     I_TableEx* Resolve(SqlEnvironment& env);
+    // When an action that cannot be undone comes before one that may refuse
+    // while it runs, the whole statement is first done to a copy of the
+    // table's records, so that such a refusal comes before anything of the
+    // table changes.
+    void Rehearse(SqlEnvironment& env);
 
     String mTableName;
     smart_ptr<AlterActionArray> mActions;
@@ -81,6 +95,9 @@ public:
     void PreprocessSql(SqlEnvironment& env) override;
     void ExecuteSql(SqlEnvironment& env, Node_Explain* explain) override;
     void Undo(SqlEnvironment& env) override;
+    bool get_CanUndo() const override { return true; }
+    bool get_MayRefuseAtRun() const override { return true; }
+    void Rehearse(SqlEnvironment& env, AlterProbe& probe) override;
     ConstraintArray* get_Constraints() const { return mConstraints.get(); }
 
 private:
@@ -156,6 +173,8 @@ public:
     void PreprocessSql(SqlEnvironment& env) override;
     void ExecuteSql(SqlEnvironment& env, Node_Explain* explain) override;
     void Undo(SqlEnvironment& env) override;
+    bool get_CanUndo() const override { return true; }
+    void Rehearse(SqlEnvironment& env, AlterProbe& probe) override;
     String const& get_NewName() const { return mNewName; }
 
 private:

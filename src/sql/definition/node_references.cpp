@@ -9,6 +9,7 @@
 #include "fields/i_fld_object_ptr.h"
 #include "kernel/errors/exceptions.h"
 #include "kernel/logs/log_modes.h"
+#include "links/link_on_values_n.h"
 #include "sql/query/copy_node.h"
 #include "sql/sql_environment.h"
 #include "zshared/values/field_types.h"
@@ -206,6 +207,33 @@ void Node_Tbl_References_Specification::MakeLinkOverColumns(SqlEnvironment& env,
         }
         throw;
     }
+}
+
+void Node_Tbl_References_Specification::TryOn(SqlEnvironment& env, I_TableEx& copy) const {
+    I_TableEx* owner = mOwner ? mOwner->get_Table() : nullptr;
+    smart_ptr<I_TableEx> referenced = FindReferenced(env);
+    if (!referenced || !mColumns || referenced.get() == owner || copy.get_RecordCount() == 0) return;
+    Link_On_Values_N::Fields keys, ptrs;
+    for (std::uint32_t i = 1; i <= mColumns->get_Count(); ++i) {
+        StValueChanger2 silent(gWarningsMode, static_cast<unsigned short>(0));
+        I_FieldEx* ptr = copy.get_Field(*mColumns->get_Name(i));
+        if (!ptr) throw xFieldError(0x8050B, *mColumns->get_Name(i));
+        if (ptr->get_Type() == kTypeObjectPtr) return;
+        I_FieldEx* key = nullptr;
+        if (mTarget->mColumns && mTarget->mColumns->get_Count() >= i) {
+            key = referenced->get_Field(*mTarget->mColumns->get_Name(i));
+        } else if (smart_ptr<I_Constraint> primary = referenced->get_PrimaryKey();
+                   primary && primary->get_FieldCount() == 1 && mColumns->get_Count() == 1) {
+            key = primary->get_FieldEx(1);
+        }
+        // The run refuses a key it cannot find, as it does without this.
+        if (!key) return;
+        keys.push_back(key);
+        ptrs.push_back(ptr);
+    }
+    if (RecID orphan = Link_On_Values_N::FirstPointerWithoutKey(keys, ptrs))
+        throw xLinkError(0x81524, ptrs.front()->get_Name(), String() << static_cast<unsigned int>(orphan),
+                         keys.front()->get_Name());
 }
 
 void Node_Tbl_References_Specification::ExecuteSql(SqlEnvironment& env, Node_Explain*) {

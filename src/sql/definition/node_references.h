@@ -60,6 +60,12 @@ public:
     // The referenced column of that table: the one written, else its
     // one-column primary key (xFieldError 0x8050b, xZSQL_Semantic 0x55000).
     I_FieldEx* ReferencedKey(I_TableEx& referenced) const;
+    // Whether every record of `copy` (a copy of the owner's records, its
+    // columns under the names the key names) without a NULL in the key's
+    // columns finds its key in the referenced table as it is: xLinkError
+    // 0x81524 for the first that does not. A key of the table to itself
+    // and one over an ObjectPtr column are left to the run.
+    void TryOn(SqlEnvironment& env, I_TableEx& copy) const;
 
     smart_ptr<ColumnName_List> mColumns;
     smart_ptr<Node_Fld_References_Specification> mTarget;
