@@ -444,50 +444,91 @@ TEST_F(AlterTable, AForeignKeyOverSeveralColumnsHoldsAsInSqliteAndThroughEveryDu
 }
 
 // MODIFY across every pair of scalar types, over values of the old type
-// that some new types hold and others do not. A taken conversion keeps
-// every value: MODIFY back to the old type gives the rows as they were; a
-// value the new type would not keep refuses the statement, which leaves
-// the table as it was. The table: from each type (a row) to each type (a
-// column, in the order of kTypes), k kept, r refused.
+// at and past the bounds of the others, which some new types hold and
+// others do not (a number past the range, of the other sign, with digits
+// the type drops; a text too long or no number; a number into a date). A
+// taken conversion keeps every value: MODIFY back to the old type gives
+// the rows as they were, after a reopen; a value the new type would not
+// keep refuses the statement, which leaves the table as it was. The
+// table: from each type and values (a row) to each type (a column, in the
+// order of kTypes), k kept, r refused.
 TEST_F(AlterTable, ModifyAcrossEveryPairOfScalarTypesKeepsOrRefuses) {
     struct TypeValues {
         char const* type;
         char const* values;  // for INSERT ... VALUES
         char const* outcome;
     };
-    static char const* const kTypes[] = {"BOOLEAN", "SMALLINT", "INTEGER", "BIGINT", "DOUBLE", "VARCHAR(20)", "DATE"};
+    static char const* const kTypes[] = {"BOOLEAN", "TINYINT",  "SMALLINT", "USHORT", "MEDIUMINT", "UMEDIUM",
+                                         "INTEGER", "ULONG",    "BIGINT",   "ULLONG", "FLOAT",     "DOUBLE",
+                                         "MONEY",   "CHAR(6)",  "VARCHAR(20)", "TEXT", "DATE",     "TIME",
+                                         "TIMESTAMP"};
     TypeValues const cases[] = {
-        {"BOOLEAN", "(1, TRUE), (2, FALSE), (3, NULL)", "kkkkkkr"},
-        {"SMALLINT", "(1, 5), (2, -300), (3, NULL)", "rkkkkkr"},
-        {"INTEGER", "(1, 70000), (2, -1), (3, NULL)", "rrkkkkr"},
-        {"BIGINT", "(1, 5000000000), (2, 0), (3, NULL)", "rrrkkkr"},
-        {"DOUBLE", "(1, 2.5), (2, -1.25), (3, NULL)", "rrrrkkr"},
-        {"VARCHAR(20)", "(1, 'abc'), (2, '12'), (3, NULL)", "rrrrrkr"},
-        {"DATE", "(1, '2024-02-29'), (2, '1999-12-31'), (3, NULL)", "rrrrrkk"},
+        {"BOOLEAN", "(1, TRUE), (2, FALSE), (3, NULL)", "kkkkkkkkkkkkkkkkrrr"},
+        {"TINYINT", "(1, 0), (2, 255)", "rkkkkkkkkkkkkkkkrrr"},
+        {"SMALLINT", "(1, 0), (2, 255)", "rkkkkkkkkkkkkkkkrrr"},
+        {"SMALLINT", "(1, -32768), (2, 32767), (3, NULL)", "rrkrkrkrkrkkkkkkrrr"},
+        {"USHORT", "(1, 0), (2, 65535)", "rrrkkkkkkkkkkkkkrrr"},
+        // MEDIUMINT and UMEDIUM hold the 32-bit ranges.
+        {"MEDIUMINT", "(1, -2147483648), (2, 2147483647)", "rrrrkrkrkrrkkrkkrrr"},
+        {"UMEDIUM", "(1, 0), (2, 4294967295)", "rrrrrkrkkkrkkrkkrrr"},
+        {"INTEGER", "(1, -32768), (2, 32767)", "rrkrkrkrkrkkkkkkrrr"},
+        {"INTEGER", "(1, 0), (2, 65535)", "rrrkkkkkkkkkkkkkrrr"},
+        {"INTEGER", "(1, -5), (2, 1)", "rrkrkrkrkrkkkkkkrrr"},
+        {"INTEGER", "(1, -2147483648), (2, 2147483647)", "rrrrkrkrkrrkkrkkrrr"},
+        {"ULONG", "(1, 0), (2, 4294967295)", "rrrrrkrkkkrkkrkkrrr"},
+        {"BIGINT", "(1, 0), (2, 4294967295)", "rrrrrkrkkkrkkrkkrrr"},
+        {"BIGINT", "(1, -1), (2, 0)", "rrkrkrkrkrkkkkkkrrr"},
+        {"BIGINT", "(1, -9223372036854775807), (2, 9223372036854775807)", "rrrrrrrrkrrrrrkkrrr"},
+        {"BIGINT", "(1, 9007199254740993)", "rrrrrrrrkkrrrrkkrrr"},
+        {"ULLONG", "(1, 0), (2, 9223372036854775807)", "rrrrrrrrkkrrrrkkrrr"},
+        {"FLOAT", "(1, 0.5), (2, -2.25)", "rrrrrrrrrrkkkkkkrrr"},
+        {"DOUBLE", "(1, 2.5), (2, -1.25), (3, NULL)", "rrrrrrrrrrkkkkkkrrr"},
+        {"DOUBLE", "(1, 0.1)", "rrrrrrrrrrrkkkkkrrr"},
+        {"MONEY", "(1, 1.25), (2, -3.5)", "rrrrrrrrrrkkkkkkrrr"},
+        {"VARCHAR(20)", "(1, 'abc'), (2, '12'), (3, NULL)", "rrrrrrrrrrrrrkkkrrr"},
+        {"VARCHAR(20)", "(1, '12'), (2, '-7')", "rrkrkrkrkrkkkkkkrrr"},
+        {"VARCHAR(20)", "(1, 'abcdefg')", "rrrrrrrrrrrrrrkkrrr"},
+        {"TEXT", "(1, 'twenty-one characters')", "rrrrrrrrrrrrrrrkrrr"},
+        {"DATE", "(1, '2024-02-29'), (2, '1999-12-31'), (3, NULL)", "rrrrrrrrrrrrrrkkkrk"},
+        {"TIME", "(1, '23:59:59'), (2, '00:00:00')", "rrrrrrrrrrrrrrkkrkr"},
+        {"TIMESTAMP", "(1, '2024-02-29 23:59:59'), (2, '1970-01-01 00:00:00')", "rrrrrrrrrrrrrrkkrrk"},
     };
     std::string got;
     for (TypeValues const& from : cases) {
+        SCOPED_TRACE(std::string(from.type) + " " + from.values);
+        // One column of the old type for each new type, each holding the
+        // values.
+        std::string columns, copies;
         for (std::size_t k = 0; k < std::size(kTypes); ++k) {
-            std::string const to = kTypes[k];
-            SCOPED_TRACE(std::string(from.type) + " to " + to);
-            Run("DROP TABLE IF EXISTS m");
-            Script(std::string("CREATE TABLE m (id INTEGER, v ") + from.type + ");INSERT INTO m (id, v) VALUES " +
-                   from.values);
-            std::string const before = Rows("SELECT id, v FROM m ORDER BY id");
+            columns += ", v" + std::to_string(k) + " " + from.type;
+            copies += std::string(k ? ", " : "") + "v" + std::to_string(k) + " = v0";
+        }
+        Run("DROP TABLE IF EXISTS m");
+        Script("CREATE TABLE m (id INTEGER" + columns + ");INSERT INTO m (id, v0) VALUES " + from.values +
+               ";UPDATE m SET " + copies);
+        auto column = [](std::size_t k) { return "SELECT id, v" + std::to_string(k) + " FROM m ORDER BY id"; };
+        std::string const before = Rows(column(0));
+        std::vector<bool> kept;
+        for (std::size_t k = 0; k < std::size(kTypes); ++k) {
+            SCOPED_TRACE(kTypes[k]);
             std::string const shape = Shape("m");
-            std::uint32_t const code = Run("ALTER TABLE m MODIFY v " + to);
+            std::uint32_t const code = Run("ALTER TABLE m MODIFY v" + std::to_string(k) + " " + kTypes[k]);
             got += code == 0 ? 'k' : 'r';
+            kept.push_back(code == 0);
             if (code != 0) {
                 EXPECT_EQ(code, 0x62509u);
                 EXPECT_EQ(Shape("m"), shape);
-                EXPECT_EQ(Rows("SELECT id, v FROM m ORDER BY id"), before);
-                continue;
+                EXPECT_EQ(Rows(column(k)), before);
             }
-            Reopen();
-            EXPECT_EQ(Run(std::string("ALTER TABLE m MODIFY v ") + from.type), 0u);
-            EXPECT_EQ(Rows("SELECT id, v FROM m ORDER BY id"), before);
         }
         got += ' ';
+        Reopen();
+        for (std::size_t k = 0; k < std::size(kTypes); ++k) {
+            if (!kept[k]) continue;
+            SCOPED_TRACE(kTypes[k]);
+            EXPECT_EQ(Run("ALTER TABLE m MODIFY v" + std::to_string(k) + " " + from.type), 0u);
+            EXPECT_EQ(Rows(column(k)), before);
+        }
     }
     std::string expected;
     for (TypeValues const& from : cases) expected += std::string(from.outcome) + " ";

@@ -47,6 +47,16 @@ bool IsNumber(std::uint32_t type) {
 
 bool IsDateOrTime(std::uint32_t type) { return type >= kTypeDate && type <= kTypeDateTime; }
 
+// The number a value holds, exactly: a long double holds every 64-bit
+// integer of either sign and every double.
+long double ExactNumber(I_Value const& value, std::uint32_t type) {
+    bool const isUnsigned = type == kTypeByte || type == kTypeUShort || type == kTypeUMedium || type == kTypeULong ||
+                            type == kTypeULLong;
+    if (isUnsigned) return static_cast<long double>(value.get_ULLong());
+    if (IsIntegerFieldType(type)) return static_cast<long double>(value.get_LLong());
+    return static_cast<long double>(value.get_Double());
+}
+
 // Puts the setting back when the statement ends, also by an exception.
 struct StPointerSetting {
     bool saved = gOnChangeTypeZeroedObjectPtr.load();
@@ -164,7 +174,11 @@ void Node_Alter_Change_Modify::CheckValuesFit(SqlEnvironment& env) {
             throw xValueError(0x62509, value->get_String(), TypeCode2String(type));
         holder->Assign(*value);
         back->Assign(*holder);
-        if (holder->get_IsNull() || back->Compare(*value) != 0)
+        // A number that wraps (between signed and unsigned) or is rounded
+        // or cut to the new range can come back as itself: the two numbers
+        // themselves are compared too.
+        if (holder->get_IsNull() || back->Compare(*value) != 0 ||
+            (IsNumber(oldType) && IsNumber(type) && ExactNumber(*value, oldType) != ExactNumber(*holder, type)))
             throw xValueError(0x62509, value->get_String(), TypeCode2String(type));
     }
 }
