@@ -151,6 +151,27 @@ TEST_F(Views, RefusedDefinitionsLeaveTheViewsAsTheyWere) {
     EXPECT_EQ(Views_(), "CREATE VIEW kept AS SELECT id FROM b; ");
 }
 
+// ALTER VIEW changes the view's query in place: its INSTEAD OF trigger
+// still fires and its own properties stay, also after a reopen.
+TEST_F(Views, AlterViewKeepsTheTriggersAndPropertiesOfTheView) {
+    ASSERT_EQ(ExecOurs("CREATE TABLE seen (id INTEGER)"), 0u);
+    ASSERT_EQ(ExecOurs("CREATE VIEW v AS SELECT id FROM a"), 0u);
+    ASSERT_EQ(ExecOurs("CREATE TRIGGER vi INSTEAD OF INSERT ON v FOR EACH ROW BEGIN INSERT INTO seen VALUES (NEW.id); END"),
+              0u);
+    ASSERT_EQ(ExecOurs("SET PROPERTY Note OF TABLE v TO 'kept'"), 0u);
+    Reopen();
+    ASSERT_EQ(ExecOurs("ALTER VIEW v AS SELECT id, k FROM a WHERE id > 1"), 0u);
+    for (int round = 0; round < 2; ++round) {
+        SCOPED_TRACE(round);
+        EXPECT_EQ(Views_(), "CREATE VIEW v AS SELECT id, k FROM a WHERE id > 1; ");
+        EXPECT_EQ(OursRows("GET PROPERTY Note OF TABLE v"), "('kept')");
+        EXPECT_EQ(OursRows("SELECT COUNT(*) FROM v"), OursRows("SELECT COUNT(*) FROM a WHERE id > 1"));
+        EXPECT_EQ(ExecOurs("INSERT INTO v VALUES (" + std::to_string(40 + round) + ", 0)"), 0u);
+        Reopen();
+    }
+    EXPECT_EQ(OursRows("SELECT id FROM seen ORDER BY id"), "(40)(41)");
+}
+
 // A view whose table went answers with both names.
 TEST_F(Views, AViewOverADroppedTableNamesBoth) {
     ASSERT_EQ(ExecOurs("CREATE VIEW vc AS SELECT id FROM c"), 0u);

@@ -126,19 +126,24 @@ void Node_ViewDef::ExecuteSql(SqlEnvironment& env, Node_Explain*) {
     // A view that CREATE would refuse for its name is refused before OR
     // REPLACE or ALTER drops the old one.
     if (!isWellFormedName(mName, false)) throw xViewError(0x88503, mName);
-    bool temporary = mTemporary;
     smart_ptr<I_View> old;
     if (mOrReplace || mIfNotExists) {
         old = QuietView(*db, mName);
         if (!old && mAlter) throw xViewError(0x88501, mName);
         if (old && !old->get_IsTemporary() && db->get_IsOpen() && db->get_IsReadOnly()) throw xDBError(0x51503);
         if (old && mIfNotExists) return;
-        // ALTER keeps what the view was: a temporary view stays one.
-        if (old && mAlter) temporary = old->get_IsTemporary();
+        // ALTER changes the text of the view in place: it stays the view it
+        // was, temporary or not, with its triggers and properties.
+        if (old && mAlter) {
+            old->put_Text(mText);
+            old->put_Query(nullptr);
+            SchemaChanged(env);
+            return;
+        }
         if (old) db->DropView(old);
     }
     try {
-        db->CreateView(mName, mText, nullptr, nullptr, temporary);
+        db->CreateView(mName, mText, nullptr, nullptr, mTemporary);
     } catch (...) {
         // The old view comes back as it was.
         if (old) {
