@@ -129,9 +129,6 @@ TEST(StatementTreeRules, StatementsWithoutANodeAreRefusedByName) {
         {"set @v = 5", "AssignStatementNode @v ENode_Int( 5 )"},
         {"call p()", "CallProcedure p"},
         {"begin select 1; end", "Block Select Query QuerySelect mAll = 1 SelectList ENode_Int( 1 )"},
-        {"create domain d as integer", "0xA000 CREATE DOMAIN at line 1:1"},
-        {"drop domain d", "0xA000 DROP DOMAIN at line 1:1"},
-        {"alter schema s rename t", "0xA000 ALTER SCHEMA at line 1:1"},
         {"print 1", "Print Expr ENode_Int( 1 )"},
         {"register database d", "Register Database d"},
         // REPORT and FOR REPORT build their nodes; a missing reports product refuses them when prepared.
@@ -147,10 +144,38 @@ TEST(StatementTreeRules, StatementsWithoutANodeAreRefusedByName) {
          "ENode_ULong( 3 )"},
         // Nothing of a script is built when one statement is refused; the
         // refusal names where the statement begins (UTF-16 units).
-        {"select 1; alter schema s rename t", "0xA000 ALTER SCHEMA at line 1:11"},
-        {"select 1;\n  select 2 from t;\n\talter schema s rename t", "0xA000 ALTER SCHEMA at line 3:2"},
-        {"select '\xC3\xA9\xF0\x9F\x98\x80'; alter schema s rename t", "0xA000 ALTER SCHEMA at line 1:15"},
+        {"select 1; merge t using s on l when matched then delete", "0xA000 MERGE ON a link at line 1:11"},
+        {"select 1;\n  select 2 from t;\n\tmerge t using s on l when matched then delete",
+         "0xA000 MERGE ON a link at line 3:2"},
+        {"select '\xC3\xA9\xF0\x9F\x98\x80'; merge t using s on l when matched then delete",
+         "0xA000 MERGE ON a link at line 1:15"},
         {"select 1; select a from t limit 99999999999", "0x55502 LIMIT 99999999999 is out of range at line 1:11"},
+    });
+}
+
+// The system keeps no schemas and no domains: each of their statements
+// builds nothing, and an empty statement keeps its place in the script.
+TEST(StatementTreeRules, SchemaAndDomainStatementsBuildNothing) {
+    ExpectBuilds({
+        {"create schema s", ";"},
+        {"create schema if not exists s authorization u", ";"},
+        {"create schema authorization u", ";"},
+        {"alter schema s owner to u", ";"},
+        {"alter schema s rename t", ";"},
+        {"drop schema s", ";"},
+        {"drop schema s restrict", ";"},
+        {"create domain d as integer", ";"},
+        {"create domain d as varchar(10) default 'a' constraint c check (value <> '') not deferrable check (value > 'a')",
+         ";"},
+        {"alter domain d set default 1", ";"},
+        {"alter domain d drop default", ";"},
+        {"alter domain d add constraint c check (value > 0)", ";"},
+        {"alter domain d add check (value > 0) initially deferred", ";"},
+        {"alter domain d drop constraint c", ";"},
+        {"drop domain d cascade", ";"},
+        {"select 1; create schema s; select 2",
+         "Select Query QuerySelect mAll = 1 SelectList ENode_Int( 1 ) ; ; ; Select Query QuerySelect mAll = 1 "
+         "SelectList ENode_Int( 2 )"},
     });
 }
 
@@ -379,8 +404,10 @@ std::string Walk(std::string const& tree, bool standardOnly = false) {
 TEST(StatementTreeRules, TheRootOfEachStatementPicksItsRule) {
     Case const cases[] = {
         // The roots the definition grammar will make reach their rules.
-        {"SQL_STATEMENT(CREATE_DOMAIN)", "0xA000 CREATE DOMAIN"},
-        {"SQL_STATEMENT(DROP_DOMAIN)", "0xA000 DROP DOMAIN"},
+        // A schema or domain tree without its parts fails the walk.
+        {"SQL_STATEMENT(CREATE_DOMAIN)", "recognition: <AST>: expecting identifier, found '<empty tree>'"},
+        {"SQL_STATEMENT(DROP_DOMAIN)", "recognition: <AST>: expecting identifier, found '<empty tree>'"},
+        {"SQL_STATEMENT(CREATE_SCHEMA(identifier:s, identifier:t))", "recognition: <AST>: unexpected AST node: t"},
         {"SQL_STATEMENT(USER_DROP)", "recognition: <AST>: unexpected AST node: <ASTNULL>"},
         // CREATE EVENT reaches its rule, which needs the event's parts.
         {"SQL_STATEMENT(EVENT_CREATE)", "recognition: <AST>: unexpected AST node: <ASTNULL>"},

@@ -172,6 +172,18 @@ TEST_F(Views, AlterViewKeepsTheTriggersAndPropertiesOfTheView) {
     EXPECT_EQ(OursRows("SELECT id FROM seen ORDER BY id"), "(40)(41)");
 }
 
+// The system keeps no schemas or domains: their statements run nothing,
+// and the statements after them in a script keep their own texts.
+TEST_F(Views, SchemaAndDomainStatementsRunNothing) {
+    std::string const before = Views_();
+    ASSERT_EQ(ExecOurs("CREATE SCHEMA s AUTHORIZATION u; CREATE DOMAIN d AS INTEGER DEFAULT 0 CHECK (VALUE > 0);"
+                       "ALTER DOMAIN d DROP DEFAULT; DROP DOMAIN d RESTRICT; ALTER SCHEMA s RENAME t;"
+                       "DROP SCHEMA s CASCADE; CREATE VIEW w AS SELECT id FROM a"),
+              0u);
+    EXPECT_EQ(Views_(), before + "CREATE VIEW w AS SELECT id FROM a; ");
+    EXPECT_EQ(ExecOurs("DROP SCHEMA nosuch"), 0u);
+}
+
 // A view whose table went answers with both names.
 TEST_F(Views, AViewOverADroppedTableNamesBoth) {
     ASSERT_EQ(ExecOurs("CREATE VIEW vc AS SELECT id FROM c"), 0u);

@@ -9,6 +9,7 @@
 #include "sql/grammar/tree_link_support.h"
 #include "sql/grammar/tree_type_support.h"
 #include "sql/nodes/definition_factories.h"
+#include "sql/nodes/schema_domain_factories.h"
 
 namespace orx::zsql {
 

@@ -9,30 +9,6 @@
 // it begins. Roots that are the first word of a flat run (DROP, ALTER and
 // the database and server words) are named by their leading words.
 
-domain_definition returns [SqlNodeRef r]
-    : CREATE_DOMAIN { RefuseStatement("CREATE DOMAIN"); }
-    ;
-
-schema_definition returns [SqlNodeRef r]
-    : CREATE_SCHEMA { RefuseStatement("CREATE SCHEMA"); }
-    ;
-
-alter_domain returns [SqlNodeRef r]
-    : ALTER_DOMAIN { RefuseStatement("ALTER DOMAIN"); }
-    ;
-
-alter_schema_statement returns [SqlNodeRef r]
-    : ALTER_SCHEMA { RefuseStatement("ALTER SCHEMA"); }
-    ;
-
-drop_domain_statement returns [SqlNodeRef r]
-    : DROP_DOMAIN { RefuseStatement("DROP DOMAIN"); }
-    ;
-
-drop_schema_statement returns [SqlNodeRef r]
-    : DROP_SCHEMA { RefuseStatement("DROP SCHEMA"); }
-    ;
-
 // Until the definition grammar builds its own roots, its stand-ins leave a
 // flat run that begins with CREATE (CREATE TABLE, CREATE DATABASE, CREATE
 // EVENT ...): named by its leading words.
