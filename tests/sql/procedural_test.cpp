@@ -5,6 +5,7 @@
 // their text.
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <string>
 #include <vector>
 
@@ -40,7 +41,10 @@ protected:
     // Each program's script runs once and its query answers (runs times);
     // after a close and reopen every query answers again (user variables
     // live with the process; the tables and the stored routines come back
-    // from the files).
+    // from the files). Then each program with a rerun runs the rest of its
+    // script from there once more, over the reopened files and routines,
+    // and its query answers as the first run did: the user variables it
+    // reads are emptied first, so an answer kept from before cannot pass.
     // Each script is refused with its code before anything of it runs: the
     // user variable that each sets first keeps its 0.
     template <class Refusals>
@@ -63,6 +67,26 @@ protected:
             SCOPED_TRACE(std::string("after a reopen: ") + p.what);
             EXPECT_EQ(Answer(p.query), p.answer);
         }
+        for (auto const& p : programs) {
+            if (!p.rerun) continue;
+            SCOPED_TRACE(std::string("run again after a reopen: ") + p.what);
+            std::string const script(p.script);
+            std::size_t const from = script.find(p.rerun);
+            ASSERT_NE(from, std::string::npos) << p.rerun;
+            for (std::string const& variable : UserVariablesOf(p.query))
+                ASSERT_EQ(FailureOf("SET " + variable + " = NULL"), "");
+            ASSERT_EQ(FailureOf(script.substr(from)), "") << script.substr(from);
+            EXPECT_EQ(Answer(p.query), p.answer);
+        }
+    }
+    static std::vector<std::string> UserVariablesOf(std::string const& query) {
+        std::vector<std::string> names;
+        for (std::size_t at = query.find('@'); at != std::string::npos; at = query.find('@', at + 1)) {
+            std::size_t end = at + 1;
+            while (end < query.size() && (std::isalnum(static_cast<unsigned char>(query[end])) || query[end] == '_')) ++end;
+            if (end > at + 1) names.push_back(query.substr(at, end - at));
+        }
+        return names;
     }
 };
 
@@ -71,95 +95,99 @@ struct Program {
     char const* script;  // run once
     char const* query;   // its answer is checked, before and after a reopen
     char const* answer;
+    // After the reopen the script runs again from the first place this
+    // text stands in it (what comes before, such as CREATE statements,
+    // stays done); none: it runs once.
+    char const* rerun = nullptr;
 };
 
 Program const kPrograms[] = {
-    {"a default and an expression", "BEGIN DECLARE x INTEGER DEFAULT 5; SET @p1 = x + 1; END", "SELECT @p1", "(6);"},
+    {"a default and an expression", "BEGIN DECLARE x INTEGER DEFAULT 5; SET @p1 = x + 1; END", "SELECT @p1", "(6);", "BEGIN"},
     {"a variable without default holds the empty value of its type", "BEGIN DECLARE x INTEGER; SET @p2 = x; END",
-     "SELECT @p2", "(0);"},
+     "SELECT @p2", "(0);", "BEGIN"},
     {"several names, one type", "BEGIN DECLARE a, b INTEGER DEFAULT 2; SET a = a + b; SET @p3 = a * 10 + b; END",
-     "SELECT @p3", "(42);"},
+     "SELECT @p3", "(42);", "BEGIN"},
     {"an inner block sees the outer variables and shadows none of them",
      "BEGIN DECLARE x INTEGER DEFAULT 1; BEGIN DECLARE y INTEGER DEFAULT 2; SET x = x + y; END SET @p4 = x; END",
-     "SELECT @p4", "(3);"},
+     "SELECT @p4", "(3);", "BEGIN"},
     {"an inner variable hides an outer one of its name",
      "BEGIN DECLARE x INTEGER DEFAULT 1; BEGIN DECLARE x INTEGER DEFAULT 7; SET @p5 = x; END SET @p5 = @p5 * 10 + x; END",
-     "SELECT @p5", "(71);"},
+     "SELECT @p5", "(71);", "BEGIN"},
     {"IF, ELSEIF and ELSE",
      "BEGIN DECLARE i INTEGER DEFAULT 0; SET @p6 = ''; WHILE i < 4 DO "
      "IF i = 0 THEN SET @p6 = @p6 || 'a'; ELSEIF i = 1 THEN SET @p6 = @p6 || 'b'; ELSEIF i = 1 THEN SET @p6 = @p6 || 'x'; "
      "ELSE SET @p6 = @p6 || 'c'; END IF SET i = i + 1; END WHILE END",
-     "SELECT @p6", "('abcc');"},
+     "SELECT @p6", "('abcc');", "BEGIN"},
     {"IF without a branch that holds runs nothing",
-     "BEGIN SET @p7 = 1; IF 1 = 2 THEN SET @p7 = 2; ELSEIF 2 = 3 THEN SET @p7 = 3; END IF END", "SELECT @p7", "(1);"},
+     "BEGIN SET @p7 = 1; IF 1 = 2 THEN SET @p7 = 2; ELSEIF 2 = 3 THEN SET @p7 = 3; END IF END", "SELECT @p7", "(1);", "BEGIN"},
     {"WHILE with a false condition runs no turn",
-     "BEGIN SET @p8 = 0; WHILE 1 = 0 DO SET @p8 = 1; END WHILE END", "SELECT @p8", "(0);"},
+     "BEGIN SET @p8 = 0; WHILE 1 = 0 DO SET @p8 = 1; END WHILE END", "SELECT @p8", "(0);", "BEGIN"},
     {"REPEAT runs once when UNTIL holds at once",
-     "BEGIN SET @p9 = 0; REPEAT SET @p9 = @p9 + 1; UNTIL 1 = 1 END REPEAT END", "SELECT @p9", "(1);"},
+     "BEGIN SET @p9 = 0; REPEAT SET @p9 = @p9 + 1; UNTIL 1 = 1 END REPEAT END", "SELECT @p9", "(1);", "BEGIN"},
     {"REPEAT until the count",
      "BEGIN DECLARE n INTEGER DEFAULT 0; REPEAT SET n = n + 3; UNTIL n >= 10 END REPEAT SET @p10 = n; END",
-     "SELECT @p10", "(12);"},
+     "SELECT @p10", "(12);", "BEGIN"},
     {"LOOP ends by LEAVE in an IF",
      "BEGIN DECLARE n INTEGER DEFAULT 0; LOOP SET n = n + 1; IF n = 5 THEN LEAVE END IF END LOOP SET @p11 = n; END",
-     "SELECT @p11", "(5);"},
+     "SELECT @p11", "(5);", "BEGIN"},
     {"ITERATE skips the rest of the turn",
      "BEGIN DECLARE i, s INTEGER DEFAULT 0; WHILE i < 10 DO SET i = i + 1; IF i % 2 = 0 THEN ITERATE END IF "
      "SET s = s + i; END WHILE SET @p12 = s; END",
-     "SELECT @p12", "(25);"},
+     "SELECT @p12", "(25);", "BEGIN"},
     {"ITERATE in a REPEAT still tests UNTIL",
      "BEGIN DECLARE i INTEGER DEFAULT 0; REPEAT SET i = i + 1; ITERATE UNTIL i >= 3 END REPEAT SET @p13 = i; END",
-     "SELECT @p13", "(3);"},
+     "SELECT @p13", "(3);", "BEGIN"},
     {"LEAVE leaves the innermost loop only",
      "BEGIN DECLARE i, j, s INTEGER DEFAULT 0; WHILE i < 3 DO SET i = i + 1; SET j = 0; "
      "lbl: LOOP SET j = j + 1; SET s = s + 1; IF j = 2 THEN LEAVE lbl END IF END LOOP lbl END WHILE SET @p14 = s; END",
-     "SELECT @p14", "(6);"},
+     "SELECT @p14", "(6);", "BEGIN"},
     {"LEAVE outside a loop ends the block",
-     "BEGIN SET @p15 = 1; LEAVE SET @p15 = 2; END", "SELECT @p15", "(1);"},
+     "BEGIN SET @p15 = 1; LEAVE SET @p15 = 2; END", "SELECT @p15", "(1);", "BEGIN"},
     {"a loop body in a nested block is left by LEAVE as well",
      "BEGIN DECLARE n INTEGER DEFAULT 0; WHILE n < 100 DO BEGIN SET n = n + 1; IF n = 4 THEN LEAVE END IF END END WHILE "
      "SET @p16 = n; END",
-     "SELECT @p16", "(4);"},
+     "SELECT @p16", "(4);", "BEGIN"},
     {"a block's statements change a table",
      "CREATE TABLE pt1 (k INTEGER, v VARCHAR(20)); "
-     "BEGIN DECLARE i INTEGER DEFAULT 1; WHILE i <= 5 DO INSERT INTO pt1 VALUES (i, 'r' || CAST(i AS VARCHAR(5))); "
+     "BEGIN DECLARE i INTEGER DEFAULT 1; DELETE FROM pt1; WHILE i <= 5 DO INSERT INTO pt1 VALUES (i, 'r' || CAST(i AS VARCHAR(5))); "
      "SET i = i + 1; END WHILE UPDATE pt1 SET v = 'even' WHERE k % 2 = 0; END",
-     "SELECT k, v FROM pt1 ORDER BY k", "(1, 'r1');(2, 'even');(3, 'r3');(4, 'even');(5, 'r5');"},
+     "SELECT k, v FROM pt1 ORDER BY k", "(1, 'r1');(2, 'even');(3, 'r3');(4, 'even');(5, 'r5');", "BEGIN"},
     {"variables in the conditions of the block's queries",
      "CREATE TABLE pt2 (k INTEGER); INSERT INTO pt2 VALUES (1), (2), (3), (4); "
      "BEGIN DECLARE lo INTEGER DEFAULT 2; DELETE FROM pt2 WHERE k < lo; END",
-     "SELECT k FROM pt2 ORDER BY k", "(2);(3);(4);"},
+     "SELECT k FROM pt2 ORDER BY k", "(2);(3);(4);", "BEGIN"},
     {"a list of variables from a one-row query",
      "CREATE TABLE pt3 (k INTEGER, v VARCHAR(10)); INSERT INTO pt3 VALUES (1, 'one'), (2, 'two'); "
      "BEGIN DECLARE a INTEGER; DECLARE b VARCHAR(10); a, b = SELECT k, v FROM pt3 WHERE k = 2; "
      "SET @p19 = b || CAST(a AS VARCHAR(3)); END",
-     "SELECT @p19", "('two2');"},
+     "SELECT @p19", "('two2');", "BEGIN"},
     {"a variable from an aggregate",
      "CREATE TABLE pt4 (k INTEGER); INSERT INTO pt4 VALUES (4), (9), (2); "
      "BEGIN DECLARE m INTEGER; m = SELECT MAX(k) FROM pt4; SET @p19b = m; END",
-     "SELECT @p19b", "(9);"},
+     "SELECT @p19b", "(9);", "BEGIN"},
     {"a procedure with IN and OUT parameters",
      "CREATE PROCEDURE pp_add(a INTEGER, b INTEGER, OUT c INTEGER) BEGIN SET c = a + b; END; "
      "BEGIN DECLARE r INTEGER DEFAULT 0; CALL pp_add(2, 40, r); SET @p20 = r; END",
-     "SELECT @p20", "(42);"},
+     "SELECT @p20", "(42);", "BEGIN DECLARE r"},
     {"a procedure's default parameter",
      "CREATE PROCEDURE pp_def(a INTEGER, b INTEGER = 5) BEGIN SET @p21 = a * b; END; CALL pp_def(3)",
-     "SELECT @p21", "(15);"},
+     "SELECT @p21", "(15);", "CALL pp_def"},
     {"procedures calling each other",
      "CREATE PROCEDURE pp_twice(INOUT v INTEGER) BEGIN SET v = v * 2; END; "
      "CREATE PROCEDURE pp_four(INOUT v INTEGER) BEGIN CALL pp_twice(v); CALL pp_twice(v); END; "
      "BEGIN DECLARE x INTEGER DEFAULT 3; CALL pp_four(x); SET @p22 = x; END",
-     "SELECT @p22", "(12);"},
+     "SELECT @p22", "(12);", "BEGIN DECLARE x"},
     {"a recursive procedure",
      "CREATE PROCEDURE pp_fact(n INTEGER, INOUT acc INTEGER) BEGIN IF n > 1 THEN SET acc = acc * n; "
      "CALL pp_fact(n - 1, acc); END IF END; "
      "BEGIN DECLARE a INTEGER DEFAULT 1; CALL pp_fact(6, a); SET @p23 = a; END",
-     "SELECT @p23", "(720);"},
+     "SELECT @p23", "(720);", "BEGIN DECLARE a"},
     {"RETURN without a value ends a procedure",
-     "CREATE PROCEDURE pp_ret() BEGIN SET @p24 = 1; RETURN; SET @p24 = 2; END; CALL pp_ret()", "SELECT @p24", "(1);"},
+     "CREATE PROCEDURE pp_ret() BEGIN SET @p24 = 1; RETURN; SET @p24 = 2; END; CALL pp_ret()", "SELECT @p24", "(1);", "CALL pp_ret"},
     {"a procedure's body writes a table",
      "CREATE TABLE pt5 (k INTEGER); CREATE PROCEDURE pp_fill(n INTEGER) BEGIN DECLARE i INTEGER DEFAULT 0; "
-     "WHILE i < n DO SET i = i + 1; INSERT INTO pt5 VALUES (i * i); END WHILE END; CALL pp_fill(4)",
-     "SELECT k FROM pt5 ORDER BY k", "(1);(4);(9);(16);"},
+     "DELETE FROM pt5; WHILE i < n DO SET i = i + 1; INSERT INTO pt5 VALUES (i * i); END WHILE END; CALL pp_fill(4)",
+     "SELECT k FROM pt5 ORDER BY k", "(1);(4);(9);(16);", "CALL pp_fill"},
     {"a function in a query",
      "CREATE TABLE pt6 (k INTEGER); INSERT INTO pt6 VALUES (1), (2), (3); "
      "CREATE FUNCTION pf_sq(x INTEGER) RETURNS INTEGER BEGIN RETURN x * x + 1; END",
@@ -244,34 +272,34 @@ Program const kMorePrograms[] = {
     {"a searched CASE takes its first WHEN that holds",
      "BEGIN DECLARE i INTEGER DEFAULT 0; SET @q1 = ''; WHILE i < 4 DO CASE WHEN i < 1 THEN SET @q1 = @q1 || 'a'; "
      "WHEN i < 3 THEN SET @q1 = @q1 || 'b'; ELSE SET @q1 = @q1 || 'c'; END CASE SET i = i + 1; END WHILE END",
-     "SELECT @q1", "('abbc');"},
+     "SELECT @q1", "('abbc');", "BEGIN"},
     {"a simple CASE compares its operand; no WHEN and no ELSE runs nothing",
      "BEGIN DECLARE k INTEGER DEFAULT 2; SET @q2 = 0; CASE k WHEN 1 THEN SET @q2 = 10; WHEN 2 THEN SET @q2 = 20; "
      "END CASE CASE k WHEN 5 THEN SET @q2 = 50; END CASE END",
-     "SELECT @q2", "(20);"},
+     "SELECT @q2", "(20);", "BEGIN"},
     {"a handler catches an error by its code and the block ends normally",
      "CREATE TABLE qt1 (k INTEGER UNIQUE); INSERT INTO qt1 VALUES (1); "
      "BEGIN SET @q3 = 'before'; INSERT INTO qt1 VALUES (1); SET @q3 = 'not reached'; "
      "EXCEPTION WHEN 70001 THEN SET @q3 = 'no'; WHEN OTHERS THEN SET @q3 = 'caught'; END",
-     "SELECT @q3", "('caught');"},
+     "SELECT @q3", "('caught');", "BEGIN"},
     {"RAISE of a user error reaches the handler of its code, every list that holds it runs",
      "BEGIN SET @q4 = ''; RAISE 70010, 'mine'; EXCEPTION WHEN 70010 OR 70011 THEN SET @q4 = @q4 || 'x'; "
      "WHEN 70010 THEN SET @q4 = @q4 || @@LastErrorMessage; WHEN OTHERS THEN SET @q4 = 'others'; END",
-     "SELECT @q4", "('xmine');"},
+     "SELECT @q4", "('xmine');", "BEGIN"},
     {"RAISE in a handler goes to the enclosing block",
      "BEGIN SET @q5 = ''; BEGIN RAISE 70020; EXCEPTION WHEN 70020 THEN SET @q5 = 'inner'; RAISE; END "
      "EXCEPTION WHEN 70020 THEN SET @q5 = @q5 || ' outer'; END",
-     "SELECT @q5", "('inner outer');"},
+     "SELECT @q5", "('inner outer');", "BEGIN"},
     {"a handler of a procedure catches what its body throws",
      "CREATE PROCEDURE qp_safe(d INTEGER) BEGIN IF d = 0 THEN RAISE 70040; END IF SET @q6 = 10 / d; "
      "EXCEPTION WHEN 70040 THEN SET @q6 = -1; END; CALL qp_safe(0)",
-     "SELECT @q6", "(-1);"},
+     "SELECT @q6", "(-1);", "CALL qp_safe"},
     {"a cursor read forwards to its end, the end caught",
      "CREATE TABLE qt2 (k INTEGER, v VARCHAR(5)); INSERT INTO qt2 VALUES (1, 'a'), (2, 'b'), (3, 'c'); "
      "BEGIN DECLARE k INTEGER; DECLARE v VARCHAR(5); DECLARE c CURSOR FOR SELECT k, v FROM qt2 ORDER BY k; "
      "SET @q7 = ''; OPEN c; FETCH c INTO k, v; LOOP SET @q7 = @q7 || v; FETCH NEXT FROM c INTO k, v; END LOOP "
      "EXCEPTION WHEN 56503 THEN CLOSE c; END",
-     "SELECT @q7", "('abc');"},
+     "SELECT @q7", "('abc');", "BEGIN"},
     {"a cursor fetched in every direction",
      "CREATE TABLE qt3 (k INTEGER); INSERT INTO qt3 VALUES (10), (20), (30), (40), (50); "
      "BEGIN DECLARE k INTEGER; DECLARE c CURSOR FOR SELECT k FROM qt3 ORDER BY k; SET @q8 = ''; OPEN c; "
@@ -283,24 +311,24 @@ Program const kMorePrograms[] = {
      "FETCH BACKWARD FROM c INTO k; SET @q8 = @q8 || CAST(k AS VARCHAR(3)) || ' '; "
      "FETCH FORWARD FROM c INTO k; SET @q8 = @q8 || CAST(k AS VARCHAR(3)) || ' '; "
      "FETCH c INTO k; SET @q8 = @q8 || CAST(k AS VARCHAR(3)); CLOSE c; END",
-     "SELECT @q8", "('50 40 10 30 40 30 40 40');"},
+     "SELECT @q8", "('50 40 10 30 40 30 40 40');", "BEGIN"},
     {"a cursor over a text variable runs the text of each OPEN",
      "CREATE TABLE qt4 (k INTEGER); INSERT INTO qt4 VALUES (1), (2), (3); "
      "BEGIN DECLARE q VARCHAR(100) DEFAULT 'SELECT MAX(k) FROM qt4'; DECLARE k INTEGER; DECLARE c CURSOR FOR q; "
      "OPEN c; FETCH c INTO k; CLOSE c; SET @q9 = k; SET q = 'SELECT MIN(k) FROM qt4'; OPEN c; FETCH c INTO k; "
      "CLOSE c; SET @q9 = @q9 * 10 + k; END",
-     "SELECT @q9", "(31);"},
+     "SELECT @q9", "(31);", "BEGIN"},
     {"a cursor of an outer block is seen in an inner one",
      "CREATE TABLE qt5 (k INTEGER); INSERT INTO qt5 VALUES (7); "
      "BEGIN DECLARE k INTEGER; DECLARE c CURSOR FOR SELECT k FROM qt5; OPEN c; BEGIN FETCH c INTO k; END "
      "CLOSE c; SET @q10 = k; END",
-     "SELECT @q10", "(7);"},
+     "SELECT @q10", "(7);", "BEGIN"},
     {"EXECUTE of a built text with USING",
      "CREATE TABLE qt6 (k INTEGER, v VARCHAR(10)); "
-     "BEGIN DECLARE s VARCHAR(100); DECLARE a INTEGER DEFAULT 5; DECLARE b VARCHAR(10) DEFAULT 'five'; "
-     "SET s = 'INSERT INTO ' || 'qt6' || ' VALUES (?, ?)'; EXECUTE s USING a, b; SET a = 6; SET b = 'six'; "
+     "BEGIN DECLARE s VARCHAR(100) DEFAULT 'DELETE FROM qt6'; DECLARE a INTEGER DEFAULT 5; "
+     "DECLARE b VARCHAR(10) DEFAULT 'five'; EXECUTE s; SET s = 'INSERT INTO ' || 'qt6' || ' VALUES (?, ?)'; EXECUTE s USING a, b; SET a = 6; SET b = 'six'; "
      "EXECUTE s USING a, b; END",
-     "SELECT k, v FROM qt6 ORDER BY k", "(5, 'five');(6, 'six');"},
+     "SELECT k, v FROM qt6 ORDER BY k", "(5, 'five');(6, 'six');", "BEGIN"},
     {"EXECUTE hands on its affected count and a later text",
      "CREATE TABLE qt7 (k INTEGER); INSERT INTO qt7 VALUES (1), (2), (3); "
      "BEGIN DECLARE s VARCHAR(100) DEFAULT 'UPDATE qt7 SET k = k + 10 WHERE k > 1'; EXECUTE s; "
@@ -381,33 +409,33 @@ Program const kLabels[] = {
     {"LEAVE of the out1 loop ends both",
      "BEGIN DECLARE i, n INTEGER DEFAULT 0; out1: LOOP SET i = i + 1; in1: LOOP SET n = n + 1; "
      "IF n >= 3 THEN LEAVE out1 END IF END LOOP in1 END LOOP out1 SET @lb1 = i * 100 + n; END",
-     "SELECT @lb1", "(103);"},
+     "SELECT @lb1", "(103);", "BEGIN"},
     {"ITERATE of the out1 loop from the in1 one",
      "BEGIN DECLARE i, s INTEGER DEFAULT 0; DECLARE j INTEGER; out1: WHILE i < 4 DO SET i = i + 1; SET j = 0; "
      "in1: WHILE j < 10 DO SET j = j + 1; IF j > i THEN ITERATE out1 END IF SET s = s + 1; END WHILE END WHILE "
      "SET @lb2 = s; END",
-     "SELECT @lb2", "(10);"},
+     "SELECT @lb2", "(10);", "BEGIN"},
     {"an unlabelled LEAVE still leaves the innermost loop only",
      "BEGIN DECLARE i, n INTEGER DEFAULT 0; a: WHILE i < 3 DO SET i = i + 1; LOOP SET n = n + 1; LEAVE END LOOP "
      "END WHILE SET @lb3 = i * 10 + n; END",
-     "SELECT @lb3", "(33);"},
+     "SELECT @lb3", "(33);", "BEGIN"},
     {"LEAVE of a labelled block ends the block, its loop goes on",
      "BEGIN DECLARE i, s INTEGER DEFAULT 0; WHILE i < 5 DO SET i = i + 1; body: BEGIN IF i % 2 = 0 THEN LEAVE body "
      "END IF SET s = s + i; END body END WHILE SET @lb4 = s; END",
-     "SELECT @lb4", "(9);"},
+     "SELECT @lb4", "(9);", "BEGIN"},
     {"ITERATE through a nested block to a labelled REPEAT",
      "BEGIN DECLARE i, s INTEGER DEFAULT 0; r: REPEAT SET i = i + 1; BEGIN IF i = 2 THEN ITERATE r END IF "
      "SET s = s + i; END UNTIL i >= 4 END REPEAT SET @lb5 = s; END",
-     "SELECT @lb5", "(8);"},
+     "SELECT @lb5", "(8);", "BEGIN"},
     {"labels differ in letter case only",
      "BEGIN DECLARE n INTEGER DEFAULT 0; Out1: LOOP SET n = n + 1; LOOP LEAVE OUT1 END LOOP END LOOP out1 "
      "SET @lb6 = n; END",
-     "SELECT @lb6", "(1);"},
+     "SELECT @lb6", "(1);", "BEGIN"},
     {"a labelled loop in a procedure, left from a handler",
      "CREATE PROCEDURE plb(INOUT n INTEGER) BEGIN scan: LOOP SET n = n + 1; BEGIN IF n > 3 THEN RAISE 70050; END IF "
      "EXCEPTION WHEN 70050 THEN LEAVE scan END END LOOP END; "
      "BEGIN DECLARE v INTEGER DEFAULT 0; CALL plb(v); SET @lb7 = v; END",
-     "SELECT @lb7", "(4);"},
+     "SELECT @lb7", "(4);", "BEGIN DECLARE v"},
     {"a labelled loop in a function",
      "CREATE FUNCTION flb(n INTEGER) RETURNS INTEGER BEGIN DECLARE i, s INTEGER DEFAULT 0; "
      "whole: WHILE 1 = 1 DO SET i = i + 1; IF i > n THEN LEAVE whole END IF SET s = s + i; END WHILE whole RETURN s; END",
@@ -447,30 +475,30 @@ Program const kConditions[] = {
     {"a handler names the condition of a raised code",
      "BEGIN DECLARE oops CONDITION FOR 70061; SET @nc1 = 0; BEGIN RAISE 70061; EXCEPTION WHEN oops THEN SET @nc1 = 1; "
      "END END",
-     "SELECT @nc1", "(1);"},
+     "SELECT @nc1", "(1);", "BEGIN"},
     {"RAISE of a condition's name, caught by its code, with its message",
      "BEGIN DECLARE oops CONDITION FOR 70062; BEGIN RAISE oops, 'by name'; EXCEPTION WHEN 70062 THEN "
      "SET @nc2 = @@LastErrorMessage; END END",
-     "SELECT @nc2", "('by name');"},
+     "SELECT @nc2", "('by name');", "BEGIN"},
     {"a condition for an error of the system: FETCH past the end",
      "CREATE TABLE nct (k INTEGER); INSERT INTO nct VALUES (1), (2), (3); "
      "BEGIN DECLARE at_end CONDITION FOR 56503; DECLARE k, s INTEGER DEFAULT 0; DECLARE c CURSOR FOR SELECT k FROM nct; "
      "OPEN c; FETCH c INTO k; BEGIN LOOP SET s = s + k; FETCH NEXT FROM c INTO k; END LOOP "
      "EXCEPTION WHEN at_end THEN SET @nc3 = s; END END",
-     "SELECT @nc3", "(6);"},
+     "SELECT @nc3", "(6);", "BEGIN"},
     {"an inner block's condition hides an outer one of its name",
      "BEGIN DECLARE e CONDITION FOR 70063; SET @nc4 = 0; BEGIN DECLARE e CONDITION FOR 70064; RAISE e; "
      "EXCEPTION WHEN 70063 THEN SET @nc4 = 3; WHEN 70064 THEN SET @nc4 = 4; END END",
-     "SELECT @nc4", "(4);"},
+     "SELECT @nc4", "(4);", "BEGIN"},
     {"a name and codes in one WHEN list, names in letter case of their own",
      "BEGIN DECLARE Lo CONDITION FOR 70065; DECLARE hi CONDITION FOR 70066; SET @nc5 = 0; BEGIN RAISE HI; "
      "EXCEPTION WHEN lo, 70067 THEN SET @nc5 = 1; WHEN 70068 OR Hi THEN SET @nc5 = 2; END END",
-     "SELECT @nc5", "(2);"},
+     "SELECT @nc5", "(2);", "BEGIN"},
     {"a procedure's conditions, raised to its caller",
      "CREATE PROCEDURE pnc(v INTEGER) BEGIN DECLARE too_big CONDITION FOR 70069; IF v > 5 THEN RAISE too_big, 'big'; "
      "END IF SET @nc6 = v; END; "
      "BEGIN DECLARE big CONDITION FOR 70069; CALL pnc(3); CALL pnc(9); EXCEPTION WHEN big THEN SET @nc6 = @nc6 + 100; END",
-     "SELECT @nc6", "(103);"},
+     "SELECT @nc6", "(103);", "BEGIN DECLARE big"},
 };
 
 TEST_F(Procedural, NamedConditionsAnswerBeforeAndAfterAReopen) {
