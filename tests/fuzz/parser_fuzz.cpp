@@ -43,6 +43,11 @@ char const* const kPieces[] = {
     // Recursive queries.
     "descendants", "ancestors", "ascendants", "brothers", "level", "last", "root", "roots", "column", "columns",
     "is_leaf", "t.p = t.id",
+    // Procedural blocks: declarations, control statements, handlers, cursors, routines.
+    "declare", "integer", "if", "elseif", "else", "end if", "case", "end case", "while", "do", "end while",
+    "repeat", "until", "loop", "end loop", "leave", "iterate", "lbl:", "raise", "70001", "condition", "cursor",
+    "open", "fetch", "prior", "absolute", "into", "close", "execute", "procedure", "function", "returns", "return",
+    "out", "inout", "if 1 = 1 then",
 };
 
 void CheckBounds(zsql::SqlGrammar const& grammar, std::size_t size) {

@@ -657,5 +657,45 @@ TEST_F(Procedural, FunctionsOverRandomRowsAnswerAsTheInlineExpressionInSqlite) {
     }
 }
 
+// Blocks, IF, CASE and the loops nested past the parser's limit end in its
+// coded error, not in a stack overflow of the parser, the tree builder or
+// the run; nested within it they run. A procedure so deep is never stored.
+TEST_F(Procedural, NestingPastTheLimitEndsInACodedError) {
+    struct Form {
+        char const* what;
+        char const* open;
+        char const* close;
+    } const forms[] = {
+        {"blocks", "BEGIN ", " END"},
+        {"IF", "IF 1 = 1 THEN ", " END IF"},
+        {"ELSE", "IF 1 = 0 THEN SET @nd = 9; ELSE ", " END IF"},
+        {"searched CASE", "CASE WHEN 1 = 1 THEN ", " END CASE"},
+        {"simple CASE", "CASE 1 WHEN 1 THEN ", " END CASE"},
+        {"WHILE", "WHILE @nd = 0 DO ", " END WHILE"},
+        {"REPEAT", "REPEAT ", " UNTIL 1 = 1 END REPEAT"},
+        {"LOOP", "LOOP ", " LEAVE END LOOP"},
+        {"labelled loops", "w: WHILE @nd = 0 DO ", " END WHILE w"},
+        {"mixed", "IF 1 = 1 THEN LOOP CASE WHEN 1 = 1 THEN REPEAT ", " UNTIL 1 = 1 END REPEAT END CASE LEAVE END LOOP END IF"},
+    };
+    auto nested = [](Form const& f, int depth) {
+        std::string text = "BEGIN SET @nd = 0; ";
+        for (int i = 0; i < depth; ++i) text += f.open;
+        text += "SET @nd = @nd + 1;";
+        for (int i = 0; i < depth; ++i) text += f.close;
+        return text + " END";
+    };
+    for (Form const& f : forms) {
+        SCOPED_TRACE(f.what);
+        EXPECT_EQ(FailureOf(nested(f, 30)), "");
+        EXPECT_EQ(Answer("SELECT @nd"), "(1);");
+        std::string const failure = FailureOf(nested(f, 100000));
+        EXPECT_EQ(failure.substr(0, 5), "71000") << failure.substr(0, 200);
+        EXPECT_NE(failure.find("nested too deeply"), std::string::npos) << failure.substr(0, 200);
+        std::string const procedure = FailureOf("CREATE PROCEDURE pdeep() " + nested(f, 100000));
+        EXPECT_EQ(procedure.substr(0, 5), "71000") << procedure.substr(0, 200);
+        EXPECT_EQ(FailureOf("CALL pdeep()").substr(0, 5), "92501");
+    }
+}
+
 }  // namespace
 }  // namespace orx::zsql::test

@@ -3,7 +3,8 @@
 // its EXCEPTION part, and CREATE and DROP of procedures and functions.
 
 // IF, CASE and the loops end with their closing words, a nested block with
-// END: none takes a ";" here.
+// END: none takes a ";" here. Each of them, like a block, holds a nesting
+// guard: they nest in one another without bound in the text.
 statement_in_cs
     : ( options { generateAmbigWarnings = false; } :
         ( label_name COLON )=> labelled_statement
@@ -99,6 +100,7 @@ return_statement
     ;
 
 if_statement
+    { NestingGuard nesting(*this); }
     : "if"^ search_condition "then"! statement_list
       ( "elseif" search_condition "then"! statement_list )*
       ( "else" statement_list )?
@@ -106,6 +108,7 @@ if_statement
     ;
 
 case_statement
+    { NestingGuard nesting(*this); }
     : "case"!
       ( { LA(1) == LITERAL_when }?
           ( "when" search_condition "then"! statement_list )+
@@ -119,14 +122,17 @@ case_statement
     ;
 
 while_statement
+    { NestingGuard nesting(*this); }
     : "while"^ search_condition "do"! statement_list "end"! "while"!
     ;
 
 repeat_statement
+    { NestingGuard nesting(*this); }
     : "repeat"^ statement_list "until"! search_condition "end"! "repeat"!
     ;
 
 loop_statement
+    { NestingGuard nesting(*this); }
     : "loop"^ statement_list "end"! "loop"!
     ;
 
