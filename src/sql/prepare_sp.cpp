@@ -14,14 +14,27 @@ namespace orx::zsql {
 
 namespace {
 
+constexpr std::uint32_t kBodyDoesNotCompile = 0x55503;
+constexpr std::uint32_t kLimitRanOut = 0x55502;
+
 // The body sees its own parameters and variables, never the caller's.
-void PrepareBody(SqlEnvironment& env, I_SqlNode& body, I_StoredProcedure* record) {
+// A body that no longer compiles (a table it names dropped, a column
+// renamed) is refused under the routine's name, the missing object's own
+// error text beside it: that error alone would not say which routine broke.
+// A refusal of a routine called inside the body already names that one,
+// and a limit that ran out (0x55502) names where it did.
+void PrepareBody(SqlEnvironment& env, I_SqlNode& body, I_StoredProcedure* record, String const& name) {
     SqlEnvironment own(env);
     own.put_Params(nullptr);
     own.put_Parent(nullptr);
     own.mCursorDefs = nullptr;
     own.mConditionDefs = nullptr;
-    body.PreprocessSql(own);
+    try {
+        body.PreprocessSql(own);
+    } catch (xException const& e) {
+        if (e.get_ErrorCode() == kBodyDoesNotCompile || e.get_ErrorCode() == kLimitRanOut) throw;
+        throw xZSQL_Semantic(kBodyDoesNotCompile, name, e.get_ErrorString());
+    }
     if (!record) return;
     if (auto* block = dynamic_cast<Node_Block*>(&body)) {
         record->put_ExpectedArgsCount(block->get_RequiredParamCount(), block->get_TotalParamCount());
@@ -59,7 +72,7 @@ smart_ptr<I_SqlNode> PrepareSP(SqlEnvironment& env, smart_ptr<I_StoredProcedure>
     if (body) {
         copy = CloneTree(smart_ptr<I_SqlNode>(body));
         if (!copy) throw xFeatureError(0x0A000, String("procedure body copy"));
-        PrepareBody(env, *copy, nullptr);
+        PrepareBody(env, *copy, nullptr, procedure->get_Name());
     } else {
         // Read from the schema: the stored CREATE text gives the body.
         smart_ptr<I_SqlNode> statement;
@@ -77,7 +90,7 @@ smart_ptr<I_SqlNode> PrepareSP(SqlEnvironment& env, smart_ptr<I_StoredProcedure>
         definition->Register(db);
         copy = CloneTree(smart_ptr<I_SqlNode>(pristine.get()));
         if (!copy) throw xFeatureError(0x0A000, String("procedure body copy"));
-        PrepareBody(env, *copy, procedure.get());
+        PrepareBody(env, *copy, procedure.get(), procedure->get_Name());
     }
     if (bindArguments)
         if (auto* block = dynamic_cast<Node_Block*>(copy.get())) block->put_ArgumentDefinitions(Bound(args));

@@ -30,7 +30,9 @@ smart_ptr<I_SqlNode> PrepareSP(SqlEnvironment& env, String& name, smart_ptr<Proc
 // A fresh prepared copy of the procedure's body. Without a cached body the
 // stored text is parsed first: no statement in it is refused with
 // xZSQL_Semantic 0x55503 (procedure name, text); a text that gives no
-// definition body with xFeatureError 0xA000. With bindArguments the
+// definition body with xFeatureError 0xA000. A body whose preparation
+// fails (an object it names is gone) is refused with xZSQL_Semantic
+// 0x55503 (routine name, the failure's message). With bindArguments the
 // arguments go to a block body's parameters.
 smart_ptr<I_SqlNode> PrepareSP(SqlEnvironment& env, smart_ptr<I_StoredProcedure> procedure, bool bindArguments,
                                smart_ptr<ProcedureArguments> args);

@@ -10,6 +10,8 @@
 #include <vector>
 
 #include "kernel/errors/exceptions.h"
+#include "kernel/process/fake_client_handler.h"
+#include "kernel/process/process_settings.h"
 #include "sql/i_cursor.h"
 #include "sql/i_sql_statement.h"
 #include "sql/procedural/node_flow.h"
@@ -695,6 +697,83 @@ TEST_F(Procedural, NestingPastTheLimitEndsInACodedError) {
         EXPECT_EQ(procedure.substr(0, 5), "71000") << procedure.substr(0, 200);
         EXPECT_EQ(FailureOf("CALL pdeep()").substr(0, 5), "92501");
     }
+}
+
+// A routine whose body no longer compiles after a change of the schema is
+// refused under its own name, the missing object named beside it; once the
+// object is back the routine runs again, also from its text after a reopen.
+TEST_F(Procedural, ARoutineThatNoLongerCompilesNamesItselfAndWhatItMisses) {
+    ASSERT_EQ(FailureOf("CREATE TABLE sc_rows (k INTEGER); "
+                        "CREATE PROCEDURE sc_put(v INTEGER) BEGIN INSERT INTO sc_rows VALUES (v); END; "
+                        "CREATE PROCEDURE sc_outer() BEGIN CALL sc_put(7); END; "
+                        "CREATE FUNCTION sc_count() RETURNS INTEGER BEGIN DECLARE n INTEGER; "
+                        "n = SELECT COUNT(*) FROM sc_rows; RETURN n; END; "
+                        "CALL sc_put(1)"),
+              "");
+    EXPECT_EQ(Answer("SELECT sc_count()"), "(1);");
+    ASSERT_EQ(FailureOf("DROP TABLE sc_rows"), "");
+    for (int round = 0; round < 2; ++round) {
+        SCOPED_TRACE(round == 0 ? "kept bodies" : "after a reopen, from the stored text");
+        struct Case {
+            char const* call;
+            char const* routine;  // named by the error
+        } const cases[] = {
+            {"CALL sc_put(2)", "sc_put"},
+            // A routine called by another is the one named.
+            {"CALL sc_outer()", "sc_put"},
+            {"SELECT sc_count()", "sc_count"},
+        };
+        for (Case const& c : cases) {
+            std::string const failure = FailureOf(c.call);
+            EXPECT_EQ(failure.substr(0, 5), "55503") << c.call << ": " << failure;
+            EXPECT_NE(failure.find(c.routine), std::string::npos) << c.call << ": " << failure;
+            EXPECT_NE(failure.find("sc_rows"), std::string::npos) << c.call << ": " << failure;
+        }
+        // Like every refusal of a preparation, it passes the caller's
+        // handlers: the caller stops there.
+        std::string const handled =
+            FailureOf("BEGIN SET @sc = 0; CALL sc_put(3); SET @sc = 2; EXCEPTION WHEN OTHERS THEN SET @sc = 1; END");
+        EXPECT_EQ(handled.substr(0, 5), "55503") << handled;
+        EXPECT_EQ(Answer("SELECT @sc"), "(0);");
+        Reopen();
+    }
+    ASSERT_EQ(FailureOf("CREATE TABLE sc_rows (k INTEGER)"), "");
+    EXPECT_EQ(FailureOf("CALL sc_put(4); CALL sc_outer()"), "");
+    EXPECT_EQ(Answer("SELECT k FROM sc_rows ORDER BY k"), "(4);(7);");
+    EXPECT_EQ(Answer("SELECT sc_count()"), "(2);");
+    // An error of the run itself passes unchanged.
+    EXPECT_EQ(FailureOf("CREATE PROCEDURE sc_raise() BEGIN RAISE 70090; END; CALL sc_raise()").substr(0, 5), "70090");
+}
+
+// Under a host server CREATE PROCEDURE and CREATE FUNCTION compile the body
+// as the client's own LazySQLCompilation says: off, a body with an error is
+// refused at CREATE; on, it is stored and refused at its first call.
+TEST_F(Procedural, LazyCompilationIsTheClientsOwnUnderAHostServer) {
+    orx::test::FakeClientHandler client;
+    orx::test::ClientScope scope(&client);
+    bool const processWide = gLazySQLCompilation.load();
+    gLazySQLCompilation = false;
+    ASSERT_EQ(FailureOf("SET PROPERTY LazySQLCompilation TO 1"), "");
+    ASSERT_TRUE(client.mLazy);
+    EXPECT_FALSE(gLazySQLCompilation.load());
+    char const* const procedure = "CREATE PROCEDURE lz_p() BEGIN INSERT INTO lz_none VALUES (1); END";
+    char const* const function = "CREATE FUNCTION lz_f() RETURNS INTEGER BEGIN WHILE 1 = 1 DO ITERATE w END WHILE RETURN 1; END";
+    EXPECT_EQ(FailureOf(procedure), "");
+    EXPECT_EQ(FailureOf(function), "");
+    std::string const call = FailureOf("CALL lz_p()");
+    EXPECT_EQ(call.substr(0, 5), "55503") << call;
+    EXPECT_NE(call.find("lz_p"), std::string::npos) << call;
+    EXPECT_EQ(FailureOf("SELECT lz_f()").substr(0, 5), "55503");
+    EXPECT_EQ(FailureOf("DROP PROCEDURE lz_p; DROP FUNCTION lz_f"), "");
+    ASSERT_EQ(FailureOf("SET PROPERTY LazySQLCompilation TO 0"), "");
+    ASSERT_FALSE(client.mLazy);
+    // The process-wide flag, on, does not make this client lazy.
+    gLazySQLCompilation = true;
+    EXPECT_NE(FailureOf(procedure).substr(0, 5), "");
+    EXPECT_EQ(FailureOf(function).substr(0, 5), "55501");
+    gLazySQLCompilation = processWide;
+    EXPECT_EQ(FailureOf("CALL lz_p()").substr(0, 5), "92501");
+    EXPECT_EQ(FailureOf("SELECT lz_f()").substr(0, 5), "9050E");
 }
 
 }  // namespace

@@ -114,7 +114,7 @@ void Node_Procedure_Def::Register(I_DatabaseEx*) {}
 
 void Node_Procedure_Def::PreprocessSql(SqlEnvironment& env) {
     get_SPBody();
-    if (!mBody || gLazySQLCompilation.load()) return;
+    if (!mBody || GetLazySQLCompilationSetting()) return;
     // The body sees its own parameters and variables only.
     SqlEnvironment own(env);
     own.put_Params(nullptr);
