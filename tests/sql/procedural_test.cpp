@@ -745,6 +745,43 @@ TEST_F(Procedural, ARoutineThatNoLongerCompilesNamesItselfAndWhatItMisses) {
     EXPECT_EQ(FailureOf("CREATE PROCEDURE sc_raise() BEGIN RAISE 70090; END; CALL sc_raise()").substr(0, 5), "70090");
 }
 
+// A calculated field whose expression calls an SQL function reads through
+// the function, before and after a reopen. The function may be dropped
+// while the field uses it (nothing that calls a routine stops its drop):
+// the field's compiled expression then answers the error of an unknown
+// routine, naming it; after a reopen its text no longer compiles, which is
+// no error: the field reads as NULL (and a warning is logged) until a
+// function of the name is made again.
+TEST_F(Procedural, ACalculatedFieldCallsAnSqlFunction) {
+    ASSERT_EQ(FailureOf("CREATE FUNCTION cf_scale(v INTEGER, m INTEGER) RETURNS INTEGER BEGIN "
+                        "IF v IS NULL THEN RETURN -1; END IF RETURN v * m + 1; END; "
+                        "CREATE FUNCTION cf_tag(t VARCHAR(10)) RETURNS VARCHAR(20) BEGIN RETURN '<' || t || '>'; END; "
+                        "CREATE TABLE cf (k INTEGER, s VARCHAR(10), "
+                        "scaled INTEGER METHOD ('cf_scale(k, 10)'), tagged VARCHAR(20) METHOD ('cf_tag(s)')); "
+                        "INSERT INTO cf (k, s) VALUES (1, 'a'), (2, 'bb'), (NULL, '')"),
+              "");
+    char const* const all = "SELECT k, scaled, tagged FROM cf ORDER BY k";
+    char const* const rows = "(NULL, -1, '<>');(1, 11, '<a>');(2, 21, '<bb>');";
+    EXPECT_EQ(Answer(all), rows);
+    EXPECT_EQ(Answer("SELECT k FROM cf WHERE scaled > 15"), "(2);");
+    Reopen();
+    EXPECT_EQ(Answer(all), rows);
+    ASSERT_EQ(FailureOf("UPDATE cf SET k = 5 WHERE k = 2"), "");
+    EXPECT_EQ(Answer("SELECT scaled FROM cf WHERE k = 5"), "(51);");
+    ASSERT_EQ(FailureOf("DROP FUNCTION cf_scale"), "");
+    std::string const failure = FailureOf("SELECT scaled FROM cf");
+    EXPECT_EQ(failure.substr(0, 5), "92501") << failure;
+    EXPECT_NE(failure.find("cf_scale"), std::string::npos) << failure;
+    char const* const tagged = "SELECT k, tagged FROM cf ORDER BY k";
+    char const* const tags = "(NULL, '<>');(1, '<a>');(5, '<bb>');";
+    EXPECT_EQ(Answer(tagged), tags);
+    Reopen();
+    EXPECT_EQ(Answer("SELECT k, scaled FROM cf ORDER BY k"), "(NULL, NULL);(1, NULL);(5, NULL);");
+    EXPECT_EQ(Answer(tagged), tags);
+    ASSERT_EQ(FailureOf("CREATE FUNCTION cf_scale(v INTEGER, m INTEGER) RETURNS INTEGER BEGIN RETURN v + m; END"), "");
+    EXPECT_EQ(Answer("SELECT k, scaled FROM cf ORDER BY k"), "(NULL, NULL);(1, 11);(5, 15);");
+}
+
 // Under a host server CREATE PROCEDURE and CREATE FUNCTION compile the body
 // as the client's own LazySQLCompilation says: off, a body with an error is
 // refused at CREATE; on, it is stored and refused at its first call.
