@@ -359,6 +359,15 @@ TEST_F(Procedural, MoreRefusalsNameTheirError) {
         {"BEGIN DECLARE c CURSOR FOR SELECT k FROM qr; DECLARE c CURSOR FOR SELECT k FROM qr; END", "93501"},
         {"BEGIN DECLARE c CURSOR FOR novariable; END", "51500"},
         {"BEGIN DECLARE s VARCHAR(10) DEFAULT ''; EXECUTE s; END", "42000"},
+        // A FETCH offset past 32 bits would wrap to another row.
+        {"BEGIN DECLARE k INTEGER; DECLARE c CURSOR FOR SELECT k FROM qr; OPEN c; FETCH ABSOLUTE 4294967297 FROM c INTO k; "
+         "END",
+         "55502"},
+        {"BEGIN DECLARE k INTEGER; DECLARE c CURSOR FOR SELECT k FROM qr; OPEN c; FETCH RELATIVE 2147483648 FROM c INTO k; "
+         "END",
+         "55502"},
+        // A report is made over a cursor of a text only.
+        {"BEGIN DECLARE c CURSOR FOR SELECT k FROM qr FOR REPORT p.r; END", "A504"},
     };
     for (Refusal const& c : cases) {
         SCOPED_TRACE(c.script);

@@ -6,6 +6,7 @@
 #include "kernel/errors/exceptions.h"
 #include "planner/plan/i_node_explain.h"
 #include "sql/query/copy_node.h"
+#include "sql/query/node_select.h"
 #include "sql/sql_parser.h"
 #include "sql/sql_parser_pool.h"
 
@@ -94,6 +95,10 @@ void Node_CursorDef::PreprocessSql(SqlEnvironment& env) {
     mDefinition.mName = mName;
     mDefinition.mDeclaredIn = &env;
     if (mQuery) {
+        // A report is made at the OPEN of a cursor over a text only.
+        if (auto* select = dynamic_cast<Node_Select*>(mQuery.get()); select && select->get_ForReport())
+            throw xFeatureError(0xA504, String("Statically defined query"),
+                                String("Dynamic query definition (define some variable with query text)"));
         mQuery->PreprocessSql(env);
         mDefinition.mQueryNode = smart_ptr<I_SqlNode>(static_cast<I_SqlNode*>(mQuery.get()));
     } else {
