@@ -15,6 +15,7 @@
 #include "sql/data_change/node_update.h"
 #include "sql/i_cursor.h"
 #include "sql/query/copy_node.h"
+#include "sql/query/material_table.h"
 #include "tables/change_log.h"
 #include "zshared/values/field_types.h"
 
@@ -233,6 +234,7 @@ std::uint32_t Node_Insert_Action::AddQueryRows(SqlEnvironment& env, Node_QueryEx
                     field->put_IsNull(true, kValueAccessNew);
                     continue;
                 }
+                if (CopyBlobBytes(*source, *field)) continue;
                 if (smart_ptr<I_Value> v = source->get_Value()) field->get_Value(kValueAccessNew)->Assign(*v);
             }
             AddOrUpsert();

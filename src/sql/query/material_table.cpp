@@ -77,12 +77,7 @@ void AddResultColumns(I_TableEx& table, std::vector<ResultColumn> const& columns
     }
 }
 
-namespace {
-
-// The value of a BLOB or picture field is the number of its chain in that
-// field's own segment file, which means nothing to another field: the
-// bytes go over instead. False for other fields.
-bool CopyChainBytes(I_FieldEx& from, I_FieldEx& to) {
+bool CopyBlobBytes(I_FieldEx& from, I_FieldEx& to) {
     std::uint32_t const type = from.get_Type();
     if ((type != kTypeBLOB && type != kTypePicture) || to.get_Type() != type) return false;
     auto* in = static_cast<I_FldBlob*>(from.QueryInterface(I_FldBlob::kIID));
@@ -98,15 +93,13 @@ bool CopyChainBytes(I_FieldEx& from, I_FieldEx& to) {
     return true;
 }
 
-}  // namespace
-
 void CopyTableData(I_TableEx& source, I_TableEx& target) {
     target.Truncate();
     std::uint16_t const count = target.get_FieldCount();
     for (bool on = source.FirstRecord(); on; on = source.NextRecord()) {
         target.SetBlank(kValueAccessNew);
         for (std::uint16_t i = 1; i <= count; ++i) {
-            if (CopyChainBytes(*source.get_FieldEx(i), *target.get_FieldEx(i))) continue;
+            if (CopyBlobBytes(*source.get_FieldEx(i), *target.get_FieldEx(i))) continue;
             smart_ptr<I_Value> from = source.get_FieldEx(i)->get_Value();
             smart_ptr<I_Value> to = target.get_FieldEx(i)->get_Value(kValueAccessNew);
             if (!from || !to) continue;

@@ -35,6 +35,11 @@ void AddResultColumns(I_TableEx& table, I_TableEx& source);
 void AddResultColumns(I_TableEx& table, std::vector<ResultColumn> const& columns);
 // The target's records replaced by a copy of the source's rows, in order.
 void CopyTableData(I_TableEx& source, I_TableEx& target);
+// Into the new record of `to`, the bytes of a BLOB or picture field `from`
+// of the same type (its value is the number of a chain in its own segment
+// file, which means nothing to another field); false, nothing done, for
+// other fields.
+bool CopyBlobBytes(I_FieldEx& from, I_FieldEx& to);
 // The target's records replaced by the rows of the cursor a query left in
 // env (emptied when it left none); env lets the cursor go.
 void CopyResultRows(SqlEnvironment& env, I_TableEx& target);

@@ -463,6 +463,23 @@ TEST_F(SqliteConversion, AnEmptyBlobStaysAValueOfNoBytes) {
     }
 }
 
+// BLOBs copied by INSERT ... SELECT into a table that holds BLOBs of its
+// own take their bytes with them, empty and NULL ones as they were; the
+// copy stays after a reopen, and the source is untouched.
+TEST_F(SqliteConversion, BlobsCopiedByInsertSelectKeepTheirBytes) {
+    Peer("CREATE TABLE t(id INTEGER PRIMARY KEY, b BLOB);"
+         "INSERT INTO t VALUES(1, x'0102'), (2, NULL), (3, x'00ff'), (4, x'');"
+         "CREATE TABLE u(id INTEGER PRIMARY KEY, b BLOB); INSERT INTO u VALUES(9, x'abcdef');");
+    ConvertPeerIntoOurs();
+    EXPECT_EQ(DiffersAsChange("INSERT INTO u SELECT id, b FROM t"), "");
+    for (int round = 0; round < 2; ++round) {
+        SCOPED_TRACE(round);
+        EXPECT_EQ(DiffersAsText("SELECT id, b FROM u", "SELECT id, b FROM u", Compare::kMultiset), "");
+        EXPECT_EQ(DiffersAsText("SELECT id, b FROM t", "SELECT id, b FROM t", Compare::kMultiset), "");
+        Reopen();
+    }
+}
+
 TEST_F(SqliteConversion, TriggersAreCarriedWithTheirTextAndRunWhenTheyCompile) {
     Peer("CREATE TABLE items(id INTEGER PRIMARY KEY, price REAL);"
          "CREATE TABLE audit(n INTEGER, what TEXT);"
