@@ -7,16 +7,21 @@
 // lists.
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <cstdio>
 #include <ctime>
 #include <filesystem>
+#include <fstream>
 #include <functional>
+#include <iterator>
 #include <map>
 #include <string>
 #include <vector>
 
 #include "database/database_file_info.h"
 #include "database/database_imp.h"
+#include "database/dump_kinds.h"
+#include "database/dump_result.h"
 #include "database/i_schema_storable.h"
 #include "database/i_view.h"
 #include "fields/i_field_ex.h"
@@ -25,17 +30,21 @@
 #include "kernel/logs/log_modes.h"
 #include "kernel/logs/logs_folder.h"
 #include "kernel/process/fake_client_handler.h"
+#include "kernel/process/global_properties.h"
 #include "kernel/process/process_settings.h"
 #include "schema/custom_properties.h"
 #include "schema/i_sequence.h"
 #include "schema/i_stored_procedure.h"
 #include "sql/properties/procedure_properties.h"
 #include "schema/i_type.h"
+#include "sql/create_sql_database.h"
 #include "sql/i_cursor.h"
 #include "sql/sql_database.h"
 #include "sql/sql_differential.h"
 #include "tables/i_table_ex.h"
+#include "support/file_bytes.h"
 #include "zshared/streams/app_location.h"
+#include "zshared/system/i_index_style.h"
 #include "zshared/values/field_types.h"
 
 namespace orx::zsql::test {
@@ -1051,6 +1060,50 @@ TEST_F(PropertyStatements, ATriggersFactsAreReadOnlyAndItKeepsCustomProperties) 
     for (char const* text : {"GET PROPERTY ID OF TRIGGER nosuch", "SET PROPERTY a OF TRIGGER nosuch TO 1",
                              "SHOW PROPERTIES OF TRIGGER nosuch"})
         EXPECT_EQ(Hex(ExecOurs(text)), "0x91501") << text;
+}
+
+// A trigger's text is shown without the literal of a password clause, as a
+// procedure's is. The dumps write the text whole: the loaded trigger must
+// run the body it had, so its password goes with it.
+TEST_F(PropertyStatements, ATriggersTextKeepsNoPasswordButItsDumpsCarryTheBody) {
+    std::string const body =
+        "CREATE TRIGGER mailer AFTER DELETE ON t FOR EACH ROW BEGIN __mail __from 'f@b' __to 'a@b' __subject 's' __body 'gone' "
+        "__smtp 'mail.b' __port 25 __user 'u' __password 'hunter2'; END";
+    ASSERT_EQ(Hex(ExecOurs(body)), "0x0");
+    auto shown = [this] {
+        std::string const got = GetOne("GET PROPERTY Text OF TRIGGER mailer").text;
+        EXPECT_EQ(got.find("hunter2"), std::string::npos) << got;
+        EXPECT_NE(got.find("__user 'u' __password '***'; END"), std::string::npos) << got;
+        std::string const listed = ShowValue("SHOW PROPERTIES OF TRIGGER mailer", "Text");
+        EXPECT_EQ(listed, got);
+    };
+    shown();
+    smart_ptr<I_SqlDatabase> const source = db;
+    for (std::uint8_t kind : {kDumpKindSql, kDumpKindXml}) {
+        SCOPED_TRACE(kind == kDumpKindSql ? "SQL" : "XML");
+        std::string const name = kind == kDumpKindSql ? "mailer-sql" : "mailer-xml";
+        std::filesystem::path const dump = folder->path() / (name + ".dump");
+        source->get_BaseDatabase()->Dump(orx::test::At(dump), kind, kDumpStructureAndRecords, false, kOsDefault,
+                                         "UTF-8");
+        std::ifstream in(dump, std::ios::binary);
+        std::string const text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        EXPECT_NE(text.find("hunter2"), std::string::npos) << "the body is written whole";
+        std::filesystem::path const target = folder->path() / (name + ".zdb");
+        smart_ptr<I_SqlDatabase> loaded = CreateSqlDatabase(kStorage_Default, false);
+        if (kind == kDumpKindSql) {
+            smart_ptr<DumpResult> r = loaded->LoadDump(1, orx::test::At(dump), orx::test::At(target), kind, "");
+            EXPECT_EQ(r->get_FailedCount(), 0u);
+        } else {
+            loaded->get_BaseDatabase()->LoadDump(orx::test::At(dump), orx::test::At(target), kind, "");
+        }
+        smart_ptr<I_Trigger> copy = loaded->get_BaseDatabase()->get_Trigger(String("mailer"));
+        ASSERT_TRUE(copy);
+        EXPECT_NE(copy->get_Text().toUtf8().find("__password 'hunter2'"), std::string::npos) << "the body it runs";
+        db = loaded;
+        shown();
+        db = source;
+        loaded->get_BaseDatabase()->Close();
+    }
 }
 
 }  // namespace

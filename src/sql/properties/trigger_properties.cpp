@@ -6,6 +6,7 @@
 #include "kernel/objects/trigger_texts.h"
 #include "sql/name_resolution.h"
 #include "sql/properties/property_groups.h"
+#include "sql/secret_texts.h"
 #include "zshared/containers/st_value_changer.h"
 
 namespace orx::zsql {
@@ -74,7 +75,7 @@ PropertyValue TriggerPropertyScope::Read(int code, SqlEnvironment& env) {
         case kObjectName: return PropertyValue::Text(TriggerObjectName2String(t, DatabaseName(env)));
         case kObjectType: return PropertyValue::Text(TriggerObjectType2String(t));
         case kPropPropertyCount: return PropertyValue::Integer(get_Storable() ? CustomCount(get_Storable()) : 0);
-        case kText: return PropertyValue::Text(t.get_Text());
+        case kText: return PropertyValue::Text(WithoutPasswords(t.get_Text()));
         case kTime: return PropertyValue::Text(TriggerTime2String(t.get_TriggerTime()));
         default: return PropertyValue();
     }
