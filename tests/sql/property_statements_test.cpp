@@ -224,11 +224,60 @@ TEST_F(PropertyStatements, DatabaseCountsAndTextsReadTheDatabase) {
     EXPECT_EQ(row[9].text, Db().get_ID().toUtf8());
     EXPECT_EQ(row[10].i, 0);  // no host server, no events
     EXPECT_EQ(row[11].text, "");
-    // The mode of an open database does not change; the setting is taken
-    // (a dump sets it on the database it loads into) and left to the files.
-    std::uint16_t const mode = Db().get_Mode();
-    EXPECT_EQ(ExecOurs("SET PROPERTY Mode OF DATABASE TO '" + std::to_string(mode == 1 ? 2 : 1) + "'"), 0u);
-    EXPECT_EQ(GetOne("GET PROPERTY Mode OF DATABASE").text, std::to_string(mode));
+}
+
+// The mode and the segment size are made with the files: an open database
+// refuses another value as read-only, with the list around it, and takes
+// the value it has (a dump sets both on the database it loads into).
+TEST_F(PropertyStatements, ModeAndSegmentSizeOfAnOpenDatabaseAreNotChanged) {
+    std::string const mode = std::to_string(Db().get_Mode());
+    std::string const other = mode == "1" ? "2" : "1";
+    std::uint32_t const size = Db().get_SegmentSize();
+    ASSERT_EQ(ExecOurs("SET PROPERTY CenturyBound OF DATABASE TO 40"), 0u);
+    for (std::string const& text : {"SET PROPERTY CenturyBound, Mode OF DATABASE TO 41, '" + other + "'",
+                                    "SET PROPERTY CenturyBound, SegmentSize OF DATABASE TO 41, " +
+                                        std::to_string(size * 2)})
+        EXPECT_EQ(Hex(ExecOurs(text)), "0x55502") << text;
+    EXPECT_EQ(Db().get_CenturyBound(), 40);
+    EXPECT_EQ(ExecOurs("SET PROPERTY Mode, SegmentSize, CenturyBound OF DATABASE TO '" + mode + "', " +
+                       std::to_string(size) + ", 42"),
+              0u);
+    EXPECT_EQ(Db().get_CenturyBound(), 42);
+    Reopen();
+    EXPECT_EQ(GetOne("GET PROPERTY Mode OF DATABASE").text, mode);
+    EXPECT_EQ(GetOne("GET PROPERTY SegmentSize OF DATABASE").i, size);
+    std::map<std::string, Row> rows;
+    ShowNames("SHOW PROPERTIES OF DATABASE", &rows);
+    EXPECT_EQ(rows["SegmentSize"][1].text, std::to_string(size));
+    EXPECT_EQ(rows["SegmentSize"][3].i, 1);  // isReadOnly
+    EXPECT_EQ(rows["Mode"][3].i, 1);
+}
+
+// A read-only database takes no change of its data or schema, and can be
+// made writable again by the same statement.
+TEST_F(PropertyStatements, ADatabaseSetReadOnlyRefusesChangesUntilItIsSetBack) {
+    ASSERT_EQ(Hex(ExecOurs("SET PROPERTY ReadOnly OF DATABASE TO 1")), "0x0");
+    EXPECT_TRUE(Db().get_IsReadOnly());
+    EXPECT_EQ(GetOne("GET PROPERTY ReadOnly OF DATABASE").i, 1);
+    EXPECT_EQ(ShowValue("SHOW PROPERTIES OF DATABASE", "ReadOnly"), "1");
+    struct Case {
+        char const* text;
+        char const* code;
+    } const refused[] = {
+        {"INSERT INTO t (a) VALUES (9)", "0x51503"},
+        {"UPDATE t SET s = 'z'", "0x51503"},
+        {"DELETE FROM t", "0x51503"},
+        {"CREATE TABLE more (a INTEGER)", "0x51503"},
+        {"SET PROPERTY KeyDelimiter OF DATABASE TO ':'", "0x51503"},
+    };
+    for (Case const& c : refused) EXPECT_EQ(Hex(ExecOurs(c.text)), c.code) << c.text;
+    EXPECT_EQ(T().get_RecordCount(), 5u);
+    EXPECT_FALSE(Db().get_Table(String("more")));
+    EXPECT_EQ(RunOursText("SELECT a FROM t").size(), 5u) << "reading goes on";
+    ASSERT_EQ(Hex(ExecOurs("SET PROPERTY ReadOnly OF DATABASE TO 0")), "0x0");
+    EXPECT_FALSE(Db().get_IsReadOnly());
+    EXPECT_EQ(Hex(ExecOurs("INSERT INTO t (a) VALUES (9)")), "0x0");
+    EXPECT_EQ(T().get_RecordCount(), 6u);
 }
 
 TEST_F(PropertyStatements, ValuesAPropertyCannotTakeAreRefusedAndTheListChangesNothing) {

@@ -233,6 +233,14 @@ EValueForm DatabasePropertyScope::SetForm(int code) const {
     }
 }
 
+// The mode and the segment size are fixed when the files are made: on an
+// open database they are read-only, as SHOW flags them. The value the
+// database already has asks for no change and is taken (a dump sets both
+// on the database it loads into).
+void DatabasePropertyScope::RefuseChangeWhileOpen(bool changes) const {
+    if (changes && mDatabase->get_IsOpen()) RefuseAssignment();
+}
+
 void DatabasePropertyScope::CheckValue(int code, PropertyValue const& value) const {
     auto range = [&](long long low, long long high) {
         if (value.number < low || value.number > high) throw xDataSQLError(0x22023);
@@ -243,13 +251,17 @@ void DatabasePropertyScope::CheckValue(int code, PropertyValue const& value) con
         case kSchemaVersion: range(0, 0xFFFF); break;
         case kCentury1:
         case kCentury2:
-        case kSegmentSize: range(code == kSegmentSize ? 1 : 0, 0xFFFFFFFFLL); break;
+        case kSegmentSize:
+            range(code == kSegmentSize ? 1 : 0, 0xFFFFFFFFLL);
+            if (code == kSegmentSize) RefuseChangeWhileOpen(value.number != mDatabase->get_SegmentSize());
+            break;
         case kDateTimeFormat:
             if (!String2DateFormat(value.text)) throw xDataSQLError(0x22023);
             break;
         case kMode: {
             long long const mode = value.text.parseLLong();
             if (mode < 1 || mode > 8) throw xDataSQLError(0x22023);
+            RefuseChangeWhileOpen(mode != mDatabase->get_Mode());
             break;
         }
         // A separator or delimiter of no character would break every date

@@ -30,6 +30,9 @@ public:
     void AddRows(PropertyRows& rows, SqlEnvironment& env) override;
 
 private:
+    // 0x55502 "Assignment" when the value would change a setting the open
+    // database cannot take any more.
+    void RefuseChangeWhileOpen(bool changes) const;
     String mName;
     Database_imp* mDatabase = nullptr;  // the environment's, alive while the statement runs
 };
