@@ -1024,20 +1024,31 @@ TEST_F(PropertyStatements, AnotherConnectionsVariablesNeedTheRightToAdminister) 
     GetClientContext()->mClientKey = 5;
     struct Case {
         char const* text;
-        char const* plainClient;  // the code for a client that may not administer
+        char const* plainClient;    // the code for a client that may not administer
+        char const* administrator;  // and for one that may
     } const cases[] = {
-        {"SHOW PROPERTIES OF CONNECTION 9", "0x82519"},
-        {"GET PROPERTY conn_secret OF CONNECTION 9", "0x82519"},
-        {"SHOW PROPERTIES OF CONNECTION 5", "0x0"},
-        {"GET PROPERTY conn_secret OF CONNECTION 5", "0x0"},
-        {"SHOW PROPERTIES OF CONNECTION", "0x0"},
-        {"GET PROPERTY conn_secret OF CONNECTION", "0x0"},
+        {"SHOW PROPERTIES OF CONNECTION 9", "0x82519", "0x0"},
+        {"GET PROPERTY conn_secret OF CONNECTION 9", "0x82519", "0x0"},
+        {"SHOW PROPERTIES OF CONNECTION 5", "0x0", "0x0"},
+        {"GET PROPERTY conn_secret OF CONNECTION 5", "0x0", "0x0"},
+        {"SHOW PROPERTIES OF CONNECTION", "0x0", "0x0"},
+        {"GET PROPERTY conn_secret OF CONNECTION", "0x0", "0x0"},
+        {"GET PROPERTY conn_secret OF CONNECTION 4294967295", "0x82519", "0x0"},
+        // The server tells the caller's own facts only: another number
+        // would read them as if they were that connection's.
+        {"GET PROPERTY Connection_Login OF CONNECTION 9", "0x55502", "0x55502"},
+        {"GET PROPERTY conn_secret, Connection_ClientID OF CONNECTION 9", "0x82519", "0x55502"},
+        {"GET PROPERTY Connection_Login, Connection_ClientID OF CONNECTION 5", "0x0", "0x0"},
+        // A number past 32 bits is no connection (it was read as 1).
+        {"GET PROPERTY conn_secret OF CONNECTION 4294967297", "0x55502", "0x55502"},
+        {"SHOW PROPERTIES OF CONNECTION 4294967301", "0x55502", "0x55502"},
+        {"GET PROPERTY Connection_Login OF CONNECTION 99999999999999999999999", "0x55502", "0x55502"},
     };
     for (bool administrator : {false, true}) {
         client.mServer = administrator ? &server : nullptr;
         for (Case const& c : cases) {
             SCOPED_TRACE(c.text);
-            EXPECT_EQ(Hex(ExecOurs(c.text)), administrator ? "0x0" : c.plainClient);
+            EXPECT_EQ(Hex(ExecOurs(c.text)), administrator ? c.administrator : c.plainClient);
             // The thread's own key is back after each, refused or not.
             EXPECT_EQ(GetClientContext()->mClientKey, 5u);
         }

@@ -63,7 +63,7 @@ props_of_list [PropertyTarget& target]
     | "type" a=identifier_text { target = NamedTarget(EPropertyScope::kType, a); }
     | "sequence" a=identifier_text { target = NamedTarget(EPropertyScope::kSequence, a); }
     | "connection" { target = NamedTarget(EPropertyScope::kConnection, a); }
-      ( u:UINT { target.connection = static_cast<std::uint32_t>(std::strtoul(u->getText().c_str(), nullptr, 10)); } )?
+      ( u:UINT { target.connection = CheckedNumber(u->getText(), "OF CONNECTION"); } )?
     | "field" f=column_reference
       {
           target = NamedTarget(EPropertyScope::kField, a);

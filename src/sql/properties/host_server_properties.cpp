@@ -266,6 +266,17 @@ int ConnectionPropertyScope::GetCode(String const& name) const {
     return code < 0 ? kCustomProperty : code;
 }
 
+namespace {
+
+// Whether the number after OF CONNECTION is another client than the
+// calling thread's (0, no number, is the caller).
+bool NamesAnotherConnection(std::uint32_t connection) {
+    ClientContext* context = GetClientContext();
+    return connection && context && context->mClientKey != connection;
+}
+
+}  // namespace
+
 void ConnectionPropertyScope::BeginRead(SqlEnvironment&) {
     I_ClientHandler* client = GetCurrentClientHandler();
     mHasClient = client != nullptr;
@@ -273,6 +284,10 @@ void ConnectionPropertyScope::BeginRead(SqlEnvironment&) {
 }
 
 PropertyValue ConnectionPropertyScope::Read(int code, SqlEnvironment&) {
+    // The host server answers these for the calling client only: another
+    // connection's would be the caller's under its number.
+    if (NamesAnotherConnection(mConnection))
+        throw xZSQL_Semantic(0x55502, String("the facts of another connection: OF CONNECTION ") << mConnection);
     if (!mHasClient) return code == 177 ? PropertyValue::Integer(0) : PropertyValue();
     ConnectionInfo const& i = mInfo;
     switch (code) {
@@ -309,8 +324,8 @@ namespace {
 class VariablesOfConnection {
 public:
     explicit VariablesOfConnection(std::uint32_t connection) {
+        if (!NamesAnotherConnection(connection)) return;
         ClientContext* context = GetClientContext();
-        if (!connection || !context || context->mClientKey == connection) return;
         if (I_ClientHandler* client = GetCurrentClientHandler(); client && !client->get_Server())
             throw xConnectionError(0x82519, String("ADMIN"));
         mContext = context;
