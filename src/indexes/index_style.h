@@ -69,6 +69,9 @@ public:
     bool get_DbOpening() const override { return mDbOpening; }
     void put_DbOpening(bool opening) override { mDbOpening = opening; }
     SysItemKind get_Object_Kind() const override { return kSysItem_IndexStyle; }
+    // The user's own properties (SET PROPERTY ... OF INDEX STYLE), written
+    // as items below the style's; apart from the style's own settings.
+    I_PropertyContainer* get_CustomProperties() const override { return mCustomProperties.get(); }
 
 private:
     bool IsLive_() const;
@@ -81,6 +84,7 @@ private:
     String mName;
     bool mIsTemporary;
     PropertyContainer mProps;
+    smart_ptr<PropertyContainer> mCustomProperties{new PropertyContainer};
 
     I_Schema* mSchema = nullptr;
     std::uint32_t mSchemaObjectID = 0;

@@ -63,6 +63,11 @@ TableSpec People() {
     return spec;
 }
 
+std::string Lower(std::string text) {
+    for (char& c : text) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return text;
+}
+
 std::string Hex(std::uint32_t code) {
     char text[16];
     std::snprintf(text, sizeof text, "0x%X", code);
@@ -582,6 +587,39 @@ TEST_F(PropertyStatements, AnIndexAnswersItsIdAndKeepsNoCustomProperties) {
     EXPECT_EQ(Hex(TextFails("GET PROPERTY ID OF INDEX STYLE nope")), "0x83507");
 }
 
+TEST_F(PropertyStatements, AnIndexStyleAnswersItsFactsAndKeepsCustomProperties) {
+    smart_ptr<I_IndexStyle> style = Db().CreateIndexStyle(String("loose"), false);
+    ASSERT_TRUE(style);
+    for (int round = 0; round < 2; ++round) {
+        SCOPED_TRACE(round);
+        style = Db().get_IndexStyle(String("loose"));
+        ASSERT_TRUE(style);
+        EXPECT_EQ(Show(Get("GET PROPERTY id, Temporary, Note, PropertyCount OF INDEX STYLE loose")),
+                  "(" + std::to_string(style->get_ID()) + ", 0, '" + (round == 0 ? "" : "wide") + "', '')");
+        for (char const* name : {"ID", "temporary"})
+            EXPECT_EQ(Hex(ExecOurs(std::string("SET PROPERTY Note, ") + name + " OF INDEX STYLE loose TO 'x', 1")),
+                      "0x55502")
+                << name;
+        ASSERT_EQ(Hex(ExecOurs("SET PROPERTY Note OF INDEX STYLE loose TO 'wide'")), "0x0");
+        EXPECT_EQ(Custom(*style, "Note"), "wide");
+        EXPECT_EQ(GetOne("GET PROPERTY Note OF INDEX STYLE loose").text, "wide");
+        std::map<std::string, Row> rows;
+        EXPECT_EQ(ShowNames("SHOW PROPERTIES OF INDEX STYLE loose", &rows),
+                  (std::vector<std::string>{"ID", "Temporary", "PropertyCount", "Note"}));
+        EXPECT_EQ(rows["ID"][1].text, std::to_string(style->get_ID()));
+        EXPECT_EQ(rows["ID"][3].i, 1);  // isReadOnly
+        EXPECT_EQ(rows["PropertyCount"][1].text, "1");
+        Reopen();
+    }
+    // Its properties go with it.
+    Db().DropIndexStyle(Db().get_IndexStyle(String("loose")));
+    Reopen();
+    EXPECT_FALSE(Db().get_IndexStyle(String("loose")));
+    EXPECT_EQ(Hex(TextFails("GET PROPERTY Note OF INDEX STYLE loose")), "0x83507");
+    ASSERT_TRUE(Db().CreateIndexStyle(String("loose"), false));
+    EXPECT_EQ(GetOne("GET PROPERTY Note OF INDEX STYLE loose").text, "");
+}
+
 // ---- CREATE DATABASE ... WITH SET PROPERTY ---------------------------------------
 
 TEST_F(PropertyStatements, CreateDatabaseSetsItsPropertiesOnTheDatabaseItMakes) {
@@ -672,6 +710,62 @@ TEST_F(PropertyStatements, ProcessSettingsAreSetAndReadWithoutAnOfClause) {
               (std::vector<std::string>{"WarningMode", "TuneMode", "OnChangeTypeZeroPtr", "ReportLogMode", "Language",
                                         "DumpSortOrder", "LogFilesLocation", "LazySQLCompilation"}));
     gLazySQLCompilation = lazy;
+}
+
+// The process's switches and its language: each set on and off by SQL,
+// read by GET and SHOW, a NULL refused; under a host server the switches
+// need the right to administer it and the language is the client's.
+TEST_F(PropertyStatements, EveryProcessSwitchAndTheLanguageAreSetByName) {
+    unsigned short const tunes = gTunesMode.get_value();
+    unsigned short const reports = gReportsMode.get_value();
+    bool const zeroPtr = gOnChangeTypeZeroedObjectPtr.load();
+    String const language = GetGlobalProperties()->get_Language();
+    std::string const logs = GetLogsCatalogLocation();
+    SetLogsCatalogLocation(String::fromUtf8(folder->str()));
+    struct Switch {
+        char const* name;
+        std::function<bool()> on;
+    } const switches[] = {
+        {"TuneMode", [] { return (gTunesMode.get_value() & 1) != 0; }},
+        {"ReportLogMode", [] { return (gReportsMode.get_value() & 1) != 0; }},
+        {"OnChangeTypeZeroPtr", [] { return gOnChangeTypeZeroedObjectPtr.load(); }},
+    };
+    for (Switch const& s : switches) {
+        SCOPED_TRACE(s.name);
+        for (bool on : {true, false}) {
+            ASSERT_EQ(ExecOurs(std::string("SET PROPERTY ") + s.name + " TO " + (on ? "1" : "0")), 0u);
+            EXPECT_EQ(s.on(), on);
+            EXPECT_EQ(GetOne(std::string("GET PROPERTY ") + s.name).text, on ? "ON" : "OFF");
+            EXPECT_EQ(ShowValue("SHOW PROPERTIES", s.name), on ? "ON" : "OFF");
+        }
+        EXPECT_EQ(Hex(ExecOurs(std::string("SET PROPERTY ") + s.name + " TO NULL")), "0x22023");
+        EXPECT_FALSE(s.on());
+    }
+    // The process knows the languages of its resources ("en" here).
+    ASSERT_EQ(ExecOurs("SET PROPERTY Language TO 'EN'"), 0u);
+    EXPECT_EQ(GetGlobalProperties()->get_Language().toUtf8(), "en");
+    EXPECT_EQ(GetOne("GET PROPERTY language").text, "en");
+    EXPECT_EQ(ShowValue("SHOW PROPERTIES", "Language"), "en");
+    EXPECT_EQ(Hex(ExecOurs("SET PROPERTY Language TO NULL")), "0x22023");
+    EXPECT_EQ(Hex(ExecOurs("SET PROPERTY Language TO 'xx'")), "0x59502");
+    EXPECT_EQ(GetGlobalProperties()->get_Language().toUtf8(), "en");
+    {
+        orx::test::FakeClientHandler client;
+        orx::test::ClientScope scope(&client);
+        for (Switch const& s : switches)
+            EXPECT_EQ(Hex(ExecOurs(std::string("SET PROPERTY ") + s.name + " TO 1")), "0x82519") << s.name;
+        for (Switch const& s : switches) EXPECT_FALSE(s.on()) << s.name;
+        // The client's language is the server's to check.
+        ASSERT_EQ(ExecOurs("SET PROPERTY Language TO 'fr'"), 0u);
+        EXPECT_EQ(client.mLanguage.toUtf8(), "fr");
+        EXPECT_EQ(GetOne("GET PROPERTY Language").text, "fr");
+    }
+    EXPECT_EQ(GetGlobalProperties()->get_Language().toUtf8(), "en");
+    GetGlobalProperties()->put_Language(language);
+    gTunesMode.set_value(tunes);
+    gReportsMode.set_value(reports);
+    gOnChangeTypeZeroedObjectPtr = zeroPtr;
+    SetLogsCatalogLocation(String::fromUtf8(logs));
 }
 
 TEST_F(PropertyStatements, UnderAHostServerTheClientsOwnSettingsGoToItsHandler) {
@@ -946,6 +1040,74 @@ TEST_F(PropertyStatements, ServerSettingsGoToTheHostServerAsText) {
     EXPECT_EQ(rows["VERSION"][3].i, 1);
     EXPECT_EQ(rows["OS"][3].i, 1);
     EXPECT_EQ(rows["OS_ARCH"][1].text, "64");
+}
+
+// Every name the server takes: SET hands the value to the server under the
+// name, GET and SHOW read it back from there; the names the server only
+// answers are read and refused by SET as unknown.
+TEST_F(PropertyStatements, EveryServerSettingTravelsUnderItsOwnName) {
+    orx::test::FakeServer server;
+    orx::test::FakeClientHandler client;
+    orx::test::ClientScope scope(&client);
+    client.mServer = &server;
+    char const* const settable[] = {
+        "BACKLOG", "BONJOURENABLE", "BONJOURPROTOCOLNAME", "BONJOURSERVICENAME", "CACHESIZE", "MAILENABLE",
+        "DISABLEDNS", "FLUSHEACHDATACHANGES", "HOSTINGMODE", "ACCESSCONTROLLIST", "SINGLECONNECTIONPERLOGIN",
+        "LOGTOCONSOLE", "LOGTOFILE", "LOGFILESLOCATION", "LOGTOSYSLOG", "LOGCONNECTIONTRAFFIC", "MAXCONNECTIONTIMEOUT",
+        "MAXIDLECLIENTTIMEOUT", "MAXTRANSFERTIMEOUT", "PORT", "PORT_HTTP", "PORT_HTTPS", "PORT_REST", "PORT_REST_SSL",
+        "PORT_SSL", "PORT_SNMP", "PORT_NOTIFICATION", "PRIVILEGESENABLE", "SCHEDULEENABLE", "SYSTEMCATALOG",
+        "SYSTEMBACKUPCATALOG", "SSL_CERTIFICATE", "SSL_PRIVATEKEY", "HTTPS_CERTIFICATE", "REST_SSL_CERTIFICATE",
+        "THREADS", "USEOLDPASSWORDS", "VERBOSELEVEL", "CRASH_REPORTER_SEND", "CRASH_REPORTER_OWNER_NAME",
+        "CRASH_REPORTER_OWNER_EMAIL", "CRASH_REPORTER_LAST_CRASH", "SLAVEMODE", "EARLYOPENINGDATABASES",
+        "SQLITESYSTEMCATALOG", "PORT_SQLITE", "PORT_SQLITE_SSL"};
+    for (char const* name : settable) {
+        SCOPED_TRACE(name);
+        std::string const lower = Lower(name);
+        std::string const value = "v-" + lower;
+        server.mCalls.clear();
+        ASSERT_EQ(Hex(ExecOurs("SET PROPERTY " + lower + " OF SERVER TO '" + value + "'")), "0x0");
+        EXPECT_EQ(server.mCalls.back(), std::string("put_Property ") + name + " " + value);
+        EXPECT_EQ(server.mProperties[name], value);
+        server.mCalls.clear();
+        EXPECT_EQ(GetOne(std::string("GET PROPERTY ") + name + " OF SERVER").text, value);
+        ASSERT_FALSE(server.mCalls.empty());
+        for (std::string const& call : server.mCalls) EXPECT_EQ(call, std::string("get_Property ") + name);
+        EXPECT_EQ(Hex(ExecOurs(std::string("SET PROPERTY ") + name + " OF SERVER TO NULL")), "0x22023");
+        EXPECT_EQ(server.mProperties[name], value);
+    }
+    // The projects' catalog (the server's spelling has an S more) and the
+    // other spelling of the idle timeout.
+    ASSERT_EQ(Hex(ExecOurs("SET PROPERTY SYSTEMPROJECTCATALOG, MAXCLIENTTIMEOUT OF SERVER TO '/projects', 9")), "0x0");
+    EXPECT_EQ(server.mProperties["SYSTEMPROJECTSCATALOG"], "/projects");
+    EXPECT_EQ(server.mProperties["MAXIDLECLIENTTIMEOUT"], "9");
+    server.mProperties["SYSTEMPROJECTCATALOG"] = "/asked";
+    EXPECT_EQ(Show(Get("GET PROPERTY SYSTEMPROJECTCATALOG, maxclienttimeout OF SERVER")), "('/asked', '9')");
+    EXPECT_EQ(Hex(ExecOurs("SET PROPERTY SYSTEMPROJECTSCATALOG OF SERVER TO 'x'")), "0x22023");
+    // Asked of the server, never set through it.
+    char const* const answered[] = {"CONNECTIONSAVAILABLE", "CONNECTIONSMAX", "SQLITECONNECTIONSAVAILABLE",
+                                    "SQLITECONNECTIONSMAX", "RESTCONNECTIONSAVAILABLE", "RESTCONNECTIONSMAX",
+                                    "VERSION"};
+    for (char const* name : answered) {
+        SCOPED_TRACE(name);
+        server.mProperties[name] = std::string("n-") + name;
+        server.mCalls.clear();
+        EXPECT_EQ(Hex(ExecOurs(std::string("SET PROPERTY ") + name + " OF SERVER TO '1'")), "0x22023");
+        EXPECT_TRUE(server.mCalls.empty());
+        EXPECT_EQ(GetOne(std::string("GET PROPERTY ") + name + " OF SERVER").text, std::string("n-") + name);
+    }
+    std::map<std::string, Row> rows;
+    ShowNames("SHOW PROPERTIES OF SERVER", &rows);
+    for (char const* name : settable) {
+        ASSERT_EQ(rows.count(name), 1u) << name;
+        EXPECT_EQ(rows[name][1].text, std::string(name) == "MAXIDLECLIENTTIMEOUT" ? "9" : "v-" + Lower(name)) << name;
+        EXPECT_EQ(rows[name][3].i, 0) << name;  // isReadOnly
+    }
+    for (char const* name : answered) {
+        ASSERT_EQ(rows.count(name), 1u) << name;
+        EXPECT_EQ(rows[name][1].text, std::string("n-") + name);
+        EXPECT_EQ(rows[name][3].i, 1) << name;
+    }
+    EXPECT_EQ(rows["SYSTEMPROJECTSCATALOG"][1].text, "/asked");
 }
 
 // ---- the connection ----------------------------------------------------------------
