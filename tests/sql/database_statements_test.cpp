@@ -10,7 +10,9 @@
 
 #include "database/database_file_info.h"
 #include "database/database_imp.h"
+#include "database/i_schema_storable.h"
 #include "kernel/process/fake_client_handler.h"
+#include "schema/custom_properties.h"
 #include "sql/query_result.h"
 #include "sql/sql_database.h"
 #include "zshared/streams/disk_location.h"
@@ -114,7 +116,7 @@ TEST_F(DatabaseStatements, CreateIfNotExistsOpensAClosedDatabase) {
 
 // Only the new database's own properties may follow WITH: any other scope
 // is refused before the database is made.
-TEST_F(DatabaseStatements, CreateTakesOnlyDatabaseProperties) {
+TEST_F(DatabaseStatements, CreateAndCloneTakeOnlyDatabaseProperties) {
     struct Case {
         char const* name;
         char const* properties;
@@ -124,13 +126,41 @@ TEST_F(DatabaseStatements, CreateTakesOnlyDatabaseProperties) {
         {"p2", "SET PROPERTY Note OF FIELD t.n TO 'x'", 0x55502},
         {"p3", "SET PROPERTY Note OF DATABASE TO 'x'", 0},
     };
-    for (Case const& c : cases) {
-        std::string const text = std::string("CREATE DATABASE ") + c.name + " WITH " + c.properties;
-        SCOPED_TRACE(text);
-        EXPECT_EQ(Exec(text), c.code);
-        EXPECT_EQ(fs::exists(In(c.name)), c.code == 0);
+    for (char const* statement : {"CREATE DATABASE ", "CLONE DATABASE TO "}) {
+        bool const clone = statement[1] == 'L';
+        for (Case const& c : cases) {
+            std::string const name = clone ? "clone-" + std::string(c.name) : std::string(c.name);
+            std::string const text = statement + (clone ? "'" + name + "'" : name) + " WITH " + c.properties;
+            SCOPED_TRACE(text);
+            EXPECT_EQ(Exec(text), c.code);
+            EXPECT_EQ(fs::exists(In(name)), c.code == 0);
+        }
     }
     EXPECT_EQ(Exec("DROP DATABASE p3"), 0u);
+}
+
+// CLONE's clause is run on the copy, opened for it; the source keeps its own
+// settings, and a refused value fails the statement with no copy left.
+TEST_F(DatabaseStatements, CloneSetsItsPropertiesOnTheCopy) {
+    auto* source = dynamic_cast<Database_imp*>(Ours()->get_BaseDatabase().get());
+    ASSERT_NE(source, nullptr);
+    ASSERT_EQ(Exec("CLONE DATABASE TO 'c3' WITH SET PROPERTY KeyDelimiter, Author OF DATABASE TO ':', 'me'"), 0u);
+    EXPECT_EQ(Exec("CLONE DATABASE STRUCTURE TO 'c4' WITH SET PROPERTY Author, KeyDelimiter OF DATABASE TO 'x', ''"),
+              0x22023u);
+    EXPECT_NE(source->get_KeyDelimiter(), u':');
+    auto author = [](I_Database& d) {
+        auto* storable = static_cast<I_SchemaStorable*>(d.QueryInterface(I_SchemaStorable::kIID));
+        smart_ptr<StoredProperty> p = storable ? GetCustomProperty(*storable, String("Author")) : nullptr;
+        return p ? p->get_String().toUtf8() : std::string("<none>");
+    };
+    EXPECT_EQ(author(*source), "<none>");
+    smart_ptr<I_Database> c3 = OpenAt(In("c3"));
+    EXPECT_EQ(dynamic_cast<Database_imp&>(*c3).get_KeyDelimiter(), u':');
+    EXPECT_EQ(author(*c3), "me");
+    EXPECT_EQ(Records(*c3, "t"), 25u);
+    EXPECT_FALSE(fs::exists(In("c4"))) << "a refused clause takes its copy back";
+    ASSERT_EQ(Exec("CLONE DATABASE STRUCTURE TO 'c4'"), 0u);
+    EXPECT_EQ(Records(*OpenAt(In("c4")), "t"), 0u);
 }
 
 TEST_F(DatabaseStatements, NamesThatClimbOutOfTheirFolderAreRefusedAndNothingIsTouched) {

@@ -258,6 +258,8 @@ TEST(StatementTreeRules, DatabaseStatementsBuildTheirNodes) {
         {"clone database structure to 'it''s'", "Clone it's"},
         {"create database d with set property p of database to 1",
          "Create Database d Set_Property Database Property_List p = ENode_Int( 1 )"},
+        {"clone database structure to 'x' with set property p of database to 1",
+         "Clone x Set_Property Database Property_List p = ENode_Int( 1 )"},
         {"drop database if not exists d", "recognition: line 1:18: expecting \"exists\", found 'not'"},
         {"clone to 'x'", "recognition: line 1:7: expecting \"database\", found 'to'"},
         {"clone database table to 'x'", "recognition: line 1:16: unexpected token: table"},

@@ -5,6 +5,7 @@
 
 #include <filesystem>
 
+#include "database/create_database.h"
 #include "database/database_backuper.h"
 #include "database/database_file_info.h"
 #include "database/database_imp.h"
@@ -79,17 +80,31 @@ bool OpenUnderPath(std::string const& path) {
 
 }  // namespace
 
+// ---- the WITH SET PROPERTY clause of CREATE and CLONE
+
+namespace {
+
+smart_ptr<Node_SetProperty> CopyOf(smart_ptr<Node_SetProperty> const& properties) {
+    if (!properties) return nullptr;
+    smart_ptr<I_Node> copy = properties->Clone();
+    return smart_ptr<Node_SetProperty>(dynamic_cast<Node_SetProperty*>(copy.get()));
+}
+
+// Properties of anything else would be looked for in a database that does
+// not exist yet, and fail only after it was made.
+void RefuseOtherScopes(smart_ptr<Node_SetProperty> const& properties) {
+    if (properties && !dynamic_cast<DatabasePropertyScope*>(&properties->get_Scope()))
+        throw xZSQL_Semantic(0x55502, String("SET NOT DATABASE PROPERTY"));
+}
+
+}  // namespace
+
 // ---- CREATE DATABASE
 
 Node_DatabaseCreateDef::Node_DatabaseCreateDef(String name, bool ifNotExists)
     : mName(std::move(name)), mIfNotExists(ifNotExists) {}
 Node_DatabaseCreateDef::Node_DatabaseCreateDef(Node_DatabaseCreateDef const& other)
-    : SqlNode(other), mName(other.mName), mIfNotExists(other.mIfNotExists) {
-    if (other.mProperties) {
-        smart_ptr<I_Node> copy = other.mProperties->Clone();
-        mProperties = smart_ptr<Node_SetProperty>(dynamic_cast<Node_SetProperty*>(copy.get()));
-    }
-}
+    : SqlNode(other), mName(other.mName), mIfNotExists(other.mIfNotExists), mProperties(CopyOf(other.mProperties)) {}
 Node_DatabaseCreateDef::~Node_DatabaseCreateDef() = default;
 
 void Node_DatabaseCreateDef::Dump(I_OStream& stream) {
@@ -106,10 +121,7 @@ smart_ptr<I_Node> Node_DatabaseCreateDef::Clone() { return smart_ptr<I_Node>(new
 void Node_DatabaseCreateDef::PreprocessSql(SqlEnvironment& env) {
     mDatabase = nullptr;
     mOnServer = false;
-    // Properties of anything else would be looked for in a database that
-    // does not exist yet, and fail only after it was made.
-    if (mProperties && !dynamic_cast<DatabasePropertyScope*>(&mProperties->get_Scope()))
-        throw xZSQL_Semantic(0x55502, String("SET NOT DATABASE PROPERTY"));
+    RefuseOtherScopes(mProperties);
     mDatabase = LoadingDatabase(env);
     if (mDatabase) return;
     if (I_ClientHandler* server = GetCurrentClientHandler()) {
@@ -291,7 +303,8 @@ void Node_Backup::ExecuteSql(SqlEnvironment& env, Node_Explain* explain) {
 // ---- CLONE DATABASE
 
 Node_Clone::Node_Clone(String target, bool withData) : mTarget(std::move(target)), mWithData(withData) {}
-Node_Clone::Node_Clone(Node_Clone const& other) : SqlNode(other), mTarget(other.mTarget), mWithData(other.mWithData) {}
+Node_Clone::Node_Clone(Node_Clone const& other)
+    : SqlNode(other), mTarget(other.mTarget), mWithData(other.mWithData), mProperties(CopyOf(other.mProperties)) {}
 Node_Clone::~Node_Clone() = default;
 
 void Node_Clone::Dump(I_OStream& stream) {
@@ -299,12 +312,14 @@ void Node_Clone::Dump(I_OStream& stream) {
     stream.IndentRight();
     PrintName(stream, mTarget);
     printIf(stream, mWithData ? 1 : 0, String("WithData"));
+    if (mProperties) mProperties->Dump(stream);
     stream.IndentLeft();
 }
 
 smart_ptr<I_Node> Node_Clone::Clone() { return smart_ptr<I_Node>(new Node_Clone(*this)); }
 
 void Node_Clone::PreprocessSql(SqlEnvironment& env) {
+    RefuseOtherScopes(mProperties);
     OpenDatabaseOf(env);
     std::string path;
     if (I_ClientHandler* server = GetCurrentClientHandler()) {
@@ -328,6 +343,25 @@ void Node_Clone::ExecuteSql(SqlEnvironment& env, Node_Explain* explain) {
     Database_imp& db = OpenDatabaseOf(env);
     StExplainStep step(explain, "Database", db.get_Name(), "Clone");
     db.CloneDB(mLocation, mWithData);
+    if (mProperties) {
+        smart_ptr<I_Database> copy = CreateDatabase(kStorage_Default);
+        copy->put_Location(mLocation);
+        copy->Open();
+        try {
+            auto* made = static_cast<I_DatabaseEx*>(copy->QueryInterface(I_DatabaseEx::kIID));
+            if (made) mProperties->RunOn(*made, env, explain);
+        } catch (...) {
+            // A refused clause makes the whole statement fail: the copy goes.
+            try {
+                copy->Close();
+                copy->ThrowOut();
+            } catch (...) {
+                // The clause's own error goes on.
+            }
+            throw;
+        }
+        copy->Close();
+    }
     step.Done();
 }
 

@@ -122,13 +122,18 @@ public:
     // overwritten.
     void PreprocessSql(SqlEnvironment& env) override;
     // The statement's database copied into a new database at the target:
-    // its schema, and its records WITH DATA; the copy is left closed.
+    // its schema, and its records WITH DATA; then the WITH SET PROPERTY
+    // clause, run on the copy opened for it. The copy is left closed.
     void ExecuteSql(SqlEnvironment& env, Node_Explain* explain) override;
+
+    // The WITH SET PROPERTY clause; of the database scope only.
+    void put_Properties(smart_ptr<Node_SetProperty> properties) { mProperties = std::move(properties); }
 
 private:
     String mTarget;
     bool mWithData;
     smart_ptr<I_Location> mLocation;
+    smart_ptr<Node_SetProperty> mProperties;
 };
 
 // The factories of the tree builder.

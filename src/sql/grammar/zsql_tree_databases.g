@@ -1,7 +1,6 @@
 // Tree rules of the statements on whole databases (the nodes are in
-// sql/admin/node_database_statements.h). CREATE runs its WITH SET PROPERTY
-// clause on the database it makes; CLONE's is refused (the clone is made
-// by the kernel and not opened here).
+// sql/admin/node_database_statements.h). CREATE and CLONE run their WITH
+// SET PROPERTY clause on the database they make.
 
 zext_database returns [SqlNodeRef r]
     : r=zext_create_database
@@ -42,8 +41,11 @@ zext_backup_database returns [SqlNodeRef r]
     ;
 
 zext_clone_database returns [SqlNodeRef r]
-{ bool withData = true; }
-    : #("clone" ( "structure" { withData = false; } )? p:CONST_STR
-        ( SET_PROPERTY { RefuseTreeForm("CLONE DATABASE WITH SET PROPERTY"); } )? )
-      { r = SqlNodeRef(make_clone(String::fromUtf8(p->getText()), withData).get()); }
+{ bool withData = true; SqlNodeRef properties; }
+    : #("clone" ( "structure" { withData = false; } )? p:CONST_STR ( properties=zext_set_property )? )
+      {
+          smart_ptr<Node_Clone> node = make_clone(String::fromUtf8(p->getText()), withData);
+          node->put_Properties(smart_ptr<Node_SetProperty>(dynamic_cast<Node_SetProperty*>(properties.get())));
+          r = SqlNodeRef(node.get());
+      }
     ;
