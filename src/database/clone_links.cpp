@@ -170,20 +170,20 @@ void CloneTriggers(smart_ptr<I_DatabaseEx> source, smart_ptr<I_DatabaseEx> targe
         smart_ptr<I_Trigger> made;
         switch (t->get_TriggeringObjectType()) {
             case kTriggering_Database:
-                made = to->CreateTrigger(t->get_Name(), t->get_Text(), t->get_Enabled(), t->get_TriggerTime(),
+                made = to->CreateTrigger(t->get_Name(), t->get_Text(), t->get_StoredEnabled(), t->get_TriggerTime(),
                                          t->get_TriggerEvents());
                 break;
             case kTriggering_View:
                 if (I_View* v = ViewOf(t.get(), *from))
                     if (smart_ptr<I_View> mine = to->get_View(v->get_Name()))
                         made = to->CreateTrigger(t->get_Name(), mine, t->get_ForEachRow(), t->get_Text(),
-                                                 t->get_Enabled(), t->get_TriggerTime(), t->get_TriggerEvents());
+                                                 t->get_StoredEnabled(), t->get_TriggerTime(), t->get_TriggerEvents());
                 break;
             case kTriggering_Table:
                 if (I_TableEx* table = TableOf(t.get(), *source))
                     if (smart_ptr<I_TableEx> mine = to->get_Table(table->get_Name()))
                         made = to->CreateTrigger(t->get_Name(), mine, t->get_ForEachRow(), t->get_Text(),
-                                                 t->get_Enabled(), t->get_TriggerTime(), t->get_TriggerEvents());
+                                                 t->get_StoredEnabled(), t->get_TriggerTime(), t->get_TriggerEvents());
                 break;
             default: break;
         }

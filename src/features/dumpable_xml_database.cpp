@@ -138,7 +138,7 @@ void Dumpable_XML_Database::DumpStructure(Dumper_XML_Writer& out, I_DatabaseEx& 
                                 {"ObjectType", String() << static_cast<unsigned long long>(object)},
                                 {"ObjectName", on},
                                 {"ForEachRow", String(t->get_ForEachRow() ? "1" : "0")},
-                                {"IsEnabled", String(t->get_Enabled() ? "1" : "0")},
+                                {"IsEnabled", String(t->get_StoredEnabled() ? "1" : "0")},
                                 {"ActionTime", String() << static_cast<unsigned long long>(t->get_TriggerTime())},
                                 {"Events", String() << static_cast<unsigned long long>(t->get_TriggerEvents())}});
         out.CloseTag("Trigger");

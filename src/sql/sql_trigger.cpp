@@ -7,6 +7,7 @@
 #include "database/i_schema.h"
 #include "database/i_view.h"
 #include "expressions/enode.h"
+#include "expressions/enode_field.h"
 #include "kernel/errors/exceptions.h"
 #include "sql/clone_tree.h"
 #include "sql/i_sql_database.h"
@@ -101,6 +102,9 @@ SqlTrigger::Compiled& SqlTrigger::CompiledAt(std::size_t level) {
     }
     auto* definition = statement ? dynamic_cast<Node_Trigger_Def*>(statement.get()) : nullptr;
     if (!definition) throw xFeatureError(0xA000, String("CREATE TRIGGER inside batch statements"));
+    // The compilation notes again what the body reads.
+    for (smart_ptr<ArraySet> const* set : {&mNewFields, &mOldFields})
+        if (*set) (*set)->Clear();
     auto made = std::make_unique<Compiled>();
     made->env = std::make_unique<SqlEnvironment>(sql, String(), nullptr);
     made->env->put_Trigger(this);
@@ -133,6 +137,17 @@ SqlTrigger::Compiled& SqlTrigger::CompiledAt(std::size_t level) {
 }
 
 void SqlTrigger::Prepare() { CompiledAt(0); }
+
+void SqlTrigger::RegisterDependedField(std::uint16_t columnIndex, std::uint32_t kind) {
+    smart_ptr<ArraySet>* set = kind == kTriggerRefNew ? &mNewFields : kind == kTriggerRefOld ? &mOldFields : nullptr;
+    if (!set) return;
+    if (!*set) *set = smart_ptr<ArraySet>(new ArraySet(10));
+    (*set)->Include(columnIndex);
+}
+
+smart_ptr<ArraySet> SqlTrigger::get_DependedFields(std::uint32_t kind) const {
+    return kind == kTriggerRefNew ? mNewFields : kind == kTriggerRefOld ? mOldFields : nullptr;
+}
 
 void SqlTrigger::ExecuteOver(I_TableEx& material, std::uint64_t number, RecID id) {
     I_TableEx* const table = mOver;
@@ -258,6 +273,7 @@ void SqlTrigger::Execute(RecID) {
         throw xZSQL_Semantic(0x55502, String("RETURN value"));
     }
     env.mCursor = nullptr;
+    mStatistics.Increment(0);
 }
 
 void SqlTrigger::Detach() {

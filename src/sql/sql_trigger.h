@@ -40,7 +40,8 @@ public:
     void put_ForEachRow(bool row) override;
     String get_Text() const override { return mText; }
     void put_Text(String const& text) override;
-    bool get_Enabled() const override { return mEnabled; }
+    bool get_Enabled() const override { return mEnabled && mSessionEnabled; }
+    bool get_StoredEnabled() const override { return mEnabled; }
     void put_Enabled(bool enabled) override;
     void put_TriggerTime(ETriggerActionTime time) override;
     void put_TriggerEvents(std::uint16_t events) override;
@@ -56,6 +57,9 @@ public:
     I_TableEx* get_TriggeringTable() const override { return mTable; }
     I_View* get_TriggeringView() const override { return mView; }
     I_TableEx* get_MaterialTable() const override { return mOver; }
+    void RegisterDependedField(std::uint16_t columnIndex, std::uint32_t kind) override;
+    smart_ptr<ArraySet> get_DependedFields(std::uint32_t kind) const override;
+    Trigger_Statistics const& get_Statistics() const override { return mStatistics; }
 
     // The text after its table or view took a new name: the name after
     // the text's first ON is written as the new one, delimited, and the
@@ -102,6 +106,10 @@ private:
     std::int32_t mObjectID = 0;  // the table's or view's ID, read back at open
     I_TableEx* mTable = nullptr;
     I_View* mView = nullptr;
+    Trigger_Statistics mStatistics;
+    // The columns read through NEW and OLD, as the latest compilation noted them.
+    smart_ptr<ArraySet> mNewFields;
+    smart_ptr<ArraySet> mOldFields;
 };
 
 // The engine's trigger maker (pCreateTriggerFactory).

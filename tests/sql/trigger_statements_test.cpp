@@ -2,11 +2,15 @@
 // peer for (statement triggers, assignments to NEW, ENABLE and DISABLE,
 // database triggers, the nesting limit) and the refusals with their codes,
 // each checked for what it left; every case is read again after a reopen.
+#include <algorithm>
 #include <string>
 #include <vector>
 
 #include "database/i_database.h"
+#include "fields/i_field_ex.h"
 #include "kernel/objects/i_trigger.h"
+#include "zshared/streams/disk_location.h"
+#include "sql/create_sql_database.h"
 #include "sql/i_sql_statement.h"
 #include "sql/sql_differential.h"
 
@@ -34,6 +38,13 @@ protected:
     }
 
     std::uint32_t TriggerCount() { return db->get_BaseDatabase()->get_TriggerCount(); }
+
+    smart_ptr<I_Trigger> Trigger(char const* name) { return db->get_BaseDatabase()->get_Trigger(String(name)); }
+
+    void DropTriggers() {
+        while (TriggerCount() != 0)
+            Ours("DROP TRIGGER \"" + db->get_BaseDatabase()->get_Trigger(1u)->get_Name().toUtf8() + "\"");
+    }
 };
 
 struct RefusalCase {
@@ -154,13 +165,164 @@ TEST_F(TriggerStatements, BodiesRunAsWritten) {
     for (BehaviourCase const& c : kBehaviours) {
         SCOPED_TRACE(c.name);
         MakeTables();
-        while (TriggerCount() != 0)
-            Ours("DROP TRIGGER \"" + db->get_BaseDatabase()->get_Trigger(1u)->get_Name().toUtf8() + "\"");
+        DropTriggers();
         for (char const* statement : c.statements) Ours(statement);
         EXPECT_EQ(Answer(c.query), c.answer);
         Reopen();
         EXPECT_EQ(Answer(c.query), c.answer) << "after reopening";
     }
+}
+
+struct RunCountCase {
+    char const* name;
+    char const* trigger;
+    std::vector<char const*> statements;  // run in order, each taken but the last when `code` is given
+    std::uint32_t code;                   // what the last statement answers
+    std::int64_t runs;
+};
+
+std::vector<RunCountCase> const kRunCounts = {
+    {"a row trigger runs once a row",
+     "CREATE TRIGGER c AFTER INSERT ON t FOR EACH ROW BEGIN INSERT INTO audit VALUES ('i', NEW.id, 0, 0); END",
+     {"INSERT INTO t VALUES (3, 1, 'a'), (4, 2, 'b'), (5, 3, 'c')"}, 0, 3},
+    {"a statement trigger once a statement, also for no rows",
+     "CREATE TRIGGER c AFTER UPDATE ON t FOR EACH STATEMENT BEGIN END",
+     {"UPDATE t SET a = 0", "UPDATE t SET a = 1 WHERE id > 100"}, 0, 2},
+    {"a WHEN that holds for one row of two", "CREATE TRIGGER c BEFORE UPDATE ON t FOR EACH ROW WHEN OLD.a > 15 BEGIN END",
+     {"UPDATE t SET a = a + 1"}, 0, 1},
+    {"UPDATE OF a column only when the change sets it", "CREATE TRIGGER c AFTER UPDATE OF s ON t FOR EACH ROW BEGIN END",
+     {"UPDATE t SET a = 0", "UPDATE t SET s = 'q' WHERE id = 1"}, 0, 1},
+    {"a RETURN ends a run that counts", "CREATE TRIGGER c AFTER DELETE ON t FOR EACH ROW BEGIN RETURN; END",
+     {"DELETE FROM t"}, 0, 2},
+    {"a body that fails does not count",
+     "CREATE TRIGGER c AFTER INSERT ON t FOR EACH ROW BEGIN RAISE 70001, 'no'; END",
+     {"INSERT INTO t VALUES (3, 1, 'a')"}, 0x70001, 0},
+    {"a disabled trigger does not run",
+     "CREATE TRIGGER c AFTER INSERT ON t FOR EACH ROW BEGIN END",
+     {"ALTER TRIGGER c DISABLE", "INSERT INTO t VALUES (3, 1, 'a')"}, 0, 0},
+};
+
+// The run counter counts the runs of the body; it is not stored, so a
+// reopened trigger starts from 0.
+TEST_F(TriggerStatements, TheRunCounterCountsTheRunsOfTheBody) {
+    for (RunCountCase const& c : kRunCounts) {
+        SCOPED_TRACE(c.name);
+        MakeTables();
+        DropTriggers();
+        Ours(c.trigger);
+        ASSERT_TRUE(Trigger("c"));
+        EXPECT_EQ(Trigger("c")->get_Statistics().Get(0), 0);
+        for (std::size_t i = 0; i < c.statements.size(); ++i) {
+            bool const last = i + 1 == c.statements.size();
+            EXPECT_EQ(ExecOurs(c.statements[i]), last ? c.code : 0u) << c.statements[i];
+        }
+        EXPECT_EQ(Trigger("c")->get_Statistics().Get(0), c.runs);
+        Reopen();
+        EXPECT_EQ(Trigger("c")->get_Statistics().Get(0), 0) << "after reopening";
+    }
+}
+
+struct DependedFieldsCase {
+    char const* name;
+    char const* trigger;
+    std::vector<char const*> newFields;  // columns of t read through NEW
+    std::vector<char const*> oldFields;  // through OLD
+};
+
+std::vector<DependedFieldsCase> const kDependedFields = {
+    {"NEW and OLD in the body",
+     "CREATE TRIGGER d AFTER UPDATE ON t FOR EACH ROW BEGIN INSERT INTO audit VALUES ('d', NEW.id, OLD.a, NEW.a); END",
+     {"id", "a"}, {"a"}},
+    {"an assignment to NEW from OLD", "CREATE TRIGGER d BEFORE UPDATE ON t FOR EACH ROW BEGIN SET NEW.s = OLD.s || 'x'; END",
+     {"s"}, {"s"}},
+    {"the WHEN condition", "CREATE TRIGGER d AFTER DELETE ON t FOR EACH ROW WHEN OLD.a > 5 BEGIN END", {}, {"a"}},
+    {"UPDATE OF names columns it does not read",
+     "CREATE TRIGGER d AFTER UPDATE OF a, s ON t FOR EACH ROW BEGIN INSERT INTO audit VALUES ('d', NEW.id, 0, 0); END",
+     {"id"}, {}},
+    {"names given by REFERENCING",
+     "CREATE TRIGGER d AFTER UPDATE ON t REFERENCING OLD AS was NEW AS now FOR EACH ROW "
+     "BEGIN INSERT INTO audit VALUES ('d', now.id, was.s, 0); END",
+     {"id"}, {"s"}},
+    {"columns of another table are not the row's",
+     "CREATE TRIGGER d AFTER INSERT ON t FOR EACH ROW BEGIN UPDATE u SET a = NEW.a WHERE u.id = 1; END", {"a"}, {}},
+    {"a statement trigger reads no row",
+     "CREATE TRIGGER d AFTER INSERT ON t FOR EACH STATEMENT BEGIN INSERT INTO audit VALUES ('d', 0, 0, 0); END", {}, {}},
+};
+
+// The columns of its table a trigger's compiled text reads through NEW
+// and through OLD, as column indexes.
+TEST_F(TriggerStatements, DependedFieldsAreTheColumnsReadThroughNewAndOld) {
+    auto indexes = [&](std::vector<char const*> const& names) {
+        std::vector<RecID> out;
+        smart_ptr<I_TableEx> table = db->get_BaseDatabase()->get_Table(String("t"));
+        for (char const* name : names) out.push_back(table->get_Field(String(name))->get_ColumnIndex());
+        std::sort(out.begin(), out.end());
+        return out;
+    };
+    auto noted = [&](std::uint32_t kind) {
+        std::vector<RecID> out;
+        if (smart_ptr<ArraySet> set = Trigger("d")->get_DependedFields(kind)) out.assign(set->begin(), set->end());
+        std::sort(out.begin(), out.end());
+        return out;
+    };
+    for (DependedFieldsCase const& c : kDependedFields) {
+        SCOPED_TRACE(c.name);
+        MakeTables();
+        DropTriggers();
+        Ours(c.trigger);
+        for (int round = 0; round < 2; ++round) {
+            SCOPED_TRACE(round ? "after reopening" : "as made");
+            ASSERT_TRUE(Trigger("d"));
+            Trigger("d")->Prepare();
+            EXPECT_EQ(noted(1), indexes(c.newFields));
+            EXPECT_EQ(noted(2), indexes(c.oldFields));
+            EXPECT_EQ(noted(3), std::vector<RecID>{});
+            Reopen();
+        }
+    }
+}
+
+// The session's switch turns every trigger of the database off and on
+// again without a change to what is stored.
+TEST_F(TriggerStatements, TheSessionSwitchStopsTriggersWithoutStoringAChange) {
+    MakeTables();
+    Ours("CREATE TRIGGER r AFTER INSERT ON t FOR EACH ROW BEGIN INSERT INTO audit VALUES ('i', NEW.id, 0, 0); END");
+    struct Case {
+        bool stored, session;
+    };
+    RecID id = 10;
+    int fired = 0;
+    for (Case const c : {Case{true, true}, Case{true, false}, Case{false, false}, Case{false, true}, Case{true, true}}) {
+        SCOPED_TRACE(std::string(c.stored ? "enabled" : "disabled") + (c.session ? ", session on" : ", session off"));
+        Ours(c.stored ? "ALTER TRIGGER r ENABLE" : "ALTER TRIGGER r DISABLE");
+        db->get_BaseDatabase()->put_CurrentSession_TriggersEnabled(c.session);
+        bool const on = c.stored && c.session;
+        EXPECT_EQ(Trigger("r")->get_Enabled(), on);
+        EXPECT_EQ(Trigger("r")->get_StoredEnabled(), c.stored);
+        EXPECT_EQ(Answer("GET PROPERTY Enabled OF TRIGGER r"), on ? "(1); " : "(0); ");
+        std::int64_t const runs = Trigger("r")->get_Statistics().Get(0);
+        Ours("INSERT INTO t VALUES (" + std::to_string(++id) + ", 0, 'a')");
+        fired += on;
+        EXPECT_EQ(Trigger("r")->get_Statistics().Get(0), runs + on);
+        EXPECT_EQ(Answer("SELECT count(*) FROM audit"), "(" + std::to_string(fired) + "); ");
+    }
+    // Off for the session: a copy keeps the stored flag.
+    db->get_BaseDatabase()->put_CurrentSession_TriggersEnabled(false);
+    std::string const copy = folder->str() + "/copy";
+    Ours("CLONE DATABASE STRUCTURE TO '" + copy + "'");
+    {
+        smart_ptr<I_Database> cloned = CreateSqlDatabase(kStorage_Disk, false)->get_BaseDatabase();
+        cloned->put_Location(CreateDiskLocation(String::fromUtf8(copy)));
+        cloned->Open();
+        ASSERT_TRUE(cloned->get_Trigger(String("r")));
+        EXPECT_TRUE(cloned->get_Trigger(String("r"))->get_Enabled()) << "in the copy";
+        cloned->Close();
+    }
+    // Off when the database closes: the stored flag comes back on.
+    Reopen();
+    EXPECT_TRUE(Trigger("r")->get_Enabled());
+    Ours("INSERT INTO t VALUES (100, 0, 'a')");
+    EXPECT_EQ(Answer("SELECT count(*) FROM audit"), "(" + std::to_string(fired + 1) + "); ");
 }
 
 TEST_F(TriggerStatements, AFailingBodyFailsItsStatementWhole) {

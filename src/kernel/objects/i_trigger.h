@@ -4,6 +4,8 @@
 
 #include <cstdint>
 
+#include "kernel/logs/statistics.h"
+#include "zshared/containers/array_set.h"
 #include "zshared/system/i_unknown.h"
 #include "zshared/strings/string.h"
 #include "zshared/values/types.h"
@@ -53,7 +55,11 @@ public:
     virtual void put_ForEachRow(bool) {}
     virtual String get_Text() const { return String(); }
     virtual void put_Text(String const&) {}
+    // Whether it fires: enabled, and not switched off for this session.
     virtual bool get_Enabled() const { return true; }
+    // The enabled flag as stored, whatever the session's switch: what a
+    // copy or a dump of the trigger keeps.
+    virtual bool get_StoredEnabled() const { return get_Enabled(); }
     virtual void put_Enabled(bool) {}
     virtual void put_TriggerTime(ETriggerActionTime) {}
     virtual void put_TriggerEvents(std::uint16_t) {}
@@ -73,6 +79,14 @@ public:
     // Notes a column its body reads through NEW (kind 1) or OLD (kind 2);
     // other kinds are ignored.
     virtual void RegisterDependedField(std::uint16_t /*columnIndex*/, std::uint32_t /*kind*/) {}
+    // The columns noted for NEW (kind 1) or OLD (kind 2) by the latest
+    // compilation; null when none was noted.
+    virtual smart_ptr<ArraySet> get_DependedFields(std::uint32_t /*kind*/) const { return nullptr; }
+    // Counter 0: the runs of the body that ended without an error.
+    virtual Trigger_Statistics const& get_Statistics() const {
+        static Trigger_Statistics const none;
+        return none;
+    }
 
     // Drops the compiled body (an object it used changed or went) and tells
     // the trigger's own consumers.

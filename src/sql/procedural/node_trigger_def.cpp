@@ -160,7 +160,7 @@ void Node_Trigger_Def::ExecuteSql(SqlEnvironment& env, Node_Explain*) {
             if (!mOrReplace) return;
             replaced = TriggerDefinition{existing->get_Name(),         existing->get_TriggeringTable(),
                                          existing->get_TriggeringView(), existing->get_ForEachRow(),
-                                         existing->get_Text(),           existing->get_Enabled(),
+                                         existing->get_Text(),           existing->get_StoredEnabled(),
                                          existing->get_TriggerTime(),    existing->get_TriggerEvents()};
             db.DropTrigger(existing);
         }
