@@ -21,6 +21,7 @@ set(ZK_PUBLIC_HEADER_ROOTS
     links/i_link2.h                # binary links: linking and unlinking
     schema/i_key_value_ex.h        # key-value stores
     sql/create_sql_database.h      # CreateSqlDatabase: a database that runs SQL text, its cursors
+    sql/events/effective_start_time.h # GetEffectiveStartTime: when an event of "sysevent" is due next
     zshared/streams/disk_location.h# where files lie
     zshared/errors/exception.h     # xException
     zshared/values/field_types.h   # type codes (kTypeLong…)

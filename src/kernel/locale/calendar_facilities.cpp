@@ -4,6 +4,8 @@
 #include <cmath>
 #include <string>
 
+#include <unicode/ucal.h>
+
 #include "zshared/values/date_time_encoded.h"
 #include "zshared/strings/i_localizable.h"
 #include "zshared/strings/language_factories.h"
@@ -47,38 +49,45 @@ void AppendTwoDigits(String& s, std::int32_t v) {
 
 }  // namespace
 
-CalendarFacilities::CalendarFacilities() {
+struct CalendarFacilities::Icu {
+    UCalendar* calendar = nullptr;
+    UErrorCode status = U_ZERO_ERROR;
+};
+
+CalendarFacilities::CalendarFacilities() : mIcu(new Icu) {
     std::string localeName;
     if (smart_ptr<I_Localizable> sys = GetLocalizableSys())
         localeName = sys->get_LocaleName().getBufferA();
-    mCalendar = ucal_open(nullptr, 0, localeName.c_str(), UCAL_GREGORIAN, &mStatus);
-    if (U_FAILURE(mStatus) && mCalendar) {
-        ucal_close(mCalendar);
-        mCalendar = nullptr;
+    mIcu->calendar = ucal_open(nullptr, 0, localeName.c_str(), UCAL_GREGORIAN, &mIcu->status);
+    if (U_FAILURE(mIcu->status) && mIcu->calendar) {
+        ucal_close(mIcu->calendar);
+        mIcu->calendar = nullptr;
     }
 }
 
 CalendarFacilities::~CalendarFacilities() {
-    if (mCalendar) ucal_close(mCalendar);
+    if (mIcu->calendar) ucal_close(mIcu->calendar);
 }
 
 void CalendarFacilities::SetCalendar(std::int64_t dateTime) {
-    mStatus = U_ZERO_ERROR;
-    if (!mCalendar) {
-        mStatus = U_INVALID_STATE_ERROR;
+    mIcu->status = U_ZERO_ERROR;
+    if (!mIcu->calendar) {
+        mIcu->status = U_INVALID_STATE_ERROR;
         return;
     }
     DateTimeEncoded dt = DateTimeEncoded::FromValue(dateTime);
-    ucal_setDateTime(mCalendar, dt.date.get_Year(), static_cast<int32_t>(dt.date.get_Month()) - 1,
+    ucal_setDateTime(mIcu->calendar, dt.date.get_Year(), static_cast<int32_t>(dt.date.get_Month()) - 1,
                      static_cast<int32_t>(dt.date.get_Day()),
                      static_cast<int32_t>(dt.time.get_Hour()),
                      static_cast<int32_t>(dt.time.get_Minute()),
-                     static_cast<int32_t>(dt.time.get_Second()), &mStatus);
+                     static_cast<int32_t>(dt.time.get_Second()), &mIcu->status);
 }
 
-std::int32_t CalendarFacilities::Field(UCalendarDateFields field) {
-    if (!mCalendar) return 0;
-    return ucal_get(mCalendar, field, &mStatus);
+int CalendarFacilities::get_Status() const { return mIcu->status; }
+
+std::int32_t CalendarFacilities::Field(int field) {
+    if (!mIcu->calendar) return 0;
+    return ucal_get(mIcu->calendar, static_cast<UCalendarDateFields>(field), &mIcu->status);
 }
 
 std::int64_t CalendarFacilities::Encode() {
@@ -97,13 +106,13 @@ std::int64_t CalendarFacilities::Encode() {
 
 std::int32_t CalendarFacilities::Add_Seconds(std::int64_t, std::int32_t seconds) {
     SetCalendar(GetCurrentDateTime().get_Value());
-    if (mCalendar) ucal_add(mCalendar, UCAL_SECOND, seconds, &mStatus);
+    if (mIcu->calendar) ucal_add(mIcu->calendar, UCAL_SECOND, seconds, &mIcu->status);
     return Field(UCAL_HOUR_OF_DAY) * 3600 + Field(UCAL_MINUTE) * 60 + Field(UCAL_SECOND);
 }
 
 String CalendarFacilities::Add_AsSeconds(std::int64_t dateTime, std::int32_t seconds) {
     SetCalendar(dateTime);
-    if (mCalendar) ucal_add(mCalendar, UCAL_SECOND, seconds, &mStatus);
+    if (mIcu->calendar) ucal_add(mIcu->calendar, UCAL_SECOND, seconds, &mIcu->status);
     String s;
     s << static_cast<int>(Field(UCAL_YEAR)) << "-";
     AppendTwoDigits(s, Field(UCAL_MONTH) + 1);
@@ -127,11 +136,11 @@ void CalendarFacilities::SkipAhead(std::int64_t now, std::int32_t step, ETimeInt
     // many at once is the same as adding them one by one only for days of
     // 28 or less.
     if ((unit == kMonth || unit == kYear) && Field(UCAL_DAY_OF_MONTH) > 28) return;
-    UDate from = ucal_getMillis(mCalendar, &mStatus);
+    UDate from = ucal_getMillis(mIcu->calendar, &mIcu->status);
     SetCalendar(now);
-    UDate to = ucal_getMillis(mCalendar, &mStatus);
-    ucal_setMillis(mCalendar, from, &mStatus);
-    if (U_FAILURE(mStatus)) return;
+    UDate to = ucal_getMillis(mIcu->calendar, &mIcu->status);
+    ucal_setMillis(mIcu->calendar, from, &mIcu->status);
+    if (U_FAILURE(mIcu->status)) return;
     bool fixedLength = unit == kHour || unit == kMinute || unit == kSecond;
     if (!fixedLength) {
         // A step that lands in a daylight-saving gap moves the time of day
@@ -140,7 +149,7 @@ void CalendarFacilities::SkipAhead(std::int64_t now, std::int32_t step, ETimeInt
         // one by one.
         UDate transition = 0;
         UErrorCode err = U_ZERO_ERROR;
-        if (ucal_getTimeZoneTransitionDate(mCalendar, UCAL_TZ_TRANSITION_NEXT, &transition, &err) &&
+        if (ucal_getTimeZoneTransitionDate(mIcu->calendar, UCAL_TZ_TRANSITION_NEXT, &transition, &err) &&
             U_SUCCESS(err) && transition < to)
             to = transition;
     }
@@ -150,15 +159,15 @@ void CalendarFacilities::SkipAhead(std::int64_t now, std::int32_t step, ETimeInt
     if (steps < 1) return;
     if (fixedLength) {
         // Units of fixed length: the same moment as adding them one by one.
-        ucal_setMillis(mCalendar, from + steps * step * unitMillis, &mStatus);
+        ucal_setMillis(mIcu->calendar, from + steps * step * unitMillis, &mIcu->status);
         return;
     }
     // The others keep the time of day, so they go through the calendar, in
     // pieces that fit its 32-bit amounts.
     double amount = steps * step;
-    while (amount >= 1 && U_SUCCESS(mStatus)) {
+    while (amount >= 1 && U_SUCCESS(mIcu->status)) {
         double piece = std::min(amount, 1e9);
-        ucal_add(mCalendar, FieldOf(unit), static_cast<int32_t>(piece), &mStatus);
+        ucal_add(mIcu->calendar, FieldOf(unit), static_cast<int32_t>(piece), &mIcu->status);
         amount -= piece;
     }
 }
@@ -166,7 +175,7 @@ void CalendarFacilities::SkipAhead(std::int64_t now, std::int32_t step, ETimeInt
 std::int64_t CalendarFacilities::GetSoonestDateTime(std::int64_t now, std::int64_t start,
                                                     std::uint16_t step, ETimeIntervalType unit) {
     SetCalendar(start);
-    if (U_FAILURE(mStatus)) return kFarFutureDateTime;
+    if (U_FAILURE(mIcu->status)) return kFarFutureDateTime;
     UCalendarDateFields field = FieldOf(unit);
     // A zero step never moves: start itself is the only moment, and a start
     // before now would never be passed.
@@ -182,10 +191,10 @@ std::int64_t CalendarFacilities::GetSoonestDateTime(std::int64_t now, std::int64
         if (field == UCAL_FIELD_COUNT)
             return start != 0 && start >= now ? start : kFarFutureDateTime;
         if (mayJump && (unit > kMonth || Field(UCAL_DAY_OF_MONTH) <= 28)) SkipAhead(now, step, unit);
-        ucal_add(mCalendar, field, step, &mStatus);
-        if (U_FAILURE(mStatus)) return kFarFutureDateTime;
+        ucal_add(mIcu->calendar, field, step, &mIcu->status);
+        if (U_FAILURE(mIcu->status)) return kFarFutureDateTime;
         candidate = Encode();
-        if (U_FAILURE(mStatus)) return kFarFutureDateTime;
+        if (U_FAILURE(mIcu->status)) return kFarFutureDateTime;
     }
     return candidate == 0 || candidate < now ? kFarFutureDateTime : candidate;
 }

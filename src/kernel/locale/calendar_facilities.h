@@ -4,9 +4,8 @@
 // object: every operation changes its calendar and status.
 #pragma once
 
-#include <unicode/ucal.h>
-
 #include <cstdint>
+#include <memory>
 
 #include "zshared/containers/noncopyable.h"
 
@@ -45,11 +44,17 @@ public:
     std::int64_t GetSoonestDateTime(std::int64_t now, std::int64_t start, std::uint16_t step,
                                     ETimeIntervalType unit);
 
-    int get_Status() const { return mStatus; }
+    // The ICU status of the latest calendar operation (0: none failed).
+    int get_Status() const;
 
 private:
+    // The ICU calendar and its status, kept out of this header so that a
+    // host includes it without ICU's.
+    struct Icu;
+
     void SetCalendar(std::int64_t dateTime);
-    std::int32_t Field(UCalendarDateFields field);
+    // A UCalendarDateFields value of the calendar.
+    std::int32_t Field(int field);
     // The calendar's moment as an encoded date-time (milliseconds 0).
     std::int64_t Encode();
     // Moves the calendar towards `now` in whole steps, leaving it two steps
@@ -57,8 +62,7 @@ private:
     // next transition; does nothing when no whole step fits.
     void SkipAhead(std::int64_t now, std::int32_t step, ETimeIntervalType unit);
 
-    UCalendar* mCalendar = nullptr;
-    UErrorCode mStatus = U_ZERO_ERROR;
+    std::unique_ptr<Icu> mIcu;
 };
 
 }  // namespace orx

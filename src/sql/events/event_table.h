@@ -49,6 +49,8 @@ public:
     // when asked, are written as NULL.
     static void PutDateTime(I_FieldEx* column, std::int64_t value, EValueAccess access);
     static void PutText(I_FieldEx* column, String const& text, bool nullWhenEmpty, EValueAccess access);
+    // A date-time column's value at the current record in the encoded form, 0 for NULL.
+    static std::int64_t DateTimeOf(I_FieldEx* column);
 
     I_FieldEx* mName;
     I_FieldEx* mEnabled;
@@ -66,7 +68,6 @@ public:
 
 private:
     I_FieldEx* Column(char const* name) const;
-    static std::int64_t DateTimeOf(I_FieldEx* column);
 
     smart_ptr<I_TableEx> mTable;
 };

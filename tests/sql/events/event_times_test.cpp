@@ -1,14 +1,26 @@
 // When an event is due next, from the times its row keeps: AT and EVERY
 // schedules across month ends, leap days, year ends and daylight-saving
-// changes, each zone pinned for its cases.
+// changes, each zone pinned for its cases. Each case is asked twice: of
+// the times as the engine reads them, and of a row of "sysevent" through
+// the exported column form, with the moment of asking in place of the
+// moments the event was made and altered.
 #include "sql/events/event_times.h"
 
 #include <gtest/gtest.h>
 #include <unicode/ucal.h>
 
+#include <algorithm>
 #include <chrono>
+#include <memory>
 #include <string>
 
+#include "database/create_database.h"
+#include "database/i_database.h"
+#include "kernel/process/startup.h"
+#include "sql/events/effective_start_time.h"
+#include "sql/events/event_table.h"
+#include "support/temp_folder.h"
+#include "zshared/streams/disk_location.h"
 #include "zshared/values/date_time_encoded.h"
 
 namespace orx::zsql::test {
@@ -77,10 +89,74 @@ struct Case {
     char const* due;
 };
 
+// The table of events of a database in memory: each case becomes a row
+// of it, read through GetEffectiveStartTime.
+class EventRows {
+public:
+    EventRows() {
+        ZephrineInit(32u << 20);
+        mDb = CreateDatabase(kStorage_RAM, false);
+        mDb->put_Location(CreateDiskLocation(String::fromUtf8(mFolder.str() + "/events")));
+        mDb->Create();
+        mEvents = std::make_unique<EventTable>(EventTable::FindOrMake(*mDb));
+    }
+    ~EventRows() {
+        mEvents.reset();
+        mDb->Close();
+        mDb = nullptr;
+        ZephrineShutDown();
+    }
+    EventRows(EventRows const&) = delete;
+    EventRows& operator=(EventRows const&) = delete;
+
+    // Writes the times as a new row and asks for its next start, now
+    // being the later of the moments it was made and altered; the outs
+    // are checked against the row.
+    std::int64_t Due(EventTimes const& t, CalendarFacilities& calendar) {
+        EventTable& e = *mEvents;
+        I_TableEx& table = e.get_Table();
+        table.SetBlank(kValueAccessNew);
+        EventTable::PutText(e.mName, String() << static_cast<long long>(++mMade), false, kValueAccessNew);
+        EventTable::PutDateTime(e.mExecuteAt, t.executeAt, kValueAccessNew);
+        EventTable::PutDateTime(e.mStarts, t.starts, kValueAccessNew);
+        EventTable::PutDateTime(e.mEnds, t.ends, kValueAccessNew);
+        EventTable::PutDateTime(e.mLastExecuted, t.lastExecuted, kValueAccessNew);
+        e.mIntervalValue->get_Value(kValueAccessNew)->put_UShort(t.count);
+        e.mIntervalUnit->get_Value(kValueAccessNew)->put_UShort(t.unit);
+        table.put_RecID(table.AddRecord());
+        auto column = [](I_FieldEx* f) { return smart_ptr<I_FieldEx>(f); };
+        std::uint16_t count = 0xFFFF;
+        auto unit = static_cast<ETimeIntervalType>(-1);
+        bool repeating = !t.get_IsRepeating();
+        std::int64_t starts = -1, ends = -1;
+        std::int64_t const due = GetEffectiveStartTime(
+            column(e.mIntervalValue), column(e.mIntervalUnit), column(e.mExecuteAt), column(e.mStarts),
+            column(e.mEnds), column(e.mLastExecuted), std::max(t.created, t.modified), calendar, count, unit, repeating,
+            starts, ends);
+        EXPECT_EQ(count, t.count);
+        EXPECT_EQ(unit, t.unit);
+        EXPECT_EQ(repeating, t.get_IsRepeating());
+        // A one-time event leaves the window's outs as they were.
+        EXPECT_EQ(starts, t.get_IsRepeating() ? t.starts : -1);
+        EXPECT_EQ(ends, t.get_IsRepeating() ? t.ends : -1);
+        return due;
+    }
+
+private:
+    orx::test::TempFolder mFolder;
+    smart_ptr<I_Database> mDb;
+    std::unique_ptr<EventTable> mEvents;
+    int mMade = 0;
+};
+
 void ExpectCases(char16_t const* zone, std::initializer_list<Case> cases) {
     ZoneScope pinned(zone);
     CalendarFacilities calendar;
-    for (Case const& c : cases) EXPECT_EQ(Text(NextDueTime(c.times, calendar)), c.due) << c.what;
+    EventRows rows;
+    for (Case const& c : cases) {
+        EXPECT_EQ(Text(NextDueTime(c.times, calendar)), c.due) << c.what;
+        EXPECT_EQ(Text(rows.Due(c.times, calendar)), c.due) << c.what << ", read from its row";
+    }
 }
 
 TEST(EventTimes, OneTimeEvents) {
