@@ -13,10 +13,18 @@ bool IsCallStatement(antlr::RefAST const& node) {
     // In a block the next statement follows; a result form makes it a query.
     if (antlr::RefAST next = node->getNextSibling()) {
         int const type = next->getType();
-        if (type == tok::LITERAL_xml || type == tok::LITERAL_json || type == tok::LITERAL_report) return false;
+        if (type == tok::LITERAL_xml || type == tok::LITERAL_json) return false;
+        if (type == tok::LITERAL_report && !IsReportStatement(next)) return false;
     }
     antlr::RefAST body = node->getFirstChild();
     return body && body->getType() == tok::LITERAL_call && !body->getNextSibling();
+}
+
+bool IsReportStatement(antlr::RefAST const& node) {
+    if (!node || node->getType() != tok::LITERAL_report) return false;
+    antlr::RefAST after = node;
+    for (int i = 0; i < 3 && after; ++i) after = after->getNextSibling();
+    return after && after->getType() == tok::LITERAL_from;
 }
 
 std::int32_t FetchOffset(std::string const& digits) {

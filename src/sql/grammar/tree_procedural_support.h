@@ -18,6 +18,12 @@ namespace orx::zsql {
 // a procedure's result.
 bool IsCallStatement(antlr::RefAST const& node);
 
+// A "report" node that begins the statement REPORT project.report FROM
+// ...: in a block it follows the statement before it as a sibling, as the
+// result form FOR REPORT project.report would, and only the FROM after
+// the two names tells them apart.
+bool IsReportStatement(antlr::RefAST const& node);
+
 // The count of FETCH ABSOLUTE and RELATIVE; past 2147483647 refused with
 // xZSQL_Semantic 0x55502 rather than wrapped.
 std::int32_t FetchOffset(std::string const& digits);

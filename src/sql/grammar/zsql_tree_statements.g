@@ -133,7 +133,8 @@ direct_select_statement_multiple_rows returns [SqlNodeRef r]
       { s = make_select(q); r = s; }
       ( zext_for_xml[s] )?
       ( zext_for_json[s] )?
-      ( zext_for_report[s] )?
+      // A REPORT statement after the query in a block is no result form of it.
+      ( { !IsReportStatement(_t) }? zext_for_report[s] )?
     ;
 
 // QUERY_EXPRESSION(body, ORDER BY?, LIMIT?): ORDER BY and LIMIT are set on

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "database/i_database.h"
 #include "kernel/process/fake_client_handler.h"
@@ -123,6 +124,44 @@ TEST_F(ReportStatement, RendersTheReportMadeFromItsTextsInTheFormatAsked) {
         // The result tables went with their cursors.
         EXPECT_EQ(db->get_BaseDatabase()->get_TableCount(), 0u);
         Reopen();
+    }
+}
+
+// In a block a REPORT statement follows the statement before it as FOR
+// REPORT follows its query: after a query it is still a statement of its
+// own, and a query's own FOR REPORT still renders the query.
+TEST_F(ReportStatement, AReportAfterAQueryInABlockIsAStatementOfItsOwn) {
+    ReportLog log;
+    ReportsProductScope product(log);
+    product->AddProject("p", {"r"});
+    ASSERT_EQ(ExecOurs("CREATE TABLE t (a INTEGER)"), 0u);
+    ASSERT_EQ(ExecOurs("INSERT INTO t VALUES (1)"), 0u);
+    ASSERT_EQ(ExecOurs("CREATE PROCEDURE pr() BEGIN SELECT a FROM t; END"), 0u);
+    std::string const report = "CreateReport r db1|q|0 values";
+    struct Case {
+        char const* text;
+        std::vector<std::string> made;  // the reports made, in order ("cursor": over a query's rows)
+    } const cases[] = {
+        {"BEGIN SELECT a FROM t; REPORT p.r FROM 'db1' USING 'q'; END", {report}},
+        {"BEGIN SELECT a FROM t ORDER BY a LIMIT 1; REPORT p.r FROM 'db1' USING 'q' AS HTML; END", {report}},
+        {"BEGIN SELECT a FROM t FOR JSON; REPORT p.r FROM 'db1' USING 'q'; END", {report}},
+        {"BEGIN DECLARE x INTEGER; SET x = SELECT a FROM t; REPORT p.r FROM 'db1' USING 'q'; END", {report}},
+        {"BEGIN CALL pr(); REPORT p.r FROM 'db1' USING 'q'; END", {report}},
+        {"BEGIN SELECT a FROM t FOR REPORT p.r; REPORT p.r FROM 'db1' USING 'q'; END", {"cursor", report}},
+        {"BEGIN SELECT a FROM t FOR REPORT p.r AS HTML; SELECT 1; END", {"cursor"}},
+        {"BEGIN SELECT a FROM t FOR REPORT p.r; END", {"cursor"}},
+        {"SELECT a FROM t FOR REPORT p.r PAGES 1 TO 2", {"cursor"}},
+    };
+    for (Case const& c : cases) {
+        SCOPED_TRACE(c.text);
+        log.calls.clear();
+        EXPECT_EQ(ExecOurs(c.text), 0u);
+        std::vector<std::string> made;
+        for (std::string const& call : log.calls) {
+            if (call.rfind("MakeReportForCursor ", 0) == 0) made.push_back("cursor");
+            else if (call.rfind("CreateReport ", 0) == 0) made.push_back(call);
+        }
+        EXPECT_EQ(made, c.made);
     }
 }
 
