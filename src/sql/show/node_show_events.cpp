@@ -7,6 +7,7 @@
 #include "links/i_link.h"
 #include "sql/events/event_table.h"
 #include "sql/name_resolution.h"
+#include "sql/secret_texts.h"
 #include "sql/sql_environment.h"
 #include "zshared/containers/array_set.h"
 #include "zshared/containers/st_value_changer.h"
@@ -90,7 +91,8 @@ void Node_EventsShowDef::CreateResult(SqlEnvironment& env, Node_Explain*) {
         bool const on = events.get_Enabled();
         enabled->put_Boolean(on);
         preserve->put_Boolean(events.get_PreserveOnCompletion());
-        action->put_String(events.get_Action());
+        // Whoever may list the events may not read the passwords an action spells out.
+        action->put_String(WithoutPasswords(events.get_Action()));
         if (!events.mComment->get_IsNull()) {
             comment->put_IsNull(false);
             comment->put_String(events.mComment->get_Value()->get_String());

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "database/i_database.h"
+#include "fields/i_field_ex.h"
 #include "sql/sql_differential.h"
 #include "tables/i_table_ex.h"
 
@@ -121,6 +122,38 @@ TEST_F(EventStatements, TheActionTextIsTheStatementAsWritten) {
         ASSERT_EQ(ExecOurs(std::string("CREATE OR REPLACE EVENT e ON SCHEDULE EVERY 1 HOUR DISABLED ") + c.action), 0u)
             << c.action;
         EXPECT_EQ(Field("e", "fld_action"), c.kept) << c.action;
+    }
+}
+
+// SHOW EVENTS shows an action without the passwords it spells out, as a
+// procedure's text is shown; the event keeps them, to run with them.
+TEST_F(EventStatements, ShowEventsShowsNoPasswordOfAnAction) {
+    struct Case {
+        char const* action;
+        char const* shown;
+    } const cases[] = {
+        {"__mail __from 'f' __to 't' __subject 's' __body 'b' __smtp 'h' __port 25 __user 'u' __PASSWORD 'hunter2'",
+         "'__mail __from 'f' __to 't' __subject 's' __body 'b' __smtp 'h' __port 25 __user 'u' __PASSWORD '***''"},
+        {"BEGIN __mail __from 'f' __to 't' __subject 's' __body 'b' __smtp 'h' __port 25 __user 'u' __password 'p''w'; "
+         "SELECT 1; END",
+         "'BEGIN __mail __from 'f' __to 't' __subject 's' __body 'b' __smtp 'h' __port 25 __user 'u' __password '***'; "
+         "SELECT 1; END'"},
+        {"CREATE USER a IDENTIFIED BY 'pa'", "'CREATE USER a IDENTIFIED BY '***''"},
+        // A password from a variable is no secret of the text.
+        {"__mail __from 'f' __to 't' __subject 's' __body 'b' __smtp 'h' __port 25 __user 'u' __password @pw",
+         "'__mail __from 'f' __to 't' __subject 's' __body 'b' __smtp 'h' __port 25 __user 'u' __password @pw'"},
+    };
+    for (Case const& c : cases) {
+        SCOPED_TRACE(c.action);
+        ASSERT_EQ(ExecOurs(std::string("CREATE OR REPLACE EVENT e ON SCHEDULE EVERY 1 HOUR DISABLED DO ") + c.action),
+                  0u);
+        for (int round = 0; round < 2; ++round) {
+            EXPECT_EQ(Field("e", "fld_action"), c.shown);
+            smart_ptr<I_TableEx> events = db->get_BaseDatabase()->get_Table(String("sysevent"));
+            ASSERT_TRUE(events && events->FirstRecord());
+            EXPECT_EQ(events->get_Field(String("fld_action"))->get_Value()->get_String().toUtf8(), c.action);
+            Reopen();
+        }
     }
 }
 
