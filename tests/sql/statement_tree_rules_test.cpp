@@ -35,9 +35,8 @@ std::string CodedError(xException const& e) {
 // The nodes of the text's statements, each as its dump on one line, " ; "
 // between them; or the error: "0xCODE first argument" for a coded one,
 // "recognition: text" for one of the parse or the walk.
-std::string Build(std::string const& text) {
+std::string Build(std::string const& text, SqlGrammar& grammar) {
     ZLexerToAntlr lexer(text.data(), text.data() + text.size());
-    SqlGrammar grammar;
     std::string out;
     try {
         grammar.Parse(lexer, text.data());
@@ -68,6 +67,11 @@ std::string Build(std::string const& text) {
         return "recognition: " + e.toString();
     }
     return out;
+}
+
+std::string Build(std::string const& text) {
+    SqlGrammar grammar;
+    return Build(text, grammar);
 }
 
 struct Case {
@@ -440,6 +444,22 @@ TEST(StatementTreeRules, EachTopLevelStatementStartsOutsideATrigger) {
     walker.sql(test::TreeOf("SQL_STATEMENT(QUERY_EXPRESSION(select(SELECT_LIST(SELECT_ELEM_LIST(" 
                             "EXPR(COLUMN_REFERENCE(identifier:o, identifier:a)))))))"));
     EXPECT_FALSE(walker.InTrigger);
+}
+
+// One tree builder walks one text after another: a trigger definition
+// refused while its body is walked lends its REFERENCING names to no later
+// definition, in which x.a is then the column a of the table x.
+TEST(StatementTreeRules, ARefusedTriggerDefinitionLendsItsRowNamesToNoLaterOne) {
+    SqlGrammar grammar;
+    std::string const later = "CREATE TRIGGER r AFTER INSERT ON u FOR EACH ROW BEGIN SELECT x.a FROM x; END";
+    std::string const alone = Build(later, grammar);
+    EXPECT_NE(alone.find("x.a"), std::string::npos) << alone;
+    EXPECT_EQ(Build("CREATE TRIGGER bad AFTER UPDATE ON t REFERENCING NEW AS x OLD AS y FOR EACH ROW "
+                    "BEGIN a: LOOP LEAVE a END LOOP b END",
+                    grammar)
+                  .substr(0, 7),
+              "0x55501");
+    EXPECT_EQ(Build(later, grammar), alone);
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "database/create_database.h"
 #include "database/i_database.h"
 #include "fields/i_field_ex.h"
 #include "kernel/objects/i_trigger.h"
@@ -323,6 +324,23 @@ TEST_F(TriggerStatements, TheSessionSwitchStopsTriggersWithoutStoringAChange) {
     EXPECT_TRUE(Trigger("r")->get_Enabled());
     Ours("INSERT INTO t VALUES (100, 0, 'a')");
     EXPECT_EQ(Answer("SELECT count(*) FROM audit"), "(" + std::to_string(fired + 1) + "); ");
+}
+
+// The maker of trigger objects stays set when a database without SQL is
+// made: the SQL database made before it still makes its triggers, and
+// reads them back when it opens again.
+TEST_F(TriggerStatements, ADatabaseWithoutSqlMadeLaterTakesNoTriggersAway) {
+    MakeTables();
+    smart_ptr<I_Database> plain = CreateDatabase(kStorage_RAM, false);
+    Ours("CREATE TRIGGER r AFTER INSERT ON t FOR EACH ROW BEGIN INSERT INTO audit VALUES ('i', NEW.id, 0, 0); END");
+    Ours("INSERT INTO t VALUES (3, 0, 'a')");
+    smart_ptr<I_Database> base = db->get_BaseDatabase();
+    base->Close();
+    plain = CreateDatabase(kStorage_RAM, false);
+    base->Open();
+    EXPECT_EQ(TriggerCount(), 1u);
+    Ours("INSERT INTO t VALUES (4, 0, 'a')");
+    EXPECT_EQ(Answer("SELECT id FROM audit ORDER BY id"), "(3); (4); ");
 }
 
 TEST_F(TriggerStatements, AFailingBodyFailsItsStatementWhole) {
