@@ -1,6 +1,7 @@
 // Procedural SQL beside the same work inline, in one run:
-// - a block looping 10^6 times over an assignment and an IF (ours), against
-//   the same sum by a recursive query in SQLite;
+// - a block, and a stored procedure called once, looping 10^6 times over an
+//   assignment and an IF (ours), against the same sum by a recursive query
+//   in SQLite;
 // - an SQL function called in a query over 10^6 records (ours), against the
 //   same expression inline, ours and SQLite's (goal: the call costs at most
 //   twice the inline expression);
@@ -42,6 +43,11 @@ int Rows() {
     return rows;
 }
 
+std::string LoopBlock() {
+    return "BEGIN DECLARE i, s INTEGER DEFAULT 0; WHILE i < " + std::to_string(Rows()) +
+           " DO SET i = i + 1; IF i % 3 = 0 THEN SET s = s + 1; END IF END WHILE SET @bench = s; END";
+}
+
 struct Ours {
     smart_ptr<zsql::I_SqlDatabase> db;
 
@@ -62,6 +68,7 @@ struct Ours {
         db->SqlExecute(String("CREATE FUNCTION f(v INTEGER) RETURNS INTEGER BEGIN RETURN v * 2 + 1; END"));
         db->SqlExecute(String("CREATE FUNCTION g(v INTEGER) RETURNS INTEGER BEGIN DECLARE r INTEGER DEFAULT 0; "
                               "IF v % 2 = 0 THEN SET r = v * 5; ELSE SET r = v * 3 + 1; END IF RETURN r; END"));
+        db->SqlExecute(String::fromUtf8("CREATE PROCEDURE loop_p() " + LoopBlock()));
     }
     ~Ours() {
         smart_ptr<I_Database> base = db->get_BaseDatabase();
@@ -98,11 +105,6 @@ Peer& ThePeer() {
     return *gPeer;
 }
 
-std::string LoopBlock() {
-    return "BEGIN DECLARE i, s INTEGER DEFAULT 0; WHILE i < " + std::to_string(Rows()) +
-           " DO SET i = i + 1; IF i % 3 = 0 THEN SET s = s + 1; END IF END WHILE SET @bench = s; END";
-}
-
 std::string LoopPeer() {
     return "WITH RECURSIVE c(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM c WHERE i < " + std::to_string(Rows()) +
            ") SELECT SUM(CASE WHEN i % 3 = 0 THEN 1 ELSE 0 END) FROM c";
@@ -111,6 +113,12 @@ std::string LoopPeer() {
 void BM_Loop_Ours(benchmark::State& state) {
     Ours& ours = TheOurs();
     String const text = String::fromUtf8(LoopBlock());
+    for (auto _ : state) benchmark::DoNotOptimize(ours.db->SqlExecute(text));
+}
+
+void BM_LoopProcedure_Ours(benchmark::State& state) {
+    Ours& ours = TheOurs();
+    String const text("CALL loop_p()");
     for (auto _ : state) benchmark::DoNotOptimize(ours.db->SqlExecute(text));
 }
 
@@ -156,6 +164,7 @@ void BM_BranchInline_Sqlite(benchmark::State& s) { Sqlite_Query<&kBranchInline>(
     BENCHMARK(name)->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(3)->ReportAggregatesOnly(true)
 
 ZK_PROCEDURE_BENCH(BM_Loop_Ours);
+ZK_PROCEDURE_BENCH(BM_LoopProcedure_Ours);
 ZK_PROCEDURE_BENCH(BM_Loop_Sqlite);
 ZK_PROCEDURE_BENCH(BM_Function_Ours);
 ZK_PROCEDURE_BENCH(BM_Inline_Ours);
@@ -173,7 +182,8 @@ int main(int argc, char** argv) {
     benchmark::RunSpecifiedBenchmarks(&reporter);
     std::string const n = std::to_string(orx::bench::Rows());
     reporter.PrintRatios(("\nA loop of " + n + " turns (median ms): ours, SQLite's recursive query, ours / SQLite").c_str(),
-                         {{"WHILE over SET and IF", "BM_Loop_Ours", "BM_Loop_Sqlite"}});
+                         {{"WHILE over SET and IF, a block", "BM_Loop_Ours", "BM_Loop_Sqlite"},
+                          {"the same, CALL of a procedure", "BM_LoopProcedure_Ours", "BM_Loop_Sqlite"}});
     reporter.PrintRatios(("\nAn SQL function over " + n + " records (median ms): the call, the inline expression, ratio").c_str(),
                          {{"f(x) / x * 2 + 1, ours (goal 2)", "BM_Function_Ours", "BM_Inline_Ours"},
                           {"f(x) ours / x * 2 + 1 SQLite", "BM_Function_Ours", "BM_Inline_Sqlite"},
