@@ -8,6 +8,7 @@
 
 #include "expressions/constants/enode_const.h"
 #include "expressions/enode_array.h"
+#include "values/value_numeric.h"
 #include "zshared/values/i_value_array.h"
 #include "zshared/values/i_value_variant.h"
 #include "zshared/values/value_category.h"
@@ -175,7 +176,20 @@ void AssignToValue(I_Value* value, I_ENode* node, RecID id, bool resize) {
     std::uint32_t result = node->get_ResultType();
     switch (value->get_Category()) {
         case vcIntegerType: value->put_LLong(node->llong_val(id)); break;
-        case vcUIntegerType: value->put_ULLong(static_cast<unsigned long long>(node->llong_val(id))); break;
+        case vcUIntegerType:
+            if (result == I_ENode::kDouble) {
+                // A real past the signed range (an integer literal past it is
+                // one) keeps its value up to the unsigned top, which reading
+                // it as a signed integer would hold at 2^63 - 1.
+                double const d = node->double_val(id);
+                if (d >= 9223372036854775808.0)
+                    value->put_Double(d);
+                else
+                    value->put_ULLong(static_cast<unsigned long long>(value_detail::FromFloating<long long>(d)));
+                break;
+            }
+            value->put_ULLong(static_cast<unsigned long long>(node->llong_val(id)));
+            break;
         case vcRealType:
         case vcMoneyType: value->put_Double(node->double_val(id)); break;
         case vcStringType: {

@@ -148,6 +148,64 @@ TEST_F(DataChangeDifferential, CasesAnswerAsSqlite) {
     EXPECT_EQ(TablesDiffer(), "");
 }
 
+// Integer literals at and past each 64-bit bound: -2^63 is exact, a
+// number past 2^63 - 1 is a real as in SQLite, which an unsigned 64-bit
+// column takes up to its top, never held at the signed bound.
+TEST_F(DataChangeDifferential, IntegerLiteralsAtTheBoundsOf64Bits) {
+    TableSpec n;
+    n.name = "n";
+    n.columns = {{"id", kTypeLong, 0, false, "INTEGER"},
+                 {"ll", kTypeLLong, 0, false, "INTEGER"},
+                 {"ull", kTypeULLong, 0, false, "INTEGER"},
+                 {"d", kTypeDouble, 0, false, "REAL"}};
+    Load(n);
+    ChangeCase const changes[] = {
+        {"INSERT INTO n (id, ll) VALUES (1, -9223372036854775808)", nullptr},
+        {"INSERT INTO n (id, ll) VALUES (2, 9223372036854775807)", nullptr},
+        {"INSERT INTO n (id, ll) VALUES (3, -9223372036854775807)", nullptr},
+        {"INSERT INTO n (id, ll) VALUES (4, - 9223372036854775808)", nullptr},
+        {"INSERT INTO n (id, ull) VALUES (5, 18446744073709551615)", nullptr},
+        {"INSERT INTO n (id, ull) VALUES (6, 9223372036854775808)", nullptr},
+        {"INSERT INTO n (id, ull) VALUES (7, 9223372036854775807)", nullptr},
+        {"INSERT INTO n (id, ull) VALUES (8, 18446744073709551614)", nullptr},
+        {"INSERT INTO n (id, d) VALUES (9, 18446744073709551616)", nullptr},
+        {"INSERT INTO n (id, d) VALUES (10, -9223372036854775809)", nullptr},
+        {"INSERT INTO n (id, d) VALUES (11, 99999999999999999999)", nullptr},
+        {"INSERT INTO n (id, d) VALUES (12, -18446744073709551616)", nullptr},
+        {"UPDATE n SET ll = -9223372036854775808 WHERE id = 3", nullptr},
+    };
+    for (ChangeCase const& c : changes) {
+        SCOPED_TRACE(c.ours);
+        EXPECT_EQ(DiffersAsChange(c.ours, c.sqlite), "");
+        EXPECT_EQ(TablesDiffer(), "");
+    }
+    Reopen();
+    EXPECT_EQ(TablesDiffer(), "");
+    // The cells compare reals; the texts show what the unsigned column kept.
+    Rows const kept = RunOursText("SELECT id, CAST(ull AS VARCHAR(24)), CAST(ll AS VARCHAR(24)) FROM n WHERE id IN (1, 5, 6) ORDER BY id");
+    ASSERT_EQ(kept.size(), 3u);
+    EXPECT_EQ(kept[0][2].text, "-9223372036854775808");
+    EXPECT_EQ(kept[1][1].text, "18446744073709551615");
+    EXPECT_EQ(kept[2][1].text, "9223372036854775808");
+
+    ExpectTextsAnswerAsSqlite({
+        {"SELECT 9223372036854775807, -9223372036854775807, -9223372036854775808", nullptr},
+        {"SELECT 9223372036854775808, -9223372036854775809", nullptr},
+        {"SELECT 18446744073709551615, -18446744073709551615", nullptr},
+        {"SELECT 18446744073709551616, -18446744073709551616, 99999999999999999999", nullptr},
+        {"SELECT -9223372036854775808 + 1, 18446744073709551615 * 1.0, 9223372036854775808 + 1", nullptr},
+        {"SELECT 9223372036854775808 - 1, -(9223372036854775808), 18446744073709551615 / 2", nullptr},
+        {"SELECT CASE WHEN -9223372036854775808 < -9223372036854775807 THEN 1 ELSE 0 END", nullptr},
+        {"SELECT CASE WHEN 18446744073709551615 > 1 THEN 1 ELSE 0 END", nullptr},
+        {"SELECT CASE WHEN 18446744073709551615 = 18446744073709551615.0 THEN 1 ELSE 0 END", nullptr},
+        {"SELECT id FROM n WHERE ull = 18446744073709551615", nullptr},
+        {"SELECT id FROM n WHERE ull > 9223372036854775807", nullptr},
+        {"SELECT id FROM n WHERE d < -9223372036854775808", nullptr},
+        {"SELECT id FROM n WHERE ll = -9223372036854775808", nullptr},
+        {"SELECT id FROM n WHERE ll < -9223372036854775807", nullptr},
+    });
+}
+
 // k(id primary key, hits NOT NULL, name): the upsert's clash is on the one key
 // both engines are told of (SQLite's ON CONFLICT (id)).
 TableSpec Counters() {

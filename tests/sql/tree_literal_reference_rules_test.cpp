@@ -43,8 +43,11 @@ TEST_F(TreeLiteralReferenceRules, TypedLiterals) {
         {"MONEY '12.5'", "real 12.5"},
         {"DOUBLE '0.25'", "real 0.25"},
         {"DATE '2020-01-02'", "text '2020-01-02'"},
-        // Every integer is a 64-bit integer; past its range it saturates.
-        {"9223372036854775808", "int 9223372036854775807"},
+        // Every integer is a 64-bit integer; past its range a real.
+        {"9223372036854775807", "int 9223372036854775807"},
+        {"9223372036854775808", "real 9.22337203685478e+18"},
+        {"-9223372036854775808", "int -9223372036854775808"},
+        {"-9223372036854775809", "real -9.22337203685478e+18"},
     };
     for (auto const& c : kCases) EXPECT_EQ(Outcome(c.text, Ex()), c.outcome) << c.text;
 }

@@ -1,9 +1,11 @@
 #include "sql/grammar/tree_rule_support.h"
 
 #include <cctype>
+#include <charconv>
 #include <cstdio>
 #include <cstdlib>
 #include <limits>
+#include <optional>
 
 #include "expressions/node_builders.h"
 #include "expressions/enode_field_desc.h"
@@ -103,11 +105,35 @@ ENodeRef CastOf(ENodeRef value, TypeDefRef type) {
     return make_enode_type_cast(value, type);
 }
 
-long long NegatedInteger(std::string const& digits) {
-    // The one negative number whose magnitude no long long holds.
-    if (digits == "9223372036854775808") return std::numeric_limits<long long>::min();
-    long long v = std::strtoll(digits.c_str(), nullptr, 10);
-    return -v;
+namespace {
+
+// The digits' value, or nothing when it passes 2^64 - 1.
+std::optional<unsigned long long> DecimalDigits(std::string const& digits) {
+    unsigned long long v = 0;
+    auto const [end, ec] = std::from_chars(digits.data(), digits.data() + digits.size(), v);
+    if (ec != std::errc()) return std::nullopt;
+    (void)end;
+    return v;
+}
+
+}  // namespace
+
+ENodeRef UnsignedInteger(std::string const& digits) {
+    std::optional<unsigned long long> const v = DecimalDigits(digits);
+    if (v && *v <= static_cast<unsigned long long>(std::numeric_limits<long long>::max()))
+        return make_enode_int(static_cast<long long>(*v));
+    // Past the signed range a real, as SQLite reads it: an unsigned constant
+    // would wrap where it meets signed operands.
+    return make_enode_double(std::strtod(digits.c_str(), nullptr));
+}
+
+ENodeRef NegatedInteger(std::string const& digits) {
+    constexpr unsigned long long kMinMagnitude = 1ULL << 63;
+    std::optional<unsigned long long> const v = DecimalDigits(digits);
+    if (!v || *v > kMinMagnitude) return make_enode_double(-std::strtod(digits.c_str(), nullptr));
+    // -2^63 is the one negative integer whose magnitude no long long holds.
+    if (*v == kMinMagnitude) return make_enode_int(std::numeric_limits<long long>::min());
+    return make_enode_int(-static_cast<long long>(*v));
 }
 
 long long HexInteger(std::string const& digits) {

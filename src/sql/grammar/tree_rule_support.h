@@ -45,8 +45,11 @@ void AddForestElement(SelectListRef list, XNodeRef parent, std::string const& na
 // A cast over an operand that came back null is refused as an operator is.
 ENodeRef CastOf(ENodeRef value, TypeDefRef type);
 
-// The integer of a negative number's digits (strtoll, saturating), negated.
-long long NegatedInteger(std::string const& digits);
+// The constant of a decimal number's digits: an integer while a signed
+// 64-bit one holds it, a real beyond.
+ENodeRef UnsignedInteger(std::string const& digits);
+// The same digits negated: an integer down to -2^63, a real beyond.
+ENodeRef NegatedInteger(std::string const& digits);
 // The 64 bits of a hexadecimal number (an optional 0x prefix), as an
 // integer: 0x8000000000000000 and above are negative.
 long long HexInteger(std::string const& digits);

@@ -2,7 +2,8 @@
 // children) and makes its constant through the expression factories; the
 // node's type says which constant, its text holds the value as written.
 // Numbers are not sized by magnitude: every integer is a 64-bit integer
-// constant, every number with a fraction or exponent a double.
+// constant (a double past the signed range), every number with a fraction
+// or exponent a double.
 
 literal returns [ENodeRef r]
     : r=general_literal
@@ -16,19 +17,19 @@ unsigned_literal returns [ENodeRef r]
 
 signed_numeric_literal returns [ENodeRef r]
     : r=unsigned_numeric_literal
-    | n:CONST_NEG_UINT { r = make_enode_int(NegatedInteger(n->getText())); }
+    | n:CONST_NEG_UINT { r = NegatedInteger(n->getText()); }
     | d:CONST_NEG_DOUBLE { r = make_enode_double(-std::atof(d->getText().c_str())); }
     ;
 
 unsigned_numeric_literal returns [ENodeRef r]
     : d:CONST_DOUBLE { r = make_enode_double(std::atof(d->getText().c_str())); }
     | h:NUM_HEX { r = make_enode_int(HexInteger(h->getText())); }
-    | u:CONST_UINT { r = make_enode_int(std::strtoll(u->getText().c_str(), nullptr, 10)); }
+    | u:CONST_UINT { r = UnsignedInteger(u->getText()); }
     ;
 
 signed_integer_literal returns [ENodeRef r]
-    : n:CONST_NEG_UINT { r = make_enode_int(NegatedInteger(n->getText())); }
-    | u:CONST_UINT { r = make_enode_int(std::strtoll(u->getText().c_str(), nullptr, 10)); }
+    : n:CONST_NEG_UINT { r = NegatedInteger(n->getText()); }
+    | u:CONST_UINT { r = UnsignedInteger(u->getText()); }
     ;
 
 general_literal returns [ENodeRef r]

@@ -10,7 +10,16 @@
 // reaches its leaves.
 mExpr [SelectListRef sl, XNodeRef xn] returns [ENodeRef r]
 { ENodeRef a; ENodeRef b; orx::StExpressionWalk depth("expression"); }
-    : #(UNARY_MINUS a=primary_with_cast[sl, xn]) { r = MakeOperator(kENode_Neg, a); }
+    // A minus straight over a number's digits is that negative number:
+    // -9223372036854775808 is an integer although its digits are not.
+    : #(um:UNARY_MINUS a=primary_with_cast[sl, xn])
+      {
+          antlr::RefAST digits = um->getFirstChild();
+          if (digits && digits->getType() == CONST_UINT && !digits->getNextSibling())
+              r = NegatedInteger(digits->getText());
+          else
+              r = MakeOperator(kENode_Neg, a);
+      }
     | #(SHIFT_LEFT a=mExpr[sl, xn] b=mExpr[sl, xn]) { r = MakeOperator(kENode_ShiftLeft, a, b); }
     | #(SHIFT_RIGHT a=mExpr[sl, xn] b=mExpr[sl, xn]) { r = MakeOperator(kENode_ShiftRight, a, b); }
     | #(PLUS a=mExpr[sl, xn] b=mExpr[sl, xn]) { r = MakeOperator(kENode_Plus, a, b); }
