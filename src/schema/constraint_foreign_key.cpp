@@ -9,6 +9,7 @@
 #include "storage/fields/i_fld_storage.h"
 #include "tables/i_constrainable.h"
 #include "tables/i_table_ex.h"
+#include "tables/unique_constraint_name.h"
 
 namespace orx {
 
@@ -102,10 +103,19 @@ smart_ptr<I_Constraint> Create_ForeignKey_On_Single_Field_Instance(String const&
     I_TableEx* referenced = keyField->get_TableEx();
     Constraint_Key_1* referencedKey = referenced ? ReferencedKeyOf(*referenced) : nullptr;
     if (!referencedKey) throw xConstraintError(0x23508, referenced ? referenced->get_Name() : String(), name);
+    // The link stores the constraint and a reopen names the constraint
+    // after it: an unnamed key gets its made-up name before the link does.
+    String madeName = name;
+    if (madeName.isEmpty()) {
+        I_TableEx* referencing = ptrField->get_TableEx();
+        if (!referencing) throw xConstraintError(0x2350D, "Ptr", "I_Field or I_FieldEx");
+        smart_ptr<I_Constraint> unnamed(new Constraint_ForeignKey(String(), level, ptrField, nullptr, nullptr, temporary));
+        madeName = MakeUniqueConstraintName(*referencing, *unnamed);
+    }
     I_DatabaseEx* db = referenced->get_DatabaseEx();
-    smart_ptr<I_Link> link = db ? db->CreateLinkInstance(name, 3, std::move(properties), true, temporary) : nullptr;
+    smart_ptr<I_Link> link = db ? db->CreateLinkInstance(madeName, 3, std::move(properties), true, temporary) : nullptr;
     if (!link) throw xFeatureError(0xA000, "Foreign key constraint");
-    return new Constraint_ForeignKey(name, level, ptrField, link, referencedKey, temporary);
+    return new Constraint_ForeignKey(madeName, level, ptrField, link, referencedKey, temporary);
 }
 
 }  // namespace orx

@@ -327,6 +327,30 @@ TEST_F(AlterTable, AnSqlDumpWithForeignKeysLoadsBackThroughSql) {
     EXPECT_EQ(Run("INSERT INTO p (id, name, tag) VALUES (9, 'two', 1), (10, 'two', 1)"), 0u);
 }
 
+// A foreign key named by the system keeps that name across a reopen: the
+// link that stores it is named as the constraint shows, before and after.
+TEST_F(AlterTable, AMadeUpForeignKeyNameIsTheStoredOne) {
+    Script("CREATE TABLE p (id INTEGER PRIMARY KEY);"
+           "CREATE TABLE ch (cid INTEGER, tid INTEGER REFERENCES p (id), uid INTEGER REFERENCES p(id))");
+    std::string const shapes = AllShapes();
+    EXPECT_NE(shapes.find(":FK_ch_tid"), std::string::npos) << shapes;
+    EXPECT_NE(shapes.find(":FK_ch_uid"), std::string::npos) << shapes;
+    for (int round = 0; round < 2; ++round) {
+        SCOPED_TRACE(round ? "after the reopen" : "before");
+        if (round) Reopen();
+        EXPECT_EQ(AllShapes(), shapes);
+        for (char const* name : {"FK_ch_tid", "FK_ch_uid"}) {
+            smart_ptr<I_Link> link = Base()->get_Link(String(name));
+            ASSERT_TRUE(link) << name;
+            EXPECT_EQ(link->get_LinkName().toUtf8(), name);
+        }
+    }
+    EXPECT_NE(Run("INSERT INTO ch (cid, tid) VALUES (1, 9)"), 0u);
+    EXPECT_EQ(Run("ALTER TABLE ch DROP CONSTRAINT FK_ch_tid"), 0u);
+    EXPECT_FALSE(Base()->get_Link(String("FK_ch_tid")));
+    EXPECT_EQ(Run("INSERT INTO ch (cid, tid) VALUES (1, 9)"), 0u);
+}
+
 // A foreign key over several columns is one link over the pairs: it
 // refuses the orphans SQLite refuses and cascades or sets NULL as SQLite
 // does. It comes back from an SQL dump, from an XML dump and from XML to
