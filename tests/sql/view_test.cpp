@@ -184,6 +184,22 @@ TEST_F(Views, SchemaAndDomainStatementsRunNothing) {
     EXPECT_EQ(ExecOurs("DROP SCHEMA nosuch"), 0u);
 }
 
+// A view made inside a script keeps the text of its own statement, up to
+// where the statement ends (without its ";"), and answers after a reopen.
+TEST_F(Views, AViewMadeInAScriptKeepsItsOwnStatementText) {
+    ASSERT_EQ(ExecOurs("CREATE VIEW v1 AS SELECT id, k FROM a WHERE k > 10 ;\n SELECT 1;"
+                       "CREATE VIEW v2 AS SELECT id FROM v1;  \n"),
+              0u);
+    std::string const rows = OursRows("SELECT id, k FROM a WHERE k > 10 ORDER BY id");
+    for (int round = 0; round < 2; ++round) {
+        SCOPED_TRACE(round ? "after the reopen" : "before");
+        if (round) Reopen();
+        EXPECT_EQ(Views_(), "CREATE VIEW v1 AS SELECT id, k FROM a WHERE k > 10; CREATE VIEW v2 AS SELECT id FROM v1; ");
+        EXPECT_EQ(OursRows("SELECT id, k FROM v1 ORDER BY id"), rows);
+        EXPECT_EQ(OursRows("SELECT COUNT(*) FROM v2"), OursRows("SELECT COUNT(*) FROM a WHERE k > 10"));
+    }
+}
+
 // A view whose table went answers with both names.
 TEST_F(Views, AViewOverADroppedTableNamesBoth) {
     ASSERT_EQ(ExecOurs("CREATE VIEW vc AS SELECT id FROM c"), 0u);

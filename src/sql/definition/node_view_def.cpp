@@ -10,6 +10,7 @@
 #include "kernel/objects/name_checks.h"
 #include "kernel/process/process_settings.h"
 #include "sql/cursor.h"
+#include "sql/procedural/statement_text.h"
 #include "sql/query/copy_node.h"
 #include "sql/sql_environment.h"
 #include "tables/i_table_ex.h"
@@ -122,7 +123,7 @@ void Node_ViewDef::PreprocessSqlEx(SqlEnvironment& env) {
 
 void Node_ViewDef::ExecuteSql(SqlEnvironment& env, Node_Explain*) {
     I_Database* db = KernelFace(env);
-    mText = env.mText;
+    mText = TrimmedText(env.mText);
     // A view that CREATE would refuse for its name is refused before OR
     // REPLACE or ALTER drops the old one.
     if (!isWellFormedName(mName, false)) throw xViewError(0x88503, mName);
