@@ -468,6 +468,43 @@ TEST_F(DataChangeDifferential, ALargeChangeRefusedPartWayLeavesEveryRecordAsItWa
     }
 }
 
+// Many rows of one statement that search the target between them, through
+// its not-unique index on h: each search must see every row added before it.
+TEST_F(DataChangeDifferential, ManyRowsSearchingTheTargetMidStatementSeeEveryRowAdded) {
+    int constexpr kRows = 3000;
+    DropLoaded();
+    for (TableSpec const& t : BigTables(1, kRows)) Load(t);
+    // ids repeat after 1500: each clash counts the rows of its h so far
+    ChangeCase const changes[] = {
+        {"INSERT INTO dup SELECT id % 1500, h % 100, id, v, s FROM big "
+         "ON DUPLICATE KEY UPDATE v = (SELECT COUNT(*) FROM dup d WHERE d.h = dup.h)",
+         "INSERT INTO dup SELECT id % 1500, h % 100, id, v, s FROM big WHERE true "
+         "ON CONFLICT (id) DO UPDATE SET v = (SELECT COUNT(*) FROM dup d WHERE d.h = dup.h)"},
+        {"INSERT INTO dup SELECT id + 10000, h % 100, id + 10000, v, s FROM big ON DUPLICATE KEY UPDATE v = 0",
+         "INSERT INTO dup SELECT id + 10000, h % 100, id + 10000, v, s FROM big WHERE true "
+         "ON CONFLICT (id) DO UPDATE SET v = 0"},
+        {"INSERT INTO dup SELECT id % 700 + 10000, h % 100, id + 20000, v, s FROM big "
+         "ON DUPLICATE KEY UPDATE v = (SELECT COUNT(*) FROM dup d WHERE d.h = dup.h AND d.v > 5)",
+         "INSERT INTO dup SELECT id % 700 + 10000, h % 100, id + 20000, v, s FROM big WHERE true "
+         "ON CONFLICT (id) DO UPDATE SET v = (SELECT COUNT(*) FROM dup d WHERE d.h = dup.h AND d.v > 5)"},
+        {"INSERT INTO dup SELECT id % 900 + 10000, h % 100, id + 30000, v, s FROM big "
+         "ON DUPLICATE KEY UPDATE v = (SELECT COUNT(*) FROM dup d WHERE d.h BETWEEN dup.h AND dup.h + 2) + "
+         "COALESCE((SELECT MIN(d.h) FROM dup d WHERE d.h > dup.h), 0) + (SELECT COUNT(*) FROM dup d WHERE d.h IN (dup.h, 3))",
+         "INSERT INTO dup SELECT id % 900 + 10000, h % 100, id + 30000, v, s FROM big WHERE true "
+         "ON CONFLICT (id) DO UPDATE SET v = (SELECT COUNT(*) FROM dup d WHERE d.h BETWEEN dup.h AND dup.h + 2) + "
+         "COALESCE((SELECT MIN(d.h) FROM dup d WHERE d.h > dup.h), 0) + (SELECT COUNT(*) FROM dup d WHERE d.h IN (dup.h, 3))"},
+    };
+    for (ChangeCase const& c : changes) {
+        SCOPED_TRACE(c.ours);
+        EXPECT_EQ(DiffersAsChange(c.ours, c.sqlite), "");
+        EXPECT_FALSE(lastChangeRefused);
+        EXPECT_EQ(TablesDiffer(), "");
+        EXPECT_EQ(DiffersAsText("SELECT id, v FROM dup WHERE h = 7", nullptr, Compare::kMultiset), "");
+    }
+    Reopen();
+    EXPECT_EQ(TablesDiffer(), "") << "after reopening";
+}
+
 // ---- random scripts
 
 class Script {

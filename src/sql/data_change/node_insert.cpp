@@ -61,17 +61,18 @@ void DumpRows(I_OStream& stream, InsertRows* rows) {
 }
 
 // Many rows coming from a query into a table whose indexes only order its
-// own records (no link, no row trigger, no calculated field): while they
+// own records (no link, no trigger, no calculated field, no upsert): while they
 // are added its not-unique indexes are left out, and each is built once
 // from the stored records after the last row (or on the way out of a
 // failure, before the statement's undo takes the rows out of them), faster
 // than placing each key; unique indexes take each record, as they check it.
+// Nothing that runs between the rows may search the table: an upsert's SET
+// and WHERE, or a trigger, would find an index missing the rows added since.
 class StIndexesAfterRows {
 public:
-    StIndexesAfterRows(I_TableEx& table, I_Cursor& source) {
-        if (!table.get_IndexChanges() || table.get_LinkCount() != 0) return;
-        for (std::uint32_t time : {kTriggerBefore, kTriggerAfter})
-            if (table.get_Trigger(kTriggerInsert, time, true)) return;
+    StIndexesAfterRows(I_TableEx& table, I_Cursor& source, bool upsert) {
+        if (upsert || !table.get_IndexChanges() || table.get_LinkCount() != 0 || table.get_TriggerCount() != 0)
+            return;
         // A source that reads the table itself sees its indexes.
         for (std::uint32_t i = 1; i <= source.get_OriginalTablesCount(); ++i)
             if (source.get_OriginalTableName(i).caseCompare(table.get_Name()) == 0) return;
@@ -221,7 +222,7 @@ std::uint32_t Node_Insert_Action::AddQueryRows(SqlEnvironment& env, Node_QueryEx
             for (std::uint32_t k = 1; fields && k <= n && !listed; ++k) listed = fields->get_ItemAt(k).get() == f;
             if (!listed) RefuseNull(table, *f);
         }
-        StIndexesAfterRows indexes(table, *cursor);
+        StIndexesAfterRows indexes(table, *cursor, mUpsertFields && mUpsertFields->get_Count() > 0);
         for (bool on = true; on; on = cursor->NextRecord()) {
             table.SetBlank(mAnyBlob ? kValueAccessUpdate : kValueAccessNew);
             for (std::uint32_t k = 1; k <= n; ++k) {
