@@ -22,6 +22,8 @@ namespace {
 constexpr std::uint32_t kTypeSerial32 = 35;
 constexpr std::uint32_t kTypeSerial64 = 36;
 
+bool IsBlob(std::uint32_t type) { return type == kTypeBLOB || type == kTypePicture; }
+
 // Copies the column's values of every record of the copy into `to`, as the
 // new type reads them.
 void CopyValues(I_TableEx& probe, I_FieldEx& from, I_FieldEx& to) {
@@ -45,7 +47,19 @@ AlterProbe::AlterProbe(SqlEnvironment& env, I_TableEx& table, std::function<bool
     : mProbe(CreateResultTable(*env.get_Database(), std::vector<ResultColumn>{})),
       mTableName(table.get_Name()),
       mProbeName(mProbe->get_Name()) {
+    // Registered in the database from here on: a failure must not leave it.
+    try {
+        Fill(env, table, wanted, converted, definition);
+    } catch (...) {
+        DropResultTable(mProbe);
+        throw;
+    }
+}
+
+void AlterProbe::Fill(SqlEnvironment& env, I_TableEx& table, std::function<bool(I_FieldEx*)> const& wanted,
+                      I_FieldEx* converted, Node_FieldDef* definition) {
     std::vector<std::pair<I_FieldEx*, I_FieldEx*>> copies;  // the table's field, the probe's
+    bool blobs = false;
     for (std::uint16_t f = 1; f <= table.get_FieldCount(); ++f) {
         I_FieldEx* field = table.get_FieldEx(f);
         if (!field || (wanted && !wanted(field))) continue;
@@ -58,12 +72,15 @@ AlterProbe::AlterProbe(SqlEnvironment& env, I_TableEx& table, std::function<bool
             smart_ptr<I_PropertyContainer> props = field->get_IsMethod() ? nullptr : field->get_Properties();
             copy = mProbe->CreateField(field->get_Name(), field->get_Type(), kFieldNullable, props);
         }
-        if (copy) copies.emplace_back(field, copy.get());
+        if (!copy) continue;
+        copies.emplace_back(field, copy.get());
+        blobs = blobs || IsBlob(field->get_Type()) || IsBlob(copy->get_Type());
     }
     smart_ptr<BitSet> records = table.SelectAllRecords();
     for (RecID id = records ? records->FindFirst() : 0; id != 0; id = records->FindNext(id)) {
-        mProbe->SetBlank(kValueAccessNew);
+        mProbe->SetBlank(blobs ? kValueAccessUpdate : kValueAccessNew);
         for (auto const& [from, to] : copies) {
+            if (blobs && CopyBlobBytes(*from, id, *to)) continue;
             smart_ptr<I_Value> value = from->get_Value()->Clone(false);
             from->ReadValue(id, value.get());
             smart_ptr<I_Value> target = to->get_Value(kValueAccessNew);

@@ -8,6 +8,7 @@
 #include "fields/i_fld_blob.h"
 #include "sql/sql_environment.h"
 #include "zshared/values/field_types.h"
+#include "zshared/values/i_value_binary.h"
 #include "zshared/system/property_container.h"
 #include "zshared/values/storage_type.h"
 
@@ -77,20 +78,55 @@ void AddResultColumns(I_TableEx& table, std::vector<ResultColumn> const& columns
     }
 }
 
-bool CopyBlobBytes(I_FieldEx& from, I_FieldEx& to) {
-    std::uint32_t const type = from.get_Type();
-    if ((type != kTypeBLOB && type != kTypePicture) || to.get_Type() != type) return false;
-    auto* in = static_cast<I_FldBlob*>(from.QueryInterface(I_FldBlob::kIID));
-    auto* out = static_cast<I_FldBlob*>(to.QueryInterface(I_FldBlob::kIID));
-    if (!in || !out) return false;
-    if (from.get_IsNull()) {
+namespace {
+
+I_FldBlob* BlobOf(I_FieldEx& field) {
+    std::uint32_t const type = field.get_Type();
+    if (type != kTypeBLOB && type != kTypePicture) return nullptr;
+    return static_cast<I_FldBlob*>(field.QueryInterface(I_FldBlob::kIID));
+}
+
+// The binary value of the new record of a field that is no BLOB, or null.
+I_ValueBinary* BinaryOf(I_FieldEx& field, smart_ptr<I_Value>& value) {
+    value = field.get_Value(kValueAccessNew);
+    return value ? static_cast<I_ValueBinary*>(value->QueryInterface(IID_I_ValueBinary)) : nullptr;
+}
+
+// The chain `in` holds now, written into the new record of `to`.
+bool WriteBlobBytes(I_FldBlob& in, bool null, I_FieldEx& to) {
+    I_FldBlob* out = BlobOf(to);
+    smart_ptr<I_Value> value;
+    I_ValueBinary* binary = out ? nullptr : BinaryOf(to, value);
+    if (!out && !binary) return false;
+    if (null) {
         to.put_IsNull(true, kValueAccessNew);
         return true;
     }
-    std::vector<char> bytes(in->get_DataSize());
-    if (!bytes.empty()) bytes.resize(in->ReadData(bytes.data(), static_cast<std::uint32_t>(bytes.size())));
-    out->WriteData(bytes.data(), static_cast<std::uint32_t>(bytes.size()));
+    std::vector<char> bytes(in.get_DataSize());
+    if (!bytes.empty()) bytes.resize(in.ReadData(bytes.data(), static_cast<std::uint32_t>(bytes.size())));
+    if (out)
+        out->WriteData(bytes.data(), static_cast<std::uint32_t>(bytes.size()));
+    else
+        binary->put_Data(reinterpret_cast<std::uint8_t const*>(bytes.data()), static_cast<std::uint32_t>(bytes.size()));
     return true;
+}
+
+}  // namespace
+
+bool CopyBlobBytes(I_FieldEx& from, I_FieldEx& to) {
+    I_FldBlob* in = BlobOf(from);
+    return in && WriteBlobBytes(*in, from.get_IsNull(), to);
+}
+
+bool CopyBlobBytes(I_FieldEx& from, RecID id, I_FieldEx& to) {
+    I_FldBlob* in = BlobOf(from);
+    if (!in) return false;
+    // The cell's chain number tells NULL apart; the field then reads the
+    // record's chain as its own.
+    smart_ptr<I_Value> cell = from.get_Value()->Clone(false);
+    from.ReadValue(id, cell.get());
+    if (!cell->get_IsNull()) from.ReadValue(id);
+    return WriteBlobBytes(*in, cell->get_IsNull(), to);
 }
 
 void CopyTableData(I_TableEx& source, I_TableEx& target) {

@@ -35,11 +35,13 @@ void AddResultColumns(I_TableEx& table, I_TableEx& source);
 void AddResultColumns(I_TableEx& table, std::vector<ResultColumn> const& columns);
 // The target's records replaced by a copy of the source's rows, in order.
 void CopyTableData(I_TableEx& source, I_TableEx& target);
-// Into the new record of `to`, the bytes of a BLOB or picture field `from`
-// of the same type (its value is the number of a chain in its own segment
-// file, which means nothing to another field); false, nothing done, for
-// other fields.
+// Into the new record of `to` (a BLOB, picture or binary field), the bytes
+// of the current record's BLOB or picture field `from` (its value is the
+// number of a chain in its own segment file, which means nothing to another
+// field); false, nothing done, for other fields.
 bool CopyBlobBytes(I_FieldEx& from, I_FieldEx& to);
+// The same from the record `id` of `from` instead of its current one.
+bool CopyBlobBytes(I_FieldEx& from, RecID id, I_FieldEx& to);
 // The target's records replaced by the rows of the cursor a query left in
 // env (emptied when it left none); env lets the cursor go.
 void CopyResultRows(SqlEnvironment& env, I_TableEx& target);

@@ -480,6 +480,53 @@ TEST_F(SqliteConversion, BlobsCopiedByInsertSelectKeepTheirBytes) {
     }
 }
 
+// ALTER TABLE tries a check on a copy of the records first: the copy
+// takes each BLOB's own bytes (a chain number would name nothing in it),
+// and is gone after the statement, taken or refused, however many times.
+TEST_F(SqliteConversion, AlterTableTriesACheckBesideABlobOnACopyItLeavesNoTraceOf) {
+    Peer("CREATE TABLE t(id INTEGER PRIMARY KEY, n INTEGER, b BLOB);"
+         "INSERT INTO t VALUES(1, 1, x'0102'), (2, 2, x'00ff00'), (3, 3, NULL), (4, 4, x'');");
+    ConvertPeerIntoOurs();
+    std::uint32_t const tables = db->get_BaseDatabase()->get_TableCount();
+    struct Case {
+        char const* statement;
+        std::uint32_t code;
+    } const cases[] = {
+        {"ALTER TABLE t MODIFY n BIGINT CHECK (n < 4)", 0x23504},
+        {"ALTER TABLE t MODIFY n BIGINT CHECK (n > 0)", 0},
+    };
+    for (Case const& c : cases) {
+        SCOPED_TRACE(c.statement);
+        for (int i = 0; i < (c.code ? 20 : 1); ++i) EXPECT_EQ(ExecOurs(c.statement), c.code);
+        EXPECT_EQ(db->get_BaseDatabase()->get_TableCount(), tables);
+        EXPECT_EQ(DiffersAsText("SELECT id, n, b FROM t", "SELECT id, n, b FROM t", Compare::kMultiset), "");
+    }
+    Reopen();
+    EXPECT_EQ(DiffersAsText("SELECT id, n, b FROM t", "SELECT id, n, b FROM t", Compare::kMultiset), "");
+}
+
+// The same into a binary or picture column, and from a picture column
+// back into a BLOB one: the bytes go over, not the chain's number.
+TEST_F(SqliteConversion, BlobsCopiedIntoBinaryAndPictureColumnsKeepTheirBytes) {
+    Peer("CREATE TABLE t(id INTEGER PRIMARY KEY, b BLOB);"
+         "INSERT INTO t VALUES(1, x'0102'), (2, NULL), (3, x'00ff'), (4, x'');");
+    ConvertPeerIntoOurs();
+    for (char const* statement :
+         {"CREATE TABLE v (id INTEGER, b VARBINARY(20))", "CREATE TABLE p (id INTEGER, b PICTURE)",
+          "CREATE TABLE w (id INTEGER, b BLOB)", "INSERT INTO v (id, b) VALUES (9, NULL)",
+          "INSERT INTO p (id, b) VALUES (9, NULL)", "INSERT INTO v SELECT id, b FROM t",
+          "INSERT INTO p SELECT id, b FROM t", "INSERT INTO w SELECT id, b FROM p WHERE id < 9"})
+        ASSERT_EQ(ExecOurs(statement), 0u) << statement;
+    for (int round = 0; round < 2; ++round) {
+        SCOPED_TRACE(round);
+        EXPECT_EQ(DiffersAsText("SELECT id, b FROM v WHERE id < 9", "SELECT id, CASE WHEN b IS NULL THEN NULL ELSE hex(b) END FROM t",
+                                Compare::kMultiset),
+                  "");
+        EXPECT_EQ(DiffersAsText("SELECT id, b FROM w", "SELECT id, b FROM t", Compare::kMultiset), "");
+        Reopen();
+    }
+}
+
 TEST_F(SqliteConversion, TriggersAreCarriedWithTheirTextAndRunWhenTheyCompile) {
     Peer("CREATE TABLE items(id INTEGER PRIMARY KEY, price REAL);"
          "CREATE TABLE audit(n INTEGER, what TEXT);"
