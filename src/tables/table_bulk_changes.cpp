@@ -93,8 +93,11 @@ void Table::EmptyCompoundIndexes() {
 void Table::DeleteAllRecords_NoTriggers(smart_ptr<Set> set) {
     // Only records that still exist count: a set made earlier may name
     // deleted ones, and must not pass for the whole table.
+    // A set given empty deletes nothing, also of an empty table; only no
+    // set at all stands for every record.
+    bool const given = set != nullptr;
     smart_ptr<BitSet> records = AdoptSet(std::move(set));
-    if (!records) return;
+    if (!records || (given && records->get_Count() == 0)) return;
     if (records->get_Count() == get_RecordCount()) {
         DeleteAllRecordsFast(*records);
         EmptyCompoundIndexes();

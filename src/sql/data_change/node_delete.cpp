@@ -66,7 +66,8 @@ void Node_DeleteSearched::ExecuteSql(SqlEnvironment& env, Node_Explain* explain)
         // The search adds no step of its own.
         smart_ptr<BitSet> records = SelectRecords(*mTable, mWhere.get(), nullptr);
         RecID const count = records->get_Count();
-        if (count != 0) mTable->DeleteAllRecords(smart_ptr<Set>(records.get()));
+        // An empty set too: the statement's triggers fire for no rows.
+        mTable->DeleteAllRecords(smart_ptr<Set>(records.get()));
         return count;
     });
 }
