@@ -200,6 +200,77 @@ TEST_F(Views, AViewMadeInAScriptKeepsItsOwnStatementText) {
     }
 }
 
+// The error a read answers: its code and its arguments.
+std::string ErrorOf(smart_ptr<I_SqlDatabase> const& db, std::string const& text) {
+    try {
+        db->SqlSelect(String::fromUtf8(text));
+    } catch (xException const& e) {
+        std::string s = std::to_string(e.get_ErrorCode());
+        for (int i = 0; i < e.get_ArgCount(); ++i) s += " [" + String(e.get_Arg(i)).toUtf8() + "]";
+        return s;
+    }
+    return "no error";
+}
+
+// A definition that would make a view read itself, through any chain, is
+// refused and leaves the old view answering; a cycle stored by the host
+// answers a coded error at each read, also after a reopen.
+TEST_F(Views, AViewThatWouldReadItselfIsRefused) {
+    ASSERT_EQ(ExecOurs("CREATE VIEW va AS SELECT id FROM a"), 0u);
+    ASSERT_EQ(ExecOurs("CREATE VIEW vb AS SELECT id FROM va"), 0u);
+    // Reading one view twice side by side is no cycle.
+    ASSERT_EQ(ExecOurs("CREATE VIEW vj AS SELECT x.id FROM va x JOIN vb y ON x.id = y.id"), 0u);
+    std::string const before = Views_();
+    std::string const rows = OursRows("SELECT id FROM a ORDER BY id");
+    char const* const cases[] = {
+        "ALTER VIEW va AS SELECT id FROM va",
+        "CREATE OR REPLACE VIEW va AS SELECT id FROM va",
+        "ALTER VIEW va AS SELECT id FROM vb",
+        "CREATE OR REPLACE VIEW va AS SELECT id FROM vb",
+        "ALTER VIEW va AS SELECT id FROM a WHERE id IN (SELECT id FROM vj)",
+        "CREATE OR REPLACE VIEW va AS SELECT id FROM (SELECT id FROM vb) AS d",
+    };
+    for (char const* c : cases) {
+        SCOPED_TRACE(c);
+        EXPECT_EQ(ExecOurs(c), 0x88508u);
+        EXPECT_EQ(Views_(), before);
+        EXPECT_EQ(OursRows("SELECT id FROM vb ORDER BY id"), rows);
+        EXPECT_EQ(OursRows("SELECT id FROM vj ORDER BY id"), rows);
+    }
+    // The host stores a cycle: every read of it is refused, before and
+    // after a reopen, and a view outside it still answers.
+    db->get_BaseDatabase()->get_View(String("va"))->put_Text(String("CREATE VIEW va AS SELECT id FROM vb"));
+    for (int round = 0; round < 2; ++round) {
+        SCOPED_TRACE(round);
+        EXPECT_EQ(ErrorOf(db, "SELECT * FROM va"), std::to_string(0x88508) + " [va] [va -> vb -> va (circular)]");
+        EXPECT_EQ(ErrorOf(db, "SELECT * FROM vj"), std::to_string(0x88508) + " [va] [va -> vb -> va (circular)]");
+        EXPECT_EQ(ExecOurs("SHOW COLUMNS OF vb"), 0x88508u);
+        EXPECT_EQ(OursRows("SELECT id FROM a ORDER BY id"), rows);
+        Reopen();
+    }
+    EXPECT_EQ(ExecOurs("ALTER VIEW va AS SELECT id FROM a"), 0u);
+    EXPECT_EQ(OursRows("SELECT id FROM vb ORDER BY id"), rows);
+}
+
+// Views over views are expanded at most 100 deep: SQL refuses to make a
+// deeper one, and a deeper chain made by the host answers a coded error.
+TEST_F(Views, ViewsOverViewsHaveADepthLimit) {
+    smart_ptr<I_Database> base = db->get_BaseDatabase();
+    auto text = [](int i) {
+        std::string const name = "d" + std::to_string(i);
+        return "CREATE VIEW " + name + " AS SELECT id FROM " + (i == 0 ? std::string("a") : "d" + std::to_string(i - 1));
+    };
+    for (int i = 0; i < 100; ++i) ASSERT_EQ(ExecOurs(text(i)), 0u) << i;
+    EXPECT_EQ(OursRows("SELECT COUNT(*) FROM d99"), OursRows("SELECT COUNT(*) FROM a"));
+    EXPECT_EQ(ExecOurs(text(100)), 0x54001u);
+    for (int i = 100; i < 200; ++i)
+        base->CreateView(String::fromUtf8("d" + std::to_string(i)), String::fromUtf8(text(i)), nullptr, nullptr, false);
+    Reopen();
+    EXPECT_EQ(ErrorOf(db, "SELECT * FROM d199"), std::to_string(0x54001) + " [view 'd99'] [100]");
+    EXPECT_EQ(ErrorOf(db, "SELECT * FROM d100"), std::to_string(0x54001) + " [view 'd0'] [100]");
+    EXPECT_EQ(OursRows("SELECT COUNT(*) FROM d99"), OursRows("SELECT COUNT(*) FROM a"));
+}
+
 // A view whose table went answers with both names.
 TEST_F(Views, AViewOverADroppedTableNamesBoth) {
     ASSERT_EQ(ExecOurs("CREATE VIEW vc AS SELECT id FROM c"), 0u);

@@ -12,6 +12,7 @@
 #include "sql/cursor.h"
 #include "sql/procedural/statement_text.h"
 #include "sql/query/copy_node.h"
+#include "sql/query/view_expansion.h"
 #include "sql/sql_environment.h"
 #include "tables/i_table_ex.h"
 #include "zshared/containers/st_value_changer.h"
@@ -104,6 +105,10 @@ void Node_ViewDef::PreprocessSqlEx(SqlEnvironment& env) {
     own->put_QualifiedParams(env.get_QualifiedParams());
     own->put_Parent(&env);
     smart_ptr<Node_QueryExpr> query = CopyNode(mQuery.get());
+    // The view counts as expanded: a new text that reads the old view
+    // through any chain would make it read itself, and the depth a read
+    // will reach is checked now.
+    StViewExpansion defining(env.get_Database(), mName);
     query->PreprocessSql(*own);
     query->ExecuteSql(*own, nullptr);
     smart_ptr<I_TableEx> rows = own->mCursor ? own->mCursor->get_Table() : nullptr;

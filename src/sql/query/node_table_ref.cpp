@@ -1,5 +1,7 @@
 #include "sql/query/node_table_ref.h"
 
+#include <optional>
+
 #include "expressions/dump_helpers.h"
 #include "fields/i_field_ex.h"
 #include "kernel/errors/exceptions.h"
@@ -7,6 +9,7 @@
 #include "sql/query/material_table.h"
 #include "sql/query/node_query_expr.h"
 #include "sql/query/node_query_with.h"
+#include "sql/query/view_expansion.h"
 #include "sql/query/view_query.h"
 #include "sql/sql_environment.h"
 #include "storage/tables/table_or_alias.h"
@@ -99,6 +102,8 @@ void Node_Table_NonJoin::PreprocessSql_Query(SqlEnvironment& env) {
     own->put_Params(env.get_Params());
     own->put_QualifiedParams(env.get_QualifiedParams());
     own->put_Parent(&env);
+    std::optional<StViewExpansion> expanding;
+    if (mView) expanding.emplace(env.get_Database(), mName);
     try {
         mQuery->PreprocessSql(*own);
     } catch (xTableError const& e) {

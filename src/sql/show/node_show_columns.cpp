@@ -14,6 +14,7 @@
 #include "schema/i_method.h"
 #include "sql/cursor.h"
 #include "sql/name_resolution.h"
+#include "sql/query/view_expansion.h"
 #include "sql/query/view_query.h"
 #include "sql/sql_environment.h"
 #include "zshared/containers/st_value_changer.h"
@@ -75,6 +76,7 @@ void Node_Show_Columns::CreateResult(SqlEnvironment& env, Node_Explain*) {
         viewEnv->put_Params(env.get_Params());
         viewEnv->put_QualifiedParams(env.get_QualifiedParams());
         viewEnv->put_Parent(&env);
+        StViewExpansion expanding(env.get_Database(), view->get_Name());
         compiled.query->PreprocessSql(*viewEnv);
         compiled.query->ExecuteSql(*viewEnv, nullptr);
         described = viewEnv->mCursor ? viewEnv->mCursor->get_Table() : nullptr;
