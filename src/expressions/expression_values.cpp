@@ -194,21 +194,20 @@ void AssignToValue(I_Value* value, I_ENode* node, RecID id, bool resize) {
         case vcMoneyType: value->put_Double(node->double_val(id)); break;
         case vcStringType: {
             // A short text is written into room here: no String is made and
-            // freed for each record. A text that left room unused is taken
-            // up to its end (the first zero, where putting a text stops
-            // too), whatever the node answered as its end; one that filled
-            // the room is made whole below.
+            // freed for each record. It is taken up to its end (the first
+            // zero, where putting a text stops too), whatever the node
+            // answered as its end. Only a node whose every text fits takes
+            // this road: asking again for a text that filled the room would
+            // run its expression (a sequence, a writing function) twice.
             constexpr int kRoomOnStack = 512;
-            if (!resize) {
+            if (!resize && node->GetLengthType() == 1 && node->max_length(id) < kRoomOnStack - 1) {
                 char16_t room[kRoomOnStack] = {};
                 node->str_val(id, room, kRoomOnStack);
                 if (node->is_null()) break;
                 char16_t const* const last = room + kRoomOnStack - 1;
                 char16_t const* const end = std::find(static_cast<char16_t const*>(room), last, u'\0');
-                if (end < last) {
-                    value->put_String(room, end);
-                    break;
-                }
+                value->put_String(room, end);
+                break;
             }
             std::unique_ptr<String> text = node->str_val(id, -1);
             if (!text) break;

@@ -58,5 +58,34 @@ TEST_F(CalculatedTextColumns, AnswerWholeAtEveryLength) {
     });
 }
 
+// A text is evaluated once per record at every length, whatever road it
+// takes: a sequence read in it gives one number to each record.
+TEST_F(CalculatedTextColumns, EvaluateTheirExpressionOncePerRecord) {
+    ASSERT_EQ(ExecOurs("CREATE TABLE q (id INTEGER)"), 0u);
+    ASSERT_EQ(ExecOurs("INSERT INTO q VALUES (1), (2), (3), (4)"), 0u);
+    int sequence = 0;
+    for (int n : {0, 20, 500, 508, 509, 510, 511, 512, 600}) {
+        for (char const* form : {"%s", "UPPER(%s)", "LOWER(%s)", "UPPER(%s) || 'x'"}) {
+            std::string const name = "s" + std::to_string(++sequence);
+            ASSERT_EQ(ExecOurs("CREATE SEQUENCE " + name), 0u);
+            std::string const text = "SPACE(" + std::to_string(n) + ") || nextval('" + name + "')";
+            std::string expr = form;
+            expr.replace(expr.find("%s"), 2, text);
+            std::string const query = "SELECT " + expr + " FROM q";
+            SCOPED_TRACE(query);
+            std::vector<long long> numbers;
+            for (Row const& row : RunOursListing(query)) {
+                ASSERT_EQ(row.size(), 1u);
+                std::string const& t = row[0].text;
+                ASSERT_GE(t.size(), static_cast<std::size_t>(n));
+                numbers.push_back(std::stoll(t.substr(static_cast<std::size_t>(n))));
+            }
+            ASSERT_EQ(numbers.size(), 4u);
+            for (std::size_t i = 1; i < numbers.size(); ++i) EXPECT_EQ(numbers[i], numbers[0] + static_cast<long long>(i));
+            EXPECT_EQ(RunOursListing("SELECT nextval('" + name + "')").at(0).at(0).i, numbers.back() + 1);
+        }
+    }
+}
+
 }  // namespace
 }  // namespace orx::zsql::test

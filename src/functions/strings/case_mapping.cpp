@@ -87,19 +87,34 @@ bool ENode_Func_CaseMap::Build(RecID id, std::int64_t room, String& out) {
 char16_t* ENode_Func_CaseMap::str_val(RecID id, char16_t* buffer, int length) {
     if (buffer == nullptr || length < 2) return ENode_Func_StringBuilt::str_val(id, buffer, length);
     I_ENode& arg = *Arg(1);
+    // An argument whose text may fill the room is read whole, once: reading
+    // it again would run its expression (a sequence, a writing function)
+    // twice.
+    if (arg.GetLengthType() != 1 || arg.max_length(id) >= static_cast<std::uint32_t>(length - 1))
+        return ENode_Func_StringBuilt::str_val(id, buffer, length);
     char16_t* end = arg.str_val(id, buffer, length);
     if (arg.is_null()) {
         mIsNull = true;
         return CopyTextToBuffer(nullptr, 0, buffer, length);
     }
-    // A text that fills the room may go on past it: mapped whole below.
-    int const n = end && end >= buffer && end < buffer + length - 1 ? static_cast<int>(end - buffer) : -1;
-    if (n >= 0 && IsAscii(buffer, n) && LocaleKeepsAscii(LocaleInUse()) && MapAscii(buffer, n)) {
-        mIsNull = false;
+    char16_t const* const last = buffer + length - 1;
+    int const n = end && end >= buffer && end <= last
+                      ? static_cast<int>(end - buffer)
+                      : static_cast<int>(std::find(static_cast<char16_t const*>(buffer), last, u'\0') - buffer);
+    mIsNull = false;
+    if (IsAscii(buffer, n) && LocaleKeepsAscii(LocaleInUse()) && MapAscii(buffer, n)) {
         buffer[n] = 0;
         return buffer + n;
     }
-    return ENode_Func_StringBuilt::str_val(id, buffer, length);
+    // Any other text is mapped whole from what the argument wrote.
+    String const source(buffer, n);
+    String mapped;
+    if (!MapWhole([this](char16_t* d, int c, char16_t const* s, int k, UErrorCode* st) { return Map(d, c, s, k, st); },
+                  source.c_str(), n, length - 1, mapped, get_NodeName())) {
+        mIsNull = true;
+        return CopyTextToBuffer(nullptr, 0, buffer, length);
+    }
+    return CopyTextToBuffer(mapped.c_str(), static_cast<std::uint32_t>(mapped.length()), buffer, length);
 }
 
 std::uint32_t ENode_Func_CaseMap::setup_length_type() { return mLengthType = Arg(1)->GetLengthType() == 2 ? 2 : 1; }
