@@ -15,6 +15,7 @@
 #include "zshared/streams/disk_file_io.h"
 #include "zshared/system/property_container.h"
 #include "zshared/strings/type_names.h"
+#include "zshared/values/i_value_binary.h"
 #include "zshared/values/value_factory.h"
 
 namespace orx {
@@ -22,6 +23,14 @@ namespace orx {
 namespace {
 
 constexpr std::uint32_t kCellWidth = 4;
+
+// The byte face of a value that is no chain number: such a value reads and
+// writes a record's bytes. A statement's undo keeps a record's BLOB so,
+// since the chain a record held is freed once the record is stored anew.
+I_ValueBinary* BytesOf(I_Value const* value) {
+    if (!value || value->get_Type() == kTypeBLOB) return nullptr;
+    return static_cast<I_ValueBinary*>(value->QueryInterface(IID_I_ValueBinary));
+}
 
 }  // namespace
 
@@ -259,7 +268,19 @@ std::uint32_t ZBlob::ReadValue(RecID id) {
 std::uint32_t ZBlob::ReadValue(RecID id, I_Value* value) const {
     mGone.Check();
     if (!value) value = mpValue.get();
-    std::uint32_t first = Column().ReadCell(id);
+    BlobColumn column = Column();
+    std::uint32_t first = column.ReadCell(id);
+    if (I_ValueBinary* bytes = BytesOf(value)) {
+        mStatistics.Increment(Field_Statistics::kReads);
+        if (first == 0) {
+            value->put_IsNull(true);
+            return 0;
+        }
+        std::vector<char> data(column.Size(first, false));
+        column.Read(first, data.data(), static_cast<std::uint32_t>(data.size()), false);
+        bytes->put_Data(reinterpret_cast<std::uint8_t const*>(data.data()), static_cast<std::uint32_t>(data.size()));
+        return static_cast<std::uint32_t>(data.size());
+    }
     value->put_ULong(first);
     if (first == 0) value->put_IsNull(true);
     mStatistics.Increment(Field_Statistics::kReads);
@@ -297,12 +318,31 @@ std::uint32_t ZBlob::WriteValue(RecID id) {
     return column.Size(first, false);
 }
 
-std::uint32_t ZBlob::WriteValue(RecID id, I_Value const*) {
+std::uint32_t ZBlob::WriteValue(RecID id, I_Value const* value) {
     mGone.Check();
     CheckEncryptionKey_();
     CheckWritable_();
     CheckCellToWrite_(id);
-    return 0;
+    // A chain's number is stored nowhere: no chain may stand in two cells.
+    if (!BytesOf(value)) return 0;
+    BlobColumn column = Column();
+    std::uint32_t const old = column.ReadCell(id);
+    std::uint32_t const size = value->get_IsNull() ? 0 : value->get_Length();
+    std::uint32_t const first = value->get_IsNull() ? 0 : column.Write(value->begin(), size, false);
+    column.WriteCell(id, first);
+    if (old != first) column.Delete(old);
+    if (id == get_RecID()) {
+        // The record's value now is what its cell holds.
+        if (mOwnsChain) DeleteCurrentBLOB();
+        if (first == 0)
+            mpValue->put_IsNull(true);
+        else
+            mpValue->put_ULong(first);
+        mpPrevValue->put_IsNull(true);
+        mPrevRecID = 0;
+    }
+    mStatistics.Increment(Field_Statistics::kWrites);
+    return size;
 }
 
 void ZBlob::OnDeleteRecord(RecID id) {

@@ -75,6 +75,9 @@ public:
     std::uint32_t ReadValue(RecID id) override;
     std::uint32_t ReadValue(RecID id, I_Value* value) const override;
     std::uint32_t WriteValue(RecID id) override;
+    // A value of bytes (binary, not a chain's number) is read and written as
+    // the record's bytes, a new chain in its cell; a chain's number is
+    // stored nowhere.
     std::uint32_t WriteValue(RecID id, I_Value const* value) override;
     void OnDeleteRecord(RecID id) override;
     void UndoInsert(RecID id) override;

@@ -8,6 +8,8 @@
 #include "tables/table.h"
 #include "zshared/containers/bit_set.h"
 #include "zshared/containers/set.h"
+#include "zshared/values/field_types.h"
+#include "zshared/values/value_factory.h"
 
 namespace orx {
 
@@ -84,7 +86,10 @@ bool FillImage(TableChangeImages& t, TableChangeImages::Image const& image, BitS
         I_FieldEx* field = table.get_FieldEx(i);
         smart_ptr<I_Value> buffer = field ? field->get_Value() : nullptr;
         if (!buffer) continue;
-        kept = buffer->Clone(false);
+        // A BLOB's value is its chain's number, and that chain is freed
+        // once the record is stored anew: the image keeps the bytes.
+        kept = buffer->get_Type() == kTypeBLOB ? internal::CreateValue_Raw(kTypeVarBinary, internal::kValueNullable, 0)
+                                               : buffer->Clone(false);
         field->ReadValue(image.id, kept.get());
     }
     return complete;

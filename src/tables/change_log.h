@@ -10,7 +10,8 @@
 // whether it existed and, when it did, the values of its stored fields, or
 // of only the fields its changes wrote while it stayed (each change names
 // what it writes before writing it, so a field not kept yet still holds
-// its value from the scope's opening).
+// its value from the scope's opening). A BLOB or picture is kept as its
+// bytes: the chain its cell named is freed when the record is stored anew.
 // Undoing a scope puts every record it touched back into that state: a
 // record added goes, a record deleted comes back under its RecID, a record
 // changed gets its old values; the indexes follow (the records are taken

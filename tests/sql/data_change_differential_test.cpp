@@ -13,6 +13,8 @@
 #include <vector>
 
 #include "database/i_database.h"
+#include "database/i_diagnose_reporter.h"
+#include "fields/i_field_ex.h"
 #include "sql/sql_differential.h"
 #include "sql/i_sql_statement.h"
 #include "support/file_system_faults.h"
@@ -503,6 +505,73 @@ TEST_F(DataChangeDifferential, ManyRowsSearchingTheTargetMidStatementSeeEveryRow
     }
     Reopen();
     EXPECT_EQ(TablesDiffer(), "") << "after reopening";
+}
+
+// A change refused part way puts back every BLOB and text it had changed
+// or removed, as SQLite does: values around the segment size (1024 bytes)
+// and past it, empty values apart from NULL, texts past the stored-text
+// limit; also in a picture column; also after a reopen.
+TEST_F(DataChangeDifferential, ARefusedChangePutsBackEveryBlobAndText) {
+    char const* const setup[] = {
+        "CREATE TABLE t (id INTEGER PRIMARY KEY, n INTEGER NOT NULL CHECK (n < 100000), u INTEGER UNIQUE, b BLOB, "
+        "s TEXT)",
+        "WITH RECURSIVE r(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM r WHERE i < 300) "
+        "INSERT INTO t SELECT i, i, i, CASE i % 9 WHEN 0 THEN NULL WHEN 1 THEN x'' WHEN 2 THEN x'00ff00' "
+        "WHEN 3 THEN zeroblob(1024 + i % 3 - 1) WHEN 4 THEN zeroblob(i * 13 % 2100) "
+        "ELSE CAST(printf('%.*c', i * 37 % 3100, char(65 + i % 26)) AS BLOB) END, "
+        "CASE WHEN i % 13 = 0 THEN NULL ELSE printf('%.*c', i * 53 % 2600, char(97 + i % 26)) END FROM r",
+        "CREATE TABLE c (id INTEGER PRIMARY KEY, tid INTEGER REFERENCES t(id) ON DELETE RESTRICT)",
+        "INSERT INTO c VALUES (1, 270)",
+    };
+    for (char const* text : setup) ASSERT_EQ(ExecSqlite(text), SQLITE_OK) << text << ": " << sqlite3_errmsg(peer);
+    ConvertPeerIntoOurs();
+
+    // A picture column holds the same bytes and puts them back alike.
+    for (char const* text : {"CREATE TABLE p (id INTEGER, n INTEGER NOT NULL, b PICTURE)",
+                             "INSERT INTO p SELECT id, n, b FROM t"})
+        ASSERT_EQ(ExecOurs(text), 0u) << text;
+    EXPECT_NE(ExecOurs("UPDATE p SET b = NULL, n = CASE WHEN id = 280 THEN NULL ELSE n END"), 0u);
+    for (int round = 0; round < 2; ++round) {
+        SCOPED_TRACE(round);
+        EXPECT_EQ(DiffersAsText("SELECT id, b FROM p", "SELECT id, b FROM t", Compare::kMultiset), "");
+        Reopen();
+    }
+    ASSERT_EQ(ExecOurs("DROP TABLE p"), 0u);
+
+    struct Step {
+        char const* ours;
+        char const* sqlite;  // null: the same text
+        bool refused;
+    } const steps[] = {
+        {"UPDATE t SET b = NULL, n = CASE WHEN id = 280 THEN NULL ELSE n END", nullptr, true},
+        {"UPDATE t SET b = NULL, s = 'x', u = CASE WHEN id = 250 THEN 1 ELSE u END WHERE id > 1", nullptr, true},
+        {"UPDATE t SET s = NULL, b = NULL, n = n + CASE WHEN id = 290 THEN 100000 ELSE 0 END", nullptr, true},
+        {"DELETE FROM t WHERE id > 5", nullptr, true},
+        {"INSERT INTO t (id, n) SELECT id, n FROM t ON DUPLICATE KEY UPDATE b = NULL, s = NULL, "
+         "n = CASE WHEN t.id = 280 THEN NULL ELSE t.n END",
+         "INSERT INTO t (id, n) SELECT id, n FROM t WHERE true ON CONFLICT (id) DO UPDATE SET b = NULL, s = NULL, "
+         "n = CASE WHEN t.id = 280 THEN NULL ELSE t.n END",
+         true},
+        {"MERGE INTO t USING c ON t.id > c.id WHEN MATCHED THEN UPDATE SET b = NULL, "
+         "n = CASE WHEN t.id = 280 THEN NULL ELSE t.n END",
+         "UPDATE t SET b = NULL, n = CASE WHEN id = 280 THEN NULL ELSE n END WHERE id > 1", true},
+        {"MERGE INTO t USING c ON t.id > c.id WHEN MATCHED THEN DELETE", "DELETE FROM t WHERE id > 1", true},
+        {"UPDATE t SET b = NULL WHERE id % 7 = 0", nullptr, false},
+        {"DELETE FROM t WHERE id % 11 = 0", nullptr, false},
+        {"UPDATE t SET b = NULL, s = NULL, n = CASE WHEN id = 280 THEN NULL ELSE n END", nullptr, true},
+        {"DELETE FROM t WHERE id > 5", nullptr, true},
+    };
+    for (Step const& step : steps) {
+        SCOPED_TRACE(step.ours);
+        EXPECT_EQ(DiffersAsChange(step.ours, step.sqlite), "");
+        EXPECT_EQ(lastChangeRefused, step.refused);
+        EXPECT_EQ(DiffEveryTable(), "");
+        // Every chain a cell names is whole and no other is taken.
+        smart_ptr<I_TableEx> t = db->get_BaseDatabase()->get_Table(String("t"));
+        for (char const* field : {"b", "s"}) EXPECT_TRUE(t->get_Field(String(field))->Diagnose(nullptr, kVerbose_None)) << field;
+    }
+    Reopen();
+    EXPECT_EQ(DiffEveryTable(), "") << "after reopening";
 }
 
 // ---- random scripts

@@ -342,7 +342,7 @@ Cell OurCell(I_FieldEx& field) {
         smart_ptr<I_Value> held = variant ? variant->get_HeldValue() : nullptr;
         return held ? ValueCell(*held) : Cell::Null();
     }
-    if (field.get_Type() == kTypeBLOB) {
+    if (field.get_Type() == kTypeBLOB || field.get_Type() == kTypePicture) {
         auto* blob = static_cast<I_FldBlob*>(field.QueryInterface(I_FldBlob::kIID));
         std::vector<char> bytes(blob ? blob->get_DataSize() : 0);
         if (!bytes.empty()) bytes.resize(blob->ReadData(bytes.data(), static_cast<std::uint32_t>(bytes.size())));
