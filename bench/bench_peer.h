@@ -5,9 +5,10 @@
 
 #include <algorithm>
 #include <cstdio>
-#include <map>
 #include <cstdlib>
+#include <map>
 #include <string>
+#include <utility>
 #include <vector>
 
 #ifndef ZK_BENCH_PEERS_DIR
@@ -56,6 +57,37 @@ inline std::map<unsigned, std::vector<double>> PeerTimesByThreads(std::string co
 inline double Median(std::vector<double> v) {
     std::sort(v.begin(), v.end());
     return v.empty() ? 0 : v[v.size() / 2];
+}
+
+// The median milliseconds of each "query=Q [mode=M] threads=T ns=N" line of a
+// peer script, by query and thread count; where a query ran in several modes
+// (a materialized and a streamed result), the faster mode's median.
+inline std::map<std::pair<std::string, unsigned>, double> PeerQueryMedians(std::string const& script,
+                                                                           std::string const& args) {
+    auto word = [](std::string const& line, char const* name) {
+        std::string key = std::string(name) + "=";
+        std::size_t at = line.find(key);
+        if (at == std::string::npos) return std::string();
+        at += key.size();
+        return line.substr(at, line.find(' ', at) - at);
+    };
+    std::map<std::pair<std::string, unsigned>, std::map<std::string, std::vector<double>>> times;
+    for (std::string const& line : RunPeerScript(script, args)) {
+        std::string const query = word(line, "query");
+        double const threads = PeerField(line, "threads"), ns = PeerField(line, "ns");
+        if (query.empty() || ns <= 0) continue;
+        times[{query, threads > 0 ? static_cast<unsigned>(threads) : 1u}][word(line, "mode")].push_back(ns * 1e-6);
+    }
+    std::map<std::pair<std::string, unsigned>, double> medians;
+    for (auto const& [key, modes] : times) {
+        double best = 0;
+        for (auto const& mode : modes) {
+            double const m = Median(mode.second);
+            if (best == 0 || m < best) best = m;
+        }
+        medians[key] = best;
+    }
+    return medians;
 }
 
 }  // namespace orx::bench

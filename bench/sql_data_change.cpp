@@ -11,15 +11,20 @@
 // - DELETE FROM t WHERE h < 100000 (10 %);
 // - DELETE FROM t (every row).
 // Each iteration starts from a fresh copy of its input, made outside the
-// timing. The ratios ours / SQLite are printed at the end with the load.
+// timing. The ratios ours / SQLite are printed at the end with the load, and
+// ours / DuckDB on disk (bench/peers/sql_data_change.mjs in node) where node
+// and its package are there.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <memory>
 #include <string>
+#include <thread>
 
 #include "bench_database.h"
 #include "bench_host_report.h"
+#include "bench_peer.h"
 #include "bench_ratio_reporter.h"
 #include "bench_sqlite.h"
 #include "database/i_database.h"
@@ -283,6 +288,31 @@ int main(int argc, char** argv) {
                           {"UPDATE 10 % by a range, v = v * 1.01 (goal 0.5)", "BM_Update_Ours", "BM_Update_Sqlite"},
                           {"DELETE 10 % by a range (goal 0.5)", "BM_Delete_Ours", "BM_Delete_Sqlite"},
                           {"DELETE of every row, no WHERE", "BM_DeleteAll_Ours", "BM_DeleteAll_Sqlite"}});
+    // DuckDB on disk, on one thread and on all (bench/peers/sql_data_change.mjs
+    // in node, where node and its package are there).
+    unsigned const cores = std::max(1u, std::thread::hardware_concurrency());
+    auto const duck = orx::bench::PeerQueryMedians(
+        "sql_data_change.mjs", std::to_string(orx::bench::kRows) + " 1," + std::to_string(cores) + " 3 " +
+                                   orx::bench::TempDir() + "/sql_data_change_duck.db");
+    if (!duck.empty())
+        std::printf("\non disk, median ms: ours, DuckDB on 1 / %u threads, ours / DuckDB on 1 / %u threads\n", cores,
+                    cores);
+    struct Row {
+        char const* what;
+        char const* query;
+        char const* ours;
+    };
+    for (Row const& row : {Row{"INSERT 10^6 rows (DuckDB: its appender)", "insert", "BM_Insert_Ours"},
+                           Row{"INSERT ... SELECT 10^6 rows", "insertselect", "BM_InsertSelect_Ours"},
+                           Row{"UPDATE 10 % by a range", "update", "BM_Update_Ours"},
+                           Row{"DELETE 10 % by a range", "delete", "BM_Delete_Ours"},
+                           Row{"DELETE of every row", "deleteall", "BM_DeleteAll_Ours"}}) {
+        auto one = duck.find({row.query, 1u}), all = duck.find({row.query, cores});
+        double const ours = reporter.medians[row.ours];
+        if (one == duck.end() || all == duck.end() || ours <= 0) continue;
+        std::printf("  %-46s %9.1f %9.1f %9.1f   %.2f / %.2f\n", row.what, ours, one->second, all->second,
+                    ours / one->second, ours / all->second);
+    }
     std::printf("load (1, 5, 15 min): %s\n", orx::bench::LoadAverage().c_str());
     orx::bench::gOurs = nullptr;
     orx::bench::gPeer = nullptr;

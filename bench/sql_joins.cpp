@@ -252,14 +252,8 @@ int main(int argc, char** argv) {
     orx::bench::gOurs = nullptr;
     orx::bench::gPeer = nullptr;
     unsigned const cores = std::max(1u, std::thread::hardware_concurrency());
-    std::map<std::string, std::vector<double>> duck;
-    for (std::string const& line : orx::bench::RunPeerScript(
-             "sql_joins.mjs", std::to_string(orx::bench::kLeft) + " " + std::to_string(cores) + " 3")) {
-        std::size_t const at = line.find("query="), end = line.find(' ', at);
-        double const ns = orx::bench::PeerField(line, "ns");
-        if (at != std::string::npos && end != std::string::npos && ns > 0)
-            duck[line.substr(at + 6, end - at - 6)].push_back(ns * 1e-6);
-    }
+    auto const duck = orx::bench::PeerQueryMedians(
+        "sql_joins.mjs", std::to_string(orx::bench::kLeft) + " " + std::to_string(cores) + " 3");
     if (!duck.empty()) std::printf("\nours (one thread) / DuckDB on %u threads, median ms:\n", cores);
     struct Row {
         char const* what;
@@ -271,10 +265,10 @@ int main(int argc, char** argv) {
                            Row{"three-table star join", "star", "BM_Star_Ours"},
                            Row{"correlated EXISTS", "exists", "BM_Exists_Ours"},
                            Row{"UNION (DuckDB's rows read into node)", "union", "BM_Union_Ours"}}) {
-        auto it = duck.find(row.query);
+        auto it = duck.find({row.query, cores});
         double const ours = reporter.medians[row.ours];
         if (it == duck.end() || ours <= 0) continue;
-        double const peer = orx::bench::Median(it->second);
+        double const peer = it->second;
         std::printf("  %-52s %9.3f %9.3f   %.2f\n", row.what, ours, peer, ours / peer);
     }
     benchmark::Shutdown();

@@ -9,14 +9,20 @@
 // - a filtered scan returning 1 % of the rows (b < 10, b unindexed);
 // - ORDER BY c LIMIT 100 over all rows;
 // - SELECT a * b + c FROM t and SELECT UPPER(s) || 'x' FROM t.
-// The ratios ours / SQLite are printed at the end.
+// The ratios ours / SQLite are printed at the end, and ours / DuckDB (in
+// memory, bench/peers/sql_select.mjs in node) where node and its package are
+// there.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
+#include <cstdio>
 #include <memory>
 #include <random>
 #include <string>
+#include <thread>
 
 #include "bench_database.h"
+#include "bench_peer.h"
 #include "bench_ratio_reporter.h"
 #include "bench_sqlite.h"
 #include "bench_sql_walk.h"
@@ -279,6 +285,28 @@ int main(int argc, char** argv) {
                               {"ORDER BY c LIMIT 100 (goal 0.5)", k[6].c_str(), k[7].c_str()},
                               {"SELECT a * b + c (goal 0.5)", k[8].c_str(), k[9].c_str()},
                               {"SELECT UPPER(s) || 'x' (goal 0.5)", k[10].c_str(), k[11].c_str()}});
+    }
+    // DuckDB in memory, on one thread and on all, beside our in-memory runs.
+    unsigned const cores = std::max(1u, std::thread::hardware_concurrency());
+    auto const duck = orx::bench::PeerQueryMedians(
+        "sql_select.mjs", std::to_string(orx::bench::kRows) + " 1," + std::to_string(cores) + " 3");
+    if (!duck.empty())
+        std::printf("\nin memory, median ms: ours, DuckDB on 1 / %u threads, ours / DuckDB on 1 / %u threads\n", cores,
+                    cores);
+    struct Row {
+        char const* what;
+        char const* query;
+        char const* ours;
+    };
+    for (Row const& row : {Row{"filtered scan, 1 % returned (goal 1.0 on all threads)", "filter", "BM_Filter_Ours"},
+                           Row{"ORDER BY c LIMIT 100", "orderlimit", "BM_OrderLimit_Ours"},
+                           Row{"SELECT a * b + c", "arithmetic", "BM_Arithmetic_Ours"},
+                           Row{"SELECT UPPER(s) || 'x'", "upper", "BM_Upper_Ours"}}) {
+        auto one = duck.find({row.query, 1u}), all = duck.find({row.query, cores});
+        double const ours = reporter.medians[std::string(row.ours) + "/disk:0"];
+        if (one == duck.end() || all == duck.end() || ours <= 0) continue;
+        std::printf("  %-56s %9.3f %9.3f %9.3f   %.2f / %.2f\n", row.what, ours, one->second, all->second,
+                    ours / one->second, ours / all->second);
     }
     for (auto& ours : orx::bench::gOurs) ours = nullptr;
     for (auto& peer : orx::bench::gPeers) peer = nullptr;
