@@ -52,7 +52,7 @@ protected:
         return TableName(l->get_Table(1)) + " " + TableName(l->get_Table(2)) + " " +
                (two ? std::to_string(two->get_LeftType()) + std::to_string(two->get_RightType()) : "??") +
                (ordered ? " ordered" : "") + " rule " + std::to_string(l->get_OnDelete()) +
-               (l->get_IsTemporary() ? " temporary" : "");
+               (l->get_IsTemporary() ? " temporary" : "") + (l->get_IsSystem() ? " system" : "");
     }
     // Every pair of the link, walked from its first table, as (first, second).
     Pairs PairsOf(char const* name) const {
@@ -66,6 +66,16 @@ protected:
             for (RecID k = 1; set && k <= set->get_Count(); ++k) pairs.insert({r, set->get_ItemAt(k)});
         }
         return pairs;
+    }
+    // Each record's pointer in an ObjectPtr column, "N" where it is NULL.
+    std::string Pointers(char const* table, char const* column) const {
+        smart_ptr<I_TableEx> t = Base()->get_Table(String(table));
+        std::string s;
+        for (bool more = t->FirstRecord(); more; more = t->NextRecord()) {
+            I_FieldEx* f = t->get_Field(String(column));
+            s += f->get_IsNull() ? "N " : std::to_string(f->get_Value()->get_ULong()) + " ";
+        }
+        return s;
     }
     std::string LinkNames() const {
         std::string s;
@@ -100,6 +110,10 @@ TEST_F(LinkStatements, CreateBinaryLinkMakesTheLinkItSays) {
         {"CREATE GLOBAL TEMPORARY BINARY LINK l ON TABLES (a, b) AS ONE TO ONE", "a b 11 rule 3 temporary"},
         {"CREATE LOCAL TEMPORARY RAM BINARY LINK l ON TABLES (a, b) AS MANY TO MANY", "a b 00 rule 3 temporary"},
         {"CREATE RAM BINARY LINK l ON TABLES (a, b) AS MANY TO ONE", "b a 10 rule 3"},
+        // A system link keeps its pairs with the schema, and across a reopen.
+        {"CREATE SYSTEM BINARY LINK l ON TABLES (a, b) AS ONE TO MANY", "a b 10 rule 3 system"},
+        {"CREATE OR REPLACE SYSTEM BINARY LINK WITH ORDER l ON TABLES (b, c) AS MANY TO MANY ON DELETE SET NULL",
+         "b c 00 ordered rule 1 system"},
     };
     for (auto const& c : cases) {
         SCOPED_TRACE(c.sql);
@@ -268,6 +282,15 @@ TEST_F(LinkStatements, LinkAndUnlinkRecords) {
         // LAST is the record added last.
         // (The count of the script adds the INSERT.)
         {"INSERT INTO a VALUES (7); LINK RECORD (LAST) OF a WITH RECORD (4) OF b", 0, 2, {{1, 1}, {2, 2}, {7, 4}}},
+        // LAST after other items, in both lists, each the last of its own
+        // table: a holds 8 records now (the case above added one), b 8.
+        {"INSERT INTO a VALUES (8); INSERT INTO b VALUES (7); INSERT INTO b VALUES (8); "
+         "LINK RECORDS (1, LAST) OF a WITH RECORDS (3, LAST) OF b",
+         0, 5, {{1, 1}, {1, 3}, {2, 2}, {8, 8}}},
+        // Both hold 9 now.
+        {"INSERT INTO b VALUES (9); INSERT INTO a VALUES (9); "
+         "LINK RECORDS (3, 4, LAST) OF b WITH EACH RECORDS (LAST, 5) OF a",
+         0, 8, {{1, 1}, {2, 2}, {9, 3}, {9, 4}, {9, 9}, {5, 3}, {5, 4}, {5, 9}}},
         {"UNLINK RECORD (1) OF a FROM RECORD (1) OF b", 0, 1, {{2, 2}}},
         {"UNLINK RECORDS (1, 3) OF a FROM RECORDS (1, 3) OF b IF EXISTS", 0, 1, {{2, 2}}},
         {"UNLINK RECORDS (1, 2, 3) OF a FROM RECORDS OF b", 0, 2, {}},
@@ -284,6 +307,8 @@ TEST_F(LinkStatements, LinkAndUnlinkRecords) {
         {"LINK RECORDS (SELECT id FROM a WHERE id > 10) OF a WITH RECORDS (1) OF b", 0x21501, 0, {{1, 1}, {2, 2}}},
         {"UNLINK RECORDS (1) OF a FROM RECORDS (SELECT id FROM b WHERE id > 10) OF b", 0x21501, 0, {{1, 1}, {2, 2}}},
         {"UNLINK RECORD (LAST) OF a FROM RECORDS OF b", 0x55000, 0, {{1, 1}, {2, 2}}},
+        // LAST is a record this session added: none since the reopen.
+        {"LINK RECORDS (3, LAST) OF a WITH RECORDS (3, 4) OF b", 0x70504, 0, {{1, 1}, {2, 2}}},
         {"LINK RECORD (1) OF a WITH RECORD (1) OF nosuch", 0x70503, 0, {{1, 1}, {2, 2}}},
         {"LINK RECORD (1) OF a WITH RECORD (1) OF b USING nosuch", 0x81502, 0, {{1, 1}, {2, 2}}},
         {"LINK RECORD (1) OF a WITH RECORD (1) OF c USING ab", 0x81505, 0, {{1, 1}, {2, 2}}},
@@ -362,6 +387,53 @@ TEST_F(LinkStatements, TwoLinksBetweenTheTablesNeedUsing) {
     EXPECT_EQ(PairsOf("l"), Pairs{});
 }
 
+// Over the link of an ObjectPtr column a pair is the record's pointer: LINK
+// sets it (replacing what it held), UNLINK clears it. A statement refused
+// part way puts back each pointer its earlier pairs set or cleared.
+TEST_F(LinkStatements, LinkAndUnlinkRecordsOverAnObjectPtrColumn) {
+    Exec("CREATE TABLE kid (id INTEGER, ptr OBJECTPTR REFERENCES a)");
+    for (int i = 1; i <= 4; ++i) Exec("INSERT INTO kid (id) VALUES (" + std::to_string(i) + ")");
+    struct Step {
+        char const* sql;
+        std::uint32_t code;    // 0: taken
+        char const* pointers;  // kid's pointers after the statement
+    };
+    Step const steps[] = {
+        {"LINK RECORDS (1, 2) OF a WITH RECORDS (1, 2) OF kid", 0, "1 2 N N "},
+        {"LINK RECORDS (3, 4) OF kid WITH RECORDS (3, 3) OF a", 0, "1 2 3 3 "},
+        // A kid points at one record of a: a new pair takes the place of the old.
+        {"LINK RECORD (5) OF a WITH RECORD (1) OF kid", 0, "5 2 3 3 "},
+        {"LINK RECORDS (1, 2) OF a WITH RECORDS (1, 1) OF kid IF NOT EXISTS", 0, "2 2 3 3 "},
+        // Refused at the last pair: the pointers the pairs before replaced come back.
+        {"LINK RECORDS (6, 4, 1) OF a WITH RECORDS (1, 2, 99) OF kid", 0x70504, "2 2 3 3 "},
+        {"LINK RECORDS (6) OF a WITH EACH RECORDS (4, 3, 2, 99) OF kid", 0x70504, "2 2 3 3 "},
+        {"LINK RECORDS (6, 99) OF a WITH RECORDS (1, 2) OF kid", 0x70504, "2 2 3 3 "},
+        {"LINK RECORDS (6, 6) OF a WITH RECORDS (1) OF kid", 0x21502, "2 2 3 3 "},
+        // UNLINK refused part way links again the pairs it took.
+        {"UNLINK RECORDS (3, 1) OF a FROM RECORDS (4, 3) OF kid", 0x81517, "2 2 3 3 "},
+        {"UNLINK RECORDS (3, 2, 1) OF a FROM EACH RECORDS (3, 4) OF kid", 0x81517, "2 2 3 3 "},
+        {"UNLINK RECORD (3) OF a FROM RECORD (4) OF kid", 0, "2 2 3 N "},
+        {"UNLINK RECORDS (2) OF a FROM RECORDS OF kid", 0, "N N 3 N "},
+        {"UNLINK RECORDS (1) OF a FROM RECORDS (1) OF kid IF EXISTS", 0, "N N 3 N "},
+    };
+    for (Step const& s : steps) {
+        SCOPED_TRACE(s.sql);
+        EXPECT_EQ(ExecOurs(s.sql), s.code);
+        EXPECT_EQ(Pointers("kid", "ptr"), s.pointers);
+        // The link answers as the column does.
+        smart_ptr<I_Link> link = Base()->get_Table(String("kid"))->get_Link(std::uint16_t{1});
+        ASSERT_TRUE(link);
+        std::string fromLink;
+        for (RecID k = 1; k <= 4; ++k) {
+            smart_ptr<ArraySet> set = link->FindLinked(k, link->get_Table(2), link->get_Table(1), kFromChildToParent);
+            fromLink += set && set->get_Count() ? std::to_string(set->get_ItemAt(1)) + " " : "N ";
+        }
+        EXPECT_EQ(fromLink, s.pointers);
+        Reopen();
+        EXPECT_EQ(Pointers("kid", "ptr"), s.pointers) << "after the reopen";
+    }
+}
+
 // The movers take a link whose left side is ONE: a one-to-many link, as
 // an ObjectPtr field or a foreign key keeps one.
 TEST_F(LinkStatements, CopyLinksFillsOtherLinks) {
@@ -404,15 +476,7 @@ TEST_F(LinkStatements, ConvertRdbLinkPointsEachRecordAtItsKey) {
     for (int k : {10, 20, 30}) Exec("INSERT INTO parent VALUES (" + std::to_string(k) + ")");
     Exec("CREATE TABLE kid (p INTEGER, ptr OBJECTPTR REFERENCES parent)");
     for (int p : {20, 10, 0, 99, 20, 30}) Exec("INSERT INTO kid (p) VALUES (" + std::to_string(p) + ")");
-    auto pointers = [&] {
-        smart_ptr<I_TableEx> kid = Base()->get_Table(String("kid"));
-        std::string s;
-        for (bool more = kid->FirstRecord(); more; more = kid->NextRecord()) {
-            I_FieldEx* f = kid->get_Field(String("ptr"));
-            s += f->get_IsNull() ? "N " : std::to_string(f->get_Value()->get_ULong()) + " ";
-        }
-        return s;
-    };
+    auto pointers = [&] { return Pointers("kid", "ptr"); };
     std::string const before = pointers();
     EXPECT_EQ(before, "N N N N N N ");
     struct Refusal {
