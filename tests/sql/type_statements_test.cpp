@@ -41,6 +41,9 @@ protected:
                 for (std::uint16_t i = 1; i <= e->get_IdentCount(); ++i)
                     s += " " + e->get_LocaleIdentAsString(locale, i).toUtf8();
             }
+        if (!type->get_IsInstantiable()) s += " (not instantiable)";
+        if (type->get_IsFinal()) s += " (final)";
+        if (smart_ptr<I_Type> base = type->get_BaseType()) s += " (under " + base->get_TypeName().toUtf8() + ")";
         return s;
     }
     std::string TypeNames() const {
@@ -74,6 +77,13 @@ TEST_F(TypeStatements, CreateTypeMakesTheEnumeration) {
         {"CREATE TYPE IF NOT EXISTS t AS ENUM8 ()", "255:"},
         {"CREATE OR REPLACE TYPE t AS ENUM ('z')", "255: z"},
         {"CREATE TYPE s.t AS ENUM ('q') NOT FINAL", "255: q"},
+        {"CREATE TYPE t AS ENUM ('q') FINAL", "255: q (final)"},
+        {"CREATE TYPE t AS ENUM ('q') NOT INSTANTIABLE", "255: q (not instantiable)"},
+        {"CREATE TYPE t AS ENUM ('q') NOT INSTANTIABLE FINAL", "255: q (not instantiable) (final)"},
+        {"CREATE OR REPLACE TYPE t AS ENUM ('q') INSTANTIABLE NOT FINAL", "255: q"},
+        // A later option of a kind overrides an earlier one.
+        {"CREATE TYPE t AS ENUM ('q') FINAL NOT INSTANTIABLE NOT FINAL INSTANTIABLE", "255: q"},
+        {"CREATE TYPE t AS ENUM ('q') NOT FINAL FINAL", "255: q (final)"},
         // The type takes nothing from its method specifications.
         {"CREATE TYPE t AS ENUM ('q') METHOD m(a INT) RETURNS INT, STATIC METHOD n() RETURNS VARCHAR(5)", "255: q"},
         {"CREATE TYPE t AS ENUM16 " + Idents(256), nullptr},
@@ -121,6 +131,18 @@ TEST_F(TypeStatements, RefusedStatementsChangeNothing) {
         {"DROP TYPE u", 0x96509},
         {"DROP TYPE u RESTRICT", 0x96509},
         {"DROP TYPE nosuch", 0x96501},
+        // The built-in types are not the statements' to drop, replace or edit.
+        {"DROP TYPE \"Integer\"", 0x96508},
+        // INTEGER unquoted is the keyword, not a type name.
+        {"DROP TYPE Integer", 0x71000},
+        {"DROP TYPE IF EXISTS \"Integer\" RESTRICT", 0x96508},
+        {"CREATE OR REPLACE TYPE \"Integer\" AS ENUM ('a')", 0x96508},
+        {"CREATE TYPE IF NOT EXISTS \"Integer\" AS ENUM ('a')", 0},
+        {"CREATE TYPE \"Integer\" AS ENUM ('a')", 0x96502},
+        {"ALTER TYPE \"Integer\" ADD VALUE 'x'", 0x96511},
+        {"ALTER TYPE \"Integer\" CHANGE VALUE 'a' TO 'b'", 0x96511},
+        {"ALTER TYPE \"Integer\" DROP VALUES 'de'", 0x96511},
+        {"ALTER TYPE \"Integer\" RENAME TO n", 0x96508},
         {"DROP TYPE IF NOT EXISTS t", 0x71000},
         {"ALTER TYPE nosuch RENAME TO n", 0x96501},
         {"ALTER TYPE t RENAME TO u", 0x96502},
@@ -144,9 +166,13 @@ TEST_F(TypeStatements, RefusedStatementsChangeNothing) {
         {"ALTER TYPE t DROP VALUES 'en'", 0x96515},
         {"ALTER TYPE t DROP VALUE 'de'", 0x71000},
     };
+    std::uint32_t const types = Base()->get_TypeCount();
     for (auto const& c : cases) {
         SCOPED_TRACE(c.sql);
         EXPECT_EQ(ExecOurs(c.sql), c.code);
+        EXPECT_EQ(Base()->get_TypeCount(), types);
+        ASSERT_TRUE(Base()->get_Type(String("Integer")));
+        EXPECT_EQ(Base()->get_Type(String("Integer"))->get_Category(), tcIntegerType);
         EXPECT_EQ(TypeNames(), "t u ");
         EXPECT_EQ(Describe("t"), t);
         EXPECT_EQ(Describe("u"), u);
@@ -201,6 +227,67 @@ TEST_F(TypeStatements, AlterTypeEditsTheListsAndFieldsKeepTheirValues) {
     Exec("DROP TABLE p");
     Exec("DROP TYPE colour CASCADE");
     EXPECT_EQ(TypeNames(), "");
+}
+
+// A type derived from another through the host goes with its base by
+// CASCADE (the default) and holds it against RESTRICT and OR REPLACE; a
+// field of the derived type holds both.
+TEST_F(TypeStatements, DerivedTypesGoWithTheirBaseByCascade) {
+    auto derive = [&](char const* name, char const* base) {
+        smart_ptr<I_Type> d = Base()->get_Type(String(name));
+        smart_ptr<I_Type> b = Base()->get_Type(String(base));
+        d->RegisterBaseType(b);
+        b->RegisterDerivedType(d);
+    };
+    Exec("CREATE TYPE base AS ENUM ('a', 'b')");
+    Exec("CREATE TYPE mid AS ENUM ('c')");
+    Exec("CREATE TYPE leaf AS ENUM ('d')");
+    derive("mid", "base");
+    derive("leaf", "mid");
+    Reopen();
+    EXPECT_EQ(TypeNames(), "base mid leaf ");
+    EXPECT_EQ(Describe("leaf"), "255: d (under mid)");
+    EXPECT_EQ(Describe("mid"), "255: c (under base)");
+    Exec("CREATE TABLE used (id INTEGER, c leaf)");
+    RefusedCase const cases[] = {
+        {"DROP TYPE base RESTRICT", 0x96506},
+        {"DROP TYPE mid RESTRICT", 0x96506},
+        {"CREATE OR REPLACE TYPE base AS ENUM ('z')", 0x96506},
+        {"CREATE OR REPLACE TYPE mid AS ENUM ('z')", 0x96506},
+        // The field of leaf holds every type above it.
+        {"DROP TYPE base", 0x96509},
+        {"DROP TYPE base CASCADE", 0x96509},
+        {"DROP TYPE leaf", 0x96509},
+    };
+    for (auto const& c : cases) {
+        SCOPED_TRACE(c.sql);
+        EXPECT_EQ(ExecOurs(c.sql), c.code);
+        EXPECT_EQ(TypeNames(), "base mid leaf ");
+        EXPECT_EQ(Describe("base"), "255: a b");
+        EXPECT_EQ(Describe("mid"), "255: c (under base)");
+        EXPECT_EQ(Describe("leaf"), "255: d (under mid)");
+    }
+    Exec("DROP TABLE used");
+    // Dropping the leaf lets its base go alone: it holds no derived type then.
+    Exec("DROP TYPE leaf RESTRICT");
+    EXPECT_EQ(Base()->get_Type(String("mid"))->get_DerivedTypeCount(), 0u);
+    Exec("CREATE TYPE leaf AS ENUM ('d')");
+    derive("leaf", "mid");
+    Exec("DROP TYPE base");
+    EXPECT_EQ(TypeNames(), "");
+    Reopen();
+    EXPECT_EQ(TypeNames(), "");
+}
+
+// UNDER is read and not applied: the type is made without a base.
+TEST_F(TypeStatements, UnderMakesTheTypeWithoutABase) {
+    Exec("CREATE TYPE base AS ENUM ('a')");
+    Exec("CREATE TYPE t UNDER base AS ENUM ('q') NOT FINAL");
+    Reopen();
+    EXPECT_EQ(Describe("t"), "255: q");
+    EXPECT_EQ(Base()->get_Type(String("base"))->get_DerivedTypeCount(), 0u);
+    Exec("DROP TYPE base RESTRICT");
+    EXPECT_EQ(TypeNames(), "t ");
 }
 
 }  // namespace
