@@ -11,6 +11,7 @@
 #include "database/i_database_ex.h"
 #include "kernel/errors/exceptions.h"
 #include "schema/i_type.h"
+#include "sql/query_result.h"
 #include "sql_differential.h"
 
 namespace orx::zsql::test {
@@ -277,6 +278,36 @@ TEST_F(TypeStatements, DerivedTypesGoWithTheirBaseByCascade) {
     EXPECT_EQ(TypeNames(), "");
     Reopen();
     EXPECT_EQ(TypeNames(), "");
+}
+
+// What CREATE TYPE reads and does not keep is the statement's warning; the
+// statement is taken.
+TEST_F(TypeStatements, WhatTheTypeDoesNotKeepIsAWarning) {
+    struct WarnCase {
+        char const* sql;
+        char const* warnings;
+    };
+    WarnCase const cases[] = {
+        {"CREATE TYPE t AS ENUM ('q')", ""},
+        {"CREATE TYPE t AS ENUM ('q') NOT FINAL METHOD m(a INT) RETURNS INT, STATIC METHOD n() RETURNS VARCHAR(5)",
+         "Create Type : Method specifications of type t are read and not kept.;"},
+        {"CREATE TYPE t UNDER base AS ENUM ('q')", "Create Type : UNDER of type t is read and not applied.;"},
+        {"CREATE TYPE t UNDER base AS ENUM ('q') OVERRIDEN METHOD m() RETURNS INT",
+         "Create Type : UNDER of type t is read and not applied.;"
+         "Create Type : Method specifications of type t are read and not kept.;"},
+    };
+    Exec("CREATE TYPE base AS ENUM ('a')");
+    for (WarnCase const& c : cases) {
+        SCOPED_TRACE(c.sql);
+        smart_ptr<QueryResult> result = db->SqlQueryEx(String(c.sql), 7);
+        ASSERT_TRUE(result && result->get_Warnings());
+        std::string seen;
+        for (std::uint32_t i = 1; i <= result->get_Warnings()->get_Count(); ++i)
+            seen += result->get_Warnings()->get_ItemAt(i).toUtf8() + ";";
+        EXPECT_EQ(seen, c.warnings);
+        EXPECT_EQ(Describe("t"), "255: q");
+        Exec("DROP TYPE t");
+    }
 }
 
 // UNDER is read and not applied: the type is made without a base.

@@ -4,6 +4,7 @@
 #include "expressions/dump_helpers.h"
 #include "kernel/errors/exceptions.h"
 #include "kernel/logs/log_modes.h"
+#include "kernel/logs/logs.h"
 #include "kernel/objects/name_checks.h"
 #include "kernel/objects/type_checks.h"
 #include "sql/definition/node_create_link.h"
@@ -39,7 +40,8 @@ Node_Type_Create::Node_Type_Create(Node_Type_Create const& other)
       mNewDef(other.mNewDef ? CopyNode(other.mNewDef.get()) : nullptr),
       mSuperDef(other.mSuperDef ? CopyNode(other.mSuperDef.get()) : nullptr),
       mInstantiable(other.mInstantiable),
-      mFinal(other.mFinal) {}
+      mFinal(other.mFinal),
+      mHasMethods(other.mHasMethods) {}
 
 smart_ptr<I_Node> Node_Type_Create::Clone() { return smart_ptr<I_Node>(new Node_Type_Create(*this)); }
 
@@ -99,6 +101,12 @@ void Node_Type_Create::ExecuteSql(SqlEnvironment& env, Node_Explain*) {
         // A type half made goes again.
         db.DropType(made);
         throw;
+    }
+    // The statement is taken whole, but the user learns what it left out.
+    if (gWarningsMode.get_value() != 0) {
+        if (mSuperDef) LogWarning("Create Type", String("UNDER of type ") << mName << " is read and not applied.");
+        if (mHasMethods)
+            LogWarning("Create Type", String("Method specifications of type ") << mName << " are read and not kept.");
     }
     MarkSchemaChanged(env);
 }

@@ -34,6 +34,8 @@ public:
     void SetSuperTypeDef(smart_ptr<ENode_TypeDef> def) { mSuperDef = std::move(def); }
     void put_Instantiable(bool value) { mInstantiable = value; }
     void put_Final(bool value) { mFinal = value; }
+    // The statement wrote method specifications; the type keeps none.
+    void put_HasMethods(bool value) { mHasMethods = value; }
     ENode_TypeDef* get_NewTypeDef() const { return mNewDef.get(); }
 
 private:
@@ -44,6 +46,7 @@ private:
     smart_ptr<ENode_TypeDef> mSuperDef;  // kept and dumped; the type is made without it
     bool mInstantiable = true;
     bool mFinal = false;
+    bool mHasMethods = false;
     smart_ptr<I_Type> mType;  // the existing type found by the preparation
 };
 

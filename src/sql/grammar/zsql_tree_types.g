@@ -5,7 +5,8 @@
 // CREATE_TYPE("replace"? "exists"? [schema] name ("under" UDF_TYPE_NAME)?
 // representation TYPE_OPTION* methods*): a statement without a
 // representation still hands the node an empty type definition. The type
-// takes nothing from its method specifications.
+// takes nothing from its method specifications; the node only learns that
+// there were some, to warn of it.
 user_defined_type_definition returns [SqlNodeRef r]
 {
     bool replace = false, exists = false;
@@ -20,7 +21,7 @@ user_defined_type_definition returns [SqlNodeRef r]
           { node->SetSuperTypeDef(super); } )?
         def=representation { node->SetNewTypeDef(def); }
         ( user_defined_type_option[node] )*
-        { if (!IsMethodSpecificationStart(_t)) RefuseLeftover(_t); }
+        { if (IsMethodSpecificationStart(_t)) node->put_HasMethods(true); else RefuseLeftover(_t); }
       )
     ;
 
