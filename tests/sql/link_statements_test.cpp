@@ -324,6 +324,10 @@ TEST_F(LinkStatements, LinkAndUnlinkRecords) {
             count = db->SqlExecute(String(c.sql));
         } catch (xException const& e) {
             code = e.get_ErrorCode();
+            // A refused record id names the table it is not a record of.
+            if (code == 0x70504) {
+                EXPECT_EQ(e.get_ErrorString().toUtf8().find("table ''"), std::string::npos) << e.get_ErrorString().toUtf8();
+            }
         }
         EXPECT_EQ(code, c.code);
         if (!c.code) {

@@ -19,11 +19,10 @@ namespace {
 
 // A record id is a number from 1 to 2^32 - 1; anything else names no
 // record of the table (as the link itself would answer for 0).
-RecID RecordOf(I_Value const* value, I_TableEx const* table) {
+RecID RecordOf(I_Value const* value, String const& table) {
     long long const id = value && !value->get_IsNull() ? value->get_LLong() : 0;
     if (id < 1 || id > 0xFFFFFFFFLL)
-        throw xTableError(0x70504, value && !value->get_IsNull() ? String() << id : String("NULL"),
-                          table ? table->get_Name() : String());
+        throw xTableError(0x70504, value && !value->get_IsNull() ? String() << id : String("NULL"), table);
     return static_cast<RecID>(id);
 }
 
@@ -43,7 +42,8 @@ I_TableEx* FindTable(SqlEnvironment& env, String const& name) {
 Node_Link_ListOfRecords::Node_Link_ListOfRecords(Node_Link_ListOfRecords const& other)
     : SqlNode(other),
       mValues(CopyExprs(other.mValues.get())),
-      mSubquery(other.mSubquery ? CopyNode(other.mSubquery.get()) : nullptr) {}
+      mSubquery(other.mSubquery ? CopyNode(other.mSubquery.get()) : nullptr),
+      mTableName(other.mTableName) {}
 
 Node_Link_ListOfRecords::~Node_Link_ListOfRecords() {
     if (mQueryEnv) mQueryEnv->mCursor = nullptr;
@@ -93,14 +93,14 @@ void Node_Link_ListOfRecords::ExecuteSql(SqlEnvironment& env, Node_Explain* expl
         I_FieldEx* column = cursor->get_FieldEx(1);
         for (bool on = cursor->FirstRecord(); on; on = cursor->NextRecord()) {
             smart_ptr<I_Value> v = column->get_IsNull() ? nullptr : column->get_Value();
-            mRecords.push_back(RecordOf(v.get(), nullptr));
+            mRecords.push_back(RecordOf(v.get(), mTableName));
         }
         mQueryEnv->mCursor = nullptr;
         return;
     }
     for (std::uint32_t i = 1; mValues && i <= mValues->get_Count(); ++i) {
         smart_ptr<I_Value> v = mValues->get_ItemAt(i)->toValue();
-        mRecords.push_back(RecordOf(v.get(), nullptr));
+        mRecords.push_back(RecordOf(v.get(), mTableName));
     }
 }
 
@@ -121,7 +121,10 @@ Node_LinkRecords::Node_LinkRecords(String linkName, String firstTable, smart_ptr
       mSecond(std::move(second)),
       mEach(each),
       mLink(link),
-      mIfExists(ifExists) {}
+      mIfExists(ifExists) {
+    if (mFirst) mFirst->put_TableName(mFirstTable);
+    if (mSecond) mSecond->put_TableName(mSecondTable);
+}
 
 Node_LinkRecords::Node_LinkRecords(Node_LinkRecords const& other)
     : SqlNode(other),

@@ -44,6 +44,8 @@ public:
 
     void AssignArray(smart_ptr<Values> values) { mValues = std::move(values); }
     void AssignSubquery(smart_ptr<Node_QueryExpr> query) { mSubquery = std::move(query); }
+    // The table the records are of, named by a refused record id.
+    void put_TableName(String const& name) { mTableName = name; }
     Values* get_Values() const { return mValues.get(); }
     Node_QueryExpr* get_Subquery() const { return mSubquery.get(); }
     // Neither values nor a subquery: the list was not written.
@@ -58,6 +60,7 @@ private:
     smart_ptr<Node_QueryExpr> mSubquery;
     // The subquery's own environment, made at each preparation.
     std::unique_ptr<SqlEnvironment> mQueryEnv;
+    String mTableName;
     // What the last execution gave, in order.
     std::vector<RecID> mRecords;
 };
