@@ -100,6 +100,7 @@ TEST_F(TreeLiteralReferenceRules, ColumnReferences) {
         {"COLUMN_REFERENCE(identifier:orders, identifier:customer, identifier:name)", "orders.customer->name |0"},
         {"COLUMN_REFERENCE(identifier:orders, identifier:customer, identifier:address, *)",
          "orders.customer->address |1"},
+        {"COLUMN_REFERENCE(identifier:orders, identifier:customer, **)", "orders.customer |2"},
         // The last of several asterisk steps counts.
         {"COLUMN_REFERENCE(identifier:owner, ->, *, ->, **)", "owner |2"},
         {"COLUMN_REFERENCE(DELIMITED:my price)", "my price |0"},

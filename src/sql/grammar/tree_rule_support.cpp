@@ -169,7 +169,8 @@ ENodeRef QualifiedField(std::string const& table, std::string const& field, smar
                         std::string const& oldAlias) {
     String const t = String::fromUtf8(table);
     String const f = String::fromUtf8(field);
-    if (named) return make_field_pointed(t, f, chain, stars);
+    // t.f->g, t.f->* and t.f->**: a chain from a qualified field.
+    if (named || stars != 0) return make_field_pointed(t, f, chain, stars);
     if (inTrigger) {
         if (AliasMatches(newAlias, table)) return make_field_trigger(f, true);
         if (AliasMatches(oldAlias, table)) return make_field_trigger(f, false);

@@ -129,24 +129,20 @@ smart_ptr<SelectList_Elem_Expr> make_selectlist_elem_expr(smart_ptr<I_ENode> val
 
 // ---- stars
 
-namespace {
-
-// The columns a star gives for one table, in order.
-template <class Visit>
-void ForEachStarColumn(I_TableEx& table, bool withRecordIds, bool derived, Visit visit) {
+std::vector<I_FieldEx*> StarColumns(I_TableEx& table, bool withRecordIds, bool calculated) {
+    std::vector<I_FieldEx*> fields;
     if (withRecordIds) {
-        if (I_FieldEx* f = table.get_Field(String("RecID"))) visit(f);
-        if (I_FieldEx* f = table.get_Field(String("OID"))) visit(f);
+        if (I_FieldEx* f = table.get_Field(String("RecID"))) fields.push_back(f);
+        if (I_FieldEx* f = table.get_Field(String("OID"))) fields.push_back(f);
     }
     for (std::uint16_t i = 1; i <= table.get_FieldCount(); ++i) {
         I_FieldEx* f = table.get_FieldEx(i);
         if (!f) continue;
-        if (!withRecordIds && !derived && f->get_IsMethod()) continue;
-        visit(f);
+        if (!withRecordIds && !calculated && f->get_IsMethod()) continue;
+        fields.push_back(f);
     }
+    return fields;
 }
-
-}  // namespace
 
 smart_ptr<I_Node> SelectList_Elem_Star::Clone() { return smart_ptr<I_Node>(new SelectList_Elem_Star(*this)); }
 void SelectList_Elem_Star::Dump(I_OStream& stream) { print(stream, "*"); }
@@ -163,22 +159,19 @@ void SelectList_Elem_Star::PreprocessSql(SqlEnvironment& env) {
 }
 
 void SelectList_Elem_Star::AppendFieldsTo(Table_Indirect& result, SqlEnvironment&) {
-    for (auto const& entry : mTables) {
-        // A plain name, not a structured binding: clang 14 cannot capture those.
-        auto const position = entry.second;
-        ForEachStarColumn(*entry.first, get_WithRecordIds(), mDerivedSource,
-                          [&](I_FieldEx* f) { result.AppendField(f, f->get_Name(), position); });
-    }
+    for (auto const& [table, position] : mTables)
+        for (I_FieldEx* f : StarColumns(*table, get_WithRecordIds(), mDerivedSource))
+            result.AppendField(f, f->get_Name(), position);
 }
 
 std::uint32_t SelectList_Elem_Star::FindInternalColumnIndex(String const&, String const& name, bool caseSensitive,
                                                             std::uint32_t& offset, bool*) const {
     std::uint32_t found = 0, own = 0;
     for (auto const& entry : mTables)
-        ForEachStarColumn(*entry.first, get_WithRecordIds(), mDerivedSource, [&](I_FieldEx* f) {
+        for (I_FieldEx* f : StarColumns(*entry.first, get_WithRecordIds(), mDerivedSource)) {
             ++own;
             if (!found && SameName(f->get_Name(), name, caseSensitive)) found = own;
-        });
+        }
     offset += own;
     return found;
 }

@@ -19,8 +19,9 @@
 #include "zshared/strings/string.h"
 
 namespace orx {
-class Table_Indirect;
+class I_FieldEx;
 class I_TableEx;
+class Table_Indirect;
 }
 
 namespace orx::zsql {
@@ -35,6 +36,8 @@ public:
     void put_DerivedSource(bool on) { mDerivedSource = on; }
     virtual bool get_HasUserDefineAlias() const { return false; }
     virtual bool get_IsAggregative() const { return false; }
+    // 1 or 2 for a chain of links or pointer fields ending in * or **, else 0.
+    virtual std::uint32_t get_PointedAsterisks() const { return 0; }
     // Appends the element's columns to the result.
     virtual void AppendFieldsTo(Table_Indirect& result, SqlEnvironment& env);
     // The 1-based column among the element's own columns that the name
@@ -64,6 +67,7 @@ public:
     void PreprocessSql(SqlEnvironment& env) override;
     bool get_HasUserDefineAlias() const override { return mUserAlias; }
     bool get_IsAggregative() const override;
+    std::uint32_t get_PointedAsterisks() const override { return mSource ? mSource->get_PointedAsterisks() : 0; }
     void AppendFieldsTo(Table_Indirect& result, SqlEnvironment& env) override;
     std::uint32_t FindInternalColumnIndex(String const& table, String const& name, bool caseSensitive,
                                           std::uint32_t& offset, bool* viaAlias) const override;
@@ -146,6 +150,11 @@ protected:
 };
 
 using SelectList = ArrayOfSmartPtrs<smart_ptr<SelectList_Elem>>;
+
+// The fields a star shows of the table, in order: with record ids (**)
+// RecID and OID where the table has them, then every field; without (*)
+// the fields, calculated ones only when `calculated` is set.
+std::vector<I_FieldEx*> StarColumns(I_TableEx& table, bool withRecordIds, bool calculated);
 
 smart_ptr<SelectList_Elem_Expr> make_selectlist_elem_expr(smart_ptr<I_ENode> value, String const& alias);
 

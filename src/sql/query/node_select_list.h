@@ -4,15 +4,23 @@
 // table of FROM and WHERE (AppendFieldsTo) and finds a result column by
 // its name or alias for ORDER BY and GROUP BY. A column without a name of
 // its own is named "No_name" and its 1-based position in the result.
+//
+// A chain of links or pointer fields ending in * or ** (f->g->*) stands
+// for the fields of the table the chain reaches: preparation replaces it
+// by one element per field, each read through the chain. The list keeps
+// the elements as written apart from those in effect, so that every
+// preparation expands afresh against the tables as they are then.
 #pragma once
 
 #include <cstdint>
 #include <vector>
 
+#include "expressions/enode_pointed_field.h"
 #include "sql/nodes/select_list_elem.h"
 #include "sql/sql_node.h"
 
 namespace orx {
+class ENode_Field_Desc;
 class Table_Indirect;
 }
 
@@ -29,6 +37,7 @@ public:
     // Resolves the elements against the environment's tables.
     void PreprocessSql(SqlEnvironment& env) override;
 
+    // The elements in effect: after a preparation, with the chain stars expanded.
     SelectList* get_Elements() const { return mElements.get(); }
     std::uint32_t get_Count() const { return mElements ? mElements->get_Count() : 0; }
     // Set over a derived source: * keeps calculated fields.
@@ -49,7 +58,18 @@ public:
     // be empty), or 0: an alias first, then a column's own name.
     std::uint32_t FindColumnByNameOrAlias(String const& table, String const& name, bool caseSensitive) const;
 
+    // Replaces the chain star at the 1-based position by an element per
+    // field of the table the chain reaches (RecID and OID first for **);
+    // answers how many stand there now.
+    std::uint32_t PreprocessPointedAsterisk(SqlEnvironment& env, smart_ptr<SelectList_Elem> element,
+                                            std::uint32_t position);
+
 private:
+    // Puts an element reading the field through the steps at the 1-based position.
+    void AddPointedFieldElement(smart_ptr<ENode_Field_Desc> chain, smart_ptr<PointedSteps> steps, I_FieldEx* field,
+                                std::uint32_t position);
+
+    smart_ptr<SelectList> mWritten;
     smart_ptr<SelectList> mElements;
     bool mDerivedSource = false;
     bool mHasAggregate = false;
