@@ -272,6 +272,7 @@ public:
     smart_ptr<I_TableEx> CreateTable(String const& name, std::uint32_t kind, EStorageType storage,
                                      std::uint32_t layout) override;
     void DropTable(smart_ptr<I_TableEx> table) override;
+    void CheckTableDroppable(I_TableEx& table) const override;
     smart_ptr<I_TableEx> CreateTableInstance(String const& name, std::uint32_t kind, EStorageType storage,
                                              std::uint32_t layout) override;
     // An empty table object that the schema reader fills.

@@ -169,18 +169,25 @@ smart_ptr<I_TableEx> Database_imp::CreateTable(String const& inName, std::uint32
     return table;
 }
 
+void Database_imp::CheckTableDroppable(I_TableEx& table) const {
+    std::lock_guard lock(mMutex);
+    table.CheckUsable();
+    CheckCanDefine();
+    smart_ptr<I_TableStorage> storage = table.get_Storage();
+    if (!table.get_IsTemporary() && (!storage || storage->get_StorageType() == kStorage_Disk) && IsReadOnlyOpen())
+        throw xDBError(0x51503);
+    if (table.get_InUse()) throw xTableError(0x70508, table.get_Name(), String("some cursor"));
+    if (std::none_of(mTables.begin(), mTables.end(), [&](auto const& t) { return t.get() == &table; }))
+        throw xTableError(0x70503, table.get_Name());
+}
+
 void Database_imp::DropTable(smart_ptr<I_TableEx> table) {
     std::lock_guard lock(mMutex);
     if (!table) throw xMethodError(0x9050B, "DropTable", "table");
-    table->CheckUsable();
-    CheckCanDefine();
+    CheckTableDroppable(*table);
     smart_ptr<I_TableStorage> storage = table->get_Storage();
     bool temporary = table->get_IsTemporary();
-    if (!temporary && (!storage || storage->get_StorageType() == kStorage_Disk) && IsReadOnlyOpen())
-        throw xDBError(0x51503);
-    if (table->get_InUse()) throw xTableError(0x70508, table->get_Name(), String("some cursor"));
     auto at = std::find(mTables.begin(), mTables.end(), table);
-    if (at == mTables.end()) throw xTableError(0x70503, table->get_Name());
     // The table's triggers go with it: their slots point at the table.
     std::vector<smart_ptr<I_Trigger>> triggers;
     for (std::uint16_t event : {kTriggerInsert, kTriggerUpdate, kTriggerDelete})

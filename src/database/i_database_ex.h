@@ -187,6 +187,11 @@ public:
     virtual void DropType(smart_ptr<I_Type> /*type*/) {}
     virtual bool ChangeNameHashOf(I_Type* /*type*/, String const& /*newName*/) { return false; }
 
+    // Throws what DropTable of the table would refuse with, before any of
+    // it goes: a statement that drops other objects first (the foreign keys
+    // of DROP TABLE) asks here, so a refusal leaves them all.
+    virtual void CheckTableDroppable(I_TableEx& /*table*/) const {}
+
     virtual std::uint32_t get_SequenceCount() const { return 0; }
     virtual smart_ptr<I_Sequence> get_Sequence(std::uint32_t /*position*/) const { return nullptr; }
     virtual smart_ptr<I_Sequence> get_Sequence(String const& /*name*/) const { return nullptr; }

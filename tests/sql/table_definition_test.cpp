@@ -301,6 +301,35 @@ TEST_F(TableDefinition, ARefusedDefinitionLeavesNothingBehind) {
     EXPECT_EQ(Schema(), before);
 }
 
+// A DROP TABLE the kernel refuses (a cursor holds the table) is refused
+// before the foreign keys of the tables over it go: each key still acts.
+TEST_F(TableDefinition, ARefusedDropTableKeepsTheKeysOverTheTable) {
+    ASSERT_EQ(TextFails("CREATE TABLE parent (id INTEGER PRIMARY KEY, n INT)"), 0u);
+    ASSERT_EQ(TextFails("CREATE TABLE child (id INT, p INT REFERENCES parent (id) ON DELETE CASCADE)"), 0u);
+    ASSERT_EQ(TextFails("CREATE TABLE other (id INT, p INT, CONSTRAINT o_p FOREIGN KEY (p) REFERENCES parent (id) "
+                        "ON DELETE SET NULL)"),
+              0u);
+    ASSERT_EQ(TextFails("INSERT INTO parent VALUES (1, 10), (2, 20)"), 0u);
+    ASSERT_EQ(TextFails("INSERT INTO child VALUES (1, 1), (2, 2)"), 0u);
+    ASSERT_EQ(TextFails("INSERT INTO other VALUES (1, 1), (2, 2)"), 0u);
+    std::string const before = Schema();
+    {
+        smart_ptr<I_Cursor> held = db->SqlSelect(String("SELECT * FROM parent"));
+        for (char const* drop : {"DROP TABLE parent", "DROP TABLE parent CASCADE"}) {
+            EXPECT_EQ(TextFails(drop), 0x70508u) << drop;
+            EXPECT_EQ(Schema(), before) << drop;
+        }
+    }
+    Reopen();
+    EXPECT_EQ(Schema(), before);
+    EXPECT_EQ(TextFails("DELETE FROM parent WHERE id = 1"), 0u);
+    EXPECT_EQ(DiffRows(RunOursText("SELECT id, p FROM child"), {{Cell::Int(2), Cell::Int(2)}}, Compare::kMultiset), "");
+    EXPECT_EQ(DiffRows(RunOursText("SELECT id, p FROM other"),
+                       {{Cell::Int(1), Cell::Null()}, {Cell::Int(2), Cell::Int(2)}}, Compare::kMultiset),
+              "");
+    EXPECT_NE(TextFails("INSERT INTO child VALUES (3, 9)"), 0u);
+}
+
 TEST_F(TableDefinition, IfNotExistsOrReplaceAndTemporaryTables) {
     ASSERT_EQ(TextFails("CREATE TABLE t (a INT)"), 0u);
     EXPECT_EQ(TextFails("CREATE TABLE IF NOT EXISTS t (b INT)"), 0u);

@@ -75,8 +75,10 @@ void Node_DropTable::ExecuteSql(SqlEnvironment& env, Node_Explain*) {
     }
     I_DatabaseEx* dbEx = env.get_Database();
     auto* db = static_cast<I_Database*>(dbEx->QueryInterface(I_Database::kIID));
-    // A read-only database refuses before a foreign key is gone.
+    // Whatever would refuse the drop (a read-only database, a cursor on the
+    // table) refuses before a foreign key is gone.
     if (dbEx->get_IsReadOnly()) throw xDBError(0x51503);
+    dbEx->CheckTableDroppable(*table);
     // The links may have changed since the preparation.
     Collect(*table);
     for (std::uint32_t i = 1; mToDrop && i <= mToDrop->get_Count(); ++i) {
