@@ -330,6 +330,52 @@ TEST_F(TableDefinition, ARefusedDropTableKeepsTheKeysOverTheTable) {
     EXPECT_NE(TextFails("INSERT INTO child VALUES (3, 9)"), 0u);
 }
 
+// A replacing definition that the kernel refuses leaves the old table
+// whole: its rows, its index, its foreign key and its trigger.
+TEST_F(TableDefinition, ARefusedReplaceKeepsTheOldTable) {
+    ASSERT_EQ(TextFails("CREATE TABLE parent (id INTEGER PRIMARY KEY, n INT)"), 0u);
+    ASSERT_EQ(TextFails("CREATE TABLE audit (x INT)"), 0u);
+    ASSERT_EQ(TextFails("CREATE TABLE t (id INT, p INT REFERENCES parent (id) ON DELETE CASCADE, v VARCHAR(10))"), 0u);
+    ASSERT_EQ(TextFails("CREATE INDEX tv ON t (v)"), 0u);
+    ASSERT_EQ(TextFails("CREATE TRIGGER tr AFTER INSERT ON t FOR EACH ROW BEGIN INSERT INTO audit VALUES (NEW.id); END"),
+              0u);
+    ASSERT_EQ(TextFails("INSERT INTO parent VALUES (1, 10), (2, 20)"), 0u);
+    ASSERT_EQ(TextFails("INSERT INTO t VALUES (1, 1, 'a'), (2, 2, 'b')"), 0u);
+    struct Refused {
+        char const* text;
+        std::uint32_t code;
+    } const cases[] = {
+        {"CREATE OR REPLACE TABLE t (a INT, CHECK (nosuch > 1))", 0x2350D},
+        {"CREATE OR REPLACE TABLE t (a INT NOT NULL REFERENCES parent (id) ON DELETE SET NULL)", 0x81510},
+        {"CREATE OR REPLACE TABLE t (a VARCHAR(10) REFERENCES parent (id))", 0x81508},
+    };
+    std::string const before = Schema();
+    Rows const rows = RunOursText("SELECT id, p, v FROM t");
+    for (int round = 0; round < 2; ++round) {
+        for (Refused const& c : cases) {
+            EXPECT_EQ(TextFails(c.text), c.code) << c.text;
+            EXPECT_EQ(Schema(), before) << c.text;
+            EXPECT_EQ(DiffRows(RunOursText("SELECT id, p, v FROM t"), rows, Compare::kMultiset), "") << c.text;
+            EXPECT_TRUE(Field("t", "v") && Field("t", "v")->get_Indexed()) << c.text;
+        }
+        Reopen();
+        EXPECT_EQ(Schema(), before);
+    }
+    ASSERT_EQ(TextFails("INSERT INTO t VALUES (3, 2, 'c')"), 0u);
+    EXPECT_EQ(DiffRows(RunOursText("SELECT x FROM audit"), {{Cell::Int(1)}, {Cell::Int(2)}, {Cell::Int(3)}},
+                       Compare::kMultiset),
+              "");
+    EXPECT_EQ(TextFails("DELETE FROM parent WHERE id = 2"), 0u);
+    EXPECT_EQ(DiffRows(RunOursText("SELECT id FROM t"), {{Cell::Int(1)}}, Compare::kMultiset), "");
+    // A replacing definition that refers to itself refers to the new table,
+    // not to the old one it replaces.
+    EXPECT_EQ(FailureOf("CREATE OR REPLACE TABLE t (k INT PRIMARY KEY, up INT REFERENCES t (k))"), "");
+    Reopen();
+    EXPECT_FALSE(Field("t", "v"));
+    ASSERT_EQ(TextFails("INSERT INTO t VALUES (1, NULL), (2, 1)"), 0u);
+    EXPECT_NE(TextFails("INSERT INTO t VALUES (3, 9)"), 0u);
+}
+
 TEST_F(TableDefinition, IfNotExistsOrReplaceAndTemporaryTables) {
     ASSERT_EQ(TextFails("CREATE TABLE t (a INT)"), 0u);
     EXPECT_EQ(TextFails("CREATE TABLE IF NOT EXISTS t (b INT)"), 0u);

@@ -72,19 +72,19 @@ void Node_Tbl_References_Specification::Dump(I_OStream& stream) {
     stream.IndentLeft();
 }
 
+bool Node_Tbl_References_Specification::RefersToItsTable() const {
+    return mOwner && mTarget && !mOwner->get_TableName().isEmpty() &&
+           mOwner->get_TableName().caseCompare(mTarget->mTable) == 0;
+}
+
 smart_ptr<I_TableEx> Node_Tbl_References_Specification::FindReferenced(SqlEnvironment& env) const {
+    // The table being made refers to itself, not to a table of its name
+    // that it replaces.
+    if (RefersToItsTable() && mOwner->get_Table()) return smart_ptr<I_TableEx>(mOwner->get_Table());
     I_DatabaseEx* db = env.get_Database();
-    smart_ptr<I_TableEx> table;
-    if (db && mTarget) {
-        StValueChanger2 silent(gWarningsMode, static_cast<unsigned short>(0));
-        table = db->get_Table(mTarget->mTable);
-    }
-    if (table) return table;
-    // The table being made refers to itself.
-    if (mOwner && mTarget && !mOwner->get_TableName().isEmpty() &&
-        mOwner->get_TableName().caseCompare(mTarget->mTable) == 0 && mOwner->get_Table())
-        return smart_ptr<I_TableEx>(mOwner->get_Table());
-    return nullptr;
+    if (!db || !mTarget) return nullptr;
+    StValueChanger2 silent(gWarningsMode, static_cast<unsigned short>(0));
+    return db->get_Table(mTarget->mTable);
 }
 
 void Node_Tbl_References_Specification::DoPreprocessSql(SqlEnvironment& env, bool forAlter) {
@@ -108,15 +108,16 @@ void Node_Tbl_References_Specification::DoPreprocessSql(SqlEnvironment& env, boo
     // key, as standard SQL reads it): looked for when the key is made.
     if (written > 1) throw xZSQL_Semantic(0x55000);
     mTarget->PreprocessSql(env);
+    // A table being made that refers to itself is checked when it is made:
+    // a table of its name now is the one it replaces.
+    if (RefersToItsTable() && !forAlter && !mOwner->get_Table()) return;
     I_DatabaseEx* db = env.get_Database();
     {
         StValueChanger2 silent(gWarningsMode, static_cast<unsigned short>(0));
         mRefTable = db ? db->get_Table(mTarget->mTable) : nullptr;
     }
     if (!mRefTable) {
-        bool const self = mOwner && !mOwner->get_TableName().isEmpty() &&
-                          mOwner->get_TableName().caseCompare(mTarget->mTable) == 0;
-        if (!self) throw xTableError(0x70503, mTarget->mTable);
+        if (!RefersToItsTable()) throw xTableError(0x70503, mTarget->mTable);
         return;
     }
     for (std::uint32_t i = 1; i <= written && mTarget->mColumns; ++i) {
@@ -141,11 +142,10 @@ void Node_Tbl_References_Specification::PreprocessColumns(SqlEnvironment& env, b
             if (field->get_Type() == kTypeObjectPtr) throw xFeatureError(0xA000, "Multiple field based constraint");
         }
     mTarget->PreprocessSql(env);
+    if (RefersToItsTable() && !forAlter && !mOwner->get_Table()) return;
     mRefTable = FindReferenced(env);
     if (!mRefTable) {
-        bool const self = mOwner && !mOwner->get_TableName().isEmpty() &&
-                          mOwner->get_TableName().caseCompare(mTarget->mTable) == 0;
-        if (!self) throw xTableError(0x70503, mTarget->mTable);
+        if (!RefersToItsTable()) throw xTableError(0x70503, mTarget->mTable);
         return;
     }
     for (std::uint32_t i = 1; i <= mTarget->mColumns->get_Count(); ++i) {

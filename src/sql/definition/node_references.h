@@ -78,6 +78,8 @@ private:
     void PreprocessColumns(SqlEnvironment& env, bool forAlter);
     void MakeLinkOverColumns(SqlEnvironment& env, I_TableEx& table);
     static bool HasRepeatedName(ColumnName_List const& list);
+    // Whether the key names its owner's own table.
+    bool RefersToItsTable() const;
 
     Node_Tbl_Constraint_Reference* mOwner = nullptr;  // not owned
     EConstraintLevel mLevel;

@@ -130,8 +130,7 @@ void Node_TabledDef::PreprocessSql(SqlEnvironment& env) {
         c->put_TableName(mName);
         c->PreprocessSql(env);
     }
-    // OR REPLACE drops the old table before the new one is made: what can
-    // be known to fail is refused here, while the old table is still there.
+    // What can be known to fail is refused here, before anything is made.
     CheckConstraintColumns();
 }
 
@@ -140,16 +139,40 @@ void Node_TabledDef::ExecuteSql(SqlEnvironment& env, Node_Explain* explain) {
     if (mOrReplace || mIfNotExists) {
         if (smart_ptr<I_TableEx> old = QuietTable(env, mName)) {
             if (!mOrReplace) return;
+            TryReplacing(env, explain);
             db->DropTable(old);
         }
     }
+    Make(env, explain, mName);
+    SchemaChanged(env);
+}
+
+void Node_TabledDef::TryReplacing(SqlEnvironment& env, Node_Explain* explain) const {
+    // The old table goes only once the new definition is known to be made:
+    // a copy of it is made first under a free name, then dropped. Its
+    // foreign keys go unnamed, as their names are the database's and the
+    // old table's keys may hold them.
+    String free;
+    for (unsigned n = 1; free.isEmpty() || QuietTable(env, free); ++n) free = String(mName) << "_replacing_" << n;
+    Node_TabledDef trial(*this);
+    trial.mOrReplace = false;
+    trial.mIfNotExists = false;
+    for (std::uint32_t i = 1; trial.mConstraints && i <= trial.mConstraints->get_Count(); ++i)
+        if (auto* key = dynamic_cast<Node_Tbl_Constraint_Reference*>(trial.mConstraints->get_ItemAt(i).get()))
+            key->put_Name(String());
+    trial.PreprocessSql(env);
+    trial.Discard(env, trial.Make(env, explain, free));
+}
+
+smart_ptr<I_TableEx> Node_TabledDef::Make(SqlEnvironment& env, Node_Explain* explain, String const& name) {
+    I_Database* db = KernelFace(env);
     std::uint32_t const kind = mSystem ? kTableKindSystem
                                : mLocation != kTmpLocationNone ? kTableKindTemporary
                                                                : kTableKindUser;
     EStorageType const storage = mOnRam ? kStorage_RAM : kStorage_Default;
     GivePointerTargets(mConstraints.get(), [this](String const& column) { return FieldDefOf(column); });
-    smart_ptr<I_TableEx> table = db->CreateTable(String(mName), kind, storage, 1);
-    if (!table) throw xTableError(0x70502, mName);
+    smart_ptr<I_TableEx> table = db->CreateTable(String(name), kind, storage, 1);
+    if (!table) throw xTableError(0x70502, name);
     try {
         for (std::uint32_t i = 1; mFields && i <= mFields->get_Count(); ++i) {
             Node_FieldDef* field = mFields->get_ItemAt(i).get();
@@ -162,30 +185,36 @@ void Node_TabledDef::ExecuteSql(SqlEnvironment& env, Node_Explain* explain) {
             c->ExecuteSql(env, explain);
         }
     } catch (...) {
-        for (std::uint32_t i = 1; mFields && i <= mFields->get_Count(); ++i) mFields->get_ItemAt(i)->put_Table(nullptr);
-        for (std::uint32_t i = 1; mConstraints && i <= mConstraints->get_Count(); ++i)
-            mConstraints->get_ItemAt(i)->put_Table(nullptr);
-        // Nothing of a refused definition stays: not the table, not the
-        // sequences of its serial columns.
-        try {
-            db->DropTable(table);
-        } catch (...) {
-        }
-        I_DatabaseEx* dbEx = env.get_Database();
-        for (std::uint32_t i = 1; dbEx && mFields && i <= mFields->get_Count(); ++i) {
-            smart_ptr<I_Sequence> const& sequence = mFields->get_ItemAt(i)->get_MadeSequence();
-            if (!sequence) continue;
-            try {
-                dbEx->DropSequence(sequence);
-            } catch (...) {
-            }
-        }
+        // Nothing of a refused definition stays.
+        Discard(env, table);
         throw;
     }
+    LetGoOfTable();
+    return table;
+}
+
+void Node_TabledDef::LetGoOfTable() {
     for (std::uint32_t i = 1; mFields && i <= mFields->get_Count(); ++i) mFields->get_ItemAt(i)->put_Table(nullptr);
     for (std::uint32_t i = 1; mConstraints && i <= mConstraints->get_Count(); ++i)
         mConstraints->get_ItemAt(i)->put_Table(nullptr);
-    SchemaChanged(env);
+}
+
+void Node_TabledDef::Discard(SqlEnvironment& env, smart_ptr<I_TableEx> const& table) {
+    LetGoOfTable();
+    // The table goes and so do the sequences of its serial columns.
+    try {
+        KernelFace(env)->DropTable(table);
+    } catch (...) {
+    }
+    I_DatabaseEx* dbEx = env.get_Database();
+    for (std::uint32_t i = 1; dbEx && mFields && i <= mFields->get_Count(); ++i) {
+        smart_ptr<I_Sequence> const& sequence = mFields->get_ItemAt(i)->get_MadeSequence();
+        if (!sequence) continue;
+        try {
+            dbEx->DropSequence(sequence);
+        } catch (...) {
+        }
+    }
 }
 
 }  // namespace orx::zsql

@@ -4,7 +4,9 @@
 // changes nothing; execution creates the table, its fields and its
 // constraints, and when any of them fails it drops the table again (and
 // the sequences its serial columns made), so a refused definition leaves
-// nothing behind.
+// nothing behind. OR REPLACE makes the new definition once under a free
+// name (then drops it) before the old table goes, so a refused one leaves
+// the old table with its rows, indexes, keys and triggers.
 //
 // Node_TabledDef_FromSelect: CREATE ... TABLE name AS query: a table with
 // the query result's columns and rows; a failure part-way drops it.
@@ -44,6 +46,15 @@ private:
     // columns against the column definitions, the key a foreign key needs.
     void CheckConstraintColumns() const;
     Node_FieldDef* FieldDefOf(String const& column) const;
+    // OR REPLACE: makes a copy of the new definition under a free name and
+    // drops it, so whatever refuses it refuses while the old table stays.
+    void TryReplacing(SqlEnvironment& env, Node_Explain* explain) const;
+    // Makes the table under `name` with its fields and constraints; on a
+    // refusal it discards what it made and rethrows.
+    smart_ptr<I_TableEx> Make(SqlEnvironment& env, Node_Explain* explain, String const& name);
+    // Drops the table made and the sequences its serial columns made.
+    void Discard(SqlEnvironment& env, smart_ptr<I_TableEx> const& table);
+    void LetGoOfTable();
 
     String mName;
     ETmpLocation mLocation;
