@@ -1,5 +1,8 @@
 #include "schema/constraint_compound.h"
 
+#include <algorithm>
+#include <vector>
+
 #include "fields/i_field_ex.h"
 #include "indexes/i_index.h"
 #include "kernel/errors/exceptions.h"
@@ -132,9 +135,53 @@ void Constraint_Unique_Compound::Check_OnUpdateAllRecords(BitSet const& records)
     for (std::uint32_t i = 1; i <= mIndex->get_FieldCount(); ++i)
         if (mIndex->get_FieldEx(i)->get_IsDirty()) written = true;
     if (!written) return;
-    // Every record would take the same combination.
-    if (count > 1) throw xConstraintError(0x23503, QualifiedIndexName(), mName);
+    if (count > 1 && TakeOneKey(records)) throw xConstraintError(0x23503, QualifiedIndexName(), mName);
     Check_OnUpdateRecord(records.FindFirst());
+}
+
+bool Constraint_Unique_Compound::TakeOneKey(BitSet const& records) {
+    // Every record takes the values written and keeps its others: two that
+    // keep the same others take one key. A NULL part equals a NULL (the
+    // unique index holds one record a key); a key all NULL is never
+    // refused. (A record whose new key another holds now is refused by the
+    // check of each record.)
+    std::vector<I_FieldEx*> kept;
+    bool writtenNull = true;
+    for (std::uint32_t i = 1, n = mIndex->get_FieldCount(); i <= n; ++i) {
+        I_FieldEx* field = mIndex->get_FieldEx(i);
+        if (field->get_IsMethod() || !field->get_IsDirty())
+            kept.push_back(field);
+        else if (!field->get_Value()->get_IsNull())
+            writtenNull = false;
+    }
+    using Kept = std::vector<smart_ptr<I_Value>>;
+    std::vector<Kept> keys;
+    records.ForEach([&](RecID r) {
+        Kept key;
+        bool null = writtenNull;
+        for (I_FieldEx* field : kept) {
+            smart_ptr<I_Value> v = field->get_Value()->Clone(false);
+            if (field->get_IsMethod()) {
+                ReadMethodDependedCurrentValues(field, r);
+                field->ReadValue(0);
+                v->Assign(*field->get_Value());
+            } else {
+                field->ReadValue(r, v.get());
+            }
+            null = null && v->get_IsNull();
+            key.push_back(std::move(v));
+        }
+        if (!null) keys.push_back(std::move(key));
+    });
+    auto order = [](Kept const& a, Kept const& b) {
+        for (std::size_t i = 0; i < a.size(); ++i)
+            if (int c = a[i]->Compare(*b[i]); c != 0) return c < 0;
+        return false;
+    };
+    std::sort(keys.begin(), keys.end(), order);
+    for (std::size_t i = 1; i < keys.size(); ++i)
+        if (!order(keys[i - 1], keys[i])) return true;
+    return false;
 }
 
 RecID Constraint_Unique_Compound::Check_OnUpsertRecord() {

@@ -67,6 +67,9 @@ private:
     // under the key are told apart by their stored texts.
     RecID HolderOfKey(RecID except);
     bool HoldsKey(RecID r) const;
+    // Whether two of the records would take one key from the values
+    // written (the buffer's dirty fields) and their own others.
+    bool TakeOneKey(BitSet const& records);
 };
 
 class Constraint_Index_Compound : public Constraint_NeverRefuses<Constraint_OnCompoundIndex> {

@@ -6,7 +6,8 @@
 // and every table must hold the same rows: a statement refused part way
 // (a key met at a later row, a CHECK failing at some record, a restricting
 // child reached by a cascade) leaves both unchanged. Both databases are
-// closed and opened again between rounds.
+// closed and opened again between rounds. A table of pairs under a
+// compound UNIQUE key takes updates of many rows at once.
 #include <algorithm>
 #include <random>
 #include <string>
@@ -58,6 +59,16 @@ std::vector<TableSpec> Schema(unsigned seed, int parents) {
             t.rows.push_back({Cell::Int(i), Cell::Int(1 + pick(parents)), pick(4) ? Cell::Int(pick(9)) : Cell::Null()});
         tables.push_back(t);
     }
+    // q(id, a, b) under UNIQUE (a, b), added once loaded: every pair apart.
+    // The key's columns take no NULL: a compound key here holds one record
+    // for a NULL part as for a value, SQLite any number.
+    TableSpec q;
+    q.name = "q";
+    q.columns = {{"id", kTypeLong, 0, false, "INTEGER"}, {"a", kTypeLong, 0, false, "INTEGER"},
+                 {"b", kTypeLong, 0, false, "INTEGER"}};
+    q.columns[1].notNull = q.columns[2].notNull = true;
+    for (int i = 1; i <= parents; ++i) q.rows.push_back({Cell::Int(i), Cell::Int(i % 3), Cell::Int(i / 3)});
+    tables.push_back(q);
     return tables;
 }
 
@@ -78,6 +89,8 @@ protected:
 
     void LoadSchema(unsigned seed, int parents) {
         for (TableSpec const& t : Schema(seed, parents)) Load(t);
+        ASSERT_EQ(ExecOurs("ALTER TABLE q ADD CONSTRAINT qab UNIQUE (a, b)"), 0u);
+        ASSERT_EQ(ExecSqlite("CREATE UNIQUE INDEX qab ON q (a, b)"), SQLITE_OK);
     }
 };
 
@@ -134,6 +147,19 @@ TEST_F(DataChangeDifferential, CasesAnswerAsSqlite) {
         {"UPDATE p SET w = 5 WHERE id = 424242", nullptr},
         {"UPDATE p SET id = 50 WHERE id = 1", nullptr},
         {"UPDATE c3 SET x = x + 1", nullptr},
+        // A compound key written on many rows: refused only where two rows
+        // take one key, a row meets a key another holds, or as SQLite
+        // meets it row by row (a + 1 meets the next row's key).
+        {"UPDATE q SET a = 8 WHERE id IN (1, 4)", nullptr},
+        {"UPDATE q SET a = 9 WHERE id IN (1, 2)", nullptr},
+        {"UPDATE q SET a = 2 WHERE id IN (3, 6)", nullptr},
+        {"UPDATE q SET a = 7, b = 1 WHERE id < 5", nullptr},
+        {"UPDATE q SET a = 7, b = 9 WHERE id = 7", nullptr},
+        {"UPDATE q SET b = NULL", nullptr},
+        {"UPDATE q SET a = 5", nullptr},
+        {"UPDATE q SET a = a + 1", nullptr},
+        {"UPDATE q SET a = a - 1", nullptr},
+        {"UPDATE q SET b = id, a = 0", nullptr},
         {"DELETE FROM c3 WHERE x IS NULL", nullptr},
         {"DELETE FROM p WHERE id = 50", nullptr},
         {"DELETE FROM p WHERE v > 100", nullptr},
@@ -586,8 +612,8 @@ public:
             case 1: return InsertValues();
             case 2: return InsertSelect();
             case 3: return Pick(4) ? "INSERT INTO c2 DEFAULT VALUES" : "INSERT INTO c1 DEFAULT VALUES";
-            case 4:
-            case 5: return UpdateParent();
+            case 4: return UpdateParent();
+            case 5: return Pick(2) ? UpdateParent() : UpdatePairs();
             case 6: return UpdateChild();
             case 7:
             case 8: return Delete();
@@ -685,6 +711,33 @@ private:
         // the same way only when its value is one constant (see the report).
         std::string const where = set.rfind("id = ", 0) == 0 || set.rfind("u = ", 0) == 0 ? "id = " + Key() : Where("p");
         return "UPDATE p SET " + set + (Pick(8) ? " WHERE " + where : std::string());
+    }
+
+    // Many rows of q at once under UNIQUE (a, b). Its rows are only
+    // updated, and only by id, so both engines visit them in one order.
+    std::string UpdatePairs() {
+        auto small = [&] { return std::to_string(Pick(6)); };
+        std::string set;
+        switch (Pick(6)) {
+            case 0: set = "a = a + " + std::to_string(Pick(5) - 2); break;
+            case 1: set = "a = " + small(); break;
+            case 2: set = "b = " + small(); break;
+            case 3: set = "a = " + small() + ", b = " + OrNull(small()); break;
+            case 4: set = "a = b, b = a"; break;
+            default: set = "b = b + " + std::to_string(Pick(3)); break;
+        }
+        std::string where;
+        switch (Pick(5)) {
+            case 0: break;
+            case 1: where = " WHERE id < " + Key(); break;
+            case 2: where = " WHERE id > " + Key(); break;
+            case 3: where = " WHERE id IN (" + Key() + ", " + Key() + ")"; break;
+            default: {
+                int const from = 1 + Pick(20);
+                where = " WHERE id BETWEEN " + std::to_string(from) + " AND " + std::to_string(from + Pick(5));
+            }
+        }
+        return "UPDATE q SET " + set + where;
     }
 
     std::string UpdateChild() {
