@@ -9,6 +9,7 @@
 #include "expressions/environment.h"
 #include "expressions/field_cell_run.h"
 #include "fields/i_fld_array.h"
+#include "fields/blob_bytes.h"
 #include "kernel/text/collator_units.h"
 #include "kernel/errors/error_codes.h"
 #include "kernel/errors/exceptions.h"
@@ -19,6 +20,8 @@
 #include "zshared/values/i_value_variant.h"
 #include "zshared/containers/node_registry.h"
 #include "zshared/values/value_string.h"
+#include "zshared/values/i_value_binary.h"
+#include "zshared/values/value_factory.h"
 
 namespace orx {
 
@@ -109,8 +112,24 @@ bool ENode_Field::TextInRun(RecID id, std::u16string_view& text) {
 void ENode_Field::Bind(I_FieldEx* field) {
     mField = field;
     mFieldHeld = smart_ptr<I_FieldEx>(field);
+    mBytes = field && IsBlobOrPicture(*field);
+    if (mBytes) {
+        // The field's value is its chain's number; the node reads the bytes.
+        mValue = internal::CreateValue_Raw(kTypeVarBinary, internal::kValueNullable, 0);
+        return;
+    }
     smart_ptr<I_Value> v = field ? field->get_Value() : nullptr;
     mValue = v ? v->Clone(false) : nullptr;
+}
+
+void ENode_Field::LoadCurrentBytes() {
+    std::string bytes;
+    if (!ReadBlobBytes(*mField, bytes)) {
+        mValue->put_IsNull(true);
+        return;
+    }
+    static_cast<I_ValueBinary*>(mValue->QueryInterface(IID_I_ValueBinary))
+        ->put_Data(reinterpret_cast<std::uint8_t const*>(bytes.data()), static_cast<std::uint32_t>(bytes.size()));
 }
 
 smart_ptr<ENode_Field> ENode_Field::Factory(smart_ptr<ENode_Field_Desc> d, I_FieldEx* f, ETriggerReferencing r) {
@@ -128,6 +147,10 @@ smart_ptr<ENode_Field> ENode_Field::Factory(smart_ptr<ENode_Field_Desc> d, I_Fie
         case 11: case 29: return new ENode_ULLongField(d, f, r);
         case 19: case 20: case 21: case 22: return new ENode_StringField(d, f, r);
         case 24: return new ENode_TextField(d, f, r);
+        case kTypeBLOB:
+        case kTypePicture:
+            if (r == kTriggerRefOld) throw xFeatureError(kErrFeatureNotSupported, "Using OLD alias against BLOB field");
+            return new ENode_BlobField(d, f, r);
         case 37: return new ENode_MoneyField(d, f, r);
         case 39: return new ENode_ArrayField(d, f, r);
         default:
@@ -170,6 +193,8 @@ void ENode_Field::LoadValueFromField(RecID id) {
             } else {
                 if (smart_ptr<I_Value> v = mField->LoadOldValue(id)) mValue->Assign(*v);
             }
+        } else if (mBytes && (id == 0 ? !mOwnValue : mTriggerReferencing == kTriggerRefNew)) {
+            LoadCurrentBytes();
         } else if (id == 0) {
             if (!mOwnValue)
                 if (smart_ptr<I_Value> v = mField->get_Value()) mValue->Assign(*v);
@@ -414,6 +439,61 @@ std::uint32_t ENode_TextField::define_length(RecID id) {
     mField->ReadValue(id, mValue.get());
     mIsNull = mValue->get_IsNull();
     return mValue->get_Length();
+}
+
+ENode_BlobField::ENode_BlobField(smart_ptr<ENode_Field_Desc> description, I_FieldEx* field,
+                                 ETriggerReferencing referencing)
+    : ENode_Field(std::move(description), field, referencing) {
+    mResultType = kString;
+    // A BLOB's length is its record's.
+    mLengthType = 2;
+    mMaxLength = 0;
+}
+
+bool ENode_BlobField::ReadBytes(RecID id, std::string& bytes) {
+    LoadValueFromField(id);
+    if (mIsNull || !mValue) return false;
+    bytes.assign(mValue->begin(), mValue->get_Length());
+    return true;
+}
+
+std::string ENode_BlobField::Text(RecID id) {
+    std::string bytes;
+    ReadBytes(id, bytes);
+    return bytes;
+}
+
+long long ENode_BlobField::llong_val(RecID id) {
+    std::string const bytes = Text(id);
+    return mIsNull ? 0 : std::strtoll(bytes.c_str(), nullptr, 10);
+}
+
+double ENode_BlobField::double_val(RecID id) {
+    std::string const bytes = Text(id);
+    return mIsNull ? 0.0 : std::strtod(bytes.c_str(), nullptr);
+}
+
+char16_t* ENode_BlobField::str_val(RecID id, char16_t* buffer, int length) {
+    std::string const bytes = Text(id);
+    if (buffer == nullptr || length < 1) return buffer;
+    String const text = String::fromUtf8(bytes);
+    int const n = std::min(text.length(), length - 1);
+    std::copy(text.c_str(), text.c_str() + n, buffer);
+    buffer[n] = 0;
+    return buffer + n;
+}
+
+std::unique_ptr<String> ENode_BlobField::str_val(RecID id, int limit) {
+    std::string const bytes = Text(id);
+    if (mIsNull) return nullptr;
+    auto text = std::make_unique<String>(String::fromUtf8(bytes));
+    if (limit >= 0 && text->length() > limit) text->truncate(limit);
+    return text;
+}
+
+std::uint32_t ENode_BlobField::define_length(RecID id) {
+    std::string const bytes = Text(id);
+    return static_cast<std::uint32_t>(String::fromUtf8(bytes).length());
 }
 
 int ENode_MoneyField::long_val(RecID id) {

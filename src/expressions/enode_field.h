@@ -182,6 +182,10 @@ protected:
 
 private:
     void Bind(I_FieldEx* field);
+    // The bytes of the field's current record (a BLOB's own buffer).
+    void LoadCurrentBytes();
+    // A BLOB or picture field reads bytes into a binary buffer.
+    bool mBytes = false;
 };
 
 // The numeric, date and time fields: the buffer's stored bytes read as T.
@@ -277,6 +281,31 @@ public:
 
 protected:
     ENode_Field* CopySelf() const override { return new ENode_TextField(*this); }
+};
+
+// BLOB and picture fields: the buffer holds the record's bytes (a binary
+// value), not the chain number the field's own value is. Their text is the
+// bytes read as UTF-8, as SQLite casts a BLOB to text; comparisons and the
+// byte functions read the bytes themselves (expressions/node_bytes.h).
+class ENode_BlobField : public ENode_Field {
+public:
+    ENode_BlobField(smart_ptr<ENode_Field_Desc> description, I_FieldEx* field, ETriggerReferencing referencing);
+    ENode_BlobField(ENode_BlobField const& other) = default;
+    int long_val(RecID id) override { return static_cast<int>(llong_val(id)); }
+    long long llong_val(RecID id) override;
+    double double_val(RecID id) override;
+    char16_t* str_val(RecID id, char16_t* buffer, int length) override;
+    std::unique_ptr<String> str_val(RecID id, int limit) override;
+    std::uint32_t define_length(RecID id) override;
+    I_Collator* DefineUsedCollator() override { return nullptr; }
+    // The record's bytes: false for NULL.
+    bool ReadBytes(RecID id, std::string& bytes);
+
+protected:
+    ENode_Field* CopySelf() const override { return new ENode_BlobField(*this); }
+
+private:
+    std::string Text(RecID id);
 };
 
 class ENode_MoneyField : public ENode_Field {

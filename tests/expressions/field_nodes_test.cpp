@@ -54,6 +54,7 @@ std::string ClassOf(I_ENode const& node) {
     if (t == typeid(ENode_TextField)) return "text";
     if (t == typeid(ENode_MoneyField)) return "money";
     if (t == typeid(ENode_ArrayField)) return "array";
+    if (t == typeid(ENode_BlobField)) return "bytes";
     if (t == typeid(ENode_Field)) return "plain";
     return "?";
 }
@@ -139,6 +140,8 @@ TEST_F(FieldNodeTypes, EveryTypeReadsItsValueAndItsNullAfterReopen) {
     }
 }
 
+// A BLOB or picture reads its bytes (its field's value is only the chain's
+// number), a variant its held value.
 TEST_F(FieldNodeTypes, TypesWithoutAClassOfTheirOwnAreReadAsTextOnly) {
     I_TableEx* t = NewTable("T");
     t->CreateField(String("blob"), kTypeBLOB, kFieldNullable, nullptr);
@@ -146,12 +149,13 @@ TEST_F(FieldNodeTypes, TypesWithoutAClassOfTheirOwnAreReadAsTextOnly) {
     t->CreateField(String("pic"), kTypePicture, kFieldNullable, nullptr);
     struct Case {
         char const* name;
+        char const* node;
         std::uint32_t result;
-    } const cases[] = {{"blob", 0}, {"var", 11}, {"pic", 0}};
+    } const cases[] = {{"blob", "bytes", I_ENode::kString}, {"var", "plain", 11}, {"pic", "bytes", I_ENode::kString}};
     for (auto const& c : cases) {
         SCOPED_TRACE(c.name);
         smart_ptr<ENode_Field> node = NodeOf(t, c.name);
-        EXPECT_EQ(ClassOf(*node), "plain");
+        EXPECT_EQ(ClassOf(*node), c.node);
         EXPECT_EQ(node->get_ResultType(), c.result);
         node->put_IsNull(false);
         EXPECT_EQ(node->long_val(1), 0);

@@ -161,8 +161,12 @@ char16_t* ENode_HexStr::str_val(RecID, char16_t* buffer, int length) {
     if (buffer == nullptr || length < 1) return buffer;
     std::size_t room = 2 * static_cast<std::size_t>(length);
     std::size_t bytes = mBytes.size() <= room ? mBytes.size() : room - 2;
-    std::size_t units = bytes / 2;
-    if (units > 0) std::memcpy(buffer, mBytes.data(), units * 2);
+    // An odd last byte stands in a unit of its own.
+    std::size_t units = (bytes + 1) / 2;
+    if (units > 0) {
+        buffer[units - 1] = 0;
+        std::memcpy(buffer, mBytes.data(), bytes);
+    }
     if (units < static_cast<std::size_t>(length)) buffer[units] = 0;
     return buffer + units;
 }

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "expressions/func_factory.h"
+#include "expressions/node_bytes.h"
 #include "fields/convert_data.h"
 #include "fields/i_field_ex.h"
 #include "functions/operator_makers.h"
@@ -48,6 +49,12 @@ void ENode_Func_Length::Init() {
 }
 
 long long ENode_Func_Length::llong_val(RecID id) {
+    // Bytes (a BLOB, a binary value) count as bytes, as SQLite counts them.
+    if (GivesBytes(*Arg(1))) {
+        std::string bytes;
+        put_IsNull(!ReadNodeBytes(*Arg(1), id, bytes));
+        return is_null() ? 0 : static_cast<long long>(bytes.size());
+    }
     // The String form: a value of unbounded length needs no buffer of its maximum.
     std::unique_ptr<String> text = TextOf(*this, id);
     if (!text) return 0;

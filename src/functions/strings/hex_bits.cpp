@@ -5,6 +5,7 @@
 
 #include "expressions/enode_field.h"
 #include "expressions/func_factory.h"
+#include "expressions/node_bytes.h"
 #include "fields/i_fld_blob.h"
 #include "functions/strings/arg_text.h"
 #include "zshared/values/field_types.h"
@@ -103,11 +104,24 @@ ENode_Func_HEX::ENode_Func_HEX() {
 }
 
 bool ENode_Func_HEX::Build(RecID id, std::int64_t room, String& out) {
+    if (GivesBytes(*Arg(1))) {
+        std::string bytes;
+        if (!ReadNodeBytes(*Arg(1), id, bytes)) return false;
+        AppendHex(out, reinterpret_cast<unsigned char const*>(bytes.data()), bytes.size(), room);
+        return true;
+    }
     long long v = Arg(1)->llong_val(id);
     if (Arg(1)->is_null()) return false;
     String text = LLongAsHex(v);
     Put(out, text.c_str(), text.length(), room, get_NodeName());
     return true;
+}
+
+std::uint32_t ENode_Func_HEX::define_length(RecID id) {
+    if (!GivesBytes(*Arg(1))) return 18;
+    std::string bytes;
+    ReadNodeBytes(*Arg(1), id, bytes);
+    return SaturatedLength(2ull * bytes.size());
 }
 
 // ---- FROMBIN and TOBIN ------------------------------------------------------------

@@ -35,7 +35,8 @@ protected:
 class ENode_Func_HEX : public Cloneable<ENode_Func_HEX, ENode_Func_StringBuilt> {
 public:
     ENode_Func_HEX();
-    std::uint32_t define_length(RecID) override { return 18; }
+    // Bytes (a BLOB, a binary value) give two digits each, as SQLite's hex.
+    std::uint32_t define_length(RecID id) override;
     std::uint32_t setup_length_type() override { return mLengthType = 2; }
 
 protected:

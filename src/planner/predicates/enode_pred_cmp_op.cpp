@@ -7,6 +7,7 @@
 #include "kernel/locale/date_time_convert.h"
 #include "kernel/errors/exceptions.h"
 #include "planner/predicates/enode_pred_cmp_array.h"
+#include "planner/predicates/enode_pred_cmp_bytes.h"
 #include "planner/predicates/enode_pred_cmp_enum.h"
 #include "planner/predicates/enode_pred_cmp_str.h"
 #include "planner/predicates/enode_pred_typed.h"
@@ -98,6 +99,12 @@ int CollateTexts(String const& left, String const& right, I_Collator* collator) 
 
 std::uint32_t CompareInSharedType(RecID id, I_ENode* left, I_ENode* right, I_Collator* collator, bool& isNull) {
     auto threeWay = [](auto l, auto r) { return l > r ? kCmpGreater : l < r ? kCmpLess : kCmpEqual; };
+    if (IsBlobOperand(*left) || IsBlobOperand(*right)) {
+        std::string l, r;
+        if ((isNull = !ReadNodeBytes(*left, id, l))) return kCmpNotComparable;
+        if ((isNull = !ReadNodeBytes(*right, id, r))) return kCmpNotComparable;
+        return threeWay(CompareBytes(l, r), 0);
+    }
     switch (CmpType(left, right)) {
         case 1: {
             long long l = left->llong_val(id);
@@ -213,7 +220,24 @@ ENode* MakeTyped(std::uint32_t cmp, smart_ptr<I_ENode> left, smart_ptr<I_ENode> 
 }
 
 // A new node (no reference taken yet), or null.
+template <std::uint32_t Kind>
+ENode* MakeBytes(smart_ptr<I_ENode> left, smart_ptr<I_ENode> right) {
+    return new ENode_Pred_Bytes_T<Kind>(std::move(left), std::move(right));
+}
+
 ENode* NewComparison(smart_ptr<I_ENode> left, smart_ptr<I_ENode> right, std::uint32_t kind, bool nullWhenUnresolved) {
+    // A BLOB compares by its bytes, whatever the other side is.
+    if (left && right && (IsBlobOperand(*left) || IsBlobOperand(*right))) {
+        switch (kind) {
+            case kPredLess: return MakeBytes<kPredLess>(std::move(left), std::move(right));
+            case kPredLessEqual: return MakeBytes<kPredLessEqual>(std::move(left), std::move(right));
+            case kPredNotEqual: return MakeBytes<kPredNotEqual>(std::move(left), std::move(right));
+            case kPredGreaterEqual: return MakeBytes<kPredGreaterEqual>(std::move(left), std::move(right));
+            case kPredGreater: return MakeBytes<kPredGreater>(std::move(left), std::move(right));
+            case kPredEqual: return MakeBytes<kPredEqual>(std::move(left), std::move(right));
+            default: break;
+        }
+    }
     std::uint32_t cmp = left && right ? CmpType(left.get(), right.get()) : 0;
     if (cmp == 0) {
         if (nullWhenUnresolved) return nullptr;

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "expressions/enode_field.h"
+#include "expressions/node_bytes.h"
 #include "fields/i_field_ex.h"
 #include "kernel/objects/assign_to_value.h"
 #include "kernel/errors/exceptions.h"
@@ -15,6 +16,15 @@
 namespace orx::zsql {
 
 void AssignToValueOf(I_Value* holder, I_ENode& argument, RecID id) {
+    if (IsBlobOperand(argument)) {
+        // A BLOB's holder keeps its bytes (the field's value is a chain number).
+        std::string bytes;
+        if (ReadNodeBytes(argument, id, bytes))
+            holder->put_String(bytes.data(), bytes.data() + bytes.size());
+        else
+            holder->put_IsNull(true);
+        return;
+    }
     // The value's null flag is the node's, whatever the value held before.
     holder->put_IsNull(false);
     AssignToValue(holder, &argument, id, false);
@@ -27,6 +37,7 @@ smart_ptr<I_Value> MakeValueHolder(I_ENode& node) {
     std::uint32_t type = node.DefineFieldParameters(flags, length);
     if (type == kTypeRecID || type == kTypeObjectPtr) type = kTypeULong;
     if (type == kTypeOID) type = kTypeLLong;
+    if (type == kTypeBLOB || type == kTypePicture) type = kTypeVarBinary;
     smart_ptr<I_Value> value;
     if (type == kTypeString || type == kTypeVarChar || type == kTypeText)
         value = internal::CreateValue_Text(internal::kValueNullable, nullptr, false);

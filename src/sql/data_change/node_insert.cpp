@@ -9,6 +9,7 @@
 #include "indexes/alg_build_index.h"
 #include "kernel/objects/assign_to_value.h"
 #include "kernel/errors/exceptions.h"
+#include "sql/data_change/blob_assignment.h"
 #include "sql/data_change/data_change_frame.h"
 #include "sql/data_change/instead_of_target.h"
 #include "sql/data_change/statement_change.h"
@@ -195,7 +196,10 @@ void Node_Insert_Action::AddRow(FieldPlainList const* fields, InsertRow const* r
             if (!blanked) field->SetBlank(kValueAccessNew);
             continue;
         }
-        AssignToValue(field->get_Value(kValueAccessNew).get(), value, 0, false);
+        if (TakesBytes(*field))
+            WriteBytes(*field, *BytesOf(value));
+        else
+            AssignToValue(field->get_Value(kValueAccessNew).get(), value, 0, false);
         if (!field->get_Nullable() && value->is_null()) RefuseNull(table, *field);
     }
     CheckRequired(fields, row);
@@ -236,7 +240,12 @@ std::uint32_t Node_Insert_Action::AddQueryRows(SqlEnvironment& env, Node_QueryEx
                     continue;
                 }
                 if (CopyBlobBytes(*source, *field)) continue;
-                if (smart_ptr<I_Value> v = source->get_Value()) field->get_Value(kValueAccessNew)->Assign(*v);
+                smart_ptr<I_Value> v = source->get_Value();
+                if (!v) continue;
+                if (TakesBytes(*field))
+                    WriteBytes(*field, *BytesOf(*v));
+                else
+                    field->get_Value(kValueAccessNew)->Assign(*v);
             }
             AddOrUpsert();
             ++count;

@@ -8,6 +8,7 @@
 #include "kernel/objects/assign_to_value.h"
 #include "kernel/errors/exceptions.h"
 #include "planner/planning/query.h"
+#include "sql/data_change/blob_assignment.h"
 #include "sql/data_change/data_change_frame.h"
 #include "sql/data_change/instead_of_target.h"
 #include "sql/data_change/statement_change.h"
@@ -42,6 +43,12 @@ smart_ptr<I_Value> NewValueOf(I_FieldEx& field, I_ENode* value, bool& null) {
     smart_ptr<I_Value> v = current ? current->Clone(false) : nullptr;
     null = false;
     if (!v) return nullptr;
+    if (TakesBytes(field)) {
+        // No default: a BLOB's DEFAULT is NULL.
+        v = BytesOf(IsDefaultMarker(value) ? nullptr : value);
+        null = v->get_IsNull();
+        return v;
+    }
     if (IsDefaultMarker(value)) {
         smart_ptr<I_Value> d = field.get_DefaultValue();
         if (d)
@@ -75,7 +82,11 @@ void UpdateCurrentRecordAlgorithm(I_TableEx& table, FieldList const& fields, Exp
     }
     for (std::uint32_t k = 1; k <= n; ++k) {
         I_FieldEx* field = fields.get_ItemAt(k) ? fields.get_ItemAt(k)->get_Field() : nullptr;
-        if (field && computed[k]) field->put_Value(*computed[k]);
+        if (!field || !computed[k]) continue;
+        if (TakesBytes(*field))
+            WriteBytes(*field, *computed[k]);
+        else
+            field->put_Value(*computed[k]);
     }
     table.UpdateRecord_WithOut_OnEachStatement_Triggers_ex(0);
 }

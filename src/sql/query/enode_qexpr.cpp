@@ -1,12 +1,17 @@
 #include "sql/query/enode_qexpr.h"
 
+#include "expressions/constants/enode_text.h"
 #include "expressions/dump_helpers.h"
 #include "expressions/make_enode_const.h"
+#include "expressions/node_bytes.h"
+#include "fields/blob_bytes.h"
 #include "fields/i_field_ex.h"
 #include "kernel/errors/exceptions.h"
 #include "kernel/objects/assign_to_value.h"
+#include "zshared/strings/hex_string.h"
 #include "zshared/values/field_types.h"
 #include "zshared/values/i_value_variant.h"
+#include "zshared/values/value_factory.h"
 
 namespace orx::zsql {
 
@@ -21,15 +26,34 @@ void ENode_QExpr::Dump(I_OStream& stream) {
     stream.IndentLeft();
 }
 
+namespace {
+
+// A BLOB answer is a constant of its bytes (null: NULL): the column's
+// value is a chain number, which no constant holds.
+smart_ptr<I_ENode> BytesConstant(std::string const* bytes) {
+    std::string const hex =
+        bytes ? DataToHexString(reinterpret_cast<std::uint8_t const*>(bytes->data()), bytes->size()) : std::string();
+    smart_ptr<I_ENode> node(new ENode_HexStr(hex.c_str()));
+    if (!bytes) node->put_IsNull(true);
+    return node;
+}
+
+}  // namespace
+
 smart_ptr<I_ENode> ENode_QExpr::Preprocess(Environment* env) {
     PrepareSubquery(env);
     if (get_ColumnCount() != 1) throw xCardinalitySQLError(0x21503);
     // One run tells the column's type (the values come at each run).
     mEmpty = nullptr;
     mValue = nullptr;
+    mBytes = false;
     if (smart_ptr<I_Cursor> cursor = RunSubquery(0)) {
         if (cursor->get_FieldCount() != 1) throw xCardinalitySQLError(0x21503);
-        if (smart_ptr<I_Value> v = cursor->get_FieldEx(1)->get_Value()) {
+        mBytes = IsBlobOrPicture(*cursor->get_FieldEx(1));
+        if (mBytes) {
+            mEmpty = internal::CreateValue_Raw(kTypeVarBinary, internal::kValueNullable, 0);
+            mValue = BytesConstant(nullptr);
+        } else if (smart_ptr<I_Value> v = cursor->get_FieldEx(1)->get_Value()) {
             mEmpty = v->Clone(false);
             mEmpty->put_IsNull(true);
             mValue = make_enode_const(smart_ptr<I_Value const>(mEmpty.get()));
@@ -45,6 +69,13 @@ I_ENode& ENode_QExpr::Refresh(RecID id) {
         RecID found[2] = {0, 0};
         bool answered = false;
         std::size_t const rows = ProbeRecords(id, found, 2, answered);
+        if (answered && mBytes) {
+            if (rows > 1) throw xCardinalitySQLError(0x21000);
+            std::string bytes;
+            bool const found1 = rows == 1 && ReadNodeBytes(*shown, found[0], bytes);
+            mValue = BytesConstant(found1 ? &bytes : nullptr);
+            return *mValue;
+        }
         if (answered) {
             if (rows > 1) throw xCardinalitySQLError(0x21000);
             smart_ptr<I_Value> v = mEmpty->Clone(false);
@@ -64,6 +95,12 @@ I_ENode& ENode_QExpr::Refresh(RecID id) {
         if (cursor->get_FieldCount() != 1) throw xCardinalitySQLError(0x21503);
         RecID const rows = cursor->get_RecordCount();
         if (rows > 1) throw xCardinalitySQLError(0x21000);
+        if (mBytes) {
+            std::string bytes;
+            bool const found1 = rows == 1 && cursor->FirstRecord() && ReadBlobBytes(*cursor->get_FieldEx(1), bytes);
+            mValue = BytesConstant(found1 ? &bytes : nullptr);
+            return *mValue;
+        }
         smart_ptr<I_Value> v;
         if (rows == 1 && cursor->FirstRecord()) {
             smart_ptr<I_Value> cell = cursor->get_FieldEx(1)->get_Value();

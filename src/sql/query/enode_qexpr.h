@@ -47,6 +47,8 @@ private:
 
     smart_ptr<I_Value> mEmpty;  // a NULL of the column's type
     smart_ptr<I_ENode> mValue;  // the constant of the last answer
+    // The column is a BLOB or picture: its answers are bytes.
+    bool mBytes = false;
 };
 
 }  // namespace orx::zsql

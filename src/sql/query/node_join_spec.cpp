@@ -7,6 +7,7 @@
 #include "expressions/enode_field.h"
 #include "expressions/enode_field_desc.h"
 #include "expressions/enode_pointed_field.h"
+#include "fields/blob_bytes.h"
 #include "fields/i_field_ex.h"
 #include "kernel/errors/exceptions.h"
 #include "kernel/objects/name_checks.h"
@@ -171,6 +172,8 @@ bool IsFieldEquality(I_ENode* condition, ENode_Field** a, ENode_Field** b) {
     auto* fa = dynamic_cast<ENode_Field*>(pred->get_Child(1).get());
     auto* fb = dynamic_cast<ENode_Field*>(pred->get_Child(2).get());
     if (!fa || !fb || !fa->get_Field() || !fb->get_Field()) return false;
+    // A BLOB's value is its chain's number: BLOBs join by their bytes.
+    if (IsBlobOrPicture(*fa->get_Field()) || IsBlobOrPicture(*fb->get_Field())) return false;
     if (fa->get_JoinColumnIndex() == 0 || fb->get_JoinColumnIndex() == 0 ||
         fa->get_JoinColumnIndex() == fb->get_JoinColumnIndex())
         return false;

@@ -10,6 +10,7 @@
 
 #include "database/i_database_ex.h"
 #include "expressions/dump_helpers.h"
+#include "fields/blob_bytes.h"
 #include "fields/i_field_ex.h"
 #include "kernel/errors/exceptions.h"
 #include "planner/plan/i_node_explain.h"
@@ -20,6 +21,7 @@
 #include "sql/sql_environment.h"
 #include "tables/table_indirect.h"
 #include "zshared/values/field_types.h"
+#include "zshared/values/value_factory.h"
 
 namespace orx::zsql {
 
@@ -66,6 +68,13 @@ Rows ReadRows(I_Cursor& cursor) {
         std::vector<smart_ptr<I_Value>> cells;
         for (std::uint16_t i = 1; i <= n; ++i) {
             smart_ptr<I_Value> v = cursor.get_FieldEx(i)->get_Value();
+            // A BLOB's cell is its bytes, not the number of its chain.
+            if (IsBlobOrPicture(*cursor.get_FieldEx(i))) {
+                std::string bytes;
+                bool const held = ReadBlobBytes(*cursor.get_FieldEx(i), bytes);
+                v = internal::CreateValue_Raw(kTypeVarBinary, internal::kValueNullable, 0);
+                if (held) v->put_String(bytes.data(), bytes.data() + bytes.size());
+            }
             AppendKey(key, v.get());
             cells.push_back(v ? v->Clone(true) : nullptr);
         }
@@ -81,10 +90,16 @@ void AddRow(I_TableEx& table, std::vector<smart_ptr<I_Value>> const& cells) {
         I_FieldEx* f = table.get_FieldEx(static_cast<std::uint16_t>(i + 1));
         smart_ptr<I_Value> target = f ? f->get_Value(kValueAccessNew) : nullptr;
         if (!target) continue;
-        if (!cells[i] || cells[i]->get_IsNull())
+        if (IsBlobOrPicture(*f)) {
+            std::string const bytes = cells[i] && !cells[i]->get_IsNull()
+                                          ? std::string(cells[i]->begin(), cells[i]->get_Length())
+                                          : std::string();
+            WriteBlobBytes(*f, cells[i] && !cells[i]->get_IsNull() ? &bytes : nullptr);
+        } else if (!cells[i] || cells[i]->get_IsNull()) {
             target->put_IsNull(true);
-        else
+        } else {
             target->Assign(*cells[i]);
+        }
     }
     table.AddRecord();
 }

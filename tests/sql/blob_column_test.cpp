@@ -1,0 +1,124 @@
+// BLOB and picture columns through SQL against SQLite: hexadecimal
+// literals and bound bytes go in as bytes (an empty value stays apart from
+// NULL), and expressions read the bytes: the column itself through the
+// cursor, HEX, LENGTH, comparisons, IN, CAST to a text, a scalar subquery
+// and UNION ALL. Values around the segment size (1024 bytes) and past it;
+// both databases are closed and opened again between rounds.
+#include <sqlite3.h>
+
+#include <string>
+#include <vector>
+
+#include "sql/i_sql_statement.h"
+#include "sql/sql_differential.h"
+
+namespace orx::zsql::test {
+namespace {
+
+class BlobColumns : public SqlDifferential {
+protected:
+    // The same INSERT on both sides, each ? bound to the bytes (null: NULL).
+    void InsertBound(std::string const& text, std::vector<std::string const*> const& values) {
+        smart_ptr<I_SqlStatement> ours = db->CreateStatement(String::fromUtf8(text));
+        sqlite3_stmt* theirs = nullptr;
+        ASSERT_EQ(sqlite3_prepare_v2(peer, text.c_str(), -1, &theirs, nullptr), SQLITE_OK) << text;
+        for (std::size_t i = 0; i < values.size(); ++i) {
+            auto const index = static_cast<std::uint32_t>(i);
+            if (!values[i]) {
+                ours->Bind_null(index);
+                sqlite3_bind_null(theirs, static_cast<int>(i + 1));
+                continue;
+            }
+            auto const size = static_cast<std::uint32_t>(values[i]->size());
+            ours->Bind_binary(index, values[i]->data(), size);
+            sqlite3_bind_blob(theirs, static_cast<int>(i + 1), values[i]->data(), static_cast<int>(size), SQLITE_TRANSIENT);
+        }
+        EXPECT_EQ(ours->SqlExecute(), 1u) << text;
+        EXPECT_EQ(sqlite3_step(theirs), SQLITE_DONE) << text << ": " << sqlite3_errmsg(peer);
+        sqlite3_finalize(theirs);
+        db->RemoveStatement(*ours);
+    }
+};
+
+std::string Hex(std::string const& bytes) {
+    static char const digits[] = "0123456789ABCDEF";
+    std::string out;
+    for (unsigned char c : bytes) {
+        out += digits[c >> 4];
+        out += digits[c & 15];
+    }
+    return out;
+}
+
+// n bytes of every value from `first` on, zeros among them.
+std::string Bytes(std::size_t n, int first) {
+    std::string bytes(n, '\0');
+    for (std::size_t i = 0; i < n; ++i) bytes[i] = static_cast<char>((first + 7 * static_cast<int>(i)) % 256);
+    return bytes;
+}
+
+TEST_F(BlobColumns, ReadAndWriteTheirBytesAsSqlite) {
+    ASSERT_EQ(ExecOurs("CREATE TABLE t (id INTEGER, b BLOB)"), 0u);
+    ASSERT_EQ(ExecSqlite("CREATE TABLE t (id INTEGER, b BLOB)"), SQLITE_OK);
+    std::string const long1 = "x'" + Hex(Bytes(1024, 1)) + "'", long2 = "x'" + Hex(Bytes(2100, 200)) + "'";
+    std::vector<std::string> const changes = {
+        "INSERT INTO t VALUES (1, x'0102'), (2, x''), (3, NULL), (4, x'00FF00'), (5, x'41')",
+        "INSERT INTO t (b, id) VALUES (" + long1 + ", 6)",
+        "INSERT INTO t (id, b) VALUES (7, " + long2 + ")",
+        "INSERT INTO t (id) VALUES (8)",
+        "INSERT INTO t VALUES (9, x'414243')",
+        "UPDATE t SET b = x'AABB' WHERE id = 8",
+        "UPDATE t SET b = NULL WHERE id = 5",
+        "UPDATE t SET b = x'' WHERE id = 3",
+        "UPDATE t SET b = b WHERE id IN (1, 7)",
+        "UPDATE t SET b = (SELECT s.b FROM t s WHERE s.id = 7) WHERE id = 4",
+        "INSERT INTO t SELECT id + 100, b FROM t",
+        "UPDATE t SET b = (SELECT s.b FROM t s WHERE s.id = t.id - 100) WHERE id > 100",
+        "DELETE FROM t WHERE b = x'AABB' AND id > 100",
+    };
+    for (std::string const& change : changes) {
+        SCOPED_TRACE(change);
+        ASSERT_EQ(DiffersAsChange(change), "");
+        ASSERT_FALSE(lastChangeRefused);
+    }
+    std::string const empty, zeros(3, '\0'), big = Bytes(1500, 9);
+    InsertBound("INSERT INTO t VALUES (20, ?)", {&empty});
+    InsertBound("INSERT INTO t VALUES (21, ?)", {&zeros});
+    InsertBound("INSERT INTO t VALUES (22, ?)", {&big});
+    InsertBound("INSERT INTO t VALUES (23, ?)", {nullptr});
+
+    std::vector<TextCase> const queries = {
+        {"SELECT id, b FROM t", nullptr},
+        {"SELECT id, b FROM t ORDER BY id DESC", nullptr, Compare::kOrdered},
+        {"SELECT id, HEX(b), LENGTH(b) FROM t WHERE b IS NOT NULL", nullptr},
+        {"SELECT id, b IS NULL FROM t", nullptr},
+        {"SELECT id FROM t WHERE b = x'0102'", nullptr},
+        {"SELECT id FROM t WHERE b = x''", nullptr},
+        {"SELECT id FROM t WHERE b <> x'0102'", nullptr},
+        {"SELECT id FROM t WHERE b > x'01'", nullptr},
+        {"SELECT id FROM t WHERE b IN (x'AABB', x'', x'00FF00')", nullptr},
+        {"SELECT id, CAST(b AS VARCHAR(10)) FROM t WHERE id IN (5, 9, 20)", "SELECT id, CAST(b AS TEXT) FROM t WHERE id IN (5, 9, 20)"},
+        {"SELECT a.id FROM t a JOIN t c ON a.b = c.b WHERE a.id < 100 AND c.id > 100", nullptr},
+        {"SELECT id FROM t WHERE b = (SELECT s.b FROM t s WHERE s.id = 4)", nullptr},
+        {"SELECT b FROM t WHERE id < 5 UNION ALL SELECT b FROM t WHERE id > 100", nullptr},
+        {"SELECT MAX(LENGTH(b)), COUNT(b) FROM t", nullptr},
+    };
+    ExpectTextsAnswerAsSqlite(queries);
+}
+
+// A picture column keeps the same bytes.
+TEST_F(BlobColumns, PicturesTakeAndGiveTheirBytes) {
+    ASSERT_EQ(ExecOurs("CREATE TABLE p (id INTEGER, b PICTURE)"), 0u);
+    ASSERT_EQ(ExecSqlite("CREATE TABLE p (id INTEGER, b BLOB)"), SQLITE_OK);
+    for (char const* change : {"INSERT INTO p VALUES (1, x'FFD8FF00'), (2, x''), (3, NULL)",
+                               "UPDATE p SET b = x'0102' WHERE id = 3", "UPDATE p SET b = NULL WHERE id = 1"}) {
+        SCOPED_TRACE(change);
+        ASSERT_EQ(DiffersAsChange(change), "");
+    }
+    ExpectTextsAnswerAsSqlite({{"SELECT id, b, LENGTH(b) FROM p", nullptr},
+                               {"SELECT id, HEX(b) FROM p WHERE b IS NOT NULL", nullptr},
+                               {"SELECT id FROM p WHERE b = x'0102'", nullptr}});
+}
+
+}  // namespace
+}  // namespace orx::zsql::test
