@@ -4,7 +4,7 @@
 // OFFSET) over the stores of the database (a text key and a key of two
 // parts), of a table and of a link, each statement checked against the
 // model and the store read through the host API, with reopens between
-// rounds; and the text store against an SQLite WITHOUT ROWID table (put,
+// rounds (a statement refused at any pair leaves the store as it was); and the text store against an SQLite WITHOUT ROWID table (put,
 // get, delete, range by prefix).
 #include <gtest/gtest.h>
 
@@ -143,6 +143,17 @@ struct Script {
         }
         return k;
     }
+    // A key text that no pair can have: for a text key an empty one (the
+    // store refuses it); for a store of parts one with a part too many, or,
+    // with all its parts, one whose record or linked pair does not exist
+    // (the store refuses it).
+    std::string BadKey(StoreModel const& s, bool forClause) {
+        if (s.numbers == 0) return "";
+        if (forClause || Pick(2) == 0) return MakeKey(s).Text() + ".x";
+        if (s.table) return "9." + Text();
+        if (s.link) return "1.2." + Text();
+        return MakeKey(s).Text() + ".x";
+    }
     Cell Value() {
         switch (Pick(4)) {
             case 0: return Cell::Null();
@@ -171,43 +182,65 @@ TEST_F(KeyValueRandom, ScriptsAnswerAsTheModelAcrossReopens) {
                 std::vector<std::pair<Key, Cell>> pairs;
                 bool const useFor = s.numbers > 0 && s.table != nullptr ? r.Pick(2) == 0 : (s.link && r.Pick(2) == 0);
                 Key first = r.MakeKey(s);
+                // Now and then a key the statement's check refuses (a part
+                // too many) or the store refuses (empty, or owned by no
+                // record or linked pair), at any position.
+                std::vector<std::string> written;
+                bool bad = false;
                 for (int i = 0; i < count; ++i) {
                     Key k = r.MakeKey(s);
                     if (useFor) k.numbers = first.numbers;
                     pairs.push_back({k, r.Value()});
+                    written.push_back(useFor ? k.text : k.Text());
+                    if (r.Pick(12) == 0) {
+                        written.back() = r.BadKey(s, useFor);
+                        bad = true;
+                    }
                 }
                 text += " (";
                 for (std::size_t i = 0; i < pairs.size(); ++i)
-                    text += (i ? ", '" : "'") + (useFor ? pairs[i].first.text : pairs[i].first.Text()) + "' : " +
-                            Literal(pairs[i].second);
+                    text += (i ? ", '" : "'") + written[i] + "' : " + Literal(pairs[i].second);
                 text += ")";
                 if (useFor && s.table) text += " FOR RECORD " + std::to_string(first.numbers[0]);
                 if (useFor && s.link)
                     text += " FOR (" + std::to_string(first.numbers[0]) + ", " + std::to_string(first.numbers[1]) + ")";
-                // The model: pair by pair, up to the first that fails.
-                bool fails = false;
+                // The model: pair by pair on a copy; a statement refused at
+                // any pair leaves the store as it was (all or nothing).
+                std::map<Key, Cell> after = s.pairs;
+                bool fails = bad;
                 for (auto const& [k, v] : pairs) {
-                    bool const held = s.pairs.count(k) != 0;
-                    if ((write == 0 && held) || (write == 1 && !held)) {
-                        fails = true;
-                        break;
-                    }
-                    s.pairs[k] = v;
+                    bool const held = after.count(k) != 0;
+                    if ((write == 0 && held) || (write == 1 && !held)) fails = true;
+                    after[k] = v;
                 }
+                if (!fails) s.pairs = std::move(after);
                 EXPECT_EQ(ExecOurs(text) != 0, fails) << text;
             } else if (kind < 7) {
                 // DELETE: listed keys, a mask, a pattern or ALL.
                 int const form = r.Pick(s.numbers == 1 ? 4 : 3);
                 std::uint32_t expected = 0;
+                bool refused = false;
                 if (form == 0) {
+                    // A key of the wrong shape refuses the whole list.
                     int const count = 1 + r.Pick(3);
+                    std::map<Key, Cell> after = s.pairs;
+                    bool bad = false;
                     text += " DELETE (";
                     for (int i = 0; i < count; ++i) {
                         Key k = r.MakeKey(s);
-                        text += (i ? ", '" : "'") + k.Text() + "'";
-                        expected += static_cast<std::uint32_t>(s.pairs.erase(k));
+                        std::string spelled = k.Text();
+                        if (s.numbers > 0 && r.Pick(10) == 0) {
+                            spelled += ".x";
+                            bad = true;
+                        }
+                        text += (i ? ", '" : "'") + spelled + "'";
+                        expected += static_cast<std::uint32_t>(after.erase(k));
                     }
                     text += ")";
+                    if (bad)
+                        refused = true;
+                    else
+                        s.pairs = std::move(after);
                 } else if (form == 1) {
                     std::string const pattern = r.Pick(2) ? "^" + r.MakeKey(s).Text().substr(0, 2) : r.Text() + "$";
                     text += " DELETE RLIKE ('" + pattern + "')";
@@ -237,9 +270,13 @@ TEST_F(KeyValueRandom, ScriptsAnswerAsTheModelAcrossReopens) {
                 } else {
                     continue;
                 }
-                smart_ptr<I_SqlStatement> st = db->CreateStatement(String::fromUtf8(text));
-                EXPECT_EQ(st->SqlExecute(), expected) << text;
-                db->RemoveStatement(*st);
+                if (refused) {
+                    EXPECT_NE(ExecOurs(text), 0u) << text;
+                } else {
+                    smart_ptr<I_SqlStatement> st = db->CreateStatement(String::fromUtf8(text));
+                    EXPECT_EQ(st->SqlExecute(), expected) << text;
+                    db->RemoveStatement(*st);
+                }
             } else {
                 // GET: all with a limit, listed keys, a pattern or a mask.
                 Rows const all = ModelRows(s);

@@ -230,12 +230,77 @@ TEST_F(KeyValueStatements, RefusedStatementsGiveTheirCodesAndTexts) {
         EXPECT_EQ(failure.substr(0, failure.find(' ')), std::to_string(c.code)) << c.text << ": " << failure;
         EXPECT_NE(failure.find(c.says), std::string::npos) << c.text << ": " << failure;
     }
-    // Nothing of the refused writes is left, but the pairs before a failing one are.
+    // Nothing of the refused writes is left, not even the pairs before the
+    // one that fails: a statement is all or nothing, as every data change
+    // (the key of the second pair is refused before the first is written).
     EXPECT_EQ(Store("kv")->get_PairCount(), 0u);
     EXPECT_EQ(Code("KEYVALUE kt OF TABLE t INSERT ('1.a' : 1, 'b' : 2, '1.c' : 3)"), 0x69507u);
-    EXPECT_EQ(DiffRows(RunOursText("KEYVALUE kt OF TABLE t GET (ALL)"), {{Cell::Text("1.a"), Cell::Int(1)}},
-                       Compare::kOrdered),
-              "");
+    EXPECT_TRUE(RunOursText("KEYVALUE kt OF TABLE t GET (ALL)").empty());
+    EXPECT_EQ(Store("kt", "t")->get_PairCount(), 0u);
+}
+
+// A statement refused at one of its pairs leaves the store as it was before
+// it: refused by its own key check (before any write) or by the store after
+// other pairs were written, which are put back then (added pairs go,
+// changed or removed ones get their old values), also across a reopen.
+TEST_F(KeyValueStatements, ARefusedPairLeavesTheStoreAsBeforeTheStatement) {
+    for (char const* text :
+         {"CREATE KEYVALUE kv", "CREATE KEYVALUE s WITH KEY (ULONG, VARCHAR)", "CREATE KEYVALUE kt FOR TABLE t",
+          "CREATE KEYVALUE kl FOR LINK l", "KEYVALUE kv INSERT ('a' : 1, 'b' : 'x', 'n' : NULL)",
+          "KEYVALUE s INSERT ('1.a' : 1, '2.b' : 'y')", "KEYVALUE kt OF TABLE t INSERT ('1.a' : 1, '2.a' : 2.5)",
+          "KEYVALUE kl OF LINK l INSERT ('1.1.a' : 1, '3.1.a' : 'z')"})
+        ASSERT_EQ(Failure(text), "") << text;
+    struct Store_ {
+        char const* get;
+        Rows rows;
+    };
+    std::vector<Store_> const stores = {
+        {"KEYVALUE kv GET (ALL)",
+         {{Cell::Text("a"), Cell::Int(1)}, {Cell::Text("b"), Cell::Text("x")}, {Cell::Text("n"), Cell::Null()}}},
+        {"KEYVALUE s GET (ALL)", {{Cell::Text("1.a"), Cell::Int(1)}, {Cell::Text("2.b"), Cell::Text("y")}}},
+        {"KEYVALUE kt OF TABLE t GET (ALL)", {{Cell::Text("1.a"), Cell::Int(1)}, {Cell::Text("2.a"), Cell::Real(2.5)}}},
+        {"KEYVALUE kl OF LINK l GET (ALL)", {{Cell::Text("1.1.a"), Cell::Int(1)}, {Cell::Text("3.1.a"), Cell::Text("z")}}},
+    };
+    std::string const tooLong = "'" + std::string(3000, 'k') + "'";
+    struct Case {
+        std::string text;
+        std::uint32_t code;
+        char const* says;
+    };
+    std::vector<Case> const cases = {
+        // The store refuses a later pair.
+        {"KEYVALUE kv INSERT ('c' : 3, 'd' : 4, 'a' : 5)", 0x83504, ""},
+        {"KEYVALUE kv INSERT ('c' : 3, 'c' : 4)", 0x83504, ""},
+        {"KEYVALUE kv UPSERT ('a' : 9, 'c' : 3, 'n' : 7, '' : 1)", 0x69507, "Key must not be empty."},
+        {"KEYVALUE kv UPSERT ('a' : 9, 'a' : 8, " + tooLong + " : 1)", 0x69507, "store 'kv', key 'kkk"},
+        {"KEYVALUE kv UPDATE ('a' : 9, 'b' : NULL, 'n' : 'v', 'nothere' : 1)", 0x69508, "nothere"},
+        {"KEYVALUE s UPDATE ('1.a' : 9, '9.z' : 1)", 0x69508, ""},
+        {"KEYVALUE s UPSERT ('2.b' : 9, '3.c' : 1, '1.a' : 2, '1.a' : 3, '2.b' : 4, '' : 0)", 0x69507, ""},
+        {"KEYVALUE kt OF TABLE t INSERT ('c' : 2, 'a' : 3) FOR 2", 0x83504, ""},
+        {"KEYVALUE kt OF TABLE t UPSERT ('1.a' : 9, '2.b' : 2, '9.c' : 3)", 0x70504, ""},
+        {"KEYVALUE kl OF LINK l UPSERT ('1.1.a' : 9, '1.1.b' : 2, '1.2.c' : 3)", 0x81517, ""},
+        {"KEYVALUE kl OF LINK l INSERT ('b' : 1, 'a' : 2) FOR (3, 1)", 0x83504, ""},
+        // The statement's own check refuses a later key before any write.
+        {"KEYVALUE s UPSERT ('1.a' : 9, '3.c' : 3, '2.b.x' : 1)", 0x69507, "contains 3."},
+        {"KEYVALUE kl OF LINK l UPDATE ('a' : 9, NULL : 1) FOR (1, 1)", 0x71000, ""},
+        {"KEYVALUE s DELETE ('1.a', '2')", 0x69507, "contains 1."},
+        {"KEYVALUE kt OF TABLE t DELETE ('1.a', '2.a', '1.a.x')", 0x69507, "contains 3."},
+        {"KEYVALUE kl OF LINK l DELETE ('1.1.a', '3.1')", 0x69507, "contains 2."},
+    };
+    auto expectUnchanged = [&](std::string const& after) {
+        for (Store_ const& st : stores)
+            EXPECT_EQ(DiffRows(RunOursText(st.get), st.rows, Compare::kOrdered), "") << st.get << " after " << after;
+    };
+    for (Case const& c : cases) {
+        std::string const failure = Failure(c.text);
+        std::string const shown = c.text.substr(0, 80) + ": " + failure.substr(0, 160);
+        EXPECT_EQ(failure.substr(0, failure.find(' ')), std::to_string(c.code)) << shown;
+        EXPECT_NE(failure.find(c.says), std::string::npos) << shown;
+        expectUnchanged(c.text.substr(0, 80));
+    }
+    Reopen();
+    expectUnchanged("a reopen");
+    EXPECT_EQ(Store("kv")->get_PairCount(), 3u);
 }
 
 TEST_F(KeyValueStatements, DeleteCountsThePairsItRemoves) {

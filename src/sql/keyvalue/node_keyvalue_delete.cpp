@@ -1,9 +1,12 @@
 #include "sql/keyvalue/node_keyvalue_delete.h"
 
+#include <vector>
+
 #include "database/i_database_ex.h"
 #include "expressions/dump_helpers.h"
 #include "kernel/errors/exceptions.h"
 #include "sql/data_change/data_change_frame.h"
+#include "sql/keyvalue/keyvalue_put_back.h"
 #include "sql/keyvalue/node_keyvalue_get.h"
 #include "sql/sql_environment.h"
 
@@ -60,8 +63,12 @@ std::uint32_t Node_KeyValue_Default_Delete::DeleteAlg(SqlEnvironment& env, I_Key
 
 std::uint32_t Node_KeyValue_Default_Delete::DeleteAlgForKeys(SqlEnvironment& env, I_KeyValueEx& store) {
     char16_t const delimiter = StatementDatabase(env).get_KeyDelimiter();
-    std::uint32_t count = 0;
-    for (std::uint32_t i = 1; i <= mKeys->get_Count(); ++i) {
+    std::uint32_t const n = mKeys->get_Count();
+    // Every key is built before the first delete: a wrongly shaped one
+    // refuses the statement before it removes anything.
+    std::vector<smart_ptr<I_Value>> keys;
+    keys.reserve(n);
+    for (std::uint32_t i = 1; i <= n; ++i) {
         I_ENode& expr = *mKeys->get_ItemAt(i);
         smart_ptr<I_Value> key = store.MakeNewKeyByStructure();
         if (I_ValueCompound* compound = CompoundOf(key)) {
@@ -69,7 +76,19 @@ std::uint32_t Node_KeyValue_Default_Delete::DeleteAlgForKeys(SqlEnvironment& env
         } else {
             key = expr.toValue();
         }
-        if (store.Delete(smart_ptr<I_Value const>(key.get()))) ++count;
+        keys.push_back(std::move(key));
+    }
+    KeyValuePutBack putBack(store);
+    std::uint32_t count = 0;
+    for (std::uint32_t i = 1; i <= n; ++i) {
+        I_Value const* key = keys[i - 1].get();
+        try {
+            if (key && i < n) putBack.Remember(*key);
+            if (store.Delete(smart_ptr<I_Value const>(key))) ++count;
+        } catch (...) {
+            putBack.PutBack();
+            throw;
+        }
     }
     return count;
 }

@@ -2,7 +2,9 @@
 // ...): removes all pairs, the pairs of the listed keys, those whose keys
 // match one mask or whose key text holds a match of one regular
 // expression; the affected count becomes the number of pairs removed. The
-// store is found at every run.
+// store is found at every run. Listed keys are all built before the first
+// removal, and a removal the store refuses puts back the pairs removed
+// before it (keyvalue_put_back.h).
 #pragma once
 
 #include <cstdint>

@@ -6,6 +6,7 @@
 #include "expressions/dump_helpers.h"
 #include "kernel/errors/exceptions.h"
 #include "sql/data_change/data_change_frame.h"
+#include "sql/keyvalue/keyvalue_put_back.h"
 #include "sql/sql_environment.h"
 
 namespace orx::zsql {
@@ -70,9 +71,27 @@ void Node_KeyValue_Default_Set::PreprocessSql(SqlEnvironment& env) {
 
 smart_ptr<I_Value> Node_KeyValue_Default_Set::ValueOf(std::uint32_t i) { return mValues->get_ItemAt(i)->toValue(); }
 
+void Node_KeyValue_Default_Set::WritePairs(I_KeyValueEx& store, std::vector<smart_ptr<I_Value>> const& keys) {
+    KeyValuePutBack putBack(store);
+    for (std::uint32_t i = 1; i <= keys.size(); ++i) {
+        I_Value const* key = keys[i - 1].get();
+        try {
+            if (key && i < keys.size()) putBack.Remember(*key);
+            DoAction(store, smart_ptr<I_Value const>(key), smart_ptr<I_Value const>(ValueOf(i).get()));
+        } catch (...) {
+            putBack.PutBack();
+            throw;
+        }
+    }
+}
+
 void Node_KeyValue_Default_Set::WriteStructured(SqlEnvironment& env, I_KeyValueEx& store, String const& prefix) {
     char16_t const delimiter = StatementDatabase(env).get_KeyDelimiter();
     std::uint32_t const n = mKeys ? mKeys->get_Count() : 0;
+    // Every key is built before the first write: a NULL or wrongly shaped
+    // one refuses the statement before it changes anything.
+    std::vector<smart_ptr<I_Value>> keys;
+    keys.reserve(n);
     for (std::uint32_t i = 1; i <= n; ++i) {
         String text = prefix;
         text << KeyText(*mKeys->get_ItemAt(i), store);
@@ -80,19 +99,21 @@ void Node_KeyValue_Default_Set::WriteStructured(SqlEnvironment& env, I_KeyValueE
         I_ValueCompound* compound = CompoundOf(key);
         if (!compound) throw xFeatureError(0xA000, String("A structured key for this KeyValue"));
         FillStructuredKey(store, text, *compound, delimiter);
-        DoAction(store, smart_ptr<I_Value const>(key.get()), smart_ptr<I_Value const>(ValueOf(i).get()));
+        keys.push_back(std::move(key));
     }
+    WritePairs(store, keys);
 }
 
 void Node_KeyValue_Default_Set::ExecuteSql(SqlEnvironment& env, Node_Explain*) {
     smart_ptr<I_KeyValueEx> store = ResolveKeyValueStore(env, EKeyValueOwner::kDatabase, String(), mStore);
     switch (store->get_Kind()) {
         case kKeyValue_ForDatabase: {
+            // The store checks a text key itself, at its write.
             std::uint32_t const n = mKeys ? mKeys->get_Count() : 0;
-            for (std::uint32_t i = 1; i <= n; ++i) {
-                smart_ptr<I_Value> key = mKeys->get_ItemAt(i)->toValue();
-                DoAction(*store, smart_ptr<I_Value const>(key.get()), smart_ptr<I_Value const>(ValueOf(i).get()));
-            }
+            std::vector<smart_ptr<I_Value>> keys;
+            keys.reserve(n);
+            for (std::uint32_t i = 1; i <= n; ++i) keys.push_back(mKeys->get_ItemAt(i)->toValue());
+            WritePairs(*store, keys);
             break;
         }
         // A store over tables has a fixed structure of its own: its keys

@@ -1,14 +1,16 @@
 // KEYVALUE name [OF TABLE t | OF LINK l] INSERT | UPDATE | UPSERT
 // (key : value, ...) [FOR [RECORD] id | FOR [RECORD] (ids)]: writes the
 // pairs in order into the store of the database, of a table or of a link.
-// The store is found at every run; a pair that fails leaves the pairs
-// before it written and the pairs after it untried. A table's key is the
+// The store is found at every run. All or nothing: every key is built and
+// checked before the first write, and a pair the store refuses puts back
+// what the pairs before it wrote (keyvalue_put_back.h). A table's key is the
 // record id and a text, a link's the two linked record ids and a text:
 // FOR gives the ids, else the key text carries every part, joined by the
 // database's key delimiter.
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
 #include "expressions/i_enode.h"
 #include "schema/i_key_value_ex.h"
@@ -44,6 +46,9 @@ protected:
     // Writes every pair into a store keyed by its parts, each key text
     // behind the prefix.
     void WriteStructured(SqlEnvironment& env, I_KeyValueEx& store, String const& prefix);
+    // Writes pair i with keys[i - 1], in order; a refusal puts back the
+    // pairs written before it.
+    void WritePairs(I_KeyValueEx& store, std::vector<smart_ptr<I_Value>> const& keys);
     smart_ptr<I_Value> ValueOf(std::uint32_t i);
 
     String mStore;
