@@ -303,6 +303,62 @@ TEST_F(KeyValueStatements, ARefusedPairLeavesTheStoreAsBeforeTheStatement) {
     EXPECT_EQ(Store("kv")->get_PairCount(), 3u);
 }
 
+// FOR (list) of a link's store takes what LINK RECORDS takes: record
+// values (numbers, LAST, bound parameters) or a subquery of one column,
+// read two by two; LAST is the last record added to the link's table on
+// its side. A record id past 32 bits is refused, written or bound.
+TEST_F(KeyValueStatements, ALinksStoreTakesItsRecordsAsLinkRecordsDoes) {
+    ASSERT_EQ(Failure("CREATE KEYVALUE kl FOR LINK l"), "");
+    ASSERT_EQ(Failure("INSERT INTO t (id) VALUES (4)"), "");
+    ASSERT_EQ(Failure("INSERT INTO u (id) VALUES (3)"), "");
+    ASSERT_EQ(Failure("LINK RECORD (LAST) OF t WITH RECORD (LAST) OF u USING l"), "");
+    struct Case {
+        char const* text;
+        std::uint32_t code;
+    };
+    std::vector<Case> const cases = {
+        {"KEYVALUE kl OF LINK l INSERT ('s' : 1) FOR (SELECT id FROM t WHERE id IN (1, 3) ORDER BY id DESC)", 0},
+        {"KEYVALUE kl OF LINK l INSERT ('s' : 2) FOR RECORD (SELECT id FROM t WHERE id = 2 UNION ALL SELECT 2)", 0},
+        {"KEYVALUE kl OF LINK l UPSERT ('last' : 3) FOR (LAST, LAST)", 0},
+        {"KEYVALUE kl OF LINK l UPSERT ('mixed' : 4) FOR (1, 1, LAST, LAST)", 0x69507},
+        {"KEYVALUE kl OF LINK l INSERT ('x' : 1) FOR (SELECT id, id FROM t WHERE id = 1)", 0x21503},
+        {"KEYVALUE kl OF LINK l INSERT ('x' : 1) FOR (SELECT id FROM t WHERE id <= 3)", 0x21502},
+        {"KEYVALUE kl OF LINK l INSERT ('x' : 1) FOR (SELECT id FROM t WHERE id > 9)", 0x69507},
+        {"KEYVALUE kl OF LINK l INSERT ('x' : 1) FOR (LAST, 1)", 0x81517},
+        {"KEYVALUE kl OF LINK l INSERT ('x' : 1) FOR (4294967296, 1)", 0x55502},
+        {"KEYVALUE kl OF LINK l INSERT ('x' : 1) FOR (0, 1)", 0x70504},
+        {"KEYVALUE kl OF LINK nosuch INSERT ('x' : 1) FOR (LAST, LAST)", 0x81502},
+        {"KEYVALUE kt OF TABLE t INSERT ('x' : 1) FOR RECORD 4294967296", 0x55502},
+    };
+    for (Case const& c : cases) EXPECT_EQ(Code(c.text), c.code) << c.text;
+    // Bound ids are checked when the statement runs.
+    smart_ptr<I_SqlStatement> st = db->CreateStatement(String("KEYVALUE kl OF LINK l UPSERT ('b' : 5) FOR (?, ?)"));
+    auto bindAndRun = [&](long long left, long long right) -> std::uint32_t {
+        for (int i = 0; i < 2; ++i) {
+            smart_ptr<I_Value> id = internal::CreateValue(kTypeLLong, internal::kValueNullable);
+            id->put_LLong(i == 0 ? left : right);
+            st->Bind_value(static_cast<std::uint32_t>(i), id);
+        }
+        try {
+            st->SqlExecute();
+        } catch (xException const& e) {
+            return e.get_ErrorCode();
+        }
+        return 0;
+    };
+    EXPECT_EQ(bindAndRun(3, 1), 0u);
+    EXPECT_EQ(bindAndRun(4294967297LL, 1), 0x70504u);
+    EXPECT_EQ(bindAndRun(-1, 1), 0x70504u);
+    db->RemoveStatement(*st);
+    Rows const rows = {{Cell::Text("2.2.s"), Cell::Int(2)},
+                       {Cell::Text("3.1.b"), Cell::Int(5)},
+                       {Cell::Text("3.1.s"), Cell::Int(1)},
+                       {Cell::Text("4.3.last"), Cell::Int(3)}};
+    EXPECT_EQ(DiffRows(RunOursText("KEYVALUE kl OF LINK l GET (ALL)"), rows, Compare::kOrdered), "");
+    Reopen();
+    EXPECT_EQ(DiffRows(RunOursText("KEYVALUE kl OF LINK l GET (ALL)"), rows, Compare::kOrdered), "");
+}
+
 TEST_F(KeyValueStatements, DeleteCountsThePairsItRemoves) {
     ASSERT_EQ(Failure("CREATE KEYVALUE kv"), "");
     ASSERT_EQ(Failure("CREATE KEYVALUE kt FOR TABLE t"), "");

@@ -18,7 +18,7 @@ struct KeyValueActionParts {
     std::string ownerName;
     ExprListRef keys;
     ExprListRef values;
-    ExprListRef records;   // FOR (ids): the link form
+    smart_ptr<Node_Link_ListOfRecords> records;  // FOR (list): the link form
     std::uint32_t record = 0;
     bool forRecord = false;  // FOR id: the table form
     bool like = false;

@@ -14,7 +14,7 @@ zext_keyvalue_action returns [SqlNodeRef r]
           )
           { p.values = make_enode_list(); }
           zext_keyvalue_list[p.keys, p.values]
-          ( #(KV_LIST_KV { p.records = make_enode_list(); } ( zext_kv_record[p.records] )+ )
+          ( #(KV_LIST_KV { p.records = make_node_link_listofrecords(); } zext_link_list_of_records[p.records] )
           | u:UINT { p.record = CheckedNumber(u->getText(), "FOR RECORD"); p.forRecord = true; }
           )?
         | "delete" { p.action = KeyValueActionParts::kDelete; }
@@ -57,15 +57,6 @@ zext_value returns [ENodeRef r]
     | "null" { r = make_enode_null(); }
     | b:BINDING { r = make_enode_binding(LeadingNumber(b->getText())); }
     | name=identifier_text { r = AsENode(smart_ptr<I_ENode>(make_field(String::fromUtf8(name)).get())); }
-    ;
-
-// One record id of FOR (ids): a number, a bound parameter or a variable.
-zext_kv_record [ExprListRef records]
-{ ENodeRef e; }
-    : u:UINT { records->AddItem(make_enode_int(CheckedNumber(u->getText(), "FOR RECORD"))); }
-    | b:BINDING { records->AddItem(make_enode_binding(LeadingNumber(b->getText()))); }
-    | e=column_reference { records->AddItem(e); }
-    | "last" { RefuseTreeForm(std::string("LAST in the records of a KEYVALUE statement")); }
     ;
 
 zext_keyvalue_definition returns [SqlNodeRef r]

@@ -1,13 +1,15 @@
 #include "sql/keyvalue/node_keyvalue_set.h"
 
-#include <string>
-
 #include "database/i_database_ex.h"
 #include "expressions/dump_helpers.h"
 #include "kernel/errors/exceptions.h"
+#include "links/i_link.h"
 #include "sql/data_change/data_change_frame.h"
 #include "sql/keyvalue/keyvalue_put_back.h"
+#include "sql/nodes/link_factories.h"
+#include "sql/query/copy_node.h"
 #include "sql/sql_environment.h"
+#include "tables/i_table_ex.h"
 
 namespace orx::zsql {
 
@@ -144,43 +146,55 @@ void Node_KeyValue_ForTable_Set::ExecuteSql(SqlEnvironment& env, Node_Explain*) 
 
 // ---- a link's store
 
-String RecordPrefix(KeyValueExprs* records, char16_t delimiter) {
+String RecordPrefix(Node_Link_ListOfRecords const* records, char16_t delimiter) {
     String prefix;
-    std::uint32_t const n = records ? records->get_Count() : 0;
-    if (n % 2 != 0) throw xCardinalitySQLError(0x21502);
-    for (std::uint32_t i = 1; i <= n; ++i)
-        prefix << std::to_string(records->get_ItemAt(i)->llong_val(0)).c_str() << delimiter;
+    std::uint32_t const n = records ? records->get_RecordCount() : 0;
+    // The position after an odd count's last record refuses it.
+    for (std::uint32_t i = 1; i <= n || i % 2 == 0; ++i)
+        prefix << static_cast<unsigned int>(records->get_RecordForPosition(i)) << delimiter;
     return prefix;
 }
 
 Node_KeyValue_ForLink_Set::Node_KeyValue_ForLink_Set(String const& link, String const& store,
                                                      smart_ptr<KeyValueExprs> keys, smart_ptr<KeyValueExprs> values,
-                                                     smart_ptr<KeyValueExprs> records)
+                                                     smart_ptr<Node_Link_ListOfRecords> records)
     : Node_KeyValue_Default_Set(store, std::move(keys), std::move(values)),
       mLink(link),
       mRecords(std::move(records)) {}
 
 Node_KeyValue_ForLink_Set::Node_KeyValue_ForLink_Set(Node_KeyValue_ForLink_Set const& other)
-    : Node_KeyValue_Default_Set(other), mLink(other.mLink), mRecords(CopyExprs(other.mRecords.get())) {}
+    : Node_KeyValue_Default_Set(other),
+      mLink(other.mLink),
+      mRecords(other.mRecords ? CopyNode(other.mRecords.get()) : nullptr) {}
 
 void Node_KeyValue_ForLink_Set::PreprocessSql(SqlEnvironment& env) {
     Node_KeyValue_Default_Set::PreprocessSql(env);
-    for (std::uint32_t i = 1; mRecords && i <= mRecords->get_Count(); ++i)
-        mRecords->get_ItemAt(i) = PreparedNode(mRecords->get_ItemAt(i), env);
+    if (!mRecords) return;
+    Node_Link_ListOfRecords::Values const* values = mRecords->get_Values();
+    for (std::uint32_t i = 1; values && i <= values->get_Count(); ++i) {
+        if (values->get_ItemAt(i)) continue;
+        // LAST: the link's tables say whose last record it is.
+        I_DatabaseEx& db = StatementDatabase(env);
+        smart_ptr<I_Link> link = OwnerLink(db, mLink);
+        I_TableEx const* first = link->get_Table(1);
+        I_TableEx const* second = link->get_Table(2);
+        if (!first || !second) throw xLinkError(0x81502, mLink);
+        ReplaceLast(*mRecords, first->get_Name(), second->get_Name(), &db);
+        break;
+    }
+    mRecords->PreprocessSql(env);
 }
 
 void Node_KeyValue_ForLink_Set::DumpOwner(I_OStream& stream) { print(stream, mLink); }
 
 void Node_KeyValue_ForLink_Set::DumpAfterPairs(I_OStream& stream) {
     if (!mRecords) return;
-    print(stream, "Records");
-    stream.IndentRight();
-    for (std::uint32_t i = 1; i <= mRecords->get_Count(); ++i) print(stream, Shown(mRecords->get_ItemAt(i).get()));
-    stream.IndentLeft();
+    print(stream, smart_ptr<I_Node>(mRecords.get()));
 }
 
-void Node_KeyValue_ForLink_Set::ExecuteSql(SqlEnvironment& env, Node_Explain*) {
+void Node_KeyValue_ForLink_Set::ExecuteSql(SqlEnvironment& env, Node_Explain* explain) {
     smart_ptr<I_KeyValueEx> store = ResolveKeyValueStore(env, EKeyValueOwner::kLink, mLink, mStore);
+    if (mRecords) mRecords->ExecuteSql(env, explain);
     WriteStructured(env, *store, RecordPrefix(mRecords.get(), StatementDatabase(env).get_KeyDelimiter()));
 }
 

@@ -14,6 +14,7 @@
 
 #include "expressions/i_enode.h"
 #include "schema/i_key_value_ex.h"
+#include "sql/definition/node_link_records.h"
 #include "sql/keyvalue/keyvalue_store.h"
 #include "sql/sql_node.h"
 #include "values/array_forms.h"
@@ -75,13 +76,16 @@ protected:
 };
 
 // A link's store: FOR (left, right) puts the two record ids before each
-// key text. The ids are expressions (numbers, bound parameters, variables,
-// LAST for the record this connection added last).
+// key text. The ids are a record list as LINK RECORDS takes one: values
+// (numbers, bound parameters, variables, LAST) or a subquery of one column,
+// taken two by two. LAST is the record last added to the link's table on
+// that side (its first table at odd positions, its second at even ones),
+// found when the statement is prepared.
 class Node_KeyValue_ForLink_Set : public Node_KeyValue_Default_Set {
 public:
     static constexpr EKeyValueOwner kForm = EKeyValueOwner::kLink;
     Node_KeyValue_ForLink_Set(String const& link, String const& store, smart_ptr<KeyValueExprs> keys,
-                              smart_ptr<KeyValueExprs> values, smart_ptr<KeyValueExprs> records);
+                              smart_ptr<KeyValueExprs> values, smart_ptr<Node_Link_ListOfRecords> records);
     Node_KeyValue_ForLink_Set(Node_KeyValue_ForLink_Set const& other);
 
     void PreprocessSql(SqlEnvironment& env) override;
@@ -92,12 +96,12 @@ protected:
     void DumpAfterPairs(I_OStream& stream) override;
 
     String mLink;
-    smart_ptr<KeyValueExprs> mRecords;  // null without FOR
+    smart_ptr<Node_Link_ListOfRecords> mRecords;  // null without FOR
 };
 
-// The prefix of the record ids: each id and the delimiter. An odd count:
-// xCardinalitySQLError 0x21502.
-String RecordPrefix(KeyValueExprs* records, char16_t delimiter);
+// The prefix of the list's records (as its last run gave them): each id and
+// the delimiter. An odd count: xCardinalitySQLError 0x21502.
+String RecordPrefix(Node_Link_ListOfRecords const* records, char16_t delimiter);
 
 // "Node_KeyValue_<form>_<write>".
 char const* KeyValueWriteTitle(EKeyValueOwner form, EKeyValueWrite write);

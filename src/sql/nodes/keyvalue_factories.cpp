@@ -69,15 +69,15 @@ SqlNodePtr make_keyvalue_upsert_for_table(String const& store, String const& tab
     return Make<Node_KeyValue_ForTable_Upsert>(table, store, std::move(keys), std::move(values), record);
 }
 SqlNodePtr make_keyvalue_set_for_link(String const& store, String const& link, KeyValueExprs_ keys,
-                                      KeyValueExprs_ values, KeyValueExprs_ records) {
+                                      KeyValueExprs_ values, LinkRecords_ records) {
     return Make<Node_KeyValue_ForLink_Insert>(link, store, std::move(keys), std::move(values), std::move(records));
 }
 SqlNodePtr make_keyvalue_update_for_link(String const& store, String const& link, KeyValueExprs_ keys,
-                                         KeyValueExprs_ values, KeyValueExprs_ records) {
+                                         KeyValueExprs_ values, LinkRecords_ records) {
     return Make<Node_KeyValue_ForLink_Update>(link, store, std::move(keys), std::move(values), std::move(records));
 }
 SqlNodePtr make_keyvalue_upsert_for_link(String const& store, String const& link, KeyValueExprs_ keys,
-                                         KeyValueExprs_ values, KeyValueExprs_ records) {
+                                         KeyValueExprs_ values, LinkRecords_ records) {
     return Make<Node_KeyValue_ForLink_Upsert>(link, store, std::move(keys), std::move(values), std::move(records));
 }
 

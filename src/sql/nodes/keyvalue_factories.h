@@ -8,6 +8,7 @@
 
 #include "expressions/i_enode.h"
 #include "schema/i_key_value.h"
+#include "sql/definition/node_link_records.h"
 #include "sql/sql_node.h"
 #include "values/array_forms.h"
 #include "zshared/containers/smart_ptr.h"
@@ -45,13 +46,14 @@ SqlNodePtr make_keyvalue_update_for_table(String const& store, String const& tab
                                           KeyValueExprs_ values, std::uint32_t record);
 SqlNodePtr make_keyvalue_upsert_for_table(String const& store, String const& table, KeyValueExprs_ keys,
                                           KeyValueExprs_ values, std::uint32_t record);
-// `records`: the record ids after FOR, null without FOR.
+// `records`: the record list after FOR, null without FOR.
+using LinkRecords_ = smart_ptr<Node_Link_ListOfRecords>;
 SqlNodePtr make_keyvalue_set_for_link(String const& store, String const& link, KeyValueExprs_ keys,
-                                      KeyValueExprs_ values, KeyValueExprs_ records);
+                                      KeyValueExprs_ values, LinkRecords_ records);
 SqlNodePtr make_keyvalue_update_for_link(String const& store, String const& link, KeyValueExprs_ keys,
-                                         KeyValueExprs_ values, KeyValueExprs_ records);
+                                         KeyValueExprs_ values, LinkRecords_ records);
 SqlNodePtr make_keyvalue_upsert_for_link(String const& store, String const& link, KeyValueExprs_ keys,
-                                         KeyValueExprs_ values, KeyValueExprs_ records);
+                                         KeyValueExprs_ values, LinkRecords_ records);
 
 // ---- GET (the offset before the row limit) and DELETE
 SqlNodePtr make_keyvalue_get(String const& store, KeyValueExprs_ keys, bool like, bool rlike, std::uint32_t offset,

@@ -5,19 +5,15 @@
 
 namespace orx::zsql {
 
-namespace {
-
-void ReplaceLast(Node_Link_ListOfRecords& list, String const& table, I_DatabaseEx* database) {
+void ReplaceLast(Node_Link_ListOfRecords& list, String const& odd, String const& even, I_DatabaseEx* database) {
     Node_Link_ListOfRecords::Values* values = list.get_Values();
     for (std::uint32_t i = 1; values && i <= values->get_Count(); ++i) {
         if (values->get_ItemAt(i)) continue;
         smart_ptr<ExprList> args = make_enode_list();
-        args->AddItem(smart_ptr<I_ENode>(make_enode_str(table).get()));
+        args->AddItem(smart_ptr<I_ENode>(make_enode_str(i % 2 ? odd : even).get()));
         values->get_ItemAt(i) = smart_ptr<I_ENode>(make_func("last_recid_of_table", args, database).get());
     }
 }
-
-}  // namespace
 
 smart_ptr<Node_CreateBinaryLink> make_create_binary_link(String const& name, bool orReplace, bool withOrder,
                                                          bool ifNotExists, ETmpLocation tmp, bool ram, bool system,
@@ -48,8 +44,8 @@ smart_ptr<Node_LinkRecords> make_link_records(smart_ptr<Node_Link_ListOfRecords>
                                               smart_ptr<Node_Link_ListOfRecords> second, String const& secondTable,
                                               bool each, String const& linkName, bool ifNotExists,
                                               I_DatabaseEx* database) {
-    if (first) ReplaceLast(*first, firstTable, database);
-    if (second) ReplaceLast(*second, secondTable, database);
+    if (first) ReplaceLast(*first, firstTable, firstTable, database);
+    if (second) ReplaceLast(*second, secondTable, secondTable, database);
     return new Node_LinkRecords(linkName, firstTable, std::move(first), secondTable, std::move(second), each, true,
                                 ifNotExists);
 }

@@ -34,8 +34,11 @@ smart_ptr<Node_AlterLinkAction> make_rename_link(String const& newName);
 smart_ptr<Node_AlterLinkAction> make_alter_link_ref_action(smart_ptr<Node_Fld_References_Specification> spec);
 
 smart_ptr<Node_Link_ListOfRecords> make_node_link_listofrecords();
-// LAST (a null item of a value list) becomes the last record added to the
-// list's table (last_recid_of_table).
+// LAST (a null item of a value list) becomes the last record added to a
+// table (last_recid_of_table): to `odd` at odd positions, to `even` at even
+// ones (a link's key-value store pairs the records two by two).
+void ReplaceLast(Node_Link_ListOfRecords& list, String const& odd, String const& even, I_DatabaseEx* database);
+// LAST becomes the last record added to the list's table (ReplaceLast).
 smart_ptr<Node_LinkRecords> make_link_records(smart_ptr<Node_Link_ListOfRecords> first, String const& firstTable,
                                               smart_ptr<Node_Link_ListOfRecords> second, String const& secondTable,
                                               bool each, String const& linkName, bool ifNotExists,
