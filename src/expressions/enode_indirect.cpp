@@ -170,17 +170,30 @@ smart_ptr<I_TableEx> ENode_Indirect::get_BaseTable() const {
 ORX_INDIRECT_PASS(UsePrevValues, (bool use), (use))
 ORX_INDIRECT_PASS(SetOwnValueMode, (bool own), (own))
 ORX_INDIRECT_PASS(SetGroup, (std::uint32_t group, std::uint32_t count), (group, count))
-ORX_INDIRECT_PASS(SetSelection, (smart_ptr<ArraySet> s), (s))
-ORX_INDIRECT_PASS(SetSelection2, (smart_ptr<ArraySet> s), (s))
-ORX_INDIRECT_PASS(SetSelectionOverJoin, (smart_ptr<I_TableStorage_Join> j, smart_ptr<ArraySet> s), (j, s))
-ORX_INDIRECT_PASS(SetSelectionOverJoin2, (smart_ptr<I_TableStorage_Join> j, smart_ptr<ArraySet> s), (j, s))
-ORX_INDIRECT_PASS(Set_JoinMixedFields_Values, (MemPtr<unsigned int>* row), (row))
 ORX_INDIRECT_PASS(AddParticipatedFields, (smart_ptr<FieldList> fields), (fields))
 ORX_INDIRECT_PASS(GetSequences, (smart_ptr<SequenceList>& list), (list))
 ORX_INDIRECT_PASS(RemoveChild, (std::uint32_t index), (index))
 ORX_INDIRECT_PASS(RemoveChild, (I_ENode const* child), (child))
 ORX_INDIRECT_PASS(ReplaceChild, (std::uint32_t index, smart_ptr<I_ENode> node), (index, node))
 #undef ORX_INDIRECT_PASS
+
+// An outer reference of a subquery reads the outer query's current row,
+// which the subquery places before each run: the subquery's own scans and
+// join rows must not move it (over a join of the outer reference's table,
+// the inner row would be read in its place).
+#define ORX_INDIRECT_PLACE(name, params, args)                         \
+    void ENode_Indirect::name params {                                 \
+        if (mBusy || mSubQuery) return;                                \
+        StBusy busy(mBusy);                                            \
+        mTarget->name args;                                            \
+    }
+
+ORX_INDIRECT_PLACE(SetSelection, (smart_ptr<ArraySet> s), (s))
+ORX_INDIRECT_PLACE(SetSelection2, (smart_ptr<ArraySet> s), (s))
+ORX_INDIRECT_PLACE(SetSelectionOverJoin, (smart_ptr<I_TableStorage_Join> j, smart_ptr<ArraySet> s), (j, s))
+ORX_INDIRECT_PLACE(SetSelectionOverJoin2, (smart_ptr<I_TableStorage_Join> j, smart_ptr<ArraySet> s), (j, s))
+ORX_INDIRECT_PLACE(Set_JoinMixedFields_Values, (MemPtr<unsigned int>* row), (row))
+#undef ORX_INDIRECT_PLACE
 
 // ---- values ------------------------------------------------------------------------------------
 

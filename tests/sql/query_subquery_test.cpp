@@ -82,6 +82,10 @@ TEST_F(QuerySubquery, AnswersAsSqlite) {
          nullptr},
         {"SELECT a.id FROM a WHERE EXISTS (SELECT 1 FROM b WHERE b.ak = a.id AND b.w IN (SELECT c.z * 5 FROM c))",
          nullptr},
+        // Over an outer join that reads the outer query's own table under another name: the
+        // outer reference keeps the outer row while the join walks its rows.
+        {"SELECT a.id, (SELECT COUNT(*) FROM a AS y LEFT JOIN c ON y.v = c.z WHERE y.k = a.k) FROM a", nullptr},
+        {"SELECT a.id FROM a WHERE EXISTS (SELECT 1 FROM b LEFT JOIN a AS y ON b.w = y.v WHERE y.k = a.k)", nullptr},
         // In FROM, a subquery with its own subquery.
         {"SELECT d.id FROM (SELECT a.id FROM a WHERE a.id NOT IN (SELECT b.ak FROM b WHERE b.ak IS NOT NULL)) AS d",
          nullptr},
