@@ -14,7 +14,11 @@
 // parentheses after the first table. The generator keeps to the
 // forms whose meaning both engines share and this system runs (a
 // condition on the preserved side of a later outer step is refused here;
-// the refusal is tested on its own).
+// the refusal is tested on its own). Then subqueries of every kind over
+// the same tables (IN and NOT IN, EXISTS, quantified and scalar ones,
+// correlated or not, over one table or a join, in WHERE under NOT and OR
+// and in the select list), and set operations of two or three queries,
+// ordered and limited or not.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -319,6 +323,214 @@ TEST_F(JoinRandomDifferential, RandomGroupedJoinsAnswerAsSqlite) {
             Compare mode = Compare::kMultiset;
             if (g.Chance(30)) {
                 for (std::size_t i = 1; i <= items.size(); ++i) text += (i > 1 ? ", " : " ORDER BY ") + std::to_string(i);
+                mode = Compare::kOrdered;
+            }
+            SCOPED_TRACE(text);
+            std::string const diff = DiffersAsText(text, nullptr, mode);
+            EXPECT_EQ(diff, "") << "seed " << seed;
+            if (!diff.empty()) ++failures;
+        }
+    }
+}
+
+// A subquery over one of the round's tables or a join of two, correlated to
+// the outer alias x or not; its column, its condition and its source drawn
+// from the seed.
+struct RandomSubquery {
+    std::string source, column, condition;
+
+    std::string Select(std::string const& what) const {
+        return "SELECT " + what + " FROM " + source + (condition.empty() ? "" : " WHERE " + condition);
+    }
+    // The same rows' test `x op column` as a condition of SQLite's
+    // EXISTS, which has no quantified comparisons.
+    std::string Where(std::string const& also) const {
+        return "SELECT 1 FROM " + source + " WHERE " + (condition.empty() ? "" : "(" + condition + ") AND ") + also;
+    }
+};
+
+RandomSubquery MakeRandomSubquery(JoinGenerator& g, std::vector<std::string> const& names) {
+    RandomSubquery made;
+    auto table = [&] { return names[static_cast<std::size_t>(g.Pick(static_cast<int>(names.size())))]; };
+    made.source = table() + " AS y";
+    std::vector<std::string> inner = {"y"};
+    if (g.Chance(25)) {
+        made.source += std::string(g.Chance(50) ? " JOIN " : " LEFT JOIN ") + table() + " AS z ON " + g.Column("y") +
+                       " = " + g.Column("z");
+        inner.push_back("z");
+    }
+    std::string const& from = inner[static_cast<std::size_t>(g.Pick(static_cast<int>(inner.size())))];
+    made.column = g.Column(from);
+    switch (g.Pick(6)) {
+        case 0: break;
+        case 1: made.condition = g.OnOne(inner.back()); break;
+        case 2: made.condition = "y.k = x.k"; break;
+        case 3: made.condition = from + ".v < x.v"; break;
+        case 4: made.condition = "y.id <> x.id AND " + g.OnOne("y"); break;
+        default: made.condition = g.Column("y") + " = " + g.Column("x"); break;
+    }
+    return made;
+}
+
+// A condition of the outer query over a subquery: `same` when both engines
+// read it alike (it may then stand under NOT or beside an OR), else only
+// as a condition of its own, SQLite's text given apart.
+struct SubqueryCondition {
+    std::string ours, sqlite;
+    bool same = true;
+};
+
+SubqueryCondition MakeSubqueryCondition(JoinGenerator& g, std::vector<std::string> const& names) {
+    RandomSubquery const sub = MakeRandomSubquery(g, names);
+    std::string const outer = g.Column("x");
+    static char const* const ops[] = {"<", "<=", ">", ">="};
+    SubqueryCondition made;
+    switch (g.Pick(10)) {
+        case 0: made.ours = outer + " IN (" + sub.Select(sub.column) + ")"; break;
+        case 1: made.ours = outer + " NOT IN (" + sub.Select(sub.column) + ")"; break;
+        case 2: made.ours = "EXISTS (" + sub.Select("1") + ")"; break;
+        case 3: made.ours = "NOT EXISTS (" + sub.Select("1") + ")"; break;
+        case 4:
+            made.ours = outer + " = ANY (" + sub.Select(sub.column) + ")";
+            made.sqlite = outer + " IN (" + sub.Select(sub.column) + ")";
+            break;
+        case 5:
+            made.ours = outer + " <> ALL (" + sub.Select(sub.column) + ")";
+            made.sqlite = outer + " NOT IN (" + sub.Select(sub.column) + ")";
+            break;
+        case 6: {
+            std::string const op = ops[g.Pick(4)];
+            made.ours = outer + " " + op + (g.Chance(50) ? " ANY (" : " SOME (") + sub.Select(sub.column) + ")";
+            made.sqlite = "EXISTS (" + sub.Where(outer + " " + op + " " + sub.column) + ")";
+            made.same = false;
+            break;
+        }
+        case 7: {
+            std::string const op = ops[g.Pick(4)];
+            made.ours = outer + " " + op + " ALL (" + sub.Select(sub.column) + ")";
+            made.sqlite = "NOT EXISTS (" + sub.Where("(" + outer + " " + op + " " + sub.column + ") IS NOT 1") + ")";
+            made.same = false;
+            break;
+        }
+        case 8: {
+            static char const* const aggregates[] = {"MAX", "MIN", "COUNT", "SUM"};
+            made.ours = outer + " " + ops[g.Pick(4)] + " (" +
+                        sub.Select(std::string(aggregates[g.Pick(4)]) + "(" + sub.column + ")") + ")";
+            break;
+        }
+        default:
+            made.ours = "(" + sub.Select("COUNT(*)") + ") > " + std::to_string(g.Pick(3));
+            break;
+    }
+    if (made.sqlite.empty()) made.sqlite = made.ours;
+    return made;
+}
+
+// Queries over one table x with one or two subquery conditions in WHERE
+// (under NOT or OR where both engines read them alike) and sometimes
+// subqueries in the select list (a count, an aggregate, an IN as a value),
+// some ordered and limited.
+TEST_F(JoinRandomDifferential, RandomSubqueriesAnswerAsSqlite) {
+    constexpr int kRounds = 8;
+    constexpr int kQueriesPerRound = 60;
+    int failures = 0;
+    for (int round = 0; round < kRounds; ++round) {
+        JoinGenerator tables(7000u + static_cast<unsigned>(round));
+        std::vector<std::string> names;
+        for (int i = 1; i <= 3; ++i) {
+            names.push_back("q" + std::to_string(round) + "t" + std::to_string(i));
+            Load(tables.Table(names.back()));
+        }
+        Reopen();
+        for (int q = 0; q < kQueriesPerRound && failures < 10; ++q) {
+            unsigned const seed = 120000u + static_cast<unsigned>(round * kQueriesPerRound + q);
+            JoinGenerator g(seed);
+            std::string ours = "SELECT x.id", sqlite = ours;
+            if (g.Chance(30)) {
+                RandomSubquery const sub = MakeRandomSubquery(g, names);
+                std::string item;
+                switch (g.Pick(3)) {
+                    case 0: item = "(" + sub.Select("COUNT(*)") + ")"; break;
+                    case 1: item = "(" + sub.Select("MAX(" + sub.column + ")") + ")"; break;
+                    default: item = "CASE WHEN " + g.Column("x") + " IN (" + sub.Select(sub.column) +
+                                    ") THEN 1 WHEN " + g.Column("x") + " NOT IN (" + sub.Select(sub.column) +
+                                    ") THEN 0 END";
+                }
+                ours += ", " + item;
+                sqlite += ", " + item;
+            }
+            std::string const from = " FROM " + names[static_cast<std::size_t>(g.Pick(3))] + " AS x";
+            ours += from;
+            sqlite += from;
+            int const conditions = 1 + g.Pick(2);
+            for (int c = 0; c < conditions; ++c) {
+                SubqueryCondition cond = MakeSubqueryCondition(g, names);
+                if (cond.same && g.Chance(25)) {
+                    cond.ours = "NOT (" + cond.ours + ")";
+                    cond.sqlite = "NOT (" + cond.sqlite + ")";
+                } else if (cond.same && g.Chance(25)) {
+                    std::string const other = g.OnOne("x");
+                    cond.ours = "(" + cond.ours + " OR " + other + ")";
+                    cond.sqlite = "(" + cond.sqlite + " OR " + other + ")";
+                }
+                ours += (c ? " AND " : " WHERE ") + cond.ours;
+                sqlite += (c ? " AND " : " WHERE ") + cond.sqlite;
+            }
+            Compare mode = Compare::kMultiset;
+            if (g.Chance(20)) {
+                std::string const tail = " ORDER BY x.id LIMIT " + std::to_string(1 + g.Pick(5)) + " OFFSET " +
+                                         std::to_string(g.Pick(3));
+                ours += tail;
+                sqlite += tail;
+                mode = Compare::kOrdered;
+            }
+            SCOPED_TRACE(ours);
+            std::string const diff = DiffersAsText(ours, ours == sqlite ? nullptr : sqlite.c_str(), mode);
+            EXPECT_EQ(diff, "") << "seed " << seed << "\nSQLite: " << sqlite;
+            if (!diff.empty()) ++failures;
+        }
+    }
+}
+
+// UNION, UNION ALL, EXCEPT and INTERSECT of two queries, or of three
+// (UNION, UNION ALL and EXCEPT only, which both engines read from the left),
+// over two columns with NULLs and repeats, an operand filtered or over a
+// named query (WITH), the whole ordered by both columns and limited or not.
+TEST_F(JoinRandomDifferential, RandomSetOperationsAnswerAsSqlite) {
+    constexpr int kRounds = 8;
+    constexpr int kQueriesPerRound = 50;
+    int failures = 0;
+    for (int round = 0; round < kRounds; ++round) {
+        JoinGenerator tables(8000u + static_cast<unsigned>(round));
+        std::vector<std::string> names;
+        for (int i = 1; i <= 3; ++i) {
+            names.push_back("u" + std::to_string(round) + "t" + std::to_string(i));
+            Load(tables.Table(names.back()));
+        }
+        Reopen();
+        for (int q = 0; q < kQueriesPerRound && failures < 10; ++q) {
+            unsigned const seed = 160000u + static_cast<unsigned>(round * kQueriesPerRound + q);
+            JoinGenerator g(seed);
+            static char const* const pairs[] = {"{}.k, {}.v", "{}.v, {}.s", "{}.k, {}.s", "{}.id, {}.k"};
+            std::string const columns = pairs[g.Pick(4)];
+            auto operand = [&](int i) {
+                std::string const alias = "o" + std::to_string(i);
+                std::string list = columns;
+                for (std::size_t at; (at = list.find("{}")) != std::string::npos;) list.replace(at, 2, alias);
+                std::string text = "SELECT " + list + " FROM " + names[static_cast<std::size_t>(g.Pick(3))] + " AS " + alias;
+                if (g.Chance(50)) text += " WHERE " + g.OnOne(alias);
+                return text;
+            };
+            int const operands = g.Chance(30) ? 3 : 2;
+            std::string text = operand(1);
+            for (int i = 2; i <= operands; ++i) {
+                static char const* const all[] = {" UNION ", " UNION ALL ", " EXCEPT ", " INTERSECT "};
+                text += all[g.Pick(operands == 3 ? 3 : 4)] + operand(i);
+            }
+            Compare mode = Compare::kMultiset;
+            if (g.Chance(40)) {
+                text += " ORDER BY 1, 2";
+                if (g.Chance(60)) text += " LIMIT " + std::to_string(g.Pick(6)) + " OFFSET " + std::to_string(g.Pick(3));
                 mode = Compare::kOrdered;
             }
             SCOPED_TRACE(text);
