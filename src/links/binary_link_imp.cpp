@@ -308,6 +308,7 @@ void Binary_Link_Imp::LinkRecords(RecID const* pair) {
         if (e.get_ErrorCode() == 0x83504) Throw_LinkPowerViolation(get_RelationType() == 2 ? l : r);
         throw;
     }
+    NoteLinked(l, r);
     Count(kLinkCount_Link);
 }
 
@@ -316,6 +317,7 @@ void Binary_Link_Imp::UnlinkRecords(RecID const* pair) {
     CheckReadOnly();
     RecID l = pair ? pair[0] : 0, r = pair ? pair[1] : 0;
     if (!get_IsLinked(pair)) throw xLinkError(0x81517, mName, Text(l), Text(r));
+    NoteBeforeUnlink(l, r);
     mLeftSide.Remove(l, r);
     mRightSide.Remove(r, l);
     DeleteKeyValue_Records(l, r);
@@ -443,6 +445,7 @@ void Binary_Link_Imp::LinkRecordsInOrder(RecID id, smart_ptr<ArraySet> const& re
         }
     }
     smart_ptr<ArraySet> old = ordered.Find(id);
+    NoteBeforeListChange(id);
     ordered.SaveList(id, n ? records.get() : nullptr);
     std::unordered_set<RecID> before;
     for (RecID i = 1, m = old ? old->get_Count() : 0; i <= m; ++i) before.insert(old->get_ItemAt(i));
@@ -558,6 +561,7 @@ void Binary_Link_Imp::PlanDeletion(RecID id, I_TableEx const* table, DeletionPla
 }
 
 void Binary_Link_Imp::ResetLink() {
+    NoteBeforeReset();
     DeleteKeyValue_Records();
     ThrowOut();
     Create();

@@ -220,6 +220,15 @@ private:
     void UnlinkAllOnSide(RecID id, bool leftSide, smart_ptr<BitSet> const& found);
     // Empties both sides and every store.
     void ResetLink();
+    // ---- undo of a statement or transaction (tables/change_log.h) ----
+    // Each tells the database's log, when it takes undo steps, how to put
+    // the link back as it is now: the pair is linked again (in its place
+    // of an ordered list), the pair goes, the record's ordered list comes
+    // back with its mirror, every pair comes back.
+    void NoteBeforeUnlink(RecID left, RecID right);
+    void NoteLinked(RecID left, RecID right);
+    void NoteBeforeListChange(RecID id);
+    void NoteBeforeReset();
     bool ChecksOf(LinkSide const& side, bool leftTable) const;
     void Write(smart_ptr<I_OStream> const& stream, EVerboseLevel level, String const& text) const;
 

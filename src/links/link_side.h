@@ -34,6 +34,7 @@ public:
     bool get_IsMade() const { return mColumn || mIndex; }
     bool get_IsColumn() const { return mColumn != nullptr; }
     bool get_IsIndex() const { return mIndex != nullptr; }
+    bool get_IsOrdered() const { return mIndex && mOrdered; }
     I_LogicalFile* get_Column() const { return mColumn.get(); }
     I_Index* get_Index() const { return mIndex.get(); }
     I_Storage* get_Storage() const;

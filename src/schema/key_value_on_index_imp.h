@@ -38,6 +38,7 @@
 #include "kernel/objects/gone_mark.h"
 #include "indexes/i_index.h"
 #include "schema/i_key_value_ex.h"
+#include "values/value_compound.h"
 #include "storage/files/file_of_bits.h"
 #include "storage/files/segment_file.h"
 #include "storage/varchar/varchar_file.h"
@@ -190,6 +191,16 @@ public:
     std::uint64_t EmbeddedFileName(std::uint32_t number) const;
     // Holds the database's serialisation while it lives.
     std::unique_lock<DatabaseSerial> Serial() const;
+    // ---- undo of a statement or transaction (tables/change_log.h) ----
+    // Whether the database's log takes undo steps now.
+    bool get_LogsChanges() const;
+    // The pair of the key as it is now (held in the slot, or not held when
+    // slot is 0) comes back at an undo.
+    void NoteBeforeChange(I_Value const& key, std::uint32_t slot);
+    // The pairs of the slots, keys given alike, or every pair, come back.
+    void NoteBeforeDelete(ValueParts const& keys, ArraySet const& slots);
+    void NoteBeforeEmptying();
+
     // Counts the changes of the index's pairs (and new index files): a walk
     // that finds it moved since its last step finds its place again by key.
     std::uint64_t get_IndexChanges() const { return mIndexChanges; }

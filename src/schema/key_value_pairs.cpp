@@ -286,6 +286,8 @@ void KeyValue_OnIndex_imp::FillNewSlot_(I_Value const& key, std::uint32_t slot, 
     mSlotMap->Set(slot, true);
     ++mPairCount;
     if (appended) ++mPhysicalCount;
+    // Told once the pair is there: a refused insert leaves a held key alone.
+    NoteBeforeChange(key, 0);
 }
 
 void KeyValue_OnIndex_imp::Update_Raw(smart_ptr<I_Value const> key, smart_ptr<Value_Variant const> value) {
@@ -294,6 +296,7 @@ void KeyValue_OnIndex_imp::Update_Raw(smart_ptr<I_Value const> key, smart_ptr<Va
     std::uint32_t slot = key ? FindSlot(*key) : 0;
     if (slot == 0) throw xKeyValueError(0x69508, mName, KeyToString(key));
     Value_Variant empty(nullptr);
+    NoteBeforeChange(*key, slot);
     WriteValue(slot, value ? *value : empty);
 }
 
@@ -310,6 +313,7 @@ void KeyValue_OnIndex_imp::Upsert_Raw(smart_ptr<I_Value const> key, smart_ptr<Va
     std::uint32_t slot = FreeSlot(appended);
     if (std::uint32_t held = mIndex->AddPairUnlessHeld(key.get(), slot)) {
         CheckHeldSlot_(held);
+        NoteBeforeChange(*key, held);
         WriteValue(held, v);
         return;
     }
@@ -355,6 +359,7 @@ bool KeyValue_OnIndex_imp::Delete(smart_ptr<I_Value const> key) {
     CheckWritable();
     std::uint32_t slot = FindSlot(*key);
     if (slot == 0) return false;
+    NoteBeforeChange(*key, slot);
     mIndex->DeletePair(key.get(), slot);
     ++mIndexChanges;
     ReleaseSlot(slot);
@@ -395,6 +400,7 @@ std::uint32_t KeyValue_OnIndex_imp::DeleteAll() {
     CheckWritable();
     std::uint32_t n = mPairCount;
     if (n != 0) {
+        NoteBeforeEmptying();
         // Thrown out while open, so that the old files really go before new
         // ones take their names.
         ThrowOut();

@@ -146,11 +146,17 @@ std::uint32_t KeyValue_WithKey_imp::DeleteLike(smart_ptr<I_ValueCompound> mask) 
     CheckWritable();
     if (!mask) {
         std::uint32_t n = mPairCount;
+        NoteBeforeEmptying();
         ThrowOut();
         Create();
         return n;
     }
     CheckKeyPattern(mask);
+    if (mPairCount != 0 && get_LogsChanges()) {
+        // The pairs that go are read before they go, for an undo.
+        smart_ptr<ValueParts> keys = new ValueParts(10, kOwnItems);
+        if (smart_ptr<ArraySet> found = mIndex->FindStartWith(mask, keys)) NoteBeforeDelete(*keys, *found);
+    }
     smart_ptr<ArraySet> slots = mIndex->DeleteStartWith(mask);
     ++mIndexChanges;
     if (!slots) return 0;

@@ -104,6 +104,7 @@ ChangeLog::~ChangeLog() = default;
 
 std::uint32_t ChangeLog::Open() {
     mScopes.emplace_back();
+    mSteps.emplace_back();
     return get_Depth();
 }
 
@@ -200,24 +201,41 @@ void ChangeLog::FoldInto(Scope& inner, Scope& outer) {
     }
 }
 
+void ChangeLog::NoteUndoStep(UndoStep step) {
+    if (get_IsLogging() && step) mSteps.back().push_back(std::move(step));
+}
+
 void ChangeLog::Keep(std::uint32_t depth) {
     if (depth == 0 || depth > get_Depth()) return;
+    auto foldSteps = [&] {
+        std::vector<UndoStep> inner = std::move(mSteps.back());
+        mSteps.pop_back();
+        if (mSteps.empty()) return;
+        for (UndoStep& step : inner) mSteps.back().push_back(std::move(step));
+    };
     while (get_Depth() > depth) {
         Scope inner = std::move(mScopes.back());
         mScopes.pop_back();
         FoldInto(inner, mScopes.back());
+        foldSteps();
     }
     Scope last = std::move(mScopes.back());
     mScopes.pop_back();
     if (!mScopes.empty()) FoldInto(last, mScopes.back());
+    foldSteps();
 }
 
 void ChangeLog::Undo(std::uint32_t depth) {
     if (depth == 0 || depth > get_Depth()) return;
     std::exception_ptr failure;
+    // What the undo itself changes is no change to log.
+    bool const undoing = mUndoing;
+    mUndoing = true;
     while (get_Depth() >= depth) {
         Scope scope = std::move(mScopes.back());
         mScopes.pop_back();
+        std::vector<UndoStep> steps = std::move(mSteps.back());
+        mSteps.pop_back();
         // The tables in the reverse order they were first touched: a
         // cascade's children before the record that reached them.
         for (auto t = scope.rbegin(); t != scope.rend(); ++t) {
@@ -227,16 +245,32 @@ void ChangeLog::Undo(std::uint32_t depth) {
                 if (!failure) failure = std::current_exception();
             }
         }
+        for (auto step = steps.rbegin(); step != steps.rend(); ++step) {
+            try {
+                (*step)();
+            } catch (...) {
+                if (!failure) failure = std::current_exception();
+            }
+        }
     }
+    mUndoing = undoing;
     if (failure) std::rethrow_exception(failure);
 }
 
-void ChangeLog::Forget() { mScopes.clear(); }
+void ChangeLog::Forget() {
+    mScopes.clear();
+    mSteps.clear();
+}
 
 ChangeLog* OpenChangeLogOf(I_TableEx const& table) {
     I_DatabaseEx* db = table.get_DatabaseEx();
     ChangeLog* log = db ? db->get_ChangeLog() : nullptr;
     return log && log->get_Depth() != 0 ? log : nullptr;
+}
+
+ChangeLog* LoggingChangeLogOf(I_DatabaseEx* db) {
+    ChangeLog* log = db ? db->get_ChangeLog() : nullptr;
+    return log && log->get_IsLogging() ? log : nullptr;
 }
 
 namespace {

@@ -24,14 +24,20 @@
 // enclosing scope, which keeps its own (older) state of a record both
 // touched.
 //
-// Not logged: pairs of binary links and key-value pairs removed with a
-// deleted record, and schema changes.
+// What lies outside the records (the pairs of binary links, the pairs of
+// key-value stores) is logged as undo steps: each change that reaches it
+// tells, before or right after it changes, how to put back what it found;
+// an undo runs a scope's steps last to first after its records are back,
+// so each step meets the state its change left.
+//
+// Not logged: schema changes.
 //
 // Nothing is logged while no scope is open. One thread at a time: the
 // database's serialisation covers it.
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <unordered_map>
 #include <vector>
@@ -125,6 +131,12 @@ public:
     void NoteBefore(I_TableEx& table, Set const& records, BitSet const* fields = nullptr);
     // The record was just added.
     void NoteAdded(I_TableEx& table, RecID id);
+    // How to put back a change outside the records (see above).
+    using UndoStep = std::function<void()>;
+    void NoteUndoStep(UndoStep step);
+    // Whether a change should tell its undo step now: a scope is open and
+    // no undo is putting things back.
+    bool get_IsLogging() const { return !mScopes.empty() && !mUndoing; }
 
 private:
     using Scope = std::vector<TableChangeImages>;
@@ -132,10 +144,15 @@ private:
     void NoteOne(TableChangeImages& t, RecID id, BitSet const* fields);
     void FoldInto(Scope& inner, Scope& outer);
     std::vector<Scope> mScopes;
+    // The undo steps of each open scope, in the order told.
+    std::vector<std::vector<UndoStep>> mSteps;
+    bool mUndoing = false;
 };
 
 // The log of the table's database when a scope is open in it, else null.
 ChangeLog* OpenChangeLogOf(I_TableEx const& table);
+// The database's log when a change should tell it an undo step, else null.
+ChangeLog* LoggingChangeLogOf(I_DatabaseEx* db);
 // A link's rule is about to rewrite the field's value in these records of
 // the field's table (a pointer set NULL, a key carried to its children).
 void NoteFieldRewrite(I_FieldEx& field, Set const& records);
