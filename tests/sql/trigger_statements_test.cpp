@@ -203,6 +203,21 @@ std::vector<RunCountCase> const kRunCounts = {
     {"a disabled trigger does not run",
      "CREATE TRIGGER c AFTER INSERT ON t FOR EACH ROW BEGIN END",
      {"ALTER TRIGGER c DISABLE", "INSERT INTO t VALUES (3, 1, 'a')"}, 0, 0},
+    // t holds ids 1 and 2, u only 1: one row matched, one row not.
+    {"a MERGE that updates by two clauses is one UPDATE statement",
+     "CREATE TRIGGER c BEFORE UPDATE ON t FOR EACH STATEMENT BEGIN END",
+     {"INSERT INTO u VALUES (1, 5)",
+      "MERGE INTO t USING u ON t.id = u.id WHEN MATCHED THEN UPDATE SET a = u.a "
+      "WHEN NOT MATCHED BY SOURCE THEN UPDATE SET a = 0"}, 0, 1},
+    {"a MERGE that deletes by two clauses is one DELETE statement",
+     "CREATE TRIGGER c AFTER DELETE ON t FOR EACH STATEMENT BEGIN END",
+     {"INSERT INTO u VALUES (1, 5)",
+      "MERGE INTO t USING u ON t.id = u.id WHEN MATCHED THEN DELETE WHEN NOT MATCHED BY SOURCE THEN DELETE"}, 0, 1},
+    {"a MERGE fires the statement trigger of each event it may make",
+     "CREATE TRIGGER c AFTER DELETE OR UPDATE ON t FOR EACH STATEMENT BEGIN END",
+     {"INSERT INTO u VALUES (1, 5)",
+      "MERGE INTO t USING u ON t.id = u.id WHEN MATCHED THEN DELETE WHEN NOT MATCHED BY SOURCE THEN UPDATE SET a = 0"},
+     0, 2},
 };
 
 // The run counter counts the runs of the body; it is not stored, so a

@@ -1,5 +1,6 @@
 #include "sql/data_change/node_merge.h"
 
+#include <algorithm>
 #include <map>
 #include <vector>
 
@@ -190,8 +191,13 @@ std::uint32_t Node_Merge::Run() {
     });
     if (smart_ptr<I_TableStorage> storage = target.get_Storage(); storage && storage->get_IsReadOnly())
         throw xDBError(0x51503);
+    // Once per event, not per clause: two clauses that both update make
+    // one UPDATE statement.
+    std::vector<ETriggerEvent> events;
     for (Node_Merge_Action* action : mSlots)
-        if (action) FireStatementTrigger(target, action->get_Event(), kTriggerBefore);
+        if (action && std::find(events.begin(), events.end(), action->get_Event()) == events.end())
+            events.push_back(action->get_Event());
+    for (ETriggerEvent event : events) FireStatementTrigger(target, event, kTriggerBefore);
     std::uint32_t count = 0;
     if (Node_Merge_Action* action = mSlots[kMergeMatched])
         for (auto const& [t, s] : matched) {
@@ -213,8 +219,7 @@ std::uint32_t Node_Merge::Run() {
             action->DoAction(s, 0);
             ++count;
         }
-    for (Node_Merge_Action* action : mSlots)
-        if (action) FireStatementTrigger(target, action->get_Event(), kTriggerAfter);
+    for (ETriggerEvent event : events) FireStatementTrigger(target, event, kTriggerAfter);
     return count;
 }
 
