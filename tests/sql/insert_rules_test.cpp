@@ -30,6 +30,15 @@ TEST(InsertRules, EachFormGivesItsTree) {
         {"INSERT INTO t (a) VALUES (1) ON DUPLICATE KEY UPDATE a = 2",
          "(INSERT_INTO_TABLE identifier=t {column_name_list:a} {contextually_typed_table_value_constructor:VALUES (1)} "
          "\"update\" (SET_CLAUSE_LIST ('=' identifier=a {expr:2})))"},
+        // OVERRIDING leaves its second word; a column may still be named
+        // overriding.
+        {"INSERT INTO t OVERRIDING USER VALUE VALUES (1)",
+         "(INSERT_INTO_TABLE identifier=t \"user\" {contextually_typed_table_value_constructor:VALUES (1)})"},
+        {"insert into t (a, b) overriding system value select a",
+         "(INSERT_INTO_TABLE identifier=t {column_name_list:a, b} \"system\" {query_expression:SELECT a})"},
+        {"INSERT INTO t (overriding) VALUES (1)",
+         "(INSERT_INTO_TABLE identifier=t {column_name_list:overriding} "
+         "{contextually_typed_table_value_constructor:VALUES (1)})"},
         {"INSERT INTO t VALUES (1) ON DUPLICATE KEY UPDATE a = VALUES(a), b = DEFAULT",
          "(INSERT_INTO_TABLE identifier=t {contextually_typed_table_value_constructor:VALUES (1)} \"update\" "
          "(SET_CLAUSE_LIST ('=' identifier=a \"values\" identifier=a) ('=' identifier=b \"default\")))"},
@@ -46,6 +55,10 @@ TEST(InsertRules, AMalformedInsertFailsAtTheFaultyToken) {
         {"INSERT INTO t VALUES (1) ON DUPLICATE KEY UPDATE", "error: line 1:49: unexpected end of file"},
         {"INSERT INTO t DEFAULT", "error: line 1:22: expecting \"values\", found ''"},
         {"INSERT INTO t WHERE a = 1", "error: line 1:15: unexpected token: WHERE"},
+        // Without its two words OVERRIDING is a name, where a query may begin.
+        {"INSERT INTO t OVERRIDING VALUE VALUES (1)", "error: line 1:26: unexpected token: VALUE"},
+        {"INSERT INTO t OVERRIDING USER VALUES (1)", "error: line 1:26: unexpected token: USER"},
+        {"INSERT INTO t OVERRIDING USER VALUE", "error: line 1:36: unexpected end of file"},
     };
     ExpectRuleResults(&ZSQL_Parser::insert_statement, cases);
 }

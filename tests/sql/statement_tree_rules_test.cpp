@@ -100,6 +100,10 @@ TEST(StatementTreeRules, DataChangesBuildTheirNodes) {
         {"insert t values (1, 'a'), (2, NULL)", "Insert_Into_Table t Query Row ENode_Int( 1 ) ENode_Str( 'a' ) Row ENode_Int( 2 ) ENode_Null"},
         {"insert into t (b, a) values (1, default)", "Insert_Into_Table t Columns_Query b a Row ENode_Int( 1 ) Default"},
         {"insert into t default values", "Insert_Into_Table t Default"},
+        // OVERRIDING USER VALUE and OVERRIDING SYSTEM VALUE build what the statement builds without them.
+        {"insert into t overriding user value values (1)", "Insert_Into_Table t Query Row ENode_Int( 1 )"},
+        {"insert into t (a) overriding system value select a from s",
+         "Insert_Into_Table t Columns_Query a Query QuerySelect mAll = 1 SelectList a TableExpr FROM Table_NonJoin - Table s"},
         {"insert into t select a from s", "Insert_Into_Table t Query Query QuerySelect mAll = 1 SelectList a TableExpr FROM Table_NonJoin - Table s"},
         {"insert into t (a) select a from s where a > 1", "Insert_Into_Table t Columns_Query a Query QuerySelect mAll = 1 SelectList a TableExpr FROM Table_NonJoin - Table s WHERE CmpOp_Desc {join_index = 0} a ENode_Int( 1 )"},
         {"insert into t (a) values (1) on duplicate key update a = a + 1, b = values(b), c = null", "Upsert_Into_Table Insert_Into_Table t Columns_Query a Row ENode_Int( 1 ) = a + {join_index = 0} a ENode_Int( 1 ) = b b = c ENode_Null"},

@@ -4,6 +4,7 @@
 // nothing but this file holds options or C++ members.
 
 header "pre_include_hpp" {
+#include <cctype>
 #include <cstdint>
 #include <string>
 #include <unordered_map>
@@ -131,6 +132,15 @@ public:
         if (next <= last) return false;
         last = next;
         return true;
+    }
+
+    // Whether OVERRIDING USER VALUE or OVERRIDING SYSTEM VALUE begins here.
+    bool IsOverrideClause() {
+        if (LA(1) != IDENTIFIER || (LA(2) != LITERAL_user && LA(2) != LITERAL_system) || LA(3) != LITERAL_value)
+            return false;
+        std::string word = LT(1)->getText();
+        for (char& c : word) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+        return word == "overriding";
     }
 
     // A rule of one alternative that may begin only with certain tokens:

@@ -18,9 +18,17 @@ insert_columns_and_source
 from_subquery_or_constructor
     : ( ( LEFT_PAREN column_name ( COMMA column_name )* RIGHT_PAREN )=>
           LEFT_PAREN! insert_column_list RIGHT_PAREN! )?
+      ( { IsOverrideClause() }? override_clause )?
       (   ( "values" )=> contextually_typed_table_value_constructor
       |   query_expression
       )
+    ;
+
+// OVERRIDING USER VALUE | OVERRIDING SYSTEM VALUE: the "user" or "system"
+// node stays. OVERRIDING is no keyword (a column may be named so), so the
+// identifier opens the clause only before those words.
+override_clause
+    : IDENTIFIER! ( "user" | "system" ) "value"!
     ;
 
 insert_column_list

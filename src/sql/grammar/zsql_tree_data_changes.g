@@ -15,11 +15,16 @@ insert_statement returns [SqlNodeRef r]
       }
     ;
 
-// DEFAULT VALUES, or an optional column list with VALUES rows or a query.
+// DEFAULT VALUES, or an optional column list and OVERRIDING clause with
+// VALUES rows or a query.
 insert_columns_and_source returns [InsertActionRef r]
 { FieldListRef columns; RowListRef rows; QueryExprRef q; }
     : "default" { r = make_insert_action_default(FieldListRef()); }
     | ( columns=insert_column_list )?
+      // OVERRIDING USER VALUE or OVERRIDING SYSTEM VALUE: an identity
+      // column takes the RecID whatever the statement gives, so either
+      // makes the statement it qualifies.
+      ( "user" | "system" )?
       ( rows=table_value_constructor { r = make_insert_action_columns_source(columns, rows); }
       | q=query_expression { r = make_insert_action_columns_source(columns, q); }
       )
