@@ -129,6 +129,7 @@ TEST_F(RefusedChangePairs, ARefusedDeleteLeavesEveryLinkAndStoreAsItWas) {
         // A statement trigger after every record went the fast way, every
         // link emptied and every store with it.
         {"CREATE TRIGGER late AFTER DELETE ON p FOR EACH STATEMENT BEGIN INSERT INTO audit VALUES (1); END", "DELETE FROM p"},
+        // Refused before it starts: links still link records of p.
         {"CREATE TRIGGER late AFTER DELETE ON p FOR EACH STATEMENT BEGIN INSERT INTO audit VALUES (1); END", "TRUNCATE TABLE p"},
     };
     for (Refusal const& r : refusals) {

@@ -3,6 +3,7 @@
 #include "sql/data_change/instead_of_target.h"
 
 #include "expressions/enode.h"
+#include "expressions/enode_field_desc.h"
 #include "fields/i_field_ex.h"
 #include "kernel/errors/exceptions.h"
 #include "planner/plan/i_node_explain.h"
@@ -43,6 +44,12 @@ smart_ptr<ArrayOfSmartPtrs<smart_ptr<I_ENode>>> CopyExprs(ArrayOfSmartPtrs<smart
 
 void RefuseNull(I_TableEx const& table, I_FieldEx const& field) {
     throw xConstraintError(0x23504, String(table.get_Name()) << "." << field.get_Name(), String("NOT NULL"));
+}
+
+void RefuseArrayElementTargets(ArrayOfSmartPtrs<smart_ptr<ENode_Field>> const* fields, char const* change) {
+    for (std::uint32_t k = 1; fields && k <= fields->get_Count(); ++k)
+        if (auto* d = dynamic_cast<ENode_Field_Desc*>(fields->get_ItemAt(k).get()); d && d->get_IndexExpression())
+            throw xFeatureError(0xA000, String(change) << " of an array element");
 }
 
 void FireStatementTrigger(I_TableEx& table, ETriggerEvent event, ETriggerActionTime time) {

@@ -22,6 +22,7 @@
 #include "zshared/strings/string.h"
 
 namespace orx {
+class ENode_Field;
 class Node_Explain;
 }
 
@@ -53,6 +54,11 @@ smart_ptr<ArrayOfSmartPtrs<smart_ptr<I_ENode>>> CopyExprs(ArrayOfSmartPtrs<smart
 // A NULL for a field that takes none: xConstraintError 0x23504 naming the
 // table's field.
 [[noreturn]] void RefuseNull(I_TableEx const& table, I_FieldEx const& field);
+
+// An element of an array field as the target of an assignment (SET f[i])
+// is not assigned yet: xFeatureError 0xA000 naming the change, rather than
+// the whole field overwritten or the element dropped.
+void RefuseArrayElementTargets(ArrayOfSmartPtrs<smart_ptr<ENode_Field>> const* fields, char const* change);
 
 // The statement-level trigger of the event and time, when the table has one.
 void FireStatementTrigger(I_TableEx& table, ETriggerEvent event, ETriggerActionTime time);

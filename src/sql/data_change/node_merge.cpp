@@ -61,6 +61,7 @@ void Node_Merge_Action_Update::Dump(I_OStream& stream) {
 
 void Node_Merge_Action_Update::PreprocessSql(SqlEnvironment& env) {
     if (!mFields || !mValues || mValues->get_Count() < mFields->get_Count()) throw xCardinalitySQLError(0x55000);
+    RefuseArrayElementTargets(mFields.get(), "MERGE UPDATE");
     smart_ptr<FieldPlainList> bound = Preprocess_ArrayOfFieldDesc(&env, mFields, mTarget);
     for (std::uint32_t k = 1; bound && k <= bound->get_Count(); ++k)
         if (I_FieldEx* f = bound->get_ItemAt(k).get(); f && f->get_IsMethod()) throw xFieldError(0x80504, f->get_Name());
@@ -134,9 +135,14 @@ void Node_Merge::Dump(I_OStream& stream) {
 }
 
 void Node_Merge::PreprocessSql(SqlEnvironment& env) {
-    mTarget = ResolveTargetTable(env, mTargetName);
     I_TableEx* source = nullptr;
     I_View* view = nullptr;
+    // A view is no target, whatever INSTEAD OF triggers it has: its
+    // material table would be changed and thrown away.
+    GetTableOrView(env, mTargetName, &source, &view);
+    if (view) throw xFeatureError(0xA000, "Merge into view");
+    mTarget = ResolveTargetTable(env, mTargetName);
+    source = nullptr;
     GetTableOrView(env, mSourceName, &source, &view);
     if (view) throw xFeatureError(0xA000, "MERGE from a view");
     if (!source) throw xTableError(0x70503, mSourceName);

@@ -129,12 +129,7 @@ void Node_Update::PreprocessSql(SqlEnvironment& env) {
     if (!mInsteadOf) AddTargetReference(env, mTable);
     mHasNonConstant = mHasBlob = mHasArrayElement = false;
     if (!mFields || !mValues) throw xCardinalitySQLError(0x55000);
-    for (std::uint32_t k = 1; k <= mFields->get_Count(); ++k)
-        if (auto* d = dynamic_cast<ENode_Field_Desc*>(mFields->get_ItemAt(k).get()); d && d->get_IndexExpression())
-            mHasArrayElement = true;
-    // An element of an array field is not assigned yet: refused rather
-    // than the whole field overwritten.
-    if (mHasArrayElement) throw xFeatureError(0xA000, "UPDATE of an array element");
+    RefuseArrayElementTargets(mFields.get(), "UPDATE");
     smart_ptr<FieldPlainList> bound = Preprocess_ArrayOfFieldDesc(&env, mFields, mTable);
     for (std::uint32_t k = 1; bound && k <= bound->get_Count(); ++k) {
         I_FieldEx* f = bound->get_ItemAt(k).get();

@@ -36,10 +36,19 @@ void Node_Upsert::Dump(I_OStream& stream) {
 
 void Node_Upsert::PreprocessSql(SqlEnvironment& env) {
     if (!mInsert) return;
+    {
+        // Refused before the insert finds the view's INSTEAD OF INSERT
+        // trigger, which would run without the update part.
+        I_TableEx* target = nullptr;
+        I_View* view = nullptr;
+        GetTableOrView(env, mInsert->get_TableName(), &target, &view);
+        if (view) throw xFeatureError(0xA000, "Upsert for view");
+    }
     mInsert->PreprocessSql(env);
     I_TableEx* table = mInsert->get_Table();
     if (!table) throw xFeatureError(0xA000, "Upsert for view");
     AddTargetReference(env, table);
+    RefuseArrayElementTargets(mFields.get(), "Upsert");
     smart_ptr<FieldPlainList> bound = Preprocess_ArrayOfFieldDesc(&env, mFields, table);
     std::uint32_t const n = mFields ? mFields->get_Count() : 0;
     for (std::uint32_t k = 1; k <= n; ++k) {
