@@ -128,6 +128,9 @@ TEST_F(DataChangeDifferential, CasesAnswerAsSqlite) {
         {"INSERT INTO p (id, v) VALUES (105, 1), (106, 2), (105, 3)", nullptr},
         {"INSERT INTO p (id, v) VALUES (107, 1), (108, NULL)", nullptr},
         {"INSERT INTO p (id, v) VALUES (109, 1), (110, -1)", nullptr},
+        // DEFAULT for a NOT NULL column without a default of its own
+        {"INSERT INTO p (id, v) VALUES (113, 1), (114, DEFAULT)", "INSERT INTO p (id, v) VALUES (113, 1), (114, NULL)"},
+        {"INSERT INTO p (id, v, w) VALUES (115, 1, DEFAULT)", "INSERT INTO p (id, v) VALUES (115, 1)"},
         {"INSERT INTO p (id, u, v) VALUES (111, 500, 1), (112, 500, 1)", nullptr},
         {"INSERT INTO c2 DEFAULT VALUES", nullptr},
         {"INSERT INTO c1 (cid, pid) VALUES (900, 1)", nullptr},
@@ -329,6 +332,21 @@ TEST_F(DataChangeDifferential, MergeAnswersAsItsEquivalentStatements) {
          "WHERE k.id = src.sid + 2)"},
         {"MERGE INTO k USING src ON k.id = src.sid WHEN NOT MATCHED BY SOURCE THEN DELETE", lonelyDelete},
         {"MERGE INTO k USING src ON k.id = src.sid WHEN MATCHED THEN DELETE", std::string("DELETE FROM k WHERE ") + exists},
+        // DEFAULT in the inserted row is the column's default (none here)
+        {"MERGE INTO k USING src ON k.id = src.sid WHEN NOT MATCHED THEN INSERT (id, hits, name) VALUES (sid, n, DEFAULT)",
+         "INSERT INTO k (id, hits) SELECT sid, n FROM src WHERE NOT EXISTS (SELECT 1 FROM k WHERE k.id = src.sid)"},
+        {"INSERT INTO k (id, hits, name) VALUES (1, 1, 'a'), (2, 2, 'b')", "INSERT INTO k (id, hits, name) VALUES (1, 1, 'a'), (2, 2, 'b')"},
+        // a target record no source record matches reads the source's fields as NULL
+        {"MERGE INTO k USING src ON k.id = src.sid WHEN NOT MATCHED BY SOURCE THEN UPDATE SET name = label",
+         std::string("UPDATE k SET name = NULL WHERE NOT ") + exists},
+        {"MERGE INTO k USING src ON k.id = src.sid WHEN NOT MATCHED BY SOURCE THEN UPDATE SET hits = COALESCE(n, sid, -1)",
+         std::string("UPDATE k SET hits = -1 WHERE NOT ") + exists},
+        {"MERGE INTO k USING src ON k.id = src.sid WHEN NOT MATCHED BY SOURCE THEN UPDATE SET hits = n",
+         std::string("UPDATE k SET hits = NULL WHERE NOT ") + exists},
+        // DEFAULT into NOT NULL: refused, nothing changes
+        {"DELETE FROM k WHERE id = 8", "DELETE FROM k WHERE id = 8"},
+        {"MERGE INTO k USING src ON k.id = src.sid WHEN NOT MATCHED THEN INSERT (id, hits, name) VALUES (sid, DEFAULT, label)",
+         "INSERT INTO k (id, name) SELECT sid, label FROM src WHERE NOT EXISTS (SELECT 1 FROM k WHERE k.id = src.sid)"},
     };
     for (MergeCase const& c : cases) {
         SCOPED_TRACE(c.ours);

@@ -193,6 +193,8 @@ void Node_Insert_Action::AddRow(FieldPlainList const* fields, InsertRow const* r
         I_ENode* value = row->get_ItemAt(k).get();
         if (!field || !value) continue;
         if (IsDefaultMarker(value)) {
+            // A listed field that takes no NULL needs a default of its own.
+            if (!field->get_Nullable() && !field->get_IsMethod() && !field->get_DefaultValue()) RefuseNull(table, *field);
             if (!blanked) field->SetBlank(kValueAccessNew);
             continue;
         }
