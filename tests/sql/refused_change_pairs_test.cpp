@@ -1,7 +1,7 @@
 // A data change refused part way leaves what lies beside the records as it
 // was too: the pairs of every binary link (many-to-many, one-to-many with
 // order, a table linked to itself), the pointers of an ObjectPtr column and
-// of a foreign key, and the pairs of the key-value stores of a table and of
+// of foreign keys of one and of two columns, and the pairs of the key-value stores of a table and of
 // a link, including those that belonged to the records the statement had
 // deleted before a trigger refused it. Checked again after a reopen.
 #include <string>
@@ -20,16 +20,20 @@ class RefusedChangePairs : public SqlDifferential {
 protected:
     void SetUp() override {
         SqlDifferential::SetUp();
-        Exec("CREATE TABLE p (id INTEGER UNIQUE, h INTEGER)");
+        Exec("CREATE TABLE p (id INTEGER UNIQUE, h INTEGER, UNIQUE (id, h))");
         Exec("CREATE TABLE q (id INTEGER)");
         Exec("CREATE TABLE c (cid INTEGER, pid INTEGER REFERENCES p (id) ON DELETE CASCADE)");
         Exec("CREATE TABLE d (did INTEGER, ptr OBJECTPTR REFERENCES p ON DELETE SET NULL)");
+        Exec("CREATE TABLE e (eid INTEGER, x INTEGER, y INTEGER, FOREIGN KEY (x, y) REFERENCES p (id, h) ON DELETE SET NULL)");
         Exec("CREATE TABLE audit (id INTEGER PRIMARY KEY)");
         Exec("INSERT INTO audit VALUES (1)");
         for (int i = 1; i <= kParents; ++i) {
             Exec("INSERT INTO p VALUES (" + std::to_string(i) + ", " + std::to_string(i * 37 % kParents) + ")");
             if (i % 2) Exec("INSERT INTO c VALUES (" + std::to_string(i) + ", " + std::to_string(i) + ")");
             if (i % 3 == 0) Exec("INSERT INTO d VALUES (" + std::to_string(i) + ", " + std::to_string(i) + ")");
+            if (i % 4 == 1)
+                Exec("INSERT INTO e VALUES (" + std::to_string(i) + ", " + std::to_string(i) + ", " +
+                     std::to_string(i * 37 % kParents) + ")");
         }
         for (int i = 1; i <= 20; ++i) Exec("INSERT INTO q VALUES (" + std::to_string(i) + ")");
         Exec("CREATE BINARY LINK mm ON TABLES (p, q) AS MANY TO MANY ON DELETE SET NULL");
@@ -106,7 +110,7 @@ protected:
 
     std::string State() {
         return Rendered("SELECT RecID, id, h FROM p ORDER BY RecID") + Rendered("SELECT cid, pid FROM c ORDER BY cid") +
-               Rendered("SELECT did, ptr FROM d ORDER BY did") + "mm " + Lists("mm") + "\nom " + Lists("om") +
+               Rendered("SELECT did, ptr FROM d ORDER BY did") + Rendered("SELECT eid, x, y FROM e ORDER BY eid") + "mm " + Lists("mm") + "\nom " + Lists("om") +
                "\nself " + Lists("self") + "\n" + Rendered("KEYVALUE kt OF TABLE p GET (ALL)") +
                Rendered("KEYVALUE kl OF LINK mm GET (ALL)");
     }
