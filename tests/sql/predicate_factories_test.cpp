@@ -17,6 +17,7 @@
 #include "planner/predicates/enode_pred_regex.h"
 #include "planner/predicates/enode_pred_test.h"
 #include "sql/nodes/predicate_factories.h"
+#include "sql/query/enode_pred_row_cmp.h"
 #include "support/error_of.h"
 
 namespace orx::zsql {
@@ -119,18 +120,26 @@ TEST(PredicateFactories, LogicalAndTruthValuePredicates) {
     EXPECT_TRUE(dynamic_cast<ENode_Pred_Test*>(make_enode_pred_test(u, truthTrue).get()));
 }
 
-// A row of several values has no predicate yet: refused with its code
-// rather than built over its first value (which would answer for a
-// different condition).
+// A row of several values has no predicate yet but in a comparison:
+// refused with its code rather than built over its first value (which
+// would answer for a different condition). A comparison of rows, or of a
+// row with one value, is a row comparison, which checks the degrees when
+// prepared.
 TEST(PredicateFactories, RowsOfSeveralValuesAreRefusedOrGiveNoNode) {
+    auto rowComparison = [](smart_ptr<I_ENode> const& node) {
+        return dynamic_cast<ENode_Pred_Row_Cmp*>(node.get()) != nullptr;
+    };
+    EXPECT_TRUE(rowComparison(make_enode_pred_cmp(RowOf({Int(1), Int(2)}), RowOf({Int(1), Int(2)}), kPredEqual)));
+    EXPECT_TRUE(rowComparison(make_enode_pred_cmp(RowOf({Int(1), Int(2)}), RowOf({Int(1)}), kPredLess)));
+    EXPECT_TRUE(rowComparison(make_enode_pred_cmp(RowOf({Int(1)}), RowOf({Int(1), Int(2)}), kPredEqual)));
+    EXPECT_TRUE(rowComparison(make_enode_pred_cmp(RowOf({}), RowOf({Int(1)}), kPredEqual)));
+    EXPECT_TRUE(rowComparison(make_enode_pred_distinct(RowOf({Int(1)}), RowOf({Int(1)}), false)));
     struct Case {
         char const* what;
         std::function<void()> call;
     } const refused[] = {
-        {"(1, 2) = (1, 2)", [] { make_enode_pred_cmp(RowOf({Int(1), Int(2)}), RowOf({Int(1), Int(2)}), kPredEqual); }},
-        {"(1, 2) = (1)", [] { make_enode_pred_cmp(RowOf({Int(1), Int(2)}), RowOf({Int(1)}), kPredEqual); }},
-        {"1 = (1, 2)", [] { make_enode_pred_cmp(RowOf({Int(1)}), RowOf({Int(1), Int(2)}), kPredEqual); }},
-        {"() = 1", [] { make_enode_pred_cmp(RowOf({}), RowOf({Int(1)}), kPredEqual); }},
+        {"(1, 2) *= (1, 2)",
+         [] { make_enode_pred_cmp(RowOf({Int(1), Int(2)}), RowOf({Int(1), Int(2)}), kPredStarEqual); }},
         {"(1, 2) IS NULL", [] { make_enode_pred_isnull(RowOf({Int(1), Int(2)}), false); }},
         {"(1, 2) IS NOT NULL", [] { make_enode_pred_isnull(RowOf({Int(1), Int(2)}), true); }},
         {"1 BETWEEN (1, 2) AND (3, 4)",

@@ -63,6 +63,16 @@ TEST_F(QuerySubquery, AnswersAsSqlite) {
          "SELECT a.id FROM a WHERE a.v > 4 AND a.v < 10"},
         {"SELECT a.id FROM a WHERE a.v >= ANY (SELECT c.z FROM c)",
          "SELECT a.id FROM a WHERE a.v >= (SELECT MIN(c.z) FROM c)"},
+        // Rows ordered against every row (ALL) or some row (ANY): lexicographic, NULLs unknown.
+        {"SELECT a.id FROM a WHERE (a.id, a.k) < ALL (SELECT b.ak, b.w FROM b WHERE b.ak IS NOT NULL)",
+         "SELECT a.id FROM a WHERE NOT EXISTS (SELECT 1 FROM b WHERE b.ak IS NOT NULL AND "
+         "((a.id, a.k) < (b.ak, b.w)) IS NOT 1)"},
+        {"SELECT a.id FROM a WHERE (a.id, a.k) >= ANY (SELECT b.ak, b.w FROM b)",
+         "SELECT a.id FROM a WHERE EXISTS (SELECT 1 FROM b WHERE (a.id, a.k) >= (b.ak, b.w))"},
+        {"SELECT a.id FROM a WHERE NOT ((a.id, a.v) <= ALL (SELECT c.bk, c.z FROM c))",
+         "SELECT a.id FROM a WHERE EXISTS (SELECT 1 FROM c WHERE NOT ((a.id, a.v) <= (c.bk, c.z)))"},
+        {"SELECT a.id FROM a WHERE (a.v, a.id) > SOME (SELECT c.z, c.bk FROM c WHERE c.id <> a.id)",
+         "SELECT a.id FROM a WHERE EXISTS (SELECT 1 FROM c WHERE c.id <> a.id AND (a.v, a.id) > (c.z, c.bk))"},
         // Scalar subqueries: one row, no row (NULL), in the select list and in WHERE.
         {"SELECT a.id, (SELECT b.w FROM b WHERE b.id = a.id) FROM a", nullptr},
         {"SELECT a.id, (SELECT c.z FROM c WHERE c.id = 4) + a.v FROM a", nullptr},
@@ -294,7 +304,7 @@ TEST_F(QuerySubquery, RefusedFormsGiveTheirCodes) {
         {"SELECT (SELECT b.w, b.id FROM b WHERE b.id = 1)", 0x21503},
         {"SELECT a.id FROM a WHERE a.id IN (SELECT b.ak, b.w FROM b)", 0x21503},
         {"SELECT a.id FROM a WHERE (a.id, a.k) IN (SELECT b.ak FROM b)", 0x21503},
-        {"SELECT a.id FROM a WHERE (a.id, a.k) < ALL (SELECT b.ak, b.w FROM b)", 0xA000},
+        {"SELECT a.id FROM a WHERE (a.id, a.k) < ALL (SELECT b.ak FROM b)", 0x21503},
         {"SELECT a.id FROM a WHERE EXISTS (SELECT 1 FROM b WHERE b.ak = nosuch.id)", 0x51500},
         {"SELECT a.id FROM a WHERE (a.id, a.k) MATCH (SELECT b.ak FROM b)", 0x21503},
         {"SELECT a.id FROM a WHERE a.id MATCH FULL (SELECT b.ak, b.w FROM b)", 0x21503},

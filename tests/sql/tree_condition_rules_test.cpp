@@ -146,6 +146,14 @@ TEST_F(TreeConditionRules, PredicatesAnswerAsTheConditionsTheyStandFor) {
         {Spine(Cmp("'='", "\"null\"", Num(1))), "error 0x1501"},
         {Spine(Cmp("'='", Str("ab"), Str("ab"))), "true"},
         {Spine("(PRED_NULL " + Row("\"null\"") + ")"), "true"},
+        // Distinctness compares NULL as a value, rows as one value.
+        {Spine("(PRED_DISTINCT " + Row(Num(1)) + " " + Row(Num(1)) + ")"), "false"},
+        {Spine("(PRED_DISTINCT " + Row(Num(1)) + " \"not\" " + Row(Num(1)) + ")"), "true"},
+        {Spine("(PRED_DISTINCT " + Row("\"null\"") + " " + Row(Num(1)) + ")"), "true"},
+        {Spine("(PRED_DISTINCT " + Row("\"null\"") + " " + Row("\"null\"") + ")"), "false"},
+        {Spine("(PRED_DISTINCT " + Row(Num(1) + " \"null\"") + " \"not\" " + Row(Num(1) + " \"null\"") + ")"),
+         "true"},
+        {Spine(Cmp("'<'", Num(1) + " " + Num(2), Num(1) + " " + Num(3))), "true"},
         {Spine("(PRED_NULL " + Row(Num(1)) + ")"), "false"},
         {Spine("(PRED_NULL " + Row(Num(1)) + " \"not\")"), "true"},
         {Spine("(PRED_BETWEEN " + Row(Num(2)) + " " + Row(Num(1)) + " " + Row(Num(3)) + ")"), "true"},
@@ -230,7 +238,8 @@ TEST_F(TreeConditionRules, FormsWithoutANodeAndMalformedTreesAreRefused) {
         std::string tree;
         char const* outcome;
     } const cases[] = {
-        {Spine(Cmp("'='", Num(1) + " " + Num(2), Num(1) + " " + Num(2))), "error 0xA000 Row values in comparisons"},
+        {Spine(Cmp("'*='", Num(1) + " " + Num(2), Num(1) + " " + Num(2))),
+         "error 0xA000 Row values in outer-join comparisons"},
         {Spine("(PRED_NULL " + Row(Num(1) + " " + Num(2)) + ")"), "error 0xA000 Row values in IS NULL"},
         {Spine("(PRED_IN " + Row(Num(1) + " " + Num(2)) + " (IN_PREDICATE_VALUE " + Num(1) + "))"),
          "error 0xA000 Row values in IN"},
@@ -252,7 +261,6 @@ TEST_F(TreeConditionRules, FormsWithoutANodeAndMalformedTreesAreRefused) {
         // A row element no rule takes stops the row with an error, not silently.
         {Spine(Cmp("'='", Num(1) + " " + Row(Num(2)), Num(1))), "error 0xA000 ROW_VALUE_EXPR"},
         // Accepted by the grammar, no tree rule.
-        {Spine("(PRED_DISTINCT " + Row(Num(1)) + " " + Row(Num(1)) + ")"), "recognition"},
         {Spine("(PRED_SIMILAR " + Row(Str("a")) + " " + Str("a") + ")"), "recognition"},
         {Spine("(PRED_BETWEEN " + Row(Num(2)) + " \"symmetric\" " + Row(Num(1)) + " " + Row(Num(3)) + ")"),
          "recognition"},

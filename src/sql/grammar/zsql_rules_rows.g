@@ -40,8 +40,10 @@ row_value_constructor_element_list
     : row_value_constructor_element ( COMMA! row_value_constructor_element )*
     ;
 
+// A bare NULL stands as an element, as in (a, b) = (1, NULL).
 row_value_constructor_element
     : { RowElementIsCondition() }? boolean_value_expression
+    | { LA(1) == LITERAL_null && (LA(2) == COMMA || LA(2) == RIGHT_PAREN) }? "null"
     | value_expression
     ;
 

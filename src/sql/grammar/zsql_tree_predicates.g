@@ -50,6 +50,7 @@ predicate returns [PredRef r]
     : r=comparision_predicate
     | r=quantified_comparison_predicate
     | r=null_predicate
+    | r=distinct_predicate
     | r=between_predicate
     | r=in_predicate
     | r=exists_predicate
@@ -104,6 +105,12 @@ null_predicate returns [PredRef r]
 { ENodeListRef row = make_enode_list(); bool negated = false; }
     : #(PRED_NULL row_value_expression[row] ( "not" { negated = true; } )? )
       { r = AsPred(make_enode_pred_isnull(row, negated), "IS NULL"); }
+    ;
+
+distinct_predicate returns [PredRef r]
+{ ENodeListRef left = make_enode_list(); ENodeListRef right = make_enode_list(); bool negated = false; }
+    : #(PRED_DISTINCT row_value_expression[left] ( "not" { negated = true; } )? row_value_expression[right])
+      { r = AsPred(make_enode_pred_distinct(left, right, negated), "IS DISTINCT FROM"); }
     ;
 
 // SYMMETRIC and ASYMMETRIC stand where the low bound is looked for and are

@@ -4,6 +4,8 @@
 #include "planner/predicates/enode_pred_not.h"
 #include "planner/predicates/enode_pred_regex.h"
 #include "planner/predicates/enode_pred_test.h"
+#include "sql/nodes/subquery_factories.h"
+#include "sql/query/row_comparison.h"
 
 namespace orx::zsql {
 namespace {
@@ -41,8 +43,14 @@ smart_ptr<I_ENode> make_enode_pred_truth_value(smart_ptr<I_ENode> truth) {
 }
 
 smart_ptr<I_ENode> make_enode_pred_cmp(smart_ptr<ENodeList> left, smart_ptr<ENodeList> right, std::uint32_t kind) {
-    if (Degree(left) != 1 || Degree(right) != 1) RefuseRow("comparisons");
-    return orx::make_enode_pred_cmp(First(left), kind, First(right));
+    if (Degree(left) == 1 && Degree(right) == 1) return orx::make_enode_pred_cmp(First(left), kind, First(right));
+    // The outer-join markers compare single values only.
+    if (kind < kPredLess || kind > kPredEqual) RefuseRow("outer-join comparisons");
+    return make_enode_pred_row_cmp(std::move(left), std::move(right), kind);
+}
+
+smart_ptr<I_ENode> make_enode_pred_distinct(smart_ptr<ENodeList> left, smart_ptr<ENodeList> right, bool negated) {
+    return make_enode_pred_row_cmp(std::move(left), std::move(right), negated ? kRowNotDistinct : kRowDistinct);
 }
 
 smart_ptr<I_ENode> make_enode_pred_isnull(smart_ptr<ENodeList> row, bool negated) {

@@ -3,10 +3,10 @@
 // for a plain expression, one per value of a row constructor) and choose the
 // single-value predicate by the row's length.
 //
-// Rows of more than one value have no predicate node yet (nor have the
-// predicates over a query): comparison, IS NULL, BETWEEN and IN over such a
-// row are refused with xFeatureError 0xA000 naming the form, so that no
-// condition is ever built without its row.
+// Rows of more than one value have no IS NULL, BETWEEN or IN (list)
+// predicate yet: over such a row these are refused with xFeatureError
+// 0xA000 naming the form, so that no condition is ever built without its
+// row.
 #pragma once
 
 #include "expressions/node_builders.h"
@@ -43,8 +43,12 @@ smart_ptr<I_ENode> make_enode_pred_test(smart_ptr<I_ENode> tested, smart_ptr<I_E
 // A bare TRUE, FALSE or UNKNOWN as a condition.
 smart_ptr<I_ENode> make_enode_pred_truth_value(smart_ptr<I_ENode> truth);
 
-// The kind is an EPredType comparison (1 to 9).
+// The kind is an EPredType comparison (1 to 9); rows of two or more values
+// compare as rows (1 to 6 only: an outer-join marker between rows is
+// refused, xFeatureError 0xA000).
 smart_ptr<I_ENode> make_enode_pred_cmp(smart_ptr<ENodeList> left, smart_ptr<ENodeList> right, std::uint32_t kind);
+// left IS [NOT] DISTINCT FROM right: NULLs compared as values.
+smart_ptr<I_ENode> make_enode_pred_distinct(smart_ptr<ENodeList> left, smart_ptr<ENodeList> right, bool negated);
 smart_ptr<I_ENode> make_enode_pred_isnull(smart_ptr<ENodeList> row, bool negated);
 // Chosen by the low bound's row alone.
 smart_ptr<I_ENode> make_enode_pred_between(smart_ptr<ENodeList> row, smart_ptr<ENodeList> low,

@@ -23,6 +23,11 @@ smart_ptr<I_ENode> make_enode_pred_unique(smart_ptr<Node_QueryExpr> query);
 // row MATCH [UNIQUE] [SIMPLE | PARTIAL | FULL] (query).
 smart_ptr<I_ENode> make_enode_pred_match(smart_ptr<ENodeList> row, bool unique, EMatch kind,
                                          smart_ptr<Node_QueryExpr> query);
+// left kind right over rows of which one has two or more values, or for a
+// distinctness kind (row_comparison.h) over any rows: a row against a row,
+// or against the one row of a query, a right (or left) row of one
+// subquery; kind an EPredType relation (1 to 6) or a distinctness kind.
+smart_ptr<I_ENode> make_enode_pred_row_cmp(smart_ptr<ENodeList> left, smart_ptr<ENodeList> right, std::uint32_t kind);
 // (query) as a value.
 smart_ptr<I_ENode> make_enode_qexpr(smart_ptr<Node_QueryExpr> query);
 

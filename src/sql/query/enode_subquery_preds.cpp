@@ -10,29 +10,17 @@
 #include "planner/predicates/enode_pred_cmp_op.h"
 #include "sql/nodes/predicate_factories.h"
 #include "sql/query/node_query_select.h"
+#include "sql/query/row_comparison.h"
 
 namespace orx::zsql {
 
-namespace {
-
-// The children of a node prepared in place.
 void PrepareChildren(ENode_Pred& node, Environment* env) {
     for (std::uint32_t i = 1; i <= node.get_ChildCount(); ++i)
         if (smart_ptr<I_ENode> child = node.get_Child(i))
             if (smart_ptr<I_ENode> replacement = child->Preprocess(env)) node.ReplaceChild(i, replacement);
 }
 
-// Whether a three-way answer satisfies the relation.
-bool Holds(std::uint32_t op, std::uint32_t c) {
-    switch (op) {
-        case kPredLess: return c == kCmpLess;
-        case kPredLessEqual: return c == kCmpLess || c == kCmpEqual;
-        case kPredNotEqual: return c != kCmpEqual;
-        case kPredGreaterEqual: return c == kCmpGreater || c == kCmpEqual;
-        case kPredGreater: return c == kCmpGreater;
-        default: return c == kCmpEqual;
-    }
-}
+namespace {
 
 using SubqueryRow = std::vector<smart_ptr<I_ENode>>;
 
@@ -68,11 +56,6 @@ bool HasNull(SubqueryRow const& row) {
     for (auto const& cell : row)
         if (!cell) return true;
     return false;
-}
-
-char const* OpText(std::uint32_t op) {
-    static char const* const texts[] = {"?", "<", "<=", "<>", ">=", ">", "="};
-    return op <= 6 ? texts[op] : "?";
 }
 
 }  // namespace
@@ -241,7 +224,9 @@ int ENode_Pred_Match::long_val(RecID id) {
 ENode_Pred_Subquery_Cmp::ENode_Pred_Subquery_Cmp(smart_ptr<ArgumentList> row, smart_ptr<Node_QueryExpr> query,
                                                  std::uint32_t op, EQuantifier quantifier, bool negated)
     : ENode_Pred_RowOverQuery(std::move(row), std::move(query)), mOp(op), mQuantifier(quantifier), mNot(negated) {
-    put_Name(op == kPredEqual && quantifier == kAny ? "Pred_In_Subq" : "Pred_Quantified_Subq");
+    put_Name(quantifier == kOne                          ? "Row_Cmp"
+             : op == kPredEqual && quantifier == kAny ? "Pred_In_Subq"
+                                                      : "Pred_Quantified_Subq");
 }
 
 ENode_Pred_Subquery_Cmp::ENode_Pred_Subquery_Cmp(ENode_Pred_Subquery_Cmp const& other)
@@ -251,63 +236,49 @@ void ENode_Pred_Subquery_Cmp::DumpSelf(I_OStream& stream) {
     ENode_Pred::DumpSelf(stream);
     stream.IndentRight();
     if (mNot) print(stream, 1, "mIsNot");
-    String text(OpText(mOp));
-    text << (mQuantifier == kAll ? " ALL" : " ANY");
+    String text(RowComparisonText(mOp));
+    text << (mQuantifier == kAll ? " ALL" : mQuantifier == kAny ? " ANY" : "");
     print(stream, text);
     DumpSubquery(stream);
     stream.IndentLeft();
 }
 
-smart_ptr<I_ENode> ENode_Pred_Subquery_Cmp::Preprocess(Environment* env) {
-    ENode_Pred_RowOverQuery::Preprocess(env);
-    // Rows compare by = and <> only: an order of rows is no order of values.
-    if (get_ChildCount() > 1 && mOp != kPredEqual && mOp != kPredNotEqual)
-        throw xFeatureError(0xA000, "Row comparison by order with a subquery");
-    return nullptr;
+ETruthValue ENode_Pred_Subquery_Cmp::CompareRow(Row const& tested, Row const& row) {
+    return CompareRows(mOp, row.size(), [&](std::size_t k, bool) {
+        PairOrder p;
+        p.nulls = (tested[k] ? 0u : 1u) + (row[k] ? 0u : 1u);
+        if (p.nulls == 0) {
+            bool isNull = false;
+            p.order = CompareInSharedType(0, tested[k].get(), row[k].get(), get_Collator(), isNull);
+            if (isNull) p.nulls = 1;
+        }
+        return p;
+    });
 }
 
-ETruthValue ENode_Pred_Subquery_Cmp::CompareRow(Row const& tested, Row const& row) {
+ETruthValue ENode_Pred_Subquery_Cmp::Quantified(Row const& tested) {
+    if (mQuantifier == kOne) {
+        // A row compared with a query's row: the query must give exactly one.
+        if (mRows.empty()) throw xCardinalitySQLError(0x21506);
+        if (mRows.size() > 1) throw xCardinalitySQLError(0x21507);
+        return CompareRow(tested, mRows.front());
+    }
+    // ANY: a true row decides; ALL: a false one; else an unknown row makes the answer unknown.
+    ETruthValue const deciding = mQuantifier == kAny ? kTruthTrue : kTruthFalse;
     bool unknown = false;
-    for (std::size_t k = 0; k < row.size(); ++k) {
-        bool isNull = !tested[k] || !row[k];
-        std::uint32_t c =
-            isNull ? kCmpNotComparable : CompareInSharedType(0, tested[k].get(), row[k].get(), get_Collator(), isNull);
-        if (isNull || c == kCmpNotComparable) {
-            unknown = true;
-            continue;
-        }
-        bool const holds = Holds(mOp, c);
-        // Pair by pair: = fails at the first pair that differs, <> holds at it.
-        if (mOp == kPredNotEqual) {
-            if (holds) return kTruthTrue;
-        } else if (!holds) {
-            return kTruthFalse;
-        }
+    for (auto const& row : mRows) {
+        ETruthValue const t = CompareRow(tested, row);
+        if (t == deciding) return t;
+        if (t == kTruthUnknown) unknown = true;
     }
     if (unknown) return kTruthUnknown;
-    return mOp == kPredNotEqual ? kTruthFalse : kTruthTrue;
+    return mQuantifier == kAny ? kTruthFalse : kTruthTrue;
 }
 
 int ENode_Pred_Subquery_Cmp::long_val(RecID id) {
     Fill(id);
     // The tested row, read once for this record.
-    Row const tested = Tested(id);
-    bool unknown = false;
-    ETruthValue result = mQuantifier == kAll ? kTruthTrue : kTruthFalse;
-    for (auto const& row : mRows) {
-        ETruthValue t = CompareRow(tested, row);
-        if (t == kTruthUnknown) {
-            unknown = true;
-        } else if (mQuantifier == kAny && t == kTruthTrue) {
-            result = kTruthTrue;
-            break;
-        } else if (mQuantifier == kAll && t == kTruthFalse) {
-            result = kTruthFalse;
-            break;
-        }
-    }
-    bool const decided = (mQuantifier == kAny && result == kTruthTrue) || (mQuantifier == kAll && result == kTruthFalse);
-    if (!decided && unknown) result = kTruthUnknown;
+    ETruthValue const result = Quantified(Tested(id));
     if (result == kTruthUnknown) {
         mIsNull = true;
         return 0;

@@ -8,9 +8,9 @@
 //   holding NULL and not x is unknown, never true.
 // - ALL: false when the comparison is false for some row, else unknown
 //   when it is unknown for some row, else true; over no row true.
-// - Rows compare pair by pair: for = and <> a pair that differs decides,
-//   else a NULL pair makes the comparison unknown; the ordering operators
-//   compare single values only.
+// - Rows compare pair by pair as row_comparison.h says: for = and <> a
+//   pair that differs decides, else a NULL pair makes the comparison
+//   unknown; the ordering operators order rows lexicographically.
 //
 // Values compare in the type they share (as the comparisons do), never
 // narrowed to the subquery column's type. EXISTS reads only whether the
@@ -36,6 +36,9 @@
 #include "sql/query/subquery.h"
 
 namespace orx::zsql {
+
+// The children of a predicate prepared in place.
+void PrepareChildren(ENode_Pred& node, Environment* env);
 
 // What a predicate over a query alone shares (EXISTS, UNIQUE): the query
 // is prepared with the node, run again for each execution, and told the
@@ -131,8 +134,11 @@ public:
 
 class ENode_Pred_Subquery_Cmp : public ENode_Pred_RowOverQuery {
 public:
-    enum EQuantifier : std::uint8_t { kAny = 1, kAll = 2 };
-    // op: an EPredType relation (1 to 6); IN is kPredEqual with kAny.
+    // kOne: the query must give exactly one row (none: xCardinalitySQLError
+    // 0x21506, several: 0x21507), compared as a row with the tested row.
+    enum EQuantifier : std::uint8_t { kAny = 1, kAll = 2, kOne = 3 };
+    // op: an EPredType relation (1 to 6), or with kOne also a distinctness
+    // kind (row_comparison.h); IN is kPredEqual with kAny.
     ENode_Pred_Subquery_Cmp(smart_ptr<ArgumentList> row, smart_ptr<Node_QueryExpr> query, std::uint32_t op,
                             EQuantifier quantifier, bool negated);
     ENode_Pred_Subquery_Cmp(ENode_Pred_Subquery_Cmp const& other);
@@ -140,12 +146,13 @@ public:
     smart_ptr<I_Node> Clone() override { return smart_ptr<I_Node>(new ENode_Pred_Subquery_Cmp(*this)); }
     void DumpSelf(I_OStream& stream) override;
     std::uint32_t get_PredType() const override { return mOp == kPredEqual && mQuantifier == kAny ? kPredIn : kPredNone; }
-    smart_ptr<I_ENode> Preprocess(Environment* env) override;
     int long_val(RecID id) override;
 
 private:
     // The truth of the tested row against one row of the subquery.
     ETruthValue CompareRow(Row const& tested, Row const& row);
+    // Against the rows of the subquery, by the quantifier.
+    ETruthValue Quantified(Row const& tested);
 
     std::uint32_t mOp;
     EQuantifier mQuantifier;
