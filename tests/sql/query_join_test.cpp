@@ -80,6 +80,10 @@ TEST_F(QueryJoin, AnswersAsSqlite) {
         {"SELECT a.id, b.id FROM a JOIN b ON b.op = a.RecID", "SELECT a.id, b.id FROM a JOIN b ON b.op = a.rowid"},
         {"SELECT a.id, b.id FROM b LEFT JOIN a ON b.op = a.RecID",
          "SELECT a.id, b.id FROM b LEFT JOIN a ON b.op = a.rowid"},
+        // An ObjectPtr against the record id of a table it does not point to: values, not its link.
+        {"SELECT b.id, c.id FROM b JOIN c ON b.op = c.RecID", "SELECT b.id, c.id FROM b JOIN c ON b.op = c.rowid"},
+        {"SELECT b.id, c.id FROM b LEFT JOIN c ON b.op = c.RecID",
+         "SELECT b.id, c.id FROM b LEFT JOIN c ON b.op = c.rowid"},
         {"SELECT a.id, c.id FROM a JOIN c ON ac",
          "SELECT a.id, c.id FROM a JOIN ac ON ac.l = a.rowid JOIN c ON c.rowid = ac.r"},
         {"SELECT a.id, c.id FROM a LEFT JOIN c ON ac",

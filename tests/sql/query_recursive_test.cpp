@@ -251,6 +251,8 @@ TEST_F(QueryRecursive, RefusedFormsGiveTheirCodes) {
         std::uint32_t code;
     } const cases[] = {
         {"DESCENDANTS OF 1 USING nosuch", 0x81502},
+        // A record id past 32 bits names no record: refused, never cut to record 1.
+        {"DESCENDANTS OF 4294967297 USING tr_up", 0x55502},
         {"DESCENDANTS OF 1 USING tr_other", 0x81539},
         {"DESCENDANTS OF 1 USING tr.parent = other.id", 0xA000},
         {"DESCENDANTS OF 1 USING parent = id", 0xA000},

@@ -75,6 +75,13 @@ TEST_F(QuerySubquery, AnswersAsSqlite) {
          "SELECT a.id FROM a WHERE EXISTS (SELECT 1 FROM c WHERE c.id <> a.id AND (a.v, a.id) > (c.z, c.bk))"},
         // Scalar subqueries: one row, no row (NULL), in the select list and in WHERE.
         {"SELECT a.id, (SELECT b.w FROM b WHERE b.id = a.id) FROM a", nullptr},
+        // A correlated subquery of a constant runs again for every row (no row: NULL).
+        {"SELECT a.id, (SELECT 7 FROM b WHERE b.id = a.id) FROM a", nullptr},
+        {"SELECT a.id, (SELECT 7 FROM b WHERE b.ak = a.id AND b.w = 20) FROM a", nullptr},
+        // IN compares in the wider type: the probe is never narrowed to the column's.
+        {"SELECT a.id FROM a WHERE a.k + 0.5 IN (SELECT b.w FROM b)", nullptr},
+        {"SELECT a.id FROM a WHERE a.k + 0.5 NOT IN (SELECT b.w FROM b WHERE b.w IS NOT NULL)", nullptr},
+        {"SELECT a.id FROM a WHERE a.k + 0.0 IN (SELECT b.w FROM b)", nullptr},
         {"SELECT a.id, (SELECT c.z FROM c WHERE c.id = 4) + a.v FROM a", nullptr},
         {"SELECT (SELECT b.w FROM b WHERE b.id = 99)", nullptr},
         {"SELECT (SELECT b.w FROM b WHERE b.id = 2), 1", nullptr},
