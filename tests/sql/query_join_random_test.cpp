@@ -18,7 +18,9 @@
 // the same tables (IN and NOT IN, EXISTS, quantified and scalar ones,
 // correlated or not, over one table or a join, in WHERE under NOT and OR
 // and in the select list), and set operations of two or three queries,
-// ordered and limited or not.
+// ordered and limited or not; and joins over the links of each kind (a
+// link on values, an ObjectPtr field, a binary link) beside SQLite's joins
+// over the key columns, the pointer's rowids and a junction table.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -536,6 +538,117 @@ TEST_F(JoinRandomDifferential, RandomSetOperationsAnswerAsSqlite) {
             SCOPED_TRACE(text);
             std::string const diff = DiffersAsText(text, nullptr, mode);
             EXPECT_EQ(diff, "") << "seed " << seed;
+            if (!diff.empty()) ++failures;
+        }
+    }
+}
+
+// Joins over links: p (id unique), q (pk: a link on values to p.id, NULL
+// or a key of p; op: an ObjectPtr to p) and r, with a binary link p-r of
+// random pairs; two or three tables joined INNER, LEFT, RIGHT or FULL over a link named in ON, the
+// ObjectPtr's equality with p's RecID, or a plain equality, then WHERE
+// conditions that reach the NULLs the outer joins add. SQLite joins over
+// p.id = q.pk, q.op = p.rowid and its junction table.
+TEST_F(JoinRandomDifferential, RandomJoinsOverLinksAnswerAsSqlite) {
+    constexpr int kRounds = 8;
+    constexpr int kQueriesPerRound = 50;
+    int failures = 0;
+    for (int round = 0; round < kRounds; ++round) {
+        JoinGenerator g0(11000u + static_cast<unsigned>(round));
+        std::string const tag = "l" + std::to_string(round);
+        std::string const p = tag + "p", q = tag + "q", r = tag + "r";
+        std::string const values = tag + "pq", binary = tag + "pr";
+        TableSpec tp = g0.Table(p);
+        TableSpec tq;
+        tq.name = q;
+        tq.columns = {{"id", kTypeLong, 0, true, "INTEGER"},
+                      {"pk", kTypeLong, 0, true, "INTEGER"},
+                      {"w", kTypeLong, 0, false, "INTEGER"},
+                      {"op", kTypeObjectPtr, 0, false, "INTEGER"}};
+        tq.columns[0].unique = true;
+        tq.columns[3].target = p;
+        int const parents = static_cast<int>(tp.rows.size());
+        int const children = g0.Chance(10) ? 0 : 1 + g0.Pick(12);
+        auto maybe = [&](int span) { return g0.Chance(20) || span == 0 ? Cell::Null() : Cell::Int(1 + g0.Pick(span)); };
+        for (int i = 1; i <= children; ++i)
+            tq.rows.push_back({Cell::Int(i), maybe(parents),
+                               g0.Chance(20) ? Cell::Null() : Cell::Int(g0.Pick(5)), maybe(parents)});
+        TableSpec tr = g0.Table(r);
+        Load(tp);
+        Load(tq);
+        Load(tr);
+        LoadLink({LinkSpec::kOnValues, values, p, "id", q, "pk", {}});
+        std::vector<std::pair<int, int>> pairs;
+        int const rights = static_cast<int>(tr.rows.size());
+        for (int a = 1; a <= parents; ++a)
+            for (int b = 1; b <= rights; ++b)
+                if (g0.Chance(20)) pairs.emplace_back(a, b);
+        LoadLink({LinkSpec::kBinary, binary, p, "", r, "", pairs});
+        Reopen();
+        for (int n = 0; n < kQueriesPerRound && failures < 10; ++n) {
+            unsigned const seed = 200000u + static_cast<unsigned>(round * kQueriesPerRound + n);
+            JoinGenerator g(seed);
+            static char const* const kinds[] = {"JOIN", "LEFT JOIN", "RIGHT JOIN", "FULL JOIN"};
+            std::string const first = kinds[g.Pick(4)];
+            bool const qFirst = g.Chance(30);
+            std::string ours = "SELECT " + p + ".id, " + q + ".id", theirs = ours;
+            std::string oursFrom = " FROM " + (qFirst ? q : p) + " " + first + " " + (qFirst ? p : q) + " ON ";
+            std::string theirsFrom = oursFrom;
+            switch (g.Pick(4)) {
+                case 0:
+                    oursFrom += values;
+                    theirsFrom += p + ".id = " + q + ".pk";
+                    break;
+                case 1:
+                    oursFrom += q + ".op = " + p + ".RecID";
+                    theirsFrom += q + ".op = " + p + ".rowid";
+                    break;
+                case 2:
+                    oursFrom += q + "_op";
+                    theirsFrom += q + ".op = " + p + ".rowid";
+                    break;
+                default: {
+                    std::string const eq = q + ".w = " + p + ".k";
+                    oursFrom += eq;
+                    theirsFrom += eq;
+                }
+            }
+            std::vector<std::string> aliases = {p, q};
+            // The binary link to r after the first step: INNER or LEFT, p kept.
+            if (g.Chance(40)) {
+                bool const left = g.Chance(50) && first != "RIGHT JOIN" && first != "FULL JOIN";
+                ours += ", " + r + ".id";
+                theirs += ", " + r + ".id";
+                if (left) {
+                    oursFrom += " LEFT JOIN " + r + " ON " + binary;
+                    theirsFrom += " LEFT JOIN (SELECT " + binary + ".l, " + r + ".* FROM " + binary + " JOIN " + r +
+                                  " ON " + r + ".rowid = " + binary + ".r) AS " + r + " ON " + r + ".l = " + p +
+                                  ".rowid";
+                } else {
+                    oursFrom += " JOIN " + r + " ON " + binary;
+                    theirsFrom += " JOIN " + binary + " ON " + binary + ".l = " + p + ".rowid JOIN " + r + " ON " +
+                                  r + ".rowid = " + binary + ".r";
+                }
+                aliases.push_back(r);
+            }
+            ours += oursFrom;
+            theirs += theirsFrom;
+            int const conditions = g.Pick(3);
+            for (int c = 0; c < conditions; ++c) {
+                std::string const& x = aliases[static_cast<std::size_t>(g.Pick(static_cast<int>(aliases.size())))];
+                std::string cond;
+                switch (g.Pick(4)) {
+                    case 0: cond = x + ".id IS NULL"; break;
+                    case 1: cond = x + ".id > " + std::to_string(g.Pick(4)); break;
+                    case 2: cond = x == q ? q + ".w IS NOT NULL" : x + ".v > " + std::to_string(g.Pick(5)); break;
+                    default: cond = x == q ? "COALESCE(" + q + ".w, 0) = 0" : x + ".s IS NULL"; break;
+                }
+                ours += (c ? " AND " : " WHERE ") + cond;
+                theirs += (c ? " AND " : " WHERE ") + cond;
+            }
+            SCOPED_TRACE(ours);
+            std::string const diff = DiffersAsText(ours, theirs.c_str(), Compare::kMultiset);
+            EXPECT_EQ(diff, "") << "seed " << seed << "\nSQLite: " << theirs;
             if (!diff.empty()) ++failures;
         }
     }
