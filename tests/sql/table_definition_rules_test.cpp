@@ -39,9 +39,9 @@ TEST(TableDefinitionRules, ColumnConstraintsAndDefaults) {
     Case const cases[] = {
         {&P::column_definition, "a INT NOT NULL DEFAULT 5", "(COLUMN_DEF identifier=a (PREDEFINED_TYPE ALTER_TYPE=TypeValue) (COLUMN_CONSTRAINT_LIST (COLUMN_CONSTRAINT \"not\") (COLUMN_CONSTRAINT (\"default\" CONST_UINT=5))))"},
         {&P::column_definition, "a INT CONSTRAINT nn NOT NULL", "(COLUMN_DEF identifier=a (PREDEFINED_TYPE ALTER_TYPE=TypeValue) (COLUMN_CONSTRAINT_LIST (COLUMN_CONSTRAINT (\"constraint\" identifier=nn) \"not\")))"},
-        {&P::column_definition, "a VARCHAR(10) COLLATE latin", "(COLUMN_DEF identifier=a (PREDEFINED_TYPE BIT_AND_AGGR=TypeValue MAX_LENGTH=10) (COLUMN_CONSTRAINT_LIST COLUMN_CONSTRAINT))"},
-        {&P::column_definition, "a INT ON UPDATE 0", "(COLUMN_DEF identifier=a (PREDEFINED_TYPE ALTER_TYPE=TypeValue) (COLUMN_CONSTRAINT_LIST COLUMN_CONSTRAINT))"},
-        {&P::column_definition, "a INT CONSTRAINT c COLLATE latin", "(COLUMN_DEF identifier=a (PREDEFINED_TYPE ALTER_TYPE=TypeValue) (COLUMN_CONSTRAINT_LIST (COLUMN_CONSTRAINT (\"constraint\" identifier=c))))"},
+        {&P::column_definition, "a VARCHAR(10) COLLATE latin", "(COLUMN_DEF identifier=a (PREDEFINED_TYPE BIT_AND_AGGR=TypeValue MAX_LENGTH=10) (COLUMN_CONSTRAINT_LIST (COLUMN_CONSTRAINT \"collate\" identifier=latin UINT=1 UINT=15)))"},
+        {&P::column_definition, "a INT ON UPDATE 0", "(COLUMN_DEF identifier=a (PREDEFINED_TYPE ALTER_TYPE=TypeValue) (COLUMN_CONSTRAINT_LIST (COLUMN_CONSTRAINT \"on\" UINT=1 UINT=7)))"},
+        {&P::column_definition, "a INT CONSTRAINT c COLLATE latin", "(COLUMN_DEF identifier=a (PREDEFINED_TYPE ALTER_TYPE=TypeValue) (COLUMN_CONSTRAINT_LIST (COLUMN_CONSTRAINT (\"constraint\" identifier=c) \"collate\" identifier=latin UINT=1 UINT=20)))"},
         {&P::column_definition, "a INT NULL", "(COLUMN_DEF identifier=a (PREDEFINED_TYPE ALTER_TYPE=TypeValue) (COLUMN_CONSTRAINT_LIST (COLUMN_CONSTRAINT \"null\")))"},
         {&P::column_definition, "a INT DEFAULT NULL", "(COLUMN_DEF identifier=a (PREDEFINED_TYPE ALTER_TYPE=TypeValue) (COLUMN_CONSTRAINT_LIST (COLUMN_CONSTRAINT (\"default\" \"null\"))))"},
         {&P::column_definition, "a INT DEFAULT -7", "(COLUMN_DEF identifier=a (PREDEFINED_TYPE ALTER_TYPE=TypeValue) (COLUMN_CONSTRAINT_LIST (COLUMN_CONSTRAINT (\"default\" CONST_NEG_UINT=7))))"},

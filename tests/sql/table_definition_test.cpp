@@ -18,6 +18,7 @@
 #include "schema/i_constraint.h"
 #include "sql_differential.h"
 #include "tables/i_constrainable.h"
+#include "zshared/strings/i_localizable.h"
 #include "zshared/values/field_types.h"
 
 namespace orx::zsql::test {
@@ -273,6 +274,11 @@ TEST_F(TableDefinition, ARefusedDefinitionLeavesNothingBehind) {
         {"CREATE TABLE t (a INT, CONSTRAINT u UNIQUE (a, nosuch))", 0x8050B},
         {"CREATE TABLE t (a INT, UNIQUE (a, a))", 0x2350A},
         {"CREATE TABLE t (a INT, PRIMARY KEY (a, a))", 0xA000},
+        {"CREATE TABLE t (a INT, b INT, PRIMARY KEY (a, b))", 0xA000},
+        {"CREATE TABLE t (a INT NOT NULL REFERENCES parent (id) ON UPDATE SET NULL)", 0x81510},
+        {"CREATE TABLE t (a INT ON UPDATE 1)", 0xA000},
+        {"CREATE TABLE t (a VARCHAR(4) COLLATE nosuch)", 0xA000},
+        {"CREATE INDEX pi ON parent (id)", 0x23510},
         {"CREATE TABLE t (a INT REFERENCES nosuch (id))", 0x70503},
         {"CREATE TABLE t (a INT REFERENCES parent (nosuch))", 0x8050B},
         {"CREATE TABLE t (a INT, FOREIGN KEY (nosuch) REFERENCES parent (id))", 0x8050B},
@@ -374,6 +380,45 @@ TEST_F(TableDefinition, ARefusedReplaceKeepsTheOldTable) {
     EXPECT_FALSE(Field("t", "v"));
     ASSERT_EQ(TextFails("INSERT INTO t VALUES (1, NULL), (2, 1)"), 0u);
     EXPECT_NE(TextFails("INSERT INTO t VALUES (3, 9)"), 0u);
+}
+
+// ON UPDATE and COLLATE are kept or refused, never dropped: a text column
+// takes its collation as its locale, which lasts through a reopen; what no
+// field keeps is refused naming the clause and where it stands.
+TEST_F(TableDefinition, CollateIsATextColumnsLocaleAndOnUpdateIsRefused) {
+    struct Refused {
+        char const* text;
+        char const* message;
+    } const cases[] = {
+        {"CREATE TABLE r (a INT ON UPDATE 0)", "ON UPDATE at line 1:23"},
+        {"CREATE TABLE r (a INT,\n  b INT CONSTRAINT c ON UPDATE CURRENT_USER)", "ON UPDATE at line 2:22"},
+        {"CREATE TABLE r (a VARCHAR(10) COLLATE nosuch)", "COLLATE nosuch at line 1:31: no such collation"},
+        {"CREATE TABLE r (a INT COLLATE sv_SE)", "COLLATE sv_SE at line 1:23: the column holds no text"},
+        {"ALTER TABLE t ADD COLUMN x VARCHAR(4) COLLATE nosuch", "COLLATE nosuch at line 1:39"},
+    };
+    ASSERT_EQ(TextFails("CREATE TABLE t (id INT)"), 0u);
+    std::string const before = Schema();
+    for (Refused const& c : cases) {
+        std::string const failure = FailureOf(c.text);
+        EXPECT_EQ(failure.rfind(std::to_string(0xA000) + " ", 0), 0u) << failure;
+        EXPECT_NE(failure.find(c.message), std::string::npos) << failure;
+        EXPECT_EQ(Schema(), before) << c.text;
+    }
+    ASSERT_EQ(FailureOf("CREATE TABLE c (id INT, s VARCHAR(10) COLLATE SV_se, t TEXT COLLATE de, u VARCHAR(5))"), "");
+    auto locale = [&](char const* column) {
+        auto* l = static_cast<I_Localizable*>(Field("c", column)->QueryInterface(IID_I_Localizable));
+        return l && l->get_HasOwnLocale() ? l->get_LocaleName().toUtf8() : std::string("(none)");
+    };
+    for (int round = 0; round < 2; ++round) {
+        EXPECT_EQ(locale("s"), "sv_SE") << "round " << round;
+        EXPECT_EQ(locale("t"), "de") << "round " << round;
+        Reopen();
+    }
+    // Swedish sorts ä after z.
+    ASSERT_EQ(TextFails("INSERT INTO c (id, s) VALUES (1, 'z'), (2, '\xC3\xA4'), (3, 'a')"), 0u);
+    EXPECT_EQ(DiffRows(RunOursText("SELECT id FROM c ORDER BY s"), {{Cell::Int(3)}, {Cell::Int(1)}, {Cell::Int(2)}},
+                       Compare::kOrdered),
+              "");
 }
 
 TEST_F(TableDefinition, IfNotExistsOrReplaceAndTemporaryTables) {

@@ -1,12 +1,29 @@
 #include "kernel/locale/locale_icu.h"
 
+#include <unicode/ucol.h>
+#include <unicode/uloc.h>
 #include <unicode/ustring.h>
+
+#include <cstdint>
+#include <cstring>
 
 #include "kernel/text/collator_icu.h"
 #include "kernel/text/icu_status.h"
 #include "kernel/locale/system_locale_name.h"
 
 namespace orx {
+
+std::string AvailableCollation(char const* name) {
+    if (!name || !*name) return {};
+    char id[ULOC_FULLNAME_CAPACITY];
+    UErrorCode status = U_ZERO_ERROR;
+    std::int32_t const n = uloc_canonicalize(name, id, sizeof id, &status);
+    if (U_FAILURE(status) || n <= 0 || n >= static_cast<std::int32_t>(sizeof id)) return {};
+    // A locale ICU has data of; many collate by the root rules themselves.
+    for (std::int32_t i = 0, count = uloc_countAvailable(); i < count; ++i)
+        if (std::strcmp(uloc_getAvailable(i), id) == 0) return id;
+    return {};
+}
 
 Locale_ICU::Locale_ICU(char const* name) : mName(name ? name : GetSystemLocaleName()) {}
 

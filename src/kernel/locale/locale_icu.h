@@ -8,6 +8,10 @@
 
 namespace orx {
 
+// The name as ICU's canonical locale id when ICU has that locale, else
+// empty: for a name it does not know ICU would collate by its root rules.
+std::string AvailableCollation(char const* name);
+
 class Locale_ICU : public I_Locale {
 public:
     // Null: the current system locale.

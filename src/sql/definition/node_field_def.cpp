@@ -6,6 +6,7 @@
 #include "fields/field_imp.h"
 #include "kernel/objects/assign_to_value.h"
 #include "kernel/errors/exceptions.h"
+#include "kernel/locale/locale_icu.h"
 #include "kernel/objects/name_checks.h"
 #include "schema/i_sequence.h"
 #include "schema/i_type.h"
@@ -42,6 +43,9 @@ Node_FieldDef::Node_FieldDef(Node_FieldDef const& other)
       mTemporary(other.mTemporary),
       mWords(other.mWords),
       mHashed(other.mHashed),
+      mCollation(other.mCollation),
+      mCollationAt(other.mCollationAt),
+      mOnUpdateAt(other.mOnUpdateAt),
       mTypeCode(other.mTypeCode) {}
 
 Node_FieldDef::~Node_FieldDef() = default;
@@ -69,6 +73,7 @@ void Node_FieldDef::PreprocessSql(SqlEnvironment& env) {
     mCustomType = mType ? mType->get_CustomType() : nullptr;
     if (!isWellFormedName(mName, false)) throw xFieldError(0x80502, mName);
     if (mTypeCode == 0) throw xFieldError(0x8050A, mName, TypeCode2String(mTypeCode, "en_US"));
+    CheckClausesKept();
     if (!mDefault) return;
     if (IsMethodText(mDefault.get())) {
         mDefault->Preprocess(&env);
@@ -77,6 +82,17 @@ void Node_FieldDef::PreprocessSql(SqlEnvironment& env) {
     if (!mDefault->is_const()) throw xFeatureError(0xA000, "Result of not-const expression as a default value");
     smart_ptr<I_ENode> prepared = mDefault->Preprocess(&env);
     if (auto* node = dynamic_cast<ENode*>(prepared.get())) mDefault = smart_ptr<ENode>(node);
+}
+
+void Node_FieldDef::CheckClausesKept() const {
+    // A value ON UPDATE gives has no place in a field: refused, not dropped.
+    if (!mOnUpdateAt.isEmpty()) throw xFeatureError(0xA000, String("ON UPDATE at ") << mOnUpdateAt);
+    if (mCollation.isEmpty()) return;
+    // A text column keeps its collation as its locale; another keeps none.
+    String const clause = String("COLLATE ") << mCollation << " at " << mCollationAt;
+    if (!IsTextType(mTypeCode)) throw xFeatureError(0xA000, String(clause) << ": the column holds no text");
+    if (AvailableCollation(mCollation.toUtf8().c_str()).empty())
+        throw xFeatureError(0xA000, String(clause) << ": no such collation");
 }
 
 std::uint16_t Node_FieldDef::GetFlags() const {
@@ -152,6 +168,9 @@ smart_ptr<PropertyContainer> Node_FieldDef::GetProperties(SqlEnvironment& env) {
         props->Add(new Prop_Simple(String("OnDeletion"), static_cast<long long>(mPointerOnDelete)));
     }
     if (!mMethod.isEmpty()) props->Add(new Prop_MethodSql(mMethod));
+    if (!mCollation.isEmpty())
+        props->Add(new Prop_Simple(property_names::LocaleName(),
+                                   String::fromUtf8(AvailableCollation(mCollation.toUtf8().c_str()))));
     return props;
 }
 

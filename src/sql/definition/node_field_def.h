@@ -43,6 +43,9 @@ public:
     // item type, the method text); a serial type gets its sequence here.
     smart_ptr<PropertyContainer> GetProperties(SqlEnvironment& env);
     void SetDefaultValue(I_FieldEx& field);
+    // ON UPDATE is refused, COLLATE on a column that holds no text or with a
+    // collation the system lacks too: 0xA000 naming the clause and its place.
+    void CheckClausesKept() const;
     // The field type code the definition makes (after preparation).
     std::uint32_t get_TypeCode() const { return mTypeCode; }
     // An ObjectPtr column's target, given by its REFERENCES: the field is
@@ -66,6 +69,11 @@ public:
     bool mTemporary = false;
     bool mWords = false;
     bool mHashed = false;
+    // COLLATE: the collation's name and the clause's place ("line L:C");
+    // ON UPDATE: its place, empty when not written.
+    String mCollation;
+    String mCollationAt;
+    String mOnUpdateAt;
 
 private:
     std::uint32_t mTypeCode = 0;

@@ -12,6 +12,10 @@ std::uint16_t CheckedNumber16(std::string const& digits, char const* clause) {
     return static_cast<std::uint16_t>(n);
 }
 
+String PlaceText(std::string const& line, std::string const& column) {
+    return String("line ") << String::fromUtf8(line) << ":" << String::fromUtf8(column);
+}
+
 FieldDefArrayRef NewFieldDefArray() { return FieldDefArrayRef(new FieldDefArray(10, kOwnItems)); }
 
 ConstraintArrayRef NewConstraintArray() { return ConstraintArrayRef(new ConstraintArray(10, kOwnItems)); }

@@ -26,6 +26,9 @@ using TblReferencesRef = smart_ptr<Node_Tbl_References_Specification>;
 // as CheckedNumber refuses a 32-bit one.
 std::uint16_t CheckedNumber16(std::string const& digits, char const* clause);
 
+// "line L:C", the place of a clause from its line's and column's digits.
+String PlaceText(std::string const& line, std::string const& column);
+
 // Empty owning arrays, room for 10.
 FieldDefArrayRef NewFieldDefArray();
 ConstraintArrayRef NewConstraintArray();

@@ -239,6 +239,13 @@ public:
         return std::to_string(start) + ":" + std::to_string(end);
     }
 
+    // The token's line and column as two UINT nodes after the rule's nodes
+    // so far: the place a refusal of the clause names.
+    void AddPlaceOf(antlr::RefToken const& token, antlr::ASTPair& currentAST) {
+        astFactory->addASTChild(currentAST, astFactory->create(UINT, std::to_string(token->getLine())));
+        astFactory->addASTChild(currentAST, astFactory->create(UINT, std::to_string(token->getColumn())));
+    }
+
     // The first node of the run becomes the root over the next `children`
     // nodes (all when negative) and then `last`; nodes beyond stay its
     // siblings.

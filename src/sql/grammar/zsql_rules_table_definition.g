@@ -46,17 +46,20 @@ column_constraint_definition
     ;
 
 // One constraint, optionally named. NOT NULL leaves "not", PRIMARY KEY
-// "primary"; ON UPDATE and COLLATE are read and leave nothing.
+// "primary"; ON UPDATE leaves "on", COLLATE "collate" and its name, each
+// then the clause's line and column (two UINTs) for a refusal to name.
 column_constraint
     : ( constraint_name_definition )?
       ( "not" "null"!
       | "null"
       | default_clause
-      | "on"! "update"! default_option!
+      | o:"on" "update"! default_option!
+        { if (inputState->guessing == 0) AddPlaceOf(o, currentAST); }
       | unique_specification
       | zephrine_method
       | "temporary" | "indexed" | "words" | "hash" | "compressed" | "autoincrement" | "auto_increment" | "identity"
-      | "collate"! collation_name!
+      | c:"collate" collation_name
+        { if (inputState->guessing == 0) AddPlaceOf(c, currentAST); }
       | references_specification
       | check_constraint_definition
       )

@@ -87,6 +87,12 @@ column_constraint [FieldDefRef field, ConstraintArrayRef constraints]
         | target=references_specification
           { constraints->AddItem(ColumnReference(name, *field, target)); }
         | check=check_constraint_definition[name] { constraints->AddItem(check); }
+        | "on" ol:UINT oc:UINT { field->mOnUpdateAt = PlaceText(ol->getText(), oc->getText()); }
+        | "collate" collation:IDENTIFIER cl:UINT cc:UINT
+          {
+              field->mCollation = String::fromUtf8(collation->getText());
+              field->mCollationAt = PlaceText(cl->getText(), cc->getText());
+          }
         )?
         { RefuseLeftover(_t); }
       )
