@@ -6,7 +6,11 @@
 #include "database/i_database.h"
 #include "fields/i_field_ex.h"
 #include "fields/i_fld_blob.h"
+#include "sql/i_cursor.h"
+#include "sql/i_sql_database.h"
 #include "sql/sql_environment.h"
+#include "storage/tables/i_table_storage.h"
+#include "tables/table_indirect.h"
 #include "zshared/values/field_types.h"
 #include "zshared/values/i_value_binary.h"
 #include "zshared/system/property_container.h"
@@ -50,19 +54,34 @@ std::vector<ResultColumn> ColumnsOf(I_TableEx& source) {
     return columns;
 }
 
+smart_ptr<I_TableEx> MakeResultTable(I_DatabaseEx& db, std::vector<ResultColumn> const& columns,
+                                     EStorageType storage) {
+    auto* face = static_cast<I_Database*>(db.QueryInterface(I_Database::kIID));
+    smart_ptr<I_TableEx> table = face->CreateTable(String(), kTableKindInternalTemporary, storage);
+    try {
+        AddResultColumns(*table, columns);
+    } catch (...) {
+        DropResultTable(table);
+        throw;
+    }
+    return table;
+}
+
 }  // namespace
 
+EStorageType MaterialStorageFor(I_TableEx& source) {
+    smart_ptr<I_TableStorage> storage = source.get_Storage();
+    return storage && storage->get_Size() > kLargestMaterialInMemory ? kStorage_Disk : kStorage_RAM;
+}
+
 smart_ptr<I_TableEx> CreateResultTable(I_DatabaseEx& db, I_TableEx& source) {
-    return CreateResultTable(db, ColumnsOf(source));
+    return MakeResultTable(db, ColumnsOf(source), MaterialStorageFor(source));
 }
 
 void AddResultColumns(I_TableEx& table, I_TableEx& source) { AddResultColumns(table, ColumnsOf(source)); }
 
 smart_ptr<I_TableEx> CreateResultTable(I_DatabaseEx& db, std::vector<ResultColumn> const& columns) {
-    auto* face = static_cast<I_Database*>(db.QueryInterface(I_Database::kIID));
-    smart_ptr<I_TableEx> table = face->CreateTable(String(), kTableKindInternalTemporary, kStorage_RAM);
-    AddResultColumns(*table, columns);
-    return table;
+    return MakeResultTable(db, columns, kStorage_RAM);
 }
 
 void AddResultColumns(I_TableEx& table, std::vector<ResultColumn> const& columns) {
@@ -160,12 +179,25 @@ void CopyResultRows(SqlEnvironment& env, I_TableEx& target) {
     env.mCursor = nullptr;
 }
 
-void DropResultTable(smart_ptr<I_TableEx>& table) {
+void DropResultTable(smart_ptr<I_TableEx>& table, I_SqlDatabase* readers) {
     if (!table) return;
     smart_ptr<I_TableEx> gone = std::move(table);
     I_DatabaseEx* db = gone->get_DatabaseEx();
     auto* face = db ? static_cast<I_Database*>(db->QueryInterface(I_Database::kIID)) : nullptr;
     if (!face || !face->get_IsOpen()) return;
+    if (readers && gone->get_InUse()) {
+        // The rows of a cursor the caller holds: the cursor drops the table
+        // when it goes, rather than the database when it closes (a copy on
+        // disk would hold its room on the temporary volume till then).
+        for (std::uint32_t i = 1; i <= readers->get_CursorCount(); ++i) {
+            smart_ptr<I_Cursor> cursor = readers->get_Cursor(i);
+            auto* rows = cursor ? dynamic_cast<Table_Indirect*>(cursor->get_Table().get()) : nullptr;
+            if (rows && rows->get_Original() == gone.get()) {
+                cursor->put_OwnsTable(std::move(gone));
+                return;
+            }
+        }
+    }
     try {
         face->DropTable(gone);
     } catch (...) {

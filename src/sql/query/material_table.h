@@ -1,6 +1,7 @@
 // Material results: a copy of a query's result (a derived table, a view)
-// in an internal temporary table in memory, so that the query over it
-// reads, searches and sorts it as any table. The table is made once, with
+// in an internal temporary table, so that the query over it
+// reads, searches and sorts it as any table; a large one lives in disk
+// files of the database's temporary volume. The table is made once, with
 // a column for each result column (record ids as unsigned integers, object
 // ids as 64-bit integers, texts keeping their maximum length, every column
 // nullable), and filled again at each run. Internal temporary tables do
@@ -13,9 +14,11 @@
 #include "database/i_database_ex.h"
 #include "tables/i_table_ex.h"
 #include "zshared/containers/smart_ptr.h"
+#include "zshared/values/storage_type.h"
 
 namespace orx::zsql {
 
+class I_SqlDatabase;
 class SqlEnvironment;
 
 // One column of a result table: its name, field type code and, for texts,
@@ -26,9 +29,15 @@ struct ResultColumn {
     std::uint32_t maxLength = 0;
 };
 
-// An empty table of the source's columns in db.
+// A source whose storage holds more bytes than this is copied into disk
+// files (on the database's temporary volume), any other in memory.
+inline constexpr std::uint64_t kLargestMaterialInMemory = 10485760;
+// Where a copy of the source goes: kStorage_Disk past the bound, else kStorage_RAM.
+EStorageType MaterialStorageFor(I_TableEx& source);
+
+// An empty table of the source's columns in db, stored as MaterialStorageFor says.
 smart_ptr<I_TableEx> CreateResultTable(I_DatabaseEx& db, I_TableEx& source);
-// An empty table of the columns in db (names made unique as above).
+// An empty table of the columns in db (names made unique as above), in memory.
 smart_ptr<I_TableEx> CreateResultTable(I_DatabaseEx& db, std::vector<ResultColumn> const& columns);
 // Adds those columns to a table (CREATE TABLE AS): every one nullable.
 void AddResultColumns(I_TableEx& table, I_TableEx& source);
@@ -45,8 +54,10 @@ bool CopyBlobBytes(I_FieldEx& from, RecID id, I_FieldEx& to);
 // The target's records replaced by the rows of the cursor a query left in
 // env (emptied when it left none); env lets the cursor go.
 void CopyResultRows(SqlEnvironment& env, I_TableEx& target);
-// Drops the table from its database while that is open; one a cursor still
-// reads stays until the database closes. Never throws.
-void DropResultTable(smart_ptr<I_TableEx>& table);
+// Drops the table from its database while that is open. One a cursor still
+// reads goes to that cursor, when it is one of `readers` and the table is
+// what its rows select from, to be dropped with it; else it stays until
+// the database closes. Never throws.
+void DropResultTable(smart_ptr<I_TableEx>& table, I_SqlDatabase* readers = nullptr);
 
 }  // namespace orx::zsql

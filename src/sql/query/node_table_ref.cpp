@@ -5,6 +5,7 @@
 #include "expressions/dump_helpers.h"
 #include "fields/i_field_ex.h"
 #include "kernel/errors/exceptions.h"
+#include "sql/i_sql_database.h"
 #include "sql/query/copy_node.h"
 #include "sql/query/material_table.h"
 #include "sql/query/node_query_expr.h"
@@ -30,9 +31,11 @@ Node_Table_NonJoin::Node_Table_NonJoin(Node_Table_NonJoin const& other)
 }
 
 Node_Table_NonJoin::~Node_Table_NonJoin() {
+    // A cursor of the statement's last run may outlive it: the copy goes with that cursor.
+    I_SqlDatabaseEx* readers = mQueryEnv ? mQueryEnv->get_SqlDatabase() : nullptr;
     if (mQueryEnv) mQueryEnv->mCursor = nullptr;
     delete mQueryEnv;
-    if (mQuery) DropResultTable(mTable);
+    if (mQuery) DropResultTable(mTable, readers);
 }
 
 smart_ptr<I_Node> Node_Table_NonJoin::Clone() { return smart_ptr<I_Node>(new Node_Table_NonJoin(*this)); }
