@@ -57,6 +57,10 @@ TEST_F(QueryJoin, AnswersAsSqlite) {
         {"SELECT a.id, e.x FROM a LEFT JOIN e USING (id)", nullptr},
         {"SELECT b.id, c.z FROM b JOIN c USING (id)", nullptr},
         {"SELECT a.s, e.x FROM a NATURAL LEFT JOIN e", nullptr},
+        // USING of two columns holds for both (k = 20 alone pairs rows 2 and 4; v tells them apart).
+        {"SELECT x.id, y.id FROM a AS x JOIN a AS y USING (k, v)", nullptr},
+        {"SELECT x.id, y.id FROM a AS x LEFT JOIN a AS y USING (k, s)", nullptr},
+        {"SELECT x.id, y.id FROM a AS x JOIN a AS y USING (s, k) WHERE x.id <> y.id", nullptr},
         // Three and four tables, and a FROM list.
         {"SELECT a.id, b.id, c.id FROM a JOIN b ON a.id = b.ak JOIN c ON b.id = c.bk", nullptr},
         {"SELECT a.id, b.id, c.id FROM a LEFT JOIN b ON a.id = b.ak LEFT JOIN c ON b.id = c.bk", nullptr},

@@ -14,7 +14,7 @@ void AppendStatement(SqlNodeList& list, SqlNodeRef const& node) {
         list.AddItem(smart_ptr<I_SqlNode>(node.get()));
         return;
     }
-    list.AddItem(smart_ptr<I_SqlNode>(new Node_EmptyExpr));
+    list.AddItem(smart_ptr<I_SqlNode>(make_empty_expr().get()));
 }
 
 void RefuseStatement(char const* name) { throw xFeatureError(0x0A000, String::fromUtf8(name)); }

@@ -21,7 +21,7 @@ sql_list returns [SqlNodeRef r]
     ;
 
 empty_rule returns [SqlNodeRef r]
-    : { r = SqlNodeRef(new Node_EmptyExpr); }
+    : { r = SqlNodeRef(make_empty_expr().get()); }
     ;
 
 sql_statement returns [SqlNodeRef r]

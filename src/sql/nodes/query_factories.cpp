@@ -16,6 +16,8 @@ smart_ptr<TableRefList> make_node_tablereflist() { return smart_ptr<TableRefList
 smart_ptr<OrderByList> make_node_select_orderby_list() {
     return smart_ptr<OrderByList>(new OrderByList(10, kOwnItems));
 }
+smart_ptr<Node_EmptyExpr> make_empty_expr() { return smart_ptr<Node_EmptyExpr>(new Node_EmptyExpr); }
+
 smart_ptr<SelectList> make_selectlist_elemlist() { return smart_ptr<SelectList>(new SelectList(10, kOwnItems)); }
 smart_ptr<TableName_List> make_tablename_list() { return smart_ptr<TableName_List>(new TableName_List); }
 smart_ptr<ColumnName_List> make_columnname_list() { return smart_ptr<ColumnName_List>(new ColumnName_List); }

@@ -42,6 +42,10 @@ smart_ptr<TableName_List> make_tablename_list();
 smart_ptr<ColumnName_List> make_columnname_list();
 smart_ptr<VariableName_List> make_variablename_list();
 
+// ---- statements
+// The node of an empty statement (";" alone, or a script of none).
+smart_ptr<Node_EmptyExpr> make_empty_expr();
+
 // ---- query expressions
 // SELECT [ALL | DISTINCT] list [INTO names] [table expression]. all is true
 // for ALL or no quantifier; the table expression is null without FROM; the

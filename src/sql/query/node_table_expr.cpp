@@ -224,14 +224,21 @@ void Node_TableExpr::PreprocessSql(SqlEnvironment& env) {
     mHavingOnGroups = nullptr;
     mJoin = nullptr;
     mClausesHoldSubquery = -1;
+    PreprocessSql_From(env);
+    PreprocessSql_Where(env);
+}
+
+void Node_TableExpr::PreprocessSql_From(SqlEnvironment& env) {
     if (IsJoinedFrom()) {
         PreprocessSql_FromJoin(env);
-    } else {
-        Node_Table_NonJoin& item = SingleItem();
-        item.PreprocessSql(env);
-        mSingleDerived = item.get_IsDerived();
+        return;
     }
+    Node_Table_NonJoin& item = SingleItem();
+    item.PreprocessSql(env);
+    mSingleDerived = item.get_IsDerived();
+}
 
+void Node_TableExpr::PreprocessSql_Where(SqlEnvironment& env) {
     smart_ptr<I_ENode> where, having;
     {
         StNodeRegistry scope;

@@ -83,6 +83,12 @@ public:
 
 private:
     Node_Table_NonJoin& SingleItem() const;
+    // The FROM items prepared, their tables in the environment's list.
+    void PreprocessSql_From(SqlEnvironment& env);
+    // WHERE prepared (with a HAVING that tests rows, not groups), and over
+    // a join split between the tables and the join's rows; a HAVING over
+    // groups prepared on its own.
+    void PreprocessSql_Where(SqlEnvironment& env);
     // ---- a FROM of several tables (table_expr_join.cpp)
     bool IsJoinedFrom() const;
     void PreprocessSql_FromJoin(SqlEnvironment& env);
