@@ -245,6 +245,48 @@ TEST_F(AlterTable, AStatementOfSeveralActionsChangesTheTableWholeOrNotAtAll) {
     }
 }
 
+// A column converted to or from a BLOB is tried by its bytes, in the same
+// action or by a later one of the statement: a check over the converted
+// column judges the bytes the conversion gives, and a refusal leaves the
+// table as it was.
+TEST_F(AlterTable, AColumnConvertedToOrFromABlobIsTriedByItsBytes) {
+    struct Case {
+        char const* statement;
+        std::uint32_t code;
+        char const* rows;  // SELECT id, HEX(v), HEX(b) after it, when it runs
+    } const cases[] = {
+        {"ALTER TABLE t MODIFY v BLOB CHECK (LENGTH(v) < 2)", 0x23504, ""},
+        {"ALTER TABLE t MODIFY v BLOB, ADD CONSTRAINT k CHECK (LENGTH(v) < 2)", 0x23504, ""},
+        {"ALTER TABLE t MODIFY v BLOB, MODIFY n BIGINT CHECK (LENGTH(v) < 2 AND n > 0)", 0x23504, ""},
+        {"ALTER TABLE t MODIFY b VARBINARY(10) CHECK (LENGTH(b) < 3)", 0x23504, ""},
+        {"ALTER TABLE t MODIFY b VARBINARY(10), ADD CONSTRAINT k CHECK (LENGTH(b) < 3)", 0x23504, ""},
+        {"ALTER TABLE t MODIFY b PICTURE, ADD CONSTRAINT k CHECK (LENGTH(b) < 3)", 0x23504, ""},
+        {"ALTER TABLE t MODIFY v BLOB, ADD CONSTRAINT k CHECK (v <> x'0102')", 0x23504, ""},
+        {"ALTER TABLE t MODIFY v BLOB, ADD CONSTRAINT k CHECK (LENGTH(v) < 3 AND v <> x'0103')", 0,
+         "(1, '0102', '010203')(2, NULL, NULL)(3, '', '')"},
+        {"ALTER TABLE t MODIFY b VARBINARY(10), ADD CONSTRAINT k CHECK (LENGTH(b) < 4)", 0,
+         "(1, '0102', '010203')(2, NULL, NULL)(3, '', '')"},
+    };
+    for (Case const& c : cases) {
+        SCOPED_TRACE(c.statement);
+        Run("DROP TABLE IF EXISTS t");
+        ASSERT_EQ(Run("CREATE TABLE t (id INTEGER, n INTEGER, v VARBINARY(10), b BLOB)"), 0u);
+        ASSERT_EQ(Run("INSERT INTO t VALUES (1, 1, x'0102', x'010203'), (2, 2, NULL, NULL), (3, 3, x'', x'')"), 0u);
+        std::string const before = AllShapes();
+        std::string const rowsBefore = Rows("SELECT id, n, HEX(v), HEX(b) FROM t ORDER BY id");
+        EXPECT_EQ(Run(c.statement), c.code);
+        for (int round = 0; round < 2; ++round) {
+            if (c.code != 0) {
+                EXPECT_EQ(AllShapes(), before) << "round " << round;
+                EXPECT_EQ(Rows("SELECT id, n, HEX(v), HEX(b) FROM t ORDER BY id"), rowsBefore) << "round " << round;
+            } else {
+                EXPECT_EQ(Rows("SELECT id, HEX(v), HEX(b) FROM t ORDER BY id"), c.rows) << "round " << round;
+            }
+            Reopen();
+        }
+    }
+}
+
 // RESTRICT refuses a column that more than its own one-column constraints
 // need; CASCADE drops those with it.
 TEST_F(AlterTable, DropColumnRestrictRefusesAColumnOthersNeed) {
@@ -736,7 +778,7 @@ TEST_F(AlterTable, ACompoundIndexOverTheColumnLastsThroughChangeAndModify) {
     struct Into {
         char const* type;
         std::uint32_t code;
-    } const intos[] = {{"BLOB", 0x9952B}, {"TEXT", 0}, {"DOUBLE", 0}, {"VARCHAR(3)", 0}, {"BOOLEAN", 0x62509}};
+    } const intos[] = {{"BLOB", 0x80508}, {"TEXT", 0}, {"DOUBLE", 0}, {"VARCHAR(3)", 0}, {"BOOLEAN", 0x62509}};
     for (Into const& into : intos) {
         SCOPED_TRACE(into.type);
         // A reopen lists the constraints in their stored order.

@@ -4,8 +4,10 @@
 #include <vector>
 
 #include "database/i_database_ex.h"
+#include "fields/convert_data.h"
 #include "kernel/errors/exceptions.h"
 #include "kernel/logs/log_modes.h"
+#include "kernel/process/process_settings.h"
 #include "schema/i_constraint.h"
 #include "sql/definition/column_rename_in_text.h"
 #include "sql/definition/node_references.h"
@@ -23,22 +25,6 @@ constexpr std::uint32_t kTypeSerial32 = 35;
 constexpr std::uint32_t kTypeSerial64 = 36;
 
 bool IsBlob(std::uint32_t type) { return type == kTypeBLOB || type == kTypePicture; }
-
-// Copies the column's values of every record of the copy into `to`, as the
-// new type reads them.
-void CopyValues(I_TableEx& probe, I_FieldEx& from, I_FieldEx& to) {
-    smart_ptr<I_Value> value = from.get_Value()->Clone(false);
-    smart_ptr<I_Value> target = to.get_Value()->Clone(false);
-    smart_ptr<BitSet> records = probe.SelectAllRecords();
-    for (RecID id = records ? records->FindFirst() : 0; id != 0; id = records->FindNext(id)) {
-        from.ReadValue(id, value.get());
-        if (value->get_IsNull())
-            target->put_IsNull(true);
-        else
-            target->Assign(*value);
-        to.WriteValue(id, target.get());
-    }
-}
 
 }  // namespace
 
@@ -63,16 +49,12 @@ void AlterProbe::Fill(SqlEnvironment& env, I_TableEx& table, std::function<bool(
     for (std::uint16_t f = 1; f <= table.get_FieldCount(); ++f) {
         I_FieldEx* field = table.get_FieldEx(f);
         if (!field || (wanted && !wanted(field))) continue;
-        smart_ptr<I_FieldEx> copy;
-        if (field == converted && definition) {
-            copy = MakeColumn(env, definition->mName, *definition);
-            mConverted = copy.get();
-        } else {
-            // A computed column is copied as the values it gives.
-            smart_ptr<I_PropertyContainer> props = field->get_IsMethod() ? nullptr : field->get_Properties();
-            copy = mProbe->CreateField(field->get_Name(), field->get_Type(), kFieldNullable, props);
-        }
+        // A computed column is copied as the values it gives; the converted
+        // one is copied as it is, then converted as the table's will be.
+        smart_ptr<I_PropertyContainer> props = field->get_IsMethod() ? nullptr : field->get_Properties();
+        smart_ptr<I_FieldEx> copy = mProbe->CreateField(field->get_Name(), field->get_Type(), kFieldNullable, props);
         if (!copy) continue;
+        if (field == converted && definition) mConverted = copy.get();
         copies.emplace_back(field, copy.get());
         blobs = blobs || IsBlob(field->get_Type()) || IsBlob(copy->get_Type());
     }
@@ -91,6 +73,24 @@ void AlterProbe::Fill(SqlEnvironment& env, I_TableEx& table, std::function<bool(
         }
         mProbe->AddRecord();
     }
+    if (mConverted) mConverted = Convert(env, *mConverted, *definition);
+}
+
+I_FieldEx* AlterProbe::Convert(SqlEnvironment& env, I_FieldEx& column, Node_FieldDef& definition) {
+    // Made under a name of its own, then given the column's place.
+    smart_ptr<I_FieldEx> fresh = MakeColumn(env, String("probe_") << definition.mName, definition);
+    if (!fresh) return nullptr;
+    // The values as the table's conversion carries them: BLOB bytes on
+    // either side as bytes (a BLOB's value is only its chain's number).
+    bool const pointers = gOnChangeTypeZeroedObjectPtr &&
+                          (column.get_Type() == kTypeObjectPtr || fresh->get_Type() == kTypeObjectPtr);
+    if (pointers)
+        FillByNull(fresh.get());
+    else
+        Convert_Data(fresh.get(), &column);
+    mProbe->DropField(&column);
+    fresh->put_Name(definition.mName);
+    return fresh.get();
 }
 
 AlterProbe::~AlterProbe() { DropResultTable(mProbe); }
@@ -150,12 +150,7 @@ void AlterProbe::ConvertColumn(SqlEnvironment& env, String const& name, Node_Fie
     if (!column) return;
     if (I_FieldEx* other = get_Column(definition.mName); other && other != column)
         throw xFieldError(0x80501, definition.mName);
-    // Made under a name of its own, then given the column's place.
-    smart_ptr<I_FieldEx> fresh = MakeColumn(env, String("probe_") << definition.mName, definition);
-    if (!fresh) return;
-    CopyValues(*mProbe, *column, *fresh);
-    mProbe->DropField(column);
-    fresh->put_Name(definition.mName);
+    Convert(env, *column, definition);
 }
 
 void AlterProbe::Refuse(xException const& e, String const& constraint, String const& column) const {

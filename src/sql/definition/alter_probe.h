@@ -59,6 +59,9 @@ private:
     // The copy's columns made and its records added.
     void Fill(SqlEnvironment& env, I_TableEx& table, std::function<bool(I_FieldEx*)> const& wanted,
               I_FieldEx* converted, Node_FieldDef* definition);
+    // The copy's column replaced by one of the definition's type and name
+    // holding its values converted; answers the new column.
+    I_FieldEx* Convert(SqlEnvironment& env, I_FieldEx& column, Node_FieldDef& definition);
     // A column of the definition's type in the copy (no records filled).
     smart_ptr<I_FieldEx> MakeColumn(SqlEnvironment& env, String const& name, Node_FieldDef& definition);
     [[noreturn]] void Refuse(xException const& e, String const& constraint, String const& column) const;

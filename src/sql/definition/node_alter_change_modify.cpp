@@ -301,6 +301,9 @@ void Node_Alter_Change_Modify::CheckConstraintsHold(SqlEnvironment& env) {
     }
     // The compound indexes over the column, made again over the new one.
     for (KeptCompound const& kept : CompoundsOver(*mTable, mOldColumn.get())) {
+        // A BLOB's value is its chain's number, which no key can order.
+        std::uint32_t const type = mDefinition->get_TypeCode();
+        if (type == kTypeBLOB || type == kTypePicture) throw xFieldError(0x80508, String(tableName) << "." << newName);
         std::vector<String> const& columns = kept.columns;
         AlterProbe probe(
             env, *mTable,
