@@ -12,6 +12,7 @@
 #include "storage/tables/i_table_storage_join.h"
 #include "zshared/containers/array_set.h"
 #include "values/array_forms.h"
+#include "zshared/values/field_types.h"
 #include "zshared/values/i_value.h"
 #include "zshared/values/i_value_variant.h"
 #include "zshared/containers/node_registry.h"
@@ -52,6 +53,13 @@ std::uint32_t CmpType(std::uint32_t left, std::uint32_t right) {
 std::uint32_t CmpType(I_ENode const* left, I_ENode const* right) {
     if (left == nullptr || right == nullptr) return 0;
     return CmpType(left->get_ResultType(), right->get_ResultType());
+}
+
+bool ReadsAsUnsigned64(I_ENode const& node) {
+    if (node.get_ResultValueType() == kTypeULLong) return true;
+    if (node.get_Type() != I_ENode::kNodeField) return false;
+    I_FieldEx const* f = node.GetSingleField();
+    return f && (f->get_Type() == kTypeULLong || f->get_Type() == kTypeOID);
 }
 
 ENode::ENode(std::uint32_t nodeType) : mNodeType(nodeType) {}

@@ -31,6 +31,11 @@ std::uint32_t ArrayElementValueType(std::uint32_t resultType);
 std::uint32_t CmpType(I_ENode const* left, I_ENode const* right);
 std::uint32_t CmpType(std::uint32_t left, std::uint32_t right);
 
+// Whether an integer operand reads unsigned 64-bit values (llong_val gives
+// their bits, the top half negative): an unsigned 64-bit or OID field, or
+// a node whose value type says so.
+bool ReadsAsUnsigned64(I_ENode const& node);
+
 class ENode : public I_ENode, public Node {
 public:
     // Volatility codes.

@@ -229,7 +229,11 @@ TEST_F(DataChangeDifferential, IntegerLiteralsAtTheBoundsOf64Bits) {
         {"SELECT CASE WHEN -9223372036854775808 < -9223372036854775807 THEN 1 ELSE 0 END", nullptr},
         {"SELECT CASE WHEN 18446744073709551615 > 1 THEN 1 ELSE 0 END", nullptr},
         {"SELECT CASE WHEN 18446744073709551615 = 18446744073709551615.0 THEN 1 ELSE 0 END", nullptr},
-        {"SELECT id FROM n WHERE ull = 18446744073709551615", nullptr},
+        // The literal is the real 2^64, which SQLite's column holds for both
+        // rows; ours holds 2^64 - 1 and 2^64 - 2 exactly, below that real.
+        {"SELECT id FROM n WHERE ull = 18446744073709551615", "SELECT id FROM n WHERE 0"},
+        {"SELECT id FROM n WHERE ull < 18446744073709551615 AND ull > 9223372036854775808",
+         "SELECT id FROM n WHERE ull >= 18446744073709551615"},
         {"SELECT id FROM n WHERE ull > 9223372036854775807", nullptr},
         {"SELECT id FROM n WHERE d < -9223372036854775808", nullptr},
         {"SELECT id FROM n WHERE ll = -9223372036854775808", nullptr},

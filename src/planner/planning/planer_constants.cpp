@@ -2,6 +2,7 @@
 
 #include "fields/i_fld_string.h"
 #include "zshared/strings/i_localizable.h"
+#include "values/exact_number.h"
 #include "zshared/values/convert_value.h"
 
 namespace orx {
@@ -19,6 +20,11 @@ bool SurvivesFieldType(I_FieldEx& f, I_Value const& v) {
     if (own->get_Type() == v.get_Type()) return true;
     smart_ptr<I_Value> inField = own->Clone(false);
     if (!ConvertValue(v, *inField) || inField->get_IsNull()) return false;
+    // Numbers by exact value: a conversion that saturates (the real 2^63
+    // into a signed 64-bit field) or rounds (2^53 + 1 into a double) is
+    // no trip there and back, even when the texts agree.
+    ExactNumber given{}, kept{};
+    if (ExactNumber::Of(v, given) && ExactNumber::Of(*inField, kept)) return CompareExact(given, kept) == 0;
     smart_ptr<I_Value> back = v.Clone(false);
     if (!ConvertValue(*inField, *back)) return false;
     return back->get_String() == v.get_String();

@@ -23,7 +23,8 @@ int ENode_Pred_Between::long_val(RecID id) {
     // Each half true, false or unknown; a false half decides the whole.
     auto half = [&](I_ENode* bound, bool low) -> ETruthValue {
         bool isNull = false;
-        std::uint32_t c = CompareInSharedType(id, Arg(1), bound, get_Collator(), isNull);
+        std::uint32_t c =
+            CompareInSharedType(id, Arg(1), bound, get_Collator(), isNull, low ? mLowReading : mHighReading);
         // Values that do not compare answer 0 for both forms.
         if (isNull || c == kCmpNotComparable) return kTruthUnknown;
         return (low ? c != kCmpLess : c != kCmpGreater) ? kTruthTrue : kTruthFalse;

@@ -34,6 +34,7 @@ public:
 private:
     smart_ptr<I_ENode> Constant(bool holds) const;
     bool mNot;
+    SharedTypeReading mLowReading, mHighReading;
 };
 
 }  // namespace orx

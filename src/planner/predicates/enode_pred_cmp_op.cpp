@@ -4,6 +4,7 @@
 #include "expressions/constants/enode_enum.h"
 #include "expressions/enode_func_date_time.h"
 #include "expressions/node_builders.h"
+#include "fields/i_field_ex.h"
 #include "kernel/locale/date_time_convert.h"
 #include "kernel/errors/exceptions.h"
 #include "planner/predicates/enode_pred_cmp_array.h"
@@ -13,6 +14,7 @@
 #include "planner/predicates/enode_pred_typed.h"
 #include "zshared/containers/range.h"
 #include "zshared/strings/string_routines.h"
+#include "zshared/values/field_types.h"
 
 namespace orx {
 
@@ -46,6 +48,41 @@ std::uint32_t ThreeWay(T l, bool lNull, T r, bool rNull) {
 }
 
 }  // namespace
+
+namespace {
+
+// The field type of an operand that is a field, else 0.
+std::uint32_t FieldTypeOf(I_ENode const* node) {
+    if (node->get_Type() != I_ENode::kNodeField) return 0;
+    I_FieldEx const* f = node->GetSingleField();
+    return f ? f->get_Type() : 0;
+}
+
+// An integer operand whose values a double holds exactly: a field of at
+// most 32 bits (constants and expressions may be wider).
+bool IsNarrowInteger(I_ENode const* node) {
+    switch (FieldTypeOf(node)) {
+        case kTypeBoolean: case kTypeByte: case kTypeShort: case kTypeUShort: case kTypeMedium: case kTypeUMedium:
+        case kTypeLong: case kTypeULong: case kTypeRecID: case kTypeObjectPtr: return true;
+        default: return false;
+    }
+}
+
+}  // namespace
+
+bool ComparesExactly(I_ENode const* left, I_ENode const* right) {
+    std::uint32_t const l = left->get_ResultType(), r = right->get_ResultType();
+    if (l == I_ENode::kInt && r == I_ENode::kInt) return ReadsAsUnsigned64(*left) || ReadsAsUnsigned64(*right);
+    if (l == I_ENode::kInt && r == I_ENode::kDouble) return !IsNarrowInteger(left);
+    if (l == I_ENode::kDouble && r == I_ENode::kInt) return !IsNarrowInteger(right);
+    return false;
+}
+
+ExactNumber exact_val(I_ENode* node, RecID id) {
+    if (node->get_ResultType() == I_ENode::kDouble) return ExactNumber::Real(node->double_val(id));
+    long long const v = node->llong_val(id);
+    return ReadsAsUnsigned64(*node) ? ExactNumber::Unsigned(static_cast<unsigned long long>(v)) : ExactNumber::Signed(v);
+}
 
 std::uint32_t cmp_int_val(RecID id, I_ENode* left, I_ENode* right) {
     long long l = left->llong_val(id);
@@ -97,15 +134,41 @@ int CollateTexts(String const& left, String const& right, I_Collator* collator) 
     return zu_strcoll(left, right, collator);
 }
 
-std::uint32_t CompareInSharedType(RecID id, I_ENode* left, I_ENode* right, I_Collator* collator, bool& isNull) {
-    auto threeWay = [](auto l, auto r) { return l > r ? kCmpGreater : l < r ? kCmpLess : kCmpEqual; };
-    if (IsBlobOperand(*left) || IsBlobOperand(*right)) {
-        std::string l, r;
-        if ((isNull = !ReadNodeBytes(*left, id, l))) return kCmpNotComparable;
-        if ((isNull = !ReadNodeBytes(*right, id, r))) return kCmpNotComparable;
-        return threeWay(CompareBytes(l, r), 0);
+std::uint32_t SharedTypeReading::Of(I_ENode const* l, I_ENode const* r) {
+    std::uint32_t const lt = l->get_ResultType(), rt = r->get_ResultType();
+    if (l != mLeft || r != mRight || lt != mLeftType || rt != mRightType) {
+        mLeft = l;
+        mRight = r;
+        mLeftType = lt;
+        mRightType = rt;
+        // A BLOB compares by its bytes, whatever the other side is.
+        mReading = IsBlobOperand(*l) || IsBlobOperand(*r) ? kReadBytes : ComparisonReading(CmpType(lt, rt), l, r);
     }
-    switch (CmpType(left, right)) {
+    return mReading;
+}
+
+std::uint32_t CompareInSharedType(RecID id, I_ENode* left, I_ENode* right, I_Collator* collator, bool& isNull) {
+    SharedTypeReading reading;
+    return CompareInSharedType(id, left, right, collator, isNull, reading);
+}
+
+std::uint32_t CompareInSharedType(RecID id, I_ENode* left, I_ENode* right, I_Collator* collator, bool& isNull,
+                                  SharedTypeReading& kept) {
+    auto threeWay = [](auto l, auto r) { return l > r ? kCmpGreater : l < r ? kCmpLess : kCmpEqual; };
+    switch (kept.Of(left, right)) {
+        case kReadBytes: {
+            std::string l, r;
+            if ((isNull = !ReadNodeBytes(*left, id, l))) return kCmpNotComparable;
+            if ((isNull = !ReadNodeBytes(*right, id, r))) return kCmpNotComparable;
+            return threeWay(CompareBytes(l, r), 0);
+        }
+        case kReadExact: {
+            ExactNumber const l = exact_val(left, id);
+            if ((isNull = left->is_null())) return kCmpNotComparable;
+            ExactNumber const r = exact_val(right, id);
+            if ((isNull = right->is_null())) return kCmpNotComparable;
+            return CompareExact(l, r);
+        }
         case 1: {
             long long l = left->llong_val(id);
             if ((isNull = left->is_null())) return kCmpNotComparable;
@@ -150,18 +213,24 @@ std::uint32_t CompareInSharedType(RecID id, I_ENode* left, I_ENode* right, I_Col
     }
 }
 
+std::uint32_t ComparisonReading(std::uint32_t cmp, I_ENode const* left, I_ENode const* right) {
+    return (cmp == 1 || cmp == 2) && ComparesExactly(left, right) ? kReadExact : cmp;
+}
+
 char const* TypedComparisonName(std::uint32_t kind, std::uint32_t reading) {
-    static char const* const kNames[6][7] = {
-        {"Less_Int", "Less_Double", "Less_DateTime", "Less_Text", "Less_Str", "Less_Enum", "Less_Array"},
+    static char const* const kNames[6][8] = {
+        {"Less_Int", "Less_Double", "Less_DateTime", "Less_Text", "Less_Str", "Less_Enum", "Less_Array",
+         "Less_Number"},
         {"LessEqual_Int", "LessEqual_Double", "LessEqual_DateTime", "LessEqual_Text", "LessEqual_Str",
-         "LessEqual_Enum", "LessEqual_Array"},
+         "LessEqual_Enum", "LessEqual_Array", "LessEqual_Number"},
         {"NotEqual_Int", "NotEqual_Double", "NotEqual_DateTime", "NotEqual_Text", "NotEqual_Str", "NotEqual_Enum",
-         "NotEqual_Array"},
+         "NotEqual_Array", "NotEqual_Number"},
         {"GreaterEqual_Int", "GreaterEqual_Double", "GreaterEqual_DateTime", "GreaterEqual_Text",
-         "GreaterEqual_Str", "GreaterEqual_Enum", "GreaterEqual_Array"},
+         "GreaterEqual_Str", "GreaterEqual_Enum", "GreaterEqual_Array", "GreaterEqual_Number"},
         {"Greater_Int", "Greater_Double", "Greater_DateTime", "Greater_Text", "Greater_Str", "Greater_Enum",
-         "Greater_Array"},
-        {"Equal_Int", "Equal_Double", "Equal_DateTime", "Equal_Text", "Equal_Str", "Equal_Enum", "Equal_Array"},
+         "Greater_Array", "Greater_Number"},
+        {"Equal_Int", "Equal_Double", "Equal_DateTime", "Equal_Text", "Equal_Str", "Equal_Enum", "Equal_Array",
+         "Equal_Number"},
     };
     std::uint32_t column = 0;
     switch (reading) {
@@ -171,6 +240,7 @@ char const* TypedComparisonName(std::uint32_t kind, std::uint32_t reading) {
         case kReadText: column = 3; break;
         case kReadStr: column = 4; break;
         case kReadEnum: column = 5; break;
+        case kReadExact: column = 7; break;
         default: column = 6; break;
     }
     return kind >= 1 && kind <= 6 ? kNames[kind - 1][column] : "PREDICATE";
@@ -204,7 +274,8 @@ namespace {
 
 template <std::uint32_t Kind>
 ENode* MakeTyped(std::uint32_t cmp, smart_ptr<I_ENode> left, smart_ptr<I_ENode> right) {
-    switch (cmp) {
+    switch (ComparisonReading(cmp, left.get(), right.get())) {
+        case kReadExact: return new ENode_Pred_Typed<Kind, kReadExact>(std::move(left), std::move(right));
         case 1: return new ENode_Pred_Typed<Kind, kReadInt>(std::move(left), std::move(right));
         case 2:
         case 9: return new ENode_Pred_Typed<Kind, kReadDouble>(std::move(left), std::move(right));

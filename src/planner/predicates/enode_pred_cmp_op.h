@@ -13,6 +13,7 @@
 #include <cstdint>
 
 #include "planner/predicates/enode_pred_primary.h"
+#include "values/exact_number.h"
 
 namespace orx {
 
@@ -25,6 +26,15 @@ class I_Type_Enumerated;
 // half, a TIME in the low half, a text read by the current database's
 // date-time format (0 when it holds none); other kinds give 0.
 long long datetime_val(I_ENode* node, RecID id);
+
+// Whether two operands of comparison type 1 or 2 (numbers) compare by exact
+// value rather than as 64-bit integers or as doubles: an integer that may
+// pass 2^53 beside a real (a double would round it), an unsigned 64-bit
+// integer beside any other number (its top half would read negative).
+// Integers of at most 32 bits beside a real compare exactly as doubles.
+bool ComparesExactly(I_ENode const* left, I_ENode const* right);
+// A number operand's value for an exact comparison (read its NULL flag after).
+ExactNumber exact_val(I_ENode* node, RecID id);
 
 std::uint32_t cmp_int_val(RecID id, I_ENode* left, I_ENode* right);
 std::uint32_t cmp_double_val(RecID id, I_ENode* left, I_ENode* right);
@@ -43,6 +53,22 @@ std::uint32_t cmp_val(RecID id, std::uint32_t resultType, I_ENode* left, I_ENode
 // the answer means nothing; types that do not compare answer
 // kCmpNotComparable.
 std::uint32_t CompareInSharedType(RecID id, I_ENode* left, I_ENode* right, I_Collator* collator, bool& isNull);
+
+// How CompareInSharedType reads two operands (their comparison type, or
+// exact numbers), found once for a pair and kept while the pair and its
+// result types stay: a node comparing per record keeps one a pair, so the
+// per-record cost is that of the comparison itself.
+class SharedTypeReading {
+public:
+    std::uint32_t Of(I_ENode const* left, I_ENode const* right);
+
+private:
+    I_ENode const* mLeft = nullptr;
+    I_ENode const* mRight = nullptr;
+    std::uint32_t mLeftType = 0, mRightType = 0, mReading = 0;
+};
+std::uint32_t CompareInSharedType(RecID id, I_ENode* left, I_ENode* right, I_Collator* collator, bool& isNull,
+                                  SharedTypeReading& kept);
 
 class ENode_Pred_CmpOp : public ENode_Pred_Primary {
 public:

@@ -36,9 +36,10 @@ void ENode_Pred_In::Set_JoinMixedFields_Values(MemPtr<unsigned int>* ids) {
 
 int ENode_Pred_In::long_val(RecID id) {
     bool unknown = false;
+    if (mReadings.size() != get_ChildCount()) mReadings.assign(get_ChildCount(), SharedTypeReading());
     for (std::uint32_t i = 1; i <= get_ChildCount(); ++i) {
         bool isNull = false;
-        std::uint32_t c = CompareInSharedType(id, mTested.get(), Arg(i), get_Collator(), isNull);
+        std::uint32_t c = CompareInSharedType(id, mTested.get(), Arg(i), get_Collator(), isNull, mReadings[i - 1]);
         if (isNull || c == kCmpNotComparable) {
             unknown = true;
             // A NULL tested value matches no item.

@@ -12,6 +12,8 @@
 // itself (on a field only when it holds no NULLs) and drops duplicates.
 #pragma once
 
+#include <vector>
+
 #include "planner/predicates/enode_held_operands.h"
 #include "planner/predicates/enode_pred_cmp_op.h"
 
@@ -51,6 +53,8 @@ private:
     smart_ptr<I_ENode> mTested;
     bool mNot;
     I_FieldEx* mInField = nullptr;
+    // One a item, for the comparisons made per record.
+    std::vector<SharedTypeReading> mReadings;
 };
 
 }  // namespace orx

@@ -20,6 +20,26 @@ namespace orx {
 // planner takes them; null without a value.
 smart_ptr<I_ENode::RangeList> RangesOfRelation(std::uint32_t kind, smart_ptr<I_Value> v);
 
+// The comparison types the members read in.
+enum ECmpReading : std::uint32_t {
+    kReadInt = 1,
+    kReadDouble = 2,
+    kReadText = 3,
+    kReadDateTime = 4,
+    kReadStr = 5,
+    kReadEnum = 8,
+    kReadArray = 10,
+    // Numbers by exact value (ComparesExactly).
+    kReadExact = 12,
+    // A BLOB's bytes (CompareInSharedType only; the relations have members
+    // of their own for them).
+    kReadBytes = 13,
+};
+
+// The reading of two operands of the comparison type: the type itself, or
+// kReadExact for numbers that compare by exact value.
+std::uint32_t ComparisonReading(std::uint32_t cmp, I_ENode const* left, I_ENode const* right);
+
 // The family of a relation.
 template <std::uint32_t Kind>
 class ENode_Pred_Relation : public ENode_Pred_CmpOp {
@@ -38,7 +58,7 @@ public:
         if (smart_ptr<I_ENode> replacement = ENode_Pred_CmpOp::Preprocess(env)) return replacement;
         if (this->get_ChildCount() < 2) return nullptr;
         std::uint32_t cmp = CmpType(this->Arg(1), this->Arg(2));
-        if (cmp == 0 || ReadsIn(cmp)) return nullptr;
+        if (cmp == 0 || ReadsIn(ComparisonReading(cmp, this->Arg(1), this->Arg(2)))) return nullptr;
         return ComparisonInPlaceOf(this->get_Child(1), this->get_Child(2), Kind, false);
     }
     smart_ptr<I_ENode::RangeList> toRange() const override {
@@ -55,8 +75,9 @@ public:
     }
 
 protected:
-    // Whether the member reads its operands in the comparison type.
-    virtual bool ReadsIn(std::uint32_t cmpType) const = 0;
+    // Whether the member reads its operands as the reading asks (the
+    // comparison type, or kReadExact).
+    virtual bool ReadsIn(std::uint32_t reading) const = 0;
 
     // The relation on a three-way result (0 equal, 1 greater, 2 less).
     static bool Holds(std::uint32_t cmp) {
@@ -78,16 +99,6 @@ using ENode_Pred_GreaterEqual = ENode_Pred_Relation<kPredGreaterEqual>;
 using ENode_Pred_Greater = ENode_Pred_Relation<kPredGreater>;
 using ENode_Pred_Equal = ENode_Pred_Relation<kPredEqual>;
 
-// The comparison types the members read in.
-enum ECmpReading : std::uint32_t {
-    kReadInt = 1,
-    kReadDouble = 2,
-    kReadText = 3,
-    kReadDateTime = 4,
-    kReadStr = 5,
-    kReadEnum = 8,
-    kReadArray = 10,
-};
 
 // The collation of two texts by the collator (the system's when null).
 int CollateTexts(String const& left, String const& right, I_Collator* collator);
@@ -113,6 +124,7 @@ public:
             case kReadInt: return cmp == 1;
             case kReadDouble: return cmp == 2 || cmp == 9;
             case kReadDateTime: return cmp == 4;
+            case kReadExact: return cmp == kReadExact;
             default: return cmp == 3;
         }
     }
@@ -127,6 +139,14 @@ public:
             if ((this->mIsNull = !r || right->is_null())) return 0;
             int c = CollateTexts(*l, *r, this->get_Collator());
             return Base::Holds(c > 0 ? kCmpGreater : c < 0 ? kCmpLess : kCmpEqual) ? 1 : 0;
+        } else if constexpr (Reading == kReadExact) {
+            ExactNumber const l = exact_val(left, id);
+            if ((this->mIsNull = left->is_null())) return 0;
+            ExactNumber const r = exact_val(right, id);
+            if ((this->mIsNull = right->is_null())) return 0;
+            std::uint32_t const c = CompareExact(l, r);
+            if (c == kCmpNotComparable) return Kind == kPredNotEqual ? 1 : 0;
+            return Base::Holds(c) ? 1 : 0;
         } else if constexpr (Reading == kReadDouble) {
             double l = left->double_val(id);
             if ((this->mIsNull = left->is_null())) return 0;

@@ -265,7 +265,7 @@ smart_ptr<I_ENode> ENode_Func_Agr::Preprocess(Environment* env) {
 bool ENode_Func_Agr::ArgumentIsInteger() const {
     if (get_ChildCount() < 1) return false;
     I_ENode const& arg = *Arg(1);
-    return arg.get_ResultType() == kInt && arg.get_ResultValueType() != kTypeULLong;
+    return arg.get_ResultType() == kInt && !ReadsAsUnsigned64(arg);
 }
 
 bool ENode_Func_Agr::ArgumentIsReal() const { return get_ChildCount() >= 1 && Arg(1)->get_ResultType() == kDouble; }

@@ -15,6 +15,7 @@
 #include "database/i_database.h"
 #include "links/link_factory.h"
 #include "planner/predicates/enode_pred.h"
+#include "planner/predicates/enode_pred_cmp_op.h"
 #include "planner/predicates/enode_pred_and.h"
 #include "planner/predicates/enode_pred_in.h"
 #include "planner/predicates/enode_pred_test.h"
@@ -308,6 +309,10 @@ void Node_JoinSpec::ResolveOnCondition(SqlEnvironment& env, std::vector<std::uin
                 (mLeft == 0 || mLeft == a->get_JoinColumnIndex())) {
                 mLeft = a->get_JoinColumnIndex();
                 pairs.emplace_back(a, b);
+                // The link matches a key converted into the other field's
+                // type (2^53 + 1 meets the real 2^53, 0.5 an integer): an
+                // integer against a real is tested again by exact value.
+                if (mType == kJoin_Inner && ComparesExactly(a, b)) mixed.push_back(part);
                 continue;
             }
         }

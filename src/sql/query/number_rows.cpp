@@ -1,13 +1,12 @@
 #include "sql/query/number_rows.h"
 
 #include <bit>
-#include <cmath>
 #include <cstring>
-#include <limits>
 
 #include "fields/i_field_ex.h"
 #include "sql/i_cursor.h"
 #include "tables/i_table_ex.h"
+#include "values/exact_number.h"
 #include "zshared/values/field_types.h"
 #include "zshared/values/i_value.h"
 
@@ -47,24 +46,14 @@ std::uint32_t NumberRows::WiderType(std::uint32_t a, std::uint32_t b) {
 
 NumberRows::Cell NumberRows::NumberCell(I_Value const* v, bool real) {
     if (!v || v->get_IsNull()) return {kNull, 0};
-    if (!real) {
-        if (v->get_Type() == kTypeULLong) {
-            unsigned long long const u = v->get_ULLong();
-            if (u > static_cast<unsigned long long>(std::numeric_limits<long long>::max())) return {kUnsigned, u};
-        }
-        return {kInteger, static_cast<std::uint64_t>(v->get_LLong())};
+    ExactNumber const n = real                            ? ExactNumber::Real(v->get_Double())
+                          : v->get_Type() == kTypeULLong ? ExactNumber::Unsigned(v->get_ULLong())
+                                                         : ExactNumber::Signed(v->get_LLong());
+    switch (n.kind) {
+        case ExactNumber::kSigned: return {kInteger, n.bits};
+        case ExactNumber::kUnsigned: return {kUnsigned, n.bits};
+        default: return {kReal, n.bits};
     }
-    double d = v->get_Double();
-    // 2^63 and 2^64: an integral real in [-2^63, 2^63) converts to a signed
-    // 64-bit integer exactly, one in [2^63, 2^64) to an unsigned one.
-    constexpr double kTwo63 = 9223372036854775808.0, kTwo64 = 18446744073709551616.0;
-    if (std::floor(d) == d) {
-        if (d >= -kTwo63 && d < kTwo63) return {kInteger, static_cast<std::uint64_t>(static_cast<long long>(d))};
-        if (d >= kTwo63 && d < kTwo64) return {kUnsigned, static_cast<std::uint64_t>(d)};
-    }
-    // Every NaN equals every other, as their texts do.
-    if (std::isnan(d)) d = std::numeric_limits<double>::quiet_NaN();
-    return {kReal, std::bit_cast<std::uint64_t>(d)};
 }
 
 bool NumberRows::Fits(I_Cursor& cursor) {

@@ -32,9 +32,10 @@ public:
     static std::uint32_t WiderType(std::uint32_t a, std::uint32_t b);
 
     // A number as set operations compare it: its kind and its value's
-    // bits. Equal values give equal words whatever their types, compared
-    // exactly: a real that holds an integer is that integer, and an
-    // integer beyond the doubles' 53 bits is never rounded to meet a real.
+    // bits (its ExactNumber form). Equal values give equal words whatever
+    // their types, compared exactly: a real that holds an integer is that
+    // integer, and an integer beyond the doubles' 53 bits is never rounded
+    // to meet a real.
     enum Kind : std::uint64_t { kNull = 0, kInteger = 1, kReal = 2, kUnsigned = 3 };
     struct Cell {
         std::uint64_t kind;

@@ -43,8 +43,9 @@ TEST(ComparisonFactory, PicksTheClassByTheOperandsTypes) {
         char const* name;
     } const cases[] = {
         {I_ENode::kInt, I_ENode::kInt, kPredEqual, "Equal_Int"},
-        {I_ENode::kInt, I_ENode::kDouble, kPredLess, "Less_Double"},
-        {I_ENode::kDouble, I_ENode::kInt, kPredGreater, "Greater_Double"},
+        // An integer that may pass 2^53 meets a real by exact value.
+        {I_ENode::kInt, I_ENode::kDouble, kPredLess, "Less_Number"},
+        {I_ENode::kDouble, I_ENode::kInt, kPredGreater, "Greater_Number"},
         {I_ENode::kMoney, I_ENode::kInt, kPredNotEqual, "NotEqual_Double"},
         {I_ENode::kDate, I_ENode::kDate, kPredLessEqual, "LessEqual_Int"},
         {I_ENode::kDate, I_ENode::kTime, kPredGreaterEqual, "GreaterEqual_DateTime"},
