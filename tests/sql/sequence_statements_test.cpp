@@ -133,6 +133,49 @@ TEST_F(SequenceStatements, EveryStartIncrementBoundAndCycleCase) {
     EXPECT_TRUE(Sequence("b"));
 }
 
+// Every statement that reads a sequence takes one value a record and no
+// more: a SELECT over a table (run as text again and again, and prepared
+// once and run twice), INSERT ... VALUES, INSERT ... SELECT and UPDATE SET;
+// the values follow each other without a gap.
+TEST_F(SequenceStatements, EachRecordTakesOneValueWithoutGaps) {
+    ASSERT_EQ(Code("CREATE SEQUENCE s"), 0u);
+    ASSERT_EQ(Code("CREATE TABLE t (id LONG, v LLONG)"), 0u);
+    for (int id = 1; id <= 3; ++id) ASSERT_EQ(Code("INSERT INTO t (id) VALUES (" + std::to_string(id) + ")"), 0u);
+    auto column = [](Rows const& rows, std::size_t at = 0) {
+        std::vector<long long> values;
+        for (Row const& row : rows) values.push_back(row.at(at).i);
+        return values;
+    };
+    using V = std::vector<long long>;
+    EXPECT_EQ(column(RunOursListing("SELECT nextval('s') FROM t ORDER BY id")), (V{1, 2, 3}));
+    EXPECT_EQ(column(RunOursListing("SELECT t.id, nextval('s') FROM t ORDER BY id"), 1), (V{4, 5, 6}));
+    EXPECT_EQ(column(RunOursListing("SELECT nextval('s')")), (V{7}));
+    {
+        smart_ptr<I_SqlStatement> st = db->CreateStatement(String("SELECT nextval('s') FROM t"));
+        for (V const& expected : {V{8, 9, 10}, V{11, 12, 13}}) {
+            smart_ptr<I_Cursor> cursor = st->SqlSelect();
+            ASSERT_TRUE(cursor);
+            V got;
+            for (bool on = cursor->FirstRecord(); on; on = cursor->NextRecord())
+                got.push_back(cursor->get_FieldEx(1)->get_Value()->get_LLong());
+            std::sort(got.begin(), got.end());
+            EXPECT_EQ(got, expected);
+        }
+        db->RemoveStatement(*st);
+    }
+    ASSERT_EQ(Code("CREATE TABLE w (n LLONG)"), 0u);
+    ASSERT_EQ(Code("INSERT INTO w (n) VALUES (nextval('s'))"), 0u);
+    ASSERT_EQ(Code("INSERT INTO w (n) VALUES (nextval('s')), (nextval('s'))"), 0u);
+    EXPECT_EQ(column(RunOursListing("SELECT n FROM w ORDER BY n")), (V{14, 15, 16}));
+    ASSERT_EQ(Code("INSERT INTO w (n) SELECT nextval('s') FROM t"), 0u);
+    EXPECT_EQ(column(RunOursListing("SELECT n FROM w WHERE n > 16 ORDER BY n")), (V{17, 18, 19}));
+    ASSERT_EQ(Code("UPDATE t SET v = nextval('s')"), 0u);
+    EXPECT_EQ(column(RunOursListing("SELECT v FROM t ORDER BY v")), (V{20, 21, 22}));
+    ASSERT_EQ(Code("UPDATE t SET v = nextval('s') WHERE id = 2"), 0u);
+    EXPECT_EQ(column(RunOursListing("SELECT v FROM t WHERE id = 2")), (V{23}));
+    EXPECT_EQ(Sequence("s")->get_CurrentValue(), 23);
+}
+
 TEST_F(SequenceStatements, ThreadsDrawEveryValueOnce) {
     ASSERT_EQ(Code("CREATE SEQUENCE s"), 0u);
     ASSERT_EQ(Code("CREATE SEQUENCE r INCREMENT BY 3 MINVALUE 1 MAXVALUE 3000 CYCLE"), 0u);

@@ -52,6 +52,7 @@ void Node_QueryExpr::ExecuteSql(SqlEnvironment& env, Node_Explain* explain) {
     if (smart_ptr<Table_Indirect> result = ResultTableOf(env)) {
         DoDistinct(*result, explain);
         DoOrderByLimit(*result, explain);
+        if (get_DrawsFromSequence()) CopiedResult(env, *result);
     }
     if (auto* cursor = dynamic_cast<Cursor*>(env.mCursor.get())) cursor->Init();
     AfterResult(env);
@@ -64,16 +65,22 @@ smart_ptr<Table_Indirect> Node_QueryExpr::ResultTableOf(SqlEnvironment& env) {
     // Rows of values are copied into a table of their own for DISTINCT,
     // ORDER BY and LIMIT to apply to: a result over the rows themselves
     // held no record to order (it answered no row). The cursor owns the copy.
+    return CopiedResult(env, *table);
+}
+
+smart_ptr<Table_Indirect> Node_QueryExpr::CopiedResult(SqlEnvironment& env, I_TableEx& rows) {
     I_DatabaseEx* db = env.get_Database();
     if (!db) return nullptr;
-    smart_ptr<I_TableEx> copy = CreateResultTable(*db, *table);
-    CopyTableData(*table, *copy);
+    smart_ptr<I_TableEx> copy = CreateResultTable(*db, rows);
+    CopyTableData(rows, *copy);
     smart_ptr<Table_Indirect> result(new Table_Indirect(copy, String(), 0, 4));
     result->AppendAllOriginalFields();
     result->put_Where(nullptr);
     auto* cursor = new Cursor(env.get_SqlDatabase(), smart_ptr<I_TableEx>(result.get()), env.mCursorLocation,
                               env.mLockType, env.mCursorDirection, env.mText);
     env.mCursor = smart_ptr<I_Cursor>(cursor);
+    // The cursor the query hands out (INSERT ... SELECT reads it) is the new one.
+    mCursor = cursor;
     cursor->put_OwnsTable(copy);
     return result;
 }

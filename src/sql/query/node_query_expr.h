@@ -51,6 +51,8 @@ public:
     virtual std::uint32_t get_ColumnCount() const { return 0; }
     smart_ptr<I_Cursor> get_Cursor() const { return smart_ptr<I_Cursor>(mCursor); }
     virtual Node_SelectList* get_SelectList() const { return nullptr; }
+    // Whether a result column takes a sequence's next value (or sets it).
+    virtual bool get_DrawsFromSequence() const { return false; }
     // Set when the sort order can only be built against each result.
     bool get_OrderByAtExecution() const { return mOrderByAtExecution; }
 
@@ -74,6 +76,10 @@ private:
     // A result over rows of values becomes a result table when DISTINCT,
     // ORDER BY or LIMIT must apply to it; null when none does.
     smart_ptr<Table_Indirect> ResultTableOf(SqlEnvironment& env);
+    // The result's rows copied once into a table the new cursor owns, the
+    // result over that copy: a column that draws from a sequence is then
+    // evaluated once a row, not again at each read of the row.
+    smart_ptr<Table_Indirect> CopiedResult(SqlEnvironment& env, I_TableEx& rows);
     virtual bool get_WantsDistinct() const { return false; }
     // A grouped result holds only its columns: ORDER BY names them.
     virtual bool get_IsGrouped() const { return false; }

@@ -113,17 +113,6 @@ void Node_QuerySelect::DoDistinct(Table_Indirect& result, Node_Explain* explain)
 
 namespace {
 
-// Whether a value of the row takes a sequence's next value: such a row is
-// evaluated once, not at every read of it.
-bool DrawsFromSequence(TableOnENodes::Row const& row) {
-    for (std::uint32_t i = 1; i <= row.get_Count(); ++i) {
-        smart_ptr<I_ENode::SequenceList> sequences;
-        if (I_ENode* node = row.get_ItemAt(i).get()) node->GetSequences(sequences);
-        if (sequences && sequences->get_Count() > 0) return true;
-    }
-    return false;
-}
-
 smart_ptr<CursorOnValues::ValueRows> ValuesOnce(TableOnENodes::Row const& row) {
     smart_ptr<TableOnValues::Row> values(new TableOnValues::Row(10, kOwnItems));
     for (std::uint32_t i = 1; i <= row.get_Count(); ++i) {
@@ -150,8 +139,10 @@ void Node_QuerySelect::Execute_Select(SqlEnvironment& env) {
         aliases.push_back(expr->get_HasUserDefineAlias() ? expr->get_Alias() : String());
     }
     rows->AddItem(row);
-    auto* cursor = DrawsFromSequence(*row) ? new CursorOnValues(env.get_SqlDatabase(), ValuesOnce(*row), env.mText, nullptr)
-                                           : new CursorOnValues(env.get_SqlDatabase(), rows, env.mText, nullptr);
+    // A row that draws from a sequence is evaluated once, not at every read of it.
+    bool const once = get_DrawsFromSequence();
+    auto* cursor = once ? new CursorOnValues(env.get_SqlDatabase(), ValuesOnce(*row), env.mText, nullptr)
+                        : new CursorOnValues(env.get_SqlDatabase(), rows, env.mText, nullptr);
     env.mCursor = smart_ptr<I_Cursor>(cursor);
     for (std::size_t i = 0; i < aliases.size(); ++i)
         if (!aliases[i].isEmpty())

@@ -62,6 +62,7 @@ void Node_SelectList::PreprocessSql(SqlEnvironment& env) {
     mReadsPlaceholder = false;
     mHoldsSubquery.clear();
     mAnyHoldsSubquery = false;
+    mDrawsFromSequence = false;
     for (std::uint32_t i = 1; i <= get_Count();) {
         smart_ptr<SelectList_Elem> element = mElements->get_ItemAt(i);
         if (element && element->get_PointedAsterisks() != 0) {
@@ -79,6 +80,9 @@ void Node_SelectList::PreprocessSql(SqlEnvironment& env) {
             if (auto* expr = dynamic_cast<SelectList_Elem_Expr*>(element.get())) {
                 mReadsPlaceholder = mReadsPlaceholder || ReadsPlaceholder(expr->get_Value().get());
                 holds = HoldsSubquery(expr->get_Value().get());
+                smart_ptr<I_ENode::SequenceList> sequences;
+                if (I_ENode* value = expr->get_Value().get()) value->GetSequences(sequences);
+                mDrawsFromSequence = mDrawsFromSequence || (sequences && sequences->get_Count() > 0);
             }
         }
         mHoldsSubquery.push_back(holds);

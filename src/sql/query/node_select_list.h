@@ -51,6 +51,9 @@ public:
         return element >= 1 && element <= mHoldsSubquery.size() && mHoldsSubquery[element - 1];
     }
     bool get_AnyHoldsSubquery() const { return mAnyHoldsSubquery; }
+    // Whether a value takes a sequence's next value (or sets it): each row
+    // of the result must be evaluated once.
+    bool get_DrawsFromSequence() const { return mDrawsFromSequence; }
 
     // Appends the result columns, named, to the result table.
     void AppendFieldsTo(Table_Indirect& result, SqlEnvironment& env);
@@ -76,6 +79,7 @@ private:
     bool mReadsPlaceholder = false;
     std::vector<bool> mHoldsSubquery;
     bool mAnyHoldsSubquery = false;
+    bool mDrawsFromSequence = false;
 };
 
 }  // namespace orx::zsql
