@@ -53,6 +53,11 @@ TEST(StatementDispatch, CreateFormsSharingAPrefixAreToldApartByTrials) {
         // Every trial failed and the view's rule reports where the text
         // went wrong.
         {"create or replace thing v", "NoViableAlt: line 1:19: unexpected token: thing"},
+        // A record trigger names its level.
+        {"create trigger tr after insert on t begin end",
+         "Recognition: line 1:37: FOR EACH ROW or FOR EACH STATEMENT expected, found 'begin'"},
+        {"create trigger tr after insert on t referencing new as n begin end",
+         "Recognition: line 1:58: FOR EACH ROW or FOR EACH STATEMENT expected, found 'begin'"},
         // No row applies: the error is at the first token.
         {"create 5", "NoViableAlt: line 1:1: unexpected token: create"},
         {"drop 5", "NoViableAlt: line 1:1: unexpected token: drop"},

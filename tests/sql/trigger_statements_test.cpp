@@ -68,6 +68,7 @@ std::vector<RefusalCase> const kRefusals = {
     {"a name not well formed", "CREATE TRIGGER \"\" AFTER INSERT ON t FOR EACH ROW BEGIN END", 0x91503},
     {"a body that is no block", "CREATE TRIGGER r AFTER INSERT ON t FOR EACH ROW INSERT INTO audit VALUES ('x', 1, 1, 1)", 0x71000},
     {"WHEN on a statement trigger", "CREATE TRIGGER r AFTER INSERT ON t FOR EACH STATEMENT WHEN 1 = 1 BEGIN END", 0x71000},
+    {"no FOR EACH clause", "CREATE TRIGGER r AFTER INSERT ON t BEGIN END", 0x71000},
     {"DROP of a missing trigger", "DROP TRIGGER nosuch", 0x91501},
     {"ALTER of a missing trigger", "ALTER TRIGGER nosuch DISABLE", 0x91501},
     // A refused replacement keeps the trigger it would have replaced.

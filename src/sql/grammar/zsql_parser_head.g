@@ -149,6 +149,15 @@ public:
         if (!allowed) throw antlr::NoViableAltException(LT(1), getFilename());
     }
 
+    // A clause the statement cannot do without is missing: the error names
+    // the clause at the token found in its place.
+    void RequireClause(bool present, char const* clause) {
+        if (present) return;
+        antlr::RefToken t = LT(1);
+        throw antlr::RecognitionException(std::string(clause) + " expected, found '" + t->getText() + "'",
+                                          getFilename(), t->getLine(), t->getColumn());
+    }
+
     // The trial parses the expression rules make, each a tag of its own.
     enum Trial_Tag : std::uint32_t {
         kTrialPredicate = 1,

@@ -20,7 +20,11 @@ trigger_action_time
     ;
 
 trigger_dml_event_clause
-    : trigger_dml_event_list "on"! table_or_view_name ( "referencing" transition_table_list )?
+    : trigger_dml_event_list "on"! table_or_view_name
+      // A record trigger states its level: there is no default one.
+      { RequireClause(LA(1) == LITERAL_for || LA(1) == LITERAL_referencing, "FOR EACH ROW or FOR EACH STATEMENT"); }
+      ( "referencing" transition_table_list )?
+      { RequireClause(LA(1) == LITERAL_for, "FOR EACH ROW or FOR EACH STATEMENT"); }
       "for" "each"! ( "statement"! | "row" ( "when"! search_condition )? )
       { ## = #(#[TRIGGER_DML, "TRIGGER_DML"], ##); }
     ;
