@@ -245,11 +245,14 @@ TEST_F(DatabaseStatements, ACloneOpensWithTheSourcesSchemaAndWithDataItsRecords)
 // Under a host server the statements ask the server: its object for a
 // name, its creating, opening and dropping, whether a database exists, is
 // held open and may be used; names that would leave its folder are refused
-// before anything is asked.
+// before anything is asked. The client here may administer the server,
+// which DROP DATABASE asks first.
 TEST_F(DatabaseStatements, UnderAHostServerTheServerKeepsTheDatabases) {
     fs::create_directories(In("server"));
     orx::test::FakeClientHandler client;
     client.mDatabasesFolder = String::fromUtf8(In("server"));
+    orx::test::FakeServer server;
+    client.mServer = &server;
     orx::test::ClientScope scope(&client);
     struct Case {
         char const* text;
@@ -297,6 +300,16 @@ TEST_F(DatabaseStatements, UnderAHostServerTheServerKeepsTheDatabases) {
     smart_ptr<I_Database> again = get_Database(String("s2"));
     ASSERT_TRUE(again && again->get_IsOpen());
     again = nullptr;
+    // A client that may not administer the server drops nothing, and is not
+    // told whether the database exists.
+    client.mServer = nullptr;
+    client.mCalls.clear();
+    EXPECT_EQ(Exec("DROP DATABASE s2"), 0x82519u);
+    EXPECT_EQ(Exec("DROP DATABASE IF EXISTS s2"), 0x82519u);
+    EXPECT_EQ(Exec("DROP DATABASE s9"), 0x82519u);
+    EXPECT_EQ(client.mCalls, std::vector<std::string>{});
+    EXPECT_TRUE(fs::exists(In("server/s2")));
+    client.mServer = &server;
     EXPECT_EQ(Exec("DROP DATABASE s2"), 0u);
     EXPECT_FALSE(fs::exists(In("server/s2")));
 
@@ -318,10 +331,10 @@ TEST_F(DatabaseStatements, UnderAHostServerTheServerKeepsTheDatabases) {
     client.mBackupFolder = String();
     // Without one, the folder the statement names is a path of the server's
     // disk: only a client that may administer the server names it.
+    client.mServer = nullptr;
     EXPECT_EQ(Exec("BACKUP DATABASE TO '" + In("asked") + "'"), 0x82519u);
     EXPECT_EQ(std::distance(fs::directory_iterator(In("asked")), fs::directory_iterator()), 0);
-    orx::test::FakeServer admin;
-    client.mServer = &admin;
+    client.mServer = &server;
     ASSERT_EQ(Exec("BACKUP DATABASE TO '" + In("asked") + "'"), 0u);
     client.mServer = nullptr;
     EXPECT_EQ(std::distance(fs::directory_iterator(In("asked")), fs::directory_iterator()), 1);

@@ -205,6 +205,9 @@ void RefuseOwnDatabase(I_Database* db, SqlEnvironment const& env) {
 void Node_DatabaseDropDef::ExecuteSql(SqlEnvironment& env, Node_Explain*) {
     if (I_ClientHandler* server = GetCurrentClientHandler()) {
         CheckServerName(mName, "DROP DATABASE");
+        // Only a client that may administer the server drops its databases,
+        // and the others learn nothing of which it holds.
+        if (!server->get_Server()) throw xConnectionError(0x82519, String("DROP DATABASE"));
         if (!server->get_DatabaseExists(mName)) {
             if (mIfExists) return;
             throw xDBError(0x51504, mName);
